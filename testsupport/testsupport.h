@@ -1,0 +1,47 @@
+// Support for the project's tests: the run's private X server, the source tree's paths and
+// scratch directories that clean up after themselves.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+typedef struct _XDisplay Display;
+
+namespace testsupport {
+
+// The display name of the test run's private Xvfb (":N"). Sets DISPLAY for this process and its
+// children. When the test runs outside CTest, an Xvfb is started for this process alone.
+std::string TestDisplay();
+
+// Opens a connection to the private display; fails the calling test when it cannot.
+Display* OpenTestDisplay();
+
+// The top of the source tree, the shipped installation directory and the built programs.
+std::filesystem::path SourceDir();
+std::filesystem::path HomeSourceDir();
+std::filesystem::path BinDir();
+
+// A fresh directory under the system's temporary directory, removed with its contents.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Whole-file helpers.
+std::string ReadFile(const std::filesystem::path& p);
+void WriteFile(const std::filesystem::path& p, const std::string& bytes);
+
+// Runs a program with an argument vector (no shell), returns its exit status (or 128+signal);
+// its standard output and error are captured into *out when given.
+int RunProgram(const std::vector<std::string>& argv, std::string* out = nullptr);
+
+} // namespace testsupport
