@@ -19,9 +19,10 @@ int AppleConverted = 0;
 
 namespace {
 
-uint32_t ReadBE32(FILE* f) {
+uint32_t ReadBE32(FILE* f, bool* complete = nullptr) {
     uint8_t b[4] = {};
     size_t n = std::fread(b, 1, 4, f);
+    if (complete && n != 4) *complete = false;
     return n == 4 ? platform::GetBE32(b) : 0;
 }
 
@@ -68,10 +69,12 @@ void read_as_header(FILE* f, AppleHeader* h) {
     h->entries = ReadBE16(f);
 }
 
-void read_as_entry(FILE* f, AppleEntry* e) {
-    e->id = ReadBE32(f);
-    e->offset = ReadBE32(f);
-    e->length = ReadBE32(f);
+bool read_as_entry(FILE* f, AppleEntry* e) {
+    bool complete = true;
+    e->id = ReadBE32(f, &complete);
+    e->offset = ReadBE32(f, &complete);
+    e->length = ReadBE32(f, &complete);
+    return complete;
 }
 
 bool read_data_fork(FILE* f, const AppleEntry& e, int out) {
@@ -103,8 +106,13 @@ const char* Apple(const char* path) {
         return path;
     }
     AppleConverted = 0;
-    std::vector<AppleEntry> entries(header.entries);
-    for (AppleEntry& e : entries) read_as_entry(f, &e);
+    // Only complete entries count: a table cut off by the end of the file loses its tail.
+    std::vector<AppleEntry> entries;
+    for (unsigned i = 0; i < header.entries; ++i) {
+        AppleEntry e;
+        if (!read_as_entry(f, &e)) break;
+        entries.push_back(e);
+    }
 
     struct stat st;
     uint64_t fileSize = fstat(fileno(f), &st) == 0 ? uint64_t(st.st_size) : 0;
