@@ -90,7 +90,7 @@ char* LibraryMakePath(const char* d, const char* e, const char* n, char* p) {
 
 void LibraryUnInit() {}
 
-int LibraryFileInit(LibraryFileRecord* record) {
+int LibraryFileSelect(LibraryFileRecord* record) {
     Library = record;
     if (!record || !LibraryHooks.scanFiles) return 0;
     return LibraryHooks.scanFiles(record->directory, record->extension);

@@ -125,7 +125,7 @@ TEST_F(LibraryTest, RemovingFilesAndTheirProxies) {
     static std::string dir = home.path().string();
     static char name[LIBRARY_PATH_SIZE];
     LibraryFileRecord record{name, LIBRARY_PATH_SIZE, 0, LibraryRemoveAll, dir.c_str(), "diff"};
-    EXPECT_EQ(LibraryFileInit(&record), 1);
+    EXPECT_EQ(LibraryFileSelect(&record), 1);
     EXPECT_EQ(Library, &record);
 
     WriteFile(home / "take.diff", "setup");

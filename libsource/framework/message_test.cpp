@@ -36,7 +36,7 @@ protected:
 TEST_F(MessageTest, DisplayFormatsAndDrawsInTheMessageArea) {
     MessageArea area;
     area.x = 640;
-    MessageDisplayInit(area);
+    MessagePlaceArea(area);
     MessageDisplay(0, "an error text");
     MessageDisplay(621, "setup1");
     MessageDisplay(3);     // a slot the file leaves undefined
@@ -45,7 +45,7 @@ TEST_F(MessageTest, DisplayFormatsAndDrawsInTheMessageArea) {
                          "an error text (full) at 640",
                          "setup1 exists : press Confirm to overwrite it (full) at 640",
                          "SYSTEM : UNKNOWN MESSAGE (full) at 640", "Message : 9000 (full) at 640"}));
-    MessageDisplayInit(MessageArea{});
+    MessagePlaceArea(MessageArea{});
 }
 
 TEST_F(MessageTest, BackgroundMessagesWaitForTheirPage) {
