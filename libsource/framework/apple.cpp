@@ -2,6 +2,7 @@
 #include "libsource/framework/apple.h"
 
 #include "libsource/framework/error.h"
+#include "libsource/framework/fileio.h"
 #include "platform/byteorder.h"
 
 #include <sys/stat.h>
@@ -85,12 +86,7 @@ bool read_data_fork(FILE* f, const AppleEntry& e, int out) {
         size_t want = std::min<size_t>(left, buffer.size());
         size_t got = std::fread(buffer.data(), 1, want, f);
         if (got != want) return false;
-        for (size_t done = 0; done < got;) {
-            ssize_t w = write(out, buffer.data() + done, got - done);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) ErrorUnix("%s", AppleFileName);
-            done += size_t(w);
-        }
+        if (!FileWriteAll(out, buffer.data(), got)) ErrorUnix("%s", AppleFileName);
         left -= uint32_t(want);
     }
     return true;

@@ -2,6 +2,7 @@
 #include "libsource/framework/apple.h"
 
 #include "libsource/framework/error.h"
+#include "libsource/framework/testhome.h"
 #include "platform/byteorder.h"
 #include "testsupport/testsupport.h"
 
@@ -40,15 +41,6 @@ std::string AppleSingle(const std::vector<Entry>& entries, uint32_t magic = APPL
     std::string s(out.begin(), out.end());
     for (const Entry& e : entries) s += e.data;
     return s;
-}
-
-int Raised(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ErrorJump& j) {
-        return j.number;
-    }
-    return -1;
 }
 
 class AppleTest : public testing::Test {

@@ -2,6 +2,7 @@
 #include "libsource/framework/eval.h"
 
 #include "libsource/framework/error.h"
+#include "libsource/framework/testhome.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,6 @@
 #include <string>
 
 namespace {
-
-int Raised(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ErrorJump& j) {
-        return j.number;
-    }
-    return -1;
-}
 
 class EvalTest : public testing::Test {
 protected:

@@ -19,15 +19,6 @@ using testsupport::WriteFile;
 
 namespace {
 
-int Raised(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ErrorJump& j) {
-        return j.number;
-    }
-    return -1;
-}
-
 std::string MakePath(const char* d, const char* e, const char* n) {
     char p[LIBRARY_PATH_SIZE];
     return LibraryMakePath(d, e, n, p);

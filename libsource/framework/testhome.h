@@ -1,11 +1,23 @@
-// Test helper: an installation directory of its own for a test, holding copies of the shipped
-// numbered texts, with BaseDirectory pointing at it.
+// Test helpers: an installation directory of its own for a test, holding copies of the shipped
+// numbered texts, with BaseDirectory pointing at it; and the number a call raises.
 #pragma once
 
+#include "libsource/framework/error.h"
 #include "libsource/framework/settings.h"
 #include "testsupport/testsupport.h"
 
 #include <filesystem>
+#include <functional>
+
+// Runs f as far as the recovery point: the number of the error it raised, or -1 when none.
+inline int Raised(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const ErrorJump& j) {
+        return j.number;
+    }
+    return -1;
+}
 
 class TestHome {
 public:
