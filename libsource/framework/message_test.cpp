@@ -83,6 +83,13 @@ TEST_F(MessageTest, BackgroundWorkPostsFromItsOwnThreads) {
     EXPECT_FALSE(MessagePending(nullptr, 0, nullptr));
 }
 
+TEST_F(MessageTest, AWorkersMessageWaitsForTheMainThread) {
+    std::thread([] { MessageDisplay(622, "from a worker"); }).join();
+    EXPECT_TRUE(Drawn.empty());
+    MessageCheck();
+    EXPECT_EQ(Drawn, std::vector<std::string>{"Press Confirm to remove from a worker (viewport) at 100"});
+}
+
 TEST_F(MessageTest, MessageZeroMustShowTheErrorTextAsItIs) {
     std::string file = ReadFile(home / "bin/res/message.res");
     file.replace(file.find("=0 /*0: %s*/"), 12, "=0 /*0: %d*/");
