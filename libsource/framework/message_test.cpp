@@ -109,4 +109,21 @@ TEST(MessageExit, IllegalRenumberingInMessageTexts) {
                 "ILLEGAL Message Number in file .*/bin/res/message.res\nLine 2\n=0 /\\*0: again\\*/\n\a");
 }
 
+TEST(MessageExit, MissingOrShortMessageTexts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TestHome home;
+    auto startUp = [] {
+        try {
+            MessageInit();
+        } catch (const ErrorJump&) {
+            ErrorHandler();
+        }
+        std::exit(0);
+    };
+    WriteFile(home / "bin/res/message.res", "/*0: %s*/\n=899 /*0: almost*/\n");
+    EXPECT_EXIT(startUp(), testing::ExitedWithCode(1), "UNIX : Unexpected end of file. .*/bin/res/message.res");
+    std::filesystem::remove(home / "bin/res/message.res");
+    EXPECT_EXIT(startUp(), testing::ExitedWithCode(1), "UNIX : No such file or directory. .*/bin/res/message.res");
+}
+
 } // namespace
