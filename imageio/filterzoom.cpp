@@ -126,9 +126,11 @@ Contributions Build(const FilterTable& t, int a, int b, float blur) {
     return c;
 }
 
+// Rounded to the nearest value: the weights sum to one only within float precision, and
+// truncating would darken a flat area by one level (9.0 comes out as 8.99999).
 inline uint16_t Store(float v, int top) {
     if (v < 0) return 0;
-    return uint16_t(std::min(v, float(top)));
+    return uint16_t(std::min(v + 0.5f, float(top)));
 }
 
 void PointSample(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int dw, int dh) {
