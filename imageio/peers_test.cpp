@@ -102,21 +102,30 @@ Picture ReadRef(const std::string& file) {
 
 // OpenImageIO's reading of a file: the stored samples, with the picture outside the data window
 // filled with black. Its PNM writer is not trusted at 16 bits and writes no alpha, so the
-// channels go through TIFF files (colour and alpha apart, so that nothing multiplies or divides
-// by alpha) that ImageMagick turns into PAM files.
-Picture OiioRead(const std::string& file, int channels, bool wide) {
-    const char* depth = wide ? "uint16" : "uint8";
-    auto part = [&](const char* chans, const std::string& name) {
-        std::string tif = file + name + ".tif", pam = file + name + ".pam";
-        EXPECT_EQ(RunTool({kOiio, "--iconfig", "oiio:UnassociatedAlpha", "1", file, "--croptofull", "--autoorient",
-                           "--ch", chans, "-d", depth, "-o", tif}),
-                  0);
-        EXPECT_EQ(RunTool({kConvert, tif, "-depth", wide ? "16" : "8", pam}), 0);
+// channels go out as TIFF files (colour and alpha apart, so that nothing multiplies or divides
+// by alpha) that ImageMagick turns into PAM files. OiioReadArgs gives the arguments that read
+// the file and write those TIFF files, to be appended to an oiiotool command (one start of
+// oiiotool costs about a second); OiioCollected reads them back.
+std::vector<std::string> OiioReadArgs(const std::string& file, int channels, bool wide) {
+    std::vector<std::string> a{"-i", file, "--croptofull", "--autoorient", "-d", wide ? "uint16" : "uint8"};
+    if (channels == 4) {
+        a.insert(a.end(), {"--dup", "--ch", "R,G,B", "-o", file + ".colour.tif", "--pop", "--ch", "A", "-o",
+                           file + ".alpha.tif"});
+    } else {
+        a.insert(a.end(), {"--ch", channels == 1 ? "0" : "R,G,B", "-o", file + ".colour.tif"});
+    }
+    return a;
+}
+
+Picture OiioCollected(const std::string& file, int channels, bool wide) {
+    auto part = [&](const std::string& name) {
+        std::string pam = file + name + ".pam";
+        EXPECT_EQ(RunTool({kConvert, file + name + ".tif", "-depth", wide ? "16" : "8", pam}), 0);
         return ReadRef(pam);
     };
-    Picture p = part(channels == 1 ? "0" : "R,G,B", ".colour");
+    Picture p = part(".colour");
     if (channels != 4) return p;
-    Picture alpha = part("A", ".alpha");
+    Picture alpha = part(".alpha");
     Picture rgba{p.width, p.height, 4, p.maxval, {}};
     for (size_t i = 0; i < size_t(p.width) * size_t(p.height); ++i) {
         for (size_t c = 0; c < 3; ++c) rgba.samples.push_back(p.samples[i * 3 + c]);
@@ -217,12 +226,14 @@ class ReadsOpenImageIO : public testing::TestWithParam<ToolCase> {};
 TEST_P(ReadsOpenImageIO, PixelForPixel) {
     const ToolCase& k = GetParam();
     Sources s;
-    std::vector<std::string> argv{kOiio, s.file(k.source)};
+    std::vector<std::string> argv{kOiio, "--no-autopremult", s.file(k.source)};
     argv.insert(argv.end(), k.options.begin(), k.options.end());
     argv.push_back("-o");
     argv.push_back(s.path(k.name));
+    auto read = OiioReadArgs(s.path(k.name), k.channels, k.wide);
+    argv.insert(argv.end(), read.begin(), read.end());
     ASSERT_EQ(RunTool(argv), 0);
-    ExpectSamePicture(s.path(k.name), k.type, OiioRead(s.path(k.name), k.channels, k.wide),
+    ExpectSamePicture(s.path(k.name), k.type, OiioCollected(s.path(k.name), k.channels, k.wide),
                       k.wide ? Scale::Same16 : Scale::Same8, k.channels);
 }
 INSTANTIATE_TEST_SUITE_P(Peers, ReadsOpenImageIO, testing::ValuesIn(kOpenImageIO), CaseName);
@@ -273,7 +284,11 @@ TEST_P(ToolsRead, FilesWeWrite) {
     ASSERT_EQ(IM_Write(file.c_str(), k.type, &f.rec), 0);
     Picture got;
     if (k.oiio) {
-        got = OiioRead(file, n, wide);
+        std::vector<std::string> argv{kOiio, "--no-autopremult"};
+        auto read = OiioReadArgs(file, n, wide);
+        argv.insert(argv.end(), read.begin(), read.end());
+        ASSERT_EQ(RunTool(argv), 0);
+        got = OiioCollected(file, n, wide);
     } else {
         std::string ref = file + ".pam";
         std::vector<std::string> argv{kConvert, file, "-auto-orient", "-depth", k.fileBits > 8 ? "16" : "8", ref};
