@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <tiffio.h>
 #include <vector>
 
@@ -278,8 +279,14 @@ int IM_TIFFSave(const char* file, IMImageRecord* image, const IMRect* rect) {
     uint32_t layout = spp == 1 ? IM_BUF_BYTES_PLANAR : IM_BUF_BYTES_INTERLEAVED;
     uint32_t wl = IM_BufFmtWithLayout(w, layout);
     int right = IM_BufFmtToFileShiftRight(w), left = IM_BufFmtToFileShiftLeft(w);
+    const bool plainCopy = spp == 3 && IM_BufFmtKind(w) == IM_BUF_KIND8 && !luts[0] && !luts[1] && !luts[2];
     for (int i = 0; i < rect->height; ++i) {
-        for (int c = 0; c < spp; ++c) {
+        if (plainCopy) { // 8-bit RGB frames are already TIFF's pixels
+            const uint8_t* row = static_cast<const uint8_t*>(image->colour) +
+                                 ((size_t(rect->y) + i) * size_t(image->width) + size_t(rect->x)) * 3;
+            std::memcpy(scan.data(), row, scan.size());
+        }
+        for (int c = 0; c < spp && !plainCopy; ++c) {
             const void* buf = c == 3 ? image->alpha : image->colour;
             int sample = c == 3 ? IM_BufFmtAlphaChan(w) : c;
             IM_FrameToFile(wl, right, left, i, buf, image->width, *rect, sample, 3, scan.data(),
