@@ -12,15 +12,16 @@
 #include <vector>
 
 namespace {
-std::string Scratch() {
-    static std::string path = [] {
-        char name[] = "/tmp/zinth-fuzz-XXXXXX";
-        int fd = mkstemp(name);
+// The scratch file, removed at exit (a plain array: it outlives every destructor).
+char g_scratch[32] = "";
+const char* Scratch() {
+    if (!g_scratch[0]) {
+        std::snprintf(g_scratch, sizeof g_scratch, "/tmp/zinth-fuzz-XXXXXX");
+        int fd = mkstemp(g_scratch);
         if (fd >= 0) close(fd);
-        std::atexit([] { unlink(Scratch().c_str()); });
-        return std::string(name);
-    }();
-    return path;
+        std::atexit([] { unlink(g_scratch); });
+    }
+    return g_scratch;
 }
 } // namespace
 
