@@ -459,3 +459,46 @@ TEST(Drivers, ProbingTriesTheExactNameFirst) {
     ASSERT_EQ(IM_InfoGet((dir / "y").c_str(), &type, &w, &h, &c, &m, &o, 0), 0);
     EXPECT_EQ(type, IM_FILE_SOFTIMAGE);
 }
+
+TEST(Drivers, InputAndOutputLuts) {
+    TempDir dir;
+    Frame pic(16, 4, 8, IM_CHAN_RGB);
+    pic.put(Pattern(16, 4, 3));
+    IMLutSet* invert = nullptr;
+    ASSERT_EQ(IMLutAlloc(&invert, 1, 256), 1);
+    for (int i = 0; i < 256; ++i) invert->tables[0][i] = uint16_t(255 - i);
+    IMLutSet* tooShort = nullptr;
+    ASSERT_EQ(IMLutAlloc(&tooShort, 3, 200), 1);
+    for (int type : {IM_FILE_SGI, IM_FILE_TIFF, IM_FILE_TARGA, IM_FILE_ALIAS, IM_FILE_PIXAR, IM_FILE_SOFTIMAGE,
+                     IM_FILE_WAVEFRONT}) {
+        SCOPED_TRACE(IM_TypeName(type));
+        std::string file = (dir / ("l." + std::string(IM_TypeExt(type)))).string();
+        pic.rec.compress = -1;
+        pic.rec.fileBits = 0;
+        // Written through an inverting output LUT, read back through an inverting input LUT.
+        ASSERT_EQ(IM_Write_LUT(invert), 1);
+        ASSERT_EQ(IM_Write(file.c_str(), type, &pic.rec), 0);
+        ASSERT_EQ(IM_Write_LUT(nullptr), 1);
+        Frame plain(16, 4, 8, IM_CHAN_RGBA), mapped(16, 4, 8, IM_CHAN_RGBA);
+        ASSERT_EQ(IM_Read(file.c_str(), type, &plain.rec, 0, 0), 0);
+        ASSERT_EQ(IM_Read_LUT(invert), 1);
+        ASSERT_EQ(IM_Read(file.c_str(), type, &mapped.rec, 0, 0), 0);
+        // A set too short for the samples is ignored with its warning.
+        Frame ignored(16, 4, 8, IM_CHAN_RGB);
+        ASSERT_EQ(IM_Read_LUT(tooShort), 1);
+        EXPECT_EQ(IM_Read(file.c_str(), type, &ignored.rec, 0, 0), IM_WARN_LUTSHORT);
+        ASSERT_EQ(IM_Read_LUT(nullptr), 1);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 16; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    ASSERT_EQ(plain.get(x, y, c), 255 - pic.get(x, y, c));
+                    ASSERT_EQ(mapped.get(x, y, c), pic.get(x, y, c));
+                    ASSERT_EQ(ignored.get(x, y, c), plain.get(x, y, c));
+                }
+        // A one-table set maps colour only: the opaque alpha of a file without alpha stays.
+        EXPECT_EQ(mapped.get(0, 0, 3), 255u);
+        EXPECT_EQ(plain.get(0, 0, 3), 255u);
+    }
+    IMLutFree(&invert);
+    IMLutFree(&tooShort);
+}
