@@ -502,3 +502,25 @@ TEST(Drivers, InputAndOutputLuts) {
     IMLutFree(&invert);
     IMLutFree(&tooShort);
 }
+
+TEST(Drivers, CineonRowsBottomToTop) {
+    TempDir dir;
+    std::string file = (dir / "b.cin").string();
+    Frame pic(3, 2, 8, IM_CHAN_RGB);
+    pic.set(0, 1, 0, 200); // top row
+    pic.set(0, 0, 0, 40);  // bottom row
+    ASSERT_EQ(IM_Write(file.c_str(), IM_FILE_CINEON, &pic.rec), 0);
+    std::string bytes = ReadFile(file);
+    ASSERT_EQ(bytes.size(), 2048u + 3 * 2 * 4);
+    EXPECT_EQ(platform::GetBE32(&bytes[20]), 2048u + 3 * 2 * 4);
+    bytes[192] = 1; // the same lines, now said to run from the bottom
+    WriteFile(file, bytes);
+    int type = -1, w, h, c, m, o;
+    ASSERT_EQ(IM_InfoGet(file.c_str(), &type, &w, &h, &c, &m, &o, 0), 0);
+    EXPECT_EQ(type, IM_FILE_CINEON);
+    EXPECT_EQ(o, 0);
+    Frame got(3, 2, 8, -1);
+    ASSERT_EQ(IM_Read(file.c_str(), IM_FILE_CINEON, &got.rec, 0, 0), 0);
+    EXPECT_EQ(got.get(0, 0, 0), 200u);
+    EXPECT_EQ(got.get(0, 1, 0), 40u);
+}
