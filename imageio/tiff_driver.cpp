@@ -164,8 +164,8 @@ int IM_TIFFLoad(const char* file, IMImageRecord* image, int sx, int sy, const IM
         Say("Missing TIFF IMAGELENGTH tag!\n");
         return IM_ERR_READ;
     }
-    fw = uint16_t(fw);
-    fh = uint16_t(fh);
+    // Sizes are 16-bit in the image record; a wider scanline would not fit the row buffers.
+    if (fw > 65535 || fh > 65535) return IM_ERR_FEATURE;
     IMRect dest = *destIn;
     if (int r = IM_FileClip(&dest, int(fw), int(fh), &sx, &sy)) return r;
     uint16_t spp = 1, bits = 0, orient = 1, comp = 0, photo = 0, planar = 1;
