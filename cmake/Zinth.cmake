@@ -41,7 +41,7 @@ function(zinth_library name)
                           GTest::gmock GTest::gtest_main Threads::Threads)
     zinth_test_properties()
     gtest_discover_tests(${name}_tests
-      DISCOVERY_TIMEOUT 60
+      DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
       PROPERTIES ${ZINTH_TEST_PROPS} LABELS ${name})
   endif()
 endfunction()
