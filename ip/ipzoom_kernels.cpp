@@ -185,7 +185,7 @@ void IpZoom(const IpFrame& s, const IpFrame& d, int average, int fieldMode, bool
     IP_ASSERT_TEXT(s.fmt == d.fmt, "srcFh->fmt == dstFh->fmt");
     IP_ASSERT_TEXT(s.fmt == 3 || s.fmt == 6, "srcFh->fmt == CLR_FMT_RGB || srcFh->fmt == CLR_FMT_RGBA");
     IP_ASSERT_TEXT(fieldMode == 3, "fieldMode == VIDEO_NON_INTERLACED_ENUM");
-    IP_ASSERT(s.depth == 8 || s.depth == 12);
+    IP_ASSERT_TEXT(s.depth == 8 || s.depth == 12, "0");
     const int fx = srcWidth / dstWidth, fy = srcHeight / dstHeight;
     IpSplit(dstHeight, fork, [&](long first, long count) {
       if (s.depth == 8) AverageRows<uint8_t>(s, d, fx, fy, first, count);
@@ -196,9 +196,9 @@ void IpZoom(const IpFrame& s, const IpFrame& d, int average, int fieldMode, bool
 
   // Everything that can refuse the work is checked before a pixel is written.
   const int sc = IpChannels(s.fmt), dc = IpChannels(d.fmt);
-  IP_ASSERT(sc != 0 && dc != 0);
-  IP_ASSERT((s.depth == 8 || s.depth == 12) && (d.depth == 8 || d.depth == 12));
-  IP_ASSERT(fieldMode >= 0 && fieldMode <= 3);
+  IP_ASSERT_TEXT(sc != 0 && dc != 0, "0");
+  IP_ASSERT_TEXT((s.depth == 8 || s.depth == 12) && (d.depth == 8 || d.depth == 12), "0");
+  IP_ASSERT_TEXT(fieldMode >= 0 && fieldMode <= 3, "0");
   if (dc == 1 && sc != 1) IP_RGB_to_YUV_Init();  // the luma tables
 
   const float xr = dstWidth < 2 ? 1.0f : (float)(srcWidth - 1) / (float)(dstWidth - 1);
