@@ -29,7 +29,6 @@ struct DisplayHooks {
     void (*programExit)() = nullptr;                        // end the program
     bool (*exitBlocked)() = nullptr;                        // VTR video idle or soft-edit menu
     void (*logRestart)() = nullptr;                         // LogUnInit, then LogInit
-    void (*messageDisplay)(int number, const char* text) = nullptr;
     void (*videoOutput)(int on) = nullptr;
     void (*menuEdit)() = nullptr;
     void (*ddrAutoRecordToggle)() = nullptr;
@@ -43,9 +42,6 @@ struct DisplayHooks {
                        int fieldMode) = nullptr;
     // The menu fonts named by the menu definition file: fills up to 10 slots, returns the count.
     int (*menuFonts)(MenuFontSlot slots[10]) = nullptr;
-    // A font that cannot be had at all (ErrorUnixFatal with the font name); null: the message
-    // goes to the error stream and the program ends with status 1.
-    void (*fontFatal)(const char* name) = nullptr;
     // The video output area, inclusive corners (null: the whole screen).
     const int* videoBuffer = nullptr;                       // x, y, xx, yy
 };

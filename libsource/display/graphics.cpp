@@ -174,13 +174,7 @@ int GraphicsLoadFont(const char* name, GLuint* base, short* height) {
     if (name && kqInitFont(name, base, height)) return 1;
     std::fprintf(stderr, "Font %s is not available, using fixed\n", name ? name : "(none)");
     if (kqInitFont("fixed", base, height)) return 1;
-    if (displayHooks.fontFatal) {
-        displayHooks.fontFatal(name ? name : "fixed");
-    } else {
-        std::fprintf(stderr, "Cannot load font %s\n", name ? name : "fixed");
-        std::exit(1);
-    }
-    return 0;
+    ErrorUnixFatal("%s", name ? name : "fixed");
 }
 
 void GraphicsInit() {
