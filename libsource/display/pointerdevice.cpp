@@ -262,6 +262,7 @@ void PointerInitTrans() {
 
 void PointerInit() {
     bool tablet = false;
+    PointerFlowReset();
     if (PointerDevice == 0) {
         PointerMaxPressure = 50;
     } else if (!reg.driver.empty() && OpenDisplayForDevice()) {
