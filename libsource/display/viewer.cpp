@@ -130,6 +130,8 @@ bool SoftwareWrite(const VuRecord* vu, const FrameHeader* fh, float sx, float sy
 }
 
 bool WantsSoftware(const VuRecord* vu, const FrameHeader* fh) {
+    if (vu->zoomPath == VU_ZOOM_GL) return false;
+    if (vu->zoomPath == VU_ZOOM_SOFTWARE) return true;
     float sx, sy;
     Factors(vu, &sx, &sy);
     switch (vu->rasterMode) {
@@ -358,6 +360,10 @@ void VuSetBuffer(VuRecord* vu, void* buffer, int bytes) {
 void* VuGetBuffer(const VuRecord* vu, int* bytes) {
     if (bytes) *bytes = vu->workBufferSize;
     return vu->workBuffer;
+}
+
+void VuSetZoomPath(VuRecord* vu, int path) {
+    if (path >= VU_ZOOM_BY_MODE && path <= VU_ZOOM_SOFTWARE) vu->zoomPath = path;
 }
 
 void VuSetRasterMode(VuRecord* vu, int mode) {
