@@ -6,7 +6,9 @@
 #include "libsource/display/pointer.h"
 #include "libsource/display/xgraphics.h"
 #include "libsource/display/xgraphics_events.h"
+#include "libsource/framework/config.h"
 #include "libsource/framework/error.h"
+#include "libsource/framework/eval.h"
 
 #include <GL/glu.h>
 #include <GL/glx.h>
@@ -149,25 +151,23 @@ void GraphicsBackgroundUpdate() {
         colors[1] = colors[2] = colors[7] = colors[8] = backgroundWord;
 }
 
-int GraphicsConfig(const char* line) {
-    std::vector<std::string> words;
-    std::string w;
-    bool quoted = false;
-    for (const char* p = line; p && *p; p++) {
-        if (*p == '"') {
-            quoted = !quoted;
-        } else if (!quoted && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) {
-            if (!w.empty()) words.push_back(w), w.clear();
-        } else {
-            w += *p;
-        }
-    }
-    if (!w.empty()) words.push_back(w);
-    if (words.size() != 3 || words[0] != "Lut") return 0;
+namespace {
+
+void LutKeyword() {
     // Longer values are cut to the fields' sizes.
-    std::snprintf(LutDirectory, sizeof LutDirectory, "%s", words[1].c_str());
-    std::snprintf(LutExtension, sizeof LutExtension, "%s", words[2].c_str());
-    return 1;
+    std::snprintf(LutDirectory, sizeof LutDirectory, "%s", EvalChar[1] ? EvalChar[1] : "");
+    std::snprintf(LutExtension, sizeof LutExtension, "%s", EvalChar[2] ? EvalChar[2] : "");
+}
+
+} // namespace
+
+const FlexCommand GraphicsConfigCommands[] = {
+    {"Lut", 2, 0, LutKeyword},
+    {"", 0, 0, nullptr},
+};
+
+int GraphicsConfig(const char* line) {
+    return ConfigParseCommands(line, GraphicsConfigCommands);
 }
 
 int GraphicsLoadFont(const char* name, GLuint* base, short* height) {

@@ -191,8 +191,20 @@ TEST_F(Tablet, UnknownDriverFallsBackToTheMouse) {
 }
 
 TEST_F(Tablet, PenFlowSubdividesALongMove) {
-    // Step 1, spacing 0: the pen jumps 5.5 pixels to the right at constant pressure.
-    Open({{100, 200, 60}, {105.5f, 200, 60}});
+    // A replayed tablet script: the pen down at (100, 200), then 5.5 pixels to the right at the
+    // same pressure (positions in quarter pixels, pressures in device units).
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "stroke", "# a stroke\nmodel UD 0608 replay\nmaxpressure 120\n"
+                                           "400 800 0\n400 800 60\n422 800 60\n");
+    setenv("ZINTH_TABLET_REPLAY", (dir / "stroke").c_str(), 1);
+    testing::internal::CaptureStderr();
+    PointerTabletDriver("", "kqreplay", "");
+    testing::internal::GetCapturedStderr();
+    PointerDevice = -1;
+    PointerInit();
+    unsetenv("ZINTH_TABLET_REPLAY");
+    ASSERT_TRUE(PointerTabletOpen());
+    PointerFlowRestart();
     PointerSetRate(1);
     PointerFlowSetSpacing(0);
     EXPECT_EQ(PointerFlow(), 1);

@@ -5,7 +5,10 @@
 #include "platform/x11/tablet.h"
 #include "testsupport/testsupport.h"
 
+#include <sys/utsname.h>
+
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,6 +46,35 @@ TEST(Pressure, ThresholdUnderTheWacomDriver) {
     WacomDriver = wacom;
     PointerMaxPressure = max;
     PointerThresholdUpdate();
+}
+
+TEST(TabletDriverKeyword, RegistrationCommandIsAnArgumentVector) {
+    testsupport::TempDir dir;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PointerConfig("TabletDriver /nonexistent, kqtablet, ttyd2"), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "Unable to register the tablet driver, file </nonexistent/kqtablet_IRIX_"),
+              std::string::npos);
+    EXPECT_STREQ(PointerDriverName(), "kqtablet");
+    EXPECT_EQ(PointerRegistrationCommand()[0], nullptr);
+
+    utsname u{};
+    uname(&u);
+    std::string object = std::string("kqtablet_IRIX_") + u.release + "_64.o";
+    testsupport::WriteFile(dir / object, "");
+    EXPECT_EQ(PointerConfig(("TabletDriver " + dir.path().string() + ", kqtablet, ttyd2").c_str()),
+              1);
+    const char* const* argv = PointerRegistrationCommand();
+    std::vector<std::string> args;
+    for (; *argv; argv++) args.push_back(*argv);
+    EXPECT_EQ(args, (std::vector<std::string>{"/sbin/ml", "reg", "-m", (dir / object).string(),
+                                              "-p", "kqtablet", "-a", "kqtablet", "-t", "0"}));
+    // A driver name that would leave its directory is refused.
+    testing::internal::CaptureStderr();
+    PointerTabletDriver(dir.path().c_str(), "../kqtablet", "ttyd2");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(PointerRegistrationCommand()[0], nullptr);
+    EXPECT_EQ(PointerConfig("TabletDrivers a, b, c"), 0);
 }
 
 TEST(TabletReplay, BadScriptsAreRefusedWithTheirLine) {

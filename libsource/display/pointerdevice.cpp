@@ -5,6 +5,8 @@
 #include "libsource/display/displayhooks.h"
 #include "libsource/display/pointer_internal.h"
 #include "libsource/display/xgraphics.h"
+#include "libsource/framework/config.h"
+#include "libsource/framework/eval.h"
 #include "libsource/framework/message.h"
 
 #include <X11/extensions/XInput.h>
@@ -165,25 +167,22 @@ void PointerTabletDriver(const char* directory, const char* driver, const char* 
     }
 }
 
+namespace {
+
+void TabletDriverKeyword() {
+    PointerTabletDriver(EvalChar[1] ? EvalChar[1] : "", EvalChar[2] ? EvalChar[2] : "",
+                        EvalChar[3] ? EvalChar[3] : "");
+}
+
+} // namespace
+
+const FlexCommand PointerConfigCommands[] = {
+    {"TabletDriver", 3, 0, TabletDriverKeyword},
+    {"", 0, 0, nullptr},
+};
+
 int PointerConfig(const char* line) {
-    // The configuration reader hands over whole lines; only "TabletDriver" belongs here.
-    std::vector<std::string> words;
-    std::string w;
-    bool quoted = false;
-    for (const char* p = line; p && *p; p++) {
-        if (*p == '"') {
-            quoted = !quoted;
-        } else if (!quoted && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) {
-            if (!w.empty()) words.push_back(w), w.clear();
-        } else {
-            w += *p;
-        }
-    }
-    if (!w.empty()) words.push_back(w);
-    if (words.empty() || words[0] != "TabletDriver") return 0;
-    if (words.size() != 4) return 0;
-    PointerTabletDriver(words[1].c_str(), words[2].c_str(), words[3].c_str());
-    return 1;
+    return ConfigParseCommands(line, PointerConfigCommands);
 }
 
 int IEUCheckExtension(void* display, const char* name) {
@@ -263,6 +262,12 @@ void PointerInitTrans() {
 void PointerInit() {
     bool tablet = false;
     PointerFlowReset();
+    if (PointerDevice != 0) {
+        // A replay script named by ZINTH_TABLET_REPLAY stands in for a tablet ("kqreplay").
+        std::string why;
+        if (!x11shim::TabletRegisterReplayFromEnvironment(&why))
+            std::fprintf(stderr, "Tablet replay: %s\n", why.c_str());
+    }
     if (PointerDevice == 0) {
         PointerMaxPressure = 50;
     } else if (!reg.driver.empty() && OpenDisplayForDevice()) {
