@@ -16,11 +16,9 @@ struct MenuFontSlot {
 };
 
 struct DisplayHooks {
-    // Program-wide flags owned by the framework and the video module (null: off).
-    int* debug = nullptr;
+    // Program-wide flags owned by start-up and the video module (null: not there).
     int* speed = nullptr;
     int* videoDebug = nullptr;
-    int* logActive = nullptr;
     // Set when the reels must be redrawn (the desktop's ReelReDraw).
     int* reelReDraw = nullptr;
 
@@ -28,7 +26,6 @@ struct DisplayHooks {
     void (*keyboardInput)(int character) = nullptr;         // keyboard text entry
     void (*programExit)() = nullptr;                        // end the program
     bool (*exitBlocked)() = nullptr;                        // VTR video idle or soft-edit menu
-    void (*logRestart)() = nullptr;                         // LogUnInit, then LogInit
     void (*videoOutput)(int on) = nullptr;
     void (*menuEdit)() = nullptr;
     void (*ddrAutoRecordToggle)() = nullptr;
@@ -50,5 +47,6 @@ extern DisplayHooks displayHooks;
 
 // True when the program-wide debug flag is on.
 inline bool DisplayDebug() {
-    return displayHooks.debug && *displayHooks.debug;
+    extern int Debug;
+    return Debug != 0;
 }

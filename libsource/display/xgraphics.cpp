@@ -281,6 +281,12 @@ int XGraphicsCreateMainWindow() {
     GraphicsMaxY = GraphicsHeight - 2;
     XGraphicsInitKeyTable();
     int screen = DefaultScreen(display);
+    int glxError = 0, glxEvent = 0;
+    if (!glXQueryExtension(display, &glxError, &glxEvent)) {
+        // Every window of the program is a GL window: nothing can be shown without GLX.
+        std::fprintf(stderr, "X server %s does not support GLX\n", DisplayString(display));
+        std::exit(1);
+    }
     top = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 1, GraphicsWidth,
                               GraphicsHeight - 1, 0, 0, 0);
     assert(top != 0 && "top != NULL");

@@ -4,7 +4,9 @@
 #include "libsource/display/displayhooks.h"
 #include "libsource/display/pointer.h"
 #include "libsource/display/xgraphics.h"
+#include "libsource/framework/log.h"
 #include "libsource/framework/message.h"
+#include "libsource/framework/settings.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -71,10 +73,11 @@ bool InsertHotKey(const XKeyEvent& ev, const char keys[32], int held) {
     } else if (XGraphicsKeyIsDown(XK_T, keys)) {
         PointerReInit(-1);
     } else if (XGraphicsKeyIsDown(XK_L, keys)) {
-        if (displayHooks.logActive) *displayHooks.logActive = !*displayHooks.logActive;
-        if (displayHooks.logRestart) displayHooks.logRestart();
+        LogActive = !LogActive;
+        LogUnInit();
+        LogInit();
     } else if (XGraphicsKeyIsDown(XK_D, keys)) {
-        Toggle(displayHooks.debug, 2);
+        Toggle(&Debug, 2);
         return true;
     } else if (XGraphicsKeyIsDown(XK_S, keys)) {
         Toggle(displayHooks.speed, 3);
