@@ -70,9 +70,11 @@ struct Frame {
         FrameHeader probe;
         FrameHeaderInit(&probe, nullptr, CLR_FMT_RGB, depth, w, h);
         data.resize(static_cast<size_t>(probe.size));
-        for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<unsigned char>(i * 31);
+        for (size_t i = 0; i < data.size(); i++)
+            data[i] = static_cast<unsigned char>(i * 31);
         if (depth == 12)
-            for (size_t i = 1; i < data.size(); i += 2) data[i] &= 0x0F;
+            for (size_t i = 1; i < data.size(); i += 2)
+                data[i] &= 0x0F;
         FrameHeaderInit(&fh, data.data(), CLR_FMT_RGB, depth, w, h);
     }
     std::vector<unsigned char> data;
@@ -126,8 +128,7 @@ void BM_ViewerZoom(benchmark::State& state) {
     Frame f(depth, w, h);
     Rect window{0, 0, GraphicsMaxX, GraphicsMaxY};
     VuRecord* vu = VuOpen(&window);
-    std::vector<unsigned char> work(static_cast<size_t>(GraphicsMaxX + 1) * (GraphicsMaxY + 1) *
-                                    8);
+    std::vector<unsigned char> work(static_cast<size_t>(GraphicsMaxX + 1) * (GraphicsMaxY + 1) * 8);
     VuSetBuffer(vu, work.data(), static_cast<int>(work.size()));
     VuSetZoom(vu, level);
     VuSetZoomPath(vu, path);
@@ -140,10 +141,10 @@ void BM_ViewerZoom(benchmark::State& state) {
     }
     Rect cs;
     VuGetClipScreen(vu, &cs);
-    state.counters["Mpixel/s"] = benchmark::Counter(
-        static_cast<double>(getRectWidth(&cs)) * getRectHeight(&cs) *
-            static_cast<double>(state.iterations()) / 1e6,
-        benchmark::Counter::kIsRate);
+    state.counters["Mpixel/s"] =
+        benchmark::Counter(static_cast<double>(getRectWidth(&cs)) * getRectHeight(&cs) *
+                               static_cast<double>(state.iterations()) / 1e6,
+                           benchmark::Counter::kIsRate);
     state.SetLabel(path == VU_ZOOM_GL ? "GL zoom" : "software zoom");
     VuClose(vu);
 }

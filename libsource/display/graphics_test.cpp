@@ -42,7 +42,8 @@ TEST(Graphics, BoardTable) {
         {"AMD Radeon", GRAPHICS_BOARDS},
         {"", GRAPHICS_BOARDS},
     };
-    for (const auto& c : cases) EXPECT_EQ(GraphicsBoardOf(c.renderer), c.board) << c.renderer;
+    for (const auto& c : cases)
+        EXPECT_EQ(GraphicsBoardOf(c.renderer), c.board) << c.renderer;
 }
 
 TEST(Graphics, BackgroundGrey) {

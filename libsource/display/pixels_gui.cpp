@@ -1,12 +1,12 @@
 // Pixels on the screen: pixel transfers from frame headers, the GL helpers, tile transfers and
 // frame buffers written through the viewer and read back at every zoom, on both zoom paths.
+#include "ip/ipzoom.h"
 #include "libsource/display/displaytest.h"
 #include "libsource/display/kqgl.h"
 #include "libsource/display/pixtransfer.h"
 #include "libsource/display/tiling.h"
 #include "libsource/display/videostandard.h"
 #include "libsource/display/viewer.h"
-#include "ip/ipzoom.h"
 
 #include <cmath>
 #include <cstring>
@@ -60,7 +60,8 @@ struct Frame {
         int channels = ClrGetNbOfChnl(fmt);
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w; x++)
-                for (int c = 0; c < channels; c++) Set(x, y, c, (x * 7 + y * 13 + c * 71) % 251 + 3);
+                for (int c = 0; c < channels; c++)
+                    Set(x, y, c, (x * 7 + y * 13 + c * 71) % 251 + 3);
     }
     void Set(int x, int y, int c, int b) {
         unsigned char* p = FrameHeaderPixel(&fh, x, y);
@@ -88,9 +89,12 @@ TEST_F(PixTransfer, SetsAndResetsThePixelStore) {
     Rect image{100, 50, 199, 149};
     EXPECT_EQ(setPixMode(&fh, &image), nullptr);
     GLint v[6];
-    for (auto [i, name] : {std::pair{0, GL_PACK_ROW_LENGTH}, {1, GL_UNPACK_ROW_LENGTH},
-                           {2, GL_PACK_SKIP_PIXELS}, {3, GL_UNPACK_SKIP_PIXELS},
-                           {4, GL_PACK_SKIP_ROWS}, {5, GL_UNPACK_SKIP_ROWS}})
+    for (auto [i, name] : {std::pair{0, GL_PACK_ROW_LENGTH},
+                           {1, GL_UNPACK_ROW_LENGTH},
+                           {2, GL_PACK_SKIP_PIXELS},
+                           {3, GL_UNPACK_SKIP_PIXELS},
+                           {4, GL_PACK_SKIP_ROWS},
+                           {5, GL_UNPACK_SKIP_ROWS}})
         glGetIntegerv(name, &v[i]);
     EXPECT_EQ(v[0], 720);
     EXPECT_EQ(v[1], 720);
@@ -170,7 +174,8 @@ TEST_F(PixTransfer, TwelveBitAndOneChannelRoundTrip) {
     Frame white(CLR_FMT_RGB, 12, 4, 4);
     for (int y = 0; y < 4; y++)
         for (int x = 0; x < 4; x++)
-            for (int c = 0; c < 3; c++) white.Set(x, y, c, 255);
+            for (int c = 0; c < 3; c++)
+                white.Set(x, y, c, 255);
     Rect image{0, 0, 3, 3}, screen{0, 0, 3, 3};
     lrectwriteFH(&white.fh, &image, &screen);
     EXPECT_EQ(Read(1, 1, 1, 1)[0], 255);

@@ -37,7 +37,8 @@ TEST_F(Mouse, PressureOfTheButtons) {
     EXPECT_EQ(PointerRead(), 50);
     EXPECT_FLOAT_EQ(FloatPointerPressure, 65 / 50.0f);
     EXPECT_NE(PointerGetUserInterrupt(), 0);
-    for (unsigned b : {1u, 2u, 3u}) Button(b, false);
+    for (unsigned b : {1u, 2u, 3u})
+        Button(b, false);
     EXPECT_EQ(PointerRead(), 0);
     EXPECT_EQ(PointerPressureOn, 0);
     EXPECT_EQ(PointerGetUserInterrupt(), 0);
@@ -128,8 +129,8 @@ protected:
         // The pen starts lifted: the switch to stream mode waits for it.
         s.push_back({static_cast<int>(samples[0][0] * 4), static_cast<int>(samples[0][1] * 4), 0});
         for (auto& v : samples)
-            s.push_back({static_cast<int>(v[0] * 4), static_cast<int>(v[1] * 4),
-                         static_cast<int>(v[2])});
+            s.push_back(
+                {static_cast<int>(v[0] * 4), static_cast<int>(v[1] * 4), static_cast<int>(v[2])});
         std::string err;
         ASSERT_TRUE(x11shim::TabletRegisterReplay("kqreplay", model, maxPressure, s, &err)) << err;
         testing::internal::CaptureStderr();
@@ -178,8 +179,9 @@ TEST_F(Tablet, UnknownDriverFallsBackToTheMouse) {
     testing::internal::CaptureStderr();
     PointerTabletDriver("/nonexistent", "wacom-nosuch", "");
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Unable to register the tablet driver, file </nonexistent/wacom-nosuch_IRIX_"),
-              std::string::npos)
+    EXPECT_NE(
+        err.find("Unable to register the tablet driver, file </nonexistent/wacom-nosuch_IRIX_"),
+        std::string::npos)
         << err;
     testing::internal::CaptureStdout();
     PointerDevice = -1;
@@ -245,7 +247,10 @@ TEST_F(Tablet, PenFlowWithSpacingReturnsOnlyWholeSteps) {
 }
 
 TEST_F(Tablet, PenFlowDirectionsQuarterPixelsAndLifting) {
-    Open({{100.25f, 300, 60}, {100.25f, 310, 60}, {100.25f, 300, 60}, {90.25f, 300, 60},
+    Open({{100.25f, 300, 60},
+          {100.25f, 310, 60},
+          {100.25f, 300, 60},
+          {90.25f, 300, 60},
           {80, 300, 0}});
     PointerSetRate(20); // moves below a step pass straight through
     PointerFlow();

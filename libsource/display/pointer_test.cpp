@@ -19,12 +19,14 @@ TEST(Pressure, CorrectionCurves) {
     EXPECT_EQ(PressureCorrectionLUT[5], 7); // 6.5 rounded up
     EXPECT_EQ(PressureCorrectionLUT[115], 108);
     EXPECT_EQ(PressureCorrectionLUT[120], 120);
-    for (int r = 0; r < 120; r++) EXPECT_LE(PressureCorrectionLUT[r], PressureCorrectionLUT[r + 1]);
+    for (int r = 0; r < 120; r++)
+        EXPECT_LE(PressureCorrectionLUT[r], PressureCorrectionLUT[r + 1]);
     PointerBuildCorrectionTable(2);
     EXPECT_EQ(PressureCorrectionLUT[10], 17);
     EXPECT_EQ(PressureCorrectionLUT[254], 254);
     PointerBuildCorrectionTable(0);
-    for (int r = 0; r < 255; r++) EXPECT_EQ(PressureCorrectionLUT[r], r);
+    for (int r = 0; r < 255; r++)
+        EXPECT_EQ(PressureCorrectionLUT[r], r);
 }
 
 TEST(Pressure, ThresholdUnderTheWacomDriver) {
@@ -66,7 +68,8 @@ TEST(TabletDriverKeyword, RegistrationCommandIsAnArgumentVector) {
               1);
     const char* const* argv = PointerRegistrationCommand();
     std::vector<std::string> args;
-    for (; *argv; argv++) args.push_back(*argv);
+    for (; *argv; argv++)
+        args.push_back(*argv);
     EXPECT_EQ(args, (std::vector<std::string>{"/sbin/ml", "reg", "-m", (dir / object).string(),
                                               "-p", "kqtablet", "-a", "kqtablet", "-t", "0"}));
     // A driver name that would leave its directory is refused.

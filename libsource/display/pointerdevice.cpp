@@ -71,7 +71,8 @@ bool Exists(const std::string& path) {
 bool RunRegistration() {
     if (!reg.available || reg.command.empty()) return false;
     std::vector<char*> argv;
-    for (auto& a : reg.command) argv.push_back(a.data());
+    for (auto& a : reg.command)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid;
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
@@ -93,7 +94,8 @@ Window RegularWindow() {
 }
 
 std::string ReplyText(const unsigned char reply[24]) {
-    return std::string(reinterpret_cast<const char*>(reply), strnlen(reinterpret_cast<const char*>(reply), 24));
+    return std::string(reinterpret_cast<const char*>(reply),
+                       strnlen(reinterpret_cast<const char*>(reply), 24));
 }
 
 } // namespace
@@ -128,7 +130,8 @@ const char* const* PointerRegistrationCommand() {
     static std::vector<const char*> argv;
     argv.clear();
     if (reg.available)
-        for (auto& a : reg.command) argv.push_back(a.c_str());
+        for (auto& a : reg.command)
+            argv.push_back(a.c_str());
     argv.push_back(nullptr);
     return argv.data();
 }
@@ -248,7 +251,8 @@ void PointerInitTrans() {
     TabletFactor[0] = w > 0 ? GraphicsMaxX * 4.0f / w : 0;
     TabletFactor[1] = h > 0 ? GraphicsMaxY * 4.0f / h : 0;
     Xdevice->Control("invert", "1");
-    Xdevice->Control("datarate", std::to_string(static_cast<int>(PointerRateNumeric.value)).c_str());
+    Xdevice->Control("datarate",
+                     std::to_string(static_cast<int>(PointerRateNumeric.value)).c_str());
     Xdevice->Control("maxp2", "255");
     Xdevice->Control("pressurecurve", "0,255");
     Xdevice->Control("pressure", "on");
@@ -292,8 +296,8 @@ void PointerInit() {
                 if (Xdevice->Query("KQName", reply)) model = ReplyText(reply);
             }
             std::snprintf(tabletName, sizeof tabletName, "%s", model.c_str());
-            bool modelOk = model.find("UD") != std::string::npos ||
-                           model.find("SD") != std::string::npos;
+            bool modelOk =
+                model.find("UD") != std::string::npos || model.find("SD") != std::string::npos;
             tablet = PointerMaxPressure > 0 && (!WacomDriver || modelOk);
         }
         if (!tablet) {
@@ -350,28 +354,29 @@ void PointerReInit(int device) {
     if (displayHooks.menuDisplay) displayHooks.menuDisplay();
 }
 
-void PointerStream() {
+namespace {
+
+// Stream and switch-stream modes: the Wacom driver's "suppress" value, or the maker's control.
+void StreamMode(const char* suppress, const char* control) {
     if (Xdevice) {
         PointerWaitOff();
         if (WacomDriver)
-            Xdevice->Control("suppress", "-1");
+            Xdevice->Control("suppress", suppress);
         else
-            Xdevice->Control("KQStream", "");
+            Xdevice->Control(control, "");
         Xdevice->Control("pushpointer", "off");
     }
     PointerSuppressedActive = 0;
 }
 
+} // namespace
+
+void PointerStream() {
+    StreamMode("-1", "KQStream");
+}
+
 void PointerSwitchStream() {
-    if (Xdevice) {
-        PointerWaitOff();
-        if (WacomDriver)
-            Xdevice->Control("suppress", "1");
-        else
-            Xdevice->Control("KQSwitchStream", "");
-        Xdevice->Control("pushpointer", "off");
-    }
-    PointerSuppressedActive = 0;
+    StreamMode("1", "KQSwitchStream");
 }
 
 void PointerSuppressed() {

@@ -11,7 +11,8 @@ namespace {
 // Column boundaries of the current tiling (image x1 of each tile, then x2 + 1 of the last).
 std::vector<int> Columns() {
     std::vector<int> x;
-    for (int c = 0; c < TileGetNbXTiles(); c++) x.push_back(TileGetOrthoCoord(c)->x1);
+    for (int c = 0; c < TileGetNbXTiles(); c++)
+        x.push_back(TileGetOrthoCoord(c)->x1);
     x.push_back(TileGetOrthoCoord(TileGetNbXTiles() - 1)->x2 + 1);
     return x;
 }
@@ -35,11 +36,11 @@ TEST(Tiling, ColumnLayouts) {
         int swidth, awidth, mode;
         std::vector<int> xpos;
     } cases[] = {
-        {4, 7, 1, {0, 4, 7}},           // two columns of 4, the second one pixel short
-        {4, 9, 1, {0, 3, 6, 9}},        // ceil(10 / 4) columns of 3
-        {720, 720, 1, {0, 360, 720}},   // a width equal to the screen's already takes two
-        {8, 10, 0, {0, 8, 10}},         // word-aligned: 8 then the rest
-        {3, 8, 1, {0, 2, 4, 6, 8}},     // 2, 4, 2 would not fit: one more column
+        {4, 7, 1, {0, 4, 7}},         // two columns of 4, the second one pixel short
+        {4, 9, 1, {0, 3, 6, 9}},      // ceil(10 / 4) columns of 3
+        {720, 720, 1, {0, 360, 720}}, // a width equal to the screen's already takes two
+        {8, 10, 0, {0, 8, 10}},       // word-aligned: 8 then the rest
+        {3, 8, 1, {0, 2, 4, 6, 8}},   // 2, 4, 2 would not fit: one more column
         {100, 1000, 0, {0, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000}},
     };
     for (const auto& c : cases) {

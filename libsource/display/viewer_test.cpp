@@ -2,9 +2,9 @@
 // matrix, window/viewer transforms, the anamorphic limit and the choice of zoom path.
 #include <gtest/gtest.h>
 
+#include "ip/ipzoom.h"
 #include "libsource/display/displayhooks.h"
 #include "libsource/display/viewer.h"
-#include "ip/ipzoom.h"
 
 #include <cmath>
 
@@ -23,7 +23,7 @@ struct Viewer : testing::Test {
 TEST_F(Viewer, ZoomLadder) {
     struct Case {
         float level, applied;
-    } cases[] = {{3, 3},      {2, 2},      {1, 1},      {0, 0.5f},    {-1, 1 / 3.0f},
+    } cases[] = {{3, 3},      {2, 2},       {1, 1},           {0, 0.5f}, {-1, 1 / 3.0f},
                  {-2, 0.25f}, {0.5f, 0.5f}, {0.3f, 1 / 3.0f}, {1.5f, 1}};
     for (const auto& c : cases) {
         VuSetZoom(vu, c.level);
@@ -48,7 +48,8 @@ TEST_F(Viewer, ZoomLadder) {
 TEST_F(Viewer, UnzoomedViewerHasAnIdentityCorrection) {
     float m[16];
     VuGetCorrection(vu, m);
-    for (int i = 0; i < 16; i++) EXPECT_NEAR(m[i], i % 5 == 0 ? 1 : 0, 1e-6) << i;
+    for (int i = 0; i < 16; i++)
+        EXPECT_NEAR(m[i], i % 5 == 0 ? 1 : 0, 1e-6) << i;
     Rect r;
     VuGetClipping(vu, &r);
     EXPECT_TRUE(isRectEqual(&r, &vu->image));
@@ -62,7 +63,8 @@ TEST_F(Viewer, UnzoomedViewerHasAnIdentityCorrection) {
     float pc[16], p[16];
     VuGetPCMatrix(vu, pc);
     VuGetProjection(vu, p);
-    for (int i = 0; i < 16; i++) EXPECT_NEAR(pc[i], p[i], 1e-6);
+    for (int i = 0; i < 16; i++)
+        EXPECT_NEAR(pc[i], p[i], 1e-6);
 }
 
 TEST_F(Viewer, ZoomAboutTheCentreAndPan) {
@@ -119,7 +121,8 @@ TEST_F(Viewer, WindowAndViewerTransformsAreInverse) {
 TEST_F(Viewer, AnamorphicAspectIsLimited) {
     testing::internal::CaptureStderr();
     VuSetAnamorphic(vu, 1, 4.0f);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "VU: Aspect ratio wanted 4, maximum is 3.5.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "VU: Aspect ratio wanted 4, maximum is 3.5.\n");
     EXPECT_FLOAT_EQ(vu->aspect, 3.5f);
     testing::internal::CaptureStderr();
     VuSetAnamorphic(vu, 1, 1.5f);

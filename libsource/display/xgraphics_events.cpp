@@ -32,8 +32,8 @@ void FetchMapping() {
     if (mappingFetched) return;
     Display* d = XGraphicsGetDisplay();
     XDisplayKeycodes(d, &minKeycode, &maxKeycode);
-    keysyms = XGetKeyboardMapping(d, static_cast<KeyCode>(minKeycode),
-                                  maxKeycode - minKeycode + 1, &keysymsPerKeycode);
+    keysyms = XGetKeyboardMapping(d, static_cast<KeyCode>(minKeycode), maxKeycode - minKeycode + 1,
+                                  &keysymsPerKeycode);
     mappingFetched = true;
 }
 
@@ -96,26 +96,29 @@ void XGraphicsInitKeyTable() {
         int device;
         KeySym sym;
     } table[] = {
-        {3, XK_Control_L}, {5, XK_Shift_R},    {6, XK_Shift_L},    {7, XK_Escape},
-        {8, XK_1},         {9, XK_Tab},        {10, XK_Q},         {11, XK_A},
-        {12, XK_S},        {14, XK_2},         {15, XK_3},         {16, XK_W},
-        {17, XK_E},        {18, XK_D},         {19, XK_F},         {20, XK_Z},
-        {21, XK_X},        {22, XK_4},         {23, XK_5},         {24, XK_R},
-        {25, XK_T},        {26, XK_G},         {27, XK_H},         {28, XK_C},
-        {29, XK_V},        {30, XK_6},         {31, XK_7},         {32, XK_Y},
-        {33, XK_U},        {34, XK_J},         {35, XK_K},         {36, XK_B},
-        {37, XK_N},        {38, XK_8},         {39, XK_9},         {40, XK_I},
-        {41, XK_O},        {42, XK_L},         {44, XK_M},         {46, XK_0},
-        {48, XK_P},        {51, XK_Return},    {55, XK_grave},     {57, XK_backslash},
-        {61, XK_BackSpace}, {62, XK_Delete},   {63, XK_KP_4},      {64, XK_KP_2},
-        {68, XK_KP_8},     {70, XK_KP_6},      {73, XK_Left},      {74, XK_Down},
-        {80, XK_Right},    {81, XK_Up},        {83, XK_space},     {143, XK_Alt_L},
-        {144, XK_Alt_R},   {145, XK_Control_R}, {161, XK_Insert},  {162, XK_Home},
-        {163, XK_Prior},   {164, XK_End},      {165, XK_Next},
+        {3, XK_Control_L},  {5, XK_Shift_R},     {6, XK_Shift_L},  {7, XK_Escape},
+        {8, XK_1},          {9, XK_Tab},         {10, XK_Q},       {11, XK_A},
+        {12, XK_S},         {14, XK_2},          {15, XK_3},       {16, XK_W},
+        {17, XK_E},         {18, XK_D},          {19, XK_F},       {20, XK_Z},
+        {21, XK_X},         {22, XK_4},          {23, XK_5},       {24, XK_R},
+        {25, XK_T},         {26, XK_G},          {27, XK_H},       {28, XK_C},
+        {29, XK_V},         {30, XK_6},          {31, XK_7},       {32, XK_Y},
+        {33, XK_U},         {34, XK_J},          {35, XK_K},       {36, XK_B},
+        {37, XK_N},         {38, XK_8},          {39, XK_9},       {40, XK_I},
+        {41, XK_O},         {42, XK_L},          {44, XK_M},       {46, XK_0},
+        {48, XK_P},         {51, XK_Return},     {55, XK_grave},   {57, XK_backslash},
+        {61, XK_BackSpace}, {62, XK_Delete},     {63, XK_KP_4},    {64, XK_KP_2},
+        {68, XK_KP_8},      {70, XK_KP_6},       {73, XK_Left},    {74, XK_Down},
+        {80, XK_Right},     {81, XK_Up},         {83, XK_space},   {143, XK_Alt_L},
+        {144, XK_Alt_R},    {145, XK_Control_R}, {161, XK_Insert}, {162, XK_Home},
+        {163, XK_Prior},    {164, XK_End},       {165, XK_Next},
     };
-    for (auto& k : keys_KQ_to_X) k = 0;
-    for (const auto& e : table) keys_KQ_to_X[e.device] = e.sym;
-    for (int f = 0; f < 12; f++) keys_KQ_to_X[146 + f] = XK_F1 + f;
+    for (auto& k : keys_KQ_to_X)
+        k = 0;
+    for (const auto& e : table)
+        keys_KQ_to_X[e.device] = e.sym;
+    for (int f = 0; f < 12; f++)
+        keys_KQ_to_X[146 + f] = XK_F1 + f;
 }
 
 unsigned long XGraphicsKeyTableEntry(int device) {
@@ -143,7 +146,8 @@ int XGraphicsKeyIsDown(KeySym keysym, const char keys[32]) {
 
 int XGraphicsKeysDown(const char keys[32]) {
     int n = 0;
-    for (int i = 0; i < 32; i++) n += __builtin_popcount(static_cast<unsigned char>(keys[i]));
+    for (int i = 0; i < 32; i++)
+        n += __builtin_popcount(static_cast<unsigned char>(keys[i]));
     return n;
 }
 
@@ -217,7 +221,8 @@ int qtest() {
 void qreset() {
     Display* d = XGraphicsGetDisplay();
     XEvent ev;
-    while (XPending(d)) XNextEvent(d, &ev);
+    while (XPending(d))
+        XNextEvent(d, &ev);
 }
 
 int getbutton(int device) {
@@ -227,7 +232,7 @@ int getbutton(int device) {
         int rx, ry, wx, wy;
         unsigned int mask = 0;
         XQueryPointer(d, XGraphicsTopWindow(), &root, &child, &rx, &ry, &wx, &wy, &mask);
-        unsigned int bit = device == RIGHTMOUSE ? Button3Mask
+        unsigned int bit = device == RIGHTMOUSE    ? Button3Mask
                            : device == MIDDLEMOUSE ? Button2Mask
                                                    : Button1Mask;
         return (mask & bit) ? 1 : 0;
@@ -242,10 +247,28 @@ int getbutton(int device) {
 int XGraphicsKeyboardCheckStatus() {
     static const struct {
         KeySym a, b;
-    } bits[] = {{XK_Control_L, XK_Control_R}, {XK_Shift_L, XK_Shift_R}, {XK_Alt_L, XK_Alt_R},
-                {XK_A, 0}, {XK_B, 0}, {XK_C, 0}, {XK_D, 0}, {XK_E, 0}, {XK_H, 0}, {XK_L, 0},
-                {XK_M, 0}, {XK_O, 0}, {XK_P, 0}, {XK_R, 0}, {XK_S, 0}, {XK_T, 0}, {XK_U, 0},
-                {XK_V, 0}, {XK_X, 0}, {XK_Y, 0}, {XK_Z, 0}, {XK_space, 0}};
+    } bits[] = {{XK_Control_L, XK_Control_R},
+                {XK_Shift_L, XK_Shift_R},
+                {XK_Alt_L, XK_Alt_R},
+                {XK_A, 0},
+                {XK_B, 0},
+                {XK_C, 0},
+                {XK_D, 0},
+                {XK_E, 0},
+                {XK_H, 0},
+                {XK_L, 0},
+                {XK_M, 0},
+                {XK_O, 0},
+                {XK_P, 0},
+                {XK_R, 0},
+                {XK_S, 0},
+                {XK_T, 0},
+                {XK_U, 0},
+                {XK_V, 0},
+                {XK_X, 0},
+                {XK_Y, 0},
+                {XK_Z, 0},
+                {XK_space, 0}};
     char keys[32];
     XQueryKeymap(XGraphicsGetDisplay(), keys);
     int status = 0;
@@ -262,10 +285,14 @@ int XGraphicsMenuEditQueueRead(short* value) {
     XNextEvent(d, &ev);
     if (ev.type == ButtonPress) {
         switch (ev.xbutton.button) {
-        case 1: return LEFTMOUSE;
-        case 2: return MIDDLEMOUSE;
-        case 3: return RIGHTMOUSE;
-        default: return 0;
+        case 1:
+            return LEFTMOUSE;
+        case 2:
+            return MIDDLEMOUSE;
+        case 3:
+            return RIGHTMOUSE;
+        default:
+            return 0;
         }
     }
     if (ev.type == KeyPress) {
