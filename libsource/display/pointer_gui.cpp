@@ -192,6 +192,27 @@ TEST_F(Tablet, UnknownDriverFallsBackToTheMouse) {
     EXPECT_FALSE(PointerTabletOpen());
 }
 
+TEST_F(Tablet, AnXInputDeviceThatIsNoTabletIsClosedAgain) {
+    // The server's XTest pointer is an X input device with x and y valuators: it opens under
+    // the Wacom driver, answers "model" with its name, and is refused for lacking UD or SD.
+    const char* name = "Virtual core XTEST pointer";
+    ASSERT_GE(IEUFindDeviceIDByName(XGraphicsGetDisplay(), name), 0);
+    EXPECT_EQ(IEUCheckExtension(XGraphicsGetDisplay(), "XInputExtension"), 1);
+    testing::internal::CaptureStderr();
+    PointerTabletDriver("", name, "");
+    testing::internal::GetCapturedStderr();
+    PointerDevice = -1;
+    PointerInit();
+    EXPECT_EQ(std::string(tabletName), std::string(name).substr(0, 23)); // a 24-byte reply
+    EXPECT_EQ(PointerDevice, 0);
+    EXPECT_FALSE(PointerTabletOpen());
+    EXPECT_STREQ(MessageBuffer, "Pointer : Mouse");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(IEUCheckExtension(XGraphicsGetDisplay(), "NoSuchExtension"), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("does not support NoSuchExtension."),
+              std::string::npos);
+}
+
 TEST_F(Tablet, PenFlowSubdividesALongMove) {
     // A replayed tablet script: the pen down at (100, 200), then 5.5 pixels to the right at the
     // same pressure (positions in quarter pixels, pressures in device units).
