@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "libsource/display/pointer.h"
+#include "libsource/display/xgraphics_events.h"
 #include "platform/x11/tablet.h"
 #include "testsupport/testsupport.h"
 
@@ -48,6 +49,18 @@ TEST(Pressure, ThresholdUnderTheWacomDriver) {
     WacomDriver = wacom;
     PointerMaxPressure = max;
     PointerThresholdUpdate();
+}
+
+TEST(Pressure, WithoutADisplayNothingIsPressed) {
+    // Long operations of the modules above poll for an interrupt in tools and tests too.
+    PointerDevice = 0;
+    EXPECT_EQ(PointerGetUserInterrupt(), 0);
+    EXPECT_EQ(PointerRead(), 0);
+    EXPECT_EQ(PointerFlow(), 0);
+    EXPECT_EQ(getbutton(103), 0);
+    EXPECT_EQ(XGraphicsKeyboardCheckStatus(), 0);
+    EXPECT_EQ(qtest(), 0);
+    XG_QueueCheck();
 }
 
 TEST(TabletDriverKeyword, RegistrationCommandIsAnArgumentVector) {

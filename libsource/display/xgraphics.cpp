@@ -638,6 +638,7 @@ void curson() {
 }
 
 void gammaramp(const uint16_t red[256], const uint16_t green[256], const uint16_t blue[256]) {
+    if (!display) return;
     bool debug = DisplayDebug();
     int screen = DefaultScreen(display);
     x11shim::GammaMapInfo info = x11shim::GammaQuery(display, screen);
@@ -674,26 +675,31 @@ void gammaramp(const uint16_t red[256], const uint16_t green[256], const uint16_
 }
 
 void blanktime(int seconds) {
+    if (!display) return;
     XSetScreenSaver(display, seconds, 0, DefaultBlanking, DefaultExposures);
 }
 
 void clkon() {
+    if (!display) return;
     XKeyboardControl kc{};
     kc.key_click_percent = 100;
     XChangeKeyboardControl(display, KBKeyClickPercent, &kc);
 }
 
 void clkoff() {
+    if (!display) return;
     XKeyboardControl kc{};
     kc.key_click_percent = -1;
     XChangeKeyboardControl(display, KBKeyClickPercent, &kc);
 }
 
 void ringbell() {
+    if (!display) return;
     XBell(display, 100);
 }
 
 void gflush() {
+    if (!display) return;
     XFlush(display);
 }
 

@@ -89,6 +89,19 @@ bool InsertHotKey(const XKeyEvent& ev, const char keys[32], int held) {
     return false;
 }
 
+// The pointer over the top-level window; without the display it rests at the window's corner
+// with no button held, so long operations polling for an interrupt simply go on.
+unsigned int QueryTop(int* wx, int* wy) {
+    Window root, child;
+    int rx, ry;
+    unsigned int mask = 0;
+    *wx = *wy = 0;
+    if (XGraphicsGetDisplay() && XGraphicsTopWindow())
+        XQueryPointer(XGraphicsGetDisplay(), XGraphicsTopWindow(), &root, &child, &rx, &ry, wx,
+                      wy, &mask);
+    return mask;
+}
+
 } // namespace
 
 void XGraphicsInitKeyTable() {
@@ -153,6 +166,7 @@ int XGraphicsKeysDown(const char keys[32]) {
 
 void XG_QueueCheck() {
     Display* d = XGraphicsGetDisplay();
+    if (!d) return;
     bool exposed = false, redraw = false;
     while (XPending(d)) {
         XEvent ev;
@@ -215,11 +229,13 @@ void XG_QueueCheck() {
 }
 
 int qtest() {
-    return XPending(XGraphicsGetDisplay());
+    Display* d = XGraphicsGetDisplay();
+    return d ? XPending(d) : 0;
 }
 
 void qreset() {
     Display* d = XGraphicsGetDisplay();
+    if (!d) return;
     XEvent ev;
     while (XPending(d))
         XNextEvent(d, &ev);
@@ -227,11 +243,11 @@ void qreset() {
 
 int getbutton(int device) {
     Display* d = XGraphicsGetDisplay();
+    // Without the display (tools and tests of the modules above) nothing is ever held.
+    if (!d) return 0;
     if (device >= RIGHTMOUSE && device <= LEFTMOUSE) {
-        Window root, child;
-        int rx, ry, wx, wy;
-        unsigned int mask = 0;
-        XQueryPointer(d, XGraphicsTopWindow(), &root, &child, &rx, &ry, &wx, &wy, &mask);
+        int wx, wy;
+        unsigned int mask = QueryTop(&wx, &wy);
         unsigned int bit = device == RIGHTMOUSE    ? Button3Mask
                            : device == MIDDLEMOUSE ? Button2Mask
                                                    : Button1Mask;
@@ -269,6 +285,7 @@ int XGraphicsKeyboardCheckStatus() {
                 {XK_Y, 0},
                 {XK_Z, 0},
                 {XK_space, 0}};
+    if (!XGraphicsGetDisplay()) return 0;
     char keys[32];
     XQueryKeymap(XGraphicsGetDisplay(), keys);
     int status = 0;
@@ -280,7 +297,7 @@ int XGraphicsKeyboardCheckStatus() {
 int XGraphicsMenuEditQueueRead(short* value) {
     *value = 1;
     Display* d = XGraphicsGetDisplay();
-    if (!XPending(d)) return 0;
+    if (!d || !XPending(d)) return 0;
     XEvent ev;
     XNextEvent(d, &ev);
     if (ev.type == ButtonPress) {
@@ -305,11 +322,8 @@ int XGraphicsMenuEditQueueRead(short* value) {
 }
 
 void XGraphicsPointerMouseRead(short* x, short* y, short* left, short* middle, short* right) {
-    Window root, child;
-    int rx, ry, wx = 0, wy = 0;
-    unsigned int mask = 0;
-    XQueryPointer(XGraphicsGetDisplay(), XGraphicsTopWindow(), &root, &child, &rx, &ry, &wx, &wy,
-                  &mask);
+    int wx, wy;
+    unsigned int mask = QueryTop(&wx, &wy);
     *x = static_cast<short>(wx);
     *y = static_cast<short>(GraphicsMaxY + 2 - wy);
     *left = (mask & Button1Mask) ? 1 : 0;
@@ -318,17 +332,16 @@ void XGraphicsPointerMouseRead(short* x, short* y, short* left, short* middle, s
 }
 
 void XG_QueryPointer(int* x, int* y) {
-    Window root, child;
-    int rx, ry, wx = 0, wy = 0;
-    unsigned int mask = 0;
-    XQueryPointer(XGraphicsGetDisplay(), XGraphicsTopWindow(), &root, &child, &rx, &ry, &wx, &wy,
-                  &mask);
+    int wx, wy;
+    QueryTop(&wx, &wy);
     *x = wx;
     *y = GraphicsMaxY - wy;
 }
 
 void XG_GetMouseScreen(int* x, int* y) {
     Display* d = XGraphicsGetDisplay();
+    *x = *y = 0;
+    if (!d) return;
     Window root, child;
     int wx, wy;
     unsigned int mask = 0;
