@@ -45,9 +45,10 @@ using PixTransfer = Screen;
 using KqGL = Screen;
 using TilingScreen = Screen;
 
-// An 8-bit channel value as the 12-bit value that keeps it exactly.
+// An 8-bit screen value as the 12-bit frame word that the screen gives back for it: the byte's
+// 12-bit value in the top twelve bits (x 16), the byte repeated below.
 uint16_t To12(int b) {
-    return static_cast<uint16_t>((b * 4095 + 127) / 255);
+    return static_cast<uint16_t>(b * 257);
 }
 
 // A frame of a recognisable pattern: every pixel a different colour.

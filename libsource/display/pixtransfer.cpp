@@ -1,10 +1,9 @@
 // Pixel transfers to and from the screen; see pixtransfer.h.
 //
-// 12-bit channels sit in 16-bit containers with 4095 as full scale; GL reads an unsigned short
-// as a fraction of 65535, which would show a 12-bit frame at a sixteenth of its brightness and
-// leave only 16 levels of it on an 8-bit screen. Transfers of 12-bit headers therefore scale by
-// 65535 / 4095 on the way to the screen and by the inverse on the way back, so a frame read
-// back from the screen keeps every level the screen holds.
+// A 12-bit frame holds each value in the top twelve bits of a 16-bit word (value x 16), which is
+// what GL takes as an unsigned short fraction of 65535: frames go to and from the screen without
+// any scaling. A read back from an 8-bit screen gives byte x 257, whose top twelve bits are the
+// 12-bit value of that byte.
 //
 // Reading a one-channel (luminance) buffer takes the red channel alone: GL would otherwise sum
 // red, green and blue into it.
@@ -22,21 +21,6 @@ void SetScale(float rgb, float alpha) {
     glPixelTransferf(GL_BLUE_SCALE, rgb);
     glPixelTransferf(GL_ALPHA_SCALE, alpha);
 }
-
-bool Twelve(const FrameHeader* fh) {
-    return ClrGetOglType(fh->depth) == GL_UNSIGNED_SHORT && fh->depth == 12;
-}
-
-// Scales 12-bit transfers around a draw.
-struct DrawScale {
-    explicit DrawScale(const FrameHeader* fh) : on(Twelve(fh)) {
-        if (on) SetScale(65535.0f / 4095.0f, 65535.0f / 4095.0f);
-    }
-    ~DrawScale() {
-        if (on) SetScale(1, 1);
-    }
-    bool on;
-};
 
 bool Interlace() {
     static int have = -1;
@@ -67,11 +51,8 @@ void resetPixMode() {
 
 void lrectwriteFH(const FrameHeader* fh, const Rect* image, const Rect* screen) {
     void* pixels = setPixMode(fh, image);
-    {
-        DrawScale scale(fh);
-        kqDrawPixels(screen->x1, screen->y1, screen->x2, screen->y2, ClrGetOglFormat(fh->fmt),
-                     ClrGetOglType(fh->depth), pixels);
-    }
+    kqDrawPixels(screen->x1, screen->y1, screen->x2, screen->y2, ClrGetOglFormat(fh->fmt),
+                 ClrGetOglType(fh->depth), pixels);
     resetPixMode();
 }
 
@@ -82,11 +63,8 @@ void lrectwriteFHFlip(const FrameHeader* fh, const Rect* image, const Rect* scre
     glBitmap(0, 0, 0, 0, static_cast<float>(flipX ? screen->x2 + 1 : screen->x1),
              static_cast<float>(flipY ? screen->y2 + 1 : screen->y1), nullptr);
     glPixelZoom(flipX ? -1.0f : 1.0f, flipY ? -1.0f : 1.0f);
-    {
-        DrawScale scale(fh);
-        glDrawPixels(getRectWidth(screen), getRectHeight(screen), ClrGetOglFormat(fh->fmt),
-                     ClrGetOglType(fh->depth), pixels);
-    }
+    glDrawPixels(getRectWidth(screen), getRectHeight(screen), ClrGetOglFormat(fh->fmt),
+                 ClrGetOglType(fh->depth), pixels);
     glPixelZoom(1, 1);
     resetPixMode();
 }
@@ -108,7 +86,6 @@ void lrectwriteFHField(const FrameHeader* fh, const Rect* image, const Rect* scr
         shift = 1;
     }
     GLenum format = ClrGetOglFormat(fh->fmt), type = ClrGetOglType(fh->depth);
-    DrawScale scale(fh);
     if (Interlace()) {
         const GLenum GL_INTERLACE_SGIX_ = 0x8094;
         glEnable(GL_INTERLACE_SGIX_);
@@ -130,15 +107,12 @@ void lrectwriteFHField(const FrameHeader* fh, const Rect* image, const Rect* scr
 void lrectreadFH(const FrameHeader* fh, const Rect* image, const Rect* screen) {
     void* pixels = setPixMode(fh, image);
     GLenum format = ClrGetOglFormat(fh->fmt);
-    bool twelve = Twelve(fh);
-    float s = twelve ? 4095.0f / 65535.0f : 1.0f;
-    if (twelve || format == GL_LUMINANCE) SetScale(s, s);
     if (format == GL_LUMINANCE) {
         glPixelTransferf(GL_GREEN_SCALE, 0);
         glPixelTransferf(GL_BLUE_SCALE, 0);
     }
     kqReadPixels(screen->x1, screen->y1, screen->x2, screen->y2, format, ClrGetOglType(fh->depth),
                  pixels);
-    if (twelve || format == GL_LUMINANCE) SetScale(1, 1);
+    if (format == GL_LUMINANCE) SetScale(1, 1);
     resetPixMode();
 }
