@@ -33,8 +33,8 @@ const char* kUsage =
     "  write VOLUME PARTITION FILE [--frame N]   write a frame (a free one unless --frame)\n"
     "  read VOLUME PARTITION FRAME FILE   read a frame into FILE\n"
     "  id VOLUME PARTITION FRAME          print a frame's identity\n"
-    "PARTITION is an index or a name. Opening as master falls back to slave when a master is\n"
-    "already running.\n";
+    "PARTITION is an index or a name. info, write, read and id attach as slaves unless --master\n"
+    "is given; a would-be master attaches as slave while another master is running.\n";
 
 int Fail(const char* what) {
     int code = IoGetError();
@@ -71,7 +71,7 @@ struct Args {
 };
 
 bool ParseArgs(int argc, char** argv, Args* a) {
-    static const char* kFlags[] = {"--preallocate", "--block-device"};
+    static const char* kFlags[] = {"--preallocate", "--block-device", "--master"};
     for (int i = 1; i < argc; ++i) {
         std::string s = argv[i];
         if (s.rfind("--", 0) == 0) {
@@ -213,7 +213,8 @@ int CmdInfo(const Args& a) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    if (!Open(a.positional[1], 0, false, false)) return Fail("cannot open the volume");
+    if (!Open(a.positional[1], 0, a.Has("--master"), false))
+        return Fail("cannot open the volume");
     VolumeManager* vm = getCurrentVolumeManager();
     KQVolumeHeader h;
     GetVolumeParameters(&h);
@@ -224,6 +225,7 @@ int CmdInfo(const Args& a) {
                 vm->GetDevice()->UsesDirectIO() ? "on" : "off");
     SharedArena* arena = vm->GetSharedArenaPtr();
     int lockPid = IsVolumeLock();
+    std::printf("  attached as %s\n", vm->GetRole() == VolumeManager::ROLE_MASTER ? "master" : "slave");
     std::printf("  master %d, users %d, volume lock %d\n", vm->GetVolumeHeader()->GetMasterPid(),
                 vm->GetVolumeHeader()->GetNbUsers(), lockPid > 0 ? lockPid : 0);
     std::printf("  arena %s, processes %d of %u\n", arena->GetPath().c_str(),
@@ -239,8 +241,8 @@ int CmdInfo(const Args& a) {
     return 0;
 }
 
-int OpenFramePartition(const Args& a, bool master) {
-    if (!Open(a.positional[1], 0, master, false)) return Fail("cannot open the volume");
+int OpenFramePartition(const Args& a) {
+    if (!Open(a.positional[1], 0, a.Has("--master"), false)) return Fail("cannot open the volume");
     int index = PartitionArg(a.positional[2].c_str());
     if (index < 0 || OpenPartition(index) != 0) return Fail("cannot open the partition");
     return 0;
@@ -257,7 +259,7 @@ int CmdWrite(const Args& a) {
         return 1;
     }
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (int rc = OpenFramePartition(a, false)) return rc;
+    if (int rc = OpenFramePartition(a)) return rc;
     PartitionManager* pm = getCurrentPartitionManager();
     const size_t frameBytes = pm->getUnpackFrameByteSize();
     if (data.size() != frameBytes) {
@@ -316,7 +318,7 @@ int CmdRead(const Args& a) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    if (int rc = OpenFramePartition(a, false)) return rc;
+    if (int rc = OpenFramePartition(a)) return rc;
     int frame;
     if (FrameArg(a, &frame)) return 1;
     PartitionManager* pm = getCurrentPartitionManager();
@@ -343,7 +345,7 @@ int CmdId(const Args& a) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    if (int rc = OpenFramePartition(a, false)) return rc;
+    if (int rc = OpenFramePartition(a)) return rc;
     int frame;
     if (FrameArg(a, &frame)) return 1;
     std::printf("frame %d ", frame);

@@ -24,10 +24,12 @@ std::string Errno(const std::string& what) { return what + ": " + std::strerror(
 
 // A block of the heap: its size including this header, and for a free block the offset of the
 // next free block (0 ends the list).
+// Each block starts with a header of kAlign bytes, so the memory handed out stays aligned.
 struct Block {
     uint64_t size;
     uint64_t next;
 };
+constexpr uint64_t kBlockHeader = kAlign;
 
 bool CheckDirectory(const std::string& dir, std::string* why) {
     struct stat st;
@@ -120,7 +122,7 @@ ArenaFile::OpenResult ArenaFile::Open(const std::string& path, std::string* why)
     }
     dev_ = st.st_dev;
     ino_ = st.st_ino;
-    if (size_t(st.st_size) < sizeof(Header) + sizeof(Block)) {
+    if (size_t(st.st_size) < sizeof(Header) + kBlockHeader) {
         *why = "arena file " + path + " is too short";
         Close();
         return OpenResult::Corrupt;
@@ -227,7 +229,7 @@ bool ArenaFile::Contains(const void* p, size_t bytes) const {
 
 void* ArenaFile::Malloc(size_t bytes) {
     if (!base_ || bytes == 0 || bytes > size_) return nullptr;
-    uint64_t need = RoundUp(bytes + sizeof(Block), kAlign);
+    uint64_t need = RoundUp(bytes + kBlockHeader, kAlign);
     Header* h = header();
     char* base = static_cast<char*>(base_);
     h->allocLock.Lock();
@@ -250,14 +252,14 @@ void* ArenaFile::Malloc(size_t bytes) {
             else
                 h->freeHead = next;
             b->next = 0;
-            result = base + cur + sizeof(Block);
+            result = base + cur + kBlockHeader;
             break;
         }
         prev = cur;
         cur = b->next;
     }
     h->allocLock.Unlock();
-    if (result) std::memset(result, 0, need - sizeof(Block));
+    if (result) std::memset(result, 0, need - kBlockHeader);
     return result;
 }
 
@@ -265,7 +267,7 @@ void ArenaFile::Free(void* p) {
     if (!p || !Contains(p, 0)) return;
     Header* h = header();
     char* base = static_cast<char*>(base_);
-    uint64_t off = uint64_t(static_cast<char*>(p) - base) - sizeof(Block);
+    uint64_t off = uint64_t(static_cast<char*>(p) - base) - kBlockHeader;
     auto* b = reinterpret_cast<Block*>(base + off);
     h->allocLock.Lock();
     uint64_t prev = 0;
