@@ -20,6 +20,7 @@ FSDevice::FSDevice(const char* name) : name_(name ? name : "") {}
 FSDevice::~FSDevice() = default;
 
 bool FSDeviceFile::Preallocate = false;
+bool FSDeviceFile::DirectIO = true;
 bool FSDeviceBlock::BlockDevicesEnabled = false;
 
 namespace {
@@ -112,6 +113,7 @@ FSDeviceFile::FSDeviceFile(const char* path, int sizeMegabytes)
     } else {
         capacity_ = static_cast<unsigned long>(st.st_size) / kBlockSize;
     }
+    if (!DirectIO) return;
     directFd_ = open(path, O_RDWR | O_CLOEXEC | O_DIRECT);
     if (directFd_ < 0) NoteBufferedFallback(path, errno);
 }

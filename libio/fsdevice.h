@@ -71,6 +71,9 @@ public:
 
     // Reserve the whole file's blocks when it is created or extended (default: sparse).
     static bool Preallocate;
+    // Try direct I/O (default). Off, or refused by the file system, transfers go through the
+    // page cache.
+    static bool DirectIO;
 
     int BlockRead(void* buffer, unsigned long firstBlock, unsigned long blockCount,
                   unsigned long stepSize) override;

@@ -194,7 +194,7 @@ void* SharedArena::Memalign(size_t alignment, size_t bytes) {
 
 SharedArena::SharedArena(const char* arenaName, FSDevice*& device, const char* devicePath,
                          int sizeMegabytes, int init)
-    : path_(arenaName ? arenaName : "") {
+    : path_(arenaName ? arenaName : ""), ownerPid_(getpid()) {
     device = nullptr;
     if (path_.empty() || path_[0] != '/') {
         IO_SET_ERROR(IO_ERR_ARENA_CREATION, 0);
@@ -287,6 +287,12 @@ SharedArena::SharedArena(const char* arenaName, FSDevice*& device, const char* d
 
 SharedArena::~SharedArena() {
     if (!head_) return;
+    if (ownerPid_ != getpid()) {
+        // A forked child inherited this attachment: it was never registered, so it leaves the
+        // registry and the arena file alone.
+        file_.Close();
+        return;
+    }
     head_->lock.Lock();
     head_->registry.DeregisterPid();
     if (!head_->registry.IsAnyPidRegistered()) {

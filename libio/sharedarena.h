@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 
 #include "platform/shared_arena_file.h"
 #include "platform/shared_mutex.h"
@@ -124,6 +125,7 @@ private:
     std::string path_;
     platform::ArenaFile file_;
     SharedArenaHead* head_ = nullptr;
+    pid_t ownerPid_ = 0; // the process registered by this attachment
 };
 
 } // namespace libio

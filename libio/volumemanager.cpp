@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <unistd.h>
 
 #include "libio/fsdevice.h"
 #include "libio/ioerror.h"
@@ -27,7 +28,8 @@ std::string VolumeManager::_SharedArenaName(const char* devicePath) {
     return name;
 }
 
-VolumeManager::VolumeManager(const char* devicePath, int sizeMegabytes, int master, int init) {
+VolumeManager::VolumeManager(const char* devicePath, int sizeMegabytes, int master, int init)
+    : ownerPid_(getpid()) {
     std::string name = _SharedArenaName(devicePath);
     IoClearError();
     arena_ = new SharedArena(name.c_str(), device_, devicePath, sizeMegabytes, init);
@@ -54,7 +56,7 @@ VolumeManager::VolumeManager(const char* devicePath, int sizeMegabytes, int mast
 }
 
 VolumeManager::~VolumeManager() {
-    if (header_) {
+    if (header_ && ownerPid_ == getpid()) {
         if (role_ == ROLE_SLAVE)
             header_->UnregisterSlavePid();
         else if (role_ == ROLE_MASTER)

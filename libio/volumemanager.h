@@ -73,6 +73,7 @@ private:
     FSDevice* device_ = nullptr;
     SharedArena* arena_ = nullptr;
     VolumeHeader* header_ = nullptr;
+    int ownerPid_ = 0; // a forked child that inherits the volume must not unregister its parent
 };
 
 } // namespace libio

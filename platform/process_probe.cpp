@@ -1,6 +1,7 @@
 // Process liveness probes for the shared registries of the framestore.
 #include "platform/process_probe.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -50,8 +51,15 @@ uint64_t ProcessStartTime(pid_t pid) {
 }
 
 uint64_t SelfStartTime() {
-    static const uint64_t start = ProcessStartTime(getpid());
-    return start;
+    // Cached per process id: a forked child must not answer with its parent's start time.
+    static std::atomic<uint64_t> cached{0};
+    static std::atomic<pid_t> cachedPid{0};
+    pid_t me = getpid();
+    if (cachedPid.load() != me) {
+        cached.store(ProcessStartTime(me));
+        cachedPid.store(me);
+    }
+    return cached.load();
 }
 
 ProbeResult ClassifyProbe(int killResult, int error) {
