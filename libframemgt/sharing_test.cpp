@@ -9,6 +9,7 @@
 
 #include "libframemgt/framerefs.h"
 #include "libframemgt/storage.h"
+#include "libio/frameid.h"
 #include "libio/framerefmap.h"
 #include "libio/sharedarena.h"
 #include "libio/volume_test_support.h"
@@ -126,6 +127,35 @@ TEST_F(SharingTest, ProcessesAttachingAtOnceShareOneArena) {
     EXPECT_FALSE(std::filesystem::exists(VolumeManager::_SharedArenaName(volume_.c_str())));
 }
 
+TEST_F(SharingTest, ConfiguredRegistryFullRefusesTheNextProcess) {
+    const std::string saved = SharedArena::ConfigFile;
+    const unsigned long size = SharedArena::InitSize;
+    const int users = SharedArena::InitUser;
+    SharedArena::ConfigFile = (tmp_ / "libioSA.cfg").string();
+    testsupport::WriteFile(SharedArena::ConfigFile, "0x2000000 0x800000 2\n");
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(OpenVolume(volume_.c_str(), 0, 1, 0), 0);
+    {
+        VolumeManager second(volume_.c_str(), 0, 0, 0);
+        EXPECT_EQ(second.GetRole(), VolumeManager::ROLE_SLAVE);
+        EXPECT_EQ(IoGetError(), 0);
+        IoClearError();
+        VolumeManager third(volume_.c_str(), 0, 0, 0);
+        EXPECT_EQ(IoGetError(), IO_ERR_TOO_MANY_PROCESSES);
+    }
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Libio shared arena at 0x02000000, size 0x00800000, users 2"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(Registry().Capacity(), 2u);
+    EXPECT_EQ(std::filesystem::file_size(VolumeManager::_SharedArenaName(volume_.c_str())),
+              0x800000u);
+    CloseVolume();
+    SharedArena::ConfigFile = saved;
+    SharedArena::InitSize = size;
+    SharedArena::InitUser = users;
+}
+
 TEST_F(SharingTest, ConcurrentAllocationNeverHandsAFrameOutTwice) {
     constexpr int kChildren = 8;
     constexpr int kHeld = 25;
@@ -177,8 +207,11 @@ TEST_F(SharingTest, ConcurrentAllocationNeverHandsAFrameOutTwice) {
     EXPECT_EQ(getNbAvailableFrames(), freeBefore - kChildren * kHeld);
     // Every frame holds what its one owner wrote.
     std::set<uint32_t> owners;
+    std::set<std::pair<uint32_t, uint32_t>> identities;
     Buffer got = AlignedBuffer(slot);
     for (int f : all) {
+        FrameId id = getCurrentPartitionManager()->readFrameId(f);
+        identities.insert({id.Seconds(), id.Microseconds()});
         ASSERT_EQ(ReadVideoFrame(got.get(), f, nullptr), 0);
         uint32_t tag[2];
         std::memcpy(tag, got.get(), sizeof tag);
@@ -187,6 +220,8 @@ TEST_F(SharingTest, ConcurrentAllocationNeverHandsAFrameOutTwice) {
         EXPECT_EQ(getFrameRef(f), 1);
     }
     EXPECT_EQ(owners.size(), size_t(kChildren));
+    // Identities made by eight processes at once are still all different: they share one clock.
+    EXPECT_EQ(identities.size(), all.size());
     std::string gos(kChildren, 'G');
     WriteAll(go.fd[1], gos.data(), gos.size());
     for (pid_t k : kids) EXPECT_EQ(Wait(k), 0);

@@ -222,7 +222,8 @@ SharedArena::SharedArena(const char* arenaName, FSDevice*& device, const char* d
             }
             head->lock.Lock();
             if (!head->IsUnlinked()) {
-                if (head->registry.RegisterPid() != 0) IO_SET_ERROR(IO_ERR_TOO_MANY_PROCESSES, 0);
+                registered_ = head->registry.RegisterPid() == 0;
+                if (!registered_) IO_SET_ERROR(IO_ERR_TOO_MANY_PROCESSES, 0);
                 head->lock.Unlock();
                 head_ = head;
                 return;
@@ -250,7 +251,7 @@ SharedArena::SharedArena(const char* arenaName, FSDevice*& device, const char* d
             auto* head = new (p) SharedArenaHead(this, device, init);
             if (IoGetError() != 0) break;
             // Not yet visible to anyone: register before publishing.
-            head->registry.RegisterPid();
+            registered_ = head->registry.RegisterPid() == 0;
             int published = file_.Publish(&why);
             if (published == 1) {
                 head_ = head;
@@ -287,10 +288,11 @@ SharedArena::SharedArena(const char* arenaName, FSDevice*& device, const char* d
 
 SharedArena::~SharedArena() {
     if (!head_) return;
-    if (ownerPid_ != getpid()) {
-        // A forked child inherited this attachment: it was never registered, so it leaves the
-        // registry and the arena file alone.
+    if (ownerPid_ != getpid() || !registered_) {
+        // A forked child that inherited this attachment, or an attachment refused by a full
+        // registry: nothing of it is registered, so the registry and the arena file stay.
         file_.Close();
+        head_ = nullptr;
         return;
     }
     head_->lock.Lock();

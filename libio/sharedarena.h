@@ -126,6 +126,7 @@ private:
     platform::ArenaFile file_;
     SharedArenaHead* head_ = nullptr;
     pid_t ownerPid_ = 0; // the process registered by this attachment
+    bool registered_ = false;
 };
 
 } // namespace libio
