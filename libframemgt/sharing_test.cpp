@@ -15,60 +15,13 @@
 #include "libio/volume_test_support.h"
 #include "libio/volumeheader.h"
 #include "libio/volumemanager.h"
+#include "libframemgt/process_test_support.h"
 
 using namespace libio;
 using namespace libio::test;
+using namespace libframemgt::test;
 
 namespace {
-
-template <class F>
-pid_t Spawn(F fn) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int rc = fn();
-        CloseVolume();
-        _exit(rc);
-    }
-    return pid;
-}
-
-int Wait(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-bool ReadAll(int fd, void* p, size_t n) {
-    auto* c = static_cast<char*>(p);
-    while (n) {
-        ssize_t r = read(fd, c, n);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        c += r;
-        n -= size_t(r);
-    }
-    return true;
-}
-
-void WriteAll(int fd, const void* p, size_t n) {
-    const auto* c = static_cast<const char*>(p);
-    while (n) {
-        ssize_t r = write(fd, c, n);
-        if (r <= 0) return;
-        c += r;
-        n -= size_t(r);
-    }
-}
-
-struct Pipe {
-    int fd[2] = {-1, -1};
-    Pipe() { EXPECT_EQ(pipe(fd), 0); }
-    ~Pipe() {
-        close(fd[0]);
-        close(fd[1]);
-    }
-};
 
 constexpr int kFrameBytes = 720 * 576 * 3;
 

@@ -157,28 +157,26 @@ int PartitionManager::ReadFrameList(FS_FrameList* list, int count, void* packBuf
         return result;
     }
     for (int i = 0; i < count; ++i) {
-        if (list[i].nbFrames <= 0) continue;
-        IO_ASSERT((list[i].firstFrameId >= 0) &&
-                  (list[i].firstFrameId + list[i].nbFrames <= int(pt_->frames)));
-        const unsigned long start = frameBlock(list[i].firstFrameId);
-        const unsigned long blocks = (unsigned long)list[i].nbFrames * pt_->frameblocksize;
-        IO_ASSERT(start + blocks <= (unsigned long)pt_->firstlbn + pt_->nblks);
-        result |= fsd_->BlockRead(list[i].buffer, start, blocks, pt_->framestepsize);
+        result |= readListElement(list[i], false);
         if (result == -1) return -1;
     }
     return result;
 }
 
+// One list element in one transfer: its frames' (or proxies') slots one after the other.
+int PartitionManager::readListElement(const FS_FrameList& e, bool proxy) {
+    if (e.nbFrames <= 0) return 0;
+    IO_ASSERT((e.firstFrameId >= 0) && (e.firstFrameId + e.nbFrames <= int(pt_->frames)));
+    const unsigned long start = proxy ? proxyBlock(e.firstFrameId) : frameBlock(e.firstFrameId);
+    const unsigned long blocks =
+        (unsigned long)e.nbFrames * (proxy ? pt_->proxyblocksize : pt_->frameblocksize);
+    IO_ASSERT(start + blocks <= (unsigned long)pt_->firstlbn + pt_->nblks);
+    return fsd_->BlockRead(e.buffer, start, blocks, proxy ? pt_->proxystepsize : pt_->framestepsize);
+}
+
 int PartitionManager::ReadProxyList(FS_FrameList* list, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (list[i].nbFrames <= 0) continue;
-        IO_ASSERT((list[i].firstFrameId >= 0) &&
-                  (list[i].firstFrameId + list[i].nbFrames <= int(pt_->frames)));
-        const unsigned long start = proxyBlock(list[i].firstFrameId);
-        const unsigned long blocks = (unsigned long)list[i].nbFrames * pt_->proxyblocksize;
-        IO_ASSERT(start + blocks <= (unsigned long)pt_->firstlbn + pt_->nblks);
-        if (fsd_->BlockRead(list[i].buffer, start, blocks, pt_->proxystepsize) == -1) return -1;
-    }
+    for (int i = 0; i < count; ++i)
+        if (readListElement(list[i], true) == -1) return -1;
     return 0;
 }
 
@@ -201,29 +199,30 @@ int PartitionManager::BlockWrite(const void* buffer, unsigned long startblk, uns
 // ---------------------------------------------------------------------------------------------
 // Identities in the slots
 
-FrameId PartitionManager::readFrameId(int frame) {
+// The last GetMinIOSize() blocks of a frame's slot, which end with its identity.
+PartitionManager::IdBlocks PartitionManager::idBlocks(int frame) {
     IO_ASSERT(frame >= 0 && frame < int(pt_->frames));
-    const unsigned long m = fsd_->GetMinIOSize();
-    const unsigned long bs = fsd_->GetBlockSize();
-    const unsigned long blk = pt_->framestart + (unsigned long)(frame + 1) * pt_->frameblocksize - m;
-    IO_ASSERT(blk >= pt_->firstlbn && blk < (unsigned long)pt_->firstlbn + pt_->nblks);
-    std::unique_ptr<uint8_t, decltype(&std::free)> buf(
-        static_cast<uint8_t*>(std::aligned_alloc(bs, m * bs)), &std::free);
-    if (!buf || fsd_->BlockRead(buf.get(), blk, m, 1) != 0) return NULL_FRAME_ID;
-    return FrameId(buf.get() + m * bs - KQ_FRAME_ID_BYTES);
+    IdBlocks r;
+    r.count = fsd_->GetMinIOSize();
+    r.bytes = r.count * fsd_->GetBlockSize();
+    r.first = pt_->framestart + (unsigned long)(frame + 1) * pt_->frameblocksize - r.count;
+    IO_ASSERT(r.first >= pt_->firstlbn && r.first < (unsigned long)pt_->firstlbn + pt_->nblks);
+    r.buffer.reset(static_cast<uint8_t*>(std::aligned_alloc(fsd_->GetBlockSize(), r.bytes)));
+    if (r.buffer && fsd_->BlockRead(r.buffer.get(), r.first, r.count, 1) != 0) r.buffer.reset();
+    return r;
+}
+
+FrameId PartitionManager::readFrameId(int frame) {
+    IdBlocks b = idBlocks(frame);
+    if (!b.buffer) return NULL_FRAME_ID;
+    return FrameId(b.buffer.get() + b.bytes - KQ_FRAME_ID_BYTES);
 }
 
 int PartitionManager::updateFrameId(int frame, const FrameId& id) {
-    IO_ASSERT(frame >= 0 && frame < int(pt_->frames));
-    const unsigned long m = fsd_->GetMinIOSize();
-    const unsigned long bs = fsd_->GetBlockSize();
-    const unsigned long blk = pt_->framestart + (unsigned long)(frame + 1) * pt_->frameblocksize - m;
-    IO_ASSERT(blk >= pt_->firstlbn && blk < (unsigned long)pt_->firstlbn + pt_->nblks);
-    std::unique_ptr<uint8_t, decltype(&std::free)> buf(
-        static_cast<uint8_t*>(std::aligned_alloc(bs, m * bs)), &std::free);
-    if (!buf || fsd_->BlockRead(buf.get(), blk, m, 1) != 0) return -1;
-    id.Store(buf.get() + m * bs - KQ_FRAME_ID_BYTES);
-    return fsd_->BlockWrite(buf.get(), blk, m, 1);
+    IdBlocks b = idBlocks(frame);
+    if (!b.buffer) return -1;
+    id.Store(b.buffer.get() + b.bytes - KQ_FRAME_ID_BYTES);
+    return fsd_->BlockWrite(b.buffer.get(), b.first, b.count, 1);
 }
 
 } // namespace libio

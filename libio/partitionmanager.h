@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 #include "libio/frameid.h"
 #include "libio/volumeformat.h"
@@ -78,6 +80,17 @@ private:
     void checkFrame(int frame, bool proxy) const;
     int writeSlotStamped(void* slot, int frame);
     int refuseUnavailable(const char* what) const;
+    int readListElement(const FS_FrameList& element, bool proxy);
+    struct FreeDeleter {
+        void operator()(void* p) const { std::free(p); }
+    };
+    // The blocks at the end of a slot that hold its identity, read into buffer (null when the
+    // read failed).
+    struct IdBlocks {
+        unsigned long first = 0, count = 0, bytes = 0;
+        std::unique_ptr<uint8_t, FreeDeleter> buffer;
+    };
+    IdBlocks idBlocks(int frame);
 
     FSDevice* fsd_;
     KQPartitionTable* pt_;
