@@ -80,6 +80,32 @@ TEST_F(SharingTest, ProcessesAttachingAtOnceShareOneArena) {
     EXPECT_FALSE(std::filesystem::exists(VolumeManager::_SharedArenaName(volume_.c_str())));
 }
 
+TEST_F(SharingTest, ArenaLeftByDeadProcessesIsReplaced) {
+    Pipe ready;
+    pid_t child = Spawn([&] {
+        if (!Attach()) return 1;
+        for (int i = 0; i < 5; ++i) allocFreeFrame();
+        getCurrentFrameRefMap()->Lock().Lock();
+        char c = 'L';
+        WriteAll(ready.fd[1], &c, 1);
+        pause();
+        return 0;
+    });
+    char c;
+    ASSERT_TRUE(ReadAll(ready.fd[0], &c, 1));
+    kill(child, SIGKILL);
+    EXPECT_EQ(Wait(child), 128 + SIGKILL);
+    EXPECT_TRUE(std::filesystem::exists(VolumeManager::_SharedArenaName(volume_.c_str())));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Attach());
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("was left by processes that died; starting a new one"), std::string::npos)
+        << err;
+    // A fresh arena: the dead process's references are gone with it.
+    EXPECT_EQ(getNbFreeFrames(), 242);
+    EXPECT_EQ(allocFreeFrame(), 10);
+}
+
 TEST_F(SharingTest, ConfiguredRegistryFullRefusesTheNextProcess) {
     const std::string saved = SharedArena::ConfigFile;
     const unsigned long size = SharedArena::InitSize;

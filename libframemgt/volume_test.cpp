@@ -170,6 +170,32 @@ TEST_F(FramestoreTest, NewProcessSeesTheSameHeaderAndMaps) {
     std::snprintf(id, sizeof id, "identity %08x %u.%06u", written[12].HostId(),
                   written[12].Seconds(), written[12].Microseconds());
     EXPECT_NE(read.find(id), std::string::npos) << read << " want " << id;
+    std::string shown = Fsvol({"id", volume_, "0", "12"}, &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_NE(shown.find(id), std::string::npos) << shown;
+
+    // A frame written by the tool reads back here, byte for byte.
+    std::string in = (tmp_ / "in.raw").string();
+    Buffer pattern = AlignedBuffer(kFrameBytes);
+    FillPattern(pattern.get(), kFrameBytes, 77);
+    testsupport::WriteFile(in, std::string(reinterpret_cast<char*>(pattern.get()), kFrameBytes));
+    std::string wrote = Fsvol({"write", volume_, "Main", in, "--frame", "40"}, &rc);
+    ASSERT_EQ(rc, 0) << wrote;
+    EXPECT_NE(wrote.find("frame 40 written"), std::string::npos) << wrote;
+    ASSERT_EQ(OpenVolume(volume_.c_str(), 0, 0, 0), 0);
+    ASSERT_EQ(OpenPartition(0), 0);
+    int forty = 40;
+    updateFrameRefMap(&forty, 1);
+    Buffer back = AlignedBuffer(getCurrentPartitionManager()->getPackFrameByteSize());
+    ASSERT_EQ(ReadVideoFrame(back.get(), 40, nullptr), 0);
+    EXPECT_EQ(std::memcmp(back.get(), pattern.get(), kFrameBytes), 0);
+    // Wrong sizes and frame numbers are refused with a message.
+    testsupport::WriteFile(in, "short");
+    EXPECT_NE(Fsvol({"write", volume_, "Main", in}, &rc).find("holds 5 bytes"), std::string::npos);
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(Fsvol({"read", volume_, "Main", "999", out}, &rc).find("not a frame"),
+              std::string::npos);
+    EXPECT_EQ(rc, 1);
 }
 
 TEST_F(FramestoreTest, SecondMasterRefusedOrAttachedAsSlave) {
@@ -193,6 +219,9 @@ TEST_F(FramestoreTest, SecondMasterRefusedOrAttachedAsSlave) {
 TEST_F(FramestoreTest, DeadMasterIsReplaced) {
     MakeVolume(volume_);
     CloseVolume();
+    // A slave keeps the arena alive while the master comes and dies.
+    VolumeManager slave(volume_.c_str(), 0, 0, 0);
+    ASSERT_EQ(slave.GetRole(), VolumeManager::ROLE_SLAVE);
     Pipe ready;
     pid_t child = Spawn([&] {
         if (OpenVolume(volume_.c_str(), 0, 1, 0) != 0) return 1;

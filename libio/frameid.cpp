@@ -28,6 +28,10 @@ const FrameId NULL_FRAME_ID(0, 0, 0);
 
 void FrameId::SetSharedClock(std::atomic<uint64_t>* lastIssued) { gSharedClock.store(lastIssued); }
 
+void FrameId::ReleaseSharedClock(std::atomic<uint64_t>* clock) {
+    gSharedClock.compare_exchange_strong(clock, nullptr);
+}
+
 FrameId::FrameId() {
     struct timeval tv;
     if (gettimeofday(&tv, nullptr) != 0) return;

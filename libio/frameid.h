@@ -39,6 +39,8 @@ public:
     // The counter of the last identity issued on a volume (kept in its shared arena); null
     // returns to the process's own counter.
     static void SetSharedClock(std::atomic<uint64_t>* lastIssued);
+    // Returns to the process's own counter if clock is the shared one in use (its volume closes).
+    static void ReleaseSharedClock(std::atomic<uint64_t>* clock);
 
 private:
     uint32_t magic_ = kMagic;

@@ -221,6 +221,16 @@ SharedArena::SharedArena(const char* arenaName, FSDevice*& device, const char* d
                 break;
             }
             head->lock.Lock();
+            if (!head->IsUnlinked() && !head->registry.IsAnyPidRegistered()) {
+                // Every process of this arena died without detaching: nothing it holds (frame
+                // references, locks, the header image) belongs to anyone. Start afresh.
+                std::fprintf(stderr,
+                             "Libio : shared arena %s was left by processes that died; "
+                             "starting a new one\n",
+                             path_.c_str());
+                file_.RemoveName();
+                head->SetUnlinked(this);
+            }
             if (!head->IsUnlinked()) {
                 registered_ = head->registry.RegisterPid() == 0;
                 if (!registered_) IO_SET_ERROR(IO_ERR_TOO_MANY_PROCESSES, 0);

@@ -64,7 +64,7 @@ VolumeManager::~VolumeManager() {
         else
             IO_ASSERT(role_ == ROLE_FAILED);
     }
-    if (arena_ && arena_->GetHead()) FrameId::SetSharedClock(nullptr);
+    if (arena_ && arena_->GetHead()) FrameId::ReleaseSharedClock(&arena_->GetHead()->lastFrameIdTime);
     delete device_;
     delete arena_;
 }
