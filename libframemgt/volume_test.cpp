@@ -125,6 +125,66 @@ TEST_F(FramestoreTest, FramesReadBackByteEqualWithTheirIdentities) {
     EXPECT_EQ(std::memcmp(again.get(), want.get(), kFrameBytes), 0);
 }
 
+TEST_F(FramestoreTest, ProxiesAndPackedFramesWaitForTheImageOperators) {
+    MakeVolume(volume_, 100);
+    KQVolumeHeader h;
+    GetVolumeParameters(&h);
+    const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
+    const uint32_t half = h.datablks / 2;
+    ASSERT_EQ(CreatePartitionL(0, 0, "Main", partitionDir_.c_str(), half, first, 720, 576, 130,
+                               1.333f, 0.5f, 130, 0),
+              0);
+    ASSERT_EQ(CreatePartitionL(1, 0, "Packed", partitionDir_.c_str(), h.datablks - half,
+                               first + half, 720, 576, 128, 1.333f, 1.0f, 134, 0),
+              0);
+
+    // Proxy slots of their own: ready proxies go in and out; proxies made from frames wait.
+    ASSERT_EQ(OpenPartition(0), 0);
+    PartitionManager* pm = getCurrentPartitionManager();
+    EXPECT_EQ(pm->getPartitionTable()->proxies, 1);
+    const uint32_t proxyBytes = pm->getPackProxyByteSize();
+    EXPECT_EQ(pm->getUnpackProxyByteSize(), 360u * 288 * 3);
+    int f = allocFreeFrame();
+    Buffer frame = PatternFrame(3);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(WriteVideoFrame(frame.get(), f, 0, frame.get()), -1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(IoGetError(), IO_ERR_PACKING_UNAVAILABLE);
+    EXPECT_NE(err.find("need the image operators"), std::string::npos) << err;
+    EXPECT_TRUE(pm->readFrameId(f).IsNull()); // nothing was written
+    ASSERT_EQ(WriteVideoFrame(frame.get(), f, FS_PROXY_NONE, frame.get()), 0);
+    Buffer proxy = AlignedBuffer(proxyBytes);
+    FillPattern(proxy.get(), proxyBytes, 4);
+    ASSERT_EQ(pm->WriteProxyOnly(proxy.get(), f), 0);
+    Buffer back = AlignedBuffer(proxyBytes * 2);
+    ASSERT_EQ(ReadProxyL(back.get(), f, nullptr), 0);
+    EXPECT_EQ(std::memcmp(back.get(), proxy.get(), proxyBytes), 0);
+    FS_FrameList list = {f, 1, back.get() + proxyBytes};
+    ASSERT_EQ(ReadProxyListL(&list, 1), 0);
+    EXPECT_EQ(std::memcmp(back.get() + proxyBytes, proxy.get(), proxyBytes), 0);
+
+    // Packed depth codes: refused before anything reaches the device.
+    ASSERT_EQ(OpenPartition(1), 0);
+    pm = getCurrentPartitionManager();
+    EXPECT_EQ(pm->getPartitionTable()->proxies, 0);
+    EXPECT_EQ(pm->getPartitionTable()->proxydepth, 8);
+    f = allocFreeFrame();
+    Buffer packed = AlignedBuffer(pm->getPackFrameByteSize());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(WriteVideoFrame(packed.get(), f, FS_PROXY_NONE, packed.get()), -1);
+    EXPECT_EQ(IoGetError(), IO_ERR_PACKING_UNAVAILABLE);
+    EXPECT_EQ(ReadVideoFrame(packed.get(), f, packed.get()), -1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(pm->readFrameId(f).IsNull());
+    // Slots as stored still move: archives keep packed frames in that form.
+    FillPattern(packed.get(), pm->getPackFrameByteSize() - 16, 5);
+    ASSERT_EQ(WritePackFrame(packed.get(), f, FS_PROXY_NONE, nullptr), 0);
+    EXPECT_FALSE(pm->readFrameId(f).IsNull());
+    Buffer stored = AlignedBuffer(pm->getPackFrameByteSize());
+    ASSERT_EQ(ReadDataFrame(stored.get(), f), 0);
+    EXPECT_EQ(std::memcmp(stored.get(), packed.get(), pm->getPackFrameByteSize() - 16), 0);
+}
+
 TEST_F(FramestoreTest, ReadingAnUnreferencedFrameStops) {
     MakeVolume(volume_);
     Buffer b = PatternFrame(0);
