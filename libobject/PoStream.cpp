@@ -457,6 +457,9 @@ PoBase* PoInput::get() {
     bool registered = shared_->pending.back().registered;
     shared_->pending.pop_back();
     if (!registered) registerObject(object);
+    // An object whose record broke off is not handed out half read; it goes with the reader
+    // unless something in the stream already took it.
+    if (shared_->broken) return nullptr;
     return object;
 }
 
