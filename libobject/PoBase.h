@@ -112,6 +112,10 @@ struct PoClassEntry {
 // first registration.
 class ClassTable {
 public:
+    ClassTable() = default;
+    ~ClassTable() { delete[] entries_; }
+    ClassTable(const ClassTable&) = delete;
+    ClassTable& operator=(const ClassTable&) = delete;
     int insert(int id, const char* name, PoCreateFunction create, PoReadFunction read, int needs);
     int remove(int id);
     const char* name(int id) const;
@@ -145,6 +149,10 @@ struct PoFunctionEntry {
 
 class FunctionTable {
 public:
+    FunctionTable() = default;
+    ~FunctionTable() { delete[] entries_; }
+    FunctionTable(const FunctionTable&) = delete;
+    FunctionTable& operator=(const FunctionTable&) = delete;
     int insert(int code, const char* name, PoAnyFunction function);
     int remove(int code);
     const char* name(int code) const;
