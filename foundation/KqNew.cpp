@@ -52,3 +52,7 @@ void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept 
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
     KqTransient::deallocate(p);
 }
+
+// Referenced by the link options of the foundation library, so that every program linking it
+// takes these operators even where a sanitizer runtime offers its own first.
+extern "C" const int kqGlobalAllocator = 1;

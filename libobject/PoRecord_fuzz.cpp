@@ -3,7 +3,6 @@
 // again, and the graph is taken apart. Reading must report bad input, never crash or overrun.
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <vector>
 
 #include "libobject/PoMessage.h"
@@ -15,27 +14,25 @@
 namespace {
 int quiet(const char*) { return 0; }
 
-// Holds every object reachable from the roots, breaks the links between them (hostile input
-// can tie objects into cycles that counting alone never frees), then lets them go.
-void TearDown(const std::vector<PoBase*>& roots) {
-    std::set<PoBase*> seen;
-    std::vector<PoBase*> todo(roots.begin(), roots.end());
-    while (!todo.empty()) {
-        PoBase* o = todo.back();
-        todo.pop_back();
-        if (!o || !seen.insert(o).second) continue;
-        o->ref();
-        if (auto* n = dynamic_cast<potest::Node*>(o)) todo.insert(todo.end(), n->links.begin(), n->links.end());
-        if (auto* t = dynamic_cast<PoContainer*>(o))
-            t->forEach([](PoBase* m, void* v) { static_cast<std::vector<PoBase*>*>(v)->push_back(m); }, &todo);
-    }
-    for (PoBase* o : seen) {
+// Holds every object the reader registered, breaks the links between them (hostile input can
+// tie objects into cycles that counting alone never frees), then lets them go.
+void TearDown(std::vector<PoBase*>& all, const std::vector<PoBase*>& roots) {
+    for (PoBase* o : all) {
         if (auto* n = dynamic_cast<potest::Node*>(o)) n->clearLinks();
         if (auto* t = dynamic_cast<PoContainer*>(o)) t->clear();
     }
-    for (PoBase* o : seen) o->unref();
+    for (PoBase* o : all) o->unref();
     for (PoBase* o : roots)
         if (o) o->unref();
+}
+
+void Collect(PoInput& in, std::vector<PoBase*>& all) {
+    in.table()->forEach(
+        [](PoBase* o, void* v) {
+            o->ref();
+            static_cast<std::vector<PoBase*>*>(v)->push_back(o);
+        },
+        &all);
 }
 } // namespace
 
@@ -48,15 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)once;
 
-    std::vector<PoBase*> roots;
+    std::vector<PoBase*> roots, all;
     {
         PoMemoryStream s(data, size);
         PoInput in(s);
-        for (int i = 0; i < 64 && !in.eof(); ++i) {
+        for (int i = 0; i < 64 && in.size() >= 8; ++i) {
             PoBase* o = nullptr;
             in >> o;
             roots.push_back(o);
         }
+        Collect(in, all);
     }
     {
         // Reading into an existing object walks the base-class records instead.
@@ -66,12 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         in >> target;
         PoAvlTree tree;
         in >> tree;
+        Collect(in, all);
+        tree.clear();
     }
     PoDeviceMemory mem(256, 256);
     {
         PoOutput out(mem);
         for (PoBase* o : roots) out.put(o);
     }
-    TearDown(roots);
+    TearDown(all, roots);
     return 0;
 }

@@ -126,7 +126,8 @@ TEST(PoSearchTreeTest, ReferencesSearchAndEmptyCases) {
     int calls = 0;
     t.forEach([](PoBase*, void* c) { ++*static_cast<int*>(c); }, &calls);
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(t.remove(Keyed(1)), nullptr);
+    PoBase absent;
+    EXPECT_EQ(t.remove(&absent), nullptr);
 
     PoBase* one = Keyed(5);
     EXPECT_EQ(t.insert(one), 0);

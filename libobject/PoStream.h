@@ -176,6 +176,9 @@ private:
     int depth_ = 0;
 };
 
+// A read loop over the records of a content stops when fewer than 8 bytes remain (size() < 8):
+// a nested reader there finds no record and reads nothing, so eof() alone never turns true.
+
 // Reads the next record as the base-class part of an existing object.
 PbError poClassRead(PoInput& in, PoBase& object);
 

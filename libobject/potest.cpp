@@ -41,7 +41,7 @@ PbError Node::read(PoInput& in) {
     unsigned count = 0;
     in >> count;
     clearLinks();
-    for (unsigned i = 0; i < count && !in.eof(); ++i) {
+    for (unsigned i = 0; i < count && in.size() >= 8; ++i) { // a record needs 8 bytes
         Node* n = nullptr;
         in >> n; // takes the reference this node holds
         links.push_back(n);
