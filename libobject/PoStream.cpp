@@ -352,14 +352,24 @@ PoInput& PoInput::operator>>(char* text) {
 
 bool PoInput::readText(std::string& out, unsigned maxBytes) {
     out.clear();
-    unsigned n = 0;
-    while (n < maxBytes && !shared_->broken && unread_ > 0) {
-        char c;
-        if (!scalar(c)) break;
-        ++n;
-        if (c == 0) return true;
-        out.push_back(c);
+    if (shared_->broken) return false;
+    std::streambuf* buf = shared_->buf;
+    unsigned limit = std::min<unsigned>(maxBytes, unsigned(std::max<int32_t>(unread_, 0)));
+    for (unsigned n = 0; n < limit; ++n) {
+        int c = buf ? buf->sbumpc() : std::char_traits<char>::eof();
+        if (c == std::char_traits<char>::eof()) {
+            unread_ -= int32_t(n);
+            shared_->stream.setstate(std::ios::eofbit | std::ios::failbit);
+            fault(true, "Persistent stream ends inside a record");
+            return false;
+        }
+        if (c == 0) {
+            unread_ -= int32_t(n + 1);
+            return true;
+        }
+        out.push_back(char(c));
     }
+    unread_ -= int32_t(limit);
     return false;
 }
 
@@ -414,6 +424,14 @@ PoInput& PoInput::operator>>(double& v) {
 PoInput& PoInput::operator>>(PbUId& id) {
     if (mode() != pbArchiveStandard) return *this;
     int32_t host = id.host(), sec = id.seconds(), usec = id.microseconds();
+    if (!shared_->broken && unread_ >= 20) {
+        uint8_t b[20];
+        if (fetch(b, 20)) {
+            unread_ -= 20;
+            id.set(int32_t(GetBE32(b)), int32_t(GetBE32(b + 12)), int32_t(GetBE32(b + 16)));
+        }
+        return *this;
+    }
     scalar(host);
     scalar(sec);
     scalar(usec);
