@@ -50,10 +50,8 @@ public:
     void setMaxIndex(unsigned n, KqBool fill, char fillByte) {
         if (n == max_) return;
         T* fresh = new T[size_t(n) + 1];
-        size_t keep = size_t(std::min(max_, n)) + 1;
-        std::memcpy(static_cast<void*>(fresh), data_, keep * sizeof(T));
-        size_t rest = (size_t(n) + 1 - keep) * sizeof(T);
-        if (rest) std::memset(static_cast<void*>(fresh + keep), fill ? fillByte : 0, rest);
+        std::memcpy(static_cast<void*>(fresh), data_, (size_t(std::min(max_, n)) + 1) * sizeof(T));
+        if (n > max_) std::memset(static_cast<void*>(fresh + max_ + 1), fill ? fillByte : 0, size_t(n - max_) * sizeof(T));
         delete[] data_;
         data_ = fresh;
         max_ = n;
@@ -112,9 +110,15 @@ public:
         --end_;
         return v;
     }
+    // Empty, with the storage shrunk to its one slot.
     void removeAll() override {
         end_ = -1;
-        setMaxIndex(0);
+        if (max_ == 0) return;
+        T* fresh = new T[1];
+        fresh[0] = data_[0];
+        delete[] data_;
+        data_ = fresh;
+        max_ = 0;
     }
     KqCollection<T>* clone() override { return new KqArray<T>(15, kqFalse, 0); }
 
