@@ -16,6 +16,8 @@ class KqArray : public KqCollection<T> {
     static_assert(std::is_trivially_copyable_v<T>, "KqArray holds plain values (bytes, pointers)");
 
 public:
+    using KqCollection<T>::insert;
+    using KqCollection<T>::remove;
     explicit KqArray(unsigned maxIndex = 15, KqBool fill = kqFalse, char fillByte = 0)
         : max_(maxIndex), fill_(fill), fillByte_(fillByte) {
         data_ = new T[size_t(max_) + 1];
@@ -145,6 +147,7 @@ protected:
 template <class T>
 class KqDynamicArray : public KqArray<T> {
 public:
+    using KqArray<T>::insert;
     explicit KqDynamicArray(unsigned maxIndex = 15, KqBool fill = kqFalse, char fillByte = 0)
         : KqArray<T>(maxIndex, fill, fillByte) {}
 
@@ -176,6 +179,7 @@ class KqDynamicPtrArray : public KqDynamicArray<T> {
     static_assert(std::is_pointer_v<T>, "KqDynamicPtrArray holds pointers");
 
 public:
+    using KqArray<T>::remove;
     explicit KqDynamicPtrArray(unsigned maxIndex = 15) : KqDynamicArray<T>(maxIndex, kqTrue, 0) {}
 
     KqBool empty() override { return kqBool(first(0) > this->max_); }

@@ -130,6 +130,25 @@ TEST(KqListTest, RemoveEveryEqualEntryAndDetachOnDestruction) {
     EXPECT_EQ(a.collection(), nullptr);
 }
 
+TEST(KqCollectionTest, AddAndRemoveAcrossKinds) {
+    KqArray<char> a(15);
+    for (char c : {'a', 'b', 'c'}) a.insert(c);
+    KqList<char> l;
+    l.append('z');
+    l.add(a);
+    EXPECT_EQ(l.entries(), 4u);
+    EXPECT_EQ(l.index('c'), 3u);
+    KqDynamicArray<char> d(1);
+    d.add(l);
+    d.remove(a);
+    EXPECT_EQ(d.entries(), 1u);
+    EXPECT_EQ(d[0], 'z');
+    a.shift(1, 2); // room for two at position 1; the storage grows by two
+    EXPECT_EQ(a.maxIndex(), 17u);
+    EXPECT_EQ(a[3], 'b');
+    EXPECT_EQ(a[4], 'c');
+}
+
 TEST(KqListTest, LookupByPositionUsesTheNearestEnd) {
     KqList<int> l;
     for (int v = 0; v < 10; ++v) l.append(v * 10);

@@ -32,6 +32,8 @@ template <class T>
 class KqList : public KqCollection<T> {
 public:
     enum Reason { itemAdded = 0, itemRemoved = 1, allRemoved = 2, listDestroyed = 3 };
+    using KqCollection<T>::insert;
+    using KqCollection<T>::remove;
 
     KqList() : iterators_(1) {}
     KqList(const KqList&) = delete;
