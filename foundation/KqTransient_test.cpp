@@ -68,12 +68,7 @@ TEST(KqTransientTest, GlobalNewThrowsAfterTheMessageAndNothrowReturnsNull) {
               "Malloc error: failed to allocate 777777 byte(s)\nMalloc error: failed to allocate 777777 byte(s)\n");
     // The real system refusing a request that cannot be met behaves the same way.
     testing::internal::CaptureStdout();
-    EXPECT_THROW(
-        {
-            std::vector<char> huge;
-            huge.reserve(size_t(1) << 62);
-        },
-        std::bad_alloc);
+    EXPECT_THROW(::operator delete(::operator new(size_t(1) << 62)), std::bad_alloc);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Malloc error: failed to allocate"), std::string::npos);
 }
 
