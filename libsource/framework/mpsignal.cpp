@@ -239,6 +239,15 @@ void Die(const char *what) {
 
 } // namespace
 
+int mpDescribeSignal(const siginfo_t &info, char *out, int size) {
+    Report r;
+    Describe(r, info);
+    int n = static_cast<int>(r.n) < size - 1 ? static_cast<int>(r.n) : size - 1;
+    memcpy(out, r.text, n);
+    out[n] = 0;
+    return n;
+}
+
 void mpReportChild(const MpTaskEntry &e, int slot, const siginfo_t &info, bool unexpectedExit) {
     Report r;
     TaskLine(r, e.name, e.pid.load(), e.parent, slot, e.mforkId.load());

@@ -78,5 +78,7 @@ int mpBind(int processor);
 [[noreturn]] void mpStopProgram();
 // Puts SIGFPE on the arithmetic-exception callback once the handlers are installed.
 void mpInstallFPE();
+// The description of a signal as the reports give it; returns its length (for tests).
+int mpDescribeSignal(const siginfo_t &info, char *out, int size);
 // Writes the report of a child that ended badly (mpsignal.cpp).
 void mpReportChild(const MpTaskEntry &e, int slot, const siginfo_t &info, bool unexpectedExit);

@@ -146,6 +146,12 @@ void *StartRoutine(void *p) {
         mpEntry = e;
         mpForkId = e->mforkId.load();
     }
+    // The thread inherited its creator's mask, taken while the creator held the table lock.
+    sigset_t ours;
+    sigemptyset(&ours);
+    sigaddset(&ours, ThreadSuspendSignal());
+    sigaddset(&ours, ThreadWakeSignal());
+    pthread_sigmask(SIG_UNBLOCK, &ours, nullptr);
     if (run) {
         try {
             entry(arg);

@@ -1,0 +1,242 @@
+// The fatal-signal report and the stop of the program.
+#include "libsource/framework/mp.h"
+
+#include "libsource/framework/mptable.h"
+#include "libsource/framework/mptest.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string Describe(int signo, int code, void *addr = nullptr, int err = 0) {
+    siginfo_t info{};
+    info.si_signo = signo;
+    info.si_code = code;
+    info.si_errno = err;
+    info.si_addr = addr;
+    char text[2048];
+    mpDescribeSignal(info, text, sizeof text);
+    return text;
+}
+
+TEST(MpSignal, DescriptionsFollowTheSignalAndItsCode) {
+    void *a = reinterpret_cast<void *>(uintptr_t{0x00007f12345678a0});
+    struct Case {
+        int signo, code;
+        void *addr;
+        int err;
+        const char *text;
+    } cases[] = {
+        {SIGSEGV, SEGV_MAPERR, a, 0,
+         "SIGSEGV - Segmentation Fault\nSignal was generated internally: \n"
+         "address not mapped to object at address 0x00007f12345678a0\n"},
+        {SIGSEGV, SEGV_ACCERR, nullptr, 0,
+         "SIGSEGV - Segmentation Fault\nSignal was generated internally: \n"
+         "invalid permissions for mapped object at address 0x0000000000000000\n"},
+        {SIGFPE, FPE_FLTDIV, a, 0,
+         "SIGFPE - Arithmetic Exception\nSignal was generated internally: \n"
+         "floating point divide by zero at address 0x00007f12345678a0\n"},
+        {SIGILL, 42, a, 0,
+         "SIGILL - Illegal Instruction\nSignal was generated internally: \n"
+         "unknown signal specific code at address 0x00007f12345678a0\n"},
+        {SIGTRAP, TRAP_BRKPT, nullptr, 0,
+         "SIGTRAP - Trace/Breanpoint Trap\nSignal was generated internally: \nprocess breakpoint\n"},
+        {SIGTERM, 3, nullptr, 5,
+         "SIGTERM - Terminated\nError code for signal: 5\nSignal was generated internally: \n"
+         "No extra signal information available\n"},
+        {SIGINT, -4, nullptr, 0, "SIGINT - Interrupt\nUnknown user initiated signal\n"},
+        {70, 1, nullptr, 0,
+         "Unknown Signal\nSignal was generated internally: \nNo extra signal information available\n"},
+        {40, -4, nullptr, 0, "undefined\nUnknown user initiated signal\n"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(Describe(c.signo, c.code, c.addr, c.err), c.text);
+
+    siginfo_t info{};
+    info.si_signo = SIGUSR2;
+    info.si_code = SI_QUEUE;
+    info.si_pid = 321;
+    info.si_uid = 1000;
+    char text[512];
+    mpDescribeSignal(info, text, sizeof text);
+    EXPECT_STREQ(text, "SIRUSR2 - User Signal 2\nSignal was generated via sigqueue(3).\n"
+                       "Sending process ID: 321\nSending user ID: 1000\n");
+    info.si_signo = SIGCHLD;
+    info.si_code = CLD_KILLED;
+    info.si_status = 9;
+    mpDescribeSignal(info, text, sizeof text);
+    EXPECT_STREQ(text, "SIGCHLD - Child Status Changed\nSignal was generated internally: \n"
+                       "child was killed\nChild process ID: 321\nExit value or signal: 9\n");
+    info.si_signo = SIGPOLL;
+    info.si_code = POLL_IN;
+    info.si_band = 17;
+    mpDescribeSignal(info, text, sizeof text);
+    EXPECT_STREQ(text, "SIGPOLL - Pollable Event\nSignal was generated internally: \n"
+                       "data input available on band 17\n");
+}
+
+// The death tests start the task layer in a child that re-runs this program.
+class MpSignalDeath : public testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+void Fault(void *) {
+    *reinterpret_cast<volatile int *>(uintptr_t{0x00006ead00000010}) = 1;
+}
+
+void CrashInATask() {
+    MpSetFatalWait(300);
+    MpSetSignalHandler();
+    MpSession session(2);
+    MpTaskHandle *h = MpAllocateTaskHandle();
+    MpCreateTask(h, "Crasher", Fault, nullptr);
+    MpWaitTask(h);
+}
+
+TEST_F(MpSignalDeath, AFaultInATaskIsReportedAndStopsTheProgram) {
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EXIT(CrashInATask(), testing::ExitedWithCode(1),
+                "\nTask Crasher \\(pid [0-9]+ - ppid [0-9]+ - taskId 6 - mforkId -1 \\)\n"
+                "abnormal termination, signal = 11\n"
+                "SIGSEGV - Segmentation Fault\n"
+                "Signal was generated internally: \n"
+                "address not mapped to object at address 0x00006ead00000010\n");
+    // The report's wait is kept before the program ends.
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, 300ms);
+}
+
+int Recurse(int depth) {
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(depth);
+    return depth > 1000000 ? frame[0] : Recurse(depth + 1) + frame[0];
+}
+
+void Overflow(void *) { Recurse(0); }
+
+void OverflowAStack() {
+    MpSetFatalWait(0);
+    MpSetSignalHandler();
+    MpSession session(2);
+    MpTaskHandle *h = MpAllocateTaskHandle();
+    MpCreateTask(h, "Deep", Overflow, nullptr);
+    MpWaitTask(h);
+}
+
+TEST_F(MpSignalDeath, AStackOverflowHitsTheRedZoneAndIsReported) {
+    EXPECT_EXIT(OverflowAStack(), testing::ExitedWithCode(1),
+                "Task Deep .*\nabnormal termination, signal = 11\nSIGSEGV - Segmentation Fault\n");
+}
+
+void TerminateMain() {
+    MpSetFatalWait(0);
+    MpSetSignalHandler();
+    MpSession session(2);
+    kill(getpid(), SIGTERM);
+    std::this_thread::sleep_for(5s);
+}
+
+TEST_F(MpSignalDeath, ATerminationRequestNamesItsSender) {
+    EXPECT_EXIT(TerminateMain(), testing::ExitedWithCode(1),
+                "abnormal termination, signal = 15\nSIGTERM - Terminated\n"
+                "Signal was generated via kill\\(2\\) or sigsend\\(2\\).\n"
+                "Sending process ID: [0-9]+\nSending user ID: [0-9]+\n");
+}
+
+void SignalBeforeTheTable() {
+    MpSetSignalHandler();
+    raise(SIGUSR1);
+    std::this_thread::sleep_for(5s);
+}
+
+TEST_F(MpSignalDeath, ASignalBeforeTheTableIsBuiltEndsAtOnce) {
+    EXPECT_EXIT(SignalBeforeTheTable(), testing::ExitedWithCode(1),
+                "\nInternal Error: Caught a signal before task management was initialised.\n"
+                "Exiting\nSIGUSR1 - User Signal 1\n");
+}
+
+void LeftToTheSystem() {
+    setenv("KQ_DONT_CATCH_ERROR_SIGNALS", "", 1);
+    MpSetSignalHandler();
+    MpSession session(2);
+    MpTaskHandle *h = MpAllocateTaskHandle();
+    MpCreateTask(h, "Crasher", Fault, nullptr);
+    MpWaitTask(h);
+}
+
+TEST_F(MpSignalDeath, ErrorSignalsCanBeLeftToTheSystem) {
+    EXPECT_EXIT(LeftToTheSystem(), testing::KilledBySignal(SIGSEGV), "");
+}
+
+void ProgramKilledFromOutside() {
+    MpSetFatalWait(0);
+    MpSetSignalHandler();
+    MpSession session(2);
+    MpTaskHandle *h = MpAllocateTaskHandle();
+    char sleep[] = "sleep", forever[] = "30";
+    char *argv[] = {sleep, forever, nullptr};
+    MpCreateSlaveProc(h, "/bin/sleep", argv);
+    kill(MpQueryTaskPID(h), SIGKILL);
+    std::this_thread::sleep_for(5s);
+}
+
+TEST_F(MpSignalDeath, AProgramKilledFromOutsideStopsTheProgram) {
+    EXPECT_EXIT(ProgramKilledFromOutside(), testing::ExitedWithCode(1),
+                "Task /bin/sleep \\(pid [0-9]+ - ppid [0-9]+ - taskId 6 - mforkId -1 \\)\n"
+                "abnormal termination, signal = 9\n"
+                "SIGCHLD - Child Status Changed\nSignal was generated internally: \n"
+                "child was killed\nChild process ID: [0-9]+\nExit value or signal: 9\n");
+}
+
+// At the stop every separate program is killed; the program's pid is left in a file.
+void CrashWithAProgram(const char *pidFile) {
+    MpSetFatalWait(0);
+    MpSetSignalHandler();
+    MpSession session(2);
+    MpTaskHandle *h = MpAllocateTaskHandle();
+    char sleep[] = "sleep", forever[] = "30";
+    char *argv[] = {sleep, forever, nullptr};
+    MpCreateSlaveProc(h, "/bin/sleep", argv);
+    std::ofstream(pidFile) << MpQueryTaskPID(h) << "\n";
+    raise(SIGSEGV);
+}
+
+TEST_F(MpSignalDeath, TheStopKillsTheSeparatePrograms) {
+    // The death test's child runs this test again from the start: it finds the name here.
+    if (!getenv("MPSIGNAL_PIDFILE")) {
+        char name[] = "/tmp/mpsignal-XXXXXX";
+        int fd = mkstemp(name);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        setenv("MPSIGNAL_PIDFILE", name, 1);
+    }
+    const std::string path = getenv("MPSIGNAL_PIDFILE");
+    EXPECT_EXIT(CrashWithAProgram(path.c_str()), testing::ExitedWithCode(1), "signal = 11");
+    pid_t pid = 0;
+    std::ifstream(path) >> pid;
+    unlink(path.c_str());
+    unsetenv("MPSIGNAL_PIDFILE");
+    ASSERT_GT(pid, 0);
+    // Gone, or a zombie waiting for its new parent: either way no longer sleeping.
+    std::string stat;
+    for (int i = 0; i < 200; ++i) {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+        if (!f || !std::getline(f, stat)) break;
+        if (stat.find(") Z") != std::string::npos) break;
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(stat.empty() || stat.find(") Z") != std::string::npos) << stat;
+}
+
+} // namespace
