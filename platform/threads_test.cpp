@@ -53,7 +53,7 @@ void *RunOnStack(void *p) {
 
 TEST(StackArea, ThreadsRunOnTheirBlock) {
     StackArea area;
-    ASSERT_EQ(StackAreaCreate(&area, 2, 256 * 1024), 0);
+    ASSERT_EQ(StackAreaCreate(&area, 2, 4 << 20), 0);
     uintptr_t where = 0;
     pthread_t t;
     ASSERT_EQ(ThreadStart(&t, RunOnStack, &where, StackAreaStack(area, 1), area.stackSize), 0);

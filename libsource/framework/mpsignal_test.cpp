@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <sys/mman.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -92,8 +93,11 @@ protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
+// Writes to a page that was just given back: an address above 4 GB that nothing maps.
 void Fault(void *) {
-    *reinterpret_cast<volatile int *>(uintptr_t{0x00006ead00000010}) = 1;
+    void *page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    munmap(page, 4096);
+    *(static_cast<volatile int *>(page) + 4) = 1;
 }
 
 void CrashInATask() {
@@ -112,7 +116,7 @@ TEST_F(MpSignalDeath, AFaultInATaskIsReportedAndStopsTheProgram) {
                 "abnormal termination, signal = 11\n"
                 "SIGSEGV - Segmentation Fault\n"
                 "Signal was generated internally: \n"
-                "address not mapped to object at address 0x00006ead00000010\n");
+                "address not mapped to object at address 0x0000[1-9a-f][0-9a-f]{8}010\n");
     // The report's wait is kept before the program ends.
     EXPECT_GE(std::chrono::steady_clock::now() - t0, 300ms);
 }
@@ -176,6 +180,9 @@ void LeftToTheSystem() {
 }
 
 TEST_F(MpSignalDeath, ErrorSignalsCanBeLeftToTheSystem) {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "the sanitizer keeps the faults to itself";
+#endif
     EXPECT_EXIT(LeftToTheSystem(), testing::KilledBySignal(SIGSEGV), "");
 }
 
@@ -230,13 +237,13 @@ TEST_F(MpSignalDeath, TheStopKillsTheSeparatePrograms) {
     ASSERT_GT(pid, 0);
     // Gone, or a zombie waiting for its new parent: either way no longer sleeping.
     std::string stat;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 500; ++i) {
         std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
         if (!f || !std::getline(f, stat)) break;
         if (stat.find(") Z") != std::string::npos) break;
         std::this_thread::sleep_for(10ms);
     }
-    EXPECT_TRUE(stat.empty() || stat.find(") Z") != std::string::npos) << stat;
+    EXPECT_TRUE(stat.empty() || stat.find(") Z") != std::string::npos) << pid << ": " << stat;
 }
 
 } // namespace

@@ -251,6 +251,7 @@ int ReserveSlot() {
 // ---- The table ----
 
 void mpTaskTableBuild(int processors) {
+    assert(MpTaskList.state.load() == 0 && "the task layer is initialised once");
     TableLock guard;
     const int nb = processors + 5;
     MpTaskEntry *entries = new (std::nothrow) MpTaskEntry[nb];
@@ -536,5 +537,5 @@ int MpIsTaskBlocked(MpTaskHandle *handle) {
 
 int MpQueryTaskPID(MpTaskHandle *handle) {
     TableLock guard;
-    return Entry(handle->tid.load()).pid.load();
+    return Entry(handle ? handle->tid.load() : UNUSED_TASK_ID).pid.load();
 }
