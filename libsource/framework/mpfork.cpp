@@ -34,6 +34,18 @@ template <class Cond> bool SpinUntil(Cond cond) {
     }
 }
 
+// Waits until done(word) holds: spins first, then sleeps on the word, counted in sleepers so
+// that whoever changes the word knows to wake it. Returns the word's last value.
+template <class Done>
+uint32_t WaitUntil(std::atomic<uint32_t> &word, std::atomic<uint32_t> &sleepers, Done done) {
+    uint32_t v;
+    if (SpinUntil([&] { return done(v = word.load(std::memory_order_acquire)); })) return v;
+    sleepers.fetch_add(1, std::memory_order_seq_cst);
+    while (!done(v = word.load(std::memory_order_seq_cst))) FutexWait(&word, v);
+    sleepers.fetch_sub(1, std::memory_order_relaxed);
+    return v;
+}
+
 // A barrier for the processors of the pool. Waiters spin for a short while (a job usually
 // follows the last one closely) and then sleep in the kernel, so idle workers cost nothing.
 class Barrier {
@@ -51,17 +63,14 @@ public:
             if (sleepers_.load(std::memory_order_seq_cst) != 0) FutexWake(&phase_);
             return;
         }
-        if (SpinUntil([&] { return phase_.load(std::memory_order_acquire) != phase; })) return;
-        sleepers_.fetch_add(1, std::memory_order_seq_cst);
-        while (phase_.load(std::memory_order_seq_cst) == phase) FutexWait(&phase_, phase);
-        sleepers_.fetch_sub(1, std::memory_order_relaxed);
+        WaitUntil(phase_, sleepers_, [phase](uint32_t v) { return v != phase; });
     }
 
 private:
     int n_ = 1;
     alignas(64) std::atomic<uint32_t> arrived_{0};
     alignas(64) std::atomic<uint32_t> phase_{0};
-    alignas(64) std::atomic<int> sleepers_{0};
+    alignas(64) std::atomic<uint32_t> sleepers_{0};
 };
 
 // The start and the end of a job. The caller opens a new generation of work; each worker runs
@@ -83,13 +92,7 @@ public:
     }
     // Returns the generation that follows seen, once the caller has opened it.
     uint32_t await(uint32_t seen) {
-        if (SpinUntil([&] { return generation_.load(std::memory_order_acquire) != seen; }))
-            return generation_.load(std::memory_order_acquire);
-        sleepers_.fetch_add(1, std::memory_order_seq_cst);
-        uint32_t g;
-        while ((g = generation_.load(std::memory_order_seq_cst)) == seen) FutexWait(&generation_, seen);
-        sleepers_.fetch_sub(1, std::memory_order_relaxed);
-        return g;
+        return WaitUntil(generation_, sleepers_, [seen](uint32_t v) { return v != seen; });
     }
     void done() {
         if (pending_.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
@@ -97,11 +100,7 @@ public:
             FutexWake(&pending_);
     }
     void finish() {
-        if (SpinUntil([&] { return pending_.load(std::memory_order_acquire) == 0; })) return;
-        callerAsleep_.store(1, std::memory_order_seq_cst);
-        uint32_t p;
-        while ((p = pending_.load(std::memory_order_seq_cst)) != 0) FutexWait(&pending_, p);
-        callerAsleep_.store(0, std::memory_order_relaxed);
+        WaitUntil(pending_, callerAsleep_, [](uint32_t v) { return v == 0; });
     }
 
 private:
@@ -154,13 +153,13 @@ MpPacked nothingCall{&Nothing};
 MpPacked exitCall{nullptr};
 
 // Every pool thread, the caller included, runs at the pool's priority.
-void InitForkProc() { mpSetPriority(39); }
+void MpInitForkProc() { mpSetPriority(39); }
 
 } // namespace
 
 // ---- Workers ----
 
-void mpPoolWorker(void *slotNumber) {
+void mpEntry(void *slotNumber) {
     const int i = static_cast<int>(reinterpret_cast<intptr_t>(slotNumber));
     for (uint32_t seen = 0;;) {
         seen = pool.gate.await(seen);
@@ -195,7 +194,7 @@ void mpPoolStart(int processors) {
         e.kind = MP_WORKER;
         e.blocked = 0;
         e.handle = nullptr;
-        e.entry = mpPoolWorker;
+        e.entry = mpEntry;
         e.arg = reinterpret_cast<void *>(static_cast<intptr_t>(i));
         e.mforkId.store(i);
         if (int rc = mpStartThread(i)) {
@@ -211,7 +210,7 @@ void mpPoolStart(int processors) {
         }
     }
     if (guard.owns_lock()) guard.unlock();
-    if (pool.n >= 2) mpForkAll(InitForkProc);
+    if (pool.n >= 2) mpForkAll(MpInitForkProc);
 }
 
 void mpPoolStop() {

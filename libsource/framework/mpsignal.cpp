@@ -119,7 +119,7 @@ void TaskLine(Report &r, const char *name, long pid, long ppid, long taskId, lon
 
 // The calling thread's task line; a thread the task layer did not start has no entry.
 void OwnTaskLine(Report &r) {
-    if (MpTaskEntry *e = mpEntry)
+    if (MpTaskEntry *e = mpMyEntry)
         TaskLine(r, e->name, e->pid.load(std::memory_order_relaxed), e->parent, mpTaskId,
                  e->mforkId.load(std::memory_order_relaxed));
     else

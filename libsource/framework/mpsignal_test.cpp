@@ -21,12 +21,27 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string Describe(int signo, int code, void *addr = nullptr, int err = 0) {
+struct Info {
+    int signo, code;
+    void *addr = nullptr;
+    int err = 0, pid = 0, uid = 0, status = 0;
+    long band = 0;
+};
+
+std::string Describe(const Info &i) {
     siginfo_t info{};
-    info.si_signo = signo;
-    info.si_code = code;
-    info.si_errno = err;
-    info.si_addr = addr;
+    info.si_signo = i.signo;
+    info.si_code = i.code;
+    info.si_errno = i.err;
+    if (i.signo == SIGCHLD || i.code <= 0) {
+        info.si_pid = i.pid;
+        info.si_uid = i.uid;
+        info.si_status = i.status;
+    } else if (i.signo == SIGPOLL) {
+        info.si_band = i.band;
+    } else {
+        info.si_addr = i.addr;
+    }
     char text[2048];
     mpDescribeSignal(info, text, sizeof text);
     return text;
@@ -35,56 +50,46 @@ std::string Describe(int signo, int code, void *addr = nullptr, int err = 0) {
 TEST(MpSignal, DescriptionsFollowTheSignalAndItsCode) {
     void *a = reinterpret_cast<void *>(uintptr_t{0x00007f12345678a0});
     struct Case {
-        int signo, code;
-        void *addr;
-        int err;
+        Info info;
         const char *text;
     } cases[] = {
-        {SIGSEGV, SEGV_MAPERR, a, 0,
+        {{SIGSEGV, SEGV_MAPERR, a},
          "SIGSEGV - Segmentation Fault\nSignal was generated internally: \n"
          "address not mapped to object at address 0x00007f12345678a0\n"},
-        {SIGSEGV, SEGV_ACCERR, nullptr, 0,
+        {{SIGSEGV, SEGV_ACCERR},
          "SIGSEGV - Segmentation Fault\nSignal was generated internally: \n"
          "invalid permissions for mapped object at address 0x0000000000000000\n"},
-        {SIGFPE, FPE_FLTDIV, a, 0,
+        {{SIGFPE, FPE_FLTDIV, a},
          "SIGFPE - Arithmetic Exception\nSignal was generated internally: \n"
          "floating point divide by zero at address 0x00007f12345678a0\n"},
-        {SIGILL, 42, a, 0,
+        {{SIGILL, 42, a},
          "SIGILL - Illegal Instruction\nSignal was generated internally: \n"
          "unknown signal specific code at address 0x00007f12345678a0\n"},
-        {SIGTRAP, TRAP_BRKPT, nullptr, 0,
+        {{SIGTRAP, TRAP_BRKPT},
          "SIGTRAP - Trace/Breanpoint Trap\nSignal was generated internally: \nprocess breakpoint\n"},
-        {SIGTERM, 3, nullptr, 5,
+        {{SIGTERM, 3, nullptr, 5},
          "SIGTERM - Terminated\nError code for signal: 5\nSignal was generated internally: \n"
          "No extra signal information available\n"},
-        {SIGINT, -4, nullptr, 0, "SIGINT - Interrupt\nUnknown user initiated signal\n"},
-        {70, 1, nullptr, 0,
+        {{SIGINT, -4}, "SIGINT - Interrupt\nUnknown user initiated signal\n"},
+        {{70, 1},
          "Unknown Signal\nSignal was generated internally: \nNo extra signal information available\n"},
-        {40, -4, nullptr, 0, "undefined\nUnknown user initiated signal\n"},
+        {{40, -4}, "undefined\nUnknown user initiated signal\n"},
+        {{SIGUSR2, SI_QUEUE, nullptr, 0, 321, 1000},
+         "SIRUSR2 - User Signal 2\nSignal was generated via sigqueue(3).\n"
+         "Sending process ID: 321\nSending user ID: 1000\n"},
+        {{SIGHUP, SI_USER, nullptr, 0, -2, 0},
+         "SIGHUP - Hangup\nSignal was generated via kill(2) or sigsend(2).\n"
+         "Sending process ID: -2\nSending user ID: 0\n"},
+        {{SIGCHLD, CLD_KILLED, nullptr, 0, 321, 0, 9},
+         "SIGCHLD - Child Status Changed\nSignal was generated internally: \n"
+         "child was killed\nChild process ID: 321\nExit value or signal: 9\n"},
+        {{SIGPOLL, POLL_IN, nullptr, 0, 0, 0, 0, 17},
+         "SIGPOLL - Pollable Event\nSignal was generated internally: \n"
+         "data input available on band 17\n"},
+        {{SIGPOLL, POLL_HUP},
+         "SIGPOLL - Pollable Event\nSignal was generated internally: \ndevice disconnected\n"},
     };
-    for (const Case &c : cases) EXPECT_EQ(Describe(c.signo, c.code, c.addr, c.err), c.text);
-
-    siginfo_t info{};
-    info.si_signo = SIGUSR2;
-    info.si_code = SI_QUEUE;
-    info.si_pid = 321;
-    info.si_uid = 1000;
-    char text[512];
-    mpDescribeSignal(info, text, sizeof text);
-    EXPECT_STREQ(text, "SIRUSR2 - User Signal 2\nSignal was generated via sigqueue(3).\n"
-                       "Sending process ID: 321\nSending user ID: 1000\n");
-    info.si_signo = SIGCHLD;
-    info.si_code = CLD_KILLED;
-    info.si_status = 9;
-    mpDescribeSignal(info, text, sizeof text);
-    EXPECT_STREQ(text, "SIGCHLD - Child Status Changed\nSignal was generated internally: \n"
-                       "child was killed\nChild process ID: 321\nExit value or signal: 9\n");
-    info.si_signo = SIGPOLL;
-    info.si_code = POLL_IN;
-    info.si_band = 17;
-    mpDescribeSignal(info, text, sizeof text);
-    EXPECT_STREQ(text, "SIGPOLL - Pollable Event\nSignal was generated internally: \n"
-                       "data input available on band 17\n");
+    for (const Case &c : cases) EXPECT_EQ(Describe(c.info), c.text);
 }
 
 // The death tests start the task layer in a child that re-runs this program.
@@ -100,18 +105,32 @@ void Fault(void *) {
     *(static_cast<volatile int *>(page) + 4) = 1;
 }
 
-void CrashInATask() {
-    MpSetFatalWait(300);
+// Runs fn as a named task under the fatal-signal handler, the report's wait shortened.
+void RunTask(const char *name, void (*fn)(void *), int waitMs) {
+    MpSetFatalWait(waitMs);
     MpSetSignalHandler();
     MpSession session(2);
     MpTaskHandle *h = MpAllocateTaskHandle();
-    MpCreateTask(h, "Crasher", Fault, nullptr);
+    MpCreateTask(h, name, fn, nullptr);
     MpWaitTask(h);
+}
+
+// Starts a separate program that sleeps, under the handler, with no wait before the stop.
+MpTaskHandle *StartSleeper() {
+    MpSetFatalWait(0);
+    MpSetSignalHandler();
+    static MpSession *session = new MpSession(2);
+    (void)session;
+    MpTaskHandle *h = MpAllocateTaskHandle();
+    static char sleep[] = "sleep", forever[] = "30";
+    static char *argv[] = {sleep, forever, nullptr};
+    MpCreateSlaveProc(h, "/bin/sleep", argv);
+    return h;
 }
 
 TEST_F(MpSignalDeath, AFaultInATaskIsReportedAndStopsTheProgram) {
     auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EXIT(CrashInATask(), testing::ExitedWithCode(1),
+    EXPECT_EXIT(RunTask("Crasher", Fault, 300), testing::ExitedWithCode(1),
                 "\nTask Crasher \\(pid [0-9]+ - ppid [0-9]+ - taskId 6 - mforkId -1 \\)\n"
                 "abnormal termination, signal = 11\n"
                 "SIGSEGV - Segmentation Fault\n"
@@ -129,17 +148,8 @@ int Recurse(int depth) {
 
 void Overflow(void *) { Recurse(0); }
 
-void OverflowAStack() {
-    MpSetFatalWait(0);
-    MpSetSignalHandler();
-    MpSession session(2);
-    MpTaskHandle *h = MpAllocateTaskHandle();
-    MpCreateTask(h, "Deep", Overflow, nullptr);
-    MpWaitTask(h);
-}
-
 TEST_F(MpSignalDeath, AStackOverflowHitsTheRedZoneAndIsReported) {
-    EXPECT_EXIT(OverflowAStack(), testing::ExitedWithCode(1),
+    EXPECT_EXIT(RunTask("Deep", Overflow, 0), testing::ExitedWithCode(1),
                 "Task Deep .*\nabnormal termination, signal = 11\nSIGSEGV - Segmentation Fault\n");
 }
 
@@ -172,11 +182,7 @@ TEST_F(MpSignalDeath, ASignalBeforeTheTableIsBuiltEndsAtOnce) {
 
 void LeftToTheSystem() {
     setenv("KQ_DONT_CATCH_ERROR_SIGNALS", "", 1);
-    MpSetSignalHandler();
-    MpSession session(2);
-    MpTaskHandle *h = MpAllocateTaskHandle();
-    MpCreateTask(h, "Crasher", Fault, nullptr);
-    MpWaitTask(h);
+    RunTask("Crasher", Fault, 0);
 }
 
 TEST_F(MpSignalDeath, ErrorSignalsCanBeLeftToTheSystem) {
@@ -187,14 +193,7 @@ TEST_F(MpSignalDeath, ErrorSignalsCanBeLeftToTheSystem) {
 }
 
 void ProgramKilledFromOutside() {
-    MpSetFatalWait(0);
-    MpSetSignalHandler();
-    MpSession session(2);
-    MpTaskHandle *h = MpAllocateTaskHandle();
-    char sleep[] = "sleep", forever[] = "30";
-    char *argv[] = {sleep, forever, nullptr};
-    MpCreateSlaveProc(h, "/bin/sleep", argv);
-    kill(MpQueryTaskPID(h), SIGKILL);
+    kill(MpQueryTaskPID(StartSleeper()), SIGKILL);
     std::this_thread::sleep_for(5s);
 }
 
@@ -208,14 +207,7 @@ TEST_F(MpSignalDeath, AProgramKilledFromOutsideStopsTheProgram) {
 
 // At the stop every separate program is killed; the program's pid is left in a file.
 void CrashWithAProgram(const char *pidFile) {
-    MpSetFatalWait(0);
-    MpSetSignalHandler();
-    MpSession session(2);
-    MpTaskHandle *h = MpAllocateTaskHandle();
-    char sleep[] = "sleep", forever[] = "30";
-    char *argv[] = {sleep, forever, nullptr};
-    MpCreateSlaveProc(h, "/bin/sleep", argv);
-    std::ofstream(pidFile) << MpQueryTaskPID(h) << "\n";
+    std::ofstream(pidFile) << MpQueryTaskPID(StartSleeper()) << "\n";
     raise(SIGSEGV);
 }
 

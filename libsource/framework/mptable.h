@@ -52,7 +52,7 @@ extern MpTaskTable MpTaskList;
 // The calling thread's slot, its entry (null for threads the task layer did not start) and
 // its processor number.
 extern thread_local int mpTaskId;
-extern thread_local MpTaskEntry *mpEntry;
+extern thread_local MpTaskEntry *mpMyEntry;
 extern thread_local int mpForkId;
 
 // Module state of the roles (mpinit.cpp).
@@ -69,7 +69,7 @@ void mpTaskTableShutdown();
 // Starts and stops the pool's workers (mpfork.cpp), called with the table built.
 void mpPoolStart(int processors);
 void mpPoolStop();
-void mpPoolWorker(void *slotNumber);
+void mpEntry(void *slotNumber);
 // Real-time requests through the replaceable system calls; a refusal is noted once on the
 // console and returned (mpinit.cpp).
 int mpSetPriority(int ndpri);

@@ -29,7 +29,7 @@
 
 MpTaskTable MpTaskList;
 thread_local int mpTaskId = -1;
-thread_local MpTaskEntry *mpEntry = nullptr;
+thread_local MpTaskEntry *mpMyEntry = nullptr;
 thread_local int mpForkId = -1;
 
 namespace {
@@ -76,7 +76,7 @@ void FreeEntry(int slot) {
 // The suspend handshake: the task parks here until it is resumed.
 void OnSuspend(int) {
     int saved = errno;
-    if (MpTaskEntry *e = mpEntry) {
+    if (MpTaskEntry *e = mpMyEntry) {
         e->parked.store(1);
         while (e->suspend.load() != 0) FutexWait(&e->suspend, 1);
         e->parked.store(0);
@@ -143,7 +143,7 @@ void *StartRoutine(void *p) {
         run = e->runState.load() != MP_STOPPING;
         if (run) e->runState.store(MP_RUNNING);
         mpTaskId = slot;
-        mpEntry = e;
+        mpMyEntry = e;
         mpForkId = e->mforkId.load();
     }
     // The thread inherited its creator's mask, taken while the creator held the table lock.
@@ -238,6 +238,13 @@ MpTaskEntry &Entry(int taskId) {
     return MpTaskList.task[taskId];
 }
 
+// The entry a handle is attached to, or null; the caller holds the lock.
+MpTaskEntry *Attached(const MpTaskHandle *handle) {
+    if (!handle) return nullptr;
+    const int slot = handle->tid.load();
+    return slot == UNUSED_TASK_ID ? nullptr : &Entry(slot);
+}
+
 // Reserves the highest free slot for a new task or program; the caller holds the lock.
 int ReserveSlot() {
     if (MpTaskList.state.load() != 1) return -1;
@@ -277,7 +284,7 @@ void mpTaskTableBuild(int processors) {
     main.kind = MP_MAIN;
     main.runState.store(MP_RUNNING);
     mpTaskId = MAIN_THREAD_ID;
-    mpEntry = &main;
+    mpMyEntry = &main;
     mpForkId = -1;
     InstallTaskSignals();
     reaperStop.store(false);
@@ -330,7 +337,7 @@ void mpTaskTableShutdown() {
     MpTaskList.task = nullptr;
     MpTaskList.nbTasks = 0;
     MpTaskList.stacks = StackArea{};
-    mpEntry = nullptr;
+    mpMyEntry = nullptr;
     MpTaskList.changed.notify_all();
     MpTaskList.state.store(0);
 }
@@ -464,7 +471,7 @@ bool MpAmITask(const MpTaskHandle *handle) {
 int MpMyTaskId() { return mpTaskId; }
 
 bool MpTaskStopRequested() {
-    MpTaskEntry *e = mpEntry;
+    MpTaskEntry *e = mpMyEntry;
     return e && e->kind == MP_TASK && e->runState.load(std::memory_order_relaxed) == MP_STOPPING;
 }
 
@@ -475,12 +482,11 @@ void MpTaskCheckStop() {
 // ---- Suspend and resume ----
 
 void MpBlockTask(MpTaskHandle *handle) {
-    if (!handle) return;
     TableLock guard;
+    MpTaskEntry *attached = Attached(handle);
+    if (!attached || attached->blocked) return;
+    MpTaskEntry &e = *attached;
     const int slot = handle->tid.load();
-    if (slot == UNUSED_TASK_ID) return;
-    MpTaskEntry &e = Entry(slot);
-    if (e.blocked) return;
     if (e.kind == MP_PROGRAM) {
         int rc = SpawnSignal(e.pidfd, SIGSTOP);
         if (rc != 0 && rc != ESRCH && pErrUnix) {
@@ -508,12 +514,10 @@ void MpBlockTask(MpTaskHandle *handle) {
 }
 
 void MpUnblockTask(MpTaskHandle *handle) {
-    if (!handle) return;
     TableLock guard;
-    const int slot = handle->tid.load();
-    if (slot == UNUSED_TASK_ID) return;
-    MpTaskEntry &e = Entry(slot);
-    if (!e.blocked) return;
+    MpTaskEntry *attached = Attached(handle);
+    if (!attached || !attached->blocked) return;
+    MpTaskEntry &e = *attached;
     e.blocked = 0;
     if (e.kind == MP_PROGRAM) {
         int rc = SpawnSignal(e.pidfd, SIGCONT);
@@ -528,11 +532,9 @@ void MpUnblockTask(MpTaskHandle *handle) {
 }
 
 int MpIsTaskBlocked(MpTaskHandle *handle) {
-    if (!handle) return 0;
     TableLock guard;
-    const int slot = handle->tid.load();
-    if (slot == UNUSED_TASK_ID) return 0;
-    return Entry(slot).blocked;
+    MpTaskEntry *e = Attached(handle);
+    return e ? e->blocked : 0;
 }
 
 int MpQueryTaskPID(MpTaskHandle *handle) {
