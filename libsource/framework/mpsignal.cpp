@@ -283,6 +283,8 @@ void mpStopProgram() {
     _exit(1);
 }
 
+bool mpStopping() { return stopping.load() != 0; }
+
 void MpSetFatalWait(int milliseconds) { fatalWaitMs.store(milliseconds < 0 ? 0 : milliseconds); }
 
 void mpInstallFPE() {

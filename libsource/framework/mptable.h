@@ -21,7 +21,7 @@ struct MpTaskEntry {
     const char *name = nullptr;
     std::atomic<int> pid{-1}; // thread id of a task, process id of a program
     int parent = -1;
-    int kind = MP_FREE;
+    std::atomic<int> kind{MP_FREE}; // atomic, like pid and pidfd: the fatal stop reads them unlocked
     std::atomic<int> runState{MP_CREATED};
     int blocked = 0;
     MpTaskHandle *handle = nullptr;
@@ -33,7 +33,7 @@ struct MpTaskEntry {
     pthread_t thread{};
     bool joinable = false;           // a thread that has not been joined yet
     std::atomic<int> ended{0};       // the thread has left its entry function
-    int pidfd = -1;                  // a separate program's pid descriptor
+    std::atomic<int> pidfd{-1};      // a separate program's pid descriptor
     std::atomic<uint32_t> suspend{0}; // 1 while the task is asked to stay suspended
     std::atomic<int> parked{0};      // 1 while the task sits in the suspend handler
 };
@@ -76,6 +76,8 @@ int mpSetPriority(int ndpri);
 int mpBind(int processor);
 // Stops the program after a fatal report: wait, kill the separate programs, exit 1 (mpsignal.cpp).
 [[noreturn]] void mpStopProgram();
+// Whether the program is being stopped: the ends that follow are its own doing.
+bool mpStopping();
 // Puts SIGFPE on the arithmetic-exception callback once the handlers are installed.
 void mpInstallFPE();
 // The description of a signal as the reports give it; returns its length (for tests).

@@ -172,6 +172,7 @@ void *StartRoutine(void *p) {
 // program must stop.
 bool ReapLocked() {
     bool stop = false;
+    if (mpStopping()) return false; // the program is going: leave the table as it is
     for (int slot = 1; slot < MpTaskList.nbTasks; ++slot) {
         MpTaskEntry &e = MpTaskList.task[slot];
         if ((e.kind == MP_WORKER || e.kind == MP_TASK) && e.ended.load()) {
@@ -179,8 +180,12 @@ bool ReapLocked() {
             FreeEntry(slot);
         } else if (e.kind == MP_PROGRAM && e.pidfd >= 0) {
             siginfo_t info;
-            if (SpawnReap(e.pidfd, &info) != 1) continue;
-            if (info.si_code == CLD_EXITED) {
+            const int reaped = SpawnReap(e.pidfd, &info);
+            if (reaped == 0 || (reaped < 0 && errno != ECHILD)) continue;
+            if (reaped < 0 || mpStopping()) {
+                // Someone else reaped it (children ignored by SIGCHLD's disposition): its end
+                // is known, its status is not. Or the fatal stop killed it.
+            } else if (info.si_code == CLD_EXITED) {
                 if (e.mforkId.load() >= 0 && e.runState.load() != MP_STOPPING) {
                     mpReportChild(e, slot, info, true);
                     stop = true;
