@@ -4,7 +4,6 @@
 #include "libsource/framework/mpfork.h"
 
 #include <benchmark/benchmark.h>
-#include <omp.h>
 
 #include <cstdint>
 #include <vector>
@@ -55,6 +54,7 @@ void EmptyJobPool(benchmark::State &state) {
     for (auto _ : state) mpForkAll([] {});
 }
 
+#ifdef ZINTH_BENCH_OPENMP
 void EmptyJobOpenMP(benchmark::State &state) {
     const int n = int(state.range(0));
     for (auto _ : state) {
@@ -62,6 +62,8 @@ void EmptyJobOpenMP(benchmark::State &state) {
         for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(i);
     }
 }
+
+#endif
 
 void RowKernelPool(benchmark::State &state) {
     Frame f;
@@ -73,6 +75,7 @@ void RowKernelPool(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * int64_t(f.in.size()) * 2);
 }
 
+#ifdef ZINTH_BENCH_OPENMP
 void RowKernelOpenMP(benchmark::State &state) {
     Frame f;
     const int n = int(state.range(0));
@@ -87,10 +90,14 @@ void RowKernelOpenMP(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * int64_t(f.in.size()) * 2);
 }
 
+#endif
+
 } // namespace
 
 BENCHMARK(EmptyJobPool)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
-BENCHMARK(EmptyJobOpenMP)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 BENCHMARK(RowKernelPool)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
+#ifdef ZINTH_BENCH_OPENMP
+BENCHMARK(EmptyJobOpenMP)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 BENCHMARK(RowKernelOpenMP)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
+#endif
 BENCHMARK_MAIN();
