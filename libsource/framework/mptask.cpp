@@ -215,6 +215,8 @@ void ReaperLoop() {
             }
         }
         if (reaperStop.load()) return;
+        // While the program is being stopped the ended programs stay as they are.
+        while (mpStopping()) pause();
         if (poll(fds.data(), fds.size(), -1) > 0 && (fds[0].revents & POLLIN)) {
             uint64_t n;
             ssize_t rc = read(wakeFd, &n, sizeof n);
