@@ -1,5 +1,6 @@
 // The fatal-signal report and the stop of the program.
 #include "libsource/framework/mp.h"
+#include "libsource/framework/mpfork.h"
 
 #include "libsource/framework/mptable.h"
 #include "libsource/framework/mptest.h"
@@ -138,6 +139,21 @@ TEST_F(MpSignalDeath, AFaultInATaskIsReportedAndStopsTheProgram) {
                 "address not mapped to object at address 0x0000[1-9a-f][0-9a-f]{8}010\n");
     // The report's wait is kept before the program ends.
     EXPECT_GE(std::chrono::steady_clock::now() - t0, 300ms);
+}
+
+void FaultOnAWorker() {
+    MpSetFatalWait(0);
+    MpSetSignalHandler();
+    MpSession session(3);
+    mpForkAll([] {
+        if (MpForkMyId() == 2) Fault(nullptr);
+    });
+}
+
+TEST_F(MpSignalDeath, AFaultOnAPoolWorkerNamesTheWorker) {
+    EXPECT_EXIT(FaultOnAWorker(), testing::ExitedWithCode(1),
+                "\nTask Mfork process \\(pid [0-9]+ - ppid [0-9]+ - taskId 2 - mforkId 2 \\)\n"
+                "abnormal termination, signal = 11\nSIGSEGV - Segmentation Fault\n");
 }
 
 int Recurse(int depth) {
