@@ -5,7 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -90,6 +93,40 @@ void RowKernelOpenMP(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * int64_t(f.in.size()) * 2);
 }
 
+
+// The two side by side, one after the other, with a pause before each: on a machine busy with
+// other work this compares them under the same load. A short pause finds both pools' threads
+// still spinning; a long one (longer than either spins) finds them asleep, so it includes the
+// wake-up. Counters: the median time of each, in microseconds.
+void RowKernelAlternating(benchmark::State &state) {
+    Frame f;
+    const int n = int(state.range(0));
+    Pool pool(n);
+    const uint16_t *in = f.in.data();
+    uint16_t *out = f.out.data();
+    std::vector<double> ours, theirs;
+    const auto pause = std::chrono::microseconds(state.range(1));
+    using Clock = std::chrono::steady_clock;
+    auto micros = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
+    for (auto _ : state) {
+        std::this_thread::sleep_for(pause);
+        auto t0 = Clock::now();
+        MpForkVar(GainRows, kHeight, in, out, 1.37f);
+        ours.push_back(micros(Clock::now() - t0));
+        std::this_thread::sleep_for(pause);
+        t0 = Clock::now();
+#pragma omp parallel for num_threads(n) schedule(static)
+        for (int y = 0; y < kHeight; ++y)
+            GainRow(in + size_t(y) * kWidth, out + size_t(y) * kWidth, y, 1.37f);
+        theirs.push_back(micros(Clock::now() - t0));
+    }
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["pool_us"] = median(ours);
+    state.counters["openmp_us"] = median(theirs);
+}
 #endif
 
 } // namespace
@@ -99,5 +136,10 @@ BENCHMARK(RowKernelPool)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(be
 #ifdef ZINTH_BENCH_OPENMP
 BENCHMARK(EmptyJobOpenMP)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 BENCHMARK(RowKernelOpenMP)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(RowKernelAlternating)
+    ->ArgsProduct({{1, 2, 4, 8}, {500, 20000}})
+    ->ArgNames({"threads", "pause_us"})
+    ->Iterations(60)
+    ->UseRealTime();
 #endif
 BENCHMARK_MAIN();
