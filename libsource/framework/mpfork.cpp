@@ -10,10 +10,41 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// Spins for a short while (a job usually follows the last one closely, and a sleeping thread
+// takes long to wake on a busy machine) before the caller goes to sleep in the kernel. Past the
+// first microseconds the spin yields, so that a pool thread waiting for its processor gets it.
+// Returns whether the condition came true meanwhile.
+template <class Cond> bool SpinUntil(Cond cond) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    for (int i = 1;; ++i) {
+        if (cond()) return true;
+        CpuRelax();
+        if ((i & 255) == 0) {
+            auto spent = Clock::now() - start;
+            if (spent > std::chrono::microseconds(2000)) return cond();
+            if (spent > std::chrono::microseconds(50)) sched_yield();
+        }
+    }
+}
+
+// Waits until done(word) holds: spins first, then sleeps on the word, counted in sleepers so
+// that whoever changes the word knows to wake it. Returns the word's last value.
+template <class Done>
+uint32_t WaitUntil(std::atomic<uint32_t> &word, std::atomic<uint32_t> &sleepers, Done done) {
+    uint32_t v;
+    if (SpinUntil([&] { return done(v = word.load(std::memory_order_acquire)); })) return v;
+    sleepers.fetch_add(1, std::memory_order_seq_cst);
+    while (!done(v = word.load(std::memory_order_seq_cst))) FutexWait(&word, v);
+    sleepers.fetch_sub(1, std::memory_order_relaxed);
+    return v;
+}
 
 // A barrier for the processors of the pool. Waiters spin for a short while (a job usually
 // follows the last one closely) and then sleep in the kernel, so idle workers cost nothing.
@@ -32,23 +63,52 @@ public:
             if (sleepers_.load(std::memory_order_seq_cst) != 0) FutexWake(&phase_);
             return;
         }
-        auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicros);
-        for (int i = 1;; ++i) {
-            if (phase_.load(std::memory_order_acquire) != phase) return;
-            CpuRelax();
-            if ((i & 255) == 0 && std::chrono::steady_clock::now() > until) break;
-        }
-        sleepers_.fetch_add(1, std::memory_order_seq_cst);
-        while (phase_.load(std::memory_order_seq_cst) == phase) FutexWait(&phase_, phase);
-        sleepers_.fetch_sub(1, std::memory_order_relaxed);
+        WaitUntil(phase_, sleepers_, [phase](uint32_t v) { return v != phase; });
     }
 
 private:
-    static constexpr int kSpinMicros = 200;
     int n_ = 1;
     alignas(64) std::atomic<uint32_t> arrived_{0};
     alignas(64) std::atomic<uint32_t> phase_{0};
-    alignas(64) std::atomic<int> sleepers_{0};
+    alignas(64) std::atomic<uint32_t> sleepers_{0};
+};
+
+// The start and the end of a job. The caller opens a new generation of work; each worker runs
+// its call and counts itself out; the caller waits until every worker is out. Workers do not
+// wait for one another at the end, so a job costs one wake-up and one count per worker.
+class JobGate {
+public:
+    void reset(int workers) {
+        workers_ = static_cast<uint32_t>(workers);
+        generation_.store(0);
+        pending_.store(0);
+        sleepers_.store(0);
+        callerAsleep_.store(0);
+    }
+    void open() {
+        pending_.store(workers_, std::memory_order_relaxed);
+        generation_.fetch_add(1, std::memory_order_seq_cst);
+        if (sleepers_.load(std::memory_order_seq_cst) != 0) FutexWake(&generation_);
+    }
+    // Returns the generation that follows seen, once the caller has opened it.
+    uint32_t await(uint32_t seen) {
+        return WaitUntil(generation_, sleepers_, [seen](uint32_t v) { return v != seen; });
+    }
+    void done() {
+        if (pending_.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
+            callerAsleep_.load(std::memory_order_seq_cst) != 0)
+            FutexWake(&pending_);
+    }
+    void finish() {
+        WaitUntil(pending_, callerAsleep_, [](uint32_t v) { return v == 0; });
+    }
+
+private:
+    uint32_t workers_ = 0;
+    alignas(64) std::atomic<uint32_t> generation_{0};
+    alignas(64) std::atomic<uint32_t> pending_{0};
+    alignas(64) std::atomic<uint32_t> sleepers_{0};
+    std::atomic<uint32_t> callerAsleep_{0};
 };
 
 // One split of a total over the pool: per processor an offset and a count.
@@ -71,7 +131,8 @@ struct Pool {
     int n = 1; // processors in use; 1 until the pool starts
     std::mutex forkLock;
     alignas(64) std::atomic<int> counter{0};
-    Barrier barrier;
+    Barrier barrier; // MpSync inside jobs
+    JobGate gate;    // the start and end of jobs
     std::vector<MpCallSlot> slots{1};
     std::vector<std::exception_ptr> errors{1};
 
@@ -92,25 +153,28 @@ MpPacked nothingCall{&Nothing};
 MpPacked exitCall{nullptr};
 
 // Every pool thread, the caller included, runs at the pool's priority.
-void InitForkProc() { mpSetPriority(39); }
+void MpInitForkProc() { mpSetPriority(39); }
 
 } // namespace
 
 // ---- Workers ----
 
-void mpPoolWorker(void *slotNumber) {
+void mpEntry(void *slotNumber) {
     const int i = static_cast<int>(reinterpret_cast<intptr_t>(slotNumber));
-    for (;;) {
-        pool.barrier.wait();
+    for (uint32_t seen = 0;;) {
+        seen = pool.gate.await(seen);
         MpPacked *call = pool.slots[i].call;
-        if (call == &exitCall) return;
+        if (call == &exitCall) {
+            pool.gate.done();
+            return;
+        }
         try {
             call->unpack(call);
         } catch (...) {
-            // Handed to the job's owner, who raises it again after the barrier.
+            // Handed to the job's owner, who raises it again once every worker is done.
             pool.errors[i] = std::current_exception();
         }
-        pool.barrier.wait();
+        pool.gate.done();
     }
 }
 
@@ -118,6 +182,7 @@ void mpPoolStart(int processors) {
     std::unique_lock<std::mutex> guard(MpTaskList.lock);
     pool.n = processors;
     pool.barrier.reset(processors);
+    pool.gate.reset(processors - 1);
     pool.slots.assign(processors, MpCallSlot{});
     pool.errors.assign(processors, nullptr);
     pool.spanX.assign(processors, 0);
@@ -129,7 +194,7 @@ void mpPoolStart(int processors) {
         e.kind = MP_WORKER;
         e.blocked = 0;
         e.handle = nullptr;
-        e.entry = mpPoolWorker;
+        e.entry = mpEntry;
         e.arg = reinterpret_cast<void *>(static_cast<intptr_t>(i));
         e.mforkId.store(i);
         if (int rc = mpStartThread(i)) {
@@ -137,6 +202,7 @@ void mpPoolStart(int processors) {
             // can still shrink to them.
             pool.n = i;
             pool.barrier.reset(i);
+            pool.gate.reset(i - 1);
             guard.unlock();
             errno = rc;
             if (pErrUnix) pErrUnix(1, "Starting task %s", "Mfork process");
@@ -144,7 +210,7 @@ void mpPoolStart(int processors) {
         }
     }
     if (guard.owns_lock()) guard.unlock();
-    if (pool.n >= 2) mpForkAll(InitForkProc);
+    if (pool.n >= 2) mpForkAll(MpInitForkProc);
 }
 
 void mpPoolStop() {
@@ -158,7 +224,8 @@ void mpPoolStop() {
         for (int i = 0; i < pool.n; ++i) pool.slots[i].call = &exitCall;
         for (int i = 1; i < pool.n; ++i) MpTaskList.task[i].runState.store(MP_STOPPING);
     }
-    pool.barrier.wait(); // releases the workers onto the exit call
+    pool.gate.open(); // releases the workers onto the exit call
+    pool.gate.finish();
     std::unique_lock<std::mutex> guard(MpTaskList.lock);
     bool gone = MpTaskList.changed.wait_for(guard, std::chrono::seconds(10), [] {
         for (int i = 1; i < pool.n; ++i)
@@ -206,7 +273,7 @@ MpCallSlot *MpFork::data(int i) { return &pool.slots[i]; }
 
 void MpFork::start() {
     started_ = true;
-    if (size_ >= 2) pool.barrier.wait();
+    if (size_ >= 2) pool.gate.open();
 }
 
 namespace {
@@ -214,7 +281,7 @@ namespace {
 std::exception_ptr FinishJob(int size) {
     std::exception_ptr first;
     if (size < 2) return first;
-    pool.barrier.wait();
+    pool.gate.finish();
     for (int i = 1; i < size; ++i) {
         if (pool.errors[i] && !first) first = pool.errors[i];
         pool.errors[i] = nullptr;
@@ -240,7 +307,7 @@ MpFork::~MpFork() noexcept(false) {
             } else {
                 data(0)->call = &nothingCall;
                 started_ = true;
-                pool.barrier.wait();
+                pool.gate.open();
             }
         }
     }

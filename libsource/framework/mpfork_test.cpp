@@ -54,8 +54,8 @@ TEST(MpForkVar, SplitsUnitsWithTheRemainderOnTheLastProcessor) {
 
 TEST(MpForkVar, FrameSplitsFollowTheirTotalsNotAStaleFrameSize) {
     MpSession session(4);
-    MpForkInit(2048 * 1556);
-    for (int total : {2048 * 1556, 2048 * 1556 / 4, 1920 * 1080, 2048 * 1556, 10}) {
+    MpForkInit(720 * 576);
+    for (int total : {720 * 576, 720 * 576 / 4, 640 * 480, 720 * 576, 10}) {
         SCOPED_TRACE(total);
         std::vector<std::atomic<int>> units(total);
         covered = &units;

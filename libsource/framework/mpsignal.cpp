@@ -119,7 +119,7 @@ void TaskLine(Report &r, const char *name, long pid, long ppid, long taskId, lon
 
 // The calling thread's task line; a thread the task layer did not start has no entry.
 void OwnTaskLine(Report &r) {
-    if (MpTaskEntry *e = mpEntry)
+    if (MpTaskEntry *e = mpMyEntry)
         TaskLine(r, e->name, e->pid.load(std::memory_order_relaxed), e->parent, mpTaskId,
                  e->mforkId.load(std::memory_order_relaxed));
     else
@@ -239,6 +239,15 @@ void Die(const char *what) {
 
 } // namespace
 
+int mpDescribeSignal(const siginfo_t &info, char *out, int size) {
+    Report r;
+    Describe(r, info);
+    int n = static_cast<int>(r.n) < size - 1 ? static_cast<int>(r.n) : size - 1;
+    memcpy(out, r.text, n);
+    out[n] = 0;
+    return n;
+}
+
 void mpReportChild(const MpTaskEntry &e, int slot, const siginfo_t &info, bool unexpectedExit) {
     Report r;
     TaskLine(r, e.name, e.pid.load(), e.parent, slot, e.mforkId.load());
@@ -273,6 +282,8 @@ void mpStopProgram() {
     }
     _exit(1);
 }
+
+bool mpStopping() { return stopping.load() != 0; }
 
 void MpSetFatalWait(int milliseconds) { fatalWaitMs.store(milliseconds < 0 ? 0 : milliseconds); }
 

@@ -21,7 +21,7 @@ struct MpTaskEntry {
     const char *name = nullptr;
     std::atomic<int> pid{-1}; // thread id of a task, process id of a program
     int parent = -1;
-    int kind = MP_FREE;
+    std::atomic<int> kind{MP_FREE}; // atomic, like pid and pidfd: the fatal stop reads them unlocked
     std::atomic<int> runState{MP_CREATED};
     int blocked = 0;
     MpTaskHandle *handle = nullptr;
@@ -33,7 +33,7 @@ struct MpTaskEntry {
     pthread_t thread{};
     bool joinable = false;           // a thread that has not been joined yet
     std::atomic<int> ended{0};       // the thread has left its entry function
-    int pidfd = -1;                  // a separate program's pid descriptor
+    std::atomic<int> pidfd{-1};      // a separate program's pid descriptor
     std::atomic<uint32_t> suspend{0}; // 1 while the task is asked to stay suspended
     std::atomic<int> parked{0};      // 1 while the task sits in the suspend handler
 };
@@ -52,7 +52,7 @@ extern MpTaskTable MpTaskList;
 // The calling thread's slot, its entry (null for threads the task layer did not start) and
 // its processor number.
 extern thread_local int mpTaskId;
-extern thread_local MpTaskEntry *mpEntry;
+extern thread_local MpTaskEntry *mpMyEntry;
 extern thread_local int mpForkId;
 
 // Module state of the roles (mpinit.cpp).
@@ -69,14 +69,18 @@ void mpTaskTableShutdown();
 // Starts and stops the pool's workers (mpfork.cpp), called with the table built.
 void mpPoolStart(int processors);
 void mpPoolStop();
-void mpPoolWorker(void *slotNumber);
+void mpEntry(void *slotNumber);
 // Real-time requests through the replaceable system calls; a refusal is noted once on the
 // console and returned (mpinit.cpp).
 int mpSetPriority(int ndpri);
 int mpBind(int processor);
 // Stops the program after a fatal report: wait, kill the separate programs, exit 1 (mpsignal.cpp).
 [[noreturn]] void mpStopProgram();
+// Whether the program is being stopped: the ends that follow are its own doing.
+bool mpStopping();
 // Puts SIGFPE on the arithmetic-exception callback once the handlers are installed.
 void mpInstallFPE();
+// The description of a signal as the reports give it; returns its length (for tests).
+int mpDescribeSignal(const siginfo_t &info, char *out, int size);
 // Writes the report of a child that ended badly (mpsignal.cpp).
 void mpReportChild(const MpTaskEntry &e, int slot, const siginfo_t &info, bool unexpectedExit);

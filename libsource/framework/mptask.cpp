@@ -29,7 +29,7 @@
 
 MpTaskTable MpTaskList;
 thread_local int mpTaskId = -1;
-thread_local MpTaskEntry *mpEntry = nullptr;
+thread_local MpTaskEntry *mpMyEntry = nullptr;
 thread_local int mpForkId = -1;
 
 namespace {
@@ -76,7 +76,7 @@ void FreeEntry(int slot) {
 // The suspend handshake: the task parks here until it is resumed.
 void OnSuspend(int) {
     int saved = errno;
-    if (MpTaskEntry *e = mpEntry) {
+    if (MpTaskEntry *e = mpMyEntry) {
         e->parked.store(1);
         while (e->suspend.load() != 0) FutexWait(&e->suspend, 1);
         e->parked.store(0);
@@ -143,9 +143,15 @@ void *StartRoutine(void *p) {
         run = e->runState.load() != MP_STOPPING;
         if (run) e->runState.store(MP_RUNNING);
         mpTaskId = slot;
-        mpEntry = e;
+        mpMyEntry = e;
         mpForkId = e->mforkId.load();
     }
+    // The thread inherited its creator's mask, taken while the creator held the table lock.
+    sigset_t ours;
+    sigemptyset(&ours);
+    sigaddset(&ours, ThreadSuspendSignal());
+    sigaddset(&ours, ThreadWakeSignal());
+    pthread_sigmask(SIG_UNBLOCK, &ours, nullptr);
     if (run) {
         try {
             entry(arg);
@@ -166,6 +172,7 @@ void *StartRoutine(void *p) {
 // program must stop.
 bool ReapLocked() {
     bool stop = false;
+    if (mpStopping()) return false; // the program is going: leave the table as it is
     for (int slot = 1; slot < MpTaskList.nbTasks; ++slot) {
         MpTaskEntry &e = MpTaskList.task[slot];
         if ((e.kind == MP_WORKER || e.kind == MP_TASK) && e.ended.load()) {
@@ -173,8 +180,12 @@ bool ReapLocked() {
             FreeEntry(slot);
         } else if (e.kind == MP_PROGRAM && e.pidfd >= 0) {
             siginfo_t info;
-            if (SpawnReap(e.pidfd, &info) != 1) continue;
-            if (info.si_code == CLD_EXITED) {
+            const int reaped = SpawnReap(e.pidfd, &info);
+            if (reaped == 0 || (reaped < 0 && errno != ECHILD)) continue;
+            if (reaped < 0 || mpStopping()) {
+                // Someone else reaped it (children ignored by SIGCHLD's disposition): its end
+                // is known, its status is not. Or the fatal stop killed it.
+            } else if (info.si_code == CLD_EXITED) {
                 if (e.mforkId.load() >= 0 && e.runState.load() != MP_STOPPING) {
                     mpReportChild(e, slot, info, true);
                     stop = true;
@@ -204,6 +215,8 @@ void ReaperLoop() {
             }
         }
         if (reaperStop.load()) return;
+        // While the program is being stopped the ended programs stay as they are.
+        while (mpStopping()) pause();
         if (poll(fds.data(), fds.size(), -1) > 0 && (fds[0].revents & POLLIN)) {
             uint64_t n;
             ssize_t rc = read(wakeFd, &n, sizeof n);
@@ -232,6 +245,13 @@ MpTaskEntry &Entry(int taskId) {
     return MpTaskList.task[taskId];
 }
 
+// The entry a handle is attached to, or null; the caller holds the lock.
+MpTaskEntry *Attached(const MpTaskHandle *handle) {
+    if (!handle) return nullptr;
+    const int slot = handle->tid.load();
+    return slot == UNUSED_TASK_ID ? nullptr : &Entry(slot);
+}
+
 // Reserves the highest free slot for a new task or program; the caller holds the lock.
 int ReserveSlot() {
     if (MpTaskList.state.load() != 1) return -1;
@@ -245,6 +265,7 @@ int ReserveSlot() {
 // ---- The table ----
 
 void mpTaskTableBuild(int processors) {
+    assert(MpTaskList.state.load() == 0 && "the task layer is initialised once");
     TableLock guard;
     const int nb = processors + 5;
     MpTaskEntry *entries = new (std::nothrow) MpTaskEntry[nb];
@@ -270,7 +291,7 @@ void mpTaskTableBuild(int processors) {
     main.kind = MP_MAIN;
     main.runState.store(MP_RUNNING);
     mpTaskId = MAIN_THREAD_ID;
-    mpEntry = &main;
+    mpMyEntry = &main;
     mpForkId = -1;
     InstallTaskSignals();
     reaperStop.store(false);
@@ -323,7 +344,7 @@ void mpTaskTableShutdown() {
     MpTaskList.task = nullptr;
     MpTaskList.nbTasks = 0;
     MpTaskList.stacks = StackArea{};
-    mpEntry = nullptr;
+    mpMyEntry = nullptr;
     MpTaskList.changed.notify_all();
     MpTaskList.state.store(0);
 }
@@ -457,7 +478,7 @@ bool MpAmITask(const MpTaskHandle *handle) {
 int MpMyTaskId() { return mpTaskId; }
 
 bool MpTaskStopRequested() {
-    MpTaskEntry *e = mpEntry;
+    MpTaskEntry *e = mpMyEntry;
     return e && e->kind == MP_TASK && e->runState.load(std::memory_order_relaxed) == MP_STOPPING;
 }
 
@@ -468,12 +489,11 @@ void MpTaskCheckStop() {
 // ---- Suspend and resume ----
 
 void MpBlockTask(MpTaskHandle *handle) {
-    if (!handle) return;
     TableLock guard;
+    MpTaskEntry *attached = Attached(handle);
+    if (!attached || attached->blocked) return;
+    MpTaskEntry &e = *attached;
     const int slot = handle->tid.load();
-    if (slot == UNUSED_TASK_ID) return;
-    MpTaskEntry &e = Entry(slot);
-    if (e.blocked) return;
     if (e.kind == MP_PROGRAM) {
         int rc = SpawnSignal(e.pidfd, SIGSTOP);
         if (rc != 0 && rc != ESRCH && pErrUnix) {
@@ -501,12 +521,10 @@ void MpBlockTask(MpTaskHandle *handle) {
 }
 
 void MpUnblockTask(MpTaskHandle *handle) {
-    if (!handle) return;
     TableLock guard;
-    const int slot = handle->tid.load();
-    if (slot == UNUSED_TASK_ID) return;
-    MpTaskEntry &e = Entry(slot);
-    if (!e.blocked) return;
+    MpTaskEntry *attached = Attached(handle);
+    if (!attached || !attached->blocked) return;
+    MpTaskEntry &e = *attached;
     e.blocked = 0;
     if (e.kind == MP_PROGRAM) {
         int rc = SpawnSignal(e.pidfd, SIGCONT);
@@ -521,14 +539,12 @@ void MpUnblockTask(MpTaskHandle *handle) {
 }
 
 int MpIsTaskBlocked(MpTaskHandle *handle) {
-    if (!handle) return 0;
     TableLock guard;
-    const int slot = handle->tid.load();
-    if (slot == UNUSED_TASK_ID) return 0;
-    return Entry(slot).blocked;
+    MpTaskEntry *e = Attached(handle);
+    return e ? e->blocked : 0;
 }
 
 int MpQueryTaskPID(MpTaskHandle *handle) {
     TableLock guard;
-    return Entry(handle->tid.load()).pid.load();
+    return Entry(handle ? handle->tid.load() : UNUSED_TASK_ID).pid.load();
 }
