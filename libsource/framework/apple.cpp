@@ -2,6 +2,7 @@
 #include "libsource/framework/apple.h"
 
 #include "libsource/framework/error.h"
+#include "libsource/framework/fileio.h"
 #include "platform/byteorder.h"
 
 #include <sys/stat.h>
@@ -19,9 +20,10 @@ int AppleConverted = 0;
 
 namespace {
 
-uint32_t ReadBE32(FILE* f) {
+uint32_t ReadBE32(FILE* f, bool* complete = nullptr) {
     uint8_t b[4] = {};
     size_t n = std::fread(b, 1, 4, f);
+    if (complete && n != 4) *complete = false;
     return n == 4 ? platform::GetBE32(b) : 0;
 }
 
@@ -68,10 +70,12 @@ void read_as_header(FILE* f, AppleHeader* h) {
     h->entries = ReadBE16(f);
 }
 
-void read_as_entry(FILE* f, AppleEntry* e) {
-    e->id = ReadBE32(f);
-    e->offset = ReadBE32(f);
-    e->length = ReadBE32(f);
+bool read_as_entry(FILE* f, AppleEntry* e) {
+    bool complete = true;
+    e->id = ReadBE32(f, &complete);
+    e->offset = ReadBE32(f, &complete);
+    e->length = ReadBE32(f, &complete);
+    return complete;
 }
 
 bool read_data_fork(FILE* f, const AppleEntry& e, int out) {
@@ -82,12 +86,7 @@ bool read_data_fork(FILE* f, const AppleEntry& e, int out) {
         size_t want = std::min<size_t>(left, buffer.size());
         size_t got = std::fread(buffer.data(), 1, want, f);
         if (got != want) return false;
-        for (size_t done = 0; done < got;) {
-            ssize_t w = write(out, buffer.data() + done, got - done);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) ErrorUnix("%s", AppleFileName);
-            done += size_t(w);
-        }
+        if (!FileWriteAll(out, buffer.data(), got)) ErrorUnix("%s", AppleFileName);
         left -= uint32_t(want);
     }
     return true;
@@ -103,8 +102,13 @@ const char* Apple(const char* path) {
         return path;
     }
     AppleConverted = 0;
-    std::vector<AppleEntry> entries(header.entries);
-    for (AppleEntry& e : entries) read_as_entry(f, &e);
+    // Only complete entries count: a table cut off by the end of the file loses its tail.
+    std::vector<AppleEntry> entries;
+    for (unsigned i = 0; i < header.entries; ++i) {
+        AppleEntry e;
+        if (!read_as_entry(f, &e)) break;
+        entries.push_back(e);
+    }
 
     struct stat st;
     uint64_t fileSize = fstat(fileno(f), &st) == 0 ? uint64_t(st.st_size) : 0;

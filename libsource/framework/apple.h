@@ -34,6 +34,6 @@ void AppleUnInit(); // removes the temporary file
 // Readers of the file's fields (big-endian); fields past the end of the file read as 0.
 uint32_t read_as_long(FILE* f); // the next 4 bytes with their 16-bit halves swapped
 void read_as_header(FILE* f, AppleHeader* header);
-void read_as_entry(FILE* f, AppleEntry* entry);
+bool read_as_entry(FILE* f, AppleEntry* entry); // false when the file ends inside the entry
 // Copies the entry's bytes to the open temporary file; false when the file ends before them.
 bool read_data_fork(FILE* f, const AppleEntry& entry, int out);

@@ -135,7 +135,11 @@ float Operand(const char* b, const char* e) {
             if (text == v->name) return float(*v->value);
         }
         float value;
-        return EvalLookup(text.c_str(), &value) ? value : 0.0f;
+        if (EvalLookup(text.c_str(), &value)) return value;
+        // A group whose value left the domain (SQRT(-1), LOG(0)) was written back as nan or inf.
+        if (text == "nan") return NAN;
+        if (text == "inf") return INFINITY;
+        return 0.0f;
     }
     if (text[0] == '\'') return text.size() > 1 ? float(uint8_t(text[1])) : 0.0f;
     for (char& c : text) {

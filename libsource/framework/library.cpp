@@ -2,6 +2,7 @@
 #include "libsource/framework/library.h"
 
 #include "libsource/framework/error.h"
+#include "libsource/framework/fileio.h"
 #include "libsource/framework/message.h"
 #include "libsource/framework/settings.h"
 
@@ -90,7 +91,7 @@ char* LibraryMakePath(const char* d, const char* e, const char* n, char* p) {
 
 void LibraryUnInit() {}
 
-int LibraryFileInit(LibraryFileRecord* record) {
+int LibraryFileSelect(LibraryFileRecord* record) {
     Library = record;
     if (!record || !LibraryHooks.scanFiles) return 0;
     return LibraryHooks.scanFiles(record->directory, record->extension);
@@ -142,13 +143,10 @@ int LibraryCopyFile(const char* source, const char* destination) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) { code = errno; break; }
         if (n == 0) break;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = write(out, buffer + done, size_t(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) { code = w < 0 ? errno : EIO; break; }
-            done += w;
+        if (!FileWriteAll(out, buffer, size_t(n))) {
+            code = errno;
+            break;
         }
-        if (code) break;
     }
     close(in);
     if (close(out) != 0 && code == 0) code = errno;

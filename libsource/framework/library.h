@@ -55,8 +55,10 @@ extern LibraryHookTable LibraryHooks;
 
 void LibraryInit();
 void LibraryUnInit();
-// Action of a Load, Save or Remove item: the record becomes current and its directory is scanned.
-int LibraryFileInit(LibraryFileRecord* record);
+// What the Load, Save and Remove items' action (LibraryFileInit, which takes the pressed
+// function's record) does: the record becomes current and its directory is scanned; returns
+// the number of files found.
+int LibraryFileSelect(LibraryFileRecord* record);
 
 // Builds directory/name.extension into destination (LIBRARY_PATH_SIZE bytes) and returns it.
 // A name with a directory keeps it; "host:" is kept in front; an extension already there is

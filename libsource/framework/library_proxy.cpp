@@ -4,6 +4,7 @@
 
 #include "libsource/display/framesdepth.h"
 #include "libsource/framework/error.h"
+#include "libsource/framework/fileio.h"
 #include "platform/byteorder.h"
 
 #include <fcntl.h>
@@ -26,30 +27,6 @@ bool KnownDepthCode(int code) {
 }
 
 std::string ProxyPath(const char* path) { return std::string(path) + ProxyFileExtension; }
-
-bool ReadAll(int fd, void* buffer, size_t n) {
-    auto* p = static_cast<char*>(buffer);
-    while (n > 0) {
-        ssize_t r = read(fd, p, n);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= size_t(r);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const void* buffer, size_t n) {
-    const auto* p = static_cast<const char*>(buffer);
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -104,7 +81,7 @@ void LibrarySaveProxyData(const char* path, const void* pixels, int width, int h
 
     int fd = open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, LibraryPermissions);
     if (fd < 0) ErrorUnix("%s", file.c_str());
-    bool ok = WriteAll(fd, header, sizeof header) && WriteAll(fd, pixels, stride * size_t(height));
+    bool ok = FileWriteAll(fd, header, sizeof header) && FileWriteAll(fd, pixels, stride * size_t(height));
     int code = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
@@ -124,7 +101,7 @@ int LibraryLoadProxy(const char* path, void* buffer, size_t capacity, int* width
     if (fd < 0) return 0;
     uint8_t header[LIBRARY_PROXY_HEADER];
     int ok = 0;
-    if (ReadAll(fd, header, sizeof header) && platform::GetBE16(header) == LIBRARY_PROXY_MAGIC &&
+    if (FileReadAll(fd, header, sizeof header) && platform::GetBE16(header) == LIBRARY_PROXY_MAGIC &&
         platform::GetBEFloat(header + 4) == LIBRARY_PROXY_VERSION) {
         int w = int16_t(platform::GetBE16(header + 8));
         int h = int16_t(platform::GetBE16(header + 10));
@@ -135,7 +112,7 @@ int LibraryLoadProxy(const char* path, void* buffer, size_t capacity, int* width
         // The header comes from a file: size and layout are checked before any pixel is read.
         size_t stride = LibraryProxyStride(w, d);
         if (stride != 0 && h > 0 && stride * size_t(h) <= capacity)
-            ok = ReadAll(fd, buffer, stride * size_t(h)) ? 1 : 0;
+            ok = FileReadAll(fd, buffer, stride * size_t(h)) ? 1 : 0;
     }
     close(fd);
     return ok;

@@ -49,8 +49,8 @@ void Draw(const char* text, int fullState) {
 
 } // namespace
 
-void MessageDisplayInit(const MessageArea& item) { MessagePlace = item; }
-void HelpDisplayInit(const MessageArea& item) { HelpPlace = item; }
+void MessagePlaceArea(const MessageArea& item) { MessagePlace = item; }
+void HelpPlaceArea(const MessageArea& item) { HelpPlace = item; }
 
 void MessageInit() {
     std::string path = std::string(BaseDirectory) + MessageFileName;

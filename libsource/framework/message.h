@@ -27,9 +27,10 @@ struct MessageArea {
 };
 extern MessageArea MessagePlace;
 extern MessageArea HelpPlace;
-// Draw functions of the "Message" and "HelpMessage" items call these with the item's placement.
-void MessageDisplayInit(const MessageArea& item);
-void HelpDisplayInit(const MessageArea& item);
+// The draw functions of the "Message" and "HelpMessage" items (MessageDisplayInit and
+// HelpDisplayInit, which read the current menu item) hand their placement to these.
+void MessagePlaceArea(const MessageArea& item);
+void HelpPlaceArea(const MessageArea& item);
 
 extern int HelpMode;    // 0 off, 1 help follows the pointer, 2 as 1 and a pause after errors
 extern int HelpSubject; // help subject shown now
