@@ -5,6 +5,16 @@
 
 #include <cstdint>
 
+struct FrameHeader;
+
+// One menu font to load at graphics start-up: its X font name and where its GL list base and
+// height go.
+struct MenuFontSlot {
+    const char* name;
+    unsigned int* base;
+    short* height;
+};
+
 struct DisplayHooks {
     // Program-wide flags owned by the framework and the video module (null: off).
     int* debug = nullptr;
@@ -19,7 +29,6 @@ struct DisplayHooks {
     void (*programExit)() = nullptr;                        // end the program
     bool (*exitBlocked)() = nullptr;                        // VTR video idle or soft-edit menu
     void (*logRestart)() = nullptr;                         // LogUnInit, then LogInit
-    void (*messageDisplay)(int number, const char* text) = nullptr;
     void (*videoOutput)(int on) = nullptr;
     void (*menuEdit)() = nullptr;
     void (*ddrAutoRecordToggle)() = nullptr;
@@ -27,6 +36,12 @@ struct DisplayHooks {
     void (*viewingGraphicsFrameMask)() = nullptr;           // scissor to the viewer's image area
     bool (*frameSize)(int* width, int* height) = nullptr;   // current framestore frame size
     uint32_t* menuColors = nullptr;                         // the menu colour table
+    // Nearest-sample resize of the active rectangle of src into dst (the image operators'
+    // IP_Zoom_Buffer); the viewers' software zoom. Null: the viewers zoom with GL alone.
+    void (*zoomBuffer)(const FrameHeader* src, const FrameHeader* dst, int average,
+                       int fieldMode) = nullptr;
+    // The menu fonts named by the menu definition file: fills up to 10 slots, returns the count.
+    int (*menuFonts)(MenuFontSlot slots[10]) = nullptr;
     // The video output area, inclusive corners (null: the whole screen).
     const int* videoBuffer = nullptr;                       // x, y, xx, yy
 };

@@ -81,6 +81,8 @@ int PointerFlowGetSpacing();
 int PointerReadMotionEvent(short sample[3], int first);
 // Marks that the next PointerFlow restarts from the newest sample (every PointerRead does).
 void PointerFlowRestart();
+// Forgets a walk in progress and the repeat guard: a newly opened device starts afresh.
+void PointerFlowReset();
 
 // Device set-up and modes.
 int PointerConfig(const char* line);

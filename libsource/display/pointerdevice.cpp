@@ -5,6 +5,7 @@
 #include "libsource/display/displayhooks.h"
 #include "libsource/display/pointer_internal.h"
 #include "libsource/display/xgraphics.h"
+#include "libsource/framework/message.h"
 
 #include <X11/extensions/XInput.h>
 
@@ -53,10 +54,6 @@ struct DriverRegistration {
 
 void Settle() {
     if (PointerSettleMicroseconds > 0) usleep(static_cast<useconds_t>(PointerSettleMicroseconds));
-}
-
-void Message(int number, const char* text) {
-    if (displayHooks.messageDisplay) displayHooks.messageDisplay(number, text);
 }
 
 // A device or driver name from the configuration must stay a single path component.
@@ -265,6 +262,7 @@ void PointerInitTrans() {
 
 void PointerInit() {
     bool tablet = false;
+    PointerFlowReset();
     if (PointerDevice == 0) {
         PointerMaxPressure = 50;
     } else if (!reg.driver.empty() && OpenDisplayForDevice()) {
@@ -307,11 +305,11 @@ void PointerInit() {
         bool max120 = PointerMaxPressure > 119.999f && PointerMaxPressure < 120.001f;
         if (max120 && std::strstr(tabletName, "UD 0608")) TabletType = 1;
         if (max120 && std::strstr(tabletName, "UD 1218")) TabletType = 2;
-        Message(30, tabletName);
+        MessageDisplay(30, tabletName);
     } else {
         TabletType = 0;
         WacomDriver = 0;
-        Message(30, "Mouse");
+        MessageDisplay(30, "Mouse");
     }
     PointerBuildCorrectionTable(TabletType);
     PointerThresholdUpdate();
@@ -323,7 +321,7 @@ void PointerInit() {
 void PointerUnInit() {
     TabletType = 0;
     bool tablet = Xdevice != nullptr;
-    Message(31, tablet ? tabletName : "Mouse");
+    MessageDisplay(31, tablet ? tabletName : "Mouse");
     if (tablet) {
         if (WacomDriver) {
             Xdevice->Control("buttonpressure", "32");

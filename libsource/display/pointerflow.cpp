@@ -107,6 +107,14 @@ void PointerFlowRestart() {
     started = false;
 }
 
+void PointerFlowReset() {
+    started = walking = guardSet = false;
+    motionCount = 0;
+    remaining = 0;
+    valuators[0] = valuators[1] = valuators[2] = 0;
+    prevX = prevY = 0;
+}
+
 void PointerSetRate(float step) {
     PointerFlowStep = step > 1 ? step : 1.0f;
 }

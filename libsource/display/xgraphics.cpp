@@ -55,6 +55,7 @@ int mode = NORMALDRAW;
 CursorSlot cursors[kCursors];
 short currentCursor = 0;
 Cursor blankCursor = 0;
+bool overlayReady = false;
 
 #ifndef GLX_SAMPLES_SGIS
 #define GLX_SAMPLES_SGIS 100001
@@ -200,7 +201,12 @@ void LeaveOverlay() {
     if (mode != PUPDRAW && mode != OVERDRAW) return;
     if (regularWidx < 0) return;
     Window ov = slots[regularWidx].overlay;
-    if (ov && glXGetCurrentDrawable() == ov) x11shim::OverlayUpdateShape(display, ov);
+    if (!ov || glXGetCurrentDrawable() != ov) return;
+    if (x11shim::OverlayUpdateShape(display, ov)) {
+        const WindowSlot& s = slots[regularWidx];
+        glXMakeCurrent(display, s.normal, s.normalContext);
+        x11shim::OverlayRepresent(GraphicsWidth, GraphicsHeight - 1);
+    }
 }
 
 unsigned char ReverseBits(unsigned char b) {
@@ -399,10 +405,23 @@ void drawmode(int m) {
         glXMakeCurrent(display, slots[current].normal, slots[current].normalContext);
     } else if (m == PUPDRAW || m == OVERDRAW) {
         const WindowSlot& s = slots[regularWidx];
-        if (!s.overlay)
+        if (!s.overlay) {
             std::printf("Invalid drawmode/wid combo: %d/%d\n", m, regularWidx);
-        else
+        } else {
             glXMakeCurrent(display, s.overlay, s.overlayContext);
+            if (!overlayReady) {
+                // The overlay draws in the same screen coordinates as the normal planes.
+                overlayReady = true;
+                glViewport(0, 0, GraphicsMaxX + 1, GraphicsMaxY + 1);
+                glMatrixMode(GL_PROJECTION);
+                glLoadIdentity();
+                glOrtho(0, GraphicsMaxX + 1, 0, GraphicsMaxY + 1, -1, 1);
+                glMatrixMode(GL_MODELVIEW);
+                glLoadIdentity();
+                glTranslatef(0.375f, 0.375f, 0);
+                glDisable(GL_DITHER);
+            }
+        }
     }
 }
 

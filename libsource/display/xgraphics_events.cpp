@@ -4,6 +4,7 @@
 #include "libsource/display/displayhooks.h"
 #include "libsource/display/pointer.h"
 #include "libsource/display/xgraphics.h"
+#include "libsource/framework/message.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -46,7 +47,7 @@ bool KeyDownOf(const char keys[32], KeySym a, KeySym b) {
 }
 
 void ShowOnOff(int message, int on) {
-    if (displayHooks.messageDisplay) displayHooks.messageDisplay(message, on ? "On" : "Off");
+    MessageDisplay(message, on ? "On" : "Off");
     sleep(1);
 }
 

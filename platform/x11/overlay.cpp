@@ -3,6 +3,7 @@
 #include "platform/x11/overlay.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glx.h>
 #include <X11/extensions/shape.h>
 
@@ -15,6 +16,7 @@ namespace {
 
 struct Overlay {
     Display* dpy = nullptr;
+    std::vector<unsigned char> shown; // the index plane as last shaped
     std::array<std::array<unsigned char, 3>, 256> palette{};
     int index = 0;
     int clearIndex = 0;
@@ -128,11 +130,12 @@ void OverlaySetClearIndex(Window win, int index) {
     glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, index / 255.0f);
 }
 
-void OverlayUpdateShape(Display* dpy, Window win) {
-    if (!Find(win) || glXGetCurrentDrawable() != win) return;
+bool OverlayUpdateShape(Display* dpy, Window win) {
+    Overlay* o = Find(win);
+    if (!o || glXGetCurrentDrawable() != win) return false;
     int w, h;
     WindowSize(dpy, win, &w, &h);
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0) return false;
     glFinish();
     std::vector<unsigned char> alpha(static_cast<size_t>(w) * h);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
@@ -164,6 +167,27 @@ void OverlayUpdateShape(Display* dpy, Window win) {
     XShapeCombineRectangles(dpy, win, ShapeBounding, 0, 0, rects.data(),
                             static_cast<int>(rects.size()), ShapeSet, Unsorted);
     XFlush(dpy);
+    bool shrank = false;
+    if (o->shown.size() == alpha.size()) {
+        for (size_t i = 0; i < alpha.size() && !shrank; i++) shrank = o->shown[i] && !alpha[i];
+    }
+    o->shown.swap(alpha);
+    return shrank;
+}
+
+void OverlayRepresent(int width, int height) {
+    // Copying the front buffer onto itself makes the renderer put it on the screen again.
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    glPixelZoom(1, 1);
+    glReadBuffer(GL_FRONT);
+    glDrawBuffer(GL_FRONT);
+    glWindowPos2i(0, 0);
+    glCopyPixels(0, 0, width, height, GL_COLOR);
+    glFlush();
+    glPopAttrib();
 }
 
 int OverlayIndexAt(Window win, int x, int y) {

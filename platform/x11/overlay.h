@@ -36,7 +36,12 @@ void OverlaySetIndex(Window win, int index);
 void OverlaySetClearIndex(Window win, int index);
 
 // Reads the overlay's pixels (its context current) and cuts its shape to the non-zero indices.
-void OverlayUpdateShape(Display* dpy, Window win);
+// Returns true when pixels that were shown before are transparent now: the normal planes under
+// them must be shown again (OverlayRepresent), as the server keeps no copy of GL windows.
+bool OverlayUpdateShape(Display* dpy, Window win);
+
+// Shows the front buffer of the normal window again (its context current).
+void OverlayRepresent(int width, int height);
 
 // The colour index at a window pixel (GL orientation), read with the overlay's context current.
 int OverlayIndexAt(Window win, int x, int y);

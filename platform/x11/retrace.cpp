@@ -1,6 +1,7 @@
 // Retrace clock: the GLX SGI video-sync calls when the context has them, else a monotonic clock
-// ticking at kRetraceRate. Mesa's software renderer lists the extension for the client only and
-// answers GLX_BAD_CONTEXT, so the probe tries the call rather than trusting the strings.
+// ticking at kRetraceRate. An extension is used only when the display's GLX extension string
+// (what client and server offer together) lists it and its call answers: Mesa's software
+// renderer lists both for the client alone, and its server rejects the swap-control request.
 #include "platform/x11/retrace.h"
 
 #include <GL/glx.h>
@@ -36,19 +37,20 @@ unsigned SimulatedCount() {
 void RetraceProbe(Display* dpy) {
     if (probed || !glXGetCurrentContext()) return;
     probed = true;
-    (void)dpy;
+    const char* ext = dpy ? glXQueryExtensionsString(dpy, DefaultScreen(dpy)) : nullptr;
+    auto offered = [&](const char* name) { return ext && std::strstr(ext, name); };
     auto g = reinterpret_cast<GetVideoSyncFn>(
         glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXGetVideoSyncSGI")));
     auto w = reinterpret_cast<WaitVideoSyncFn>(
         glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXWaitVideoSyncSGI")));
     unsigned count = 0;
-    if (g && w && g(&count) == 0) {
+    if (offered("GLX_SGI_video_sync") && g && w && g(&count) == 0) {
         getSync = g;
         waitSync = w;
     }
     auto s = reinterpret_cast<SwapIntervalFn>(
         glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXSwapIntervalSGI")));
-    if (s && s(interval) == 0) swapInterval = s;
+    if (offered("GLX_SGI_swap_control") && s && s(interval) == 0) swapInterval = s;
 }
 
 bool RetraceIsHardware() {
