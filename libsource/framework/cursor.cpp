@@ -1,5 +1,6 @@
 // The cursor shapes: shape 0 built from its text picture, shapes 1 to 32 from the menu files,
 // registered with the window layer as cursors 1 to 33 (the window layer's cursor 0 is its arrow).
+#include "libsource/display/graphics.h"
 #include "libsource/framework/cursor.h"
 
 #include "libsource/display/xgraphics.h"
@@ -40,7 +41,7 @@ uint8_t InverseGamma(int channel, uint8_t value) {
 }
 
 void Select(int shape) {
-    if (MenuGraphicsUp) setcursor(shape + 1);
+    if (GraphicsInitFlag) setcursor(shape + 1);
 }
 
 } // namespace
@@ -64,7 +65,7 @@ void CursorInit() {
             CursorSetPixel(&a, r, c, ActionCursor[31 - r][c]);
     for (int i = 0; i < 3; i++)
         a.shown[i] = InverseGamma(i, a.requested[i]);
-    if (MenuGraphicsUp) {
+    if (GraphicsInitFlag) {
         for (int i = 0; i < CURSOR_SHAPES; i++) {
             unsigned char bitmap[256];
             for (int p = 0; p < 2; p++)
@@ -99,7 +100,7 @@ int CursorChange(int n) {
     if (c[0] != LastColor[0] || c[1] != LastColor[1] || c[2] != LastColor[2]) {
         for (int i = 0; i < 3; i++)
             LastColor[i] = c[i];
-        if (MenuGraphicsUp) {
+        if (GraphicsInitFlag) {
             drawmode(256);
             mapcolor(1, c[0], c[1], c[2]);
             mapcolor(3, c[0], c[1], c[2]);
@@ -120,9 +121,9 @@ void CursorBusy() {
 }
 
 void CursorOff() {
-    if (CursorInitialized && MenuGraphicsUp) cursoff();
+    if (CursorInitialized && GraphicsInitFlag) cursoff();
 }
 
 void CursorOn() {
-    if (CursorInitialized && MenuGraphicsUp) curson();
+    if (CursorInitialized && GraphicsInitFlag) curson();
 }

@@ -1,4 +1,5 @@
 // Keyboard text entry on a text-field descriptor, and the on-screen keyboard's menu functions.
+#include "libsource/display/graphics.h"
 #include "libsource/framework/keyboard.h"
 
 #include "libsource/display/xgraphics_events.h"
@@ -224,7 +225,7 @@ int KeyboardGetState() {
 }
 
 int KeyboardCheckStatus() {
-    KeyboardStatus = MenuGraphicsUp ? XGraphicsKeyboardCheckStatus() : 0;
+    KeyboardStatus = GraphicsInitFlag ? XGraphicsKeyboardCheckStatus() : 0;
     return KeyboardStatus;
 }
 

@@ -143,7 +143,7 @@ struct MenuFontRecord {
     const char* name; // X font name
     int16_t height;   // ascent plus descent, filled when graphics start
     float size;
-    void* font; // font handle of the drawing helpers
+    unsigned int font; // GL display-list base of the loaded X font (0: not loaded)
 };
 
 struct MenuGridLine {
@@ -217,7 +217,7 @@ extern int32_t MenuSwipeX, MenuSwipeY;
 extern int MenuSwipeXEnable, MenuSwipeYEnable;
 
 // Text drawing state.
-extern void* MenuCurrentFont;
+extern unsigned int MenuCurrentFont;
 extern int16_t MenuCurrentFontHeight;
 extern int16_t useAFont, useAFontNo, inAFontMode;
 using MenuAltStringDrawer = void (*)(int x, int y, const char* text, int mode);
@@ -280,11 +280,6 @@ struct MenuHookTable {
     void (*ethernetIdleCheck)();
     void (*scsiIdleCheck)();
     void (*gioIdleCheck)();
-    // Bitmap-font text of the GL drawing helpers: make a font current, measure and print.
-    void (*setFont)(void* font);
-    int (*stringWidth)(void* font, const char* text);
-    void (*printString)(void* font, int x, int y, const char* text);
-    void (*clearOverlay)(); // GraphicsClearOverlay
     // 1 when a timecode item's numeric record is in 30 drop-frame mode (its title gets ";").
     int (*timecodeDropFrame)(const void* value);
     // The inverse display gamma ramps (256 entries each; null: identity until calibration).
@@ -304,10 +299,9 @@ struct MenuDeviceTable {
 };
 extern MenuDeviceTable MenuDevice;
 
-// Drawing happens only once graphics have started (MenuGraphicsUp); before that, and in tests
-// without a display, every operation keeps its bookkeeping (walks, lit and state) and draws
-// nothing.
-extern int MenuGraphicsUp;
+// Drawing and GL picking happen only once graphics have started (GraphicsInitFlag of the
+// graphics layer); before that, and in tests without a display, every operation keeps its
+// bookkeeping (walks, lit and state) and draws nothing.
 
 // ---- Operations ---------------------------------------------------------------------------------
 
@@ -335,6 +329,10 @@ void MessageDisplayInit();
 void HelpDisplayInit();
 void LibraryFileInit(); // action of Load, Save and Remove items
 
+// The menu fonts for graphics start-up (displayHooks.menuFonts): fills a slot per named font.
+struct MenuFontSlot;
+int MenuFontSlots(MenuFontSlot slots[10]);
+
 // Drawing (menudraw.cpp).
 void MenuDisplay();
 void MenuDisplayReelCheck();
@@ -349,7 +347,7 @@ void MenuDrawItemTitleActive(const char* text, int textColor);
 void MenuDrawItemTitleStatus(const char* text, int state);
 void MenuDrawItemSize(int x, int y, int width, int height, const char* text);
 void MenuDrawItemRestrict();
-void MenuPrintAt(void* font, int x, int y, const char* format, ...)
+void MenuPrintAt(unsigned int font, int x, int y, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 MenuAltStringDrawer SetAltStrPrtFunc(MenuAltStringDrawer drawer);
 void setAlternateFontMode(int mode);

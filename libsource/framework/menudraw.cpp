@@ -2,6 +2,8 @@
 // sub-menus drawn into the visible picture, partial redraws of the items bound to one variable or
 // of one item, and the button-look interpreter that turns an item into pixels.
 #include "libsource/display/colordepth.h"
+#include "libsource/display/graphics.h"
+#include "libsource/display/kqgl.h"
 #include "libsource/display/xgraphics.h"
 #include "libsource/framework/error.h"
 #include "libsource/framework/menu.h"
@@ -18,7 +20,7 @@
 #include <cstring>
 #include <string>
 
-void* MenuCurrentFont = nullptr;
+unsigned int MenuCurrentFont = 0;
 int16_t MenuCurrentFontHeight = 0;
 int16_t useAFont = 0, useAFontNo = 0, inAFontMode = 0;
 MenuAltStringDrawer AltStrPtrFunc = nullptr;
@@ -27,29 +29,27 @@ int16_t ButtonCanvasLeft = 0, ButtonCanvasRight = 0, ButtonCanvasBottom = 0, But
 // ---- GL state -----------------------------------------------------------------------------------
 
 void MenuGLScreenMask() {
-    if (!MenuGraphicsUp) return;
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, GraphicsMaxX + 1, GraphicsMaxY + 1);
+    if (GraphicsInitFlag) GraphicsScreenMask();
 }
 void MenuGLDrawBack() {
-    if (!MenuGraphicsUp) return;
+    if (!GraphicsInitFlag) return;
     glDrawBuffer(GL_BACK);
     glReadBuffer(GL_BACK);
 }
 void MenuGLDrawFront() {
-    if (MenuGraphicsUp) glDrawBuffer(GL_FRONT);
+    if (GraphicsInitFlag) glDrawBuffer(GL_FRONT);
 }
 void MenuGLDrawBoth() {
-    if (MenuGraphicsUp) glDrawBuffer(GL_FRONT_AND_BACK);
+    if (GraphicsInitFlag) glDrawBuffer(GL_FRONT_AND_BACK);
 }
 void MenuGLAllChannels() {
-    if (MenuGraphicsUp) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (GraphicsInitFlag) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 void MenuGLNoAlpha() {
-    if (MenuGraphicsUp) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    if (GraphicsInitFlag) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
 }
 void MenuGLCopyToFront(int x, int y, int width, int height) {
-    if (!MenuGraphicsUp || width <= 0 || height <= 0) return;
+    if (!GraphicsInitFlag || width <= 0 || height <= 0) return;
     glDrawBuffer(GL_FRONT);
     glReadBuffer(GL_BACK);
     glRasterPos2i(x, y);
@@ -58,7 +58,7 @@ void MenuGLCopyToFront(int x, int y, int width, int height) {
     glFlush();
 }
 void MenuGLFrontToBack() {
-    if (!MenuGraphicsUp) return;
+    if (!GraphicsInitFlag) return;
     glDrawBuffer(GL_BACK);
     glReadBuffer(GL_FRONT);
     glRasterPos2i(0, 0);
@@ -106,28 +106,18 @@ void ResetAfterDraw() {
     MenuGLAllChannels();
 }
 
-void Circle(int cx, int cy, int r, bool filled) {
-    glBegin(filled ? GL_POLYGON : GL_LINE_LOOP);
-    int steps = r < 8 ? 16 : 4 * r > 128 ? 128 : 4 * r;
-    for (int i = 0; i < steps; ++i) {
-        double a = 2.0 * M_PI * i / steps;
-        glVertex2d(cx + 0.5 + r * std::cos(a), cy + 0.5 + r * std::sin(a));
-    }
-    glEnd();
-}
-
 [[noreturn]] void ShapeAssert(int code) {
     std::fprintf(stderr, "Assertion failed: shape code %d in 0..17, file menu\n", code);
     std::abort();
 }
 
 int TextWidth(const char* text) {
-    return MenuHooks.stringWidth ? MenuHooks.stringWidth(MenuCurrentFont, text) : 0;
+    return kqGetStrWidth(&MenuCurrentFont, text);
 }
 
 void DrawLabel(const char* text, int x, int y, int width, int textX, int textY, int labelX,
                int labelY, uint32_t flags) {
-    if (!text || !*text || !MenuHooks.printString || !MenuHooks.stringWidth) return;
+    if (!text || !*text) return;
     int available = width - textX - labelX;
     int px = x + textX + labelX, py = y + textY + labelY;
     if (TextWidth(text) <= available) {
@@ -175,7 +165,7 @@ void TypeStep(MenuItemRecord* item, DrawContext* c, bool drawTitle) {
     MenuFunctionRecord* f = item->function;
     MenuItem = item;
     MenuFunction = f;
-    bool title = drawTitle && (f->flags & MENU_FN_TITLE) && MenuGraphicsUp;
+    bool title = drawTitle && (f->flags & MENU_FN_TITLE) && GraphicsInitFlag;
     char buffer[200];
     const char* label = MenuCurrentLabel(item);
     switch (f->type) {
@@ -320,7 +310,7 @@ void MenuDisplay() {
     MenuWalk(MenuCurrent, false, DrawVisit, &c);
     HelpDisplay(0);
     if (!c.video && MenuHooks.videoOutput) MenuHooks.videoOutput(0);
-    if (MenuGraphicsUp) {
+    if (GraphicsInitFlag) {
         swapbuffers();
         MenuGLFrontToBack();
     }
@@ -330,18 +320,18 @@ void MenuDisplay() {
     }
     if (c.video && MenuHooks.videoOutput) MenuHooks.videoOutput(1);
     MenuReDraw = 0;
-    if (MenuHooks.clearOverlay) MenuHooks.clearOverlay();
+    if (GraphicsInitFlag) GraphicsClearOverlay();
 }
 
 void MenuAdd(uint16_t page) {
     ItemSave save;
     MenuGLScreenMask();
     MenuGLDrawBoth();
-    if (MenuGraphicsUp) glReadBuffer(GL_BACK);
+    if (GraphicsInitFlag) glReadBuffer(GL_BACK);
     DrawContext c{Pass::Add};
     MenuWalk(page, false, DrawVisit, &c);
     if (MenuPostDisplayFunction) {
-        if (MenuGraphicsUp) glDrawBuffer(GL_FRONT_AND_BACK);
+        if (GraphicsInitFlag) glDrawBuffer(GL_FRONT_AND_BACK);
         CallPostDisplay();
     }
 }
@@ -377,7 +367,7 @@ void MenuUpdateItem(MenuItemRecord* item, int mode) {
         MenuGLCopyToFront(item->x, item->y, item->width, item->height);
     }
     if (MenuPostDisplayFunction) {
-        if (MenuGraphicsUp) glDrawBuffer(GL_FRONT_AND_BACK);
+        if (GraphicsInitFlag) glDrawBuffer(GL_FRONT_AND_BACK);
         CallPostDisplay();
     }
 }
@@ -397,7 +387,7 @@ void MenuClearStatus() {
 
 void MenuDrawItem(int look, int icon, int x, int y, int width, int height, const char* text,
                   int textX, int textY, int textColor, uint32_t itemFlags) {
-    if (!MenuGraphicsUp || look < 0 || look >= MENU_BUTTONS) return;
+    if (!GraphicsInitFlag || look < 0 || look >= MENU_BUTTONS) return;
     const int16_t* p = MenuButtons[look].shape;
     ButtonCanvasLeft = int16_t(x);
     ButtonCanvasRight = int16_t(x + width - 1);
@@ -425,12 +415,7 @@ void MenuDrawItem(int look, int icon, int x, int y, int width, int height, const
         case MENU_SHAPE_RECT: {
             int x1 = X(p[0]), y1 = Y(p[1]), x2 = X(p[2]), y2 = Y(p[3]);
             p += 4;
-            glBegin(GL_LINE_LOOP);
-            glVertex2f(x1 + 0.5f, y1 + 0.5f);
-            glVertex2f(x2 + 0.5f, y1 + 0.5f);
-            glVertex2f(x2 + 0.5f, y2 + 0.5f);
-            glVertex2f(x1 + 0.5f, y2 + 0.5f);
-            glEnd();
+            kqOutRects(x1, y1, x2, y2);
             break;
         }
         case MENU_SHAPE_RECTF:
@@ -439,7 +424,7 @@ void MenuDrawItem(int look, int icon, int x, int y, int width, int height, const
             break;
         case MENU_SHAPE_CIRC:
         case MENU_SHAPE_CIRCF:
-            Circle(X(p[0]), Y(p[1]), p[2], code == MENU_SHAPE_CIRCF);
+            kqCircle(float(X(p[0])), float(Y(p[1])), float(p[2]), code == MENU_SHAPE_CIRCF);
             p += 3;
             break;
         case MENU_SHAPE_TRIANGLEF:
@@ -504,7 +489,7 @@ void MenuDrawItem(int look, int icon, int x, int y, int width, int height, const
             if (n >= 0 && n < MENU_FONTS) {
                 MenuCurrentFont = MenuFonts[n].font;
                 MenuCurrentFontHeight = MenuFonts[n].height;
-                if (MenuHooks.setFont) MenuHooks.setFont(MenuCurrentFont);
+                kqSetCurrentFont(MenuCurrentFont);
             }
             break;
         }
@@ -553,7 +538,7 @@ void MenuDrawItemRestrict() {
     if (MenuItem) MenuDrawItemTitle(MenuCurrentLabel(MenuItem));
 }
 
-void MenuPrintAt(void* font, int x, int y, const char* format, ...) {
+void MenuPrintAt(unsigned int font, int x, int y, const char* format, ...) {
     char text[1028];
     va_list ap;
     va_start(ap, format);
@@ -563,8 +548,8 @@ void MenuPrintAt(void* font, int x, int y, const char* format, ...) {
         AltStrPtrFunc(x, y, text, 1);
     } else if (useAFontNo && AltStrPtrFunc) {
         AltStrPtrFunc(x, y, text, 0);
-    } else if (MenuHooks.printString && MenuGraphicsUp) {
-        MenuHooks.printString(font, x, y, text);
+    } else if (GraphicsInitFlag) {
+        kqPrintStringAt(&font, text, float(x), float(y));
     }
 }
 
@@ -579,7 +564,7 @@ void setAlternateFontMode(int mode) {
 }
 
 void MenuDrawColor() {
-    if (!MenuFunction || !MenuFunction->value || !MenuGraphicsUp) return;
+    if (!MenuFunction || !MenuFunction->value || !GraphicsInitFlag) return;
     const uint16_t* c = static_cast<const uint16_t*>(MenuFunction->value);
     auto conv = [](uint16_t v) {
         int bits = ClrGetBitPerChnl();

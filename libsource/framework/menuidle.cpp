@@ -3,6 +3,7 @@
 #include "libsource/display/pointer.h"
 #include "libsource/display/xgraphics.h"
 #include "libsource/display/xgraphics_events.h"
+#include "libsource/display/graphics.h"
 #include "libsource/framework/menu.h"
 #include "libsource/framework/menudrawgl.h"
 #include "libsource/framework/message.h"
@@ -64,7 +65,7 @@ void MenuSwipeYDisplay() {
 }
 
 void QueueCheck() {
-    if (MenuGraphicsUp) XG_QueueCheck();
+    if (GraphicsInitFlag) XG_QueueCheck();
 }
 
 void IdleCheck() {

@@ -1,6 +1,7 @@
 // Picking the item under the pen with GL selection, and the dispatcher that turns a press into
 // the item's effect by its function type: set or toggle the variable, open an editor, run the
 // action, redraw what the flags ask for, navigate, run the post-action.
+#include "libsource/display/graphics.h"
 #include "libsource/display/pointer.h"
 #include "libsource/display/xgraphics.h"
 #include "libsource/framework/clock.h"
@@ -13,7 +14,6 @@
 #include "imageio/tools.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <vector>
 
@@ -35,9 +35,9 @@ void PickVisit(MenuItemRecord* item, void* context) {
     PickItem = item;
     PickFunction = item->function;
     const MenuFunctionRecord* f = item->function;
-    if (MenuGraphicsUp) glLoadName(GLuint(MenuItemIndex(item)));
+    if (GraphicsInitFlag) glLoadName(GLuint(MenuItemIndex(item)));
     auto pick = [&] {
-        if (f->pick && MenuGraphicsUp) f->pick();
+        if (f->pick && GraphicsInitFlag) f->pick();
     };
     bool litOnlyOff;
     switch (f->type) {
@@ -69,34 +69,21 @@ void PickVisit(MenuItemRecord* item, void* context) {
 
 // One selection pass; -1 from glRenderMode means the buffer was too small.
 int SelectPass(std::vector<GLuint>& buffer, int* hit) {
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    GLdouble projection[16];
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
     glSelectBuffer(GLsizei(buffer.size()), buffer.data());
     glRenderMode(GL_SELECT);
     glInitNames();
     glPushName(GLuint(-1));
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    gluPickMatrix(PointerX + 0.5, PointerY + 0.5, 1.0, 1.0, viewport);
-    glMultMatrixd(projection);
-    glMatrixMode(GL_MODELVIEW);
+    GraphicsPick();
     int count = 0;
     try {
         MenuWalk(MenuCurrent, false, PickVisit, &count);
-    } catch (...) {
+    } catch (const ErrorJump&) {
         glRenderMode(GL_RENDER);
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
+        GraphicsScreen();
         throw;
     }
     GLint hits = glRenderMode(GL_RENDER);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    GraphicsScreen();
     if (hits < 0) return -1;
     *hit = -1;
     // Records: name count, minimum and maximum depth, the names; the last record met wins.
@@ -373,7 +360,7 @@ int Dispatch(int option, const void* variable, bool modal) {
 } // namespace
 
 int MenuPick() {
-    if (!MenuGraphicsUp || !MenuList || !MenuItems) return -1;
+    if (!GraphicsInitFlag || !MenuList || !MenuItems) return -1;
     PickSave save;
     // One hit record (4 words) per item the walk can meet under a one-pixel region; grown and
     // run again should GL still report an overflow.
@@ -388,7 +375,7 @@ int MenuPick() {
 }
 
 void MenuPickRect() {
-    if (!PickItem || !MenuGraphicsUp) return;
+    if (!PickItem || !GraphicsInitFlag) return;
     glRecti(PickItem->x, PickItem->y, PickItem->x + PickItem->width,
             PickItem->y + PickItem->height);
 }

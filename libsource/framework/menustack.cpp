@@ -1,6 +1,7 @@
 // The page stack (entering a page saves the previous page with its key, text-input, idle and
 // hover handlers; leaving brings them back), pop-up lists of items with several labels, the
 // run-time label lists modules fill, and the menu reset of the error recovery.
+#include "libsource/display/graphics.h"
 #include "libsource/display/pointer.h"
 #include "libsource/display/xgraphics.h"
 #include "libsource/display/xgraphics_events.h"
@@ -77,7 +78,7 @@ void MenuPopUp() {
     if (item->y - item->height * item->state < 0) lift = item->height * (item->state + 1);
     f->matchValue = item->state;
     DrawColumn(item, lift, item->state);
-    if (MenuGraphicsUp) glFlush();
+    if (GraphicsInitFlag) glFlush();
     int lastY = PointerY;
     while (MenuDevice.penRead && MenuDevice.penRead() > 0) {
         if (PointerY == lastY) continue;
@@ -87,7 +88,7 @@ void MenuPopUp() {
         int index = offset / item->height;
         if (index >= item->stateCount || index == f->matchValue) continue;
         f->matchValue = index;
-        if (MenuGraphicsUp) {
+        if (GraphicsInitFlag) {
             gsync();
             DrawColumn(item, lift, index);
             glFlush();

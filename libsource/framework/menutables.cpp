@@ -1,7 +1,9 @@
 // The menu engine's tables and shared state, its own function table, the lit rule and state
 // mirror that every walk applies, the displayed menu colours, and the "Menu" configuration line.
+#include "libsource/display/graphics.h"
 #include "libsource/framework/menu.h"
 
+#include "libsource/display/displayhooks.h"
 #include "libsource/display/pointer.h"
 #include "libsource/display/xgraphics.h"
 #include "libsource/framework/config.h"
@@ -58,7 +60,6 @@ int16_t CurrentVideolaProxy = -1;
 int MenuEditFlag = 0;
 
 MenuHookTable MenuHooks = {};
-int MenuGraphicsUp = 0;
 
 namespace {
 
@@ -218,4 +219,13 @@ const char* MenuItemText(const MenuItemRecord* item) {
     if (!f || !f->value) return nullptr;
     if (f->type == MENU_TYPE_TEXT) return static_cast<const TextFieldRecord*>(f->value)->text;
     return static_cast<const char*>(f->value);
+}
+
+int MenuFontSlots(MenuFontSlot slots[10]) {
+    int n = 0;
+    for (MenuFontRecord& f : MenuFonts) {
+        if (!f.name || !*f.name) continue;
+        slots[n++] = MenuFontSlot{f.name, &f.font, &f.height};
+    }
+    return n;
 }
