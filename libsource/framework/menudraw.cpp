@@ -57,13 +57,6 @@ void MenuGLCopyToFront(int x, int y, int width, int height) {
     glDrawBuffer(GL_BACK);
     glFlush();
 }
-void MenuGLFrontToBack() {
-    if (!GraphicsInitFlag) return;
-    glDrawBuffer(GL_BACK);
-    glReadBuffer(GL_FRONT);
-    glRasterPos2i(0, 0);
-    glCopyPixels(0, 0, GraphicsMaxX + 1, GraphicsMaxY + 1, GL_COLOR);
-}
 
 // ---- Formatted labels ---------------------------------------------------------------------------
 
@@ -311,8 +304,11 @@ void MenuDisplay() {
     HelpDisplay(0);
     if (!c.video && MenuHooks.videoOutput) MenuHooks.videoOutput(0);
     if (GraphicsInitFlag) {
+        // The finished page goes to the front before the swap, so that both buffers hold it
+        // whether the swap exchanges or copies them; reading the front back after a swap is not
+        // reliable on every GL (Mesa's software front keeps the old picture).
+        MenuGLCopyToFront(0, 0, GraphicsMaxX + 1, GraphicsMaxY + 1);
         swapbuffers();
-        MenuGLFrontToBack();
     }
     if (MenuPostDisplayFunction) {
         MenuGLDrawBoth();

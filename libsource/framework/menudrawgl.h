@@ -10,8 +10,6 @@ void MenuGLAllChannels();
 void MenuGLNoAlpha();
 // Copies a rectangle of the back buffer to the front buffer.
 void MenuGLCopyToFront(int x, int y, int width, int height);
-// Copies the whole front buffer into the back buffer.
-void MenuGLFrontToBack();
 
 // A label used as a printf format with the variable's value, when it takes exactly one argument
 // of that kind; any other label comes back as it stands. buffer holds 200 characters.
