@@ -9,28 +9,43 @@
 
 #include "libsource/display/pointer.h"
 #include "libsource/framework/cursor.h"
+#include "libsource/framework/keyboard.h"
 #include "libsource/framework/menu.h"
 #include "libsource/framework/menutesthome.h"
 
 #include <GL/gl.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 namespace {
 
 int Probes = 0;
 int32_t FlagValue = 0;
+int ConfirmAnswer = -1, ConfirmedRuns = 0;
+char NameBuffer[16] = "";
+std::string NameHandled;
 void Probe() {
     ++Probes;
 }
+void Ask() {
+    ConfirmAnswer = MenuCheckConfirm([] { ++ConfirmedRuns; });
+}
+TextFieldRecord NameField = {NameBuffer, sizeof NameBuffer, 0,
+                             [](const char* text) { NameHandled = text; }};
 
 MenuFunctionRecord GuiFunctions[] = {
     {"Probe", MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, Probe, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"Toggle", MENU_TYPE_BOOLEAN, MENU_FN_TITLE | MENU_FN_SET | MENU_FN_REDRAW_ITEM, &FlagValue,
      nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"Ask", MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, Ask, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"Name", MENU_TYPE_TEXT, MENU_FN_TITLE | MENU_FN_EDIT, &NameField, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
 
@@ -57,7 +72,17 @@ std::string PageText() {
                     "Size 60, 60\n";
     for (int i = 0; i < 30; ++i)
         s += "AbsLocation 500, " + std::to_string(300 + i) + "\nProbe\n";
-    return s + "End\nEnd\n";
+    s += "Size 120, 30\n"
+         "AbsLocation 700, 100\nTitle Next\nPushMenu Second\nProbe\n"
+         "AbsLocation 700, 140\nTitle Ask\nAsk\n"
+         "AbsLocation 700, 180\nTitle Confirm\nConfirm\n"
+         "AbsLocation 700, 220\nTitle Name\nName\n"
+         "End\n"
+         "Menu Second, Blank\n"
+         "Size 120, 30\nButton 1, 2\nInactive 6\nActive 0\n"
+         "AbsLocation 900, 100\nTitle Back\nPopMenu\nProbe\n"
+         "End\n";
+    return s + "End\n";
 }
 
 void ClearScreen(int) {
@@ -178,6 +203,65 @@ TEST_F(MenuGuiTest, PressesArePickedAndDispatched) {
     EXPECT_EQ(At(p, 305, 103)[1], 192); // the lit look is green
     MenuCheck();                        // pen up: nothing
     EXPECT_EQ(FlagValue, 1);
+}
+
+// The pen at an item's centre, pressed and held.
+void PressAt(int item) {
+    const MenuItemRecord& i = MenuItems[item];
+    displaytest::MoveToGL(i.x + i.width / 2, i.y + i.height / 2);
+    displaytest::Button(1, true);
+}
+
+int Labelled(const char* label) {
+    for (int i = MenuList[MenuCurrent].firstItem; MenuItems[i].function->type != MENU_TYPE_END; ++i)
+        if (!std::strcmp(MenuItems[i].labels[0], label)) return i;
+    return -1;
+}
+
+TEST_F(MenuGuiTest, NavigationConfirmationAndTextByPenAndKeys) {
+    int main = MenuCurrent;
+    MenuDisplay();
+    PressAt(Labelled("Next"));
+    MenuCheck();
+    displaytest::Button(1, false);
+    ASSERT_NE(MenuCurrent, main);
+    PressAt(Labelled("Back"));
+    MenuCheck();
+    displaytest::Button(1, false);
+    EXPECT_EQ(MenuCurrent, main);
+
+    // The confirmation waits inside the action for the pen to be lifted and pressed again on
+    // Confirm; the operator's hand is a second thread.
+    int confirm = Labelled("Confirm");
+    PressAt(Labelled("Ask"));
+    std::thread hand([confirm] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        displaytest::Button(1, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        PressAt(confirm);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        displaytest::Button(1, false);
+    });
+    MenuCheck();
+    hand.join();
+    EXPECT_EQ(ConfirmAnswer, 1);
+    EXPECT_EQ(ConfirmedRuns, 1);
+    EXPECT_EQ(MenuConfirmFlag, 0);
+
+    // Typing into a text item: the keys come through the X event queue.
+    displayHooks.keyboardInput = [](int c) { KeyboardInput(c, 0, 0, 0); };
+    PressAt(Labelled("Name"));
+    MenuCheck();
+    displaytest::Button(1, false);
+    for (KeySym k : {XK_r, XK_e, XK_e, XK_l, XK_1}) {
+        displaytest::Key(k, true);
+        displaytest::Key(k, false);
+    }
+    QueueCheck();
+    EXPECT_STREQ(NameBuffer, "reel1");
+    KeyboardEditEnd();
+    EXPECT_EQ(NameHandled, "reel1");
+    displayHooks.keyboardInput = nullptr;
 }
 
 TEST_F(MenuGuiTest, ThirtyOverlappingItemsPickTheLast) {
