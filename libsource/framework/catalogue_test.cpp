@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -48,10 +50,46 @@ std::string Trim(const std::string& s) {
     return b == std::string::npos ? "" : s.substr(b, e - b + 1);
 }
 
-char ArgKind(const std::string& a) {
+// The kind a plain name has from its last declaration before the call in the same file: 'S' for a
+// std::string (which must never reach a printf conversion), '?' when nothing says.
+char DeclaredKind(const std::string& source, size_t before, const std::string& name) {
+    // Only the text just before each occurrence of the name is searched: std::regex is slow.
+    static const std::regex decl(
+        R"((?:^|[^\w:])(std::string|long long|unsigned long|unsigned|long|size_t|ssize_t|off_t|)"
+        R"(int64_t|uint64_t|int|short|bool|char|u?int(?:8|16|32)_t|pid_t|uid_t|gid_t|float|double))"
+        R"(\s*(const\s*)?([*&]*)\s*$)");
+    char kind = '?';
+    for (size_t pos = source.find(name); pos != std::string::npos && pos < before;
+         pos = source.find(name, pos + 1)) {
+        size_t end = pos + name.size();
+        auto word = [](char c) { return std::isalnum(uint8_t(c)) || c == '_'; };
+        if ((pos > 0 && word(source[pos - 1])) || end >= source.size() || word(source[end])) continue;
+        size_t next = source.find_first_not_of(" \t\n", end);
+        if (next == std::string::npos || !std::strchr("[=;,){", source[next])) continue;
+        size_t from = pos > 80 ? pos - 80 : 0;
+        std::string window = source.substr(from, pos - from);
+        std::smatch m;
+        if (!std::regex_search(window, m, decl)) continue;
+        std::string type = m[1], ptr = m[3];
+        bool pointer = ptr.find('*') != std::string::npos;
+        if (type == "char") kind = pointer || source[next] == '[' ? 's' : 'i';
+        else if (pointer) kind = 'p';
+        else if (type == "std::string") kind = 'S';
+        else if (type == "long long") kind = 'q';
+        else if (type == "long" || type == "unsigned long" || type == "ssize_t" || type == "off_t" ||
+                 type == "int64_t" || type == "uint64_t") kind = 'l';
+        else if (type == "size_t") kind = 'z';
+        else if (type == "float" || type == "double") kind = 'f';
+        else kind = 'i';
+    }
+    return kind;
+}
+
+char ArgKind(const std::string& a, const std::string& source, size_t at) {
     static const std::regex integer(R"(-?(0[xX][0-9a-fA-F]+|\d+)[uU]?)");
     static const std::regex longInteger(R"(-?\d+[uU]?[lL][lL]?)");
     static const std::regex floating(R"(-?(\d+\.\d*|\.\d+|\d+)([eE][-+]?\d+)?[fF]?)");
+    static const std::regex identifier(R"([A-Za-z_]\w*)");
     if (a.empty()) return '?';
     if (a.front() == '"' || a.rfind("u8\"", 0) == 0 || a.rfind("R\"", 0) == 0) return 's';
     if (a.front() == '\'') return 'i';
@@ -65,6 +103,7 @@ char ArgKind(const std::string& a) {
         if (a.rfind(p, 0) == 0) return 'l';
     for (const char* p : {"static_cast<double>(", "double(", "(double)"})
         if (a.rfind(p, 0) == 0) return 'f';
+    if (std::regex_match(a, identifier)) return DeclaredKind(source, at, a);
     return '?';
 }
 
@@ -102,19 +141,28 @@ bool Arguments(const std::string& s, size_t open, std::vector<std::string>* args
 std::vector<Call> ScanCalls(const std::string& source) {
     std::vector<Call> calls;
     std::string s = StripComments(source);
-    static const std::regex call(R"((^|[^\w.>:])(Error|ErrorFatal|MessageDisplay|MessageBackground)\s*\()");
-    for (auto it = std::sregex_iterator(s.begin(), s.end(), call); it != std::sregex_iterator(); ++it) {
-        const std::smatch& m = *it;
-        std::string name = m[2];
-        size_t open = size_t(m.position(0) + m.length(0) - 1);
+    // Plain searches for the names (a regex over every file of the tree is slow), in file order.
+    std::vector<std::pair<size_t, std::string>> found;
+    for (const char* n : {"Error", "ErrorFatal", "MessageDisplay", "MessageBackground"}) {
+        const std::string name = n;
+        for (size_t pos = s.find(name); pos != std::string::npos; pos = s.find(name, pos + 1)) {
+            char before = pos ? s[pos - 1] : ' ';
+            if (std::isalnum(uint8_t(before)) || std::strchr("_.>:", before)) continue;
+            size_t open = s.find_first_not_of(" \t\n", pos + name.size());
+            if (open != std::string::npos && s[open] == '(') found.emplace_back(open, name);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    for (const auto& [open, name] : found) {
         std::vector<std::string> args;
         if (!Arguments(s, open, &args)) continue;
         size_t numberAt = name == "MessageBackground" ? 1 : 0;
         if (args.size() <= numberAt) continue;
         // Only calls with a constant number can be checked (declarations and forwarding skip).
-        if (!std::regex_match(args[numberAt], std::regex(R"(-?\d+)"))) continue;
+        static const std::regex constant(R"(-?\d+)");
+        if (!std::regex_match(args[numberAt], constant)) continue;
         Call c{name, std::stoi(args[numberAt]), {}, 1 + int(std::count(s.begin(), s.begin() + long(open), '\n'))};
-        for (size_t i = numberAt + 1; i < args.size(); ++i) c.kinds.push_back(ArgKind(args[i]));
+        for (size_t i = numberAt + 1; i < args.size(); ++i) c.kinds.push_back(ArgKind(args[i], s, open));
         calls.push_back(c);
     }
     return calls;
@@ -164,11 +212,15 @@ TEST(Catalogue, ScannerReadsCallsAsTheCompilerWould) {
                 622,
                 Library_File);
             Error(10, 3.5, 'c', 7L);
+        }
+        void g(const char* path, std::string name, size_t count, char buf[20], double d) {
+            Error(1, path, name, count, buf, d, undeclared);
         })";
     std::vector<Call> calls = ScanCalls(source);
-    ASSERT_EQ(calls.size(), 5u);
+    ASSERT_EQ(calls.size(), 6u);
+    EXPECT_EQ(calls[5].kinds, (std::vector<char>{'s', 'S', 'z', 's', 'f', '?'}));
     EXPECT_EQ(calls[0].number, 290);
-    EXPECT_EQ(calls[0].kinds, (std::vector<char>{'?', 's'}));
+    EXPECT_EQ(calls[0].kinds, (std::vector<char>{'i', 's'}));
     EXPECT_EQ(calls[0].line, 4);
     EXPECT_EQ(calls[1].kinds, std::vector<char>{'s'});
     EXPECT_EQ(calls[2].name, "MessageBackground");
@@ -189,6 +241,7 @@ TEST(Catalogue, ScannerReadsCallsAsTheCompilerWould) {
         {{"Error", 0, {}, 1}, true},                     // an abort
         {{"MessageDisplay", 621, {'s'}, 1}, true},
         {{"MessageDisplay", 621, {'i'}, 1}, false},
+        {{"MessageDisplay", 621, {'S'}, 1}, false},      // a std::string itself
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.call.number);

@@ -96,24 +96,14 @@ TEST_F(ConfigTest, UnknownKeywordsAndTooManyParametersAreErrors) {
     ErrorInit();
     WriteFile(home / "cfg/default.cfg", "# first\nFrameStore 1\nNoSuchKeyword 3\n");
     ERROR_FatalFlag = 0;
-    try {
-        ConfigParse();
-        ADD_FAILURE();
-    } catch (const ErrorJump& j) {
-        EXPECT_EQ(j.number, 290);
-    }
+    EXPECT_EQ(Raised(ConfigParse), 290);
     EXPECT_EQ(ERROR_FatalFlag, 1);
     EXPECT_STREQ(ERROR_Buffer, "CONFIG : Unknown keyword at line 3 : NoSuchKeyword 3");
     EXPECT_EQ(ConfigOk, 0);
     ERROR_FatalFlag = 0;
 
     WriteFile(home / "cfg/default.cfg", "FrameStore 1, 2, 3\n");
-    try {
-        ConfigParse();
-        ADD_FAILURE();
-    } catch (const ErrorJump& j) {
-        EXPECT_EQ(j.number, 301);
-    }
+    EXPECT_EQ(Raised(ConfigParse), 301);
     EXPECT_EQ(ConfigOk, 0);
 }
 

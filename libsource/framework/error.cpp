@@ -123,22 +123,25 @@ void ErrorFatal(int number, ...) {
     throw ErrorJump{jump};
 }
 
+// A raise with no failed call behind it (errno 0) still reports, as an input/output error.
+static int LastSystemError() { return errno ? errno : EIO; }
+
 void ErrorUnix(const char* format, ...) {
-    int code = errno;
+    int code = LastSystemError();
     va_list ap;
     va_start(ap, format);
     RaiseSystemV(false, code, format, ap);
 }
 
 void ErrorUnixFatal(const char* format, ...) {
-    int code = errno;
+    int code = LastSystemError();
     va_list ap;
     va_start(ap, format);
     RaiseSystemV(true, code, format, ap);
 }
 
 void ErrorUnixAllCase(int fatal, const char* format, ...) {
-    int code = errno;
+    int code = LastSystemError();
     va_list ap;
     va_start(ap, format);
     RaiseSystemV(fatal != 0, code, format, ap);
@@ -156,10 +159,9 @@ void ErrorAbort() {
 }
 
 void ErrorImage(const char*) {
-    int code = errno;
+    int code = LastSystemError();
     const char* name = ErrorHooks.imageFileName ? ErrorHooks.imageFileName() : nullptr;
-    throw ErrorJump{PrepareSystem(false, code, code ? std::strerror(code) : "Unexpected end of file",
-                                  name ? name : "")};
+    throw ErrorJump{PrepareSystem(false, code, std::strerror(code), name ? name : "")};
 }
 
 void ErrorSignalFPE() {

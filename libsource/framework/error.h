@@ -43,7 +43,8 @@ int ErrorHelp(int number);
 [[noreturn]] void ErrorUnixFatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void ErrorUnixAllCase(int fatal, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
-// The same with an explicit system code (for failures that set no errno, such as a short file).
+// The same with an explicit system code; code 0 reports "Unexpected end of file" (a file that
+// ended early, which no failed call reports).
 [[noreturn]] void ErrorUnixCode(int fatal, int code, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 [[noreturn]] void ErrorAbort();

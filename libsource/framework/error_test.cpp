@@ -134,9 +134,11 @@ TEST_F(ErrorTest, OperatingSystemErrorsNameTheSystemText) {
     EXPECT_EQ(ERROR_FatalFlag, 0);
 
     errno = 0; // nothing failed: still reported, never an abort
-    EXPECT_NE(Raise([] { ErrorUnixAllCase(1, "%s", "short.res"); }), 0);
-    EXPECT_STREQ(ERROR_Buffer, "UNIX : Unexpected end of file. short.res");
+    EXPECT_EQ(Raise([] { ErrorUnixAllCase(1, "%s", "odd.res"); }), EIO);
+    EXPECT_STREQ(ERROR_Buffer, "UNIX : Input/output error. odd.res");
     EXPECT_EQ(ERROR_FatalFlag, 1);
+    EXPECT_EQ(Raise([] { ErrorUnixCode(0, 0, "%s", "short.res"); }), EIO);
+    EXPECT_STREQ(ERROR_Buffer, "UNIX : Unexpected end of file. short.res");
 
     ErrorHooks.imageFileName = [] { return "/pictures/a%d.sgi"; }; // taken literally
     errno = EACCES;

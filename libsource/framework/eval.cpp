@@ -89,7 +89,9 @@ struct UserVariable {
 };
 UserVariable EvalVariables[EVAL_MAX_VARIABLES];
 
-std::string ParameterStore; // the pieces of the last list split; EvalChar points into it
+// The pieces of the last list split; EvalChar points into it. A fixed buffer, so that pointers a
+// handler still holds stay valid (if overwritten) when it splits another list.
+char ParameterStore[2 * EVAL_MAX_TEXT + 2];
 
 // Every parameter reads as the empty text until a list sets it.
 struct EmptyParameters {
@@ -337,19 +339,22 @@ float EvalString(const char* expression) {
     }
 }
 
-void EvalParameters(const char* text, int count) {
+void EvalParameters(const char* source, int count) {
+    // A copy: the text may be a parameter of the last list, which this split overwrites.
+    const std::string copy = source;
+    const char* text = copy.c_str();
     if (count > EVAL_MAX_PARAMETERS) Error(302, text);
+    if (std::strlen(text) > size_t(EVAL_MAX_TEXT)) Error(308, text);
     // A blank before every comma, so that two adjacent commas still give an empty parameter.
-    std::string copy;
+    size_t length = 0;
     for (const char* p = text; *p; ++p) {
-        if (*p == ',') copy += ' ';
-        copy += *p;
+        if (*p == ',') ParameterStore[length++] = ' ';
+        ParameterStore[length++] = *p;
     }
-    ParameterStore.assign(copy.size() + 1, '\0');
-    std::memcpy(ParameterStore.data(), copy.data(), copy.size());
+    ParameterStore[length] = '\0';
 
-    char* base = ParameterStore.data();
-    char* end = base + copy.size();
+    char* base = ParameterStore;
+    char* end = base + length;
     int i = 0;
     for (char* piece = base; piece < end;) {
         char* comma = static_cast<char*>(std::memchr(piece, ',', size_t(end - piece)));

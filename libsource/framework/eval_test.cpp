@@ -81,6 +81,15 @@ TEST_F(EvalTest, ParameterLists) {
     EXPECT_STREQ(EvalChar[1], "quoted ");
     EXPECT_FLOAT_EQ(EvalFloat[1], 42);
 
+    EvalParameters("\"a, b\", 7", 3); // quoted texts cannot hold commas: cut first
+    EXPECT_STREQ(EvalChar[1], "a");
+    EXPECT_STREQ(EvalChar[2], "b\"");
+    EXPECT_FLOAT_EQ(EvalFloat[3], 7);
+    EvalParameters("x, 3*4", 2);
+    EvalParameters(EvalChar[2], 1); // a parameter of the last list split again
+    EXPECT_STREQ(EvalChar[1], "3*4");
+    EXPECT_FLOAT_EQ(EvalFloat[1], 12);
+
     EvalParameters("1,2,", 2); // nothing after the last comma is no parameter
     EXPECT_FLOAT_EQ(EvalFloat[2], 2);
     EvalParameters("", 1);

@@ -53,13 +53,13 @@ void LogInit() {
     Log("%s", ProgramTitle);
     Log(ProgramVersion, ProgramRelease);
     Log("\n%s\n\n", ProgramCopyright);
-    Log("LOG START at %s", Now24().c_str());
+    Log("LOG START at %s\n", Now24().c_str());
 }
 
 void LogUnInit() {
     std::lock_guard lock(LogLock);
     if (!LogFd) return;
-    Log("\nLOG END at %s\n", Now24().c_str());
+    Log("\nLOG END at %s\n\n", Now24().c_str());
     Log("\n");
     std::fclose(LogFd);
     LogFd = nullptr;

@@ -39,6 +39,8 @@ protected:
             if (in) body.push_back(l);
             if (l.find("LOG START at") != std::string::npos) in = true;
         }
+        // The start entry ends in a blank line of its own.
+        if (!body.empty() && body.front().empty()) body.erase(body.begin());
         // The end entry "\nLOG END at ..." begins with its stamp on a line of its own.
         if (!body.empty() && std::regex_match(body.back(), std::regex(R"(\d\d \d\d \d\d:\d\d:\d\d\t)")))
             body.pop_back();

@@ -47,6 +47,20 @@ void Draw(const char* text, int fullState) {
     else std::printf("MESSAGE    : %s\n", text);
 }
 
+void PostBackground(int page, const char* text) {
+    {
+        std::lock_guard lock(BackgroundLock);
+        std::snprintf(MessageBackgroundBuffer, sizeof MessageBackgroundBuffer, "%s", text);
+        MessageBackgroundMenu = int16_t(page);
+        if (MessageLogFd >= 0) {
+            std::string line = std::string(text) + "\n";
+            ssize_t ignored = write(MessageLogFd, line.data(), line.size());
+            (void)ignored; // the message log is a trace; a full disk must not stop the work
+        }
+    }
+    Log("%s\n", text);
+}
+
 } // namespace
 
 void MessagePlaceArea(const MessageArea& item) { MessagePlace = item; }
@@ -71,10 +85,17 @@ const char* MessageText(int n) {
 }
 
 void MessageDisplay(int number, ...) {
+    char text[MESSAGE_BUFFER_SIZE];
     va_list ap;
     va_start(ap, number);
-    FormatMessage(MessageBuffer, number, ap);
+    FormatMessage(text, number, ap);
     va_end(ap);
+    // Only the main thread draws: a worker's message waits for the idle step like a background one.
+    if (!ErrorIsMainThread()) {
+        PostBackground(-1, text);
+        return;
+    }
+    std::memcpy(MessageBuffer, text, sizeof text);
     MessageReDisplay();
 }
 
@@ -89,17 +110,7 @@ void MessageBackground(int page, int number, ...) {
     va_start(ap, number);
     FormatMessage(text, number, ap);
     va_end(ap);
-    {
-        std::lock_guard lock(BackgroundLock);
-        std::memcpy(MessageBackgroundBuffer, text, sizeof text);
-        MessageBackgroundMenu = int16_t(page);
-        if (MessageLogFd >= 0) {
-            std::string line = std::string(text) + "\n";
-            ssize_t ignored = write(MessageLogFd, line.data(), line.size());
-            (void)ignored; // the message log is a trace; a full disk must not stop the work
-        }
-    }
-    Log("%s\n", text);
+    PostBackground(page, text);
 }
 
 bool MessagePending(char* text, int size, int* page) {

@@ -83,6 +83,13 @@ TEST_F(MessageTest, BackgroundWorkPostsFromItsOwnThreads) {
     EXPECT_FALSE(MessagePending(nullptr, 0, nullptr));
 }
 
+TEST_F(MessageTest, AWorkersMessageWaitsForTheMainThread) {
+    std::thread([] { MessageDisplay(622, "from a worker"); }).join();
+    EXPECT_TRUE(Drawn.empty());
+    MessageCheck();
+    EXPECT_EQ(Drawn, std::vector<std::string>{"Press Confirm to remove from a worker (viewport) at 100"});
+}
+
 TEST_F(MessageTest, MessageZeroMustShowTheErrorTextAsItIs) {
     std::string file = ReadFile(home / "bin/res/message.res");
     file.replace(file.find("=0 /*0: %s*/"), 12, "=0 /*0: %d*/");
@@ -100,6 +107,23 @@ TEST(MessageExit, IllegalRenumberingInMessageTexts) {
     WriteFile(home / "bin/res/message.res", "/*0: %s*/\n=0 /*0: again*/\n");
     EXPECT_EXIT(MessageInit(), testing::ExitedWithCode(1),
                 "ILLEGAL Message Number in file .*/bin/res/message.res\nLine 2\n=0 /\\*0: again\\*/\n\a");
+}
+
+TEST(MessageExit, MissingOrShortMessageTexts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TestHome home;
+    auto startUp = [] {
+        try {
+            MessageInit();
+        } catch (const ErrorJump&) {
+            ErrorHandler();
+        }
+        std::exit(0);
+    };
+    WriteFile(home / "bin/res/message.res", "/*0: %s*/\n=899 /*0: almost*/\n");
+    EXPECT_EXIT(startUp(), testing::ExitedWithCode(1), "UNIX : Unexpected end of file. .*/bin/res/message.res");
+    std::filesystem::remove(home / "bin/res/message.res");
+    EXPECT_EXIT(startUp(), testing::ExitedWithCode(1), "UNIX : No such file or directory. .*/bin/res/message.res");
 }
 
 } // namespace

@@ -46,8 +46,8 @@ bool ResFormatSignature(const char* format, std::string* signature);
 
 // Checks every slot against the reference texts the program was built with (the shipped
 // catalogue): a text whose signature differs from the reference's, or that is not a safe format,
-// gets a null text. Each rejected text is reported once on standard error under `label`.
-// Returns the number of texts rejected.
+// gets a null text, which the raising code shows as `fallback` with the number. Each rejected
+// text is reported once on standard error with the file's path. Returns the number rejected.
 int ResCheckAgainst(ResTable* table, const ResTable& reference, const char* unknown,
                     const char* path, const char* fallback);
 

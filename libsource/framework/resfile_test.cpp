@@ -23,6 +23,7 @@ TEST(ResParse, SlotsRenumberingAndMarkers) {
         "a = b\n"                         // "=" without "/*" is no renumbering: slot 43
         "/*0: no end\n"                   // slot 44: no "*/"
         "=45 /*0: a=b inside */\n"
+        "=48 /*0: from a CR LF file*/\r\n"
         "=49 /*0: last*/\n"
         "/*0: after the last slot*/\n";
     ASSERT_EQ(ResParse(file, 49, kUnknown, &t), ResStatus::Ok);
@@ -30,7 +31,7 @@ TEST(ResParse, SlotsRenumberingAndMarkers) {
     struct { int slot; const char* text; int help; } cases[] = {
         {0, "zero", 1}, {1, "one", 2}, {2, kUnknown, 0}, {3, kUnknown, 0}, {39, kUnknown, 0},
         {40, "forty\n", 7}, {41, "forty-one", 0}, {42, kUnknown, 0}, {43, kUnknown, 0},
-        {44, kUnknown, 0}, {45, "a=b inside", 0}, {49, "last", 0},
+        {44, kUnknown, 0}, {45, "a=b inside", 0}, {48, "from a CR LF file", 0}, {49, "last", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.slot);

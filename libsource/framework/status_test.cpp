@@ -134,12 +134,7 @@ TEST_F(StatusTest, SavingWithoutALoadUsesThePartitionsDirectory) {
     EXPECT_TRUE(std::filesystem::exists(home / ".status"));
     Directory = (home / "no/such/dir").string();
     StatusDirectory[0] = '\0';
-    try {
-        StatusSave();
-        ADD_FAILURE();
-    } catch (const ErrorJump& j) {
-        EXPECT_EQ(j.number, ENOENT);
-    }
+    EXPECT_EQ(Raised(StatusSave), ENOENT);
 }
 
 } // namespace
