@@ -16,26 +16,23 @@ struct MenuFontSlot {
 };
 
 struct DisplayHooks {
-    // Program-wide flags owned by the framework and the video module (null: off).
-    int* debug = nullptr;
+    // Program-wide flags owned by start-up and the video module (null: not there).
     int* speed = nullptr;
     int* videoDebug = nullptr;
-    int* logActive = nullptr;
     // Set when the reels must be redrawn (the desktop's ReelReDraw).
     int* reelReDraw = nullptr;
 
-    void (*menuDisplay)() = nullptr;                        // redraw the menus
-    void (*keyboardInput)(int character) = nullptr;         // keyboard text entry
-    void (*programExit)() = nullptr;                        // end the program
-    bool (*exitBlocked)() = nullptr;                        // VTR video idle or soft-edit menu
-    void (*logRestart)() = nullptr;                         // LogUnInit, then LogInit
+    void (*menuDisplay)() = nullptr;                // redraw the menus
+    void (*keyboardInput)(int character) = nullptr; // keyboard text entry
+    void (*programExit)() = nullptr;                // end the program
+    bool (*exitBlocked)() = nullptr;                // VTR video idle or soft-edit menu
     void (*videoOutput)(int on) = nullptr;
     void (*menuEdit)() = nullptr;
     void (*ddrAutoRecordToggle)() = nullptr;
-    void (*cursorFunction)() = nullptr;                     // the current cursor function
-    void (*viewingGraphicsFrameMask)() = nullptr;           // scissor to the viewer's image area
-    bool (*frameSize)(int* width, int* height) = nullptr;   // current framestore frame size
-    uint32_t* menuColors = nullptr;                         // the menu colour table
+    void (*cursorFunction)() = nullptr;                   // the current cursor function
+    void (*viewingGraphicsFrameMask)() = nullptr;         // scissor to the viewer's image area
+    bool (*frameSize)(int* width, int* height) = nullptr; // current framestore frame size
+    uint32_t* menuColors = nullptr;                       // the menu colour table
     // Nearest-sample resize of the active rectangle of src into dst (the image operators'
     // IP_Zoom_Buffer); the viewers' software zoom. Null: the viewers zoom with GL alone.
     void (*zoomBuffer)(const FrameHeader* src, const FrameHeader* dst, int average,
@@ -43,12 +40,13 @@ struct DisplayHooks {
     // The menu fonts named by the menu definition file: fills up to 10 slots, returns the count.
     int (*menuFonts)(MenuFontSlot slots[10]) = nullptr;
     // The video output area, inclusive corners (null: the whole screen).
-    const int* videoBuffer = nullptr;                       // x, y, xx, yy
+    const int* videoBuffer = nullptr; // x, y, xx, yy
 };
 
 extern DisplayHooks displayHooks;
 
 // True when the program-wide debug flag is on.
 inline bool DisplayDebug() {
-    return displayHooks.debug && *displayHooks.debug;
+    extern int Debug;
+    return Debug != 0;
 }

@@ -16,6 +16,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -30,9 +31,25 @@ inline std::string& ServerState() {
     return state;
 }
 
+inline pid_t& ServerPid() {
+    static pid_t pid = 0;
+    return pid;
+}
+
+inline pid_t& ServerOwner() {
+    static pid_t owner = 0;
+    return owner;
+}
+
+// A test process that dies on a signal still stops its server (not a death-test child's).
+inline void StopServerOnSignal(int sig) {
+    if (getpid() == ServerOwner() && ServerPid() > 0) kill(ServerPid(), SIGTERM);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
 // Starts a private Xvfb for this process (stopped at exit) and points DISPLAY at it.
 inline bool PrivateServer() {
-    static pid_t owner = 0;
     static bool started = false;
     if (started) return true;
     ServerState() = (std::filesystem::temp_directory_path() /
@@ -40,16 +57,18 @@ inline bool PrivateServer() {
                         .string();
     std::string fixture = (testsupport::SourceDir() / "scripts/xvfb-fixture").string();
     if (testsupport::RunProgram({fixture, "start", ServerState()}) != 0) return false;
-    owner = getpid();
+    ServerOwner() = getpid();
     std::atexit([] {
         // A forked death-test child must not stop its parent's server.
-        if (getpid() == owner)
+        if (getpid() == ServerOwner())
             testsupport::RunProgram({(testsupport::SourceDir() / "scripts/xvfb-fixture").string(),
                                      "stop", ServerState()});
     });
     std::ifstream in(ServerState());
     std::string display;
-    in >> display;
+    in >> display >> ServerPid();
+    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGTERM, SIGINT})
+        signal(sig, StopServerOnSignal);
     setenv("DISPLAY", display.c_str(), 1);
     started = true;
     return true;

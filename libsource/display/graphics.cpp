@@ -6,7 +6,9 @@
 #include "libsource/display/pointer.h"
 #include "libsource/display/xgraphics.h"
 #include "libsource/display/xgraphics_events.h"
+#include "libsource/framework/config.h"
 #include "libsource/framework/error.h"
+#include "libsource/framework/eval.h"
 
 #include <GL/glu.h>
 #include <GL/glx.h>
@@ -16,8 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 // Mesa's software renderers have rows of their own: GL pixel zoom reduces and magnifies by any
@@ -64,7 +66,8 @@ void Banner() {
 
 void Warn(const char* const* lines) {
     Banner();
-    for (; *lines; lines++) std::fputs(*lines, stderr);
+    for (; *lines; lines++)
+        std::fputs(*lines, stderr);
     Banner();
     std::fflush(stderr);
 }
@@ -100,7 +103,8 @@ void SelectVisual(int kind, bool redraw, bool skipMask) {
 
 void Stipple(GLuint list, const unsigned char rows[2]) {
     unsigned char pattern[128];
-    for (int r = 0; r < 32; r++) std::memset(pattern + 4 * r, rows[r & 1], 4);
+    for (int r = 0; r < 32; r++)
+        std::memset(pattern + 4 * r, rows[r & 1], 4);
     glNewList(list, GL_COMPILE);
     glPolygonStipple(pattern);
     glEnable(GL_POLYGON_STIPPLE);
@@ -142,32 +146,30 @@ unsigned int GraphicsBackgroundColor() {
 }
 
 void GraphicsBackgroundUpdate() {
-    unsigned int level = static_cast<unsigned>(GraphicsBackgroundLevel(BackgroundIntensity.value,
-                                                                       reducedGrey));
+    unsigned int level =
+        static_cast<unsigned>(GraphicsBackgroundLevel(BackgroundIntensity.value, reducedGrey));
     backgroundWord = level << 24 | level << 16 | level << 8 | 255u;
     if (uint32_t* colors = displayHooks.menuColors)
         colors[1] = colors[2] = colors[7] = colors[8] = backgroundWord;
 }
 
-int GraphicsConfig(const char* line) {
-    std::vector<std::string> words;
-    std::string w;
-    bool quoted = false;
-    for (const char* p = line; p && *p; p++) {
-        if (*p == '"') {
-            quoted = !quoted;
-        } else if (!quoted && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) {
-            if (!w.empty()) words.push_back(w), w.clear();
-        } else {
-            w += *p;
-        }
-    }
-    if (!w.empty()) words.push_back(w);
-    if (words.size() != 3 || words[0] != "Lut") return 0;
+namespace {
+
+void LutKeyword() {
     // Longer values are cut to the fields' sizes.
-    std::snprintf(LutDirectory, sizeof LutDirectory, "%s", words[1].c_str());
-    std::snprintf(LutExtension, sizeof LutExtension, "%s", words[2].c_str());
-    return 1;
+    std::snprintf(LutDirectory, sizeof LutDirectory, "%s", EvalChar[1] ? EvalChar[1] : "");
+    std::snprintf(LutExtension, sizeof LutExtension, "%s", EvalChar[2] ? EvalChar[2] : "");
+}
+
+} // namespace
+
+const FlexCommand GraphicsConfigCommands[] = {
+    {"Lut", 2, 0, LutKeyword},
+    {"", 0, 0, nullptr},
+};
+
+int GraphicsConfig(const char* line) {
+    return ConfigParseCommands(line, GraphicsConfigCommands);
 }
 
 int GraphicsLoadFont(const char* name, GLuint* base, short* height) {
@@ -278,7 +280,8 @@ void GraphicsInit() {
     glEndList();
     static const unsigned char rows[6][2] = {{0x55, 0xAA}, {0xFF, 0x00}, {0x00, 0xFF},
                                              {0x55, 0x55}, {0xAA, 0xAA}, {0xF0, 0x0F}};
-    for (int i = 0; i < 6; i++) Stipple(GraphicsPatternToneList + i, rows[i]);
+    for (int i = 0; i < 6; i++)
+        Stipple(GraphicsPatternToneList + i, rows[i]);
 
     GraphicsScreen();
     clkon();
@@ -335,15 +338,8 @@ void GraphicsKnownState() {
 }
 
 void GraphicsScreen() {
-    glViewport(0, 0, GraphicsMaxX + 1, GraphicsMaxY + 1);
-    glScissor(0, 0, GraphicsMaxX + 1, GraphicsMaxY + 1);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, GraphicsMaxX + 1, 0, GraphicsMaxY + 1, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(0.375f, 0.375f, 0);
-    glEnable(GL_SCISSOR_TEST);
+    XG_LoadScreenProjection();
+    GraphicsScreenMask();
 }
 
 void GraphicsScreenMask() {
@@ -461,8 +457,7 @@ void GraphicsUnBlankFrame() {
 }
 
 void GraphicsMultiSample(int on) {
-    if ((!GraphicsMultiSamples || !GraphicsMultiSampleEnable) && !GraphicsMultiSampleStatel)
-        return;
+    if ((!GraphicsMultiSamples || !GraphicsMultiSampleEnable) && !GraphicsMultiSampleStatel) return;
     if (GraphicsVersion == GRAPHICS_REV) GraphicsILBuffers = 0;
     GraphicsOverlayDirty = 1;
     if (on) {

@@ -50,6 +50,9 @@ unsigned int GraphicsBackgroundColor();
 // Recomputes the background grey into the menu colours (the "BackgroundIntensity" action).
 void GraphicsBackgroundUpdate();
 
+// The "Lut" keyword (directory and extension of lookup-table files).
+struct FlexCommand;
+extern const FlexCommand GraphicsConfigCommands[];
 int GraphicsConfig(const char* line);
 void GraphicsInit();
 void GraphicsUnInit();

@@ -42,7 +42,8 @@ TEST(Graphics, BoardTable) {
         {"AMD Radeon", GRAPHICS_BOARDS},
         {"", GRAPHICS_BOARDS},
     };
-    for (const auto& c : cases) EXPECT_EQ(GraphicsBoardOf(c.renderer), c.board) << c.renderer;
+    for (const auto& c : cases)
+        EXPECT_EQ(GraphicsBoardOf(c.renderer), c.board) << c.renderer;
 }
 
 TEST(Graphics, BackgroundGrey) {
@@ -54,14 +55,13 @@ TEST(Graphics, BackgroundGrey) {
 }
 
 TEST(Graphics, LutKeyword) {
-    EXPECT_EQ(GraphicsConfig("Lut /data/luts cube"), 1);
+    EXPECT_EQ(GraphicsConfig("Lut /data/luts, cube"), 1);
     EXPECT_STREQ(LutDirectory, "/data/luts");
     EXPECT_STREQ(LutExtension, "cube");
     std::string longExt(50, 'e');
-    EXPECT_EQ(GraphicsConfig(("Lut d " + longExt).c_str()), 1);
+    EXPECT_EQ(GraphicsConfig(("Lut d, " + longExt).c_str()), 1);
     EXPECT_EQ(std::string(LutExtension), longExt.substr(0, 19));
-    EXPECT_EQ(GraphicsConfig("Lutx a b"), 0);
-    EXPECT_EQ(GraphicsConfig("Lut a"), 0);
+    EXPECT_EQ(GraphicsConfig("Lutx a, b"), 0);
 }
 
 } // namespace

@@ -49,7 +49,7 @@ void RasterAt(int x, int y) {
              static_cast<float>(static_cast<short>(y)), nullptr);
 }
 
-void TessCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out) {
+void TessCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out) {
     auto* v = static_cast<GLdouble*>(std::malloc(3 * sizeof(GLdouble)));
     if (v) {
         v[0] = coords[0];
@@ -86,7 +86,8 @@ void kqCircle(float x, float y, float radius, int filled) {
         return;
     }
     glBegin(GL_LINE_LOOP);
-    for (const auto& p : circle) glVertex2f(x + radius * p[0], y + radius * p[1]);
+    for (const auto& p : circle)
+        glVertex2f(x + radius * p[0], y + radius * p[1]);
     glEnd();
 }
 
@@ -233,22 +234,30 @@ GLenum kqGetDrawBuffer() {
 void kqAddDrawBuffer(GLenum buffer) {
     GLenum cur = kqGetDrawBuffer();
     if (buffer == GL_FRONT) {
-        if (cur == GL_NONE) glDrawBuffer(GL_FRONT);
-        else if (cur == GL_BACK) glDrawBuffer(GL_FRONT_AND_BACK);
+        if (cur == GL_NONE)
+            glDrawBuffer(GL_FRONT);
+        else if (cur == GL_BACK)
+            glDrawBuffer(GL_FRONT_AND_BACK);
     } else if (buffer == GL_BACK) {
-        if (cur == GL_NONE) glDrawBuffer(GL_BACK);
-        else if (cur == GL_FRONT) glDrawBuffer(GL_FRONT_AND_BACK);
+        if (cur == GL_NONE)
+            glDrawBuffer(GL_BACK);
+        else if (cur == GL_FRONT)
+            glDrawBuffer(GL_FRONT_AND_BACK);
     }
 }
 
 void kqRemoveDrawBuffer(GLenum buffer) {
     GLenum cur = kqGetDrawBuffer();
     if (buffer == GL_FRONT) {
-        if (cur == GL_FRONT) glDrawBuffer(GL_NONE);
-        else if (cur == GL_FRONT_AND_BACK) glDrawBuffer(GL_BACK);
+        if (cur == GL_FRONT)
+            glDrawBuffer(GL_NONE);
+        else if (cur == GL_FRONT_AND_BACK)
+            glDrawBuffer(GL_BACK);
     } else if (buffer == GL_BACK) {
-        if (cur == GL_BACK) glDrawBuffer(GL_NONE);
-        else if (cur == GL_FRONT_AND_BACK) glDrawBuffer(GL_FRONT);
+        if (cur == GL_BACK)
+            glDrawBuffer(GL_NONE);
+        else if (cur == GL_FRONT_AND_BACK)
+            glDrawBuffer(GL_FRONT);
     }
 }
 
@@ -321,7 +330,8 @@ int kqGetStrWidth(const GLuint* font, const char* text) {
                 width += fs->per_char[*p - fs->min_char_or_byte2].width;
         return width;
     }
-    return static_cast<int>(std::strlen(text)) * (fs->max_bounds.rbearing - fs->min_bounds.lbearing);
+    return static_cast<int>(std::strlen(text)) *
+           (fs->max_bounds.rbearing - fs->min_bounds.lbearing);
 }
 
 int kqGetExtension(const char* name) {
@@ -332,15 +342,24 @@ int kqGetExtension(const char* name) {
 
 const char* kqGetErrorString(GLenum error) {
     switch (error) {
-    case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
-    case GL_INVALID_VALUE: return "GL_INVALID_VALUE";
-    case GL_INVALID_OPERATION: return "GL_INVALID_OPERATION";
-    case GL_STACK_OVERFLOW: return "GL_STACK_OVERFLOW";
-    case GL_STACK_UNDERFLOW: return "GL_STACK_UNDERFLOW";
-    case GL_OUT_OF_MEMORY: return "GL_OUT_OF_MEMORY";
-    case GL_TABLE_TOO_LARGE_EXT: return "GL_TABLE_TOO_LARGE_EXT";
-    case GL_TEXTURE_TOO_LARGE_EXT: return "GL_TEXTURE_TOO_LARGE_EXT";
-    default: return "GL_NO_ERROR";
+    case GL_INVALID_ENUM:
+        return "GL_INVALID_ENUM";
+    case GL_INVALID_VALUE:
+        return "GL_INVALID_VALUE";
+    case GL_INVALID_OPERATION:
+        return "GL_INVALID_OPERATION";
+    case GL_STACK_OVERFLOW:
+        return "GL_STACK_OVERFLOW";
+    case GL_STACK_UNDERFLOW:
+        return "GL_STACK_UNDERFLOW";
+    case GL_OUT_OF_MEMORY:
+        return "GL_OUT_OF_MEMORY";
+    case GL_TABLE_TOO_LARGE_EXT:
+        return "GL_TABLE_TOO_LARGE_EXT";
+    case GL_TEXTURE_TOO_LARGE_EXT:
+        return "GL_TEXTURE_TOO_LARGE_EXT";
+    default:
+        return "GL_NO_ERROR";
     }
 }
 

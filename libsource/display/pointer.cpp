@@ -36,30 +36,14 @@ int reProcess = 0;
 short reProcessX, reProcessY;
 
 const short curves[2][26] = {
-    {0, -1, 13, -1, 22, -1, 30, -1, 33, -1, 38, -1, 44, -1, 49, -1, 56, -1, 68, -1, 76, -1, 94,
-     108, 120, 0},
-    {0, -1, 17, -1, 25, -1, 31, -1, 38, -1, 43, -1, 49, -1, 55, -1, 63, -1, 72, -1, 84, -1, 98,
-     108, 120, 0},
+    {0,  -1, 13, -1, 22, -1, 30, -1, 33, -1, 38,  -1,  44,
+     -1, 49, -1, 56, -1, 68, -1, 76, -1, 94, 108, 120, 0},
+    {0,  -1, 17, -1, 25, -1, 31, -1, 38, -1, 43,  -1,  49,
+     -1, 55, -1, 63, -1, 72, -1, 84, -1, 98, 108, 120, 0},
 };
 
 bool TabletReads() {
     return PointerDevice != 0 && !PointerSuppressedActive && pointer_internal::Tablet();
-}
-
-// Reads the mouse and moves the pointer sample; returns the buttons.
-void MouseMove(short* left, short* middle, short* right) {
-    short x, y;
-    XGraphicsPointerMouseRead(&x, &y, left, middle, right);
-    short dx = static_cast<short>(x - PointerX), dy = static_cast<short>(y - PointerY);
-    getPointerDeltaXY(&dx, &dy, &lock);
-    PointerDeltaX = dx;
-    PointerDeltaY = dy;
-    PointerX = static_cast<short>(PointerX + dx);
-    PointerY = static_cast<short>(PointerY + dy);
-    FloatPointerX = PointerX;
-    FloatPointerY = PointerY;
-    FloatPointerDeltaX = dx;
-    FloatPointerDeltaY = dy;
 }
 
 void MouseButtons(short* left, short* middle, short* right) {
@@ -110,6 +94,26 @@ int& Lock() {
     return lock;
 }
 
+bool MoveTo(short x, short y) {
+    short dx = static_cast<short>(x - PointerX), dy = static_cast<short>(y - PointerY);
+    getPointerDeltaXY(&dx, &dy, &lock);
+    PointerDeltaX = dx;
+    PointerDeltaY = dy;
+    PointerX = static_cast<short>(PointerX + dx);
+    PointerY = static_cast<short>(PointerY + dy);
+    FloatPointerX = PointerX;
+    FloatPointerY = PointerY;
+    FloatPointerDeltaX = dx;
+    FloatPointerDeltaY = dy;
+    return dx || dy;
+}
+
+void MouseMove(short* left, short* middle, short* right) {
+    short x, y;
+    XGraphicsPointerMouseRead(&x, &y, left, middle, right);
+    MoveTo(x, y);
+}
+
 } // namespace pointer_internal
 
 int PointerDirectionLock() {
@@ -129,26 +133,17 @@ int PointerRead() {
     }
     if (!TabletReads()) {
         short l, m, r;
-        MouseMove(&l, &m, &r);
+        pointer_internal::MouseMove(&l, &m, &r);
         PointerPressure = static_cast<short>(5 * l + 20 * m + 40 * r);
         FloatPointerPressure = PointerPressure / 50.0f;
         PointerSample = 1;
     } else {
         TabletSample();
-        short dx = static_cast<short>((rtrnData[0] >> 2) - PointerX);
-        short dy = static_cast<short>((rtrnData[1] >> 2) - PointerY);
-        getPointerDeltaXY(&dx, &dy, &lock);
-        PointerDeltaX = dx;
-        PointerDeltaY = dy;
-        PointerX = static_cast<short>(PointerX + dx);
-        PointerY = static_cast<short>(PointerY + dy);
-        FloatPointerX = PointerX;
-        FloatPointerY = PointerY;
-        FloatPointerDeltaX = dx;
-        FloatPointerDeltaY = dy;
+        bool moved = pointer_internal::MoveTo(static_cast<short>(rtrnData[0] >> 2),
+                                              static_cast<short>(rtrnData[1] >> 2));
         TabletPressure();
         PointerSample = 1;
-        if (dx || dy) PointerSetXY(PointerX, PointerY);
+        if (moved) PointerSetXY(PointerX, PointerY);
     }
     if (PointerPressure > 50) PointerPressure = 50;
     PointerPressureOn = FloatPointerPressure > DevicePressureEpsilon;
@@ -183,7 +178,7 @@ int PointerReadPressure() {
 
 int PointerMouseRead() {
     short l, m, r;
-    MouseMove(&l, &m, &r);
+    pointer_internal::MouseMove(&l, &m, &r);
     int p = 10 * l + 20 * m + 40 * r;
     PointerPressure = static_cast<short>(p > 50 ? 50 : p);
     FloatPointerPressure = PointerPressure / 50.0f;
@@ -293,7 +288,8 @@ void PointerThresholdUpdate() {
     float percent = PointerThresholdNumeric.value + (WacomDriver ? 10 : 0);
     PointerThresholdNormalized = PointerMaxPressure * percent / 100;
     if (PointerDevice != 0 && !WacomDriver && PointerTabletOpen())
-        PointerControl("KQThreshold", std::to_string(static_cast<int>(PointerThresholdNormalized)).c_str());
+        PointerControl("KQThreshold",
+                       std::to_string(static_cast<int>(PointerThresholdNormalized)).c_str());
     DeviceMaxPressure = PointerMaxPressure - PointerThresholdNormalized;
     if (DeviceMaxPressure <= 0) DeviceMaxPressure = 1;
     DevicePressureEpsilon = 1 / DeviceMaxPressure;
@@ -302,7 +298,8 @@ void PointerThresholdUpdate() {
 void PointerBuildCorrectionTable(int type) {
     PressureCorrectionLUT[0] = 0;
     if (type != 1 && type != 2) {
-        for (int i = 0; i < 255; i++) PressureCorrectionLUT[i] = static_cast<uint16_t>(i);
+        for (int i = 0; i < 255; i++)
+            PressureCorrectionLUT[i] = static_cast<uint16_t>(i);
         return;
     }
     const short* curve = curves[type - 1];
@@ -315,7 +312,8 @@ void PointerBuildCorrectionTable(int type) {
             return 26;
         }
         int j = k + 1;
-        while (j < 25 && curve[j] == -1) j++;
+        while (j < 25 && curve[j] == -1)
+            j++;
         *pos = 5 * j;
         *value = curve[j];
         return j;

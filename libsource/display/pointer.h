@@ -85,6 +85,8 @@ void PointerFlowRestart();
 void PointerFlowReset();
 
 // Device set-up and modes.
+struct FlexCommand;
+extern const FlexCommand PointerConfigCommands[];
 int PointerConfig(const char* line);
 // The "TabletDriver" keyword's parameters (directory, driver name, device name).
 void PointerTabletDriver(const char* directory, const char* driver, const char* device);

@@ -37,7 +37,8 @@ TEST_F(Mouse, PressureOfTheButtons) {
     EXPECT_EQ(PointerRead(), 50);
     EXPECT_FLOAT_EQ(FloatPointerPressure, 65 / 50.0f);
     EXPECT_NE(PointerGetUserInterrupt(), 0);
-    for (unsigned b : {1u, 2u, 3u}) Button(b, false);
+    for (unsigned b : {1u, 2u, 3u})
+        Button(b, false);
     EXPECT_EQ(PointerRead(), 0);
     EXPECT_EQ(PointerPressureOn, 0);
     EXPECT_EQ(PointerGetUserInterrupt(), 0);
@@ -128,8 +129,8 @@ protected:
         // The pen starts lifted: the switch to stream mode waits for it.
         s.push_back({static_cast<int>(samples[0][0] * 4), static_cast<int>(samples[0][1] * 4), 0});
         for (auto& v : samples)
-            s.push_back({static_cast<int>(v[0] * 4), static_cast<int>(v[1] * 4),
-                         static_cast<int>(v[2])});
+            s.push_back(
+                {static_cast<int>(v[0] * 4), static_cast<int>(v[1] * 4), static_cast<int>(v[2])});
         std::string err;
         ASSERT_TRUE(x11shim::TabletRegisterReplay("kqreplay", model, maxPressure, s, &err)) << err;
         testing::internal::CaptureStderr();
@@ -178,8 +179,9 @@ TEST_F(Tablet, UnknownDriverFallsBackToTheMouse) {
     testing::internal::CaptureStderr();
     PointerTabletDriver("/nonexistent", "wacom-nosuch", "");
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Unable to register the tablet driver, file </nonexistent/wacom-nosuch_IRIX_"),
-              std::string::npos)
+    EXPECT_NE(
+        err.find("Unable to register the tablet driver, file </nonexistent/wacom-nosuch_IRIX_"),
+        std::string::npos)
         << err;
     testing::internal::CaptureStdout();
     PointerDevice = -1;
@@ -190,9 +192,42 @@ TEST_F(Tablet, UnknownDriverFallsBackToTheMouse) {
     EXPECT_FALSE(PointerTabletOpen());
 }
 
+TEST_F(Tablet, AnXInputDeviceThatIsNoTabletIsClosedAgain) {
+    // The server's XTest pointer is an X input device with x and y valuators: it opens under
+    // the Wacom driver, answers "model" with its name, and is refused for lacking UD or SD.
+    const char* name = "Virtual core XTEST pointer";
+    ASSERT_GE(IEUFindDeviceIDByName(XGraphicsGetDisplay(), name), 0);
+    EXPECT_EQ(IEUCheckExtension(XGraphicsGetDisplay(), "XInputExtension"), 1);
+    testing::internal::CaptureStderr();
+    PointerTabletDriver("", name, "");
+    testing::internal::GetCapturedStderr();
+    PointerDevice = -1;
+    PointerInit();
+    EXPECT_EQ(std::string(tabletName), std::string(name).substr(0, 23)); // a 24-byte reply
+    EXPECT_EQ(PointerDevice, 0);
+    EXPECT_FALSE(PointerTabletOpen());
+    EXPECT_STREQ(MessageBuffer, "Pointer : Mouse");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(IEUCheckExtension(XGraphicsGetDisplay(), "NoSuchExtension"), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("does not support NoSuchExtension."),
+              std::string::npos);
+}
+
 TEST_F(Tablet, PenFlowSubdividesALongMove) {
-    // Step 1, spacing 0: the pen jumps 5.5 pixels to the right at constant pressure.
-    Open({{100, 200, 60}, {105.5f, 200, 60}});
+    // A replayed tablet script: the pen down at (100, 200), then 5.5 pixels to the right at the
+    // same pressure (positions in quarter pixels, pressures in device units).
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "stroke", "# a stroke\nmodel UD 0608 replay\nmaxpressure 120\n"
+                                           "400 800 0\n400 800 60\n422 800 60\n");
+    setenv("ZINTH_TABLET_REPLAY", (dir / "stroke").c_str(), 1);
+    testing::internal::CaptureStderr();
+    PointerTabletDriver("", "kqreplay", "");
+    testing::internal::GetCapturedStderr();
+    PointerDevice = -1;
+    PointerInit();
+    unsetenv("ZINTH_TABLET_REPLAY");
+    ASSERT_TRUE(PointerTabletOpen());
+    PointerFlowRestart();
     PointerSetRate(1);
     PointerFlowSetSpacing(0);
     EXPECT_EQ(PointerFlow(), 1);
@@ -233,7 +268,10 @@ TEST_F(Tablet, PenFlowWithSpacingReturnsOnlyWholeSteps) {
 }
 
 TEST_F(Tablet, PenFlowDirectionsQuarterPixelsAndLifting) {
-    Open({{100.25f, 300, 60}, {100.25f, 310, 60}, {100.25f, 300, 60}, {90.25f, 300, 60},
+    Open({{100.25f, 300, 60},
+          {100.25f, 310, 60},
+          {100.25f, 300, 60},
+          {90.25f, 300, 60},
           {80, 300, 0}});
     PointerSetRate(20); // moves below a step pass straight through
     PointerFlow();

@@ -21,5 +21,9 @@ void Regrab();
 void CallCursorFunction();
 // The module's direction lock.
 int& Lock();
+// Moves the pointer sample towards (x, y) through the direction lock; true when it moved.
+bool MoveTo(short x, short y);
+// Reads the mouse, moves the pointer sample and returns the buttons.
+void MouseMove(short* left, short* middle, short* right);
 
 } // namespace pointer_internal

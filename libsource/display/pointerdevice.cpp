@@ -5,6 +5,8 @@
 #include "libsource/display/displayhooks.h"
 #include "libsource/display/pointer_internal.h"
 #include "libsource/display/xgraphics.h"
+#include "libsource/framework/config.h"
+#include "libsource/framework/eval.h"
 #include "libsource/framework/message.h"
 
 #include <X11/extensions/XInput.h>
@@ -69,7 +71,8 @@ bool Exists(const std::string& path) {
 bool RunRegistration() {
     if (!reg.available || reg.command.empty()) return false;
     std::vector<char*> argv;
-    for (auto& a : reg.command) argv.push_back(a.data());
+    for (auto& a : reg.command)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid;
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
@@ -91,7 +94,8 @@ Window RegularWindow() {
 }
 
 std::string ReplyText(const unsigned char reply[24]) {
-    return std::string(reinterpret_cast<const char*>(reply), strnlen(reinterpret_cast<const char*>(reply), 24));
+    return std::string(reinterpret_cast<const char*>(reply),
+                       strnlen(reinterpret_cast<const char*>(reply), 24));
 }
 
 } // namespace
@@ -126,7 +130,8 @@ const char* const* PointerRegistrationCommand() {
     static std::vector<const char*> argv;
     argv.clear();
     if (reg.available)
-        for (auto& a : reg.command) argv.push_back(a.c_str());
+        for (auto& a : reg.command)
+            argv.push_back(a.c_str());
     argv.push_back(nullptr);
     return argv.data();
 }
@@ -165,25 +170,22 @@ void PointerTabletDriver(const char* directory, const char* driver, const char* 
     }
 }
 
+namespace {
+
+void TabletDriverKeyword() {
+    PointerTabletDriver(EvalChar[1] ? EvalChar[1] : "", EvalChar[2] ? EvalChar[2] : "",
+                        EvalChar[3] ? EvalChar[3] : "");
+}
+
+} // namespace
+
+const FlexCommand PointerConfigCommands[] = {
+    {"TabletDriver", 3, 0, TabletDriverKeyword},
+    {"", 0, 0, nullptr},
+};
+
 int PointerConfig(const char* line) {
-    // The configuration reader hands over whole lines; only "TabletDriver" belongs here.
-    std::vector<std::string> words;
-    std::string w;
-    bool quoted = false;
-    for (const char* p = line; p && *p; p++) {
-        if (*p == '"') {
-            quoted = !quoted;
-        } else if (!quoted && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) {
-            if (!w.empty()) words.push_back(w), w.clear();
-        } else {
-            w += *p;
-        }
-    }
-    if (!w.empty()) words.push_back(w);
-    if (words.empty() || words[0] != "TabletDriver") return 0;
-    if (words.size() != 4) return 0;
-    PointerTabletDriver(words[1].c_str(), words[2].c_str(), words[3].c_str());
-    return 1;
+    return ConfigParseCommands(line, PointerConfigCommands);
 }
 
 int IEUCheckExtension(void* display, const char* name) {
@@ -249,7 +251,8 @@ void PointerInitTrans() {
     TabletFactor[0] = w > 0 ? GraphicsMaxX * 4.0f / w : 0;
     TabletFactor[1] = h > 0 ? GraphicsMaxY * 4.0f / h : 0;
     Xdevice->Control("invert", "1");
-    Xdevice->Control("datarate", std::to_string(static_cast<int>(PointerRateNumeric.value)).c_str());
+    Xdevice->Control("datarate",
+                     std::to_string(static_cast<int>(PointerRateNumeric.value)).c_str());
     Xdevice->Control("maxp2", "255");
     Xdevice->Control("pressurecurve", "0,255");
     Xdevice->Control("pressure", "on");
@@ -263,6 +266,12 @@ void PointerInitTrans() {
 void PointerInit() {
     bool tablet = false;
     PointerFlowReset();
+    if (PointerDevice != 0) {
+        // A replay script named by ZINTH_TABLET_REPLAY stands in for a tablet ("kqreplay").
+        std::string why;
+        if (!x11shim::TabletRegisterReplayFromEnvironment(&why))
+            std::fprintf(stderr, "Tablet replay: %s\n", why.c_str());
+    }
     if (PointerDevice == 0) {
         PointerMaxPressure = 50;
     } else if (!reg.driver.empty() && OpenDisplayForDevice()) {
@@ -287,8 +296,8 @@ void PointerInit() {
                 if (Xdevice->Query("KQName", reply)) model = ReplyText(reply);
             }
             std::snprintf(tabletName, sizeof tabletName, "%s", model.c_str());
-            bool modelOk = model.find("UD") != std::string::npos ||
-                           model.find("SD") != std::string::npos;
+            bool modelOk =
+                model.find("UD") != std::string::npos || model.find("SD") != std::string::npos;
             tablet = PointerMaxPressure > 0 && (!WacomDriver || modelOk);
         }
         if (!tablet) {
@@ -345,28 +354,29 @@ void PointerReInit(int device) {
     if (displayHooks.menuDisplay) displayHooks.menuDisplay();
 }
 
-void PointerStream() {
+namespace {
+
+// Stream and switch-stream modes: the Wacom driver's "suppress" value, or the maker's control.
+void StreamMode(const char* suppress, const char* control) {
     if (Xdevice) {
         PointerWaitOff();
         if (WacomDriver)
-            Xdevice->Control("suppress", "-1");
+            Xdevice->Control("suppress", suppress);
         else
-            Xdevice->Control("KQStream", "");
+            Xdevice->Control(control, "");
         Xdevice->Control("pushpointer", "off");
     }
     PointerSuppressedActive = 0;
 }
 
+} // namespace
+
+void PointerStream() {
+    StreamMode("-1", "KQStream");
+}
+
 void PointerSwitchStream() {
-    if (Xdevice) {
-        PointerWaitOff();
-        if (WacomDriver)
-            Xdevice->Control("suppress", "1");
-        else
-            Xdevice->Control("KQSwitchStream", "");
-        Xdevice->Control("pushpointer", "off");
-    }
-    PointerSuppressedActive = 0;
+    StreamMode("1", "KQSwitchStream");
 }
 
 void PointerSuppressed() {

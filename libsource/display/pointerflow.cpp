@@ -61,18 +61,8 @@ void MoveTo(float x, float y) {
 
 int MouseFlow() {
     last = {static_cast<float>(PointerX), static_cast<float>(PointerY), FloatPointerPressure};
-    short x, y, l, m, r;
-    XGraphicsPointerMouseRead(&x, &y, &l, &m, &r);
-    short dx = static_cast<short>(x - PointerX), dy = static_cast<short>(y - PointerY);
-    getPointerDeltaXY(&dx, &dy, &pointer_internal::Lock());
-    PointerDeltaX = dx;
-    PointerDeltaY = dy;
-    PointerX = static_cast<short>(PointerX + dx);
-    PointerY = static_cast<short>(PointerY + dy);
-    FloatPointerX = PointerX;
-    FloatPointerY = PointerY;
-    FloatPointerDeltaX = dx;
-    FloatPointerDeltaY = dy;
+    short l, m, r;
+    pointer_internal::MouseMove(&l, &m, &r);
     int p = 10 * l + 20 * m + 40 * r;
     PointerPressure = static_cast<short>(p > 50 ? 50 : p);
     FloatPointerPressure = PointerPressure / 50.0f;

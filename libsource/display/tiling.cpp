@@ -8,8 +8,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include <cassert>
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +44,8 @@ bool SymmetricSizes(unsigned avail, unsigned active, int count, std::vector<int>
         centre = true;
     }
     sizes->assign(count, base);
-    for (int i = count / 2 - r / 2; i <= count / 2 - r / 2 + r - 1; i++) (*sizes)[i]++;
+    for (int i = count / 2 - r / 2; i <= count / 2 - r / 2 + r - 1; i++)
+        (*sizes)[i]++;
     if (centre) (*sizes)[count / 2]++;
     for (int s : *sizes)
         if (static_cast<unsigned>(s) > avail) return false;
@@ -59,7 +60,8 @@ int Axis(unsigned avail, unsigned active, int start, int mode, std::vector<int>*
         bool overlap = false;
         // An active size far beyond the screen can give the middle tile two pixels more than
         // the screen holds; one more tile always brings every size within it.
-        while (!SymmetricSizes(avail, active, count, &sizes, &overlap)) count++;
+        while (!SymmetricSizes(avail, active, count, &sizes, &overlap))
+            count++;
         pos->assign(count + 1, start);
         for (int i = 0; i < count; i++)
             (*pos)[i + 1] = (*pos)[i] + sizes[i] - (overlap && i == count / 2 ? 1 : 0);
@@ -73,7 +75,8 @@ int Axis(unsigned avail, unsigned active, int start, int mode, std::vector<int>*
     }
     unsigned word = avail & ~3u;
     int count = static_cast<int>(std::ceil(static_cast<float>(active) / word));
-    unsigned tdiv = count ? static_cast<unsigned>(std::ceil(static_cast<float>(active) / count)) : 0;
+    unsigned tdiv =
+        count ? static_cast<unsigned>(std::ceil(static_cast<float>(active) / count)) : 0;
     tdiv = (tdiv + 3) & ~3u;
     pos->assign(count + 1, 0);
     unsigned left = active;
@@ -96,8 +99,8 @@ int Recompute(const Tiling& next) {
     if (swidth < minimum || sheight < minimum) {
         std::fprintf(stderr,
                      "Error: tiling: screen region %dx%d leaves no room for margins %d,%d,%d,%d\n",
-                     getRectWidth(&next.screen), getRectHeight(&next.screen), next.left,
-                     next.right, next.top, next.bottom);
+                     getRectWidth(&next.screen), getRectHeight(&next.screen), next.left, next.right,
+                     next.top, next.bottom);
         return 0;
     }
     unsigned awidth = static_cast<unsigned>(std::max(0, getRectWidth(&next.active)));
@@ -268,8 +271,7 @@ int TileGetWriteRegions(int index, int dx, int dy, Rect* screen, Rect* image) {
     return clip3Rect(image, screen, &whole);
 }
 
-void lrectwriteTilePosFlip(void* buffer, int index, int fmt, int dx, int dy, int flipX,
-                           int flipY) {
+void lrectwriteTilePosFlip(void* buffer, int index, int fmt, int dx, int dy, int flipX, int flipY) {
     Rect screen, image;
     if (!TileGetWriteRegions(index, dx, dy, &screen, &image)) {
         std::fprintf(stderr, "Internal Error : Tiling : Tiles do not fit on screen !\n");

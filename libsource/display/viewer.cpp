@@ -79,8 +79,7 @@ void Recompute(VuRecord* vu) {
 // The visible part of the image moved into the frame buffer.
 Rect SourceRect(const VuRecord* vu, const FrameHeader* fh) {
     Rect r;
-    translateRect(&vu->clipImage, &r, fh->active.x1 - vu->image.x1,
-                  fh->active.y1 - vu->image.y1);
+    translateRect(&vu->clipImage, &r, fh->active.x1 - vu->image.x1, fh->active.y1 - vu->image.y1);
     return r;
 }
 
@@ -130,6 +129,8 @@ bool SoftwareWrite(const VuRecord* vu, const FrameHeader* fh, float sx, float sy
 }
 
 bool WantsSoftware(const VuRecord* vu, const FrameHeader* fh) {
+    if (vu->zoomPath == VU_ZOOM_GL) return false;
+    if (vu->zoomPath == VU_ZOOM_SOFTWARE) return true;
     float sx, sy;
     Factors(vu, &sx, &sy);
     switch (vu->rasterMode) {
@@ -144,8 +145,8 @@ bool WantsSoftware(const VuRecord* vu, const FrameHeader* fh) {
 }
 
 // The rectangle of the no-zoom transfers: source and target, false when nothing is left.
-bool NoZoomRegions(VuRecord* vu, const Rect* rect, const FrameHeader* fh, int dx, int dy,
-                   Rect* src, Rect* target) {
+bool NoZoomRegions(VuRecord* vu, const Rect* rect, const FrameHeader* fh, int dx, int dy, Rect* src,
+                   Rect* target) {
     assert(isRectSameSize(rect, &fh->active) && "isRectSameSize(rect, &fh->active)");
     vu->image = *rect;
     Recompute(vu);
@@ -179,7 +180,8 @@ VuRecord* VuOpen(const Rect* window) {
     vu->viewport[3] = static_cast<float>(window->y2);
     vu->viewportScaleX = vu->viewportScaleY = 1;
     vu->aspect = 1.0f;
-    for (int i = 0; i < 16; i++) vu->correction[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    for (int i = 0; i < 16; i++)
+        vu->correction[i] = (i % 5 == 0) ? 1.0f : 0.0f;
     mh3d_gl_ortho2(window->x1 - 0.5f, window->x2 + 0.5f, window->y1 - 0.5f, window->y2 + 0.5f,
                    vu->projection);
     Recompute(vu);
@@ -240,8 +242,7 @@ void VuSetViewportExact(VuRecord* vu, int exact) {
 
 void VuSetAnamorphic(VuRecord* vu, int on, float aspect) {
     if (aspect > VU_MAX_ASPECT) {
-        std::fprintf(stderr, "VU: Aspect ratio wanted %g, maximum is %g.\n", aspect,
-                     VU_MAX_ASPECT);
+        std::fprintf(stderr, "VU: Aspect ratio wanted %g, maximum is %g.\n", aspect, VU_MAX_ASPECT);
         aspect = VU_MAX_ASPECT;
     }
     vu->aspect = aspect;
@@ -360,6 +361,10 @@ void* VuGetBuffer(const VuRecord* vu, int* bytes) {
     return vu->workBuffer;
 }
 
+void VuSetZoomPath(VuRecord* vu, int path) {
+    if (path >= VU_ZOOM_BY_MODE && path <= VU_ZOOM_SOFTWARE) vu->zoomPath = path;
+}
+
 void VuSetRasterMode(VuRecord* vu, int mode) {
     if (mode >= 0 && mode <= 2) vu->rasterMode = mode;
 }
@@ -466,8 +471,8 @@ int VuGetImageRgba(const VuRecord* vu, int x, int y, const Rect* rect, const voi
     int ix = static_cast<int>(std::round(vx)), iy = static_cast<int>(std::round(vy));
     if (!isPointInRect(rect, ix, iy)) return 0;
     long index = static_cast<long>(iy - rect->y1) * getRectWidth(rect) + (ix - rect->x1);
-    const auto* p = static_cast<const unsigned char*>(
-        ClrGetPixel(const_cast<void*>(data), fmt, index));
+    const auto* p =
+        static_cast<const unsigned char*>(ClrGetPixel(const_cast<void*>(data), fmt, index));
     switch (fmt) {
     case CLR_FMT_MONO:
         rgba[0] = rgba[1] = rgba[2] = Channel(p, 0);
@@ -476,13 +481,15 @@ int VuGetImageRgba(const VuRecord* vu, int x, int y, const Rect* rect, const voi
     case CLR_FMT_RGB:
     case CLR_FMT_HLS:
     case CLR_FMT_YUV:
-        for (int c = 0; c < 3; c++) rgba[c] = Channel(p, c);
+        for (int c = 0; c < 3; c++)
+            rgba[c] = Channel(p, c);
         rgba[3] = 255;
         break;
     case CLR_FMT_RGBA:
     case CLR_FMT_HLSA:
     case CLR_FMT_YUVA:
-        for (int c = 0; c < 4; c++) rgba[c] = p[c];
+        for (int c = 0; c < 4; c++)
+            rgba[c] = p[c];
         break;
     default:
         assert(0 && "0");
@@ -495,6 +502,7 @@ int VuGetBackRgba(const VuRecord* vu, int x, int y, uint16_t rgba[4]) {
     glReadBuffer(GL_BACK);
     unsigned char px[8] = {};
     kqReadPixels(x, y, x, y, GL_RGBA, ClrGetCurrentOglType(), px);
-    for (int c = 0; c < 4; c++) rgba[c] = Channel(px, c);
+    for (int c = 0; c < 4; c++)
+        rgba[c] = Channel(px, c);
     return 1;
 }

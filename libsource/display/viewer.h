@@ -33,7 +33,12 @@ struct VuRecord {
     float correction[16];
     float projection[16];
     float combined[16];
+    int zoomPath; // VU_ZOOM_BY_MODE, or a path forced by VuSetZoomPath
 };
+
+// Which path writes take: the raster mode's choice, or one forced for measurements and tests.
+constexpr int VU_ZOOM_BY_MODE = 0, VU_ZOOM_GL = 1, VU_ZOOM_SOFTWARE = 2;
+void VuSetZoomPath(VuRecord* vu, int path);
 
 // The largest anamorphic stretch.
 constexpr float VU_MAX_ASPECT = 3.5f;

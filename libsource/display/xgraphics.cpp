@@ -61,16 +61,51 @@ bool overlayReady = false;
 #define GLX_SAMPLES_SGIS 100001
 #endif
 
-int regularAttrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 5, GLX_BLUE_SIZE, 5,
-                      GLX_GREEN_SIZE, 5, GLX_ALPHA_SIZE, 1, GLX_DEPTH_SIZE, 15,
-                      GLX_ACCUM_RED_SIZE, 1, GLX_ACCUM_BLUE_SIZE, 1, GLX_ACCUM_GREEN_SIZE, 1,
-                      GLX_AUX_BUFFERS, 0, GLX_SAMPLES_SGIS, 0, None};
-int depthAttrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 5, GLX_BLUE_SIZE, 5,
-                    GLX_GREEN_SIZE, 5, GLX_ALPHA_SIZE, 1, GLX_DEPTH_SIZE, 1,
-                    GLX_ACCUM_RED_SIZE, 1, GLX_ACCUM_BLUE_SIZE, 1, GLX_ACCUM_GREEN_SIZE, 1, None};
-int singleAttrs[] = {GLX_RGBA, GLX_RED_SIZE, 1, GLX_BLUE_SIZE, 1, GLX_GREEN_SIZE, 1,
-                     GLX_ALPHA_SIZE, 0, GLX_DEPTH_SIZE, 1, GLX_ACCUM_RED_SIZE, 1,
-                     GLX_ACCUM_BLUE_SIZE, 1, GLX_ACCUM_GREEN_SIZE, 1, None};
+int regularAttrs[] = {GLX_RGBA,
+                      GLX_DOUBLEBUFFER,
+                      GLX_RED_SIZE,
+                      5,
+                      GLX_BLUE_SIZE,
+                      5,
+                      GLX_GREEN_SIZE,
+                      5,
+                      GLX_ALPHA_SIZE,
+                      1,
+                      GLX_DEPTH_SIZE,
+                      15,
+                      GLX_ACCUM_RED_SIZE,
+                      1,
+                      GLX_ACCUM_BLUE_SIZE,
+                      1,
+                      GLX_ACCUM_GREEN_SIZE,
+                      1,
+                      GLX_AUX_BUFFERS,
+                      0,
+                      GLX_SAMPLES_SGIS,
+                      0,
+                      None};
+int depthAttrs[] = {GLX_RGBA,
+                    GLX_DOUBLEBUFFER,
+                    GLX_RED_SIZE,
+                    5,
+                    GLX_BLUE_SIZE,
+                    5,
+                    GLX_GREEN_SIZE,
+                    5,
+                    GLX_ALPHA_SIZE,
+                    1,
+                    GLX_DEPTH_SIZE,
+                    1,
+                    GLX_ACCUM_RED_SIZE,
+                    1,
+                    GLX_ACCUM_BLUE_SIZE,
+                    1,
+                    GLX_ACCUM_GREEN_SIZE,
+                    1,
+                    None};
+int singleAttrs[] = {GLX_RGBA, GLX_RED_SIZE,        1, GLX_BLUE_SIZE,        1, GLX_GREEN_SIZE,
+                     1,        GLX_ALPHA_SIZE,      0, GLX_DEPTH_SIZE,       1, GLX_ACCUM_RED_SIZE,
+                     1,        GLX_ACCUM_BLUE_SIZE, 1, GLX_ACCUM_GREEN_SIZE, 1, None};
 int overlayAttrs[] = {GLX_LEVEL, 1, GLX_BUFFER_SIZE, 4, None};
 
 bool Occupied(int slot) {
@@ -116,8 +151,8 @@ int CreateWindowPair(int* normalAttrs, int wantedRed, int* ovlAttrs, int ocolors
     swa.border_pixel = 0;
     swa.event_mask = 0;
     WindowSlot& s = slots[slot];
-    s.normal = XCreateWindow(display, top, x, y, width, height, 0, v->depth, InputOutput,
-                             v->visual, CWBorderPixel | CWColormap | CWEventMask, &swa);
+    s.normal = XCreateWindow(display, top, x, y, width, height, 0, v->depth, InputOutput, v->visual,
+                             CWBorderPixel | CWColormap | CWEventMask, &swa);
     s.normalContext = glXCreateContext(display, v, share, True);
     XSelectInput(display, s.normal, ExposureMask);
     out->visual = v;
@@ -149,9 +184,9 @@ int CreateWindowPair(int* normalAttrs, int wantedRed, int* ovlAttrs, int ocolors
     osa.border_pixel = 0;
     osa.background_pixel = 0;
     osa.event_mask = 0;
-    s.overlay = XCreateWindow(display, top, x, y, width, height, 0, ovi->depth, InputOutput,
-                              ovi->visual,
-                              CWBorderPixel | CWColormap | CWEventMask | CWBackPixel, &osa);
+    s.overlay =
+        XCreateWindow(display, top, x, y, width, height, 0, ovi->depth, InputOutput, ovi->visual,
+                      CWBorderPixel | CWColormap | CWEventMask | CWBackPixel, &osa);
     s.overlayColormap = osa.colormap;
     s.overlayContext = glXCreateContext(display, ovi, share, True);
     XSelectInput(display, s.overlay, ExposureMask);
@@ -281,6 +316,12 @@ int XGraphicsCreateMainWindow() {
     GraphicsMaxY = GraphicsHeight - 2;
     XGraphicsInitKeyTable();
     int screen = DefaultScreen(display);
+    int glxError = 0, glxEvent = 0;
+    if (!glXQueryExtension(display, &glxError, &glxEvent)) {
+        // Every window of the program is a GL window: nothing can be shown without GLX.
+        std::fprintf(stderr, "X server %s does not support GLX\n", DisplayString(display));
+        std::exit(1);
+    }
     top = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 1, GraphicsWidth,
                               GraphicsHeight - 1, 0, 0, 0);
     assert(top != 0 && "top != NULL");
@@ -298,9 +339,9 @@ int XGraphicsCreateMainWindow() {
         regularWithZWidx = regularWidx;
     } else {
         PairResult z;
-        regularWithZWidx = CreateWindowPair(depthAttrs, -1, nullptr, 0, 0, 0, GraphicsWidth,
-                                            GraphicsHeight - 1, slots[regularWidx].normalContext,
-                                            &z);
+        regularWithZWidx =
+            CreateWindowPair(depthAttrs, -1, nullptr, 0, 0, 0, GraphicsWidth, GraphicsHeight - 1,
+                             slots[regularWidx].normalContext, &z);
         assert(regularWithZWidx >= 0 && "regularWithZWidx != NULL");
         assert(z.depthSize >= 24 && "zSize >= 24");
         lastRed = z.redSize;
@@ -308,9 +349,9 @@ int XGraphicsCreateMainWindow() {
     }
     if (lastRed < 8) {
         PairResult single;
-        singleWidx = CreateWindowPair(singleAttrs, -1, nullptr, 0, 0, 0, GraphicsWidth,
-                                      GraphicsHeight - 1, slots[regularWidx].normalContext,
-                                      &single);
+        singleWidx =
+            CreateWindowPair(singleAttrs, -1, nullptr, 0, 0, 0, GraphicsWidth, GraphicsHeight - 1,
+                             slots[regularWidx].normalContext, &single);
         assert(singleWidx >= 0 && "singleWidx != NULL");
         assert(single.depthSize >= 24 && "zSize >= 24");
         XFree(single.visual);
@@ -412,17 +453,21 @@ void drawmode(int m) {
             if (!overlayReady) {
                 // The overlay draws in the same screen coordinates as the normal planes.
                 overlayReady = true;
-                glViewport(0, 0, GraphicsMaxX + 1, GraphicsMaxY + 1);
-                glMatrixMode(GL_PROJECTION);
-                glLoadIdentity();
-                glOrtho(0, GraphicsMaxX + 1, 0, GraphicsMaxY + 1, -1, 1);
-                glMatrixMode(GL_MODELVIEW);
-                glLoadIdentity();
-                glTranslatef(0.375f, 0.375f, 0);
+                XG_LoadScreenProjection();
                 glDisable(GL_DITHER);
             }
         }
     }
+}
+
+void XG_LoadScreenProjection() {
+    glViewport(0, 0, GraphicsMaxX + 1, GraphicsMaxY + 1);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, GraphicsMaxX + 1, 0, GraphicsMaxY + 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0.375f, 0.375f, 0);
 }
 
 int XGraphicsDrawMode() {
@@ -506,9 +551,8 @@ void XGraphicsMakeVideoSourceCurrent() {
 }
 
 void XGraphicsMakeMainCurrent() {
-    if (current < 0 ||
-        !glXMakeContextCurrent(display, slots[current].normal, slots[current].normal,
-                               slots[current].normalContext))
+    if (current < 0 || !glXMakeContextCurrent(display, slots[current].normal, slots[current].normal,
+                                              slots[current].normalContext))
         std::fprintf(stderr, "Failed to restore read source to main\n");
 }
 
@@ -520,14 +564,15 @@ void defcursor(int slot, const unsigned char bitmap[256]) {
             for (int b = 0; b < 4; b++)
                 planes[p][row * 4 + b] = ReverseBits(bitmap[p * 128 + (31 - row) * 4 + b]);
     unsigned char mask[128];
-    for (int i = 0; i < 128; i++) mask[i] = planes[0][i] | planes[1][i];
+    for (int i = 0; i < 128; i++)
+        mask[i] = planes[0][i] | planes[1][i];
     CursorSlot& c = cursors[slot];
     if (c.source) XFreePixmap(display, c.source);
     if (c.mask) XFreePixmap(display, c.mask);
-    c.source = XCreatePixmapFromBitmapData(display, top, reinterpret_cast<char*>(planes[0]), 32,
-                                           32, 1, 0, 1);
-    c.mask = XCreatePixmapFromBitmapData(display, top, reinterpret_cast<char*>(mask), 32, 32, 1,
-                                         0, 1);
+    c.source = XCreatePixmapFromBitmapData(display, top, reinterpret_cast<char*>(planes[0]), 32, 32,
+                                           1, 0, 1);
+    c.mask =
+        XCreatePixmapFromBitmapData(display, top, reinterpret_cast<char*>(mask), 32, 32, 1, 0, 1);
 }
 
 void curorigin(int slot, int x, int y) {
@@ -557,9 +602,9 @@ void setcursor(int value) {
             XColor black{}, exact{};
             XAllocNamedColor(display, DefaultColormap(display, DefaultScreen(display)), "black",
                              &black, &exact);
-            c.cursor = XCreatePixmapCursor(display, c.source, c.mask, &c.foreground, &black,
-                                           static_cast<unsigned>(c.hotX),
-                                           static_cast<unsigned>(c.hotY));
+            c.cursor =
+                XCreatePixmapCursor(display, c.source, c.mask, &c.foreground, &black,
+                                    static_cast<unsigned>(c.hotX), static_cast<unsigned>(c.hotY));
         }
         c.created = true;
     }
@@ -593,6 +638,7 @@ void curson() {
 }
 
 void gammaramp(const uint16_t red[256], const uint16_t green[256], const uint16_t blue[256]) {
+    if (!display) return;
     bool debug = DisplayDebug();
     int screen = DefaultScreen(display);
     x11shim::GammaMapInfo info = x11shim::GammaQuery(display, screen);
@@ -629,26 +675,31 @@ void gammaramp(const uint16_t red[256], const uint16_t green[256], const uint16_
 }
 
 void blanktime(int seconds) {
+    if (!display) return;
     XSetScreenSaver(display, seconds, 0, DefaultBlanking, DefaultExposures);
 }
 
 void clkon() {
+    if (!display) return;
     XKeyboardControl kc{};
     kc.key_click_percent = 100;
     XChangeKeyboardControl(display, KBKeyClickPercent, &kc);
 }
 
 void clkoff() {
+    if (!display) return;
     XKeyboardControl kc{};
     kc.key_click_percent = -1;
     XChangeKeyboardControl(display, KBKeyClickPercent, &kc);
 }
 
 void ringbell() {
+    if (!display) return;
     XBell(display, 100);
 }
 
 void gflush() {
+    if (!display) return;
     XFlush(display);
 }
 

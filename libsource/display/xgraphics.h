@@ -64,6 +64,10 @@ void XG_OverlayClearIndex(int index);
 // The colour index drawn at a window pixel of the overlay (GL orientation), -1 when unknown.
 int XG_OverlayIndexAt(int x, int y);
 
+// Loads the screen's pixel projection into the current context: viewport over the GL window,
+// orthographic over its pixels, integer coordinates on pixel centres (0.375 offset).
+void XG_LoadScreenProjection();
+
 // Module state, for graphics start-up and the tests.
 Window XGraphicsTopWindow();
 XVisualInfo* XGraphicsVisual(); // the regular window's visual

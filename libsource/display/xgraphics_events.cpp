@@ -4,7 +4,9 @@
 #include "libsource/display/displayhooks.h"
 #include "libsource/display/pointer.h"
 #include "libsource/display/xgraphics.h"
+#include "libsource/framework/log.h"
 #include "libsource/framework/message.h"
+#include "libsource/framework/settings.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -30,8 +32,8 @@ void FetchMapping() {
     if (mappingFetched) return;
     Display* d = XGraphicsGetDisplay();
     XDisplayKeycodes(d, &minKeycode, &maxKeycode);
-    keysyms = XGetKeyboardMapping(d, static_cast<KeyCode>(minKeycode),
-                                  maxKeycode - minKeycode + 1, &keysymsPerKeycode);
+    keysyms = XGetKeyboardMapping(d, static_cast<KeyCode>(minKeycode), maxKeycode - minKeycode + 1,
+                                  &keysymsPerKeycode);
     mappingFetched = true;
 }
 
@@ -71,10 +73,11 @@ bool InsertHotKey(const XKeyEvent& ev, const char keys[32], int held) {
     } else if (XGraphicsKeyIsDown(XK_T, keys)) {
         PointerReInit(-1);
     } else if (XGraphicsKeyIsDown(XK_L, keys)) {
-        if (displayHooks.logActive) *displayHooks.logActive = !*displayHooks.logActive;
-        if (displayHooks.logRestart) displayHooks.logRestart();
+        LogActive = !LogActive;
+        LogUnInit();
+        LogInit();
     } else if (XGraphicsKeyIsDown(XK_D, keys)) {
-        Toggle(displayHooks.debug, 2);
+        Toggle(&Debug, 2);
         return true;
     } else if (XGraphicsKeyIsDown(XK_S, keys)) {
         Toggle(displayHooks.speed, 3);
@@ -86,6 +89,19 @@ bool InsertHotKey(const XKeyEvent& ev, const char keys[32], int held) {
     return false;
 }
 
+// The pointer over the top-level window; without the display it rests at the window's corner
+// with no button held, so long operations polling for an interrupt simply go on.
+unsigned int QueryTop(int* wx, int* wy) {
+    Window root, child;
+    int rx, ry;
+    unsigned int mask = 0;
+    *wx = *wy = 0;
+    if (XGraphicsGetDisplay() && XGraphicsTopWindow())
+        XQueryPointer(XGraphicsGetDisplay(), XGraphicsTopWindow(), &root, &child, &rx, &ry, wx,
+                      wy, &mask);
+    return mask;
+}
+
 } // namespace
 
 void XGraphicsInitKeyTable() {
@@ -93,26 +109,29 @@ void XGraphicsInitKeyTable() {
         int device;
         KeySym sym;
     } table[] = {
-        {3, XK_Control_L}, {5, XK_Shift_R},    {6, XK_Shift_L},    {7, XK_Escape},
-        {8, XK_1},         {9, XK_Tab},        {10, XK_Q},         {11, XK_A},
-        {12, XK_S},        {14, XK_2},         {15, XK_3},         {16, XK_W},
-        {17, XK_E},        {18, XK_D},         {19, XK_F},         {20, XK_Z},
-        {21, XK_X},        {22, XK_4},         {23, XK_5},         {24, XK_R},
-        {25, XK_T},        {26, XK_G},         {27, XK_H},         {28, XK_C},
-        {29, XK_V},        {30, XK_6},         {31, XK_7},         {32, XK_Y},
-        {33, XK_U},        {34, XK_J},         {35, XK_K},         {36, XK_B},
-        {37, XK_N},        {38, XK_8},         {39, XK_9},         {40, XK_I},
-        {41, XK_O},        {42, XK_L},         {44, XK_M},         {46, XK_0},
-        {48, XK_P},        {51, XK_Return},    {55, XK_grave},     {57, XK_backslash},
-        {61, XK_BackSpace}, {62, XK_Delete},   {63, XK_KP_4},      {64, XK_KP_2},
-        {68, XK_KP_8},     {70, XK_KP_6},      {73, XK_Left},      {74, XK_Down},
-        {80, XK_Right},    {81, XK_Up},        {83, XK_space},     {143, XK_Alt_L},
-        {144, XK_Alt_R},   {145, XK_Control_R}, {161, XK_Insert},  {162, XK_Home},
-        {163, XK_Prior},   {164, XK_End},      {165, XK_Next},
+        {3, XK_Control_L},  {5, XK_Shift_R},     {6, XK_Shift_L},  {7, XK_Escape},
+        {8, XK_1},          {9, XK_Tab},         {10, XK_Q},       {11, XK_A},
+        {12, XK_S},         {14, XK_2},          {15, XK_3},       {16, XK_W},
+        {17, XK_E},         {18, XK_D},          {19, XK_F},       {20, XK_Z},
+        {21, XK_X},         {22, XK_4},          {23, XK_5},       {24, XK_R},
+        {25, XK_T},         {26, XK_G},          {27, XK_H},       {28, XK_C},
+        {29, XK_V},         {30, XK_6},          {31, XK_7},       {32, XK_Y},
+        {33, XK_U},         {34, XK_J},          {35, XK_K},       {36, XK_B},
+        {37, XK_N},         {38, XK_8},          {39, XK_9},       {40, XK_I},
+        {41, XK_O},         {42, XK_L},          {44, XK_M},       {46, XK_0},
+        {48, XK_P},         {51, XK_Return},     {55, XK_grave},   {57, XK_backslash},
+        {61, XK_BackSpace}, {62, XK_Delete},     {63, XK_KP_4},    {64, XK_KP_2},
+        {68, XK_KP_8},      {70, XK_KP_6},       {73, XK_Left},    {74, XK_Down},
+        {80, XK_Right},     {81, XK_Up},         {83, XK_space},   {143, XK_Alt_L},
+        {144, XK_Alt_R},    {145, XK_Control_R}, {161, XK_Insert}, {162, XK_Home},
+        {163, XK_Prior},    {164, XK_End},       {165, XK_Next},
     };
-    for (auto& k : keys_KQ_to_X) k = 0;
-    for (const auto& e : table) keys_KQ_to_X[e.device] = e.sym;
-    for (int f = 0; f < 12; f++) keys_KQ_to_X[146 + f] = XK_F1 + f;
+    for (auto& k : keys_KQ_to_X)
+        k = 0;
+    for (const auto& e : table)
+        keys_KQ_to_X[e.device] = e.sym;
+    for (int f = 0; f < 12; f++)
+        keys_KQ_to_X[146 + f] = XK_F1 + f;
 }
 
 unsigned long XGraphicsKeyTableEntry(int device) {
@@ -140,12 +159,14 @@ int XGraphicsKeyIsDown(KeySym keysym, const char keys[32]) {
 
 int XGraphicsKeysDown(const char keys[32]) {
     int n = 0;
-    for (int i = 0; i < 32; i++) n += __builtin_popcount(static_cast<unsigned char>(keys[i]));
+    for (int i = 0; i < 32; i++)
+        n += __builtin_popcount(static_cast<unsigned char>(keys[i]));
     return n;
 }
 
 void XG_QueueCheck() {
     Display* d = XGraphicsGetDisplay();
+    if (!d) return;
     bool exposed = false, redraw = false;
     while (XPending(d)) {
         XEvent ev;
@@ -208,23 +229,26 @@ void XG_QueueCheck() {
 }
 
 int qtest() {
-    return XPending(XGraphicsGetDisplay());
+    Display* d = XGraphicsGetDisplay();
+    return d ? XPending(d) : 0;
 }
 
 void qreset() {
     Display* d = XGraphicsGetDisplay();
+    if (!d) return;
     XEvent ev;
-    while (XPending(d)) XNextEvent(d, &ev);
+    while (XPending(d))
+        XNextEvent(d, &ev);
 }
 
 int getbutton(int device) {
     Display* d = XGraphicsGetDisplay();
+    // Without the display (tools and tests of the modules above) nothing is ever held.
+    if (!d) return 0;
     if (device >= RIGHTMOUSE && device <= LEFTMOUSE) {
-        Window root, child;
-        int rx, ry, wx, wy;
-        unsigned int mask = 0;
-        XQueryPointer(d, XGraphicsTopWindow(), &root, &child, &rx, &ry, &wx, &wy, &mask);
-        unsigned int bit = device == RIGHTMOUSE ? Button3Mask
+        int wx, wy;
+        unsigned int mask = QueryTop(&wx, &wy);
+        unsigned int bit = device == RIGHTMOUSE    ? Button3Mask
                            : device == MIDDLEMOUSE ? Button2Mask
                                                    : Button1Mask;
         return (mask & bit) ? 1 : 0;
@@ -239,10 +263,29 @@ int getbutton(int device) {
 int XGraphicsKeyboardCheckStatus() {
     static const struct {
         KeySym a, b;
-    } bits[] = {{XK_Control_L, XK_Control_R}, {XK_Shift_L, XK_Shift_R}, {XK_Alt_L, XK_Alt_R},
-                {XK_A, 0}, {XK_B, 0}, {XK_C, 0}, {XK_D, 0}, {XK_E, 0}, {XK_H, 0}, {XK_L, 0},
-                {XK_M, 0}, {XK_O, 0}, {XK_P, 0}, {XK_R, 0}, {XK_S, 0}, {XK_T, 0}, {XK_U, 0},
-                {XK_V, 0}, {XK_X, 0}, {XK_Y, 0}, {XK_Z, 0}, {XK_space, 0}};
+    } bits[] = {{XK_Control_L, XK_Control_R},
+                {XK_Shift_L, XK_Shift_R},
+                {XK_Alt_L, XK_Alt_R},
+                {XK_A, 0},
+                {XK_B, 0},
+                {XK_C, 0},
+                {XK_D, 0},
+                {XK_E, 0},
+                {XK_H, 0},
+                {XK_L, 0},
+                {XK_M, 0},
+                {XK_O, 0},
+                {XK_P, 0},
+                {XK_R, 0},
+                {XK_S, 0},
+                {XK_T, 0},
+                {XK_U, 0},
+                {XK_V, 0},
+                {XK_X, 0},
+                {XK_Y, 0},
+                {XK_Z, 0},
+                {XK_space, 0}};
+    if (!XGraphicsGetDisplay()) return 0;
     char keys[32];
     XQueryKeymap(XGraphicsGetDisplay(), keys);
     int status = 0;
@@ -254,15 +297,19 @@ int XGraphicsKeyboardCheckStatus() {
 int XGraphicsMenuEditQueueRead(short* value) {
     *value = 1;
     Display* d = XGraphicsGetDisplay();
-    if (!XPending(d)) return 0;
+    if (!d || !XPending(d)) return 0;
     XEvent ev;
     XNextEvent(d, &ev);
     if (ev.type == ButtonPress) {
         switch (ev.xbutton.button) {
-        case 1: return LEFTMOUSE;
-        case 2: return MIDDLEMOUSE;
-        case 3: return RIGHTMOUSE;
-        default: return 0;
+        case 1:
+            return LEFTMOUSE;
+        case 2:
+            return MIDDLEMOUSE;
+        case 3:
+            return RIGHTMOUSE;
+        default:
+            return 0;
         }
     }
     if (ev.type == KeyPress) {
@@ -275,11 +322,8 @@ int XGraphicsMenuEditQueueRead(short* value) {
 }
 
 void XGraphicsPointerMouseRead(short* x, short* y, short* left, short* middle, short* right) {
-    Window root, child;
-    int rx, ry, wx = 0, wy = 0;
-    unsigned int mask = 0;
-    XQueryPointer(XGraphicsGetDisplay(), XGraphicsTopWindow(), &root, &child, &rx, &ry, &wx, &wy,
-                  &mask);
+    int wx, wy;
+    unsigned int mask = QueryTop(&wx, &wy);
     *x = static_cast<short>(wx);
     *y = static_cast<short>(GraphicsMaxY + 2 - wy);
     *left = (mask & Button1Mask) ? 1 : 0;
@@ -288,17 +332,16 @@ void XGraphicsPointerMouseRead(short* x, short* y, short* left, short* middle, s
 }
 
 void XG_QueryPointer(int* x, int* y) {
-    Window root, child;
-    int rx, ry, wx = 0, wy = 0;
-    unsigned int mask = 0;
-    XQueryPointer(XGraphicsGetDisplay(), XGraphicsTopWindow(), &root, &child, &rx, &ry, &wx, &wy,
-                  &mask);
+    int wx, wy;
+    QueryTop(&wx, &wy);
     *x = wx;
     *y = GraphicsMaxY - wy;
 }
 
 void XG_GetMouseScreen(int* x, int* y) {
     Display* d = XGraphicsGetDisplay();
+    *x = *y = 0;
+    if (!d) return;
     Window root, child;
     int wx, wy;
     unsigned int mask = 0;

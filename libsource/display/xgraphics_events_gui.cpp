@@ -70,9 +70,9 @@ TEST_F(Events, OneCharacterKeysAndKeysWithoutCharacters) {
         int character; // -1: no character
         int device;
     } cases[] = {
-        {XK_Return, '\r', 51}, {XK_Tab, '\t', 9},    {XK_BackSpace, 8, 61}, {XK_Escape, 27, 7},
-        {XK_Delete, 127, 62},  {XK_Shift_L, -1, 6},  {XK_Shift_R, -1, 5},   {XK_Up, -1, 81},
-        {XK_F1, -1, 146},      {XK_Next, -1, 165},   {XK_F11, -1, 156},
+        {XK_Return, '\r', 51}, {XK_Tab, '\t', 9},   {XK_BackSpace, 8, 61}, {XK_Escape, 27, 7},
+        {XK_Delete, 127, 62},  {XK_Shift_L, -1, 6}, {XK_Shift_R, -1, 5},   {XK_Up, -1, 81},
+        {XK_F1, -1, 146},      {XK_Next, -1, 165},  {XK_F11, -1, 156},
     };
     for (const auto& c : cases) {
         characters.clear();
@@ -117,7 +117,8 @@ TEST_F(Events, ExposuresRedrawTheMenusOnceAtTheEnd) {
     int reel = 0;
     displayHooks.reelReDraw = &reel;
     Window w = static_cast<Window>(XGraphicsXWindowID(XGraphicsRegularSlot()));
-    for (int i = 0; i < 3; i++) XClearArea(Input(), w, 10 * i, 0, 5, 5, True);
+    for (int i = 0; i < 3; i++)
+        XClearArea(Input(), w, 10 * i, 0, 5, 5, True);
     Flush();
     usleep(20000);
     XSync(XGraphicsGetDisplay(), False);
@@ -132,7 +133,8 @@ TEST_F(Events, ShiftInsertEndsTheProgramOnlyWithoutAThirdKey) {
     // The hot keys look at the keys held while the event is drained.
     auto insertHeld = [](int wait) {
         Key(XK_Insert, true);
-        for (int i = 0; i < wait; i++) XG_QueueCheck(), usleep(2000);
+        for (int i = 0; i < wait; i++)
+            XG_QueueCheck(), usleep(2000);
         Key(XK_Insert, false);
     };
     Key(XK_Shift_L, true);
@@ -188,13 +190,15 @@ TEST_F(Events, MenuEditorQueueRead) {
     EXPECT_EQ(value, 1);
     Tap(XK_F9);
     int got = 0;
-    for (int i = 0; i < 100 && got != F9KEY; i++) got = XGraphicsMenuEditQueueRead(&value);
+    for (int i = 0; i < 100 && got != F9KEY; i++)
+        got = XGraphicsMenuEditQueueRead(&value);
     EXPECT_EQ(got, F9KEY);
     MoveToGL(640, 500);
     Button(3, true);
     Button(3, false);
     got = 0;
-    for (int i = 0; i < 100 && got != RIGHTMOUSE; i++) got = XGraphicsMenuEditQueueRead(&value);
+    for (int i = 0; i < 100 && got != RIGHTMOUSE; i++)
+        got = XGraphicsMenuEditQueueRead(&value);
     EXPECT_EQ(got, RIGHTMOUSE);
 }
 

@@ -15,7 +15,8 @@ TEST(KeyTable, DeviceCodesOfKeysyms) {
     EXPECT_EQ(XGraphicsKeysymToDevice(XK_a), -1); // the table holds upper-case letters
     EXPECT_EQ(XGraphicsKeysymToDevice(XK_Pause), -1);
     int entries = 0;
-    for (int d = 0; d < 256; d++) entries += XGraphicsKeyTableEntry(d) != 0;
+    for (int d = 0; d < 256; d++)
+        entries += XGraphicsKeyTableEntry(d) != 0;
     EXPECT_EQ(entries, 75);
     const char none[32] = {};
     char three[32] = {};

@@ -25,8 +25,8 @@ std::vector<unsigned char> ReadRGBA(GLenum buffer, int x, int y, int w, int h) {
 
 unsigned long ScreenPixel(int x, int glY) {
     Display* d = XGraphicsGetDisplay();
-    XImage* im = XGetImage(d, DefaultRootWindow(d), x, 1 + GraphicsMaxY - glY, 1, 1, AllPlanes,
-                           ZPixmap);
+    XImage* im =
+        XGetImage(d, DefaultRootWindow(d), x, 1 + GraphicsMaxY - glY, 1, 1, AllPlanes, ZPixmap);
     unsigned long p = XGetPixel(im, 0, 0);
     XDestroyImage(im);
     return p & 0xFFFFFF;
@@ -47,8 +47,8 @@ TEST(XGraphics, MainWindowLayoutOnA1280By1024Screen) {
     EXPECT_EQ(y, 1);
     EXPECT_EQ(w, 1280u);
     EXPECT_EQ(h, 1023u);
-    XGetGeometry(d, static_cast<Window>(XGraphicsXWindowID(XGraphicsRegularSlot())), &root, &x,
-                 &y, &w, &h, &bw, &depth);
+    XGetGeometry(d, static_cast<Window>(XGraphicsXWindowID(XGraphicsRegularSlot())), &root, &x, &y,
+                 &w, &h, &bw, &depth);
     EXPECT_EQ(h, 1023u);
     // Mesa's 8-bit visual with a depth buffer: one window does all.
     EXPECT_EQ(XGraphicsRegularSlot(), 0);
@@ -194,9 +194,10 @@ TEST(XGraphics, RetraceClockPacesWaits) {
     unsigned before = 0, after = 0;
     XG_GetVideoSync(&before);
     auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < 3; i++) gsync();
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                    .count();
+    for (int i = 0; i < 3; i++)
+        gsync();
+    double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     XG_GetVideoSync(&after);
     EXPECT_GE(after - before, 3u);
     EXPECT_GT(ms, 2 * 1000.0 / 60);
@@ -218,9 +219,11 @@ TEST(Graphics, VisualStackBounds) {
     StartGraphics();
     testing::internal::CaptureStderr();
     GraphicsPopVisual();
-    for (int i = 0; i < 17; i++) GraphicsPushVisual(2);
+    for (int i = 0; i < 17; i++)
+        GraphicsPushVisual(2);
     EXPECT_EQ(GraphicsVisualDepth(), 16);
-    for (int i = 0; i < 16; i++) GraphicsPopVisual();
+    for (int i = 0; i < 16; i++)
+        GraphicsPopVisual();
     EXPECT_EQ(GraphicsVisualDepth(), 0);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "GraphicsPopVisual: too many pops\nGraphicsPushVisual: too many pushes\n");
@@ -252,7 +255,8 @@ TEST(Graphics, KnownStateAndScreen) {
     Rect r{10, 10, 10, 10};
     kqFillRectr(&r);
     auto px = ReadRGBA(GL_BACK, 9, 9, 3, 3);
-    for (int i = 0; i < 9; i++) EXPECT_EQ(px[i * 4], i == 4 ? 255 : 0) << i;
+    for (int i = 0; i < 9; i++)
+        EXPECT_EQ(px[i * 4], i == 4 ? 255 : 0) << i;
 }
 
 TEST(Graphics, MultiSampleOffWhileOffDoesNothing) {

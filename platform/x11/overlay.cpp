@@ -49,7 +49,7 @@ XVisualInfo* OverlayRealVisual(Display* dpy, int screen, int* attributes) {
 
 XVisualInfo* OverlayEmulatedVisual(Display* dpy, int screen) {
     int attrs[] = {GLX_RGBA, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE,
-                   8, None};
+                   8,        None};
     return glXChooseVisual(dpy, screen, attrs);
 }
 
@@ -159,7 +159,8 @@ bool OverlayUpdateShape(Display* dpy, Window win) {
                 continue;
             }
             int start = x;
-            while (x < w && row[x]) x++;
+            while (x < w && row[x])
+                x++;
             rects.push_back({static_cast<short>(start), static_cast<short>(h - 1 - y),
                              static_cast<unsigned short>(x - start), 1});
         }
@@ -169,7 +170,8 @@ bool OverlayUpdateShape(Display* dpy, Window win) {
     XFlush(dpy);
     bool shrank = false;
     if (o->shown.size() == alpha.size()) {
-        for (size_t i = 0; i < alpha.size() && !shrank; i++) shrank = o->shown[i] && !alpha[i];
+        for (size_t i = 0; i < alpha.size() && !shrank; i++)
+            shrank = o->shown[i] && !alpha[i];
     }
     o->shown.swap(alpha);
     return shrank;

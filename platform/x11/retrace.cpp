@@ -77,7 +77,8 @@ unsigned RetraceWait(int divisor, int remainder) {
     if (waitSync && waitSync(divisor, remainder, &count) == 0) return count;
     unsigned now = SimulatedCount();
     unsigned target = now + 1;
-    while (static_cast<int>(target % divisor) != remainder % divisor) target++;
+    while (static_cast<int>(target % divisor) != remainder % divisor)
+        target++;
     double until = target / kRetraceRate;
     for (;;) {
         double left = until - Now();

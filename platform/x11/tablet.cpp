@@ -76,8 +76,8 @@ private:
     const ReplaySample& Peek() const {
         static const ReplaySample none;
         if (script_->samples.empty()) return none;
-        size_t i = script_->next < script_->samples.size() ? script_->next
-                                                           : script_->samples.size() - 1;
+        size_t i =
+            script_->next < script_->samples.size() ? script_->next : script_->samples.size() - 1;
         return script_->samples[i];
     }
     const ReplaySample& Take() {
@@ -122,7 +122,8 @@ public:
         for (int i = 0; i < st->num_classes; i++) {
             if (c->c_class == ValuatorClass) {
                 auto* v = reinterpret_cast<XValuatorState*>(c);
-                for (int a = 0; a < 3; a++) valuators[a] = a < v->num_valuators ? v->valuators[a] : 0;
+                for (int a = 0; a < 3; a++)
+                    valuators[a] = a < v->num_valuators ? v->valuators[a] : 0;
                 found = true;
             }
             c = reinterpret_cast<XInputClass*>(reinterpret_cast<char*>(c) + c->length);
@@ -144,7 +145,8 @@ public:
         auto* me = reinterpret_cast<XDeviceMotionEvent*>(&ev);
         m->firstAxis = me->first_axis;
         m->count = me->axes_count;
-        for (int i = 0; i < 6 && i < me->axes_count; i++) m->axes[i] = me->axis_data[i];
+        for (int i = 0; i < 6 && i < me->axes_count; i++)
+            m->axes[i] = me->axis_data[i];
         return true;
     }
     void FlushMotion() override {
@@ -164,7 +166,8 @@ public:
     bool DiscardExposures(Window win) override {
         XEvent ev;
         bool any = false;
-        while (XCheckTypedWindowEvent(dpy_, win, Expose, &ev)) any = true;
+        while (XCheckTypedWindowEvent(dpy_, win, Expose, &ev))
+            any = true;
         return any;
     }
 

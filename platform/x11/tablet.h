@@ -61,8 +61,7 @@ bool TabletRegisterReplay(const std::string& name, const std::string& model, int
 
 // Reads a replay script: "model TEXT", "maxpressure N" and sample lines "x y pressure"
 // (quarter pixels, device units); '#' starts a comment. Errors name the line.
-bool TabletRegisterReplayFile(const std::string& name, const std::string& path,
-                              std::string* error);
+bool TabletRegisterReplayFile(const std::string& name, const std::string& path, std::string* error);
 
 // Registers the script named by the environment variable ZINTH_TABLET_REPLAY (if set) as the
 // device "kqreplay". Returns false when the script is set but cannot be read (error set).
