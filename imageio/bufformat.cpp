@@ -382,6 +382,17 @@ int IM_StoreInterleavedRow(const IMRowStore& s, int j, const uint8_t* scan, int 
     if (colourOut && s.fileChannels >= 3 && !luts[0] && !luts[1] && !luts[2] &&
         (im->channels == IM_CHAN_RGB || s.fileChannels == 3 || !luts[3])) {
         uint32_t wi = IM_BufFmtWithLayout(w, IM_BUF_BYTES_INTERLEAVED);
+        // 8-bit pixels into an 8-bit frame unchanged: the colour moves as whole rows.
+        if (IM_BufFmtKind(w) == IM_BUF_KIND8 && IM_BufFmtFileBits(w) == 8 && spp == 3 && offsets[0] == 0 &&
+            offsets[1] == 1 && offsets[2] == 2 && s.rights[0] == 0 && s.lefts[0] == 0 && s.rights[1] == 0 &&
+            s.lefts[1] == 0 && s.rights[2] == 0 && s.lefts[2] == 0 && im->channels == IM_CHAN_RGB) {
+            uint8_t* row = static_cast<uint8_t*>(im->colour) + (size_t(s.dest.y) + j) * size_t(im->width) * 3;
+            std::memcpy(row + size_t(s.dest.x) * 3, scan + size_t(start) * 3, size_t(s.dest.width) * 3);
+            if (SetBackground)
+                for (int c = 0; c < 3; ++c)
+                    FillMargins(row, im->width, c, 3, s.dest.x, s.dest.width, uint8_t(BackClr[c]));
+            return 0;
+        }
         for (int c = 0; c < 3; ++c)
             IM_FileToFrame(wi, s.rights[c], s.lefts[c], j, im->colour, im->width, c, s.dest, 3,
                            scan, start, offsets[c], spp, SetBackground, BackClr[c]);

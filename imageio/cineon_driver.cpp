@@ -137,6 +137,9 @@ int IM_CineonInfo(const char* file, int* width, int* height, int* channels, int*
     int o = fidoheader[192];
     if (o == 0) {
         if (orientation) *orientation = IM_ORIENT_TOPDOWN;
+    } else if (o == 1) {
+        // Bottom to top, which the load reads: reported as such, so probing takes the file.
+        if (orientation) *orientation = 0;
     } else if (talk) {
         if (o <= 7) std::printf("Unsupported Cineon orientation:\t%s\n", OrientationName(o));
         else std::printf("Unknown Cineon orientation (%d)\n", o);

@@ -459,3 +459,68 @@ TEST(Drivers, ProbingTriesTheExactNameFirst) {
     ASSERT_EQ(IM_InfoGet((dir / "y").c_str(), &type, &w, &h, &c, &m, &o, 0), 0);
     EXPECT_EQ(type, IM_FILE_SOFTIMAGE);
 }
+
+TEST(Drivers, InputAndOutputLuts) {
+    TempDir dir;
+    Frame pic(16, 4, 8, IM_CHAN_RGB);
+    pic.put(Pattern(16, 4, 3));
+    IMLutSet* invert = nullptr;
+    ASSERT_EQ(IMLutAlloc(&invert, 1, 256), 1);
+    for (int i = 0; i < 256; ++i) invert->tables[0][i] = uint16_t(255 - i);
+    IMLutSet* tooShort = nullptr;
+    ASSERT_EQ(IMLutAlloc(&tooShort, 3, 200), 1);
+    for (int type : {IM_FILE_SGI, IM_FILE_TIFF, IM_FILE_TARGA, IM_FILE_ALIAS, IM_FILE_PIXAR, IM_FILE_SOFTIMAGE,
+                     IM_FILE_WAVEFRONT}) {
+        SCOPED_TRACE(IM_TypeName(type));
+        std::string file = (dir / ("l." + std::string(IM_TypeExt(type)))).string();
+        pic.rec.compress = -1;
+        pic.rec.fileBits = 0;
+        // Written through an inverting output LUT, read back through an inverting input LUT.
+        ASSERT_EQ(IM_Write_LUT(invert), 1);
+        ASSERT_EQ(IM_Write(file.c_str(), type, &pic.rec), 0);
+        ASSERT_EQ(IM_Write_LUT(nullptr), 1);
+        Frame plain(16, 4, 8, IM_CHAN_RGBA), mapped(16, 4, 8, IM_CHAN_RGBA);
+        ASSERT_EQ(IM_Read(file.c_str(), type, &plain.rec, 0, 0), 0);
+        ASSERT_EQ(IM_Read_LUT(invert), 1);
+        ASSERT_EQ(IM_Read(file.c_str(), type, &mapped.rec, 0, 0), 0);
+        // A set too short for the samples is ignored with its warning.
+        Frame ignored(16, 4, 8, IM_CHAN_RGB);
+        ASSERT_EQ(IM_Read_LUT(tooShort), 1);
+        EXPECT_EQ(IM_Read(file.c_str(), type, &ignored.rec, 0, 0), IM_WARN_LUTSHORT);
+        ASSERT_EQ(IM_Read_LUT(nullptr), 1);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 16; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    ASSERT_EQ(plain.get(x, y, c), 255 - pic.get(x, y, c));
+                    ASSERT_EQ(mapped.get(x, y, c), pic.get(x, y, c));
+                    ASSERT_EQ(ignored.get(x, y, c), plain.get(x, y, c));
+                }
+        // A one-table set maps colour only: the opaque alpha of a file without alpha stays.
+        EXPECT_EQ(mapped.get(0, 0, 3), 255u);
+        EXPECT_EQ(plain.get(0, 0, 3), 255u);
+    }
+    IMLutFree(&invert);
+    IMLutFree(&tooShort);
+}
+
+TEST(Drivers, CineonRowsBottomToTop) {
+    TempDir dir;
+    std::string file = (dir / "b.cin").string();
+    Frame pic(3, 2, 8, IM_CHAN_RGB);
+    pic.set(0, 1, 0, 200); // top row
+    pic.set(0, 0, 0, 40);  // bottom row
+    ASSERT_EQ(IM_Write(file.c_str(), IM_FILE_CINEON, &pic.rec), 0);
+    std::string bytes = ReadFile(file);
+    ASSERT_EQ(bytes.size(), 2048u + 3 * 2 * 4);
+    EXPECT_EQ(platform::GetBE32(&bytes[20]), 2048u + 3 * 2 * 4);
+    bytes[192] = 1; // the same lines, now said to run from the bottom
+    WriteFile(file, bytes);
+    int type = -1, w, h, c, m, o;
+    ASSERT_EQ(IM_InfoGet(file.c_str(), &type, &w, &h, &c, &m, &o, 0), 0);
+    EXPECT_EQ(type, IM_FILE_CINEON);
+    EXPECT_EQ(o, 0);
+    Frame got(3, 2, 8, -1);
+    ASSERT_EQ(IM_Read(file.c_str(), IM_FILE_CINEON, &got.rec, 0, 0), 0);
+    EXPECT_EQ(got.get(0, 0, 0), 200u);
+    EXPECT_EQ(got.get(0, 1, 0), 40u);
+}

@@ -181,7 +181,8 @@ int IM_ReadRect(const char* file, int type, IMImageRecord* image, int x, int y,
                 const IMRect* source) {
     IMErrBuf[0] = '\0';
     if (!file || !image || !source || image->width < 0 || image->height < 0 ||
-        source->width < 0 || source->height < 0 || image->channels < -1 || image->channels > 2)
+        source->width < 0 || source->height < 0 || image->channels < -1 || image->channels > 2 ||
+        !image->colour)
         return IM_ERR_ARGS;
     IMRect dest{x, y, source->width, source->height};
     IMRect bounds{0, 0, image->width, image->height};
@@ -235,7 +236,8 @@ mode_t NewFileMode(const std::string& target) {
 int IM_WriteRect(const char* file, int type, IMImageRecord* image, const IMRect* rect) {
     IMErrBuf[0] = '\0';
     if (!file || !image || !rect || image->width < 0 || image->height < 0 || rect->width < 0 ||
-        rect->height < 0 || image->channels < 0 || image->channels > 2)
+        rect->height < 0 || image->channels < 0 || image->channels > 2 || !image->colour ||
+        (image->channels == IM_CHAN_RGBA && !image->alpha))
         return IM_ERR_ARGS;
     IMRect r = *rect;
     IMRect bounds{0, 0, image->width, image->height};

@@ -302,16 +302,21 @@ bool channelsWriteMixed(FILE* f, int width, int n, uint8_t* const* ch) {
     return ok;
 }
 
-int pictureReadScanline(FILE* f, PictureRecord* p, const ChannelPacketRecord* packets) {
+namespace {
+// One scanline, packet by packet, through the coder of each packet's type; the cursors of the
+// channels handled advance by the width.
+template <class Coder>
+int TransferScanline(FILE* f, PictureRecord* p, const ChannelPacketRecord* packets, Coder raw, Coder pure,
+                     Coder mixed) {
     for (const ChannelPacketRecord* k = packets; k; k = k->next) {
         uint8_t* ch[4];
         int index[4];
         int n = Collect(p, k->channels, ch, index);
         bool ok = true;
         switch (k->type & 0x0f) {
-        case SOFT_RAW: ok = channelsReadRaw(f, p->width, n, ch); break;
-        case SOFT_PURE: ok = channelsReadPure(f, p->width, n, ch); break;
-        case SOFT_MIXED: ok = channelsReadMixed(f, p->width, n, ch); break;
+        case SOFT_RAW: ok = raw(f, p->width, n, ch); break;
+        case SOFT_PURE: ok = pure(f, p->width, n, ch); break;
+        case SOFT_MIXED: ok = mixed(f, p->width, n, ch); break;
         default: continue;
         }
         if (!ok) return 0;
@@ -319,23 +324,16 @@ int pictureReadScanline(FILE* f, PictureRecord* p, const ChannelPacketRecord* pa
     }
     return 1;
 }
+using ReadCoder = bool (*)(FILE*, int, int, uint8_t**);
+using WriteCoder = bool (*)(FILE*, int, int, uint8_t* const*);
+} // namespace
+
+int pictureReadScanline(FILE* f, PictureRecord* p, const ChannelPacketRecord* packets) {
+    return TransferScanline<ReadCoder>(f, p, packets, channelsReadRaw, channelsReadPure, channelsReadMixed);
+}
 
 int pictureWriteScanline(FILE* f, PictureRecord* p, const ChannelPacketRecord* packets) {
-    for (const ChannelPacketRecord* k = packets; k; k = k->next) {
-        uint8_t* ch[4];
-        int index[4];
-        int n = Collect(p, k->channels, ch, index);
-        bool ok = true;
-        switch (k->type & 0x0f) {
-        case SOFT_RAW: ok = channelsWriteRaw(f, p->width, n, ch); break;
-        case SOFT_PURE: ok = channelsWritePure(f, p->width, n, ch); break;
-        case SOFT_MIXED: ok = channelsWriteMixed(f, p->width, n, ch); break;
-        default: continue;
-        }
-        if (!ok) return 0;
-        for (int c = 0; c < n; ++c) p->cursors[index[c]] += p->width;
-    }
-    return 1;
+    return TransferScanline<WriteCoder>(f, p, packets, channelsWriteRaw, channelsWritePure, channelsWriteMixed);
 }
 
 PictureRecord* pictureReadFile(const char* name) {

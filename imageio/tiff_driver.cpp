@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <tiffio.h>
 #include <vector>
 
@@ -163,8 +164,8 @@ int IM_TIFFLoad(const char* file, IMImageRecord* image, int sx, int sy, const IM
         Say("Missing TIFF IMAGELENGTH tag!\n");
         return IM_ERR_READ;
     }
-    fw = uint16_t(fw);
-    fh = uint16_t(fh);
+    // Sizes are 16-bit in the image record; a wider scanline would not fit the row buffers.
+    if (fw > 65535 || fh > 65535) return IM_ERR_FEATURE;
     IMRect dest = *destIn;
     if (int r = IM_FileClip(&dest, int(fw), int(fh), &sx, &sy)) return r;
     uint16_t spp = 1, bits = 0, orient = 1, comp = 0, photo = 0, planar = 1;
@@ -278,8 +279,14 @@ int IM_TIFFSave(const char* file, IMImageRecord* image, const IMRect* rect) {
     uint32_t layout = spp == 1 ? IM_BUF_BYTES_PLANAR : IM_BUF_BYTES_INTERLEAVED;
     uint32_t wl = IM_BufFmtWithLayout(w, layout);
     int right = IM_BufFmtToFileShiftRight(w), left = IM_BufFmtToFileShiftLeft(w);
+    const bool plainCopy = spp == 3 && IM_BufFmtKind(w) == IM_BUF_KIND8 && !luts[0] && !luts[1] && !luts[2];
     for (int i = 0; i < rect->height; ++i) {
-        for (int c = 0; c < spp; ++c) {
+        if (plainCopy) { // 8-bit RGB frames are already TIFF's pixels
+            const uint8_t* row = static_cast<const uint8_t*>(image->colour) +
+                                 ((size_t(rect->y) + i) * size_t(image->width) + size_t(rect->x)) * 3;
+            std::memcpy(scan.data(), row, scan.size());
+        }
+        for (int c = 0; c < spp && !plainCopy; ++c) {
             const void* buf = c == 3 ? image->alpha : image->colour;
             int sample = c == 3 ? IM_BufFmtAlphaChan(w) : c;
             IM_FrameToFile(wl, right, left, i, buf, image->width, *rect, sample, 3, scan.data(),

@@ -130,9 +130,11 @@ int IM_WaveLoad(const char* file, IMImageRecord* image, int sx, int sy, const IM
     RlaHeader h;
     uint8_t raw[kHeader];
     if (!ReadHeader(in, &h, raw)) return IM_ERR_READ;
-    if (h.storage != 0) return IM_ERR_COMPRESS;
     int bits = h.bits == 0 ? 8 : h.bits;
     if (bits < 1 || bits > 16) return IM_ERR_BITS;
+    // Storage type 0 is integer samples; writers of 16-bit files (OpenImageIO among them) mark
+    // them with type 1, 16-bit words, which is the same layout. Wider and float types are not read.
+    if (h.storage != 0 && !(h.storage == 1 && bits > 8)) return IM_ERR_COMPRESS;
     const bool words = bits > 8;
     image->fileBits = bits;
     uint32_t w = IM_BufFmtDefine(image, words ? IM_BUF_WORDS_PLANAR : IM_BUF_BYTES_PLANAR);
@@ -145,8 +147,8 @@ int IM_WaveLoad(const char* file, IMImageRecord* image, int sx, int sy, const IM
     int nchan = h.colour + h.matte;
     if (nchan != 1 && nchan != 3 && nchan != 4) return IM_ERR_CHANNELS;
     if (h.colour != 1 && h.colour != 3) return IM_ERR_CHANNELS;
-    if (h.al < h.wl || h.ar > h.wr || h.al > h.ar || h.ab < h.wb || h.at > h.wt || h.ab > h.at)
-        return IM_ERR_FEATURE;
+    // Active columns must lie in the window; active rows outside it are simply never reached.
+    if (h.al < h.wl || h.ar > h.wr || h.al > h.ar || h.ab > h.at) return IM_ERR_FEATURE;
     if (image->channels == IM_CHAN_ASFILE)
         image->channels = int16_t(nchan == 1 ? IM_CHAN_BW : nchan == 3 ? IM_CHAN_RGB : IM_CHAN_RGBA);
 

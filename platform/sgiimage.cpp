@@ -225,8 +225,11 @@ SgiImage* iopen(const char* file, const char* mode, unsigned type, unsigned dim,
                im->dim > 3 || im->xsize == 0 || im->ysize == 0 || im->zsize == 0;
     if (!bad && storage == 1) {
         size_t rows = size_t(im->ysize) * im->zsize;
-        std::vector<uint8_t> tabs(rows * 8);
-        if (!ReadAt(im->fd, tabs.data(), tabs.size(), SGI_HEADER_SIZE)) {
+        std::vector<uint8_t> tabs;
+        // The tables must fit in the file before anything is allocated for them.
+        if (rows * 8 > im->fileSize - std::min<uint64_t>(im->fileSize, SGI_HEADER_SIZE)) {
+            bad = true;
+        } else if (tabs.resize(rows * 8), !ReadAt(im->fd, tabs.data(), tabs.size(), SGI_HEADER_SIZE)) {
             bad = true;
         } else {
             im->starts.resize(rows);

@@ -56,12 +56,12 @@ void FillYMargins(int r, int g, int b, int a, void* colour, void* alpha) {
         int from = band == 0 ? 0 : zoom.dstHeight - zoom.ymargin;
         for (int y = from; y < from + zoom.ymargin; ++y) {
             T* c = static_cast<T*>(colour) + size_t(y) * zoom.dstWidth * 3;
-            T* al = static_cast<T*>(alpha) + size_t(y) * zoom.dstWidth * 3;
+            T* al = alpha ? static_cast<T*>(alpha) + size_t(y) * zoom.dstWidth * 3 : nullptr;
             for (int x = 0; x < zoom.dstWidth; ++x) {
                 c[3 * size_t(x)] = T(r);
                 c[3 * size_t(x) + 1] = T(g);
                 c[3 * size_t(x) + 2] = T(b);
-                al[3 * size_t(x)] = T(a);
+                if (al) al[3 * size_t(x)] = T(a);
             }
         }
     }
@@ -210,8 +210,23 @@ void LoadLut(const char* file, bool input) {
     }
 }
 
-// A zeroed buffer of width x height pixels of three 16-bit samples, as the image record needs.
-std::vector<uint16_t> Buffer(int width, int height) { return std::vector<uint16_t>(size_t(width) * size_t(height) * 3); }
+// A zeroed pixel buffer of width x height pixels of three samples (bytes at 8 bits, words at
+// 12). calloc hands large buffers over as untouched zero pages, so nothing is written twice.
+struct Buffer {
+    void* p = nullptr;
+    Buffer() = default;
+    Buffer(int width, int height, int bits) {
+        p = std::calloc(size_t(width) * size_t(height) * 3, bits == 8 ? 1 : 2);
+        if (!p) {
+            std::fprintf(stderr, "Error: Cannot allocate memory for a %dx%d picture.\n", width, height);
+            std::exit(1);
+        }
+    }
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+    ~Buffer() { std::free(p); }
+    void swap(Buffer& o) { std::swap(p, o.p); }
+};
 
 } // namespace
 
@@ -390,12 +405,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<uint16_t> colour, alpha;
+    // An alpha buffer only when alpha is read: asked for, or what the file holds.
+    const bool needAlpha = chan == IM_CHAN_RGBA || (chan < 0 && ichan == IM_CHAN_RGBA);
+    Buffer colour, alpha;
     if (crop == 0) {
-        colour = Buffer(dw, dh);
-        alpha = Buffer(dw, dh);
-        rec.colour = colour.data();
-        rec.alpha = alpha.data();
+        Buffer(dw, dh, ibits).swap(colour);
+        if (needAlpha) Buffer(dw, dh, ibits).swap(alpha);
+        rec.colour = colour.p;
+        rec.alpha = alpha.p;
         rec.width = int16_t(dw);
         rec.height = int16_t(dh);
         IM_Read_BackgroundON(bg[0], bg[1], bg[2], bg[3]);
@@ -421,16 +438,17 @@ int main(int argc, char** argv) {
         }
         sw = std::max(sw, 1);
         sh = std::max(sh, 1);
-        colour = Buffer(sw, sh);
-        alpha = Buffer(sw, sh);
-        rec.colour = colour.data();
-        rec.alpha = alpha.data();
+        Buffer(sw, sh, ibits).swap(colour);
+        if (needAlpha) Buffer(sw, sh, ibits).swap(alpha);
+        rec.colour = colour.p;
+        rec.alpha = alpha.p;
         rec.width = int16_t(sw);
         rec.height = int16_t(sh);
         IMRect src{ox, oy, sw, sh};
         read_report(IM_ReadRect(infile, inFormat, &rec, 0, 0, &src));
 
-        std::vector<uint16_t> dcolour = Buffer(dw, dh), dalpha = Buffer(dw, dh);
+        Buffer dcolour(dw, dh, ibits), dalpha;
+        if (needAlpha) Buffer(dw, dh, ibits).swap(dalpha);
         const bool wide = ibits == 12;
         const int scale = wide ? 16 : 1;
         zoom.srcWidth = sw;
@@ -446,27 +464,27 @@ int main(int argc, char** argv) {
         // Blue, green and red of the colour buffer, then alpha; alpha only when it is written.
         const int offsets[3] = {2, 1, 0};
         for (int o : offsets) {
-            zoom.src = colour.data();
-            zoom.dst = dcolour.data();
+            zoom.src = colour.p;
+            zoom.dst = dcolour.p;
             zoom.offset = o;
             zoom.background = bg[o] * scale;
             IM_FilterZoom(get, put, sw, sh, zw, zh, quality, 1.0f, top);
         }
-        if (rec.channels == IM_CHAN_RGBA) {
-            zoom.src = alpha.data();
-            zoom.dst = dalpha.data();
+        if (rec.channels == IM_CHAN_RGBA && alpha.p) {
+            zoom.src = alpha.p;
+            zoom.dst = dalpha.p;
             zoom.offset = 0;
             zoom.background = bg[3] * scale;
             IM_FilterZoom(get, put, sw, sh, zw, zh, quality, 1.0f, top);
         }
         if (vm != 0) {
-            if (wide) fill_ymarginsRGB12(bg[0] * 16, bg[1] * 16, bg[2] * 16, bg[3] * 16, dcolour.data(), dalpha.data());
-            else fill_ymargins8(bg[0], bg[1], bg[2], bg[3], dcolour.data(), dalpha.data());
+            if (wide) fill_ymarginsRGB12(bg[0] * 16, bg[1] * 16, bg[2] * 16, bg[3] * 16, dcolour.p, dalpha.p);
+            else fill_ymargins8(bg[0], bg[1], bg[2], bg[3], dcolour.p, dalpha.p);
         }
         colour.swap(dcolour);
         alpha.swap(dalpha);
-        rec.colour = colour.data();
-        rec.alpha = alpha.data();
+        rec.colour = colour.p;
+        rec.alpha = alpha.p;
         rec.width = int16_t(dw);
         rec.height = int16_t(dh);
     }

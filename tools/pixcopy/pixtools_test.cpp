@@ -1,0 +1,173 @@
+// pixcopy and pixinfo as a user runs them: one table of command lines with their exit status and
+// messages, then the geometry of crops and fits checked in the files written.
+#include "imageio/imageio.h"
+#include "imageio/testimages.h"
+
+#include "testsupport/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using testimages::Frame;
+using testsupport::BinDir;
+using testsupport::ReadFile;
+using testsupport::RunProgram;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+// A 100 x 100 RGB picture: rows 0-24 and 75-99 (from the bottom) white, the middle grey 100.
+void WriteBands(const std::string& file, int type, int compress) {
+    Frame f(100, 100, 8, IM_CHAN_RGB);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            for (int c = 0; c < 3; ++c) f.set(x, y, c, y < 25 || y >= 75 ? 255 : 100);
+    f.rec.compress = compress;
+    ASSERT_EQ(IM_Write(file.c_str(), type, &f.rec), 0);
+}
+
+Frame ReadBack(const std::string& file, int bits = 8) {
+    int type = -1, w = 0, h = 0, c, m, o;
+    EXPECT_EQ(IM_InfoGet(file.c_str(), &type, &w, &h, &c, &m, &o, 0), 0) << file;
+    Frame f(w, h, bits, IM_CHAN_RGBA);
+    EXPECT_EQ(IM_Read(file.c_str(), type, &f.rec, 0, 0), 0);
+    return f;
+}
+
+} // namespace
+
+TEST(PixTools, CommandLines) {
+    TempDir dir;
+    const std::string pixcopy = (BinDir() / "pixcopy").string(), pixinfo = (BinDir() / "pixinfo").string();
+    const std::string in = (dir / "in.sgi").string(), out = (dir / "out").string();
+    WriteBands(in, IM_FILE_SGI, 0);
+    WriteFile(dir / "junk.img", std::string(600, 'j'));
+    WriteFile(dir / "bad.lut", "LUT: 1 3\n1\n2\n3\n4\n");
+    WriteFile(dir / "short.lut", "LUT: 2 256\n1\n");
+    std::string sgi = ReadFile(in);
+    WriteFile(dir / "cut.sgi", sgi.substr(0, sgi.size() * 2 / 3));
+    const std::string J = (dir / "junk.img").string();
+
+    const std::string usage = "usage:\n\tpixcopy\t[-f format] [-c chan] [-m compress] [-o x,y] [-s width,height]\n";
+    struct Case {
+        std::vector<std::string> args; // after the program
+        int status;
+        std::vector<std::string> says; // each must appear in the output
+        bool pixinfo = false;
+    } cases[] = {
+        {{}, 1, {usage, "\tSupported formats (-f option):\n\tAlias\n", "\tWavefront\n\n",
+                 "\tCompression:            -m option:\n", "\tRunlength-encoded       rle\n",
+                 "\t-t\tuse 12 LSBs of 16 bit SGI files (default: use 12 MSBs)\n"}},
+        {{in, out, "third"}, 1, {usage}},
+        {{"-f", "jpeg", in, out}, 1, {"Error:  Missing or invalid -f file format.\n", usage}},
+        {{"-c", "cmyk", in, out}, 1, {"Error:  Missing or invalid -c channel type.\n"}},
+        {{"-m", "zip", in, out}, 1, {"Error:  Missing or invalid -m compression format.\n"}},
+        {{"-o", "-1,0", in, out}, 1, {"Error:  invalid -o x,y offset.\n"}},
+        {{"-s", "0,5", in, out}, 1, {"Error:  invalid -s width,height.\n"}},
+        {{"-d", "5", in, out}, 1, {"Error:  invalid -d width,height.\n"}},
+        {{"-b", "1,2,3", in, out}, 1, {"Error: Missing or invalid -b r,g,b,a background colour.\n"}},
+        {{"-b", "256,0,0,0", in, out}, 1, {"Error: invalid -b r,g,b,a background colour.\n"}},
+        {{"-i", "10", in, out}, 1, {"Error: Missing or invalid -i internal bit count,\n       Must be 8 or 12\n"}},
+        {{"-e", "x", in, out}, 1, {"Error: Missing or invalid -e external bit count.\n"}},
+        {{"-k", "squash", in, out}, 1, {"Error: Missing or invalid -k crop type.\n"}},
+        {{"-q", "best", in, out}, 1, {"Error: Missing or invalid -q zoom quality.\n"}},
+        {{"-Z", in, out}, 1, {usage}},
+        {{"-s", "10,10", "-o", "95,0", in, out}, 1, {"Error: source region exceeds source image limits.\n"}},
+        {{(dir / "none.sgi").string(), out}, 1, {"\"" + (dir / "none.sgi").string() + "\" does not seem to exist.\n"}},
+        {{J, out}, 1, {"Cannot access input image file: File is not a recognized image format\n"}},
+        {{"-l", (dir / "bad.lut").string(), in, out}, 1,
+         {"Error:  Syntax error reading LUT file: line 5 in \"" + (dir / "bad.lut").string() + "\".\n"}},
+        {{"-w", (dir / "short.lut").string(), in, out}, 1, {"Error:  Premature EOF reading LUT file: line 3 in"}},
+        {{"-l", (dir / "no.lut").string(), in, out}, 1,
+         {"Error:  Cannot open LUT file: \"" + (dir / "no.lut").string() + "\".\n"}},
+        // A compression the output format cannot write: nothing is written, so it is a failure.
+        {{"-m", "rle", "-f", "targa", in, out + ".tga"}, 1,
+         {"Sorry, Runlength-encoded compression is not supported for Targa output file.\n"}},
+        // A read that stopped early still writes what was read, and says so by its status.
+        {{"-f", "tiff", (dir / "cut.sgi").string(), out + ".cut.tif"}, 2,
+         {"Warning:  Error trying to read image: Error reading file.  Could not read line"}},
+        {{"-b", "256,0,0,0", "-i", "12", "-f", "TIFF", "-m", "RLE", "-k", "FIT", "-q", "Coarse", in, out + ".tif"}, 0, {}},
+        {{"-e", "12", "-f", "tiff", in, out + ".bits.tif"}, 1, {"Error trying to create image: Unsupported bits per sample\n"}},
+
+        {{}, 1, {"usage:\n\tpixinfo [-f format] file\n", "\tIf no format is specified, all will be tried.\n",
+                 "\tSupported formats (-f option):\n"}, true},
+        {{"-f", "gif", in}, 1, {"usage:\n"}, true},
+        {{in, in}, 1, {"usage:\n"}, true},
+        {{in}, 0, {"\nFilename:\t" + in + "\nImage format:\tSgi\nWidth:\t\t100\nHeight:\t\t100\nChannels:\tRGB\n"
+                   "Compression:\tNone\nOrientation:\tbottom-to-top, left-to-right\n"}, true},
+        {{J}, 1, {pixinfo + ":  File is not a recognized image format\n"}, true},
+        {{"-f", "SGI", J}, 1, {"Filename:\t" + J, pixinfo + ":  Cannot open file\nFile is not Sgi image format.\n"}, true},
+    };
+    for (const auto& k : cases) {
+        std::vector<std::string> argv{k.pixinfo ? pixinfo : pixcopy};
+        argv.insert(argv.end(), k.args.begin(), k.args.end());
+        std::string line;
+        for (const auto& a : argv) line += a + " ";
+        SCOPED_TRACE(line);
+        std::string said;
+        EXPECT_EQ(RunProgram(argv, &said), k.status) << said;
+        for (const auto& s : k.says) EXPECT_NE(said.find(s), std::string::npos) << "missing: " << s << "\nin: " << said;
+    }
+    // The refused compression left no file; the short read left its partial picture.
+    EXPECT_FALSE(std::filesystem::exists(out + ".tga"));
+    EXPECT_TRUE(std::filesystem::exists(out + ".cut.tif"));
+    EXPECT_FALSE(std::filesystem::exists(out + ".bits.tif"));
+}
+
+TEST(PixTools, CropFitAndFitAll) {
+    TempDir dir;
+    const std::string pixcopy = (BinDir() / "pixcopy").string();
+    const std::string in = (dir / "in.sgi").string();
+    WriteBands(in, IM_FILE_SGI, 1);
+    auto run = [&](std::vector<std::string> args, const std::string& out) {
+        args.insert(args.begin(), pixcopy);
+        args.push_back(in);
+        args.push_back(out);
+        std::string said;
+        EXPECT_EQ(RunProgram(args, &said), 0) << said;
+    };
+    // Fit into a wider frame: 50 background columns each side.
+    std::string wide = (dir / "wide.sgi").string();
+    run({"-k", "fit", "-d", "200,100", "-b", "7,8,9,0"}, wide);
+    Frame f = ReadBack(wide);
+    ASSERT_EQ(f.rec.width, 200);
+    for (int y : {0, 50, 99}) {
+        EXPECT_EQ(f.get(0, y, 0), 7u);
+        EXPECT_EQ(f.get(49, y, 2), 9u);
+        EXPECT_EQ(f.get(150, y, 1), 8u);
+        EXPECT_EQ(f.get(100, y, 0), y == 50 ? 100u : 255u);
+    }
+    // Fit into a taller frame: 50 background rows at the top and the bottom.
+    std::string tall = (dir / "tall.sgi").string();
+    run({"-k", "fit", "-d", "100,200", "-b", "7,8,9,0", "-q", "medium"}, tall);
+    f = ReadBack(tall);
+    ASSERT_EQ(f.rec.height, 200);
+    EXPECT_EQ(f.get(50, 0, 0), 7u);
+    EXPECT_EQ(f.get(50, 49, 0), 7u);
+    EXPECT_EQ(f.get(50, 199, 0), 7u);
+    EXPECT_EQ(f.get(50, 100, 0), 100u);
+    // Fill the frame: the source is trimmed to rows 25-74, so only the grey band remains.
+    std::string all = (dir / "all.sgi").string();
+    run({"-k", "fitall", "-d", "200,100", "-b", "7,8,9,0", "-q", "coarse"}, all);
+    f = ReadBack(all);
+    ASSERT_EQ(f.rec.width, 200);
+    int off = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) off += f.get(x, y, 0) != 100u;
+    EXPECT_EQ(off, 0);
+    // Crop into a larger frame centres the source; at 12 bits the background 4095 is 65520.
+    std::string crop = (dir / "crop.sgi").string();
+    run({"-d", "120,110", "-i", "12", "-e", "16", "-b", "4095,0,0,0"}, crop);
+    f = ReadBack(crop, 12);
+    ASSERT_EQ(f.rec.width, 120);
+    EXPECT_EQ(f.get(9, 50, 0), 65520u);
+    EXPECT_EQ(f.get(10, 50, 0), 100u * 257u);
+    EXPECT_EQ(f.get(109, 50, 0), 100u * 257u);
+    EXPECT_EQ(f.get(110, 50, 0), 65520u);
+    EXPECT_EQ(f.get(50, 4, 0), 65520u);
+    EXPECT_EQ(f.get(50, 5, 0), 255u * 257u);
+}
