@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -93,10 +94,15 @@ std::string Lower(const char* s) {
     return r;
 }
 
-char* Copy(const char* s) {
-    char* c = strdup(s);
-    if (!c) ErrorFatal(50);
-    return c;
+// Every text the reader keeps (names, titles, file names) lives here until the next read.
+std::deque<std::string> Strings;
+
+const char* Copy(const char* s) {
+    try {
+        return Strings.emplace_back(s).c_str();
+    } catch (const std::bad_alloc&) {
+        ErrorFatal(50);
+    }
 }
 
 int Truncated(int i) {
@@ -616,6 +622,7 @@ void ResetTables() {
         f = MenuFontRecord{};
     for (int i = 1; i < CURSOR_SHAPES; ++i)
         CursorData[i] = CursorRecord{};
+    Strings.clear();
     for (auto& grid : MenuGrids)
         for (MenuGridLine& line : grid)
             line = MenuGridLine{-1, -1};
