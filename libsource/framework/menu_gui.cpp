@@ -24,7 +24,7 @@
 namespace {
 
 int Probes = 0;
-int32_t FlagValue = 0;
+int32_t FlagValue = 0, ChoiceValue = 0;
 int ConfirmAnswer = -1, ConfirmedRuns = 0;
 char NameBuffer[16] = "";
 std::string NameHandled;
@@ -46,6 +46,8 @@ MenuFunctionRecord GuiFunctions[] = {
      nullptr},
     {"Name", MENU_TYPE_TEXT, MENU_FN_TITLE | MENU_FN_EDIT, &NameField, nullptr, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
+    {"Choice", MENU_TYPE_INT, MENU_FN_TITLE | MENU_FN_SET, &ChoiceValue, nullptr, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
 
@@ -77,6 +79,7 @@ std::string PageText() {
          "AbsLocation 700, 140\nTitle Ask\nAsk\n"
          "AbsLocation 700, 180\nTitle Confirm\nConfirm\n"
          "AbsLocation 700, 220\nTitle Name\nName\n"
+         "AbsLocation 700, 300\nTitle First\nTitle Second\nTitle Third\nChoice\n"
          "End\n"
          "Menu Second, Blank\n"
          "Size 120, 30\nButton 1, 2\nInactive 6\nActive 0\n"
@@ -247,6 +250,25 @@ TEST_F(MenuGuiTest, NavigationConfirmationAndTextByPenAndKeys) {
     EXPECT_EQ(ConfirmAnswer, 1);
     EXPECT_EQ(ConfirmedRuns, 1);
     EXPECT_EQ(MenuConfirmFlag, 0);
+    // Outside a confirmation the Confirm item cannot be picked.
+    displaytest::MoveToGL(MenuItems[confirm].x + 5, MenuItems[confirm].y + 5);
+    PointerRead();
+    EXPECT_EQ(MenuPick(), -1);
+
+    // A pop-up list: pressed on the item, dragged up one row to the second label, lifted.
+    int choice = Labelled("First");
+    const MenuItemRecord& c = MenuItems[choice];
+    PressAt(choice);
+    std::thread drag([&c] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        displaytest::MoveToGL(c.x + 10, c.y + c.height + c.height / 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        displaytest::Button(1, false);
+    });
+    MenuCheck();
+    drag.join();
+    EXPECT_EQ(MenuItems[choice].state, 1);
+    EXPECT_EQ(ChoiceValue, 1);
 
     // Typing into a text item: the keys come through the X event queue.
     displayHooks.keyboardInput = [](int c) { KeyboardInput(c, 0, 0, 0); };

@@ -8,6 +8,7 @@
 #include "libsource/framework/keyboard.h"
 #include "libsource/framework/log.h"
 #include "libsource/framework/menu.h"
+#include "libsource/framework/message.h"
 #include "libsource/framework/settings.h"
 
 #include <deque>
@@ -97,7 +98,7 @@ const char* const TestSet = "Menu Main, Current\n"
                             "Title Cancel\nCancell\n"
                             "Title A\nTitle B\nTitle C\nNoPopUp\nCycle\n"
                             "Title Cond\nConditional\nCond\n"
-                            "Title Deferred\nDeferred\n"
+                            "Title Deferred\nHelp 7\nDeferred\n"
                             "End\n"
                             "Menu Bad, Blank\n"
                             "Title Bad\nBadType\n"
@@ -442,6 +443,27 @@ TEST_F(MenuTest, HoverSwipesAndHelp) {
     Picked = -1;
     PointerDeltaX = PointerDeltaY = 0;
     MenuSwipeYEnable = 0;
+}
+
+TEST_F(MenuTest, HelpFollowsThePointerOncePerSubject) {
+    HelpMode = 1;
+    HelpSubject = 0;
+    Picked = Item("Deferred");
+    MenuCheckHelp();
+    EXPECT_EQ(HelpSubject, 7);
+    Picked = Item("Other"); // no subject: forgotten
+    MenuCheckHelp();
+    EXPECT_EQ(HelpSubject, 0);
+    Picked = -1; // nothing under the pointer: kept
+    HelpSubject = 5;
+    MenuCheckHelp();
+    EXPECT_EQ(HelpSubject, 5);
+    HelpMode = 0;
+    Picked = Item("Deferred");
+    MenuCheckHelp();
+    EXPECT_EQ(HelpSubject, 5);
+    Picked = -1;
+    HelpSubject = 0;
 }
 
 } // namespace
