@@ -393,9 +393,9 @@ struct ZoomCase {
     int depth;
 };
 
-class ViewerScreen : public Screen, public testing::WithParamInterface<ZoomCase> {};
+class ViewerZoom : public Screen, public testing::WithParamInterface<ZoomCase> {};
 
-TEST_P(ViewerScreen, FrameReadsBackExactly) {
+TEST_P(ViewerZoom, FrameReadsBackExactly) {
     const ZoomCase c = GetParam();
     displayHooks.zoomBuffer = IP_Zoom_Buffer;
     ClrSetDepth(c.depth, 0);
@@ -479,7 +479,7 @@ TEST_P(ViewerScreen, FrameReadsBackExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ZoomsPathsDepths, ViewerScreen,
+    ZoomsPathsDepths, ViewerZoom,
     testing::Values(ZoomCase{1, VU_ZOOM_GL, 8}, ZoomCase{2, VU_ZOOM_GL, 8},
                     ZoomCase{0, VU_ZOOM_GL, 8}, ZoomCase{-1, VU_ZOOM_GL, 8},
                     ZoomCase{1, VU_ZOOM_SOFTWARE, 8}, ZoomCase{2, VU_ZOOM_SOFTWARE, 8},
@@ -488,5 +488,79 @@ INSTANTIATE_TEST_SUITE_P(
                     ZoomCase{0, VU_ZOOM_GL, 12}, ZoomCase{-1, VU_ZOOM_GL, 12},
                     ZoomCase{1, VU_ZOOM_SOFTWARE, 12}, ZoomCase{2, VU_ZOOM_SOFTWARE, 12},
                     ZoomCase{0, VU_ZOOM_SOFTWARE, 12}, ZoomCase{-1, VU_ZOOM_SOFTWARE, 12}));
+
+using ViewerScreen = Screen;
+
+TEST_F(ViewerScreen, SoftwareZoomRowByRowWhenTheWorkBufferIsShort) {
+    displayHooks.zoomBuffer = IP_Zoom_Buffer;
+    const int W = 40, H = 30;
+    Rect window{300, 300, 300 + W - 1, 300 + H - 1};
+    VuRecord* vu = VuOpen(&window);
+    VuSetZoom(vu, 2);
+    VuSetZoomPath(vu, VU_ZOOM_SOFTWARE);
+    // Room for three zoomed rows only.
+    std::vector<unsigned char> work(static_cast<size_t>(W) * 3 * 3 + 16);
+    VuSetBuffer(vu, work.data(), static_cast<int>(work.size()));
+    Frame f(CLR_FMT_RGB, 8, W, H);
+    VuRectWrite(vu, &window, &f.fh);
+    Rect cs, ci;
+    VuGetClipScreen(vu, &cs);
+    VuGetClipping(vu, &ci);
+    auto px = Read(cs.x1, cs.y1, getRectWidth(&cs), getRectHeight(&cs));
+    int cw = getRectWidth(&ci), dw = static_cast<int>(cw * 2 + 0.5f);
+    float r = static_cast<float>(cw - 1) / static_cast<float>(dw - 1);
+    int bad = 0;
+    for (int y = 0; y < getRectHeight(&cs); y++) {
+        int sy = ci.y1 - window.y1 + static_cast<int>(static_cast<double>(y / 2.0f) + 0.5);
+        if (sy > H - 1) sy = H - 1;
+        for (int x = 0; x < getRectWidth(&cs); x++) {
+            int sx = ci.x1 - window.x1 +
+                     static_cast<int>(static_cast<double>(static_cast<float>(x) * r) + 0.5);
+            if (px[(static_cast<size_t>(y) * getRectWidth(&cs) + x) * 3] != f.Get(sx, sy, 0)) bad++;
+        }
+    }
+    EXPECT_EQ(bad, 0);
+    VuClose(vu);
+    displayHooks.zoomBuffer = nullptr;
+}
+
+TEST_F(ViewerScreen, NoZoomTransfersAndClippedScreenReads) {
+    const int W = 64, H = 48;
+    Rect window{100, 100, 100 + W - 1, 100 + H - 1};
+    VuRecord* vu = VuOpen(&window);
+    Frame f(CLR_FMT_RGB, 8, W, H);
+    // Written at zoom 1, shifted by (4, -2): the image moves right and down on the screen.
+    Rect image = window;
+    VuRectWriteNoZoomAt(vu, &image, &f.fh, 4, -2);
+    Rect area;
+    ASSERT_EQ(VuGetNoZoomArea(vu, &area), 1);
+    auto px = Read(area.x1 + 10, area.y1 + 10, 1, 1);
+    EXPECT_EQ(px[0], f.Get(10 - 4, 10 + 2, 0));
+    Frame back(CLR_FMT_RGB, 8, W, H);
+    std::fill(back.data.begin(), back.data.end(), 0);
+    VuRectReadNoZoomAt(vu, &image, &back.fh, 4, -2);
+    EXPECT_EQ(back.Get(10 - 4, 10 + 2, 0), f.Get(10 - 4, 10 + 2, 0));
+    // A frame buffer smaller than the clip screen takes its centred part.
+    VuRectWrite(vu, &window, &f.fh);
+    Frame small(CLR_FMT_RGB, 8, 20, 10);
+    VuScreenReadClip(vu, &small.fh);
+    Rect centre;
+    Rect cs;
+    VuGetClipScreen(vu, &cs);
+    centerRect(&small.fh.active, &centre, &cs);
+    EXPECT_EQ(small.Get(0, 0, 0), f.Get(centre.x1 - window.x1, centre.y1 - window.y1, 0));
+    EXPECT_EQ(small.Get(19, 9, 1), f.Get(centre.x2 - window.x1, centre.y2 - window.y1, 1));
+    // The pixel probes.
+    uint16_t rgba[4];
+    ASSERT_EQ(VuGetImageRgba(vu, 110, 105, &window, f.data.data(), CLR_FMT_RGB, rgba), 1);
+    EXPECT_EQ(rgba[0], f.Get(10, 5, 0));
+    EXPECT_EQ(rgba[2], f.Get(10, 5, 2));
+    EXPECT_EQ(rgba[3], 255);
+    EXPECT_EQ(VuGetImageRgba(vu, 50, 50, &window, f.data.data(), CLR_FMT_RGB, rgba), 0);
+    EXPECT_EQ(VuGetBackRgba(vu, 110, 105, rgba), 1);
+    EXPECT_EQ(rgba[0], f.Get(10, 5, 0));
+    EXPECT_EQ(VuGetBackRgba(vu, 5, 5, rgba), 0);
+    VuClose(vu);
+}
 
 } // namespace

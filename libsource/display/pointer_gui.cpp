@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -211,6 +212,45 @@ TEST_F(Tablet, AnXInputDeviceThatIsNoTabletIsClosedAgain) {
     EXPECT_EQ(IEUCheckExtension(XGraphicsGetDisplay(), "NoSuchExtension"), 0);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("does not support NoSuchExtension."),
               std::string::npos);
+}
+
+TEST_F(Tablet, XInputDeviceStateAndMotionEvents) {
+    // The device layer over a real X input device: the XTest pointer's valuators and the motion
+    // events it sends while grabbed to the regular window.
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    int id = x11shim::TabletFindByName(d, "Virtual core XTEST pointer");
+    ASSERT_GE(id, 0);
+    auto dev = x11shim::TabletOpen(d, id);
+    ASSERT_NE(dev, nullptr);
+    Window win = static_cast<Window>(XGraphicsXWindowID(XGraphicsRegularSlot()));
+    ASSERT_TRUE(dev->Select(win));
+    XSync(d, False);
+    MoveTo(100, 200);
+    MoveTo(130, 220);
+    MoveTo(150, 240);
+    XSync(d, False);
+    x11shim::TabletMotion m;
+    int events = 0, lastX = -1;
+    for (int i = 0; i < 50 && events < 3; i++) {
+        while (dev->NextMotion(win, &m)) {
+            events++;
+            if (m.firstAxis == 0 && m.count >= 1) lastX = m.axes[0];
+        }
+        if (events < 3) usleep(2000), XSync(d, False);
+    }
+    EXPECT_GE(events, 1);
+    EXPECT_GT(lastX, 0);
+    int v[3] = {};
+    EXPECT_TRUE(dev->State(v));
+    unsigned char reply[24] = {};
+    EXPECT_TRUE(dev->Query("dimensions", reply));
+    EXPECT_NE(std::string(reinterpret_cast<char*>(reply)).find(','), std::string::npos);
+    dev->FlushMotion();
+    EXPECT_FALSE(dev->NextMotion(win, &m));
+    dev->Ungrab();
+    dev.reset();
+    XCloseDisplay(d);
 }
 
 TEST_F(Tablet, PenFlowSubdividesALongMove) {

@@ -117,7 +117,8 @@ bool SoftwareWrite(const VuRecord* vu, const FrameHeader* fh, float sx, float sy
     for (int i = 0; i < getRectHeight(&cs); i++) {
         float q = i / sy;
         int y = visible.y1 + static_cast<int>(static_cast<double>(q) + 0.5);
-        if (y > visible.y2) y = visible.y2;
+        // The rounding can reach the row above the visible part; never beyond the frame.
+        if (y > fh->active.y2) y = fh->active.y2;
         setRect(&src.active, visible.x1, y, visible.x2, y);
         displayHooks.zoomBuffer(&src, &work, 0, 3);
         Rect row, image;

@@ -97,8 +97,8 @@ unsigned int QueryTop(int* wx, int* wy) {
     unsigned int mask = 0;
     *wx = *wy = 0;
     if (XGraphicsGetDisplay() && XGraphicsTopWindow())
-        XQueryPointer(XGraphicsGetDisplay(), XGraphicsTopWindow(), &root, &child, &rx, &ry, wx,
-                      wy, &mask);
+        XQueryPointer(XGraphicsGetDisplay(), XGraphicsTopWindow(), &root, &child, &rx, &ry, wx, wy,
+                      &mask);
     return mask;
 }
 
