@@ -133,7 +133,7 @@ TEST(Colour, InPlaceChangeOfPixelSize) {
     if (bits == 12) for (int i = 0; i < w * h * 3; i++) src.Words()[i] &= 0xFFF0;
     TestFrame ref(CLR_FMT_YUVA, bits, w, h);
     IP_RGB_to_YUV_BufferNoMp(src.bytes.data(), CLR_FMT_RGB, ref.bytes.data(), CLR_FMT_YUVA);
-    for (int n : {1, 2, 8}) {
+    for (int n : kProcessorCounts) {
       SplitProcs procs(n);
       std::vector<uint8_t> one(ref.bytes.size(), 0);
       std::memcpy(one.data(), src.bytes.data(), (size_t)w * h * 3 * (bits / 8 + (bits == 12)));
@@ -170,7 +170,7 @@ TEST(Colour, SplitEqualsNoMp) {
     for (const Op& op : ops) {
       std::vector<uint8_t> ref(src.bytes.size(), 0);
       op.noMp(src.bytes.data(), op.from, ref.data(), op.to);
-      for (int n : {1, 2, 8}) {
+      for (int n : kProcessorCounts) {
         SplitProcs procs(n);
         std::vector<uint8_t> out(src.bytes.size(), 0);
         op.split(src.bytes.data(), op.from, out.data(), op.to);

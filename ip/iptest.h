@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ip/ipsplit.h"
+#include "libsource/framework/mptest.h"
 #include "libsource/display/framehead.h"
 
 struct TestFrame {
@@ -34,8 +35,8 @@ inline void FillRandom(std::vector<uint8_t>& v, unsigned seed) {
   for (auto& b : v) b = (uint8_t)rng();
 }
 
-// Restores one slice per processor when a test ends.
-struct SplitProcs {
-  explicit SplitProcs(int n) { IpSplitSetProcs(n); }
-  ~SplitProcs() { IpSplitSetProcs(1); }
-};
+// The processor counts the split is checked on: one, two, an odd count, and all.
+inline const int kProcessorCounts[] = {1, 2, 3, 0};
+
+// A pool of n processors (0: all of the machine) for the life of the object.
+using SplitProcs = MpSession;

@@ -161,8 +161,9 @@ TEST(Zoom, SplitEqualsNoMp) {
     FillRandom(s.bytes, 3);
     TestFrame ref(c.dfmt, c.ddepth, c.dw, c.dh);
     IP_Zoom_BufferNoMp(&s.fh, &ref.fh, c.avg, VIDEO_NON_INTERLACED_ENUM);
-    for (int n : {1, 2, 3, 8}) {
+    for (int n : kProcessorCounts) {
       SplitProcs procs(n);
+      if (n) ASSERT_EQ(IpSplitProcs(), n);
       TestFrame d(c.dfmt, c.ddepth, c.dw, c.dh);
       IP_Zoom_Buffer(&s.fh, &d.fh, c.avg, VIDEO_NON_INTERLACED_ENUM);
       EXPECT_EQ(d.bytes, ref.bytes) << n << " processors";
