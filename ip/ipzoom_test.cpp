@@ -163,7 +163,9 @@ TEST(Zoom, SplitEqualsNoMp) {
     IP_Zoom_BufferNoMp(&s.fh, &ref.fh, c.avg, VIDEO_NON_INTERLACED_ENUM);
     for (int n : kProcessorCounts) {
       SplitProcs procs(n);
-      if (n) ASSERT_EQ(IpSplitProcs(), n);
+      if (n) {
+        ASSERT_EQ(IpSplitProcs(), n);
+      }
       TestFrame d(c.dfmt, c.ddepth, c.dw, c.dh);
       IP_Zoom_Buffer(&s.fh, &d.fh, c.avg, VIDEO_NON_INTERLACED_ENUM);
       EXPECT_EQ(d.bytes, ref.bytes) << n << " processors";
