@@ -5,6 +5,7 @@
 // three words each. A 48-bit group is two Gl pixels as six whole words.
 #include "ip/ippack_kernels.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,7 +13,6 @@
 #include "ip/ipassert.h"
 #include "ip/ipsplit.h"
 #include "ip/ipframe.h"
-#include "platform/byteorder.h"
 
 namespace {
 
@@ -70,8 +70,16 @@ constexpr int ChannelWord(int c) {
   return c == 0 ? Pix<O>::red : (c == 1 ? Pix<O>::green : Pix<O>::blue);
 }
 
-inline uint16_t Load(const uint8_t* p) { return platform::GetBE16(p); }
-inline void Store(uint8_t* p, uint16_t v) { platform::PutBE16(p, v); }
+inline uint16_t Load(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap16(v);
+  return v;
+}
+inline void Store(uint8_t* p, uint16_t v) {
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap16(v);
+  std::memcpy(p, &v, 2);
+}
 inline uint16_t LoadN(const uint8_t* p) {
   uint16_t v;
   std::memcpy(&v, p, 2);
@@ -81,10 +89,10 @@ inline void StoreN(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
 
 // One 36-bit group from n valid pixels at px (order O) to 36 bytes at out. Missing pixels
 // pack as zero.
-template <IpOrder O>
-inline void Pack36(const Layout36& l, const uint8_t* px, int n, uint8_t* out) {
+template <IpOrder O, bool Full>
+inline void Pack36Group(const Layout36& l, const uint8_t* px, int n, uint8_t* out) {
   uint16_t s[8][3] = {};
-  for (int p = 0; p < n; p++)
+  for (int p = 0; p < (Full ? 8 : n); p++)
     for (int c = 0; c < 3; c++) s[p][c] = LoadN(px + 2 * (p * Pix<O>::words + ChannelWord<O>(c)));
   uint16_t w[18];
   for (int i = 0; i < 18; i++) {
@@ -97,8 +105,8 @@ inline void Pack36(const Layout36& l, const uint8_t* px, int n, uint8_t* out) {
 
 // One 36-bit group at in to n pixels of order O at px. The group is read whole before any
 // pixel is written, so the pixels may overlay the group.
-template <IpOrder O>
-inline void Unpack36(const Layout36& l, const uint8_t* in, int n, uint8_t* px) {
+template <IpOrder O, bool Full>
+inline void Unpack36Group(const Layout36& l, const uint8_t* in, int n, uint8_t* px) {
   uint16_t w[18];
   for (int i = 0; i < 18; i++) w[i] = Load(in + 2 * i);
   uint16_t s[8][3] = {};
@@ -108,11 +116,25 @@ inline void Unpack36(const Layout36& l, const uint8_t* in, int n, uint8_t* px) {
     s[l.spread[k].pixel][l.spread[k].channel] =
         (uint16_t)(((w[b] & 0xF) << 4) | ((w[b + 2] & 0xF) << 8) | ((w[b + 4] & 0xF) << 12));
   }
-  for (int p = 0; p < n; p++) {
-    uint8_t* o = px + 2 * p * Pix<O>::words;
-    if constexpr (O == IpOrder::Gl) StoreN(o, 0);
-    for (int c = 0; c < 3; c++) StoreN(o + 2 * ChannelWord<O>(c), s[p][c]);
+  // The pixels are assembled whole and stored in one copy.
+  uint16_t o[8 * Pix<O>::words];
+  for (int p = 0; p < 8; p++) {
+    if constexpr (O == IpOrder::Gl) o[p * 4] = 0;
+    for (int c = 0; c < 3; c++) o[p * Pix<O>::words + ChannelWord<O>(c)] = s[p][c];
   }
+  std::memcpy(px, o, 2 * Pix<O>::words * (Full ? 8 : n));
+}
+
+// Whole groups have their loops unrolled; the last group of a row may be partial.
+template <IpOrder O>
+inline void Pack36(const Layout36& l, const uint8_t* px, int n, uint8_t* out) {
+  if (n == 8) Pack36Group<O, true>(l, px, 8, out);
+  else Pack36Group<O, false>(l, px, n, out);
+}
+template <IpOrder O>
+inline void Unpack36(const Layout36& l, const uint8_t* in, int n, uint8_t* px) {
+  if (n == 8) Unpack36Group<O, true>(l, in, 8, px);
+  else Unpack36Group<O, false>(l, in, n, px);
 }
 
 // 48-bit group: green, red of pixel 0, green, red of pixel 1, blue 0, blue 1; a lone last
