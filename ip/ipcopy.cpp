@@ -74,18 +74,13 @@ void FourToThreeInPlace(const T* s, T* d, long n) {
   }
 }
 
-bool Overlap(const void* a, long an, const void* b, long bn) {
-  auto pa = static_cast<const uint8_t*>(a), pb = static_cast<const uint8_t*>(b);
-  return pa < pb + bn && pb < pa + an;
-}
-
 template <class T>
 void FormatChange(int sc, int dc, const void* src, void* dst, long n) {
   const T* s = static_cast<const T*>(src);
   T* d = static_cast<T*>(dst);
   if (sc == dc) {
     std::memmove(d, s, sizeof(T) * sc * n);
-  } else if (Overlap(s, (long)sizeof(T) * sc * n, d, (long)sizeof(T) * dc * n)) {
+  } else if (IpOverlap(s, (long)sizeof(T) * sc * n, d, (long)sizeof(T) * dc * n)) {
     if (sc == 3) ThreeToFourInPlace(s, d, n);
     else FourToThreeInPlace(s, d, n);
   } else {

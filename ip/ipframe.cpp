@@ -2,6 +2,7 @@
 #include "ip/ipframe.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "libsource/display/framehead.h"
 #include "libsource/framework/error.h"
@@ -17,4 +18,10 @@ void* IpAllocate(long bytes) {
   // Error 80: an operator's work table cannot be allocated; the operation is abandoned.
   if (!p) throw ErrorJump{80};
   return p;
+}
+
+IpWork<uint8_t> IpCopyOf(const void* from, long bytes) {
+  IpWork<uint8_t> copy = IpAllocateWork<uint8_t>(bytes);
+  std::memcpy(copy.get(), from, (size_t)bytes);
+  return copy;
 }

@@ -8,7 +8,6 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "ip/ipassert.h"
 #include "ip/ipsplit.h"
@@ -216,13 +215,6 @@ void UnpackRows(IpPacked layout, const uint8_t* image, const IpRows& f, IpOrder 
   }
 }
 
-bool Overlap(const uint8_t* a, long an, const uint8_t* b, long bn) {
-  return a < b + bn && b < a + an;
-}
-
-struct FreeDeleter {
-  void operator()(uint8_t* p) const { std::free(p); }
-};
 
 }  // namespace
 
@@ -236,7 +228,7 @@ void IpPackFrame(IpPacked layout, const IpRows& frame, uint8_t* image) {
   const long pr = IpPackedRowBytes(layout, frame.width);
   IP_ASSERT(frame.rowBytes >= (long)frame.width * FramePixelBytes(layout));
   const long frameBytes = frame.rowBytes * frame.height, imageBytes = pr * frame.height;
-  if (!Overlap(frame.buffer, frameBytes, image, imageBytes)) {
+  if (!IpOverlap(frame.buffer, frameBytes, image, imageBytes)) {
     IpSplit(frame.height, true, [&](long first, long count) {
       PackRows(layout, frame, image, first, count);
     });
@@ -245,8 +237,7 @@ void IpPackFrame(IpPacked layout, const IpRows& frame, uint8_t* image) {
     PackRows(layout, frame, image, 0, frame.height);
   } else {
     // Rows too narrow to pack over themselves: pack from a copy of the frame.
-    std::unique_ptr<uint8_t[], FreeDeleter> copy(static_cast<uint8_t*>(IpAllocate(frameBytes)));
-    std::memcpy(copy.get(), frame.buffer, frameBytes);
+    IpWork<uint8_t> copy = IpCopyOf(frame.buffer, frameBytes);
     IpRows from = frame;
     from.buffer = copy.get();
     PackRows(layout, from, image, 0, frame.height);
@@ -259,15 +250,14 @@ void IpUnpackFrame(IpPacked layout, const uint8_t* image, const IpRows& frame, I
   const long pr = IpPackedRowBytes(layout, frame.width);
   IP_ASSERT(frame.rowBytes >= (long)frame.width * (order == IpOrder::Ogl ? 6 : 8));
   const long frameBytes = frame.rowBytes * frame.height, imageBytes = pr * frame.height;
-  if (!Overlap(frame.buffer, frameBytes, image, imageBytes)) {
+  if (!IpOverlap(frame.buffer, frameBytes, image, imageBytes)) {
     IpSplit(frame.height, true, [&](long first, long count) {
       UnpackRows(layout, image, frame, order, first, count);
     });
   } else if (image == frame.buffer && pr <= frame.rowBytes) {
     UnpackRows(layout, image, frame, order, 0, frame.height);
   } else {
-    std::unique_ptr<uint8_t[], FreeDeleter> copy(static_cast<uint8_t*>(IpAllocate(imageBytes)));
-    std::memcpy(copy.get(), image, imageBytes);
+    IpWork<uint8_t> copy = IpCopyOf(image, imageBytes);
     UnpackRows(layout, copy.get(), frame, order, 0, frame.height);
   }
 }
