@@ -15,7 +15,9 @@ void Slice(IpSliceFn fn, void* context) {
 int IpSplitProcs() { return MpForkNumProcs(); }
 
 void IpSplitRun(long units, bool fork, IpSliceFn fn, void* context) {
-  if (!fork || MpForkNumProcs() == 1) {
+  // A kernel already running in a job of the pool cannot open another: it does the work
+  // itself, with the same result.
+  if (!fork || MpForkNumProcs() == 1 || MpForkMyId() >= 0) {
     fn(context, 0, units);
     return;
   }

@@ -7,6 +7,7 @@
 #include "ip/ipcolour.h"
 #include "ip/iptest.h"
 #include "libsource/display/videostandard.h"
+#include "libsource/framework/mpfork.h"
 
 namespace {
 
@@ -198,4 +199,23 @@ TEST(ZoomDeath, ContractChecks) {
   EXPECT_EQ(d.bytes, before);
 }
 
+}  // namespace
+
+namespace {
+// An operator called from inside a job of the pool runs in that processor alone.
+TEST(Zoom, InsideAJobRunsInTheCaller) {
+  TestFrame s(CLR_FMT_RGB, 8, 64, 48);
+  FillRandom(s.bytes, 8);
+  TestFrame ref(CLR_FMT_RGB, 8, 32, 24);
+  IP_Zoom_BufferNoMp(&s.fh, &ref.fh, 0, VIDEO_NON_INTERLACED_ENUM);
+  SplitProcs procs(2);
+  std::vector<TestFrame> out(2, TestFrame(CLR_FMT_RGB, 8, 32, 24));
+  for (auto& f : out) f.fh.buffer = f.bytes.data();
+  mpForkAll([&] {
+    int id = MpForkMyId();
+    IP_Zoom_Buffer(&s.fh, &out[id].fh, 0, VIDEO_NON_INTERLACED_ENUM);
+  });
+  EXPECT_EQ(out[0].bytes, ref.bytes);
+  EXPECT_EQ(out[1].bytes, ref.bytes);
+}
 }  // namespace
