@@ -189,32 +189,39 @@ void PackRows(IpPacked layout, const IpRows& f, uint8_t* image, long first, long
   }
 }
 
-// Last row first and, within a row, last group first, so a frame can grow over its image.
+// Unpacks one group (n pixels) of a row.
+inline void UnpackGroup(IpPacked layout, IpOrder order, const uint8_t* in, int n, uint8_t* px) {
+  switch (layout) {
+    case IpPacked::Gl36:
+      if (order == IpOrder::Gl) Unpack36<IpOrder::Gl>(kGl36, in, n, px);
+      else Unpack36<IpOrder::Ogl>(kGl36, in, n, px);
+      break;
+    case IpPacked::Ogl36: Unpack36<IpOrder::Ogl>(kOgl36, in, n, px); break;
+    case IpPacked::Gl48: Unpack48(in, n, px); break;
+  }
+}
+
+// Over its own image (growing) the frame is unpacked last row first and, within a row, last
+// group first; into another buffer front to back.
 void UnpackRows(IpPacked layout, const uint8_t* image, const IpRows& f, IpOrder order,
-                long first, long count) {
+                long first, long count, bool backward) {
   const long pr = IpPackedRowBytes(layout, f.width);
   const int gp = GroupPixels(layout), gb = GroupBytes(layout);
   const int pb = order == IpOrder::Ogl ? 6 : 8;
   const int groups = (f.width + gp - 1) / gp;
-  for (long r = first + count - 1; r >= first; r--) {
-    const uint8_t* in = image + r * pr;
-    uint8_t* out = f.buffer + r * f.rowBytes;
-    for (int g = groups - 1; g >= 0; g--) {
-      int n = f.width - g * gp < gp ? f.width - g * gp : gp;
-      const uint8_t* i = in + (long)g * gb;
-      uint8_t* px = out + (long)g * gp * pb;
-      switch (layout) {
-        case IpPacked::Gl36:
-          if (order == IpOrder::Gl) Unpack36<IpOrder::Gl>(kGl36, i, n, px);
-          else Unpack36<IpOrder::Ogl>(kGl36, i, n, px);
-          break;
-        case IpPacked::Ogl36: Unpack36<IpOrder::Ogl>(kOgl36, i, n, px); break;
-        case IpPacked::Gl48: Unpack48(i, n, px); break;
-      }
-    }
+  auto group = [&](long r, int g) {
+    int n = f.width - g * gp < gp ? f.width - g * gp : gp;
+    UnpackGroup(layout, order, image + r * pr + (long)g * gb, n,
+                f.buffer + r * f.rowBytes + (long)g * gp * pb);
+  };
+  if (backward) {
+    for (long r = first + count - 1; r >= first; r--)
+      for (int g = groups - 1; g >= 0; g--) group(r, g);
+  } else {
+    for (long r = first; r < first + count; r++)
+      for (int g = 0; g < groups; g++) group(r, g);
   }
 }
-
 
 }  // namespace
 
@@ -252,12 +259,12 @@ void IpUnpackFrame(IpPacked layout, const uint8_t* image, const IpRows& frame, I
   const long frameBytes = frame.rowBytes * frame.height, imageBytes = pr * frame.height;
   if (!IpOverlap(frame.buffer, frameBytes, image, imageBytes)) {
     IpSplit(frame.height, true, [&](long first, long count) {
-      UnpackRows(layout, image, frame, order, first, count);
+      UnpackRows(layout, image, frame, order, first, count, false);
     });
   } else if (image == frame.buffer && pr <= frame.rowBytes) {
-    UnpackRows(layout, image, frame, order, 0, frame.height);
+    UnpackRows(layout, image, frame, order, 0, frame.height, true);
   } else {
     IpWork<uint8_t> copy = IpCopyOf(image, imageBytes);
-    UnpackRows(layout, copy.get(), frame, order, 0, frame.height);
+    UnpackRows(layout, copy.get(), frame, order, 0, frame.height, false);
   }
 }
