@@ -219,3 +219,19 @@ TEST(Zoom, InsideAJobRunsInTheCaller) {
   EXPECT_EQ(out[1].bytes, ref.bytes);
 }
 }  // namespace
+
+namespace {
+// In a fresh program, the first resize to one channel finds the luma tables built (a grey of
+// white, not black).
+[[noreturn]] void ZoomWhiteToGrey() {
+  TestFrame s(CLR_FMT_RGB, 8, 2, 2), d(CLR_FMT_MONO, 8, 2, 2);
+  std::fill(s.bytes.begin(), s.bytes.end(), 255);
+  IP_Zoom_Buffer(&s.fh, &d.fh, 0, VIDEO_NON_INTERLACED_ENUM);
+  std::_Exit(d.bytes[0] == 255 ? 0 : 1);
+}
+
+TEST(ZoomDeath, LumaTablesBuiltBeforeFirstUse) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ZoomWhiteToGrey(), testing::ExitedWithCode(0), "");
+}
+}  // namespace
