@@ -88,28 +88,36 @@ inline void StoreN(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
 
 // One 36-bit group from n valid pixels at px (order O) to 36 bytes at out. Missing pixels
 // pack as zero.
-template <IpOrder O, bool Full>
-inline void Pack36Group(const Layout36& l, const uint8_t* px, int n, uint8_t* out) {
-  uint16_t s[8][3] = {};
+template <const Layout36& l, IpOrder O, bool Full>
+inline void Pack36Group(const uint8_t* px, int n, uint8_t* out) {
+  uint16_t s[8][3];  // a partial group packs its missing pixels as zero
+  if constexpr (!Full) std::memset(s, 0, sizeof s);
+  #pragma GCC unroll 24
   for (int p = 0; p < (Full ? 8 : n); p++)
+    #pragma GCC unroll 24
     for (int c = 0; c < 3; c++) s[p][c] = LoadN(px + 2 * (p * Pix<O>::words + ChannelWord<O>(c)));
   uint16_t w[18];
+  #pragma GCC unroll 24
   for (int i = 0; i < 18; i++) {
     Place d = l.direct[i], sp = l.spread[SpreadOf(i)];
     w[i] = (uint16_t)((s[d.pixel][d.channel] & 0xFFF0) |
                       ((s[sp.pixel][sp.channel] >> (4 + 4 * NibbleOf(i))) & 0xF));
   }
+  #pragma GCC unroll 24
   for (int i = 0; i < 18; i++) Store(out + 2 * i, w[i]);
 }
 
 // One 36-bit group at in to n pixels of order O at px. The group is read whole before any
 // pixel is written, so the pixels may overlay the group.
-template <IpOrder O, bool Full>
-inline void Unpack36Group(const Layout36& l, const uint8_t* in, int n, uint8_t* px) {
+template <const Layout36& l, IpOrder O, bool Full>
+inline void Unpack36Group(const uint8_t* in, int n, uint8_t* px) {
   uint16_t w[18];
+  #pragma GCC unroll 24
   for (int i = 0; i < 18; i++) w[i] = Load(in + 2 * i);
-  uint16_t s[8][3] = {};
+  uint16_t s[8][3];  // every place is written below: 18 direct and 6 spread samples
+  #pragma GCC unroll 24
   for (int i = 0; i < 18; i++) s[l.direct[i].pixel][l.direct[i].channel] = w[i];
+  #pragma GCC unroll 24
   for (int k = 0; k < 6; k++) {
     int b = SpreadBase(k);
     s[l.spread[k].pixel][l.spread[k].channel] =
@@ -117,23 +125,25 @@ inline void Unpack36Group(const Layout36& l, const uint8_t* in, int n, uint8_t* 
   }
   // The pixels are assembled whole and stored in one copy.
   uint16_t o[8 * Pix<O>::words];
+  #pragma GCC unroll 24
   for (int p = 0; p < 8; p++) {
     if constexpr (O == IpOrder::Gl) o[p * 4] = 0;
+    #pragma GCC unroll 24
     for (int c = 0; c < 3; c++) o[p * Pix<O>::words + ChannelWord<O>(c)] = s[p][c];
   }
   std::memcpy(px, o, 2 * Pix<O>::words * (Full ? 8 : n));
 }
 
 // Whole groups have their loops unrolled; the last group of a row may be partial.
-template <IpOrder O>
-inline void Pack36(const Layout36& l, const uint8_t* px, int n, uint8_t* out) {
-  if (n == 8) Pack36Group<O, true>(l, px, 8, out);
-  else Pack36Group<O, false>(l, px, n, out);
+template <const Layout36& l, IpOrder O>
+inline void Pack36(const uint8_t* px, int n, uint8_t* out) {
+  if (n == 8) Pack36Group<l, O, true>(px, 8, out);
+  else Pack36Group<l, O, false>(px, n, out);
 }
-template <IpOrder O>
-inline void Unpack36(const Layout36& l, const uint8_t* in, int n, uint8_t* px) {
-  if (n == 8) Unpack36Group<O, true>(l, in, 8, px);
-  else Unpack36Group<O, false>(l, in, n, px);
+template <const Layout36& l, IpOrder O>
+inline void Unpack36(const uint8_t* in, int n, uint8_t* px) {
+  if (n == 8) Unpack36Group<l, O, true>(in, 8, px);
+  else Unpack36Group<l, O, false>(in, n, px);
 }
 
 // 48-bit group: green, red of pixel 0, green, red of pixel 1, blue 0, blue 1; a lone last
@@ -181,8 +191,8 @@ void PackRows(IpPacked layout, const IpRows& f, uint8_t* image, long first, long
       const uint8_t* px = in + (long)g * gp * pb;
       uint8_t* o = out + (long)g * gb;
       switch (layout) {
-        case IpPacked::Gl36: Pack36<IpOrder::Gl>(kGl36, px, n, o); break;
-        case IpPacked::Ogl36: Pack36<IpOrder::Ogl>(kOgl36, px, n, o); break;
+        case IpPacked::Gl36: Pack36<kGl36, IpOrder::Gl>(px, n, o); break;
+        case IpPacked::Ogl36: Pack36<kOgl36, IpOrder::Ogl>(px, n, o); break;
         case IpPacked::Gl48: Pack48(px, n, o); break;
       }
     }
@@ -193,10 +203,10 @@ void PackRows(IpPacked layout, const IpRows& f, uint8_t* image, long first, long
 inline void UnpackGroup(IpPacked layout, IpOrder order, const uint8_t* in, int n, uint8_t* px) {
   switch (layout) {
     case IpPacked::Gl36:
-      if (order == IpOrder::Gl) Unpack36<IpOrder::Gl>(kGl36, in, n, px);
-      else Unpack36<IpOrder::Ogl>(kGl36, in, n, px);
+      if (order == IpOrder::Gl) Unpack36<kGl36, IpOrder::Gl>(in, n, px);
+      else Unpack36<kGl36, IpOrder::Ogl>(in, n, px);
       break;
-    case IpPacked::Ogl36: Unpack36<IpOrder::Ogl>(kOgl36, in, n, px); break;
+    case IpPacked::Ogl36: Unpack36<kOgl36, IpOrder::Ogl>(in, n, px); break;
     case IpPacked::Gl48: Unpack48(in, n, px); break;
   }
 }
