@@ -140,53 +140,37 @@ void BM_HlsToRgb(benchmark::State& state) {
 }
 BENCHMARK(BM_HlsToRgb)->Apply(Args);
 
-// Packing and unpacking of Gl frames (16 bits only; the 8 rows repeat the 16-bit figures).
-void BM_Pack36Gl(benchmark::State& state) {
+// A Gl frame (8 bytes a pixel) in a and its 36-bit packed image in b. The packed formats
+// exist at 12 bits only: the bits:8 rows repeat the same work.
+Frames GlFrames(benchmark::State& state) {
   Frames f((int)state.range(0), 16);
   FrameHeaderInit(&f.fa, nullptr, CLR_FMT_RGB, 12, f.w, f.h);
   f.fa.rowInc = 8 * f.w;
   f.a.assign((size_t)f.fa.rowInc * f.h, 0x35);
   f.fa.buffer = f.a.data();
-  f.b.assign(IP_Packed36Bytes(f.w, f.h), 0);
-  const int procs = (int)state.range(2);
-  MpSession pool(procs ? procs : 1);
-  for (auto _ : state) {
-    IP_Pack36Gl(&f.fa, f.b.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * f.pixels());
-  state.SetBytesProcessed(state.iterations() * (long)f.b.size());
+  f.b.assign(IP_Packed36Bytes(f.w, f.h), 0x35);
+  return f;
+}
+
+void BM_Pack36Gl(benchmark::State& state) {
+  Frames f = GlFrames(state);
+  f.fa.buffer = f.a.data();
+  Run(state, f, (long)f.b.size(), [&](bool) { IP_Pack36Gl(&f.fa, f.b.data()); });
 }
 BENCHMARK(BM_Pack36Gl)->Apply(Args);
 
 void BM_Unpack36Gl(benchmark::State& state) {
-  Frames f((int)state.range(0), 16);
-  FrameHeaderInit(&f.fa, nullptr, CLR_FMT_RGB, 12, f.w, f.h);
-  f.fa.rowInc = 8 * f.w;
-  f.a.assign((size_t)f.fa.rowInc * f.h, 0);
+  Frames f = GlFrames(state);
   f.fa.buffer = f.a.data();
-  f.b.assign(IP_Packed36Bytes(f.w, f.h), 0x35);
-  const int procs = (int)state.range(2);
-  MpSession pool(procs ? procs : 1);
-  for (auto _ : state) {
-    IP_Unpack36Gl(f.b.data(), &f.fa);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * f.pixels());
-  state.SetBytesProcessed(state.iterations() * (long)f.a.size());
+  Run(state, f, (long)f.a.size(), [&](bool) { IP_Unpack36Gl(f.b.data(), &f.fa); });
 }
 BENCHMARK(BM_Unpack36Gl)->Apply(Args);
 
+// A quarter-size 8-bit proxy by 2 x 2 means (pixels counted are the source frame's).
 void BM_Proxy(benchmark::State& state) {
   Frames f((int)state.range(0), (int)state.range(1));
   FrameHeaderInit(&f.fb, f.b.data(), CLR_FMT_RGB, 8, f.w / 4, f.h / 4);
-  const int procs = (int)state.range(2);
-  MpSession pool(procs ? procs : 1);
-  for (auto _ : state) {
-    IP_GenerateProxy(&f.fa, &f.fb, 3, 0);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * f.pixels());
+  Run(state, f, f.fb.size, [&](bool) { IP_GenerateProxy(&f.fa, &f.fb, 3, 0); });
 }
 BENCHMARK(BM_Proxy)->Apply(Args);
 

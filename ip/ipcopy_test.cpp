@@ -11,17 +11,9 @@
 
 namespace {
 
-void InitFrame(int w, int h) {
-  IP_Init(nullptr, nullptr, w, h, w * h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-}
-
-struct Depth {
-  explicit Depth(int bits) { ClrSetDepth(bits, 0); }
-  ~Depth() { ClrSetDepth(8, 0); }
-};
 
 TEST(CopyChannel, Masks) {
-  Depth d(8);
+  ProgramDepth d(8);
   InitFrame(3, 1);
   std::vector<uint8_t> rgba = {1, 2, 3, 4, 11, 12, 13, 14, 21, 22, 23, 24};
   struct Case { int sfmt, schan, dfmt, dmask; std::vector<uint8_t> src, before, after; } cases[] = {
@@ -47,7 +39,7 @@ TEST(CopyChannel, Masks) {
 }
 
 TEST(CopyChannel, TwelveBitWords) {
-  Depth d(12);
+  ProgramDepth d(12);
   InitFrame(2, 1);
   std::vector<uint16_t> rgb = {0x1230, 0x4560, 0x7890, 0xABC0, 0xDEF0, 0x0100}, mono(2);
   IP_CopyChannel_Buffer(rgb.data(), CLR_FMT_RGB, CLR_GREEN, mono.data(), CLR_FMT_MONO, 1);
@@ -55,7 +47,7 @@ TEST(CopyChannel, TwelveBitWords) {
 }
 
 TEST(CopyChannelDeath, BadSelectors) {
-  Depth d(8);
+  ProgramDepth d(8);
   InitFrame(2, 1);
   std::vector<uint8_t> a(8), b(8, 0xEE);
   EXPECT_DEATH(IP_CopyChannel_Buffer(a.data(), CLR_FMT_RGB, CLR_ALPHA, b.data(), CLR_FMT_MONO, 1), "Assertion failed: 0, file .*ipcopy");
@@ -67,7 +59,7 @@ TEST(CopyChannelDeath, BadSelectors) {
 
 TEST(FormatChange, Pairs) {
   for (int bits : {8, 12}) {
-    Depth d(bits);
+    ProgramDepth d(bits);
     const int n = 13, es = bits == 8 ? 1 : 2;
     InitFrame(n, 1);
     std::vector<uint8_t> rgb(3 * n * es), rgba(4 * n * es, 0x5A), back(3 * n * es);
@@ -93,7 +85,7 @@ TEST(FormatChange, Pairs) {
 }
 
 TEST(FormatChangeDeath, Unsupported) {
-  Depth d(8);
+  ProgramDepth d(8);
   InitFrame(2, 1);
   std::vector<uint8_t> a(8), b(8);
   EXPECT_DEATH(IP_FormatChange_Buffer(a.data(), CLR_FMT_MONO, b.data(), CLR_FMT_RGB), "Assertion failed: 0, file .*ipcopy");

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "ip/ipinit.h"
 #include "ip/ipsplit.h"
 #include "libsource/framework/mptest.h"
 #include "libsource/display/framehead.h"
@@ -40,3 +41,14 @@ inline const int kProcessorCounts[] = {1, 2, 3, 0};
 
 // A pool of n processors (0: all of the machine) for the life of the object.
 using SplitProcs = MpSession;
+
+// The program-wide depth for the life of the object (8 again afterwards).
+struct ProgramDepth {
+  explicit ProgramDepth(int bits) { ClrSetDepth(bits, 0); }
+  ~ProgramDepth() { ClrSetDepth(8, 0); }
+};
+
+// The frame size of the whole-frame operators.
+inline void InitFrame(int w, int h) {
+  IP_Init(nullptr, nullptr, w, h, w * h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+}
