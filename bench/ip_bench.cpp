@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ip/ipcolour.h"
+#include "ip/ipcopy.h"
 #include "ip/ipdepth.h"
 #include "ip/ipinit.h"
 #include "ip/ippack.h"
@@ -96,6 +97,23 @@ void BM_ZoomViewer(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1000 * 750);
 }
 BENCHMARK(BM_ZoomViewer)->Apply(Args);
+
+// Rectangle copy of the whole frame (one block copy a slice).
+void BM_CopyRect(benchmark::State& state) {
+  Frames f((int)state.range(0), (int)state.range(1));
+  Run(state, f, f.fb.size, [&](bool) { IP_CopyRect_Buffer_Soft(&f.fa, &f.fb); });
+}
+BENCHMARK(BM_CopyRect)->Apply(Args);
+
+// RGB to RGBA (runs in the caller; memcpy of the RGBA bytes is the limit).
+void BM_FormatChange(benchmark::State& state) {
+  Frames f((int)state.range(0), (int)state.range(1), CLR_FMT_RGB, CLR_FMT_RGBA);
+  Run(state, f, f.fb.size, [&](bool) {
+    IP_FormatChange_Buffer(f.a.data(), CLR_FMT_RGB, f.b.data(), CLR_FMT_RGBA);
+  });
+}
+BENCHMARK(BM_FormatChange)->Args({0, 8, 0})->Args({0, 16, 0})->Args({1, 8, 0})->Args({1, 16, 0})
+    ->ArgNames({"size", "bits", "procs"})->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_DepthChange(benchmark::State& state) {
   // 8 bits: 8 to 16-bit words; 16 bits: words to bytes.

@@ -6,6 +6,7 @@
 #include "ip/ipassert.h"
 #include "ip/ipframe.h"
 #include "ip/ipinit.h"
+#include "ip/iplayout.h"
 #include "ip/ipsplit.h"
 
 namespace {
@@ -84,8 +85,12 @@ void FormatChange(int sc, int dc, const void* src, void* dst, long n) {
     if (sc == 3) ThreeToFourInPlace(s, d, n);
     else FourToThreeInPlace(s, d, n);
   } else {
-    if (sc == 3) ThreeToFour(s, d, n);
-    else FourToThree(s, d, n);
+    const uint8_t* sb = reinterpret_cast<const uint8_t*>(s);
+    uint8_t* db = reinterpret_cast<uint8_t*>(d);
+    const long done = sc == 3 ? IpThreeToFourVector(sb, db, sizeof(T), n)
+                              : IpFourToThreeVector(sb, db, sizeof(T), n);
+    if (sc == 3) ThreeToFour(s + 3 * done, d + 4 * done, n - done);
+    else FourToThree(s + 4 * done, d + 3 * done, n - done);
   }
 }
 

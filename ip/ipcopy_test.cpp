@@ -60,7 +60,7 @@ TEST(CopyChannelDeath, BadSelectors) {
 TEST(FormatChange, Pairs) {
   for (int bits : {8, 12}) {
     ProgramDepth d(bits);
-    const int n = 13, es = bits == 8 ? 1 : 2;
+    const int n = 37, es = bits == 8 ? 1 : 2;  // whole vector turns and a tail
     InitFrame(n, 1);
     std::vector<uint8_t> rgb(3 * n * es), rgba(4 * n * es, 0x5A), back(3 * n * es);
     FillRandom(rgb, bits);
