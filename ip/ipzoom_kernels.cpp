@@ -165,6 +165,9 @@ void IpZoom(const IpFrame& s, const IpFrame& d, int average, int fieldMode, bool
   IP_ASSERT(dstWidth > 0);
   IP_ASSERT(srcHeight > 0);
   IP_ASSERT(dstHeight > 0);
+  // Rectangles reaching past their frames would read or write outside the buffers.
+  IP_ASSERT(s.x1 >= 0 && s.y1 >= 0 && s.x2 < s.width && s.y2 < s.height);
+  IP_ASSERT(d.x1 >= 0 && d.y1 >= 0 && d.x2 < d.width && d.y2 < d.height);
   const ZoomType xZoomType = ZoomOf(srcWidth, dstWidth), yZoomType = ZoomOf(srcHeight, dstHeight);
 
   if (average) {

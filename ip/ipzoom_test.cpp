@@ -186,6 +186,8 @@ TEST(ZoomDeath, ContractChecks) {
       {"srcFh->fmt == CLR_FMT_RGB \\|\\| srcFh->fmt == CLR_FMT_RGBA", [](FrameHeader& s, FrameHeader& d, int& a, int&) { a = 1; s.fmt = d.fmt = 5; }},
       {"fieldMode == VIDEO_NON_INTERLACED_ENUM", [](FrameHeader&, FrameHeader&, int& a, int& m) { a = 1; m = 0; }},
       {"0", [](FrameHeader&, FrameHeader& d, int&, int&) { d.fmt = CLR_FMT_UYVY; }},
+      {"d.x1 >= 0 && d.y1 >= 0 && d.x2 < d.width && d.y2 < d.height", [](FrameHeader&, FrameHeader& d, int&, int&) { d.active.x2 = 4; }},
+      {"s.x1 >= 0 && s.y1 >= 0 && s.x2 < s.width && s.y2 < s.height", [](FrameHeader& s, FrameHeader&, int&, int&) { s.active.y2 = 8; }},
       {"0", [](FrameHeader& s, FrameHeader&, int&, int&) { s.depth = 16; }},
   };
   for (const auto& c : cases) {
