@@ -115,6 +115,16 @@ void BM_FormatChange(benchmark::State& state) {
 BENCHMARK(BM_FormatChange)->Args({0, 8, 0})->Args({0, 16, 0})->Args({1, 8, 0})->Args({1, 16, 0})
     ->ArgNames({"size", "bits", "procs"})->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// A matte into red, green and blue of an RGBA frame (runs in the caller).
+void BM_CopyChannel(benchmark::State& state) {
+  Frames f((int)state.range(0), (int)state.range(1), CLR_FMT_MONO, CLR_FMT_RGBA);
+  Run(state, f, f.fb.size, [&](bool) {
+    IP_CopyChannel_Buffer(f.a.data(), CLR_FMT_MONO, CLR_RED, f.b.data(), CLR_FMT_RGBA, 7);
+  });
+}
+BENCHMARK(BM_CopyChannel)->Args({0, 8, 0})->Args({0, 16, 0})->Args({1, 8, 0})->Args({1, 16, 0})
+    ->ArgNames({"size", "bits", "procs"})->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void BM_DepthChange(benchmark::State& state) {
   // 8 bits: 8 to 16-bit words; 16 bits: words to bytes.
   const bool up = state.range(1) == 8;

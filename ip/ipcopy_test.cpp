@@ -38,6 +38,34 @@ TEST(CopyChannel, Masks) {
   EXPECT_EQ(one, cases[2].after);
 }
 
+// Every layout pair and mask over a frame long enough for the vector loops, at both depths,
+// against a plain reading of the rule.
+TEST(CopyChannel, AllLayoutsAndMasks) {
+  const int n = 37;
+  InitFrame(n, 1);
+  for (int bits : {8, 12}) {
+    ProgramDepth depth(bits);
+    const int es = bits == 8 ? 1 : 2;
+    for (int sfmt : {CLR_FMT_MONO, CLR_FMT_RGB, CLR_FMT_RGBA})
+      for (int dfmt : {CLR_FMT_MONO, CLR_FMT_HLS, CLR_FMT_YUVA}) {
+        const int sc = ClrGetNbOfChnl(sfmt), dc = ClrGetNbOfChnl(dfmt);
+        for (int mask = 1; mask <= (dc == 4 ? 15 : 7); mask++) {
+          std::vector<uint8_t> src(n * sc * es), dst(n * dc * es), want;
+          FillRandom(src, mask);
+          FillRandom(dst, mask + 100);
+          want = dst;
+          const int se = sc == 4 ? 3 : (sc == 3 ? 1 : 0);
+          const int sel = sc == 4 ? CLR_ALPHA : CLR_GREEN;
+          for (int p = 0; p < n; p++)
+            for (int k = 0; k < dc; k++)
+              if (dc == 1 || (mask >> k & 1)) std::memcpy(&want[(p * dc + k) * es], &src[(p * sc + se) * es], es);
+          IP_CopyChannel_Buffer(src.data(), sfmt, sel, dst.data(), dfmt, mask);
+          ASSERT_EQ(dst, want) << bits << " " << sfmt << " -> " << dfmt << " mask " << mask;
+        }
+      }
+  }
+}
+
 TEST(CopyChannel, TwelveBitWords) {
   ProgramDepth d(12);
   InitFrame(2, 1);
