@@ -86,6 +86,19 @@ inline uint16_t LoadN(const uint8_t* p) {
 }
 inline void StoreN(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
 
+// Stores one unpacked pixel (red, green, blue words; a Gl pad word of 0) in one or two writes.
+template <IpOrder O>
+inline void StorePixel(uint8_t* o, const uint16_t* rgb) {
+  uint16_t w[4] = {0, 0, 0, 0};
+  for (int c = 0; c < 3; c++) w[ChannelWord<O>(c)] = rgb[c];
+  uint64_t v;
+  if constexpr (std::endian::native == std::endian::little)
+    v = (uint64_t)w[0] | (uint64_t)w[1] << 16 | (uint64_t)w[2] << 32 | (uint64_t)w[3] << 48;
+  else
+    v = (uint64_t)w[0] << 48 | (uint64_t)w[1] << 32 | (uint64_t)w[2] << 16 | (uint64_t)w[3];
+  std::memcpy(o, &v, 2 * Pix<O>::words);  // the first words in memory order
+}
+
 // One 36-bit group from n valid pixels at px (order O) to 36 bytes at out. Missing pixels
 // pack as zero.
 template <const Layout36& l, IpOrder O, bool Full>
@@ -123,15 +136,9 @@ inline void Unpack36Group(const uint8_t* in, int n, uint8_t* px) {
     s[l.spread[k].pixel][l.spread[k].channel] =
         (uint16_t)(((w[b] & 0xF) << 4) | ((w[b + 2] & 0xF) << 8) | ((w[b + 4] & 0xF) << 12));
   }
-  // The pixels are assembled whole and stored in one copy.
-  uint16_t o[8 * Pix<O>::words];
-  #pragma GCC unroll 24
-  for (int p = 0; p < 8; p++) {
-    if constexpr (O == IpOrder::Gl) o[p * 4] = 0;
-    #pragma GCC unroll 24
-    for (int c = 0; c < 3; c++) o[p * Pix<O>::words + ChannelWord<O>(c)] = s[p][c];
-  }
-  std::memcpy(px, o, 2 * Pix<O>::words * (Full ? 8 : n));
+  // Each pixel is assembled in a register and stored whole.
+  #pragma GCC unroll 8
+  for (int p = 0; p < (Full ? 8 : n); p++) StorePixel<O>(px + 2 * p * Pix<O>::words, s[p]);
 }
 
 // Whole groups have their loops unrolled; the last group of a row may be partial.
@@ -179,57 +186,78 @@ int GroupPixels(IpPacked l) { return l == IpPacked::Gl48 ? 2 : 8; }
 int GroupBytes(IpPacked l) { return l == IpPacked::Gl48 ? 12 : 36; }
 int FramePixelBytes(IpPacked l) { return l == IpPacked::Ogl36 ? 6 : 8; }
 
-void PackRows(IpPacked layout, const IpRows& f, uint8_t* image, long first, long count) {
-  const long pr = IpPackedRowBytes(layout, f.width);
-  const int gp = GroupPixels(layout), gb = GroupBytes(layout), pb = FramePixelBytes(layout);
-  const int groups = (f.width + gp - 1) / gp;
+// Front to back, each group's pixels read before its words are written, so a frame can be
+// packed over itself.
+template <IpPacked L>
+void PackRowsOf(const IpRows& f, uint8_t* image, long first, long count) {
+  constexpr int gp = L == IpPacked::Gl48 ? 2 : 8, gb = L == IpPacked::Gl48 ? 12 : 36;
+  constexpr int pb = L == IpPacked::Ogl36 ? 6 : 8;
+  const long pr = IpPackedRowBytes(L, f.width), rowBytes = f.rowBytes;
+  const int groups = (f.width + gp - 1) / gp, width = f.width;
+  const uint8_t* const buffer = f.buffer;
   for (long r = first; r < first + count; r++) {
-    const uint8_t* in = f.buffer + r * f.rowBytes;
+    const uint8_t* in = buffer + r * rowBytes;
     uint8_t* out = image + r * pr;
     for (int g = 0; g < groups; g++) {
-      int n = f.width - g * gp < gp ? f.width - g * gp : gp;
+      const int n = width - g * gp < gp ? width - g * gp : gp;
       const uint8_t* px = in + (long)g * gp * pb;
       uint8_t* o = out + (long)g * gb;
-      switch (layout) {
-        case IpPacked::Gl36: Pack36<kGl36, IpOrder::Gl>(px, n, o); break;
-        case IpPacked::Ogl36: Pack36<kOgl36, IpOrder::Ogl>(px, n, o); break;
-        case IpPacked::Gl48: Pack48(px, n, o); break;
-      }
+      if constexpr (L == IpPacked::Gl36) Pack36<kGl36, IpOrder::Gl>(px, n, o);
+      else if constexpr (L == IpPacked::Ogl36) Pack36<kOgl36, IpOrder::Ogl>(px, n, o);
+      else Pack48(px, n, o);
     }
   }
 }
 
-// Unpacks one group (n pixels) of a row.
-inline void UnpackGroup(IpPacked layout, IpOrder order, const uint8_t* in, int n, uint8_t* px) {
+void PackRows(IpPacked layout, const IpRows& f, uint8_t* image, long first, long count) {
   switch (layout) {
-    case IpPacked::Gl36:
-      if (order == IpOrder::Gl) Unpack36<kGl36, IpOrder::Gl>(in, n, px);
-      else Unpack36<kGl36, IpOrder::Ogl>(in, n, px);
-      break;
-    case IpPacked::Ogl36: Unpack36<kOgl36, IpOrder::Ogl>(in, n, px); break;
-    case IpPacked::Gl48: Unpack48(in, n, px); break;
+    case IpPacked::Gl36: PackRowsOf<IpPacked::Gl36>(f, image, first, count); break;
+    case IpPacked::Ogl36: PackRowsOf<IpPacked::Ogl36>(f, image, first, count); break;
+    case IpPacked::Gl48: PackRowsOf<IpPacked::Gl48>(f, image, first, count); break;
   }
 }
 
+// Unpacks one group (n pixels) of a row.
+template <IpPacked L, IpOrder O>
+inline void UnpackGroup(const uint8_t* in, int n, uint8_t* px) {
+  if constexpr (L == IpPacked::Gl36) Unpack36<kGl36, O>(in, n, px);
+  else if constexpr (L == IpPacked::Ogl36) Unpack36<kOgl36, O>(in, n, px);
+  else Unpack48(in, n, px);
+}
+
 // Over its own image (growing) the frame is unpacked last row first and, within a row, last
-// group first; into another buffer front to back.
+// group first; into another buffer front to back. Everything the loops use is a local, so the
+// byte stores do not make the compiler read it again.
+template <IpPacked L, IpOrder O>
+void UnpackRowsOf(const uint8_t* image, const IpRows& f, long first, long count, bool backward) {
+  constexpr int gp = L == IpPacked::Gl48 ? 2 : 8, gb = L == IpPacked::Gl48 ? 12 : 36;
+  constexpr int pb = O == IpOrder::Ogl ? 6 : 8;
+  const long pr = IpPackedRowBytes(L, f.width), rowBytes = f.rowBytes;
+  const int full = f.width / gp, rest = f.width % gp;
+  uint8_t* const buffer = f.buffer;
+  for (long i = 0; i < count; i++) {
+    const long r = backward ? first + count - 1 - i : first + i;
+    const uint8_t* in = image + r * pr;
+    uint8_t* out = buffer + r * rowBytes;
+    if (backward) {
+      if (rest) UnpackGroup<L, O>(in + (long)full * gb, rest, out + (long)full * gp * pb);
+      for (int g = full - 1; g >= 0; g--) UnpackGroup<L, O>(in + (long)g * gb, gp, out + (long)g * gp * pb);
+    } else {
+      for (int g = 0; g < full; g++) UnpackGroup<L, O>(in + (long)g * gb, gp, out + (long)g * gp * pb);
+      if (rest) UnpackGroup<L, O>(in + (long)full * gb, rest, out + (long)full * gp * pb);
+    }
+  }
+}
+
 void UnpackRows(IpPacked layout, const uint8_t* image, const IpRows& f, IpOrder order,
                 long first, long count, bool backward) {
-  const long pr = IpPackedRowBytes(layout, f.width);
-  const int gp = GroupPixels(layout), gb = GroupBytes(layout);
-  const int pb = order == IpOrder::Ogl ? 6 : 8;
-  const int groups = (f.width + gp - 1) / gp;
-  auto group = [&](long r, int g) {
-    int n = f.width - g * gp < gp ? f.width - g * gp : gp;
-    UnpackGroup(layout, order, image + r * pr + (long)g * gb, n,
-                f.buffer + r * f.rowBytes + (long)g * gp * pb);
-  };
-  if (backward) {
-    for (long r = first + count - 1; r >= first; r--)
-      for (int g = groups - 1; g >= 0; g--) group(r, g);
-  } else {
-    for (long r = first; r < first + count; r++)
-      for (int g = 0; g < groups; g++) group(r, g);
+  switch (layout) {
+    case IpPacked::Gl36:
+      if (order == IpOrder::Gl) UnpackRowsOf<IpPacked::Gl36, IpOrder::Gl>(image, f, first, count, backward);
+      else UnpackRowsOf<IpPacked::Gl36, IpOrder::Ogl>(image, f, first, count, backward);
+      break;
+    case IpPacked::Ogl36: UnpackRowsOf<IpPacked::Ogl36, IpOrder::Ogl>(image, f, first, count, backward); break;
+    case IpPacked::Gl48: UnpackRowsOf<IpPacked::Gl48, IpOrder::Gl>(image, f, first, count, backward); break;
   }
 }
 
