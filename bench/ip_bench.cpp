@@ -54,6 +54,16 @@ void Args(benchmark::internal::Benchmark* b) {
   b->ArgNames({"size", "bits", "procs"})->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
+// The operators that run in the caller: both sizes, 8 and 16 bits (or 8 only).
+void CallerArgs(benchmark::internal::Benchmark* b, bool sixteen) {
+  for (int size : {0, 1})
+    for (int bits : {8, 16})
+      if (bits == 8 || sixteen) b->Args({size, bits, 0});
+  b->ArgNames({"size", "bits", "procs"})->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+void CallerArgs16(benchmark::internal::Benchmark* b) { CallerArgs(b, true); }
+void CallerArgs8(benchmark::internal::Benchmark* b) { CallerArgs(b, false); }
+
 template <class Body>
 void Run(benchmark::State& state, Frames& f, long bytes, Body body) {
   const int procs = (int)state.range(2);
@@ -112,8 +122,7 @@ void BM_FormatChange(benchmark::State& state) {
     IP_FormatChange_Buffer(f.a.data(), CLR_FMT_RGB, f.b.data(), CLR_FMT_RGBA);
   });
 }
-BENCHMARK(BM_FormatChange)->Args({0, 8, 0})->Args({0, 16, 0})->Args({1, 8, 0})->Args({1, 16, 0})
-    ->ArgNames({"size", "bits", "procs"})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormatChange)->Apply(CallerArgs16);
 
 // A matte into red, green and blue of an RGBA frame (runs in the caller).
 void BM_CopyChannel(benchmark::State& state) {
@@ -122,8 +131,7 @@ void BM_CopyChannel(benchmark::State& state) {
     IP_CopyChannel_Buffer(f.a.data(), CLR_FMT_MONO, CLR_RED, f.b.data(), CLR_FMT_RGBA, 7);
   });
 }
-BENCHMARK(BM_CopyChannel)->Args({0, 8, 0})->Args({0, 16, 0})->Args({1, 8, 0})->Args({1, 16, 0})
-    ->ArgNames({"size", "bits", "procs"})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyChannel)->Apply(CallerArgs16);
 
 void BM_DepthChange(benchmark::State& state) {
   // 8 bits: 8 to 16-bit words; 16 bits: words to bytes.
@@ -141,32 +149,20 @@ void BM_DepthChange(benchmark::State& state) {
 }
 BENCHMARK(BM_DepthChange)->Apply(Args);
 
-void BM_RgbToYuv(benchmark::State& state) {
+// The whole-frame colour conversions: the split form, or the NoMp form at procs:0.
+using ColourFn = void (*)(const void*, int, void*, int);
+void BM_Colour(benchmark::State& state, ColourFn split, ColourFn noMp, int from, int to) {
   Frames f((int)state.range(0), (int)state.range(1));
   Run(state, f, f.fb.size, [&](bool fork) {
-    if (fork) IP_RGB_to_YUV_Buffer(f.a.data(), CLR_FMT_RGB, f.b.data(), CLR_FMT_YUV);
-    else IP_RGB_to_YUV_BufferNoMp(f.a.data(), CLR_FMT_RGB, f.b.data(), CLR_FMT_YUV);
+    (fork ? split : noMp)(f.a.data(), from, f.b.data(), to);
   });
 }
-BENCHMARK(BM_RgbToYuv)->Apply(Args);
-
-void BM_RgbToHls(benchmark::State& state) {
-  Frames f((int)state.range(0), (int)state.range(1));
-  Run(state, f, f.fb.size, [&](bool fork) {
-    if (fork) IP_RGB_to_HLS_Buffer(f.a.data(), CLR_FMT_RGB, f.b.data(), CLR_FMT_HLS);
-    else IP_RGB_to_HLS_BufferNoMp(f.a.data(), CLR_FMT_RGB, f.b.data(), CLR_FMT_HLS);
-  });
-}
-BENCHMARK(BM_RgbToHls)->Apply(Args);
-
-void BM_HlsToRgb(benchmark::State& state) {
-  Frames f((int)state.range(0), (int)state.range(1));
-  Run(state, f, f.fb.size, [&](bool fork) {
-    if (fork) IP_HLS_to_RGB_Buffer(f.a.data(), CLR_FMT_HLS, f.b.data(), CLR_FMT_RGB);
-    else IP_HLS_to_RGB_BufferNoMp(f.a.data(), CLR_FMT_HLS, f.b.data(), CLR_FMT_RGB);
-  });
-}
-BENCHMARK(BM_HlsToRgb)->Apply(Args);
+BENCHMARK_CAPTURE(BM_Colour, RgbToYuv, IP_RGB_to_YUV_Buffer, IP_RGB_to_YUV_BufferNoMp,
+                  CLR_FMT_RGB, CLR_FMT_YUV)->Apply(Args);
+BENCHMARK_CAPTURE(BM_Colour, RgbToHls, IP_RGB_to_HLS_Buffer, IP_RGB_to_HLS_BufferNoMp,
+                  CLR_FMT_RGB, CLR_FMT_HLS)->Apply(Args);
+BENCHMARK_CAPTURE(BM_Colour, HlsToRgb, IP_HLS_to_RGB_Buffer, IP_HLS_to_RGB_BufferNoMp,
+                  CLR_FMT_HLS, CLR_FMT_RGB)->Apply(Args);
 
 // A Gl frame (8 bytes a pixel) in a and its 36-bit packed image in b. The packed formats
 // exist at 12 bits only: the bits:8 rows repeat the same work.
@@ -211,7 +207,7 @@ void BM_RgbToUyvy(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * f.pixels());
 }
-BENCHMARK(BM_RgbToUyvy)->Args({0, 8, 0})->Args({1, 8, 0})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RgbToUyvy)->Apply(CallerArgs8);
 
 void BM_UyvyToRgb(benchmark::State& state) {
   Frames f((int)state.range(0), 8);
@@ -221,7 +217,7 @@ void BM_UyvyToRgb(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * f.pixels());
 }
-BENCHMARK(BM_UyvyToRgb)->Args({0, 8, 0})->Args({1, 8, 0})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UyvyToRgb)->Apply(CallerArgs8);
 
 }  // namespace
 
