@@ -1,0 +1,60 @@
+// Numbered messages, background messages for a page, and the help switch.
+//
+// The texts come from BaseDirectory/bin/res/message.res (901 slots, 0..900; message 0 is "%s",
+// through which every error is shown). A message is drawn in the message area, whose placement
+// the menu engine takes from the "Message" item; drawing goes through MessageHooks, which
+// start-up fills once the display is up. Without a drawing hook a message goes to standard output.
+#pragma once
+
+#include <cstdint>
+
+constexpr int MESSAGE_MAX = 900;
+constexpr int MESSAGE_BUFFER_SIZE = 200;
+
+extern const char MessageUnknown[];      // "SYSTEM : UNKNOWN MESSAGE"
+extern const char MessageFileName[];     // "/bin/res/message.res"
+extern char MessageBuffer[MESSAGE_BUFFER_SIZE];
+extern char MessageLogFileName[1024];    // BaseDirectory + "/.messagelog"
+
+// Placement of the message and help areas, copied from their menu items when drawn.
+struct MessageArea {
+    int16_t titleX = 0, titleY = 0; // text offset
+    uint8_t button = 0;             // button look
+    uint8_t color = 0;              // text colour index
+    int16_t x = 100, y = 100, width = 200, height = 50;
+    int16_t icon = 0;
+    uint32_t bits = 0;              // the item's flags
+};
+extern MessageArea MessagePlace;
+extern MessageArea HelpPlace;
+// The draw functions of the "Message" and "HelpMessage" items (MessageDisplayInit and
+// HelpDisplayInit, which read the current menu item) hand their placement to these.
+void MessagePlaceArea(const MessageArea& item);
+void HelpPlaceArea(const MessageArea& item);
+
+extern int HelpMode;    // 0 off, 1 help follows the pointer, 2 as 1 and a pause after errors
+extern int HelpSubject; // help subject shown now
+
+struct MessageDrawHooks {
+    // Draws text in the area and copies it to the front buffer; fullState: save and restore the
+    // scissor, colour-buffer, viewport and pixel-mode state (0: the viewport only).
+    void (*draw)(const MessageArea& area, const char* text, int fullState);
+    int (*currentPage)(); // MenuCurrent
+};
+extern MessageDrawHooks MessageHooks;
+
+// Reads message.res (ILLEGAL report and exit on a bad renumbering; a missing or short file is a
+// fatal operating-system error) and creates the message log.
+void MessageInit();
+const char* MessageText(int number); // null when unset or rejected
+
+void MessageDisplay(int number, ...);
+void MessageReDisplay();
+// Posts a message for page (-1: any page) from background work: logged at once, drawn by the
+// idle step when its page is current. The last one posted wins. Safe from any thread.
+void MessageBackground(int page, int number, ...);
+void MessageCheck();
+// The pending background message (empty when none) and its page, for the idle step and tests.
+bool MessagePending(char* text, int size, int* page);
+
+void HelpDisplay(int flag); // help texts are not drawn in this program
