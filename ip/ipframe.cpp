@@ -15,8 +15,8 @@ IpFrame IpFrameOf(const FrameHeader* fh) {
 
 void* IpAllocate(long bytes) {
   void* p = std::malloc(bytes > 0 ? (size_t)bytes : 1);
-  // Error 80: an operator's work table cannot be allocated; the operation is abandoned.
-  if (!p) throw ErrorJump{80};
+  // The operation is abandoned; control goes back to the main loop (a worker ends).
+  if (!p) Error(80);
   return p;
 }
 
