@@ -14,11 +14,13 @@ std::string apply(void (*fn)(char*), std::string text) {
     return buf.data();
 }
 
+// A text and what the function under test makes of it.
+struct Row {
+    const char* in;
+    const char* out;
+};
+
 TEST(Tools, StripBlank) {
-    struct Row {
-        const char* in;
-        const char* out;
-    };
     const Row rows[] = {
         {"", ""},
         {"word", "word"},
@@ -50,10 +52,6 @@ TEST(Tools, StripNewLineAndCase) {
 }
 
 TEST(Tools, StripEscaped) {
-    struct Row {
-        const char* in;
-        const char* out;
-    };
     const Row rows[] = {
         {"ab\\n", "ab\n"},
         {"\\b\\f\\n\\r\\t\\v", "\b\f\n\r\t\v"},

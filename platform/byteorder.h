@@ -23,8 +23,12 @@ inline uint64_t GetBE64(const void* p) {
     const auto* b = static_cast<const uint8_t*>(p);
     return uint64_t(GetBE32(b)) << 32 | GetBE32(b + 4);
 }
-inline float GetBEFloat(const void* p) { return std::bit_cast<float>(GetBE32(p)); }
-inline double GetBEDouble(const void* p) { return std::bit_cast<double>(GetBE64(p)); }
+inline float GetBEFloat(const void* p) {
+    return std::bit_cast<float>(GetBE32(p));
+}
+inline double GetBEDouble(const void* p) {
+    return std::bit_cast<double>(GetBE64(p));
+}
 
 inline void PutBE16(void* p, uint16_t v) {
     auto* b = static_cast<uint8_t*>(p);
@@ -43,8 +47,12 @@ inline void PutBE64(void* p, uint64_t v) {
     PutBE32(b, uint32_t(v >> 32));
     PutBE32(b + 4, uint32_t(v));
 }
-inline void PutBEFloat(void* p, float v) { PutBE32(p, std::bit_cast<uint32_t>(v)); }
-inline void PutBEDouble(void* p, double v) { PutBE64(p, std::bit_cast<uint64_t>(v)); }
+inline void PutBEFloat(void* p, float v) {
+    PutBE32(p, std::bit_cast<uint32_t>(v));
+}
+inline void PutBEDouble(void* p, double v) {
+    PutBE64(p, std::bit_cast<uint64_t>(v));
+}
 
 // Little-endian twins, for the formats born on little-endian machines (Targa, some TIFFs).
 inline uint16_t GetLE16(const void* p) {

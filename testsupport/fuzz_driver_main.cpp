@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
         }
     }
     if (corpus.empty()) corpus.emplace_back();
-    for (const auto& c : corpus) LLVMFuzzerTestOneInput(c.data(), c.size());
+    for (const auto& c : corpus)
+        LLVMFuzzerTestOneInput(c.data(), c.size());
 
     std::mt19937 rng(seed);
     for (long r = 0; r < runs; ++r) {

@@ -36,7 +36,9 @@ std::string OwnXvfb() {
             state.clear();
             return;
         }
-        std::atexit([] { RunProgram({(SourceDir() / "scripts/xvfb-fixture").string(), "stop", state}); });
+        std::atexit([] {
+            RunProgram({(SourceDir() / "scripts/xvfb-fixture").string(), "stop", state});
+        });
     });
     return state;
 }
@@ -73,8 +75,12 @@ Display* OpenTestDisplay() {
     return d;
 }
 
-std::filesystem::path SourceDir() { return ZINTH_SOURCE_DIR; }
-std::filesystem::path HomeSourceDir() { return SourceDir() / "home"; }
+std::filesystem::path SourceDir() {
+    return ZINTH_SOURCE_DIR;
+}
+std::filesystem::path HomeSourceDir() {
+    return SourceDir() / "home";
+}
 std::filesystem::path BinDir() {
     const char* bin = std::getenv("ZINTH_TEST_BIN");
     return bin ? std::filesystem::path(bin) : std::filesystem::path(ZINTH_BINARY_DIR) / "bin";
@@ -104,7 +110,8 @@ void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
 
 int RunProgram(const std::vector<std::string>& argv, std::string* out) {
     std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
     int pipefd[2] = {-1, -1};
