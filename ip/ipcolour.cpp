@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "ip/ipassert.h"
+#include "ip/ipframe.h"
 #include "ip/ipinit.h"
 #include "libsource/display/colordepth.h"
 #include "ip/ipsplit.h"
@@ -295,12 +296,9 @@ void IpColourConvert(IpColourDir dir, int bits, const void* src, int srcFmt, voi
   InitFor(dir, bits);
   // One buffer whose pixel size changes: slices would overwrite each other's pixels, so the
   // caller converts the whole frame in one pass, in the order that reads before it writes.
-  if (j.sc != j.dc) {
-    long es = bits == 12 ? 2 : 1;
-    const uint8_t* se = j.src + pixels * j.sc * es;
-    uint8_t* de = j.dst + pixels * j.dc * es;
-    if (j.src < de && j.dst < se) fork = false;
-  }
+  const long es = bits == 12 ? 2 : 1;
+  if (j.sc != j.dc && IpOverlap(j.src, pixels * j.sc * es, j.dst, pixels * j.dc * es))
+    fork = false;
   IpSplit(pixels, fork, [&j](long first, long count) {
     if (j.bits == 12) RunSlice<uint16_t>(j, first, count);
     else RunSlice<uint8_t>(j, first, count);

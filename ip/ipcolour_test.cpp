@@ -9,14 +9,6 @@
 
 namespace {
 
-struct Depth {
-  explicit Depth(int bits) { ClrSetDepth(bits, 0); }
-  ~Depth() { ClrSetDepth(8, 0); }
-};
-
-void InitFrame(int w, int h) {
-  IP_Init(nullptr, nullptr, w, h, w * h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-}
 
 struct Px { int a, b, c; };
 bool operator==(Px x, Px y) { return x.a == y.a && x.b == y.b && x.c == y.c; }
@@ -49,14 +41,14 @@ TEST(Colour, PixelCases) {
       {8, IP_HLS_to_RGB_Pixel, {0, 127, 255}, {254, 0, 0}, "red back"},
   };
   for (const Case& c : cases) {
-    Depth d(c.bits);
+    ProgramDepth d(c.bits);
     EXPECT_EQ(Conv(c.f, c.in), c.out) << c.what << " at " << c.bits;
   }
 }
 
 TEST(Colour, YuvRoundTripIsClose) {
   for (int bits : {8, 12}) {
-    Depth d(bits);
+    ProgramDepth d(bits);
     const int m = bits == 12 ? 4095 : 255, step = bits == 12 ? 97 : 7;
     for (int r = 0; r <= m; r += step)
       for (int g = 0; g <= m; g += step)
@@ -79,19 +71,19 @@ TEST(Colour, YuvRoundTripIsClose) {
 }
 
 TEST(ColourDeath, PixelRanges) {
-  Depth d(8);
+  ProgramDepth d(8);
   EXPECT_DEATH(Conv(IP_RGB_to_HLS_Pixel, {-1, 0, 0}), "Assertion failed: R>=0, file .*ipcolour");
   EXPECT_DEATH(Conv(IP_RGB_to_HLS_Pixel, {256, 0, 0}), "Assertion failed: R<=CLR_LMT_8, file");
   EXPECT_DEATH(Conv(IP_HLS_to_RGB_Pixel, {0, 0, 300}), "Assertion failed: S<=CLR_LMT_8, file");
   EXPECT_DEATH(Conv(IP_RGB_to_YUV_Pixel, {0, 0, -5}), "Assertion failed: B>=0, file");
-  Depth d12(12);
+  ProgramDepth d12(12);
   EXPECT_DEATH(Conv(IP_RGB_to_HLS_Pixel, {0, 4096, 0}), "Assertion failed: G<=CLR_LMT_12, file");
 }
 
 // The buffer forms write (V, Y, U) and (S, L, H), the pixel forms' values, at both depths.
 TEST(Colour, BufferElementOrder) {
   for (int bits : {8, 12}) {
-    Depth d(bits);
+    ProgramDepth d(bits);
     const int w = 37, h = 3, sh = bits == 12 ? 4 : 0;
     InitFrame(w, h);
     TestFrame src(CLR_FMT_RGBA, bits, w, h), yuv(CLR_FMT_YUVA, bits, w, h), hls(CLR_FMT_HLS, bits, w, h);
@@ -125,7 +117,7 @@ TEST(Colour, BufferElementOrder) {
 // whatever the number of processors (the caller then converts alone).
 TEST(Colour, InPlaceChangeOfPixelSize) {
   for (int bits : {8, 12}) {
-    Depth d(bits);
+    ProgramDepth d(bits);
     const int w = 64, h = 9;
     InitFrame(w, h);
     TestFrame src(CLR_FMT_RGB, bits, w, h);
@@ -133,7 +125,7 @@ TEST(Colour, InPlaceChangeOfPixelSize) {
     if (bits == 12) for (int i = 0; i < w * h * 3; i++) src.Words()[i] &= 0xFFF0;
     TestFrame ref(CLR_FMT_YUVA, bits, w, h);
     IP_RGB_to_YUV_BufferNoMp(src.bytes.data(), CLR_FMT_RGB, ref.bytes.data(), CLR_FMT_YUVA);
-    for (int n : {1, 2, 8}) {
+    for (int n : kProcessorCounts) {
       SplitProcs procs(n);
       std::vector<uint8_t> one(ref.bytes.size(), 0);
       std::memcpy(one.data(), src.bytes.data(), (size_t)w * h * 3 * (bits / 8 + (bits == 12)));
@@ -154,7 +146,7 @@ TEST(Colour, InPlaceChangeOfPixelSize) {
 
 TEST(Colour, SplitEqualsNoMp) {
   for (int bits : {8, 12}) {
-    Depth d(bits);
+    ProgramDepth d(bits);
     const int w = 101, h = 7;  // pixel count not divisible by the processors
     InitFrame(w, h);
     TestFrame src(CLR_FMT_RGBA, bits, w, h);
@@ -170,7 +162,7 @@ TEST(Colour, SplitEqualsNoMp) {
     for (const Op& op : ops) {
       std::vector<uint8_t> ref(src.bytes.size(), 0);
       op.noMp(src.bytes.data(), op.from, ref.data(), op.to);
-      for (int n : {1, 2, 8}) {
+      for (int n : kProcessorCounts) {
         SplitProcs procs(n);
         std::vector<uint8_t> out(src.bytes.size(), 0);
         op.split(src.bytes.data(), op.from, out.data(), op.to);
@@ -181,7 +173,7 @@ TEST(Colour, SplitEqualsNoMp) {
 }
 
 TEST(ColourDeath, UnsupportedFormatsAndDepth) {
-  Depth d(8);
+  ProgramDepth d(8);
   InitFrame(4, 1);
   std::vector<uint8_t> a(64), b(64);
   EXPECT_DEATH(IP_RGB_to_YUV_Buffer(a.data(), CLR_FMT_MONO, b.data(), CLR_FMT_YUV), "Assertion failed: 0, file .*ipcolour");

@@ -6,6 +6,7 @@
 #include "ip/ipassert.h"
 #include "ip/ipframe.h"
 #include "ip/ipinit.h"
+#include "ip/iplayout.h"
 #include "ip/ipsplit.h"
 
 namespace {
@@ -24,19 +25,51 @@ int SourceElement(int ch, int sel) {
   IP_ASSERT(0);
 }
 
-template <class T>
-void CopyChannel(const T* s, int sc, int se, T* d, int dc, int mask, long n) {
-  if (dc == 1) {
-    for (long i = 0; i < n; i++) d[i] = s[i * sc + se];
-    return;
+// Every destination element either takes the value or keeps its own: a select the compiler
+// can vectorise over the interleaved pixels.
+template <class T, int SC, int DC>
+void CopyChannelSeparate(const T* __restrict s, int se, T* __restrict d, const bool* e, long n) {
+  const bool e0 = e[0], e1 = e[1], e2 = e[2], e3 = e[3];
+  for (long i = 0; i < n; i++) {
+    const T v = s[i * SC + se];
+    T* o = d + i * DC;
+    if constexpr (DC == 1) {
+      o[0] = v;
+    } else {
+      o[0] = e0 ? v : o[0];
+      o[1] = e1 ? v : o[1];
+      o[2] = e2 ? v : o[2];
+      if constexpr (DC == 4) o[3] = e3 ? v : o[3];
+    }
   }
-  bool e[4] = {(mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0};
+}
+
+// The same within one buffer, pixel by pixel (each pixel reads before it writes).
+template <class T>
+void CopyChannelInPlace(const T* s, int sc, int se, T* d, int dc, const bool* e, long n) {
   for (long i = 0; i < n; i++) {
     T v = s[i * sc + se];
     T* o = d + i * dc;
     for (int k = 0; k < dc; k++)
-      if (e[k]) o[k] = v;
+      if (dc == 1 || e[k]) o[k] = v;
   }
+}
+
+template <class T, int SC>
+void CopyChannelTo(const T* s, int se, T* d, int dc, const bool* e, long n) {
+  if (dc == 1) CopyChannelSeparate<T, SC, 1>(s, se, d, e, n);
+  else if (dc == 3) CopyChannelSeparate<T, SC, 3>(s, se, d, e, n);
+  else CopyChannelSeparate<T, SC, 4>(s, se, d, e, n);
+}
+
+template <class T>
+void CopyChannel(const T* s, int sc, int se, T* d, int dc, int mask, long n) {
+  const bool e[4] = {(mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0};
+  if (IpOverlap(s, (long)sizeof(T) * sc * n, d, (long)sizeof(T) * dc * n))
+    CopyChannelInPlace(s, sc, se, d, dc, e, n);
+  else if (sc == 1) CopyChannelTo<T, 1>(s, se, d, dc, e, n);
+  else if (sc == 3) CopyChannelTo<T, 3>(s, se, d, dc, e, n);
+  else CopyChannelTo<T, 4>(s, se, d, dc, e, n);
 }
 
 template <class T>
@@ -74,23 +107,22 @@ void FourToThreeInPlace(const T* s, T* d, long n) {
   }
 }
 
-bool Overlap(const void* a, long an, const void* b, long bn) {
-  auto pa = static_cast<const uint8_t*>(a), pb = static_cast<const uint8_t*>(b);
-  return pa < pb + bn && pb < pa + an;
-}
-
 template <class T>
 void FormatChange(int sc, int dc, const void* src, void* dst, long n) {
   const T* s = static_cast<const T*>(src);
   T* d = static_cast<T*>(dst);
   if (sc == dc) {
     std::memmove(d, s, sizeof(T) * sc * n);
-  } else if (Overlap(s, (long)sizeof(T) * sc * n, d, (long)sizeof(T) * dc * n)) {
+  } else if (IpOverlap(s, (long)sizeof(T) * sc * n, d, (long)sizeof(T) * dc * n)) {
     if (sc == 3) ThreeToFourInPlace(s, d, n);
     else FourToThreeInPlace(s, d, n);
   } else {
-    if (sc == 3) ThreeToFour(s, d, n);
-    else FourToThree(s, d, n);
+    const uint8_t* sb = reinterpret_cast<const uint8_t*>(s);
+    uint8_t* db = reinterpret_cast<uint8_t*>(d);
+    const long done = sc == 3 ? IpThreeToFourVector(sb, db, sizeof(T), n)
+                              : IpFourToThreeVector(sb, db, sizeof(T), n);
+    if (sc == 3) ThreeToFour(s + 3 * done, d + 4 * done, n - done);
+    else FourToThree(s + 4 * done, d + 3 * done, n - done);
   }
 }
 

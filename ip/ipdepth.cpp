@@ -2,7 +2,6 @@
 #include "ip/ipdepth.h"
 
 #include <cstring>
-#include <memory>
 
 #include "ip/ipassert.h"
 #include "ip/ipframe.h"
@@ -18,10 +17,6 @@ void Narrow(const uint16_t* __restrict s, uint8_t* __restrict d, long n) {
   for (long i = 0; i < n; i++) d[i] = (uint8_t)(s[i] >> 8);
 }
 
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-
 }  // namespace
 
 void IP_DepthChange_Buffer_Soft(const FrameHeader* srcFh, const FrameHeader* dstFh) {
@@ -36,22 +31,14 @@ void IP_DepthChange_Buffer_Soft(const FrameHeader* srcFh, const FrameHeader* dst
   const long sRow = srcFh->rowInc, dRow = dstFh->rowInc, h = srcFh->height;
 
   // A destination overlapping its source: convert from a copy, in the caller.
-  std::unique_ptr<uint8_t[], FreeDeleter> temp;
-  bool fork = true;
+  IpWork<uint8_t> temp;
   const long sBytes = sRow * h, dBytes = dRow * h;
-  if (sb != db && sb < db + dBytes && db < sb + sBytes) {
-    temp.reset(static_cast<uint8_t*>(IpAllocate(sBytes)));
-    std::memcpy(temp.get(), sb, sBytes);
+  if (IpOverlap(sb, sBytes, db, dBytes) && (sb != db || s8 != d8)) {
+    temp = IpCopyOf(sb, sBytes);
     sb = temp.get();
-    fork = false;
-  } else if (sb == db && s8 != d8) {
-    temp.reset(static_cast<uint8_t*>(IpAllocate(sBytes)));
-    std::memcpy(temp.get(), sb, sBytes);
-    sb = temp.get();
-    fork = false;
   }
 
-  IpSplit(h, fork, [&](long first, long count) {
+  IpSplit(h, true, [&](long first, long count) {
     const uint8_t* s = sb + first * sRow;
     uint8_t* d = db + first * dRow;
     if (s8 == d8) {

@@ -2,6 +2,7 @@
 #include "ip/ipframe.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "libsource/display/framehead.h"
 #include "libsource/framework/error.h"
@@ -14,7 +15,13 @@ IpFrame IpFrameOf(const FrameHeader* fh) {
 
 void* IpAllocate(long bytes) {
   void* p = std::malloc(bytes > 0 ? (size_t)bytes : 1);
-  // Error 80: an operator's work table cannot be allocated; the operation is abandoned.
-  if (!p) throw ErrorJump{80};
+  // The operation is abandoned; control goes back to the main loop (a worker ends).
+  if (!p) Error(80);
   return p;
+}
+
+IpWork<uint8_t> IpCopyOf(const void* from, long bytes) {
+  IpWork<uint8_t> copy = IpAllocateWork<uint8_t>(bytes);
+  std::memcpy(copy.get(), from, (size_t)bytes);
+  return copy;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 struct IpFrame {
   uint8_t* buffer;
@@ -30,3 +32,21 @@ IpFrame IpFrameOf(const FrameHeader* fh);
 
 // A work table or buffer of the given size; raises error 80 when it cannot be had.
 void* IpAllocate(long bytes);
+
+// Work memory that frees itself at the end of the call.
+struct IpFree {
+  void operator()(void* p) const { std::free(p); }
+};
+template <class T>
+using IpWork = std::unique_ptr<T[], IpFree>;
+template <class T>
+IpWork<T> IpAllocateWork(long count) {
+  return IpWork<T>(static_cast<T*>(IpAllocate((long)sizeof(T) * count)));
+}
+// A copy of bytes in work memory.
+IpWork<uint8_t> IpCopyOf(const void* from, long bytes);
+
+inline bool IpOverlap(const void* a, long aBytes, const void* b, long bBytes) {
+  auto pa = static_cast<const uint8_t*>(a), pb = static_cast<const uint8_t*>(b);
+  return pa < pb + bBytes && pb < pa + aBytes;
+}

@@ -3,7 +3,6 @@
 #include "ip/ippack.h"
 
 #include <cstring>
-#include <memory>
 
 #include "ip/ipassert.h"
 #include "ip/ipframe.h"
@@ -16,22 +15,13 @@ IpRows RowsOf(const FrameHeader* fh) {
   return IpRows{static_cast<uint8_t*>(fh->buffer), fh->width, fh->height, fh->rowInc};
 }
 
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-using Temp = std::unique_ptr<uint8_t[], FreeDeleter>;
-
-bool Overlap(const void* a, long an, const void* b, long bn) {
-  auto pa = static_cast<const uint8_t*>(a), pb = static_cast<const uint8_t*>(b);
-  return pa < pb + bn && pb < pa + an;
-}
+using Temp = IpWork<uint8_t>;
 
 // The source of a conversion from `from` into `to`: `from` itself, or a copy of it when the
 // two overlap without being one buffer (no order of work would be sound then).
 const uint8_t* SourceFor(const void* from, long bytes, const void* to, long toBytes, Temp& temp) {
-  if (from == to || !Overlap(from, bytes, to, toBytes)) return static_cast<const uint8_t*>(from);
-  temp.reset(static_cast<uint8_t*>(IpAllocate(bytes)));
-  std::memcpy(temp.get(), from, bytes);
+  if (from == to || !IpOverlap(from, bytes, to, toBytes)) return static_cast<const uint8_t*>(from);
+  temp = IpCopyOf(from, bytes);
   return temp.get();
 }
 
@@ -199,9 +189,8 @@ void IP_Pack32field(const FrameHeader* fh, void* out, int field) {
   const long outBytes = outRow * fh->height;
   const uint8_t* in = static_cast<const uint8_t*>(fh->buffer);
   // The field and the frame in one buffer: read the field from a copy.
-  if (Overlap(in, inRow * rows, out, outBytes)) {
-    temp.reset(static_cast<uint8_t*>(IpAllocate(inRow * rows)));
-    std::memcpy(temp.get(), in, inRow * rows);
+  if (IpOverlap(in, inRow * rows, out, outBytes)) {
+    temp = IpCopyOf(in, inRow * rows);
     in = temp.get();
   }
   uint8_t* o = static_cast<uint8_t*>(out);

@@ -170,16 +170,16 @@ TEST(Pack, SplitEqualsCaller) {
   TestFrame f = GlFrame(100, 37, 21);
   std::vector<uint8_t> ref(IP_Packed36Bytes(100, 37));
   IP_Pack36Gl(&f.fh, ref.data());
-  for (int n : {2, 3, 8, 64}) {
+  TestFrame unpacked = GlFrame(100, 37, 5);
+  IP_Unpack36Gl(ref.data(), &unpacked.fh);
+  for (int n : kProcessorCounts) {
     SplitProcs procs(n);
     std::vector<uint8_t> image(ref.size());
     IP_Pack36Gl(&f.fh, image.data());
     EXPECT_EQ(image, ref) << n;
-    TestFrame a = GlFrame(100, 37, 5), b = GlFrame(100, 37, 5);
+    TestFrame a = GlFrame(100, 37, 5);
     IP_Unpack36Gl(image.data(), &a.fh);
-    IpSplitSetProcs(1);
-    IP_Unpack36Gl(image.data(), &b.fh);
-    EXPECT_EQ(a.bytes, b.bytes) << n;
+    EXPECT_EQ(a.bytes, unpacked.bytes) << n;
   }
 }
 

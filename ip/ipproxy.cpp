@@ -1,18 +1,12 @@
 // Proxy pictures by field sampling or block means (see ipproxy.h).
 #include "ip/ipproxy.h"
 
-#include <cstdlib>
-#include <memory>
 
 #include "ip/ipassert.h"
 #include "ip/ipframe.h"
 #include "ip/ipsplit.h"
 
 namespace {
-
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
 
 struct Job {
   const FrameHeader* src;
@@ -87,9 +81,8 @@ void IP_GenerateProxy(const FrameHeader* srcFh, const FrameHeader* dstFh, int mo
   IP_ASSERT(W > 0 && H > 0);
 
   const int k = library ? 3 : (mode == 3 ? 2 : 1);
-  std::unique_ptr<const uint8_t*[], FreeDeleter> rows(
-      static_cast<const uint8_t**>(IpAllocate((long)sizeof(uint8_t*) * k * h)));
-  std::unique_ptr<long[], FreeDeleter> cols(static_cast<long*>(IpAllocate((long)sizeof(long) * k * w)));
+  IpWork<const uint8_t*> rows = IpAllocateWork<const uint8_t*>((long)k * h);
+  IpWork<long> cols = IpAllocateWork<long>((long)k * w);
   const uint8_t* base = static_cast<const uint8_t*>(srcFh->buffer);
   // Block neighbours past the frame's last row or column repeat the edge, so small frames
   // never read outside the source.

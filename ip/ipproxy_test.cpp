@@ -105,7 +105,7 @@ TEST(Proxy, OverItsOwnFrameAndSplit) {
     FillRandom(s.bytes, mode);
     TestFrame ref(CLR_FMT_RGB, 8, 90, 60);
     IP_GenerateProxy(&s.fh, &ref.fh, mode, 0);
-    for (int n : {2, 8}) {
+    for (int n : kProcessorCounts) {
       SplitProcs procs(n);
       TestFrame d(CLR_FMT_RGB, 8, 90, 60);
       IP_GenerateProxy(&s.fh, &d.fh, mode, 0);
@@ -113,7 +113,7 @@ TEST(Proxy, OverItsOwnFrameAndSplit) {
     }
     FrameHeader own = ref.fh;
     own.buffer = s.bytes.data();
-    SplitProcs procs(8);
+    SplitProcs procs(0);
     IP_GenerateProxy(&s.fh, &own, mode, 0);
     for (int y = 0; y < 60; y++)
       ASSERT_EQ(0, std::memcmp(FrameHeaderRow(&own, y), FrameHeaderRow(&ref.fh, y), 270)) << mode;

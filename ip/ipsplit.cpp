@@ -1,26 +1,25 @@
 // The work split over the processor pool (see ipsplit.h).
 #include "ip/ipsplit.h"
 
-#include <atomic>
+#include "libsource/framework/mpfork.h"
 
 namespace {
-// Slices of a forked job while the operators run on the caller.
-std::atomic<int> sliceCount{1};
+// Every processor's share of the job: the units MpForkInfo names.
+void Slice(IpSliceFn fn, void* context) {
+  int first, count;
+  MpForkInfo(&first, &count);
+  if (count > 0) fn(context, first, count);
+}
 }  // namespace
 
-int IpSplitProcs() { return sliceCount.load(std::memory_order_relaxed); }
-
-void IpSplitSetProcs(int n) { sliceCount.store(n < 1 ? 1 : n, std::memory_order_relaxed); }
+int IpSplitProcs() { return MpForkNumProcs(); }
 
 void IpSplitRun(long units, bool fork, IpSliceFn fn, void* context) {
-  if (!fork) {
+  // A kernel already running in a job of the pool cannot open another: it does the work
+  // itself, with the same result.
+  if (!fork || MpForkNumProcs() == 1 || MpForkMyId() >= 0) {
     fn(context, 0, units);
     return;
   }
-  int n = IpSplitProcs();
-  for (int i = 0; i < n; i++) {
-    long first, count;
-    IpSliceOf(units, n, i, &first, &count);
-    if (count > 0) fn(context, first, count);
-  }
+  MpForkVar(Slice, (int)units, fn, context);
 }

@@ -14,13 +14,6 @@ void IpSplitRun(long units, bool fork, IpSliceFn fn, void* context);
 // The number of slices a forked job is cut into.
 int IpSplitProcs();
 
-// Slice i of n over units: first i * q, count q, the last also the remainder.
-inline void IpSliceOf(long units, int n, int i, long* first, long* count) {
-  long q = units / n;
-  *first = i * q;
-  *count = (i == n - 1) ? units - (long)(n - 1) * q : q;
-}
-
 template <class F>
 void IpSplit(long units, bool fork, F&& f) {
   using Fn = std::remove_reference_t<F>;
@@ -28,7 +21,3 @@ void IpSplit(long units, bool fork, F&& f) {
              [](void* c, long first, long count) { (*static_cast<Fn*>(c))(first, count); },
              const_cast<void*>(static_cast<const void*>(&f)));
 }
-
-// Sets the number of slices of a forked job (the pool's processors); tests and the benchmark
-// use it to compare 1, 2 and all processors.
-void IpSplitSetProcs(int n);

@@ -6,7 +6,9 @@
 #include <random>
 #include <vector>
 
+#include "ip/ipinit.h"
 #include "ip/ipsplit.h"
+#include "libsource/framework/mptest.h"
 #include "libsource/display/framehead.h"
 
 struct TestFrame {
@@ -34,8 +36,19 @@ inline void FillRandom(std::vector<uint8_t>& v, unsigned seed) {
   for (auto& b : v) b = (uint8_t)rng();
 }
 
-// Restores one slice per processor when a test ends.
-struct SplitProcs {
-  explicit SplitProcs(int n) { IpSplitSetProcs(n); }
-  ~SplitProcs() { IpSplitSetProcs(1); }
+// The processor counts the split is checked on: one, two, an odd count, and all.
+inline const int kProcessorCounts[] = {1, 2, 3, 0};
+
+// A pool of n processors (0: all of the machine) for the life of the object.
+using SplitProcs = MpSession;
+
+// The program-wide depth for the life of the object (8 again afterwards).
+struct ProgramDepth {
+  explicit ProgramDepth(int bits) { ClrSetDepth(bits, 0); }
+  ~ProgramDepth() { ClrSetDepth(8, 0); }
 };
+
+// The frame size of the whole-frame operators.
+inline void InitFrame(int w, int h) {
+  IP_Init(nullptr, nullptr, w, h, w * h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+}

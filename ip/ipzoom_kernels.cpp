@@ -3,9 +3,7 @@
 // integer reductions.
 #include "ip/ipzoom_kernels.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "ip/ipassert.h"
 #include "ip/ipcolour.h"
@@ -21,16 +19,6 @@ ZoomType ZoomOf(int s, int d) {
   return d % s == 0 ? IntMag : FracMag;
 }
 
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-template <class T>
-using Table = std::unique_ptr<T[], FreeDeleter>;
-
-template <class T>
-Table<T> Allocate(long n) {
-  return Table<T>(static_cast<T*>(IpAllocate((long)sizeof(T) * n)));
-}
 
 // Nearest index: i x ratio in single precision, the half added in double precision.
 inline int Nearest(int i, float ratio) { return (int)((double)((float)i * ratio) + 0.5); }
@@ -177,6 +165,9 @@ void IpZoom(const IpFrame& s, const IpFrame& d, int average, int fieldMode, bool
   IP_ASSERT(dstWidth > 0);
   IP_ASSERT(srcHeight > 0);
   IP_ASSERT(dstHeight > 0);
+  // Rectangles reaching past their frames would read or write outside the buffers.
+  IP_ASSERT(s.x1 >= 0 && s.y1 >= 0 && s.x2 < s.width && s.y2 < s.height);
+  IP_ASSERT(d.x1 >= 0 && d.y1 >= 0 && d.x2 < d.width && d.y2 < d.height);
   const ZoomType xZoomType = ZoomOf(srcWidth, dstWidth), yZoomType = ZoomOf(srcHeight, dstHeight);
 
   if (average) {
@@ -203,8 +194,8 @@ void IpZoom(const IpFrame& s, const IpFrame& d, int average, int fieldMode, bool
 
   const float xr = dstWidth < 2 ? 1.0f : (float)(srcWidth - 1) / (float)(dstWidth - 1);
   const float yr = dstHeight < 2 ? 1.0f : (float)(srcHeight - 1) / (float)(dstHeight - 1);
-  Table<int32_t> cols = Allocate<int32_t>(dstWidth);
-  Table<const uint8_t*> rows = Allocate<const uint8_t*>(dstHeight);
+  IpWork<int32_t> cols = IpAllocateWork<int32_t>(dstWidth);
+  IpWork<const uint8_t*> rows = IpAllocateWork<const uint8_t*>(dstHeight);
   for (int i = 0; i < dstWidth; i++) {
     int n = Nearest(i, xr);
     if (n > srcWidth - 1) n = srcWidth - 1;

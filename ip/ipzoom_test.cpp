@@ -7,6 +7,7 @@
 #include "ip/ipcolour.h"
 #include "ip/iptest.h"
 #include "libsource/display/videostandard.h"
+#include "libsource/framework/mpfork.h"
 
 namespace {
 
@@ -161,8 +162,11 @@ TEST(Zoom, SplitEqualsNoMp) {
     FillRandom(s.bytes, 3);
     TestFrame ref(c.dfmt, c.ddepth, c.dw, c.dh);
     IP_Zoom_BufferNoMp(&s.fh, &ref.fh, c.avg, VIDEO_NON_INTERLACED_ENUM);
-    for (int n : {1, 2, 3, 8}) {
+    for (int n : kProcessorCounts) {
       SplitProcs procs(n);
+      if (n) {
+        ASSERT_EQ(IpSplitProcs(), n);
+      }
       TestFrame d(c.dfmt, c.ddepth, c.dw, c.dh);
       IP_Zoom_Buffer(&s.fh, &d.fh, c.avg, VIDEO_NON_INTERLACED_ENUM);
       EXPECT_EQ(d.bytes, ref.bytes) << n << " processors";
@@ -182,6 +186,8 @@ TEST(ZoomDeath, ContractChecks) {
       {"srcFh->fmt == CLR_FMT_RGB \\|\\| srcFh->fmt == CLR_FMT_RGBA", [](FrameHeader& s, FrameHeader& d, int& a, int&) { a = 1; s.fmt = d.fmt = 5; }},
       {"fieldMode == VIDEO_NON_INTERLACED_ENUM", [](FrameHeader&, FrameHeader&, int& a, int& m) { a = 1; m = 0; }},
       {"0", [](FrameHeader&, FrameHeader& d, int&, int&) { d.fmt = CLR_FMT_UYVY; }},
+      {"d.x1 >= 0 && d.y1 >= 0 && d.x2 < d.width && d.y2 < d.height", [](FrameHeader&, FrameHeader& d, int&, int&) { d.active.x2 = 4; }},
+      {"s.x1 >= 0 && s.y1 >= 0 && s.x2 < s.width && s.y2 < s.height", [](FrameHeader& s, FrameHeader&, int&, int&) { s.active.y2 = 8; }},
       {"0", [](FrameHeader& s, FrameHeader&, int&, int&) { s.depth = 16; }},
   };
   for (const auto& c : cases) {
@@ -195,4 +201,39 @@ TEST(ZoomDeath, ContractChecks) {
   EXPECT_EQ(d.bytes, before);
 }
 
+}  // namespace
+
+namespace {
+// An operator called from inside a job of the pool runs in that processor alone.
+TEST(Zoom, InsideAJobRunsInTheCaller) {
+  TestFrame s(CLR_FMT_RGB, 8, 64, 48);
+  FillRandom(s.bytes, 8);
+  TestFrame ref(CLR_FMT_RGB, 8, 32, 24);
+  IP_Zoom_BufferNoMp(&s.fh, &ref.fh, 0, VIDEO_NON_INTERLACED_ENUM);
+  SplitProcs procs(2);
+  std::vector<TestFrame> out(2, TestFrame(CLR_FMT_RGB, 8, 32, 24));
+  for (auto& f : out) f.fh.buffer = f.bytes.data();
+  mpForkAll([&] {
+    int id = MpForkMyId();
+    IP_Zoom_Buffer(&s.fh, &out[id].fh, 0, VIDEO_NON_INTERLACED_ENUM);
+  });
+  EXPECT_EQ(out[0].bytes, ref.bytes);
+  EXPECT_EQ(out[1].bytes, ref.bytes);
+}
+}  // namespace
+
+namespace {
+// In a fresh program, the first resize to one channel finds the luma tables built (a grey of
+// white, not black).
+[[noreturn]] void ZoomWhiteToGrey() {
+  TestFrame s(CLR_FMT_RGB, 8, 2, 2), d(CLR_FMT_MONO, 8, 2, 2);
+  std::fill(s.bytes.begin(), s.bytes.end(), 255);
+  IP_Zoom_Buffer(&s.fh, &d.fh, 0, VIDEO_NON_INTERLACED_ENUM);
+  std::_Exit(d.bytes[0] == 255 ? 0 : 1);
+}
+
+TEST(ZoomDeath, LumaTablesBuiltBeforeFirstUse) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ZoomWhiteToGrey(), testing::ExitedWithCode(0), "");
+}
 }  // namespace
