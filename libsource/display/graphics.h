@@ -86,6 +86,13 @@ void GraphicsMultiSamplesInit();
 int GraphicsMSandTexture();
 void multisample(int on);
 
+// The "BackgroundIntensity" menu action: recomputes the grey, then has the reels redrawn.
+void GraphicsBackgroundIntensityUpdate();
+// The module's menu functions; start-up registers them before the menu files are read.
+struct MenuFunctionRecord;
+extern MenuFunctionRecord GraphicsMenuFunctions[];
+void GraphicsRegisterMenuFunctions();
+
 // Loads an X font for GL text; falls back to the "fixed" font when the named one is missing
 // (noting it on the error stream), and reports a fatal error when even that cannot be had.
 int GraphicsLoadFont(const char* name, GLuint* base, short* height);
