@@ -32,7 +32,12 @@ struct DisplayHooks {
     void (*cursorFunction)() = nullptr;                   // the current cursor function
     void (*viewingGraphicsFrameMask)() = nullptr;         // scissor to the viewer's image area
     bool (*frameSize)(int* width, int* height) = nullptr; // current framestore frame size
-    uint32_t* menuColors = nullptr;                       // the menu colour table
+    // The menu colour table (256 entries, red << 24 | green << 16 | blue << 8 | alpha): the
+    // colour the menus draw an entry with, and how the background grey is put there. The
+    // display layer reads and writes only the displayed colours, never the ones the menu files
+    // define.
+    uint32_t (*menuColor)(int index) = nullptr;
+    void (*setMenuColor)(int index, uint32_t rgba) = nullptr;
     // Nearest-sample resize of the active rectangle of src into dst (the image operators'
     // IP_Zoom_Buffer); the viewers' software zoom. Null: the viewers zoom with GL alone.
     void (*zoomBuffer)(const FrameHeader* src, const FrameHeader* dst, int average,

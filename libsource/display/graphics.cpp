@@ -57,6 +57,8 @@ int reducedGrey = 0;
 int visualStack[17];
 int visualDepth = 0;
 unsigned int backgroundWord = 0;
+// The menu colours that show the background grey.
+constexpr int kBackgroundEntries[] = {1, 2, 7, 8};
 
 void Banner() {
     std::string banner = "WARNING ";
@@ -149,8 +151,16 @@ void GraphicsBackgroundUpdate() {
     unsigned int level =
         static_cast<unsigned>(GraphicsBackgroundLevel(BackgroundIntensity.value, reducedGrey));
     backgroundWord = level << 24 | level << 16 | level << 8 | 255u;
-    if (uint32_t* colors = displayHooks.menuColors)
-        colors[1] = colors[2] = colors[7] = colors[8] = backgroundWord;
+    if (displayHooks.setMenuColor)
+        for (int entry : kBackgroundEntries)
+            displayHooks.setMenuColor(entry, backgroundWord);
+}
+
+uint32_t GraphicsMenuColor(int index) {
+    if (displayHooks.menuColor) return displayHooks.menuColor(index);
+    for (int entry : kBackgroundEntries)
+        if (index == entry) return GraphicsBackgroundColor();
+    return 0;
 }
 
 namespace {

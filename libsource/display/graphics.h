@@ -7,6 +7,8 @@
 
 #include <GL/gl.h>
 
+#include <cstdint>
+
 // The detected board: an index into GraphicsHardwareStrings, GRAPHICS_BOARDS when none matched.
 constexpr int GRAPHICS_NEWPORT = 0, GRAPHICS_LIGHT = 1, GRAPHICS_GR = 2, GRAPHICS_GU = 3,
               GRAPHICS_IMPACT = 4, GRAPHICS_REV = 5, GRAPHICS_IR = 6, GRAPHICS_LLVMPIPE = 7,
@@ -47,8 +49,11 @@ int GraphicsBoardOf(const char* renderer);
 int GraphicsBackgroundLevel(float intensity, int reduced);
 // The background colour word (red, green, blue, alpha from the top byte down).
 unsigned int GraphicsBackgroundColor();
-// Recomputes the background grey into the menu colours (the "BackgroundIntensity" action).
+// Recomputes the background grey into the menu colours (entries 1, 2, 7 and 8).
 void GraphicsBackgroundUpdate();
+// The displayed colour of a menu colour entry, packed as the background word. Without the menus
+// the background entries give the background grey and every other entry 0.
+uint32_t GraphicsMenuColor(int index);
 
 // The "Lut" keyword (directory and extension of lookup-table files).
 struct FlexCommand;
@@ -80,6 +85,13 @@ void GraphicsMultiSampleState();
 void GraphicsMultiSamplesInit();
 int GraphicsMSandTexture();
 void multisample(int on);
+
+// The "BackgroundIntensity" menu action: recomputes the grey, then has the reels redrawn.
+void GraphicsBackgroundIntensityUpdate();
+// The module's menu functions; start-up registers them before the menu files are read.
+struct MenuFunctionRecord;
+extern MenuFunctionRecord GraphicsMenuFunctions[];
+void GraphicsRegisterMenuFunctions();
 
 // Loads an X font for GL text; falls back to the "fixed" font when the named one is missing
 // (noting it on the error stream), and reports a fatal error when even that cannot be had.

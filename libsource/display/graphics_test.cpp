@@ -2,6 +2,7 @@
 // and the editing of GLX attribute requests.
 #include <gtest/gtest.h>
 
+#include "libsource/display/gammaramps.h"
 #include "libsource/display/graphics.h"
 #include "libsource/display/xgraphics.h"
 
@@ -52,6 +53,29 @@ TEST(Graphics, BackgroundGrey) {
     EXPECT_EQ(GraphicsBackgroundLevel(100, 0), 255);
     EXPECT_EQ(GraphicsBackgroundLevel(100, 1), 255);
     EXPECT_EQ(GraphicsBackgroundLevel(0, 0), 0);
+}
+
+TEST(Graphics, GammaRampInverseTakesTheClosestLowestInput) {
+    uint16_t identity[256], flat[256], step[256], inverse[256];
+    for (int i = 0; i < 256; i++) {
+        identity[i] = static_cast<uint16_t>(i);
+        flat[i] = 128;
+        step[i] = i < 128 ? 0 : 255;
+    }
+    GraphicsGammaRampInvert(identity, inverse);
+    for (int v = 0; v < 256; v++)
+        ASSERT_EQ(inverse[v], v);
+    GraphicsGammaRampInvert(flat, inverse);
+    EXPECT_EQ(inverse[0], 0);
+    EXPECT_EQ(inverse[255], 0);
+    GraphicsGammaRampInvert(step, inverse);
+    EXPECT_EQ(inverse[127], 0);   // 127 from 0, 128 from 255
+    EXPECT_EQ(inverse[128], 128); // the first input showing 255
+    EXPECT_EQ(inverse[255], 128);
+    // Until something fills them the ramps are the identity; without a display nothing is read.
+    EXPECT_EQ(GraphicsGammaRampInverseG[77], 77);
+    EXPECT_EQ(GraphicsGammaRampB[200], 200);
+    EXPECT_EQ(GraphicsGammaRampsFromDisplay(), 0);
 }
 
 TEST(Graphics, LutKeyword) {

@@ -70,6 +70,26 @@ kqFontInfo* FindFont(GLuint base) {
     return nullptr;
 }
 
+// Mesa's glXUseXFont cannot compile a glyph whose bitmap is empty (the blank, among others): it
+// raises GL_OUT_OF_MEMORY and leaves the list without an advance, so "a b" would print as "ab"
+// while kqGetStrWidth counts the blank. Such glyphs are rebuilt as one clear bit (which draws
+// nothing; an empty bitmap fails the same way) that moves the raster position by the
+// character's own width, and the error of the failed lists is taken off the GL error flag.
+void AdvanceBlankGlyphs(const XFontStruct* font, GLuint lists) {
+    while (glGetError() == GL_OUT_OF_MEMORY) {
+    }
+    if (!font->per_char) return; // one box for all: no glyph is empty by its metrics
+    static const GLubyte clear = 0;
+    unsigned first = font->min_char_or_byte2, last = font->max_char_or_byte2;
+    for (unsigned c = first; c <= last; c++) {
+        const XCharStruct& ch = font->per_char[c - first];
+        if (ch.rbearing - ch.lbearing > 0 && ch.ascent + ch.descent > 0) continue;
+        glNewList(lists + c, GL_COMPILE);
+        glBitmap(1, 1, 0, 0, static_cast<float>(ch.width), 0, &clear);
+        glEndList();
+    }
+}
+
 } // namespace
 
 void kqCircle(float x, float y, float radius, int filled) {
@@ -291,6 +311,7 @@ int kqInitFont(const char* name, GLuint* base, short* height) {
     }
     glXUseXFont(font->fid, static_cast<int>(first), static_cast<int>(last - first + 1),
                 static_cast<int>(lists + first));
+    AdvanceBlankGlyphs(font, lists);
     *base = lists;
     *height = static_cast<short>(font->max_bounds.ascent + font->max_bounds.descent);
     fonts[fontCount++] = {lists, font};

@@ -8,6 +8,7 @@
 #include "libsource/display/videostandard.h"
 #include "libsource/display/viewer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -352,6 +353,38 @@ TEST_F(KqGL, ShapesAndFonts) {
     kqPrintStringAt(nullptr, "Zinth", 400, 400);
     kqPopPixelCoord();
     EXPECT_EQ(kqInitFont("-nosuch-font-*", &base, &height), 0);
+}
+
+// Blanks have empty glyphs: the text must still advance by the widths kqGetStrWidth counts,
+// and the blank itself draws nothing.
+TEST_F(KqGL, BlanksAdvanceAsTheWidthsCount) {
+    GLuint base = 0;
+    short height = 0;
+    ASSERT_EQ(kqInitFont("fixed", &base, &height), 1);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    ASSERT_GT(kqGetStrWidth(&base, " "), 0);
+    kqPushPixelCoord();
+    glColor3ub(255, 255, 255);
+    for (const char* label : {"a b", " ab", "a  b ", "   ", "Save As"}) {
+        kqPrintStringAt(&base, label, 100, 100);
+        GLfloat pos[4];
+        glGetFloatv(GL_CURRENT_RASTER_POSITION, pos);
+        EXPECT_EQ(std::lround(pos[0] - 100), kqGetStrWidth(&base, label)) << '"' << label << '"';
+    }
+    // "a b" is "a" and then "b" one blank further on; blanks alone leave the screen clear.
+    glClear(GL_COLOR_BUFFER_BIT);
+    kqPrintStringAt(&base, "a b", 100, 100);
+    kqPrintStringAt(&base, "   ", 100, 200);
+    auto text = Read(100, 96, 40, 20);
+    auto blanks = Read(100, 196, 40, 20);
+    glClear(GL_COLOR_BUFFER_BIT);
+    kqPrintStringAt(&base, "a", 100, 100);
+    kqPrintStringAt(&base, "b", 100.0f + kqGetStrWidth(&base, "a "), 100);
+    auto apart = Read(100, 96, 40, 20);
+    kqPopPixelCoord();
+    EXPECT_EQ(text, apart);
+    EXPECT_NE(std::count(text.begin(), text.end(), 255), 0);
+    EXPECT_EQ(std::count(blanks.begin(), blanks.end(), 0), static_cast<long>(blanks.size()));
 }
 
 TEST_F(TilingScreen, WritesAndReadsTiles) {

@@ -24,10 +24,13 @@ extern int PointerSuppressedActive;
 extern int PointerPressureCorrection;
 extern uint16_t PressureCorrectionLUT[256];
 
-// Menu numerics: value, lower bound, upper bound, step.
+// Menu numerics: value, lower bound, upper bound, step. Their menu items are integer items,
+// which read and edit the value as a 32-bit int.
 struct PointerNumeric {
-    float value, lower, upper, step;
+    int32_t value;
+    float lower, upper, step;
 };
+static_assert(sizeof(PointerNumeric) == 16, "the numeric record of an integer menu item");
 extern PointerNumeric PointerRateNumeric;
 extern PointerNumeric PointerThresholdNumeric;
 
@@ -99,6 +102,11 @@ void PointerSuppressed();
 void PointerStart();
 void PointerStop();
 void PointerRateNC();
+// The module's menu functions ("PointerThreshold", "PointerRate"); start-up registers them
+// before the menu files are read.
+struct MenuFunctionRecord;
+extern MenuFunctionRecord PointerMenuFunctions[];
+void PointerRegisterMenuFunctions();
 int* PointerDeviceConfig();
 int OpenDisplayForDevice();
 void PointerInitEvents();

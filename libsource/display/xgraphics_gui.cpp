@@ -2,13 +2,16 @@
 // drawing modes and the emulated overlay, cursors, gamma, the retrace clock, board detection
 // and the visual stack.
 #include "libsource/display/displaytest.h"
+#include "libsource/display/gammaramps.h"
 #include "libsource/display/kqgl.h"
+#include "libsource/framework/menu.h"
 #include "platform/x11/gamma.h"
 
 #include <GL/glx.h>
 #include <X11/extensions/Xfixes.h>
 
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -187,6 +190,57 @@ TEST(XGraphics, GammaRampIsExpandedTo16Bits) {
     EXPECT_EQ(rr[16], 16 * 257);
     EXPECT_EQ(gg[0], 65535);
     EXPECT_EQ(bb[100], 65535);
+}
+
+// The ramps the display has loaded come back as the forward ramps with their inverses, and
+// start-up hands the inverses to the menu engine; ramps from a calibration are kept.
+TEST(XGraphics, GammaRampsComeFromTheLoadedMapWithTheirInverses) {
+    StartGraphics();
+    uint16_t r[256], g[256], b[256];
+    for (int i = 0; i < 256; i++) {
+        r[i] = static_cast<uint16_t>(std::lround(255 * std::pow(i / 255.0, 1 / 2.2)));
+        g[i] = static_cast<uint16_t>(i / 2);
+        b[i] = static_cast<uint16_t>(255 - i);
+    }
+    gammaramp(r, g, b);
+    ASSERT_EQ(GraphicsGammaRampsFromDisplay(), 1);
+    for (int i = 0; i < 256; i++) {
+        ASSERT_EQ(GraphicsGammaRampR[i], r[i]) << i;
+        ASSERT_EQ(GraphicsGammaRampG[i], g[i]) << i;
+        ASSERT_EQ(GraphicsGammaRampB[i], b[i]) << i;
+    }
+    // 2.2: forward 128 is input 56, so showing 128 takes code 56.
+    EXPECT_EQ(r[56], 128);
+    EXPECT_EQ(GraphicsGammaRampInverseR[128], 56);
+    EXPECT_EQ(GraphicsGammaRampInverseG[100], 200); // 200 and 201 both give 100: the lower wins
+    EXPECT_EQ(GraphicsGammaRampInverseG[255], 254); // beyond the ramp's reach: its top
+    EXPECT_EQ(GraphicsGammaRampInverseB[0], 255);
+
+    GraphicsGammaRampsCalibrated = 1;
+    GraphicsGammaRampInverseR[128] = 77;
+    GraphicsGammaInit();
+    EXPECT_EQ(GraphicsGammaRampInverseR[128], 77);
+    EXPECT_EQ(MenuHooks.gammaInverse[0], GraphicsGammaRampInverseR);
+    EXPECT_EQ(MenuHooks.gammaInverse[1], GraphicsGammaRampInverseG);
+    EXPECT_EQ(MenuHooks.gammaInverse[2], GraphicsGammaRampInverseB);
+    GraphicsGammaRampsCalibrated = 0;
+    GraphicsGammaInit();
+    EXPECT_EQ(GraphicsGammaRampInverseR[128], 56);
+
+    uint16_t identity[256];
+    for (int i = 0; i < 256; i++)
+        identity[i] = static_cast<uint16_t>(i);
+    gammaramp(identity, identity, identity);
+    ASSERT_EQ(GraphicsGammaRampsFromDisplay(), 1);
+    EXPECT_EQ(GraphicsGammaRampInverseB[10], 10);
+    // A flat channel (an all-zero map is what a server without gamma hardware answers) is not
+    // taken: the ramps stay as they were.
+    uint16_t zero[256] = {};
+    gammaramp(identity, identity, zero);
+    EXPECT_EQ(GraphicsGammaRampsFromDisplay(), 0);
+    EXPECT_EQ(GraphicsGammaRampB[10], 10);
+    for (auto& hook : MenuHooks.gammaInverse)
+        hook = nullptr;
 }
 
 TEST(XGraphics, RetraceClockPacesWaits) {

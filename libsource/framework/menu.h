@@ -312,6 +312,11 @@ void MenuPath();
 void MenuInit();
 void MenuUnInit();
 void MenuComputeGammaCorrColors();
+// The displayed colour of a colour entry (0 outside 0-255), and how the graphics layer puts its
+// background grey there (displayHooks.menuColor and setMenuColor); the defined colour, which
+// the menu writer saves, stays as the menu file gave it.
+uint32_t MenuColorDisplayed(int index);
+void MenuSetColorDisplayed(int index, uint32_t rgba);
 // The lit rule and state mirror for one item; returns the recomputed lit value.
 int MenuComputeLit(MenuItemRecord* item);
 void MenuMirrorState(MenuItemRecord* item);

@@ -7,6 +7,7 @@
 // the pixels differ by more than 8 in a channel (the X "fixed" font may differ between machines).
 #include "libsource/display/displaytest.h"
 
+#include "libsource/display/gammaramps.h"
 #include "libsource/display/pointer.h"
 #include "libsource/framework/cursor.h"
 #include "libsource/framework/keyboard.h"
@@ -112,10 +113,13 @@ protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(displaytest::PrivateServer());
         XGraphicsOpenDisplay();
+        GraphicsGammaInit();
         home = new MenuTestHome;
         FlexRegisterFunctions(FLEX_PROGRAM, GuiFunctions);
         ASSERT_EQ(home->Read(PageText()), -1) << ERROR_Buffer;
         displayHooks.menuFonts = MenuFontSlots;
+        displayHooks.menuColor = MenuColorDisplayed;
+        displayHooks.setMenuColor = MenuSetColorDisplayed;
         ClrSetDepth(8, 0);
         GraphicsInit();
         MenuInit();

@@ -161,6 +161,14 @@ void MenuComputeGammaCorrColors() {
     MenuColors[2].displayed = MenuColors[2].defined = MenuColors[0].defined;
 }
 
+uint32_t MenuColorDisplayed(int index) {
+    return index >= 0 && index < MENU_COLORS ? MenuColors[index].displayed : 0;
+}
+
+void MenuSetColorDisplayed(int index, uint32_t rgba) {
+    if (index >= 0 && index < MENU_COLORS) MenuColors[index].displayed = rgba;
+}
+
 // ---- Lit rule and state mirror ------------------------------------------------------------------
 
 int MenuComputeLit(MenuItemRecord* item) {
