@@ -316,11 +316,11 @@ struct PipelineCase {
 void SetPipeline() {
     const float m[16] = {1, 0, 1, 0, 0, 1, 1, 0, 1, -1, 1, 0, 0, 0, 0, 0};
     kqLoadColorMatrix(m);
-    const GLenum pre[6] = {GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS,
+    const GLenum pre[6] = {GL_RED_BIAS,  GL_GREEN_BIAS,  GL_BLUE_BIAS,
                            GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE};
     const float preValues[6] = {-0.5f, -0.2f, 0, 1, 2, 1};
-    const GLenum post[6] = {GL_POST_COLOR_MATRIX_RED_BIAS,  GL_POST_COLOR_MATRIX_GREEN_BIAS,
-                            GL_POST_COLOR_MATRIX_BLUE_BIAS, GL_POST_COLOR_MATRIX_RED_SCALE,
+    const GLenum post[6] = {GL_POST_COLOR_MATRIX_RED_BIAS,    GL_POST_COLOR_MATRIX_GREEN_BIAS,
+                            GL_POST_COLOR_MATRIX_BLUE_BIAS,   GL_POST_COLOR_MATRIX_RED_SCALE,
                             GL_POST_COLOR_MATRIX_GREEN_SCALE, GL_POST_COLOR_MATRIX_BLUE_SCALE};
     const float postValues[6] = {-0.1f, 0.2f, 0.25f, 1, -2, 0.5f};
     for (int i = 0; i < 6; i++) {

@@ -23,8 +23,8 @@ using Terms = std::array<float, 8>;
 constexpr Terms kNeutral = {1, 1, 1, 1, 0, 0, 0, 0};
 
 // The GL names of the pre-matrix terms, in the order of Terms.
-constexpr GLenum kPreNames[8] = {GL_RED_SCALE,  GL_GREEN_SCALE, GL_BLUE_SCALE, GL_ALPHA_SCALE,
-                                 GL_RED_BIAS,   GL_GREEN_BIAS,  GL_BLUE_BIAS,  GL_ALPHA_BIAS};
+constexpr GLenum kPreNames[8] = {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE, GL_ALPHA_SCALE,
+                                 GL_RED_BIAS,  GL_GREEN_BIAS,  GL_BLUE_BIAS,  GL_ALPHA_BIAS};
 constexpr GLenum kPostFirst = 0x80B4; // GL_POST_COLOR_MATRIX_RED_SCALE; the eight follow in order
 
 struct FragmentProgramApi {
@@ -34,7 +34,7 @@ struct FragmentProgramApi {
     PFNGLPROGRAMLOCALPARAMETER4FVARBPROC local = nullptr;
 };
 
-int nativeState = -1; // -1 unknown, 0 emulated, 1 native
+int nativeState = -1;    // -1 unknown, 0 emulated, 1 native
 Matrix base = kIdentity; // the bottom of the stack, as ColorMatrixLoad leaves it
 std::vector<Matrix> stack;
 Terms pre = kNeutral, post = kNeutral;
@@ -100,7 +100,8 @@ void Install() {
             glPixelTransferf(kPreNames[i], kNeutral[i]);
         }
     } else if (!want && active) {
-        for (int i = 0; i < 8; i++) glPixelTransferf(kPreNames[i], pre[i]);
+        for (int i = 0; i < 8; i++)
+            glPixelTransferf(kPreNames[i], pre[i]);
     }
     active = want;
     if (!active) {
@@ -128,12 +129,13 @@ void Convert(T* px, int channels, double limit) {
     if (channels == 1) {
         in[0] = in[1] = in[2] = static_cast<float>(px[0] / limit);
     } else {
-        for (int c = 0; c < channels; c++) in[c] = static_cast<float>(px[c] / limit);
+        for (int c = 0; c < channels; c++)
+            in[c] = static_cast<float>(px[c] / limit);
     }
-    for (int c = 0; c < 4; c++) in[c] = in[c] * pre[c] + pre[4 + c];
+    for (int c = 0; c < 4; c++)
+        in[c] = in[c] * pre[c] + pre[4 + c];
     for (int c = 0; c < channels; c++) {
-        float out =
-            m[c] * in[0] + m[4 + c] * in[1] + m[8 + c] * in[2] + m[12 + c] * in[3];
+        float out = m[c] * in[0] + m[4 + c] * in[1] + m[8 + c] * in[2] + m[12 + c] * in[3];
         double v = out * post[c] + post[4 + c];
         v = v < 0 ? 0 : v > 1 ? 1 : v;
         px[c] = static_cast<T>(v * limit + 0.5);
@@ -230,8 +232,8 @@ void ColorMatrixApplyToPixels(GLenum format, GLenum type, void* pixels, int widt
     if (alignment > 1) rowBytes = (rowBytes + alignment - 1) / alignment * alignment;
     auto* bytes = static_cast<unsigned char*>(pixels);
     for (int y = 0; y < height; y++) {
-        unsigned char* row = bytes + (y + skipRows) * rowBytes +
-                             static_cast<size_t>(skipPixels) * channels * size;
+        unsigned char* row =
+            bytes + (y + skipRows) * rowBytes + static_cast<size_t>(skipPixels) * channels * size;
         for (int x = 0; x < width; x++) {
             if (size == 1)
                 Convert(row + static_cast<size_t>(x) * channels, channels, 255.0);

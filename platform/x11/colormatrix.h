@@ -14,7 +14,9 @@
 // GL's own scale and bias are held neutral and their values live in the program: set them
 // through PixelTransfer, not glPixelTransferf, for the time being. Values set with
 // glPixelTransferf before the emulation started are taken over, and given back to the GL when
-// it ends. Colour maps and colour tables are not part of the emulation.
+// it ends. Colour maps and colour tables are not part of the emulation, and other drawing done
+// while it is in force goes through the program too: leave the identity and neutral terms
+// before drawing anything else.
 #pragma once
 
 #include <GL/gl.h>
