@@ -220,7 +220,7 @@ void kqReadPixels(int x1, int y1, int x2, int y2, GLenum format, GLenum type, vo
     short sx2 = static_cast<short>(x2), sy2 = static_cast<short>(y2);
     int w = sx2 - sx1 + 1, h = sy2 - sy1 + 1;
     glReadPixels(sx1, sy1, w, h, format, type, pixels);
-    if (x11shim::ColorMatrixCurrent()) {
+    if (x11shim::ColorPipelineEmulated()) {
         GLint len, skipP, skipR, align;
         glGetIntegerv(GL_PACK_ROW_LENGTH, &len);
         glGetIntegerv(GL_PACK_SKIP_PIXELS, &skipP);
@@ -291,6 +291,14 @@ void kqRewireChnls(unsigned mask) {
 
 void kqUnwireChnls() {
     x11shim::ColorMatrixPop();
+}
+
+void kqPixelTransfer(GLenum pname, float value) {
+    x11shim::PixelTransfer(pname, value);
+}
+
+void kqLoadColorMatrix(const float m[16]) {
+    x11shim::ColorMatrixLoad(m);
 }
 
 int kqInitFont(const char* name, GLuint* base, short* height) {

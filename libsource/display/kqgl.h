@@ -1,7 +1,8 @@
 // GL drawing helpers shared by the menus, viewers, tiles and pages: circles and outlines, a
 // ready-made tesselator, a nestable switch into pixel coordinates, pixel draw, read and copy by
 // inclusive screen rectangles, draw-buffer arithmetic, channel rewiring through the colour
-// matrix, bitmap fonts from X fonts, the extension test and GL error reporting.
+// matrix, the colour pipeline of pixel transfers, bitmap fonts from X fonts, the extension test
+// and GL error reporting.
 #pragma once
 
 #include "libsource/display/rect.h"
@@ -42,6 +43,15 @@ void kqRemoveDrawBuffer(GLenum buffer);
 // 3 alpha) into the target channel. Pair kqRewireChnls and kqUnwireChnls for non-zero masks.
 void kqRewireChnls(unsigned mask);
 void kqUnwireChnls();
+
+// The colour pipeline of pixel draws, copies and reads, in the imaging subset's order on every
+// GL: scale and bias, colour matrix, post-colour-matrix scale and bias, one clamp at the end.
+// kqPixelTransfer takes the glPixelTransferf names, the GL_POST_COLOR_MATRIX_* ones included;
+// use it rather than glPixelTransferf for scale and bias while a colour matrix is in force.
+// kqLoadColorMatrix replaces the matrix in force (column-major, out = m x in), the identity
+// when nothing was loaded or rewired. Reads take the pipeline through kqReadPixels.
+void kqPixelTransfer(GLenum pname, float value);
+void kqLoadColorMatrix(const float m[16]);
 
 // Fonts: a font is a GL display-list base; null font addresses mean the current font.
 int kqInitFont(const char* name, GLuint* base, short* height);

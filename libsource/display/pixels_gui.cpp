@@ -303,6 +303,117 @@ TEST_F(KqGL, RewiresChannelsOnDrawsCopiesAndReads) {
     EXPECT_EQ(back.Get(3, 3, 2), 0);
 }
 
+// The colour pipeline in the imaging subset's order: scale and bias, matrix, post-matrix scale
+// and bias, clamped only at the end. The pixel (51, 102, 204) is (0.2, 0.4, 0.8, alpha 1):
+//   scale (1, 2, 1) bias (-0.5, -0.2, 0)          -> (-0.3, 0.6, 0.8)
+//   R = r + b, G = g - b, B = r + g + b           -> (0.5, -0.2, 1.1)
+//   post scale (1, -2, 0.5) bias (-0.1, 0.2, 0.25) -> (0.4, 0.6, 0.8) = (102, 153, 204)
+// A clamp after the bias would give (0.7, 0.2, 0.95); one after the matrix (0.4, 0.2, 0.75).
+struct PipelineCase {
+    const char* name;
+    void (*transfer)(const unsigned char* px); // puts the pixel at (60, 60) through the pipeline
+};
+
+void SetPipeline() {
+    const float m[16] = {1, 0, 1, 0, 0, 1, 1, 0, 1, -1, 1, 0, 0, 0, 0, 0};
+    kqLoadColorMatrix(m);
+    const GLenum pre[6] = {GL_RED_BIAS,  GL_GREEN_BIAS,  GL_BLUE_BIAS,
+                           GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE};
+    const float preValues[6] = {-0.5f, -0.2f, 0, 1, 2, 1};
+    const GLenum post[6] = {GL_POST_COLOR_MATRIX_RED_BIAS,    GL_POST_COLOR_MATRIX_GREEN_BIAS,
+                            GL_POST_COLOR_MATRIX_BLUE_BIAS,   GL_POST_COLOR_MATRIX_RED_SCALE,
+                            GL_POST_COLOR_MATRIX_GREEN_SCALE, GL_POST_COLOR_MATRIX_BLUE_SCALE};
+    const float postValues[6] = {-0.1f, 0.2f, 0.25f, 1, -2, 0.5f};
+    for (int i = 0; i < 6; i++) {
+        kqPixelTransfer(pre[i], preValues[i]);
+        kqPixelTransfer(post[i], postValues[i]);
+    }
+}
+
+void ClearPipeline() {
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    kqLoadColorMatrix(identity);
+    const GLenum scales[8] = {GL_RED_SCALE,
+                              GL_GREEN_SCALE,
+                              GL_BLUE_SCALE,
+                              GL_ALPHA_SCALE,
+                              GL_POST_COLOR_MATRIX_RED_SCALE,
+                              GL_POST_COLOR_MATRIX_GREEN_SCALE,
+                              GL_POST_COLOR_MATRIX_BLUE_SCALE,
+                              GL_POST_COLOR_MATRIX_ALPHA_SCALE};
+    const GLenum biases[8] = {GL_RED_BIAS,
+                              GL_GREEN_BIAS,
+                              GL_BLUE_BIAS,
+                              GL_ALPHA_BIAS,
+                              GL_POST_COLOR_MATRIX_RED_BIAS,
+                              GL_POST_COLOR_MATRIX_GREEN_BIAS,
+                              GL_POST_COLOR_MATRIX_BLUE_BIAS,
+                              GL_POST_COLOR_MATRIX_ALPHA_BIAS};
+    for (int i = 0; i < 8; i++) {
+        kqPixelTransfer(scales[i], 1);
+        kqPixelTransfer(biases[i], 0);
+    }
+}
+
+TEST_F(KqGL, ColourPipelineBiasesBeforeAndAfterTheMatrixUnclamped) {
+    const PipelineCase cases[] = {
+        {"draw",
+         [](const unsigned char* px) {
+             SetPipeline();
+             kqDrawPixels(60, 60, 60, 60, GL_RGB, GL_UNSIGNED_BYTE, px);
+             ClearPipeline();
+         }},
+        {"copy",
+         [](const unsigned char* px) {
+             kqDrawPixels(70, 70, 70, 70, GL_RGB, GL_UNSIGNED_BYTE, px);
+             SetPipeline();
+             kqCopyPixels(70, 70, 70, 70, 60, 60, GL_COLOR);
+             ClearPipeline();
+         }},
+        {"read",
+         [](const unsigned char* px) {
+             kqDrawPixels(70, 70, 70, 70, GL_RGB, GL_UNSIGNED_BYTE, px);
+             unsigned char back[4] = {};
+             SetPipeline();
+             kqReadPixels(70, 70, 70, 70, GL_RGB, GL_UNSIGNED_BYTE, back);
+             ClearPipeline();
+             kqDrawPixels(60, 60, 60, 60, GL_RGB, GL_UNSIGNED_BYTE, back);
+         }},
+    };
+    const unsigned char px[4] = {51, 102, 204, 0};
+    for (const auto& c : cases) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        c.transfer(px);
+        auto out = Read(60, 60, 1, 1);
+        EXPECT_NEAR(out[0], 102, 1) << c.name;
+        EXPECT_NEAR(out[1], 153, 1) << c.name;
+        EXPECT_NEAR(out[2], 204, 1) << c.name;
+        // Cleared again: the pixel passes unchanged.
+        kqDrawPixels(60, 60, 60, 60, GL_RGB, GL_UNSIGNED_BYTE, px);
+        out = Read(60, 60, 1, 1);
+        EXPECT_EQ(out, std::vector<unsigned char>(px, px + 3)) << c.name;
+    }
+}
+
+// A bias set on the GL itself before the matrix comes in is taken into the pipeline (before the
+// matrix, unclamped) and is the GL's own again once the matrix is gone.
+TEST_F(KqGL, ColourPipelineTakesOverAndGivesBackTheGlBias) {
+    glPixelTransferf(GL_RED_BIAS, -0.5f);
+    const unsigned char px[3] = {51, 102, 204};
+    // Green = red + green: 0.2 - 0.5 + 0.4 = 0.1 (26), not 0.4 as a clamped red would give.
+    kqRewireChnls(1u | 1u << 1 | 1u << 5 | 1u << 10);
+    kqDrawPixels(60, 60, 60, 60, GL_RGB, GL_UNSIGNED_BYTE, px);
+    kqUnwireChnls();
+    auto out = Read(60, 60, 1, 1);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_NEAR(out[1], 26, 1);
+    EXPECT_EQ(out[2], 204);
+    GLfloat bias = 0;
+    glGetFloatv(GL_RED_BIAS, &bias);
+    EXPECT_FLOAT_EQ(bias, -0.5f);
+    glPixelTransferf(GL_RED_BIAS, 0);
+}
+
 TEST_F(KqGL, ShapesAndFonts) {
     glColor3ub(255, 255, 255);
     kqCircle(100.0f, 100.0f, 10.0f, 1);
