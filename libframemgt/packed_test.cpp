@@ -380,6 +380,54 @@ TEST_F(PackedTest, StoredSlotsGetTheirProxies) {
     EXPECT_EQ(std::memcmp(gotProxy.get(), wantProxy.get(), pm->getUnpackProxyByteSize()), 0);
 }
 
+// The tool takes and gives frames of packed partitions unpacked, and writes their proxies.
+TEST_F(PackedTest, ToolMovesUnpackedFramesOfPackedPartitions) {
+    auto fsvol = [&](std::vector<std::string> args, int* rc) {
+        args.insert(args.begin(), (testsupport::BinDir() / "fsvol").string());
+        std::string out;
+        *rc = testsupport::RunProgram(args, &out);
+        return out;
+    };
+    int rc;
+    const std::string in = (tmp_ / "in.raw").string(), out = (tmp_ / "out.raw").string();
+    std::string said = fsvol({"init", volume_, "64"}, &rc);
+    ASSERT_EQ(rc, 0) << said;
+    said = fsvol({"mkpart", volume_, "0", "Deep", partitionDir_, std::to_string(kWidth),
+                  std::to_string(kHeight), "--depth", "129", "--proxy-ratio", "0.5"},
+                 &rc);
+    ASSERT_EQ(rc, 0) << said;
+    said = fsvol({"info", volume_}, &rc);
+    EXPECT_NE(said.find("proxies 52x30 depth 134"), std::string::npos) << said;
+
+    const Frame12 f(11, true);
+    std::string raw(size_t(8) * kWidth * kHeight, '\0');
+    f.Store(reinterpret_cast<uint8_t*>(raw.data()), 129);
+    testsupport::WriteFile(in, raw);
+    said = fsvol({"write", volume_, "Deep", in, "--frame", "40", "--proxy-mode", "3"}, &rc);
+    ASSERT_EQ(rc, 0) << said;
+    said = fsvol({"read", volume_, "Deep", "40", out}, &rc);
+    ASSERT_EQ(rc, 0) << said;
+    EXPECT_NE(said.find("identity"), std::string::npos) << said;
+    std::string back = testsupport::ReadFile(out);
+    ASSERT_EQ(back.size(), raw.size());
+    EXPECT_TRUE(f.Matches(reinterpret_cast<const uint8_t*>(back.data()), 129, 0xFFFF));
+
+    // The proxy went in beside it.
+    ASSERT_EQ(OpenVolume(volume_.c_str(), 0, 1, 0), 0);
+    ASSERT_EQ(OpenPartition(0), 0);
+    PartitionManager* pm = getCurrentPartitionManager();
+    int forty = 40;
+    updateFrameRefMap(&forty, 1);
+    Buffer proxy = AlignedBuffer(pm->getPackProxyByteSize());
+    ASSERT_EQ(ReadProxyL(proxy.get(), 40, nullptr), 0);
+    std::vector<uint8_t> ogl = f.Ogl(), want(pm->getUnpackProxyByteSize());
+    FrameHeader src, dst;
+    FrameHeaderInit(&src, ogl.data(), CLR_FMT_RGB, CLR_12_BITS, kWidth, kHeight);
+    FrameHeaderInit(&dst, want.data(), CLR_FMT_RGB, CLR_12_BITS, 52, 30);
+    IP_GenerateProxy(&src, &dst, 3, 0);
+    EXPECT_EQ(std::memcmp(proxy.get(), want.data(), want.size()), 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Refusals
 
