@@ -213,13 +213,18 @@ TEST_F(PackedTest, SlotImagesHoldTheBigEndianLayouts) {
         return uint16_t((direct & 0xFFF0) | ((spread >> (4 + 4 * nibble)) & 0xF));
     };
     const size_t row36 = 13 * 18, last = 12 * 18; // words a row, first word of the last group
+    // The frame written to a fresh partition of that depth code, as its slot holds it.
+    auto stored = [&](int depth) {
+        CloseVolume();
+        PartitionManager* pm = Partition(depth, 1.0f, 134);
+        Buffer buf = FrameBuffer(pm);
+        f.Store(buf.get(), depth);
+        const int frame = allocFreeFrame();
+        EXPECT_EQ(WriteVideoFrame(buf.get(), frame, FS_PROXY_NONE, buf.get()), 0);
+        return Slot(pm, frame);
+    };
 
-    PartitionManager* pm = Partition(128, 1.0f, 134);
-    Buffer buf = FrameBuffer(pm);
-    f.Store(buf.get(), 128);
-    int frame = allocFreeFrame();
-    ASSERT_EQ(WriteVideoFrame(buf.get(), frame, FS_PROXY_NONE, buf.get()), 0);
-    Buffer s = Slot(pm, frame);
+    Buffer s = stored(128);
     EXPECT_EQ(BE(s.get(), 0), W(G(0), B(0), 0));
     EXPECT_EQ(BE(s.get(), 1), W(R(0), B(1), 0));
     EXPECT_EQ(BE(s.get(), 2), W(G(1), B(0), 1));
@@ -231,14 +236,8 @@ TEST_F(PackedTest, SlotImagesHoldTheBigEndianLayouts) {
     EXPECT_EQ(BE(s.get(), last + 0), W(G(96), B(96), 0));
     EXPECT_EQ(BE(s.get(), last + 7), W(R(99), B(99), 0));
     EXPECT_EQ(BE(s.get(), row36), W(G(0, 1), B(0, 1), 0));
-    CloseVolume();
 
-    pm = Partition(133, 1.0f, 134);
-    buf = FrameBuffer(pm);
-    f.Store(buf.get(), 133);
-    frame = allocFreeFrame();
-    ASSERT_EQ(WriteVideoFrame(buf.get(), frame, FS_PROXY_NONE, buf.get()), 0);
-    s = Slot(pm, frame);
+    s = stored(133);
     EXPECT_EQ(BE(s.get(), 0), W(R(0), R(6), 0));
     EXPECT_EQ(BE(s.get(), 1), W(G(0), G(6), 0));
     EXPECT_EQ(BE(s.get(), 4), W(G(1), R(6), 2));
@@ -247,14 +246,8 @@ TEST_F(PackedTest, SlotImagesHoldTheBigEndianLayouts) {
     // The last group's spread places belong to pixels past the row: direct samples only.
     EXPECT_EQ(BE(s.get(), last + 11) & 0xFFF0, B(99) & 0xFFF0);
     EXPECT_EQ(BE(s.get(), row36 + 2), W(B(0, 1), R(6, 1), 1));
-    CloseVolume();
 
-    pm = Partition(129, 1.0f, 134);
-    buf = FrameBuffer(pm);
-    f.Store(buf.get(), 129);
-    frame = allocFreeFrame();
-    ASSERT_EQ(WriteVideoFrame(buf.get(), frame, FS_PROXY_NONE, buf.get()), 0);
-    s = Slot(pm, frame);
+    s = stored(129);
     const uint16_t group0[6] = {G(0), R(0), G(1), R(1), B(0), B(1)};
     for (int k = 0; k < 6; ++k) EXPECT_EQ(BE(s.get(), k), group0[k]) << k;
     EXPECT_EQ(BE(s.get(), 49 * 6 + 5), B(99));
