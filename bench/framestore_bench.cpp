@@ -1,6 +1,8 @@
 // Framestore benchmarks: frame write and read throughput on a volume file (compare with
 // scripts/bench-framestore, which runs fio with direct I/O on the same file system), and frame
-// allocate/free operations per second with one and eight processes sharing the volume.
+// allocate/free operations per second with one and eight processes sharing the volume, and
+// packed frames (depth code 128: 12-bit frames packed on the way to the device and unpacked on
+// the way back) with the packing done by one and by three processors.
 // The volume lives in $ZINTH_BENCH_DIR (default: the system's temporary directory).
 #include <benchmark/benchmark.h>
 
@@ -14,12 +16,17 @@
 
 #include "libframemgt/framerefs.h"
 #include "libframemgt/storage.h"
+#include "libio/framerefmap.h"
 #include "libio/ioerror.h"
+#include "libio/volumemanager.h"
+#include "libsource/framework/mptest.h"
 
 namespace {
 
 constexpr int kVolumeMb = 2048;
 constexpr int kFrames = 800; // about 1 GB of 720 × 576 frames
+constexpr int kPackedFrames = 400; // about 750 MB of packed 12-bit 720 × 576 frames
+constexpr uint32_t kPlainMb = 1100;   // the 8-bit partition; the packed one takes the rest
 
 struct BenchVolume {
     std::string dir;
@@ -27,6 +34,11 @@ struct BenchVolume {
     std::vector<int> frames;
     uint8_t* buffer = nullptr;
     size_t slot = 0;
+    // The packed partition, opened beside the current one.
+    libio::PartitionManager* packed = nullptr;
+    std::vector<int> packedFrames;
+    uint8_t* packedFrame = nullptr; // unpacked: 8 bytes a pixel (pad, blue, green, red)
+    uint8_t* packBuffer = nullptr;  // the slot image
 
     BenchVolume() {
         const char* base = std::getenv("ZINTH_BENCH_DIR");
@@ -39,18 +51,33 @@ struct BenchVolume {
         if (OpenVolume(path.c_str(), kVolumeMb, 1, 1) != 0) std::abort();
         libio::KQVolumeHeader h;
         GetVolumeParameters(&h);
-        if (CreatePartitionL(0, 0, "Bench", (dir + "/part").c_str(), h.datablks,
-                             uint32_t(GetVolumeHeaderDiskBlockSize()), 720, 576, 130, 1.333f,
-                             1.0f, 130, 0) != 0 ||
+        const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
+        const uint32_t plain = uint32_t(uint64_t(kPlainMb) * 1048576 / GetDiskBlockSize());
+        if (CreatePartitionL(0, 0, "Bench", (dir + "/part").c_str(), plain, first, 720, 576, 130,
+                             1.333f, 1.0f, 130, 0) != 0 ||
+            CreatePartitionL(1, 0, "Packed", (dir + "/part").c_str(), h.datablks - plain,
+                             first + plain, 720, 576, 128, 1.333f, 1.0f, 134, 0) != 0 ||
             WriteVolumeHeaderL() != 0 || OpenPartition(0) != 0)
             std::abort();
+        packed = getCurrentVolumeManager()->OpenPartition(1);
+        if (!packed) std::abort();
+        packedFrame = static_cast<uint8_t*>(std::aligned_alloc(4096, packed->getFrameBufferByteSize()));
+        packBuffer = static_cast<uint8_t*>(std::aligned_alloc(4096, packed->getProxyBufferByteSize()));
+        auto* words = reinterpret_cast<uint16_t*>(packedFrame);
+        for (size_t i = 0; i < packed->getUnpackFrameByteSize() / 2; ++i)
+            words[i] = uint16_t((i * 2654435761u) & 0xFFF0);
+        for (int i = 0; i < kPackedFrames; ++i)
+            packedFrames.push_back(packed->getFrameRefMapSA()->allocFreeFrame());
         slot = getCurrentPartitionManager()->getPackFrameByteSize();
         buffer = static_cast<uint8_t*>(std::aligned_alloc(4096, slot));
         for (size_t i = 0; i < slot; ++i) buffer[i] = uint8_t(i * 7);
         for (int i = 0; i < kFrames; ++i) frames.push_back(allocFreeFrame());
     }
     ~BenchVolume() {
+        delete packed;
         CloseVolume();
+        std::free(packedFrame);
+        std::free(packBuffer);
         std::free(buffer);
         std::filesystem::remove_all(dir);
     }
@@ -83,6 +110,36 @@ void BM_FrameRead(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(v.slot));
 }
 BENCHMARK(BM_FrameRead)->UseRealTime()->MinTime(3.0);
+
+// Packed frames written from their own buffer (the slot image is made in the proxy buffer, as
+// the main program does) and read back through a pack buffer; state.range(0) processors pack.
+// Bytes counted are those of the unpacked frames.
+void BM_PackedFrameWrite(benchmark::State& state) {
+    BenchVolume& v = Volume();
+    MpSession pool(int(state.range(0)));
+    size_t i = 0;
+    for (auto _ : state) {
+        if (v.packed->WriteVideoFrame(v.packedFrame, v.packedFrames[i], libio::FS_PROXY_NONE,
+                                      v.packBuffer) != 0)
+            state.SkipWithError("write failed");
+        i = (i + 1) % v.packedFrames.size();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * v.packed->getUnpackFrameByteSize());
+}
+BENCHMARK(BM_PackedFrameWrite)->Arg(1)->Arg(3)->UseRealTime()->MinTime(3.0);
+
+void BM_PackedFrameRead(benchmark::State& state) {
+    BenchVolume& v = Volume();
+    MpSession pool(int(state.range(0)));
+    size_t i = 0;
+    for (auto _ : state) {
+        if (v.packed->ReadVideoFrame(v.packedFrame, v.packedFrames[i], v.packBuffer) != 0)
+            state.SkipWithError("read failed");
+        i = (i + 1) % v.packedFrames.size();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * v.packed->getUnpackFrameByteSize());
+}
+BENCHMARK(BM_PackedFrameRead)->Arg(1)->Arg(3)->UseRealTime()->MinTime(3.0);
 
 // Each of state.range(0) processes attaches as a slave and allocates and frees frames.
 void BM_AllocFree(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // fsvol: a small command-line tool over the framestore storage library, for people and tests.
 // It initialises a volume, makes partitions, writes and reads frames and prints the volume's
-// state. Frames are raw files of the partition's unpacked frame size.
+// state. Frames are raw files of the partition's unpacked frame size (packed partitions take
+// and give their frames unpacked: 16-bit words in the machine's order).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "libio/sharedarena.h"
 #include "libio/volumeheader.h"
 #include "libio/volumemanager.h"
+#include "libsource/display/framesdepth.h"
 
 using namespace libio;
 
@@ -30,7 +32,9 @@ const char* kUsage =
     "  mkpart VOLUME INDEX NAME DIRECTORY WIDTH HEIGHT [--depth D] [--blocks N] [--first B]\n"
     "         [--aspect A] [--proxy-ratio R] [--proxy-depth D]      make a frame partition\n"
     "  info VOLUME                        print the volume header, partitions and users\n"
-    "  write VOLUME PARTITION FILE [--frame N]   write a frame (a free one unless --frame)\n"
+    "  write VOLUME PARTITION FILE [--frame N] [--proxy-mode M]\n"
+    "                                     write a frame (a free one unless --frame) and its\n"
+    "                                     proxy (modes 0-3 as the program's, 4 none; 2 default)\n"
     "  read VOLUME PARTITION FRAME FILE   read a frame into FILE\n"
     "  id VOLUME PARTITION FRAME          print a frame's identity\n"
     "PARTITION is an index or a name. info, write, read and id attach as slaves unless --master\n"
@@ -162,7 +166,8 @@ int CmdMkpart(const Args& a) {
     }
     float aspect = float(std::atof(a.Get("--aspect", "1.333")));
     float ratio = float(std::atof(a.Get("--proxy-ratio", "1.0")));
-    if (proxyDepth < 0) proxyDepth = depth;
+    // Proxies of packed frames are kept unpacked, at 12 bits.
+    if (proxyDepth < 0) proxyDepth = (depth == 128 || depth == 129 || depth == 133) ? 134 : depth;
     if (!Open(a.positional[1], 0, true, false)) return Fail("cannot open the volume");
     const unsigned long headerBlocks = GetVolumeHeaderDiskBlockSize();
     KQVolumeHeader h;
@@ -258,6 +263,12 @@ int CmdWrite(const Args& a) {
         std::fprintf(stderr, "fsvol: cannot read %s\n", a.positional[3].c_str());
         return 1;
     }
+    long proxyMode;
+    if (!ParseLong(a.Get("--proxy-mode", "2"), &proxyMode) || proxyMode < 0 ||
+        proxyMode > FS_PROXY_NONE) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (int rc = OpenFramePartition(a)) return rc;
     PartitionManager* pm = getCurrentPartitionManager();
@@ -285,9 +296,18 @@ int CmdWrite(const Args& a) {
             return 1;
         }
     }
-    auto buf = SlotBuffer(pm->getPackFrameByteSize());
+    const size_t bufBytes = pm->getFrameBufferByteSize();
+    const size_t proxyBytes = pm->getProxyBufferByteSize();
+    auto buf = SlotBuffer(bufBytes);
+    auto proxy = SlotBuffer(proxyBytes);
+    if (!buf || !proxy) {
+        decFrameRef(frame);
+        std::fprintf(stderr, "fsvol: no memory for the frame\n");
+        return 1;
+    }
     std::memcpy(buf.get(), data.data(), frameBytes);
-    int rc = WriteVideoFrame(buf.get(), frame, FS_PROXY_NONE, buf.get());
+    int rc = pm->WriteVideoFrame(buf.get(), bufBytes, frame, int(proxyMode), proxy.get(),
+                                 proxyBytes);
     if (rc != 0) {
         decFrameRef(frame);
         return Fail("cannot write the frame");
@@ -322,10 +342,18 @@ int CmdRead(const Args& a) {
     int frame;
     if (FrameArg(a, &frame)) return 1;
     PartitionManager* pm = getCurrentPartitionManager();
-    auto buf = SlotBuffer(pm->getPackFrameByteSize());
+    // The slot arrives in the pack buffer (and is unpacked from it on packed partitions).
+    const size_t bufBytes = pm->getFrameBufferByteSize(), slot = pm->getPackFrameByteSize();
+    auto buf = SlotBuffer(bufBytes);
+    auto pack = SlotBuffer(slot);
+    if (!buf || !pack) {
+        std::fprintf(stderr, "fsvol: no memory for the frame\n");
+        return 1;
+    }
     // Hold the frame while reading it.
     updateFrameRefMap(&frame, 1);
-    int rc = ReadVideoFrame(buf.get(), frame, nullptr);
+    const bool packed = FramesDepthIsPacked(pm->getFrameDepth());
+    int rc = pm->ReadVideoFrame(buf.get(), bufBytes, frame, pack.get(), slot);
     decFrameRef(frame);
     if (rc != 0) return Fail("cannot read the frame");
     std::ofstream out(a.positional[4], std::ios::binary | std::ios::trunc);
@@ -335,7 +363,7 @@ int CmdRead(const Args& a) {
         return 1;
     }
     std::printf("frame %d read, ", frame);
-    PrintId(FrameId(buf.get() + pm->getPackFrameByteSize() - KQ_FRAME_ID_BYTES));
+    PrintId(FrameId((packed ? pack.get() : buf.get()) + slot - KQ_FRAME_ID_BYTES));
     CloseVolume();
     return 0;
 }

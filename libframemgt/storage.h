@@ -50,6 +50,8 @@ int OpenPartition(int index);                              // no volume
 int ClosePartition();
 libio::PartitionManager* getCurrentPartitionManager();
 
+// Frame transfers of the current partition (see PartitionManager for the buffers they take:
+// frame buffers of getFrameBufferByteSize() bytes, proxy buffers of getProxyBufferByteSize()).
 int ReadVideoFrame(void* buffer, int frame, void* packBuffer);
 int WriteVideoFrame(void* buffer, int frame, int proxyMode, void* proxyBuffer);
 int WritePackFrame(void* buffer, int frame, int proxyMode, void* proxyBuffer);

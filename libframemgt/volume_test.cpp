@@ -125,7 +125,7 @@ TEST_F(FramestoreTest, FramesReadBackByteEqualWithTheirIdentities) {
     EXPECT_EQ(std::memcmp(again.get(), want.get(), kFrameBytes), 0);
 }
 
-TEST_F(FramestoreTest, ProxiesAndPackedFramesWaitForTheImageOperators) {
+TEST_F(FramestoreTest, ReadyProxiesAndStoredSlotsMoveAsGiven) {
     MakeVolume(volume_, 100);
     KQVolumeHeader h;
     GetVolumeParameters(&h);
@@ -138,7 +138,7 @@ TEST_F(FramestoreTest, ProxiesAndPackedFramesWaitForTheImageOperators) {
                                first + half, 720, 576, 128, 1.333f, 1.0f, 134, 0),
               0);
 
-    // Proxy slots of their own: ready proxies go in and out; proxies made from frames wait.
+    // Proxy slots of their own: ready proxies go in and out, alone and as lists.
     ASSERT_EQ(OpenPartition(0), 0);
     PartitionManager* pm = getCurrentPartitionManager();
     EXPECT_EQ(pm->getPartitionTable()->proxies, 1);
@@ -146,12 +146,6 @@ TEST_F(FramestoreTest, ProxiesAndPackedFramesWaitForTheImageOperators) {
     EXPECT_EQ(pm->getUnpackProxyByteSize(), 360u * 288 * 3);
     int f = allocFreeFrame();
     Buffer frame = PatternFrame(3);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(WriteVideoFrame(frame.get(), f, 0, frame.get()), -1);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(IoGetError(), IO_ERR_PACKING_UNAVAILABLE);
-    EXPECT_NE(err.find("need the image operators"), std::string::npos) << err;
-    EXPECT_TRUE(pm->readFrameId(f).IsNull()); // nothing was written
     ASSERT_EQ(WriteVideoFrame(frame.get(), f, FS_PROXY_NONE, frame.get()), 0);
     Buffer proxy = AlignedBuffer(proxyBytes);
     FillPattern(proxy.get(), proxyBytes, 4);
@@ -163,22 +157,17 @@ TEST_F(FramestoreTest, ProxiesAndPackedFramesWaitForTheImageOperators) {
     ASSERT_EQ(ReadProxyListL(&list, 1), 0);
     EXPECT_EQ(std::memcmp(back.get() + proxyBytes, proxy.get(), proxyBytes), 0);
 
-    // Packed depth codes: refused before anything reaches the device.
+    // Packed partition without proxy slots: slots as stored move untouched (archives keep
+    // packed frames in that form).
     ASSERT_EQ(OpenPartition(1), 0);
     pm = getCurrentPartitionManager();
     EXPECT_EQ(pm->getPartitionTable()->proxies, 0);
     EXPECT_EQ(pm->getPartitionTable()->proxydepth, 8);
+    EXPECT_EQ(pm->getFrameBufferByteSize(), 720u * 576 * 8);
     f = allocFreeFrame();
     Buffer packed = AlignedBuffer(pm->getPackFrameByteSize());
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(WriteVideoFrame(packed.get(), f, FS_PROXY_NONE, packed.get()), -1);
-    EXPECT_EQ(IoGetError(), IO_ERR_PACKING_UNAVAILABLE);
-    EXPECT_EQ(ReadVideoFrame(packed.get(), f, packed.get()), -1);
-    testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(pm->readFrameId(f).IsNull());
-    // Slots as stored still move: archives keep packed frames in that form.
     FillPattern(packed.get(), pm->getPackFrameByteSize() - 16, 5);
-    ASSERT_EQ(WritePackFrame(packed.get(), f, FS_PROXY_NONE, nullptr), 0);
+    ASSERT_EQ(WritePackFrame(packed.get(), f, 3, nullptr), 0);
     EXPECT_FALSE(pm->readFrameId(f).IsNull());
     Buffer stored = AlignedBuffer(pm->getPackFrameByteSize());
     ASSERT_EQ(ReadDataFrame(stored.get(), f), 0);

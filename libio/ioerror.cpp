@@ -42,7 +42,8 @@ const Entry kTable[IO_MAX_ERROR] = {
     {"Current process not registered for FrameStore I/O", 1},
     {"Cannot create frame reference map", 2},
     {"Disk Array hard Error on disk", 0},
-    {"Packed frames and proxies need the image operators, not in this build", 1},
+    {"Buffer too small for the partition's frames or proxies", 1},
+    {"Proxy depth not made from the partition's frames", 1},
 };
 
 thread_local int tCode = 0;

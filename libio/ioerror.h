@@ -7,7 +7,7 @@
 
 namespace libio {
 
-constexpr int IO_MAX_ERROR = 27;
+constexpr int IO_MAX_ERROR = 28;
 
 // Codes of the registry (texts in IoStrError).
 enum IoErrorCode {
@@ -36,7 +36,8 @@ enum IoErrorCode {
     IO_ERR_NOT_REGISTERED = 23,
     IO_ERR_REFMAP = 24,
     IO_ERR_DISK_HARD_ERROR = 25,
-    IO_ERR_PACKING_UNAVAILABLE = 26,
+    IO_ERR_BUFFER_SIZE = 26,
+    IO_ERR_PROXY_FORMAT = 27,
 };
 
 typedef void (*IoErrorHandlerFn)(int code, int errorClass, const char* text);
