@@ -39,7 +39,7 @@ TEST_F(MessageTest, DisplayFormatsAndDrawsInTheMessageArea) {
     MessagePlaceArea(area);
     MessageDisplay(0, "an error text");
     MessageDisplay(621, "setup1");
-    MessageDisplay(3);     // a slot the file leaves undefined
+    MessageDisplay(4);     // a slot the file leaves undefined
     MessageDisplay(9000);  // outside the table
     EXPECT_EQ(Drawn, (std::vector<std::string>{
                          "an error text (full) at 640",

@@ -1,0 +1,32 @@
+// What the operators read of a frame descriptor, in one plain record: the kernels work on it,
+// the FrameHeader entries fill it from their descriptors.
+#pragma once
+
+#include <cstdint>
+
+struct IpFrame {
+  uint8_t* buffer;
+  int fmt;
+  int depth;  // bits per channel: 8, 12 or 16
+  int width, height;
+  long rowBytes;
+  int pixelBytes;
+  int x1, y1, x2, y2;  // the active rectangle, corners inclusive
+  bool outside;
+};
+
+// Channel class of a colour format: 1, 3 (formats 3 to 5) or 4 (6 to 8); 0 for any other.
+inline int IpChannels(int fmt) {
+  if (fmt == 1) return 1;
+  if (fmt >= 3 && fmt <= 5) return 3;
+  if (fmt >= 6 && fmt <= 8) return 4;
+  return 0;
+}
+
+struct FrameHeader;
+
+// The record of a descriptor.
+IpFrame IpFrameOf(const FrameHeader* fh);
+
+// A work table or buffer of the given size; raises error 80 when it cannot be had.
+void* IpAllocate(long bytes);

@@ -1,0 +1,30 @@
+// RGB <-> UYVY 4:2:2 at video levels (luminance 16 ... 235, colour difference centred on 128),
+// 8 bits only. Two pixels share four bytes U, Y0, V, Y1. The RGB and the 4:2:2 buffers hold
+// their rows in opposite orders: RGB row i pairs with 4:2:2 row height - 1 - i. Rows are
+// packed in both. The width must be even. These run in the calling process (video tasks call
+// them while the pool may be busy).
+#pragma once
+
+#include <cstdint>
+
+// The fourteen tables (8 fractional bits), built by IP_Init through IP_UYVY_Conversion_Init.
+struct IpUyvyTables {
+  int32_t yR[256], yG[256], yB[256];
+  int32_t uR[256], uG[256], uB[256];
+  int32_t vR[256], vG[256], vB[256];
+  int32_t yToRgb[256], rV[256], gU[256], gV[256], bU[256];
+};
+extern IpUyvyTables IP_UyvyTables;
+
+void IP_UYVY_Conversion_Init();
+
+int IP_RGB_to_UYVY_Buffer(const void* src, int srcFmt, void* dst, int dstFmt, int width,
+                          int height);
+// Also writes each source pixel into copy as RGBA (format 6) with alpha 0, source row order.
+int IP_RGB_to_UYVY_Buffer_A(const void* src, int srcFmt, void* copy, void* dst, int dstFmt,
+                            int width, int height);
+int IP_UYVY_to_RGB_Buffer(const void* src, int srcFmt, void* dst, int dstFmt, int width,
+                          int height);
+// Also writes each result pixel into copy as RGBA (format 6) with alpha 0, destination order.
+int IP_UYVY_to_RGB_Buffer_A(const void* src, int srcFmt, void* dst, int dstFmt, void* copy,
+                            int width, int height);

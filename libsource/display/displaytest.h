@@ -1,0 +1,102 @@
+// Shared by the display tests: each test process gets an X server of its own (the tests map a
+// full-screen window, take the keyboard focus and drive the pointer with XTest, which would
+// disturb other tests on a shared server), and the graphics are brought up once in it.
+#pragma once
+
+// GoogleTest before the X headers, whose macros (None, Bool) clash with its names.
+#include <gtest/gtest.h>
+
+#include "libsource/display/colordepth.h"
+#include "libsource/display/displayhooks.h"
+#include "libsource/display/graphics.h"
+#include "libsource/display/xgraphics.h"
+#include "testsupport/testsupport.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace displaytest {
+
+inline std::string& ServerState() {
+    static std::string state;
+    return state;
+}
+
+// Starts a private Xvfb for this process (stopped at exit) and points DISPLAY at it.
+inline bool PrivateServer() {
+    static pid_t owner = 0;
+    static bool started = false;
+    if (started) return true;
+    ServerState() = (std::filesystem::temp_directory_path() /
+                     ("zinth-display-test-" + std::to_string(getpid()) + ".state"))
+                        .string();
+    std::string fixture = (testsupport::SourceDir() / "scripts/xvfb-fixture").string();
+    if (testsupport::RunProgram({fixture, "start", ServerState()}) != 0) return false;
+    owner = getpid();
+    std::atexit([] {
+        // A forked death-test child must not stop its parent's server.
+        if (getpid() == owner)
+            testsupport::RunProgram({(testsupport::SourceDir() / "scripts/xvfb-fixture").string(),
+                                     "stop", ServerState()});
+    });
+    std::ifstream in(ServerState());
+    std::string display;
+    in >> display;
+    setenv("DISPLAY", display.c_str(), 1);
+    started = true;
+    return true;
+}
+
+// Opens the display and brings the graphics up once per process.
+inline void StartGraphics() {
+    static bool up = false;
+    if (up) return;
+    ASSERT_TRUE(PrivateServer());
+    XGraphicsOpenDisplay();
+    ClrSetDepth(8, 0);
+    GraphicsInit();
+    up = true;
+}
+
+// A second connection that sends XTest input.
+inline Display* Input() {
+    static Display* d = XOpenDisplay(nullptr);
+    return d;
+}
+
+inline void Flush() {
+    XSync(Input(), False);
+    XSync(XGraphicsGetDisplay(), False);
+}
+
+inline void Key(KeySym sym, bool down) {
+    KeyCode code = XKeysymToKeycode(Input(), sym);
+    XTestFakeKeyEvent(Input(), code, down ? True : False, CurrentTime);
+    Flush();
+}
+
+inline void Button(unsigned button, bool down) {
+    XTestFakeButtonEvent(Input(), button, down ? True : False, CurrentTime);
+    Flush();
+}
+
+// Moves the pointer to a screen position (X orientation: rows count downwards).
+inline void MoveTo(int x, int y) {
+    XTestFakeMotionEvent(Input(), 0, x, y, CurrentTime);
+    Flush();
+}
+
+// Moves the pointer to a GL window position of the regular window.
+inline void MoveToGL(int x, int y) {
+    MoveTo(x, 1 + (GraphicsMaxY - y));
+}
+
+} // namespace displaytest

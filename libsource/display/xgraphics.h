@@ -1,0 +1,83 @@
+// The window and GL call layer: one borderless top-level window over X11, a table of eight GL
+// window slots (normal planes with an optional overlay above), and the IRIS GL-named window,
+// colour-map, cursor, swap and gamma calls the drawing code is written against.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
+
+// Drawing modes of drawmode().
+constexpr int NORMALDRAW = 16;
+constexpr int PUPDRAW = 32;
+constexpr int OVERDRAW = 64;
+
+extern int GraphicsWidth, GraphicsHeight;     // screen 0, pixels
+extern int GraphicsWidthMM, GraphicsHeightMM; // screen 0, millimetres
+extern int GraphicsMaxX;                      // last GL column
+extern int GraphicsMaxY;                      // last GL row: the GL windows are one row short
+
+// Opens the display named by the environment; without a server prints "Cannot connect to X
+// server" and exits with status 1.
+Display* XGraphicsOpenDisplay();
+Display* XGraphicsGetDisplay();
+
+// Builds the top-level window and the GL windows; leaves the regular slot current and returns it.
+int XGraphicsCreateMainWindow();
+
+void XGraphicsMapAndWait(Window win, int wait);
+int XGraphicsMapAndMakeCurrent(int slot);
+void winset(int slot);
+int winget();
+long XGraphicsXWindowID(int slot);
+void drawmode(int mode);
+void mapcolor(int index, int red, int green, int blue);
+void swapbuffers();
+void swapinterval(int frames);
+void gsync();
+void XG_GetVideoSync(unsigned* counter);
+void XG_GetConfig(int attribute, int* value);
+int XGraphicsCreateVideoSource(void* videoServer, void* videoPath, void* drainNode);
+void XGraphicsMakeVideoSourceCurrent();
+void XGraphicsMakeMainCurrent();
+
+void defcursor(int slot, const unsigned char bitmap[256]);
+void curorigin(int slot, int x, int y);
+void setcursorcolor(int slot, int red, int green, int blue);
+void setcursor(int slot);
+void cursoff();
+void curson();
+
+void gammaramp(const uint16_t red[256], const uint16_t green[256], const uint16_t blue[256]);
+void blanktime(int seconds);
+void clkon();
+void clkoff();
+void ringbell();
+void gflush();
+
+// Overlay colour indices. Overlay visuals are emulated on servers that lack them (overlay.h):
+// code that draws in drawmode 32 or 64 selects its colour index and clear index with these
+// instead of glIndexi/glClearIndex, which work on a real colour-index overlay too.
+void XG_OverlayIndex(int index);
+void XG_OverlayClearIndex(int index);
+// The colour index drawn at a window pixel of the overlay (GL orientation), -1 when unknown.
+int XG_OverlayIndexAt(int x, int y);
+
+// Loads the screen's pixel projection into the current context: viewport over the GL window,
+// orthographic over its pixels, integer coordinates on pixel centres (0.375 offset).
+void XG_LoadScreenProjection();
+
+// Module state, for graphics start-up and the tests.
+Window XGraphicsTopWindow();
+XVisualInfo* XGraphicsVisual(); // the regular window's visual
+int XGraphicsDrawMode();
+int XGraphicsRegularSlot();
+int XGraphicsDepthSlot();
+int XGraphicsSingleSlot();
+long XGraphicsOverlayWindowID(int slot);
+int XGraphicsCurrentCursor();
+
+// Choosing a visual, exposed for tests: the attribute list is edited in place.
+void XGraphicsSetAttribute(int* attributes, int code, int value);
+XVisualInfo* XGraphicsChooseVisual(int* attributes, int wantedRed);

@@ -1,0 +1,45 @@
+// The event queue, buttons and keyboard: X key and button events become the program's device
+// codes (the IRIS GL keyboard and mouse device numbers) and go to the key handler in force.
+#pragma once
+
+#include <X11/Xlib.h>
+
+// Button device codes.
+constexpr int RIGHTMOUSE = 101;
+constexpr int MIDDLEMOUSE = 102;
+constexpr int LEFTMOUSE = 103;
+
+// Key device codes the program names.
+constexpr int LEFTSHIFTKEY = 6;
+constexpr int RIGHTSHIFTKEY = 5;
+constexpr int INSERTKEY = 161;
+constexpr int F9KEY = 154;
+constexpr int F10KEY = 155;
+
+// Handlers in force (set by the numeric editor and the page stack; null when not set).
+extern void (*NumericInputFunction)(int character);
+extern void (*NumericEventFunction)(int device);
+extern void (*KeyboardEventFunction)(int device);
+
+// Keyboard status bits of XGraphicsKeyboardCheckStatus.
+constexpr int KEYSTATUS_CONTROL = 1 << 0;
+constexpr int KEYSTATUS_SHIFT = 1 << 1;
+constexpr int KEYSTATUS_ALT = 1 << 2;
+
+void XGraphicsInitKeyTable();
+// The table entry of a device code (0: no key).
+unsigned long XGraphicsKeyTableEntry(int device);
+
+void XG_QueueCheck();
+int qtest();
+void qreset();
+int getbutton(int device);
+int XGraphicsKeyboardCheckStatus();
+int XGraphicsMenuEditQueueRead(short* value);
+void XGraphicsPointerMouseRead(short* x, short* y, short* left, short* middle, short* right);
+void XG_QueryPointer(int* x, int* y);
+void XG_GetMouseScreen(int* x, int* y);
+void XG_InitPickMatrix(double width, double height, const int viewport[4]);
+int XGraphicsKeysymToDevice(KeySym keysym);
+int XGraphicsKeyIsDown(KeySym keysym, const char keys[32]);
+int XGraphicsKeysDown(const char keys[32]);

@@ -1,0 +1,92 @@
+// Retrace clock: the GLX SGI video-sync calls when the context has them, else a monotonic clock
+// ticking at kRetraceRate. An extension is used only when the display's GLX extension string
+// (what client and server offer together) lists it and its call answers: Mesa's software
+// renderer lists both for the client alone, and its server rejects the swap-control request.
+#include "platform/x11/retrace.h"
+
+#include <GL/glx.h>
+
+#include <cstring>
+#include <ctime>
+
+namespace x11shim {
+namespace {
+
+typedef int (*GetVideoSyncFn)(unsigned*);
+typedef int (*WaitVideoSyncFn)(int, int, unsigned*);
+typedef int (*SwapIntervalFn)(int);
+
+bool probed = false;
+GetVideoSyncFn getSync = nullptr;
+WaitVideoSyncFn waitSync = nullptr;
+SwapIntervalFn swapInterval = nullptr;
+int interval = 1;
+
+double Now() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+unsigned SimulatedCount() {
+    return static_cast<unsigned>(static_cast<unsigned long long>(Now() * kRetraceRate));
+}
+
+} // namespace
+
+void RetraceProbe(Display* dpy) {
+    if (probed || !glXGetCurrentContext()) return;
+    probed = true;
+    const char* ext = dpy ? glXQueryExtensionsString(dpy, DefaultScreen(dpy)) : nullptr;
+    auto offered = [&](const char* name) { return ext && std::strstr(ext, name); };
+    auto g = reinterpret_cast<GetVideoSyncFn>(
+        glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXGetVideoSyncSGI")));
+    auto w = reinterpret_cast<WaitVideoSyncFn>(
+        glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXWaitVideoSyncSGI")));
+    unsigned count = 0;
+    if (offered("GLX_SGI_video_sync") && g && w && g(&count) == 0) {
+        getSync = g;
+        waitSync = w;
+    }
+    auto s = reinterpret_cast<SwapIntervalFn>(
+        glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXSwapIntervalSGI")));
+    if (offered("GLX_SGI_swap_control") && s && s(interval) == 0) swapInterval = s;
+}
+
+bool RetraceIsHardware() {
+    return getSync != nullptr;
+}
+
+int RetraceSwapInterval(int frames) {
+    if (frames < 0) frames = 0;
+    interval = frames;
+    // The SGI call refuses 0; the remembered value still answers the caller.
+    if (swapInterval && frames > 0) swapInterval(frames);
+    return interval;
+}
+
+unsigned RetraceCount() {
+    unsigned count = 0;
+    if (getSync && getSync(&count) == 0) return count;
+    return SimulatedCount();
+}
+
+unsigned RetraceWait(int divisor, int remainder) {
+    if (divisor < 1) divisor = 1;
+    unsigned count = 0;
+    if (waitSync && waitSync(divisor, remainder, &count) == 0) return count;
+    unsigned now = SimulatedCount();
+    unsigned target = now + 1;
+    while (static_cast<int>(target % divisor) != remainder % divisor)
+        target++;
+    double until = target / kRetraceRate;
+    for (;;) {
+        double left = until - Now();
+        if (left <= 0) break;
+        timespec ts{static_cast<time_t>(left), static_cast<long>((left - (time_t)left) * 1e9)};
+        nanosleep(&ts, nullptr);
+    }
+    return SimulatedCount();
+}
+
+} // namespace x11shim
