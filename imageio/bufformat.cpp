@@ -1,0 +1,410 @@
+// The buffer-format word, sample scaling between file and frame depths, and the row
+// conversions, LUT applications and fills that every driver uses. The inner loops pick their
+// scaling case once per row, so no test is made per sample.
+#include "imageio/imdriver.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+uint32_t IM_BufFmtDefineNBits(int frameBits, int fileBits, uint32_t layout) {
+    uint32_t kind = frameBits == 12 ? uint32_t(IM_BUF_KIND16) : frameBits == 8 ? uint32_t(IM_BUF_KIND8) : 0u;
+    return (layout & IM_BUF_LAYOUTMASK) | kind | uint32_t(frameBits & 0xff) << 16 |
+           uint32_t(fileBits & 0xff) << 24;
+}
+
+uint32_t IM_BufFmtDefine(const IMImageRecord* image, uint32_t layout) {
+    return IM_BufFmtDefineNBits(image->frameBits, image->fileBits, layout);
+}
+
+int IM_BufFmtOpaqueAlpha(uint32_t w) {
+    switch (IM_BufFmtKind(w)) {
+    case IM_BUF_KIND8: return 255;
+    case IM_BUF_KIND16: return 4095;
+    default: return 0;
+    }
+}
+
+int IM_BufFmtFrameNChan(uint32_t w) {
+    int k = IM_BufFmtKind(w);
+    return k == IM_BUF_KIND8 || k == IM_BUF_KIND16 ? 3 : -1;
+}
+
+int IM_BufFmtToFrameShiftLeft(uint32_t w) {
+    int f = IM_BufFmtFileBits(w);
+    switch (IM_BufFmtKind(w)) {
+    case IM_BUF_KIND8: return f <= 8 ? 8 - f : 0;
+    case IM_BUF_KIND16: return f < 16 ? 16 - f : 0;
+    default: return 0;
+    }
+}
+
+int IM_BufFmtToFrameShiftRight(uint32_t w) {
+    int f = IM_BufFmtFileBits(w);
+    switch (IM_BufFmtKind(w)) {
+    case IM_BUF_KIND8: return f > 8 ? f - 8 : 0;
+    case IM_BUF_KIND16: return f > 16 ? f - 16 : 0;
+    default: return 0;
+    }
+}
+
+int IM_BufFmtToFileShiftRight(uint32_t w) {
+    int f = IM_BufFmtFileBits(w);
+    switch (IM_BufFmtKind(w)) {
+    case IM_BUF_KIND8: return f < 8 ? 8 - f : 0;
+    case IM_BUF_KIND16: return f < 16 ? 16 - f : 0;
+    default: return 0;
+    }
+}
+
+int IM_BufFmtToFileShiftLeft(uint32_t w) {
+    int f = IM_BufFmtFileBits(w);
+    return IM_BufFmtKind(w) == IM_BUF_KIND8 && f > 8 ? f - 8 : 0;
+}
+
+namespace {
+
+// Runs body(f) with f the scaling function of (right, left, file bits), chosen once.
+template <class Body> void WithScale(int right, int left, int fileBits, Body body) {
+    if (right > 0) {
+        body([right](unsigned v) { return v >> right; });
+        return;
+    }
+    int d = fileBits - left;
+    if (d == 0 && left == 0) {
+        body([](unsigned v) { return v; });
+    } else if (d >= 0) {
+        body([d, left](unsigned v) { return (v >> d) | (v << left); });
+    } else {
+        body([d, left](unsigned v) { return (v << -d) | (v << left); });
+    }
+}
+
+template <class S, class D, class F>
+inline void Move(const S* s, int sstep, D* d, int dstep, int n, F f) {
+    if (sstep == 1 && dstep == 1) {
+        for (int i = 0; i < n; ++i) d[i] = D(f(unsigned(s[i])));
+    } else if (sstep == 1) {
+        for (int i = 0; i < n; ++i) d[size_t(i) * dstep] = D(f(unsigned(s[i])));
+    } else if (dstep == 1) {
+        for (int i = 0; i < n; ++i) d[i] = D(f(unsigned(s[size_t(i) * sstep])));
+    } else {
+        for (int i = 0; i < n; ++i) d[size_t(i) * dstep] = D(f(unsigned(s[size_t(i) * sstep])));
+    }
+}
+
+template <class S, class D>
+void Convert(const S* s, int sstep, D* d, int dstep, int n, int right, int left, int fileBits) {
+    WithScale(right, left, fileBits, [&](auto f) { Move(s, sstep, d, dstep, n, f); });
+}
+
+template <class D> void SetSamples(D* d, int step, int n, D v) {
+    for (int i = 0; i < n; ++i) d[size_t(i) * step] = v;
+}
+
+bool Interleaved(uint32_t layout) {
+    return layout == IM_BUF_BYTES_INTERLEAVED || layout == IM_BUF_WORDS_INTERLEAVED;
+}
+bool FileWords(uint32_t layout) {
+    return layout == IM_BUF_WORDS_INTERLEAVED || layout == IM_BUF_WORDS_PLANAR;
+}
+
+template <class D>
+void FillMargins(D* row, int frameWidth, int c, int step, int x, int width, D v) {
+    SetSamples(row + c, step, std::max(0, x), v);
+    int from = x + width;
+    if (from < frameWidth) SetSamples(row + size_t(from) * step + c, step, frameWidth - from, v);
+}
+
+} // namespace
+
+void IM_FileToFrame(uint32_t w, int right, int left, int j, void* frame, int frameWidth, int c,
+                    const IMRect& dest, int step, const void* fileRow, int start, int offset,
+                    int spp, int fill, int fillValue) {
+    uint32_t layout = IM_BufFmtLayout(w);
+    int kind = IM_BufFmtKind(w);
+    if (layout == 0 || layout > IM_BUF_WORDS_PLANAR || (kind != IM_BUF_KIND8 && kind != IM_BUF_KIND16))
+        return;
+    int fileBits = IM_BufFmtFileBits(w);
+    size_t rowAt = (size_t(dest.y) + j) * size_t(frameWidth) * step;
+    int sstep = 1;
+    size_t first = size_t(start);
+    if (Interleaved(layout)) {
+        sstep = spp;
+        first = size_t(offset) + size_t(start) * spp;
+    }
+    auto run = [&](auto* row) {
+        using D = std::remove_pointer_t<decltype(row)>;
+        D* d = row + size_t(dest.x) * step + c;
+        if (FileWords(layout))
+            Convert(static_cast<const uint16_t*>(fileRow) + first, sstep, d, step, dest.width,
+                    right, left, fileBits);
+        else
+            Convert(static_cast<const uint8_t*>(fileRow) + first, sstep, d, step, dest.width,
+                    right, left, fileBits);
+        if (fill) {
+            D v = kind == IM_BUF_KIND16 ? D(IM_12BitToWord(unsigned(fillValue))) : D(fillValue);
+            FillMargins(row, frameWidth, c, step, dest.x, dest.width, v);
+        }
+    };
+    if (kind == IM_BUF_KIND8)
+        run(static_cast<uint8_t*>(frame) + rowAt);
+    else
+        run(static_cast<uint16_t*>(frame) + rowAt);
+}
+
+void IM_FrameToFile(uint32_t w, int right, int left, int j, const void* frame, int frameWidth,
+                    const IMRect& src, int c, int step, void* fileRow, int offset, int spp,
+                    const uint16_t* lut) {
+    uint32_t layout = IM_BufFmtLayout(w);
+    int kind = IM_BufFmtKind(w);
+    if (layout == 0 || layout > IM_BUF_WORDS_PLANAR || (kind != IM_BUF_KIND8 && kind != IM_BUF_KIND16))
+        return;
+    int fileBits = IM_BufFmtFileBits(w);
+    size_t at = ((size_t(src.y) + j) * size_t(frameWidth) + size_t(src.x)) * step + c;
+    int dstep = 1;
+    size_t first = 0;
+    if (Interleaved(layout)) {
+        dstep = spp;
+        first = size_t(offset);
+    }
+    auto run = [&](const auto* s) {
+        auto go = [&](auto* d) {
+            if (lut) {
+                if (kind == IM_BUF_KIND16)
+                    Move(s, step, d, dstep, src.width, [lut](unsigned v) { return unsigned(lut[IM_WordTo12Bit(v)]); });
+                else
+                    Move(s, step, d, dstep, src.width, [lut](unsigned v) { return unsigned(lut[v]); });
+            } else {
+                Convert(s, step, d, dstep, src.width, right, left, fileBits);
+            }
+        };
+        if (FileWords(layout))
+            go(static_cast<uint16_t*>(fileRow) + first);
+        else
+            go(static_cast<uint8_t*>(fileRow) + first);
+    };
+    if (kind == IM_BUF_KIND8)
+        run(static_cast<const uint8_t*>(frame) + at);
+    else
+        run(static_cast<const uint16_t*>(frame) + at);
+}
+
+namespace {
+template <class T>
+void RGBtoBW(const T* r, int rs, int rstep, const T* g, int gs, int gstep, const T* b, int bs,
+             int bstep, int count, T* grey, int greys, int greystep, double top) {
+    for (int i = 0; i < count; ++i) {
+        double v = 0.114 * b[bs + size_t(i) * bstep] +
+                   (0.299 * r[rs + size_t(i) * rstep] + 0.587 * g[gs + size_t(i) * gstep]);
+        v = v < 0 ? 0 : v > top ? top : v;
+        grey[greys + size_t(i) * greystep] = T(v);
+    }
+}
+} // namespace
+
+void IM_RowRGBtoBW(const uint8_t* r, int rs, int rstep, const uint8_t* g, int gs, int gstep,
+                   const uint8_t* b, int bs, int bstep, int count, uint8_t* grey, int greys,
+                   int greystep) {
+    RGBtoBW(r, rs, rstep, g, gs, gstep, b, bs, bstep, count, grey, greys, greystep, 255.0);
+}
+
+void IM_RowRGBtoBWShort(const uint16_t* r, int rs, int rstep, const uint16_t* g, int gs,
+                        int gstep, const uint16_t* b, int bs, int bstep, int count,
+                        uint16_t* grey, int greys, int greystep) {
+    RGBtoBW(r, rs, rstep, g, gs, gstep, b, bs, bstep, count, grey, greys, greystep, 65535.0);
+}
+
+int IM_MapBufsInit(const IMLutSet* set, int n, int bits, const uint16_t* luts[4]) {
+    for (int i = 0; i < 4; ++i) luts[i] = nullptr;
+    if (!set || !set->tables || set->channels < 1) return 0;
+    if (bits < 0 || bits > 20 || int64_t(set->entries) < (int64_t(1) << bits)) return IM_WARN_LUTSHORT;
+    int t = set->channels;
+    switch (n) {
+    case 1: luts[0] = set->tables[0]; break;
+    case 3:
+    case 4:
+        if (t == 1) {
+            luts[0] = luts[1] = luts[2] = set->tables[0];
+        } else if (t == 2) {
+            return IM_WARN_LUTCOUNT;
+        } else {
+            luts[0] = set->tables[0];
+            luts[1] = set->tables[1];
+            luts[2] = set->tables[2];
+            if (n == 4 && t >= 4) luts[3] = set->tables[3];
+        }
+        break;
+    default: break;
+    }
+    return 0;
+}
+
+uint32_t IM_MappedFmt(uint32_t w, uint32_t layout) {
+    return IM_BufFmtWithFileBits(IM_BufFmtWithLayout(w, layout), 16);
+}
+
+void IM_MapBufferWiden(const uint8_t* src, int srcStart, int srcStep, uint16_t* dst, int n,
+                       const uint16_t* lut) {
+    const uint8_t* s = src + srcStart;
+    if (srcStep == 1) {
+        // Backwards, so that dst may be the same buffer as src.
+        for (int i = n - 1; i >= 0; --i) dst[i] = lut ? lut[s[i]] : s[i];
+    } else {
+        for (int i = 0; i < n; ++i) dst[i] = lut ? lut[s[size_t(i) * srcStep]] : s[size_t(i) * srcStep];
+    }
+}
+
+void IM_MapBufferWords(uint16_t* row, int n, const uint16_t* lut) {
+    if (!lut) return;
+    for (int i = 0; i < n; ++i) row[i] = lut[row[i]];
+}
+
+void IM_BufFmtToFrameMapShift(uint32_t w, const uint16_t* const luts[4], int rights[4],
+                              int lefts[4], int right, int left) {
+    for (int i = 0; i < 4; ++i) {
+        if (luts[i]) {
+            rights[i] = 0;
+            lefts[i] = IM_BufFmtKind(w) == IM_BUF_KIND16 ? IM_12BIT_SHIFT : 0;
+        } else {
+            rights[i] = right;
+            lefts[i] = left;
+        }
+    }
+}
+
+int IM_OpaqueAlphaMapped(uint32_t w, const uint16_t* alphaLut, int lutBits) {
+    if (!alphaLut) return IM_BufFmtOpaqueAlpha(w);
+    return alphaLut[(1u << lutBits) - 1];
+}
+
+void IM_ConstToFrame(uint32_t w, int j, void* frame, int frameWidth, int c, const IMRect& rect,
+                     int step, int value, int fill, int fillValue) {
+    int kind = IM_BufFmtKind(w);
+    size_t rowAt = (size_t(rect.y) + j) * size_t(frameWidth) * step;
+    if (kind == IM_BUF_KIND8) {
+        uint8_t* row = static_cast<uint8_t*>(frame) + rowAt;
+        SetSamples(row + size_t(rect.x) * step + c, step, rect.width, uint8_t(value));
+        if (fill) FillMargins(row, frameWidth, c, step, rect.x, rect.width, uint8_t(fillValue));
+    } else if (kind == IM_BUF_KIND16) {
+        uint16_t* row = static_cast<uint16_t*>(frame) + rowAt;
+        SetSamples(row + size_t(rect.x) * step + c, step, rect.width, IM_12BitToWord(unsigned(value)));
+        if (fill)
+            FillMargins(row, frameWidth, c, step, rect.x, rect.width, IM_12BitToWord(unsigned(fillValue)));
+    }
+}
+
+void IM_ScanConst(uint32_t w, int row, void* frame, int frameWidth, int c, int step, int value) {
+    IMRect r{0, row, frameWidth, 1};
+    IM_ConstToFrame(w, 0, frame, frameWidth, c, r, step, value, 0, 0);
+}
+
+void IM_FrameBackConst(const IMImageRecord* image, const IMRect& rect) {
+    uint32_t w = IM_BufFmtDefineNBits(image->frameBits, 0, 0);
+    int n = IM_NumChans(image->channels);
+    for (int c = n - 1; c >= 0; --c) {
+        void* buf = c == 3 ? image->alpha : image->colour;
+        if (!buf) continue;
+        int sample = c == 3 ? IM_BufFmtAlphaChan(w) : c;
+        for (int y = 0; y < image->height; ++y)
+            if (y < rect.y || y >= rect.y + rect.height)
+                IM_ScanConst(w, y, buf, image->width, sample, 3, BackClr[c]);
+    }
+}
+
+int IM_FileClip(IMRect* dest, int fileWidth, int fileHeight, int* srcX, int* srcY) {
+    IMRect bounds{dest->x - *srcX, dest->y - *srcY, fileWidth, fileHeight};
+    IMRect before = *dest;
+    if (int r = IM_RectClip(dest, &bounds)) return r;
+    if (dest->width < 1 || dest->height < 1) return IM_ERR_EMPTY;
+    *srcX += dest->x - before.x;
+    *srcY += dest->y - before.y;
+    return 0;
+}
+
+int IM_StoreRow(const IMRowStore& s, int j, void* const rows[4], int start) {
+    IMImageRecord* im = s.image;
+    const int step = 3;
+    auto put = [&](int fileChan, int c, void* buf, int sample, int back) {
+        IM_FileToFrame(s.words[fileChan], s.rights[fileChan], s.lefts[fileChan], j, buf,
+                       im->width, sample, s.dest, step, rows[fileChan], start, -1, -1,
+                       SetBackground, back);
+        (void)c;
+    };
+    auto opaque = [&]() {
+        if (im->alpha)
+            IM_ConstToFrame(s.words[0], j, im->alpha, im->width, IM_BufFmtAlphaChan(s.words[0]),
+                            s.dest, step, s.opaque, SetBackground, BackClr[3]);
+    };
+    switch (im->channels) {
+    case IM_CHAN_BW:
+        if (s.fileChannels == 1) {
+            put(0, 0, im->colour, 0, BackClr[0]);
+        } else {
+            // Grey from red, green and blue, into a scratch row of the destination's width.
+            static std::vector<uint16_t> grey;
+            if (grey.size() < size_t(s.dest.width)) grey.resize(size_t(s.dest.width));
+            uint32_t l = IM_BufFmtLayout(s.words[0]);
+            if (l == IM_BUF_WORDS_PLANAR) {
+                IM_RowRGBtoBWShort(static_cast<const uint16_t*>(rows[0]), start, 1,
+                                   static_cast<const uint16_t*>(rows[1]), start, 1,
+                                   static_cast<const uint16_t*>(rows[2]), start, 1, s.dest.width,
+                                   grey.data(), 0, 1);
+            } else {
+                IM_RowRGBtoBW(static_cast<const uint8_t*>(rows[0]), start, 1,
+                              static_cast<const uint8_t*>(rows[1]), start, 1,
+                              static_cast<const uint8_t*>(rows[2]), start, 1, s.dest.width,
+                              reinterpret_cast<uint8_t*>(grey.data()), 0, 1);
+            }
+            IM_FileToFrame(s.words[0], s.rights[0], s.lefts[0], j, im->colour, im->width, 0,
+                           s.dest, step, grey.data(), 0, -1, -1, SetBackground, BackClr[0]);
+        }
+        return 0;
+    case IM_CHAN_RGB:
+    case IM_CHAN_RGBA:
+        for (int c = 0; c < 3; ++c) put(s.fileChannels == 1 ? 0 : c, c, im->colour, c, BackClr[c]);
+        if (im->channels == IM_CHAN_RGBA) {
+            if (s.fileChannels == 4 && im->alpha)
+                put(3, 3, im->alpha, IM_BufFmtAlphaChan(s.words[3]), BackClr[3]);
+            else
+                opaque();
+        }
+        return 0;
+    default: return IM_ERR_INTERNAL;
+    }
+}
+
+int IM_StoreInterleavedRow(const IMRowStore& s, int j, const uint8_t* scan, int spp,
+                           const int offsets[4], int start, const uint16_t* const luts[4]) {
+    IMImageRecord* im = s.image;
+    uint32_t w = s.words[0];
+    bool colourOut = im->channels == IM_CHAN_RGB || im->channels == IM_CHAN_RGBA;
+    if (colourOut && s.fileChannels >= 3 && !luts[0] && !luts[1] && !luts[2] &&
+        (im->channels == IM_CHAN_RGB || s.fileChannels == 3 || !luts[3])) {
+        uint32_t wi = IM_BufFmtWithLayout(w, IM_BUF_BYTES_INTERLEAVED);
+        for (int c = 0; c < 3; ++c)
+            IM_FileToFrame(wi, s.rights[c], s.lefts[c], j, im->colour, im->width, c, s.dest, 3,
+                           scan, start, offsets[c], spp, SetBackground, BackClr[c]);
+        if (im->channels == IM_CHAN_RGBA && im->alpha) {
+            if (s.fileChannels == 4)
+                IM_FileToFrame(wi, s.rights[3], s.lefts[3], j, im->alpha, im->width,
+                               IM_BufFmtAlphaChan(w), s.dest, 3, scan, start, offsets[3], spp,
+                               SetBackground, BackClr[3]);
+            else
+                IM_ConstToFrame(w, j, im->alpha, im->width, IM_BufFmtAlphaChan(w), s.dest, 3,
+                                s.opaque, SetBackground, BackClr[3]);
+        }
+        return 0;
+    }
+    static std::vector<uint16_t> planes[4];
+    IMRowStore p = s;
+    void* rows[4] = {};
+    for (int c = 0; c < s.fileChannels; ++c) {
+        if (planes[c].size() < size_t(s.dest.width)) planes[c].resize(size_t(s.dest.width));
+        IM_MapBufferWiden(scan, offsets[c] + start * spp, spp, planes[c].data(), s.dest.width, luts[c]);
+        p.words[c] = luts[c] ? IM_MappedFmt(w, IM_BUF_WORDS_PLANAR)
+                             : IM_BufFmtWithLayout(w, IM_BUF_WORDS_PLANAR);
+        rows[c] = planes[c].data();
+    }
+    return IM_StoreRow(p, j, rows, 0);
+}

@@ -1,0 +1,218 @@
+// Filtered resize of one channel, row by row through the caller's callbacks: only a ring of
+// filtered rows is held, never the whole picture. Five kernels (box, triangle, quadratic
+// B-spline, Mitchell-Netravali, truncated Gaussian) are used through pre-integrated tables;
+// code 0 is point sampling.
+#include "imageio/imageio.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int kTable = 250;
+
+struct FilterTable {
+    bool built = false;
+    float support = 0;
+    std::array<float, kTable> cum{};
+};
+
+float Kernel(int code, float x) {
+    switch (code) {
+    case 1: return x >= -0.5f && x < 0.5f ? 1.0f : 0.0f;
+    case 2:
+        if (x >= -1 && x < 0) return x + 1;
+        if (x >= 0 && x < 1) return 1 - x;
+        return 0;
+    case 3:
+        if (x >= -1.5f && x < -0.5f) return 0.5f * (x + 1.5f) * (x + 1.5f);
+        if (x >= -0.5f && x < 0.5f) return 0.75f - x * x;
+        if (x >= 0.5f && x < 1.5f) return 0.5f * (x - 1.5f) * (x - 1.5f);
+        return 0;
+    case 4: {
+        static const float B = 1.0f / 3, C = 1.0f / 3;
+        static const float p0 = (6 - 2 * B) / 6, p2 = (-18 + 12 * B + 6 * C) / 6,
+                           p3 = (12 - 9 * B - 6 * C) / 6, q0 = (8 * B + 24 * C) / 6,
+                           q1 = (-12 * B - 48 * C) / 6, q2 = (6 * B + 30 * C) / 6,
+                           q3 = (-B - 6 * C) / 6;
+        float a = std::fabs(x);
+        if (a < 1) return p0 + a * a * (p2 + a * p3);
+        if (a < 2) return q0 + a * (q1 + a * (q2 + a * q3));
+        return 0;
+    }
+    case 5:
+        if (x < -1.5f || x > 1.5f) return 0;
+        return std::exp(-(1.5f * x) * (1.5f * x)) - std::exp(-5.0625f);
+    default: return 0;
+    }
+}
+
+const FilterTable& Table(int code) {
+    static FilterTable tables[6];
+    static const float supports[6] = {0, 0.5f, 1.0f, 1.5f, 2.0f, 1.5f};
+    FilterTable& t = tables[code];
+    if (!t.built) {
+        float s = supports[code], sum = 0;
+        for (int i = 0; i < kTable; ++i) {
+            sum += Kernel(code, -s + 2 * s * float(i) / float(kTable - 1));
+            t.cum[size_t(i)] = sum;
+        }
+        for (auto& v : t.cum) v = sum != 0 ? v / sum : 0;
+        t.support = s;
+        t.built = true;
+    }
+    return t;
+}
+
+float Cumulative(const FilterTable& t, float x) {
+    float p = (x + t.support) * float(kTable - 1) / (2 * t.support);
+    float fi = std::floor(p);
+    if (fi < 0) return 0;
+    if (fi >= kTable - 1) return 1;
+    int i = int(fi);
+    float f = p - fi;
+    return t.cum[size_t(i)] * (1 - f) + t.cum[size_t(i) + 1] * f;
+}
+
+struct Contributions {
+    std::vector<int> first, count, offset;
+    std::vector<float> weight;
+    int widest = 1;
+};
+
+Contributions Build(const FilterTable& t, int a, int b, float blur) {
+    Contributions c;
+    c.first.resize(size_t(b));
+    c.count.resize(size_t(b));
+    c.offset.resize(size_t(b));
+    auto w = [&](float x0, float x1) { return Cumulative(t, x1 / blur) - Cumulative(t, x0 / blur); };
+    const float fa = float(a), fb = float(b);
+    for (int i = 0; i < b; ++i) {
+        int lo, hi;
+        size_t at = c.weight.size();
+        if (b < a) {
+            float l = t.support * blur / fb, m = (float(i) + 0.5f) / fb;
+            lo = int(std::floor((m - l) * fa + 0.0001f));
+            hi = int(std::floor((m + l) * fa - 0.0001f));
+            lo = std::clamp(lo, 0, a - 1);
+            hi = std::clamp(hi, 0, a - 1);
+            for (int j = lo; j <= hi; ++j)
+                c.weight.push_back(w(fb * (float(j) / fa - m), fb * (float(j + 1) / fa - m)));
+        } else {
+            float l = t.support * blur / fa, m = float(i) / fb, e = float(i + 1) / fb;
+            lo = int(std::floor((m - l) * fa + 0.5001f));
+            hi = int(std::floor((e + l) * fa - 0.5001f));
+            lo = std::clamp(lo, 0, a - 1);
+            hi = std::clamp(hi, 0, a - 1);
+            for (int j = lo; j <= hi; ++j) {
+                float A = (float(j) + 0.5f) / fa;
+                c.weight.push_back(w(fa * (m - A), fa * (e - A)));
+            }
+        }
+        if (hi < lo) {
+            hi = lo;
+            c.weight.push_back(0);
+        }
+        float sum = 0;
+        for (size_t k = at; k < c.weight.size(); ++k) sum += c.weight[k];
+        for (size_t k = at; k < c.weight.size(); ++k) c.weight[k] = sum != 0 ? c.weight[k] / sum : 0;
+        c.first[size_t(i)] = lo;
+        c.count[size_t(i)] = hi - lo + 1;
+        c.offset[size_t(i)] = int(at);
+        c.widest = std::max(c.widest, hi - lo + 1);
+    }
+    return c;
+}
+
+// Rounded to the nearest value: the weights sum to one only within float precision, and
+// truncating would darken a flat area by one level (9.0 comes out as 8.99999).
+inline uint16_t Store(float v, int top) {
+    if (v < 0) return 0;
+    return uint16_t(std::min(v + 0.5f, float(top)));
+}
+
+void PointSample(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int dw, int dh) {
+    std::vector<uint16_t> src(static_cast<size_t>(sw)), dst(static_cast<size_t>(dw));
+    std::vector<int> column(static_cast<size_t>(dw));
+    for (int x = 0; x < dw; ++x)
+        column[size_t(x)] = std::min(sw - 1, int(double(sw) * (x + 0.5) / dw));
+    int last = -1;
+    for (int r = 0; r < dh; ++r) {
+        int s = std::min(sh - 1, int(double(sh) * (r + 0.5) / dh));
+        if (s != last) {
+            get(src.data(), s);
+            if (sw == dw) dst = src;
+            else
+                for (int x = 0; x < dw; ++x) dst[size_t(x)] = src[size_t(column[size_t(x)])];
+            last = s;
+        }
+        put(dst.data(), r);
+    }
+}
+
+} // namespace
+
+void IM_FilterZoom(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int dw, int dh,
+                   int quality, float blur, int top) {
+    if (!get || !put || sw < 1 || sh < 1 || dw < 1 || dh < 1) return;
+    if (quality <= 0 || quality > 5) {
+        PointSample(get, put, sw, sh, dw, dh);
+        return;
+    }
+    if (!(blur > 0)) blur = 1.0f;
+    const FilterTable& t = Table(quality);
+    Contributions hc = Build(t, sw, dw, blur);
+    Contributions vc = Build(t, sh, dh, blur);
+    const int k = std::max(hc.widest, vc.widest);
+    std::vector<uint16_t> src(static_cast<size_t>(sw)), dst(static_cast<size_t>(dw));
+    std::vector<float> ring(static_cast<size_t>(k) * static_cast<size_t>(dw)), acc(static_cast<size_t>(dw));
+    int read = 0; // source rows read so far
+
+    auto filterRow = [&](float* out) {
+        for (int x = 0; x < dw; ++x) {
+            int n = hc.count[size_t(x)];
+            const uint16_t* s = src.data() + hc.first[size_t(x)];
+            if (n == 1) {
+                out[x] = s[0];
+                continue;
+            }
+            const float* w = hc.weight.data() + hc.offset[size_t(x)];
+            float sum = 0;
+            for (int i = 0; i < n; ++i) sum += w[i] * float(s[i]);
+            out[x] = sum;
+        }
+    };
+
+    if (sh == 1 && dh == 1) {
+        get(src.data(), 0);
+        filterRow(acc.data());
+        for (int x = 0; x < dw; ++x) dst[size_t(x)] = Store(acc[size_t(x)], top);
+        put(dst.data(), 0);
+        return;
+    }
+    for (int r = 0; r < dh; ++r) {
+        int f = vc.first[size_t(r)], n = vc.count[size_t(r)];
+        while (read < f + n) {
+            get(src.data(), read);
+            filterRow(ring.data() + size_t(read % k) * size_t(dw));
+            ++read;
+        }
+        const float* result;
+        if (n == 1) {
+            result = ring.data() + size_t(f % k) * size_t(dw);
+        } else {
+            const float* w = vc.weight.data() + vc.offset[size_t(r)];
+            std::fill(acc.begin(), acc.end(), 0.0f);
+            for (int i = 0; i < n; ++i) {
+                const float* row = ring.data() + size_t((f + i) % k) * size_t(dw);
+                float wi = w[i];
+                for (int x = 0; x < dw; ++x) acc[size_t(x)] += wi * row[x];
+            }
+            result = acc.data();
+        }
+        for (int x = 0; x < dw; ++x) dst[size_t(x)] = Store(result[x], top);
+        put(dst.data(), r);
+    }
+}

@@ -1,0 +1,301 @@
+// The image-file library's front end: the driver table, names and texts, rectangle clipping,
+// format probing, and the read and write entry points with the process-wide background and LUTs.
+// A write goes to a temporary file beside its target and is renamed into place only when the
+// driver succeeded, so a failed write never destroys an existing file.
+#include "imageio/imdriver.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int SetBackground = 0;
+uint16_t BackClr[4] = {0, 0, 0, 0};
+IMLutSet* InLut = nullptr;
+IMLutSet* OutLut = nullptr;
+char IMErrBuf[256] = "";
+
+namespace {
+std::string g_saveTarget;
+
+// The TDI image library is not part of this build: its driver recognises no file, and reads
+// and writes answer that the format is unsupported.
+int TdiNotThisFormat(const char*, int*, int*, int*, int*, int*, int) { return IM_ERR_UNKNOWN; }
+} // namespace
+
+int IM_TDIInfo(const char* file, int* w, int* h, int* c, int* m, int* o, int v) {
+    return TdiNotThisFormat(file, w, h, c, m, o, v);
+}
+
+IMDriver IM_Drivers[IM_FILE_MAX] = {
+    {"Alias", "als", IM_AliasInfo, IM_AliasLoad, IM_AliasSave, IM_AliasCompress},
+    {"Cineon", "", IM_CineonInfo, IM_CineonLoad, IM_CineonSave, IM_CineonCompress},
+    {"Pixar", "picio", IM_PixarInfo, IM_PixarLoad, IM_PixarSave, IM_PixarCompress},
+    {"Sgi", "sgi", IM_SGIInfo, IM_SGILoad, IM_SGISave, IM_SGICompress},
+    {"Softimage", "pic", IM_SoftInfo, IM_SoftLoad, IM_SoftSave, IM_SoftCompress},
+    {"Targa", "tga", IM_TargaInfo, IM_TargaLoad, IM_TargaSave, IM_TargaCompress},
+    {"Tdi", "tdi", IM_TDIInfo, nullptr, nullptr, nullptr},
+    {"Tiff", "tif", IM_TIFFInfo, IM_TIFFLoad, IM_TIFFSave, IM_TIFFCompress},
+    {"Wavefront", "rla", IM_WaveInfo, IM_WaveLoad, IM_WaveSave, IM_WaveCompress},
+};
+
+void IM_ErrorSupplementalSet(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(IMErrBuf, sizeof IMErrBuf, fmt, ap);
+    va_end(ap);
+}
+
+const char* IM_SaveTargetName() { return g_saveTarget.c_str(); }
+
+const char* IM_TypeName(int type) {
+    return type >= 0 && type < IM_FILE_MAX ? IM_Drivers[type].name : nullptr;
+}
+
+char* IM_TypeExt(int type) { return type >= 0 && type < IM_FILE_MAX ? IM_Drivers[type].ext : nullptr; }
+
+const char* IM_ChannelName(int channels) {
+    static const char* const names[] = {"BW", "RGB", "RGBA"};
+    return channels >= 0 && channels <= 2 ? names[channels] : nullptr;
+}
+
+int IM_NumChans(int channels) {
+    static const int counts[] = {1, 3, 4};
+    return channels >= 0 && channels <= 2 ? counts[channels] : -1;
+}
+
+const char* IM_CompressName(int compress) {
+    static const char* const names[] = {"def", "none", "rle", "lzw"};
+    return compress >= -1 && compress <= 2 ? names[compress + 1] : nullptr;
+}
+
+const char* IM_CompressDescrip(int compress) {
+    static const char* const names[] = {"Default", "None", "Runlength-encoded", "Lempel-Ziv & Welch"};
+    return compress >= -1 && compress <= 2 ? names[compress + 1] : nullptr;
+}
+
+int IM_Compress(int type, int yes) {
+    if (type < 0 || type >= IM_FILE_MAX || !IM_Drivers[type].compress) return IM_COMPRESS_NONE;
+    return IM_Drivers[type].compress(yes);
+}
+
+const char* IM_ErrorStr(int code) {
+    static const char* const texts[] = {
+        "",
+        "Invalid arguments passed to IM function",
+        "Clipped image source rectangle is empty",
+        "Unsupported image file format",
+        "Unsupported image channel format",
+        "Unsupported image compression format",
+        "Unsupported bits per sample",
+        "Unsupported image orientation",
+        "File contains format feature that is not supported",
+        "Cannot allocate memory",
+        "Cannot open file",
+        "Cannot close file",
+        "Error reading file",
+        "Error writing file",
+        "Error while trying to seek in file",
+        "Internal error",
+        "Unexpected magic number in file header",
+        "File is not a recognized image format",
+        "LUT shorter than pixel range.  LUTs ignored.",
+        "Numbers of LUTs and channels incompatible.  LUTs ignored.",
+    };
+    return code >= 0 && code < int(sizeof texts / sizeof texts[0]) ? texts[code] : nullptr;
+}
+
+const char* IM_ErrorSupplemental() { return IMErrBuf[0] ? IMErrBuf : nullptr; }
+
+int IM_RectClip(IMRect* r, const IMRect* b) {
+    IMErrBuf[0] = '\0';
+    if (!r || !b || r->width < 0 || r->height < 0 || b->width < 0 || b->height < 0) return IM_ERR_ARGS;
+    if (r->x < b->x) {
+        r->width -= b->x - r->x;
+        r->x = b->x;
+    }
+    if (int64_t(b->x) + b->width - r->x - r->width < 0) r->width = b->x + b->width - r->x;
+    if (r->y < b->y) {
+        r->height -= b->y - r->y;
+        r->y = b->y;
+    }
+    if (int64_t(b->y) + b->height - r->y - r->height < 0) r->height = b->y + b->height - r->y;
+    return 0;
+}
+
+namespace {
+
+// A driver call with allocation failures turned into code 9.
+template <class F> int Guarded(F call) {
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return IM_ERR_MEMORY;
+    }
+}
+
+bool Plausible(int w, int h, int c, int m, int o) {
+    return w >= 0 && w <= 50000 && h >= 0 && h <= 50000 && c >= 0 && c <= 2 && m >= -1 &&
+           m <= 2 && o >= 0;
+}
+
+} // namespace
+
+int IM_InfoGet(const char* file, int* type, int* width, int* height, int* channels,
+               int* compress, int* orientation, int verbose) {
+    IMErrBuf[0] = '\0';
+    if (!file || !type || !width || !height || !channels || !compress) return IM_ERR_ARGS;
+    if (*type == -1) {
+        auto tryDriver = [&](int t) {
+            int w = -1, h = -1, c = -2, m = -3, o = -1;
+            int r = Guarded([&] { return IM_Drivers[t].info(file, &w, &h, &c, &m, &o, verbose); });
+            if (r != 0 || !Plausible(w, h, c, m, o)) return false;
+            *width = w;
+            *height = h;
+            *channels = c;
+            *compress = m;
+            if (orientation) *orientation = o;
+            *type = t;
+            return true;
+        };
+        for (int t = 0; t < IM_FILE_MAX; ++t)
+            if (t != IM_FILE_TDI && IM_Drivers[t].info && tryDriver(t)) return 0;
+        if (IM_Drivers[IM_FILE_TDI].info && tryDriver(IM_FILE_TDI)) return 0;
+        return IM_ERR_UNKNOWN;
+    }
+    if (*type < 0 || *type >= IM_FILE_MAX || !IM_Drivers[*type].info) return IM_ERR_FORMAT;
+    int o = orientation ? *orientation : 0;
+    int r = Guarded([&] {
+        return IM_Drivers[*type].info(file, width, height, channels, compress, &o, verbose);
+    });
+    if (orientation) *orientation = o;
+    return r;
+}
+
+int IM_ReadRect(const char* file, int type, IMImageRecord* image, int x, int y,
+                const IMRect* source) {
+    IMErrBuf[0] = '\0';
+    if (!file || !image || !source || image->width < 0 || image->height < 0 ||
+        source->width < 0 || source->height < 0 || image->channels < -1 || image->channels > 2)
+        return IM_ERR_ARGS;
+    IMRect dest{x, y, source->width, source->height};
+    IMRect bounds{0, 0, image->width, image->height};
+    if (int r = IM_RectClip(&dest, &bounds)) return r;
+    if (dest.width < 1 || dest.height < 1) return IM_ERR_EMPTY;
+    int sx = dest.x == x ? source->x : dest.x + source->x - x;
+    int sy = dest.y == y ? source->y : dest.y + source->y - y;
+    if (type < 0 || type >= IM_FILE_MAX || !IM_Drivers[type].load) return IM_ERR_FORMAT;
+    return Guarded([&] { return IM_Drivers[type].load(file, image, sx, sy, &dest); });
+}
+
+int IM_Read(const char* file, int type, IMImageRecord* image, int x, int y) {
+    IMRect all{0, 0, 32767, 32767};
+    return IM_ReadRect(file, type, image, x, y, &all);
+}
+
+std::string IM_SaveFileName(int type, const char* name) {
+    std::string n = name;
+    if (type == IM_FILE_SOFTIMAGE && !(n.size() >= 5 && n.compare(n.size() - 4, 4, ".pic") == 0))
+        n += ".pic";
+    return n;
+}
+
+namespace {
+
+// A temporary file in the target's directory, named so that the driver writes it as it is.
+std::string MakeTemp(int type, const std::string& target, int* fd) {
+    std::string dir = ".", base = target;
+    if (auto slash = target.rfind('/'); slash != std::string::npos) {
+        dir = slash == 0 ? "/" : target.substr(0, slash);
+        base = target.substr(slash + 1);
+    }
+    std::string suffix = type == IM_FILE_SOFTIMAGE ? ".pic" : "";
+    std::string t = (dir == "/" ? "" : dir) + "/." + base + ".XXXXXX" + suffix;
+    std::vector<char> buf(t.begin(), t.end());
+    buf.push_back('\0');
+    *fd = ::mkstemps(buf.data(), int(suffix.size()));
+    return *fd >= 0 ? std::string(buf.data()) : std::string();
+}
+
+mode_t NewFileMode(const std::string& target) {
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+int IM_WriteRect(const char* file, int type, IMImageRecord* image, const IMRect* rect) {
+    IMErrBuf[0] = '\0';
+    if (!file || !image || !rect || image->width < 0 || image->height < 0 || rect->width < 0 ||
+        rect->height < 0 || image->channels < 0 || image->channels > 2)
+        return IM_ERR_ARGS;
+    IMRect r = *rect;
+    IMRect bounds{0, 0, image->width, image->height};
+    if (int c = IM_RectClip(&r, &bounds)) return c;
+    if (r.width < 1 || r.height < 1) return IM_ERR_EMPTY;
+    if (type < 0 || type >= IM_FILE_MAX || !IM_Drivers[type].save) return IM_ERR_FORMAT;
+
+    g_saveTarget = file;
+    std::string target = IM_SaveFileName(type, file);
+    struct stat st;
+    bool special = ::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    if (special) // a device or pipe is written in place: there is nothing to keep
+        return Guarded([&] { return IM_Drivers[type].save(file, image, &r); });
+
+    int fd = -1;
+    std::string temp = MakeTemp(type, target, &fd);
+    if (temp.empty()) {
+        IM_ErrorSupplementalSet("Cannot create a temporary file beside \"%s\".", target.c_str());
+        return IM_ERR_OPEN;
+    }
+    ::close(fd);
+    int result = Guarded([&] { return IM_Drivers[type].save(temp.c_str(), image, &r); });
+    if (result == 0 || result == IM_WARN_LUTSHORT || result == IM_WARN_LUTCOUNT) {
+        ::chmod(temp.c_str(), NewFileMode(target));
+        if (::rename(temp.c_str(), target.c_str()) != 0) {
+            ::unlink(temp.c_str());
+            return IM_ERR_WRITE;
+        }
+        return result;
+    }
+    ::unlink(temp.c_str());
+    return result;
+}
+
+int IM_Write(const char* file, int type, IMImageRecord* image) {
+    if (!image) return IM_ERR_ARGS;
+    IMRect all{0, 0, image->width, image->height};
+    return IM_WriteRect(file, type, image, &all);
+}
+
+void IM_Read_BackgroundON(int red, int green, int blue, int alpha) {
+    SetBackground = 1;
+    BackClr[0] = uint16_t(red);
+    BackClr[1] = uint16_t(green);
+    BackClr[2] = uint16_t(blue);
+    BackClr[3] = uint16_t(alpha);
+}
+
+void IM_Read_BackgroundOFF() { SetBackground = 0; }
+
+int IM_Read_LUT(const IMLutSet* set) {
+    IMErrBuf[0] = '\0';
+    IMLutFree(&InLut);
+    return IMLutCopy(set, &InLut);
+}
+
+int IM_Write_LUT(const IMLutSet* set) {
+    IMErrBuf[0] = '\0';
+    IMLutFree(&OutLut);
+    return IMLutCopy(set, &OutLut);
+}
+
+void IM_Verbose(int flag) { IM_TIFFVerbose(flag); }

@@ -1,0 +1,120 @@
+// The image-file library: nine image-file formats behind one table of drivers, read into and
+// written from the caller's frame buffers. Every entry point answers a small code (0 success,
+// 1 to 19 below; IM_ErrorStr gives the text). Process-wide state (background, LUTs, the
+// supplemental message, driver switches): one call at a time.
+//
+// Frame buffers hold three interleaved samples per pixel (red, green, blue), rows from the
+// bottom of the picture up. An alpha buffer has the same layout with alpha in the first sample.
+#pragma once
+
+#include <cstdint>
+
+#include "imageio/imlut.h"
+
+// Image type codes: the index into the driver table.
+enum {
+    IM_FILE_ALIAS = 0,
+    IM_FILE_CINEON = 1,
+    IM_FILE_PIXAR = 2,
+    IM_FILE_SGI = 3,
+    IM_FILE_SOFTIMAGE = 4,
+    IM_FILE_TARGA = 5,
+    IM_FILE_TDI = 6,
+    IM_FILE_TIFF = 7,
+    IM_FILE_WAVEFRONT = 8,
+    IM_FILE_MAX = 9,
+};
+
+// Result codes.
+enum {
+    IM_OK = 0,
+    IM_ERR_ARGS = 1,
+    IM_ERR_EMPTY = 2,
+    IM_ERR_FORMAT = 3,
+    IM_ERR_CHANNELS = 4,
+    IM_ERR_COMPRESS = 5,
+    IM_ERR_BITS = 6,
+    IM_ERR_ORIENT = 7,
+    IM_ERR_FEATURE = 8,
+    IM_ERR_MEMORY = 9,
+    IM_ERR_OPEN = 10,
+    IM_ERR_CLOSE = 11,
+    IM_ERR_READ = 12,
+    IM_ERR_WRITE = 13,
+    IM_ERR_SEEK = 14,
+    IM_ERR_INTERNAL = 15,
+    IM_ERR_MAGIC = 16,
+    IM_ERR_UNKNOWN = 17,
+    IM_WARN_LUTSHORT = 18,
+    IM_WARN_LUTCOUNT = 19,
+};
+
+// Channel formats (-1 on reads: whatever the file holds) and compressions (-1 the default).
+enum { IM_CHAN_ASFILE = -1, IM_CHAN_BW = 0, IM_CHAN_RGB = 1, IM_CHAN_RGBA = 2 };
+enum { IM_COMPRESS_DEF = -1, IM_COMPRESS_NONE = 0, IM_COMPRESS_RLE = 1, IM_COMPRESS_LZW = 2 };
+
+// Orientation flags returned by IM_InfoGet.
+enum { IM_ORIENT_RIGHTLEFT = 1, IM_ORIENT_TOPDOWN = 2 };
+
+// Twelve-bit frames. The library holds a 12-bit sample in the high 12 bits of a 16-bit word:
+// the value v is stored as v x 16 (4095 as 65520), and samples widened from files fill the low
+// bits by bit replication, so the file's top bit lands in bit 15. Every place that turns a
+// 12-bit value into a frame word or back goes through these two.
+inline constexpr int IM_12BIT_SHIFT = 4;
+inline constexpr uint16_t IM_12BitToWord(unsigned v) { return uint16_t(v << IM_12BIT_SHIFT); }
+inline constexpr unsigned IM_WordTo12Bit(unsigned w) { return (w & 0xffff) >> IM_12BIT_SHIFT; }
+
+// A rectangle: x pixels from the left, y rows from the bottom.
+struct IMRect {
+    int32_t x, y, width, height;
+};
+
+// The image record. The caller owns it and both buffers.
+struct IMImageRecord {
+    void* colour = nullptr;  // width x height pixels of three samples, bottom row first
+    void* alpha = nullptr;   // same layout; alpha in the first sample of each pixel
+    int16_t width = 0;
+    int16_t height = 0;
+    int16_t channels = IM_CHAN_ASFILE; // IM_CHAN_*
+    int32_t compress = IM_COMPRESS_DEF;
+    int32_t frameBits = 8;   // 8: byte samples; 12: 16-bit words (see IM_12BIT_SHIFT)
+    int32_t fileBits = 0;    // bits per sample in the file; 0 on writes: the driver's default
+    uint32_t bufFmt = 0;     // set by the drivers
+};
+
+const char* IM_TypeName(int type);
+char* IM_TypeExt(int type); // the extension field (19 characters at most); callers may change it
+const char* IM_ChannelName(int channels);
+int IM_NumChans(int channels);
+const char* IM_CompressName(int compress);
+const char* IM_CompressDescrip(int compress);
+int IM_Compress(int type, int yes);
+const char* IM_ErrorStr(int code);
+const char* IM_ErrorSupplemental();
+int IM_RectClip(IMRect* rect, const IMRect* bounds);
+
+int IM_InfoGet(const char* file, int* type, int* width, int* height, int* channels,
+               int* compress, int* orientation, int verbose);
+int IM_ReadRect(const char* file, int type, IMImageRecord* image, int x, int y,
+                const IMRect* source);
+int IM_Read(const char* file, int type, IMImageRecord* image, int x, int y);
+int IM_WriteRect(const char* file, int type, IMImageRecord* image, const IMRect* rect);
+int IM_Write(const char* file, int type, IMImageRecord* image);
+
+void IM_Read_BackgroundON(int red, int green, int blue, int alpha);
+void IM_Read_BackgroundOFF();
+int IM_Read_LUT(const IMLutSet* set);
+int IM_Write_LUT(const IMLutSet* set);
+void IM_Verbose(int flag);
+
+// Driver switches outside the table.
+int IM_SGISet12LSB(int flag);
+int IM_TIFFVerbose(int flag);
+int IM_SoftSetAspect(float ratio);
+int IM_CineonVerbose(int flag);
+
+// Filtered resize of one channel through row callbacks (filterzoom.cpp).
+using IMZoomGetRow = void (*)(uint16_t* row, int y);
+using IMZoomPutRow = void (*)(uint16_t* row, int y);
+void IM_FilterZoom(IMZoomGetRow get, IMZoomPutRow put, int srcWidth, int srcHeight,
+                   int dstWidth, int dstHeight, int quality, float blur, int top);

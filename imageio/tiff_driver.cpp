@@ -1,0 +1,295 @@
+// The TIFF driver: 8-bit contiguous TIFF files of one, three or four samples per pixel,
+// uncompressed, PackBits or LZW, stored top-down or bottom-up, through libtiff. libtiff's own
+// messages go through this driver's handlers and reach the standard error only while the
+// diagnostics switch is on.
+#include "imageio/imdriver.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <tiffio.h>
+#include <vector>
+
+namespace {
+int g_verbose = 0;
+
+void TIFFError(const char* module, const char* fmt, va_list ap) {
+    if (!g_verbose) return;
+    if (module) std::fprintf(stderr, "%s: ", module);
+    std::vfprintf(stderr, fmt, ap);
+    std::fprintf(stderr, ".\n");
+}
+
+void TIFFWarning(const char* module, const char* fmt, va_list ap) {
+    if (!g_verbose) return;
+    if (module) std::fprintf(stderr, "%s: ", module);
+    std::fprintf(stderr, "Warning, ");
+    std::vfprintf(stderr, fmt, ap);
+    std::fprintf(stderr, ".\n");
+}
+
+void InstallHandlers() {
+    static bool done = false;
+    if (done) return;
+    TIFFSetErrorHandler(TIFFError);
+    TIFFSetWarningHandler(TIFFWarning);
+    done = true;
+}
+
+int CompressFromTiff(int c) {
+    switch (c) {
+    case COMPRESSION_NONE: return IM_COMPRESS_NONE;
+    case COMPRESSION_LZW: return IM_COMPRESS_LZW;
+    case COMPRESSION_PACKBITS: return IM_COMPRESS_RLE;
+    default: return IM_COMPRESS_DEF;
+    }
+}
+
+const char* CompressText(int c) {
+    switch (c) {
+    case 1: return "verbatim (none)";
+    case 2: return "CCITT modified Huffman RLE";
+    case 3: return "CCITT Group 3 fax encoding";
+    case 4: return "CCITT Group 4 fax encoding";
+    case 5: return "Lempel-Ziv  & Welch";
+    case 32766: return "NeXT 2-bit RLE";
+    case 32771: return "#1 w/ word alignment";
+    case 32773: return "Macintosh RLE";
+    case 32809: return "ThunderScan RLE";
+    case 32900: return "old Pixar picio RLE";
+    case 32901: return "Silicon Graphics RLE";
+    default: return "unknown";
+    }
+}
+
+const char* PhotometricText(int p) {
+    static const char* const t[] = {"white-is-zero", "black-is-zero", "RGB-space", "Palette colour",
+                                    "Transparency mask"};
+    return p >= 0 && p <= 4 ? t[p] : "";
+}
+
+const char* OrientationText(int o) {
+    switch (o) {
+    case 5: return "row 0 is image left; col 0 is image top";
+    case 6: return "row 0 is image right; col 0 is image top";
+    case 7: return "row 0 is image right; col 0 is image bottom";
+    case 8: return "row 0 is image left; col 0 is image bottom";
+    default: return "";
+    }
+}
+
+void Say(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void Say(const char* fmt, ...) {
+    if (!g_verbose) return;
+    va_list ap;
+    va_start(ap, fmt);
+    std::vprintf(fmt, ap);
+    va_end(ap);
+}
+
+struct TiffCloser {
+    TIFF* t;
+    ~TiffCloser() {
+        if (t) TIFFClose(t);
+    }
+};
+} // namespace
+
+int IM_TIFFVerbose(int flag) {
+    g_verbose = flag == 1;
+    return 1;
+}
+
+int IM_TIFFCompress(int yes) { return yes ? IM_COMPRESS_LZW : IM_COMPRESS_NONE; }
+
+int IM_TIFFInfo(const char* file, int* width, int* height, int* channels, int* compress,
+                int* orientation, int verbose) {
+    InstallHandlers();
+    TIFF* t = TIFFOpen(file, "r");
+    if (!t) return IM_ERR_OPEN;
+    TiffCloser closer{t};
+    uint32_t w = 0, h = 0;
+    uint16_t bits = 0, comp = 0, photo = 0, orient = 1, spp = 1, minv = 0, maxv = 0, planar = 1;
+    if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w) && verbose) std::printf("Missing TIFF IMAGEWIDTH tag!\n");
+    if (!TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h) && verbose) std::printf("Missing TIFF IMAGELENGTH tag!\n");
+    if (!TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bits) && verbose) std::printf("Missing TIFF BITSPERSAMPLE tag!\n");
+    bool haveComp = TIFFGetField(t, TIFFTAG_COMPRESSION, &comp);
+    if (!haveComp && verbose) std::printf("Missing TIFF COMPRESSION tag!\n");
+    bool havePhoto = TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photo);
+    if (!havePhoto && verbose) std::printf("Missing TIFF PhotometricInterpretation tag!\n");
+    TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orient);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+    *width = int(uint16_t(w));
+    *height = int(uint16_t(h));
+    *channels = spp == 1 ? 0 : spp == 3 ? 1 : spp == 4 ? 2 : -1;
+    *compress = haveComp ? CompressFromTiff(comp) : IM_COMPRESS_DEF;
+    switch (orient) {
+    case ORIENTATION_TOPLEFT: *orientation = 2; break;
+    case ORIENTATION_TOPRIGHT: *orientation = 3; break;
+    case ORIENTATION_BOTRIGHT: *orientation = 1; break;
+    case ORIENTATION_BOTLEFT: *orientation = 0; break;
+    default:
+        if (verbose) {
+            if (orient >= 5 && orient <= 8) std::printf("Unsupported TIFF orientation:\t%s\n", OrientationText(orient));
+            else std::printf("Unknown TIFF orientation!\n");
+        }
+    }
+    if (verbose) {
+        if (!TIFFGetField(t, TIFFTAG_MINSAMPLEVALUE, &minv)) minv = 0;
+        if (!TIFFGetField(t, TIFFTAG_MAXSAMPLEVALUE, &maxv)) maxv = uint16_t((1u << bits) - 1);
+        std::printf("TIFF Photometric Interpretation:\t%s\n", PhotometricText(havePhoto ? photo : -1));
+        std::printf("TIFF Compression:\t\t\t%s\n", CompressText(haveComp ? comp : -1));
+        std::printf("TIFF min, max sample values:\t\t%d, %d\n", minv, maxv);
+        std::printf("TIFF planar configuration:\t\t%s\n", planar == 1 ? "chunky" : "planar");
+    }
+    return 0;
+}
+
+int IM_TIFFLoad(const char* file, IMImageRecord* image, int sx, int sy, const IMRect* destIn) {
+    InstallHandlers();
+    if (image->fileBits == 0) image->fileBits = 8;
+    if (image->fileBits != 8) return IM_ERR_BITS;
+    uint32_t w = IM_BufFmtDefine(image, IM_BUF_BYTES_INTERLEAVED);
+    image->bufFmt = w;
+    TIFF* t = TIFFOpen(file, "r");
+    if (!t) return IM_ERR_OPEN;
+    TiffCloser closer{t};
+    uint32_t fw = 0, fh = 0;
+    if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &fw)) {
+        Say("Missing TIFF IMAGEWIDTH tag!\n");
+        return IM_ERR_READ;
+    }
+    if (!TIFFGetField(t, TIFFTAG_IMAGELENGTH, &fh)) {
+        Say("Missing TIFF IMAGELENGTH tag!\n");
+        return IM_ERR_READ;
+    }
+    fw = uint16_t(fw);
+    fh = uint16_t(fh);
+    IMRect dest = *destIn;
+    if (int r = IM_FileClip(&dest, int(fw), int(fh), &sx, &sy)) return r;
+    uint16_t spp = 1, bits = 0, orient = 1, comp = 0, photo = 0, planar = 1;
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    int fileFormat = spp == 1 ? 0 : spp == 3 ? 1 : spp == 4 ? 2 : -1;
+    if (fileFormat < 0) {
+        Say("Unsupported: %d samples per pixel!\n", spp);
+        return IM_ERR_CHANNELS;
+    }
+    if (image->channels == IM_CHAN_ASFILE) image->channels = int16_t(fileFormat);
+    if (!TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bits)) {
+        Say("Missing TIFF BITSPERSAMPLE tag!\n");
+        return IM_ERR_READ;
+    }
+    if (bits != 8) return IM_ERR_BITS;
+    TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orient);
+    if (orient != ORIENTATION_TOPLEFT && orient != ORIENTATION_BOTLEFT) return IM_ERR_ORIENT;
+    if (!TIFFGetField(t, TIFFTAG_COMPRESSION, &comp)) {
+        Say("Missing TIFF COMPRESSION tag!\n");
+        return IM_ERR_READ;
+    }
+    Say("TIFF compression is %d\n", comp);
+    image->compress = CompressFromTiff(comp);
+    if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photo)) {
+        Say("Missing TIFF PhotometricInterpretation tag!\n");
+        return IM_ERR_READ;
+    }
+    if (photo > 4) {
+        Say("Unknown TIFF photometric Interpretation!\n");
+        return IM_ERR_CHANNELS;
+    }
+    Say("TIFF Photometric Interpretation:\t%s\n", PhotometricText(photo));
+    if (photo == PHOTOMETRIC_PALETTE) return IM_ERR_CHANNELS;
+    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+    Say("TIFF planar configuration:\t\t%s\n", planar == 1 ? "chunky" : "planar");
+    if (planar != PLANARCONFIG_CONTIG) {
+        Say("TIFF planar configuration must be chunky!\n");
+        return IM_ERR_CHANNELS;
+    }
+    if (TIFFIsTiled(t)) return IM_ERR_FEATURE;
+    if (TIFFScanlineSize64(t) < int64_t(fw) * spp) return IM_ERR_READ;
+
+    if (SetBackground) IM_FrameBackConst(image, dest);
+    std::vector<uint8_t> scan(size_t(TIFFScanlineSize64(t)) + 16);
+    const uint16_t* luts[4];
+    int lutResult = IM_MapBufsInit(InLut, std::max(IM_NumChans(image->channels), int(spp)), 8, luts);
+    IMRowStore store{image, dest, spp, {}, {}, {w, w, w, w}, 0};
+    IM_BufFmtToFrameMapShift(w, luts, store.rights, store.lefts, IM_BufFmtToFrameShiftRight(w),
+                             IM_BufFmtToFrameShiftLeft(w));
+    store.opaque = IM_OpaqueAlphaMapped(w, luts[3], 8);
+    const int offsets[4] = {0, 1, 2, 3};
+
+    bool topDown = orient == ORIENTATION_TOPLEFT;
+    int first = topDown ? int(fh) - sy - dest.height : sy;
+    int result = 0;
+    // Compressed strips are decoded from their start: reading rows in increasing order lets
+    // libtiff go on from where it stopped.
+    if (comp == COMPRESSION_LZW) {
+        for (int r = 0; r < first; ++r)
+            if (TIFFReadScanline(t, scan.data(), uint32_t(r), 0) < 0) return IM_ERR_READ;
+    }
+    for (int i = 0; i < dest.height; ++i) {
+        int fileRow = first + i;
+        if (TIFFReadScanline(t, scan.data(), uint32_t(fileRow), 0) < 0) {
+            IM_ErrorSupplementalSet("Could not read line %d.", fileRow);
+            result = IM_ERR_READ;
+            break;
+        }
+        int j = topDown ? dest.height - 1 - i : i;
+        if (int r = IM_StoreInterleavedRow(store, j, scan.data(), spp, offsets, sx, luts)) result = r;
+    }
+    return result ? result : lutResult;
+}
+
+int IM_TIFFSave(const char* file, IMImageRecord* image, const IMRect* rect) {
+    InstallHandlers();
+    if (image->fileBits == 0) image->fileBits = 8;
+    if (image->fileBits != 8) return IM_ERR_BITS;
+    uint32_t w = IM_BufFmtDefine(image, 0);
+    image->bufFmt = w;
+    int spp, photo;
+    switch (image->channels) {
+    case IM_CHAN_BW: spp = 1; photo = PHOTOMETRIC_MINISBLACK; break;
+    case IM_CHAN_RGB: spp = 3; photo = PHOTOMETRIC_RGB; break;
+    case IM_CHAN_RGBA: spp = 4; photo = PHOTOMETRIC_RGB; break;
+    default: return IM_ERR_CHANNELS;
+    }
+    int comp;
+    switch (image->compress) {
+    case IM_COMPRESS_DEF:
+    case IM_COMPRESS_NONE: comp = COMPRESSION_NONE; break;
+    case IM_COMPRESS_RLE: comp = COMPRESSION_PACKBITS; break;
+    case IM_COMPRESS_LZW: comp = COMPRESSION_LZW; break;
+    default: return IM_ERR_COMPRESS;
+    }
+    TIFF* t = TIFFOpen(file, "w");
+    if (!t) return IM_ERR_OPEN;
+    TiffCloser closer{t};
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photo);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(rect->width));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(rect->height));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, comp);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
+    TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_BOTLEFT);
+    std::vector<uint8_t> scan(size_t(rect->width) * size_t(spp));
+    const uint16_t* luts[4];
+    int lutResult = IM_MapBufsInit(OutLut, spp, IM_OutLutBits(w), luts);
+    uint32_t layout = spp == 1 ? IM_BUF_BYTES_PLANAR : IM_BUF_BYTES_INTERLEAVED;
+    uint32_t wl = IM_BufFmtWithLayout(w, layout);
+    int right = IM_BufFmtToFileShiftRight(w), left = IM_BufFmtToFileShiftLeft(w);
+    for (int i = 0; i < rect->height; ++i) {
+        for (int c = 0; c < spp; ++c) {
+            const void* buf = c == 3 ? image->alpha : image->colour;
+            int sample = c == 3 ? IM_BufFmtAlphaChan(w) : c;
+            IM_FrameToFile(wl, right, left, i, buf, image->width, *rect, sample, 3, scan.data(),
+                           c, spp, luts[c]);
+        }
+        if (TIFFWriteScanline(t, scan.data(), uint32_t(i), 0) < 0) return IM_ERR_WRITE;
+    }
+    closer.t = nullptr;
+    bool ok = TIFFFlush(t) == 1;
+    TIFFClose(t);
+    if (!ok) return IM_ERR_WRITE;
+    return lutResult;
+}

@@ -1,0 +1,26 @@
+// The microsecond clock (elapsed time since the last restart, capped at 500 seconds) and the
+// process timer that estimates the time a frame-by-frame run still needs.
+#pragma once
+
+#include <cstdint>
+
+extern int32_t ClockUsecPerField, ClockUsecPerFrame;
+constexpr int32_t ClockUsecPerSec = 1000000;
+
+void ClockInit(); // field and frame durations of the video standard
+void ClockUninit();
+// Microseconds since the clock was last restarted (at most 500,000,000); a non-zero flag restarts.
+int32_t UsecRead(int restart);
+
+struct ProcessTimerRecord {
+    int32_t remaining; // items still to do
+    int32_t calls;
+    int32_t reserved;
+    int32_t minutes, seconds; // estimated time left
+    float average;            // seconds per item
+    float total;              // seconds measured so far
+};
+
+int ProcessTimerStart(ProcessTimerRecord* record, int items);
+// One step per item, called before working on it; returns the average seconds per item.
+float ProcessTime(ProcessTimerRecord* record);

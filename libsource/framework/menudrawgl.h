@@ -1,0 +1,21 @@
+// The few GL state changes the menu engine makes around its drawing (buffers, colour writes,
+// the screen scissor, copies between the buffers). Each does nothing until graphics have started.
+#pragma once
+
+void MenuGLScreenMask();
+void MenuGLDrawBack();
+void MenuGLDrawFront();
+void MenuGLDrawBoth();
+void MenuGLAllChannels();
+void MenuGLNoAlpha();
+// Copies a rectangle of the back buffer to the front buffer.
+void MenuGLCopyToFront(int x, int y, int width, int height);
+
+// A label used as a printf format with the variable's value, when it takes exactly one argument
+// of that kind; any other label comes back as it stands. buffer holds 200 characters.
+const char* MenuFormatInt(char* buffer, const char* label, int v);
+const char* MenuFormatDouble(char* buffer, const char* label, double v);
+const char* MenuFormatText(char* buffer, const char* label, const char* v);
+// The label an item shows now ("" when it has none).
+struct MenuItemRecord;
+const char* MenuCurrentLabel(const MenuItemRecord* item);

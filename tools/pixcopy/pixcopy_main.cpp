@@ -1,0 +1,479 @@
+// pixcopy: copies one image file into another, converting on the way: file format, channel
+// layout, compression, bits per sample, a source rectangle, a destination size (cropped, or
+// resampled to fit with background margins) and input and output LUT files.
+//
+// Exit status: 0 success; 1 for usage errors and anything that leaves no output written;
+// 2 when the read stopped early and the partial picture was written all the same.
+#include "imageio/imageio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The zoom context that the row callbacks work in.
+struct Zoom {
+    const void* src = nullptr;
+    void* dst = nullptr;
+    int srcWidth = 0, srcHeight = 0, dstWidth = 0, dstHeight = 0;
+    int spp = 3;
+    int offset = 0;     // channel within the pixel: 0 red (or alpha), 1 green, 2 blue
+    int background = 0; // the current channel's background sample
+    int xmargin = 0, ymargin = 0;
+} zoom;
+
+void filtergetrow8(uint16_t* row, int y) {
+    const uint8_t* s = static_cast<const uint8_t*>(zoom.src) + (size_t(y) * zoom.srcWidth) * zoom.spp + zoom.offset;
+    for (int x = 0; x < zoom.srcWidth; ++x) row[x] = s[size_t(x) * zoom.spp];
+}
+
+void filtergetrow12(uint16_t* row, int y) {
+    const uint16_t* s = static_cast<const uint16_t*>(zoom.src) + (size_t(y) * zoom.srcWidth) * zoom.spp + zoom.offset;
+    for (int x = 0; x < zoom.srcWidth; ++x) row[x] = s[size_t(x) * zoom.spp];
+}
+
+template <class T> void PutRow(const uint16_t* row, int y) {
+    T* d = static_cast<T*>(zoom.dst) + (size_t(zoom.ymargin + y) * zoom.dstWidth) * zoom.spp + zoom.offset;
+    int inner = zoom.dstWidth - 2 * zoom.xmargin, x = 0;
+    for (; x < zoom.xmargin; ++x) d[size_t(x) * zoom.spp] = T(zoom.background);
+    for (int i = 0; i < inner; ++i, ++x) d[size_t(x) * zoom.spp] = T(row[i]);
+    for (; x < zoom.dstWidth; ++x) d[size_t(x) * zoom.spp] = T(zoom.background);
+}
+
+void filterputrow8(uint16_t* row, int y) { PutRow<uint8_t>(row, y); }
+void filterputrow12(uint16_t* row, int y) { PutRow<uint16_t>(row, y); }
+
+template <class T>
+void FillYMargins(int r, int g, int b, int a, void* colour, void* alpha) {
+    for (int band = 0; band < 2; ++band) {
+        int from = band == 0 ? 0 : zoom.dstHeight - zoom.ymargin;
+        for (int y = from; y < from + zoom.ymargin; ++y) {
+            T* c = static_cast<T*>(colour) + size_t(y) * zoom.dstWidth * 3;
+            T* al = static_cast<T*>(alpha) + size_t(y) * zoom.dstWidth * 3;
+            for (int x = 0; x < zoom.dstWidth; ++x) {
+                c[3 * size_t(x)] = T(r);
+                c[3 * size_t(x) + 1] = T(g);
+                c[3 * size_t(x) + 2] = T(b);
+                al[3 * size_t(x)] = T(a);
+            }
+        }
+    }
+}
+void fill_ymargins8(int r, int g, int b, int a, void* colour, void* alpha) {
+    FillYMargins<uint8_t>(r, g, b, a, colour, alpha);
+}
+void fill_ymarginsRGB12(int r, int g, int b, int a, void* colour, void* alpha) {
+    FillYMargins<uint16_t>(r, g, b, a, colour, alpha);
+}
+
+void format_printlist() {
+    std::fprintf(stderr, "\t%s\n", "Supported formats (-f option):");
+    for (int i = 0; i < IM_FILE_MAX; ++i) std::fprintf(stderr, "\t%s\n", IM_TypeName(i));
+}
+
+void compress_printlist() {
+    std::fprintf(stderr, "\t%-24s%s\n", "Compression:", "-m option:");
+    for (int i = -1; i <= 2; ++i) std::fprintf(stderr, "\t%-24s%s\n", IM_CompressDescrip(i), IM_CompressName(i));
+}
+
+void usage_print(const char* name) {
+    static const char* const lines[] = {
+        "usage:\n",
+        "\t%s\t[-f format] [-c chan] [-m compress] [-o x,y] [-s width,height]\n",
+        "\t\t[-d width,height] [-l inlut] [-w outlut] [-v] [-b r,g,b,a]\n",
+        "\t\t[-i nbit] [-e nbit] [-k croptype] [-q zoomqual] [-t] infile outfile\n",
+        "\n",
+        "\tCopy image file and convert its format.\n",
+        "\n",
+        "Options:\n",
+        "\t-f\toutput file format (default: same as input)\n",
+        "\t-c\toutput channel format: BW, RGB, or RGBA (default: same as input)\n",
+        "\t-m\toutput compression (default: same as input)\n",
+        "\t-o\t(x,y) source origin in infile (default: (0,0))\n",
+        "\t-s\tsource width and height in infile (default: whole file)\n",
+        "\t-d\tdestination width and height (default: source width and height)\n",
+        "\t-l\tMap input pixels through look-up tables in file \"inlut\"\n",
+        "\t\t(default: no mapping)\n",
+        "\t-w\tMap output pixels through look-up tables in file \"outlut\"\n",
+        "\t\t(default: no mapping)\n",
+        "\t-v\tverbose (default: non-verbose)\n",
+        "\t-i\tnumber of bits per pixel in internal buffer, 8 or 12 (default: 8)\n",
+        "\t-e\tnumber of bits per pixel in output image (default: 8)\n",
+        "\t-b\tset r,g,b,a background colour, relative to output bits per pixel\n",
+        "\t\t(default: 0,0,0,0)\n",
+        "\t-k\tcropping type, \"crop\", \"fit\" or \"fitall\" (default: \"crop\")\n",
+        "\t-q\tzoom quality, \"coarse\", \"medium\" or \"quality\"\n",
+        "\t\t(default: \"quality\")\n",
+        "\t-t\tuse 12 LSBs of 16 bit SGI files (default: use 12 MSBs)\n",
+        "\n",
+    };
+    for (const char* l : lines) std::fprintf(stderr, l, name);
+    format_printlist();
+    std::fprintf(stderr, "\n");
+    compress_printlist();
+}
+
+int format_check(const char* s) {
+    for (int i = IM_FILE_MAX - 1; i >= 0; --i)
+        if (strcasecmp(s, IM_TypeName(i)) == 0) return i;
+    return -1;
+}
+int channel_check(const char* s) {
+    for (int i = 0; i <= 2; ++i)
+        if (strcasecmp(s, IM_ChannelName(i)) == 0) return i;
+    return -1;
+}
+int compress_check(const char* s) {
+    for (int i = -1; i <= 2; ++i)
+        if (strcasecmp(s, IM_CompressName(i)) == 0) return i;
+    return -2;
+}
+int croptype_check(const char* s) {
+    static const char* const names[] = {"crop", "fit", "fitall"};
+    for (int i = 0; i < 3; ++i)
+        if (strcasecmp(s, names[i]) == 0) return i;
+    return -1;
+}
+int zoomqual_check(const char* s) {
+    if (strcasecmp(s, "coarse") == 0) return 0;
+    if (strcasecmp(s, "medium") == 0) return 2;
+    if (strcasecmp(s, "quality") == 0) return 4;
+    return -1;
+}
+
+// Whether the read stopped before the whole picture was in.
+bool g_readShort = false;
+
+void read_report(int code) {
+    if (code == 0) return;
+    if (code == IM_ERR_EMPTY) {
+        std::fprintf(stderr, "No image created.  (Parameters result in NULL input image.)\n");
+        std::exit(1);
+    }
+    if (code == IM_WARN_LUTSHORT || code == IM_WARN_LUTCOUNT) {
+        std::fprintf(stderr, "Warning:  %s\n", IM_ErrorStr(code));
+        return;
+    }
+    const char* text = IM_ErrorStr(code);
+    if (const char* more = IM_ErrorSupplemental())
+        std::fprintf(stderr, "Warning:  Error trying to read image: %s.  %s\n", text ? text : "", more);
+    else
+        std::fprintf(stderr, "Warning:  Error trying to read image: %s.\n", text ? text : "");
+    g_readShort = true;
+}
+
+void write_report(int code, int compress, int format) {
+    if (code == 0) return;
+    if (code == IM_ERR_EMPTY) {
+        std::fprintf(stderr, "No image created.  (Parameters result in NULL output image.)\n");
+        std::exit(1);
+    }
+    if (code == IM_ERR_COMPRESS) {
+        // Nothing was written: a failure, whatever the exit status of old said.
+        const char* d = IM_CompressDescrip(compress);
+        std::fprintf(stderr, "Sorry, %s compression is not supported for %s output file.\n",
+                     d ? d : "this", IM_TypeName(format));
+        std::exit(1);
+    }
+    if (code == IM_WARN_LUTSHORT || code == IM_WARN_LUTCOUNT) {
+        std::fprintf(stderr, "Warning:  %s\n", IM_ErrorStr(code));
+        return;
+    }
+    const char* text = IM_ErrorStr(code);
+    std::fprintf(stderr, "Error trying to create image: %s\n", text ? text : "");
+    if (const char* more = IM_ErrorSupplemental()) std::fprintf(stderr, "%s\n", more);
+    std::exit(1);
+}
+
+// Reads a LUT file and installs it; exits 1 with the reader's message on failure.
+void LoadLut(const char* file, bool input) {
+    IMLutSet* set = nullptr;
+    int line = 0;
+    int r = IMLutGet(file, &set, &line);
+    if (r != 0) {
+        if (line == 0) std::fprintf(stderr, "Error:  %s: \"%s\".\n", IMLutErrorStr(r), file);
+        else std::fprintf(stderr, "Error:  %s: line %d in \"%s\".\n", IMLutErrorStr(r), line, file);
+        std::exit(1);
+    }
+    int ok = input ? IM_Read_LUT(set) : IM_Write_LUT(set);
+    IMLutFree(&set);
+    if (!ok) {
+        std::fprintf(stderr, input ? "Error:  Unable to set-up input LUT.\n" : "Error:  Unable to set-up output LUT.\n");
+        std::exit(1);
+    }
+}
+
+// A zeroed buffer of width x height pixels of three 16-bit samples, as the image record needs.
+std::vector<uint16_t> Buffer(int width, int height) { return std::vector<uint16_t>(size_t(width) * size_t(height) * 3); }
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const char* slash = std::strrchr(argv[0], '/');
+    const char* name = slash ? slash + 1 : argv[0];
+    int outFormat = -1, chan = -1, compress = -2, ibits = 8, ebits = 8;
+    int bg[4] = {0, 0, 0, 0};
+    int crop = 0, quality = 4, ox = 0, oy = 0, sw = 0, sh = 0, dw = 0, dh = 0;
+    bool haveSize = false, haveDest = false, verbose = false;
+    char inLut[128] = "", outLut[128] = "";
+    int errors = 0, opt;
+    char word[128];
+    // A word that fits the 128-byte buffers, or nothing.
+    auto takeWord = [](const char* arg, char* into) {
+        return std::strlen(arg) < 128 && std::sscanf(arg, "%127s", into) == 1;
+    };
+    while ((opt = getopt(argc, argv, "e:b:i:f:s:d:o:c:m:l:w:k:q:tv")) != -1) {
+        int a = 0, b = 0, c = 0, d = 0;
+        switch (opt) {
+        case 'f':
+            if (!takeWord(optarg, word) || (outFormat = format_check(word)) < 0) {
+                std::fprintf(stderr, "Error:  Missing or invalid -f file format.\n");
+                ++errors;
+            }
+            break;
+        case 'c':
+            if (!takeWord(optarg, word) || (chan = channel_check(word)) < 0) {
+                std::fprintf(stderr, "Error:  Missing or invalid -c channel type.\n");
+                ++errors;
+            }
+            break;
+        case 'm':
+            if (!takeWord(optarg, word) || (compress = compress_check(word)) < -1) {
+                std::fprintf(stderr, "Error:  Missing or invalid -m compression format.\n");
+                ++errors;
+            }
+            break;
+        case 'o':
+            if (std::sscanf(optarg, "%d,%d", &a, &b) != 2 || a < 0 || b < 0) {
+                std::fprintf(stderr, "Error:  invalid -o x,y offset.\n");
+                ++errors;
+            } else {
+                ox = a;
+                oy = b;
+            }
+            break;
+        case 's':
+            if (std::sscanf(optarg, "%d,%d", &a, &b) != 2 || a <= 0 || b <= 0) {
+                std::fprintf(stderr, "Error:  invalid -s width,height.\n");
+                ++errors;
+            } else {
+                sw = a;
+                sh = b;
+                haveSize = true;
+            }
+            break;
+        case 'd':
+            if (std::sscanf(optarg, "%d,%d", &a, &b) != 2 || a <= 0 || b <= 0 || a > 32767 || b > 32767) {
+                std::fprintf(stderr, "Error:  invalid -d width,height.\n");
+                ++errors;
+            } else {
+                dw = a;
+                dh = b;
+                haveDest = true;
+            }
+            break;
+        case 'l':
+            if (!takeWord(optarg, inLut)) {
+                std::fprintf(stderr, "Error:  Missing or invalid -l input LUT file.\n");
+                ++errors;
+            }
+            break;
+        case 'w':
+            if (!takeWord(optarg, outLut)) {
+                std::fprintf(stderr, "Error:  Missing or invalid -w output LUT file.\n");
+                ++errors;
+            }
+            break;
+        case 'v': verbose = true; break;
+        case 'b':
+            if (std::sscanf(optarg, "%d,%d,%d,%d", &a, &b, &c, &d) != 4 || a < 0 || b < 0 || c < 0 || d < 0) {
+                std::fprintf(stderr, "Error: Missing or invalid -b r,g,b,a background colour.\n");
+                ++errors;
+            } else {
+                bg[0] = a;
+                bg[1] = b;
+                bg[2] = c;
+                bg[3] = d;
+            }
+            break;
+        case 'i':
+            if (std::sscanf(optarg, "%d", &a) != 1 || (a != 8 && a != 12)) {
+                std::fprintf(stderr, "Error: Missing or invalid -i internal bit count,\n       Must be 8 or 12\n");
+                ++errors;
+            } else {
+                ibits = a;
+            }
+            break;
+        case 'e':
+            if (std::sscanf(optarg, "%d", &a) != 1) {
+                std::fprintf(stderr, "Error: Missing or invalid -e external bit count.\n");
+                ++errors;
+            } else {
+                ebits = a;
+            }
+            break;
+        case 'k':
+            if (!takeWord(optarg, word) || (crop = croptype_check(word)) < 0) {
+                std::fprintf(stderr, "Error: Missing or invalid -k crop type.\n");
+                ++errors;
+            }
+            break;
+        case 'q':
+            if (!takeWord(optarg, word) || (quality = zoomqual_check(word)) < 0) {
+                std::fprintf(stderr, "Error: Missing or invalid -q zoom quality.\n");
+                ++errors;
+            }
+            break;
+        case 't': IM_SGISet12LSB(1); break;
+        default: ++errors; break;
+        }
+    }
+    for (int v : bg)
+        if (v >= (1 << ibits)) {
+            std::fprintf(stderr, "Error: invalid -b r,g,b,a background colour.\n");
+            ++errors;
+            break;
+        }
+    if (errors || argc - optind != 2) {
+        usage_print(name);
+        return 1;
+    }
+    const char* infile = argv[optind];
+    const char* outfile = argv[optind + 1];
+
+    if (inLut[0]) LoadLut(inLut, true);
+    if (outLut[0]) LoadLut(outLut, false);
+
+    struct stat st;
+    if (::stat(infile, &st) != 0) {
+        std::fprintf(stderr, "\"%s\" does not seem to exist.\n", infile);
+        return 1;
+    }
+    if (::access(infile, R_OK) != 0) {
+        std::fprintf(stderr, "Cannot read \"%s\".\n", infile);
+        return 1;
+    }
+    IM_Verbose(verbose ? 1 : 0);
+    int inFormat = -1, iw = 0, ih = 0, ichan = 0, icomp = 0, iorient = 0;
+    if (int r = IM_InfoGet(infile, &inFormat, &iw, &ih, &ichan, &icomp, &iorient, 0)) {
+        std::fprintf(stderr, "Cannot access input image file: %s\n", IM_ErrorStr(r));
+        return 1;
+    }
+    if (outFormat < 0) outFormat = inFormat;
+
+    IMImageRecord rec;
+    rec.channels = int16_t(chan);
+    rec.frameBits = ibits;
+    rec.fileBits = 0;
+    rec.bufFmt = 0;
+
+    if (!haveSize) {
+        sw = iw;
+        sh = ih;
+    } else if (int64_t(ox) + sw > iw || int64_t(oy) + sh > ih) {
+        std::fprintf(stderr, "Error: source region exceeds source image limits.\n");
+        return 1;
+    }
+    if (!haveDest) {
+        dw = sw;
+        dh = sh;
+    }
+    if (sw < 1 || sh < 1 || sw > 32767 || sh > 32767) {
+        std::fprintf(stderr, "No image created.  (Parameters result in NULL input image.)\n");
+        return 1;
+    }
+
+    std::vector<uint16_t> colour, alpha;
+    if (crop == 0) {
+        colour = Buffer(dw, dh);
+        alpha = Buffer(dw, dh);
+        rec.colour = colour.data();
+        rec.alpha = alpha.data();
+        rec.width = int16_t(dw);
+        rec.height = int16_t(dh);
+        IM_Read_BackgroundON(bg[0], bg[1], bg[2], bg[3]);
+        IMRect src{ox, oy, sw, sh};
+        read_report(IM_ReadRect(infile, inFormat, &rec, (dw - sw) / 2, (dh - sh) / 2, &src));
+    } else {
+        float xs = float(dw) / float(sw), ys = float(dh) / float(sh);
+        int hm = 0, vm = 0;
+        if (crop == 2) {
+            if (xs < ys) {
+                int v = int(std::floor(float(sw) - float(dw) / ys));
+                ox += v / 2;
+                sw -= v;
+            } else {
+                int v = int(std::floor(float(sh) - float(dh) / xs));
+                oy += v / 2;
+                sh -= v;
+            }
+        } else if (ys < xs) {
+            hm = (dw - int(std::floor(float(sw) * ys))) / 2;
+        } else {
+            vm = (dh - int(std::floor(float(sh) * xs))) / 2;
+        }
+        sw = std::max(sw, 1);
+        sh = std::max(sh, 1);
+        colour = Buffer(sw, sh);
+        alpha = Buffer(sw, sh);
+        rec.colour = colour.data();
+        rec.alpha = alpha.data();
+        rec.width = int16_t(sw);
+        rec.height = int16_t(sh);
+        IMRect src{ox, oy, sw, sh};
+        read_report(IM_ReadRect(infile, inFormat, &rec, 0, 0, &src));
+
+        std::vector<uint16_t> dcolour = Buffer(dw, dh), dalpha = Buffer(dw, dh);
+        const bool wide = ibits == 12;
+        const int scale = wide ? 16 : 1;
+        zoom.srcWidth = sw;
+        zoom.srcHeight = sh;
+        zoom.dstWidth = dw;
+        zoom.dstHeight = dh;
+        zoom.xmargin = hm;
+        zoom.ymargin = vm;
+        IMZoomGetRow get = wide ? filtergetrow12 : filtergetrow8;
+        IMZoomPutRow put = wide ? filterputrow12 : filterputrow8;
+        int zw = dw - 2 * hm, zh = dh - 2 * vm;
+        int top = wide ? 65535 : 255;
+        // Blue, green and red of the colour buffer, then alpha; alpha only when it is written.
+        const int offsets[3] = {2, 1, 0};
+        for (int o : offsets) {
+            zoom.src = colour.data();
+            zoom.dst = dcolour.data();
+            zoom.offset = o;
+            zoom.background = bg[o] * scale;
+            IM_FilterZoom(get, put, sw, sh, zw, zh, quality, 1.0f, top);
+        }
+        if (rec.channels == IM_CHAN_RGBA) {
+            zoom.src = alpha.data();
+            zoom.dst = dalpha.data();
+            zoom.offset = 0;
+            zoom.background = bg[3] * scale;
+            IM_FilterZoom(get, put, sw, sh, zw, zh, quality, 1.0f, top);
+        }
+        if (vm != 0) {
+            if (wide) fill_ymarginsRGB12(bg[0] * 16, bg[1] * 16, bg[2] * 16, bg[3] * 16, dcolour.data(), dalpha.data());
+            else fill_ymargins8(bg[0], bg[1], bg[2], bg[3], dcolour.data(), dalpha.data());
+        }
+        colour.swap(dcolour);
+        alpha.swap(dalpha);
+        rec.colour = colour.data();
+        rec.alpha = alpha.data();
+        rec.width = int16_t(dw);
+        rec.height = int16_t(dh);
+    }
+
+    if (compress >= -1) rec.compress = compress;
+    rec.fileBits = ebits;
+    IMRect all{0, 0, dw, dh};
+    write_report(IM_WriteRect(outfile, outFormat, &rec, &all), rec.compress, outFormat);
+    return g_readShort ? 2 : 0;
+}
