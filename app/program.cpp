@@ -7,6 +7,7 @@
 #include "app/modules.h"
 #include "libsource/framework/error.h"
 #include "libsource/framework/log.h"
+#include "libsource/framework/menu.h"
 #include "libsource/framework/message.h"
 #include "libsource/framework/mp.h"
 #include "libsource/framework/settings.h"
@@ -109,3 +110,33 @@ void ProgramTitleText(char* out, int size, int total, int available, int freeFra
         std::snprintf(out, size_t(size), "%s%s%s - Frames %d Available %d", ProgramTitle,
                       InternalBuffer, version, total - 10, available);
 }
+
+ProgramFrameCounts ProgramFrames;
+
+namespace {
+
+void DisplayTitle() {
+    char text[256];
+    const int total = ProgramFrames.total ? ProgramFrames.total() : 0;
+    const int available = ProgramFrames.available ? ProgramFrames.available() : -1;
+    const int freeFrames = ProgramFrames.freeFrames ? ProgramFrames.freeFrames() : 0;
+    ProgramTitleText(text, sizeof text, total, available, freeFrames, Debug);
+    MenuDrawItemTitle(text);
+}
+
+void ExitPostAction() {
+    ProgramExit();
+}
+
+} // namespace
+
+MenuFunctionRecord ProgramMenuFunctions[] = {
+    {"ProgramTitle", MENU_TYPE_BUTTON, 0, nullptr, nullptr, nullptr, 0, DisplayTitle, MenuPickRect,
+     nullptr},
+    {"Copyright", MENU_TYPE_DISPLAY, 0x2, const_cast<char*>(ProgramCopyright), nullptr, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"Exit", MENU_TYPE_BUTTON, 0x21a, nullptr, ProgramExitConfirm, ExitPostAction, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"Debug", MENU_TYPE_BOOLEAN, 0x213, &Debug, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+};

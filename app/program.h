@@ -20,3 +20,14 @@ void ProgramExitConfirm();
 // (without the ten reserved frames). totalFrames 0 or available -1: no counts.
 void ProgramTitleText(char* out, int size, int totalFrames, int available, int freeFrames,
                       int debug);
+
+struct MenuFunctionRecord;
+// The program's own menu functions: "ProgramTitle", "Copyright", "Exit" and "Debug".
+extern MenuFunctionRecord ProgramMenuFunctions[];
+// Frame counts for the title line, from the framestore when it is built.
+struct ProgramFrameCounts {
+    int (*total)() = nullptr;
+    int (*available)() = nullptr;
+    int (*freeFrames)() = nullptr;
+};
+extern ProgramFrameCounts ProgramFrames;
