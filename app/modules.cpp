@@ -14,6 +14,7 @@
 #include "libsource/framework/cursor.h"
 #include "libsource/framework/flex.h"
 #include "libsource/framework/keyboard.h"
+#include "libsource/framework/librarybrowse.h"
 #include "libsource/framework/menu.h"
 #include "libsource/framework/menumessagedraw.h"
 #include "libsource/framework/menusave.h"
@@ -139,6 +140,9 @@ void ModulesRegister() {
 
     // The program's own menu functions and the menu editor's files.
     FlexRegisterFunctions(FLEX_PROGRAM, ProgramMenuFunctions);
+    FlexRegisterFunctions(FLEX_LIBRARY, LibraryMenuFunctions);
+    LibraryHooks.scanFiles = LibraryScanFiles;
+    MenuHooks.libraryActive = &LibraryActive;
     displayHooks.menuFonts = MenuFontSlots;
     displayHooks.menuDisplay = MenuDisplay;
     displayHooks.programExit = [] { ProgramExit(); };
