@@ -8,6 +8,7 @@
 #include "libsource/display/displayhooks.h"
 #include "libsource/display/graphics.h"
 #include "libsource/display/pointer.h"
+#include "libsource/display/viewing.h"
 #include "libsource/display/xgraphics.h"
 #include "libsource/display/xgraphics_events.h"
 #include "libsource/framework/clock.h"
@@ -141,6 +142,8 @@ void ModulesRegister() {
     // The program's own menu functions and the menu editor's files.
     FlexRegisterFunctions(FLEX_PROGRAM, ProgramMenuFunctions);
     FlexRegisterFunctions(FLEX_LIBRARY, LibraryMenuFunctions);
+    FlexRegisterFunctions(FLEX_VIEWING, ViewingMenuFunctions);
+    displayHooks.viewingGraphicsFrameMask = ViewingGraphicsFrameMask;
     LibraryHooks.scanFiles = LibraryScanFiles;
     MenuHooks.libraryActive = &LibraryActive;
     displayHooks.menuFonts = MenuFontSlots;
