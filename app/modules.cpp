@@ -17,6 +17,7 @@
 #include "libsource/framework/keyboard.h"
 #include "libsource/framework/librarybrowse.h"
 #include "libsource/framework/menu.h"
+#include "libsource/framework/menuedit.h"
 #include "libsource/framework/menumessagedraw.h"
 #include "libsource/framework/menusave.h"
 #include "libsource/framework/programflags.h"
@@ -144,6 +145,8 @@ void ModulesRegister() {
     FlexRegisterFunctions(FLEX_LIBRARY, LibraryMenuFunctions);
     FlexRegisterFunctions(FLEX_VIEWING, ViewingMenuFunctions);
     displayHooks.viewingGraphicsFrameMask = ViewingGraphicsFrameMask;
+    displayHooks.menuEdit = MenuEdit;
+    MenuEditHooks.programExit = [] { ProgramExit(); };
     LibraryHooks.scanFiles = LibraryScanFiles;
     MenuHooks.libraryActive = &LibraryActive;
     displayHooks.menuFonts = MenuFontSlots;
