@@ -17,6 +17,7 @@
 
 #include <strings.h>
 
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -140,7 +141,8 @@ TEST_F(MenuWriter, EveryConstructReadsBack) {
         "\tButton A\n\tTitle Three\n\tNoPopUp\n\tTruncateLeft\n\tHelp 7\n\tExit\n"
         "\tPopMenu\n\tConditional\n\tPushMenu Main\n\tTitle Go\n\tChangeMenu Main, 4, Second\n"
         "\tLocation 40, 50\n\tMenu Main\n"
-        "\tChangeMenu, , Main\n"
+        "\tChangeMenu , , Main\n"
+        "\tTitle Slot %s\n\tDebug , 5\n"
         "\tend\n");
     testsupport::WriteFile(home / "menu/default.menu",
         "Red = 4\nA = 1\nB = 2\nArrow = 3\n"
@@ -164,6 +166,15 @@ TEST_F(MenuWriter, EveryConstructReadsBack) {
         "Menu Third, Initial\n\tTitle Last\n\tDebug\n\tend\n"
         "End\n");
     RoundTrip();
+    // An own value without a first menu is a value, not a menu name.
+    const int second = 2;
+    int slot = -1;
+    for (int i = MenuList[second].firstItem; strcasecmp(MenuItems[i].function->name, "end"); ++i)
+        if (!std::strcmp(MenuItems[i].labels[0], "Slot %s")) slot = i;
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(MenuItems[slot].ownValue, 5);
+    EXPECT_TRUE(MenuItems[slot].flags & MENU_ITEM_OWN_VALUE);
+    EXPECT_EQ(MenuItems[slot].subMenuOn, 0);
     std::string saved = testsupport::ReadFile(home / "menu/copy.menu");
     EXPECT_EQ(saved.find("Dither"), std::string::npos);
     EXPECT_NE(saved.find("\tButton A, B\n"), std::string::npos);

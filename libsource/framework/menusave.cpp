@@ -172,8 +172,11 @@ void SaveMenuMenu(FILE* f, int page) {
         if (item.flags & MENU_ITEM_POP) std::fprintf(f, "\tPopMenu\n");
         if (item.flags & MENU_ITEM_PUSH) std::fprintf(f, "\tPushMenu %s\n", PageName(item.pushMenu));
 
+        // Without a first menu a blank comes before the comma: the parameters then start with
+        // an empty one whether or not a reader skips one separator after the name.
         std::fprintf(f, "\t%s", fn);
         if (item.subMenuOn) std::fprintf(f, " %s", PageName(item.subMenuOn));
+        else if (item.flags & MENU_ITEM_OWN_VALUE || item.subMenuOff) std::fprintf(f, " ");
         if (item.flags & MENU_ITEM_OWN_VALUE) {
             std::fprintf(f, ", %d", int(item.ownValue));
             if (item.subMenuOff) std::fprintf(f, ", %s", PageName(item.subMenuOff));
