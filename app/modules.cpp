@@ -5,6 +5,8 @@
 #include "app/init.h"
 #include "app/options.h"
 #include "app/program.h"
+#include "libframemgt/framerefs.h"
+#include "libframemgt/storage.h"
 #include "libsource/display/displayhooks.h"
 #include "libsource/display/graphics.h"
 #include "libsource/display/pointer.h"
@@ -46,7 +48,8 @@ int Processors = 0;
 char NoArena;
 
 void StartTasks() {
-    void* arena = InitQuery.sharedArena ? InitQuery.sharedArena() : &NoArena;
+    void* arena = InitQuery.sharedArena ? InitQuery.sharedArena() : nullptr;
+    if (!arena) arena = &NoArena;
     MpInit(arena, Processors, ErrorUnixAllCase, [](int) { ErrorSignalFPE(); }, Debug);
 }
 
@@ -104,6 +107,17 @@ void ModulesRegister() {
     InitSetHook(INIT_LIBRARY_UNINIT, LibraryUnInit);
     InitSetHook(INIT_APPLE_UNINIT, AppleUnInit);
     InitSetHook(INIT_LOG_UNINIT, LogUnInit);
+
+    // Framestore storage: the volume the framestore module opens (FramesInit) takes the largest
+    // transfer chunk and lends its arena to the task layer; the title line counts its frames.
+    InitSetHook(INIT_MAX_TRANSFER, [] {
+        if (getCurrentVolumeManager()) SetMaxTransferSize(MaxTransferChunk);
+    });
+    InitQuery.sharedArena = []() -> void* {
+        return getCurrentVolumeManager() ? static_cast<void*>(GetSharedArenaPtr()) : nullptr;
+    };
+    ProgramFrames.available = getNbAvailableFrames;
+    ProgramFrames.freeFrames = getNbFreeFrames;
 
     // Task layer and processor pool.
     InitSetHook(INIT_MP_INIT, StartTasks);
