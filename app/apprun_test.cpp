@@ -15,45 +15,6 @@
 #include <fstream>
 #include <thread>
 
-AppRun RunZinth(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                int timeoutSeconds) {
-    testsupport::TempDir dir;
-    const std::string program = (testsupport::BinDir() / "zinth").string();
-    std::vector<std::string> argv{program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> a, e;
-    for (auto& s : argv) a.push_back(s.data());
-    a.push_back(nullptr);
-    std::vector<std::string> envCopy = env;
-    for (auto& s : envCopy) e.push_back(s.data());
-    e.push_back(nullptr);
-
-    const std::string out = (dir / "out").string(), err = (dir / "err").string();
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid;
-    AppRun r;
-    if (posix_spawn(&pid, program.c_str(), &fa, nullptr, a.data(), e.data()) != 0) return r;
-    posix_spawn_file_actions_destroy(&fa);
-    int ws = 0;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    while (waitpid(pid, &ws, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > until) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &ws, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-    r.out = testsupport::ReadFile(out);
-    r.err = testsupport::ReadFile(err);
-    return r;
-}
-
 ZinthProcess::ZinthProcess(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     char tmpl[] = "/tmp/zinthrunXXXXXX";
     dir_ = mkdtemp(tmpl);
@@ -133,4 +94,15 @@ std::string Shell(const std::string& command, int* status) {
     int s = testsupport::RunProgram({"/bin/sh", "-c", command}, &out);
     if (status) *status = s;
     return out;
+}
+
+AppRun RunZinth(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                int timeoutSeconds) {
+    ZinthProcess z(args, env);
+    AppRun r;
+    r.status = z.wait(timeoutSeconds);
+    if (r.status < 0) r.status = 128 + SIGKILL; // out of time: stopped
+    r.out = z.out();
+    r.err = z.err();
+    return r;
 }
