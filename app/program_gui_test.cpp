@@ -3,7 +3,7 @@
 // golden picture, Exit answered by a press elsewhere (the program goes on) and by Confirm (the
 // program shuts every module down and ends with status 0), and the log of it all.
 //
-// The golden picture testdata/main_page.png is this test's own capture, made with
+// The golden pictures testdata/main_page.png and menufiles_page.png are this test's own captures, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye. A capture matches when at most 0.5 % of its pixels
 // differ from it by more than 10 % in a channel (X bitmap fonts may differ between machines).
 #include "app/apprun.h"
@@ -66,7 +66,7 @@ protected:
         std::string top = Trim(Shell(d + "xdotool search --name '^Zinth$' | head -n1"));
         std::string child = Trim(Shell(d + "xwininfo -children -id " + top +
                                        " | awk '/^ +0x/ {id=$1} END {print id}'"));
-        fs::path shot = home / "main_page.png";
+        fs::path shot = home / ("capture" + std::to_string(++captures) + ".png");
         Shell(d + "xwd -silent -id " + child + " | /usr/bin/convert xwd:- " + shot.string());
         return shot;
     }
@@ -74,6 +74,7 @@ protected:
 
     PrivateScreen screen;
     testsupport::TempDir home;
+    int captures = 0;
     std::vector<std::string> env;
 };
 
@@ -92,6 +93,19 @@ TEST_F(ProgramOnScreen, MainPageThenExitConfirmedEndsTheProgram) {
     std::string differing = Shell("/usr/bin/compare -metric AE -fuzz 10% " + golden.string() + " " +
                                   shot.string() + " null: 2>&1");
     EXPECT_LE(std::atof(differing.c_str()), 0.005 * 1280 * 1023) << differing;
+
+    // The menu sets through the file browser: Menus, then Save lists the saved sets.
+    Press(70, 892);
+    Press(200, 882);
+    Pause(300);
+    fs::path files = Capture();
+    fs::path filesGolden = testsupport::SourceDir() / "app/testdata/menufiles_page.png";
+    if (std::getenv("ZINTH_WRITE_GOLDEN")) fs::copy_file(files, filesGolden, fs::copy_options::overwrite_existing);
+    differing = Shell("/usr/bin/compare -metric AE -fuzz 10% " + filesGolden.string() + " " +
+                      files.string() + " null: 2>&1");
+    EXPECT_LE(std::atof(differing.c_str()), 0.005 * 1280 * 1023) << differing;
+    Press(ExitX, ButtonY); // Return, twice: back on the Main page
+    Press(ExitX, ButtonY);
 
     // Exit asks; a press anywhere else answers no and the program goes on.
     Press(ExitX, ButtonY);
