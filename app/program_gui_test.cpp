@@ -143,4 +143,21 @@ TEST_F(ProgramOnScreen, WithoutItsConfigurationOnlyTheMenusRunAndExitStillWorks)
     EXPECT_EQ(testsupport::ReadFile(home / ".log").find("Start-up complete"), std::string::npos);
 }
 
+TEST_F(ProgramOnScreen, TheMenuEditorMovesAButtonForTheRestOfTheRun) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
+    // F9, then a left-button drag of Debug 150 pixels up, then F9 again.
+    Shell(d + "mousemove 640 500 key F9 sleep 0.5 mousemove 950 991 mousedown 1 sleep 0.4 "
+              "mousemove 950 961 sleep 0.05 mousemove 950 931 sleep 0.05 mousemove 950 901 sleep 0.05 "
+              "mousemove 950 871 sleep 0.05 mousemove 950 841 sleep 0.3 mouseup 1 sleep 0.5 key F9");
+    Pause(500);
+    Press(950, 182); // where Debug is now
+    Press(ExitX, ButtonY);
+    Press(ConfirmX, ButtonY);
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err();
+    EXPECT_NE(testsupport::ReadFile(home / ".log").find("[Debug]\tDebug(ON)"), std::string::npos)
+        << testsupport::ReadFile(home / ".log");
+}
+
 } // namespace

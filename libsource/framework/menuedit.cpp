@@ -80,6 +80,17 @@ void Normal() {
     if (GraphicsInitFlag) drawmode(NORMALDRAW);
 }
 
+// The overlay planes back to index 0 (transparent): the page underneath shows whole again.
+void ClearOverlay() {
+    if (!GraphicsInitFlag) return;
+    drawmode(OVERDRAW);
+    GraphicsScreenMask();
+    XG_OverlayClearIndex(0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFlush();
+    drawmode(NORMALDRAW);
+}
+
 // Middle of an edge from p of length n.
 int Middle(int p, int n) {
     return p + n / 2 - 1;
@@ -234,14 +245,14 @@ void MenuEditTitle() {
             }
         }
         if (GraphicsInitFlag) {
-            GraphicsClearOverlay();
+            ClearOverlay();
             Overlay(3);
             MenuPrintAt(MenuFonts[0].font, x + 20, y + 20, "%d %d", first->textX, first->textY);
             Normal();
         }
         for (int i = 0; i < EditGroupPointer; ++i) MenuUpdateItem(EditGroup[i].item, 1);
     }
-    if (GraphicsInitFlag) GraphicsClearOverlay();
+    ClearOverlay();
     Marks(1);
 }
 
@@ -414,7 +425,7 @@ void MenuEdit() {
     MenuEditGroupClear();
     MenuEditDisplay();
     while (MenuEditFlag) MenuEditQueueCheck();
-    if (GraphicsInitFlag) GraphicsClearOverlay();
+    ClearOverlay();
     if (MenuEditHooks.reelReDraw) MenuEditHooks.reelReDraw();
     MenuDisplay();
     CursorChange(1);
