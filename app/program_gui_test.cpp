@@ -143,6 +143,22 @@ TEST_F(ProgramOnScreen, WithoutItsConfigurationOnlyTheMenusRunAndExitStillWorks)
     EXPECT_EQ(testsupport::ReadFile(home / ".log").find("Start-up complete"), std::string::npos);
 }
 
+TEST_F(ProgramOnScreen, TheMenuSetIsSavedUnderATypedName) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    Press(70, 892);  // Menus
+    Press(200, 882); // Save menu set: the saved sets and the name being typed
+    Shell("DISPLAY=" + screen.display() + " xdotool mousemove 640 500 sleep 0.2 type --delay 60 studio");
+    Shell("DISPLAY=" + screen.display() + " xdotool key Return");
+    EXPECT_TRUE(WaitFor(home / "menu/studio.menu", "\nend\n", 10)) << testsupport::ReadFile(home / ".log");
+    EXPECT_TRUE(fs::exists(home / "menu/studio.main"));
+    EXPECT_TRUE(fs::exists(home / "menu/studio.menus"));
+    Press(ExitX, ButtonY); // Return to the Main page
+    Press(ExitX, ButtonY);
+    Press(ConfirmX, ButtonY);
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err();
+}
+
 TEST_F(ProgramOnScreen, TheMenuEditorMovesAButtonForTheRestOfTheRun) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
