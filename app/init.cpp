@@ -252,3 +252,10 @@ void InitUnInitalise() {
     InitRun(INIT_MP_UNINIT);
     InitRun(INIT_FRAMES_UNINIT);
 }
+
+void InitReInitialise() {
+    InitRun(INIT_MEMORY_REINIT);
+    InitRun(INIT_GRAPHICS_VALUES_INIT);
+    InitRun(INIT_PLAY_UNINIT);
+    InitRun(INIT_PLAY_INIT);
+}

@@ -59,7 +59,7 @@
     X(MIX_UNINIT, "MixUnInit") X(DISSOLVE_UNINIT, "DissolveUnInit")                              \
     X(TIMEWARP_UNINIT, "TimewarpUnInit") X(COLOR_PICKER_UNINIT, "ColorPickerUnInit")             \
     X(LUT_EDITOR_UNINIT, "LutEditorUnInit") X(LOG_UNINIT, "LogUnInit") X(MP_UNINIT, "MpUnInit")  \
-    X(FRAMES_UNINIT, "FramesUnInit")
+    X(FRAMES_UNINIT, "FramesUnInit") X(MEMORY_REINIT, "MemoryReInit")
 
 enum InitStep {
 #define ZINTH_INIT_ENUM(id, name) INIT_##id,
@@ -100,6 +100,9 @@ void InitInitalise(int argc, char* argv[]);
 // Shutdown of every module, in its own order; the caller exits afterwards. A refused exit
 // confirmation raises error 10 and stops it.
 void InitUnInitalise();
+// After a partition change: MemoryReInit, GraphicsValuesInit, PlayUnInit, PlayInit (the
+// framework's ReInitialise runs this).
+void InitReInitialise();
 
 // The reduced loop run when the configuration file could not be read: pen dispatch and X events
 // only, until a complete configuration read sets ConfigOk. Errors (aborts included) come back

@@ -157,6 +157,13 @@ TEST_F(InitOrder, ShutdownReleasesEveryModuleInItsOrder) {
     EXPECT_EQ(Ran, (std::vector<std::string>{"EthernetExitConfirm", "ScsiExitConfirm"}));
 }
 
+TEST_F(InitOrder, APartitionChangeResizesMemoryAndRestartsPlayback) {
+    ReInitialiseSequence = InitReInitialise;
+    ReInitialise();
+    ReInitialiseSequence = nullptr;
+    EXPECT_EQ(Ran, (std::vector<std::string>{"MemoryReInit", "GraphicsValuesInit", "PlayUnInit", "PlayInit"}));
+}
+
 TEST_F(InitOrder, MissingModulesAreSkippedAndNamedOnceInDebugMode) {
     InitClearHooks();
     InitSetHook(INIT_CONFIG_PARSE, [] { ConfigOk = 1; });

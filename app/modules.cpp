@@ -119,6 +119,8 @@ void ModulesRegister() {
     ProgramFrames.available = getNbAvailableFrames;
     ProgramFrames.freeFrames = getNbFreeFrames;
 
+    ReInitialiseSequence = InitReInitialise;
+
     // Task layer and processor pool.
     InitSetHook(INIT_MP_INIT, StartTasks);
     InitSetHook(INIT_MP_FORK_INIT, StartPool);

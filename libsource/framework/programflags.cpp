@@ -10,3 +10,9 @@ int VolumeInitFlag = 0;
 int FrameCacheEnable = 1;
 int ReelsInitFlag = 0;
 unsigned MaxTransferChunk = MAX_TRANSFER_CHUNK_DEFAULT;
+
+void (*ReInitialiseSequence)() = nullptr;
+
+void ReInitialise() {
+    if (ReInitialiseSequence) ReInitialiseSequence();
+}

@@ -14,3 +14,8 @@ extern int ReelsInitFlag;       // reset the desktop of reels at start (-r)
 
 constexpr unsigned MAX_TRANSFER_CHUNK_DEFAULT = 4096;
 extern unsigned MaxTransferChunk; // largest transfer chunk handed to the framestore (-T)
+
+// After the current framestore partition was re-created or re-read (the partition set-up page):
+// memory re-sized, graphics values and playback restarted. Start-up supplies the sequence.
+void ReInitialise();
+extern void (*ReInitialiseSequence)();
