@@ -118,15 +118,16 @@ protected:
 };
 
 TEST_F(MenuWriter, TheShippedSetReadsBackIntoTheSameTables) {
-    for (const auto& e : fs::directory_iterator(testsupport::HomeSourceDir() / "menu"))
-        if (e.is_regular_file()) fs::copy_file(e.path(), home / "menu" / e.path().filename());
+    fs::copy(testsupport::HomeSourceDir() / "menu", home / "menu", fs::copy_options::recursive);
     RoundTrip();
     EXPECT_TRUE(fs::exists(home / "menu/copy.vars"));
     EXPECT_TRUE(fs::exists(home / "menu/copy.main"));
     std::string main = testsupport::ReadFile(home / "menu/copy.menu");
     EXPECT_EQ(main.rfind("# Menu : copy\n# Date : ", 0), 0u);
     EXPECT_EQ(main.substr(main.size() - 4), "end\n");
-    EXPECT_NE(testsupport::ReadFile(home / "menu/copy.main").find("\tExit\n\n"), std::string::npos);
+    const std::string pages = testsupport::ReadFile(home / "menu/copy.main");
+    EXPECT_NE(pages.find("\tExit\n\n"), std::string::npos);
+    EXPECT_NE(pages.find("\tIcon zinth\n"), std::string::npos);
 }
 
 TEST_F(MenuWriter, EveryConstructReadsBack) {
