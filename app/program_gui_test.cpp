@@ -96,7 +96,9 @@ TEST_F(ProgramOnScreen, MainPageThenExitConfirmedEndsTheProgram) {
 
     // The menu sets through the file browser: Menus, then Save lists the saved sets.
     Press(70, 892);
+    ASSERT_TRUE(WaitFor(home / ".log", "[Menus]", 10));
     Press(200, 882);
+    ASSERT_TRUE(WaitFor(home / ".log", "MenuSave", 10));
     Pause(300);
     fs::path files = Capture();
     fs::path filesGolden = testsupport::SourceDir() / "app/testdata/menufiles_page.png";
@@ -146,8 +148,10 @@ TEST_F(ProgramOnScreen, WithoutItsConfigurationOnlyTheMenusRunAndExitStillWorks)
 TEST_F(ProgramOnScreen, TheMenuSetIsSavedUnderATypedName) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    Press(70, 892);  // Menus
+    Press(70, 892); // Menus
+    ASSERT_TRUE(WaitFor(home / ".log", "[Menus]", 10));
     Press(200, 882); // Save menu set: the saved sets and the name being typed
+    ASSERT_TRUE(WaitFor(home / ".log", "MenuSave", 10)); // the entry runs before the keys come
     Shell("DISPLAY=" + screen.display() + " xdotool mousemove 640 500 sleep 0.2 type --delay 60 studio");
     Shell("DISPLAY=" + screen.display() + " xdotool key Return");
     EXPECT_TRUE(WaitFor(home / "menu/studio.menu", "\nend\n", 10)) << testsupport::ReadFile(home / ".log");
