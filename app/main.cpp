@@ -1,7 +1,6 @@
-// zinth: entry point. For now the program greets and leaves; start-up grows here module by module.
-#include <cstdio>
+// zinth: the film and video post-production workstation.
+#include "app/program.h"
 
-int main() {
-    std::printf("zinth - film and video post-production workstation\n");
-    return 0;
+int main(int argc, char* argv[]) {
+    program(argc, argv);
 }

@@ -2,6 +2,7 @@
 // mirror that every walk applies, the displayed menu colours, and the "Menu" configuration line.
 #include "libsource/display/graphics.h"
 #include "libsource/framework/menu.h"
+#include "libsource/framework/menusave.h"
 
 #include "libsource/display/displayhooks.h"
 #include "libsource/display/pointer.h"
@@ -81,15 +82,13 @@ MenuDeviceTable MenuDevice = {
 namespace {
 
 // The Load, Save and Remove items of the menu files: the menu editor saves and removes through
-// them; loading another set takes a restart, so its handler does nothing.
-void MenuLoadHandler(const char*) {}
-
-LibraryFileRecord MenuLibraryLoad = {MenuFileName,    sizeof MenuFileName, 0,
-                                     MenuLoadHandler, MenuDirectory,       MenuExtension};
+// them (menusave.h); loading another set takes a restart, so its handler does nothing.
+LibraryFileRecord MenuLibraryLoad = {MenuFileName, sizeof MenuFileName, 0,
+                                     MenuLoad,     MenuDirectory,       MenuExtension};
 LibraryFileRecord MenuLibrarySave = {MenuFileName, sizeof MenuFileName, 0,
-                                     nullptr,      MenuDirectory,       MenuExtension};
+                                     MenuSave,     MenuDirectory,       MenuExtension};
 LibraryFileRecord MenuLibraryRemove = {MenuFileName, sizeof MenuFileName, 0,
-                                       nullptr,      MenuDirectory,       MenuExtension};
+                                       MenuRemove,   MenuDirectory,       MenuExtension};
 
 } // namespace
 

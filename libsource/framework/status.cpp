@@ -101,6 +101,7 @@ void StatusLoad() {
         const char* dir = StatusClipDirectory();
         std::snprintf(StatusDirectory, sizeof StatusDirectory, "%s", dir ? dir : "");
     }
+    if (!StatusDirectory[0]) return; // no partition open: there is no clip directory to read
     char path[LIBRARY_PATH_SIZE];
     try {
         BuildPath(path);
@@ -153,6 +154,9 @@ void StatusSave() {
         const char* dir = StatusClipDirectory();
         std::snprintf(StatusDirectory, sizeof StatusDirectory, "%s", dir ? dir : "");
     }
+    // The state belongs to the partition: without its clip directory it is not saved at all,
+    // and never beside the file system's root.
+    if (!StatusDirectory[0]) return;
     char path[LIBRARY_PATH_SIZE];
     BuildPath(path);
     StatusValues v;

@@ -137,4 +137,18 @@ TEST_F(StatusTest, SavingWithoutALoadUsesThePartitionsDirectory) {
     EXPECT_EQ(Raised(StatusSave), ENOENT);
 }
 
+TEST_F(StatusTest, WithoutAPartitionNothingIsReadOrWrittenAtTheRoot) {
+    // No framestore module, or a partition without a clip directory: the state stays in memory.
+    for (bool bound : {false, true}) {
+        SCOPED_TRACE(bound);
+        StatusDirectory[0] = '\0';
+        Directory.clear();
+        if (!bound) StatusClipDirectory = nullptr;
+        EXPECT_EQ(Raised(StatusSave), -1);
+        EXPECT_EQ(Raised(StatusLoad), -1);
+        EXPECT_FALSE(std::filesystem::exists("/.status"));
+        EXPECT_EQ(StatusDirectory[0], '\0');
+    }
+}
+
 } // namespace

@@ -1,0 +1,261 @@
+// Start-up and shutdown of zinth in their fixed orders, through the step table.
+#include "app/init.h"
+
+#include "app/modules.h"
+#include "app/options.h"
+#include "libsource/framework/error.h"
+#include "libsource/framework/log.h"
+#include "libsource/framework/mp.h"
+#include "libsource/framework/programflags.h"
+#include "libsource/framework/settings.h"
+#include "app/program.h"
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct StepRecord {
+    const char* name;
+    InitFunction run;
+    bool reported; // named once as not built
+};
+
+StepRecord Steps[INIT_STEPS] = {
+#define ZINTH_INIT_ROW(id, name) {name, nullptr, false},
+    ZINTH_INIT_STEPS(ZINTH_INIT_ROW)
+#undef ZINTH_INIT_ROW
+};
+
+ProgramOptions Options;
+bool OptionsRead = false;
+
+// Every resource is local: the display is always one of this machine's.
+void LocalDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    const char* colon = display ? std::strchr(display, ':') : nullptr;
+    setenv("DISPLAY", colon ? colon : ":0.0", 1);
+}
+
+void ApplyOptions(const ProgramOptions& o) {
+    AudioFilesCleanUp = o.audioCleanUp;
+    if (o.config[0]) std::snprintf(ConfigDefault, sizeof ConfigDefault, "%s", o.config);
+    if (o.debug) Debug = 1;
+    PartitionInitFlag = o.partitionInit;
+    FrameCacheEnable = o.frameCache;
+    LogActive = o.logActive;
+    LogInitalise = o.logInitalise;
+    ReelsInitFlag = o.reelsInit;
+    if (o.speed) Speed = 1;
+    VolumeInitFlag = o.volumeInit;
+    VideoOutputBlank = o.videoBlank;
+    if (o.partition >= 0) FrameStorePartition = o.partition;
+    MaxTransferChunk = o.maxChunk;
+    ModulesApplyOptions(o);
+}
+
+void QuietNote(const char*) {}
+
+// The program runs as an ordinary user: what needs root is said once and left out. -u changes
+// the real user only for a program started by root.
+void CheckUser(const ProgramOptions& o) {
+    if (o.realUser >= 0) {
+        if (getuid() == 0) {
+            if (setreuid(uid_t(o.realUser), uid_t(-1)) != 0)
+                std::fprintf(stderr, "USER       : real user id %d refused, keeping %d\n",
+                             o.realUser, int(getuid()));
+        } else {
+            std::fprintf(stderr, "USER       : -u %d ignored: only root may change the real user\n",
+                         o.realUser);
+        }
+    }
+    SettingsReadIds();
+    if (EffectiveUserID != 0) {
+        std::fprintf(stderr, "USER       : not root: real-time mode and memory locking are not "
+                             "available, going on without them\n");
+        MpSetNoteFunction(QuietNote); // said once here; the task layer need not repeat it
+    }
+}
+
+} // namespace
+
+InitQueries InitQuery;
+void (*InitTrace)(InitStep step, bool ran) = nullptr;
+
+void InitSetHook(InitStep step, InitFunction function) {
+    if (step >= 0 && step < INIT_STEPS) Steps[step].run = function;
+}
+
+InitFunction InitGetHook(InitStep step) {
+    return step >= 0 && step < INIT_STEPS ? Steps[step].run : nullptr;
+}
+
+const char* InitStepName(InitStep step) {
+    return step >= 0 && step < INIT_STEPS ? Steps[step].name : "";
+}
+
+void InitClearHooks() {
+    for (StepRecord& s : Steps) {
+        s.run = nullptr;
+        s.reported = false;
+    }
+}
+
+bool InitRun(InitStep step) {
+    StepRecord& s = Steps[step];
+    const bool ran = s.run != nullptr;
+    if (InitTrace) InitTrace(step, ran);
+    if (ran) {
+        s.run();
+    } else if (Debug && !s.reported) {
+        s.reported = true;
+        std::printf("SKIPPED    : %s (module not built)\n", s.name);
+    }
+    return ran;
+}
+
+const ProgramOptions& InitOptions() {
+    return Options;
+}
+
+void InitResetOptions() {
+    OptionsRead = false;
+    Options = ProgramOptions();
+}
+
+void InitReducedLoop() {
+    while (!ConfigOk) {
+        try {
+            while (!ConfigOk) {
+                // Without the menus nothing can ever end this loop.
+                if (!InitRun(INIT_MENU_CHECK)) {
+                    std::fprintf(stderr, "CONFIG     : no menus to correct the configuration with\n");
+                    std::exit(1);
+                }
+                InitRun(INIT_QUEUE_CHECK);
+            }
+        } catch (const ErrorJump&) {
+            ErrorHandler();
+        }
+    }
+}
+
+void InitInitalise(int argc, char* argv[]) {
+    LocalDisplay();
+    if (!OptionsRead) {
+        // A jump back before the graphics are up runs start-up again: the options stay read.
+        OptionsRead = true;
+        Options = InitReadOptions(argc, argv, LogActive, LogInitalise);
+        if (Options.usage) {
+            InitPrintUsage(stdout, argc > 0 ? argv[0] : "zinth", Options);
+            std::fflush(nullptr);
+            std::exit(1);
+        }
+        ApplyOptions(Options);
+        CheckUser(Options);
+    }
+
+    InitRun(INIT_ERROR_INIT);
+    InitRun(INIT_MESSAGE_INIT);
+    InitRun(INIT_CONFIG_PARSE);
+    InitRun(INIT_MONCAL_PRE_PRE_INIT);
+    std::printf("DATE       : %s\n", DateCompiled);
+
+    InitRun(INIT_OPEN_DISPLAY);
+    InitRun(INIT_FLEX_READ);
+    InitRun(INIT_GRAPHICS_INIT);
+    InitRun(INIT_MONCAL_PRE_INIT);
+    InitRun(INIT_CURSOR_INIT);
+    InitRun(INIT_MENU_INIT);
+    InitRun(INIT_LOG_INIT);
+
+    if (!ConfigOk) {
+        InitRun(INIT_CURSOR_READY);
+        InitRun(INIT_MENU_DISPLAY);
+        Log("Configuration not read: set-up pages only\n");
+        InitReducedLoop();
+    }
+    InitRun(INIT_MENU_DISPLAY);
+
+    InitRun(INIT_FRAMES_INIT);
+    if (!PartitionInitFlag && !VolumeInitFlag) InitRun(INIT_STATUS_LOAD);
+    InitRun(INIT_MAX_TRANSFER);
+    InitRun(INIT_MULTISAMPLES_INIT);
+    InitRun(INIT_AUDIO_INIT_0);
+    InitRun(INIT_GRAPHICS_VALUES_INIT);
+    InitRun(INIT_MP_INIT);
+    InitRun(INIT_MP_FORK_INIT);
+
+    static const InitStep modules[] = {
+        INIT_REEL_INIT,       INIT_LIBRARY_INIT,    INIT_POINTER_INIT,    INIT_VIDEO_INIT_0,
+        INIT_MEMORY_INIT,     INIT_AUDIO_INIT_1,    INIT_CLOCK_INIT,      INIT_TILE_INIT,
+        INIT_IP_INIT,         INIT_VTR_INIT,        INIT_VIDEO_INIT_1,    INIT_DDR_INIT,
+        INIT_ETHERNET_INIT,   INIT_SCSI_INIT,       INIT_GIO_INIT,        INIT_PROCESS_INIT,
+        INIT_PAINT_INIT,      INIT_FONT_INIT,       INIT_TEXT_INIT,       INIT_DIFFERENCE_INIT,
+        INIT_COLOUR_INIT,     INIT_OPTICS_INIT,     INIT_SUBPIXEL_INIT,   INIT_COMPOSITE_INIT,
+        INIT_ACTION_INIT,     INIT_STABILIZER_INIT, INIT_KEY_INIT,        INIT_MORF_INIT,
+        INIT_PLAY_INIT,       INIT_APPLE_INIT,      INIT_IMAGE_INIT,      INIT_BATCH_INIT,
+        INIT_OMF_INIT,        INIT_SPREL_INIT,      INIT_FILTER_INIT,     INIT_LUT_EDITOR_INIT,
+        INIT_DEGRAIN_INIT,    INIT_REGRAIN_INIT,    INIT_MONCAL_INIT,     INIT_TAPE_INIT,
+        INIT_MIX_INIT,        INIT_DISSOLVE_INIT,   INIT_TIMEWARP_INIT,   INIT_AUDIO_INIT_2};
+    for (InitStep s : modules) InitRun(s);
+
+    if (ReelsInitFlag) InitRun(INIT_RESET_DESKTOP);
+    InitRun(INIT_CLIPMGT_INIT);
+    InitRun(INIT_PROXY_REGEN);
+    InitRun(INIT_LOAD_DESKTOP);
+
+    ErrorOk = 1;
+    InitRun(INIT_MENU_DISPLAY);
+    if (Debug) {
+        struct mallinfo2 m = mallinfo2();
+        std::printf("MEMORY USE : %.2f MB\n", double(m.arena + m.hblkhd) / 1048576.0);
+    }
+    InitRun(INIT_CURSOR_READY);
+    InitRun(INIT_RESERVED_FRAMES);
+    Log("Start-up complete\n");
+    std::fflush(stdout);
+}
+
+void InitUnInitalise() {
+    Log("Shutdown\n");
+    if (!(InitQuery.altHeld && InitQuery.altHeld())) {
+        InitRun(INIT_ETHERNET_EXIT_CONFIRM);
+        InitRun(INIT_SCSI_EXIT_CONFIRM);
+        InitRun(INIT_GIO_EXIT_CONFIRM);
+        InitRun(INIT_TAPE_CHECK_UNINIT);
+    }
+    static const InitStep steps[] = {
+        INIT_SAVE_DESKTOP,     INIT_CLIPMGT_UNINIT,     INIT_STATUS_SAVE,
+        INIT_GIO_UNINIT,       INIT_SCSI_UNINIT,        INIT_ETHERNET_UNINIT,
+        INIT_AUDIO_UNINIT,     INIT_DDR_UNINIT,         INIT_VIDEO_UNINIT,
+        INIT_VTR_UNINIT,       INIT_KEY_UNINIT,         INIT_MORF_UNINIT,
+        INIT_PAINT_UNINIT,     INIT_COMPOSITE_UNINIT,   INIT_ACTION_UNINIT,
+        INIT_STABILIZER_UNINIT, INIT_DEGRAIN_UNINIT,    INIT_REGRAIN_UNINIT,
+        INIT_FONT_UNINIT,      INIT_LIBRARY_UNINIT,     INIT_TEXT_UNINIT,
+        INIT_DIFFERENCE_UNINIT, INIT_COLOUR_UNINIT,     INIT_OPTICS_UNINIT,
+        INIT_POINTER_UNINIT,   INIT_PLAY_UNINIT,        INIT_APPLE_UNINIT,
+        INIT_IMAGE_UNINIT,     INIT_TAPE_UNINIT,        INIT_SPREL_UNINIT,
+        INIT_BATCH_UNINIT,     INIT_MONCAL_UNINIT,      INIT_GRAPHICS_UNINIT,
+        INIT_MEMORY_UNINIT,    INIT_CLOCK_UNINIT,       INIT_OMF_UNINIT,
+        INIT_MIX_UNINIT,       INIT_DISSOLVE_UNINIT,    INIT_TIMEWARP_UNINIT,
+        INIT_COLOR_PICKER_UNINIT, INIT_LUT_EDITOR_UNINIT};
+    for (InitStep s : steps) {
+        if (InitGetHook(s)) Log("Shutdown : %s\n", InitStepName(s));
+        InitRun(s);
+    }
+    InitRun(INIT_LOG_UNINIT);
+    InitRun(INIT_MP_UNINIT);
+    InitRun(INIT_FRAMES_UNINIT);
+}
+
+void InitReInitialise() {
+    InitRun(INIT_MEMORY_REINIT);
+    InitRun(INIT_GRAPHICS_VALUES_INIT);
+    InitRun(INIT_PLAY_UNINIT);
+    InitRun(INIT_PLAY_INIT);
+}

@@ -1,0 +1,190 @@
+// Start-up and shutdown order: every step recorded as it runs, with the branches around them
+// (the reduced loop, -i/-v, -r, the Alt key, a refused confirmation).
+#include "app/init.h"
+
+#include "app/options.h"
+#include "libsource/framework/error.h"
+#include "libsource/framework/programflags.h"
+#include "libsource/framework/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Ran;
+int MenuChecks = 0;
+
+void Record(InitStep s, bool ran) {
+    if (ran) Ran.push_back(InitStepName(s));
+}
+
+void Nothing() {}
+
+class InitOrder : public testing::Test {
+protected:
+    void SetUp() override {
+        InitClearHooks();
+        for (int s = 0; s < INIT_STEPS; ++s) InitSetHook(InitStep(s), Nothing);
+        InitSetHook(INIT_CONFIG_PARSE, [] { ConfigOk = 1; });
+        InitTrace = Record;
+        InitQuery = InitQueries();
+        InitResetOptions();
+        Ran.clear();
+        MenuChecks = 0;
+        ConfigOk = ErrorOk = Debug = 0;
+        PartitionInitFlag = VolumeInitFlag = ReelsInitFlag = 0;
+        LogActive = LogInitalise = 1;
+    }
+    void TearDown() override {
+        InitTrace = nullptr;
+        InitClearHooks();
+        InitResetOptions();
+        ErrorOk = ConfigOk = 0;
+        PartitionInitFlag = VolumeInitFlag = ReelsInitFlag = 0;
+    }
+    void Start(std::vector<std::string> args) {
+        args.insert(args.begin(), "zinth");
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        InitInitalise(int(args.size()), argv.data());
+    }
+};
+
+const std::vector<std::string> Front = {
+    "ErrorInit", "MessageInit", "ConfigParse", "MoncalPrePreInit", "XGraphicsOpenDisplay",
+    "FlexReadDefault", "GraphicsInit", "MoncalPreInit", "CursorInit", "MenuInit", "LogInit"};
+
+const std::vector<std::string> Back = {
+    "MenuDisplay", "FramesInit", "StatusLoad", "SetMaxTransferSize", "GraphicsMultiSamplesInit",
+    "AudioInit_0", "GraphicsValuesInit", "MpInit", "MpForkInit", "ReelInit", "LibraryInit",
+    "PointerInit", "VideoInit(0)", "MemoryInit", "AudioInit_1", "ClockInit", "TileInitScreen",
+    "IP_Init", "VtrInit", "VideoInit(1)", "DdrInit", "EthernetInit", "ScsiInit", "GioInit",
+    "ProcessInit", "PaintInit", "FontInit", "TextInit", "DifferenceInit", "ColourInit",
+    "OpticsInit", "SubPixelInit", "CompositeInit", "ActionInit", "StabilizerInit", "KeyInit",
+    "MorfInit", "PlayInit", "AppleInit", "ImageInit", "BatchInit", "OMFInit", "SprelInit",
+    "FilterInit", "LutEditorInit", "DeGrainInit", "ReGrainInit", "MoncalInit", "TapeInit",
+    "MixInit", "DissolveInit", "TimewarpInit", "AudioInit_2", "clipMgtInit", "FramesProxyRegen",
+    "clipMgtLoadDesktop", "MenuDisplay", "CursorChange(1)", "WriteReservedFrames"};
+
+std::vector<std::string> Join(std::vector<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+TEST_F(InitOrder, StartUpCallsEveryModuleInItsOrder) {
+    InitSetHook(INIT_LOAD_DESKTOP, [] { ASSERT_EQ(ErrorOk, 0); });
+    InitSetHook(INIT_RESERVED_FRAMES, [] { ASSERT_EQ(ErrorOk, 1); });
+    Start({"-m"});
+    EXPECT_EQ(Ran, Join({Front, Back}));
+    EXPECT_EQ(ErrorOk, 1);
+}
+
+TEST_F(InitOrder, OptionsChooseTheSteps) {
+    struct { std::vector<std::string> args; std::vector<std::string> absent, present; } cases[] = {
+        {{"-i"}, {"StatusLoad"}, {}},
+        {{"-v"}, {"StatusLoad"}, {}},
+        {{"-r"}, {}, {"clipMgtResetDesktop"}},
+        {{}, {"clipMgtResetDesktop"}, {"StatusLoad"}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        Start(c.args);
+        auto has = [](const std::string& n) { return std::find(Ran.begin(), Ran.end(), n) != Ran.end(); };
+        for (const auto& n : c.absent) EXPECT_FALSE(has(n)) << n;
+        for (const auto& n : c.present) EXPECT_TRUE(has(n)) << n;
+    }
+    SetUp();
+    Start({"-r"});
+    auto at = std::find(Ran.begin(), Ran.end(), "clipMgtResetDesktop");
+    ASSERT_NE(at, Ran.end());
+    EXPECT_EQ(*(at - 1), "AudioInit_2");
+    EXPECT_EQ(*(at + 1), "clipMgtInit");
+}
+
+TEST_F(InitOrder, WithoutConfigurationOnlyTheMenusRunUntilItIsRead) {
+    InitSetHook(INIT_CONFIG_PARSE, Nothing);
+    // The third press reads the configuration (a set-up page's action); the first one aborts,
+    // which comes back into the reduced loop.
+    InitSetHook(INIT_MENU_CHECK, [] {
+        if (++MenuChecks == 1) throw ErrorJump{0};
+        if (MenuChecks == 3) ConfigOk = 1;
+    });
+    Start({});
+    std::vector<std::string> loop = {"CursorChange(1)", "MenuDisplay", "MenuCheck", "MenuCheck",
+                                     "QueueCheck", "MenuCheck", "QueueCheck"};
+    EXPECT_EQ(Ran, Join({Front, loop, Back}));
+}
+
+const std::vector<std::string> Confirmations = {"EthernetExitConfirm", "ScsiExitConfirm",
+                                                "GioExitConfirm", "TapeCheckUnInit"};
+const std::vector<std::string> Release = {
+    "clipMgtSaveDesktop", "clipMgtUnInit", "StatusSave", "GioUnInit", "ScsiUnInit",
+    "EthernetUnInit", "AudioUnInit", "DdrUnInit", "VideoUnInit", "VtrUnInit", "KeyUnInit",
+    "MorfUnInit", "PaintUnInit", "CompositeUnInit", "ActionUnInit", "StabilizerUnInit",
+    "DeGrainUnInit", "ReGrainUnInit", "FontUnInit", "LibraryUnInit", "TextUnInit",
+    "DifferenceUnInit", "ColourUnInit", "OpticsUnInit", "PointerUnInit", "PlayUnInit",
+    "AppleUnInit", "ImageUnInit", "TapeUnInit", "SprelUnInit", "BatchUnInit", "MoncalUnInit",
+    "GraphicsUnInit", "MemoryUninit", "ClockUninit", "OMFUnInit", "MixUnInit", "DissolveUnInit",
+    "TimewarpUnInit", "ColorPickerUnInit", "LutEditorUnInit", "LogUnInit", "MpUnInit",
+    "FramesUnInit"};
+
+TEST_F(InitOrder, ShutdownReleasesEveryModuleInItsOrder) {
+    InitUnInitalise();
+    EXPECT_EQ(Ran, Join({Confirmations, Release}));
+
+    // Alt held: no questions.
+    Ran.clear();
+    InitQuery.altHeld = [] { return 1; };
+    InitUnInitalise();
+    EXPECT_EQ(Ran, Release);
+
+    // A refused confirmation stops the shutdown where it was asked.
+    Ran.clear();
+    InitQuery.altHeld = nullptr;
+    InitSetHook(INIT_SCSI_EXIT_CONFIRM, [] { throw ErrorJump{10}; });
+    try {
+        InitUnInitalise();
+        ADD_FAILURE() << "the refusal did not reach the recovery point";
+    } catch (const ErrorJump& j) {
+        EXPECT_EQ(j.number, 10);
+    }
+    EXPECT_EQ(Ran, (std::vector<std::string>{"EthernetExitConfirm", "ScsiExitConfirm"}));
+}
+
+TEST_F(InitOrder, APartitionChangeResizesMemoryAndRestartsPlayback) {
+    ReInitialiseSequence = InitReInitialise;
+    ReInitialise();
+    ReInitialiseSequence = nullptr;
+    EXPECT_EQ(Ran, (std::vector<std::string>{"MemoryReInit", "GraphicsValuesInit", "PlayUnInit", "PlayInit"}));
+}
+
+TEST_F(InitOrder, MissingModulesAreSkippedAndNamedOnceInDebugMode) {
+    InitClearHooks();
+    InitSetHook(INIT_CONFIG_PARSE, [] { ConfigOk = 1; });
+    testing::internal::CaptureStdout();
+    Start({"-d"});
+    InitRun(INIT_MENU_DISPLAY); // met again: not named again
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("SKIPPED    : FramesInit (module not built)\n"), std::string::npos);
+    size_t first = out.find("SKIPPED    : MenuDisplay ");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(out.find("SKIPPED    : MenuDisplay ", first + 1), std::string::npos);
+    EXPECT_EQ(out.find("SKIPPED    : ConfigParse"), std::string::npos);
+    EXPECT_NE(out.find("DATE       : Monday March 18 1996 12:30 AM\n"), std::string::npos);
+    EXPECT_NE(out.find("MEMORY USE : "), std::string::npos);
+
+    SetUp();
+    InitClearHooks();
+    InitSetHook(INIT_CONFIG_PARSE, [] { ConfigOk = 1; });
+    testing::internal::CaptureStdout();
+    Start({});
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("SKIPPED"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+// Which modules are built and how each joins the program. A module that is not built has no
+// line here; its steps are skipped.
+#include "app/modules.h"
+
+#include "app/init.h"
+#include "app/options.h"
+#include "app/program.h"
+#include "libframemgt/framerefs.h"
+#include "libframemgt/storage.h"
+#include "libsource/display/displayhooks.h"
+#include "libsource/display/graphics.h"
+#include "libsource/display/pointer.h"
+#include "libsource/display/viewing.h"
+#include "libsource/display/xgraphics.h"
+#include "libsource/display/xgraphics_events.h"
+#include "libsource/framework/clock.h"
+#include "libsource/framework/cursor.h"
+#include "libsource/framework/flex.h"
+#include "libsource/framework/keyboard.h"
+#include "libsource/framework/librarybrowse.h"
+#include "libsource/framework/menu.h"
+#include "libsource/framework/menuedit.h"
+#include "libsource/framework/menumessagedraw.h"
+#include "libsource/framework/menusave.h"
+#include "libsource/framework/programflags.h"
+#include "libsource/framework/apple.h"
+#include "libsource/framework/config.h"
+#include "libsource/framework/error.h"
+#include "libsource/framework/library.h"
+#include "libsource/framework/log.h"
+#include "libsource/framework/message.h"
+#include "libsource/framework/mp.h"
+#include "libsource/framework/mpfork.h"
+#include "libsource/framework/settings.h"
+#include "libsource/framework/status.h"
+
+#include <GL/gl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+int Processors = 0;
+
+// The pool keeps its barrier in ordinary shared memory; the arena is handed on for the
+// framestore's locks once the framestore is built.
+char NoArena;
+
+void StartTasks() {
+    void* arena = InitQuery.sharedArena ? InitQuery.sharedArena() : nullptr;
+    if (!arena) arena = &NoArena;
+    MpInit(arena, Processors, ErrorUnixAllCase, [](int) { ErrorSignalFPE(); }, Debug);
+}
+
+void StartPool() {
+    MpForkInit(InitQuery.framePixels ? InitQuery.framePixels() : 0);
+}
+
+constexpr int ESCKEY = 7; // the Escape key's device number
+
+// The page's screen without the desktop's screen layouts: the background colour.
+void ClearScreen(int) {
+    GraphicsScreen();
+    unsigned int c = GraphicsBackgroundColor();
+    glClearColor(float(c >> 24 & 0xff) / 255.0f, float(c >> 16 & 0xff) / 255.0f,
+                 float(c >> 8 & 0xff) / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// What the error handler resets, in its order, for the modules that are built.
+void ResetState(int number) {
+    CursorOn();
+    MenuErrorReset(number);
+    GraphicsKnownState();
+    GraphicsScreen();
+    CursorChange(1);
+    PointerStart();
+}
+
+void WaitEscapeHeld() {
+    while (!getbutton(ESCKEY)) {
+        XG_QueueCheck();
+        usleep(10000);
+    }
+}
+
+} // namespace
+
+void ModulesApplyOptions(const ProgramOptions& o) {
+    Processors = o.processors;
+    if (o.menu[0]) std::snprintf(FlexDefault, sizeof FlexDefault, "%s", o.menu);
+    if (o.mouse) PointerDevice = 0;
+    if (o.cursorToggles) CursorChangeEnable = !CursorChangeEnable;
+}
+
+void ModulesRegister() {
+    // Numbered texts, configuration, log, saved state, setup-file library, AppleSingle files.
+    InitSetHook(INIT_ERROR_INIT, ErrorInit);
+    InitSetHook(INIT_MESSAGE_INIT, MessageInit);
+    InitSetHook(INIT_CONFIG_PARSE, ConfigParse);
+    InitSetHook(INIT_LOG_INIT, LogInit);
+    InitSetHook(INIT_STATUS_LOAD, StatusLoad);
+    InitSetHook(INIT_LIBRARY_INIT, LibraryInit);
+    InitSetHook(INIT_APPLE_INIT, AppleInit);
+    InitSetHook(INIT_STATUS_SAVE, StatusSave);
+    InitSetHook(INIT_LIBRARY_UNINIT, LibraryUnInit);
+    InitSetHook(INIT_APPLE_UNINIT, AppleUnInit);
+    InitSetHook(INIT_LOG_UNINIT, LogUnInit);
+
+    // Framestore storage: the volume the framestore module opens (FramesInit) takes the largest
+    // transfer chunk and lends its arena to the task layer; the title line counts its frames.
+    InitSetHook(INIT_MAX_TRANSFER, [] {
+        if (getCurrentVolumeManager()) SetMaxTransferSize(MaxTransferChunk);
+    });
+    InitQuery.sharedArena = []() -> void* {
+        return getCurrentVolumeManager() ? static_cast<void*>(GetSharedArenaPtr()) : nullptr;
+    };
+    ProgramFrames.available = getNbAvailableFrames;
+    ProgramFrames.freeFrames = getNbFreeFrames;
+
+    ReInitialiseSequence = InitReInitialise;
+
+    // Task layer and processor pool.
+    InitSetHook(INIT_MP_INIT, StartTasks);
+    InitSetHook(INIT_MP_FORK_INIT, StartPool);
+    InitSetHook(INIT_MP_UNINIT, MpUnInit);
+    ErrorHooks.releaseTasksAndFramestore = [] { MpUnInit(); };
+
+    // Configuration keywords of the built modules, in their slots.
+    ConfigSetHandler(CONFIG_GRAPHICS, GraphicsConfig);
+    ConfigSetHandler(CONFIG_MENU, MenuConfig);
+    ConfigSetHandler(CONFIG_POINTER, PointerConfig);
+
+    // Window, graphics, pointer, cursors, menus and the clock.
+    InitSetHook(INIT_OPEN_DISPLAY, [] { XGraphicsOpenDisplay(); });
+    InitSetHook(INIT_FLEX_READ, FlexReadDefault);
+    InitSetHook(INIT_GRAPHICS_INIT, GraphicsInit);
+    InitSetHook(INIT_CURSOR_INIT, CursorInit);
+    InitSetHook(INIT_MENU_INIT, MenuInit);
+    InitSetHook(INIT_CURSOR_READY, [] { CursorChange(1); });
+    InitSetHook(INIT_CURSOR_WORKING, [] { CursorChange(0); });
+    InitSetHook(INIT_MENU_DISPLAY, MenuDisplay);
+    InitSetHook(INIT_MULTISAMPLES_INIT, GraphicsMultiSamplesInit);
+    InitSetHook(INIT_GRAPHICS_VALUES_INIT, GraphicsValuesInit);
+    InitSetHook(INIT_POINTER_INIT, PointerInit);
+    InitSetHook(INIT_CLOCK_INIT, ClockInit);
+    InitSetHook(INIT_POINTER_UNINIT, PointerUnInit);
+    InitSetHook(INIT_GRAPHICS_UNINIT, GraphicsUnInit);
+    InitSetHook(INIT_CLOCK_UNINIT, ClockUninit);
+
+    // The main loop's passes.
+    InitSetHook(INIT_MENU_CHECK, MenuCheck);
+    InitSetHook(INIT_QUEUE_CHECK, QueueCheck);
+    InitSetHook(INIT_MENU_CHECK_GHOST, [] { MenuCheckGhost(); });
+    InitSetHook(INIT_MENU_CHECK_HELP, MenuCheckHelp);
+    InitSetHook(INIT_IDLE_CHECK, IdleCheck);
+
+    // The program's own menu functions and the menu editor's files.
+    FlexRegisterFunctions(FLEX_PROGRAM, ProgramMenuFunctions);
+    FlexRegisterFunctions(FLEX_LIBRARY, LibraryMenuFunctions);
+    FlexRegisterFunctions(FLEX_VIEWING, ViewingMenuFunctions);
+    displayHooks.viewingGraphicsFrameMask = ViewingGraphicsFrameMask;
+    displayHooks.menuEdit = MenuEdit;
+    MenuEditHooks.programExit = [] { ProgramExit(); };
+    LibraryHooks.scanFiles = LibraryScanFiles;
+    MenuHooks.libraryActive = &LibraryActive;
+    displayHooks.menuFonts = MenuFontSlots;
+    displayHooks.menuDisplay = MenuDisplay;
+    displayHooks.programExit = [] { ProgramExit(); };
+    displayHooks.keyboardInput = [](int c) { KeyboardInput(c, 0, 0, 0); };
+    displayHooks.speed = &Speed;
+    MenuHooks.displayScreen = ClearScreen;
+    MessageHooks.draw = MenuMessageDraw;
+    MessageHooks.currentPage = [] { return int(MenuCurrent); };
+
+    // Confirmations and the Alt key.
+    InitQuery.graphicsUp = [] { return GraphicsInitFlag; };
+    InitQuery.altHeld = [] { return KeyboardCheckStatus() & 4; };
+    InitQuery.confirm = [] { return MenuCheckConfirm(nullptr); };
+    LibraryHooks.altHeld = InitQuery.altHeld;
+    LibraryHooks.confirm = InitQuery.confirm;
+    LibraryHooks.confirmOnly = [] { return MenuCheckConfirmOnly(nullptr); };
+
+    // The error handler's reach into the display and the menus.
+    ErrorHooks.graphicsUp = InitQuery.graphicsUp;
+    ErrorHooks.resetState = ResetState;
+    ErrorHooks.redisplay = MenuDisplay;
+    ErrorHooks.bell = ringbell;
+    ErrorHooks.waitPenLifted = [] { PointerWaitOff(); };
+    ErrorHooks.waitEscapeHeld = WaitEscapeHeld;
+    ErrorHooks.releaseDisplay = GraphicsUnInit;
+}

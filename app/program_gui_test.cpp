@@ -1,0 +1,183 @@
+// zinth on a screen of its own (a private Xvfb, Mesa llvmpipe), driven with XTest as an operator
+// would: the Main page from a fresh copy of the shipped installation directory against its
+// golden picture, Exit answered by a press elsewhere (the program goes on) and by Confirm (the
+// program shuts every module down and ends with status 0), and the log of it all.
+//
+// The golden pictures testdata/main_page.png and menufiles_page.png are this test's own captures, made with
+// ZINTH_WRITE_GOLDEN=1 and checked by eye. A capture matches when at most 0.5 % of its pixels
+// differ from it by more than 10 % in a channel (X bitmap fonts may differ between machines).
+#include "app/apprun.h"
+
+#include "testsupport/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool WaitFor(const fs::path& file, const std::string& text, int seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (fs::exists(file) && testsupport::ReadFile(file).find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+std::string Trim(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+void Pause(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+class ProgramOnScreen : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(screen.display().empty()) << "no private X server";
+        fs::copy(testsupport::HomeSourceDir(), home.path(), fs::copy_options::recursive);
+        env = {"ZINTH_HOME=" + home.path().string(), "DISPLAY=" + screen.display(),
+               "ZINTH_NO_REALTIME=1", "PATH=/usr/bin:/bin", "HOME=" + home.path().string()};
+    }
+    // Presses and releases the mouse at a screen position given in the program's coordinates
+    // (origin bottom left), held long enough for the polling loop to see it.
+    void Press(int x, int y) {
+        std::ostringstream c;
+        c << "DISPLAY=" << screen.display() << " xdotool mousemove " << x << " " << (1023 - y)
+          << " mousedown 1 sleep 0.15 mouseup 1";
+        int status = 0;
+        Shell(c.str(), &status);
+        ASSERT_EQ(status, 0);
+        Pause(300);
+    }
+    // The window's normal planes, captured as a PNG file.
+    fs::path Capture() {
+        const std::string d = "DISPLAY=" + screen.display() + " ";
+        std::string top = Trim(Shell(d + "xdotool search --name '^Zinth$' | head -n1"));
+        std::string child = Trim(Shell(d + "xwininfo -children -id " + top +
+                                       " | awk '/^ +0x/ {id=$1} END {print id}'"));
+        fs::path shot = home / ("capture" + std::to_string(++captures) + ".png");
+        Shell(d + "xwd -silent -id " + child + " | /usr/bin/convert xwd:- " + shot.string());
+        return shot;
+    }
+    bool StartedUp() { return WaitFor(home / ".log", "Start-up complete", 30); }
+
+    PrivateScreen screen;
+    testsupport::TempDir home;
+    int captures = 0;
+    std::vector<std::string> env;
+};
+
+constexpr int ExitX = 1210, ConfirmX = 1080, ButtonY = 32;
+
+TEST_F(ProgramOnScreen, MainPageThenExitConfirmedEndsTheProgram) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    Pause(500);
+
+    fs::path shot = Capture();
+    fs::path golden = testsupport::SourceDir() / "app/testdata/main_page.png";
+    if (std::getenv("ZINTH_WRITE_GOLDEN")) fs::copy_file(shot, golden, fs::copy_options::overwrite_existing);
+    std::string size = Trim(Shell("/usr/bin/identify -format '%w %h' " + shot.string()));
+    EXPECT_EQ(size, "1280 1023");
+    std::string differing = Shell("/usr/bin/compare -metric AE -fuzz 10% " + golden.string() + " " +
+                                  shot.string() + " null: 2>&1");
+    EXPECT_LE(std::atof(differing.c_str()), 0.005 * 1280 * 1023) << differing;
+
+    // The menu sets through the file browser: Menus, then Save lists the saved sets.
+    Press(70, 892);
+    ASSERT_TRUE(WaitFor(home / ".log", "[Menus]", 10));
+    Press(200, 882);
+    ASSERT_TRUE(WaitFor(home / ".log", "MenuSave", 10));
+    Pause(300);
+    fs::path files = Capture();
+    fs::path filesGolden = testsupport::SourceDir() / "app/testdata/menufiles_page.png";
+    if (std::getenv("ZINTH_WRITE_GOLDEN")) fs::copy_file(files, filesGolden, fs::copy_options::overwrite_existing);
+    differing = Shell("/usr/bin/compare -metric AE -fuzz 10% " + filesGolden.string() + " " +
+                      files.string() + " null: 2>&1");
+    EXPECT_LE(std::atof(differing.c_str()), 0.005 * 1280 * 1023) << differing;
+    Press(ExitX, ButtonY); // Return, twice: back on the Main page
+    Press(ExitX, ButtonY);
+
+    // Exit asks; a press anywhere else answers no and the program goes on.
+    Press(ExitX, ButtonY);
+    Press(600, 500);
+    Pause(500);
+    EXPECT_TRUE(z.running());
+
+    // Exit, then Confirm: every built module is released and the program ends with status 0.
+    Press(ExitX, ButtonY);
+    Press(ConfirmX, ButtonY);
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err();
+
+    std::string log = testsupport::ReadFile(home / ".log");
+    const char* expected[] = {"LOG START", "Start-up complete", "Exit", "SYSTEM : Operation cancelled",
+                              "Shutdown\n", "Shutdown : PointerUnInit",
+                              "Shutdown : GraphicsUnInit", "LOG END"};
+    size_t at = 0;
+    for (const char* e : expected) {
+        size_t found = log.find(e, at);
+        EXPECT_NE(found, std::string::npos) << e << " missing in order from:\n" << log;
+        if (found != std::string::npos) at = found;
+    }
+}
+
+TEST_F(ProgramOnScreen, WithoutItsConfigurationOnlyTheMenusRunAndExitStillWorks) {
+    fs::remove(home / "cfg/default.cfg");
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(WaitFor(home / ".log", "Configuration not read", 30)) << z.out() << z.err();
+    Pause(500);
+    EXPECT_TRUE(z.running());
+    EXPECT_NE(z.err().find("could not read"), std::string::npos) << z.err();
+    Press(ExitX, ButtonY);
+    Press(ConfirmX, ButtonY);
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err();
+    EXPECT_EQ(testsupport::ReadFile(home / ".log").find("Start-up complete"), std::string::npos);
+}
+
+TEST_F(ProgramOnScreen, TheMenuSetIsSavedUnderATypedName) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    Press(70, 892); // Menus
+    ASSERT_TRUE(WaitFor(home / ".log", "[Menus]", 10));
+    Press(200, 882); // Save menu set: the saved sets and the name being typed
+    ASSERT_TRUE(WaitFor(home / ".log", "MenuSave", 10)); // the entry runs before the keys come
+    Shell("DISPLAY=" + screen.display() + " xdotool mousemove 640 500 sleep 0.2 type --delay 60 studio");
+    Shell("DISPLAY=" + screen.display() + " xdotool key Return");
+    EXPECT_TRUE(WaitFor(home / "menu/studio.menu", "\nend\n", 10)) << testsupport::ReadFile(home / ".log");
+    EXPECT_TRUE(fs::exists(home / "menu/studio.main"));
+    EXPECT_TRUE(fs::exists(home / "menu/studio.menus"));
+    Press(ExitX, ButtonY); // Return to the Main page
+    Press(ExitX, ButtonY);
+    Press(ConfirmX, ButtonY);
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err();
+}
+
+TEST_F(ProgramOnScreen, TheMenuEditorMovesAButtonForTheRestOfTheRun) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
+    // F9, then a left-button drag of Debug 150 pixels up, then F9 again.
+    Shell(d + "mousemove 640 500 key F9 sleep 0.5 mousemove 950 991 mousedown 1 sleep 0.4 "
+              "mousemove 950 961 sleep 0.05 mousemove 950 931 sleep 0.05 mousemove 950 901 sleep 0.05 "
+              "mousemove 950 871 sleep 0.05 mousemove 950 841 sleep 0.3 mouseup 1 sleep 0.5 key F9");
+    Pause(500);
+    Press(950, 182); // where Debug is now
+    Press(ExitX, ButtonY);
+    Press(ConfirmX, ButtonY);
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err();
+    EXPECT_NE(testsupport::ReadFile(home / ".log").find("[Debug]\tDebug(ON)"), std::string::npos)
+        << testsupport::ReadFile(home / ".log");
+}
+
+} // namespace
