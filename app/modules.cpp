@@ -8,6 +8,7 @@
 #include "libframemgt/framerefs.h"
 #include "libframemgt/storage.h"
 #include "libsource/display/displayhooks.h"
+#include "libsource/display/gammaramps.h"
 #include "libsource/display/graphics.h"
 #include "libsource/display/pointer.h"
 #include "libsource/display/viewing.h"
@@ -133,7 +134,11 @@ void ModulesRegister() {
     ConfigSetHandler(CONFIG_POINTER, PointerConfig);
 
     // Window, graphics, pointer, cursors, menus and the clock.
-    InitSetHook(INIT_OPEN_DISPLAY, [] { XGraphicsOpenDisplay(); });
+    // The inverse gamma ramps are needed while the menu files' icons and cursors are read.
+    InitSetHook(INIT_OPEN_DISPLAY, [] {
+        XGraphicsOpenDisplay();
+        GraphicsGammaInit();
+    });
     InitSetHook(INIT_FLEX_READ, FlexReadDefault);
     InitSetHook(INIT_GRAPHICS_INIT, GraphicsInit);
     InitSetHook(INIT_CURSOR_INIT, CursorInit);
@@ -160,6 +165,10 @@ void ModulesRegister() {
     FlexRegisterFunctions(FLEX_PROGRAM, ProgramMenuFunctions);
     FlexRegisterFunctions(FLEX_LIBRARY, LibraryMenuFunctions);
     FlexRegisterFunctions(FLEX_VIEWING, ViewingMenuFunctions);
+    GraphicsRegisterMenuFunctions();
+    PointerRegisterMenuFunctions();
+    displayHooks.menuColor = MenuColorDisplayed;
+    displayHooks.setMenuColor = MenuSetColorDisplayed;
     displayHooks.viewingGraphicsFrameMask = ViewingGraphicsFrameMask;
     displayHooks.menuEdit = MenuEdit;
     MenuEditHooks.programExit = [] { ProgramExit(); };
