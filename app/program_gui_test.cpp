@@ -50,15 +50,27 @@ protected:
                "ZINTH_NO_REALTIME=1", "PATH=/usr/bin:/bin", "HOME=" + home.path().string()};
     }
     // Presses and releases the mouse at a screen position given in the program's coordinates
-    // (origin bottom left), held long enough for the polling loop to see it.
+    // (origin bottom left). The pen is polled, not event-driven, so the button stays down until
+    // the program has seen the press (its pick line reaches the log) or a second has passed, so a
+    // slow redraw on a loaded machine cannot swallow it; the release is left as long, since a press
+    // counts only after the loop has seen the pen up.
     void Press(int x, int y) {
-        std::ostringstream c;
-        c << "DISPLAY=" << screen.display() << " xdotool mousemove " << x << " " << (1023 - y)
-          << " mousedown 1 sleep 0.15 mouseup 1";
+        const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
+        auto logSize = [&] {
+            std::error_code ec;
+            auto n = fs::file_size(home / ".log", ec);
+            return ec ? 0 : n;
+        };
+        auto before = logSize();
         int status = 0;
-        Shell(c.str(), &status);
+        Shell(d + "mousemove " + std::to_string(x) + " " + std::to_string(1023 - y) +
+                  " mousedown 1 sleep 0.15",
+              &status);
         ASSERT_EQ(status, 0);
-        Pause(300);
+        for (int i = 0; i < 40 && logSize() == before; i++) Pause(50);
+        Shell(d + "mouseup 1", &status);
+        ASSERT_EQ(status, 0);
+        Pause(600);
     }
     // The window's normal planes, captured as a PNG file.
     fs::path Capture() {
@@ -160,7 +172,7 @@ TEST_F(ProgramOnScreen, TheMenuSetIsSavedUnderATypedName) {
     Press(ExitX, ButtonY); // Return to the Main page
     Press(ExitX, ButtonY);
     Press(ConfirmX, ButtonY);
-    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err();
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << testsupport::ReadFile(home / ".log");
 }
 
 TEST_F(ProgramOnScreen, TheMenuEditorMovesAButtonForTheRestOfTheRun) {
@@ -168,9 +180,10 @@ TEST_F(ProgramOnScreen, TheMenuEditorMovesAButtonForTheRestOfTheRun) {
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
     // F9, then a left-button drag of Debug 150 pixels up, then F9 again.
-    Shell(d + "mousemove 640 500 key F9 sleep 0.5 mousemove 950 991 mousedown 1 sleep 0.4 "
-              "mousemove 950 961 sleep 0.05 mousemove 950 931 sleep 0.05 mousemove 950 901 sleep 0.05 "
-              "mousemove 950 871 sleep 0.05 mousemove 950 841 sleep 0.3 mouseup 1 sleep 0.5 key F9");
+    // The steps are slow enough for the polling loop of a loaded machine to follow them.
+    Shell(d + "mousemove 640 500 key F9 sleep 1.5 mousemove 950 991 mousedown 1 sleep 0.8 "
+              "mousemove 950 961 sleep 0.15 mousemove 950 931 sleep 0.15 mousemove 950 901 sleep 0.15 "
+              "mousemove 950 871 sleep 0.15 mousemove 950 841 sleep 0.8 mouseup 1 sleep 1 key F9");
     Pause(500);
     Press(950, 182); // where Debug is now
     Press(ExitX, ButtonY);

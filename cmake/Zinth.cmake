@@ -1,6 +1,7 @@
 # Helpers that keep each folder's CMakeLists.txt to a few lines.
 #
-#   zinth_library(<name> [DEPS <targets>...] [TEST_DEPS <targets>...] [EXCLUDE <regex>])
+#   zinth_library(<name> [DEPS <targets>...] [TEST_DEPS <targets>...] [EXCLUDE <regex>]
+#                 [TEST_PROPERTIES <ctest properties>...])
 #
 # builds every *.cpp/*.c of the folder (less *_test.cpp, *_fuzz.cpp and *_main.cpp) into the
 # static library zinth_<name>, and every *_test.cpp into the test program <name>_tests, whose
@@ -20,7 +21,7 @@ function(zinth_test_properties)
 endfunction()
 
 function(zinth_library name)
-  cmake_parse_arguments(Z "" "" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(Z "" "" "DEPS;TEST_DEPS;EXCLUDE;TEST_PROPERTIES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER srcs EXCLUDE REGEX "(_test|_fuzz|_main)\\.(cpp|c)$")
   if(Z_EXCLUDE)
@@ -42,7 +43,7 @@ function(zinth_library name)
     zinth_test_properties()
     gtest_discover_tests(${name}_tests
       DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-      PROPERTIES ${ZINTH_TEST_PROPS} LABELS ${name})
+      PROPERTIES ${ZINTH_TEST_PROPS} LABELS ${name} ${Z_TEST_PROPERTIES})
   endif()
 endfunction()
 
