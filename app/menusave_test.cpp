@@ -63,11 +63,15 @@ std::string Tables() {
             for (uint16_t w : r.planes[p]) o << " " << w;
         o << "\n";
     }
-    for (int page = 1; page < FlexMenuListCount; ++page) {
+    // The record after the last page holds the includes that follow it.
+    for (int page = 1; page <= FlexMenuListCount; ++page) {
         const MenuRecord& m = MenuList[page];
-        o << "page " << page << " " << N(m.name) << " " << m.display << " include "
-          << N(m.includeName) << " " << m.includeEnded << "\n";
-        for (int i = m.firstItem;; ++i) {
+        o << "page " << page << " " << N(m.name) << " " << m.display << " ended "
+          << m.includeEnded << " includes";
+        for (int i = 0; i < m.includeCount; ++i)
+            o << " " << m.includes[i].name << "/" << m.includes[i].ended;
+        o << "\n";
+        for (int i = m.firstItem; page < FlexMenuListCount; ++i) {
             const MenuItemRecord& it = MenuItems[i];
             o << "  " << it.function->name;
             for (int l = 0; l < it.stateCount; ++l) o << " [" << it.labels[l] << "]";
@@ -181,6 +185,34 @@ TEST_F(MenuWriter, EveryConstructReadsBack) {
     EXPECT_NE(saved.find("\tButton A, B\n"), std::string::npos);
     EXPECT_NE(saved.find("\tButton A\n"), std::string::npos); // (A, A) after (A, B)
     EXPECT_NE(saved.find("Cursor Arrow, 2, 30, 255, 128, 0\n"), std::string::npos);
+}
+
+// Includes in a row, nested, and after the last page: each is written back into a file of its
+// own, at its place, and the set reads back into the same tables and the same nesting.
+TEST_F(MenuWriter, IncludesInARowAreAllWrittenBack) {
+    std::string vars;
+    for (EvalSystemVariable* v = EvalSystemVariables; v->value; ++v) vars += std::string(v->name) + " = 1\n";
+    testsupport::WriteFile(home / "menu/default.vars", vars);
+    testsupport::WriteFile(home / "menu/default.colours", "Color 3, 1, 2, 3\n");
+    testsupport::WriteFile(home / "menu/default.first", "Menu First, Blank\n\tDebug\n\tend\n");
+    testsupport::WriteFile(home / "menu/default.inner", "# nothing but a comment\n");
+    testsupport::WriteFile(home / "menu/default.nest", "Include inner\nMenu Nested, Blank\n\tend\n");
+    testsupport::WriteFile(home / "menu/default.menu",
+        "Include vars\nInclude colours\nInclude first\n"
+        "Menu Main, Blank\n\tExit\n\tend\n"
+        "Include nest\n"
+        "Include colours\nInclude inner\n"
+        "End\n");
+    RoundTrip();
+    const std::string main = testsupport::ReadFile(home / "menu/copy.menu");
+    const size_t vars1 = main.find("Include vars\n"), colours = main.find("Include colours\n"),
+                 first = main.find("Include first\n");
+    ASSERT_NE(first, std::string::npos) << main;
+    EXPECT_LT(vars1, colours);
+    EXPECT_LT(colours, first);
+    EXPECT_NE(testsupport::ReadFile(home / "menu/copy.first").find("Menu First, Blank\n"), std::string::npos);
+    EXPECT_NE(testsupport::ReadFile(home / "menu/copy.nest").find("Include inner\n"), std::string::npos);
+    EXPECT_NE(main.find("Include colours\n\nInclude inner\n\nend\n"), std::string::npos) << main;
 }
 
 TEST_F(MenuWriter, RemovingASetTakesItsIncludesAndNothingElse) {

@@ -232,10 +232,18 @@ void DefineMenu() {
     ScreenX = ScreenY = Width = Height = 0;
 }
 
+// The included files opened before each page (index: the next page's number), every one kept
+// however many come in a row.
+std::vector<std::vector<MenuIncludeRecord>> Includes;
+
 void DefineInclude() {
     if (Level() + 1 >= FLEX_INCLUDE_LEVELS) FlexError(ERR_INCLUDE_DEPTH);
     const char* name = std::strlen(FlexString) > 8 ? FlexString + 8 : "";
-    MenuList[FlexMenuListCount].includeName = Copy(name);
+    MenuRecord& m = MenuList[FlexMenuListCount];
+    std::vector<MenuIncludeRecord>& list = Includes[size_t(FlexMenuListCount)];
+    list.push_back({Copy(name), 0});
+    m.includes = list.data();
+    m.includeCount = int16_t(list.size());
     std::string extension = name; // FlexString is overwritten by the included file's lines
     ++FlexIncludeFileNumber;
     FlexOpen(extension.c_str());
@@ -540,19 +548,14 @@ void FlexMenuAddItem(MenuFunctionRecord* f) {
     Bits = MENU_ITEM_UNTITLED;
 }
 
-// The text after a keyword or function name of length n: one separator is skipped.
-const char* Rest(const char* line, size_t n) {
-    const char* p = line + n;
-    if (*p == ' ' || *p == ',') ++p;
-    return p;
-}
-
 void ItemLine() {
     size_t n = std::strcspn(FlexString, " ,");
     std::string name = Lower(std::string(FlexString, n).c_str());
     MenuFunctionRecord* f = FlexRegistryLookup(name.c_str());
     if (f) {
-        EvalParameters(Rest(FlexString, n), 3);
+        // The parameters start right after the name: "Func, 5" and "Func , 5" both have an empty
+        // first parameter (no menu) and the value 5.
+        EvalParameters(FlexString + n, 3);
         FlexMenuAddItem(f);
         return;
     }
@@ -608,6 +611,7 @@ void ResetTables() {
     }
     std::free(MenuList);
     MenuList = nullptr;
+    Includes.assign(MENU_LIST_SIZE, {});
     for (MenuButtonRecord& b : MenuButtons) {
         std::free(b.shape);
         b = MenuButtonRecord{};
@@ -673,7 +677,12 @@ void FlexRead(const char* extension) {
             std::fclose(f);
             FlexStreams[Level()] = nullptr;
             --FlexIncludeFileNumber;
-            MenuList[FlexMenuListCount].includeEnded = 1;
+            // The end follows the last include opened before the next page, if there is one.
+            std::vector<MenuIncludeRecord>& list = Includes[size_t(FlexMenuListCount)];
+            if (list.empty())
+                ++MenuList[FlexMenuListCount].includeEnded;
+            else
+                ++list.back().ended;
             continue;
         }
         ++FlexLine[Level()];
@@ -689,7 +698,7 @@ void FlexRead(const char* extension) {
         const FlexCommand* row = Match(FlexString, table);
         if (row) {
             if (FlexDefineMode != 3 || row->count > 0)
-                EvalParameters(Rest(FlexString, std::strlen(row->keyword)), row->count);
+                EvalParameters(FlexString + std::strlen(row->keyword), row->count);
             row->handler();
         } else if (FlexDefineMode == 0) {
             if (!std::strchr(FlexString, '=')) FlexError(ERR_TOP_LINE);

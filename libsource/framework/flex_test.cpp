@@ -86,7 +86,7 @@ TEST_F(FlexTest, ReadsATestSetIntoTheTables) {
                         "Button 4, 5\n"
                         "Title Go\n"
                         "PushMenu sub\n"
-                        "testbutton, , 7\n"
+                        "testbutton, 7\n"
                         "Title One\n"
                         "Title Two\n"
                         "TestButton\n"
@@ -107,7 +107,8 @@ TEST_F(FlexTest, ReadsATestSetIntoTheTables) {
     ASSERT_GT(sub, 0);
     EXPECT_EQ(MenuCurrent, main);
     EXPECT_EQ(MenuList[sub].display, 2);
-    EXPECT_STREQ(MenuList[sub].includeName, "second");
+    ASSERT_EQ(MenuList[sub].includeCount, 1);
+    EXPECT_STREQ(MenuList[sub].includes[0].name, "second");
 
     MenuItemRecord* items = &MenuItems[MenuList[main].firstItem];
     // Item 0: one title and a value, pushes Sub, its position, size and looks.
@@ -184,6 +185,97 @@ TEST_F(FlexTest, MenuNamesResolveAcrossFilesAndTheLaterMainIsCurrent) {
     EXPECT_EQ(MenuItems[0].subMenuOn, 3);
     EXPECT_EQ(MenuItems[2].pushMenu, 1); // references to Main resolve to the first
     EXPECT_EQ(FlexMenuListCount, 4);     // nothing after End was read
+}
+
+struct ItemCase {
+    const char* line;
+    const char* on; // first menu ("" none)
+    int value;
+    bool own; // MENU_ITEM_OWN_VALUE
+    const char* off; // second menu ("" none)
+};
+
+const char* PageOf(uint16_t page) {
+    return page ? MenuList[page].name : "";
+}
+
+// The parameters of an item line start right after the function name: a comma straight after
+// it, or after a blank, gives an empty first parameter either way.
+TEST_F(FlexTest, ItemLinesReadTheSameWithOrWithoutABlankBeforeTheComma) {
+    const ItemCase cases[] = {
+        {"TestButton, 5", "", 5, true, ""},
+        {"TestButton , 5", "", 5, true, ""},
+        {"TestButton,5", "", 5, true, ""},
+        {"TestButton\t, 5", "", 5, true, ""},
+        {"TestButton A, 5", "A", 5, true, ""},
+        {"TestButton A , 5", "A", 5, true, ""},
+        {"TestButton A,5,B", "A", 5, true, "B"},
+        {"TestButton, , B", "", 0, false, "B"},
+        {"TestButton , , B", "", 0, false, "B"},
+        {"TestButton,,B", "", 0, false, "B"},
+        {"TestButton A", "A", 0, false, ""},
+        {"TestButton", "", 0, false, ""},
+        {"TestButton, A * 2", "", 0, true, ""}, // A is no variable: 0, but given
+        {"NoSuchFunction, 5, B", "", 0, false, ""},  // a plain box: no value, no menus
+    };
+    std::string text = "Menu Main, Current\n";
+    for (const ItemCase& c : cases)
+        text += std::string("Title t\n") + c.line + "\n";
+    text += "End\nMenu A, Current\nEnd\nMenu B, Current\nEnd\nEnd\n";
+    ASSERT_EQ(home.Read(text), -1) << ERROR_Buffer;
+    const MenuItemRecord* items = &MenuItems[MenuList[PageNamed("Main")].firstItem];
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const ItemCase& c = cases[i];
+        SCOPED_TRACE(c.line);
+        EXPECT_STREQ(PageOf(items[i].subMenuOn), c.on);
+        EXPECT_EQ(items[i].ownValue, c.value);
+        EXPECT_EQ((items[i].flags & MENU_ITEM_OWN_VALUE) != 0, c.own);
+        EXPECT_STREQ(PageOf(items[i].subMenuOff), c.off);
+    }
+    // One parameter too many once the comma after the name counts.
+    EXPECT_EQ(home.Read("Menu Main, Current\nTestButton,A, 5, B\nEnd\nEnd\n"), 301);
+    // Keywords too: the parameters start right after the keyword.
+    ASSERT_EQ(home.Read("Menu Main, Current\nLocation 10, 20\nLocation, 40\nSize,30\n"
+                        "TestButton\nEnd\nEnd\n"),
+              -1)
+        << ERROR_Buffer;
+    EXPECT_EQ(MenuItems[0].x, 10);
+    EXPECT_EQ(MenuItems[0].y, 40);
+    EXPECT_EQ(MenuItems[0].width, 0);
+    EXPECT_EQ(MenuItems[0].height, 30);
+}
+
+std::string IncludesOf(int page) {
+    const MenuRecord& m = MenuList[page];
+    std::string s = std::to_string(m.includeEnded);
+    for (int i = 0; i < m.includeCount; ++i)
+        s += std::string(" ") + m.includes[i].name + "/" + std::to_string(m.includes[i].ended);
+    return s;
+}
+
+// Every include keeps its name, however many come in a row, with the files that ended after it.
+TEST_F(FlexTest, IncludesInARowKeepEveryName) {
+    home.Write("colours", "Color 3, 1, 2, 3\n");
+    home.Write("looks", "Look = 7\n");
+    home.Write("pages", "Menu A, Current\nTestButton , Look\nEnd\n");
+    home.Write("inner", "# nothing but a comment\n");
+    home.Write("nest", "Include inner\nMenu B, Blank\nEnd\n");
+    // The test home's "Include vars" comes first: two in a row before Main.
+    ASSERT_EQ(home.Read("Include colours\n"
+                        "Menu Main, Current\nEnd\n"
+                        "Include looks\nInclude colours\nInclude pages\n"
+                        "Include nest\n"
+                        "Include looks\nInclude looks\n"
+                        "End\n"),
+              -1)
+        << ERROR_Buffer;
+    EXPECT_EQ(IncludesOf(1), "0 vars/1 colours/1");
+    EXPECT_EQ(IncludesOf(2), "0 looks/1 colours/1 pages/0");
+    EXPECT_EQ(IncludesOf(3), "1 nest/0 inner/1"); // pages ended; nest holds inner, then B
+    EXPECT_EQ(IncludesOf(4), "1 looks/1 looks/1"); // nest ended, two more after the last page
+    EXPECT_STREQ(MenuList[3].name, "B");
+    EXPECT_EQ(MenuColors[3].defined, 0x010203FFu);
+    EXPECT_EQ(MenuItems[MenuList[2].firstItem].ownValue, 7); // looks' variable was read
 }
 
 struct ErrorCase {
@@ -300,7 +392,7 @@ TEST_F(FlexTest, RegistryMatchesWithoutCaseAndTheEarlierTableWins) {
 
     testing::internal::CaptureStderr();
     ASSERT_EQ(
-        home.Read("Menu Main, Current\nTESTBUTTON,, 5\nTitle x\nTestbutton,Main, 9\nEnd\nEnd\n"),
+        home.Read("Menu Main, Current\nTESTBUTTON, 5\nTitle x\nTestbutton Main, 9\nEnd\nEnd\n"),
         -1)
         << ERROR_Buffer;
     testing::internal::GetCapturedStderr();

@@ -94,6 +94,13 @@ struct MenuItemRecord {
 
 // ---- Pages --------------------------------------------------------------------------------------
 
+// An included file opened before a page, and how many included files ended right after it
+// (before the next include or the page): the whole nesting, so the writer recreates every file.
+struct MenuIncludeRecord {
+    const char* name;
+    int32_t ended;
+};
+
 // One MenuList entry serves two numberings side by side: pages and menu-reference slots.
 struct MenuRecord {
     int16_t firstItem;
@@ -102,9 +109,10 @@ struct MenuRecord {
     const char* refName; // reference slot: the page name referred to
     int16_t refLine;     // reference slot: line of the first use
     int16_t refPage;     // reference slot: resolved page
-    const char* includeName;
-    int32_t includeEnded;
-    const char* refFile; // reference slot: file of the first use (for error 77)
+    int32_t includeEnded; // included files that ended before the page's first include
+    const char* refFile;  // reference slot: file of the first use (for error 77)
+    const MenuIncludeRecord* includes; // included files opened before the page, in order
+    int16_t includeCount;
 };
 
 // ---- Tables -------------------------------------------------------------------------------------

@@ -73,6 +73,14 @@ struct OpenFiles {
     FILE* current() { return stack.back().f; }
 };
 
+// Closes the include files that ended at this point of the set (never the main file).
+void CloseEnded(OpenFiles& files, int count) {
+    for (; count > 0 && files.stack.size() > 1; --count) {
+        Close(files.stack.back());
+        files.stack.pop_back();
+    }
+}
+
 void SaveMenuButton(FILE* f, const int16_t* shape) {
     static const int counts[MENU_SHAPE_CODES] = {0, 1, 0, 4, 4, 3, 3, 6, 4, 4, 0, 2, 4, 1, 1, 1, 1, 1};
     for (const int16_t* p = shape; *p != MENU_SHAPE_END; p += 1 + counts[*p]) {
@@ -282,25 +290,18 @@ void MenuSave(const char* name) {
     std::fprintf(files.current(), "\n# Menus\n\n");
     for (int page = 1; page < MENU_LIST_SIZE; ++page) {
         const MenuRecord& m = MenuList[page];
-        bool ended = m.includeEnded != 0;
-        if (ended && files.stack.size() > 1) {
-            Close(files.stack.back());
-            files.stack.pop_back();
-            ended = false;
-        }
-        if (m.includeName && m.includeName[0]) {
-            std::fprintf(files.current(), "Include %s\n\n", m.includeName);
+        CloseEnded(files, m.includeEnded);
+        for (int i = 0; i < m.includeCount; ++i) {
+            const MenuIncludeRecord& include = m.includes[i];
+            std::fprintf(files.current(), "Include %s\n\n", include.name);
             char includePath[LIBRARY_PATH_SIZE];
-            LibraryMakePath(MenuDirectory, m.includeName, base.c_str(), includePath);
+            LibraryMakePath(MenuDirectory, include.name, base.c_str(), includePath);
             files.stack.push_back(Open(includePath));
-            std::fprintf(files.current(), "# Menu : %s.%s\n", base.c_str(), m.includeName);
+            std::fprintf(files.current(), "# Menu : %s.%s\n", base.c_str(), include.name);
             std::fprintf(files.current(), "# Date : %s\n\n", Now().c_str());
-            if (ended) {
-                // Opened and ended before one page: an include that held no page (variables,
-                // colours or looks only, which the main file now holds).
-                Close(files.stack.back());
-                files.stack.pop_back();
-            }
+            // An include that held no page (variables, colours or looks only, which the main
+            // file now holds) ends here, before the next one or the page.
+            CloseEnded(files, include.ended);
         }
         if (m.name) {
             std::fprintf(files.current(), "Menu %s, %s\n", m.name, DisplayList[m.display & 3]);
