@@ -170,7 +170,9 @@ TEST_F(ProgramOnScreen, TheMenuSetIsSavedUnderATypedName) {
     EXPECT_TRUE(fs::exists(home / "menu/studio.main"));
     EXPECT_TRUE(fs::exists(home / "menu/studio.menus"));
     Press(ExitX, ButtonY); // Return to the Main page
-    Press(ExitX, ButtonY);
+    // Exit, pressed again should the first press come while the Main page is still being drawn.
+    for (int i = 0; i < 3 && !WaitFor(home / ".log", "[Exit]", i == 0 ? 0 : 3); i++)
+        Press(ExitX, ButtonY);
     Press(ConfirmX, ButtonY);
     EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << testsupport::ReadFile(home / ".log");
 }
