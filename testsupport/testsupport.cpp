@@ -15,6 +15,7 @@
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -86,12 +87,36 @@ std::filesystem::path BinDir() {
     return bin ? std::filesystem::path(bin) : std::filesystem::path(ZINTH_BINARY_DIR) / "bin";
 }
 
+// Directories still alive when the process exits: a death test's child runs the test's set-up,
+// then leaves through exit() without unwinding, which would leave its directories behind.
+std::mutex liveDirsLock;
+std::set<std::string>& LiveDirs() {
+    static auto* dirs = new std::set<std::string>;
+    return *dirs;
+}
+void RemoveLiveDirs() {
+    std::lock_guard lock(liveDirsLock);
+    for (const auto& d : LiveDirs()) {
+        std::error_code ec;
+        std::filesystem::remove_all(d, ec);
+    }
+    LiveDirs().clear();
+}
+
 TempDir::TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "zinth-test-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(RemoveLiveDirs); });
+    std::lock_guard lock(liveDirsLock);
+    LiveDirs().insert(tmpl);
 }
 TempDir::~TempDir() {
+    {
+        std::lock_guard lock(liveDirsLock);
+        LiveDirs().erase(path_.string());
+    }
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }
