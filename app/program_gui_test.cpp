@@ -70,6 +70,22 @@ protected:
         Shell(d + "xwd -silent -id " + child + " | /usr/bin/convert xwd:- " + shot.string());
         return shot;
     }
+    // Presses, then waits for the line the press writes to the log: the next press must not
+    // come while the program is still busy with this one (a slow run misses it otherwise).
+    void PressLogged(int x, int y, const std::string& line) {
+        const size_t before = Count(line);
+        Press(x, y);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Count(line) <= before && std::chrono::steady_clock::now() < until)
+            Pause(50);
+        ASSERT_GT(Count(line), before) << line << " not logged:\n" << testsupport::ReadFile(home / ".log");
+    }
+    size_t Count(const std::string& line) {
+        const std::string log = fs::exists(home / ".log") ? testsupport::ReadFile(home / ".log") : "";
+        size_t n = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+        return n;
+    }
     bool StartedUp() { return WaitFor(home / ".log", "Start-up complete", 30); }
 
     PrivateScreen screen;
@@ -157,10 +173,10 @@ TEST_F(ProgramOnScreen, TheMenuSetIsSavedUnderATypedName) {
     EXPECT_TRUE(WaitFor(home / "menu/studio.menu", "\nend\n", 10)) << testsupport::ReadFile(home / ".log");
     EXPECT_TRUE(fs::exists(home / "menu/studio.main"));
     EXPECT_TRUE(fs::exists(home / "menu/studio.menus"));
-    Press(ExitX, ButtonY); // Return to the Main page
-    Press(ExitX, ButtonY);
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+    PressLogged(ExitX, ButtonY, "[Exit]");
     Press(ConfirmX, ButtonY);
-    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err();
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << testsupport::ReadFile(home / ".log");
 }
 
 TEST_F(ProgramOnScreen, TheMenuEditorMovesAButtonForTheRestOfTheRun) {
