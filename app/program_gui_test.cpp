@@ -70,14 +70,18 @@ protected:
         Shell(d + "xwd -silent -id " + child + " | /usr/bin/convert xwd:- " + shot.string());
         return shot;
     }
-    // Presses, then waits for the line the press writes to the log: the next press must not
-    // come while the program is still busy with this one (a slow run misses it otherwise).
+    // Presses, then waits for the line the press writes to the log. The pen is polled, so a
+    // press that comes and goes while the program is still busy with the last one (redrawing a
+    // page, writing files; slow under a sanitizer) is never seen: as an operator would, the
+    // press is repeated until the program takes it.
     void PressLogged(int x, int y, const std::string& line) {
         const size_t before = Count(line);
-        Press(x, y);
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (Count(line) <= before && std::chrono::steady_clock::now() < until)
-            Pause(50);
+        for (int attempt = 0; attempt < 4 && Count(line) <= before; ++attempt) {
+            Press(x, y);
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (Count(line) <= before && std::chrono::steady_clock::now() < until)
+                Pause(50);
+        }
         ASSERT_GT(Count(line), before) << line << " not logged:\n" << testsupport::ReadFile(home / ".log");
     }
     size_t Count(const std::string& line) {
@@ -122,17 +126,16 @@ TEST_F(ProgramOnScreen, MainPageThenExitConfirmedEndsTheProgram) {
     differing = Shell("/usr/bin/compare -metric AE -fuzz 10% " + filesGolden.string() + " " +
                       files.string() + " null: 2>&1");
     EXPECT_LE(std::atof(differing.c_str()), 0.005 * 1280 * 1023) << differing;
-    Press(ExitX, ButtonY); // Return, twice: back on the Main page
-    Press(ExitX, ButtonY);
+    Press(ExitX, ButtonY); // the file browser closes, then Return: back on the Main page
+    PressLogged(ExitX, ButtonY, "[Return]");
 
     // Exit asks; a press anywhere else answers no and the program goes on.
-    Press(ExitX, ButtonY);
-    Press(600, 500);
-    Pause(500);
+    PressLogged(ExitX, ButtonY, "[Exit]");
+    PressLogged(600, 500, "Operation cancelled");
     EXPECT_TRUE(z.running());
 
     // Exit, then Confirm: every built module is released and the program ends with status 0.
-    Press(ExitX, ButtonY);
+    PressLogged(ExitX, ButtonY, "[Exit]");
     Press(ConfirmX, ButtonY);
     EXPECT_EQ(z.wait(20), 0) << z.out() << z.err();
 
