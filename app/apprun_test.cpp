@@ -24,6 +24,15 @@ ZinthProcess::ZinthProcess(const std::vector<std::string>& args, const std::vect
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> envCopy = env;
+    // The test's own sanitizer settings (the suppressions of a sanitizer build's test run) go
+    // to the program too, unless the test sets them itself.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        const char* value = std::getenv(name);
+        const std::string prefix = std::string(name) + "=";
+        bool given = false;
+        for (const auto& s : env) given = given || s.compare(0, prefix.size(), prefix) == 0;
+        if (value && !given) envCopy.push_back(prefix + value);
+    }
     std::vector<char*> a, e;
     for (auto& s : argv) a.push_back(s.data());
     a.push_back(nullptr);

@@ -82,6 +82,26 @@ protected:
         Shell(d + "xwd -silent -id " + child + " | /usr/bin/convert xwd:- " + shot.string());
         return shot;
     }
+    // Presses, then waits for the line the press writes to the log. The pen is polled, so a
+    // press that comes and goes while the program is still busy with the last one (redrawing a
+    // page, writing files; slow under a sanitizer) is never seen: as an operator would, the
+    // press is repeated until the program takes it.
+    void PressLogged(int x, int y, const std::string& line) {
+        const size_t before = Count(line);
+        for (int attempt = 0; attempt < 4 && Count(line) <= before; ++attempt) {
+            Press(x, y);
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (Count(line) <= before && std::chrono::steady_clock::now() < until)
+                Pause(50);
+        }
+        ASSERT_GT(Count(line), before) << line << " not logged:\n" << testsupport::ReadFile(home / ".log");
+    }
+    size_t Count(const std::string& line) {
+        const std::string log = fs::exists(home / ".log") ? testsupport::ReadFile(home / ".log") : "";
+        size_t n = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+        return n;
+    }
     bool StartedUp() { return WaitFor(home / ".log", "Start-up complete", 30); }
 
     PrivateScreen screen;
@@ -118,17 +138,16 @@ TEST_F(ProgramOnScreen, MainPageThenExitConfirmedEndsTheProgram) {
     differing = Shell("/usr/bin/compare -metric AE -fuzz 10% " + filesGolden.string() + " " +
                       files.string() + " null: 2>&1");
     EXPECT_LE(std::atof(differing.c_str()), 0.005 * 1280 * 1023) << differing;
-    Press(ExitX, ButtonY); // Return, twice: back on the Main page
-    Press(ExitX, ButtonY);
+    Press(ExitX, ButtonY); // the file browser closes, then Return: back on the Main page
+    PressLogged(ExitX, ButtonY, "[Return]");
 
     // Exit asks; a press anywhere else answers no and the program goes on.
-    Press(ExitX, ButtonY);
-    Press(600, 500);
-    Pause(500);
+    PressLogged(ExitX, ButtonY, "[Exit]");
+    PressLogged(600, 500, "Operation cancelled");
     EXPECT_TRUE(z.running());
 
     // Exit, then Confirm: every built module is released and the program ends with status 0.
-    Press(ExitX, ButtonY);
+    PressLogged(ExitX, ButtonY, "[Exit]");
     Press(ConfirmX, ButtonY);
     EXPECT_EQ(z.wait(20), 0) << z.out() << z.err();
 
@@ -169,10 +188,8 @@ TEST_F(ProgramOnScreen, TheMenuSetIsSavedUnderATypedName) {
     EXPECT_TRUE(WaitFor(home / "menu/studio.menu", "\nend\n", 10)) << testsupport::ReadFile(home / ".log");
     EXPECT_TRUE(fs::exists(home / "menu/studio.main"));
     EXPECT_TRUE(fs::exists(home / "menu/studio.menus"));
-    Press(ExitX, ButtonY); // Return to the Main page
-    // Exit, pressed again should the first press come while the Main page is still being drawn.
-    for (int i = 0; i < 3 && !WaitFor(home / ".log", "[Exit]", i == 0 ? 0 : 3); i++)
-        Press(ExitX, ButtonY);
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+    PressLogged(ExitX, ButtonY, "[Exit]");
     Press(ConfirmX, ButtonY);
     EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << testsupport::ReadFile(home / ".log");
 }

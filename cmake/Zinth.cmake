@@ -13,11 +13,34 @@
 # A fuzz target built with clang and ZINTH_FUZZ=ON is a libFuzzer binary; otherwise it links
 # the project's replay driver, and a test replays its corpus plus <n> seeded mutations.
 
+# The environment of every test: where the shipped home and the built programs are and, in a
+# sanitizer build, the LeakSanitizer suppressions for what Mesa and X keep to the end.
+function(zinth_test_environment out)
+  set(env "ZINTH_SOURCE_HOME=${ZINTH_HOME_SOURCE}" "ZINTH_TEST_BIN=${CMAKE_BINARY_DIR}/bin")
+  if(ZINTH_SANITIZE)
+    # print_suppressions=0: tests compare the standard error of the programs they run.
+    list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
+  endif()
+  set(${out} "${env}" PARENT_SCOPE)
+endfunction()
+
+# gtest_discover_tests hands its PROPERTIES on word by word, which splits a list such as the
+# environment (CMake before 3.28): the discovered tests get their environment from a script of
+# our own that CTest reads after the list of discovered tests.
+function(zinth_discovered_test_environment target)
+  zinth_test_environment(env)
+  list(PREPEND env "ZINTH_XVFB_STATE=${ZINTH_XVFB_STATE}")
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
+  file(WRITE ${script}
+       "if(DEFINED ${target}_TESTS)\n"
+       "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==])\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()
+
+# The properties every discovered test shares (its environment comes from the script above).
 function(zinth_test_properties)
-  set(props FIXTURES_REQUIRED xvfb
-            ENVIRONMENT "ZINTH_XVFB_STATE=${ZINTH_XVFB_STATE};ZINTH_SOURCE_HOME=${ZINTH_HOME_SOURCE};ZINTH_TEST_BIN=${CMAKE_BINARY_DIR}/bin"
-            ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
-  set(ZINTH_TEST_PROPS ${props} PARENT_SCOPE)
+  set(ZINTH_TEST_PROPS FIXTURES_REQUIRED xvfb ENVIRONMENT_MODIFICATION "DISPLAY=unset:" PARENT_SCOPE)
 endfunction()
 
 function(zinth_library name)
@@ -44,6 +67,7 @@ function(zinth_library name)
     gtest_discover_tests(${name}_tests
       DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
       PROPERTIES ${ZINTH_TEST_PROPS} LABELS ${name} ${Z_TEST_PROPERTIES})
+    zinth_discovered_test_environment(${name}_tests)
   endif()
 endfunction()
 

@@ -73,11 +73,19 @@ int ThreadStart(pthread_t *thread, void *(*fn)(void *), void *arg, char *stack, 
     return rc;
 }
 
-int ThreadSetSignalStack(char *stack, size_t size) {
+int ThreadSetSignalStack(char *stack, size_t size, stack_t *previous) {
     stack_t ss{};
     ss.ss_sp = stack;
     ss.ss_size = size;
     ss.ss_flags = 0;
+    return sigaltstack(&ss, previous) == 0 ? 0 : errno;
+}
+
+int ThreadRestoreSignalStack(const stack_t &previous) {
+    stack_t ss = previous;
+    // A stack the thread found disabled is given back disabled; the flag a query reports for
+    // a stack in place (SS_ONSTACK) is not one sigaltstack accepts.
+    ss.ss_flags &= SS_DISABLE;
     return sigaltstack(&ss, nullptr) == 0 ? 0 : errno;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <csignal>
 #include <pthread.h>
 #include <sys/types.h>
 
@@ -31,8 +32,12 @@ void StackAreaRelease(const StackArea &area, int i);
 // Starts fn(arg) on a new joinable thread running on the given stack. Returns 0 or an errno.
 int ThreadStart(pthread_t *thread, void *(*fn)(void *), void *arg, char *stack, size_t size);
 
-// Installs the given alternate signal stack for the calling thread (0 or errno).
-int ThreadSetSignalStack(char *stack, size_t size);
+// Installs the given alternate signal stack for the calling thread (0 or errno). The one it
+// replaces goes to *previous when given; a thread must put it back with
+// ThreadRestoreSignalStack before it ends, because the run-time (a sanitizer's, say) may free
+// whatever stack is installed when its thread ends, and ours belongs to the stack area.
+int ThreadSetSignalStack(char *stack, size_t size, stack_t *previous = nullptr);
+int ThreadRestoreSignalStack(const stack_t &previous);
 
 // The calling thread's kernel id.
 pid_t ThreadId();

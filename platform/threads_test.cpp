@@ -64,6 +64,37 @@ TEST(StackArea, ThreadsRunOnTheirBlock) {
     StackAreaDestroy(&area);
 }
 
+// Installs block 0's signal stack, then gives back the one the thread came with.
+struct SignalStackUse {
+    StackArea *area;
+    stack_t found{}, replaced{}, after{};
+};
+
+void *UseSignalStack(void *p) {
+    auto *u = static_cast<SignalStackUse *>(p);
+    sigaltstack(nullptr, &u->found);
+    ThreadSetSignalStack(StackAreaSignalStack(*u->area, 0), u->area->signalStackSize, &u->replaced);
+    ThreadRestoreSignalStack(u->replaced);
+    sigaltstack(nullptr, &u->after);
+    return nullptr;
+}
+
+TEST(StackArea, AThreadLeavesItsSignalStackAsItFoundIt) {
+    // The run-time may free whatever signal stack is installed when a thread ends (the address
+    // sanitizer unmaps it): the area's must not be the one left in place.
+    StackArea area;
+    ASSERT_EQ(StackAreaCreate(&area, 2, 256 * 1024), 0);
+    SignalStackUse use{&area};
+    pthread_t t;
+    ASSERT_EQ(ThreadStart(&t, UseSignalStack, &use, StackAreaStack(area, 1), area.stackSize), 0);
+    pthread_join(t, nullptr);
+    EXPECT_EQ(use.replaced.ss_sp, use.found.ss_sp);
+    EXPECT_EQ(use.after.ss_sp, use.found.ss_sp);
+    EXPECT_EQ(use.after.ss_flags & SS_DISABLE, use.found.ss_flags & SS_DISABLE);
+    EXPECT_TRUE(Readable(StackAreaSignalStack(area, 0)));
+    EXPECT_EQ(StackAreaDestroy(&area), 0);
+}
+
 TEST(Realtime, BindingStaysInsideTheProcessorsGiven) {
     ASSERT_GE(RtProcessorCount(), 1);
     EXPECT_EQ(RtBindThread(RtProcessorCount()), EINVAL);

@@ -261,6 +261,9 @@ TEST(XGraphics, RetraceClockPacesWaits) {
 }
 
 TEST(XGraphicsDeath, NoServerGivesTheMessageAndStatus1) {
+    // A fresh process: a fork of this one would carry the records of the GL threads the earlier
+    // tests left running but not the threads, and the leak check at its exit trips over them.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             setenv("DISPLAY", ":987", 1);

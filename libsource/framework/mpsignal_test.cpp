@@ -202,7 +202,9 @@ void LeftToTheSystem() {
 }
 
 TEST_F(MpSignalDeath, ErrorSignalsCanBeLeftToTheSystem) {
-#ifdef __SANITIZE_THREAD__
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    // Left to the system, the fault goes to the sanitizer's own handler, which reports it and
+    // exits with a status instead of letting the signal end the program.
     GTEST_SKIP() << "the sanitizer keeps the faults to itself";
 #endif
     EXPECT_EXIT(LeftToTheSystem(), testing::KilledBySignal(SIGSEGV), "");

@@ -128,8 +128,13 @@ void *StartRoutine(void *p) {
     const int slot = static_cast<int>(reinterpret_cast<intptr_t>(p));
     MpTaskEntry *e = &MpTaskList.task[slot];
     const int fd = wakeFd;
+    // The thread may come with a signal stack of the run-time's own (AddressSanitizer gives
+    // each thread one and unmaps whatever is installed when the thread ends): it is put back
+    // before the thread ends, so that our stack area keeps its pages for the slot's next task.
+    stack_t runtimeSignalStack{};
+    runtimeSignalStack.ss_flags = SS_DISABLE;
     ThreadSetSignalStack(StackAreaSignalStack(MpTaskList.stacks, slot),
-                         MpTaskList.stacks.signalStackSize);
+                         MpTaskList.stacks.signalStackSize, &runtimeSignalStack);
     e->pid.store(ThreadId());
     e->pid.notify_all();
 
@@ -164,6 +169,8 @@ void *StartRoutine(void *p) {
         TableLock guard;
         e->ended.store(1);
     }
+    // No signal of ours is handled from here on: the table no longer sends any to this task.
+    ThreadRestoreSignalStack(runtimeSignalStack);
     WakeReaper(fd);
     return nullptr;
 }
