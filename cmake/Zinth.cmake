@@ -3,9 +3,15 @@
 #   zinth_library(<name> [DEPS <targets>...] [TEST_DEPS <targets>...] [EXCLUDE <regex>]
 #                 [TEST_PROPERTIES <ctest properties>...])
 #
-# builds every *.cpp/*.c of the folder (less *_test.cpp, *_fuzz.cpp and *_main.cpp) into the
+# builds every *.cpp/*.c of the folder (less *_test.cpp, *_gui.cpp, *_fuzz.cpp and *_main.cpp) into the
 # static library zinth_<name>, and every *_test.cpp into the test program <name>_tests, whose
 # GoogleTest cases CTest discovers one by one. All tests share the run's private X server.
+#
+#   zinth_screen_tests(<name> DEPS <targets>... [SUITES <suite>...] [TIMEOUT <s>])
+#
+# builds the folder's *_gui.cpp into <name>_gui_tests: tests that bring up an X server and GL of
+# their own per process (they map windows, take the focus, drive the pointer), so they run one
+# process per test suite, <name>_gui.<suite> (or one, <name>_gui.Screen, without SUITES).
 #
 #   zinth_program(<name> SOURCES <files>... [DEPS <targets>...])
 #   zinth_fuzz_target(<name> SOURCES <files>... [DEPS <targets>...] [CORPUS <dir>] [RUNS <n>])
@@ -46,7 +52,7 @@ endfunction()
 function(zinth_library name)
   cmake_parse_arguments(Z "" "" "DEPS;TEST_DEPS;EXCLUDE;TEST_PROPERTIES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  list(FILTER srcs EXCLUDE REGEX "(_test|_fuzz|_main)\\.(cpp|c)$")
+  list(FILTER srcs EXCLUDE REGEX "(_test|_fuzz|_main|_gui)\\.(cpp|c)$")
   if(Z_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "${Z_EXCLUDE}")
   endif()
@@ -97,4 +103,34 @@ function(zinth_fuzz_target name)
     add_test(NAME ${name}_replay COMMAND ${name} -runs=${Z_RUNS} ${corpus})
     set_tests_properties(${name}_replay PROPERTIES LABELS fuzz TIMEOUT 300)
   endif()
+endfunction()
+
+function(zinth_screen_tests name)
+  cmake_parse_arguments(Z "" "TIMEOUT" "DEPS;SUITES" ${ARGN})
+  file(GLOB gui CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_gui.cpp)
+  if(NOT gui)
+    return()
+  endif()
+  if(NOT Z_TIMEOUT)
+    set(Z_TIMEOUT 300)
+  endif()
+  find_package(X11 REQUIRED)
+  add_executable(${name}_gui_tests ${gui})
+  target_link_libraries(${name}_gui_tests PRIVATE ${Z_DEPS} zinth_testsupport X11::Xtst
+                        GTest::gtest_main Threads::Threads)
+  zinth_test_environment(env)
+  set(suites ${Z_SUITES})
+  if(NOT suites)
+    set(suites Screen)
+  endif()
+  foreach(suite IN LISTS suites)
+    if(Z_SUITES)
+      set(filter --gtest_filter=${suite}.*:*/${suite}.*:${suite}Death.*)
+    else()
+      set(filter)
+    endif()
+    add_test(NAME ${name}_gui.${suite} COMMAND ${name}_gui_tests ${filter})
+    set_tests_properties(${name}_gui.${suite} PROPERTIES LABELS ${name} TIMEOUT ${Z_TIMEOUT}
+      ENVIRONMENT "${env}" ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
+  endforeach()
 endfunction()
