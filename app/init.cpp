@@ -3,11 +3,11 @@
 
 #include "app/modules.h"
 #include "app/options.h"
-#include "libsource/framework/error.h"
-#include "libsource/framework/log.h"
-#include "libsource/framework/mp.h"
-#include "libsource/framework/programflags.h"
-#include "libsource/framework/settings.h"
+#include "base/error.h"
+#include "base/log.h"
+#include "tasks/mp.h"
+#include "base/programflags.h"
+#include "base/settings.h"
 #include "app/program.h"
 
 #include <malloc.h>

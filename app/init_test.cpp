@@ -3,9 +3,9 @@
 #include "app/init.h"
 
 #include "app/options.h"
-#include "libsource/framework/error.h"
-#include "libsource/framework/programflags.h"
-#include "libsource/framework/settings.h"
+#include "base/error.h"
+#include "base/programflags.h"
+#include "base/settings.h"
 
 #include <gtest/gtest.h>
 

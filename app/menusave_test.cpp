@@ -5,15 +5,15 @@
 
 #include "app/program.h"
 
-#include "libsource/display/xgraphics.h"
-#include "libsource/framework/cursor.h"
-#include "libsource/framework/error.h"
-#include "libsource/framework/eval.h"
-#include "libsource/framework/flex.h"
-#include "libsource/framework/library.h"
-#include "libsource/framework/menu.h"
-#include "libsource/framework/menusave.h"
-#include "libsource/framework/testhome.h"
+#include "display/xgraphics.h"
+#include "menu/cursor.h"
+#include "base/error.h"
+#include "base/eval.h"
+#include "menu/flex.h"
+#include "base/library.h"
+#include "menu/menu.h"
+#include "menu/menusave.h"
+#include "base/testhome.h"
 
 #include <strings.h>
 

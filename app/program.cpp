@@ -5,12 +5,12 @@
 
 #include "app/init.h"
 #include "app/modules.h"
-#include "libsource/framework/error.h"
-#include "libsource/framework/log.h"
-#include "libsource/framework/menu.h"
-#include "libsource/framework/message.h"
-#include "libsource/framework/mp.h"
-#include "libsource/framework/settings.h"
+#include "base/error.h"
+#include "base/log.h"
+#include "menu/menu.h"
+#include "base/message.h"
+#include "tasks/mp.h"
+#include "base/settings.h"
 
 #include <unistd.h>
 

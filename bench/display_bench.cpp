@@ -7,12 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include "ip/ipzoom.h"
-#include "libsource/display/colordepth.h"
-#include "libsource/display/displayhooks.h"
-#include "libsource/display/graphics.h"
-#include "libsource/display/pixtransfer.h"
-#include "libsource/display/viewer.h"
-#include "libsource/display/xgraphics.h"
+#include "frame/colordepth.h"
+#include "display/displayhooks.h"
+#include "display/graphics.h"
+#include "display/pixtransfer.h"
+#include "display/viewer.h"
+#include "display/xgraphics.h"
 
 #include <GL/gl.h>
 

@@ -1,9 +1,9 @@
 // The display helpers that per-line and per-tile loops call: format queries, frame headers,
 // rectangle subtraction and matrix products.
-#include "libsource/display/colordepth.h"
-#include "libsource/display/framehead.h"
-#include "libsource/display/matrix.h"
-#include "libsource/display/rect.h"
+#include "frame/colordepth.h"
+#include "frame/framehead.h"
+#include "display/matrix.h"
+#include "frame/rect.h"
 
 #include <benchmark/benchmark.h>
 

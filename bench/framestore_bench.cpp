@@ -14,12 +14,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "libframemgt/framerefs.h"
-#include "libframemgt/storage.h"
-#include "libio/framerefmap.h"
-#include "libio/ioerror.h"
-#include "libio/volumemanager.h"
-#include "libsource/framework/mptest.h"
+#include "framestore/framerefs.h"
+#include "framestore/storage.h"
+#include "framestore/framerefmap.h"
+#include "framestore/ioerror.h"
+#include "framestore/volumemanager.h"
+#include "tasks/mptest.h"
 
 namespace {
 

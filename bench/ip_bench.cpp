@@ -17,8 +17,8 @@
 #include "ip/ipsplit.h"
 #include "ip/ipuyvy.h"
 #include "ip/ipzoom.h"
-#include "libsource/framework/mpfork.h"
-#include "libsource/framework/mptest.h"
+#include "tasks/mpfork.h"
+#include "tasks/mptest.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // redraw of a page of 300 items on the display named by DISPLAY (skipped without one).
 #include <benchmark/benchmark.h>
 
-#include "libsource/display/colordepth.h"
-#include "libsource/display/displayhooks.h"
-#include "libsource/display/graphics.h"
-#include "libsource/display/xgraphics.h"
-#include "libsource/framework/eval.h"
-#include "libsource/framework/flex.h"
-#include "libsource/framework/menu.h"
+#include "frame/colordepth.h"
+#include "display/displayhooks.h"
+#include "display/graphics.h"
+#include "display/xgraphics.h"
+#include "base/eval.h"
+#include "menu/flex.h"
+#include "menu/menu.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "libobject/PoSearchTree.h"
-#include "libobject/PoStream.h"
-#include "libobject/PoString.h"
+#include "persist/PoSearchTree.h"
+#include "persist/PoStream.h"
+#include "persist/PoString.h"
 
 namespace {
 

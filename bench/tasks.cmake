@@ -3,9 +3,9 @@
 find_package(OpenMP)
 if(OpenMP_CXX_FOUND)
   zinth_benchmark(tasks_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/tasks_bench.cpp
-                  DEPS zinth_framework OpenMP::OpenMP_CXX)
+                  DEPS zinth_tasks OpenMP::OpenMP_CXX)
   target_compile_definitions(tasks_bench PRIVATE ZINTH_BENCH_OPENMP)
 else()
   zinth_benchmark(tasks_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/tasks_bench.cpp
-                  DEPS zinth_framework)
+                  DEPS zinth_tasks)
 endif()

@@ -1,7 +1,7 @@
 // The processor pool against OpenMP: the cost of an empty job, and a gain kernel over the rows
 // of a 2048x1556 16-bit frame on 1, 2, 4 and 8 threads, each split into equal bands of rows.
-#include "libsource/framework/mp.h"
-#include "libsource/framework/mpfork.h"
+#include "tasks/mp.h"
+#include "tasks/mpfork.h"
 
 #include <benchmark/benchmark.h>
 

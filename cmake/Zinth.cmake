@@ -18,6 +18,55 @@
 #
 # A fuzz target built with clang and ZINTH_FUZZ=ON is a libFuzzer binary; otherwise it links
 # the project's replay driver, and a test replays its corpus plus <n> seeded mutations.
+#
+#   zinth_uses(LIBRARY|TEST <targets>...)
+#
+# records what a folder's library and programs (LIBRARY) or its tests (TEST) link, for the
+# layering test; the helpers above call it with their DEPS, TEST_DEPS and test links. A folder
+# that links a target by hand names it here too.
+
+# The layering: each folder's links, in the order the folders join the build (ZINTH_FOLDERS,
+# lowest first). The layering test (testsupport/layering_check.cpp) reads them back from the
+# manifest that zinth_write_layering_manifest() writes at the end of the configuration.
+function(zinth_uses kind)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  get_property(folders GLOBAL PROPERTY ZINTH_LAYER_FOLDERS)
+  if(NOT folder IN_LIST folders)
+    set_property(GLOBAL APPEND PROPERTY ZINTH_LAYER_FOLDERS ${folder})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY ZINTH_USES_${kind}_${folder} ${ARGN})
+endfunction()
+
+# Writes the manifest: one line per folder in build order, "<folder> | <library links> |
+# <test links>", each link given as the folder that builds it (links to targets from outside
+# the tree are left out).
+function(zinth_write_layering_manifest file)
+  get_property(folders GLOBAL PROPERTY ZINTH_LAYER_FOLDERS)
+  set(text "")
+  foreach(folder IN LISTS folders)
+    set(line "${folder}")
+    foreach(kind LIBRARY TEST)
+      get_property(uses GLOBAL PROPERTY ZINTH_USES_${kind}_${folder})
+      set(used "")
+      foreach(target IN LISTS uses)
+        if(TARGET ${target})
+          get_target_property(imported ${target} IMPORTED)
+          if(NOT imported)
+            get_target_property(dir ${target} SOURCE_DIR)
+            file(RELATIVE_PATH dep ${PROJECT_SOURCE_DIR} ${dir})
+            if(NOT dep STREQUAL folder AND NOT dep IN_LIST used)
+              list(APPEND used ${dep})
+            endif()
+          endif()
+        endif()
+      endforeach()
+      list(JOIN used " " used)
+      string(APPEND line " | ${used}")
+    endforeach()
+    string(APPEND text "${line}\n")
+  endforeach()
+  file(WRITE ${file} "${text}")
+endfunction()
 
 # The environment of every test: where the shipped home and the built programs are and, in a
 # sanitizer build, the LeakSanitizer suppressions for what Mesa and X keep to the end.
@@ -56,6 +105,8 @@ function(zinth_library name)
   if(Z_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "${Z_EXCLUDE}")
   endif()
+  zinth_uses(LIBRARY ${Z_DEPS})
+  zinth_uses(TEST ${Z_TEST_DEPS})
   if(srcs)
     add_library(zinth_${name} STATIC ${srcs})
     target_link_libraries(zinth_${name} PUBLIC ${Z_DEPS})
@@ -79,6 +130,7 @@ endfunction()
 
 function(zinth_program name)
   cmake_parse_arguments(Z "" "" "SOURCES;DEPS" ${ARGN})
+  zinth_uses(LIBRARY ${Z_DEPS})
   add_executable(${name} ${Z_SOURCES})
   target_link_libraries(${name} PRIVATE ${Z_DEPS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
@@ -86,6 +138,7 @@ endfunction()
 
 function(zinth_fuzz_target name)
   cmake_parse_arguments(Z "" "CORPUS;RUNS" "SOURCES;DEPS" ${ARGN})
+  zinth_uses(TEST ${Z_DEPS})
   add_executable(${name} ${Z_SOURCES})
   target_link_libraries(${name} PRIVATE ${Z_DEPS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
@@ -115,6 +168,7 @@ function(zinth_screen_tests name)
     set(Z_TIMEOUT 300)
   endif()
   find_package(X11 REQUIRED)
+  zinth_uses(TEST ${Z_DEPS})
   add_executable(${name}_gui_tests ${gui})
   target_link_libraries(${name}_gui_tests PRIVATE ${Z_DEPS} zinth_testsupport X11::Xtst
                         GTest::gtest_main Threads::Threads)

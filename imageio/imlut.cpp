@@ -1,7 +1,7 @@
 // LUT sets and text LUT files.
 #include "imageio/imlut.h"
 
-#include "imageio/tools.h"
+#include "base/tools.h"
 
 #include <cctype>
 #include <cstdio>

@@ -9,7 +9,7 @@
 #include "ip/ipassert.h"
 #include "ip/ipframe.h"
 #include "ip/ipinit.h"
-#include "libsource/display/colordepth.h"
+#include "frame/colordepth.h"
 #include "ip/ipsplit.h"
 
 int32_t IP_MonoRed[4096], IP_MonoGreen[4096], IP_MonoBlue[4096];

@@ -47,17 +47,8 @@ void IP_YUV_to_RGB_BufferNoMp(const void* src, int srcFmt, void* dst, int dstFmt
 void IP_RGB_to_HLS_BufferNoMp(const void* src, int srcFmt, void* dst, int dstFmt);
 void IP_HLS_to_RGB_BufferNoMp(const void* src, int srcFmt, void* dst, int dstFmt);
 
-// A screen rectangle of the current GL read buffer converted in place: read (its width rounded
-// up to a multiple of 4 pixels) into scratch, which holds that many RGB pixels at the
-// program-wide depth, converted over the pool and drawn back. Needs a current GL context.
-struct Rect;
-void IP_RGB_to_YUV_Screen(const Rect* rect, void* scratch);
-void IP_YUV_to_RGB_Screen(const Rect* rect, void* scratch);
-void IP_RGB_to_HLS_Screen(const Rect* rect, void* scratch);
-void IP_HLS_to_RGB_Screen(const Rect* rect, void* scratch);
-
 // The conversions at an explicit depth (8 or 12) over pixel count pixels: the kernels behind
-// the forms above.
+// the forms above and the screen forms (ipscreen/ipscreen.h).
 enum class IpColourDir { RgbToYuv, YuvToRgb, RgbToHls, HlsToRgb };
 void IpColourConvert(IpColourDir dir, int bits, const void* src, int srcFmt, void* dst,
                      int dstFmt, long pixels, bool fork);

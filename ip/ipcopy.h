@@ -4,7 +4,7 @@
 // and 16-bit words at 12 bits (the program-wide depth).
 #pragma once
 
-#include "libsource/display/framehead.h"
+#include "frame/framehead.h"
 
 // Copies channel srcChan (mask 1, 2, 4, 8; 7 and 15 name the first element) of every pixel of
 // a whole frame into each channel named by the mask dstChans. In the caller. Returns

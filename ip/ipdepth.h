@@ -3,7 +3,7 @@
 // containers. Reads each descriptor's own depth. Split by rows.
 #pragma once
 
-#include "libsource/display/framehead.h"
+#include "frame/framehead.h"
 
 int IP_DepthChange_Buffer(const FrameHeader* src, const FrameHeader* dst);
 // Without the checks of format and size, which the caller guarantees.

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "libsource/display/framehead.h"
-#include "libsource/framework/error.h"
+#include "frame/framehead.h"
+#include "base/error.h"
 
 IpFrame IpFrameOf(const FrameHeader* fh) {
   return IpFrame{static_cast<uint8_t*>(fh->buffer), fh->fmt, fh->depth, fh->width, fh->height,

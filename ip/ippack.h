@@ -11,7 +11,7 @@
 // separate buffers are split by rows over the pool.
 #pragma once
 
-#include "libsource/display/framehead.h"
+#include "frame/framehead.h"
 
 // Bytes of a packed image of a frame of that size (36- and 48-bit layouts).
 long IP_Packed36Bytes(int width, int height);

@@ -7,7 +7,7 @@
 // takes the mean of the 3 x 3 block at fixed-point steps in any mode.
 #pragma once
 
-#include "libsource/display/framehead.h"
+#include "frame/framehead.h"
 
 void IP_GenerateProxy(const FrameHeader* src, const FrameHeader* dst, int mode, int library);
 // Mode 3 with the library flag, into an 8-bit RGB picture.

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ip/iptest.h"
-#include "libsource/display/videostandard.h"
+#include "base/videostandard.h"
 
 namespace {
 

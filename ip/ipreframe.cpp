@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "libsource/display/colordepth.h"
+#include "frame/colordepth.h"
 
 int IP_Reframe_Coordinates(int sx1, int sy1, int sx2, int sy2, int dx1, int dy1, int dx2,
                            int dy2, int* osx1, int* osy1, int* osx2, int* osy2, int* odx1,

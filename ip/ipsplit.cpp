@@ -1,7 +1,7 @@
 // The work split over the processor pool (see ipsplit.h).
 #include "ip/ipsplit.h"
 
-#include "libsource/framework/mpfork.h"
+#include "tasks/mpfork.h"
 
 namespace {
 // Every processor's share of the job: the units MpForkInfo names.

@@ -8,8 +8,8 @@
 
 #include "ip/ipinit.h"
 #include "ip/ipsplit.h"
-#include "libsource/framework/mptest.h"
-#include "libsource/display/framehead.h"
+#include "tasks/mptest.h"
+#include "frame/framehead.h"
 
 struct TestFrame {
   std::vector<uint8_t> bytes;

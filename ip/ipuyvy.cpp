@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "ip/ipassert.h"
-#include "libsource/display/colordepth.h"
+#include "frame/colordepth.h"
 
 IpUyvyTables IP_UyvyTables;
 

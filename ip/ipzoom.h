@@ -6,7 +6,7 @@
 // own parity, 3 any row. Everything outside the destination's active rectangle is untouched.
 #pragma once
 
-#include "libsource/display/framehead.h"
+#include "frame/framehead.h"
 
 enum {
   VIDEO_FIELD_1_ENUM = 0,

@@ -6,8 +6,8 @@
 
 #include "ip/ipcolour.h"
 #include "ip/iptest.h"
-#include "libsource/display/videostandard.h"
-#include "libsource/framework/mpfork.h"
+#include "base/videostandard.h"
+#include "tasks/mpfork.h"
 
 namespace {
 

@@ -1,0 +1,215 @@
+// Numbered errors: the error texts, raising, and the handler behind the recovery point.
+#include "base/error.h"
+
+#include "base/log.h"
+#include "base/message.h"
+#include "base/resfile.h"
+#include "base/settings.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+const char ErrorUnknown[] = "SYSTEM : UNKNOWN ERROR";
+const char ErrorFileName[] = "/bin/res/error.res";
+char ERROR_Buffer[ERROR_BUFFER_SIZE] = "";
+int ERROR_Number = 0;
+int ERROR_FatalFlag = 0;
+pid_t ERROR_MainPID = 0;
+ErrorHandlerHooks ErrorHooks = {};
+
+namespace {
+
+ResTable ErrorTable; // empty until ErrorInit: every text is then "Error : %d"
+
+// A worker's error text stays with the worker; the main thread's buffer is never touched.
+thread_local char WorkerBuffer[ERROR_BUFFER_SIZE];
+
+pid_t ThreadId() { return pid_t(syscall(SYS_gettid)); }
+
+char* CallerBuffer() { return ErrorIsMainThread() ? ERROR_Buffer : WorkerBuffer; }
+
+void FormatNumbered(char* out, int n, va_list ap) {
+    const char* text = ErrorText(n);
+    if (text) {
+        std::vsnprintf(out, ERROR_BUFFER_SIZE, text, ap);
+        if (out == ERROR_Buffer) HelpSubject = ErrorHelp(n);
+    } else {
+        std::snprintf(out, ERROR_BUFFER_SIZE, "Error : %d", n);
+    }
+}
+
+// Prepares a numbered raise; returns the number the jump carries.
+int PrepareNumbered(int n, bool fatal, va_list ap) {
+    if (!ErrorIsMainThread()) {
+        FormatNumbered(WorkerBuffer, n, ap);
+        return n == -1 ? 0 : n;
+    }
+    if (fatal) ERROR_FatalFlag = 1;
+    if (n == 0 || n == -1) {
+        ERROR_Number = 0;
+        return 0;
+    }
+    ERROR_Number = n;
+    FormatNumbered(ERROR_Buffer, n, ap);
+    return n;
+}
+
+// Operating-system errors: "UNIX : <system text>. <caller text>". A code of 0 (no call failed)
+// still reports, so that a fatal error can never turn into a silent abort.
+int PrepareSystem(bool fatal, int code, const char* systemText, const char* callerText) {
+    char* out = CallerBuffer();
+    std::snprintf(out, ERROR_BUFFER_SIZE, "UNIX : %s. %s", systemText, callerText);
+    int number = code != 0 ? code : EIO;
+    if (out != ERROR_Buffer) return number;
+    if (fatal) ERROR_FatalFlag = 1;
+    ERROR_Number = number;
+    return number;
+}
+
+[[noreturn]] void RaiseSystemV(bool fatal, int code, const char* format, va_list ap) {
+    char text[ERROR_BUFFER_SIZE];
+    std::vsnprintf(text, sizeof text, format, ap);
+    const char* systemText = code != 0 ? std::strerror(code) : "Unexpected end of file";
+    throw ErrorJump{PrepareSystem(fatal, code, systemText, text)};
+}
+
+} // namespace
+
+pid_t ErrorSetMainPID() {
+    ERROR_MainPID = ThreadId();
+    return ERROR_MainPID;
+}
+
+bool ErrorIsMainThread() { return ERROR_MainPID == 0 || ThreadId() == ERROR_MainPID; }
+
+const char* ErrorText(int n) {
+    if (n < 0 || size_t(n) >= ErrorTable.slots.size()) return nullptr;
+    return ErrorTable.slots[size_t(n)].text;
+}
+
+int ErrorHelp(int n) {
+    if (n < 0 || size_t(n) >= ErrorTable.slots.size()) return 0;
+    return ErrorTable.slots[size_t(n)].help;
+}
+
+void ErrorInit() {
+    ErrorSetMainPID();
+    std::string path = std::string(BaseDirectory) + ErrorFileName;
+    ResLoad(path.c_str(), ERROR_MAX, ErrorUnknown, "Error", &ErrorTable, ResShippedErrors(),
+            "Error : %d");
+}
+
+void Error(int number, ...) {
+    va_list ap;
+    va_start(ap, number);
+    int jump = PrepareNumbered(number, false, ap);
+    va_end(ap);
+    throw ErrorJump{jump};
+}
+
+void ErrorFatal(int number, ...) {
+    va_list ap;
+    va_start(ap, number);
+    int jump = PrepareNumbered(number, true, ap);
+    va_end(ap);
+    throw ErrorJump{jump};
+}
+
+// A raise with no failed call behind it (errno 0) still reports, as an input/output error.
+static int LastSystemError() { return errno ? errno : EIO; }
+
+void ErrorUnix(const char* format, ...) {
+    int code = LastSystemError();
+    va_list ap;
+    va_start(ap, format);
+    RaiseSystemV(false, code, format, ap);
+}
+
+void ErrorUnixFatal(const char* format, ...) {
+    int code = LastSystemError();
+    va_list ap;
+    va_start(ap, format);
+    RaiseSystemV(true, code, format, ap);
+}
+
+void ErrorUnixAllCase(int fatal, const char* format, ...) {
+    int code = LastSystemError();
+    va_list ap;
+    va_start(ap, format);
+    RaiseSystemV(fatal != 0, code, format, ap);
+}
+
+void ErrorUnixCode(int fatal, int code, const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    RaiseSystemV(fatal != 0, code, format, ap);
+}
+
+void ErrorAbort() {
+    if (ErrorIsMainThread()) ERROR_Number = 0;
+    throw ErrorJump{0};
+}
+
+void ErrorImage(const char*) {
+    int code = LastSystemError();
+    const char* name = ErrorHooks.imageFileName ? ErrorHooks.imageFileName() : nullptr;
+    throw ErrorJump{PrepareSystem(false, code, std::strerror(code), name ? name : "")};
+}
+
+void ErrorSignalFPE() {
+    int code = errno;
+    if (ErrorIsMainThread()) ERROR_Number = code;
+    throw ErrorJump{code};
+}
+
+const char* ErrorLastText() { return CallerBuffer(); }
+
+void ErrorHandler() {
+    const int a = ERROR_Number;
+    Log("%s\n", ERROR_Buffer);
+    const ErrorHandlerHooks& h = ErrorHooks;
+    if (h.graphicsUp && h.graphicsUp()) {
+        if (h.resetState) h.resetState(a);
+        if (a == 0) return;
+        if (!ERROR_FatalFlag && h.redisplay) h.redisplay();
+        MessageDisplay(0, ERROR_Buffer);
+        if (HelpMode) HelpDisplay(1);
+        if (h.bell) h.bell();
+        if (HelpMode == 2) sleep(1);
+        if (!ERROR_FatalFlag && ErrorOk) {
+            if (h.waitPenLifted) h.waitPenLifted();
+            return;
+        }
+        if (h.waitEscapeHeld) h.waitEscapeHeld();
+        if (h.releaseTasksAndFramestore) h.releaseTasksAndFramestore();
+        if (h.releaseDisplay) h.releaseDisplay();
+        std::fflush(nullptr);
+        std::exit(1);
+    }
+    if (a == 0) return;
+    std::fprintf(stderr, "%s\n%c", ERROR_Buffer, 7);
+    if (h.releaseTasksAndFramestore) h.releaseTasksAndFramestore();
+    std::fflush(nullptr);
+    std::exit(1);
+}
+
+int UnixValidName(char* d, const char* s, int n) {
+    if (n <= 0) return 0;
+    int i = 0;
+    for (; i < n - 1 && s[i]; ++i) {
+        unsigned char c = uint8_t(s[i]);
+        if (c == ' ' || c == '_') d[i] = '_';
+        else if (std::isalnum(c)) d[i] = char(c);
+        else d[i] = '#';
+    }
+    d[i] = '\0';
+    return i;
+}

@@ -1,0 +1,111 @@
+// The program log: stamps, folding of repeated lines, partial lines, opening and closing.
+#include "base/log.h"
+
+#include "base/testhome.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <vector>
+
+using testsupport::ReadFile;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& s) {
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+class LogTest : public testing::Test {
+protected:
+    void SetUp() override {
+        LogActive = 1;
+        LogInitalise = 1;
+        LogInit();
+    }
+    void TearDown() override { LogUnInit(); }
+    // The lines written after the header, up to the end line.
+    std::vector<std::string> Body() {
+        LogUnInit();
+        std::vector<std::string> all = Lines(ReadFile(home / ".log"));
+        std::vector<std::string> body;
+        bool in = false;
+        for (const std::string& l : all) {
+            if (l.find("LOG END at") != std::string::npos) break;
+            if (in) body.push_back(l);
+            if (l.find("LOG START at") != std::string::npos) in = true;
+        }
+        // The start entry ends in a blank line of its own.
+        if (!body.empty() && body.front().empty()) body.erase(body.begin());
+        // The end entry "\nLOG END at ..." begins with its stamp on a line of its own.
+        if (!body.empty() && std::regex_match(body.back(), std::regex(R"(\d\d \d\d \d\d:\d\d:\d\d\t)")))
+            body.pop_back();
+        return body;
+    }
+    TestHome home;
+};
+
+const std::regex Stamped(R"(\d\d \d\d \d\d:\d\d:\d\d\t(.*))");
+
+std::string Text(const std::string& line) {
+    std::smatch m;
+    return std::regex_match(line, m, Stamped) ? m[1].str() : "<unstamped> " + line;
+}
+
+TEST_F(LogTest, RepeatedLinesFoldIntoOneCount) {
+    for (int i = 0; i < 3; ++i) Log("same %d\n", 1);
+    Log("other\n");
+    Log("other\n");
+    Log("last\n");
+    std::vector<std::string> b = Body();
+    ASSERT_EQ(b.size(), 5u);
+    EXPECT_EQ(Text(b[0]), "same 1");
+    EXPECT_EQ(b[1], "\tLast line repeated 3 times");
+    EXPECT_EQ(Text(b[2]), "other");
+    EXPECT_EQ(b[3], "\tLast line repeated 2 times");
+    EXPECT_EQ(Text(b[4]), "last");
+}
+
+TEST_F(LogTest, PartialLinesWaitAndBareNewlinesAreUnstamped) {
+    Log("part one, ");
+    Log("part %s", "two");
+    Log("\n");
+    Log("\n");
+    Log("two\nlines\n");
+    std::vector<std::string> b = Body();
+    ASSERT_EQ(b.size(), 4u);
+    EXPECT_EQ(Text(b[0]), "part one, part two");
+    EXPECT_EQ(b[1], "");
+    EXPECT_EQ(Text(b[2]), "two"); // one entry, stamped once
+    EXPECT_EQ(b[3], "lines");
+}
+
+TEST_F(LogTest, HeaderAndReopeningAppends) {
+    LogUnInit();
+    std::string first = ReadFile(home / ".log");
+    EXPECT_NE(first.find(std::string(ProgramTitle) + "Version 4.4.1I\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("LOG END at"), std::string::npos);
+    LogInit(); // LogInitalise was cleared by the first opening: this one appends
+    Log("again\n");
+    LogUnInit();
+    std::string both = ReadFile(home / ".log");
+    EXPECT_EQ(both.compare(0, first.size(), first), 0);
+    EXPECT_NE(both.find("\tagain\n", first.size()), std::string::npos);
+}
+
+TEST(LogOff, NothingIsWrittenWhenTheLogIsOff) {
+    TestHome home;
+    LogActive = 0;
+    LogInit();
+    Log("nothing\n");
+    LogUnInit();
+    EXPECT_FALSE(LogIsOpen());
+    EXPECT_FALSE(std::filesystem::exists(home / ".log"));
+    LogActive = 1;
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+// Numbered messages: the texts, the message area, background messages and the message log.
+#include "base/message.h"
+
+#include "base/error.h"
+#include "base/log.h"
+#include "base/resfile.h"
+#include "base/settings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+const char MessageUnknown[] = "SYSTEM : UNKNOWN MESSAGE";
+const char MessageFileName[] = "/bin/res/message.res";
+char MessageBuffer[MESSAGE_BUFFER_SIZE] = "";
+char MessageLogFileName[1024] = "";
+MessageArea MessagePlace;
+MessageArea HelpPlace;
+int HelpMode = 0;
+int HelpSubject = 0;
+MessageDrawHooks MessageHooks = {};
+
+namespace {
+
+ResTable MessageTable;
+int MessageLogFd = -1;
+
+// Background work posts from its own threads while the idle step reads: one lock for both.
+std::mutex BackgroundLock;
+char MessageBackgroundBuffer[MESSAGE_BUFFER_SIZE] = "";
+int16_t MessageBackgroundMenu = -1;
+
+void FormatMessage(char* out, int n, va_list ap) {
+    const char* text = MessageText(n);
+    if (text) std::vsnprintf(out, MESSAGE_BUFFER_SIZE, text, ap);
+    else std::snprintf(out, MESSAGE_BUFFER_SIZE, "Message : %d", n);
+}
+
+void Draw(const char* text, int fullState) {
+    if (MessageHooks.draw) MessageHooks.draw(MessagePlace, text, fullState);
+    else std::printf("MESSAGE    : %s\n", text);
+}
+
+void PostBackground(int page, const char* text) {
+    {
+        std::lock_guard lock(BackgroundLock);
+        std::snprintf(MessageBackgroundBuffer, sizeof MessageBackgroundBuffer, "%s", text);
+        MessageBackgroundMenu = int16_t(page);
+        if (MessageLogFd >= 0) {
+            std::string line = std::string(text) + "\n";
+            ssize_t ignored = write(MessageLogFd, line.data(), line.size());
+            (void)ignored; // the message log is a trace; a full disk must not stop the work
+        }
+    }
+    Log("%s\n", text);
+}
+
+} // namespace
+
+void MessagePlaceArea(const MessageArea& item) { MessagePlace = item; }
+void HelpPlaceArea(const MessageArea& item) { HelpPlace = item; }
+
+void MessageInit() {
+    std::string path = std::string(BaseDirectory) + MessageFileName;
+    if (!SettingsJoin(MessageLogFileName, sizeof MessageLogFileName, BaseDirectory, "/.messagelog"))
+        ErrorUnixCode(1, ENAMETOOLONG, "%s/.messagelog", BaseDirectory);
+    ResLoad(path.c_str(), MESSAGE_MAX, MessageUnknown, "Message", &MessageTable,
+            ResShippedMessages(), "Message : %d");
+    if (MessageLogFd >= 0) close(MessageLogFd);
+    MessageLogFd = open(MessageLogFileName, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+    if (MessageLogFd < 0) ErrorUnixFatal("%s", MessageLogFileName);
+}
+
+const char* MessageText(int n) {
+    // Before MessageInit every slot reads as undefined.
+    if (n < 0 || n > MESSAGE_MAX) return nullptr;
+    if (MessageTable.slots.empty()) return MessageUnknown;
+    return MessageTable.slots[size_t(n)].text;
+}
+
+void MessageDisplay(int number, ...) {
+    char text[MESSAGE_BUFFER_SIZE];
+    va_list ap;
+    va_start(ap, number);
+    FormatMessage(text, number, ap);
+    va_end(ap);
+    // Only the main thread draws: a worker's message waits for the idle step like a background one.
+    if (!ErrorIsMainThread()) {
+        PostBackground(-1, text);
+        return;
+    }
+    std::memcpy(MessageBuffer, text, sizeof text);
+    MessageReDisplay();
+}
+
+void MessageReDisplay() {
+    if (MessageBuffer[0] == '\0') return;
+    Draw(MessageBuffer, 1);
+}
+
+void MessageBackground(int page, int number, ...) {
+    char text[MESSAGE_BUFFER_SIZE];
+    va_list ap;
+    va_start(ap, number);
+    FormatMessage(text, number, ap);
+    va_end(ap);
+    PostBackground(page, text);
+}
+
+bool MessagePending(char* text, int size, int* page) {
+    std::lock_guard lock(BackgroundLock);
+    if (text && size > 0) std::snprintf(text, size_t(size), "%s", MessageBackgroundBuffer);
+    if (page) *page = MessageBackgroundMenu;
+    return MessageBackgroundBuffer[0] != '\0';
+}
+
+void MessageCheck() {
+    char text[MESSAGE_BUFFER_SIZE];
+    {
+        std::lock_guard lock(BackgroundLock);
+        if (MessageBackgroundBuffer[0] == '\0') return;
+        if (MessageBackgroundMenu != -1) {
+            int current = MessageHooks.currentPage ? MessageHooks.currentPage() : -1;
+            if (MessageBackgroundMenu != current) return;
+        }
+        std::memcpy(text, MessageBackgroundBuffer, sizeof text);
+        MessageBackgroundBuffer[0] = '\0';
+        MessageBackgroundMenu = -1;
+    }
+    Draw(text, 0);
+}
+
+void HelpDisplay(int) {}

@@ -1,0 +1,129 @@
+// Messages: formatting, the drawing hook, background messages for a page and the message log.
+#include "base/message.h"
+
+#include "base/error.h"
+#include "base/testhome.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+std::vector<std::string> Drawn;
+int CurrentPage = 3;
+
+class MessageTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ErrorInit();
+        MessageInit();
+        Drawn.clear();
+        MessageHooks.draw = [](const MessageArea& a, const char* text, int full) {
+            Drawn.push_back(std::string(text) + (full ? " (full)" : " (viewport)") + " at " +
+                            std::to_string(a.x));
+        };
+        MessageHooks.currentPage = [] { return CurrentPage; };
+    }
+    void TearDown() override { MessageHooks = {}; }
+    TestHome home;
+};
+
+TEST_F(MessageTest, DisplayFormatsAndDrawsInTheMessageArea) {
+    MessageArea area;
+    area.x = 640;
+    MessagePlaceArea(area);
+    MessageDisplay(0, "an error text");
+    MessageDisplay(621, "setup1");
+    MessageDisplay(4);     // a slot the file leaves undefined
+    MessageDisplay(9000);  // outside the table
+    EXPECT_EQ(Drawn, (std::vector<std::string>{
+                         "an error text (full) at 640",
+                         "setup1 exists : press Confirm to overwrite it (full) at 640",
+                         "SYSTEM : UNKNOWN MESSAGE (full) at 640", "Message : 9000 (full) at 640"}));
+    MessagePlaceArea(MessageArea{});
+}
+
+TEST_F(MessageTest, BackgroundMessagesWaitForTheirPage) {
+    CurrentPage = 3;
+    MessageBackground(5, 0, "for page five");
+    MessageCheck();
+    EXPECT_TRUE(Drawn.empty());
+    CurrentPage = 5;
+    MessageCheck();
+    EXPECT_EQ(Drawn, std::vector<std::string>{"for page five (viewport) at 100"});
+    MessageCheck(); // drawn once
+    EXPECT_EQ(Drawn.size(), 1u);
+
+    CurrentPage = 3;
+    MessageBackground(-1, 0, "any page");
+    MessageBackground(-1, 0, "newer wins");
+    MessageCheck();
+    EXPECT_EQ(Drawn.back(), "newer wins (viewport) at 100");
+    EXPECT_FALSE(MessagePending(nullptr, 0, nullptr));
+
+    std::string log = ReadFile(home / ".messagelog");
+    EXPECT_EQ(log, "for page five\nany page\nnewer wins\n");
+}
+
+TEST_F(MessageTest, BackgroundWorkPostsFromItsOwnThreads) {
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([t] {
+            for (int i = 0; i < 200; ++i) MessageBackground(-1, 0, t % 2 ? "odd worker" : "even worker");
+        });
+    for (int i = 0; i < 200; ++i) MessageCheck();
+    for (auto& w : workers) w.join();
+    MessageCheck();
+    for (const std::string& d : Drawn) EXPECT_TRUE(d.find("worker") != std::string::npos) << d;
+    EXPECT_FALSE(MessagePending(nullptr, 0, nullptr));
+}
+
+TEST_F(MessageTest, AWorkersMessageWaitsForTheMainThread) {
+    std::thread([] { MessageDisplay(622, "from a worker"); }).join();
+    EXPECT_TRUE(Drawn.empty());
+    MessageCheck();
+    EXPECT_EQ(Drawn, std::vector<std::string>{"Press Confirm to remove from a worker (viewport) at 100"});
+}
+
+TEST_F(MessageTest, MessageZeroMustShowTheErrorTextAsItIs) {
+    std::string file = ReadFile(home / "bin/res/message.res");
+    file.replace(file.find("=0 /*0: %s*/"), 12, "=0 /*0: %d*/");
+    WriteFile(home / "bin/res/message.res", file);
+    testing::internal::CaptureStderr();
+    MessageInit();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("text 0 \"%d\""), std::string::npos);
+    MessageDisplay(0, "text");
+    EXPECT_EQ(Drawn.back(), "Message : 0 (full) at 100");
+}
+
+TEST(MessageExit, IllegalRenumberingInMessageTexts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TestHome home;
+    WriteFile(home / "bin/res/message.res", "/*0: %s*/\n=0 /*0: again*/\n");
+    EXPECT_EXIT(MessageInit(), testing::ExitedWithCode(1),
+                "ILLEGAL Message Number in file .*/bin/res/message.res\nLine 2\n=0 /\\*0: again\\*/\n\a");
+}
+
+TEST(MessageExit, MissingOrShortMessageTexts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TestHome home;
+    auto startUp = [] {
+        try {
+            MessageInit();
+        } catch (const ErrorJump&) {
+            ErrorHandler();
+        }
+        std::exit(0);
+    };
+    WriteFile(home / "bin/res/message.res", "/*0: %s*/\n=899 /*0: almost*/\n");
+    EXPECT_EXIT(startUp(), testing::ExitedWithCode(1), "UNIX : Unexpected end of file. .*/bin/res/message.res");
+    std::filesystem::remove(home / "bin/res/message.res");
+    EXPECT_EXIT(startUp(), testing::ExitedWithCode(1), "UNIX : No such file or directory. .*/bin/res/message.res");
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+// Screen tiling layouts: symmetric and word-aligned columns and rows, margins, indices, and
+// layouts that cannot fit the screen.
+#include <gtest/gtest.h>
+
+#include "display/tiling.h"
+
+#include <vector>
+
+namespace {
+
+// Column boundaries of the current tiling (image x1 of each tile, then x2 + 1 of the last).
+std::vector<int> Columns() {
+    std::vector<int> x;
+    for (int c = 0; c < TileGetNbXTiles(); c++)
+        x.push_back(TileGetOrthoCoord(c)->x1);
+    x.push_back(TileGetOrthoCoord(TileGetNbXTiles() - 1)->x2 + 1);
+    return x;
+}
+
+TEST(Tiling, OneTileForAFrameThatFits) {
+    Rect screen{0, 315, 1279, 1023};
+    ASSERT_EQ(TileInitScreen(&screen, 720, 486, 1), 1);
+    EXPECT_EQ(TileGetNbTiles(), 1);
+    EXPECT_EQ(TileFirst(), 0);
+    EXPECT_EQ(TileLast(), 0);
+    Rect want{0, 0, 719, 485};
+    EXPECT_TRUE(isRectEqual(TileGetOrthoCoord(0), &want));
+    Rect vp{280, 427, 999, 912};
+    EXPECT_TRUE(isRectEqual(TileGetViewport(0), &vp));
+    EXPECT_TRUE(isRectEqual(&TileGetScrMask(0)->scrMask, &vp));
+    EXPECT_EQ(TileGetParityMatch(0), 0); // 427 odd, 0 even
+}
+
+TEST(Tiling, ColumnLayouts) {
+    struct Case {
+        int swidth, awidth, mode;
+        std::vector<int> xpos;
+    } cases[] = {
+        {4, 7, 1, {0, 4, 7}},         // two columns of 4, the second one pixel short
+        {4, 9, 1, {0, 3, 6, 9}},      // ceil(10 / 4) columns of 3
+        {720, 720, 1, {0, 360, 720}}, // a width equal to the screen's already takes two
+        {8, 10, 0, {0, 8, 10}},       // word-aligned: 8 then the rest
+        {3, 8, 1, {0, 2, 4, 6, 8}},   // 2, 4, 2 would not fit: one more column
+        {100, 1000, 0, {0, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000}},
+    };
+    for (const auto& c : cases) {
+        Rect screen{0, 0, c.swidth - 1, 99};
+        ASSERT_EQ(TileInitScreen(&screen, c.awidth, 10, c.mode), 1);
+        EXPECT_EQ(Columns(), c.xpos) << c.swidth << " " << c.awidth;
+        for (int t = 0; t < TileGetNbXTiles(); t++)
+            EXPECT_LE(getRectWidth(TileGetViewport(t)), c.swidth);
+    }
+}
+
+TEST(Tiling, WordAlignedTilesStartAtColumnZero) {
+    Rect screen{0, 0, 63, 63};
+    ASSERT_EQ(TileInitScreen(&screen, 100, 10, 0), 1);
+    Rect active{16, 0, 99, 9};
+    ASSERT_EQ(TileSetActiveRegion(&active), 1);
+    EXPECT_EQ(TileGetOrthoCoord(0)->x1, 0);
+    EXPECT_EQ(TileGetActiveRegion()->x1, 16);
+    // Symmetric tiles start at the active region.
+    ASSERT_EQ(TileInitScreen(&screen, 100, 10, 1), 1);
+    ASSERT_EQ(TileSetActiveRegion(&active), 1);
+    EXPECT_EQ(TileGetOrthoCoord(0)->x1, 16);
+}
+
+TEST(Tiling, MarginsWidenTheMaskAndTheWriteRegion) {
+    Rect screen{0, 0, 199, 199};
+    ASSERT_EQ(TileInitScreen(&screen, 400, 300, 1), 1);
+    ASSERT_EQ(TileSetMargin(4, 4, 4, 4), 1);
+    int l, r, t, b;
+    TileGetMargin(&l, &r, &t, &b);
+    EXPECT_EQ(l + r + t + b, 16);
+    for (int i = TileFirst(); i <= TileLast(); i++) {
+        const TileRecord* rec = TileGetScrMask(i);
+        EXPECT_EQ(getRectWidth(&rec->scrMask), getRectWidth(&rec->viewport) + 8);
+        EXPECT_EQ(getRectHeight(&rec->write), getRectHeight(&rec->image) + 8);
+        EXPECT_LE(getRectWidth(&rec->scrMask), 200);
+    }
+    // The first tile's write region is cut at the image's left and bottom edges, and its
+    // screen rectangle moves with it.
+    Rect s, im;
+    ASSERT_EQ(TileGetWriteRegions(0, 0, 0, &s, &im), 1);
+    EXPECT_EQ(im.x1, 0);
+    EXPECT_EQ(im.y1, 0);
+    EXPECT_EQ(s.x1, TileGetScrMask(0)->scrMask.x1 + 4);
+    EXPECT_EQ(s.y1, TileGetScrMask(0)->scrMask.y1 + 4);
+    // An offset that moves the region wholly off the image leaves nothing.
+    EXPECT_EQ(TileGetWriteRegions(0, 5000, 0, &s, &im), 0);
+}
+
+TEST(Tiling, IndicesRunRowByRowFromTheBottom) {
+    Rect screen{0, 0, 99, 99};
+    ASSERT_EQ(TileInitScreen(&screen, 250, 150, 1), 1);
+    ASSERT_EQ(TileGetNbXTiles(), 3);
+    ASSERT_EQ(TileGetNbYTiles(), 2);
+    int c, r;
+    TileGetCoord(5, &c, &r);
+    EXPECT_EQ(c, 2);
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(TileGetIdx(2, 1), 5);
+    EXPECT_LT(TileGetOrthoCoord(0)->y1, TileGetOrthoCoord(3)->y1);
+    EXPECT_LT(TileGetOrthoCoord(0)->x1, TileGetOrthoCoord(1)->x1);
+}
+
+TEST(Tiling, LayoutsThatCannotFitAreRefused) {
+    Rect screen{0, 0, 99, 99};
+    ASSERT_EQ(TileInitScreen(&screen, 250, 150, 1), 1);
+    int before = TileGetNbTiles();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(TileSetMargin(60, 60, 0, 0), 0);
+    Rect tiny{0, 0, 2, 2};
+    EXPECT_EQ(TileInitScreen(&tiny, 720, 486, 0), 0); // word-aligned needs 4 pixels
+    Rect empty{0, 0, -1, -1};
+    EXPECT_EQ(TileInitScreen(&empty, 720, 486, 1), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Error: tiling: screen region 100x100 leaves no room for margins"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(TileGetNbTiles(), before);
+    int l, r, t, b;
+    TileGetMargin(&l, &r, &t, &b);
+    EXPECT_EQ(l, 0);
+}
+
+} // namespace

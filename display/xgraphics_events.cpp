@@ -1,0 +1,354 @@
+// Event queue, buttons and keyboard; see xgraphics_events.h.
+#include "display/xgraphics_events.h"
+
+#include "display/displayhooks.h"
+#include "display/pointer.h"
+#include "display/xgraphics.h"
+#include "base/log.h"
+#include "base/message.h"
+#include "base/settings.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <X11/keysym.h>
+
+#include <cassert>
+#include <unistd.h>
+
+void (*NumericInputFunction)(int character) = nullptr;
+void (*NumericEventFunction)(int device) = nullptr;
+void (*KeyboardEventFunction)(int device) = nullptr;
+
+namespace {
+
+unsigned long keys_KQ_to_X[256];
+
+// The keyboard mapping, fetched on the first key-state question.
+bool mappingFetched = false;
+int minKeycode = 0, maxKeycode = 0, keysymsPerKeycode = 0;
+KeySym* keysyms = nullptr;
+
+void FetchMapping() {
+    if (mappingFetched) return;
+    Display* d = XGraphicsGetDisplay();
+    XDisplayKeycodes(d, &minKeycode, &maxKeycode);
+    keysyms = XGetKeyboardMapping(d, static_cast<KeyCode>(minKeycode), maxKeycode - minKeycode + 1,
+                                  &keysymsPerKeycode);
+    mappingFetched = true;
+}
+
+void Deliver(int device) {
+    if (NumericEventFunction)
+        NumericEventFunction(device);
+    else if (KeyboardEventFunction)
+        KeyboardEventFunction(device);
+}
+
+bool KeyDownOf(const char keys[32], KeySym a, KeySym b) {
+    return XGraphicsKeyIsDown(a, keys) || (b && XGraphicsKeyIsDown(b, keys));
+}
+
+void ShowOnOff(int message, int on) {
+    MessageDisplay(message, on ? "On" : "Off");
+    sleep(1);
+}
+
+void Toggle(int* flag, int message) {
+    if (!flag) return;
+    *flag = !*flag;
+    ShowOnOff(message, *flag);
+}
+
+// Shift+Insert hot keys. Returns true when the redraw flag must be set.
+bool InsertHotKey(const XKeyEvent& ev, const char keys[32], int held) {
+    if (!(ev.state & ShiftMask)) return false;
+    if (held == 2) {
+        bool blocked = displayHooks.exitBlocked && displayHooks.exitBlocked();
+        if (!blocked && displayHooks.programExit) displayHooks.programExit();
+        return false;
+    }
+    if (held != 3) return false;
+    if (XGraphicsKeyIsDown(XK_M, keys)) {
+        PointerReInit(0);
+    } else if (XGraphicsKeyIsDown(XK_T, keys)) {
+        PointerReInit(-1);
+    } else if (XGraphicsKeyIsDown(XK_L, keys)) {
+        LogActive = !LogActive;
+        LogUnInit();
+        LogInit();
+    } else if (XGraphicsKeyIsDown(XK_D, keys)) {
+        Toggle(&Debug, 2);
+        return true;
+    } else if (XGraphicsKeyIsDown(XK_S, keys)) {
+        Toggle(displayHooks.speed, 3);
+        return true;
+    } else if (XGraphicsKeyIsDown(XK_V, keys)) {
+        Toggle(displayHooks.videoDebug, 2);
+        return true;
+    }
+    return false;
+}
+
+// The pointer over the top-level window; without the display it rests at the window's corner
+// with no button held, so long operations polling for an interrupt simply go on.
+unsigned int QueryTop(int* wx, int* wy) {
+    Window root, child;
+    int rx, ry;
+    unsigned int mask = 0;
+    *wx = *wy = 0;
+    if (XGraphicsGetDisplay() && XGraphicsTopWindow())
+        XQueryPointer(XGraphicsGetDisplay(), XGraphicsTopWindow(), &root, &child, &rx, &ry, wx, wy,
+                      &mask);
+    return mask;
+}
+
+} // namespace
+
+void XGraphicsInitKeyTable() {
+    static const struct {
+        int device;
+        KeySym sym;
+    } table[] = {
+        {3, XK_Control_L},  {5, XK_Shift_R},     {6, XK_Shift_L},  {7, XK_Escape},
+        {8, XK_1},          {9, XK_Tab},         {10, XK_Q},       {11, XK_A},
+        {12, XK_S},         {14, XK_2},          {15, XK_3},       {16, XK_W},
+        {17, XK_E},         {18, XK_D},          {19, XK_F},       {20, XK_Z},
+        {21, XK_X},         {22, XK_4},          {23, XK_5},       {24, XK_R},
+        {25, XK_T},         {26, XK_G},          {27, XK_H},       {28, XK_C},
+        {29, XK_V},         {30, XK_6},          {31, XK_7},       {32, XK_Y},
+        {33, XK_U},         {34, XK_J},          {35, XK_K},       {36, XK_B},
+        {37, XK_N},         {38, XK_8},          {39, XK_9},       {40, XK_I},
+        {41, XK_O},         {42, XK_L},          {44, XK_M},       {46, XK_0},
+        {48, XK_P},         {51, XK_Return},     {55, XK_grave},   {57, XK_backslash},
+        {61, XK_BackSpace}, {62, XK_Delete},     {63, XK_KP_4},    {64, XK_KP_2},
+        {68, XK_KP_8},      {70, XK_KP_6},       {73, XK_Left},    {74, XK_Down},
+        {80, XK_Right},     {81, XK_Up},         {83, XK_space},   {143, XK_Alt_L},
+        {144, XK_Alt_R},    {145, XK_Control_R}, {161, XK_Insert}, {162, XK_Home},
+        {163, XK_Prior},    {164, XK_End},       {165, XK_Next},
+    };
+    for (auto& k : keys_KQ_to_X)
+        k = 0;
+    for (const auto& e : table)
+        keys_KQ_to_X[e.device] = e.sym;
+    for (int f = 0; f < 12; f++)
+        keys_KQ_to_X[146 + f] = XK_F1 + f;
+}
+
+unsigned long XGraphicsKeyTableEntry(int device) {
+    return device >= 0 && device < 256 ? keys_KQ_to_X[device] : 0;
+}
+
+int XGraphicsKeysymToDevice(KeySym keysym) {
+    for (int i = 0; i < 256; i++)
+        if (keys_KQ_to_X[i] == keysym) return i;
+    return -1;
+}
+
+int XGraphicsKeyIsDown(KeySym keysym, const char keys[32]) {
+    FetchMapping();
+    if (!keysyms) return 0;
+    for (int code = minKeycode; code <= maxKeycode; code++) {
+        const KeySym* list = keysyms + (code - minKeycode) * keysymsPerKeycode;
+        for (int k = 0; k < keysymsPerKeycode; k++) {
+            if (list[k] == keysym)
+                return (static_cast<unsigned char>(keys[code / 8]) >> (code % 8)) & 1;
+        }
+    }
+    return 0;
+}
+
+int XGraphicsKeysDown(const char keys[32]) {
+    int n = 0;
+    for (int i = 0; i < 32; i++)
+        n += __builtin_popcount(static_cast<unsigned char>(keys[i]));
+    return n;
+}
+
+void XG_QueueCheck() {
+    Display* d = XGraphicsGetDisplay();
+    if (!d) return;
+    bool exposed = false, redraw = false;
+    while (XPending(d)) {
+        XEvent ev;
+        XNextEvent(d, &ev);
+        switch (ev.type) {
+        case ButtonPress: {
+            int b = static_cast<int>(ev.xbutton.button);
+            if (b >= 1 && b <= 3) Deliver(b == 1 ? LEFTMOUSE : b == 2 ? MIDDLEMOUSE : RIGHTMOUSE);
+            break;
+        }
+        case Expose:
+        case ConfigureNotify:
+            exposed = true;
+            break;
+        case KeyPress: {
+            char text[21];
+            KeySym sym = 0;
+            int n = XLookupString(&ev.xkey, text, 20, &sym, nullptr);
+            if (n == 1 && text[0] >= 'a' && text[0] <= 'z') sym -= 32;
+            if (n == 1) {
+                if (NumericInputFunction) {
+                    NumericInputFunction(static_cast<unsigned char>(text[0]));
+                } else {
+                    if (displayHooks.keyboardInput)
+                        displayHooks.keyboardInput(static_cast<unsigned char>(text[0]));
+                    if (KeyboardEventFunction) KeyboardEventFunction(XGraphicsKeysymToDevice(sym));
+                }
+                break;
+            }
+            char keys[32];
+            XQueryKeymap(d, keys);
+            int held = XGraphicsKeysDown(keys);
+            if (sym == XK_Insert) {
+                if (InsertHotKey(ev.xkey, keys, held)) redraw = true;
+            } else if (sym == XK_F5) {
+                if (displayHooks.videoOutput) displayHooks.videoOutput(0);
+                XLowerWindow(d, XGraphicsTopWindow());
+            } else if (sym == XK_F6) {
+                if (displayHooks.reelReDraw) *displayHooks.reelReDraw = 1;
+                XRaiseWindow(d, XGraphicsTopWindow());
+            } else if (sym == XK_F9) {
+                if (displayHooks.menuEdit) displayHooks.menuEdit();
+            } else if (sym == XK_F10) {
+                if (displayHooks.ddrAutoRecordToggle) displayHooks.ddrAutoRecordToggle();
+                redraw = true;
+            } else {
+                Deliver(XGraphicsKeysymToDevice(sym));
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (exposed) {
+        if (displayHooks.reelReDraw) *displayHooks.reelReDraw = 1;
+        redraw = true;
+    }
+    if (redraw && displayHooks.menuDisplay) displayHooks.menuDisplay();
+}
+
+int qtest() {
+    Display* d = XGraphicsGetDisplay();
+    return d ? XPending(d) : 0;
+}
+
+void qreset() {
+    Display* d = XGraphicsGetDisplay();
+    if (!d) return;
+    XEvent ev;
+    while (XPending(d))
+        XNextEvent(d, &ev);
+}
+
+int getbutton(int device) {
+    Display* d = XGraphicsGetDisplay();
+    // Without the display (tools and tests of the modules above) nothing is ever held.
+    if (!d) return 0;
+    if (device >= RIGHTMOUSE && device <= LEFTMOUSE) {
+        int wx, wy;
+        unsigned int mask = QueryTop(&wx, &wy);
+        unsigned int bit = device == RIGHTMOUSE    ? Button3Mask
+                           : device == MIDDLEMOUSE ? Button2Mask
+                                                   : Button1Mask;
+        return (mask & bit) ? 1 : 0;
+    }
+    assert(device < 256 && "dev < 256");
+    assert(device >= 0 && keys_KQ_to_X[device] != 0 && "keys_KQ_to_X[dev] != 0");
+    char keys[32];
+    XQueryKeymap(d, keys);
+    return XGraphicsKeyIsDown(keys_KQ_to_X[device], keys);
+}
+
+int XGraphicsKeyboardCheckStatus() {
+    static const struct {
+        KeySym a, b;
+    } bits[] = {{XK_Control_L, XK_Control_R},
+                {XK_Shift_L, XK_Shift_R},
+                {XK_Alt_L, XK_Alt_R},
+                {XK_A, 0},
+                {XK_B, 0},
+                {XK_C, 0},
+                {XK_D, 0},
+                {XK_E, 0},
+                {XK_H, 0},
+                {XK_L, 0},
+                {XK_M, 0},
+                {XK_O, 0},
+                {XK_P, 0},
+                {XK_R, 0},
+                {XK_S, 0},
+                {XK_T, 0},
+                {XK_U, 0},
+                {XK_V, 0},
+                {XK_X, 0},
+                {XK_Y, 0},
+                {XK_Z, 0},
+                {XK_space, 0}};
+    if (!XGraphicsGetDisplay()) return 0;
+    char keys[32];
+    XQueryKeymap(XGraphicsGetDisplay(), keys);
+    int status = 0;
+    for (int i = 0; i < 22; i++)
+        if (KeyDownOf(keys, bits[i].a, bits[i].b)) status |= 1 << i;
+    return status;
+}
+
+int XGraphicsMenuEditQueueRead(short* value) {
+    *value = 1;
+    Display* d = XGraphicsGetDisplay();
+    if (!d || !XPending(d)) return 0;
+    XEvent ev;
+    XNextEvent(d, &ev);
+    if (ev.type == ButtonPress) {
+        switch (ev.xbutton.button) {
+        case 1:
+            return LEFTMOUSE;
+        case 2:
+            return MIDDLEMOUSE;
+        case 3:
+            return RIGHTMOUSE;
+        default:
+            return 0;
+        }
+    }
+    if (ev.type == KeyPress) {
+        KeySym sym = XLookupKeysym(&ev.xkey, 0);
+        if (sym == XK_Insert) return INSERTKEY;
+        if (sym == XK_F9) return F9KEY;
+        if (sym == XK_F10) return F10KEY;
+    }
+    return 0;
+}
+
+void XGraphicsPointerMouseRead(short* x, short* y, short* left, short* middle, short* right) {
+    int wx, wy;
+    unsigned int mask = QueryTop(&wx, &wy);
+    *x = static_cast<short>(wx);
+    *y = static_cast<short>(GraphicsMaxY + 2 - wy);
+    *left = (mask & Button1Mask) ? 1 : 0;
+    *middle = (mask & Button2Mask) ? 1 : 0;
+    *right = (mask & Button3Mask) ? 1 : 0;
+}
+
+void XG_QueryPointer(int* x, int* y) {
+    int wx, wy;
+    QueryTop(&wx, &wy);
+    *x = wx;
+    *y = GraphicsMaxY - wy;
+}
+
+void XG_GetMouseScreen(int* x, int* y) {
+    Display* d = XGraphicsGetDisplay();
+    *x = *y = 0;
+    if (!d) return;
+    Window root, child;
+    int wx, wy;
+    unsigned int mask = 0;
+    XQueryPointer(d, DefaultRootWindow(d), &root, &child, x, y, &wx, &wy, &mask);
+}
+
+void XG_InitPickMatrix(double width, double height, const int viewport[4]) {
+    GLint vp[4] = {viewport[0], viewport[1], viewport[2], viewport[3]};
+    gluPickMatrix(PointerX, PointerY, width, height, vp);
+}

@@ -1,0 +1,319 @@
+// Shared arena of a volume: attach or create, the arena head, its locks and the registry of
+// attached processes.
+#include "framestore/sharedarena.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <unistd.h>
+
+#include "framestore/fsdevice.h"
+#include "framestore/ioerror.h"
+#include "framestore/volumeheader.h"
+#include "platform/process_probe.h"
+
+namespace libio {
+
+std::string SharedArena::ConfigFile = "/usr/lib/vantrel/libioSA.cfg";
+unsigned long SharedArena::AttachAddr = 0x01000000;
+unsigned long SharedArena::InitSize = 0x01000000;
+int SharedArena::InitUser = 48;
+
+namespace {
+constexpr int kAttempts = 20;
+}
+
+// ---------------------------------------------------------------------------------------------
+// SpinLock
+
+SpinLock::SpinLock(SharedArena*) { mutex_.Init(); }
+
+void SpinLock::FreeArena(SharedArena*) { mutex_.Destroy(); }
+
+bool SpinLock::Lock() { return mutex_.Lock(); }
+
+void SpinLock::Unlock() { mutex_.Unlock(); }
+
+int SpinLock::PollLock() { return mutex_.TryLock(); }
+
+// ---------------------------------------------------------------------------------------------
+// ProcessRegistry
+
+ProcessRegistry::ProcessRegistry(SharedArena* arena) {
+    count_ = unsigned(arena->GetMaxNbUser() > 0 ? arena->GetMaxNbUser() : 0);
+    pids_.set(count_ ? static_cast<Slot*>(arena->Malloc(sizeof(Slot) * count_)) : nullptr);
+    if (!pids_) count_ = 0;
+}
+
+void ProcessRegistry::FreeArena(SharedArena* arena) {
+    arena->Free(pids_.get());
+    pids_.set(nullptr);
+    count_ = 0;
+}
+
+int ProcessRegistry::_removeDeadProcess() {
+    Slot* s = pids_.get();
+    for (unsigned i = 0; i < count_; ++i) {
+        if (s[i].pid == 0) continue;
+        if (platform::ProbeProcess(s[i].pid, s[i].startTime) == platform::ProbeResult::Dead) {
+            std::fprintf(stderr, "Libio : Process PID %d died unexpectedly\n", int(s[i].pid));
+            s[i].pid = 0;
+            s[i].startTime = 0;
+        }
+    }
+    return int(count_);
+}
+
+int ProcessRegistry::RegisterPid() {
+    _removeDeadProcess();
+    Slot* s = pids_.get();
+    for (unsigned i = 0; i < count_; ++i) {
+        if (s[i].pid == 0) {
+            s[i].pid = getpid();
+            s[i].startTime = platform::SelfStartTime();
+            return 0;
+        }
+    }
+    return -1;
+}
+
+void ProcessRegistry::DeregisterPid() {
+    _removeDeadProcess();
+    Slot* s = pids_.get();
+    const pid_t me = getpid();
+    for (unsigned i = 0; i < count_; ++i) {
+        if (s[i].pid == me) {
+            s[i].pid = 0;
+            s[i].startTime = 0;
+            return;
+        }
+    }
+    std::fprintf(stderr, "Libio : Internal Error : Process PID %d has disappeared from registry\n",
+                 int(me));
+}
+
+int ProcessRegistry::IsAnyPidRegistered() { return RegisteredCount() > 0 ? 1 : 0; }
+
+int ProcessRegistry::RegisteredCount() {
+    _removeDeadProcess();
+    int n = 0;
+    const Slot* s = pids_.get();
+    for (unsigned i = 0; i < count_; ++i) n += s[i].pid != 0;
+    return n;
+}
+
+int ProcessRegistry::CountLive() const {
+    int n = 0;
+    const Slot* s = pids_.get();
+    for (unsigned i = 0; i < count_; ++i) {
+        Slot slot = s[i];
+        if (slot.pid != 0 &&
+            platform::ProbeProcess(slot.pid, slot.startTime) == platform::ProbeResult::Alive)
+            ++n;
+    }
+    return n;
+}
+
+// ---------------------------------------------------------------------------------------------
+// SharedArenaHead
+
+SharedArenaHead::SharedArenaHead(SharedArena* arena, FSDevice*& device, int init)
+    : lock(arena), registry(arena) {
+    void* p = arena->Malloc(sizeof(VolumeHeader));
+    if (!p || !registry.Slots()) {
+        arena->Free(p);
+        IO_SET_ERROR(IO_ERR_ARENA_HEAD, ENOMEM);
+        return;
+    }
+    auto* vh = new (p) VolumeHeader(device, arena, init);
+    vh->AttachRegistry(&registry);
+    volumeHeader_.set(vh);
+}
+
+bool SharedArenaHead::IsValid(const SharedArena& arena) const {
+    return magic_ == kMagic && (unlinked_ == 0 || unlinked_ == 1) && registry.Capacity() > 0 &&
+           registry.Capacity() < 1u << 20 &&
+           arena.Contains(registry.Slots(), sizeof(ProcessRegistry::Slot) * registry.Capacity()) &&
+           (!volumeHeader_ || arena.Contains(volumeHeader_.get(), sizeof(VolumeHeader)));
+}
+
+void SharedArenaHead::SetUnlinked(SharedArena* arena) {
+    unlinked_ = 1;
+    if (VolumeHeader* vh = volumeHeader_.get()) {
+        vh->FreeArena(arena);
+        vh->~VolumeHeader();
+        arena->Free(vh);
+        volumeHeader_.set(nullptr);
+    }
+}
+
+void SharedArenaHead::FreeArena(SharedArena* arena) {
+    SetUnlinked(arena);
+    registry.FreeArena(arena);
+    lock.FreeArena(arena);
+}
+
+// ---------------------------------------------------------------------------------------------
+// SharedArena
+
+bool SharedArena::ReadConfigFile() {
+    for (;;) {
+        if (access(ConfigFile.c_str(), R_OK) == 0) break;
+        if (errno == EINTR) continue;
+        if (errno == ENOENT) return true;
+        IO_SET_ERROR(IO_ERR_ARENA_CONFIG, errno);
+        return false;
+    }
+    FILE* f = std::fopen(ConfigFile.c_str(), "r");
+    if (!f) {
+        IO_SET_ERROR(IO_ERR_ARENA_CONFIG, errno);
+        return false;
+    }
+    long long addr = 0, size = 0, users = 0;
+    int n = std::fscanf(f, "%lli %lli %lli", &addr, &size, &users);
+    std::fclose(f);
+    if (n != 3 || size <= 0 || users <= 0 || users > 4096) {
+        IO_SET_ERROR(IO_ERR_ARENA_CONFIG, 0);
+        return false;
+    }
+    AttachAddr = (unsigned long)addr;
+    InitSize = (unsigned long)size;
+    InitUser = int(users);
+    std::fprintf(stderr, "Libio shared arena at 0x%08lX, size 0x%08lX, users %d\n", AttachAddr,
+                 InitSize, InitUser);
+    return true;
+}
+
+void* SharedArena::Memalign(size_t alignment, size_t bytes) {
+    // The arena hands out 64-byte aligned blocks; larger alignments are not needed by any object
+    // kept in it.
+    if (alignment > 64) return nullptr;
+    return Malloc(bytes);
+}
+
+SharedArena::SharedArena(const char* arenaName, FSDevice*& device, const char* devicePath,
+                         int sizeMegabytes, int init)
+    : path_(arenaName ? arenaName : ""), ownerPid_(getpid()) {
+    device = nullptr;
+    if (path_.empty() || path_[0] != '/') {
+        IO_SET_ERROR(IO_ERR_ARENA_CREATION, 0);
+        return;
+    }
+    if (!ReadConfigFile()) return;
+
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        // The device reports its own failure (a bad path, a remote file system, a refused
+        // open), which says more than a failed arena would.
+        device = createFSDevice(devicePath, sizeMegabytes, this);
+        if (!device) return;
+
+        std::string why;
+        switch (file_.Open(path_, &why)) {
+        case platform::ArenaFile::OpenResult::Opened: {
+            auto* head = static_cast<SharedArenaHead*>(file_.Root());
+            if (!head->IsValid(*this)) {
+                std::fprintf(stderr,
+                             "Libio : shared arena file %s is corrupt; remove it once no "
+                             "program has the volume open\n",
+                             path_.c_str());
+                IO_SET_ERROR(IO_ERR_ARENA_CREATION, 0);
+                break;
+            }
+            head->lock.Lock();
+            if (!head->IsUnlinked() && !head->registry.IsAnyPidRegistered()) {
+                // Every process of this arena died without detaching: nothing it holds (frame
+                // references, locks, the header image) belongs to anyone. Start afresh.
+                std::fprintf(stderr,
+                             "Libio : shared arena %s was left by processes that died; "
+                             "starting a new one\n",
+                             path_.c_str());
+                file_.RemoveName();
+                head->SetUnlinked(this);
+            }
+            if (!head->IsUnlinked()) {
+                registered_ = head->registry.RegisterPid() == 0;
+                if (!registered_) IO_SET_ERROR(IO_ERR_TOO_MANY_PROCESSES, 0);
+                head->lock.Unlock();
+                head_ = head;
+                return;
+            }
+            // The last user was removing this arena: start again with a fresh one.
+            head->lock.Unlock();
+            file_.Close();
+            delete device;
+            device = nullptr;
+            continue;
+        }
+        case platform::ArenaFile::OpenResult::Missing: {
+            if (!file_.CreateUnpublished(path_, InitSize, &why)) {
+                std::fprintf(stderr, "Libio : %s\n", why.c_str());
+                IO_SET_ERROR(IO_ERR_ARENA_CREATION, errno);
+                break;
+            }
+            void* p = file_.Malloc(sizeof(SharedArenaHead));
+            if (!p) {
+                IO_SET_ERROR(IO_ERR_ARENA_CREATION, ENOMEM);
+                break;
+            }
+            file_.SetRoot(p);
+            IoClearError();
+            auto* head = new (p) SharedArenaHead(this, device, init);
+            if (IoGetError() != 0) break;
+            // Not yet visible to anyone: register before publishing.
+            registered_ = head->registry.RegisterPid() == 0;
+            int published = file_.Publish(&why);
+            if (published == 1) {
+                head_ = head;
+                return;
+            }
+            if (published < 0) {
+                std::fprintf(stderr, "Libio : %s\n", why.c_str());
+                IO_SET_ERROR(IO_ERR_ARENA_CREATION, errno);
+                break;
+            }
+            // Another process published first: join its arena.
+            delete device;
+            device = nullptr;
+            continue;
+        }
+        case platform::ArenaFile::OpenResult::Corrupt:
+            std::fprintf(stderr, "Libio : %s; remove it once no program has the volume open\n",
+                         why.c_str());
+            IO_SET_ERROR(IO_ERR_ARENA_CREATION, 0);
+            break;
+        case platform::ArenaFile::OpenResult::Failed:
+            std::fprintf(stderr, "Libio : %s\n", why.c_str());
+            IO_SET_ERROR(IO_ERR_ARENA_CREATION, 0);
+            break;
+        }
+        // Failure: nothing stays attached.
+        file_.Close();
+        delete device;
+        device = nullptr;
+        return;
+    }
+    IO_SET_ERROR(IO_ERR_ARENA_CREATION, 0);
+}
+
+SharedArena::~SharedArena() {
+    if (!head_) return;
+    if (ownerPid_ != getpid() || !registered_) {
+        // A forked child that inherited this attachment, or an attachment refused by a full
+        // registry: nothing of it is registered, so the registry and the arena file stay.
+        file_.Close();
+        head_ = nullptr;
+        return;
+    }
+    head_->lock.Lock();
+    head_->registry.DeregisterPid();
+    if (!head_->registry.IsAnyPidRegistered()) {
+        file_.RemoveName();
+        head_->SetUnlinked(this);
+    }
+    head_->lock.Unlock();
+    head_ = nullptr;
+    file_.Close();
+}
+
+} // namespace libio

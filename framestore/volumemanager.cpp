@@ -1,0 +1,139 @@
+// The open volume of one process: arena, device, header and the process's role on the volume.
+#include "framestore/volumemanager.h"
+
+#include <cctype>
+#include <cstdio>
+#include <unistd.h>
+
+#include "framestore/fsdevice.h"
+#include "framestore/ioerror.h"
+#include "framestore/partitionmanager.h"
+#include "framestore/sharedarena.h"
+#include "framestore/volumeheader.h"
+#include "framestore/frameid.h"
+#include "platform/shared_arena_file.h"
+
+namespace libio {
+
+std::string VolumeManager::_SharedArenaName(const char* devicePath) {
+    std::string why;
+    std::string dir = platform::PrivateRunDirectory(&why);
+    if (dir.empty()) {
+        std::fprintf(stderr, "Libio : %s\n", why.c_str());
+        return {};
+    }
+    std::string name = dir + "/.fs_lock_";
+    for (const char* p = devicePath ? devicePath : ""; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
+VolumeManager::VolumeManager(const char* devicePath, int sizeMegabytes, int master, int init)
+    : ownerPid_(getpid()) {
+    std::string name = _SharedArenaName(devicePath);
+    IoClearError();
+    arena_ = new SharedArena(name.c_str(), device_, devicePath, sizeMegabytes, init);
+    if (IoGetError() != 0 || !arena_->IsAttached()) {
+        if (IoGetError() == 0) IO_SET_ERROR(IO_ERR_ARENA_CREATION, 0);
+        delete device_;
+        device_ = nullptr;
+        delete arena_;
+        arena_ = nullptr;
+        role_ = ROLE_FAILED;
+        return;
+    }
+    header_ = arena_->GetVolumeHeader();
+    FrameId::SetSharedClock(&arena_->GetHead()->lastFrameIdTime);
+    if (master == 0) {
+        header_->RegisterSlavePid();
+        role_ = ROLE_SLAVE;
+    } else if (header_->RegisterMasterPid() == 0) {
+        role_ = ROLE_MASTER;
+    } else {
+        IO_SET_ERROR(IO_ERR_MASTER_RUNNING, 0);
+        role_ = ROLE_FAILED;
+    }
+}
+
+VolumeManager::~VolumeManager() {
+    if (header_ && ownerPid_ == getpid()) {
+        if (role_ == ROLE_SLAVE)
+            header_->UnregisterSlavePid();
+        else if (role_ == ROLE_MASTER)
+            header_->UnregisterMasterPid();
+        else
+            IO_ASSERT(role_ == ROLE_FAILED);
+    }
+    if (arena_ && arena_->GetHead()) FrameId::ReleaseSharedClock(&arena_->GetHead()->lastFrameIdTime);
+    delete device_;
+    delete arena_;
+}
+
+int VolumeManager::IsError() const { return (!device_ || !arena_ || !arena_->IsAttached()) ? 1 : 0; }
+
+int VolumeManager::CreatePartition(int index, int type, const char* name, const char* path,
+                                   uint32_t nblks, uint32_t firstlbn, int width, int height,
+                                   int depth, float aspect, float proxyratio, int proxydepth,
+                                   int proxyregen) {
+    return header_->CreatePartition(index, type, name, path, nblks, firstlbn, width, height, depth,
+                                    aspect, proxyratio, proxydepth, proxyregen, device_);
+}
+
+int VolumeManager::ComputePartition(KQPartitionTable* entry, int type, const char* name,
+                                    const char* path, uint32_t nblks, uint32_t firstlbn,
+                                    int width, int height, int depth, float aspect,
+                                    float proxyratio, int proxydepth, int proxyregen) {
+    return VolumeHeader::ComputePartition(entry, type, name, path, nblks, firstlbn, width, height,
+                                          depth, aspect, proxyratio, int16_t(proxydepth),
+                                          proxyregen, device_);
+}
+
+int VolumeManager::GetVolumeParameters(KQVolumeHeader* copy) {
+    return header_->GetVolumeParameters(copy);
+}
+int VolumeManager::GetPartitionParameters(int index, KQPartitionTable* copy) {
+    return header_->GetPartitionParameters(index, copy);
+}
+uint32_t VolumeManager::GetPartitionFrameDataSize(int index) {
+    return header_->GetPartitionFrameDataSize(index);
+}
+int VolumeManager::SetVolumeName(const char* name) { return header_->SetVolumeName(name); }
+int VolumeManager::ReadVolumeHeader() { return header_->Read(device_, arena_); }
+int VolumeManager::WriteVolumeHeader() { return header_->Write(device_); }
+void VolumeManager::LockVolume() { header_->LockVolume(); }
+void VolumeManager::UnlockVolume() { header_->UnlockVolume(); }
+int VolumeManager::IsVolumeLock() { return header_->IsVolumeLock(); }
+int VolumeManager::IsMasterRunning() { return header_->IsMasterRunning(); }
+int VolumeManager::GetPartitionIndex(const char* name) { return header_->GetPartitionIndex(name); }
+int VolumeManager::GetPartitionName(int index, char* buffer) {
+    return header_->GetPartitionName(index, buffer);
+}
+char* VolumeManager::GetPartitionNameList() { return header_->GetPartitionNameList(); }
+
+PartitionManager* VolumeManager::OpenPartition(int index) {
+    return header_->OpenPartition(index, device_, arena_);
+}
+
+PartitionManager* VolumeManager::OpenPartition(const char* name) {
+    int index = header_->GetPartitionIndex(name);
+    return index < 0 ? nullptr : OpenPartition(index);
+}
+
+unsigned long VolumeManager::GetBlockSize() { return device_->GetBlockSize(); }
+unsigned long VolumeManager::GetNbDisk() { return device_->GetNbDisk(); }
+int VolumeManager::IsGravikTressoFS() { return device_->IsGravikTressoFS(); }
+int VolumeManager::StartBurst() { return device_->StartBurst(); }
+void VolumeManager::SetMaxTransferSize(unsigned long bytes) {
+    device_->SetMaxTransferSize(bytes / device_->GetBlockSize());
+}
+unsigned long VolumeManager::GetVolumeHeaderDiskBlockSize() {
+    return header_->GetVolumeHeaderDiskByteSize() / device_->GetBlockSize();
+}
+unsigned long VolumeManager::RoundUpToStripeBlocks(unsigned long blocks) {
+    return device_->RoundUpToStripe(blocks * device_->GetBlockSize()) / device_->GetBlockSize();
+}
+unsigned long VolumeManager::RoundUpToDisks(unsigned long blocks) {
+    return device_->RoundUpToDisks(blocks);
+}
+
+} // namespace libio

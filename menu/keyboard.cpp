@@ -1,0 +1,249 @@
+// Keyboard text entry on a text-field descriptor, and the on-screen keyboard's menu functions.
+#include "display/graphics.h"
+#include "menu/keyboard.h"
+
+#include "display/xgraphics_events.h"
+#include "menu/cursor.h"
+#include "base/library.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+KeyboardInputHandler KeyboardInputFunction = nullptr;
+TextFieldRecord* KeyboardAddress = nullptr;
+void (*KeyboardChangeFunction)(const char*) = nullptr;
+int32_t* KeyboardMenuStatus = nullptr;
+int KeyboardChangeFlag = 0;
+char* KeyboardString = nullptr;
+int16_t KeyboardPointer = 0;
+MenuItemRecord* KeyboardItem = nullptr;
+int KeyboardStatus = 0;
+TextFieldRecord* KeyboardSaveAddress = nullptr;
+int32_t* KeyboardSaveMenuStatus = nullptr;
+int KeyboardWysiwygMode = 0;
+int32_t KeyboardAsciiUpperFlag = 0;
+int asciiOffset = 0;
+int32_t KeyboardMode = 0;
+KeyboardHookTable KeyboardHooks = {};
+
+namespace {
+
+std::string KeyboardStringSave; // the text as it was when the entry started
+
+void KeyboardCursor(int n) {
+    CursorChange(n);
+}
+
+void Bell() {
+    if (MenuDevice.bell) MenuDevice.bell();
+}
+
+// Redraws the items that show the text being edited.
+void KeyboardRedraw() {
+    MenuUpdate(&KeyboardString, 1);
+    if (KeyboardAddress) MenuUpdate(KeyboardAddress, 1);
+    if (KeyboardString) MenuUpdate(KeyboardString, 1);
+}
+
+void KeyboardEditStart(TextFieldRecord* field, int32_t* lit, bool keep) {
+    KeyboardAddress = field;
+    KeyboardChangeFunction = field ? field->handler : nullptr;
+    KeyboardMenuStatus = lit;
+    if (lit) *lit = 1;
+    KeyboardChangeFlag = 1;
+    KeyboardString = field ? field->text : nullptr;
+    if (KeyboardString && !keep) KeyboardString[0] = '\0';
+    KeyboardStringSave = KeyboardString ? KeyboardString : "";
+    KeyboardPointer = static_cast<int16_t>(KeyboardString ? std::strlen(KeyboardString) : 0);
+    KeyboardSet(KeyboardStandardInput, nullptr);
+}
+
+bool Allowed(int c) {
+    if (KeyboardWysiwygMode && KeyboardHooks.fontValidCharacter)
+        return KeyboardHooks.fontValidCharacter(c) != 0;
+    return c == ' ' || (c > 32 && c < 127 && (std::isalnum(c) || std::ispunct(c)));
+}
+
+} // namespace
+
+const char* KeyboardSavedText() {
+    return KeyboardStringSave.c_str();
+}
+
+void KeyboardSet(KeyboardInputHandler input, void (*event)(int)) {
+    KeyboardInputFunction = input;
+    KeyboardEventFunction = event;
+}
+
+void KeyboardEditInit(TextFieldRecord* field, int32_t* lit) {
+    KeyboardEditStart(field, lit, false);
+}
+
+void KeyboardEditInitNoClear(TextFieldRecord* field, int32_t* lit) {
+    KeyboardEditStart(field, lit, true);
+}
+
+void KeyboardClear() {
+    KeyboardSet(nullptr, nullptr);
+    KeyboardAddress = nullptr;
+    KeyboardString = nullptr;
+    KeyboardChangeFunction = nullptr;
+    KeyboardItem = nullptr;
+    KeyboardWysiwygMode = 0;
+    setAlternateFontMode(0);
+}
+
+void KeyboardEditEnd() {
+    if (KeyboardAddress && KeyboardString) {
+        if (KeyboardChangeFlag && KeyboardChangeFunction) {
+            std::string text = KeyboardString;
+            KeyboardChangeFunction(text.c_str());
+        }
+        if (KeyboardMenuStatus) *KeyboardMenuStatus = 0;
+        KeyboardClear();
+    }
+    KeyboardCursor(1);
+}
+
+void KeyboardEditAbort() {
+    if (KeyboardAddress && KeyboardString) {
+        if (KeyboardChangeFlag && KeyboardAddress->size > 0) {
+            std::strncpy(KeyboardString, KeyboardStringSave.c_str(),
+                         size_t(KeyboardAddress->size) - 1);
+            KeyboardString[KeyboardAddress->size - 1] = '\0';
+        }
+        if (KeyboardMenuStatus) *KeyboardMenuStatus = 0;
+    }
+    KeyboardClear();
+    KeyboardCursor(1);
+}
+
+void KeyboardMenuEditEnd() {
+    KeyboardEditEnd();
+    if (LibraryOverwriteConfirmAborted) {
+        MenuConditionalFlag = 0;
+        LibraryOverwriteConfirmAborted = 0;
+    }
+}
+
+void KeyboardSave() {
+    if (KeyboardSaveAddress) return;
+    KeyboardSaveAddress = KeyboardAddress;
+    KeyboardSaveMenuStatus = KeyboardMenuStatus;
+    KeyboardAddress = nullptr;
+}
+
+void KeyboardRestore() {
+    if (!KeyboardSaveAddress) return;
+    KeyboardEditInitNoClear(KeyboardSaveAddress, KeyboardSaveMenuStatus);
+    KeyboardRedraw();
+    KeyboardSaveAddress = nullptr;
+    KeyboardSaveMenuStatus = nullptr;
+}
+
+int KeyboardInput(int c, int a, int b, int d) {
+    if (!KeyboardInputFunction) return 0;
+    if (KeyboardWysiwygMode && c >= 32 && c <= 255) c += asciiOffset;
+    return KeyboardInputFunction(c, a, b, d);
+}
+
+int KeyboardStandardInput(int c, int, int, int) {
+    if (!KeyboardAddress || !KeyboardString) return 0;
+    int capacity = KeyboardAddress->size;
+    if (c == 8) {
+        MenuClearConfirm();
+        if (KeyboardPointer <= 0) {
+            Bell();
+        } else {
+            KeyboardString[--KeyboardPointer] = '\0';
+        }
+        KeyboardChangeFlag = 1;
+        KeyboardRedraw();
+    } else if (c == 13) {
+        if (KeyboardItem) {
+            KeyboardCursor(0);
+            MenuCallConfirm();
+            KeyboardEditEnd();
+            KeyboardCursor(1);
+            if (LibraryOverwriteConfirmAborted) {
+                LibraryOverwriteConfirmAborted = 0;
+            } else {
+                KeyboardClear();
+                PushMenu(-1);
+                MenuDisplay();
+            }
+        }
+    } else if (c == 27) {
+        MenuClearConfirm();
+        KeyboardString[0] = '\0';
+        KeyboardPointer = 0;
+        KeyboardChangeFlag = 1;
+        KeyboardRedraw();
+    } else {
+        MenuClearConfirm();
+        KeyboardChangeFlag = 1;
+        if (Allowed(c) && KeyboardPointer < capacity - 1) {
+            KeyboardString[KeyboardPointer++] = static_cast<char>(c);
+            KeyboardString[KeyboardPointer] = '\0';
+            KeyboardRedraw();
+        } else {
+            Bell();
+        }
+    }
+    if (MenuDevice.waitOff) MenuDevice.waitOff();
+    return 1;
+}
+
+void KeyboardCallInput() {
+    if (PickItem) KeyboardInput(PickItem->ownValue, 0, 0, 0);
+    if (PickItem) {
+        PickItem->lit = 0;
+        MenuUpdateItem(PickItem, 1);
+    }
+}
+
+void KeyboardDisplayString() {
+    MenuDrawItemTitle(KeyboardString ? KeyboardString : "NULL");
+}
+
+void KeyboardEnterInit() {
+    KeyboardItem = MenuItem;
+}
+
+void KeyboardWysiwygStart() {
+    KeyboardWysiwygMode = 1;
+    setAlternateFontMode(1);
+}
+
+void KeyboardAsciiUpperSet() {
+    asciiOffset = KeyboardAsciiUpperFlag == 1 ? 129 : 0;
+}
+
+int KeyboardGetState() {
+    return KeyboardItem ? 1 : 0;
+}
+
+int KeyboardCheckStatus() {
+    KeyboardStatus = GraphicsInitFlag ? XGraphicsKeyboardCheckStatus() : 0;
+    return KeyboardStatus;
+}
+
+MenuFunctionRecord KeyboardMenuFunctions[] = {
+    {"KeyboardInput", MENU_TYPE_BUTTON, 0, &KeyboardString, nullptr, nullptr, 0,
+     KeyboardDisplayString, nullptr, nullptr},
+    {"Keyboard", MENU_TYPE_BUTTON, 0x28a, nullptr, KeyboardCallInput, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"KeyMode", MENU_TYPE_INT, 0, &KeyboardMode, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetKeyMode", MENU_TYPE_INT, 0x213, &KeyboardMode, nullptr, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"EnterKeyboard", MENU_TYPE_BUTTON, 0x12, nullptr, KeyboardMenuEditEnd, KeyboardRestore, 0,
+     KeyboardEnterInit, MenuPickRect, nullptr},
+    {"AbortKeyboard", MENU_TYPE_BUTTON, 0x12, nullptr, KeyboardEditAbort, KeyboardRestore, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"WYSIWYGStart", MENU_TYPE_BUTTON, 0x12, nullptr, nullptr, nullptr, 0, KeyboardWysiwygStart,
+     MenuPickRect, nullptr},
+    {"KeyboardAsciiUpper", MENU_TYPE_BOOLEAN, 0x213, &KeyboardAsciiUpperFlag, KeyboardAsciiUpperSet,
+     nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+};

@@ -1,0 +1,60 @@
+// Fuzz target for the menu definition reader: any menu file must be read into the tables or end
+// in a numbered error, never in an overrun. The first byte chooses whether the system variables
+// are assigned first (so that inputs can also reach the end of a read).
+#include "display/xgraphics.h"
+#include "base/error.h"
+#include "base/eval.h"
+#include "menu/flex.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+int32_t Value = 0;
+MenuFunctionRecord FuzzFunctions[] = {
+    {"Button", MENU_TYPE_BUTTON, MENU_FN_TITLE, &Value, nullptr, nullptr, 0, nullptr, nullptr,
+     nullptr},
+    {"Reel", MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
+     nullptr},
+    {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+};
+
+const std::filesystem::path& Directory() {
+    static std::filesystem::path dir = [] {
+        auto d = std::filesystem::temp_directory_path() /
+                 ("zinth-menu-fuzz-" + std::to_string(getpid()));
+        std::filesystem::create_directories(d / "icons");
+        std::atexit([] { std::filesystem::remove_all(Directory()); });
+        return d;
+    }();
+    return dir;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    GraphicsWidth = 1280;
+    GraphicsHeight = 1024;
+    FlexRegisterFunctions(FLEX_PROGRAM, FuzzFunctions);
+    std::string text;
+    if (data[0] & 1)
+        for (EvalSystemVariable* v = EvalSystemVariables; v->value; ++v)
+            text += std::string(v->name) + " = 1\n";
+    text.append(reinterpret_cast<const char*>(data) + 1, size - 1);
+    std::ofstream(Directory() / "fuzz.menu", std::ios::binary) << text;
+    std::snprintf(MenuDirectory, sizeof MenuDirectory, "%s", Directory().c_str());
+    std::snprintf(FlexDefault, sizeof FlexDefault, "fuzz");
+    EvalReset();
+    try {
+        FlexRead("menu");
+    } catch (const ErrorJump&) {
+    }
+    return 0;
+}

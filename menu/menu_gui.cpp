@@ -1,0 +1,300 @@
+// The menu engine on a real display (a private Xvfb per test process, Mesa llvmpipe): a page
+// drawn and compared with its golden picture, presses sent with XTest picked by GL selection
+// and dispatched, and a pile of overlapping items picked without overflowing the hit buffer.
+//
+// The golden picture testdata/menu_page.ppm is the redraw of the test page below made by this
+// test with ZINTH_WRITE_GOLDEN=1 (and checked by eye); a redraw matches it when at most 0.5 % of
+// the pixels differ by more than 8 in a channel (the X "fixed" font may differ between machines).
+#include "display/displaytest.h"
+
+#include "display/gammaramps.h"
+#include "display/pointer.h"
+#include "menu/cursor.h"
+#include "menu/keyboard.h"
+#include "menu/menu.h"
+#include "menu/menutesthome.h"
+
+#include <GL/gl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+int Probes = 0;
+int32_t FlagValue = 0, ChoiceValue = 0;
+int ConfirmAnswer = -1, ConfirmedRuns = 0;
+char NameBuffer[16] = "";
+std::string NameHandled;
+void Probe() {
+    ++Probes;
+}
+void Ask() {
+    ConfirmAnswer = MenuCheckConfirm([] { ++ConfirmedRuns; });
+}
+TextFieldRecord NameField = {NameBuffer, sizeof NameBuffer, 0,
+                             [](const char* text) { NameHandled = text; }};
+
+MenuFunctionRecord GuiFunctions[] = {
+    {"Probe", MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, Probe, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"Toggle", MENU_TYPE_BOOLEAN, MENU_FN_TITLE | MENU_FN_SET | MENU_FN_REDRAW_ITEM, &FlagValue,
+     nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"Ask", MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, Ask, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"Name", MENU_TYPE_TEXT, MENU_FN_TITLE | MENU_FN_EDIT, &NameField, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"Choice", MENU_TYPE_INT, MENU_FN_TITLE | MENU_FN_SET, &ChoiceValue, nullptr, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+};
+
+std::string PageText() {
+    std::string s = "Color 0, 0, 0, 0\n"
+                    "Color 3, 64, 64, 64\n"
+                    "Color 4, 200, 40, 40\n"
+                    "Color 5, 40, 200, 40\n"
+                    "Color 6, 255, 255, 255\n"
+                    "Font 0, fixed, 0\n"
+                    "Button 1\nFont 0\nColor 4\nRectf 0, 0, -1, -1\nColor 6\nRect 0, 0, -1, -1\n"
+                    "NameAt 4, 10\nActive\nName\nEnd\n"
+                    "Button 2\nFont 0\nColor 5\nRectf 0, 0, -1, -1\nActive\nNameAt 4, 10\nName\n"
+                    "Color 6\nCircf -10, 10, 5\nTrianglef -30, 4, -20, 4, -25, 14\n"
+                    "Line 2, 2, 40, 2\nEnd\n"
+                    "Menu Main, Blank\n"
+                    "Size 120, 30\nButton 1, 2\nInactive 6\nActive 0\n"
+                    "AbsLocation 100, 100\nTitle Go\nProbe\n"
+                    "Size 60, 30\n"
+                    "AbsLocation 100, 140\nTitle LabelTooLongToFit\nTruncateLeft\nProbe\n"
+                    "AbsLocation 100, 180\nTitle CutAtItsEndToFit\nProbe\n"
+                    "Size 120, 30\n"
+                    "AbsLocation 300, 100\nTitle Flag\nToggle\n"
+                    "Size 60, 60\n";
+    for (int i = 0; i < 30; ++i)
+        s += "AbsLocation 500, " + std::to_string(300 + i) + "\nProbe\n";
+    s += "Size 120, 30\n"
+         "AbsLocation 700, 100\nTitle Next\nPushMenu Second\nProbe\n"
+         "AbsLocation 700, 140\nTitle Ask\nAsk\n"
+         "AbsLocation 700, 180\nTitle Confirm\nConfirm\n"
+         "AbsLocation 700, 220\nTitle Name\nName\n"
+         "AbsLocation 700, 300\nTitle First\nTitle Second\nTitle Third\nChoice\n"
+         "End\n"
+         "Menu Second, Blank\n"
+         "Size 120, 30\nButton 1, 2\nInactive 6\nActive 0\n"
+         "AbsLocation 900, 100\nTitle Back\nPopMenu\nProbe\n"
+         "End\n";
+    return s + "End\n";
+}
+
+void ClearScreen(int) {
+    glClearColor(64 / 255.0f, 64 / 255.0f, 64 / 255.0f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+constexpr int W = 640, H = 400;
+
+std::vector<unsigned char> ReadFront() {
+    std::vector<unsigned char> pixels(size_t(W) * H * 3);
+    glReadBuffer(GL_FRONT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+const unsigned char* At(const std::vector<unsigned char>& p, int x, int y) {
+    return &p[(size_t(y) * W + x) * 3];
+}
+
+class MenuGuiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(displaytest::PrivateServer());
+        XGraphicsOpenDisplay();
+        GraphicsGammaInit();
+        home = new MenuTestHome;
+        FlexRegisterFunctions(FLEX_PROGRAM, GuiFunctions);
+        ASSERT_EQ(home->Read(PageText()), -1) << ERROR_Buffer;
+        displayHooks.menuFonts = MenuFontSlots;
+        displayHooks.menuColor = MenuColorDisplayed;
+        displayHooks.setMenuColor = MenuSetColorDisplayed;
+        ClrSetDepth(8, 0);
+        GraphicsInit();
+        MenuInit();
+        CursorInit();
+        MenuHooks.displayScreen = ClearScreen;
+    }
+    static void TearDownTestSuite() {
+        MenuHooks.displayScreen = nullptr;
+        FlexRegisterFunctions(FLEX_PROGRAM, nullptr);
+        delete home;
+    }
+    static int Item(int n) { return MenuList[MenuCurrent].firstItem + n; }
+    static void Centre(int n, int* x, int* y) {
+        const MenuItemRecord& i = MenuItems[Item(n)];
+        *x = i.x + i.width / 2;
+        *y = i.y + i.height / 2;
+    }
+    static MenuTestHome* home;
+};
+MenuTestHome* MenuGuiTest::home = nullptr;
+
+TEST_F(MenuGuiTest, RedrawMatchesTheGoldenPicture) {
+    MenuDisplay();
+    glFinish();
+    std::vector<unsigned char> p = ReadFront();
+    // Displayed colours keep the top four bits of each channel: 200 shows as 192, 40 as 32.
+    const unsigned char* body = At(p, 160, 105);
+    EXPECT_EQ(body[0], 192);
+    EXPECT_EQ(body[1], 32);
+    const unsigned char* edge = At(p, 100, 100);
+    EXPECT_EQ(edge[0], 240);         // white outline
+    EXPECT_EQ(At(p, 50, 50)[0], 64); // background
+    // Both buffers hold the same page.
+    std::vector<unsigned char> back(p.size());
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, back.data());
+    EXPECT_EQ(back, p);
+
+    std::filesystem::path golden =
+        testsupport::SourceDir() / "menu/testdata/menu_page.ppm";
+    std::string header = "P6\n" + std::to_string(W) + " " + std::to_string(H) + "\n255\n";
+    std::string flipped;
+    for (int y = H - 1; y >= 0; --y)
+        flipped.append(reinterpret_cast<const char*>(At(p, 0, y)), W * 3);
+    if (std::getenv("ZINTH_WRITE_GOLDEN")) testsupport::WriteFile(golden, header + flipped);
+    std::string expected = testsupport::ReadFile(golden);
+    ASSERT_EQ(expected.size(), header.size() + flipped.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < size_t(W) * H; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            int a = uint8_t(flipped[i * 3 + c]), b = uint8_t(expected[header.size() + i * 3 + c]);
+            if (std::abs(a - b) > 8) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    EXPECT_LE(differing, size_t(W) * H / 200) << differing << " pixels differ";
+}
+
+TEST_F(MenuGuiTest, PressesArePickedAndDispatched) {
+    MenuDisplay();
+    int x, y;
+    Centre(0, &x, &y);
+    displaytest::MoveToGL(x, y);
+    PointerRead();
+    EXPECT_EQ(MenuPick(), Item(0));
+    displaytest::MoveToGL(20, 20);
+    PointerRead();
+    EXPECT_EQ(MenuPick(), -1);
+
+    Probes = 0;
+    displaytest::MoveToGL(x, y);
+    displaytest::Button(1, true);
+    MenuCheck();
+    displaytest::Button(1, false);
+    EXPECT_EQ(Probes, 1);
+
+    // A boolean press sets the variable and redraws the item lit, on screen.
+    Centre(3, &x, &y);
+    displaytest::MoveToGL(x, y);
+    displaytest::Button(1, true);
+    MenuCheck();
+    displaytest::Button(1, false);
+    glFinish();
+    EXPECT_EQ(FlagValue, 1);
+    std::vector<unsigned char> p = ReadFront();
+    EXPECT_EQ(At(p, 305, 103)[1], 192); // the lit look is green
+    MenuCheck();                        // pen up: nothing
+    EXPECT_EQ(FlagValue, 1);
+}
+
+// The pen at an item's centre, pressed and held.
+void PressAt(int item) {
+    const MenuItemRecord& i = MenuItems[item];
+    displaytest::MoveToGL(i.x + i.width / 2, i.y + i.height / 2);
+    displaytest::Button(1, true);
+}
+
+int Labelled(const char* label) {
+    for (int i = MenuList[MenuCurrent].firstItem; MenuItems[i].function->type != MENU_TYPE_END; ++i)
+        if (!std::strcmp(MenuItems[i].labels[0], label)) return i;
+    return -1;
+}
+
+TEST_F(MenuGuiTest, NavigationConfirmationAndTextByPenAndKeys) {
+    int main = MenuCurrent;
+    MenuDisplay();
+    PressAt(Labelled("Next"));
+    MenuCheck();
+    displaytest::Button(1, false);
+    ASSERT_NE(MenuCurrent, main);
+    PressAt(Labelled("Back"));
+    MenuCheck();
+    displaytest::Button(1, false);
+    EXPECT_EQ(MenuCurrent, main);
+
+    // The confirmation waits inside the action for the pen to be lifted and pressed again on
+    // Confirm; the operator's hand is a second thread.
+    int confirm = Labelled("Confirm");
+    PressAt(Labelled("Ask"));
+    std::thread hand([confirm] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        displaytest::Button(1, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        PressAt(confirm);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        displaytest::Button(1, false);
+    });
+    MenuCheck();
+    hand.join();
+    EXPECT_EQ(ConfirmAnswer, 1);
+    EXPECT_EQ(ConfirmedRuns, 1);
+    EXPECT_EQ(MenuConfirmFlag, 0);
+    // Outside a confirmation the Confirm item cannot be picked.
+    displaytest::MoveToGL(MenuItems[confirm].x + 5, MenuItems[confirm].y + 5);
+    PointerRead();
+    EXPECT_EQ(MenuPick(), -1);
+
+    // A pop-up list: pressed on the item, dragged up one row to the second label, lifted.
+    int choice = Labelled("First");
+    const MenuItemRecord& c = MenuItems[choice];
+    PressAt(choice);
+    std::thread drag([&c] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        displaytest::MoveToGL(c.x + 10, c.y + c.height + c.height / 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        displaytest::Button(1, false);
+    });
+    MenuCheck();
+    drag.join();
+    EXPECT_EQ(MenuItems[choice].state, 1);
+    EXPECT_EQ(ChoiceValue, 1);
+
+    // Typing into a text item: the keys come through the X event queue.
+    displayHooks.keyboardInput = [](int c) { KeyboardInput(c, 0, 0, 0); };
+    PressAt(Labelled("Name"));
+    MenuCheck();
+    displaytest::Button(1, false);
+    for (KeySym k : {XK_r, XK_e, XK_e, XK_l, XK_1}) {
+        displaytest::Key(k, true);
+        displaytest::Key(k, false);
+    }
+    QueueCheck();
+    EXPECT_STREQ(NameBuffer, "reel1");
+    KeyboardEditEnd();
+    EXPECT_EQ(NameHandled, "reel1");
+    displayHooks.keyboardInput = nullptr;
+}
+
+TEST_F(MenuGuiTest, ThirtyOverlappingItemsPickTheLast) {
+    MenuDisplay();
+    displaytest::MoveToGL(530, 335);
+    PointerRead();
+    EXPECT_EQ(MenuPick(), Item(33));
+}
+
+} // namespace

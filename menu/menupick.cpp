@@ -1,0 +1,416 @@
+// Picking the item under the pen with GL selection, and the dispatcher that turns a press into
+// the item's effect by its function type: set or toggle the variable, open an editor, run the
+// action, redraw what the flags ask for, navigate, run the post-action.
+#include "display/graphics.h"
+#include "display/pointer.h"
+#include "display/xgraphics.h"
+#include "base/clock.h"
+#include "menu/cursor.h"
+#include "base/error.h"
+#include "menu/keyboard.h"
+#include "menu/menu.h"
+#include "menu/menudrawgl.h"
+
+#include "base/tools.h"
+
+#include <GL/gl.h>
+
+#include <vector>
+
+namespace {
+
+// Saves PickFunction and PickItem and puts them back on every way out, a raised error included.
+struct PickSave {
+    MenuFunctionRecord* function = PickFunction;
+    MenuItemRecord* item = PickItem;
+    ~PickSave() {
+        PickFunction = function;
+        PickItem = item;
+    }
+};
+
+void PickVisit(MenuItemRecord* item, void* context) {
+    int* count = static_cast<int*>(context);
+    ++*count;
+    PickItem = item;
+    PickFunction = item->function;
+    const MenuFunctionRecord* f = item->function;
+    if (GraphicsInitFlag) glLoadName(GLuint(MenuItemIndex(item)));
+    auto pick = [&] {
+        if (f->pick && GraphicsInitFlag) f->pick();
+    };
+    bool litOnlyOff;
+    switch (f->type) {
+    case MENU_TYPE_CHANGE_MENU:
+    case MENU_TYPE_BUTTON:
+    case MENU_TYPE_DISPLAY:
+    case MENU_TYPE_TEXT:
+    case MENU_TYPE_COLOR:
+        pick();
+        break;
+    case MENU_TYPE_VIDEO:
+        break;
+    case MENU_TYPE_BITS:
+        MenuComputeLit(item);
+        if (item->lit || !(f->flags & MENU_FN_LIT_ONLY)) pick();
+        break;
+    case MENU_TYPE_BOOLEAN:
+    case MENU_TYPE_INT:
+    case MENU_TYPE_TIMECODE:
+    case MENU_TYPE_FLOAT:
+        MenuComputeLit(item);
+        litOnlyOff = !item->lit && (f->flags & MENU_FN_LIT_ONLY);
+        if (!litOnlyOff && !(item->flags & MENU_ITEM_UNTITLED)) pick();
+        break;
+    default:
+        Error(354);
+    }
+}
+
+// One selection pass; -1 from glRenderMode means the buffer was too small.
+int SelectPass(std::vector<GLuint>& buffer, int* hit) {
+    glSelectBuffer(GLsizei(buffer.size()), buffer.data());
+    glRenderMode(GL_SELECT);
+    glInitNames();
+    glPushName(GLuint(-1));
+    GraphicsPick();
+    int count = 0;
+    try {
+        MenuWalk(MenuCurrent, false, PickVisit, &count);
+    } catch (const ErrorJump&) {
+        glRenderMode(GL_RENDER);
+        GraphicsScreen();
+        throw;
+    }
+    GLint hits = glRenderMode(GL_RENDER);
+    GraphicsScreen();
+    if (hits < 0) return -1;
+    *hit = -1;
+    // Records: name count, minimum and maximum depth, the names; the last record met wins.
+    size_t at = 0;
+    for (GLint h = 0; h < hits && at < buffer.size(); ++h) {
+        GLuint names = buffer[at];
+        if (names > 0 && at + 2 + names < buffer.size()) *hit = int(GLint(buffer[at + 2 + names]));
+        at += 3 + names;
+    }
+    return hits;
+}
+
+void Clear(const MenuFunctionRecord* f) {
+    if (f->flags & MENU_FN_CLEAR) MenuClearStatus();
+}
+
+void Redraws(MenuItemRecord* item, const MenuFunctionRecord* f) {
+    if (f->flags & MENU_FN_REDRAW_ITEM) MenuUpdateItem(item, 1);
+    if (f->flags & MENU_FN_UPDATE_BOUND) MenuUpdate(f->value, 1);
+}
+
+void Pop() {
+    PushMenu(-1);
+    MenuDisplay();
+}
+
+void Push(const MenuItemRecord* item) {
+    PushMenu(int16_t(item->pushMenu));
+    MenuDisplay();
+}
+
+// The first that applies of push, pop and the page redraw.
+void Navigation(const MenuItemRecord* item, const MenuFunctionRecord* f) {
+    if (item->flags & MENU_ITEM_PUSH)
+        Push(item);
+    else if (item->flags & MENU_ITEM_POP)
+        Pop();
+    else if (f->flags & MENU_FN_REDRAW_PAGE)
+        MenuDisplay();
+}
+
+// The modal dispatcher's navigation of display, text, bits and boolean items.
+void ModalNavigation(const MenuItemRecord* item, const MenuFunctionRecord* f) {
+    if (item->flags & MENU_ITEM_PUSH)
+        Push(item);
+    else if (f->flags & MENU_FN_REDRAW_PAGE)
+        MenuDisplay();
+    if (item->flags & MENU_ITEM_POP) Pop();
+}
+
+void Finish(const MenuFunctionRecord* f) {
+    CallFunction(f->postAction);
+    if ((f->flags & MENU_FN_WAIT_RELEASE) && MenuDevice.waitOff) MenuDevice.waitOff();
+}
+
+void CallHook(void (*hook)()) {
+    if (hook) hook();
+}
+
+int32_t ChosenValue(const MenuItemRecord* item, const MenuFunctionRecord* f) {
+    return (item->flags & MENU_ITEM_OWN_VALUE) ? item->ownValue : f->matchValue;
+}
+
+int Dispatch(int option, const void* variable, bool modal) {
+    int index;
+    bool reprocessed = MenuReprocessItem != 0;
+    if (reprocessed) {
+        index = MenuReprocessItem;
+    } else {
+        index = MenuDevice.pick ? MenuDevice.pick() : -1;
+        if (index >= 0 && modal && MenuItems[index].function->value != variable) index = -1;
+    }
+    if (index < 0 || !MenuItems || index >= MENU_ITEMS_SIZE) return 0;
+
+    bool confirmPending = MenuConfirmFlag != 0;
+    PickSave save;
+    MenuConditionalFlag = 1;
+    MenuGLDrawBoth();
+    MenuGLScreenMask();
+    if (!modal) CallHook(MenuHooks.clipMgtClearMsgArea);
+
+    MenuItemRecord* item = &MenuItems[index];
+    MenuFunctionRecord* f = item->function;
+    PickItem = item;
+    PickFunction = f;
+    if (reprocessed) {
+        MenuReprocessItem = 0;
+    } else {
+        MenuDoublePick = index == MenuLastItem;
+        MenuLastItem = int16_t(index);
+    }
+    if (f->notify) f->notify(1);
+
+    if (item->stateCount > 1) {
+        CallHook(MenuPreDisplayFunction);
+        if (item->flags & MENU_ITEM_NO_POPUP) {
+            item->state = int16_t((item->state + 1) % item->stateCount);
+            f->matchValue = item->state;
+        } else {
+            MenuPopUp();
+        }
+        if (f->notify) f->notify(2);
+        if (!modal) {
+            MenuGLScreenMask();
+            MenuGLDrawFront();
+            MenuGLAllChannels();
+        }
+    }
+
+    int32_t* value = static_cast<int32_t*>(f->value);
+    switch (f->type) {
+    case MENU_TYPE_END:
+    case MENU_TYPE_MENU:
+    case MENU_TYPE_VIDEO:
+        break;
+    case MENU_TYPE_CHANGE_MENU:
+        MenuLog();
+        if (option) return 2;
+        Clear(f);
+        CallFunction(f->action);
+        if (item->subMenuOn) {
+            MenuCurrent = int16_t(item->subMenuOn);
+            MenuClearStatus();
+            MenuDisplay();
+        }
+        Finish(f);
+        break;
+    case MENU_TYPE_BUTTON:
+        MenuLog();
+        if (option && (f->flags & MENU_FN_CLEAR)) {
+            MenuReDraw = 1;
+            MenuReprocessItem = int16_t(index);
+            return 2;
+        }
+        if (option) {
+            CallHook(MenuHooks.numericUpdate);
+            CallHook(MenuHooks.colorPickerUpdate);
+        } else {
+            CallHook(MenuHooks.numericEnd);
+            CallHook(MenuHooks.colorPickerEnd);
+        }
+        Clear(f);
+        item->lit = 1;
+        if (MenuReDraw) {
+            MenuDisplay();
+        } else {
+            Redraws(item, f);
+            if (item->subMenuOn) MenuAdd(item->subMenuOn);
+        }
+        CallFunction(f->action);
+        item->lit = 0;
+        if (item->flags & MENU_ITEM_CONDITIONAL) {
+            if (MenuDevice.keyStatus && (MenuDevice.keyStatus() & 1))
+                MenuDisplay();
+            else if (MenuConditionalFlag == 1)
+                Pop();
+        }
+        if (modal) {
+            if (item->flags & MENU_ITEM_POP) Pop();
+            if (item->flags & MENU_ITEM_PUSH) Push(item);
+            if (f->flags & MENU_FN_REDRAW_PAGE) MenuDisplay();
+        } else if (item->flags & MENU_ITEM_POP) {
+            Pop();
+        } else if (item->flags & MENU_ITEM_PUSH) {
+            Push(item);
+        } else if (f->flags & MENU_FN_REDRAW_PAGE) {
+            MenuDisplay();
+        }
+        Finish(f);
+        break;
+    case MENU_TYPE_DISPLAY:
+    case MENU_TYPE_TEXT:
+        if (option && (f->flags & MENU_FN_CLEAR)) return 2;
+        CallHook(MenuHooks.numericUpdate);
+        Clear(f);
+        item->lit = 1;
+        if (MenuReDraw) {
+            MenuDisplay();
+        } else {
+            if (item->subMenuOn) MenuAdd(item->subMenuOn);
+            Redraws(item, f);
+        }
+        CallFunction(f->action);
+        item->lit = 0;
+        if (f->type == MENU_TYPE_TEXT) {
+            if (f->flags & MENU_FN_EDIT) {
+                KeyboardEditAbort();
+                auto* field = static_cast<TextFieldRecord*>(f->value);
+                if ((f->flags & MENU_FN_KEEP_TEXT) && !modal)
+                    KeyboardEditInitNoClear(field, &item->lit);
+                else
+                    KeyboardEditInit(field, &item->lit);
+                if (!item->pushMenu) MenuReDraw = 1;
+            }
+            MenuLog();
+            modal ? ModalNavigation(item, f) : Navigation(item, f);
+            Finish(f);
+        } else {
+            modal ? ModalNavigation(item, f) : Navigation(item, f);
+            Finish(f);
+            MenuLog();
+        }
+        break;
+    case MENU_TYPE_BITS:
+    case MENU_TYPE_BOOLEAN:
+        Clear(f);
+        if ((f->flags & MENU_FN_SET) && value)
+            *value ^= f->type == MENU_TYPE_BITS ? f->matchValue : 1;
+        Redraws(item, f);
+        CallFunction(f->action);
+        MenuLog();
+        modal ? ModalNavigation(item, f) : Navigation(item, f);
+        Finish(f);
+        break;
+    case MENU_TYPE_INT:
+    case MENU_TYPE_TIMECODE:
+    case MENU_TYPE_FLOAT: {
+        Clear(f);
+        if ((f->flags & MENU_FN_SET) && value) {
+            if (f->type == MENU_TYPE_FLOAT)
+                *static_cast<float*>(f->value) = float(ChosenValue(item, f));
+            else
+                *value = ChosenValue(item, f);
+        }
+        Redraws(item, f);
+        bool edit = f->flags & MENU_FN_EDIT;
+        if (edit) {
+            CallHook(MenuHooks.numericEnd);
+            if (MenuHooks.numericInit)
+                MenuHooks.numericInit(f->value, int(f->type), &item->lit, f->action,
+                                      reinterpret_cast<void*>(f->postAction), item->subMenuOn);
+        } else {
+            CallFunction(f->action);
+        }
+        MenuLog();
+        if (item->flags & MENU_ITEM_POP)
+            Pop();
+        else if (f->flags & MENU_FN_REDRAW_PAGE)
+            MenuDisplay();
+        if (!edit) CallFunction(f->postAction);
+        if ((f->flags & MENU_FN_WAIT_RELEASE) && MenuDevice.waitOff) MenuDevice.waitOff();
+        break;
+    }
+    case MENU_TYPE_COLOR:
+        MenuLog();
+        Clear(f);
+        if (MenuReDraw)
+            MenuDisplay();
+        else
+            Redraws(item, f);
+        if (f->flags & MENU_FN_EDIT) {
+            CallHook(MenuHooks.colorPickerEnd);
+            if (MenuHooks.colorPickerInit)
+                MenuHooks.colorPickerInit(f->value, &item->lit, f->action);
+            if (f->flags & MENU_FN_REDRAW_ITEM) MenuUpdateItem(item, 1);
+        } else {
+            CallFunction(f->action);
+        }
+        if (item->subMenuOn && item->lit)
+            MenuDisplay();
+        else if (item->flags & MENU_ITEM_POP)
+            Pop();
+        else if (f->flags & MENU_FN_REDRAW_PAGE)
+            MenuDisplay();
+        Finish(f);
+        break;
+    default:
+        Error(355);
+    }
+    if (confirmPending) MenuClearConfirm();
+    return 1;
+}
+
+} // namespace
+
+int MenuPick() {
+    if (!GraphicsInitFlag || !MenuList || !MenuItems) return -1;
+    PickSave save;
+    // One hit record (4 words) per item the walk can meet under a one-pixel region; grown and
+    // run again should GL still report an overflow.
+    int count = 0;
+    MenuWalk(
+        MenuCurrent, false, [](MenuItemRecord*, void* c) { ++*static_cast<int*>(c); }, &count);
+    std::vector<GLuint> buffer(size_t(4 * (count + 2)));
+    int hit = -1;
+    while (SelectPass(buffer, &hit) < 0)
+        buffer.resize(buffer.size() * 2);
+    return hit;
+}
+
+void MenuPickRect() {
+    if (!PickItem || !GraphicsInitFlag) return;
+    glRecti(PickItem->x, PickItem->y, PickItem->x + PickItem->width,
+            PickItem->y + PickItem->height);
+}
+
+void MenuPickRectRestrict() {
+    MenuPickRect();
+}
+
+int MenuCheckCommon(int option) {
+    return Dispatch(option, nullptr, false);
+}
+
+int MenuModalDispatch(int option, const void* variable) {
+    return Dispatch(option, variable, true);
+}
+
+void MenuCheck() {
+    if (MenuHooks.softEditDue && MenuHooks.softEditProcess &&
+        MenuHooks.softEditDue(uint32_t(UsecRead(0))))
+        MenuHooks.softEditProcess();
+    int pressed = MenuDevice.penRead ? MenuDevice.penRead() : 0;
+    if (!pressed && !MenuReprocessItem) return;
+    int r = MenuCheckCommon(0);
+    if (r == 0) {
+        MenuClearStatus();
+        if (MenuReDraw) MenuDisplay();
+    } else if (r == 2) {
+        MenuClearStatus();
+    }
+}
+
+int MenuCheckOption() {
+    int cursor = CursorCurrent;
+    int r = MenuCheckCommon(1);
+    CursorChange(cursor);
+    if (r == 0 || r == 2) MenuClearStatus();
+    return r;
+}

@@ -1,0 +1,58 @@
+// Test helpers for the menu engine: a menu file set written into a test installation, read with
+// the shipped error texts, a 1280 by 1024 screen, and the system variables every set must assign.
+#pragma once
+
+#include <gtest/gtest.h> // before the X headers, whose macros clash with it
+
+#include "display/xgraphics.h"
+#include "base/error.h"
+#include "base/eval.h"
+#include "menu/flex.h"
+#include "base/testhome.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+class MenuTestHome {
+public:
+    MenuTestHome() {
+        std::filesystem::create_directories(home_ / "menu/icons");
+        ErrorInit();
+        GraphicsWidth = 1280;
+        GraphicsHeight = 1024;
+        GraphicsMaxX = 1279;
+        GraphicsMaxY = 1022;
+        std::snprintf(MenuDirectory, sizeof MenuDirectory, "%s", (home_ / "menu").c_str());
+        std::snprintf(FlexDefault, sizeof FlexDefault, "default");
+        Write("vars", SystemVariables());
+    }
+    ~MenuTestHome() { MenuDirectory[0] = '\0'; }
+
+    // Writes default.<extension> into the menu directory.
+    void Write(const std::string& extension, const std::string& text) const {
+        testsupport::WriteFile(home_ / "menu" / ("default." + extension), text);
+    }
+    std::filesystem::path Menu(const std::string& extension) const {
+        return home_ / "menu" / ("default." + extension);
+    }
+    std::filesystem::path Icons() const { return home_ / "menu/icons"; }
+
+    // Reads a top file holding text after "Include vars"; the error number raised, or -1.
+    int Read(const std::string& text) const {
+        Write("menu", "Include vars\n" + text);
+        EvalReset();
+        return Raised([] { FlexRead("menu"); });
+    }
+
+    // Every system variable assigned, as each menu set must.
+    static std::string SystemVariables() {
+        std::string s;
+        for (EvalSystemVariable* v = EvalSystemVariables; v->value; ++v)
+            s += std::string(v->name) + " = 1\n";
+        return s;
+    }
+
+private:
+    TestHome home_;
+};

@@ -1,0 +1,129 @@
+// Page viewers without a screen: the layouts' geometry, switching layouts, the home command,
+// the zoom ladder, the flags and window/image conversions.
+#include <gtest/gtest.h> // before the X headers, whose macros clash with it
+
+#include "menu/viewing.h"
+
+#include "display/xgraphics.h"
+
+namespace {
+
+int Contexts = 0, LastContext = -1, PrePans = 0, PostZooms = 0;
+
+class Viewing : public testing::Test {
+protected:
+    void SetUp() override {
+        GraphicsWidth = 1280;
+        GraphicsHeight = 1024;
+        GraphicsMaxX = 1279;
+        GraphicsMaxY = 1022;
+        v = ViewingOpen(720, 486, 0);
+        ASSERT_NE(v, nullptr);
+        Contexts = PrePans = PostZooms = 0;
+        LastContext = -1;
+    }
+    void TearDown() override { ViewingClose(v); }
+    ViewingRecord* v = nullptr;
+};
+
+void ExpectRect(const Rect& r, int x1, int y1, int x2, int y2) {
+    EXPECT_EQ(r.x1, x1);
+    EXPECT_EQ(r.y1, y1);
+    EXPECT_EQ(r.x2, x2);
+    EXPECT_EQ(r.y2, y2);
+}
+
+TEST_F(Viewing, LayoutsSitAboveTheMenuBands) {
+    ExpectRect(v->layouts[0].screen, 0, 78, 1279, 1022);
+    ExpectRect(v->layouts[0].image, 280, 308, 999, 793);
+    ExpectRect(v->layouts[1].screen, 0, 315, 1279, 1022);
+    ExpectRect(v->layouts[1].image, 280, 426, 999, 911);
+    EXPECT_EQ(ViewingGetFrameBuffer(), 1);
+    EXPECT_EQ(ViewingGetCurrentViewer(), v);
+
+    ViewingRecord* top = ViewingOpen(720, 486, 1);
+    ExpectRect(top->layouts[0].screen, 0, 0, 1279, 944);
+    ExpectRect(top->layouts[1].screen, 0, 0, 1279, 707);
+    EXPECT_EQ(top->layouts[1].image.x1 % 2, 0);
+    EXPECT_EQ(top->layouts[1].image.y1 % 2, 0);
+    ViewingClose(top);
+    EXPECT_EQ(ViewingGetCurrentViewer(), nullptr); // closing the current viewer forgets it
+    ViewingSetViewer(v, nullptr, 0);
+}
+
+TEST_F(Viewing, LayoutChangesTellThePageAndIgnoreOtherNumbers) {
+    ViewingSetContextFunction([](int n) {
+        ++Contexts;
+        LastContext = n;
+    });
+    ViewingSetFrameBufferSilent(2);
+    EXPECT_EQ(Contexts, 0);
+    EXPECT_EQ(ViewingGetFrameBuffer(), 1);
+    ViewingSetFrameBufferSilent(0);
+    EXPECT_EQ(LastContext, 0);
+    EXPECT_EQ(ViewingWideValue, 0);
+    ExpectRect(ViewingGetViewport(), 0, 78, 1279, 1022);
+    int w = 0, h = 0;
+    ExpectRect(ViewingGetImageBuffer(&w, &h), 280, 308, 999, 793);
+    EXPECT_EQ(w, 720);
+    EXPECT_EQ(h, 486);
+}
+
+TEST_F(Viewing, HomeGoesThereAndBackAndTheLadderSteps) {
+    ViewingSetPrePanFunction([] { ++PrePans; });
+    ViewingSetPostZoomFunction([] { ++PostZooms; });
+    EXPECT_FLOAT_EQ(ViewingGetZoom(), 1);
+    ViewingZoomIn();
+    ViewingZoomIn();
+    EXPECT_FLOAT_EQ(ViewingGetZoom(), 3);
+    VuSetPan(ViewingGetVu(), 10, 0);
+    ViewingZoomHome(0);
+    EXPECT_FLOAT_EQ(ViewingGetZoom(), 1);
+    EXPECT_FLOAT_EQ(VuGetXPan(ViewingGetVu()), 0);
+    ViewingZoomHome(0);
+    EXPECT_FLOAT_EQ(ViewingGetZoom(), 3);
+    EXPECT_FLOAT_EQ(VuGetXPan(ViewingGetVu()), 10);
+    ViewingZoomHome(0);
+    EXPECT_FLOAT_EQ(ViewingGetZoom(), 1);
+    EXPECT_EQ(PrePans, 3);
+    EXPECT_EQ(PostZooms, 5);
+    ViewingZoomOut();
+    EXPECT_FLOAT_EQ(ViewingGetZoom(), 0); // half size
+    EXPECT_FLOAT_EQ(ViewingGetAppliedZoom(), 0.5f);
+}
+
+TEST_F(Viewing, OptionFlagsExcludeEachOther) {
+    struct { int value; int o1, o2, o3; } steps[] = {{7, 1, 0, 0}, {8, 0, 1, 0}, {8, 0, 0, 0}, {9, 0, 0, 1}, {7, 1, 0, 0}};
+    for (const auto& s : steps) {
+        ViewingFlagsValue = s.value;
+        ViewingSetFlag();
+        EXPECT_EQ(v->option[0], s.o1) << s.value;
+        EXPECT_EQ(v->option[1], s.o2) << s.value;
+        EXPECT_EQ(v->option[2], s.o3) << s.value;
+    }
+    ViewingFlagsValue = 2;
+    ViewingSetFlag();
+    EXPECT_EQ(v->border, 0);
+    ViewingFlagsValue = 42; // stored, nothing else
+    ViewingSetFlag();
+    EXPECT_EQ(v->flagsValue, 42);
+    EXPECT_EQ(v->border, 0);
+}
+
+TEST_F(Viewing, WindowAndImagePositions) {
+    float x, y;
+    EXPECT_EQ(ViewingWindowToImage(280, 426, &x, &y), 1);
+    EXPECT_FLOAT_EQ(x, 0);
+    EXPECT_FLOAT_EQ(y, 0);
+    EXPECT_EQ(ViewingWindowToImage(280 + 720, 426, &x, &y), 0);
+    EXPECT_FLOAT_EQ(x, 720); // written all the same
+    short wx, wy;
+    ViewingImageToWindow(0, 0, &wx, &wy);
+    EXPECT_EQ(wx, 280);
+    EXPECT_EQ(wy, 426);
+    EXPECT_TRUE(ViewingInside(0, 315));
+    EXPECT_FALSE(ViewingInside(0, 314.4f));
+    EXPECT_TRUE(ViewingInside(-0.4f, 314.5f)); // halves away from zero
+}
+
+} // namespace

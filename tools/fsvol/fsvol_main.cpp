@@ -1,0 +1,414 @@
+// fsvol: a small command-line tool over the framestore storage library, for people and tests.
+// It initialises a volume, makes partitions, writes and reads frames and prints the volume's
+// state. Frames are raw files of the partition's unpacked frame size (packed partitions take
+// and give their frames unpacked: 16-bit words in the machine's order).
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framestore/framerefs.h"
+#include "framestore/storage.h"
+#include "framestore/framerefmap.h"
+#include "framestore/fsdevice.h"
+#include "framestore/ioerror.h"
+#include "framestore/sharedarena.h"
+#include "framestore/volumeheader.h"
+#include "framestore/volumemanager.h"
+#include "frame/framesdepth.h"
+
+using namespace libio;
+
+namespace {
+
+const char* kUsage =
+    "usage: fsvol [--block-device] COMMAND VOLUME ...\n"
+    "  init VOLUME SIZE_MB [--preallocate] [--name NAME]   create a fresh volume header\n"
+    "  mkpart VOLUME INDEX NAME DIRECTORY WIDTH HEIGHT [--depth D] [--blocks N] [--first B]\n"
+    "         [--aspect A] [--proxy-ratio R] [--proxy-depth D]      make a frame partition\n"
+    "  info VOLUME                        print the volume header, partitions and users\n"
+    "  write VOLUME PARTITION FILE [--frame N] [--proxy-mode M]\n"
+    "                                     write a frame (a free one unless --frame) and its\n"
+    "                                     proxy (modes 0-3 as the program's, 4 none; 2 default)\n"
+    "  read VOLUME PARTITION FRAME FILE   read a frame into FILE\n"
+    "  id VOLUME PARTITION FRAME          print a frame's identity\n"
+    "PARTITION is an index or a name. info, write, read and id attach as slaves unless --master\n"
+    "is given; a would-be master attaches as slave while another master is running.\n";
+
+int Fail(const char* what) {
+    int code = IoGetError();
+    if (code)
+        std::fprintf(stderr, "fsvol: %s: %s (storage error %d)\n", what, IoStrError(code), code);
+    else
+        std::fprintf(stderr, "fsvol: %s\n", what);
+    return 1;
+}
+
+bool ParseLong(const char* s, long* out) {
+    if (!s || !*s) return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(s, &end, 0);
+    if (errno || *end) return false;
+    *out = v;
+    return true;
+}
+
+struct Args {
+    std::vector<std::string> positional;
+    std::vector<std::pair<std::string, std::string>> options;
+    bool Has(const std::string& name) const {
+        for (auto& o : options)
+            if (o.first == name) return true;
+        return false;
+    }
+    const char* Get(const std::string& name, const char* def) const {
+        for (auto& o : options)
+            if (o.first == name) return o.second.c_str();
+        return def;
+    }
+};
+
+bool ParseArgs(int argc, char** argv, Args* a) {
+    static const char* kFlags[] = {"--preallocate", "--block-device", "--master"};
+    for (int i = 1; i < argc; ++i) {
+        std::string s = argv[i];
+        if (s.rfind("--", 0) == 0) {
+            bool flag = false;
+            for (const char* f : kFlags) flag |= s == f;
+            if (flag) {
+                a->options.emplace_back(s, "");
+            } else {
+                if (i + 1 >= argc) return false;
+                a->options.emplace_back(s, argv[++i]);
+            }
+        } else {
+            a->positional.push_back(s);
+        }
+    }
+    return true;
+}
+
+// Opens the volume, as master when asked and possible, else as slave.
+bool Open(const std::string& volume, int sizeMb, bool master, bool init) {
+    if (OpenVolume(volume.c_str(), sizeMb, master ? 1 : 0, init ? 1 : 0) == 0) return true;
+    if (master && !init && IoGetError() == IO_ERR_MASTER_RUNNING) {
+        std::fprintf(stderr, "fsvol: %s: attached as slave\n", IoStrError(IO_ERR_MASTER_RUNNING));
+        return OpenVolume(volume.c_str(), sizeMb, 0, 0) == 0;
+    }
+    return false;
+}
+
+int PartitionArg(const char* s) {
+    long v;
+    if (ParseLong(s, &v)) return int(v);
+    return GetPartitionIndex(s);
+}
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+
+std::unique_ptr<uint8_t, FreeDeleter> SlotBuffer(size_t bytes) {
+    size_t rounded = (bytes + 4095) / 4096 * 4096;
+    auto* p = static_cast<uint8_t*>(std::aligned_alloc(4096, rounded));
+    if (p) std::memset(p, 0, rounded);
+    return std::unique_ptr<uint8_t, FreeDeleter>(p);
+}
+
+void PrintId(const FrameId& id) {
+    std::printf("identity %08x %u.%06u%s\n", id.HostId(), id.Seconds(), id.Microseconds(),
+                id.IsNull() ? " (none)" : "");
+}
+
+int CmdInit(const Args& a) {
+    long size;
+    if (a.positional.size() != 3 || !ParseLong(a.positional[2].c_str(), &size) || size <= 0 ||
+        size > 0x7FFFFFFF) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    FSDeviceFile::Preallocate = a.Has("--preallocate");
+    if (!Open(a.positional[1], int(size), true, true)) return Fail("cannot initialise the volume");
+    if (const char* name = a.Get("--name", nullptr)) {
+        if (SetVolumeName(name) != 0 || WriteVolumeHeaderL() != 0)
+            return Fail("cannot name the volume");
+    }
+    KQVolumeHeader h;
+    GetVolumeParameters(&h);
+    std::printf("volume %s initialised: %u data blocks of %lu bytes\n", a.positional[1].c_str(),
+                h.datablks, GetDiskBlockSize());
+    CloseVolume();
+    return 0;
+}
+
+int CmdMkpart(const Args& a) {
+    long index, width, height;
+    if (a.positional.size() != 7 || !ParseLong(a.positional[2].c_str(), &index) ||
+        !ParseLong(a.positional[5].c_str(), &width) ||
+        !ParseLong(a.positional[6].c_str(), &height) || width <= 0 || height <= 0 ||
+        width > 32767 || height > 32767) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    long depth = 130, blocks = 0, first = 0, proxyDepth = -1;
+    if (!ParseLong(a.Get("--depth", "130"), &depth) ||
+        !ParseLong(a.Get("--blocks", "0"), &blocks) ||
+        !ParseLong(a.Get("--first", "0"), &first) ||
+        !ParseLong(a.Get("--proxy-depth", "-1"), &proxyDepth) || blocks < 0 || first < 0) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    float aspect = float(std::atof(a.Get("--aspect", "1.333")));
+    float ratio = float(std::atof(a.Get("--proxy-ratio", "1.0")));
+    // Proxies of packed frames are kept unpacked, at 12 bits.
+    if (proxyDepth < 0) proxyDepth = (depth == 128 || depth == 129 || depth == 133) ? 134 : depth;
+    if (!Open(a.positional[1], 0, true, false)) return Fail("cannot open the volume");
+    const unsigned long headerBlocks = GetVolumeHeaderDiskBlockSize();
+    KQVolumeHeader h;
+    GetVolumeParameters(&h);
+    if (first == 0) first = long(headerBlocks);
+    if (blocks == 0) blocks = long(headerBlocks + h.datablks) - first;
+    if (CreatePartitionL(int(index), KQ_PTYPE_FRAMES, a.positional[3].c_str(),
+                         a.positional[4].c_str(), uint32_t(blocks), uint32_t(first), int(width),
+                         int(height), int(depth), aspect, ratio, int(proxyDepth), 0) != 0)
+        return Fail("cannot make the partition");
+    if (WriteVolumeHeaderL() != 0) return Fail("cannot write the volume header");
+    KQPartitionTable e;
+    GetPartitionParameters(int(index), &e);
+    std::printf("partition %ld \"%s\": %u frames of %ux%u depth %d\n", index, e.name, e.frames,
+                unsigned(e.width), unsigned(e.height), int(e.depth));
+    CloseVolume();
+    return 0;
+}
+
+void PrintPartition(int i, const KQPartitionTable& e, VolumeManager* vm) {
+    std::printf("partition %d \"%s\" %dx%d depth %d frames %u\n", i, e.name, e.width, e.height,
+                e.depth, e.frames);
+    std::printf("  blocks %u from %u, slot %u blocks, aspect %.3f, directory %s\n", e.nblks,
+                e.firstlbn, e.frameblocksize, double(e.aspect), e.path);
+    if (e.proxies)
+        std::printf("  proxies %dx%d depth %d from block %u, slot %u blocks%s\n", e.proxywidth,
+                    e.proxyheight, e.proxydepth, e.proxystart, e.proxyblocksize,
+                    e.proxyregen ? ", to be regenerated" : "");
+    else
+        std::printf("  proxies: the frames themselves\n");
+    if (FrameRefMapSA* map = vm->GetVolumeHeader()->GetFrameRefMap(i)) {
+        std::printf("  references: %d free, %d available of %d\n", map->getNbFreeFrames(),
+                    map->getNbAvailableFrames(), map->getRefMapSize() - NB_RESERVED_FRAMES);
+        std::string used;
+        for (int f = NB_RESERVED_FRAMES; f < map->getRefMapSize(); ++f) {
+            int w = map->getWord(f);
+            if (w == 0) continue;
+            used += " " + std::to_string(f) + ":" + std::to_string(w >> 1) + (w & 1 ? "s" : "");
+        }
+        std::printf("  held:%s\n", used.empty() ? " none" : used.c_str());
+    } else {
+        std::printf("  references: not opened since the volume was attached\n");
+    }
+}
+
+int CmdInfo(const Args& a) {
+    if (a.positional.size() != 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (!Open(a.positional[1], 0, a.Has("--master"), false))
+        return Fail("cannot open the volume");
+    VolumeManager* vm = getCurrentVolumeManager();
+    KQVolumeHeader h;
+    GetVolumeParameters(&h);
+    std::printf("volume %s \"%s\" version %.1f made on %s\n", a.positional[1].c_str(), h.name,
+                double(h.version), h.device);
+    std::printf("  block size %lu, header %lu blocks, data %u blocks, direct I/O %s\n",
+                GetDiskBlockSize(), GetVolumeHeaderDiskBlockSize(), h.datablks,
+                vm->GetDevice()->UsesDirectIO() ? "on" : "off");
+    SharedArena* arena = vm->GetSharedArenaPtr();
+    int lockPid = IsVolumeLock();
+    std::printf("  attached as %s\n", vm->GetRole() == VolumeManager::ROLE_MASTER ? "master" : "slave");
+    std::printf("  master %d, users %d, volume lock %d\n", vm->GetVolumeHeader()->GetMasterPid(),
+                vm->GetVolumeHeader()->GetNbUsers(), lockPid > 0 ? lockPid : 0);
+    std::printf("  arena %s, processes %d of %u\n", arena->GetPath().c_str(),
+                arena->GetHead()->registry.CountLive(), arena->GetHead()->registry.Capacity());
+    int used = 0;
+    for (int i = 0; i < KQ_NPARTAB; ++i) {
+        if (h.partitions[i].type == KQ_PTYPE_UNUSED) continue;
+        PrintPartition(i, h.partitions[i], vm);
+        ++used;
+    }
+    if (!used) std::printf("no partitions\n");
+    CloseVolume();
+    return 0;
+}
+
+int OpenFramePartition(const Args& a) {
+    if (!Open(a.positional[1], 0, a.Has("--master"), false)) return Fail("cannot open the volume");
+    int index = PartitionArg(a.positional[2].c_str());
+    if (index < 0 || OpenPartition(index) != 0) return Fail("cannot open the partition");
+    return 0;
+}
+
+int CmdWrite(const Args& a) {
+    if (a.positional.size() != 4) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    std::ifstream in(a.positional[3], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "fsvol: cannot read %s\n", a.positional[3].c_str());
+        return 1;
+    }
+    long proxyMode;
+    if (!ParseLong(a.Get("--proxy-mode", "2"), &proxyMode) || proxyMode < 0 ||
+        proxyMode > FS_PROXY_NONE) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (int rc = OpenFramePartition(a)) return rc;
+    PartitionManager* pm = getCurrentPartitionManager();
+    const size_t frameBytes = pm->getUnpackFrameByteSize();
+    if (data.size() != frameBytes) {
+        std::fprintf(stderr, "fsvol: %s holds %zu bytes, a frame of this partition %zu\n",
+                     a.positional[3].c_str(), data.size(), frameBytes);
+        return 1;
+    }
+    int frame;
+    long wanted = -1;
+    if (a.Has("--frame")) {
+        if (!ParseLong(a.Get("--frame", ""), &wanted) || wanted < NB_RESERVED_FRAMES ||
+            wanted >= long(pm->getPartitionTable()->frames)) {
+            std::fprintf(stderr, "fsvol: frame %s is not a frame of this partition\n",
+                         a.Get("--frame", ""));
+            return 1;
+        }
+        frame = int(wanted);
+        updateFrameRefMap(&frame, 1);
+    } else {
+        frame = allocFreeFrame();
+        if (frame < 0) {
+            std::fprintf(stderr, "fsvol: no free frame left in the partition\n");
+            return 1;
+        }
+    }
+    const size_t bufBytes = pm->getFrameBufferByteSize();
+    const size_t proxyBytes = pm->getProxyBufferByteSize();
+    auto buf = SlotBuffer(bufBytes);
+    auto proxy = SlotBuffer(proxyBytes);
+    if (!buf || !proxy) {
+        decFrameRef(frame);
+        std::fprintf(stderr, "fsvol: no memory for the frame\n");
+        return 1;
+    }
+    std::memcpy(buf.get(), data.data(), frameBytes);
+    int rc = pm->WriteVideoFrame(buf.get(), bufBytes, frame, int(proxyMode), proxy.get(),
+                                 proxyBytes);
+    if (rc != 0) {
+        decFrameRef(frame);
+        return Fail("cannot write the frame");
+    }
+    std::printf("frame %d written, ", frame);
+    PrintId(pm->readFrameId(frame));
+    // The frame stays on the volume; its reference lives only as long as the arena.
+    decFrameRef(frame);
+    CloseVolume();
+    return 0;
+}
+
+int FrameArg(const Args& a, int* frame) {
+    long v;
+    PartitionManager* pm = getCurrentPartitionManager();
+    if (!ParseLong(a.positional[3].c_str(), &v) || v < 0 ||
+        v >= long(pm->getPartitionTable()->frames)) {
+        std::fprintf(stderr, "fsvol: %s is not a frame of this partition\n",
+                     a.positional[3].c_str());
+        return 1;
+    }
+    *frame = int(v);
+    return 0;
+}
+
+int CmdRead(const Args& a) {
+    if (a.positional.size() != 5) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (int rc = OpenFramePartition(a)) return rc;
+    int frame;
+    if (FrameArg(a, &frame)) return 1;
+    PartitionManager* pm = getCurrentPartitionManager();
+    // The slot arrives in the pack buffer (and is unpacked from it on packed partitions).
+    const size_t bufBytes = pm->getFrameBufferByteSize(), slot = pm->getPackFrameByteSize();
+    auto buf = SlotBuffer(bufBytes);
+    auto pack = SlotBuffer(slot);
+    if (!buf || !pack) {
+        std::fprintf(stderr, "fsvol: no memory for the frame\n");
+        return 1;
+    }
+    // Hold the frame while reading it.
+    updateFrameRefMap(&frame, 1);
+    const bool packed = FramesDepthIsPacked(pm->getFrameDepth());
+    int rc = pm->ReadVideoFrame(buf.get(), bufBytes, frame, pack.get(), slot);
+    decFrameRef(frame);
+    if (rc != 0) return Fail("cannot read the frame");
+    std::ofstream out(a.positional[4], std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(buf.get()), std::streamsize(pm->getUnpackFrameByteSize()));
+    if (!out) {
+        std::fprintf(stderr, "fsvol: cannot write %s\n", a.positional[4].c_str());
+        return 1;
+    }
+    std::printf("frame %d read, ", frame);
+    PrintId(FrameId((packed ? pack.get() : buf.get()) + slot - KQ_FRAME_ID_BYTES));
+    CloseVolume();
+    return 0;
+}
+
+int CmdId(const Args& a) {
+    if (a.positional.size() != 4) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (int rc = OpenFramePartition(a)) return rc;
+    int frame;
+    if (FrameArg(a, &frame)) return 1;
+    std::printf("frame %d ", frame);
+    PrintId(getCurrentPartitionManager()->readFrameId(frame));
+    CloseVolume();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Args a;
+    if (!ParseArgs(argc, argv, &a) || a.positional.size() < 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (a.Has("--block-device")) FSDeviceBlock::BlockDevicesEnabled = true;
+    const std::string& cmd = a.positional[0];
+    int rc;
+    if (cmd == "init")
+        rc = CmdInit(a);
+    else if (cmd == "mkpart")
+        rc = CmdMkpart(a);
+    else if (cmd == "info")
+        rc = CmdInfo(a);
+    else if (cmd == "write")
+        rc = CmdWrite(a);
+    else if (cmd == "read")
+        rc = CmdRead(a);
+    else if (cmd == "id")
+        rc = CmdId(a);
+    else {
+        std::fputs(kUsage, stderr);
+        rc = 2;
+    }
+    CloseVolume();
+    return rc;
+}
