@@ -15,7 +15,8 @@
 #include <fstream>
 #include <thread>
 
-ZinthProcess::ZinthProcess(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+ZinthProcess::ZinthProcess(const std::vector<std::string>& args,
+                           const std::vector<std::string>& env) {
     char tmpl[] = "/tmp/zinthrunXXXXXX";
     dir_ = mkdtemp(tmpl);
     out_ = dir_ + "/out";
@@ -30,13 +31,16 @@ ZinthProcess::ZinthProcess(const std::vector<std::string>& args, const std::vect
         const char* value = std::getenv(name);
         const std::string prefix = std::string(name) + "=";
         bool given = false;
-        for (const auto& s : env) given = given || s.compare(0, prefix.size(), prefix) == 0;
+        for (const auto& s : env)
+            given = given || s.compare(0, prefix.size(), prefix) == 0;
         if (value && !given) envCopy.push_back(prefix + value);
     }
     std::vector<char*> a, e;
-    for (auto& s : argv) a.push_back(s.data());
+    for (auto& s : argv)
+        a.push_back(s.data());
     a.push_back(nullptr);
-    for (auto& s : envCopy) e.push_back(s.data());
+    for (auto& s : envCopy)
+        e.push_back(s.data());
     e.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -88,13 +92,15 @@ PrivateScreen::PrivateScreen() {
     if (fd >= 0) close(fd);
     state_ = tmpl;
     std::filesystem::remove(state_);
-    testsupport::RunProgram({(testsupport::SourceDir() / "scripts/xvfb-fixture").string(), "start", state_});
+    testsupport::RunProgram(
+        {(testsupport::SourceDir() / "scripts/xvfb-fixture").string(), "start", state_});
     std::ifstream in(state_);
     in >> display_;
 }
 
 PrivateScreen::~PrivateScreen() {
-    testsupport::RunProgram({(testsupport::SourceDir() / "scripts/xvfb-fixture").string(), "stop", state_});
+    testsupport::RunProgram(
+        {(testsupport::SourceDir() / "scripts/xvfb-fixture").string(), "stop", state_});
     std::filesystem::remove(state_ + ".log");
 }
 

@@ -3,12 +3,12 @@
 
 #include "app/modules.h"
 #include "app/options.h"
+#include "app/program.h"
 #include "base/error.h"
 #include "base/log.h"
-#include "tasks/mp.h"
 #include "base/programflags.h"
 #include "base/settings.h"
-#include "app/program.h"
+#include "tasks/mp.h"
 
 #include <malloc.h>
 #include <unistd.h>
@@ -133,7 +133,8 @@ void InitReducedLoop() {
             while (!ConfigOk) {
                 // Without the menus nothing can ever end this loop.
                 if (!InitRun(INIT_MENU_CHECK)) {
-                    std::fprintf(stderr, "CONFIG     : no menus to correct the configuration with\n");
+                    std::fprintf(stderr,
+                                 "CONFIG     : no menus to correct the configuration with\n");
                     std::exit(1);
                 }
                 InitRun(INIT_QUEUE_CHECK);
@@ -191,18 +192,19 @@ void InitInitalise(int argc, char* argv[]) {
     InitRun(INIT_MP_FORK_INIT);
 
     static const InitStep modules[] = {
-        INIT_REEL_INIT,       INIT_LIBRARY_INIT,    INIT_POINTER_INIT,    INIT_VIDEO_INIT_0,
-        INIT_MEMORY_INIT,     INIT_AUDIO_INIT_1,    INIT_CLOCK_INIT,      INIT_TILE_INIT,
-        INIT_IP_INIT,         INIT_VTR_INIT,        INIT_VIDEO_INIT_1,    INIT_DDR_INIT,
-        INIT_ETHERNET_INIT,   INIT_SCSI_INIT,       INIT_GIO_INIT,        INIT_PROCESS_INIT,
-        INIT_PAINT_INIT,      INIT_FONT_INIT,       INIT_TEXT_INIT,       INIT_DIFFERENCE_INIT,
-        INIT_COLOUR_INIT,     INIT_OPTICS_INIT,     INIT_SUBPIXEL_INIT,   INIT_COMPOSITE_INIT,
-        INIT_ACTION_INIT,     INIT_STABILIZER_INIT, INIT_KEY_INIT,        INIT_MORF_INIT,
-        INIT_PLAY_INIT,       INIT_APPLE_INIT,      INIT_IMAGE_INIT,      INIT_BATCH_INIT,
-        INIT_OMF_INIT,        INIT_SPREL_INIT,      INIT_FILTER_INIT,     INIT_LUT_EDITOR_INIT,
-        INIT_DEGRAIN_INIT,    INIT_REGRAIN_INIT,    INIT_MONCAL_INIT,     INIT_TAPE_INIT,
-        INIT_MIX_INIT,        INIT_DISSOLVE_INIT,   INIT_TIMEWARP_INIT,   INIT_AUDIO_INIT_2};
-    for (InitStep s : modules) InitRun(s);
+        INIT_REEL_INIT,     INIT_LIBRARY_INIT,    INIT_POINTER_INIT,  INIT_VIDEO_INIT_0,
+        INIT_MEMORY_INIT,   INIT_AUDIO_INIT_1,    INIT_CLOCK_INIT,    INIT_TILE_INIT,
+        INIT_IP_INIT,       INIT_VTR_INIT,        INIT_VIDEO_INIT_1,  INIT_DDR_INIT,
+        INIT_ETHERNET_INIT, INIT_SCSI_INIT,       INIT_GIO_INIT,      INIT_PROCESS_INIT,
+        INIT_PAINT_INIT,    INIT_FONT_INIT,       INIT_TEXT_INIT,     INIT_DIFFERENCE_INIT,
+        INIT_COLOUR_INIT,   INIT_OPTICS_INIT,     INIT_SUBPIXEL_INIT, INIT_COMPOSITE_INIT,
+        INIT_ACTION_INIT,   INIT_STABILIZER_INIT, INIT_KEY_INIT,      INIT_MORF_INIT,
+        INIT_PLAY_INIT,     INIT_APPLE_INIT,      INIT_IMAGE_INIT,    INIT_BATCH_INIT,
+        INIT_OMF_INIT,      INIT_SPREL_INIT,      INIT_FILTER_INIT,   INIT_LUT_EDITOR_INIT,
+        INIT_DEGRAIN_INIT,  INIT_REGRAIN_INIT,    INIT_MONCAL_INIT,   INIT_TAPE_INIT,
+        INIT_MIX_INIT,      INIT_DISSOLVE_INIT,   INIT_TIMEWARP_INIT, INIT_AUDIO_INIT_2};
+    for (InitStep s : modules)
+        InitRun(s);
 
     if (ReelsInitFlag) InitRun(INIT_RESET_DESKTOP);
     InitRun(INIT_CLIPMGT_INIT);
@@ -230,19 +232,19 @@ void InitUnInitalise() {
         InitRun(INIT_TAPE_CHECK_UNINIT);
     }
     static const InitStep steps[] = {
-        INIT_SAVE_DESKTOP,     INIT_CLIPMGT_UNINIT,     INIT_STATUS_SAVE,
-        INIT_GIO_UNINIT,       INIT_SCSI_UNINIT,        INIT_ETHERNET_UNINIT,
-        INIT_AUDIO_UNINIT,     INIT_DDR_UNINIT,         INIT_VIDEO_UNINIT,
-        INIT_VTR_UNINIT,       INIT_KEY_UNINIT,         INIT_MORF_UNINIT,
-        INIT_PAINT_UNINIT,     INIT_COMPOSITE_UNINIT,   INIT_ACTION_UNINIT,
-        INIT_STABILIZER_UNINIT, INIT_DEGRAIN_UNINIT,    INIT_REGRAIN_UNINIT,
-        INIT_FONT_UNINIT,      INIT_LIBRARY_UNINIT,     INIT_TEXT_UNINIT,
-        INIT_DIFFERENCE_UNINIT, INIT_COLOUR_UNINIT,     INIT_OPTICS_UNINIT,
-        INIT_POINTER_UNINIT,   INIT_PLAY_UNINIT,        INIT_APPLE_UNINIT,
-        INIT_IMAGE_UNINIT,     INIT_TAPE_UNINIT,        INIT_SPREL_UNINIT,
-        INIT_BATCH_UNINIT,     INIT_MONCAL_UNINIT,      INIT_GRAPHICS_UNINIT,
-        INIT_MEMORY_UNINIT,    INIT_CLOCK_UNINIT,       INIT_OMF_UNINIT,
-        INIT_MIX_UNINIT,       INIT_DISSOLVE_UNINIT,    INIT_TIMEWARP_UNINIT,
+        INIT_SAVE_DESKTOP,        INIT_CLIPMGT_UNINIT,   INIT_STATUS_SAVE,
+        INIT_GIO_UNINIT,          INIT_SCSI_UNINIT,      INIT_ETHERNET_UNINIT,
+        INIT_AUDIO_UNINIT,        INIT_DDR_UNINIT,       INIT_VIDEO_UNINIT,
+        INIT_VTR_UNINIT,          INIT_KEY_UNINIT,       INIT_MORF_UNINIT,
+        INIT_PAINT_UNINIT,        INIT_COMPOSITE_UNINIT, INIT_ACTION_UNINIT,
+        INIT_STABILIZER_UNINIT,   INIT_DEGRAIN_UNINIT,   INIT_REGRAIN_UNINIT,
+        INIT_FONT_UNINIT,         INIT_LIBRARY_UNINIT,   INIT_TEXT_UNINIT,
+        INIT_DIFFERENCE_UNINIT,   INIT_COLOUR_UNINIT,    INIT_OPTICS_UNINIT,
+        INIT_POINTER_UNINIT,      INIT_PLAY_UNINIT,      INIT_APPLE_UNINIT,
+        INIT_IMAGE_UNINIT,        INIT_TAPE_UNINIT,      INIT_SPREL_UNINIT,
+        INIT_BATCH_UNINIT,        INIT_MONCAL_UNINIT,    INIT_GRAPHICS_UNINIT,
+        INIT_MEMORY_UNINIT,       INIT_CLOCK_UNINIT,     INIT_OMF_UNINIT,
+        INIT_MIX_UNINIT,          INIT_DISSOLVE_UNINIT,  INIT_TIMEWARP_UNINIT,
         INIT_COLOR_PICKER_UNINIT, INIT_LUT_EDITOR_UNINIT};
     for (InitStep s : steps) {
         if (InitGetHook(s)) Log("Shutdown : %s\n", InitStepName(s));

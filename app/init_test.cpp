@@ -28,7 +28,8 @@ class InitOrder : public testing::Test {
 protected:
     void SetUp() override {
         InitClearHooks();
-        for (int s = 0; s < INIT_STEPS; ++s) InitSetHook(InitStep(s), Nothing);
+        for (int s = 0; s < INIT_STEPS; ++s)
+            InitSetHook(InitStep(s), Nothing);
         InitSetHook(INIT_CONFIG_PARSE, [] { ConfigOk = 1; });
         InitTrace = Record;
         InitQuery = InitQueries();
@@ -49,31 +50,82 @@ protected:
     void Start(std::vector<std::string> args) {
         args.insert(args.begin(), "zinth");
         std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         InitInitalise(int(args.size()), argv.data());
     }
 };
 
 const std::vector<std::string> Front = {
-    "ErrorInit", "MessageInit", "ConfigParse", "MoncalPrePreInit", "XGraphicsOpenDisplay",
-    "FlexReadDefault", "GraphicsInit", "MoncalPreInit", "CursorInit", "MenuInit", "LogInit"};
+    "ErrorInit",       "MessageInit",  "ConfigParse",   "MoncalPrePreInit", "XGraphicsOpenDisplay",
+    "FlexReadDefault", "GraphicsInit", "MoncalPreInit", "CursorInit",       "MenuInit",
+    "LogInit"};
 
-const std::vector<std::string> Back = {
-    "MenuDisplay", "FramesInit", "StatusLoad", "SetMaxTransferSize", "GraphicsMultiSamplesInit",
-    "AudioInit_0", "GraphicsValuesInit", "MpInit", "MpForkInit", "ReelInit", "LibraryInit",
-    "PointerInit", "VideoInit(0)", "MemoryInit", "AudioInit_1", "ClockInit", "TileInitScreen",
-    "IP_Init", "VtrInit", "VideoInit(1)", "DdrInit", "EthernetInit", "ScsiInit", "GioInit",
-    "ProcessInit", "PaintInit", "FontInit", "TextInit", "DifferenceInit", "ColourInit",
-    "OpticsInit", "SubPixelInit", "CompositeInit", "ActionInit", "StabilizerInit", "KeyInit",
-    "MorfInit", "PlayInit", "AppleInit", "ImageInit", "BatchInit", "OMFInit", "SprelInit",
-    "FilterInit", "LutEditorInit", "DeGrainInit", "ReGrainInit", "MoncalInit", "TapeInit",
-    "MixInit", "DissolveInit", "TimewarpInit", "AudioInit_2", "clipMgtInit", "FramesProxyRegen",
-    "clipMgtLoadDesktop", "MenuDisplay", "CursorChange(1)", "WriteReservedFrames"};
+const std::vector<std::string> Back = {"MenuDisplay",
+                                       "FramesInit",
+                                       "StatusLoad",
+                                       "SetMaxTransferSize",
+                                       "GraphicsMultiSamplesInit",
+                                       "AudioInit_0",
+                                       "GraphicsValuesInit",
+                                       "MpInit",
+                                       "MpForkInit",
+                                       "ReelInit",
+                                       "LibraryInit",
+                                       "PointerInit",
+                                       "VideoInit(0)",
+                                       "MemoryInit",
+                                       "AudioInit_1",
+                                       "ClockInit",
+                                       "TileInitScreen",
+                                       "IP_Init",
+                                       "VtrInit",
+                                       "VideoInit(1)",
+                                       "DdrInit",
+                                       "EthernetInit",
+                                       "ScsiInit",
+                                       "GioInit",
+                                       "ProcessInit",
+                                       "PaintInit",
+                                       "FontInit",
+                                       "TextInit",
+                                       "DifferenceInit",
+                                       "ColourInit",
+                                       "OpticsInit",
+                                       "SubPixelInit",
+                                       "CompositeInit",
+                                       "ActionInit",
+                                       "StabilizerInit",
+                                       "KeyInit",
+                                       "MorfInit",
+                                       "PlayInit",
+                                       "AppleInit",
+                                       "ImageInit",
+                                       "BatchInit",
+                                       "OMFInit",
+                                       "SprelInit",
+                                       "FilterInit",
+                                       "LutEditorInit",
+                                       "DeGrainInit",
+                                       "ReGrainInit",
+                                       "MoncalInit",
+                                       "TapeInit",
+                                       "MixInit",
+                                       "DissolveInit",
+                                       "TimewarpInit",
+                                       "AudioInit_2",
+                                       "clipMgtInit",
+                                       "FramesProxyRegen",
+                                       "clipMgtLoadDesktop",
+                                       "MenuDisplay",
+                                       "CursorChange(1)",
+                                       "WriteReservedFrames"};
 
 std::vector<std::string> Join(std::vector<std::vector<std::string>> parts) {
     std::vector<std::string> all;
-    for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    for (auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
     return all;
 }
 
@@ -86,7 +138,10 @@ TEST_F(InitOrder, StartUpCallsEveryModuleInItsOrder) {
 }
 
 TEST_F(InitOrder, OptionsChooseTheSteps) {
-    struct { std::vector<std::string> args; std::vector<std::string> absent, present; } cases[] = {
+    struct {
+        std::vector<std::string> args;
+        std::vector<std::string> absent, present;
+    } cases[] = {
         {{"-i"}, {"StatusLoad"}, {}},
         {{"-v"}, {"StatusLoad"}, {}},
         {{"-r"}, {}, {"clipMgtResetDesktop"}},
@@ -95,9 +150,13 @@ TEST_F(InitOrder, OptionsChooseTheSteps) {
     for (const auto& c : cases) {
         SetUp();
         Start(c.args);
-        auto has = [](const std::string& n) { return std::find(Ran.begin(), Ran.end(), n) != Ran.end(); };
-        for (const auto& n : c.absent) EXPECT_FALSE(has(n)) << n;
-        for (const auto& n : c.present) EXPECT_TRUE(has(n)) << n;
+        auto has = [](const std::string& n) {
+            return std::find(Ran.begin(), Ran.end(), n) != Ran.end();
+        };
+        for (const auto& n : c.absent)
+            EXPECT_FALSE(has(n)) << n;
+        for (const auto& n : c.present)
+            EXPECT_TRUE(has(n)) << n;
     }
     SetUp();
     Start({"-r"});
@@ -117,22 +176,24 @@ TEST_F(InitOrder, WithoutConfigurationOnlyTheMenusRunUntilItIsRead) {
     });
     Start({});
     std::vector<std::string> loop = {"CursorChange(1)", "MenuDisplay", "MenuCheck", "MenuCheck",
-                                     "QueueCheck", "MenuCheck", "QueueCheck"};
+                                     "QueueCheck",      "MenuCheck",   "QueueCheck"};
     EXPECT_EQ(Ran, Join({Front, loop, Back}));
 }
 
 const std::vector<std::string> Confirmations = {"EthernetExitConfirm", "ScsiExitConfirm",
                                                 "GioExitConfirm", "TapeCheckUnInit"};
 const std::vector<std::string> Release = {
-    "clipMgtSaveDesktop", "clipMgtUnInit", "StatusSave", "GioUnInit", "ScsiUnInit",
-    "EthernetUnInit", "AudioUnInit", "DdrUnInit", "VideoUnInit", "VtrUnInit", "KeyUnInit",
-    "MorfUnInit", "PaintUnInit", "CompositeUnInit", "ActionUnInit", "StabilizerUnInit",
-    "DeGrainUnInit", "ReGrainUnInit", "FontUnInit", "LibraryUnInit", "TextUnInit",
-    "DifferenceUnInit", "ColourUnInit", "OpticsUnInit", "PointerUnInit", "PlayUnInit",
-    "AppleUnInit", "ImageUnInit", "TapeUnInit", "SprelUnInit", "BatchUnInit", "MoncalUnInit",
-    "GraphicsUnInit", "MemoryUninit", "ClockUninit", "OMFUnInit", "MixUnInit", "DissolveUnInit",
-    "TimewarpUnInit", "ColorPickerUnInit", "LutEditorUnInit", "LogUnInit", "MpUnInit",
-    "FramesUnInit"};
+    "clipMgtSaveDesktop", "clipMgtUnInit",    "StatusSave",     "GioUnInit",
+    "ScsiUnInit",         "EthernetUnInit",   "AudioUnInit",    "DdrUnInit",
+    "VideoUnInit",        "VtrUnInit",        "KeyUnInit",      "MorfUnInit",
+    "PaintUnInit",        "CompositeUnInit",  "ActionUnInit",   "StabilizerUnInit",
+    "DeGrainUnInit",      "ReGrainUnInit",    "FontUnInit",     "LibraryUnInit",
+    "TextUnInit",         "DifferenceUnInit", "ColourUnInit",   "OpticsUnInit",
+    "PointerUnInit",      "PlayUnInit",       "AppleUnInit",    "ImageUnInit",
+    "TapeUnInit",         "SprelUnInit",      "BatchUnInit",    "MoncalUnInit",
+    "GraphicsUnInit",     "MemoryUninit",     "ClockUninit",    "OMFUnInit",
+    "MixUnInit",          "DissolveUnInit",   "TimewarpUnInit", "ColorPickerUnInit",
+    "LutEditorUnInit",    "LogUnInit",        "MpUnInit",       "FramesUnInit"};
 
 TEST_F(InitOrder, ShutdownReleasesEveryModuleInItsOrder) {
     InitUnInitalise();
@@ -161,7 +222,8 @@ TEST_F(InitOrder, APartitionChangeResizesMemoryAndRestartsPlayback) {
     ReInitialiseSequence = InitReInitialise;
     ReInitialise();
     ReInitialiseSequence = nullptr;
-    EXPECT_EQ(Ran, (std::vector<std::string>{"MemoryReInit", "GraphicsValuesInit", "PlayUnInit", "PlayInit"}));
+    EXPECT_EQ(Ran, (std::vector<std::string>{"MemoryReInit", "GraphicsValuesInit", "PlayUnInit",
+                                             "PlayInit"}));
 }
 
 TEST_F(InitOrder, MissingModulesAreSkippedAndNamedOnceInDebugMode) {

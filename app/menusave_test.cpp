@@ -5,15 +5,15 @@
 
 #include "app/program.h"
 
-#include "display/xgraphics.h"
-#include "menu/cursor.h"
 #include "base/error.h"
 #include "base/eval.h"
-#include "menu/flex.h"
 #include "base/library.h"
+#include "base/testhome.h"
+#include "display/xgraphics.h"
+#include "menu/cursor.h"
+#include "menu/flex.h"
 #include "menu/menu.h"
 #include "menu/menusave.h"
-#include "base/testhome.h"
 
 #include <strings.h>
 
@@ -40,14 +40,17 @@ std::string Tables() {
     for (int i = 0; i < MENU_FONTS; ++i)
         if (MenuFonts[i].name) o << "font " << i << " " << MenuFonts[i].name << "\n";
     for (int i = 0; i < MENU_COLORS; ++i)
-        if (MenuColors[i].name) o << "color " << i << " " << MenuColors[i].name << " " << MenuColors[i].defined << "\n";
-    static const int counts[MENU_SHAPE_CODES] = {0, 1, 0, 4, 4, 3, 3, 6, 4, 4, 0, 2, 4, 1, 1, 1, 1, 1};
+        if (MenuColors[i].name)
+            o << "color " << i << " " << MenuColors[i].name << " " << MenuColors[i].defined << "\n";
+    static const int counts[MENU_SHAPE_CODES] = {0, 1, 0, 4, 4, 3, 3, 6, 4,
+                                                 4, 0, 2, 4, 1, 1, 1, 1, 1};
     for (int i = 0; i < MENU_BUTTONS; ++i) {
         if (!MenuButtons[i].shape) continue;
         o << "look " << i << " " << N(MenuButtons[i].name) << ":";
         for (const int16_t* p = MenuButtons[i].shape; *p; p += 1 + counts[*p]) {
             if (*p == MENU_SHAPE_DITHER) continue; // the writer leaves dithers out
-            for (int k = 0; k <= counts[*p]; ++k) o << " " << p[k];
+            for (int k = 0; k <= counts[*p]; ++k)
+                o << " " << p[k];
         }
         o << "\n";
     }
@@ -60,27 +63,29 @@ std::string Tables() {
         o << "cursor " << c << " " << r.name << " " << int(r.hotX) << " " << int(r.hotY) << " "
           << int(r.requested[0]) << " " << int(r.requested[1]) << " " << int(r.requested[2]);
         for (int p = 0; p < 2; ++p)
-            for (uint16_t w : r.planes[p]) o << " " << w;
+            for (uint16_t w : r.planes[p])
+                o << " " << w;
         o << "\n";
     }
     // The record after the last page holds the includes that follow it.
     for (int page = 1; page <= FlexMenuListCount; ++page) {
         const MenuRecord& m = MenuList[page];
-        o << "page " << page << " " << N(m.name) << " " << m.display << " ended "
-          << m.includeEnded << " includes";
+        o << "page " << page << " " << N(m.name) << " " << m.display << " ended " << m.includeEnded
+          << " includes";
         for (int i = 0; i < m.includeCount; ++i)
             o << " " << m.includes[i].name << "/" << m.includes[i].ended;
         o << "\n";
         for (int i = m.firstItem; page < FlexMenuListCount; ++i) {
             const MenuItemRecord& it = MenuItems[i];
             o << "  " << it.function->name;
-            for (int l = 0; l < it.stateCount; ++l) o << " [" << it.labels[l] << "]";
+            for (int l = 0; l < it.stateCount; ++l)
+                o << " [" << it.labels[l] << "]";
             o << " text " << it.textX << "," << it.textY << " looks " << int(it.inactiveLook) << ","
               << int(it.activeLook) << " flags " << it.flags << " menus " << PageName(it.subMenuOn)
               << "," << PageName(it.subMenuOff) << "," << PageName(it.pushMenu) << " colours "
               << int(it.inactiveColor) << "," << int(it.activeColor) << " at " << it.x << ","
-              << it.y << " size " << it.width << "," << it.height << " icon " << it.icon
-              << " help " << it.help;
+              << it.y << " size " << it.width << "," << it.height << " icon " << it.icon << " help "
+              << it.help;
             if (it.flags & MENU_ITEM_OWN_VALUE) o << " own " << it.ownValue;
             o << "\n";
             if (!strcasecmp(it.function->name, "end")) break;
@@ -136,11 +141,15 @@ TEST_F(MenuWriter, TheShippedSetReadsBackIntoTheSameTables) {
 
 TEST_F(MenuWriter, EveryConstructReadsBack) {
     std::string vars;
-    for (EvalSystemVariable* v = EvalSystemVariables; v->value; ++v) vars += std::string(v->name) + " = 1\n";
+    for (EvalSystemVariable* v = EvalSystemVariables; v->value; ++v)
+        vars += std::string(v->name) + " = 1\n";
     testsupport::WriteFile(home / "menu/default.vars", vars);
     std::string rows;
-    for (int r = 0; r < 32; ++r) rows += "{ " + std::string(r, '0') + "3" + std::string(31 - r, r % 2 ? '1' : '2').substr(0, 31 - r) + " }\n";
-    testsupport::WriteFile(home / "menu/default.pages",
+    for (int r = 0; r < 32; ++r)
+        rows += "{ " + std::string(r, '0') + "3" +
+                std::string(31 - r, r % 2 ? '1' : '2').substr(0, 31 - r) + " }\n";
+    testsupport::WriteFile(
+        home / "menu/default.pages",
         "Menu Second, Reels\n"
         "\tButton A, B\n\tTitle One\n\tTitle Two\n\tDebug\n"
         "\tButton A\n\tTitle Three\n\tNoPopUp\n\tTruncateLeft\n\tHelp 7\n\tExit\n"
@@ -149,7 +158,8 @@ TEST_F(MenuWriter, EveryConstructReadsBack) {
         "\tChangeMenu , , Main\n"
         "\tTitle Slot %s\n\tDebug , 5\n"
         "\tend\n");
-    testsupport::WriteFile(home / "menu/default.menu",
+    testsupport::WriteFile(
+        home / "menu/default.menu",
         "Red = 4\nA = 1\nB = 2\nArrow = 3\n"
         "Color 0, 0, 0, 0\nColor Red, 200, 40, 40\nColor 6, 255, 255, 255\n"
         "Font 0, fixed, 0\nFont 3, 9x15bold, 0\n"
@@ -159,17 +169,19 @@ TEST_F(MenuWriter, EveryConstructReadsBack) {
         "\tActive\n\tNameAt 4, 10\n\tName\nEnd\n"
         "Button B\n\tColor 6\n\tRectf 0, 0, -1, -1\nEnd\n"
         "GridX 0, 100\nGridX 0, 640\nGridY 0, 500\nGridY 2, 12\n"
-        "Cursor Arrow, 2, 30, 255, 128, 0\n" + rows + "end\n"
-        "Include vars\n"
-        "Menu Main, Blank\n"
-        "\tSize 120, 30\n\tLocation 10, 20\n\tButton A, B\n\tInActive Red\n\tActive 6\n"
-        "\tTextAt 4, 5\n\tTitle Exit\n\tExit\n"
-        "\tLocation 140, 20\n\tTitle Debug\n\tDebug\n"
-        "\tButton A\n\tTitle Same looks again\n\tDebug\n"
-        "\tend\n"
-        "Include pages\n"
-        "Menu Third, Initial\n\tTitle Last\n\tDebug\n\tend\n"
-        "End\n");
+        "Cursor Arrow, 2, 30, 255, 128, 0\n" +
+            rows +
+            "end\n"
+            "Include vars\n"
+            "Menu Main, Blank\n"
+            "\tSize 120, 30\n\tLocation 10, 20\n\tButton A, B\n\tInActive Red\n\tActive 6\n"
+            "\tTextAt 4, 5\n\tTitle Exit\n\tExit\n"
+            "\tLocation 140, 20\n\tTitle Debug\n\tDebug\n"
+            "\tButton A\n\tTitle Same looks again\n\tDebug\n"
+            "\tend\n"
+            "Include pages\n"
+            "Menu Third, Initial\n\tTitle Last\n\tDebug\n\tend\n"
+            "End\n");
     RoundTrip();
     // An own value without a first menu is a value, not a menu name.
     const int second = 2;
@@ -191,18 +203,20 @@ TEST_F(MenuWriter, EveryConstructReadsBack) {
 // own, at its place, and the set reads back into the same tables and the same nesting.
 TEST_F(MenuWriter, IncludesInARowAreAllWrittenBack) {
     std::string vars;
-    for (EvalSystemVariable* v = EvalSystemVariables; v->value; ++v) vars += std::string(v->name) + " = 1\n";
+    for (EvalSystemVariable* v = EvalSystemVariables; v->value; ++v)
+        vars += std::string(v->name) + " = 1\n";
     testsupport::WriteFile(home / "menu/default.vars", vars);
     testsupport::WriteFile(home / "menu/default.colours", "Color 3, 1, 2, 3\n");
     testsupport::WriteFile(home / "menu/default.first", "Menu First, Blank\n\tDebug\n\tend\n");
     testsupport::WriteFile(home / "menu/default.inner", "# nothing but a comment\n");
-    testsupport::WriteFile(home / "menu/default.nest", "Include inner\nMenu Nested, Blank\n\tend\n");
+    testsupport::WriteFile(home / "menu/default.nest",
+                           "Include inner\nMenu Nested, Blank\n\tend\n");
     testsupport::WriteFile(home / "menu/default.menu",
-        "Include vars\nInclude colours\nInclude first\n"
-        "Menu Main, Blank\n\tExit\n\tend\n"
-        "Include nest\n"
-        "Include colours\nInclude inner\n"
-        "End\n");
+                           "Include vars\nInclude colours\nInclude first\n"
+                           "Menu Main, Blank\n\tExit\n\tend\n"
+                           "Include nest\n"
+                           "Include colours\nInclude inner\n"
+                           "End\n");
     RoundTrip();
     const std::string main = testsupport::ReadFile(home / "menu/copy.menu");
     const size_t vars1 = main.find("Include vars\n"), colours = main.find("Include colours\n"),
@@ -210,14 +224,16 @@ TEST_F(MenuWriter, IncludesInARowAreAllWrittenBack) {
     ASSERT_NE(first, std::string::npos) << main;
     EXPECT_LT(vars1, colours);
     EXPECT_LT(colours, first);
-    EXPECT_NE(testsupport::ReadFile(home / "menu/copy.first").find("Menu First, Blank\n"), std::string::npos);
-    EXPECT_NE(testsupport::ReadFile(home / "menu/copy.nest").find("Include inner\n"), std::string::npos);
+    EXPECT_NE(testsupport::ReadFile(home / "menu/copy.first").find("Menu First, Blank\n"),
+              std::string::npos);
+    EXPECT_NE(testsupport::ReadFile(home / "menu/copy.nest").find("Include inner\n"),
+              std::string::npos);
     EXPECT_NE(main.find("Include colours\n\nInclude inner\n\nend\n"), std::string::npos) << main;
 }
 
 TEST_F(MenuWriter, RemovingASetTakesItsIncludesAndNothingElse) {
-    for (const char* f : {"studio.menu", "studio.vars", "studio.main", "studiox.menu", "other.menu",
-                          ".studio"})
+    for (const char* f :
+         {"studio.menu", "studio.vars", "studio.main", "studiox.menu", "other.menu", ".studio"})
         testsupport::WriteFile(home / "menu" / f, "x");
     LibraryHooks.altHeld = [] { return 4; }; // Alt held: no confirmation asked
     EXPECT_EQ(Raised([] { MenuRemove("studio"); }), -1) << ERROR_Buffer;

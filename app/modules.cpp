@@ -5,37 +5,37 @@
 #include "app/init.h"
 #include "app/options.h"
 #include "app/program.h"
-#include "framestore/framerefs.h"
-#include "framestore/storage.h"
+#include "base/clock.h"
+#include "base/config.h"
+#include "base/error.h"
+#include "base/library.h"
+#include "base/log.h"
+#include "base/message.h"
+#include "base/programflags.h"
+#include "base/settings.h"
+#include "base/status.h"
 #include "display/displayhooks.h"
 #include "display/gammaramps.h"
 #include "display/graphics.h"
 #include "display/pointer.h"
-#include "menu/viewing.h"
 #include "display/xgraphics.h"
 #include "display/xgraphics_events.h"
-#include "base/clock.h"
+#include "files/apple.h"
+#include "files/librarybrowse.h"
+#include "files/libraryproxy.h"
+#include "framestore/framerefs.h"
+#include "framestore/storage.h"
 #include "menu/cursor.h"
 #include "menu/displaymenus.h"
 #include "menu/flex.h"
 #include "menu/keyboard.h"
-#include "files/librarybrowse.h"
 #include "menu/menu.h"
 #include "menu/menuedit.h"
 #include "menu/menumessagedraw.h"
 #include "menu/menusave.h"
-#include "base/programflags.h"
-#include "files/apple.h"
-#include "base/config.h"
-#include "base/error.h"
-#include "base/library.h"
-#include "files/libraryproxy.h"
-#include "base/log.h"
-#include "base/message.h"
+#include "menu/viewing.h"
 #include "tasks/mp.h"
 #include "tasks/mpfork.h"
-#include "base/settings.h"
-#include "base/status.h"
 
 #include <GL/gl.h>
 #include <unistd.h>
@@ -53,7 +53,8 @@ char NoArena;
 void StartTasks() {
     void* arena = InitQuery.sharedArena ? InitQuery.sharedArena() : nullptr;
     if (!arena) arena = &NoArena;
-    MpInit(arena, Processors, ErrorUnixAllCase, [](int) { ErrorSignalFPE(); }, Debug);
+    MpInit(
+        arena, Processors, ErrorUnixAllCase, [](int) { ErrorSignalFPE(); }, Debug);
 }
 
 void StartPool() {

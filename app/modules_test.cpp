@@ -14,7 +14,8 @@ namespace {
 // ramps; they must be in its hands once the display is open, before the menu files are read.
 TEST(Modules, OpeningTheDisplayGivesTheMenusTheInverseGammaRamps) {
     testsupport::TestDisplay();
-    for (auto& ramp : MenuHooks.gammaInverse) ramp = nullptr;
+    for (auto& ramp : MenuHooks.gammaInverse)
+        ramp = nullptr;
     ModulesRegister();
     ASSERT_TRUE(InitRun(INIT_OPEN_DISPLAY));
     EXPECT_EQ(MenuHooks.gammaInverse[0], GraphicsGammaRampInverseR);

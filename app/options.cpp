@@ -34,31 +34,65 @@ ProgramOptions InitReadOptions(int argc, char* const argv[], int logActive, int 
     // always did; nothing is reordered.
     while ((c = getopt(argc, argv, "+ac:df:iklmp:rsu:vBCFLP:T:")) != -1) {
         switch (c) {
-        case 'a': o.audioCleanUp = 1; break;
-        case 'c': CopyName(o.config, sizeof o.config, optarg); break;
-        case 'd': o.debug = 1; break;
-        case 'f': CopyName(o.menu, sizeof o.menu, optarg); break;
-        case 'i': o.partitionInit = 1; break;
-        case 'k': o.frameCache = 0; break;
+        case 'a':
+            o.audioCleanUp = 1;
+            break;
+        case 'c':
+            CopyName(o.config, sizeof o.config, optarg);
+            break;
+        case 'd':
+            o.debug = 1;
+            break;
+        case 'f':
+            CopyName(o.menu, sizeof o.menu, optarg);
+            break;
+        case 'i':
+            o.partitionInit = 1;
+            break;
+        case 'k':
+            o.frameCache = 0;
+            break;
         case 'l':
             // With the log on, -l keeps it and appends; with it off, -l turns it on.
-            if (o.logWasOn) o.logInitalise = !o.logInitalise;
-            else o.logActive = !o.logActive;
+            if (o.logWasOn)
+                o.logInitalise = !o.logInitalise;
+            else
+                o.logActive = !o.logActive;
             break;
-        case 'm': o.mouse = 1; break;
-        case 'p': o.processors = Decimal(optarg); break;
-        case 'r': o.reelsInit = 1; break;
-        case 's': o.speed = 1; break;
-        case 'u': o.realUser = Decimal(optarg); break;
-        case 'v': o.volumeInit = 1; break;
-        case 'B': o.videoBlank = 0; break;
-        case 'C': o.cursorToggles ^= 1; break;
-        case 'F': o.installFonts = 1; break;
+        case 'm':
+            o.mouse = 1;
+            break;
+        case 'p':
+            o.processors = Decimal(optarg);
+            break;
+        case 'r':
+            o.reelsInit = 1;
+            break;
+        case 's':
+            o.speed = 1;
+            break;
+        case 'u':
+            o.realUser = Decimal(optarg);
+            break;
+        case 'v':
+            o.volumeInit = 1;
+            break;
+        case 'B':
+            o.videoBlank = 0;
+            break;
+        case 'C':
+            o.cursorToggles ^= 1;
+            break;
+        case 'F':
+            o.installFonts = 1;
+            break;
         case 'L':
             o.logActive = !o.logActive;
             if (!o.logWasOn) o.logInitalise = 1;
             break;
-        case 'P': o.partition = Decimal(optarg); break;
+        case 'P':
+            o.partition = Decimal(optarg);
+            break;
         case 'T': {
             unsigned long n = std::strtoul(optarg, nullptr, 10);
             if (n > 100 && n < 65535) o.maxChunk = unsigned(n);
@@ -85,8 +119,10 @@ void InitPrintUsage(std::FILE* out, const char* program, const ProgramOptions& o
     std::fprintf(out, "    -f file\tmenu file\n");
     std::fprintf(out, "    -i\t\tinitalise framestore partition\n");
     std::fprintf(out, "    -k\t\tframe caching OFF\n");
-    if (o.logWasOn) std::fprintf(out, "    -l              log append\n");
-    else std::fprintf(out, "    -l\t\tlog ON (append)\n");
+    if (o.logWasOn)
+        std::fprintf(out, "    -l              log append\n");
+    else
+        std::fprintf(out, "    -l\t\tlog ON (append)\n");
     std::fprintf(out, "    -m\t\tmouse pointer\n");
     std::fprintf(out, "    -p\tn\texecute on n processors\n");
     std::fprintf(out, "    -r\t\tinitalise reels\n");
@@ -94,8 +130,10 @@ void InitPrintUsage(std::FILE* out, const char* program, const ProgramOptions& o
     std::fprintf(out, "    -B\t\tvideo output blanking OFF\n");
     std::fprintf(out, "    -C\t\tcursor glyphs OFF\n");
     std::fprintf(out, "    -F\t\tinstall fonts\n    -T n        Set MaxChunkSize to n\n");
-    if (o.logWasOn) std::fprintf(out, "    -L              log OFF\n");
-    else std::fprintf(out, "    -L\t\tlog ON (truncate)\n");
+    if (o.logWasOn)
+        std::fprintf(out, "    -L              log OFF\n");
+    else
+        std::fprintf(out, "    -L\t\tlog ON (truncate)\n");
     std::fprintf(out, "    -P n\tuse framestore partition n\n");
     std::fprintf(out, "\n");
     std::fprintf(out, "Error : Unknown option %s\n\n", o.unknown);

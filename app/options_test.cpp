@@ -12,14 +12,15 @@ namespace {
 ProgramOptions Read(std::vector<std::string> args, int logActive = 1, int logInitalise = 1) {
     args.insert(args.begin(), "zinth");
     std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     return InitReadOptions(int(args.size()), argv.data(), logActive, logInitalise);
 }
 
 TEST(Options, EachOptionSetsItsSetting) {
-    ProgramOptions o = Read({"-a", "-c", "studio", "-d", "-f", "edit", "-i", "-k", "-m", "-p", "3",
-                             "-r", "-s", "-u", "501", "-v", "-B", "-F", "-P", "2"});
+    ProgramOptions o = Read({"-a", "-c", "studio", "-d", "-f",  "edit", "-i", "-k", "-m", "-p",
+                             "3",  "-r", "-s",     "-u", "501", "-v",   "-B", "-F", "-P", "2"});
     EXPECT_FALSE(o.usage);
     EXPECT_EQ(o.audioCleanUp, 1);
     EXPECT_STREQ(o.config, "studio");
@@ -52,8 +53,11 @@ TEST(Options, NamesAreCutToWhatTheSettingsHold) {
 }
 
 TEST(Options, ChunkSizeIsTakenOnlyStrictlyBetweenItsBounds) {
-    struct { const char* arg; unsigned chunk; } cases[] = {
-        {"100", 4096}, {"101", 101}, {"65534", 65534}, {"65535", 4096},
+    struct {
+        const char* arg;
+        unsigned chunk;
+    } cases[] = {
+        {"100", 4096}, {"101", 101},  {"65534", 65534}, {"65535", 4096},
         {"-5", 4096},  {"abc", 4096}, {"8192", 8192},
     };
     for (const auto& c : cases) {
@@ -63,7 +67,11 @@ TEST(Options, ChunkSizeIsTakenOnlyStrictlyBetweenItsBounds) {
 }
 
 TEST(Options, LogAndCursorSwitchesToggleWhatWasInForce) {
-    struct { std::vector<std::string> args; int active, initalise; int logActive, logInitalise; } cases[] = {
+    struct {
+        std::vector<std::string> args;
+        int active, initalise;
+        int logActive, logInitalise;
+    } cases[] = {
         {{"-l"}, 1, 1, 1, 0},       // log on: append instead of truncate
         {{"-L"}, 1, 1, 0, 1},       // log on: off
         {{"-l", "-l"}, 1, 1, 1, 1}, // toggled twice
@@ -81,7 +89,10 @@ TEST(Options, LogAndCursorSwitchesToggleWhatWasInForce) {
 }
 
 TEST(Options, UnknownOptionsMarkTheUsageAfterEverythingIsRead) {
-    struct { std::vector<std::string> args; const char* named; } cases[] = {
+    struct {
+        std::vector<std::string> args;
+        const char* named;
+    } cases[] = {
         {{"-d", "-x", "-m"}, "-x"},
         {{"-dx"}, "-dx"},
         {{"-xm", "-q"}, "-xm"},
@@ -112,7 +123,8 @@ std::string Usage(int logOn) {
 TEST(Options, UsageTextFollowsTheLogSettingBeforeTheOptions) {
     const std::string on = Usage(1), off = Usage(0);
     EXPECT_EQ(on.substr(0, 41), "\nusage : zinth -[cdfiklmprvBCLP]\n\n    -a\t");
-    EXPECT_NE(on.find("    -l              log append\n    -m\t\tmouse pointer\n"), std::string::npos);
+    EXPECT_NE(on.find("    -l              log append\n    -m\t\tmouse pointer\n"),
+              std::string::npos);
     EXPECT_NE(on.find("    -L              log OFF\n    -P n\tuse framestore partition n\n\n"
                       "Error : Unknown option -z\n\n"),
               std::string::npos);

@@ -7,10 +7,10 @@
 #include "app/modules.h"
 #include "base/error.h"
 #include "base/log.h"
-#include "menu/menu.h"
 #include "base/message.h"
-#include "tasks/mp.h"
 #include "base/settings.h"
+#include "menu/menu.h"
+#include "tasks/mp.h"
 
 #include <unistd.h>
 
@@ -137,6 +137,7 @@ MenuFunctionRecord ProgramMenuFunctions[] = {
      nullptr, MenuPickRect, nullptr},
     {"Exit", MENU_TYPE_BUTTON, 0x21a, nullptr, ProgramExitConfirm, ExitPostAction, 0, nullptr,
      MenuPickRect, nullptr},
-    {"Debug", MENU_TYPE_BOOLEAN, 0x213, &Debug, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"Debug", MENU_TYPE_BOOLEAN, 0x213, &Debug, nullptr, nullptr, 1, nullptr, MenuPickRect,
+     nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };

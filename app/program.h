@@ -2,7 +2,7 @@
 // the polling main loop; the Exit menu functions and the title line.
 #pragma once
 
-extern const char DateCompiled[];  // the build date shown at start-up
+extern const char DateCompiled[];   // the build date shown at start-up
 extern const char InternalBuffer[]; // " RELEASE ": the build kind, shown in the title line
 
 // The entry and main loop; never returns.

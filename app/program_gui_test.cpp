@@ -3,9 +3,10 @@
 // golden picture, Exit answered by a press elsewhere (the program goes on) and by Confirm (the
 // program shuts every module down and ends with status 0), and the log of it all.
 //
-// The golden pictures testdata/main_page.png and menufiles_page.png are this test's own captures, made with
-// ZINTH_WRITE_GOLDEN=1 and checked by eye. A capture matches when at most 0.5 % of its pixels
-// differ from it by more than 10 % in a channel (X bitmap fonts may differ between machines).
+// The golden pictures testdata/main_page.png and menufiles_page.png are this test's own captures,
+// made with ZINTH_WRITE_GOLDEN=1 and checked by eye. A capture matches when at most 0.5 % of its
+// pixels differ from it by more than 10 % in a channel (X bitmap fonts may differ between
+// machines).
 #include "app/apprun.h"
 
 #include "testsupport/testsupport.h"
@@ -33,7 +34,8 @@ bool WaitFor(const fs::path& file, const std::string& text, int seconds) {
 }
 
 std::string Trim(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+        s.pop_back();
     return s;
 }
 
@@ -67,7 +69,8 @@ protected:
                   " mousedown 1 sleep 0.15",
               &status);
         ASSERT_EQ(status, 0);
-        for (int i = 0; i < 40 && logSize() == before; i++) Pause(50);
+        for (int i = 0; i < 40 && logSize() == before; i++)
+            Pause(50);
         Shell(d + "mouseup 1", &status);
         ASSERT_EQ(status, 0);
         Pause(600);
@@ -76,8 +79,8 @@ protected:
     fs::path Capture() {
         const std::string d = "DISPLAY=" + screen.display() + " ";
         std::string top = Trim(Shell(d + "xdotool search --name '^Zinth$' | head -n1"));
-        std::string child = Trim(Shell(d + "xwininfo -children -id " + top +
-                                       " | awk '/^ +0x/ {id=$1} END {print id}'"));
+        std::string child = Trim(
+            Shell(d + "xwininfo -children -id " + top + " | awk '/^ +0x/ {id=$1} END {print id}'"));
         fs::path shot = home / ("capture" + std::to_string(++captures) + ".png");
         Shell(d + "xwd -silent -id " + child + " | /usr/bin/convert xwd:- " + shot.string());
         return shot;
@@ -94,12 +97,15 @@ protected:
             while (Count(line) <= before && std::chrono::steady_clock::now() < until)
                 Pause(50);
         }
-        ASSERT_GT(Count(line), before) << line << " not logged:\n" << testsupport::ReadFile(home / ".log");
+        ASSERT_GT(Count(line), before) << line << " not logged:\n"
+                                       << testsupport::ReadFile(home / ".log");
     }
     size_t Count(const std::string& line) {
-        const std::string log = fs::exists(home / ".log") ? testsupport::ReadFile(home / ".log") : "";
+        const std::string log =
+            fs::exists(home / ".log") ? testsupport::ReadFile(home / ".log") : "";
         size_t n = 0;
-        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++n;
         return n;
     }
     bool StartedUp() { return WaitFor(home / ".log", "Start-up complete", 30); }
@@ -119,7 +125,8 @@ TEST_F(ProgramOnScreen, MainPageThenExitConfirmedEndsTheProgram) {
 
     fs::path shot = Capture();
     fs::path golden = testsupport::SourceDir() / "app/testdata/main_page.png";
-    if (std::getenv("ZINTH_WRITE_GOLDEN")) fs::copy_file(shot, golden, fs::copy_options::overwrite_existing);
+    if (std::getenv("ZINTH_WRITE_GOLDEN"))
+        fs::copy_file(shot, golden, fs::copy_options::overwrite_existing);
     std::string size = Trim(Shell("/usr/bin/identify -format '%w %h' " + shot.string()));
     EXPECT_EQ(size, "1280 1023");
     std::string differing = Shell("/usr/bin/compare -metric AE -fuzz 10% " + golden.string() + " " +
@@ -134,7 +141,8 @@ TEST_F(ProgramOnScreen, MainPageThenExitConfirmedEndsTheProgram) {
     Pause(300);
     fs::path files = Capture();
     fs::path filesGolden = testsupport::SourceDir() / "app/testdata/menufiles_page.png";
-    if (std::getenv("ZINTH_WRITE_GOLDEN")) fs::copy_file(files, filesGolden, fs::copy_options::overwrite_existing);
+    if (std::getenv("ZINTH_WRITE_GOLDEN"))
+        fs::copy_file(files, filesGolden, fs::copy_options::overwrite_existing);
     differing = Shell("/usr/bin/compare -metric AE -fuzz 10% " + filesGolden.string() + " " +
                       files.string() + " null: 2>&1");
     EXPECT_LE(std::atof(differing.c_str()), 0.005 * 1280 * 1023) << differing;
@@ -152,9 +160,14 @@ TEST_F(ProgramOnScreen, MainPageThenExitConfirmedEndsTheProgram) {
     EXPECT_EQ(z.wait(20), 0) << z.out() << z.err();
 
     std::string log = testsupport::ReadFile(home / ".log");
-    const char* expected[] = {"LOG START", "Start-up complete", "Exit", "SYSTEM : Operation cancelled",
-                              "Shutdown\n", "Shutdown : PointerUnInit",
-                              "Shutdown : GraphicsUnInit", "LOG END"};
+    const char* expected[] = {"LOG START",
+                              "Start-up complete",
+                              "Exit",
+                              "SYSTEM : Operation cancelled",
+                              "Shutdown\n",
+                              "Shutdown : PointerUnInit",
+                              "Shutdown : GraphicsUnInit",
+                              "LOG END"};
     size_t at = 0;
     for (const char* e : expected) {
         size_t found = log.find(e, at);
@@ -183,9 +196,11 @@ TEST_F(ProgramOnScreen, TheMenuSetIsSavedUnderATypedName) {
     ASSERT_TRUE(WaitFor(home / ".log", "[Menus]", 10));
     Press(200, 882); // Save menu set: the saved sets and the name being typed
     ASSERT_TRUE(WaitFor(home / ".log", "MenuSave", 10)); // the entry runs before the keys come
-    Shell("DISPLAY=" + screen.display() + " xdotool mousemove 640 500 sleep 0.2 type --delay 60 studio");
+    Shell("DISPLAY=" + screen.display() +
+          " xdotool mousemove 640 500 sleep 0.2 type --delay 60 studio");
     Shell("DISPLAY=" + screen.display() + " xdotool key Return");
-    EXPECT_TRUE(WaitFor(home / "menu/studio.menu", "\nend\n", 10)) << testsupport::ReadFile(home / ".log");
+    EXPECT_TRUE(WaitFor(home / "menu/studio.menu", "\nend\n", 10))
+        << testsupport::ReadFile(home / ".log");
     EXPECT_TRUE(fs::exists(home / "menu/studio.main"));
     EXPECT_TRUE(fs::exists(home / "menu/studio.menus"));
     PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
@@ -200,9 +215,10 @@ TEST_F(ProgramOnScreen, TheMenuEditorMovesAButtonForTheRestOfTheRun) {
     const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
     // F9, then a left-button drag of Debug 150 pixels up, then F9 again.
     // The steps are slow enough for the polling loop of a loaded machine to follow them.
-    Shell(d + "mousemove 640 500 key F9 sleep 1.5 mousemove 950 991 mousedown 1 sleep 0.8 "
-              "mousemove 950 961 sleep 0.15 mousemove 950 931 sleep 0.15 mousemove 950 901 sleep 0.15 "
-              "mousemove 950 871 sleep 0.15 mousemove 950 841 sleep 0.8 mouseup 1 sleep 1 key F9");
+    Shell(d +
+          "mousemove 640 500 key F9 sleep 1.5 mousemove 950 991 mousedown 1 sleep 0.8 "
+          "mousemove 950 961 sleep 0.15 mousemove 950 931 sleep 0.15 mousemove 950 901 sleep 0.15 "
+          "mousemove 950 871 sleep 0.15 mousemove 950 841 sleep 0.8 mouseup 1 sleep 1 key F9");
     Pause(500);
     Press(950, 182); // where Debug is now
     Press(ExitX, ButtonY);

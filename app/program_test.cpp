@@ -56,12 +56,14 @@ namespace {
 
 // Root is not needed: an ordinary user is told once what is left out, and -u is refused.
 TEST(Program, AnOrdinaryUserIsToldOnceWhatIsLeftOut) {
-    if (getuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs root to become another user";
+    if (getuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "needs root to become another user";
     // The program and its home are copied into a scratch directory the other user can enter:
     // the checkout itself may sit where only its owner can (a private home, mktemp -d).
     testsupport::TempDir dir;
     std::filesystem::path home = dir / "home";
-    std::filesystem::copy(testsupport::HomeSourceDir(), home, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(testsupport::HomeSourceDir(), home,
+                          std::filesystem::copy_options::recursive);
     const std::filesystem::path program = dir / "zinth";
     std::filesystem::copy_file(testsupport::BinDir() / "zinth", program);
     Shell("chmod -R a+rwX " + dir.path().string());
@@ -73,9 +75,13 @@ TEST(Program, AnOrdinaryUserIsToldOnceWhatIsLeftOut) {
                      << ": the temporary directory's parents are closed to other users";
     int status = 0;
     std::string out = Shell(asNobody + "/usr/bin/env -i ZINTH_HOME=" + home.string() +
-                            " DISPLAY=:99999 " + program.string() + " -u 0 -m 2>&1", &status);
-    EXPECT_NE(out.find("USER       : -u 0 ignored: only root may change the real user\n"), std::string::npos) << out;
-    const std::string note = "USER       : not root: real-time mode and memory locking are not available";
+                                " DISPLAY=:99999 " + program.string() + " -u 0 -m 2>&1",
+                            &status);
+    EXPECT_NE(out.find("USER       : -u 0 ignored: only root may change the real user\n"),
+              std::string::npos)
+        << out;
+    const std::string note =
+        "USER       : not root: real-time mode and memory locking are not available";
     size_t first = out.find(note);
     EXPECT_NE(first, std::string::npos) << out;
     EXPECT_EQ(out.find(note, first + 1), std::string::npos);

@@ -33,7 +33,8 @@ std::string StripComments(const std::string& s) {
             for (++i; i < s.size() && s[i] != c; ++i)
                 if (s[i] == '\\') ++i;
         } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '/') {
-            for (; i < s.size() && s[i] != '\n'; ++i) out[i] = ' ';
+            for (; i < s.size() && s[i] != '\n'; ++i)
+                out[i] = ' ';
         } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
             size_t end = s.find("*/", i + 2);
             end = end == std::string::npos ? s.size() : end + 2;
@@ -63,7 +64,8 @@ char DeclaredKind(const std::string& source, size_t before, const std::string& n
          pos = source.find(name, pos + 1)) {
         size_t end = pos + name.size();
         auto word = [](char c) { return std::isalnum(uint8_t(c)) || c == '_'; };
-        if ((pos > 0 && word(source[pos - 1])) || end >= source.size() || word(source[end])) continue;
+        if ((pos > 0 && word(source[pos - 1])) || end >= source.size() || word(source[end]))
+            continue;
         size_t next = source.find_first_not_of(" \t\n", end);
         if (next == std::string::npos || !std::strchr("[=;,){", source[next])) continue;
         size_t from = pos > 80 ? pos - 80 : 0;
@@ -72,15 +74,23 @@ char DeclaredKind(const std::string& source, size_t before, const std::string& n
         if (!std::regex_search(window, m, decl)) continue;
         std::string type = m[1], ptr = m[3];
         bool pointer = ptr.find('*') != std::string::npos;
-        if (type == "char") kind = pointer || source[next] == '[' ? 's' : 'i';
-        else if (pointer) kind = 'p';
-        else if (type == "std::string") kind = 'S';
-        else if (type == "long long") kind = 'q';
-        else if (type == "long" || type == "unsigned long" || type == "ssize_t" || type == "off_t" ||
-                 type == "int64_t" || type == "uint64_t") kind = 'l';
-        else if (type == "size_t") kind = 'z';
-        else if (type == "float" || type == "double") kind = 'f';
-        else kind = 'i';
+        if (type == "char")
+            kind = pointer || source[next] == '[' ? 's' : 'i';
+        else if (pointer)
+            kind = 'p';
+        else if (type == "std::string")
+            kind = 'S';
+        else if (type == "long long")
+            kind = 'q';
+        else if (type == "long" || type == "unsigned long" || type == "ssize_t" ||
+                 type == "off_t" || type == "int64_t" || type == "uint64_t")
+            kind = 'l';
+        else if (type == "size_t")
+            kind = 'z';
+        else if (type == "float" || type == "double")
+            kind = 'f';
+        else
+            kind = 'i';
     }
     return kind;
 }
@@ -161,8 +171,12 @@ std::vector<Call> ScanCalls(const std::string& source) {
         // Only calls with a constant number can be checked (declarations and forwarding skip).
         static const std::regex constant(R"(-?\d+)");
         if (!std::regex_match(args[numberAt], constant)) continue;
-        Call c{name, std::stoi(args[numberAt]), {}, 1 + int(std::count(s.begin(), s.begin() + long(open), '\n'))};
-        for (size_t i = numberAt + 1; i < args.size(); ++i) c.kinds.push_back(ArgKind(args[i], s, open));
+        Call c{name,
+               std::stoi(args[numberAt]),
+               {},
+               1 + int(std::count(s.begin(), s.begin() + long(open), '\n'))};
+        for (size_t i = numberAt + 1; i < args.size(); ++i)
+            c.kinds.push_back(ArgKind(args[i], s, open));
         calls.push_back(c);
     }
     return calls;
@@ -180,19 +194,21 @@ std::string Check(const Call& c, const ResTable& errors, const ResTable& message
     std::string sig;
     if (!ResFormatSignature(text, &sig)) return std::string("unsafe format \"") + text + "\"";
     if (sig.size() != c.kinds.size())
-        return "\"" + std::string(text) + "\" takes " + std::to_string(sig.size()) + " arguments, the call passes " +
-               std::to_string(c.kinds.size());
+        return "\"" + std::string(text) + "\" takes " + std::to_string(sig.size()) +
+               " arguments, the call passes " + std::to_string(c.kinds.size());
     for (size_t i = 0; i < sig.size(); ++i) {
         char k = c.kinds[i];
         if (k != '?' && k != sig[i])
-            return "\"" + std::string(text) + "\": argument " + std::to_string(i + 1) + " does not fit its conversion";
+            return "\"" + std::string(text) + "\": argument " + std::to_string(i + 1) +
+                   " does not fit its conversion";
     }
     return "";
 }
 
 ResTable Load(const char* file, int last) {
     ResTable t;
-    EXPECT_EQ(ResParse(testsupport::ReadFile(testsupport::HomeSourceDir() / "bin/res" / file), last, nullptr, &t),
+    EXPECT_EQ(ResParse(testsupport::ReadFile(testsupport::HomeSourceDir() / "bin/res" / file), last,
+                       nullptr, &t),
               ResStatus::Ok)
         << file << " must define every slot up to " << last;
     return t;
@@ -229,23 +245,28 @@ TEST(Catalogue, ScannerReadsCallsAsTheCompilerWould) {
     EXPECT_EQ(calls[4].kinds, (std::vector<char>{'f', 'i', 'l'}));
 
     ResTable errors, messages;
-    ResParse("=290 /*0: line %d : %s*/\n=303 /*0: %s*/\n=400 /*0: %n*/\n", 400, "SYSTEM : UNKNOWN ERROR", &errors);
+    ResParse("=290 /*0: line %d : %s*/\n=303 /*0: %s*/\n=400 /*0: %n*/\n", 400,
+             "SYSTEM : UNKNOWN ERROR", &errors);
     ResParse("=621 /*0: %s exists*/\n", 900, "SYSTEM : UNKNOWN MESSAGE", &messages);
-    struct { Call call; bool fits; } cases[] = {
+    struct {
+        Call call;
+        bool fits;
+    } cases[] = {
         {{"Error", 290, {'?', 's'}, 1}, true},
-        {{"Error", 290, {'s', '?'}, 1}, false},          // kinds swapped
-        {{"Error", 290, {'?'}, 1}, false},               // one argument short
-        {{"Error", 291, {}, 1}, false},                  // no text
-        {{"Error", 400, {'?'}, 1}, false},               // %n
-        {{"Error", 900, {}, 1}, false},                  // outside the table
-        {{"Error", 0, {}, 1}, true},                     // an abort
+        {{"Error", 290, {'s', '?'}, 1}, false}, // kinds swapped
+        {{"Error", 290, {'?'}, 1}, false},      // one argument short
+        {{"Error", 291, {}, 1}, false},         // no text
+        {{"Error", 400, {'?'}, 1}, false},      // %n
+        {{"Error", 900, {}, 1}, false},         // outside the table
+        {{"Error", 0, {}, 1}, true},            // an abort
         {{"MessageDisplay", 621, {'s'}, 1}, true},
         {{"MessageDisplay", 621, {'i'}, 1}, false},
-        {{"MessageDisplay", 621, {'S'}, 1}, false},      // a std::string itself
+        {{"MessageDisplay", 621, {'S'}, 1}, false}, // a std::string itself
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.call.number);
-        EXPECT_EQ(Check(c.call, errors, messages).empty(), c.fits) << Check(c.call, errors, messages);
+        EXPECT_EQ(Check(c.call, errors, messages).empty(), c.fits)
+            << Check(c.call, errors, messages);
     }
 }
 
@@ -257,7 +278,8 @@ TEST(Catalogue, EveryNumberTheSourcesRaiseHasAFittingText) {
     std::ostringstream problems;
     int checked = 0;
     const std::filesystem::path top = testsupport::SourceDir();
-    for (auto it = std::filesystem::recursive_directory_iterator(top); it != std::filesystem::recursive_directory_iterator(); ++it) {
+    for (auto it = std::filesystem::recursive_directory_iterator(top);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
         std::string name = it->path().filename().string();
         if (it->is_directory()) {
             if (name.rfind("build", 0) == 0 || name[0] == '.') it.disable_recursion_pending();
@@ -266,13 +288,14 @@ TEST(Catalogue, EveryNumberTheSourcesRaiseHasAFittingText) {
         std::string ext = it->path().extension().string();
         if (ext != ".cpp" && ext != ".h" && ext != ".c" && ext != ".in") continue;
         // Tests raise made-up numbers on purpose.
-        if (name.find("_test.") != std::string::npos || name.find("_fuzz.") != std::string::npos) continue;
+        if (name.find("_test.") != std::string::npos || name.find("_fuzz.") != std::string::npos)
+            continue;
         for (const Call& c : ScanCalls(testsupport::ReadFile(it->path()))) {
             ++checked;
             std::string wrong = Check(c, errors, messages);
             if (!wrong.empty())
-                problems << std::filesystem::relative(it->path(), top).string() << ":" << c.line << ": "
-                         << c.name << "(" << c.number << ", ...): " << wrong << "\n";
+                problems << std::filesystem::relative(it->path(), top).string() << ":" << c.line
+                         << ": " << c.name << "(" << c.number << ", ...): " << wrong << "\n";
         }
     }
     EXPECT_GT(checked, 20);

@@ -27,7 +27,8 @@ struct DepthEntry {
     int code;
     const char* label;
 };
-const DepthEntry Depths[] = {{130, "Frame Depth 24"}, {130, "Proxy Depth 24"}, {131, "Proxy Depth 32"}};
+const DepthEntry Depths[] = {
+    {130, "Frame Depth 24"}, {130, "Proxy Depth 24"}, {131, "Proxy Depth 32"}};
 const DepthEntry* const FrameDepths = Depths;
 constexpr int FrameDepthTotal = 1;
 const DepthEntry* const ProxyDepths = Depths + 1;
@@ -100,19 +101,41 @@ void ConfigParse() {
             }
         }
         if (claimed) continue;
-        if (line.find('=') != std::string::npos) EvalAssign(line.c_str());
-        else ErrorFatal(290, lineNumber, line.c_str());
+        if (line.find('=') != std::string::npos)
+            EvalAssign(line.c_str());
+        else
+            ErrorFatal(290, lineNumber, line.c_str());
     }
     ConfigOk = 1;
 }
 
-int FrameDepthValid(int code) { return IndexOf(FrameDepths, FrameDepthTotal, code) >= 0; }
-int ProxyDepthValid(int code) { return IndexOf(ProxyDepths, ProxyDepthTotal, code) >= 0; }
-int FrameDepthGetIndex(int code) { return IndexOf(FrameDepths, FrameDepthTotal, code); }
-int ProxyDepthGetIndex(int code) { return IndexOf(ProxyDepths, ProxyDepthTotal, code); }
-int FrameDepthGetCode(int i) { return i >= 0 && i < FrameDepthTotal ? FrameDepths[i].code : -1; }
-int ProxyDepthGetCode(int i) { return i >= 0 && i < ProxyDepthTotal ? ProxyDepths[i].code : -1; }
-int FrameDepthCount() { return FrameDepthTotal; }
-int ProxyDepthCount() { return ProxyDepthTotal; }
-const char* FrameDepthLabel(int i) { return i >= 0 && i < FrameDepthTotal ? FrameDepths[i].label : nullptr; }
-const char* ProxyDepthLabel(int i) { return i >= 0 && i < ProxyDepthTotal ? ProxyDepths[i].label : nullptr; }
+int FrameDepthValid(int code) {
+    return IndexOf(FrameDepths, FrameDepthTotal, code) >= 0;
+}
+int ProxyDepthValid(int code) {
+    return IndexOf(ProxyDepths, ProxyDepthTotal, code) >= 0;
+}
+int FrameDepthGetIndex(int code) {
+    return IndexOf(FrameDepths, FrameDepthTotal, code);
+}
+int ProxyDepthGetIndex(int code) {
+    return IndexOf(ProxyDepths, ProxyDepthTotal, code);
+}
+int FrameDepthGetCode(int i) {
+    return i >= 0 && i < FrameDepthTotal ? FrameDepths[i].code : -1;
+}
+int ProxyDepthGetCode(int i) {
+    return i >= 0 && i < ProxyDepthTotal ? ProxyDepths[i].code : -1;
+}
+int FrameDepthCount() {
+    return FrameDepthTotal;
+}
+int ProxyDepthCount() {
+    return ProxyDepthTotal;
+}
+const char* FrameDepthLabel(int i) {
+    return i >= 0 && i < FrameDepthTotal ? FrameDepths[i].label : nullptr;
+}
+const char* ProxyDepthLabel(int i) {
+    return i >= 0 && i < ProxyDepthTotal ? ProxyDepths[i].label : nullptr;
+}

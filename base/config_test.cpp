@@ -19,24 +19,31 @@ namespace {
 std::vector<std::string> Calls;
 
 void FrameStoreKeyword() {
-    Calls.push_back(std::string("FrameStore ") + EvalChar[1] + " " + std::to_string(int(EvalFloat[2])));
+    Calls.push_back(std::string("FrameStore ") + EvalChar[1] + " " +
+                    std::to_string(int(EvalFloat[2])));
 }
-void DirectoryKeyword() { Calls.push_back(std::string("Directory ") + EvalChar[1]); }
-void AloneKeyword() { Calls.push_back("Alone"); }
+void DirectoryKeyword() {
+    Calls.push_back(std::string("Directory ") + EvalChar[1]);
+}
+void AloneKeyword() {
+    Calls.push_back("Alone");
+}
 
 const FlexCommand FramesConfigCommands[] = {
-    {"FrameStore", 2, 0, FrameStoreKeyword},
-    {"FrameStoreDirectory", 1, 0, DirectoryKeyword},
+    {"FrameStore", 2, 0, FrameStoreKeyword}, {"FrameStoreDirectory", 1, 0, DirectoryKeyword},
     {"Frame", 1, 0, AloneKeyword}, // reached only when no earlier row matched
-    {"Alone", 1, 0, AloneKeyword},
-    {"", 0, 0, nullptr},
+    {"Alone", 1, 0, AloneKeyword},           {"", 0, 0, nullptr},
 };
 const FlexCommand PaintConfigCommands[] = {
     {"PaintDirectory", 1, 0, DirectoryKeyword},
     {"", 0, 0, nullptr},
 };
-int FramesConfig(const char* line) { return ConfigParseCommands(line, FramesConfigCommands); }
-int PaintConfig(const char* line) { return ConfigParseCommands(line, PaintConfigCommands); }
+int FramesConfig(const char* line) {
+    return ConfigParseCommands(line, FramesConfigCommands);
+}
+int PaintConfig(const char* line) {
+    return ConfigParseCommands(line, PaintConfigCommands);
+}
 
 class ConfigTest : public testing::Test {
 protected:
@@ -64,7 +71,7 @@ TEST_F(ConfigTest, LinesReachTheModulesKeywords) {
               "# a comment\n"
               "    \t # an indented comment\n"
               "\n"
-              "framestore  \"main\", 2*Width\n"  // any case; a variable assigned below is 0 yet
+              "framestore  \"main\", 2*Width\n" // any case; a variable assigned below is 0 yet
               "Width = 360\n"
               "FRAMESTORE \"main\" , Width*2\n"
               "/* a comment\n"
@@ -81,9 +88,18 @@ TEST_F(ConfigTest, LinesReachTheModulesKeywords) {
 }
 
 TEST_F(ConfigTest, KeywordsNeedABlankOrCommaAfterThem) {
-    struct { const char* line; int claimed; } cases[] = {
-        {"FrameStore 1", 1}, {"framestore,1", 1}, {"FrameStore", 0}, {"FrameStores 1", 0},
-        {"FrameStoreDirectory /x", 1}, {"Alone", 0}, {"Alone,", 1}, {"Frame 1", 1},
+    struct {
+        const char* line;
+        int claimed;
+    } cases[] = {
+        {"FrameStore 1", 1},
+        {"framestore,1", 1},
+        {"FrameStore", 0},
+        {"FrameStores 1", 0},
+        {"FrameStoreDirectory /x", 1},
+        {"Alone", 0},
+        {"Alone,", 1},
+        {"Frame 1", 1},
         {"Frames 1", 0},
     };
     for (const auto& c : cases) {

@@ -32,9 +32,13 @@ ResTable ErrorTable; // empty until ErrorInit: every text is then "Error : %d"
 // A worker's error text stays with the worker; the main thread's buffer is never touched.
 thread_local char WorkerBuffer[ERROR_BUFFER_SIZE];
 
-pid_t ThreadId() { return pid_t(syscall(SYS_gettid)); }
+pid_t ThreadId() {
+    return pid_t(syscall(SYS_gettid));
+}
 
-char* CallerBuffer() { return ErrorIsMainThread() ? ERROR_Buffer : WorkerBuffer; }
+char* CallerBuffer() {
+    return ErrorIsMainThread() ? ERROR_Buffer : WorkerBuffer;
+}
 
 void FormatNumbered(char* out, int n, va_list ap) {
     const char* text = ErrorText(n);
@@ -88,7 +92,9 @@ pid_t ErrorSetMainPID() {
     return ERROR_MainPID;
 }
 
-bool ErrorIsMainThread() { return ERROR_MainPID == 0 || ThreadId() == ERROR_MainPID; }
+bool ErrorIsMainThread() {
+    return ERROR_MainPID == 0 || ThreadId() == ERROR_MainPID;
+}
 
 const char* ErrorText(int n) {
     if (n < 0 || size_t(n) >= ErrorTable.slots.size()) return nullptr;
@@ -124,7 +130,9 @@ void ErrorFatal(int number, ...) {
 }
 
 // A raise with no failed call behind it (errno 0) still reports, as an input/output error.
-static int LastSystemError() { return errno ? errno : EIO; }
+static int LastSystemError() {
+    return errno ? errno : EIO;
+}
 
 void ErrorUnix(const char* format, ...) {
     int code = LastSystemError();
@@ -170,7 +178,9 @@ void ErrorSignalFPE() {
     throw ErrorJump{code};
 }
 
-const char* ErrorLastText() { return CallerBuffer(); }
+const char* ErrorLastText() {
+    return CallerBuffer();
+}
 
 void ErrorHandler() {
     const int a = ERROR_Number;
@@ -206,9 +216,12 @@ int UnixValidName(char* d, const char* s, int n) {
     int i = 0;
     for (; i < n - 1 && s[i]; ++i) {
         unsigned char c = uint8_t(s[i]);
-        if (c == ' ' || c == '_') d[i] = '_';
-        else if (std::isalnum(c)) d[i] = char(c);
-        else d[i] = '#';
+        if (c == ' ' || c == '_')
+            d[i] = '_';
+        else if (std::isalnum(c))
+            d[i] = char(c);
+        else
+            d[i] = '#';
     }
     d[i] = '\0';
     return i;

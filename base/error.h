@@ -15,16 +15,16 @@ struct ErrorJump {
     int number; // the error number; 0 is an abort that shows nothing
 };
 
-constexpr int ERROR_MAX = 808;          // highest error number
-constexpr int ERROR_BUFFER_SIZE = 200;  // a formatted text keeps at most 199 characters
+constexpr int ERROR_MAX = 808;         // highest error number
+constexpr int ERROR_BUFFER_SIZE = 200; // a formatted text keeps at most 199 characters
 
-extern const char ErrorUnknown[];       // "SYSTEM : UNKNOWN ERROR"
-extern const char ErrorFileName[];      // "/bin/res/error.res", under BaseDirectory
+extern const char ErrorUnknown[];            // "SYSTEM : UNKNOWN ERROR"
+extern const char ErrorFileName[];           // "/bin/res/error.res", under BaseDirectory
 extern char ERROR_Buffer[ERROR_BUFFER_SIZE]; // text of the last error raised in the main thread
-extern int ERROR_Number;                // error being handled: its number, the system's error
-                                        // code for operating-system errors, 0 for an abort
-extern int ERROR_FatalFlag;             // 1 once a fatal error was raised; never cleared
-extern pid_t ERROR_MainPID;             // thread id of the main thread (0: not yet recorded)
+extern int ERROR_Number;                     // error being handled: its number, the system's error
+                                             // code for operating-system errors, 0 for an abort
+extern int ERROR_FatalFlag;                  // 1 once a fatal error was raised; never cleared
+extern pid_t ERROR_MainPID;                  // thread id of the main thread (0: not yet recorded)
 
 // Reads error.res (exits with the ILLEGAL report on a bad renumbering; a missing or short file
 // is a fatal operating-system error). Records the calling thread as the main one.
@@ -59,16 +59,16 @@ const char* ErrorLastText();
 // What the error handler needs of the layers above the framework; start-up fills these in.
 // A hook left null is a module that is not there: its step is skipped.
 struct ErrorHandlerHooks {
-    int (*graphicsUp)();             // GraphicsInitFlag
+    int (*graphicsUp)(); // GraphicsInitFlag
     // With the graphics up, in this order: release the framestore lock, show the cursor, reset
     // the menus (number: forget the last press unless 0), stop the VTR, end paint capture and
     // apply, known GL state and screen, ready cursor, remove empty clips and clear selected
     // frames, restart the pointer.
     void (*resetState)(int number);
-    void (*redisplay)();             // MenuDisplay
+    void (*redisplay)(); // MenuDisplay
     void (*bell)();
-    void (*waitPenLifted)();         // PointerWaitOff
-    void (*waitEscapeHeld)();        // polls until Escape is held
+    void (*waitPenLifted)();             // PointerWaitOff
+    void (*waitEscapeHeld)();            // polls until Escape is held
     void (*releaseTasksAndFramestore)(); // MpUnInit, FramesUnInit
     void (*releaseDisplay)();            // MoncalUnInit, GraphicsUnInit
     const char* (*imageFileName)();      // the image file being read or written (ErrorImage)

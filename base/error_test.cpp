@@ -103,8 +103,8 @@ TEST_F(ErrorTest, SiteTextsThatDoNotFitTheirCallersFallBack) {
     auto replace = [&](const std::string& from, const std::string& to) {
         file.replace(file.find(from), from.size(), to);
     };
-    replace("CONFIG : Unknown keyword at line %d : %s", "Line %s is %d");   // swapped kinds
-    replace("EVAL : Unknown function %s", "Function %s%n");                 // writes memory
+    replace("CONFIG : Unknown keyword at line %d : %s", "Line %s is %d");    // swapped kinds
+    replace("EVAL : Unknown function %s", "Function %s%n");                  // writes memory
     replace("APPLE : No data fork in AppleSingle file %s", "No fork in %s"); // fits: kept
     WriteFile(home / "bin/res/error.res", file);
     testing::internal::CaptureStderr();
@@ -240,8 +240,10 @@ TEST_F(ErrorTest, TheLogReceivesEveryErrorTextAbortsIncluded) {
     ErrorHandler();
     LogUnInit();
     std::string log = ReadFile(home / ".log");
-    EXPECT_NE(log.find("\tAPPLE : No data fork in AppleSingle file /f\n\tLast line repeated 2 times"),
-              std::string::npos) << log;
+    EXPECT_NE(
+        log.find("\tAPPLE : No data fork in AppleSingle file /f\n\tLast line repeated 2 times"),
+        std::string::npos)
+        << log;
 }
 
 // The exits of ErrorInit, run as start-up runs it: raise, catch at the recovery point, handle.
@@ -267,16 +269,23 @@ TEST_F(ErrorTest, TextsEndingEarlyEndTheProgram) {
 }
 
 TEST_F(ErrorTest, IllegalRenumberingEndsTheProgramWithTheReport) {
-    for (const char* bad : {"=5 /*0: five*/\n\n=4 /*0: back*/\n", "=5 /*0: five*/\n\n=809 /*0: x*/\n"}) {
+    for (const char* bad :
+         {"=5 /*0: five*/\n\n=4 /*0: back*/\n", "=5 /*0: five*/\n\n=809 /*0: x*/\n"}) {
         SCOPED_TRACE(bad);
         WriteFile(home / "bin/res/error.res", bad);
-        EXPECT_EXIT(StartUp(), testing::ExitedWithCode(1),
-                    "ILLEGAL Error Number in file .*/bin/res/error.res\nLine 3\n=.* /\\*0: .*\\*/\n\a");
+        EXPECT_EXIT(
+            StartUp(), testing::ExitedWithCode(1),
+            "ILLEGAL Error Number in file .*/bin/res/error.res\nLine 3\n=.* /\\*0: .*\\*/\n\a");
     }
 }
 
 TEST(UnixValidName, SafeFileNames) {
-    struct { const char* source; int size; const char* want; int count; } cases[] = {
+    struct {
+        const char* source;
+        int size;
+        const char* want;
+        int count;
+    } cases[] = {
         {"my clip.1", 20, "my_clip#1", 9},
         {"my clip.1", 4, "my_", 3},
         {"a/../b_c", 20, "a####b_c", 8},

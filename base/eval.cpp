@@ -96,15 +96,20 @@ char ParameterStore[2 * EVAL_MAX_TEXT + 2];
 // Every parameter reads as the empty text until a list sets it.
 struct EmptyParameters {
     EmptyParameters() {
-        for (const char*& c : EvalChar) c = EvalNULLString;
+        for (const char*& c : EvalChar)
+            c = EvalNULLString;
     }
 } emptyParameters;
 
-bool Blank(char c) { return c == ' ' || c == '\t'; }
+bool Blank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 void TrimInPlace(char*& b, char*& e) {
-    while (b < e && Blank(*b)) ++b;
-    while (e > b && Blank(e[-1])) --e;
+    while (b < e && Blank(*b))
+        ++b;
+    while (e > b && Blank(e[-1]))
+        --e;
 }
 
 // Float to integer conversions saturate: an out-of-range float is undefined behaviour in C++.
@@ -128,8 +133,10 @@ int Random15() {
 }
 
 float Operand(const char* b, const char* e) {
-    while (b < e && *b == ' ') ++b;
-    while (e > b && e[-1] == ' ') --e;
+    while (b < e && *b == ' ')
+        ++b;
+    while (e > b && e[-1] == ' ')
+        --e;
     if (b == e) return 0.0f;
     std::string text(b, e);
     if (std::isalpha(uint8_t(text[0]))) {
@@ -152,28 +159,50 @@ float Operand(const char* b, const char* e) {
 
 float Apply(int op, float l, float r) {
     switch (op) {
-    case 1: return r == 0.0f ? 1.0f : 0.0f;
-    case 2: return float(-(int32_t(ToUnsigned(r) & 0xffff) + 1));
-    case 7: return std::pow(l, r);
-    case 8: return l * r;
-    case 9: return r == 0.0f ? FLT_MAX : l / r;
-    case 10: return r == 0.0f ? FLT_MAX : std::trunc(l / r);
-    case 11: return r == 0.0f ? FLT_MAX : std::fmod(l, r);
-    case 12: return l + r;
-    case 13: return l - r;
-    case 14: return float(int32_t(uint32_t(ToInt(l)) << (uint32_t(ToInt(r)) & 31)));
-    case 15: return float(ToInt(l) >> (uint32_t(ToInt(r)) & 31));
-    case 16: return l < r;
-    case 17: return l <= r;
-    case 18: return l > r;
-    case 19: return l >= r;
-    case 20: return l == r;
-    case 21: return l != r;
-    case 22: return float(ToInt(l) & ToInt(r));
-    case 23: return float(ToInt(l) ^ ToInt(r));
-    case 24: return float(ToInt(l) | ToInt(r));
-    case 25: return (l != 0.0f && r != 0.0f) ? 1.0f : 0.0f;
-    case 26: return (l != 0.0f || r != 0.0f) ? 1.0f : 0.0f;
+    case 1:
+        return r == 0.0f ? 1.0f : 0.0f;
+    case 2:
+        return float(-(int32_t(ToUnsigned(r) & 0xffff) + 1));
+    case 7:
+        return std::pow(l, r);
+    case 8:
+        return l * r;
+    case 9:
+        return r == 0.0f ? FLT_MAX : l / r;
+    case 10:
+        return r == 0.0f ? FLT_MAX : std::trunc(l / r);
+    case 11:
+        return r == 0.0f ? FLT_MAX : std::fmod(l, r);
+    case 12:
+        return l + r;
+    case 13:
+        return l - r;
+    case 14:
+        return float(int32_t(uint32_t(ToInt(l)) << (uint32_t(ToInt(r)) & 31)));
+    case 15:
+        return float(ToInt(l) >> (uint32_t(ToInt(r)) & 31));
+    case 16:
+        return l < r;
+    case 17:
+        return l <= r;
+    case 18:
+        return l > r;
+    case 19:
+        return l >= r;
+    case 20:
+        return l == r;
+    case 21:
+        return l != r;
+    case 22:
+        return float(ToInt(l) & ToInt(r));
+    case 23:
+        return float(ToInt(l) ^ ToInt(r));
+    case 24:
+        return float(ToInt(l) | ToInt(r));
+    case 25:
+        return (l != 0.0f && r != 0.0f) ? 1.0f : 0.0f;
+    case 26:
+        return (l != 0.0f || r != 0.0f) ? 1.0f : 0.0f;
     }
     return 0.0f;
 }
@@ -217,9 +246,11 @@ bool EvalLookup(const char* name, float* value) {
 }
 
 void EvalReset() {
-    for (int i = 0; i < TotalVariables; ++i) EvalVariables[i].name.clear();
+    for (int i = 0; i < TotalVariables; ++i)
+        EvalVariables[i].name.clear();
     TotalVariables = 0;
-    for (EvalSystemVariable* v = EvalSystemVariables; v->value; ++v) *v->value = -1;
+    for (EvalSystemVariable* v = EvalSystemVariables; v->value; ++v)
+        *v->value = -1;
 }
 
 float EvalMath(const char* e) {
@@ -240,36 +271,73 @@ float EvalMath(const char* e) {
         char c = *p;
         int op = 0, width = 1;
         switch (c) {
-        case '!': op = p[1] == '=' ? 21 : 1; width = p[1] == '=' ? 2 : 1; break;
-        case '~': op = 2; break;
-        case '^': op = 7; break;
-        case '*': op = 8; break;
-        case '/': op = 9; break;
-        case '\\': op = 10; break;
-        case '%': op = 11; break;
-        case '+': op = 12; break;
-        case '-': op = 13; break;
+        case '!':
+            op = p[1] == '=' ? 21 : 1;
+            width = p[1] == '=' ? 2 : 1;
+            break;
+        case '~':
+            op = 2;
+            break;
+        case '^':
+            op = 7;
+            break;
+        case '*':
+            op = 8;
+            break;
+        case '/':
+            op = 9;
+            break;
+        case '\\':
+            op = 10;
+            break;
+        case '%':
+            op = 11;
+            break;
+        case '+':
+            op = 12;
+            break;
+        case '-':
+            op = 13;
+            break;
         case '<':
-            if (p[1] == '<') op = 14, width = 2;
-            else if (p[1] == '=') op = 17, width = 2;
-            else op = 16;
+            if (p[1] == '<')
+                op = 14, width = 2;
+            else if (p[1] == '=')
+                op = 17, width = 2;
+            else
+                op = 16;
             break;
         case '>':
-            if (p[1] == '>') op = 15, width = 2;
-            else if (p[1] == '=') op = 19, width = 2;
-            else op = 18;
+            if (p[1] == '>')
+                op = 15, width = 2;
+            else if (p[1] == '=')
+                op = 19, width = 2;
+            else
+                op = 18;
             break;
-        case '=': op = 20; width = p[1] == '=' ? 2 : 1; break;
-        case '&': op = 22; if (p[1] == '&') op = 25, width = 2; break;
-        case '#': op = 23; break;
-        case '|': op = 24; if (p[1] == '|') op = 26, width = 2; break;
+        case '=':
+            op = 20;
+            width = p[1] == '=' ? 2 : 1;
+            break;
+        case '&':
+            op = 22;
+            if (p[1] == '&') op = 25, width = 2;
+            break;
+        case '#':
+            op = 23;
+            break;
+        case '|':
+            op = 24;
+            if (p[1] == '|') op = 26, width = 2;
+            break;
         }
         if (op == 0) {
             ++p;
             continue;
         }
         const char* b = start;
-        while (b < p && Blank(*b)) ++b;
+        while (b < p && Blank(*b))
+            ++b;
         if (op == 12 || op == 13) {
             // An exponent sign stays in its number: 1e-3.
             if (b < p && std::isdigit(uint8_t(*b)) && std::strchr("eEdD", p[-1])) {
@@ -317,7 +385,8 @@ float EvalString(const char* expression) {
         size_t open = std::string::npos, close = std::string::npos;
         for (size_t i = 0; i < s.size(); ++i) {
             if (i > 0 && s[i - 1] == '\'') continue; // a character constant '(' or ')'
-            if (s[i] == '(') open = i;
+            if (s[i] == '(')
+                open = i;
             else if (s[i] == ')') {
                 close = i;
                 break;
@@ -329,7 +398,8 @@ float EvalString(const char* expression) {
 
         float v = EvalMath(s.substr(open + 1, close - open - 1).c_str());
         size_t nameStart = open;
-        while (nameStart > 0 && std::isalnum(uint8_t(s[nameStart - 1]))) --nameStart;
+        while (nameStart > 0 && std::isalnum(uint8_t(s[nameStart - 1])))
+            --nameStart;
         if (nameStart < open) v = ApplyFunction(s.substr(nameStart, open - nameStart), v);
 
         char value[32];
@@ -395,7 +465,8 @@ void EvalAssign(const char* line) {
     s[eq] = ',';
     EvalParameters(s.c_str(), 2);
     std::string name = EvalChar[1];
-    for (char& c : name) c = char(std::tolower(uint8_t(c)));
+    for (char& c : name)
+        c = char(std::tolower(uint8_t(c)));
     float value = EvalFloat[2];
 
     for (EvalSystemVariable* v = EvalSystemVariables; v->value; ++v) {

@@ -11,8 +11,8 @@
 
 constexpr int EVAL_MAX_PARAMETERS = 200;
 constexpr int EVAL_MAX_VARIABLES = 400;
-constexpr int EVAL_MAX_OPERANDS = 200;   // operands of one parenthesis-free group
-constexpr int EVAL_MAX_TEXT = 1023;      // characters of an expression or operand
+constexpr int EVAL_MAX_OPERANDS = 200; // operands of one parenthesis-free group
+constexpr int EVAL_MAX_TEXT = 1023;    // characters of an expression or operand
 
 // Parameters of the last list split, counted from 1 (index 0 stays empty).
 extern const char* EvalChar[EVAL_MAX_PARAMETERS + 1];

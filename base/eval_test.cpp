@@ -21,19 +21,23 @@ protected:
 TEST_F(EvalTest, ExpressionsFollowTheFilesOwnOrder) {
     EvalAssign("Gain = 2");
     EvalAssign("SliderButton = 12.9");
-    struct { const char* e; float want; } cases[] = {
-        {"10-2+3", 5}, {"8/2*4", 1}, {"2+3*4", 14}, {"-2^2", -4}, {"2^-2", 1},
-        {"1e-3", 0.001f}, {"2D2", 200}, {"gain-3", -1}, {"x-3", -3},
-        {"7\\2", 3}, {"-7\\2", -3}, {"-7%3", -1}, {"7%-3", 1},
-        {"5/0", FLT_MAX}, {"5\\0", FLT_MAX}, {"5%0", FLT_MAX},
-        {"'A'", 65}, {"'A'+1", 66}, {"'(' + 0", 40},
-        {"1 && 2", 1}, {"1 & 2", 0}, {"0 || 0", 0}, {"1 | 2", 3}, {"6 # 3", 5},
-        {"1 << 4", 16}, {"-16 >> 2", -4}, {"1 << 33", 2},
-        {"3 < 4", 1}, {"4 <= 4", 1}, {"3 > 4", 0}, {"4 >= 5", 0}, {"2 = 2", 1}, {"2 == 3", 0},
-        {"2 != 3", 1}, {"!0", 1}, {"!7", 0}, {"~5", -6}, {"~70000", -4465}, {"~-1", -65536},
-        {"1 + 2 < 4", 1}, {"2 * -3", -6}, {"2 - -3", 5},
-        {"Gain", 2}, {"GAIN * gain", 4}, {"SliderButton", 12}, {"sliderbutton", 0},
-        {"", 0}, {"   ", 0}, {"abc", 0}, {"_x", 0},
+    struct {
+        const char* e;
+        float want;
+    } cases[] = {
+        {"10-2+3", 5},        {"8/2*4", 1},        {"2+3*4", 14},     {"-2^2", -4},
+        {"2^-2", 1},          {"1e-3", 0.001f},    {"2D2", 200},      {"gain-3", -1},
+        {"x-3", -3},          {"7\\2", 3},         {"-7\\2", -3},     {"-7%3", -1},
+        {"7%-3", 1},          {"5/0", FLT_MAX},    {"5\\0", FLT_MAX}, {"5%0", FLT_MAX},
+        {"'A'", 65},          {"'A'+1", 66},       {"'(' + 0", 40},   {"1 && 2", 1},
+        {"1 & 2", 0},         {"0 || 0", 0},       {"1 | 2", 3},      {"6 # 3", 5},
+        {"1 << 4", 16},       {"-16 >> 2", -4},    {"1 << 33", 2},    {"3 < 4", 1},
+        {"4 <= 4", 1},        {"3 > 4", 0},        {"4 >= 5", 0},     {"2 = 2", 1},
+        {"2 == 3", 0},        {"2 != 3", 1},       {"!0", 1},         {"!7", 0},
+        {"~5", -6},           {"~70000", -4465},   {"~-1", -65536},   {"1 + 2 < 4", 1},
+        {"2 * -3", -6},       {"2 - -3", 5},       {"Gain", 2},       {"GAIN * gain", 4},
+        {"SliderButton", 12}, {"sliderbutton", 0}, {"", 0},           {"   ", 0},
+        {"abc", 0},           {"_x", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.e);
@@ -42,13 +46,16 @@ TEST_F(EvalTest, ExpressionsFollowTheFilesOwnOrder) {
 }
 
 TEST_F(EvalTest, ParenthesesAndFunctions) {
-    struct { const char* e; float want; } cases[] = {
-        {"(10-2)+3", 11}, {"2*(3+4)", 14}, {"((2))", 2}, {"5-(0-3)", 8},
-        {"SIN(30)", 0.5f}, {"cos(60)", 0.5f}, {"Tan(45)", 1}, {"ARCTAN(1)", 45},
-        {"ARCSIN(0.5)", 30}, {"ARCCOS(0)", 90}, {"ABS(-3)", 3}, {"INT(-1.5)", -2},
-        {"FIX(-1.5)", -1}, {"FIX(1.2)", 2}, {"SQRT(16)", 4}, {"EXP(0)", 1}, {"LOG(1)", 0},
-        {"LOG10(1000)", 3}, {"COSH(0)", 1}, {"SINH(0)", 0}, {"TANH(0)", 0},
-        {"2*SQRT(ABS(-16))", 8},
+    struct {
+        const char* e;
+        float want;
+    } cases[] = {
+        {"(10-2)+3", 11},    {"2*(3+4)", 14},         {"((2))", 2},    {"5-(0-3)", 8},
+        {"SIN(30)", 0.5f},   {"cos(60)", 0.5f},       {"Tan(45)", 1},  {"ARCTAN(1)", 45},
+        {"ARCSIN(0.5)", 30}, {"ARCCOS(0)", 90},       {"ABS(-3)", 3},  {"INT(-1.5)", -2},
+        {"FIX(-1.5)", -1},   {"FIX(1.2)", 2},         {"SQRT(16)", 4}, {"EXP(0)", 1},
+        {"LOG(1)", 0},       {"LOG10(1000)", 3},      {"COSH(0)", 1},  {"SINH(0)", 0},
+        {"TANH(0)", 0},      {"2*SQRT(ABS(-16))", 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.e);
@@ -116,13 +123,18 @@ TEST_F(EvalTest, Assignments) {
 TEST_F(EvalTest, ErrorsAndLimits) {
     std::string many(EVAL_MAX_OPERANDS - 1, '+'); // 200 operands fit
     std::string e;
-    for (int i = 0; i < EVAL_MAX_OPERANDS; ++i) e += i ? "+1" : "1";
+    for (int i = 0; i < EVAL_MAX_OPERANDS; ++i)
+        e += i ? "+1" : "1";
     EXPECT_FLOAT_EQ(EvalString(e.c_str()), 200);
     std::string over = e + "+1";
     std::string longText(EVAL_MAX_TEXT + 1, '1');
     std::string params;
-    for (int i = 0; i < 5; ++i) params += "1,";
-    struct { std::function<void()> f; int number; } cases[] = {
+    for (int i = 0; i < 5; ++i)
+        params += "1,";
+    struct {
+        std::function<void()> f;
+        int number;
+    } cases[] = {
         {[&] { EvalString(over.c_str()); }, 307},
         {[&] { EvalString(("(" + over + ")").c_str()); }, 307},
         {[&] { EvalString(longText.c_str()); }, 308},
@@ -140,7 +152,8 @@ TEST_F(EvalTest, ErrorsAndLimits) {
         SCOPED_TRACE(i);
         EXPECT_EQ(Raised(cases[i].f), cases[i].number);
     }
-    for (int i = 0; i < EVAL_MAX_VARIABLES; ++i) EvalAssign(("v" + std::to_string(i) + " = 1").c_str());
+    for (int i = 0; i < EVAL_MAX_VARIABLES; ++i)
+        EvalAssign(("v" + std::to_string(i) + " = 1").c_str());
     EXPECT_EQ(Raised([] { EvalAssign("oneTooMany = 1"); }), 300);
     EvalAssign("v7 = 5"); // updating still works with the table full
     float v;

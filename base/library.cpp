@@ -32,7 +32,9 @@ void Store(char* dst, size_t size, const std::string& s) {
     std::snprintf(dst, size, "%s", s.c_str());
 }
 
-bool AltHeld() { return LibraryHooks.altHeld && LibraryHooks.altHeld(); }
+bool AltHeld() {
+    return LibraryHooks.altHeld && LibraryHooks.altHeld();
+}
 
 } // namespace
 
@@ -61,8 +63,10 @@ char* LibraryMakePath(const char* d, const char* e, const char* n, char* p) {
         file.erase(dot);
     }
     if (dir.empty()) {
-        if (d[0] == '~') dir = std::string(BaseDirectory) + (d + 1);
-        else dir = d;
+        if (d[0] == '~')
+            dir = std::string(BaseDirectory) + (d + 1);
+        else
+            dir = d;
         dir += '/';
         if (dir.size() > 1024) Error(371, d);
     }
@@ -139,7 +143,10 @@ int LibraryCopyFile(const char* source, const char* destination) {
     for (;;) {
         ssize_t n = read(in, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) { code = errno; break; }
+        if (n < 0) {
+            code = errno;
+            break;
+        }
         if (n == 0) break;
         if (!FileWriteAll(out, buffer, size_t(n))) {
             code = errno;
@@ -168,8 +175,12 @@ void RemoveLibraryFile(const char* name, bool withProxy) {
 
 } // namespace
 
-void LibraryRemoveFile(const char* name) { RemoveLibraryFile(name, false); }
-void LibraryRemoveAll(const char* name) { RemoveLibraryFile(name, true); }
+void LibraryRemoveFile(const char* name) {
+    RemoveLibraryFile(name, false);
+}
+void LibraryRemoveAll(const char* name) {
+    RemoveLibraryFile(name, true);
+}
 
 int LibrarySetPermissionsQuiet(const char* path) {
     int failed = 0;

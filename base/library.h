@@ -27,7 +27,7 @@ extern char Library_File[1025];
 extern char Library_Extn[21];
 extern char Library_Temp[LIBRARY_PATH_SIZE]; // a refused name, offered again for editing
 
-extern LibraryFileRecord* Library; // the record of the item pressed last
+extern LibraryFileRecord* Library;      // the record of the item pressed last
 extern const mode_t LibraryPermissions; // 0660: the mode of every file the library creates
 extern const char ProxyFileExtension[]; // ".p"
 extern int LibraryOverwriteConfirmAborted;

@@ -26,7 +26,12 @@ std::string MakePath(const char* d, const char* e, const char* n) {
 TEST(LibraryMakePath, PathRules) {
     TestHome home;
     std::string base = home.path().string();
-    struct { const char* d; const char* e; const char* n; std::string path, host, file, extn; } cases[] = {
+    struct {
+        const char* d;
+        const char* e;
+        const char* n;
+        std::string path, host, file, extn;
+    } cases[] = {
         {"/a/b", "cfg", "default", "/a/b/default.cfg", "", "default", "cfg"},
         {"d", "cfg", "x.cfg", "d/x.cfg", "", "x", "cfg"},
         {"d", "cfg", "x.old", "d/x.old.cfg", "", "x.old", "cfg"},
@@ -52,10 +57,14 @@ TEST(LibraryMakePath, PathRules) {
 TEST(LibraryMakePath, PartsTooLongAreRefused) {
     std::string host(1024, 'h'), dir(1024, 'd'), file(1025, 'f');
     std::string n1 = host + ":x", n2 = "/" + dir + "/x", n3 = "/d/" + file;
-    std::string n4 = "x." + std::string(21, 'e'), n5 = "/" + std::string(600, 'a') + "/" + std::string(600, 'b');
-    struct { std::string n; int number; } cases[] = {
-        {n1, 370}, {n2, 371}, {n3, 372}, {n4, 373}, {n5, 374},
-        {std::string(1023, 'h') + ":/x", 374},
+    std::string n4 = "x." + std::string(21, 'e'),
+                n5 = "/" + std::string(600, 'a') + "/" + std::string(600, 'b');
+    struct {
+        std::string n;
+        int number;
+    } cases[] = {
+        {n1, 370}, {n2, 371}, {n3, 372},
+        {n4, 373}, {n5, 374}, {std::string(1023, 'h') + ":/x", 374},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
@@ -139,7 +148,8 @@ TEST_F(LibraryTest, RemovingFilesAndTheirProxies) {
 
 TEST_F(LibraryTest, CopyingAndOwnership) {
     std::string data(200000, '\0');
-    for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 7);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7);
     WriteFile(home / "a", data);
     std::string a = (home / "a").string(), b = (home / "b").string();
     EXPECT_EQ(LibraryCopyFile(a.c_str(), b.c_str()), 0);

@@ -16,7 +16,8 @@ namespace {
 std::vector<std::string> Lines(const std::string& s) {
     std::vector<std::string> out;
     std::istringstream in(s);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
     return out;
 }
 
@@ -42,7 +43,8 @@ protected:
         // The start entry ends in a blank line of its own.
         if (!body.empty() && body.front().empty()) body.erase(body.begin());
         // The end entry "\nLOG END at ..." begins with its stamp on a line of its own.
-        if (!body.empty() && std::regex_match(body.back(), std::regex(R"(\d\d \d\d \d\d:\d\d:\d\d\t)")))
+        if (!body.empty() &&
+            std::regex_match(body.back(), std::regex(R"(\d\d \d\d \d\d:\d\d:\d\d\t)")))
             body.pop_back();
         return body;
     }
@@ -57,7 +59,8 @@ std::string Text(const std::string& line) {
 }
 
 TEST_F(LogTest, RepeatedLinesFoldIntoOneCount) {
-    for (int i = 0; i < 3; ++i) Log("same %d\n", 1);
+    for (int i = 0; i < 3; ++i)
+        Log("same %d\n", 1);
     Log("other\n");
     Log("other\n");
     Log("last\n");
@@ -87,7 +90,8 @@ TEST_F(LogTest, PartialLinesWaitAndBareNewlinesAreUnstamped) {
 TEST_F(LogTest, HeaderAndReopeningAppends) {
     LogUnInit();
     std::string first = ReadFile(home / ".log");
-    EXPECT_NE(first.find(std::string(ProgramTitle) + "Version 4.4.1I\n"), std::string::npos) << first;
+    EXPECT_NE(first.find(std::string(ProgramTitle) + "Version 4.4.1I\n"), std::string::npos)
+        << first;
     EXPECT_NE(first.find("LOG END at"), std::string::npos);
     LogInit(); // LogInitalise was cleared by the first opening: this one appends
     Log("again\n");

@@ -38,13 +38,17 @@ int16_t MessageBackgroundMenu = -1;
 
 void FormatMessage(char* out, int n, va_list ap) {
     const char* text = MessageText(n);
-    if (text) std::vsnprintf(out, MESSAGE_BUFFER_SIZE, text, ap);
-    else std::snprintf(out, MESSAGE_BUFFER_SIZE, "Message : %d", n);
+    if (text)
+        std::vsnprintf(out, MESSAGE_BUFFER_SIZE, text, ap);
+    else
+        std::snprintf(out, MESSAGE_BUFFER_SIZE, "Message : %d", n);
 }
 
 void Draw(const char* text, int fullState) {
-    if (MessageHooks.draw) MessageHooks.draw(MessagePlace, text, fullState);
-    else std::printf("MESSAGE    : %s\n", text);
+    if (MessageHooks.draw)
+        MessageHooks.draw(MessagePlace, text, fullState);
+    else
+        std::printf("MESSAGE    : %s\n", text);
 }
 
 void PostBackground(int page, const char* text) {
@@ -63,8 +67,12 @@ void PostBackground(int page, const char* text) {
 
 } // namespace
 
-void MessagePlaceArea(const MessageArea& item) { MessagePlace = item; }
-void HelpPlaceArea(const MessageArea& item) { HelpPlace = item; }
+void MessagePlaceArea(const MessageArea& item) {
+    MessagePlace = item;
+}
+void HelpPlaceArea(const MessageArea& item) {
+    HelpPlace = item;
+}
 
 void MessageInit() {
     std::string path = std::string(BaseDirectory) + MessageFileName;

@@ -11,10 +11,10 @@
 constexpr int MESSAGE_MAX = 900;
 constexpr int MESSAGE_BUFFER_SIZE = 200;
 
-extern const char MessageUnknown[];      // "SYSTEM : UNKNOWN MESSAGE"
-extern const char MessageFileName[];     // "/bin/res/message.res"
+extern const char MessageUnknown[];  // "SYSTEM : UNKNOWN MESSAGE"
+extern const char MessageFileName[]; // "/bin/res/message.res"
 extern char MessageBuffer[MESSAGE_BUFFER_SIZE];
-extern char MessageLogFileName[1024];    // BaseDirectory + "/.messagelog"
+extern char MessageLogFileName[1024]; // BaseDirectory + "/.messagelog"
 
 // Placement of the message and help areas, copied from their menu items when drawn.
 struct MessageArea {
@@ -23,7 +23,7 @@ struct MessageArea {
     uint8_t color = 0;              // text colour index
     int16_t x = 100, y = 100, width = 200, height = 50;
     int16_t icon = 0;
-    uint32_t bits = 0;              // the item's flags
+    uint32_t bits = 0; // the item's flags
 };
 extern MessageArea MessagePlace;
 extern MessageArea HelpPlace;

@@ -39,12 +39,13 @@ TEST_F(MessageTest, DisplayFormatsAndDrawsInTheMessageArea) {
     MessagePlaceArea(area);
     MessageDisplay(0, "an error text");
     MessageDisplay(621, "setup1");
-    MessageDisplay(4);     // a slot the file leaves undefined
-    MessageDisplay(9000);  // outside the table
-    EXPECT_EQ(Drawn, (std::vector<std::string>{
-                         "an error text (full) at 640",
-                         "setup1 exists : press Confirm to overwrite it (full) at 640",
-                         "SYSTEM : UNKNOWN MESSAGE (full) at 640", "Message : 9000 (full) at 640"}));
+    MessageDisplay(4);    // a slot the file leaves undefined
+    MessageDisplay(9000); // outside the table
+    EXPECT_EQ(Drawn,
+              (std::vector<std::string>{
+                  "an error text (full) at 640",
+                  "setup1 exists : press Confirm to overwrite it (full) at 640",
+                  "SYSTEM : UNKNOWN MESSAGE (full) at 640", "Message : 9000 (full) at 640"}));
     MessagePlaceArea(MessageArea{});
 }
 
@@ -74,12 +75,16 @@ TEST_F(MessageTest, BackgroundWorkPostsFromItsOwnThreads) {
     std::vector<std::thread> workers;
     for (int t = 0; t < 4; ++t)
         workers.emplace_back([t] {
-            for (int i = 0; i < 200; ++i) MessageBackground(-1, 0, t % 2 ? "odd worker" : "even worker");
+            for (int i = 0; i < 200; ++i)
+                MessageBackground(-1, 0, t % 2 ? "odd worker" : "even worker");
         });
-    for (int i = 0; i < 200; ++i) MessageCheck();
-    for (auto& w : workers) w.join();
+    for (int i = 0; i < 200; ++i)
+        MessageCheck();
+    for (auto& w : workers)
+        w.join();
     MessageCheck();
-    for (const std::string& d : Drawn) EXPECT_TRUE(d.find("worker") != std::string::npos) << d;
+    for (const std::string& d : Drawn)
+        EXPECT_TRUE(d.find("worker") != std::string::npos) << d;
     EXPECT_FALSE(MessagePending(nullptr, 0, nullptr));
 }
 
@@ -87,7 +92,8 @@ TEST_F(MessageTest, AWorkersMessageWaitsForTheMainThread) {
     std::thread([] { MessageDisplay(622, "from a worker"); }).join();
     EXPECT_TRUE(Drawn.empty());
     MessageCheck();
-    EXPECT_EQ(Drawn, std::vector<std::string>{"Press Confirm to remove from a worker (viewport) at 100"});
+    EXPECT_EQ(Drawn,
+              std::vector<std::string>{"Press Confirm to remove from a worker (viewport) at 100"});
 }
 
 TEST_F(MessageTest, MessageZeroMustShowTheErrorTextAsItIs) {
@@ -105,8 +111,9 @@ TEST(MessageExit, IllegalRenumberingInMessageTexts) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TestHome home;
     WriteFile(home / "bin/res/message.res", "/*0: %s*/\n=0 /*0: again*/\n");
-    EXPECT_EXIT(MessageInit(), testing::ExitedWithCode(1),
-                "ILLEGAL Message Number in file .*/bin/res/message.res\nLine 2\n=0 /\\*0: again\\*/\n\a");
+    EXPECT_EXIT(
+        MessageInit(), testing::ExitedWithCode(1),
+        "ILLEGAL Message Number in file .*/bin/res/message.res\nLine 2\n=0 /\\*0: again\\*/\n\a");
 }
 
 TEST(MessageExit, MissingOrShortMessageTexts) {
@@ -121,9 +128,11 @@ TEST(MessageExit, MissingOrShortMessageTexts) {
         std::exit(0);
     };
     WriteFile(home / "bin/res/message.res", "/*0: %s*/\n=899 /*0: almost*/\n");
-    EXPECT_EXIT(startUp(), testing::ExitedWithCode(1), "UNIX : Unexpected end of file. .*/bin/res/message.res");
+    EXPECT_EXIT(startUp(), testing::ExitedWithCode(1),
+                "UNIX : Unexpected end of file. .*/bin/res/message.res");
     std::filesystem::remove(home / "bin/res/message.res");
-    EXPECT_EXIT(startUp(), testing::ExitedWithCode(1), "UNIX : No such file or directory. .*/bin/res/message.res");
+    EXPECT_EXIT(startUp(), testing::ExitedWithCode(1),
+                "UNIX : No such file or directory. .*/bin/res/message.res");
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // Reader of the numbered-text files and the printf-format check of their texts.
 #include "base/resfile.h"
 
-#include "base/tools.h"
 #include "base/error.h"
+#include "base/tools.h"
 
 #include <cctype>
 #include <cstdio>
@@ -14,7 +14,8 @@
 std::string ResCleanLine(std::string_view line, bool expandEscapes) {
     std::string s(line);
     // A line from a file edited elsewhere may end in CR LF.
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+        s.pop_back();
     ToolsStripBlank(s.data());
     s.resize(std::strlen(s.c_str()));
     if (expandEscapes) {
@@ -28,8 +29,10 @@ namespace {
 
 std::string Trim(std::string_view v) {
     size_t b = 0, e = v.size();
-    while (b < e && v[b] == ' ') ++b;
-    while (e > b && v[e - 1] == ' ') --e;
+    while (b < e && v[b] == ' ')
+        ++b;
+    while (e > b && v[e - 1] == ' ')
+        --e;
     return std::string(v.substr(b, e - b));
 }
 
@@ -76,7 +79,8 @@ ResStatus ResParse(std::string_view contents, int last, const char* unknown, Res
             size_t colon = line.find(": ", open + 2);
             size_t close = colon == std::string::npos ? colon : line.find("*/", colon + 2);
             if (close != std::string::npos) {
-                table->texts.push_back(Trim(std::string_view(line).substr(colon + 2, close - colon - 2)));
+                table->texts.push_back(
+                    Trim(std::string_view(line).substr(colon + 2, close - colon - 2)));
                 s.text = table->texts.back().c_str();
                 s.help = help;
             }
@@ -94,31 +98,67 @@ bool ResFormatSignature(const char* f, std::string* sig) {
         ++p;
         if (*p == '%') continue;
         // Flags.
-        while (*p && std::strchr("-+ #0'", *p)) ++p;
+        while (*p && std::strchr("-+ #0'", *p))
+            ++p;
         // Width and precision; '*' takes an int argument.
-        if (*p == '*') { sig->push_back('i'); ++p; }
-        else while (std::isdigit(uint8_t(*p))) ++p;
+        if (*p == '*') {
+            sig->push_back('i');
+            ++p;
+        } else
+            while (std::isdigit(uint8_t(*p)))
+                ++p;
         if (*p == '.') {
             ++p;
-            if (*p == '*') { sig->push_back('i'); ++p; }
-            else while (std::isdigit(uint8_t(*p))) ++p;
+            if (*p == '*') {
+                sig->push_back('i');
+                ++p;
+            } else
+                while (std::isdigit(uint8_t(*p)))
+                    ++p;
         }
         // Length modifiers.
         int len = 0; // 0 none, 1 l, 2 ll, 3 z/j/t, 4 L
-        if (*p == 'h') { ++p; if (*p == 'h') ++p; }
-        else if (*p == 'l') { ++p; len = 1; if (*p == 'l') { ++p; len = 2; } }
-        else if (*p == 'q') { ++p; len = 2; }
-        else if (*p == 'z' || *p == 'j' || *p == 't') { ++p; len = 3; }
-        else if (*p == 'L') { ++p; len = 4; }
+        if (*p == 'h') {
+            ++p;
+            if (*p == 'h') ++p;
+        } else if (*p == 'l') {
+            ++p;
+            len = 1;
+            if (*p == 'l') {
+                ++p;
+                len = 2;
+            }
+        } else if (*p == 'q') {
+            ++p;
+            len = 2;
+        } else if (*p == 'z' || *p == 'j' || *p == 't') {
+            ++p;
+            len = 3;
+        } else if (*p == 'L') {
+            ++p;
+            len = 4;
+        }
         switch (*p) {
-        case 'd': case 'i': case 'u': case 'x': case 'X': case 'o':
+        case 'd':
+        case 'i':
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'o':
             sig->push_back(len == 0 ? 'i' : len == 1 ? 'l' : len == 2 ? 'q' : len == 3 ? 'z' : '!');
             break;
         case 'c':
             if (len != 0) return false;
             sig->push_back('i');
             break;
-        case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'F':
+        case 'g':
+        case 'G':
+        case 'a':
+        case 'A':
             sig->push_back(len == 4 ? 'D' : 'f');
             break;
         case 's':
@@ -146,7 +186,8 @@ int ResCheckAgainst(ResTable* table, const ResTable& reference, const char* unkn
         const char* ref = n < reference.slots.size() ? reference.slots[n].text : nullptr;
         if (!ref || !ResFormatSignature(ref, &want)) want.clear();
         if (ResFormatSignature(s.text, &got) && got == want) continue;
-        std::fprintf(stderr, "TEXTS      : %s: text %zu \"%s\" does not fit its callers; shown as \"%s\"\n",
+        std::fprintf(stderr,
+                     "TEXTS      : %s: text %zu \"%s\" does not fit its callers; shown as \"%s\"\n",
                      path, n, s.text, fallback);
         s.text = nullptr;
         ++rejected;

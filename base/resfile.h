@@ -19,9 +19,9 @@ struct ResSlot {
 };
 
 enum class ResStatus {
-    Ok,          // every slot up to the last was taken
-    EndedEarly,  // the file ended before the last slot
-    Illegal,     // a renumbering went backwards or past the last slot
+    Ok,         // every slot up to the last was taken
+    EndedEarly, // the file ended before the last slot
+    Illegal,    // a renumbering went backwards or past the last slot
 };
 
 struct ResTable {

@@ -11,27 +11,31 @@ const char* kUnknown = "UNKNOWN";
 
 TEST(ResParse, SlotsRenumberingAndMarkers) {
     ResTable t;
-    const char* file =
-        "/*1: zero*/\n"
-        "\n"
-        "   \t  \n"                        // blank lines take no slot
-        "\t/*2:   one   */  \n"           // tabs and blanks around are cleaned
-        "no markers here\n"               // slot 2 keeps the unknown text
-        "=40 /*7: forty\\n*/\n"           // renumbered, help 7, escape expanded
-        "/*: forty-one*/\n"               // no help digits: 0
-        "/*9 missing colon-blank*/\n"     // slot 42 keeps the unknown text
-        "a = b\n"                         // "=" without "/*" is no renumbering: slot 43
-        "/*0: no end\n"                   // slot 44: no "*/"
-        "=45 /*0: a=b inside */\n"
-        "=48 /*0: from a CR LF file*/\r\n"
-        "=49 /*0: last*/\n"
-        "/*0: after the last slot*/\n";
+    const char* file = "/*1: zero*/\n"
+                       "\n"
+                       "   \t  \n"                   // blank lines take no slot
+                       "\t/*2:   one   */  \n"       // tabs and blanks around are cleaned
+                       "no markers here\n"           // slot 2 keeps the unknown text
+                       "=40 /*7: forty\\n*/\n"       // renumbered, help 7, escape expanded
+                       "/*: forty-one*/\n"           // no help digits: 0
+                       "/*9 missing colon-blank*/\n" // slot 42 keeps the unknown text
+                       "a = b\n"                     // "=" without "/*" is no renumbering: slot 43
+                       "/*0: no end\n"               // slot 44: no "*/"
+                       "=45 /*0: a=b inside */\n"
+                       "=48 /*0: from a CR LF file*/\r\n"
+                       "=49 /*0: last*/\n"
+                       "/*0: after the last slot*/\n";
     ASSERT_EQ(ResParse(file, 49, kUnknown, &t), ResStatus::Ok);
     ASSERT_EQ(t.slots.size(), 50u);
-    struct { int slot; const char* text; int help; } cases[] = {
-        {0, "zero", 1}, {1, "one", 2}, {2, kUnknown, 0}, {3, kUnknown, 0}, {39, kUnknown, 0},
-        {40, "forty\n", 7}, {41, "forty-one", 0}, {42, kUnknown, 0}, {43, kUnknown, 0},
-        {44, kUnknown, 0}, {45, "a=b inside", 0}, {48, "from a CR LF file", 0}, {49, "last", 0},
+    struct {
+        int slot;
+        const char* text;
+        int help;
+    } cases[] = {
+        {0, "zero", 1},    {1, "one", 2},      {2, kUnknown, 0},      {3, kUnknown, 0},
+        {39, kUnknown, 0}, {40, "forty\n", 7}, {41, "forty-one", 0},  {42, kUnknown, 0},
+        {43, kUnknown, 0}, {44, kUnknown, 0},  {45, "a=b inside", 0}, {48, "from a CR LF file", 0},
+        {49, "last", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.slot);
@@ -41,7 +45,12 @@ TEST(ResParse, SlotsRenumberingAndMarkers) {
 }
 
 TEST(ResParse, IllegalRenumberingAndEarlyEnd) {
-    struct { const char* file; ResStatus status; int line; const char* text; } cases[] = {
+    struct {
+        const char* file;
+        ResStatus status;
+        int line;
+        const char* text;
+    } cases[] = {
         {"/*0: a*/\n/*0: b*/\n\n=1 /*0: back*/\n", ResStatus::Illegal, 4, "=1 /*0: back*/"},
         {"=10 /*0: past the end*/\n", ResStatus::Illegal, 1, "=10 /*0: past the end*/"},
         {"=-1 /*0: negative*/\n", ResStatus::Illegal, 1, "=-1 /*0: negative*/"},
@@ -59,7 +68,11 @@ TEST(ResParse, IllegalRenumberingAndEarlyEnd) {
 }
 
 TEST(ResFormatSignature, KindsAndRefusals) {
-    struct { const char* format; bool ok; const char* sig; } cases[] = {
+    struct {
+        const char* format;
+        bool ok;
+        const char* sig;
+    } cases[] = {
         {"plain text", true, ""},
         {"100%% done", true, ""},
         {"%d %s", true, "is"},
@@ -88,9 +101,11 @@ TEST(ResFormatSignature, KindsAndRefusals) {
 TEST(ResCheckAgainst, TextsThatDoNotFitFallBack) {
     ResTable reference, site;
     ASSERT_EQ(ResParse("/*0: %s*/\n/*0: line %d : %s*/\n/*0: none*/\n/*0: unused*/\n", 3, nullptr,
-                       &reference), ResStatus::Ok);
-    ASSERT_EQ(ResParse("/*0: %s here*/\n/*0: %s at %d*/\n/*0: %n*/\n/*0: %d*/\n", 3, kUnknown, &site),
+                       &reference),
               ResStatus::Ok);
+    ASSERT_EQ(
+        ResParse("/*0: %s here*/\n/*0: %s at %d*/\n/*0: %n*/\n/*0: %d*/\n", 3, kUnknown, &site),
+        ResStatus::Ok);
     testing::internal::CaptureStderr();
     EXPECT_EQ(ResCheckAgainst(&site, reference, kUnknown, "site.res", "Error : %d"), 3);
     std::string report = testing::internal::GetCapturedStderr();

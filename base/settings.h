@@ -8,11 +8,11 @@
 constexpr int BASE_DIRECTORY_SIZE = 1024;
 
 extern char BaseDirectory[BASE_DIRECTORY_SIZE]; // installation directory, from ZINTH_HOME
-extern int Debug;            // debug printouts
-extern int ErrorOk;          // 1 once start-up has finished: errors then return to the main loop
-extern int ConfigOk;         // 1 once the configuration file was read to its end
-extern int LogActive;        // program log on
-extern int LogInitalise;     // 1: the program log is truncated when opened; 0: appended to
+extern int Debug;                               // debug printouts
+extern int ErrorOk;             // 1 once start-up has finished: errors then return to the main loop
+extern int ConfigOk;            // 1 once the configuration file was read to its end
+extern int LogActive;           // program log on
+extern int LogInitalise;        // 1: the program log is truncated when opened; 0: appended to
 extern char ConfigDefault[256]; // base name of the configuration file ("default", or -c)
 
 // The process's ids, read once at start-up (SettingsReadIds). Files the program creates are

@@ -33,8 +33,10 @@ int32_t Current(int f) {
 
 void Apply(int f, int32_t v) {
     Kept.field[f] = v;
-    if (Bindings[f].set) Bindings[f].set(v);
-    else if (f == STATUS_HELP_MODE) HelpMode = v;
+    if (Bindings[f].set)
+        Bindings[f].set(v);
+    else if (f == STATUS_HELP_MODE)
+        HelpMode = v;
 }
 
 void Report(const char* path, const char* what) {
@@ -80,7 +82,8 @@ void StatusEncode(const StatusValues& v, uint8_t out[STATUS_FILE_SIZE]) {
     std::memset(out, 0, STATUS_FILE_SIZE);
     platform::PutBE16(out, STATUS_MAGIC);
     platform::PutBEFloat(out + 4, 1.0f);
-    for (int f = 0; f < STATUS_FIELDS; ++f) platform::PutBE32(out + 8 + 4 * f, uint32_t(v.field[f]));
+    for (int f = 0; f < STATUS_FIELDS; ++f)
+        platform::PutBE32(out + 8 + 4 * f, uint32_t(v.field[f]));
     // Offset 64 is reserved and written as 0.
     platform::PutBEFloat(out + 68, v.backgroundIntensity);
 }
@@ -90,7 +93,8 @@ StatusDecode StatusDecodeBytes(const uint8_t* b, size_t size, StatusValues* v) {
     if (platform::GetBE16(b) != STATUS_MAGIC) return StatusDecode::BadMagic;
     if (platform::GetBEFloat(b + 4) != 1.0f) return StatusDecode::BadVersion;
     if (size < 68) return StatusDecode::Short;
-    for (int f = 0; f < STATUS_FIELDS; ++f) v->field[f] = int32_t(platform::GetBE32(b + 8 + 4 * f));
+    for (int f = 0; f < STATUS_FIELDS; ++f)
+        v->field[f] = int32_t(platform::GetBE32(b + 8 + 4 * f));
     if (size < 72) return StatusDecode::NoBackground;
     v->backgroundIntensity = platform::GetBEFloat(b + 68);
     return StatusDecode::Ok;
@@ -126,19 +130,35 @@ void StatusLoad() {
     StatusValues v = StatusDefaults();
     StatusDecode d = StatusDecodeBytes(bytes, size, &v);
     switch (d) {
-    case StatusDecode::Short: Report(path, " (Ignoring. Can not Read)"); return;
-    case StatusDecode::BadMagic: Report(path, " (Ignoring. Bad Magic)"); return;
-    case StatusDecode::BadVersion: Report(path, " (Ignoring. Bad Version)"); return;
-    default: break;
+    case StatusDecode::Short:
+        Report(path, " (Ignoring. Can not Read)");
+        return;
+    case StatusDecode::BadMagic:
+        Report(path, " (Ignoring. Bad Magic)");
+        return;
+    case StatusDecode::BadVersion:
+        Report(path, " (Ignoring. Bad Version)");
+        return;
+    default:
+        break;
     }
     Apply(STATUS_CLIP_DISPLAY_MODE, v.field[STATUS_CLIP_DISPLAY_MODE]);
     if (StatusRestoreDisplay) StatusRestoreDisplay(v.field[STATUS_CLIP_DISPLAY_MODE]);
-    static const StatusField order[] = {
-        STATUS_REEL_MENU, STATUS_IMAGE_FILE_TYPE, STATUS_HELP_MODE, STATUS_IMAGE_COMPRESSION,
-        STATUS_PROXY_TYPE, STATUS_PROXY_ASPECT_ENABLE, STATUS_VIDEO_FIELD_DOMINANCE,
-        STATUS_FRAMES_PER_SECOND, STATUS_POINTER_RATE, STATUS_POINTER_THRESHOLD,
-        STATUS_MULTISAMPLE_ENABLE, STATUS_SCALE_SETUPS, STATUS_AUTO_SAVE_DELAY};
-    for (StatusField f : order) Apply(f, v.field[f]);
+    static const StatusField order[] = {STATUS_REEL_MENU,
+                                        STATUS_IMAGE_FILE_TYPE,
+                                        STATUS_HELP_MODE,
+                                        STATUS_IMAGE_COMPRESSION,
+                                        STATUS_PROXY_TYPE,
+                                        STATUS_PROXY_ASPECT_ENABLE,
+                                        STATUS_VIDEO_FIELD_DOMINANCE,
+                                        STATUS_FRAMES_PER_SECOND,
+                                        STATUS_POINTER_RATE,
+                                        STATUS_POINTER_THRESHOLD,
+                                        STATUS_MULTISAMPLE_ENABLE,
+                                        STATUS_SCALE_SETUPS,
+                                        STATUS_AUTO_SAVE_DELAY};
+    for (StatusField f : order)
+        Apply(f, v.field[f]);
     if (d == StatusDecode::NoBackground) {
         Report(path, " (No background color)");
         return;
@@ -160,7 +180,8 @@ void StatusSave() {
     char path[LIBRARY_PATH_SIZE];
     BuildPath(path);
     StatusValues v;
-    for (int f = 0; f < STATUS_FIELDS; ++f) v.field[f] = Current(f);
+    for (int f = 0; f < STATUS_FIELDS; ++f)
+        v.field[f] = Current(f);
     v.backgroundIntensity = BackgroundGet ? BackgroundGet() : Kept.backgroundIntensity;
     uint8_t bytes[STATUS_FILE_SIZE];
     StatusEncode(v, bytes);

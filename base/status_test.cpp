@@ -60,20 +60,27 @@ protected:
 
 TEST_F(StatusTest, FileLayout) {
     StatusValues v = StatusDefaults();
-    for (int f = 0; f < STATUS_FIELDS; ++f) v.field[f] = 0x01020300 + f;
+    for (int f = 0; f < STATUS_FIELDS; ++f)
+        v.field[f] = 0x01020300 + f;
     v.backgroundIntensity = 1.0f;
     uint8_t b[STATUS_FILE_SIZE];
     StatusEncode(v, b);
     const uint8_t head[] = {0xFA, 0xF8, 0, 0, 0x3F, 0x80, 0, 0, 1, 2, 3, 0, 1, 2, 3, 1};
     EXPECT_EQ(0, std::memcmp(b, head, sizeof head));
     EXPECT_EQ(platform::GetBE32(b + 60), 0x0102030Du); // scale setups, the last setting
-    EXPECT_EQ(platform::GetBE32(b + 64), 0u);           // reserved
+    EXPECT_EQ(platform::GetBE32(b + 64), 0u);          // reserved
     EXPECT_EQ(platform::GetBEFloat(b + 68), 1.0f);
     EXPECT_NEAR(StatusDefaults().backgroundIntensity, 58.82353f, 1e-4);
 }
 
 TEST_F(StatusTest, LoadingAppliesWhatTheFileHolds) {
-    struct { size_t size; float version; bool applied; float background; const char* report; } cases[] = {
+    struct {
+        size_t size;
+        float version;
+        bool applied;
+        float background;
+        const char* report;
+    } cases[] = {
         {72, 1.0f, true, 25.0f, ""},
         {68, 1.0f, true, 0.0f, " (No background color)"},
         {70, 1.0f, true, 0.0f, " (No background color)"},

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::string sig;
                 if (ResFormatSignature(t.slots[0].text, &sig) && sig.empty()) {
                     char out[200];
-                    std::snprintf(out, sizeof out, t.slots[0].text, 0); // a format without conversions
+                    std::snprintf(out, sizeof out, t.slots[0].text,
+                                  0); // a format without conversions
                 }
             }
             break;
@@ -33,8 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ResFormatSignature(line.c_str(), &sig);
             break;
         }
-        case 2: EvalString(line.c_str()); break;
-        case 3: EvalParameters(line.c_str(), data[0] % 200); break;
+        case 2:
+            EvalString(line.c_str());
+            break;
+        case 3:
+            EvalParameters(line.c_str(), data[0] % 200);
+            break;
         case 4:
             if (TotalVariables >= EVAL_MAX_VARIABLES - 1) EvalReset();
             EvalAssign(line.c_str());

@@ -28,7 +28,7 @@ TEST(Tools, StripBlank) {
         {"\t\tkey = 3\t", "key = 3"},
         {"     ", ""},
         {"\t", ""},
-        {"   \n", "\n"},      // blanks before a newline stay; the newline goes later
+        {"   \n", "\n"}, // blanks before a newline stay; the newline goes later
         {"  a b  \n", "a b  \n"},
     };
     for (const Row& r : rows) {
@@ -68,7 +68,9 @@ TEST(Tools, StripEscaped) {
 }
 
 int calls = 0;
-void countCall() { ++calls; }
+void countCall() {
+    ++calls;
+}
 
 TEST(Tools, CallFunctionAndSwap) {
     calls = 0;

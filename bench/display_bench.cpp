@@ -6,13 +6,13 @@
 // Runs on $DISPLAY when it is set, else on an Xvfb of its own large enough for a 2K frame.
 #include <benchmark/benchmark.h>
 
-#include "ip/ipzoom.h"
-#include "frame/colordepth.h"
 #include "display/displayhooks.h"
 #include "display/graphics.h"
 #include "display/pixtransfer.h"
 #include "display/viewer.h"
 #include "display/xgraphics.h"
+#include "frame/colordepth.h"
+#include "ip/ipzoom.h"
 
 #include <GL/gl.h>
 

@@ -1,8 +1,8 @@
 // The display helpers that per-line and per-tile loops call: format queries, frame headers,
 // rectangle subtraction and matrix products.
+#include "display/matrix.h"
 #include "frame/colordepth.h"
 #include "frame/framehead.h"
-#include "display/matrix.h"
 #include "frame/rect.h"
 
 #include <benchmark/benchmark.h>

@@ -14,19 +14,19 @@
 #include <unistd.h>
 #include <vector>
 
-#include "framestore/framerefs.h"
-#include "framestore/storage.h"
 #include "framestore/framerefmap.h"
+#include "framestore/framerefs.h"
 #include "framestore/ioerror.h"
+#include "framestore/storage.h"
 #include "framestore/volumemanager.h"
 #include "tasks/mptest.h"
 
 namespace {
 
 constexpr int kVolumeMb = 2048;
-constexpr int kFrames = 800; // about 1 GB of 720 × 576 frames
-constexpr int kPackedFrames = 400; // about 750 MB of packed 12-bit 720 × 576 frames
-constexpr uint32_t kPlainMb = 1100;   // the 8-bit partition; the packed one takes the rest
+constexpr int kFrames = 800;        // about 1 GB of 720 × 576 frames
+constexpr int kPackedFrames = 400;  // about 750 MB of packed 12-bit 720 × 576 frames
+constexpr uint32_t kPlainMb = 1100; // the 8-bit partition; the packed one takes the rest
 
 struct BenchVolume {
     std::string dir;
@@ -61,8 +61,10 @@ struct BenchVolume {
             std::abort();
         packed = getCurrentVolumeManager()->OpenPartition(1);
         if (!packed) std::abort();
-        packedFrame = static_cast<uint8_t*>(std::aligned_alloc(4096, packed->getFrameBufferByteSize()));
-        packBuffer = static_cast<uint8_t*>(std::aligned_alloc(4096, packed->getProxyBufferByteSize()));
+        packedFrame =
+            static_cast<uint8_t*>(std::aligned_alloc(4096, packed->getFrameBufferByteSize()));
+        packBuffer =
+            static_cast<uint8_t*>(std::aligned_alloc(4096, packed->getProxyBufferByteSize()));
         auto* words = reinterpret_cast<uint16_t*>(packedFrame);
         for (size_t i = 0; i < packed->getUnpackFrameByteSize() / 2; ++i)
             words[i] = uint16_t((i * 2654435761u) & 0xFFF0);
@@ -70,8 +72,10 @@ struct BenchVolume {
             packedFrames.push_back(packed->getFrameRefMapSA()->allocFreeFrame());
         slot = getCurrentPartitionManager()->getPackFrameByteSize();
         buffer = static_cast<uint8_t*>(std::aligned_alloc(4096, slot));
-        for (size_t i = 0; i < slot; ++i) buffer[i] = uint8_t(i * 7);
-        for (int i = 0; i < kFrames; ++i) frames.push_back(allocFreeFrame());
+        for (size_t i = 0; i < slot; ++i)
+            buffer[i] = uint8_t(i * 7);
+        for (int i = 0; i < kFrames; ++i)
+            frames.push_back(allocFreeFrame());
     }
     ~BenchVolume() {
         delete packed;

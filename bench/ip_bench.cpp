@@ -25,200 +25,210 @@ namespace {
 const int kSizes[2][2] = {{720, 576}, {2048, 1556}};
 
 struct Frames {
-  int w, h, bits;
-  std::vector<uint8_t> a, b;
-  FrameHeader fa{}, fb{};
-  Frames(int size, int bits, int fmtA = CLR_FMT_RGB, int fmtB = CLR_FMT_RGB, int depthB = 0)
-      : w(kSizes[size][0]), h(kSizes[size][1]), bits(bits) {
-    const int d = bits == 8 ? 8 : 12;
-    FrameHeaderInit(&fa, nullptr, fmtA, d, w, h);
-    FrameHeaderInit(&fb, nullptr, fmtB, depthB ? depthB : d, w, h);
-    a.assign(fa.size + 64, 0);
-    b.assign(fb.size + 64, 0);
-    for (size_t i = 0; i < a.size(); i++) a[i] = (uint8_t)(i * 2654435761u >> 13);
-    if (d == 12)
-      for (size_t i = 0; i + 1 < a.size(); i += 2) a[i] &= 0xF0;  // low nibble of each word
-    fa.buffer = a.data();
-    fb.buffer = b.data();
-    ClrSetDepth(d, 0);
-    IP_Init(nullptr, nullptr, w, h, w * h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  }
-  long pixels() const { return (long)w * h; }
+    int w, h, bits;
+    std::vector<uint8_t> a, b;
+    FrameHeader fa{}, fb{};
+    Frames(int size, int bits, int fmtA = CLR_FMT_RGB, int fmtB = CLR_FMT_RGB, int depthB = 0)
+        : w(kSizes[size][0]), h(kSizes[size][1]), bits(bits) {
+        const int d = bits == 8 ? 8 : 12;
+        FrameHeaderInit(&fa, nullptr, fmtA, d, w, h);
+        FrameHeaderInit(&fb, nullptr, fmtB, depthB ? depthB : d, w, h);
+        a.assign(fa.size + 64, 0);
+        b.assign(fb.size + 64, 0);
+        for (size_t i = 0; i < a.size(); i++)
+            a[i] = (uint8_t)(i * 2654435761u >> 13);
+        if (d == 12)
+            for (size_t i = 0; i + 1 < a.size(); i += 2)
+                a[i] &= 0xF0; // low nibble of each word
+        fa.buffer = a.data();
+        fb.buffer = b.data();
+        ClrSetDepth(d, 0);
+        IP_Init(nullptr, nullptr, w, h, w * h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    }
+    long pixels() const { return (long)w * h; }
 };
 
 // Args: frame size index, bits (8 or 16), processors (0: the caller-only NoMp form).
 void Args(benchmark::internal::Benchmark* b) {
-  for (int size : {0, 1})
-    for (int bits : {8, 16})
-      for (int procs : {0, 1, 2, 4, 8}) b->Args({size, bits, procs});
-  b->ArgNames({"size", "bits", "procs"})->UseRealTime()->Unit(benchmark::kMillisecond);
+    for (int size : {0, 1})
+        for (int bits : {8, 16})
+            for (int procs : {0, 1, 2, 4, 8})
+                b->Args({size, bits, procs});
+    b->ArgNames({"size", "bits", "procs"})->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
 // The operators that run in the caller: both sizes, 8 and 16 bits (or 8 only).
 void CallerArgs(benchmark::internal::Benchmark* b, bool sixteen) {
-  for (int size : {0, 1})
-    for (int bits : {8, 16})
-      if (bits == 8 || sixteen) b->Args({size, bits, 0});
-  b->ArgNames({"size", "bits", "procs"})->UseRealTime()->Unit(benchmark::kMillisecond);
+    for (int size : {0, 1})
+        for (int bits : {8, 16})
+            if (bits == 8 || sixteen) b->Args({size, bits, 0});
+    b->ArgNames({"size", "bits", "procs"})->UseRealTime()->Unit(benchmark::kMillisecond);
 }
-void CallerArgs16(benchmark::internal::Benchmark* b) { CallerArgs(b, true); }
-void CallerArgs8(benchmark::internal::Benchmark* b) { CallerArgs(b, false); }
+void CallerArgs16(benchmark::internal::Benchmark* b) {
+    CallerArgs(b, true);
+}
+void CallerArgs8(benchmark::internal::Benchmark* b) {
+    CallerArgs(b, false);
+}
 
 template <class Body>
 void Run(benchmark::State& state, Frames& f, long bytes, Body body) {
-  const int procs = (int)state.range(2);
-  MpSession pool(procs ? procs : 1);
-  const bool fork = procs != 0;
-  for (auto _ : state) {
-    body(fork);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * f.pixels());
-  state.SetBytesProcessed(state.iterations() * bytes);
+    const int procs = (int)state.range(2);
+    MpSession pool(procs ? procs : 1);
+    const bool fork = procs != 0;
+    for (auto _ : state) {
+        body(fork);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * f.pixels());
+    state.SetBytesProcessed(state.iterations() * bytes);
 }
 
 // memcpy of the destination's bytes, split over the pool like the operators.
 void BM_Memcpy(benchmark::State& state) {
-  Frames f((int)state.range(0), (int)state.range(1));
-  const long bytes = f.fb.size;
-  Run(state, f, bytes, [&](bool fork) {
-    IpSplit(f.h, fork, [&](long first, long count) {
-      std::memcpy(f.b.data() + first * f.fb.rowInc, f.a.data() + first * f.fa.rowInc,
-                  (size_t)(count * f.fb.rowInc));
+    Frames f((int)state.range(0), (int)state.range(1));
+    const long bytes = f.fb.size;
+    Run(state, f, bytes, [&](bool fork) {
+        IpSplit(f.h, fork, [&](long first, long count) {
+            std::memcpy(f.b.data() + first * f.fb.rowInc, f.a.data() + first * f.fa.rowInc,
+                        (size_t)(count * f.fb.rowInc));
+        });
     });
-  });
 }
 BENCHMARK(BM_Memcpy)->Apply(Args);
 
 // Resize at equal size: the DRAM-bound path the viewers take most.
 void BM_ZoomCopy(benchmark::State& state) {
-  Frames f((int)state.range(0), (int)state.range(1));
-  Run(state, f, f.fb.size, [&](bool fork) { IP_Zoom_Buffer_AnyMp(&f.fa, &f.fb, 0, 3, fork); });
+    Frames f((int)state.range(0), (int)state.range(1));
+    Run(state, f, f.fb.size, [&](bool fork) { IP_Zoom_Buffer_AnyMp(&f.fa, &f.fb, 0, 3, fork); });
 }
 BENCHMARK(BM_ZoomCopy)->Apply(Args);
 
 // Resize to a 4:3 viewer of 1000 x 750 with RGB to RGBA.
 void BM_ZoomViewer(benchmark::State& state) {
-  Frames f((int)state.range(0), (int)state.range(1), CLR_FMT_RGB, CLR_FMT_RGBA);
-  FrameHeaderInit(&f.fb, f.b.data(), CLR_FMT_RGBA, f.fb.depth, 1000, 750);
-  f.b.resize(f.fb.size);
-  f.fb.buffer = f.b.data();
-  Run(state, f, f.fb.size, [&](bool fork) { IP_Zoom_Buffer_AnyMp(&f.fa, &f.fb, 0, 3, fork); });
-  state.SetItemsProcessed(state.iterations() * 1000 * 750);
+    Frames f((int)state.range(0), (int)state.range(1), CLR_FMT_RGB, CLR_FMT_RGBA);
+    FrameHeaderInit(&f.fb, f.b.data(), CLR_FMT_RGBA, f.fb.depth, 1000, 750);
+    f.b.resize(f.fb.size);
+    f.fb.buffer = f.b.data();
+    Run(state, f, f.fb.size, [&](bool fork) { IP_Zoom_Buffer_AnyMp(&f.fa, &f.fb, 0, 3, fork); });
+    state.SetItemsProcessed(state.iterations() * 1000 * 750);
 }
 BENCHMARK(BM_ZoomViewer)->Apply(Args);
 
 // Rectangle copy of the whole frame (one block copy a slice).
 void BM_CopyRect(benchmark::State& state) {
-  Frames f((int)state.range(0), (int)state.range(1));
-  Run(state, f, f.fb.size, [&](bool) { IP_CopyRect_Buffer_Soft(&f.fa, &f.fb); });
+    Frames f((int)state.range(0), (int)state.range(1));
+    Run(state, f, f.fb.size, [&](bool) { IP_CopyRect_Buffer_Soft(&f.fa, &f.fb); });
 }
 BENCHMARK(BM_CopyRect)->Apply(Args);
 
 // RGB to RGBA (runs in the caller; memcpy of the RGBA bytes is the limit).
 void BM_FormatChange(benchmark::State& state) {
-  Frames f((int)state.range(0), (int)state.range(1), CLR_FMT_RGB, CLR_FMT_RGBA);
-  Run(state, f, f.fb.size, [&](bool) {
-    IP_FormatChange_Buffer(f.a.data(), CLR_FMT_RGB, f.b.data(), CLR_FMT_RGBA);
-  });
+    Frames f((int)state.range(0), (int)state.range(1), CLR_FMT_RGB, CLR_FMT_RGBA);
+    Run(state, f, f.fb.size,
+        [&](bool) { IP_FormatChange_Buffer(f.a.data(), CLR_FMT_RGB, f.b.data(), CLR_FMT_RGBA); });
 }
 BENCHMARK(BM_FormatChange)->Apply(CallerArgs16);
 
 // A matte into red, green and blue of an RGBA frame (runs in the caller).
 void BM_CopyChannel(benchmark::State& state) {
-  Frames f((int)state.range(0), (int)state.range(1), CLR_FMT_MONO, CLR_FMT_RGBA);
-  Run(state, f, f.fb.size, [&](bool) {
-    IP_CopyChannel_Buffer(f.a.data(), CLR_FMT_MONO, CLR_RED, f.b.data(), CLR_FMT_RGBA, 7);
-  });
+    Frames f((int)state.range(0), (int)state.range(1), CLR_FMT_MONO, CLR_FMT_RGBA);
+    Run(state, f, f.fb.size, [&](bool) {
+        IP_CopyChannel_Buffer(f.a.data(), CLR_FMT_MONO, CLR_RED, f.b.data(), CLR_FMT_RGBA, 7);
+    });
 }
 BENCHMARK(BM_CopyChannel)->Apply(CallerArgs16);
 
 void BM_DepthChange(benchmark::State& state) {
-  // 8 bits: 8 to 16-bit words; 16 bits: words to bytes.
-  const bool up = state.range(1) == 8;
-  Frames f((int)state.range(0), 8, CLR_FMT_RGB, CLR_FMT_RGB, up ? 16 : 8);
-  if (!up) {
-    FrameHeaderInit(&f.fa, nullptr, CLR_FMT_RGB, 16, f.w, f.h);
-    f.a.assign(f.fa.size, 0x5A);
-    f.fa.buffer = f.a.data();
-  }
-  Run(state, f, f.fb.size, [&](bool fork) {
-    if (fork) IP_DepthChange_Buffer(&f.fa, &f.fb);
-    else IP_DepthChange_Buffer_Soft(&f.fa, &f.fb);  // same kernel; the pool is one processor
-  });
+    // 8 bits: 8 to 16-bit words; 16 bits: words to bytes.
+    const bool up = state.range(1) == 8;
+    Frames f((int)state.range(0), 8, CLR_FMT_RGB, CLR_FMT_RGB, up ? 16 : 8);
+    if (!up) {
+        FrameHeaderInit(&f.fa, nullptr, CLR_FMT_RGB, 16, f.w, f.h);
+        f.a.assign(f.fa.size, 0x5A);
+        f.fa.buffer = f.a.data();
+    }
+    Run(state, f, f.fb.size, [&](bool fork) {
+        if (fork)
+            IP_DepthChange_Buffer(&f.fa, &f.fb);
+        else
+            IP_DepthChange_Buffer_Soft(&f.fa, &f.fb); // same kernel; the pool is one processor
+    });
 }
 BENCHMARK(BM_DepthChange)->Apply(Args);
 
 // The whole-frame colour conversions: the split form, or the NoMp form at procs:0.
 using ColourFn = void (*)(const void*, int, void*, int);
 void BM_Colour(benchmark::State& state, ColourFn split, ColourFn noMp, int from, int to) {
-  Frames f((int)state.range(0), (int)state.range(1));
-  Run(state, f, f.fb.size, [&](bool fork) {
-    (fork ? split : noMp)(f.a.data(), from, f.b.data(), to);
-  });
+    Frames f((int)state.range(0), (int)state.range(1));
+    Run(state, f, f.fb.size,
+        [&](bool fork) { (fork ? split : noMp)(f.a.data(), from, f.b.data(), to); });
 }
-BENCHMARK_CAPTURE(BM_Colour, RgbToYuv, IP_RGB_to_YUV_Buffer, IP_RGB_to_YUV_BufferNoMp,
-                  CLR_FMT_RGB, CLR_FMT_YUV)->Apply(Args);
-BENCHMARK_CAPTURE(BM_Colour, RgbToHls, IP_RGB_to_HLS_Buffer, IP_RGB_to_HLS_BufferNoMp,
-                  CLR_FMT_RGB, CLR_FMT_HLS)->Apply(Args);
-BENCHMARK_CAPTURE(BM_Colour, HlsToRgb, IP_HLS_to_RGB_Buffer, IP_HLS_to_RGB_BufferNoMp,
-                  CLR_FMT_HLS, CLR_FMT_RGB)->Apply(Args);
+BENCHMARK_CAPTURE(BM_Colour, RgbToYuv, IP_RGB_to_YUV_Buffer, IP_RGB_to_YUV_BufferNoMp, CLR_FMT_RGB,
+                  CLR_FMT_YUV)
+    ->Apply(Args);
+BENCHMARK_CAPTURE(BM_Colour, RgbToHls, IP_RGB_to_HLS_Buffer, IP_RGB_to_HLS_BufferNoMp, CLR_FMT_RGB,
+                  CLR_FMT_HLS)
+    ->Apply(Args);
+BENCHMARK_CAPTURE(BM_Colour, HlsToRgb, IP_HLS_to_RGB_Buffer, IP_HLS_to_RGB_BufferNoMp, CLR_FMT_HLS,
+                  CLR_FMT_RGB)
+    ->Apply(Args);
 
 // A Gl frame (8 bytes a pixel) in a and its 36-bit packed image in b. The packed formats
 // exist at 12 bits only: the bits:8 rows repeat the same work.
 Frames GlFrames(benchmark::State& state) {
-  Frames f((int)state.range(0), 16);
-  FrameHeaderInit(&f.fa, nullptr, CLR_FMT_RGB, 12, f.w, f.h);
-  f.fa.rowInc = 8 * f.w;
-  f.a.assign((size_t)f.fa.rowInc * f.h, 0x35);
-  f.fa.buffer = f.a.data();
-  f.b.assign(IP_Packed36Bytes(f.w, f.h), 0x35);
-  return f;
+    Frames f((int)state.range(0), 16);
+    FrameHeaderInit(&f.fa, nullptr, CLR_FMT_RGB, 12, f.w, f.h);
+    f.fa.rowInc = 8 * f.w;
+    f.a.assign((size_t)f.fa.rowInc * f.h, 0x35);
+    f.fa.buffer = f.a.data();
+    f.b.assign(IP_Packed36Bytes(f.w, f.h), 0x35);
+    return f;
 }
 
 void BM_Pack36Gl(benchmark::State& state) {
-  Frames f = GlFrames(state);
-  f.fa.buffer = f.a.data();
-  Run(state, f, (long)f.b.size(), [&](bool) { IP_Pack36Gl(&f.fa, f.b.data()); });
+    Frames f = GlFrames(state);
+    f.fa.buffer = f.a.data();
+    Run(state, f, (long)f.b.size(), [&](bool) { IP_Pack36Gl(&f.fa, f.b.data()); });
 }
 BENCHMARK(BM_Pack36Gl)->Apply(Args);
 
 void BM_Unpack36Gl(benchmark::State& state) {
-  Frames f = GlFrames(state);
-  f.fa.buffer = f.a.data();
-  Run(state, f, (long)f.a.size(), [&](bool) { IP_Unpack36Gl(f.b.data(), &f.fa); });
+    Frames f = GlFrames(state);
+    f.fa.buffer = f.a.data();
+    Run(state, f, (long)f.a.size(), [&](bool) { IP_Unpack36Gl(f.b.data(), &f.fa); });
 }
 BENCHMARK(BM_Unpack36Gl)->Apply(Args);
 
 // A quarter-size 8-bit proxy by 2 x 2 means (pixels counted are the source frame's).
 void BM_Proxy(benchmark::State& state) {
-  Frames f((int)state.range(0), (int)state.range(1));
-  FrameHeaderInit(&f.fb, f.b.data(), CLR_FMT_RGB, 8, f.w / 4, f.h / 4);
-  Run(state, f, f.fb.size, [&](bool) { IP_GenerateProxy(&f.fa, &f.fb, 3, 0); });
+    Frames f((int)state.range(0), (int)state.range(1));
+    FrameHeaderInit(&f.fb, f.b.data(), CLR_FMT_RGB, 8, f.w / 4, f.h / 4);
+    Run(state, f, f.fb.size, [&](bool) { IP_GenerateProxy(&f.fa, &f.fb, 3, 0); });
 }
 BENCHMARK(BM_Proxy)->Apply(Args);
 
 // 4:2:2 packing runs in the caller (video tasks call it); 8 bits only.
 void BM_RgbToUyvy(benchmark::State& state) {
-  Frames f((int)state.range(0), 8);
-  for (auto _ : state) {
-    IP_RGB_to_UYVY_Buffer(f.a.data(), CLR_FMT_RGB, f.b.data(), CLR_FMT_UYVY, f.w, f.h);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * f.pixels());
+    Frames f((int)state.range(0), 8);
+    for (auto _ : state) {
+        IP_RGB_to_UYVY_Buffer(f.a.data(), CLR_FMT_RGB, f.b.data(), CLR_FMT_UYVY, f.w, f.h);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * f.pixels());
 }
 BENCHMARK(BM_RgbToUyvy)->Apply(CallerArgs8);
 
 void BM_UyvyToRgb(benchmark::State& state) {
-  Frames f((int)state.range(0), 8);
-  for (auto _ : state) {
-    IP_UYVY_to_RGB_Buffer(f.a.data(), CLR_FMT_UYVY, f.b.data(), CLR_FMT_RGB, f.w, f.h);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * f.pixels());
+    Frames f((int)state.range(0), 8);
+    for (auto _ : state) {
+        IP_UYVY_to_RGB_Buffer(f.a.data(), CLR_FMT_UYVY, f.b.data(), CLR_FMT_RGB, f.w, f.h);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * f.pixels());
 }
 BENCHMARK(BM_UyvyToRgb)->Apply(CallerArgs8);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

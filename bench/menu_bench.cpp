@@ -2,11 +2,11 @@
 // redraw of a page of 300 items on the display named by DISPLAY (skipped without one).
 #include <benchmark/benchmark.h>
 
-#include "frame/colordepth.h"
+#include "base/eval.h"
 #include "display/displayhooks.h"
 #include "display/graphics.h"
 #include "display/xgraphics.h"
-#include "base/eval.h"
+#include "frame/colordepth.h"
 #include "menu/flex.h"
 #include "menu/menu.h"
 

@@ -28,7 +28,8 @@ std::vector<PoString*> MakeStrings() {
 }
 
 void Release(std::vector<PoString*>& v) {
-    for (PoString* s : v) s->unref();
+    for (PoString* s : v)
+        s->unref();
     v.clear();
 }
 
@@ -39,7 +40,8 @@ void BM_WriteSmallObjects(benchmark::State& state) {
         PoDeviceMemory mem(1 << 20, 1 << 20);
         {
             PoOutput out(mem);
-            for (PoString* s : objects) out << s;
+            for (PoString* s : objects)
+                out << s;
         }
         bytes = mem.size();
         benchmark::DoNotOptimize(mem.data());
@@ -55,7 +57,8 @@ void BM_ReadSmallObjects(benchmark::State& state) {
     PoDeviceMemory mem(1 << 20, 1 << 20);
     {
         PoOutput out(mem);
-        for (PoString* s : objects) out << s;
+        for (PoString* s : objects)
+            out << s;
     }
     Release(objects);
     std::vector<PoString*> back;
@@ -91,7 +94,8 @@ struct Keys {
         }
     }
     ~Keys() {
-        for (PoBase* o : objects) o->unref();
+        for (PoBase* o : objects)
+            o->unref();
     }
     std::vector<PoBase*> objects;
 };
@@ -106,9 +110,11 @@ double AvlInsertFind() {
     auto t0 = std::chrono::steady_clock::now();
     {
         PoAvlTree tree;
-        for (PoBase* o : keys) tree.insert(o);
+        for (PoBase* o : keys)
+            tree.insert(o);
         size_t found = 0;
-        for (PoBase* o : keys) found += tree.search(o) != nullptr;
+        for (PoBase* o : keys)
+            found += tree.search(o) != nullptr;
         benchmark::DoNotOptimize(found);
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -119,9 +125,11 @@ double MapInsertFind() {
     auto t0 = std::chrono::steady_clock::now();
     {
         std::map<PbUId, PoBase*> map;
-        for (PoBase* o : keys) map.emplace(o->uid(), o);
+        for (PoBase* o : keys)
+            map.emplace(o->uid(), o);
         size_t found = 0;
-        for (PoBase* o : keys) found += map.find(o->uid()) != map.end();
+        for (PoBase* o : keys)
+            found += map.find(o->uid()) != map.end();
         benchmark::DoNotOptimize(found);
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -129,14 +137,16 @@ double MapInsertFind() {
 
 void BM_AvlInsertFind(benchmark::State& state) {
     TheKeys();
-    for (auto _ : state) benchmark::DoNotOptimize(AvlInsertFind());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AvlInsertFind());
     state.SetItemsProcessed(state.iterations() * kKeys);
 }
 BENCHMARK(BM_AvlInsertFind)->Unit(benchmark::kMillisecond);
 
 void BM_MapInsertFind(benchmark::State& state) {
     TheKeys();
-    for (auto _ : state) benchmark::DoNotOptimize(MapInsertFind());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MapInsertFind());
     state.SetItemsProcessed(state.iterations() * kKeys);
 }
 BENCHMARK(BM_MapInsertFind)->Unit(benchmark::kMillisecond);

@@ -15,8 +15,12 @@ namespace {
 
 constexpr int kWidth = 2048, kHeight = 1556;
 
-int NoRequest(int) { return 0; }
-int NoLock() { return 0; }
+int NoRequest(int) {
+    return 0;
+}
+int NoLock() {
+    return 0;
+}
 const MpRealtimeOps noRealtime{NoRequest, NoRequest, NoLock};
 
 // Starts the pool with n processors for one benchmark.
@@ -34,41 +38,44 @@ struct Frame {
     std::vector<uint16_t> in, out;
     Frame() : in(size_t(kWidth) * kHeight), out(in.size()) {
         uint32_t seed = 1;
-        for (uint16_t &p : in) p = uint16_t((seed = seed * 1664525u + 1013904223u) >> 16);
+        for (uint16_t& p : in)
+            p = uint16_t((seed = seed * 1664525u + 1013904223u) >> 16);
     }
 };
 
-inline void GainRow(const uint16_t *s, uint16_t *d, int y, float gain) {
+inline void GainRow(const uint16_t* s, uint16_t* d, int y, float gain) {
     for (int x = 0; x < kWidth; ++x) {
         float v = s[x] * gain + float((x ^ y) & 3);
         d[x] = v > 65535.f ? 65535 : uint16_t(v + 0.5f);
     }
 }
 
-void GainRows(const uint16_t *in, uint16_t *out, float gain) {
+void GainRows(const uint16_t* in, uint16_t* out, float gain) {
     int first, rows;
     MpForkInfo(&first, &rows);
     for (int y = first; y < first + rows; ++y)
         GainRow(in + size_t(y) * kWidth, out + size_t(y) * kWidth, y, gain);
 }
 
-void EmptyJobPool(benchmark::State &state) {
+void EmptyJobPool(benchmark::State& state) {
     Pool pool(int(state.range(0)));
-    for (auto _ : state) mpForkAll([] {});
+    for (auto _ : state)
+        mpForkAll([] {});
 }
 
 #ifdef ZINTH_BENCH_OPENMP
-void EmptyJobOpenMP(benchmark::State &state) {
+void EmptyJobOpenMP(benchmark::State& state) {
     const int n = int(state.range(0));
     for (auto _ : state) {
 #pragma omp parallel for num_threads(n) schedule(static)
-        for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(i);
+        for (int i = 0; i < n; ++i)
+            benchmark::DoNotOptimize(i);
     }
 }
 
 #endif
 
-void RowKernelPool(benchmark::State &state) {
+void RowKernelPool(benchmark::State& state) {
     Frame f;
     Pool pool(int(state.range(0)));
     for (auto _ : state) {
@@ -79,11 +86,11 @@ void RowKernelPool(benchmark::State &state) {
 }
 
 #ifdef ZINTH_BENCH_OPENMP
-void RowKernelOpenMP(benchmark::State &state) {
+void RowKernelOpenMP(benchmark::State& state) {
     Frame f;
     const int n = int(state.range(0));
-    const uint16_t *in = f.in.data();
-    uint16_t *out = f.out.data();
+    const uint16_t* in = f.in.data();
+    uint16_t* out = f.out.data();
     for (auto _ : state) {
 #pragma omp parallel for num_threads(n) schedule(static)
         for (int y = 0; y < kHeight; ++y)
@@ -93,21 +100,22 @@ void RowKernelOpenMP(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * int64_t(f.in.size()) * 2);
 }
 
-
 // The two side by side, one after the other, with a pause before each: on a machine busy with
 // other work this compares them under the same load. A short pause finds both pools' threads
 // still spinning; a long one (longer than either spins) finds them asleep, so it includes the
 // wake-up. Counters: the median time of each, in microseconds.
-void RowKernelAlternating(benchmark::State &state) {
+void RowKernelAlternating(benchmark::State& state) {
     Frame f;
     const int n = int(state.range(0));
     Pool pool(n);
-    const uint16_t *in = f.in.data();
-    uint16_t *out = f.out.data();
+    const uint16_t* in = f.in.data();
+    uint16_t* out = f.out.data();
     std::vector<double> ours, theirs;
     const auto pause = std::chrono::microseconds(state.range(1));
     using Clock = std::chrono::steady_clock;
-    auto micros = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
+    auto micros = [](Clock::duration d) {
+        return std::chrono::duration<double, std::micro>(d).count();
+    };
     for (auto _ : state) {
         std::this_thread::sleep_for(pause);
         auto t0 = Clock::now();
@@ -132,10 +140,22 @@ void RowKernelAlternating(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(EmptyJobPool)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
-BENCHMARK(RowKernelPool)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(RowKernelPool)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 #ifdef ZINTH_BENCH_OPENMP
 BENCHMARK(EmptyJobOpenMP)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
-BENCHMARK(RowKernelOpenMP)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(RowKernelOpenMP)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(RowKernelAlternating)
     ->ArgsProduct({{1, 2, 4, 8}, {500, 20000}})
     ->ArgNames({"threads", "pause_us"})

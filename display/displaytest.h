@@ -6,10 +6,10 @@
 // GoogleTest before the X headers, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
 
-#include "frame/colordepth.h"
 #include "display/displayhooks.h"
 #include "display/graphics.h"
 #include "display/xgraphics.h"
+#include "frame/colordepth.h"
 #include "testsupport/testsupport.h"
 
 #include <X11/Xlib.h>

@@ -36,7 +36,9 @@ GLenum ClrGetOglType(int depth) {
     return 0;
 }
 
-GLenum ClrGetCurrentOglType() { return ClrGetOglType(_ClrBitPerChnl); }
+GLenum ClrGetCurrentOglType() {
+    return ClrGetOglType(_ClrBitPerChnl);
+}
 
 namespace {
 

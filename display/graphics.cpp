@@ -1,14 +1,14 @@
 // Graphics start-up, board detection and screen state; see graphics.h.
 #include "display/graphics.h"
 
+#include "base/config.h"
+#include "base/error.h"
+#include "base/eval.h"
 #include "display/displayhooks.h"
 #include "display/kqgl.h"
 #include "display/pointer.h"
 #include "display/xgraphics.h"
 #include "display/xgraphics_events.h"
-#include "base/config.h"
-#include "base/error.h"
-#include "base/eval.h"
 
 #include <GL/glu.h>
 #include <GL/glx.h>

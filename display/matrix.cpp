@@ -15,7 +15,9 @@ void identity(float m[16]) {
     m[0] = m[5] = m[10] = m[15] = 1.0f;
 }
 
-void zero(float m[16]) { std::memset(m, 0, 16 * sizeof(float)); }
+void zero(float m[16]) {
+    std::memset(m, 0, 16 * sizeof(float));
+}
 
 double det3(double a, double b, double c, double d, double e, double f, double g, double h,
             double i) {
@@ -86,7 +88,9 @@ void mh3d_gl_rot(float angle, int axis, float m[16]) {
     }
 }
 
-void mh3d_gl_rotate(int tenths, int axis, float m[16]) { mh3d_gl_rot(tenths / 10.0f, axis, m); }
+void mh3d_gl_rotate(int tenths, int axis, float m[16]) {
+    mh3d_gl_rot(tenths / 10.0f, axis, m);
+}
 
 void mh3d_gl_ortho2(float left, float right, float bottom, float top, float m[16]) {
     mh3d_gl_ortho(left, right, bottom, top, -1.0f, 1.0f, m);
@@ -136,8 +140,8 @@ void stereo_perspective(float fovy, float aspect, float near, float far, float c
     glTranslatef(-eyeOffset, 0.0f, 0.0f);
 }
 
-void mh3d_stereo_perspective(float fovy, float aspect, float near, float far,
-                             float convergence, float eyeOffset, float m[16]) {
+void mh3d_stereo_perspective(float fovy, float aspect, float near, float far, float convergence,
+                             float eyeOffset, float m[16]) {
     const StereoFrustum f = stereoFrustum(fovy, aspect, near, convergence, eyeOffset);
     mh3d_gl_window(f.left, f.right, f.bottom, f.top, near, far, m);
     float t[16];
@@ -285,8 +289,7 @@ float mh3d_cofactor(const float m[16], int i, int j) {
     double e[9];
     int n = 0;
     for (int k = 0; k < 16; ++k)
-        if (k / 4 != i && k % 4 != j)
-            e[n++] = m[k];
+        if (k / 4 != i && k % 4 != j) e[n++] = m[k];
     const double d = det3(e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[8]);
     return float((i + j) % 2 ? -d : d);
 }

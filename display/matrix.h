@@ -30,8 +30,8 @@ void mh3d_gl_window(float left, float right, float bottom, float top, float near
 // it (main process only); mh3d_stereo_perspective builds it.
 void stereo_perspective(float fovy, float aspect, float near, float far, float convergence,
                         float eyeOffset);
-void mh3d_stereo_perspective(float fovy, float aspect, float near, float far,
-                             float convergence, float eyeOffset, float m[16]);
+void mh3d_stereo_perspective(float fovy, float aspect, float near, float far, float convergence,
+                             float eyeOffset, float m[16]);
 
 // Zoom z and pan in normalized coordinates: a point p becomes z * (p + pan).
 void mh3d_normalized_zoom_pan(float panX, float panY, float zoom, float m[16]);

@@ -16,7 +16,9 @@ namespace {
 
 using Matrix = std::array<float, 16>;
 
-Matrix identityMatrix() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+Matrix identityMatrix() {
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+}
 
 // Elements agree within tol, relative to the element's size when that is above 1.
 ::testing::AssertionResult near(const float* got, const float* want, double tol = 1e-6) {
@@ -221,7 +223,10 @@ TEST(Matrix, ViewportZoomPanMatchesItsWindowPosition) {
         float x, y, px, py, zoom;
     };
     const Row rows[] = {
-        {100, 50, 0, 0, 2}, {360, 243, 10, -20, 4}, {700, 10, -5, 5, 0.5f}, {0, 486, 0, 0, 1},
+        {100, 50, 0, 0, 2},
+        {360, 243, 10, -20, 4},
+        {700, 10, -5, 5, 0.5f},
+        {0, 486, 0, 0, 1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.x);
@@ -280,12 +285,9 @@ protected:
             glXMakeCurrent(dpy_, None, nullptr);
             glXDestroyContext(dpy_, ctx_);
         }
-        if (win_)
-            XDestroyWindow(dpy_, win_);
-        if (vi_)
-            XFree(vi_);
-        if (dpy_)
-            XCloseDisplay(dpy_);
+        if (win_) XDestroyWindow(dpy_, win_);
+        if (vi_) XFree(vi_);
+        if (dpy_) XCloseDisplay(dpy_);
     }
     // The projection matrix GL builds from an identity by the given calls.
     static Matrix gl(const std::function<void()>& calls) {
@@ -328,8 +330,8 @@ TEST_F(MatrixGl, ProjectionsMatchOpenGl) {
     struct Persp {
         float fovy, aspect, n, f;
     };
-    const Persp persps[] = {{45, 4 / 3.0f, 0.1f, 100}, {90, 1, 1, 10}, {10, 0.5f, 5, 5000},
-                            {150, 2.35f, 0.01f, 1}};
+    const Persp persps[] = {
+        {45, 4 / 3.0f, 0.1f, 100}, {90, 1, 1, 10}, {10, 0.5f, 5, 5000}, {150, 2.35f, 0.01f, 1}};
     for (const Persp& p : persps) {
         SCOPED_TRACE(p.fovy);
         float m[16];
@@ -369,9 +371,8 @@ TEST_F(MatrixGl, ViewingMatricesMatchOpenGl) {
     for (const char axis : {'x', 'y', 'z'}) {
         SCOPED_TRACE(axis);
         mh3d_gl_rot(37.5f, axis, m);
-        EXPECT_TRUE(near(m, gl([&] {
-                                glRotatef(37.5f, axis == 'x', axis == 'y', axis == 'z');
-                            }).data()));
+        EXPECT_TRUE(
+            near(m, gl([&] { glRotatef(37.5f, axis == 'x', axis == 'y', axis == 'z'); }).data()));
     }
 }
 
@@ -405,8 +406,8 @@ TEST_F(MatrixGl, PickMatrixIsANormalizedZoom) {
         mh3d_normalized_zoom_pan(-nx, -ny, p.zoom, m);
         // GL puts pixel centres at half units.
         EXPECT_TRUE(near(m, gl([&] {
-                                gluPickMatrix(p.x + 0.5, p.y + 0.5, 1280 / p.zoom,
-                                              1023 / p.zoom, const_cast<GLint*>(viewport));
+                                gluPickMatrix(p.x + 0.5, p.y + 0.5, 1280 / p.zoom, 1023 / p.zoom,
+                                              const_cast<GLint*>(viewport));
                             }).data(),
                          1e-5));
     }
@@ -421,9 +422,8 @@ TEST_F(MatrixGl, StereoPerspective) {
         SCOPED_TRACE(e.offset);
         float m[16];
         mh3d_stereo_perspective(e.fovy, e.aspect, e.n, e.f, e.convergence, e.offset, m);
-        const Matrix got = gl([&] {
-            stereo_perspective(e.fovy, e.aspect, e.n, e.f, e.convergence, e.offset);
-        });
+        const Matrix got =
+            gl([&] { stereo_perspective(e.fovy, e.aspect, e.n, e.f, e.convergence, e.offset); });
         EXPECT_TRUE(near(m, got.data()));
         // The frustum looks up the y axis like any other: a point above the axis stays above.
         const float above[4] = {0, 1, -e.n * 2, 1};

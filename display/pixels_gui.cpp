@@ -1,12 +1,12 @@
 // Pixels on the screen: pixel transfers from frame headers, the GL helpers, tile transfers and
 // frame buffers written through the viewer and read back at every zoom, on both zoom paths.
-#include "ip/ipzoom.h"
+#include "base/videostandard.h"
 #include "display/displaytest.h"
 #include "display/kqgl.h"
 #include "display/pixtransfer.h"
 #include "display/tiling.h"
-#include "base/videostandard.h"
 #include "display/viewer.h"
+#include "ip/ipzoom.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // Pen and mouse input: mouse pressures, the Shift axis lock, re-processing, pressure correction
 // and threshold, tablet set-up through the replay device, and the evenly spaced pen flow.
-#include "display/displaytest.h"
-#include "display/pointer.h"
 #include "base/message.h"
 #include "base/testhome.h"
+#include "display/displaytest.h"
+#include "display/pointer.h"
 #include "platform/x11/tablet.h"
 
 #include <array>

@@ -2,12 +2,12 @@
 // tablet on its own X connection, its two drivers and its modes; see pointer.h.
 #include "display/pointer.h"
 
-#include "display/displayhooks.h"
-#include "display/pointer_internal.h"
-#include "display/xgraphics.h"
 #include "base/config.h"
 #include "base/eval.h"
 #include "base/message.h"
+#include "display/displayhooks.h"
+#include "display/pointer_internal.h"
+#include "display/xgraphics.h"
 
 #include <X11/extensions/XInput.h>
 

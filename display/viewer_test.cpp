@@ -2,9 +2,9 @@
 // matrix, window/viewer transforms, the anamorphic limit and the choice of zoom path.
 #include <gtest/gtest.h>
 
-#include "ip/ipzoom.h"
 #include "display/displayhooks.h"
 #include "display/viewer.h"
+#include "ip/ipzoom.h"
 
 #include <cmath>
 

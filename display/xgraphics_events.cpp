@@ -1,12 +1,12 @@
 // Event queue, buttons and keyboard; see xgraphics_events.h.
 #include "display/xgraphics_events.h"
 
-#include "display/displayhooks.h"
-#include "display/pointer.h"
-#include "display/xgraphics.h"
 #include "base/log.h"
 #include "base/message.h"
 #include "base/settings.h"
+#include "display/displayhooks.h"
+#include "display/pointer.h"
+#include "display/xgraphics.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

@@ -118,7 +118,8 @@ const char* Apple(const char* path) {
             if (e.id != APPLE_DATA_FORK) continue;
             // The entry table comes from the file: its data must lie inside the file.
             if (uint64_t(e.offset) + e.length > fileSize) Error(531, path);
-            if (out < 0) out = CreateTemporary();
+            if (out < 0)
+                out = CreateTemporary();
             else if (ftruncate(out, 0) != 0 || lseek(out, 0, SEEK_SET) != 0)
                 ErrorUnix("%s", AppleFileName); // a later data fork replaces the earlier one
             if (!read_data_fork(f, e, out)) Error(531, path);
@@ -141,5 +142,9 @@ const char* Apple(const char* path) {
     return AppleFileName;
 }
 
-void AppleInit() { RemoveTemporary(); }
-void AppleUnInit() { RemoveTemporary(); }
+void AppleInit() {
+    RemoveTemporary();
+}
+void AppleUnInit() {
+    RemoveTemporary();
+}

@@ -29,7 +29,8 @@ std::string AppleSingle(const std::vector<Entry>& entries, uint32_t magic = APPL
     platform::BEWriter w(out);
     w.u32(magic);
     w.u32(0x00020000);
-    for (int i = 0; i < 16; ++i) w.u8(0);
+    for (int i = 0; i < 16; ++i)
+        w.u8(0);
     w.u16(uint16_t(entries.size()));
     uint32_t offset = uint32_t(26 + 12 * entries.size());
     for (const Entry& e : entries) {
@@ -39,7 +40,8 @@ std::string AppleSingle(const std::vector<Entry>& entries, uint32_t magic = APPL
         offset += uint32_t(e.data.size());
     }
     std::string s(out.begin(), out.end());
-    for (const Entry& e : entries) s += e.data;
+    for (const Entry& e : entries)
+        s += e.data;
     return s;
 }
 
@@ -59,15 +61,17 @@ protected:
     }
     size_t TemporaryFiles() {
         size_t n = 0;
-        for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(tmp.path())) ++n;
+        for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(tmp.path()))
+            ++n;
         return n;
     }
     testsupport::TempDir dir, tmp;
 };
 
 TEST_F(AppleTest, PlainFilesPassUnchanged) {
-    for (std::string bytes : {std::string("plain image data"), std::string(""), std::string("\0\5\x16", 3),
-                              AppleSingle({{1, "data"}}, 0x00051607 /* AppleDouble */)}) {
+    for (std::string bytes :
+         {std::string("plain image data"), std::string(""), std::string("\0\5\x16", 3),
+          AppleSingle({{1, "data"}}, 0x00051607 /* AppleDouble */)}) {
         std::string path = Write("picture.sgi", bytes);
         EXPECT_EQ(Apple(path.c_str()), path);
         EXPECT_EQ(TemporaryFiles(), 0u);
@@ -76,8 +80,10 @@ TEST_F(AppleTest, PlainFilesPassUnchanged) {
 
 TEST_F(AppleTest, TheDataForkGoesToAPrivateTemporaryFile) {
     std::string fork(300000, '\0');
-    for (size_t i = 0; i < fork.size(); ++i) fork[i] = char(i * 13 + 1);
-    std::string path = Write("mac.tif", AppleSingle({{3, "name"}, {2, "resource fork"}, {1, fork}}));
+    for (size_t i = 0; i < fork.size(); ++i)
+        fork[i] = char(i * 13 + 1);
+    std::string path =
+        Write("mac.tif", AppleSingle({{3, "name"}, {2, "resource fork"}, {1, fork}}));
     std::string out = Apple(path.c_str());
     EXPECT_NE(out, path);
     EXPECT_EQ(out.rfind(tmp.path().string(), 0), 0u) << out;

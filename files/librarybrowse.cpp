@@ -2,14 +2,14 @@
 // browser items' draw, pick and select functions.
 #include "files/librarybrowse.h"
 
+#include "base/error.h"
+#include "base/settings.h"
 #include "display/graphics.h"
 #include "display/kqgl.h"
-#include "base/error.h"
-#include "menu/keyboard.h"
 #include "files/libraryproxy.h"
+#include "menu/keyboard.h"
 #include "menu/menu.h"
 #include "menu/menudrawgl.h"
-#include "base/settings.h"
 
 #include <dirent.h>
 #include <strings.h>
@@ -106,7 +106,8 @@ int ScanDir(const char* path, const char* extension, const char* filter) {
                     ++LibraryTotalFiles;
                     ++LibraryTotalDirectories;
                 }
-            } else if (std::strlen(name) > size_t(ExtensionLength) && std::strlen(name) < sizeof e.name) {
+            } else if (std::strlen(name) > size_t(ExtensionLength) &&
+                       std::strlen(name) < sizeof e.name) {
                 std::string base = StripExtension(name);
                 bool take = true;
                 if (CurrentLibraryFilter[0] && base.find(CurrentLibraryFilter) == std::string::npos)
@@ -125,7 +126,9 @@ int ScanDir(const char* path, const char* extension, const char* filter) {
     }
     std::free(list);
     std::sort(FileNames, FileNames + LibraryTotalFiles,
-              [](const LibraryFileEntry& a, const LibraryFileEntry& b) { return CompareFileNames(&a, &b) < 0; });
+              [](const LibraryFileEntry& a, const LibraryFileEntry& b) {
+                  return CompareFileNames(&a, &b) < 0;
+              });
     if (LibraryTotalFiles == 0) {
         std::snprintf(FileNames[0].name, sizeof FileNames[0].name, "../");
         FileNames[0].directory = 1;
@@ -138,7 +141,8 @@ int LibraryScanFiles(const char* directory, const char* extension) {
     std::string path = Expand(directory);
     if (chdir(path.c_str()) != 0) {
         // The next scan of this record starts at the root.
-        if (Library && Library->directory == directory) std::strcpy(const_cast<char*>(directory), "/");
+        if (Library && Library->directory == directory)
+            std::strcpy(const_cast<char*>(directory), "/");
         ErrorUnix("%s", path.c_str());
     }
     std::snprintf(CurrentDirectory, sizeof CurrentDirectory, "%s", path.c_str());
@@ -183,11 +187,20 @@ void LibraryPage(int step) {
     const int perPage = std::max<int>(MaxDisplayedFiles, 1);
     const int last = std::max(0, (LibraryTotalFiles - 1) / perPage);
     switch (step) {
-    case 0: LibraryPageNumber = 0; break;
-    case 1: LibraryPageNumber = int16_t(last); break;
-    case 2: if (LibraryPageNumber > 0) --LibraryPageNumber; break;
-    case 3: if (LibraryPageNumber < last) ++LibraryPageNumber; break;
-    default: break;
+    case 0:
+        LibraryPageNumber = 0;
+        break;
+    case 1:
+        LibraryPageNumber = int16_t(last);
+        break;
+    case 2:
+        if (LibraryPageNumber > 0) --LibraryPageNumber;
+        break;
+    case 3:
+        if (LibraryPageNumber < last) ++LibraryPageNumber;
+        break;
+    default:
+        break;
     }
 }
 
@@ -241,8 +254,8 @@ void DisplayTimeCode() {
     const LibraryFileEntry* e = ListEntry();
     char text[200] = "";
     if (e)
-        std::snprintf(text, sizeof text, Label("%02d:%02d:%02d:%02d"), e->timeCode[0], e->timeCode[1],
-                      e->timeCode[2], e->timeCode[3]);
+        std::snprintf(text, sizeof text, Label("%02d:%02d:%02d:%02d"), e->timeCode[0],
+                      e->timeCode[1], e->timeCode[2], e->timeCode[3]);
     MenuDrawItemTitle(text);
 }
 
@@ -273,7 +286,8 @@ void DisplayFileBrowse() {
     const LibraryFileEntry& e = FileNames[n + LibraryTotalDirectories];
     char text[1200];
     std::snprintf(text, sizeof text, Label("%s"), StripExtension(e.name).c_str());
-    int pw = LibraryProxyWidth, ph = LibraryProxyHeight > 0 ? LibraryProxyHeight : LibraryProxyWidth * 3 / 4;
+    int pw = LibraryProxyWidth,
+        ph = LibraryProxyHeight > 0 ? LibraryProxyHeight : LibraryProxyWidth * 3 / 4;
     if (GraphicsZoomMin) {
         pw = std::min(pw, 180);
         ph = std::min(ph, 121);
@@ -292,7 +306,8 @@ void DisplayFileBrowse() {
     const int canvasWidth = ButtonCanvasRight - ButtonCanvasLeft + 1;
     const float z = float(canvasWidth) / float(pw);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(ButtonCanvasLeft, ButtonCanvasBottom, canvasWidth, ButtonCanvasTop - ButtonCanvasBottom + 1);
+    glScissor(ButtonCanvasLeft, ButtonCanvasBottom, canvasWidth,
+              ButtonCanvasTop - ButtonCanvasBottom + 1);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glPixelZoom(float(pw) * z / float(w), float(ph) * z / float(hh));
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -340,7 +355,8 @@ void PickFileBrowse() {
 // again for editing.
 void SelectFile(int entry) {
     if (!Library || FileNames[entry].directory) return;
-    LibraryMakePath(Library->directory, Library->extension, FileNames[entry].name, Library->fileName);
+    LibraryMakePath(Library->directory, Library->extension, FileNames[entry].name,
+                    Library->fileName);
     if (Library->handler) Library->handler(Library->fileName);
     if (LibraryOverwriteConfirmAborted) {
         LibraryOverwriteConfirmAborted = 0;
@@ -395,20 +411,35 @@ TextFieldRecord LibraryFilterString = {LibraryFilter, sizeof LibraryFilter, 0, L
 } // namespace
 
 MenuFunctionRecord LibraryMenuFunctions[] = {
-    {"TimeCode", MENU_TYPE_BUTTON, 0x200, nullptr, nullptr, nullptr, 0, DisplayTimeCode, PickFileTitle, nullptr},
-    {"Duration", MENU_TYPE_BUTTON, 0x200, nullptr, nullptr, nullptr, 0, DisplayDuration, PickFileTitle, nullptr},
-    {"Created", MENU_TYPE_BUTTON, 0x200, nullptr, nullptr, nullptr, 0, DisplayCreated, PickFileTitle, nullptr},
-    {"Browse", MENU_TYPE_INT, 0x213, &LibraryDisplayMode, InitBrowseTitle, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"Titles", MENU_TYPE_INT, 0x213, &LibraryDisplayMode, InitBrowseTitle, nullptr, 1, nullptr, MenuPickRect, nullptr},
-    {"FirstPage", MENU_TYPE_BUTTON, 0x21a, nullptr, LibraryPageItem, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"LastPage", MENU_TYPE_BUTTON, 0x21a, nullptr, LibraryPageItem, nullptr, 1, nullptr, MenuPickRect, nullptr},
-    {"UpPage", MENU_TYPE_BUTTON, 0x21a, nullptr, LibraryPageItem, nullptr, 2, nullptr, MenuPickRect, nullptr},
-    {"DownPage", MENU_TYPE_BUTTON, 0x21a, nullptr, LibraryPageItem, nullptr, 3, nullptr, MenuPickRect, nullptr},
-    {"FileTitle", MENU_TYPE_BUTTON, 0x208, nullptr, LibraryListSelect, nullptr, 0, DisplayFileTitle, PickFileTitle, nullptr},
-    {"DirTitle", MENU_TYPE_BUTTON, 0x208, nullptr, LibraryListSelect, nullptr, 1, DisplayFileTitle, PickFileTitle, nullptr},
-    {"FileBrowse", MENU_TYPE_BUTTON, 0x200, nullptr, LibraryBrowseSelect, nullptr, 0, DisplayFileBrowse, PickFileBrowse, nullptr},
-    {"CurrentDirectory", MENU_TYPE_DISPLAY, 0x2, CurrentDirectory, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"LibraryFilter", MENU_TYPE_TEXT, 0x606, &LibraryFilterString, KeyboardSave, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"LibraryFilterActive", MENU_TYPE_BOOLEAN, 0x213, &LibraryFilterActive, LibraryFilterActivate, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"TimeCode", MENU_TYPE_BUTTON, 0x200, nullptr, nullptr, nullptr, 0, DisplayTimeCode,
+     PickFileTitle, nullptr},
+    {"Duration", MENU_TYPE_BUTTON, 0x200, nullptr, nullptr, nullptr, 0, DisplayDuration,
+     PickFileTitle, nullptr},
+    {"Created", MENU_TYPE_BUTTON, 0x200, nullptr, nullptr, nullptr, 0, DisplayCreated,
+     PickFileTitle, nullptr},
+    {"Browse", MENU_TYPE_INT, 0x213, &LibraryDisplayMode, InitBrowseTitle, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"Titles", MENU_TYPE_INT, 0x213, &LibraryDisplayMode, InitBrowseTitle, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"FirstPage", MENU_TYPE_BUTTON, 0x21a, nullptr, LibraryPageItem, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"LastPage", MENU_TYPE_BUTTON, 0x21a, nullptr, LibraryPageItem, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"UpPage", MENU_TYPE_BUTTON, 0x21a, nullptr, LibraryPageItem, nullptr, 2, nullptr, MenuPickRect,
+     nullptr},
+    {"DownPage", MENU_TYPE_BUTTON, 0x21a, nullptr, LibraryPageItem, nullptr, 3, nullptr,
+     MenuPickRect, nullptr},
+    {"FileTitle", MENU_TYPE_BUTTON, 0x208, nullptr, LibraryListSelect, nullptr, 0, DisplayFileTitle,
+     PickFileTitle, nullptr},
+    {"DirTitle", MENU_TYPE_BUTTON, 0x208, nullptr, LibraryListSelect, nullptr, 1, DisplayFileTitle,
+     PickFileTitle, nullptr},
+    {"FileBrowse", MENU_TYPE_BUTTON, 0x200, nullptr, LibraryBrowseSelect, nullptr, 0,
+     DisplayFileBrowse, PickFileBrowse, nullptr},
+    {"CurrentDirectory", MENU_TYPE_DISPLAY, 0x2, CurrentDirectory, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"LibraryFilter", MENU_TYPE_TEXT, 0x606, &LibraryFilterString, KeyboardSave, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"LibraryFilterActive", MENU_TYPE_BOOLEAN, 0x213, &LibraryFilterActive, LibraryFilterActivate,
+     nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };

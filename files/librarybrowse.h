@@ -27,11 +27,11 @@ extern int LibraryCurrentFile, LibraryCurrentDirectory;
 extern char CurrentDirectory[1024], PreviousDirectory[1024];
 extern char LibraryFilter[1024];
 extern int32_t LibraryFilterActive;
-extern int16_t LibraryPageNumber;   // 0 = first page
-extern int16_t MaxDisplayedFiles;   // entries per page, learned while drawing; -1 not yet known
-extern int16_t LibraryFileNumber;   // entry the last drawn or picked slot refers to
-extern int32_t LibraryDisplayMode;  // 0 Browse (pictures of files), 1 Titles (names)
-extern int LibraryActive;           // 1 once a browser item was drawn
+extern int16_t LibraryPageNumber;  // 0 = first page
+extern int16_t MaxDisplayedFiles;  // entries per page, learned while drawing; -1 not yet known
+extern int16_t LibraryFileNumber;  // entry the last drawn or picked slot refers to
+extern int32_t LibraryDisplayMode; // 0 Browse (pictures of files), 1 Titles (names)
+extern int LibraryActive;          // 1 once a browser item was drawn
 
 extern MenuFunctionRecord LibraryMenuFunctions[];
 

@@ -2,8 +2,8 @@
 #include "files/librarybrowse.h"
 
 #include "base/library.h"
-#include "menu/menu.h"
 #include "base/testhome.h"
+#include "menu/menu.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> Names() {
     std::vector<std::string> v;
-    for (int i = 0; i < LibraryTotalFiles; ++i) v.push_back(FileNames[i].name);
+    for (int i = 0; i < LibraryTotalFiles; ++i)
+        v.push_back(FileNames[i].name);
     return v;
 }
 
@@ -84,10 +85,13 @@ TEST_F(Browser, IteratorsWalkFilesAndDirectoriesApart) {
 }
 
 TEST_F(Browser, PagesCountEveryEntry) {
-    for (int i = 0; i < 30; ++i) testsupport::WriteFile(home / ("f" + std::to_string(100 + i) + ".cfg"), "x");
+    for (int i = 0; i < 30; ++i)
+        testsupport::WriteFile(home / ("f" + std::to_string(100 + i) + ".cfg"), "x");
     LibraryScanFiles(home.path().c_str(), "cfg"); // 4 directories and 32 files
     MaxDisplayedFiles = 12;
-    struct { int step, from, to; } cases[] = {{1, 0, 2}, {3, 2, 2}, {2, 2, 1}, {2, 0, 0}, {3, 0, 1}, {0, 2, 0}};
+    struct {
+        int step, from, to;
+    } cases[] = {{1, 0, 2}, {3, 2, 2}, {2, 2, 1}, {2, 0, 0}, {3, 0, 1}, {0, 2, 0}};
     for (const auto& c : cases) {
         LibraryPageNumber = int16_t(c.from);
         LibraryPage(c.step);

@@ -2,9 +2,9 @@
 // the shared proxy buffer they pass through.
 #include "files/libraryproxy.h"
 
-#include "frame/framesdepth.h"
 #include "base/error.h"
 #include "base/fileio.h"
+#include "frame/framesdepth.h"
 #include "platform/byteorder.h"
 
 #include <fcntl.h>
@@ -26,7 +26,9 @@ bool KnownDepthCode(int code) {
     return code == 3 || code == 4 || code == 8 || (code >= 128 && code <= 134);
 }
 
-std::string ProxyPath(const char* path) { return std::string(path) + ProxyFileExtension; }
+std::string ProxyPath(const char* path) {
+    return std::string(path) + ProxyFileExtension;
+}
 
 } // namespace
 
@@ -39,7 +41,8 @@ void LibraryInit() {
     int frameWidth = 0, frameHeight = 0;
     if (LibraryHooks.frameSize) LibraryHooks.frameSize(&frameWidth, &frameHeight);
     if (frameWidth > 0 && frameHeight > 0)
-        LibraryProxyHeight = int(float(LibraryProxyWidth) * (float(frameHeight) / float(frameWidth)));
+        LibraryProxyHeight =
+            int(float(LibraryProxyWidth) * (float(frameHeight) / float(frameWidth)));
     if (!LibraryHooks.reserveProxyBuffer) return;
 
     size_t need = 0;
@@ -66,13 +69,15 @@ void LibrarySaveProxy(const char* path, const void* frame) {
     const void* pixels =
         LibraryHooks.resizeToProxy(frame, LibraryProxyWidth, LibraryProxyHeight, LibraryProxyDepth);
     if (pixels)
-        LibrarySaveProxyData(path, pixels, LibraryProxyWidth, LibraryProxyHeight, LibraryProxyDepth);
+        LibrarySaveProxyData(path, pixels, LibraryProxyWidth, LibraryProxyHeight,
+                             LibraryProxyDepth);
 }
 
 void LibrarySaveProxyData(const char* path, const void* pixels, int width, int height, int depth) {
     std::string file = ProxyPath(path);
     size_t stride = LibraryProxyStride(width, depth);
-    if (stride == 0 || height <= 0 || height > 32767) Error(375, width, height, depth, file.c_str());
+    if (stride == 0 || height <= 0 || height > 32767)
+        Error(375, width, height, depth, file.c_str());
 
     uint8_t header[LIBRARY_PROXY_HEADER] = {};
     platform::PutBE16(header, LIBRARY_PROXY_MAGIC);
@@ -83,7 +88,8 @@ void LibrarySaveProxyData(const char* path, const void* pixels, int width, int h
 
     int fd = open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, LibraryPermissions);
     if (fd < 0) ErrorUnix("%s", file.c_str());
-    bool ok = FileWriteAll(fd, header, sizeof header) && FileWriteAll(fd, pixels, stride * size_t(height));
+    bool ok = FileWriteAll(fd, header, sizeof header) &&
+              FileWriteAll(fd, pixels, stride * size_t(height));
     int code = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
@@ -103,7 +109,8 @@ int LibraryLoadProxy(const char* path, void* buffer, size_t capacity, int* width
     if (fd < 0) return 0;
     uint8_t header[LIBRARY_PROXY_HEADER];
     int ok = 0;
-    if (FileReadAll(fd, header, sizeof header) && platform::GetBE16(header) == LIBRARY_PROXY_MAGIC &&
+    if (FileReadAll(fd, header, sizeof header) &&
+        platform::GetBE16(header) == LIBRARY_PROXY_MAGIC &&
         platform::GetBEFloat(header + 4) == LIBRARY_PROXY_VERSION) {
         int w = int16_t(platform::GetBE16(header + 8));
         int h = int16_t(platform::GetBE16(header + 10));

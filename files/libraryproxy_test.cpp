@@ -29,7 +29,8 @@ protected:
 TEST_F(LibraryTest, ProxyPictures) {
     std::string setup = (home / "take.diff").string();
     std::vector<uint8_t> pixels(16 * 3);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t(i);
     LibrarySaveProxyData(setup.c_str(), pixels.data(), 5, 3, 130);
     std::string file = ReadFile(setup + ".p");
     ASSERT_EQ(file.size(), 40u + 48u);
@@ -51,11 +52,16 @@ TEST_F(LibraryTest, ProxyPictures) {
     // Headers from a file are checked before a pixel is read.
     auto variant = [&](int offset, std::vector<uint8_t> bytes, size_t cut = 0) {
         std::string f = file;
-        for (size_t i = 0; i < bytes.size(); ++i) f[size_t(offset) + i] = char(bytes[i]);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            f[size_t(offset) + i] = char(bytes[i]);
         if (cut) f.resize(f.size() - cut);
         return f;
     };
-    struct { const char* what; std::string bytes; size_t capacity; } bad[] = {
+    struct {
+        const char* what;
+        std::string bytes;
+        size_t capacity;
+    } bad[] = {
         {"magic", variant(0, {0xFA, 0xF1}), 48},
         {"version 1.0", variant(4, {0x3F, 0x80, 0, 0}), 48},
         {"depth code", variant(12, {0, 99}), 48},
@@ -82,9 +88,11 @@ TEST_F(LibraryTest, ProxySizeFollowsTheFrameShape) {
     static size_t reserved = 0;
     LibraryHooks.frameSize = [](int* w, int* h) { *w = 720, *h = 576; };
     LibraryHooks.reserveProxyBuffer = [](size_t n) { reserved = n; };
-    LibraryHooks.partitionProxy = [](int* w, int* h, int* d, float* a) { *w = 360, *h = 288, *d = 130, *a = 1.0f; };
+    LibraryHooks.partitionProxy = [](int* w, int* h, int* d, float* a) {
+        *w = 360, *h = 288, *d = 130, *a = 1.0f;
+    };
     LibraryInit();
-    EXPECT_EQ(LibraryProxyHeight, 166); // 208 x 576 / 720
+    EXPECT_EQ(LibraryProxyHeight, 166);         // 208 x 576 / 720
     EXPECT_EQ(reserved, size_t(288) * 720 * 4); // 720 pixels at least, at the larger depth 131
 }
 

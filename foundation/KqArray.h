@@ -21,10 +21,13 @@ public:
     explicit KqArray(unsigned maxIndex = 15, KqBool fill = kqFalse, char fillByte = 0)
         : max_(maxIndex), fill_(fill), fillByte_(fillByte) {
         data_ = new T[size_t(max_) + 1];
-        if (fill_) std::memset(static_cast<void*>(data_), fillByte_, (size_t(max_) + 1) * sizeof(T));
-        else std::memset(static_cast<void*>(data_), 0, (size_t(max_) + 1) * sizeof(T));
+        if (fill_)
+            std::memset(static_cast<void*>(data_), fillByte_, (size_t(max_) + 1) * sizeof(T));
+        else
+            std::memset(static_cast<void*>(data_), 0, (size_t(max_) + 1) * sizeof(T));
     }
-    KqArray(const KqArray& o) : KqCollection<T>(), max_(o.max_), end_(o.end_), fill_(o.fill_), fillByte_(o.fillByte_) {
+    KqArray(const KqArray& o)
+        : KqCollection<T>(), max_(o.max_), end_(o.end_), fill_(o.fill_), fillByte_(o.fillByte_) {
         data_ = new T[size_t(max_) + 1];
         std::memcpy(static_cast<void*>(data_), o.data_, (size_t(max_) + 1) * sizeof(T));
     }
@@ -53,7 +56,9 @@ public:
         if (n == max_) return;
         T* fresh = new T[size_t(n) + 1];
         std::memcpy(static_cast<void*>(fresh), data_, (size_t(std::min(max_, n)) + 1) * sizeof(T));
-        if (n > max_) std::memset(static_cast<void*>(fresh + max_ + 1), fill ? fillByte : 0, size_t(n - max_) * sizeof(T));
+        if (n > max_)
+            std::memset(static_cast<void*>(fresh + max_ + 1), fill ? fillByte : 0,
+                        size_t(n - max_) * sizeof(T));
         delete[] data_;
         data_ = fresh;
         max_ = n;
@@ -73,7 +78,8 @@ public:
         } else {
             unsigned k = unsigned(-count);
             if (start < k || start > max_) return;
-            std::memmove(static_cast<void*>(data_ + start - k), data_ + start, (size_t(max_) - start + 1) * sizeof(T));
+            std::memmove(static_cast<void*>(data_ + start - k), data_ + start,
+                         (size_t(max_) - start + 1) * sizeof(T));
         }
     }
 
@@ -129,8 +135,8 @@ protected:
     // and answered with a scratch slot outside the storage.
     T& slot(unsigned position) {
         if (position > max_) {
-            std::cerr << "Error: KqArray<T>::operator[] index out of bounds." << " Attempt to access "
-                      << position << " when max is " << max_ << std::endl;
+            std::cerr << "Error: KqArray<T>::operator[] index out of bounds."
+                      << " Attempt to access " << position << " when max is " << max_ << std::endl;
             static thread_local T scratch;
             scratch = T{};
             return scratch;

@@ -59,11 +59,13 @@ public:
     virtual KqIterator<T> iterator() = 0;
     // Inserts every entry of another collection into this one.
     virtual void add(KqCollection<T>& other) {
-        for (KqIterator<T> i = other.iterator(); i.valid(); i++) insert(i.item());
+        for (KqIterator<T> i = other.iterator(); i.valid(); i++)
+            insert(i.item());
     }
     // Removes from this collection every value that the other one holds.
     virtual void remove(KqCollection<T>& other) {
-        for (KqIterator<T> i = other.iterator(); i.valid(); i++) remove(i.item());
+        for (KqIterator<T> i = other.iterator(); i.valid(); i++)
+            remove(i.item());
     }
     virtual KqBool empty() = 0;
     virtual unsigned entries() = 0;

@@ -9,15 +9,17 @@ namespace {
 TEST(KqArrayTest, FixedArrayFillsToOneBelowItsMax) {
     KqArray<char> a(15);
     EXPECT_TRUE(a.empty());
-    for (int i = 0; i < 16; ++i) a.insert(char('a' + i));
+    for (int i = 0; i < 16; ++i)
+        a.insert(char('a' + i));
     EXPECT_EQ(a.entries(), 15u) << "the 16th insert is dropped";
     EXPECT_TRUE(a.contains('a' + 14));
     EXPECT_FALSE(a.contains('a' + 15));
     testing::internal::CaptureStderr();
     char& outside = a[16];
     outside = 'z'; // lands in scratch, never past the storage
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Error: KqArray<T>::operator[] index out of bounds. Attempt to access 16 when max is 15\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "Error: KqArray<T>::operator[] index out of bounds. Attempt to access 16 when max is 15\n");
     EXPECT_EQ(a[14], 'a' + 14);
     KqCollection<char>* c = a.clone();
     EXPECT_TRUE(c->empty());
@@ -27,7 +29,8 @@ TEST(KqArrayTest, FixedArrayFillsToOneBelowItsMax) {
 
 TEST(KqArrayTest, RemovalAndGrowth) {
     KqArray<char> a(15);
-    for (char c : {'a', 'a', 'b'}) a.insert(c);
+    for (char c : {'a', 'a', 'b'})
+        a.insert(c);
     EXPECT_EQ(a.remove('a'), 2u);
     EXPECT_EQ(a.entries(), 1u);
     EXPECT_EQ(a[0], 'b');
@@ -38,7 +41,8 @@ TEST(KqArrayTest, RemovalAndGrowth) {
     EXPECT_FALSE(empty.contains(0));
 
     KqDynamicArray<char> d(1);
-    for (char c : {'x', 'y', 'z'}) d.insert(c);
+    for (char c : {'x', 'y', 'z'})
+        d.insert(c);
     EXPECT_EQ(d.maxIndex(), 17u);
     EXPECT_EQ(d.entries(), 3u);
 
@@ -87,7 +91,8 @@ TEST(KqArrayTest, Iterators) {
 
 TEST(KqListTest, IteratorsFollowChanges) {
     KqList<char> l;
-    for (char c : {'a', 'b', 'c'}) l.append(c);
+    for (char c : {'a', 'b', 'c'})
+        l.append(c);
     KqIterator<char> i = l.iterator();
     i.goTo(2u);
     EXPECT_EQ(l.remove('b'), 1u);
@@ -111,14 +116,16 @@ TEST(KqListTest, IteratorsFollowChanges) {
 
 TEST(KqListTest, RemoveEveryEqualEntryAndDetachOnDestruction) {
     auto* l = new KqList<char>();
-    for (char c : {'x', 'y', 'x'}) l->append(c);
+    for (char c : {'x', 'y', 'x'})
+        l->append(c);
     EXPECT_EQ(l->remove('x'), 2u);
     EXPECT_EQ(l->entries(), 1u);
     EXPECT_EQ((*l)[0], 'y');
     testing::internal::CaptureStderr();
     EXPECT_EQ(l->removeAt(3), 0) << "past the end: refused";
     (*l)[7] = 'q';
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("index out of bounds"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("index out of bounds"),
+              std::string::npos);
     EXPECT_EQ(l->entries(), 1u);
 
     KqIterator<char> a = l->iterator();
@@ -132,7 +139,8 @@ TEST(KqListTest, RemoveEveryEqualEntryAndDetachOnDestruction) {
 
 TEST(KqCollectionTest, AddAndRemoveAcrossKinds) {
     KqArray<char> a(15);
-    for (char c : {'a', 'b', 'c'}) a.insert(c);
+    for (char c : {'a', 'b', 'c'})
+        a.insert(c);
     KqList<char> l;
     l.append('z');
     l.add(a);
@@ -151,8 +159,10 @@ TEST(KqCollectionTest, AddAndRemoveAcrossKinds) {
 
 TEST(KqListTest, LookupByPositionUsesTheNearestEnd) {
     KqList<int> l;
-    for (int v = 0; v < 10; ++v) l.append(v * 10);
-    for (unsigned p : {3u, 7u, 4u, 8u, 0u, 9u, 5u}) EXPECT_EQ(l[p], int(p) * 10);
+    for (int v = 0; v < 10; ++v)
+        l.append(v * 10);
+    for (unsigned p : {3u, 7u, 4u, 8u, 0u, 9u, 5u})
+        EXPECT_EQ(l[p], int(p) * 10);
     KqIterator<int> i = l.iterator();
     EXPECT_TRUE(i.goTo(70));
     EXPECT_EQ(i.index(), 7u);

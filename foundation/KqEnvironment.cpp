@@ -14,7 +14,8 @@ void KqEnvironment::add(const KqString& name, const KqString& description, Stren
     vars_.append(new KqEnvironmentVar(name, description, strength));
 }
 
-void KqEnvironment::add(const KqString& name, const KqString& description, const KqString& defaultValue) {
+void KqEnvironment::add(const KqString& name, const KqString& description,
+                        const KqString& defaultValue) {
     vars_.append(new KqEnvironmentVar(name, description, defaultValue));
 }
 
@@ -39,7 +40,8 @@ void KqEnvironment::dump(std::ostream& out) {
     auto line = [&out](KqEnvironmentVar* v) {
         KqString name = v->name();
         out << "    " << name;
-        for (unsigned n = name.length(); n < 24; ++n) out << ' ';
+        for (unsigned n = name.length(); n < 24; ++n)
+            out << ' ';
         out << v->description();
         if (v->haveDef()) out << " Default is " << v->def();
         out << '\n';
@@ -86,7 +88,8 @@ KqEnvironmentRegister::KqEnvironmentRegister(const char* name, const char* descr
     KqEnvironment::env().add(name_, description, strength);
 }
 
-KqEnvironmentRegister::KqEnvironmentRegister(const char* name, const char* description, const char* defaultValue)
+KqEnvironmentRegister::KqEnvironmentRegister(const char* name, const char* description,
+                                             const char* defaultValue)
     : name_(name) {
     KqEnvironment::env().add(name_, description, KqString(defaultValue));
 }

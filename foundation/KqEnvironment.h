@@ -40,7 +40,8 @@ private:
 
 class KqEnvironmentVar {
 public:
-    KqEnvironmentVar(const KqString& name, const KqString& description, KqEnvironment::Strength strength)
+    KqEnvironmentVar(const KqString& name, const KqString& description,
+                     KqEnvironment::Strength strength)
         : name_(name), description_(description), strength_(strength) {}
     KqEnvironmentVar(const KqString& name, const KqString& description, const KqString& def)
         : name_(name), description_(description), haveDef_(kqTrue), def_(def) {}
@@ -65,7 +66,8 @@ private:
 
 class KqEnvironmentRegister {
 public:
-    KqEnvironmentRegister(const char* name, const char* description, KqEnvironment::Strength strength);
+    KqEnvironmentRegister(const char* name, const char* description,
+                          KqEnvironment::Strength strength);
     KqEnvironmentRegister(const char* name, const char* description, const char* defaultValue);
     KqBool isSet() const { return KqEnvironment::env().isSet(name_); }
     KqString value() const { return KqEnvironment::env().value(name_); }

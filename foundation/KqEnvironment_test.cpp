@@ -12,7 +12,8 @@
 namespace {
 
 TEST(KqEnvironmentTest, IsSetAndValueLookAtTheEnvironmentAfresh) {
-    KqEnvironmentRegister trace("ZINTH_TEST_OPTIONAL", "an optional variable", KqEnvironment::varOptional);
+    KqEnvironmentRegister trace("ZINTH_TEST_OPTIONAL", "an optional variable",
+                                KqEnvironment::varOptional);
     KqEnvironmentRegister withDefault("ZINTH_TEST_DEFAULT", "has a default", "fallback");
     KqEnvironmentRegister second("ZINTH_TEST_OPTIONAL", "registered twice", "ignored");
     unsetenv("ZINTH_TEST_OPTIONAL");
@@ -32,7 +33,8 @@ TEST(KqEnvironmentTest, IsSetAndValueLookAtTheEnvironmentAfresh) {
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(KqEnvironment::env().find("NEVER_REGISTERED"), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: failed to find registration of environment\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error: failed to find registration of environment\n");
 }
 
 TEST(KqEnvironmentTest, ListingOfTheStatusSwitches) {
@@ -41,7 +43,8 @@ TEST(KqEnvironmentTest, ListingOfTheStatusSwitches) {
     std::string text = out.str();
     EXPECT_EQ(text.rfind("Environment variables: \n  Mandatory:\n", 0), 0u);
     EXPECT_NE(text.find("\n\n  Optional:\n"), std::string::npos);
-    auto trace = text.find("    KQ_STATUS_TRACE         if set allows status tracing for failures\n");
+    auto trace =
+        text.find("    KQ_STATUS_TRACE         if set allows status tracing for failures\n");
     auto abort = text.find("    KQ_STATUS_ABORT         if set, causes abort on status failure\n");
     ASSERT_NE(trace, std::string::npos);
     ASSERT_NE(abort, std::string::npos);
@@ -52,7 +55,8 @@ TEST(KqEnvironmentDeathTest, MissingMandatoryVariableEndsWithStatus1) {
     unsetenv("ZINTH_TEST_MANDATORY");
     EXPECT_EXIT(
         {
-            KqEnvironmentRegister must("ZINTH_TEST_MANDATORY", "required", KqEnvironment::varMandatory);
+            KqEnvironmentRegister must("ZINTH_TEST_MANDATORY", "required",
+                                       KqEnvironment::varMandatory);
             KqEnvironment::env().startup();
         },
         testing::ExitedWithCode(1), "Error: undefined environment ZINTH_TEST_MANDATORY");
@@ -179,16 +183,20 @@ TEST(KqStatusTest, TraceAndAbortSwitchesFromTheEnvironment) {
     ssize_t n = readlink(self.c_str(), exe, sizeof exe - 1);
     ASSERT_GT(n, 0);
     exe[n] = 0;
-    const std::string filter = "--gtest_filter=KqStatusTest.TraceAndAbortSwitchesFromTheEnvironment";
+    const std::string filter =
+        "--gtest_filter=KqStatusTest.TraceAndAbortSwitchesFromTheEnvironment";
     std::string out;
-    int rc = testsupport::RunProgram({"/usr/bin/env", "ZINTH_STATUS_CHILD=1", "KQ_STATUS_TRACE=", exe, filter}, &out);
+    int rc = testsupport::RunProgram(
+        {"/usr/bin/env", "ZINTH_STATUS_CHILD=1", "KQ_STATUS_TRACE=", exe, filter}, &out);
     EXPECT_EQ(rc, 0);
     EXPECT_NE(out.find("Error:  1. Reason: (code=9) traced\n"), std::string::npos);
     EXPECT_EQ(out.find("quiet"), std::string::npos);
-    rc = testsupport::RunProgram(
-        {"/usr/bin/env", "ZINTH_STATUS_CHILD=1", "KQ_STATUS_TRACE=1", "KQ_STATUS_ABORT=", exe, filter}, &out);
+    rc = testsupport::RunProgram({"/usr/bin/env", "ZINTH_STATUS_CHILD=1", "KQ_STATUS_TRACE=1",
+                                  "KQ_STATUS_ABORT=", exe, filter},
+                                 &out);
     EXPECT_EQ(rc, 128 + SIGABRT);
-    EXPECT_NE(out.find("Reason: (code=9) traced"), std::string::npos) << "the trace comes before the abort";
+    EXPECT_NE(out.find("Reason: (code=9) traced"), std::string::npos)
+        << "the trace comes before the abort";
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 KqHwCounterEng* KqHwCounter::_theHwCounter = nullptr;
 KqHwCounter::Allocator KqHwCounter::_allocator;
 
-KqHwCounter::Allocator::Allocator() { KqHwCounter::init(); }
+KqHwCounter::Allocator::Allocator() {
+    KqHwCounter::init();
+}
 KqHwCounter::Allocator::~Allocator() {
     delete _theHwCounter;
     _theHwCounter = nullptr;
@@ -27,13 +29,18 @@ KqHwCounterEng* createEngine(const char* prefix, int bits) {
 }
 } // namespace
 
-KqHwCounterEng* KqHwCounter32::create() { return createEngine("KqHwCounter32 cannot initialize: ", 32); }
-KqHwCounterEng* KqHwCounter64::create() { return createEngine("KqHwCounter64 cannot initialize: ", 64); }
+KqHwCounterEng* KqHwCounter32::create() {
+    return createEngine("KqHwCounter32 cannot initialize: ", 32);
+}
+KqHwCounterEng* KqHwCounter64::create() {
+    return createEngine("KqHwCounter64 cannot initialize: ", 64);
+}
 
 void KqHwCounter::init() {
     if (_theHwCounter) return;
     const platform::CycleCounterInfo& info = platform::CycleCounterProbe();
-    if (info.available) _theHwCounter = info.bits == 64 ? KqHwCounter64::create() : KqHwCounter32::create();
+    if (info.available)
+        _theHwCounter = info.bits == 64 ? KqHwCounter64::create() : KqHwCounter32::create();
     if (!_theHwCounter) {
         std::cerr << "KqHwCounter cannot initialize: " << std::strerror(info.error) << std::endl;
         _theHwCounter = KqHwCounterUninit::create();

@@ -48,7 +48,9 @@ public:
     static KqHwCounterEng* create();
     uint64_t getStamp() override { return read_(); }
     double getSeconds() override { return double(getStamp()) * period_; }
-    double getSeconds(uint64_t start, uint64_t stop) override { return double(stop - start) * period_; }
+    double getSeconds(uint64_t start, uint64_t stop) override {
+        return double(stop - start) * period_;
+    }
 
 private:
     double period_;

@@ -13,15 +13,14 @@ TEST(KqProfilerTest, NewProfilerTable) {
     KqTodProfiler p("idle");
     std::ostringstream out;
     out << p;
-    EXPECT_EQ(out.str(),
-              "Profiler idle:\n"
-              "        Nb of cycles:   0\n"
-              "        Total time:     0\n"
-              "        Average time:   0\n"
-              "        Minimum time:   1.79769e+308\n"
-              "        Maximum time:   0\n"
-              "        Standard dev:   0\n"
-              "\n");
+    EXPECT_EQ(out.str(), "Profiler idle:\n"
+                         "        Nb of cycles:   0\n"
+                         "        Total time:     0\n"
+                         "        Average time:   0\n"
+                         "        Minimum time:   1.79769e+308\n"
+                         "        Maximum time:   0\n"
+                         "        Standard dev:   0\n"
+                         "\n");
     EXPECT_EQ(out.fill(), ' ');
 }
 
@@ -59,7 +58,9 @@ TEST(KqTimerTest, TimeOfDayInterval) {
 }
 
 uint64_t fakeCounter = 0;
-uint64_t ReadFake() { return fakeCounter; }
+uint64_t ReadFake() {
+    return fakeCounter;
+}
 
 TEST(KqTimerTest, ThirtyTwoBitEngineAbsorbsOneWrap) {
     KqHwCounter32 e(1.0, &ReadFake);
@@ -81,7 +82,8 @@ TEST(KqTimerTest, HardwareTimerMeasuresForward) {
     KqHwProfiler* p = createHwProfiler("spin");
     startHwProfiler(p);
     volatile double x = 0;
-    for (int i = 0; i < 200000; ++i) x = x + i;
+    for (int i = 0; i < 200000; ++i)
+        x = x + i;
     stopHwProfiler(p);
     endCycleHwProfiler(p);
     EXPECT_GT(p->totalTime(), 0.0);

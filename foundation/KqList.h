@@ -126,8 +126,8 @@ private:
     // nearer; null (after a report) for a position past the last entry.
     KqListItem<T>* at(unsigned i) {
         if (i >= count_) {
-            std::cerr << "Error: KqList<T>::operator[] index out of bounds." << " Attempt to access " << i
-                      << " when entries are " << count_ << std::endl;
+            std::cerr << "Error: KqList<T>::operator[] index out of bounds."
+                      << " Attempt to access " << i << " when entries are " << count_ << std::endl;
             return nullptr;
         }
         KqListItem<T>* it;
@@ -135,11 +135,15 @@ private:
             unsigned c = cachedPos_;
             if (i == c) return cached_;
             if (i > c) {
-                if (i - c < count_ - 1 - i) it = forward(cached_, i - c);
-                else it = backward(tail_, count_ - 1 - i);
+                if (i - c < count_ - 1 - i)
+                    it = forward(cached_, i - c);
+                else
+                    it = backward(tail_, count_ - 1 - i);
             } else {
-                if (c - i < i) it = backward(cached_, c - i);
-                else it = forward(head_, i);
+                if (c - i < i)
+                    it = backward(cached_, c - i);
+                else
+                    it = forward(head_, i);
             }
         } else if (i < count_ / 2) {
             it = forward(head_, i);
@@ -151,18 +155,24 @@ private:
         return it;
     }
     static KqListItem<T>* forward(KqListItem<T>* it, unsigned n) {
-        while (n--) it = it->next();
+        while (n--)
+            it = it->next();
         return it;
     }
     static KqListItem<T>* backward(KqListItem<T>* it, unsigned n) {
-        while (n--) it = it->prev();
+        while (n--)
+            it = it->prev();
         return it;
     }
     void unlink(KqListItem<T>* it) {
-        if (it->prev()) it->prev()->setNext(it->next());
-        else head_ = it->next();
-        if (it->next()) it->next()->setPrev(it->prev());
-        else tail_ = it->prev();
+        if (it->prev())
+            it->prev()->setNext(it->next());
+        else
+            head_ = it->next();
+        if (it->next())
+            it->next()->setPrev(it->prev());
+        else
+            tail_ = it->prev();
         delete it;
         --count_;
         cached_ = nullptr;
@@ -219,8 +229,10 @@ public:
     }
     KqBool operator--(int) override {
         if (!list_ || before_) return kqFalse;
-        if (pos_ == 0) before_ = kqTrue;
-        else --pos_;
+        if (pos_ == 0)
+            before_ = kqTrue;
+        else
+            --pos_;
         return kqTrue;
     }
     T& item() override { return (*list_)[pos_]; }

@@ -20,35 +20,67 @@ void* allocateAlignedOrNull(std::size_t n, std::align_val_t a) {
 }
 } // namespace
 
-void* operator new(std::size_t n) { return allocateOrThrow(n); }
-void* operator new[](std::size_t n) { return allocateOrThrow(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return KqTransient::allocate(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return KqTransient::allocate(n); }
+void* operator new(std::size_t n) {
+    return allocateOrThrow(n);
+}
+void* operator new[](std::size_t n) {
+    return allocateOrThrow(n);
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    return KqTransient::allocate(n);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    return KqTransient::allocate(n);
+}
 
-void operator delete(void* p) noexcept { KqTransient::deallocate(p); }
-void operator delete[](void* p) noexcept { KqTransient::deallocate(p); }
-void operator delete(void* p, std::size_t) noexcept { KqTransient::deallocate(p); }
-void operator delete[](void* p, std::size_t) noexcept { KqTransient::deallocate(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { KqTransient::deallocate(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { KqTransient::deallocate(p); }
+void operator delete(void* p) noexcept {
+    KqTransient::deallocate(p);
+}
+void operator delete[](void* p) noexcept {
+    KqTransient::deallocate(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    KqTransient::deallocate(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    KqTransient::deallocate(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    KqTransient::deallocate(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    KqTransient::deallocate(p);
+}
 
 void* operator new(std::size_t n, std::align_val_t a) {
     void* p = allocateAlignedOrNull(n, a);
     if (!p) throw std::bad_alloc();
     return p;
 }
-void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
+void* operator new[](std::size_t n, std::align_val_t a) {
+    return operator new(n, a);
+}
 void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
     return allocateAlignedOrNull(n, a);
 }
 void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
     return allocateAlignedOrNull(n, a);
 }
-void operator delete(void* p, std::align_val_t) noexcept { KqTransient::deallocate(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { KqTransient::deallocate(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { KqTransient::deallocate(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { KqTransient::deallocate(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { KqTransient::deallocate(p); }
+void operator delete(void* p, std::align_val_t) noexcept {
+    KqTransient::deallocate(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    KqTransient::deallocate(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    KqTransient::deallocate(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    KqTransient::deallocate(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    KqTransient::deallocate(p);
+}
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
     KqTransient::deallocate(p);
 }

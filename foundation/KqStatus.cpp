@@ -19,8 +19,12 @@ const bool traceSwitch = kqStatusTrace.isSet();
 const bool abortSwitch = kqStatusAbort.isSet();
 } // namespace
 
-bool kqStatusTraceOn() { return traceSwitch; }
-bool kqStatusAbortOn() { return abortSwitch; }
+bool kqStatusTraceOn() {
+    return traceSwitch;
+}
+bool kqStatusAbortOn() {
+    return abortSwitch;
+}
 
 KqStatusEng::KqStatusEng(const KqStatusEng& o)
     : KqReferenceCounted(), ok_(o.ok_), reason_(o.reason_), message_(o.message_),
@@ -37,7 +41,9 @@ KqStatusEng& KqStatusEng::operator=(const KqStatusEng& o) {
     return *this;
 }
 
-KqStatusEng::~KqStatusEng() { delete previous_; }
+KqStatusEng::~KqStatusEng() {
+    delete previous_;
+}
 
 void KqStatusEng::reset() {
     ok_ = 1;
@@ -74,7 +80,8 @@ void KqStatusEng::systemFail(int errorNumber, const KqString& message) {
 
 void KqStatusEng::setPrevious(const KqStatus& previous) {
     // A chain that leads back to this record would never end when dumped or freed.
-    for (const KqStatusEng* e = previous.engine(); e; e = e->previous_ ? e->previous_->engine() : nullptr)
+    for (const KqStatusEng* e = previous.engine(); e;
+         e = e->previous_ ? e->previous_->engine() : nullptr)
         if (e == this) return;
     KqStatus* p = new KqStatus(previous);
     delete previous_;
@@ -98,10 +105,16 @@ void dumpRecord(Out& out, const KqStatusEng* e, int& counter) {
 }
 } // namespace
 
-void KqStatusEng::dump(std::ostream& out, int& counter) const { dumpRecord(out, this, counter); }
-void KqStatusEng::dump(KqStream& out, int& counter) const { dumpRecord(out, this, counter); }
+void KqStatusEng::dump(std::ostream& out, int& counter) const {
+    dumpRecord(out, this, counter);
+}
+void KqStatusEng::dump(KqStream& out, int& counter) const {
+    dumpRecord(out, this, counter);
+}
 
-void KqStatus::systemFail(const KqString& message) { eng_->systemFail(errno, message); }
+void KqStatus::systemFail(const KqString& message) {
+    eng_->systemFail(errno, message);
+}
 
 std::ostream& operator<<(std::ostream& out, const KqStatus& s) {
     int counter = 1;

@@ -54,8 +54,12 @@ public:
     KqString info() const { return eng_->info(); }
     void fail(int code, const KqString& message) { eng_->fail(code, message); }
     void fail(const KqStatus& previous) { eng_->fail(previous); }
-    void fail(const KqStatus& previous, int code, const KqString& message) { eng_->fail(previous, code, message); }
-    void systemFail(int errorNumber, const KqString& message) { eng_->systemFail(errorNumber, message); }
+    void fail(const KqStatus& previous, int code, const KqString& message) {
+        eng_->fail(previous, code, message);
+    }
+    void systemFail(int errorNumber, const KqString& message) {
+        eng_->systemFail(errorNumber, message);
+    }
     // With the calling thread's last system error number.
     void systemFail(const KqString& message);
     KqBool anyPrevious() const { return eng_->anyPrevious(); }

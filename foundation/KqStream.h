@@ -71,28 +71,85 @@ public:
 
     KqBool good() { return eng_->good(); }
     KqBool goTo(long offset, Whence whence) { return eng_->goTo(offset, whence); }
-    KqStream& flush() { eng_->flush(); return *this; }
-    KqStream& endl() { eng_->endl(); return *this; }
+    KqStream& flush() {
+        eng_->flush();
+        return *this;
+    }
+    KqStream& endl() {
+        eng_->endl();
+        return *this;
+    }
     void setCase(Case c) { eng_->setCase(c); }
     void setAutoSpace(KqToggle t) { eng_->setAutoSpace(t); }
-    KqStream& read(void* buffer, unsigned count) { eng_->read(buffer, count); return *this; }
-    KqStream& write(const void* buffer, unsigned count) { eng_->write(buffer, count); return *this; }
+    KqStream& read(void* buffer, unsigned count) {
+        eng_->read(buffer, count);
+        return *this;
+    }
+    KqStream& write(const void* buffer, unsigned count) {
+        eng_->write(buffer, count);
+        return *this;
+    }
 
-    KqStream& operator>>(KqBool& v) { eng_->get(v); return *this; }
-    KqStream& operator>>(char& v) { eng_->get(v); return *this; }
-    KqStream& operator>>(KqString& v) { eng_->get(v); return *this; }
-    KqStream& operator>>(unsigned int& v) { eng_->get(v); return *this; }
-    KqStream& operator>>(long& v) { eng_->get(v); return *this; }
-    KqStream& operator>>(int& v) { eng_->get(v); return *this; }
-    KqStream& operator>>(void*& v) { eng_->get(v); return *this; }
-    KqStream& operator<<(KqBool v) { eng_->put(v); return *this; }
-    KqStream& operator<<(char v) { eng_->put(v); return *this; }
-    KqStream& operator<<(const KqString& v) { eng_->put(v); return *this; }
-    KqStream& operator<<(const char* v) { eng_->put(v); return *this; }
-    KqStream& operator<<(unsigned int v) { eng_->put(v); return *this; }
-    KqStream& operator<<(long v) { eng_->put(v); return *this; }
-    KqStream& operator<<(int v) { eng_->put(v); return *this; }
-    KqStream& operator<<(const void* v) { eng_->put(v); return *this; }
+    KqStream& operator>>(KqBool& v) {
+        eng_->get(v);
+        return *this;
+    }
+    KqStream& operator>>(char& v) {
+        eng_->get(v);
+        return *this;
+    }
+    KqStream& operator>>(KqString& v) {
+        eng_->get(v);
+        return *this;
+    }
+    KqStream& operator>>(unsigned int& v) {
+        eng_->get(v);
+        return *this;
+    }
+    KqStream& operator>>(long& v) {
+        eng_->get(v);
+        return *this;
+    }
+    KqStream& operator>>(int& v) {
+        eng_->get(v);
+        return *this;
+    }
+    KqStream& operator>>(void*& v) {
+        eng_->get(v);
+        return *this;
+    }
+    KqStream& operator<<(KqBool v) {
+        eng_->put(v);
+        return *this;
+    }
+    KqStream& operator<<(char v) {
+        eng_->put(v);
+        return *this;
+    }
+    KqStream& operator<<(const KqString& v) {
+        eng_->put(v);
+        return *this;
+    }
+    KqStream& operator<<(const char* v) {
+        eng_->put(v);
+        return *this;
+    }
+    KqStream& operator<<(unsigned int v) {
+        eng_->put(v);
+        return *this;
+    }
+    KqStream& operator<<(long v) {
+        eng_->put(v);
+        return *this;
+    }
+    KqStream& operator<<(int v) {
+        eng_->put(v);
+        return *this;
+    }
+    KqStream& operator<<(const void* v) {
+        eng_->put(v);
+        return *this;
+    }
 
     KqStreamEng* engine() const { return eng_.get(); }
 
@@ -100,8 +157,12 @@ private:
     KqCountedRef<KqStreamEng> eng_;
 };
 
-inline KqStream& flush(KqStream& s) { return s.flush(); }
-inline KqStream& endl(KqStream& s) { return s.endl(); }
+inline KqStream& flush(KqStream& s) {
+    return s.flush();
+}
+inline KqStream& endl(KqStream& s) {
+    return s.endl();
+}
 
 // Objects that can write themselves to and read themselves from a KqStream.
 class KqStreamable {

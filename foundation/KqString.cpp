@@ -54,12 +54,14 @@ KqStringRef& KqStringRef::operator+=(char c) {
 
 void KqStringRef::toLower() {
     char* p = storage_.data();
-    for (unsigned i = 0; i < counter_; ++i) p[i] = char(std::tolower(static_cast<unsigned char>(p[i])));
+    for (unsigned i = 0; i < counter_; ++i)
+        p[i] = char(std::tolower(static_cast<unsigned char>(p[i])));
 }
 
 void KqStringRef::toUpper() {
     char* p = storage_.data();
-    for (unsigned i = 0; i < counter_; ++i) p[i] = char(std::toupper(static_cast<unsigned char>(p[i])));
+    for (unsigned i = 0; i < counter_; ++i)
+        p[i] = char(std::toupper(static_cast<unsigned char>(p[i])));
 }
 
 // Upper-cases the first character of every word and lower-cases the rest; a word that begins
@@ -89,8 +91,10 @@ KqString& KqString::operator=(const KqString& o) {
 }
 
 KqString& KqString::operator=(const char* text) {
-    if (body_->count() == 1) *body_ = text;
-    else body_.adopt(new KqStringRef(text));
+    if (body_->count() == 1)
+        *body_ = text;
+    else
+        body_.adopt(new KqStringRef(text));
     return *this;
 }
 
@@ -110,10 +114,18 @@ bool KqString::operator==(const char* o) const {
     if (!o) o = "";
     return length() == std::strlen(o) && std::memcmp(*this, o, length()) == 0;
 }
-bool KqString::operator<(const KqString& o) const { return std::strcmp(*this, o) < 0; }
-bool KqString::operator<(const char* o) const { return std::strcmp(*this, o ? o : "") < 0; }
-bool KqString::operator>(const KqString& o) const { return std::strcmp(*this, o) > 0; }
-bool KqString::operator>(const char* o) const { return std::strcmp(*this, o ? o : "") > 0; }
+bool KqString::operator<(const KqString& o) const {
+    return std::strcmp(*this, o) < 0;
+}
+bool KqString::operator<(const char* o) const {
+    return std::strcmp(*this, o ? o : "") < 0;
+}
+bool KqString::operator>(const KqString& o) const {
+    return std::strcmp(*this, o) > 0;
+}
+bool KqString::operator>(const char* o) const {
+    return std::strcmp(*this, o ? o : "") > 0;
+}
 
 char KqString::operator()(unsigned position) const {
     return position <= length() ? static_cast<const char*>(*body_)[position] : 0;
@@ -141,7 +153,8 @@ KqString& KqString::operator+=(const KqString& o) {
 }
 KqString& KqString::operator+=(const char* text) {
     if (!text) return *this;
-    if (text >= static_cast<const char*>(*body_) && text <= static_cast<const char*>(*body_) + length())
+    if (text >= static_cast<const char*>(*body_) &&
+        text <= static_cast<const char*>(*body_) + length())
         return *this += KqString(text);
     makePrivate();
     *body_ += text;
@@ -200,7 +213,8 @@ KqString KqString::strip(StripFrom from, char c) {
     unsigned start = 0;
     int last = int(length()) - 1;
     if (from != stripTrailing)
-        while (start < length() && t[start] == c) ++start;
+        while (start < length() && t[start] == c)
+            ++start;
     if (from != stripLeading)
         while (last >= int(start) && t[last] == c) {
             if (last == 0) {
@@ -231,7 +245,8 @@ unsigned KqString::last(char c, unsigned start) const {
 unsigned KqString::count(char c, unsigned start) const {
     const char* t = *this;
     unsigned n = 0;
-    for (unsigned i = start; i < length(); ++i) n += t[i] == c;
+    for (unsigned i = start; i < length(); ++i)
+        n += t[i] == c;
     return n;
 }
 
@@ -256,15 +271,20 @@ std::istream& KqString::readToDelim(std::istream& in, char delimiter) {
     return in;
 }
 
-KqString operator+(const char* a, const KqString& b) { return KqString(a) + b; }
+KqString operator+(const char* a, const KqString& b) {
+    return KqString(a) + b;
+}
 
-std::ostream& operator<<(std::ostream& out, const KqString& s) { return out << static_cast<const char*>(s); }
+std::ostream& operator<<(std::ostream& out, const KqString& s) {
+    return out << static_cast<const char*>(s);
+}
 
 // Appends one word: non-graphic characters are skipped first, the character ending the word
 // is taken from the stream.
 std::istream& operator>>(std::istream& in, KqString& s) {
     int c = in.get();
-    while (in.good() && !std::isgraph(c)) c = in.get();
+    while (in.good() && !std::isgraph(c))
+        c = in.get();
     while (in.good() && std::isgraph(c)) {
         s += char(c);
         c = in.get();

@@ -59,7 +59,9 @@ TEST(KqStringTest, StripSearchAndCase) {
     const struct {
         KqString::StripFrom from;
         const char* want;
-    } strips[] = {{KqString::stripBoth, "ab"}, {KqString::stripLeading, "ab  "}, {KqString::stripTrailing, "  ab"}};
+    } strips[] = {{KqString::stripBoth, "ab"},
+                  {KqString::stripLeading, "ab  "},
+                  {KqString::stripTrailing, "  ab"}};
     for (const auto& s : strips) {
         KqString t("  ab  ");
         EXPECT_STREQ(t.strip(s.from, ' '), s.want);

@@ -31,7 +31,9 @@ void* KqTransient::allocate(size_t n) {
     return p;
 }
 
-void KqTransient::deallocate(void* p) { std::free(p); }
+void KqTransient::deallocate(void* p) {
+    std::free(p);
+}
 
 void* KqTransient::allocateAligned(size_t size, size_t alignment) {
     void* p = nullptr;

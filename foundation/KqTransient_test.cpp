@@ -13,13 +13,17 @@
 
 // Sanitizer runtimes abort on a refused allocation unless told to return null as the system
 // allocator does; these tests need the refusal.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1";
+}
 
 namespace {
 
 // A system allocator that refuses requests of one chosen size and serves all others.
 constexpr size_t kRefused = 777777;
-void* RefusingMalloc(size_t n) { return n == kRefused || n == 100 ? nullptr : std::malloc(n); }
+void* RefusingMalloc(size_t n) {
+    return n == kRefused || n == 100 ? nullptr : std::malloc(n);
+}
 
 struct RefusingAllocator {
     RefusingAllocator() { old = KqTransient::setSystemAllocator(&RefusingMalloc); }
@@ -45,7 +49,8 @@ TEST(KqTransientTest, RefusedRequestPrintsTheMallocErrorLine) {
         p = KqTransient::allocate(100);
     }
     EXPECT_EQ(p, nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Malloc error: failed to allocate 100 byte(s)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Malloc error: failed to allocate 100 byte(s)\n");
 }
 
 TEST(KqTransientTest, GlobalNewThrowsAfterTheMessageAndNothrowReturnsNull) {
@@ -65,11 +70,13 @@ TEST(KqTransientTest, GlobalNewThrowsAfterTheMessageAndNothrowReturnsNull) {
     EXPECT_TRUE(threw);
     EXPECT_EQ(viaNothrow, nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Malloc error: failed to allocate 777777 byte(s)\nMalloc error: failed to allocate 777777 byte(s)\n");
+              "Malloc error: failed to allocate 777777 byte(s)\nMalloc error: failed to allocate "
+              "777777 byte(s)\n");
     // The real system refusing a request that cannot be met behaves the same way.
     testing::internal::CaptureStdout();
     EXPECT_THROW(::operator delete(::operator new(size_t(1) << 62)), std::bad_alloc);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Malloc error: failed to allocate"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Malloc error: failed to allocate"),
+              std::string::npos);
 }
 
 TEST(KqTransientTest, AlignedNewAndMultiples) {
@@ -89,7 +96,8 @@ TEST(KqTransientTest, GuardedStackLayout) {
     for (size_t request : {size_t(1), page, page + 1}) {
         auto* top = static_cast<uint8_t*>(KqTransient::allocateStack(request));
         ASSERT_NE(top, nullptr);
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(top + 1) % page, 0u) << "the upper guard page starts past the top";
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(top + 1) % page, 0u)
+            << "the upper guard page starts past the top";
         size_t usable = KqTransient::multiple(request, page);
         // Every usable byte is writable.
         top[0] = 1;
@@ -141,7 +149,8 @@ TEST(KqReferenceCountedTest, SharedAcrossThreadsTheCountStaysExact) {
                 h.adopt(body);
             }
         });
-    for (auto& w : workers) w.join();
+    for (auto& w : workers)
+        w.join();
     EXPECT_EQ(body->count(), 1);
     EXPECT_EQ(destroyed, 0);
     body->dec();

@@ -31,13 +31,14 @@ void buildTable(float* table, int entries) {
         table[i] = static_cast<float>(i / top);
 }
 
-bool isFormat(int fmt) { return fmt >= CLR_FMT_MONO && fmt <= CLR_FMT_UYVY; }
+bool isFormat(int fmt) {
+    return fmt >= CLR_FMT_MONO && fmt <= CLR_FMT_UYVY;
+}
 
 } // namespace
 
 void ClrSetDepth(int depth, int width) {
-    if (width != 0)
-        clrLineWidth = width;
+    if (width != 0) clrLineWidth = width;
     switch (depth) {
     case CLR_8_BITS:
         _ClrBitPerChnl = 8;
@@ -62,32 +63,36 @@ void ClrSetDepth(int depth, int width) {
     }
 }
 
-int ClrGetBitPerChnl() { return _ClrBitPerChnl; }
-int ClrGetRes() { return clrRes; }
-uint16_t ClrGetLmt() { return clrLmt; }
+int ClrGetBitPerChnl() {
+    return _ClrBitPerChnl;
+}
+int ClrGetRes() {
+    return clrRes;
+}
+uint16_t ClrGetLmt() {
+    return clrLmt;
+}
 
 int ClrGetNbOfChnl(int fmt) {
     assert(isFormat(fmt));
-    if (fmt <= CLR_FMT_INT32)
-        return 1;
-    if (fmt <= CLR_FMT_YUV)
-        return 3;
+    if (fmt <= CLR_FMT_INT32) return 1;
+    if (fmt <= CLR_FMT_YUV) return 3;
     return 4;
 }
 
-int ClrGetNbOfElements(int fmt) { return ClrGetNbOfChnl(fmt); }
+int ClrGetNbOfElements(int fmt) {
+    return ClrGetNbOfChnl(fmt);
+}
 
 int ClrGetBytePerPixel(int fmt) {
     assert(isFormat(fmt));
-    if (fmt == CLR_FMT_INT32)
-        return 4;
+    if (fmt == CLR_FMT_INT32) return 4;
     return ClrGetNbOfChnl(fmt) * clrBytePerChnl;
 }
 
 int ClrGetChnlIndex(int fmt, int selector) {
     assert(fmt >= CLR_FMT_MONO && fmt <= CLR_FMT_YUVA);
-    if (fmt <= CLR_FMT_INT32)
-        return 0;
+    if (fmt <= CLR_FMT_INT32) return 0;
     const bool fourSlots = fmt >= CLR_FMT_RGBA;
     switch (selector) {
     case CLR_RED:
@@ -124,8 +129,7 @@ void* ClrGetPixPos(void* buffer, int fmt, int x, int y) {
 
 int ClrGetBufLayoutPix(int fmt, int firstPixel, int* firstOffset) {
     const int bpp = ClrGetBytePerPixel(fmt);
-    if (firstOffset)
-        *firstOffset = firstPixel * bpp;
+    if (firstOffset) *firstOffset = firstPixel * bpp;
     return bpp;
 }
 
@@ -136,8 +140,7 @@ int ClrGetBufLayoutMem(int fmt, int firstPixel, int pixelCount, int* firstOffset
 int ClrGetBufLayoutAllChnl(int fmt, int firstPixel, int pixelCount, int* firstOffset,
                            int* elementCount) {
     ClrGetBufLayoutPix(fmt, firstPixel, firstOffset);
-    if (elementCount)
-        *elementCount = pixelCount * ClrGetNbOfChnl(fmt);
+    if (elementCount) *elementCount = pixelCount * ClrGetNbOfChnl(fmt);
     return clrBytePerChnl;
 }
 
@@ -145,18 +148,14 @@ int ClrGetCommonFmt(int fmtA, int fmtB, int* offsetA, int* offsetB) {
     *offsetA = 0;
     *offsetB = 0;
     auto group = [](int fmt) {
-        if (fmt == CLR_FMT_MONO || fmt == CLR_FMT_INT32)
-            return fmt;
-        if (fmt >= CLR_FMT_RGB && fmt <= CLR_FMT_YUV)
-            return int(CLR_FMT_RGB);
-        if (fmt >= CLR_FMT_RGBA && fmt <= CLR_FMT_YUVA)
-            return int(CLR_FMT_RGBA);
+        if (fmt == CLR_FMT_MONO || fmt == CLR_FMT_INT32) return fmt;
+        if (fmt >= CLR_FMT_RGB && fmt <= CLR_FMT_YUV) return int(CLR_FMT_RGB);
+        if (fmt >= CLR_FMT_RGBA && fmt <= CLR_FMT_YUVA) return int(CLR_FMT_RGBA);
         return 0;
     };
     const int a = group(fmtA);
     const int b = group(fmtB);
-    if (a != 0 && a == b)
-        return a;
+    if (a != 0 && a == b) return a;
     if (a == CLR_FMT_RGB && b == CLR_FMT_RGBA) {
         *offsetB = ClrGetChnlOffset(CLR_FMT_RGBA, CLR_COLOUR);
         return CLR_FMT_RGB;

@@ -1,5 +1,5 @@
-#include "frame/colordepth.h"
 #include "base/videostandard.h"
+#include "frame/colordepth.h"
 
 #include <gtest/gtest.h>
 
@@ -68,9 +68,9 @@ TEST(ColourDepth, ChannelSlotsAndOffsets) {
         int fmt, selector, slot;
     };
     const Row rows[] = {
-        {1, CLR_RED, 0},    {1, CLR_ALPHA, 0},  {2, CLR_ALL, 0},   {3, CLR_RED, 0},
-        {3, CLR_GREEN, 1},  {4, CLR_BLUE, 2},   {5, CLR_COLOUR, 0}, {6, CLR_RED, 0},
-        {7, CLR_GREEN, 1},  {8, CLR_BLUE, 2},   {6, CLR_ALPHA, 3},  {6, CLR_COLOUR, 0},
+        {1, CLR_RED, 0},   {1, CLR_ALPHA, 0}, {2, CLR_ALL, 0},    {3, CLR_RED, 0},
+        {3, CLR_GREEN, 1}, {4, CLR_BLUE, 2},  {5, CLR_COLOUR, 0}, {6, CLR_RED, 0},
+        {7, CLR_GREEN, 1}, {8, CLR_BLUE, 2},  {6, CLR_ALPHA, 3},  {6, CLR_COLOUR, 0},
         {8, CLR_ALL, 0},
     };
     for (int depth : {8, 12}) {
@@ -136,12 +136,18 @@ TEST(ColourDepth, VideoFieldParity) {
         int standard, dominance, parity;
     };
     const Row rows[] = {
-        {1, VIDEO_STANDARD_NTSC, 0, 0}, {1, VIDEO_STANDARD_NTSC, 1, 1},
-        {1, VIDEO_STANDARD_PAL, 0, 1},  {1, VIDEO_STANDARD_PAL, 1, 0},
-        {2, VIDEO_STANDARD_NTSC, 0, 1}, {2, VIDEO_STANDARD_NTSC, 1, 0},
-        {2, VIDEO_STANDARD_PAL, 0, 0},  {2, VIDEO_STANDARD_PAL, 1, 1},
-        {3, VIDEO_STANDARD_NTSC, 0, 1}, {0, VIDEO_STANDARD_PAL, 1, 1},
-        {1, 2, 0, 1},                   {2, 7, 1, 1},
+        {1, VIDEO_STANDARD_NTSC, 0, 0},
+        {1, VIDEO_STANDARD_NTSC, 1, 1},
+        {1, VIDEO_STANDARD_PAL, 0, 1},
+        {1, VIDEO_STANDARD_PAL, 1, 0},
+        {2, VIDEO_STANDARD_NTSC, 0, 1},
+        {2, VIDEO_STANDARD_NTSC, 1, 0},
+        {2, VIDEO_STANDARD_PAL, 0, 0},
+        {2, VIDEO_STANDARD_PAL, 1, 1},
+        {3, VIDEO_STANDARD_NTSC, 0, 1},
+        {0, VIDEO_STANDARD_PAL, 1, 1},
+        {1, 2, 0, 1},
+        {2, 7, 1, 1},
     };
     const int standard = VideoStandard, dominance = VideoFieldDominance;
     for (const Row& r : rows) {

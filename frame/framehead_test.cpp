@@ -56,16 +56,11 @@ TEST(FramesDepth, CodeTable) {
         int code, bytes, stride5, clrDepth, clrFormat, packed;
     };
     const Row rows[] = {
-        {3, 3, 16, 8, CLR_FMT_RGB, 0},
-        {4, 4, 20, 8, CLR_FMT_RGBA, 0},
-        {8, 8, 40, 12, CLR_FMT_RGB, 0},
-        {128, 8, 40, 12, CLR_FMT_RGB, 1},
-        {129, 8, 40, 12, CLR_FMT_RGB, 1},
-        {130, 3, 16, 8, CLR_FMT_RGB, 0},
-        {131, 4, 20, 8, CLR_FMT_RGBA, 0},
-        {132, 8, 40, 12, CLR_FMT_RGBA, 0},
-        {133, 6, 32, 12, CLR_FMT_RGB, 1},
-        {134, 6, 32, 12, CLR_FMT_RGB, 0},
+        {3, 3, 16, 8, CLR_FMT_RGB, 0},    {4, 4, 20, 8, CLR_FMT_RGBA, 0},
+        {8, 8, 40, 12, CLR_FMT_RGB, 0},   {128, 8, 40, 12, CLR_FMT_RGB, 1},
+        {129, 8, 40, 12, CLR_FMT_RGB, 1}, {130, 3, 16, 8, CLR_FMT_RGB, 0},
+        {131, 4, 20, 8, CLR_FMT_RGBA, 0}, {132, 8, 40, 12, CLR_FMT_RGBA, 0},
+        {133, 6, 32, 12, CLR_FMT_RGB, 1}, {134, 6, 32, 12, CLR_FMT_RGB, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.code);

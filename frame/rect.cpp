@@ -16,16 +16,13 @@ void makeEmpty(R* r) {
 
 template <typename R>
 void reorder(R* r) {
-    if (r->x2 < r->x1)
-        std::swap(r->x1, r->x2);
-    if (r->y2 < r->y1)
-        std::swap(r->y1, r->y2);
+    if (r->x2 < r->x1) std::swap(r->x1, r->x2);
+    if (r->y2 < r->y1) std::swap(r->y1, r->y2);
 }
 
 template <typename R>
 int overlaps(const R* a, const R* b) {
-    if (b->x2 < a->x1 || a->x2 < b->x1 || b->y2 < a->y1 || a->y2 < b->y1)
-        return 0;
+    if (b->x2 < a->x1 || a->x2 < b->x1 || b->y2 < a->y1 || a->y2 < b->y1) return 0;
     return 1;
 }
 
@@ -75,7 +72,9 @@ int clip3(R* r, R* p, const R* c, Whole whole) {
 }
 
 // Half away from zero.
-int roundHalfAway(float v) { return v >= 0 ? int(v + 0.5f) : int(v - 0.5f); }
+int roundHalfAway(float v) {
+    return v >= 0 ? int(v + 0.5f) : int(v - 0.5f);
+}
 
 } // namespace
 
@@ -89,12 +88,24 @@ Rect* copyRect(const Rect* source, Rect* destination) {
     return destination;
 }
 
-void reorderRect(Rect* rect) { reorder(rect); }
-int getRectWidth(const Rect* rect) { return rect->x2 - rect->x1 + 1; }
-int getRectHeight(const Rect* rect) { return rect->y2 - rect->y1 + 1; }
-int getRectSize(const Rect* rect) { return getRectWidth(rect) * getRectHeight(rect); }
-float getRectCenterX(const Rect* rect) { return (rect->x1 + rect->x2) * 0.5f; }
-float getRectCenterY(const Rect* rect) { return (rect->y1 + rect->y2) * 0.5f; }
+void reorderRect(Rect* rect) {
+    reorder(rect);
+}
+int getRectWidth(const Rect* rect) {
+    return rect->x2 - rect->x1 + 1;
+}
+int getRectHeight(const Rect* rect) {
+    return rect->y2 - rect->y1 + 1;
+}
+int getRectSize(const Rect* rect) {
+    return getRectWidth(rect) * getRectHeight(rect);
+}
+float getRectCenterX(const Rect* rect) {
+    return (rect->x1 + rect->x2) * 0.5f;
+}
+float getRectCenterY(const Rect* rect) {
+    return (rect->y1 + rect->y2) * 0.5f;
+}
 
 void centerRect(const Rect* rect, Rect* destination, const Rect* reference) {
     const float cx = getRectCenterX(reference);
@@ -108,8 +119,7 @@ void centerRect(const Rect* rect, Rect* destination, const Rect* reference) {
 }
 
 Rect* translateRect(const Rect* source, Rect* destination, int dx, int dy) {
-    return setRect(destination, source->x1 + dx, source->y1 + dy, source->x2 + dx,
-                   source->y2 + dy);
+    return setRect(destination, source->x1 + dx, source->y1 + dy, source->x2 + dx, source->y2 + dy);
 }
 
 int isRectEqual(const Rect* a, const Rect* b) {
@@ -124,33 +134,31 @@ int isPointInRect(const Rect* rect, int x, int y) {
     return rect->x1 <= x && x <= rect->x2 && rect->y1 <= y && y <= rect->y2;
 }
 
-int isOverlapRect(const Rect* a, const Rect* b) { return overlaps(a, b); }
-int clipRect(Rect* rect, const Rect* c) { return clip(rect, c); }
+int isOverlapRect(const Rect* a, const Rect* b) {
+    return overlaps(a, b);
+}
+int clipRect(Rect* rect, const Rect* c) {
+    return clip(rect, c);
+}
 
 int clip3Rect(Rect* rect, Rect* paired, const Rect* c) {
     return clip3(rect, paired, c, [](int d) { return d; });
 }
 
 int subtractRect(const Rect* a, const Rect* b, Rect output[4], int* count) {
-    if (a->y2 < a->y1 || a->x2 < a->x1 || b->y2 < b->y1 || b->x2 < b->x1)
-        return 0;
+    if (a->y2 < a->y1 || a->x2 < a->x1 || b->y2 < b->y1 || b->x2 < b->x1) return 0;
     *count = 1;
     output[0] = *a;
-    if (!overlaps(a, b))
-        return 1;
+    if (!overlaps(a, b)) return 1;
     int n = 0;
-    if (a->y1 < b->y1)
-        output[n++] = Rect{a->x1, a->y1, a->x2, b->y1 - 1};
-    if (b->y2 < a->y2)
-        output[n++] = Rect{a->x1, b->y2 + 1, a->x2, a->y2};
+    if (a->y1 < b->y1) output[n++] = Rect{a->x1, a->y1, a->x2, b->y1 - 1};
+    if (b->y2 < a->y2) output[n++] = Rect{a->x1, b->y2 + 1, a->x2, a->y2};
     // The side pieces take the rows that b shares with a; a b reaching above or below a must
     // not give pieces outside a.
     const int y1 = std::max(a->y1, b->y1);
     const int y2 = std::min(a->y2, b->y2);
-    if (a->x1 < b->x1)
-        output[n++] = Rect{a->x1, y1, b->x1 - 1, y2};
-    if (b->x2 < a->x2)
-        output[n++] = Rect{b->x2 + 1, y1, a->x2, y2};
+    if (a->x1 < b->x1) output[n++] = Rect{a->x1, y1, b->x1 - 1, y2};
+    if (b->x2 < a->x2) output[n++] = Rect{b->x2 + 1, y1, a->x2, y2};
     *count = n;
     return 1;
 }
@@ -169,11 +177,21 @@ RectF* copyRectF(const RectF* source, RectF* destination) {
     return destination;
 }
 
-void reorderRectF(RectF* rect) { reorder(rect); }
-float getRectFWidth(const RectF* rect) { return rect->x2 - rect->x1; }
-float getRectFHeight(const RectF* rect) { return rect->y2 - rect->y1; }
-float getRectFCenterX(const RectF* rect) { return (rect->x1 + rect->x2) * 0.5f; }
-float getRectFCenterY(const RectF* rect) { return (rect->y1 + rect->y2) * 0.5f; }
+void reorderRectF(RectF* rect) {
+    reorder(rect);
+}
+float getRectFWidth(const RectF* rect) {
+    return rect->x2 - rect->x1;
+}
+float getRectFHeight(const RectF* rect) {
+    return rect->y2 - rect->y1;
+}
+float getRectFCenterX(const RectF* rect) {
+    return (rect->x1 + rect->x2) * 0.5f;
+}
+float getRectFCenterY(const RectF* rect) {
+    return (rect->y1 + rect->y2) * 0.5f;
+}
 
 RectF* centerRectF(const RectF* rect, RectF* destination, const RectF* reference) {
     const float cx = getRectFCenterX(reference);
@@ -196,8 +214,12 @@ int isPointInRectF(const RectF* rect, float x, float y) {
     return rect->x1 <= x && x <= rect->x2 && rect->y1 <= y && y <= rect->y2;
 }
 
-int isOverlapRectF(const RectF* a, const RectF* b) { return overlaps(a, b); }
-int clipRectF(RectF* rect, const RectF* c) { return clip(rect, c); }
+int isOverlapRectF(const RectF* a, const RectF* b) {
+    return overlaps(a, b);
+}
+int clipRectF(RectF* rect, const RectF* c) {
+    return clip(rect, c);
+}
 
 int clip3RectF(RectF* rect, RectF* paired, const RectF* c) {
     return clip3(rect, paired, c, [](float d) { return float(std::trunc(d)); });

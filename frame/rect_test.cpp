@@ -8,7 +8,9 @@
 #include <vector>
 
 // Comparison and printing for the test's expectations (found by argument lookup).
-inline bool operator==(const Rect& a, const Rect& b) { return isRectEqual(&a, &b); }
+inline bool operator==(const Rect& a, const Rect& b) {
+    return isRectEqual(&a, &b);
+}
 inline bool operator==(const RectF& a, const RectF& b) {
     return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
 }
@@ -49,9 +51,9 @@ TEST(Rect, CenterRoundsHalfAwayFromZero) {
         Rect rect, reference, expected;
     };
     const Row rows[] = {
-        {{0, 0, 3, 3}, {0, 0, 9, 9}, {3, 3, 6, 6}},       // centre 4.5: round(3.0)
-        {{0, 0, 3, 3}, {0, 0, 8, 8}, {3, 3, 6, 6}},       // centre 4.0: round(2.5) = 3
-        {{5, 5, 5, 5}, {-1, -1, 0, 0}, {-1, -1, -1, -1}}, // round(-0.5) = -1
+        {{0, 0, 3, 3}, {0, 0, 9, 9}, {3, 3, 6, 6}},        // centre 4.5: round(3.0)
+        {{0, 0, 3, 3}, {0, 0, 8, 8}, {3, 3, 6, 6}},        // centre 4.0: round(2.5) = 3
+        {{5, 5, 5, 5}, {-1, -1, 0, 0}, {-1, -1, -1, -1}},  // round(-0.5) = -1
         {{0, 0, 9, 1}, {-10, 0, -6, 0}, {-13, -1, -4, 0}}, // round(-12.5) = -13
     };
     for (const Row& r : rows) {
@@ -125,7 +127,11 @@ TEST(Rect, Clip3KeepsThePairedRectangleInStep) {
     };
     const Row rows[] = {
         {{-2, 0, 9, 9}, {0, 0, 11, 9}, {0, 0, 7, 9}, 1, {0, 0, 7, 9}, {2, 0, 9, 9}},
-        {{-2, -3, 12, 13}, {100, 200, 114, 216}, {0, 0, 9, 9}, 1, {0, 0, 9, 9},
+        {{-2, -3, 12, 13},
+         {100, 200, 114, 216},
+         {0, 0, 9, 9},
+         1,
+         {0, 0, 9, 9},
          {102, 203, 111, 212}},
         {{0, 0, 5, 5}, {1, 1, 6, 6}, {0, 0, 9, 9}, 1, {0, 0, 5, 5}, {1, 1, 6, 6}},
         {{20, 0, 25, 5}, {1, 1, 6, 6}, {0, 0, 9, 9}, 0, kEmpty, kEmpty},
@@ -157,10 +163,7 @@ TEST(Rect, SubtractPieces) {
         std::vector<Rect> pieces;
     };
     const Row rows[] = {
-        {{0, 0, 9, 9},
-         {3, 3, 6, 6},
-         1,
-         {{0, 0, 9, 2}, {0, 7, 9, 9}, {0, 3, 2, 6}, {7, 3, 9, 6}}},
+        {{0, 0, 9, 9}, {3, 3, 6, 6}, 1, {{0, 0, 9, 2}, {0, 7, 9, 9}, {0, 3, 2, 6}, {7, 3, 9, 6}}},
         {{0, 0, 9, 9}, {0, 0, 9, 9}, 1, {}},
         {{0, 0, 9, 9}, {-5, -5, 20, 20}, 1, {}},
         {{0, 0, 9, 9}, {20, 20, 30, 30}, 1, {{0, 0, 9, 9}}},

@@ -26,7 +26,9 @@ uint64_t Advance(std::atomic<uint64_t>* clock, uint64_t now) {
 
 const FrameId NULL_FRAME_ID(0, 0, 0);
 
-void FrameId::SetSharedClock(std::atomic<uint64_t>* lastIssued) { gSharedClock.store(lastIssued); }
+void FrameId::SetSharedClock(std::atomic<uint64_t>* lastIssued) {
+    gSharedClock.store(lastIssued);
+}
 
 void FrameId::ReleaseSharedClock(std::atomic<uint64_t>* clock) {
     gSharedClock.compare_exchange_strong(clock, nullptr);

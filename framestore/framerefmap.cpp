@@ -29,12 +29,15 @@ FrameRefMapSA* FrameRefMapSA::initMap(int nbFrames, SharedArena* arena) {
 FrameRefMapSA::FrameRefMapSA(std::atomic<int32_t>* w, int nbFrames, SharedArena* arena)
     : lock_(arena), refMapSize_(nbFrames) {
     refMap_.set(w);
-    for (int i = 0; i < nbFrames; ++i) w[i].store(i < NB_RESERVED_FRAMES ? 3 : 0, kRelaxed);
+    for (int i = 0; i < nbFrames; ++i)
+        w[i].store(i < NB_RESERVED_FRAMES ? 3 : 0, kRelaxed);
     nbFreeFrames_ = nbFrames - NB_RESERVED_FRAMES;
     nbAvailableFrames_ = nbFrames - NB_RESERVED_FRAMES;
 }
 
-FrameRefMapSA::~FrameRefMapSA() { IO_ASSERT(!refMap_); }
+FrameRefMapSA::~FrameRefMapSA() {
+    IO_ASSERT(!refMap_);
+}
 
 void FrameRefMapSA::freeArena(SharedArena* arena) {
     lock_.FreeArena(arena);
@@ -180,13 +183,15 @@ int FrameRefMapSA::decRef(int frame) {
 
 void FrameRefMapSA::incRef(const int* list, int count) {
     lock();
-    for (int i = 0; i < count; ++i) _incRef(list[i], false);
+    for (int i = 0; i < count; ++i)
+        _incRef(list[i], false);
     unlock();
 }
 
 void FrameRefMapSA::decRef(const int* list, int count) {
     lock();
-    for (int i = 0; i < count; ++i) _decRef(list[i]);
+    for (int i = 0; i < count; ++i)
+        _decRef(list[i]);
     unlock();
 }
 
@@ -198,7 +203,8 @@ void FrameRefMapSA::shield(int frame) {
 
 void FrameRefMapSA::shield(const int* list, int count) {
     lock();
-    for (int i = 0; i < count; ++i) _shield(list[i], false);
+    for (int i = 0; i < count; ++i)
+        _shield(list[i], false);
     unlock();
 }
 

@@ -3,10 +3,10 @@
 
 #include <atomic>
 
-#include "framestore/storage.h"
 #include "framestore/framerefmap.h"
 #include "framestore/ioerror.h"
 #include "framestore/partitionmanager.h"
+#include "framestore/storage.h"
 
 using libio::FrameRefMapSA;
 
@@ -28,13 +28,21 @@ void initFrameRefMap() {
     gMap.store(pm->getFrameRefMapSA());
 }
 
-void resetFrameRefMap() { gMap.store(nullptr); }
+void resetFrameRefMap() {
+    gMap.store(nullptr);
+}
 
-FrameRefMapSA* getCurrentFrameRefMap() { return gMap.load(); }
+FrameRefMapSA* getCurrentFrameRefMap() {
+    return gMap.load();
+}
 
-void updateFrameRefMap(const int* list, int count) { Map()->incRef(list, count); }
+void updateFrameRefMap(const int* list, int count) {
+    Map()->incRef(list, count);
+}
 
-void instFrameRefMapNoFrameHandler(FrameRefNoFrameHandler handler) { gNoFrame.store(handler); }
+void instFrameRefMapNoFrameHandler(FrameRefNoFrameHandler handler) {
+    gNoFrame.store(handler);
+}
 
 void instFrameRefMapFrameFreedHandler(FrameRefFreedHandler handler) {
     FrameRefMapSA::installFrameFreedHandler(handler);
@@ -58,17 +66,27 @@ int allocFreeFrame() {
     return frame;
 }
 
-int getFrameRef(int frame) { return Map()->getRef(frame); }
+int getFrameRef(int frame) {
+    return Map()->getRef(frame);
+}
 
 int incFrameRef(int frame) {
     Map()->incRef(frame);
     return frame;
 }
 
-int decFrameRef(int frame) { return Map()->decRef(frame); }
+int decFrameRef(int frame) {
+    return Map()->decRef(frame);
+}
 
-void shieldFrame(int frame) { Map()->shield(frame); }
+void shieldFrame(int frame) {
+    Map()->shield(frame);
+}
 
-void shieldFrames(const int* list, int count) { Map()->shield(list, count); }
+void shieldFrames(const int* list, int count) {
+    Map()->shield(list, count);
+}
 
-void unshieldAllFrames() { Map()->unshieldAll(); }
+void unshieldAllFrames() {
+    Map()->unshieldAll();
+}

@@ -38,7 +38,9 @@ bool BlockDevicesAllowed() {
     return e && std::strcmp(e, "1") == 0;
 }
 
-bool Aligned(const void* p, unsigned long a) { return reinterpret_cast<uintptr_t>(p) % a == 0; }
+bool Aligned(const void* p, unsigned long a) {
+    return reinterpret_cast<uintptr_t>(p) % a == 0;
+}
 
 void NoteBufferedFallback(const char* path, int error) {
     std::fprintf(stderr, "Libio : direct I/O refused on %s (%s), using buffered I/O\n", path,
@@ -192,8 +194,8 @@ int FSDeviceFile::BlockRead(void* buffer, unsigned long firstBlock, unsigned lon
     return Transfer(false, buffer, firstBlock, blockCount);
 }
 
-int FSDeviceFile::BlockWrite(const void* buffer, unsigned long firstBlock,
-                             unsigned long blockCount, unsigned long) {
+int FSDeviceFile::BlockWrite(const void* buffer, unsigned long firstBlock, unsigned long blockCount,
+                             unsigned long) {
     return Transfer(true, const_cast<void*>(buffer), firstBlock, blockCount);
 }
 

@@ -74,8 +74,12 @@ void IoClearError() {
     tSystemError = 0;
 }
 
-int IoGetError() { return tCode; }
-int IoGetSystemError() { return tSystemError; }
+int IoGetError() {
+    return tCode;
+}
+int IoGetSystemError() {
+    return tSystemError;
+}
 
 const char* IoStrError(int code) {
     IO_ASSERT(code > 0 && code < IO_MAX_ERROR);
@@ -87,7 +91,9 @@ int IoErrorType(int code) {
     return kTable[code].errorClass;
 }
 
-void IoSetErrorHandler(IoErrorHandlerFn handler) { gHandler.store(handler); }
+void IoSetErrorHandler(IoErrorHandlerFn handler) {
+    gHandler.store(handler);
+}
 
 void IoErrorHandler() {
     IO_ASSERT(tCode >= 0 && tCode < IO_MAX_ERROR);

@@ -60,6 +60,6 @@ void IoErrorHandler();
 
 } // namespace libio
 
-#define IO_SET_ERROR(code, systemError) ::libio::IoSetError((code), (systemError), __FILE__, __LINE__)
-#define IO_ASSERT(cond) \
-    ((cond) ? (void)0 : ::libio::IoAssertFailed(#cond, __FILE__, __LINE__))
+#define IO_SET_ERROR(code, systemError)                                                            \
+    ::libio::IoSetError((code), (systemError), __FILE__, __LINE__)
+#define IO_ASSERT(cond) ((cond) ? (void)0 : ::libio::IoAssertFailed(#cond, __FILE__, __LINE__))

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "ip/ippack.h"
-#include "ip/ipproxy.h"
+#include "frame/framehead.h"
+#include "frame/framesdepth.h"
 #include "framestore/framerefs.h"
 #include "framestore/storage.h"
 #include "framestore/volume_test_support.h"
-#include "frame/framehead.h"
-#include "frame/framesdepth.h"
-#include "tasks/mptest.h"
+#include "ip/ippack.h"
+#include "ip/ipproxy.h"
 #include "platform/byteorder.h"
+#include "tasks/mptest.h"
 
 using namespace libio;
 using namespace libio::test;
@@ -81,8 +81,8 @@ struct Frame12 {
                 for (int c = 0; c < 3; ++c)
                     if ((rgb[c] & mask) != (want[c] & mask))
                         return ::testing::AssertionFailure()
-                               << "pixel " << x << "," << y << " channel " << c << ": "
-                               << std::hex << rgb[c] << " want " << want[c];
+                               << "pixel " << x << "," << y << " channel " << c << ": " << std::hex
+                               << rgb[c] << " want " << want[c];
             }
         }
         return ::testing::AssertionSuccess();
@@ -108,9 +108,9 @@ protected:
         EXPECT_EQ(OpenVolume(volume_.c_str(), 64, 1, 1), 0);
         KQVolumeHeader h;
         GetVolumeParameters(&h);
-        EXPECT_EQ(CreatePartitionL(0, KQ_PTYPE_FRAMES, "Packed", partitionDir_.c_str(),
-                                   h.datablks, uint32_t(GetVolumeHeaderDiskBlockSize()), kWidth,
-                                   kHeight, depth, 1.0f, proxyRatio, proxyDepth, 0),
+        EXPECT_EQ(CreatePartitionL(0, KQ_PTYPE_FRAMES, "Packed", partitionDir_.c_str(), h.datablks,
+                                   uint32_t(GetVolumeHeaderDiskBlockSize()), kWidth, kHeight, depth,
+                                   1.0f, proxyRatio, proxyDepth, 0),
                   0);
         EXPECT_EQ(OpenPartition(0), 0);
         return getCurrentPartitionManager();
@@ -125,7 +125,9 @@ protected:
     }
 };
 
-uint16_t BE(const uint8_t* image, size_t word) { return platform::GetBE16(image + 2 * word); }
+uint16_t BE(const uint8_t* image, size_t word) {
+    return platform::GetBE16(image + 2 * word);
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -146,8 +148,8 @@ TEST_P(PackedRoundTrip, FramesReadBackToThePrecisionOfTheLayout) {
     const bool wide = c.depth == 129;
     const uint16_t mask = wide ? 0xFFFF : 0xFFF0;
     const uint32_t slot = pm->getPackFrameByteSize();
-    const long packedBytes = wide ? IP_Packed48Bytes(kWidth, kHeight)
-                                  : IP_Packed36Bytes(kWidth, kHeight);
+    const long packedBytes =
+        wide ? IP_Packed48Bytes(kWidth, kHeight) : IP_Packed36Bytes(kWidth, kHeight);
     ASSERT_LE(packedBytes + 16, long(slot));
     ASSERT_GT(pm->getFrameBufferByteSize(), slot); // the unpacked frame is the larger
 
@@ -191,15 +193,15 @@ TEST_P(PackedRoundTrip, FramesReadBackToThePrecisionOfTheLayout) {
     EXPECT_TRUE(Frame12(2, wide).Matches(list.get() + stride, c.depth, mask));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, PackedRoundTrip,
-    ::testing::Values(PackedCase{128, true, 1}, PackedCase{128, false, 3},
-                      PackedCase{133, true, 3}, PackedCase{133, false, 1},
-                      PackedCase{129, true, 1}, PackedCase{129, false, 3}),
-    [](const auto& info) {
-        return std::to_string(info.param.depth) + (info.param.sameBuffer ? "_Same" : "_Own") +
-               "Buffer_" + std::to_string(info.param.processors) + "Procs";
-    });
+INSTANTIATE_TEST_SUITE_P(Layouts, PackedRoundTrip,
+                         ::testing::Values(PackedCase{128, true, 1}, PackedCase{128, false, 3},
+                                           PackedCase{133, true, 3}, PackedCase{133, false, 1},
+                                           PackedCase{129, true, 1}, PackedCase{129, false, 3}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.depth) +
+                                    (info.param.sameBuffer ? "_Same" : "_Own") + "Buffer_" +
+                                    std::to_string(info.param.processors) + "Procs";
+                         });
 
 // The stored slot images, word by word as the layouts place the samples: group 0 and the last
 // (four-pixel) group of row 0, and row 1 right after row 0.
@@ -249,7 +251,8 @@ TEST_F(PackedTest, SlotImagesHoldTheBigEndianLayouts) {
 
     s = stored(129);
     const uint16_t group0[6] = {G(0), R(0), G(1), R(1), B(0), B(1)};
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(BE(s.get(), k), group0[k]) << k;
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(BE(s.get(), k), group0[k]) << k;
     EXPECT_EQ(BE(s.get(), 49 * 6 + 5), B(99));
     EXPECT_EQ(BE(s.get(), 50 * 6), G(0, 1));
 }
@@ -296,8 +299,10 @@ TEST_P(ProxyFromFrames, MatchTheProxyMaker) {
     IP_GenerateProxy(&src, &dst, c.mode, 0);
 
     Buffer buf = FrameBuffer(pm);
-    if (twelve) f.Store(buf.get(), c.depth);
-    else std::memcpy(buf.get(), source.data(), source.size());
+    if (twelve)
+        f.Store(buf.get(), c.depth);
+    else
+        std::memcpy(buf.get(), source.data(), source.size());
     Buffer proxy = ProxyBuffer(pm);
     const int frame = allocFreeFrame();
     ASSERT_EQ(WriteVideoFrame(buf.get(), frame, c.mode, c.sameBuffer ? buf.get() : proxy.get()), 0);
@@ -322,8 +327,10 @@ TEST_P(ProxyFromFrames, MatchTheProxyMaker) {
     // The frame itself went in as always.
     Buffer back = FrameBuffer(pm);
     ASSERT_EQ(ReadVideoFrame(back.get(), frame, nullptr), 0);
-    if (twelve) EXPECT_TRUE(f.Matches(back.get(), c.depth, 0xFFF0));
-    else EXPECT_EQ(std::memcmp(back.get(), source.data(), source.size()), 0);
+    if (twelve)
+        EXPECT_TRUE(f.Matches(back.get(), c.depth, 0xFFF0));
+    else
+        EXPECT_EQ(std::memcmp(back.get(), source.data(), source.size()), 0);
 
     // A proxy made again from the frame read back, through WriteProxy, is the same picture.
     Buffer again = AlignedBuffer(pm->getPackProxyByteSize());
@@ -339,11 +346,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ProxyCase{130, 130, 2, false}, ProxyCase{130, 130, 3, true},
                       ProxyCase{130, 131, 3, true}, ProxyCase{131, 130, 2, false},
                       // Proxy rows wider than the frame's: made aside, not over rows unread.
-                      ProxyCase{130, 131, 0, true, 0.9f},
-                      ProxyCase{134, 134, 0, true}, ProxyCase{128, 134, 3, false},
-                      ProxyCase{128, 130, 0, true}, ProxyCase{128, 134, 2, true},
-                      ProxyCase{129, 134, 2, true}, ProxyCase{129, 130, 3, false},
-                      ProxyCase{133, 134, 1, false}, ProxyCase{133, 130, 3, true}),
+                      ProxyCase{130, 131, 0, true, 0.9f}, ProxyCase{134, 134, 0, true},
+                      ProxyCase{128, 134, 3, false}, ProxyCase{128, 130, 0, true},
+                      ProxyCase{128, 134, 2, true}, ProxyCase{129, 134, 2, true},
+                      ProxyCase{129, 130, 3, false}, ProxyCase{133, 134, 1, false},
+                      ProxyCase{133, 130, 3, true}),
     [](const auto& info) {
         return std::to_string(info.param.depth) + "_" + std::to_string(info.param.proxyDepth) +
                "_Mode" + std::to_string(info.param.mode) +
@@ -504,7 +511,8 @@ TEST_F(PackedTest, WhatThePartitionCannotTakeIsRefusedAndChangesNothing) {
     back = FrameBuffer(pm);
     ASSERT_EQ(ReadVideoFrame(back.get(), f, nullptr), 0);
     EXPECT_TRUE(kept.Matches(back.get(), 133, 0xFFF0));
-    EXPECT_STREQ(IoStrError(IO_ERR_PROXY_FORMAT), "Proxy depth not made from the partition's frames");
+    EXPECT_STREQ(IoStrError(IO_ERR_PROXY_FORMAT),
+                 "Proxy depth not made from the partition's frames");
 }
 
 } // namespace

@@ -8,13 +8,13 @@
 #include <memory>
 #include <utility>
 
-#include "ip/ippack.h"
-#include "ip/ipproxy.h"
+#include "frame/framehead.h"
+#include "frame/framesdepth.h"
 #include "framestore/framerefmap.h"
 #include "framestore/fsdevice.h"
 #include "framestore/ioerror.h"
-#include "frame/framehead.h"
-#include "frame/framesdepth.h"
+#include "ip/ippack.h"
+#include "ip/ipproxy.h"
 
 namespace libio {
 
@@ -25,11 +25,19 @@ PartitionManager::PartitionManager(FSDevice* device, KQPartitionTable* entry, Fr
     IO_ASSERT(frm_);
 }
 
-int PartitionManager::getFrameWidth() const { return pt_->width; }
-int PartitionManager::getFrameHeight() const { return pt_->height; }
-int PartitionManager::getFrameDepth() const { return pt_->depth; }
+int PartitionManager::getFrameWidth() const {
+    return pt_->width;
+}
+int PartitionManager::getFrameHeight() const {
+    return pt_->height;
+}
+int PartitionManager::getFrameDepth() const {
+    return pt_->depth;
+}
 
-bool PartitionManager::isPacked() const { return FramesDepthIsPacked(pt_->depth) != 0; }
+bool PartitionManager::isPacked() const {
+    return FramesDepthIsPacked(pt_->depth) != 0;
+}
 
 uint32_t PartitionManager::getUnpackFrameByteSize() const {
     return uint32_t(FramesDepthToStride(pt_->width, pt_->depth)) * uint32_t(pt_->height);
@@ -56,7 +64,9 @@ uint32_t PartitionManager::getProxyBufferByteSize() const {
 uint32_t PartitionManager::getFrameBufferByteSize() const {
     return std::max(getPackFrameByteSize(), getUnpackFrameByteSize());
 }
-unsigned long PartitionManager::GetBlockSize() const { return fsd_->GetBlockSize(); }
+unsigned long PartitionManager::GetBlockSize() const {
+    return fsd_->GetBlockSize();
+}
 
 unsigned long PartitionManager::frameBlock(int frame) const {
     return pt_->framestart + (unsigned long)frame * pt_->frameblocksize;
@@ -101,20 +111,34 @@ FrameHeader UnpackedFrame(void* buffer, const KQPartitionTable* pt) {
 void PartitionManager::pack(void* frame, void* image) const {
     const FrameHeader fh = UnpackedFrame(frame, pt_);
     switch (pt_->depth) {
-    case 128: IP_Pack36Gl(&fh, image); break;
-    case 129: IP_Pack48Gl(&fh, image); break;
-    case 133: IP_Pack36Ogl(&fh, image); break;
-    default: IO_ASSERT(FramesDepthIsPacked(pt_->depth) && !"packing layout");
+    case 128:
+        IP_Pack36Gl(&fh, image);
+        break;
+    case 129:
+        IP_Pack48Gl(&fh, image);
+        break;
+    case 133:
+        IP_Pack36Ogl(&fh, image);
+        break;
+    default:
+        IO_ASSERT(FramesDepthIsPacked(pt_->depth) && !"packing layout");
     }
 }
 
 void PartitionManager::unpack(const void* image, void* frame) const {
     const FrameHeader fh = UnpackedFrame(frame, pt_);
     switch (pt_->depth) {
-    case 128: IP_Unpack36Gl(image, &fh); break;
-    case 129: IP_Unpack48Gl(image, &fh); break;
-    case 133: IP_Unpack36Ogl(image, &fh); break;
-    default: IO_ASSERT(FramesDepthIsPacked(pt_->depth) && !"packing layout");
+    case 128:
+        IP_Unpack36Gl(image, &fh);
+        break;
+    case 129:
+        IP_Unpack48Gl(image, &fh);
+        break;
+    case 133:
+        IP_Unpack36Ogl(image, &fh);
+        break;
+    default:
+        IO_ASSERT(FramesDepthIsPacked(pt_->depth) && !"packing layout");
     }
 }
 
@@ -123,13 +147,18 @@ void PartitionManager::unpackToRgb(const void* image, void* frame) const {
     FrameHeader rgb;
     FrameHeaderInit(&rgb, frame, CLR_FMT_RGB, CLR_12_BITS, pt_->width, pt_->height);
     switch (pt_->depth) {
-    case 128: IP_Unpack36GlToOgl(image, &rgb); break;
+    case 128:
+        IP_Unpack36GlToOgl(image, &rgb);
+        break;
     case 129:
         unpack(image, frame);
         IP_ConvertGlOgl_Soft(&rgb, frame, 1);
         break;
-    case 133: IP_Unpack36Ogl(image, &rgb); break;
-    default: IO_ASSERT(FramesDepthIsPacked(pt_->depth) && !"packing layout");
+    case 133:
+        IP_Unpack36Ogl(image, &rgb);
+        break;
+    default:
+        IO_ASSERT(FramesDepthIsPacked(pt_->depth) && !"packing layout");
     }
 }
 
@@ -149,15 +178,21 @@ struct SourceLayout {
 SourceLayout SourceLayoutOf(int code) {
     switch (code) {
     case 3:
-    case 130: return {8, 3, false};
-    case 131: return {8, 4, false};
+    case 130:
+        return {8, 3, false};
+    case 131:
+        return {8, 4, false};
     case 133:
-    case 134: return {12, 6, false};
-    case 132: return {12, 8, false};
+    case 134:
+        return {12, 6, false};
+    case 132:
+        return {12, 8, false};
     case 8:
     case 128:
-    case 129: return {12, 8, true};
-    default: return {0, 0, false}; // 4: the order of its four bytes is not settled
+    case 129:
+        return {12, 8, true};
+    default:
+        return {0, 0, false}; // 4: the order of its four bytes is not settled
     }
 }
 
@@ -167,10 +202,14 @@ SourceLayout SourceLayoutOf(int code) {
 bool ProxyDepthMade(int frameBits, int proxyCode) {
     switch (proxyCode) {
     case 3:
-    case 130: return true;
-    case 131: return frameBits == 8;
-    case 134: return frameBits == 12;
-    default: return false;
+    case 130:
+        return true;
+    case 131:
+        return frameBits == 8;
+    case 134:
+        return frameBits == 12;
+    default:
+        return false;
     }
 }
 
@@ -239,8 +278,8 @@ void PartitionManager::makeProxy(void* source, void* proxy, int proxyMode, bool 
         // Gl frames are read from their blue sample on, and the proxy's red and blue exchanged
         // afterwards.
         swap = l.gl;
-        FrameHeaderInit(&src, static_cast<uint8_t*>(source) + (swap ? 2 : 0), CLR_FMT_RGB,
-                        l.depth, w, h);
+        FrameHeaderInit(&src, static_cast<uint8_t*>(source) + (swap ? 2 : 0), CLR_FMT_RGB, l.depth,
+                        w, h);
         src.inc = l.inc;
         src.rowInc = FramesDepthToStride(w, pt_->depth);
         src.size = src.rowInc * h;
@@ -270,11 +309,10 @@ int PartitionManager::writeProxySlot(const void* proxy, int frame) {
 int PartitionManager::ReadVideoFrame(void* buffer, int frame, void* packBuffer) {
     checkFrame(frame, false);
     if (!isPacked())
-        return fsd_->BlockRead(buffer, frameBlock(frame), pt_->frameblocksize,
-                               pt_->framestepsize);
+        return fsd_->BlockRead(buffer, frameBlock(frame), pt_->frameblocksize, pt_->framestepsize);
     if (!packBuffer) packBuffer = buffer;
-    int rc = fsd_->BlockRead(packBuffer, frameBlock(frame), pt_->frameblocksize,
-                             pt_->framestepsize);
+    int rc =
+        fsd_->BlockRead(packBuffer, frameBlock(frame), pt_->frameblocksize, pt_->framestepsize);
     // A failed read, or a disk with hard errors: the frame stays packed in the pack buffer.
     if (rc != 0) return rc;
     unpack(packBuffer, buffer);
@@ -373,8 +411,8 @@ int PartitionManager::WriteProxyOnly(void* proxy, int frame) {
 // ---------------------------------------------------------------------------------------------
 // Transfers with the sizes of their buffers
 
-int PartitionManager::ReadVideoFrame(void* buffer, size_t bufferBytes, int frame,
-                                     void* packBuffer, size_t packBufferBytes) {
+int PartitionManager::ReadVideoFrame(void* buffer, size_t bufferBytes, int frame, void* packBuffer,
+                                     size_t packBufferBytes) {
     if (bufferRefused(bufferBytes, getFrameBufferByteSize(), "frame buffer")) return -1;
     if (isPacked() && packBuffer && packBuffer != buffer &&
         bufferRefused(packBufferBytes, getPackFrameByteSize(), "pack buffer"))
@@ -390,8 +428,7 @@ int PartitionManager::WriteVideoFrame(void* buffer, size_t bufferBytes, int fram
     if (proxyBuffer == buffer && proxy) need = std::max<size_t>(need, getPackProxyByteSize());
     if (bufferRefused(bufferBytes, need, "frame buffer")) return -1;
     if (proxyBuffer != buffer && (isPacked() || proxy) &&
-        bufferRefused(proxyBuffer ? proxyBufferBytes : 0, getProxyBufferByteSize(),
-                      "proxy buffer"))
+        bufferRefused(proxyBuffer ? proxyBufferBytes : 0, getProxyBufferByteSize(), "proxy buffer"))
         return -1;
     return WriteVideoFrame(buffer, frame, proxyMode, proxyBuffer);
 }
@@ -452,7 +489,8 @@ int PartitionManager::readListElement(const FS_FrameList& e, bool proxy) {
     const unsigned long blocks =
         (unsigned long)e.nbFrames * (proxy ? pt_->proxyblocksize : pt_->frameblocksize);
     IO_ASSERT(start + blocks <= (unsigned long)pt_->firstlbn + pt_->nblks);
-    return fsd_->BlockRead(e.buffer, start, blocks, proxy ? pt_->proxystepsize : pt_->framestepsize);
+    return fsd_->BlockRead(e.buffer, start, blocks,
+                           proxy ? pt_->proxystepsize : pt_->framestepsize);
 }
 
 int PartitionManager::ReadProxyList(FS_FrameList* list, int count) {

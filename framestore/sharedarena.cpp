@@ -27,15 +27,25 @@ constexpr int kAttempts = 20;
 // ---------------------------------------------------------------------------------------------
 // SpinLock
 
-SpinLock::SpinLock(SharedArena*) { mutex_.Init(); }
+SpinLock::SpinLock(SharedArena*) {
+    mutex_.Init();
+}
 
-void SpinLock::FreeArena(SharedArena*) { mutex_.Destroy(); }
+void SpinLock::FreeArena(SharedArena*) {
+    mutex_.Destroy();
+}
 
-bool SpinLock::Lock() { return mutex_.Lock(); }
+bool SpinLock::Lock() {
+    return mutex_.Lock();
+}
 
-void SpinLock::Unlock() { mutex_.Unlock(); }
+void SpinLock::Unlock() {
+    mutex_.Unlock();
+}
 
-int SpinLock::PollLock() { return mutex_.TryLock(); }
+int SpinLock::PollLock() {
+    return mutex_.TryLock();
+}
 
 // ---------------------------------------------------------------------------------------------
 // ProcessRegistry
@@ -93,13 +103,16 @@ void ProcessRegistry::DeregisterPid() {
                  int(me));
 }
 
-int ProcessRegistry::IsAnyPidRegistered() { return RegisteredCount() > 0 ? 1 : 0; }
+int ProcessRegistry::IsAnyPidRegistered() {
+    return RegisteredCount() > 0 ? 1 : 0;
+}
 
 int ProcessRegistry::RegisteredCount() {
     _removeDeadProcess();
     int n = 0;
     const Slot* s = pids_.get();
-    for (unsigned i = 0; i < count_; ++i) n += s[i].pid != 0;
+    for (unsigned i = 0; i < count_; ++i)
+        n += s[i].pid != 0;
     return n;
 }
 

@@ -102,8 +102,8 @@ public:
     // device and registers the process. Failures are reported through the error registry only:
     // the caller clears it before and tests it after; on failure device is null and the arena
     // is not attached.
-    SharedArena(const char* arenaName, FSDevice*& device, const char* devicePath,
-                int sizeMegabytes, int init);
+    SharedArena(const char* arenaName, FSDevice*& device, const char* devicePath, int sizeMegabytes,
+                int init);
     ~SharedArena();
     SharedArena(const SharedArena&) = delete;
     SharedArena& operator=(const SharedArena&) = delete;

@@ -7,15 +7,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "framestore/framerefs.h"
-#include "framestore/storage.h"
 #include "framestore/frameid.h"
 #include "framestore/framerefmap.h"
+#include "framestore/framerefs.h"
+#include "framestore/process_test_support.h"
 #include "framestore/sharedarena.h"
+#include "framestore/storage.h"
 #include "framestore/volume_test_support.h"
 #include "framestore/volumeheader.h"
 #include "framestore/volumemanager.h"
-#include "framestore/process_test_support.h"
 
 using namespace libio;
 using namespace libio::test;
@@ -33,8 +33,8 @@ protected:
         KQVolumeHeader h;
         GetVolumeParameters(&h);
         ASSERT_EQ(CreatePartitionL(0, 0, "Main", partitionDir_.c_str(), h.datablks,
-                                   uint32_t(GetVolumeHeaderDiskBlockSize()), 720, 576, 130,
-                                   1.333f, 1.0f, 130, 0),
+                                   uint32_t(GetVolumeHeaderDiskBlockSize()), 720, 576, 130, 1.333f,
+                                   1.0f, 130, 0),
                   0);
         ASSERT_EQ(WriteVolumeHeaderL(), 0);
         CloseVolume();
@@ -74,7 +74,8 @@ TEST_F(SharingTest, ProcessesAttachingAtOnceShareOneArena) {
     EXPECT_EQ(getCurrentVolumeManager()->GetVolumeHeader()->GetNbUsers(), kChildren + 1);
     std::string gos(kChildren, 'G');
     WriteAll(go.fd[1], gos.data(), gos.size());
-    for (pid_t k : kids) EXPECT_EQ(Wait(k), 0);
+    for (pid_t k : kids)
+        EXPECT_EQ(Wait(k), 0);
     EXPECT_EQ(Registry().CountLive(), 1);
     CloseVolume();
     EXPECT_FALSE(std::filesystem::exists(VolumeManager::_SharedArenaName(volume_.c_str())));
@@ -84,7 +85,8 @@ TEST_F(SharingTest, ArenaLeftByDeadProcessesIsReplaced) {
     Pipe ready;
     pid_t child = Spawn([&] {
         if (!Attach()) return 1;
-        for (int i = 0; i < 5; ++i) allocFreeFrame();
+        for (int i = 0; i < 5; ++i)
+            allocFreeFrame();
         getCurrentFrameRefMap()->Lock().Lock();
         char c = 'L';
         WriteAll(ready.fd[1], &c, 1);
@@ -171,7 +173,8 @@ TEST_F(SharingTest, ConcurrentAllocationNeverHandsAFrameOutTwice) {
             WriteAll(lists.fd[1], held.data(), held.size() * sizeof(int));
             char c;
             ReadAll(go.fd[0], &c, 1);
-            for (int f : held) decFrameRef(f);
+            for (int f : held)
+                decFrameRef(f);
             return 0;
         }));
     }
@@ -203,7 +206,8 @@ TEST_F(SharingTest, ConcurrentAllocationNeverHandsAFrameOutTwice) {
     EXPECT_EQ(identities.size(), all.size());
     std::string gos(kChildren, 'G');
     WriteAll(go.fd[1], gos.data(), gos.size());
-    for (pid_t k : kids) EXPECT_EQ(Wait(k), 0);
+    for (pid_t k : kids)
+        EXPECT_EQ(Wait(k), 0);
     EXPECT_EQ(getNbFreeFrames(), freeBefore);
     EXPECT_EQ(getNbAvailableFrames(), freeBefore);
 }

@@ -52,11 +52,19 @@ int CloseVolume() {
     return 0;
 }
 
-VolumeManager* getCurrentVolumeManager() { return gVolume; }
+VolumeManager* getCurrentVolumeManager() {
+    return gVolume;
+}
 
-int ReadVolumeHeaderL() { return gVolume && gVolume->ReadVolumeHeader() != -1 ? 0 : -1; }
-int WriteVolumeHeaderL() { return gVolume && gVolume->WriteVolumeHeader() != -1 ? 0 : -1; }
-int SetVolumeName(const char* name) { return gVolume ? gVolume->SetVolumeName(name) : -1; }
+int ReadVolumeHeaderL() {
+    return gVolume && gVolume->ReadVolumeHeader() != -1 ? 0 : -1;
+}
+int WriteVolumeHeaderL() {
+    return gVolume && gVolume->WriteVolumeHeader() != -1 ? 0 : -1;
+}
+int SetVolumeName(const char* name) {
+    return gVolume ? gVolume->SetVolumeName(name) : -1;
+}
 
 int LockVolume() {
     if (!gVolume) return -1;
@@ -76,19 +84,29 @@ int IsVolumeLock() {
     return gVolume->IsVolumeLock();
 }
 
-int IsMasterRunning() { return gVolume ? gVolume->IsMasterRunning() : -1; }
-unsigned long GetDiskBlockSize() { return Volume()->GetBlockSize(); }
+int IsMasterRunning() {
+    return gVolume ? gVolume->IsMasterRunning() : -1;
+}
+unsigned long GetDiskBlockSize() {
+    return Volume()->GetBlockSize();
+}
 
 int GetVolumeParameters(libio::KQVolumeHeader* copy) {
     return gVolume ? gVolume->GetVolumeParameters(copy) : -1;
 }
 
-unsigned long GetVolumeHeaderDiskBlockSize() { return Volume()->GetVolumeHeaderDiskBlockSize(); }
-int GetPartitionIndex(const char* name) { return gVolume ? gVolume->GetPartitionIndex(name) : -1; }
+unsigned long GetVolumeHeaderDiskBlockSize() {
+    return Volume()->GetVolumeHeaderDiskBlockSize();
+}
+int GetPartitionIndex(const char* name) {
+    return gVolume ? gVolume->GetPartitionIndex(name) : -1;
+}
 int GetPartitionName(int index, char* buffer) {
     return gVolume ? gVolume->GetPartitionName(index, buffer) : -1;
 }
-char* GetPartitionNameList() { return gVolume ? gVolume->GetPartitionNameList() : nullptr; }
+char* GetPartitionNameList() {
+    return gVolume ? gVolume->GetPartitionNameList() : nullptr;
+}
 
 int CreatePartitionL(int index, int type, const char* name, const char* path, uint32_t nblks,
                      uint32_t firstlbn, int width, int height, int depth, float aspect,
@@ -96,18 +114,18 @@ int CreatePartitionL(int index, int type, const char* name, const char* path, ui
     if (!gVolume) return -1;
     // The open partition of that index must not keep using the old layout.
     if (gPartition && gPartitionIndex == index) ClosePartition();
-    return gVolume->CreatePartition(index, type, name, path, nblks, firstlbn, width, height,
-                                    depth, aspect, proxyratio, proxydepth, proxyregen) == 0
+    return gVolume->CreatePartition(index, type, name, path, nblks, firstlbn, width, height, depth,
+                                    aspect, proxyratio, proxydepth, proxyregen) == 0
                ? 0
                : -1;
 }
 
-int ComputePartitionL(libio::KQPartitionTable* entry, int type, const char* name,
-                      const char* path, uint32_t nblks, uint32_t firstlbn, int width, int height,
-                      int depth, float aspect, float proxyratio, int proxydepth, int proxyregen) {
+int ComputePartitionL(libio::KQPartitionTable* entry, int type, const char* name, const char* path,
+                      uint32_t nblks, uint32_t firstlbn, int width, int height, int depth,
+                      float aspect, float proxyratio, int proxydepth, int proxyregen) {
     if (!gVolume) return -1;
-    return gVolume->ComputePartition(entry, type, name, path, nblks, firstlbn, width, height,
-                                     depth, aspect, proxyratio, proxydepth, proxyregen);
+    return gVolume->ComputePartition(entry, type, name, path, nblks, firstlbn, width, height, depth,
+                                     aspect, proxyratio, proxydepth, proxyregen);
 }
 
 int GetPartitionParameters(int index, libio::KQPartitionTable* copy) {
@@ -136,7 +154,9 @@ int ClosePartition() {
     return 0;
 }
 
-PartitionManager* getCurrentPartitionManager() { return gPartition; }
+PartitionManager* getCurrentPartitionManager() {
+    return gPartition;
+}
 
 int ReadVideoFrame(void* buffer, int frame, void* packBuffer) {
     return Transfer(Partition()->ReadVideoFrame(buffer, frame, packBuffer));
@@ -172,15 +192,31 @@ int BlockWrite(const void* buffer, unsigned long firstBlock, unsigned long block
                unsigned long step) {
     return Partition()->BlockWrite(buffer, firstBlock, blocks, step);
 }
-uint32_t getProxyBufferByteSize() { return Partition()->getProxyBufferByteSize(); }
+uint32_t getProxyBufferByteSize() {
+    return Partition()->getProxyBufferByteSize();
+}
 
-void SetMaxTransferSize(unsigned long bytes) { Volume()->SetMaxTransferSize(bytes); }
-unsigned long GetNbDisk() { return Volume()->GetNbDisk(); }
+void SetMaxTransferSize(unsigned long bytes) {
+    Volume()->SetMaxTransferSize(bytes);
+}
+unsigned long GetNbDisk() {
+    return Volume()->GetNbDisk();
+}
 unsigned long RoundUpToStripe(unsigned long blocks) {
     return Volume()->RoundUpToStripeBlocks(blocks);
 }
-unsigned long RoundUpToDisks(unsigned long blocks) { return Volume()->RoundUpToDisks(blocks); }
-int IsGravikTressoFS() { return Volume()->IsGravikTressoFS(); }
-int StartBurst() { return Volume()->StartBurst(); }
-libio::SharedArena* GetSharedArenaPtr() { return Volume()->GetSharedArenaPtr(); }
-int CopyFrameLocal(int frame) { return frame; }
+unsigned long RoundUpToDisks(unsigned long blocks) {
+    return Volume()->RoundUpToDisks(blocks);
+}
+int IsGravikTressoFS() {
+    return Volume()->IsGravikTressoFS();
+}
+int StartBurst() {
+    return Volume()->StartBurst();
+}
+libio::SharedArena* GetSharedArenaPtr() {
+    return Volume()->GetSharedArenaPtr();
+}
+int CopyFrameLocal(int frame) {
+    return frame;
+}

@@ -22,31 +22,31 @@ int OpenVolume(const char* devicePath, int sizeMegabytes, int master, int init);
 int CloseVolume();
 libio::VolumeManager* getCurrentVolumeManager();
 
-int ReadVolumeHeaderL();                                   // no volume
-int WriteVolumeHeaderL();                                  // no volume
-int SetVolumeName(const char* name);                       // no volume
-int LockVolume();                                          // no volume
-int UnlockVolume();                                        // no volume
-int IsVolumeLock();                                        // no volume
-int IsMasterRunning();                                     // no volume
+int ReadVolumeHeaderL();             // no volume
+int WriteVolumeHeaderL();            // no volume
+int SetVolumeName(const char* name); // no volume
+int LockVolume();                    // no volume
+int UnlockVolume();                  // no volume
+int IsVolumeLock();                  // no volume
+int IsMasterRunning();               // no volume
 unsigned long GetDiskBlockSize();
-int GetVolumeParameters(libio::KQVolumeHeader* copy);      // no volume
+int GetVolumeParameters(libio::KQVolumeHeader* copy); // no volume
 unsigned long GetVolumeHeaderDiskBlockSize();
-int GetPartitionIndex(const char* name);                   // no volume
-int GetPartitionName(int index, char* buffer);             // no volume
-char* GetPartitionNameList();                              // no volume; free() the result
+int GetPartitionIndex(const char* name);       // no volume
+int GetPartitionName(int index, char* buffer); // no volume
+char* GetPartitionNameList();                  // no volume; free() the result
 int CreatePartitionL(int index, int type, const char* name, const char* path, uint32_t nblks,
                      uint32_t firstlbn, int width, int height, int depth, float aspect,
                      float proxyratio, int proxydepth, int proxyregen); // no volume
-int ComputePartitionL(libio::KQPartitionTable* entry, int type, const char* name,
-                      const char* path, uint32_t nblks, uint32_t firstlbn, int width, int height,
-                      int depth, float aspect, float proxyratio, int proxydepth,
+int ComputePartitionL(libio::KQPartitionTable* entry, int type, const char* name, const char* path,
+                      uint32_t nblks, uint32_t firstlbn, int width, int height, int depth,
+                      float aspect, float proxyratio, int proxydepth,
                       int proxyregen); // no volume
 int GetPartitionParameters(int index, libio::KQPartitionTable* copy);
 uint32_t GetPartitionFrameDataSize(int index);
 
 // Partition: opening makes its reference map the current map of the frame-reference calls.
-int OpenPartition(int index);                              // no volume
+int OpenPartition(int index); // no volume
 int ClosePartition();
 libio::PartitionManager* getCurrentPartitionManager();
 

@@ -5,15 +5,15 @@
 #include <thread>
 #include <vector>
 
-#include "framestore/framerefmap.h"
 #include "framestore/frameid.h"
+#include "framestore/framerefmap.h"
 #include "framestore/fsdevice.h"
 #include "framestore/ioerror.h"
 #include "framestore/sharedarena.h"
+#include "framestore/volume_test_support.h"
 #include "framestore/volumeformat.h"
 #include "framestore/volumeheader.h"
 #include "framestore/volumemanager.h"
-#include "framestore/volume_test_support.h"
 #include "platform/byteorder.h"
 
 using namespace libio;
@@ -42,8 +42,9 @@ TEST(IoError, TextsClassesAndPrintedLine) {
     IoSetError(12, EIO, "fsdevice.cpp", 42);
     IoSetError(13, 0, "fsdevice.cpp", 43);
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Error - Failed Block Read: Input/output error at line 42, in fsdevice.cpp\n"),
-              std::string::npos)
+    EXPECT_NE(
+        err.find("Error - Failed Block Read: Input/output error at line 42, in fsdevice.cpp\n"),
+        std::string::npos)
         << err;
     EXPECT_NE(err.find("Error - Failed Block Write at line 43, in fsdevice.cpp\n"),
               std::string::npos);
@@ -83,7 +84,8 @@ TEST(VolumeFormat, StoredBigEndianAtTheListedOffsets) {
     h.version = 1.1f;
     std::strcpy(h.name, "Untitled");
     h.datablks = 0x01020304;
-    for (auto& e : h.partitions) VolumeHeader::SetUnusedEntry(&e);
+    for (auto& e : h.partitions)
+        VolumeHeader::SetUnusedEntry(&e);
     KQPartitionTable& e = h.partitions[3];
     e.type = KQ_PTYPE_FRAMES;
     std::strcpy(e.name, "Main");
@@ -138,12 +140,9 @@ TEST_F(LayoutTest, SlotsAndProxiesFollowTheFrameFormat) {
         int proxydepth;
         int16_t proxies, proxywidth, proxyheight, storedProxyDepth;
     } cases[] = {
-        {720, 486, 130, 0.5f, 130, 1, 360, 243, 130},
-        {720, 486, 130, 1.0f, 130, 0, 720, 486, 130},
-        {720, 486, 128, 1.0f, 134, 0, 720, 486, 8},
-        {720, 486, 128, 1.0f, 130, 1, 720, 486, 130},
-        {720, 486, 133, 1.0f, 133, 0, 720, 486, 134},
-        {726, 486, 130, 0.25f, 130, 1, 184, 121, 130},
+        {720, 486, 130, 0.5f, 130, 1, 360, 243, 130}, {720, 486, 130, 1.0f, 130, 0, 720, 486, 130},
+        {720, 486, 128, 1.0f, 134, 0, 720, 486, 8},   {720, 486, 128, 1.0f, 130, 1, 720, 486, 130},
+        {720, 486, 133, 1.0f, 133, 0, 720, 486, 134}, {726, 486, 130, 0.25f, 130, 1, 184, 121, 130},
     };
     for (const auto& c : cases) {
         KQPartitionTable e;
@@ -274,18 +273,22 @@ protected:
 
 namespace {
 std::vector<int> gFreed;
-void RecordFreed(int frame) { gFreed.push_back(frame); }
+void RecordFreed(int frame) {
+    gFreed.push_back(frame);
+}
 } // namespace
 
 TEST_F(RefMapTest, NewMapAndNextFitAllocation) {
     EXPECT_EQ(map_->getNbFreeFrames(), 90);
     EXPECT_EQ(map_->getNbAvailableFrames(), 90);
-    for (int f = 0; f < 10; ++f) EXPECT_EQ(map_->getRef(f), 1);
+    for (int f = 0; f < 10; ++f)
+        EXPECT_EQ(map_->getRef(f), 1);
     EXPECT_EQ(map_->allocFreeFrame(), 10);
     EXPECT_EQ(map_->allocFreeFrame(), 11);
     EXPECT_EQ(map_->decRef(10), 0);
     EXPECT_EQ(map_->allocFreeFrame(), 12);
-    for (int f = 13; f < 100; ++f) ASSERT_EQ(map_->allocFreeFrame(), f);
+    for (int f = 13; f < 100; ++f)
+        ASSERT_EQ(map_->allocFreeFrame(), f);
     // Wrap to the one free frame behind the last allocated one.
     EXPECT_EQ(map_->allocFreeFrame(), 10);
     EXPECT_EQ(map_->getNbFreeFrames(), 0);
@@ -331,7 +334,8 @@ TEST_F(RefMapTest, ContractViolationsStop) {
 
 TEST(FrameIdentity, StrictlyIncreasingEvenWithinAMicrosecond) {
     std::vector<FrameId> ids(20000);
-    for (size_t i = 1; i < ids.size(); ++i) ASSERT_EQ(compareFrameId(&ids[i - 1], &ids[i]), -1) << i;
+    for (size_t i = 1; i < ids.size(); ++i)
+        ASSERT_EQ(compareFrameId(&ids[i - 1], &ids[i]), -1) << i;
     EXPECT_FALSE(ids[0].IsNull());
     EXPECT_EQ(ids[0].HostId(), uint32_t(gethostid()));
 
@@ -340,12 +344,15 @@ TEST(FrameIdentity, StrictlyIncreasingEvenWithinAMicrosecond) {
     std::vector<std::thread> threads;
     for (auto& v : per)
         threads.emplace_back([&v] {
-            for (int i = 0; i < 5000; ++i) v.emplace_back();
+            for (int i = 0; i < 5000; ++i)
+                v.emplace_back();
         });
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     std::set<std::pair<uint32_t, uint32_t>> seen;
     for (auto& v : per)
-        for (auto& id : v) seen.insert({id.Seconds(), id.Microseconds()});
+        for (auto& id : v)
+            seen.insert({id.Seconds(), id.Microseconds()});
     EXPECT_EQ(seen.size(), 20000u);
 }
 

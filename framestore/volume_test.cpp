@@ -13,15 +13,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "framestore/framerefs.h"
-#include "framestore/storage.h"
 #include "framestore/framerefmap.h"
+#include "framestore/framerefs.h"
 #include "framestore/fsdevice.h"
+#include "framestore/process_test_support.h"
 #include "framestore/sharedarena.h"
+#include "framestore/storage.h"
 #include "framestore/volume_test_support.h"
 #include "framestore/volumeheader.h"
 #include "framestore/volumemanager.h"
-#include "framestore/process_test_support.h"
 
 using namespace libio;
 using namespace libio::test;
@@ -30,7 +30,6 @@ using namespace libframemgt::test;
 namespace {
 
 constexpr int kFrameBytes = 720 * 576 * 3;
-
 
 class FramestoreTest : public VolumeTest {
 protected:
@@ -302,9 +301,9 @@ TEST_F(FramestoreTest, HeaderChangesNeedTheMasterAlone) {
         VolumeManager slave(volume_.c_str(), 0, 0, 0);
         ASSERT_EQ(slave.GetRole(), VolumeManager::ROLE_SLAVE);
         IoClearError();
-        EXPECT_EQ(CreatePartitionL(1, 0, "Other", "/p1", 1000, 40000, 720, 576, 130, 1.0f, 1.0f,
-                                   130, 0),
-                  -1);
+        EXPECT_EQ(
+            CreatePartitionL(1, 0, "Other", "/p1", 1000, 40000, 720, 576, 130, 1.0f, 1.0f, 130, 0),
+            -1);
         EXPECT_EQ(IoGetError(), IO_ERR_CREATE_PARTITION);
         EXPECT_EQ(WriteVolumeHeaderL(), -1);
         EXPECT_EQ(IoGetError(), IO_ERR_WRITE_HEADER);
@@ -330,8 +329,8 @@ TEST_F(FramestoreTest, PartitionLayoutsRefusedWithAnErrorNotAStop) {
     const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
     const uint32_t end = first + h.datablks;
     // Partition 0 over the first half of the volume only.
-    ASSERT_EQ(CreatePartitionL(0, 0, "Main", partitionDir_.c_str(), h.datablks / 2, first, 720,
-                               576, 130, 1.0f, 1.0f, 130, 0),
+    ASSERT_EQ(CreatePartitionL(0, 0, "Main", partitionDir_.c_str(), h.datablks / 2, first, 720, 576,
+                               130, 1.0f, 1.0f, 130, 0),
               0);
     EXPECT_EQ(getCurrentPartitionManager(), nullptr); // reopened after a layout change
     struct Case {
@@ -353,8 +352,8 @@ TEST_F(FramestoreTest, PartitionLayoutsRefusedWithAnErrorNotAStop) {
     testing::internal::CaptureStderr();
     for (const auto& c : cases) {
         IoClearError();
-        EXPECT_EQ(CreatePartitionL(c.index, 0, "Small", c.path, c.nblks, c.first, 720, 576,
-                                   c.depth, 1.0f, 1.0f, 130, 0),
+        EXPECT_EQ(CreatePartitionL(c.index, 0, "Small", c.path, c.nblks, c.first, 720, 576, c.depth,
+                                   1.0f, 1.0f, 130, 0),
                   -1)
             << c.what;
         EXPECT_EQ(IoGetError(), c.code) << c.what;
@@ -452,7 +451,8 @@ TEST_F(FramestoreTest, FullDiskReportsTheErrorAndKeepsEarlierFrames) {
     MakeVolume(volume_);
     const uint32_t slot = getCurrentPartitionManager()->getPackFrameByteSize();
     const unsigned long firstBlock = getCurrentPartitionManager()->getPartitionTable()->framestart;
-    for (int f = 10; f <= 13; ++f) ASSERT_EQ(allocFreeFrame(), f);
+    for (int f = 10; f <= 13; ++f)
+        ASSERT_EQ(allocFreeFrame(), f);
     // The child may write up to half of frame 13's slot: the file system is full from there.
     const rlim_t limit = rlim_t(firstBlock * 4096 + 13 * uint64_t(slot) + slot / 2);
     Pipe report;

@@ -87,16 +87,22 @@ uint32_t DepthBytesPerLine(int w, int depth) {
     uint32_t width = uint32_t(w);
     switch (depth) {
     case 3:
-    case 130: return (3 * width + 3) / 4 * 4;
+    case 130:
+        return (3 * width + 3) / 4 * 4;
     case 4:
-    case 131: return 4 * width;
+    case 131:
+        return 4 * width;
     case 8:
-    case 132: return 8 * width;
+    case 132:
+        return 8 * width;
     case 128:
-    case 133: return 36 * ((width + 7) / 8);
+    case 133:
+        return 36 * ((width + 7) / 8);
     case 129:
-    case 134: return 12 * ((width + 1) / 2);
-    default: return 0;
+    case 134:
+        return 12 * ((width + 1) / 2);
+    default:
+        return 0;
     }
 }
 

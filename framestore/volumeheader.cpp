@@ -11,11 +11,11 @@
 #include <new>
 #include <unistd.h>
 
+#include "frame/framesdepth.h"
 #include "framestore/framerefmap.h"
 #include "framestore/fsdevice.h"
 #include "framestore/ioerror.h"
 #include "framestore/partitionmanager.h"
-#include "frame/framesdepth.h"
 #include "platform/process_probe.h"
 
 namespace libio {
@@ -39,7 +39,9 @@ void CopyText(char* dst, size_t dstSize, const char* src) {
     if (src) std::memcpy(dst, src, strnlen(src, dstSize));
 }
 
-bool KnownDepth(int depth) { return DepthBytesPerLine(1, depth) != 0; }
+bool KnownDepth(int depth) {
+    return DepthBytesPerLine(1, depth) != 0;
+}
 
 bool Alive(int32_t pid, uint64_t start) {
     return platform::ProbeProcess(pid, start) == platform::ProbeResult::Alive;
@@ -47,7 +49,9 @@ bool Alive(int32_t pid, uint64_t start) {
 
 } // namespace
 
-void SetPartitionMapFiller(PartitionMapFiller filler) { gFiller.store(filler); }
+void SetPartitionMapFiller(PartitionMapFiller filler) {
+    gFiller.store(filler);
+}
 
 VolumeHeader::VolumeHeader(FSDevice* device, SharedArena* arena, int init) : lock_(arena) {
     if (init)
@@ -111,7 +115,8 @@ int VolumeHeader::_Create(FSDevice* device, SharedArena* arena) {
     CopyText(h->name, sizeof h->name, "Untitled");
     uint64_t data = device->GetCapacity() - headerBlocks;
     h->datablks = data > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(data);
-    for (auto& e : h->partitions) SetUnusedEntry(&e);
+    for (auto& e : h->partitions)
+        SetUnusedEntry(&e);
     return 0;
 }
 
@@ -175,7 +180,9 @@ bool VolumeHeader::_IsAlone() {
     return r ? r->CountLive() == 1 : nbUsers_.load() == 1;
 }
 
-bool VolumeHeader::_IsMasterAndAlone() { return masterPid_ == getpid() && _IsAlone(); }
+bool VolumeHeader::_IsMasterAndAlone() {
+    return masterPid_ == getpid() && _IsAlone();
+}
 
 int VolumeHeader::RegisterMasterPid() {
     lock_.Lock();
@@ -323,9 +330,15 @@ int VolumeHeader::ComputePartition(KQPartitionTable* e, int type, const char* na
     if (proxyratio == 1.0f && FramesDepthToClrDepth(proxydepth) == FramesDepthToClrDepth(depth)) {
         switch (depth) {
         case 128:
-        case 129: proxydepth = 8; break;
-        case 133: proxydepth = 134; break;
-        default: proxydepth = int16_t(depth); break;
+        case 129:
+            proxydepth = 8;
+            break;
+        case 133:
+            proxydepth = 134;
+            break;
+        default:
+            proxydepth = int16_t(depth);
+            break;
         }
         proxyregen = 0;
         proxies = 0;
@@ -387,13 +400,11 @@ int VolumeHeader::CreatePartition(int index, int type, const char* name, const c
     KQPartitionTable entry;
     if (!image_ || !_IsMasterAndAlone()) {
         why = "only the master alone on the volume may change its partitions";
-    } else if (type != KQ_PTYPE_UNUSED &&
-               (uint64_t(firstlbn) + nblks > device->GetCapacity() ||
-                firstlbn < diskByteSize_ / device->GetBlockSize())) {
+    } else if (type != KQ_PTYPE_UNUSED && (uint64_t(firstlbn) + nblks > device->GetCapacity() ||
+                                           firstlbn < diskByteSize_ / device->GetBlockSize())) {
         why = "the partition does not lie between the volume header and the end of the device";
     } else if (ComputePartition(&entry, type, name, path, nblks, firstlbn, width, height, depth,
-                                aspect, proxyratio, int16_t(proxydepth), proxyregen,
-                                device) != 0) {
+                                aspect, proxyratio, int16_t(proxydepth), proxyregen, device) != 0) {
         why = "the partition needs an absolute directory and known depth codes";
     } else if (entry.type != KQ_PTYPE_UNUSED && entry.frames <= uint32_t(NB_RESERVED_FRAMES)) {
         why = "the partition must hold more than the ten reserved frames";
@@ -546,8 +557,8 @@ PartitionManager* VolumeHeader::OpenPartition(int index, FSDevice* device, Share
     IoClearError();
     if (!image_ || !EntryIsConsistent(index, device)) {
         lock_.Unlock();
-        std::fprintf(stderr, "Libio : partition %d of %s is not a usable frame partition\n",
-                     index, device->GetDeviceName());
+        std::fprintf(stderr, "Libio : partition %d of %s is not a usable frame partition\n", index,
+                     device->GetDeviceName());
         IO_SET_ERROR(IO_ERR_PARTITION_INDEX, 0);
         return nullptr;
     }

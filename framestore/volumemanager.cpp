@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "framestore/frameid.h"
 #include "framestore/fsdevice.h"
 #include "framestore/ioerror.h"
 #include "framestore/partitionmanager.h"
 #include "framestore/sharedarena.h"
 #include "framestore/volumeheader.h"
-#include "framestore/frameid.h"
 #include "platform/shared_arena_file.h"
 
 namespace libio {
@@ -64,12 +64,15 @@ VolumeManager::~VolumeManager() {
         else
             IO_ASSERT(role_ == ROLE_FAILED);
     }
-    if (arena_ && arena_->GetHead()) FrameId::ReleaseSharedClock(&arena_->GetHead()->lastFrameIdTime);
+    if (arena_ && arena_->GetHead())
+        FrameId::ReleaseSharedClock(&arena_->GetHead()->lastFrameIdTime);
     delete device_;
     delete arena_;
 }
 
-int VolumeManager::IsError() const { return (!device_ || !arena_ || !arena_->IsAttached()) ? 1 : 0; }
+int VolumeManager::IsError() const {
+    return (!device_ || !arena_ || !arena_->IsAttached()) ? 1 : 0;
+}
 
 int VolumeManager::CreatePartition(int index, int type, const char* name, const char* path,
                                    uint32_t nblks, uint32_t firstlbn, int width, int height,
@@ -80,9 +83,9 @@ int VolumeManager::CreatePartition(int index, int type, const char* name, const 
 }
 
 int VolumeManager::ComputePartition(KQPartitionTable* entry, int type, const char* name,
-                                    const char* path, uint32_t nblks, uint32_t firstlbn,
-                                    int width, int height, int depth, float aspect,
-                                    float proxyratio, int proxydepth, int proxyregen) {
+                                    const char* path, uint32_t nblks, uint32_t firstlbn, int width,
+                                    int height, int depth, float aspect, float proxyratio,
+                                    int proxydepth, int proxyregen) {
     return VolumeHeader::ComputePartition(entry, type, name, path, nblks, firstlbn, width, height,
                                           depth, aspect, proxyratio, int16_t(proxydepth),
                                           proxyregen, device_);
@@ -97,18 +100,36 @@ int VolumeManager::GetPartitionParameters(int index, KQPartitionTable* copy) {
 uint32_t VolumeManager::GetPartitionFrameDataSize(int index) {
     return header_->GetPartitionFrameDataSize(index);
 }
-int VolumeManager::SetVolumeName(const char* name) { return header_->SetVolumeName(name); }
-int VolumeManager::ReadVolumeHeader() { return header_->Read(device_, arena_); }
-int VolumeManager::WriteVolumeHeader() { return header_->Write(device_); }
-void VolumeManager::LockVolume() { header_->LockVolume(); }
-void VolumeManager::UnlockVolume() { header_->UnlockVolume(); }
-int VolumeManager::IsVolumeLock() { return header_->IsVolumeLock(); }
-int VolumeManager::IsMasterRunning() { return header_->IsMasterRunning(); }
-int VolumeManager::GetPartitionIndex(const char* name) { return header_->GetPartitionIndex(name); }
+int VolumeManager::SetVolumeName(const char* name) {
+    return header_->SetVolumeName(name);
+}
+int VolumeManager::ReadVolumeHeader() {
+    return header_->Read(device_, arena_);
+}
+int VolumeManager::WriteVolumeHeader() {
+    return header_->Write(device_);
+}
+void VolumeManager::LockVolume() {
+    header_->LockVolume();
+}
+void VolumeManager::UnlockVolume() {
+    header_->UnlockVolume();
+}
+int VolumeManager::IsVolumeLock() {
+    return header_->IsVolumeLock();
+}
+int VolumeManager::IsMasterRunning() {
+    return header_->IsMasterRunning();
+}
+int VolumeManager::GetPartitionIndex(const char* name) {
+    return header_->GetPartitionIndex(name);
+}
 int VolumeManager::GetPartitionName(int index, char* buffer) {
     return header_->GetPartitionName(index, buffer);
 }
-char* VolumeManager::GetPartitionNameList() { return header_->GetPartitionNameList(); }
+char* VolumeManager::GetPartitionNameList() {
+    return header_->GetPartitionNameList();
+}
 
 PartitionManager* VolumeManager::OpenPartition(int index) {
     return header_->OpenPartition(index, device_, arena_);
@@ -119,10 +140,18 @@ PartitionManager* VolumeManager::OpenPartition(const char* name) {
     return index < 0 ? nullptr : OpenPartition(index);
 }
 
-unsigned long VolumeManager::GetBlockSize() { return device_->GetBlockSize(); }
-unsigned long VolumeManager::GetNbDisk() { return device_->GetNbDisk(); }
-int VolumeManager::IsGravikTressoFS() { return device_->IsGravikTressoFS(); }
-int VolumeManager::StartBurst() { return device_->StartBurst(); }
+unsigned long VolumeManager::GetBlockSize() {
+    return device_->GetBlockSize();
+}
+unsigned long VolumeManager::GetNbDisk() {
+    return device_->GetNbDisk();
+}
+int VolumeManager::IsGravikTressoFS() {
+    return device_->IsGravikTressoFS();
+}
+int VolumeManager::StartBurst() {
+    return device_->StartBurst();
+}
 void VolumeManager::SetMaxTransferSize(unsigned long bytes) {
     device_->SetMaxTransferSize(bytes / device_->GetBlockSize());
 }

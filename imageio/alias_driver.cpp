@@ -25,7 +25,8 @@ bool ReadHeader(IMFileIn& in, AliasHeader* h) {
 
 // Decodes one row of width pixels into the channel rows (through the LUTs when given); false when
 // the file ends or a packet would run past the row.
-bool DecodeRow(IMFileIn& in, int width, int nchan, uint16_t* rows[3], const uint16_t* const luts[3]) {
+bool DecodeRow(IMFileIn& in, int width, int nchan, uint16_t* rows[3],
+               const uint16_t* const luts[3]) {
     int filled = 0;
     const int packet = nchan == 3 ? 4 : 2;
     uint8_t p[4];
@@ -51,7 +52,9 @@ bool DecodeRow(IMFileIn& in, int width, int nchan, uint16_t* rows[3], const uint
 
 } // namespace
 
-int IM_AliasCompress(int) { return IM_COMPRESS_RLE; }
+int IM_AliasCompress(int) {
+    return IM_COMPRESS_RLE;
+}
 
 int IM_AliasInfo(const char* file, int* width, int* height, int* channels, int* compress,
                  int* orientation, int) {
@@ -89,7 +92,8 @@ int IM_AliasLoad(const char* file, IMImageRecord* image, int sx, int sy, const I
     IMRowStore store{image, dest, nchan, {}, {}, {}, 0};
     IM_BufFmtToFrameMapShift(w, luts, store.rights, store.lefts, IM_BufFmtToFrameShiftRight(w),
                              IM_BufFmtToFrameShiftLeft(w));
-    for (int c = 0; c < 4; ++c) store.words[c] = luts[c] ? IM_MappedFmt(w, IM_BUF_WORDS_PLANAR) : w;
+    for (int c = 0; c < 4; ++c)
+        store.words[c] = luts[c] ? IM_MappedFmt(w, IM_BUF_WORDS_PLANAR) : w;
     store.opaque = IM_OpaqueAlphaMapped(w, luts[3], 8);
     image->compress = IM_COMPRESS_RLE;
     if (SetBackground) IM_FrameBackConst(image, dest);
@@ -129,7 +133,8 @@ int IM_AliasSave(const char* file, IMImageRecord* image, const IMRect* rect) {
     const uint16_t* luts[4];
     int lutResult = IM_MapBufsInit(OutLut, nchan, IM_OutLutBits(w), luts);
     if (nchan == 3 && !(luts[0] && luts[1] && luts[2])) luts[0] = luts[1] = luts[2] = nullptr;
-    if (image->compress < IM_COMPRESS_DEF || image->compress > IM_COMPRESS_RLE) return IM_ERR_COMPRESS;
+    if (image->compress < IM_COMPRESS_DEF || image->compress > IM_COMPRESS_RLE)
+        return IM_ERR_COMPRESS;
     IMFileOut out;
     if (!out.create(file)) return IM_ERR_OPEN;
     uint8_t hdr[10];
@@ -152,7 +157,8 @@ int IM_AliasSave(const char* file, IMImageRecord* image, const IMRect* rect) {
             if (wide) {
                 const uint16_t* s = static_cast<const uint16_t*>(image->colour) + at + c;
                 for (int i = 0; i < rect->width; ++i)
-                    v[i] = lut ? uint8_t(lut[IM_WordTo12Bit(s[3 * size_t(i)])]) : uint8_t(s[3 * size_t(i)] >> 8);
+                    v[i] = lut ? uint8_t(lut[IM_WordTo12Bit(s[3 * size_t(i)])])
+                               : uint8_t(s[3 * size_t(i)] >> 8);
             } else {
                 const uint8_t* s = static_cast<const uint8_t*>(image->colour) + at + c;
                 for (int i = 0; i < rect->width; ++i)
@@ -168,7 +174,8 @@ int IM_AliasSave(const char* file, IMImageRecord* image, const IMRect* rect) {
         };
         for (int i = 0; i < rect->width;) {
             int k = i + 1;
-            while (k < rect->width && k - i < 255 && same(i, k)) ++k;
+            while (k < rect->width && k - i < 255 && same(i, k))
+                ++k;
             coded[n++] = uint8_t(k - i);
             if (nchan == 3) {
                 coded[n++] = b[i];

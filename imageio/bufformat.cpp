@@ -8,7 +8,9 @@
 #include <vector>
 
 uint32_t IM_BufFmtDefineNBits(int frameBits, int fileBits, uint32_t layout) {
-    uint32_t kind = frameBits == 12 ? uint32_t(IM_BUF_KIND16) : frameBits == 8 ? uint32_t(IM_BUF_KIND8) : 0u;
+    uint32_t kind = frameBits == 12  ? uint32_t(IM_BUF_KIND16)
+                    : frameBits == 8 ? uint32_t(IM_BUF_KIND8)
+                                     : 0u;
     return (layout & IM_BUF_LAYOUTMASK) | kind | uint32_t(frameBits & 0xff) << 16 |
            uint32_t(fileBits & 0xff) << 24;
 }
@@ -19,9 +21,12 @@ uint32_t IM_BufFmtDefine(const IMImageRecord* image, uint32_t layout) {
 
 int IM_BufFmtOpaqueAlpha(uint32_t w) {
     switch (IM_BufFmtKind(w)) {
-    case IM_BUF_KIND8: return 255;
-    case IM_BUF_KIND16: return 4095;
-    default: return 0;
+    case IM_BUF_KIND8:
+        return 255;
+    case IM_BUF_KIND16:
+        return 4095;
+    default:
+        return 0;
     }
 }
 
@@ -33,27 +38,36 @@ int IM_BufFmtFrameNChan(uint32_t w) {
 int IM_BufFmtToFrameShiftLeft(uint32_t w) {
     int f = IM_BufFmtFileBits(w);
     switch (IM_BufFmtKind(w)) {
-    case IM_BUF_KIND8: return f <= 8 ? 8 - f : 0;
-    case IM_BUF_KIND16: return f < 16 ? 16 - f : 0;
-    default: return 0;
+    case IM_BUF_KIND8:
+        return f <= 8 ? 8 - f : 0;
+    case IM_BUF_KIND16:
+        return f < 16 ? 16 - f : 0;
+    default:
+        return 0;
     }
 }
 
 int IM_BufFmtToFrameShiftRight(uint32_t w) {
     int f = IM_BufFmtFileBits(w);
     switch (IM_BufFmtKind(w)) {
-    case IM_BUF_KIND8: return f > 8 ? f - 8 : 0;
-    case IM_BUF_KIND16: return f > 16 ? f - 16 : 0;
-    default: return 0;
+    case IM_BUF_KIND8:
+        return f > 8 ? f - 8 : 0;
+    case IM_BUF_KIND16:
+        return f > 16 ? f - 16 : 0;
+    default:
+        return 0;
     }
 }
 
 int IM_BufFmtToFileShiftRight(uint32_t w) {
     int f = IM_BufFmtFileBits(w);
     switch (IM_BufFmtKind(w)) {
-    case IM_BUF_KIND8: return f < 8 ? 8 - f : 0;
-    case IM_BUF_KIND16: return f < 16 ? 16 - f : 0;
-    default: return 0;
+    case IM_BUF_KIND8:
+        return f < 8 ? 8 - f : 0;
+    case IM_BUF_KIND16:
+        return f < 16 ? 16 - f : 0;
+    default:
+        return 0;
     }
 }
 
@@ -65,7 +79,8 @@ int IM_BufFmtToFileShiftLeft(uint32_t w) {
 namespace {
 
 // Runs body(f) with f the scaling function of (right, left, file bits), chosen once.
-template <class Body> void WithScale(int right, int left, int fileBits, Body body) {
+template <class Body>
+void WithScale(int right, int left, int fileBits, Body body) {
     if (right > 0) {
         body([right](unsigned v) { return v >> right; });
         return;
@@ -83,13 +98,17 @@ template <class Body> void WithScale(int right, int left, int fileBits, Body bod
 template <class S, class D, class F>
 inline void Move(const S* s, int sstep, D* d, int dstep, int n, F f) {
     if (sstep == 1 && dstep == 1) {
-        for (int i = 0; i < n; ++i) d[i] = D(f(unsigned(s[i])));
+        for (int i = 0; i < n; ++i)
+            d[i] = D(f(unsigned(s[i])));
     } else if (sstep == 1) {
-        for (int i = 0; i < n; ++i) d[size_t(i) * dstep] = D(f(unsigned(s[i])));
+        for (int i = 0; i < n; ++i)
+            d[size_t(i) * dstep] = D(f(unsigned(s[i])));
     } else if (dstep == 1) {
-        for (int i = 0; i < n; ++i) d[i] = D(f(unsigned(s[size_t(i) * sstep])));
+        for (int i = 0; i < n; ++i)
+            d[i] = D(f(unsigned(s[size_t(i) * sstep])));
     } else {
-        for (int i = 0; i < n; ++i) d[size_t(i) * dstep] = D(f(unsigned(s[size_t(i) * sstep])));
+        for (int i = 0; i < n; ++i)
+            d[size_t(i) * dstep] = D(f(unsigned(s[size_t(i) * sstep])));
     }
 }
 
@@ -98,8 +117,10 @@ void Convert(const S* s, int sstep, D* d, int dstep, int n, int right, int left,
     WithScale(right, left, fileBits, [&](auto f) { Move(s, sstep, d, dstep, n, f); });
 }
 
-template <class D> void SetSamples(D* d, int step, int n, D v) {
-    for (int i = 0; i < n; ++i) d[size_t(i) * step] = v;
+template <class D>
+void SetSamples(D* d, int step, int n, D v) {
+    for (int i = 0; i < n; ++i)
+        d[size_t(i) * step] = v;
 }
 
 bool Interleaved(uint32_t layout) {
@@ -123,7 +144,8 @@ void IM_FileToFrame(uint32_t w, int right, int left, int j, void* frame, int fra
                     int spp, int fill, int fillValue) {
     uint32_t layout = IM_BufFmtLayout(w);
     int kind = IM_BufFmtKind(w);
-    if (layout == 0 || layout > IM_BUF_WORDS_PLANAR || (kind != IM_BUF_KIND8 && kind != IM_BUF_KIND16))
+    if (layout == 0 || layout > IM_BUF_WORDS_PLANAR ||
+        (kind != IM_BUF_KIND8 && kind != IM_BUF_KIND16))
         return;
     int fileBits = IM_BufFmtFileBits(w);
     size_t rowAt = (size_t(dest.y) + j) * size_t(frameWidth) * step;
@@ -140,8 +162,8 @@ void IM_FileToFrame(uint32_t w, int right, int left, int j, void* frame, int fra
             Convert(static_cast<const uint16_t*>(fileRow) + first, sstep, d, step, dest.width,
                     right, left, fileBits);
         else
-            Convert(static_cast<const uint8_t*>(fileRow) + first, sstep, d, step, dest.width,
-                    right, left, fileBits);
+            Convert(static_cast<const uint8_t*>(fileRow) + first, sstep, d, step, dest.width, right,
+                    left, fileBits);
         if (fill) {
             D v = kind == IM_BUF_KIND16 ? D(IM_12BitToWord(unsigned(fillValue))) : D(fillValue);
             FillMargins(row, frameWidth, c, step, dest.x, dest.width, v);
@@ -158,7 +180,8 @@ void IM_FrameToFile(uint32_t w, int right, int left, int j, const void* frame, i
                     const uint16_t* lut) {
     uint32_t layout = IM_BufFmtLayout(w);
     int kind = IM_BufFmtKind(w);
-    if (layout == 0 || layout > IM_BUF_WORDS_PLANAR || (kind != IM_BUF_KIND8 && kind != IM_BUF_KIND16))
+    if (layout == 0 || layout > IM_BUF_WORDS_PLANAR ||
+        (kind != IM_BUF_KIND8 && kind != IM_BUF_KIND16))
         return;
     int fileBits = IM_BufFmtFileBits(w);
     size_t at = ((size_t(src.y) + j) * size_t(frameWidth) + size_t(src.x)) * step + c;
@@ -172,9 +195,11 @@ void IM_FrameToFile(uint32_t w, int right, int left, int j, const void* frame, i
         auto go = [&](auto* d) {
             if (lut) {
                 if (kind == IM_BUF_KIND16)
-                    Move(s, step, d, dstep, src.width, [lut](unsigned v) { return unsigned(lut[IM_WordTo12Bit(v)]); });
+                    Move(s, step, d, dstep, src.width,
+                         [lut](unsigned v) { return unsigned(lut[IM_WordTo12Bit(v)]); });
                 else
-                    Move(s, step, d, dstep, src.width, [lut](unsigned v) { return unsigned(lut[v]); });
+                    Move(s, step, d, dstep, src.width,
+                         [lut](unsigned v) { return unsigned(lut[v]); });
             } else {
                 Convert(s, step, d, dstep, src.width, right, left, fileBits);
             }
@@ -209,19 +234,23 @@ void IM_RowRGBtoBW(const uint8_t* r, int rs, int rstep, const uint8_t* g, int gs
     RGBtoBW(r, rs, rstep, g, gs, gstep, b, bs, bstep, count, grey, greys, greystep, 255.0);
 }
 
-void IM_RowRGBtoBWShort(const uint16_t* r, int rs, int rstep, const uint16_t* g, int gs,
-                        int gstep, const uint16_t* b, int bs, int bstep, int count,
-                        uint16_t* grey, int greys, int greystep) {
+void IM_RowRGBtoBWShort(const uint16_t* r, int rs, int rstep, const uint16_t* g, int gs, int gstep,
+                        const uint16_t* b, int bs, int bstep, int count, uint16_t* grey, int greys,
+                        int greystep) {
     RGBtoBW(r, rs, rstep, g, gs, gstep, b, bs, bstep, count, grey, greys, greystep, 65535.0);
 }
 
 int IM_MapBufsInit(const IMLutSet* set, int n, int bits, const uint16_t* luts[4]) {
-    for (int i = 0; i < 4; ++i) luts[i] = nullptr;
+    for (int i = 0; i < 4; ++i)
+        luts[i] = nullptr;
     if (!set || !set->tables || set->channels < 1) return 0;
-    if (bits < 0 || bits > 20 || int64_t(set->entries) < (int64_t(1) << bits)) return IM_WARN_LUTSHORT;
+    if (bits < 0 || bits > 20 || int64_t(set->entries) < (int64_t(1) << bits))
+        return IM_WARN_LUTSHORT;
     int t = set->channels;
     switch (n) {
-    case 1: luts[0] = set->tables[0]; break;
+    case 1:
+        luts[0] = set->tables[0];
+        break;
     case 3:
     case 4:
         if (t == 1) {
@@ -235,7 +264,8 @@ int IM_MapBufsInit(const IMLutSet* set, int n, int bits, const uint16_t* luts[4]
             if (n == 4 && t >= 4) luts[3] = set->tables[3];
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return 0;
 }
@@ -249,15 +279,18 @@ void IM_MapBufferWiden(const uint8_t* src, int srcStart, int srcStep, uint16_t* 
     const uint8_t* s = src + srcStart;
     if (srcStep == 1) {
         // Backwards, so that dst may be the same buffer as src.
-        for (int i = n - 1; i >= 0; --i) dst[i] = lut ? lut[s[i]] : s[i];
+        for (int i = n - 1; i >= 0; --i)
+            dst[i] = lut ? lut[s[i]] : s[i];
     } else {
-        for (int i = 0; i < n; ++i) dst[i] = lut ? lut[s[size_t(i) * srcStep]] : s[size_t(i) * srcStep];
+        for (int i = 0; i < n; ++i)
+            dst[i] = lut ? lut[s[size_t(i) * srcStep]] : s[size_t(i) * srcStep];
     }
 }
 
 void IM_MapBufferWords(uint16_t* row, int n, const uint16_t* lut) {
     if (!lut) return;
-    for (int i = 0; i < n; ++i) row[i] = lut[row[i]];
+    for (int i = 0; i < n; ++i)
+        row[i] = lut[row[i]];
 }
 
 void IM_BufFmtToFrameMapShift(uint32_t w, const uint16_t* const luts[4], int rights[4],
@@ -288,9 +321,11 @@ void IM_ConstToFrame(uint32_t w, int j, void* frame, int frameWidth, int c, cons
         if (fill) FillMargins(row, frameWidth, c, step, rect.x, rect.width, uint8_t(fillValue));
     } else if (kind == IM_BUF_KIND16) {
         uint16_t* row = static_cast<uint16_t*>(frame) + rowAt;
-        SetSamples(row + size_t(rect.x) * step + c, step, rect.width, IM_12BitToWord(unsigned(value)));
+        SetSamples(row + size_t(rect.x) * step + c, step, rect.width,
+                   IM_12BitToWord(unsigned(value)));
         if (fill)
-            FillMargins(row, frameWidth, c, step, rect.x, rect.width, IM_12BitToWord(unsigned(fillValue)));
+            FillMargins(row, frameWidth, c, step, rect.x, rect.width,
+                        IM_12BitToWord(unsigned(fillValue)));
     }
 }
 
@@ -326,9 +361,8 @@ int IM_StoreRow(const IMRowStore& s, int j, void* const rows[4], int start) {
     IMImageRecord* im = s.image;
     const int step = 3;
     auto put = [&](int fileChan, int c, void* buf, int sample, int back) {
-        IM_FileToFrame(s.words[fileChan], s.rights[fileChan], s.lefts[fileChan], j, buf,
-                       im->width, sample, s.dest, step, rows[fileChan], start, -1, -1,
-                       SetBackground, back);
+        IM_FileToFrame(s.words[fileChan], s.rights[fileChan], s.lefts[fileChan], j, buf, im->width,
+                       sample, s.dest, step, rows[fileChan], start, -1, -1, SetBackground, back);
         (void)c;
     };
     auto opaque = [&]() {
@@ -356,13 +390,14 @@ int IM_StoreRow(const IMRowStore& s, int j, void* const rows[4], int start) {
                               static_cast<const uint8_t*>(rows[2]), start, 1, s.dest.width,
                               reinterpret_cast<uint8_t*>(grey.data()), 0, 1);
             }
-            IM_FileToFrame(s.words[0], s.rights[0], s.lefts[0], j, im->colour, im->width, 0,
-                           s.dest, step, grey.data(), 0, -1, -1, SetBackground, BackClr[0]);
+            IM_FileToFrame(s.words[0], s.rights[0], s.lefts[0], j, im->colour, im->width, 0, s.dest,
+                           step, grey.data(), 0, -1, -1, SetBackground, BackClr[0]);
         }
         return 0;
     case IM_CHAN_RGB:
     case IM_CHAN_RGBA:
-        for (int c = 0; c < 3; ++c) put(s.fileChannels == 1 ? 0 : c, c, im->colour, c, BackClr[c]);
+        for (int c = 0; c < 3; ++c)
+            put(s.fileChannels == 1 ? 0 : c, c, im->colour, c, BackClr[c]);
         if (im->channels == IM_CHAN_RGBA) {
             if (s.fileChannels == 4 && im->alpha)
                 put(3, 3, im->alpha, IM_BufFmtAlphaChan(s.words[3]), BackClr[3]);
@@ -370,7 +405,8 @@ int IM_StoreRow(const IMRowStore& s, int j, void* const rows[4], int start) {
                 opaque();
         }
         return 0;
-    default: return IM_ERR_INTERNAL;
+    default:
+        return IM_ERR_INTERNAL;
     }
 }
 
@@ -383,11 +419,14 @@ int IM_StoreInterleavedRow(const IMRowStore& s, int j, const uint8_t* scan, int 
         (im->channels == IM_CHAN_RGB || s.fileChannels == 3 || !luts[3])) {
         uint32_t wi = IM_BufFmtWithLayout(w, IM_BUF_BYTES_INTERLEAVED);
         // 8-bit pixels into an 8-bit frame unchanged: the colour moves as whole rows.
-        if (IM_BufFmtKind(w) == IM_BUF_KIND8 && IM_BufFmtFileBits(w) == 8 && spp == 3 && offsets[0] == 0 &&
-            offsets[1] == 1 && offsets[2] == 2 && s.rights[0] == 0 && s.lefts[0] == 0 && s.rights[1] == 0 &&
-            s.lefts[1] == 0 && s.rights[2] == 0 && s.lefts[2] == 0 && im->channels == IM_CHAN_RGB) {
-            uint8_t* row = static_cast<uint8_t*>(im->colour) + (size_t(s.dest.y) + j) * size_t(im->width) * 3;
-            std::memcpy(row + size_t(s.dest.x) * 3, scan + size_t(start) * 3, size_t(s.dest.width) * 3);
+        if (IM_BufFmtKind(w) == IM_BUF_KIND8 && IM_BufFmtFileBits(w) == 8 && spp == 3 &&
+            offsets[0] == 0 && offsets[1] == 1 && offsets[2] == 2 && s.rights[0] == 0 &&
+            s.lefts[0] == 0 && s.rights[1] == 0 && s.lefts[1] == 0 && s.rights[2] == 0 &&
+            s.lefts[2] == 0 && im->channels == IM_CHAN_RGB) {
+            uint8_t* row =
+                static_cast<uint8_t*>(im->colour) + (size_t(s.dest.y) + j) * size_t(im->width) * 3;
+            std::memcpy(row + size_t(s.dest.x) * 3, scan + size_t(start) * 3,
+                        size_t(s.dest.width) * 3);
             if (SetBackground)
                 for (int c = 0; c < 3; ++c)
                     FillMargins(row, im->width, c, 3, s.dest.x, s.dest.width, uint8_t(BackClr[c]));
@@ -412,7 +451,8 @@ int IM_StoreInterleavedRow(const IMRowStore& s, int j, const uint8_t* scan, int 
     void* rows[4] = {};
     for (int c = 0; c < s.fileChannels; ++c) {
         if (planes[c].size() < size_t(s.dest.width)) planes[c].resize(size_t(s.dest.width));
-        IM_MapBufferWiden(scan, offsets[c] + start * spp, spp, planes[c].data(), s.dest.width, luts[c]);
+        IM_MapBufferWiden(scan, offsets[c] + start * spp, spp, planes[c].data(), s.dest.width,
+                          luts[c]);
         p.words[c] = luts[c] ? IM_MappedFmt(w, IM_BUF_WORDS_PLANAR)
                              : IM_BufFmtWithLayout(w, IM_BUF_WORDS_PLANAR);
         rows[c] = planes[c].data();

@@ -27,15 +27,22 @@ constexpr Packing kPacking5{{22, 12, 2}, {0xFFC00000u, 0x003FF000u, 0x00000FFCu}
 constexpr Packing kPacking6{{20, 10, 0}, {0x3FF00000u, 0x000FFC00u, 0x000003FFu}};
 
 const char* OrientationName(int o) {
-    static const char* const names[] = {"", "left to right; bottom to top", "right to left; top to bottom",
-                                        "right to left; bottom to top", "top to bottom; left to right",
-                                        "top to bottom; right to left", "bottom to top; left to right",
+    static const char* const names[] = {"",
+                                        "left to right; bottom to top",
+                                        "right to left; top to bottom",
+                                        "right to left; bottom to top",
+                                        "top to bottom; left to right",
+                                        "top to bottom; right to left",
+                                        "bottom to top; left to right",
                                         "bottom to top; right to left"};
     return o >= 0 && o <= 7 ? names[o] : "";
 }
 
 const char* InterleaveName(int i) {
-    return i == 0 ? "pixel interleave" : i == 1 ? "line interleave" : i == 2 ? "channel interleave" : "unknown";
+    return i == 0   ? "pixel interleave"
+           : i == 1 ? "line interleave"
+           : i == 2 ? "channel interleave"
+                    : "unknown";
 }
 
 // Opens a Cineon file and reads its header into fidoheader; 0 or a code.
@@ -44,9 +51,12 @@ int OpenRead(IMFileIn& in, const char* file, const Packing** packing) {
     if (!in.read(fidoheader, kHeader)) return IM_ERR_READ;
     if (platform::GetBE32(fidoheader) != kMagic) return IM_ERR_MAGIC;
     int p = fidoheader[681];
-    if (p == 5) *packing = &kPacking5;
-    else if (p == 6) *packing = &kPacking6;
-    else return IM_ERR_CHANNELS;
+    if (p == 5)
+        *packing = &kPacking5;
+    else if (p == 6)
+        *packing = &kPacking6;
+    else
+        return IM_ERR_CHANNELS;
     return 0;
 }
 
@@ -56,11 +66,21 @@ void Text(uint8_t* h, int at, const char* s, size_t room) {
 
 } // namespace
 
-int FidoWidth() { return int(platform::GetBE32(fidoheader + 196 + 4)); }
-int FidoHeight() { return int(platform::GetBE32(fidoheader + 196 + 8)); }
-int numRedBits() { return fidoheader[196 + 2]; }
-int numGreenBits() { return fidoheader[196 + 28 + 2]; }
-int numBlueBits() { return fidoheader[196 + 56 + 2]; }
+int FidoWidth() {
+    return int(platform::GetBE32(fidoheader + 196 + 4));
+}
+int FidoHeight() {
+    return int(platform::GetBE32(fidoheader + 196 + 8));
+}
+int numRedBits() {
+    return fidoheader[196 + 2];
+}
+int numGreenBits() {
+    return fidoheader[196 + 28 + 2];
+}
+int numBlueBits() {
+    return fidoheader[196 + 56 + 2];
+}
 
 void FidoFillHeader(const char* file, int width, int height, int userLength) {
     uint8_t* h = fidoheader;
@@ -95,7 +115,8 @@ void FidoFillHeader(const char* file, int width, int height, int userLength) {
         platform::PutBEFloat(d + 20, 1023.0f);
         platform::PutBEFloat(d + 24, 2.0f);
     }
-    for (int k = 0; k < 8; ++k) f32(420 + 4 * k, 2139095040.0f);
+    for (int k = 0; k < 8; ++k)
+        f32(420 + 4 * k, 2139095040.0f);
     h[680] = 0;
     h[681] = 5;
     Text(h, 720, file, 100);
@@ -120,7 +141,9 @@ int IM_CineonVerbose(int flag) {
     return 1;
 }
 
-int IM_CineonCompress(int) { return IM_COMPRESS_NONE; }
+int IM_CineonCompress(int) {
+    return IM_COMPRESS_NONE;
+}
 
 int IM_CineonInfo(const char* file, int* width, int* height, int* channels, int* compress,
                   int* orientation, int verbose) {
@@ -141,8 +164,10 @@ int IM_CineonInfo(const char* file, int* width, int* height, int* channels, int*
         // Bottom to top, which the load reads: reported as such, so probing takes the file.
         if (orientation) *orientation = 0;
     } else if (talk) {
-        if (o <= 7) std::printf("Unsupported Cineon orientation:\t%s\n", OrientationName(o));
-        else std::printf("Unknown Cineon orientation (%d)\n", o);
+        if (o <= 7)
+            std::printf("Unsupported Cineon orientation:\t%s\n", OrientationName(o));
+        else
+            std::printf("Unknown Cineon orientation (%d)\n", o);
     }
     int n = fidoheader[193];
     *channels = n == 3 ? IM_CHAN_RGB : -1;
@@ -150,8 +175,8 @@ int IM_CineonInfo(const char* file, int* width, int* height, int* channels, int*
         if (talk) std::fprintf(stderr, "Cineon number of channels = %d not supported.\n", n);
     } else if (numRedBits() != 10 || numGreenBits() != 10 || numBlueBits() != 10) {
         if (talk)
-            std::fprintf(stderr, "Cineon unsupported bits per channel:\tR%d,G%d,B%d\n", numRedBits(),
-                         numGreenBits(), numBlueBits());
+            std::fprintf(stderr, "Cineon unsupported bits per channel:\tR%d,G%d,B%d\n",
+                         numRedBits(), numGreenBits(), numBlueBits());
     } else if (talk) {
         std::printf("Cineon bits per channel:\t%d\n", 10);
     }
@@ -164,11 +189,14 @@ int IM_CineonInfo(const char* file, int* width, int* height, int* channels, int*
     }
     if (verbose) {
         char text[101];
-        if (g_switch) std::printf("Cineon version:\t\t\t%.8s\n", reinterpret_cast<char*>(fidoheader + 24));
+        if (g_switch)
+            std::printf("Cineon version:\t\t\t%.8s\n", reinterpret_cast<char*>(fidoheader + 24));
         std::snprintf(text, sizeof text, "%.99s", reinterpret_cast<char*>(fidoheader + 32));
         std::printf("Cineon filename:\t\t\"%s\"\n", text);
-        std::printf("Cineon creation date:\t\t\"%.12s\"\n", reinterpret_cast<char*>(fidoheader + 132));
-        std::printf("Cineon creation time:\t\t\"%.12s\"\n", reinterpret_cast<char*>(fidoheader + 144));
+        std::printf("Cineon creation date:\t\t\"%.12s\"\n",
+                    reinterpret_cast<char*>(fidoheader + 132));
+        std::printf("Cineon creation time:\t\t\"%.12s\"\n",
+                    reinterpret_cast<char*>(fidoheader + 144));
     }
     return 0;
 }
@@ -195,13 +223,15 @@ int IM_CineonLoad(const char* file, IMImageRecord* image, int sx, int sy, const 
     if (numRedBits() != 10 || numGreenBits() != 10 || numBlueBits() != 10) return IM_ERR_BITS;
     int o = fidoheader[192];
     if (o > 1) {
-        if (g_switch) std::fprintf(stderr, "Unsupported Cineon orientation:\t%s\n", OrientationName(o));
+        if (g_switch)
+            std::fprintf(stderr, "Unsupported Cineon orientation:\t%s\n", OrientationName(o));
         return IM_ERR_ORIENT;
     }
     image->compress = IM_COMPRESS_NONE;
     if (fidoheader[680] != 0) {
         if (g_switch)
-            std::fprintf(stderr, "Cineon unsupported interleave format: %s\n", InterleaveName(fidoheader[680]));
+            std::fprintf(stderr, "Cineon unsupported interleave format: %s\n",
+                         InterleaveName(fidoheader[680]));
         return IM_ERR_CHANNELS;
     }
     if (SetBackground) IM_FrameBackConst(image, dest);
@@ -225,7 +255,8 @@ int IM_CineonLoad(const char* file, IMImageRecord* image, int sx, int sy, const 
         for (int c = 0; c < 3; ++c) {
             planes[c].resize(size_t(fw));
             rows[c] = planes[c].data();
-            store.words[c] = luts[c] ? IM_MappedFmt(w, IM_BUF_WORDS_PLANAR) : IM_BufFmtWithLayout(w, IM_BUF_WORDS_PLANAR);
+            store.words[c] = luts[c] ? IM_MappedFmt(w, IM_BUF_WORDS_PLANAR)
+                                     : IM_BufFmtWithLayout(w, IM_BUF_WORDS_PLANAR);
         }
     const uint32_t wi = IM_BufFmtWithLayout(w, IM_BUF_WORDS_INTERLEAVED);
     int result = 0;
@@ -261,7 +292,8 @@ int IM_CineonLoad(const char* file, IMImageRecord* image, int sx, int sy, const 
             IM_FileToFrame(wi, store.rights[c], store.lefts[c], j, image->colour, image->width, c,
                            dest, 3, row.data(), sx, c, 3, SetBackground, BackClr[c]);
         if (image->channels == IM_CHAN_RGBA && image->alpha)
-            IM_ConstToFrame(w, j, image->alpha, image->width, 0, dest, 3, store.opaque, SetBackground, BackClr[3]);
+            IM_ConstToFrame(w, j, image->alpha, image->width, 0, dest, 3, store.opaque,
+                            SetBackground, BackClr[3]);
     }
     return result ? result : lutResult;
 }
@@ -272,10 +304,12 @@ int IM_CineonSave(const char* file, IMImageRecord* image, const IMRect* rect) {
     uint32_t w = IM_BufFmtDefine(image, IM_BUF_WORDS_INTERLEAVED);
     image->bufFmt = w;
     if (image->channels != IM_CHAN_RGB) return IM_ERR_CHANNELS;
-    if (image->compress != IM_COMPRESS_DEF && image->compress != IM_COMPRESS_NONE) return IM_ERR_COMPRESS;
+    if (image->compress != IM_COMPRESS_DEF && image->compress != IM_COMPRESS_NONE)
+        return IM_ERR_COMPRESS;
     IMFileOut out;
     if (!out.create(file)) return IM_ERR_OPEN;
-    FidoFillHeader(IM_SaveTargetName()[0] ? IM_SaveTargetName() : file, rect->width, rect->height, 0);
+    FidoFillHeader(IM_SaveTargetName()[0] ? IM_SaveTargetName() : file, rect->width, rect->height,
+                   0);
     if (!out.write(fidoheader, kHeader)) return IM_ERR_WRITE;
     std::vector<uint16_t> row(size_t(rect->width) * 3);
     std::vector<uint8_t> line(size_t(rect->width) * 4);
@@ -285,10 +319,12 @@ int IM_CineonSave(const char* file, IMImageRecord* image, const IMRect* rect) {
     const Packing& p = kPacking5;
     for (int j = rect->height - 1; j >= 0; --j) {
         for (int c = 0; c < 3; ++c)
-            IM_FrameToFile(w, right, left, j, image->colour, image->width, *rect, c, 3, row.data(), c, 3, luts[c]);
+            IM_FrameToFile(w, right, left, j, image->colour, image->width, *rect, c, 3, row.data(),
+                           c, 3, luts[c]);
         for (int x = 0; x < rect->width; ++x) {
             const uint16_t* s = row.data() + 3 * size_t(x);
-            uint32_t v = uint32_t(s[0] & 0x3ff) << p.shift[0] | uint32_t(s[1] & 0x3ff) << p.shift[1] |
+            uint32_t v = uint32_t(s[0] & 0x3ff) << p.shift[0] |
+                         uint32_t(s[1] & 0x3ff) << p.shift[1] |
                          uint32_t(s[2] & 0x3ff) << p.shift[2];
             platform::PutBE32(line.data() + 4 * size_t(x), v);
         }

@@ -35,7 +35,8 @@ struct Trip {
 
 std::string Describe(const Trip& t) {
     return std::string(IM_TypeName(t.type)) + " " + IM_ChannelName(t.channels) + " compress " +
-           std::to_string(t.compress) + " frame " + std::to_string(t.frameBits) + " file " + std::to_string(t.fileBits);
+           std::to_string(t.compress) + " frame " + std::to_string(t.frameBits) + " file " +
+           std::to_string(t.fileBits);
 }
 
 // What a frame sample becomes after a write at fileBits and a read back into the same frame.
@@ -54,20 +55,26 @@ unsigned AfterTrip(unsigned v, int frameBits, int fileBits) {
 TEST(Drivers, RoundTripEveryFormat) {
     std::vector<Trip> trips;
     for (int bits : {8, 12}) {
-        for (int c : {0, 1}) trips.push_back({IM_FILE_ALIAS, c, -1, bits, 0});
+        for (int c : {0, 1})
+            trips.push_back({IM_FILE_ALIAS, c, -1, bits, 0});
         trips.push_back({IM_FILE_CINEON, 1, -1, bits, 0});
-        for (int c : {0, 1, 2}) trips.push_back({IM_FILE_PIXAR, c, 0, bits, 0});
+        for (int c : {0, 1, 2})
+            trips.push_back({IM_FILE_PIXAR, c, 0, bits, 0});
         for (int c : {0, 1, 2})
             for (int m : {0, 1}) {
                 trips.push_back({IM_FILE_SGI, c, m, bits, 8});
                 trips.push_back({IM_FILE_SGI, c, m, bits, 16});
             }
-        for (int c : {1, 2}) trips.push_back({IM_FILE_SOFTIMAGE, c, -1, bits, 0});
-        for (int c : {0, 1, 2}) trips.push_back({IM_FILE_TARGA, c, 0, bits, 0});
+        for (int c : {1, 2})
+            trips.push_back({IM_FILE_SOFTIMAGE, c, -1, bits, 0});
         for (int c : {0, 1, 2})
-            for (int m : {0, 1, 2}) trips.push_back({IM_FILE_TIFF, c, m, bits, 0});
+            trips.push_back({IM_FILE_TARGA, c, 0, bits, 0});
         for (int c : {0, 1, 2})
-            for (int fb : {8, 12, 16}) trips.push_back({IM_FILE_WAVEFRONT, c, 1, bits, fb});
+            for (int m : {0, 1, 2})
+                trips.push_back({IM_FILE_TIFF, c, m, bits, 0});
+        for (int c : {0, 1, 2})
+            for (int fb : {8, 12, 16})
+                trips.push_back({IM_FILE_WAVEFRONT, c, 1, bits, fb});
     }
     TempDir dir;
     const int W = 37, H = 23;
@@ -75,7 +82,8 @@ TEST(Drivers, RoundTripEveryFormat) {
         SCOPED_TRACE(Describe(t));
         int n = IM_NumChans(t.channels);
         Frame out(W, H, t.frameBits, t.channels);
-        auto pic = Pattern(W, H, n, t.frameBits == 8 ? 255 : 65535, uint32_t(t.type * 7 + t.channels));
+        auto pic =
+            Pattern(W, H, n, t.frameBits == 8 ? 255 : 65535, uint32_t(t.type * 7 + t.channels));
         out.put(pic);
         out.rec.compress = t.compress;
         out.rec.fileBits = t.fileBits;
@@ -99,8 +107,8 @@ TEST(Drivers, RoundTripEveryFormat) {
                 for (int k = 0; k < n; ++k) {
                     unsigned want = AfterTrip(out.get(x, y, k), t.frameBits, fileBits);
                     if (in.get(x, y, k) != want && bad++ < 3)
-                        ADD_FAILURE() << "pixel " << x << "," << y << " channel " << k << ": " << in.get(x, y, k)
-                                      << " != " << want;
+                        ADD_FAILURE() << "pixel " << x << "," << y << " channel " << k << ": "
+                                      << in.get(x, y, k) << " != " << want;
                 }
 
         // A rectangle lands where asked: file pixels (5..14, 3..9) at (2, 1) of a smaller frame.
@@ -160,13 +168,15 @@ TEST(Drivers, SgiTwelveBitsInTheLowBits) {
 TEST(Drivers, AliasAndPixarBytes) {
     TempDir dir;
     Frame row(600, 2, 8, IM_CHAN_RGB);
-    for (int x = 0; x < 600; ++x) row.set(x, 1, 0, 9);
+    for (int x = 0; x < 600; ++x)
+        row.set(x, 1, 0, 9);
     std::string alias = (dir / "a.als").string();
     ASSERT_EQ(IM_Write(alias.c_str(), IM_FILE_ALIAS, &row.rec), 0);
     std::string a = ReadFile(alias);
-    const std::string want = std::string("\x02\x58\x00\x02\x00\x00\x00\x01\x00\x18", 10) +
-                             std::string("\xff\x00\x00\x09\xff\x00\x00\x09\x5a\x00\x00\x09", 12) + // top row
-                             std::string("\xff\x00\x00\x00\xff\x00\x00\x00\x5a\x00\x00\x00", 12);
+    const std::string want =
+        std::string("\x02\x58\x00\x02\x00\x00\x00\x01\x00\x18", 10) +
+        std::string("\xff\x00\x00\x09\xff\x00\x00\x09\x5a\x00\x00\x09", 12) + // top row
+        std::string("\xff\x00\x00\x00\xff\x00\x00\x00\x5a\x00\x00\x00", 12);
     EXPECT_EQ(a, want);
     row.rec.channels = IM_CHAN_RGBA;
     EXPECT_EQ(IM_Write(alias.c_str(), IM_FILE_ALIAS, &row.rec), IM_ERR_CHANNELS);
@@ -188,7 +198,8 @@ TEST(Drivers, AliasAndPixarBytes) {
 
 namespace {
 // A Pixar header for hand-made encoded files.
-std::string PixarFile(int width, int height, int format, int storage, int blockSize, const std::string& data) {
+std::string PixarFile(int width, int height, int format, int storage, int blockSize,
+                      const std::string& data) {
     std::string h(1024, '\0');
     auto le16 = [&](int at, int v) { platform::PutLE16(&h[size_t(at)], uint16_t(v)); };
     platform::PutLE32(&h[0], 0xE880);
@@ -214,7 +225,8 @@ TEST(Drivers, PixarEncodedPackets) {
     ASSERT_EQ(IM_Read(file.c_str(), IM_FILE_PIXAR, &f.rec, 0, 0), 0);
     EXPECT_EQ(f.get(0, 0, 2), 5u);
     EXPECT_EQ(f.get(1, 0, 1), 6u);
-    for (int x = 2; x < 10; ++x) EXPECT_EQ(f.get(x, 0, 0), 9u);
+    for (int x = 2; x < 10; ++x)
+        EXPECT_EQ(f.get(x, 0, 0), 9u);
     // A run in an RGBA picture with a matte byte, after an end-of-block packet.
     std::string rgba = std::string(8, '\0') + std::string("\x00\x40\x80\x02\x0a\x0b\x0c\x00", 8);
     WriteFile(file, PixarFile(3, 1, 15, 0, 8, rgba));
@@ -227,7 +239,8 @@ TEST(Drivers, PixarEncodedPackets) {
 TEST(Drivers, RunLengthCoders) {
     uint8_t out[400];
     std::vector<uint8_t> same(300, 7), distinct(200);
-    for (int i = 0; i < 200; ++i) distinct[size_t(i)] = uint8_t(i);
+    for (int i = 0; i < 200; ++i)
+        distinct[size_t(i)] = uint8_t(i);
     EXPECT_EQ(IM_WaveEncode(same.data(), 300, out), 6u);
     EXPECT_EQ(std::vector<uint8_t>(out, out + 6), (std::vector<uint8_t>{127, 7, 127, 7, 43, 7}));
     EXPECT_EQ(IM_WaveEncode(distinct.data(), 200, out), 202u);
@@ -285,7 +298,8 @@ TEST(Drivers, TargaPixelsOriginsAndRuns) {
     ASSERT_EQ(IM_Read(file.c_str(), IM_FILE_TARGA, &f.rec, 0, 0), 0);
     EXPECT_EQ(f.rec.channels, IM_CHAN_RGB);
     EXPECT_EQ(f.get(0, 0, 0), 255u);
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(f.get(1, 0, c), 8u);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(f.get(1, 0, c), 8u);
 
     // 2 x 2 grey, right to left and top to bottom; the run of three crosses the row end.
     WriteFile(file, header(11, 8, 2, 2, 0x30) + std::string("\x82\x05\x00\x09", 4));
@@ -312,11 +326,13 @@ TEST(Drivers, WavefrontActiveWindowAndSize) {
     ASSERT_EQ(IM_Write(file.c_str(), IM_FILE_WAVEFRONT, &one.rec), 0);
     std::string bytes = ReadFile(file);
     ASSERT_EQ(bytes.size(), 756u);
-    EXPECT_EQ(bytes.substr(744), std::string("\x00\x02\xff\x01\x00\x02\xff\x02\x00\x02\xff\x03", 12));
+    EXPECT_EQ(bytes.substr(744),
+              std::string("\x00\x02\xff\x01\x00\x02\xff\x02\x00\x02\xff\x03", 12));
 
     // Shrink the active window to the middle pixel of a 3 x 3 picture by hand.
     Frame nine(3, 3, 8, IM_CHAN_BW);
-    for (int i = 0; i < 9; ++i) nine.set(i % 3, i / 3, 0, unsigned(10 + i));
+    for (int i = 0; i < 9; ++i)
+        nine.set(i % 3, i / 3, 0, unsigned(10 + i));
     ASSERT_EQ(IM_Write(file.c_str(), IM_FILE_WAVEFRONT, &nine.rec), 0);
     std::string rla = ReadFile(file);
     // One active row (window row 1), one column (1): offset table of one entry, one record.
@@ -330,7 +346,8 @@ TEST(Drivers, WavefrontActiveWindowAndSize) {
     WriteFile(file, h + table + std::string("\x00\x02\xff\x2a", 4));
     Frame got(3, 3, 8, IM_CHAN_RGBA);
     ASSERT_EQ(IM_Read(file.c_str(), IM_FILE_WAVEFRONT, &got.rec, 0, 0), 0);
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(got.get(i % 3, i / 3, 0), i == 4 ? 0x2au : 0u) << i;
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(got.get(i % 3, i / 3, 0), i == 4 ? 0x2au : 0u) << i;
     EXPECT_EQ(got.get(0, 0, 3), 255u);
 }
 
@@ -342,9 +359,9 @@ TEST(Drivers, DamagedFilesAnswerCodes) {
     pic.put(Pattern(20, 10, 4));
     struct Source {
         int type, channels, compress;
-    } sources[] = {{IM_FILE_ALIAS, 1, 1}, {IM_FILE_CINEON, 1, 0}, {IM_FILE_PIXAR, 2, 0}, {IM_FILE_SGI, 2, 1},
-                   {IM_FILE_SGI, 2, 0},   {IM_FILE_SOFTIMAGE, 2, 1}, {IM_FILE_TARGA, 2, 0}, {IM_FILE_TIFF, 2, 2},
-                   {IM_FILE_WAVEFRONT, 2, 1}};
+    } sources[] = {{IM_FILE_ALIAS, 1, 1}, {IM_FILE_CINEON, 1, 0}, {IM_FILE_PIXAR, 2, 0},
+                   {IM_FILE_SGI, 2, 1},   {IM_FILE_SGI, 2, 0},    {IM_FILE_SOFTIMAGE, 2, 1},
+                   {IM_FILE_TARGA, 2, 0}, {IM_FILE_TIFF, 2, 2},   {IM_FILE_WAVEFRONT, 2, 1}};
     for (const auto& s : sources) {
         SCOPED_TRACE(IM_TypeName(s.type));
         pic.rec.channels = int16_t(s.channels);
@@ -373,9 +390,11 @@ TEST(Drivers, DamagedFilesAnswerCodes) {
         Frame fr(20, 10, 8, -1);
         return IM_Read(f.c_str(), type, &fr.rec, 0, 0);
     };
-    EXPECT_EQ(code(PixarFile(10, 1, 8, 0, 0, std::string(40, '\0')), IM_FILE_PIXAR), IM_ERR_INTERNAL);
+    EXPECT_EQ(code(PixarFile(10, 1, 8, 0, 0, std::string(40, '\0')), IM_FILE_PIXAR),
+              IM_ERR_INTERNAL);
     EXPECT_EQ(code(PixarFile(10, 1, 8, 1, 8, ""), IM_FILE_PIXAR), IM_ERR_BITS);
-    EXPECT_EQ(code(PixarFile(10, 1, 8, 0, 4, std::string("\x05\x10\x01\x02", 4)), IM_FILE_PIXAR), IM_ERR_INTERNAL);
+    EXPECT_EQ(code(PixarFile(10, 1, 8, 0, 4, std::string("\x05\x10\x01\x02", 4)), IM_FILE_PIXAR),
+              IM_ERR_INTERNAL);
     EXPECT_EQ(code(std::string(2048, '\x01'), IM_FILE_CINEON), IM_ERR_MAGIC);
     // SGI: a run past the end of the row, a row offset past the end of the file, two channels.
     {
@@ -419,9 +438,10 @@ TEST(Drivers, FailedWritesKeepTheOldFile) {
     std::string before = ReadFile(out);
     struct Fail {
         int type, channels, compress, fileBits, code;
-    } fails[] = {{IM_FILE_SGI, 1, 2, 0, IM_ERR_COMPRESS}, {IM_FILE_TARGA, 1, 1, 0, IM_ERR_COMPRESS},
-                 {IM_FILE_CINEON, 2, 0, 0, IM_ERR_CHANNELS}, {IM_FILE_TIFF, 1, 0, 16, IM_ERR_BITS},
-                 {IM_FILE_WAVEFRONT, 1, 2, 0, IM_ERR_COMPRESS}, {IM_FILE_PIXAR, 1, 1, 0, IM_ERR_COMPRESS}};
+    } fails[] = {
+        {IM_FILE_SGI, 1, 2, 0, IM_ERR_COMPRESS},       {IM_FILE_TARGA, 1, 1, 0, IM_ERR_COMPRESS},
+        {IM_FILE_CINEON, 2, 0, 0, IM_ERR_CHANNELS},    {IM_FILE_TIFF, 1, 0, 16, IM_ERR_BITS},
+        {IM_FILE_WAVEFRONT, 1, 2, 0, IM_ERR_COMPRESS}, {IM_FILE_PIXAR, 1, 1, 0, IM_ERR_COMPRESS}};
     for (const auto& f : fails) {
         SCOPED_TRACE(IM_TypeName(f.type));
         pic.rec.channels = int16_t(f.channels);
@@ -432,7 +452,8 @@ TEST(Drivers, FailedWritesKeepTheOldFile) {
     }
     // Nothing is left behind: only the one file stands in the directory.
     int files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        files += e.is_regular_file();
     EXPECT_EQ(files, 1);
     // A Softimage picture is written under its ".pic" name.
     pic.rec.channels = IM_CHAN_RGB;
@@ -466,11 +487,12 @@ TEST(Drivers, InputAndOutputLuts) {
     pic.put(Pattern(16, 4, 3));
     IMLutSet* invert = nullptr;
     ASSERT_EQ(IMLutAlloc(&invert, 1, 256), 1);
-    for (int i = 0; i < 256; ++i) invert->tables[0][i] = uint16_t(255 - i);
+    for (int i = 0; i < 256; ++i)
+        invert->tables[0][i] = uint16_t(255 - i);
     IMLutSet* tooShort = nullptr;
     ASSERT_EQ(IMLutAlloc(&tooShort, 3, 200), 1);
-    for (int type : {IM_FILE_SGI, IM_FILE_TIFF, IM_FILE_TARGA, IM_FILE_ALIAS, IM_FILE_PIXAR, IM_FILE_SOFTIMAGE,
-                     IM_FILE_WAVEFRONT}) {
+    for (int type : {IM_FILE_SGI, IM_FILE_TIFF, IM_FILE_TARGA, IM_FILE_ALIAS, IM_FILE_PIXAR,
+                     IM_FILE_SOFTIMAGE, IM_FILE_WAVEFRONT}) {
         SCOPED_TRACE(IM_TypeName(type));
         std::string file = (dir / ("l." + std::string(IM_TypeExt(type)))).string();
         pic.rec.compress = -1;

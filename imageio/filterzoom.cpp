@@ -21,7 +21,8 @@ struct FilterTable {
 
 float Kernel(int code, float x) {
     switch (code) {
-    case 1: return x >= -0.5f && x < 0.5f ? 1.0f : 0.0f;
+    case 1:
+        return x >= -0.5f && x < 0.5f ? 1.0f : 0.0f;
     case 2:
         if (x >= -1 && x < 0) return x + 1;
         if (x >= 0 && x < 1) return 1 - x;
@@ -45,7 +46,8 @@ float Kernel(int code, float x) {
     case 5:
         if (x < -1.5f || x > 1.5f) return 0;
         return std::exp(-(1.5f * x) * (1.5f * x)) - std::exp(-5.0625f);
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -59,7 +61,8 @@ const FilterTable& Table(int code) {
             sum += Kernel(code, -s + 2 * s * float(i) / float(kTable - 1));
             t.cum[size_t(i)] = sum;
         }
-        for (auto& v : t.cum) v = sum != 0 ? v / sum : 0;
+        for (auto& v : t.cum)
+            v = sum != 0 ? v / sum : 0;
         t.support = s;
         t.built = true;
     }
@@ -87,7 +90,9 @@ Contributions Build(const FilterTable& t, int a, int b, float blur) {
     c.first.resize(size_t(b));
     c.count.resize(size_t(b));
     c.offset.resize(size_t(b));
-    auto w = [&](float x0, float x1) { return Cumulative(t, x1 / blur) - Cumulative(t, x0 / blur); };
+    auto w = [&](float x0, float x1) {
+        return Cumulative(t, x1 / blur) - Cumulative(t, x0 / blur);
+    };
     const float fa = float(a), fb = float(b);
     for (int i = 0; i < b; ++i) {
         int lo, hi;
@@ -116,8 +121,10 @@ Contributions Build(const FilterTable& t, int a, int b, float blur) {
             c.weight.push_back(0);
         }
         float sum = 0;
-        for (size_t k = at; k < c.weight.size(); ++k) sum += c.weight[k];
-        for (size_t k = at; k < c.weight.size(); ++k) c.weight[k] = sum != 0 ? c.weight[k] / sum : 0;
+        for (size_t k = at; k < c.weight.size(); ++k)
+            sum += c.weight[k];
+        for (size_t k = at; k < c.weight.size(); ++k)
+            c.weight[k] = sum != 0 ? c.weight[k] / sum : 0;
         c.first[size_t(i)] = lo;
         c.count[size_t(i)] = hi - lo + 1;
         c.offset[size_t(i)] = int(at);
@@ -143,9 +150,11 @@ void PointSample(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int dw, int
         int s = std::min(sh - 1, int(double(sh) * (r + 0.5) / dh));
         if (s != last) {
             get(src.data(), s);
-            if (sw == dw) dst = src;
+            if (sw == dw)
+                dst = src;
             else
-                for (int x = 0; x < dw; ++x) dst[size_t(x)] = src[size_t(column[size_t(x)])];
+                for (int x = 0; x < dw; ++x)
+                    dst[size_t(x)] = src[size_t(column[size_t(x)])];
             last = s;
         }
         put(dst.data(), r);
@@ -154,8 +163,8 @@ void PointSample(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int dw, int
 
 } // namespace
 
-void IM_FilterZoom(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int dw, int dh,
-                   int quality, float blur, int top) {
+void IM_FilterZoom(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int dw, int dh, int quality,
+                   float blur, int top) {
     if (!get || !put || sw < 1 || sh < 1 || dw < 1 || dh < 1) return;
     if (quality <= 0 || quality > 5) {
         PointSample(get, put, sw, sh, dw, dh);
@@ -167,7 +176,8 @@ void IM_FilterZoom(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int dw, i
     Contributions vc = Build(t, sh, dh, blur);
     const int k = std::max(hc.widest, vc.widest);
     std::vector<uint16_t> src(static_cast<size_t>(sw)), dst(static_cast<size_t>(dw));
-    std::vector<float> ring(static_cast<size_t>(k) * static_cast<size_t>(dw)), acc(static_cast<size_t>(dw));
+    std::vector<float> ring(static_cast<size_t>(k) * static_cast<size_t>(dw)),
+        acc(static_cast<size_t>(dw));
     int read = 0; // source rows read so far
 
     auto filterRow = [&](float* out) {
@@ -180,7 +190,8 @@ void IM_FilterZoom(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int dw, i
             }
             const float* w = hc.weight.data() + hc.offset[size_t(x)];
             float sum = 0;
-            for (int i = 0; i < n; ++i) sum += w[i] * float(s[i]);
+            for (int i = 0; i < n; ++i)
+                sum += w[i] * float(s[i]);
             out[x] = sum;
         }
     };
@@ -188,7 +199,8 @@ void IM_FilterZoom(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int dw, i
     if (sh == 1 && dh == 1) {
         get(src.data(), 0);
         filterRow(acc.data());
-        for (int x = 0; x < dw; ++x) dst[size_t(x)] = Store(acc[size_t(x)], top);
+        for (int x = 0; x < dw; ++x)
+            dst[size_t(x)] = Store(acc[size_t(x)], top);
         put(dst.data(), 0);
         return;
     }
@@ -208,11 +220,13 @@ void IM_FilterZoom(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int dw, i
             for (int i = 0; i < n; ++i) {
                 const float* row = ring.data() + size_t((f + i) % k) * size_t(dw);
                 float wi = w[i];
-                for (int x = 0; x < dw; ++x) acc[size_t(x)] += wi * row[x];
+                for (int x = 0; x < dw; ++x)
+                    acc[size_t(x)] += wi * row[x];
             }
             result = acc.data();
         }
-        for (int x = 0; x < dw; ++x) dst[size_t(x)] = Store(result[x], top);
+        for (int x = 0; x < dw; ++x)
+            dst[size_t(x)] = Store(result[x], top);
         put(dst.data(), r);
     }
 }

@@ -25,7 +25,9 @@ std::string g_saveTarget;
 
 // The TDI image library is not part of this build: its driver recognises no file, and reads
 // and writes answer that the format is unsupported.
-int TdiNotThisFormat(const char*, int*, int*, int*, int*, int*, int) { return IM_ERR_UNKNOWN; }
+int TdiNotThisFormat(const char*, int*, int*, int*, int*, int*, int) {
+    return IM_ERR_UNKNOWN;
+}
 } // namespace
 
 int IM_TDIInfo(const char* file, int* w, int* h, int* c, int* m, int* o, int v) {
@@ -51,13 +53,17 @@ void IM_ErrorSupplementalSet(const char* fmt, ...) {
     va_end(ap);
 }
 
-const char* IM_SaveTargetName() { return g_saveTarget.c_str(); }
+const char* IM_SaveTargetName() {
+    return g_saveTarget.c_str();
+}
 
 const char* IM_TypeName(int type) {
     return type >= 0 && type < IM_FILE_MAX ? IM_Drivers[type].name : nullptr;
 }
 
-char* IM_TypeExt(int type) { return type >= 0 && type < IM_FILE_MAX ? IM_Drivers[type].ext : nullptr; }
+char* IM_TypeExt(int type) {
+    return type >= 0 && type < IM_FILE_MAX ? IM_Drivers[type].ext : nullptr;
+}
 
 const char* IM_ChannelName(int channels) {
     static const char* const names[] = {"BW", "RGB", "RGBA"};
@@ -75,7 +81,8 @@ const char* IM_CompressName(int compress) {
 }
 
 const char* IM_CompressDescrip(int compress) {
-    static const char* const names[] = {"Default", "None", "Runlength-encoded", "Lempel-Ziv & Welch"};
+    static const char* const names[] = {"Default", "None", "Runlength-encoded",
+                                        "Lempel-Ziv & Welch"};
     return compress >= -1 && compress <= 2 ? names[compress + 1] : nullptr;
 }
 
@@ -110,11 +117,14 @@ const char* IM_ErrorStr(int code) {
     return code >= 0 && code < int(sizeof texts / sizeof texts[0]) ? texts[code] : nullptr;
 }
 
-const char* IM_ErrorSupplemental() { return IMErrBuf[0] ? IMErrBuf : nullptr; }
+const char* IM_ErrorSupplemental() {
+    return IMErrBuf[0] ? IMErrBuf : nullptr;
+}
 
 int IM_RectClip(IMRect* r, const IMRect* b) {
     IMErrBuf[0] = '\0';
-    if (!r || !b || r->width < 0 || r->height < 0 || b->width < 0 || b->height < 0) return IM_ERR_ARGS;
+    if (!r || !b || r->width < 0 || r->height < 0 || b->width < 0 || b->height < 0)
+        return IM_ERR_ARGS;
     if (r->x < b->x) {
         r->width -= b->x - r->x;
         r->x = b->x;
@@ -131,7 +141,8 @@ int IM_RectClip(IMRect* r, const IMRect* b) {
 namespace {
 
 // A driver call with allocation failures turned into code 9.
-template <class F> int Guarded(F call) {
+template <class F>
+int Guarded(F call) {
     try {
         return call();
     } catch (const std::bad_alloc&) {
@@ -140,14 +151,14 @@ template <class F> int Guarded(F call) {
 }
 
 bool Plausible(int w, int h, int c, int m, int o) {
-    return w >= 0 && w <= 50000 && h >= 0 && h <= 50000 && c >= 0 && c <= 2 && m >= -1 &&
-           m <= 2 && o >= 0;
+    return w >= 0 && w <= 50000 && h >= 0 && h <= 50000 && c >= 0 && c <= 2 && m >= -1 && m <= 2 &&
+           o >= 0;
 }
 
 } // namespace
 
-int IM_InfoGet(const char* file, int* type, int* width, int* height, int* channels,
-               int* compress, int* orientation, int verbose) {
+int IM_InfoGet(const char* file, int* type, int* width, int* height, int* channels, int* compress,
+               int* orientation, int verbose) {
     IMErrBuf[0] = '\0';
     if (!file || !type || !width || !height || !channels || !compress) return IM_ERR_ARGS;
     if (*type == -1) {
@@ -180,9 +191,8 @@ int IM_InfoGet(const char* file, int* type, int* width, int* height, int* channe
 int IM_ReadRect(const char* file, int type, IMImageRecord* image, int x, int y,
                 const IMRect* source) {
     IMErrBuf[0] = '\0';
-    if (!file || !image || !source || image->width < 0 || image->height < 0 ||
-        source->width < 0 || source->height < 0 || image->channels < -1 || image->channels > 2 ||
-        !image->colour)
+    if (!file || !image || !source || image->width < 0 || image->height < 0 || source->width < 0 ||
+        source->height < 0 || image->channels < -1 || image->channels > 2 || !image->colour)
         return IM_ERR_ARGS;
     IMRect dest{x, y, source->width, source->height};
     IMRect bounds{0, 0, image->width, image->height};
@@ -286,7 +296,9 @@ void IM_Read_BackgroundON(int red, int green, int blue, int alpha) {
     BackClr[3] = uint16_t(alpha);
 }
 
-void IM_Read_BackgroundOFF() { SetBackground = 0; }
+void IM_Read_BackgroundOFF() {
+    SetBackground = 0;
+}
 
 int IM_Read_LUT(const IMLutSet* set) {
     IMErrBuf[0] = '\0';
@@ -300,4 +312,6 @@ int IM_Write_LUT(const IMLutSet* set) {
     return IMLutCopy(set, &OutLut);
 }
 
-void IM_Verbose(int flag) { IM_TIFFVerbose(flag); }
+void IM_Verbose(int flag) {
+    IM_TIFFVerbose(flag);
+}

@@ -61,8 +61,12 @@ enum { IM_ORIENT_RIGHTLEFT = 1, IM_ORIENT_TOPDOWN = 2 };
 // bits by bit replication, so the file's top bit lands in bit 15. Every place that turns a
 // 12-bit value into a frame word or back goes through these two.
 inline constexpr int IM_12BIT_SHIFT = 4;
-inline constexpr uint16_t IM_12BitToWord(unsigned v) { return uint16_t(v << IM_12BIT_SHIFT); }
-inline constexpr unsigned IM_WordTo12Bit(unsigned w) { return (w & 0xffff) >> IM_12BIT_SHIFT; }
+inline constexpr uint16_t IM_12BitToWord(unsigned v) {
+    return uint16_t(v << IM_12BIT_SHIFT);
+}
+inline constexpr unsigned IM_WordTo12Bit(unsigned w) {
+    return (w & 0xffff) >> IM_12BIT_SHIFT;
+}
 
 // A rectangle: x pixels from the left, y rows from the bottom.
 struct IMRect {
@@ -71,15 +75,15 @@ struct IMRect {
 
 // The image record. The caller owns it and both buffers.
 struct IMImageRecord {
-    void* colour = nullptr;  // width x height pixels of three samples, bottom row first
-    void* alpha = nullptr;   // same layout; alpha in the first sample of each pixel
+    void* colour = nullptr; // width x height pixels of three samples, bottom row first
+    void* alpha = nullptr;  // same layout; alpha in the first sample of each pixel
     int16_t width = 0;
     int16_t height = 0;
     int16_t channels = IM_CHAN_ASFILE; // IM_CHAN_*
     int32_t compress = IM_COMPRESS_DEF;
-    int32_t frameBits = 8;   // 8: byte samples; 12: 16-bit words (see IM_12BIT_SHIFT)
-    int32_t fileBits = 0;    // bits per sample in the file; 0 on writes: the driver's default
-    uint32_t bufFmt = 0;     // set by the drivers
+    int32_t frameBits = 8; // 8: byte samples; 12: 16-bit words (see IM_12BIT_SHIFT)
+    int32_t fileBits = 0;  // bits per sample in the file; 0 on writes: the driver's default
+    uint32_t bufFmt = 0;   // set by the drivers
 };
 
 const char* IM_TypeName(int type);
@@ -93,8 +97,8 @@ const char* IM_ErrorStr(int code);
 const char* IM_ErrorSupplemental();
 int IM_RectClip(IMRect* rect, const IMRect* bounds);
 
-int IM_InfoGet(const char* file, int* type, int* width, int* height, int* channels,
-               int* compress, int* orientation, int verbose);
+int IM_InfoGet(const char* file, int* type, int* width, int* height, int* channels, int* compress,
+               int* orientation, int verbose);
 int IM_ReadRect(const char* file, int type, IMImageRecord* image, int x, int y,
                 const IMRect* source);
 int IM_Read(const char* file, int type, IMImageRecord* image, int x, int y);
@@ -116,5 +120,5 @@ int IM_CineonVerbose(int flag);
 // Filtered resize of one channel through row callbacks (filterzoom.cpp).
 using IMZoomGetRow = void (*)(uint16_t* row, int y);
 using IMZoomPutRow = void (*)(uint16_t* row, int y);
-void IM_FilterZoom(IMZoomGetRow get, IMZoomPutRow put, int srcWidth, int srcHeight,
-                   int dstWidth, int dstHeight, int quality, float blur, int top);
+void IM_FilterZoom(IMZoomGetRow get, IMZoomPutRow put, int srcWidth, int srcHeight, int dstWidth,
+                   int dstHeight, int quality, float blur, int top);

@@ -38,8 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int frameBits = pick & 1 ? 12 : 8;
     const int channels = (pick >> 1) % 4 - 1; // -1 to 2
     std::vector<uint16_t> colour(48 * 40 * 3), alpha(48 * 40 * 3);
-    if (pick & 8) IM_Read_BackgroundON(1, 2, 3, 4);
-    else IM_Read_BackgroundOFF();
+    if (pick & 8)
+        IM_Read_BackgroundON(1, 2, 3, 4);
+    else
+        IM_Read_BackgroundOFF();
     for (int t = 0; t < IM_FILE_MAX; ++t) {
         if (t == IM_FILE_TDI) continue;
         IMImageRecord rec;

@@ -16,8 +16,10 @@ using testsupport::TempDir;
 using testsupport::WriteFile;
 
 TEST(ImageFront, NamesAndTexts) {
-    const char* names[] = {"Alias", "Cineon", "Pixar", "Sgi", "Softimage", "Targa", "Tdi", "Tiff", "Wavefront"};
-    for (int i = 0; i < IM_FILE_MAX; ++i) EXPECT_STREQ(IM_TypeName(i), names[i]);
+    const char* names[] = {"Alias", "Cineon", "Pixar", "Sgi",      "Softimage",
+                           "Targa", "Tdi",    "Tiff",  "Wavefront"};
+    for (int i = 0; i < IM_FILE_MAX; ++i)
+        EXPECT_STREQ(IM_TypeName(i), names[i]);
     EXPECT_EQ(IM_TypeName(9), nullptr);
     EXPECT_EQ(IM_TypeName(-1), nullptr);
     EXPECT_STREQ(IM_TypeExt(IM_FILE_CINEON), "");
@@ -80,35 +82,41 @@ TEST(BufferFormat, SampleScaling) {
         bool toFrame;
         unsigned in, out;
     } cases[] = {
-        {12, 8, true, 0xAB, 0xABAB},    {8, 8, true, 0xAB, 0xAB},      {8, 16, true, 0xABCD, 0xAB},
-        {12, 16, true, 0xABCD, 0xABCD}, {12, 10, true, 0x3FF, 0xFFFF}, {8, 10, true, 1020, 255},
-        {12, 8, false, 0xABCD, 0xAB},   {12, 16, false, 0xABCD, 0xABCD}, {8, 16, false, 0xAB, 0xAB00},
-        {8, 10, false, 255, 1020},      {12, 10, false, 0xFFC0, 0x3FF}, {12, 12, false, 0xABCD, 0xABC},
+        {12, 8, true, 0xAB, 0xABAB},    {8, 8, true, 0xAB, 0xAB},
+        {8, 16, true, 0xABCD, 0xAB},    {12, 16, true, 0xABCD, 0xABCD},
+        {12, 10, true, 0x3FF, 0xFFFF},  {8, 10, true, 1020, 255},
+        {12, 8, false, 0xABCD, 0xAB},   {12, 16, false, 0xABCD, 0xABCD},
+        {8, 16, false, 0xAB, 0xAB00},   {8, 10, false, 255, 1020},
+        {12, 10, false, 0xFFC0, 0x3FF}, {12, 12, false, 0xABCD, 0xABC},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << k.frameBits << " " << k.fileBits << " " << k.toFrame);
         bool words = k.fileBits > 8;
-        uint32_t w = IM_BufFmtDefineNBits(k.frameBits, k.fileBits, words ? IM_BUF_WORDS_PLANAR : IM_BUF_BYTES_PLANAR);
+        uint32_t w = IM_BufFmtDefineNBits(k.frameBits, k.fileBits,
+                                          words ? IM_BUF_WORDS_PLANAR : IM_BUF_BYTES_PLANAR);
         Frame f(1, 1, k.frameBits, IM_CHAN_RGB);
         IMRect r{0, 0, 1, 1};
         uint16_t fileRow[1] = {uint16_t(k.in)};
         uint8_t byteRow[1] = {uint8_t(k.in)};
         if (k.toFrame) {
-            IM_FileToFrame(w, IM_BufFmtToFrameShiftRight(w), IM_BufFmtToFrameShiftLeft(w), 0, f.rec.colour, 1, 0,
-                           r, 3, words ? static_cast<void*>(fileRow) : byteRow, 0, -1, -1, 0, 0);
+            IM_FileToFrame(w, IM_BufFmtToFrameShiftRight(w), IM_BufFmtToFrameShiftLeft(w), 0,
+                           f.rec.colour, 1, 0, r, 3, words ? static_cast<void*>(fileRow) : byteRow,
+                           0, -1, -1, 0, 0);
             EXPECT_EQ(f.get(0, 0, 0), k.out);
         } else {
             f.set(0, 0, 0, k.in);
             fileRow[0] = 0;
             byteRow[0] = 0;
-            IM_FrameToFile(w, IM_BufFmtToFileShiftRight(w), IM_BufFmtToFileShiftLeft(w), 0, f.rec.colour, 1, r, 0, 3,
-                           words ? static_cast<void*>(fileRow) : byteRow, 0, 1, nullptr);
+            IM_FrameToFile(w, IM_BufFmtToFileShiftRight(w), IM_BufFmtToFileShiftLeft(w), 0,
+                           f.rec.colour, 1, r, 0, 3, words ? static_cast<void*>(fileRow) : byteRow,
+                           0, 1, nullptr);
             EXPECT_EQ(words ? fileRow[0] : byteRow[0], k.out);
         }
     }
     // Through an output LUT a 12-bit frame looks its 12-bit value up.
     std::vector<uint16_t> lut(4096);
-    for (int i = 0; i < 4096; ++i) lut[size_t(i)] = uint16_t(i ^ 0x5a);
+    for (int i = 0; i < 4096; ++i)
+        lut[size_t(i)] = uint16_t(i ^ 0x5a);
     uint32_t w = IM_BufFmtDefineNBits(12, 8, IM_BUF_BYTES_PLANAR);
     Frame f(1, 1, 12, IM_CHAN_RGB);
     f.set(0, 0, 0, 0xABCD);
@@ -152,7 +160,8 @@ TEST(BufferFormat, BackgroundGreyAndLutChecks) {
 TEST(LutFiles, FormsAndErrors) {
     auto numbers = [](int n, int from = 0) {
         std::string s;
-        for (int i = 0; i < n; ++i) s += std::to_string(from + i) + "\n";
+        for (int i = 0; i < n; ++i)
+            s += std::to_string(from + i) + "\n";
         return s;
     };
     struct Case {
@@ -215,8 +224,8 @@ void PutRow(uint16_t* row, int y) {
     if (g_out.size() <= size_t(y)) g_out.resize(size_t(y) + 1);
     g_out[size_t(y)].assign(row, row + g_dstWidth);
 }
-std::vector<std::vector<uint16_t>> Zoom(std::vector<uint16_t> src, int sw, int sh, int dw, int dh, int q,
-                                        float blur = 1.0f, int top = 255) {
+std::vector<std::vector<uint16_t>> Zoom(std::vector<uint16_t> src, int sw, int sh, int dw, int dh,
+                                        int q, float blur = 1.0f, int top = 255) {
     g_src = std::move(src);
     g_srcWidth = sw;
     g_dstWidth = dw;
@@ -229,13 +238,15 @@ std::vector<std::vector<uint16_t>> Zoom(std::vector<uint16_t> src, int sw, int s
 
 TEST(FilterZoom, KernelsAndEdges) {
     // Halving with the box filter: weights of about 0.502 and 0.498 from the table, rounded.
-    EXPECT_EQ(Zoom({0, 100, 200, 300}, 4, 1, 2, 1, 1, 1.0f, 4095)[0], (std::vector<uint16_t>{50, 250}));
+    EXPECT_EQ(Zoom({0, 100, 200, 300}, 4, 1, 2, 1, 1, 1.0f, 4095)[0],
+              (std::vector<uint16_t>{50, 250}));
     EXPECT_EQ(Zoom({10, 20, 30, 40}, 4, 1, 2, 1, 0)[0], (std::vector<uint16_t>{20, 40}));
     auto same = Zoom({1, 2, 3, 4, 5, 6}, 3, 2, 3, 2, 1);
     EXPECT_EQ(same[0], (std::vector<uint16_t>{1, 2, 3}));
     EXPECT_EQ(same[1], (std::vector<uint16_t>{4, 5, 6}));
     auto one = Zoom({77}, 1, 1, 4, 4, 2);
-    for (const auto& row : one) EXPECT_EQ(row, std::vector<uint16_t>(4, 77));
+    for (const auto& row : one)
+        EXPECT_EQ(row, std::vector<uint16_t>(4, 77));
     // A Mitchell enlargement of a step overshoots: the rows are clamped to 0 and the top.
     auto step = Zoom({0, 0, 255, 255}, 4, 1, 16, 1, 4)[0];
     EXPECT_EQ(*std::min_element(step.begin(), step.end()), 0);
@@ -245,6 +256,8 @@ TEST(FilterZoom, KernelsAndEdges) {
     auto rows = Zoom(tall, 3, 100, 3, 37, 4);
     EXPECT_EQ(rows.size(), 37u);
     ASSERT_EQ(g_rowsAsked.size(), 100u);
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(g_rowsAsked[size_t(i)], i);
-    for (const auto& r : rows) EXPECT_EQ(r, std::vector<uint16_t>(3, 9));
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(g_rowsAsked[size_t(i)], i);
+    for (const auto& r : rows)
+        EXPECT_EQ(r, std::vector<uint16_t>(3, 9));
 }

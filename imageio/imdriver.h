@@ -38,10 +38,18 @@ enum : uint32_t {
     IM_BUF_LAYOUTMASK = 0xf0,
 };
 
-inline int IM_BufFmtKind(uint32_t w) { return int(w & IM_BUF_KINDMASK); }
-inline uint32_t IM_BufFmtLayout(uint32_t w) { return w & IM_BUF_LAYOUTMASK; }
-inline int IM_BufFmtFileBits(uint32_t w) { return int(w >> 24); }
-inline int IM_BufFmtFrameBits(uint32_t w) { return int((w >> 16) & 0xff); }
+inline int IM_BufFmtKind(uint32_t w) {
+    return int(w & IM_BUF_KINDMASK);
+}
+inline uint32_t IM_BufFmtLayout(uint32_t w) {
+    return w & IM_BUF_LAYOUTMASK;
+}
+inline int IM_BufFmtFileBits(uint32_t w) {
+    return int(w >> 24);
+}
+inline int IM_BufFmtFrameBits(uint32_t w) {
+    return int((w >> 16) & 0xff);
+}
 inline uint32_t IM_BufFmtWithLayout(uint32_t w, uint32_t layout) {
     return (w & ~uint32_t(IM_BUF_LAYOUTMASK)) | layout;
 }
@@ -52,7 +60,9 @@ inline uint32_t IM_BufFmtWithFileBits(uint32_t w, int bits) {
 uint32_t IM_BufFmtDefineNBits(int frameBits, int fileBits, uint32_t layout);
 uint32_t IM_BufFmtDefine(const IMImageRecord* image, uint32_t layout);
 int IM_BufFmtOpaqueAlpha(uint32_t w);
-inline int IM_BufFmtAlphaChan(uint32_t) { return 0; }
+inline int IM_BufFmtAlphaChan(uint32_t) {
+    return 0;
+}
 int IM_BufFmtFrameNChan(uint32_t w);
 int IM_BufFmtToFrameShiftLeft(uint32_t w);
 int IM_BufFmtToFrameShiftRight(uint32_t w);
@@ -81,9 +91,9 @@ void IM_FrameToFile(uint32_t w, int right, int left, int j, const void* frame, i
 void IM_RowRGBtoBW(const uint8_t* r, int rs, int rstep, const uint8_t* g, int gs, int gstep,
                    const uint8_t* b, int bs, int bstep, int count, uint8_t* grey, int greys,
                    int greystep);
-void IM_RowRGBtoBWShort(const uint16_t* r, int rs, int rstep, const uint16_t* g, int gs,
-                        int gstep, const uint16_t* b, int bs, int bstep, int count,
-                        uint16_t* grey, int greys, int greystep);
+void IM_RowRGBtoBWShort(const uint16_t* r, int rs, int rstep, const uint16_t* g, int gs, int gstep,
+                        const uint16_t* b, int bs, int bstep, int count, uint16_t* grey, int greys,
+                        int greystep);
 
 // ---- LUTs ------------------------------------------------------------------------------------
 
@@ -104,7 +114,9 @@ void IM_BufFmtToFrameMapShift(uint32_t w, const uint16_t* const luts[4], int rig
 // The opaque alpha value, through the alpha LUT (at the file's top sample) when there is one.
 int IM_OpaqueAlphaMapped(uint32_t w, const uint16_t* alphaLut, int lutBits);
 // Bits that an output LUT must cover at this frame kind: 8, or 12 for 12-bit frames.
-inline int IM_OutLutBits(uint32_t w) { return IM_BufFmtKind(w) == IM_BUF_KIND16 ? 12 : 8; }
+inline int IM_OutLutBits(uint32_t w) {
+    return IM_BufFmtKind(w) == IM_BUF_KIND16 ? 12 : 8;
+}
 
 // ---- fills and clipping ----------------------------------------------------------------------
 
@@ -123,10 +135,10 @@ int IM_FileClip(IMRect* dest, int fileWidth, int fileHeight, int* srcX, int* src
 struct IMRowStore {
     IMImageRecord* image;
     IMRect dest;
-    int fileChannels;     // 1, 3 or 4
+    int fileChannels; // 1, 3 or 4
     int rights[4], lefts[4];
-    uint32_t words[4];    // per channel, planar layout 0x20 or 0x40
-    int opaque;           // opaque alpha, already through the alpha LUT
+    uint32_t words[4]; // per channel, planar layout 0x20 or 0x40
+    int opaque;        // opaque alpha, already through the alpha LUT
 };
 int IM_StoreRow(const IMRowStore& s, int j, void* const rows[4], int start);
 

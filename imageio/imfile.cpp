@@ -12,7 +12,9 @@ namespace {
 constexpr size_t kBuffer = 256 * 1024;
 }
 
-IMFileIn::~IMFileIn() { close(); }
+IMFileIn::~IMFileIn() {
+    close();
+}
 
 bool IMFileIn::open(const char* name) {
     close();
@@ -89,9 +91,13 @@ size_t IMFileIn::readSome(void* to, size_t n) {
     return done;
 }
 
-bool IMFileIn::read(void* to, size_t n) { return readSome(to, n) == n; }
+bool IMFileIn::read(void* to, size_t n) {
+    return readSome(to, n) == n;
+}
 
-IMFileOut::~IMFileOut() { close(); }
+IMFileOut::~IMFileOut() {
+    close();
+}
 
 bool IMFileOut::create(const char* name) {
     close();

@@ -32,7 +32,8 @@ void IMLutFree(IMLutSet** set) {
     if (!set || !*set) return;
     IMLutSet* s = *set;
     if (s->tables) {
-        for (int c = 0; c < s->channels; ++c) delete[] s->tables[c];
+        for (int c = 0; c < s->channels; ++c)
+            delete[] s->tables[c];
         delete[] s->tables;
     }
     delete s;
@@ -55,12 +56,18 @@ int IMLutCopy(const IMLutSet* source, IMLutSet** dest) {
 
 const char* IMLutErrorStr(int code) {
     switch (code) {
-    case IMLUT_OK: return "";
-    case IMLUT_EOF: return "Premature EOF reading LUT file";
-    case IMLUT_OPEN: return "Cannot open LUT file";
-    case IMLUT_MEMORY: return "Cannot allocate memory for LUT";
-    case IMLUT_SYNTAX: return "Syntax error reading LUT file";
-    default: return "Unknown error for LUT";
+    case IMLUT_OK:
+        return "";
+    case IMLUT_EOF:
+        return "Premature EOF reading LUT file";
+    case IMLUT_OPEN:
+        return "Cannot open LUT file";
+    case IMLUT_MEMORY:
+        return "Cannot allocate memory for LUT";
+    case IMLUT_SYNTAX:
+        return "Syntax error reading LUT file";
+    default:
+        return "Unknown error for LUT";
     }
 }
 
@@ -76,12 +83,15 @@ bool NextLine(FILE* f, char* line, int* lines) {
     return true;
 }
 
-bool Significant(const char* line) { return line[0] != '\0' && line[0] != '#'; }
+bool Significant(const char* line) {
+    return line[0] != '\0' && line[0] != '#';
+}
 
 // The leading decimal number of a line, taken modulo 65536 as a 16-bit entry.
 uint16_t LeadingValue(const char* line) {
     unsigned v = 0;
-    for (const char* p = line; *p >= '0' && *p <= '9'; ++p) v = (v * 10 + unsigned(*p - '0')) & 0xffff;
+    for (const char* p = line; *p >= '0' && *p <= '9'; ++p)
+        v = (v * 10 + unsigned(*p - '0')) & 0xffff;
     return uint16_t(v);
 }
 
@@ -104,9 +114,11 @@ bool HeaderNumber(const char** p, int* value) {
 bool ParseHeader(const char* line, int* count, int* entries) {
     if (strncasecmp(line, "LUT:", 4) != 0 || line[4] != ' ') return false;
     const char* p = line + 4;
-    while (*p == ' ') ++p;
+    while (*p == ' ')
+        ++p;
     if (!HeaderNumber(&p, count)) return false;
-    while (*p == ' ') ++p;
+    while (*p == ' ')
+        ++p;
     if (!HeaderNumber(&p, entries)) return false;
     return *p == '\0' && *count >= 1 && *entries >= 1;
 }

@@ -6,9 +6,10 @@
 #include <cstdint>
 
 struct IMLutSet {
-    int32_t channels = 0;       // number of tables
-    int32_t entries = 0;        // entries of every table
-    uint16_t** tables = nullptr; // channels pointers; 0 red (or the only table), 1 green, 2 blue, 3 alpha
+    int32_t channels = 0; // number of tables
+    int32_t entries = 0;  // entries of every table
+    uint16_t** tables =
+        nullptr; // channels pointers; 0 red (or the only table), 1 green, 2 blue, 3 alpha
 };
 
 // LUT file results.

@@ -45,11 +45,13 @@ int RunTool(const std::vector<std::string>& argv, const std::string& stdoutFile 
         return r;
     }
     std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 1, stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid;
     int r = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ);
@@ -63,13 +65,14 @@ int RunTool(const std::vector<std::string>& argv, const std::string& stdoutFile 
 
 // How a sample of ours compares with the tool's reference.
 enum class Scale {
-    Same8,    // 8-bit frame against an 8-bit reference
-    Same16,   // 12-bit frame word against a 16-bit reference
-    Ten,      // 12-bit frame against a 16-bit reference of 10-bit data
+    Same8,  // 8-bit frame against an 8-bit reference
+    Same16, // 12-bit frame word against a 16-bit reference
+    Ten,    // 12-bit frame against a 16-bit reference of 10-bit data
 };
 
 // Reads file with our library into a frame and compares it with the reference picture.
-void ExpectSamePicture(const std::string& file, int type, const Picture& ref, Scale scale, int channels) {
+void ExpectSamePicture(const std::string& file, int type, const Picture& ref, Scale scale,
+                       int channels) {
     SCOPED_TRACE(file);
     int t = -1, w, h, c, m, o;
     ASSERT_EQ(IM_InfoGet(file.c_str(), &t, &w, &h, &c, &m, &o, 0), 0);
@@ -77,7 +80,8 @@ void ExpectSamePicture(const std::string& file, int type, const Picture& ref, Sc
     ASSERT_EQ(w, ref.width);
     ASSERT_EQ(h, ref.height);
     Frame f(w, h, scale == Scale::Same8 ? 8 : 12, -1);
-    ASSERT_EQ(IM_Read(file.c_str(), type, &f.rec, 0, 0), 0) << IM_ErrorStr(IM_Read(file.c_str(), type, &f.rec, 0, 0));
+    ASSERT_EQ(IM_Read(file.c_str(), type, &f.rec, 0, 0), 0)
+        << IM_ErrorStr(IM_Read(file.c_str(), type, &f.rec, 0, 0));
     ASSERT_EQ(IM_NumChans(f.rec.channels), channels);
     ASSERT_GE(ref.channels, channels == 4 ? 4 : channels == 3 ? 3 : 1);
     int bad = 0;
@@ -90,7 +94,8 @@ void ExpectSamePicture(const std::string& file, int type, const Picture& ref, Sc
                     got >>= 6;
                 }
                 if (got != want && bad++ < 4)
-                    ADD_FAILURE() << "pixel " << x << "," << y << " channel " << k << ": ours " << got << ", tool " << want;
+                    ADD_FAILURE() << "pixel " << x << "," << y << " channel " << k << ": ours "
+                                  << got << ", tool " << want;
             }
 }
 
@@ -107,10 +112,11 @@ Picture ReadRef(const std::string& file) {
 // the file and write those TIFF files, to be appended to an oiiotool command (one start of
 // oiiotool costs about a second); OiioCollected reads them back.
 std::vector<std::string> OiioReadArgs(const std::string& file, int channels, bool wide) {
-    std::vector<std::string> a{"-i", file, "--croptofull", "--autoorient", "-d", wide ? "uint16" : "uint8"};
+    std::vector<std::string> a{"-i",           file, "--croptofull",
+                               "--autoorient", "-d", wide ? "uint16" : "uint8"};
     if (channels == 4) {
-        a.insert(a.end(), {"--dup", "--ch", "R,G,B", "-o", file + ".colour.tif", "--pop", "--ch", "A", "-o",
-                           file + ".alpha.tif"});
+        a.insert(a.end(), {"--dup", "--ch", "R,G,B", "-o", file + ".colour.tif", "--pop", "--ch",
+                           "A", "-o", file + ".alpha.tif"});
     } else {
         a.insert(a.end(), {"--ch", channels == 1 ? "0" : "R,G,B", "-o", file + ".colour.tif"});
     }
@@ -128,7 +134,8 @@ Picture OiioCollected(const std::string& file, int channels, bool wide) {
     Picture alpha = part(".alpha");
     Picture rgba{p.width, p.height, 4, p.maxval, {}};
     for (size_t i = 0; i < size_t(p.width) * size_t(p.height); ++i) {
-        for (size_t c = 0; c < 3; ++c) rgba.samples.push_back(p.samples[i * 3 + c]);
+        for (size_t c = 0; c < 3; ++c)
+            rgba.samples.push_back(p.samples[i * 3 + c]);
         rgba.samples.push_back(alpha.samples[i * size_t(alpha.channels)]);
     }
     return rgba;
@@ -148,7 +155,10 @@ struct Sources {
         if (key == "rgba8.tif" || key == "rgb16.tif") {
             RunTool({kConvert, file(key.substr(0, key.size() - 4)), f});
         } else {
-            testimages::WritePnm(f, key == "rgb8" ? prgb8 : key == "rgb16" ? prgb16 : key == "grey8" ? pgrey8 : prgba8);
+            testimages::WritePnm(f, key == "rgb8"    ? prgb8
+                                    : key == "rgb16" ? prgb16
+                                    : key == "grey8" ? pgrey8
+                                                     : prgba8);
         }
         return f;
     }
@@ -194,7 +204,12 @@ const ToolCase kOpenImageIO[] = {
     // than the picture by its own rule, so the rows stay whole here; rows outside an active
     // window are covered by the driver tests.)
     {"crop.rla", "rgb8", {"--crop", "40x37+5+0"}, IM_FILE_WAVEFRONT, 3, false},
-    {"crop16.rla", "rgb16.tif", {"--crop", "30x37+20+0", "-d", "uint16"}, IM_FILE_WAVEFRONT, 3, true},
+    {"crop16.rla",
+     "rgb16.tif",
+     {"--crop", "30x37+20+0", "-d", "uint16"},
+     IM_FILE_WAVEFRONT,
+     3,
+     true},
     {"o.sgi", "rgb8", {}, IM_FILE_SGI, 3, false},
     {"o.tga", "rgba8.tif", {}, IM_FILE_TARGA, 4, false},
     {"o.tif", "rgb8", {}, IM_FILE_TIFF, 3, false},
@@ -211,14 +226,17 @@ TEST_P(ReadsImageMagick, PixelForPixel) {
     argv.push_back(s.path(k.name));
     ASSERT_EQ(RunTool(argv), 0);
     // The reference is ImageMagick's own reading of its file, turned upright; Cineon samples as
-    // stored (without "-set colorspace sRGB" it turns the logarithmic samples of some files linear).
+    // stored (without "-set colorspace sRGB" it turns the logarithmic samples of some files
+    // linear).
     std::string ref = s.path(std::string(k.name) + ".pam");
     if (k.type == IM_FILE_CINEON)
-        ASSERT_EQ(RunTool({kConvert, s.path(k.name), "-set", "colorspace", "sRGB", "-depth", "16", ref}), 0);
+        ASSERT_EQ(
+            RunTool({kConvert, s.path(k.name), "-set", "colorspace", "sRGB", "-depth", "16", ref}),
+            0);
     else
         ASSERT_EQ(RunTool({kConvert, s.path(k.name), "-auto-orient", "-depth", "8", ref}), 0);
-    ExpectSamePicture(s.path(k.name), k.type, ReadRef(ref), k.type == IM_FILE_CINEON ? Scale::Ten : Scale::Same8,
-                      k.channels);
+    ExpectSamePicture(s.path(k.name), k.type, ReadRef(ref),
+                      k.type == IM_FILE_CINEON ? Scale::Ten : Scale::Same8, k.channels);
 }
 INSTANTIATE_TEST_SUITE_P(Peers, ReadsImageMagick, testing::ValuesIn(kImageMagick), CaseName);
 
@@ -259,13 +277,13 @@ std::string WriteCaseName(const testing::TestParamInfo<WriteCase>& i) {
     return n;
 }
 const WriteCase kWrites[] = {
-    {"w.sgi", IM_FILE_SGI, 1, 0, 8, false},       {"wr.sgi", IM_FILE_SGI, 2, 1, 8, false},
-    {"w16.sgi", IM_FILE_SGI, 1, 1, 16, false},    {"w.tif", IM_FILE_TIFF, 1, 0, 8, false},
-    {"wp.tif", IM_FILE_TIFF, 0, 1, 8, false},     {"wl.tif", IM_FILE_TIFF, 2, 2, 8, false},
-    {"w.tga", IM_FILE_TARGA, 1, 0, 8, true},      {"wa.tga", IM_FILE_TARGA, 2, 0, 8, false},
-    {"wg.tga", IM_FILE_TARGA, 0, 0, 8, false},    {"w.cin", IM_FILE_CINEON, 1, 0, 10, false},
-    {"w.pic", IM_FILE_SOFTIMAGE, 1, 1, 8, true},  {"wa.pic", IM_FILE_SOFTIMAGE, 2, 1, 8, true},
-    {"w.rla", IM_FILE_WAVEFRONT, 1, 1, 8, true},  {"wa.rla", IM_FILE_WAVEFRONT, 2, 1, 8, true},
+    {"w.sgi", IM_FILE_SGI, 1, 0, 8, false},         {"wr.sgi", IM_FILE_SGI, 2, 1, 8, false},
+    {"w16.sgi", IM_FILE_SGI, 1, 1, 16, false},      {"w.tif", IM_FILE_TIFF, 1, 0, 8, false},
+    {"wp.tif", IM_FILE_TIFF, 0, 1, 8, false},       {"wl.tif", IM_FILE_TIFF, 2, 2, 8, false},
+    {"w.tga", IM_FILE_TARGA, 1, 0, 8, true},        {"wa.tga", IM_FILE_TARGA, 2, 0, 8, false},
+    {"wg.tga", IM_FILE_TARGA, 0, 0, 8, false},      {"w.cin", IM_FILE_CINEON, 1, 0, 10, false},
+    {"w.pic", IM_FILE_SOFTIMAGE, 1, 1, 8, true},    {"wa.pic", IM_FILE_SOFTIMAGE, 2, 1, 8, true},
+    {"w.rla", IM_FILE_WAVEFRONT, 1, 1, 8, true},    {"wa.rla", IM_FILE_WAVEFRONT, 2, 1, 8, true},
     {"w16.rla", IM_FILE_WAVEFRONT, 1, 1, 16, true},
 };
 
@@ -291,8 +309,10 @@ TEST_P(ToolsRead, FilesWeWrite) {
         got = OiioCollected(file, n, wide);
     } else {
         std::string ref = file + ".pam";
-        std::vector<std::string> argv{kConvert, file, "-auto-orient", "-depth", k.fileBits > 8 ? "16" : "8", ref};
-        if (k.type == IM_FILE_CINEON) argv = {kConvert, file, "-set", "colorspace", "sRGB", "-depth", "16", ref};
+        std::vector<std::string> argv{
+            kConvert, file, "-auto-orient", "-depth", k.fileBits > 8 ? "16" : "8", ref};
+        if (k.type == IM_FILE_CINEON)
+            argv = {kConvert, file, "-set", "colorspace", "sRGB", "-depth", "16", ref};
         ASSERT_EQ(RunTool(argv), 0);
         got = ReadRef(ref);
     }
@@ -309,14 +329,15 @@ TEST_P(ToolsRead, FilesWeWrite) {
                     have = unsigned(std::lround(have * 1023.0 / 65535.0));
                 }
                 if (have != want && bad++ < 4)
-                    ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c << ": tool " << have << ", ours "
-                                  << want;
+                    ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c << ": tool "
+                                  << have << ", ours " << want;
             }
     if (k.type == IM_FILE_TIFF && k.compress == 2) {
         // The tags we write, as tiffinfo lists them.
         std::string listing;
         ASSERT_EQ(testsupport::RunProgram({kTiffinfo, file}, &listing), 0);
-        EXPECT_NE(listing.find("Orientation: row 0 bottom, col 0 lhs"), std::string::npos) << listing;
+        EXPECT_NE(listing.find("Orientation: row 0 bottom, col 0 lhs"), std::string::npos)
+            << listing;
         EXPECT_NE(listing.find("Rows/Strip: 1"), std::string::npos);
         EXPECT_NE(listing.find("LZW"), std::string::npos);
         EXPECT_NE(listing.find("Samples/Pixel: 4"), std::string::npos);

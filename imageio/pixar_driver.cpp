@@ -49,15 +49,22 @@ void Parse(const uint8_t* b, PixarHeader* h) {
     h->tileSize = GetLE32(b + 516);
 }
 
-int Channels(int format) { return format == 8 ? 1 : format == 14 ? 3 : format == 15 ? 4 : 0; }
+int Channels(int format) {
+    return format == 8 ? 1 : format == 14 ? 3 : format == 15 ? 4 : 0;
+}
 
 const char* StorageName(int s) {
     switch (s) {
-    case 0: return "8-bit encoded";
-    case 1: return "12-bit encoded";
-    case 2: return "8-bit dumped (verbatim)";
-    case 3: return "12-bit dumped (verbatim)";
-    default: return "Unrecognized pixar format";
+    case 0:
+        return "8-bit encoded";
+    case 1:
+        return "12-bit encoded";
+    case 2:
+        return "8-bit dumped (verbatim)";
+    case 3:
+        return "12-bit dumped (verbatim)";
+    default:
+        return "Unrecognized pixar format";
     }
 }
 
@@ -69,7 +76,9 @@ void FormatLetters(int f, char out[5]) {
     out[4] = '\0';
 }
 
-double Aspect(int raw) { return raw / 2048.0; }
+double Aspect(int raw) {
+    return raw / 2048.0;
+}
 
 // Reads the tile in blocks of a fixed size; the position starts at the end so the first access
 // reads.
@@ -102,7 +111,9 @@ int DecodeScanline(BlockReader& r, int width, int nchan, uint8_t* const rows[4],
         int type = int(word >> 12), count = int(word & 0xfff) + 1;
         const uint8_t* p = r.buf.data() + r.pos;
         switch (type) {
-        case PT_END: r.pos = r.buf.size(); break;
+        case PT_END:
+            r.pos = r.buf.size();
+            break;
         case PT_FULLDUMP: {
             size_t bytes = size_t(count) * size_t(nchan);
             if (bytes > r.left()) return bad("packet");
@@ -157,7 +168,8 @@ int DecodeScanline(BlockReader& r, int width, int nchan, uint8_t* const rows[4],
             r.pos += bytes;
             break;
         }
-        default: return bad("packet type");
+        default:
+            return bad("packet type");
         }
     }
     return 0;
@@ -165,7 +177,9 @@ int DecodeScanline(BlockReader& r, int width, int nchan, uint8_t* const rows[4],
 
 } // namespace
 
-int IM_PixarCompress(int) { return IM_COMPRESS_NONE; }
+int IM_PixarCompress(int) {
+    return IM_COMPRESS_NONE;
+}
 
 int IM_PixarInfo(const char* file, int* width, int* height, int* channels, int* compress,
                  int* orientation, int verbose) {
@@ -199,7 +213,9 @@ int IM_PixarInfo(const char* file, int* width, int* height, int* channels, int* 
         std::printf("Pixar storage format:\t%s (0x%x)\n", StorageName(h.storage), h.storage);
         if (g_switch) std::printf("Pixar block size:\t%d\n", h.blockSize);
         std::printf("Pixar alpha format:\t%s (0x%x)\n",
-                    h.alphaMode == 0 ? "matted-to-black" : h.alphaMode == 1 ? "unassociated" : "Unrecognized alpha format",
+                    h.alphaMode == 0   ? "matted-to-black"
+                    : h.alphaMode == 1 ? "unassociated"
+                                       : "Unrecognized alpha format",
                     h.alphaMode);
         std::printf("Pixar x,y offset:\t%d,%d\n", h.xOffset, h.yOffset);
         if (g_switch) {
@@ -224,18 +240,22 @@ int IM_PixarLoad(const char* file, IMImageRecord* image, int sx, int sy, const I
     PixarHeader h;
     Parse(b, &h);
     if (h.tileWidth != h.width || h.tileHeight != h.height) {
-        if (g_switch) std::printf("IM_PixarLoad:  Pixar file contains multiple tiles.  Not supported.\n");
+        if (g_switch)
+            std::printf("IM_PixarLoad:  Pixar file contains multiple tiles.  Not supported.\n");
         return IM_ERR_FEATURE;
     }
     if (h.aspect != 0 && h.aspect != 2048)
-        std::printf("WARNING: Pixar pixel aspect ratio %f ignored (assuming square pixels).\n", Aspect(h.aspect));
+        std::printf("WARNING: Pixar pixel aspect ratio %f ignored (assuming square pixels).\n",
+                    Aspect(h.aspect));
     if (h.storage > 3) return IM_ERR_COMPRESS;
     image->compress = h.storage <= 1 ? IM_COMPRESS_RLE : IM_COMPRESS_NONE;
     if (h.storage == 1 || h.storage == 3) return IM_ERR_BITS;
     int nchan = Channels(h.format);
     if (nchan == 0) return IM_ERR_CHANNELS;
     if (image->channels == IM_CHAN_ASFILE)
-        image->channels = int16_t(nchan == 1 ? IM_CHAN_BW : nchan == 3 ? IM_CHAN_RGB : IM_CHAN_RGBA);
+        image->channels = int16_t(nchan == 1   ? IM_CHAN_BW
+                                  : nchan == 3 ? IM_CHAN_RGB
+                                               : IM_CHAN_RGBA);
     const bool encoded = h.storage == 0;
     // A block must hold at least a packet word, or the reader would never move on.
     if (encoded && h.blockSize < 2) {
@@ -249,7 +269,8 @@ int IM_PixarLoad(const char* file, IMImageRecord* image, int sx, int sy, const I
     if (int r = IM_FileClip(&dest, h.width, h.height, &sx, &sy)) return r;
     if (SetBackground) IM_FrameBackConst(image, dest);
 
-    BlockReader reader{&in, std::vector<uint8_t>(encoded ? size_t(h.blockSize) : size_t(h.width) * nchan)};
+    BlockReader reader{
+        &in, std::vector<uint8_t>(encoded ? size_t(h.blockSize) : size_t(h.width) * nchan)};
     reader.pos = reader.buf.size();
     std::vector<uint8_t> bytes[4];
     std::vector<uint16_t> wide[4];
@@ -264,7 +285,8 @@ int IM_PixarLoad(const char* file, IMImageRecord* image, int sx, int sy, const I
     IMRowStore store{image, dest, nchan, {}, {}, {}, 0};
     IM_BufFmtToFrameMapShift(w, luts, store.rights, store.lefts, IM_BufFmtToFrameShiftRight(w),
                              IM_BufFmtToFrameShiftLeft(w));
-    for (int c = 0; c < 4; ++c) store.words[c] = luts[c] ? IM_MappedFmt(w, IM_BUF_WORDS_PLANAR) : w;
+    for (int c = 0; c < 4; ++c)
+        store.words[c] = luts[c] ? IM_MappedFmt(w, IM_BUF_WORDS_PLANAR) : w;
     store.opaque = IM_OpaqueAlphaMapped(w, luts[3], 8);
 
     int skip = h.height - sy - dest.height;
@@ -288,7 +310,8 @@ int IM_PixarLoad(const char* file, IMImageRecord* image, int sx, int sy, const I
             }
             const uint8_t* p = reader.buf.data();
             for (int i = 0; i < h.width; ++i)
-                for (int c = 0; c < nchan; ++c) rows[c][i] = p[size_t(i) * nchan + size_t(c)];
+                for (int c = 0; c < nchan; ++c)
+                    rows[c][i] = p[size_t(i) * nchan + size_t(c)];
         }
         for (int c = 0; c < nchan; ++c)
             if (luts[c]) IM_MapBufferWiden(rows[c], 0, 1, wide[c].data(), h.width, luts[c]);
@@ -304,7 +327,8 @@ int IM_PixarSave(const char* file, IMImageRecord* image, const IMRect* rect) {
     image->bufFmt = w;
     int nchan = IM_NumChans(image->channels);
     if (nchan < 1) return IM_ERR_CHANNELS;
-    if (image->compress != IM_COMPRESS_DEF && image->compress != IM_COMPRESS_NONE) return IM_ERR_COMPRESS;
+    if (image->compress != IM_COMPRESS_DEF && image->compress != IM_COMPRESS_NONE)
+        return IM_ERR_COMPRESS;
     if (rect->width * nchan > 65535) return IM_ERR_FEATURE; // the block size is a 16-bit field
     uint8_t h[kDataOffset] = {};
     platform::PutLE32(h, kMagic);
@@ -323,13 +347,15 @@ int IM_PixarSave(const char* file, IMImageRecord* image, const IMRect* rect) {
     std::vector<uint8_t> scan(size_t(rect->width) * nchan);
     const uint16_t* luts[4];
     int lutResult = IM_MapBufsInit(OutLut, nchan, IM_OutLutBits(w), luts);
-    uint32_t wl = IM_BufFmtWithLayout(w, nchan == 1 ? IM_BUF_BYTES_PLANAR : IM_BUF_BYTES_INTERLEAVED);
+    uint32_t wl =
+        IM_BufFmtWithLayout(w, nchan == 1 ? IM_BUF_BYTES_PLANAR : IM_BUF_BYTES_INTERLEAVED);
     int right = IM_BufFmtToFileShiftRight(w), left = IM_BufFmtToFileShiftLeft(w);
     for (int j = rect->height - 1; j >= 0; --j) {
         for (int c = 0; c < nchan; ++c) {
             const void* buf = c == 3 ? image->alpha : image->colour;
             int sample = c == 3 ? IM_BufFmtAlphaChan(w) : c;
-            IM_FrameToFile(wl, right, left, j, buf, image->width, *rect, sample, 3, scan.data(), c, nchan, luts[c]);
+            IM_FrameToFile(wl, right, left, j, buf, image->width, *rect, sample, 3, scan.data(), c,
+                           nchan, luts[c]);
         }
         if (!out.write(scan.data(), scan.size())) return IM_ERR_WRITE;
     }

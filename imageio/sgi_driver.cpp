@@ -22,7 +22,9 @@ void InstallQuietHandler() {
     }
 }
 
-int ChannelFormat(int zsize) { return zsize == 1 ? 0 : zsize == 3 ? 1 : zsize == 4 ? 2 : -1; }
+int ChannelFormat(int zsize) {
+    return zsize == 1 ? 0 : zsize == 3 ? 1 : zsize == 4 ? 2 : -1;
+}
 } // namespace
 
 int IM_SGISet12LSB(int flag) {
@@ -30,7 +32,9 @@ int IM_SGISet12LSB(int flag) {
     return 0;
 }
 
-int IM_SGICompress(int yes) { return yes ? IM_COMPRESS_RLE : IM_COMPRESS_NONE; }
+int IM_SGICompress(int yes) {
+    return yes ? IM_COMPRESS_RLE : IM_COMPRESS_NONE;
+}
 
 int IM_SGIInfo(const char* file, int* width, int* height, int* channels, int* compress,
                int* orientation, int) {
@@ -55,14 +59,18 @@ int IM_SGILoad(const char* file, IMImageRecord* image, int sx, int sy, const IMR
     SgiImage* im = platform::iopen(file, "r");
     if (!im) return IM_ERR_OPEN;
     int storage = im->type >> 8;
-    image->compress = storage == 1 ? IM_COMPRESS_RLE : storage == 0 ? IM_COMPRESS_NONE : IM_COMPRESS_DEF;
+    image->compress = storage == 1   ? IM_COMPRESS_RLE
+                      : storage == 0 ? IM_COMPRESS_NONE
+                                     : IM_COMPRESS_DEF;
     image->fileBits = platform::SGI_BPP(im->type) == 2 ? 16 : 8;
     uint32_t w = IM_BufFmtDefine(image, IM_BUF_WORDS_PLANAR);
     image->bufFmt = w;
     int right = IM_BufFmtToFrameShiftRight(w), left = IM_BufFmtToFrameShiftLeft(w);
     if (image->fileBits == 16 && g_12lsb) {
-        if (image->frameBits == 12) left = IM_12BIT_SHIFT;
-        else right = IM_12BIT_SHIFT;
+        if (image->frameBits == 12)
+            left = IM_12BIT_SHIFT;
+        else
+            right = IM_12BIT_SHIFT;
     }
     IMRect dest = *destIn;
     if (int r = IM_FileClip(&dest, im->xsize, im->ysize, &sx, &sy)) {
@@ -75,16 +83,18 @@ int IM_SGILoad(const char* file, IMImageRecord* image, int sx, int sy, const IMR
 
     std::vector<std::vector<uint16_t>> rows(size_t(nchan), std::vector<uint16_t>(im->xsize));
     const uint16_t* luts[4];
-    int lutResult = IM_MapBufsInit(InLut, std::max(IM_NumChans(image->channels), nchan),
-                                   image->fileBits, luts);
+    int lutResult =
+        IM_MapBufsInit(InLut, std::max(IM_NumChans(image->channels), nchan), image->fileBits, luts);
     IMRowStore store{image, dest, nchan, {}, {}, {}, 0};
     IM_BufFmtToFrameMapShift(w, luts, store.rights, store.lefts, right, left);
-    for (int c = 0; c < 4; ++c) store.words[c] = luts[c] ? IM_MappedFmt(w, IM_BUF_WORDS_PLANAR) : w;
+    for (int c = 0; c < 4; ++c)
+        store.words[c] = luts[c] ? IM_MappedFmt(w, IM_BUF_WORDS_PLANAR) : w;
     store.opaque = IM_OpaqueAlphaMapped(w, luts[3], image->fileBits);
 
     int result = 0;
     void* rowPtrs[4] = {};
-    for (int c = 0; c < nchan; ++c) rowPtrs[c] = rows[size_t(c)].data();
+    for (int c = 0; c < nchan; ++c)
+        rowPtrs[c] = rows[size_t(c)].data();
     for (int j = 0; j < dest.height; ++j) {
         int fileRow = sy + j;
         for (int c = 0; c < nchan; ++c) {
@@ -121,9 +131,12 @@ int IM_SGISave(const char* file, IMImageRecord* image, const IMRect* rect) {
     const uint16_t* luts[4];
     int lutResult = IM_MapBufsInit(OutLut, nchan, IM_OutLutBits(w), luts);
     unsigned type;
-    if (image->compress == IM_COMPRESS_RLE) type = platform::SGI_RLE(bpc);
-    else if (image->compress == IM_COMPRESS_DEF || image->compress == IM_COMPRESS_NONE) type = bpc;
-    else return IM_ERR_COMPRESS;
+    if (image->compress == IM_COMPRESS_RLE)
+        type = platform::SGI_RLE(bpc);
+    else if (image->compress == IM_COMPRESS_DEF || image->compress == IM_COMPRESS_NONE)
+        type = bpc;
+    else
+        return IM_ERR_COMPRESS;
     SgiImage* im = platform::iopen(file, "w", type, 3, unsigned(rect->width),
                                    unsigned(rect->height), unsigned(nchan));
     if (!im) return IM_ERR_OPEN;
@@ -133,8 +146,8 @@ int IM_SGISave(const char* file, IMImageRecord* image, const IMRect* rect) {
         const void* buf = c == 3 ? image->alpha : image->colour;
         int sample = c == 3 ? IM_BufFmtAlphaChan(w) : c;
         for (int j = 0; j < rect->height; ++j) {
-            IM_FrameToFile(w, right, left, j, buf, image->width, *rect, sample, 3, row.data(), 0,
-                           1, luts[c]);
+            IM_FrameToFile(w, right, left, j, buf, image->width, *rect, sample, 3, row.data(), 0, 1,
+                           luts[c]);
             if (platform::putrow(im, row.data(), unsigned(j), unsigned(c)) < 0) {
                 result = IM_ERR_WRITE;
                 break;

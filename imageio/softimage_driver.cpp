@@ -13,7 +13,8 @@ int g_diagnostics = 0;
 
 int ChannelFormatOf(const ChannelPacketRecord* packets) {
     uint8_t mask = 0;
-    for (const ChannelPacketRecord* p = packets; p; p = p->next) mask |= p->channels & 0xf0;
+    for (const ChannelPacketRecord* p = packets; p; p = p->next)
+        mask |= p->channels & 0xf0;
     return mask == 0xE0 ? IM_CHAN_RGB : mask == 0xF0 ? IM_CHAN_RGBA : -1;
 }
 
@@ -26,7 +27,8 @@ struct SoftCall {
         if (f) std::fclose(f);
         channelPacketDispose(&packets);
         if (picture) {
-            for (auto& p : picture->planes) p = nullptr; // the rows belong to the driver
+            for (auto& p : picture->planes)
+                p = nullptr; // the rows belong to the driver
             pictureDispose(&picture);
         }
     }
@@ -39,7 +41,9 @@ int IM_SoftSetAspect(float ratio) {
     return 0;
 }
 
-int IM_SoftCompress(int) { return IM_COMPRESS_NONE; }
+int IM_SoftCompress(int) {
+    return IM_COMPRESS_NONE;
+}
 
 int IM_SoftInfo(const char* file, int* width, int* height, int* channels, int* compress,
                 int* orientation, int) {
@@ -86,7 +90,8 @@ int IM_SoftLoad(const char* file, IMImageRecord* image, int sx, int sy, const IM
     IMRowStore store{image, dest, nchan, {}, {}, {}, 0};
     IM_BufFmtToFrameMapShift(w, luts, store.rights, store.lefts, IM_BufFmtToFrameShiftRight(w),
                              IM_BufFmtToFrameShiftLeft(w));
-    for (int c = 0; c < 4; ++c) store.words[c] = luts[c] ? IM_MappedFmt(w, IM_BUF_WORDS_PLANAR) : w;
+    for (int c = 0; c < 4; ++c)
+        store.words[c] = luts[c] ? IM_MappedFmt(w, IM_BUF_WORDS_PLANAR) : w;
     store.opaque = IM_OpaqueAlphaMapped(w, luts[3], 8);
 
     std::vector<uint8_t> bytes[4];
@@ -98,7 +103,8 @@ int IM_SoftLoad(const char* file, IMImageRecord* image, int sx, int sy, const IM
                           : bytes[c].data();
     }
     auto readLine = [&]() {
-        for (int c = 0; c < 4; ++c) pic->cursors[c] = c < nchan ? bytes[c].data() : nullptr;
+        for (int c = 0; c < 4; ++c)
+            pic->cursors[c] = c < nchan ? bytes[c].data() : nullptr;
         return pictureReadScanline(call.f, pic, call.packets) != 0;
     };
     int skip = pic->height - sy - dest.height;
@@ -114,7 +120,8 @@ int IM_SoftLoad(const char* file, IMImageRecord* image, int sx, int sy, const IM
             return IM_ERR_READ;
         }
         for (int c = 0; c < nchan; ++c)
-            if (luts[c]) IM_MapBufferWiden(bytes[c].data(), 0, 1, wide[c].data(), pic->width, luts[c]);
+            if (luts[c])
+                IM_MapBufferWiden(bytes[c].data(), 0, 1, wide[c].data(), pic->width, luts[c]);
         if (int r = IM_StoreRow(store, j, rows, sx)) result = r;
     }
     return result ? result : lutResult;
@@ -128,7 +135,8 @@ int IM_SoftSave(const char* file, IMImageRecord* image, const IMRect* rect) {
     if (g_diagnostics) std::printf("IM_SoftSave:\n");
     int nchan = IM_NumChans(image->channels);
     if (nchan != 3 && nchan != 4) return IM_ERR_CHANNELS;
-    if (image->compress < IM_COMPRESS_DEF || image->compress > IM_COMPRESS_RLE) return IM_ERR_COMPRESS;
+    if (image->compress < IM_COMPRESS_DEF || image->compress > IM_COMPRESS_RLE)
+        return IM_ERR_COMPRESS;
     if (rect->width > 32767 || rect->height > 32767) return IM_ERR_FEATURE;
     SoftCall call;
     call.picture = pictureAllocate();
@@ -152,7 +160,8 @@ int IM_SoftSave(const char* file, IMImageRecord* image, const IMRect* rect) {
         for (int c = 0; c < nchan; ++c) {
             const void* buf = c == 3 ? image->alpha : image->colour;
             int sample = c == 3 ? IM_BufFmtAlphaChan(w) : c;
-            IM_FrameToFile(w, right, left, j, buf, image->width, *rect, sample, 3, rows[c].data(), 0, 1, luts[c]);
+            IM_FrameToFile(w, right, left, j, buf, image->width, *rect, sample, 3, rows[c].data(),
+                           0, 1, luts[c]);
             pic->cursors[c] = rows[c].data();
         }
         if (!pictureWriteScanline(call.f, pic, call.packets)) return IM_ERR_WRITE;

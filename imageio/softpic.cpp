@@ -38,11 +38,14 @@ constexpr int kMaxPackets = 16;
 
 } // namespace
 
-PictureRecord* pictureAllocate() { return new (std::nothrow) PictureRecord; }
+PictureRecord* pictureAllocate() {
+    return new (std::nothrow) PictureRecord;
+}
 
 int pictureDispose(PictureRecord** picture) {
     if (picture && *picture) {
-        for (auto* plane : (*picture)->planes) std::free(plane);
+        for (auto* plane : (*picture)->planes)
+            std::free(plane);
         delete *picture;
         *picture = nullptr;
     }
@@ -60,8 +63,10 @@ void channelPacketDispose(ChannelPacketRecord** list) {
 
 void pictureFileName(const char* name, char* out, size_t size) {
     size_t n = std::strlen(name);
-    if (n >= 5 && std::strcmp(name + n - 4, ".pic") == 0) std::snprintf(out, size, "%s", name);
-    else std::snprintf(out, size, "%s.pic", name);
+    if (n >= 5 && std::strcmp(name + n - 4, ".pic") == 0)
+        std::snprintf(out, size, "%s", name);
+    else
+        std::snprintf(out, size, "%s.pic", name);
 }
 
 uint32_t headerReadBinary(FILE* f, float* version, char* comment) {
@@ -82,7 +87,8 @@ int headerWriteBinary(FILE* f, const char* comment) {
     return 1;
 }
 
-FILE* pictureReadFileHeader(const char* name, PictureRecord* picture, ChannelPacketRecord** packets) {
+FILE* pictureReadFileHeader(const char* name, PictureRecord* picture,
+                            ChannelPacketRecord** packets) {
     if (!name || !picture || !packets) return nullptr;
     *packets = nullptr;
     FILE* f = std::fopen(name, "rb");
@@ -125,11 +131,14 @@ FILE* pictureReadFileHeader(const char* name, PictureRecord* picture, ChannelPac
     return f;
 }
 
-FILE* pictureWriteFileHeader(const char* name, PictureRecord* picture, ChannelPacketRecord** packets) {
+FILE* pictureWriteFileHeader(const char* name, PictureRecord* picture,
+                             ChannelPacketRecord** packets) {
     if (!name || !picture || !packets) return nullptr;
     if (!*packets) {
-        *packets = new ChannelPacketRecord{8, SOFT_MIXED, SOFT_RED | SOFT_GREEN | SOFT_BLUE, nullptr};
-        if (picture->planes[3]) (*packets)->next = new ChannelPacketRecord{8, SOFT_MIXED, SOFT_ALPHA, nullptr};
+        *packets =
+            new ChannelPacketRecord{8, SOFT_MIXED, SOFT_RED | SOFT_GREEN | SOFT_BLUE, nullptr};
+        if (picture->planes[3])
+            (*packets)->next = new ChannelPacketRecord{8, SOFT_MIXED, SOFT_ALPHA, nullptr};
     }
     char file[256];
     if (std::strlen(name) > 250) return nullptr;
@@ -156,7 +165,8 @@ bool channelsReadRaw(FILE* f, int width, int n, uint8_t** ch) {
     uint8_t px[4];
     for (int i = 0; i < width; ++i) {
         if (std::fread(px, 1, size_t(n), f) != size_t(n)) return false;
-        for (int c = 0; c < n; ++c) ch[c][i] = px[c];
+        for (int c = 0; c < n; ++c)
+            ch[c][i] = px[c];
     }
     return true;
 }
@@ -166,7 +176,8 @@ bool channelsReadPure(FILE* f, int width, int n, uint8_t** ch) {
     for (int i = 0; i < width;) {
         if (std::fread(px, 1, size_t(n) + 1, f) != size_t(n) + 1) return false;
         int count = std::min<int>(px[0], width - i);
-        for (int c = 0; c < n; ++c) std::memset(ch[c] + i, px[1 + c], size_t(count));
+        for (int c = 0; c < n; ++c)
+            std::memset(ch[c] + i, px[1 + c], size_t(count));
         i += count;
     }
     return true;
@@ -186,14 +197,16 @@ bool channelsReadMixed(FILE* f, int width, int n, uint8_t** ch) {
             }
             if (count > width - i) return false;
             if (std::fread(px, 1, size_t(n), f) != size_t(n)) return false;
-            for (int k = 0; k < n; ++k) std::memset(ch[k] + i, px[k], size_t(count));
+            for (int k = 0; k < n; ++k)
+                std::memset(ch[k] + i, px[k], size_t(count));
             i += count;
         } else {
             int count = c + 1;
             if (count > width - i) return false;
             for (int p = 0; p < count; ++p, ++i) {
                 if (std::fread(px, 1, size_t(n), f) != size_t(n)) return false;
-                for (int k = 0; k < n; ++k) ch[k][i] = px[k];
+                for (int k = 0; k < n; ++k)
+                    ch[k][i] = px[k];
             }
         }
     }
@@ -203,7 +216,8 @@ bool channelsReadMixed(FILE* f, int width, int n, uint8_t** ch) {
 bool channelsWriteRaw(FILE* f, int width, int n, uint8_t* const* ch) {
     uint8_t px[4];
     for (int i = 0; i < width; ++i) {
-        for (int c = 0; c < n; ++c) px[c] = ch[c][i];
+        for (int c = 0; c < n; ++c)
+            px[c] = ch[c][i];
         if (std::fwrite(px, 1, size_t(n), f) != size_t(n)) return false;
     }
     return true;
@@ -219,7 +233,8 @@ bool channelsWritePure(FILE* f, int width, int n, uint8_t* const* ch) {
     auto emit = [&](int at, int count) {
         uint8_t b[5];
         b[0] = uint8_t(count);
-        for (int c = 0; c < n; ++c) b[1 + c] = ch[c][at];
+        for (int c = 0; c < n; ++c)
+            b[1 + c] = ch[c][at];
         ok = ok && std::fwrite(b, 1, size_t(n) + 1, f) == size_t(n) + 1;
     };
     if (width <= 0) return true;
@@ -246,7 +261,8 @@ bool channelsWriteMixed(FILE* f, int width, int n, uint8_t* const* ch) {
     int pos = 0;
     bool run = false, ok = true;
     auto load = [&](int slot, int i) {
-        for (int c = 0; c < n; ++c) pend[slot][c] = ch[c][i];
+        for (int c = 0; c < n; ++c)
+            pend[slot][c] = ch[c][i];
     };
     auto equal = [&](int slot, int i) {
         for (int c = 0; c < n; ++c)
@@ -263,7 +279,8 @@ bool channelsWriteMixed(FILE* f, int width, int n, uint8_t* const* ch) {
     };
     auto writeLiteral = [&](int count) {
         ok = ok && std::fputc(count - 1, f) != EOF;
-        for (int p = 0; p < count; ++p) ok = ok && std::fwrite(pend[p], 1, size_t(n), f) == size_t(n);
+        for (int p = 0; p < count; ++p)
+            ok = ok && std::fwrite(pend[p], 1, size_t(n), f) == size_t(n);
     };
     for (int i = 0; i < width; ++i) {
         if (pos == 0) {
@@ -297,8 +314,10 @@ bool channelsWriteMixed(FILE* f, int width, int n, uint8_t* const* ch) {
             run = true;
         }
     }
-    if (pos == 1 || (pos >= 2 && !run)) writeLiteral(pos);
-    else if (pos >= 2) writeRun(pos);
+    if (pos == 1 || (pos >= 2 && !run))
+        writeLiteral(pos);
+    else if (pos >= 2)
+        writeRun(pos);
     return ok;
 }
 
@@ -306,21 +325,29 @@ namespace {
 // One scanline, packet by packet, through the coder of each packet's type; the cursors of the
 // channels handled advance by the width.
 template <class Coder>
-int TransferScanline(FILE* f, PictureRecord* p, const ChannelPacketRecord* packets, Coder raw, Coder pure,
-                     Coder mixed) {
+int TransferScanline(FILE* f, PictureRecord* p, const ChannelPacketRecord* packets, Coder raw,
+                     Coder pure, Coder mixed) {
     for (const ChannelPacketRecord* k = packets; k; k = k->next) {
         uint8_t* ch[4];
         int index[4];
         int n = Collect(p, k->channels, ch, index);
         bool ok = true;
         switch (k->type & 0x0f) {
-        case SOFT_RAW: ok = raw(f, p->width, n, ch); break;
-        case SOFT_PURE: ok = pure(f, p->width, n, ch); break;
-        case SOFT_MIXED: ok = mixed(f, p->width, n, ch); break;
-        default: continue;
+        case SOFT_RAW:
+            ok = raw(f, p->width, n, ch);
+            break;
+        case SOFT_PURE:
+            ok = pure(f, p->width, n, ch);
+            break;
+        case SOFT_MIXED:
+            ok = mixed(f, p->width, n, ch);
+            break;
+        default:
+            continue;
         }
         if (!ok) return 0;
-        for (int c = 0; c < n; ++c) p->cursors[index[c]] += p->width;
+        for (int c = 0; c < n; ++c)
+            p->cursors[index[c]] += p->width;
     }
     return 1;
 }
@@ -329,11 +356,13 @@ using WriteCoder = bool (*)(FILE*, int, int, uint8_t* const*);
 } // namespace
 
 int pictureReadScanline(FILE* f, PictureRecord* p, const ChannelPacketRecord* packets) {
-    return TransferScanline<ReadCoder>(f, p, packets, channelsReadRaw, channelsReadPure, channelsReadMixed);
+    return TransferScanline<ReadCoder>(f, p, packets, channelsReadRaw, channelsReadPure,
+                                       channelsReadMixed);
 }
 
 int pictureWriteScanline(FILE* f, PictureRecord* p, const ChannelPacketRecord* packets) {
-    return TransferScanline<WriteCoder>(f, p, packets, channelsWriteRaw, channelsWritePure, channelsWriteMixed);
+    return TransferScanline<WriteCoder>(f, p, packets, channelsWriteRaw, channelsWritePure,
+                                        channelsWriteMixed);
 }
 
 PictureRecord* pictureReadFile(const char* name) {
@@ -345,11 +374,13 @@ PictureRecord* pictureReadFile(const char* name) {
     for (const ChannelPacketRecord* k = packets; ok && k; k = k->next)
         for (int c = 0; c < 4; ++c)
             if ((k->channels & (0x80 >> c)) && !p->planes[c]) {
-                p->planes[c] = static_cast<uint8_t*>(std::calloc(size_t(p->width) * size_t(p->height), 1));
+                p->planes[c] =
+                    static_cast<uint8_t*>(std::calloc(size_t(p->width) * size_t(p->height), 1));
                 p->cursors[c] = p->planes[c];
                 ok = p->planes[c] != nullptr;
             }
-    for (int y = 0; ok && y < p->height; ++y) ok = pictureReadScanline(f, p, packets) != 0;
+    for (int y = 0; ok && y < p->height; ++y)
+        ok = pictureReadScanline(f, p, packets) != 0;
     channelPacketDispose(&packets);
     if (f) std::fclose(f);
     if (!ok) pictureDispose(&p);
@@ -360,8 +391,10 @@ int pictureWriteFile(const char* name, PictureRecord* p, ChannelPacketRecord* pa
     ChannelPacketRecord* list = packets;
     FILE* f = pictureWriteFileHeader(name, p, &list);
     if (f) {
-        for (int c = 0; c < 4; ++c) p->cursors[c] = p->planes[c];
-        for (int y = 0; y < p->height; ++y) pictureWriteScanline(f, p, list);
+        for (int c = 0; c < 4; ++c)
+            p->cursors[c] = p->planes[c];
+        for (int y = 0; y < p->height; ++y)
+            pictureWriteScanline(f, p, list);
         std::fclose(f);
     }
     if (!packets) channelPacketDispose(&list);

@@ -39,10 +39,12 @@ void pictureFileName(const char* name, char* out, size_t size);
 // Opens and reads the header and packet list; the stream is left at the first scanline. Reading
 // tries the exact name first and the ".pic" name only when that cannot be opened. None when the
 // file cannot be opened, the magic number or identifier is wrong, or the header is cut short.
-FILE* pictureReadFileHeader(const char* name, PictureRecord* picture, ChannelPacketRecord** packets);
+FILE* pictureReadFileHeader(const char* name, PictureRecord* picture,
+                            ChannelPacketRecord** packets);
 // Creates the file (under its ".pic" name) and writes the header; with no packet list given the
 // default one (mixed RGB, and mixed alpha when the picture has an alpha plane) is made there.
-FILE* pictureWriteFileHeader(const char* name, PictureRecord* picture, ChannelPacketRecord** packets);
+FILE* pictureWriteFileHeader(const char* name, PictureRecord* picture,
+                             ChannelPacketRecord** packets);
 
 // One scanline through the cursors, which advance by the width. Reading answers 0 when the file
 // ends early or a packet runs past the row (a damaged file is an error, not a short picture).

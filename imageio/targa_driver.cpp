@@ -38,10 +38,17 @@ bool OpenTga(IMFileIn& in, const char* file, TgaHeader* h, bool* opened) {
     if (h->mapLength > 0) {
         switch (h->mapEntryBits) {
         case 15:
-        case 16: entry = 2; break;
-        case 24: entry = 3; break;
-        case 32: entry = 4; break;
-        default: return false;
+        case 16:
+            entry = 2;
+            break;
+        case 24:
+            entry = 3;
+            break;
+        case 32:
+            entry = 4;
+            break;
+        default:
+            return false;
         }
     }
     uint64_t pixels = 18 + uint64_t(h->idLength) + uint64_t(h->mapLength) * entry;
@@ -50,19 +57,25 @@ bool OpenTga(IMFileIn& in, const char* file, TgaHeader* h, bool* opened) {
 
 int FileChannels(int depth) {
     switch (depth) {
-    case 8: return 1;
+    case 8:
+        return 1;
     case 15:
     case 16:
-    case 24: return 3;
-    case 32: return 4;
-    default: return 0;
+    case 24:
+        return 3;
+    case 32:
+        return 4;
+    default:
+        return 0;
     }
 }
 
 // Splits one pixel of the file into channel values (red or grey, green, blue, alpha).
 inline void Unpack(const uint8_t* p, int bytes, uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a) {
     switch (bytes) {
-    case 1: *r = p[0]; break;
+    case 1:
+        *r = p[0];
+        break;
     case 2: {
         unsigned v = platform::GetLE16(p);
         *r = uint8_t(((v >> 10) & 31) * 255 / 31);
@@ -70,14 +83,25 @@ inline void Unpack(const uint8_t* p, int bytes, uint8_t* r, uint8_t* g, uint8_t*
         *b = uint8_t((v & 31) * 255 / 31);
         break;
     }
-    case 3: *b = p[0]; *g = p[1]; *r = p[2]; break;
-    default: *b = p[0]; *g = p[1]; *r = p[2]; *a = p[3]; break;
+    case 3:
+        *b = p[0];
+        *g = p[1];
+        *r = p[2];
+        break;
+    default:
+        *b = p[0];
+        *g = p[1];
+        *r = p[2];
+        *a = p[3];
+        break;
     }
 }
 
 } // namespace
 
-int IM_TargaCompress(int) { return IM_COMPRESS_NONE; }
+int IM_TargaCompress(int) {
+    return IM_COMPRESS_NONE;
+}
 
 int IM_TargaInfo(const char* file, int* width, int* height, int* channels, int* compress,
                  int* orientation, int) {
@@ -90,9 +114,12 @@ int IM_TargaInfo(const char* file, int* width, int* height, int* channels, int* 
     int n = FileChannels(h.depth);
     if (n == 0) return IM_ERR_CHANNELS;
     *channels = n == 1 ? IM_CHAN_BW : n == 3 ? IM_CHAN_RGB : IM_CHAN_RGBA;
-    if (h.imageType == 2 || h.imageType == 3) *compress = IM_COMPRESS_NONE;
-    else if (h.imageType == 10 || h.imageType == 11) *compress = IM_COMPRESS_RLE;
-    else return IM_ERR_COMPRESS;
+    if (h.imageType == 2 || h.imageType == 3)
+        *compress = IM_COMPRESS_NONE;
+    else if (h.imageType == 10 || h.imageType == 11)
+        *compress = IM_COMPRESS_RLE;
+    else
+        return IM_ERR_COMPRESS;
     if (orientation) *orientation = (h.descriptor >> 4) & 3;
     if (!in.close()) return IM_ERR_CLOSE;
     return 0;
@@ -112,11 +139,16 @@ int IM_TargaLoad(const char* file, IMImageRecord* image, int sx, int sy, const I
     int nchan = FileChannels(h.depth);
     if (nchan == 0) return IM_ERR_CHANNELS;
     if (image->channels == IM_CHAN_ASFILE)
-        image->channels = int16_t(nchan == 1 ? IM_CHAN_BW : nchan == 3 ? IM_CHAN_RGB : IM_CHAN_RGBA);
+        image->channels = int16_t(nchan == 1   ? IM_CHAN_BW
+                                  : nchan == 3 ? IM_CHAN_RGB
+                                               : IM_CHAN_RGBA);
     bool rle;
-    if (h.imageType == 2 || h.imageType == 3) rle = false;
-    else if (h.imageType == 10 || h.imageType == 11) rle = true;
-    else return IM_ERR_COMPRESS;
+    if (h.imageType == 2 || h.imageType == 3)
+        rle = false;
+    else if (h.imageType == 10 || h.imageType == 11)
+        rle = true;
+    else
+        return IM_ERR_COMPRESS;
     image->compress = rle ? IM_COMPRESS_RLE : IM_COMPRESS_NONE;
 
     const uint16_t* luts[4];
@@ -134,7 +166,8 @@ int IM_TargaLoad(const char* file, IMImageRecord* image, int sx, int sy, const I
     std::vector<uint8_t> planes(size_t(h.width) * 4);
     std::vector<uint16_t> wide[4];
     uint8_t* ch[4];
-    for (int c = 0; c < 4; ++c) ch[c] = planes.data() + size_t(c) * h.width;
+    for (int c = 0; c < 4; ++c)
+        ch[c] = planes.data() + size_t(c) * h.width;
 
     auto storeRow = [&](int k) {
         int j = topDown ? dest.height - 1 - (k - first) : k - first;
@@ -164,7 +197,8 @@ int IM_TargaLoad(const char* file, IMImageRecord* image, int sx, int sy, const I
                 return IM_ERR_READ;
             }
             for (int i = 0; i < h.width; ++i)
-                Unpack(row.data() + size_t(i) * bytes, bytes, ch[0] + i, ch[1] + i, ch[2] + i, ch[3] + i);
+                Unpack(row.data() + size_t(i) * bytes, bytes, ch[0] + i, ch[1] + i, ch[2] + i,
+                       ch[3] + i);
             if (int r = storeRow(k)) result = r;
         }
         return result ? result : lutResult;
@@ -213,7 +247,8 @@ int IM_TargaSave(const char* file, IMImageRecord* image, const IMRect* rect) {
     image->bufFmt = w;
     int spp = IM_NumChans(image->channels);
     if (spp < 1) return IM_ERR_CHANNELS;
-    if (image->compress != IM_COMPRESS_DEF && image->compress != IM_COMPRESS_NONE) return IM_ERR_COMPRESS;
+    if (image->compress != IM_COMPRESS_DEF && image->compress != IM_COMPRESS_NONE)
+        return IM_ERR_COMPRESS;
     IMFileOut out;
     if (!out.create(file)) return IM_ERR_OPEN;
     uint8_t hdr[18] = {};

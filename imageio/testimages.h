@@ -19,7 +19,9 @@ struct Picture {
     int width = 0, height = 0, channels = 0; // 1, 3 or 4
     int maxval = 255;
     std::vector<uint16_t> samples; // width * height * channels, top row first
-    uint16_t at(int x, int y, int c) const { return samples[(size_t(y) * width + x) * channels + c]; }
+    uint16_t at(int x, int y, int c) const {
+        return samples[(size_t(y) * width + x) * channels + c];
+    }
 };
 
 // Noise with runs and flat areas, so run-length coders meet both literals and runs.
@@ -32,10 +34,14 @@ inline Picture Pattern(int width, int height, int channels, int maxval = 255, ui
             for (int c = 0; c < channels; ++c) {
                 s = s * 1103515245u + 12345u;
                 uint32_t v;
-                if (y % 4 == 1) v = uint32_t(x / 7 * 37 + c * 50);      // runs
-                else if (y % 4 == 3) v = uint32_t(c * 90 + 20);          // flat rows
-                else v = (s >> 8);                                       // noise
-                p.samples[(size_t(y) * width + x) * channels + c] = uint16_t(v % (uint32_t(maxval) + 1));
+                if (y % 4 == 1)
+                    v = uint32_t(x / 7 * 37 + c * 50); // runs
+                else if (y % 4 == 3)
+                    v = uint32_t(c * 90 + 20); // flat rows
+                else
+                    v = (s >> 8); // noise
+                p.samples[(size_t(y) * width + x) * channels + c] =
+                    uint16_t(v % (uint32_t(maxval) + 1));
             }
     return p;
 }
@@ -46,7 +52,9 @@ inline void WritePnm(const std::filesystem::path& file, const Picture& p) {
         h << "P7\nWIDTH " << p.width << "\nHEIGHT " << p.height << "\nDEPTH " << p.channels
           << "\nMAXVAL " << p.maxval << "\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
     } else {
-        h << (p.channels == 1 ? "P5" : "P6") << "\n" << p.width << " " << p.height << "\n" << p.maxval << "\n";
+        h << (p.channels == 1 ? "P5" : "P6") << "\n"
+          << p.width << " " << p.height << "\n"
+          << p.maxval << "\n";
     }
     std::string out = h.str();
     for (uint16_t v : p.samples) {
@@ -65,11 +73,16 @@ inline bool ReadPnm(const std::filesystem::path& file, Picture* p) {
         std::string key;
         p->channels = 0;
         while (in >> key && key != "ENDHDR") {
-            if (key == "WIDTH") in >> p->width;
-            else if (key == "HEIGHT") in >> p->height;
-            else if (key == "DEPTH") in >> p->channels;
-            else if (key == "MAXVAL") in >> p->maxval;
-            else std::getline(in, key);
+            if (key == "WIDTH")
+                in >> p->width;
+            else if (key == "HEIGHT")
+                in >> p->height;
+            else if (key == "DEPTH")
+                in >> p->channels;
+            else if (key == "MAXVAL")
+                in >> p->maxval;
+            else
+                std::getline(in, key);
         }
     } else if (magic == "P5" || magic == "P6") {
         in >> p->width >> p->height >> p->maxval;
@@ -107,19 +120,23 @@ struct Frame {
     unsigned get(int x, int y, int c) const {
         size_t i = (size_t(y) * rec.width + x) * 3 + (c == 3 ? 0 : c);
         const void* buf = c == 3 ? alpha.data() : colour.data();
-        return rec.frameBits == 8 ? static_cast<const uint8_t*>(buf)[i] : static_cast<const uint16_t*>(buf)[i];
+        return rec.frameBits == 8 ? static_cast<const uint8_t*>(buf)[i]
+                                  : static_cast<const uint16_t*>(buf)[i];
     }
     void set(int x, int y, int c, unsigned v) {
         size_t i = (size_t(y) * rec.width + x) * 3 + (c == 3 ? 0 : c);
         void* buf = c == 3 ? alpha.data() : colour.data();
-        if (rec.frameBits == 8) static_cast<uint8_t*>(buf)[i] = uint8_t(v);
-        else static_cast<uint16_t*>(buf)[i] = uint16_t(v);
+        if (rec.frameBits == 8)
+            static_cast<uint8_t*>(buf)[i] = uint8_t(v);
+        else
+            static_cast<uint16_t*>(buf)[i] = uint16_t(v);
     }
     // Loads a picture (top row first) into the frame; 8-bit samples at 8 bits, else words.
     void put(const Picture& p) {
         for (int y = 0; y < p.height; ++y)
             for (int x = 0; x < p.width; ++x)
-                for (int c = 0; c < p.channels; ++c) set(x, p.height - 1 - y, c, p.at(x, y, c));
+                for (int c = 0; c < p.channels; ++c)
+                    set(x, p.height - 1 - y, c, p.at(x, y, c));
     }
 };
 

@@ -38,27 +38,43 @@ void InstallHandlers() {
 
 int CompressFromTiff(int c) {
     switch (c) {
-    case COMPRESSION_NONE: return IM_COMPRESS_NONE;
-    case COMPRESSION_LZW: return IM_COMPRESS_LZW;
-    case COMPRESSION_PACKBITS: return IM_COMPRESS_RLE;
-    default: return IM_COMPRESS_DEF;
+    case COMPRESSION_NONE:
+        return IM_COMPRESS_NONE;
+    case COMPRESSION_LZW:
+        return IM_COMPRESS_LZW;
+    case COMPRESSION_PACKBITS:
+        return IM_COMPRESS_RLE;
+    default:
+        return IM_COMPRESS_DEF;
     }
 }
 
 const char* CompressText(int c) {
     switch (c) {
-    case 1: return "verbatim (none)";
-    case 2: return "CCITT modified Huffman RLE";
-    case 3: return "CCITT Group 3 fax encoding";
-    case 4: return "CCITT Group 4 fax encoding";
-    case 5: return "Lempel-Ziv  & Welch";
-    case 32766: return "NeXT 2-bit RLE";
-    case 32771: return "#1 w/ word alignment";
-    case 32773: return "Macintosh RLE";
-    case 32809: return "ThunderScan RLE";
-    case 32900: return "old Pixar picio RLE";
-    case 32901: return "Silicon Graphics RLE";
-    default: return "unknown";
+    case 1:
+        return "verbatim (none)";
+    case 2:
+        return "CCITT modified Huffman RLE";
+    case 3:
+        return "CCITT Group 3 fax encoding";
+    case 4:
+        return "CCITT Group 4 fax encoding";
+    case 5:
+        return "Lempel-Ziv  & Welch";
+    case 32766:
+        return "NeXT 2-bit RLE";
+    case 32771:
+        return "#1 w/ word alignment";
+    case 32773:
+        return "Macintosh RLE";
+    case 32809:
+        return "ThunderScan RLE";
+    case 32900:
+        return "old Pixar picio RLE";
+    case 32901:
+        return "Silicon Graphics RLE";
+    default:
+        return "unknown";
     }
 }
 
@@ -70,11 +86,16 @@ const char* PhotometricText(int p) {
 
 const char* OrientationText(int o) {
     switch (o) {
-    case 5: return "row 0 is image left; col 0 is image top";
-    case 6: return "row 0 is image right; col 0 is image top";
-    case 7: return "row 0 is image right; col 0 is image bottom";
-    case 8: return "row 0 is image left; col 0 is image bottom";
-    default: return "";
+    case 5:
+        return "row 0 is image left; col 0 is image top";
+    case 6:
+        return "row 0 is image right; col 0 is image top";
+    case 7:
+        return "row 0 is image right; col 0 is image bottom";
+    case 8:
+        return "row 0 is image left; col 0 is image bottom";
+    default:
+        return "";
     }
 }
 
@@ -100,7 +121,9 @@ int IM_TIFFVerbose(int flag) {
     return 1;
 }
 
-int IM_TIFFCompress(int yes) { return yes ? IM_COMPRESS_LZW : IM_COMPRESS_NONE; }
+int IM_TIFFCompress(int yes) {
+    return yes ? IM_COMPRESS_LZW : IM_COMPRESS_NONE;
+}
 
 int IM_TIFFInfo(const char* file, int* width, int* height, int* channels, int* compress,
                 int* orientation, int verbose) {
@@ -110,9 +133,12 @@ int IM_TIFFInfo(const char* file, int* width, int* height, int* channels, int* c
     TiffCloser closer{t};
     uint32_t w = 0, h = 0;
     uint16_t bits = 0, comp = 0, photo = 0, orient = 1, spp = 1, minv = 0, maxv = 0, planar = 1;
-    if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w) && verbose) std::printf("Missing TIFF IMAGEWIDTH tag!\n");
-    if (!TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h) && verbose) std::printf("Missing TIFF IMAGELENGTH tag!\n");
-    if (!TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bits) && verbose) std::printf("Missing TIFF BITSPERSAMPLE tag!\n");
+    if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w) && verbose)
+        std::printf("Missing TIFF IMAGEWIDTH tag!\n");
+    if (!TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h) && verbose)
+        std::printf("Missing TIFF IMAGELENGTH tag!\n");
+    if (!TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bits) && verbose)
+        std::printf("Missing TIFF BITSPERSAMPLE tag!\n");
     bool haveComp = TIFFGetField(t, TIFFTAG_COMPRESSION, &comp);
     if (!haveComp && verbose) std::printf("Missing TIFF COMPRESSION tag!\n");
     bool havePhoto = TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photo);
@@ -125,20 +151,31 @@ int IM_TIFFInfo(const char* file, int* width, int* height, int* channels, int* c
     *channels = spp == 1 ? 0 : spp == 3 ? 1 : spp == 4 ? 2 : -1;
     *compress = haveComp ? CompressFromTiff(comp) : IM_COMPRESS_DEF;
     switch (orient) {
-    case ORIENTATION_TOPLEFT: *orientation = 2; break;
-    case ORIENTATION_TOPRIGHT: *orientation = 3; break;
-    case ORIENTATION_BOTRIGHT: *orientation = 1; break;
-    case ORIENTATION_BOTLEFT: *orientation = 0; break;
+    case ORIENTATION_TOPLEFT:
+        *orientation = 2;
+        break;
+    case ORIENTATION_TOPRIGHT:
+        *orientation = 3;
+        break;
+    case ORIENTATION_BOTRIGHT:
+        *orientation = 1;
+        break;
+    case ORIENTATION_BOTLEFT:
+        *orientation = 0;
+        break;
     default:
         if (verbose) {
-            if (orient >= 5 && orient <= 8) std::printf("Unsupported TIFF orientation:\t%s\n", OrientationText(orient));
-            else std::printf("Unknown TIFF orientation!\n");
+            if (orient >= 5 && orient <= 8)
+                std::printf("Unsupported TIFF orientation:\t%s\n", OrientationText(orient));
+            else
+                std::printf("Unknown TIFF orientation!\n");
         }
     }
     if (verbose) {
         if (!TIFFGetField(t, TIFFTAG_MINSAMPLEVALUE, &minv)) minv = 0;
         if (!TIFFGetField(t, TIFFTAG_MAXSAMPLEVALUE, &maxv)) maxv = uint16_t((1u << bits) - 1);
-        std::printf("TIFF Photometric Interpretation:\t%s\n", PhotometricText(havePhoto ? photo : -1));
+        std::printf("TIFF Photometric Interpretation:\t%s\n",
+                    PhotometricText(havePhoto ? photo : -1));
         std::printf("TIFF Compression:\t\t\t%s\n", CompressText(haveComp ? comp : -1));
         std::printf("TIFF min, max sample values:\t\t%d, %d\n", minv, maxv);
         std::printf("TIFF planar configuration:\t\t%s\n", planar == 1 ? "chunky" : "planar");
@@ -211,7 +248,8 @@ int IM_TIFFLoad(const char* file, IMImageRecord* image, int sx, int sy, const IM
     if (SetBackground) IM_FrameBackConst(image, dest);
     std::vector<uint8_t> scan(size_t(TIFFScanlineSize64(t)) + 16);
     const uint16_t* luts[4];
-    int lutResult = IM_MapBufsInit(InLut, std::max(IM_NumChans(image->channels), int(spp)), 8, luts);
+    int lutResult =
+        IM_MapBufsInit(InLut, std::max(IM_NumChans(image->channels), int(spp)), 8, luts);
     IMRowStore store{image, dest, spp, {}, {}, {w, w, w, w}, 0};
     IM_BufFmtToFrameMapShift(w, luts, store.rights, store.lefts, IM_BufFmtToFrameShiftRight(w),
                              IM_BufFmtToFrameShiftLeft(w));
@@ -235,7 +273,8 @@ int IM_TIFFLoad(const char* file, IMImageRecord* image, int sx, int sy, const IM
             break;
         }
         int j = topDown ? dest.height - 1 - i : i;
-        if (int r = IM_StoreInterleavedRow(store, j, scan.data(), spp, offsets, sx, luts)) result = r;
+        if (int r = IM_StoreInterleavedRow(store, j, scan.data(), spp, offsets, sx, luts))
+            result = r;
     }
     return result ? result : lutResult;
 }
@@ -248,18 +287,35 @@ int IM_TIFFSave(const char* file, IMImageRecord* image, const IMRect* rect) {
     image->bufFmt = w;
     int spp, photo;
     switch (image->channels) {
-    case IM_CHAN_BW: spp = 1; photo = PHOTOMETRIC_MINISBLACK; break;
-    case IM_CHAN_RGB: spp = 3; photo = PHOTOMETRIC_RGB; break;
-    case IM_CHAN_RGBA: spp = 4; photo = PHOTOMETRIC_RGB; break;
-    default: return IM_ERR_CHANNELS;
+    case IM_CHAN_BW:
+        spp = 1;
+        photo = PHOTOMETRIC_MINISBLACK;
+        break;
+    case IM_CHAN_RGB:
+        spp = 3;
+        photo = PHOTOMETRIC_RGB;
+        break;
+    case IM_CHAN_RGBA:
+        spp = 4;
+        photo = PHOTOMETRIC_RGB;
+        break;
+    default:
+        return IM_ERR_CHANNELS;
     }
     int comp;
     switch (image->compress) {
     case IM_COMPRESS_DEF:
-    case IM_COMPRESS_NONE: comp = COMPRESSION_NONE; break;
-    case IM_COMPRESS_RLE: comp = COMPRESSION_PACKBITS; break;
-    case IM_COMPRESS_LZW: comp = COMPRESSION_LZW; break;
-    default: return IM_ERR_COMPRESS;
+    case IM_COMPRESS_NONE:
+        comp = COMPRESSION_NONE;
+        break;
+    case IM_COMPRESS_RLE:
+        comp = COMPRESSION_PACKBITS;
+        break;
+    case IM_COMPRESS_LZW:
+        comp = COMPRESSION_LZW;
+        break;
+    default:
+        return IM_ERR_COMPRESS;
     }
     TIFF* t = TIFFOpen(file, "w");
     if (!t) return IM_ERR_OPEN;
@@ -279,18 +335,20 @@ int IM_TIFFSave(const char* file, IMImageRecord* image, const IMRect* rect) {
     uint32_t layout = spp == 1 ? IM_BUF_BYTES_PLANAR : IM_BUF_BYTES_INTERLEAVED;
     uint32_t wl = IM_BufFmtWithLayout(w, layout);
     int right = IM_BufFmtToFileShiftRight(w), left = IM_BufFmtToFileShiftLeft(w);
-    const bool plainCopy = spp == 3 && IM_BufFmtKind(w) == IM_BUF_KIND8 && !luts[0] && !luts[1] && !luts[2];
+    const bool plainCopy =
+        spp == 3 && IM_BufFmtKind(w) == IM_BUF_KIND8 && !luts[0] && !luts[1] && !luts[2];
     for (int i = 0; i < rect->height; ++i) {
         if (plainCopy) { // 8-bit RGB frames are already TIFF's pixels
-            const uint8_t* row = static_cast<const uint8_t*>(image->colour) +
-                                 ((size_t(rect->y) + i) * size_t(image->width) + size_t(rect->x)) * 3;
+            const uint8_t* row =
+                static_cast<const uint8_t*>(image->colour) +
+                ((size_t(rect->y) + i) * size_t(image->width) + size_t(rect->x)) * 3;
             std::memcpy(scan.data(), row, scan.size());
         }
         for (int c = 0; c < spp && !plainCopy; ++c) {
             const void* buf = c == 3 ? image->alpha : image->colour;
             int sample = c == 3 ? IM_BufFmtAlphaChan(w) : c;
-            IM_FrameToFile(wl, right, left, i, buf, image->width, *rect, sample, 3, scan.data(),
-                           c, spp, luts[c]);
+            IM_FrameToFile(wl, right, left, i, buf, image->width, *rect, sample, 3, scan.data(), c,
+                           spp, luts[c]);
         }
         if (TIFFWriteScanline(t, scan.data(), uint32_t(i), 0) < 0) return IM_ERR_WRITE;
     }

@@ -54,7 +54,8 @@ size_t IM_WaveEncode(const uint8_t* v, int n, uint8_t* out) {
     while (i < n) {
         if (runOfThree(i)) {
             int len = 1;
-            while (i + len < n && len < 128 && v[i + len] == v[i]) ++len;
+            while (i + len < n && len < 128 && v[i + len] == v[i])
+                ++len;
             out[o++] = uint8_t(len - 1);
             out[o++] = v[i];
             i += len;
@@ -96,7 +97,9 @@ long IM_WaveDecode(const uint8_t* in, size_t len, uint8_t* v, int n) {
     return long(p);
 }
 
-int IM_WaveCompress(int) { return IM_COMPRESS_RLE; }
+int IM_WaveCompress(int) {
+    return IM_COMPRESS_RLE;
+}
 
 int IM_WaveInfo(const char* file, int* width, int* height, int* channels, int* compress,
                 int* orientation, int verbose) {
@@ -150,10 +153,13 @@ int IM_WaveLoad(const char* file, IMImageRecord* image, int sx, int sy, const IM
     // Active columns must lie in the window; active rows outside it are simply never reached.
     if (h.al < h.wl || h.ar > h.wr || h.al > h.ar || h.ab > h.at) return IM_ERR_FEATURE;
     if (image->channels == IM_CHAN_ASFILE)
-        image->channels = int16_t(nchan == 1 ? IM_CHAN_BW : nchan == 3 ? IM_CHAN_RGB : IM_CHAN_RGBA);
+        image->channels = int16_t(nchan == 1   ? IM_CHAN_BW
+                                  : nchan == 3 ? IM_CHAN_RGB
+                                               : IM_CHAN_RGBA);
 
     const uint16_t* luts[4];
-    int lutResult = IM_MapBufsInit(InLut, std::max(IM_NumChans(image->channels), nchan), bits, luts);
+    int lutResult =
+        IM_MapBufsInit(InLut, std::max(IM_NumChans(image->channels), nchan), bits, luts);
     IMRowStore store{image, dest, nchan, {}, {}, {}, 0};
     IM_BufFmtToFrameMapShift(w, luts, store.rights, store.lefts, IM_BufFmtToFrameShiftRight(w),
                              IM_BufFmtToFrameShiftLeft(w));
@@ -181,7 +187,8 @@ int IM_WaveLoad(const char* file, IMImageRecord* image, int sx, int sy, const IM
     for (int i = 0; i < dest.height && !result; ++i) {
         int windowRow = h.wb + sy + i;
         if (windowRow < h.ab || windowRow > h.at) {
-            for (int c = 0; c < nchan; ++c) std::fill(rows[c].begin(), rows[c].end(), bg[c]);
+            for (int c = 0; c < nchan; ++c)
+                std::fill(rows[c].begin(), rows[c].end(), bg[c]);
         } else {
             uint8_t off[4];
             if (!in.seek(kHeader + 4 * uint64_t(windowRow - h.ab))) {
@@ -210,7 +217,8 @@ int IM_WaveLoad(const char* file, IMImageRecord* image, int sx, int sy, const IM
                 uint16_t* out = rows[c].data();
                 long used = IM_WaveDecode(record.data(), len, plane.data(), aw);
                 if (used >= 0 && words) {
-                    long more = IM_WaveDecode(record.data() + used, len - size_t(used), plane.data() + aw, aw);
+                    long more = IM_WaveDecode(record.data() + used, len - size_t(used),
+                                              plane.data() + aw, aw);
                     used = more < 0 ? -1 : used + more;
                 }
                 if (used != long(len)) {
@@ -219,7 +227,8 @@ int IM_WaveLoad(const char* file, IMImageRecord* image, int sx, int sy, const IM
                 }
                 uint16_t* a = out + col0;
                 if (words) {
-                    for (int k = 0; k < aw; ++k) a[k] = uint16_t(plane[size_t(k)] << 8 | plane[size_t(aw + k)]);
+                    for (int k = 0; k < aw; ++k)
+                        a[k] = uint16_t(plane[size_t(k)] << 8 | plane[size_t(aw + k)]);
                     IM_MapBufferWords(a, aw, luts[c]);
                 } else {
                     IM_MapBufferWiden(plane.data(), 0, 1, a, aw, luts[c]);
@@ -243,12 +252,23 @@ int IM_WaveSave(const char* file, IMImageRecord* image, const IMRect* rect) {
     image->bufFmt = w;
     int colour, matte;
     switch (image->channels) {
-    case IM_CHAN_BW: colour = 1; matte = 0; break;
-    case IM_CHAN_RGB: colour = 3; matte = 0; break;
-    case IM_CHAN_RGBA: colour = 3; matte = 1; break;
-    default: return IM_ERR_CHANNELS;
+    case IM_CHAN_BW:
+        colour = 1;
+        matte = 0;
+        break;
+    case IM_CHAN_RGB:
+        colour = 3;
+        matte = 0;
+        break;
+    case IM_CHAN_RGBA:
+        colour = 3;
+        matte = 1;
+        break;
+    default:
+        return IM_ERR_CHANNELS;
     }
-    if (image->compress < IM_COMPRESS_DEF || image->compress > IM_COMPRESS_RLE) return IM_ERR_COMPRESS;
+    if (image->compress < IM_COMPRESS_DEF || image->compress > IM_COMPRESS_RLE)
+        return IM_ERR_COMPRESS;
     IMFileOut out;
     if (!out.create(file)) return IM_ERR_OPEN;
 
@@ -308,7 +328,8 @@ int IM_WaveSave(const char* file, IMImageRecord* image, const IMRect* rect) {
             int sample = c == 3 ? IM_BufFmtAlphaChan(w) : c;
             size_t len;
             if (words) {
-                IM_FrameToFile(w, right, left, i, buf, image->width, *rect, sample, 3, row16.data(), 0, 1, luts[c]);
+                IM_FrameToFile(w, right, left, i, buf, image->width, *rect, sample, 3, row16.data(),
+                               0, 1, luts[c]);
                 for (int k = 0; k < n; ++k) {
                     row8[size_t(k)] = uint8_t(row16[size_t(k)] >> 8);
                     row8[size_t(n + k)] = uint8_t(row16[size_t(k)]);
@@ -316,7 +337,8 @@ int IM_WaveSave(const char* file, IMImageRecord* image, const IMRect* rect) {
                 len = IM_WaveEncode(row8.data(), n, coded.data());
                 len += IM_WaveEncode(row8.data() + n, n, coded.data() + len);
             } else {
-                IM_FrameToFile(w, right, left, i, buf, image->width, *rect, sample, 3, row8.data(), 0, 1, luts[c]);
+                IM_FrameToFile(w, right, left, i, buf, image->width, *rect, sample, 3, row8.data(),
+                               0, 1, luts[c]);
                 len = IM_WaveEncode(row8.data(), n, coded.data());
             }
             if (len > 0xffff) return IM_ERR_WRITE;

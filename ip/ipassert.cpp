@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 void IpAssertFail(const char* condition, const char* file, int line) {
-  std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", condition, file, line);
-  std::fflush(stderr);
-  std::abort();
+    std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", condition, file, line);
+    std::fflush(stderr);
+    std::abort();
 }

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 struct IpHueEntry {
-  uint8_t sextant;
-  uint16_t fraction;
+    uint8_t sextant;
+    uint16_t fraction;
 };
 
 // Rec. 601 luma weights x 4096; the blue table holds the rounding half.
@@ -20,9 +20,9 @@ extern int32_t IP_sBmYtoU[8192], IP_sRmYtoV[8192];
 // IP_sUtoGB[.][0] green part, [1] blue part; IP_sVtoRG[.][0] red part, [1] green part.
 extern int32_t IP_sUtoGB[4096][2], IP_sVtoRG[4096][2];
 // HLS tables of the resolution they were last built for (256 or 4096 levels).
-extern const int32_t* IP_HueInvLut;  // N entries
-extern const int32_t* IP_SatInvLut;  // 2M + 1 entries
-extern const IpHueEntry* IP_HueLut;  // N entries
+extern const int32_t* IP_HueInvLut; // N entries
+extern const int32_t* IP_SatInvLut; // 2M + 1 entries
+extern const IpHueEntry* IP_HueLut; // N entries
 
 void IP_RGB_to_YUV_Init();
 void IP_YUV_to_RGB_Init();
@@ -50,6 +50,6 @@ void IP_HLS_to_RGB_BufferNoMp(const void* src, int srcFmt, void* dst, int dstFmt
 // The conversions at an explicit depth (8 or 12) over pixel count pixels: the kernels behind
 // the forms above and the screen forms (ipscreen/ipscreen.h).
 enum class IpColourDir { RgbToYuv, YuvToRgb, RgbToHls, HlsToRgb };
-void IpColourConvert(IpColourDir dir, int bits, const void* src, int srcFmt, void* dst,
-                     int dstFmt, long pixels, bool fork);
+void IpColourConvert(IpColourDir dir, int bits, const void* src, int srcFmt, void* dst, int dstFmt,
+                     long pixels, bool fork);
 void IpColourPixel(IpColourDir dir, int bits, int a, int b, int c, int* x, int* y, int* z);

@@ -4,24 +4,33 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frame/framehead.h"
 #include "base/error.h"
+#include "frame/framehead.h"
 
 IpFrame IpFrameOf(const FrameHeader* fh) {
-  return IpFrame{static_cast<uint8_t*>(fh->buffer), fh->fmt, fh->depth, fh->width, fh->height,
-                 fh->rowInc, fh->inc, fh->active.x1, fh->active.y1, fh->active.x2,
-                 fh->active.y2, fh->outside != 0};
+    return IpFrame{static_cast<uint8_t*>(fh->buffer),
+                   fh->fmt,
+                   fh->depth,
+                   fh->width,
+                   fh->height,
+                   fh->rowInc,
+                   fh->inc,
+                   fh->active.x1,
+                   fh->active.y1,
+                   fh->active.x2,
+                   fh->active.y2,
+                   fh->outside != 0};
 }
 
 void* IpAllocate(long bytes) {
-  void* p = std::malloc(bytes > 0 ? (size_t)bytes : 1);
-  // The operation is abandoned; control goes back to the main loop (a worker ends).
-  if (!p) Error(80);
-  return p;
+    void* p = std::malloc(bytes > 0 ? (size_t)bytes : 1);
+    // The operation is abandoned; control goes back to the main loop (a worker ends).
+    if (!p) Error(80);
+    return p;
 }
 
 IpWork<uint8_t> IpCopyOf(const void* from, long bytes) {
-  IpWork<uint8_t> copy = IpAllocateWork<uint8_t>(bytes);
-  std::memcpy(copy.get(), from, (size_t)bytes);
-  return copy;
+    IpWork<uint8_t> copy = IpAllocateWork<uint8_t>(bytes);
+    std::memcpy(copy.get(), from, (size_t)bytes);
+    return copy;
 }

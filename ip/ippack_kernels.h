@@ -7,10 +7,10 @@
 #include <cstdint>
 
 struct IpRows {
-  uint8_t* buffer;
-  int width;
-  int height;
-  long rowBytes;
+    uint8_t* buffer;
+    int width;
+    int height;
+    long rowBytes;
 };
 
 enum class IpPacked { Gl36, Ogl36, Gl48 };
@@ -19,7 +19,7 @@ enum class IpOrder { Gl, Ogl };
 // Bytes of one packed row and of the whole packed image.
 long IpPackedRowBytes(IpPacked layout, int width);
 inline long IpPackedBytes(IpPacked layout, int width, int height) {
-  return IpPackedRowBytes(layout, width) * height;
+    return IpPackedRowBytes(layout, width) * height;
 }
 
 // Packs frame rows (Gl order for Gl36/Gl48, Ogl for Ogl36) into the slot image, or unpacks the

@@ -16,8 +16,8 @@ int IpSplitProcs();
 
 template <class F>
 void IpSplit(long units, bool fork, F&& f) {
-  using Fn = std::remove_reference_t<F>;
-  IpSplitRun(units, fork,
-             [](void* c, long first, long count) { (*static_cast<Fn*>(c))(first, count); },
-             const_cast<void*>(static_cast<const void*>(&f)));
+    using Fn = std::remove_reference_t<F>;
+    IpSplitRun(
+        units, fork, [](void* c, long first, long count) { (*static_cast<Fn*>(c))(first, count); },
+        const_cast<void*>(static_cast<const void*>(&f)));
 }

@@ -6,34 +6,35 @@
 #include <random>
 #include <vector>
 
+#include "frame/framehead.h"
 #include "ip/ipinit.h"
 #include "ip/ipsplit.h"
 #include "tasks/mptest.h"
-#include "frame/framehead.h"
 
 struct TestFrame {
-  std::vector<uint8_t> bytes;
-  FrameHeader fh{};
-  TestFrame(int fmt, int depth, int width, int height, long extra = 0) {
-    FrameHeaderInit(&fh, nullptr, fmt, depth, width, height);
-    bytes.assign(fh.size + extra, 0);
-    fh.buffer = bytes.data();
-  }
-  // A frame whose rows are rowBytes long (Gl frames use 8 x width).
-  TestFrame(int fmt, int depth, int width, int height, int rowBytes, int inc) {
-    FrameHeaderInit(&fh, nullptr, fmt, depth, width, height);
-    fh.rowInc = rowBytes;
-    fh.inc = inc;
-    fh.size = rowBytes * height;
-    bytes.assign(fh.size, 0);
-    fh.buffer = bytes.data();
-  }
-  uint16_t* Words() { return reinterpret_cast<uint16_t*>(bytes.data()); }
+    std::vector<uint8_t> bytes;
+    FrameHeader fh{};
+    TestFrame(int fmt, int depth, int width, int height, long extra = 0) {
+        FrameHeaderInit(&fh, nullptr, fmt, depth, width, height);
+        bytes.assign(fh.size + extra, 0);
+        fh.buffer = bytes.data();
+    }
+    // A frame whose rows are rowBytes long (Gl frames use 8 x width).
+    TestFrame(int fmt, int depth, int width, int height, int rowBytes, int inc) {
+        FrameHeaderInit(&fh, nullptr, fmt, depth, width, height);
+        fh.rowInc = rowBytes;
+        fh.inc = inc;
+        fh.size = rowBytes * height;
+        bytes.assign(fh.size, 0);
+        fh.buffer = bytes.data();
+    }
+    uint16_t* Words() { return reinterpret_cast<uint16_t*>(bytes.data()); }
 };
 
 inline void FillRandom(std::vector<uint8_t>& v, unsigned seed) {
-  std::mt19937 rng(seed);
-  for (auto& b : v) b = (uint8_t)rng();
+    std::mt19937 rng(seed);
+    for (auto& b : v)
+        b = (uint8_t)rng();
 }
 
 // The processor counts the split is checked on: one, two, an odd count, and all.
@@ -44,11 +45,11 @@ using SplitProcs = MpSession;
 
 // The program-wide depth for the life of the object (8 again afterwards).
 struct ProgramDepth {
-  explicit ProgramDepth(int bits) { ClrSetDepth(bits, 0); }
-  ~ProgramDepth() { ClrSetDepth(8, 0); }
+    explicit ProgramDepth(int bits) { ClrSetDepth(bits, 0); }
+    ~ProgramDepth() { ClrSetDepth(8, 0); }
 };
 
 // The frame size of the whole-frame operators.
 inline void InitFrame(int w, int h) {
-  IP_Init(nullptr, nullptr, w, h, w * h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    IP_Init(nullptr, nullptr, w, h, w * h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 }

@@ -9,10 +9,10 @@
 
 // The fourteen tables (8 fractional bits), built by IP_Init through IP_UYVY_Conversion_Init.
 struct IpUyvyTables {
-  int32_t yR[256], yG[256], yB[256];
-  int32_t uR[256], uG[256], uB[256];
-  int32_t vR[256], vG[256], vB[256];
-  int32_t yToRgb[256], rV[256], gU[256], gV[256], bU[256];
+    int32_t yR[256], yG[256], yB[256];
+    int32_t uR[256], uG[256], uB[256];
+    int32_t vR[256], vG[256], vB[256];
+    int32_t yToRgb[256], rV[256], gU[256], gV[256], bU[256];
 };
 extern IpUyvyTables IP_UyvyTables;
 

@@ -9,16 +9,15 @@
 #include "frame/framehead.h"
 
 enum {
-  VIDEO_FIELD_1_ENUM = 0,
-  VIDEO_FIELD_2_ENUM = 1,
-  VIDEO_INTERLACED_ENUM = 2,
-  VIDEO_NON_INTERLACED_ENUM = 3,
+    VIDEO_FIELD_1_ENUM = 0,
+    VIDEO_FIELD_2_ENUM = 1,
+    VIDEO_INTERLACED_ENUM = 2,
+    VIDEO_NON_INTERLACED_ENUM = 3,
 };
 
 // Split over the pool by destination rows.
 void IP_Zoom_Buffer(const FrameHeader* src, const FrameHeader* dst, int average, int fieldMode);
 // In the caller alone, for callers that already run inside a worker of a job.
-void IP_Zoom_BufferNoMp(const FrameHeader* src, const FrameHeader* dst, int average,
-                        int fieldMode);
+void IP_Zoom_BufferNoMp(const FrameHeader* src, const FrameHeader* dst, int average, int fieldMode);
 void IP_Zoom_Buffer_AnyMp(const FrameHeader* src, const FrameHeader* dst, int average,
                           int fieldMode, int fork);

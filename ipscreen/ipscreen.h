@@ -24,6 +24,6 @@ void IP_HLS_to_RGB_Screen(const Rect* rect, void* scratch);
 // and leaves only R, G, B writable; none of that is undone by End, which restores the
 // model-view matrix mode. The coefficients differ slightly from the software tables.
 void IP_UYVY_to_RGB_Hardware_Start(GLenum buffer, int x1, int y1, int x2, int y2);
-void IP_UYVY_to_RGB_Hardware(const void* unused, int x1, int y1, int x2, int y2,
-                             const void* uyvy, void* rgb);
+void IP_UYVY_to_RGB_Hardware(const void* unused, int x1, int y1, int x2, int y2, const void* uyvy,
+                             void* rgb);
 void IP_UYVY_to_RGB_Hardware_End();

@@ -1,7 +1,7 @@
 // The cursor shapes: shape 0 built from its text picture, shapes 1 to 32 from the menu files,
 // registered with the window layer as cursors 1 to 33 (the window layer's cursor 0 is its arrow).
-#include "display/graphics.h"
 #include "menu/cursor.h"
+#include "display/graphics.h"
 
 #include "display/xgraphics.h"
 #include "menu/menu.h"

@@ -4,13 +4,13 @@
 // names the file, the line number and the line.
 #include "menu/flex.h"
 
-#include "display/xgraphics.h"
 #include "base/config.h"
-#include "menu/cursor.h"
 #include "base/error.h"
 #include "base/eval.h"
 #include "base/library.h"
 #include "base/settings.h"
+#include "display/xgraphics.h"
+#include "menu/cursor.h"
 
 #include "base/tools.h"
 

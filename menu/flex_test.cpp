@@ -191,7 +191,7 @@ struct ItemCase {
     const char* line;
     const char* on; // first menu ("" none)
     int value;
-    bool own; // MENU_ITEM_OWN_VALUE
+    bool own;        // MENU_ITEM_OWN_VALUE
     const char* off; // second menu ("" none)
 };
 
@@ -203,20 +203,14 @@ const char* PageOf(uint16_t page) {
 // it, or after a blank, gives an empty first parameter either way.
 TEST_F(FlexTest, ItemLinesReadTheSameWithOrWithoutABlankBeforeTheComma) {
     const ItemCase cases[] = {
-        {"TestButton, 5", "", 5, true, ""},
-        {"TestButton , 5", "", 5, true, ""},
-        {"TestButton,5", "", 5, true, ""},
-        {"TestButton\t, 5", "", 5, true, ""},
-        {"TestButton A, 5", "A", 5, true, ""},
-        {"TestButton A , 5", "A", 5, true, ""},
-        {"TestButton A,5,B", "A", 5, true, "B"},
-        {"TestButton, , B", "", 0, false, "B"},
-        {"TestButton , , B", "", 0, false, "B"},
-        {"TestButton,,B", "", 0, false, "B"},
-        {"TestButton A", "A", 0, false, ""},
-        {"TestButton", "", 0, false, ""},
-        {"TestButton, A * 2", "", 0, true, ""}, // A is no variable: 0, but given
-        {"NoSuchFunction, 5, B", "", 0, false, ""},  // a plain box: no value, no menus
+        {"TestButton, 5", "", 5, true, ""},         {"TestButton , 5", "", 5, true, ""},
+        {"TestButton,5", "", 5, true, ""},          {"TestButton\t, 5", "", 5, true, ""},
+        {"TestButton A, 5", "A", 5, true, ""},      {"TestButton A , 5", "A", 5, true, ""},
+        {"TestButton A,5,B", "A", 5, true, "B"},    {"TestButton, , B", "", 0, false, "B"},
+        {"TestButton , , B", "", 0, false, "B"},    {"TestButton,,B", "", 0, false, "B"},
+        {"TestButton A", "A", 0, false, ""},        {"TestButton", "", 0, false, ""},
+        {"TestButton, A * 2", "", 0, true, ""},     // A is no variable: 0, but given
+        {"NoSuchFunction, 5, B", "", 0, false, ""}, // a plain box: no value, no menus
     };
     std::string text = "Menu Main, Current\n";
     for (const ItemCase& c : cases)
@@ -271,7 +265,7 @@ TEST_F(FlexTest, IncludesInARowKeepEveryName) {
         << ERROR_Buffer;
     EXPECT_EQ(IncludesOf(1), "0 vars/1 colours/1");
     EXPECT_EQ(IncludesOf(2), "0 looks/1 colours/1 pages/0");
-    EXPECT_EQ(IncludesOf(3), "1 nest/0 inner/1"); // pages ended; nest holds inner, then B
+    EXPECT_EQ(IncludesOf(3), "1 nest/0 inner/1");  // pages ended; nest holds inner, then B
     EXPECT_EQ(IncludesOf(4), "1 looks/1 looks/1"); // nest ended, two more after the last page
     EXPECT_STREQ(MenuList[3].name, "B");
     EXPECT_EQ(MenuColors[3].defined, 0x010203FFu);
@@ -392,8 +386,7 @@ TEST_F(FlexTest, RegistryMatchesWithoutCaseAndTheEarlierTableWins) {
 
     testing::internal::CaptureStderr();
     ASSERT_EQ(
-        home.Read("Menu Main, Current\nTESTBUTTON, 5\nTitle x\nTestbutton Main, 9\nEnd\nEnd\n"),
-        -1)
+        home.Read("Menu Main, Current\nTESTBUTTON, 5\nTitle x\nTestbutton Main, 9\nEnd\nEnd\n"), -1)
         << ERROR_Buffer;
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(MenuItems[0].function, &TestFunctions[0]);

@@ -1,10 +1,10 @@
 // Keyboard text entry on a text-field descriptor, and the on-screen keyboard's menu functions.
-#include "display/graphics.h"
 #include "menu/keyboard.h"
+#include "display/graphics.h"
 
+#include "base/library.h"
 #include "display/xgraphics_events.h"
 #include "menu/cursor.h"
-#include "base/library.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,9 +1,9 @@
 // Fuzz target for the menu definition reader: any menu file must be read into the tables or end
 // in a numbered error, never in an overrun. The first byte chooses whether the system variables
 // are assigned first (so that inputs can also reach the end of a read).
-#include "display/xgraphics.h"
 #include "base/error.h"
 #include "base/eval.h"
+#include "display/xgraphics.h"
 #include "menu/flex.h"
 
 #include <unistd.h>

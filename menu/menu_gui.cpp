@@ -158,8 +158,7 @@ TEST_F(MenuGuiTest, RedrawMatchesTheGoldenPicture) {
     glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, back.data());
     EXPECT_EQ(back, p);
 
-    std::filesystem::path golden =
-        testsupport::SourceDir() / "menu/testdata/menu_page.ppm";
+    std::filesystem::path golden = testsupport::SourceDir() / "menu/testdata/menu_page.ppm";
     std::string header = "P6\n" + std::to_string(W) + " " + std::to_string(H) + "\n255\n";
     std::string flipped;
     for (int y = H - 1; y >= 0; --y)

@@ -3,13 +3,13 @@
 // through the engine's device table, so a test names the item the pen lands on.
 #include "menu/menutesthome.h"
 
+#include "base/log.h"
+#include "base/message.h"
+#include "base/settings.h"
 #include "display/pointer.h"
 #include "display/xgraphics_events.h"
 #include "menu/keyboard.h"
-#include "base/log.h"
 #include "menu/menu.h"
-#include "base/message.h"
-#include "base/settings.h"
 
 #include <deque>
 #include <string>

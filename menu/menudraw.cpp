@@ -1,15 +1,15 @@
 // Drawing the menus: the full redraw of the current page (back buffer, swap, front copied back),
 // sub-menus drawn into the visible picture, partial redraws of the items bound to one variable or
 // of one item, and the button-look interpreter that turns an item into pixels.
-#include "frame/colordepth.h"
+#include "base/error.h"
+#include "base/message.h"
+#include "base/resfile.h"
 #include "display/graphics.h"
 #include "display/kqgl.h"
 #include "display/xgraphics.h"
-#include "base/error.h"
+#include "frame/colordepth.h"
 #include "menu/menu.h"
 #include "menu/menudrawgl.h"
-#include "base/message.h"
-#include "base/resfile.h"
 
 #include <GL/gl.h>
 

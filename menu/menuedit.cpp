@@ -66,7 +66,8 @@ struct PickContext {
 void PickVisit(MenuItemRecord* item, void* context) {
     auto* c = static_cast<PickContext*>(context);
     if (!Editable(*item)) return;
-    if (c->x >= item->x && c->x < item->x + item->width && c->y >= item->y && c->y < item->y + item->height)
+    if (c->x >= item->x && c->x < item->x + item->width && c->y >= item->y &&
+        c->y < item->y + item->height)
         c->hit = MenuItemIndex(item); // the last drawn is on top
 }
 
@@ -103,8 +104,8 @@ struct Handle {
 void Handles(Handle out[8]) {
     const int x = EditGroupX, y = EditGroupY, w = EditGroupWidth, h = EditGroupHeight;
     const int r = x + w - 1, t = y + h - 1;
-    const Handle hs[8] = {{2, x, y},           {3, x, Middle(y, h)}, {4, x, t},           {5, Middle(x, w), t},
-                          {6, r, t},           {7, r, Middle(y, h)}, {8, r, y},           {9, Middle(x, w), y}};
+    const Handle hs[8] = {{2, x, y}, {3, x, Middle(y, h)}, {4, x, t}, {5, Middle(x, w), t},
+                          {6, r, t}, {7, r, Middle(y, h)}, {8, r, y}, {9, Middle(x, w), y}};
     std::copy(hs, hs + 8, out);
 }
 
@@ -119,10 +120,12 @@ void DrawMenuEditItem(int colour) {
         MenuPrintAt(MenuFonts[0].font, 10, 10, "X %d Y %d W %d H %d", EditItem->x, EditItem->y,
                     EditItem->width, EditItem->height);
     XG_OverlayIndex(colour);
-    kqOutRecti(EditGroupX, EditGroupY, EditGroupX + EditGroupWidth - 1, EditGroupY + EditGroupHeight - 1);
+    kqOutRecti(EditGroupX, EditGroupY, EditGroupX + EditGroupWidth - 1,
+               EditGroupY + EditGroupHeight - 1);
     Handle hs[8];
     Handles(hs);
-    for (const Handle& h : hs) DrawHandle(h.x, h.y);
+    for (const Handle& h : hs)
+        DrawHandle(h.x, h.y);
     if (EditGroupPointer > 1)
         for (int i = 0; i < EditGroupPointer; ++i) {
             const MenuItemRecord* m = EditGroup[i].item;
@@ -200,8 +203,10 @@ void MenuEditButton() {
         lastY = y;
         Marks(0);
         if (GraphicsInitFlag) gsync();
-        if (pick == 1 || pick == 2 || pick == 6) MenuEditDragTo(pick, tx, ty);
-        else MenuEditDragTo(pick, x, y);
+        if (pick == 1 || pick == 2 || pick == 6)
+            MenuEditDragTo(pick, tx, ty);
+        else
+            MenuEditDragTo(pick, x, y);
         Marks(1);
     }
     MenuEditDisplay();
@@ -250,7 +255,8 @@ void MenuEditTitle() {
             MenuPrintAt(MenuFonts[0].font, x + 20, y + 20, "%d %d", first->textX, first->textY);
             Normal();
         }
-        for (int i = 0; i < EditGroupPointer; ++i) MenuUpdateItem(EditGroup[i].item, 1);
+        for (int i = 0; i < EditGroupPointer; ++i)
+            MenuUpdateItem(EditGroup[i].item, 1);
     }
     ClearOverlay();
     Marks(1);
@@ -273,7 +279,8 @@ void MenuEditGroupAdd(int index) {
     for (int i = 0; i < EditGroupPointer; ++i)
         if (EditGroup[i].item == item) return;
     if (EditGroupPointer >= MENU_EDIT_GROUP_SIZE) return;
-    EditGroup[EditGroupPointer++] = {item, item->function, item->x, item->y, item->width, item->height};
+    EditGroup[EditGroupPointer++] = {item,    item->function, item->x,
+                                     item->y, item->width,    item->height};
     EditGroupExtent();
 }
 
@@ -329,23 +336,29 @@ void MenuEditDragTo(int pick, int x, int y) {
         e->width = int16_t(right - x);
         break;
     }
-    case 5: e->height = int16_t(y - e->y + 1); break;
+    case 5:
+        e->height = int16_t(y - e->y + 1);
+        break;
     case 6: {
-        const int dx = x - (EditGroupX + EditGroupWidth - 1), dy = y - (EditGroupY + EditGroupHeight - 1);
+        const int dx = x - (EditGroupX + EditGroupWidth - 1),
+                  dy = y - (EditGroupY + EditGroupHeight - 1);
         for (int i = 0; i < EditGroupPointer; ++i) {
             EditGroup[i].item->width = int16_t(EditGroup[i].item->width + dx);
             EditGroup[i].item->height = int16_t(EditGroup[i].item->height + dy);
         }
         break;
     }
-    case 7: e->width = int16_t(x - e->x + 1); break;
+    case 7:
+        e->width = int16_t(x - e->x + 1);
+        break;
     case 9: {
         const int top = e->y + e->height;
         e->y = int16_t(y);
         e->height = int16_t(top - y);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     EditGroupExtent();
 }
@@ -360,7 +373,8 @@ int MenuEditPickAny(int x, int y) {
 int MenuEditPick(int x, int y) {
     if (EditGroupPointer == 0) return 0;
     int hit = 0;
-    if (x >= EditGroupX && x < EditGroupX + EditGroupWidth && y >= EditGroupY && y < EditGroupY + EditGroupHeight)
+    if (x >= EditGroupX && x < EditGroupX + EditGroupWidth && y >= EditGroupY &&
+        y < EditGroupY + EditGroupHeight)
         hit = 1;
     Handle hs[8];
     Handles(hs);
@@ -406,8 +420,12 @@ void MenuEditQueueCheck() {
         MenuEditButtonCheck(x, y);
         MenuEditTitle();
         break;
-    case RIGHTMOUSE: KeyStatus(); break;
-    case F9KEY: MenuEditFlag = 0; break;
+    case RIGHTMOUSE:
+        KeyStatus();
+        break;
+    case F9KEY:
+        MenuEditFlag = 0;
+        break;
     case F10KEY:
         MenuGrid = !MenuGrid;
         MenuEditDisplay();
@@ -415,7 +433,9 @@ void MenuEditQueueCheck() {
     case INSERTKEY:
         if (MenuEditHooks.programExit) MenuEditHooks.programExit();
         break;
-    default: usleep(5000); break;
+    default:
+        usleep(5000);
+        break;
     }
 }
 
@@ -424,7 +444,8 @@ void MenuEdit() {
     MenuEditFlag = 1;
     MenuEditGroupClear();
     MenuEditDisplay();
-    while (MenuEditFlag) MenuEditQueueCheck();
+    while (MenuEditFlag)
+        MenuEditQueueCheck();
     ClearOverlay();
     if (MenuEditHooks.reelReDraw) MenuEditHooks.reelReDraw();
     MenuDisplay();

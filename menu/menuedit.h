@@ -16,9 +16,9 @@ struct EditGroupEntry {
     int16_t x, y, width, height; // when it joined
 };
 
-extern int MenuGrid;          // grid shown and snapping on (initially 1)
-extern int MenuLayoutNumber;  // grid layout in use: 0
-extern int MenuEditMode;      // 0: button editing
+extern int MenuGrid;         // grid shown and snapping on (initially 1)
+extern int MenuLayoutNumber; // grid layout in use: 0
+extern int MenuEditMode;     // 0: button editing
 extern EditGroupEntry EditGroup[MENU_EDIT_GROUP_SIZE];
 extern int16_t EditGroupPointer;
 extern MenuItemRecord* EditItem;
@@ -26,9 +26,9 @@ extern MenuFunctionRecord* EditFunction;
 extern int EditItemNo;
 extern int EditGroupX, EditGroupY, EditGroupWidth, EditGroupHeight;
 
-void MenuEdit();            // runs until F9 again
-void MenuEditQueueCheck();  // one event of the editor
-void MenuEditDisplay();     // the page and, with MenuGrid, the grid lines
+void MenuEdit();                   // runs until F9 again
+void MenuEditQueueCheck();         // one event of the editor
+void MenuEditDisplay();            // the page and, with MenuGrid, the grid lines
 int MenuEditPickAny(int x, int y); // the editable item under (x, y): its index, or -1
 int MenuEditPick(int x, int y);    // 1 the group, 2..9 its handles, 0 nothing
 void EditGroupExtent();
@@ -45,7 +45,7 @@ void MenuEditDragTo(int pick, int x, int y);
 
 // What the editor reaches above the framework (null: not there).
 struct MenuEditHookTable {
-    void (*reelReDraw)() = nullptr;   // the desktop's reels are redrawn
-    void (*programExit)() = nullptr;  // Insert: full shutdown and exit status 0
+    void (*reelReDraw)() = nullptr;  // the desktop's reels are redrawn
+    void (*programExit)() = nullptr; // Insert: full shutdown and exit status 0
 };
 extern MenuEditHookTable MenuEditHooks;

@@ -15,10 +15,11 @@ protected:
         saved = MenuDevice;
         MenuDevice.keyStatus = [] { return Keys; };
         Keys = 0;
-        ASSERT_EQ(home.Read("Button 1\nRectf 0, 0, -1, -1\nEnd\nGridX 0, 100\nGridY 0, 200\n"
-                            "Menu Main, Blank\n\tButton 1\n\tSize 50, 20\n\tAbsLocation 10, 10\n\tBox\n"
-                            "\tAbsLocation 300, 10\n\tBox\n\tend\nEnd\n"),
-                  -1)
+        ASSERT_EQ(
+            home.Read("Button 1\nRectf 0, 0, -1, -1\nEnd\nGridX 0, 100\nGridY 0, 200\n"
+                      "Menu Main, Blank\n\tButton 1\n\tSize 50, 20\n\tAbsLocation 10, 10\n\tBox\n"
+                      "\tAbsLocation 300, 10\n\tBox\n\tend\nEnd\n"),
+            -1)
             << ERROR_Buffer;
         MenuEditGroupClear();
         MenuGrid = 1;
@@ -30,12 +31,14 @@ protected:
 };
 
 TEST_F(MenuEditor, SnapsToGridLinesUnlessControlIsHeld) {
-    struct { int keys, x, y, sx, sy; } cases[] = {
-        {0, 96, 203, 100, 200},  // within 4: on the line
-        {0, 95, 205, 95, 205},   // 5 away: left alone
-        {1, 98, 199, 98, 199},   // Control alone: no snapping
-        {4, 97, 197, 96, 196},   // Alt alone: 4 pixels before the line
-        {3, 98, 199, 100, 200},  // Control with Shift is not Control alone
+    struct {
+        int keys, x, y, sx, sy;
+    } cases[] = {
+        {0, 96, 203, 100, 200}, // within 4: on the line
+        {0, 95, 205, 95, 205},  // 5 away: left alone
+        {1, 98, 199, 98, 199},  // Control alone: no snapping
+        {4, 97, 197, 96, 196},  // Alt alone: 4 pixels before the line
+        {3, 98, 199, 100, 200}, // Control with Shift is not Control alone
     };
     for (const auto& c : cases) {
         Keys = c.keys;
@@ -57,8 +60,8 @@ TEST_F(MenuEditor, ASecondButtonJoinsOnlyWithControl) {
     EXPECT_EQ(EditGroupX, 10);
     EXPECT_EQ(EditGroupWidth, 340);
     EXPECT_EQ(MenuEditPick(20, 15), 1);
-    EXPECT_EQ(MenuEditPick(10, 10), 2);   // bottom-left handle
-    EXPECT_EQ(MenuEditPick(349, 29), 6);  // top right
+    EXPECT_EQ(MenuEditPick(10, 10), 2);  // bottom-left handle
+    EXPECT_EQ(MenuEditPick(349, 29), 6); // top right
     EXPECT_EQ(MenuEditPick(200, 100), 0);
     MenuEditButtonCheck(200, 500); // on nothing: the group empties
     EXPECT_EQ(EditGroupPointer, 0);

@@ -1,12 +1,12 @@
 // The main loop's other menu steps: hover (with the right- and top-edge swipes), help following
 // the pointer, the X event drain and the idle order.
+#include "base/message.h"
+#include "display/graphics.h"
 #include "display/pointer.h"
 #include "display/xgraphics.h"
 #include "display/xgraphics_events.h"
-#include "display/graphics.h"
 #include "menu/menu.h"
 #include "menu/menudrawgl.h"
-#include "base/message.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // differs from the previous logged press), naming the item's label, its function and its value.
 #include "base/error.h"
 #include "base/log.h"
+#include "base/settings.h"
 #include "menu/menu.h"
 #include "menu/menudrawgl.h"
-#include "base/settings.h"
 
 namespace {
 const char* LastPage = nullptr; // compared by identity with the current page's name

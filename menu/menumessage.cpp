@@ -1,10 +1,10 @@
 // The menu side of messages, help and the setup-file library: the "Message" and "HelpMessage"
 // items hand their placement to the message module when drawn, "HelpMode" items choose the help
 // mode, and Load, Save and Remove items make their record the library's current one.
-#include "menu/flex.h"
 #include "base/library.h"
-#include "menu/menu.h"
 #include "base/message.h"
+#include "menu/flex.h"
+#include "menu/menu.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Picking the item under the pen with GL selection, and the dispatcher that turns a press into
 // the item's effect by its function type: set or toggle the variable, open an editor, run the
 // action, redraw what the flags ask for, navigate, run the post-action.
+#include "base/clock.h"
+#include "base/error.h"
 #include "display/graphics.h"
 #include "display/pointer.h"
 #include "display/xgraphics.h"
-#include "base/clock.h"
 #include "menu/cursor.h"
-#include "base/error.h"
 #include "menu/keyboard.h"
 #include "menu/menu.h"
 #include "menu/menudrawgl.h"

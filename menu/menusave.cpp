@@ -4,13 +4,13 @@
 // evaluates them through.
 #include "menu/menusave.h"
 
-#include "menu/cursor.h"
 #include "base/error.h"
 #include "base/eval.h"
-#include "menu/flex.h"
 #include "base/library.h"
-#include "menu/menu.h"
 #include "base/message.h"
+#include "menu/cursor.h"
+#include "menu/flex.h"
+#include "menu/menu.h"
 
 #include <dirent.h>
 #include <strings.h>
@@ -82,30 +82,64 @@ void CloseEnded(OpenFiles& files, int count) {
 }
 
 void SaveMenuButton(FILE* f, const int16_t* shape) {
-    static const int counts[MENU_SHAPE_CODES] = {0, 1, 0, 4, 4, 3, 3, 6, 4, 4, 0, 2, 4, 1, 1, 1, 1, 1};
+    static const int counts[MENU_SHAPE_CODES] = {0, 1, 0, 4, 4, 3, 3, 6, 4,
+                                                 4, 0, 2, 4, 1, 1, 1, 1, 1};
     for (const int16_t* p = shape; *p != MENU_SHAPE_END; p += 1 + counts[*p]) {
         const int16_t* a = p + 1;
         switch (*p) {
-        case MENU_SHAPE_COLOR: std::fprintf(f, "\tColor %s\n", NameOr(MenuColors[a[0] & 0xff].name)); break;
-        case MENU_SHAPE_ACTIVE: std::fprintf(f, "\tActive\n"); break;
-        case MENU_SHAPE_RECT: std::fprintf(f, "\tRect %d, %d, %d, %d\n", a[0], a[1], a[2], a[3]); break;
-        case MENU_SHAPE_RECTF: std::fprintf(f, "\tRectf %d, %d, %d, %d\n", a[0], a[1], a[2], a[3]); break;
-        case MENU_SHAPE_CIRC: std::fprintf(f, "\tCirc %d, %d, %d\n", a[0], a[1], a[2]); break;
-        case MENU_SHAPE_CIRCF: std::fprintf(f, "\tCircf %d, %d, %d\n", a[0], a[1], a[2]); break;
-        case MENU_SHAPE_TRIANGLEF:
-            std::fprintf(f, "\tTrianglef %d, %d, %d, %d, %d, %d\n", a[0], a[1], a[2], a[3], a[4], a[5]);
+        case MENU_SHAPE_COLOR:
+            std::fprintf(f, "\tColor %s\n", NameOr(MenuColors[a[0] & 0xff].name));
             break;
-        case MENU_SHAPE_LINE: std::fprintf(f, "\tLine %d, %d, %d, %d\n", a[0], a[1], a[2], a[3]); break;
-        case MENU_SHAPE_CANVAS: std::fprintf(f, "\tCanvas %d, %d, %d, %d\n", a[0], a[1], a[2], a[3]); break;
-        case MENU_SHAPE_NAME: std::fprintf(f, "\tName\n"); break;
-        case MENU_SHAPE_NAMEAT: std::fprintf(f, "\tNameAt %d, %d\n", a[0], a[1]); break;
-        case MENU_SHAPE_SELECT: std::fprintf(f, "\tSelect %d, %d, %d, %d\n", a[0], a[1], a[2], a[3]); break;
-        case MENU_SHAPE_FONT: std::fprintf(f, "\tFont %d\n", a[0]); break;
-        case MENU_SHAPE_AFONT: std::fprintf(f, "\tAFont %d\n", a[0]); break;
-        case MENU_SHAPE_AFONTNO: std::fprintf(f, "\tAFontNO %d\n", a[0]); break;
-        case MENU_SHAPE_PATTERN: std::fprintf(f, "\tPattern %d\n", a[0]); break;
-        case MENU_SHAPE_DITHER: break; // not written; its parameter is skipped
-        default: return;               // not a shape instruction: the rest cannot be read
+        case MENU_SHAPE_ACTIVE:
+            std::fprintf(f, "\tActive\n");
+            break;
+        case MENU_SHAPE_RECT:
+            std::fprintf(f, "\tRect %d, %d, %d, %d\n", a[0], a[1], a[2], a[3]);
+            break;
+        case MENU_SHAPE_RECTF:
+            std::fprintf(f, "\tRectf %d, %d, %d, %d\n", a[0], a[1], a[2], a[3]);
+            break;
+        case MENU_SHAPE_CIRC:
+            std::fprintf(f, "\tCirc %d, %d, %d\n", a[0], a[1], a[2]);
+            break;
+        case MENU_SHAPE_CIRCF:
+            std::fprintf(f, "\tCircf %d, %d, %d\n", a[0], a[1], a[2]);
+            break;
+        case MENU_SHAPE_TRIANGLEF:
+            std::fprintf(f, "\tTrianglef %d, %d, %d, %d, %d, %d\n", a[0], a[1], a[2], a[3], a[4],
+                         a[5]);
+            break;
+        case MENU_SHAPE_LINE:
+            std::fprintf(f, "\tLine %d, %d, %d, %d\n", a[0], a[1], a[2], a[3]);
+            break;
+        case MENU_SHAPE_CANVAS:
+            std::fprintf(f, "\tCanvas %d, %d, %d, %d\n", a[0], a[1], a[2], a[3]);
+            break;
+        case MENU_SHAPE_NAME:
+            std::fprintf(f, "\tName\n");
+            break;
+        case MENU_SHAPE_NAMEAT:
+            std::fprintf(f, "\tNameAt %d, %d\n", a[0], a[1]);
+            break;
+        case MENU_SHAPE_SELECT:
+            std::fprintf(f, "\tSelect %d, %d, %d, %d\n", a[0], a[1], a[2], a[3]);
+            break;
+        case MENU_SHAPE_FONT:
+            std::fprintf(f, "\tFont %d\n", a[0]);
+            break;
+        case MENU_SHAPE_AFONT:
+            std::fprintf(f, "\tAFont %d\n", a[0]);
+            break;
+        case MENU_SHAPE_AFONTNO:
+            std::fprintf(f, "\tAFontNO %d\n", a[0]);
+            break;
+        case MENU_SHAPE_PATTERN:
+            std::fprintf(f, "\tPattern %d\n", a[0]);
+            break;
+        case MENU_SHAPE_DITHER:
+            break; // not written; its parameter is skipped
+        default:
+            return; // not a shape instruction: the rest cannot be read
         }
     }
     std::fprintf(f, "End\n\n");
@@ -178,13 +212,16 @@ void SaveMenuMenu(FILE* f, int page) {
         if (item.help) std::fprintf(f, "\tHelp %d\n", item.help);
         if (item.flags & MENU_ITEM_CONDITIONAL) std::fprintf(f, "\tConditional\n");
         if (item.flags & MENU_ITEM_POP) std::fprintf(f, "\tPopMenu\n");
-        if (item.flags & MENU_ITEM_PUSH) std::fprintf(f, "\tPushMenu %s\n", PageName(item.pushMenu));
+        if (item.flags & MENU_ITEM_PUSH)
+            std::fprintf(f, "\tPushMenu %s\n", PageName(item.pushMenu));
 
         // Without a first menu a blank comes before the comma: the parameters then start with
         // an empty one whether or not a reader skips one separator after the name.
         std::fprintf(f, "\t%s", fn);
-        if (item.subMenuOn) std::fprintf(f, " %s", PageName(item.subMenuOn));
-        else if (item.flags & MENU_ITEM_OWN_VALUE || item.subMenuOff) std::fprintf(f, " ");
+        if (item.subMenuOn)
+            std::fprintf(f, " %s", PageName(item.subMenuOn));
+        else if (item.flags & MENU_ITEM_OWN_VALUE || item.subMenuOff)
+            std::fprintf(f, " ");
         if (item.flags & MENU_ITEM_OWN_VALUE) {
             std::fprintf(f, ", %d", int(item.ownValue));
             if (item.subMenuOff) std::fprintf(f, ", %s", PageName(item.subMenuOff));
@@ -204,11 +241,13 @@ void WriteHead(FILE* f) {
 
     std::fprintf(f, "\n# Fonts\n\n");
     for (int i = 0; i < MENU_FONTS; ++i)
-        if (MenuFonts[i].name) std::fprintf(f, "Font %d, %s, %g\n", i, MenuFonts[i].name, double(MenuFonts[i].size));
+        if (MenuFonts[i].name)
+            std::fprintf(f, "Font %d, %s, %g\n", i, MenuFonts[i].name, double(MenuFonts[i].size));
 
     std::fprintf(f, "\n# Menu Colors\n\n");
     for (int i = 0; i < MENU_COLORS; ++i)
-        if (StartsWithLetter(MenuColors[i].name)) std::fprintf(f, "%s = %d\n", MenuColors[i].name, i);
+        if (StartsWithLetter(MenuColors[i].name))
+            std::fprintf(f, "%s = %d\n", MenuColors[i].name, i);
     std::fprintf(f, "\n");
     for (int i = 0; i < MENU_COLORS; ++i) {
         if (!MenuColors[i].name) continue;
@@ -231,7 +270,8 @@ void WriteHead(FILE* f) {
     std::fprintf(f, "\n# Grid\n\n");
     for (int g = 0; g < MENU_GRIDS; ++g) {
         for (const MenuGridLine& line : MenuGrids[g])
-            if (line.x - FlexOffsetX > 0) std::fprintf(f, "GridX %d, %d\n", g, line.x - FlexOffsetX);
+            if (line.x - FlexOffsetX > 0)
+                std::fprintf(f, "GridX %d, %d\n", g, line.x - FlexOffsetX);
         for (const MenuGridLine& line : MenuGrids[g])
             if (line.y > 0) std::fprintf(f, "GridY %d, %d\n", g, int(line.y));
         std::fprintf(f, "\n");
@@ -239,7 +279,8 @@ void WriteHead(FILE* f) {
 
     std::fprintf(f, "\n# Cursors\n\n");
     for (int i = 1; i < CURSOR_SHAPES; ++i)
-        if (StartsWithLetter(CursorData[i].name)) std::fprintf(f, "%s = %d\n", CursorData[i].name, i);
+        if (StartsWithLetter(CursorData[i].name))
+            std::fprintf(f, "%s = %d\n", CursorData[i].name, i);
     std::fprintf(f, "\n");
     for (int i = 1; i < CURSOR_SHAPES; ++i) {
         const CursorRecord& c = CursorData[i];
@@ -334,7 +375,8 @@ void MenuRemove(const char* name) {
             doomed.push_back(std::string(MenuDirectory) + "/" + n);
     }
     closedir(d);
-    for (const std::string& p : doomed) unlink(p.c_str());
+    for (const std::string& p : doomed)
+        unlink(p.c_str());
 }
 
 void MenuLoad(const char*) {}

@@ -83,8 +83,8 @@ void MenuDisplayScrollButton(ScrollButtonRecord* s) {
     glScissor(s->left, s->bottom, s->width, s->height);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     const uint32_t bg = MenuColors[MenuItem->inactiveColor].displayed;
-    glClearColor(float(bg >> 24 & 0xff) / 255, float(bg >> 16 & 0xff) / 255, float(bg >> 8 & 0xff) / 255,
-                 float(bg & 0xff) / 255);
+    glClearColor(float(bg >> 24 & 0xff) / 255, float(bg >> 16 & 0xff) / 255,
+                 float(bg >> 8 & 0xff) / 255, float(bg & 0xff) / 255);
     glClear(GL_COLOR_BUFFER_BIT);
 
     const int side = ScrollTileSide(s);
@@ -129,9 +129,11 @@ int MenuPickScrollButton(ScrollButtonRecord* s) {
         if (!dragging && std::abs(now - start) >= 11) dragging = true;
         if (dragging && now != last) {
             if (s->horizontal)
-                s->offset = std::clamp<int32_t>(s->offset + (now - last), s->width - side * s->count, 0);
+                s->offset =
+                    std::clamp<int32_t>(s->offset + (now - last), s->width - side * s->count, 0);
             else
-                s->offset = std::clamp<int32_t>(s->offset + (now - last), 0, side * s->count - s->height);
+                s->offset =
+                    std::clamp<int32_t>(s->offset + (now - last), 0, side * s->count - s->height);
             MenuUpdate(s->selection, 1);
         }
         last = now;

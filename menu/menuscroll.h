@@ -7,17 +7,17 @@
 #include <cstdint>
 
 struct ScrollButtonEntry {
-    int16_t size;           // side of the square source image, pixels
-    int32_t format;         // GL pixel format; GL_ALPHA marks a mask
-    int16_t channelRouting; // kqRewireChnls set, 0 for none
+    int16_t size;                // side of the square source image, pixels
+    int32_t format;              // GL pixel format; GL_ALPHA marks a mask
+    int16_t channelRouting;      // kqRewireChnls set, 0 for none
     const unsigned char* pixels; // one unsigned byte a channel
 };
 
 struct ScrollButtonRecord {
-    int16_t* selection;  // the chosen entry; also the variable the strip is redrawn by
-    void (*onChoose)();  // after a tap chose an entry
+    int16_t* selection; // the chosen entry; also the variable the strip is redrawn by
+    void (*onChoose)(); // after a tap chose an entry
     int16_t count;
-    int32_t offset;      // pixels: <= 0 horizontal, >= 0 vertical
+    int32_t offset;                   // pixels: <= 0 horizontal, >= 0 vertical
     int16_t left, bottom, right, top; // the canvas, copied at every display
     int16_t width, height;
     int16_t horizontal;

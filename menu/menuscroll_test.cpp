@@ -37,7 +37,8 @@ protected:
         Chosen = 0;
         selection = -1;
         entries.assign(20, ScrollButtonEntry{});
-        strip = ScrollButtonRecord{&selection, [] { ++Chosen; }, 20, 0, 0, 0, 0, 0, 0, 0, 0, entries.data()};
+        strip = ScrollButtonRecord{&selection, [] { ++Chosen; }, 20, 0, 0, 0, 0, 0, 0, 0,
+                                   0,          entries.data()};
     }
     void TearDown() override {
         MenuDevice = saved;
@@ -65,11 +66,12 @@ protected:
 };
 
 TEST_F(Strip, OffsetsStayWithinTheTiles) {
-    struct { int w, h, count, offset, shown; } cases[] = {
-        {300, 40, 5, -30, 0},       // all fit: always 0
-        {300, 40, 20, -1000, -500}, // 800 wide in 300: at most 500 back
-        {300, 40, 20, 25, 0},
-        {40, 300, 20, 1000, 500},   // vertical: 0 .. 500
+    struct {
+        int w, h, count, offset, shown;
+    } cases[] = {
+        {300, 40, 5, -30, 0},                                 // all fit: always 0
+        {300, 40, 20, -1000, -500},                           // 800 wide in 300: at most 500 back
+        {300, 40, 20, 25, 0},       {40, 300, 20, 1000, 500}, // vertical: 0 .. 500
         {40, 300, 20, -5, 0},
     };
     for (const auto& c : cases) {

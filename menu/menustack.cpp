@@ -1,11 +1,11 @@
 // The page stack (entering a page saves the previous page with its key, text-input, idle and
 // hover handlers; leaving brings them back), pop-up lists of items with several labels, the
 // run-time label lists modules fill, and the menu reset of the error recovery.
+#include "base/error.h"
 #include "display/graphics.h"
 #include "display/pointer.h"
 #include "display/xgraphics.h"
 #include "display/xgraphics_events.h"
-#include "base/error.h"
 #include "menu/keyboard.h"
 #include "menu/menu.h"
 #include "menu/menudrawgl.h"

@@ -4,13 +4,13 @@
 #include "menu/menu.h"
 #include "menu/menusave.h"
 
+#include "base/config.h"
+#include "base/eval.h"
+#include "base/library.h"
 #include "display/displayhooks.h"
 #include "display/pointer.h"
 #include "display/xgraphics.h"
-#include "base/config.h"
-#include "base/eval.h"
 #include "menu/keyboard.h"
-#include "base/library.h"
 
 #include <cstdio>
 #include <cstring>

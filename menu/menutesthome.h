@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
-#include "display/xgraphics.h"
 #include "base/error.h"
 #include "base/eval.h"
-#include "menu/flex.h"
 #include "base/testhome.h"
+#include "display/xgraphics.h"
+#include "menu/flex.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,13 +2,13 @@
 // the viewer buttons, the pan loop and the zoom and pan keys.
 #include "menu/viewing.h"
 
-#include "frame/colordepth.h"
 #include "display/graphics.h"
 #include "display/kqgl.h"
 #include "display/matrix.h"
 #include "display/pointer.h"
 #include "display/xgraphics.h"
 #include "display/xgraphics_events.h"
+#include "frame/colordepth.h"
 #include "menu/cursor.h"
 #include "menu/keyboard.h"
 #include "menu/menu.h"
@@ -192,9 +192,9 @@ void ViewingToggleAnamorphic() {
 
 using VoidFunction = void (*)();
 using IntFunction = void (*)(int);
-#define ZINTH_VIEWING_SETTER(Name, field, Type) \
-    void Name(Type f) {                         \
-        if (Current) Current->field = f;        \
+#define ZINTH_VIEWING_SETTER(Name, field, Type)                                                    \
+    void Name(Type f) {                                                                            \
+        if (Current) Current->field = f;                                                           \
     }
 ZINTH_VIEWING_SETTER(ViewingSetDisplayFunction, display, VoidFunction)
 ZINTH_VIEWING_SETTER(ViewingSetPCFunction, press, VoidFunction)
@@ -358,7 +358,8 @@ void ViewingRectWriteFrameBuffer(const FrameHeader* fh) {
 }
 void ViewingRectWriteBufferAt(void* buffer, int fmt, int dx, int dy) {
     FrameHeader fh;
-    FrameHeaderInit(&fh, buffer, fmt, ClrGetBitPerChnl(), Layout()->imageWidth, Layout()->imageHeight);
+    FrameHeaderInit(&fh, buffer, fmt, ClrGetBitPerChnl(), Layout()->imageWidth,
+                    Layout()->imageHeight);
     ViewingRectWriteFrameBufferAt(&fh, dx, dy);
 }
 void ViewingRectWriteBuffer(void* buffer, int fmt) {
@@ -429,7 +430,8 @@ void ViewingDraw(int swap) {
         ViewingGraphicsFrameMask();
         short x1, y1, x2, y2;
         ViewingImageToWindow(-0.5f, -0.5f, &x1, &y1);
-        ViewingImageToWindow(float(Layout()->imageWidth) - 0.5f, float(Layout()->imageHeight) - 0.5f, &x2, &y2);
+        ViewingImageToWindow(float(Layout()->imageWidth) - 0.5f,
+                             float(Layout()->imageHeight) - 0.5f, &x2, &y2);
         const uint32_t c = MenuColors[3].displayed;
         glColor4ub(GLubyte(c >> 24), GLubyte(c >> 16), GLubyte(c >> 8), GLubyte(c));
         kqOutRects(x1, y1, x2, y2);
@@ -474,11 +476,14 @@ void ViewingPan() {
     Call(Current->prePan);
     for (;;) {
         if (SpacePan) {
-            while (PointerRead() <= 0 && (KeyboardCheckStatus() & SPACE_BIT)) usleep(1000);
+            while (PointerRead() <= 0 && (KeyboardCheckStatus() & SPACE_BIT))
+                usleep(1000);
             if (!(KeyboardCheckStatus() & SPACE_BIT)) break;
         } else {
-            while (PointerRead() > 0) usleep(1000);
-            while (PointerRead() <= 0 && !(KeyboardCheckStatus() & SPACE_BIT)) usleep(1000);
+            while (PointerRead() > 0)
+                usleep(1000);
+            while (PointerRead() <= 0 && !(KeyboardCheckStatus() & SPACE_BIT))
+                usleep(1000);
             if (!ViewingInside(PointerX, PointerY) || (KeyboardCheckStatus() & SPACE_BIT)) break;
         }
         const float px0 = VuGetXPan(Engine()), py0 = VuGetYPan(Engine());
@@ -512,18 +517,37 @@ void ViewingEvent(int key) {
     if (getbutton(3) || getbutton(145)) {
         if (getbutton(6) || getbutton(5)) {
             switch (key) {
-            case KEY_LEFT: KeyPan(-20, 0); return;
-            case KEY_DOWN: KeyPan(0, -20); return;
-            case KEY_RIGHT: KeyPan(20, 0); return;
-            case KEY_UP: KeyPan(0, 20); return;
-            default: break;
+            case KEY_LEFT:
+                KeyPan(-20, 0);
+                return;
+            case KEY_DOWN:
+                KeyPan(0, -20);
+                return;
+            case KEY_RIGHT:
+                KeyPan(20, 0);
+                return;
+            case KEY_UP:
+                KeyPan(0, 20);
+                return;
+            default:
+                break;
             }
         } else {
             switch (key) {
-            case KEY_DOWN: ViewingZoomOut(); ViewingDraw(1); return;
-            case KEY_UP: ViewingZoomIn(); ViewingDraw(1); return;
-            case KEY_HOME: ViewingZoomHome(0); ViewingDraw(1); return;
-            default: break;
+            case KEY_DOWN:
+                ViewingZoomOut();
+                ViewingDraw(1);
+                return;
+            case KEY_UP:
+                ViewingZoomIn();
+                ViewingDraw(1);
+                return;
+            case KEY_HOME:
+                ViewingZoomHome(0);
+                ViewingDraw(1);
+                return;
+            default:
+                break;
             }
         }
     }
@@ -565,11 +589,21 @@ void ViewingSetFlag() {
         Current->anamorphic = ViewingFlagsValue;
         VuSetAnamorphic(Engine(), ViewingFlagsValue, GraphicsPixelAspectRatio);
         break;
-    case 2: Current->border = 0; break;
-    case 3: Current->border = 1; break;
-    case 4: VuSetRasterMode(Engine(), 0); break;
-    case 5: VuSetRasterMode(Engine(), 2); break;
-    case 6: VuSetRasterMode(Engine(), 1); break;
+    case 2:
+        Current->border = 0;
+        break;
+    case 3:
+        Current->border = 1;
+        break;
+    case 4:
+        VuSetRasterMode(Engine(), 0);
+        break;
+    case 5:
+        VuSetRasterMode(Engine(), 2);
+        break;
+    case 6:
+        VuSetRasterMode(Engine(), 1);
+        break;
     case 7:
     case 8:
     case 9: {
@@ -580,9 +614,14 @@ void ViewingSetFlag() {
                 if (j != i) o[j] = 0;
         break;
     }
-    case 10: o[3] = !o[3]; break;
-    case 11: o[4] = !o[4]; break;
-    default: break;
+    case 10:
+        o[3] = !o[3];
+        break;
+    case 11:
+        o[4] = !o[4];
+        break;
+    default:
+        break;
     }
     ViewingDraw(1);
 }
@@ -594,11 +633,17 @@ void ZoomHomeItem() {
 } // namespace
 
 MenuFunctionRecord ViewingMenuFunctions[] = {
-    {"ViewingPan", MENU_TYPE_BUTTON, 0x21a, nullptr, ViewingPan, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"ViewingZoomHome", MENU_TYPE_BUTTON, 0x21a, nullptr, ZoomHomeItem, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"ViewingZoomPlus", MENU_TYPE_BUTTON, 0x21a, nullptr, ViewingZoomIn, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"ViewingZoomMinus", MENU_TYPE_BUTTON, 0x21a, nullptr, ViewingZoomOut, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"ViewingFlags", MENU_TYPE_INT, 0x213, &ViewingFlagsValue, ViewingSetFlag, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"ViewingWide", MENU_TYPE_BOOLEAN, 0x213, &ViewingWideValue, ViewingToggleWide, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"ViewingPan", MENU_TYPE_BUTTON, 0x21a, nullptr, ViewingPan, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ViewingZoomHome", MENU_TYPE_BUTTON, 0x21a, nullptr, ZoomHomeItem, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ViewingZoomPlus", MENU_TYPE_BUTTON, 0x21a, nullptr, ViewingZoomIn, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ViewingZoomMinus", MENU_TYPE_BUTTON, 0x21a, nullptr, ViewingZoomOut, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ViewingFlags", MENU_TYPE_INT, 0x213, &ViewingFlagsValue, ViewingSetFlag, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ViewingWide", MENU_TYPE_BOOLEAN, 0x213, &ViewingWideValue, ViewingToggleWide, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };

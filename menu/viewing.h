@@ -4,9 +4,9 @@
 // almost every call works on it and on its current layout.
 #pragma once
 
+#include "display/viewer.h"
 #include "frame/framehead.h"
 #include "frame/rect.h"
-#include "display/viewer.h"
 
 struct MenuFunctionRecord;
 

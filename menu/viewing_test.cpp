@@ -93,7 +93,10 @@ TEST_F(Viewing, HomeGoesThereAndBackAndTheLadderSteps) {
 }
 
 TEST_F(Viewing, OptionFlagsExcludeEachOther) {
-    struct { int value; int o1, o2, o3; } steps[] = {{7, 1, 0, 0}, {8, 0, 1, 0}, {8, 0, 0, 0}, {9, 0, 0, 1}, {7, 1, 0, 0}};
+    struct {
+        int value;
+        int o1, o2, o3;
+    } steps[] = {{7, 1, 0, 0}, {8, 0, 1, 0}, {8, 0, 0, 0}, {9, 0, 0, 1}, {7, 1, 0, 0}};
     for (const auto& s : steps) {
         ViewingFlagsValue = s.value;
         ViewingSetFlag();

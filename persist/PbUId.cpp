@@ -31,9 +31,12 @@ int32_t pbHostId() {
     return id;
 }
 
-PbUId::PbUId() { touch(); }
+PbUId::PbUId() {
+    touch();
+}
 
-PbUId::PbUId(long value) : host_(int32_t(value)), seconds_(int32_t(value)), microseconds_(int32_t(value)) {}
+PbUId::PbUId(long value)
+    : host_(int32_t(value)), seconds_(int32_t(value)), microseconds_(int32_t(value)) {}
 
 void PbUId::touch() {
     int64_t t = nextMicros();

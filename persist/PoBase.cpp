@@ -28,17 +28,23 @@ PbError PoBase::write(PoOutput& out) {
     return 0;
 }
 
-int poSortByUId(const PoBase& a, const PoBase& b) { return a.uid().cmp(b.uid()); }
-int poSortByPId(const PoBase& a, const PoBase& b) { return a.pid().cmp(b.pid()); }
+int poSortByUId(const PoBase& a, const PoBase& b) {
+    return a.uid().cmp(b.uid());
+}
+int poSortByPId(const PoBase& a, const PoBase& b) {
+    return a.pid().cmp(b.pid());
+}
 
 uint32_t poMagicOf(int classId) {
     uint32_t x = uint32_t(classId) * 15625u + 22221u;
-    return (x & 0x7Fu) | ((x << 1) & 0x7F00u) | ((x << 2) & 0x7F0000u) | ((x << 3) & 0x7F000000u) | 0x80808080u;
+    return (x & 0x7Fu) | ((x << 1) & 0x7F00u) | ((x << 2) & 0x7F0000u) | ((x << 3) & 0x7F000000u) |
+           0x80808080u;
 }
 
 int poClassOf(uint32_t tag) {
     if ((tag & 0x80808080u) != 0x80808080u) return -1;
-    uint32_t x = (tag & 0x7Fu) | ((tag >> 1) & 0x3F80u) | ((tag >> 2) & 0x1FC000u) | ((tag >> 3) & 0xFE00000u);
+    uint32_t x = (tag & 0x7Fu) | ((tag >> 1) & 0x3F80u) | ((tag >> 2) & 0x1FC000u) |
+                 ((tag >> 3) & 0xFE00000u);
     x -= 22221u;
     if (x >= 255984376u) return -1;
     if (x % 15625u) return -1;
@@ -55,26 +61,34 @@ template <class Entry>
 void growTable(Entry*& entries, int& count, int& capacity, int id) {
     if (capacity < id + 1) {
         Entry* fresh = new Entry[size_t(id) + 1];
-        for (int i = 0; i < count; ++i) fresh[i] = entries[i];
+        for (int i = 0; i < count; ++i)
+            fresh[i] = entries[i];
         delete[] entries;
         entries = fresh;
         capacity = id + 1;
     }
-    while (count <= id) entries[count++] = Entry();
+    while (count <= id)
+        entries[count++] = Entry();
 }
 
 template <class Entry>
 void trimTable(Entry* entries, int& count, int id) {
     entries[id] = Entry();
     if (id == count - 1)
-        while (count > 0 && !entries[count - 1].name) --count;
+        while (count > 0 && !entries[count - 1].name)
+            --count;
 }
 } // namespace
 
-ClassTable* ClassTable::instance() { return classTable; }
-FunctionTable* FunctionTable::instance() { return functionTable; }
+ClassTable* ClassTable::instance() {
+    return classTable;
+}
+FunctionTable* FunctionTable::instance() {
+    return functionTable;
+}
 
-int ClassTable::insert(int id, const char* name, PoCreateFunction create, PoReadFunction read, int needs) {
+int ClassTable::insert(int id, const char* name, PoCreateFunction create, PoReadFunction read,
+                       int needs) {
     if (id < 0) return 1;
     growTable(entries_, count_, capacity_, id);
     entries_[id] = PoClassEntry{name, create, read, needs};
@@ -129,7 +143,8 @@ int ClassTable::needs(int id) const {
     return entries_[id].needs;
 }
 
-PoClass::PoClass(int id, const char* name, PoCreateFunction create, PoReadFunction read, int needs) {
+PoClass::PoClass(int id, const char* name, PoCreateFunction create, PoReadFunction read,
+                 int needs) {
     if (!classTable) classTable = new ClassTable();
     classTable->insert(id, name, create, read, needs);
 }
@@ -216,8 +231,16 @@ const char* poFunctionName(int code) {
     return functionTable->name(code);
 }
 
-int poRegisterObject(PoBase*) { return 0; }
-int poUnregisterObject(PoBase*) { return 0; }
+int poRegisterObject(PoBase*) {
+    return 0;
+}
+int poUnregisterObject(PoBase*) {
+    return 0;
+}
 
-PoBase* createPoBase() { return new PoBase(); }
-PbError readPoBase(PoInput& in, PoBase* object) { return object->PoBase::read(in); }
+PoBase* createPoBase() {
+    return new PoBase();
+}
+PbError readPoBase(PoInput& in, PoBase* object) {
+    return object->PoBase::read(in);
+}

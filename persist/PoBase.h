@@ -124,7 +124,9 @@ public:
     int needs(int id) const;
     int count() const { return count_; }
     int capacity() const { return capacity_; }
-    const PoClassEntry* entry(int id) const { return id >= 0 && id < count_ ? &entries_[id] : nullptr; }
+    const PoClassEntry* entry(int id) const {
+        return id >= 0 && id < count_ ? &entries_[id] : nullptr;
+    }
 
     static ClassTable* instance();
 

@@ -52,17 +52,21 @@ TEST(PbUIdTest, IdsMadeTogetherNeverCollide) {
     for (int t = 0; t < threads; ++t)
         workers.emplace_back([&made, t] {
             made[t].reserve(each);
-            for (int i = 0; i < each; ++i) made[t].emplace_back();
+            for (int i = 0; i < each; ++i)
+                made[t].emplace_back();
         });
-    for (auto& w : workers) w.join();
+    for (auto& w : workers)
+        w.join();
     std::vector<PbUId> all;
     for (auto& v : made) {
-        for (size_t i = 1; i < v.size(); ++i) ASSERT_TRUE(v[i - 1] < v[i]);
+        for (size_t i = 1; i < v.size(); ++i)
+            ASSERT_TRUE(v[i - 1] < v[i]);
         all.insert(all.end(), v.begin(), v.end());
     }
     std::sort(all.begin(), all.end());
     EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
-    for (const PbUId& id : all) ASSERT_LT(id.microseconds(), 1000000);
+    for (const PbUId& id : all)
+        ASSERT_LT(id.microseconds(), 1000000);
 }
 
 struct Counted : PoBase {
@@ -110,7 +114,8 @@ TEST(PoBaseTest, CountsSharedByThreadsStayExact) {
                 o.unref();
             }
         });
-    for (auto& w : workers) w.join();
+    for (auto& w : workers)
+        w.join();
     EXPECT_EQ(o.nrefs(), 1);
     o.unrefNoDelete();
 }
@@ -150,9 +155,10 @@ TEST(ClassTableTest, LibraryRegistrations) {
     const struct {
         int id;
         const char* name;
-    } rows[] = {{2, "PoBase"}, {3, "PoReference"}, {4, "PoContainer"}, {9, "PoSearchTree"},
-                {10, "PoAvlTree"}, {11, "PoString"}, {13, "PoPointerBase"}};
-    for (const auto& r : rows) EXPECT_STREQ(poClassName(r.id), r.name);
+    } rows[] = {{2, "PoBase"},     {3, "PoReference"}, {4, "PoContainer"},   {9, "PoSearchTree"},
+                {10, "PoAvlTree"}, {11, "PoString"},   {13, "PoPointerBase"}};
+    for (const auto& r : rows)
+        EXPECT_STREQ(poClassName(r.id), r.name);
     EXPECT_STREQ(poFunctionName(0), "poSortByUId");
     EXPECT_STREQ(poFunctionName(1), "poSortByPId");
     potest::CaptureMessages msgs;

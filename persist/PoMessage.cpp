@@ -74,7 +74,15 @@ int poFatal(const char* format, ...) {
     std::exit(255);
 }
 
-PoMessageHandler poSetMessageHandler(PoMessageHandler h) { return messageHandler.exchange(h); }
-PoMessageHandler poSetWarningHandler(PoMessageHandler h) { return warningHandler.exchange(h); }
-PoMessageHandler poSetErrorHandler(PoMessageHandler h) { return errorHandler.exchange(h); }
-PoMessageHandler poSetFatalHandler(PoMessageHandler h) { return fatalHandler.exchange(h); }
+PoMessageHandler poSetMessageHandler(PoMessageHandler h) {
+    return messageHandler.exchange(h);
+}
+PoMessageHandler poSetWarningHandler(PoMessageHandler h) {
+    return warningHandler.exchange(h);
+}
+PoMessageHandler poSetErrorHandler(PoMessageHandler h) {
+    return errorHandler.exchange(h);
+}
+PoMessageHandler poSetFatalHandler(PoMessageHandler h) {
+    return fatalHandler.exchange(h);
+}

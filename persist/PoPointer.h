@@ -171,7 +171,9 @@ private:
 template <class T>
 class PoServer : public PoServerBase {
 public:
-    explicit PoServer(PbResolution resolution = 0) : tree_(PO_FUNCTION_SORT_BY_UID) { setResolution(resolution); }
+    explicit PoServer(PbResolution resolution = 0) : tree_(PO_FUNCTION_SORT_BY_UID) {
+        setResolution(resolution);
+    }
     ~PoServer() override = default;
     PoServer(const PoServer&) = delete;
     PoServer& operator=(const PoServer&) = delete;

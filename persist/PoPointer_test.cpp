@@ -24,8 +24,12 @@ public:
     static int destroyed;
 };
 int Item::destroyed = 0;
-PoBase* createItem() { return new Item(); }
-PbError readItem(PoInput& in, PoBase* o) { return static_cast<Item*>(o)->Item::read(in); }
+PoBase* createItem() {
+    return new Item();
+}
+PbError readItem(PoInput& in, PoBase* o) {
+    return static_cast<Item*>(o)->Item::read(in);
+}
 PoClass itemClass(Item::kClassId, "Item", createItem, readItem, Item::kClassId);
 
 } // namespace
@@ -139,18 +143,18 @@ TEST(PoPointerTest, SavedAloneOrWithItsObject) {
     }
     auto a = potest::Bytes(idOnly);
     ASSERT_EQ(a.size(), 8u + 40u);
-    EXPECT_EQ(std::vector<uint8_t>(a.begin() + 8, a.begin() + 24),
-              [&] {
-                  std::vector<uint8_t> h;
-                  for (uint32_t w : {poMagicOf(711), 40u, poMagicOf(13), 32u}) {
-                      auto x = potest::Be32(w);
-                      h.insert(h.end(), x.begin(), x.end());
-                  }
-                  return h;
-              }());
+    EXPECT_EQ(std::vector<uint8_t>(a.begin() + 8, a.begin() + 24), [&] {
+        std::vector<uint8_t> h;
+        for (uint32_t w : {poMagicOf(711), 40u, poMagicOf(13), 32u}) {
+            auto x = potest::Be32(w);
+            h.insert(h.end(), x.begin(), x.end());
+        }
+        return h;
+    }());
     EXPECT_EQ(std::vector<uint8_t>(a.begin() + 24, a.begin() + 44), potest::IdBytes(item->who()));
     EXPECT_EQ(std::vector<uint8_t>(a.end() - 4, a.end()), potest::Be32(0)) << "not locked";
-    EXPECT_EQ(withObject.size(), 8u + 40u + 8u + (8u + 28u + 4u + 6u)); // the item record follows the id
+    EXPECT_EQ(withObject.size(),
+              8u + 40u + 8u + (8u + 28u + 4u + 6u)); // the item record follows the id
 
     // Read without a server holding it: the object record is read and registered.
     PoServer<Item> server;

@@ -12,7 +12,9 @@
 #include "persist/potest.h"
 
 namespace {
-int quiet(const char*) { return 0; }
+int quiet(const char*) {
+    return 0;
+}
 
 // Holds every object the reader registered, breaks the links between them (hostile input can
 // tie objects into cycles that counting alone never frees), then lets them go.
@@ -21,7 +23,8 @@ void TearDown(std::vector<PoBase*>& all, const std::vector<PoBase*>& roots) {
         if (auto* n = dynamic_cast<potest::Node*>(o)) n->clearLinks();
         if (auto* t = dynamic_cast<PoContainer*>(o)) t->clear();
     }
-    for (PoBase* o : all) o->unref();
+    for (PoBase* o : all)
+        o->unref();
     for (PoBase* o : roots)
         if (o) o->unref();
 }
@@ -70,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PoDeviceMemory mem(256, 256);
     {
         PoOutput out(mem);
-        for (PoBase* o : roots) out.put(o);
+        for (PoBase* o : roots)
+            out.put(o);
     }
     TearDown(all, roots);
     return 0;

@@ -32,7 +32,9 @@ void PoSearchNode::write(PoOutput& out) {
 
 // ---- PoContainer ------------------------------------------------------------------------
 
-PbError PoContainer::read(PoInput& in) { return poClassRead(in, *this); }
+PbError PoContainer::read(PoInput& in) {
+    return poClassRead(in, *this);
+}
 
 PbError PoContainer::write(PoOutput& out) {
     PoOutput base(out, PO_CLASS_BASE);
@@ -41,15 +43,25 @@ PbError PoContainer::write(PoOutput& out) {
 
 void PoContainer::forEach(void (*)(PoBase*, void*), void*) const {}
 
-PoBase* createPoContainer() { return new PoContainer(); }
-PbError readPoContainer(PoInput& in, PoBase* object) { return static_cast<PoContainer*>(object)->PoContainer::read(in); }
+PoBase* createPoContainer() {
+    return new PoContainer();
+}
+PbError readPoContainer(PoInput& in, PoBase* object) {
+    return static_cast<PoContainer*>(object)->PoContainer::read(in);
+}
 
 // ---- PoSearchTree -----------------------------------------------------------------------
 
-PoSearchTree::PoSearchTree() { poRegisterLibraryClasses(); }
-PoSearchTree::PoSearchTree(int functionCode) : code_(functionCode) { poRegisterLibraryClasses(); }
+PoSearchTree::PoSearchTree() {
+    poRegisterLibraryClasses();
+}
+PoSearchTree::PoSearchTree(int functionCode) : code_(functionCode) {
+    poRegisterLibraryClasses();
+}
 
-PoSearchTree::~PoSearchTree() { clear(); }
+PoSearchTree::~PoSearchTree() {
+    clear();
+}
 
 int PoSearchTree::isValid() const {
     if (!fn_) fn_ = reinterpret_cast<PoCompareFunction>(poFunctionCode(code_));
@@ -100,14 +112,16 @@ PoBase* PoSearchTree::search(PoBase* key) const {
 PoBase* PoSearchTree::first() {
     PoSearchNode* n = root_;
     if (!n) return nullptr;
-    while (n->left) n = n->left;
+    while (n->left)
+        n = n->left;
     return n->object;
 }
 
 PoBase* PoSearchTree::last() {
     PoSearchNode* n = root_;
     if (!n) return nullptr;
-    while (n->right) n = n->right;
+    while (n->right)
+        n = n->right;
     return n->object;
 }
 
@@ -185,14 +199,18 @@ PbError PoSearchTree::read(PoInput& in) {
     return 0;
 }
 
-PoBase* createPoSearchTree() { return new PoSearchTree(); }
+PoBase* createPoSearchTree() {
+    return new PoSearchTree();
+}
 PbError readPoSearchTree(PoInput& in, PoBase* object) {
     return static_cast<PoSearchTree*>(object)->PoSearchTree::read(in);
 }
 
 // ---- PoAvlTree --------------------------------------------------------------------------
 
-PbError PoAvlTree::read(PoInput& in) { return poClassRead(in, *this); }
+PbError PoAvlTree::read(PoInput& in) {
+    return poClassRead(in, *this);
+}
 
 PbError PoAvlTree::write(PoOutput& out) {
     PoOutput base(out, PO_CLASS_SEARCH_TREE);
@@ -281,10 +299,12 @@ PoAvlNode* PoAvlTree::rotateRight(PoAvlNode* n) {
 
 PoAvlNode* PoAvlTree::balance(PoAvlNode* n) {
     if (n->balance < 0) {
-        if (static_cast<PoAvlNode*>(n->left)->balance > 0) n->left = rotateLeft(static_cast<PoAvlNode*>(n->left));
+        if (static_cast<PoAvlNode*>(n->left)->balance > 0)
+            n->left = rotateLeft(static_cast<PoAvlNode*>(n->left));
         return rotateRight(n);
     }
-    if (static_cast<PoAvlNode*>(n->right)->balance < 0) n->right = rotateRight(static_cast<PoAvlNode*>(n->right));
+    if (static_cast<PoAvlNode*>(n->right)->balance < 0)
+        n->right = rotateRight(static_cast<PoAvlNode*>(n->right));
     return rotateLeft(n);
 }
 
@@ -351,5 +371,9 @@ PoBase* PoAvlTree::remove(PoBase* key) {
     return o->unref() > 0 ? o : nullptr;
 }
 
-PoBase* createPoAvlTree() { return new PoAvlTree(); }
-PbError readPoAvlTree(PoInput& in, PoBase* object) { return static_cast<PoAvlTree*>(object)->PoAvlTree::read(in); }
+PoBase* createPoAvlTree() {
+    return new PoAvlTree();
+}
+PbError readPoAvlTree(PoInput& in, PoBase* object) {
+    return static_cast<PoAvlTree*>(object)->PoAvlTree::read(in);
+}

@@ -31,7 +31,9 @@ class PoContainer : public PoBase {
 public:
     PoContainer() = default;
     int whatIs() const override { return PO_CLASS_CONTAINER; }
-    int isA(int classId) const override { return classId == PO_CLASS_CONTAINER || PoBase::isA(classId); }
+    int isA(int classId) const override {
+        return classId == PO_CLASS_CONTAINER || PoBase::isA(classId);
+    }
     PbError read(PoInput& in) override;
     PbError write(PoOutput& out) override;
     virtual void forEach(void (*fn)(PoBase*, void*), void* data) const;
@@ -51,7 +53,9 @@ public:
     // True once the comparison function of the code is known.
     int isValid() const override;
     int whatIs() const override { return PO_CLASS_SEARCH_TREE; }
-    int isA(int classId) const override { return classId == PO_CLASS_SEARCH_TREE || PoContainer::isA(classId); }
+    int isA(int classId) const override {
+        return classId == PO_CLASS_SEARCH_TREE || PoContainer::isA(classId);
+    }
     PbError read(PoInput& in) override;
     PbError write(PoOutput& out) override;
     void forEach(void (*fn)(PoBase*, void*), void* data) const override;
@@ -88,7 +92,9 @@ public:
     ~PoAvlTree() override = default;
 
     int whatIs() const override { return PO_CLASS_AVL_TREE; }
-    int isA(int classId) const override { return classId == PO_CLASS_AVL_TREE || PoSearchTree::isA(classId); }
+    int isA(int classId) const override {
+        return classId == PO_CLASS_AVL_TREE || PoSearchTree::isA(classId);
+    }
     PbError read(PoInput& in) override;
     PbError write(PoOutput& out) override;
     int insert(PoBase* object) override;

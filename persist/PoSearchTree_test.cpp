@@ -20,7 +20,9 @@ PoBase* Keyed(int32_t k) {
     return o;
 }
 
-int32_t KeyOf(const PoBase* o) { return o->uid().seconds(); }
+int32_t KeyOf(const PoBase* o) {
+    return o->uid().seconds();
+}
 
 // Height of a subtree, checking every node's stored balance and the AVL bound on the way.
 int CheckAvl(PoSearchNode* n, int& nodes) {
@@ -36,7 +38,9 @@ int CheckAvl(PoSearchNode* n, int& nodes) {
 
 std::vector<int32_t> InOrder(const PoSearchTree& t) {
     std::vector<int32_t> keys;
-    t.forEach([](PoBase* o, void* v) { static_cast<std::vector<int32_t>*>(v)->push_back(KeyOf(o)); }, &keys);
+    t.forEach(
+        [](PoBase* o, void* v) { static_cast<std::vector<int32_t>*>(v)->push_back(KeyOf(o)); },
+        &keys);
     return keys;
 }
 
@@ -68,7 +72,8 @@ TEST(PoAvlTreeTest, RandomInsertRemoveKeepsBalanceAndMatchesMap) {
             CheckAvl(tree.root(), nodes);
             ASSERT_EQ(size_t(nodes), ref.size());
             std::vector<int32_t> want;
-            for (auto& [key, o] : ref) want.push_back(key);
+            for (auto& [key, o] : ref)
+                want.push_back(key);
             ASSERT_EQ(InOrder(tree), want);
         }
     }
@@ -86,7 +91,8 @@ TEST(PoAvlTreeTest, RandomInsertRemoveKeepsBalanceAndMatchesMap) {
 TEST(PoAvlTreeTest, SmallRotations) {
     {
         PoAvlTree t;
-        for (int k : {1, 2, 3}) t.insert(Keyed(k));
+        for (int k : {1, 2, 3})
+            t.insert(Keyed(k));
         auto* root = static_cast<PoAvlNode*>(t.root());
         EXPECT_EQ(KeyOf(root->object), 2);
         EXPECT_EQ(root->balance, 0);
@@ -95,21 +101,24 @@ TEST(PoAvlTreeTest, SmallRotations) {
     }
     {
         PoAvlTree t; // double rotation
-        for (int k : {3, 1, 2}) t.insert(Keyed(k));
+        for (int k : {3, 1, 2})
+            t.insert(Keyed(k));
         EXPECT_EQ(KeyOf(t.root()->object), 2);
         int nodes = 0;
         EXPECT_EQ(CheckAvl(t.root(), nodes), 2);
     }
     {
         PoSearchTree t; // the plain tree never rebalances
-        for (int k : {1, 2, 3}) t.insert(Keyed(k));
+        for (int k : {1, 2, 3})
+            t.insert(Keyed(k));
         EXPECT_EQ(KeyOf(t.root()->object), 1);
         EXPECT_EQ(KeyOf(t.root()->right->object), 2);
         EXPECT_EQ(KeyOf(t.root()->right->right->object), 3);
     }
     for (bool avl : {true, false}) {
         std::unique_ptr<PoSearchTree> t(avl ? new PoAvlTree() : new PoSearchTree());
-        for (int k : {2, 1, 3}) t->insert(Keyed(k));
+        for (int k : {2, 1, 3})
+            t->insert(Keyed(k));
         PoBase key;
         key.setUid(PbUId(0, 2, 0));
         EXPECT_EQ(t->remove(&key), nullptr);
@@ -144,8 +153,10 @@ TEST(PoSearchTreeTest, ReferencesSearchAndEmptyCases) {
     PoContainer c;
     EXPECT_TRUE(c.isEmpty());
     c.clear();
-    for (int id : {10, 9, 4, 2}) EXPECT_TRUE(t.isA(id));
-    for (int id : {0, 1, 3, 11}) EXPECT_FALSE(t.isA(id));
+    for (int id : {10, 9, 4, 2})
+        EXPECT_TRUE(t.isA(id));
+    for (int id : {0, 1, 3, 11})
+        EXPECT_FALSE(t.isA(id));
 }
 
 TEST(PoSearchTreeTest, UnknownFunctionCodeRefusesEverything) {
@@ -213,10 +224,14 @@ void OnSmallStack(void (*fn)()) {
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, 256 * 1024);
     pthread_t t;
-    ASSERT_EQ(pthread_create(&t, &attr, [](void* f) -> void* {
-        reinterpret_cast<void (*)()>(f)();
-        return nullptr;
-    }, reinterpret_cast<void*>(fn)), 0);
+    ASSERT_EQ(pthread_create(
+                  &t, &attr,
+                  [](void* f) -> void* {
+                      reinterpret_cast<void (*)()>(f)();
+                      return nullptr;
+                  },
+                  reinterpret_cast<void*>(fn)),
+              0);
     pthread_join(t, nullptr);
     pthread_attr_destroy(&attr);
 }
@@ -227,7 +242,8 @@ TEST(PoSearchTreeTest, LongPlainChainIsWrittenReadAndFreedWithoutDeepRecursion) 
         const int n = 10000;
         auto* plain = new PoSearchTree();
         plain->ref();
-        for (int i = 0; i < n; ++i) plain->insert(Keyed(i)); // ascending: a chain
+        for (int i = 0; i < n; ++i)
+            plain->insert(Keyed(i)); // ascending: a chain
         PoDeviceMemory mem(1 << 20, 1 << 20);
         {
             PoOutput out(mem);

@@ -30,7 +30,9 @@ PoDeviceMemory::PoDeviceMemory(unsigned initialSize, unsigned increment) : incre
     end_ = start_ + initialSize;
 }
 
-PoDeviceMemory::~PoDeviceMemory() { std::free(start_); }
+PoDeviceMemory::~PoDeviceMemory() {
+    std::free(start_);
+}
 
 void PoDeviceMemory::release() {
     std::free(start_);
@@ -77,7 +79,8 @@ void PoDeviceMemory::write(const void* bytes, unsigned n) {
 }
 
 void PoDeviceMemory::write(char c, unsigned count) {
-    for (unsigned i = 0; i < count; ++i) write(&c, 1);
+    for (unsigned i = 0; i < count; ++i)
+        write(&c, 1);
 }
 
 void PoDeviceMemory::patch32(unsigned offset, uint32_t value) {
@@ -112,10 +115,11 @@ PoOutput::~PoOutput() {
     if (memory_.present() && end >= start_ + 8) memory_.patch32(start_ + 4, end - start_);
     if (parent_) return;
     std::vector<PoBase*> held;
-    shared_->table.forEach([](PoBase* o, void* v) { static_cast<std::vector<PoBase*>*>(v)->push_back(o); },
-                           &held);
+    shared_->table.forEach(
+        [](PoBase* o, void* v) { static_cast<std::vector<PoBase*>*>(v)->push_back(o); }, &held);
     shared_->table.clear();
-    for (PoBase* o : held) o->unrefNoDelete();
+    for (PoBase* o : held)
+        o->unrefNoDelete();
     delete shared_;
 }
 
@@ -125,7 +129,8 @@ void PoOutput::put(PoBase* object) {
         return;
     }
     auto& open = shared_->open;
-    if (shared_->table.search(object) || std::find(open.rbegin(), open.rend(), object) != open.rend()) {
+    if (shared_->table.search(object) ||
+        std::find(open.rbegin(), open.rend(), object) != open.rend()) {
         PoReference ref(object->who());
         PoOutput r(*this, PO_CLASS_REFERENCE);
         ref.write(r);
@@ -162,22 +167,30 @@ PoOutput& PoOutput::operator<<(unsigned char v) {
     memory_.write(&v, 1);
     return *this;
 }
-PoOutput& PoOutput::operator<<(short v) { return *this << static_cast<unsigned short>(v); }
+PoOutput& PoOutput::operator<<(short v) {
+    return *this << static_cast<unsigned short>(v);
+}
 PoOutput& PoOutput::operator<<(unsigned short v) {
     uint8_t b[2];
     PutBE16(b, v);
     memory_.write(b, 2);
     return *this;
 }
-PoOutput& PoOutput::operator<<(int v) { return *this << static_cast<unsigned int>(v); }
+PoOutput& PoOutput::operator<<(int v) {
+    return *this << static_cast<unsigned int>(v);
+}
 PoOutput& PoOutput::operator<<(unsigned int v) {
     uint8_t b[4];
     PutBE32(b, v);
     memory_.write(b, 4);
     return *this;
 }
-PoOutput& PoOutput::operator<<(long v) { return *this << static_cast<unsigned int>(v); }
-PoOutput& PoOutput::operator<<(unsigned long v) { return *this << static_cast<unsigned int>(v); }
+PoOutput& PoOutput::operator<<(long v) {
+    return *this << static_cast<unsigned int>(v);
+}
+PoOutput& PoOutput::operator<<(unsigned long v) {
+    return *this << static_cast<unsigned int>(v);
+}
 PoOutput& PoOutput::operator<<(long long v) {
     uint8_t b[8];
     PutBE64(b, uint64_t(v));
@@ -243,7 +256,8 @@ PoInput::PoInput(std::istream& in, PbArchiveType type) : shared_(nullptr), paren
     unread_ = length - 8;
 }
 
-PoInput::PoInput(PoInput& parent) : shared_(parent.shared_), parent_(&parent), depth_(parent.depth_ + 1) {
+PoInput::PoInput(PoInput& parent)
+    : shared_(parent.shared_), parent_(&parent), depth_(parent.depth_ + 1) {
     if (shared_->broken || parent.unread_ < 8) return;
     if (depth_ > poMaxRecordDepth) {
         fault(true, "Records nested deeper than %d levels", poMaxRecordDepth);
@@ -257,7 +271,8 @@ PoInput::PoInput(PoInput& parent) : shared_(parent.shared_), parent_(&parent), d
         return;
     }
     if (length > parent.unread_) {
-        fault(true, "Record length %d exceeds the %d bytes left in its enclosing record", length, parent.unread_);
+        fault(true, "Record length %d exceeds the %d bytes left in its enclosing record", length,
+              parent.unread_);
         return;
     }
     parent.unread_ -= length;
@@ -277,8 +292,8 @@ PoInput::~PoInput() {
         return;
     }
     std::vector<PoBase*> held;
-    shared_->table.forEach([](PoBase* o, void* v) { static_cast<std::vector<PoBase*>*>(v)->push_back(o); },
-                           &held);
+    shared_->table.forEach(
+        [](PoBase* o, void* v) { static_cast<std::vector<PoBase*>*>(v)->push_back(o); }, &held);
     shared_->table.clear();
     // Objects that nobody took a reference to go with the reader.
     for (PoBase* o : shared_->created)
@@ -286,10 +301,18 @@ PoInput::~PoInput() {
     delete shared_;
 }
 
-PbArchiveType PoInput::mode() const { return shared_->type; }
-bool PoInput::ok() const { return !shared_->errors; }
-bool PoInput::broken() const { return shared_->broken; }
-PoAvlTree* PoInput::table() const { return &shared_->table; }
+PbArchiveType PoInput::mode() const {
+    return shared_->type;
+}
+bool PoInput::ok() const {
+    return !shared_->errors;
+}
+bool PoInput::broken() const {
+    return shared_->broken;
+}
+PoAvlTree* PoInput::table() const {
+    return &shared_->table;
+}
 
 void PoInput::fault(bool framing, const char* format, ...) {
     if (shared_->broken) return; // one report per broken stream
@@ -302,7 +325,8 @@ void PoInput::fault(bool framing, const char* format, ...) {
     shared_->errors = true;
     if (framing) {
         shared_->broken = true;
-        for (PoInput* r = this; r; r = r->parent_) r->unread_ = 0;
+        for (PoInput* r = this; r; r = r->parent_)
+            r->unread_ = 0;
     }
 }
 
@@ -332,8 +356,10 @@ bool PoInput::scalar(T& v) {
     if (shared_->broken || unread_ < int32_t(sizeof(T))) return false;
     if (!fetch(b, sizeof(T))) return false;
     unread_ -= int32_t(sizeof(T));
-    if constexpr (sizeof(T) == 1) v = T(b[0]);
-    else if constexpr (sizeof(T) == 2) v = T(GetBE16(b));
+    if constexpr (sizeof(T) == 1)
+        v = T(b[0]);
+    else if constexpr (sizeof(T) == 2)
+        v = T(GetBE16(b));
     else if constexpr (sizeof(T) == 4) {
         uint32_t w = GetBE32(b);
         std::memcpy(&v, &w, 4);
@@ -346,7 +372,8 @@ bool PoInput::scalar(T& v) {
 
 PoInput& PoInput::operator>>(char* text) {
     char c = 1;
-    while (c != 0 && !shared_->broken && unread_ > 0 && scalar(c)) *text++ = c;
+    while (c != 0 && !shared_->broken && unread_ > 0 && scalar(c))
+        *text++ = c;
     return *this;
 }
 
@@ -441,7 +468,9 @@ PoInput& PoInput::operator>>(PbUId& id) {
     return *this;
 }
 
-void PoInput::registerObject(PoBase* object) { shared_->table.insert(object); }
+void PoInput::registerObject(PoBase* object) {
+    shared_->table.insert(object);
+}
 
 void PoInput::identified(PoBase* object) {
     auto& pending = shared_->pending;
@@ -495,8 +524,10 @@ PbError poClassRead(PoInput& in, PoBase& object) {
         record.fault(false, "Invalid class encountered");
         return 0;
     }
-    if (object.isA(table->needs(c))) poRead(record, &object, c);
-    else poClassRead(record, object);
+    if (object.isA(table->needs(c)))
+        poRead(record, &object, c);
+    else
+        poClassRead(record, object);
     return 0;
 }
 
@@ -508,22 +539,30 @@ PoInput& operator>>(PoInput& in, PoBase& object) {
         record.fault(false, "Invalid class encountered");
         return in;
     }
-    if (object.isA(c)) object.read(record);
-    else record >> object;
+    if (object.isA(c))
+        object.read(record);
+    else
+        record >> object;
     return in;
 }
 
 // ---- PoReference ------------------------------------------------------------------------
 
-PbError PoReference::read(PoInput& in) { return poClassRead(in, *this); }
+PbError PoReference::read(PoInput& in) {
+    return poClassRead(in, *this);
+}
 
 PbError PoReference::write(PoOutput& out) {
     PoOutput base(out, PO_CLASS_BASE);
     return PoBase::write(base);
 }
 
-PoBase* createPoReference() { return new PoReference(); }
-PbError readPoReference(PoInput& in, PoBase* object) { return static_cast<PoReference*>(object)->PoReference::read(in); }
+PoBase* createPoReference() {
+    return new PoReference();
+}
+PbError readPoReference(PoInput& in, PoBase* object) {
+    return static_cast<PoReference*>(object)->PoReference::read(in);
+}
 
 // ---- PoMemoryStream ---------------------------------------------------------------------
 
@@ -532,8 +571,11 @@ PoMemoryBuffer::PoMemoryBuffer(const void* data, size_t size) {
     setg(p, p, p + size);
 }
 
-PoMemoryBuffer::pos_type PoMemoryBuffer::seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) {
-    off_type base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
+PoMemoryBuffer::pos_type PoMemoryBuffer::seekoff(off_type off, std::ios_base::seekdir dir,
+                                                 std::ios_base::openmode) {
+    off_type base = dir == std::ios_base::beg   ? 0
+                    : dir == std::ios_base::cur ? gptr() - eback()
+                                                : egptr() - eback();
     off_type at = base + off;
     if (at < 0 || at > egptr() - eback()) return pos_type(off_type(-1));
     setg(eback(), eback() + at, egptr());

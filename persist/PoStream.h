@@ -189,8 +189,7 @@ PoInput& operator>>(PoInput& in, PoBase& object);
 // Objects by pointer. Reading takes a reference for the pointer; a record of a class that is
 // not a T is reported and reads as none.
 template <class T>
-    requires std::derived_from<T, PoBase>
-PoOutput& operator<<(PoOutput& out, T* const& object) {
+requires std::derived_from<T, PoBase> PoOutput& operator<<(PoOutput& out, T* const& object) {
     out.put(object);
     return out;
 }
@@ -198,8 +197,7 @@ PoOutput& operator<<(PoOutput& out, T* const& object) {
 void poReportWrongClass(PoInput& in, PoBase* object, const char* expected);
 
 template <class T>
-    requires std::derived_from<T, PoBase>
-PoInput& operator>>(PoInput& in, T*& object) {
+requires std::derived_from<T, PoBase> PoInput& operator>>(PoInput& in, T*& object) {
     object = nullptr;
     PoBase* o = in.get();
     if (!o) return in;
@@ -219,7 +217,9 @@ public:
     PoReference() = default;
     explicit PoReference(const PbUId& id) : PoBase(id) {}
     int whatIs() const override { return PO_CLASS_REFERENCE; }
-    int isA(int classId) const override { return classId == PO_CLASS_REFERENCE || PoBase::isA(classId); }
+    int isA(int classId) const override {
+        return classId == PO_CLASS_REFERENCE || PoBase::isA(classId);
+    }
     PbError read(PoInput& in) override;
     PbError write(PoOutput& out) override;
     static PoClass ignitor;
@@ -233,7 +233,8 @@ public:
     PoMemoryBuffer(const void* data, size_t size);
 
 protected:
-    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir,
+                     std::ios_base::openmode which) override;
     pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
 };
 

@@ -20,13 +20,15 @@ namespace {
 
 std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
     std::vector<uint8_t> out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
 std::vector<uint8_t> Hex(std::initializer_list<unsigned> v) {
     std::vector<uint8_t> out;
-    for (unsigned x : v) out.push_back(uint8_t(x));
+    for (unsigned x : v)
+        out.push_back(uint8_t(x));
     return out;
 }
 
@@ -34,14 +36,16 @@ TEST(PoTag, TableOfStoredTags) {
     const struct {
         int id;
         uint32_t tag;
-    } rows[] = {{0, 0x8081ADCD},  {1, 0x8082A7D6},  {2, 0x8083A1DF},  {3, 0x80849BE8},  {4, 0x808595F1},
-                {9, 0x8089F89E},  {10, 0x808AF2A7}, {11, 0x808BECB0}, {13, 0x808DE0C2}, {101, 0x80E1D6DA},
-                {200, 0x81C08BD5}, {600, 0x84BDC7E5}, {16383, 0xFA89B3C4}};
+    } rows[] = {{0, 0x8081ADCD},    {1, 0x8082A7D6},   {2, 0x8083A1DF},   {3, 0x80849BE8},
+                {4, 0x808595F1},    {9, 0x8089F89E},   {10, 0x808AF2A7},  {11, 0x808BECB0},
+                {13, 0x808DE0C2},   {101, 0x80E1D6DA}, {200, 0x81C08BD5}, {600, 0x84BDC7E5},
+                {16383, 0xFA89B3C4}};
     for (const auto& r : rows) {
         EXPECT_EQ(poMagicOf(r.id), r.tag) << r.id;
         EXPECT_EQ(poClassOf(r.tag), r.id) << r.id;
     }
-    for (int id = 0; id <= 16383; ++id) ASSERT_EQ(poClassOf(poMagicOf(id)), id);
+    for (int id = 0; id <= 16383; ++id)
+        ASSERT_EQ(poClassOf(poMagicOf(id)), id);
     EXPECT_EQ(poClassOf(poMagicOf(16384)), -1);
     EXPECT_EQ(poClassOf(0), -1);
     EXPECT_EQ(poClassOf(0x0082A7D6), -1);
@@ -66,9 +70,10 @@ TEST(PoStreamFormat, StringByPointerMatchesWorkedExample) {
         PoOutput out(mem);
         out << str;
     }
-    auto expected = Cat({Hex({0x80, 0x82, 0xA7, 0xD6, 0, 0, 0, 0x34, 0x80, 0x8B, 0xEC, 0xB0, 0, 0, 0, 0x2C, 0x80,
-                              0x83, 0xA1, 0xDF, 0, 0, 0, 0x1C}),
-                         IdBytes(str->who()), Hex({0, 0, 0, 3, 0x61, 0x62, 0x63, 0})});
+    auto expected =
+        Cat({Hex({0x80, 0x82, 0xA7, 0xD6, 0,    0,    0,    0x34, 0x80, 0x8B, 0xEC, 0xB0,
+                  0,    0,    0,    0x2C, 0x80, 0x83, 0xA1, 0xDF, 0,    0,    0,    0x1C}),
+             IdBytes(str->who()), Hex({0, 0, 0, 3, 0x61, 0x62, 0x63, 0})});
     EXPECT_EQ(Bytes(mem), expected);
     EXPECT_EQ(str->nrefs(), 1);
 
@@ -100,9 +105,11 @@ TEST(PoStreamFormat, NullPointerAndReferenceRecords) {
     }
     auto bytes = Bytes(mem);
     ASSERT_EQ(bytes.size(), 8u + 8u + 42u + 36u);
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 8, bytes.begin() + 16), Hex({0x80, 0x81, 0xAD, 0xCD, 0, 0, 0, 8}));
-    auto reference = Cat({Hex({0x80, 0x84, 0x9B, 0xE8, 0, 0, 0, 0x24, 0x80, 0x83, 0xA1, 0xDF, 0, 0, 0, 0x1C}),
-                          IdBytes(str->who())});
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 8, bytes.begin() + 16),
+              Hex({0x80, 0x81, 0xAD, 0xCD, 0, 0, 0, 8}));
+    auto reference =
+        Cat({Hex({0x80, 0x84, 0x9B, 0xE8, 0, 0, 0, 0x24, 0x80, 0x83, 0xA1, 0xDF, 0, 0, 0, 0x1C}),
+             IdBytes(str->who())});
     EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 36, bytes.end()), reference);
     EXPECT_EQ(str->nrefs(), 2); // the writer gave back what it took
 
@@ -171,13 +178,14 @@ TEST(PoStreamFormat, EmptyStringAndTreeRecords) {
     }
     auto b = Bytes(mem);
     ASSERT_EQ(b.size(), 8u + 41u + 56u);
-    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 8, b.begin() + 16), Cat({Be32(poMagicOf(11)), Be32(41)}));
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 8, b.begin() + 16),
+              Cat({Be32(poMagicOf(11)), Be32(41)}));
     EXPECT_EQ(std::vector<uint8_t>(b.begin() + 8 + 36, b.begin() + 8 + 41), Hex({0, 0, 0, 0, 0}));
     // Tree: class 10 holding class 9 holding class 4 (36) holding class 2 (28), then the code.
     size_t t = 8 + 41;
     EXPECT_EQ(std::vector<uint8_t>(b.begin() + t, b.begin() + t + 32),
-              Cat({Be32(poMagicOf(10)), Be32(56), Be32(poMagicOf(9)), Be32(48), Be32(poMagicOf(4)), Be32(36),
-                   Be32(poMagicOf(2)), Be32(28)}));
+              Cat({Be32(poMagicOf(10)), Be32(56), Be32(poMagicOf(9)), Be32(48), Be32(poMagicOf(4)),
+                   Be32(36), Be32(poMagicOf(2)), Be32(28)}));
     EXPECT_EQ(std::vector<uint8_t>(b.end() - 4, b.end()), Be32(0));
 }
 
@@ -232,8 +240,10 @@ TEST(PoStreamGraph, SharingAndCyclesComeBackAsTheSameGraph) {
     EXPECT_EQ(a2->nrefs(), 2); // our pointer and d's link
 
     // Break the cycles so that every object goes.
-    for (Node* n : {d, d2}) n->clearLinks();
-    for (Node* n : {e, e2}) n->clearLinks();
+    for (Node* n : {d, d2})
+        n->clearLinks();
+    for (Node* n : {e, e2})
+        n->clearLinks();
     a->unref();
     a2->unref();
     e->unref();
@@ -325,7 +335,8 @@ TEST(PoStreamGraph, UnknownClassReadsAsNearestKnownAncestor) {
     EXPECT_EQ(a->whatIs(), PO_CLASS_STRING);
     EXPECT_STREQ(b->text(), "deep");
     EXPECT_STREQ(c->text(), "after") << "the unknown fields were skipped";
-    for (PoString* p : {a, b, c, after}) p->unref();
+    for (PoString* p : {a, b, c, after})
+        p->unref();
 }
 
 TEST(PoStreamGraph, ReadByValueDescendsToTheKnownBase) {
@@ -499,20 +510,22 @@ TEST(PoStreamBadInput, EachFaultIsReportedAndNothingOverruns) {
         return b;
     };
     const Case cases[] = {
-        {"bad tag in a record", with([&](auto& b) { b[first] = 0x00; }), 1, "Invalid class encountered"},
-        {"bad tag in a base record", with([&](auto& b) { b[first + 8] = 0x00; }), 2, "Invalid class encountered"},
+        {"bad tag in a record", with([&](auto& b) { b[first] = 0x00; }), 1,
+         "Invalid class encountered"},
+        {"bad tag in a base record", with([&](auto& b) { b[first + 8] = 0x00; }), 2,
+         "Invalid class encountered"},
         {"record shorter than its header", with([&](auto& b) { PutBE32At(b, first + 4, 4); }), 0,
          "Record length 4 is shorter than its header"},
         {"negative record length", with([&](auto& b) { PutBE32At(b, first + 4, 0x80000000u); }), 0,
          "shorter than its header"},
         {"record longer than its parent", with([&](auto& b) { PutBE32At(b, second + 4, 48); }), 1,
          "Record length 48 exceeds the 47 bytes left in its enclosing record"},
-        {"base record longer than its object", with([&](auto& b) { PutBE32At(b, first + 12, 40); }), 0,
-         "Record length 40 exceeds"},
+        {"base record longer than its object", with([&](auto& b) { PutBE32At(b, first + 12, 40); }),
+         0, "Record length 40 exceeds"},
         {"outermost record shorter than a header", with([&](auto& b) { PutBE32At(b, 4, 3); }), 0,
          "Record length 3 is shorter than its header"},
-        {"outermost record longer than the stream", with([&](auto& b) { PutBE32At(b, 4, 1000); }), 2,
-         "Persistent stream ends inside a record"},
+        {"outermost record longer than the stream", with([&](auto& b) { PutBE32At(b, 4, 1000); }),
+         2, "Persistent stream ends inside a record"},
         {"huge string length", with([&](auto& b) { PutBE32At(b, first + 36, 0xFFFFFFF0u); }), 2,
          "Text length 4294967280 exceeds the 4 bytes left in its record"},
         {"string length past its text", with([&](auto& b) { PutBE32At(b, first + 36, 4); }), 2,

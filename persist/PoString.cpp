@@ -14,7 +14,9 @@ void PoString::replaceBuffer(unsigned capacity) {
     capacity_ = capacity;
 }
 
-PoString::PoString() { replaceBuffer(0); }
+PoString::PoString() {
+    replaceBuffer(0);
+}
 
 PoString::PoString(char c) {
     replaceBuffer(1);
@@ -22,7 +24,9 @@ PoString::PoString(char c) {
     buffer_[1] = 0;
 }
 
-PoString::PoString(unsigned capacity) { replaceBuffer(capacity); }
+PoString::PoString(unsigned capacity) {
+    replaceBuffer(capacity);
+}
 
 PoString::PoString(const char* text) {
     unsigned n = text ? unsigned(std::strlen(text)) : 0;
@@ -36,9 +40,13 @@ PoString::PoString(const PoString& other) : PoBase(other) {
     std::memcpy(buffer_, other.buffer_, size_t(n) + 1);
 }
 
-PoString::~PoString() { delete[] buffer_; }
+PoString::~PoString() {
+    delete[] buffer_;
+}
 
-unsigned PoString::length() const { return unsigned(std::strlen(buffer_)); }
+unsigned PoString::length() const {
+    return unsigned(std::strlen(buffer_));
+}
 
 char& PoString::operator[](unsigned index) const {
     static thread_local char zero;
@@ -117,5 +125,9 @@ PbError PoString::write(PoOutput& out) {
     return 0;
 }
 
-PoBase* createPoString() { return new PoString(); }
-PbError readPoString(PoInput& in, PoBase* object) { return static_cast<PoString*>(object)->PoString::read(in); }
+PoBase* createPoString() {
+    return new PoString();
+}
+PbError readPoString(PoInput& in, PoBase* object) {
+    return static_cast<PoString*>(object)->PoString::read(in);
+}

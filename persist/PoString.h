@@ -27,7 +27,9 @@ public:
     unsigned length() const;
 
     int whatIs() const override { return PO_CLASS_STRING; }
-    int isA(int classId) const override { return classId == PO_CLASS_STRING || PoBase::isA(classId); }
+    int isA(int classId) const override {
+        return classId == PO_CLASS_STRING || PoBase::isA(classId);
+    }
     PbError read(PoInput& in) override;
     PbError write(PoOutput& out) override;
 

@@ -26,7 +26,8 @@ CaptureMessages::~CaptureMessages() {
 
 std::vector<uint8_t> IdBytes(const PbUId& id) {
     std::vector<uint8_t> b;
-    for (int32_t w : {id.host(), id.seconds(), id.microseconds(), id.seconds(), id.microseconds()}) {
+    for (int32_t w :
+         {id.host(), id.seconds(), id.microseconds(), id.seconds(), id.microseconds()}) {
         auto x = Be32(uint32_t(w));
         b.insert(b.end(), x.begin(), x.end());
     }
@@ -56,12 +57,17 @@ PbError Node::write(PoOutput& out) {
     }
     out << name.c_str();
     out << unsigned(links.size());
-    for (Node* n : links) out.put(n);
+    for (Node* n : links)
+        out.put(n);
     return 0;
 }
 
-static PoBase* createNode() { return new Node(); }
-static PbError readNode(PoInput& in, PoBase* o) { return static_cast<Node*>(o)->Node::read(in); }
+static PoBase* createNode() {
+    return new Node();
+}
+static PbError readNode(PoInput& in, PoBase* o) {
+    return static_cast<Node*>(o)->Node::read(in);
+}
 static PoClass nodeClass(Node::kClassId, "TestNode", createNode, readNode, Node::kClassId);
 
 } // namespace potest

@@ -9,9 +9,9 @@ namespace platform {
 
 struct CycleCounterInfo {
     bool available = false;
-    int bits = 0;          // width of the counter: 32 or 64
-    double period = 0.0;   // seconds per tick
-    int error = 0;         // the system error number when not available
+    int bits = 0;        // width of the counter: 32 or 64
+    double period = 0.0; // seconds per tick
+    int error = 0;       // the system error number when not available
 };
 
 // Probes the counter once; later calls answer the same.

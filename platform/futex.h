@@ -12,14 +12,14 @@
 
 // Sleeps while *word still holds expected (returns at once otherwise, or on any wake-up:
 // callers re-check their condition). Safe in a signal handler.
-inline void FutexWait(std::atomic<uint32_t> *word, uint32_t expected) {
-    syscall(SYS_futex, reinterpret_cast<uint32_t *>(word), FUTEX_WAIT_PRIVATE, expected, nullptr,
+inline void FutexWait(std::atomic<uint32_t>* word, uint32_t expected) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr,
             nullptr, 0);
 }
 
 // Wakes up to count sleepers on word (INT_MAX: all).
-inline void FutexWake(std::atomic<uint32_t> *word, int count = INT_MAX) {
-    syscall(SYS_futex, reinterpret_cast<uint32_t *>(word), FUTEX_WAKE_PRIVATE, count, nullptr,
+inline void FutexWake(std::atomic<uint32_t>* word, int count = INT_MAX) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, count, nullptr,
             nullptr, 0);
 }
 

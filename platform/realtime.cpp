@@ -19,14 +19,15 @@ struct StartMask {
     int count = 0;
 };
 
-const StartMask &Mask() {
+const StartMask& Mask() {
     static StartMask mask = [] {
         StartMask m;
         CPU_ZERO(&m.set);
         if (sched_getaffinity(0, sizeof m.set, &m.set) != 0) {
             CPU_ZERO(&m.set);
             long n = sysconf(_SC_NPROCESSORS_ONLN);
-            for (long i = 0; i < n && i < CPU_SETSIZE; ++i) CPU_SET(i, &m.set);
+            for (long i = 0; i < n && i < CPU_SETSIZE; ++i)
+                CPU_SET(i, &m.set);
         }
         m.count = CPU_COUNT(&m.set);
         if (m.count < 1) {
@@ -43,7 +44,7 @@ const StartMask &Mask() {
 bool MayLockWithoutLimit() {
     struct rlimit rl;
     if (getrlimit(RLIMIT_MEMLOCK, &rl) == 0 && rl.rlim_cur == RLIM_INFINITY) return true;
-    FILE *f = fopen("/proc/self/status", "r");
+    FILE* f = fopen("/proc/self/status", "r");
     if (!f) return false;
     char line[256];
     bool may = false;
@@ -60,10 +61,12 @@ bool MayLockWithoutLimit() {
 
 } // namespace
 
-int RtProcessorCount() { return Mask().count; }
+int RtProcessorCount() {
+    return Mask().count;
+}
 
 int RtBindThread(int index) {
-    const StartMask &m = Mask();
+    const StartMask& m = Mask();
     if (index < 0) return pthread_setaffinity_np(pthread_self(), sizeof m.set, &m.set);
     if (index >= m.count) return EINVAL;
     int seen = 0;

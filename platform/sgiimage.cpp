@@ -17,7 +17,9 @@ namespace platform {
 
 namespace {
 
-void DefaultHandler(const char* message) { std::fprintf(stderr, "%s\n", message); }
+void DefaultHandler(const char* message) {
+    std::fprintf(stderr, "%s\n", message);
+}
 void (*g_handler)(const char*) = DefaultHandler;
 
 void Report(const char* fmt, const char* file) {
@@ -80,7 +82,9 @@ bool Put(SgiImage* im, const void* data, size_t n, uint64_t at) {
 
 } // namespace
 
-void i_seterror(void (*handler)(const char*)) { g_handler = handler ? handler : DefaultHandler; }
+void i_seterror(void (*handler)(const char*)) {
+    g_handler = handler ? handler : DefaultHandler;
+}
 
 size_t SgiRleEncode(const uint16_t* row, unsigned n, unsigned bpc, uint8_t* out) {
     uint8_t* o = out;
@@ -99,17 +103,20 @@ size_t SgiRleEncode(const uint16_t* row, unsigned n, unsigned bpc, uint8_t* out)
     while (i < n) {
         // A literal stretch runs up to the next three equal samples.
         unsigned j = i;
-        while (j + 2 < n && !(at(j) == at(j + 1) && at(j + 1) == at(j + 2))) ++j;
+        while (j + 2 < n && !(at(j) == at(j + 1) && at(j + 1) == at(j + 2)))
+            ++j;
         if (j + 2 >= n) j = n;
         while (i < j) {
             unsigned count = std::min(j - i, 127u);
             emit(0x80 | count);
-            for (unsigned k = 0; k < count; ++k) emit(at(i + k));
+            for (unsigned k = 0; k < count; ++k)
+                emit(at(i + k));
             i += count;
         }
         if (j >= n) break;
         unsigned v = at(j), k = j;
-        while (k < n && at(k) == v) ++k;
+        while (k < n && at(k) == v)
+            ++k;
         while (i < k) {
             unsigned count = std::min(k - i, 127u);
             emit(count);
@@ -139,7 +146,8 @@ bool SgiRleDecode(const uint8_t* in, size_t len, unsigned bpc, uint16_t* row, un
         if (c & 0x80) {
             if ((len - pos) / bpc < count) return false;
             if (bpc == 1) {
-                for (unsigned k = 0; k < count; ++k) row[filled + k] = in[pos + k];
+                for (unsigned k = 0; k < count; ++k)
+                    row[filled + k] = in[pos + k];
             } else {
                 for (unsigned k = 0; k < count; ++k)
                     row[filled + k] = uint16_t(in[pos + 2 * k] << 8 | in[pos + 2 * k + 1]);
@@ -161,9 +169,8 @@ SgiImage* iopen(const char* file, const char* mode, unsigned type, unsigned dim,
     auto* im = new SgiImage;
     if (mode[0] == 'w') {
         unsigned bpc = SGI_BPP(type);
-        if ((bpc != 1 && bpc != 2) || (type & 0xff00) > 0x100 || dim < 1 || dim > 3 ||
-            xsize < 1 || xsize > 65535 || ysize < 1 || ysize > 65535 || zsize < 1 ||
-            zsize > 65535) {
+        if ((bpc != 1 && bpc != 2) || (type & 0xff00) > 0x100 || dim < 1 || dim > 3 || xsize < 1 ||
+            xsize > 65535 || ysize < 1 || ysize > 65535 || zsize < 1 || zsize > 65535) {
             Report("iopen: bad image parameters for %s", file);
             delete im;
             return nullptr;
@@ -229,7 +236,8 @@ SgiImage* iopen(const char* file, const char* mode, unsigned type, unsigned dim,
         // The tables must fit in the file before anything is allocated for them.
         if (rows * 8 > im->fileSize - std::min<uint64_t>(im->fileSize, SGI_HEADER_SIZE)) {
             bad = true;
-        } else if (tabs.resize(rows * 8), !ReadAt(im->fd, tabs.data(), tabs.size(), SGI_HEADER_SIZE)) {
+        } else if (tabs.resize(rows * 8),
+                   !ReadAt(im->fd, tabs.data(), tabs.size(), SGI_HEADER_SIZE)) {
             bad = true;
         } else {
             im->starts.resize(rows);
@@ -267,9 +275,11 @@ int getrow(SgiImage* im, uint16_t* buffer, unsigned y, unsigned z) {
     if (!ReadAt(im->fd, im->io.data(), size_t(n) * bpc, at)) return -1;
     const uint8_t* p = im->io.data();
     if (bpc == 1) {
-        for (unsigned i = 0; i < n; ++i) buffer[i] = p[i];
+        for (unsigned i = 0; i < n; ++i)
+            buffer[i] = p[i];
     } else {
-        for (unsigned i = 0; i < n; ++i) buffer[i] = uint16_t(p[2 * i] << 8 | p[2 * i + 1]);
+        for (unsigned i = 0; i < n; ++i)
+            buffer[i] = uint16_t(p[2 * i] << 8 | p[2 * i + 1]);
     }
     return int(n);
 }
@@ -304,9 +314,11 @@ int putrow(SgiImage* im, const uint16_t* buffer, unsigned y, unsigned z) {
     } else {
         uint8_t* p = im->io.data();
         if (bpc == 1) {
-            for (unsigned i = 0; i < n; ++i) p[i] = uint8_t(buffer[i]);
+            for (unsigned i = 0; i < n; ++i)
+                p[i] = uint8_t(buffer[i]);
         } else {
-            for (unsigned i = 0; i < n; ++i) PutBE16(p + 2 * i, buffer[i]);
+            for (unsigned i = 0; i < n; ++i)
+                PutBE16(p + 2 * i, buffer[i]);
         }
         ok = Put(im, p, size_t(n) * bpc, SGI_HEADER_SIZE + uint64_t(r) * n * bpc);
     }
@@ -328,7 +340,8 @@ int iclose(SgiImage* im) {
         PutBE16(h + 8, im->ysize);
         PutBE16(h + 10, im->zsize);
         PutBE32(h + 12, uint32_t(im->min));
-        PutBE32(h + 16, uint32_t(im->haveMinMax ? im->max : (SGI_BPP(im->type) == 1 ? 255 : 65535)));
+        PutBE32(h + 16,
+                uint32_t(im->haveMinMax ? im->max : (SGI_BPP(im->type) == 1 ? 255 : 65535)));
         std::memcpy(h + 24, im->name, 79);
         ok = ok && WriteAt(im->fd, h, sizeof h, 0);
         if (SGI_ISRLE(im->type)) {
@@ -341,8 +354,8 @@ int iclose(SgiImage* im) {
             ok = ok && WriteAt(im->fd, tabs.data(), tabs.size(), SGI_HEADER_SIZE);
         } else {
             // A verbatim file is as long as all its rows, even when some were never written.
-            uint64_t size = SGI_HEADER_SIZE + uint64_t(im->xsize) * im->ysize * im->zsize *
-                                                  SGI_BPP(im->type);
+            uint64_t size =
+                SGI_HEADER_SIZE + uint64_t(im->xsize) * im->ysize * im->zsize * SGI_BPP(im->type);
             ok = ok && ::ftruncate(im->fd, off_t(size)) == 0;
         }
         if (!ok) Report("iclose: cannot finish %s", im->name[0] ? im->name : "image file");

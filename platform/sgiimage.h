@@ -15,10 +15,18 @@ namespace platform {
 
 // Storage type words as iopen takes them: high byte 0x01 run-length, 0x00 verbatim; low byte the
 // bytes per sample.
-inline constexpr unsigned SGI_VERBATIM(unsigned bpc) { return bpc; }
-inline constexpr unsigned SGI_RLE(unsigned bpc) { return 0x100 | bpc; }
-inline constexpr unsigned SGI_ISRLE(unsigned type) { return (type & 0xff00) == 0x100; }
-inline constexpr unsigned SGI_BPP(unsigned type) { return type & 0xff; }
+inline constexpr unsigned SGI_VERBATIM(unsigned bpc) {
+    return bpc;
+}
+inline constexpr unsigned SGI_RLE(unsigned bpc) {
+    return 0x100 | bpc;
+}
+inline constexpr unsigned SGI_ISRLE(unsigned type) {
+    return (type & 0xff00) == 0x100;
+}
+inline constexpr unsigned SGI_BPP(unsigned type) {
+    return type & 0xff;
+}
 
 inline constexpr uint16_t SGI_MAGIC = 474;
 inline constexpr int SGI_HEADER_SIZE = 512;
@@ -67,7 +75,9 @@ void i_seterror(void (*handler)(const char* message));
 // Run-length coding of one row of samples in the file's unit (1 or 2 bytes); exposed for tests.
 // Returns the number of bytes written to out, which must hold RleBound(n, bpc) bytes.
 size_t SgiRleEncode(const uint16_t* row, unsigned n, unsigned bpc, uint8_t* out);
-inline size_t SgiRleBound(unsigned n, unsigned bpc) { return (size_t(n) + n / 127 + 2) * bpc; }
+inline size_t SgiRleBound(unsigned n, unsigned bpc) {
+    return (size_t(n) + n / 127 + 2) * bpc;
+}
 // Decodes one coded row into exactly n samples; false when the data run past the row or the input.
 bool SgiRleDecode(const uint8_t* in, size_t len, unsigned bpc, uint16_t* row, unsigned n);
 

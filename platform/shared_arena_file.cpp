@@ -18,9 +18,13 @@ constexpr char kMagic[8] = {'Z', 'N', 'A', 'R', 'E', 'N', 'A', '1'};
 constexpr uint32_t kVersion = 1;
 constexpr uint64_t kAlign = 64;
 
-uint64_t RoundUp(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
+uint64_t RoundUp(uint64_t v, uint64_t a) {
+    return (v + a - 1) / a * a;
+}
 
-std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string Errno(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
 
 // A block of the heap: its size including this header, and for a free block the offset of the
 // next free block (0 ends the list).
@@ -87,7 +91,9 @@ std::string PrivateRunDirectory(std::string* why) {
     return dir;
 }
 
-ArenaFile::~ArenaFile() { Close(); }
+ArenaFile::~ArenaFile() {
+    Close();
+}
 
 bool ArenaFile::MapFd(size_t size, std::string* why) {
     void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
@@ -215,7 +221,9 @@ void ArenaFile::RemoveName() {
         unlink(path_.c_str());
 }
 
-void* ArenaFile::Root() const { return static_cast<char*>(base_) + header()->root; }
+void* ArenaFile::Root() const {
+    return static_cast<char*>(base_) + header()->root;
+}
 
 void ArenaFile::SetRoot(void* p) {
     header()->root = uint64_t(static_cast<char*>(p) - static_cast<char*>(base_));

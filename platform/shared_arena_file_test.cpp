@@ -50,7 +50,8 @@ TEST(ProcessProbe, PermissionDeniedMeansAliveOnlyNoSuchProcessMeansDead) {
         {-1, EPERM, ProbeResult::Alive},
         {-1, ESRCH, ProbeResult::Dead},
     };
-    for (const auto& c : cases) EXPECT_EQ(ClassifyProbe(c.rc, c.error), c.expected) << c.error;
+    for (const auto& c : cases)
+        EXPECT_EQ(ClassifyProbe(c.rc, c.error), c.expected) << c.error;
 }
 
 TEST(ProcessProbe, SelfAliveReusedPidAndZombieDead) {
@@ -69,7 +70,8 @@ TEST(ProcessProbe, SelfAliveReusedPidAndZombieDead) {
     EXPECT_EQ(ProbeProcess(child, start), ProbeResult::Alive);
     kill(child, SIGKILL);
     // Until it is reaped the killed child is a zombie, and a zombie holds nothing.
-    for (int i = 0; i < 200 && ProbeProcess(child, start) == ProbeResult::Alive; ++i) usleep(5000);
+    for (int i = 0; i < 200 && ProbeProcess(child, start) == ProbeResult::Alive; ++i)
+        usleep(5000);
     EXPECT_EQ(ProbeProcess(child, start), ProbeResult::Dead);
     waitpid(child, nullptr, 0);
     EXPECT_EQ(ProbeProcess(child, start), ProbeResult::Dead);
@@ -132,7 +134,8 @@ TEST(ArenaFile, PublishedOnceAndSharedBetweenMappings) {
 
     // Only the published arena remains in the directory.
     int files = 0;
-    for (auto& e : std::filesystem::directory_iterator(tmp.path())) files += e.is_regular_file();
+    for (auto& e : std::filesystem::directory_iterator(tmp.path()))
+        files += e.is_regular_file();
     EXPECT_EQ(files, 1);
     c.RemoveName();
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -152,9 +155,11 @@ TEST(ArenaFile, AllocatorReusesAndCoalescesFreedBlocks) {
     EXPECT_GT(blocks.size(), 900u);
     EXPECT_EQ(a.Malloc(512 << 10), nullptr);
     // Free every other block, then the rest: the heap must come back as one piece.
-    for (size_t i = 0; i < blocks.size(); i += 2) a.Free(blocks[i]);
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        a.Free(blocks[i]);
     EXPECT_EQ(a.Malloc(512 << 10), nullptr);
-    for (size_t i = 1; i < blocks.size(); i += 2) a.Free(blocks[i]);
+    for (size_t i = 1; i < blocks.size(); i += 2)
+        a.Free(blocks[i]);
     EXPECT_EQ(a.FreeBytes(), before);
     EXPECT_NE(a.Malloc(900 << 10), nullptr);
 }

@@ -26,7 +26,9 @@ void SharedMutex::Init() {
     if (rc != 0) Fail("init", rc);
 }
 
-void SharedMutex::Destroy() { pthread_mutex_destroy(&m_); }
+void SharedMutex::Destroy() {
+    pthread_mutex_destroy(&m_);
+}
 
 bool SharedMutex::Lock() {
     int rc = pthread_mutex_lock(&m_);

@@ -8,9 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
+extern char** environ;
 
-int SpawnProgram(const char *path, char *const argv[], pid_t *pid, int *pidfd) {
+int SpawnProgram(const char* path, char* const argv[], pid_t* pid, int* pidfd) {
     posix_spawnattr_t attr;
     int rc = posix_spawnattr_init(&attr);
     if (rc != 0) return rc;
@@ -37,7 +37,7 @@ int SpawnProgram(const char *path, char *const argv[], pid_t *pid, int *pidfd) {
     return 0;
 }
 
-int SpawnReap(int pidfd, siginfo_t *info) {
+int SpawnReap(int pidfd, siginfo_t* info) {
     memset(info, 0, sizeof *info);
     constexpr idtype_t kByPidfd = static_cast<idtype_t>(3); // P_PIDFD
     if (waitid(kByPidfd, static_cast<id_t>(pidfd), info, WEXITED | WNOHANG) != 0) return -1;

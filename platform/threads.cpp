@@ -7,11 +7,15 @@
 #include <unistd.h>
 
 namespace {
-size_t PageSize() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
-size_t RoundUp(size_t n, size_t p) { return (n + p - 1) / p * p; }
+size_t PageSize() {
+    return static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+size_t RoundUp(size_t n, size_t p) {
+    return (n + p - 1) / p * p;
+}
 } // namespace
 
-int StackAreaCreate(StackArea *area, int count, size_t stackSize) {
+int StackAreaCreate(StackArea* area, int count, size_t stackSize) {
     const size_t p = PageSize();
     StackArea a;
     a.count = count;
@@ -19,12 +23,12 @@ int StackAreaCreate(StackArea *area, int count, size_t stackSize) {
     a.signalStackSize = RoundUp(64 * 1024, p);
     a.blockSize = p + a.signalStackSize + p + a.stackSize;
     a.length = a.blockSize * static_cast<size_t>(count) + p;
-    void *m = mmap(nullptr, a.length, PROT_READ | PROT_WRITE,
+    void* m = mmap(nullptr, a.length, PROT_READ | PROT_WRITE,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
     if (m == MAP_FAILED) return errno;
-    a.base = static_cast<char *>(m);
+    a.base = static_cast<char*>(m);
     for (int i = 0; i < count; ++i) {
-        char *block = a.base + a.blockSize * i;
+        char* block = a.base + a.blockSize * i;
         if (mprotect(block, p, PROT_NONE) != 0 ||
             mprotect(block + p + a.signalStackSize, p, PROT_NONE) != 0) {
             int e = errno;
@@ -41,7 +45,7 @@ int StackAreaCreate(StackArea *area, int count, size_t stackSize) {
     return 0;
 }
 
-int StackAreaDestroy(StackArea *area) {
+int StackAreaDestroy(StackArea* area) {
     if (!area->base) return 0;
     int rc = 0;
     if (mprotect(area->base, area->length, PROT_READ | PROT_WRITE) != 0) rc = errno;
@@ -50,20 +54,20 @@ int StackAreaDestroy(StackArea *area) {
     return rc;
 }
 
-char *StackAreaStack(const StackArea &area, int i) {
+char* StackAreaStack(const StackArea& area, int i) {
     return area.base + area.blockSize * i + PageSize() + area.signalStackSize + PageSize();
 }
 
-char *StackAreaSignalStack(const StackArea &area, int i) {
+char* StackAreaSignalStack(const StackArea& area, int i) {
     return area.base + area.blockSize * i + PageSize();
 }
 
-void StackAreaRelease(const StackArea &area, int i) {
+void StackAreaRelease(const StackArea& area, int i) {
     madvise(StackAreaSignalStack(area, i), area.signalStackSize, MADV_DONTNEED);
     madvise(StackAreaStack(area, i), area.stackSize, MADV_DONTNEED);
 }
 
-int ThreadStart(pthread_t *thread, void *(*fn)(void *), void *arg, char *stack, size_t size) {
+int ThreadStart(pthread_t* thread, void* (*fn)(void*), void* arg, char* stack, size_t size) {
     pthread_attr_t attr;
     int rc = pthread_attr_init(&attr);
     if (rc != 0) return rc;
@@ -73,7 +77,7 @@ int ThreadStart(pthread_t *thread, void *(*fn)(void *), void *arg, char *stack, 
     return rc;
 }
 
-int ThreadSetSignalStack(char *stack, size_t size, stack_t *previous) {
+int ThreadSetSignalStack(char* stack, size_t size, stack_t* previous) {
     stack_t ss{};
     ss.ss_sp = stack;
     ss.ss_size = size;
@@ -81,7 +85,7 @@ int ThreadSetSignalStack(char *stack, size_t size, stack_t *previous) {
     return sigaltstack(&ss, previous) == 0 ? 0 : errno;
 }
 
-int ThreadRestoreSignalStack(const stack_t &previous) {
+int ThreadRestoreSignalStack(const stack_t& previous) {
     stack_t ss = previous;
     // A stack the thread found disabled is given back disabled; the flag a query reports for
     // a stack in place (SS_ONSTACK) is not one sigaltstack accepts.
@@ -89,7 +93,13 @@ int ThreadRestoreSignalStack(const stack_t &previous) {
     return sigaltstack(&ss, nullptr) == 0 ? 0 : errno;
 }
 
-pid_t ThreadId() { return gettid(); }
+pid_t ThreadId() {
+    return gettid();
+}
 
-int ThreadSuspendSignal() { return SIGRTMIN + 6; }
-int ThreadWakeSignal() { return SIGRTMIN + 7; }
+int ThreadSuspendSignal() {
+    return SIGRTMIN + 6;
+}
+int ThreadWakeSignal() {
+    return SIGRTMIN + 7;
+}

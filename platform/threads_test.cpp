@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <csignal>
+#include <cstdint>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -16,7 +16,7 @@
 namespace {
 
 // Whether the byte at p can be read (mincore-free probe through a pipe write).
-bool Readable(const void *p) {
+bool Readable(const void* p) {
     int fds[2];
     if (pipe(fds) != 0) return false;
     bool ok = write(fds[1], p, 1) == 1;
@@ -30,8 +30,8 @@ TEST(StackArea, EveryStackSitsBetweenRedZones) {
     ASSERT_EQ(StackAreaCreate(&area, 3, 256 * 1024), 0);
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     for (int i = 0; i < 3; ++i) {
-        char *stack = StackAreaStack(area, i);
-        char *sig = StackAreaSignalStack(area, i);
+        char* stack = StackAreaStack(area, i);
+        char* sig = StackAreaSignalStack(area, i);
         EXPECT_TRUE(Readable(stack));
         EXPECT_TRUE(Readable(stack + area.stackSize - 1));
         EXPECT_TRUE(Readable(sig));
@@ -45,9 +45,9 @@ TEST(StackArea, EveryStackSitsBetweenRedZones) {
     EXPECT_EQ(area.base, nullptr);
 }
 
-void *RunOnStack(void *p) {
+void* RunOnStack(void* p) {
     int local = 0;
-    *static_cast<uintptr_t *>(p) = reinterpret_cast<uintptr_t>(&local);
+    *static_cast<uintptr_t*>(p) = reinterpret_cast<uintptr_t>(&local);
     return nullptr;
 }
 
@@ -66,12 +66,12 @@ TEST(StackArea, ThreadsRunOnTheirBlock) {
 
 // Installs block 0's signal stack, then gives back the one the thread came with.
 struct SignalStackUse {
-    StackArea *area;
+    StackArea* area;
     stack_t found{}, replaced{}, after{};
 };
 
-void *UseSignalStack(void *p) {
-    auto *u = static_cast<SignalStackUse *>(p);
+void* UseSignalStack(void* p) {
+    auto* u = static_cast<SignalStackUse*>(p);
     sigaltstack(nullptr, &u->found);
     ThreadSetSignalStack(StackAreaSignalStack(*u->area, 0), u->area->signalStackSize, &u->replaced);
     ThreadRestoreSignalStack(u->replaced);
@@ -112,13 +112,14 @@ TEST(Realtime, BindingStaysInsideTheProcessorsGiven) {
 
 TEST(Spawn, ProgramsRunFromAnArgumentVectorAndAreReapedByTheirDescriptor) {
     char sh[] = "sh", c[] = "-c", script[] = "exit $0", arg[] = "5";
-    char *argv[] = {sh, c, script, arg, nullptr};
+    char* argv[] = {sh, c, script, arg, nullptr};
     pid_t pid;
     int fd;
     ASSERT_EQ(SpawnProgram("/bin/sh", argv, &pid, &fd), 0);
     siginfo_t info;
     int rc;
-    while ((rc = SpawnReap(fd, &info)) == 0) usleep(1000);
+    while ((rc = SpawnReap(fd, &info)) == 0)
+        usleep(1000);
     EXPECT_EQ(rc, 1);
     EXPECT_EQ(info.si_code, CLD_EXITED);
     EXPECT_EQ(info.si_status, 5);
@@ -126,17 +127,18 @@ TEST(Spawn, ProgramsRunFromAnArgumentVectorAndAreReapedByTheirDescriptor) {
     close(fd);
 
     char sleep[] = "sleep", ten[] = "10";
-    char *sleepArgv[] = {sleep, ten, nullptr};
+    char* sleepArgv[] = {sleep, ten, nullptr};
     ASSERT_EQ(SpawnProgram("/bin/sleep", sleepArgv, &pid, &fd), 0);
     EXPECT_EQ(SpawnReap(fd, &info), 0);
     EXPECT_EQ(SpawnSignal(fd, SIGKILL), 0);
-    while ((rc = SpawnReap(fd, &info)) == 0) usleep(1000);
+    while ((rc = SpawnReap(fd, &info)) == 0)
+        usleep(1000);
     EXPECT_EQ(info.si_code, CLD_KILLED);
     EXPECT_EQ(info.si_status, SIGKILL);
     close(fd);
 
     char missing[] = "missing";
-    char *missingArgv[] = {missing, nullptr};
+    char* missingArgv[] = {missing, nullptr};
     EXPECT_EQ(SpawnProgram("/nonexistent/missing", missingArgv, &pid, &fd), ENOENT);
 }
 

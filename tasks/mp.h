@@ -13,14 +13,14 @@
 
 // The operating-system error callback: fatal 1 ends the program, 0 returns to the recovery
 // point; format and arguments as printf. Must not return.
-typedef void (*MpErrUnixFunction)(int fatal, const char *format, ...);
+typedef void (*MpErrUnixFunction)(int fatal, const char* format, ...);
 // The arithmetic-exception callback, installed as the SIGFPE handler.
 typedef void (*MpErrSAFunction)(int signal);
 
 // Sets the processor roles and scheduling, builds the task table and starts the pool.
 // processors <= 0 means all. sharedArena must not be null. Called once by start-up, in the main
 // thread, before any task exists.
-void MpInit(void *sharedArena, int processors, MpErrUnixFunction errUnix, MpErrSAFunction errSA,
+void MpInit(void* sharedArena, int processors, MpErrUnixFunction errUnix, MpErrSAFunction errSA,
             int debug);
 // Stops the pool and the named tasks and gives the processors back. The layer can be
 // initialised again afterwards.
@@ -50,13 +50,13 @@ void MpRunAnywhere();
 // The system requests behind the real-time mode; each returns 0 or an errno. Tests and tools
 // that must not change the machine's scheduling replace them; null restores the real ones.
 struct MpRealtimeOps {
-    int (*bind)(int processor);   // -1: anywhere
-    int (*priority)(int ndpri);   // non-degrading priority 30 (highest) .. 39; 0: ordinary
-    int (*lockMemory)();          // keep the process resident
+    int (*bind)(int processor); // -1: anywhere
+    int (*priority)(int ndpri); // non-degrading priority 30 (highest) .. 39; 0: ordinary
+    int (*lockMemory)();        // keep the process resident
 };
-void MpSetRealtimeOps(const MpRealtimeOps *ops);
+void MpSetRealtimeOps(const MpRealtimeOps* ops);
 // Where the once-only console notes go (default: standard error).
-void MpSetNoteFunction(void (*note)(const char *line));
+void MpSetNoteFunction(void (*note)(const char* line));
 
 // ---- Named tasks and separate programs ----
 
@@ -69,27 +69,27 @@ struct MpTaskHandle {
     std::atomic<int> tid{UNUSED_TASK_ID};
 };
 
-MpTaskHandle *MpAllocateTaskHandle();
-void MpFreeTaskHandle(MpTaskHandle *handle); // the handle must be detached
+MpTaskHandle* MpAllocateTaskHandle();
+void MpFreeTaskHandle(MpTaskHandle* handle); // the handle must be detached
 
 // Starts entry(arg) as a named task. name must stay valid while the task lives. A full table
 // starts nothing and leaves the handle detached. A null handle does nothing.
-void MpCreateTask(MpTaskHandle *handle, const char *name, void (*entry)(void *), void *arg);
+void MpCreateTask(MpTaskHandle* handle, const char* name, void (*entry)(void*), void* arg);
 // Starts the program path with argv (null-terminated, argv[0] included) as a separate process.
-void MpCreateSlaveProc(MpTaskHandle *handle, const char *path, char *const argv[]);
+void MpCreateSlaveProc(MpTaskHandle* handle, const char* path, char* const argv[]);
 // Stops a named task and waits until it is gone. The task is asked to stop (MpTaskCheckStop
 // then unwinds it) and a blocking call it is in is interrupted. A separate program is not
 // signalled: this waits until it ends by itself.
-void MpDestroyTask(MpTaskHandle *handle);
+void MpDestroyTask(MpTaskHandle* handle);
 // Waits until the handle is detached. Returns 0.
-int MpWaitTask(MpTaskHandle *handle);
-bool MpIsTaskRunning(const MpTaskHandle *handle);
-bool MpAmITask(const MpTaskHandle *handle);
+int MpWaitTask(MpTaskHandle* handle);
+bool MpIsTaskRunning(const MpTaskHandle* handle);
+bool MpAmITask(const MpTaskHandle* handle);
 // Suspend and resume a named task; requests do not accumulate.
-void MpBlockTask(MpTaskHandle *handle);
-void MpUnblockTask(MpTaskHandle *handle);
-int MpIsTaskBlocked(MpTaskHandle *handle);
-int MpQueryTaskPID(MpTaskHandle *handle); // thread id of a task, process id of a program
+void MpBlockTask(MpTaskHandle* handle);
+void MpUnblockTask(MpTaskHandle* handle);
+int MpIsTaskBlocked(MpTaskHandle* handle);
+int MpQueryTaskPID(MpTaskHandle* handle); // thread id of a task, process id of a program
 
 // The calling thread's slot (0 main, -1 for threads the task layer did not start).
 int MpMyTaskId();

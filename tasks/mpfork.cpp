@@ -1,8 +1,8 @@
 // The data-parallel processor pool: workers, jobs, the barrier, splits and spans.
 #include "tasks/mpfork.h"
 
-#include "tasks/mptable.h"
 #include "platform/futex.h"
+#include "tasks/mptable.h"
 
 #include <cassert>
 #include <cerrno>
@@ -20,7 +20,8 @@ namespace {
 // takes long to wake on a busy machine) before the caller goes to sleep in the kernel. Past the
 // first microseconds the spin yields, so that a pool thread waiting for its processor gets it.
 // Returns whether the condition came true meanwhile.
-template <class Cond> bool SpinUntil(Cond cond) {
+template <class Cond>
+bool SpinUntil(Cond cond) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     for (int i = 1;; ++i) {
@@ -37,11 +38,12 @@ template <class Cond> bool SpinUntil(Cond cond) {
 // Waits until done(word) holds: spins first, then sleeps on the word, counted in sleepers so
 // that whoever changes the word knows to wake it. Returns the word's last value.
 template <class Done>
-uint32_t WaitUntil(std::atomic<uint32_t> &word, std::atomic<uint32_t> &sleepers, Done done) {
+uint32_t WaitUntil(std::atomic<uint32_t>& word, std::atomic<uint32_t>& sleepers, Done done) {
     uint32_t v;
     if (SpinUntil([&] { return done(v = word.load(std::memory_order_acquire)); })) return v;
     sleepers.fetch_add(1, std::memory_order_seq_cst);
-    while (!done(v = word.load(std::memory_order_seq_cst))) FutexWait(&word, v);
+    while (!done(v = word.load(std::memory_order_seq_cst)))
+        FutexWait(&word, v);
     sleepers.fetch_sub(1, std::memory_order_relaxed);
     return v;
 }
@@ -122,7 +124,8 @@ struct Split {
         procs = n;
         offset.assign(n, 0);
         count.assign(n, t / n);
-        for (int i = 0; i < n; ++i) offset[i] = (t / n) * i;
+        for (int i = 0; i < n; ++i)
+            offset[i] = (t / n) * i;
         count[n - 1] += t % n;
     }
 };
@@ -137,33 +140,35 @@ struct Pool {
     std::vector<std::exception_ptr> errors{1};
 
     Split frame, quarter, other;
-    const Split *current = &other;
+    const Split* current = &other;
 
     // Spans.
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0, width = 0, rows = 0, valid = 0;
     int box = 0;
     std::vector<int> spanX{0}, spanY{0};
-    void (*frameSize)(int *, int *) = nullptr;
+    void (*frameSize)(int*, int*) = nullptr;
 };
 
 Pool pool;
 
-void Nothing(MpPacked *) {}
+void Nothing(MpPacked*) {}
 MpPacked nothingCall{&Nothing};
 MpPacked exitCall{nullptr};
 
 // Every pool thread, the caller included, runs at the pool's priority.
-void MpInitForkProc() { mpSetPriority(39); }
+void MpInitForkProc() {
+    mpSetPriority(39);
+}
 
 } // namespace
 
 // ---- Workers ----
 
-void mpEntry(void *slotNumber) {
+void mpEntry(void* slotNumber) {
     const int i = static_cast<int>(reinterpret_cast<intptr_t>(slotNumber));
     for (uint32_t seen = 0;;) {
         seen = pool.gate.await(seen);
-        MpPacked *call = pool.slots[i].call;
+        MpPacked* call = pool.slots[i].call;
         if (call == &exitCall) {
             pool.gate.done();
             return;
@@ -188,14 +193,14 @@ void mpPoolStart(int processors) {
     pool.spanX.assign(processors, 0);
     pool.spanY.assign(processors, 0);
     for (int i = 1; i < processors; ++i) {
-        MpTaskEntry &e = MpTaskList.task[i];
+        MpTaskEntry& e = MpTaskList.task[i];
         e.name = "Mfork process";
         e.parent = getpid();
         e.kind = MP_WORKER;
         e.blocked = 0;
         e.handle = nullptr;
         e.entry = mpEntry;
-        e.arg = reinterpret_cast<void *>(static_cast<intptr_t>(i));
+        e.arg = reinterpret_cast<void*>(static_cast<intptr_t>(i));
         e.mforkId.store(i);
         if (int rc = mpStartThread(i)) {
             // The workers already started wait for the lock, not yet at the barrier: the pool
@@ -221,8 +226,10 @@ void mpPoolStop() {
     std::lock_guard<std::mutex> fork(pool.forkLock);
     {
         std::lock_guard<std::mutex> guard(MpTaskList.lock);
-        for (int i = 0; i < pool.n; ++i) pool.slots[i].call = &exitCall;
-        for (int i = 1; i < pool.n; ++i) MpTaskList.task[i].runState.store(MP_STOPPING);
+        for (int i = 0; i < pool.n; ++i)
+            pool.slots[i].call = &exitCall;
+        for (int i = 1; i < pool.n; ++i)
+            MpTaskList.task[i].runState.store(MP_STOPPING);
     }
     pool.gate.open(); // releases the workers onto the exit call
     pool.gate.finish();
@@ -243,10 +250,16 @@ void mpPoolStop() {
 
 // ---- Jobs ----
 
-int MpForkNumProcs() { return pool.n; }
-int MpForkMyId() { return mpForkId; }
+int MpForkNumProcs() {
+    return pool.n;
+}
+int MpForkMyId() {
+    return mpForkId;
+}
 
-int MpForkNext() { return pool.counter.fetch_add(1, std::memory_order_relaxed); }
+int MpForkNext() {
+    return pool.counter.fetch_add(1, std::memory_order_relaxed);
+}
 
 void MpSync() {
     if (pool.n >= 2) pool.barrier.wait();
@@ -269,7 +282,9 @@ MpFork::MpFork() {
     SetCallerForkId(0);
 }
 
-MpCallSlot *MpFork::data(int i) { return &pool.slots[i]; }
+MpCallSlot* MpFork::data(int i) {
+    return &pool.slots[i];
+}
 
 void MpFork::start() {
     started_ = true;
@@ -344,7 +359,7 @@ void mpForkSplit(int total) {
     }
 }
 
-void MpForkInfo(int *offset, int *count) {
+void MpForkInfo(int* offset, int* count) {
     const int id = mpForkId;
     assert(id >= 0 && id < pool.current->procs && "MpForkInfo outside an MpForkVar job");
     *offset = pool.current->offset[id];
@@ -353,7 +368,9 @@ void MpForkInfo(int *offset, int *count) {
 
 // ---- Spans ----
 
-void MpSetFrameSizeFunction(void (*frameSize)(int *, int *)) { pool.frameSize = frameSize; }
+void MpSetFrameSizeFunction(void (*frameSize)(int*, int*)) {
+    pool.frameSize = frameSize;
+}
 
 // The crop and box mode are set between jobs, by the thread that will run the next one.
 void MpSpanSetCrop(int x0, int y0, int x1, int y1) {
@@ -376,7 +393,7 @@ void MpSpanSetCrop(int x0, int y0, int x1, int y1) {
     pool.valid = 1;
 }
 
-void MpSpanGetCrop(int *x0, int *y0, int *x1, int *y1) {
+void MpSpanGetCrop(int* x0, int* y0, int* x1, int* y1) {
     *x0 = pool.x0, *y0 = pool.y0, *x1 = pool.x1, *y1 = pool.y1;
 }
 
@@ -394,7 +411,7 @@ int MpSpanNext() {
     return 1;
 }
 
-void MpSpanInfo(int *width, int *x, int *y) {
+void MpSpanInfo(int* width, int* x, int* y) {
     int id = mpForkId < 0 ? 0 : mpForkId;
     *width = pool.width;
     *x = pool.spanX[id];

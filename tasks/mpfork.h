@@ -30,35 +30,36 @@ void MpSync();        // inside a job: waits until every processor of the job ha
 // of a quarter of it; box mode off. Called once at start-up after MpInit.
 void MpForkInit(int framePixels);
 // The calling processor's share of the running MpForkVar job: units [offset, offset+count).
-void MpForkInfo(int *offset, int *count);
+void MpForkInfo(int* offset, int* count);
 
 // Spans: rows of a crop rectangle handed out one at a time to the processors of a job.
 // Corners may come in any order; x1, y1 are exclusive; the rectangle is clamped to the frame.
 void MpSpanSetCrop(int x0, int y0, int x1, int y1);
-void MpSpanGetCrop(int *x0, int *y0, int *x1, int *y1);
-void MpSpanSetBox(int on);       // off: the crop is the whole frame
-int MpSpanNext();                // 1 when the caller took a row, 0 when none is left
-void MpSpanInfo(int *width, int *x, int *y); // crop width and the caller's current row
+void MpSpanGetCrop(int* x0, int* y0, int* x1, int* y1);
+void MpSpanSetBox(int on);                   // off: the crop is the whole frame
+int MpSpanNext();                            // 1 when the caller took a row, 0 when none is left
+void MpSpanInfo(int* width, int* x, int* y); // crop width and the caller's current row
 // The current frame size, read by the span functions (the framestore sets it at start-up).
-void MpSetFrameSizeFunction(void (*frameSize)(int *width, int *height));
+void MpSetFrameSizeFunction(void (*frameSize)(int* width, int* height));
 
 // A packed call: the routine that unpacks and runs it comes first.
 struct MpPacked {
-    void (*unpack)(MpPacked *self);
+    void (*unpack)(MpPacked* self);
 };
 
-template <class F> struct MpPackedCall : MpPacked {
+template <class F>
+struct MpPackedCall : MpPacked {
     F f;
     explicit MpPackedCall(F fn) : MpPacked{&Run}, f(std::move(fn)) {}
-    static void Run(MpPacked *self) { static_cast<MpPackedCall *>(self)->f(); }
+    static void Run(MpPacked* self) { static_cast<MpPackedCall*>(self)->f(); }
 };
 
 // Each processor's call slot: the call it runs next (in its own storage or shared from
 // processor 0's).
 constexpr int MP_CALL_WORDS = 26;
 struct MpCallSlot {
-    MpPacked *call;
-    alignas(alignof(std::max_align_t)) unsigned char packed[(MP_CALL_WORDS - 2) * sizeof(void *)];
+    MpPacked* call;
+    alignas(alignof(std::max_align_t)) unsigned char packed[(MP_CALL_WORDS - 2) * sizeof(void*)];
 };
 
 // The scope of one job: opening it takes the pool; closing it runs whatever was issued and
@@ -67,42 +68,48 @@ class MpFork {
 public:
     MpFork();
     ~MpFork() noexcept(false);
-    MpFork(const MpFork &) = delete;
-    MpFork &operator=(const MpFork &) = delete;
+    MpFork(const MpFork&) = delete;
+    MpFork& operator=(const MpFork&) = delete;
 
     int size() const { return size_; }
-    MpCallSlot *data(int i);
+    MpCallSlot* data(int i);
     void start(); // wakes the workers on their calls
     void stop();  // waits for every worker; raises again what a worker raised
 
     // Issues the next piece: f() or fn(args...), copied into the next processor's slot.
-    template <class F> void piece(F f);
-    template <class Fn, class A0, class... A> void piece(Fn fn, A0 a0, A... args) {
+    template <class F>
+    void piece(F f);
+    template <class Fn, class A0, class... A>
+    void piece(Fn fn, A0 a0, A... args) {
         piece([fn, a0, args...] { fn(a0, args...); });
     }
     // Runs f() on every processor of the job at once.
-    template <class F> void everywhere(F f);
+    template <class F>
+    void everywhere(F f);
 
     int issued = 0;
 
 private:
-    template <class F> void put(int i, F &&f);
+    template <class F>
+    void put(int i, F&& f);
     int size_;
     int uncaught_;
     bool started_ = false, stopped_ = false;
 };
 
-template <class F> void MpFork::put(int i, F &&f) {
+template <class F>
+void MpFork::put(int i, F&& f) {
     using Call = MpPackedCall<std::decay_t<F>>;
     static_assert(sizeof(Call) <= sizeof(MpCallSlot::packed),
                   "a packed call must fit its slot: pass larger arguments by pointer");
     static_assert(std::is_trivially_destructible_v<std::decay_t<F>>,
                   "a packed call is never destroyed: its arguments must not own anything");
-    MpCallSlot *s = data(i);
+    MpCallSlot* s = data(i);
     s->call = new (s->packed) Call(std::forward<F>(f));
 }
 
-template <class F> void MpFork::piece(F f) {
+template <class F>
+void MpFork::piece(F f) {
     if (size_ >= 2 && issued < size_ && !started_) {
         int u = size_ - issued - 1;
         if (u != 0) {
@@ -118,10 +125,12 @@ template <class F> void MpFork::piece(F f) {
     ++issued;
 }
 
-template <class F> void MpFork::everywhere(F f) {
+template <class F>
+void MpFork::everywhere(F f) {
     if (size_ >= 2) {
         put(0, f);
-        for (int i = 1; i < size_; ++i) data(i)->call = data(0)->call;
+        for (int i = 1; i < size_; ++i)
+            data(i)->call = data(0)->call;
         start();
         f();
         stop();
@@ -131,7 +140,8 @@ template <class F> void MpFork::everywhere(F f) {
 }
 
 // Runs f() on every processor at once; each copy picks its work with MpForkMyId or MpForkNext.
-template <class F> int mpForkAll(F f) {
+template <class F>
+int mpForkAll(F f) {
     MpFork job;
     job.everywhere(std::move(f));
     return 0;
@@ -142,7 +152,8 @@ void mpForkSplit(int total);
 
 // Runs f(args...) on every processor at once; each learns its share of total with MpForkInfo.
 // At most eight arguments, copied once and passed to every processor alike.
-template <class F, class... A> void MpForkVar(F f, int total, A... args) {
+template <class F, class... A>
+void MpForkVar(F f, int total, A... args) {
     static_assert(sizeof...(A) <= 8, "MpForkVar takes at most eight arguments");
     MpFork job;
     mpForkSplit(total);

@@ -15,17 +15,18 @@ namespace {
 
 struct Share {
     int offset, count;
-    bool operator==(const Share &o) const { return offset == o.offset && count == o.count; }
+    bool operator==(const Share& o) const { return offset == o.offset && count == o.count; }
 };
 
 std::vector<Share> shares;
-std::vector<std::atomic<int>> *covered;
+std::vector<std::atomic<int>>* covered;
 
 void TakeShare(int tag) {
     int offset, count;
     MpForkInfo(&offset, &count);
     shares[MpForkMyId()] = {offset, count};
-    for (int u = offset; u < offset + count; ++u) (*covered)[u] += tag;
+    for (int u = offset; u < offset + count; ++u)
+        (*covered)[u] += tag;
 }
 
 TEST(MpForkVar, SplitsUnitsWithTheRemainderOnTheLastProcessor) {
@@ -39,7 +40,7 @@ TEST(MpForkVar, SplitsUnitsWithTheRemainderOnTheLastProcessor) {
         {2, 0, {{0, 0}, {0, 0}}},
         {1, 7, {{0, 7}}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.total << " units over " << c.processors);
         MpSession session(c.processors);
         ASSERT_EQ(MpForkNumProcs(), c.processors);
@@ -48,7 +49,8 @@ TEST(MpForkVar, SplitsUnitsWithTheRemainderOnTheLastProcessor) {
         shares.assign(c.processors, {-1, -1});
         MpForkVar(TakeShare, c.total, 1);
         EXPECT_EQ(shares, c.expected);
-        for (int u = 0; u < c.total; ++u) ASSERT_EQ(units[u].load(), 1) << "unit " << u;
+        for (int u = 0; u < c.total; ++u)
+            ASSERT_EQ(units[u].load(), 1) << "unit " << u;
     }
 }
 
@@ -62,9 +64,11 @@ TEST(MpForkVar, FrameSplitsFollowTheirTotalsNotAStaleFrameSize) {
         shares.assign(4, {-1, -1});
         MpForkVar(TakeShare, total, 1);
         int sum = 0;
-        for (const Share &s : shares) sum += s.count;
+        for (const Share& s : shares)
+            sum += s.count;
         EXPECT_EQ(sum, total);
-        for (int u = 0; u < total; ++u) ASSERT_EQ(units[u].load(), 1) << "unit " << u;
+        for (int u = 0; u < total; ++u)
+            ASSERT_EQ(units[u].load(), 1) << "unit " << u;
     }
 }
 
@@ -72,12 +76,12 @@ TEST(MpForkVar, FrameSplitsFollowTheirTotalsNotAStaleFrameSize) {
 // position, so that a row done twice, skipped or done with the wrong row number shows.
 constexpr int kWidth = 2048, kHeight = 1556;
 
-void GainRows(const uint16_t *in, uint16_t *out, int width, float gain) {
+void GainRows(const uint16_t* in, uint16_t* out, int width, float gain) {
     int first, rows;
     MpForkInfo(&first, &rows);
     for (int y = first; y < first + rows; ++y) {
-        const uint16_t *s = in + size_t(y) * width;
-        uint16_t *d = out + size_t(y) * width;
+        const uint16_t* s = in + size_t(y) * width;
+        uint16_t* d = out + size_t(y) * width;
         for (int x = 0; x < width; ++x) {
             float v = s[x] * gain + float((x ^ y) & 3);
             d[x] = v > 65535.f ? 65535 : uint16_t(v + 0.5f);
@@ -88,7 +92,8 @@ void GainRows(const uint16_t *in, uint16_t *out, int width, float gain) {
 std::vector<uint16_t> RunKernel(int processors) {
     std::vector<uint16_t> in(size_t(kWidth) * kHeight), out(in.size(), 0xdead);
     uint32_t seed = 12345;
-    for (uint16_t &p : in) p = uint16_t((seed = seed * 1664525u + 1013904223u) >> 16);
+    for (uint16_t& p : in)
+        p = uint16_t((seed = seed * 1664525u + 1013904223u) >> 16);
     MpSession session(processors);
     MpForkInit(kWidth * kHeight);
     MpForkVar(GainRows, kHeight, in.data(), out.data(), kWidth, 1.37f);
@@ -109,11 +114,14 @@ TEST(MpFork, ForkAllRunsOnEveryProcessorAndHandsEachNumberOut) {
     EXPECT_EQ(MpForkMyId(), -1);
     mpForkAll([&] {
         ran[MpForkMyId()]++;
-        for (int r; (r = MpForkNext()) < 1000;) taken[r]++;
+        for (int r; (r = MpForkNext()) < 1000;)
+            taken[r]++;
     });
     EXPECT_EQ(MpForkMyId(), -1);
-    for (auto &r : ran) EXPECT_EQ(r.load(), 1);
-    for (auto &t : taken) ASSERT_EQ(t.load(), 1);
+    for (auto& r : ran)
+        EXPECT_EQ(r.load(), 1);
+    for (auto& t : taken)
+        ASSERT_EQ(t.load(), 1);
 }
 
 TEST(MpFork, PiecesGoFromTheHighestProcessorDownAndTheCallerRunsTheLast) {
@@ -150,7 +158,8 @@ TEST(MpFork, SyncSeparatesThePhasesOfAJob) {
         first[me] = me + 1;
         MpSync();
         int sum = 0;
-        for (int v : first) sum += v;
+        for (int v : first)
+            sum += v;
         second[me] = sum;
     });
     EXPECT_EQ(second, (std::vector<int>{10, 10, 10, 10}));
@@ -188,7 +197,7 @@ TEST(MpFork, AnErrorOnAWorkerIsRaisedInTheCallerAfterEveryProcessorFinished) {
             finished++;
         });
         FAIL() << "the worker's error was lost";
-    } catch (const ErrorJump &e) {
+    } catch (const ErrorJump& e) {
         EXPECT_EQ(e.number, 42);
         EXPECT_EQ(finished.load(), 3);
     }
@@ -204,7 +213,7 @@ TEST(MpFork, AnErrorOnAWorkerIsRaisedInTheCallerAfterEveryProcessorFinished) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             finished++;
         });
-    } catch (const ErrorJump &e) {
+    } catch (const ErrorJump& e) {
         EXPECT_EQ(e.number, 7);
     }
     EXPECT_EQ(finished.load(), 10);
@@ -231,7 +240,9 @@ TEST(MpFork, JobsFromSeveralThreadsRunOneAtATime) {
 
 // Spans.
 int frameW = 100, frameH = 50;
-void FrameSize(int *w, int *h) { *w = frameW, *h = frameH; }
+void FrameSize(int* w, int* h) {
+    *w = frameW, *h = frameH;
+}
 
 TEST(MpSpan, CropIsOrderedAndClampedToTheFrame) {
     MpSetFrameSizeFunction(FrameSize);
@@ -240,11 +251,11 @@ TEST(MpSpan, CropIsOrderedAndClampedToTheFrame) {
         int ex0, ey0, ex1, ey1;
     } cases[] = {
         {10, 5, 30, 25, 10, 5, 30, 25},
-        {30, 25, 10, 5, 10, 5, 30, 25},      // swapped corners
-        {-10, -4, 500, 300, 0, 0, 100, 50},  // clamped
+        {30, 25, 10, 5, 10, 5, 30, 25},     // swapped corners
+        {-10, -4, 500, 300, 0, 0, 100, 50}, // clamped
         {0, 0, 20000, 20000, 0, 0, 100, 50},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         MpSpanSetCrop(c.x0, c.y0, c.x1, c.y1);
         int x0, y0, x1, y1;
         MpSpanGetCrop(&x0, &y0, &x1, &y1);
@@ -272,7 +283,8 @@ TEST(MpSpan, EveryRowOfTheCropIsTakenOncePerJob) {
                 rows[y]++;
             }
         });
-        for (int y = 0; y < frameH; ++y) EXPECT_EQ(rows[y].load(), y >= 3 && y < 45 ? 1 : 0) << y;
+        for (int y = 0; y < frameH; ++y)
+            EXPECT_EQ(rows[y].load(), y >= 3 && y < 45 ? 1 : 0) << y;
         EXPECT_EQ(badWidth.load(), 0);
         EXPECT_EQ(badX.load(), 0);
     }
@@ -284,7 +296,8 @@ TEST(MpSpan, EveryRowOfTheCropIsTakenOncePerJob) {
     // Box mode off: the whole frame.
     MpSpanSetBox(0);
     mpForkAll([&] {
-        while (MpSpanNext()) taken++;
+        while (MpSpanNext())
+            taken++;
     });
     EXPECT_EQ(taken.load(), frameH);
 }

@@ -9,8 +9,8 @@
 // a refusal is noted once on the console and the program goes on without it.
 #include "tasks/mp.h"
 
-#include "tasks/mptable.h"
 #include "platform/realtime.h"
+#include "tasks/mptable.h"
 
 #include <atomic>
 #include <cassert>
@@ -29,26 +29,38 @@ int audioProcessor = 0, diskReadProcessor = 0, realTimeProcessor = 0, clockProce
 std::atomic<int> realTime{0};
 std::atomic<int> systemProcessors{0};
 
-int SystemBind(int processor) { return RtBindThread(processor); }
-int SystemPriority(int ndpri) { return RtSetThreadPriority(ndpri > 0 ? 40 - ndpri : 0); }
-int SystemLockMemory() { return RtLockMemory(); }
-int NoBind(int) { return 0; }
-int NoPriority(int) { return 0; }
-int NoLockMemory() { return 0; }
+int SystemBind(int processor) {
+    return RtBindThread(processor);
+}
+int SystemPriority(int ndpri) {
+    return RtSetThreadPriority(ndpri > 0 ? 40 - ndpri : 0);
+}
+int SystemLockMemory() {
+    return RtLockMemory();
+}
+int NoBind(int) {
+    return 0;
+}
+int NoPriority(int) {
+    return 0;
+}
+int NoLockMemory() {
+    return 0;
+}
 
 const MpRealtimeOps systemOps{SystemBind, SystemPriority, SystemLockMemory};
 const MpRealtimeOps noOps{NoBind, NoPriority, NoLockMemory};
-std::atomic<const MpRealtimeOps *> ops{nullptr};
+std::atomic<const MpRealtimeOps*> ops{nullptr};
 
-void DefaultNote(const char *line) {
+void DefaultNote(const char* line) {
     ssize_t rc = write(2, line, strlen(line));
     (void)rc;
 }
-std::atomic<void (*)(const char *)> noteFunction{DefaultNote};
+std::atomic<void (*)(const char*)> noteFunction{DefaultNote};
 
 // ZINTH_NO_REALTIME (any value) keeps the machine's scheduling untouched, for test runs.
-const MpRealtimeOps &Ops() {
-    const MpRealtimeOps *o = ops.load();
+const MpRealtimeOps& Ops() {
+    const MpRealtimeOps* o = ops.load();
     if (o) return *o;
     if (getenv("ZINTH_NO_REALTIME")) return noOps;
     return systemOps;
@@ -57,7 +69,7 @@ const MpRealtimeOps &Ops() {
 // One note per kind of request, however often it is refused.
 std::atomic<int> noted[3];
 
-int Note(int which, const char *what, int error) {
+int Note(int which, const char* what, int error) {
     if (error != 0 && !noted[which].exchange(1)) {
         char line[200];
         snprintf(line, sizeof line, "REALTIME   : %s refused (%s), going on without it\n", what,
@@ -69,18 +81,27 @@ int Note(int which, const char *what, int error) {
 
 } // namespace
 
-int mpSetPriority(int ndpri) { return Note(0, "real-time priority", Ops().priority(ndpri)); }
-int mpBind(int processor) { return Note(1, "processor binding", Ops().bind(processor)); }
-static int LockMemory() { return Note(2, "memory lock", Ops().lockMemory()); }
-
-void MpSetRealtimeOps(const MpRealtimeOps *o) {
-    ops.store(o);
-    for (auto &n : noted) n.store(0);
+int mpSetPriority(int ndpri) {
+    return Note(0, "real-time priority", Ops().priority(ndpri));
+}
+int mpBind(int processor) {
+    return Note(1, "processor binding", Ops().bind(processor));
+}
+static int LockMemory() {
+    return Note(2, "memory lock", Ops().lockMemory());
 }
 
-void MpSetNoteFunction(void (*note)(const char *)) { noteFunction.store(note ? note : DefaultNote); }
+void MpSetRealtimeOps(const MpRealtimeOps* o) {
+    ops.store(o);
+    for (auto& n : noted)
+        n.store(0);
+}
 
-void MpInit(void *sharedArena, int processors, MpErrUnixFunction errUnix, MpErrSAFunction errSA,
+void MpSetNoteFunction(void (*note)(const char*)) {
+    noteFunction.store(note ? note : DefaultNote);
+}
+
+void MpInit(void* sharedArena, int processors, MpErrUnixFunction errUnix, MpErrSAFunction errSA,
             int /*debug*/) {
     int n = systemProcessors.load() > 0 ? systemProcessors.load() : RtProcessorCount();
     if (processors > 0 && processors < n) n = processors;
@@ -118,14 +139,28 @@ void MpUnInit() {
     mpProcessors = 1;
 }
 
-void MpSetSystemProcessors(int count) { systemProcessors.store(count); }
+void MpSetSystemProcessors(int count) {
+    systemProcessors.store(count);
+}
 
-int MpProcessors() { return mpProcessors; }
-int MpAudioProcessor() { return audioProcessor; }
-int MpDiskReadProcessor() { return diskReadProcessor; }
-int MpRealTimeProcessor() { return realTimeProcessor; }
-int MpClockProcessor() { return clockProcessor; }
-int MpIsRestricted() { return realTime.load(); }
+int MpProcessors() {
+    return mpProcessors;
+}
+int MpAudioProcessor() {
+    return audioProcessor;
+}
+int MpDiskReadProcessor() {
+    return diskReadProcessor;
+}
+int MpRealTimeProcessor() {
+    return realTimeProcessor;
+}
+int MpClockProcessor() {
+    return clockProcessor;
+}
+int MpIsRestricted() {
+    return realTime.load();
+}
 
 void MpRestrict() {
     if (realTime.load() || mpProcessors == 1) return;
@@ -141,5 +176,9 @@ void MpUnRestrict() {
     realTime.store(0);
 }
 
-void MpRunOn(int processor) { mpBind(processor); }
-void MpRunAnywhere() { mpBind(-1); }
+void MpRunOn(int processor) {
+    mpBind(processor);
+}
+void MpRunAnywhere() {
+    mpBind(-1);
+}

@@ -29,13 +29,19 @@ TEST(MpInit, RolesAndRequestsFollowTheProcessorsInUse) {
         {8, 1, 1, {0, 0, 0, 0}, {"lock"}},
         {2, 0, 2, {0, 0, 1, 0}, {"priority 39", "lock", "priority 39", "priority 39"}},
         {4, 2, 2, {0, 0, 1, 0}, {"priority 39", "lock", "priority 39", "priority 39"}},
-        {3, 0, 3, {3, 1, 2, 0},
+        {3,
+         0,
+         3,
+         {3, 1, 2, 0},
          {"priority 39", "lock", "priority 39", "priority 39", "priority 39"}},
-        {4, 8, 4, {3, 1, 2, 0},
+        {4,
+         8,
+         4,
+         {3, 1, 2, 0},
          {"priority 30", "lock", "priority 39", "priority 39", "priority 39", "priority 39"}},
     };
     static int arena;
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.requested << " requested of " << c.machine);
         FakeRealtime::Install();
         MpSetSystemProcessors(c.machine);
@@ -82,7 +88,9 @@ TEST(MpInit, RealTimeModeIsEnteredAndLeftOnce) {
 }
 
 std::vector<std::string> notes;
-void KeepNote(const char *line) { notes.push_back(line); }
+void KeepNote(const char* line) {
+    notes.push_back(line);
+}
 
 TEST(MpInit, RefusedRequestsAreNotedOnceAndTheProgramGoesOn) {
     notes.clear();
@@ -101,11 +109,12 @@ TEST(MpInit, RefusedRequestsAreNotedOnceAndTheProgramGoesOn) {
     }
     MpSetNoteFunction(nullptr);
     const std::string why = strerror(EPERM);
-    EXPECT_EQ(notes, (std::vector<std::string>{
-                         "REALTIME   : real-time priority refused (" + why + "), going on without it\n",
-                         "REALTIME   : memory lock refused (" + why + "), going on without it\n",
-                         "REALTIME   : processor binding refused (" + why + "), going on without it\n",
-                     }));
+    EXPECT_EQ(notes,
+              (std::vector<std::string>{
+                  "REALTIME   : real-time priority refused (" + why + "), going on without it\n",
+                  "REALTIME   : memory lock refused (" + why + "), going on without it\n",
+                  "REALTIME   : processor binding refused (" + why + "), going on without it\n",
+              }));
 }
 
 } // namespace

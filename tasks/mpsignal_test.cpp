@@ -14,8 +14,8 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -24,12 +24,12 @@ namespace {
 
 struct Info {
     int signo, code;
-    void *addr = nullptr;
+    void* addr = nullptr;
     int err = 0, pid = 0, uid = 0, status = 0;
     long band = 0;
 };
 
-std::string Describe(const Info &i) {
+std::string Describe(const Info& i) {
     siginfo_t info{};
     info.si_signo = i.signo;
     info.si_code = i.code;
@@ -49,10 +49,10 @@ std::string Describe(const Info &i) {
 }
 
 TEST(MpSignal, DescriptionsFollowTheSignalAndItsCode) {
-    void *a = reinterpret_cast<void *>(uintptr_t{0x00007f12345678a0});
+    void* a = reinterpret_cast<void*>(uintptr_t{0x00007f12345678a0});
     struct Case {
         Info info;
-        const char *text;
+        const char* text;
     } cases[] = {
         {{SIGSEGV, SEGV_MAPERR, a},
          "SIGSEGV - Segmentation Fault\nSignal was generated internally: \n"
@@ -67,13 +67,15 @@ TEST(MpSignal, DescriptionsFollowTheSignalAndItsCode) {
          "SIGILL - Illegal Instruction\nSignal was generated internally: \n"
          "unknown signal specific code at address 0x00007f12345678a0\n"},
         {{SIGTRAP, TRAP_BRKPT},
-         "SIGTRAP - Trace/Breanpoint Trap\nSignal was generated internally: \nprocess breakpoint\n"},
+         "SIGTRAP - Trace/Breanpoint Trap\nSignal was generated internally: \nprocess "
+         "breakpoint\n"},
         {{SIGTERM, 3, nullptr, 5},
          "SIGTERM - Terminated\nError code for signal: 5\nSignal was generated internally: \n"
          "No extra signal information available\n"},
         {{SIGINT, -4}, "SIGINT - Interrupt\nUnknown user initiated signal\n"},
         {{70, 1},
-         "Unknown Signal\nSignal was generated internally: \nNo extra signal information available\n"},
+         "Unknown Signal\nSignal was generated internally: \nNo extra signal information "
+         "available\n"},
         {{40, -4}, "undefined\nUnknown user initiated signal\n"},
         {{SIGUSR2, SI_QUEUE, nullptr, 0, 321, 1000},
          "SIRUSR2 - User Signal 2\nSignal was generated via sigqueue(3).\n"
@@ -90,7 +92,8 @@ TEST(MpSignal, DescriptionsFollowTheSignalAndItsCode) {
         {{SIGPOLL, POLL_HUP},
          "SIGPOLL - Pollable Event\nSignal was generated internally: \ndevice disconnected\n"},
     };
-    for (const Case &c : cases) EXPECT_EQ(Describe(c.info), c.text);
+    for (const Case& c : cases)
+        EXPECT_EQ(Describe(c.info), c.text);
 }
 
 // The death tests start the task layer in a child that re-runs this program.
@@ -100,31 +103,31 @@ protected:
 };
 
 // Writes to a page that was just given back: an address above 4 GB that nothing maps.
-void Fault(void *) {
-    void *page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+void Fault(void*) {
+    void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     munmap(page, 4096);
-    *(static_cast<volatile int *>(page) + 4) = 1;
+    *(static_cast<volatile int*>(page) + 4) = 1;
 }
 
 // Runs fn as a named task under the fatal-signal handler, the report's wait shortened.
-void RunTask(const char *name, void (*fn)(void *), int waitMs) {
+void RunTask(const char* name, void (*fn)(void*), int waitMs) {
     MpSetFatalWait(waitMs);
     MpSetSignalHandler();
     MpSession session(2);
-    MpTaskHandle *h = MpAllocateTaskHandle();
+    MpTaskHandle* h = MpAllocateTaskHandle();
     MpCreateTask(h, name, fn, nullptr);
     MpWaitTask(h);
 }
 
 // Starts a separate program that sleeps, under the handler, with no wait before the stop.
-MpTaskHandle *StartSleeper() {
+MpTaskHandle* StartSleeper() {
     MpSetFatalWait(0);
     MpSetSignalHandler();
-    static MpSession *session = new MpSession(2);
+    static MpSession* session = new MpSession(2);
     (void)session;
-    MpTaskHandle *h = MpAllocateTaskHandle();
+    MpTaskHandle* h = MpAllocateTaskHandle();
     static char sleep[] = "sleep", forever[] = "30";
-    static char *argv[] = {sleep, forever, nullptr};
+    static char* argv[] = {sleep, forever, nullptr};
     MpCreateSlaveProc(h, "/bin/sleep", argv);
     return h;
 }
@@ -162,7 +165,9 @@ int Recurse(int depth) {
     return depth > 1000000 ? frame[0] : Recurse(depth + 1) + frame[0];
 }
 
-void Overflow(void *) { Recurse(0); }
+void Overflow(void*) {
+    Recurse(0);
+}
 
 TEST_F(MpSignalDeath, AStackOverflowHitsTheRedZoneAndIsReported) {
     EXPECT_EXIT(RunTask("Deep", Overflow, 0), testing::ExitedWithCode(1),
@@ -224,7 +229,7 @@ TEST_F(MpSignalDeath, AProgramKilledFromOutsideStopsTheProgram) {
 }
 
 // At the stop every separate program is killed; the program's pid is left in a file.
-void CrashWithAProgram(const char *pidFile) {
+void CrashWithAProgram(const char* pidFile) {
     std::ofstream(pidFile) << MpQueryTaskPID(StartSleeper()) << "\n";
     raise(SIGSEGV);
 }

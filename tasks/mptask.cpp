@@ -10,9 +10,9 @@
 #include "tasks/mp.h"
 
 #include "base/error.h"
-#include "tasks/mptable.h"
 #include "platform/futex.h"
 #include "platform/spawn.h"
+#include "tasks/mptable.h"
 
 #include <cassert>
 #include <cerrno>
@@ -29,14 +29,14 @@
 
 MpTaskTable MpTaskList;
 thread_local int mpTaskId = -1;
-thread_local MpTaskEntry *mpMyEntry = nullptr;
+thread_local MpTaskEntry* mpMyEntry = nullptr;
 thread_local int mpForkId = -1;
 
 namespace {
 
 constexpr size_t kStackSize = 8u << 20;
 
-int wakeFd = -1;              // the reaper's wake-up
+int wakeFd = -1; // the reaper's wake-up
 std::thread reaper;
 std::atomic<bool> reaperStop{false};
 
@@ -46,7 +46,7 @@ void WakeReaper(int fd) {
     (void)rc;
 }
 
-void ClearEntry(MpTaskEntry &e) {
+void ClearEntry(MpTaskEntry& e) {
     e.name = nullptr;
     e.pid.store(-1);
     e.parent = -1;
@@ -66,7 +66,7 @@ void ClearEntry(MpTaskEntry &e) {
 
 // Frees an entry whose task or program has ended; the caller holds the lock.
 void FreeEntry(int slot) {
-    MpTaskEntry &e = MpTaskList.task[slot];
+    MpTaskEntry& e = MpTaskList.task[slot];
     if (e.handle) e.handle->tid.store(UNUSED_TASK_ID);
     if (e.kind == MP_WORKER || e.kind == MP_TASK) StackAreaRelease(MpTaskList.stacks, slot);
     ClearEntry(e);
@@ -76,9 +76,10 @@ void FreeEntry(int slot) {
 // The suspend handshake: the task parks here until it is resumed.
 void OnSuspend(int) {
     int saved = errno;
-    if (MpTaskEntry *e = mpMyEntry) {
+    if (MpTaskEntry* e = mpMyEntry) {
         e->parked.store(1);
-        while (e->suspend.load() != 0) FutexWait(&e->suspend, 1);
+        while (e->suspend.load() != 0)
+            FutexWait(&e->suspend, 1);
         e->parked.store(0);
     }
     errno = saved;
@@ -115,7 +116,7 @@ public:
         if (!restored_) pthread_sigmask(SIG_SETMASK, &old_, nullptr);
         restored_ = true;
     }
-    std::unique_lock<std::mutex> &lock() { return lock_; }
+    std::unique_lock<std::mutex>& lock() { return lock_; }
 
 private:
     sigset_t old_;
@@ -124,9 +125,9 @@ private:
 };
 
 // First code of every task and pool worker.
-void *StartRoutine(void *p) {
+void* StartRoutine(void* p) {
     const int slot = static_cast<int>(reinterpret_cast<intptr_t>(p));
-    MpTaskEntry *e = &MpTaskList.task[slot];
+    MpTaskEntry* e = &MpTaskList.task[slot];
     const int fd = wakeFd;
     // The thread may come with a signal stack of the run-time's own (AddressSanitizer gives
     // each thread one and unmaps whatever is installed when the thread ends): it is put back
@@ -138,8 +139,8 @@ void *StartRoutine(void *p) {
     e->pid.store(ThreadId());
     e->pid.notify_all();
 
-    void (*entry)(void *);
-    void *arg;
+    void (*entry)(void*);
+    void* arg;
     bool run;
     {
         TableLock guard;
@@ -160,9 +161,9 @@ void *StartRoutine(void *p) {
     if (run) {
         try {
             entry(arg);
-        } catch (const ErrorJump &) {
+        } catch (const ErrorJump&) {
             // A numbered error ends the task; the error functions have reported it.
-        } catch (const MpTaskStop &) {
+        } catch (const MpTaskStop&) {
         }
     }
     {
@@ -181,7 +182,7 @@ bool ReapLocked() {
     bool stop = false;
     if (mpStopping()) return false; // the program is going: leave the table as it is
     for (int slot = 1; slot < MpTaskList.nbTasks; ++slot) {
-        MpTaskEntry &e = MpTaskList.task[slot];
+        MpTaskEntry& e = MpTaskList.task[slot];
         if ((e.kind == MP_WORKER || e.kind == MP_TASK) && e.ended.load()) {
             if (e.joinable) pthread_join(e.thread, nullptr);
             FreeEntry(slot);
@@ -217,13 +218,14 @@ void ReaperLoop() {
             TableLock guard;
             if (ReapLocked()) mpStopProgram(); // with the lock held: nothing changes after it
             for (int slot = 1; slot < MpTaskList.nbTasks; ++slot) {
-                const MpTaskEntry &e = MpTaskList.task[slot];
+                const MpTaskEntry& e = MpTaskList.task[slot];
                 if (e.kind == MP_PROGRAM && e.pidfd >= 0) fds.push_back({e.pidfd, POLLIN, 0});
             }
         }
         if (reaperStop.load()) return;
         // While the program is being stopped the ended programs stay as they are.
-        while (mpStopping()) pause();
+        while (mpStopping())
+            pause();
         if (poll(fds.data(), fds.size(), -1) > 0 && (fds[0].revents & POLLIN)) {
             uint64_t n;
             ssize_t rc = read(wakeFd, &n, sizeof n);
@@ -232,12 +234,12 @@ void ReaperLoop() {
     }
 }
 
-void SendWake(MpTaskEntry &e) {
+void SendWake(MpTaskEntry& e) {
     if (e.joinable && !e.ended.load()) pthread_kill(e.thread, ThreadWakeSignal());
 }
 
 // Asks a task to stop; the caller holds the lock.
-void RequestStop(MpTaskEntry &e) {
+void RequestStop(MpTaskEntry& e) {
     e.runState.store(MP_STOPPING);
     if (e.blocked) {
         e.blocked = 0;
@@ -247,13 +249,13 @@ void RequestStop(MpTaskEntry &e) {
     SendWake(e);
 }
 
-MpTaskEntry &Entry(int taskId) {
+MpTaskEntry& Entry(int taskId) {
     assert((taskId > 0) && (taskId < MpTaskList.nbTasks));
     return MpTaskList.task[taskId];
 }
 
 // The entry a handle is attached to, or null; the caller holds the lock.
-MpTaskEntry *Attached(const MpTaskHandle *handle) {
+MpTaskEntry* Attached(const MpTaskHandle* handle) {
     if (!handle) return nullptr;
     const int slot = handle->tid.load();
     return slot == UNUSED_TASK_ID ? nullptr : &Entry(slot);
@@ -275,7 +277,7 @@ void mpTaskTableBuild(int processors) {
     assert(MpTaskList.state.load() == 0 && "the task layer is initialised once");
     TableLock guard;
     const int nb = processors + 5;
-    MpTaskEntry *entries = new (std::nothrow) MpTaskEntry[nb];
+    MpTaskEntry* entries = new (std::nothrow) MpTaskEntry[nb];
     if (!entries) {
         if (pErrUnix) pErrUnix(1, "Cannot allocate memory buffer");
         return;
@@ -291,7 +293,7 @@ void mpTaskTableBuild(int processors) {
     MpTaskList.nbTasks = nb;
     MpTaskList.task = entries;
     MpTaskList.stacks = area;
-    MpTaskEntry &main = entries[MAIN_THREAD_ID];
+    MpTaskEntry& main = entries[MAIN_THREAD_ID];
     main.name = "Main thread";
     main.pid.store(ThreadId());
     main.parent = getppid();
@@ -336,7 +338,7 @@ void mpTaskTableShutdown() {
 
     // Separate programs are left running (their owners end them); only our hold goes.
     for (int slot = 1; slot < MpTaskList.nbTasks; ++slot) {
-        MpTaskEntry &e = MpTaskList.task[slot];
+        MpTaskEntry& e = MpTaskList.task[slot];
         if (e.kind == MP_PROGRAM && e.pidfd >= 0) close(e.pidfd);
         if (e.handle && e.kind != MP_TASK) e.handle->tid.store(UNUSED_TASK_ID);
     }
@@ -357,12 +359,13 @@ void mpTaskTableShutdown() {
 }
 
 int mpStartThread(int slot) {
-    MpTaskEntry &e = MpTaskList.task[slot];
+    MpTaskEntry& e = MpTaskList.task[slot];
     e.pid.store(0);
     e.ended.store(0);
     e.runState.store(MP_CREATED);
-    int rc = ThreadStart(&e.thread, StartRoutine, reinterpret_cast<void *>(static_cast<intptr_t>(slot)),
-                         StackAreaStack(MpTaskList.stacks, slot), MpTaskList.stacks.stackSize);
+    int rc =
+        ThreadStart(&e.thread, StartRoutine, reinterpret_cast<void*>(static_cast<intptr_t>(slot)),
+                    StackAreaStack(MpTaskList.stacks, slot), MpTaskList.stacks.stackSize);
     if (rc != 0) {
         ClearEntry(e);
         return rc;
@@ -374,13 +377,13 @@ int mpStartThread(int slot) {
 
 // ---- Handles ----
 
-MpTaskHandle *MpAllocateTaskHandle() {
-    MpTaskHandle *handle = new (std::nothrow) MpTaskHandle;
+MpTaskHandle* MpAllocateTaskHandle() {
+    MpTaskHandle* handle = new (std::nothrow) MpTaskHandle;
     assert(handle != NULL);
     return handle;
 }
 
-void MpFreeTaskHandle(MpTaskHandle *handle) {
+void MpFreeTaskHandle(MpTaskHandle* handle) {
     if (!handle) return;
     assert(handle->tid == UNUSED_TASK_ID);
     delete handle;
@@ -388,13 +391,13 @@ void MpFreeTaskHandle(MpTaskHandle *handle) {
 
 // ---- Starting ----
 
-void MpCreateTask(MpTaskHandle *handle, const char *name, void (*entry)(void *), void *arg) {
+void MpCreateTask(MpTaskHandle* handle, const char* name, void (*entry)(void*), void* arg) {
     if (!handle) return;
     assert(handle->tid == UNUSED_TASK_ID);
     TableLock guard;
     int slot = ReserveSlot();
     if (slot < 0) return; // a full table is not an error: the handle stays detached
-    MpTaskEntry &e = MpTaskList.task[slot];
+    MpTaskEntry& e = MpTaskList.task[slot];
     e.name = name;
     e.parent = ThreadId();
     e.kind = MP_TASK;
@@ -412,13 +415,13 @@ void MpCreateTask(MpTaskHandle *handle, const char *name, void (*entry)(void *),
     }
 }
 
-void MpCreateSlaveProc(MpTaskHandle *handle, const char *path, char *const argv[]) {
+void MpCreateSlaveProc(MpTaskHandle* handle, const char* path, char* const argv[]) {
     if (!handle) return;
     assert(handle->tid == UNUSED_TASK_ID);
     TableLock guard;
     int slot = ReserveSlot();
     if (slot < 0) return;
-    MpTaskEntry &e = MpTaskList.task[slot];
+    MpTaskEntry& e = MpTaskList.task[slot];
     pid_t pid;
     int pidfd;
     if (int rc = SpawnProgram(path, argv, &pid, &pidfd)) {
@@ -442,12 +445,12 @@ void MpCreateSlaveProc(MpTaskHandle *handle, const char *path, char *const argv[
 
 // ---- Stopping and waiting ----
 
-void MpDestroyTask(MpTaskHandle *handle) {
+void MpDestroyTask(MpTaskHandle* handle) {
     if (!handle) return;
     TableLock guard;
     const int slot = handle->tid.load();
     if (slot == UNUSED_TASK_ID) return;
-    MpTaskEntry &e = Entry(slot);
+    MpTaskEntry& e = Entry(slot);
     if (e.kind == MP_TASK) {
         // Even a task that has not started yet is asked: it then never runs its entry. A task
         // in the middle of a job unwinds through the job's scope, which completes the job.
@@ -465,27 +468,30 @@ void MpDestroyTask(MpTaskHandle *handle) {
     }
 }
 
-int MpWaitTask(MpTaskHandle *handle) {
+int MpWaitTask(MpTaskHandle* handle) {
     if (!handle) return 0;
     TableLock guard;
-    MpTaskList.changed.wait(guard.lock(), [handle] { return handle->tid.load() == UNUSED_TASK_ID; });
+    MpTaskList.changed.wait(guard.lock(),
+                            [handle] { return handle->tid.load() == UNUSED_TASK_ID; });
     return 0;
 }
 
-bool MpIsTaskRunning(const MpTaskHandle *handle) {
+bool MpIsTaskRunning(const MpTaskHandle* handle) {
     return handle && handle->tid.load() != UNUSED_TASK_ID;
 }
 
-bool MpAmITask(const MpTaskHandle *handle) {
+bool MpAmITask(const MpTaskHandle* handle) {
     if (!handle) return false;
     int tid = handle->tid.load();
     return tid > 0 && tid < MpTaskList.nbTasks && tid == mpTaskId;
 }
 
-int MpMyTaskId() { return mpTaskId; }
+int MpMyTaskId() {
+    return mpTaskId;
+}
 
 bool MpTaskStopRequested() {
-    MpTaskEntry *e = mpMyEntry;
+    MpTaskEntry* e = mpMyEntry;
     return e && e->kind == MP_TASK && e->runState.load(std::memory_order_relaxed) == MP_STOPPING;
 }
 
@@ -495,11 +501,11 @@ void MpTaskCheckStop() {
 
 // ---- Suspend and resume ----
 
-void MpBlockTask(MpTaskHandle *handle) {
+void MpBlockTask(MpTaskHandle* handle) {
     TableLock guard;
-    MpTaskEntry *attached = Attached(handle);
+    MpTaskEntry* attached = Attached(handle);
     if (!attached || attached->blocked) return;
-    MpTaskEntry &e = *attached;
+    MpTaskEntry& e = *attached;
     const int slot = handle->tid.load();
     if (e.kind == MP_PROGRAM) {
         int rc = SpawnSignal(e.pidfd, SIGSTOP);
@@ -527,11 +533,11 @@ void MpBlockTask(MpTaskHandle *handle) {
     }
 }
 
-void MpUnblockTask(MpTaskHandle *handle) {
+void MpUnblockTask(MpTaskHandle* handle) {
     TableLock guard;
-    MpTaskEntry *attached = Attached(handle);
+    MpTaskEntry* attached = Attached(handle);
     if (!attached || !attached->blocked) return;
-    MpTaskEntry &e = *attached;
+    MpTaskEntry& e = *attached;
     e.blocked = 0;
     if (e.kind == MP_PROGRAM) {
         int rc = SpawnSignal(e.pidfd, SIGCONT);
@@ -545,13 +551,13 @@ void MpUnblockTask(MpTaskHandle *handle) {
     FutexWake(&e.suspend);
 }
 
-int MpIsTaskBlocked(MpTaskHandle *handle) {
+int MpIsTaskBlocked(MpTaskHandle* handle) {
     TableLock guard;
-    MpTaskEntry *e = Attached(handle);
+    MpTaskEntry* e = Attached(handle);
     return e ? e->blocked : 0;
 }
 
-int MpQueryTaskPID(MpTaskHandle *handle) {
+int MpQueryTaskPID(MpTaskHandle* handle) {
     TableLock guard;
     return Entry(handle ? handle->tid.load() : UNUSED_TASK_ID).pid.load();
 }

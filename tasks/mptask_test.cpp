@@ -9,16 +9,16 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdarg>
-#include <cstdio>
-#include <string>
 #include <chrono>
 #include <csignal>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
-#include <thread>
-#include <unistd.h>
+#include <string>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -29,11 +29,11 @@ struct Looper {
     std::atomic<int> rounds{0};
     std::atomic<bool> quit{false};
     std::atomic<bool> amITask{false};
-    MpTaskHandle *self = nullptr;
+    MpTaskHandle* self = nullptr;
 };
 
-void Loop(void *p) {
-    auto *l = static_cast<Looper *>(p);
+void Loop(void* p) {
+    auto* l = static_cast<Looper*>(p);
     if (l->self) l->amITask = MpAmITask(l->self);
     while (!l->quit) {
         MpTaskCheckStop();
@@ -42,7 +42,8 @@ void Loop(void *p) {
     }
 }
 
-template <class Pred> bool Eventually(Pred pred, std::chrono::milliseconds limit = 5000ms) {
+template <class Pred>
+bool Eventually(Pred pred, std::chrono::milliseconds limit = 5000ms) {
     auto until = std::chrono::steady_clock::now() + limit;
     while (!pred()) {
         if (std::chrono::steady_clock::now() > until) return false;
@@ -54,13 +55,14 @@ template <class Pred> bool Eventually(Pred pred, std::chrono::milliseconds limit
 TEST(MpTask, TheTableHoldsFiveTasksAndHandlesDetachWhenTasksEnd) {
     MpSession session(2);
     Looper loops[6];
-    MpTaskHandle *h[6];
+    MpTaskHandle* h[6];
     for (int i = 0; i < 6; ++i) {
         h[i] = MpAllocateTaskHandle();
         loops[i].self = h[i];
         MpCreateTask(h[i], "Looper", Loop, &loops[i]);
     }
-    for (int i = 0; i < 5; ++i) EXPECT_TRUE(MpIsTaskRunning(h[i])) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(MpIsTaskRunning(h[i])) << i;
     // The sixth finds no free slot: nothing starts.
     EXPECT_FALSE(MpIsTaskRunning(h[5]));
     EXPECT_EQ(h[5]->tid.load(), UNUSED_TASK_ID);
@@ -88,7 +90,8 @@ TEST(MpTask, TheTableHoldsFiveTasksAndHandlesDetachWhenTasksEnd) {
     }
     // Destroying a task that has ended returns at once.
     MpDestroyTask(h[0]);
-    for (MpTaskHandle *handle : h) MpFreeTaskHandle(handle);
+    for (MpTaskHandle* handle : h)
+        MpFreeTaskHandle(handle);
 }
 
 // Blocks in read() on a pipe it owns; its guard closes the pipe when the task unwinds.
@@ -100,15 +103,15 @@ struct Reader {
 };
 
 struct ClosesOnUnwind {
-    Reader *r;
+    Reader* r;
     ~ClosesOnUnwind() {
         close(r->fds[0]);
         r->closed = true;
     }
 };
 
-void ReadForever(void *p) {
-    auto *r = static_cast<Reader *>(p);
+void ReadForever(void* p) {
+    auto* r = static_cast<Reader*>(p);
     ClosesOnUnwind guard{r};
     r->tid = static_cast<pid_t>(syscall(SYS_gettid));
     char c;
@@ -125,7 +128,7 @@ TEST(MpTask, DestroyStopsATaskBlockedInAReadAndReleasesWhatItHeld) {
     signal(SIGPIPE, SIG_IGN);
     Reader r;
     ASSERT_EQ(pipe(r.fds), 0);
-    MpTaskHandle *h = MpAllocateTaskHandle();
+    MpTaskHandle* h = MpAllocateTaskHandle();
     MpCreateTask(h, "Reader", ReadForever, &r);
     ASSERT_TRUE(Eventually([&] { return r.reading.load(); }));
     EXPECT_EQ(MpQueryTaskPID(h), r.tid.load());
@@ -144,7 +147,7 @@ TEST(MpTask, DestroyStopsATaskBlockedInAReadAndReleasesWhatItHeld) {
 
     // The slot and its stack serve the next task.
     Looper l;
-    MpTaskHandle *again = MpAllocateTaskHandle();
+    MpTaskHandle* again = MpAllocateTaskHandle();
     MpCreateTask(again, "Looper", Loop, &l);
     ASSERT_TRUE(Eventually([&] { return l.rounds > 0; }));
     MpDestroyTask(again);
@@ -155,7 +158,7 @@ TEST(MpTask, DestroyRightAfterCreateDoesNotHang) {
     MpSession session(2);
     for (int i = 0; i < 20; ++i) {
         Looper l;
-        MpTaskHandle *h = MpAllocateTaskHandle();
+        MpTaskHandle* h = MpAllocateTaskHandle();
         MpCreateTask(h, "Looper", Loop, &l);
         MpDestroyTask(h);
         EXPECT_EQ(h->tid.load(), UNUSED_TASK_ID);
@@ -166,7 +169,7 @@ TEST(MpTask, DestroyRightAfterCreateDoesNotHang) {
 TEST(MpTask, BlockAndUnblockDoNotAccumulate) {
     MpSession session(2);
     Looper l;
-    MpTaskHandle *h = MpAllocateTaskHandle();
+    MpTaskHandle* h = MpAllocateTaskHandle();
     MpCreateTask(h, "Looper", Loop, &l);
     ASSERT_TRUE(Eventually([&] { return l.rounds > 0; }));
 
@@ -189,13 +192,13 @@ TEST(MpTask, BlockAndUnblockDoNotAccumulate) {
     EXPECT_EQ(MpIsTaskBlocked(nullptr), 0);
 }
 
-void RaiseError(void *p) {
-    static_cast<std::atomic<int> *>(p)->store(1);
+void RaiseError(void* p) {
+    static_cast<std::atomic<int>*>(p)->store(1);
     throw ErrorJump{12};
 }
 
-void RunAJob(void *p) {
-    auto *sum = static_cast<std::atomic<int> *>(p);
+void RunAJob(void* p) {
+    auto* sum = static_cast<std::atomic<int>*>(p);
     for (;;) {
         mpForkAll([&] {
             (*sum)++;
@@ -207,7 +210,7 @@ void RunAJob(void *p) {
 TEST(MpTask, ANumberedErrorEndsATaskQuietlyAndAStopUnwindsThroughAJob) {
     MpSession session(3);
     std::atomic<int> ran{0};
-    MpTaskHandle *h = MpAllocateTaskHandle();
+    MpTaskHandle* h = MpAllocateTaskHandle();
     testing::internal::CaptureStderr();
     MpCreateTask(h, "Raiser", RaiseError, &ran);
     MpWaitTask(h);
@@ -227,9 +230,9 @@ TEST(MpTask, ANumberedErrorEndsATaskQuietlyAndAStopUnwindsThroughAJob) {
 
 TEST(MpTask, SeparateProgramsAreReapedAndOtherChildrenKeepTheirStatus) {
     MpSession session(2);
-    MpTaskHandle *prog = MpAllocateTaskHandle();
+    MpTaskHandle* prog = MpAllocateTaskHandle();
     char sh[] = "sh", c[] = "-c", script[] = "sleep 0.2; exit 3";
-    char *argv[] = {sh, c, script, nullptr};
+    char* argv[] = {sh, c, script, nullptr};
     testing::internal::CaptureStderr();
     MpCreateSlaveProc(prog, "/bin/sh", argv);
     ASSERT_TRUE(MpIsTaskRunning(prog));
@@ -247,7 +250,7 @@ TEST(MpTask, SeparateProgramsAreReapedAndOtherChildrenKeepTheirStatus) {
 TEST(MpTask, AProgramThatCannotStartIsAnError) {
     static std::string text;
     struct Raise {
-        static void ErrUnix(int fatal, const char *format, ...) {
+        static void ErrUnix(int fatal, const char* format, ...) {
             va_list ap;
             va_start(ap, format);
             char line[200];
@@ -261,9 +264,9 @@ TEST(MpTask, AProgramThatCannotStartIsAnError) {
     MpSetSystemProcessors(2);
     FakeRealtime::Install();
     MpInit(&arena, 2, Raise::ErrUnix, nullptr, 0);
-    MpTaskHandle *h = MpAllocateTaskHandle();
+    MpTaskHandle* h = MpAllocateTaskHandle();
     char name[] = "nothing-here";
-    char *argv[] = {name, nullptr};
+    char* argv[] = {name, nullptr};
     EXPECT_THROW(MpCreateSlaveProc(h, "/nonexistent/nothing-here", argv), ErrorJump);
     EXPECT_EQ(text, "Starting task /nonexistent/nothing-here");
     EXPECT_EQ(h->tid.load(), UNUSED_TASK_ID);
@@ -273,7 +276,7 @@ TEST(MpTask, AProgramThatCannotStartIsAnError) {
 
 TEST(MpTask, ShutdownStopsTheTasksStillRunning) {
     Looper l;
-    MpTaskHandle *h = MpAllocateTaskHandle();
+    MpTaskHandle* h = MpAllocateTaskHandle();
     {
         MpSession session(2);
         MpCreateTask(h, "Looper", Loop, &l);

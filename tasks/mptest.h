@@ -43,6 +43,6 @@ struct MpSession {
         MpInit(&arena, processors, nullptr, nullptr, 0);
     }
     ~MpSession() { MpUnInit(); }
-    MpSession(const MpSession &) = delete;
-    MpSession &operator=(const MpSession &) = delete;
+    MpSession(const MpSession&) = delete;
+    MpSession& operator=(const MpSession&) = delete;
 };

@@ -30,7 +30,8 @@ struct Folder {
 std::vector<std::string> Words(const std::string& text) {
     std::istringstream in(text);
     std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
+    for (std::string w; in >> w;)
+        words.push_back(w);
     return words;
 }
 
@@ -48,7 +49,8 @@ public:
             if (Trim(line).empty()) continue;
             std::vector<std::string> parts;
             std::istringstream fields(line);
-            for (std::string f; std::getline(fields, f, '|');) parts.push_back(Trim(f));
+            for (std::string f; std::getline(fields, f, '|');)
+                parts.push_back(Trim(f));
             parts.resize(3);
             Folder f;
             f.name = parts[0];
@@ -127,7 +129,8 @@ public:
     }
 
     int Report() const {
-        for (const std::string& e : errors_) std::cerr << e << "\n";
+        for (const std::string& e : errors_)
+            std::cerr << e << "\n";
         std::cout << "layering: " << folders_.size() << " folders, " << files_
                   << " sources checked, " << errors_.size() << " offences\n";
         return errors_.empty() ? 0 : 1;
@@ -145,7 +148,8 @@ private:
         const std::string stem = fs::path(lower).stem().string();
         auto endsWith = [&](const char* s) {
             const std::string t = s;
-            return stem.size() >= t.size() && stem.compare(stem.size() - t.size(), t.size(), t) == 0;
+            return stem.size() >= t.size() &&
+                   stem.compare(stem.size() - t.size(), t.size(), t) == 0;
         };
         return lower.find("test") != std::string::npos || endsWith("_gui") || endsWith("_fuzz");
     }
@@ -159,7 +163,8 @@ private:
             if (!seen.insert(d).second) continue;
             auto it = index_.find(d);
             if (it == index_.end()) continue;
-            for (const std::string& n : folders_[it->second].links) todo.push_back(n);
+            for (const std::string& n : folders_[it->second].links)
+                todo.push_back(n);
         }
         return seen;
     }

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "framestore/framerefs.h"
-#include "framestore/storage.h"
+#include "frame/framesdepth.h"
 #include "framestore/framerefmap.h"
+#include "framestore/framerefs.h"
 #include "framestore/fsdevice.h"
 #include "framestore/ioerror.h"
 #include "framestore/sharedarena.h"
+#include "framestore/storage.h"
 #include "framestore/volumeheader.h"
 #include "framestore/volumemanager.h"
-#include "frame/framesdepth.h"
 
 using namespace libio;
 
@@ -80,7 +80,8 @@ bool ParseArgs(int argc, char** argv, Args* a) {
         std::string s = argv[i];
         if (s.rfind("--", 0) == 0) {
             bool flag = false;
-            for (const char* f : kFlags) flag |= s == f;
+            for (const char* f : kFlags)
+                flag |= s == f;
             if (flag) {
                 a->options.emplace_back(s, "");
             } else {
@@ -158,8 +159,7 @@ int CmdMkpart(const Args& a) {
     }
     long depth = 130, blocks = 0, first = 0, proxyDepth = -1;
     if (!ParseLong(a.Get("--depth", "130"), &depth) ||
-        !ParseLong(a.Get("--blocks", "0"), &blocks) ||
-        !ParseLong(a.Get("--first", "0"), &first) ||
+        !ParseLong(a.Get("--blocks", "0"), &blocks) || !ParseLong(a.Get("--first", "0"), &first) ||
         !ParseLong(a.Get("--proxy-depth", "-1"), &proxyDepth) || blocks < 0 || first < 0) {
         std::fputs(kUsage, stderr);
         return 2;
@@ -218,8 +218,7 @@ int CmdInfo(const Args& a) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    if (!Open(a.positional[1], 0, a.Has("--master"), false))
-        return Fail("cannot open the volume");
+    if (!Open(a.positional[1], 0, a.Has("--master"), false)) return Fail("cannot open the volume");
     VolumeManager* vm = getCurrentVolumeManager();
     KQVolumeHeader h;
     GetVolumeParameters(&h);
@@ -230,7 +229,8 @@ int CmdInfo(const Args& a) {
                 vm->GetDevice()->UsesDirectIO() ? "on" : "off");
     SharedArena* arena = vm->GetSharedArenaPtr();
     int lockPid = IsVolumeLock();
-    std::printf("  attached as %s\n", vm->GetRole() == VolumeManager::ROLE_MASTER ? "master" : "slave");
+    std::printf("  attached as %s\n",
+                vm->GetRole() == VolumeManager::ROLE_MASTER ? "master" : "slave");
     std::printf("  master %d, users %d, volume lock %d\n", vm->GetVolumeHeader()->GetMasterPid(),
                 vm->GetVolumeHeader()->GetNbUsers(), lockPid > 0 ? lockPid : 0);
     std::printf("  arena %s, processes %d of %u\n", arena->GetPath().c_str(),
@@ -306,8 +306,8 @@ int CmdWrite(const Args& a) {
         return 1;
     }
     std::memcpy(buf.get(), data.data(), frameBytes);
-    int rc = pm->WriteVideoFrame(buf.get(), bufBytes, frame, int(proxyMode), proxy.get(),
-                                 proxyBytes);
+    int rc =
+        pm->WriteVideoFrame(buf.get(), bufBytes, frame, int(proxyMode), proxy.get(), proxyBytes);
     if (rc != 0) {
         decFrameRef(frame);
         return Fail("cannot write the frame");
@@ -357,7 +357,8 @@ int CmdRead(const Args& a) {
     decFrameRef(frame);
     if (rc != 0) return Fail("cannot read the frame");
     std::ofstream out(a.positional[4], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(buf.get()), std::streamsize(pm->getUnpackFrameByteSize()));
+    out.write(reinterpret_cast<const char*>(buf.get()),
+              std::streamsize(pm->getUnpackFrameByteSize()));
     if (!out) {
         std::fprintf(stderr, "fsvol: cannot write %s\n", a.positional[4].c_str());
         return 1;

@@ -30,25 +30,38 @@ struct Zoom {
 } zoom;
 
 void filtergetrow8(uint16_t* row, int y) {
-    const uint8_t* s = static_cast<const uint8_t*>(zoom.src) + (size_t(y) * zoom.srcWidth) * zoom.spp + zoom.offset;
-    for (int x = 0; x < zoom.srcWidth; ++x) row[x] = s[size_t(x) * zoom.spp];
+    const uint8_t* s = static_cast<const uint8_t*>(zoom.src) +
+                       (size_t(y) * zoom.srcWidth) * zoom.spp + zoom.offset;
+    for (int x = 0; x < zoom.srcWidth; ++x)
+        row[x] = s[size_t(x) * zoom.spp];
 }
 
 void filtergetrow12(uint16_t* row, int y) {
-    const uint16_t* s = static_cast<const uint16_t*>(zoom.src) + (size_t(y) * zoom.srcWidth) * zoom.spp + zoom.offset;
-    for (int x = 0; x < zoom.srcWidth; ++x) row[x] = s[size_t(x) * zoom.spp];
+    const uint16_t* s = static_cast<const uint16_t*>(zoom.src) +
+                        (size_t(y) * zoom.srcWidth) * zoom.spp + zoom.offset;
+    for (int x = 0; x < zoom.srcWidth; ++x)
+        row[x] = s[size_t(x) * zoom.spp];
 }
 
-template <class T> void PutRow(const uint16_t* row, int y) {
-    T* d = static_cast<T*>(zoom.dst) + (size_t(zoom.ymargin + y) * zoom.dstWidth) * zoom.spp + zoom.offset;
+template <class T>
+void PutRow(const uint16_t* row, int y) {
+    T* d = static_cast<T*>(zoom.dst) + (size_t(zoom.ymargin + y) * zoom.dstWidth) * zoom.spp +
+           zoom.offset;
     int inner = zoom.dstWidth - 2 * zoom.xmargin, x = 0;
-    for (; x < zoom.xmargin; ++x) d[size_t(x) * zoom.spp] = T(zoom.background);
-    for (int i = 0; i < inner; ++i, ++x) d[size_t(x) * zoom.spp] = T(row[i]);
-    for (; x < zoom.dstWidth; ++x) d[size_t(x) * zoom.spp] = T(zoom.background);
+    for (; x < zoom.xmargin; ++x)
+        d[size_t(x) * zoom.spp] = T(zoom.background);
+    for (int i = 0; i < inner; ++i, ++x)
+        d[size_t(x) * zoom.spp] = T(row[i]);
+    for (; x < zoom.dstWidth; ++x)
+        d[size_t(x) * zoom.spp] = T(zoom.background);
 }
 
-void filterputrow8(uint16_t* row, int y) { PutRow<uint8_t>(row, y); }
-void filterputrow12(uint16_t* row, int y) { PutRow<uint16_t>(row, y); }
+void filterputrow8(uint16_t* row, int y) {
+    PutRow<uint8_t>(row, y);
+}
+void filterputrow12(uint16_t* row, int y) {
+    PutRow<uint16_t>(row, y);
+}
 
 template <class T>
 void FillYMargins(int r, int g, int b, int a, void* colour, void* alpha) {
@@ -75,12 +88,14 @@ void fill_ymarginsRGB12(int r, int g, int b, int a, void* colour, void* alpha) {
 
 void format_printlist() {
     std::fprintf(stderr, "\t%s\n", "Supported formats (-f option):");
-    for (int i = 0; i < IM_FILE_MAX; ++i) std::fprintf(stderr, "\t%s\n", IM_TypeName(i));
+    for (int i = 0; i < IM_FILE_MAX; ++i)
+        std::fprintf(stderr, "\t%s\n", IM_TypeName(i));
 }
 
 void compress_printlist() {
     std::fprintf(stderr, "\t%-24s%s\n", "Compression:", "-m option:");
-    for (int i = -1; i <= 2; ++i) std::fprintf(stderr, "\t%-24s%s\n", IM_CompressDescrip(i), IM_CompressName(i));
+    for (int i = -1; i <= 2; ++i)
+        std::fprintf(stderr, "\t%-24s%s\n", IM_CompressDescrip(i), IM_CompressName(i));
 }
 
 void usage_print(const char* name) {
@@ -114,7 +129,8 @@ void usage_print(const char* name) {
         "\t-t\tuse 12 LSBs of 16 bit SGI files (default: use 12 MSBs)\n",
         "\n",
     };
-    for (const char* l : lines) std::fprintf(stderr, l, name);
+    for (const char* l : lines)
+        std::fprintf(stderr, l, name);
     format_printlist();
     std::fprintf(stderr, "\n");
     compress_printlist();
@@ -163,7 +179,8 @@ void read_report(int code) {
     }
     const char* text = IM_ErrorStr(code);
     if (const char* more = IM_ErrorSupplemental())
-        std::fprintf(stderr, "Warning:  Error trying to read image: %s.  %s\n", text ? text : "", more);
+        std::fprintf(stderr, "Warning:  Error trying to read image: %s.  %s\n", text ? text : "",
+                     more);
     else
         std::fprintf(stderr, "Warning:  Error trying to read image: %s.\n", text ? text : "");
     g_readShort = true;
@@ -198,14 +215,17 @@ void LoadLut(const char* file, bool input) {
     int line = 0;
     int r = IMLutGet(file, &set, &line);
     if (r != 0) {
-        if (line == 0) std::fprintf(stderr, "Error:  %s: \"%s\".\n", IMLutErrorStr(r), file);
-        else std::fprintf(stderr, "Error:  %s: line %d in \"%s\".\n", IMLutErrorStr(r), line, file);
+        if (line == 0)
+            std::fprintf(stderr, "Error:  %s: \"%s\".\n", IMLutErrorStr(r), file);
+        else
+            std::fprintf(stderr, "Error:  %s: line %d in \"%s\".\n", IMLutErrorStr(r), line, file);
         std::exit(1);
     }
     int ok = input ? IM_Read_LUT(set) : IM_Write_LUT(set);
     IMLutFree(&set);
     if (!ok) {
-        std::fprintf(stderr, input ? "Error:  Unable to set-up input LUT.\n" : "Error:  Unable to set-up output LUT.\n");
+        std::fprintf(stderr, input ? "Error:  Unable to set-up input LUT.\n"
+                                   : "Error:  Unable to set-up output LUT.\n");
         std::exit(1);
     }
 }
@@ -218,7 +238,8 @@ struct Buffer {
     Buffer(int width, int height, int bits) {
         p = std::calloc(size_t(width) * size_t(height) * 3, bits == 8 ? 1 : 2);
         if (!p) {
-            std::fprintf(stderr, "Error: Cannot allocate memory for a %dx%d picture.\n", width, height);
+            std::fprintf(stderr, "Error: Cannot allocate memory for a %dx%d picture.\n", width,
+                         height);
             std::exit(1);
         }
     }
@@ -285,7 +306,8 @@ int main(int argc, char** argv) {
             }
             break;
         case 'd':
-            if (std::sscanf(optarg, "%d,%d", &a, &b) != 2 || a <= 0 || b <= 0 || a > 32767 || b > 32767) {
+            if (std::sscanf(optarg, "%d,%d", &a, &b) != 2 || a <= 0 || b <= 0 || a > 32767 ||
+                b > 32767) {
                 std::fprintf(stderr, "Error:  invalid -d width,height.\n");
                 ++errors;
             } else {
@@ -306,9 +328,12 @@ int main(int argc, char** argv) {
                 ++errors;
             }
             break;
-        case 'v': verbose = true; break;
+        case 'v':
+            verbose = true;
+            break;
         case 'b':
-            if (std::sscanf(optarg, "%d,%d,%d,%d", &a, &b, &c, &d) != 4 || a < 0 || b < 0 || c < 0 || d < 0) {
+            if (std::sscanf(optarg, "%d,%d,%d,%d", &a, &b, &c, &d) != 4 || a < 0 || b < 0 ||
+                c < 0 || d < 0) {
                 std::fprintf(stderr, "Error: Missing or invalid -b r,g,b,a background colour.\n");
                 ++errors;
             } else {
@@ -320,7 +345,9 @@ int main(int argc, char** argv) {
             break;
         case 'i':
             if (std::sscanf(optarg, "%d", &a) != 1 || (a != 8 && a != 12)) {
-                std::fprintf(stderr, "Error: Missing or invalid -i internal bit count,\n       Must be 8 or 12\n");
+                std::fprintf(
+                    stderr,
+                    "Error: Missing or invalid -i internal bit count,\n       Must be 8 or 12\n");
                 ++errors;
             } else {
                 ibits = a;
@@ -346,8 +373,12 @@ int main(int argc, char** argv) {
                 ++errors;
             }
             break;
-        case 't': IM_SGISet12LSB(1); break;
-        default: ++errors; break;
+        case 't':
+            IM_SGISet12LSB(1);
+            break;
+        default:
+            ++errors;
+            break;
         }
     }
     for (int v : bg)
@@ -478,8 +509,11 @@ int main(int argc, char** argv) {
             IM_FilterZoom(get, put, sw, sh, zw, zh, quality, 1.0f, top);
         }
         if (vm != 0) {
-            if (wide) fill_ymarginsRGB12(bg[0] * 16, bg[1] * 16, bg[2] * 16, bg[3] * 16, dcolour.p, dalpha.p);
-            else fill_ymargins8(bg[0], bg[1], bg[2], bg[3], dcolour.p, dalpha.p);
+            if (wide)
+                fill_ymarginsRGB12(bg[0] * 16, bg[1] * 16, bg[2] * 16, bg[3] * 16, dcolour.p,
+                                   dalpha.p);
+            else
+                fill_ymargins8(bg[0], bg[1], bg[2], bg[3], dcolour.p, dalpha.p);
         }
         colour.swap(dcolour);
         alpha.swap(dalpha);

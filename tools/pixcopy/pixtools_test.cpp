@@ -25,7 +25,8 @@ void WriteBands(const std::string& file, int type, int compress) {
     Frame f(100, 100, 8, IM_CHAN_RGB);
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x)
-            for (int c = 0; c < 3; ++c) f.set(x, y, c, y < 25 || y >= 75 ? 255 : 100);
+            for (int c = 0; c < 3; ++c)
+                f.set(x, y, c, y < 25 || y >= 75 ? 255 : 100);
     f.rec.compress = compress;
     ASSERT_EQ(IM_Write(file.c_str(), type, &f.rec), 0);
 }
@@ -42,7 +43,8 @@ Frame ReadBack(const std::string& file, int bits = 8) {
 
 TEST(PixTools, CommandLines) {
     TempDir dir;
-    const std::string pixcopy = (BinDir() / "pixcopy").string(), pixinfo = (BinDir() / "pixinfo").string();
+    const std::string pixcopy = (BinDir() / "pixcopy").string(),
+                      pixinfo = (BinDir() / "pixinfo").string();
     const std::string in = (dir / "in.sgi").string(), out = (dir / "out").string();
     WriteBands(in, IM_FILE_SGI, 0);
     WriteFile(dir / "junk.img", std::string(600, 'j'));
@@ -52,16 +54,19 @@ TEST(PixTools, CommandLines) {
     WriteFile(dir / "cut.sgi", sgi.substr(0, sgi.size() * 2 / 3));
     const std::string J = (dir / "junk.img").string();
 
-    const std::string usage = "usage:\n\tpixcopy\t[-f format] [-c chan] [-m compress] [-o x,y] [-s width,height]\n";
+    const std::string usage =
+        "usage:\n\tpixcopy\t[-f format] [-c chan] [-m compress] [-o x,y] [-s width,height]\n";
     struct Case {
         std::vector<std::string> args; // after the program
         int status;
         std::vector<std::string> says; // each must appear in the output
         bool pixinfo = false;
     } cases[] = {
-        {{}, 1, {usage, "\tSupported formats (-f option):\n\tAlias\n", "\tWavefront\n\n",
-                 "\tCompression:            -m option:\n", "\tRunlength-encoded       rle\n",
-                 "\t-t\tuse 12 LSBs of 16 bit SGI files (default: use 12 MSBs)\n"}},
+        {{},
+         1,
+         {usage, "\tSupported formats (-f option):\n\tAlias\n", "\tWavefront\n\n",
+          "\tCompression:            -m option:\n", "\tRunlength-encoded       rle\n",
+          "\t-t\tuse 12 LSBs of 16 bit SGI files (default: use 12 MSBs)\n"}},
         {{in, out, "third"}, 1, {usage}},
         {{"-f", "jpeg", in, out}, 1, {"Error:  Missing or invalid -f file format.\n", usage}},
         {{"-c", "cmyk", in, out}, 1, {"Error:  Missing or invalid -c channel type.\n"}},
@@ -69,48 +74,81 @@ TEST(PixTools, CommandLines) {
         {{"-o", "-1,0", in, out}, 1, {"Error:  invalid -o x,y offset.\n"}},
         {{"-s", "0,5", in, out}, 1, {"Error:  invalid -s width,height.\n"}},
         {{"-d", "5", in, out}, 1, {"Error:  invalid -d width,height.\n"}},
-        {{"-b", "1,2,3", in, out}, 1, {"Error: Missing or invalid -b r,g,b,a background colour.\n"}},
+        {{"-b", "1,2,3", in, out},
+         1,
+         {"Error: Missing or invalid -b r,g,b,a background colour.\n"}},
         {{"-b", "256,0,0,0", in, out}, 1, {"Error: invalid -b r,g,b,a background colour.\n"}},
-        {{"-i", "10", in, out}, 1, {"Error: Missing or invalid -i internal bit count,\n       Must be 8 or 12\n"}},
+        {{"-i", "10", in, out},
+         1,
+         {"Error: Missing or invalid -i internal bit count,\n       Must be 8 or 12\n"}},
         {{"-e", "x", in, out}, 1, {"Error: Missing or invalid -e external bit count.\n"}},
         {{"-k", "squash", in, out}, 1, {"Error: Missing or invalid -k crop type.\n"}},
         {{"-q", "best", in, out}, 1, {"Error: Missing or invalid -q zoom quality.\n"}},
         {{"-Z", in, out}, 1, {usage}},
-        {{"-s", "10,10", "-o", "95,0", in, out}, 1, {"Error: source region exceeds source image limits.\n"}},
-        {{(dir / "none.sgi").string(), out}, 1, {"\"" + (dir / "none.sgi").string() + "\" does not seem to exist.\n"}},
+        {{"-s", "10,10", "-o", "95,0", in, out},
+         1,
+         {"Error: source region exceeds source image limits.\n"}},
+        {{(dir / "none.sgi").string(), out},
+         1,
+         {"\"" + (dir / "none.sgi").string() + "\" does not seem to exist.\n"}},
         {{J, out}, 1, {"Cannot access input image file: File is not a recognized image format\n"}},
-        {{"-l", (dir / "bad.lut").string(), in, out}, 1,
-         {"Error:  Syntax error reading LUT file: line 5 in \"" + (dir / "bad.lut").string() + "\".\n"}},
-        {{"-w", (dir / "short.lut").string(), in, out}, 1, {"Error:  Premature EOF reading LUT file: line 3 in"}},
-        {{"-l", (dir / "no.lut").string(), in, out}, 1,
+        {{"-l", (dir / "bad.lut").string(), in, out},
+         1,
+         {"Error:  Syntax error reading LUT file: line 5 in \"" + (dir / "bad.lut").string() +
+          "\".\n"}},
+        {{"-w", (dir / "short.lut").string(), in, out},
+         1,
+         {"Error:  Premature EOF reading LUT file: line 3 in"}},
+        {{"-l", (dir / "no.lut").string(), in, out},
+         1,
          {"Error:  Cannot open LUT file: \"" + (dir / "no.lut").string() + "\".\n"}},
         // A compression the output format cannot write: nothing is written, so it is a failure.
-        {{"-m", "rle", "-f", "targa", in, out + ".tga"}, 1,
+        {{"-m", "rle", "-f", "targa", in, out + ".tga"},
+         1,
          {"Sorry, Runlength-encoded compression is not supported for Targa output file.\n"}},
         // A read that stopped early still writes what was read, and says so by its status.
-        {{"-f", "tiff", (dir / "cut.sgi").string(), out + ".cut.tif"}, 2,
+        {{"-f", "tiff", (dir / "cut.sgi").string(), out + ".cut.tif"},
+         2,
          {"Warning:  Error trying to read image: Error reading file.  Could not read line"}},
-        {{"-b", "256,0,0,0", "-i", "12", "-f", "TIFF", "-m", "RLE", "-k", "FIT", "-q", "Coarse", in, out + ".tif"}, 0, {}},
-        {{"-e", "12", "-f", "tiff", in, out + ".bits.tif"}, 1, {"Error trying to create image: Unsupported bits per sample\n"}},
+        {{"-b", "256,0,0,0", "-i", "12", "-f", "TIFF", "-m", "RLE", "-k", "FIT", "-q", "Coarse", in,
+          out + ".tif"},
+         0,
+         {}},
+        {{"-e", "12", "-f", "tiff", in, out + ".bits.tif"},
+         1,
+         {"Error trying to create image: Unsupported bits per sample\n"}},
 
-        {{}, 1, {"usage:\n\tpixinfo [-f format] file\n", "\tIf no format is specified, all will be tried.\n",
-                 "\tSupported formats (-f option):\n"}, true},
+        {{},
+         1,
+         {"usage:\n\tpixinfo [-f format] file\n",
+          "\tIf no format is specified, all will be tried.\n",
+          "\tSupported formats (-f option):\n"},
+         true},
         {{"-f", "gif", in}, 1, {"usage:\n"}, true},
         {{in, in}, 1, {"usage:\n"}, true},
-        {{in}, 0, {"\nFilename:\t" + in + "\nImage format:\tSgi\nWidth:\t\t100\nHeight:\t\t100\nChannels:\tRGB\n"
-                   "Compression:\tNone\nOrientation:\tbottom-to-top, left-to-right\n"}, true},
+        {{in},
+         0,
+         {"\nFilename:\t" + in +
+          "\nImage format:\tSgi\nWidth:\t\t100\nHeight:\t\t100\nChannels:\tRGB\n"
+          "Compression:\tNone\nOrientation:\tbottom-to-top, left-to-right\n"},
+         true},
         {{J}, 1, {pixinfo + ":  File is not a recognized image format\n"}, true},
-        {{"-f", "SGI", J}, 1, {"Filename:\t" + J, pixinfo + ":  Cannot open file\nFile is not Sgi image format.\n"}, true},
+        {{"-f", "SGI", J},
+         1,
+         {"Filename:\t" + J, pixinfo + ":  Cannot open file\nFile is not Sgi image format.\n"},
+         true},
     };
     for (const auto& k : cases) {
         std::vector<std::string> argv{k.pixinfo ? pixinfo : pixcopy};
         argv.insert(argv.end(), k.args.begin(), k.args.end());
         std::string line;
-        for (const auto& a : argv) line += a + " ";
+        for (const auto& a : argv)
+            line += a + " ";
         SCOPED_TRACE(line);
         std::string said;
         EXPECT_EQ(RunProgram(argv, &said), k.status) << said;
-        for (const auto& s : k.says) EXPECT_NE(said.find(s), std::string::npos) << "missing: " << s << "\nin: " << said;
+        for (const auto& s : k.says)
+            EXPECT_NE(said.find(s), std::string::npos) << "missing: " << s << "\nin: " << said;
     }
     // The refused compression left no file; the short read left its partial picture.
     EXPECT_FALSE(std::filesystem::exists(out + ".tga"));
@@ -157,7 +195,8 @@ TEST(PixTools, CropFitAndFitAll) {
     ASSERT_EQ(f.rec.width, 200);
     int off = 0;
     for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 200; ++x) off += f.get(x, y, 0) != 100u;
+        for (int x = 0; x < 200; ++x)
+            off += f.get(x, y, 0) != 100u;
     EXPECT_EQ(off, 0);
     // Crop into a larger frame centres the source; at 12 bits the background 4095 is 65520.
     std::string crop = (dir / "crop.sgi").string();

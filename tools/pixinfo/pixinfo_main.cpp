@@ -12,15 +12,22 @@ namespace {
 
 void format_printlist() {
     std::fprintf(stderr, "\t%s\n", "Supported formats (-f option):");
-    for (int i = 0; i < IM_FILE_MAX; ++i) std::fprintf(stderr, "\t%s\n", IM_TypeName(i));
+    for (int i = 0; i < IM_FILE_MAX; ++i)
+        std::fprintf(stderr, "\t%s\n", IM_TypeName(i));
 }
 
 void usage_print(const char* name) {
-    static const char* const lines[] = {
-        "usage:\n", "\t%s [-f format] file\n", "\n", "\tIf file is an image, print info about it.\n",
-        "\tIf no format is specified, all will be tried.\n", "\n", "Options:\n",
-        "\t-f\tinput file format (default: all)\n", "\n"};
-    for (const char* l : lines) std::fprintf(stderr, l, name);
+    static const char* const lines[] = {"usage:\n",
+                                        "\t%s [-f format] file\n",
+                                        "\n",
+                                        "\tIf file is an image, print info about it.\n",
+                                        "\tIf no format is specified, all will be tried.\n",
+                                        "\n",
+                                        "Options:\n",
+                                        "\t-f\tinput file format (default: all)\n",
+                                        "\n"};
+    for (const char* l : lines)
+        std::fprintf(stderr, l, name);
     format_printlist();
 }
 
@@ -38,7 +45,8 @@ void info_print(int format, int width, int height, int channels, int compress, i
     const char* m = IM_CompressDescrip(compress);
     std::printf("Channels:\t%s\n", c ? c : "");
     std::printf("Compression:\t%s\n", m ? m : "");
-    std::printf("Orientation:\t%s, %s\n", orientation & IM_ORIENT_TOPDOWN ? "top-to-bottom" : "bottom-to-top",
+    std::printf("Orientation:\t%s, %s\n",
+                orientation & IM_ORIENT_TOPDOWN ? "top-to-bottom" : "bottom-to-top",
                 orientation & IM_ORIENT_RIGHTLEFT ? "right-to-left" : "left-to-right");
 }
 
@@ -64,7 +72,9 @@ int main(int argc, char** argv) {
     }
     const char* file = argv[optind];
     char notThis[160] = "";
-    if (format >= 0) std::snprintf(notThis, sizeof notThis, "File is not %s image format.\n", IM_TypeName(format));
+    if (format >= 0)
+        std::snprintf(notThis, sizeof notThis, "File is not %s image format.\n",
+                      IM_TypeName(format));
     struct stat st;
     if (::stat(file, &st) != 0) {
         std::fprintf(stderr, "\"%s\" does not seem to exist.\n", file);
