@@ -56,7 +56,7 @@ int ErrorHelp(int number);
 // The text of the last error raised by the calling thread (a worker's own, or ERROR_Buffer).
 const char* ErrorLastText();
 
-// What the error handler needs of the layers above the framework; start-up fills these in.
+// What the error handler needs of the layers above the base; start-up fills these in.
 // A hook left null is a module that is not there: its step is skipped.
 struct ErrorHandlerHooks {
     int (*graphicsUp)(); // GraphicsInitFlag

@@ -1,4 +1,4 @@
-// Program-wide switches that the command line sets and the modules above the framework read
+// Program-wide switches that the command line sets and the modules above the base read
 // (framestore, video, audio, reels, the field effects). Start-up owns them; their load-time
 // values are the defaults.
 #pragma once

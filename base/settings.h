@@ -1,4 +1,4 @@
-// Program-wide settings that start-up owns and every framework module reads: the installation
+// Program-wide settings that start-up owns and every module reads: the installation
 // directory, the debug switch, the start-up milestones and the process's user and group ids.
 // Start-up (entry and option parsing) sets them; their load-time values are the defaults.
 #pragma once

@@ -1,4 +1,4 @@
-// Fuzz target for the text the framework reads from files: numbered-text files, printf formats,
+// Fuzz target for the text the base reads from files: numbered-text files, printf formats,
 // expressions, parameter lists, assignments and path names. Any input must end in a value or a
 // numbered error, never in an overrun. The first byte picks the reader.
 #include "base/error.h"

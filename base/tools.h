@@ -1,4 +1,4 @@
-// String and host utilities shared by the image-file library and the framework: cleaning of
+// String and host utilities shared by the image-file library and the base layer: cleaning of
 // text lines read from files, backslash escapes in message texts, a byte swap, an optional call
 // and two queries of the host.
 #pragma once

@@ -43,7 +43,7 @@ void MenuEditButtonCheck(int x, int y);
 // (x, y) (body and corner handles) or the pointer being at (x, y) (edge handles).
 void MenuEditDragTo(int pick, int x, int y);
 
-// What the editor reaches above the framework (null: not there).
+// What the editor reaches above the menu engine (null: not there).
 struct MenuEditHookTable {
     void (*reelReDraw)() = nullptr;  // the desktop's reels are redrawn
     void (*programExit)() = nullptr; // Insert: full shutdown and exit status 0
