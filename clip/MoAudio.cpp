@@ -40,20 +40,15 @@ void MoTrack::setLabel(const char* label) {
 }
 
 PbError MoTrack::write(PoOutput& out) {
-    {
-        PoOutput base(out, PO_CLASS_BASE);
-        PoBase::write(base);
-    }
-    out << int32_t(kVersion);
+    moWriteBase<PoBase>(out, *this, kVersion);
     clip_.save(out, 1);
     out << label_.c_str() << int32_t(slip) << int32_t(window) << int32_t(sync);
     return 0;
 }
 
 PbError MoTrack::read(PoInput& in) {
-    poClassRead(in, *this);
-    MoRecordReader r(in, "MoTrack");
-    if (!r.version(kVersion)) return 1;
+    MoRecordReader r(in, *this, "MoTrack", kVersion);
+    if (!r.started()) return 1;
     clip_ = static_cast<MoClip*>(nullptr);
     r.pointer(clip_);
     r.text(label_, kLabelMax);
@@ -88,12 +83,8 @@ int MoAudio::writeSamples(const void*, int) {
 }
 
 PbError MoAudio::write(PoOutput& out) {
-    {
-        PoOutput base(out, MoClip::kClassId);
-        MoClip::write(base);
-    }
+    moWriteBase<MoClip>(out, *this, kVersion);
     const AudioParams& p = params_;
-    out << int32_t(kVersion);
     out << p.channels << p.queueSize << p.sampFmt << p.width << p.floatMax << p.inputSource
         << p.leftInputAtten << p.rightInputAtten << p.inputRate << p.outputRate << p.leftSpeakerGain
         << p.rightSpeakerGain << p.monitorCtl << p.leftMonitorAtten << p.rightMonitorAtten;
@@ -102,9 +93,8 @@ PbError MoAudio::write(PoOutput& out) {
 }
 
 PbError MoAudio::read(PoInput& in) {
-    poClassRead(in, *this);
-    MoRecordReader r(in, "MoAudio");
-    if (!r.version(kVersion)) return 1;
+    MoRecordReader r(in, *this, "MoAudio", kVersion);
+    if (!r.started()) return 1;
     AudioParams p = params_;
     long long n = 0;
     r >> p.channels >> p.queueSize >> p.sampFmt >> p.width >> p.floatMax >> p.inputSource >>
@@ -137,18 +127,12 @@ void MoASource::restoreAudio(const PoString& name) {
 }
 
 PbError MoASource::write(PoOutput& out) {
-    {
-        PoOutput base(out, MoAudio::kClassId);
-        MoAudio::write(base);
-    }
-    out << int32_t(kVersion);
+    moWriteBase<MoAudio>(out, *this, kVersion);
     return 0;
 }
 
 PbError MoASource::read(PoInput& in) {
-    poClassRead(in, *this);
-    MoRecordReader r(in, "MoASource");
-    return r.version(kVersion) && r.finish() ? 0 : 1;
+    return MoRecordReader(in, *this, "MoASource", kVersion).finish() ? 0 : 1;
 }
 
 // ---- MoAFile ------------------------------------------------------------------------------
@@ -160,18 +144,14 @@ void MoAFile::setPath(const char* path) {
 }
 
 PbError MoAFile::write(PoOutput& out) {
-    {
-        PoOutput base(out, MoASource::kClassId);
-        MoASource::write(base);
-    }
-    out << int32_t(kVersion) << path_.c_str();
+    moWriteBase<MoASource>(out, *this, kVersion);
+    out << path_.c_str();
     return 0;
 }
 
 PbError MoAFile::read(PoInput& in) {
-    poClassRead(in, *this);
-    MoRecordReader r(in, "MoAFile");
-    if (!r.version(kVersion)) return 1;
+    MoRecordReader r(in, *this, "MoAFile", kVersion);
+    if (!r.started()) return 1;
     r.text(path_, kMaxPath);
     return r.finish() ? 0 : 1;
 }
@@ -179,20 +159,16 @@ PbError MoAFile::read(PoInput& in) {
 // ---- MoARecord ----------------------------------------------------------------------------
 
 PbError MoARecord::write(PoOutput& out) {
-    {
-        PoOutput base(out, MoASource::kClassId);
-        MoASource::write(base);
-    }
-    out << int32_t(kVersion) << uint32_t(dataFrames.size());
+    moWriteBase<MoASource>(out, *this, kVersion);
+    out << uint32_t(dataFrames.size());
     for (int32_t f : dataFrames)
         out << f;
     return 0;
 }
 
 PbError MoARecord::read(PoInput& in) {
-    poClassRead(in, *this);
-    MoRecordReader r(in, "MoARecord");
-    if (!r.version(kVersion)) return 1;
+    MoRecordReader r(in, *this, "MoARecord", kVersion);
+    if (!r.started()) return 1;
     uint32_t n = 0;
     if (!r.count(n, std::min<uint32_t>(kMaxDataFrames, uint32_t(in.size()) / 4))) return 1;
     dataFrames.assign(n, 0);
@@ -224,18 +200,14 @@ int MoATone::readSamples(void* buffer, int bytes) {
 }
 
 PbError MoATone::write(PoOutput& out) {
-    {
-        PoOutput base(out, MoAudio::kClassId);
-        MoAudio::write(base);
-    }
-    out << int32_t(kVersion) << frequency << level;
+    moWriteBase<MoAudio>(out, *this, kVersion);
+    out << frequency << level;
     return 0;
 }
 
 PbError MoATone::read(PoInput& in) {
-    poClassRead(in, *this);
-    MoRecordReader r(in, "MoATone");
-    if (!r.version(kVersion)) return 1;
+    MoRecordReader r(in, *this, "MoATone", kVersion);
+    if (!r.started()) return 1;
     double f = frequency, l = level;
     r >> f >> l;
     if (!r.finish()) return 1;
@@ -246,41 +218,4 @@ PbError MoATone::read(PoInput& in) {
     frequency = f;
     level = l;
     return 0;
-}
-
-PoBase* createMoTrack() {
-    return new MoTrack();
-}
-PbError readMoTrack(PoInput& in, PoBase* o) {
-    return static_cast<MoTrack*>(o)->MoTrack::read(in);
-}
-PoBase* createMoAudio() {
-    return new MoAudio();
-}
-PbError readMoAudio(PoInput& in, PoBase* o) {
-    return static_cast<MoAudio*>(o)->MoAudio::read(in);
-}
-PoBase* createMoASource() {
-    return new MoASource();
-}
-PbError readMoASource(PoInput& in, PoBase* o) {
-    return static_cast<MoASource*>(o)->MoASource::read(in);
-}
-PoBase* createMoAFile() {
-    return new MoAFile();
-}
-PbError readMoAFile(PoInput& in, PoBase* o) {
-    return static_cast<MoAFile*>(o)->MoAFile::read(in);
-}
-PoBase* createMoARecord() {
-    return new MoARecord();
-}
-PbError readMoARecord(PoInput& in, PoBase* o) {
-    return static_cast<MoARecord*>(o)->MoARecord::read(in);
-}
-PoBase* createMoATone() {
-    return new MoATone();
-}
-PbError readMoATone(PoInput& in, PoBase* o) {
-    return static_cast<MoATone*>(o)->MoATone::read(in);
 }

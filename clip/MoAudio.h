@@ -58,11 +58,7 @@ public:
     int window = 0;
     int sync = 0;
 
-    int whatIs() const override { return kClassId; }
-    int isA(int classId) const override { return classId == kClassId || PoBase::isA(classId); }
-    PbError read(PoInput& in) override;
-    PbError write(PoOutput& out) override;
-    static PoClass ignitor;
+    MO_PERSISTENT_CLASS(PoBase);
 
 private:
     MoClipPointer clip_;
@@ -93,11 +89,7 @@ public:
     // Appends samples; -1 when the clip does not take them.
     virtual int writeSamples(const void* buffer, int samples);
 
-    int whatIs() const override { return kClassId; }
-    int isA(int classId) const override { return classId == kClassId || MoClip::isA(classId); }
-    PbError read(PoInput& in) override;
-    PbError write(PoOutput& out) override;
-    static PoClass ignitor;
+    MO_PERSISTENT_CLASS(MoClip);
 
 protected:
     int64_t position_ = 0; // read position, in samples
@@ -114,11 +106,7 @@ public:
     PoString archiveAudio() override;
     int64_t getByteSize() override;
     void restoreAudio(const PoString& name) override;
-    int whatIs() const override { return kClassId; }
-    int isA(int classId) const override { return classId == kClassId || MoAudio::isA(classId); }
-    PbError read(PoInput& in) override;
-    PbError write(PoOutput& out) override;
-    static PoClass ignitor;
+    MO_PERSISTENT_CLASS(MoAudio);
 };
 
 class MoAFile : public MoASource {
@@ -128,11 +116,7 @@ public:
     static constexpr unsigned kMaxPath = 1023;
     const char* getPath() const { return path_.c_str(); }
     void setPath(const char* path);
-    int whatIs() const override { return kClassId; }
-    int isA(int classId) const override { return classId == kClassId || MoASource::isA(classId); }
-    PbError read(PoInput& in) override;
-    PbError write(PoOutput& out) override;
-    static PoClass ignitor;
+    MO_PERSISTENT_CLASS(MoASource);
 
 private:
     std::string path_;
@@ -144,11 +128,7 @@ public:
     static constexpr int kVersion = 1;
     // The framestore data frames that hold the samples.
     std::vector<int32_t> dataFrames;
-    int whatIs() const override { return kClassId; }
-    int isA(int classId) const override { return classId == kClassId || MoASource::isA(classId); }
-    PbError read(PoInput& in) override;
-    PbError write(PoOutput& out) override;
-    static PoClass ignitor;
+    MO_PERSISTENT_CLASS(MoASource);
 };
 
 class MoATone : public MoAudio {
@@ -160,22 +140,18 @@ public:
     int64_t getByteSize() override;
     // Generates the tone: 16-bit samples in the machine's order, every channel alike.
     int readSamples(void* buffer, int bytes) override;
-    int whatIs() const override { return kClassId; }
-    int isA(int classId) const override { return classId == kClassId || MoAudio::isA(classId); }
-    PbError read(PoInput& in) override;
-    PbError write(PoOutput& out) override;
-    static PoClass ignitor;
+    MO_PERSISTENT_CLASS(MoAudio);
 };
 
-PoBase* createMoTrack();
-PbError readMoTrack(PoInput& in, PoBase* object);
-PoBase* createMoAudio();
-PbError readMoAudio(PoInput& in, PoBase* object);
-PoBase* createMoASource();
-PbError readMoASource(PoInput& in, PoBase* object);
-PoBase* createMoAFile();
-PbError readMoAFile(PoInput& in, PoBase* object);
-PoBase* createMoARecord();
-PbError readMoARecord(PoInput& in, PoBase* object);
-PoBase* createMoATone();
-PbError readMoATone(PoInput& in, PoBase* object);
+inline constexpr PoCreateFunction createMoTrack = moCreate<MoTrack>;
+inline constexpr PoReadFunction readMoTrack = moRead<MoTrack>;
+inline constexpr PoCreateFunction createMoAudio = moCreate<MoAudio>;
+inline constexpr PoReadFunction readMoAudio = moRead<MoAudio>;
+inline constexpr PoCreateFunction createMoASource = moCreate<MoASource>;
+inline constexpr PoReadFunction readMoASource = moRead<MoASource>;
+inline constexpr PoCreateFunction createMoAFile = moCreate<MoAFile>;
+inline constexpr PoReadFunction readMoAFile = moRead<MoAFile>;
+inline constexpr PoCreateFunction createMoARecord = moCreate<MoARecord>;
+inline constexpr PoReadFunction readMoARecord = moRead<MoARecord>;
+inline constexpr PoCreateFunction createMoATone = moCreate<MoATone>;
+inline constexpr PoReadFunction readMoATone = moRead<MoATone>;

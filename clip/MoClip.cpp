@@ -159,11 +159,7 @@ int MoClip::restoreFromSavedFrames(short reel, short pos, const int* frames, int
 }
 
 PbError MoClip::write(PoOutput& out) {
-    {
-        PoOutput base(out, PO_CLASS_BASE);
-        PoBase::write(base);
-    }
-    out << int32_t(kVersion);
+    moWriteBase<PoBase>(out, *this, kVersion);
     out << static_cast<PoBase&>(name_);
     out << static_cast<PoBase&>(description_);
     out << int32_t(created_);
@@ -177,9 +173,8 @@ PbError MoClip::write(PoOutput& out) {
 }
 
 PbError MoClip::read(PoInput& in) {
-    poClassRead(in, *this);
-    MoRecordReader r(in, "MoClip");
-    if (!r.version(kVersion)) return 1;
+    MoRecordReader r(in, *this, "MoClip", kVersion);
+    if (!r.started()) return 1;
     r.string(name_, kNameMax);
     r.string(description_, kDescriptionMax);
     r >> created_;
@@ -209,33 +204,21 @@ PbError MoClip::read(PoInput& in) {
 // ---- MoVideo, MoVEdit: no fields of their own ---------------------------------------------
 
 PbError MoVideo::write(PoOutput& out) {
-    {
-        PoOutput base(out, MoClip::kClassId);
-        MoClip::write(base);
-    }
-    out << int32_t(kVersion);
+    moWriteBase<MoClip>(out, *this, kVersion);
     return 0;
 }
 
 PbError MoVideo::read(PoInput& in) {
-    poClassRead(in, *this);
-    MoRecordReader r(in, "MoVideo");
-    return r.version(kVersion) && r.finish() ? 0 : 1;
+    return MoRecordReader(in, *this, "MoVideo", kVersion).finish() ? 0 : 1;
 }
 
 PbError MoVEdit::write(PoOutput& out) {
-    {
-        PoOutput base(out, MoVideo::kClassId);
-        MoVideo::write(base);
-    }
-    out << int32_t(kVersion);
+    moWriteBase<MoVideo>(out, *this, kVersion);
     return 0;
 }
 
 PbError MoVEdit::read(PoInput& in) {
-    poClassRead(in, *this);
-    MoRecordReader r(in, "MoVEdit");
-    return r.version(kVersion) && r.finish() ? 0 : 1;
+    return MoRecordReader(in, *this, "MoVEdit", kVersion).finish() ? 0 : 1;
 }
 
 // ---- MoVSource ----------------------------------------------------------------------------
@@ -246,20 +229,15 @@ void MoVSource::setTimecodeAt(int frame, const Timecode& code) {
 }
 
 PbError MoVSource::write(PoOutput& out) {
-    {
-        PoOutput base(out, MoVideo::kClassId);
-        MoVideo::write(base);
-    }
-    out << int32_t(kVersion);
+    moWriteBase<MoVideo>(out, *this, kVersion);
     out << static_cast<PoBase&>(start_);
     out << int16_t(fps_);
     return 0;
 }
 
 PbError MoVSource::read(PoInput& in) {
-    poClassRead(in, *this);
-    MoRecordReader r(in, "MoVSource");
-    if (!r.version(kVersion)) return 1;
+    MoRecordReader r(in, *this, "MoVSource", kVersion);
+    if (!r.started()) return 1;
     r.object(start_);
     r >> fps_;
     return r.finish() ? 0 : 1;
@@ -268,18 +246,14 @@ PbError MoVSource::read(PoInput& in) {
 // ---- MoVSrcVirtual ------------------------------------------------------------------------
 
 PbError MoVSrcVirtual::write(PoOutput& out) {
-    {
-        PoOutput base(out, MoVSource::kClassId);
-        MoVSource::write(base);
-    }
-    out << int32_t(kVersion) << frameNumber_ << length_;
+    moWriteBase<MoVSource>(out, *this, kVersion);
+    out << frameNumber_ << length_;
     return 0;
 }
 
 PbError MoVSrcVirtual::read(PoInput& in) {
-    poClassRead(in, *this);
-    MoRecordReader r(in, "MoVSrcVirtual");
-    if (!r.version(kVersion)) return 1;
+    MoRecordReader r(in, *this, "MoVSrcVirtual", kVersion);
+    if (!r.started()) return 1;
     int32_t frame = frameNumber_, length = length_;
     r >> frame >> length;
     if (!r.finish()) return 1;
@@ -290,37 +264,4 @@ PbError MoVSrcVirtual::read(PoInput& in) {
     frameNumber_ = frame;
     length_ = length;
     return 0;
-}
-
-// ---- Registration functions ---------------------------------------------------------------
-
-PoBase* createMoClip() {
-    return new MoClip();
-}
-PbError readMoClip(PoInput& in, PoBase* o) {
-    return static_cast<MoClip*>(o)->MoClip::read(in);
-}
-PoBase* createMoVideo() {
-    return new MoVideo();
-}
-PbError readMoVideo(PoInput& in, PoBase* o) {
-    return static_cast<MoVideo*>(o)->MoVideo::read(in);
-}
-PoBase* createMoVSource() {
-    return new MoVSource();
-}
-PbError readMoVSource(PoInput& in, PoBase* o) {
-    return static_cast<MoVSource*>(o)->MoVSource::read(in);
-}
-PoBase* createMoVSrcVirtual() {
-    return new MoVSrcVirtual();
-}
-PbError readMoVSrcVirtual(PoInput& in, PoBase* o) {
-    return static_cast<MoVSrcVirtual*>(o)->MoVSrcVirtual::read(in);
-}
-PoBase* createMoVEdit() {
-    return new MoVEdit();
-}
-PbError readMoVEdit(PoInput& in, PoBase* o) {
-    return static_cast<MoVEdit*>(o)->MoVEdit::read(in);
 }

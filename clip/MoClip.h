@@ -108,12 +108,7 @@ public:
     // Puts the clip back on a reel with these frames; -1 when the reels are not there.
     virtual int restoreFromSavedFrames(short reel, short pos, const int* frames, int count);
 
-    int whatIs() const override { return kClassId; }
-    int isA(int classId) const override { return classId == kClassId || PoBase::isA(classId); }
-    PbError read(PoInput& in) override;
-    PbError write(PoOutput& out) override;
-
-    static PoClass ignitor;
+    MO_PERSISTENT_CLASS(PoBase);
 
 private:
     PoString name_;
@@ -128,11 +123,7 @@ class MoVideo : public MoClip {
 public:
     static constexpr int kClassId = MB_CLASS_VIDEO;
     static constexpr int kVersion = 1;
-    int whatIs() const override { return kClassId; }
-    int isA(int classId) const override { return classId == kClassId || MoClip::isA(classId); }
-    PbError read(PoInput& in) override;
-    PbError write(PoOutput& out) override;
-    static PoClass ignitor;
+    MO_PERSISTENT_CLASS(MoClip);
 };
 
 class MoVSource : public MoVideo {
@@ -149,11 +140,7 @@ public:
     int getFps() const { return fps_; }
     void setFps(int fps) { fps_ = int16_t(fps); }
 
-    int whatIs() const override { return kClassId; }
-    int isA(int classId) const override { return classId == kClassId || MoVideo::isA(classId); }
-    PbError read(PoInput& in) override;
-    PbError write(PoOutput& out) override;
-    static PoClass ignitor;
+    MO_PERSISTENT_CLASS(MoVideo);
 
 private:
     Timecode start_;
@@ -170,11 +157,7 @@ public:
     int getFrameNumber() const { return frameNumber_; }
     int getLength() const { return length_; }
 
-    int whatIs() const override { return kClassId; }
-    int isA(int classId) const override { return classId == kClassId || MoVSource::isA(classId); }
-    PbError read(PoInput& in) override;
-    PbError write(PoOutput& out) override;
-    static PoClass ignitor;
+    MO_PERSISTENT_CLASS(MoVSource);
 
 private:
     int32_t frameNumber_ = 8;
@@ -185,20 +168,16 @@ class MoVEdit : public MoVideo {
 public:
     static constexpr int kClassId = MB_CLASS_VEDIT;
     static constexpr int kVersion = 1;
-    int whatIs() const override { return kClassId; }
-    int isA(int classId) const override { return classId == kClassId || MoVideo::isA(classId); }
-    PbError read(PoInput& in) override;
-    PbError write(PoOutput& out) override;
-    static PoClass ignitor;
+    MO_PERSISTENT_CLASS(MoVideo);
 };
 
-PoBase* createMoClip();
-PbError readMoClip(PoInput& in, PoBase* object);
-PoBase* createMoVideo();
-PbError readMoVideo(PoInput& in, PoBase* object);
-PoBase* createMoVSource();
-PbError readMoVSource(PoInput& in, PoBase* object);
-PoBase* createMoVSrcVirtual();
-PbError readMoVSrcVirtual(PoInput& in, PoBase* object);
-PoBase* createMoVEdit();
-PbError readMoVEdit(PoInput& in, PoBase* object);
+inline constexpr PoCreateFunction createMoClip = moCreate<MoClip>;
+inline constexpr PoReadFunction readMoClip = moRead<MoClip>;
+inline constexpr PoCreateFunction createMoVideo = moCreate<MoVideo>;
+inline constexpr PoReadFunction readMoVideo = moRead<MoVideo>;
+inline constexpr PoCreateFunction createMoVSource = moCreate<MoVSource>;
+inline constexpr PoReadFunction readMoVSource = moRead<MoVSource>;
+inline constexpr PoCreateFunction createMoVSrcVirtual = moCreate<MoVSrcVirtual>;
+inline constexpr PoReadFunction readMoVSrcVirtual = moRead<MoVSrcVirtual>;
+inline constexpr PoCreateFunction createMoVEdit = moCreate<MoVEdit>;
+inline constexpr PoReadFunction readMoVEdit = moRead<MoVEdit>;

@@ -12,7 +12,7 @@
 #include "clip/MoAudio.h"
 #include "clip/MoEdit.h"
 #include "clip/cliphooks.h"
-#include "persist/PoMessage.h"
+#include "clip/cliptest.h"
 #include "persist/PoStream.h"
 
 namespace {
@@ -38,26 +38,7 @@ PoBase* ReadOne(const Bytes& bytes, bool* ok = nullptr) {
     return o;
 }
 
-struct Errors {
-    Errors() {
-        texts().clear();
-        old = poSetErrorHandler([](const char* t) {
-            texts().emplace_back(t);
-            return 0;
-        });
-    }
-    ~Errors() { poSetErrorHandler(old); }
-    static std::vector<std::string>& texts() {
-        static std::vector<std::string> t;
-        return t;
-    }
-    bool saw(const char* part) const {
-        for (auto& t : texts())
-            if (t.find(part) != std::string::npos) return true;
-        return false;
-    }
-    PoMessageHandler old;
-};
+using Errors = cliptest::StoreErrors;
 
 template <class T>
 T* Held(T* object) {
@@ -587,7 +568,7 @@ TEST(MoRecords, DamagedRecordsAreReportedNotTrusted) {
         bool ok = true;
         PoBase* o = ReadOne(r.bytes, &ok);
         EXPECT_FALSE(ok);
-        EXPECT_TRUE(errors.saw(r.message)) << (Errors::texts().empty() ? "" : Errors::texts()[0]);
+        EXPECT_TRUE(errors.saw(r.message)) << Errors::first();
         if (o) o->unref();
     }
 
@@ -603,6 +584,23 @@ TEST(MoRecords, DamagedRecordsAreReportedNotTrusted) {
         if (o) o->unref();
     }
     m->unref();
+}
+
+TEST(MoRecords, OverlongNamesAreCutWhenRead) {
+    std::string name(300, 'n'), description(2000, 'd');
+    Bytes bytes = Forged(MB_CLASS_CLIP, PoBasePart, [&](PoOutput& o) {
+        o << int32_t(1);
+        PoString n(name.c_str()), d(description.c_str());
+        o << static_cast<PoBase&>(n) << static_cast<PoBase&>(d);
+        o << int32_t(0) << uint32_t(0) << uint32_t(0);
+    });
+    bool ok = false;
+    auto* clip = static_cast<MoClip*>(ReadOne(bytes, &ok));
+    ASSERT_NE(clip, nullptr);
+    EXPECT_TRUE(ok) << "a long name is cut, not an error";
+    EXPECT_EQ(std::string(clip->getName()), std::string(127, 'n'));
+    EXPECT_EQ(std::string(clip->getDescription()), std::string(1023, 'd'));
+    clip->unref();
 }
 
 // ---- The hooks ---------------------------------------------------------------------------

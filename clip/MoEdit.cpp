@@ -23,18 +23,14 @@ int MoVTW::render(int) {
 }
 
 PbError MoVTW::write(PoOutput& out) {
-    {
-        PoOutput base(out, MoVEdit::kClassId);
-        MoVEdit::write(base);
-    }
-    out << int32_t(kVersion) << mix_ << renderMode_ << length_ << offset_ << setup_.c_str();
+    moWriteBase<MoVEdit>(out, *this, kVersion);
+    out << mix_ << renderMode_ << length_ << offset_ << setup_.c_str();
     return 0;
 }
 
 PbError MoVTW::read(PoInput& in) {
-    poClassRead(in, *this);
-    MoRecordReader r(in, "MoVTW");
-    if (!r.version(kVersion)) return 1;
+    MoRecordReader r(in, *this, "MoVTW", kVersion);
+    if (!r.started()) return 1;
     r >> mix_ >> renderMode_ >> length_ >> offset_;
     r.text(setup_, kNameMax);
     return r.finish() ? 0 : 1;
@@ -43,20 +39,15 @@ PbError MoVTW::read(PoInput& in) {
 // ---- MoShot -------------------------------------------------------------------------------
 
 PbError MoShot::write(PoOutput& out) {
-    {
-        PoOutput base(out, PO_CLASS_BASE);
-        PoBase::write(base);
-    }
-    out << int32_t(kVersion);
+    moWriteBase<PoBase>(out, *this, kVersion);
     clip_.save(out, 1);
     out << first_ << last_;
     return 0;
 }
 
 PbError MoShot::read(PoInput& in) {
-    poClassRead(in, *this);
-    MoRecordReader r(in, "MoShot");
-    if (!r.version(kVersion)) return 1;
+    MoRecordReader r(in, *this, "MoShot", kVersion);
+    if (!r.started()) return 1;
     clip_ = static_cast<MoClip*>(nullptr);
     r.pointer(clip_);
     r >> first_ >> last_;
@@ -72,12 +63,9 @@ int MoTransition::recompute(int) {
 }
 
 PbError MoTransition::write(PoOutput& out) {
-    {
-        PoOutput base(out, PO_CLASS_BASE);
-        PoBase::write(base);
-    }
-    out << int32_t(kVersion) << int32_t(position) << int32_t(length) << int32_t(type)
-        << int32_t(renderMode) << curveName.c_str();
+    moWriteBase<PoBase>(out, *this, kVersion);
+    out << int32_t(position) << int32_t(length) << int32_t(type) << int32_t(renderMode)
+        << curveName.c_str();
     out << uint32_t(frames.size());
     for (int32_t f : frames)
         out << f;
@@ -85,9 +73,8 @@ PbError MoTransition::write(PoOutput& out) {
 }
 
 PbError MoTransition::read(PoInput& in) {
-    poClassRead(in, *this);
-    MoRecordReader r(in, "MoTransition");
-    if (!r.version(kVersion)) return 1;
+    MoRecordReader r(in, *this, "MoTransition", kVersion);
+    if (!r.started()) return 1;
     int32_t p = 0, l = 0, t = 0, m = 0;
     r >> p >> l >> t >> m;
     position = p;
@@ -104,18 +91,12 @@ PbError MoTransition::read(PoInput& in) {
 }
 
 PbError MoDissolve::write(PoOutput& out) {
-    {
-        PoOutput base(out, MoTransition::kClassId);
-        MoTransition::write(base);
-    }
-    out << int32_t(kVersion);
+    moWriteBase<MoTransition>(out, *this, kVersion);
     return 0;
 }
 
 PbError MoDissolve::read(PoInput& in) {
-    poClassRead(in, *this);
-    MoRecordReader r(in, "MoDissolve");
-    return r.version(kVersion) && r.finish() ? 0 : 1;
+    return MoRecordReader(in, *this, "MoDissolve", kVersion).finish() ? 0 : 1;
 }
 
 // ---- MoMontage ----------------------------------------------------------------------------
@@ -161,11 +142,7 @@ int MoMontage::render(int) {
 }
 
 PbError MoMontage::write(PoOutput& out) {
-    {
-        PoOutput base(out, MoVEdit::kClassId);
-        MoVEdit::write(base);
-    }
-    out << int32_t(kVersion);
+    moWriteBase<MoVEdit>(out, *this, kVersion);
     out << uint32_t(shots_.size());
     for (MoShot* s : shots_)
         out.put(s);
@@ -176,9 +153,8 @@ PbError MoMontage::write(PoOutput& out) {
 }
 
 PbError MoMontage::read(PoInput& in) {
-    poClassRead(in, *this);
-    MoRecordReader r(in, "MoMontage");
-    if (!r.version(kVersion)) return 1;
+    MoRecordReader r(in, *this, "MoMontage", kVersion);
+    if (!r.started()) return 1;
     clear();
     uint32_t n = 0;
     if (!r.count(n, kMaxShots)) return 1;
@@ -200,35 +176,4 @@ PbError MoMontage::read(PoInput& in) {
         if (t) transitions_.push_back(t);
     }
     return r.finish() ? 0 : 1;
-}
-
-PoBase* createMoVTW() {
-    return new MoVTW();
-}
-PbError readMoVTW(PoInput& in, PoBase* o) {
-    return static_cast<MoVTW*>(o)->MoVTW::read(in);
-}
-PoBase* createMoShot() {
-    return new MoShot();
-}
-PbError readMoShot(PoInput& in, PoBase* o) {
-    return static_cast<MoShot*>(o)->MoShot::read(in);
-}
-PoBase* createMoTransition() {
-    return new MoTransition();
-}
-PbError readMoTransition(PoInput& in, PoBase* o) {
-    return static_cast<MoTransition*>(o)->MoTransition::read(in);
-}
-PoBase* createMoDissolve() {
-    return new MoDissolve();
-}
-PbError readMoDissolve(PoInput& in, PoBase* o) {
-    return static_cast<MoDissolve*>(o)->MoDissolve::read(in);
-}
-PoBase* createMoMontage() {
-    return new MoMontage();
-}
-PbError readMoMontage(PoInput& in, PoBase* o) {
-    return static_cast<MoMontage*>(o)->MoMontage::read(in);
 }

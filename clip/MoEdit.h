@@ -42,11 +42,7 @@ public:
     void setSetupName(const char* name);
 
     int render(int computeMode) override;
-    int whatIs() const override { return kClassId; }
-    int isA(int classId) const override { return classId == kClassId || MoVEdit::isA(classId); }
-    PbError read(PoInput& in) override;
-    PbError write(PoOutput& out) override;
-    static PoClass ignitor;
+    MO_PERSISTENT_CLASS(MoVEdit);
 
 private:
     float mix_ = 0.0f;
@@ -73,11 +69,7 @@ public:
     // Frames in the shot (0 for an empty range).
     int length() const { return last_ >= first_ ? last_ - first_ + 1 : 0; }
 
-    int whatIs() const override { return kClassId; }
-    int isA(int classId) const override { return classId == kClassId || PoBase::isA(classId); }
-    PbError read(PoInput& in) override;
-    PbError write(PoOutput& out) override;
-    static PoClass ignitor;
+    MO_PERSISTENT_CLASS(PoBase);
 
 private:
     MoClipPointer clip_;
@@ -100,24 +92,14 @@ public:
     // Recomputes the frames; -1 until the editing module's dissolve rendering is reachable.
     virtual int recompute(int mode);
 
-    int whatIs() const override { return kClassId; }
-    int isA(int classId) const override { return classId == kClassId || PoBase::isA(classId); }
-    PbError read(PoInput& in) override;
-    PbError write(PoOutput& out) override;
-    static PoClass ignitor;
+    MO_PERSISTENT_CLASS(PoBase);
 };
 
 class MoDissolve : public MoTransition {
 public:
     static constexpr int kClassId = MB_CLASS_DISSOLVE;
     static constexpr int kVersion = 1;
-    int whatIs() const override { return kClassId; }
-    int isA(int classId) const override {
-        return classId == kClassId || MoTransition::isA(classId);
-    }
-    PbError read(PoInput& in) override;
-    PbError write(PoOutput& out) override;
-    static PoClass ignitor;
+    MO_PERSISTENT_CLASS(MoTransition);
 };
 
 class MoMontage : public MoVEdit {
@@ -135,27 +117,24 @@ public:
     int getNumberTransitions() const { return int(transitions_.size()); }
     MoTransition* getTransition(int i) const;
     void addTransition(MoTransition* trx);
+    // Lets go of every shot and transition.
+    void clear();
 
     int render(int computeMode) override;
-    int whatIs() const override { return kClassId; }
-    int isA(int classId) const override { return classId == kClassId || MoVEdit::isA(classId); }
-    PbError read(PoInput& in) override;
-    PbError write(PoOutput& out) override;
-    static PoClass ignitor;
+    MO_PERSISTENT_CLASS(MoVEdit);
 
 private:
-    void clear();
     std::vector<MoShot*> shots_;
     std::vector<MoTransition*> transitions_;
 };
 
-PoBase* createMoVTW();
-PbError readMoVTW(PoInput& in, PoBase* object);
-PoBase* createMoShot();
-PbError readMoShot(PoInput& in, PoBase* object);
-PoBase* createMoTransition();
-PbError readMoTransition(PoInput& in, PoBase* object);
-PoBase* createMoDissolve();
-PbError readMoDissolve(PoInput& in, PoBase* object);
-PoBase* createMoMontage();
-PbError readMoMontage(PoInput& in, PoBase* object);
+inline constexpr PoCreateFunction createMoVTW = moCreate<MoVTW>;
+inline constexpr PoReadFunction readMoVTW = moRead<MoVTW>;
+inline constexpr PoCreateFunction createMoShot = moCreate<MoShot>;
+inline constexpr PoReadFunction readMoShot = moRead<MoShot>;
+inline constexpr PoCreateFunction createMoTransition = moCreate<MoTransition>;
+inline constexpr PoReadFunction readMoTransition = moRead<MoTransition>;
+inline constexpr PoCreateFunction createMoDissolve = moCreate<MoDissolve>;
+inline constexpr PoReadFunction readMoDissolve = moRead<MoDissolve>;
+inline constexpr PoCreateFunction createMoMontage = moCreate<MoMontage>;
+inline constexpr PoReadFunction readMoMontage = moRead<MoMontage>;

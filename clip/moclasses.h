@@ -27,6 +27,20 @@ enum : int {
     MB_CLASS_DISSOLVE = 126,
 };
 
+// What every persistent class of the model declares, given its base: the class id answered
+// (the class's kClassId), the class test over the whole chain, its record and its
+// registration.
+#define MO_PERSISTENT_CLASS(Base)                                                                  \
+    int whatIs() const override {                                                                  \
+        return kClassId;                                                                           \
+    }                                                                                              \
+    int isA(int classId) const override {                                                          \
+        return classId == kClassId || Base::isA(classId);                                          \
+    }                                                                                              \
+    PbError read(PoInput& in) override;                                                            \
+    PbError write(PoOutput& out) override;                                                         \
+    static PoClass ignitor
+
 // Does nothing; calling it links the registrations in.
 int moRegisterClipClasses();
 

@@ -1,6 +1,12 @@
 // Reading the own part of a clip-model record.
 #include "clip/morecord.h"
 
+MoRecordReader::MoRecordReader(PoInput& in, PoBase& self, const char* className, int newest)
+    : in_(in), class_(className) {
+    poClassRead(in, self);
+    started_ = version(newest);
+}
+
 bool MoRecordReader::room(unsigned bytes) {
     if (!ok_ || in_.broken()) return false;
     if (unsigned(in_.size() < 0 ? 0 : in_.size()) >= bytes) return true;
@@ -80,9 +86,4 @@ bool MoRecordReader::finish() {
         return false;
     }
     return true;
-}
-
-void moWriteString(PoOutput& out, const char* text) {
-    PoString s(text ? text : "");
-    out << static_cast<PoBase&>(s);
 }

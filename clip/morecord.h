@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "persist/PoPointer.h"
 #include "persist/PoStream.h"
@@ -14,10 +15,12 @@
 
 class MoRecordReader {
 public:
-    MoRecordReader(PoInput& in, const char* className) : in_(in), class_(className) {}
+    // Reads the base class's part into self (its nested record), then the version of the
+    // class's own part, which must be 1 to newest (else reported).
+    MoRecordReader(PoInput& in, PoBase& self, const char* className, int newest);
 
-    // Reads the version; false (reported) unless it is 1 to newest.
-    bool version(int newest);
+    // True when the version was known: the fields can be read.
+    bool started() const { return started_; }
 
     // Scalars: a record too short for one is reported once and the value is left as it was.
     template <class T>
@@ -52,10 +55,34 @@ public:
 
 private:
     bool room(unsigned bytes);
+    bool version(int newest);
     PoInput& in_;
     const char* class_;
     bool ok_ = true;
+    bool started_ = false;
 };
 
-// Writes a nested PoString record of the text (null writes the empty text).
-void moWriteString(PoOutput& out, const char* text);
+// Opens the record of a class whose base is Base: Base's own nested record, then the version.
+template <class Base>
+void moWriteBase(PoOutput& out, Base& self, int version) {
+    {
+        int id;
+        if constexpr (std::is_same_v<Base, PoBase>)
+            id = PO_CLASS_BASE;
+        else
+            id = Base::kClassId;
+        PoOutput base(out, id);
+        self.Base::write(base);
+    }
+    out << int32_t(version);
+}
+
+// The registration functions of a class: a new object, and a record read into one.
+template <class T>
+PoBase* moCreate() {
+    return new T();
+}
+template <class T>
+PbError moRead(PoInput& in, PoBase* object) {
+    return static_cast<T*>(object)->T::read(in);
+}

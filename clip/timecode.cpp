@@ -217,18 +217,14 @@ char* Timecode::to_string(char* buffer) const {
 }
 
 PbError Timecode::write(PoOutput& out) {
-    {
-        PoOutput base(out, PO_CLASS_BASE);
-        PoBase::write(base);
-    }
-    out << int32_t(kVersion) << int32_t(frames_) << int32_t(mode_);
+    moWriteBase<PoBase>(out, *this, kVersion);
+    out << int32_t(frames_) << int32_t(mode_);
     return 0;
 }
 
 PbError Timecode::read(PoInput& in) {
-    poClassRead(in, *this);
-    MoRecordReader r(in, "Timecode");
-    if (!r.version(kVersion)) return 1;
+    MoRecordReader r(in, *this, "Timecode", kVersion);
+    if (!r.started()) return 1;
     int32_t frames = frames_, mode = mode_;
     r >> frames >> mode;
     if (!r.finish()) return 1;
@@ -239,11 +235,4 @@ PbError Timecode::read(PoInput& in) {
     frames_ = frames;
     mode_ = mode;
     return 0;
-}
-
-PoBase* createTimecode() {
-    return new Timecode();
-}
-PbError readTimecode(PoInput& in, PoBase* object) {
-    return static_cast<Timecode*>(object)->Timecode::read(in);
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "clip/moclasses.h"
+#include "clip/morecord.h"
 #include "persist/PoBase.h"
 
 enum FrameCodeModes : int {
@@ -102,17 +103,12 @@ public:
     Timecode operator+(int n) const { return Timecode(frames_ + n, mode_); }
     Timecode operator-(int n) const { return Timecode(frames_ - n, mode_); }
 
-    int whatIs() const override { return kClassId; }
-    int isA(int classId) const override { return classId == kClassId || PoBase::isA(classId); }
-    PbError read(PoInput& in) override;
-    PbError write(PoOutput& out) override;
-
-    static PoClass ignitor;
+    MO_PERSISTENT_CLASS(PoBase);
 
 private:
     int frames_ = 0;
     int mode_;
 };
 
-PoBase* createTimecode();
-PbError readTimecode(PoInput& in, PoBase* object);
+inline constexpr PoCreateFunction createTimecode = moCreate<Timecode>;
+inline constexpr PoReadFunction readTimecode = moRead<Timecode>;

@@ -16,7 +16,7 @@
 
 #include "base/error.h"
 #include "base/videostandard.h"
-#include "persist/PoMessage.h"
+#include "clip/cliptest.h"
 #include "persist/PoStream.h"
 #include "testsupport/testsupport.h"
 
@@ -206,21 +206,7 @@ TEST(TimecodeModes, DefaultAndValidationFollowTheStandard) {
 
 // ---- The persistent Timecode ----------------------------------------------------------------
 
-struct Errors {
-    Errors() {
-        texts().clear();
-        old = poSetErrorHandler([](const char* t) {
-            texts().emplace_back(t);
-            return 0;
-        });
-    }
-    ~Errors() { poSetErrorHandler(old); }
-    static std::vector<std::string>& texts() {
-        static std::vector<std::string> t;
-        return t;
-    }
-    PoMessageHandler old;
-};
+using Errors = cliptest::StoreErrors;
 
 // A stream holding one Timecode record whose own part is `fields` (after the base record).
 std::vector<uint8_t> Forged(const PbUId& id, const std::vector<int32_t>& fields) {
