@@ -13,6 +13,7 @@
 #include "clip/MoEdit.h"
 #include "clip/cliphooks.h"
 #include "clip/cliptest.h"
+#include "clip/softclip.h"
 #include "persist/PoStream.h"
 
 namespace {
@@ -615,6 +616,10 @@ TEST(MoClipHooks, EmptyHooksMeanNotAvailable) {
     EXPECT_EQ(pos, -1);
     EXPECT_EQ(clip->move(2, 0), -1);
     EXPECT_EQ(clip->center(0), 0);
+    EXPECT_TRUE(softGetCoordinates(clip, &reel, &pos) == nullptr);
+    EXPECT_EQ(softMove(clip, 2, 0), -1);
+    EXPECT_EQ(softCenter(clip, 0), 0);
+    EXPECT_EQ(softRender(nullptr, 0), -1);
     int count = 7;
     EXPECT_EQ(clip->getFramesToSave(count), nullptr);
     EXPECT_EQ(count, 0);
@@ -646,6 +651,12 @@ TEST(MoClipHooks, EmptyHooksMeanNotAvailable) {
     EXPECT_EQ(seen, clip);
     EXPECT_EQ(reel, 5);
     EXPECT_EQ(pos, 2);
+    reel = pos = 0;
+    EXPECT_TRUE(softGetCoordinates(clip, &reel, &pos) != nullptr);
+    EXPECT_EQ(reel, 5);
+    ClipHooks.move = [](MoClip*, short r, short p) { return r == 18 && p == -1 ? 0 : -1; };
+    EXPECT_EQ(softMove(clip, 18, -1), 0) << "the reels' answer is passed on";
+    EXPECT_EQ(softMove(clip, 3, 0), -1);
     int* saved2 = clip->getFramesToSave(count);
     ASSERT_NE(saved2, nullptr);
     EXPECT_EQ(count, 2);

@@ -41,6 +41,26 @@ int softUnrefServer(MoClip* clip) {
     return clip ? clip->unrefServer() : 0;
 }
 
+ClipRecord* softGetCoordinates(MoClip* clip, short* reel, short* pos) {
+    short r = -1, p = -1;
+    ClipRecord* record = clip ? clip->getClipStructPtr(r, p) : nullptr;
+    if (reel) *reel = r;
+    if (pos) *pos = p;
+    return record;
+}
+
+int softMove(MoClip* clip, short reel, short pos) {
+    return clip ? clip->move(reel, pos) : -1;
+}
+
+int softCenter(MoClip* clip, int frame) {
+    return clip ? clip->center(frame) : 0;
+}
+
+int softRender(MoClip* clip, int computeMode) {
+    return clip ? clip->render(computeMode) : -1;
+}
+
 // ---- Tracks -------------------------------------------------------------------------------
 
 namespace {

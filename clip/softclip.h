@@ -22,6 +22,15 @@ void SoftClipSetName(MoClip* clip, const char* name, int flag);
 // Gives back a reference and lets the clip server go of the clip when nothing else uses it.
 int softUnrefServer(MoClip* clip);
 
+// The clip's core record and its place (reel and position -1 and null when it has none or the
+// reels are not there); moving it after position pos of a reel (0 when done, -1 when not
+// available); centring its reel on a frame (non-zero when done); rendering its frames (0 when
+// done or nothing to do, -1 when not available).
+ClipRecord* softGetCoordinates(MoClip* clip, short* reel, short* pos);
+int softMove(MoClip* clip, short reel, short pos);
+int softCenter(MoClip* clip, int frame);
+int softRender(MoClip* clip, int computeMode);
+
 // A clip's audio track (track 0): its clip (none without a track), label ("" without),
 // slip, window and sync (0 without).
 MoClip* getSoftAudioClip(MoClip* clip);
