@@ -10,7 +10,13 @@
 namespace {
 constexpr unsigned kLabelMax = MO_TRACK_LABEL_SIZE - 1;
 constexpr uint32_t kMaxDataFrames = 1u << 24;
+// Far beyond any recording, and small enough that a byte size never overflows.
+constexpr int64_t kMaxSamples = int64_t(1) << 48;
 } // namespace
+
+bool audioParamsUsable(const AudioParams& p) {
+    return p.channels >= 1 && p.channels <= 64 && p.width >= 1 && p.width <= 8;
+}
 
 void audioCopyAudioParams(const AudioParams* src, AudioParams* dst) {
     if (src && dst) *dst = *src;
@@ -101,7 +107,7 @@ PbError MoAudio::read(PoInput& in) {
         p.leftInputAtten >> p.rightInputAtten >> p.inputRate >> p.outputRate >> p.leftSpeakerGain >>
         p.rightSpeakerGain >> p.monitorCtl >> p.leftMonitorAtten >> p.rightMonitorAtten >> n;
     if (!r.finish()) return 1;
-    if (p.channels < 1 || p.width < 1 || n < 0) {
+    if (!audioParamsUsable(p) || n < 0 || n > kMaxSamples) {
         in.fault(false, "MoAudio record of %d channels, %d bytes a sample, %lld samples",
                  p.channels, p.width, n);
         return 1;

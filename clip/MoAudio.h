@@ -37,6 +37,8 @@ struct AudioParams {
     int32_t leftMonitorAtten, rightMonitorAtten;
 };
 
+// True for parameters an audio clip can hold: 1 to 64 channels of 1 to 8 bytes a sample.
+bool audioParamsUsable(const AudioParams& p);
 // Copies a record; nothing when either is null.
 void audioCopyAudioParams(const AudioParams* src, AudioParams* dst);
 // Stereo, 16-bit integers at 48 kHz: what an audio clip holds until told otherwise.

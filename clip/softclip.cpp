@@ -108,6 +108,7 @@ int getSoftAudioSync(MoClip* clip) {
 
 void setSoftAudioClip(MoClip* clip, MoClip* audio, const char* label, int slip, int window) {
     if (!clip) return;
+    if (audio && (!audio->isA(MB_CLASS_AUDIO) || audio == clip)) return; // not a track
     if (!audio) {
         clip->removeTrack(0);
         return;
@@ -139,11 +140,11 @@ int getSoftAudioParams(MoClip* audio, AudioParams* params) {
 
 void setSoftAudioParams(MoClip* audio, const AudioParams* params) {
     MoAudio* a = Audio(audio);
-    if (a && params) a->setParams(*params);
+    if (a && params && audioParamsUsable(*params)) a->setParams(*params);
 }
 
 MoClip* SoftAFileCreate(const AudioParams* params, const char* fileName) {
-    if (!params || !fileName || !*fileName) return nullptr;
+    if (!params || !audioParamsUsable(*params) || !fileName || !*fileName) return nullptr;
     auto* clip = new MoAFile();
     clip->setParams(*params);
     clip->setPath(fileName);
@@ -151,7 +152,7 @@ MoClip* SoftAFileCreate(const AudioParams* params, const char* fileName) {
 }
 
 MoClip* SoftARecordCreate(const AudioParams* params, const char* name) {
-    if (!params) return nullptr;
+    if (!params || !audioParamsUsable(*params)) return nullptr;
     auto* clip = new MoARecord();
     clip->setParams(*params);
     clip->rename(name, 0);
@@ -159,7 +160,9 @@ MoClip* SoftARecordCreate(const AudioParams* params, const char* name) {
 }
 
 MoClip* SoftAToneCreate(const AudioParams* params, double frequency, double level, int length) {
-    if (!params || length < 0 || !(frequency >= 0) || !(level >= 0 && level <= 1)) return nullptr;
+    if (!params || !audioParamsUsable(*params) || length < 0 || !(frequency >= 0) ||
+        !(level >= 0 && level <= 1))
+        return nullptr;
     auto* clip = new MoATone();
     clip->setParams(*params);
     clip->frequency = frequency;

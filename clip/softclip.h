@@ -39,6 +39,7 @@ int getSoftAudioSlip(MoClip* clip);
 int getSoftAudioWindow(MoClip* clip);
 int getSoftAudioSync(MoClip* clip);
 // Attaches audio as the clip's track, replacing the old one; null audio removes the track.
+// A clip that is not an audio clip (or the clip itself) is refused: nothing changes.
 void setSoftAudioClip(MoClip* clip, MoClip* audio, const char* label, int slip, int window);
 // Set one field of an existing track; nothing without a track.
 void setSoftAudioLabel(MoClip* clip, const char* label);
@@ -47,12 +48,12 @@ void setSoftAudioWindow(MoClip* clip, int window);
 void setSoftAudioSync(MoClip* clip, int sync);
 
 // An audio clip's parameters: read into params (answers 0 when clip is no audio clip), or
-// replaced.
+// replaced (parameters no clip can hold, see audioParamsUsable, are refused).
 int getSoftAudioParams(MoClip* audio, AudioParams* params);
 void setSoftAudioParams(MoClip* audio, const AudioParams* params);
 
 // New audio clips, registered with the clip server when there is one; null on failure (no
-// parameters, an empty file name, a length below 0).
+// or unusable parameters, an empty file name, a length below 0).
 MoClip* SoftAFileCreate(const AudioParams* params, const char* fileName);
 MoClip* SoftARecordCreate(const AudioParams* params, const char* name);
 // A tone of `length` samples (count x channels x rate / fps for count frames) at a frequency

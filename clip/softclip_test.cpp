@@ -99,6 +99,12 @@ TEST(SoftClip, AudioTracks) {
               std::vector<int>({7, 8, 1}));
     EXPECT_STREQ(getSoftAudioLabel(video), "music");
 
+    MoVSource notAudio;
+    setSoftAudioClip(video, &notAudio, "x", 0, 0);
+    EXPECT_EQ(getSoftAudioClip(video), second) << "a video clip is no track";
+    setSoftAudioClip(second, second, "x", 0, 0);
+    EXPECT_EQ(second->getNumberTracks(), 0) << "nor is a clip its own track";
+
     setSoftAudioClip(video, nullptr, "", 0, 0);
     EXPECT_EQ(video->getNumberTracks(), 0);
     EXPECT_EQ(getSoftAudioClip(video), nullptr);
@@ -119,6 +125,12 @@ TEST(SoftClip, AudioClipsAndTheirParameters) {
     EXPECT_EQ(SoftAToneCreate(&params, 440, 2.0, 10), nullptr) << "level above full scale";
     EXPECT_EQ(SoftAToneCreate(&params, 440, 0.5, -1), nullptr);
     EXPECT_EQ(SoftAToneCreate(&params, NAN, 0.5, 10), nullptr);
+    AudioParams unusable = params;
+    unusable.channels = 0;
+    EXPECT_EQ(SoftARecordCreate(&unusable, "none"), nullptr);
+    unusable = params;
+    unusable.width = 1 << 20;
+    EXPECT_EQ(SoftAToneCreate(&unusable, 440, 0.5, 10), nullptr);
 
     MoClip* file = SoftAFileCreate(&params, "/audio/a.aiff");
     ASSERT_NE(file, nullptr);

@@ -2,6 +2,7 @@
 #include "clip/timecode.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,6 +25,11 @@ bool KnownMode(int mode) {
 
 int Known(int mode) {
     return KnownMode(mode) ? mode : GetDefaultFCM();
+}
+
+// Counts are ints; sums of fields or counts that would leave the range stop at its ends.
+int Clamped(long long n) {
+    return n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : int(n);
 }
 
 } // namespace
@@ -57,9 +63,9 @@ int TCIntsToFrames(int hours, int minutes, int seconds, int frames, int mode) {
         // A label that drop-frame skips names no frame: take the next one that exists.
         if (seconds == 0 && frames < 2 && minutes % 10 != 0) frames = 2;
     }
-    int count = (hours * 3600 + minutes * 60 + seconds) * r + frames;
-    if (mode == FCM_30_DROP) count -= 108 * hours + 18 * (minutes / 10) + 2 * (minutes % 10);
-    return count;
+    long long count = ((long long)hours * 3600 + (long long)minutes * 60 + seconds) * r + frames;
+    if (mode == FCM_30_DROP) count -= 108LL * hours + 18LL * (minutes / 10) + 2 * (minutes % 10);
+    return Clamped(count);
 }
 
 void TCFramesToInts(int count, int* hours, int* minutes, int* seconds, int* frames, int mode) {
@@ -79,7 +85,7 @@ void TCFramesToInts(int count, int* hours, int* minutes, int* seconds, int* fram
 }
 
 int TCIntsAddDuration(int* hours, int* minutes, int* seconds, int* frames, int mode, int n) {
-    int count = TCIntsToFrames(*hours, *minutes, *seconds, *frames, mode) + n;
+    int count = Clamped((long long)TCIntsToFrames(*hours, *minutes, *seconds, *frames, mode) + n);
     TCFramesToInts(count, hours, minutes, seconds, frames, mode);
     return count;
 }
@@ -152,18 +158,18 @@ char* TCframesString(int count, int mode, char* buffer) {
 }
 
 int TCstringGetLength(const char* from, const char* to, int mode) {
-    return ReadOrRefuse(to, mode) - ReadOrRefuse(from, mode);
+    return Clamped((long long)ReadOrRefuse(to, mode) - ReadOrRefuse(from, mode));
 }
 
 int TCstringAddLength(char* text, int n, int mode) {
-    int count = ReadOrRefuse(text, mode) + n;
+    int count = Clamped((long long)ReadOrRefuse(text, mode) + n);
     TCframesString(count, mode, text);
     return count;
 }
 
 int TCstringAddTCstring(char* a, const char* b, int mode) {
     int add = ReadOrRefuse(b, mode);
-    int count = ReadOrRefuse(a, mode) + add;
+    int count = Clamped((long long)ReadOrRefuse(a, mode) + add);
     TCframesString(count, mode, a);
     return count;
 }

@@ -5,7 +5,8 @@
 // skips the labels ;00 and ;01 at the start of every minute that is not a multiple of ten, so
 // that a day of labels keeps pace with 29.97 frames a second. Counts never wrap; the fields a
 // count is shown as do, at 24 hours (a count below 0 shows as the time that many frames before
-// midnight), and texts of negative counts carry a leading "-".
+// midnight), and texts of negative counts carry a leading "-". Counts are ints: a sum that
+// would leave their range stops at its end.
 //
 // Texts read "hh:mm:ss:ff": up to four numbers of one or two digits, each pair separated by one
 // of ":", ";", "." or ",", with an optional leading "-" and surrounding blanks; fields left out

@@ -103,6 +103,9 @@ TEST(TimecodeText, ArithmeticOnTexts) {
     EXPECT_EQ(Text(-5, 25), "-00:00:00:05");
     EXPECT_EQ(Text(1800, -1), "00;01;00;02");
     EXPECT_EQ(Text(INT_MIN, 25).substr(0, 1), "-") << "the most negative count is still shown";
+    EXPECT_EQ(TCIntsToFrames(INT_MAX, INT_MAX, 0, 0, 30), INT_MAX) << "stops at the end";
+    int zero[4] = {0, 0, 0, 0};
+    EXPECT_EQ(TCIntsAddDuration(&zero[0], &zero[1], &zero[2], &zero[3], 25, INT_MIN), INT_MIN);
 
     char text[TC_STRING_SIZE] = "23:59:59:24";
     EXPECT_EQ(TCstringAddLength(text, 1, 25), 2160000);
