@@ -8,7 +8,7 @@
 //
 // Records (after the base class's nested record, all big-endian; see morecord.h):
 //   MoClip (101), version 1:
-//     PoString name (at most 127 characters kept), PoString description,
+//     PoString name (at most 127 characters kept), PoString description (at most 1023),
 //     int32 creation time (seconds since the epoch),
 //     uint32 input count, then per input a PoPointer<MoClip> record (class 120) holding the
 //       clip's id and, when the clip was saved with it, the clip's own record,
@@ -82,7 +82,8 @@ public:
     int center(int frame);
 
     // Gives back a reference; when the clip server is then the only holder, unregisters it,
-    // which ends it. Answers the count left.
+    // which ends it. Answers the count left. The clip server is set here and, for resolving
+    // clip pointers, with MoClipPointer::setServer; clip management installs one server as both.
     int unrefServer();
     static void setServer(MoClipServer* server) { server_ = server; }
     static MoClipServer* getServer() { return server_; }
