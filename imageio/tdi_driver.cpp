@@ -66,11 +66,10 @@ int IM_TDILoad(const char* file, IMImageRecord* image, int sx, int sy, const IMR
     if (SetBackground) IM_FrameBackConst(image, dest);
 
     std::vector<std::vector<uint8_t>> planes(static_cast<size_t>(count),
-                                            std::vector<uint8_t>(static_cast<size_t>(fw)));
+                                             std::vector<uint8_t>(static_cast<size_t>(fw)));
     std::vector<uint16_t> wide[4];
     const uint16_t* luts[4];
-    int lutResult =
-        IM_MapBufsInit(InLut, std::max(IM_NumChans(image->channels), count), 8, luts);
+    int lutResult = IM_MapBufsInit(InLut, std::max(IM_NumChans(image->channels), count), 8, luts);
     IMRowStore store{image, dest, count, {}, {}, {}, 0};
     IM_BufFmtToFrameMapShift(w, luts, store.rights, store.lefts, IM_BufFmtToFrameShiftRight(w),
                              IM_BufFmtToFrameShiftLeft(w));
@@ -122,7 +121,7 @@ int IM_TDISave(const char* file, IMImageRecord* image, const IMRect* rect) {
         return IM_ERR_OPEN;
     }
     std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(count),
-                                          std::vector<uint8_t>(static_cast<size_t>(rect->width)));
+                                           std::vector<uint8_t>(static_cast<size_t>(rect->width)));
     const uint16_t* luts[4];
     int lutResult = IM_MapBufsInit(OutLut, count, IM_OutLutBits(w), luts);
     const int right = IM_BufFmtToFileShiftRight(w), left = IM_BufFmtToFileShiftLeft(w);

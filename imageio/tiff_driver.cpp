@@ -25,10 +25,14 @@ int StoredPhotometric(const char* file) {
     int result = -1;
     if (get(0, h, 16) || get(0, h, 8)) {
         const bool le = h[0] == 'I' && h[1] == 'I';
-        auto u16 = [&](const uint8_t* b) { return le ? unsigned(b[0] | b[1] << 8) : unsigned(b[0] << 8 | b[1]); };
+        auto u16 = [&](const uint8_t* b) {
+            return le ? unsigned(b[0] | b[1] << 8) : unsigned(b[0] << 8 | b[1]);
+        };
         auto u32 = [&](const uint8_t* b) {
-            return le ? uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24
-                      : uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);
+            return le ? uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
+                            uint32_t(b[3]) << 24
+                      : uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 |
+                            uint32_t(b[3]);
         };
         const unsigned version = u16(h + 2);
         const bool big = version == 43;

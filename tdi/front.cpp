@@ -59,21 +59,32 @@ void Unregister(int handle) {
 // Component counts of the layout code (the low three bits of the format word).
 int CountOf(uint32_t format, bool withZ) {
     switch (format & 7) {
-    case 0: return 1;
-    case 1: return 3;
-    case 2: return 2;
-    case 3: return 4;
-    case 7: return withZ ? 5 : 4;
-    default: return 0;
+    case 0:
+        return 1;
+    case 1:
+        return 3;
+    case 2:
+        return 2;
+    case 3:
+        return 4;
+    case 7:
+        return withZ ? 5 : 4;
+    default:
+        return 0;
     }
 }
 uint32_t LayoutOf(int count) {
     switch (count) {
-    case 1: return 0;
-    case 2: return 2;
-    case 3: return 1;
-    case 4: return 3;
-    default: return 7;
+    case 1:
+        return 0;
+    case 2:
+        return 2;
+    case 3:
+        return 1;
+    case 4:
+        return 3;
+    default:
+        return 7;
     }
 }
 
@@ -148,16 +159,16 @@ int OpenWrite(const char* path, int width, int height, int count, TDIPathNames n
         Fail("%s: cannot write an image of %d by %d", path ? path : "stdout", width, height);
         return -1;
     }
-    Image3Record* rec =
-        StdioName(path, "stdout", names) || !path ? TDIImage3OpenWrite(nullptr)
-                                                  : TDIImage3OpenWrite(path);
+    Image3Record* rec = StdioName(path, "stdout", names) || !path ? TDIImage3OpenWrite(nullptr)
+                                                                  : TDIImage3OpenWrite(path);
     if (!rec) {
         Fail("%s: cannot create the TDI image", path ? path : "stdout");
         return -1;
     }
     rec->height = uint32_t(height);
     TopDown(rec);
-    int tiles = _SelectTiling(uint32_t(width) & 0xffff, uint32_t(height) & 0xffff, nullptr, nullptr);
+    int tiles =
+        _SelectTiling(uint32_t(width) & 0xffff, uint32_t(height) & 0xffff, nullptr, nullptr);
     if (TDIImage3WriteHeader(rec, uint32_t(width), uint32_t(height), LayoutOf(count),
                              uint32_t(tiles)) != 0) {
         Fail("%s: cannot write the TDI image header", path ? path : "stdout");
@@ -325,7 +336,10 @@ int WholeRead(const char* path, int* w, int* h, int* c, uint8_t** p1, uint8_t** 
         return -1;
     }
     const int count = *c;
-    uint8_t** want[4] = {p1, count == 2 ? nullptr : count >= 3 ? p2 : nullptr,
+    uint8_t** want[4] = {p1,
+                         count == 2   ? nullptr
+                         : count >= 3 ? p2
+                                      : nullptr,
                          count >= 3 ? p3 : nullptr, count == 2 || count >= 4 ? p4 : nullptr};
     for (auto* p : want)
         if (p && !(*p = static_cast<uint8_t*>(std::malloc(n ? n : 1)))) {

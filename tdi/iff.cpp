@@ -38,8 +38,7 @@ uint32_t Aligned(uint32_t size, int32_t mask) {
 int Classify(IffContext* ctx, uint32_t readWrite) {
     struct stat st;
     if (::fstat(ctx->fd, &st) != 0) return IFF_ERR_SYSTEM;
-    if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ||
-        S_ISSOCK(st.st_mode))
+    if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode))
         ctx->flags = readWrite | IFF_STREAM;
     else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
         ctx->flags = readWrite;
@@ -126,7 +125,9 @@ int SkipChk(IffContext* ctx) {
 } // namespace
 
 void _WaitBytes(int ticks) {
-    struct timespec ts{0, long(ticks) * 10'000'000L};
+    struct timespec ts {
+        0, long(ticks) * 10'000'000L
+    };
     while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
 }

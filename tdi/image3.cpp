@@ -181,7 +181,8 @@ int TDIImage3WriteHeader(Image3Record* rec, uint32_t width, uint32_t height, uin
     rec->width = width;
     rec->height = height;
     rec->format = format;
-    if (tiles == 0) tiles = uint32_t(_SelectTiling(width, height, &rec->tileWidth, &rec->tileHeight));
+    if (tiles == 0)
+        tiles = uint32_t(_SelectTiling(width, height, &rec->tileWidth, &rec->tileHeight));
     rec->tiles = tiles;
     uint8_t h[24];
     const uint32_t words[6] = {width, height, rec->ratio, format, tiles, rec->compress};
@@ -202,9 +203,15 @@ int TDIImage3Set(Image3Record* rec, int code, const int32_t* v) {
         rec->width = uint32_t(v[0]);
         rec->height = uint32_t(v[1]);
         break;
-    case 2: rec->format = uint32_t(v[0]); break;
-    case 3: rec->ratio = uint32_t(v[0]); break;
-    case 4: rec->tiles = uint32_t(v[0]); break;
+    case 2:
+        rec->format = uint32_t(v[0]);
+        break;
+    case 3:
+        rec->ratio = uint32_t(v[0]);
+        break;
+    case 4:
+        rec->tiles = uint32_t(v[0]);
+        break;
     case 6:
         rec->tileX1 = uint16_t(v[0]);
         rec->tileY1 = uint16_t(v[1]);
@@ -222,7 +229,8 @@ int TDIImage3Set(Image3Record* rec, int code, const int32_t* v) {
         if (rec->top.flags & IFF_STREAM) return -1;
         rec->linesPerBlock = v[0];
         break;
-    default: break;
+    default:
+        break;
     }
     return 0;
 }
@@ -233,19 +241,32 @@ int TDIImage3Get(Image3Record* rec, int code, int32_t* v) {
         v[0] = int32_t(rec->width);
         v[1] = int32_t(rec->height);
         break;
-    case 2: v[0] = int32_t(rec->format); break;
-    case 3: v[0] = int32_t(rec->ratio); break;
-    case 4: v[0] = int32_t(rec->tiles); break;
-    case 5: v[0] = rec->current ? int32_t(rec->current->position) : 0; break;
+    case 2:
+        v[0] = int32_t(rec->format);
+        break;
+    case 3:
+        v[0] = int32_t(rec->ratio);
+        break;
+    case 4:
+        v[0] = int32_t(rec->tiles);
+        break;
+    case 5:
+        v[0] = rec->current ? int32_t(rec->current->position) : 0;
+        break;
     case 6:
         v[0] = rec->tileX1;
         v[1] = rec->tileY1;
         v[2] = rec->tileX2;
         v[3] = rec->tileY2;
         break;
-    case 8: v[0] = rec->top.ckSize != 0 ? 1 : 0; break;
-    case 11: v[0] = rec->linesPerBlock; break;
-    default: break;
+    case 8:
+        v[0] = rec->top.ckSize != 0 ? 1 : 0;
+        break;
+    case 11:
+        v[0] = rec->linesPerBlock;
+        break;
+    default:
+        break;
     }
     return 0;
 }
@@ -253,8 +274,7 @@ int TDIImage3Get(Image3Record* rec, int code, int32_t* v) {
 // ---- writing ---------------------------------------------------------------------------------
 
 int TDIImage3BeginWriteImage(Image3Record* rec) {
-    if (rec->current != &rec->imageGroup || !(rec->state & TDI_ST_HEADER))
-        return IFF_ERR_NOCHUNK;
+    if (rec->current != &rec->imageGroup || !(rec->state & TDI_ST_HEADER)) return IFF_ERR_NOCHUNK;
     rec->imageGroup.ckId = kFOR4;
     rec->imageGroup.ckSize = IFF_SIZE_UNKNOWN;
     rec->imageGroup.subtype = kTBMP;
@@ -391,7 +411,8 @@ int FlushBand(Image3Record* rec) {
             }
         }
         if (result == 0 && !rec->zBand.empty()) {
-            const uint8_t* z = rec->zBand.data() + startLine * size_t(rec->zLineBytes) + size_t(x1) * 4;
+            const uint8_t* z =
+                rec->zBand.data() + startLine * size_t(rec->zLineBytes) + size_t(x1) * 4;
             result = _WriteTile(rec, kZBUF, int32_t(tw * rec->bandLines * 4), z);
         }
     }

@@ -36,8 +36,13 @@ enum : uint32_t {
 inline constexpr uint32_t TDI_CALLER_FULL16 = 0x100000;
 
 // Tile types.
-enum { TDI_TILE_RGBA = 3, TDI_TILE_ZBUF = 4, TDI_TILE_ABUF = 8, TDI_TILE_OBJ = 64,
-       TDI_TILE_16 = 8192 };
+enum {
+    TDI_TILE_RGBA = 3,
+    TDI_TILE_ZBUF = 4,
+    TDI_TILE_ABUF = 8,
+    TDI_TILE_OBJ = 64,
+    TDI_TILE_16 = 8192
+};
 
 // Result codes of this layer (besides the container's).
 enum {

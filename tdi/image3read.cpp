@@ -296,7 +296,8 @@ int TDIImage3ReadImage(Image3Record* rec, uint8_t* colour, uint32_t* z) {
         if (type == TDI_TILE_RGBA && colour) {
             last = TDIImage3ReadTile(rec, colour + at * 4, int(width));
         } else if (type == TDI_TILE_ZBUF && z) {
-            std::vector<uint8_t> plane(size_t(rect[2] - rect[0] + 1) * size_t(rect[3] - rect[1] + 1) * 4);
+            std::vector<uint8_t> plane(size_t(rect[2] - rect[0] + 1) *
+                                       size_t(rect[3] - rect[1] + 1) * 4);
             int tw = rect[2] - rect[0] + 1;
             last = TDIImage3ReadAnyTileBody(rec, 4, plane.data(), tw);
             if (last == 0)
@@ -319,10 +320,18 @@ template <class T>
 static void Inter(int n, int count, T* d, const T* p1, const T* p2, const T* p3, const T* p4) {
     for (int i = 0; i < count; ++i) {
         switch (n) {
-        case 1: *d++ = p1[i]; break;
-        case 2: *d++ = p2[i], *d++ = p1[i]; break;
-        case 3: *d++ = p3[i], *d++ = p2[i], *d++ = p1[i]; break;
-        default: *d++ = p4[i], *d++ = p3[i], *d++ = p2[i], *d++ = p1[i]; break;
+        case 1:
+            *d++ = p1[i];
+            break;
+        case 2:
+            *d++ = p2[i], *d++ = p1[i];
+            break;
+        case 3:
+            *d++ = p3[i], *d++ = p2[i], *d++ = p1[i];
+            break;
+        default:
+            *d++ = p4[i], *d++ = p3[i], *d++ = p2[i], *d++ = p1[i];
+            break;
         }
     }
 }
@@ -331,13 +340,19 @@ template <class T>
 static void UnInter(int n, int count, const T* s, T* p1, T* p2, T* p3, T* p4, bool block) {
     for (int i = 0; i < count; ++i, s += 4) {
         switch (n) {
-        case 1: p1[i] = s[3]; break;
+        case 1:
+            p1[i] = s[3];
+            break;
         case 2:
             (block ? p4 : p2)[i] = s[0];
             p1[i] = s[3];
             break;
-        case 3: p3[i] = s[1], p2[i] = s[2], p1[i] = s[3]; break;
-        default: p4[i] = s[0], p3[i] = s[1], p2[i] = s[2], p1[i] = s[3]; break;
+        case 3:
+            p3[i] = s[1], p2[i] = s[2], p1[i] = s[3];
+            break;
+        default:
+            p4[i] = s[0], p3[i] = s[1], p2[i] = s[2], p1[i] = s[3];
+            break;
         }
     }
 }
@@ -385,8 +400,8 @@ int TDIImage3UnInterBlocRGBA(int n, int width, int height, const uint8_t* s, uin
     for (int r = 0; r < height; ++r) {
         size_t dst = size_t(height - 1 - r) * width;
         const uint8_t* row = s + size_t(r) * width * 4;
-        UnInter(n, width, row, p1 + dst, n == 3 || n >= 4 ? p2 + dst : p2,
-                n >= 3 ? p3 + dst : p3, n == 2 || n >= 4 ? p4 + dst : p4, true);
+        UnInter(n, width, row, p1 + dst, n == 3 || n >= 4 ? p2 + dst : p2, n >= 3 ? p3 + dst : p3,
+                n == 2 || n >= 4 ? p4 + dst : p4, true);
     }
     return 0;
 }

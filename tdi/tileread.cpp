@@ -24,11 +24,20 @@ struct TypeInfo {
 };
 bool TypeOf(int type, TypeInfo* t) {
     switch (type) {
-    case TDI_TILE_RGBA: *t = {1, {4}}; return true;
-    case TDI_TILE_ZBUF: *t = {1, {4}}; return true;
-    case TDI_TILE_16: *t = {2, {4, 4}}; return true;
-    case TDI_TILE_OBJ: *t = {7, {4, 1, 4, 3, 3, 3, 3}}; return true;
-    default: return false;
+    case TDI_TILE_RGBA:
+        *t = {1, {4}};
+        return true;
+    case TDI_TILE_ZBUF:
+        *t = {1, {4}};
+        return true;
+    case TDI_TILE_16:
+        *t = {2, {4, 4}};
+        return true;
+    case TDI_TILE_OBJ:
+        *t = {7, {4, 1, 4, 3, 3, 3, 3}};
+        return true;
+    default:
+        return false;
     }
 }
 int32_t ChunkId(int type, int k) {
@@ -233,8 +242,8 @@ int TDIImage3ReadScanLineBloc(Image3Record* rec, int count, TDILineRequest* requ
         tile->y2 = uint16_t(rect[3]);
         tile->type = type;
         const int lpb = rec->linesPerBlock;
-        const bool now = lpb == 0 || stream ||
-                         (TopDown(rec) ? line < tile->y2 + lpb : tile->y1 < line + lpb);
+        const bool now =
+            lpb == 0 || stream || (TopDown(rec) ? line < tile->y2 + lpb : tile->y1 < line + lpb);
         int r;
         try {
             r = ReadTileChunks(rec, tile.get(), now, base);
