@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <string>
 #include <unistd.h>
@@ -159,8 +160,13 @@ int OpenWrite(const char* path, int width, int height, int count, TDIPathNames n
         Fail("%s: cannot write an image of %d by %d", path ? path : "stdout", width, height);
         return -1;
     }
-    Image3Record* rec = StdioName(path, "stdout", names) || !path ? TDIImage3OpenWrite(nullptr)
-                                                                  : TDIImage3OpenWrite(path);
+    Image3Record* rec = nullptr;
+    if (StdioName(path, "stdout", names) || !path) {
+        rec = TDIImage3OpenWrite(nullptr);
+    } else {
+        int fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd >= 0) rec = TDIImage3OpenWriteFd(fd, path);
+    }
     if (!rec) {
         Fail("%s: cannot create the TDI image", path ? path : "stdout");
         return -1;

@@ -250,9 +250,9 @@ int _GetChkHdr(IffContext* ctx) {
     }
     int i = _CheckStdId(ctx);
     const bool grouping = i >= 0 && i < kFirstProp;
+    if (i >= kPath) return IFF_ERR_PATH;
     if (!ctx->parent && !grouping) return ctx->ckId = IFF_ERR_NOTIFF;
     if (i < 0) return ctx->ckId;
-    if (i >= kPath) return IFF_ERR_PATH;
     if (i >= kFirstProp && !(ctx->parent->flags & IFF_LISTMARK)) return ctx->ckId = IFF_ERR_PROP;
     uint8_t sub[4];
     if (int r = _ReadBytes(ctx, sub, 4)) return ctx->ckId = r == IFF_ERR_EOF ? IFF_ERR_EOFPART : r;

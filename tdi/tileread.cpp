@@ -203,12 +203,13 @@ int TDIImage3ReadScanLineBloc(Image3Record* rec, int count, TDILineRequest* requ
     for (int i = 0; i < count; ++i) {
         if (!q[i].missing) continue;
         TDITileTree& tree = rec->tileTrees[i];
+        // Passed tiles go first, so that a band is freed before the next one is loaded.
+        while (!tree.empty() && Behind(rec, *tree.begin()->second, line))
+            DropTile(rec, tree, tree.begin());
         for (auto& [key, tile] : tree) {
             if (Beyond(rec, *tile, line)) break;
             CopyTileLine(rec, tile.get(), &q[i]);
         }
-        while (!tree.empty() && Behind(rec, *tree.begin()->second, line))
-            DropTile(rec, tree, tree.begin());
     }
     // Where the descriptor stands relative to the container's positions, for deferred loads.
     const bool stream = rec->top.flags & IFF_STREAM;
