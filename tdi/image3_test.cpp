@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <array>
 #include <cstdlib>
+#include <fcntl.h>
 #include <random>
 #include <string>
 #include <sys/wait.h>
@@ -59,7 +59,8 @@ struct Planes {
                 for (int x = 0; x < w; ++x)
                     // Smooth areas (coded) and noisy ones (raw) in one picture.
                     p[size_t(k)][size_t(y) * w + x] =
-                        x < w / 2 ? uint8_t(y / 3 + k * 40) : uint8_t((x * 7919 + y * 104729 + k * 31 + seed) >> 3);
+                        x < w / 2 ? uint8_t(y / 3 + k * 40)
+                                  : uint8_t((x * 7919 + y * 104729 + k * 31 + seed) >> 3);
         }
         z.resize(size_t(w) * h);
         for (size_t i = 0; i < z.size(); ++i)
@@ -84,8 +85,8 @@ int WriteByLines(const std::string& path, const Planes& s, bool withZ) {
 // Reads every line back and compares with the planes the count uses.
 void ExpectSameByLines(const std::string& path, const Planes& s, bool withZ) {
     int w, h, c;
-    int handle = withZ ? ZOpenImageRead(path.c_str(), &w, &h, &c)
-                       : OpenImageRead(path.c_str(), &w, &h, &c);
+    int handle =
+        withZ ? ZOpenImageRead(path.c_str(), &w, &h, &c) : OpenImageRead(path.c_str(), &w, &h, &c);
     ASSERT_GT(handle, 2000);
     ASSERT_EQ(w, s.width);
     ASSERT_EQ(h, s.height);
@@ -149,10 +150,12 @@ TEST(TileCoder, CodesOfTheRunLengthCode) {
         CoderRecord c(0, 64, 1);
         int n = _PackImg(&c.rec, plane.data());
         ASSERT_GT(n, 0);
-        std::vector<uint8_t> got(c.rec.pixels.begin(), c.rec.pixels.begin() + ptrdiff_t(k.codes.size()));
+        std::vector<uint8_t> got(c.rec.pixels.begin(),
+                                 c.rec.pixels.begin() + ptrdiff_t(k.codes.size()));
         EXPECT_EQ(got, k.codes);
         std::vector<uint8_t> out;
-        ASSERT_EQ(TDIUnpackBody(IffId("RGBA"), 0, 1, 1, 64, c.rec.pixels.data(), uint32_t(n), &out), 256);
+        ASSERT_EQ(TDIUnpackBody(IffId("RGBA"), 0, 1, 1, 64, c.rec.pixels.data(), uint32_t(n), &out),
+                  256);
         for (size_t i = 0; i < 64; ++i) {
             EXPECT_EQ(out[i * 4 + 3], plane[i]);
             EXPECT_EQ(out[i * 4], 255); // no alpha in the file: opaque
@@ -179,8 +182,11 @@ TEST(TileCoder, CodesOfTheRunLengthCode) {
     {
         const uint8_t body[2] = {0x83, 77};
         std::vector<uint8_t> out;
-        ASSERT_EQ(TDIUnpackBody(IffId("RGBA"), TDI_FMT_NOCOLOUR | TDI_FMT_ALPHA, 1, 1, 4, body, 2, &out), 16);
-        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 4), (std::vector<uint8_t>{77, 0, 0, 0}));
+        ASSERT_EQ(
+            TDIUnpackBody(IffId("RGBA"), TDI_FMT_NOCOLOUR | TDI_FMT_ALPHA, 1, 1, 4, body, 2, &out),
+            16);
+        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 4),
+                  (std::vector<uint8_t>{77, 0, 0, 0}));
     }
 }
 
@@ -246,10 +252,10 @@ TEST(Image3Tiles, TilingAndBandOrder) {
         EXPECT_EQ(t, -4); // end of the tile group
         TDIImage3CloseRead(r);
         ASSERT_EQ(rects.size(), 96u);
-        std::array<int, 4> first = topDown ? std::array<int, 4>{0, 422, 63, 485}
-                                           : std::array<int, 4>{0, 0, 63, 63};
-        std::array<int, 4> lastBand = topDown ? std::array<int, 4>{704, 0, 719, 37}
-                                              : std::array<int, 4>{704, 448, 719, 485};
+        std::array<int, 4> first =
+            topDown ? std::array<int, 4>{0, 422, 63, 485} : std::array<int, 4>{0, 0, 63, 63};
+        std::array<int, 4> lastBand =
+            topDown ? std::array<int, 4>{704, 0, 719, 37} : std::array<int, 4>{704, 448, 719, 485};
         EXPECT_EQ(rects.front(), first);
         EXPECT_EQ(rects.back(), lastBand);
     }
@@ -361,7 +367,8 @@ TEST(Image3Tiles, PipesCarryUncodedFilesWithEndMarkers) {
     TDIImage3Set(w, 9, nullptr);
     std::vector<uint8_t> line(400);
     for (int y = 0; y < 70; ++y) {
-        TDIImage3InterLineRGBA(4, 100, line.data(), s.row(0, y), s.row(1, y), s.row(2, y), s.row(3, y));
+        TDIImage3InterLineRGBA(4, 100, line.data(), s.row(0, y), s.row(1, y), s.row(2, y),
+                               s.row(3, y));
         ASSERT_EQ(TDIImage3WriteScanLine(w, line.data(), s.z.data() + size_t(y) * 100), 0);
     }
     ::close(fds[1]); // the record does not own a stream's descriptor below 3 only
@@ -413,7 +420,8 @@ TEST(Image3Tiles, DecodedTilesStayWithinOneBand) {
     int handle = OpenImageRead(path.c_str(), &w, &h, &c);
     std::vector<std::vector<uint8_t>> got(4, std::vector<uint8_t>(300));
     for (int y = 0; y < 200; ++y)
-        ASSERT_EQ(ReadScanLine(handle, got[0].data(), got[1].data(), got[2].data(), got[3].data()), 0);
+        ASSERT_EQ(ReadScanLine(handle, got[0].data(), got[1].data(), got[2].data(), got[3].data()),
+                  0);
     long peak = 0;
     TDICachedTileBytes(handle, &peak);
     EXPECT_LE(peak, 300L * 64 * 4);
@@ -474,7 +482,13 @@ TEST(Image3Tiles, DamagedFilesAnswerCodes) {
         {"tile outside the picture", patch16(tile + 4, 100), true},
         {"tile upside down", patch16(tile, 90), true},
         {"tile size past the file", patch32(tile - 4, 0x7ffffff0), true},
-        {"bad tile id", [&] { std::string b = bytes; b[tile - 8] = 'X'; return b; }(), true},
+        {"bad tile id",
+         [&] {
+             std::string b = bytes;
+             b[tile - 8] = 'X';
+             return b;
+         }(),
+         true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -491,7 +505,8 @@ TEST(Image3Tiles, DamagedFilesAnswerCodes) {
         std::vector<uint8_t> p(size_t(w) * 4);
         int failed = 0;
         for (int y = 0; y < h && !failed; ++y)
-            failed = ReadScanLine(handle, p.data(), p.data() + w, p.data() + 2 * w, p.data() + 3 * w);
+            failed =
+                ReadScanLine(handle, p.data(), p.data() + w, p.data() + 2 * w, p.data() + 3 * w);
         EXPECT_EQ(failed, -1);
         EXPECT_EQ(CloseImage(handle), 0);
     }
@@ -508,9 +523,12 @@ TEST(TdiFront, HandlesAndVersions) {
         std::string path;
         int version;
     } cases[] = {
-        {put("a.iff", "FOR4\0\0\0\0CIMG"), 4}, {put("b", "FOZ4...."), 4},
-        {put("c.tdi", magic3), 3},             {put("d.tdi", magic2), 2},
-        {put("e.txt", "hello world"), -1},    {put("f", "FO"), -1},
+        {put("a.iff", "FOR4\0\0\0\0CIMG"), 4},
+        {put("b", "FOZ4...."), 4},
+        {put("c.tdi", magic3), 3},
+        {put("d.tdi", magic2), 2},
+        {put("e.txt", "hello world"), -1},
+        {put("f", "FO"), -1},
         {(dir / "missing").string(), -1},
     };
     for (const auto& k : cases) {

@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<uint32_t> z(size_t(w) + 1);
         uint16_t* p = planes.data();
         for (int y = 0; y < h; ++y)
-            if (ZReadScanLine(handle, p, p + w, p + 2 * w, p + 3 * w, pick & 2 ? z.data() : nullptr))
+            if (ZReadScanLine(handle, p, p + w, p + 2 * w, p + 3 * w,
+                              pick & 2 ? z.data() : nullptr))
                 break;
         CloseImage(handle);
     }
