@@ -25,20 +25,6 @@ bool HasColourData(uint32_t format) {
     return (format & (TDI_FMT_COLOUR | TDI_FMT_ALPHA)) || !(format & TDI_FMT_NOCOLOUR);
 }
 
-// A record that owns the descriptor; the top level's client is the record itself.
-Image3Record* NewRecord(int fd, const char* path) {
-    auto* rec = new (std::nothrow) Image3Record;
-    if (!rec) return nullptr;
-    if (path) {
-        rec->pathCopy = path;
-        rec->hasPath = true;
-    }
-    rec->top.fd = fd;
-    rec->top.path = rec->hasPath ? rec->pathCopy.c_str() : nullptr;
-    rec->top.client = rec;
-    return rec;
-}
-
 void FreeRecord(Image3Record* rec, bool closeStdio) {
     int fd = rec->top.fd;
     if (fd >= 0 && (closeStdio || fd > 2)) ::close(fd);
@@ -61,6 +47,22 @@ int StartImageGroup(Image3Record* rec) {
 
 } // namespace
 
+Image3Record* TDIImage3NewRecord(int fd, const char* path) {
+    auto* rec = new (std::nothrow) Image3Record;
+    if (!rec) {
+        if (fd > 2) ::close(fd);
+        return nullptr;
+    }
+    if (path) {
+        rec->pathCopy = path;
+        rec->hasPath = true;
+    }
+    rec->top.fd = fd;
+    rec->top.path = rec->hasPath ? rec->pathCopy.c_str() : nullptr;
+    rec->top.client = rec;
+    return rec;
+}
+
 int TDIImage3Channels(uint32_t format) {
     int n = (format & TDI_FMT_NOCOLOUR) ? 0 : (format & TDI_FMT_COLOUR) ? 3 : 1;
     return n + ((format & TDI_FMT_ALPHA) ? 1 : 0);
@@ -69,11 +71,8 @@ int TDIImage3Channels(uint32_t format) {
 // ---- opening and closing ---------------------------------------------------------------------
 
 Image3Record* TDIImage3OpenWriteFd(int fd, const char* path) {
-    Image3Record* rec = NewRecord(fd, path);
-    if (!rec) {
-        if (fd > 2) ::close(fd);
-        return nullptr;
-    }
+    Image3Record* rec = TDIImage3NewRecord(fd, path);
+    if (!rec) return nullptr;
     if (StartImageGroup(rec) != 0) {
         TDIImage3CloseWrite(rec);
         return nullptr;

@@ -107,7 +107,9 @@ int TDIImage3CloseRead(Image3Record* rec);
 Image3Record* TDIImage3OpenWrite(const char* path);
 int TDIImage3ReopenWrite(Image3Record* rec);
 int TDIImage3CloseWrite(Image3Record* rec);
-// The same on a descriptor the caller opened (the record takes it over and closes it).
+// A new record on a descriptor it takes over (closed when the record cannot be made).
+Image3Record* TDIImage3NewRecord(int fd, const char* path);
+// The opens on a descriptor the caller opened (the record takes it over and closes it).
 Image3Record* TDIImage3OpenReadFd(int fd, const char* path);
 Image3Record* TDIImage3OpenWriteFd(int fd, const char* path);
 

@@ -371,11 +371,13 @@ TEST(Image3Tiles, PipesCarryUncodedFilesWithEndMarkers) {
                                s.row(3, y));
         ASSERT_EQ(TDIImage3WriteScanLine(w, line.data(), s.z.data() + size_t(y) * 100), 0);
     }
-    ::close(fds[1]); // the record does not own a stream's descriptor below 3 only
-    TDIImage3CloseWrite(w);
+    ASSERT_EQ(TDIImage3CloseWrite(w), 0); // ends the image group and closes the pipe
     reader.join();
     ASSERT_GT(bytes.size(), 16u);
     EXPECT_EQ(platform::GetBE32(bytes.data() + 4), IFF_SIZE_STREAM);
+    // Tile group and image group each end with both markers.
+    EXPECT_EQ(bytes.substr(bytes.size() - 32, 4), "GEND");
+    EXPECT_EQ(bytes.substr(bytes.size() - 24, 4), "EOVC");
     EXPECT_EQ(bytes.substr(bytes.size() - 16, 4), "GEND");
     EXPECT_EQ(bytes.substr(bytes.size() - 8, 4), "EOVC");
     // Colour tiles raw: 100 x 64 RGBA of the first band take their full size.

@@ -106,18 +106,8 @@ int ReadGrowing(IffContext* ctx, std::vector<uint8_t>* buf, uint32_t count) {
 } // namespace
 
 Image3Record* TDIImage3OpenReadFd(int fd, const char* path) {
-    auto* rec = new (std::nothrow) Image3Record;
-    if (!rec) {
-        if (fd > 2) ::close(fd);
-        return nullptr;
-    }
-    if (path) {
-        rec->pathCopy = path;
-        rec->hasPath = true;
-    }
-    rec->top.fd = fd;
-    rec->top.path = rec->hasPath ? rec->pathCopy.c_str() : nullptr;
-    rec->top.client = rec;
+    Image3Record* rec = TDIImage3NewRecord(fd, path);
+    if (!rec) return nullptr;
     auto fail = [&] {
         TDIImage3CloseRead(rec);
         return nullptr;

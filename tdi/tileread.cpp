@@ -267,75 +267,48 @@ int TDIImage3ReadScanLineBloc(Image3Record* rec, int count, TDILineRequest* requ
     return 0;
 }
 
-int TDIImage3ReadScanLine(Image3Record* rec, uint8_t* line, uint32_t* zLine) {
-    const bool depth = rec->format & TDI_FMT_DEPTH;
-    std::vector<uint8_t> zBytes;
-    if (zLine && depth) zBytes.resize(size_t(rec->width) * 4);
-    TDILineRequest req[2];
-    int r;
-    if (rec->format & TDI_FMT_16BIT) {
-        try {
-            if (rec->highIn.empty()) rec->highIn.assign(size_t(rec->width) * 4, 0);
-            if (rec->lowIn.empty()) rec->lowIn.assign(size_t(rec->width) * 4, 0);
-        } catch (const std::bad_alloc&) {
-            return -1;
-        }
-        req[0].type = TDI_TILE_16;
-        req[0].dest[0] = line ? rec->highIn.data() : nullptr;
-        req[0].dest[1] = rec->lowIn.data();
-        req[1].type = TDI_TILE_ZBUF;
-        req[1].dest[0] = zBytes.empty() ? nullptr : zBytes.data();
-        r = TDIImage3ReadScanLineBloc(rec, 2, req);
-        if (r < 0) return r;
-        if (line)
-            for (size_t i = 0; i < size_t(rec->width) * 4; ++i)
-                line[i] = uint8_t((rec->highIn[i] * 256u + rec->lowIn[i]) / 16u);
-    } else {
-        req[0].type = TDI_TILE_RGBA;
-        req[0].dest[0] = line;
-        req[1].type = TDI_TILE_ZBUF;
-        req[1].dest[0] = zBytes.empty() ? nullptr : zBytes.data();
-        r = TDIImage3ReadScanLineBloc(rec, 2, req);
-        if (r < 0) return r;
-    }
-    if (zLine) {
-        for (uint32_t i = 0; i < rec->width; ++i)
-            zLine[i] = zBytes.empty() ? 0 : platform::GetBE32(&zBytes[size_t(i) * 4]);
-    }
-    return r;
-}
+namespace {
 
-int TDIImage3ReadScanLine16(Image3Record* rec, uint16_t* line, uint32_t* zLine) {
-    const bool depth = rec->format & TDI_FMT_DEPTH;
+// One line of 4-byte pixels into line8 (8-bit samples) or line16 (whole samples), whichever is
+// given, and its depth values into zLine. A 16-bit file comes as its high- and low-byte tiles.
+int ReadPackedLine(Image3Record* rec, uint8_t* line8, uint16_t* line16, uint32_t* zLine) {
+    const bool wide = rec->format & TDI_FMT_16BIT, want = line8 || line16;
+    const size_t n = size_t(rec->width) * 4;
     std::vector<uint8_t> zBytes;
-    if (zLine && depth) zBytes.resize(size_t(rec->width) * 4);
     TDILineRequest req[2];
-    int r;
-    if (rec->format & TDI_FMT_16BIT) {
-        try {
-            if (rec->highIn.empty()) rec->highIn.assign(size_t(rec->width) * 4, 0);
-            if (rec->lowIn.empty()) rec->lowIn.assign(size_t(rec->width) * 4, 0);
-        } catch (const std::bad_alloc&) {
-            return -1;
-        }
-        req[0].type = TDI_TILE_16;
-        req[0].dest[0] = line ? rec->highIn.data() : nullptr;
-        req[0].dest[1] = rec->lowIn.data();
-    } else {
-        rec->highIn.assign(size_t(rec->width) * 4, 0);
-        req[0].type = TDI_TILE_RGBA;
-        req[0].dest[0] = line ? rec->highIn.data() : nullptr;
+    try {
+        if (zLine && (rec->format & TDI_FMT_DEPTH)) zBytes.resize(n);
+        if ((wide || line16) && rec->highIn.size() != n) rec->highIn.assign(n, 0);
+        if (wide && rec->lowIn.size() != n) rec->lowIn.assign(n, 0);
+    } catch (const std::bad_alloc&) {
+        return -1;
     }
+    req[0].type = wide ? TDI_TILE_16 : TDI_TILE_RGBA;
+    req[0].dest[0] = !want ? nullptr : (wide || line16) ? rec->highIn.data() : line8;
+    req[0].dest[1] = wide ? rec->lowIn.data() : nullptr;
     req[1].type = TDI_TILE_ZBUF;
     req[1].dest[0] = zBytes.empty() ? nullptr : zBytes.data();
-    r = TDIImage3ReadScanLineBloc(rec, 2, req);
+    int r = TDIImage3ReadScanLineBloc(rec, 2, req);
     if (r < 0) return r;
-    const bool wide = rec->format & TDI_FMT_16BIT;
-    if (line)
-        for (size_t i = 0; i < size_t(rec->width) * 4; ++i)
-            line[i] = wide ? uint16_t(rec->highIn[i] * 256u + rec->lowIn[i]) : rec->highIn[i];
+    for (size_t i = 0; want && (wide || line16) && i < n; ++i) {
+        const unsigned v = wide ? rec->highIn[i] * 256u + rec->lowIn[i] : rec->highIn[i];
+        if (line16)
+            line16[i] = uint16_t(v);
+        else
+            line8[i] = uint8_t(v / 16u);
+    }
     if (zLine)
         for (uint32_t i = 0; i < rec->width; ++i)
             zLine[i] = zBytes.empty() ? 0 : platform::GetBE32(&zBytes[size_t(i) * 4]);
     return r;
+}
+
+} // namespace
+
+int TDIImage3ReadScanLine(Image3Record* rec, uint8_t* line, uint32_t* zLine) {
+    return ReadPackedLine(rec, line, nullptr, zLine);
+}
+
+int TDIImage3ReadScanLine16(Image3Record* rec, uint16_t* line, uint32_t* zLine) {
+    return ReadPackedLine(rec, nullptr, line, zLine);
 }
