@@ -35,6 +35,17 @@ void restoreSpacing(std::vector<ChannelKeyRecord>& k) {
         if (j + 1 < k.size() && k[j + 1].frame <= k[j].frame)
             k[j].frame = k[j + 1].frame - CH_KEY_SPACING;
     }
+    // One pass cannot part three keys on one frame, nor keys moved past a frame-locked key:
+    // such keys are put back in frame order and spaced, so that they are never used unsorted.
+    bool sorted = true;
+    for (size_t j = 1; j < k.size(); ++j) sorted = sorted && k[j - 1].frame < k[j].frame;
+    if (sorted) return;
+    std::stable_sort(k.begin(), k.end(), [](const ChannelKeyRecord& a, const ChannelKeyRecord& b) {
+        return a.frame < b.frame;
+    });
+    for (size_t j = 1; j < k.size(); ++j)
+        if (k[j].frame < k[j - 1].frame + CH_KEY_SPACING)
+            k[j].frame = k[j - 1].frame + CH_KEY_SPACING;
 }
 
 void scaleFrames(Channel* c, float pivot, float s) {
