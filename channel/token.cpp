@@ -23,6 +23,7 @@ static_assert(sizeof(tabs) == CH_MAX_INDENT + 1);
 // Line count of the stream being read: a stream not seen before starts at line 1.
 FILE* countedStream = nullptr;
 int countedLine = 1;
+int wordLine = 1; // the line of the last word read: where a failure is reported
 char errorText[200];
 bool errorSet = false;
 
@@ -30,6 +31,7 @@ void follow(FILE* stream) {
     if (stream != countedStream) {
         countedStream = stream;
         countedLine = 1;
+        wordLine = 1;
     }
 }
 
@@ -49,6 +51,7 @@ int readWord(FILE* stream, char* buffer, size_t size) {
         c = next(stream);
     } while (c != EOF && isspace(c));
     if (c == EOF) return 0;
+    wordLine = countedLine;
     size_t n = 0;
     bool cut = false;
     while (c != EOF && !isspace(c)) {
@@ -107,7 +110,8 @@ int ChTokenFail(FILE* stream, const char* format, ...) {
     va_start(args, format);
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    snprintf(errorText, sizeof errorText, "line %d: %s", ChTokenLine(stream), text);
+    follow(stream);
+    snprintf(errorText, sizeof errorText, "line %d: %s", wordLine, text);
     return 0;
 }
 
@@ -119,6 +123,7 @@ int ChTokenLine(FILE* stream) {
 void ChTokenBegin(FILE* stream) {
     countedStream = stream;
     countedLine = 1;
+    wordLine = 1;
     pushed = false;
 }
 
@@ -168,6 +173,7 @@ int ChGetComplexString(FILE* stream, char* destination, size_t size) {
         c = next(stream);
     } while (c != EOF && c != '"');
     if (c == EOF) return 0;
+    wordLine = countedLine;
     size_t n = 0;
     bool cut = false;
     for (;;) {

@@ -30,7 +30,8 @@ using ChTokenHandler = std::function<int(FILE*, int)>;
 void ChTokenClearError();
 const char* ChTokenErrorText();
 int ChTokenFail(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// The line the reader stands on in the stream (counted from 1 since the stream was first read).
+// The line the reader stands on in the stream (counted from 1 since the stream was first read);
+// failures are reported at the line of the last word read.
 int ChTokenLine(FILE* stream);
 void ChTokenBegin(FILE* stream); // restarts the line count and empties the pushed-back word
 

@@ -190,7 +190,7 @@ TEST(Token, OverLongInputIsRefusedWithItsLine) {
         {"quoted string", "\n\"" + std::string(80, 'q') + "\"",
          [](FILE* f) { char s[16]; return ChGetComplexString(f, s); }, "line 2: quoted string"},
         {"unterminated quote", "\"abc\n\n",
-         [](FILE* f) { char s[16]; return ChGetComplexString(f, s); }, "line 3: file ends"},
+         [](FILE* f) { char s[16]; return ChGetComplexString(f, s); }, "line 1: file ends"},
         {"not a finite number", "x\nnan",
          [](FILE* f) { float v; return ChGetFloatToken(f, "x", &v); }, "line 2: \"nan\" is not"},
         {"infinity", "inf", [](FILE* f) { float v; return ChGetFloat(f, &v); }, "line 1:"},
