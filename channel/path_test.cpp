@@ -326,7 +326,7 @@ TEST(PathFile, ReadingEdgeCases) {
         {"cut inside the last key", "Path p Dimension 2 Size 1 Key\n Frame 3\n Position 1 2 3\n",
          false, 0, "line 6: the file ends inside path key 0"},
         {"fewer keys than its size", "Path p Dimension 2 Size 3 Key Frame 1 End", false, 0,
-         "line 4: the file ends before path key 1"},
+         "line 4: the file ends after path key 0"},
         {"dimension 4", "Path p Dimension 4 Size 0", false, 0, "line 4: path dimension 4"},
         {"dimension 1", "Path p\n Dimension 1\n Size 0", false, 0, "line 6: path dimension 1"},
         {"bad lock index", "Path p Dimension 2 Size 1 Key LockIndex -7 End End", false, 0,
