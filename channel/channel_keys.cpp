@@ -296,8 +296,12 @@ float ChGetInterpolatedValue(Channel* channel, float frame) {
         float s = 0;
         if (c->interpolation == CH_INTERP_LINEAR)
             s = n > 1 ? slopeBetween(first.value, k[1].value, first.frame, k[1].frame) : 0;
-        else if (c->interpolation == CH_INTERP_HERMITE)
+        else if (c->interpolation == CH_INTERP_HERMITE) {
+            // The automatic slopes are brought up to date here too: a value must not depend
+            // on whether the channel was evaluated between its keys since the last change.
+            bringUpToDate(c);
             s = first.broken ? first.leftSlope : first.rightSlope;
+        }
         return ChClipValue(c, first.value + s * (f - first.frame));
     }
     if (f >= last.frame - CH_SAME_FRAME) {
@@ -307,8 +311,10 @@ float ChGetInterpolatedValue(Channel* channel, float frame) {
             s = n > 1 ? slopeBetween(k[static_cast<size_t>(n - 2)].value, last.value,
                                      k[static_cast<size_t>(n - 2)].frame, last.frame)
                       : 0;
-        else if (c->interpolation == CH_INTERP_HERMITE)
+        else if (c->interpolation == CH_INTERP_HERMITE) {
+            bringUpToDate(c);
             s = last.rightSlope;
+        }
         return ChClipValue(c, last.value + s * (f - last.frame));
     }
     int i = findSegment(c, f);
