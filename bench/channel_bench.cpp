@@ -35,7 +35,8 @@ std::vector<float> RandomFrames() {
     std::mt19937 rng(17);
     std::uniform_real_distribution<float> frame(0, kKeys - 1);
     std::vector<float> frames(4096);
-    for (float& f : frames) f = frame(rng);
+    for (float& f : frames)
+        f = frame(rng);
     return frames;
 }
 
@@ -62,7 +63,8 @@ void ChannelRandom(benchmark::State& state) {
     size_t j = 0;
     for (auto _ : state) {
         float sum = 0;
-        for (int i = 0; i < kBatch; ++i) sum += ChGetInterpolatedValue(c, frames[j++ & 4095]);
+        for (int i = 0; i < kBatch; ++i)
+            sum += ChGetInterpolatedValue(c, frames[j++ & 4095]);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
@@ -112,7 +114,8 @@ void GslRandom(benchmark::State& state) {
     size_t j = 0;
     for (auto _ : state) {
         double sum = 0;
-        for (int i = 0; i < kBatch; ++i) sum += gsl_spline_eval(s.spline, frames[j++ & 4095], s.acc);
+        for (int i = 0; i < kBatch; ++i)
+            sum += gsl_spline_eval(s.spline, frames[j++ & 4095], s.acc);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
@@ -167,7 +170,8 @@ void ScanWordsOfSetupFile(benchmark::State& state) {
     for (auto _ : state) {
         FILE* f = fopen(file.path.c_str(), "r");
         long words = 0;
-        while (fscanf(f, "%255s", word) == 1) ++words;
+        while (fscanf(f, "%255s", word) == 1)
+            ++words;
         fclose(f);
         benchmark::DoNotOptimize(words);
     }

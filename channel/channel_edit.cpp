@@ -3,22 +3,13 @@
 // respects the per-key locks, the clipping and the minimum key spacing, and marks the keys
 // changed so that slopes and segments are recomputed at the next evaluation.
 #include "channel/channel.h"
+#include "channel/walk.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
 namespace {
-
-template <typename Fn>
-void eachLeaf(Channel* root, Fn fn) {
-    if (!root) return;
-    if (!root->child) {
-        fn(root);
-        return;
-    }
-    for (Channel* c = root->child; c; c = c->brother) eachLeaf(c, fn);
-}
 
 // The proportional move's gesture: a snapshot of the channel and the bounds fixed at its start.
 Channel* snapshot = nullptr;
@@ -38,7 +29,8 @@ void restoreSpacing(std::vector<ChannelKeyRecord>& k) {
     // One pass cannot part three keys on one frame, nor keys moved past a frame-locked key:
     // such keys are put back in frame order and spaced, so that they are never used unsorted.
     bool sorted = true;
-    for (size_t j = 1; j < k.size(); ++j) sorted = sorted && k[j - 1].frame < k[j].frame;
+    for (size_t j = 1; j < k.size(); ++j)
+        sorted = sorted && k[j - 1].frame < k[j].frame;
     if (sorted) return;
     std::stable_sort(k.begin(), k.end(), [](const ChannelKeyRecord& a, const ChannelKeyRecord& b) {
         return a.frame < b.frame;
@@ -58,7 +50,8 @@ void scaleFrames(Channel* c, float pivot, float s) {
             s = (clipLast - pivot) / (last - pivot);
     }
     if (c->child) {
-        for (Channel* k = c->child; k; k = k->brother) scaleFrames(k, pivot, s);
+        for (Channel* k = c->child; k; k = k->brother)
+            scaleFrames(k, pivot, s);
         return;
     }
     std::vector<ChannelKeyRecord>& k = c->keys;
@@ -137,7 +130,8 @@ void ChPropMoveKey(Channel* channel, int index, float value, float radius, int s
         while (gestureLo < static_cast<int>(k.size()) && k[gestureLo].frame < f - radius)
             ++gestureLo;
         gestureHi = static_cast<int>(k.size()) - 1;
-        while (gestureHi >= 0 && k[gestureHi].frame > f + radius) --gestureHi;
+        while (gestureHi >= 0 && k[gestureHi].frame > f + radius)
+            --gestureHi;
     }
     int n = std::min(static_cast<int>(k.size()), static_cast<int>(snapshot->keys.size()));
     auto follow = [&](int i) {
@@ -146,8 +140,10 @@ void ChPropMoveKey(Channel* channel, int index, float value, float radius, int s
         float w = (1.0f - std::cos((1.0f - d / radius) * static_cast<float>(M_PI))) / 2.0f;
         k[i].value = snapshot->keys[i].value + (v - gestureValue) * w;
     };
-    for (int i = index - 1; i >= gestureLo; --i) follow(i);
-    for (int i = index + 1; i <= gestureHi; ++i) follow(i);
+    for (int i = index - 1; i >= gestureLo; --i)
+        follow(i);
+    for (int i = index + 1; i <= gestureHi; ++i)
+        follow(i);
     key->value = v;
     channel->keysChanged = 1;
     channel->lastModifiedKey = index;
@@ -176,7 +172,7 @@ int ChRemoveKeys(Channel* channel, float firstFrame, float lowValue, float lastF
 }
 
 void ChOffset(Channel* channel, float frameOffset, float valueOffset) {
-    eachLeaf(channel, [=](Channel* c) {
+    ChEachLeaf(channel, [=](Channel* c) {
         for (ChannelKeyRecord& k : c->keys) {
             if (!k.frameLock) k.frame = ChClipFrame(c, k.frame + frameOffset);
             if (!k.valueLock) k.value = ChClipValue(c, k.value + valueOffset);
@@ -225,12 +221,13 @@ void ChScaleTruncateFrames(Channel* channel, float factor) {
 }
 
 void ChInverse(Channel* channel) {
-    eachLeaf(channel, [](Channel* c) {
+    ChEachLeaf(channel, [](Channel* c) {
         if (c->keys.empty()) return;
         float mid = (c->keys.front().frame + c->keys.back().frame) / 2.0f;
         float sum = mid * 2.0f;
         std::reverse(c->keys.begin(), c->keys.end());
-        for (ChannelKeyRecord& k : c->keys) k.frame = sum - k.frame;
+        for (ChannelKeyRecord& k : c->keys)
+            k.frame = sum - k.frame;
         c->keysChanged = 1;
     });
 }
@@ -259,5 +256,6 @@ void ChCopyCurrentValues(const Channel* source, Channel* target) {
     }
     const Channel* s = source->child;
     Channel* t = target->child;
-    for (; s && t; s = s->brother, t = t->brother) ChCopyCurrentValues(s, t);
+    for (; s && t; s = s->brother, t = t->brother)
+        ChCopyCurrentValues(s, t);
 }

@@ -1,22 +1,13 @@
 // Channel keys: keying, removal, automatic slopes, hermite segments, evaluation at any frame
 // with interpolation and extrapolation, and the frame and value ranges.
 #include "channel/channel.h"
+#include "channel/walk.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
 namespace {
-
-template <typename Fn>
-void eachLeaf(Channel* root, Fn fn) {
-    if (!root) return;
-    if (!root->child) {
-        fn(root);
-        return;
-    }
-    for (Channel* c = root->child; c; c = c->brother) eachLeaf(c, fn);
-}
 
 ChannelKeyRecord newKey(float frame, float value) {
     ChannelKeyRecord k{};
@@ -214,7 +205,7 @@ int ChGetLastModifiedKey(const Channel* channel) {
 
 int ChKey(Channel* channel, float frame, int replace) {
     int any = 0;
-    eachLeaf(channel, [&](Channel* c) {
+    ChEachLeaf(channel, [&](Channel* c) {
         float value = ChClipValue(c, c->value);
         float f = ChClipFrame(c, frame);
         c->lastModifiedKey = -1;
@@ -226,7 +217,8 @@ int ChKey(Channel* channel, float frame, int replace) {
                 index = 0;
             } else {
                 size_t i = 0;
-                while (i < k.size() && k[i].frame <= f) ++i;
+                while (i < k.size() && k[i].frame <= f)
+                    ++i;
                 size_t near = i == 0 ? 0 : i - 1;
                 if (std::fabs(k[near].frame - f) < CH_KEY_SPACING) {
                     if (!replace) return;
@@ -250,7 +242,7 @@ int ChKey(Channel* channel, float frame, int replace) {
 
 int ChRemoveKey(Channel* channel, float frame) {
     int any = 0;
-    eachLeaf(channel, [&](Channel* c) {
+    ChEachLeaf(channel, [&](Channel* c) {
         c->lastModifiedKey = -1;
         int i = ChFindKey(c, frame, CH_SAME_FRAME);
         if (i < 0) return;
@@ -263,7 +255,7 @@ int ChRemoveKey(Channel* channel, float frame) {
 }
 
 void ChUpdateSlopes(Channel* channel) {
-    eachLeaf(channel, bringUpToDate);
+    ChEachLeaf(channel, bringUpToDate);
 }
 
 float ChGetInterpolatedValue(Channel* channel, float frame) {
@@ -338,7 +330,7 @@ float ChGetInterpolatedValue(Channel* channel, float frame) {
 }
 
 void ChUpdateMotion(Channel* channel, float frame) {
-    eachLeaf(channel, [frame](Channel* c) {
+    ChEachLeaf(channel, [frame](Channel* c) {
         if (!c->keys.empty()) ChSetValue(c, ChGetInterpolatedValue(c, frame));
     });
 }
@@ -393,7 +385,8 @@ bool valueRange(Channel* c, float* lo, float* hi, int selectedOnly, int visibleO
         *hi = std::max(*hi, v);
     };
     if (c->keys.size() == 1 || c->interpolation != CH_INTERP_HERMITE) {
-        for (const ChannelKeyRecord& k : c->keys) widen(k.value);
+        for (const ChannelKeyRecord& k : c->keys)
+            widen(k.value);
     } else {
         bringUpToDate(c);
         for (size_t i = 0; i + 1 < c->keys.size(); ++i) {
@@ -445,7 +438,7 @@ void ChUpdateMinMax(Channel* channel) {
 int ChNextKey(const Channel* channel, float frame, float* out) {
     bool found = false;
     float best = FLT_MAX;
-    eachLeaf(const_cast<Channel*>(channel), [&](Channel* c) {
+    ChEachLeaf(const_cast<Channel*>(channel), [&](Channel* c) {
         for (const ChannelKeyRecord& k : c->keys)
             if (k.frame > frame) {
                 best = std::min(best, k.frame);
@@ -460,7 +453,7 @@ int ChNextKey(const Channel* channel, float frame, float* out) {
 int ChPreviousKey(const Channel* channel, float frame, float* out) {
     bool found = false;
     float best = -FLT_MAX;
-    eachLeaf(const_cast<Channel*>(channel), [&](Channel* c) {
+    ChEachLeaf(const_cast<Channel*>(channel), [&](Channel* c) {
         for (auto it = c->keys.rbegin(); it != c->keys.rend(); ++it)
             if (it->frame < frame) {
                 best = std::max(best, it->frame);
@@ -473,16 +466,15 @@ int ChPreviousKey(const Channel* channel, float frame, float* out) {
 }
 
 void ChSortKeys(Channel* channel) {
-    eachLeaf(channel, [](Channel* c) {
+    ChEachLeaf(channel, [](Channel* c) {
         if (std::is_sorted(c->keys.begin(), c->keys.end(),
                            [](const ChannelKeyRecord& a, const ChannelKeyRecord& b) {
                                return a.frame < b.frame;
                            }))
             return;
-        std::stable_sort(c->keys.begin(), c->keys.end(),
-                         [](const ChannelKeyRecord& a, const ChannelKeyRecord& b) {
-                             return a.frame < b.frame;
-                         });
+        std::stable_sort(
+            c->keys.begin(), c->keys.end(),
+            [](const ChannelKeyRecord& a, const ChannelKeyRecord& b) { return a.frame < b.frame; });
         c->keysChanged = 1;
     });
 }

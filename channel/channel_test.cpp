@@ -176,22 +176,54 @@ TEST(ChannelKeys, EvaluationTable) {
         std::vector<std::pair<float, float>> expect; // frame, value
     };
     const Case cases[] = {
-        {"single key, constant", {{5, 3}}, CH_INTERP_HERMITE, CH_EXTRAP_CONSTANT, 1,
+        {"single key, constant",
+         {{5, 3}},
+         CH_INTERP_HERMITE,
+         CH_EXTRAP_CONSTANT,
+         1,
          {{-100, 3}, {5, 3}, {100, 3}}},
-        {"single key, linear extrapolation", {{5, 3}}, CH_INTERP_LINEAR, CH_EXTRAP_LINEAR, 1,
+        {"single key, linear extrapolation",
+         {{5, 3}},
+         CH_INTERP_LINEAR,
+         CH_EXTRAP_LINEAR,
+         1,
          {{-100, 3}, {100, 3}}},
-        {"linear between and cycling", {{0, 0}, {10, 10}}, CH_INTERP_LINEAR, CH_EXTRAP_CYCLE, 1,
+        {"linear between and cycling",
+         {{0, 0}, {10, 10}},
+         CH_INTERP_LINEAR,
+         CH_EXTRAP_CYCLE,
+         1,
          {{15, 5}, {-5, 5}, {10, 10}, {20, 10}, {-10, 0}, {1000005, 5}}},
-        {"linear extrapolation", {{0, 0}, {10, 10}}, CH_INTERP_LINEAR, CH_EXTRAP_LINEAR, 1,
+        {"linear extrapolation",
+         {{0, 0}, {10, 10}},
+         CH_INTERP_LINEAR,
+         CH_EXTRAP_LINEAR,
+         1,
          {{-5, -5}, {12, 12}}},
-        {"constant interpolation", {{0, 1}, {10, 2}, {20, 3}}, CH_INTERP_CONSTANT,
-         CH_EXTRAP_LINEAR, 1, {{9.9f, 1}, {10, 2}, {25, 3}, {-3, 1}}},
-        {"hermite eased", {{0, 0}, {10, 10}}, CH_INTERP_HERMITE, CH_EXTRAP_CONSTANT, 1,
+        {"constant interpolation",
+         {{0, 1}, {10, 2}, {20, 3}},
+         CH_INTERP_CONSTANT,
+         CH_EXTRAP_LINEAR,
+         1,
+         {{9.9f, 1}, {10, 2}, {25, 3}, {-3, 1}}},
+        {"hermite eased",
+         {{0, 0}, {10, 10}},
+         CH_INTERP_HERMITE,
+         CH_EXTRAP_CONSTANT,
+         1,
          {{5, 5}, {1, 0.28f}, {9, 9.72f}}},
-        {"hermite not eased is the line", {{0, 0}, {10, 10}}, CH_INTERP_HERMITE,
-         CH_EXTRAP_LINEAR, 0, {{1, 1}, {5, 5}, {9, 9}, {15, 15}, {-2, -2}}},
-        {"on a key within a thousandth", {{0, 0}, {10, 7}, {20, 0}}, CH_INTERP_LINEAR,
-         CH_EXTRAP_CONSTANT, 1, {{9.9995f, 7}, {10.0005f, 7}}},
+        {"hermite not eased is the line",
+         {{0, 0}, {10, 10}},
+         CH_INTERP_HERMITE,
+         CH_EXTRAP_LINEAR,
+         0,
+         {{1, 1}, {5, 5}, {9, 9}, {15, 15}, {-2, -2}}},
+        {"on a key within a thousandth",
+         {{0, 0}, {10, 7}, {20, 0}},
+         CH_INTERP_LINEAR,
+         CH_EXTRAP_CONSTANT,
+         1,
+         {{9.9995f, 7}, {10.0005f, 7}}},
     };
     for (const Case& c : cases) {
         Channel* ch = Leaf(c.keys, c.interp, c.extrap);
@@ -250,15 +282,19 @@ TEST(ChannelKeys, KeyingAndRemoval) {
 
 TEST(ChannelKeys, SequentialAndRandomEvaluationAgree) {
     std::vector<std::pair<float, float>> keys;
-    for (int i = 0; i < 500; ++i) keys.push_back({i * 1.5f, std::sin(i * 0.3f) * 10});
+    for (int i = 0; i < 500; ++i)
+        keys.push_back({i * 1.5f, std::sin(i * 0.3f) * 10});
     Channel* c = Leaf(keys);
     Channel* d = ChCopy(c);
     std::vector<float> forward;
-    for (float f = -2; f < 760; f += 0.37f) forward.push_back(ChGetInterpolatedValue(c, f));
+    for (float f = -2; f < 760; f += 0.37f)
+        forward.push_back(ChGetInterpolatedValue(c, f));
     size_t i = forward.size();
-    for (float f = -2; f < 760; f += 0.37f) (void)f;
+    for (float f = -2; f < 760; f += 0.37f)
+        (void)f;
     std::vector<float> frames;
-    for (float f = -2; f < 760; f += 0.37f) frames.push_back(f);
+    for (float f = -2; f < 760; f += 0.37f)
+        frames.push_back(f);
     for (size_t j = frames.size(); j-- > 0;)
         EXPECT_EQ(ChGetInterpolatedValue(d, frames[j]), forward[j]) << frames[j];
     EXPECT_EQ(i, frames.size());
@@ -384,7 +420,8 @@ TEST(ChannelEdit, ScalingTable) {
 
 TEST(ChannelEdit, ProportionalMove) {
     std::vector<std::pair<float, float>> keys;
-    for (int i = 0; i <= 8; ++i) keys.push_back({i * 5.0f, 0});
+    for (int i = 0; i <= 8; ++i)
+        keys.push_back({i * 5.0f, 0});
     Channel* c = Leaf(keys);
     ChPropMoveKey(c, 4, 1, 10, 1, 0);
     EXPECT_EQ(c->keys[4].value, 1);

@@ -1,26 +1,12 @@
 // Channel trees: allocation, links, walks, names, copies, values, attributes and callbacks.
 #include "channel/channel.h"
+#include "channel/walk.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 
 namespace {
-
-// Applies fn to every node of the subtree in pre-order (the root's brothers are not visited).
-template <typename Fn>
-void eachNode(Channel* root, Fn fn) {
-    if (!root) return;
-    fn(root);
-    for (Channel* c = root->child; c; c = c->brother) eachNode(c, fn);
-}
-
-template <typename Fn>
-void eachLeaf(Channel* root, Fn fn) {
-    eachNode(root, [&](Channel* c) {
-        if (!c->child) fn(c);
-    });
-}
 
 void copySettings(const Channel* s, Channel* t, bool callbacks) {
     t->collapsed = s->collapsed;
@@ -54,7 +40,8 @@ void copyInnards(const Channel* s, Channel* t, bool callbacks) {
     copySettings(s, t, callbacks);
     const Channel* sc = s->child;
     Channel* tc = t->child;
-    for (; sc && tc; sc = sc->brother, tc = tc->brother) copyInnards(sc, tc, callbacks);
+    for (; sc && tc; sc = sc->brother, tc = tc->brother)
+        copyInnards(sc, tc, callbacks);
 }
 
 // Interpolation labels: -2 none, -1 mixed, else the kind.
@@ -100,7 +87,8 @@ void ChSetFather(Channel* channel, Channel* father) {
     channel->father = father;
     if (!father) return;
     Channel** link = &father->child;
-    while (*link) link = &(*link)->brother;
+    while (*link)
+        link = &(*link)->brother;
     *link = channel;
 }
 
@@ -158,19 +146,21 @@ int ChGetSize(const Channel* channel) {
     if (!channel) return 0;
     if (!channel->child) return static_cast<int>(channel->keys.size());
     int n = 0;
-    for (const Channel* k = channel->child; k; k = k->brother) n += ChGetSize(k);
+    for (const Channel* k = channel->child; k; k = k->brother)
+        n += ChGetSize(k);
     return n;
 }
 
 int ChGetLeafNumber(const Channel* channel) {
     if (!channel || !channel->child) return 0;
     int n = 0;
-    for (const Channel* k = channel->child; k; k = k->brother) n += k->child ? ChGetLeafNumber(k) : 1;
+    for (const Channel* k = channel->child; k; k = k->brother)
+        n += k->child ? ChGetLeafNumber(k) : 1;
     return n;
 }
 
 void ChDump(const Channel* channel) {
-    eachNode(const_cast<Channel*>(channel), [](Channel* c) {
+    ChEachNode(const_cast<Channel*>(channel), [](Channel* c) {
         char full[CH_FULL_NAME_SIZE];
         printf("\nName: %s\nFull name: %s\n", c->name.c_str(), ChGetFullName(c, nullptr, full));
         if (c->father) printf(" Father: %s\n", c->father->name.c_str());
@@ -241,7 +231,7 @@ void ChCopyInnarsNoCB(const Channel* source, Channel* target) {
 }
 
 void ChClear(Channel* channel) {
-    eachNode(channel, [](Channel* c) {
+    ChEachNode(channel, [](Channel* c) {
         c->keys.clear();
         c->keys.shrink_to_fit();
         c->keysChanged = 1;
@@ -253,14 +243,14 @@ void ChClear(Channel* channel) {
 void ChReset(Channel* channel) {
     ChClear(channel);
     ChResetToDefault(channel);
-    eachLeaf(channel, [](Channel* c) {
+    ChEachLeaf(channel, [](Channel* c) {
         c->interpolation = CH_INTERP_HERMITE;
         c->extrapolation = CH_EXTRAP_CONSTANT;
     });
 }
 
 void ChSetValue(Channel* channel, float value) {
-    eachLeaf(channel, [value](Channel* c) {
+    ChEachLeaf(channel, [value](Channel* c) {
         float v = ChClipValue(c, value);
         if (v != c->value) {
             c->changeBits = ~0;
@@ -274,14 +264,14 @@ float ChGetCurrentValue(const Channel* channel) {
 }
 
 void ChSetDefaultValue(Channel* channel, float value) {
-    eachLeaf(channel, [value](Channel* c) { c->defaultValue = value; });
+    ChEachLeaf(channel, [value](Channel* c) { c->defaultValue = value; });
 }
 float ChGetDefaultValue(const Channel* channel) {
     return channel ? channel->defaultValue : 0.0f;
 }
 
 void ChResetToDefault(Channel* channel) {
-    eachLeaf(channel, [](Channel* c) {
+    ChEachLeaf(channel, [](Channel* c) {
         if (c->value != c->defaultValue) {
             c->value = c->defaultValue;
             c->changeBits = ~0;
@@ -291,7 +281,7 @@ void ChResetToDefault(Channel* channel) {
 
 int ChCheckChanged(Channel* channel, int mask) {
     int result = 0;
-    eachLeaf(channel, [&](Channel* c) {
+    ChEachLeaf(channel, [&](Channel* c) {
         result |= c->changeBits & mask;
         c->changeBits &= ~mask;
     });
@@ -324,10 +314,10 @@ void ChGetSelectedColour(const Channel* channel, uint16_t* red, uint16_t* green,
 }
 
 void ChSetSelected(Channel* channel, int flag) {
-    eachNode(channel, [flag](Channel* c) { c->selected = flag; });
+    ChEachNode(channel, [flag](Channel* c) { c->selected = flag; });
 }
 void ChToggleSelected(Channel* channel) {
-    eachNode(channel, [](Channel* c) { c->selected = !c->selected; });
+    ChEachNode(channel, [](Channel* c) { c->selected = !c->selected; });
 }
 int ChGetSelected(const Channel* channel) {
     return channel ? channel->selected : 0;
@@ -340,7 +330,7 @@ void ChToggleCollapsed(Channel* channel) {
     if (channel && channel->child) channel->collapsed = !channel->collapsed;
 }
 void ChSetCollapsedRec(Channel* channel, int flag) {
-    eachNode(channel, [flag](Channel* c) { ChSetCollapsed(c, flag); });
+    ChEachNode(channel, [flag](Channel* c) { ChSetCollapsed(c, flag); });
 }
 int ChGetCollapsed(const Channel* channel) {
     return channel && channel->child ? channel->collapsed : 0;
@@ -368,13 +358,13 @@ int ChIsHidden(const Channel* channel) {
 }
 
 void ChSetInterpType(Channel* channel, int kind) {
-    eachLeaf(channel, [kind](Channel* c) {
+    ChEachLeaf(channel, [kind](Channel* c) {
         c->interpolation = kind;
         c->keysChanged = 1;
     });
 }
 void ChSetInterpTypeSelected(Channel* channel, int kind) {
-    eachLeaf(channel, [kind](Channel* c) {
+    ChEachLeaf(channel, [kind](Channel* c) {
         if (!c->selected) return;
         c->interpolation = kind;
         c->keysChanged = 1;
@@ -384,10 +374,10 @@ int ChGetInterpType(const Channel* channel) {
     return channel ? channel->interpolation : CH_INTERP_HERMITE;
 }
 void ChSetExtrapType(Channel* channel, int kind) {
-    eachLeaf(channel, [kind](Channel* c) { c->extrapolation = kind; });
+    ChEachLeaf(channel, [kind](Channel* c) { c->extrapolation = kind; });
 }
 void ChSetExtrapTypeSelected(Channel* channel, int kind) {
-    eachLeaf(channel, [kind](Channel* c) {
+    ChEachLeaf(channel, [kind](Channel* c) {
         if (c->selected) c->extrapolation = kind;
     });
 }
@@ -447,13 +437,13 @@ float ChClipFrame(const Channel* channel, float frame) {
 }
 
 void ChSetEaseInOut(Channel* channel, int flag) {
-    eachLeaf(channel, [flag](Channel* c) { c->easeInOut = flag; });
+    ChEachLeaf(channel, [flag](Channel* c) { c->easeInOut = flag; });
 }
 int ChGetEaseInOut(const Channel* channel) {
     return channel ? channel->easeInOut : 0;
 }
 void ChSetFlags(Channel* channel, unsigned set, unsigned clear) {
-    eachNode(channel, [=](Channel* c) { c->flags = (c->flags | set) & ~clear; });
+    ChEachNode(channel, [=](Channel* c) { c->flags = (c->flags | set) & ~clear; });
 }
 
 void ChSetUpdateCallback(Channel* channel, ChUpdateCallback function, void* clientData) {
@@ -462,7 +452,7 @@ void ChSetUpdateCallback(Channel* channel, ChUpdateCallback function, void* clie
     channel->clientData = clientData;
 }
 void ChSetUpdateCallbackRec(Channel* channel, ChUpdateCallback function, void* clientData) {
-    eachNode(channel, [=](Channel* c) { ChSetUpdateCallback(c, function, clientData); });
+    ChEachNode(channel, [=](Channel* c) { ChSetUpdateCallback(c, function, clientData); });
 }
 void ChSetClientData(Channel* channel, void* clientData) {
     if (channel) channel->clientData = clientData;
@@ -477,7 +467,8 @@ void ChCallUpdateCallback(Channel* channel, float frame) {
         channel->updateCallback(channel, frame);
     else if (!channel->child)
         ChUpdateMotion(channel, frame);
-    for (Channel* k = channel->child; k; k = k->brother) ChCallUpdateCallback(k, frame);
+    for (Channel* k = channel->child; k; k = k->brother)
+        ChCallUpdateCallback(k, frame);
 }
 
 void ChSetPrivateCallback(Channel* channel, ChPrivateCallback function, void* data) {
@@ -492,7 +483,7 @@ void* ChGetPrivateData(const Channel* channel) {
     return channel ? channel->privateData : nullptr;
 }
 void ChCallPrivateCallback(Channel* channel, int reason, int keyIndex, float frame) {
-    eachNode(channel, [=](Channel* c) {
+    ChEachNode(channel, [=](Channel* c) {
         if (c->privateCallback) c->privateCallback(c, reason, keyIndex, frame);
     });
 }

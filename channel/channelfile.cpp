@@ -10,18 +10,47 @@
 
 namespace {
 
-const char* const blockWords[] = {"Channel", "FullName", "Interpolation", "Extrapolation",
-                                  "Value",   "Default",  "Size",          "Key",
+const char* const blockWords[] = {"Channel", "FullName",   "Interpolation", "Extrapolation",
+                                  "Value",   "Default",    "Size",          "Key",
                                   "End",     "ChannelEnd", nullptr};
-enum { B_CHANNEL, B_FULLNAME, B_INTERP, B_EXTRAP, B_VALUE, B_DEFAULT, B_SIZE, B_KEY, B_END,
-       B_CHANNELEND };
+enum {
+    B_CHANNEL,
+    B_FULLNAME,
+    B_INTERP,
+    B_EXTRAP,
+    B_VALUE,
+    B_DEFAULT,
+    B_SIZE,
+    B_KEY,
+    B_END,
+    B_CHANNELEND
+};
 
-const char* const keyWords[] = {"Frame",     "Value",     "RightSlope",          "LeftSlope",
-                                "RightAutomaticSlope", "LeftAutomaticSlope", "BreakSlope",
-                                "FrameLock", "ValueLock", "DeleteLock",          "End",
+const char* const keyWords[] = {"Frame",
+                                "Value",
+                                "RightSlope",
+                                "LeftSlope",
+                                "RightAutomaticSlope",
+                                "LeftAutomaticSlope",
+                                "BreakSlope",
+                                "FrameLock",
+                                "ValueLock",
+                                "DeleteLock",
+                                "End",
                                 nullptr};
-enum { K_FRAME, K_VALUE, K_RSLOPE, K_LSLOPE, K_RAUTO, K_LAUTO, K_BREAK, K_FLOCK, K_VLOCK,
-       K_DLOCK, K_END };
+enum {
+    K_FRAME,
+    K_VALUE,
+    K_RSLOPE,
+    K_LSLOPE,
+    K_RAUTO,
+    K_LAUTO,
+    K_BREAK,
+    K_FLOCK,
+    K_VLOCK,
+    K_DLOCK,
+    K_END
+};
 
 const ChMixRecord interpNames[] = {
     {0, "constant"}, {1, "linear"}, {2, "hermite"}, {-1, "END_OF_TABLE"}};
@@ -116,7 +145,7 @@ bool readKey(FILE* f, ChannelKeyRecord* key) {
         default:
             if (!ChGetBoolean(s, &flag)) return -1;
             int32_t* field[] = {&key->rightAutomatic, &key->leftAutomatic, &key->broken,
-                                &key->frameLock, &key->valueLock, &key->deleteLock};
+                                &key->frameLock,      &key->valueLock,     &key->deleteLock};
             *field[word - K_RAUTO] = flag;
             return 0;
         }
@@ -158,8 +187,7 @@ struct BlockReader {
             return -1;
         }
         if (!ChGetToken(f, "Key")) {
-            ChTokenFail(f, "channel \"%s\": \"Key\" expected after \"Size\"",
-                        target->name.c_str());
+            ChTokenFail(f, "channel \"%s\": \"Key\" expected after \"Size\"", target->name.c_str());
             return -1;
         }
         // Keys are added as they are read, so a large count in a short file costs nothing.
@@ -234,8 +262,9 @@ bool readBlock(FILE* f, BlockReader& reader) {
     if (ChTokenParseFile(f, blockWords, [&reader](FILE* s, int w) { return reader(s, w); }))
         return true;
     if (!errorRecorded())
-        ChTokenFail(f, feof(f) ? "the file ends inside the block of channel \"%s\""
-                               : "bad block of channel \"%s\"",
+        ChTokenFail(f,
+                    feof(f) ? "the file ends inside the block of channel \"%s\""
+                            : "bad block of channel \"%s\"",
                     leaf ? leaf->name.c_str() : "");
     return false;
 }
@@ -415,7 +444,8 @@ int ChWriteRawKeys(const char* path, Channel* channel, float first, float last, 
         frames.push_back(frame);
     }
     std::vector<Channel*> leaves;
-    for (Channel* c = firstLeaf(channel); c; c = nextLeaf(channel, c)) leaves.push_back(c);
+    for (Channel* c = firstLeaf(channel); c; c = nextLeaf(channel, c))
+        leaves.push_back(c);
     if (frames.empty() || leaves.empty()) {
         fclose(f);
         return 0;
@@ -443,7 +473,8 @@ int ChReadRawKeys(const char* path, Channel* channel) {
     if (!f) return 0;
     int rows = 0, columns = 0;
     std::vector<Channel*> leaves;
-    for (Channel* c = firstLeaf(channel); c; c = nextLeaf(channel, c)) leaves.push_back(c);
+    for (Channel* c = firstLeaf(channel); c; c = nextLeaf(channel, c))
+        leaves.push_back(c);
     std::vector<float> table;
     bool ok = ChGetInt(f, &rows) && ChGetInt(f, &columns);
     if (ok && rows <= 0) ok = ChTokenFail(f, "row count %d is not positive", rows);
@@ -465,7 +496,8 @@ int ChReadRawKeys(const char* path, Channel* channel) {
     if (!ok) return 0;
     // Frames are sorted: a table is written in frame order but may be edited by hand.
     std::vector<int> order(static_cast<size_t>(rows));
-    for (int i = 0; i < rows; ++i) order[static_cast<size_t>(i)] = i;
+    for (int i = 0; i < rows; ++i)
+        order[static_cast<size_t>(i)] = i;
     auto frameOf = [&](int row) { return table[static_cast<size_t>(row) * (columns + 1)]; };
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return frameOf(a) < frameOf(b); });
@@ -483,8 +515,8 @@ int ChReadRawKeys(const char* path, Channel* channel) {
             k = ChannelKeyRecord{};
             k.rightAutomatic = k.leftAutomatic = 1;
             k.frame = frameOf(order[static_cast<size_t>(i)]);
-            k.value = table[static_cast<size_t>(order[static_cast<size_t>(i)]) * (columns + 1) +
-                            l + 1];
+            k.value =
+                table[static_cast<size_t>(order[static_cast<size_t>(i)]) * (columns + 1) + l + 1];
         }
         c->interpolation = CH_INTERP_LINEAR;
         c->keysChanged = 1;

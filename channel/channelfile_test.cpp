@@ -156,8 +156,7 @@ TEST(ChannelFile, BlocksFindTheirLeaves) {
     };
     const Case cases[] = {
         {"by full name out of order", "Channel fov\n Value 7\n End\nChannelEnd\n", "fov"},
-        {"no match reads into the next leaf", "Channel nothing\n Value 7\n End\nChannelEnd\n",
-         "x"},
+        {"no match reads into the next leaf", "Channel nothing\n Value 7\n End\nChannelEnd\n", "x"},
         {"plain name searched forward", "Channel z\n Value 7\n End\nChannelEnd\n", "z"},
         {"unknown interpolation word",
          "Channel x\n Interpolation wobbly\n Value 7\n End\nChannelEnd\n", "x"},
@@ -228,7 +227,8 @@ TEST(ChannelFile, UnsortedKeysAreSortedAndNegativeSizesMeanNoKeys) {
                                    " Key 2\n  Frame 10\n  Value 1\n  End\n End\n"
                                    "Channel position/x\n Size -4\n End\nChannelEnd\n"));
     ASSERT_EQ(ChGetSize(cam.fov), 3);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(ChGetKeyFromIndex(cam.fov, i)->value, i);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ChGetKeyFromIndex(cam.fov, i)->value, i);
     EXPECT_NEAR(ChGetInterpolatedValue(cam.fov, 15), 1.5f, 0.2f);
     EXPECT_EQ(ChGetSize(ChVectorGetX(cam.position)), 0);
 }

@@ -40,7 +40,8 @@ std::vector<double> Reference(const std::string& python, const std::string& json
     std::vector<double> values;
     std::istringstream lines(out);
     double v;
-    while (lines >> v) values.push_back(v);
+    while (lines >> v)
+        values.push_back(v);
     return values;
 }
 
@@ -87,7 +88,8 @@ TEST(CrossCheck, ChannelEvaluationMatchesScipy) {
         ChSetEaseInOut(c, spec.ease);
         std::vector<float> at;
         float first = spec.keys.front().first, last = spec.keys.back().first;
-        for (float f = first - 40; f < last + 40; f += 0.37f) at.push_back(f);
+        for (float f = first - 40; f < last + 40; f += 0.37f)
+            at.push_back(f);
         for (auto [f, v] : spec.keys) {
             at.push_back(f);
             at.push_back(f + 0.0004f);
@@ -96,13 +98,14 @@ TEST(CrossCheck, ChannelEvaluationMatchesScipy) {
         json << (s ? "," : "") << "{\"keys\": [";
         for (size_t i = 0; i < c->keys.size(); ++i) {
             const ChannelKeyRecord& k = c->keys[i];
-            json << (i ? "," : "") << "[" << k.frame << "," << k.value << "," << k.rightSlope
-                 << "," << k.leftSlope << "," << k.rightAutomatic << "," << k.leftAutomatic << ","
+            json << (i ? "," : "") << "[" << k.frame << "," << k.value << "," << k.rightSlope << ","
+                 << k.leftSlope << "," << k.rightAutomatic << "," << k.leftAutomatic << ","
                  << k.broken << "]";
         }
         json << "], \"interp\": " << spec.interp << ", \"extrap\": " << spec.extrap
              << ", \"ease\": " << spec.ease << ", \"frames\": [";
-        for (size_t i = 0; i < at.size(); ++i) json << (i ? "," : "") << at[i];
+        for (size_t i = 0; i < at.size(); ++i)
+            json << (i ? "," : "") << at[i];
         json << "]}";
         channels.push_back(c);
         frames.push_back(at);
@@ -110,13 +113,15 @@ TEST(CrossCheck, ChannelEvaluationMatchesScipy) {
     json << "]}";
     std::vector<double> expected = Reference(python, json.str());
     size_t n = 0;
-    for (auto& at : frames) n += at.size();
+    for (auto& at : frames)
+        n += at.size();
     ASSERT_EQ(expected.size(), n);
     size_t j = 0;
     for (size_t s = 0; s < channels.size(); ++s) {
         // Evaluated in frame order, then again backwards: the search hint must not matter.
         std::vector<float> ours;
-        for (float f : frames[s]) ours.push_back(ChGetInterpolatedValue(channels[s], f));
+        for (float f : frames[s])
+            ours.push_back(ChGetInterpolatedValue(channels[s], f));
         for (size_t i = frames[s].size(); i-- > 0;)
             EXPECT_EQ(ChGetInterpolatedValue(channels[s], frames[s][i]), ours[i]);
         for (size_t i = 0; i < frames[s].size(); ++i, ++j)
@@ -135,7 +140,8 @@ TEST(CrossCheck, BezierCurvesAndPathLengthsMatchScipy) {
         {{-5, 2}, {30, -8}, {-20, 9}, {4, 4}}, // a loop
     };
     std::vector<float> ts;
-    for (int i = 0; i <= 20; ++i) ts.push_back(i / 20.0f);
+    for (int i = 0; i <= 20; ++i)
+        ts.push_back(i / 20.0f);
     std::ostringstream json;
     json.precision(9);
     json << "{\"beziers\": [";
@@ -144,7 +150,8 @@ TEST(CrossCheck, BezierCurvesAndPathLengthsMatchScipy) {
         for (int k = 0; k < 4; ++k)
             json << (k ? "," : "") << "[" << sets[s][k][0] << "," << sets[s][k][1] << "]";
         json << "], \"t\": [";
-        for (size_t i = 0; i < ts.size(); ++i) json << (i ? "," : "") << ts[i];
+        for (size_t i = 0; i < ts.size(); ++i)
+            json << (i ? "," : "") << ts[i];
         json << "]}";
     }
     json << "]}";

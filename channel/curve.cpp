@@ -44,7 +44,8 @@ bool validPoint(const CrvRecord* c, int index) {
 }
 
 void copyVector(const CrvRecord* c, const float* from, float* to) {
-    for (int i = 0; i < c->dimension; ++i) to[i] = from[i];
+    for (int i = 0; i < c->dimension; ++i)
+        to[i] = from[i];
 }
 
 // Recounts, recomputes every segment and drops the polyline.
@@ -144,8 +145,8 @@ int CrvCptKill(CrvRecord* curve, int index) {
         free(curve->points);
         curve->points = nullptr;
     } else {
-        CrvPointRecord* shrunk = static_cast<CrvPointRecord*>(realloc(
-            curve->points, sizeof(CrvPointRecord) * static_cast<size_t>(curve->npoints)));
+        CrvPointRecord* shrunk = static_cast<CrvPointRecord*>(
+            realloc(curve->points, sizeof(CrvPointRecord) * static_cast<size_t>(curve->npoints)));
         if (shrunk) curve->points = shrunk;
     }
     rebuild(curve);
@@ -305,14 +306,16 @@ int CrvSegGeom(const CrvRecord* curve, int segment, float* g0, float* g1, float*
         basis = 2;
         break;
     default:
-        for (int k = 0; k < 4; ++k) g[k] = at(k).position;
+        for (int k = 0; k < 4; ++k)
+            g[k] = at(k).position;
         basis = curve->type;
         break;
     }
     float* outs[4] = {g0, g1, g2, g3};
     for (int k = 0; k < 4; ++k) {
         if (!outs[k]) continue;
-        for (int i = 0; i < curve->dimension; ++i) outs[k][i] = g[k] ? g[k][i] : 0.0f;
+        for (int i = 0; i < curve->dimension; ++i)
+            outs[k][i] = g[k] ? g[k][i] : 0.0f;
     }
     return basis;
 }
@@ -345,16 +348,19 @@ int CrvSegUpdate(CrvRecord* curve, int segment) {
                               m[row][3] * g[3][i];
     auto dist = [&](const float* a, const float* b) {
         float s = 0;
-        for (int i = 0; i < curve->dimension; ++i) s += (a[i] - b[i]) * (a[i] - b[i]);
+        for (int i = 0; i < curve->dimension; ++i)
+            s += (a[i] - b[i]) * (a[i] - b[i]);
         return std::sqrt(s);
     };
-    p.length = basis == 1 ? dist(g[0], g[1]) : dist(g[0], g[1]) + dist(g[1], g[2]) + dist(g[2], g[3]);
+    p.length =
+        basis == 1 ? dist(g[0], g[1]) : dist(g[0], g[1]) + dist(g[1], g[2]) + dist(g[2], g[3]);
     return 1;
 }
 
 int CrvSegUpdataAll(CrvRecord* curve) {
     if (!curve) return 0;
-    for (int s = 0; s < curve->nsegments; ++s) CrvSegUpdate(curve, s);
+    for (int s = 0; s < curve->nsegments; ++s)
+        CrvSegUpdate(curve, s);
     return 1;
 }
 
@@ -384,7 +390,8 @@ int CrvSegCoeffs(const CrvRecord* curve, int segment, float* a, float* b, float*
     float* outs[4] = {a, b, c, d};
     for (int row = 0; row < 4; ++row)
         if (outs[row])
-            for (int i = 0; i < curve->dimension; ++i) outs[row][i] = p.coeff[row][i];
+            for (int i = 0; i < curve->dimension; ++i)
+                outs[row][i] = p.coeff[row][i];
     return 1;
 }
 

@@ -14,12 +14,12 @@ enum CrvFlags : int32_t { MODIFING = 1, CHOPPING = 2, LINE_AS_EDGE = 4, NO_SKIP_
 enum CrvSegKind : int32_t { SEG_LINEAR = 0, SEG_BEZIER = 1 };
 
 struct CrvPointRecord {
-    int32_t kind;        // kind of the segment starting here (BEZLIN curves only)
+    int32_t kind; // kind of the segment starting here (BEZLIN curves only)
     float position[4];
-    float in[4];         // Bezier handle before the point (absolute)
-    float out[4];        // Bezier handle after the point (absolute)
-    float coeff[4][4];   // a, b, c, d of the segment starting here, per component
-    float length;        // length of the segment's control polygon
+    float in[4];       // Bezier handle before the point (absolute)
+    float out[4];      // Bezier handle after the point (absolute)
+    float coeff[4][4]; // a, b, c, d of the segment starting here, per component
+    float length;      // length of the segment's control polygon
 };
 
 struct CrvCacheRecord {

@@ -11,7 +11,8 @@ namespace {
 // An open or closed curve of the type through the 2D points, as straight points.
 CrvRecord* Make(int type, std::vector<std::array<float, 2>> pts, bool closed = false) {
     CrvRecord* c = closed ? CrvBeginClosed(type, 2) : CrvBeginOpen(type, 2);
-    for (auto& p : pts) CrvAddLinPt(c, p.data());
+    for (auto& p : pts)
+        CrvAddLinPt(c, p.data());
     return c;
 }
 
@@ -19,7 +20,8 @@ std::vector<std::array<float, 4>> Poly(CrvRecord* c) {
     std::vector<std::array<float, 4>> out;
     int n = CrvPolyBegin(c);
     std::array<float, 4> p{};
-    while (CrvPolyPt(c, p.data())) out.push_back(p);
+    while (CrvPolyPt(c, p.data()))
+        out.push_back(p);
     CrvPolyEnd(c);
     EXPECT_EQ(static_cast<int>(out.size()), n);
     return out;
@@ -59,7 +61,8 @@ TEST(Curve, SegmentCounts) {
     };
     for (const Case& k : cases) {
         std::vector<std::array<float, 2>> pts;
-        for (int i = 0; i < k.points; ++i) pts.push_back({float(i), float(i * i)});
+        for (int i = 0; i < k.points; ++i)
+            pts.push_back({float(i), float(i * i)});
         CrvRecord* c = Make(k.type, pts, k.closed);
         EXPECT_EQ(CrvNSegments(c), k.segments) << k.type << " " << k.points << " " << k.closed;
         CrvKill(c);
@@ -128,7 +131,8 @@ TEST(Tessellation, StepAndControlPolygon) {
     float end[2];
     float a[2], b[2], cc[2], d[2];
     CrvSegCoeffs(c, 2, a, b, cc, d);
-    for (int i = 0; i < 2; ++i) end[i] = a[i] + b[i] + cc[i] + d[i];
+    for (int i = 0; i < 2; ++i)
+        end[i] = a[i] + b[i] + cc[i] + d[i];
     EXPECT_NEAR(poly.back()[0], end[0], 1e-4);
     EXPECT_NEAR(poly.back()[1], end[1], 1e-4);
     EXPECT_NEAR(poly.back()[0], 4, 1e-4); // Catmull-Rom passes through its points
@@ -158,7 +162,8 @@ TEST(Tessellation, StrideSpacing) {
     CrvStride(c, 3, 1);
     std::vector<std::array<float, 4>> p = Poly(c);
     ASSERT_EQ(p.size(), 11u); // start, nine strides of 3, end at 30
-    for (size_t i = 1; i + 1 < p.size(); ++i) EXPECT_NEAR(p[i][0], 3.0f * i, 1e-3) << i;
+    for (size_t i = 1; i + 1 < p.size(); ++i)
+        EXPECT_NEAR(p[i][0], 3.0f * i, 1e-3) << i;
     EXPECT_NEAR(p.back()[0], 30, 1e-4);
     // A short segment is stepped once; without skipping its start is emitted besides.
     CrvRecord* s = CrvBeginOpen(BEZIER, 2);

@@ -47,9 +47,11 @@ std::array<float, 3> spatial(const float* p, int dim) {
     std::array<float, 3> r{0, 0, 0};
     if (dim == 4) {
         float w = p[3] != 0 ? p[3] : 1.0f;
-        for (int i = 0; i < 3; ++i) r[i] = p[i] / w;
+        for (int i = 0; i < 3; ++i)
+            r[i] = p[i] / w;
     } else {
-        for (int i = 0; i < dim && i < 3; ++i) r[i] = p[i];
+        for (int i = 0; i < dim && i < 3; ++i)
+            r[i] = p[i];
     }
     return r;
 }
@@ -57,7 +59,8 @@ std::array<float, 3> spatial(const float* p, int dim) {
 float distance(const float* a, const float* b, int dim) {
     auto x = spatial(a, dim), y = spatial(b, dim);
     float s = 0;
-    for (int i = 0; i < 3; ++i) s += (x[i] - y[i]) * (x[i] - y[i]);
+    for (int i = 0; i < 3; ++i)
+        s += (x[i] - y[i]) * (x[i] - y[i]);
     return std::sqrt(s);
 }
 
@@ -81,8 +84,18 @@ const float* pointPos(const CrvRecord* c, int i) {
     return c->points[i % c->npoints].position;
 }
 
+// The curve's last point: the next control point after a straight last segment, else the
+// end of the last segment's cubic.
+void emitLast(const CrvRecord* c, Builder& b, bool lastStraight, const Pt& end) {
+    if (lastStraight)
+        b.emit(pointPos(c, c->nsegments));
+    else
+        b.emit(end.data());
+}
+
 void controlPolygon(const CrvRecord* c, Builder& b) {
-    for (int s = 0; s < c->nsegments; ++s) b.emit(c->points[s].position);
+    for (int s = 0; s < c->nsegments; ++s)
+        b.emit(c->points[s].position);
     b.emit(pointPos(c, c->nsegments));
 }
 
@@ -103,10 +116,7 @@ void stepTessellation(const CrvRecord* c, Builder& b, bool edges) {
         }
         end = f.p;
     }
-    if (lastStraight)
-        b.emit(pointPos(c, c->nsegments));
-    else
-        b.emit(end.data());
+    emitLast(c, b, lastStraight, end);
 }
 
 void strideTessellation(const CrvRecord* c, Builder& b) {
@@ -146,7 +156,8 @@ void strideTessellation(const CrvRecord* c, Builder& b) {
             while (W + (d - used) > S) {
                 used += S - W;
                 Pt e{};
-                for (int j = 0; j < dim; ++j) e[j] = prev[j] + (f.p[j] - prev[j]) * (used / d);
+                for (int j = 0; j < dim; ++j)
+                    e[j] = prev[j] + (f.p[j] - prev[j]) * (used / d);
                 b.emit(e.data());
                 W = 0;
             }
@@ -170,7 +181,8 @@ float adaptiveTessellation(const CrvRecord* c, Builder& b) {
     Pt end{};
     auto add = [dim](const Pt& x, const Pt& y, float s) {
         Pt r{};
-        for (int i = 0; i < dim; ++i) r[i] = x[i] + s * y[i];
+        for (int i = 0; i < dim; ++i)
+            r[i] = x[i] + s * y[i];
         return r;
     };
     for (int s = 0; s < c->nsegments; ++s) {
@@ -227,10 +239,7 @@ float adaptiveTessellation(const CrvRecord* c, Builder& b) {
         f.step();
         end = f.p;
     }
-    if (lastStraight)
-        b.emit(pointPos(c, c->nsegments));
-    else
-        b.emit(end.data());
+    emitLast(c, b, lastStraight, end);
     return std::sqrt(worst);
 }
 
@@ -302,7 +311,8 @@ int CrvCachePt(CrvCacheRecord* polyline, float* out) {
     int n = std::min(polyline->dimension, 4);
     const float* p = polyline->points + static_cast<size_t>(polyline->readIndex) *
                                             static_cast<size_t>(polyline->dimension);
-    for (int i = 0; i < n; ++i) out[i] = p[i];
+    for (int i = 0; i < n; ++i)
+        out[i] = p[i];
     ++polyline->readIndex;
     polyline->cursor = polyline->points + static_cast<size_t>(polyline->readIndex) *
                                               static_cast<size_t>(polyline->dimension);
@@ -367,7 +377,8 @@ float CrvDeviation(const CrvRecord* curve) {
 
 int CrvDrawPts(const CrvRecord* curve, void (*function)(const float*, int, void*), void* data) {
     if (!curve || !function) return 0;
-    for (int i = 0; i < curve->npoints; ++i) function(curve->points[i].position, i, data);
+    for (int i = 0; i < curve->npoints; ++i)
+        function(curve->points[i].position, i, data);
     return 1;
 }
 

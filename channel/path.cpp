@@ -279,7 +279,8 @@ void ChPathKeySetSelected(ChPathRecord* path, ChPathKeyRecord* key, int flag) {
         key->selected = flag;
         return;
     }
-    for (ChPathKeyRecord* k = path->firstKey; k; k = k->next) k->selected = flag;
+    for (ChPathKeyRecord* k = path->firstKey; k; k = k->next)
+        k->selected = flag;
 }
 int ChPathKeyGetSelected(const ChPathKeyRecord* key) {
     return key ? key->selected : 0;
@@ -296,7 +297,8 @@ void ChPathSetContinuity(ChPathRecord* path, ChPathKeyRecord* key, int kind) {
     if (key)
         key->continuity = kind;
     else
-        for (ChPathKeyRecord* k = path->firstKey; k; k = k->next) k->continuity = kind;
+        for (ChPathKeyRecord* k = path->firstKey; k; k = k->next)
+            k->continuity = kind;
     path->dirty = 1;
 }
 
@@ -340,10 +342,12 @@ ChPathKeyRecord* ChPathGetKeyByIndex(const ChPathRecord* path, int index) {
     ChPathKeyRecord* k;
     if (index >= path->keyCount / 2) {
         k = path->lastKey;
-        for (int i = path->keyCount - 1; i > index; --i) k = k->previous;
+        for (int i = path->keyCount - 1; i > index; --i)
+            k = k->previous;
     } else {
         k = path->firstKey;
-        for (int i = 0; i < index; ++i) k = k->next;
+        for (int i = 0; i < index; ++i)
+            k = k->next;
     }
     return k;
 }
@@ -542,7 +546,8 @@ void ChPathMoveTangent(ChPathRecord* path, ChPathKeyRecord* key, int right, cons
         float own = VctDst(other, key->position);
         VctAddScale(own, dir, key->position, other);
     } else if (key->continuity == 2) {
-        for (int i = 0; i < 3; ++i) other[i] = 2 * key->position[i] - moved[i];
+        for (int i = 0; i < 3; ++i)
+            other[i] = 2 * key->position[i] - moved[i];
     }
     if (path->dimension == 2) other[2] = 0;
     path->dirty = 1;
@@ -560,7 +565,8 @@ void ChPathMoveByIndex(ChPathRecord* path, int kind, int index, const float p[3]
 void ChPathUpdateCurve(ChPathRecord* path) {
     if (!path) return;
     path->length = 0;
-    for (ChPathKeyRecord* k = path->firstKey; k; k = k->next) k->length = 0;
+    for (ChPathKeyRecord* k = path->firstKey; k; k = k->next)
+        k->length = 0;
     int n = path->keyCount;
     if (n > 1) {
         bool closed = ChPathGetClosed(path);
@@ -585,8 +591,8 @@ void ChPathUpdateCurve(ChPathRecord* path) {
         for (ChPathKeyRecord* k = path->firstKey; k && k->next; k = k->next) {
             const ChPathKeyRecord* e =
                 closed && k == path->lastKey->previous ? path->firstKey : k->next;
-            MathBezierCubicCoeff(3, k->position, k->rightTangent, e->leftTangent, e->position,
-                                 k->a, k->b, k->c, k->d);
+            MathBezierCubicCoeff(3, k->position, k->rightTangent, e->leftTangent, e->position, k->a,
+                                 k->b, k->c, k->d);
         }
         int count = CH_PATH_SAMPLES * (n - 1) + 1;
         if (count != path->sampleCount) {
@@ -701,14 +707,16 @@ void eachPoint(ChPathRecord* path, Fn fn) {
 void ChPathTranslate(ChPathRecord* path, const float offset[3]) {
     if (!path || !offset) return;
     eachPoint(path, [offset](float* v, int n) {
-        for (int i = 0; i < n; ++i) v[i] += offset[i];
+        for (int i = 0; i < n; ++i)
+            v[i] += offset[i];
     });
 }
 
 void ChPathScale(ChPathRecord* path, const float factors[3]) {
     if (!path || !factors) return;
     eachPoint(path, [factors](float* v, int n) {
-        for (int i = 0; i < n; ++i) v[i] *= factors[i];
+        for (int i = 0; i < n; ++i)
+            v[i] *= factors[i];
     });
 }
 

@@ -12,7 +12,7 @@ struct Channel;
 struct ChPathKeyRecord {
     float frame = 0;
     float position[3] = {0, 0, 0};
-    float leftTangent[3] = {0, 0, 0};  // absolute handle points
+    float leftTangent[3] = {0, 0, 0}; // absolute handle points
     float rightTangent[3] = {0, 0, 0};
     float a[3] = {0, 0, 0}, b[3] = {0, 0, 0}, c[3] = {0, 0, 0}, d[3] = {0, 0, 0};
     int32_t selected = 0;

@@ -10,9 +10,9 @@
 
 namespace {
 
-const char* const keyWords[] = {"Frame",      "Position", "RightTangent", "LeftTangent",
-                                "AutomaticTangent", "Continuity", "Lock", "LockIndex",
-                                "End",        nullptr};
+const char* const keyWords[] = {
+    "Frame",      "Position", "RightTangent", "LeftTangent", "AutomaticTangent",
+    "Continuity", "Lock",     "LockIndex",    "End",         nullptr};
 enum { K_FRAME, K_POSITION, K_RIGHT, K_LEFT, K_AUTO, K_CONTINUITY, K_LOCK, K_LOCKINDEX, K_END };
 
 constexpr int CH_PATH_MAX_KEYS = 1 << 24;
@@ -29,8 +29,9 @@ int readKey(FILE* f, ChPathKeyRecord* key, int index) {
     for (;;) {
         if (!ChGetString(f, word)) {
             if (!errorRecorded())
-                ChTokenFail(f, any ? "the file ends inside path key %d"
-                                   : "the file ends before path key %d",
+                ChTokenFail(f,
+                            any ? "the file ends inside path key %d"
+                                : "the file ends before path key %d",
                             index);
             return 0;
         }
@@ -66,7 +67,8 @@ int readKey(FILE* f, ChPathKeyRecord* key, int index) {
                 return ChTokenFail(f, "path key %d: bad lock index %d", index, key->lockIndex);
             break;
         case K_END:
-            if (!ChGetString(f, word)) return ChTokenFail(f, "the file ends after path key %d", index);
+            if (!ChGetString(f, word))
+                return ChTokenFail(f, "the file ends after path key %d", index);
             return 1;
         }
         if (!ok) {
@@ -230,7 +232,8 @@ int ChPathArraySaveAscii(const char* name, ChPathRecord** paths, int n) {
     if (!f) return 0;
     ChPathWriteHeader(f);
     int ok = 1;
-    for (int i = 0; i < n; ++i) ok &= ChPathSaveOneAscii(f, paths[i]);
+    for (int i = 0; i < n; ++i)
+        ok &= ChPathSaveOneAscii(f, paths[i]);
     if (fclose(f) != 0) ok = 0;
     return ok;
 }
@@ -241,7 +244,8 @@ int ChPathArrayReadAscii(const char* name, ChPathRecord** paths, int n) {
     if (!f) return 0;
     float version;
     int ok = ChPathReadHeader(f, &version);
-    for (int i = 0; ok && i < n; ++i) ok = ChPathReadOneAscii(f, paths[i]);
+    for (int i = 0; ok && i < n; ++i)
+        ok = ChPathReadOneAscii(f, paths[i]);
     ChPathCloseFileAscii(f);
     return ok;
 }

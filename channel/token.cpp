@@ -381,27 +381,31 @@ void ChPutBoolean(FILE* stream, int flag) {
 
 void ChPutGenVector(FILE* stream, int n, const float* v) {
     ChIOIndent(stream);
-    for (int i = 0; i < n; ++i) fprintf(stream, "%g ", static_cast<double>(v[i]));
+    for (int i = 0; i < n; ++i)
+        fprintf(stream, "%g ", static_cast<double>(v[i]));
     fputc('\n', stream);
 }
 
 void ChPutGenVectorToken(FILE* stream, const char* keyword, int n, const float* v) {
     ChIOIndent(stream);
     fprintf(stream, "%s ", keyword);
-    for (int i = 0; i < n; ++i) fprintf(stream, "%g ", static_cast<double>(v[i]));
+    for (int i = 0; i < n; ++i)
+        fprintf(stream, "%g ", static_cast<double>(v[i]));
     fputc('\n', stream);
 }
 
 void ChPutIntVector(FILE* stream, int n, const int* v) {
     ChIOIndent(stream);
-    for (int i = 0; i < n; ++i) fprintf(stream, "%d ", v[i]);
+    for (int i = 0; i < n; ++i)
+        fprintf(stream, "%d ", v[i]);
     fputc('\n', stream);
 }
 
 void ChPutIntVectorToken(FILE* stream, const char* keyword, int n, const int* v) {
     ChIOIndent(stream);
     fprintf(stream, "%s ", keyword);
-    for (int i = 0; i < n; ++i) fprintf(stream, "%d ", v[i]);
+    for (int i = 0; i < n; ++i)
+        fprintf(stream, "%d ", v[i]);
     fputc('\n', stream);
 }
 
@@ -460,8 +464,8 @@ void ChPutVector(FILE* stream, const float v[3]) {
 
 void ChPutVectorToken(FILE* stream, const char* keyword, const float v[3]) {
     ChIOIndent(stream);
-    fprintf(stream, "%s %g %g %g\n", keyword, static_cast<double>(v[0]),
-            static_cast<double>(v[1]), static_cast<double>(v[2]));
+    fprintf(stream, "%s %g %g %g\n", keyword, static_cast<double>(v[0]), static_cast<double>(v[1]),
+            static_cast<double>(v[2]));
 }
 
 void ChPutMixToken(FILE* stream, const char* keyword, int value, const ChMixRecord* table) {

@@ -184,16 +184,41 @@ TEST(Token, OverLongInputIsRefusedWithItsLine) {
     };
     const Case cases[] = {
         {"number word", "\n\n" + std::string(50, '1'),
-         [](FILE* f) { int i; return ChGetInt(f, &i); }, "line 3: word"},
+         [](FILE* f) {
+             int i;
+             return ChGetInt(f, &i);
+         },
+         "line 3: word"},
         {"string into a small buffer", "abcdefghij",
-         [](FILE* f) { char s[5]; return ChGetString(f, s); }, "line 1: word"},
+         [](FILE* f) {
+             char s[5];
+             return ChGetString(f, s);
+         },
+         "line 1: word"},
         {"quoted string", "\n\"" + std::string(80, 'q') + "\"",
-         [](FILE* f) { char s[16]; return ChGetComplexString(f, s); }, "line 2: quoted string"},
+         [](FILE* f) {
+             char s[16];
+             return ChGetComplexString(f, s);
+         },
+         "line 2: quoted string"},
         {"unterminated quote", "\"abc\n\n",
-         [](FILE* f) { char s[16]; return ChGetComplexString(f, s); }, "line 1: file ends"},
+         [](FILE* f) {
+             char s[16];
+             return ChGetComplexString(f, s);
+         },
+         "line 1: file ends"},
         {"not a finite number", "x\nnan",
-         [](FILE* f) { float v; return ChGetFloatToken(f, "x", &v); }, "line 2: \"nan\" is not"},
-        {"infinity", "inf", [](FILE* f) { float v; return ChGetFloat(f, &v); }, "line 1:"},
+         [](FILE* f) {
+             float v;
+             return ChGetFloatToken(f, "x", &v);
+         },
+         "line 2: \"nan\" is not"},
+        {"infinity", "inf",
+         [](FILE* f) {
+             float v;
+             return ChGetFloat(f, &v);
+         },
+         "line 1:"},
     };
     for (const Case& c : cases) {
         Input in(c.text);

@@ -24,7 +24,8 @@ Channel* allocate(const char* name, int components) {
 int components(Channel* vector, Channel* out[3], int wanted) {
     if (!vector || !vector->child) return 0;
     int n = 0;
-    for (Channel* c = vector->child; c && n < wanted; c = c->brother) out[n++] = c;
+    for (Channel* c = vector->child; c && n < wanted; c = c->brother)
+        out[n++] = c;
     return n;
 }
 
@@ -52,35 +53,41 @@ Channel* ChVectorGetZ(Channel* vector) {
 void ChVectorSetDefaultValue(Channel* vector, const float v[3]) {
     Channel* c[3];
     int n = components(vector, c, 3);
-    for (int i = 0; i < n; ++i) ChSetDefaultValue(c[i], v[i]);
+    for (int i = 0; i < n; ++i)
+        ChSetDefaultValue(c[i], v[i]);
 }
 void ChVectorSetValue(Channel* vector, const float v[3]) {
     Channel* c[3];
     int n = components(vector, c, 3);
-    for (int i = 0; i < n; ++i) ChSetValue(c[i], v[i]);
+    for (int i = 0; i < n; ++i)
+        ChSetValue(c[i], v[i]);
 }
 void ChVectorGetCurrentValue(Channel* vector, float v[3]) {
     Channel* c[3];
     int n = components(vector, c, 3);
-    for (int i = 0; i < n; ++i) v[i] = ChGetCurrentValue(c[i]);
+    for (int i = 0; i < n; ++i)
+        v[i] = ChGetCurrentValue(c[i]);
 }
 void ChVectorGetInterpolatedValue(Channel* vector, float v[3], float frame) {
     Channel* c[3];
     int n = components(vector, c, 3);
-    for (int i = 0; i < n; ++i) v[i] = ChGetInterpolatedValue(c[i], frame);
+    for (int i = 0; i < n; ++i)
+        v[i] = ChGetInterpolatedValue(c[i], frame);
 }
 
 void ChVector2SetDefaultValue(Channel* vector, float x, float y) {
     const float v[3] = {x, y, 0};
     Channel* c[3];
     int n = components(vector, c, 2);
-    for (int i = 0; i < n; ++i) ChSetDefaultValue(c[i], v[i]);
+    for (int i = 0; i < n; ++i)
+        ChSetDefaultValue(c[i], v[i]);
 }
 void ChVector2SetValue(Channel* vector, float x, float y) {
     const float v[3] = {x, y, 0};
     Channel* c[3];
     int n = components(vector, c, 2);
-    for (int i = 0; i < n; ++i) ChSetValue(c[i], v[i]);
+    for (int i = 0; i < n; ++i)
+        ChSetValue(c[i], v[i]);
 }
 void ChVector2GetCurrentValue(Channel* vector, float* x, float* y) {
     Channel* c[3];

@@ -88,7 +88,8 @@ float flerp4(float c00, float c10, float c01, float c11, float u, float v) {
 void vct_lerp4(const float a[3], const float b[3], const float c[3], const float d[3], float u,
                float v, float out[3]) {
     float r[3];
-    for (int i = 0; i < 3; ++i) r[i] = flerp4(a[i], b[i], c[i], d[i], u, v);
+    for (int i = 0; i < 3; ++i)
+        r[i] = flerp4(a[i], b[i], c[i], d[i], u, v);
     VctCopy(r, out);
 }
 void VctPrint(const float v[3]) {
@@ -108,8 +109,7 @@ int VctTransmission(float ior1, float ior2, const float i[3], const float n[3], 
     VctSet(out, eta * i[0] + s * n[0], eta * i[1] + s * n[1], eta * i[2] + s * n[2]);
     return 1;
 }
-int VctTriNormal(const float p0[3], const float p1[3], const float p2[3], float out[3],
-                 float eps) {
+int VctTriNormal(const float p0[3], const float p1[3], const float p2[3], float out[3], float eps) {
     const float* cycle[4] = {p2, p0, p1, p2};
     double n[3] = {0, 0, 0};
     for (int e = 0; e < 3; ++e) {
@@ -218,7 +218,8 @@ void VctMultMatrix(const float m[16], const float v[3], float out[3]) {
 }
 
 void MathMatrixIdentity(float m[16]) {
-    for (int i = 0; i < 16; ++i) m[i] = i % 5 == 0 ? 1.0f : 0.0f;
+    for (int i = 0; i < 16; ++i)
+        m[i] = i % 5 == 0 ? 1.0f : 0.0f;
 }
 void MathMatrixLoadIdentity() {}
 void MathMatrixCopy(const float src[16], float dst[16]) {
@@ -226,7 +227,8 @@ void MathMatrixCopy(const float src[16], float dst[16]) {
 }
 void MathMatrixTranspose(const float src[16], float dst[16]) {
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) dst[4 * i + j] = src[4 * j + i];
+        for (int j = 0; j < 4; ++j)
+            dst[4 * i + j] = src[4 * j + i];
 }
 int MathMatrixIsEqual(const float a[16], const float b[16]) {
     for (int k = 0; k < 16; ++k)
@@ -265,7 +267,8 @@ void MathMatrixMult(const float a[16], const float b[16], float out[16]) {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
             float s = 0;
-            for (int k = 0; k < 4; ++k) s += a[4 * i + k] * b[4 * k + j];
+            for (int k = 0; k < 4; ++k)
+                s += a[4 * i + k] * b[4 * k + j];
             t[4 * i + j] = s;
         }
     MathMatrixCopy(t, out);
@@ -280,20 +283,25 @@ int MathMatrixInvert(const float m[16], float out[16]) {
         }
     for (int j = 0; j < 4; ++j) {
         int k = j;
-        while (k < 4 && w[j][k] == 0) ++k;
+        while (k < 4 && w[j][k] == 0)
+            ++k;
         if (k == 4) return 0;
         if (k != j)
-            for (auto& row : w) std::swap(row[j], row[k]);
+            for (auto& row : w)
+                std::swap(row[j], row[k]);
         double p = w[j][j];
-        for (auto& row : w) row[j] /= p;
+        for (auto& row : w)
+            row[j] /= p;
         for (int l = 0; l < 4; ++l) {
             if (l == j) continue;
             double f = w[j][l];
-            for (auto& row : w) row[l] -= row[j] * f;
+            for (auto& row : w)
+                row[l] -= row[j] * f;
         }
     }
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) out[4 * i + j] = static_cast<float>(w[4 + i][j]);
+        for (int j = 0; j < 4; ++j)
+            out[4 * i + j] = static_cast<float>(w[4 + i][j]);
     return 1;
 }
 void MathMatrixInvertOrthoNormal(const float m[16], float out[16]) {
@@ -304,7 +312,8 @@ void MathMatrixInvertOrthoNormal(const float m[16], float out[16]) {
     float t[16];
     MathMatrixIdentity(t);
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) t[4 * i + j] = m[4 * j + i];
+        for (int j = 0; j < 3; ++j)
+            t[4 * i + j] = m[4 * j + i];
     const float tr[3] = {m[12], m[13], m[14]};
     for (int k = 0; k < 3; ++k) {
         const float row[3] = {m[4 * k], m[4 * k + 1], m[4 * k + 2]};
@@ -331,8 +340,10 @@ void MathMatrixRotation(const float axis[3], float angle, float out[16]) {
 }
 namespace {
 float wrap180(float a) {
-    while (a > 180) a -= 360;
-    while (a <= -180) a += 360;
+    while (a > 180)
+        a -= 360;
+    while (a <= -180)
+        a += 360;
     return a;
 }
 // Shifts by whole turns into [held - 180, held + 180].
@@ -390,8 +401,8 @@ void MathMatrixDump(const float m[16]) {
     printf("\n");
 }
 
-int MathBezierCubicCoeff(int n, const float* p0, const float* p1, const float* p2,
-                         const float* p3, float* a, float* b, float* c, float* d) {
+int MathBezierCubicCoeff(int n, const float* p0, const float* p1, const float* p2, const float* p3,
+                         float* a, float* b, float* c, float* d) {
     if (n <= 0) return 0;
     for (int i = 0; i < n; ++i) {
         float q0 = p0[i], q1 = p1[i], q2 = p2[i], q3 = p3[i];
@@ -402,8 +413,8 @@ int MathBezierCubicCoeff(int n, const float* p0, const float* p1, const float* p
     }
     return n;
 }
-int MathBsplineCubicCoeff(int n, const float* p0, const float* p1, const float* p2,
-                          const float* p3, float* a, float* b, float* c, float* d) {
+int MathBsplineCubicCoeff(int n, const float* p0, const float* p1, const float* p2, const float* p3,
+                          float* a, float* b, float* c, float* d) {
     if (n <= 0) return 0;
     for (int i = 0; i < n; ++i) {
         double q0 = p0[i], q1 = p1[i], q2 = p2[i], q3 = p3[i];
@@ -428,7 +439,8 @@ int MathCardinalCubicCoeff(int n, float t, const float* p0, const float* p1, con
 }
 void MathEvaluateCubic(int n, float t, const float* a, const float* b, const float* c,
                        const float* d, float* out) {
-    for (int i = 0; i < n; ++i) out[i] = ((a[i] * t + b[i]) * t + c[i]) * t + d[i];
+    for (int i = 0; i < n; ++i)
+        out[i] = ((a[i] * t + b[i]) * t + c[i]) * t + d[i];
 }
 int MathCatmullRomTangent(int dim, const float a[3], const float b[3], float out[3]) {
     if (dim != 2 && dim != 3) return 1;
@@ -446,7 +458,8 @@ void MathBezierAutoTangents(int dim, int mode, int first, int last, const float 
     int n = dim == 2 ? 2 : 3;
     float l[3], r[3];
     auto quarter = [&](const float* p, float* out) {
-        for (int i = 0; i < 3; ++i) out[i] = cur[i] + (p[i] - cur[i]) * 0.25f;
+        for (int i = 0; i < 3; ++i)
+            out[i] = cur[i] + (p[i] - cur[i]) * 0.25f;
     };
     if (first && last) {
         VctCopy(cur, l);
@@ -505,26 +518,33 @@ int MathMatrixSolveLinearSystem(float** a, int n, float** b, int m) {
         if (prow < 0) return 0;
         ++used[pcol];
         if (prow != pcol) {
-            for (int l = 0; l < n; ++l) std::swap(a[prow][l], a[pcol][l]);
-            for (int l = 0; l < m; ++l) std::swap(b[prow][l], b[pcol][l]);
+            for (int l = 0; l < n; ++l)
+                std::swap(a[prow][l], a[pcol][l]);
+            for (int l = 0; l < m; ++l)
+                std::swap(b[prow][l], b[pcol][l]);
         }
         rows[step] = prow;
         cols[step] = pcol;
         if (a[pcol][pcol] == 0) return 0;
         float inv = static_cast<float>(1.0 / static_cast<double>(a[pcol][pcol]));
         a[pcol][pcol] = 1;
-        for (int l = 0; l < n; ++l) a[pcol][l] *= inv;
-        for (int l = 0; l < m; ++l) b[pcol][l] *= inv;
+        for (int l = 0; l < n; ++l)
+            a[pcol][l] *= inv;
+        for (int l = 0; l < m; ++l)
+            b[pcol][l] *= inv;
         for (int r = 0; r < n; ++r) {
             if (r == pcol) continue;
             float f = a[r][pcol];
             a[r][pcol] = 0;
-            for (int l = 0; l < n; ++l) a[r][l] -= a[pcol][l] * f;
-            for (int l = 0; l < m; ++l) b[r][l] -= b[pcol][l] * f;
+            for (int l = 0; l < n; ++l)
+                a[r][l] -= a[pcol][l] * f;
+            for (int l = 0; l < m; ++l)
+                b[r][l] -= b[pcol][l] * f;
         }
     }
     for (int step = n - 1; step >= 0; --step)
         if (rows[step] != cols[step])
-            for (int r = 0; r < n; ++r) std::swap(a[r][rows[step]], a[r][cols[step]]);
+            for (int r = 0; r < n; ++r)
+                std::swap(a[r][rows[step]], a[r][cols[step]]);
     return 1;
 }

@@ -39,8 +39,7 @@ float VctAngle(const float a[3], const float b[3]);
 float VctSignedAngle(const float a[3], const float b[3]);
 
 float MathPointLineDistance(const float p[3], const float q[3], const float d[3]);
-float MathPlaneEquation(const float p[3], const float n[3], float* a, float* b, float* c,
-                        float* d);
+float MathPlaneEquation(const float p[3], const float n[3], float* a, float* b, float* c, float* d);
 float MathPointPlaneDistance(const float p[3], const float q[3], const float n[3]);
 int MathPlaneIntersection(const float o[3], const float dir[3], float a, float b, float c, float d,
                           float out[3]);
@@ -69,17 +68,16 @@ void MathMatrixExtractXYZRotation(const float m[16], float rx, float ry, float r
 void MatrixGetShear(float a, float b, float c, float out[16]);
 void MathMatrixDump(const float m[16]);
 
-int MathBezierCubicCoeff(int n, const float* p0, const float* p1, const float* p2,
-                         const float* p3, float* a, float* b, float* c, float* d);
-int MathBsplineCubicCoeff(int n, const float* p0, const float* p1, const float* p2,
-                          const float* p3, float* a, float* b, float* c, float* d);
+int MathBezierCubicCoeff(int n, const float* p0, const float* p1, const float* p2, const float* p3,
+                         float* a, float* b, float* c, float* d);
+int MathBsplineCubicCoeff(int n, const float* p0, const float* p1, const float* p2, const float* p3,
+                          float* a, float* b, float* c, float* d);
 int MathCardinalCubicCoeff(int n, float t, const float* p0, const float* p1, const float* p2,
                            const float* p3, float* a, float* b, float* c, float* d);
 void MathEvaluateCubic(int n, float t, const float* a, const float* b, const float* c,
                        const float* d, float* out);
 int MathCatmullRomTangent(int dim, const float a[3], const float b[3], float out[3]);
 void MathBezierAutoTangents(int dim, int mode, int first, int last, const float prev[3],
-                            const float cur[3], const float next[3], float left[3],
-                            float right[3]);
+                            const float cur[3], const float next[3], float left[3], float right[3]);
 // Solves A.X = B in place (a: n rows of n, b: n rows of m); A becomes its inverse. 0: singular.
 int MathMatrixSolveLinearSystem(float** a, int n, float** b, int m);

@@ -8,7 +8,8 @@
 namespace {
 
 void ExpectMatrixNear(const float* a, const float* b, float tolerance = 1e-5f) {
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(a[i], b[i], tolerance) << "element " << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(a[i], b[i], tolerance) << "element " << i;
 }
 
 // Rz(z).Ry(y).Rx(x) in this library's order (points turn about z first), as GL builds it when
@@ -105,11 +106,13 @@ TEST(Math, MatrixTests) {
     ExpectMatrixNear(product, inv);
     float mirrored[16];
     MathMatrixCopy(r, mirrored);
-    for (int i = 8; i < 11; ++i) mirrored[i] = -mirrored[i];
+    for (int i = 8; i < 11; ++i)
+        mirrored[i] = -mirrored[i];
     EXPECT_FALSE(MathMatrixIsOrthogonal(mirrored)); // left-handed
     float zeroRow[16];
     MathMatrixCopy(r, zeroRow);
-    for (int i = 4; i < 8; ++i) zeroRow[i] = 0;
+    for (int i = 4; i < 8; ++i)
+        zeroRow[i] = 0;
     EXPECT_EQ(MathMatrixInvert(zeroRow, inv), 0);
     ExpectMatrixNear(inv, id);
     const float perm[16] = {0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0};
@@ -142,7 +145,7 @@ TEST(Math, EulerExtraction) {
     EulerMatrix(-175, 10, 0, m);
     x = 170, y = 0, z = 0;
     MathMatrixExtractXYZRotation(m, 185, 10, 0, &x, &y, &z); // reference wraps to -175
-    EXPECT_NEAR(x, 185, 1e-2); // keeps counting across 180
+    EXPECT_NEAR(x, 185, 1e-2);                               // keeps counting across 180
 }
 
 TEST(Math, CubicBasesAndTangents) {
