@@ -174,6 +174,17 @@ TEST(ChannelFile, BlocksFindTheirLeaves) {
     EXPECT_EQ(ChGetInterpType(cam.fov), CH_INTERP_HERMITE);
 }
 
+TEST(ChannelFile, SelectedLeavesTakeTheBlocksInTurn) {
+    Camera cam;
+    ChSetSelected(cam.fov, 1);
+    TempDir dir;
+    std::string path = dir / "sel.ch";
+    WriteFile(path, kHeader + "Channel anything\n Value 7\n End\nChannelEnd\n");
+    ASSERT_TRUE(ChReadAsciiSelected(path.c_str(), cam.root));
+    EXPECT_EQ(ChGetCurrentValue(cam.fov), 7);
+    EXPECT_EQ(ChGetSize(cam.root), 0); // the whole group was reset
+}
+
 TEST(ChannelFile, OneBlockOutsideAGroupPassesTheNameOver) {
     const std::string text = "Channel Value 4 Size 0 End";
     FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");

@@ -59,6 +59,8 @@ constexpr int CH_PATH_SAMPLES = 100; // arc-length samples per segment
 ChPathRecord* ChPathAllocate(const char* name, int dimension, Channel* timing,
                              int32_t* ownerSwitch);
 ChPathKeyRecord* ChPathKeyAllocate();
+// Also unbinds the path from its timing and position channels, which must still exist: a path
+// is disposed before the channels it listens to.
 void ChPathDispose(ChPathRecord** path);
 void ChPathClear(ChPathRecord* path);
 void ChPathCopyInnards(const ChPathRecord* src, ChPathRecord* dst);
