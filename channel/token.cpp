@@ -370,9 +370,23 @@ void ChPutString(FILE* stream, const char* word) {
     fprintf(stream, "%s\n", word);
 }
 
+namespace {
+// A quoted text with a backslash before every double quote and backslash in it, as the reader
+// takes them: written bare, a quote in the text would end the string early and leave the
+// rest of the text to be read as words (keywords included).
+void putQuoted(FILE* stream, const char* text) {
+    fputc('"', stream);
+    for (const char* c = text ? text : ""; *c; ++c) {
+        if (*c == '"' || *c == '\\') fputc('\\', stream);
+        fputc(*c, stream);
+    }
+    fputs("\"\n", stream);
+}
+} // namespace
+
 void ChPutComplexString(FILE* stream, const char* text) {
     ChIOIndent(stream);
-    fprintf(stream, "\"%s\"\n", text);
+    putQuoted(stream, text);
 }
 
 void ChPutBoolean(FILE* stream, int flag) {
@@ -429,7 +443,8 @@ void ChPutStringToken(FILE* stream, const char* keyword, const char* word) {
 
 void ChPutComplexStringToken(FILE* stream, const char* keyword, const char* text) {
     ChIOIndent(stream);
-    fprintf(stream, "%s \"%s\"\n", keyword, text);
+    fprintf(stream, "%s ", keyword);
+    putQuoted(stream, text);
 }
 
 void ChPutIntToken(FILE* stream, const char* keyword, int value) {

@@ -61,7 +61,7 @@ TEST(Token, WritersProduceTheExactText) {
     ChPutIntVector(out.f, 2, iv);
     ChIncrIndentLevel();
     ChPutComplexStringToken(out.f, "Text", "a b");
-    ChPutComplexString(out.f, "q\"x");
+    ChPutComplexString(out.f, "q\"x\\");
     ChDecrIndentLevel();
     ChPutMixToken(out.f, "Mix", 4, kTable);
     ChPutMixToken(out.f, "Mix", 99, kTable);
@@ -86,7 +86,7 @@ TEST(Token, WritersProduceTheExactText) {
                           "\tInts 7 -8 \n"
                           "\t7 -8 \n"
                           "\t\tText \"a b\"\n"
-                          "\t\t\"q\"x\"\n"
+                          "\t\t\"q\\\"x\\\\\"\n"
                           "\tMix B\n"
                           "\tMix UNKNOWN\n"
                           "\tEND_OF_TABLE\n"
@@ -94,6 +94,48 @@ TEST(Token, WritersProduceTheExactText) {
                           "\tPart AB\n"
                           "\n"
                           "\tEnd\n");
+
+    // The same text read back by the readers.
+    Input in(out.text());
+    char word[40], text[40];
+    int i = 0, flag = 0, mix = 0, flags = 0;
+    long l = 0, u0 = 0, u[2] = {0, 0};
+    float f = 0, w[3], g[2];
+    int ints[2];
+    EXPECT_TRUE(ChGetStringToken(in.f, "Name", word));
+    EXPECT_STREQ(word, "front");
+    EXPECT_TRUE(ChGetIntToken(in.f, "Count", &i));
+    EXPECT_EQ(i, -3);
+    EXPECT_TRUE(ChGetLongToken(in.f, "Long", &l));
+    EXPECT_EQ(l, 1234567890L);
+    EXPECT_TRUE(ChGetToken(in.f, "Uid") && ChGetUID(in.f, &u0, u));
+    EXPECT_EQ(u[1], 3);
+    EXPECT_TRUE(ChGetFloatToken(in.f, "Frame", &f));
+    EXPECT_EQ(f, 1234.57f);
+    EXPECT_TRUE(ChGetBooleanToken(in.f, "On", &flag));
+    EXPECT_EQ(flag, 1);
+    EXPECT_TRUE(ChGetBoolean(in.f, &flag));
+    EXPECT_EQ(flag, 0);
+    EXPECT_TRUE(ChGetVectorToken(in.f, "Pos", w));
+    EXPECT_EQ(w[2], 1e-7f);
+    EXPECT_TRUE(ChGetVector(in.f, w));
+    EXPECT_TRUE(ChGetToken(in.f, "Gen") && ChGetGenVector(in.f, 2, g));
+    EXPECT_EQ(g[1], -1);
+    EXPECT_TRUE(ChGetGenVector(in.f, 1, g));
+    EXPECT_TRUE(ChGetToken(in.f, "Ints") && ChGetIntVector(in.f, 2, ints));
+    EXPECT_EQ(ints[1], -8);
+    EXPECT_TRUE(ChGetIntVector(in.f, 2, ints));
+    EXPECT_TRUE(ChGetComplexStringToken(in.f, "Text", text));
+    EXPECT_STREQ(text, "a b");
+    EXPECT_TRUE(ChGetComplexString(in.f, text));
+    EXPECT_STREQ(text, "q\"x\\");
+    EXPECT_TRUE(ChGetMixToken(in.f, "Mix", &mix, kTable));
+    EXPECT_EQ(mix, 4);
+    EXPECT_FALSE(ChGetMixToken(in.f, "Mix", &mix, kTable)); // "UNKNOWN"
+    EXPECT_TRUE(ChGetMix(in.f, &mix, kTable));
+    EXPECT_EQ(mix, -1);
+    EXPECT_TRUE(ChGetFlagsToken(in.f, "Flags", &flags, kTable));
+    EXPECT_EQ(flags, 7);
 }
 
 TEST(Token, IndentationStaysWithinTwentyTabs) {
