@@ -403,6 +403,7 @@ int CrvEval(const CrvRecord* curve, float t, float* out) {
         return 1;
     }
     float u = t * static_cast<float>(count);
+    if (!(std::fabs(u) < 1e9f)) u = u < 0 ? -1.0f : static_cast<float>(count); // NaN and beyond
     float whole = std::floor(u);
     float f = u - whole;
     int s = static_cast<int>(whole);

@@ -45,6 +45,10 @@ TEST(Curve, BezierSegmentCoefficients) {
     EXPECT_FLOAT_EQ(e[0], 3);
     EXPECT_FLOAT_EQ(e[1], 1);
     EXPECT_FALSE(CrvSegCoeffs(c, 1, a, b, cc, d));
+    ASSERT_TRUE(CrvEval(c, 1e30f, e)); // far beyond the end: still the end
+    EXPECT_FLOAT_EQ(e[0], 3);
+    ASSERT_TRUE(CrvEval(c, -1e30f, e));
+    EXPECT_FLOAT_EQ(e[0], 0);
     CrvKill(c);
 }
 

@@ -141,7 +141,9 @@ void strideTessellation(const CrvRecord* c, Builder& b) {
             std::copy(end, end + dim, prev.begin());
             continue;
         }
-        int k = std::max(1, static_cast<int>(c->points[s].length * 10.0f / S));
+        // Capped: a huge segment (or a tiny stride) must not ask for billions of steps.
+        double steps = static_cast<double>(c->points[s].length) * 10.0 / S;
+        int k = static_cast<int>(std::clamp(steps, 1.0, 1e6));
         Fwd f(c, s, k);
         if (noSkip) {
             b.emit(f.p.data());
