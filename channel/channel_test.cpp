@@ -492,3 +492,23 @@ TEST(VectorChannel, ComponentsByPosition) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ChannelTree, DumpReport) {
+    Tree t;
+    ChSetValue(t.b, 1.5f);
+    ChKey(t.b, 4, 0);
+    ChUpdateMinMax(t.root);
+    testing::internal::CaptureStdout();
+    ChDump(t.a);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.substr(0, out.find("\nName: b")),
+              "\nName: a\nFull name: root/a\n Father: root\n Value: 0\n Min: 4\n Max: 4\n"
+              " Size: 0\n");
+    EXPECT_NE(out.find("\nName: b\nFull name: root/a/b\n Father: a\n Value: 1.5\n Min: 4\n"
+                       " Max: 4\n Size: 1\n"),
+              std::string::npos);
+}
+
+} // namespace
