@@ -115,10 +115,8 @@ TEST(LowPass, GoldenKernels) {
 
     gain = ipLowPassFilter(0.5, 0.5, taps, 1, 17); // beta 0, w 1: a unit impulse
     EXPECT_FLOAT_EQ(taps[8], 1.0f);
-    for (int j = 0; j < 17; j++) {
-        if (j != 8)
-            EXPECT_NEAR(taps[j], 0.0f, 1e-6) << j;
-    }
+    for (int j = 0; j < 17; j++)
+        EXPECT_NEAR(taps[j], j == 8 ? 1.0f : 0.0f, 1e-6) << j;
     EXPECT_NEAR(gain, 1.0, 1e-6);
 
     ipLowPassFilter(0.0, 0.5, taps, 1, 17); // half-band
