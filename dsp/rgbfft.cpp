@@ -6,6 +6,7 @@
 #include "dsp/rgbfft.h"
 
 #include <cstddef>
+#include <type_traits>
 
 #include "dsp/dspcheck.h"
 #include "dsp/rgbfft_lanes.h"
@@ -23,158 +24,304 @@ const float triglut[32] = {
 
 namespace {
 
+// The kernels work on runs of neighbouring complex values (floats re, im, re, im, ...): 3 for
+// one rgbcomplex_t, 3*lanes for contiguous lanes, 3*j for j neighbouring samples. Vectors of
+// two complex values (v4f) or one (v2f) carry them; every lane computes exactly the scalar
+// expression of its value (no contraction), so the vector paths round as the scalar ones.
+typedef float v4f __attribute__((vector_size(16)));
+typedef float v2f __attribute__((vector_size(8)));
+typedef double v4d __attribute__((vector_size(32)));
+typedef double v2d __attribute__((vector_size(16)));
+typedef int v4i __attribute__((vector_size(16)));
+typedef int v2i __attribute__((vector_size(8)));
+typedef long long v4l __attribute__((vector_size(32)));
+
+template <class V>
+inline V Load(const float* p) {
+    V v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class V>
+inline void Store(float* p, V v) {
+    __builtin_memcpy(p, &v, sizeof v);
+}
+
+// Exchanges the real and imaginary parts of each complex value.
+inline v4f Swap(v4f v) { return __builtin_shuffle(v, v4i{1, 0, 3, 2}); }
+inline v2f Swap(v2f v) { return __builtin_shuffle(v, v2i{1, 0}); }
+inline v4d Swap(v4d v) { return __builtin_shuffle(v, v4l{1, 0, 3, 2}); }
+
+// (-1, +1) per complex value: Swap(d) * Signs is d times i; the negation is exact.
+template <class V>
+inline V Signs(float re, float im);
+template <>
+inline v4f Signs<v4f>(float re, float im) {
+    return v4f{re, im, re, im};
+}
+template <>
+inline v2f Signs<v2f>(float re, float im) {
+    return v2f{re, im};
+}
+
 const double kHalfRoot = 0.7071067811865476; // sqrt(1/2)
 
-inline float MulRoot(float x) { return (float)((double)x * kHalfRoot); }
+// x * sqrt(1/2) in double precision, rounded to single.
+inline v4f MulRoot(v4f x) {
+    return __builtin_convertvector(__builtin_convertvector(x, v4d) * kHalfRoot, v4f);
+}
+inline v2f MulRoot(v2f x) {
+    return __builtin_convertvector(__builtin_convertvector(x, v2d) * kHalfRoot, v2f);
+}
 
-// A run of `count` neighbouring complex values (floats re, im, re, im, ...) is the unit every
-// kernel below works on: 3 for one rgbcomplex_t, 3*lanes for contiguous lanes.
+// Forward 8-point transform (w = e^(+2 pi i/8)) of the values at offset k of the eight runs,
+// outputs in bit-reversed positions.
+template <class V>
+inline void Fft8At(float* const p[8], std::size_t k) {
+    V x[8];
+    for (int i = 0; i < 8; i++)
+        x[i] = Load<V>(p[i] + k);
+    const V m = Signs<V>(-1.0f, 1.0f);
+    V h[2][4];
+    for (int j = 0; j < 4; j++)
+        h[0][j] = x[j] + x[j + 4];
+    h[1][0] = x[0] - x[4];
+    V d = x[1] - x[5];
+    h[1][1] = MulRoot(d + Swap(d) * m); // (dr - di, dr + di) sqrt(1/2)
+    d = x[2] - x[6];
+    h[1][2] = Swap(d) * m; // d i
+    d = x[3] - x[7];
+    h[1][3] = MulRoot(Swap(d) * m - d); // (-dr - di, dr - di) sqrt(1/2)
+    for (int half = 0; half < 2; half++) {
+        const V* q = h[half];
+        const V e0 = q[0] + q[2], e1 = q[1] + q[3];
+        const V f0 = q[0] - q[2], f1 = Swap(q[1] - q[3]) * m;
+        Store(p[4 * half] + k, e0 + e1);
+        Store(p[4 * half + 1] + k, e0 - e1);
+        Store(p[4 * half + 2] + k, f0 + f1);
+        Store(p[4 * half + 3] + k, f0 - f1);
+    }
+}
 
-// Forward 8-point transform of the runs at v + i*dist (floats), i = 0..7, in place, output in
-// bit-reversed positions.
+// Inverse 8-point transform of values given in bit-reversed positions; natural order out.
+template <class V>
+inline void Ifft8At(float* const p[8], std::size_t k) {
+    const V m = Signs<V>(1.0f, -1.0f); // Swap(d) * m is d times -i
+    V z[2][4];
+    for (int half = 0; half < 2; half++) {
+        const V q0 = Load<V>(p[4 * half] + k), q1 = Load<V>(p[4 * half + 1] + k);
+        const V q2 = Load<V>(p[4 * half + 2] + k), q3 = Load<V>(p[4 * half + 3] + k);
+        const V e0 = q0 + q1, e1 = q0 - q1, f0 = q2 + q3, f1 = Swap(q2 - q3) * m;
+        z[half][0] = e0 + f0;
+        z[half][2] = e0 - f0;
+        z[half][1] = e1 + f1;
+        z[half][3] = e1 - f1;
+    }
+    V t[4];
+    t[0] = z[1][0];
+    t[1] = MulRoot(z[1][1] + Swap(z[1][1]) * m); // (zr + zi, zi - zr) sqrt(1/2)
+    t[2] = Swap(z[1][2]) * m;
+    t[3] = MulRoot(Swap(z[1][3]) * m - z[1][3]); // (zi - zr, -zr - zi) sqrt(1/2)
+    for (int n = 0; n < 4; n++) {
+        Store(p[n] + k, z[0][n] + t[n]);
+        Store(p[n + 4] + k, z[0][n] - t[n]);
+    }
+}
+
+template <bool Inverse>
 void Fft8Run(float* v, std::ptrdiff_t dist, unsigned count) {
     float* p[8];
     for (int i = 0; i < 8; i++)
         p[i] = v + i * dist;
-    for (unsigned k = 0; k < 2 * count; k += 2) {
-        float xr[8], xi[8];
-        for (int i = 0; i < 8; i++) {
-            xr[i] = p[i][k];
-            xi[i] = p[i][k + 1];
-        }
-        // Span 8: sums, and differences times w^j with w = e^(+2 pi i/8).
-        float ar[4], ai[4], br[4], bi[4];
-        for (int j = 0; j < 4; j++) {
-            ar[j] = xr[j] + xr[j + 4];
-            ai[j] = xi[j] + xi[j + 4];
-        }
-        float dr, di;
-        br[0] = xr[0] - xr[4];
-        bi[0] = xi[0] - xi[4];
-        dr = xr[1] - xr[5];
-        di = xi[1] - xi[5];
-        br[1] = MulRoot(dr - di);
-        bi[1] = MulRoot(dr + di);
-        dr = xr[2] - xr[6];
-        di = xi[2] - xi[6];
-        br[2] = -di;
-        bi[2] = dr;
-        dr = xr[3] - xr[7];
-        di = xi[3] - xi[7];
-        br[3] = MulRoot(-dr - di);
-        bi[3] = MulRoot(dr - di);
-        // Span 4 and 2 on each half; outputs land in bit-reversed positions.
-        const float* hr[2] = {ar, br};
-        const float* hi[2] = {ai, bi};
-        for (int h = 0; h < 2; h++) {
-            float e0r = hr[h][0] + hr[h][2], e0i = hi[h][0] + hi[h][2];
-            float e1r = hr[h][1] + hr[h][3], e1i = hi[h][1] + hi[h][3];
-            float f0r = hr[h][0] - hr[h][2], f0i = hi[h][0] - hi[h][2];
-            float f1r = -(hi[h][1] - hi[h][3]), f1i = hr[h][1] - hr[h][3];
-            float* o0 = p[4 * h];
-            o0[k] = e0r + e1r;
-            o0[k + 1] = e0i + e1i;
-            p[4 * h + 1][k] = e0r - e1r;
-            p[4 * h + 1][k + 1] = e0i - e1i;
-            p[4 * h + 2][k] = f0r + f1r;
-            p[4 * h + 2][k + 1] = f0i + f1i;
-            p[4 * h + 3][k] = f0r - f1r;
-            p[4 * h + 3][k + 1] = f0i - f1i;
-        }
-    }
+    std::size_t k = 0;
+    for (; k + 4 <= 2 * (std::size_t)count; k += 4)
+        Inverse ? Ifft8At<v4f>(p, k) : Fft8At<v4f>(p, k);
+    if (k < 2 * (std::size_t)count)
+        Inverse ? Ifft8At<v2f>(p, k) : Fft8At<v2f>(p, k);
 }
 
-// Inverse 8-point transform of runs given in bit-reversed positions; output natural, unscaled.
-void Ifft8Run(float* v, std::ptrdiff_t dist, unsigned count) {
-    float* p[8];
-    for (int i = 0; i < 8; i++)
-        p[i] = v + i * dist;
-    for (unsigned k = 0; k < 2 * count; k += 2) {
-        float zr[2][4], zi[2][4];
-        for (int h = 0; h < 2; h++) {
-            // Positions 4h..4h+3 hold the 4-point inputs in bit-reversed order.
-            const float q0r = p[4 * h][k], q0i = p[4 * h][k + 1];
-            const float q1r = p[4 * h + 1][k], q1i = p[4 * h + 1][k + 1];
-            const float q2r = p[4 * h + 2][k], q2i = p[4 * h + 2][k + 1];
-            const float q3r = p[4 * h + 3][k], q3i = p[4 * h + 3][k + 1];
-            float e0r = q0r + q1r, e0i = q0i + q1i;
-            float e1r = q0r - q1r, e1i = q0i - q1i;
-            float f0r = q2r + q3r, f0i = q2i + q3i;
-            float f1r = q2i - q3i, f1i = -(q2r - q3r); // (q2 - q3) * -i
-            zr[h][0] = e0r + f0r;
-            zi[h][0] = e0i + f0i;
-            zr[h][2] = e0r - f0r;
-            zi[h][2] = e0i - f0i;
-            zr[h][1] = e1r + f1r;
-            zi[h][1] = e1i + f1i;
-            zr[h][3] = e1r - f1r;
-            zi[h][3] = e1i - f1i;
-        }
-        // Span 8: the odd half times w^-n, w = e^(+2 pi i/8).
-        float tr[4], ti[4];
-        tr[0] = zr[1][0];
-        ti[0] = zi[1][0];
-        tr[1] = MulRoot(zr[1][1] + zi[1][1]);
-        ti[1] = MulRoot(zi[1][1] - zr[1][1]);
-        tr[2] = zi[1][2];
-        ti[2] = -zr[1][2];
-        tr[3] = MulRoot(zi[1][3] - zr[1][3]);
-        ti[3] = MulRoot(-zr[1][3] - zi[1][3]);
-        for (int n = 0; n < 4; n++) {
-            p[n][k] = zr[0][n] + tr[n];
-            p[n][k + 1] = zi[0][n] + ti[n];
-            p[n + 4][k] = zr[0][n] - tr[n];
-            p[n + 4][k + 1] = zi[0][n] - ti[n];
-        }
-    }
-}
+// Twiddles per float of a run: C holds c, S holds -s and +s for the real and imaginary part,
+// so (a - b) w = d C + Swap(d) S, which rounds as d.re c - d.im s, d.re s + d.im c.
+struct FloatTwiddles {
+    const float* C;
+    const float* S;
+    v4f c(std::size_t f) const { return Load<v4f>(C + f); }
+    v4f s(std::size_t f) const { return Load<v4f>(S + f); }
+    float c1(std::size_t f) const { return C[f]; }
+    float s1(std::size_t f) const { return S[f]; }
+};
+struct UniformFloatTwiddle {
+    v4f cv, sv;
+    float cs, ss;
+    UniformFloatTwiddle(float c, float s) : cv{c, c, c, c}, sv{-s, s, -s, s}, cs(c), ss(s) {}
+    v4f c(std::size_t) const { return cv; }
+    v4f s(std::size_t) const { return sv; }
+    float c1(std::size_t) const { return cs; }
+    float s1(std::size_t f) const { return f % 2 ? ss : -ss; }
+};
 
-// One decimation-in-frequency butterfly run: a, b <- a + b, (a - b) w.
-inline void DifRun(float* __restrict a, float* __restrict b, unsigned count, float c, float s) {
-    for (unsigned k = 0; k < 2 * count; k += 2) {
-        const float ar = a[k], ai = a[k + 1], br = b[k], bi = b[k + 1];
-        a[k] = ar + br;
-        a[k + 1] = ai + bi;
+// Decimation in frequency over F floats: a, b <- a + b, (a - b) w.
+template <class Tw>
+inline void DifSpan(float* __restrict a, float* __restrict b, std::size_t F, const Tw& w) {
+    std::size_t f = 0;
+    for (; f + 4 <= F; f += 4) {
+        const v4f x = Load<v4f>(a + f), y = Load<v4f>(b + f);
+        Store(a + f, x + y);
+        const v4f d = x - y;
+        Store(b + f, d * w.c(f) + Swap(d) * w.s(f));
+    }
+    for (; f < F; f += 2) {
+        const float ar = a[f], ai = a[f + 1], br = b[f], bi = b[f + 1];
+        a[f] = ar + br;
+        a[f + 1] = ai + bi;
         const float dr = ar - br, di = ai - bi;
-        b[k] = dr * c - di * s;
-        b[k + 1] = dr * s + di * c;
+        b[f] = dr * w.c1(f) + di * w.s1(f);
+        b[f + 1] = di * w.c1(f + 1) + dr * w.s1(f + 1);
     }
 }
 
-inline void SumDiffRun(float* __restrict a, float* __restrict b, unsigned count) {
-    for (unsigned k = 0; k < 2 * count; k++) {
-        const float x = a[k], y = b[k];
-        a[k] = x + y;
-        b[k] = x - y;
+inline void SumDiffSpan(float* __restrict a, float* __restrict b, std::size_t F) {
+    for (std::size_t f = 0; f < F; f++) {
+        const float x = a[f], y = b[f];
+        a[f] = x + y;
+        b[f] = x - y;
     }
 }
 
-// One decimation-in-time butterfly run: p = b w in double, a, b <- a + p, a - p.
-inline void DitRun(float* __restrict a, float* __restrict b, unsigned count, double c,
-                   double s) {
-    for (unsigned k = 0; k < 2 * count; k += 2) {
-        const double br = b[k], bi = b[k + 1];
-        const double pr = br * c - bi * s;
-        const double pi = br * s + bi * c;
-        const double ar = a[k], ai = a[k + 1];
-        a[k] = (float)(ar + pr);
-        a[k + 1] = (float)(ai + pi);
-        b[k] = (float)(ar - pr);
-        b[k + 1] = (float)(ai - pi);
+// The inverse's twiddles in double, laid out as FloatTwiddles.
+struct DoubleTwiddles {
+    const double* C;
+    const double* S;
+    v4d c(std::size_t f) const {
+        v4d v;
+        __builtin_memcpy(&v, C + f, sizeof v);
+        return v;
+    }
+    v4d s(std::size_t f) const {
+        v4d v;
+        __builtin_memcpy(&v, S + f, sizeof v);
+        return v;
+    }
+    double c1(std::size_t f) const { return C[f]; }
+    double s1(std::size_t f) const { return S[f]; }
+};
+struct UniformDoubleTwiddle {
+    v4d cv, sv;
+    double cs, ss;
+    UniformDoubleTwiddle(double c, double s) : cv{c, c, c, c}, sv{-s, s, -s, s}, cs(c), ss(s) {}
+    v4d c(std::size_t) const { return cv; }
+    v4d s(std::size_t) const { return sv; }
+    double c1(std::size_t) const { return cs; }
+    double s1(std::size_t f) const { return f % 2 ? ss : -ss; }
+};
+
+// Decimation in time over F floats: p = b w in double, a, b <- a + p, a - p rounded to single.
+template <class Tw>
+inline void DitSpan(float* __restrict a, float* __restrict b, std::size_t F, const Tw& w) {
+    std::size_t f = 0;
+    for (; f + 4 <= F; f += 4) {
+        const v4d y = __builtin_convertvector(Load<v4f>(b + f), v4d);
+        const v4d p = y * w.c(f) + Swap(y) * w.s(f);
+        const v4d x = __builtin_convertvector(Load<v4f>(a + f), v4d);
+        Store(a + f, __builtin_convertvector(x + p, v4f));
+        Store(b + f, __builtin_convertvector(x - p, v4f));
+    }
+    for (; f < F; f += 2) {
+        const double br = b[f], bi = b[f + 1];
+        const double pr = br * w.c1(f) + bi * w.s1(f);
+        const double pi = bi * w.c1(f + 1) + br * w.s1(f + 1);
+        const double ar = a[f], ai = a[f + 1];
+        a[f] = (float)(ar + pr);
+        a[f + 1] = (float)(ai + pi);
+        b[f] = (float)(ar - pr);
+        b[f + 1] = (float)(ai - pi);
     }
 }
 
 // The lanes as runs: one run of 3*lanes values when they are contiguous, else one per lane.
 struct Runs {
-    unsigned count;        // complex values per run
-    unsigned number;       // runs
-    std::ptrdiff_t apart;  // floats between runs
+    unsigned count;       // complex values per run
+    unsigned number;      // runs
+    std::ptrdiff_t apart; // floats between runs
 };
 
 Runs MakeRuns(unsigned lanes, unsigned long laneStep) {
     if (lanes == 1 || laneStep == 1)
         return {3 * lanes, 1, 0};
     return {3, lanes, (std::ptrdiff_t)(6 * laneStep)};
+}
+
+// Samples per chunk of a stage whose samples are contiguous: the chunk's twiddles are spelled
+// out per float once and serve every group.
+const unsigned kChunk = 32;
+
+// One radix-2 stage of span S over N samples `sd` floats apart. T is float for the forward
+// stage, double for the inverse; the twiddle recurrence runs in T from w_1 = (1 + alpha) + i beta.
+template <class T, bool Inverse>
+void Stage(float* base, std::ptrdiff_t sd, unsigned N, unsigned S, int t, const Runs& runs) {
+    const unsigned half = S / 2, groups = N / S;
+    const T sh = triglut[t + 1];
+    const T alpha = (T)-2.0 * (sh * sh);
+    const T beta = Inverse ? -(T)triglut[t] : (T)triglut[t];
+    T c = (T)1.0 + alpha, s = beta;
+    auto next = [&] {
+        const T cn = c + (c * alpha - s * beta);
+        const T sn = s + (s * alpha + c * beta);
+        c = cn;
+        s = sn;
+    };
+    auto span = [&](float* a, float* b, std::size_t F, const auto& w) {
+        if constexpr (Inverse)
+            DitSpan(a, b, F, w);
+        else
+            DifSpan(a, b, F, w);
+    };
+    if (sd == 6 && runs.number == 1 && runs.count == 3) {
+        // One vector of contiguous samples: butterflies of neighbouring j share vectors.
+        T C[6 * kChunk], Sg[6 * kChunk];
+        for (unsigned j0 = 0; j0 < half; j0 += kChunk) {
+            const unsigned jn = half - j0 < kChunk ? half - j0 : kChunk;
+            const unsigned first = j0 == 0 ? 1 : 0; // w_0 = 1: sums and differences only
+            for (unsigned j = first; j < jn; j++) {
+                for (int f = 0; f < 6; f += 2) {
+                    C[6 * j + f] = C[6 * j + f + 1] = c;
+                    Sg[6 * j + f] = -s;
+                    Sg[6 * j + f + 1] = s;
+                }
+                next();
+            }
+            for (unsigned g = 0; g < groups; g++) {
+                float* a = base + (std::ptrdiff_t)(g * S + j0) * 6;
+                float* b = a + (std::ptrdiff_t)half * 6;
+                if (first)
+                    SumDiffSpan(a, b, 6);
+                if constexpr (Inverse)
+                    span(a + 6 * first, b + 6 * first, 6 * (jn - first),
+                         DoubleTwiddles{C + 6 * first, Sg + 6 * first});
+                else
+                    span(a + 6 * first, b + 6 * first, 6 * (jn - first),
+                         FloatTwiddles{C + 6 * first, Sg + 6 * first});
+            }
+        }
+        return;
+    }
+    for (unsigned j = 0; j < half; j++) {
+        using Uniform =
+            std::conditional_t<Inverse, UniformDoubleTwiddle, UniformFloatTwiddle>;
+        const Uniform w(c, s);
+        for (unsigned g = 0; g < groups; g++) {
+            float* a = base + (std::ptrdiff_t)(g * S + j) * sd;
+            float* b = a + (std::ptrdiff_t)half * sd;
+            for (unsigned r = 0; r < runs.number; r++) {
+                if (j == 0)
+                    SumDiffSpan(a + r * runs.apart, b + r * runs.apart, 2 * runs.count);
+                else
+                    span(a + r * runs.apart, b + r * runs.apart, 2 * runs.count, w);
+            }
+        }
+        if (j > 0)
+            next();
+    }
 }
 
 } // namespace
@@ -185,35 +332,12 @@ void RgbFftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lan
     const Runs runs = MakeRuns(lanes, laneStep);
     const std::ptrdiff_t sd = (std::ptrdiff_t)(6 * stride); // floats between samples
     int t = fls(N);
-    for (unsigned S = N; S > 8; S /= 2, t--) {
-        const unsigned half = S / 2;
-        const unsigned groups = N / S;
-        const float sh = triglut[t + 1];
-        const float alpha = -2.0f * (sh * sh);
-        const float beta = triglut[t];
-        float c = 1.0f + alpha, s = beta;
-        for (unsigned j = 0; j < half; j++) {
-            for (unsigned g = 0; g < groups; g++) {
-                float* a = base + (std::ptrdiff_t)(g * S + j) * sd;
-                float* b = a + (std::ptrdiff_t)half * sd;
-                for (unsigned r = 0; r < runs.number; r++) {
-                    if (j == 0)
-                        SumDiffRun(a + r * runs.apart, b + r * runs.apart, runs.count);
-                    else
-                        DifRun(a + r * runs.apart, b + r * runs.apart, runs.count, c, s);
-                }
-            }
-            if (j > 0) {
-                const float cn = c + (c * alpha - s * beta);
-                const float sn = s + (s * alpha + c * beta);
-                c = cn;
-                s = sn;
-            }
-        }
-    }
+    for (unsigned S = N; S > 8; S /= 2, t--)
+        Stage<float, false>(base, sd, N, S, t, runs);
     for (unsigned blk = 0; blk < N / 8; blk++)
         for (unsigned r = 0; r < runs.number; r++)
-            Fft8Run(base + (std::ptrdiff_t)(8 * blk) * sd + r * runs.apart, sd, runs.count);
+            Fft8Run<false>(base + (std::ptrdiff_t)(8 * blk) * sd + r * runs.apart, sd,
+                           runs.count);
 }
 
 void RgbIfftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lanes,
@@ -223,34 +347,11 @@ void RgbIfftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned la
     const std::ptrdiff_t sd = (std::ptrdiff_t)(6 * stride);
     for (unsigned blk = 0; blk < N / 8; blk++)
         for (unsigned r = 0; r < runs.number; r++)
-            Ifft8Run(base + (std::ptrdiff_t)(8 * blk) * sd + r * runs.apart, sd, runs.count);
+            Fft8Run<true>(base + (std::ptrdiff_t)(8 * blk) * sd + r * runs.apart, sd,
+                          runs.count);
     int t = 4;
-    for (unsigned S = 16; S <= N; S *= 2, t++) {
-        const unsigned half = S / 2;
-        const unsigned groups = N / S;
-        const double sh = triglut[t + 1];
-        const double alpha = -2.0 * (sh * sh);
-        const double beta = -(double)triglut[t];
-        double c = 1.0 + alpha, s = beta;
-        for (unsigned j = 0; j < half; j++) {
-            for (unsigned g = 0; g < groups; g++) {
-                float* a = base + (std::ptrdiff_t)(g * S + j) * sd;
-                float* b = a + (std::ptrdiff_t)half * sd;
-                for (unsigned r = 0; r < runs.number; r++) {
-                    if (j == 0)
-                        SumDiffRun(a + r * runs.apart, b + r * runs.apart, runs.count);
-                    else
-                        DitRun(a + r * runs.apart, b + r * runs.apart, runs.count, c, s);
-                }
-            }
-            if (j > 0) {
-                const double cn = c + (c * alpha - s * beta);
-                const double sn = s + (s * alpha + c * beta);
-                c = cn;
-                s = sn;
-            }
-        }
-    }
+    for (unsigned S = 16; S <= N; S *= 2, t++)
+        Stage<double, true>(base, sd, N, S, t, runs);
 }
 
 void RgbBrLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lanes,
@@ -280,10 +381,12 @@ void rgbifft(rgbcomplex_t* v, unsigned stride, unsigned N) {
     RgbIfftLanes(v, stride, N, 1, 0);
 }
 
-void rgbfft8(rgbcomplex_t* v, unsigned stride) { Fft8Run(&v->r.re, 6 * (std::ptrdiff_t)stride, 3); }
+void rgbfft8(rgbcomplex_t* v, unsigned stride) {
+    Fft8Run<false>(&v->r.re, 6 * (std::ptrdiff_t)stride, 3);
+}
 
 void rgbifft8(rgbcomplex_t* v, unsigned stride) {
-    Ifft8Run(&v->r.re, 6 * (std::ptrdiff_t)stride, 3);
+    Fft8Run<true>(&v->r.re, 6 * (std::ptrdiff_t)stride, 3);
 }
 
 void rgbbr(rgbcomplex_t* v, unsigned stride, unsigned N) {
