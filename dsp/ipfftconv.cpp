@@ -9,6 +9,7 @@
 
 #include "dsp/dspcheck.h"
 #include "dsp/rgbfft.h"
+#include "dsp/rgbfft_lanes.h"
 
 namespace {
 
@@ -145,6 +146,11 @@ void Convolve(const P* srcA, const P* leftA, const P* rightA, const P* srcB, con
             work = heap.get();
         }
     }
+    // The transforms' twiddles once for all blocks of the line.
+    RgbFftTwiddles forward;
+    RgbIfftTwiddles inverse;
+    RgbTwiddlesFill(&forward, N);
+    RgbTwiddlesFill(&inverse, N);
     const unsigned hk = K / 2, M = N - K + 1;
     const float dc = (float)((double)((Pixel<P>::kFull * level) / (float)N) + 0.5);
     float* w0 = &work[0].r.re;
@@ -165,7 +171,7 @@ void Convolve(const P* srcA, const P* leftA, const P* rightA, const P* srcB, con
         for (std::ptrdiff_t j = 0; e < N; e++, j++)
             Load(work[e], Read(rightA, j * rightStep), Read(rightB, j * rightStep));
 
-        rgbfft(work, 1, N);
+        RgbFftLanes(work, 1, N, 1, 0, &forward);
         for (int f = 0; f < 6; f++)
             w0[f] -= level;
         for (unsigned i = 0; i < N; i++) {
@@ -178,7 +184,7 @@ void Convolve(const P* srcA, const P* leftA, const P* rightA, const P* srcB, con
         }
         for (int f = 0; f < 6; f++)
             w0[f] += dc;
-        rgbifft(work, 1, N);
+        RgbIfftLanes(work, 1, N, 1, 0, &inverse);
 
         const unsigned m = L - pos < M ? L - pos : M;
         for (unsigned i = 0; i < m; i++) {

@@ -324,16 +324,138 @@ void Stage(float* base, std::ptrdiff_t sd, unsigned N, unsigned S, int t, const 
     }
 }
 
+// Twelve floats: the butterflies of samples j and j+1 of a contiguous stage, with t holding
+// (c_j, s_j, c_j+1, s_j+1). The twiddle vectors are the per-float layout of FloatTwiddles.
+inline void DifPair(float* __restrict a, float* __restrict b, v4f t) {
+    const v4f m = {-1.0f, 1.0f, -1.0f, 1.0f};
+    const v4f C[3] = {__builtin_shuffle(t, v4i{0, 0, 0, 0}), __builtin_shuffle(t, v4i{0, 0, 2, 2}),
+                      __builtin_shuffle(t, v4i{2, 2, 2, 2})};
+    const v4f S[3] = {__builtin_shuffle(t, v4i{1, 1, 1, 1}) * m,
+                      __builtin_shuffle(t, v4i{1, 1, 3, 3}) * m,
+                      __builtin_shuffle(t, v4i{3, 3, 3, 3}) * m};
+    for (int q = 0; q < 3; q++) {
+        const v4f x = Load<v4f>(a + 4 * q), y = Load<v4f>(b + 4 * q);
+        Store(a + 4 * q, x + y);
+        const v4f d = x - y;
+        Store(b + 4 * q, d * C[q] + Swap(d) * S[q]);
+    }
+}
+
+inline void DitPair(float* __restrict a, float* __restrict b, v4d t) {
+    const v4d m = {-1.0, 1.0, -1.0, 1.0};
+    const v4d C[3] = {__builtin_shuffle(t, v4l{0, 0, 0, 0}), __builtin_shuffle(t, v4l{0, 0, 2, 2}),
+                      __builtin_shuffle(t, v4l{2, 2, 2, 2})};
+    const v4d S[3] = {__builtin_shuffle(t, v4l{1, 1, 1, 1}) * m,
+                      __builtin_shuffle(t, v4l{1, 1, 3, 3}) * m,
+                      __builtin_shuffle(t, v4l{3, 3, 3, 3}) * m};
+    for (int q = 0; q < 3; q++) {
+        const v4d y = __builtin_convertvector(Load<v4f>(b + 4 * q), v4d);
+        const v4d p = y * C[q] + Swap(y) * S[q];
+        const v4d x = __builtin_convertvector(Load<v4f>(a + 4 * q), v4d);
+        Store(a + 4 * q, __builtin_convertvector(x + p, v4f));
+        Store(b + 4 * q, __builtin_convertvector(x - p, v4f));
+    }
+}
+
+// One stage with its twiddles from the table cs (pairs c_j, s_j).
+template <class T, bool Inverse>
+void TableStage(float* base, std::ptrdiff_t sd, unsigned N, unsigned S, const T* cs,
+                const Runs& runs) {
+    using Uniform = std::conditional_t<Inverse, UniformDoubleTwiddle, UniformFloatTwiddle>;
+    const unsigned half = S / 2, groups = N / S;
+    auto span = [&](float* a, float* b, std::size_t F, const Uniform& w) {
+        if constexpr (Inverse)
+            DitSpan(a, b, F, w);
+        else
+            DifSpan(a, b, F, w);
+    };
+    if (sd == 6 && runs.number == 1 && runs.count == 3) {
+        for (unsigned g = 0; g < groups; g++) {
+            float* a = base + (std::ptrdiff_t)g * S * 6;
+            float* b = a + (std::ptrdiff_t)half * 6;
+            SumDiffSpan(a, b, 6); // w_0 = 1
+            span(a + 6, b + 6, 6, Uniform(cs[2], cs[3]));
+            for (unsigned j = 2; j < half; j += 2) {
+                if constexpr (Inverse) {
+                    v4d t;
+                    __builtin_memcpy(&t, cs + 2 * j, sizeof t);
+                    DitPair(a + 6 * j, b + 6 * j, t);
+                } else {
+                    DifPair(a + 6 * j, b + 6 * j, Load<v4f>(cs + 2 * j));
+                }
+            }
+        }
+        return;
+    }
+    for (unsigned j = 0; j < half; j++) {
+        const Uniform w(cs[2 * j], cs[2 * j + 1]);
+        for (unsigned g = 0; g < groups; g++) {
+            float* a = base + (std::ptrdiff_t)(g * S + j) * sd;
+            float* b = a + (std::ptrdiff_t)half * sd;
+            for (unsigned r = 0; r < runs.number; r++) {
+                if (j == 0)
+                    SumDiffSpan(a + r * runs.apart, b + r * runs.apart, 2 * runs.count);
+                else
+                    span(a + r * runs.apart, b + r * runs.apart, 2 * runs.count, w);
+            }
+        }
+    }
+}
+
+// The recurrences of all stages advance side by side: they are independent chains, so the
+// processor overlaps them instead of waiting on one long chain after another.
+template <class T, bool Inverse>
+void FillTwiddles(RgbTwiddles<T>* tw, unsigned N) {
+    tw->N = 0;
+    if (N < 16 || N > RgbTwiddles<T>::kMax)
+        return;
+    const int stages = fls(N) - 3; // S = 16 .. N
+    T c[32], s[32], alpha[32], beta[32];
+    T* out[32];
+    unsigned half[32];
+    for (int k = 0; k < stages; k++) {
+        const unsigned S = 16u << k;
+        const int t = 4 + k;
+        const T sh = triglut[t + 1];
+        alpha[k] = (T)-2.0 * (sh * sh);
+        beta[k] = Inverse ? -(T)triglut[t] : (T)triglut[t];
+        c[k] = (T)1.0 + alpha[k];
+        s[k] = beta[k];
+        half[k] = S / 2;
+        out[k] = tw->cs + 2 * (S / 2 - 8);
+        out[k][0] = 1;
+        out[k][1] = 0;
+    }
+    for (unsigned j = 1; j < N / 2; j++) {
+        for (int k = stages - 1; k >= 0 && j < half[k]; k--) {
+            out[k][2 * j] = c[k];
+            out[k][2 * j + 1] = s[k];
+            const T cn = c[k] + (c[k] * alpha[k] - s[k] * beta[k]);
+            const T sn = s[k] + (s[k] * alpha[k] + c[k] * beta[k]);
+            c[k] = cn;
+            s[k] = sn;
+        }
+    }
+    tw->N = N;
+}
+
 } // namespace
 
+void RgbTwiddlesFill(RgbFftTwiddles* t, unsigned N) { FillTwiddles<float, false>(t, N); }
+void RgbTwiddlesFill(RgbIfftTwiddles* t, unsigned N) { FillTwiddles<double, true>(t, N); }
+
 void RgbFftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lanes,
-                 unsigned long laneStep) {
+                 unsigned long laneStep, const RgbFftTwiddles* tw) {
     float* base = &v->r.re;
     const Runs runs = MakeRuns(lanes, laneStep);
     const std::ptrdiff_t sd = (std::ptrdiff_t)(6 * stride); // floats between samples
     int t = fls(N);
-    for (unsigned S = N; S > 8; S /= 2, t--)
-        Stage<float, false>(base, sd, N, S, t, runs);
+    for (unsigned S = N; S > 8; S /= 2, t--) {
+        if (tw && tw->N == N)
+            TableStage<float, false>(base, sd, N, S, tw->Stage(S), runs);
+        else
+            Stage<float, false>(base, sd, N, S, t, runs);
+    }
     for (unsigned blk = 0; blk < N / 8; blk++)
         for (unsigned r = 0; r < runs.number; r++)
             Fft8Run<false>(base + (std::ptrdiff_t)(8 * blk) * sd + r * runs.apart, sd,
@@ -341,7 +463,7 @@ void RgbFftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lan
 }
 
 void RgbIfftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lanes,
-                  unsigned long laneStep) {
+                  unsigned long laneStep, const RgbIfftTwiddles* tw) {
     float* base = &v->r.re;
     const Runs runs = MakeRuns(lanes, laneStep);
     const std::ptrdiff_t sd = (std::ptrdiff_t)(6 * stride);
@@ -350,8 +472,12 @@ void RgbIfftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned la
             Fft8Run<true>(base + (std::ptrdiff_t)(8 * blk) * sd + r * runs.apart, sd,
                           runs.count);
     int t = 4;
-    for (unsigned S = 16; S <= N; S *= 2, t++)
-        Stage<double, true>(base, sd, N, S, t, runs);
+    for (unsigned S = 16; S <= N; S *= 2, t++) {
+        if (tw && tw->N == N)
+            TableStage<double, true>(base, sd, N, S, tw->Stage(S), runs);
+        else
+            Stage<double, true>(base, sd, N, S, t, runs);
+    }
 }
 
 void RgbBrLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lanes,
@@ -373,12 +499,16 @@ static bool FftLengthOk(unsigned N) { return DspIsPowerOfTwo(N) && N >= 8 && N <
 
 void rgbfft(rgbcomplex_t* v, unsigned stride, unsigned N) {
     DSP_REQUIRE(FftLengthOk(N));
-    RgbFftLanes(v, stride, N, 1, 0);
+    RgbFftTwiddles tw;
+    RgbTwiddlesFill(&tw, N);
+    RgbFftLanes(v, stride, N, 1, 0, &tw);
 }
 
 void rgbifft(rgbcomplex_t* v, unsigned stride, unsigned N) {
     DSP_REQUIRE(FftLengthOk(N));
-    RgbIfftLanes(v, stride, N, 1, 0);
+    RgbIfftTwiddles tw;
+    RgbTwiddlesFill(&tw, N);
+    RgbIfftLanes(v, stride, N, 1, 0, &tw);
 }
 
 void rgbfft8(rgbcomplex_t* v, unsigned stride) {
