@@ -30,7 +30,9 @@ std::vector<rgbcomplex_t> Data(std::size_t n) {
 
 // Transforms grow the data by up to N each pass: scale it back now and then, outside the
 // timing, before it could overflow (every few passes, so the pause costs little).
-long Interval(std::size_t n) { return std::max(1L, (long)(30.0 / std::log10((double)n))); }
+long Interval(std::size_t n) {
+    return std::max(1L, (long)(30.0 / std::log10((double)n)));
+}
 
 void Rescale(benchmark::State& state, std::vector<rgbcomplex_t>& v, std::size_t n, long passes) {
     state.PauseTiming();
@@ -48,10 +50,8 @@ void Ours1d(benchmark::State& state, bool natural) {
     const long every = Interval(v.size());
     for (auto _ : state) {
         rgbfft(v.data(), 1, N);
-        if (natural)
-            rgbbr(v.data(), 1, N);
-        if (++k % every == 0)
-            Rescale(state, v, N, every);
+        if (natural) rgbbr(v.data(), 1, N);
+        if (++k % every == 0) Rescale(state, v, N, every);
     }
     state.SetItemsProcessed(state.iterations() * N);
 }
@@ -60,16 +60,15 @@ void Fftw1d(benchmark::State& state, unsigned flags) {
     const int N = (int)state.range(0);
     auto v = Data(N);
     auto* p = reinterpret_cast<fftwf_complex*>(v.data());
-    fftwf_plan plan = fftwf_plan_many_dft(1, &N, 3, p, nullptr, 3, 1, p, nullptr, 3, 1,
-                                          FFTW_BACKWARD, flags);
+    fftwf_plan plan =
+        fftwf_plan_many_dft(1, &N, 3, p, nullptr, 3, 1, p, nullptr, 3, 1, FFTW_BACKWARD, flags);
     const auto fresh = Data(N); // MEASURE overwrites the array
     std::copy(fresh.begin(), fresh.end(), v.begin());
     long k = 0;
     const long every = Interval(v.size());
     for (auto _ : state) {
         fftwf_execute(plan);
-        if (++k % every == 0)
-            Rescale(state, v, N, every);
+        if (++k % every == 0) Rescale(state, v, N, every);
     }
     fftwf_destroy_plan(plan);
     state.SetItemsProcessed(state.iterations() * N);
@@ -82,8 +81,7 @@ void Ours2d(benchmark::State& state) {
     const long every = Interval(v.size());
     for (auto _ : state) {
         rgbfft2d(v.data(), 1, W, H);
-        if (++k % every == 0)
-            Rescale(state, v, (std::size_t)W * H, every);
+        if (++k % every == 0) Rescale(state, v, (std::size_t)W * H, every);
     }
     state.SetItemsProcessed(state.iterations() * W * H);
 }
@@ -93,16 +91,15 @@ void Fftw2d(benchmark::State& state, unsigned flags) {
     const int dims[2] = {H, W};
     auto v = Data((std::size_t)W * H);
     auto* p = reinterpret_cast<fftwf_complex*>(v.data());
-    fftwf_plan plan = fftwf_plan_many_dft(2, dims, 3, p, nullptr, 3, 1, p, nullptr, 3, 1,
-                                          FFTW_BACKWARD, flags);
+    fftwf_plan plan =
+        fftwf_plan_many_dft(2, dims, 3, p, nullptr, 3, 1, p, nullptr, 3, 1, FFTW_BACKWARD, flags);
     const auto fresh = Data((std::size_t)W * H); // MEASURE overwrites the array
     std::copy(fresh.begin(), fresh.end(), v.begin());
     long k = 0;
     const long every = Interval(v.size());
     for (auto _ : state) {
         fftwf_execute(plan);
-        if (++k % every == 0)
-            Rescale(state, v, (std::size_t)W * H, every);
+        if (++k % every == 0) Rescale(state, v, (std::size_t)W * H, every);
     }
     fftwf_destroy_plan(plan);
     state.SetItemsProcessed(state.iterations() * W * H);
@@ -114,8 +111,8 @@ void Sizes1d(benchmark::internal::Benchmark* b) {
 }
 
 void Sizes2d(benchmark::internal::Benchmark* b) {
-    for (auto [w, h] : {std::pair{32, 32}, {64, 64}, {128, 128}, {256, 256}, {512, 512},
-                        {1024, 512}})
+    for (auto [w, h] :
+         {std::pair{32, 32}, {64, 64}, {128, 128}, {256, 256}, {512, 512}, {1024, 512}})
         b->Args({w, h});
 }
 

@@ -15,4 +15,6 @@ void DspContractFailed(const char* condition, const char* file, int line);
     } while (0)
 
 // True for 1, 2, 4, ... 2^31.
-inline bool DspIsPowerOfTwo(unsigned x) { return x != 0 && (x & (x - 1)) == 0; }
+inline bool DspIsPowerOfTwo(unsigned x) {
+    return x != 0 && (x & (x - 1)) == 0;
+}

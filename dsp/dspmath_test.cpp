@@ -17,8 +17,16 @@ namespace {
 TEST(IntegerRoot, FloorOfTheRoot) {
     struct {
         unsigned x, r;
-    } cases[] = {{0, 0},   {1, 1},     {2, 1},        {3, 1},          {4, 2},
-                 {99, 9},  {100, 10},  {65535, 255},  {65536, 256},    {4294836225u, 65535},
+    } cases[] = {{0, 0},
+                 {1, 1},
+                 {2, 1},
+                 {3, 1},
+                 {4, 2},
+                 {99, 9},
+                 {100, 10},
+                 {65535, 255},
+                 {65536, 256},
+                 {4294836225u, 65535},
                  {4294967295u, 65535}};
     for (auto c : cases)
         EXPECT_EQ(dsp::sqrtl(c.x), c.r) << c.x;
@@ -31,7 +39,7 @@ TEST(IntegerRoot, FloorOfTheRoot) {
 TEST(FastRoot, ExactAtPowersOfFourAndNeverAboveTheRoot) {
     struct {
         float x, r;
-    } cases[] = {{0.0f, 0.0f}, {1.0f, 1.0f}, {4.0f, 2.0f},       {9.0f, 3.0f},
+    } cases[] = {{0.0f, 0.0f},       {1.0f, 1.0f},  {4.0f, 2.0f},  {9.0f, 3.0f},
                  {2.0f, 1.4140625f}, {1e4f, 99.5f}, {0.25f, 0.5f}, {1048576.0f, 1024.0f}};
     for (auto c : cases)
         EXPECT_EQ(dsp::sqrtf(c.x), c.r) << c.x;
@@ -69,9 +77,16 @@ TEST(FastRoot, LeavesTheLibraryRootsAlone) {
 TEST(PowersOfTwo, FloorAndCeiling) {
     struct {
         unsigned x, lo, hi;
-    } cases[] = {{0, 0, 0},          {1, 1, 1},         {2, 2, 2},          {3, 2, 4},
-                 {5, 4, 8},          {100, 64, 128},    {1024, 1024, 1024}, {1025, 1024, 2048},
-                 {0x80000000u, 0x80000000u, 0x80000000u}, {0x80000001u, 0x80000000u, 0}};
+    } cases[] = {{0, 0, 0},
+                 {1, 1, 1},
+                 {2, 2, 2},
+                 {3, 2, 4},
+                 {5, 4, 8},
+                 {100, 64, 128},
+                 {1024, 1024, 1024},
+                 {1025, 1024, 2048},
+                 {0x80000000u, 0x80000000u, 0x80000000u},
+                 {0x80000001u, 0x80000000u, 0}};
     for (auto c : cases) {
         EXPECT_EQ(floor2(c.x), c.lo) << c.x;
         EXPECT_EQ(ceil2(c.x), c.hi) << c.x;
@@ -81,9 +96,9 @@ TEST(PowersOfTwo, FloorAndCeiling) {
 TEST(Window, KaiserAndSinc) {
     struct {
         float x, beta, w;
-    } cases[] = {{0.0f, 4.0f, 1.0f},          {0.0f, 9.5f, 1.0f},    {0.5f, 4.0f, 0.0884805f},
-                 {-0.5f, 4.0f, 0.0884805f},    {-0.3f, 4.0f, 0.508516f}, {0.51f, 4.0f, 0.0f},
-                 {0.3f, 0.0f, 1.0f},          {-0.5f, 0.0f, 1.0f}};
+    } cases[] = {{0.0f, 4.0f, 1.0f},        {0.0f, 9.5f, 1.0f},       {0.5f, 4.0f, 0.0884805f},
+                 {-0.5f, 4.0f, 0.0884805f}, {-0.3f, 4.0f, 0.508516f}, {0.51f, 4.0f, 0.0f},
+                 {0.3f, 0.0f, 1.0f},        {-0.5f, 0.0f, 1.0f}};
     for (auto c : cases)
         EXPECT_NEAR(kaiser(c.x, c.beta), c.w, 1e-6) << c.x << " " << c.beta;
     EXPECT_EQ(sinc(0.0f), 1.0f);
@@ -108,8 +123,7 @@ TEST(Bessel, I0AgreesWithScipy) {
     const std::string script =
         "import numpy as np, scipy.special as s\n"
         "for i in range(0, 301): print(repr(float(s.i0(float(np.float32(i) / np.float32(10))))))\n";
-    if (!dsptest::ScipyNumbers(script, &ref, &why))
-        GTEST_SKIP() << why;
+    if (!dsptest::ScipyNumbers(script, &ref, &why)) GTEST_SKIP() << why;
     ASSERT_EQ(ref.size(), 301u);
     double worst = 0;
     for (int i = 0; i <= 300; i++) {

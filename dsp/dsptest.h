@@ -27,7 +27,9 @@ inline std::vector<rgbcomplex_t> Random(std::size_t n, unsigned seed) {
     return v;
 }
 
-inline complex_t& Chan(rgbcomplex_t& e, int c) { return c == 0 ? e.r : c == 1 ? e.g : e.b; }
+inline complex_t& Chan(rgbcomplex_t& e, int c) {
+    return c == 0 ? e.r : c == 1 ? e.g : e.b;
+}
 inline cd ChanD(const rgbcomplex_t& e, int c) {
     const complex_t& z = c == 0 ? e.r : c == 1 ? e.g : e.b;
     return {z.re, z.im};
@@ -62,8 +64,7 @@ inline double RelRms(const std::vector<rgbcomplex_t>& a, const std::vector<cd>& 
 inline bool ScipyNumbers(const std::string& script, std::vector<double>* out, std::string* why) {
     for (const char* python : {"/usr/bin/python3", "python3"}) {
         std::string text;
-        if (testsupport::RunProgram({python, "-c", "import scipy"}, &text) != 0)
-            continue;
+        if (testsupport::RunProgram({python, "-c", "import scipy"}, &text) != 0) continue;
         if (testsupport::RunProgram({python, "-c", script}, &text) != 0) {
             *why = "the reference script failed: " + text;
             return false;

@@ -45,8 +45,7 @@ int BuildTables(const float* k, int count, int* const* tables, int T) {
         for (int j = 0; j < 3; j++) {
             const int index = 3 * t + j;
             c[j] = index < count ? (double)k[index] : 0.0;
-            if (index == 0)
-                c[j] *= 0.5; // the centre tap is used once per direction
+            if (index == 0) c[j] *= 0.5; // the centre tap is used once per direction
             lift[j] = c[j] < 0.0 ? -1024.0 * c[j] : 0.0;
             lifts += lift[j];
         }
@@ -80,7 +79,8 @@ void Convolve(const typename D::Sample* src, const typename D::Sample* left,
               const int* const* tables, int offset, typename D::Sample* dst, int dstStep, int n) {
     using S = typename D::Sample;
     constexpr int R = 3 * T - 1;
-    constexpr unsigned kMask = D::kEntries - 1; // a sample beyond the depth never reads past a table
+    constexpr unsigned kMask =
+        D::kEntries - 1; // a sample beyond the depth never reads past a table
     // Both margins first: in place, a mirrored right margin reads samples the line overwrites.
     S lm[R], rm[R];
     for (int j = 0; j < R; j++) {
@@ -98,10 +98,8 @@ void Convolve(const typename D::Sample* src, const typename D::Sample* left,
             A[t] = A[t] * 1024u + (uint32_t)entry;
             B[t] = (B[t] >> 10) + entry;
             const int ia = m - 3 * t - 2, ib = m + 3 * t;
-            if (ia >= 0 && ia < n)
-                open[ia & 31] += (int32_t)((A[t] >> 20) & 1023u);
-            if (ib >= 0 && ib < n)
-                open[ib & 31] += B[t] & 1023;
+            if (ia >= 0 && ia < n) open[ia & 31] += (int32_t)((A[t] >> 20) & 1023u);
+            if (ib >= 0 && ib < n) open[ib & 31] += B[t] & 1023;
         }
         const int i = m - R;
         if (i >= 0) {
@@ -116,8 +114,7 @@ void Run(const typename D::Sample* src, const typename D::Sample* left,
          const typename D::Sample* right, int srcStep, int leftStep, int rightStep,
          const int* const* tables, int offset, typename D::Sample* dst, int dstStep, int n) {
     DSP_REQUIRE(n >= 6 * T - 3);
-    Convolve<D, T>(src, left, right, srcStep, leftStep, rightStep, tables, offset, dst, dstStep,
-                   n);
+    Convolve<D, T>(src, left, right, srcStep, leftStep, rightStep, tables, offset, dst, dstStep, n);
 }
 
 } // namespace

@@ -18,8 +18,7 @@ std::vector<uint8_t> Filter1(const std::vector<float>& half, std::vector<uint8_t
                              int* offsetOut = nullptr) {
     std::vector<int> t(256);
     const int offset = ipConvLut8(half.data(), (int)half.size(), t.data());
-    if (offsetOut)
-        *offsetOut = offset;
+    if (offsetOut) *offsetOut = offset;
     std::vector<uint8_t> out(line.size());
     ipFastConv8(line.data(), &line[1], &line[line.size() - 2], 1, 1, -1, t.data(), offset,
                 out.data(), 1, (int)line.size());
@@ -47,8 +46,7 @@ TEST(FastConv, GoldenLinesOfOneTable) {
         int offset = -1;
         const auto out = Filter1(c.half, c.in, &offset);
         EXPECT_EQ(offset, c.offset);
-        EXPECT_EQ(out, c.out) << "kernel of " << c.half.size() << " values, centre "
-                              << c.half[0];
+        EXPECT_EQ(out, c.out) << "kernel of " << c.half.size() << " values, centre " << c.half[0];
     }
 }
 
@@ -62,8 +60,8 @@ TEST(FastConv, DeepSamplesKeepTheBiasAndClamp) {
     struct {
         bool deep;
         uint16_t in, out;
-    } cases[] = {{false, 2048, 2056}, {false, 0, 8},     {false, 4095, 4095},
-                 {true, 32768, 32896}, {true, 0, 128},   {true, 65535, 65535}};
+    } cases[] = {{false, 2048, 2056},  {false, 0, 8},  {false, 4095, 4095},
+                 {true, 32768, 32896}, {true, 0, 128}, {true, 65535, 65535}};
     for (auto c : cases) {
         std::vector<uint16_t> line(6, c.in), out(6);
         const uint16_t m[2] = {c.in, c.in};
@@ -132,10 +130,10 @@ TEST(FastConv, MirroredLineMatchesTheFloatFirWithinOneLevel) {
                 h = (float)(h / sum);
             std::vector<int> t0(256), t1(256), t2(256);
             const int offset =
-                tables == 1   ? ipConvLut8(half.data(), (int)half.size(), t0.data())
-                : tables == 2 ? ipConvLut8(half.data(), (int)half.size(), t0.data(), t1.data())
-                              : ipConvLut8(half.data(), (int)half.size(), t0.data(), t1.data(),
-                                           t2.data());
+                tables == 1 ? ipConvLut8(half.data(), (int)half.size(), t0.data())
+                : tables == 2
+                    ? ipConvLut8(half.data(), (int)half.size(), t0.data(), t1.data())
+                    : ipConvLut8(half.data(), (int)half.size(), t0.data(), t1.data(), t2.data());
             for (int n : {6 * tables - 3, 40}) {
                 // One channel of an RGB line (step 3), filtered in place.
                 std::vector<uint8_t> x(n), rgb(3 * n);
@@ -191,9 +189,9 @@ TEST(FastConvDeathTest, RefusesLinesBelowTheShortest) {
     EXPECT_DEATH(ipFastConv8(line, line, line, 1, 1, 1, t.data(), o, out, 1, 2), "refused");
     EXPECT_DEATH(ipFastConv8(line, line, line, 1, 1, 1, t.data(), t.data(), o, out, 1, 8),
                  "refused");
-    EXPECT_DEATH(ipFastConv8(line, line, line, 1, 1, 1, t.data(), t.data(), t.data(), o, out, 1,
-                             14),
-                 "refused");
+    EXPECT_DEATH(
+        ipFastConv8(line, line, line, 1, 1, 1, t.data(), t.data(), t.data(), o, out, 1, 14),
+        "refused");
 #else
     GTEST_SKIP() << "refusals stop the program only in builds with assertions";
 #endif

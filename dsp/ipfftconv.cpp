@@ -46,7 +46,9 @@ struct Pixel<IpRGB8_s> {
     }
 };
 
-inline uint16_t Level16(float f) { return f >= 65536.0f ? 65535 : f > 0.0f ? (uint16_t)f : 0; }
+inline uint16_t Level16(float f) {
+    return f >= 65536.0f ? 65535 : f > 0.0f ? (uint16_t)f : 0;
+}
 
 template <>
 struct Pixel<IpRGB16_s> {
@@ -134,8 +136,8 @@ void Convolve(const P* srcA, const P* leftA, const P* rightA, const P* srcB, con
               const P* rightB, int srcStep, int leftStep, int rightStep, float level,
               const rgbcomplex_t* spectrum, unsigned K, rgbcomplex_t* work, unsigned N, P* dstA,
               P* dstB, int dstStep, unsigned L) {
-    DSP_REQUIRE(DspIsPowerOfTwo(N) && N >= 8 && N <= (1u << 30) && K % 2 == 1 && K <= N &&
-                L >= 1 && spectrum != nullptr);
+    DSP_REQUIRE(DspIsPowerOfTwo(N) && N >= 8 && N <= (1u << 30) && K % 2 == 1 && K <= N && L >= 1 &&
+                spectrum != nullptr);
     rgbcomplex_t stack[kStackElements];
     std::unique_ptr<rgbcomplex_t[]> heap;
     if (!work) {
@@ -195,8 +197,7 @@ void Convolve(const P* srcA, const P* leftA, const P* rightA, const P* srcB, con
             Store(dstB, at, b);
         }
         pos += M;
-        if (pos >= L)
-            break;
+        if (pos >= L) break;
     }
 }
 
@@ -207,11 +208,10 @@ const float (&ipLutC12toCfp)[4096] = kLut12.v;
 const float (&ipLutC16toCfp)[65536] = kLut16.v;
 
 #define ZINTH_FFT_CONV2(P)                                                                         \
-    void ipFFTConv2(const P* srcA, const P* leftA, const P* rightA, const P* srcB,                 \
-                    const P* leftB, const P* rightB, int srcStep, int leftStep, int rightStep,     \
-                    float level, const rgbcomplex_t* const spectrum, unsigned int K,               \
-                    rgbcomplex_t* work, const unsigned int N, P* dstA, P* dstB, int dstStep,       \
-                    unsigned int L) {                                                              \
+    void ipFFTConv2(const P* srcA, const P* leftA, const P* rightA, const P* srcB, const P* leftB, \
+                    const P* rightB, int srcStep, int leftStep, int rightStep, float level,        \
+                    const rgbcomplex_t* const spectrum, unsigned int K, rgbcomplex_t* work,        \
+                    const unsigned int N, P* dstA, P* dstB, int dstStep, unsigned int L) {         \
         Convolve(srcA, leftA, rightA, srcB, leftB, rightB, srcStep, leftStep, rightStep, level,    \
                  spectrum, K, work, N, dstA, dstB, dstStep, L);                                    \
     }

@@ -19,11 +19,10 @@ extern const float (&ipLutC12toCfp)[4096];
 extern const float (&ipLutC16toCfp)[65536];
 
 #define ZINTH_FFT_CONV2(P)                                                                         \
-    void ipFFTConv2(const P* srcA, const P* leftA, const P* rightA, const P* srcB,                 \
-                    const P* leftB, const P* rightB, int srcStep, int leftStep, int rightStep,     \
-                    float level, const rgbcomplex_t* const spectrum, unsigned int K,               \
-                    rgbcomplex_t* work, const unsigned int N, P* dstA, P* dstB, int dstStep,       \
-                    unsigned int L)
+    void ipFFTConv2(const P* srcA, const P* leftA, const P* rightA, const P* srcB, const P* leftB, \
+                    const P* rightB, int srcStep, int leftStep, int rightStep, float level,        \
+                    const rgbcomplex_t* const spectrum, unsigned int K, rgbcomplex_t* work,        \
+                    const unsigned int N, P* dstA, P* dstB, int dstStep, unsigned int L)
 ZINTH_FFT_CONV2(IpRGB8_s);
 ZINTH_FFT_CONV2(IpRGB12_s);
 ZINTH_FFT_CONV2(IpRGB16_s);

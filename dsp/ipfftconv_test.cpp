@@ -39,13 +39,13 @@ std::vector<float> Grain17() {
 }
 
 template <class P>
-void Filter(const std::vector<P>& a, const std::vector<P>& b, std::vector<P>& da, std::vector<P>& db,
-         const std::vector<rgbcomplex_t>& spec, unsigned K, unsigned N, float level = 0,
-         rgbcomplex_t* work = nullptr) {
+void Filter(const std::vector<P>& a, const std::vector<P>& b, std::vector<P>& da,
+            std::vector<P>& db, const std::vector<rgbcomplex_t>& spec, unsigned K, unsigned N,
+            float level = 0, rgbcomplex_t* work = nullptr) {
     const int s = sizeof(P);
     const unsigned L = (unsigned)a.size();
-    ipFFTConv2(a.data(), &a[1], &a[L - 2], b.data(), &b[1], &b[L - 2], s, s, -s, level,
-               spec.data(), K, work, N, da.data(), db.data(), s, L);
+    ipFFTConv2(a.data(), &a[1], &a[L - 2], b.data(), &b[1], &b[L - 2], s, s, -s, level, spec.data(),
+               K, work, N, da.data(), db.data(), s, L);
 }
 
 TEST(FftConv, UnitGainKeepsAConstantLineAndTheCentreTapKeepsAnyLine) {

@@ -9,8 +9,7 @@
 #include "dsp/ipnoise.h"
 
 double ipKaiserBeta(double attenuation) {
-    if (attenuation <= 21.0)
-        return 0.0;
+    if (attenuation <= 21.0) return 0.0;
     if (attenuation <= 50.0)
         return 0.5842 * std::pow(attenuation - 21.0, 0.4) + 0.07886 * (attenuation - 21.0);
     return 0.1102 * (attenuation - 8.7);

@@ -23,7 +23,9 @@ inline uint32_t GaussianSum(uint32_t& x) {
     return sum;
 }
 
-inline void Put(unsigned char* p, uint32_t v) { *p = (unsigned char)v; }
+inline void Put(unsigned char* p, uint32_t v) {
+    *p = (unsigned char)v;
+}
 inline void Put(unsigned short* p, uint32_t v) {
     const unsigned short s = (unsigned short)v;
     std::memcpy(p, &s, sizeof s); // byte steps need not keep the words aligned
@@ -51,8 +53,7 @@ void GaussianLine(T* dst, int step, int n, uint32_t x) {
 unsigned int ipNoiseLineSeed(unsigned int seed) {
     const uint32_t q = seed / 127773u, m = seed % 127773u;
     int32_t t = (int32_t)(16807u * m) - (int32_t)(2836u * q);
-    if (t < 0)
-        t += 2147483647;
+    if (t < 0) t += 2147483647;
     return (unsigned int)t;
 }
 

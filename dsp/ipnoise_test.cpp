@@ -33,8 +33,8 @@ TEST(Noise, GoldenSequencesFromSeedZero) {
 TEST(Noise, LineSeedsFollowParkMiller) {
     struct {
         unsigned in, out;
-    } cases[] = {{1, 16807},           {16807, 282475249}, {2147483646u, 2147466840u},
-                 {0, 0},               {127773, 2147480811u}};
+    } cases[] = {
+        {1, 16807}, {16807, 282475249}, {2147483646u, 2147466840u}, {0, 0}, {127773, 2147480811u}};
     for (auto c : cases)
         EXPECT_EQ(ipNoiseLineSeed(c.in), c.out) << c.in;
     // Seeds above 2^31 - 1 go through the same steps and stay in range.
@@ -105,8 +105,8 @@ TEST(LowPass, GoldenKernels) {
     // A transition band of 0.2 over 17 taps: A = 56.774.
     EXPECT_NEAR(ipKaiserBeta(14.36 * 17 * 0.2 + 7.95), 5.2978, 1e-4);
     double gain = ipLowPassFilter(0.3, 0.5, taps, 1, 17);
-    const float want[9] = {0.8f,       0.180235f, -0.13014f, 0.071375f, -0.024838f,
-                           0.0f,       0.00649f,  -0.004203f, 0.001064f};
+    const float want[9] = {0.8f, 0.180235f, -0.13014f,  0.071375f, -0.024838f,
+                           0.0f, 0.00649f,  -0.004203f, 0.001064f};
     for (int d = 0; d <= 8; d++) {
         EXPECT_NEAR(taps[8 + d], want[d], 6e-7) << d;
         EXPECT_EQ(taps[8 - d], taps[8 + d]) << d;
@@ -164,8 +164,7 @@ TEST(LowPass, AgreesWithScipyKaiserBetaAndFirwin) {
     }
     std::vector<double> ref;
     std::string why;
-    if (!dsptest::ScipyNumbers(script, &ref, &why))
-        GTEST_SKIP() << why;
+    if (!dsptest::ScipyNumbers(script, &ref, &why)) GTEST_SKIP() << why;
     ASSERT_EQ(ref.size(), std::size(bands) * (1 + count));
     for (std::size_t k = 0; k < std::size(bands); k++) {
         const double* r = &ref[k * (1 + count)];

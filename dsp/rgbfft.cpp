@@ -12,14 +12,38 @@
 #include "dsp/rgbfft_lanes.h"
 
 const float triglut[32] = {
-    0.0f, 0.0f, 1.0f, 0.707106769f,
-    0.382683426f, 0.195090324f, 0.0980171412f, 0.0490676761f,
-    0.024541229f, 0.0122715384f, 0.00613588467f, 0.00306795677f,
-    0.00153398013f, 0.000766990299f, 0.000383495179f, 0.000191747604f,
-    9.58738019e-05f, 4.7936901e-05f, 2.39684505e-05f, 1.19842252e-05f,
-    5.99211262e-06f, 2.99605631e-06f, 1.49802815e-06f, 7.49014077e-07f,
-    3.74507039e-07f, 1.87253519e-07f, 9.36267597e-08f, 4.68133798e-08f,
-    2.34066899e-08f, 1.1703345e-08f, 5.85167248e-09f, 2.92583624e-09f,
+    0.0f,
+    0.0f,
+    1.0f,
+    0.707106769f,
+    0.382683426f,
+    0.195090324f,
+    0.0980171412f,
+    0.0490676761f,
+    0.024541229f,
+    0.0122715384f,
+    0.00613588467f,
+    0.00306795677f,
+    0.00153398013f,
+    0.000766990299f,
+    0.000383495179f,
+    0.000191747604f,
+    9.58738019e-05f,
+    4.7936901e-05f,
+    2.39684505e-05f,
+    1.19842252e-05f,
+    5.99211262e-06f,
+    2.99605631e-06f,
+    1.49802815e-06f,
+    7.49014077e-07f,
+    3.74507039e-07f,
+    1.87253519e-07f,
+    9.36267597e-08f,
+    4.68133798e-08f,
+    2.34066899e-08f,
+    1.1703345e-08f,
+    5.85167248e-09f,
+    2.92583624e-09f,
 };
 
 namespace {
@@ -48,9 +72,15 @@ inline void Store(float* p, V v) {
 }
 
 // Exchanges the real and imaginary parts of each complex value.
-inline v4f Swap(v4f v) { return __builtin_shuffle(v, v4i{1, 0, 3, 2}); }
-inline v2f Swap(v2f v) { return __builtin_shuffle(v, v2i{1, 0}); }
-inline v4d Swap(v4d v) { return __builtin_shuffle(v, v4l{1, 0, 3, 2}); }
+inline v4f Swap(v4f v) {
+    return __builtin_shuffle(v, v4i{1, 0, 3, 2});
+}
+inline v2f Swap(v2f v) {
+    return __builtin_shuffle(v, v2i{1, 0});
+}
+inline v4d Swap(v4d v) {
+    return __builtin_shuffle(v, v4l{1, 0, 3, 2});
+}
 
 // (-1, +1) per complex value: Swap(d) * Signs is d times i; the negation is exact.
 template <class V>
@@ -136,8 +166,7 @@ void Fft8Run(float* v, std::ptrdiff_t dist, unsigned count) {
     std::size_t k = 0;
     for (; k + 4 <= 2 * (std::size_t)count; k += 4)
         Inverse ? Ifft8At<v4f>(p, k) : Fft8At<v4f>(p, k);
-    if (k < 2 * (std::size_t)count)
-        Inverse ? Ifft8At<v2f>(p, k) : Fft8At<v2f>(p, k);
+    if (k < 2 * (std::size_t)count) Inverse ? Ifft8At<v2f>(p, k) : Fft8At<v2f>(p, k);
 }
 
 // Twiddles per float of a run: C holds c, S holds -s and +s for the real and imaginary part,
@@ -246,8 +275,7 @@ struct Runs {
 };
 
 Runs MakeRuns(unsigned lanes, unsigned long laneStep) {
-    if (lanes == 1 || laneStep == 1)
-        return {3 * lanes, 1, 0};
+    if (lanes == 1 || laneStep == 1) return {3 * lanes, 1, 0};
     return {3, lanes, (std::ptrdiff_t)(6 * laneStep)};
 }
 
@@ -293,8 +321,7 @@ void Stage(float* base, std::ptrdiff_t sd, unsigned N, unsigned S, int t, const 
             for (unsigned g = 0; g < groups; g++) {
                 float* a = base + (std::ptrdiff_t)(g * S + j0) * 6;
                 float* b = a + (std::ptrdiff_t)half * 6;
-                if (first)
-                    SumDiffSpan(a, b, 6);
+                if (first) SumDiffSpan(a, b, 6);
                 if constexpr (Inverse)
                     span(a + 6 * first, b + 6 * first, 6 * (jn - first),
                          DoubleTwiddles{C + 6 * first, Sg + 6 * first});
@@ -306,8 +333,7 @@ void Stage(float* base, std::ptrdiff_t sd, unsigned N, unsigned S, int t, const 
         return;
     }
     for (unsigned j = 0; j < half; j++) {
-        using Uniform =
-            std::conditional_t<Inverse, UniformDoubleTwiddle, UniformFloatTwiddle>;
+        using Uniform = std::conditional_t<Inverse, UniformDoubleTwiddle, UniformFloatTwiddle>;
         const Uniform w(c, s);
         for (unsigned g = 0; g < groups; g++) {
             float* a = base + (std::ptrdiff_t)(g * S + j) * sd;
@@ -319,8 +345,7 @@ void Stage(float* base, std::ptrdiff_t sd, unsigned N, unsigned S, int t, const 
                     span(a + r * runs.apart, b + r * runs.apart, 2 * runs.count, w);
             }
         }
-        if (j > 0)
-            next();
+        if (j > 0) next();
     }
 }
 
@@ -407,8 +432,7 @@ void TableStage(float* base, std::ptrdiff_t sd, unsigned N, unsigned S, const T*
 template <class T, bool Inverse>
 void FillTwiddles(RgbTwiddles<T>* tw, unsigned N) {
     tw->N = 0;
-    if (N < 16 || N > RgbTwiddles<T>::kMax)
-        return;
+    if (N < 16 || N > RgbTwiddles<T>::kMax) return;
     const int stages = fls(N) - 3; // S = 16 .. N
     T c[32], s[32], alpha[32], beta[32];
     T* out[32];
@@ -441,8 +465,12 @@ void FillTwiddles(RgbTwiddles<T>* tw, unsigned N) {
 
 } // namespace
 
-void RgbTwiddlesFill(RgbFftTwiddles* t, unsigned N) { FillTwiddles<float, false>(t, N); }
-void RgbTwiddlesFill(RgbIfftTwiddles* t, unsigned N) { FillTwiddles<double, true>(t, N); }
+void RgbTwiddlesFill(RgbFftTwiddles* t, unsigned N) {
+    FillTwiddles<float, false>(t, N);
+}
+void RgbTwiddlesFill(RgbIfftTwiddles* t, unsigned N) {
+    FillTwiddles<double, true>(t, N);
+}
 
 void RgbFftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lanes,
                  unsigned long laneStep, const RgbFftTwiddles* tw) {
@@ -458,8 +486,7 @@ void RgbFftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lan
     }
     for (unsigned blk = 0; blk < N / 8; blk++)
         for (unsigned r = 0; r < runs.number; r++)
-            Fft8Run<false>(base + (std::ptrdiff_t)(8 * blk) * sd + r * runs.apart, sd,
-                           runs.count);
+            Fft8Run<false>(base + (std::ptrdiff_t)(8 * blk) * sd + r * runs.apart, sd, runs.count);
 }
 
 void RgbIfftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lanes,
@@ -469,8 +496,7 @@ void RgbIfftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned la
     const std::ptrdiff_t sd = (std::ptrdiff_t)(6 * stride);
     for (unsigned blk = 0; blk < N / 8; blk++)
         for (unsigned r = 0; r < runs.number; r++)
-            Fft8Run<true>(base + (std::ptrdiff_t)(8 * blk) * sd + r * runs.apart, sd,
-                          runs.count);
+            Fft8Run<true>(base + (std::ptrdiff_t)(8 * blk) * sd + r * runs.apart, sd, runs.count);
     int t = 4;
     for (unsigned S = 16; S <= N; S *= 2, t++) {
         if (tw && tw->N == N)
@@ -495,7 +521,9 @@ void RgbBrLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lane
     }
 }
 
-static bool FftLengthOk(unsigned N) { return DspIsPowerOfTwo(N) && N >= 8 && N <= (1u << 30); }
+static bool FftLengthOk(unsigned N) {
+    return DspIsPowerOfTwo(N) && N >= 8 && N <= (1u << 30);
+}
 
 void rgbfft(rgbcomplex_t* v, unsigned stride, unsigned N) {
     DSP_REQUIRE(FftLengthOk(N));

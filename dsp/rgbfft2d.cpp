@@ -16,7 +16,9 @@ namespace {
 // Columns per band: 32 samples of 24 bytes, 768 bytes of each row.
 const unsigned kBand = 32;
 
-bool SideOk(unsigned n) { return DspIsPowerOfTwo(n) && n >= 8 && n <= (1u << 30); }
+bool SideOk(unsigned n) {
+    return DspIsPowerOfTwo(n) && n >= 8 && n <= (1u << 30);
+}
 
 template <class Tw>
 void Transform2d(rgbcomplex_t* v, int step, unsigned W, unsigned H, bool inverse) {
@@ -34,11 +36,9 @@ void Transform2d(rgbcomplex_t* v, int step, unsigned W, unsigned H, bool inverse
         rgbcomplex_t* row = v + (unsigned long)y * s * W;
         if (inverse) {
             RgbBrLanes(row, s, W, 1, 0);
-            if constexpr (std::is_same_v<Tw, RgbIfftTwiddles>)
-                RgbIfftLanes(row, s, W, 1, 0, rowTw);
+            if constexpr (std::is_same_v<Tw, RgbIfftTwiddles>) RgbIfftLanes(row, s, W, 1, 0, rowTw);
         } else {
-            if constexpr (std::is_same_v<Tw, RgbFftTwiddles>)
-                RgbFftLanes(row, s, W, 1, 0, rowTw);
+            if constexpr (std::is_same_v<Tw, RgbFftTwiddles>) RgbFftLanes(row, s, W, 1, 0, rowTw);
             RgbBrLanes(row, s, W, 1, 0);
         }
     }
@@ -77,8 +77,7 @@ void rgbfftmatch2d(rgbcomplex_t* v, unsigned W, unsigned H) {
         for (unsigned kx = 0; kx < W; kx++) {
             const unsigned mx = (W - kx) % W;
             const std::size_t k = (std::size_t)ky * W + kx, mk = (std::size_t)my * W + mx;
-            if (mk < k)
-                continue; // this pair was done from its other member
+            if (mk < k) continue; // this pair was done from its other member
             const float sx = kx <= W / 2 ? (float)kx : (float)kx - (float)W;
             const float w = sx * sx + sy * sy;
             complex_t* z = &v[k].r;

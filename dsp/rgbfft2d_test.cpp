@@ -167,8 +167,8 @@ TEST(SpectralMatch, RealPartIsTheCircularConvolution) {
                     for (unsigned u = 0; u < W; u++)
                         s += dsptest::ChanD(f[vy * W + u], c).real() *
                              dsptest::ChanD(g[((y + H - vy) % H) * W + (x + W - u) % W], c).real();
-                worst = std::max(worst,
-                                 std::abs(dsptest::ChanD(v[y * W + x], c).real() - W * H * s));
+                worst =
+                    std::max(worst, std::abs(dsptest::ChanD(v[y * W + x], c).real() - W * H * s));
                 largest = std::max(largest, std::abs(W * H * s));
             }
     EXPECT_LT(worst, 1e-5 * largest);

@@ -234,7 +234,8 @@ Accuracy Measure(unsigned N) {
     std::vector<rgbcomplex_t> spec(N);
     for (unsigned i = 0; i < N; i++)
         for (int c = 0; c < 3; c++)
-            dsptest::Chan(spec[i], c) = {(float)ref[3 * i + c].real(), (float)ref[3 * i + c].imag()};
+            dsptest::Chan(spec[i], c) = {(float)ref[3 * i + c].real(),
+                                         (float)ref[3 * i + c].imag()};
     rgbbr(spec.data(), 1, N);
     rgbifft(spec.data(), 1, N);
     std::vector<cd> scaled(in);
