@@ -5,8 +5,8 @@
 #include "dsp/ipfastconv.h"
 
 #include <cstddef>
-#include <cstring>
 
+#include "dsp/dspbytes.h"
 #include "dsp/dspcheck.h"
 
 namespace {
@@ -61,18 +61,6 @@ int BuildTables(const float* k, int count, int* const* tables, int T) {
     return (int)(2.0 * lifts + 0.5);
 }
 
-template <class S>
-inline S Read(const S* p, std::ptrdiff_t bytes) {
-    S s;
-    std::memcpy(&s, reinterpret_cast<const char*>(p) + bytes, sizeof s);
-    return s;
-}
-
-template <class S>
-inline void Write(S* p, std::ptrdiff_t bytes, S s) {
-    std::memcpy(reinterpret_cast<char*>(p) + bytes, &s, sizeof s);
-}
-
 template <class D, int T>
 void Convolve(const typename D::Sample* src, const typename D::Sample* left,
               const typename D::Sample* right, int srcStep, int leftStep, int rightStep,
@@ -84,15 +72,17 @@ void Convolve(const typename D::Sample* src, const typename D::Sample* left,
     // Both margins first: in place, a mirrored right margin reads samples the line overwrites.
     S lm[R], rm[R];
     for (int j = 0; j < R; j++) {
-        lm[j] = Read(left, (std::ptrdiff_t)j * leftStep);
-        rm[j] = Read(right, (std::ptrdiff_t)j * rightStep);
+        lm[j] = DspRead(left, (std::ptrdiff_t)j * leftStep);
+        rm[j] = DspRead(right, (std::ptrdiff_t)j * rightStep);
     }
     uint32_t A[T] = {};
     int32_t B[T] = {};
     // Field sums of the outputs still open, by output index modulo 32 (at most 2R - 1 are).
     int32_t open[32] = {};
     for (int m = -R; m <= n - 1 + R; m++) {
-        const S x = m < 0 ? lm[-m - 1] : m < n ? Read(src, (std::ptrdiff_t)m * srcStep) : rm[m - n];
+        const S x = m < 0   ? lm[-m - 1]
+                    : m < n ? DspRead(src, (std::ptrdiff_t)m * srcStep)
+                            : rm[m - n];
         for (int t = 0; t < T; t++) {
             const int entry = tables[t][x & kMask];
             A[t] = A[t] * 1024u + (uint32_t)entry;
@@ -103,7 +93,7 @@ void Convolve(const typename D::Sample* src, const typename D::Sample* left,
         }
         const int i = m - R;
         if (i >= 0) {
-            Write(dst, (std::ptrdiff_t)i * dstStep, D::Out(open[i & 31] - offset));
+            DspWrite(dst, (std::ptrdiff_t)i * dstStep, D::Out(open[i & 31] - offset));
             open[i & 31] = 0;
         }
     }

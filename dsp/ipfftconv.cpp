@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "dsp/dspbytes.h"
 #include "dsp/dspcheck.h"
 #include "dsp/rgbfft.h"
 #include "dsp/rgbfft_lanes.h"
@@ -26,87 +27,46 @@ constexpr Lut<256> kLut8(255.0);
 constexpr Lut<4096> kLut12(4095.0);
 constexpr Lut<65536> kLut16(65535.0);
 
-// The channels of a pixel type: conversion in, rounding and clamping out.
-template <class P>
-struct Pixel;
-
-template <>
-struct Pixel<IpRGB8_s> {
-    static constexpr float kFull = 255.0f;
-    static void In(const IpRGB8_s& p, float c[3]) {
-        c[0] = kLut8.v[p.r];
-        c[1] = kLut8.v[p.g];
-        c[2] = kLut8.v[p.b];
-    }
-    static uint8_t Level(float f) { return f >= 256.0f ? 255 : f > 0.0f ? (uint8_t)f : 0; }
-    static void Out(IpRGB8_s& p, const float c[3]) {
-        p.r = Level(c[0]);
-        p.g = Level(c[1]);
-        p.b = Level(c[2]);
-    }
-};
-
+// Output levels: the float truncated toward zero and clamped to the depth (NaN gives 0).
+inline uint8_t Level8(float f) {
+    return f >= 256.0f ? 255 : f > 0.0f ? (uint8_t)f : 0;
+}
 inline uint16_t Level16(float f) {
     return f >= 65536.0f ? 65535 : f > 0.0f ? (uint16_t)f : 0;
 }
-
-template <>
-struct Pixel<IpRGB16_s> {
-    static constexpr float kFull = 65535.0f;
-    static void In(const IpRGB16_s& p, float c[3]) {
-        c[0] = kLut16.v[p.r];
-        c[1] = kLut16.v[p.g];
-        c[2] = kLut16.v[p.b];
-    }
-    static void Out(IpRGB16_s& p, const float c[3]) {
-        p.r = Level16(c[0]);
-        p.g = Level16(c[1]);
-        p.b = Level16(c[2]);
-    }
-};
-
-template <>
-struct Pixel<IpRGBA16_s> {
-    static constexpr float kFull = 65535.0f;
-    static void In(const IpRGBA16_s& p, float c[3]) {
-        c[0] = kLut16.v[p.r];
-        c[1] = kLut16.v[p.g];
-        c[2] = kLut16.v[p.b];
-    }
-    static void Out(IpRGBA16_s& p, const float c[3]) { // alpha is left alone
-        p.r = Level16(c[0]);
-        p.g = Level16(c[1]);
-        p.b = Level16(c[2]);
-    }
-};
-
 // 12-bit words: the value in the top 12 bits, its top four bits repeated in the low four.
 inline uint16_t Level12(float f) {
     const uint16_t v = Level16(f);
     return (uint16_t)((v & 0xFFF0u) | (v >> 12));
 }
 
-template <>
-struct Pixel<IpRGB12_s> {
-    static constexpr float kFull = 65535.0f;
-    static void In(const IpRGB12_s& p, float c[3]) {
-        c[0] = kLut16.v[p.r];
-        c[1] = kLut16.v[p.g];
-        c[2] = kLut16.v[p.b];
+// The red, green and blue channels of a pixel type: conversion in through the table of its
+// full scale, rounding and clamping out; anything else in the pixel (alpha) is left alone.
+template <class P, class S, S (*Level)(float), const float* Lut, int Full>
+struct Channels {
+    static constexpr float kFull = (float)Full;
+    static void In(const P& p, float c[3]) {
+        c[0] = Lut[p.r];
+        c[1] = Lut[p.g];
+        c[2] = Lut[p.b];
     }
-    static void Out(IpRGB12_s& p, const float c[3]) {
-        p.r = Level12(c[0]);
-        p.g = Level12(c[1]);
-        p.b = Level12(c[2]);
+    static void Out(P& p, const float c[3]) {
+        p.r = Level(c[0]);
+        p.g = Level(c[1]);
+        p.b = Level(c[2]);
     }
 };
 
 template <class P>
-inline P Read(const P* p, std::ptrdiff_t bytes) {
-    P q;
-    std::memcpy(&q, reinterpret_cast<const char*>(p) + bytes, sizeof q);
-    return q;
-}
+struct Pixel;
+template <>
+struct Pixel<IpRGB8_s> : Channels<IpRGB8_s, uint8_t, Level8, kLut8.v, 255> {};
+template <>
+struct Pixel<IpRGB12_s> : Channels<IpRGB12_s, uint16_t, Level12, kLut16.v, 65535> {};
+template <>
+struct Pixel<IpRGB16_s> : Channels<IpRGB16_s, uint16_t, Level16, kLut16.v, 65535> {};
+template <>
+struct Pixel<IpRGBA16_s> : Channels<IpRGBA16_s, uint16_t, Level16, kLut16.v, 65535> {};
 
 template <class P>
 inline void Load(rgbcomplex_t& e, const P& a, const P& b) {
@@ -161,17 +121,17 @@ void Convolve(const P* srcA, const P* leftA, const P* rightA, const P* srcB, con
         if (pos < hk) {
             for (; e < hk - pos; e++) {
                 const std::ptrdiff_t at = (std::ptrdiff_t)(hk - pos - 1 - e) * leftStep;
-                Load(work[e], Read(leftA, at), Read(leftB, at));
+                Load(work[e], DspRead(leftA, at), DspRead(leftB, at));
             }
         } else {
             pixel = pos - hk;
         }
         for (; e < N && pixel < L; e++, pixel++) {
             const std::ptrdiff_t at = (std::ptrdiff_t)pixel * srcStep;
-            Load(work[e], Read(srcA, at), Read(srcB, at));
+            Load(work[e], DspRead(srcA, at), DspRead(srcB, at));
         }
         for (std::ptrdiff_t j = 0; e < N; e++, j++)
-            Load(work[e], Read(rightA, j * rightStep), Read(rightB, j * rightStep));
+            Load(work[e], DspRead(rightA, j * rightStep), DspRead(rightB, j * rightStep));
 
         RgbFftLanes(work, 1, N, 1, 0, &forward);
         for (int f = 0; f < 6; f++)

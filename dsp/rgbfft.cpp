@@ -60,8 +60,8 @@ typedef int v4i __attribute__((vector_size(16)));
 typedef int v2i __attribute__((vector_size(8)));
 typedef long long v4l __attribute__((vector_size(32)));
 
-template <class V>
-inline V Load(const float* p) {
+template <class V, class T>
+inline V Load(const T* p) {
     V v;
     __builtin_memcpy(&v, p, sizeof v);
     return v;
@@ -170,23 +170,29 @@ void Fft8Run(float* v, std::ptrdiff_t dist, unsigned count) {
 }
 
 // Twiddles per float of a run: C holds c, S holds -s and +s for the real and imaginary part,
-// so (a - b) w = d C + Swap(d) S, which rounds as d.re c - d.im s, d.re s + d.im c.
-struct FloatTwiddles {
-    const float* C;
-    const float* S;
-    v4f c(std::size_t f) const { return Load<v4f>(C + f); }
-    v4f s(std::size_t f) const { return Load<v4f>(S + f); }
-    float c1(std::size_t f) const { return C[f]; }
-    float s1(std::size_t f) const { return S[f]; }
+// so (a - b) w = d C + Swap(d) S, which rounds as d.re c - d.im s, d.re s + d.im c. Single
+// precision for the forward transform, double for the inverse.
+template <class T>
+using Vec4 = std::conditional_t<std::is_same_v<T, float>, v4f, v4d>;
+
+template <class T>
+struct ArrayTwiddles {
+    const T* C;
+    const T* S;
+    Vec4<T> c(std::size_t f) const { return Load<Vec4<T>>(C + f); }
+    Vec4<T> s(std::size_t f) const { return Load<Vec4<T>>(S + f); }
+    T c1(std::size_t f) const { return C[f]; }
+    T s1(std::size_t f) const { return S[f]; }
 };
-struct UniformFloatTwiddle {
-    v4f cv, sv;
-    float cs, ss;
-    UniformFloatTwiddle(float c, float s) : cv{c, c, c, c}, sv{-s, s, -s, s}, cs(c), ss(s) {}
-    v4f c(std::size_t) const { return cv; }
-    v4f s(std::size_t) const { return sv; }
-    float c1(std::size_t) const { return cs; }
-    float s1(std::size_t f) const { return f % 2 ? ss : -ss; }
+template <class T>
+struct UniformTwiddle {
+    Vec4<T> cv, sv;
+    T cs, ss;
+    UniformTwiddle(T c, T s) : cv{c, c, c, c}, sv{-s, s, -s, s}, cs(c), ss(s) {}
+    Vec4<T> c(std::size_t) const { return cv; }
+    Vec4<T> s(std::size_t) const { return sv; }
+    T c1(std::size_t) const { return cs; }
+    T s1(std::size_t f) const { return f % 2 ? ss : -ss; }
 };
 
 // Decimation in frequency over F floats: a, b <- a + b, (a - b) w.
@@ -216,33 +222,6 @@ inline void SumDiffSpan(float* __restrict a, float* __restrict b, std::size_t F)
         b[f] = x - y;
     }
 }
-
-// The inverse's twiddles in double, laid out as FloatTwiddles.
-struct DoubleTwiddles {
-    const double* C;
-    const double* S;
-    v4d c(std::size_t f) const {
-        v4d v;
-        __builtin_memcpy(&v, C + f, sizeof v);
-        return v;
-    }
-    v4d s(std::size_t f) const {
-        v4d v;
-        __builtin_memcpy(&v, S + f, sizeof v);
-        return v;
-    }
-    double c1(std::size_t f) const { return C[f]; }
-    double s1(std::size_t f) const { return S[f]; }
-};
-struct UniformDoubleTwiddle {
-    v4d cv, sv;
-    double cs, ss;
-    UniformDoubleTwiddle(double c, double s) : cv{c, c, c, c}, sv{-s, s, -s, s}, cs(c), ss(s) {}
-    v4d c(std::size_t) const { return cv; }
-    v4d s(std::size_t) const { return sv; }
-    double c1(std::size_t) const { return cs; }
-    double s1(std::size_t f) const { return f % 2 ? ss : -ss; }
-};
 
 // Decimation in time over F floats: p = b w in double, a, b <- a + p, a - p rounded to single.
 template <class Tw>
@@ -279,6 +258,32 @@ Runs MakeRuns(unsigned lanes, unsigned long laneStep) {
     return {3, lanes, (std::ptrdiff_t)(6 * laneStep)};
 }
 
+// The butterflies of one stage in the form the direction needs.
+template <bool Inverse, class Tw>
+inline void Span(float* a, float* b, std::size_t F, const Tw& w) {
+    if constexpr (Inverse)
+        DitSpan(a, b, F, w);
+    else
+        DifSpan(a, b, F, w);
+}
+
+// The butterflies of index j of every group of a stage, over every run of the lanes.
+template <class T, bool Inverse>
+void ButterfliesAt(float* base, std::ptrdiff_t sd, unsigned N, unsigned S, unsigned j,
+                   const UniformTwiddle<T>& w, const Runs& runs) {
+    const unsigned half = S / 2;
+    for (unsigned g = 0; g < N / S; g++) {
+        float* a = base + (std::ptrdiff_t)(g * S + j) * sd;
+        float* b = a + (std::ptrdiff_t)half * sd;
+        for (unsigned r = 0; r < runs.number; r++) {
+            if (j == 0)
+                SumDiffSpan(a + r * runs.apart, b + r * runs.apart, 2 * runs.count);
+            else
+                Span<Inverse>(a + r * runs.apart, b + r * runs.apart, 2 * runs.count, w);
+        }
+    }
+}
+
 // Samples per chunk of a stage whose samples are contiguous: the chunk's twiddles are spelled
 // out per float once and serve every group.
 const unsigned kChunk = 32;
@@ -298,12 +303,6 @@ void Stage(float* base, std::ptrdiff_t sd, unsigned N, unsigned S, int t, const 
         c = cn;
         s = sn;
     };
-    auto span = [&](float* a, float* b, std::size_t F, const auto& w) {
-        if constexpr (Inverse)
-            DitSpan(a, b, F, w);
-        else
-            DifSpan(a, b, F, w);
-    };
     if (sd == 6 && runs.number == 1 && runs.count == 3) {
         // One vector of contiguous samples: butterflies of neighbouring j share vectors.
         T C[6 * kChunk], Sg[6 * kChunk];
@@ -322,109 +321,60 @@ void Stage(float* base, std::ptrdiff_t sd, unsigned N, unsigned S, int t, const 
                 float* a = base + (std::ptrdiff_t)(g * S + j0) * 6;
                 float* b = a + (std::ptrdiff_t)half * 6;
                 if (first) SumDiffSpan(a, b, 6);
-                if constexpr (Inverse)
-                    span(a + 6 * first, b + 6 * first, 6 * (jn - first),
-                         DoubleTwiddles{C + 6 * first, Sg + 6 * first});
-                else
-                    span(a + 6 * first, b + 6 * first, 6 * (jn - first),
-                         FloatTwiddles{C + 6 * first, Sg + 6 * first});
+                Span<Inverse>(a + 6 * first, b + 6 * first, 6 * (jn - first),
+                              ArrayTwiddles<T>{C + 6 * first, Sg + 6 * first});
             }
         }
         return;
     }
     for (unsigned j = 0; j < half; j++) {
-        using Uniform = std::conditional_t<Inverse, UniformDoubleTwiddle, UniformFloatTwiddle>;
-        const Uniform w(c, s);
-        for (unsigned g = 0; g < groups; g++) {
-            float* a = base + (std::ptrdiff_t)(g * S + j) * sd;
-            float* b = a + (std::ptrdiff_t)half * sd;
-            for (unsigned r = 0; r < runs.number; r++) {
-                if (j == 0)
-                    SumDiffSpan(a + r * runs.apart, b + r * runs.apart, 2 * runs.count);
-                else
-                    span(a + r * runs.apart, b + r * runs.apart, 2 * runs.count, w);
-            }
-        }
+        ButterfliesAt<T, Inverse>(base, sd, N, S, j, UniformTwiddle<T>(c, s), runs);
         if (j > 0) next();
     }
 }
 
-// Twelve floats: the butterflies of samples j and j+1 of a contiguous stage, with t holding
-// (c_j, s_j, c_j+1, s_j+1). The twiddle vectors are the per-float layout of FloatTwiddles.
-inline void DifPair(float* __restrict a, float* __restrict b, v4f t) {
-    const v4f m = {-1.0f, 1.0f, -1.0f, 1.0f};
-    const v4f C[3] = {__builtin_shuffle(t, v4i{0, 0, 0, 0}), __builtin_shuffle(t, v4i{0, 0, 2, 2}),
-                      __builtin_shuffle(t, v4i{2, 2, 2, 2})};
-    const v4f S[3] = {__builtin_shuffle(t, v4i{1, 1, 1, 1}) * m,
-                      __builtin_shuffle(t, v4i{1, 1, 3, 3}) * m,
-                      __builtin_shuffle(t, v4i{3, 3, 3, 3}) * m};
-    for (int q = 0; q < 3; q++) {
-        const v4f x = Load<v4f>(a + 4 * q), y = Load<v4f>(b + 4 * q);
-        Store(a + 4 * q, x + y);
-        const v4f d = x - y;
-        Store(b + 4 * q, d * C[q] + Swap(d) * S[q]);
+// The twiddles of samples j and j+1 of a contiguous stage over their twelve floats, from
+// cs = (c_j, s_j, c_j+1, s_j+1), in the per-float layout of ArrayTwiddles.
+template <class T>
+struct PairTwiddles {
+    using V = Vec4<T>;
+    using Mask = std::conditional_t<std::is_same_v<T, float>, v4i, v4l>;
+    V C[3], S[3];
+    explicit PairTwiddles(const T* cs) {
+        const V t = Load<V>(cs);
+        const V m = {-1, 1, -1, 1};
+        C[0] = __builtin_shuffle(t, Mask{0, 0, 0, 0});
+        C[1] = __builtin_shuffle(t, Mask{0, 0, 2, 2});
+        C[2] = __builtin_shuffle(t, Mask{2, 2, 2, 2});
+        S[0] = __builtin_shuffle(t, Mask{1, 1, 1, 1}) * m;
+        S[1] = __builtin_shuffle(t, Mask{1, 1, 3, 3}) * m;
+        S[2] = __builtin_shuffle(t, Mask{3, 3, 3, 3}) * m;
     }
-}
-
-inline void DitPair(float* __restrict a, float* __restrict b, v4d t) {
-    const v4d m = {-1.0, 1.0, -1.0, 1.0};
-    const v4d C[3] = {__builtin_shuffle(t, v4l{0, 0, 0, 0}), __builtin_shuffle(t, v4l{0, 0, 2, 2}),
-                      __builtin_shuffle(t, v4l{2, 2, 2, 2})};
-    const v4d S[3] = {__builtin_shuffle(t, v4l{1, 1, 1, 1}) * m,
-                      __builtin_shuffle(t, v4l{1, 1, 3, 3}) * m,
-                      __builtin_shuffle(t, v4l{3, 3, 3, 3}) * m};
-    for (int q = 0; q < 3; q++) {
-        const v4d y = __builtin_convertvector(Load<v4f>(b + 4 * q), v4d);
-        const v4d p = y * C[q] + Swap(y) * S[q];
-        const v4d x = __builtin_convertvector(Load<v4f>(a + 4 * q), v4d);
-        Store(a + 4 * q, __builtin_convertvector(x + p, v4f));
-        Store(b + 4 * q, __builtin_convertvector(x - p, v4f));
-    }
-}
+    V c(std::size_t f) const { return C[f / 4]; }
+    V s(std::size_t f) const { return S[f / 4]; }
+    T c1(std::size_t f) const { return C[f / 4][f % 4]; }
+    T s1(std::size_t f) const { return S[f / 4][f % 4]; }
+};
 
 // One stage with its twiddles from the table cs (pairs c_j, s_j).
 template <class T, bool Inverse>
 void TableStage(float* base, std::ptrdiff_t sd, unsigned N, unsigned S, const T* cs,
                 const Runs& runs) {
-    using Uniform = std::conditional_t<Inverse, UniformDoubleTwiddle, UniformFloatTwiddle>;
     const unsigned half = S / 2, groups = N / S;
-    auto span = [&](float* a, float* b, std::size_t F, const Uniform& w) {
-        if constexpr (Inverse)
-            DitSpan(a, b, F, w);
-        else
-            DifSpan(a, b, F, w);
-    };
     if (sd == 6 && runs.number == 1 && runs.count == 3) {
         for (unsigned g = 0; g < groups; g++) {
             float* a = base + (std::ptrdiff_t)g * S * 6;
             float* b = a + (std::ptrdiff_t)half * 6;
             SumDiffSpan(a, b, 6); // w_0 = 1
-            span(a + 6, b + 6, 6, Uniform(cs[2], cs[3]));
-            for (unsigned j = 2; j < half; j += 2) {
-                if constexpr (Inverse) {
-                    v4d t;
-                    __builtin_memcpy(&t, cs + 2 * j, sizeof t);
-                    DitPair(a + 6 * j, b + 6 * j, t);
-                } else {
-                    DifPair(a + 6 * j, b + 6 * j, Load<v4f>(cs + 2 * j));
-                }
-            }
+            Span<Inverse>(a + 6, b + 6, 6, UniformTwiddle<T>(cs[2], cs[3]));
+            for (unsigned j = 2; j < half; j += 2)
+                Span<Inverse>(a + 6 * j, b + 6 * j, 12, PairTwiddles<T>(cs + 2 * j));
         }
         return;
     }
-    for (unsigned j = 0; j < half; j++) {
-        const Uniform w(cs[2 * j], cs[2 * j + 1]);
-        for (unsigned g = 0; g < groups; g++) {
-            float* a = base + (std::ptrdiff_t)(g * S + j) * sd;
-            float* b = a + (std::ptrdiff_t)half * sd;
-            for (unsigned r = 0; r < runs.number; r++) {
-                if (j == 0)
-                    SumDiffSpan(a + r * runs.apart, b + r * runs.apart, 2 * runs.count);
-                else
-                    span(a + r * runs.apart, b + r * runs.apart, 2 * runs.count, w);
-            }
-        }
-    }
+    for (unsigned j = 0; j < half; j++)
+        ButterfliesAt<T, Inverse>(base, sd, N, S, j, UniformTwiddle<T>(cs[2 * j], cs[2 * j + 1]),
+                                  runs);
 }
 
 // The recurrences of all stages advance side by side: they are independent chains, so the
