@@ -84,6 +84,12 @@ TEST(FastConv, DeepSamplesKeepTheBiasAndClamp) {
         EXPECT_TRUE(oa[i] % 4 == 0 || oa[i] == 4095) << oa[i];
         EXPECT_TRUE(ob[i] % 64 == 0 || ob[i] == 65535) << ob[i];
     }
+    // Words above 4095 in a 12-bit line never index past the 4096-entry table: the output stays
+    // a 12-bit value.
+    std::vector<uint16_t> wide(9, 0xFFFF), ow(9);
+    ipFastConv12(wide.data(), &wide[1], &wide[7], 2, 2, -2, t12.data(), o12, ow.data(), 2, 9);
+    for (uint16_t v : ow)
+        EXPECT_LE(v, 4095);
 }
 
 // The grain node's kernels: a 17-tap design rounded to 1/1024 and scaled to sum 1.
