@@ -5,6 +5,11 @@
 // counts samples; the ratio to FFTW is ours' time over FFTW's at the same size.
 //
 //   build/bench/dsp_bench --benchmark_filter=2d
+//
+// Time over FFTW MEASURE (medians of 3, 8-core EPYC shared with other builds, Dec 2026):
+// 1-D bit-reversed 32: 1.7, 64: 1.7, 128: 1.4, 256: 1.7, 512: 2.0, 1024: 2.5, 4096 .. 65536:
+// 2.0 .. 3.1; 2-D natural 32x32: 1.65, 64x64: 1.75, 128x128: 1.4, 256x256: 1.4, 512x512: 1.6,
+// 1024x512: 1.2 (and 7 to 10 times faster than an ESTIMATE plan from 256x256 up).
 #include <benchmark/benchmark.h>
 
 #include <fftw3.h>

@@ -193,6 +193,10 @@ TEST(Fft2dAccuracy, WithinOneMillionthOfFftw) {
         EXPECT_LE(dsptest::RelRms(v, ref), 1e-6) << W << "x" << H;
     }
 }
+#else
+TEST(Fft2dAccuracy, WithinOneMillionthOfFftw) {
+    GTEST_SKIP() << "FFTW not found at configuration (install libfftw3-dev)";
+}
 #endif
 
 TEST(Fft2dDeathTest, RefusesSizesOutsideTheLimits) {
