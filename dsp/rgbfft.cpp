@@ -362,13 +362,20 @@ void TableStage(float* base, std::ptrdiff_t sd, unsigned N, unsigned S, const T*
                 const Runs& runs) {
     const unsigned half = S / 2, groups = N / S;
     if (sd == 6 && runs.number == 1 && runs.count == 3) {
+        const UniformTwiddle<T> w1(cs[2], cs[3]);
         for (unsigned g = 0; g < groups; g++) {
             float* a = base + (std::ptrdiff_t)g * S * 6;
             float* b = a + (std::ptrdiff_t)half * 6;
             SumDiffSpan(a, b, 6); // w_0 = 1
-            Span<Inverse>(a + 6, b + 6, 6, UniformTwiddle<T>(cs[2], cs[3]));
-            for (unsigned j = 2; j < half; j += 2)
-                Span<Inverse>(a + 6 * j, b + 6 * j, 12, PairTwiddles<T>(cs + 2 * j));
+            Span<Inverse>(a + 6, b + 6, 6, w1);
+        }
+        // Each pair's twiddle vectors once, for every group.
+        for (unsigned j = 2; j < half; j += 2) {
+            const PairTwiddles<T> w(cs + 2 * j);
+            for (unsigned g = 0; g < groups; g++) {
+                float* a = base + (std::ptrdiff_t)(g * S + j) * 6;
+                Span<Inverse>(a, a + (std::ptrdiff_t)half * 6, 12, w);
+            }
         }
         return;
     }
