@@ -256,6 +256,8 @@ Accuracy Measure(unsigned N) {
 TEST(FftAccuracy, WithinOneMillionthOfFftwUpTo1024) {
     for (unsigned N = 8; N <= 1024; N *= 2) {
         const Accuracy a = Measure(N);
+        std::printf("N %6u  forward %.2e  inverse %.2e  (fftwf %.2e)\n", N, a.forward, a.inverse,
+                    a.fftwf);
         EXPECT_LE(a.forward, 1e-6) << N;
         EXPECT_LE(a.inverse, 1e-6) << N;
     }
