@@ -10,7 +10,6 @@
 #include "dsp/dspbytes.h"
 #include "dsp/dspcheck.h"
 #include "dsp/rgbfft.h"
-#include "dsp/rgbfft_lanes.h"
 
 namespace {
 
@@ -108,11 +107,6 @@ void Convolve(const P* srcA, const P* leftA, const P* rightA, const P* srcB, con
             work = heap.get();
         }
     }
-    // The transforms' twiddles once for all blocks of the line.
-    RgbFftTwiddles forward;
-    RgbIfftTwiddles inverse;
-    RgbTwiddlesFill(&forward, N);
-    RgbTwiddlesFill(&inverse, N);
     const unsigned hk = K / 2, M = N - K + 1;
     const float dc = (float)((double)((Pixel<P>::kFull * level) / (float)N) + 0.5);
     float* w0 = &work[0].r.re;
@@ -133,7 +127,7 @@ void Convolve(const P* srcA, const P* leftA, const P* rightA, const P* srcB, con
         for (std::ptrdiff_t j = 0; e < N; e++, j++)
             Load(work[e], DspRead(rightA, j * rightStep), DspRead(rightB, j * rightStep));
 
-        RgbFftLanes(work, 1, N, 1, 0, &forward);
+        rgbfft(work, 1, N);
         for (int f = 0; f < 6; f++)
             w0[f] -= level;
         for (unsigned i = 0; i < N; i++) {
@@ -146,7 +140,7 @@ void Convolve(const P* srcA, const P* leftA, const P* rightA, const P* srcB, con
         }
         for (int f = 0; f < 6; f++)
             w0[f] += dc;
-        RgbIfftLanes(work, 1, N, 1, 0, &inverse);
+        rgbifft(work, 1, N);
 
         const unsigned m = L - pos < M ? L - pos : M;
         for (unsigned i = 0; i < m; i++) {

@@ -11,7 +11,7 @@
 #include "dsp/dspcheck.h"
 #include "dsp/rgbfft_lanes.h"
 
-const float triglut[32] = {
+constexpr float triglut[32] = {
     0.0f,
     0.0f,
     1.0f,
@@ -384,60 +384,52 @@ void TableStage(float* base, std::ptrdiff_t sd, unsigned N, unsigned S, const T*
                                   runs);
 }
 
-// The recurrences of all stages advance side by side: they are independent chains, so the
-// processor overlaps them instead of waiting on one long chain after another.
+// The twiddles of the stages up to kTableSpan, worked out by the stages' own recurrence while
+// the program is compiled (IEEE arithmetic, rounded exactly as at run time) and kept as
+// read-only data: stage S holds (c_j, s_j) for j = 0 .. S/2 - 1 from pair S/2 - 8 on. Longer
+// stages step the recurrence as they go.
+const unsigned kTableSpan = 1024;
+
 template <class T, bool Inverse>
-void FillTwiddles(RgbTwiddles<T>* tw, unsigned N) {
-    tw->N = 0;
-    if (N < 16 || N > RgbTwiddles<T>::kMax) return;
-    const int stages = fls(N) - 3; // S = 16 .. N
-    T c[32], s[32], alpha[32], beta[32];
-    T* out[32];
-    unsigned half[32];
-    for (int k = 0; k < stages; k++) {
-        const unsigned S = 16u << k;
-        const int t = 4 + k;
-        const T sh = triglut[t + 1];
-        alpha[k] = (T)-2.0 * (sh * sh);
-        beta[k] = Inverse ? -(T)triglut[t] : (T)triglut[t];
-        c[k] = (T)1.0 + alpha[k];
-        s[k] = beta[k];
-        half[k] = S / 2;
-        out[k] = tw->cs + 2 * (S / 2 - 8);
-        out[k][0] = 1;
-        out[k][1] = 0;
-    }
-    for (unsigned j = 1; j < N / 2; j++) {
-        for (int k = stages - 1; k >= 0 && j < half[k]; k--) {
-            out[k][2 * j] = c[k];
-            out[k][2 * j + 1] = s[k];
-            const T cn = c[k] + (c[k] * alpha[k] - s[k] * beta[k]);
-            const T sn = s[k] + (s[k] * alpha[k] + c[k] * beta[k]);
-            c[k] = cn;
-            s[k] = sn;
+struct TwiddleTable {
+    T cs[2 * (kTableSpan - 8)];
+    constexpr TwiddleTable() : cs() {
+        int t = 4;
+        for (unsigned S = 16; S <= kTableSpan; S *= 2, t++) {
+            T* out = cs + 2 * (S / 2 - 8);
+            const T sh = triglut[t + 1];
+            const T alpha = (T)-2.0 * (sh * sh);
+            const T beta = Inverse ? -(T)triglut[t] : (T)triglut[t];
+            T c = (T)1.0 + alpha, s = beta;
+            out[0] = 1;
+            out[1] = 0;
+            for (unsigned j = 1; j < S / 2; j++) {
+                out[2 * j] = c;
+                out[2 * j + 1] = s;
+                const T cn = c + (c * alpha - s * beta);
+                const T sn = s + (s * alpha + c * beta);
+                c = cn;
+                s = sn;
+            }
         }
     }
-    tw->N = N;
-}
+    const T* Stage(unsigned S) const { return cs + 2 * (S / 2 - 8); }
+};
+
+constexpr TwiddleTable<float, false> kForwardTwiddles;
+constexpr TwiddleTable<double, true> kInverseTwiddles;
 
 } // namespace
 
-void RgbTwiddlesFill(RgbFftTwiddles* t, unsigned N) {
-    FillTwiddles<float, false>(t, N);
-}
-void RgbTwiddlesFill(RgbIfftTwiddles* t, unsigned N) {
-    FillTwiddles<double, true>(t, N);
-}
-
 void RgbFftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lanes,
-                 unsigned long laneStep, const RgbFftTwiddles* tw) {
+                 unsigned long laneStep) {
     float* base = &v->r.re;
     const Runs runs = MakeRuns(lanes, laneStep);
     const std::ptrdiff_t sd = (std::ptrdiff_t)(6 * stride); // floats between samples
     int t = fls(N);
     for (unsigned S = N; S > 8; S /= 2, t--) {
-        if (tw && tw->N == N)
-            TableStage<float, false>(base, sd, N, S, tw->Stage(S), runs);
+        if (S <= kTableSpan)
+            TableStage<float, false>(base, sd, N, S, kForwardTwiddles.Stage(S), runs);
         else
             Stage<float, false>(base, sd, N, S, t, runs);
     }
@@ -447,7 +439,7 @@ void RgbFftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lan
 }
 
 void RgbIfftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lanes,
-                  unsigned long laneStep, const RgbIfftTwiddles* tw) {
+                  unsigned long laneStep) {
     float* base = &v->r.re;
     const Runs runs = MakeRuns(lanes, laneStep);
     const std::ptrdiff_t sd = (std::ptrdiff_t)(6 * stride);
@@ -456,8 +448,8 @@ void RgbIfftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned la
             Fft8Run<true>(base + (std::ptrdiff_t)(8 * blk) * sd + r * runs.apart, sd, runs.count);
     int t = 4;
     for (unsigned S = 16; S <= N; S *= 2, t++) {
-        if (tw && tw->N == N)
-            TableStage<double, true>(base, sd, N, S, tw->Stage(S), runs);
+        if (S <= kTableSpan)
+            TableStage<double, true>(base, sd, N, S, kInverseTwiddles.Stage(S), runs);
         else
             Stage<double, true>(base, sd, N, S, t, runs);
     }
@@ -484,16 +476,12 @@ static bool FftLengthOk(unsigned N) {
 
 void rgbfft(rgbcomplex_t* v, unsigned stride, unsigned N) {
     DSP_REQUIRE(FftLengthOk(N));
-    RgbFftTwiddles tw;
-    RgbTwiddlesFill(&tw, N);
-    RgbFftLanes(v, stride, N, 1, 0, &tw);
+    RgbFftLanes(v, stride, N, 1, 0);
 }
 
 void rgbifft(rgbcomplex_t* v, unsigned stride, unsigned N) {
     DSP_REQUIRE(FftLengthOk(N));
-    RgbIfftTwiddles tw;
-    RgbTwiddlesFill(&tw, N);
-    RgbIfftLanes(v, stride, N, 1, 0, &tw);
+    RgbIfftLanes(v, stride, N, 1, 0);
 }
 
 void rgbfft8(rgbcomplex_t* v, unsigned stride) {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <type_traits>
 
 #include "dsp/dspcheck.h"
 #include "dsp/rgbfft.h"
@@ -20,25 +19,15 @@ bool SideOk(unsigned n) {
     return DspIsPowerOfTwo(n) && n >= 8 && n <= (1u << 30);
 }
 
-template <class Tw>
 void Transform2d(rgbcomplex_t* v, int step, unsigned W, unsigned H, bool inverse) {
     const unsigned long s = (unsigned long)step;
-    // One table per side length serves every row and every column.
-    Tw tw, th;
-    RgbTwiddlesFill(&tw, W);
-    const Tw* rowTw = &tw;
-    const Tw* colTw = &tw;
-    if (H != W) {
-        RgbTwiddlesFill(&th, H);
-        colTw = &th;
-    }
     for (unsigned y = 0; y < H; y++) {
         rgbcomplex_t* row = v + (unsigned long)y * s * W;
         if (inverse) {
             RgbBrLanes(row, s, W, 1, 0);
-            if constexpr (std::is_same_v<Tw, RgbIfftTwiddles>) RgbIfftLanes(row, s, W, 1, 0, rowTw);
+            RgbIfftLanes(row, s, W, 1, 0);
         } else {
-            if constexpr (std::is_same_v<Tw, RgbFftTwiddles>) RgbFftLanes(row, s, W, 1, 0, rowTw);
+            RgbFftLanes(row, s, W, 1, 0);
             RgbBrLanes(row, s, W, 1, 0);
         }
     }
@@ -47,11 +36,9 @@ void Transform2d(rgbcomplex_t* v, int step, unsigned W, unsigned H, bool inverse
         rgbcomplex_t* col = v + (unsigned long)x * s;
         if (inverse) {
             RgbBrLanes(col, s * W, H, lanes, s);
-            if constexpr (std::is_same_v<Tw, RgbIfftTwiddles>)
-                RgbIfftLanes(col, s * W, H, lanes, s, colTw);
+            RgbIfftLanes(col, s * W, H, lanes, s);
         } else {
-            if constexpr (std::is_same_v<Tw, RgbFftTwiddles>)
-                RgbFftLanes(col, s * W, H, lanes, s, colTw);
+            RgbFftLanes(col, s * W, H, lanes, s);
             RgbBrLanes(col, s * W, H, lanes, s);
         }
     }
@@ -61,12 +48,12 @@ void Transform2d(rgbcomplex_t* v, int step, unsigned W, unsigned H, bool inverse
 
 void rgbfft2d(rgbcomplex_t* v, int step, unsigned W, unsigned H) {
     DSP_REQUIRE(SideOk(W) && SideOk(H) && step >= 1);
-    Transform2d<RgbFftTwiddles>(v, step, W, H, false);
+    Transform2d(v, step, W, H, false);
 }
 
 void rgbifft2d(rgbcomplex_t* v, int step, unsigned W, unsigned H) {
     DSP_REQUIRE(SideOk(W) && SideOk(H) && step >= 1);
-    Transform2d<RgbIfftTwiddles>(v, step, W, H, true);
+    Transform2d(v, step, W, H, true);
 }
 
 void rgbfftmatch2d(rgbcomplex_t* v, unsigned W, unsigned H) {

@@ -7,28 +7,9 @@
 
 #include "dsp/rgbcomplex.h"
 
-// The twiddles of every radix-2 stage of one length, worked out once by the stages' own
-// recurrence (so a transform that reads them rounds exactly as one that steps the recurrence
-// itself) and shared by every row or column of a 2-D transform. Held on the caller's stack, for
-// lengths up to kMax; longer transforms step the recurrence as they go. Stage S (16 .. N) keeps
-// (c_j, s_j) for j = 0 .. S/2 - 1 from pair S/2 - 8 on.
-template <class T>
-struct RgbTwiddles {
-    static constexpr unsigned kMax = 1024;
-    unsigned N = 0; // 0: none, step the recurrence
-    T cs[2 * (kMax - 8)];
-    const T* Stage(unsigned S) const { return cs + 2 * (S / 2 - 8); }
-};
-using RgbFftTwiddles = RgbTwiddles<float>;   // forward: single precision
-using RgbIfftTwiddles = RgbTwiddles<double>; // inverse: double precision
-
-// Fills the table for length N (a power of two from 8); leaves it empty above kMax.
-void RgbTwiddlesFill(RgbFftTwiddles* t, unsigned N);
-void RgbTwiddlesFill(RgbIfftTwiddles* t, unsigned N);
-
 void RgbFftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lanes,
-                 unsigned long laneStep, const RgbFftTwiddles* tw = nullptr);
+                 unsigned long laneStep);
 void RgbIfftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lanes,
-                  unsigned long laneStep, const RgbIfftTwiddles* tw = nullptr);
+                  unsigned long laneStep);
 void RgbBrLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lanes,
                 unsigned long laneStep);
