@@ -253,25 +253,24 @@ Accuracy Measure(unsigned N) {
     return a;
 }
 
-TEST(FftAccuracy, WithinOneMillionthOfFftwUpTo1024) {
-    for (unsigned N = 8; N <= 1024; N *= 2) {
+// Relative RMS errors of the lengths from..to against the bounds; the figures are printed.
+void ExpectAccuracy(unsigned from, unsigned to, double forwardBound, double inverseBound) {
+    for (unsigned N = from; N <= to; N *= 2) {
         const Accuracy a = Measure(N);
         std::printf("N %6u  forward %.2e  inverse %.2e  (fftwf %.2e)\n", N, a.forward, a.inverse,
                     a.fftwf);
-        EXPECT_LE(a.forward, 1e-6) << N;
-        EXPECT_LE(a.inverse, 1e-6) << N;
+        EXPECT_LE(a.forward, forwardBound) << N;
+        EXPECT_LE(a.inverse, inverseBound) << N;
     }
+}
+
+TEST(FftAccuracy, WithinOneMillionthOfFftwUpTo1024) {
+    ExpectAccuracy(8, 1024, 1e-6, 1e-6);
 }
 
 // Beyond 1024 the single-precision twiddle recurrence shows: the bound measured up to 65536.
 TEST(FftAccuracy, MeasuredBoundUpTo65536) {
-    for (unsigned N = 2048; N <= 65536; N *= 2) {
-        const Accuracy a = Measure(N);
-        std::printf("N %6u  forward %.2e  inverse %.2e  (fftwf %.2e)\n", N, a.forward, a.inverse,
-                    a.fftwf);
-        EXPECT_LE(a.forward, 4e-6) << N;
-        EXPECT_LE(a.inverse, 1e-6) << N;
-    }
+    ExpectAccuracy(2048, 65536, 4e-6, 1e-6);
 }
 #else
 TEST(FftAccuracy, WithinOneMillionthOfFftwUpTo1024) {
