@@ -6,10 +6,13 @@
 //
 //   build/bench/dsp_bench --benchmark_filter=2d
 //
-// Time over FFTW MEASURE (medians of 3, 8-core EPYC shared with other builds, Dec 2026):
-// 1-D bit-reversed 32: 1.7, 64: 1.7, 128: 1.4, 256: 1.7, 512: 2.0, 1024: 2.5, 4096 .. 65536:
-// 2.0 .. 3.1; 2-D natural 32x32: 1.65, 64x64: 1.75, 128x128: 1.4, 256x256: 1.4, 512x512: 1.6,
-// 1024x512: 1.2 (and 7 to 10 times faster than an ESTIMATE plan from 256x256 up).
+// Time over FFTW MEASURE (medians of 3, 8-core EPYC shared with other builds, Dec 2026).
+// 1-D, ours in natural order (bit-reversed in brackets): 32: 1.1 (0.85), 64: 1.4 (0.94),
+// 128: 1.3 (0.72), 256: 1.4 (0.83), 512: 1.75 (1.4), 1024: 1.8 (1.7); from 2048 on, where the
+// twiddles come from the recurrence at run time, 2.5 .. 4.1. 2-D natural order: 32x32: 1.5,
+// 64x64: 1.7, 128x128: 1.5, 256x256: 1.5, 512x512: 1.3, 1024x512: 1.1 (and 5 to 8 times faster
+// than an ESTIMATE plan from 256x256 up).
+
 #include <benchmark/benchmark.h>
 
 #include <fftw3.h>
