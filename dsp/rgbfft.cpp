@@ -1,6 +1,7 @@
 // The 1-D complex RGB FFTs: radix-2 decimation in frequency down to an unrolled 8-point kernel
 // (forward, output bit-reversed) and its mirror (inverse, input bit-reversed). Twiddles come
-// from two table entries per stage and a recurrence, never from sin or cos per index. The
+// from two table entries per stage and a recurrence, never from sin or cos per index (worked
+// out at compile time for the stages up to 1024, as they go for longer ones). The
 // forward transform runs in single precision; the inverse forms its twiddles and products in
 // double and rounds only when it stores, as the callers' golden results expect.
 #include "dsp/rgbfft.h"
@@ -284,25 +285,33 @@ void ButterfliesAt(float* base, std::ptrdiff_t sd, unsigned N, unsigned S, unsig
     }
 }
 
-// Samples per chunk of a stage whose samples are contiguous: the chunk's twiddles are spelled
-// out per float once and serve every group.
-const unsigned kChunk = 32;
-
-// One radix-2 stage of span S over N samples `sd` floats apart. T is float for the forward
-// stage, double for the inverse; the twiddle recurrence runs in T from w_1 = (1 + alpha) + i beta.
+// The twiddles of a stage of span S = 2^t: from sin(theta) and sin(theta/2), theta = 2 pi/S,
+// w_1 = (1 + alpha) + i beta with alpha = -2 sin^2(theta/2), beta = +-sin(theta), and each next
+// twiddle from the one before. T is float for the forward stage, double for the inverse.
 template <class T, bool Inverse>
-void Stage(float* base, std::ptrdiff_t sd, unsigned N, unsigned S, int t, const Runs& runs) {
-    const unsigned half = S / 2, groups = N / S;
-    const T sh = triglut[t + 1];
-    const T alpha = (T)-2.0 * (sh * sh);
-    const T beta = Inverse ? -(T)triglut[t] : (T)triglut[t];
-    T c = (T)1.0 + alpha, s = beta;
-    auto next = [&] {
+struct TwiddleRecurrence {
+    T alpha, beta, c, s;
+    constexpr explicit TwiddleRecurrence(int t)
+        : alpha((T)-2.0 * ((T)triglut[t + 1] * (T)triglut[t + 1])),
+          beta(Inverse ? -(T)triglut[t] : (T)triglut[t]), c((T)1.0 + alpha), s(beta) {}
+    constexpr void Next() {
         const T cn = c + (c * alpha - s * beta);
         const T sn = s + (s * alpha + c * beta);
         c = cn;
         s = sn;
-    };
+    }
+};
+
+// Samples per chunk of a stage whose samples are contiguous: the chunk's twiddles are spelled
+// out per float once and serve every group.
+const unsigned kChunk = 32;
+
+// One radix-2 stage of span S over N samples `sd` floats apart, longer than the compile-time
+// table: its twiddles step the recurrence as the butterflies go.
+template <class T, bool Inverse>
+void Stage(float* base, std::ptrdiff_t sd, unsigned N, unsigned S, int t, const Runs& runs) {
+    const unsigned half = S / 2, groups = N / S;
+    TwiddleRecurrence<T, Inverse> w(t);
     if (sd == 6 && runs.number == 1 && runs.count == 3) {
         // One vector of contiguous samples: butterflies of neighbouring j share vectors.
         T C[6 * kChunk], Sg[6 * kChunk];
@@ -311,11 +320,11 @@ void Stage(float* base, std::ptrdiff_t sd, unsigned N, unsigned S, int t, const 
             const unsigned first = j0 == 0 ? 1 : 0; // w_0 = 1: sums and differences only
             for (unsigned j = first; j < jn; j++) {
                 for (int f = 0; f < 6; f += 2) {
-                    C[6 * j + f] = C[6 * j + f + 1] = c;
-                    Sg[6 * j + f] = -s;
-                    Sg[6 * j + f + 1] = s;
+                    C[6 * j + f] = C[6 * j + f + 1] = w.c;
+                    Sg[6 * j + f] = -w.s;
+                    Sg[6 * j + f + 1] = w.s;
                 }
-                next();
+                w.Next();
             }
             for (unsigned g = 0; g < groups; g++) {
                 float* a = base + (std::ptrdiff_t)(g * S + j0) * 6;
@@ -328,8 +337,8 @@ void Stage(float* base, std::ptrdiff_t sd, unsigned N, unsigned S, int t, const 
         return;
     }
     for (unsigned j = 0; j < half; j++) {
-        ButterfliesAt<T, Inverse>(base, sd, N, S, j, UniformTwiddle<T>(c, s), runs);
-        if (j > 0) next();
+        ButterfliesAt<T, Inverse>(base, sd, N, S, j, UniformTwiddle<T>(w.c, w.s), runs);
+        if (j > 0) w.Next();
     }
 }
 
@@ -397,19 +406,12 @@ struct TwiddleTable {
         int t = 4;
         for (unsigned S = 16; S <= kTableSpan; S *= 2, t++) {
             T* out = cs + 2 * (S / 2 - 8);
-            const T sh = triglut[t + 1];
-            const T alpha = (T)-2.0 * (sh * sh);
-            const T beta = Inverse ? -(T)triglut[t] : (T)triglut[t];
-            T c = (T)1.0 + alpha, s = beta;
+            TwiddleRecurrence<T, Inverse> w(t);
             out[0] = 1;
             out[1] = 0;
-            for (unsigned j = 1; j < S / 2; j++) {
-                out[2 * j] = c;
-                out[2 * j + 1] = s;
-                const T cn = c + (c * alpha - s * beta);
-                const T sn = s + (s * alpha + c * beta);
-                c = cn;
-                s = sn;
+            for (unsigned j = 1; j < S / 2; j++, w.Next()) {
+                out[2 * j] = w.c;
+                out[2 * j + 1] = w.s;
             }
         }
     }
