@@ -1,0 +1,40 @@
+// The frame module's menu functions of the diagnostics page: the disk test's settings and its
+// button, and the proxy field mode.
+#include "frames/framesmenus.h"
+
+#include "display/displayhooks.h"
+#include "frames/disktest.h"
+#include "frames/frameio.h"
+#include "menu/menu.h"
+
+namespace {
+constexpr uint32_t kNumber = MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDIT | MENU_FN_TITLE;
+constexpr uint32_t kButton = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE;
+constexpr uint32_t kChoice = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE | MENU_FN_SET;
+
+void ProxyFieldChanged() {
+    if (displayHooks.reelReDraw) *displayHooks.reelReDraw = 1;
+}
+} // namespace
+
+MenuFunctionRecord FramesMenuFunctions[] = {
+    {"TestDisks", MENU_TYPE_BUTTON, kButton, nullptr, TestDisks, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"TestDisksPasses", MENU_TYPE_INT, kNumber, &TestDisksPasses, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"TestDisksFrames", MENU_TYPE_INT, kNumber, &TestDisksFrames, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"TestDisksMode", MENU_TYPE_INT, kNumber, &TestDisksMode, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"TestDisksReadWrite", MENU_TYPE_INT, kNumber, &TestDisksReadWrite, nullptr, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"TestDisksFrameProxy", MENU_TYPE_INT, kNumber, &TestDisksFrameProxy, nullptr, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ProxyField1", MENU_TYPE_INT, kChoice, &ProxyType, ProxyFieldChanged, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"ProxyField2", MENU_TYPE_INT, kChoice, &ProxyType, ProxyFieldChanged, nullptr, 2, nullptr,
+     MenuPickRect, nullptr},
+    {"ProxyField1&2", MENU_TYPE_INT, kChoice, &ProxyType, ProxyFieldChanged, nullptr, 3, nullptr,
+     MenuPickRect, nullptr},
+    {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+};
