@@ -9,6 +9,7 @@
 
 namespace {
 constexpr uint32_t kNumber = MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDIT | MENU_FN_TITLE;
+constexpr uint32_t kSet = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE | MENU_FN_SET;
 constexpr uint32_t kButton = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE;
 constexpr uint32_t kChoice = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE | MENU_FN_SET;
 
@@ -24,11 +25,11 @@ MenuFunctionRecord FramesMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"TestDisksFrames", MENU_TYPE_INT, kNumber, &TestDisksFrames, nullptr, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"TestDisksMode", MENU_TYPE_INT, kNumber, &TestDisksMode, nullptr, nullptr, 0, nullptr,
+    {"TestDisksMode", MENU_TYPE_INT, kSet, &TestDisksMode, nullptr, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"TestDisksReadWrite", MENU_TYPE_INT, kNumber, &TestDisksReadWrite, nullptr, nullptr, 0,
+    {"TestDisksReadWrite", MENU_TYPE_INT, kSet, &TestDisksReadWrite, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"TestDisksFrameProxy", MENU_TYPE_INT, kNumber, &TestDisksFrameProxy, nullptr, nullptr, 0,
+    {"TestDisksFrameProxy", MENU_TYPE_INT, kSet, &TestDisksFrameProxy, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"ProxyField1", MENU_TYPE_INT, kChoice, &ProxyType, ProxyFieldChanged, nullptr, 1, nullptr,
      MenuPickRect, nullptr},

@@ -289,8 +289,11 @@ int Row() {
     return std::clamp(row, 0, KQ_NPARTAB - 1);
 }
 
+// Rows of unused entries are drawn empty (every row in debug mode).
 bool RowShown(int row) {
-    return Used(row) || Debug;
+    if (Used(row) || Debug) return true;
+    MenuDrawItemTitle("");
+    return false;
 }
 
 void Title(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -334,8 +337,11 @@ void DisplayRowFrames() {
 }
 void DisplayRowNumber() {
     const int r = Row();
-    if (r == FrameStorePartition) MenuDrawItemTitleActive(Format("%d"), 0);
-    else Title(Format("%d"), r);
+    char text[32];
+    std::snprintf(text, sizeof text, "%d", r);
+    // The program's own partition is highlighted.
+    if (r == FrameStorePartition) MenuDrawItemTitleActive(text, 0);
+    else MenuDrawItemTitle(text);
 }
 void DisplaySplitFrames() {
     const double x = PartitionSplitPercent / 100.0;
@@ -542,7 +548,7 @@ MenuFunctionRecord ConfigMenuFunctions[] = {
      0, nullptr, MenuPickRect, nullptr},
     {"SetupPartitionSelectedName", MENU_TYPE_TEXT, kText, &SelectedNameField, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"SetupPartitionFrames", MENU_TYPE_INT, MENU_FN_TITLE, &SetupFrames, nullptr, nullptr, 0,
+    {"SetupPartitionFrames", MENU_TYPE_INT, kDisplay | MENU_FN_FORMAT, &SetupFrames, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"SetupPartitionChangeNTSC", MENU_TYPE_BUTTON, kButton, nullptr, ChangeNtsc, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
@@ -554,7 +560,7 @@ MenuFunctionRecord ConfigMenuFunctions[] = {
      DisplaySplitFrames, MenuPickRect, nullptr},
     {"SetupPartitionAddName", MENU_TYPE_TEXT, kText, &AddNameField, nullptr, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"SetupPartitionAddFrames", MENU_TYPE_INT, MENU_FN_TITLE, &AddFrames, nullptr, nullptr, 0,
+    {"SetupPartitionAddFrames", MENU_TYPE_INT, kDisplay | MENU_FN_FORMAT, &AddFrames, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"SetupPartitionAddNTSC", MENU_TYPE_BUTTON, kButton, nullptr, AddNtsc, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
