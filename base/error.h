@@ -80,6 +80,11 @@ extern ErrorHandlerHooks ErrorHooks;
 // reported error before start-up has finished).
 void ErrorHandler();
 
+// For a raise that comes from a line of a start-up file (configuration, menu files): shows the
+// bytes of the text that are not printable escaped (\xNN) and adds the file and line unless the
+// text already names both. Call it on the way out (catch, add, rethrow).
+void ErrorAddPlace(const char* file, long line);
+
 // Makes a name safe for a file name: blank and '_' become '_', letters and digits stay, anything
 // else becomes '#'. Copies at most size - 1 characters; returns the number copied.
 int UnixValidName(char* destination, const char* source, int size);
