@@ -72,6 +72,18 @@ TEST(MemoryBudget, BufferCount) {
     }
 }
 
+TEST(MemoryBudget, UnlockedCommandsRunFromAnArgumentVector) {
+    char t[] = "true", f[] = "false", sh[] = "sh", c[] = "-c", text[] = "exit 7; $(touch x)";
+    char* yes[] = {t, nullptr};
+    char* no[] = {f, nullptr};
+    char* shell[] = {sh, c, text, nullptr};
+    char* missing[] = {nullptr};
+    EXPECT_EQ(MemoryUnlockSystem(yes), 0);
+    EXPECT_EQ(MemoryUnlockSystem(no), 1);
+    EXPECT_EQ(MemoryUnlockSystem(shell), 7); // a shell only when the vector asks for one
+    EXPECT_EQ(MemoryUnlockSystem(missing), -1);
+}
+
 TEST(FrameRings, Geometry) {
     struct Case {
         unsigned buffers;

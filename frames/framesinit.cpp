@@ -92,6 +92,10 @@ const FlexCommand FramesConfigCommands[] = {
                       std::strerror(sys));
     else
         std::snprintf(text, sizeof text, "%s: %s", what, IoStrError(code));
+    // At start-up the program cannot go on without its framestore; afterwards (the set-up page)
+    // a refused change, such as a header rewrite while another program is attached, leaves the
+    // volume as it was and the operator on the page.
+    if (ErrorOk) Error(114, text);
     ErrorFatal(114, text);
 }
 

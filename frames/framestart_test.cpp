@@ -342,6 +342,25 @@ TEST_F(FramesStart, DiskTestWritesOnlyItsOwnFrames) {
     EXPECT_EQ(read.failures, 0);
 }
 
+TEST_F(FramesStart, NoFreeFrameFlushesTheCacheFirst) {
+    Start();
+    FrameCacheInit(FrameA);
+    const int waiting = allocFreeFrame();
+    Fill(FrameCache(waiting), FrameBytes(), 321);
+    std::vector<int> taken;
+    int number = Raised([&] {
+        for (;;)
+            taken.push_back(allocFreeFrame());
+    });
+    EXPECT_EQ(number, 109);
+    EXPECT_EQ(FrameCacheCount(), 0);
+    EXPECT_EQ(getNbFreeFrames(), 0);
+    std::vector<uint8_t> expect(FrameBytes());
+    ReadFrame(waiting, FrameB);
+    Fill(expect.data(), expect.size(), 321);
+    EXPECT_EQ(std::memcmp(FrameB, expect.data(), expect.size()), 0) << "the cached frame was lost";
+}
+
 TEST_F(FramesStart, StartUpRefusals) {
     // A volume in a directory that does not exist: error 114 naming it, nothing made.
     std::snprintf(FrameStoreName, sizeof FrameStoreName, "~/nowhere/framestore.vol");

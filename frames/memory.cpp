@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 unsigned MemoryTotalBuffers = MEMORY_NAMED_BUFFERS;
 unsigned MemoryAuxBuffers = 0;
@@ -395,6 +396,23 @@ void MemoryFreeRGBA() {
     MemoryAlphaBuffer = nullptr;
 }
 
+namespace {
+// A program name without a directory is looked up in PATH, as a shell would.
+std::string ProgramPath(const char* name) {
+    if (std::strchr(name, '/')) return name;
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (size_t at = 0; at <= dirs.size();) {
+        size_t end = dirs.find(':', at);
+        if (end == std::string::npos) end = dirs.size();
+        std::string candidate = dirs.substr(at, end - at) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        at = end + 1;
+    }
+    return name;
+}
+} // namespace
+
 int MemoryUnlockSystem(char* const argv[]) {
     if (!argv || !argv[0]) return -1;
     const bool area = IP_Buffer != nullptr;
@@ -402,7 +420,7 @@ int MemoryUnlockSystem(char* const argv[]) {
     pid_t pid;
     int pidfd = -1;
     int status = -1;
-    if (SpawnProgram(argv[0], argv, &pid, &pidfd) == 0) {
+    if (SpawnProgram(ProgramPath(argv[0]).c_str(), argv, &pid, &pidfd) == 0) {
         siginfo_t info;
         struct pollfd w = {pidfd, POLLIN, 0};
         int r = 0;
