@@ -18,23 +18,23 @@
 #include "display/gammaramps.h"
 #include "display/graphics.h"
 #include "display/pointer.h"
+#include "display/tiling.h"
 #include "display/xgraphics.h"
 #include "display/xgraphics_events.h"
 #include "files/apple.h"
 #include "files/librarybrowse.h"
 #include "files/libraryproxy.h"
-#include "framestore/framerefs.h"
-#include "framestore/ioerror.h"
-#include "framestore/storage.h"
 #include "frames/frameidmap.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
-#include "frames/setup.h"
 #include "frames/framesmenus.h"
 #include "frames/memory.h"
+#include "frames/setup.h"
+#include "framestore/framerefs.h"
+#include "framestore/ioerror.h"
+#include "framestore/storage.h"
 #include "ip/ipinit.h"
 #include "ip/ipzoom.h"
-#include "display/tiling.h"
 #include "menu/cursor.h"
 #include "menu/displaymenus.h"
 #include "menu/flex.h"
@@ -87,8 +87,9 @@ void ClearScreen(int) {
 void StartFrames() {
     FramesInit();
     if (initFrameIdMap(FramesTotal) != 0)
-        std::fprintf(stderr, "FRAMESTORE : the frame-id map of %s was not usable; it is rebuilt "
-                             "from the frames\n",
+        std::fprintf(stderr,
+                     "FRAMESTORE : the frame-id map of %s was not usable; it is rebuilt "
+                     "from the frames\n",
                      ClipDirectory);
 }
 
@@ -171,7 +172,9 @@ void ModulesRegister() {
     InitSetHook(INIT_RESERVED_FRAMES, WriteReservedFrames);
     InitQuery.framePixels = [] { return int(FramePixelSize); };
     ProgramFrames.total = [] { return getCurrentPartitionManager() ? FramesTotal : 0; };
-    StatusClipDirectory = []() -> const char* { return ClipDirectory[0] ? ClipDirectory : nullptr; };
+    StatusClipDirectory = []() -> const char* {
+        return ClipDirectory[0] ? ClipDirectory : nullptr;
+    };
     MpSetFrameSizeFunction([](int* w, int* h) {
         *w = FrameWidth;
         *h = FrameHeight;

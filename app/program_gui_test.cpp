@@ -254,8 +254,8 @@ TEST_F(ProgramOnScreen, TheSetUpPageAddsAPartitionThatFsvolSees) {
     fs::path golden = testsupport::SourceDir() / "app/testdata/setup_page.png";
     if (std::getenv("ZINTH_WRITE_GOLDEN"))
         fs::copy_file(shot, golden, fs::copy_options::overwrite_existing);
-    std::string differing = Shell("/usr/bin/compare -metric AE -fuzz 10% " + golden.string() +
-                                  " " + shot.string() + " null: 2>&1");
+    std::string differing = Shell("/usr/bin/compare -metric AE -fuzz 10% " + golden.string() + " " +
+                                  shot.string() + " null: 2>&1");
     EXPECT_LE(std::atof(differing.c_str()), 0.005 * 1280 * 1023) << differing;
 
     PressLogged(1100, 738, "[Add]");

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <fstream>
 
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 
 char ConfigDirectory[1024] = "";
 char ConfigFileName[1024] = "";

@@ -240,8 +240,8 @@ void ErrorAddPlace(const char* file, long line) {
         // A long path gives way to its last component before the text itself does.
         if (text.size() + place.size() >= sizeof ERROR_Buffer) {
             const size_t slash = name.rfind('/');
-            place = " (" + (slash == std::string::npos ? name : name.substr(slash + 1)) +
-                    " line " + number + ")";
+            place = " (" + (slash == std::string::npos ? name : name.substr(slash + 1)) + " line " +
+                    number + ")";
         }
         if (place.size() < sizeof ERROR_Buffer)
             text = text.substr(0, std::min(text.size(), sizeof ERROR_Buffer - 1 - place.size())) +

@@ -11,10 +11,10 @@
 #include "base/error.h"
 #include "base/message.h"
 #include "base/settings.h"
-#include "framestore/fsdevice.h"
 #include "frames/disktest.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
+#include "framestore/fsdevice.h"
 
 namespace {
 

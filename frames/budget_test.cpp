@@ -25,9 +25,9 @@ TEST(MemoryBudget, PinLimitAndReserve) {
         // usable = min(share x physical, available); minus half the process; minus the reserve.
         {Stats(1024, 900, 100, 60), 1.0f, 900 - 80 - 18},
         {Stats(1024, 900, 100, 60), 0.5f, 512 - 80 - 18},
-        {Stats(100, 100, 0, 0), 1.0f, 100 - 8},           // reserve at least 8 MB
-        {Stats(16384, 5000, 0, 0), 1.0f, 1700},            // never over 1,700 MB
-        {Stats(64, 60, 200, 100), 1.0f, 0},                // nothing left: no budget, not a wrap
+        {Stats(100, 100, 0, 0), 1.0f, 100 - 8}, // reserve at least 8 MB
+        {Stats(16384, 5000, 0, 0), 1.0f, 1700}, // never over 1,700 MB
+        {Stats(64, 60, 200, 100), 1.0f, 0},     // nothing left: no budget, not a wrap
     };
     for (const Case& c : cases)
         EXPECT_NEAR(double(MemoryPinLimitFor(c.s, c.share)) / 1048576.0, c.limitMb, 0.01)
@@ -54,12 +54,11 @@ TEST(MemoryBudget, BufferCount) {
         unsigned total;
         bool reduced;
     } cases[] = {
-        {1000, false, 17, 0, 17, false},   // neither keyword: 17 whatever the budget
-        {5, false, 17, 0, 17, false},
-        {1000, true, 27, 0, 27, false},    // Memory 10 with room
-        {21, true, 27, 0, 20, true},       // room for 20 only
-        {10, true, 27, 0, 17, true},       // never below 17
-        {-50, true, 27, 0, 17, true},      // pinned beyond the limit already
+        {1000, false, 17, 0, 17, false}, // neither keyword: 17 whatever the budget
+        {5, false, 17, 0, 17, false},       {1000, true, 27, 0, 27, false}, // Memory 10 with room
+        {21, true, 27, 0, 20, true},                                        // room for 20 only
+        {10, true, 27, 0, 17, true},                                        // never below 17
+        {-50, true, 27, 0, 17, true},       // pinned beyond the limit already
         {1000, false, 17, 3900, 95, false}, // reserved: 96 MB left, one slot is the work buffer
         {1000, false, 17, 4090, 17, false}, // reserved leaving almost nothing: still 17
     };

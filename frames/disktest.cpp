@@ -6,16 +6,16 @@
 #include "base/error.h"
 #include "base/message.h"
 #include "display/pointer.h"
-#include "framestore/framerefs.h"
-#include "framestore/storage.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
+#include "framestore/framerefs.h"
+#include "framestore/storage.h"
 #include "menu/cursor.h"
 #include "menu/menu.h"
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -151,7 +151,8 @@ void TestDisks() {
     CursorBusy();
     PointerWaitOff();
     const int proxy = Proxys ? TestDisksFrameProxy.value : 0;
-    const int order = TestDisksMode.value >= 0 && TestDisksMode.value <= 2 ? TestDisksMode.value : 0;
+    const int order =
+        TestDisksMode.value >= 0 && TestDisksMode.value <= 2 ? TestDisksMode.value : 0;
     MessageDisplay(11, OrderLabel[order], KindLabel[proxy], DirectionLabel[write]);
     DiskTestResult r = DiskTestRun(TestDisksPasses.value, TestDisksFrames.value, order, write,
                                    proxy, [] { return PointerReadPressure() != 0; });

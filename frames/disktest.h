@@ -21,8 +21,7 @@ struct DiskTestResult {
 
 // Runs the test on the current partition with FrameA as its buffer; stop() is polled after each
 // pass (a pen press). proxy on a partition without proxy slots runs on frames.
-DiskTestResult DiskTestRun(int passes, int slots, int order, int write, int proxy,
-                           bool (*stop)());
+DiskTestResult DiskTestRun(int passes, int slots, int order, int write, int proxy, bool (*stop)());
 
 // The settings of the diagnostics page's items.
 struct DiskTestNumeric {

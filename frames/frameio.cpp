@@ -7,11 +7,11 @@
 #include "base/message.h"
 #include "base/programflags.h"
 #include "base/settings.h"
+#include "frames/framesinit.h"
+#include "frames/memory.h"
 #include "framestore/framerefs.h"
 #include "framestore/ioerror.h"
 #include "framestore/storage.h"
-#include "frames/framesinit.h"
-#include "frames/memory.h"
 #include "menu/menu.h"
 
 #include <unistd.h>
@@ -52,8 +52,10 @@ bool MainProcess() {
 
 void SoftError(int result) {
     const char* text = IoStrError(IoGetError());
-    if (MainProcess()) MessageDisplay(15, text);
-    else MessageBackground(MenuCurrent, 15, text);
+    if (MainProcess())
+        MessageDisplay(15, text);
+    else
+        MessageBackground(MenuCurrent, 15, text);
     (void)result;
 }
 
@@ -173,8 +175,8 @@ void FramesRingGeometry(unsigned total, uint64_t page, int b, bool fullFrames, b
 
 FrameRing** FramesAllocateFrameLists(int b) {
     int r, n;
-    FramesRingGeometry(MemoryTotalBuffers, FramePageSize, b,
-                       Proxys && int(ProxyByteSizeIO) < b, false, &r, &n);
+    FramesRingGeometry(MemoryTotalBuffers, FramePageSize, b, Proxys && int(ProxyByteSizeIO) < b,
+                       false, &r, &n);
     auto** lists = static_cast<FrameRing**>(std::calloc(size_t(r), sizeof(FrameRing*)));
     if (!lists) ErrorUnix("Allocating PlayFrameList");
     for (int i = 0; i < r; ++i) {
@@ -308,9 +310,8 @@ void FramesProxyRegen() {
     if (GetPartitionParameters(FrameStorePartition, &e) != 0) return;
     if (!e.proxies || !e.proxyregen || e.type != KQ_PTYPE_FRAMES) return;
     FramesRegenerateAllProxies();
-    if (CreatePartitionL(FrameStorePartition, e.type, e.name, e.path, e.nblks, e.firstlbn,
-                         e.width, e.height, e.depth, e.aspect, e.proxyratio, e.proxydepth,
-                         0) != 0)
+    if (CreatePartitionL(FrameStorePartition, e.type, e.name, e.path, e.nblks, e.firstlbn, e.width,
+                         e.height, e.depth, e.aspect, e.proxyratio, e.proxydepth, 0) != 0)
         TransferFatal();
     WriteVolumeHeader();
     ReadVolumeHeader(FrameStorePartition); // re-creating the entry closed the partition

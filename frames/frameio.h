@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-extern int ProxyType;        // proxy mode of every frame and proxy write (1, 2 or 3)
+extern int ProxyType; // proxy mode of every frame and proxy write (1, 2 or 3)
 extern int ProxyAspectEnable;
 
 void ReadFrame(int frame, void* buffer);

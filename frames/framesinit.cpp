@@ -14,12 +14,12 @@
 #include "display/xgraphics.h"
 #include "display/xgraphics_events.h"
 #include "frame/colordepth.h"
-#include "framestore/framerefs.h"
-#include "framestore/ioerror.h"
-#include "framestore/storage.h"
 #include "frames/frameidmap.h"
 #include "frames/frameio.h"
 #include "frames/memory.h"
+#include "framestore/framerefs.h"
+#include "framestore/ioerror.h"
+#include "framestore/storage.h"
 #include "menu/menu.h"
 
 #include <fcntl.h>
@@ -88,8 +88,7 @@ const FlexCommand FramesConfigCommands[] = {
     const int code = IoGetError();
     const int sys = IoGetSystemError();
     if (sys)
-        std::snprintf(text, sizeof text, "%s: %s (%s)", what, IoStrError(code),
-                      std::strerror(sys));
+        std::snprintf(text, sizeof text, "%s: %s (%s)", what, IoStrError(code), std::strerror(sys));
     else
         std::snprintf(text, sizeof text, "%s: %s", what, IoStrError(code));
     // At start-up the program cannot go on without its framestore; afterwards (the set-up page)
@@ -167,8 +166,8 @@ bool CreateMissingVolume(const char* device) {
     std::string dir = std::filesystem::path(device).parent_path().string();
     if (dir.empty()) dir = ".";
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        const std::string text = "Cannot create the volume " + std::string(device) +
-                                 ": no directory " + dir;
+        const std::string text =
+            "Cannot create the volume " + std::string(device) + ": no directory " + dir;
         ErrorFatal(114, text.c_str());
     }
     if (FrameStoreSizeMb < 1) {

@@ -11,7 +11,8 @@ namespace {
 constexpr uint32_t kNumber = MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDIT | MENU_FN_TITLE;
 constexpr uint32_t kSet = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE | MENU_FN_SET;
 constexpr uint32_t kButton = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE;
-constexpr uint32_t kChoice = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE | MENU_FN_SET;
+constexpr uint32_t kChoice =
+    MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE | MENU_FN_SET;
 
 void ProxyFieldChanged() {
     if (displayHooks.reelReDraw) *displayHooks.reelReDraw = 1;
@@ -27,10 +28,10 @@ MenuFunctionRecord FramesMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"TestDisksMode", MENU_TYPE_INT, kSet, &TestDisksMode, nullptr, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"TestDisksReadWrite", MENU_TYPE_INT, kSet, &TestDisksReadWrite, nullptr, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"TestDisksFrameProxy", MENU_TYPE_INT, kSet, &TestDisksFrameProxy, nullptr, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
+    {"TestDisksReadWrite", MENU_TYPE_INT, kSet, &TestDisksReadWrite, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"TestDisksFrameProxy", MENU_TYPE_INT, kSet, &TestDisksFrameProxy, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
     {"ProxyField1", MENU_TYPE_INT, kChoice, &ProxyType, ProxyFieldChanged, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
     {"ProxyField2", MENU_TYPE_INT, kChoice, &ProxyType, ProxyFieldChanged, nullptr, 2, nullptr,

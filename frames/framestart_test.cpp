@@ -5,13 +5,13 @@
 #include "base/message.h"
 #include "base/programflags.h"
 #include "base/testhome.h"
-#include "framestore/framerefs.h"
-#include "framestore/storage.h"
 #include "frames/disktest.h"
 #include "frames/frameidmap.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
+#include "framestore/framerefs.h"
+#include "framestore/storage.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -77,9 +77,7 @@ protected:
             b[i] = uint8_t(x);
         }
     }
-    size_t FrameBytes() const {
-        return getCurrentPartitionManager()->getUnpackFrameByteSize();
-    }
+    size_t FrameBytes() const { return getCurrentPartitionManager()->getUnpackFrameByteSize(); }
 
     TestHome home_;
 };
@@ -175,20 +173,20 @@ TEST_F(FramesStart, TwoHundredFramesThroughTheCacheReadBackEqual) {
         EXPECT_EQ(entries[i].buffer, static_cast<char*>(FrameA) + buffer[i] * FrameByteSizeIO);
         Fill(expect.data(), expect.size(), uint32_t(seed[i]));
         // A raw slot read also brings the slot's identity, in its last 16 bytes.
-        const size_t n = std::min<size_t>(expect.size(),
-                                          getCurrentPartitionManager()->getPackFrameByteSize() - 16);
+        const size_t n = std::min<size_t>(
+            expect.size(), getCurrentPartitionManager()->getPackFrameByteSize() - 16);
         size_t at = 0;
         while (at < n && static_cast<uint8_t*>(entries[i].buffer)[at] == expect[at])
             ++at;
         EXPECT_EQ(at, n) << "entry " << i << " of " << expect.size();
-
     }
     FrameRing** rings = FramesAllocateFrameLists(int(FrameByteSizeIO));
     ASSERT_NE(rings, nullptr);
     const int r = rings[0]->rings, n = rings[0]->count;
     EXPECT_GE(r, 17); // full frames: the pool split into rings of at most 20 slots
     EXPECT_LE(uint64_t(r) * n * FrameByteSizeIO, uint64_t(MemoryTotalBuffers) * FramePageSize);
-    EXPECT_EQ(rings[r - 1]->first, static_cast<char*>(FrameA) + size_t(r - 1) * n * FrameByteSizeIO);
+    EXPECT_EQ(rings[r - 1]->first,
+              static_cast<char*>(FrameA) + size_t(r - 1) * n * FrameByteSizeIO);
     FramesFreeFrameLists(&rings);
     EXPECT_EQ(rings, nullptr);
 
@@ -298,16 +296,15 @@ TEST_F(FramesStart, ProxiesAreRegeneratedWhenThePartitionAsks) {
     std::memcpy(good.data(), FrameB, proxyBytes);
     // Spoil the proxy slot, then mark the partition for regeneration.
     std::memset(FrameC, 0, FramePageSize);
-    ASSERT_EQ(BlockWrite(FrameC, ProxyStartBlock + unsigned(f) * ProxyBlockSizeIO,
-                         ProxyBlockSizeIO, ProxyStepSize),
+    ASSERT_EQ(BlockWrite(FrameC, ProxyStartBlock + unsigned(f) * ProxyBlockSizeIO, ProxyBlockSizeIO,
+                         ProxyStepSize),
               0);
     ReadProxy(f, FrameB);
     ASSERT_NE(std::memcmp(FrameB, good.data(), proxyBytes), 0);
     libio::KQPartitionTable e;
     GetPartitionParameters(FrameStorePartition, &e);
     ASSERT_EQ(CreatePartitionL(FrameStorePartition, e.type, e.name, e.path, e.nblks, e.firstlbn,
-                               e.width, e.height, e.depth, e.aspect, e.proxyratio, e.proxydepth,
-                               1),
+                               e.width, e.height, e.depth, e.aspect, e.proxyratio, e.proxydepth, 1),
               0);
     ReadVolumeHeader(FrameStorePartition); // re-creating the entry closed the partition
     EXPECT_EQ(getFrameRef(f), 1) << "the same slots keep their references";

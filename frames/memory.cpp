@@ -75,9 +75,12 @@ bool ReadProcStats(MemoryStats* s) {
     unsigned long long kb;
     while (std::fscanf(f, "%63s %llu kB\n", key, &kb) == 2) {
         float mb = float(kb / 1024.0);
-        if (!std::strcmp(key, "MemTotal:")) s->physical = mb;
-        else if (!std::strcmp(key, "MemFree:")) s->free = mb;
-        else if (!std::strcmp(key, "MemAvailable:")) s->availReal = mb;
+        if (!std::strcmp(key, "MemTotal:"))
+            s->physical = mb;
+        else if (!std::strcmp(key, "MemFree:"))
+            s->free = mb;
+        else if (!std::strcmp(key, "MemAvailable:"))
+            s->availReal = mb;
     }
     std::fclose(f);
     f = std::fopen("/proc/self/statm", "r");
@@ -129,15 +132,16 @@ void Pin(void* p, size_t bytes) {
     if (getrlimit(RLIMIT_MEMLOCK, &r) == 0 && r.rlim_cur != RLIM_INFINITY && r.rlim_cur > Locked)
         room = size_t(r.rlim_cur - Locked) / PageSize() * PageSize();
     room = std::min(room, bytes / PageSize() * PageSize());
-    if (room && mlock(p, room) == 0) Locked += room;
-    else room = 0;
+    if (room && mlock(p, room) == 0)
+        Locked += room;
+    else
+        room = 0;
     if (!LockRefusalSaid) {
         LockRefusalSaid = true;
         std::fprintf(stderr,
                      "MEMORY     : memory locking refused (%s): %.1f MB of %.1f MB pinned, the "
                      "rest may be paged out\n",
-                     std::strerror(err), double(Locked) / MB,
-                     double(Pinned + bytes) / MB);
+                     std::strerror(err), double(Locked) / MB, double(Pinned + bytes) / MB);
     }
 }
 
@@ -159,8 +163,10 @@ void FreeLists() {
 
 void FreeAcbuf() {
     if (!IP_AcbufBuffer) return;
-    if (AcbufFromHeap) std::free(IP_AcbufBuffer);
-    else MemoryFreeIO(IP_AcbufBuffer, AcbufSize);
+    if (AcbufFromHeap)
+        std::free(IP_AcbufBuffer);
+    else
+        MemoryFreeIO(IP_AcbufBuffer, AcbufSize);
     IP_AcbufBuffer = nullptr;
     AcbufSize = 0;
 }
@@ -254,8 +260,8 @@ void MemoryUsageGet() {
     s.kernel = s.physical - s.availReal;
     MemoryStatistics = s;
     if (Debug) {
-        std::printf("\nMEMORY STATS:\n\n\t           %5s %6s\n\t-----------------------\n",
-                    "Pages", "MBytes");
+        std::printf("\nMEMORY STATS:\n\n\t           %5s %6s\n\t-----------------------\n", "Pages",
+                    "MBytes");
         const double ppm = MB / double(PageSize());
         auto row = [&](const char* name, double mb) {
             std::printf("\t%-10s %05d %6.1f\n", name, int(mb * ppm), mb);
@@ -309,8 +315,10 @@ void* MemoryMallocIO(size_t size) {
     if (!p) ErrorFatal(80);
     const uint64_t limit = MemoryPinLimit();
     if (Pinned + size > limit) {
-        if (size <= 1048576) MessageDisplay(22, double(size) / 1024.0, "Kb");
-        else MessageDisplay(22, double(size) / MB, "Mb");
+        if (size <= 1048576)
+            MessageDisplay(22, double(size) / 1024.0, "Kb");
+        else
+            MessageDisplay(22, double(size) / MB, "Mb");
         const uint64_t room = limit > Pinned ? (limit - Pinned) / PageSize() * PageSize() : 0;
         Pin(p, size_t(room));
     } else {

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-
 // Memory statistics in megabytes (1,048,576 bytes).
 struct MemoryStats {
     float physical = 0, heap = 0, kernel = 0, free = 0, availReal = 0, procSize = 0, resident = 0;
@@ -22,9 +21,9 @@ int MemoryReserveFor(float availRealMb);
 // is an exact multiple of the secondary cache (0: no cache known).
 size_t MemoryStrideFor(size_t framePageSize, size_t cacheSize, size_t memoryPage);
 struct MemoryCount {
-    unsigned total;   // numbered buffers
-    unsigned aux;     // beyond the 17 named ones
-    bool reduced;     // the Memory keyword asked for more than fits
+    unsigned total; // numbered buffers
+    unsigned aux;   // beyond the 17 named ones
+    bool reduced;   // the Memory keyword asked for more than fits
 };
 // available: pin limit minus pinned bytes (may be negative); reservedMb > 0 when configured.
 MemoryCount MemoryBufferCountFor(int64_t available, size_t stride, bool memoryKeyword,
@@ -80,4 +79,3 @@ size_t MemoryStride();
 
 // Where the statistics come from (tests replace it); reads /proc by default.
 extern bool (*MemoryStatsSource)(MemoryStats* out);
-

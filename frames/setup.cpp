@@ -11,13 +11,13 @@
 #include "base/programflags.h"
 #include "base/settings.h"
 #include "display/displayhooks.h"
-#include "framestore/framerefs.h"
-#include "framestore/storage.h"
 #include "frames/frameidmap.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
 #include "frames/framesmenus.h"
 #include "frames/memory.h"
+#include "framestore/framerefs.h"
+#include "framestore/storage.h"
 #include "menu/cursor.h"
 #include "menu/menu.h"
 #include "menu/menudrawgl.h"
@@ -29,10 +29,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
-#include <cstdarg>
 
 using namespace libio;
 
@@ -324,12 +324,14 @@ void DisplayRowName() {
 }
 void DisplayRowMB() {
     const int r = Row();
-    if (RowShown(r)) Title(Format("%.1f MB"), double(GetDiskBlockSize()) * Page.partitions[r].nblks / MB);
+    if (RowShown(r))
+        Title(Format("%.1f MB"), double(GetDiskBlockSize()) * Page.partitions[r].nblks / MB);
 }
 void DisplayRowPercent() {
     const int r = Row();
     if (RowShown(r) && Page.datablks)
-        Title(Format("%.1f %%"), double(float(Page.partitions[r].nblks) * 100.0f / float(Page.datablks)));
+        Title(Format("%.1f %%"),
+              double(float(Page.partitions[r].nblks) * 100.0f / float(Page.datablks)));
 }
 void DisplayRowFrames() {
     const int r = Row();
@@ -340,8 +342,10 @@ void DisplayRowNumber() {
     char text[32];
     std::snprintf(text, sizeof text, "%d", r);
     // The program's own partition is highlighted.
-    if (r == FrameStorePartition) MenuDrawItemTitleActive(text, 0);
-    else MenuDrawItemTitle(text);
+    if (r == FrameStorePartition)
+        MenuDrawItemTitleActive(text, 0);
+    else
+        MenuDrawItemTitle(text);
 }
 void DisplaySplitFrames() {
     const double x = PartitionSplitPercent / 100.0;
@@ -548,8 +552,8 @@ MenuFunctionRecord ConfigMenuFunctions[] = {
      0, nullptr, MenuPickRect, nullptr},
     {"SetupPartitionSelectedName", MENU_TYPE_TEXT, kText, &SelectedNameField, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"SetupPartitionFrames", MENU_TYPE_INT, kDisplay | MENU_FN_FORMAT, &SetupFrames, nullptr, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
+    {"SetupPartitionFrames", MENU_TYPE_INT, kDisplay | MENU_FN_FORMAT, &SetupFrames, nullptr,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"SetupPartitionChangeNTSC", MENU_TYPE_BUTTON, kButton, nullptr, ChangeNtsc, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"SetupPartitionChangePAL", MENU_TYPE_BUTTON, kButton, nullptr, ChangePal, nullptr, 0, nullptr,
@@ -560,8 +564,8 @@ MenuFunctionRecord ConfigMenuFunctions[] = {
      DisplaySplitFrames, MenuPickRect, nullptr},
     {"SetupPartitionAddName", MENU_TYPE_TEXT, kText, &AddNameField, nullptr, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"SetupPartitionAddFrames", MENU_TYPE_INT, kDisplay | MENU_FN_FORMAT, &AddFrames, nullptr, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
+    {"SetupPartitionAddFrames", MENU_TYPE_INT, kDisplay | MENU_FN_FORMAT, &AddFrames, nullptr,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"SetupPartitionAddNTSC", MENU_TYPE_BUTTON, kButton, nullptr, AddNtsc, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"SetupPartitionAddPAL", MENU_TYPE_BUTTON, kButton, nullptr, SetupAddPal, nullptr, 0, nullptr,

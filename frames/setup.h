@@ -22,8 +22,7 @@ enum SetupAction {
 uint32_t VolumeUsedOf(const libio::KQVolumeHeader& h, uint32_t headerBlocks);
 uint32_t VolumeFreeOf(const libio::KQVolumeHeader& h, uint32_t headerBlocks);
 // The first block of the first free region and its size in *count (0: none).
-uint32_t VolumeFreeBlocksOf(const libio::KQVolumeHeader& h, uint32_t headerBlocks,
-                            uint32_t* count);
+uint32_t VolumeFreeBlocksOf(const libio::KQVolumeHeader& h, uint32_t headerBlocks, uint32_t* count);
 // The split's first size: nblks x percent / 100, rounded up to a multiple of the disks.
 uint32_t SetupSplitFirstSize(uint32_t nblks, int percent, unsigned long disks);
 

@@ -22,11 +22,11 @@
 #include <cstring>
 
 #include <cerrno>
+#include <deque>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <deque>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -736,30 +736,30 @@ void FlexRead(const char* extension) {
 namespace {
 
 void ReadLine(char* line) {
-        ToolsStripBlank(line);
-        ToolsStripNewLine(line);
-        std::memcpy(FlexString, line, sizeof FlexString);
-        if (FlexString[0] == '\0' || FlexString[0] == '#') return;
+    ToolsStripBlank(line);
+    ToolsStripNewLine(line);
+    std::memcpy(FlexString, line, sizeof FlexString);
+    if (FlexString[0] == '\0' || FlexString[0] == '#') return;
 
-        const FlexCommand* table = FlexDefineMode == 0   ? FlexCommands
-                                   : FlexDefineMode == 1 ? FlexButtonCommands
-                                   : FlexDefineMode == 2 ? FlexCursorCommands
-                                                         : FlexMenuCommands;
-        const FlexCommand* row = Match(FlexString, table);
-        if (row) {
-            if (FlexDefineMode != 3 || row->count > 0)
-                EvalParameters(FlexString + std::strlen(row->keyword), row->count);
-            row->handler();
-        } else if (FlexDefineMode == 0) {
-            if (!std::strchr(FlexString, '=')) FlexError(ERR_TOP_LINE);
-            EvalAssign(FlexString);
-        } else if (FlexDefineMode == 1) {
-            FlexError(ERR_BUTTON_LINE);
-        } else if (FlexDefineMode == 2) {
-            FlexError(ERR_CURSOR_LINE);
-        } else {
-            ItemLine();
-        }
+    const FlexCommand* table = FlexDefineMode == 0   ? FlexCommands
+                               : FlexDefineMode == 1 ? FlexButtonCommands
+                               : FlexDefineMode == 2 ? FlexCursorCommands
+                                                     : FlexMenuCommands;
+    const FlexCommand* row = Match(FlexString, table);
+    if (row) {
+        if (FlexDefineMode != 3 || row->count > 0)
+            EvalParameters(FlexString + std::strlen(row->keyword), row->count);
+        row->handler();
+    } else if (FlexDefineMode == 0) {
+        if (!std::strchr(FlexString, '=')) FlexError(ERR_TOP_LINE);
+        EvalAssign(FlexString);
+    } else if (FlexDefineMode == 1) {
+        FlexError(ERR_BUTTON_LINE);
+    } else if (FlexDefineMode == 2) {
+        FlexError(ERR_CURSOR_LINE);
+    } else {
+        ItemLine();
+    }
 }
 
 } // namespace
