@@ -118,7 +118,6 @@ void StorageFailure(int code, int, const char* text) {
 
 // What the error handler resets, in its order, for the modules that are built.
 void ResetState(int number) {
-    if (getCurrentVolumeManager() && IsVolumeLock() > 0) UnlockVolume();
     CursorOn();
     MenuErrorReset(number);
     GraphicsKnownState();

@@ -12,6 +12,7 @@
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
 #include "framestore/storage.h"
+#include "framestore/volume_test_support.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -68,14 +69,7 @@ protected:
         VolumeInitFlag = PartitionInitFlag = 0;
     }
     static void Fill(void* p, size_t n, uint32_t seed) {
-        auto* b = static_cast<uint8_t*>(p);
-        uint32_t x = seed * 2654435761u + 7;
-        for (size_t i = 0; i < n; ++i) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            b[i] = uint8_t(x);
-        }
+        libio::test::FillPattern(static_cast<uint8_t*>(p), n, seed);
     }
     size_t FrameBytes() const { return getCurrentPartitionManager()->getUnpackFrameByteSize(); }
 

@@ -381,8 +381,10 @@ constexpr uint32_t kText = MENU_FN_TITLE | MENU_FN_EDIT;
 
 } // namespace
 
-uint32_t VolumeUsedOf(const KQVolumeHeader& h, uint32_t header) {
-    uint64_t used = header;
+// The volume's data blocks follow its header: datablks counts them, so the usable blocks end at
+// header + datablks and the header's own blocks are not part of the count.
+uint32_t VolumeUsedOf(const KQVolumeHeader& h, uint32_t) {
+    uint64_t used = 0;
     for (const KQPartitionTable& e : h.partitions)
         if (e.type != KQ_PTYPE_UNUSED) used += e.nblks;
     return uint32_t(std::min<uint64_t>(used, UINT32_MAX));
@@ -394,10 +396,7 @@ uint32_t VolumeFreeOf(const KQVolumeHeader& h, uint32_t header) {
 }
 
 uint32_t VolumeFreeBlocksOf(const KQVolumeHeader& h, uint32_t header, uint32_t* count) {
-    uint64_t sum = 0;
-    for (const KQPartitionTable& e : h.partitions)
-        if (e.type != KQ_PTYPE_UNUSED) sum += e.nblks;
-    if (sum >= h.datablks) return 0;
+    if (VolumeUsedOf(h, header) >= h.datablks) return 0;
     uint32_t candidate = header;
     for (bool moved = true; moved;) {
         moved = false;
@@ -407,7 +406,7 @@ uint32_t VolumeFreeBlocksOf(const KQVolumeHeader& h, uint32_t header, uint32_t* 
                 moved = true;
             }
     }
-    uint32_t end = h.datablks;
+    uint32_t end = header + h.datablks;
     for (const KQPartitionTable& e : h.partitions)
         if (e.type != KQ_PTYPE_UNUSED && e.nblks && e.firstlbn > candidate)
             end = std::min(end, e.firstlbn);
