@@ -266,6 +266,19 @@ TEST_F(ProgramOnScreen, TheSetUpPageAddsAPartitionThatFsvolSees) {
     EXPECT_NE(info.find("partition 1 \"Untitled\" 720x576"), std::string::npos) << info;
     EXPECT_TRUE(fs::is_directory(home / "clips/framestore.vol/Untitled"));
 
+    // The new partition deleted again (after Confirm); the program's own one is refused.
+    PressLogged(230, 830, "SetupPartitionName");
+    PressLogged(1100, 782, "[Delete]");
+    PressLogged(1100, 280, "[Apply]");
+    Press(ConfirmX, ButtonY);
+    Pause(500);
+    info = Shell(fsvol + "info " + volume + " 2>&1");
+    EXPECT_EQ(info.find("partition 1 "), std::string::npos) << info << testsupport::ReadFile(home / ".log");
+    PressLogged(230, 866, "SetupPartitionName");
+    PressLogged(1100, 280, "in use by the program");
+    info = Shell(fsvol + "info " + volume + " 2>&1");
+    EXPECT_NE(info.find("partition 0 \"Main\""), std::string::npos) << info;
+
     PressLogged(ExitX, ButtonY, "[Return]");
     PressLogged(ExitX, ButtonY, "[Exit]");
     Press(ConfirmX, ButtonY);

@@ -369,7 +369,8 @@ void AddNtsc() {
     AddRecompute();
 }
 void RowPicked() {
-    SelectedRow = Row();
+    // The pressed row (MenuItem is the item being drawn).
+    SelectedRow = PickItem ? std::clamp(int(PickItem->ownValue), 0, KQ_NPARTAB - 1) : Row();
     SetupMenuSC();
     MenuDisplay();
 }
