@@ -273,7 +273,8 @@ TEST_F(ProgramOnScreen, TheSetUpPageAddsAPartitionThatFsvolSees) {
     Press(ConfirmX, ButtonY);
     Pause(500);
     info = Shell(fsvol + "info " + volume + " 2>&1");
-    EXPECT_EQ(info.find("partition 1 "), std::string::npos) << info << testsupport::ReadFile(home / ".log");
+    EXPECT_EQ(info.find("partition 1 "), std::string::npos)
+        << info << testsupport::ReadFile(home / ".log");
     PressLogged(230, 866, "SetupPartitionName");
     PressLogged(1100, 280, "in use by the program");
     info = Shell(fsvol + "info " + volume + " 2>&1");

@@ -120,6 +120,57 @@ TEST_F(FramesStart, FreshVolumeIsMadeOncePalAndThePoolIsCut) {
     EXPECT_EQ(std::memcmp(FrameA, FrameB, FrameBytes()), 0);
 }
 
+bool LittleMemory(MemoryStats* s) {
+    // 100 MB available: a budget of 100 - 8 - 30 = 62 MB, already partly taken by the proxy
+    // and accumulation buffers.
+    s->physical = 4096;
+    s->availReal = 100;
+    s->free = 100;
+    s->procSize = 40;
+    s->resident = 20;
+    return true;
+}
+
+TEST_F(FramesStart, TheBudgetKeywordsSizeThePool) {
+    struct Case {
+        const char* line;
+        bool (*stats)(MemoryStats*);
+        unsigned total;
+    } cases[] = {
+        {"Memory 10", PlentyOfMemory, 27},          // room for all of them
+        {"Memory 100", LittleMemory, 0},            // what fits, at least 17
+        {"MemoryReserved 7950", PlentyOfMemory, 0}, // 8,192 - 200 - 7,950: 42 MB
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        MemoryResetForTests();
+        MemoryStatsSource = c.stats;
+        ASSERT_EQ(MemoryConfig(c.line), 1);
+        testing::internal::CaptureStderr();
+        Start();
+        const std::string err = testing::internal::GetCapturedStderr();
+        const uint64_t budget = MemoryPinLimit() > MemoryPinnedBytes() ? MemoryPinLimit() : 0;
+        if (c.total) {
+            EXPECT_EQ(MemoryTotalBuffers, c.total);
+        } else {
+            EXPECT_GE(MemoryTotalBuffers, 17u);
+            EXPECT_LT(MemoryTotalBuffers, 100u);
+        }
+        EXPECT_EQ(MemoryAuxBuffers, MemoryTotalBuffers - 17);
+        EXPECT_EQ(MemoryAreaSize(), (MemoryTotalBuffers + 1) * MemoryStride());
+        if (c.line[6] == 'R') {
+            EXPECT_GT(MemoryTotalBuffers, 17u); // every buffer that fits in the 42 MB
+            EXPECT_LE(uint64_t(MemoryTotalBuffers + 1) * MemoryStride(), 42ull << 20);
+        }
+        if (c.stats == LittleMemory) {
+            EXPECT_NE(err.find("Couldn't allocate so much memory"), std::string::npos) << err;
+            EXPECT_LE(uint64_t(MemoryTotalBuffers - 17) * MemoryStride(), budget);
+        }
+        EXPECT_EQ(FrameQ, static_cast<char*>(IP_Buffer) + 17 * MemoryStride());
+        Stop();
+    }
+}
+
 TEST_F(FramesStart, TwoHundredFramesThroughTheCacheReadBackEqual) {
     Start();
     FrameCacheInit(FrameC);
