@@ -403,6 +403,61 @@ TEST_F(FramesStart, NoFreeFrameFlushesTheCacheFirst) {
     EXPECT_EQ(std::memcmp(FrameB, expect.data(), expect.size()), 0) << "the cached frame was lost";
 }
 
+TEST_F(FramesStart, BuffersAreSavedAndRestoredAroundPlayback) {
+    Start();
+    for (unsigned i = 0; i < MemoryTotalBuffers; ++i)
+        Fill(FrameBuffers[i], FramePageSize, 500 + i);
+    const int freeBefore = getNbFreeFrames();
+    FramesSaveBuffers();
+    EXPECT_EQ(getNbFreeFrames(), freeBefore - 2 * int(MemoryTotalBuffers));
+    for (unsigned i = 0; i < MemoryTotalBuffers; ++i)
+        std::memset(FrameBuffers[i], 0xEE, FramePageSize);
+    FramesRestoreBuffers();
+    EXPECT_EQ(getNbFreeFrames(), freeBefore);
+    std::vector<uint8_t> expect(FramePageSize);
+    for (unsigned i = 0; i < MemoryTotalBuffers; ++i) {
+        Fill(expect.data(), expect.size(), 500 + i);
+        // The first slot's worth and the page's tail come back; a page longer than two slots
+        // keeps its middle as playback left it.
+        const size_t head = std::min<size_t>(FrameByteSizeIO, FramePageSize) - 16;
+        EXPECT_EQ(std::memcmp(FrameBuffers[i], expect.data(), head), 0) << "buffer " << i;
+        const size_t tail = FramePageSize - FrameByteSizeIO;
+        EXPECT_EQ(std::memcmp(static_cast<char*>(FrameBuffers[i]) + tail, expect.data() + tail,
+                              FrameByteSizeIO - 16),
+                  0)
+            << "buffer " << i;
+    }
+}
+
+TEST_F(FramesStart, ThePartitionFollowsItsClipDirectoryAndIsInitialisedOnRequest) {
+    Start();
+    ASSERT_EQ(initFrameIdMap(FramesTotal), 0);
+    const fs::path oldMap = fs::path(ClipDirectory) / ".frameidmap";
+    ASSERT_TRUE(fs::exists(oldMap));
+    Stop();
+
+    // A new clip base: asked (refused: 107, the entry unchanged), then followed.
+    std::snprintf(ClipBaseDirectory, sizeof ClipBaseDirectory, "~/elsewhere");
+    FramesConfirm = [] { return 0; };
+    EXPECT_EQ(Raised([] { FramesInit(); }), 107);
+    Stop();
+    FramesConfirm = [] { return 1; };
+    Start();
+    EXPECT_STREQ(ClipDirectory, (home_ / "elsewhere/framestore.vol/Main_Clips").c_str());
+    EXPECT_TRUE(fs::is_directory(ClipDirectory));
+    Stop();
+
+    // -i: two questions, then the partition's frame-id map is gone.
+    std::ofstream(fs::path(ClipDirectory) / ".frameidmap") << "map";
+    static int asked;
+    asked = 0;
+    FramesConfirm = [] { return ++asked, 1; };
+    PartitionInitFlag = 1;
+    Start();
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(fs::exists(fs::path(ClipDirectory) / ".frameidmap"));
+}
+
 TEST_F(FramesStart, StartUpRefusals) {
     // A volume in a directory that does not exist: error 114 naming it, nothing made.
     std::snprintf(FrameStoreName, sizeof FrameStoreName, "~/nowhere/framestore.vol");
