@@ -197,6 +197,7 @@ void ModulesRegister() {
     libio::IoSetErrorHandler(StorageFailure);
     FlexRegisterFunctions(FLEX_FRAMES, FramesMenuFunctions);
     FlexRegisterFunctions(FLEX_CONFIG, ConfigMenuFunctions);
+    FlexRegisterFunctions(FLEX_MEMORY, MemoryMenuFunctions);
 
     // Framestore storage: the volume the framestore module opens (FramesInit) takes the largest
     // transfer chunk and lends its arena to the task layer; the title line counts its frames.

@@ -161,6 +161,7 @@ void TestDisks() {
         MenuUpdate(&TestDisksFrames, 0);
     }
     const double perSlot = r.passes && r.slots ? r.seconds / (double(r.passes) * r.slots) : 0;
+    if (PickItem) PickItem->lit = 0; // the button is released when the test ends
     MenuDisplay();
     MessageDisplay(12, OrderLabel[order], KindLabel[proxy], DirectionLabel[write],
                    r.slotsPerSecond(), perSlot, r.megabytesPerSecond());

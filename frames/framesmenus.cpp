@@ -5,6 +5,7 @@
 #include "display/displayhooks.h"
 #include "frames/disktest.h"
 #include "frames/frameio.h"
+#include "frames/memory.h"
 #include "menu/menu.h"
 
 namespace {
@@ -13,6 +14,12 @@ constexpr uint32_t kSet = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_T
 constexpr uint32_t kButton = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE;
 constexpr uint32_t kChoice =
     MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE | MENU_FN_SET;
+
+// The statistics refreshed once, and the page drawn again with them.
+void Diagnostics() {
+    MemoryUsageGet();
+    MenuDisplay();
+}
 
 void ProxyFieldChanged() {
     if (displayHooks.reelReDraw) *displayHooks.reelReDraw = 1;
@@ -37,6 +44,22 @@ MenuFunctionRecord FramesMenuFunctions[] = {
     {"ProxyField2", MENU_TYPE_INT, kChoice, &ProxyType, ProxyFieldChanged, nullptr, 2, nullptr,
      MenuPickRect, nullptr},
     {"ProxyField1&2", MENU_TYPE_INT, kChoice, &ProxyType, ProxyFieldChanged, nullptr, 3, nullptr,
+     MenuPickRect, nullptr},
+    {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+};
+
+MenuFunctionRecord MemoryMenuFunctions[] = {
+    {"PhysicalMemory", MENU_TYPE_FLOAT, MENU_FN_TITLE | MENU_FN_FORMAT, &MemoryStatistics.physical,
+     nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"MallocMemory", MENU_TYPE_FLOAT, MENU_FN_TITLE | MENU_FN_FORMAT, &MemoryStatistics.heap,
+     nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KernelMemory", MENU_TYPE_FLOAT, MENU_FN_TITLE | MENU_FN_FORMAT, &MemoryStatistics.kernel,
+     nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"FreeMemory", MENU_TYPE_FLOAT, MENU_FN_TITLE | MENU_FN_FORMAT, &MemoryStatistics.free, nullptr,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"AvailRealMemory", MENU_TYPE_FLOAT, MENU_FN_TITLE | MENU_FN_FORMAT,
+     &MemoryStatistics.availReal, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"Diagnostics", MENU_TYPE_BUTTON, kButton, nullptr, Diagnostics, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
