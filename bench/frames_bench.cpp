@@ -26,7 +26,13 @@ struct Volume {
               "/zinth-disktest-" + std::to_string(getpid());
         std::filesystem::create_directories(dir);
         setenv("ZINTH_RUN_DIR", (dir + "/run").c_str(), 1);
-        SettingsSetBaseDirectory(ZINTH_HOME_SOURCE);
+        // An installation directory of its own: the numbered texts, and the logs written there.
+        const std::string home = dir + "/home";
+        std::filesystem::create_directories(home + "/bin/res");
+        for (const char* f : {"error.res", "message.res"})
+            std::filesystem::copy_file(std::string(ZINTH_HOME_SOURCE) + "/bin/res/" + f,
+                                       home + "/bin/res/" + f);
+        SettingsSetBaseDirectory(home.c_str());
         ErrorInit();
         MessageInit();
         std::snprintf(FrameStoreName, sizeof FrameStoreName, "%s/volume", dir.c_str());
