@@ -85,6 +85,12 @@ void ClearScreen(int) {
 // The framestore's part of start-up: the volume and partition, then the partition's frame-id
 // map (the program's record of its frames' identities, kept across runs).
 void StartFrames() {
+    // An installation whose configuration predates the framestore runs without one, as before.
+    if (!FrameStoreName[0]) {
+        std::printf("FRAMESTORE : no FrameStore line in the configuration: running without a "
+                    "framestore\n");
+        return;
+    }
     FramesInit();
     if (initFrameIdMap(FramesTotal) != 0)
         std::fprintf(stderr,
@@ -102,12 +108,14 @@ void StopFrames() {
 
 // The image operators' module state: the work and accumulation buffers and the frame size.
 void StartOperators() {
+    if (!FrameWidth) return;
     IP_Init(IP_Buffer, IP_AcbufBuffer, FrameWidth, FrameHeight, int32_t(FramePixelSize),
             GraphicsAcbuf, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 }
 
 // The screen tiles of the operators that work through the screen, for the partition's frames.
 void StartTiles() {
+    if (!FrameWidth) return;
     const Rect screen = {0, 0, 1279, 1023};
     TileInitScreen(&screen, FrameWidth, FrameHeight, 0);
 }
@@ -167,7 +175,9 @@ void ModulesRegister() {
     InitSetHook(INIT_MEMORY_UNINIT, MemoryUninit);
     InitSetHook(INIT_IP_INIT, StartOperators);
     InitSetHook(INIT_TILE_INIT, StartTiles);
-    InitSetHook(INIT_PROXY_REGEN, FramesProxyRegen);
+    InitSetHook(INIT_PROXY_REGEN, [] {
+        if (getCurrentPartitionManager()) FramesProxyRegen();
+    });
     InitSetHook(INIT_RESERVED_FRAMES, WriteReservedFrames);
     InitQuery.framePixels = [] { return int(FramePixelSize); };
     ProgramFrames.total = [] { return getCurrentPartitionManager() ? FramesTotal : 0; };

@@ -142,7 +142,7 @@ DiskTestResult DiskTestRun(int passes, int n, int order, int write, int proxy, b
 }
 
 void TestDisks() {
-    if (!getCurrentPartitionManager()) ErrorAbort();
+    if (!getCurrentPartitionManager()) Error(114, "No framestore partition is open");
     const int write = TestDisksReadWrite.value != 0;
     if (write) {
         MessageDisplay(10);

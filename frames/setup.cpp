@@ -422,6 +422,7 @@ uint32_t SetupSplitFirstSize(uint32_t nblks, int percent, unsigned long disks) {
 }
 
 void Setup() {
+    if (!getCurrentVolumeManager()) Error(114, "No framestore volume is open");
     Refresh();
     CurrentPartition = FrameStorePartition;
     SelectedRow = CurrentPartition;
