@@ -212,9 +212,7 @@ void ErrorHandler() {
     std::exit(1);
 }
 
-namespace {
-
-std::string Escaped(const char* text) {
+std::string ErrorPrintable(const char* text) {
     std::string out;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
         if (*p >= 0x20 && *p < 0x7f) {
@@ -228,12 +226,10 @@ std::string Escaped(const char* text) {
     return out;
 }
 
-} // namespace
-
 void ErrorAddPlace(const char* file, long line) {
     if (!ErrorIsMainThread()) return;
-    std::string text = Escaped(ERROR_Buffer);
-    const std::string name = Escaped(file ? file : "");
+    std::string text = ErrorPrintable(ERROR_Buffer);
+    const std::string name = ErrorPrintable(file ? file : "");
     const std::string number = std::to_string(line);
     if (text.find(name) == std::string::npos || text.find(number) == std::string::npos) {
         std::string place = " (" + name + " line " + number + ")";

@@ -11,6 +11,8 @@
 
 #include <sys/types.h>
 
+#include <string>
+
 struct ErrorJump {
     int number; // the error number; 0 is an abort that shows nothing
 };
@@ -84,6 +86,8 @@ void ErrorHandler();
 // bytes of the text that are not printable escaped (\xNN) and adds the file and line unless the
 // text already names both. Call it on the way out (catch, add, rethrow).
 void ErrorAddPlace(const char* file, long line);
+// The text with its unprintable bytes escaped (\xNN), for echoing outside input to a terminal.
+std::string ErrorPrintable(const char* text);
 
 // Makes a name safe for a file name: blank and '_' become '_', letters and digits stay, anything
 // else becomes '#'. Copies at most size - 1 characters; returns the number copied.

@@ -69,7 +69,8 @@ void ConfigFrameStore() {
     Copy(FrameStoreName, sizeof FrameStoreName, EvalChar[1]);
     Copy(FrameStorePartitionName, sizeof FrameStorePartitionName, EvalChar[2]);
     FrameStoreSizeMb = EvalFloat[3];
-    std::printf("FRAMESTORE : %s partition \"%s\"\n", FrameStoreName, FrameStorePartitionName);
+    std::printf("FRAMESTORE : %s partition \"%s\"\n", ErrorPrintable(FrameStoreName).c_str(),
+                ErrorPrintable(FrameStorePartitionName).c_str());
 }
 
 void ConfigClip() {
