@@ -18,13 +18,23 @@
 #include "display/gammaramps.h"
 #include "display/graphics.h"
 #include "display/pointer.h"
+#include "display/tiling.h"
 #include "display/xgraphics.h"
 #include "display/xgraphics_events.h"
 #include "files/apple.h"
 #include "files/librarybrowse.h"
 #include "files/libraryproxy.h"
+#include "frames/frameidmap.h"
+#include "frames/frameio.h"
+#include "frames/framesinit.h"
+#include "frames/framesmenus.h"
+#include "frames/memory.h"
+#include "frames/setup.h"
 #include "framestore/framerefs.h"
+#include "framestore/ioerror.h"
 #include "framestore/storage.h"
+#include "ip/ipinit.h"
+#include "ip/ipzoom.h"
 #include "menu/cursor.h"
 #include "menu/displaymenus.h"
 #include "menu/flex.h"
@@ -72,6 +82,48 @@ void ClearScreen(int) {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
+// The framestore's part of start-up: the volume and partition, then the partition's frame-id
+// map (the program's record of its frames' identities, kept across runs).
+void StartFrames() {
+    // An installation whose configuration predates the framestore runs without one, as before.
+    if (!FrameStoreName[0]) {
+        std::printf("FRAMESTORE : no FrameStore line in the configuration: running without a "
+                    "framestore\n");
+        return;
+    }
+    FramesInit();
+    if (initFrameIdMap(FramesTotal) != 0)
+        std::fprintf(stderr,
+                     "FRAMESTORE : the frame-id map of %s was not usable; it is rebuilt "
+                     "from the frames\n",
+                     ClipDirectory);
+}
+
+void StopFrames() {
+    if (getCurrentPartitionManager() && saveFrameIdMap() != 0)
+        std::fprintf(stderr, "FRAMESTORE : cannot save the frame-id map in %s\n", ClipDirectory);
+    freeFrameIdMap();
+    FramesUnInit();
+}
+
+// The image operators' module state: the work and accumulation buffers and the frame size.
+void StartOperators() {
+    if (!FrameWidth) return;
+    IP_Init(IP_Buffer, IP_AcbufBuffer, FrameWidth, FrameHeight, int32_t(FramePixelSize),
+            GraphicsAcbuf, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+}
+
+// The screen tiles of the operators that work through the screen, for the partition's frames.
+void StartTiles() {
+    if (!FrameWidth) return;
+    const Rect screen = {0, 0, 1279, 1023};
+    TileInitScreen(&screen, FrameWidth, FrameHeight, 0);
+}
+
+void StorageFailure(int code, int, const char* text) {
+    Log("FRAMESTORE : storage error %d: %s\n", code, text ? text : "");
+}
+
 // What the error handler resets, in its order, for the modules that are built.
 void ResetState(int number) {
     CursorOn();
@@ -112,6 +164,51 @@ void ModulesRegister() {
     InitSetHook(INIT_APPLE_UNINIT, AppleUnInit);
     InitSetHook(INIT_LOG_UNINIT, LogUnInit);
 
+    // Framestore: the volume and partition (FramesInit), the memory budget and frame-buffer
+    // pool, the image operators' buffers, the screen tiles, proxies and the reserved frames.
+    ConfigSetHandler(CONFIG_MEMORY, MemoryConfig);
+    ConfigSetHandler(CONFIG_FRAMES, FramesConfig);
+    InitSetHook(INIT_FRAMES_INIT, StartFrames);
+    InitSetHook(INIT_FRAMES_UNINIT, StopFrames);
+    InitSetHook(INIT_MEMORY_INIT, MemoryInit);
+    InitSetHook(INIT_MEMORY_REINIT, MemoryReInit);
+    InitSetHook(INIT_MEMORY_UNINIT, MemoryUninit);
+    InitSetHook(INIT_IP_INIT, StartOperators);
+    InitSetHook(INIT_TILE_INIT, StartTiles);
+    InitSetHook(INIT_PROXY_REGEN, [] {
+        if (getCurrentPartitionManager()) FramesProxyRegen();
+    });
+    InitSetHook(INIT_RESERVED_FRAMES, WriteReservedFrames);
+    InitQuery.framePixels = [] { return int(FramePixelSize); };
+    ProgramFrames.total = [] { return getCurrentPartitionManager() ? FramesTotal : 0; };
+    StatusClipDirectory = []() -> const char* {
+        return ClipDirectory[0] ? ClipDirectory : nullptr;
+    };
+    MpSetFrameSizeFunction([](int* w, int* h) {
+        *w = FrameWidth;
+        *h = FrameHeight;
+    });
+    displayHooks.zoomBuffer = IP_Zoom_Buffer;
+    displayHooks.frameSize = [](int* w, int* h) {
+        *w = FrameWidth;
+        *h = FrameHeight;
+        return FrameWidth > 0;
+    };
+    LibraryHooks.frameSize = [](int* w, int* h) {
+        *w = FrameWidth;
+        *h = FrameHeight;
+    };
+    LibraryHooks.partitionProxy = [](int* w, int* h, int* depth, float* aspect) {
+        *w = ProxyWidth;
+        *h = ProxyHeight;
+        *depth = ProxyDepth;
+        *aspect = GraphicsPixelAspectRatio;
+    };
+    libio::IoSetErrorHandler(StorageFailure);
+    FlexRegisterFunctions(FLEX_FRAMES, FramesMenuFunctions);
+    FlexRegisterFunctions(FLEX_CONFIG, ConfigMenuFunctions);
+    FlexRegisterFunctions(FLEX_MEMORY, MemoryMenuFunctions);
+
     // Framestore storage: the volume the framestore module opens (FramesInit) takes the largest
     // transfer chunk and lends its arena to the task layer; the title line counts its frames.
     InitSetHook(INIT_MAX_TRANSFER, [] {
@@ -129,7 +226,10 @@ void ModulesRegister() {
     InitSetHook(INIT_MP_INIT, StartTasks);
     InitSetHook(INIT_MP_FORK_INIT, StartPool);
     InitSetHook(INIT_MP_UNINIT, MpUnInit);
-    ErrorHooks.releaseTasksAndFramestore = [] { MpUnInit(); };
+    ErrorHooks.releaseTasksAndFramestore = [] {
+        MpUnInit();
+        FramesUnInit();
+    };
 
     // Configuration keywords of the built modules, in their slots.
     ConfigSetHandler(CONFIG_GRAPHICS, GraphicsConfig);

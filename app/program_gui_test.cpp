@@ -228,4 +228,62 @@ TEST_F(ProgramOnScreen, TheMenuEditorMovesAButtonForTheRestOfTheRun) {
         << testsupport::ReadFile(home / ".log");
 }
 
+// The framestore set-up page from the Main page, on a volume half of which is free: the page
+// against its golden picture, then a PAL partition added by presses (Add, New PAL, Apply), seen by
+// fsvol in a second process while the program runs, with the program's own partition.
+TEST_F(ProgramOnScreen, TheSetUpPageAddsAPartitionThatFsvolSees) {
+    const std::string fsvol = "ZINTH_RUN_DIR=" + (home / "run").string() + " " +
+                              (testsupport::BinDir() / "fsvol").string() + " ";
+    const std::string volume = (home / "framestore.vol").string();
+    int status = 0;
+    std::string made = Shell(fsvol + "init " + volume + " 600", &status);
+    ASSERT_EQ(status, 0) << made;
+    const long blocks = std::atol(made.substr(made.find("initialised: ") + 13).c_str());
+    ASSERT_GT(blocks, 0) << made;
+    Shell(fsvol + "mkpart " + volume + " 0 Main " + (home / "clips/framestore.vol/Main").string() +
+              " 720 576 --blocks " + std::to_string(blocks / 2) + " --proxy-ratio 0.5",
+          &status);
+    ASSERT_EQ(status, 0);
+    env.push_back("ZINTH_RUN_DIR=" + (home / "run").string());
+
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PressLogged(60, 840, "[Framestore]");
+    Pause(500);
+    fs::path shot = Capture();
+    fs::path golden = testsupport::SourceDir() / "app/testdata/setup_page.png";
+    if (std::getenv("ZINTH_WRITE_GOLDEN"))
+        fs::copy_file(shot, golden, fs::copy_options::overwrite_existing);
+    std::string differing = Shell("/usr/bin/compare -metric AE -fuzz 10% " + golden.string() + " " +
+                                  shot.string() + " null: 2>&1");
+    EXPECT_LE(std::atof(differing.c_str()), 0.005 * 1280 * 1023) << differing;
+
+    PressLogged(1100, 738, "[Add]");
+    PressLogged(1022, 400, "[New PAL]");
+    PressLogged(1100, 280, "[Apply]");
+    std::string info = Shell(fsvol + "info " + volume + " 2>&1");
+    EXPECT_NE(info.find("partition 0 \"Main\" 720x576"), std::string::npos) << info;
+    EXPECT_NE(info.find("partition 1 \"Untitled\" 720x576"), std::string::npos) << info;
+    EXPECT_TRUE(fs::is_directory(home / "clips/framestore.vol/Untitled"));
+
+    // The new partition deleted again (after Confirm); the program's own one is refused.
+    PressLogged(230, 830, "SetupPartitionName");
+    PressLogged(1100, 782, "[Delete]");
+    PressLogged(1100, 280, "[Apply]");
+    Press(ConfirmX, ButtonY);
+    Pause(500);
+    info = Shell(fsvol + "info " + volume + " 2>&1");
+    EXPECT_EQ(info.find("partition 1 "), std::string::npos)
+        << info << testsupport::ReadFile(home / ".log");
+    PressLogged(230, 866, "SetupPartitionName");
+    PressLogged(1100, 280, "in use by the program");
+    info = Shell(fsvol + "info " + volume + " 2>&1");
+    EXPECT_NE(info.find("partition 0 \"Main\""), std::string::npos) << info;
+
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(ExitX, ButtonY, "[Exit]");
+    Press(ConfirmX, ButtonY);
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err();
+}
+
 } // namespace

@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+
 #include <string>
+#include <sys/stat.h>
 
 char ConfigDirectory[1024] = "";
 char ConfigFileName[1024] = "";
@@ -70,6 +72,14 @@ void ConfigParse() {
     if (!fits) ErrorFatal(371, env ? env : BaseDirectory);
     LibraryMakePath(ConfigDirectory, ConfigExtension, ConfigDefault, ConfigFileName);
 
+    // Only a regular file is read: a directory, a FIFO or a device could block or never end.
+    struct stat st;
+    if (stat(ConfigFileName, &st) == 0 && !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "CONFIG     : Warning - could not read %s: not a regular file\n",
+                     ConfigFileName);
+        ConfigAutoInit();
+        return;
+    }
     std::ifstream in(ConfigFileName);
     if (!in) {
         std::fprintf(stderr, "CONFIG     : Warning - could not read %s\n", ConfigFileName);
@@ -79,33 +89,43 @@ void ConfigParse() {
     std::fprintf(stderr, "CONFIG     : %s\n", ConfigFileName);
 
     int lineNumber = 0;
+    int commentLine = 0; // where an open comment began
     bool inComment = false;
     std::string raw;
     while (std::getline(in, raw)) {
-        std::string line = ResCleanLine(raw, false);
         ++lineNumber;
-        if (line.empty() || line[0] == '#') continue;
-        if (!inComment && line.compare(0, 2, "/*") == 0) inComment = true;
-        if (inComment) {
-            size_t close = line.find("*/");
-            if (close == std::string::npos) continue;
-            line = ResCleanLine(line.substr(close + 2), false);
-            inComment = false;
-            if (line.empty()) continue;
-        }
-        bool claimed = false;
-        for (ConfigHandler handler : ConfigFunctions) {
-            if (handler && handler(line.c_str())) {
-                claimed = true;
-                break;
+        try {
+            std::string line = ResCleanLine(raw, false);
+            if (line.empty() || line[0] == '#') continue;
+            if (!inComment && line.compare(0, 2, "/*") == 0) {
+                inComment = true;
+                commentLine = lineNumber;
             }
+            if (inComment) {
+                size_t close = line.find("*/");
+                if (close == std::string::npos) continue;
+                line = ResCleanLine(line.substr(close + 2), false);
+                inComment = false;
+                if (line.empty()) continue;
+            }
+            bool claimed = false;
+            for (ConfigHandler handler : ConfigFunctions) {
+                if (handler && handler(line.c_str())) {
+                    claimed = true;
+                    break;
+                }
+            }
+            if (claimed) continue;
+            if (line.find('=') != std::string::npos)
+                EvalAssign(line.c_str());
+            else
+                ErrorFatal(290, lineNumber, line.c_str());
+        } catch (const ErrorJump&) {
+            ErrorAddPlace(ConfigFileName, lineNumber);
+            throw;
         }
-        if (claimed) continue;
-        if (line.find('=') != std::string::npos)
-            EvalAssign(line.c_str());
-        else
-            ErrorFatal(290, lineNumber, line.c_str());
     }
+    if (inComment) ErrorFatal(295, commentLine, ConfigFileName);
     ConfigOk = 1;
 }
 

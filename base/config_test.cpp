@@ -7,6 +7,9 @@
 #include "base/testhome.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <cstdlib>
 #include <string>
@@ -114,12 +117,56 @@ TEST_F(ConfigTest, UnknownKeywordsAndTooManyParametersAreErrors) {
     ERROR_FatalFlag = 0;
     EXPECT_EQ(Raised(ConfigParse), 290);
     EXPECT_EQ(ERROR_FatalFlag, 1);
-    EXPECT_STREQ(ERROR_Buffer, "CONFIG : Unknown keyword at line 3 : NoSuchKeyword 3");
+    EXPECT_EQ(std::string(ERROR_Buffer), "CONFIG : Unknown keyword at line 3 : NoSuchKeyword 3 (" +
+                                             (home / "cfg/default.cfg").string() + " line 3)");
     EXPECT_EQ(ConfigOk, 0);
     ERROR_FatalFlag = 0;
 
     WriteFile(home / "cfg/default.cfg", "FrameStore 1, 2, 3\n");
     EXPECT_EQ(Raised(ConfigParse), 301);
+    EXPECT_EQ(ConfigOk, 0);
+}
+
+// Faults an outside probe found in broken configurations: every refusal names the file and the
+// line, unprintable bytes are escaped, line numbers do not wrap, an unclosed comment is an error
+// where it began, and a configuration that is not a regular file is not read at all.
+TEST_F(ConfigTest, BrokenFilesAreRefusedWithTheirPlace) {
+    ErrorInit();
+    const std::string path = (home / "cfg/default.cfg").string();
+    struct Case {
+        const char* name;
+        std::string text;
+        int number;
+        std::string expect;
+    } cases[] = {
+        {"Parentheses", "# c\nX = ((1 + 2)\n", 304, path + " line 2"},
+        {"TooMany", "\n\nFrameStore 1, 2, 3\n", 301, path + " line 3"},
+        {"Unprintable", "Bogus\x1b[2J line\n", 290, "\\x1b[2J"},
+        {"LongFile", std::string(40000, '\n') + "Bogus\n", 290, "line 40001"},
+        {"OpenComment", "Alone 1\n/* never\nclosed\n\n", 295, "line 2 of " + path},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(home / "cfg/default.cfg", c.text);
+        EXPECT_EQ(Raised(ConfigParse), c.number) << ERROR_Buffer;
+        const std::string message = ERROR_Buffer;
+        EXPECT_NE(message.find(c.expect), std::string::npos) << message;
+        EXPECT_NE(message.find(path), std::string::npos) << message;
+        for (char ch : message)
+            EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << message;
+        EXPECT_EQ(ConfigOk, 0);
+        ERROR_FatalFlag = 0;
+    }
+    // A directory or a FIFO in the configuration's place: refused with a warning, never read.
+    std::filesystem::remove(home / "cfg/default.cfg");
+    std::filesystem::create_directory(home / "cfg/default.cfg");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Raised(ConfigParse), -1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("not a regular file"), std::string::npos);
+    EXPECT_EQ(ConfigOk, 0);
+    std::filesystem::remove(home / "cfg/default.cfg");
+    ASSERT_EQ(mkfifo((home / "cfg/default.cfg").c_str(), 0600), 0);
+    EXPECT_EQ(Raised(ConfigParse), -1);
     EXPECT_EQ(ConfigOk, 0);
 }
 

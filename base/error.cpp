@@ -9,6 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
@@ -209,6 +210,40 @@ void ErrorHandler() {
     if (h.releaseTasksAndFramestore) h.releaseTasksAndFramestore();
     std::fflush(nullptr);
     std::exit(1);
+}
+
+std::string ErrorPrintable(const char* text) {
+    std::string out;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        if (*p >= 0x20 && *p < 0x7f) {
+            out += char(*p);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", unsigned(*p));
+            out += hex;
+        }
+    }
+    return out;
+}
+
+void ErrorAddPlace(const char* file, long line) {
+    if (!ErrorIsMainThread()) return;
+    std::string text = ErrorPrintable(ERROR_Buffer);
+    const std::string name = ErrorPrintable(file ? file : "");
+    const std::string number = std::to_string(line);
+    if (text.find(name) == std::string::npos || text.find(number) == std::string::npos) {
+        std::string place = " (" + name + " line " + number + ")";
+        // A long path gives way to its last component before the text itself does.
+        if (text.size() + place.size() >= sizeof ERROR_Buffer) {
+            const size_t slash = name.rfind('/');
+            place = " (" + (slash == std::string::npos ? name : name.substr(slash + 1)) + " line " +
+                    number + ")";
+        }
+        if (place.size() < sizeof ERROR_Buffer)
+            text = text.substr(0, std::min(text.size(), sizeof ERROR_Buffer - 1 - place.size())) +
+                   place;
+    }
+    std::snprintf(ERROR_Buffer, sizeof ERROR_Buffer, "%s", text.c_str());
 }
 
 int UnixValidName(char* d, const char* s, int n) {

@@ -11,6 +11,8 @@
 
 #include <sys/types.h>
 
+#include <string>
+
 struct ErrorJump {
     int number; // the error number; 0 is an abort that shows nothing
 };
@@ -79,6 +81,13 @@ extern ErrorHandlerHooks ErrorHooks;
 // it; returns to let the loop go on, or ends the program with status 1 (fatal error, or any
 // reported error before start-up has finished).
 void ErrorHandler();
+
+// For a raise that comes from a line of a start-up file (configuration, menu files): shows the
+// bytes of the text that are not printable escaped (\xNN) and adds the file and line unless the
+// text already names both. Call it on the way out (catch, add, rethrow).
+void ErrorAddPlace(const char* file, long line);
+// The text with its unprintable bytes escaped (\xNN), for echoing outside input to a terminal.
+std::string ErrorPrintable(const char* text);
 
 // Makes a name safe for a file name: blank and '_' become '_', letters and digits stay, anything
 // else becomes '#'. Copies at most size - 1 characters; returns the number copied.

@@ -419,9 +419,15 @@ int VolumeHeader::CreatePartition(int index, int type, const char* name, const c
             }
         }
         if (!why) {
+            const KQPartitionTable& was = image()->partitions[index];
+            // A map of the old layout must not serve the new one: the next open builds it. An
+            // entry rewritten with the same frame slots (a new name, path or proxy flag) keeps
+            // its frames and their references.
+            const bool sameSlots = was.type == entry.type && was.firstlbn == entry.firstlbn &&
+                                   was.frames == entry.frames &&
+                                   was.frameblocksize == entry.frameblocksize;
+            if (maps_[index] && !sameSlots) mapStale_[index] = 1;
             image()->partitions[index] = entry;
-            // A map of the old layout must not serve the new one: the next open builds it.
-            if (maps_[index]) mapStale_[index] = 1;
             result = 0;
         }
     }

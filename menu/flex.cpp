@@ -20,8 +20,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <cerrno>
 #include <deque>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -29,7 +34,7 @@ char FlexDefault[256] = "default";
 char FlexAltDirectory[1024] = "";
 int16_t FlexIncludeFileNumber = 0;
 char FlexFileName[FLEX_INCLUDE_LEVELS][1024];
-int16_t FlexLine[FLEX_INCLUDE_LEVELS];
+int32_t FlexLine[FLEX_INCLUDE_LEVELS];
 char FlexString[FLEX_LINE_SIZE];
 int16_t FlexDefineMode = 0;
 int FlexOffsetX = 0;
@@ -128,17 +133,44 @@ void CloseAll() {
     }
 }
 
+// Opens a menu file for reading; only a regular file is read (a directory, FIFO or device could
+// block or never end). Refusals name the file and, for an include, the line that asked for it.
+FILE* OpenRegular(const char* path) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* f = fdopen(fd, "r");
+    if (!f) close(fd);
+    return f;
+}
+
+bool IsIrregular(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 FILE* FlexOpen(const char* extension) {
     char* path = FlexFileName[Level()];
     LibraryMakePath(MenuDirectory, extension, FlexDefault, path);
-    FILE* f = std::fopen(path, "r");
-    if (!f && FlexAltDirectory[0]) {
+    FILE* f = OpenRegular(path);
+    if (!f && !IsIrregular(path) && FlexAltDirectory[0]) {
         LibraryMakePath(FlexAltDirectory, extension, FlexDefault, path);
-        f = std::fopen(path, "r");
+        f = OpenRegular(path);
     }
     if (!f) {
         std::string failed = path;
+        const bool irregular = IsIrregular(path);
+        const int err = errno;
+        if (FlexIncludeFileNumber > 0) --FlexIncludeFileNumber; // the place is the Include line
         CloseAll();
+        if (irregular) ErrorFatal(296, failed.c_str());
+        errno = err;
         ErrorUnixFatal("%s", failed.c_str());
     }
     FlexStreams[Level()] = f;
@@ -655,6 +687,8 @@ struct ReadScope {
     }
 };
 
+void ReadLine(char* line);
+
 } // namespace
 
 void FlexRead(const char* extension) {
@@ -686,29 +720,11 @@ void FlexRead(const char* extension) {
             continue;
         }
         ++FlexLine[Level()];
-        ToolsStripBlank(line);
-        ToolsStripNewLine(line);
-        std::memcpy(FlexString, line, sizeof FlexString);
-        if (FlexString[0] == '\0' || FlexString[0] == '#') continue;
-
-        const FlexCommand* table = FlexDefineMode == 0   ? FlexCommands
-                                   : FlexDefineMode == 1 ? FlexButtonCommands
-                                   : FlexDefineMode == 2 ? FlexCursorCommands
-                                                         : FlexMenuCommands;
-        const FlexCommand* row = Match(FlexString, table);
-        if (row) {
-            if (FlexDefineMode != 3 || row->count > 0)
-                EvalParameters(FlexString + std::strlen(row->keyword), row->count);
-            row->handler();
-        } else if (FlexDefineMode == 0) {
-            if (!std::strchr(FlexString, '=')) FlexError(ERR_TOP_LINE);
-            EvalAssign(FlexString);
-        } else if (FlexDefineMode == 1) {
-            FlexError(ERR_BUTTON_LINE);
-        } else if (FlexDefineMode == 2) {
-            FlexError(ERR_CURSOR_LINE);
-        } else {
-            ItemLine();
+        try {
+            ReadLine(line);
+        } catch (const ErrorJump&) {
+            ErrorAddPlace(FlexFileName[Level()], FlexLine[Level()]);
+            throw;
         }
         if (FlexDefineMode == 4) break;
     }
@@ -716,6 +732,37 @@ void FlexRead(const char* extension) {
     EvalCheckAssign();
     if (MenuCurrent == -1) ErrorFatal(76, FlexFileName[Level()]);
 }
+
+namespace {
+
+void ReadLine(char* line) {
+    ToolsStripBlank(line);
+    ToolsStripNewLine(line);
+    std::memcpy(FlexString, line, sizeof FlexString);
+    if (FlexString[0] == '\0' || FlexString[0] == '#') return;
+
+    const FlexCommand* table = FlexDefineMode == 0   ? FlexCommands
+                               : FlexDefineMode == 1 ? FlexButtonCommands
+                               : FlexDefineMode == 2 ? FlexCursorCommands
+                                                     : FlexMenuCommands;
+    const FlexCommand* row = Match(FlexString, table);
+    if (row) {
+        if (FlexDefineMode != 3 || row->count > 0)
+            EvalParameters(FlexString + std::strlen(row->keyword), row->count);
+        row->handler();
+    } else if (FlexDefineMode == 0) {
+        if (!std::strchr(FlexString, '=')) FlexError(ERR_TOP_LINE);
+        EvalAssign(FlexString);
+    } else if (FlexDefineMode == 1) {
+        FlexError(ERR_BUTTON_LINE);
+    } else if (FlexDefineMode == 2) {
+        FlexError(ERR_CURSOR_LINE);
+    } else {
+        ItemLine();
+    }
+}
+
+} // namespace
 
 void FlexReadDefault() {
     if (!MenuDirectory[0]) {

@@ -107,7 +107,7 @@ extern char FlexDefault[256]; // base name of the menu file set ("default", or -
 extern char FlexAltDirectory[1024];
 extern int16_t FlexIncludeFileNumber;
 extern char FlexFileName[FLEX_INCLUDE_LEVELS][1024];
-extern int16_t FlexLine[FLEX_INCLUDE_LEVELS];
+extern int32_t FlexLine[FLEX_INCLUDE_LEVELS];
 extern char FlexString[FLEX_LINE_SIZE];
 extern int16_t FlexDefineMode; // 0 top, 1 button, 2 cursor, 3 menu block, 4 finished
 extern int FlexOffsetX;

@@ -372,6 +372,41 @@ TEST_F(FlexTest, ErrorsOfIncludesReferencesAndLimits) {
     EXPECT_EQ(FlexIconCount, 100);
 }
 
+// Faults an outside probe found in broken menu files: each refusal names the file and the line,
+// shows unprintable bytes escaped, counts lines past 32,767, and refuses an include that is not
+// a regular file instead of reading it for ever.
+TEST_F(FlexTest, BrokenFilesAreRefusedWithTheirPlace) {
+    const std::string path = home.Menu("menu").string();
+    struct Case {
+        const char* name;
+        int number;
+        std::string text;
+        std::string expect; // in the message, besides the file
+    } cases[] = {
+        {"Parentheses", 304, "X = ((1 + 2)\n", "line 2"},
+        {"Unprintable", 53, "Bogus \x01\x7f line\n", "\\x01\\x7f"},
+        {"LongFile", 53, std::string(40000, '\n') + "Bogus\n", "line 40002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(home.Read(c.text), c.number) << ERROR_Buffer;
+        const std::string message = ERROR_Buffer;
+        EXPECT_NE(message.find(path), std::string::npos) << message;
+        EXPECT_NE(message.find(c.expect), std::string::npos) << message;
+        for (char ch : message)
+            EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << message;
+    }
+    ASSERT_EQ(mkfifo(home.Menu("pipe").c_str(), 0600), 0);
+    std::filesystem::create_directory(home.Menu("folder"));
+    for (const char* name : {"pipe", "folder"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(home.Read(std::string("\nInclude ") + name + "\nEnd\n"), 296) << ERROR_Buffer;
+        const std::string message = ERROR_Buffer;
+        EXPECT_NE(message.find(home.Menu(name).string()), std::string::npos) << message;
+        EXPECT_NE(message.find(path + " line 3"), std::string::npos) << message;
+    }
+}
+
 TEST_F(FlexTest, RegistryMatchesWithoutCaseAndTheEarlierTableWins) {
     FlexRegisterFunctions(FLEX_SYSTEM, Duplicates);
     testing::internal::CaptureStderr();

@@ -107,7 +107,7 @@ struct MenuRecord {
     int16_t display; // DisplayList row: 0 Current, 1 Initial, 2 Blank, 3 Reels
     const char* name;
     const char* refName;               // reference slot: the page name referred to
-    int16_t refLine;                   // reference slot: line of the first use
+    int32_t refLine;                   // reference slot: line of the first use
     int16_t refPage;                   // reference slot: resolved page
     int32_t includeEnded;              // included files that ended before the page's first include
     const char* refFile;               // reference slot: file of the first use (for error 77)

@@ -1,0 +1,51 @@
+// Frame I/O of the program: whole frames and proxies by frame number, the write cache that lets
+// a page render several frames before they are written, play rings for read-ahead, the save
+// and restore of the frame buffers around playback, and proxy regeneration.
+#pragma once
+
+#include <cstdint>
+
+extern int ProxyType; // proxy mode of every frame and proxy write (1, 2 or 3)
+extern int ProxyAspectEnable;
+
+void ReadFrame(int frame, void* buffer);
+void WriteFrame(int frame, void* buffer);
+void ReadProxy(int frame, void* buffer);
+void WriteProxy(int frame, void* buffer);
+
+void FrameCacheInit(void* buffer);
+void* FrameCache(int frame);
+void FrameCacheFlush();
+int FrameCacheCapacity();
+int FrameCacheCount();
+
+struct FrameRingEntry {
+    int32_t position;
+    int32_t frame;
+    void* buffer;
+};
+struct FrameRing {
+    int32_t rings;
+    int32_t play[4];
+    int32_t count; // n
+    void* first;
+    int32_t bytes;
+    int32_t counter;
+    int32_t* frames;
+    int32_t* runs;
+    FrameRingEntry* entries;
+};
+
+FrameRing** FramesAllocateFrameLists(int bytesPerBuffer);
+void FramesFreeFrameLists(FrameRing*** lists);
+// The ring geometry: rings and buffers per ring for the pool (exposed for tests).
+void FramesRingGeometry(unsigned totalBuffers, uint64_t pageSize, int bytesPerBuffer,
+                        bool fullFrames, bool ciprico, int* rings, int* perRing);
+void ReadFrameList(FrameRing* ring);
+void ReadProxyList(FrameRing* ring);
+
+void FramesSaveBuffers();
+void FramesRestoreBuffers();
+void FramesProxyRegen();
+// Regenerates the proxies of every referenced frame from 10 on (message 9 as it goes).
+void FramesRegenerateAllProxies();
