@@ -91,7 +91,12 @@ FSDeviceFile::FSDeviceFile(const char* path, int sizeMegabytes)
         IO_SET_ERROR(IO_ERR_XFS_CONNECTION, EINVAL);
         return;
     }
-    fd_ = open(path, O_RDWR | O_CLOEXEC | (sizeMegabytes > 0 ? O_CREAT : 0), 0660);
+    bool created = false;
+    if (sizeMegabytes > 0) {
+        fd_ = open(path, O_RDWR | O_CLOEXEC | O_CREAT | O_EXCL, 0660);
+        created = fd_ >= 0;
+    }
+    if (fd_ < 0) fd_ = open(path, O_RDWR | O_CLOEXEC);
     if (fd_ < 0) {
         IO_SET_ERROR(IO_ERR_XFS_CONNECTION, errno);
         return;
@@ -108,6 +113,16 @@ FSDeviceFile::FSDeviceFile(const char* path, int sizeMegabytes)
             int rc = Preallocate ? posix_fallocate(fd_, 0, bytes)
                                  : (ftruncate(fd_, bytes) == 0 ? 0 : errno);
             if (rc != 0) {
+                // Nothing of a refused open stays on disk.
+                const bool cutBack = ftruncate(fd_, st.st_size) == 0;
+                (void)cutBack; // a file this open made is removed below anyway
+                if (created) {
+                    struct stat now;
+                    if (stat(path, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+                        unlink(path);
+                }
+                std::fprintf(stderr, "Libio : %s cannot be given %d MB: %s\n", path, sizeMegabytes,
+                             std::strerror(rc));
                 IO_SET_ERROR(IO_ERR_XFS_CONNECTION, rc);
                 return;
             }
@@ -118,6 +133,19 @@ FSDeviceFile::FSDeviceFile(const char* path, int sizeMegabytes)
     if (!DirectIO) return;
     directFd_ = open(path, O_RDWR | O_CLOEXEC | O_DIRECT);
     if (directFd_ < 0) NoteBufferedFallback(path, errno);
+}
+
+bool FSDeviceFile::GetIdentity(uint64_t* device, uint64_t* inode) const {
+    struct stat st;
+    if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
+    if (S_ISBLK(st.st_mode)) {
+        *device = uint64_t(st.st_rdev);
+        *inode = 0;
+    } else {
+        *device = uint64_t(st.st_dev);
+        *inode = uint64_t(st.st_ino);
+    }
+    return true;
 }
 
 FSDeviceFile::FSDeviceFile(const char* path, int bufferedFd, int directFd, unsigned long capacity,
@@ -235,8 +263,13 @@ FSDevice* createFSDevice(const char* path, int sizeMegabytes, SharedArena*) {
     } else if (FSDeviceFile::IsOfType(path)) {
         device = new FSDeviceFile(path, sizeMegabytes);
     } else {
-        if (path && path[0] == '/' && std::strncmp(path, "/dev/", 5) != 0 &&
-            FSDeviceFile::IsOnRemoteFileSystem(path))
+        if (path && *path && path[0] != '/')
+            std::fprintf(stderr,
+                         "Libio : the volume path %s is relative; give it from the root "
+                         "(an absolute path beginning with /)\n",
+                         path);
+        else if (path && path[0] == '/' && std::strncmp(path, "/dev/", 5) != 0 &&
+                 FSDeviceFile::IsOnRemoteFileSystem(path))
             std::fprintf(stderr, "Libio : %s lies on a remote file system\n", path);
         else if (path && std::strncmp(path, "/dev/", 5) == 0 && !BlockDevicesAllowed())
             std::fprintf(stderr, "Libio : block devices are not enabled for the framestore\n");

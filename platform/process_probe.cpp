@@ -81,4 +81,28 @@ ProbeResult ProbeProcess(pid_t pid, uint64_t startTime) {
     return ProbeResult::Alive;
 }
 
+pid_t ThreadGroupOf(pid_t tid) {
+    if (tid <= 0) return 0;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/status", int(tid));
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char buf[2048];
+    ssize_t n;
+    do {
+        n = read(fd, buf, sizeof buf - 1);
+    } while (n < 0 && errno == EINTR);
+    close(fd);
+    if (n <= 0) return 0;
+    buf[n] = 0;
+    if (const char* state = std::strstr(buf, "\nState:")) {
+        state += 7;
+        while (*state == ' ' || *state == '\t')
+            ++state;
+        if (*state == 'Z' || *state == 'X') return 0;
+    }
+    const char* tgid = std::strstr(buf, "\nTgid:");
+    return tgid ? pid_t(std::strtol(tgid + 6, nullptr, 10)) : 0;
+}
+
 } // namespace platform
