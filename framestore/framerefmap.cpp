@@ -47,14 +47,14 @@ void FrameRefMapSA::freeArena(SharedArena* arena) {
 
 bool FrameRefMapSA::IsSound(const SharedArena& arena, const ProcessRegistry& registry,
                             std::string* why) const {
-    if (!arena.Contains(this, sizeof *this)) {
+    if (!arena.HoldsBlock(this, sizeof *this)) {
         *why = "lies outside the arena";
         return false;
     }
     const int32_t size = refMapSize_;
     const std::atomic<int32_t>* w = refMap_.get();
     if (size <= NB_RESERVED_FRAMES || size > (1 << 28) ||
-        !arena.Contains(w, sizeof(int32_t) * size_t(size))) {
+        !arena.HoldsBlock(w, sizeof(int32_t) * size_t(size))) {
         *why = "has its words outside the arena";
         return false;
     }

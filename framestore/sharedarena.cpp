@@ -192,8 +192,8 @@ SharedArenaHead::SharedArenaHead(SharedArena* arena, FSDevice*& device, int init
 bool SharedArenaHead::IsValid(const SharedArena& arena) const {
     if (magic_ != kMagic || (unlinked_ != 0 && unlinked_ != 1) || registry.Capacity() == 0 ||
         registry.Capacity() >= 1u << 20 ||
-        !arena.Contains(registry.Slots(), sizeof(ProcessRegistry::Slot) * registry.Capacity()) ||
-        (volumeHeader_ && !arena.Contains(volumeHeader_.get(), sizeof(VolumeHeader))))
+        !arena.HoldsBlock(registry.Slots(), sizeof(ProcessRegistry::Slot) * registry.Capacity()) ||
+        (volumeHeader_ && !arena.HoldsBlock(volumeHeader_.get(), sizeof(VolumeHeader))))
         return false;
     for (unsigned i = 0; i < registry.Capacity(); ++i)
         if (registry.Slots()[i].pid < 0) return false;
@@ -201,7 +201,7 @@ bool SharedArenaHead::IsValid(const SharedArena& arena) const {
 }
 
 bool SharedArenaHead::IsSound(const SharedArena& arena, FSDevice* device, std::string* why) const {
-    if (!arena.Contains(this, sizeof *this) || !IsValid(arena)) {
+    if (!arena.HoldsBlock(this, sizeof *this) || !IsValid(arena)) {
         *why = "its head or process registry is damaged";
         return false;
     }

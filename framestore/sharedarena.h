@@ -132,6 +132,9 @@ public:
     void* Memalign(size_t alignment, size_t bytes);
     void Free(void* p) { file_.Free(p); }
     bool Contains(const void* p, size_t bytes) const { return file_.Contains(p, bytes); }
+    // Whether p is an allocation of this arena holding at least bytes (see ArenaFile).
+    bool HoldsBlock(const void* p, size_t bytes) const { return file_.HoldsBlock(p, bytes); }
+    size_t OffsetOf(const void* p) const { return file_.OffsetOf(p); }
     int GetMaxNbUser() const { return InitUser; }
     VolumeHeader* GetVolumeHeader() { return head_ ? head_->getVolumeHeader() : nullptr; }
     SharedArenaHead* GetHead() { return head_; }

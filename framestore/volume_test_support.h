@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "framestore/ioerror.h"
+#include "framestore/storage.h"
 #include "testsupport/testsupport.h"
 
 namespace libio::test {
@@ -49,6 +50,30 @@ protected:
         IoClearError();
     }
     void TearDown() override { unsetenv("ZINTH_RUN_DIR"); }
+
+    // A small volume at path (8 MB), left open as master: partition 0 "Plain" of 64 × 48 frames
+    // at depth 130 without proxy slots over the first half, partition 1 "Proxied" with half-size
+    // proxies over the rest. Answers false (after a test failure) when it cannot be made.
+    bool MakeSmallVolume(const std::string& path, const char* name = nullptr) {
+        if (OpenVolume(path.c_str(), 8, 1, 1) != 0) {
+            ADD_FAILURE() << "cannot make " << path;
+            return false;
+        }
+        KQVolumeHeader h;
+        GetVolumeParameters(&h);
+        const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
+        const uint32_t half = h.datablks / 2;
+        bool ok = CreatePartitionL(0, KQ_PTYPE_FRAMES, "Plain", partitionDir_.c_str(), half, first,
+                                   kSmallWidth, kSmallHeight, 130, 1.333f, 1.0f, 130, 0) == 0 &&
+                  CreatePartitionL(1, KQ_PTYPE_FRAMES, "Proxied", partitionDir_.c_str(),
+                                   h.datablks - half, first + half, kSmallWidth, kSmallHeight, 130,
+                                   1.333f, 0.5f, 130, 0) == 0 &&
+                  (!name || SetVolumeName(name) == 0) && WriteVolumeHeaderL() == 0;
+        if (!ok) ADD_FAILURE() << "cannot lay out " << path;
+        return ok;
+    }
+    static constexpr int kSmallWidth = 64, kSmallHeight = 48;
+    static constexpr size_t kSmallFrameBytes = size_t(kSmallWidth) * kSmallHeight * 3;
 
     testsupport::TempDir tmp_;
     std::string runDir_;

@@ -79,7 +79,7 @@ void VolumeHeader::FreeArena(SharedArena* arena) {
 
 bool VolumeHeader::IsSound(const SharedArena& arena, const ProcessRegistry& registry,
                            FSDevice* device, std::string* why) const {
-    if (!arena.Contains(this, sizeof *this)) {
+    if (!arena.HoldsBlock(this, sizeof *this)) {
         *why = "its volume header lies outside the arena";
         return false;
     }
@@ -97,7 +97,7 @@ bool VolumeHeader::IsSound(const SharedArena& arena, const ProcessRegistry& regi
     const KQVolumeHeader* h = image_.get();
     const uint32_t diskBytes =
         device ? uint32_t(device->RoundUpToStripe(KQ_VOLUME_HEADER_BYTES)) : diskByteSize_;
-    if (h ? (!arena.Contains(h, sizeof *h) || h->magic != KQ_VOLUME_MAGIC ||
+    if (h ? (!arena.HoldsBlock(h, sizeof *h) || h->magic != KQ_VOLUME_MAGIC ||
              diskByteSize_ != diskBytes)
           : diskByteSize_ != 0) {
         *why = "its volume header image is damaged";
@@ -109,6 +109,10 @@ bool VolumeHeader::IsSound(const SharedArena& arena, const ProcessRegistry& regi
             return false;
         }
         const FrameRefMapSA* map = maps_[i].get();
+        if (map && !arena.HoldsBlock(map, sizeof *map)) {
+            *why = "the reference map of partition " + std::to_string(i) + " lies outside it";
+            return false;
+        }
         if (map && !map->IsSound(arena, registry, why)) {
             *why = "the reference map of partition " + std::to_string(i) + " " + *why;
             return false;

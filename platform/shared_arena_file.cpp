@@ -394,6 +394,18 @@ bool ArenaFile::Contains(const void* p, size_t bytes) const {
     return q >= b && q - b <= size_ && bytes <= size_ - (q - b);
 }
 
+bool ArenaFile::HoldsBlock(const void* p, size_t bytes) const {
+    if (!base_ || !Contains(p, bytes)) return false;
+    const uint64_t at = OffsetOf(p);
+    const Header* h = header();
+    if (at < h->heapStart + kBlockHeader || at % kAlign != 0) return false;
+    const auto* b =
+        reinterpret_cast<const Block*>(static_cast<const char*>(base_) + at - kBlockHeader);
+    // Blocks in use keep their size and no successor.
+    return b->next == 0 && b->size >= RoundUp(uint64_t(bytes) + kBlockHeader, kAlign) &&
+           b->size <= size_ - (at - kBlockHeader);
+}
+
 void* ArenaFile::Malloc(size_t bytes) {
     if (!base_ || bytes == 0 || bytes > size_) return nullptr;
     uint64_t need = RoundUp(bytes + kBlockHeader, kAlign);

@@ -99,6 +99,13 @@ public:
     void SetRoot(void* p);
 
     bool Contains(const void* p, size_t bytes) const;
+    // Whether p is memory handed out by Malloc that holds at least bytes: how a reader checks a
+    // stored pointer and the size it is used with before trusting them.
+    bool HoldsBlock(const void* p, size_t bytes) const;
+    // The place of p in the file.
+    size_t OffsetOf(const void* p) const {
+        return size_t(static_cast<const char*>(p) - static_cast<const char*>(base_));
+    }
 
     // Removes the temporary arena files (".new." names) of creators that died before
     // publishing; answers how many went. Files in use or younger than a few seconds stay.
