@@ -28,22 +28,6 @@ using namespace libio::test;
 
 namespace {
 
-std::string ReadAt(const std::string& path, size_t offset, size_t n) {
-    std::string out(n, '\0');
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ssize_t got = fd < 0 ? -1 : pread(fd, out.data(), n, off_t(offset));
-    if (fd >= 0) close(fd);
-    out.resize(got < 0 ? 0 : size_t(got));
-    return out;
-}
-
-void WriteAt(const std::string& path, size_t offset, const std::string& bytes) {
-    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0) << path;
-    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), off_t(offset)), ssize_t(bytes.size()));
-    close(fd);
-}
-
 template <class T>
 std::string Raw(T v) {
     return std::string(reinterpret_cast<const char*>(&v), sizeof v);
@@ -62,13 +46,7 @@ protected:
         VolumeTest::TearDown();
     }
 
-    std::string Fsvol(const std::vector<std::string>& args, int* rc) {
-        std::vector<std::string> argv = {(testsupport::BinDir() / "fsvol").string()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::string out;
-        *rc = testsupport::RunProgram(argv, &out);
-        return out;
-    }
+    std::string Fsvol(const std::vector<std::string>& args, int* rc) { return RunFsvol(args, rc); }
 
     static std::string Arena(const std::string& volume) {
         return VolumeManager::_SharedArenaName(volume.c_str());

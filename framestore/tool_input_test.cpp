@@ -18,22 +18,6 @@ using namespace libio::test;
 
 namespace {
 
-std::string ReadAt(const std::string& path, size_t offset, size_t n) {
-    std::string out(n, '\0');
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ssize_t got = fd < 0 ? -1 : pread(fd, out.data(), n, off_t(offset));
-    if (fd >= 0) close(fd);
-    out.resize(got < 0 ? 0 : size_t(got));
-    return out;
-}
-
-void WriteAt(const std::string& path, size_t offset, const std::string& bytes) {
-    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0) << path;
-    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), off_t(offset)), ssize_t(bytes.size()));
-    close(fd);
-}
-
 std::string BE32(uint32_t v) {
     std::string s(4, '\0');
     platform::PutBE32(reinterpret_cast<uint8_t*>(s.data()), v);

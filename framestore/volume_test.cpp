@@ -58,12 +58,7 @@ protected:
     }
 
     std::string Fsvol(const std::vector<std::string>& args, int* rc = nullptr) {
-        std::vector<std::string> argv = {(testsupport::BinDir() / "fsvol").string()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::string out;
-        int status = testsupport::RunProgram(argv, &out);
-        if (rc) *rc = status;
-        return out;
+        return RunFsvol(args, rc);
     }
 
     std::string ArenaPath() const { return VolumeManager::_SharedArenaName(volume_.c_str()); }

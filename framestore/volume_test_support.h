@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +39,33 @@ inline void FillPattern(uint8_t* p, size_t bytes, uint32_t seed) {
         x ^= x << 5;
         p[i] = uint8_t(x);
     }
+}
+
+// Bytes of a file from offset (fewer at its end), and bytes written over a file in place.
+inline std::string ReadAt(const std::string& path, size_t offset, size_t n) {
+    std::string out(n, '\0');
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ssize_t got = fd < 0 ? -1 : pread(fd, out.data(), n, off_t(offset));
+    if (fd >= 0) close(fd);
+    out.resize(got < 0 ? 0 : size_t(got));
+    return out;
+}
+
+inline void WriteAt(const std::string& path, size_t offset, const std::string& bytes) {
+    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), off_t(offset)), ssize_t(bytes.size()));
+    close(fd);
+}
+
+// Runs the built fsvol with args; answers its output (both streams) and its status in *rc.
+inline std::string RunFsvol(const std::vector<std::string>& args, int* rc = nullptr) {
+    std::vector<std::string> argv = {(testsupport::BinDir() / "fsvol").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string out;
+    int status = testsupport::RunProgram(argv, &out);
+    if (rc) *rc = status;
+    return out;
 }
 
 // A TempDir holding the volume file and the run directory of the arenas; every process the test
