@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "framestore/frameid.h"
 #include "framestore/framerefs.h"
 #include "framestore/fsdevice.h"
 #include "framestore/ioerror.h"
@@ -122,6 +123,7 @@ Scene* Build() {
     MakeVolume(s->volume, s->dir + "/part");
     MakeVolume(s->live, s->dir + "/part");
     s->header = ReadAt(s->volume, kHeaderBytes);
+    FrameId(); // the host id is asked once here, not by every child
     s->arena = VolumeManager::_SharedArenaName(s->live.c_str());
 
     // The holder keeps the live volume open, with both partitions' maps, until this process

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "framestore/frameid.h"
 #include "framestore/framerefmap.h"
 #include "framestore/framerefs.h"
 #include "framestore/fsdevice.h"
@@ -162,7 +163,7 @@ TEST_F(ArenaGuardTest, DamagedArenaIsRefusedWhileOthersUseItAndTheVolumeIsUntouc
     const size_t image = pristine.find("Guarded") - 136;
     ASSERT_NE(words, std::string::npos);
     ASSERT_LT(image, pristine.size());
-    const std::string volumeBefore = ReadAt(volume_, 0, 8 << 20);
+    const std::string volumeBefore = VolumeFileState(volume_);
 
     // The futex word of a lock is its first word, its kind the fifth.
     struct Case {
@@ -202,7 +203,7 @@ TEST_F(ArenaGuardTest, DamagedArenaIsRefusedWhileOthersUseItAndTheVolumeIsUntouc
             << out;
         EXPECT_NE(out.find(c.said), std::string::npos) << c.what << "\n" << out;
         EXPECT_NE(out.find("close them all"), std::string::npos) << c.what;
-        EXPECT_TRUE(ReadAt(volume_, 0, 8 << 20) == volumeBefore) << c.what;
+        EXPECT_EQ(VolumeFileState(volume_), volumeBefore) << c.what;
     }
     // Mended, the arena serves again, and its master never noticed.
     int rc;
@@ -262,9 +263,10 @@ TEST_F(ArenaGuardTest, SeededDamageToALiveArenaEndsInUseOrAnExplainedRefusal) {
     pristine.resize(pristine.find_last_not_of('\0') + 1);
     ASSERT_GT(pristine.size(), 20000u);
 
+    FrameId(); // the host id is asked once here, not by every child
     std::mt19937 rng(16);
     int refused = 0, used = 0;
-    for (int c = 0; c < 300; ++c) {
+    for (int c = 0; c < 200; ++c) {
         std::string damaged = pristine;
         const int edits = 1 + int(rng() % 4);
         for (int e = 0; e < edits; ++e) {

@@ -8,8 +8,10 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "framestore/ioerror.h"
@@ -110,14 +112,29 @@ FSDeviceFile::FSDeviceFile(const char* path, int sizeMegabytes)
         capacity_ = static_cast<unsigned long>(sizeMegabytes) * (1048576 / kBlockSize);
         off_t bytes = off_t(capacity_ * kBlockSize);
         if (st.st_size < bytes) {
-            int rc = Preallocate ? posix_fallocate(fd_, 0, bytes)
+            // What is sure to fail is refused before the file is touched: a size beyond the
+            // process's file-size limit, or blocks to reserve that the file system lacks.
+            struct rlimit limit;
+            struct statvfs fs;
+            int rc = 0;
+            if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+                rlim_t(bytes) > limit.rlim_cur)
+                rc = EFBIG;
+            else if (Preallocate && fstatvfs(fd_, &fs) == 0 &&
+                     uint64_t(fs.f_bavail) * fs.f_frsize <
+                         uint64_t(bytes) - uint64_t(st.st_blocks) * 512u)
+                rc = ENOSPC;
+            else
+                rc = Preallocate ? posix_fallocate(fd_, 0, bytes)
                                  : (ftruncate(fd_, bytes) == 0 ? 0 : errno);
             if (rc != 0) {
                 // Nothing of a refused open stays on disk.
-                const bool cutBack = ftruncate(fd_, st.st_size) == 0;
-                (void)cutBack; // a file this open made is removed below anyway
+                struct stat now;
+                if (fstat(fd_, &now) == 0 && now.st_size != st.st_size) {
+                    const bool cutBack = ftruncate(fd_, st.st_size) == 0;
+                    (void)cutBack; // a file this open made is removed below anyway
+                }
                 if (created) {
-                    struct stat now;
                     if (stat(path, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
                         unlink(path);
                 }

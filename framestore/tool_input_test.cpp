@@ -102,7 +102,7 @@ TEST_F(ToolInputTest, DamagedSlotSizesAreRefusedAtOnceNamingTheField) {
     ASSERT_TRUE(MakeSmallVolume(volume_));
     CloseVolume();
     const std::string frame = FrameFile(1);
-    const std::string pristine = ReadAt(volume_, 0, 8 << 20);
+    const std::string pristine = ReadAt(volume_, 0, 20480);
     float nan = std::nanf("");
     uint32_t nanBits;
     std::memcpy(&nanBits, &nan, 4);
@@ -127,8 +127,7 @@ TEST_F(ToolInputTest, DamagedSlotSizesAreRefusedAtOnceNamingTheField) {
     for (const auto& c : cases) {
         const size_t at = kEntry0 + size_t(c.partition) * kEntryBytes + c.field;
         WriteAt(volume_, at, c.bytes);
-        std::string damaged = pristine;
-        damaged.replace(at, c.bytes.size(), c.bytes);
+        const std::string damaged = VolumeFileState(volume_);
         std::string out;
         double seconds = 0;
         int status =
@@ -138,7 +137,7 @@ TEST_F(ToolInputTest, DamagedSlotSizesAreRefusedAtOnceNamingTheField) {
         EXPECT_NE(out.find(c.named), std::string::npos) << c.what << "\n" << out;
         EXPECT_NE(out.find("cannot open the partition"), std::string::npos) << c.what;
         EXPECT_LT(seconds, 1.0) << c.what; // processor time, whatever the machine's load
-        EXPECT_TRUE(ReadAt(volume_, 0, 8 << 20) == damaged) << c.what;
+        EXPECT_EQ(VolumeFileState(volume_), damaged) << c.what;
         WriteAt(volume_, at, pristine.substr(at, c.bytes.size()));
     }
     // The same volume, mended, takes the frame.
@@ -150,12 +149,12 @@ TEST_F(ToolInputTest, DamagedSlotSizesAreRefusedAtOnceNamingTheField) {
 TEST_F(ToolInputTest, WriteWithoutAFrameIsRefusedAndFramesWrittenStayApart) {
     ASSERT_TRUE(MakeSmallVolume(volume_));
     CloseVolume();
-    const std::string before = ReadAt(volume_, 0, 8 << 20);
+    const std::string before = VolumeFileState(volume_);
     int rc;
     std::string out = Fsvol({"write", volume_, "0", FrameFile(1)}, &rc);
     EXPECT_EQ(rc, 2) << out;
     EXPECT_NE(out.find("write needs --frame N"), std::string::npos) << out;
-    EXPECT_TRUE(ReadAt(volume_, 0, 8 << 20) == before);
+    EXPECT_EQ(VolumeFileState(volume_), before);
     out = Fsvol({"help", volume_}, &rc);
     EXPECT_NE(out.find("write VOLUME PARTITION FILE --frame N"), std::string::npos) << out;
 
@@ -174,27 +173,42 @@ TEST_F(ToolInputTest, WriteWithoutAFrameIsRefusedAndFramesWrittenStayApart) {
 TEST_F(ToolInputTest, FileSizeLimitGivesAnErrorAndLeavesTheDiskAsItWas) {
     ASSERT_TRUE(MakeSmallVolume(volume_));
     CloseVolume();
-    const std::string before = ReadAt(volume_, 0, 8 << 20);
     const std::string fresh = (tmp_ / "fresh").string();
     struct Case {
         const char* what;
         std::vector<std::string> args;
         std::string volume;
         bool existed;
+        rlim_t limit;
     } cases[] = {
-        {"new sparse volume", {"init", fresh, "64"}, fresh, false},
-        {"new preallocated volume", {"init", fresh, "64", "--preallocate"}, fresh, false},
-        {"existing volume grown", {"init", volume_, "64", "--preallocate"}, volume_, true},
+        {"new sparse volume", {"init", fresh, "64"}, fresh, false, rlim_t(8) << 20},
+        {"new preallocated volume",
+         {"init", fresh, "64", "--preallocate"},
+         fresh,
+         false,
+         rlim_t(8) << 20},
+        {"existing volume grown",
+         {"init", volume_, "64", "--preallocate"},
+         volume_,
+         true,
+         rlim_t(8) << 20},
+        // Partition 1 lies beyond the first 4 MB of the volume.
+        {"frame written past the limit",
+         {"write", volume_, "1", FrameFile(3), "--frame", "10"},
+         volume_,
+         true,
+         rlim_t(4) << 20},
     };
+    const std::string before = VolumeFileState(volume_);
     for (const auto& c : cases) {
         std::string out;
-        int status = RunLimited(c.args, {{RLIMIT_FSIZE, rlim_t(8) << 20}}, &out);
+        int status = RunLimited(c.args, {{RLIMIT_FSIZE, c.limit}}, &out);
         EXPECT_TRUE(WIFEXITED(status))
             << c.what << ": signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << c.what << "\n" << out;
         EXPECT_NE(out.find("File too large"), std::string::npos) << c.what << "\n" << out;
         if (c.existed)
-            EXPECT_TRUE(ReadAt(volume_, 0, 16 << 20) == before) << c.what;
+            EXPECT_EQ(VolumeFileState(volume_), before) << c.what;
         else
             EXPECT_FALSE(std::filesystem::exists(c.volume)) << c.what;
         int arenas = 0;

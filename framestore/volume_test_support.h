@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -56,6 +58,16 @@ inline void WriteAt(const std::string& path, size_t offset, const std::string& b
     ASSERT_GE(fd, 0) << path;
     ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), off_t(offset)), ssize_t(bytes.size()));
     close(fd);
+}
+
+// What shows that nobody wrote to a volume file: its size, its modification time (any write
+// moves it) and a hash of its header blocks.
+inline std::string VolumeFileState(const std::string& path) {
+    struct stat st = {};
+    stat(path.c_str(), &st);
+    return "size " + std::to_string(st.st_size) + ", modified " +
+           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) +
+           ", header hash " + std::to_string(std::hash<std::string>()(ReadAt(path, 0, 20480)));
 }
 
 // Runs the built fsvol with args; answers its output (both streams) and its status in *rc.
