@@ -4,23 +4,25 @@
 // volume's size. The first byte picks the file. Even: the rest is a volume header image laid
 // over a small volume that nobody has open, which is then opened and used. Odd: the rest is a
 // list of edits (two bytes of offset, one of value) made to the arena of a volume that another
-// process holds open, which a child process then attaches to and uses.
-#include <csignal>
+// process holds open, which is then attached a second time and used.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "framestore/frameid.h"
+#include "framestore/framerefmap.h"
 #include "framestore/framerefs.h"
 #include "framestore/fsdevice.h"
 #include "framestore/ioerror.h"
+#include "framestore/partitionmanager.h"
 #include "framestore/storage.h"
 #include "framestore/volumemanager.h"
 
@@ -77,15 +79,23 @@ void MakeVolume(const std::string& path, const std::string& partitionDir) {
     CloseVolume();
 }
 
-// Opens the partitions of the volume that is open and moves a frame through each that opens.
-void UsePartitions() {
+// Opens the volume as another program would and moves a frame through every partition that
+// opens. A refusal must come with an error code.
+void UseVolume(const std::string& path, int master) {
+    IoClearError();
+    VolumeManager vm(path.c_str(), 0, master, 0);
+    if (vm.GetRole() == VolumeManager::ROLE_FAILED) {
+        if (IoGetError() == 0) Die("a refused volume without an error code");
+        return;
+    }
     for (int part = 0; part < KQ_NPARTAB; ++part) {
-        if (OpenPartition(part) != 0) continue;
-        PartitionManager* pm = getCurrentPartitionManager();
+        std::unique_ptr<PartitionManager> pm(vm.OpenPartition(part));
+        if (!pm) continue;
         const size_t frameBytes = pm->getFrameBufferByteSize();
         const size_t proxyBytes = pm->getProxyBufferByteSize();
         if (frameBytes > kMemoryBound || proxyBytes > kMemoryBound) Die("unbounded frame size");
-        const int frame = allocFreeFrame();
+        FrameRefMapSA* map = pm->getFrameRefMapSA();
+        const int frame = map->allocFreeFrame();
         if (frame < 0) continue;
         void* buf = std::aligned_alloc(4096, (frameBytes + 4095) / 4096 * 4096);
         void* proxy = std::aligned_alloc(4096, (proxyBytes + 4095) / 4096 * 4096 + 4096);
@@ -93,13 +103,13 @@ void UsePartitions() {
         pm->WriteVideoFrame(buf, frameBytes, frame, 2, proxy, proxyBytes);
         pm->ReadVideoFrame(buf, frameBytes, frame, nullptr, 0);
         pm->readFrameId(frame);
-        decFrameRef(frame);
+        map->decRef(frame);
         std::free(buf);
         std::free(proxy);
     }
-    std::free(GetPartitionNameList());
-    IsVolumeLock();
-    IsMasterRunning();
+    std::free(vm.GetPartitionNameList());
+    vm.IsVolumeLock();
+    vm.IsMasterRunning();
 }
 
 void Cleanup();
@@ -174,15 +184,10 @@ void FuzzHeader(Scene* s, const uint8_t* data, size_t size) {
     std::string header = s->header;
     std::memcpy(header.data(), data, size < header.size() ? size : header.size());
     WriteAt(s->volume, header);
-    IoClearError();
-    if (OpenVolume(s->volume.c_str(), 0, 1, 0) == 0) {
-        UsePartitions();
-        CloseVolume();
-    } else if (IoGetError() == 0) {
-        Die("a refused volume without an error code");
-    }
+    UseVolume(s->volume, 1);
 }
 
+// The damaged arena is attached in this process, beside the holder that keeps it alive.
 void FuzzArena(Scene* s, const uint8_t* data, size_t size) {
     std::string damaged = s->used;
     for (size_t i = 0; i + 3 <= size; i += 3) {
@@ -190,23 +195,8 @@ void FuzzArena(Scene* s, const uint8_t* data, size_t size) {
         damaged[at] = char(data[i + 2]);
     }
     WriteAt(s->arena, damaged);
-    pid_t child = fork();
-    if (child == 0) {
-        alarm(10);
-        IoClearError();
-        if (OpenVolume(s->live.c_str(), 0, 0, 0) != 0) _exit(IoGetError() != 0 ? 0 : 3);
-        UsePartitions();
-        CloseVolume();
-        _exit(0);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-    }
+    UseVolume(s->live, 0);
     WriteAt(s->arena, s->used);
-    if (WIFSIGNALED(status))
-        Die(WTERMSIG(status) == SIGALRM ? "a use of the damaged arena hung"
-                                        : "a use of the damaged arena crashed");
-    if (WEXITSTATUS(status) != 0) Die("a refusal without an error code");
 }
 
 } // namespace

@@ -6,15 +6,14 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <random>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-#include "framestore/frameid.h"
 #include "framestore/framerefmap.h"
 #include "framestore/framerefs.h"
 #include "framestore/fsdevice.h"
@@ -217,36 +216,40 @@ TEST_F(ArenaGuardTest, DamagedArenaIsRefusedWhileOthersUseItAndTheVolumeIsUntouc
 
 namespace {
 
-// In a forked child: attach to the volume as a slave and use every partition. 0 when it worked,
-// 10 for a refusal that the library explained, 12 for one it did not.
+// What another program on the volume does: attach (here a second time, in this process) as a
+// slave and move a frame through every partition. 0 when it worked, 10 for a refusal that the
+// library explained, 12 for one it did not.
 int AttachAndUse(const std::string& volume) {
-    int err = memfd_create("stderr", 0);
-    dup2(err, 2);
-    // Through the page cache: the frames matter less here than the number of cases.
-    FSDeviceFile::DirectIO = false;
-    if (OpenVolume(volume.c_str(), 0, 0, 0) != 0) {
-        char said[4096] = {};
-        ssize_t n = pread(err, said, sizeof said - 1, 0);
-        return IoGetError() != 0 && n > 0 && std::strstr(said, "Error - ") ? 10 : 12;
+    testing::internal::CaptureStderr();
+    IoClearError();
+    int result = 0;
+    {
+        VolumeManager vm(volume.c_str(), 0, 0, 0);
+        if (vm.GetRole() == VolumeManager::ROLE_FAILED) {
+            result = IoGetError() != 0 ? 10 : 12;
+        } else {
+            for (int part : {0, 1}) {
+                std::unique_ptr<PartitionManager> pm(vm.OpenPartition(part));
+                if (!pm) continue;
+                FrameRefMapSA* map = pm->getFrameRefMapSA();
+                const int frame = map->allocFreeFrame();
+                if (frame < 0) continue;
+                Buffer buf = AlignedBuffer(pm->getFrameBufferByteSize());
+                Buffer proxy = AlignedBuffer(pm->getProxyBufferByteSize());
+                FillPattern(buf.get(), pm->getUnpackFrameByteSize(), uint32_t(frame));
+                pm->WriteVideoFrame(buf.get(), pm->getFrameBufferByteSize(), frame, 2, proxy.get(),
+                                    pm->getProxyBufferByteSize());
+                pm->ReadVideoFrame(buf.get(), pm->getFrameBufferByteSize(), frame, nullptr, 0);
+                map->decRef(frame);
+            }
+            std::free(vm.GetPartitionNameList());
+            vm.IsVolumeLock();
+            vm.IsMasterRunning();
+        }
     }
-    for (int part : {0, 1}) {
-        if (OpenPartition(part) != 0) continue;
-        PartitionManager* pm = getCurrentPartitionManager();
-        int frame = allocFreeFrame();
-        if (frame < 0) continue;
-        Buffer buf = AlignedBuffer(pm->getFrameBufferByteSize());
-        Buffer proxy = AlignedBuffer(pm->getProxyBufferByteSize());
-        FillPattern(buf.get(), pm->getUnpackFrameByteSize(), uint32_t(frame));
-        pm->WriteVideoFrame(buf.get(), pm->getFrameBufferByteSize(), frame, 2, proxy.get(),
-                            pm->getProxyBufferByteSize());
-        pm->ReadVideoFrame(buf.get(), pm->getFrameBufferByteSize(), frame, nullptr, 0);
-        decFrameRef(frame);
-    }
-    std::free(GetPartitionNameList());
-    IsVolumeLock();
-    IsMasterRunning();
-    CloseVolume();
-    return 0;
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (result == 10 && said.find("Error - ") == std::string::npos) result = 12;
+    return result;
 }
 
 } // namespace
@@ -263,10 +266,11 @@ TEST_F(ArenaGuardTest, SeededDamageToALiveArenaEndsInUseOrAnExplainedRefusal) {
     pristine.resize(pristine.find_last_not_of('\0') + 1);
     ASSERT_GT(pristine.size(), 20000u);
 
-    FrameId(); // the host id is asked once here, not by every child
+    // Through the page cache: the frames matter less here than the number of cases.
+    FSDeviceFile::DirectIO = false;
     std::mt19937 rng(16);
     int refused = 0, used = 0;
-    for (int c = 0; c < 200; ++c) {
+    for (int c = 0; c < 300; ++c) {
         std::string damaged = pristine;
         const int edits = 1 + int(rng() % 4);
         for (int e = 0; e < edits; ++e) {
@@ -278,21 +282,12 @@ TEST_F(ArenaGuardTest, SeededDamageToALiveArenaEndsInUseOrAnExplainedRefusal) {
                 damaged[at] = char(rng());
         }
         WriteAt(arena, 0, damaged);
-        pid_t child = fork();
-        if (child == 0) {
-            alarm(5);
-            _exit(AttachAndUse(volume_));
-        }
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+        const int result = AttachAndUse(volume_);
         WriteAt(arena, 0, pristine);
-        ASSERT_TRUE(WIFEXITED(status))
-            << "case " << c << " ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-        ASSERT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 10)
-            << "case " << c << " status " << WEXITSTATUS(status);
-        (WEXITSTATUS(status) == 10 ? refused : used)++;
+        ASSERT_TRUE(result == 0 || result == 10) << "case " << c << " result " << result;
+        (result == 10 ? refused : used)++;
     }
+    FSDeviceFile::DirectIO = true;
     EXPECT_GT(refused, 0);
     EXPECT_GT(used, 0);
     // The master carries on over the mended arena.
