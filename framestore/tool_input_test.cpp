@@ -96,6 +96,16 @@ protected:
 
 constexpr size_t kEntry0 = 272, kEntryBytes = 1224;
 
+// The memory a refused run may take: bounded well below the gigabytes a damaged slot size
+// would ask for. Sanitizer builds reserve their shadow memory up front and run unbounded.
+std::vector<std::pair<int, rlim_t>> MemoryBound() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return {};
+#else
+    return {{RLIMIT_AS, rlim_t(1) << 30}};
+#endif
+}
+
 } // namespace
 
 TEST_F(ToolInputTest, DamagedSlotSizesAreRefusedAtOnceNamingTheField) {
@@ -132,7 +142,7 @@ TEST_F(ToolInputTest, DamagedSlotSizesAreRefusedAtOnceNamingTheField) {
         double seconds = 0;
         int status =
             RunLimited({"write", volume_, std::to_string(c.partition), frame, "--frame", "10"},
-                       {{RLIMIT_AS, rlim_t(1) << 30}}, &out, &seconds);
+                       MemoryBound(), &out, &seconds);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.what << "\n" << out;
         EXPECT_NE(out.find(c.named), std::string::npos) << c.what << "\n" << out;
         EXPECT_NE(out.find("cannot open the partition"), std::string::npos) << c.what;
