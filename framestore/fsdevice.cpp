@@ -116,13 +116,14 @@ FSDeviceFile::FSDeviceFile(const char* path, int sizeMegabytes)
             // process's file-size limit, or blocks to reserve that the file system lacks.
             struct rlimit limit;
             struct statvfs fs;
+            const uint64_t allocated = uint64_t(st.st_blocks) * 512u;
+            const uint64_t missing = uint64_t(bytes) > allocated ? uint64_t(bytes) - allocated : 0;
             int rc = 0;
             if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
                 rlim_t(bytes) > limit.rlim_cur)
                 rc = EFBIG;
             else if (Preallocate && fstatvfs(fd_, &fs) == 0 &&
-                     uint64_t(fs.f_bavail) * fs.f_frsize <
-                         uint64_t(bytes) - uint64_t(st.st_blocks) * 512u)
+                     uint64_t(fs.f_bavail) * fs.f_frsize < missing)
                 rc = ENOSPC;
             else
                 rc = Preallocate ? posix_fallocate(fd_, 0, bytes)
