@@ -222,11 +222,12 @@ namespace {
 int AttachAndUse(const std::string& volume) {
     testing::internal::CaptureStderr();
     IoClearError();
-    int result = 0;
+    int result = 0, code = 0;
     {
         VolumeManager vm(volume.c_str(), 0, 0, 0);
         if (vm.GetRole() == VolumeManager::ROLE_FAILED) {
-            result = IoGetError() != 0 ? 10 : 12;
+            code = IoGetError();
+            result = code != 0 ? 10 : 12;
         } else {
             for (int part : {0, 1}) {
                 std::unique_ptr<PartitionManager> pm(vm.OpenPartition(part));
@@ -248,7 +249,12 @@ int AttachAndUse(const std::string& volume) {
         }
     }
     const std::string said = testing::internal::GetCapturedStderr();
-    if (result == 10 && said.find("Error - ") == std::string::npos) result = 12;
+    // Every refusal is printed; one of the arena names its file.
+    if (result == 10 && (said.find("Error - ") == std::string::npos ||
+                         (code == IO_ERR_ARENA_CREATION &&
+                          said.find("arena file " + VolumeManager::_SharedArenaName(
+                                                        volume.c_str())) == std::string::npos)))
+        result = 12;
     return result;
 }
 
