@@ -180,6 +180,10 @@ TEST_F(ArenaGuardTest, DamagedArenaIsRefusedWhileOthersUseItAndTheVolumeIsUntouc
          "head or process registry"},
         {"registry slot", Offset(head->registry.Slots()), Raw<int32_t>(-5),
          "head or process registry"},
+        // After the last identity: marker, unlinked flag, header pointer, then the volume's
+        // device and inode.
+        {"arena of another volume", Offset(&head->lastFrameIdTime) + 32, Raw<uint64_t>(12345),
+         "it belongs to another volume"},
         {"frame identities from the future", Offset(&head->lastFrameIdTime),
          Raw<uint64_t>(~0ull >> 1), "in the future"},
         {"header lock of a thread that does not exist", Offset(vm->GetVolumeHeader()),
