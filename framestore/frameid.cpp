@@ -41,7 +41,10 @@ FrameId::FrameId() {
     std::atomic<uint64_t>* shared = gSharedClock.load();
     uint64_t t = Advance(shared ? shared : &gLocalClock, now);
     if (shared) Advance(&gLocalClock, t);
-    hostId_ = uint32_t(gethostid());
+    // Asked once per process: without /etc/hostid the C library derives the id from the host's
+    // address, a name lookup on every frame written otherwise.
+    static const uint32_t host = uint32_t(gethostid());
+    hostId_ = host;
     seconds_ = uint32_t(t / 1000000u);
     microseconds_ = uint32_t(t % 1000000u);
 }

@@ -45,6 +45,41 @@ void FrameRefMapSA::freeArena(SharedArena* arena) {
     refMap_.set(nullptr);
 }
 
+bool FrameRefMapSA::IsSound(const SharedArena& arena, const ProcessRegistry& registry,
+                            std::string* why) const {
+    if (!arena.HoldsBlock(this, sizeof *this)) {
+        *why = "lies outside the arena";
+        return false;
+    }
+    const int32_t size = refMapSize_;
+    const std::atomic<int32_t>* w = refMap_.get();
+    if (size <= NB_RESERVED_FRAMES || size > (1 << 28) ||
+        !arena.HoldsBlock(w, sizeof(int32_t) * size_t(size))) {
+        *why = "has its words outside the arena";
+        return false;
+    }
+    const int32_t free = nbFreeFrames_.load(kRelaxed),
+                  available = nbAvailableFrames_.load(kRelaxed);
+    if (free < 0 || available < 0 || free > size || available > size || lastAllocated_ < -1 ||
+        lastAllocated_ >= size) {
+        *why = "has counts outside its size";
+        return false;
+    }
+    for (int32_t i = 0; i < size; ++i) {
+        const int32_t v = w[i].load(kRelaxed);
+        if (v < 0 || (i < NB_RESERVED_FRAMES && v != 3)) {
+            *why = "holds a bad count for frame " + std::to_string(i);
+            return false;
+        }
+    }
+    std::string lockWhy;
+    if (!lock_.LooksSound(registry, &lockWhy)) {
+        *why = "lock " + lockWhy;
+        return false;
+    }
+    return true;
+}
+
 void FrameRefMapSA::installFrameFreedHandler(FrameFreedHandler handler) {
     gFreedHandler.store(handler);
 }

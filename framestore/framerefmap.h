@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "framestore/sharedarena.h"
 
@@ -44,6 +45,10 @@ public:
     void unshieldAll();
     // The raw word of a frame (count × 2 + shield), for listings.
     int getWord(int frame) const;
+
+    // Whether an attaching process may rely on the map as it lies in the arena: its lock, its
+    // size, its words (in the arena, none negative, the reserved ones as made) and counters.
+    bool IsSound(const SharedArena& arena, const ProcessRegistry& registry, std::string* why) const;
 
     // The map lock, for callers that must hold it across several steps (and for tests).
     SpinLock& Lock() { return lock_; }

@@ -8,8 +8,10 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "framestore/ioerror.h"
@@ -91,7 +93,12 @@ FSDeviceFile::FSDeviceFile(const char* path, int sizeMegabytes)
         IO_SET_ERROR(IO_ERR_XFS_CONNECTION, EINVAL);
         return;
     }
-    fd_ = open(path, O_RDWR | O_CLOEXEC | (sizeMegabytes > 0 ? O_CREAT : 0), 0660);
+    bool created = false;
+    if (sizeMegabytes > 0) {
+        fd_ = open(path, O_RDWR | O_CLOEXEC | O_CREAT | O_EXCL, 0660);
+        created = fd_ >= 0;
+    }
+    if (fd_ < 0) fd_ = open(path, O_RDWR | O_CLOEXEC);
     if (fd_ < 0) {
         IO_SET_ERROR(IO_ERR_XFS_CONNECTION, errno);
         return;
@@ -105,9 +112,35 @@ FSDeviceFile::FSDeviceFile(const char* path, int sizeMegabytes)
         capacity_ = static_cast<unsigned long>(sizeMegabytes) * (1048576 / kBlockSize);
         off_t bytes = off_t(capacity_ * kBlockSize);
         if (st.st_size < bytes) {
-            int rc = Preallocate ? posix_fallocate(fd_, 0, bytes)
+            // What is sure to fail is refused before the file is touched: a size beyond the
+            // process's file-size limit, or blocks to reserve that the file system lacks.
+            struct rlimit limit;
+            struct statvfs fs;
+            const uint64_t allocated = uint64_t(st.st_blocks) * 512u;
+            const uint64_t missing = uint64_t(bytes) > allocated ? uint64_t(bytes) - allocated : 0;
+            int rc = 0;
+            if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+                rlim_t(bytes) > limit.rlim_cur)
+                rc = EFBIG;
+            else if (Preallocate && fstatvfs(fd_, &fs) == 0 &&
+                     uint64_t(fs.f_bavail) * fs.f_frsize < missing)
+                rc = ENOSPC;
+            else
+                rc = Preallocate ? posix_fallocate(fd_, 0, bytes)
                                  : (ftruncate(fd_, bytes) == 0 ? 0 : errno);
             if (rc != 0) {
+                // Nothing of a refused open stays on disk.
+                struct stat now;
+                if (fstat(fd_, &now) == 0 && now.st_size != st.st_size) {
+                    const bool cutBack = ftruncate(fd_, st.st_size) == 0;
+                    (void)cutBack; // a file this open made is removed below anyway
+                }
+                if (created) {
+                    if (stat(path, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+                        unlink(path);
+                }
+                std::fprintf(stderr, "Libio : %s cannot be given %d MB: %s\n", path, sizeMegabytes,
+                             std::strerror(rc));
                 IO_SET_ERROR(IO_ERR_XFS_CONNECTION, rc);
                 return;
             }
@@ -118,6 +151,19 @@ FSDeviceFile::FSDeviceFile(const char* path, int sizeMegabytes)
     if (!DirectIO) return;
     directFd_ = open(path, O_RDWR | O_CLOEXEC | O_DIRECT);
     if (directFd_ < 0) NoteBufferedFallback(path, errno);
+}
+
+bool FSDeviceFile::GetIdentity(uint64_t* device, uint64_t* inode) const {
+    struct stat st;
+    if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
+    if (S_ISBLK(st.st_mode)) {
+        *device = uint64_t(st.st_rdev);
+        *inode = 0;
+    } else {
+        *device = uint64_t(st.st_dev);
+        *inode = uint64_t(st.st_ino);
+    }
+    return true;
 }
 
 FSDeviceFile::FSDeviceFile(const char* path, int bufferedFd, int directFd, unsigned long capacity,
@@ -235,8 +281,13 @@ FSDevice* createFSDevice(const char* path, int sizeMegabytes, SharedArena*) {
     } else if (FSDeviceFile::IsOfType(path)) {
         device = new FSDeviceFile(path, sizeMegabytes);
     } else {
-        if (path && path[0] == '/' && std::strncmp(path, "/dev/", 5) != 0 &&
-            FSDeviceFile::IsOnRemoteFileSystem(path))
+        if (path && *path && path[0] != '/')
+            std::fprintf(stderr,
+                         "Libio : the volume path %s is relative; give it from the root "
+                         "(an absolute path beginning with /)\n",
+                         path);
+        else if (path && path[0] == '/' && std::strncmp(path, "/dev/", 5) != 0 &&
+                 FSDeviceFile::IsOnRemoteFileSystem(path))
             std::fprintf(stderr, "Libio : %s lies on a remote file system\n", path);
         else if (path && std::strncmp(path, "/dev/", 5) == 0 && !BlockDevicesAllowed())
             std::fprintf(stderr, "Libio : block devices are not enabled for the framestore\n");

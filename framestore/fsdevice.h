@@ -43,6 +43,10 @@ public:
     // Whether transfers bypass the page cache (false after a buffered fallback at open).
     virtual bool UsesDirectIO() const { return false; }
 
+    // What the device is, whatever name it was opened by: for a file its file system's device
+    // and its inode, for a block device its device number and 0. False when unknown.
+    virtual bool GetIdentity(uint64_t*, uint64_t*) const { return false; }
+
     const char* GetDeviceName() const { return name_.c_str(); }
     void SetEventCount(unsigned long n) { eventCount_ = n; }
 
@@ -59,7 +63,9 @@ public:
 
     // Opens the file read-write, creating it (permissions 0660) when missing. With a size in
     // megabytes the capacity is that size and a shorter file is extended (sparse, or allocated
-    // when Preallocate is set); with size 0 the capacity is the file's own size.
+    // when Preallocate is set); with size 0 the capacity is the file's own size. When the file
+    // cannot be given its size (a full disk, a file-size limit) it is left as it was: cut back
+    // to its old size, or removed when this open made it.
     FSDeviceFile(const char* path, int sizeMegabytes);
     ~FSDeviceFile() override;
 
@@ -85,6 +91,7 @@ public:
     unsigned long RoundUpToDisks(unsigned long blocks) override { return blocks; }
     unsigned long ComputeStepSize(unsigned long) override { return 0; }
     bool UsesDirectIO() const override { return directFd_ >= 0; }
+    bool GetIdentity(uint64_t* device, uint64_t* inode) const override;
 
 protected:
     // For block devices: the descriptors are opened by the subclass.

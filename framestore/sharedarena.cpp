@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <unistd.h>
 
@@ -22,7 +23,15 @@ int SharedArena::InitUser = 48;
 
 namespace {
 constexpr int kAttempts = 20;
+// How long a lock of the arena may stay with a thread of no registered process before it
+// counts as wedged (a process leaving the volume holds the head lock a moment after its
+// registration is gone).
+constexpr int kBriefHoldMs = 300;
+
+void SleepMs(int ms) {
+    usleep(useconds_t(ms) * 1000);
 }
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // SpinLock
@@ -45,6 +54,35 @@ void SpinLock::Unlock() {
 
 int SpinLock::PollLock() {
     return mutex_.TryLock();
+}
+
+bool SpinLock::LooksSound(const ProcessRegistry& registry, std::string* why) const {
+    using State = platform::SharedMutex::State;
+    for (int waited = 0;; ++waited) {
+        pid_t owner = 0;
+        const State state = mutex_.Inspect(&owner);
+        if (state == State::Corrupt) {
+            *why = "is damaged";
+            return false;
+        }
+        if (state != State::Held) return true;
+        const pid_t group = platform::ThreadGroupOf(owner);
+        if (group != 0 && registry.Holds(group)) return true;
+        pid_t again = 0;
+        if (mutex_.Inspect(&again) != State::Held || again != owner) continue;
+        if (group == 0) {
+            // A holder that died would have been noted by the kernel: these are bytes, not a
+            // holder.
+            *why = "is held by thread " + std::to_string(owner) + ", which does not exist";
+            return false;
+        }
+        if (waited >= kBriefHoldMs) {
+            *why =
+                "is held by thread " + std::to_string(owner) + ", which has not opened the volume";
+            return false;
+        }
+        SleepMs(1);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -116,6 +154,13 @@ int ProcessRegistry::RegisteredCount() {
     return n;
 }
 
+bool ProcessRegistry::Holds(pid_t pid) const {
+    const Slot* s = pids_.get();
+    for (unsigned i = 0; i < count_; ++i)
+        if (s[i].pid == pid) return true;
+    return false;
+}
+
 int ProcessRegistry::CountLive() const {
     int n = 0;
     const Slot* s = pids_.get();
@@ -145,10 +190,46 @@ SharedArenaHead::SharedArenaHead(SharedArena* arena, FSDevice*& device, int init
 }
 
 bool SharedArenaHead::IsValid(const SharedArena& arena) const {
-    return magic_ == kMagic && (unlinked_ == 0 || unlinked_ == 1) && registry.Capacity() > 0 &&
-           registry.Capacity() < 1u << 20 &&
-           arena.Contains(registry.Slots(), sizeof(ProcessRegistry::Slot) * registry.Capacity()) &&
-           (!volumeHeader_ || arena.Contains(volumeHeader_.get(), sizeof(VolumeHeader)));
+    if (magic_ != kMagic || (unlinked_ != 0 && unlinked_ != 1) || registry.Capacity() == 0 ||
+        registry.Capacity() >= 1u << 20 ||
+        !arena.HoldsBlock(registry.Slots(), sizeof(ProcessRegistry::Slot) * registry.Capacity()) ||
+        (volumeHeader_ && !arena.HoldsBlock(volumeHeader_.get(), sizeof(VolumeHeader))))
+        return false;
+    for (unsigned i = 0; i < registry.Capacity(); ++i)
+        if (registry.Slots()[i].pid < 0) return false;
+    return true;
+}
+
+bool SharedArenaHead::IsSound(const SharedArena& arena, FSDevice* device, std::string* why) const {
+    if (!arena.HoldsBlock(this, sizeof *this) || !IsValid(arena)) {
+        *why = "its head or process registry is damaged";
+        return false;
+    }
+    uint64_t dev = 0, ino = 0;
+    if (device && device->GetIdentity(&dev, &ino) &&
+        (dev != volumeDevice_ || ino != volumeInode_)) {
+        *why = "it belongs to another volume";
+        return false;
+    }
+    // The last issued frame identity may not lie in the future (new identities would follow it
+    // there); a day of clock difference is allowed.
+    const uint64_t now = uint64_t(time(nullptr)) * 1000000u;
+    if (lastFrameIdTime.load() > now + 86400ull * 1000000u) {
+        *why = "its last frame identity lies in the future";
+        return false;
+    }
+    std::string lockWhy;
+    if (!lock.LooksSound(registry, &lockWhy)) {
+        *why = "its head lock " + lockWhy;
+        return false;
+    }
+    if (unlinked_) return true; // left by its last user: the opener starts again
+    const VolumeHeader* vh = volumeHeader_.get();
+    if (!vh) {
+        *why = "it has no volume header";
+        return false;
+    }
+    return vh->IsSound(arena, registry, device, why);
 }
 
 void SharedArenaHead::SetUnlinked(SharedArena* arena) {
@@ -222,28 +303,39 @@ SharedArena::SharedArena(const char* arenaName, FSDevice*& device, const char* d
         if (!device) return;
 
         std::string why;
-        switch (file_.Open(path_, &why)) {
-        case platform::ArenaFile::OpenResult::Opened: {
-            auto* head = static_cast<SharedArenaHead*>(file_.Root());
-            if (!head->IsValid(*this)) {
-                std::fprintf(stderr,
-                             "Libio : shared arena file %s is corrupt; remove it once no "
-                             "program has the volume open\n",
-                             path_.c_str());
-                IO_SET_ERROR(IO_ERR_ARENA_CREATION, 0);
-                break;
-            }
-            head->lock.Lock();
-            if (!head->IsUnlinked() && !head->registry.IsAnyPidRegistered()) {
-                // Every process of this arena died without detaching: nothing it holds (frame
-                // references, locks, the header image) belongs to anyone. Start afresh.
+        const platform::ArenaFile::OpenResult result = file_.Open(path_, &why);
+        switch (result) {
+        case platform::ArenaFile::OpenResult::Opened:
+        case platform::ArenaFile::OpenResult::Corrupt: {
+            const bool opened = result == platform::ArenaFile::OpenResult::Opened;
+            auto* head = opened ? static_cast<SharedArenaHead*>(file_.Root()) : nullptr;
+            if (file_.IsAbandoned()) {
+                // Nobody has the file open any more: every process of this arena died without
+                // detaching, and nothing it holds (frame references, locks, the header image)
+                // belongs to anyone. Start afresh, whatever its bytes.
                 std::fprintf(stderr,
                              "Libio : shared arena %s was left by processes that died; "
                              "starting a new one\n",
                              path_.c_str());
-                file_.RemoveName();
-                head->SetUnlinked(this);
+                file_.Discard();
+                delete device;
+                device = nullptr;
+                continue;
             }
+            if (opened && !head->IsSound(*this, device, &why))
+                why = "arena file " + path_ + " is corrupt: " + why;
+            else if (opened)
+                why.clear();
+            if (!why.empty()) {
+                std::fprintf(stderr,
+                             "Libio : %s; other programs still have the volume open: close "
+                             "them all (or end them), then open the volume again, and a fresh "
+                             "arena is made\n",
+                             why.c_str());
+                IO_SET_ERROR(IO_ERR_ARENA_CREATION, 0);
+                break;
+            }
+            head->lock.Lock();
             if (!head->IsUnlinked()) {
                 registered_ = head->registry.RegisterPid() == 0;
                 if (!registered_) IO_SET_ERROR(IO_ERR_TOO_MANY_PROCESSES, 0);
@@ -273,6 +365,8 @@ SharedArena::SharedArena(const char* arenaName, FSDevice*& device, const char* d
             IoClearError();
             auto* head = new (p) SharedArenaHead(this, device, init);
             if (IoGetError() != 0) break;
+            uint64_t dev = 0, ino = 0;
+            if (device->GetIdentity(&dev, &ino)) head->SetVolumeIdentity(dev, ino);
             // Not yet visible to anyone: register before publishing.
             registered_ = head->registry.RegisterPid() == 0;
             int published = file_.Publish(&why);
@@ -290,11 +384,6 @@ SharedArena::SharedArena(const char* arenaName, FSDevice*& device, const char* d
             device = nullptr;
             continue;
         }
-        case platform::ArenaFile::OpenResult::Corrupt:
-            std::fprintf(stderr, "Libio : %s; remove it once no program has the volume open\n",
-                         why.c_str());
-            IO_SET_ERROR(IO_ERR_ARENA_CREATION, 0);
-            break;
         case platform::ArenaFile::OpenResult::Failed:
             std::fprintf(stderr, "Libio : %s\n", why.c_str());
             IO_SET_ERROR(IO_ERR_ARENA_CREATION, 0);
@@ -320,7 +409,9 @@ SharedArena::~SharedArena() {
     }
     head_->lock.Lock();
     head_->registry.DeregisterPid();
-    if (!head_->registry.IsAnyPidRegistered()) {
+    // The last to leave removes the arena: last by the registry and by the file's users both,
+    // so that a registry that lost a live process's slot never costs that process its arena.
+    if (!head_->registry.IsAnyPidRegistered() && file_.TryHoldAlone()) {
         file_.RemoveName();
         head_->SetUnlinked(this);
     }

@@ -17,6 +17,7 @@
 namespace libio {
 
 class FSDevice;
+class ProcessRegistry;
 class SharedArena;
 class VolumeHeader;
 
@@ -31,6 +32,10 @@ public:
     // One attempt, no spinning: 1 when taken, 0 when held by another.
     int PollLock();
     void SetDelayedAbort() { delayedAbort_ = 1; }
+    // Whether the lock's bytes may be trusted to a process that attaches: not damaged, and free
+    // or held by a live process that has the volume open (registry). A lock held by anybody
+    // else is given a moment to come free. *why says what is wrong.
+    bool LooksSound(const ProcessRegistry& registry, std::string* why) const;
 
 private:
     platform::SharedMutex mutex_;
@@ -59,6 +64,8 @@ public:
     int RegisteredCount();
     // Live entries counted without changing the table (safe without the head lock).
     int CountLive() const;
+    // Whether process pid holds a slot (dead or alive).
+    bool Holds(pid_t pid) const;
     unsigned Capacity() const { return count_; }
     const Slot* Slots() const { return pids_.get(); }
 
@@ -69,7 +76,7 @@ private:
 
 class SharedArenaHead {
 public:
-    static constexpr uint32_t kMagic = 0x5A534148; // "ZSAH"
+    static constexpr uint32_t kMagic = 0x5A534132; // "ZSA2"
 
     SharedArenaHead(SharedArena* arena, FSDevice*& device, int init);
     void FreeArena(SharedArena* arena);
@@ -77,6 +84,14 @@ public:
     int IsUnlinked() const { return unlinked_; }
     VolumeHeader* getVolumeHeader() { return volumeHeader_.get(); }
     bool IsValid(const SharedArena& arena) const;
+    // Everything an attaching process relies on, checked without trusting a byte of it: the
+    // head, the registry, the volume it belongs to, the locks, the volume header and its maps.
+    bool IsSound(const SharedArena& arena, FSDevice* device, std::string* why) const;
+    // The volume the arena belongs to (FSDevice::GetIdentity of its creator's device).
+    void SetVolumeIdentity(uint64_t device, uint64_t inode) {
+        volumeDevice_ = device;
+        volumeInode_ = inode;
+    }
 
     SpinLock lock;
     ProcessRegistry registry;
@@ -88,6 +103,8 @@ private:
     uint32_t magic_ = kMagic;
     int unlinked_ = 0;
     platform::OffsetPtr<VolumeHeader> volumeHeader_;
+    uint64_t volumeDevice_ = 0;
+    uint64_t volumeInode_ = 0;
 };
 
 class SharedArena {
@@ -101,7 +118,9 @@ public:
     // Attaches or creates the arena named arenaName, builds this process's storage device into
     // device and registers the process. Failures are reported through the error registry only:
     // the caller clears it before and tests it after; on failure device is null and the arena
-    // is not attached.
+    // is not attached. An arena that no process has open any more (its users died) is replaced
+    // by a fresh one, whatever it holds; one that fails the checks of IsSound while others
+    // have it open is refused with a message that names its file, and left as it is.
     SharedArena(const char* arenaName, FSDevice*& device, const char* devicePath, int sizeMegabytes,
                 int init);
     ~SharedArena();
@@ -113,6 +132,9 @@ public:
     void* Memalign(size_t alignment, size_t bytes);
     void Free(void* p) { file_.Free(p); }
     bool Contains(const void* p, size_t bytes) const { return file_.Contains(p, bytes); }
+    // Whether p is an allocation of this arena holding at least bytes (see ArenaFile).
+    bool HoldsBlock(const void* p, size_t bytes) const { return file_.HoldsBlock(p, bytes); }
+    size_t OffsetOf(const void* p) const { return file_.OffsetOf(p); }
     int GetMaxNbUser() const { return InitUser; }
     VolumeHeader* GetVolumeHeader() { return head_ ? head_->getVolumeHeader() : nullptr; }
     SharedArenaHead* GetHead() { return head_; }

@@ -199,8 +199,10 @@ TEST(VolumeHeaderNames, UnixValidName) {
 TEST(VolumeManagerNames, ArenaNameInThePrivateRunDirectory) {
     testsupport::TempDir tmp;
     setenv("ZINTH_RUN_DIR", (tmp / "run").c_str(), 1);
+    // A path that names nothing yet: its canonical form, every byte but letters and digits in
+    // hex.
     EXPECT_EQ(VolumeManager::_SharedArenaName("/dev/rdsk/dks0d2s7"),
-              (tmp / "run").string() + "/.fs_lock__dev_rdsk_dks0d2s7");
+              (tmp / "run").string() + "/.fs_lock_p_2fdev_2frdsk_2fdks0d2s7");
     unsetenv("ZINTH_RUN_DIR");
 }
 

@@ -58,12 +58,7 @@ protected:
     }
 
     std::string Fsvol(const std::vector<std::string>& args, int* rc = nullptr) {
-        std::vector<std::string> argv = {(testsupport::BinDir() / "fsvol").string()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::string out;
-        int status = testsupport::RunProgram(argv, &out);
-        if (rc) *rc = status;
-        return out;
+        return RunFsvol(args, rc);
     }
 
     std::string ArenaPath() const { return VolumeManager::_SharedArenaName(volume_.c_str()); }
@@ -239,7 +234,8 @@ TEST_F(FramestoreTest, NewProcessSeesTheSameHeaderAndMaps) {
     EXPECT_EQ(std::memcmp(back.get(), pattern.get(), kFrameBytes), 0);
     // Wrong sizes and frame numbers are refused with a message.
     testsupport::WriteFile(in, "short");
-    EXPECT_NE(Fsvol({"write", volume_, "Main", in}, &rc).find("holds 5 bytes"), std::string::npos);
+    EXPECT_NE(Fsvol({"write", volume_, "Main", in, "--frame", "41"}, &rc).find("holds 5 bytes"),
+              std::string::npos);
     EXPECT_EQ(rc, 1);
     EXPECT_NE(Fsvol({"read", volume_, "Main", "999", out}, &rc).find("not a frame"),
               std::string::npos);
@@ -401,21 +397,20 @@ TEST_F(FramestoreTest, BadVolumeFilesGiveTheirErrors) {
     testing::internal::GetCapturedStderr();
 }
 
-TEST_F(FramestoreTest, CorruptArenaFileRefusedVolumeUntouched) {
+TEST_F(FramestoreTest, ArenaFileNobodyHasOpenIsReplacedWhateverItHolds) {
     MakeVolume(volume_, 40);
     CloseVolume();
     std::string before = testsupport::ReadFile(volume_).substr(0, 20480);
     testsupport::WriteFile(ArenaPath(), std::string(1 << 16, '\x77'));
     chmod(ArenaPath().c_str(), 0600);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(OpenVolume(volume_.c_str(), 0, 1, 0), -1);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(IoGetError(), IO_ERR_ARENA_CREATION);
-    EXPECT_NE(err.find("is corrupt"), std::string::npos) << err;
-    EXPECT_EQ(testsupport::ReadFile(volume_).substr(0, 20480), before);
-    // Once the stale file is removed the volume opens again.
-    std::filesystem::remove(ArenaPath());
     EXPECT_EQ(OpenVolume(volume_.c_str(), 0, 1, 0), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("was left by processes that died; starting a new one"), std::string::npos)
+        << err;
+    EXPECT_EQ(testsupport::ReadFile(volume_).substr(0, 20480), before);
+    EXPECT_EQ(OpenPartition(0), 0);
+    EXPECT_EQ(allocFreeFrame(), 10);
 }
 
 TEST_F(FramestoreTest, BufferedIOWhenDirectIOIsOffOrRefused) {

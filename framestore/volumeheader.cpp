@@ -43,6 +43,10 @@ bool KnownDepth(int depth) {
     return DepthBytesPerLine(1, depth) != 0;
 }
 
+// The largest frame a partition may hold: its slot size, identity included, must fit the
+// 32-bit byte counts of the library.
+constexpr uint64_t kMaxFrameBytes = 0xFFFFFFFFull - (1u << 20);
+
 bool Alive(int32_t pid, uint64_t start) {
     return platform::ProbeProcess(pid, start) == platform::ProbeResult::Alive;
 }
@@ -71,6 +75,50 @@ void VolumeHeader::FreeArena(SharedArena* arena) {
     }
     _FreeVH(arena);
     lock_.FreeArena(arena);
+}
+
+bool VolumeHeader::IsSound(const SharedArena& arena, const ProcessRegistry& registry,
+                           FSDevice* device, std::string* why) const {
+    if (!arena.HoldsBlock(this, sizeof *this)) {
+        *why = "its volume header lies outside the arena";
+        return false;
+    }
+    std::string lockWhy;
+    if (!lock_.LooksSound(registry, &lockWhy)) {
+        *why = "its volume header lock " + lockWhy;
+        return false;
+    }
+    const int users = nbUsers_.load();
+    if (masterPid_ < 0 || lockPid_ < 0 || users < 0 || unsigned(users) > registry.Capacity() ||
+        registry_.get() != &registry) {
+        *why = "its registration of master and users is damaged";
+        return false;
+    }
+    const KQVolumeHeader* h = image_.get();
+    const uint32_t diskBytes =
+        device ? uint32_t(device->RoundUpToStripe(KQ_VOLUME_HEADER_BYTES)) : diskByteSize_;
+    if (h ? (!arena.HoldsBlock(h, sizeof *h) || h->magic != KQ_VOLUME_MAGIC ||
+             diskByteSize_ != diskBytes)
+          : diskByteSize_ != 0) {
+        *why = "its volume header image is damaged";
+        return false;
+    }
+    for (int i = 0; i < KQ_NPARTAB; ++i) {
+        if (mapStale_[i] != 0 && mapStale_[i] != 1) {
+            *why = "its reference map list is damaged";
+            return false;
+        }
+        const FrameRefMapSA* map = maps_[i].get();
+        if (map && !arena.HoldsBlock(map, sizeof *map)) {
+            *why = "the reference map of partition " + std::to_string(i) + " lies outside it";
+            return false;
+        }
+        if (map && !map->IsSound(arena, registry, why)) {
+            *why = "the reference map of partition " + std::to_string(i) + " " + *why;
+            return false;
+        }
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -316,8 +364,11 @@ int VolumeHeader::ComputePartition(KQPartitionTable* e, int type, const char* na
         SetUnusedEntry(e);
         return 0;
     }
+    // A proxy larger than its frame, or a ratio that is no number, has no layout; nor has a
+    // frame whose slot would not fit the 32-bit sizes of the format.
     if (!path || path[0] != '/' || !KnownDepth(depth) || !KnownDepth(proxydepth) || width < 0 ||
-        height < 0) {
+        height < 0 || !(proxyratio > 0.0f && proxyratio <= 1.0f) ||
+        uint64_t(DepthBytesPerLine(width, depth)) * uint64_t(height) > kMaxFrameBytes) {
         SetUnusedEntry(e);
         return -1;
     }
@@ -405,7 +456,8 @@ int VolumeHeader::CreatePartition(int index, int type, const char* name, const c
         why = "the partition does not lie between the volume header and the end of the device";
     } else if (ComputePartition(&entry, type, name, path, nblks, firstlbn, width, height, depth,
                                 aspect, proxyratio, int16_t(proxydepth), proxyregen, device) != 0) {
-        why = "the partition needs an absolute directory and known depth codes";
+        why = "the partition needs an absolute directory, known depth codes, a proxy ratio "
+              "above 0 and at most 1, and frames of less than 4 GB";
     } else if (entry.type != KQ_PTYPE_UNUSED && entry.frames <= uint32_t(NB_RESERVED_FRAMES)) {
         why = "the partition must hold more than the ten reserved frames";
     } else {
@@ -530,27 +582,60 @@ int VolumeHeader::IsVolumeLock() {
 // ---------------------------------------------------------------------------------------------
 // Opening partitions
 
-bool VolumeHeader::EntryIsConsistent(int index, FSDevice* device) {
-    const KQPartitionTable& e = image()->partitions[index];
-    const unsigned long bs = device->GetBlockSize();
-    if (e.type != KQ_PTYPE_FRAMES || !KnownDepth(e.depth) || !KnownDepth(e.proxydepth) ||
-        e.width <= 0 || e.height <= 0 || e.frameblocksize == 0 ||
-        e.frames <= uint32_t(NB_RESERVED_FRAMES))
+bool VolumeHeader::CheckPartitionEntry(const KQPartitionTable& e, FSDevice* device,
+                                       uint32_t headerBlocks, std::string* why) {
+    auto refuse = [&](const char* field, long long have, const char* want) {
+        *why = std::string("field ") + field + " holds " + std::to_string(have) + ", " + want;
         return false;
-    const uint64_t end = uint64_t(e.firstlbn) + e.nblks;
-    if (end > device->GetCapacity() || e.framestart < e.firstlbn) return false;
-    if (uint64_t(e.frameblocksize) * bs <
-        uint64_t(ComputeFrameDataSize(e.width, e.height, e.depth)) + KQ_FRAME_ID_BYTES)
-        return false;
-    if (uint64_t(e.framestart) + uint64_t(e.frames) * e.frameblocksize > end) return false;
-    if (e.proxies) {
-        if (e.proxywidth <= 0 || e.proxyheight <= 0 ||
-            uint64_t(e.proxyblocksize) * bs <
-                ComputeFrameDataSize(e.proxywidth, e.proxyheight, e.proxydepth) ||
-            e.proxystart < e.firstlbn ||
-            uint64_t(e.proxystart) + uint64_t(e.frames) * e.proxyblocksize > end)
-            return false;
+    };
+    if (e.type != KQ_PTYPE_FRAMES) return refuse("type", e.type, "not a frame partition");
+    if (e.path[0] != '/') return refuse("path", 0, "not an absolute directory");
+    if (!KnownDepth(e.depth)) return refuse("depth", e.depth, "no depth code");
+    if (!KnownDepth(e.proxydepth)) return refuse("proxydepth", e.proxydepth, "no depth code");
+    if (e.width <= 0) return refuse("width", e.width, "no frame width");
+    if (e.height <= 0) return refuse("height", e.height, "no frame height");
+    if (!(e.proxyratio > 0.0f && e.proxyratio <= 1.0f))
+        return refuse("proxyratio", (long long)(double(e.proxyratio) * 1000),
+                      "thousandths; a ratio above 0 and at most 1 is needed");
+    if (uint64_t(DepthBytesPerLine(e.width, e.depth)) * uint64_t(e.height) > kMaxFrameBytes)
+        return refuse("width", e.width, "too wide for the frame's height and depth");
+    if (e.firstlbn < headerBlocks)
+        return refuse("firstlbn", e.firstlbn, "inside the volume header");
+    if (uint64_t(e.firstlbn) + e.nblks > device->GetCapacity())
+        return refuse("nblks", e.nblks, "past the end of the device");
+    // Every size the transfers use follows from the frame format and the device: the stored
+    // fields must be those.
+    KQPartitionTable want;
+    char path[sizeof e.path + 1] = {};
+    std::memcpy(path, e.path, sizeof e.path);
+    char name[sizeof e.name + 1] = {};
+    std::memcpy(name, e.name, sizeof e.name);
+    if (ComputePartition(&want, e.type, name, path, e.nblks, e.firstlbn, e.width, e.height, e.depth,
+                         e.aspect, e.proxyratio, e.proxydepth, e.proxyregen, device) != 0)
+        return refuse("depth", e.depth, "no layout for this frame format");
+    struct Field {
+        const char* name;
+        long long have, want;
+    } fields[] = {
+        {"frameblocksize", e.frameblocksize, want.frameblocksize},
+        {"frames", e.frames, want.frames},
+        {"framestart", e.framestart, want.framestart},
+        {"proxies", e.proxies, want.proxies},
+        {"proxywidth", e.proxywidth, want.proxywidth},
+        {"proxyheight", e.proxyheight, want.proxyheight},
+        {"proxydepth", e.proxydepth, want.proxydepth},
+        {"proxyblocksize", e.proxyblocksize, want.proxyblocksize},
+        {"proxystart", e.proxystart, want.proxystart},
+    };
+    for (const Field& f : fields) {
+        if (f.have != f.want) {
+            const std::string layout =
+                "where the partition's layout gives " + std::to_string(f.want);
+            return refuse(f.name, f.have, layout.c_str());
+        }
     }
+    if (e.frames <= uint32_t(NB_RESERVED_FRAMES))
+        return refuse("frames", e.frames, "no frame beyond the ten reserved ones");
     return true;
 }
 
@@ -561,14 +646,27 @@ PartitionManager* VolumeHeader::OpenPartition(int index, FSDevice* device, Share
     }
     lock_.Lock();
     IoClearError();
-    if (!image_ || !EntryIsConsistent(index, device)) {
+    std::string why = "the volume header is not read";
+    if (!image_ || !CheckPartitionEntry(image()->partitions[index], device,
+                                        uint32_t(diskByteSize_ / device->GetBlockSize()), &why)) {
         lock_.Unlock();
-        std::fprintf(stderr, "Libio : partition %d of %s is not a usable frame partition\n", index,
-                     device->GetDeviceName());
+        std::fprintf(stderr,
+                     "Libio : partition %d of %s is not a usable frame partition: %s; the volume "
+                     "header is damaged or was made for another device\n",
+                     index, device->GetDeviceName(), why.c_str());
         IO_SET_ERROR(IO_ERR_PARTITION_INDEX, 0);
         return nullptr;
     }
     KQPartitionTable* entry = &image()->partitions[index];
+    if (maps_[index] && !mapStale_[index] && maps_[index]->getRefMapSize() != int(entry->frames)) {
+        lock_.Unlock();
+        std::fprintf(stderr,
+                     "Libio : the reference map of partition %d holds %d frames, the partition "
+                     "%u; the shared arena is damaged\n",
+                     index, maps_[index]->getRefMapSize(), entry->frames);
+        IO_SET_ERROR(IO_ERR_REFMAP, 0);
+        return nullptr;
+    }
     if (mapStale_[index] && maps_[index]) {
         FrameRefMapSA* old = maps_[index].get();
         old->freeArena(arena);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "framestore/sharedarena.h"
 #include "framestore/volumeformat.h"
@@ -28,6 +29,11 @@ public:
     // are recorded in the error registry only.
     VolumeHeader(FSDevice* device, SharedArena* arena, int init);
     void FreeArena(SharedArena* arena);
+    // Whether an attaching process may rely on this object as it lies in the arena: its lock,
+    // its counts, the header image and every reference map in range and whole. *why says what
+    // is wrong.
+    bool IsSound(const SharedArena& arena, const ProcessRegistry& registry, FSDevice* device,
+                 std::string* why) const;
     // The arena's registry of attached processes, which decides whether a caller is alone.
     void AttachRegistry(ProcessRegistry* registry) { registry_.set(registry); }
 
@@ -75,6 +81,11 @@ public:
     static uint32_t ComputeFrameDataSize(int width, int height, int depth);
     static int UnixValidName(char* destination, const char* source, int length);
     static void SetUnusedEntry(KQPartitionTable* entry);
+    // Whether a stored entry can be used as a frame partition on this device: every field that
+    // sizes memory or transfers agrees with the layout its frame format gives and lies on the
+    // device. False with *why naming the first field that does not.
+    static bool CheckPartitionEntry(const KQPartitionTable& entry, FSDevice* device,
+                                    uint32_t headerBlocks, std::string* why);
 
 private:
     int _Create(FSDevice* device, SharedArena* arena);
@@ -84,7 +95,6 @@ private:
     void _FreeVH(SharedArena* arena);
     bool _IsAlone();
     bool _IsMasterAndAlone();
-    bool EntryIsConsistent(int index, FSDevice* device);
     KQVolumeHeader* image() const { return image_.get(); }
 
     SpinLock lock_;

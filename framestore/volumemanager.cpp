@@ -3,6 +3,10 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "framestore/frameid.h"
@@ -15,6 +19,45 @@
 
 namespace libio {
 
+namespace {
+
+std::string Hex(uint64_t v) {
+    char b[24];
+    std::snprintf(b, sizeof b, "%llx", (unsigned long long)v);
+    return b;
+}
+
+// A name for a path that names no volume yet: its canonical form (directory resolved, links and
+// doubled slashes gone), letters and digits kept and every other byte written as "_" and two hex
+// digits, so that two paths never meet. Overlong forms end in a hash of the whole.
+std::string PathName(const char* devicePath) {
+    std::string path = devicePath ? devicePath : "";
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos) {
+        std::string dir = slash ? path.substr(0, slash) : "/";
+        if (char* real = realpath(dir.c_str(), nullptr)) {
+            path = std::string(real) + (std::strcmp(real, "/") ? "/" : "") + path.substr(slash + 1);
+            std::free(real);
+        }
+    }
+    std::string name = "p";
+    uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : path) {
+        hash = (hash ^ c) * 1099511628211ull;
+        if (std::isalnum(c)) {
+            name += char(c);
+        } else {
+            char b[4];
+            std::snprintf(b, sizeof b, "_%02x", c);
+            name += b;
+        }
+    }
+    if (name.size() > 180) name = name.substr(0, 160) + "_h" + Hex(hash);
+    return name;
+}
+
+} // namespace
+
 std::string VolumeManager::_SharedArenaName(const char* devicePath) {
     std::string why;
     std::string dir = platform::PrivateRunDirectory(&why);
@@ -23,13 +66,29 @@ std::string VolumeManager::_SharedArenaName(const char* devicePath) {
         return {};
     }
     std::string name = dir + "/.fs_lock_";
-    for (const char* p = devicePath ? devicePath : ""; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
+    // The volume's identity, not its spelling: every name of one volume (links, doubled
+    // slashes, relative forms) meets in one arena, and two volumes never share one.
+    struct stat st;
+    if (devicePath && stat(devicePath, &st) == 0) {
+        if (S_ISBLK(st.st_mode)) return name + "b" + Hex(uint64_t(st.st_rdev));
+        return name + Hex(uint64_t(st.st_dev)) + "_" + Hex(uint64_t(st.st_ino));
+    }
+    return name + PathName(devicePath);
 }
 
 VolumeManager::VolumeManager(const char* devicePath, int sizeMegabytes, int master, int init)
     : ownerPid_(getpid()) {
+    // A volume file about to be made is made first, empty, so that its arena is named by its
+    // identity from the start; it goes again if the open fails.
+    struct stat made = {};
+    bool createdHere = false;
+    if (sizeMegabytes > 0 && FSDeviceFile::IsOfType(devicePath)) {
+        int fd = open(devicePath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0660);
+        if (fd >= 0) {
+            createdHere = fstat(fd, &made) == 0;
+            close(fd);
+        }
+    }
     std::string name = _SharedArenaName(devicePath);
     IoClearError();
     arena_ = new SharedArena(name.c_str(), device_, devicePath, sizeMegabytes, init);
@@ -40,6 +99,10 @@ VolumeManager::VolumeManager(const char* devicePath, int sizeMegabytes, int mast
         delete arena_;
         arena_ = nullptr;
         role_ = ROLE_FAILED;
+        struct stat now;
+        if (createdHere && stat(devicePath, &now) == 0 && now.st_dev == made.st_dev &&
+            now.st_ino == made.st_ino && access(name.c_str(), F_OK) != 0)
+            unlink(devicePath);
         return;
     }
     header_ = arena_->GetVolumeHeader();

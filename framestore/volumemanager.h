@@ -26,9 +26,11 @@ public:
     VolumeManager(const VolumeManager&) = delete;
     VolumeManager& operator=(const VolumeManager&) = delete;
 
-    // The arena file's name: the private run directory, "/.fs_lock_" and the device path with
-    // every character that is not a letter or a digit replaced by "_". Empty when the run
-    // directory is unsafe (the reason is printed).
+    // The arena file's name: the private run directory, "/.fs_lock_" and the identity of the
+    // volume the path names (its file system device and inode in hex, or "b" and the device
+    // number of a block device), so that every name of one volume meets in one arena; a path
+    // that names nothing yet gets an injective encoding of its canonical form. Empty when the
+    // run directory is unsafe (the reason is printed).
     static std::string _SharedArenaName(const char* devicePath);
 
     int IsError() const;

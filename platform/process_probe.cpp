@@ -13,21 +13,27 @@
 namespace platform {
 namespace {
 
-// Reads /proc/<pid>/stat; the command name may hold blanks and parentheses, so fields are
-// counted after the last ')'. Field 3 is the state, field 22 the start time.
-bool ReadStat(pid_t pid, char* state, uint64_t* start) {
+// Reads /proc/<pid>/<file> into buf as text (at most size - 1 bytes); false when it cannot.
+bool ReadProcFile(pid_t pid, const char* file, char* buf, size_t size) {
     char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    std::snprintf(path, sizeof path, "/proc/%d/%s", int(pid), file);
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    char buf[1024];
     ssize_t n;
     do {
-        n = read(fd, buf, sizeof buf - 1);
+        n = read(fd, buf, size - 1);
     } while (n < 0 && errno == EINTR);
     close(fd);
     if (n <= 0) return false;
     buf[n] = 0;
+    return true;
+}
+
+// Reads /proc/<pid>/stat; the command name may hold blanks and parentheses, so fields are
+// counted after the last ')'. Field 3 is the state, field 22 the start time.
+bool ReadStat(pid_t pid, char* state, uint64_t* start) {
+    char buf[1024];
+    if (!ReadProcFile(pid, "stat", buf, sizeof buf)) return false;
     char* p = std::strrchr(buf, ')');
     if (!p || p[1] != ' ') return false;
     p += 2;
@@ -79,6 +85,19 @@ ProbeResult ProbeProcess(pid_t pid, uint64_t startTime) {
     if (state == 'Z' || state == 'X') return ProbeResult::Dead;
     if (startTime != 0 && start != startTime) return ProbeResult::Dead;
     return ProbeResult::Alive;
+}
+
+pid_t ThreadGroupOf(pid_t tid) {
+    char buf[2048];
+    if (tid <= 0 || !ReadProcFile(tid, "status", buf, sizeof buf)) return 0;
+    if (const char* state = std::strstr(buf, "\nState:")) {
+        state += 7;
+        while (*state == ' ' || *state == '\t')
+            ++state;
+        if (*state == 'Z' || *state == 'X') return 0;
+    }
+    const char* tgid = std::strstr(buf, "\nTgid:");
+    return tgid ? pid_t(std::strtol(tgid + 6, nullptr, 10)) : 0;
 }
 
 } // namespace platform

@@ -26,4 +26,8 @@ ProbeResult ClassifyProbe(int killResult, int error);
 // started at another time.
 ProbeResult ProbeProcess(pid_t pid, uint64_t startTime);
 
+// The process (thread group) that thread tid belongs to; 0 when no such thread lives (a zombie
+// counts as gone). Any thread of any process may be asked.
+pid_t ThreadGroupOf(pid_t tid);
+
 } // namespace platform

@@ -1,11 +1,19 @@
-// Shared arena files: private run directory, safe open and publication, and a first-fit
-// allocator whose free list is kept in address order so that neighbours coalesce.
+// Shared arena files: private run directory, safe open and publication, the users' file locks,
+// and a first-fit allocator whose free list is kept in address order so that neighbours
+// coalesce. The allocator checks every block it walks, so a damaged free list costs an
+// allocation, never a crash or an endless walk.
 #include "platform/shared_arena_file.h"
 
+#include "platform/process_probe.h"
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +42,26 @@ struct Block {
     uint64_t next;
 };
 constexpr uint64_t kBlockHeader = kAlign;
+
+// How long a lock holder may keep the allocation lock, or a process leaving an arena its file's
+// exclusive lock, before the lock counts as wedged.
+constexpr int kBriefHoldMs = 300;
+constexpr int kExclusiveWaitMs = 5000;
+// Temporary files younger than this may belong to a creator that has not locked them yet.
+constexpr time_t kTemporaryGraceSeconds = 5;
+
+void SleepMs(int ms) {
+    struct timespec ts = {0, long(ms) * 1000000L};
+    nanosleep(&ts, nullptr);
+}
+
+int Flock(int fd, int op) {
+    int rc;
+    do {
+        rc = flock(fd, op);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+}
 
 bool CheckDirectory(const std::string& dir, std::string* why) {
     struct stat st;
@@ -106,6 +134,28 @@ bool ArenaFile::MapFd(size_t size, std::string* why) {
     return true;
 }
 
+// Takes the users' shared lock on the open file. A process holds the exclusive lock only for a
+// moment (while it finds the file abandoned and removes its name, or leaves it last), so a
+// refused shared lock is tried again for a while. Afterwards the name must still be this file:
+// when it was removed meanwhile the caller starts again (false with *why empty).
+bool ArenaFile::HoldShared(const struct stat& st, std::string* why) {
+    for (int waited = 0; Flock(fd_, LOCK_SH | LOCK_NB) != 0; ++waited) {
+        if (errno != EWOULDBLOCK || waited >= kExclusiveWaitMs) {
+            *why = errno == EWOULDBLOCK
+                       ? "arena file " + path_ + " is held by another process for too long"
+                       : Errno("locking arena file " + path_);
+            return false;
+        }
+        SleepMs(1);
+    }
+    struct stat now;
+    if (lstat(path_.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+        why->clear();
+        return false;
+    }
+    return true;
+}
+
 ArenaFile::OpenResult ArenaFile::Open(const std::string& path, std::string* why) {
     Close();
     path_ = path;
@@ -128,9 +178,15 @@ ArenaFile::OpenResult ArenaFile::Open(const std::string& path, std::string* why)
     }
     dev_ = st.st_dev;
     ino_ = st.st_ino;
+    // Nobody else has the file open: every process that died with it open let go of its lock.
+    abandoned_ = Flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    if (!abandoned_ && !HoldShared(st, why)) {
+        const bool removed = why->empty();
+        Close();
+        return removed ? OpenResult::Missing : OpenResult::Failed;
+    }
     if (size_t(st.st_size) < sizeof(Header) + kBlockHeader) {
         *why = "arena file " + path + " is too short";
-        Close();
         return OpenResult::Corrupt;
     }
     if (!MapFd(size_t(st.st_size), why)) {
@@ -140,23 +196,115 @@ ArenaFile::OpenResult ArenaFile::Open(const std::string& path, std::string* why)
     const Header* h = header();
     if (std::memcmp(h->magic, kMagic, sizeof kMagic) != 0 || h->version != kVersion ||
         h->headerSize != sizeof(Header) || h->size != size_ || h->heapStart < sizeof(Header) ||
-        h->heapStart >= size_ || h->root < h->heapStart || h->root >= size_ ||
+        h->heapStart % kAlign != 0 || h->heapStart >= size_ || h->root < h->heapStart ||
+        h->root >= size_ ||
         (h->freeHead != 0 && (h->freeHead < h->heapStart || h->freeHead >= size_))) {
         *why = "arena file " + path + " is corrupt";
-        Close();
         return OpenResult::Corrupt;
     }
+    if (!HeapIsSound(why)) return OpenResult::Corrupt;
     return OpenResult::Opened;
+}
+
+// The free list: blocks inside the heap, aligned, in rising order, not overlapping; and an
+// allocation lock that a live process holds only for a moment.
+bool ArenaFile::HeapIsSound(std::string* why) const {
+    const Header* h = header();
+    uint64_t end = h->heapStart;
+    for (uint64_t cur = h->freeHead; cur;
+         cur = reinterpret_cast<const Block*>(static_cast<const char*>(base_) + cur)->next) {
+        if (cur < end || !BlockIsSound(cur)) {
+            *why = "arena file " + path_ + " is corrupt: its free list is broken";
+            return false;
+        }
+        end = cur + reinterpret_cast<const Block*>(static_cast<const char*>(base_) + cur)->size;
+    }
+    for (int waited = 0;; ++waited) {
+        pid_t owner = 0;
+        const SharedMutex::State state = h->allocLock.Inspect(&owner);
+        if (state == SharedMutex::State::Corrupt) {
+            *why = "arena file " + path_ + " is corrupt: its allocation lock is damaged";
+            return false;
+        }
+        if (state != SharedMutex::State::Held) return true;
+        // A holder that no longer exists would have been noted by the kernel: bytes, not a lock.
+        pid_t still = 0;
+        const bool gone = ThreadGroupOf(owner) == 0 &&
+                          h->allocLock.Inspect(&still) == SharedMutex::State::Held &&
+                          still == owner;
+        if (abandoned_ || waited >= kBriefHoldMs || gone) {
+            *why = "arena file " + path_ + " is corrupt: its allocation lock is held by thread " +
+                   std::to_string(owner) + " and never given back";
+            return false;
+        }
+        SleepMs(1);
+    }
+}
+
+bool ArenaFile::BlockIsSound(uint64_t off) const {
+    const Header* h = header();
+    if (off < h->heapStart || off % kAlign != 0 || off > size_ - sizeof(Block)) return false;
+    const auto* b = reinterpret_cast<const Block*>(static_cast<const char*>(base_) + off);
+    return b->size >= kAlign && b->size % kAlign == 0 && b->size <= size_ - off &&
+           (b->next == 0 || b->next >= off + b->size);
+}
+
+void ArenaFile::Discard() {
+    RemoveName();
+    Close();
+}
+
+bool ArenaFile::TryHoldAlone() {
+    return fd_ >= 0 && Flock(fd_, LOCK_EX | LOCK_NB) == 0;
+}
+
+int ArenaFile::RemoveAbandonedTemporaries(const std::string& directory) {
+    DIR* d = opendir(directory.c_str());
+    if (!d) return 0;
+    int removed = 0;
+    const time_t now = time(nullptr);
+    while (struct dirent* e = readdir(d)) {
+        const char* dot = std::strstr(e->d_name, ".new.");
+        if (!dot || std::strlen(dot) != 11) continue; // "<arena>.new.XXXXXX"
+        const std::string path = directory + "/" + e->d_name;
+        int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st, again;
+        // Its creator held a lock on it from the start; a dead creator's lock is gone.
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+            now - st.st_mtime >= kTemporaryGraceSeconds && Flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            lstat(path.c_str(), &again) == 0 && again.st_ino == st.st_ino &&
+            again.st_dev == st.st_dev && unlink(path.c_str()) == 0)
+            ++removed;
+        close(fd);
+    }
+    closedir(d);
+    return removed;
 }
 
 bool ArenaFile::CreateUnpublished(const std::string& path, size_t size, std::string* why) {
     Close();
     path_ = path;
-    tempPath_ = path + ".new.XXXXXX";
-    fd_ = mkostemp(tempPath_.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-        *why = Errno("creating arena file " + path);
-        tempPath_.clear();
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1);
+    RemoveAbandonedTemporaries(dir);
+    // An unnamed file vanishes with a creator killed before publishing; where the file system
+    // has none, a temporary name locked from the start (which RemoveAbandonedTemporaries clears
+    // once its creator is dead).
+    fd_ = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    unnamed_ = fd_ >= 0;
+    if (!unnamed_) {
+        tempPath_ = path + ".new.XXXXXX";
+        fd_ = mkostemp(tempPath_.data(), O_CLOEXEC);
+        if (fd_ < 0) {
+            *why = Errno("creating arena file " + path);
+            tempPath_.clear();
+            return false;
+        }
+    }
+    if (Flock(fd_, LOCK_SH) != 0) {
+        *why = Errno("locking arena file " + path);
+        Close();
         return false;
     }
     fchmod(fd_, 0600);
@@ -190,11 +338,20 @@ bool ArenaFile::CreateUnpublished(const std::string& path, size_t size, std::str
 }
 
 int ArenaFile::Publish(std::string* why) {
-    if (tempPath_.empty()) return -1;
+    if (!unnamed_ && tempPath_.empty()) return -1;
     msync(base_, size_, MS_ASYNC);
-    if (link(tempPath_.c_str(), path_.c_str()) == 0) {
-        unlink(tempPath_.c_str());
+    int rc;
+    if (unnamed_) {
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+        rc = linkat(AT_FDCWD, self, AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW);
+    } else {
+        rc = link(tempPath_.c_str(), path_.c_str());
+    }
+    if (rc == 0) {
+        if (!unnamed_) unlink(tempPath_.c_str());
         tempPath_.clear();
+        unnamed_ = false;
         return 1;
     }
     if (errno == EEXIST) {
@@ -213,6 +370,8 @@ void ArenaFile::Close() {
     fd_ = -1;
     if (!tempPath_.empty()) unlink(tempPath_.c_str());
     tempPath_.clear();
+    unnamed_ = false;
+    abandoned_ = false;
 }
 
 void ArenaFile::RemoveName() {
@@ -235,6 +394,18 @@ bool ArenaFile::Contains(const void* p, size_t bytes) const {
     return q >= b && q - b <= size_ && bytes <= size_ - (q - b);
 }
 
+bool ArenaFile::HoldsBlock(const void* p, size_t bytes) const {
+    if (!base_ || !Contains(p, bytes)) return false;
+    const uint64_t at = OffsetOf(p);
+    const Header* h = header();
+    if (at < h->heapStart + kBlockHeader || at % kAlign != 0) return false;
+    const auto* b =
+        reinterpret_cast<const Block*>(static_cast<const char*>(base_) + at - kBlockHeader);
+    // Blocks in use keep their size and no successor.
+    return b->next == 0 && b->size >= RoundUp(uint64_t(bytes) + kBlockHeader, kAlign) &&
+           b->size <= size_ - (at - kBlockHeader);
+}
+
 void* ArenaFile::Malloc(size_t bytes) {
     if (!base_ || bytes == 0 || bytes > size_) return nullptr;
     uint64_t need = RoundUp(bytes + kBlockHeader, kAlign);
@@ -244,7 +415,7 @@ void* ArenaFile::Malloc(size_t bytes) {
     uint64_t prev = 0;
     uint64_t cur = h->freeHead;
     void* result = nullptr;
-    while (cur) {
+    while (cur && BlockIsSound(cur)) {
         auto* b = reinterpret_cast<Block*>(base + cur);
         if (b->size >= need) {
             uint64_t next = b->next;
@@ -272,17 +443,29 @@ void* ArenaFile::Malloc(size_t bytes) {
 }
 
 void ArenaFile::Free(void* p) {
-    if (!p || !Contains(p, 0)) return;
+    if (!p || !base_ || !Contains(p, 0)) return;
     Header* h = header();
     char* base = static_cast<char*>(base_);
-    uint64_t off = uint64_t(static_cast<char*>(p) - base) - kBlockHeader;
+    const uint64_t at = uint64_t(static_cast<char*>(p) - base);
+    if (at < h->heapStart + kBlockHeader) return;
+    const uint64_t off = at - kBlockHeader;
     auto* b = reinterpret_cast<Block*>(base + off);
+    // A block whose header does not hold together is left where it is rather than threaded
+    // into the free list.
+    if (off % kAlign != 0 || b->size < kAlign || b->size % kAlign != 0 || b->size > size_ - off)
+        return;
     h->allocLock.Lock();
     uint64_t prev = 0;
     uint64_t cur = h->freeHead;
-    while (cur && cur < off) {
+    while (cur && cur < off && BlockIsSound(cur)) {
         prev = cur;
         cur = reinterpret_cast<Block*>(base + cur)->next;
+    }
+    if ((cur && (cur < off + b->size || !BlockIsSound(cur))) ||
+        (prev && prev + reinterpret_cast<Block*>(base + prev)->size > off)) {
+        // Overlaps a free block (freed twice) or a broken list: leave it.
+        h->allocLock.Unlock();
+        return;
     }
     b->next = cur;
     if (cur && off + b->size == cur) {
@@ -309,7 +492,8 @@ size_t ArenaFile::FreeBytes() {
     char* base = static_cast<char*>(base_);
     size_t total = 0;
     h->allocLock.Lock();
-    for (uint64_t cur = h->freeHead; cur; cur = reinterpret_cast<Block*>(base + cur)->next)
+    for (uint64_t cur = h->freeHead; cur && BlockIsSound(cur);
+         cur = reinterpret_cast<Block*>(base + cur)->next)
         total += reinterpret_cast<Block*>(base + cur)->size;
     h->allocLock.Unlock();
     return total;

@@ -1,11 +1,15 @@
 // Tests of the shared arena file, its allocator, the private run directory and process probes.
 #include "platform/process_probe.h"
 #include "platform/shared_arena_file.h"
+#include "platform/shared_mutex.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -200,4 +204,110 @@ TEST(ArenaFile, CorruptOrForeignFilesRefused) {
     std::string link = (tmp / "link").string();
     ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
     EXPECT_EQ(a.Open(link, &why), ArenaFile::OpenResult::Failed);
+}
+
+TEST(SharedMutex, InspectTellsFreeHeldDeadAndDamagedLocks) {
+    void* mem = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mem, MAP_FAILED);
+    auto* m = new (mem) SharedMutex;
+    m->Init();
+    auto* word = static_cast<int32_t*>(mem); // the futex word; the kind is the fifth word
+    pid_t owner = -1;
+    EXPECT_EQ(m->Inspect(&owner), SharedMutex::State::Free);
+    m->Lock();
+    EXPECT_EQ(m->Inspect(&owner), SharedMutex::State::Held);
+    EXPECT_EQ(owner, pid_t(gettid()));
+    m->Unlock();
+
+    // A holder that dies: the kernel marks the lock, the next taker is told and repairs.
+    pid_t child = fork();
+    if (child == 0) {
+        m->Lock();
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(m->Inspect(&owner), SharedMutex::State::OwnerDied);
+    EXPECT_TRUE(m->Lock());
+    m->Unlock();
+    EXPECT_EQ(m->Inspect(&owner), SharedMutex::State::Free);
+
+    // Bytes no lock of ours holds: a thread that the kernel never saw, another kind of mutex.
+    word[0] = 0x3FFFFFF0;
+    EXPECT_EQ(m->Inspect(&owner), SharedMutex::State::Held);
+    EXPECT_EQ(owner, 0x3FFFFFF0);
+    EXPECT_EQ(ThreadGroupOf(owner), 0);
+    EXPECT_EQ(ThreadGroupOf(pid_t(gettid())), getpid());
+    word[0] = 0;
+    word[4] = 0x7777;
+    EXPECT_EQ(m->Inspect(&owner), SharedMutex::State::Corrupt);
+    munmap(mem, 4096);
+}
+
+TEST(ArenaFile, ItsUsersHoldItAndTheLastFindsItAbandoned) {
+    testsupport::TempDir tmp;
+    const std::string path = (tmp / "arena").string();
+    std::string why;
+    ArenaFile a;
+    ASSERT_TRUE(a.CreateUnpublished(path, 1 << 20, &why)) << why;
+    ASSERT_EQ(a.Publish(&why), 1);
+    ArenaFile b;
+    ASSERT_EQ(b.Open(path, &why), ArenaFile::OpenResult::Opened) << why;
+    EXPECT_FALSE(b.IsAbandoned());
+    a.Close();
+    EXPECT_TRUE(b.TryHoldAlone()); // its creator gone, b is the only user
+    b.Close();
+
+    // A user killed with the file open lets go of it all the same.
+    pid_t child = fork();
+    if (child == 0) {
+        ArenaFile c;
+        std::string w;
+        c.Open(path, &w);
+        raise(SIGKILL);
+    }
+    waitpid(child, nullptr, 0);
+    ArenaFile d;
+    ASSERT_EQ(d.Open(path, &why), ArenaFile::OpenResult::Opened) << why;
+    EXPECT_TRUE(d.IsAbandoned());
+    ArenaFile e; // the abandoned arena is gone with its name
+    d.Discard();
+    EXPECT_EQ(e.Open(path, &why), ArenaFile::OpenResult::Missing);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(ArenaFile, DamagedFreeListIsRefusedAndNeverWalkedForever) {
+    testsupport::TempDir tmp;
+    const std::string path = (tmp / "arena").string();
+    std::string why;
+    ArenaFile a;
+    ASSERT_TRUE(a.CreateUnpublished(path, 1 << 20, &why));
+    void* p = a.Malloc(1000);
+    void* q = a.Malloc(1000);
+    ASSERT_TRUE(p && q);
+    EXPECT_TRUE(a.HoldsBlock(p, 1000));
+    EXPECT_TRUE(a.HoldsBlock(q, 1000));
+    EXPECT_FALSE(a.HoldsBlock(p, 4000));                         // larger than its block
+    EXPECT_FALSE(a.HoldsBlock(static_cast<char*>(p) + 64, 100)); // inside a block
+    a.Free(p);
+    EXPECT_FALSE(a.HoldsBlock(p, 1000)); // free again
+    a.SetRoot(q);
+    ASSERT_EQ(a.Publish(&why), 1);
+
+    // The free list's first block made to point back at itself.
+    ArenaFile b;
+    ASSERT_EQ(b.Open(path, &why), ArenaFile::OpenResult::Opened);
+    const size_t freeHead = 40;
+    uint64_t first;
+    std::memcpy(&first, static_cast<char*>(b.Root()) - b.OffsetOf(b.Root()) + freeHead, 8);
+    auto* block =
+        reinterpret_cast<uint64_t*>(static_cast<char*>(b.Root()) - b.OffsetOf(b.Root()) + first);
+    block[1] = first; // next = itself
+    ArenaFile c;
+    EXPECT_EQ(c.Open(path, &why), ArenaFile::OpenResult::Corrupt);
+    EXPECT_NE(why.find("free list is broken"), std::string::npos) << why;
+    // Whoever has it mapped already gets no memory from it, and the walks end.
+    EXPECT_EQ(b.Malloc(2000), nullptr);
+    EXPECT_LE(b.FreeBytes(), size_t(1) << 20);
+    b.Free(q);
+    b.Free(q);
 }

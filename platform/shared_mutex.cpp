@@ -2,9 +2,11 @@
 #include "platform/shared_mutex.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <linux/futex.h>
 
 namespace platform {
 namespace {
@@ -14,7 +16,34 @@ namespace {
     std::abort();
 }
 
+// The kind word of a freshly built lock of ours, to compare shared bytes against.
+int ReferenceKind() {
+    static const int kind = [] {
+        SharedMutex m;
+        m.Init();
+        pthread_mutex_t raw;
+        std::memcpy(&raw, &m, sizeof raw);
+        m.Destroy();
+        return raw.__data.__kind;
+    }();
+    return kind;
+}
+
 } // namespace
+
+SharedMutex::State SharedMutex::Inspect(pid_t* owner) const {
+    // Glibc's layout of the mutex: the futex word (holder's thread id and two flags), the kind,
+    // and the owner field that marks a lock no longer recoverable.
+    const auto lockWord = __atomic_load_n(&m_.__data.__lock, __ATOMIC_ACQUIRE);
+    const auto kind = __atomic_load_n(&m_.__data.__kind, __ATOMIC_RELAXED);
+    const auto holder = __atomic_load_n(&m_.__data.__owner, __ATOMIC_RELAXED);
+    if (owner) *owner = 0;
+    if (kind != ReferenceKind() || holder == INT32_MAX) return State::Corrupt;
+    const pid_t tid = pid_t(unsigned(lockWord) & FUTEX_TID_MASK);
+    if (tid == 0) return (unsigned(lockWord) & FUTEX_OWNER_DIED) ? State::OwnerDied : State::Free;
+    if (owner) *owner = tid;
+    return State::Held;
+}
 
 void SharedMutex::Init() {
     pthread_mutexattr_t a;

@@ -4,11 +4,19 @@
 #pragma once
 
 #include <pthread.h>
+#include <sys/types.h>
 
 namespace platform {
 
 class SharedMutex {
 public:
+    // What the lock's bytes say, read without taking it: free, held (by the thread *owner),
+    // free after its holder died (the next taker repairs), or bytes that no lock of ours can
+    // hold (another kind of mutex, one marked unrecoverable): taking such a lock may fail or
+    // never return.
+    enum class State { Free, Held, OwnerDied, Corrupt };
+    State Inspect(pid_t* owner) const;
+
     // Builds the mutex in place; call once, by the process that lays out the shared memory.
     void Init();
     void Destroy();

@@ -3,6 +3,7 @@
 // state. Frames are raw files of the partition's unpacked frame size (packed partitions take
 // and give their frames unpacked: 16-bit words in the machine's order).
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,13 +33,16 @@ const char* kUsage =
     "  mkpart VOLUME INDEX NAME DIRECTORY WIDTH HEIGHT [--depth D] [--blocks N] [--first B]\n"
     "         [--aspect A] [--proxy-ratio R] [--proxy-depth D]      make a frame partition\n"
     "  info VOLUME                        print the volume header, partitions and users\n"
-    "  write VOLUME PARTITION FILE [--frame N] [--proxy-mode M]\n"
-    "                                     write a frame (a free one unless --frame) and its\n"
-    "                                     proxy (modes 0-3 as the program's, 4 none; 2 default)\n"
+    "  write VOLUME PARTITION FILE --frame N [--proxy-mode M]\n"
+    "                                     write FILE into frame N (10 or more) and its proxy\n"
+    "                                     (modes 0-3 as the program's, 4 none; 2 default). No\n"
+    "                                     clip holds what fsvol writes, so it never picks a free\n"
+    "                                     frame itself: the next writer could take that frame\n"
     "  read VOLUME PARTITION FRAME FILE   read a frame into FILE\n"
     "  id VOLUME PARTITION FRAME          print a frame's identity\n"
     "PARTITION is an index or a name. info, write, read and id attach as slaves unless --master\n"
-    "is given; a would-be master attaches as slave while another master is running.\n";
+    "is given; a would-be master attaches as slave while another master is running.\n"
+    "VOLUME is an absolute path.\n";
 
 int Fail(const char* what) {
     int code = IoGetError();
@@ -181,17 +185,17 @@ int CmdMkpart(const Args& a) {
     if (WriteVolumeHeaderL() != 0) return Fail("cannot write the volume header");
     KQPartitionTable e;
     GetPartitionParameters(int(index), &e);
-    std::printf("partition %ld \"%s\": %u frames of %ux%u depth %d\n", index, e.name, e.frames,
-                unsigned(e.width), unsigned(e.height), int(e.depth));
+    std::printf("partition %ld \"%.*s\": %u frames of %ux%u depth %d\n", index, int(sizeof e.name),
+                e.name, e.frames, unsigned(e.width), unsigned(e.height), int(e.depth));
     CloseVolume();
     return 0;
 }
 
 void PrintPartition(int i, const KQPartitionTable& e, VolumeManager* vm) {
-    std::printf("partition %d \"%s\" %dx%d depth %d frames %u\n", i, e.name, e.width, e.height,
-                e.depth, e.frames);
-    std::printf("  blocks %u from %u, slot %u blocks, aspect %.3f, directory %s\n", e.nblks,
-                e.firstlbn, e.frameblocksize, double(e.aspect), e.path);
+    std::printf("partition %d \"%.*s\" %dx%d depth %d frames %u\n", i, int(sizeof e.name), e.name,
+                e.width, e.height, e.depth, e.frames);
+    std::printf("  blocks %u from %u, slot %u blocks, aspect %.3f, directory %.*s\n", e.nblks,
+                e.firstlbn, e.frameblocksize, double(e.aspect), int(sizeof e.path), e.path);
     if (e.proxies)
         std::printf("  proxies %dx%d depth %d from block %u, slot %u blocks%s\n", e.proxywidth,
                     e.proxyheight, e.proxydepth, e.proxystart, e.proxyblocksize,
@@ -222,8 +226,8 @@ int CmdInfo(const Args& a) {
     VolumeManager* vm = getCurrentVolumeManager();
     KQVolumeHeader h;
     GetVolumeParameters(&h);
-    std::printf("volume %s \"%s\" version %.1f made on %s\n", a.positional[1].c_str(), h.name,
-                double(h.version), h.device);
+    std::printf("volume %s \"%.*s\" version %.1f made on %.*s\n", a.positional[1].c_str(),
+                int(sizeof h.name), h.name, double(h.version), int(sizeof h.device), h.device);
     std::printf("  block size %lu, header %lu blocks, data %u blocks, direct I/O %s\n",
                 GetDiskBlockSize(), GetVolumeHeaderDiskBlockSize(), h.datablks,
                 vm->GetDevice()->UsesDirectIO() ? "on" : "off");
@@ -258,6 +262,13 @@ int CmdWrite(const Args& a) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    if (!a.Has("--frame")) {
+        // A free frame picked here would be held by no clip: free again for the next writer
+        // as soon as this run ends, and its picture lost without a word.
+        std::fprintf(stderr, "fsvol: write needs --frame N: no clip holds what fsvol writes, so a "
+                             "free frame it picked could be taken by the next writer\n");
+        return 2;
+    }
     std::ifstream in(a.positional[3], std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "fsvol: cannot read %s\n", a.positional[3].c_str());
@@ -278,24 +289,15 @@ int CmdWrite(const Args& a) {
                      a.positional[3].c_str(), data.size(), frameBytes);
         return 1;
     }
-    int frame;
     long wanted = -1;
-    if (a.Has("--frame")) {
-        if (!ParseLong(a.Get("--frame", ""), &wanted) || wanted < NB_RESERVED_FRAMES ||
-            wanted >= long(pm->getPartitionTable()->frames)) {
-            std::fprintf(stderr, "fsvol: frame %s is not a frame of this partition\n",
-                         a.Get("--frame", ""));
-            return 1;
-        }
-        frame = int(wanted);
-        updateFrameRefMap(&frame, 1);
-    } else {
-        frame = allocFreeFrame();
-        if (frame < 0) {
-            std::fprintf(stderr, "fsvol: no free frame left in the partition\n");
-            return 1;
-        }
+    if (!ParseLong(a.Get("--frame", ""), &wanted) || wanted < NB_RESERVED_FRAMES ||
+        wanted >= long(pm->getPartitionTable()->frames)) {
+        std::fprintf(stderr, "fsvol: frame %s is not a frame of this partition\n",
+                     a.Get("--frame", ""));
+        return 1;
     }
+    int frame = int(wanted);
+    updateFrameRefMap(&frame, 1);
     const size_t bufBytes = pm->getFrameBufferByteSize();
     const size_t proxyBytes = pm->getProxyBufferByteSize();
     auto buf = SlotBuffer(bufBytes);
@@ -314,7 +316,7 @@ int CmdWrite(const Args& a) {
     }
     std::printf("frame %d written, ", frame);
     PrintId(pm->readFrameId(frame));
-    // The frame stays on the volume; its reference lives only as long as the arena.
+    // The frame stays on the volume; no clip holds it, so its reference goes with this run.
     decFrameRef(frame);
     CloseVolume();
     return 0;
@@ -392,6 +394,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (a.Has("--block-device")) FSDeviceBlock::BlockDevicesEnabled = true;
+    // A file-size limit or a full file system must give the write's error, not end the tool.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::string& cmd = a.positional[0];
     int rc;
     if (cmd == "init")
