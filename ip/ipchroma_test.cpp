@@ -60,7 +60,7 @@ TEST(Luma, ScalesLuminance) {
             else
                 f.Words()[i] = (uint16_t)((vals[i] * 16) << 4); // 12-bit value 16 x v
         }
-        const TestFrame orig = f;
+        TestFrame orig = f;
         for (int mode : {0, 1}) {
             TestFrame g = orig;
             g.fh.buffer = g.bytes.data();
