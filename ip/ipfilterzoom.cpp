@@ -118,12 +118,13 @@ Contributors Build(const FilterTable& t, int s, int d, float scale) {
         float sum = 0;
         for (float x : w)
             sum += x;
-        const float norm = sum == 0 ? 0.0f : 1.0f / sum;
         c.first[i] = lo;
         c.count[i] = (int)w.size();
         c.offset[i] = (int)c.weight.size();
+        // Divided rather than multiplied by a reciprocal, so that a lone contributor weighs
+        // exactly 1 (255 stays 255 at equal size).
         for (float x : w)
-            c.weight.push_back(x * norm);
+            c.weight.push_back(sum == 0 ? 0.0f : x / sum);
         c.widest = std::max(c.widest, (int)w.size());
     }
     return c;
