@@ -161,14 +161,33 @@ int IP_Xor_Buffer(const void* a, const void* b, void* dest, int format) {
     return IP_XorHard;
 }
 
+namespace {
+inline uint8_t Add8(uint8_t x, uint8_t y) {
+    return (uint8_t)std::min(x + y, 255);
+}
+inline uint16_t Add16(uint16_t x, uint16_t y) {
+    const int s = x + y;
+    return (uint16_t)(s > 65534 ? 65535 : s);
+}
+} // namespace
+
 int IP_Add_Buffer(const void* a, const void* b, void* dest, int format) {
-    ElementOp(
-        a, b, dest, format, [](uint8_t x, uint8_t y) { return (uint8_t)std::min(x + y, 255); },
-        [](uint16_t x, uint16_t y) {
-            const int s = x + y;
-            return (uint16_t)(s > 65534 ? 65535 : s);
-        });
+    ElementOp(a, b, dest, format, Add8, Add16);
     return IP_AddHard;
+}
+
+void IpAddElements(const void* a, const void* b, void* dest, long n, int bits) {
+    if (bits == 8) {
+        auto x = static_cast<const uint8_t*>(a), y = static_cast<const uint8_t*>(b);
+        auto d = static_cast<uint8_t*>(dest);
+        for (long i = 0; i < n; i++)
+            d[i] = Add8(x[i], y[i]);
+    } else {
+        auto x = static_cast<const uint16_t*>(a), y = static_cast<const uint16_t*>(b);
+        auto d = static_cast<uint16_t*>(dest);
+        for (long i = 0; i < n; i++)
+            d[i] = Add16(x[i], y[i]);
+    }
 }
 
 int IP_Subtract_Buffer(const void* a, const void* b, void* dest, int format) {

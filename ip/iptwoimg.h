@@ -26,6 +26,10 @@ int IP_Subtract_Buffer(const void* a, const void* b, void* dest, int format); //
 int IP_Multiply_Buffer(const void* a, const void* b, void* dest, int format);
 int IP_Max_Buffer(const void* a, const void* b, void* dest, int format);
 int IP_Min_Buffer(const void* a, const void* b, void* dest, int format);
+// The addition's kernel over n elements (bytes at 8 bits, containers otherwise), in the caller:
+// for callers that address rows themselves (the screen tiles).
+void IpAddElements(const void* a, const void* b, void* dest, long n, int bits);
+
 // a x b normalised to full scale and rounded (255 x 255 gives 255).
 void IP_Multiply_Buffer_Soft(const void* a, const void* b, void* dest, int format);
 
