@@ -23,8 +23,9 @@ TEST(Chroma, GreyColourTurnsTheImageGrey) {
         IP_ChromaBuffer(&f.fh, {128, 128, 128, 0}, mode);
         for (int i = 0; i < 4; i++) {
             const uint8_t* p = &orig.bytes[4 * i];
-            const int want = mode == 0 ? (IP_MonoRed[p[0]] + IP_MonoGreen[p[1]] + IP_MonoBlue[p[2]]) >> 12
-                                       : (std::max({p[0], p[1], p[2]}) + std::min({p[0], p[1], p[2]})) >> 1;
+            const int want =
+                mode == 0 ? (IP_MonoRed[p[0]] + IP_MonoGreen[p[1]] + IP_MonoBlue[p[2]]) >> 12
+                          : (std::max({p[0], p[1], p[2]}) + std::min({p[0], p[1], p[2]})) >> 1;
             for (int k = 0; k < 3; k++)
                 EXPECT_NEAR(f.bytes[4 * i + k], want, 1) << "mode " << mode << " pixel " << i;
             EXPECT_EQ(f.bytes[4 * i + 3], i + 1); // alpha untouched

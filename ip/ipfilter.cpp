@@ -134,8 +134,7 @@ void AverageTable(const void* table, int rx, int ry, int edge, Out out) {
 }
 
 // The average into one channel of a frame of any format.
-void AverageInto(const void* table, void* dst, int format, int channel, int rx, int ry,
-                 int edge) {
+void AverageInto(const void* table, void* dst, int format, int channel, int rx, int ry, int edge) {
     const int off = ChannelOffset(format, channel);
     const int step = ClrGetBytePerPixel(format);
     auto* d = static_cast<uint8_t*>(dst) + off;
@@ -187,7 +186,8 @@ void IP_CombineChannelAlpha(const void* src, int srcFormat, int srcChannel, void
         const uint32_t v = sample(p + so);
         uint8_t* q = d + i * dStep + dOff;
         if (toFloat) {
-            *reinterpret_cast<float*>(q) = premult ? (float)v * k * (float)sample(p + ao) : (float)v;
+            *reinterpret_cast<float*>(q) =
+                premult ? (float)v * k * (float)sample(p + ao) : (float)v;
             continue;
         }
         const uint32_t r = premult ? (uint32_t)((float)v * k * (float)sample(p + ao) + 0.5f) : v;
@@ -264,9 +264,8 @@ void XYZ_Rect_Filter(const float* t, IpPointXYZ* grid, int rx, int ry) {
                 const float right = b[x1] - (a ? a[x1] : 0.0f);
                 const float left = x0 > 0 ? b[x0 - 1] - (a ? a[x0 - 1] : 0.0f) : 0.0f;
                 const float s = right - left;
-                grid[y * W + x].z = x > rx && x < W - rx - 1
-                                        ? s * w.e
-                                        : s / (float)((x1 - x0 + 1) * w.R);
+                grid[y * W + x].z =
+                    x > rx && x < W - rx - 1 ? s * w.e : s / (float)((x1 - x0 + 1) * w.R);
             }
         }
     });

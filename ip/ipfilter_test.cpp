@@ -25,8 +25,8 @@ struct Frame {
 std::vector<int> Filter(const std::vector<uint8_t>& src, int w, int h, int rx, int ry, int edge) {
     Frame f(w, h);
     std::vector<uint8_t> dst(src.size());
-    IP_Rect_Filter_Channel(src.data(), CLR_FMT_MONO, CLR_RED, dst.data(), CLR_FMT_MONO, CLR_RED,
-                           rx, ry, edge);
+    IP_Rect_Filter_Channel(src.data(), CLR_FMT_MONO, CLR_RED, dst.data(), CLR_FMT_MONO, CLR_RED, rx,
+                           ry, edge);
     return std::vector<int>(dst.begin(), dst.end());
 }
 
@@ -76,7 +76,10 @@ TEST(BoxFilter, Premultiplied) {
         uint64_t table;
         int copy;
     } cases[] = {
-        {8, 1, 128, 1, 1}, {8, 1, 127, 0, 0}, {8, 255, 255, 255, 255}, {12, 4095, 4095, 255, 256},
+        {8, 1, 128, 1, 1},
+        {8, 1, 127, 0, 0},
+        {8, 255, 255, 255, 255},
+        {12, 4095, 4095, 255, 256},
     };
     for (const Case& c : cases) {
         ProgramDepth depth(c.bits);

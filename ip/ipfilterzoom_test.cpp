@@ -139,13 +139,14 @@ TEST(FilterZoom, CrossCheckImageMagick) {
     for (auto [dw, dh] : {std::pair{60, 40}, std::pair{150, 100}})
         for (const auto& f : filters) {
             const std::string out = (dir / "out.pgm").string();
-            ASSERT_EQ(0, testsupport::RunProgram({"/usr/bin/convert", (dir / "in.pgm").string(),
-                                                  "-filter", f.name, "-resize",
-                                                  std::to_string(dw) + "x" + std::to_string(dh) + "!",
-                                                  "-depth", "8", out}));
+            ASSERT_EQ(
+                0, testsupport::RunProgram(
+                       {"/usr/bin/convert", (dir / "in.pgm").string(), "-filter", f.name, "-resize",
+                        std::to_string(dw) + "x" + std::to_string(dh) + "!", "-depth", "8", out}));
             const std::string theirs = testsupport::ReadFile(out);
             ASSERT_GE(theirs.size(), (size_t)dw * dh);
-            const uint8_t* t = reinterpret_cast<const uint8_t*>(theirs.data()) + theirs.size() - dw * dh;
+            const uint8_t* t =
+                reinterpret_cast<const uint8_t*>(theirs.data()) + theirs.size() - dw * dh;
             TestFrame d(CLR_FMT_MONO, 8, dw, dh);
             IP_FilterZoom(&s.fh, &d.fh, f.filter, 1.0f);
             double se = 0;

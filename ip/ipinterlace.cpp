@@ -65,12 +65,24 @@ void CopyRow(const FrameHeader* src, const FrameHeader* dst, int from, int to) {
     if (s != d) std::memmove(d, s, (size_t)src->rowInc);
 }
 
+// A neighbour's share trunc(float(v) x e + 0.5) (the product in single precision, the half in
+// double): for the non-negative product, its integer part plus one when the fraction reaches
+// one half, all in single precision so that the row loop vectorises. The centre keeps
+// v - 2 shares.
+inline uint16_t Share(int v, float e) {
+    const float x = (float)v * e;
+    const int t = (int)x;
+    return (uint16_t)(t + (x - (float)t >= 0.5f));
+}
+
 template <class T, int Shift>
-void MergeRow(const T* up, const T* mid, const T* down, T* out, const uint16_t* N,
-              const uint16_t* C, int n) {
-    for (int i = 0; i < n; i++)
-        out[i] = (T)((uint16_t)(N[up[i] >> Shift] + C[mid[i] >> Shift] + N[down[i] >> Shift])
-                     << Shift);
+void MergeRow(const T* up, const T* mid, const T* down, T* __restrict out, float e, int n) {
+    for (int i = 0; i < n; i++) {
+        const int m = mid[i] >> Shift;
+        const uint16_t c = (uint16_t)(m - 2 * Share(m, e));
+        out[i] =
+            (T)((uint16_t)(Share(up[i] >> Shift, e) + c + Share(down[i] >> Shift, e)) << Shift);
+    }
 }
 
 } // namespace
@@ -180,13 +192,7 @@ void IP_FieldMerge_Buffer(const FrameHeader* src, const FrameHeader* dst, int pe
     IP_ASSERT(src->buffer != dst->buffer);
     // Beyond 0 ... 100 the centre weight would turn negative and the sums wrap.
     percent = std::clamp(percent, 0, 100);
-    const int size = src->depth == 8 ? 256 : src->depth == 12 ? 4096 : 65536;
-    IpWork<uint16_t> N = IpAllocateWork<uint16_t>(size), C = IpAllocateWork<uint16_t>(size);
     const float e = (float)(percent * 0.0025);
-    for (int i = 0; i < size; i++) {
-        N[i] = (uint16_t)(int)((double)((float)i * e) + 0.5);
-        C[i] = (uint16_t)(i - 2 * N[i]);
-    }
     const int h = src->height;
     IpSplit(h, true, [&](long first, long count) {
         for (long y = first; y < first + count; y++) {
@@ -195,17 +201,17 @@ void IP_FieldMerge_Buffer(const FrameHeader* src, const FrameHeader* dst, int pe
             const uint8_t* down = FrameHeaderRow(src, (int)std::min(y + 1, (long)h - 1));
             uint8_t* out = FrameHeaderRow(dst, (int)y);
             if (src->depth == 8)
-                MergeRow<uint8_t, 0>(up, mid, down, out, N.get(), C.get(), n);
+                MergeRow<uint8_t, 0>(up, mid, down, out, e, n);
             else if (src->depth == 12)
                 MergeRow<uint16_t, 4>(reinterpret_cast<const uint16_t*>(up),
                                       reinterpret_cast<const uint16_t*>(mid),
                                       reinterpret_cast<const uint16_t*>(down),
-                                      reinterpret_cast<uint16_t*>(out), N.get(), C.get(), n);
+                                      reinterpret_cast<uint16_t*>(out), e, n);
             else
                 MergeRow<uint16_t, 0>(reinterpret_cast<const uint16_t*>(up),
                                       reinterpret_cast<const uint16_t*>(mid),
                                       reinterpret_cast<const uint16_t*>(down),
-                                      reinterpret_cast<uint16_t*>(out), N.get(), C.get(), n);
+                                      reinterpret_cast<uint16_t*>(out), e, n);
         }
     });
 }

@@ -126,7 +126,8 @@ TEST(Interlace, AveragingTruncatesAtEveryDepth) {
     TestFrame s12(CLR_FMT_RGBA, 12, 2, 4);
     for (int y : {1, 3})
         for (int i = 0; i < 8; i++)
-            reinterpret_cast<uint16_t*>(FrameHeaderRow(&s12.fh, y))[i] = (uint16_t)(y == 1 ? 1600 : 1616);
+            reinterpret_cast<uint16_t*>(FrameHeaderRow(&s12.fh, y))[i] =
+                (uint16_t)(y == 1 ? 1600 : 1616);
     IP_DeInterlace_Buffer(&s12.fh, &s12.fh, 1, 1);
     EXPECT_EQ(reinterpret_cast<uint16_t*>(FrameHeaderRow(&s12.fh, 2))[7], 1600); // (100+101)/2
 }
@@ -167,7 +168,8 @@ TEST(Interlace, SameOnEveryProcessorCount) {
     std::vector<uint8_t> want[3];
     for (int procs : kProcessorCounts) {
         SplitProcs pool(procs);
-        TestFrame a(CLR_FMT_RGBA, 12, 9, 23), b(CLR_FMT_RGBA, 12, 9, 23), c(CLR_FMT_RGBA, 12, 9, 23);
+        TestFrame a(CLR_FMT_RGBA, 12, 9, 23), b(CLR_FMT_RGBA, 12, 9, 23),
+            c(CLR_FMT_RGBA, 12, 9, 23);
         IP_Interlace_Buffer(&s.fh, &t.fh, &a.fh);
         IP_DeInterlace_Buffer(&s.fh, &b.fh, 2, 1);
         IP_FieldMerge_Buffer(&s.fh, &c.fh, 60);

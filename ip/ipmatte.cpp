@@ -102,9 +102,9 @@ int IP_AutoMatte(const void* src, void* dst, int format, float low, float high, 
                 q[0] = q[1] = q[2] = (uint8_t)t[y];
             } else {
                 auto p = reinterpret_cast<const uint16_t*>(sp + i * step);
-                const int y = (IP_MonoRed[p[0] >> 4] + IP_MonoGreen[p[1] >> 4] +
-                               IP_MonoBlue[p[2] >> 4]) >>
-                              12;
+                const int y =
+                    (IP_MonoRed[p[0] >> 4] + IP_MonoGreen[p[1] >> 4] + IP_MonoBlue[p[2] >> 4]) >>
+                    12;
                 auto q = reinterpret_cast<uint16_t*>(dp + i * step);
                 q[0] = q[1] = q[2] = (uint16_t)(t[y] << 4);
             }
@@ -154,8 +154,7 @@ void IP_SetBorderNoMp(const FrameHeader* fh, IpColour16 colour) {
     Border(fh, colour, false);
 }
 
-void IP_ZeroRect(void* buffer, int format, int channel, int left, int top, int right,
-                 int bottom) {
+void IP_ZeroRect(void* buffer, int format, int channel, int left, int top, int right, int bottom) {
     const Sampler s = SamplerOf(buffer, format, channel);
     const int W = IP_FrameWidth, H = IP_FrameHeight;
     left = std::clamp(left, 0, W);

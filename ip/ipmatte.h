@@ -21,8 +21,7 @@ int IP_MatteEdgeDetect(const void* buffer, int format, int channel, int16_t* x1,
 void IP_SetBorder(const FrameHeader* fh, IpColour16 colour);
 void IP_SetBorderNoMp(const FrameHeader* fh, IpColour16 colour);
 // Zeroes one channel in the left and right columns and top and bottom rows given.
-void IP_ZeroRect(void* buffer, int format, int channel, int left, int top, int right,
-                 int bottom);
+void IP_ZeroRect(void* buffer, int format, int channel, int left, int top, int right, int bottom);
 // Multiplies one channel along the inside of the rectangle by a raised cosine n pixels wide.
 void IP_SoftenRect_Channel(void* buffer, int format, int channel, int n, int x1, int y1, int x2,
                            int y2);

@@ -15,7 +15,7 @@ TEST(AutoMatte, Levels) {
     const struct {
         float softness;
         int grey, want;
-    } cases[] = {{100, 50, 0},   {100, 40, 0},   {100, 100, 127}, {100, 150, 255},
+    } cases[] = {{100, 50, 0},    {100, 40, 0},   {100, 100, 127}, {100, 150, 255},
                  {100, 240, 255}, {50, 150, 127}, {50, 255, 255}};
     for (const auto& c : cases) {
         InitFrame(1, 1);

@@ -261,7 +261,8 @@ void IP_Apply_LUT(const FrameHeader* src, const FrameHeader* dst, const IpLut* l
             const uint8_t* s = FrameHeaderRow(src, (int)y);
             uint8_t* d = FrameHeaderRow(dst, (int)y);
             for (long i = 0; i < (long)src->width * ch; i++) {
-                const int idx = src->depth == 8 ? s[i] : reinterpret_cast<const uint16_t*>(s)[i] >> shift;
+                const int idx =
+                    src->depth == 8 ? s[i] : reinterpret_cast<const uint16_t*>(s)[i] >> shift;
                 const uint16_t v = lut->chan[i % ch][idx];
                 if (dst->depth == 8)
                     d[i] = (uint8_t)v;

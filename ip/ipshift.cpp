@@ -30,8 +30,7 @@ void IP_SubPixShift_Buffer(const void* src, void* dest, void* temp, int format, 
     IP_acbuf(dest, format, IP_ACC_RETURN, 0.01f);
 }
 
-void IP_SubPixRoll_Buffer(const void* src, void* dest, void* temp, int format, float dx,
-                          float dy) {
+void IP_SubPixRoll_Buffer(const void* src, void* dest, void* temp, int format, float dx, float dy) {
     const float W = IP_FrameWidth, H = IP_FrameHeight;
     float cx = std::fmod(dx, W), cy = std::fmod(dy, H);
     if (cx < 0) cx += W;

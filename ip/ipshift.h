@@ -7,8 +7,6 @@
 
 // dest(x, y) = src sampled at (x - dx, y - dy); offsets beyond the frame are clamped to its
 // size. src and dest must differ.
-void IP_SubPixShift_Buffer(const void* src, void* dest, void* temp, int format, float dx,
-                           float dy);
+void IP_SubPixShift_Buffer(const void* src, void* dest, void* temp, int format, float dx, float dy);
 // The same with the offsets reduced modulo the frame size and the image wrapped around.
-void IP_SubPixRoll_Buffer(const void* src, void* dest, void* temp, int format, float dx,
-                          float dy);
+void IP_SubPixRoll_Buffer(const void* src, void* dest, void* temp, int format, float dx, float dy);

@@ -13,7 +13,8 @@ struct Shift {
     int w, h;
     std::vector<int32_t> acc;
     std::vector<uint8_t> src, dst, tmp;
-    Shift(int w_, int h_) : w(w_), h(h_), acc((size_t)w * h * 4), src(w * h), dst(w * h), tmp(w * h) {
+    Shift(int w_, int h_)
+        : w(w_), h(h_), acc((size_t)w * h * 4), src(w * h), dst(w * h), tmp(w * h) {
         IP_Init(nullptr, acc.data(), w, h, w * h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                 0);
     }
@@ -59,10 +60,9 @@ TEST(SubPixShift, Rolls) {
         std::vector<int> row;
     } cases[] = {
         {5, 0, {100, 120, 140, 160, 180}}, // a whole width: a shift by 0
-        {-5, 0, {100, 120, 140, 160, 180}},
-        {1, 0, {180, 100, 120, 140, 160}},
+        {-5, 0, {100, 120, 140, 160, 180}},   {1, 0, {180, 100, 120, 140, 160}},
         {1.5f, 0, {170, 140, 110, 130, 150}}, // column 0: the mean of the last two columns
-        {-1, 3, {120, 140, 160, 180, 100}},    // a whole height down, one column left
+        {-1, 3, {120, 140, 160, 180, 100}},   // a whole height down, one column left
     };
     for (const Case& c : cases) {
         Shift s(5, 3);

@@ -171,8 +171,8 @@ struct RectPair {
 void RunRect(int bits, int n, const RectPair& r, const Front& f) {
     IpSplit(r.height, true, [&](long first, long count) {
         for (long y = first; y < first + count; y++) {
-            uint8_t* p = r.buf ? r.buf + (r.by + y) * r.bufRow + (long)r.bx * r.pixelBytes
-                               : nullptr;
+            uint8_t* p =
+                r.buf ? r.buf + (r.by + y) * r.bufRow + (long)r.bx * r.pixelBytes : nullptr;
             const long ai = (r.ay + y) * r.accRowElems + (long)r.ax * n;
             RunSpan(bits, p, r.acc, ai, n, r.width, r.pixelBytes, f.job);
         }
@@ -213,8 +213,17 @@ void IP_acbuf_Rect(void* buffer, int format, int op, float weight, int x1, int y
         return;
     Front f(op, weight, bits);
     const int pixelBytes = ClrGetBytePerPixel(format);
-    RectPair r{static_cast<uint8_t*>(buffer), rowBytes, pixelBytes, dx1, dy1, IP_InternAcBuf,
-               (long)W * n, sx1, sy1, w, h};
+    RectPair r{static_cast<uint8_t*>(buffer),
+               rowBytes,
+               pixelBytes,
+               dx1,
+               dy1,
+               IP_InternAcBuf,
+               (long)W * n,
+               sx1,
+               sy1,
+               w,
+               h};
     RunRect(bits, n, r, f);
 }
 
@@ -237,8 +246,17 @@ void IP_acbuf_TileRect(void* buffer, int format, void* tileAcc, int op, float we
     if (w <= 0 || h <= 0) return;
     Front f(op, weight, bits);
     const int pixelBytes = ClrGetBytePerPixel(format);
-    RectPair r{static_cast<uint8_t*>(buffer), (long)pixelBytes * W, pixelBytes, tile->x1,
-               tile->y1, acc, (long)w * n, 0, 0, w, h};
+    RectPair r{static_cast<uint8_t*>(buffer),
+               (long)pixelBytes * W,
+               pixelBytes,
+               tile->x1,
+               tile->y1,
+               acc,
+               (long)w * n,
+               0,
+               0,
+               w,
+               h};
     RunRect(bits, n, r, f);
 }
 

@@ -45,19 +45,18 @@ struct Case {
 };
 
 TEST(SoftAcc, Operations) {
-    const int A = IP_ACC_ACCUM, L = IP_ACC_LOAD, M = IP_ACC_MULT, D = IP_ACC_ADD,
-              C = IP_ACC_CLEAR;
+    const int A = IP_ACC_ACCUM, L = IP_ACC_LOAD, M = IP_ACC_MULT, D = IP_ACC_ADD, C = IP_ACC_CLEAR;
     const Case cases[] = {
         {8, 200, {{L, 1}, {A, 1}, {A, 1}}, 600, 1, 255},
         {8, 200, {{L, 1}, {A, 1}, {A, 1}}, 600, 0.5f, 255},
         {8, 200, {{L, 1}, {A, 1}, {A, 1}}, 600, 0.25f, 150},
-        {8, 3, {{C, 0}, {A, 0.5f}}, 2, 1, 2},         // 1.5 + 0.5
-        {8, 3, {{C, 0}, {A, -0.5f}}, -1, 1, 0},       // -1.5 + 0.5 toward zero; negative returns 0
-        {8, 9, {{L, -1}, {A, 0}}, -9, -1, 9},         // -1 by the general rule
-        {8, 255, {{L, 1}}, 255, 0.999f, 254},         // the return truncates
+        {8, 3, {{C, 0}, {A, 0.5f}}, 2, 1, 2},   // 1.5 + 0.5
+        {8, 3, {{C, 0}, {A, -0.5f}}, -1, 1, 0}, // -1.5 + 0.5 toward zero; negative returns 0
+        {8, 9, {{L, -1}, {A, 0}}, -9, -1, 9},   // -1 by the general rule
+        {8, 255, {{L, 1}}, 255, 0.999f, 254},   // the return truncates
         {8, 0, {{C, 1}}, 255, 1, 255},
         {8, 0, {{C, 0.5f}}, 128, 1, 128},
-        {8, 0, {{C, 0.5f}, {D, 10}}, 138, 1, 138},    // add in levels
+        {8, 0, {{C, 0.5f}, {D, 10}}, 138, 1, 138}, // add in levels
         {8, 0, {{C, 0.5f}, {M, 1}, {D, 0}}, 128, 1, 128},
         {8, 0, {{C, 0.5f}, {M, 0.25f}}, 32, 1, 32},
         {12, 0, {{C, 1}}, 65535, 1, 65535},

@@ -66,21 +66,53 @@ void ElementOp(const void* a, const void* b, void* d, int format, Op8 op8, Op16 
         Elements<uint16_t>(a, b, d, ch, op16);
 }
 
-// Rounded weighted products, one entry per level: trunc(i x w + 0.5), w = weight / 100.
-void WeightTable(int32_t* t, int res, float percent) {
-    const float f = (float)(percent / 100.0);
-    for (int i = 0; i < res; i++)
-        t[i] = (int32_t)((double)((float)i * f) + 0.5);
+// trunc(float(v) x f + 0.5), the rounded weighted term of one level (the product in single
+// precision, the half added in double). For a non-negative product the same integer comes from
+// its integer part and fraction, in single precision, which vectorises.
+inline int32_t Term(int v, float f) {
+    return (int32_t)((double)((float)v * f) + 0.5);
+}
+inline int32_t TermPositive(int v, float f) {
+    const float x = (float)v * f;
+    const int32_t t = (int32_t)x;
+    return t + (x - (float)t >= 0.5f);
+}
+
+template <class T, int Shift, int CH, bool Positive>
+void MixPixels(const T* __restrict a, const T* __restrict b, T* d, float fa, float fb, int32_t lmt,
+               long n) {
+    auto term = [](int v, float f) { return Positive ? TermPositive(v, f) : Term(v, f); };
+    if constexpr (CH != 4) {
+        // Every element is a colour: one flat run.
+        for (long i = 0; i < n * CH; i++) {
+            const int32_t s = term(a[i] >> Shift, fa) + term(b[i] >> Shift, fb);
+            d[i] = (T)(std::clamp(s, 0, lmt) << Shift);
+        }
+        return;
+    }
+    for (long i = 0; i < n; i++)
+        for (int c = 0; c < 3; c++) {
+            const int32_t s = term(a[i * CH + c] >> Shift, fa) + term(b[i * CH + c] >> Shift, fb);
+            d[i * CH + c] = (T)(std::clamp(s, 0, lmt) << Shift);
+        }
+}
+
+template <class T, int Shift, bool Positive>
+void MixChannels(const T* a, const T* b, T* d, int ch, float fa, float fb, int32_t lmt, long n) {
+    if (ch == 1)
+        MixPixels<T, Shift, 1, Positive>(a, b, d, fa, fb, lmt, n);
+    else if (ch == 3)
+        MixPixels<T, Shift, 3, Positive>(a, b, d, fa, fb, lmt, n);
+    else
+        MixPixels<T, Shift, 4, Positive>(a, b, d, fa, fb, lmt, n);
 }
 
 template <class T, int Shift>
-void MixPixels(const T* a, const T* b, T* d, int step, int colours, const int32_t* ma,
-               const int32_t* mb, int32_t lmt, long n) {
-    for (long i = 0; i < n; i++, a += step, b += step, d += step)
-        for (int c = 0; c < colours; c++) {
-            const int32_t s = ma[a[c] >> Shift] + mb[b[c] >> Shift];
-            d[c] = (T)(std::clamp(s, 0, lmt) << Shift);
-        }
+void Mix(const T* a, const T* b, T* d, int ch, float fa, float fb, int32_t lmt, long n) {
+    if (fa >= 0 && fb >= 0)
+        MixChannels<T, Shift, true>(a, b, d, ch, fa, fb, lmt, n);
+    else
+        MixChannels<T, Shift, false>(a, b, d, ch, fa, fb, lmt, n);
 }
 
 // Luminance with the weights 79, 156, 21 (sum 256).
@@ -101,27 +133,22 @@ void NonAddPixels(const T* s, T* d, int step, bool keepLower, long n) {
 
 } // namespace
 
-void IP_Mix_Buffer_Soft(const void* a, const void* b, void* dest, int format, float wa,
-                        float wb) {
+void IP_Mix_Buffer_Soft(const void* a, const void* b, void* dest, int format, float wa, float wb) {
     const int ch = Channels(format);
     const int bits = ValueDepth();
-    const int res = ClrGetRes();
-    IpWork<int32_t> ma = IpAllocateWork<int32_t>(res), mb = IpAllocateWork<int32_t>(res);
-    WeightTable(ma.get(), res, wa);
-    WeightTable(mb.get(), res, wb);
-    const int colours = std::min(ch, 3);
+    const float fa = (float)(wa / 100.0), fb = (float)(wb / 100.0);
     const int32_t lmt = ClrGetLmt();
     IpSplit(IP_FramePixelSize, true, [&](long first, long count) {
         if (bits == 8) {
             auto pa = static_cast<const uint8_t*>(a) + first * ch;
             auto pb = static_cast<const uint8_t*>(b) + first * ch;
             auto pd = static_cast<uint8_t*>(dest) + first * ch;
-            MixPixels<uint8_t, 0>(pa, pb, pd, ch, colours, ma.get(), mb.get(), lmt, count);
+            Mix<uint8_t, 0>(pa, pb, pd, ch, fa, fb, lmt, count);
         } else {
             auto pa = static_cast<const uint16_t*>(a) + first * ch;
             auto pb = static_cast<const uint16_t*>(b) + first * ch;
             auto pd = static_cast<uint16_t*>(dest) + first * ch;
-            MixPixels<uint16_t, 4>(pa, pb, pd, ch, colours, ma.get(), mb.get(), lmt, count);
+            Mix<uint16_t, 4>(pa, pb, pd, ch, fa, fb, lmt, count);
         }
     });
 }
@@ -162,17 +189,21 @@ int IP_Xor_Buffer(const void* a, const void* b, void* dest, int format) {
 }
 
 namespace {
+// Saturating sums: min(x + y, 255), and for containers 65535 when x + y exceeds 65534.
 inline uint8_t Add8(uint8_t x, uint8_t y) {
-    return (uint8_t)std::min(x + y, 255);
+    const uint8_t s = (uint8_t)(x + y);
+    return s < x ? (uint8_t)255 : s;
 }
 inline uint16_t Add16(uint16_t x, uint16_t y) {
-    const int s = x + y;
-    return (uint16_t)(s > 65534 ? 65535 : s);
+    const uint16_t s = (uint16_t)(x + y);
+    return s < x ? (uint16_t)65535 : s;
 }
 } // namespace
 
 int IP_Add_Buffer(const void* a, const void* b, void* dest, int format) {
-    ElementOp(a, b, dest, format, Add8, Add16);
+    ElementOp(
+        a, b, dest, format, [](uint8_t x, uint8_t y) { return Add8(x, y); },
+        [](uint16_t x, uint16_t y) { return Add16(x, y); });
     return IP_AddHard;
 }
 
@@ -267,8 +298,8 @@ void IP_Blend_Buffer(const void* a, const void* b, void* dest, int format, float
     IpSplit(IP_FramePixelSize, true, [&](long first, long count) {
         if (bits == 8)
             run(static_cast<const uint8_t*>(a) + first * ch,
-                static_cast<const uint8_t*>(b) + first * ch, static_cast<uint8_t*>(dest) + first * ch,
-                0, count);
+                static_cast<const uint8_t*>(b) + first * ch,
+                static_cast<uint8_t*>(dest) + first * ch, 0, count);
         else
             run(static_cast<const uint16_t*>(a) + first * ch,
                 static_cast<const uint16_t*>(b) + first * ch,
@@ -390,9 +421,8 @@ void IP_ApplyMatteTable_Buffer(const void* front, const void* back, const void* 
     });
 }
 
-void IP_Matte_Buffer(const void* front, const void* back, const void* matte, void* dest,
-                     int format, int matteChannel, int invert, float frontGain,
-                     int backGainPercent) {
+void IP_Matte_Buffer(const void* front, const void* back, const void* matte, void* dest, int format,
+                     int matteChannel, int invert, float frontGain, int backGainPercent) {
     ValueDepth();
     IP_AllocBlendingTables();
     IP_MatteComputeTable(frontGain, (float)(backGainPercent / 100.0), invert, 0);

@@ -11,8 +11,7 @@
 // Per colour channel clamp(round(a x wa/100) + round(b x wb/100)); a fourth channel of dest
 // keeps its content. Depth 8 or 12.
 void IP_Mix_Buffer(const void* a, const void* b, void* dest, int format, float wa, float wb);
-void IP_Mix_Buffer_Soft(const void* a, const void* b, void* dest, int format, float wa,
-                        float wb);
+void IP_Mix_Buffer_Soft(const void* a, const void* b, void* dest, int format, float wa, float wb);
 
 // dest's pixel becomes src's when src's luminance is lower (Min) or higher (Max).
 void IP_Non_Add_Buffer(const void* src, void* dest, int format, int keepLower);
@@ -56,6 +55,5 @@ void IP_MatteComputeTable(float frontGain, float backGain, int invert, int type)
 void IP_ApplyMatteTable_Buffer(const void* front, const void* back, const void* matte, void* dest,
                                int format, int matteChannel);
 // One composite of type 0, bracketing allocate, compute, apply and free itself.
-void IP_Matte_Buffer(const void* front, const void* back, const void* matte, void* dest,
-                     int format, int matteChannel, int invert, float frontGain,
-                     int backGainPercent);
+void IP_Matte_Buffer(const void* front, const void* back, const void* matte, void* dest, int format,
+                     int matteChannel, int invert, float frontGain, int backGainPercent);

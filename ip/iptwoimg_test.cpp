@@ -32,8 +32,17 @@ TEST(TwoImage, ChannelArithmetic) {
         {"add", IP_Add_Buffer, 12, {65520, 16, 32768}, {16, 16, 32752}, {65535, 32, 65520}},
         {"subtract", IP_Subtract_Buffer, 8, {10, 20, 255}, {20, 10, 255}, {0, 10, 0}},
         {"subtract", IP_Subtract_Buffer, 12, {160, 320}, {320, 160}, {0, 160}},
-        {"multiply", IP_Multiply_Buffer, 8, {255, 128, 0, 1}, {255, 128, 200, 128}, {255, 64, 0, 1}},
-        {"multiply", IP_Multiply_Buffer, 12, {65520, 32768, 16}, {65520, 32768, 65520},
+        {"multiply",
+         IP_Multiply_Buffer,
+         8,
+         {255, 128, 0, 1},
+         {255, 128, 200, 128},
+         {255, 64, 0, 1}},
+        {"multiply",
+         IP_Multiply_Buffer,
+         12,
+         {65520, 32768, 16},
+         {65520, 32768, 65520},
          {65520, 16384, 16}},
         {"max", IP_Max_Buffer, 8, {3, 200}, {7, 100}, {7, 200}},
         {"min", IP_Min_Buffer, 12, {48, 64000}, {112, 1600}, {48, 1600}},
@@ -105,7 +114,8 @@ TEST(TwoImage, SameOnEveryProcessorCount) {
                 std::vector<uint8_t> d(bytes), b2 = b;
                 op.fn(a.data(), b2.data(), d.data());
                 op.fn(a.data(), b2.data(), b2.data()); // into the second source
-                if (std::string("add sub mul max min xor blend").find(op.name) != std::string::npos) {
+                if (std::string("add sub mul max min xor blend").find(op.name) !=
+                    std::string::npos) {
                     EXPECT_EQ(d, b2) << op.name;
                 }
                 if (want[i].empty()) want[i] = b2;
@@ -121,11 +131,10 @@ TEST(TwoImage, MixRoundsEachTerm) {
         float wa, wb;
         uint16_t a, b, want;
     } cases[] = {
-        {8, 50, 50, 1, 1, 2},       // 0.5 rounds up in each term
-        {8, 50, 50, 255, 255, 255}, // 256 clamped
-        {8, 100, 0, 77, 200, 77},
-        {8, -50, 100, 100, 20, 0},  // negative clamped at 0
-        {12, 50, 50, 16, 16, 32},   // 12-bit 1 and 1 give 2
+        {8, 50, 50, 1, 1, 2},                                     // 0.5 rounds up in each term
+        {8, 50, 50, 255, 255, 255},                               // 256 clamped
+        {8, 100, 0, 77, 200, 77},      {8, -50, 100, 100, 20, 0}, // negative clamped at 0
+        {12, 50, 50, 16, 16, 32},                                 // 12-bit 1 and 1 give 2
         {12, 100, 0, 65520, 0, 65520},
     };
     for (const Case& c : cases) {
@@ -221,11 +230,11 @@ TEST(MatteTable, Composites) {
         {1, 1, 0, 0, 200, 40, 0, 40},    // no matte: the back
         {1, 1, 0, 0, 77, 77, 13, 77},    // equal values stay at every level
         {1, 1, 0, 0, 77, 77, 200, 77},
-        {1, 1, 1, 0, 200, 40, 0, 200},   // inverted
+        {1, 1, 1, 0, 200, 40, 0, 200}, // inverted
         {1, 1, 1, 0, 200, 40, 255, 40},
-        {1, 1, 0, 1, 100, 40, 0, 140},   // type 1: the front added at full gain
-        {1, 1, 1, 1, 100, 40, 255, 40},  // inverted: the front contributes nothing
-        {1, 1, 0, 2, 200, 0, 128, 64},   // type 2: the front limited to the matte (128 x 0.5)
+        {1, 1, 0, 1, 100, 40, 0, 140},        // type 1: the front added at full gain
+        {1, 1, 1, 1, 100, 40, 255, 40},       // inverted: the front contributes nothing
+        {1, 1, 0, 2, 200, 0, 128, 64},        // type 2: the front limited to the matte (128 x 0.5)
         {1.5f, 1.5f, 0, 0, 250, 0, 255, 255}, // gain above 1 saturates
         {-1, 1, 0, 0, 100, 0, 255, 0},        // negative gain clamps at 0
     };
