@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The peers of the image operators' benchmarks (build/bench/ip_bench), doing the same jobs:
 #  - box blur of one 8-bit channel of 2048x1556 at radius 1 and 240: OpenCV's boxFilter (time
-#    inside python, no file I/O) and oiiotool --blur with the box kernel (whole command);
+#    inside python, no file I/O) and oiiotool --blur with the box kernel (whole command, once);
 #  - resize of a 720x576 RGB picture to 1920x1080 with the Mitchell filter: ImageMagick's convert
 #    (whole command, PPM in and out).
 # Prints the best of N runs in milliseconds; compare with BM_BoxFilter and
@@ -12,18 +12,7 @@ runs=${1:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-best_ms() {
-  local best=
-  for _ in $(seq "$runs"); do
-    local t0 t1
-    t0=$(date +%s%N)
-    "$@" > /dev/null 2>&1
-    t1=$(date +%s%N)
-    local ms=$(( (t1 - t0) / 1000000 ))
-    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
-  done
-  echo "$best"
-}
+source "$(dirname "$0")/best-ms.sh"
 
 if /usr/bin/python3 -c 'import cv2' 2>/dev/null; then
   for r in 1 240; do
@@ -45,9 +34,16 @@ fi
 
 if [ -x /usr/bin/oiiotool ] && [ -x /usr/bin/convert ]; then
   /usr/bin/convert -size 2048x1556 xc: +noise Random -colorspace gray -depth 8 "$work/film.pgm"
-  for r in 1 240; do
+  # oiiotool convolves directly: its time grows with the window's area, so the large radius
+  # is given one minute at most.
+  for r in 1 16 240; do
     s=$((2 * r + 1))
-    echo "oiiotool --blur ${s}x${s} 2048x1556: $(best_ms /usr/bin/oiiotool "$work/film.pgm" --blur:kernel=box "${s}x${s}" -o "$work/blur.pgm") ms"
+    t0=$(date +%s%N)
+    if timeout 60 /usr/bin/oiiotool "$work/film.pgm" --blur:kernel=box "${s}x${s}" -o "$work/blur.pgm" > /dev/null 2>&1; then
+      echo "oiiotool --blur ${s}x${s} 2048x1556: $(( ($(date +%s%N) - t0) / 1000000 )) ms"
+    else
+      echo "oiiotool --blur ${s}x${s} 2048x1556: more than 60000 ms"
+    fi
   done
 fi
 
