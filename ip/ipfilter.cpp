@@ -44,26 +44,38 @@ void CheckPrecision(int bits) {
     if (need > (bits == 8 ? 32 : 64)) Error(81, (int)IP_FrameWidth, (int)IP_FrameHeight);
 }
 
+// The table in two passes over the pool: running sums along every row (each pixel read before
+// its own entry is written, so the table may overlay a four-channel source), then each row
+// adds the finished row above it, split by columns. Unsigned sums wrap alike in either order.
 template <class E, class S>
 void Build(const uint8_t* src, int step, int off, int alphaOff, bool premult, int bits, E* t) {
     const long W = IP_FrameWidth, H = IP_FrameHeight;
     const float k = bits == 8 ? 1.0f / 255.0f : 1.0f / 65535.0f;
-    for (long y = 0; y < H; y++) {
-        E run = 0;
-        for (long x = 0; x < W; x++) {
-            const long i = y * W + x;
-            const uint8_t* p = src + i * step;
-            E v = *reinterpret_cast<const S*>(p + off);
-            if (premult) {
-                const float a = *reinterpret_cast<const S*>(p + alphaOff);
-                const float f = (float)v * k * a;
-                v = bits == 8 ? (E)(f + 0.5f) : (E)f;
+    IpSplit(H, true, [&](long first, long count) {
+        for (long y = first; y < first + count; y++) {
+            E run = 0;
+            for (long x = 0; x < W; x++) {
+                const long i = y * W + x;
+                const uint8_t* p = src + i * step;
+                E v = *reinterpret_cast<const S*>(p + off);
+                if (premult) {
+                    const float a = *reinterpret_cast<const S*>(p + alphaOff);
+                    const float f = (float)v * k * a;
+                    v = bits == 8 ? (E)(f + 0.5f) : (E)f;
+                }
+                run += v;
+                t[i] = run;
             }
-            run += v;
-            // The pixel is read before its entry is written: the table may overlay it.
-            t[i] = y == 0 ? run : t[i - W] + run;
         }
-    }
+    });
+    IpSplit(W, true, [&](long first, long count) {
+        for (long y = 1; y < H; y++) {
+            E* row = t + y * W + first;
+            const E* above = row - W;
+            for (long x = 0; x < count; x++)
+                row[x] += above[x];
+        }
+    });
 }
 
 // One window's parts for row y: rows y0..y1, the interior reciprocal and the edge divisor.
@@ -102,7 +114,8 @@ void ClampRadii(int* rx, int* ry) {
     *ry = std::clamp(*ry, 0, std::max(0, (IP_FrameHeight - 1) / 2));
 }
 
-// Runs out(index, value) for every pixel of the frame, split by rows.
+// Runs out(index, value) for every pixel of the frame, split by rows. The interior of a row
+// (a full window of columns) reads its four entries without clamping or branches.
 template <class E, class Out>
 void Average(const E* t, int rx, int ry, int edge, Out out) {
     ClampRadii(&rx, &ry);
@@ -110,16 +123,28 @@ void Average(const E* t, int rx, int ry, int edge, Out out) {
     IpSplit(H, true, [&](long first, long count) {
         for (long y = first; y < first + count; y++) {
             const RowWindow w = RowOf(y, rx, ry);
-            for (long x = 0; x < W; x++) {
+            const long base = y * W;
+            auto edgePixel = [&](long x) {
                 const long x0 = std::max(0L, x - rx), x1 = std::min(W - 1, x + rx);
                 const float s = (float)Sum(t, W, w, x0, x1);
-                float v;
-                if (x > rx && x < W - rx - 1)
-                    v = s * w.e;
-                else
-                    v = s / (edge ? w.gEdge : (float)((x1 - x0 + 1) * w.R));
-                out(y * W + x, v);
+                out(base + x, s / (edge ? w.gEdge : (float)((x1 - x0 + 1) * w.R)));
+            };
+            const long in0 = rx + 1, in1 = W - rx - 1; // interior columns [in0, in1)
+            for (long x = 0; x < std::min(in0, W); x++)
+                edgePixel(x);
+            const E* b = t + w.y1 * W;
+            const float e = w.e;
+            if (w.y0 > 0) {
+                const E* a = t + (w.y0 - 1) * W;
+                for (long x = in0; x < in1; x++)
+                    out(base + x,
+                        (float)(E)(b[x + rx] - b[x - rx - 1] - a[x + rx] + a[x - rx - 1]) * e);
+            } else {
+                for (long x = in0; x < in1; x++)
+                    out(base + x, (float)(E)(b[x + rx] - b[x - rx - 1]) * e);
             }
+            for (long x = std::max(in1, in0); x < W; x++)
+                edgePixel(x);
         }
     });
 }
