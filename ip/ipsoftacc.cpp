@@ -50,49 +50,54 @@ struct Job {
     int32_t full;         // 255 or 65535
 };
 
-// One span of pixels: n elements per pixel, the pixel at p stepping by step bytes, the
-// accumulator pixel at a stepping by n elements.
-template <class E, class S>
-void Span(uint8_t* p, E* a, int n, long count, int step, const Job& j) {
+// One span of pixels: N elements per pixel, the pixel at p stepping by step bytes, the
+// accumulator pixel at a stepping by N elements. One loop per operation and weight class.
+template <class E, class S, int N>
+void Span(uint8_t* p, E* __restrict a, long count, int step, const Job& j) {
     auto px = [&](long i) { return reinterpret_cast<S*>(p + i * step); };
-    const long total = count * n;
-    switch (j.op) {
-    case IP_ACC_ACCUM:
-        if (j.wc == kZero) return;
-        for (long i = 0; i < count; i++) {
-            const S* s = px(i);
-            E* e = a + i * n;
-            for (int k = 0; k < n; k++) {
-                const int32_t v = j.wc == kOne ? s[k] : j.wc == kMinusOne ? -s[k] : j.table[s[k]];
-                e[k] = (E)(uint32_t)(e[k] + v);
-            }
-        }
-        return;
-    case IP_ACC_LOAD:
-        if (j.wc == kZero) {
-            std::memset(a, 0, sizeof(E) * total);
-            return;
-        }
-        for (long i = 0; i < count; i++) {
-            const S* s = px(i);
-            E* e = a + i * n;
-            for (int k = 0; k < n; k++) {
-                const int32_t v = j.wc == kOne ? s[k] : j.wc == kMinusOne ? -s[k] : j.table[s[k]];
-                e[k] = (E)(uint32_t)v;
-            }
-        }
-        return;
-    case IP_ACC_RETURN:
+    const long total = count * N;
+    auto each = [&](auto f) {
         for (long i = 0; i < count; i++) {
             S* s = px(i);
-            const E* e = a + i * n;
-            for (int k = 0; k < n; k++) {
-                // With weight 1 the element itself; otherwise the truncated product.
-                const int32_t r = j.wc == kOne ? (int32_t)e[k] : Trunc((float)e[k] * j.w);
-                s[k] = (S)(r < 0 ? 0 : r > j.full ? j.full : r);
-            }
+            E* e = a + i * N;
+            for (int k = 0; k < N; k++)
+                f(s[k], e[k]);
+        }
+    };
+    // Stored values keep the element's width (two's complement).
+    auto store = [](int64_t v) { return (E)(uint32_t)v; };
+    switch (j.op) {
+    case IP_ACC_ACCUM:
+        if (j.wc == kOne)
+            each([&](S s, E& e) { e = store((int64_t)e + s); });
+        else if (j.wc == kMinusOne)
+            each([&](S s, E& e) { e = store((int64_t)e - s); });
+        else if (j.wc == kOther)
+            each([&, t = j.table](S s, E& e) { e = store((int64_t)e + t[s]); });
+        return;
+    case IP_ACC_LOAD:
+        if (j.wc == kZero)
+            std::memset(a, 0, sizeof(E) * total);
+        else if (j.wc == kOne)
+            each([&](S s, E& e) { e = (E)s; });
+        else if (j.wc == kMinusOne)
+            each([&](S s, E& e) { e = store(-(int64_t)s); });
+        else
+            each([&, t = j.table](S s, E& e) { e = store(t[s]); });
+        return;
+    case IP_ACC_RETURN: {
+        const float full = (float)j.full, w = j.w;
+        if (j.wc == kOne) {
+            each([&](S& s, E e) { s = (S)(e < 0 ? 0 : e > j.full ? j.full : e); });
+        } else {
+            // clamp(trunc(A x w)): clamped in single precision first (a NaN weight gives 0).
+            each([&](S& s, E e) {
+                const float r = (float)e * w;
+                s = (S)(int32_t)(r > 0 ? (r < full ? r : full) : 0.0f);
+            });
         }
         return;
+    }
     case IP_ACC_MULT:
         if (j.wc == kOne) return;
         for (long i = 0; i < total; i++)
@@ -113,13 +118,23 @@ void Span(uint8_t* p, E* a, int n, long count, int step, const Job& j) {
     IP_ASSERT_TEXT(0, "0");
 }
 
+template <class E, class S>
+void SpanOf(uint8_t* p, E* a, int n, long count, int step, const Job& j) {
+    if (n == 1)
+        Span<E, S, 1>(p, a, count, step, j);
+    else if (n == 3)
+        Span<E, S, 3>(p, a, count, step, j);
+    else
+        Span<E, S, 4>(p, a, count, step, j);
+}
+
 void RunSpan(int bits, uint8_t* p, void* acc, long accIndex, int n, long count, int step,
              const Job& j) {
     if (count <= 0) return;
     if (bits == 8)
-        Span<int16_t, uint8_t>(p, static_cast<int16_t*>(acc) + accIndex, n, count, step, j);
+        SpanOf<int16_t, uint8_t>(p, static_cast<int16_t*>(acc) + accIndex, n, count, step, j);
     else
-        Span<int32_t, uint16_t>(p, static_cast<int32_t*>(acc) + accIndex, n, count, step, j);
+        SpanOf<int32_t, uint16_t>(p, static_cast<int32_t*>(acc) + accIndex, n, count, step, j);
 }
 
 int Depth() {
