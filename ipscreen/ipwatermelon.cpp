@@ -88,8 +88,8 @@ void IP_LumaWatermelon(GLenum buffer, const Rect* rect, IpColour16 colour, int m
     ToSpace(mode, rect, scratch);
     // The pipeline multiplies every pixel's luminance, clamping at full intensity.
     glColorMask(0, 1, 0, 0);
-    glPixelTransferf(GL_GREEN_SCALE, (float)(luma * 2.0 / ClrGetRes()));
+    kqPixelTransfer(GL_GREEN_SCALE, (float)(luma * 2.0 / ClrGetRes()));
     kqCopyPixels(rect->x1, rect->y1, rect->x2, rect->y2, rect->x1, rect->y1, GL_COLOR);
-    glPixelTransferf(GL_GREEN_SCALE, 1.0f);
+    kqPixelTransfer(GL_GREEN_SCALE, 1.0f);
     FromSpace(mode, rect, scratch);
 }
