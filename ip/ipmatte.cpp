@@ -13,18 +13,6 @@
 
 namespace {
 
-int ValueDepth() {
-    const int bits = ClrGetBitPerChnl();
-    IP_ASSERT_TEXT(bits == 8 || bits == 12, "0");
-    return bits;
-}
-
-int Channels(int format) {
-    const int ch = IpChannels(format);
-    IP_ASSERT_TEXT(ch != 0, "0");
-    return ch;
-}
-
 // The selected sample of pixel i (one byte or one word), through a byte pointer.
 struct Sampler {
     uint8_t* base;
@@ -42,8 +30,8 @@ struct Sampler {
 };
 
 Sampler SamplerOf(const void* buffer, int format, int channel) {
-    Channels(format);
-    const int bits = ValueDepth();
+    IpCheckedChannels(format);
+    const int bits = IpValueDepth();
     return Sampler{static_cast<uint8_t*>(const_cast<void*>(buffer)), ClrGetBytePerPixel(format),
                    ClrGetChnlOffset(format, channel), bits};
 }
@@ -78,9 +66,9 @@ void Border(const FrameHeader* fh, IpColour16 c, bool fork) {
 } // namespace
 
 int IP_AutoMatte(const void* src, void* dst, int format, float low, float high, float softness) {
-    const int ch = Channels(format);
+    const int ch = IpCheckedChannels(format);
     IP_ASSERT_TEXT(ch >= 3, "0");
-    const int bits = ValueDepth();
+    const int bits = IpValueDepth();
     const int res = ClrGetRes(), lmt = ClrGetLmt();
     // Equal levels make a hard key at the level rather than a division by zero.
     const float s = high > low ? (float)((softness / 100.0) * lmt / (high - low)) : 99999.0f;
@@ -210,7 +198,7 @@ void IP_Check12_Buffer(const FrameHeader* src, const FrameHeader* dst, int* neit
     IP_ASSERT(dst->outside == 0);
     IP_ASSERT(getRectWidth(&src->active) == getRectWidth(&dst->active));
     IP_ASSERT(getRectHeight(&src->active) == getRectHeight(&dst->active));
-    const int ch = Channels(src->fmt);
+    const int ch = IpCheckedChannels(src->fmt);
     IP_ASSERT_TEXT(src->depth == 12 || src->depth == 16, "0");
     *neither = *zeroFilled = *replicated = 0;
     auto zero = [](uint16_t w) {

@@ -14,18 +14,6 @@
 
 namespace {
 
-int ValueDepth() {
-    const int bits = ClrGetBitPerChnl();
-    IP_ASSERT_TEXT(bits == 8 || bits == 12, "0");
-    return bits;
-}
-
-int Channels(int format) {
-    const int ch = IpChannels(format);
-    IP_ASSERT_TEXT(ch != 0, "0");
-    return ch;
-}
-
 // Complements n bytes, a 64-bit word at a time between the unaligned ends.
 void Complement(const uint8_t* s, uint8_t* d, long n) {
     long i = 0;
@@ -110,7 +98,7 @@ void FlipRows(const uint8_t* s, uint8_t* d, int w, int h, int bpp, int direction
 } // namespace
 
 int IP_Negative_Buffer(const void* src, void* dst, int format) {
-    Channels(format);
+    IpCheckedChannels(format);
     const int bpp = ClrGetBytePerPixel(format);
     IpSplit(IP_FramePixelSize, true, [&](long first, long count) {
         Complement(static_cast<const uint8_t*>(src) + first * bpp,
@@ -131,8 +119,8 @@ void IP_Negative_BufferFH(const FrameHeader* srcFh, const FrameHeader* dstFh) {
 }
 
 int IP_Monochrome_Buffer(const void* src, void* dst, int format) {
-    IP_ASSERT_TEXT(Channels(format) >= 3, "0");
-    const int bits = ValueDepth();
+    IP_ASSERT_TEXT(IpCheckedChannels(format) >= 3, "0");
+    const int bits = IpValueDepth();
     IP_RGB_to_YUV_Init();
     const int bpp = ClrGetBytePerPixel(format);
     IpSplit(IP_FramePixelSize, true, [&](long first, long count) {
@@ -144,8 +132,8 @@ int IP_Monochrome_Buffer(const void* src, void* dst, int format) {
 
 void IP_Monochrome_BufferFH(const FrameHeader* srcFh, const FrameHeader* dstFh) {
     IP_ASSERT(srcFh->fmt == dstFh->fmt);
-    IP_ASSERT_TEXT(Channels(srcFh->fmt) >= 3, "0");
-    const int bits = ValueDepth();
+    IP_ASSERT_TEXT(IpCheckedChannels(srcFh->fmt) >= 3, "0");
+    const int bits = IpValueDepth();
     IP_RGB_to_YUV_Init();
     IpForRegionRows(srcFh, dstFh, true, [&](const uint8_t* s, uint8_t* d, int w, bool) {
         Mono(bits, s, srcFh->inc, d, dstFh->inc, w);
@@ -154,9 +142,9 @@ void IP_Monochrome_BufferFH(const FrameHeader* srcFh, const FrameHeader* dstFh) 
 
 void IP_PosteriseYUV_Buffer(const void* src, void* dst, int format, int lumLevels,
                             int colourLevels) {
-    const int ch = Channels(format);
+    const int ch = IpCheckedChannels(format);
     IP_ASSERT_TEXT(ch >= 3, "0");
-    const int bits = ValueDepth();
+    const int bits = IpValueDepth();
     static const LevelTables levels;
     IP_RGB_to_YUV_Init();
     IP_YUV_to_RGB_Init();
@@ -220,8 +208,8 @@ void IP_PosteriseYUV_Buffer(const void* src, void* dst, int format, int lumLevel
 }
 
 void IP_Clear_Buffer(void* buffer, int format, IpColour16 c) {
-    const int ch = Channels(format);
-    const int bits = ValueDepth();
+    const int ch = IpCheckedChannels(format);
+    const int bits = IpValueDepth();
     if (ch == 1) IP_RGB_to_YUV_Init();
     const int lmt = ClrGetLmt();
     const uint16_t r = std::min<int>(c.r, lmt), g = std::min<int>(c.g, lmt),
@@ -249,7 +237,7 @@ void IP_Clear_Buffer(void* buffer, int format, IpColour16 c) {
 void IP_Apply_LUT(const FrameHeader* src, const FrameHeader* dst, const IpLut* lut, int tenBit) {
     IP_ASSERT(lut != nullptr);
     IP_ASSERT(src->fmt == dst->fmt);
-    const int ch = Channels(src->fmt);
+    const int ch = IpCheckedChannels(src->fmt);
     IP_ASSERT_TEXT(src->depth == 8 || src->depth == 12, "0");
     IP_ASSERT_TEXT(dst->depth == 8 || dst->depth == 12, "0");
     IP_ASSERT(dst->width >= src->width && dst->height >= src->height);
@@ -291,7 +279,7 @@ void IP_Set_Alpha_Channel(const FrameHeader* fh, float alpha) {
 }
 
 int IP_Flip_Buffer(const void* src, void* dst, int format, int direction) {
-    Channels(format);
+    IpCheckedChannels(format);
     IP_ASSERT(direction >= 1 && direction <= 3);
     IP_ASSERT(src != dst);
     const int bpp = ClrGetBytePerPixel(format);

@@ -8,6 +8,18 @@
 #include "ip/ipassert.h"
 #include "ip/ipsplit.h"
 
+// The up to four bands of a frame outside its active rectangle: above, left, right, below.
+inline int IpOutsideBands(const FrameHeader* fh, Rect bands[4]) {
+    const Rect& a = fh->active;
+    const int w = fh->width, h = fh->height;
+    int n = 0;
+    if (a.y1 > 0) setRect(&bands[n++], 0, 0, w - 1, a.y1 - 1);
+    if (a.x1 > 0) setRect(&bands[n++], 0, a.y1, a.x1 - 1, a.y2);
+    if (a.x2 < w - 1) setRect(&bands[n++], a.x2 + 1, a.y1, w - 1, a.y2);
+    if (a.y2 < h - 1) setRect(&bands[n++], 0, a.y2 + 1, w - 1, h - 1);
+    return n;
+}
+
 template <class RowFn>
 void IpForRegionRows(const FrameHeader* src, const FrameHeader* dst, bool fork, RowFn rowFn) {
     auto run = [&](const Rect& sr, int dx, int dy) {
@@ -27,13 +39,8 @@ void IpForRegionRows(const FrameHeader* src, const FrameHeader* dst, bool fork, 
         run(a, dst->active.x1, dst->active.y1);
         return;
     }
-    const int w = src->width, h = src->height;
     Rect bands[4];
-    int n = 0;
-    if (a.y1 > 0) setRect(&bands[n++], 0, 0, w - 1, a.y1 - 1);
-    if (a.x1 > 0) setRect(&bands[n++], 0, a.y1, a.x1 - 1, a.y2);
-    if (a.x2 < w - 1) setRect(&bands[n++], a.x2 + 1, a.y1, w - 1, a.y2);
-    if (a.y2 < h - 1) setRect(&bands[n++], 0, a.y2 + 1, w - 1, h - 1);
+    const int n = IpOutsideBands(src, bands);
     for (int i = 0; i < n; i++)
         run(bands[i], bands[i].x1, bands[i].y1);
 }

@@ -137,18 +137,6 @@ void RunSpan(int bits, uint8_t* p, void* acc, long accIndex, int n, long count, 
         SpanOf<int32_t, uint16_t>(p, static_cast<int32_t*>(acc) + accIndex, n, count, step, j);
 }
 
-int Depth() {
-    const int bits = ClrGetBitPerChnl();
-    IP_ASSERT_TEXT(bits == 8 || bits == 12, "0");
-    return bits;
-}
-
-int Elements(int format) {
-    const int n = IpChannels(format);
-    IP_ASSERT_TEXT(n != 0, "0");
-    return n;
-}
-
 // The front's part shared by every operation: the weight's class and, for accumulate and
 // load with another weight, the product table (one entry per level).
 struct Front {
@@ -197,12 +185,12 @@ void RunRect(int bits, int n, const RectPair& r, const Front& f) {
 } // namespace
 
 double IP_GetSoftAccLmt() {
-    return Depth() == 8 ? 32767.0 / 256.0 : 2147483647.0 / 65536.0;
+    return IpValueDepth() == 8 ? 32767.0 / 256.0 : 2147483647.0 / 65536.0;
 }
 
 void IP_acbuf(void* buffer, int format, int op, float weight) {
-    const int bits = Depth();
-    const int n = Elements(format);
+    const int bits = IpValueDepth();
+    const int n = IpCheckedChannels(format);
     IP_ASSERT(IP_InternAcBuf != nullptr);
     IP_ASSERT(buffer != nullptr || !TouchesPixels(op));
     Front f(op, weight, bits);
@@ -216,8 +204,8 @@ void IP_acbuf(void* buffer, int format, int op, float weight) {
 
 void IP_acbuf_Rect(void* buffer, int format, int op, float weight, int x1, int y1, int x2, int y2,
                    int rowBytes) {
-    const int bits = Depth();
-    const int n = Elements(format);
+    const int bits = IpValueDepth();
+    const int n = IpCheckedChannels(format);
     IP_ASSERT(IP_InternAcBuf != nullptr);
     IP_ASSERT(buffer != nullptr || !TouchesPixels(op));
     const int W = IP_FrameWidth, H = IP_FrameHeight;
@@ -250,8 +238,8 @@ void IP_acbuf_offset(void* buffer, int format, int op, float weight, int dx, int
 
 void IP_acbuf_TileRect(void* buffer, int format, void* tileAcc, int op, float weight,
                        const Rect* tile) {
-    const int bits = Depth();
-    const int n = Elements(format);
+    const int bits = IpValueDepth();
+    const int n = IpCheckedChannels(format);
     void* acc = IP_InternAcBuf ? IP_InternAcBuf : tileAcc;
     IP_ASSERT(acc != nullptr);
     IP_ASSERT(buffer != nullptr || !TouchesPixels(op));
@@ -276,8 +264,8 @@ void IP_acbuf_TileRect(void* buffer, int format, void* tileAcc, int op, float we
 }
 
 void IP_Channel_acbuf(void* buffer, int format, int channel, int op, float weight) {
-    const int bits = Depth();
-    Elements(format);
+    const int bits = IpValueDepth();
+    IpCheckedChannels(format);
     IP_ASSERT(IP_InternAcBuf != nullptr);
     IP_ASSERT(buffer != nullptr || !TouchesPixels(op));
     Front f(op, weight, bits);

@@ -19,27 +19,6 @@ int IP_MatteType = 0;
 
 namespace {
 
-// Channels of a format the operators take (1, 3 or 4); anything else is the caller's error.
-int Channels(int format) {
-    const int ch = IpChannels(format);
-    IP_ASSERT_TEXT(ch != 0, "0");
-    return ch;
-}
-
-// 8 or 12 for the operators that work on channel values.
-int ValueDepth() {
-    const int bits = ClrGetBitPerChnl();
-    IP_ASSERT_TEXT(bits == 8 || bits == 12, "0");
-    return bits;
-}
-
-// 8, 12 or 16 for the operators that work on bytes or containers.
-int ContainerDepth() {
-    const int bits = ClrGetBitPerChnl();
-    IP_ASSERT_TEXT(bits == 8 || bits == 12 || bits == 16, "0");
-    return bits;
-}
-
 // Runs op over every element of the three frames, split by pixels over the pool.
 template <class T, class Op>
 void Elements(const void* a, const void* b, void* d, int ch, Op op) {
@@ -59,8 +38,8 @@ void Elements(const void* a, const void* b, void* d, int ch, Op op) {
 // The same over bytes or containers by the program-wide depth.
 template <class Op8, class Op16>
 void ElementOp(const void* a, const void* b, void* d, int format, Op8 op8, Op16 op16) {
-    const int ch = Channels(format);
-    if (ContainerDepth() == 8)
+    const int ch = IpCheckedChannels(format);
+    if (IpContainerDepth() == 8)
         Elements<uint8_t>(a, b, d, ch, op8);
     else
         Elements<uint16_t>(a, b, d, ch, op16);
@@ -134,8 +113,8 @@ void NonAddPixels(const T* s, T* d, int step, bool keepLower, long n) {
 } // namespace
 
 void IP_Mix_Buffer_Soft(const void* a, const void* b, void* dest, int format, float wa, float wb) {
-    const int ch = Channels(format);
-    const int bits = ValueDepth();
+    const int ch = IpCheckedChannels(format);
+    const int bits = IpValueDepth();
     const float fa = (float)(wa / 100.0), fb = (float)(wb / 100.0);
     const int32_t lmt = ClrGetLmt();
     IpSplit(IP_FramePixelSize, true, [&](long first, long count) {
@@ -158,9 +137,9 @@ void IP_Mix_Buffer(const void* a, const void* b, void* dest, int format, float w
 }
 
 void IP_Non_Add_Buffer(const void* src, void* dest, int format, int keepLower) {
-    const int ch = Channels(format);
+    const int ch = IpCheckedChannels(format);
     IP_ASSERT_TEXT(ch >= 3, "0");
-    const int bits = ValueDepth();
+    const int bits = IpValueDepth();
     IpSplit(IP_FramePixelSize, true, [&](long first, long count) {
         if (bits == 8)
             NonAddPixels<uint8_t, 0>(static_cast<const uint8_t*>(src) + first * ch,
@@ -229,8 +208,8 @@ int IP_Subtract_Buffer(const void* a, const void* b, void* dest, int format) {
 }
 
 void IP_Multiply_Buffer_Soft(const void* a, const void* b, void* dest, int format) {
-    const int bits = ContainerDepth();
-    const int ch = Channels(format);
+    const int bits = IpContainerDepth();
+    const int ch = IpCheckedChannels(format);
     if (bits == 8) {
         // round(x y / 255), exact for every pair of bytes.
         Elements<uint8_t>(a, b, dest, ch, [](uint8_t x, uint8_t y) {
@@ -271,8 +250,8 @@ int IP_Min_Buffer(const void* a, const void* b, void* dest, int format) {
 }
 
 void IP_Blend_Buffer(const void* a, const void* b, void* dest, int format, float w) {
-    const int ch = Channels(format);
-    const int bits = ValueDepth();
+    const int ch = IpCheckedChannels(format);
+    const int bits = IpValueDepth();
     const int res = ClrGetRes();
     const int32_t lmt = ClrGetLmt();
     // Products with 8 fraction bits: one table read per term, rounded once at the end.
@@ -310,7 +289,7 @@ void IP_Blend_Buffer(const void* a, const void* b, void* dest, int format, float
 // The matte composite.
 
 void IP_AllocBlendingTables() {
-    if (ValueDepth() != 8) return;
+    if (IpValueDepth() != 8) return;
     // A second allocation without a free keeps the tables already there.
     if (!IP_BlendFrontLut) IP_BlendFrontLut = static_cast<int32_t*>(IpAllocate(256 * 256 * 4));
     if (!IP_BlendBackLut) IP_BlendBackLut = static_cast<int32_t*>(IpAllocate(256 * 256 * 4));
@@ -326,7 +305,7 @@ void IP_FreeBlendingTables() {
 
 void IP_MatteComputeTable(float frontGain, float backGain, int invert, int type) {
     IP_ASSERT(type >= 0 && type <= 2);
-    const int bits = ValueDepth();
+    const int bits = IpValueDepth();
     IP_MatteType = type;
     const int res = ClrGetRes();
     const int lmt = ClrGetLmt();
@@ -373,9 +352,9 @@ void IP_MatteComputeTable(float frontGain, float backGain, int invert, int type)
 
 void IP_ApplyMatteTable_Buffer(const void* front, const void* back, const void* matte, void* dest,
                                int format, int matteChannel) {
-    const int ch = Channels(format);
+    const int ch = IpCheckedChannels(format);
     IP_ASSERT_TEXT(ch >= 3, "0");
-    const int bits = ValueDepth();
+    const int bits = IpValueDepth();
     const int type = IP_MatteType;
     IP_ASSERT(type >= 0 && type <= 2);
     IP_ASSERT(type != 1 || IP_MatteClamp);
@@ -423,7 +402,7 @@ void IP_ApplyMatteTable_Buffer(const void* front, const void* back, const void* 
 
 void IP_Matte_Buffer(const void* front, const void* back, const void* matte, void* dest, int format,
                      int matteChannel, int invert, float frontGain, int backGainPercent) {
-    ValueDepth();
+    IpValueDepth();
     IP_AllocBlendingTables();
     IP_MatteComputeTable(frontGain, (float)(backGainPercent / 100.0), invert, 0);
     IP_ApplyMatteTable_Buffer(front, back, matte, dest, format, matteChannel);

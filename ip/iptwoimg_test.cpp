@@ -268,7 +268,7 @@ TEST(TwoImageDeath, Contracts) {
     ProgramDepth depth(8);
     InitFrame(2, 2);
     uint8_t a[64] = {}, b[64] = {}, d[64] = {};
-    EXPECT_DEATH(IP_Add_Buffer(a, b, d, CLR_FMT_UYVY), "Assertion failed: 0, file .*iptwoimg");
+    EXPECT_DEATH(IP_Add_Buffer(a, b, d, CLR_FMT_UYVY), "Assertion failed: 0, file .*ipframe");
     EXPECT_DEATH(IP_Max_Buffer(a, b, d, 2), "Assertion failed: 0");
     EXPECT_DEATH(IP_Non_Add_Min_Buffer(a, d, CLR_FMT_MONO), "Assertion failed: 0");
     EXPECT_DEATH(IP_ApplyMatteTable_Buffer(a, b, a, d, CLR_FMT_RGB, CLR_RED),
