@@ -62,34 +62,39 @@ void FromSpace(int mode, const Rect* rect, void* scratch) {
         IP_HLS_to_RGB_Screen(rect, scratch);
 }
 
+// Both replacements: the rectangle into the space of the mode, the change of its chroma or
+// luminance, and back.
+void Replace(GLenum buffer, const Rect* rect, IpColour16 colour, int mode, void* scratch,
+             bool chroma) {
+    IP_ASSERT_TEXT(mode == 0 || mode == 1, "0");
+    OnScreen screen(buffer, rect);
+    int luma, first, last;
+    Convert(colour, mode, &luma, &first, &last);
+    ToSpace(mode, rect, scratch);
+    if (chroma) {
+        // One masked clear writes the colour's chroma into every pixel.
+        const float m = ClrGetLmt();
+        glColorMask(1, 0, 1, 0);
+        glClearColor(first / m, 0, last / m, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    } else {
+        // The pipeline multiplies every pixel's luminance, clamping at full intensity.
+        glColorMask(0, 1, 0, 0);
+        kqPixelTransfer(GL_GREEN_SCALE, (float)(luma * 2.0 / ClrGetRes()));
+        kqCopyPixels(rect->x1, rect->y1, rect->x2, rect->y2, rect->x1, rect->y1, GL_COLOR);
+        kqPixelTransfer(GL_GREEN_SCALE, 1.0f);
+    }
+    FromSpace(mode, rect, scratch);
+}
+
 } // namespace
 
 void IP_ChromaWatermelon(GLenum buffer, const Rect* rect, IpColour16 colour, int mode,
                          void* scratch) {
-    IP_ASSERT_TEXT(mode == 0 || mode == 1, "0");
-    OnScreen screen(buffer, rect);
-    int luma, first, last;
-    Convert(colour, mode, &luma, &first, &last);
-    ToSpace(mode, rect, scratch);
-    // One masked clear writes the colour's chroma into every pixel.
-    const float m = ClrGetLmt();
-    glColorMask(1, 0, 1, 0);
-    glClearColor(first / m, 0, last / m, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    FromSpace(mode, rect, scratch);
+    Replace(buffer, rect, colour, mode, scratch, true);
 }
 
 void IP_LumaWatermelon(GLenum buffer, const Rect* rect, IpColour16 colour, int mode,
                        void* scratch) {
-    IP_ASSERT_TEXT(mode == 0 || mode == 1, "0");
-    OnScreen screen(buffer, rect);
-    int luma, first, last;
-    Convert(colour, mode, &luma, &first, &last);
-    ToSpace(mode, rect, scratch);
-    // The pipeline multiplies every pixel's luminance, clamping at full intensity.
-    glColorMask(0, 1, 0, 0);
-    kqPixelTransfer(GL_GREEN_SCALE, (float)(luma * 2.0 / ClrGetRes()));
-    kqCopyPixels(rect->x1, rect->y1, rect->x2, rect->y2, rect->x1, rect->y1, GL_COLOR);
-    kqPixelTransfer(GL_GREEN_SCALE, 1.0f);
-    FromSpace(mode, rect, scratch);
+    Replace(buffer, rect, colour, mode, scratch, false);
 }
