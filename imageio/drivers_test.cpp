@@ -73,6 +73,9 @@ TEST(Drivers, RoundTripEveryFormat) {
             for (int m : {0, 1, 2})
                 trips.push_back({IM_FILE_TIFF, c, m, bits, 0});
         for (int c : {0, 1, 2})
+            for (int m : {-1, 1})
+                trips.push_back({IM_FILE_TDI, c, m, bits, 0});
+        for (int c : {0, 1, 2})
             for (int fb : {8, 12, 16})
                 trips.push_back({IM_FILE_WAVEFRONT, c, 1, bits, fb});
     }

@@ -22,17 +22,7 @@ char IMErrBuf[256] = "";
 
 namespace {
 std::string g_saveTarget;
-
-// The TDI image library is not part of this build: its driver recognises no file, and reads
-// and writes answer that the format is unsupported.
-int TdiNotThisFormat(const char*, int*, int*, int*, int*, int*, int) {
-    return IM_ERR_UNKNOWN;
-}
 } // namespace
-
-int IM_TDIInfo(const char* file, int* w, int* h, int* c, int* m, int* o, int v) {
-    return TdiNotThisFormat(file, w, h, c, m, o, v);
-}
 
 IMDriver IM_Drivers[IM_FILE_MAX] = {
     {"Alias", "als", IM_AliasInfo, IM_AliasLoad, IM_AliasSave, IM_AliasCompress},
@@ -41,7 +31,7 @@ IMDriver IM_Drivers[IM_FILE_MAX] = {
     {"Sgi", "sgi", IM_SGIInfo, IM_SGILoad, IM_SGISave, IM_SGICompress},
     {"Softimage", "pic", IM_SoftInfo, IM_SoftLoad, IM_SoftSave, IM_SoftCompress},
     {"Targa", "tga", IM_TargaInfo, IM_TargaLoad, IM_TargaSave, IM_TargaCompress},
-    {"Tdi", "tdi", IM_TDIInfo, nullptr, nullptr, nullptr},
+    {"Tdi", "tdi", IM_TDIInfo, IM_TDILoad, IM_TDISave, IM_TDICompress},
     {"Tiff", "tif", IM_TIFFInfo, IM_TIFFLoad, IM_TIFFSave, IM_TIFFCompress},
     {"Wavefront", "rla", IM_WaveInfo, IM_WaveLoad, IM_WaveSave, IM_WaveCompress},
 };
@@ -150,6 +140,15 @@ int Guarded(F call) {
     }
 }
 
+// Only regular files are read: every driver opens its input again, and a FIFO opened twice
+// waits for a second writer for ever; a device or a directory is no image file either.
+bool NotRegularFile(const char* file) {
+    struct stat st;
+    if (::stat(file, &st) != 0 || S_ISREG(st.st_mode)) return false;
+    IM_ErrorSupplementalSet("\"%s\" is not a regular file.", file);
+    return true;
+}
+
 bool Plausible(int w, int h, int c, int m, int o) {
     return w >= 0 && w <= 50000 && h >= 0 && h <= 50000 && c >= 0 && c <= 2 && m >= -1 && m <= 2 &&
            o >= 0;
@@ -161,6 +160,7 @@ int IM_InfoGet(const char* file, int* type, int* width, int* height, int* channe
                int* orientation, int verbose) {
     IMErrBuf[0] = '\0';
     if (!file || !type || !width || !height || !channels || !compress) return IM_ERR_ARGS;
+    if (NotRegularFile(file)) return IM_ERR_OPEN;
     if (*type == -1) {
         auto tryDriver = [&](int t) {
             int w = -1, h = -1, c = -2, m = -3, o = -1;
@@ -201,6 +201,7 @@ int IM_ReadRect(const char* file, int type, IMImageRecord* image, int x, int y,
     int sx = dest.x == x ? source->x : dest.x + source->x - x;
     int sy = dest.y == y ? source->y : dest.y + source->y - y;
     if (type < 0 || type >= IM_FILE_MAX || !IM_Drivers[type].load) return IM_ERR_FORMAT;
+    if (NotRegularFile(file)) return IM_ERR_OPEN;
     return Guarded([&] { return IM_Drivers[type].load(file, image, sx, sy, &dest); });
 }
 

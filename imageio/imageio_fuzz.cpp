@@ -43,7 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else
         IM_Read_BackgroundOFF();
     for (int t = 0; t < IM_FILE_MAX; ++t) {
-        if (t == IM_FILE_TDI) continue;
         IMImageRecord rec;
         rec.colour = colour.data();
         rec.alpha = alpha.data();

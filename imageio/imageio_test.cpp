@@ -60,14 +60,15 @@ TEST(ImageFront, ArgumentChecksAndProbing) {
     type = 9;
     EXPECT_EQ(IM_InfoGet((dir / "junk").c_str(), &type, &w, &h, &c, &m, &o, 0), IM_ERR_FORMAT);
     EXPECT_EQ(IM_InfoGet(nullptr, &type, &w, &h, &c, &m, &o, 0), IM_ERR_ARGS);
-    // The TDI library is not part of this build: its driver honestly recognises nothing.
+    // Asked for by name, a driver answers for a file it cannot read with its own code.
     type = IM_FILE_TDI;
-    EXPECT_EQ(IM_InfoGet((dir / "junk").c_str(), &type, &w, &h, &c, &m, &o, 0), IM_ERR_UNKNOWN);
+    EXPECT_EQ(IM_InfoGet((dir / "junk").c_str(), &type, &w, &h, &c, &m, &o, 0), IM_ERR_OPEN);
 
     Frame f(8, 8, 8, IM_CHAN_RGB);
     IMRect outside{0, 0, 4, 4};
     EXPECT_EQ(IM_ReadRect("x", IM_FILE_SGI, &f.rec, 20, 20, &outside), IM_ERR_EMPTY);
-    EXPECT_EQ(IM_ReadRect("x", IM_FILE_TDI, &f.rec, 0, 0, &outside), IM_ERR_FORMAT);
+    EXPECT_EQ(IM_ReadRect("x", IM_FILE_TDI, &f.rec, 0, 0, &outside), IM_ERR_OPEN);
+    EXPECT_EQ(IM_ReadRect("x", IM_FILE_MAX, &f.rec, 0, 0, &outside), IM_ERR_FORMAT);
     f.rec.channels = -1;
     EXPECT_EQ(IM_Write((dir / "a.sgi").c_str(), IM_FILE_SGI, &f.rec), IM_ERR_ARGS);
     EXPECT_FALSE(std::filesystem::exists(dir / "a.sgi"));

@@ -11,6 +11,54 @@
 #include <vector>
 
 namespace {
+
+// The photometric interpretation as the first directory of the file states it, read without
+// libtiff: libtiff turns a palette file whose colour map is missing (a truncated file) into a
+// grey one, and its indices would then be read as grey levels. -1 when the tag is not found.
+int StoredPhotometric(const char* file) {
+    FILE* f = std::fopen(file, "rb");
+    if (!f) return -1;
+    auto get = [&](long at, void* buf, size_t n) {
+        return std::fseek(f, at, SEEK_SET) == 0 && std::fread(buf, 1, n, f) == n;
+    };
+    uint8_t h[16];
+    int result = -1;
+    if (get(0, h, 16) || get(0, h, 8)) {
+        const bool le = h[0] == 'I' && h[1] == 'I';
+        auto u16 = [&](const uint8_t* b) {
+            return le ? unsigned(b[0] | b[1] << 8) : unsigned(b[0] << 8 | b[1]);
+        };
+        auto u32 = [&](const uint8_t* b) {
+            return le ? uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
+                            uint32_t(b[3]) << 24
+                      : uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 |
+                            uint32_t(b[3]);
+        };
+        const unsigned version = u16(h + 2);
+        const bool big = version == 43;
+        if ((le || (h[0] == 'M' && h[1] == 'M')) && (version == 42 || big)) {
+            uint64_t ifd = big ? (le ? uint64_t(u32(h + 12)) << 32 | u32(h + 8)
+                                     : uint64_t(u32(h + 8)) << 32 | u32(h + 12))
+                               : u32(h + 4);
+            uint8_t c[8];
+            if (ifd < 0x7fffffff && get(long(ifd), c, big ? 8 : 2)) {
+                uint64_t n = big ? (le ? u32(c) : u32(c + 4)) : u16(c);
+                const size_t entry = big ? 20 : 12;
+                long at = long(ifd) + (big ? 8 : 2);
+                for (uint64_t i = 0; i < n && i < 4096; ++i, at += long(entry)) {
+                    uint8_t e[20];
+                    if (!get(at, e, entry)) break;
+                    if (u16(e) == TIFFTAG_PHOTOMETRIC) {
+                        result = int(u16(e + (big ? 12 : 8)));
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    std::fclose(f);
+    return result;
+}
 int g_verbose = 0;
 
 void TIFFError(const char* module, const char* fmt, va_list ap) {
@@ -235,7 +283,10 @@ int IM_TIFFLoad(const char* file, IMImageRecord* image, int sx, int sy, const IM
         return IM_ERR_CHANNELS;
     }
     Say("TIFF Photometric Interpretation:\t%s\n", PhotometricText(photo));
-    if (photo == PHOTOMETRIC_PALETTE) return IM_ERR_CHANNELS;
+    if (photo == PHOTOMETRIC_PALETTE || StoredPhotometric(file) == PHOTOMETRIC_PALETTE) {
+        IM_ErrorSupplementalSet("Palette TIFF files are not supported.");
+        return IM_ERR_CHANNELS;
+    }
     TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
     Say("TIFF planar configuration:\t\t%s\n", planar == 1 ? "chunky" : "planar");
     if (planar != PLANARCONFIG_CONTIG) {
@@ -322,6 +373,12 @@ int IM_TIFFSave(const char* file, IMImageRecord* image, const IMRect* rect) {
     TiffCloser closer{t};
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photo);
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
+    if (spp == 4) {
+        // The fourth sample is alpha, not premultiplied into the colour: without the tag other
+        // readers take it for an unknown extra sample.
+        const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(rect->width));
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(rect->height));
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);

@@ -183,10 +183,12 @@ public:
         if (object) tree_.insert(object);
     }
     // Removes the object; it is destroyed when nobody else holds it. Answers its final count.
+    // Only the registered object itself leaves: another object carrying the same id (a copy
+    // read from elsewhere) never evicts it, nor gives back the server's reference to it.
     virtual int unregisterObject(T* object) {
         if (!object) return 0;
         object->ref();
-        tree_.remove(object);
+        if (lookup(object->who()) == object) tree_.remove(object);
         return object->unref();
     }
     // Removes the object when only the server holds it; otherwise answers its count.

@@ -129,6 +129,27 @@ TEST(PoServerTest, UnregisterAnswersCounts) {
     kept->unref();
 }
 
+TEST(PoServerTest, ACopyWithTheSameIdDoesNotEvictTheRegisteredObject) {
+    PoServer<Item> server;
+    ServerScope scope(&server);
+    auto* registered = new Item("registered");
+    registered->ref(); // the test's own hold, so that a wrong eviction shows in the count
+    server.registerObject(registered);
+    auto* copy = new Item("copy"); // read from elsewhere: the same id, another object
+    copy->setUid(registered->who());
+    copy->ref();
+    {
+        ItemPointer p(copy);
+    } // the pointer's release offers the copy, still held here, to the server
+    EXPECT_EQ(server.unregisterUnusedObject(copy), 1);
+    EXPECT_EQ(server.unregisterObject(copy), 1);
+    EXPECT_EQ(server.lookup(registered->who()), registered);
+    EXPECT_EQ(registered->nrefs(), 2) << "the server still holds the registered object";
+    copy->unref();
+    server.unregisterAll();
+    EXPECT_EQ(registered->unref(), 0);
+}
+
 TEST(PoPointerTest, SavedAloneOrWithItsObject) {
     auto* item = new Item("saved");
     ItemPointer p(item);

@@ -494,6 +494,11 @@ PoBase* PoInput::get() {
     if (object->isA(PO_CLASS_REFERENCE)) {
         object->read(record);
         PoBase* found = shared_->table.search(object);
+        // A reference must name an object read earlier in the stream; under the standard type
+        // anything else is a damaged or forged stream, reported rather than read as none.
+        if (!found && mode() == pbArchiveStandard && !shared_->broken)
+            record.fault(false, "Reference to object %s, which the stream does not hold",
+                         object->who().toString());
         delete object;
         return found;
     }

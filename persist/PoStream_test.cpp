@@ -129,6 +129,31 @@ TEST(PoStreamFormat, NullPointerAndReferenceRecords) {
     str->unref();
 }
 
+TEST(PoStreamBadInput, ReferenceToAnObjectNotInTheStreamIsReported) {
+    // A reference record must name an object read before it; a dangling one reads as none
+    // and the stream says it is damaged.
+    PoDeviceMemory mem(64, 64);
+    {
+        PoOutput out(mem);
+        PoReference ref(PbUId(1, 2, 3));
+        PoOutput r(out, PO_CLASS_REFERENCE);
+        ref.write(r);
+    }
+    CaptureMessages msgs;
+    PoMemoryStream s(mem.data(), mem.size());
+    PoString* back = reinterpret_cast<PoString*>(1);
+    bool ok = true;
+    {
+        PoInput in(s);
+        in >> back;
+        ok = in.ok();
+    }
+    EXPECT_EQ(back, nullptr);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(msgs.errors.size(), 1u);
+    EXPECT_NE(msgs.errors[0].find("which the stream does not hold"), std::string::npos);
+}
+
 TEST(PoStreamFormat, ObjectHeldOnceIsWrittenInFullTwice) {
     auto* str = new PoString("once");
     str->ref();

@@ -410,6 +410,7 @@ int main(int argc, char** argv) {
     int inFormat = -1, iw = 0, ih = 0, ichan = 0, icomp = 0, iorient = 0;
     if (int r = IM_InfoGet(infile, &inFormat, &iw, &ih, &ichan, &icomp, &iorient, 0)) {
         std::fprintf(stderr, "Cannot access input image file: %s\n", IM_ErrorStr(r));
+        if (const char* more = IM_ErrorSupplemental()) std::fprintf(stderr, "%s\n", more);
         return 1;
     }
     if (outFormat < 0) outFormat = inFormat;

@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using testimages::Frame;
@@ -209,4 +211,56 @@ TEST(PixTools, CropFitAndFitAll) {
     EXPECT_EQ(f.get(110, 50, 0), 65520u);
     EXPECT_EQ(f.get(50, 4, 0), 65520u);
     EXPECT_EQ(f.get(50, 5, 0), 255u * 257u);
+}
+
+// Version-4 TDI files ("iff") against OpenImageIO, both ways: what pixcopy writes OpenImageIO
+// reads as the source, and what OpenImageIO writes pixcopy turns back into the same TIFF.
+TEST(PixTools, TdiFilesAgreeWithOpenImageIO) {
+    const std::string oiio = "/usr/bin/oiiotool", convert = "/usr/bin/convert";
+    if (access(oiio.c_str(), X_OK) != 0 || access(convert.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "oiiotool or ImageMagick is not installed (scripts/install-deps)";
+    TempDir dir;
+    const std::string pixcopy = (BinDir() / "pixcopy").string();
+    for (bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha ? "RGBA" : "RGB");
+        const std::string src = (dir / (alpha ? "b.tif" : "a.tif")).string();
+        std::vector<std::string> make{convert, "-seed", "7", "-size", "333x211", "plasma:"};
+        if (alpha)
+            make.insert(make.end(), {"-alpha", "set", "-channel", "A", "-fx", "i/w", "+channel"});
+        make.insert(make.end(), {"-depth", "8", src});
+        ASSERT_EQ(RunProgram(make), 0);
+
+        const std::string ours = src + ".iff", out = src + ".out.tif", theirs = src + ".oiio.iff";
+        std::string said;
+        ASSERT_EQ(RunProgram({pixcopy, "-f", "Tdi", src, ours}, &said), 0) << said;
+        EXPECT_EQ(RunProgram({oiio, "--no-autopremult", "--diff", src, ours}, &said), 0) << said;
+        EXPECT_NE(said.find("PASS"), std::string::npos) << said;
+
+        ASSERT_EQ(RunProgram({oiio, "--no-autopremult", src, "-o", theirs}, &said), 0) << said;
+        ASSERT_EQ(RunProgram({pixcopy, "-f", "Tiff", theirs, out}, &said), 0) << said;
+        EXPECT_EQ(RunProgram({oiio, "--no-autopremult", "-i", src, "--autoorient", "-i", out,
+                              "--autoorient", "--diff"},
+                             &said),
+                  0)
+            << said;
+        Frame a = ReadBack(src), b = ReadBack(out);
+        ASSERT_EQ(b.rec.width, 333);
+        ASSERT_EQ(b.rec.height, 211);
+        EXPECT_TRUE(a.colour == b.colour);
+        if (alpha) {
+            EXPECT_TRUE(a.alpha == b.alpha);
+        }
+    }
+}
+
+TEST(PixTools, InputsThatAreNoFiles) {
+    TempDir dir;
+    const std::string fifo = (dir / "in.tdi").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string said;
+    EXPECT_EQ(RunProgram({(BinDir() / "pixcopy").string(), fifo, (dir / "o.tif").string()}, &said),
+              1);
+    EXPECT_NE(said.find("\"" + fifo + "\" is not a regular file."), std::string::npos) << said;
+    EXPECT_EQ(RunProgram({(BinDir() / "pixinfo").string(), dir.path().string()}, &said), 1);
+    EXPECT_NE(said.find("is not a regular file"), std::string::npos) << said;
 }

@@ -96,5 +96,6 @@ int main(int argc, char** argv) {
     const char* text = IM_ErrorStr(r);
     std::fprintf(stderr, "%s:  %s\n", argv[0], text ? text : "");
     if (r != IM_ERR_UNKNOWN) std::fputs(notThis, stderr);
+    if (const char* more = IM_ErrorSupplemental()) std::fprintf(stderr, "%s\n", more);
     return 1;
 }

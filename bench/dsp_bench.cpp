@@ -1,0 +1,137 @@
+// The complex RGB FFTs against FFTW (fftwf, ESTIMATE and MEASURE plans) on the same data: three
+// channels interleaved, one rgbcomplex_t per sample, in place, forward (positive exponent).
+// 1-D: N = 32 .. 65536, ours in bit-reversed order (as the line convolution uses it) and in
+// natural order (with rgbbr); 2-D: 32x32 .. 1024x512, natural order both. items_per_second
+// counts samples; the ratio to FFTW is ours' time over FFTW's at the same size.
+//
+//   build/bench/dsp_bench --benchmark_filter=2d
+//
+// Time over FFTW MEASURE (medians of 3, 8-core EPYC shared with other builds, Dec 2026).
+// 1-D, ours in natural order (bit-reversed in brackets): 32: 1.1 (0.85), 64: 1.4 (0.94),
+// 128: 1.3 (0.72), 256: 1.4 (0.83), 512: 1.75 (1.4), 1024: 1.8 (1.7); from 2048 on, where the
+// twiddles come from the recurrence at run time, 2.5 .. 4.1. 2-D natural order: 32x32: 1.5,
+// 64x64: 1.7, 128x128: 1.5, 256x256: 1.5, 512x512: 1.3, 1024x512: 1.1 (and 5 to 8 times faster
+// than an ESTIMATE plan from 256x256 up).
+
+#include <benchmark/benchmark.h>
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "dsp/rgbfft.h"
+#include "dsp/rgbfft2d.h"
+
+namespace {
+
+std::vector<rgbcomplex_t> Data(std::size_t n) {
+    std::mt19937 gen(1);
+    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+    std::vector<rgbcomplex_t> v(n);
+    for (auto& e : v)
+        e = {{d(gen), d(gen)}, {d(gen), d(gen)}, {d(gen), d(gen)}};
+    return v;
+}
+
+// Transforms grow the data by up to N each pass: scale it back now and then, outside the
+// timing, before it could overflow (every few passes, so the pause costs little).
+long Interval(std::size_t n) {
+    return std::max(1L, (long)(30.0 / std::log10((double)n)));
+}
+
+void Rescale(benchmark::State& state, std::vector<rgbcomplex_t>& v, std::size_t n, long passes) {
+    state.PauseTiming();
+    const float s = (float)std::pow((double)n, -(double)passes);
+    float* f = &v[0].r.re;
+    for (std::size_t i = 0; i < 6 * v.size(); i++)
+        f[i] *= s;
+    state.ResumeTiming();
+}
+
+void Ours1d(benchmark::State& state, bool natural) {
+    const unsigned N = (unsigned)state.range(0);
+    auto v = Data(N);
+    long k = 0;
+    const long every = Interval(v.size());
+    for (auto _ : state) {
+        rgbfft(v.data(), 1, N);
+        if (natural) rgbbr(v.data(), 1, N);
+        if (++k % every == 0) Rescale(state, v, N, every);
+    }
+    state.SetItemsProcessed(state.iterations() * N);
+}
+
+void Fftw1d(benchmark::State& state, unsigned flags) {
+    const int N = (int)state.range(0);
+    auto v = Data(N);
+    auto* p = reinterpret_cast<fftwf_complex*>(v.data());
+    fftwf_plan plan =
+        fftwf_plan_many_dft(1, &N, 3, p, nullptr, 3, 1, p, nullptr, 3, 1, FFTW_BACKWARD, flags);
+    const auto fresh = Data(N); // MEASURE overwrites the array
+    std::copy(fresh.begin(), fresh.end(), v.begin());
+    long k = 0;
+    const long every = Interval(v.size());
+    for (auto _ : state) {
+        fftwf_execute(plan);
+        if (++k % every == 0) Rescale(state, v, N, every);
+    }
+    fftwf_destroy_plan(plan);
+    state.SetItemsProcessed(state.iterations() * N);
+}
+
+void Ours2d(benchmark::State& state) {
+    const unsigned W = (unsigned)state.range(0), H = (unsigned)state.range(1);
+    auto v = Data((std::size_t)W * H);
+    long k = 0;
+    const long every = Interval(v.size());
+    for (auto _ : state) {
+        rgbfft2d(v.data(), 1, W, H);
+        if (++k % every == 0) Rescale(state, v, (std::size_t)W * H, every);
+    }
+    state.SetItemsProcessed(state.iterations() * W * H);
+}
+
+void Fftw2d(benchmark::State& state, unsigned flags) {
+    const int W = (int)state.range(0), H = (int)state.range(1);
+    const int dims[2] = {H, W};
+    auto v = Data((std::size_t)W * H);
+    auto* p = reinterpret_cast<fftwf_complex*>(v.data());
+    fftwf_plan plan =
+        fftwf_plan_many_dft(2, dims, 3, p, nullptr, 3, 1, p, nullptr, 3, 1, FFTW_BACKWARD, flags);
+    const auto fresh = Data((std::size_t)W * H); // MEASURE overwrites the array
+    std::copy(fresh.begin(), fresh.end(), v.begin());
+    long k = 0;
+    const long every = Interval(v.size());
+    for (auto _ : state) {
+        fftwf_execute(plan);
+        if (++k % every == 0) Rescale(state, v, (std::size_t)W * H, every);
+    }
+    fftwf_destroy_plan(plan);
+    state.SetItemsProcessed(state.iterations() * W * H);
+}
+
+void Sizes1d(benchmark::internal::Benchmark* b) {
+    for (int n = 32; n <= 65536; n *= 2)
+        b->Arg(n);
+}
+
+void Sizes2d(benchmark::internal::Benchmark* b) {
+    for (auto [w, h] :
+         {std::pair{32, 32}, {64, 64}, {128, 128}, {256, 256}, {512, 512}, {1024, 512}})
+        b->Args({w, h});
+}
+
+BENCHMARK_CAPTURE(Ours1d, bitreversed, false)->Apply(Sizes1d);
+BENCHMARK_CAPTURE(Ours1d, natural, true)->Apply(Sizes1d);
+BENCHMARK_CAPTURE(Fftw1d, estimate, FFTW_ESTIMATE)->Apply(Sizes1d);
+BENCHMARK_CAPTURE(Fftw1d, measure, FFTW_MEASURE)->Apply(Sizes1d);
+BENCHMARK(Ours2d)->Apply(Sizes2d);
+BENCHMARK_CAPTURE(Fftw2d, estimate, FFTW_ESTIMATE)->Apply(Sizes2d);
+BENCHMARK_CAPTURE(Fftw2d, measure, FFTW_MEASURE)->Apply(Sizes2d);
+
+} // namespace
+
+BENCHMARK_MAIN();

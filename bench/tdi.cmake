@@ -1,0 +1,4 @@
+# TDI version-4 files: 2K RGBA written and read by scan lines through the TDI library's front,
+# and the same file converted by OpenImageIO's oiiotool (a process per run; its start-up is
+# measured apart on a 1 x 1 file so that it can be taken off).
+zinth_benchmark(tdi_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/tdi_bench.cpp DEPS zinth_tdi)

@@ -1,0 +1,153 @@
+// TDI version-4 files at 2K RGBA (2048 x 1556): our front writing and reading by scan lines,
+// with the memory the decoded tiles hold, against oiiotool reading and writing the same file.
+#include "tdi/tdi.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int W = 2048, H = 1556;
+
+std::string Scratch(const char* name) {
+    const char* t = std::getenv("TMPDIR");
+    return std::string(t ? t : "/tmp") + "/zinth-tdibench-" + std::to_string(getpid()) + "-" + name;
+}
+
+// A film frame's worth of planes: smooth gradients with some grain, so that tiles code.
+struct Planes {
+    std::vector<uint8_t> p[4];
+    Planes() {
+        for (int k = 0; k < 4; ++k) {
+            p[k].resize(size_t(W) * H);
+            uint32_t s = 12345u + k;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    s = s * 1103515245u + 12345u;
+                    p[k][size_t(y) * W + x] = k == 3 ? uint8_t(x < W / 2 ? 255 : y / 8)
+                                                     : uint8_t((x + y * k) / 9 + ((s >> 16) & 3));
+                }
+        }
+    }
+    const uint8_t* row(int k, int y) const { return p[k].data() + size_t(y) * W; }
+};
+const Planes& Source() {
+    static Planes planes;
+    return planes;
+}
+
+bool WriteFile(const std::string& path, int w, int h) {
+    const Planes& s = Source();
+    int handle = OpenImageWrite(path.c_str(), w, h, 4, TDI_PATH_FILE);
+    if (handle < 0) return false;
+    for (int y = 0; y < h; ++y)
+        if (WriteScanLine(handle, s.row(0, y), s.row(1, y), s.row(2, y), s.row(3, y)) != 0)
+            return false;
+    return CloseImage(handle) == 0;
+}
+
+int Run(const std::vector<std::string>& argv) {
+    std::vector<char*> a;
+    for (const auto& s : argv)
+        a.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", 1, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", 1, 0);
+    pid_t pid;
+    int r = posix_spawn(&pid, a[0], &fa, nullptr, a.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (r != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void BM_TdiWrite2KRGBA(benchmark::State& state) {
+    const std::string path = Scratch("w.iff");
+    for (auto _ : state)
+        if (!WriteFile(path, W, H)) state.SkipWithError("write failed");
+    state.SetItemsProcessed(state.iterations() * W * H);
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_TdiWrite2KRGBA)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TdiRead2KRGBA(benchmark::State& state) {
+    const std::string path = Scratch("r.iff");
+    if (!WriteFile(path, W, H)) {
+        state.SkipWithError("write failed");
+        return;
+    }
+    std::vector<uint8_t> p(size_t(W) * 4);
+    long peak = 0;
+    for (auto _ : state) {
+        int w, h, c;
+        int handle = OpenImageRead(path.c_str(), &w, &h, &c, TDI_PATH_FILE);
+        for (int y = 0; y < h; ++y)
+            if (ReadScanLine(handle, p.data(), p.data() + W, p.data() + 2 * W, p.data() + 3 * W) !=
+                0)
+                state.SkipWithError("read failed");
+        TDICachedTileBytes(handle, &peak);
+        CloseImage(handle);
+    }
+    state.SetItemsProcessed(state.iterations() * W * H);
+    // Decoded tiles held at most, against one band of 64 lines.
+    state.counters["peak_tile_bytes"] = double(peak);
+    state.counters["one_band_bytes"] = double(W) * 64 * 4;
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_TdiRead2KRGBA)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// oiiotool reading our 2K file and writing it again as an IFF file, or reading it alone; the
+// start-up of the tool, measured on a 1 x 1 file the same way, is taken off by hand.
+const char* const kOiio = "/usr/bin/oiiotool";
+void OiioRun(benchmark::State& state, int w, int h, bool write) {
+    if (access(kOiio, X_OK) != 0) {
+        state.SkipWithError("oiiotool is not installed (scripts/install-deps)");
+        return;
+    }
+    const std::string in = Scratch("o-in.iff"), out = Scratch("o-out.iff");
+    if (!WriteFile(in, w, h)) {
+        state.SkipWithError("write failed");
+        return;
+    }
+    for (auto _ : state)
+        if ((write ? Run({kOiio, "--no-autopremult", in, "-o", out})
+                   : Run({kOiio, "--no-autopremult", in, "--printstats"})) != 0)
+            state.SkipWithError("oiiotool failed");
+    state.SetItemsProcessed(state.iterations() * w * h);
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+}
+void BM_OiiotoolReadWrite2KRGBA(benchmark::State& state) {
+    OiioRun(state, W, H, true);
+}
+BENCHMARK(BM_OiiotoolReadWrite2KRGBA)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Reading alone: the statistics force every pixel in (and cost a little on top).
+void BM_OiiotoolRead2KRGBA(benchmark::State& state) {
+    OiioRun(state, W, H, false);
+}
+BENCHMARK(BM_OiiotoolRead2KRGBA)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_OiiotoolReadStartup1x1(benchmark::State& state) {
+    OiioRun(state, 1, 1, false);
+}
+BENCHMARK(BM_OiiotoolReadStartup1x1)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_OiiotoolStartup1x1(benchmark::State& state) {
+    OiioRun(state, 1, 1, true);
+}
+BENCHMARK(BM_OiiotoolStartup1x1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

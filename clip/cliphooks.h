@@ -1,0 +1,61 @@
+// What the clip model needs of the modules above it: the reels (the core records of clips),
+// editing (rendering of timewarps and dissolves, playback), video and clip management. Start-up
+// in app/ fills in the entries of the modules that are built. An empty entry is a module that
+// is not there: the call that needs it answers "not available" (null, -1 or 0 as it says) and
+// changes nothing; nothing pretends to have worked.
+#pragma once
+
+#include "persist/PbUId.h"
+
+class MoClip;
+struct ClipRecord;      // the reels' core record of a clip
+struct ClipFrameRecord; // one entry of its frame table
+class Channel;          // an animation channel
+struct DissolveParams;  // the dissolve page's settings
+
+struct ClipHookTable {
+    // ---- Reels --------------------------------------------------------------------------
+    // The clip's core record and its place (reel, position), or null.
+    ClipRecord* (*clipStruct)(MoClip* clip, short* reel, short* pos);
+    // Moves the core record to reel position pos (18: off the desktop); 0 when done.
+    int (*move)(MoClip* clip, short reel, short pos);
+    // Centres the reel on the clip at the frame; non-zero when done.
+    int (*center)(MoClip* clip, int frame);
+    // A new[] array of the core record's frame numbers and their count; null without one.
+    int* (*framesToSave)(MoClip* clip, int* count);
+    // Allocates the clip's core record at reel position pos with these frames; 0 when done.
+    int (*restoreFrames)(MoClip* clip, short reel, short pos, const int* frames, int count);
+    // The clip was renamed: update the core record's name, short name and reel display.
+    void (*renamed)(MoClip* clip);
+
+    // ---- Editing ------------------------------------------------------------------------
+    // Renders a timewarp of src into dst (|length| entries; a negative length runs backwards).
+    int (*timewarpDoProcess)(ClipFrameRecord* src, ClipFrameRecord* dst, int length, float mix,
+                             int renderMode, Channel* channel, int offset);
+    // Saves or loads the timewarp page's setup under a name (the clip's unique id as text).
+    int (*timewarpSave)(const char* name, const char* comment, int quiet);
+    int (*timewarpLoadChannel)(const char* name, Channel* channel);
+    // The weights of dissolve frame i of n, and the rendering of one dissolve frame.
+    void (*dissolveCompute)(int i, int n, int fieldFlag, Channel* channel, float* w1, float* w2);
+    void (*dissolveRenderFrame)(int type, ClipFrameRecord* out, ClipFrameRecord* in, float w1,
+                                float w2, ClipFrameRecord* result);
+    // Saves a dissolve curve (answers the name it was saved under) and loads one.
+    const char* (*dissolveSave)(const char* name, const char* comment, int quiet);
+    Channel* (*dissolveLoadChannel)(const char* name, int flag);
+    void (*editingDissolveCreate)(DissolveParams* params);
+    void (*play)(int reel);
+    void (*endPlay)();
+    void (*playSetViewerClip)(ClipRecord* clip);
+    void (*playDestination)(void (*routine)(), int argument);
+
+    // ---- Video --------------------------------------------------------------------------
+    // Non-zero while the disk recorder records every result automatically.
+    int (*ddrAutoRecord)();
+
+    // ---- Clip management ----------------------------------------------------------------
+    void (*saveDesktop)();
+    // The clip with the id (or, failing that, the name) on the desktop or in the libraries.
+    MoClip* (*findClip)(const PbUId& id, const char* name);
+};
+
+extern ClipHookTable ClipHooks;

@@ -1,0 +1,66 @@
+// Fuzz target of the TDI readers: the input is read through the front by scan lines (top
+// first, with and without Z and whole 16-bit samples), then bottom line first straight from
+// the version-4 layer, then as whole images. Damaged files must answer codes and never read
+// or write outside their buffers.
+#include "tdi/image3.h"
+#include "tdi/tdi.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+char g_scratch[32] = "";
+const char* Scratch() {
+    if (!g_scratch[0]) {
+        std::snprintf(g_scratch, sizeof g_scratch, "/tmp/zinth-tdifuzz-XXXXXX");
+        int fd = mkstemp(g_scratch);
+        if (fd >= 0) close(fd);
+        std::atexit([] { unlink(g_scratch); });
+    }
+    return g_scratch;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const char* file = Scratch();
+    FILE* f = std::fopen(file, "wb");
+    if (!f) return 0;
+    if (size) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    const uint8_t pick = size ? data[size / 2] : 0;
+
+    int w, h, c;
+    ZIsImage(file, &w, &h, &c);
+    int handle = ZOpenImageRead(file, &w, &h, &c, TDI_PATH_FILE);
+    if (handle >= 0) {
+        if (pick & 1) SetReadFullBytes(handle, 1);
+        std::vector<uint16_t> planes(size_t(w) * 4 + 4);
+        std::vector<uint32_t> z(size_t(w) + 1);
+        uint16_t* p = planes.data();
+        for (int y = 0; y < h; ++y)
+            if (ZReadScanLine(handle, p, p + w, p + 2 * w, p + 3 * w,
+                              pick & 2 ? z.data() : nullptr))
+                break;
+        CloseImage(handle);
+    }
+    if (Image3Record* r = TDIImage3OpenRead(file)) {
+        int32_t lines = pick & 4 ? 0 : 3;
+        TDIImage3Set(r, 11, &lines);
+        std::vector<uint8_t> line(size_t(r->width) * 4);
+        for (uint32_t y = 0; y < r->height; ++y)
+            if (TDIImage3ReadScanLine(r, line.data(), nullptr)) break;
+        TDIImage3CloseRead(r);
+    }
+    if (size < 65536 && (pick & 8)) {
+        uint8_t *p1, *p2, *p3, *p4;
+        uint32_t* zp = nullptr;
+        if (ZGetImage(file, &w, &h, &c, &p1, &p2, &p3, &p4, &zp) == 0) {
+            std::free(p1), std::free(p2), std::free(p3), std::free(p4), std::free(zp);
+        }
+    }
+    return 0;
+}
