@@ -11,10 +11,15 @@
 #include "ip/ipcolour.h"
 #include "ip/ipcopy.h"
 #include "ip/ipdepth.h"
+#include "ip/ipfilter.h"
+#include "ip/ipfilterzoom.h"
 #include "ip/ipinit.h"
+#include "ip/ipinterlace.h"
 #include "ip/ippack.h"
 #include "ip/ipproxy.h"
+#include "ip/ipsoftacc.h"
 #include "ip/ipsplit.h"
+#include "ip/iptwoimg.h"
 #include "ip/ipuyvy.h"
 #include "ip/ipzoom.h"
 #include "tasks/mpfork.h"
@@ -228,6 +233,124 @@ void BM_UyvyToRgb(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * f.pixels());
 }
 BENCHMARK(BM_UyvyToRgb)->Apply(CallerArgs8);
+
+// The second layer's operators on the frames they meet most: 720 x 576 at 8 bits and
+// 2048 x 1556 at 16 (12-bit containers), on one processor and on eight. Compare with
+// BM_Memcpy of the same size, bits and processors (one frame's bytes a run).
+void LayerArgs(benchmark::internal::Benchmark* b) {
+    for (auto [size, bits] : {std::pair{0, 8}, std::pair{1, 16}})
+        for (int procs : {1, 8})
+            b->Args({size, bits, procs});
+    b->ArgNames({"size", "bits", "procs"})->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
+using TwoFn = void (*)(const void*, const void*, void*);
+void BM_TwoImage(benchmark::State& state, TwoFn fn) {
+    Frames f((int)state.range(0), (int)state.range(1));
+    IP_AllocBlendingTables(); // for the matte
+    IP_MatteComputeTable(1, 1, 0, 0);
+    std::vector<uint8_t> c(f.a.size());
+    Run(state, f, f.fb.size, [&](bool) { fn(f.a.data(), f.b.data(), c.data()); });
+    IP_FreeBlendingTables();
+}
+BENCHMARK_CAPTURE(BM_TwoImage, Add, [](const void* a, const void* b, void* d) {
+    IP_Add_Buffer(a, b, d, CLR_FMT_RGB);
+})->Apply(LayerArgs);
+BENCHMARK_CAPTURE(BM_TwoImage, Max, [](const void* a, const void* b, void* d) {
+    IP_Max_Buffer(a, b, d, CLR_FMT_RGB);
+})->Apply(LayerArgs);
+BENCHMARK_CAPTURE(BM_TwoImage, Multiply, [](const void* a, const void* b, void* d) {
+    IP_Multiply_Buffer(a, b, d, CLR_FMT_RGB);
+})->Apply(LayerArgs);
+BENCHMARK_CAPTURE(BM_TwoImage, Xor, [](const void* a, const void* b, void* d) {
+    IP_Xor_Buffer(a, b, d, CLR_FMT_RGB);
+})->Apply(LayerArgs);
+BENCHMARK_CAPTURE(BM_TwoImage, Mix, [](const void* a, const void* b, void* d) {
+    IP_Mix_Buffer(a, b, d, CLR_FMT_RGB, 30, 70);
+})->Apply(LayerArgs);
+BENCHMARK_CAPTURE(BM_TwoImage, Matte, [](const void* a, const void* b, void* d) {
+    IP_ApplyMatteTable_Buffer(a, b, a, d, CLR_FMT_RGB, CLR_RED);
+})->Apply(LayerArgs);
+
+void BM_Interlace(benchmark::State& state) {
+    Frames f((int)state.range(0), (int)state.range(1));
+    std::vector<uint8_t> c(f.a.size());
+    FrameHeader fc = f.fb;
+    fc.buffer = c.data();
+    Run(state, f, f.fb.size, [&](bool) { IP_Interlace_Buffer(&f.fa, &f.fb, &fc); });
+}
+BENCHMARK(BM_Interlace)->Apply(LayerArgs);
+
+void BM_FieldMerge(benchmark::State& state) {
+    Frames f((int)state.range(0), (int)state.range(1));
+    Run(state, f, f.fb.size, [&](bool) { IP_FieldMerge_Buffer(&f.fa, &f.fb, 60); });
+}
+BENCHMARK(BM_FieldMerge)->Apply(LayerArgs);
+
+void BM_DeInterlaceAverage(benchmark::State& state) {
+    Frames f((int)state.range(0), (int)state.range(1));
+    Run(state, f, f.fb.size, [&](bool) { IP_DeInterlace_Buffer(&f.fa, &f.fb, 1, 1); });
+}
+BENCHMARK(BM_DeInterlaceAverage)->Apply(LayerArgs);
+
+// The software accumulation buffer: clear, two weighted accumulations at offsets, return
+// (one sub-pixel shift pass).
+void BM_AccumulatePass(benchmark::State& state) {
+    Frames f((int)state.range(0), (int)state.range(1));
+    std::vector<int32_t> acc((size_t)f.w * f.h * 4);
+    IP_InternAcBuf = acc.data();
+    Run(state, f, f.fb.size, [&](bool) {
+        IP_acbuf(nullptr, CLR_FMT_RGB, IP_ACC_CLEAR, 0);
+        IP_acbuf_offset(f.a.data(), CLR_FMT_RGB, IP_ACC_ACCUM, 30, 1, 0);
+        IP_acbuf_offset(f.a.data(), CLR_FMT_RGB, IP_ACC_ACCUM, 70, 2, 0);
+        IP_acbuf(f.b.data(), CLR_FMT_RGB, IP_ACC_RETURN, 0.01f);
+    });
+    IP_InternAcBuf = nullptr;
+}
+BENCHMARK(BM_AccumulatePass)->Apply(LayerArgs);
+
+// One channel's box blur (table, then averages) of radius 1 and 240: the time is flat in the
+// radius. 8-bit frames; processors 8.
+void BM_BoxFilter(benchmark::State& state) {
+    Frames f((int)state.range(0), 8);
+    std::vector<uint32_t> work((size_t)f.w * f.h);
+    IP_InternBuf = work.data();
+    const int r = (int)state.range(1);
+    MpSession pool(8);
+    for (auto _ : state) {
+        IP_Rect_Filter_Channel(f.a.data(), CLR_FMT_RGB, CLR_RED, f.b.data(), CLR_FMT_RGB, CLR_RED,
+                               r, r, 0);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * f.pixels());
+    IP_InternBuf = nullptr;
+}
+BENCHMARK(BM_BoxFilter)
+    ->ArgsProduct({{0, 1}, {1, 240}})
+    ->ArgNames({"size", "radius"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// PAL to 1920 x 1080 with the Mitchell (BC-cubic) filter, RGB 8 bits, on 1 and 8 processors
+// (bench/ip-vs-peers.sh times ImageMagick doing the same).
+void BM_FilterZoomPalTo1080(benchmark::State& state) {
+    Frames f(0, 8);
+    std::vector<uint8_t> out(1920 * 1080 * 3 + 64);
+    FrameHeader d;
+    FrameHeaderInit(&d, out.data(), CLR_FMT_RGB, 8, 1920, 1080);
+    MpSession pool((int)state.range(0));
+    for (auto _ : state) {
+        IP_FilterZoom(&f.fa, &d, 4, 1.0f);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 1920 * 1080);
+}
+BENCHMARK(BM_FilterZoomPalTo1080)
+    ->Arg(1)
+    ->Arg(8)
+    ->ArgName("procs")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

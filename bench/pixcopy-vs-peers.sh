@@ -22,19 +22,7 @@ trap 'rm -rf "$work"' EXIT
   -compose plus -composite -depth 8 -compress None "$work/in.tif"
 "$pixcopy" -m def -e 10 -f cineon "$work/in.tif" "$work/in.cin"
 
-# best_ms command...: the fastest of $runs runs, in milliseconds.
-best_ms() {
-  local best=
-  for _ in $(seq "$runs"); do
-    local t0 t1
-    t0=$(date +%s%N)
-    "$@" > /dev/null 2>&1
-    t1=$(date +%s%N)
-    local ms=$(( (t1 - t0) / 1000000 ))
-    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
-  done
-  echo "$best"
-}
+source "$(dirname "$0")/best-ms.sh"
 
 printf '%-22s %10s %10s %10s %12s %12s\n' job pixcopy oiiotool convert oiio/pixcopy convert/pixcopy
 job() {

@@ -7,6 +7,7 @@
 #include "ip/ipframe.h"
 #include "ip/ipinit.h"
 #include "ip/iplayout.h"
+#include "ip/ipregion.h"
 #include "ip/ipsplit.h"
 
 namespace {
@@ -198,13 +199,8 @@ void IP_CopyRect_Buffer_Soft(const FrameHeader* srcFh, const FrameHeader* dstFh)
         ForkRect(srcFh, a, dstFh, dstFh->active.x1, dstFh->active.y1);
         return;
     }
-    const int w = srcFh->width, h = srcFh->height;
     Rect bands[4];
-    int n = 0;
-    if (a.y1 > 0) setRect(&bands[n++], 0, 0, w - 1, a.y1 - 1);
-    if (a.x1 > 0) setRect(&bands[n++], 0, a.y1, a.x1 - 1, a.y2);
-    if (a.x2 < w - 1) setRect(&bands[n++], a.x2 + 1, a.y1, w - 1, a.y2);
-    if (a.y2 < h - 1) setRect(&bands[n++], 0, a.y2 + 1, w - 1, h - 1);
+    const int n = IpOutsideBands(srcFh, bands);
     for (int i = 0; i < n; i++)
         ForkRect(srcFh, bands[i], dstFh, bands[i].x1, bands[i].y1);
 }

@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "frame/framehead.h"
+#include "ip/ipassert.h"
 
 IpFrame IpFrameOf(const FrameHeader* fh) {
     return IpFrame{static_cast<uint8_t*>(fh->buffer),
@@ -33,4 +34,22 @@ IpWork<uint8_t> IpCopyOf(const void* from, long bytes) {
     IpWork<uint8_t> copy = IpAllocateWork<uint8_t>(bytes);
     std::memcpy(copy.get(), from, (size_t)bytes);
     return copy;
+}
+
+int IpCheckedChannels(int fmt) {
+    const int ch = IpChannels(fmt);
+    IP_ASSERT_TEXT(ch != 0, "0");
+    return ch;
+}
+
+int IpValueDepth() {
+    const int bits = ClrGetBitPerChnl();
+    IP_ASSERT_TEXT(bits == 8 || bits == 12, "0");
+    return bits;
+}
+
+int IpContainerDepth() {
+    const int bits = ClrGetBitPerChnl();
+    IP_ASSERT_TEXT(bits == 8 || bits == 12 || bits == 16, "0");
+    return bits;
 }

@@ -25,6 +25,13 @@ inline int IpChannels(int fmt) {
     return 0;
 }
 
+// The contract checks most operators share; each stops the program with assertion "0" when it
+// fails. The channel class of a format the operator takes (1, 3 or 4), and the program-wide
+// depth of the operators on channel values (8 or 12) or on bytes and containers (8, 12, 16).
+int IpCheckedChannels(int fmt);
+int IpValueDepth();
+int IpContainerDepth();
+
 struct FrameHeader;
 
 // The record of a descriptor.

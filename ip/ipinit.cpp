@@ -13,7 +13,9 @@ int32_t IP_InterlaceHard = 0, IP_DeInterlaceHard = 0, IP_FieldMergeHard = 0, IP_
         IP_MonochromeHard = 0, IP_FlipHard = 0, IP_AutoMatteHard = 0, IP_CopyChanHard = 0,
         IP_FormatHard = 0, IP_DepthHard = 0, IP_MatteHard = 0, IP_MixHard = 0, IP_XorHard = 0,
         IP_AddHard = 0, IP_SubHard = 0, IP_MinMaxHard = 0;
-int32_t IP_MultHard = 1;
+// Multiplication takes the software kernel: it rounds exactly at every depth, which an 8-bit
+// window's blending cannot promise for 12-bit frames.
+int32_t IP_MultHard = 0;
 
 void IP_Init(void* internBuf, void* internAcBuf, int width, int height, int32_t pixelSize,
              int32_t graphicsAcbuf, int32_t interlaceHard, int32_t deInterlaceHard,

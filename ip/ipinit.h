@@ -15,7 +15,8 @@ extern int32_t IP_GraphicsAcbuf;
 extern int32_t IP_InterlaceHard, IP_DeInterlaceHard, IP_FieldMergeHard, IP_NegativeHard,
     IP_MonochromeHard, IP_FlipHard, IP_AutoMatteHard, IP_CopyChanHard, IP_FormatHard, IP_DepthHard,
     IP_MatteHard, IP_MixHard, IP_XorHard, IP_AddHard, IP_SubHard, IP_MinMaxHard;
-// The multiply operator's own flag: 1 from program load, IP_Init leaves it alone.
+// The multiply operator's own flag: 0 from program load (the software kernel), IP_Init leaves
+// it alone.
 extern int32_t IP_MultHard;
 
 void IP_Init(void* internBuf, void* internAcBuf, int width, int height, int32_t pixelSize,

@@ -25,7 +25,7 @@ TEST(IpInit, StoresStateInOrder) {
         &IP_XorHard,        &IP_AddHard,         &IP_SubHard,        &IP_MinMaxHard};
     for (int i = 0; i < 16; i++)
         EXPECT_EQ(*flags[i], 10 + i) << i;
-    EXPECT_EQ(IP_MultHard, 1);                      // not IP_Init's
+    EXPECT_EQ(IP_MultHard, 0);                      // not IP_Init's
     EXPECT_EQ(IP_UyvyTables.yR[0], 16 * 256 + 128); // luminance offset and rounding half
     IP_Init(nullptr, nullptr, 720, 576, 720 * 576, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
             0);

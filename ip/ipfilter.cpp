@@ -1,0 +1,297 @@
+// Summed-area tables and box filters (see ipfilter.h).
+#include "ip/ipfilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "base/error.h"
+#include "frame/colordepth.h"
+#include "ip/ipassert.h"
+#include "ip/ipframe.h"
+#include "ip/ipinit.h"
+#include "ip/ipsplit.h"
+
+namespace {
+
+int Depth() {
+    const int bits = ClrGetBitPerChnl();
+    IP_ASSERT_TEXT(bits == 8 || bits == 12 || bits == 16, "0");
+    return bits;
+}
+
+bool HasAlpha(int format) {
+    return format >= CLR_FMT_RGBA && format <= CLR_FMT_YUVA;
+}
+
+// The channel's byte offset; a channel the format lacks is the caller's error.
+int ChannelOffset(int format, int channel) {
+    const int ch = IpChannels(format);
+    IP_ASSERT_TEXT(ch != 0, "0");
+    IP_ASSERT(channel == CLR_RED || channel == CLR_GREEN || channel == CLR_BLUE ||
+              channel == CLR_ALPHA);
+    IP_ASSERT(ch != 1 || channel == CLR_RED);
+    IP_ASSERT(ch == 4 || channel != CLR_ALPHA);
+    return ClrGetChnlOffset(format, channel);
+}
+
+// The entries of a table of n pixels must not wrap: 8 (or 16) bits of sample plus log2 n.
+void CheckPrecision(int bits) {
+    const double n = (double)IP_FrameWidth * IP_FrameHeight;
+    if (n <= 1) return;
+    const int log2n = (int)std::ceil(std::log(n) * 1.4426950408889634);
+    const int need = (bits == 8 ? 8 : 16) + log2n;
+    if (need > (bits == 8 ? 32 : 64)) Error(83, (int)IP_FrameWidth, (int)IP_FrameHeight);
+}
+
+// The table in two passes over the pool: running sums along every row (each pixel read before
+// its own entry is written, so the table may overlay a four-channel source), then each row
+// adds the finished row above it, split by columns. Unsigned sums wrap alike in either order.
+template <class E, class S>
+void Build(const uint8_t* src, int step, int off, int alphaOff, bool premult, int bits, E* t) {
+    const long W = IP_FrameWidth, H = IP_FrameHeight;
+    const float k = bits == 8 ? 1.0f / 255.0f : 1.0f / 65535.0f;
+    IpSplit(H, true, [&](long first, long count) {
+        for (long y = first; y < first + count; y++) {
+            E run = 0;
+            for (long x = 0; x < W; x++) {
+                const long i = y * W + x;
+                const uint8_t* p = src + i * step;
+                E v = *reinterpret_cast<const S*>(p + off);
+                if (premult) {
+                    const float a = *reinterpret_cast<const S*>(p + alphaOff);
+                    const float f = (float)v * k * a;
+                    v = bits == 8 ? (E)(f + 0.5f) : (E)f;
+                }
+                run += v;
+                t[i] = run;
+            }
+        }
+    });
+    IpSplit(W, true, [&](long first, long count) {
+        for (long y = 1; y < H; y++) {
+            E* row = t + y * W + first;
+            const E* above = row - W;
+            for (long x = 0; x < count; x++)
+                row[x] += above[x];
+        }
+    });
+}
+
+// One window's parts for row y: rows y0..y1, the interior reciprocal and the edge divisor.
+struct RowWindow {
+    long y0, y1, R;
+    float e, gEdge;
+};
+
+RowWindow RowOf(long y, int rx, int ry) {
+    const long H = IP_FrameHeight;
+    RowWindow r;
+    r.y0 = std::max(0L, y - ry);
+    r.y1 = std::min(H - 1, y + ry);
+    r.R = r.y1 - r.y0 + 1;
+    r.e = (float)(1.0 / ((double)(2 * rx + 1) * (double)r.R));
+    r.gEdge = (float)(1.0 / (double)r.e);
+    return r;
+}
+
+// The window sum of pixel x of row window w, in the table's wrapping arithmetic.
+template <class E>
+inline E Sum(const E* t, long W, const RowWindow& w, long x0, long x1) {
+    const E* b = t + w.y1 * W;
+    E s = b[x1];
+    if (x0 > 0) s -= b[x0 - 1];
+    if (w.y0 > 0) {
+        const E* a = t + (w.y0 - 1) * W;
+        s -= a[x1];
+        if (x0 > 0) s += a[x0 - 1];
+    }
+    return s;
+}
+
+void ClampRadii(int* rx, int* ry) {
+    *rx = std::clamp(*rx, 0, std::max(0, (IP_FrameWidth - 1) / 2));
+    *ry = std::clamp(*ry, 0, std::max(0, (IP_FrameHeight - 1) / 2));
+}
+
+// Runs out(index, value) for every pixel of the frame, split by rows. The interior of a row
+// (a full window of columns) reads its four entries without clamping or branches.
+template <class E, class Out>
+void Average(const E* t, int rx, int ry, int edge, Out out) {
+    ClampRadii(&rx, &ry);
+    const long W = IP_FrameWidth, H = IP_FrameHeight;
+    IpSplit(H, true, [&](long first, long count) {
+        for (long y = first; y < first + count; y++) {
+            const RowWindow w = RowOf(y, rx, ry);
+            const long base = y * W;
+            auto edgePixel = [&](long x) {
+                const long x0 = std::max(0L, x - rx), x1 = std::min(W - 1, x + rx);
+                const float s = (float)Sum(t, W, w, x0, x1);
+                out(base + x, s / (edge ? w.gEdge : (float)((x1 - x0 + 1) * w.R)));
+            };
+            const long in0 = rx + 1, in1 = W - rx - 1; // interior columns [in0, in1)
+            for (long x = 0; x < std::min(in0, W); x++)
+                edgePixel(x);
+            const E* b = t + w.y1 * W;
+            const float e = w.e;
+            if (w.y0 > 0) {
+                const E* a = t + (w.y0 - 1) * W;
+                for (long x = in0; x < in1; x++)
+                    out(base + x,
+                        (float)(E)(b[x + rx] - b[x - rx - 1] - a[x + rx] + a[x - rx - 1]) * e);
+            } else {
+                for (long x = in0; x < in1; x++)
+                    out(base + x, (float)(E)(b[x + rx] - b[x - rx - 1]) * e);
+            }
+            for (long x = std::max(in1, in0); x < W; x++)
+                edgePixel(x);
+        }
+    });
+}
+
+// The table of the program-wide depth in IP_InternBuf (or the caller's memory).
+template <class Out>
+void AverageTable(const void* table, int rx, int ry, int edge, Out out) {
+    if (Depth() == 8)
+        Average(static_cast<const uint32_t*>(table), rx, ry, edge, out);
+    else
+        Average(static_cast<const uint64_t*>(table), rx, ry, edge, out);
+}
+
+// The average into one channel of a frame of any format.
+void AverageInto(const void* table, void* dst, int format, int channel, int rx, int ry, int edge) {
+    const int off = ChannelOffset(format, channel);
+    const int step = ClrGetBytePerPixel(format);
+    auto* d = static_cast<uint8_t*>(dst) + off;
+    if (Depth() == 8)
+        AverageTable(table, rx, ry, edge, [&](long i, float v) { d[i * step] = (uint8_t)v; });
+    else
+        AverageTable(table, rx, ry, edge, [&](long i, float v) {
+            *reinterpret_cast<uint16_t*>(d + i * step) = (uint16_t)v;
+        });
+}
+
+} // namespace
+
+void IP_Sum_Area_Table(const void* src, int format, int channel, void* table, int premultiply) {
+    const int bits = Depth();
+    const int off = ChannelOffset(format, channel);
+    CheckPrecision(bits);
+    const bool premult = premultiply && HasAlpha(format);
+    const int alphaOff = HasAlpha(format) ? ClrGetChnlOffset(format, CLR_ALPHA) : 0;
+    const int step = ClrGetBytePerPixel(format);
+    auto* s = static_cast<const uint8_t*>(src);
+    if (bits == 8)
+        Build<uint32_t, uint8_t>(s, step, off, alphaOff, premult, bits,
+                                 static_cast<uint32_t*>(table));
+    else
+        Build<uint64_t, uint16_t>(s, step, off, alphaOff, premult, bits,
+                                  static_cast<uint64_t*>(table));
+}
+
+void IP_CombineChannelAlpha(const void* src, int srcFormat, int srcChannel, void* dst,
+                            int dstFormat, int dstChannel, int premultiply) {
+    const int bits = Depth();
+    const int so = ChannelOffset(srcFormat, srcChannel);
+    IP_ASSERT(dstFormat >= 1 && dstFormat <= 8);
+    const bool toFloat = dstFormat == CLR_FMT_INT32;
+    const int dOff = toFloat ? 0 : ChannelOffset(dstFormat, dstChannel);
+    const int sStep = ClrGetBytePerPixel(srcFormat);
+    const int dStep = toFloat ? 4 : ClrGetBytePerPixel(dstFormat);
+    const bool premult = premultiply && HasAlpha(srcFormat);
+    const int ao = HasAlpha(srcFormat) ? ClrGetChnlOffset(srcFormat, CLR_ALPHA) : 0;
+    const float k = bits == 8 ? 1.0f / 255.0f : 1.0f / 65535.0f;
+    auto* s = static_cast<const uint8_t*>(src);
+    auto* d = static_cast<uint8_t*>(dst);
+    auto sample = [&](const uint8_t* p) -> uint32_t {
+        return bits == 8 ? *p : *reinterpret_cast<const uint16_t*>(p);
+    };
+    for (long i = 0; i < IP_FramePixelSize; i++) {
+        const uint8_t* p = s + i * sStep;
+        const uint32_t v = sample(p + so);
+        uint8_t* q = d + i * dStep + dOff;
+        if (toFloat) {
+            *reinterpret_cast<float*>(q) =
+                premult ? (float)v * k * (float)sample(p + ao) : (float)v;
+            continue;
+        }
+        const uint32_t r = premult ? (uint32_t)((float)v * k * (float)sample(p + ao) + 0.5f) : v;
+        if (bits == 8)
+            *q = (uint8_t)r;
+        else
+            *reinterpret_cast<uint16_t*>(q) = (uint16_t)r;
+    }
+}
+
+int IP_Filter_Float_Get_Max() {
+    return Depth() == 8 ? 255 : 65535;
+}
+
+void IP_Rect_Filter_Matte(const void* table, void* dst, int rx, int ry, int edge) {
+    const int step = ClrGetBytePerPixel(CLR_FMT_RGB);
+    auto* d = static_cast<uint8_t*>(dst);
+    if (Depth() == 8)
+        AverageTable(table, rx, ry, edge, [&](long i, float v) {
+            uint8_t* p = d + i * step;
+            p[0] = p[1] = p[2] = (uint8_t)v;
+        });
+    else
+        AverageTable(table, rx, ry, edge, [&](long i, float v) {
+            auto* p = reinterpret_cast<uint16_t*>(d + i * step);
+            p[0] = p[1] = p[2] = (uint16_t)v;
+        });
+}
+
+void IP_Rect_Filter_Float(const void* table, float* dst, int rx, int ry, int edge) {
+    AverageTable(table, rx, ry, edge, [&](long i, float v) { dst[i] = v; });
+}
+
+void IP_Rect_Filter_Channel(const void* src, int srcFormat, int srcChannel, void* dst,
+                            int dstFormat, int dstChannel, int rx, int ry, int edge) {
+    IP_ASSERT(IP_InternBuf != nullptr);
+    ChannelOffset(dstFormat, dstChannel);
+    IP_Sum_Area_Table(src, srcFormat, srcChannel, IP_InternBuf, 0);
+    AverageInto(IP_InternBuf, dst, dstFormat, dstChannel, rx, ry, edge);
+}
+
+void IP_Rect_Filter_Channels(const void* src, void* dst, int format, int mask, int rx, int ry,
+                             int edge) {
+    IP_ASSERT(IP_InternBuf != nullptr);
+    for (int channel : {CLR_RED, CLR_GREEN, CLR_BLUE, CLR_ALPHA}) {
+        if (!(mask & channel)) continue;
+        IP_Sum_Area_Table(src, format, channel, IP_InternBuf, 0);
+        AverageInto(IP_InternBuf, dst, format, channel, rx, ry, edge);
+    }
+}
+
+void XYZ_Sum_Area_Table(const IpPointXYZ* grid, float* table) {
+    const long W = IP_FrameWidth, H = IP_FrameHeight;
+    for (long y = 0; y < H; y++) {
+        float run = 0;
+        for (long x = 0; x < W; x++) {
+            const long i = y * W + x;
+            run += grid[i].z;
+            table[i] = y == 0 ? run : table[i - W] + run;
+        }
+    }
+}
+
+void XYZ_Rect_Filter(const float* t, IpPointXYZ* grid, int rx, int ry) {
+    ClampRadii(&rx, &ry);
+    const long W = IP_FrameWidth, H = IP_FrameHeight;
+    IpSplit(H, true, [&](long first, long count) {
+        for (long y = first; y < first + count; y++) {
+            const RowWindow w = RowOf(y, rx, ry);
+            const float* b = t + w.y1 * W;
+            const float* a = w.y0 > 0 ? t + (w.y0 - 1) * W : nullptr;
+            for (long x = 0; x < W; x++) {
+                const long x0 = std::max(0L, x - rx), x1 = std::min(W - 1, x + rx);
+                const float right = b[x1] - (a ? a[x1] : 0.0f);
+                const float left = x0 > 0 ? b[x0 - 1] - (a ? a[x0 - 1] : 0.0f) : 0.0f;
+                const float s = right - left;
+                grid[y * W + x].z =
+                    x > rx && x < W - rx - 1 ? s * w.e : s / (float)((x1 - x0 + 1) * w.R);
+            }
+        }
+    });
+}

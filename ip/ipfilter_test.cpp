@@ -1,0 +1,244 @@
+// Summed-area tables and box filters: the window averages at the edges and inside, the single
+// precision of the divisions, premultiplication, in-place tables, channel masks, clamped
+// radii, the precision check, the split, and a cross-check against OpenCV's integral image and
+// box filter.
+#include "ip/ipfilter.h"
+
+#include <gtest/gtest.h>
+
+#include "base/error.h"
+#include "ip/iptest.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+// The frame size and the internal work buffer the channel filters build their tables in.
+struct Frame {
+    std::vector<uint64_t> work;
+    Frame(int w, int h) : work((size_t)w * h) {
+        IP_Init(work.data(), nullptr, w, h, w * h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                0);
+    }
+    ~Frame() { InitFrame(1, 1); }
+};
+
+std::vector<int> Filter(const std::vector<uint8_t>& src, int w, int h, int rx, int ry, int edge) {
+    Frame f(w, h);
+    std::vector<uint8_t> dst(src.size());
+    IP_Rect_Filter_Channel(src.data(), CLR_FMT_MONO, CLR_RED, dst.data(), CLR_FMT_MONO, CLR_RED, rx,
+                           ry, edge);
+    return std::vector<int>(dst.begin(), dst.end());
+}
+
+TEST(BoxFilter, Windows) {
+    ProgramDepth depth(8);
+    const std::vector<uint8_t> row = {10, 20, 30, 40, 50};
+    EXPECT_EQ(Filter(row, 5, 1, 1, 0, 0), (std::vector<int>{15, 20, 30, 40, 45}));
+    EXPECT_EQ(Filter(row, 5, 1, 1, 0, 1), (std::vector<int>{10, 20, 30, 40, 30}));
+    EXPECT_EQ(Filter(row, 5, 1, 0, 0, 0), (std::vector<int>{10, 20, 30, 40, 50}));
+    // Radii beyond the frame are clamped to the largest window that fits (5 wide, 1 high).
+    EXPECT_EQ(Filter(row, 5, 1, 100, 7, 0), Filter(row, 5, 1, 2, 0, 0));
+    EXPECT_EQ(Filter(row, 5, 1, -3, -3, 0), Filter(row, 5, 1, 0, 0, 0));
+    // The interior multiplies by a single-precision reciprocal and truncates.
+    const std::vector<uint8_t> flat(400, 255);
+    const std::vector<int> out = Filter(flat, 20, 20, 5, 5, 0);
+    for (int y = 0; y < 20; y++)
+        for (int x = 0; x < 20; x++) {
+            const bool inside = x >= 6 && x <= 13 && y >= 4 && y <= 15;
+            EXPECT_EQ(out[y * 20 + x], inside ? 254 : 255) << x << "," << y;
+        }
+}
+
+TEST(BoxFilter, FloatAndMatte) {
+    ProgramDepth depth(8);
+    Frame f(5, 1);
+    const uint8_t row[5] = {10, 20, 30, 40, 51};
+    std::vector<uint32_t> table(5);
+    IP_Sum_Area_Table(row, CLR_FMT_MONO, CLR_RED, table.data(), 0);
+    EXPECT_EQ(table, (std::vector<uint32_t>{10, 30, 60, 100, 151}));
+    float out[5];
+    IP_Rect_Filter_Float(table.data(), out, 0, 0, 0);
+    EXPECT_EQ(out[4], 51.0f);
+    IP_Rect_Filter_Float(table.data(), out, 1, 0, 0);
+    EXPECT_FLOAT_EQ(out[4], 45.5f); // unrounded
+    uint8_t matte[15];
+    IP_Rect_Filter_Matte(table.data(), matte, 1, 0, 0);
+    EXPECT_EQ(std::vector<int>(matte + 12, matte + 15), (std::vector<int>{45, 45, 45}));
+    EXPECT_EQ(IP_Filter_Float_Get_Max(), 255);
+    ProgramDepth twelve(12);
+    EXPECT_EQ(IP_Filter_Float_Get_Max(), 65535);
+}
+
+TEST(BoxFilter, Premultiplied) {
+    struct Case {
+        int bits;
+        uint16_t v, a;
+        uint64_t table;
+        int copy;
+    } cases[] = {
+        {8, 1, 128, 1, 1},
+        {8, 1, 127, 0, 0},
+        {8, 255, 255, 255, 255},
+        {12, 4095, 4095, 255, 256},
+    };
+    for (const Case& c : cases) {
+        ProgramDepth depth(c.bits);
+        Frame f(1, 1);
+        uint16_t px16[4] = {c.v, 0, 0, c.a};
+        uint8_t px8[4] = {(uint8_t)c.v, 0, 0, (uint8_t)c.a};
+        void* px = c.bits == 8 ? (void*)px8 : (void*)px16;
+        uint64_t table = 0;
+        IP_Sum_Area_Table(px, CLR_FMT_RGBA, CLR_RED, &table, 1);
+        EXPECT_EQ(c.bits == 8 ? (uint32_t)table : table, c.table) << c.v << " " << c.a;
+        uint16_t out = 0;
+        IP_CombineChannelAlpha(px, CLR_FMT_RGBA, CLR_RED, &out, CLR_FMT_MONO, CLR_RED, 1);
+        EXPECT_EQ(c.bits == 8 ? (out & 0xFF) : out, c.copy) << c.v << " " << c.a;
+        // A three-channel source ignores the flag.
+        IP_Sum_Area_Table(px, CLR_FMT_RGB, CLR_RED, &table, 1);
+        EXPECT_EQ(c.bits == 8 ? (uint32_t)table : table, c.v);
+    }
+    ProgramDepth depth(8);
+    Frame f(1, 1);
+    uint8_t px[4] = {51, 0, 0, 128};
+    float out = 0;
+    IP_CombineChannelAlpha(px, CLR_FMT_RGBA, CLR_RED, &out, CLR_FMT_INT32, 0, 1);
+    EXPECT_NEAR(out, 51.0f * 128 / 255, 1e-4);
+}
+
+TEST(BoxFilter, TableOverItsOwnSource) {
+    for (int bits : {8, 12}) {
+        ProgramDepth depth(bits);
+        const int w = 7, h = 5;
+        Frame f(w, h);
+        TestFrame src(CLR_FMT_RGBA, bits, w, h);
+        FillRandom(src.bytes, 3);
+        std::vector<uint8_t> separate(src.bytes.size());
+        IP_Sum_Area_Table(src.fh.buffer, CLR_FMT_RGBA, CLR_GREEN, separate.data(), 1);
+        IP_Sum_Area_Table(src.fh.buffer, CLR_FMT_RGBA, CLR_GREEN, src.fh.buffer, 1);
+        EXPECT_EQ(src.bytes, separate) << bits;
+    }
+}
+
+TEST(BoxFilter, ChannelsInPlaceAndMasks) {
+    ProgramDepth depth(12);
+    const int w = 9, h = 6;
+    Frame f(w, h);
+    TestFrame src(CLR_FMT_RGBA, 12, w, h);
+    FillRandom(src.bytes, 7);
+    // Red and alpha filtered in place; each equals that channel filtered alone.
+    TestFrame inPlace = src, red(CLR_FMT_MONO, 12, w, h), alpha(CLR_FMT_MONO, 12, w, h);
+    inPlace.fh.buffer = inPlace.bytes.data();
+    IP_Rect_Filter_Channel(src.fh.buffer, CLR_FMT_RGBA, CLR_RED, red.fh.buffer, CLR_FMT_MONO,
+                           CLR_RED, 2, 1, 0);
+    IP_Rect_Filter_Channel(src.fh.buffer, CLR_FMT_RGBA, CLR_ALPHA, alpha.fh.buffer, CLR_FMT_MONO,
+                           CLR_RED, 2, 1, 0);
+    IP_Rect_Filter_Channels(inPlace.fh.buffer, inPlace.fh.buffer, CLR_FMT_RGBA, CLR_RED | CLR_ALPHA,
+                            2, 1, 0);
+    for (int i = 0; i < w * h; i++) {
+        EXPECT_EQ(inPlace.Words()[4 * i], red.Words()[i]) << i;
+        EXPECT_EQ(inPlace.Words()[4 * i + 1], src.Words()[4 * i + 1]);
+        EXPECT_EQ(inPlace.Words()[4 * i + 2], src.Words()[4 * i + 2]);
+        EXPECT_EQ(inPlace.Words()[4 * i + 3], alpha.Words()[i]);
+    }
+    // Into another frame, channels not in the mask keep the destination's values; mask 0 and
+    // bits above alpha write nothing.
+    TestFrame dst(CLR_FMT_RGBA, 12, w, h);
+    std::fill(dst.bytes.begin(), dst.bytes.end(), 0x11);
+    IP_Rect_Filter_Channels(src.fh.buffer, dst.fh.buffer, CLR_FMT_RGBA, 16, 2, 1, 0);
+    EXPECT_EQ(dst.bytes, std::vector<uint8_t>(dst.bytes.size(), 0x11));
+    IP_Rect_Filter_Channels(src.fh.buffer, dst.fh.buffer, CLR_FMT_RGBA, CLR_BLUE, 2, 1, 0);
+    EXPECT_EQ(dst.Words()[0], 0x1111);
+    EXPECT_NE(dst.Words()[2], 0x1111);
+}
+
+TEST(BoxFilter, PrecisionOverflowIsAnError) {
+    ProgramDepth depth(8);
+    InitFrame(4096, 4097); // the check comes before a single sample is read
+    uint8_t px[4] = {};
+    uint32_t table[1];
+    EXPECT_THROW(IP_Sum_Area_Table(px, CLR_FMT_MONO, CLR_RED, table, 0), ErrorJump);
+    InitFrame(1, 1);
+}
+
+TEST(BoxFilter, PointGrid) {
+    InitFrame(5, 1);
+    IpPointXYZ grid[5];
+    for (int i = 0; i < 5; i++)
+        grid[i] = {(float)i, -1.0f, 10.0f * (i + 1)};
+    float table[5];
+    XYZ_Sum_Area_Table(grid, table);
+    XYZ_Rect_Filter(table, grid, 1, 0);
+    const float want[5] = {15, 20, 30, 40, 45};
+    for (int i = 0; i < 5; i++) {
+        EXPECT_FLOAT_EQ(grid[i].z, want[i]);
+        EXPECT_EQ(grid[i].x, (float)i);
+    }
+}
+
+TEST(BoxFilter, SameOnEveryProcessorCount) {
+    ProgramDepth depth(8);
+    const int w = 31, h = 17;
+    std::vector<uint8_t> src(w * h);
+    FillRandom(src, 12);
+    std::vector<int> want;
+    for (int procs : kProcessorCounts) {
+        SplitProcs pool(procs);
+        const std::vector<int> got = Filter(src, w, h, 4, 3, 1);
+        if (want.empty()) want = got;
+        EXPECT_EQ(got, want) << procs;
+    }
+}
+
+// OpenCV's integral image equals the table; its normalised box filter with the window clipped
+// to the frame (a box sum divided by the box sum of ones) agrees within one level.
+TEST(BoxFilter, CrossCheckOpenCv) {
+    if (testsupport::RunProgram({"/usr/bin/python3", "-c", "import cv2, numpy"}) != 0)
+        GTEST_SKIP() << "python3-opencv is not installed";
+    ProgramDepth depth(8);
+    const int w = 64, h = 48, rx = 7, ry = 4;
+    std::vector<uint8_t> src(w * h);
+    FillRandom(src, 21);
+    for (int i = 0; i < w * h; i++)
+        src[i] = (uint8_t)((src[i] + 3 * (i % w)) / 2); // some structure
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "in.raw", std::string(src.begin(), src.end()));
+    const std::string script =
+        "import sys, cv2, numpy as np\n"
+        "w, h, rx, ry = 64, 48, 7, 4\n"
+        "a = np.fromfile(sys.argv[1], np.uint8).reshape(h, w)\n"
+        "s = cv2.integral(a, sdepth=cv2.CV_32S)[1:, 1:]\n"
+        "k = (2 * rx + 1, 2 * ry + 1)\n"
+        "num = cv2.boxFilter(a.astype(np.float64), -1, k, normalize=False,"
+        " borderType=cv2.BORDER_CONSTANT)\n"
+        "den = cv2.boxFilter(np.ones_like(a, np.float64), -1, k, normalize=False,"
+        " borderType=cv2.BORDER_CONSTANT)\n"
+        "s.astype('<u4').tofile(sys.argv[2])\n"
+        "np.floor(num / den).astype(np.uint8).tofile(sys.argv[3])\n";
+    testsupport::WriteFile(dir / "ref.py", script);
+    ASSERT_EQ(0, testsupport::RunProgram({"/usr/bin/python3", (dir / "ref.py").string(),
+                                          (dir / "in.raw").string(), (dir / "sat.raw").string(),
+                                          (dir / "box.raw").string()}));
+    const std::string sat = testsupport::ReadFile(dir / "sat.raw");
+    const std::string box = testsupport::ReadFile(dir / "box.raw");
+    ASSERT_EQ(sat.size(), 4u * w * h);
+    ASSERT_EQ(box.size(), (size_t)w * h);
+    Frame f(w, h);
+    std::vector<uint32_t> table(w * h);
+    IP_Sum_Area_Table(src.data(), CLR_FMT_MONO, CLR_RED, table.data(), 0);
+    EXPECT_EQ(0, std::memcmp(table.data(), sat.data(), sat.size()));
+    const std::vector<int> ours = Filter(src, w, h, rx, ry, 0);
+    for (int i = 0; i < w * h; i++)
+        EXPECT_NEAR(ours[i], (uint8_t)box[i], 1) << i % w << "," << i / w;
+}
+
+TEST(BoxFilterDeath, Contracts) {
+    ProgramDepth depth(8);
+    Frame f(2, 2);
+    uint8_t px[16] = {};
+    uint32_t table[4];
+    EXPECT_DEATH(IP_Sum_Area_Table(px, CLR_FMT_RGB, CLR_ALPHA, table, 0), "channel != CLR_ALPHA");
+    EXPECT_DEATH(IP_CombineChannelAlpha(px, CLR_FMT_RGB, CLR_RED, px, 9, CLR_RED, 0),
+                 "dstFormat >= 1 && dstFormat <= 8");
+}
+
+} // namespace
