@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -39,6 +40,9 @@ void ProgramLoopPass() {
 }
 
 void program(int argc, char* argv[]) {
+    // A file-size limit makes a write fail with an error the framestore reports, rather than
+    // end the program with a signal in the middle of a frame.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::setvbuf(stderr, nullptr, _IOLBF, 0);
     std::printf("\n%s", ProgramTitle);
