@@ -54,7 +54,15 @@ const char* const kWords[] = {"CorrectFileVersion", "Negative", "Monochrome", "S
 
 constexpr int kMaxCoordinate = 1 << 16;
 
-// Histogram channels hold levels, curves levels on both axes: fractions of LMT in the file.
+// Histogram channels hold levels and curves levels on both axes: fractions of LMT in the file.
+// A block leaves out a value equal to its default, so while a file is read the histogram
+// defaults are fractions too.
+void FractionDefaults(CorrRecord* r, float lmt) {
+    for (int c = 0; c < 4; c++)
+        for (int k = 0; k < 4; k++)
+            ChSetDefaultValue(r->hist[c][k], k & 1 ? lmt : 0);
+}
+
 void ScaleLevels(CorrRecord* r, float factor) {
     for (int c = 0; c < 4; c++) {
         for (int k = 0; k < 4; k++) {
@@ -72,6 +80,7 @@ void ScaleLevels(CorrRecord* r, float factor) {
         cv->keysChanged = 1;
         ChUpdateSlopes(cv);
     }
+    FractionDefaults(r, factor);
 }
 
 int ReadBody(FILE* f, CorrRecord* r) {
@@ -137,10 +146,13 @@ int ReadBody(FILE* f, CorrRecord* r) {
                 return ChTokenFail(s, "bad frame size"), -1;
             (word == K_WIDTH ? r->frameWidth : r->frameHeight) = n[0];
             return 0;
-        case K_ANIMATION:
-            if (!ChReadGroupAscii(s, r->root)) return ChTokenFail(s, "bad channel block"), -1;
+        case K_ANIMATION: {
+            FractionDefaults(r, 1);
+            const int ok = ChReadGroupAscii(s, r->root);
             ScaleLevels(r, ClrGetLmt());
+            if (!ok) return ChTokenFail(s, "bad channel block"), -1;
             return 0;
+        }
         case K_END:
             return 1;
         }
@@ -203,6 +215,7 @@ int ColourIndirectSaveSetup(const char* path, CorrRecord* r) {
     ChPutIntToken(f, "FrameHeight", IP_FrameHeight);
     ChPutString(f, "Animation");
     const float lmt = ClrGetLmt();
+    ChUpdateSlopes(r->root); // automatic slopes as they are evaluated, so a reload writes the same
     int ok = 1;
     for (Channel* group = r->root->child; group; group = group->brother) {
         const bool levels = group->name == "Histogram", curves = group->name == "Curves";
