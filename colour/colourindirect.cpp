@@ -26,9 +26,9 @@ char ColourExtension[32] = "correct";
 namespace {
 
 const ChMixRecord kSuppressNames[] = {
-    {CORR_SUPPRESS_RED, "Red"},   {CORR_SUPPRESS_YELLOW, "Yellow"},
+    {CORR_SUPPRESS_RED, "Red"},     {CORR_SUPPRESS_YELLOW, "Yellow"},
     {CORR_SUPPRESS_GREEN, "Green"}, {CORR_SUPPRESS_CYAN, "Cyan"},
-    {CORR_SUPPRESS_BLUE, "Blue"}, {CORR_SUPPRESS_MAGENTA, "Magenta"},
+    {CORR_SUPPRESS_BLUE, "Blue"},   {CORR_SUPPRESS_MAGENTA, "Magenta"},
     {-1, "END_OF_TABLE"},
 };
 
@@ -47,10 +47,9 @@ enum {
     K_ANIMATION,
     K_END,
 };
-const char* const kWords[] = {"CorrectFileVersion", "Negative", "Monochrome", "Suppress",
-                              "Range",    "CropOn",      "CropBox",     "InvertMatte",
-                              "Rewire",   "FrameWidth",  "FrameHeight", "Animation",
-                              "End",      nullptr};
+const char* const kWords[] = {
+    "CorrectFileVersion", "Negative", "Monochrome", "Suppress",    "Range",     "CropOn", "CropBox",
+    "InvertMatte",        "Rewire",   "FrameWidth", "FrameHeight", "Animation", "End",    nullptr};
 
 constexpr int kMaxCoordinate = 1 << 16;
 
@@ -122,7 +121,8 @@ int ReadBody(FILE* f, CorrRecord* r) {
         case K_RANGE:
             if (!ChGetGenVector(s, 3, v)) return ChTokenFail(s, "three numbers expected"), -1;
             for (float x : v)
-                if (!(x >= 0 && x <= 1)) return ChTokenFail(s, "range %g out of 0..1", (double)x), -1;
+                if (!(x >= 0 && x <= 1))
+                    return ChTokenFail(s, "range %g out of 0..1", (double)x), -1;
             r->range = CorrRange{v[0], v[1], v[2]};
             return 0;
         case K_CROPBOX:

@@ -76,9 +76,9 @@ bool SameTone(const CorrRecord* a, const CorrRecord* b, int g) {
 bool SamePlain(const CorrRecord* a, const CorrRecord* b) {
     return a->negative == b->negative && a->monochrome == b->monochrome &&
            a->suppress == b->suppress && Near(a->range.e, b->range.e) &&
-           Near(a->range.h, b->range.h) && Near(a->range.s, b->range.s) &&
-           a->cropOn == b->cropOn && a->cropX1 == b->cropX1 && a->cropY1 == b->cropY1 &&
-           a->cropX2 == b->cropX2 && a->cropY2 == b->cropY2 && a->invertMatte == b->invertMatte &&
+           Near(a->range.h, b->range.h) && Near(a->range.s, b->range.s) && a->cropOn == b->cropOn &&
+           a->cropX1 == b->cropX1 && a->cropY1 == b->cropY1 && a->cropX2 == b->cropX2 &&
+           a->cropY2 == b->cropY2 && a->invertMatte == b->invertMatte &&
            a->rewire[0] == b->rewire[0] && a->rewire[1] == b->rewire[1] &&
            a->rewire[2] == b->rewire[2];
 }

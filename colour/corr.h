@@ -58,7 +58,7 @@ struct CorrRecord {
     int cropOn;
     int cropX1, cropY1, cropX2, cropY2; // inclusive pixels; y counts rows from the buffer's first
     int invertMatte;
-    int rewire[3]; // source channel (0, 1, 2) of output red, green and blue
+    int rewire[3];               // source channel (0, 1, 2) of output red, green and blue
     int frameWidth, frameHeight; // as last saved or read; for information only
 };
 

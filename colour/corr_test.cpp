@@ -46,9 +46,11 @@ TEST(CorrRecord, CompareAndCopyByGroup) {
         void (*change)(CorrRecord*);
         int group;
     } cases[] = {
-        {"master gain", [](CorrRecord* r) { ChSetValue(r->tone[0][0][1], 120); }, CORR_GROUP_MASTER},
+        {"master gain", [](CorrRecord* r) { ChSetValue(r->tone[0][0][1], 120); },
+         CORR_GROUP_MASTER},
         {"shadow sat", [](CorrRecord* r) { ChSetValue(r->saturation[1], 50); }, CORR_GROUP_SHADOWS},
-        {"highlights", [](CorrRecord* r) { ChSetValue(r->tone[3][3][0], 2); }, CORR_GROUP_HIGHLIGHTS},
+        {"highlights", [](CorrRecord* r) { ChSetValue(r->tone[3][3][0], 2); },
+         CORR_GROUP_HIGHLIGHTS},
         {"histogram", [](CorrRecord* r) { ChSetValue(r->hist[3][0], 9); }, CORR_GROUP_HISTOGRAM},
         {"curve key", [](CorrRecord* r) { r->curve[1]->keys[1].value = 200; }, CORR_GROUP_CURVES},
         {"negative", [](CorrRecord* r) { r->negative = 1; }, CORR_GROUP_PLAIN},

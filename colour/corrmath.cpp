@@ -257,12 +257,12 @@ void CorrBuildTables(const CorrParams& p, int lmt, CorrTables* t) {
         t->weightS[l] = s;
         t->weightH[l] = h;
         const double fs = (double)s / kOne, fh = (double)h / kOne, fm = 1 - fs - fh;
-        const double sigma = p.monochrome ? 0
-                                          : satM *
-                                                (fs * p.saturation[CORR_SHADOWS] +
-                                                 fm * p.saturation[CORR_MIDTONES] +
-                                                 fh * p.saturation[CORR_HIGHLIGHTS]) /
-                                                100;
+        const double sigma =
+            p.monochrome ? 0
+                         : satM *
+                               (fs * p.saturation[CORR_SHADOWS] + fm * p.saturation[CORR_MIDTONES] +
+                                fh * p.saturation[CORR_HIGHLIGHTS]) /
+                               100;
         t->sigma[l] = RoundHalfUp(sigma * kOne);
         if (t->sigma[l] != kOne) saturate = true;
     }
@@ -273,10 +273,10 @@ void CorrBuildTables(const CorrParams& p, int lmt, CorrTables* t) {
         curve[c].resize(res);
         Channel* ch = p.curve[c];
         for (int x = 0; x < res; x++)
-            curve[c][x] = (uint16_t)(ch && !ch->keys.empty()
-                                         ? Clamp(RoundHalfUp(ChGetInterpolatedValue(ch, (float)x)),
-                                                 lmt)
-                                         : x);
+            curve[c][x] =
+                (uint16_t)(ch && !ch->keys.empty()
+                               ? Clamp(RoundHalfUp(ChGetInterpolatedValue(ch, (float)x)), lmt)
+                               : x);
     }
     t->general = t->tonal || t->saturate;
     t->identity = !t->general;
@@ -299,8 +299,8 @@ void CorrBuildTables(const CorrParams& p, int lmt, CorrTables* t) {
     }
 }
 
-void CorrApply(const CorrTables& t, const void* src, const void* back, const void* matte,
-               void* dst, bool fork) {
+void CorrApply(const CorrTables& t, const void* src, const void* back, const void* matte, void* dst,
+               bool fork) {
     if (IpValueDepth() == 8)
         ApplyDepth<uint8_t, 0>(t, src, back, matte, dst, fork);
     else
@@ -341,8 +341,8 @@ void CorrRenderAddMatte(const void* front, int frontFormat, void* destination, c
     const int matteStep = matte ? IpCheckedChannels(matteFormat) : 1;
     const int sel = matteStep == 1 ? 0 : matteChannel == 1 ? 0 : matteChannel == 2 ? 1 : 2;
     if (IpValueDepth() == 8)
-        AddMatte<uint8_t, 0>(front, frontStep, static_cast<uint8_t*>(destination), matte,
-                             matteStep, sel, invert);
+        AddMatte<uint8_t, 0>(front, frontStep, static_cast<uint8_t*>(destination), matte, matteStep,
+                             sel, invert);
     else
         AddMatte<uint16_t, 4>(front, frontStep, static_cast<uint16_t*>(destination), matte,
                               matteStep, sel, invert);

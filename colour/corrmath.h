@@ -58,8 +58,8 @@ struct CorrTables {
     bool general = false; // tonal bands, saturation or suppression in use
     bool tonal = false;   // the shadows, midtones or highlights change something
     int suppress = 0;
-    std::vector<uint16_t> first[3];  // fast path: the whole correction; else P0..P1 (and P2 when
-                                     // no band is tonal)
+    std::vector<uint16_t> first[3];   // fast path: the whole correction; else P0..P1 (and P2 when
+                                      // no band is tonal)
     std::vector<uint16_t> band[3][3]; // [shadows, midtones, highlights][channel]
     std::vector<int32_t> weightS, weightH; // by luma, x 65536
     std::vector<int32_t> sigma;            // by luma, x 65536

@@ -37,9 +37,8 @@ double Tone(const double p[4][4], int c, double x) {
 
 int Levels(int v, const int h[4]) {
     if (h[1] <= h[0]) return v < h[0] ? h[2] : h[3];
-    return (int)std::floor(h[2] + (double)(std::clamp(v, h[0], h[1]) - h[0]) * (h[3] - h[2]) /
-                                      (h[1] - h[0]) +
-                           0.5);
+    return (int)std::floor(
+        h[2] + (double)(std::clamp(v, h[0], h[1]) - h[0]) * (h[3] - h[2]) / (h[1] - h[0]) + 0.5);
 }
 
 // The pipeline of one pixel in double precision, straight from the formulas: no tables, no
@@ -68,8 +67,8 @@ std::array<int, 3> Reference(const CorrParams& p, int lmt, const int in[3]) {
     double sigma = p.saturation[0] / 100 *
                    (ws * p.saturation[1] + wm * p.saturation[2] + wh * p.saturation[3]) / 100;
     if (p.monochrome) sigma = 0;
-    sigma *= CorrSuppressFactor(p.suppress, std::round(c2[0]), std::round(c2[1]),
-                                std::round(c2[2]));
+    sigma *=
+        CorrSuppressFactor(p.suppress, std::round(c2[0]), std::round(c2[1]), std::round(c2[2]));
     const int y = Luma((int)std::round(c2[0]), (int)std::round(c2[1]), (int)std::round(c2[2]));
     std::array<int, 3> out;
     for (int c = 0; c < 3; c++) {
@@ -327,21 +326,21 @@ TEST(CorrHistLut, Cases) {
         std::vector<int> in, want;
         int changed;
     } cases[] = {
-        {0, 255, 0, 255, 255, {0, 1, 128, 255}, {0, 1, 128, 255}, 0},        // identity
-        {0, 4095, 0, 4095, 4095, {0, 2048, 4095}, {0, 2048, 4095}, 0},       // identity, 12 bits
+        {0, 255, 0, 255, 255, {0, 1, 128, 255}, {0, 1, 128, 255}, 0},  // identity
+        {0, 4095, 0, 4095, 4095, {0, 2048, 4095}, {0, 2048, 4095}, 0}, // identity, 12 bits
         {64, 191, 0, 255, 255, {0, 64, 127, 128, 191, 255}, {0, 0, 126, 129, 255, 255}, 1},
-        {0, 255, 255, 0, 255, {0, 100, 255}, {255, 155, 0}, 1},             // reversed output
-        {0, 255, 10, 20, 255, {0, 127, 128, 255}, {10, 15, 15, 20}, 1},     // rounding half up
-        {100, 100, 0, 255, 255, {99, 100, 101}, {0, 255, 255}, 1},          // step at min in
-        {200, 50, 30, 220, 255, {49, 199, 200}, {30, 30, 220}, 1},          // reversed input
+        {0, 255, 255, 0, 255, {0, 100, 255}, {255, 155, 0}, 1},         // reversed output
+        {0, 255, 10, 20, 255, {0, 127, 128, 255}, {10, 15, 15, 20}, 1}, // rounding half up
+        {100, 100, 0, 255, 255, {99, 100, 101}, {0, 255, 255}, 1},      // step at min in
+        {200, 50, 30, 220, 255, {49, 199, 200}, {30, 30, 220}, 1},      // reversed input
     };
     for (const Case& c : cases) {
         std::vector<uint16_t> table(c.limit + 1);
         for (size_t i = 0; i < table.size(); i++)
             table[i] = (uint16_t)i;
-        EXPECT_EQ(CorrRenderComputeHistLut(table.data(), c.minIn, c.maxIn, c.minOut, c.maxOut,
-                                           c.limit),
-                  c.changed)
+        EXPECT_EQ(
+            CorrRenderComputeHistLut(table.data(), c.minIn, c.maxIn, c.minOut, c.maxOut, c.limit),
+            c.changed)
             << c.minIn << " " << c.maxIn;
         for (size_t k = 0; k < c.in.size(); k++)
             EXPECT_EQ(table[c.in[k]], c.want[k]) << c.minIn << " " << c.maxIn << " at " << c.in[k];
@@ -372,14 +371,15 @@ TEST(CorrAddMatte, ChannelsConstantsAndInversion) {
             return out;
         };
         auto S = [&](int v) { return v << sh; };
-        EXPECT_EQ(run(true, true, 4, 0), (std::vector<int>{S(10), S(20), S(30), S(3), S(40), S(50),
-                                                           S(60), S(6), S(70), S(80), S(90), S(9)}));
+        EXPECT_EQ(run(true, true, 4, 0),
+                  (std::vector<int>{S(10), S(20), S(30), S(3), S(40), S(50), S(60), S(6), S(70),
+                                    S(80), S(90), S(9)}));
         EXPECT_EQ(run(true, true, 2, 0)[3], S(2));
         EXPECT_EQ(run(true, true, 1, 0)[7], S(4));
         EXPECT_EQ(run(true, true, 9, 0)[11], S(9)); // any other selector reads blue
         EXPECT_EQ(run(true, true, 4, 1)[3], full - S(3));
-        EXPECT_EQ(run(false, true, 4, 0), (std::vector<int>{full, full, full, S(3), full, full, full,
-                                                            S(6), full, full, full, S(9)}));
+        EXPECT_EQ(run(false, true, 4, 0), (std::vector<int>{full, full, full, S(3), full, full,
+                                                            full, S(6), full, full, full, S(9)}));
         EXPECT_EQ(run(true, false, 4, 0)[3], full);
     }
 }
