@@ -108,14 +108,14 @@ int ReadBody(FILE* f, CorrRecord* r) {
         case K_CROPON:
         case K_INVERT:
             if (!ChGetBoolean(s, &flag)) return ChTokenFail(s, "yes or no expected"), -1;
-            (word == K_NEGATIVE     ? r->negative
-             : word == K_MONOCHROME ? r->monochrome
-             : word == K_CROPON     ? r->cropOn
-                                    : r->invertMatte) = flag;
+            (word == K_NEGATIVE     ? r->plain.negative
+             : word == K_MONOCHROME ? r->plain.monochrome
+             : word == K_CROPON     ? r->plain.cropOn
+                                    : r->plain.invertMatte) = flag;
             return 0;
         case K_SUPPRESS:
-            r->suppress = 0;
-            if (!ChGetFlagsToken(s, nullptr, &r->suppress, kSuppressNames))
+            r->plain.suppress = 0;
+            if (!ChGetFlagsToken(s, nullptr, &r->plain.suppress, kSuppressNames))
                 return ChTokenFail(s, "unknown colour in \"Suppress\""), -1;
             return 0;
         case K_RANGE:
@@ -123,21 +123,22 @@ int ReadBody(FILE* f, CorrRecord* r) {
             for (float x : v)
                 if (!(x >= 0 && x <= 1))
                     return ChTokenFail(s, "range %g out of 0..1", (double)x), -1;
-            r->range = CorrRange{v[0], v[1], v[2]};
+            r->plain.range = CorrRange{v[0], v[1], v[2]};
             return 0;
         case K_CROPBOX:
             if (!ChGetIntVector(s, 4, n)) return ChTokenFail(s, "four numbers expected"), -1;
             for (int x : n)
                 if (x < 0 || x > kMaxCoordinate)
                     return ChTokenFail(s, "crop coordinate %d out of range", x), -1;
-            r->cropX1 = n[0], r->cropY1 = n[1], r->cropX2 = n[2], r->cropY2 = n[3];
+            r->plain.cropX1 = n[0], r->plain.cropY1 = n[1], r->plain.cropX2 = n[2],
+            r->plain.cropY2 = n[3];
             return 0;
         case K_REWIRE:
             if (!ChGetIntVector(s, 3, n)) return ChTokenFail(s, "three numbers expected"), -1;
             for (int i = 0; i < 3; i++) {
                 if (n[i] < 0 || n[i] > 2)
                     return ChTokenFail(s, "rewire source %d out of 0..2", n[i]), -1;
-                r->rewire[i] = n[i];
+                r->plain.rewire[i] = n[i];
             }
             return 0;
         case K_WIDTH:
@@ -201,16 +202,16 @@ int ColourIndirectSaveSetup(const char* path, CorrRecord* r) {
     FILE* f = ChSaveOpenFileAscii(temp.c_str());
     if (!f) return 0;
     ChPutFileHeader(f, "CorrectFileVersion", "1.0");
-    ChPutBooleanToken(f, "Negative", r->negative);
-    ChPutBooleanToken(f, "Monochrome", r->monochrome);
-    ChPutFlagsToken(f, "Suppress", r->suppress, kSuppressNames);
-    const float range[3] = {r->range.e, r->range.h, r->range.s};
+    ChPutBooleanToken(f, "Negative", r->plain.negative);
+    ChPutBooleanToken(f, "Monochrome", r->plain.monochrome);
+    ChPutFlagsToken(f, "Suppress", r->plain.suppress, kSuppressNames);
+    const float range[3] = {r->plain.range.e, r->plain.range.h, r->plain.range.s};
     ChPutGenVectorToken(f, "Range", 3, range);
-    ChPutBooleanToken(f, "CropOn", r->cropOn);
-    const int box[4] = {r->cropX1, r->cropY1, r->cropX2, r->cropY2};
+    ChPutBooleanToken(f, "CropOn", r->plain.cropOn);
+    const int box[4] = {r->plain.cropX1, r->plain.cropY1, r->plain.cropX2, r->plain.cropY2};
     ChPutIntVectorToken(f, "CropBox", 4, box);
-    ChPutBooleanToken(f, "InvertMatte", r->invertMatte);
-    ChPutIntVectorToken(f, "Rewire", 3, r->rewire);
+    ChPutBooleanToken(f, "InvertMatte", r->plain.invertMatte);
+    ChPutIntVectorToken(f, "Rewire", 3, r->plain.rewire);
     ChPutIntToken(f, "FrameWidth", IP_FrameWidth);
     ChPutIntToken(f, "FrameHeight", IP_FrameHeight);
     ChPutString(f, "Animation");

@@ -43,12 +43,13 @@ void Populate(CorrRecord* r, float lmt) {
     k.rightAutomatic = k.leftAutomatic = 1;
     r->curve[0]->keys.insert(r->curve[0]->keys.begin() + 1, k);
     r->curve[0]->keysChanged = 1;
-    r->negative = 1;
-    r->suppress = CORR_SUPPRESS_GREEN | CORR_SUPPRESS_MAGENTA;
-    r->range = CorrRange{0.3f, 0.7f, 0.1f};
-    r->cropOn = 1, r->cropX1 = 10, r->cropY1 = 20, r->cropX2 = 300, r->cropY2 = 200;
-    r->invertMatte = 1;
-    r->rewire[0] = 1, r->rewire[1] = 2, r->rewire[2] = 0;
+    r->plain.negative = 1;
+    r->plain.suppress = CORR_SUPPRESS_GREEN | CORR_SUPPRESS_MAGENTA;
+    r->plain.range = CorrRange{0.3f, 0.7f, 0.1f};
+    r->plain.cropOn = 1, r->plain.cropX1 = 10, r->plain.cropY1 = 20, r->plain.cropX2 = 300,
+    r->plain.cropY2 = 200;
+    r->plain.invertMatte = 1;
+    r->plain.rewire[0] = 1, r->plain.rewire[1] = 2, r->plain.rewire[2] = 0;
 }
 
 TEST(ColourSetup, SaveLoadSaveIsIdentical) {
@@ -132,7 +133,7 @@ TEST(ColourSetup, BadFilesLeaveTheRecordUntouched) {
     };
     CorrRecord* r = CorrAllocate("r");
     ChSetValue(r->saturation[0], 42);
-    r->monochrome = 1;
+    r->plain.monochrome = 1;
     CorrRecord* before = CorrAllocate("before");
     CorrCopyAll(r, before);
     for (const Case& c : cases) {

@@ -73,31 +73,12 @@ bool SameTone(const CorrRecord* a, const CorrRecord* b, int g) {
     return Near(a->saturation[g]->value, b->saturation[g]->value);
 }
 
-bool SamePlain(const CorrRecord* a, const CorrRecord* b) {
-    return a->negative == b->negative && a->monochrome == b->monochrome &&
-           a->suppress == b->suppress && Near(a->range.e, b->range.e) &&
-           Near(a->range.h, b->range.h) && Near(a->range.s, b->range.s) && a->cropOn == b->cropOn &&
-           a->cropX1 == b->cropX1 && a->cropY1 == b->cropY1 && a->cropX2 == b->cropX2 &&
-           a->cropY2 == b->cropY2 && a->invertMatte == b->invertMatte &&
-           a->rewire[0] == b->rewire[0] && a->rewire[1] == b->rewire[1] &&
-           a->rewire[2] == b->rewire[2];
-}
-
-void CopyPlain(const CorrRecord* s, CorrRecord* d) {
-    d->negative = s->negative;
-    d->monochrome = s->monochrome;
-    d->suppress = s->suppress;
-    d->range = s->range;
-    d->cropOn = s->cropOn;
-    d->cropX1 = s->cropX1;
-    d->cropY1 = s->cropY1;
-    d->cropX2 = s->cropX2;
-    d->cropY2 = s->cropY2;
-    d->invertMatte = s->invertMatte;
-    for (int i = 0; i < 3; i++)
-        d->rewire[i] = s->rewire[i];
-    d->frameWidth = s->frameWidth;
-    d->frameHeight = s->frameHeight;
+bool SamePlain(const CorrPlain& a, const CorrPlain& b) {
+    return a.negative == b.negative && a.monochrome == b.monochrome && a.suppress == b.suppress &&
+           Near(a.range.e, b.range.e) && Near(a.range.h, b.range.h) && Near(a.range.s, b.range.s) &&
+           a.cropOn == b.cropOn && a.cropX1 == b.cropX1 && a.cropY1 == b.cropY1 &&
+           a.cropX2 == b.cropX2 && a.cropY2 == b.cropY2 && a.invertMatte == b.invertMatte &&
+           a.rewire[0] == b.rewire[0] && a.rewire[1] == b.rewire[1] && a.rewire[2] == b.rewire[2];
 }
 
 } // namespace
@@ -144,12 +125,9 @@ void CorrReset(CorrRecord* r) {
     const float lmt = ClrGetLmt();
     for (Channel* c : r->curve)
         IdentityCurve(c, lmt);
-    r->negative = r->monochrome = r->suppress = 0;
-    r->range = CorrRange{};
-    r->cropOn = r->cropX1 = r->cropY1 = r->cropX2 = r->cropY2 = 0;
-    r->invertMatte = 0;
+    r->plain = CorrPlain{};
     for (int i = 0; i < 3; i++)
-        r->rewire[i] = i;
+        r->plain.rewire[i] = i;
 }
 
 int CorrCompareCurrentValues(const CorrRecord* a, const CorrRecord* b, int group) {
@@ -164,7 +142,7 @@ int CorrCompareCurrentValues(const CorrRecord* a, const CorrRecord* b, int group
     if (all || group == CORR_GROUP_CURVES)
         for (int c = 0; c < 4; c++)
             if (!SameKeys(a->curve[c], b->curve[c])) return 0;
-    if ((all || group == CORR_GROUP_PLAIN) && !SamePlain(a, b)) return 0;
+    if ((all || group == CORR_GROUP_PLAIN) && !SamePlain(a->plain, b->plain)) return 0;
     return 1;
 }
 
@@ -177,7 +155,9 @@ void CorrCopyCurrentValues(const CorrRecord* source, CorrRecord* destination) {
         destination->curve[c]->keysChanged = 1;
         ChUpdateSlopes(destination->curve[c]);
     }
-    CopyPlain(source, destination);
+    destination->plain = source->plain;
+    destination->frameWidth = source->frameWidth;
+    destination->frameHeight = source->frameHeight;
 }
 
 void CorrCopyAll(const CorrRecord* source, CorrRecord* destination) {
@@ -185,7 +165,9 @@ void CorrCopyAll(const CorrRecord* source, CorrRecord* destination) {
     const std::string name = destination->root->name; // the copy takes the source's names
     ChCopyInnarsNoCB(source->root, destination->root);
     destination->root->name = name;
-    CopyPlain(source, destination);
+    destination->plain = source->plain;
+    destination->frameWidth = source->frameWidth;
+    destination->frameHeight = source->frameHeight;
 }
 
 int CorrCompareMotionValues(CorrRecord* r, float frameA, float frameB) {
@@ -207,7 +189,7 @@ int CorrCompareMotionValues(CorrRecord* r, float frameA, float frameB) {
 }
 
 void CorrSetInvertMatte(CorrRecord* record, int flag) {
-    if (record) record->invertMatte = flag != 0;
+    if (record) record->plain.invertMatte = flag != 0;
 }
 
 void CorrPointerSetFunction(CorrPointerReader reader) {

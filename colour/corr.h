@@ -43,6 +43,18 @@ struct CorrRange {
     float e = 0.375f, h = 0.625f, s = 0.125f;
 };
 
+// The plain (unanimated) settings.
+struct CorrPlain {
+    int negative;
+    int monochrome;
+    int suppress; // CORR_SUPPRESS_* mask
+    CorrRange range;
+    int cropOn;
+    int cropX1, cropY1, cropX2, cropY2; // inclusive pixels; y counts rows from the buffer's first
+    int invertMatte;
+    int rewire[3]; // source channel (0, 1, 2) of output red, green and blue
+};
+
 struct CorrRecord {
     char name[CORR_NAME_SIZE];
     Channel* root;
@@ -51,14 +63,7 @@ struct CorrRecord {
     Channel* saturation[4]; // [group]
     Channel* hist[4][4];    // [master, red, green, blue][min in, max in, min out, max out]
     Channel* curve[4];      // [master, red, green, blue]: abscissa and value are levels
-    int negative;
-    int monochrome;
-    int suppress; // CORR_SUPPRESS_* mask
-    CorrRange range;
-    int cropOn;
-    int cropX1, cropY1, cropX2, cropY2; // inclusive pixels; y counts rows from the buffer's first
-    int invertMatte;
-    int rewire[3];               // source channel (0, 1, 2) of output red, green and blue
+    CorrPlain plain;
     int frameWidth, frameHeight; // as last saved or read; for information only
 };
 

@@ -28,7 +28,7 @@ TEST(CorrRecord, TreeAndDefaults) {
         << "names as the channel editor shows them";
     EXPECT_EQ(r->hist[0][CORR_MAX_IN]->value, 4095);
     EXPECT_EQ(r->curve[2]->keys.size(), 2u);
-    EXPECT_EQ(r->rewire[2], 2);
+    EXPECT_EQ(r->plain.rewire[2], 2);
     // Values are clipped to their ranges.
     ChSetValue(r->tone[0][CORR_GAMMA][0], 50);
     EXPECT_EQ(r->tone[0][CORR_GAMMA][0]->value, 10);
@@ -53,8 +53,8 @@ TEST(CorrRecord, CompareAndCopyByGroup) {
          CORR_GROUP_HIGHLIGHTS},
         {"histogram", [](CorrRecord* r) { ChSetValue(r->hist[3][0], 9); }, CORR_GROUP_HISTOGRAM},
         {"curve key", [](CorrRecord* r) { r->curve[1]->keys[1].value = 200; }, CORR_GROUP_CURVES},
-        {"negative", [](CorrRecord* r) { r->negative = 1; }, CORR_GROUP_PLAIN},
-        {"rewire", [](CorrRecord* r) { r->rewire[1] = 0; }, CORR_GROUP_PLAIN},
+        {"negative", [](CorrRecord* r) { r->plain.negative = 1; }, CORR_GROUP_PLAIN},
+        {"rewire", [](CorrRecord* r) { r->plain.rewire[1] = 0; }, CORR_GROUP_PLAIN},
     };
     for (const Case& c : cases) {
         CorrReset(b);
@@ -99,7 +99,7 @@ TEST(CorrRecord, MotionValuesAndFullCopy) {
     EXPECT_EQ(CorrCompareMotionValues(c, 1, 5), 0);
     EXPECT_EQ(c->root->name, "copy");
     CorrSetInvertMatte(c, 2);
-    EXPECT_EQ(c->invertMatte, 1);
+    EXPECT_EQ(c->plain.invertMatte, 1);
     CorrDispose(&r);
     CorrDispose(&c);
 }

@@ -55,11 +55,13 @@ template <class T, int Shift, bool General, bool Composite>
 void Kernel(const CorrTables& t, const T* s, const T* back, const T* matte, T* d, long first,
             long count) {
     const uint16_t* f[3] = {t.first[0].data(), t.first[1].data(), t.first[2].data()};
-    const int r0 = t.rewire[0], r1 = t.rewire[1], r2 = t.rewire[2];
+    const int r0 = t.plain.rewire[0], r1 = t.plain.rewire[1], r2 = t.plain.rewire[2];
     const int lmt = t.lmt;
     const int width = IP_FrameWidth > 0 ? IP_FrameWidth : 1;
-    const int x1 = std::min(t.cropX1, t.cropX2), x2 = std::max(t.cropX1, t.cropX2);
-    const int y1 = std::min(t.cropY1, t.cropY2), y2 = std::max(t.cropY1, t.cropY2);
+    const int x1 = std::min(t.plain.cropX1, t.plain.cropX2),
+              x2 = std::max(t.plain.cropX1, t.plain.cropX2);
+    const int y1 = std::min(t.plain.cropY1, t.plain.cropY2),
+              y2 = std::max(t.plain.cropY1, t.plain.cropY2);
     for (long i = first; i < first + count; i++) {
         const T* p = s + 3 * i;
         T* q = d + 3 * i;
@@ -79,9 +81,10 @@ void Kernel(const CorrTables& t, const T* s, const T* back, const T* matte, T* d
             }
             if (t.saturate) {
                 int64_t sigma = t.sigma[l];
-                if (t.suppress)
+                if (t.plain.suppress)
                     sigma = (int64_t)std::floor(
-                        (double)sigma * CorrSuppressFactor(t.suppress, c[0], c[1], c[2]) + 0.5);
+                        (double)sigma * CorrSuppressFactor(t.plain.suppress, c[0], c[1], c[2]) +
+                        0.5);
                 const int y = Luma(c[0], c[1], c[2]);
                 for (int k = 0; k < 3; k++)
                     c[k] = Clamp(y + (int)((sigma * (c[k] - y) + kOne / 2) >> 16), lmt);
@@ -92,7 +95,7 @@ void Kernel(const CorrTables& t, const T* s, const T* back, const T* matte, T* d
         if constexpr (Composite) {
             const T* b = back ? back + 3 * i : p;
             bool inside = true;
-            if (t.cropOn) {
+            if (t.plain.cropOn) {
                 const long x = i % width, y = i / width;
                 inside = x >= x1 && x <= x2 && y >= y1 && y <= y2;
             }
@@ -102,7 +105,7 @@ void Kernel(const CorrTables& t, const T* s, const T* back, const T* matte, T* d
             }
             if (matte) {
                 int m = matte[3 * i + 2] >> Shift;
-                if (t.invertMatte) m = lmt - m;
+                if (t.plain.invertMatte) m = lmt - m;
                 for (int k = 0; k < 3; k++)
                     c[k] = (m * c[k] + (lmt - m) * (b[k] >> Shift) + lmt / 2) / lmt;
             }
@@ -120,7 +123,7 @@ void ApplyDepth(const CorrTables& t, const void* src, const void* back, const vo
     const T* b = static_cast<const T*>(back);
     const T* m = static_cast<const T*>(matte);
     T* d = static_cast<T*>(dst);
-    const bool composite = matte || t.cropOn;
+    const bool composite = matte || t.plain.cropOn;
     IpSplit(IP_FramePixelSize, fork, [&](long first, long count) {
         if (t.identity && !composite)
             std::memcpy(d + 3 * first, s + 3 * first, (size_t)count * 3 * sizeof(T));
@@ -147,18 +150,10 @@ void CorrEvaluate(CorrRecord* r, float frame, CorrParams* p) {
             p->hist[c][k] = (int)Eval(r->hist[c][k], frame);
         p->curve[c] = r->curve[c];
     }
-    p->negative = r->negative;
-    p->monochrome = r->monochrome;
-    p->suppress = r->suppress & 63;
-    p->range = r->range;
-    p->cropOn = r->cropOn;
-    p->cropX1 = r->cropX1;
-    p->cropY1 = r->cropY1;
-    p->cropX2 = r->cropX2;
-    p->cropY2 = r->cropY2;
-    p->invertMatte = r->invertMatte;
+    p->plain = r->plain;
+    p->plain.suppress &= 63;
     for (int i = 0; i < 3; i++)
-        p->rewire[i] = r->rewire[i] >= 0 && r->rewire[i] <= 2 ? r->rewire[i] : i;
+        if (p->plain.rewire[i] < 0 || p->plain.rewire[i] > 2) p->plain.rewire[i] = i;
 }
 
 double CorrToneFunction(const double p[4][4], int channel, double x) {
@@ -208,22 +203,14 @@ void CorrBuildTables(const CorrParams& p, int lmt, CorrTables* t) {
     IP_RGB_to_YUV_Init();
     const int res = lmt + 1;
     t->lmt = lmt;
-    for (int i = 0; i < 3; i++)
-        t->rewire[i] = p.rewire[i];
-    t->suppress = p.suppress;
-    t->cropOn = p.cropOn;
-    t->cropX1 = p.cropX1;
-    t->cropY1 = p.cropY1;
-    t->cropX2 = p.cropX2;
-    t->cropY2 = p.cropY2;
-    t->invertMatte = p.invertMatte;
+    t->plain = p.plain;
 
     // P0, P1: negative and levels.
     std::vector<uint16_t> levels[3];
     for (int c = 0; c < 3; c++) {
         levels[c].resize(res);
         for (int v = 0; v < res; v++)
-            levels[c][v] = (uint16_t)(p.negative ? lmt - v : v);
+            levels[c][v] = (uint16_t)(p.plain.negative ? lmt - v : v);
         for (int row : {c + 1, 0}) {
             const int* h = p.hist[row];
             CorrRenderComputeHistLut(levels[c].data(), Clamp(h[0], lmt), Clamp(h[1], lmt),
@@ -246,23 +233,23 @@ void CorrBuildTables(const CorrParams& p, int lmt, CorrTables* t) {
     };
     // P3: saturation by luma.
     const double satM = p.saturation[CORR_MASTER] / 100;
-    bool saturate = p.monochrome || p.suppress;
+    bool saturate = p.plain.monochrome || p.plain.suppress;
     t->weightS.resize(res);
     t->weightH.resize(res);
     t->sigma.resize(res);
     for (int l = 0; l < res; l++) {
         double ws, wh;
-        CorrBandWeights(p.range, (double)l / lmt, &ws, &wh);
+        CorrBandWeights(p.plain.range, (double)l / lmt, &ws, &wh);
         const int32_t s = RoundHalfUp(ws * kOne), h = std::min(RoundHalfUp(wh * kOne), kOne - s);
         t->weightS[l] = s;
         t->weightH[l] = h;
         const double fs = (double)s / kOne, fh = (double)h / kOne, fm = 1 - fs - fh;
-        const double sigma =
-            p.monochrome ? 0
-                         : satM *
-                               (fs * p.saturation[CORR_SHADOWS] + fm * p.saturation[CORR_MIDTONES] +
-                                fh * p.saturation[CORR_HIGHLIGHTS]) /
-                               100;
+        const double sigma = p.plain.monochrome ? 0
+                                                : satM *
+                                                      (fs * p.saturation[CORR_SHADOWS] +
+                                                       fm * p.saturation[CORR_MIDTONES] +
+                                                       fh * p.saturation[CORR_HIGHLIGHTS]) /
+                                                      100;
         t->sigma[l] = RoundHalfUp(sigma * kOne);
         if (t->sigma[l] != kOne) saturate = true;
     }
@@ -294,7 +281,7 @@ void CorrBuildTables(const CorrParams& p, int lmt, CorrTables* t) {
             t->first[c].resize(res);
             for (int v = 0; v < res; v++)
                 t->first[c][v] = t->curve[c][master[levels[c][v]]];
-            if (!IsIdentity(t->first[c]) || t->rewire[c] != c) t->identity = false;
+            if (!IsIdentity(t->first[c]) || t->plain.rewire[c] != c) t->identity = false;
         }
     }
 }

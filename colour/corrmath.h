@@ -43,21 +43,16 @@ struct CorrParams {
     double saturation[4];
     int hist[4][4]; // [master, red, green, blue][min in, max in, min out, max out], truncated
     Channel* curve[4];
-    int negative, monochrome, suppress;
-    CorrRange range;
-    int cropOn, cropX1, cropY1, cropX2, cropY2;
-    int invertMatte;
-    int rewire[3];
+    CorrPlain plain;
 };
 
 // The tables of one parameter block at one depth.
 struct CorrTables {
     int lmt = 0;
-    int rewire[3] = {0, 1, 2};
-    bool identity = true; // nothing to do but copy (composite aside)
-    bool general = false; // tonal bands, saturation or suppression in use
-    bool tonal = false;   // the shadows, midtones or highlights change something
-    int suppress = 0;
+    CorrPlain plain{};                // rewiring, suppression and the composite
+    bool identity = true;             // nothing to do but copy (composite aside)
+    bool general = false;             // tonal bands, saturation or suppression in use
+    bool tonal = false;               // the shadows, midtones or highlights change something
     std::vector<uint16_t> first[3];   // fast path: the whole correction; else P0..P1 (and P2 when
                                       // no band is tonal)
     std::vector<uint16_t> band[3][3]; // [shadows, midtones, highlights][channel]
@@ -65,9 +60,6 @@ struct CorrTables {
     std::vector<int32_t> sigma;            // by luma, x 65536
     bool saturate = false;                 // sigma or suppression differ from 1
     std::vector<uint16_t> curve[3];        // general path: P4
-    // Composite.
-    int cropOn = 0, cropX1 = 0, cropY1 = 0, cropX2 = 0, cropY2 = 0;
-    int invertMatte = 0;
 };
 
 // The record's channels at the frame (keyed channels interpolated, others their current

@@ -46,13 +46,13 @@ int Levels(int v, const int h[4]) {
 std::array<int, 3> Reference(const CorrParams& p, int lmt, const int in[3]) {
     int c1[3];
     for (int c = 0; c < 3; c++) {
-        int v = in[p.rewire[c]];
-        if (p.negative) v = lmt - v;
+        int v = in[p.plain.rewire[c]];
+        if (p.plain.negative) v = lmt - v;
         c1[c] = Levels(Levels(v, p.hist[c + 1]), p.hist[0]);
     }
     const double l = Luma(c1[0], c1[1], c1[2]) / (double)lmt;
-    double ws = 1 - Smooth(p.range.e - p.range.s, p.range.e + p.range.s, l),
-           wh = Smooth(p.range.h - p.range.s, p.range.h + p.range.s, l);
+    double ws = 1 - Smooth(p.plain.range.e - p.plain.range.s, p.plain.range.e + p.plain.range.s, l),
+           wh = Smooth(p.plain.range.h - p.plain.range.s, p.plain.range.h + p.plain.range.s, l);
     if (ws + wh > 1) {
         double s = ws + wh;
         ws /= s, wh /= s;
@@ -66,9 +66,9 @@ std::array<int, 3> Reference(const CorrParams& p, int lmt, const int in[3]) {
     }
     double sigma = p.saturation[0] / 100 *
                    (ws * p.saturation[1] + wm * p.saturation[2] + wh * p.saturation[3]) / 100;
-    if (p.monochrome) sigma = 0;
-    sigma *=
-        CorrSuppressFactor(p.suppress, std::round(c2[0]), std::round(c2[1]), std::round(c2[2]));
+    if (p.plain.monochrome) sigma = 0;
+    sigma *= CorrSuppressFactor(p.plain.suppress, std::round(c2[0]), std::round(c2[1]),
+                                std::round(c2[2]));
     const int y = Luma((int)std::round(c2[0]), (int)std::round(c2[1]), (int)std::round(c2[2]));
     std::array<int, 3> out;
     for (int c = 0; c < 3; c++) {
@@ -132,11 +132,11 @@ const Control kControls[] = {
          ChSetValue(r->hist[2][CORR_MIN_OUT], l);
          ChSetValue(r->hist[2][CORR_MAX_OUT], 0);
      }},
-    {"negative", [](CorrRecord* r, float) { r->negative = 1; }},
-    {"monochrome", [](CorrRecord* r, float) { r->monochrome = 1; }},
+    {"negative", [](CorrRecord* r, float) { r->plain.negative = 1; }},
+    {"monochrome", [](CorrRecord* r, float) { r->plain.monochrome = 1; }},
     {"suppress red and cyan",
-     [](CorrRecord* r, float) { r->suppress = CORR_SUPPRESS_RED | CORR_SUPPRESS_CYAN; }},
-    {"rewire", [](CorrRecord* r, float) { r->rewire[0] = 2, r->rewire[2] = 0; }},
+     [](CorrRecord* r, float) { r->plain.suppress = CORR_SUPPRESS_RED | CORR_SUPPRESS_CYAN; }},
+    {"rewire", [](CorrRecord* r, float) { r->plain.rewire[0] = 2, r->plain.rewire[2] = 0; }},
     {"master curve",
      [](CorrRecord* r, float l) {
          ChannelKeyRecord k{};
@@ -171,7 +171,7 @@ TEST_P(CorrPipeline, IdentityIsBitExact) {
     // Every stage present but neutral: still exact.
     ChSetValue(r->saturation[2], 100);
     ChSetValue(r->tone[1][CORR_GAIN][0], 100);
-    r->cropOn = 1, r->cropX2 = kW - 1, r->cropY2 = kH - 1;
+    r->plain.cropOn = 1, r->plain.cropX2 = kW - 1, r->plain.cropY2 = kH - 1;
     EXPECT_EQ(Process(r, src), src);
     CorrDispose(&r);
     EXPECT_EQ(r, nullptr);
@@ -206,8 +206,9 @@ TEST_P(CorrPipeline, SameOnOneTwoThreeAndAllProcessors) {
     CorrRecord* r = CorrAllocate("Split");
     ChSetValue(r->tone[1][CORR_GAIN][0], 130);
     ChSetValue(r->saturation[0], 150);
-    r->suppress = CORR_SUPPRESS_GREEN;
-    r->cropOn = 1, r->cropX1 = 3, r->cropY1 = 4, r->cropX2 = 30, r->cropY2 = 20;
+    r->plain.suppress = CORR_SUPPRESS_GREEN;
+    r->plain.cropOn = 1, r->plain.cropX1 = 3, r->plain.cropY1 = 4, r->plain.cropX2 = 30,
+    r->plain.cropY2 = 20;
     const auto src = Pixels(bits, 21), back = Pixels(bits, 22), matte = Pixels(bits, 23);
     std::vector<uint8_t> want;
     for (int procs : kProcessorCounts) {
@@ -222,15 +223,15 @@ TEST_P(CorrPipeline, SameOnOneTwoThreeAndAllProcessors) {
 TEST_P(CorrPipeline, MonochromeMatchesTheMonochromeOperatorAndNegativeTwiceIsIdentity) {
     const auto src = Pixels(bits, 31);
     CorrRecord* r = CorrAllocate("Mono");
-    r->monochrome = 1;
+    r->plain.monochrome = 1;
     std::vector<uint8_t> mono(src.size());
     IP_Monochrome_Buffer(src.data(), mono.data(), CLR_FMT_RGB);
     EXPECT_EQ(Process(r, src), mono);
     ChSetValue(r->saturation[0], 0);
-    r->monochrome = 0;
+    r->plain.monochrome = 0;
     EXPECT_EQ(Process(r, src), mono);
     ColourIndirectResetSetup(r);
-    r->negative = 1;
+    r->plain.negative = 1;
     EXPECT_EQ(Process(r, Process(r, src)), src);
     CorrDispose(&r);
 }
@@ -256,7 +257,7 @@ TEST_P(CorrPipeline, ShadowsChangeLeavesBrightPixelsAlone) {
 
 TEST_P(CorrPipeline, MatteBackAndCropComposite) {
     CorrRecord* r = CorrAllocate("Composite");
-    r->negative = 1;
+    r->plain.negative = 1;
     const auto src = Pixels(bits, 51), back = Pixels(bits, 52), matte = Pixels(bits, 53);
     const auto corrected = Process(r, src);
     // Matte without a back: the correction through the matte over the source itself.
@@ -275,7 +276,8 @@ TEST_P(CorrPipeline, MatteBackAndCropComposite) {
         }
     }
     CorrSetInvertMatte(r, 0);
-    r->cropOn = 1, r->cropX1 = 20, r->cropY1 = 9, r->cropX2 = 5, r->cropY2 = 3; // corners swapped
+    r->plain.cropOn = 1, r->plain.cropX1 = 20, r->plain.cropY1 = 9, r->plain.cropX2 = 5,
+    r->plain.cropY2 = 3; // corners swapped
     const auto dst = Process(r, src, back.data(), nullptr);
     for (int i = 0; i < kW * kH; i++) {
         const int x = i % kW, y = i / kW;
