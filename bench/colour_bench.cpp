@@ -16,6 +16,7 @@
 
 #include "channel/channel.h"
 #include "colour/colourindirect.h"
+#include "colour/corrmath.h"
 #include "frame/colordepth.h"
 #include "ip/ipinit.h"
 #include "tasks/mptest.h"
@@ -69,6 +70,22 @@ void BM_FullCorrection(benchmark::State& state) {
     Correct(state, true);
 }
 
+// Evaluating the channels and building the tables of one frame at 12 bits (no pixels).
+void BM_BuildTables(benchmark::State& state) {
+    Setup();
+    CorrRecord* r = CorrAllocate("Bench");
+    LevelGamma(r);
+    if (state.range(0)) ChSetValue(r->tone[CORR_SHADOWS][CORR_GAIN][0], 130);
+    for (auto _ : state) {
+        CorrParams p;
+        CorrEvaluate(r, 1, &p);
+        CorrTables t;
+        CorrBuildTables(p, 4095, &t);
+        benchmark::DoNotOptimize(t.first[0].data());
+    }
+    CorrDispose(&r);
+}
+
 void BM_Memcpy(benchmark::State& state) {
     const auto src = Frame();
     std::vector<uint8_t> dst(kBytes);
@@ -113,6 +130,7 @@ void Procs(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_LevelGamma)->Apply(Procs);
 BENCHMARK(BM_FullCorrection)->Apply(Procs);
+BENCHMARK(BM_BuildTables)->Arg(0)->Arg(1)->ArgName("bands")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memcpy)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImageMagickLevelGamma)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -169,11 +169,7 @@ int ReadBody(FILE* f, CorrRecord* r) {
 int ColourIndirectProcessBuffer(CorrRecord* record, const void* source, const void* back,
                                 const void* matte, void* destination, int frame) {
     if (!record || !source || !destination) return 0;
-    CorrParams params;
-    CorrEvaluate(record, (float)frame, &params);
-    CorrTables tables;
-    CorrBuildTables(params, ClrGetLmt(), &tables);
-    CorrApply(tables, source, back, matte, destination);
+    CorrApply(CorrTablesAt(record, (float)frame), source, back, matte, destination);
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "channel/channel.h"
+#include "colour/corrmath.h"
 #include "frame/colordepth.h"
 
 namespace {
@@ -115,6 +116,7 @@ CorrRecord* CorrAllocate(const char* name) {
 void CorrDispose(CorrRecord** record) {
     if (!record || !*record) return;
     ChDispose(&(*record)->root);
+    delete (*record)->cache;
     delete *record;
     *record = nullptr;
 }

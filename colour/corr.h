@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct Channel;
+struct CorrCache;
 
 enum { CORR_MASTER = 0, CORR_SHADOWS = 1, CORR_MIDTONES = 2, CORR_HIGHLIGHTS = 3 };
 enum { CORR_GAIN = 0, CORR_OFFSET = 1, CORR_CONTRAST = 2, CORR_GAMMA = 3 };
@@ -65,6 +66,7 @@ struct CorrRecord {
     Channel* curve[4];      // [master, red, green, blue]: abscissa and value are levels
     CorrPlain plain;
     int frameWidth, frameHeight; // as last saved or read; for information only
+    CorrCache* cache; // the tables last built from the record, reused while nothing changed
 };
 
 // A record with identity settings at the program's depth, or null when it cannot be made.

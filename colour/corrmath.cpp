@@ -286,6 +286,56 @@ void CorrBuildTables(const CorrParams& p, int lmt, CorrTables* t) {
     }
 }
 
+namespace {
+
+bool SameKeys(const std::vector<ChannelKeyRecord>& a, const std::vector<ChannelKeyRecord>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i].frame != b[i].frame || a[i].value != b[i].value ||
+            a[i].rightSlope != b[i].rightSlope || a[i].leftSlope != b[i].leftSlope ||
+            a[i].rightAutomatic != b[i].rightAutomatic ||
+            a[i].leftAutomatic != b[i].leftAutomatic || a[i].broken != b[i].broken)
+            return false;
+    return true;
+}
+
+// Exact comparison: any change, however small, rebuilds. The arrays and CorrPlain hold no
+// padding, so memcmp compares their values.
+bool SameParams(const CorrCache& c, const CorrParams& p, int lmt) {
+    static_assert(sizeof(CorrPlain) == 15 * 4, "CorrPlain has no padding");
+    if (c.lmt != lmt || std::memcmp(c.params.tone, p.tone, sizeof p.tone) ||
+        std::memcmp(c.params.saturation, p.saturation, sizeof p.saturation) ||
+        std::memcmp(c.params.hist, p.hist, sizeof p.hist) ||
+        std::memcmp(&c.params.plain, &p.plain, sizeof p.plain))
+        return false;
+    for (int k = 0; k < 4; k++)
+        if (c.curveInterpolation[k] != p.curve[k]->interpolation ||
+            !SameKeys(c.curveKeys[k], p.curve[k]->keys))
+            return false;
+    return true;
+}
+
+} // namespace
+
+const CorrTables& CorrTablesAt(CorrRecord* record, float frame) {
+    if (!record->cache) record->cache = new CorrCache;
+    CorrCache& c = *record->cache;
+    CorrParams p;
+    CorrEvaluate(record, frame, &p);
+    const int lmt = ClrGetLmt();
+    if (!SameParams(c, p, lmt)) {
+        c.tables = CorrTables{};
+        CorrBuildTables(p, lmt, &c.tables);
+        c.params = p;
+        c.lmt = lmt;
+        for (int k = 0; k < 4; k++) {
+            c.curveKeys[k] = p.curve[k]->keys;
+            c.curveInterpolation[k] = p.curve[k]->interpolation;
+        }
+    }
+    return c.tables;
+}
+
 void CorrApply(const CorrTables& t, const void* src, const void* back, const void* matte, void* dst,
                bool fork) {
     if (IpValueDepth() == 8)

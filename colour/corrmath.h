@@ -33,9 +33,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "channel/channel.h"
 #include "colour/corr.h"
-
-struct Channel;
 
 // The channels of a record at one frame.
 struct CorrParams {
@@ -61,6 +60,19 @@ struct CorrTables {
     bool saturate = false;                 // sigma or suppression differ from 1
     std::vector<uint16_t> curve[3];        // general path: P4
 };
+
+// The tables last built for a record and what they were built from.
+struct CorrCache {
+    CorrParams params;
+    int lmt = 0;
+    std::vector<ChannelKeyRecord> curveKeys[4];
+    int curveInterpolation[4] = {};
+    CorrTables tables;
+};
+
+// The tables of the record at the frame at the program's depth: the cached ones while the
+// parameters, the curves and the depth are those they were built from.
+const CorrTables& CorrTablesAt(CorrRecord* record, float frame);
 
 // The record's channels at the frame (keyed channels interpolated, others their current
 // value), clipped to their ranges; the record is not changed.

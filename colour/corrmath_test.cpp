@@ -290,6 +290,41 @@ TEST_P(CorrPipeline, MatteBackAndCropComposite) {
     CorrDispose(&r);
 }
 
+// The tables are kept between calls: every kind of change must still reach the pixels, each
+// result the same as a fresh record's.
+TEST_P(CorrPipeline, KeptTablesFollowEveryChange) {
+    const auto src = Pixels(bits, 71);
+    CorrRecord* kept = CorrAllocate("Kept");
+    Process(kept, src);
+    const std::function<void(CorrRecord*)> changes[] = {
+        [](CorrRecord* r) { ChSetValue(r->tone[0][CORR_GAIN][2], 90); },
+        [](CorrRecord* r) { r->plain.rewire[1] = 0; },
+        [&](CorrRecord* r) { ChMoveKey(r->curve[3], 1, (float)lmt, lmt * 0.5f); },
+        [](CorrRecord* r) {
+            ChSetValue(r->saturation[0], 100);
+            ChKey(r->saturation[0], 1, 1);
+            ChSetValue(r->saturation[0], 30);
+            ChKey(r->saturation[0], 11, 1);
+        },
+    };
+    CorrRecord* fresh = CorrAllocate("Fresh");
+    for (const auto& change : changes) {
+        change(kept);
+        change(fresh);
+        for (int frame : {1, 6}) {
+            std::vector<uint8_t> a(src.size()), b(src.size());
+            ColourIndirectProcessBuffer(kept, src.data(), nullptr, nullptr, a.data(), frame);
+            CorrRecord* once = CorrAllocate("Once");
+            CorrCopyAll(fresh, once);
+            ColourIndirectProcessBuffer(once, src.data(), nullptr, nullptr, b.data(), frame);
+            CorrDispose(&once);
+            ASSERT_EQ(a, b) << "change " << (&change - changes) << " frame " << frame;
+        }
+    }
+    CorrDispose(&kept);
+    CorrDispose(&fresh);
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, CorrPipeline, ::testing::Values(8, 12),
                          [](const auto& info) { return std::to_string(info.param) + "bit"; });
 
