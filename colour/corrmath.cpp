@@ -56,6 +56,19 @@ void Kernel(const CorrTables& t, const T* s, const T* back, const T* matte, T* d
             long count) {
     const uint16_t* f[3] = {t.first[0].data(), t.first[1].data(), t.first[2].data()};
     const int r0 = t.plain.rewire[0], r1 = t.plain.rewire[1], r2 = t.plain.rewire[2];
+    // Everything the loop reads of the tables in locals: a store through an 8-bit pointer could
+    // alias them, and the compiler would load them again for every pixel.
+    const uint16_t* band[3][3];
+    const uint16_t* curve[3] = {t.curve[0].data(), t.curve[1].data(), t.curve[2].data()};
+    for (int b = 0; b < 3; b++)
+        for (int k = 0; k < 3; k++)
+            band[b][k] = t.band[b][k].data();
+    const int32_t* weightS = t.weightS.data();
+    const int32_t* weightH = t.weightH.data();
+    const int32_t* sigmas = t.sigma.data();
+    const bool tonal = t.tonal, saturate = t.saturate, cropOn = t.plain.cropOn;
+    const bool invert = t.plain.invertMatte;
+    const int suppress = t.plain.suppress;
     const int lmt = t.lmt;
     const int width = IP_FrameWidth > 0 ? IP_FrameWidth : 1;
     const int x1 = std::min(t.plain.cropX1, t.plain.cropX2),
@@ -69,33 +82,32 @@ void Kernel(const CorrTables& t, const T* s, const T* back, const T* matte, T* d
         int c[3] = {f[0][src[r0]], f[1][src[r1]], f[2][src[r2]]};
         if constexpr (General) {
             const int l = Luma(c[0], c[1], c[2]);
-            if (t.tonal) {
-                const int64_t ws = t.weightS[l], wh = t.weightH[l], wm = kOne - ws - wh;
+            if (tonal) {
+                const int64_t ws = weightS[l], wh = weightH[l], wm = kOne - ws - wh;
                 for (int k = 0; k < 3; k++)
-                    c[k] = (int)((ws * t.band[0][k][c[k]] + wm * t.band[1][k][c[k]] +
-                                  wh * t.band[2][k][c[k]] + kOne / 2) >>
+                    c[k] = (int)((ws * band[0][k][c[k]] + wm * band[1][k][c[k]] +
+                                  wh * band[2][k][c[k]] + kOne / 2) >>
                                  16);
             } else {
                 for (int k = 0; k < 3; k++)
-                    c[k] = t.band[1][k][c[k]];
+                    c[k] = band[1][k][c[k]];
             }
-            if (t.saturate) {
-                int64_t sigma = t.sigma[l];
-                if (t.plain.suppress)
+            if (saturate) {
+                int64_t sigma = sigmas[l];
+                if (suppress)
                     sigma = (int64_t)std::floor(
-                        (double)sigma * CorrSuppressFactor(t.plain.suppress, c[0], c[1], c[2]) +
-                        0.5);
+                        (double)sigma * CorrSuppressFactor(suppress, c[0], c[1], c[2]) + 0.5);
                 const int y = Luma(c[0], c[1], c[2]);
                 for (int k = 0; k < 3; k++)
                     c[k] = Clamp(y + (int)((sigma * (c[k] - y) + kOne / 2) >> 16), lmt);
             }
             for (int k = 0; k < 3; k++)
-                c[k] = t.curve[k][c[k]];
+                c[k] = curve[k][c[k]];
         }
         if constexpr (Composite) {
             const T* b = back ? back + 3 * i : p;
             bool inside = true;
-            if (t.plain.cropOn) {
+            if (cropOn) {
                 const long x = i % width, y = i / width;
                 inside = x >= x1 && x <= x2 && y >= y1 && y <= y2;
             }
@@ -105,7 +117,7 @@ void Kernel(const CorrTables& t, const T* s, const T* back, const T* matte, T* d
             }
             if (matte) {
                 int m = matte[3 * i + 2] >> Shift;
-                if (t.plain.invertMatte) m = lmt - m;
+                if (invert) m = lmt - m;
                 for (int k = 0; k < 3; k++)
                     c[k] = (m * c[k] + (lmt - m) * (b[k] >> Shift) + lmt / 2) / lmt;
             }
