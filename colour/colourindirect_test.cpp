@@ -1,5 +1,6 @@
 // Correction setup files: the round trip, a depth change between save and load, and bad files
 // that must leave the record as it was.
+#include "colour/colourconfig.h"
 #include "colour/colourindirect.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,23 @@ TEST(ColourSetup, BadFilesLeaveTheRecordUntouched) {
     CorrDispose(&r);
     CorrDispose(&before);
     CorrDispose(&good);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ColourConfigLine, SetsDirectoryAndExtension) {
+    EXPECT_EQ(ColourConfig("Key /x, key"), 0);
+    EXPECT_EQ(ColourConfig("Colour /usr/zinth/correct, cc"), 1);
+    EXPECT_STREQ(ColourDirectory, "/usr/zinth/correct");
+    EXPECT_STREQ(ColourExtension, "cc");
+    const std::string longExtension = "Colour /d, " + std::string(100, 'x');
+    EXPECT_EQ(ColourConfig(longExtension.c_str()), 1);
+    EXPECT_STREQ(ColourDirectory, "/d");
+    EXPECT_STREQ(ColourExtension, "cc") << "an over-long value is refused, not cut";
+    ColourDirectory[0] = '\0';
+    std::snprintf(ColourExtension, sizeof ColourExtension, "correct");
 }
 
 } // namespace
