@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "channel/channel.h"
 #include "ip/iptest.h"
 
@@ -34,6 +36,12 @@ TEST(CorrRecord, TreeAndDefaults) {
     EXPECT_EQ(r->tone[0][CORR_GAMMA][0]->value, 10);
     CorrDispose(&r);
     EXPECT_EQ(r, nullptr);
+    // An over-long name is cut to the record's name field, not written past it.
+    const std::string longName(300, 'n');
+    r = CorrAllocate(longName.c_str());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(std::string(r->name), longName.substr(0, CORR_NAME_SIZE - 1));
+    CorrDispose(&r);
 }
 
 TEST(CorrRecord, CompareAndCopyByGroup) {

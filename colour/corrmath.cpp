@@ -137,9 +137,9 @@ void ApplyDepth(const CorrTables& t, const void* src, const void* back, const vo
     T* d = static_cast<T*>(dst);
     const bool composite = matte || t.plain.cropOn;
     IpSplit(IP_FramePixelSize, fork, [&](long first, long count) {
-        if (t.identity && !composite)
-            std::memcpy(d + 3 * first, s + 3 * first, (size_t)count * 3 * sizeof(T));
-        else if (t.general)
+        if (t.identity && !composite) {
+            if (d != s) std::memcpy(d + 3 * first, s + 3 * first, (size_t)count * 3 * sizeof(T));
+        } else if (t.general)
             composite ? Kernel<T, Shift, true, true>(t, s, b, m, d, first, count)
                       : Kernel<T, Shift, true, false>(t, s, b, m, d, first, count);
         else
