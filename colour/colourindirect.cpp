@@ -82,6 +82,31 @@ void ScaleLevels(CorrRecord* r, float factor) {
     FractionDefaults(r, factor);
 }
 
+// A value outside its channel's range (NaN included) is refused rather than clipped in silence:
+// the file was written by something else or damaged.
+bool InRange(const Channel* c) {
+    float lo, hi;
+    if (!ChGetValueClipping(c, &lo, &hi)) return true;
+    auto ok = [&](float v) { return v >= lo && v <= hi; };
+    if (!ok(c->value)) return false;
+    for (const ChannelKeyRecord& k : c->keys)
+        if (!ok(k.value)) return false;
+    return true;
+}
+
+const Channel* OutOfRange(const CorrRecord* r) {
+    for (int g = 0; g < 4; g++) {
+        for (int p = 0; p < 4; p++)
+            for (int c = 0; c < 4; c++)
+                if (!InRange(r->tone[g][p][c])) return r->tone[g][p][c];
+        if (!InRange(r->saturation[g])) return r->saturation[g];
+    }
+    for (int c = 0; c < 4; c++)
+        for (int k = 0; k < 4; k++)
+            if (!InRange(r->hist[c][k])) return r->hist[c][k];
+    return nullptr;
+}
+
 int ReadBody(FILE* f, CorrRecord* r) {
     bool versioned = false;
     auto handler = [&](FILE* s, int word) -> int {
@@ -152,6 +177,12 @@ int ReadBody(FILE* f, CorrRecord* r) {
             const int ok = ChReadGroupAscii(s, r->root);
             ScaleLevels(r, ClrGetLmt());
             if (!ok) return ChTokenFail(s, "bad channel block"), -1;
+            if (const Channel* bad = OutOfRange(r)) {
+                char name[CH_FULL_NAME_SIZE];
+                ChTokenFail(s, "channel \"%s\" holds a value out of its range",
+                            ChGetFullName(bad, r->root, name));
+                return -1;
+            }
             return 0;
         }
         case K_END:

@@ -130,6 +130,8 @@ TEST(ColourSetup, BadFilesLeaveTheRecordUntouched) {
         {"no header", text.substr(text.find("Negative")), "CorrectFileVersion"},
         {"newer version", replace("FileVersion 1.0", "FileVersion 2.0"), "newer"},
         {"garbage", "\x01\x02 not a setup at all", "ends before"},
+        {"channel out of range", replace("Value 120", "Value 5000"), "Master/Gain/All"},
+        {"channel not a number", replace("Value 60", "Value nan"), "not a finite number"},
         {"unknown keyword", replace("InvertMatte", "Sparkle 3\nInvertMatte"), nullptr},
     };
     CorrRecord* r = CorrAllocate("r");
