@@ -284,6 +284,11 @@ TEST_F(Reels, TheClipModelReachesItsRecordThroughTheHooks) {
     EXPECT_EQ(c->SoftClip->move(7, -1), 0);
     EXPECT_EQ(DestinationReel, 7);
     EXPECT_EQ(DestinationClipPtr, c);
+    // The destination never follows its clip off the desktop.
+    EXPECT_EQ(c->SoftClip->move(REEL_OFF_DESKTOP, -1), 0);
+    EXPECT_EQ(DestinationReel, 7);
+    EXPECT_EQ(DestinationClip, -1);
+    EXPECT_EQ(DestinationClipPtr, nullptr);
     // A restored clip takes a reference for each of its frames.
     auto* restored = new MoVSource;
     restored->ref();

@@ -134,6 +134,10 @@ void RolesFollow(const ClipRecord* removed) {
             Empty(s);
             continue;
         }
+        if (s.bit == ROLE_DESTINATION && reel >= REEL_OFF_DESKTOP) {
+            Empty(s); // moved off the desktop: a new clip at the end of the same reel
+            continue;
+        }
         *s.reel = reel;
         *s.clip = pos;
     }
@@ -178,7 +182,8 @@ void ClipSetFind(ClipSetRecord* set) {
             continue;
         }
         char name[CLIP_NAME_SIZE];
-        std::snprintf(name, sizeof name, "%s", r.name); // the set's field may lack its zero
+        std::memcpy(name, r.name, sizeof name - 1); // the set's field may lack its zero
+        name[sizeof name - 1] = 0;
         ClipFind(Roles[i].bit, r.id, name, r.frame);
     }
 }

@@ -57,6 +57,8 @@ struct ClipSetRecord {
     int16_t valid;
     ClipSetRole role[5];
 };
+static_assert(sizeof(ClipSetRole) == 144 && sizeof(ClipSetRecord) == 724,
+              "pages keep clip sets in their saved state");
 
 // Stores the current front, back, matte, effect and view clips and marks the set valid.
 void ClipSetSave(ClipSetRecord* set);
