@@ -8,6 +8,7 @@
 #include "clip/moclasses.h"
 #include "framestore/framerefs.h"
 #include "menu/menu.h"
+#include "reels/cliptimecode.h"
 #include "reels/roles.h"
 
 #include <algorithm>
@@ -121,7 +122,9 @@ ClipFrameRecord* ClipAllocateFrames(ClipRecord* c, int n) {
     }
     for (int i = c->Frames; i < need; ++i) c->table[i] = ClipFrameRecord{CLIP_BLACK_FRAME, 0, {}, 0, 0};
     ClipFramePtr = c->table + c->Frames;
+    const int first = c->Frames;
     c->Frames = int32_t(need);
+    ClipLabelEntries(c, first);
     return c->table;
 }
 
@@ -141,6 +144,7 @@ ClipRecord* ReelAllocateClip(int reel, int n, int position) {
     object->ref();
     if (MoClipServer* s = MoClip::getServer()) s->registerObject(object);
     c->SoftClip = object;
+    ClipLabelEntries(c, 0);
     SetAbbreviatedClipName(c);
     Insert(reel, InsertIndex(reel, position), c);
     const int index = int(std::find(Clip[reel].begin(), Clip[reel].end(), c) - Clip[reel].begin());
@@ -355,6 +359,7 @@ int HookRestoreFrames(MoClip* object, short reel, short pos, const int* frames, 
     }
     object->ref();
     c->SoftClip = object;
+    ClipLabelEntries(c, 0);
     CopyName(c->name, object->getName());
     SetAbbreviatedClipName(c);
     Insert(reel, InsertIndex(reel, pos), c);
