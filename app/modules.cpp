@@ -44,6 +44,7 @@
 #include "menu/menumessagedraw.h"
 #include "menu/menusave.h"
 #include "menu/viewing.h"
+#include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "tasks/mp.h"
 #include "tasks/mpfork.h"
@@ -296,6 +297,8 @@ void ModulesRegister() {
     // The reels: their records, the clip model's reach into them and the menus' reel items.
     InitSetHook(INIT_REEL_INIT, ReelInit);
     ReelInstallClipHooks();
+    FlexRegisterFunctions(FLEX_REEL, ReelMenuFunctions);
+    MenuHooks.checkReel = CheckReel;
     MenuHooks.reelReset = ReelReset;
     MenuHooks.reelDisplayInit = ReelDisplayInit;
     MenuHooks.clipClearSelectedFrames = ClipClearSelectedFrames;

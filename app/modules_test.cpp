@@ -9,6 +9,7 @@
 #include "frames/framesinit.h"
 #include "menu/menu.h"
 #include "menu/menuedit.h"
+#include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
 #include "testsupport/testsupport.h"
@@ -37,6 +38,7 @@ TEST(Modules, OpeningTheDisplayGivesTheMenusTheInverseGammaRamps) {
 TEST(Modules, TheReelsAreJoinedToTheClipModelMenusAndFramestore) {
     ModulesRegister();
     ASSERT_TRUE(InitRun(INIT_REEL_INIT));
+    EXPECT_EQ(MenuHooks.checkReel, CheckReel);
     EXPECT_EQ(MenuHooks.reelReset, ReelReset);
     EXPECT_EQ(MenuHooks.reelDisplayInit, ReelDisplayInit);
     EXPECT_EQ(MenuHooks.clipClearSelectedFrames, ClipClearSelectedFrames);
