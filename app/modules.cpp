@@ -45,6 +45,8 @@
 #include "menu/menumessagedraw.h"
 #include "menu/menusave.h"
 #include "menu/viewing.h"
+#include "reels/clipselect.h"
+#include "reels/reels.h"
 #include "tasks/mp.h"
 #include "tasks/mpfork.h"
 
@@ -128,6 +130,10 @@ void StorageFailure(int code, int, const char* text) {
 // What the error handler resets, in its order, for the modules that are built.
 void ResetState(int number) {
     CursorOn();
+    // Nothing is left half made on the reels: clips an error left without frames go, and no
+    // frame stays picked.
+    ReelRemoveEmptyClips();
+    ClipClearSelectedFrames();
     MenuErrorReset(number);
     GraphicsKnownState();
     GraphicsScreen();
@@ -180,6 +186,7 @@ void ModulesRegister() {
         if (getCurrentPartitionManager()) FramesProxyRegen();
     });
     InitSetHook(INIT_RESERVED_FRAMES, WriteReservedFrames);
+    FramesNoFreeFrameReels = ReelCenterDestination;
     InitQuery.framePixels = [] { return int(FramePixelSize); };
     ProgramFrames.total = [] { return getCurrentPartitionManager() ? FramesTotal : 0; };
     StatusClipDirectory = []() -> const char* {
@@ -288,6 +295,17 @@ void ModulesRegister() {
     displayHooks.keyboardInput = [](int c) { KeyboardInput(c, 0, 0, 0); };
     displayHooks.speed = &Speed;
     MenuHooks.displayScreen = ClearScreen;
+
+    // The reels: their records, the clip model's reach into them and the menus' reel items.
+    InitSetHook(INIT_REEL_INIT, ReelInit);
+    ReelInstallClipHooks();
+    FlexRegisterFunctions(FLEX_REEL, ReelMenuFunctions);
+    MenuHooks.checkReel = CheckReel;
+    MenuHooks.reelReset = ReelReset;
+    MenuHooks.reelDisplayInit = ReelDisplayInit;
+    MenuHooks.clipClearSelectedFrames = ClipClearSelectedFrames;
+    displayHooks.reelReDraw = &ReelReDraw;
+    MenuEditHooks.reelReDraw = [] { ReelReDraw = 1; };
     MessageHooks.draw = MenuMessageDraw;
     MessageHooks.currentPage = [] { return int(MenuCurrent); };
 

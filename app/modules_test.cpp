@@ -2,8 +2,16 @@
 #include "app/init.h"
 #include "app/modules.h"
 
+#include "clip/MoClip.h"
+#include "clip/cliphooks.h"
+#include "display/displayhooks.h"
 #include "display/gammaramps.h"
+#include "frames/framesinit.h"
 #include "menu/menu.h"
+#include "menu/menuedit.h"
+#include "reels/clipselect.h"
+#include "reels/reels.h"
+#include "reels/roles.h"
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +29,36 @@ TEST(Modules, OpeningTheDisplayGivesTheMenusTheInverseGammaRamps) {
     EXPECT_EQ(MenuHooks.gammaInverse[0], GraphicsGammaRampInverseR);
     EXPECT_EQ(MenuHooks.gammaInverse[1], GraphicsGammaRampInverseG);
     EXPECT_EQ(MenuHooks.gammaInverse[2], GraphicsGammaRampInverseB);
+    InitClearHooks();
+}
+
+// The reels join at start-up: the clip model finds its records, the menus reach the reel items,
+// the display and the menu editor ask for reel redraws, and a framestore out of frames centres
+// the destination reel.
+TEST(Modules, TheReelsAreJoinedToTheClipModelMenusAndFramestore) {
+    ModulesRegister();
+    ASSERT_TRUE(InitRun(INIT_REEL_INIT));
+    EXPECT_EQ(MenuHooks.checkReel, CheckReel);
+    EXPECT_EQ(MenuHooks.reelReset, ReelReset);
+    EXPECT_EQ(MenuHooks.reelDisplayInit, ReelDisplayInit);
+    EXPECT_EQ(MenuHooks.clipClearSelectedFrames, ClipClearSelectedFrames);
+    EXPECT_EQ(displayHooks.reelReDraw, &ReelReDraw);
+    ReelReDraw = 0;
+    ASSERT_TRUE(MenuEditHooks.reelReDraw);
+    MenuEditHooks.reelReDraw();
+    EXPECT_EQ(ReelReDraw, 1);
+
+    ClipRecord* c = ReelAllocateClip(3, 40, -1);
+    ReelAllocateClip(3, 1, -1);
+    ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 3, 0, 30));
+    short reel = -1, pos = -1;
+    EXPECT_EQ(c->SoftClip->getClipStructPtr(reel, pos), c);
+    EXPECT_EQ(reel, 3);
+    ASSERT_TRUE(FramesNoFreeFrameReels);
+    FramesNoFreeFrameReels();
+    EXPECT_EQ(Reel[3].centreClip, 0);
+    EXPECT_EQ(Reel[3].centreFrame, 30);
+    ReelErase(3);
     InitClearHooks();
 }
 

@@ -55,6 +55,7 @@ pid_t FramesMainPid = 0;
 
 int (*FramesConfirm)() = FramesConfirmKey;
 void (*FramesResetClipLibraries)(const char* directory) = nullptr;
+void (*FramesNoFreeFrameReels)() = nullptr;
 
 namespace {
 
@@ -148,6 +149,7 @@ void WriteMarkerFile(const char* device) {
 
 void NoFreeFrame() {
     FrameCacheFlush();
+    if (FramesNoFreeFrameReels) FramesNoFreeFrameReels();
     Error(109);
 }
 

@@ -60,5 +60,8 @@ void WriteVolumeHeader();
 // The operator's Y/N answer at start-up; tests replace it. 1 yes, 0 no.
 extern int (*FramesConfirm)();
 int FramesConfirmKey();
+// The reels' part of running out of free frames: centre the destination reel so the operator sees
+// where the work stopped (none until the reels are built).
+extern void (*FramesNoFreeFrameReels)();
 // The clip libraries' side of a partition reset (none until the clip library exists).
 extern void (*FramesResetClipLibraries)(const char* directory);

@@ -3,6 +3,7 @@
 // or write outside their buffers (run under AddressSanitizer by scripts/build --sanitize=address
 // and by the libFuzzer build).
 #include "imageio/imageio.h"
+#include "testsupport/fuzzscratch.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -11,22 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-// The scratch file, removed at exit (a plain array: it outlives every destructor).
-char g_scratch[32] = "";
-const char* Scratch() {
-    if (!g_scratch[0]) {
-        std::snprintf(g_scratch, sizeof g_scratch, "/tmp/zinth-fuzz-XXXXXX");
-        int fd = mkstemp(g_scratch);
-        if (fd >= 0) close(fd);
-        std::atexit([] { unlink(g_scratch); });
-    }
-    return g_scratch;
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string file = Scratch();
+    const std::string file = testsupport::FuzzScratchFile();
     FILE* f = std::fopen(file.c_str(), "wb");
     if (!f) return 0;
     if (size) std::fwrite(data, 1, size, f);

@@ -4,6 +4,7 @@
 // or write outside their buffers.
 #include "tdi/image3.h"
 #include "tdi/tdi.h"
+#include "testsupport/fuzzscratch.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,21 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-char g_scratch[32] = "";
-const char* Scratch() {
-    if (!g_scratch[0]) {
-        std::snprintf(g_scratch, sizeof g_scratch, "/tmp/zinth-tdifuzz-XXXXXX");
-        int fd = mkstemp(g_scratch);
-        if (fd >= 0) close(fd);
-        std::atexit([] { unlink(g_scratch); });
-    }
-    return g_scratch;
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const char* file = Scratch();
+    const char* file = testsupport::FuzzScratchFile();
     FILE* f = std::fopen(file, "wb");
     if (!f) return 0;
     if (size) std::fwrite(data, 1, size, f);

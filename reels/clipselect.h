@@ -1,0 +1,30 @@
+// Picking clips on the reels: where a pen press falls on a reel, the action of the reel items
+// (CheckReel), and the modal selection of clips by role (ClipSelect).
+#pragma once
+
+#include "menu/menu.h"
+#include "reels/roles.h"
+
+// ClipSelect options.
+constexpr int CLIP_SELECT_KEEP = 1;        // keep the earlier picks
+constexpr int CLIP_SELECT_CLEAR = 2;       // clear the selected frames at the end
+constexpr int CLIP_SELECT_SAVE = 4;        // save the desktop after a complete pick
+constexpr int CLIP_SELECT_KEEP_CURSOR = 8; // leave the cursor alone
+constexpr int ROLE_DESTINATION_PROMPT = 64; // a destination, with another prompt
+
+// The clip and frame under a point of a reel (pictures of the reel's height in 4:3 side by side,
+// `spacing` apart, its scroll frame in the middle). 1 on a frame, 0 on the reel's empty part
+// (clip and frame -1), -1 outside the reel.
+int ReelPickAt(int reel, int x, int y, int* clip, int* frame);
+// The action of reel items: during a selection it records the press for the role being picked;
+// otherwise it centres the reel on the pressed frame.
+void CheckReel();
+extern MenuFunctionRecord ReelMenuFunctions[];
+
+// Picks each asked role in bit order on the reels, each in its own loop. Answers the selection
+// (front, back, matte, effect and view) when every asked role was picked; null when cancelled
+// (a clear button, a press on nothing) or when ClipSelectResetFlag was set meanwhile.
+ClipSetRecord* ClipSelect(int roles, int options);
+// ClipSelect(*code): runs again with the new code when a page changed it (and set the reset
+// flag) during the pick. -1 means no selection.
+ClipSetRecord* ClipSelectInd(short* code, int options);

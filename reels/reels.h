@@ -1,0 +1,130 @@
+// The reels: the 20 reels of the desktop and the core records of the clips on them. Each clip
+// record keeps a frame table that grows in blocks of 25 entries; every entry that names a
+// framestore frame owns one reference to it. Reel 18 holds the clips that are not on the desktop,
+// reel 19 is the soft-edit reel: neither becomes the destination nor is cleared with the desktop.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class MoClip;
+
+constexpr int REEL_MAX = 20;
+constexpr int REEL_DESKTOP_MAX = 18; // reels 0-17 are the desktop
+constexpr int REEL_OFF_DESKTOP = 18;
+constexpr int REEL_SOFT_EDIT = 19;
+constexpr int CLIP_FRAME_BLOCK = 25; // frame tables grow by this many entries
+constexpr uint16_t CLIP_MARKER = 0xF7FD;
+constexpr int CLIP_BLACK_FRAME = 8; // the reserved black frame of entries not yet rendered
+constexpr int CLIP_NAME_SIZE = 128;
+constexpr int CLIP_SHORT_NAME_SIZE = 32;
+constexpr int REEL_NAME_SIZE = 128;
+
+// Entry flags.
+constexpr uint32_t CLIP_FRAME_SELECTED = 0x01;
+constexpr uint32_t CLIP_FRAME_TO_LOAD = 0x800;
+
+// One frame-table entry: five 32-bit words.
+struct ClipFrameRecord {
+    int32_t No;       // framestore frame number
+    uint32_t flags;   // CLIP_FRAME_*
+    uint8_t tc[4];    // hours, minutes, seconds, frames
+    int32_t dissolve; // with flag 0x80: dissolve frame dissolve + 1 of count
+    int32_t count;
+};
+static_assert(sizeof(ClipFrameRecord) == 20, "a frame-table entry is five words");
+
+// Clip flags.
+constexpr int16_t CLIP_COLLAPSED = 0x04;
+
+// The core record of a clip. Its address never changes while it is on a reel (roles and clip
+// objects keep it); only its frame table moves when it grows.
+struct ClipRecord {
+    uint16_t marker; // CLIP_MARKER
+    int16_t state;   // 0 free, non-zero locked; 2 loading from tape, 3 saving to tape
+    int16_t flags;   // CLIP_COLLAPSED
+    char name[CLIP_NAME_SIZE];
+    char shortName[CLIP_SHORT_NAME_SIZE];
+    int32_t Frames;         // frame count
+    int32_t collapsedFrame; // the frame shown while collapsed
+    int16_t fps;            // frames per second last shown; 0 unknown
+    ClipFrameRecord* table;
+    int32_t capacity; // entries allocated, a multiple of CLIP_FRAME_BLOCK
+    MoClip* SoftClip; // the clip object (one reference held), may be null
+};
+
+struct ReelRecord {
+    int16_t clips;   // clip count
+    int16_t visible; // shown on the current page
+    long scroll;     // scroll position
+    char name[REEL_NAME_SIZE];
+    int16_t spacing, markSize;
+    int16_t x, y, width, height; // on the screen, origin bottom left
+    int16_t horizontal;          // wider than high
+    int16_t centreClip;          // the clip and frame centred (-1 none)
+    int32_t centreFrame;
+};
+
+extern ReelRecord Reel[REEL_MAX];
+// Clip[reel][index]: the records of each reel, in order.
+extern std::vector<ClipRecord*> Clip[REEL_MAX];
+
+extern ClipRecord* LastAllocatedClip; // outlined on the reels
+extern ClipFrameRecord* ClipFramePtr; // first entry added by the last ClipAllocateFrames
+extern int ReelReDraw; // 1 after ordinary changes, 2 for a full redraw
+extern int32_t ClipDisplayMode;
+extern int ReelMenu;
+extern int ClipPlayResultEnable, ClipPlayResultEnableChanged;
+
+// How entries take and drop their frames' references. They default to the framestore's current
+// reference map (nothing without one); the reserved frames 0-9 take no references.
+struct ReelFrameRefTable {
+    void (*incRef)(int frame);
+    void (*decRef)(int frame);
+};
+extern ReelFrameRefTable ReelFrameRefs;
+
+// Empties the 20 reels (without dropping references: nothing is on them at start) and sets
+// their defaults.
+void ReelInit();
+// A new source clip of n entries of frame 8 after position `position` of the reel (-1 or past
+// the end: at the end). Except on reels 18 and 19 it becomes the destination. Null for a reel
+// out of range or n below 0; error 323 when memory runs out.
+ClipRecord* ReelAllocateClip(int reel, int n, int position);
+// Appends n entries of frame 8; answers the (possibly moved) table. Every role pointing into
+// the old table is moved with it. Error 323 when memory runs out (nothing changes then).
+ClipFrameRecord* ClipAllocateFrames(ClipRecord* clip, int n);
+// Removes the clip from the reel, drops its frames' references and its object's reference.
+void ClipDelete(int reel, int clip);
+// Every clip of a reel; every clip of the desktop's reels 0-17.
+void ReelErase(int reel);
+void ReelsClear();
+// Removes the clips without frames, except the records of audio clips on reel 18.
+void ReelRemoveEmptyClips();
+// Clears the selected flag of every entry of every clip.
+void ClipClearSelectedFrames();
+// The record's place; false when it is on no reel.
+bool ReelFindClip(const ClipRecord* clip, short* reel, short* pos);
+// The record of a clip object, or null.
+ClipRecord* ReelClipOfObject(const MoClip* object, short* reel, short* pos);
+// Moves a record after position pos of a reel (-1 or past the end: the end); the destination
+// then names the new place (except on reels 18 and 19). 0 when done, -1 when refused.
+int ReelMoveClip(ClipRecord* clip, int reel, int pos);
+// Scrolls the reel to the clip (clamped to the last) at the frame.
+void ReelCenterClip(int reel, int clip, int frame);
+// Short display name: the name when shorter than 24 characters, else "... " and its last 7.
+void SetAbbreviatedClipName(ClipRecord* clip);
+// Names the record (at most 127 characters) and rebuilds the short name.
+void ClipSetName(ClipRecord* clip, const char* name);
+// Steps the lock state 0 <-> 1; a clip busy with a tape refuses (error 333).
+void ReelClipToggleLock(ClipRecord* clip);
+// Toggles the collapsed display of a clip of more than one frame.
+void ReelClipToggleCollapsed(ClipRecord* clip);
+// The framework's reel hooks: clear the visible flags before the first reel item; the
+// geometry of the reel of the item being drawn (MenuItem: value = reel, rectangle).
+void ReelReset();
+void ReelDisplayInit();
+// Fills the clip model's reel hooks.
+void ReelInstallClipHooks();
+// Centres the destination reel on its clip (the framestore ran out of free frames).
+void ReelCenterDestination();
