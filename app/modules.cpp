@@ -14,6 +14,7 @@
 #include "base/programflags.h"
 #include "base/settings.h"
 #include "base/status.h"
+#include "colour/colourconfig.h"
 #include "display/displayhooks.h"
 #include "display/gammaramps.h"
 #include "display/graphics.h"
@@ -239,6 +240,7 @@ void ModulesRegister() {
     };
 
     // Configuration keywords of the built modules, in their slots.
+    ConfigSetHandler(CONFIG_COLOUR, ColourConfig);
     ConfigSetHandler(CONFIG_GRAPHICS, GraphicsConfig);
     ConfigSetHandler(CONFIG_MENU, MenuConfig);
     ConfigSetHandler(CONFIG_POINTER, PointerConfig);
