@@ -149,16 +149,26 @@ static float* AttributeField(ChCameraRecord* c, int id) {
     if (id >= 15 && id <= 18) return &c->plane[id - 15];
     if (id >= 19 && id <= 20) return &c->jitter[id - 19];
     switch (id) {
-    case 6: return &c->roll;
-    case 7: return &c->fov;
-    case 8: return &c->aspect;
-    case 9: return &c->near;
-    case 10: return &c->far;
-    case 11: return &c->winLeft;
-    case 12: return &c->winRight;
-    case 13: return &c->winBottom;
-    case 14: return &c->winTop;
-    default: return nullptr;
+    case 6:
+        return &c->roll;
+    case 7:
+        return &c->fov;
+    case 8:
+        return &c->aspect;
+    case 9:
+        return &c->near;
+    case 10:
+        return &c->far;
+    case 11:
+        return &c->winLeft;
+    case 12:
+        return &c->winRight;
+    case 13:
+        return &c->winBottom;
+    case 14:
+        return &c->winTop;
+    default:
+        return nullptr;
     }
 }
 
@@ -212,8 +222,7 @@ void ChCameraSetScrMask(ChCameraRecord* camera, int on, int left, int right, int
     camera->maskTop = top;
 }
 
-int ChCameraGetScrMask(const ChCameraRecord* camera, int* left, int* right, int* bottom,
-                       int* top) {
+int ChCameraGetScrMask(const ChCameraRecord* camera, int* left, int* right, int* bottom, int* top) {
     if (!camera) return 0;
     *left = camera->maskLeft;
     *right = camera->maskRight;
@@ -257,8 +266,7 @@ void ChCameraSetPerspective(ChCameraRecord* camera, float fov, float aspect, flo
     camera->far = far;
 }
 
-void ChCameraSetLookat(ChCameraRecord* camera, const float eye[3], const float poi[3],
-                       float roll) {
+void ChCameraSetLookat(ChCameraRecord* camera, const float eye[3], const float poi[3], float roll) {
     if (!camera) return;
     VctCopy(eye, camera->eye);
     VctCopy(poi, camera->poi);
@@ -433,8 +441,7 @@ void ChCameraGetMouseWorld(ChCameraRecord* camera, float out[3]) {
     if (!ChCameraScreenToWorld(camera, static_cast<float>(x), static_cast<float>(y), p)) return;
     VctCopy(p, out);
     if (ChPointerDebug)
-        fprintf(stderr, "ChCameraGetMouseWorld: x %7.4f y %7.4f z %7.4f\n", out[0], out[1],
-                out[2]);
+        fprintf(stderr, "ChCameraGetMouseWorld: x %7.4f y %7.4f z %7.4f\n", out[0], out[1], out[2]);
 }
 
 void ChCameraGetMouseWorldAuto(ChCameraRecord* camera, float point[3]) {
@@ -447,10 +454,17 @@ void ChCameraSetAutoWorkingPlane(ChCameraRecord* camera, const float p[3], int k
     if (!camera) return;
     if (camera->projType == CH_CAMERA_ORTHO) {
         switch (camera->orthoType) {
-        case 0: ChCameraSetWorkingPlane(camera, 0, 0, 1, -p[2]); break;
-        case 1: ChCameraSetWorkingPlane(camera, 1, 0, 0, -p[0]); break;
-        case 2: ChCameraSetWorkingPlane(camera, 0, 1, 0, -p[1]); break;
-        default: break;
+        case 0:
+            ChCameraSetWorkingPlane(camera, 0, 0, 1, -p[2]);
+            break;
+        case 1:
+            ChCameraSetWorkingPlane(camera, 1, 0, 0, -p[0]);
+            break;
+        case 2:
+            ChCameraSetWorkingPlane(camera, 0, 1, 0, -p[1]);
+            break;
+        default:
+            break;
         }
         return;
     }
@@ -640,8 +654,7 @@ void ChCameraDrawFustrum(const ChCameraRecord* camera) {
     glPopMatrix();
 }
 
-int ChCameraPick(const ChCameraRecord* camera, float size, ChCameraRecord* viewCamera,
-                 int* name) {
+int ChCameraPick(const ChCameraRecord* camera, float size, ChCameraRecord* viewCamera, int* name) {
     *name = -1;
     if (!camera || !viewCamera) return 0;
     // The pick box is placed in the view camera's viewport, so that is applied first.

@@ -29,7 +29,11 @@ struct ChCameraRecord {
     float post[16];
 };
 
-enum ChCameraProj : int32_t { CH_CAMERA_ORTHO = 0, CH_CAMERA_PERSPECTIVE = 1, CH_CAMERA_WINDOW = 2 };
+enum ChCameraProj : int32_t {
+    CH_CAMERA_ORTHO = 0,
+    CH_CAMERA_PERSPECTIVE = 1,
+    CH_CAMERA_WINDOW = 2
+};
 
 // Set to trace pointer projections on standard error.
 extern int ChPointerDebug;
@@ -52,8 +56,7 @@ void ChCameraSetOrtho(ChCameraRecord* camera, int orthoKind, float left, float r
                       float top, float near, float far);
 void ChCameraSetWindow(ChCameraRecord* camera, float left, float right, float bottom, float top,
                        float near, float far);
-void ChCameraSetPerspective(ChCameraRecord* camera, float fov, float aspect, float near,
-                            float far);
+void ChCameraSetPerspective(ChCameraRecord* camera, float fov, float aspect, float near, float far);
 void ChCameraSetLookat(ChCameraRecord* camera, const float eye[3], const float poi[3], float roll);
 void ChCameraSetPosition(ChCameraRecord* camera, float x, float y, float z);
 void ChCameraSetPointOfInterest(ChCameraRecord* camera, float x, float y, float z);

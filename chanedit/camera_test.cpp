@@ -35,11 +35,8 @@ TEST(ProjectPoint, RejectsOutsideTheVolumeInZXYOrder) {
         bool inside;
         float x, y;
     } cases[] = {
-        {{1, -1, 0}, true, 0.5f, -0.5f},
-        {{2, 2, 2}, true, 1, 1}, // on the boundary
-        {{0, 0, 2.5f}, false, 0, 0},
-        {{2.5f, 0, 0}, false, 0, 0},
-        {{0, -2.5f, 0}, false, 0, 0},
+        {{1, -1, 0}, true, 0.5f, -0.5f}, {{2, 2, 2}, true, 1, 1}, // on the boundary
+        {{0, 0, 2.5f}, false, 0, 0},     {{2.5f, 0, 0}, false, 0, 0}, {{0, -2.5f, 0}, false, 0, 0},
     };
     for (const auto& c : cases) {
         float x = 9, y = 9;
@@ -160,13 +157,11 @@ TEST(CameraInteraction, AutomaticWorkingPlane) {
         int proj, ortho, kind;
         float plane[4];
     } cases[] = {
-        {0, 0, 7, {0, 0, 1, -3}},
-        {0, 1, 0, {1, 0, 0, -1}},
-        {0, 2, 0, {0, 1, 0, -2}},
-        {1, 0, 0, {0, 0.6f, 0.8f, -3.6f}}, // eye (0, 3, 4): all of n
-        {1, 0, 1, {0, 0, 1, -3}},          // z only
-        {1, 0, 2, {0, 1, 0, -2}},          // y only
-        {1, 0, 3, {0, 0, 0, 0}},           // x only: zero, every ray parallel
+        {0, 0, 7, {0, 0, 1, -3}}, {0, 1, 0, {1, 0, 0, -1}},
+        {0, 2, 0, {0, 1, 0, -2}}, {1, 0, 0, {0, 0.6f, 0.8f, -3.6f}}, // eye (0, 3, 4): all of n
+        {1, 0, 1, {0, 0, 1, -3}},                                    // z only
+        {1, 0, 2, {0, 1, 0, -2}},                                    // y only
+        {1, 0, 3, {0, 0, 0, 0}}, // x only: zero, every ray parallel
     };
     for (const auto& c : cases) {
         ChCameraRecord cam = DefaultCamera();

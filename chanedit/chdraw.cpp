@@ -71,7 +71,8 @@ void ChDrawFilledCircleXY(int radius, int n) {
 
 // Runs draw under the rotation that turns the XY plane perpendicular to the axis; false (and
 // nothing drawn) for a letter that names no axis.
-template <typename F> static void OnAxis(char axis, F draw) {
+template <typename F>
+static void OnAxis(char axis, F draw) {
     switch (axis) {
     case 'x':
     case 'X':

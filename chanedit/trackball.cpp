@@ -140,15 +140,20 @@ static int RingOf(const ChTrackballRecord* t, const float p[3]) {
     return 1;
 }
 
-bool ChTrackballHit(ChTrackballRecord* t, ChCameraRecord* camera) {
-    if (!t || !camera) return false;
+// The hit test, giving the sphere point it found.
+static bool Hit(ChTrackballRecord* t, ChCameraRecord* camera, float p[3]) {
     t->active = 0;
     int x, y, button;
     Pointer(&x, &y, &button);
-    float p[3];
     if (!SpherePoint(t, camera, x, y, false, p)) return false;
     t->active = RingOf(t, p);
     return true;
+}
+
+bool ChTrackballHit(ChTrackballRecord* t, ChCameraRecord* camera) {
+    if (!t || !camera) return false;
+    float p[3];
+    return Hit(t, camera, p);
 }
 
 void ChTrackballDragRotation(const float centre[3], const float p0[3], const float p1[3], int ring,
@@ -175,13 +180,10 @@ void ChTrackballDragRotation(const float centre[3], const float p0[3], const flo
 
 int ChTrackballActivate(ChTrackballRecord* t, ChCameraRecord* camera) {
     if (!t || !camera) return 0;
-    if (!ChTrackballHit(t, camera)) return 0;
-    int x, y, button;
-    Pointer(&x, &y, &button);
     float p0[3];
-    // The hit test found the point; the same pointer finds it again.
-    if (!SpherePoint(t, camera, x, y, true, p0)) return 1;
+    if (!Hit(t, camera, p0)) return 0;
     Redraw(t);
+    int x, y, button;
     bool fathered = !MathMatrixIsIdentity(t->father);
     float frame[16], fatherInverse[16];
     if (fathered) {
