@@ -86,8 +86,9 @@ void LoadName(GLuint name) {
 }
 
 // First name of the first hit record, or -1.
+// A full buffer (hits -1) still holds its first records.
 int FirstHitName(int hits, const GLuint* buffer) {
-    if (hits <= 0 || buffer[0] == 0) return -1;
+    if (hits == 0 || buffer[0] == 0) return -1;
     return static_cast<int>(buffer[3]);
 }
 
