@@ -5,10 +5,10 @@
 #include "chanedit/chdraw.h"
 #include "chanedit/crvdraw.h"
 #include "chanedit/glmath.h"
+#include "chanedit/screentest.h"
 #include "chanedit/trackball.h"
 #include "channel/curve.h"
 #include "channel/vmath.h"
-#include "display/displaytest.h"
 #include "display/kqgl.h"
 #include "display/pointer.h"
 
@@ -20,18 +20,10 @@
 
 namespace {
 
-using displaytest::StartGraphics;
-
 class Screen : public testing::Test {
 protected:
     void SetUp() override {
-        StartGraphics();
-        GraphicsScreen();
-        glDisable(GL_SCISSOR_TEST);
-        glDrawBuffer(GL_BACK);
-        glReadBuffer(GL_BACK);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
+        chanedittest::ClearScreen();
         glViewport(0, 0, 200, 200);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();

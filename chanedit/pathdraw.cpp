@@ -213,16 +213,22 @@ int ChPathHandlesPick(ChPathRecord* path, ChCameraRecord* camera, int withTangen
     return found;
 }
 
-int ChPathPick(ChPathRecord* path, ChCameraRecord* camera) {
-    if (!path || !camera) return 0;
+// Curve picks: the camera set up for a 6 x 6 box about the pointer, select mode into buffer
+// with the name stack holding name.
+static void BeginCurvePick(ChCameraRecord* camera, GLuint buffer[128], GLuint name) {
     SaveAndApplyViewport(camera);
     ChCameraSetupPicking(camera, 6, 6);
     glFlush();
-    GLuint buffer[128];
     glSelectBuffer(128, buffer);
     glRenderMode(GL_SELECT);
     glInitNames();
-    glPushName(1);
+    glPushName(name);
+}
+
+int ChPathPick(ChPathRecord* path, ChCameraRecord* camera) {
+    if (!path || !camera) return 0;
+    GLuint buffer[128];
+    BeginCurvePick(camera, buffer, 1);
     glMultMatrixf(path->matrix);
     ChPathDrawSpline(path, 1);
     int hits = glRenderMode(GL_RENDER);
@@ -233,14 +239,8 @@ int ChPathPick(ChPathRecord* path, ChCameraRecord* camera) {
 int ChPathArrayPick(ChPathRecord** paths, int count, ChCameraRecord* camera, int* index) {
     *index = -1;
     if (!paths || !camera || count <= 0) return 0;
-    SaveAndApplyViewport(camera);
-    ChCameraSetupPicking(camera, 6, 6);
-    glFlush();
     GLuint buffer[128];
-    glSelectBuffer(128, buffer);
-    glRenderMode(GL_SELECT);
-    glInitNames();
-    glPushName(static_cast<GLuint>(-1));
+    BeginCurvePick(camera, buffer, static_cast<GLuint>(-1));
     for (int i = 0; i < count; ++i) {
         if (!paths[i]) continue;
         glLoadName(static_cast<GLuint>(i));

@@ -2,10 +2,10 @@
 // what the pointer picks.
 #include "chanedit/camera.h"
 #include "chanedit/pathdraw.h"
+#include "chanedit/screentest.h"
 #include "channel/channel.h"
 #include "channel/path.h"
 #include "channel/vmath.h"
-#include "display/displaytest.h"
 #include "display/pointer.h"
 
 #include <set>
@@ -13,18 +13,10 @@
 
 namespace {
 
-using displaytest::StartGraphics;
-
 class PathScreen : public testing::Test {
 protected:
     void SetUp() override {
-        StartGraphics();
-        GraphicsScreen();
-        glDisable(GL_SCISSOR_TEST);
-        glDrawBuffer(GL_BACK);
-        glReadBuffer(GL_BACK);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
+        chanedittest::ClearScreen();
         camera = ChCameraAllocate();
         ChCameraSetViewport(camera, 0, 199, 0, 199);
         ChCameraSetOrtho(camera, 0, -100, 100, -100, 100, -1000, 1000);
