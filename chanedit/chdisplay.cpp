@@ -8,30 +8,44 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 int shadowMode = 0;
 
-void LoadName(GLuint name) {
-    GLint mode;
-    glGetIntegerv(GL_RENDER_MODE, &mode);
-    if (mode == GL_SELECT) glLoadName(name);
-}
+// Whether the current draw runs in GL selection mode: asked once per drawing call, since a GL
+// query per key costs more than the key's drawing.
+bool selecting = false;
 
 bool Selecting() {
     GLint mode;
     glGetIntegerv(GL_RENDER_MODE, &mode);
-    return mode == GL_SELECT;
+    selecting = mode == GL_SELECT;
+    return selecting;
+}
+
+void LoadName(GLuint name) {
+    if (selecting) glLoadName(name);
+}
+
+// The colour last chosen, kept for the batched boxes.
+GLubyte colour[3] = {0, 0, 0};
+
+void SetColour(GLubyte r, GLubyte g, GLubyte b) {
+    colour[0] = r;
+    colour[1] = g;
+    colour[2] = b;
+    glColor3ub(r, g, b);
 }
 
 void Rgb(const uint8_t c[3]) {
-    glColor3ub(c[0], c[1], c[2]);
+    SetColour(c[0], c[1], c[2]);
 }
 
 void CurveColour(const Channel* c) {
     if (shadowMode)
-        glColor3ub(0, 0, 0);
+        SetColour(0, 0, 0);
     else
         Rgb(c->selected ? c->selectedColour : c->colour);
 }
@@ -42,11 +56,50 @@ void PixelSize(const ChCanvasRecord* canvas, int px, int py, float* w, float* h)
     CcScreenToWorldDistance(canvas, px, py, w, h);
 }
 
+// Key boxes and handles. Under selection each is drawn at once under its name; otherwise they
+// are gathered and drawn in two batches by BoxesFlush, a few GL calls instead of one
+// glBegin per box (a view of 100,000 keys spends its time there otherwise).
+struct PendingBox {
+    float x, y, w, h;
+    GLubyte rgb[3];
+};
+std::vector<PendingBox> outlined, filledBoxes;
+
 void Box(float x, float y, float w, float h, bool filled) {
-    if (filled)
-        glRectf(x - w, y - h, x + w, y + h);
-    else
-        kqOutRectf(x - w, y - h, x + w, y + h);
+    if (selecting) {
+        if (filled)
+            glRectf(x - w, y - h, x + w, y + h);
+        else
+            kqOutRectf(x - w, y - h, x + w, y + h);
+        return;
+    }
+    (filled ? filledBoxes : outlined).push_back({x, y, w, h, {colour[0], colour[1], colour[2]}});
+}
+
+void BoxesFlush() {
+    glBegin(GL_LINES);
+    for (const auto& b : outlined) {
+        glColor3ubv(b.rgb);
+        const float x[4] = {b.x - b.w, b.x + b.w, b.x + b.w, b.x - b.w};
+        const float y[4] = {b.y - b.h, b.y - b.h, b.y + b.h, b.y + b.h};
+        for (int i = 0; i < 4; ++i) {
+            glVertex2f(x[i], y[i]);
+            glVertex2f(x[(i + 1) % 4], y[(i + 1) % 4]);
+        }
+    }
+    glEnd();
+    glBegin(GL_QUADS);
+    for (const auto& b : filledBoxes) {
+        glColor3ubv(b.rgb);
+        glVertex2f(b.x - b.w, b.y - b.h);
+        glVertex2f(b.x + b.w, b.y - b.h);
+        glVertex2f(b.x + b.w, b.y + b.h);
+        glVertex2f(b.x - b.w, b.y + b.h);
+    }
+    glEnd();
+    glColor3ubv(colour);
+    outlined.clear();
+    filledBoxes.clear();
 }
 
 std::string FrameText(float f) {
@@ -105,36 +158,46 @@ void ChDisplaySetShadowMode(int flag) {
 
 void ChSplineDrawOne(Channel* c, const ChCanvasRecord* canvas) {
     if (!c || !canvas || ChIsGroup(c) || c->keys.empty()) return;
+    Selecting();
     float left = canvas->left, right = canvas->right;
     float step, dummy;
     PixelSize(canvas, 4, 0, &step, &dummy);
     if (step < 0.1f) step = 0.1f;
     CurveColour(c);
     int n = static_cast<int>(c->keys.size());
+    // The visible segments run on from one another (each ends where the next begins), so they
+    // go out as one line strip: the same picture as a strip per segment, far fewer GL calls.
+    bool open = false;
     for (int i = 0; i + 1 < n; ++i) {
         const ChannelKeyRecord& k0 = c->keys[static_cast<size_t>(i)];
         const ChannelKeyRecord& k1 = c->keys[static_cast<size_t>(i + 1)];
         float a = k0.frame, b = k1.frame;
-        if (!(left <= b && right >= a)) continue;
-        glBegin(GL_LINE_STRIP);
+        if (!(left <= b && right >= a)) {
+            if (open) glEnd();
+            open = false;
+            continue;
+        }
+        bool start = !open;
+        if (!open) glBegin(GL_LINE_STRIP);
+        open = true;
         switch (c->interpolation) {
         case CH_INTERP_CONSTANT:
-            glVertex2f(a, k0.value);
+            if (start) glVertex2f(a, k0.value);
             glVertex2f(b, k0.value);
             glVertex2f(b, k1.value);
             break;
         case CH_INTERP_LINEAR:
-            glVertex2f(a, k0.value);
+            if (start) glVertex2f(a, k0.value);
             glVertex2f(b, k1.value);
             break;
         default:
-            for (float f = a; f < b; f += step)
+            for (float f = start ? a : a + step; f < b; f += step)
                 glVertex2f(f, ChGetInterpolatedValue(c, f));
             glVertex2f(b, ChGetInterpolatedValue(c, b));
             break;
         }
-        glEnd();
     }
+    if (open) glEnd();
     const ChannelKeyRecord& first = c->keys.front();
     const ChannelKeyRecord& last = c->keys.back();
     if (c->extrapolation == CH_EXTRAP_CYCLE) {
@@ -168,15 +231,16 @@ void ChSplineDrawOne(Channel* c, const ChCanvasRecord* canvas) {
         const ChannelKeyRecord& k = c->keys[static_cast<size_t>(i)];
         if (k.frame < left || k.frame > right) continue;
         if (shadowMode)
-            glColor3ub(0, 0, 0);
+            SetColour(0, 0, 0);
         else if (c->selected)
-            glColor3ub(i == c->lastModifiedKey ? 220 : 230, i == c->lastModifiedKey ? 220 : 230,
-                       i == c->lastModifiedKey ? 40 : 230);
+            SetColour(i == c->lastModifiedKey ? 220 : 230, i == c->lastModifiedKey ? 220 : 230,
+                      i == c->lastModifiedKey ? 40 : 230);
         else
             Rgb(c->colour);
         LoadName(CH_PICK_KEY + static_cast<GLuint>(i));
         Box(k.frame, k.value, w3, h3, k.frameLock || k.valueLock);
     }
+    BoxesFlush();
 }
 
 void ChSplineDrawTangents(Channel* c, const ChCanvasRecord* canvas, int keyIndex) {
@@ -190,15 +254,17 @@ void ChSplineDrawTangents(Channel* c, const ChCanvasRecord* canvas, int keyIndex
     // An empty viewport or window has no pixel size to place handles by.
     if (w40 == 0 || h40 == 0) return;
     float hx = 40 / w40, hy = 40 / h40;
+    Selecting();
     CurveColour(c);
     if (keyIndex >= 0) {
         KeyTangents(c, keyIndex, hx, hy, w3, h3);
-        return;
+    } else {
+        for (int i = 0; i < n; ++i) {
+            float f = c->keys[static_cast<size_t>(i)].frame;
+            if (f >= canvas->left && f <= canvas->right) KeyTangents(c, i, hx, hy, w3, h3);
+        }
     }
-    for (int i = 0; i < n; ++i) {
-        float f = c->keys[static_cast<size_t>(i)].frame;
-        if (f >= canvas->left && f <= canvas->right) KeyTangents(c, i, hx, hy, w3, h3);
-    }
+    BoxesFlush();
 }
 
 void ChSplineDraw(Channel* channel, const ChCanvasRecord* canvas) {
@@ -247,7 +313,7 @@ static void TrackRow(Channel* c, const ChCanvasRecord* canvas, const GLuint* fon
         }
         if (c->selected) {
             glColor3ub(200, 200, 200);
-            bool select = Selecting();
+            bool select = selecting;
             auto handle = [&](GLuint name, float x1, float x2) {
                 if (select) glPushName(name);
                 glRectf(x1, y - h3, x2, y + h3);
@@ -277,6 +343,7 @@ void ChTrackDraw(Channel* channel, const ChCanvasRecord* canvas, const GLuint* f
                  int rowHeight) {
     if (!channel || !canvas) return;
     ChUpdateMinMax(channel);
+    Selecting();
     float marker = channel->firstKeyFrame;
     float row = static_cast<float>(y);
     int depth = 0;
