@@ -6,6 +6,7 @@
 #include "channel/channel.h"
 #include "display/kqgl.h"
 
+#include <array>
 #include <set>
 #include <vector>
 
@@ -203,10 +204,41 @@ TEST_F(ViewScreen, HierarchyPick) {
             << c.x << "," << c.y;
         EXPECT_EQ(part, c.part) << c.x << "," << c.y;
     }
+    // The disclosure triangle: expanded points down, collapsed points right (s = 15).
+    CcOrtho(canvas);
+    auto corners = [&] {
+        static GLfloat buffer[4096];
+        glFeedbackBuffer(4096, GL_2D, buffer);
+        glRenderMode(GL_FEEDBACK);
+        ChHierarchyDraw(root, &font, 10, 150, 20, 8);
+        int n = glRenderMode(GL_RENDER);
+        std::vector<std::array<float, 2>> v;
+        for (int i = 0; i < n;) {
+            auto token = static_cast<GLenum>(buffer[i++]);
+            if (token == GL_POLYGON_TOKEN) {
+                int count = static_cast<int>(buffer[i++]);
+                for (int k = 0; k < count; ++k, i += 2)
+                    v.push_back({buffer[i], buffer[i + 1]});
+            } else {
+                i += token == GL_PASS_THROUGH_TOKEN ? 1 : 2;
+            }
+        }
+        return v;
+    };
+    auto expanded = corners();
+    ASSERT_EQ(expanded.size(), 3u);
+    EXPECT_NEAR(expanded[2][0], 10 + 7, 0.01); // the tip (s/2, 0)
+    EXPECT_NEAR(expanded[2][1], 150, 0.01);
+    root->collapsed = 1;
+    auto collapsed = corners();
+    ASSERT_EQ(collapsed.size(), 3u);
+    EXPECT_NEAR(collapsed[2][0], 10 + 15, 0.01); // the tip (s, s/2)
+    EXPECT_NEAR(collapsed[2][1], 150 + 7, 0.01);
+    // A collapsed group hides its leaf from the pick too.
+    int part = 9;
+    EXPECT_EQ(ChHierarchyPicking(root, canvas, 10, 150, 20, 137, 20, 8, &font, &part), nullptr);
     ChCutChildFromParent(leaf);
     ChDispose(&root);
-    // Drawing the panel raises no GL error.
-    ChHierarchyDraw(leaf, &font, 10, 150, 20, 8);
 }
 
 } // namespace
