@@ -33,32 +33,18 @@ protected:
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
     Drawn Draw() {
-        static GLfloat buffer[1 << 18];
-        glFeedbackBuffer(1 << 18, GL_2D, buffer);
-        glRenderMode(GL_FEEDBACK);
-        CcDraw(canvas, &font);
-        int n = glRenderMode(GL_RENDER);
         Drawn d;
-        for (int i = 0; i < n;) {
-            auto token = static_cast<GLenum>(buffer[i++]);
-            if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
-                float x0 = buffer[i], y0 = buffer[i + 1], x1 = buffer[i + 2], y1 = buffer[i + 3];
-                i += 4;
+        for (const auto& p : chanedittest::Feedback2D([&] { CcDraw(canvas, &font); })) {
+            if (p.token == GL_LINE_TOKEN) {
+                float x0 = p.v[0][0], y0 = p.v[0][1], x1 = p.v[1][0], y1 = p.v[1][1];
                 (x0 == x1 ? d.vertical : d.horizontal)++;
                 d.minX = std::min({d.minX, x0, x1});
                 d.maxX = std::max({d.maxX, x0, x1});
                 d.minY = std::min({d.minY, y0, y1});
                 d.maxY = std::max({d.maxY, y0, y1});
-            } else if (token == GL_BITMAP_TOKEN || token == GL_DRAW_PIXEL_TOKEN ||
-                       token == GL_COPY_PIXEL_TOKEN) {
+            } else if (p.token == GL_BITMAP_TOKEN || p.token == GL_DRAW_PIXEL_TOKEN ||
+                       p.token == GL_COPY_PIXEL_TOKEN) {
                 ++d.bitmaps;
-                i += 2;
-            } else if (token == GL_POLYGON_TOKEN) {
-                i += 1 + 2 * static_cast<int>(buffer[i]);
-            } else if (token == GL_PASS_THROUGH_TOKEN) {
-                i += 1;
-            } else {
-                i += 2;
             }
         }
         return d;

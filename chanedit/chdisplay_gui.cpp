@@ -45,25 +45,10 @@ protected:
     // Line segments fed back by a draw, in window coordinates.
     template <typename F>
     std::vector<std::array<float, 4>> Lines(F draw) {
-        static GLfloat buffer[1 << 18];
-        glFeedbackBuffer(1 << 18, GL_2D, buffer);
-        glRenderMode(GL_FEEDBACK);
-        draw();
-        int n = glRenderMode(GL_RENDER);
         std::vector<std::array<float, 4>> out;
-        for (int i = 0; i < n;) {
-            auto token = static_cast<GLenum>(buffer[i++]);
-            if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
-                out.push_back({buffer[i], buffer[i + 1], buffer[i + 2], buffer[i + 3]});
-                i += 4;
-            } else if (token == GL_POLYGON_TOKEN) {
-                i += 1 + 2 * static_cast<int>(buffer[i]);
-            } else if (token == GL_PASS_THROUGH_TOKEN) {
-                i += 1;
-            } else {
-                i += 2;
-            }
-        }
+        for (const auto& p : chanedittest::Feedback2D(draw))
+            if (p.token == GL_LINE_TOKEN)
+                out.push_back({p.v[0][0], p.v[0][1], p.v[1][0], p.v[1][1]});
         return out;
     }
     // Every name of every hit of a draw over the whole view.
@@ -207,22 +192,10 @@ TEST_F(ViewScreen, HierarchyPick) {
     // The disclosure triangle: expanded points down, collapsed points right (s = 15).
     CcOrtho(canvas);
     auto corners = [&] {
-        static GLfloat buffer[4096];
-        glFeedbackBuffer(4096, GL_2D, buffer);
-        glRenderMode(GL_FEEDBACK);
-        ChHierarchyDraw(root, &font, 10, 150, 20, 8);
-        int n = glRenderMode(GL_RENDER);
         std::vector<std::array<float, 2>> v;
-        for (int i = 0; i < n;) {
-            auto token = static_cast<GLenum>(buffer[i++]);
-            if (token == GL_POLYGON_TOKEN) {
-                int count = static_cast<int>(buffer[i++]);
-                for (int k = 0; k < count; ++k, i += 2)
-                    v.push_back({buffer[i], buffer[i + 1]});
-            } else {
-                i += token == GL_PASS_THROUGH_TOKEN ? 1 : 2;
-            }
-        }
+        for (const auto& p :
+             chanedittest::Feedback2D([&] { ChHierarchyDraw(root, &font, 10, 150, 20, 8); }))
+            if (p.token == GL_POLYGON_TOKEN) v.insert(v.end(), p.v.begin(), p.v.end());
         return v;
     };
     auto expanded = corners();

@@ -69,24 +69,9 @@ protected:
     // Line segments that one draw feeds back.
     template <typename F>
     static int Lines(F draw) {
-        static GLfloat buffer[65536];
-        glFeedbackBuffer(65536, GL_2D, buffer);
-        glRenderMode(GL_FEEDBACK);
-        draw();
-        int n = glRenderMode(GL_RENDER), lines = 0;
-        for (int i = 0; i < n;) {
-            auto token = static_cast<GLenum>(buffer[i++]);
-            if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
-                ++lines;
-                i += 4;
-            } else if (token == GL_POLYGON_TOKEN) {
-                i += 1 + 2 * static_cast<int>(buffer[i]);
-            } else if (token == GL_PASS_THROUGH_TOKEN) {
-                i += 1;
-            } else {
-                i += 2;
-            }
-        }
+        int lines = 0;
+        for (const auto& p : chanedittest::Feedback2D(draw))
+            lines += p.token == GL_LINE_TOKEN;
         return lines;
     }
     ChCameraRecord* camera = nullptr;
