@@ -1,10 +1,11 @@
 // Channel-editor redraw with 100 channels of 1,000 keys: the spline view over the whole range
-// and zoomed to 100 frames, and the track view; the peer is the bare GL cost of drawing the same
-// curve vertices from a precomputed array, the floor any spline view pays.
+// and zoomed to 100 frames, the track view and the whole editor; the peer is the bare GL cost of
+// drawing the same curve vertices from a precomputed array, the floor any spline view pays.
 #include <benchmark/benchmark.h>
 
 #include "chanedit/canvas.h"
 #include "chanedit/chdisplay.h"
+#include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "display/graphics.h"
 #include "display/xgraphics.h"
@@ -78,6 +79,23 @@ void BM_TrackView(benchmark::State& state) {
     Draw(state, kKeys * 3, true);
 }
 
+// The whole editor: hierarchy panel, grid, cursor and the spline view of the same channels.
+void BM_EditorRedraw(benchmark::State& state) {
+    Scene& s = Setup();
+    static ChannelEditorRecord* editor = nullptr;
+    if (!editor) {
+        editor = CeAllocate();
+        CeAddChannel(editor, ChCopy(s.root)); // a copy: the editor owns what hangs below it
+        CeSetViewport(editor, 0, 1199, 0, 599);
+        CeSetOrtho(editor, 0, kKeys * 3, -10, 110);
+    }
+    for (auto _ : state) {
+        CeDraw(editor);
+        glFinish();
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
 // The floor: the curve vertices of the whole-range view, already evaluated, as line strips.
 void BM_BareLineStrips(benchmark::State& state) {
     Scene& s = Setup();
@@ -114,5 +132,6 @@ void BM_BareLineStrips(benchmark::State& state) {
 BENCHMARK(BM_SplineViewAll)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SplineViewZoomed)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TrackView)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EditorRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareLineStrips)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

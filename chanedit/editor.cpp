@@ -115,6 +115,57 @@ void FrameCursor(ChannelEditorRecord* e, const ChCanvasRecord* canvas) {
     }
 }
 
+// The rows of the top-level tree the panel shows: not hidden, not below a collapsed node.
+std::vector<Channel*> ShownRows(Channel* top) {
+    std::vector<Channel*> rows;
+    int depth = 0;
+    for (Channel* c = top; c; c = ChGetNext(top, c, &depth)) {
+        if (ChIsHidden(c)) continue;
+        bool under = false;
+        for (const Channel* a = c->father; a && c != top; a = a->father) {
+            under = under || a->collapsed;
+            if (a == top) break;
+        }
+        if (!under) rows.push_back(c);
+    }
+    return rows;
+}
+
+// The panel's scroll bar: a frame line, and when the rows do not fit, the part in view and a
+// mark for every selected row, drawn over the rows' whole height.
+void ScrollBar(ChannelEditorRecord* e) {
+    const ChCanvasRecord* w = e->whole;
+    auto rows = ShownRows(e->topLevel);
+    float content = static_cast<float>(e->rowHeight) * static_cast<float>(rows.size());
+    float r = w->left + static_cast<float>(e->panelWidth) - 1;
+    glColor3ub(50, 50, 50);
+    glBegin(GL_LINES);
+    glVertex2f(r, w->top);
+    glVertex2f(r, w->bottom);
+    glEnd();
+    if (w->top - w->bottom >= content) return;
+    glBegin(GL_LINES);
+    glVertex2f(r - 10, w->top);
+    glVertex2f(r - 10, w->bottom);
+    glEnd();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluOrtho2D(w->x1, w->x2, static_cast<float>(w->y2) - content, w->y2);
+    glMatrixMode(GL_MODELVIEW);
+    glRectf(r - 9, w->bottom, r - 1, w->top);
+    glColor3ub(180, 180, 180);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (!rows[k]->selected) continue;
+        float y = static_cast<float>(w->y2 - e->trackTop) -
+                  static_cast<float>(k) * static_cast<float>(e->rowHeight);
+        glRectf(r - 7, y, r - 3, y + static_cast<float>(e->rowHeight));
+    }
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
 } // namespace
 
 ChannelEditorRecord* CeAllocate() {
@@ -391,6 +442,7 @@ void CeDraw(ChannelEditorRecord* e) {
         glRectf(w->left, w->bottom, w->right, w->top);
         ChHierarchyDraw(e->topLevel, e->font, static_cast<int>(w->left) + 10,
                         w->y2 - e->trackTop - 8, e->rowHeight, e->indent);
+        ScrollBar(e);
     }
     if (!e->view) {
         CcViewport(e->track);

@@ -192,6 +192,18 @@ TEST_F(EditorScreen, DrawsPanelCurvesAndCursor) {
     EXPECT_EQ(px[0] + px[1] + px[2], 0);
     glReadPixels(100, 10, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, px); // the panel's grey
     EXPECT_EQ(px[0], 120);
+    // The panel's scroll bar: its frame line at the panel's right edge; with more rows than
+    // fit, the part in view is filled.
+    glReadPixels(199, 150, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, px);
+    EXPECT_EQ(px[0], 50);
+    glReadPixels(195, 150, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, px);
+    EXPECT_EQ(px[0], 120);
+    for (int i = 0; i < 20; ++i)
+        Leaf("more", nullptr, {});
+    CeDraw(editor);
+    glFinish();
+    glReadPixels(195, 150, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, px);
+    EXPECT_EQ(px[0], 50);
     CeSetTrackCanvas(editor);
     CeDraw(editor);
 }
