@@ -138,9 +138,11 @@ void KeyTangents(Channel* c, int i, float hx, float hy, float w3, float h3) {
     }
 }
 
+} // namespace
+
 // Whether a node of the tree walked from root is drawn: not hidden, not below a collapsed node
 // (the root's own collapse hides its children).
-bool Shown(const Channel* c, const Channel* root) {
+bool ChDisplayShown(const Channel* c, const Channel* root) {
     if (ChIsHidden(c)) return false;
     if (c == root) return true;
     for (const Channel* a = c->father; a; a = a->father) {
@@ -149,8 +151,6 @@ bool Shown(const Channel* c, const Channel* root) {
     }
     return true;
 }
-
-} // namespace
 
 void ChDisplaySetShadowMode(int flag) {
     shadowMode = flag;
@@ -271,7 +271,7 @@ void ChSplineDraw(Channel* channel, const ChCanvasRecord* canvas) {
     if (!channel) return;
     int depth = 0;
     for (Channel* c = channel; c; c = ChGetNext(channel, c, &depth)) {
-        if (!Shown(c, channel) || ChIsGroup(c)) continue;
+        if (!ChDisplayShown(c, channel) || ChIsGroup(c)) continue;
         ChSplineDrawTangents(c, canvas, -1);
         ChSplineDrawOne(c, canvas);
     }
@@ -348,7 +348,7 @@ void ChTrackDraw(Channel* channel, const ChCanvasRecord* canvas, const GLuint* f
     float row = static_cast<float>(y);
     int depth = 0;
     for (Channel* c = channel; c; c = ChGetNext(channel, c, &depth)) {
-        if (!Shown(c, channel)) continue;
+        if (!ChDisplayShown(c, channel)) continue;
         TrackRow(c, canvas, font, row, rowHeight, marker);
         row -= static_cast<float>(rowHeight);
     }
@@ -369,7 +369,7 @@ void EachRow(Channel* root, int x, int y, int rowHeight, int indent, F fn) {
     int depth = 0;
     int row = y;
     for (Channel* c = root; c; c = ChGetNext(root, c, &depth)) {
-        if (!Shown(c, root)) continue;
+        if (!ChDisplayShown(c, root)) continue;
         if (fn(c, x + indent * depth, row)) return;
         row -= rowHeight;
     }

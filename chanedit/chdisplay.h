@@ -21,6 +21,9 @@ constexpr unsigned CH_PICK_TRACK_CENTRE = 1001;
 constexpr unsigned CH_PICK_TRACK_RIGHT = 1002;
 
 void ChDisplaySetShadowMode(int flag);
+// Whether a node of the tree walked from root is shown in the track view and the panel: not
+// hidden, not below a collapsed node (the root's own collapse hides its children).
+bool ChDisplayShown(const Channel* channel, const Channel* root);
 void ChSplineDrawOne(Channel* channel, const ChCanvasRecord* canvas);
 void ChSplineDrawTangents(Channel* channel, const ChCanvasRecord* canvas, int keyIndex);
 void ChSplineDraw(Channel* channel, const ChCanvasRecord* canvas);

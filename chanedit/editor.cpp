@@ -119,15 +119,8 @@ void FrameCursor(ChannelEditorRecord* e, const ChCanvasRecord* canvas) {
 std::vector<Channel*> ShownRows(Channel* top) {
     std::vector<Channel*> rows;
     int depth = 0;
-    for (Channel* c = top; c; c = ChGetNext(top, c, &depth)) {
-        if (ChIsHidden(c)) continue;
-        bool under = false;
-        for (const Channel* a = c->father; a && c != top; a = a->father) {
-            under = under || a->collapsed;
-            if (a == top) break;
-        }
-        if (!under) rows.push_back(c);
-    }
+    for (Channel* c = top; c; c = ChGetNext(top, c, &depth))
+        if (ChDisplayShown(c, top)) rows.push_back(c);
     return rows;
 }
 
