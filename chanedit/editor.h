@@ -1,0 +1,132 @@
+// The channel editor every animated page embeds: the page's channel tree shown as curves over
+// frames (spline view) or one bar per channel (track view) beside a hierarchy panel, with a
+// grid and a current-frame cursor; its settings, layout, drawing, framing, one level of undo, a
+// clipboard shared by all editors, and keying at the current frame. (Pointer interaction and the
+// key editing modes build on this.)
+#pragma once
+
+#include <GL/gl.h>
+
+#include <cstdint>
+
+struct Channel;
+struct ChCanvasRecord;
+struct ChannelEditorRecord;
+
+using CePointerFunction = void (*)(int* x, int* y, int* pressure);
+using CeExposeCallback = void (*)(ChannelEditorRecord* editor, int swap, int changed);
+using CeValueUpdateCallback = void (*)(ChannelEditorRecord* editor);
+
+constexpr int CE_NO_EDIT_MODE = 14;
+
+struct ChannelEditorRecord {
+    Channel* root;
+    Channel* backup;
+    Channel* topLevel;
+    int32_t view; // 1 spline, 0 track
+    ChCanvasRecord* spline;
+    ChCanvasRecord* track;
+    ChCanvasRecord* whole;
+    int32_t editModes[5];
+    int32_t pickKind;
+    Channel* current;
+    int32_t currentKey;
+    int32_t firstTime;
+    float frameMin, frameMax;
+    float frame;
+    CePointerFunction pointer;
+    CeExposeCallback expose;
+    void* clientData;
+    CeValueUpdateCallback valueUpdate;
+    int32_t pref[8];
+    int32_t trackTop;
+    int32_t rowHeight;
+    int32_t panelWidth;
+    int32_t indent;
+    const GLuint* font;
+    float brushRadius;
+    int32_t viewportSet;
+    int32_t x1, x2, y1, y2;
+};
+
+// Preference flags.
+enum CePref {
+    CE_PREF_UNIFORM_ZOOM = 0,
+    CE_PREF_AUTO_SCROLL = 1,
+    CE_PREF_DRAG_LABELS = 2,
+    CE_PREF_TANGENTS = 3,
+    CE_PREF_HIERARCHY = 4,
+    CE_PREF_SHADOW = 5,
+    CE_PREF_PAN_ON_MISS = 6,
+    CE_PREF_CURSOR_HANDLE = 7,
+};
+
+ChannelEditorRecord* CeAllocate();
+void CeDispose(ChannelEditorRecord** editor);
+int CeGetFirstTimeFlag(ChannelEditorRecord* editor, int mask);
+
+void CeSetPointerFunction(ChannelEditorRecord* editor, CePointerFunction function);
+int CeGetPointerDown(ChannelEditorRecord* editor);
+int CeGetPointerPressure(ChannelEditorRecord* editor);
+int CeGetPointer(ChannelEditorRecord* editor, int* x, int* y);
+int CeGetPointerWorld(ChannelEditorRecord* editor, float* x, float* y);
+
+Channel* CeGetChannel(ChannelEditorRecord* editor);
+void CeAddChannel(ChannelEditorRecord* editor, Channel* channel);
+void CeSetCurrentChannel(ChannelEditorRecord* editor, Channel* channel);
+Channel* CeGetCurrentChannel(ChannelEditorRecord* editor);
+void CeSetTopLevelChannel(ChannelEditorRecord* editor, Channel* channel);
+Channel* CeGetTopLevelChannel(ChannelEditorRecord* editor);
+void CeSelectChannel(ChannelEditorRecord* editor, Channel* channel);
+
+void CeSetEditMode(ChannelEditorRecord* editor, int mode);
+int CeGetEditMode(ChannelEditorRecord* editor);
+void CeResetEditMode(ChannelEditorRecord* editor);
+void CePushEditMode(ChannelEditorRecord* editor, int mode);
+void CePopEditMode(ChannelEditorRecord* editor);
+void CeSetPrefFlag(ChannelEditorRecord* editor, int index, int value);
+int CeGetPrefFlag(ChannelEditorRecord* editor, int index);
+void CeSetPropBrushRadius(ChannelEditorRecord* editor, float radius);
+float CeGetPropBrushRadius(ChannelEditorRecord* editor);
+void CeSetFontHandle(ChannelEditorRecord* editor, const GLuint* font);
+
+void CeInitTrackDisplay(ChannelEditorRecord* editor, int topOffset, int rowHeight);
+void CeInitHierarchyDisplay(ChannelEditorRecord* editor, int panelWidth, int indent);
+void CeSetViewport(ChannelEditorRecord* editor, int x1, int x2, int y1, int y2);
+void CeGetViewport(ChannelEditorRecord* editor, int* x1, int* x2, int* y1, int* y2);
+void CeSetOrtho(ChannelEditorRecord* editor, float left, float right, float bottom, float top);
+void CeResetTrackCanvas(ChannelEditorRecord* editor);
+void CeSetSplineCanvas(ChannelEditorRecord* editor);
+void CeSetTrackCanvas(ChannelEditorRecord* editor);
+ChCanvasRecord* CeGetCurrentCanvas(ChannelEditorRecord* editor);
+ChCanvasRecord* CeGetSplineCanvas(ChannelEditorRecord* editor);
+ChCanvasRecord* CeGetTrackCanvas(ChannelEditorRecord* editor);
+void CoSetFrameRange(ChannelEditorRecord* editor, float first, float last);
+void CeSetCurrentFrame(ChannelEditorRecord* editor, float frame);
+float CeGetCurrentFrame(ChannelEditorRecord* editor);
+
+void CeSetExposeCallback(ChannelEditorRecord* editor, CeExposeCallback function, void* data);
+void CeSetClientData(ChannelEditorRecord* editor, void* data);
+void* CeGetClientData(ChannelEditorRecord* editor);
+void CeCallExposeCallback(ChannelEditorRecord* editor, int swap, int changed);
+void CeSetValueUpdateCallback(ChannelEditorRecord* editor, CeValueUpdateCallback function);
+void CeCallValueUpdateCallback(ChannelEditorRecord* editor);
+
+void CeDraw(ChannelEditorRecord* editor);
+void CeFrameCanvas(ChannelEditorRecord* editor, int selectedOnly);
+
+void CeBackupChannel(ChannelEditorRecord* editor);
+void CeChannelUndo(ChannelEditorRecord* editor);
+void CeUndoChannel(ChannelEditorRecord* editor);
+void CeCopyChannel(ChannelEditorRecord* editor);
+int CePasteChannel(ChannelEditorRecord* editor);
+
+void CeChannelSetKey(ChannelEditorRecord* editor, Channel* channel);
+void CeSelectedChannelAddKey(ChannelEditorRecord* editor);
+void CeSelectedChannelRemoveKey(ChannelEditorRecord* editor);
+void CeSelectedChannelReset(ChannelEditorRecord* editor);
+void CeChannelReset(ChannelEditorRecord* editor, Channel* channel);
+void CeResetChannel(ChannelEditorRecord* editor, Channel* channel);
+
+Channel* CeGetNextChannel(ChannelEditorRecord* editor, Channel* channel);
+Channel* CeGetPreviousChannel(ChannelEditorRecord* editor, Channel* channel);
