@@ -20,18 +20,22 @@ ClipSetRecord Selection;
 // The picture step along a reel and the picture's length.
 int Step(const ReelRecord& r) {
     const int across = r.horizontal ? r.height : r.width;
-    const int picture = r.horizontal ? std::max(8, across - 24) * 4 / 3
-                                     : std::max(8, across - 8) * 3 / 4;
+    const int picture =
+        r.horizontal ? std::max(8, across - 24) * 4 / 3 : std::max(8, across - 8) * 3 / 4;
     return picture + std::max<int>(0, r.spacing);
 }
 
 // The role's cursor while it is picked.
 int RoleCursor(int bit) {
     switch (bit) {
-    case ROLE_FRONT: return 2;
-    case ROLE_BACK: return 3;
-    case ROLE_MATTE: return 4;
-    default: return 1;
+    case ROLE_FRONT:
+        return 2;
+    case ROLE_BACK:
+        return 3;
+    case ROLE_MATTE:
+        return 4;
+    default:
+        return 1;
     }
 }
 
@@ -84,7 +88,8 @@ MenuFunctionRecord ReelMenuFunctions[] = {
 
 ClipSetRecord* ClipSelect(int roles, int options) {
     if (!(options & CLIP_SELECT_KEEP)) {
-        for (int bit : {ROLE_FRONT, ROLE_BACK, ROLE_MATTE, ROLE_EFFECT, ROLE_VIEW}) RoleClear(bit);
+        for (int bit : {ROLE_FRONT, ROLE_BACK, ROLE_MATTE, ROLE_EFFECT, ROLE_VIEW})
+            RoleClear(bit);
     }
     ClipSelectResetFlag = 0;
     const int cursor = CursorCurrent;
@@ -108,9 +113,10 @@ ClipSetRecord* ClipSelect(int roles, int options) {
             const int r = MenuCheckOption();
             if (MenuDevice.waitOff) MenuDevice.waitOff();
             if (Pick.made) {
-                const bool set = bit == ROLE_DESTINATION
-                                     ? RoleSet(bit, Pick.reel, Pick.clip, 0)
-                                     : Pick.clip >= 0 && RoleSet(bit, Pick.reel, Pick.clip, Pick.frame);
+                const bool set =
+                    bit == ROLE_DESTINATION
+                        ? RoleSet(bit, Pick.reel, Pick.clip, 0)
+                        : Pick.clip >= 0 && RoleSet(bit, Pick.reel, Pick.clip, Pick.frame);
                 if (set) {
                     if (Pick.clip >= 0)
                         Clip[Pick.reel][size_t(Pick.clip)]->table[Pick.frame].flags |=

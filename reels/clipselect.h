@@ -6,10 +6,10 @@
 #include "reels/roles.h"
 
 // ClipSelect options.
-constexpr int CLIP_SELECT_KEEP = 1;        // keep the earlier picks
-constexpr int CLIP_SELECT_CLEAR = 2;       // clear the selected frames at the end
-constexpr int CLIP_SELECT_SAVE = 4;        // save the desktop after a complete pick
-constexpr int CLIP_SELECT_KEEP_CURSOR = 8; // leave the cursor alone
+constexpr int CLIP_SELECT_KEEP = 1;         // keep the earlier picks
+constexpr int CLIP_SELECT_CLEAR = 2;        // clear the selected frames at the end
+constexpr int CLIP_SELECT_SAVE = 4;         // save the desktop after a complete pick
+constexpr int CLIP_SELECT_KEEP_CURSOR = 8;  // leave the cursor alone
 constexpr int ROLE_DESTINATION_PROMPT = 64; // a destination, with another prompt
 
 // The clip and frame under a point of a reel (pictures of the reel's height in 4:3 side by side,

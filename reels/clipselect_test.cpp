@@ -40,7 +40,8 @@ protected:
         ReelFrameRefs.incRef = [](int) {};
         ReelFrameRefs.decRef = [](int) {};
         ReelInit();
-        for (auto& it : items_) it = MenuItemRecord{};
+        for (auto& it : items_)
+            it = MenuItemRecord{};
         // Reel 0 across the screen, reel 5 below it; each picture step is 105 pixels.
         Item(0, &ReelMenuFunctions[0], 0, 10, 100, 1000, 100);
         Item(1, &ReelMenuFunctions[0], 5, 10, 300, 1000, 100);
@@ -67,7 +68,8 @@ protected:
         ReelCenterClip(0, 0, 0); // frame 0 of a in the middle (x 510)
     }
     void TearDown() override {
-        for (int r = 0; r < REEL_MAX; ++r) ReelErase(r);
+        for (int r = 0; r < REEL_MAX; ++r)
+            ReelErase(r);
         MenuItems = savedItems_;
         MenuDevice = savedDevice_;
         ReelFrameRefs = saved_;
@@ -92,8 +94,8 @@ protected:
 TEST_F(ClipSelection, PressesFallOnFramesOfTheReel) {
     struct Case {
         int x, y, hit, clip, frame;
-    } cases[] = {{510, 150, 1, 0, 0},   {560, 150, 1, 0, 0},  {564, 150, 1, 0, 1},
-                 {720, 150, 1, 0, 2},   {825, 150, 1, 1, 0},  {930, 150, 1, 1, 1},
+    } cases[] = {{510, 150, 1, 0, 0},    {560, 150, 1, 0, 0},   {564, 150, 1, 0, 1},
+                 {720, 150, 1, 0, 2},    {825, 150, 1, 1, 0},   {930, 150, 1, 1, 1},
                  {1005, 150, 0, -1, -1}, {400, 150, 0, -1, -1}, {510, 99, -1, -1, -1},
                  {5, 150, -1, -1, -1}};
     for (const Case& k : cases) {
@@ -109,11 +111,11 @@ TEST_F(ClipSelection, PressesFallOnFramesOfTheReel) {
 TEST_F(ClipSelection, FrontBackAndDestinationArePickedInTurn) {
     ClipRecord* d = ReelAllocateClip(5, 4, -1);
     ReelCenterClip(5, 0, 0);
-    Script = {{0, 615, 150, {}},   // front: frame 1 of a
-              {0, 400, 150, {}},   // back: the empty part of reel 0 is no clip, ask again
-              {2, 5, 5, {}},       // an ordinary button runs and the pick goes on
-              {0, 930, 150, {}},   // back: frame 1 of b
-              {1, 510, 350, {}}};  // destination: clip 0 of reel 5
+    Script = {{0, 615, 150, {}},  // front: frame 1 of a
+              {0, 400, 150, {}},  // back: the empty part of reel 0 is no clip, ask again
+              {2, 5, 5, {}},      // an ordinary button runs and the pick goes on
+              {0, 930, 150, {}},  // back: frame 1 of b
+              {1, 510, 350, {}}}; // destination: clip 0 of reel 5
     ClipSetRecord* s = ClipSelect(ROLE_FRONT | ROLE_BACK | ROLE_DESTINATION, 0);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(Next, Script.size());
@@ -135,7 +137,7 @@ TEST_F(ClipSelection, ACancelOrAPressOnNothingGivesUp) {
         Script = {{0, 510, 150, {}}, {cancel, 0, 0, {}}};
         Next = 0;
         EXPECT_EQ(ClipSelect(ROLE_FRONT | ROLE_BACK, 0), nullptr) << cancel;
-        EXPECT_EQ(FrontClipPtr, a_);    // the picks made so far stay
+        EXPECT_EQ(FrontClipPtr, a_); // the picks made so far stay
         EXPECT_EQ(BackClipPtr, nullptr);
         EXPECT_EQ(MatteClipPtr, nullptr); // not asked, not kept: cleared
         MenuReprocessItem = 0;            // the main loop runs the deferred button

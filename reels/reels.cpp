@@ -38,7 +38,9 @@ void MapDecRef(int frame) {
     if (getCurrentFrameRefMap()) decFrameRef(frame);
 }
 
-bool ReelValid(int reel) { return reel >= 0 && reel < REEL_MAX; }
+bool ReelValid(int reel) {
+    return reel >= 0 && reel < REEL_MAX;
+}
 
 void CopyName(char* to, const char* from) {
     std::snprintf(to, CLIP_NAME_SIZE, "%s", from ? from : "");
@@ -120,7 +122,8 @@ ClipFrameRecord* ClipAllocateFrames(ClipRecord* c, int n) {
             delete[] old;
         }
     }
-    for (int i = c->Frames; i < need; ++i) c->table[i] = ClipFrameRecord{CLIP_BLACK_FRAME, 0, {}, 0, 0};
+    for (int i = c->Frames; i < need; ++i)
+        c->table[i] = ClipFrameRecord{CLIP_BLACK_FRAME, 0, {}, 0, 0};
     ClipFramePtr = c->table + c->Frames;
     const int first = c->Frames;
     c->Frames = int32_t(need);
@@ -169,12 +172,14 @@ void ClipDelete(int reel, int index) {
 
 void ReelErase(int reel) {
     if (!ReelValid(reel)) return;
-    while (!Clip[reel].empty()) ClipDelete(reel, int(Clip[reel].size()) - 1);
+    while (!Clip[reel].empty())
+        ClipDelete(reel, int(Clip[reel].size()) - 1);
     Reel[reel].scroll = 0;
 }
 
 void ReelsClear() {
-    for (int r = 0; r < REEL_DESKTOP_MAX; ++r) ReelErase(r);
+    for (int r = 0; r < REEL_DESKTOP_MAX; ++r)
+        ReelErase(r);
     ReelReDraw = 1;
 }
 
@@ -192,7 +197,8 @@ void ReelRemoveEmptyClips() {
 void ClipClearSelectedFrames() {
     for (auto& reel : Clip)
         for (ClipRecord* c : reel)
-            for (int i = 0; i < c->Frames; ++i) c->table[i].flags &= ~CLIP_FRAME_SELECTED;
+            for (int i = 0; i < c->Frames; ++i)
+                c->table[i].flags &= ~CLIP_FRAME_SELECTED;
 }
 
 bool ReelFindClip(const ClipRecord* clip, short* reel, short* pos) {
@@ -226,12 +232,14 @@ int ReelMoveClip(ClipRecord* c, int reel, int pos) {
     short from, at;
     if (!ReelValid(reel) || !ReelFindClip(c, &from, &at)) return -1;
     // "After pos" counts the reel as it is before the clip leaves it.
-    ClipRecord* after = pos >= 0 && pos < int(Clip[reel].size()) ? Clip[reel][size_t(pos)] : nullptr;
+    ClipRecord* after =
+        pos >= 0 && pos < int(Clip[reel].size()) ? Clip[reel][size_t(pos)] : nullptr;
     Clip[from].erase(Clip[from].begin() + at);
     Reel[from].clips = int16_t(Clip[from].size());
     int index = int(Clip[reel].size());
     if (after && after != c)
-        index = int(std::find(Clip[reel].begin(), Clip[reel].end(), after) - Clip[reel].begin()) + 1;
+        index =
+            int(std::find(Clip[reel].begin(), Clip[reel].end(), after) - Clip[reel].begin()) + 1;
     else if (after == c)
         index = std::min(int(at), int(Clip[reel].size()));
     Insert(reel, index, c);
@@ -253,7 +261,8 @@ void ReelCenterClip(int reel, int clip, int frame) {
         const ClipRecord* c = Clip[reel][size_t(clip)];
         frame = std::clamp(frame, 0, std::max(0, c->Frames - 1));
         long before = 0;
-        for (int i = 0; i < clip; ++i) before += Clip[reel][size_t(i)]->Frames;
+        for (int i = 0; i < clip; ++i)
+            before += Clip[reel][size_t(i)]->Frames;
         Reel[reel].centreClip = int16_t(clip);
         Reel[reel].centreFrame = frame;
         Reel[reel].scroll = before + frame;
@@ -296,7 +305,8 @@ void ReelClipToggleCollapsed(ClipRecord* c) {
 }
 
 void ReelReset() {
-    for (auto& r : Reel) r.visible = 0;
+    for (auto& r : Reel)
+        r.visible = 0;
 }
 
 void ReelDisplayInit() {
@@ -336,7 +346,8 @@ int* HookFramesToSave(MoClip* object, int* count) {
     const ClipRecord* c = ReelClipOfObject(object, nullptr, nullptr);
     if (!c) return nullptr;
     int* frames = new int[size_t(std::max(c->Frames, 1))];
-    for (int i = 0; i < c->Frames; ++i) frames[i] = c->table[i].No;
+    for (int i = 0; i < c->Frames; ++i)
+        frames[i] = c->table[i].No;
     *count = c->Frames;
     return frames;
 }
@@ -369,7 +380,8 @@ int HookRestoreFrames(MoClip* object, short reel, short pos, const int* frames, 
 }
 
 void HookRenamed(MoClip* object) {
-    if (ClipRecord* c = ReelClipOfObject(object, nullptr, nullptr)) ClipSetName(c, object->getName());
+    if (ClipRecord* c = ReelClipOfObject(object, nullptr, nullptr))
+        ClipSetName(c, object->getName());
 }
 
 } // namespace

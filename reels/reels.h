@@ -71,7 +71,7 @@ extern std::vector<ClipRecord*> Clip[REEL_MAX];
 
 extern ClipRecord* LastAllocatedClip; // outlined on the reels
 extern ClipFrameRecord* ClipFramePtr; // first entry added by the last ClipAllocateFrames
-extern int ReelReDraw; // 1 after ordinary changes, 2 for a full redraw
+extern int ReelReDraw;                // 1 after ordinary changes, 2 for a full redraw
 extern int32_t ClipDisplayMode;
 extern int ReelMenu;
 extern int ClipPlayResultEnable, ClipPlayResultEnableChanged;

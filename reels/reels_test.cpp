@@ -27,7 +27,8 @@ protected:
         ReelInit();
     }
     void TearDown() override {
-        for (int r = 0; r < REEL_MAX; ++r) ReelErase(r);
+        for (int r = 0; r < REEL_MAX; ++r)
+            ReelErase(r);
         ReelFrameRefs = saved_;
     }
     // A clip at the end of a reel whose entries own frames first, first + 1, ...
@@ -46,7 +47,7 @@ protected:
 TEST_F(Reels, TablesGrowInBlocksOf25WithBlackEntries) {
     struct Case {
         int start, add, frames, capacity;
-    } cases[] = {{0, 0, 0, 0}, {0, 1, 1, 25}, {0, 25, 25, 25}, {0, 26, 26, 50},
+    } cases[] = {{0, 0, 0, 0},    {0, 1, 1, 25},   {0, 25, 25, 25},   {0, 26, 26, 50},
                  {24, 1, 25, 25}, {25, 1, 26, 50}, {10, 90, 100, 100}};
     for (const Case& k : cases) {
         ClipRecord* c = ReelAllocateClip(0, k.start, -1);
@@ -98,8 +99,8 @@ TEST_F(Reels, OutOfMemoryLeavesTheClipAndRolesAlone) {
 }
 
 TEST_F(Reels, NewClipsAreInsertedAfterThePositionAndBecomeTheDestination) {
-    ReelAllocateClip(2, 1, -1);               // a
-    ReelAllocateClip(2, 1, -1);               // b
+    ReelAllocateClip(2, 1, -1);                // a
+    ReelAllocateClip(2, 1, -1);                // b
     ClipRecord* c = ReelAllocateClip(2, 1, 0); // after a
     EXPECT_EQ(Clip[2][1], c);
     EXPECT_EQ(DestinationReel, 2);
@@ -188,7 +189,8 @@ TEST_F(Reels, DeletingDropsTheClipObjectThroughItsServer) {
 }
 
 TEST_F(Reels, ClearingLeavesReels18And19) {
-    for (int r = 0; r < REEL_MAX; ++r) Owning(r, 1, 1000 + r);
+    for (int r = 0; r < REEL_MAX; ++r)
+        Owning(r, 1, 1000 + r);
     ReelReDraw = 0;
     ReelsClear();
     for (int r = 0; r < REEL_DESKTOP_MAX; ++r) {

@@ -53,7 +53,9 @@ struct RoleSlot {
 };
 
 #define ZINTH_ROLE_SLOT(bit, R, cache)                                                             \
-    RoleSlot { bit, &R##Reel, &R##Clip, &R##Frame, &R##ClipPtr, &R##FramePtr, &R##Frames, cache }
+    RoleSlot {                                                                                     \
+        bit, &R##Reel, &R##Clip, &R##Frame, &R##ClipPtr, &R##FramePtr, &R##Frames, cache           \
+    }
 RoleSlot Roles[] = {
     ZINTH_ROLE_SLOT(ROLE_FRONT, Front, &CurrentFrontFrame),
     ZINTH_ROLE_SLOT(ROLE_BACK, Back, &CurrentBackFrame),
@@ -121,7 +123,8 @@ void RoleClear(int role) {
 }
 
 void RolesClear() {
-    for (RoleSlot& s : Roles) Empty(s);
+    for (RoleSlot& s : Roles)
+        Empty(s);
     SelectClipPtr = nullptr;
     SelectFrames = &NoFrames;
 }

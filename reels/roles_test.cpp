@@ -25,7 +25,8 @@ protected:
         ReelInit();
     }
     void TearDown() override {
-        for (int r = 0; r < REEL_MAX; ++r) ReelErase(r);
+        for (int r = 0; r < REEL_MAX; ++r)
+            ReelErase(r);
         ReelFrameRefs = saved_;
     }
     static ClipRecord* Named(int reel, int n, const char* name) {
