@@ -45,7 +45,7 @@ std::vector<double> Reference(const std::string& python, const std::string& json
     return values;
 }
 
-struct Spec {
+struct Shape {
     std::vector<std::pair<float, float>> keys;
     int interp, extrap, ease;
 };
@@ -55,7 +55,7 @@ TEST(CrossCheck, ChannelEvaluationMatchesScipy) {
     if (python.empty()) GTEST_SKIP() << "python3 with numpy and scipy is not installed";
     const std::vector<std::pair<float, float>> wavy = {
         {0, 0}, {7, 12}, {9.5f, -3}, {20, 4}, {33, 30}};
-    const Spec specs[] = {
+    const Shape shapes[] = {
         {wavy, CH_INTERP_HERMITE, CH_EXTRAP_CONSTANT, 1},
         {wavy, CH_INTERP_HERMITE, CH_EXTRAP_LINEAR, 0},
         {wavy, CH_INTERP_HERMITE, CH_EXTRAP_CYCLE, 1}, // with a broken manual key below
@@ -69,10 +69,10 @@ TEST(CrossCheck, ChannelEvaluationMatchesScipy) {
     json << "{\"channels\": [";
     std::vector<Channel*> channels;
     std::vector<std::vector<float>> frames;
-    for (size_t s = 0; s < std::size(specs); ++s) {
-        const Spec& spec = specs[s];
+    for (size_t s = 0; s < std::size(shapes); ++s) {
+        const Shape& shape = shapes[s];
         Channel* c = ChAllocate("c");
-        for (auto [f, v] : spec.keys) {
+        for (auto [f, v] : shape.keys) {
             ChSetValue(c, v);
             ChKey(c, f, 0);
         }
@@ -83,14 +83,14 @@ TEST(CrossCheck, ChannelEvaluationMatchesScipy) {
             k->rightSlope = 4;
             k->leftSlope = -2;
         }
-        ChSetInterpType(c, spec.interp);
-        ChSetExtrapType(c, spec.extrap);
-        ChSetEaseInOut(c, spec.ease);
+        ChSetInterpType(c, shape.interp);
+        ChSetExtrapType(c, shape.extrap);
+        ChSetEaseInOut(c, shape.ease);
         std::vector<float> at;
-        float first = spec.keys.front().first, last = spec.keys.back().first;
+        float first = shape.keys.front().first, last = shape.keys.back().first;
         for (float f = first - 40; f < last + 40; f += 0.37f)
             at.push_back(f);
-        for (auto [f, v] : spec.keys) {
+        for (auto [f, v] : shape.keys) {
             at.push_back(f);
             at.push_back(f + 0.0004f);
             at.push_back(f - 0.0004f);
@@ -102,8 +102,8 @@ TEST(CrossCheck, ChannelEvaluationMatchesScipy) {
                  << k.leftSlope << "," << k.rightAutomatic << "," << k.leftAutomatic << ","
                  << k.broken << "]";
         }
-        json << "], \"interp\": " << spec.interp << ", \"extrap\": " << spec.extrap
-             << ", \"ease\": " << spec.ease << ", \"frames\": [";
+        json << "], \"interp\": " << shape.interp << ", \"extrap\": " << shape.extrap
+             << ", \"ease\": " << shape.ease << ", \"frames\": [";
         for (size_t i = 0; i < at.size(); ++i)
             json << (i ? "," : "") << at[i];
         json << "]}";

@@ -40,12 +40,12 @@ std::vector<float> Grain17() {
 
 template <class P>
 void Filter(const std::vector<P>& a, const std::vector<P>& b, std::vector<P>& da,
-            std::vector<P>& db, const std::vector<rgbcomplex_t>& spec, unsigned K, unsigned N,
+            std::vector<P>& db, const std::vector<rgbcomplex_t>& spectrum, unsigned K, unsigned N,
             float level = 0, rgbcomplex_t* work = nullptr) {
     const int s = sizeof(P);
     const unsigned L = (unsigned)a.size();
-    ipFFTConv2(a.data(), &a[1], &a[L - 2], b.data(), &b[1], &b[L - 2], s, s, -s, level, spec.data(),
-               K, work, N, da.data(), db.data(), s, L);
+    ipFFTConv2(a.data(), &a[1], &a[L - 2], b.data(), &b[1], &b[L - 2], s, s, -s, level,
+               spectrum.data(), K, work, N, da.data(), db.data(), s, L);
 }
 
 TEST(FftConv, UnitGainKeepsAConstantLineAndTheCentreTapKeepsAnyLine) {
@@ -84,13 +84,13 @@ TEST(FftConv, FirstOutputIsCentredOnPixelZero) {
     const unsigned N = 16, K = 9;
     std::vector<float> h(K, 0.0f);
     h[K / 2 + 2] = 1.0f;
-    const auto spec = Spectrum(h, N, 255);
+    const auto spectrum = Spectrum(h, N, 255);
     std::vector<IpRGB8_s> line(20), margin(4), right(N, IpRGB8_s{0, 0, 0}), out(20);
     for (int i = 0; i < 20; i++)
         line[i] = {(uint8_t)(10 + i), 0, 0};
     margin = {{200, 0, 0}, {201, 0, 0}, {202, 0, 0}, {203, 0, 0}};
     ipFFTConv2(line.data(), margin.data(), right.data(), line.data(), margin.data(), right.data(),
-               3, 3, 3, 0.0f, spec.data(), K, nullptr, N, out.data(), out.data(), 3, 20);
+               3, 3, 3, 0.0f, spectrum.data(), K, nullptr, N, out.data(), out.data(), 3, 20);
     EXPECT_EQ(out[0].r, 201);
     EXPECT_EQ(out[1].r, 200);
     for (int i = 2; i < 20; i++)
@@ -99,18 +99,18 @@ TEST(FftConv, FirstOutputIsCentredOnPixelZero) {
 
 TEST(FftConv, ShortLinePairedWithItselfWritesOnlyItsPixels) {
     const unsigned N = 32;
-    const auto spec = Spectrum(Grain17(), N, 255);
+    const auto spectrum = Spectrum(Grain17(), N, 255);
     std::mt19937 gen(5);
     std::vector<IpRGB8_s> a(5);
     for (auto& p : a)
         p = {(uint8_t)gen(), (uint8_t)gen(), (uint8_t)gen()};
     std::vector<IpRGB8_s> pair(8, IpRGB8_s{1, 2, 3}), alone(8, IpRGB8_s{1, 2, 3}), other(8);
     rgbcomplex_t work[N];
-    ipFFTConv2(a.data(), &a[1], &a[3], a.data(), &a[1], &a[3], 3, 3, -3, 0.0f, spec.data(), 17,
+    ipFFTConv2(a.data(), &a[1], &a[3], a.data(), &a[1], &a[3], 3, 3, -3, 0.0f, spectrum.data(), 17,
                work, N, pair.data(), pair.data(), 3, 5);
     std::vector<IpRGB8_s> zero(5, IpRGB8_s{0, 0, 0});
     ipFFTConv2(a.data(), &a[1], &a[3], zero.data(), zero.data(), zero.data(), 3, 3, -3, 0.0f,
-               spec.data(), 17, nullptr, N, alone.data(), other.data(), 3, 5);
+               spectrum.data(), 17, nullptr, N, alone.data(), other.data(), 3, 5);
     for (int i = 0; i < 8; i++) {
         EXPECT_EQ(pair[i].r, alone[i].r) << i;
         EXPECT_EQ(pair[i].g, alone[i].g) << i;
@@ -154,10 +154,10 @@ TEST(FftConv, ClampsAndStoresTwelveBitWords) {
 TEST(FftConv, LevelPassesAtUnitGain) {
     const unsigned N = 32;
     const float half[3] = {0.5f, 0.5f, 0.5f};
-    const auto spec = Spectrum(Grain17(), N, 255, half);
+    const auto spectrum = Spectrum(Grain17(), N, 255, half);
     const float level = 100.0f / 255.0f * N;
     std::vector<IpRGB8_s> a(40, IpRGB8_s{100, 200, 0}), da(40), db(40);
-    Filter(a, a, da, db, spec, 17, N, level);
+    Filter(a, a, da, db, spectrum, 17, N, level);
     for (const auto& p : da) {
         EXPECT_EQ(p.r, 100);
         EXPECT_EQ(p.g, 150);
@@ -173,7 +173,7 @@ TEST(FftConv, MirroredLinesMatchDirectConvolutionWithinHalfALevel) {
     double sum = 0;
     for (float t : h)
         sum += t;
-    const auto spec = Spectrum(h, N, 255);
+    const auto spectrum = Spectrum(h, N, 255);
     std::mt19937 gen(6);
     for (unsigned L : {9u, 16u, 100u}) {
         std::vector<IpRGB8_s> a(L), b(L), da(L), db(L), ea(L), eb(L);
@@ -181,9 +181,9 @@ TEST(FftConv, MirroredLinesMatchDirectConvolutionWithinHalfALevel) {
             a[i] = {(uint8_t)gen(), (uint8_t)gen(), (uint8_t)gen()};
             b[i] = {(uint8_t)gen(), (uint8_t)gen(), (uint8_t)gen()};
         }
-        Filter(a, b, da, db, spec, K, N);
+        Filter(a, b, da, db, spectrum, K, N);
         std::vector<rgbcomplex_t> work(N);
-        Filter(a, b, ea, eb, spec, K, N, 0.0f, work.data());
+        Filter(a, b, ea, eb, spectrum, K, N, 0.0f, work.data());
         for (int line = 0; line < 2; line++) {
             const auto& x = line ? b : a;
             const auto& got = line ? db : da;
@@ -211,11 +211,11 @@ TEST(FftConv, MirroredLinesMatchDirectConvolutionWithinHalfALevel) {
 
 TEST(FftConvDeathTest, RefusesSizesOutsideTheLimits) {
 #ifndef NDEBUG
-    std::vector<rgbcomplex_t> spec(64);
+    std::vector<rgbcomplex_t> spectrum(64);
     std::vector<IpRGB8_s> a(64), d(64);
     auto call = [&](unsigned K, unsigned N, unsigned L) {
         ipFFTConv2(a.data(), a.data(), a.data(), a.data(), a.data(), a.data(), 3, 3, 3, 0.0f,
-                   spec.data(), K, nullptr, N, d.data(), d.data(), 3, L);
+                   spectrum.data(), K, nullptr, N, d.data(), d.data(), 3, L);
     };
     EXPECT_DEATH(call(17, 24, 10), "refused");
     EXPECT_DEATH(call(16, 32, 10), "refused");

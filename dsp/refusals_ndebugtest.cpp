@@ -59,14 +59,14 @@ TEST(Refusals, LineKernelsWriteNothing) {
                 out.data(), 1, 14);
     EXPECT_TRUE(Same(out, before));
 
-    std::vector<rgbcomplex_t> spec(64);
+    std::vector<rgbcomplex_t> spectrum(64);
     const auto px = Pattern<IpRGB8_s>(64);
     auto dst = Pattern<IpRGB8_s>(64);
     const auto dstBefore = dst;
     for (auto [K, N, L] :
          {std::tuple{17u, 24u, 10u}, {16u, 32u, 10u}, {33u, 32u, 10u}, {17u, 32u, 0u}}) {
         ipFFTConv2(px.data(), px.data(), px.data(), px.data(), px.data(), px.data(), 3, 3, 3, 0.0f,
-                   spec.data(), K, nullptr, N, dst.data(), dst.data(), 3, L);
+                   spectrum.data(), K, nullptr, N, dst.data(), dst.data(), 3, L);
     }
     EXPECT_TRUE(Same(dst, dstBefore));
 }

@@ -231,17 +231,17 @@ Accuracy Measure(unsigned N) {
     a.forward = dsptest::RelRms(v, ref);
 
     // Inverse of the exact spectrum against N x the input.
-    std::vector<rgbcomplex_t> spec(N);
+    std::vector<rgbcomplex_t> spectrum(N);
     for (unsigned i = 0; i < N; i++)
         for (int c = 0; c < 3; c++)
-            dsptest::Chan(spec[i], c) = {(float)ref[3 * i + c].real(),
-                                         (float)ref[3 * i + c].imag()};
-    rgbbr(spec.data(), 1, N);
-    rgbifft(spec.data(), 1, N);
+            dsptest::Chan(spectrum[i], c) = {(float)ref[3 * i + c].real(),
+                                             (float)ref[3 * i + c].imag()};
+    rgbbr(spectrum.data(), 1, N);
+    rgbifft(spectrum.data(), 1, N);
     std::vector<cd> scaled(in);
     for (auto& z : scaled)
         z *= N;
-    a.inverse = dsptest::RelRms(spec, scaled);
+    a.inverse = dsptest::RelRms(spectrum, scaled);
 
     auto f = x;
     fftwf_plan pf = fftwf_plan_many_dft(1, &n, 3, reinterpret_cast<fftwf_complex*>(f.data()),
