@@ -20,6 +20,9 @@
 namespace {
 
 constexpr int kPickSize = 7;
+// Pixels from the pointer that a drawn item can reach the pick from: a tangent handle lies 40
+// pixels from its key and is 3 pixels wide.
+constexpr int kPickReach = 50;
 constexpr size_t kSelectWords = 512;
 // A pick over thousands of overlapping keys overflows the selection buffer; it is run again
 // with a larger one, since the last hit record decides and an overflow loses it.
@@ -209,7 +212,19 @@ int CeSplinePick(ChannelEditorRecord* e, int x, int y) {
     CeNumberChannels(e);
     e->pickKind = CE_PICK_NOTHING;
     e->currentKey = -1;
-    auto names = LastHit(e->spline, x, y, [&] { CeDrawCurves(e, 1); });
+    // Only what lies near the pointer can be hit: the curves are drawn on a strip of the canvas
+    // about it (the same pixels to world units, wide enough for the key boxes and the tangent
+    // handles 40 pixels from their keys), so a press over a long channel set stays quick.
+    ChCanvasRecord* whole = e->spline;
+    ChCanvasRecord strip = *whole;
+    strip.x1 = std::max(whole->x1, x - kPickReach);
+    strip.x2 = std::min(whole->x2, x + kPickReach);
+    float unused;
+    CcScreenToWorld(whole, strip.x1, whole->y1, &strip.left, &unused);
+    CcScreenToWorld(whole, strip.x2, whole->y1, &strip.right, &unused);
+    e->spline = &strip;
+    auto names = LastHit(&strip, x, y, [&] { CeDrawCurves(e, 1); });
+    e->spline = whole;
     if (names.size() < 2) return 0;
     GLuint n = names.back();
     int kind, key = -1;

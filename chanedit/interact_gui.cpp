@@ -290,6 +290,40 @@ TEST_F(GestureScreen, AutomaticScrollingMargins) {
     CcDispose(&c);
 }
 
+// Select picks without changing keys; on a key it shows the key's label until the release, with
+// or without a font.
+TEST_F(GestureScreen, SelectShowsLabels) {
+    Channel* a = Leaf("a", nullptr, {{20, 0}, {50, 12.5f}}, CH_INTERP_HERMITE);
+    Channel* b = Leaf("b", nullptr, {{70, 40}});
+    CeSetEditMode(editor, CE_MODE_SELECT);
+    for (const GLuint* font : {static_cast<const GLuint*>(nullptr), Font()}) {
+        CeSetFontHandle(editor, font);
+        Press({Down(50, 12.5f), Down(60, 30)});
+        EXPECT_EQ(CeGetCurrentChannel(editor), a);
+        EXPECT_EQ(a->lastModifiedKey, 1);
+        EXPECT_NEAR(a->keys[1].value, 12.5f, 1e-4); // selecting moves nothing
+    }
+    struct Case {
+        int pref;
+        const char* text;
+    } cases[] = {{1, "(50, 12.50)"}, {2, "(50)"}, {3, "(12.50)"}, {0, ""}};
+    for (const auto& c : cases) {
+        CeSetPrefFlag(editor, CE_PREF_DRAG_LABELS, c.pref);
+        EXPECT_EQ(CeKeyLabelText(editor), c.text) << c.pref;
+    }
+    ChKeySetRightVel(ChGetKeyFromIndex(a, 1), -0.25f);
+    CeSetPrefFlag(editor, CE_PREF_DRAG_LABELS, 1);
+    EXPECT_EQ(CeSlopeLabelText(editor, 0), "(-0.25)");
+    CeSetPrefFlag(editor, CE_PREF_DRAG_LABELS, 2);
+    EXPECT_EQ(CeSlopeLabelText(editor, 0), ""); // slopes only with frame and value
+    // Track view: a row selects its channel.
+    CeSetTrackCanvas(editor);
+    Press({Down(70, 240)});
+    EXPECT_EQ(CeGetCurrentChannel(editor), b);
+    EXPECT_TRUE(b->selected);
+    EXPECT_FALSE(a->selected);
+}
+
 // A press outside any viewport, on an editor never laid out, or on a null editor does nothing.
 TEST_F(GestureScreen, PressesWithoutALayout) {
     CeHandlePointerPress(nullptr);
