@@ -42,10 +42,16 @@ protected:
                 XTestFakeMotionEvent(d, 0, path[i][0], 1 + (GraphicsMaxY - path[i][1]),
                                      CurrentTime);
                 XSync(d, False);
-                auto until = std::chrono::steady_clock::now() + 3s;
-                while (editortest::Exposes() == seen && std::chrono::steady_clock::now() < until)
-                    std::this_thread::sleep_for(2ms);
-                std::this_thread::sleep_for(50ms);
+                // A redraw after the move; and as a key drag redraws at every poll, whether or
+                // not the pointer moved, one more when redraws keep coming.
+                auto wait = [&](int count, auto limit) {
+                    auto until = std::chrono::steady_clock::now() + limit;
+                    while (editortest::Exposes() < count &&
+                           std::chrono::steady_clock::now() < until)
+                        std::this_thread::sleep_for(2ms);
+                };
+                wait(seen + 1, 3s);
+                wait(seen + 2, 300ms);
             }
             std::this_thread::sleep_for(100ms);
             XTestFakeButtonEvent(d, 1, False, CurrentTime);

@@ -10,8 +10,6 @@
 #include "display/xgraphics.h"
 #include "display/xgraphics_events.h"
 
-#include <GL/glu.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -48,19 +46,7 @@ std::vector<GLuint> LastHit(const ChCanvasRecord* c, int x, int y, Draw draw) {
     if (Empty(c)) return {};
     std::vector<GLuint> buffer(kSelectWords);
     for (;;) {
-        CcViewport(c);
-        glSelectBuffer(static_cast<GLsizei>(buffer.size()), buffer.data());
-        glRenderMode(GL_SELECT);
-        glInitNames();
-        glPushName(0);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        GLint vp[4];
-        glGetIntegerv(GL_VIEWPORT, vp);
-        gluPickMatrix(x, y, kPickSize, kPickSize, vp);
-        gluOrtho2D(c->left, c->right, c->bottom, c->top);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        CcBeginPick(c, x, y, kPickSize, buffer.data(), static_cast<int>(buffer.size()));
         draw();
         GLint hits = glRenderMode(GL_RENDER);
         if (hits < 0) {
@@ -98,19 +84,26 @@ void MoveRows(ChannelEditorRecord* e, float dy) {
     if (e->track->top > static_cast<float>(e->whole->y2)) CeResetTrackCanvas(e);
 }
 
+// A drag in window pixels: until release, step(x, y) at each movement of the pointer.
+template <typename Step>
+void PixelDrag(ChannelEditorRecord* e, Step step) {
+    while (CeGetPointerDown(e)) {
+        int x, y;
+        if (CeGetPointer(e, &x, &y))
+            step(x, y);
+        else
+            CeIdlePoll();
+    }
+}
+
 // Drags the rows: at each movement by the pointer's vertical movement times the factor.
 void DragRows(ChannelEditorRecord* e, int startY, float factor) {
     int previous = startY;
-    while (CeGetPointerDown(e)) {
-        int x, y;
-        if (!CeGetPointer(e, &x, &y)) {
-            CeIdlePoll();
-            continue;
-        }
+    PixelDrag(e, [&](int, int y) {
         MoveRows(e, factor * static_cast<float>(y - previous));
         previous = y;
         Redraw(e, 0);
-    }
+    });
 }
 
 bool HierarchyPress(ChannelEditorRecord* e, int px, int py) {
@@ -272,12 +265,7 @@ void CePan(ChannelEditorRecord* e) {
     ChCanvasRecord* c = CeGetCurrentCanvas(e);
     int px, py;
     CeGetPointer(e, &px, &py);
-    while (CeGetPointerDown(e)) {
-        int x, y;
-        if (!CeGetPointer(e, &x, &y)) {
-            CeIdlePoll();
-            continue;
-        }
+    PixelDrag(e, [&](int x, int y) {
         float dx, dy;
         CcScreenToWorldDistance(c, px - x, py - y, &dx, &dy);
         CcOffsetOrtho(c, dx, dy);
@@ -288,7 +276,7 @@ void CePan(ChannelEditorRecord* e) {
         px = x;
         py = y;
         Redraw(e, 0);
-    }
+    });
 }
 
 void CeEmptyPressPan(ChannelEditorRecord* e) {
@@ -302,12 +290,7 @@ void CeZoom(ChannelEditorRecord* e) {
     if (right == left || top == bottom) return; // nothing to scale by
     float px, py;
     CeGetPointerWorld(e, &px, &py);
-    while (CeGetPointerDown(e)) {
-        int sx, sy;
-        if (!CeGetPointer(e, &sx, &sy)) {
-            CeIdlePoll();
-            continue;
-        }
+    PixelDrag(e, [&](int sx, int sy) {
         CcSetOrtho(c, left, right, bottom, top);
         float x, y;
         CcScreenToWorld(c, sx, sy, &x, &y);
@@ -322,7 +305,7 @@ void CeZoom(ChannelEditorRecord* e) {
             CcScaleOrtho(c, fx, fy);
         CcOffsetOrtho(c, px, py);
         Redraw(e, 0);
-    }
+    });
 }
 
 int CeRubberBand(ChannelEditorRecord* e, float box[4]) {

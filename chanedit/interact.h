@@ -55,8 +55,8 @@ std::string CeSlopeLabelText(const ChannelEditorRecord* editor, int left);
 void CeDrawKeyLabel(ChannelEditorRecord* editor);
 void CeDrawSlopeLabel(ChannelEditorRecord* editor, int left);
 
-// The key-editing modes (keymodes.cpp): the spline view's modes that change keys and the track
-// view's pick and edit.
+// The key-editing modes (keymodes.cpp): the spline view's modes that change keys (select, pan,
+// zoom and box zoom are the press's own) and the track view's pick and edit.
 void CeSplineEditMode(ChannelEditorRecord* editor, int mode, int x, int y);
 void CeTrackEdit(ChannelEditorRecord* editor, int x, int y);
 

@@ -7,6 +7,7 @@
 #include "channel/channel.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -105,7 +106,7 @@ void PickAndEdit(ChannelEditorRecord* e, int x, int y) {
     }
 }
 
-void AddKey(ChannelEditorRecord* e) {
+void AddKey(ChannelEditorRecord* e, int, int) {
     Channel* leaf = CurrentLeaf(e);
     if (!leaf) return;
     float x, y;
@@ -177,7 +178,7 @@ void AutoSlope(ChannelEditorRecord* e, int x, int y) {
 
 // Each step starts again from the channel as it was at the press, so locks and clipping act on
 // the gesture's whole offset and a drag back to the start leaves every key where it was.
-void MoveChannel(ChannelEditorRecord* e) {
+void MoveChannel(ChannelEditorRecord* e, int, int) {
     Channel* c = e->current;
     if (!c) return;
     Channel* copy = ChCopy(c);
@@ -290,7 +291,7 @@ void Proportional(ChannelEditorRecord* e, int x, int y) {
 // Sweeping the pen across the keys draws the curve's values: the key under the pointer takes
 // its value, and the keys passed over since the last one fall on the line between the two. The
 // press is the sweep's first sample, so a sweep starts on the key it is pressed on.
-void Sketch(ChannelEditorRecord* e) {
+void Sketch(ChannelEditorRecord* e, int, int) {
     Channel* c = e->current;
     if (!c) return;
     int previous = -1;
@@ -363,62 +364,18 @@ void TrackScale(ChannelEditorRecord* e, bool first) {
 
 void CeSplineEditMode(ChannelEditorRecord* e, int mode, int x, int y) {
     if (!e) return;
-    switch (mode) {
-    case CE_MODE_EDIT:
-    case CE_MODE_ADD_KEY:
-    case CE_MODE_DELETE_KEY:
-    case CE_MODE_MOVE_CHANNEL:
-    case CE_MODE_SCALE_FRAMES:
-    case CE_MODE_SCALE_VALUES:
-    case CE_MODE_PROPORTIONAL:
-    case CE_MODE_SKETCH:
-        CeBackupChannel(e);
-        break;
-    }
-    switch (mode) {
-    case CE_MODE_EDIT:
-        PickAndEdit(e, x, y);
-        break;
-    case CE_MODE_ADD_KEY:
-        AddKey(e);
-        break;
-    case CE_MODE_DELETE_KEY:
-        DeleteKeys(e, x, y);
-        break;
-    case CE_MODE_SELECT:
-        CeSelect(e, x, y);
-        break;
-    case CE_MODE_BREAK_SLOPES:
-        BreakSlopes(e, x, y);
-        break;
-    case CE_MODE_AUTO_SLOPE:
-        AutoSlope(e, x, y);
-        break;
-    case CE_MODE_MOVE_CHANNEL:
-        MoveChannel(e);
-        break;
-    case CE_MODE_SCALE_FRAMES:
-        ScaleFrames(e, x, y);
-        break;
-    case CE_MODE_SCALE_VALUES:
-        ScaleValues(e, x, y);
-        break;
-    case CE_MODE_PAN:
-        CePan(e);
-        break;
-    case CE_MODE_ZOOM:
-        CeZoom(e);
-        break;
-    case CE_MODE_BOX_ZOOM:
-        CeBoxZoom(e);
-        break;
-    case CE_MODE_PROPORTIONAL:
-        Proportional(e, x, y);
-        break;
-    case CE_MODE_SKETCH:
-        Sketch(e);
-        break;
-    }
+    // The modes that may change keys start from a backup, even when the press only selects.
+    constexpr unsigned backedUp = 1u << CE_MODE_EDIT | 1u << CE_MODE_ADD_KEY |
+                                  1u << CE_MODE_DELETE_KEY | 1u << CE_MODE_MOVE_CHANNEL |
+                                  1u << CE_MODE_SCALE_FRAMES | 1u << CE_MODE_SCALE_VALUES |
+                                  1u << CE_MODE_PROPORTIONAL | 1u << CE_MODE_SKETCH;
+    if (mode >= 0 && mode < 32 && (backedUp >> mode & 1)) CeBackupChannel(e);
+    using Mode = void (*)(ChannelEditorRecord*, int x, int y);
+    // Indexed by mode; select, pan, zoom and box zoom are the press's own.
+    static constexpr Mode modes[] = {
+        PickAndEdit, AddKey,      DeleteKeys, nullptr, BreakSlopes, AutoSlope,    MoveChannel,
+        ScaleFrames, ScaleValues, nullptr,    nullptr, nullptr,     Proportional, Sketch};
+    if (mode >= 0 && mode < static_cast<int>(std::size(modes)) && modes[mode]) modes[mode](e, x, y);
 }
 
 void CeTrackEdit(ChannelEditorRecord* e, int x, int y) {
