@@ -304,7 +304,8 @@ void Sketch(ChannelEditorRecord* e, int, int) {
         CcSnapPoint(e->spline, &sx, &sy);
         ChKeySetValue(ChGetKeyFromIndex(c, k), sy);
         c->keysChanged = 1;
-        if (previous != -1) {
+        // (An owner's callback may have taken keys away since the last sample.)
+        if (previous != -1 && previous < ChGetSize(c)) {
             ChannelKeyRecord a = c->keys[static_cast<size_t>(previous)];
             ChannelKeyRecord b = c->keys[static_cast<size_t>(k)];
             for (int i = std::min(previous, k) + 1; i < std::max(previous, k); ++i) {
