@@ -54,6 +54,7 @@ protected:
             ReelDisplayInit();
         }
         savedDevice_ = MenuDevice;
+        ReelDragPen = [] { return 0; }; // every press is lifted at once
         MenuDevice.waitOn = [] {
             const Press& p = Script.at(Next);
             PointerX = short(p.x);
@@ -72,6 +73,7 @@ protected:
             ReelErase(r);
         MenuItems = savedItems_;
         MenuDevice = savedDevice_;
+        ReelDragPen = nullptr;
         ReelFrameRefs = saved_;
         Script.clear();
     }

@@ -249,6 +249,28 @@ int ReelMoveClip(ClipRecord* c, int reel, int pos) {
     return 0;
 }
 
+int ReelClipSlots(const ClipRecord* c) {
+    if (!c) return 0;
+    return (c->flags & CLIP_COLLAPSED) && c->Frames > 1 ? 1 : c->Frames;
+}
+
+bool ReelClipAtSlot(int reel, long slot, int* clip, int* frame) {
+    *clip = *frame = -1;
+    if (!ReelValid(reel) || slot < 0) return false;
+    for (size_t i = 0; i < Clip[reel].size(); ++i) {
+        const ClipRecord* c = Clip[reel][i];
+        const int n = ReelClipSlots(c);
+        if (slot < n) {
+            *clip = int(i);
+            *frame = n == 1 && c->Frames > 1 ? std::clamp(int(c->collapsedFrame), 0, c->Frames - 1)
+                                             : int(slot);
+            return true;
+        }
+        slot -= n;
+    }
+    return false;
+}
+
 void ReelCenterClip(int reel, int clip, int frame) {
     if (!ReelValid(reel)) return;
     const int n = int(Clip[reel].size());
@@ -262,10 +284,10 @@ void ReelCenterClip(int reel, int clip, int frame) {
         frame = std::clamp(frame, 0, std::max(0, c->Frames - 1));
         long before = 0;
         for (int i = 0; i < clip; ++i)
-            before += Clip[reel][size_t(i)]->Frames;
+            before += ReelClipSlots(Clip[reel][size_t(i)]);
         Reel[reel].centreClip = int16_t(clip);
         Reel[reel].centreFrame = frame;
-        Reel[reel].scroll = before + frame;
+        Reel[reel].scroll = before + (ReelClipSlots(c) == c->Frames ? frame : 0);
     }
     ReelReDraw = 1;
 }
@@ -301,6 +323,10 @@ void ReelClipToggleLock(ClipRecord* c) {
 void ReelClipToggleCollapsed(ClipRecord* c) {
     if (!c || c->Frames <= 1) return;
     c->flags ^= CLIP_COLLAPSED;
+    // The reel keeps showing the clip where it was.
+    short reel, pos;
+    if (ReelFindClip(c, &reel, &pos))
+        ReelCenterClip(reel, pos, std::clamp(int(c->collapsedFrame), 0, c->Frames - 1));
     ReelReDraw = 1;
 }
 
