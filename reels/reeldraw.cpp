@@ -538,6 +538,23 @@ void ReelPopReset() {
     ReelReDraw = 1;
 }
 
+void ChangeReelMenu() {
+    for (int r = 0; r < REEL_DESKTOP_MAX; ++r) {
+        int clip, frame;
+        ReelClipAtSlot(r, Reel[r].scroll, &clip, &frame);
+        Reel[r].centreClip = int16_t(clip);
+        Reel[r].centreFrame = frame;
+    }
+}
+
+void ResetReelPositions() {
+    CurrentVideolaProxy = -1;
+    for (int r = 0; r < REEL_DESKTOP_MAX; ++r)
+        if (Reel[r].centreClip >= 0) ReelCenterClip(r, Reel[r].centreClip, Reel[r].centreFrame);
+    ReelReDraw = 1;
+    if (MenuList) MenuDisplay();
+}
+
 // ---- Page display styles ---------------------------------------------------------------------
 
 namespace {

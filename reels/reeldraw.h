@@ -62,6 +62,12 @@ void ReelDisplayDirty(int reel, short dirty);
 void ReelPushReset();
 void ReelPopReset();
 
+// Around a change of the reels' layout (picture size, field, aspect): record each desktop reel's
+// centred clip and frame; afterwards forget the cached picture, centre reels 0-17 again on what
+// they showed and redraw the page.
+void ChangeReelMenu();
+void ResetReelPositions();
+
 // The page display styles: a non-zero row becomes the current style; the style's function runs
 // and its result is answered (0 for "Current", which has none). Every full page redraw calls it.
 int DisplayScreen(int row);

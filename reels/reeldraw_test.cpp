@@ -6,6 +6,7 @@
 #include "display/graphics.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
+#include "menu/menu.h"
 #include "reels/clipselect.h"
 #include "reels/cliptimecode.h"
 #include "reels/reeldraw.h"
@@ -196,6 +197,23 @@ TEST_F(ReelPictures, CentringOnTheLastAndTheCentredClip) {
     ReelCenterLastClip(5);
     EXPECT_TRUE(Clip[5].empty());
     EXPECT_EQ(Reel[5].centreClip, -1);
+}
+
+// A layout change keeps each desktop reel on the clip and frame it showed, and the cached
+// picture is forgotten.
+TEST_F(ReelPictures, ALayoutChangeKeepsWhatTheReelsShowed) {
+    ClipRecord* a = ReelAllocateClip(0, 4, -1);
+    ReelAllocateClip(0, 5, -1);
+    Reel[0].scroll = 6; // frame 2 of the second clip
+    ChangeReelMenu();
+    EXPECT_EQ(Reel[0].centreClip, 1);
+    EXPECT_EQ(Reel[0].centreFrame, 2);
+    a->flags |= CLIP_COLLAPSED; // the first clip now takes one place
+    CurrentVideolaProxy = 123;
+    ResetReelPositions();
+    EXPECT_EQ(Reel[0].scroll, 3);
+    EXPECT_EQ(CurrentVideolaProxy, -1);
+    EXPECT_EQ(Reel[1].centreClip, -1); // an empty reel stays as it was
 }
 
 TEST_F(ReelPictures, VisibleFlagsAreSavedAndRestored) {

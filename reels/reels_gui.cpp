@@ -14,6 +14,7 @@
 #include "base/programflags.h"
 #include "display/gammaramps.h"
 #include "display/kqgl.h"
+#include "display/pointer.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
@@ -30,6 +31,7 @@
 
 #include <GL/gl.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -41,6 +43,7 @@ namespace {
 namespace fs = std::filesystem;
 
 short SyntaxCode = -1;
+std::atomic<bool> Dragging{false};
 void Syntax() {
     // A page's syntax item: the selection running starts again for the back role.
     SyntaxCode = ROLE_BACK;
@@ -113,20 +116,46 @@ public:
         Button(false);
         Wait(300);
     }
+    // The pen is polled, not event-driven: a press that comes and goes while the program is
+    // still drawing is never seen. As an operator would, the hand presses again until the
+    // program has taken the press.
+    void PressUntil(int x, int y, const std::function<bool()>& taken) {
+        for (int attempt = 0; attempt < 6 && !taken(); ++attempt) {
+            Press(x, y);
+            for (int i = 0; i < 75 && !taken(); ++i)
+                Wait(20);
+        }
+    }
     static void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 private:
     Display* d_;
 };
 
-// Runs the hand's script on a thread while the program does its part.
+std::atomic<bool> ProgramDone{false};
+
+// Runs the hand's script on a thread while the program does its part (ProgramDone tells the
+// hand when it has). Should the program still wait for a press after the script, the hand
+// presses on empty screen, which cancels any pick or confirmation, so that a failing test
+// ends instead of hanging.
 void WithHand(const std::function<void(Hand&)>& script, const std::function<void()>& program) {
+    ProgramDone = false;
     std::thread t([&] {
         Hand hand;
         script(hand);
+        for (int i = 0; i < 500 && !ProgramDone; ++i)
+            Hand::Wait(20);
+        while (!ProgramDone) {
+            ADD_FAILURE() << "the program still waited for a press after the script";
+            hand.Press(900, 60);
+        }
     });
     program();
+    ProgramDone = true;
     t.join();
+}
+bool Done() {
+    return ProgramDone;
 }
 
 class ReelsOnScreen : public ::testing::Test {
@@ -322,10 +351,9 @@ TEST_F(ReelsOnScreen, ClipsArePickedByRoleOnTheReels) {
     ClipSetRecord* picked = nullptr;
     WithHand(
         [&](Hand& hand) {
-            Hand::Wait(300);
-            hand.Press(fx, fy);
-            hand.Press(bx, by);
-            hand.Press(dx, dy);
+            hand.PressUntil(fx, fy, [&] { return FrontClipPtr == a_; });
+            hand.PressUntil(bx, by, [&] { return BackClipPtr == c_; });
+            hand.PressUntil(dx, dy, Done);
         },
         [&] { picked = ClipSelect(ROLE_FRONT | ROLE_BACK | ROLE_DESTINATION, 0); });
     ASSERT_NE(picked, nullptr);
@@ -341,12 +369,8 @@ TEST_F(ReelsOnScreen, ClipsArePickedByRoleOnTheReels) {
     glFinish();
 
     // A press on empty screen cancels; the roles not asked for are cleared, the others kept.
-    WithHand(
-        [&](Hand& hand) {
-            Hand::Wait(300);
-            hand.Press(900, 60);
-        },
-        [&] { picked = ClipSelect(ROLE_FRONT, CLIP_SELECT_KEEP); });
+    WithHand([&](Hand& hand) { hand.PressUntil(900, 60, Done); },
+             [&] { picked = ClipSelect(ROLE_FRONT, CLIP_SELECT_KEEP); });
     EXPECT_EQ(picked, nullptr);
     EXPECT_EQ(BackClipPtr, c_);
 
@@ -358,9 +382,8 @@ TEST_F(ReelsOnScreen, ClipsArePickedByRoleOnTheReels) {
     SyntaxCode = ROLE_FRONT;
     WithHand(
         [&](Hand& hand) {
-            Hand::Wait(300);
-            hand.Press(sx, sy);
-            hand.Press(gx, gy);
+            hand.PressUntil(sx, sy, [] { return SyntaxCode == ROLE_BACK; });
+            hand.PressUntil(gx, gy, Done);
         },
         [&] { picked = ClipSelectInd(&SyntaxCode, CLIP_SELECT_CLEAR); });
     ASSERT_NE(picked, nullptr);
@@ -373,6 +396,11 @@ TEST_F(ReelsOnScreen, ClipsArePickedByRoleOnTheReels) {
 
 TEST_F(ReelsOnScreen, ADragAlongAReelScrollsIt) {
     const long before = Reel[0].scroll;
+    Dragging = false;
+    ReelDragPen = [] {
+        Dragging = true;
+        return PointerRead();
+    };
     const int step = ReelPictureStep(0);
     int x, y;
     PictureAt(0, 0, &x, &y);
@@ -384,7 +412,8 @@ TEST_F(ReelsOnScreen, ADragAlongAReelScrollsIt) {
     // Two pictures to the left: the reel shows two frames further on.
     WithHand(
         [&](Hand& h2) {
-            Hand::Wait(150);
+            for (int i = 0; i < 500 && !Dragging; ++i) // the program follows the pen now
+                Hand::Wait(20);
             for (int i = 1; i <= 10; ++i) {
                 h2.Move(x - i * step / 5, y);
                 Hand::Wait(40);
@@ -393,6 +422,7 @@ TEST_F(ReelsOnScreen, ADragAlongAReelScrollsIt) {
             h2.Button(false);
         },
         [&] { MenuCheck(); });
+    ReelDragPen = nullptr;
     EXPECT_EQ(Reel[0].scroll, before + 2);
     EXPECT_EQ(Reel[0].centreClip, 0);
     EXPECT_EQ(Reel[0].centreFrame, 4);
@@ -414,38 +444,29 @@ TEST_F(ReelsOnScreen, AReelIsErasedOnlyAfterTheConfirmation) {
     Centre(Labelled("Erase reel"), &ex, &ey);
     Centre(Labelled("Confirm"), &cx, &cy);
     PictureAt(1, 0, &rx, &ry);
-    Hand hand;
+    // Erase reel pressed, the reel's clip pressed, then the answer pressed at (ax, ay).
+    auto erase = [&](int ax, int ay) {
+        Hand hand;
+        hand.Move(ex, ey);
+        Hand::Wait(60);
+        hand.Button(true);
+        WithHand(
+            [&](Hand& h2) {
+                Hand::Wait(200);
+                h2.Button(false);
+                h2.PressUntil(rx, ry, [&] { return FrontClipPtr == c_; });
+                h2.PressUntil(ax, ay, Done);
+            },
+            [&] { MenuCheck(); });
+    };
     // Refused: a press elsewhere instead of Confirm keeps the reel.
-    hand.Move(ex, ey);
-    Hand::Wait(60);
-    hand.Button(true);
-    WithHand(
-        [&](Hand& h2) {
-            Hand::Wait(200);
-            h2.Button(false);
-            Hand::Wait(200);
-            h2.Press(rx, ry);
-            Hand::Wait(200);
-            h2.Press(900, 60);
-        },
-        [&] { MenuCheck(); });
+    erase(900, 60);
     EXPECT_EQ(Clip[1].size(), 1u);
     // Confirmed: the reel's clips go and their frames are free again.
     const int frame = c_->table[0].No;
     ASSERT_GT(getFrameRef(frame), 0);
-    hand.Move(ex, ey);
-    Hand::Wait(60);
-    hand.Button(true);
-    WithHand(
-        [&](Hand& h2) {
-            Hand::Wait(200);
-            h2.Button(false);
-            Hand::Wait(200);
-            h2.Press(rx, ry);
-            Hand::Wait(200);
-            h2.Press(cx, cy);
-        },
-        [&] { MenuCheck(); });
+    RolesClear(); // the front pick is seen anew
+    erase(cx, cy);
     EXPECT_TRUE(Clip[1].empty());
     EXPECT_EQ(getFrameRef(frame), 0);
     EXPECT_EQ(Clip[0].size(), 2u);
