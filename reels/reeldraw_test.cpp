@@ -11,6 +11,7 @@
 #include "reels/cliptimecode.h"
 #include "reels/reeldraw.h"
 #include "reels/reels.h"
+#include "reels/reelstest.h"
 #include "reels/roles.h"
 
 #include <gtest/gtest.h>
@@ -21,23 +22,14 @@ namespace {
 
 class ReelPictures : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved_ = ReelFrameRefs;
-        ReelFrameRefs.incRef = [](int) {};
-        ReelFrameRefs.decRef = [](int) {};
-        ReelInit();
-        mode_ = ClipDisplayMode;
-    }
+    void SetUp() override { mode_ = ClipDisplayMode; }
     void TearDown() override {
-        for (int r = 0; r < REEL_MAX; ++r)
-            ReelErase(r);
-        ReelFrameRefs = saved_;
         ClipDisplayMode = mode_;
         ProxyWidth = ProxyHeight = 0;
         ProxyAspectEnable = 1;
         Debug = 0;
     }
-    ReelFrameRefTable saved_;
+    ReelsForTest reels_;
     int32_t mode_;
 };
 

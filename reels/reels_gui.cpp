@@ -18,6 +18,7 @@
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
+#include "frames/memorytest.h"
 #include "framestore/framerefs.h"
 #include "framestore/storage.h"
 #include "menu/cursor.h"
@@ -81,15 +82,6 @@ std::string PageText() {
            "AbsLocation 170, 120\nTitle Confirm\nConfirm\n"
            "AbsLocation 330, 120\nTitle Syntax\nSyntax\n"
            "End\nEnd\n";
-}
-
-bool PlentyOfMemory(MemoryStats* s) {
-    s->physical = 8192;
-    s->availReal = 6000;
-    s->free = 5000;
-    s->procSize = 200;
-    s->resident = 100;
-    return true;
 }
 
 // The operator's hand: XTest input on a connection of its own, so that it can act from a
@@ -171,13 +163,7 @@ protected:
         FlexRegisterFunctions(FLEX_REEL, ReelMenuFunctions);
         FlexRegisterFunctions(FLEX_PROGRAM, TestFunctions);
         ASSERT_EQ(home->Read(PageText()), -1) << ERROR_Buffer;
-        displayHooks.menuFonts = MenuFontSlots;
-        displayHooks.menuColor = MenuColorDisplayed;
-        displayHooks.setMenuColor = MenuSetColorDisplayed;
-        ClrSetDepth(8, 0);
-        GraphicsInit();
-        MenuInit();
-        CursorInit();
+        MenuTestHome::StartGraphics();
         MenuHooks.checkReel = CheckReel;
         MenuHooks.reelReset = ReelReset;
         MenuHooks.reelDisplayInit = ReelDisplayInit;
