@@ -194,6 +194,7 @@ ClipSetRecord* ClipSelect(int roles, int options) {
                         ? RoleSet(bit, Pick.reel, Pick.clip, 0)
                         : Pick.clip >= 0 && RoleSet(bit, Pick.reel, Pick.clip, Pick.frame);
                 if (set) {
+                    if (bit == ROLE_DESTINATION) ClipPlayResultDestination(true);
                     if (Pick.clip >= 0)
                         Clip[Pick.reel][size_t(Pick.clip)]->table[Pick.frame].flags |=
                             CLIP_FRAME_SELECTED;

@@ -240,6 +240,30 @@ TEST_F(ReelPictures, DisplayStylesKeepTheCurrentOneForRowZero) {
     EXPECT_EQ(DisplayStyleCurrent(), 3);
 }
 
+// While the disk recorder records every result, choosing or deleting the destination turns the
+// result display off and a new destination clip turns it on, each change flagged; without the
+// recorder nothing changes.
+TEST_F(ReelPictures, ResultDisplayFollowsTheDestination) {
+    ClipPlayResultEnable = ClipPlayResultEnableChanged = 0;
+    ReelAllocateClip(0, 2, -1);
+    EXPECT_EQ(ClipPlayResultEnable, 0);
+    EXPECT_EQ(ClipPlayResultEnableChanged, 0);
+    ClipHooks.ddrAutoRecord = [] { return 1; };
+    ReelAllocateClip(0, 2, -1);
+    EXPECT_EQ(ClipPlayResultEnable, 1);
+    EXPECT_EQ(ClipPlayResultEnableChanged, 1);
+    ClipPlayResultEnableChanged = 0;
+    ReelAllocateClip(REEL_OFF_DESKTOP, 2, -1); // never the destination
+    EXPECT_EQ(ClipPlayResultEnableChanged, 0);
+    ClipDelete(0, 0); // not the destination
+    EXPECT_EQ(ClipPlayResultEnable, 1);
+    ClipDelete(0, 0); // the destination
+    EXPECT_EQ(ClipPlayResultEnable, 0);
+    EXPECT_EQ(ClipPlayResultEnableChanged, 1);
+    ClipHooks.ddrAutoRecord = nullptr;
+    ClipPlayResultEnable = ClipPlayResultEnableChanged = 0;
+}
+
 int Continued = 0, Played = 0;
 
 TEST_F(ReelPictures, ResultClipGoesThroughThePlayPageWhenThereIsOne) {

@@ -6,6 +6,7 @@
 #include "clip/MoClip.h"
 #include "clip/cliphooks.h"
 #include "clip/moclasses.h"
+#include "frames/memory.h"
 #include "framestore/framerefs.h"
 #include "menu/menu.h"
 #include "reels/cliptimecode.h"
@@ -153,6 +154,7 @@ ClipRecord* ReelAllocateClip(int reel, int n, int position) {
     const int index = int(std::find(Clip[reel].begin(), Clip[reel].end(), c) - Clip[reel].begin());
     RolesFollow(nullptr);
     DestinationAt(reel, index);
+    if (reel < REEL_OFF_DESKTOP) ClipPlayResultDestination(false);
     LastAllocatedClip = c;
     ClipFramePtr = c->table;
     ReelReDraw = 1;
@@ -162,12 +164,22 @@ ClipRecord* ReelAllocateClip(int reel, int n, int position) {
 void ClipDelete(int reel, int index) {
     if (!ReelValid(reel) || index < 0 || index >= int(Clip[reel].size())) return;
     ClipRecord* c = Clip[reel][size_t(index)];
+    const bool destination = c == DestinationClipPtr;
     Clip[reel].erase(Clip[reel].begin() + index);
     Reel[reel].clips = int16_t(Clip[reel].size());
     RolesFollow(c);
     if (ClipFramePtr >= c->table && ClipFramePtr < c->table + c->capacity) ClipFramePtr = nullptr;
     FreeRecord(c);
+    if (destination) ClipPlayResultDestination(true);
     ReelReDraw = 1;
+}
+
+void ClipPlayResultDestination(bool chosen) {
+    if (!ClipHooks.ddrAutoRecord || !ClipHooks.ddrAutoRecord()) return;
+    const int free = getNbFreeFrames();
+    const int enable = chosen || (free >= 0 && free < 2 * int(MemoryTotalBuffers)) ? 0 : 1;
+    if (enable != ClipPlayResultEnable) ClipPlayResultEnableChanged = 1;
+    ClipPlayResultEnable = enable;
 }
 
 void ReelErase(int reel) {

@@ -123,6 +123,12 @@ void ReelCenterLastClip(int reel);
 // The clip centred on a reel: on a desktop reel it becomes the destination (clip and frame);
 // answers the clip's index, or -1 (DestinationClip and DestinationFrame -1) when none.
 int ReelFindCenterClip(int reel);
+// The result display's flag when the destination was chosen or deleted (chosen true) or a new
+// destination clip allocated (false): only while the disk recorder records every result does
+// the reels module set ClipPlayResultEnable itself, 0 after a choice or a deletion or when
+// fewer free frames remain than twice the frame buffers, else 1; ClipPlayResultEnableChanged
+// becomes 1 whenever the flag changes.
+void ClipPlayResultDestination(bool chosen);
 // Plays the result clip through the play page, clears the overlay planes, then calls function
 // with the argument's meaning left to the play page. Without a play page the function is called
 // at once and nothing is played.
