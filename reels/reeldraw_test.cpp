@@ -161,6 +161,31 @@ TEST_F(ReelPictures, CollapsedClipsTakeOnePlace) {
     (void)c;
 }
 
+// On a vertical reel the pictures fill its width and run from top to bottom.
+TEST_F(ReelPictures, VerticalReelsRunDownwards) {
+    ProxyAspectEnable = 0;
+    Reel[4] = ReelRecord{};
+    Reel[4].width = 200;
+    Reel[4].height = 1000;
+    Reel[4].spacing = 4;
+    int w, h;
+    ReelPictureSize(4, &w, &h);
+    EXPECT_EQ(w, 192);
+    EXPECT_EQ(h, 144);
+    EXPECT_EQ(ReelPictureStep(4), 148);
+    ReelAllocateClip(4, 5, -1);
+    ReelCenterClip(4, 0, 2);
+    struct {
+        int y, hit, frame;
+    } cases[] = {{500, 1, 2},  {500 - 148, 1, 3}, {500 + 148, 1, 1}, {500 - 3 * 148, 0, -1},
+                 {999, 0, -1}, {-1, -1, -1}};
+    for (const auto& k : cases) {
+        int clip, frame;
+        EXPECT_EQ(ReelPickAt(4, 100, k.y, &clip, &frame), k.hit) << k.y;
+        EXPECT_EQ(frame, k.frame) << k.y;
+    }
+}
+
 TEST_F(ReelPictures, CentringOnTheLastAndTheCentredClip) {
     ReelAllocateClip(2, 3, -1);
     ClipRecord* b = ReelAllocateClip(2, 4, -1);
