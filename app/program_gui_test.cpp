@@ -149,6 +149,11 @@ TEST_F(ProgramOnScreen, MainPageThenExitConfirmedEndsTheProgram) {
     Press(ExitX, ButtonY); // the file browser closes, then Return: back on the Main page
     PressLogged(ExitX, ButtonY, "[Return]");
 
+    // The desktop's reels cleared from the Main page after the confirmation.
+    PressLogged(240, 182, "[Erase reels]");
+    Press(ConfirmX, ButtonY);
+    EXPECT_TRUE(z.running());
+
     // Exit asks; a press anywhere else answers no and the program goes on.
     PressLogged(ExitX, ButtonY, "[Exit]");
     PressLogged(600, 500, "Operation cancelled");
