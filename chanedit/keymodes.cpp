@@ -84,16 +84,21 @@ void TangentDrag(ChannelEditorRecord* e, bool left) {
     CeCallExposeCallback(e, 1, 0);
 }
 
-void PickAndEdit(ChannelEditorRecord* e, int x, int y) {
-    if (!CeSplinePick(e, x, y)) {
+// The pick of a press that edits: a miss pans (when the preference asks); a hit on a curve or a
+// track row only selects it. The kind hit when there is more to do, else 0.
+int EditPick(ChannelEditorRecord* e, int (*pick)(ChannelEditorRecord*, int, int), int x, int y) {
+    if (!pick(e, x, y)) {
         CeEmptyPressPan(e);
-        return;
+        return 0;
     }
-    switch (e->pickKind) {
-    case CE_PICK_CURVE:
-        ChCallUpdateCallback(e->current, e->frame);
-        CeCallExposeCallback(e, 1, 0);
-        break;
+    if (e->pickKind != CE_PICK_CURVE) return e->pickKind;
+    ChCallUpdateCallback(e->current, e->frame);
+    CeCallExposeCallback(e, 1, 0);
+    return 0;
+}
+
+void PickAndEdit(ChannelEditorRecord* e, int x, int y) {
+    switch (EditPick(e, CeSplinePick, x, y)) {
     case CE_PICK_KEY:
         KeyDrag(e);
         break;
@@ -276,16 +281,7 @@ void ProportionalDrag(ChannelEditorRecord* e) {
 }
 
 void Proportional(ChannelEditorRecord* e, int x, int y) {
-    if (!CeSplinePick(e, x, y)) {
-        CeEmptyPressPan(e);
-        return;
-    }
-    if (e->pickKind == CE_PICK_CURVE) {
-        ChCallUpdateCallback(e->current, e->frame);
-        CeCallExposeCallback(e, 1, 0);
-    } else if (e->pickKind == CE_PICK_KEY) {
-        ProportionalDrag(e);
-    }
+    if (EditPick(e, CeSplinePick, x, y) == CE_PICK_KEY) ProportionalDrag(e);
 }
 
 // Sweeping the pen across the keys draws the curve's values: the key under the pointer takes
@@ -381,15 +377,7 @@ void CeSplineEditMode(ChannelEditorRecord* e, int mode, int x, int y) {
 
 void CeTrackEdit(ChannelEditorRecord* e, int x, int y) {
     if (!e) return;
-    if (!CeTrackPick(e, x, y)) {
-        CeEmptyPressPan(e);
-        return;
-    }
-    switch (e->pickKind) {
-    case CE_PICK_CURVE:
-        ChCallUpdateCallback(e->current, e->frame);
-        CeCallExposeCallback(e, 1, 0);
-        break;
+    switch (EditPick(e, CeTrackPick, x, y)) {
     case CE_PICK_TRACK_LEFT:
         CeBackupChannel(e);
         TrackScale(e, true);
