@@ -1,11 +1,13 @@
 // Channel-editor redraw with 100 channels of 1,000 keys: the spline view over the whole range
-// and zoomed to 100 frames, the track view and the whole editor; the peer is the bare GL cost of
-// drawing the same curve vertices from a precomputed array, the floor any spline view pays.
+// and zoomed to 100 frames, the track view, the whole editor and a press's pick; the peer is the
+// bare GL cost of drawing the same curve vertices from a precomputed array, the floor any spline
+// view pays.
 #include <benchmark/benchmark.h>
 
 #include "chanedit/canvas.h"
 #include "chanedit/chdisplay.h"
 #include "chanedit/editor.h"
+#include "chanedit/interact.h"
 #include "channel/channel.h"
 #include "display/graphics.h"
 #include "display/xgraphics.h"
@@ -79,8 +81,7 @@ void BM_TrackView(benchmark::State& state) {
     Draw(state, kKeys * 3, true);
 }
 
-// The whole editor: hierarchy panel, grid, cursor and the spline view of the same channels.
-void BM_EditorRedraw(benchmark::State& state) {
+ChannelEditorRecord* Editor() {
     Scene& s = Setup();
     static ChannelEditorRecord* editor = nullptr;
     if (!editor) {
@@ -89,10 +90,24 @@ void BM_EditorRedraw(benchmark::State& state) {
         CeSetViewport(editor, 0, 1199, 0, 599);
         CeSetOrtho(editor, 0, kKeys * 3, -10, 110);
     }
+    return editor;
+}
+
+// The whole editor: hierarchy panel, grid, cursor and the spline view of the same channels.
+void BM_EditorRedraw(benchmark::State& state) {
+    ChannelEditorRecord* editor = Editor();
     for (auto _ : state) {
         CeDraw(editor);
         glFinish();
     }
+    glDisable(GL_SCISSOR_TEST);
+}
+
+// A press's pick: the same curves drawn under selection names about one pixel in the middle.
+void BM_EditorSplinePick(benchmark::State& state) {
+    ChannelEditorRecord* editor = Editor();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CeSplinePick(editor, 700, 300));
     glDisable(GL_SCISSOR_TEST);
 }
 
@@ -133,5 +148,6 @@ BENCHMARK(BM_SplineViewAll)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SplineViewZoomed)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TrackView)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EditorRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EditorSplinePick)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareLineStrips)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -262,6 +262,23 @@ void CcOrtho(const ChCanvasRecord* canvas) {
     glLoadIdentity();
 }
 
+void CcBeginPick(const ChCanvasRecord* canvas, int x, int y, int size, GLuint* buffer, int words) {
+    CcViewport(canvas);
+    glSelectBuffer(words, buffer);
+    glRenderMode(GL_SELECT);
+    glInitNames();
+    glPushName(0);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    gluPickMatrix(x, y, size, size, vp);
+    if (canvas->left != canvas->right && canvas->bottom != canvas->top)
+        gluOrtho2D(canvas->left, canvas->right, canvas->bottom, canvas->top);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
 void CcOffsetOrtho(ChCanvasRecord* canvas, float dx, float dy) {
     if (!canvas) return;
     CcSetOrtho(canvas, canvas->left + dx, canvas->right + dx, canvas->bottom + dy,

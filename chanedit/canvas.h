@@ -50,6 +50,10 @@ void CcSetOrthoLeftRight(ChCanvasRecord* canvas, float left, float right);
 void CcSetOrthoBottomTop(ChCanvasRecord* canvas, float bottom, float top);
 void CcGetOrtho(const ChCanvasRecord* canvas, float* left, float* right, float* bottom, float* top);
 void CcOrtho(const ChCanvasRecord* canvas);
+// Starts a pick on the canvas: its viewport, GL selection into the buffer with one base name,
+// and a projection of a size x size pixel region about window pixel (x, y) followed by the
+// window (left alone when the window is empty). The caller draws, then leaves selection mode.
+void CcBeginPick(const ChCanvasRecord* canvas, int x, int y, int size, GLuint* buffer, int words);
 void CcOffsetOrtho(ChCanvasRecord* canvas, float dx, float dy);
 void CcScaleOrtho(ChCanvasRecord* canvas, float fx, float fy);
 // An empty viewport or window along an axis converts to its lower edge (or distance 0).

@@ -418,21 +418,8 @@ Channel* ChHierarchyPicking(Channel* channel, const ChCanvasRecord* canvas, int 
     int s = rowHeight - 5;
     Channel* found = nullptr;
     EachRow(channel, x, y, rowHeight, indent, [&](Channel* c, int ox, int oy) {
-        CcViewport(canvas);
         GLuint buffer[512];
-        glSelectBuffer(512, buffer);
-        glRenderMode(GL_SELECT);
-        glInitNames();
-        glPushName(0);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        GLint vp[4];
-        glGetIntegerv(GL_VIEWPORT, vp);
-        gluPickMatrix(pointerX, pointerY, 6, 6, vp);
-        if (canvas->left != canvas->right && canvas->bottom != canvas->top)
-            gluOrtho2D(canvas->left, canvas->right, canvas->bottom, canvas->top);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        CcBeginPick(canvas, pointerX, pointerY, 6, buffer, 512);
         glTranslatef(static_cast<float>(ox), static_cast<float>(oy), 0);
         const char* name = ChGetName(c);
         int nameW = kqGetStrWidth(font, name);

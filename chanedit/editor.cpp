@@ -5,6 +5,7 @@
 #include "chanedit/camera.h"
 #include "chanedit/canvas.h"
 #include "chanedit/chdisplay.h"
+#include "chanedit/interact.h"
 #include "channel/channel.h"
 #include "display/kqgl.h"
 #include "display/xgraphics.h"
@@ -53,65 +54,27 @@ void KeyRequest(Channel* leaf, float frame) {
 }
 
 // The spline view's leaves: nodes with the collapsed or hidden flag are skipped with their
-// subtrees; selected or unselected leaves only.
-void DrawCurves(ChannelEditorRecord* e, Channel* node, bool selected) {
+// subtrees; selected or unselected leaves only. Picking names each leaf's drawing by its pick
+// number, with one more level for what of it was hit.
+void DrawCurves(ChannelEditorRecord* e, Channel* node, bool selected, bool picking) {
     for (Channel* c = node; c; c = c->brother) {
         if (c->collapsed || c->hidden) continue;
         if (c->child) {
-            DrawCurves(e, c->child, selected);
+            DrawCurves(e, c->child, selected, picking);
             continue;
         }
         if ((c->selected != 0) != selected) continue;
+        if (picking) {
+            glLoadName(static_cast<GLuint>(static_cast<uint16_t>(c->pickNumber)));
+            glPushName(0);
+        }
         ChSplineDrawOne(c, e->spline);
         int tangents = e->pref[CE_PREF_TANGENTS];
         if (tangents == 1)
             ChSplineDrawTangents(c, e->spline, -1);
         else if (tangents == 2 && c->selected && c->lastModifiedKey >= 0)
             ChSplineDrawTangents(c, e->spline, c->lastModifiedKey);
-    }
-}
-
-void Curves(ChannelEditorRecord* e) {
-    GLint shade;
-    glGetIntegerv(GL_SHADE_MODEL, &shade);
-    glShadeModel(GL_FLAT);
-    glLineWidth(1);
-    glEnable(GL_LINE_SMOOTH);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    Channel* top = e->root;
-    // The root itself is walked too: a root without children is a leaf of its own.
-    if (!(top->collapsed || top->hidden)) {
-        if (top->child) {
-            DrawCurves(e, top->child, false);
-            DrawCurves(e, top->child, true);
-        } else {
-            DrawCurves(e, top, false);
-            DrawCurves(e, top, true);
-        }
-    }
-    glDisable(GL_BLEND);
-    glDisable(GL_LINE_SMOOTH);
-    glShadeModel(static_cast<GLenum>(shade));
-}
-
-void FrameCursor(ChannelEditorRecord* e, const ChCanvasRecord* canvas) {
-    float frame = e->frame, bottom = canvas->bottom, top = canvas->top;
-    draggingCursor ? glColor3ub(255, 255, 255) : glColor3ub(0, 0, 0);
-    float w2, dummy;
-    CcScreenToWorldDistance(canvas, 2, 0, &w2, &dummy);
-    if (e->pref[CE_PREF_CURSOR_HANDLE])
-        glRectf(frame - w2, top - 0.05f * (top - bottom), frame + w2, top);
-    glBegin(GL_LINES);
-    glVertex2f(frame, bottom);
-    glVertex2f(frame, top);
-    glEnd();
-    if (e->font) {
-        char text[32];
-        snprintf(text, sizeof text, "%d", static_cast<int>(frame + 0.5f));
-        float half, up;
-        CcScreenToWorldDistance(canvas, kqGetStrWidth(e->font, text) / 2, -12, &half, &up);
-        kqPrintStringAt(e->font, text, frame + half, top + up);
+        if (picking) glPopName();
     }
 }
 
@@ -160,6 +123,58 @@ void ScrollBar(ChannelEditorRecord* e) {
 }
 
 } // namespace
+
+void CeDrawCurves(ChannelEditorRecord* e, int picking) {
+    GLint shade;
+    glGetIntegerv(GL_SHADE_MODEL, &shade);
+    glShadeModel(GL_FLAT);
+    glLineWidth(1);
+    if (!picking) {
+        glEnable(GL_LINE_SMOOTH);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    Channel* top = e->root;
+    // The root itself is walked too: a root without children is a leaf of its own.
+    if (!(top->collapsed || top->hidden)) {
+        Channel* from = top->child ? top->child : top;
+        DrawCurves(e, from, false, picking);
+        DrawCurves(e, from, true, picking);
+    }
+    glDisable(GL_BLEND);
+    glDisable(GL_LINE_SMOOTH);
+    glShadeModel(static_cast<GLenum>(shade));
+}
+
+void CeDrawFrameCursor(ChannelEditorRecord* e, const ChCanvasRecord* canvas, int picking) {
+    float frame = e->frame, bottom = canvas->bottom, top = canvas->top;
+    draggingCursor ? glColor3ub(255, 255, 255) : glColor3ub(0, 0, 0);
+    float w, dummy;
+    CcScreenToWorldDistance(canvas, picking ? 5 : 2, 0, &w, &dummy);
+    if (e->pref[CE_PREF_CURSOR_HANDLE])
+        glRectf(frame - w, top - 0.05f * (top - bottom), frame + w, top);
+    if (!picking) {
+        glBegin(GL_LINES);
+        glVertex2f(frame, bottom);
+        glVertex2f(frame, top);
+        glEnd();
+    }
+    if (e->font) {
+        char text[32];
+        snprintf(text, sizeof text, "%d", static_cast<int>(frame + 0.5f));
+        float half, up;
+        CcScreenToWorldDistance(canvas, kqGetStrWidth(e->font, text) / 2, -12, &half, &up);
+        kqPrintStringAt(e->font, text, frame + half, top + up);
+    }
+}
+
+void CeSetCursorDrag(int flag) {
+    draggingCursor = flag != 0;
+}
+
+int CeShownRowCount(ChannelEditorRecord* e) {
+    return static_cast<int>(ShownRows(e->topLevel).size());
+}
 
 ChannelEditorRecord* CeAllocate() {
     auto* e = static_cast<ChannelEditorRecord*>(std::calloc(1, sizeof(ChannelEditorRecord)));
@@ -440,25 +455,25 @@ void CeDraw(ChannelEditorRecord* e) {
     if (!e->view) {
         CcViewport(e->track);
         CcDraw(e->track, e->font);
-        FrameCursor(e, e->track);
+        CeDrawFrameCursor(e, e->track, 0);
         ChTrackDraw(e->topLevel, e->track, e->font, e->whole->y2 - e->trackTop, e->rowHeight);
         return;
     }
     CcViewport(e->spline);
     CcDraw(e->spline, e->font);
-    FrameCursor(e, e->spline);
+    CeDrawFrameCursor(e, e->spline, 0);
     if (e->pref[CE_PREF_SHADOW]) {
         float dx, dy;
         CcScreenToWorldDistance(e->spline, -1, 1, &dx, &dy);
         CcOffsetOrtho(e->spline, dx, dy);
         CcOrtho(e->spline);
         ChDisplaySetShadowMode(1);
-        Curves(e);
+        CeDrawCurves(e, 0);
         ChDisplaySetShadowMode(0);
         CcOffsetOrtho(e->spline, -dx, -dy);
         CcOrtho(e->spline);
     }
-    Curves(e);
+    CeDrawCurves(e, 0);
 }
 
 void CeFrameCanvas(ChannelEditorRecord* e, int selectedOnly) {

@@ -1,8 +1,8 @@
 // The channel editor every animated page embeds: the page's channel tree shown as curves over
 // frames (spline view) or one bar per channel (track view) beside a hierarchy panel, with a
 // grid and a current-frame cursor; its settings, layout, drawing, framing, one level of undo, a
-// clipboard shared by all editors, and keying at the current frame. (Pointer interaction and the
-// key editing modes build on this.)
+// clipboard shared by all editors, keying at the current frame, and what a pointer press does in
+// the current edit mode (interact.cpp, keymodes.cpp).
 #pragma once
 
 #include <GL/gl.h>
@@ -17,7 +17,36 @@ using CePointerFunction = void (*)(int* x, int* y, int* pressure);
 using CeExposeCallback = void (*)(ChannelEditorRecord* editor, int swap, int changed);
 using CeValueUpdateCallback = void (*)(ChannelEditorRecord* editor);
 
+// Edit modes: what a press in the editor does (see CeHandlePointerPress).
+enum CeEditMode {
+    CE_MODE_EDIT = 0,          // pick and edit: select a curve, drag a key or tangent; track rows
+    CE_MODE_ADD_KEY = 1,       // add a key and drag it
+    CE_MODE_DELETE_KEY = 2,    // delete a key; with Ctrl, the keys in a box
+    CE_MODE_SELECT = 3,        // select, with value labels
+    CE_MODE_BREAK_SLOPES = 4,  // break or join a key's slopes
+    CE_MODE_AUTO_SLOPE = 5,    // make a slope automatic again
+    CE_MODE_MOVE_CHANNEL = 6,  // move the current channel
+    CE_MODE_SCALE_FRAMES = 7,  // scale frames by the first or last key
+    CE_MODE_SCALE_VALUES = 8,  // scale values about a key
+    CE_MODE_PAN = 9,           // pan
+    CE_MODE_ZOOM = 10,         // zoom about the press point
+    CE_MODE_BOX_ZOOM = 11,     // zoom to a box
+    CE_MODE_PROPORTIONAL = 12, // proportional key move
+    CE_MODE_SKETCH = 13,       // sketch key values
+};
 constexpr int CE_NO_EDIT_MODE = 14;
+
+// What the last pick hit (the editor's pick kind).
+enum CePickKind {
+    CE_PICK_NOTHING = 0,
+    CE_PICK_CURVE = 1, // a curve, or in the track view a row
+    CE_PICK_KEY = 2,
+    CE_PICK_LEFT_TANGENT = 3,
+    CE_PICK_RIGHT_TANGENT = 4,
+    CE_PICK_TRACK_LEFT = 5,
+    CE_PICK_TRACK_CENTRE = 6,
+    CE_PICK_TRACK_RIGHT = 7,
+};
 
 struct ChannelEditorRecord {
     Channel* root;
@@ -113,6 +142,9 @@ void CeSetValueUpdateCallback(ChannelEditorRecord* editor, CeValueUpdateCallback
 void CeCallValueUpdateCallback(ChannelEditorRecord* editor);
 
 void CeDraw(ChannelEditorRecord* editor);
+// Handles one press inside the editor until the pointer is released: the hierarchy panel, then
+// the current-frame cursor, then the current edit mode of the current view.
+void CeHandlePointerPress(ChannelEditorRecord* editor);
 void CeFrameCanvas(ChannelEditorRecord* editor, int selectedOnly);
 
 void CeBackupChannel(ChannelEditorRecord* editor);
