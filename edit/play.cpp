@@ -214,16 +214,18 @@ void PlayLoop(int direction) {
         if (forwards) {
             if (!PlayRepeat && Current() >= last && iteration) break;
             if (Current() >= last) {
+                // In memory mode the increment below wraps to the first frame itself: setting
+                // it here as well would skip the first frame on every pass.
                 PlayEndReached = 1;
-                SetCurrent(PlayFrameNumeric.minimum);
-                PlayDroppedFrame(Current(), 1);
+                if (!PlayFromMemory) SetCurrent(PlayFrameNumeric.minimum);
+                PlayDroppedFrame(PlayFrameNumeric.minimum, 1);
             }
             PlayForwardsIncrement();
         } else {
             if (!PlayRepeat && Current() == 0 && iteration) break;
             if (Current() <= PlayFrameNumeric.minimum && iteration) {
                 PlayEndReached = 1;
-                SetCurrent(last);
+                if (!PlayFromMemory) SetCurrent(last);
                 PlayDroppedFrame(last, 1);
             }
             PlayBackwardsDec();
