@@ -95,6 +95,9 @@ int PlayDroppedFrame(int frame, int reset);
 void PlayShowBuffer(void* buffer);
 void PlaySelectFrameHeader();
 int PlayLoadMemory();
+// How the memory load reads a frame (hires) or proxy: the framestore's reads; tests replace it,
+// null restores them.
+extern void (*PlayMemoryRead)(int frame, void* buffer, int hires);
 int PlayFrameTooBig();
 // Frees the extra block of memory mode.
 void PlayFreeExtraMemory();

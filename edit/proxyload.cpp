@@ -25,8 +25,18 @@ uint64_t PlayExtraMemorySize = 0;
 int32_t PlaySource = 0;
 int32_t PlayMemoryLoaded = 0;
 int32_t PlayMemoryLoadedHires = 0;
+void (*PlayMemoryRead)(int frame, void* buffer, int hires) = nullptr;
 
 namespace {
+
+void Read(int frame, void* buffer, int hires) {
+    if (PlayMemoryRead)
+        PlayMemoryRead(frame, buffer, hires);
+    else if (hires)
+        ReadFrame(frame, buffer);
+    else
+        ReadProxy(frame, buffer);
+}
 
 void Refuse(int message) {
     MessageDisplay(message);
@@ -104,10 +114,10 @@ int PlayLoadMemory() {
         const int frame = PlayFrameNumber(i);
         auto* out = static_cast<uint8_t*>(MemoryBuffers[i]);
         if (PlayHires) {
-            ReadFrame(frame, IP_Buffer);
+            Read(frame, IP_Buffer, 1);
             IP_FormatChange_Buffer(IP_Buffer, CLR_FMT_RGB, out, CLR_FMT_RGBA);
         } else if (ProxyDepth == 130) {
-            ReadProxy(frame, IP_Buffer);
+            Read(frame, IP_Buffer, 0);
             const auto* in = static_cast<const uint8_t*>(IP_Buffer);
             const int w = ProxyWidth, h = ProxyHeight;
             const int row = (3 * w + 3) & ~3;
@@ -121,7 +131,7 @@ int PlayLoadMemory() {
                     q[3] = 0;
                 }
         } else {
-            ReadProxy(frame, out);
+            Read(frame, out, 0);
         }
         MemoryBufferReady[i] = 1;
     }
