@@ -442,7 +442,11 @@ void PlayShuttle() {
     for (;;) {
         PlayDevice.swap();
         PlayDevice.updateFrame();
-        pacer.pattern = PlayRowNow()->pattern;
+        // A new rate starts its own pattern from the beginning.
+        if (pacer.pattern != PlayRowNow()->pattern) {
+            pacer.pattern = PlayRowNow()->pattern;
+            pacer.index = 0;
+        }
         bool changed;
         const int count = PlayPacerStep(&pacer, &changed);
         if (changed) PlayDevice.interval(count);

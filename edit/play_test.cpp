@@ -4,6 +4,8 @@
 // the framestore fails.
 #include "edit/playtest.h"
 
+#include "display/xgraphics.h"
+
 #include <chrono>
 #include <thread>
 
@@ -296,6 +298,33 @@ TEST_F(PlayFixture, StepsAndJumps) {
     PlayStart();
     EXPECT_EQ(PlayFrameNumeric.value, 0);
     EXPECT_EQ(PlayStatus, PLAY_STATUS_STOP);
+}
+
+TEST_F(PlayFixture, ShuttleSpeedFollowsThePenAndPausesOnTheCentre) {
+    GraphicsMaxX = 1279; // centre 639
+    Clip(100, 10);
+    InMemory();
+    PlayFramesPerSecondNumeric.value = 25;
+    static std::vector<int> rates;
+    static int x;
+    rates.clear();
+    x = 639 + 35;
+    PlayDevice.penX = [] { return x; };
+    PlayDevice.penDown = [] { return VirtualDisplay::swaps < 12 ? 1 : 0; };
+    PlayDevice.updateFrame = [] { rates.push_back(PlayFramesPerSecondNumeric.value); };
+    PlayShuttle();
+    EXPECT_EQ(rates.back(), 3); // 35 pixels right: rate 3
+    EXPECT_EQ(PlayFramesPerSecondNumeric.value, 25); // the rate comes back afterwards
+    EXPECT_EQ(PlayStatus, PLAY_STATUS_STOP);
+    const auto forwards = Shown();
+    EXPECT_GT(forwards.back(), 10);
+    // On the centre a memory clip pauses.
+    VirtualDisplay::Reset();
+    x = 639;
+    PlayShuttle();
+    const auto paused = Shown();
+    ASSERT_GE(paused.size(), 3u);
+    EXPECT_EQ(paused.back(), paused[paused.size() - 2]);
 }
 
 } // namespace

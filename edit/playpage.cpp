@@ -85,7 +85,7 @@ void LoadSource() {
     }
 }
 
-void StepBackKey(int key) {
+void StepKey(int key) {
     if (key == 73) PlayStepBackward();
     if (key == 80) PlayStepForward();
 }
@@ -139,6 +139,8 @@ void PlayInit() {
             ViewingSetDisplayFunction(PlayShowCurrentFrame);
             ViewingSetPCFunction(PlayShuttle);
             ViewingSetPostPanFunction(MenuDisplay);
+            // The arrow keys step while a play viewer is current.
+            ViewingKeyboardSet(nullptr, StepKey);
             if (i == 0) PlaySelectFrameHeader();
         }
     }
@@ -167,7 +169,6 @@ void PlayUnInit() {
 }
 
 void PlayEnterCommon() {
-    ViewingKeyboardSet(nullptr, StepBackKey);
     PlayReelRedraw = 0;
 }
 
