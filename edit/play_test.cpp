@@ -308,8 +308,9 @@ TEST_F(PlayFixture, ShuttleSpeedFollowsThePenAndPausesOnTheCentre) {
     static std::vector<int> rates;
     static int x;
     rates.clear();
+    // The pen lands, then moves to 35 pixels right of the centre.
     x = 639 + 35;
-    PlayDevice.penX = [] { return x; };
+    PlayDevice.penX = [] { return VirtualDisplay::swaps < 3 ? 639 + 20 : x; };
     PlayDevice.penDown = [] { return VirtualDisplay::swaps < 12 ? 1 : 0; };
     PlayDevice.updateFrame = [] { rates.push_back(PlayFramesPerSecondNumeric.value); };
     PlayShuttle();
@@ -321,6 +322,7 @@ TEST_F(PlayFixture, ShuttleSpeedFollowsThePenAndPausesOnTheCentre) {
     // On the centre a memory clip pauses.
     VirtualDisplay::Reset();
     x = 639;
+    PlayDevice.penX = [] { return x; };
     PlayShuttle();
     const auto paused = Shown();
     ASSERT_GE(paused.size(), 3u);

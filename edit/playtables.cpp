@@ -7,7 +7,7 @@
 
 namespace {
 
-#define PATTERN(name, ...) const int16_t name[] = {__VA_ARGS__, 0};
+#define PATTERN(name, ...) constexpr int16_t name[] = {__VA_ARGS__, 0};
 PATTERN(Swap_60_1, 60)
 PATTERN(Swap_60_2, 30)
 PATTERN(Swap_60_3, 20)
@@ -85,7 +85,7 @@ struct Table {
     }
 };
 
-const Range R60[] = {{0, 1, Swap_60_1},    {2, 2, Swap_60_2},    {3, 3, Swap_60_3},
+constexpr Range R60[] = {{0, 1, Swap_60_1},    {2, 2, Swap_60_2},    {3, 3, Swap_60_3},
                      {4, 4, Swap_60_4},    {5, 5, Swap_60_5},    {6, 6, Swap_60_6},
                      {8, 8, Swap_60_8},    {9, 9, Swap_60_9},    {10, 10, Swap_60_10},
                      {12, 12, Swap_60_12}, {15, 15, Swap_60_15}, {16, 16, Swap_60_16},
@@ -94,60 +94,48 @@ const Range R60[] = {{0, 1, Swap_60_1},    {2, 2, Swap_60_2},    {3, 3, Swap_60_
                      {32, 32, Swap_60_32}, {36, 36, Swap_60_36}, {40, 40, Swap_60_40},
                      {44, 44, Swap_60_44}, {45, 45, Swap_60_45}, {48, 48, Swap_60_48},
                      {50, 50, Swap_60_50}, {54, 54, Swap_60_54}, {60, 60, Swap_1}};
-const Range R50[] = {{0, 1, Swap_50_1},    {2, 2, Swap_50_2},    {3, 3, Swap_50_3},
+constexpr Range R50[] = {{0, 1, Swap_50_1},    {2, 2, Swap_50_2},    {3, 3, Swap_50_3},
                      {4, 4, Swap_50_4},    {5, 5, Swap_50_5},    {6, 6, Swap_50_5},
                      {10, 10, Swap_50_10}, {12, 12, Swap_50_12}, {15, 15, Swap_50_15},
                      {20, 20, Swap_50_20}, {24, 25, Swap_50_25}, {30, 30, Swap_50_30},
                      {40, 40, Swap_50_40}, {50, 50, Swap_1},     {60, 60, Swap_1}};
-const Range R72[] = {{0, 1, Swap_50_1},    {2, 2, Swap_50_2},    {3, 3, Swap_50_3},
+constexpr Range R72[] = {{0, 1, Swap_50_1},    {2, 2, Swap_50_2},    {3, 3, Swap_50_3},
                      {4, 4, Swap_50_4},    {5, 5, Swap_50_5},    {6, 6, Swap_50_5},
                      {10, 10, Swap_50_10}, {12, 12, Swap_50_12}, {15, 15, Swap_50_15},
                      {20, 20, Swap_50_20}, {24, 24, Swap_72_24}, {30, 30, Swap_50_30},
                      {40, 40, Swap_50_40}, {50, 50, Swap_1},     {60, 60, Swap_1}};
-const Range R75[] = {{0, 1, Swap_50_1},    {2, 2, Swap_50_2},    {3, 3, Swap_50_3},
+constexpr Range R75[] = {{0, 1, Swap_50_1},    {2, 2, Swap_50_2},    {3, 3, Swap_50_3},
                      {4, 4, Swap_50_4},    {5, 5, Swap_75_5},    {6, 6, Swap_75_5},
                      {10, 10, Swap_50_10}, {12, 12, Swap_50_12}, {15, 15, Swap_75_15},
                      {20, 20, Swap_50_20}, {24, 25, Swap_72_24}, {30, 30, Swap_50_30},
                      {40, 40, Swap_50_40}, {50, 50, Swap_1},     {60, 60, Swap_1}};
-const Range R30[] = {{0, 1, Swap_30_1},    {2, 2, Swap_30_2},    {3, 3, Swap_30_3},
+constexpr Range R30[] = {{0, 1, Swap_30_1},    {2, 2, Swap_30_2},    {3, 3, Swap_30_3},
                      {4, 4, Swap_30_3},    {5, 5, Swap_30_5},    {6, 6, Swap_30_6},
                      {10, 10, Swap_30_10}, {12, 12, Swap_30_10}, {15, 15, Swap_30_15},
                      {20, 20, Swap_30_15}, {24, 24, Swap_30_15}, {25, 25, Swap_30_15},
                      {30, 30, Swap_1},     {40, 40, Swap_1},     {50, 50, Swap_1},
                      {60, 60, Swap_1}};
-const Range R25[] = {{0, 1, Swap_25_1},    {2, 2, Swap_25_1},   {3, 3, Swap_25_1},
+constexpr Range R25[] = {{0, 1, Swap_25_1},    {2, 2, Swap_25_1},   {3, 3, Swap_25_1},
                      {4, 4, Swap_25_1},    {5, 5, Swap_25_5},   {6, 6, Swap_25_5},
                      {10, 10, Swap_25_5},  {12, 12, Swap_25_5}, {15, 15, Swap_25_5},
                      {20, 20, Swap_25_5},  {24, 25, Swap_1},    {30, 30, Swap_1},
                      {40, 40, Swap_1},     {50, 50, Swap_1},    {60, 60, Swap_1}};
 
-const Table<27> T60(R60);
-const Table<15> T50(R50);
-const Table<15> T72(R72);
-const Table<15> T75(R75);
-const Table<16> T30(R30);
-const Table<15> T25(R25);
+constexpr Table<27> T60(R60);
+constexpr Table<15> T50(R50);
+constexpr Table<15> T72(R72);
+constexpr Table<15> T75(R75);
+constexpr Table<16> T30(R30);
+constexpr Table<15> T25(R25);
 
 } // namespace
 
-#define COPY_TABLE(name, t)                                                                        \
-    const SwapIntervalRow name[PLAY_RATE_ROWS] = {                                                 \
-        t.rows[0],  t.rows[1],  t.rows[2],  t.rows[3],  t.rows[4],  t.rows[5],  t.rows[6],        \
-        t.rows[7],  t.rows[8],  t.rows[9],  t.rows[10], t.rows[11], t.rows[12], t.rows[13],       \
-        t.rows[14], t.rows[15], t.rows[16], t.rows[17], t.rows[18], t.rows[19], t.rows[20],       \
-        t.rows[21], t.rows[22], t.rows[23], t.rows[24], t.rows[25], t.rows[26], t.rows[27],       \
-        t.rows[28], t.rows[29], t.rows[30], t.rows[31], t.rows[32], t.rows[33], t.rows[34],       \
-        t.rows[35], t.rows[36], t.rows[37], t.rows[38], t.rows[39], t.rows[40], t.rows[41],       \
-        t.rows[42], t.rows[43], t.rows[44], t.rows[45], t.rows[46], t.rows[47], t.rows[48],       \
-        t.rows[49], t.rows[50], t.rows[51], t.rows[52], t.rows[53], t.rows[54], t.rows[55],       \
-        t.rows[56], t.rows[57], t.rows[58], t.rows[59], t.rows[60]};
-COPY_TABLE(SwapInterval_60, T60)
-COPY_TABLE(SwapInterval_50, T50)
-COPY_TABLE(SwapInterval_72, T72)
-COPY_TABLE(SwapInterval_75, T75)
-COPY_TABLE(SwapInterval_30, T30)
-COPY_TABLE(SwapInterval_25, T25)
-#undef COPY_TABLE
+const SwapIntervalRow* const SwapInterval_60 = T60.rows;
+const SwapIntervalRow* const SwapInterval_50 = T50.rows;
+const SwapIntervalRow* const SwapInterval_72 = T72.rows;
+const SwapIntervalRow* const SwapInterval_75 = T75.rows;
+const SwapIntervalRow* const SwapInterval_30 = T30.rows;
+const SwapIntervalRow* const SwapInterval_25 = T25.rows;
 
 const SwapIntervalRow* PlayTableForMode(int mode, int customHz, int16_t* refreshRate) {
     int hz;

@@ -11,12 +11,13 @@ struct SwapIntervalRow {
 };
 
 constexpr int PLAY_RATE_ROWS = 61;
-extern const SwapIntervalRow SwapInterval_60[PLAY_RATE_ROWS];
-extern const SwapIntervalRow SwapInterval_50[PLAY_RATE_ROWS];
-extern const SwapIntervalRow SwapInterval_72[PLAY_RATE_ROWS];
-extern const SwapIntervalRow SwapInterval_75[PLAY_RATE_ROWS];
-extern const SwapIntervalRow SwapInterval_30[PLAY_RATE_ROWS];
-extern const SwapIntervalRow SwapInterval_25[PLAY_RATE_ROWS];
+// Each table has PLAY_RATE_ROWS rows.
+extern const SwapIntervalRow* const SwapInterval_60;
+extern const SwapIntervalRow* const SwapInterval_50;
+extern const SwapIntervalRow* const SwapInterval_72;
+extern const SwapIntervalRow* const SwapInterval_75;
+extern const SwapIntervalRow* const SwapInterval_30;
+extern const SwapIntervalRow* const SwapInterval_25;
 
 // The table and refresh rate of a display mode (0-9; customHz for mode 9). Modes without a
 // table of their own (8, a 100 Hz display, and other custom rates) take the table whose refresh
