@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -125,7 +126,9 @@ void BM_PlainRead2K(benchmark::State& state) {
     Volume& v = Vol();
     const int fd = open(v.volume.c_str(), O_RDONLY);
     const size_t run = size_t(FrameByteSize) * 20;
-    const off_t end = off_t(std::filesystem::file_size(v.volume));
+    // As many bytes as the clip's frames, so that both read what the page cache can hold.
+    const off_t end = std::min<off_t>(off_t(std::filesystem::file_size(v.volume)),
+                                      off_t(ClipFrames) * off_t(FrameByteSize));
     std::vector<char> buffer(run);
     int64_t frames = 0;
     off_t at = 0;
