@@ -19,9 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "base/error.h"
-#include "base/message.h"
-#include "base/settings.h"
+#include "bench/benchhome.h"
 #include "edit/play.h"
 #include "edit/readahead.h"
 #include "frames/frameio.h"
@@ -42,19 +40,7 @@ struct Volume {
     int32_t count = 0;
     int arena = 0;
     Volume() {
-        const char* base = std::getenv("ZINTH_BENCH_DIR");
-        dir = std::string(base ? base : std::filesystem::temp_directory_path().string()) +
-              "/zinth-play-" + std::to_string(getpid());
-        std::filesystem::create_directories(dir);
-        setenv("ZINTH_RUN_DIR", (dir + "/run").c_str(), 1);
-        const std::string home = dir + "/home";
-        std::filesystem::create_directories(home + "/bin/res");
-        for (const char* f : {"error.res", "message.res"})
-            std::filesystem::copy_file(std::string(ZINTH_HOME_SOURCE) + "/bin/res/" + f,
-                                       home + "/bin/res/" + f);
-        SettingsSetBaseDirectory(home.c_str());
-        ErrorInit();
-        MessageInit();
+        dir = BenchScratch("zinth-play");
         volume = dir + "/volume";
         const std::string fsvol = std::string(ZINTH_FSVOL) + " ";
         const std::string run = "ZINTH_RUN_DIR=" + dir + "/run ";
