@@ -3,7 +3,9 @@
 // falls back to the read-ahead, and an empty clip loads nothing.
 #include "edit/playtest.h"
 
+#include "edit/playpage.h"
 #include "frames/framesinit.h"
+#include "menu/menu.h"
 
 namespace {
 
@@ -19,9 +21,10 @@ bool SmallMachine(MemoryStats* s) {
 class MemoryLoad : public playtest::PlayFixture {
 protected:
     void SetUp() override {
-        PlayFixture::SetUp();
+        // The budget forgets the pool as well: the fixture's pool is set after it.
         MemoryStatsSource = SmallMachine;
         MemoryResetForTests();
+        PlayFixture::SetUp();
         PlaySource = 1;
         PlayHires = 0;
         ProxyDepth = 131; // four bytes a pixel: read straight into the buffers
@@ -74,6 +77,41 @@ TEST_F(MemoryLoad, ABlockTooLargeIsRefusedWhole) {
     EXPECT_EQ(PlayExtraMemorySize, 0u);
     EXPECT_EQ(MemoryPinnedBytes(), pinned);
     EXPECT_NE(std::strstr(MessageBuffer, "Not enough memory"), nullptr) << MessageBuffer;
+}
+
+TEST_F(MemoryLoad, ChoosingMemoryForAClipTooLargeFallsBackToTheDisk) {
+    ProxyByteSizeIO = 3u << 20;
+    Clip(1500);
+    PlaySource = 1;
+    PlaySourceChange();
+    EXPECT_EQ(PlaySource, 0);
+    EXPECT_EQ(PlayFromMemory, 0);
+    EXPECT_TRUE(PlayReadAheadRunning());
+    ASSERT_TRUE(PlayConsumerWait());
+    EXPECT_EQ(PlayConsumerFrame(), 0);
+}
+
+TEST_F(MemoryLoad, ScrubbingAMemoryClipShowsItsFrames) {
+    pool_.assign(200000, 0);
+    FrameA = pool_.data();
+    FramePageSize = 200000;
+    Clip(50, 20);
+    ASSERT_EQ(PlayLoadMemory(), 1);
+    PlayFromMemory = 1;
+    MenuItemRecord bar{};
+    bar.x = 100;
+    bar.width = 100;
+    PickItem = &bar;
+    // The pen left of the bar, in its middle, right of it.
+    static const int xs[] = {50, 150, 260};
+    static int sample;
+    sample = 0;
+    PlayDevice.penDown = [] { return sample < 3 ? 1 : 0; };
+    PlayDevice.penX = [] { return xs[sample++]; };
+    PlayTimeLine();
+    PickItem = nullptr;
+    EXPECT_EQ(playtest::PlayFixture::Shown(), (std::vector<int>{0, 24, 49}));
+    EXPECT_EQ(PlayFrameNumeric.value, 49);
 }
 
 TEST_F(MemoryLoad, NothingToLoad) {
