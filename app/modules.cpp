@@ -49,11 +49,11 @@
 #include "menu/menusave.h"
 #include "menu/viewing.h"
 #include "reels/clipselect.h"
+#include "reels/reeldraw.h"
 #include "reels/reels.h"
 #include "tasks/mp.h"
 #include "tasks/mpfork.h"
 
-#include <GL/gl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -78,15 +78,6 @@ void StartPool() {
 }
 
 constexpr int ESCKEY = 7; // the Escape key's device number
-
-// The page's screen without the desktop's screen layouts: the background colour.
-void ClearScreen(int) {
-    GraphicsScreen();
-    unsigned int c = GraphicsBackgroundColor();
-    glClearColor(float(c >> 24 & 0xff) / 255.0f, float(c >> 16 & 0xff) / 255.0f,
-                 float(c >> 8 & 0xff) / 255.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-}
 
 // The framestore's part of start-up: the volume and partition, then the partition's frame-id
 // map (the program's record of its frames' identities, kept across runs).
@@ -277,7 +268,11 @@ void ModulesRegister() {
     InitSetHook(INIT_QUEUE_CHECK, QueueCheck);
     InitSetHook(INIT_MENU_CHECK_GHOST, [] { MenuCheckGhost(); });
     InitSetHook(INIT_MENU_CHECK_HELP, MenuCheckHelp);
-    InitSetHook(INIT_IDLE_CHECK, IdleCheck);
+    // After the page's idle work, reels whose clips changed are drawn again.
+    InitSetHook(INIT_IDLE_CHECK, [] {
+        IdleCheck();
+        ReelsRedrawPending();
+    });
 
     // The program's own menu functions and the menu editor's files.
     FlexRegisterFunctions(FLEX_PROGRAM, ProgramMenuFunctions);
@@ -297,7 +292,6 @@ void ModulesRegister() {
     displayHooks.programExit = [] { ProgramExit(); };
     displayHooks.keyboardInput = [](int c) { KeyboardInput(c, 0, 0, 0); };
     displayHooks.speed = &Speed;
-    MenuHooks.displayScreen = ClearScreen;
 
     // The reels: their records, the clip model's reach into them and the menus' reel items.
     InitSetHook(INIT_REEL_INIT, ReelInit);
@@ -307,6 +301,7 @@ void ModulesRegister() {
     MenuHooks.reelReset = ReelReset;
     MenuHooks.reelDisplayInit = ReelDisplayInit;
     MenuHooks.clipClearSelectedFrames = ClipClearSelectedFrames;
+    MenuHooks.displayScreen = [](int row) { DisplayScreen(row); };
     displayHooks.reelReDraw = &ReelReDraw;
     MenuEditHooks.reelReDraw = [] { ReelReDraw = 1; };
     MessageHooks.draw = MenuMessageDraw;

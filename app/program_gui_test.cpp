@@ -149,6 +149,11 @@ TEST_F(ProgramOnScreen, MainPageThenExitConfirmedEndsTheProgram) {
     Press(ExitX, ButtonY); // the file browser closes, then Return: back on the Main page
     PressLogged(ExitX, ButtonY, "[Return]");
 
+    // The desktop's reels cleared from the Main page after the confirmation.
+    PressLogged(240, 182, "[Erase reels]");
+    Press(ConfirmX, ButtonY);
+    EXPECT_TRUE(z.running());
+
     // Exit asks; a press anywhere else answers no and the program goes on.
     PressLogged(ExitX, ButtonY, "[Exit]");
     PressLogged(600, 500, "Operation cancelled");
@@ -293,12 +298,12 @@ TEST_F(ProgramOnScreen, SystemPageAndPlayWithoutAClip) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
 
-    PressLogged(60, 692, "[System]");
+    PressLogged(200, 842, "[System]");
     PressLogged(320, 900, "[Frames]");
     PressLogged(110, 900, "[No stamp]");
     PressLogged(ExitX, ButtonY, "[Return]");
 
-    PressLogged(60, 742, "[Play]");
+    PressLogged(200, 892, "[Play]");
     EXPECT_TRUE(WaitFor(home / ".log", "no clip at the centre of the reel", 10))
         << testsupport::ReadFile(home / ".log");
     PressLogged(ExitX, ButtonY, "[Exit]");

@@ -115,23 +115,6 @@ void SystemChangeTimeCode() {
     }
 }
 
-void SystemLockClip() {
-    while (ClipRecord* clip = PickFront()) {
-        ReelClipToggleLock(clip);
-        ReelReDraw = 1;
-        MenuDisplay();
-    }
-}
-
-void SystemCollapseClip() {
-    while (ClipRecord* clip = PickFront()) {
-        ReelClipToggleCollapsed(clip);
-        clip->collapsedFrame = FrontFrame;
-        ReelReDraw = 1;
-        MenuDisplay();
-    }
-}
-
 MenuFunctionRecord SystemMenuFunctions[] = {
     {"ChangeTimeCode", MENU_TYPE_BUTTON, 0x9a, nullptr, SystemChangeTimeCode, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
@@ -149,10 +132,6 @@ MenuFunctionRecord SystemMenuFunctions[] = {
      nullptr, MenuPickRect, nullptr},
     {"NameDisplayMode", MENU_TYPE_INT, 0x213, &ClipDisplayNameMode, SystemNameDisplayChange,
      nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"LockClip", MENU_TYPE_BUTTON, 0x9a, nullptr, SystemLockClip, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"CollapseClip", MENU_TYPE_BUTTON, 0x9a, nullptr, SystemCollapseClip, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
     {"SystemScaleSetups", MENU_TYPE_BOOLEAN, 0x20b, &SystemScaleSetups, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},

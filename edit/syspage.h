@@ -1,6 +1,7 @@
 // The system page: program-wide display modes of clips (time stamps and names), the switch
 // that makes pages scale loaded setups to the frame size, and single-clip operations picked on
-// the reels: rename, set the timecode at a frame, step the lock state, collapse or expand.
+// the reels: rename and set the timecode at a frame. The page's lock and collapse items are the
+// reels' own ("LockClip", "CollapseClip").
 #pragma once
 
 #include "clip/timecode.h"
@@ -25,7 +26,5 @@ int SystemRestoreDisplayVariables(unsigned mode);
 void InitChangeClipName();
 void ClipNameChange(const char* text);
 void SystemChangeTimeCode();
-void SystemLockClip();
-void SystemCollapseClip();
 // The text of the four timecode fields ("%02d:%02d:%02d:%02d", ";" for drop-frame).
 void SystemChangeTimeCodeText(char text[16]);

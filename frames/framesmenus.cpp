@@ -21,7 +21,9 @@ void Diagnostics() {
     MenuDisplay();
 }
 
+// The reels' pictures are made of the other field now: the cached one is stale.
 void ProxyFieldChanged() {
+    CurrentVideolaProxy = -1;
     if (displayHooks.reelReDraw) *displayHooks.reelReDraw = 1;
 }
 } // namespace

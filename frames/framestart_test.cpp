@@ -10,6 +10,7 @@
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
+#include "frames/memorytest.h"
 #include "framestore/framerefs.h"
 #include "framestore/storage.h"
 #include "framestore/volume_test_support.h"
@@ -26,15 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool PlentyOfMemory(MemoryStats* s) {
-    s->physical = 8192;
-    s->availReal = 6000;
-    s->free = 5000;
-    s->procSize = 200;
-    s->resident = 100;
-    return true;
-}
 
 class FramesStart : public ::testing::Test {
 protected:

@@ -117,13 +117,7 @@ protected:
         home = new MenuTestHome;
         FlexRegisterFunctions(FLEX_PROGRAM, GuiFunctions);
         ASSERT_EQ(home->Read(PageText()), -1) << ERROR_Buffer;
-        displayHooks.menuFonts = MenuFontSlots;
-        displayHooks.menuColor = MenuColorDisplayed;
-        displayHooks.setMenuColor = MenuSetColorDisplayed;
-        ClrSetDepth(8, 0);
-        GraphicsInit();
-        MenuInit();
-        CursorInit();
+        MenuTestHome::StartGraphics();
         MenuHooks.displayScreen = ClearScreen;
     }
     static void TearDownTestSuite() {

@@ -7,8 +7,13 @@
 #include "base/error.h"
 #include "base/eval.h"
 #include "base/testhome.h"
+#include "display/displayhooks.h"
+#include "display/graphics.h"
 #include "display/xgraphics.h"
+#include "frame/colordepth.h"
+#include "menu/cursor.h"
 #include "menu/flex.h"
+#include "menu/menu.h"
 
 #include <cstdio>
 #include <cstring>
@@ -43,6 +48,18 @@ public:
         Write("menu", "Include vars\n" + text);
         EvalReset();
         return Raised([] { FlexRead("menu"); });
+    }
+
+    // Graphics and the menus brought up on the display opened (after the menu set was read),
+    // at 8 bits, with the menus' fonts and colours.
+    static void StartGraphics() {
+        displayHooks.menuFonts = MenuFontSlots;
+        displayHooks.menuColor = MenuColorDisplayed;
+        displayHooks.setMenuColor = MenuSetColorDisplayed;
+        ClrSetDepth(8, 0);
+        GraphicsInit();
+        MenuInit();
+        CursorInit();
     }
 
     // Every system variable assigned, as each menu set must.

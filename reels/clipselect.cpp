@@ -4,6 +4,11 @@
 #include "clip/cliphooks.h"
 #include "display/pointer.h"
 #include "menu/cursor.h"
+#include "reels/reeldraw.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 
@@ -16,14 +21,6 @@ struct PendingPick {
 } Pick;
 
 ClipSetRecord Selection;
-
-// The picture step along a reel and the picture's length.
-int Step(const ReelRecord& r) {
-    const int across = r.horizontal ? r.height : r.width;
-    const int picture =
-        r.horizontal ? std::max(8, across - 24) * 4 / 3 : std::max(8, across - 8) * 3 / 4;
-    return picture + std::max<int>(0, r.spacing);
-}
 
 // The role's cursor while it is picked.
 int RoleCursor(int bit) {
@@ -46,43 +43,122 @@ int ReelPickAt(int reel, int x, int y, int* clip, int* frame) {
     if (reel < 0 || reel >= REEL_MAX) return -1;
     const ReelRecord& r = Reel[reel];
     if (x < r.x || x >= r.x + r.width || y < r.y || y >= r.y + r.height) return -1;
-    const int step = Step(r);
+    const int step = ReelPictureStep(reel);
     // Frames run left to right on a horizontal reel, top to bottom on a vertical one.
     const int along = r.horizontal ? x - (r.x + r.width / 2) : (r.y + r.height / 2) - y;
     const long offset = along >= 0 ? (along + step / 2) / step : -((-along + step / 2) / step);
-    long g = r.scroll + offset;
-    if (g < 0) return 0;
-    for (size_t i = 0; i < Clip[reel].size(); ++i) {
-        const int n = Clip[reel][i]->Frames;
-        if (g < n) {
-            *clip = int(i);
-            *frame = int(g);
-            return 1;
-        }
-        g -= n;
-    }
-    return 0;
+    return ReelClipAtSlot(reel, r.scroll + offset, clip, frame) ? 1 : 0;
 }
+
+int (*ReelDragPen)() = nullptr;
+
+namespace {
+
+constexpr int DRAG_THRESHOLD = 6; // pixels the pen moves before a press becomes a drag
+
+// While the pen stays down after a press on a reel, a move along the reel scrolls it, the
+// pictures following the pen. True when the press became a drag.
+bool DragScroll(int reel, int x0, int y0) {
+    int (*pen)() = ReelDragPen ? ReelDragPen : MenuDevice.penRead;
+    if (!pen) return false;
+    ReelRecord& r = Reel[reel];
+    long slots = 0;
+    for (const ClipRecord* c : Clip[reel])
+        slots += ReelClipSlots(c);
+    const long start = r.scroll;
+    const int step = ReelPictureStep(reel);
+    bool dragged = false;
+    while (pen() > 0) {
+        const int along = r.horizontal ? PointerX - x0 : y0 - PointerY;
+        if (!dragged && std::abs(along) < DRAG_THRESHOLD) {
+            usleep(5000);
+            continue;
+        }
+        dragged = true;
+        const long moved = along >= 0 ? (along + step / 2) / step : -((-along + step / 2) / step);
+        const long to = std::clamp(start - moved, 0L, std::max(0L, slots - 1));
+        if (to != r.scroll) {
+            r.scroll = to;
+            ReelUpdate(reel);
+        }
+        usleep(5000);
+    }
+    if (dragged) {
+        int clip, frame;
+        ReelClipAtSlot(reel, r.scroll, &clip, &frame);
+        r.centreClip = int16_t(clip);
+        r.centreFrame = frame;
+    }
+    return dragged;
+}
+
+} // namespace
 
 void CheckReel() {
     const MenuItemRecord* item = PickItem;
     if (!item) return;
+    const int reel = item->ownValue, x0 = PointerX, y0 = PointerY;
     int clip, frame;
-    const int hit = ReelPickAt(item->ownValue, PointerX, PointerY, &clip, &frame);
+    const int hit = ReelPickAt(reel, x0, y0, &clip, &frame);
     if (hit < 0) return;
+    if (DragScroll(reel, x0, y0)) return;
     if (Pick.active) {
         Pick.made = true;
-        Pick.reel = item->ownValue;
+        Pick.reel = reel;
         Pick.clip = clip;
         Pick.frame = frame;
     } else if (hit == 1) {
-        ReelCenterClip(item->ownValue, clip, frame);
+        ReelCenterClip(reel, clip, frame);
+        ReelUpdate(reel);
     }
 }
 
+namespace {
+
+// The clip the operator presses for a reel command: the front role, picked on the reels.
+ClipRecord* PickClip() {
+    if (!ClipSelect(ROLE_FRONT, CLIP_SELECT_CLEAR)) return nullptr;
+    return FrontClipPtr;
+}
+
+void EraseReel() {
+    if (!PickClip()) return;
+    ReelEraseFrontConfirm();
+}
+
+void EraseReels() {
+    ReelsEraseConfirm();
+}
+
+// Locking; unlocking asks first, since a locked clip is one the operator chose to keep.
+void LockClip() {
+    ClipRecord* c = PickClip();
+    if (!c) return;
+    if (c->state == 1 && !MenuCheckConfirm(nullptr)) return;
+    ReelClipToggleLock(c);
+}
+
+// The pressed frame becomes the one a collapsed clip shows.
+void CollapseClip() {
+    ClipRecord* c = PickClip();
+    if (!c) return;
+    if (!(c->flags & CLIP_COLLAPSED)) c->collapsedFrame = FrontFrame;
+    ReelClipToggleCollapsed(c);
+}
+
+} // namespace
+
 MenuFunctionRecord ReelMenuFunctions[] = {
-    {"Reel", MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, CheckReel, nullptr, 0, nullptr, nullptr,
+    {"Reel", MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, CheckReel, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
+    {"EraseReel", MENU_TYPE_BUTTON, MENU_FN_TITLE | MENU_FN_REDRAW_PAGE, nullptr, EraseReel,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"EraseReels", MENU_TYPE_BUTTON, MENU_FN_TITLE | MENU_FN_REDRAW_PAGE, nullptr, EraseReels,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"LockClip", MENU_TYPE_BUTTON, MENU_FN_TITLE | MENU_FN_REDRAW_PAGE, nullptr, LockClip, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"CollapseClip", MENU_TYPE_BUTTON, MENU_FN_TITLE | MENU_FN_REDRAW_PAGE, nullptr, CollapseClip,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
 
@@ -118,10 +194,11 @@ ClipSetRecord* ClipSelect(int roles, int options) {
                         ? RoleSet(bit, Pick.reel, Pick.clip, 0)
                         : Pick.clip >= 0 && RoleSet(bit, Pick.reel, Pick.clip, Pick.frame);
                 if (set) {
+                    if (bit == ROLE_DESTINATION) ClipPlayResultDestination(true);
                     if (Pick.clip >= 0)
                         Clip[Pick.reel][size_t(Pick.clip)]->table[Pick.frame].flags |=
                             CLIP_FRAME_SELECTED;
-                    ReelReDraw = 1;
+                    ReelUpdate(Pick.reel);
                     break;
                 }
                 continue; // the empty part of a reel, or a reel that takes no destination
@@ -130,7 +207,10 @@ ClipSetRecord* ClipSelect(int roles, int options) {
             if (ClipSelectResetFlag) return nullptr;
         }
     }
-    if (options & CLIP_SELECT_CLEAR) ClipClearSelectedFrames();
+    if (options & CLIP_SELECT_CLEAR) {
+        ClipClearSelectedFrames();
+        ReelReDraw = 1;
+    }
     if ((options & CLIP_SELECT_SAVE) && ClipHooks.saveDesktop) ClipHooks.saveDesktop();
     ClipSetSave(result);
     return result;

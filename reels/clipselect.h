@@ -1,5 +1,6 @@
 // Picking clips on the reels: where a pen press falls on a reel, the action of the reel items
-// (CheckReel), and the modal selection of clips by role (ClipSelect).
+// (CheckReel) with its drag scrolling, the reel commands (erase, lock, collapse), and the modal
+// selection of clips by role (ClipSelect).
 #pragma once
 
 #include "menu/menu.h"
@@ -16,9 +17,12 @@ constexpr int ROLE_DESTINATION_PROMPT = 64; // a destination, with another promp
 // `spacing` apart, its scroll frame in the middle). 1 on a frame, 0 on the reel's empty part
 // (clip and frame -1), -1 outside the reel.
 int ReelPickAt(int reel, int x, int y, int* clip, int* frame);
-// The action of reel items: during a selection it records the press for the role being picked;
-// otherwise it centres the reel on the pressed frame.
+// The action of reel items. A press that moves along the reel while the pen stays down scrolls
+// it (in and out of a selection). Otherwise, during a selection it records the press for the
+// role being picked, and outside one it centres the reel on the pressed frame.
 void CheckReel();
+// How the drag reads the pen (pressure, > 0 down); null: the menus' pen.
+extern int (*ReelDragPen)();
 extern MenuFunctionRecord ReelMenuFunctions[];
 
 // Picks each asked role in bit order on the reels, each in its own loop. Answers the selection

@@ -5,6 +5,7 @@
 #include "menu/menu.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
+#include "reels/reelstest.h"
 #include "reels/roles.h"
 
 #include <gtest/gtest.h>
@@ -36,10 +37,6 @@ MenuFunctionRecord Functions[] = {
 class ClipSelection : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = ReelFrameRefs;
-        ReelFrameRefs.incRef = [](int) {};
-        ReelFrameRefs.decRef = [](int) {};
-        ReelInit();
         for (auto& it : items_)
             it = MenuItemRecord{};
         // Reel 0 across the screen, reel 5 below it; each picture step is 105 pixels.
@@ -54,6 +51,7 @@ protected:
             ReelDisplayInit();
         }
         savedDevice_ = MenuDevice;
+        ReelDragPen = [] { return 0; }; // every press is lifted at once
         MenuDevice.waitOn = [] {
             const Press& p = Script.at(Next);
             PointerX = short(p.x);
@@ -68,11 +66,9 @@ protected:
         ReelCenterClip(0, 0, 0); // frame 0 of a in the middle (x 510)
     }
     void TearDown() override {
-        for (int r = 0; r < REEL_MAX; ++r)
-            ReelErase(r);
         MenuItems = savedItems_;
         MenuDevice = savedDevice_;
-        ReelFrameRefs = saved_;
+        ReelDragPen = nullptr;
         Script.clear();
     }
     void Item(int i, MenuFunctionRecord* f, int value, int x, int y, int w, int h) {
@@ -87,7 +83,7 @@ protected:
     std::vector<MenuItemRecord> items_ = std::vector<MenuItemRecord>(MENU_ITEMS_SIZE);
     MenuItemRecord* savedItems_ = nullptr;
     MenuDeviceTable savedDevice_{};
-    ReelFrameRefTable saved_{};
+    ReelsForTest reels_;
     ClipRecord *a_ = nullptr, *b_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "clip/MoClip.h"
 #include "clip/cliphooks.h"
 #include "clip/moclasses.h"
+#include "frames/memory.h"
 #include "framestore/framerefs.h"
 #include "menu/menu.h"
 #include "reels/cliptimecode.h"
@@ -153,6 +154,7 @@ ClipRecord* ReelAllocateClip(int reel, int n, int position) {
     const int index = int(std::find(Clip[reel].begin(), Clip[reel].end(), c) - Clip[reel].begin());
     RolesFollow(nullptr);
     DestinationAt(reel, index);
+    if (reel < REEL_OFF_DESKTOP) ClipPlayResultDestination(false);
     LastAllocatedClip = c;
     ClipFramePtr = c->table;
     ReelReDraw = 1;
@@ -162,12 +164,22 @@ ClipRecord* ReelAllocateClip(int reel, int n, int position) {
 void ClipDelete(int reel, int index) {
     if (!ReelValid(reel) || index < 0 || index >= int(Clip[reel].size())) return;
     ClipRecord* c = Clip[reel][size_t(index)];
+    const bool destination = c == DestinationClipPtr;
     Clip[reel].erase(Clip[reel].begin() + index);
     Reel[reel].clips = int16_t(Clip[reel].size());
     RolesFollow(c);
     if (ClipFramePtr >= c->table && ClipFramePtr < c->table + c->capacity) ClipFramePtr = nullptr;
     FreeRecord(c);
+    if (destination) ClipPlayResultDestination(true);
     ReelReDraw = 1;
+}
+
+void ClipPlayResultDestination(bool chosen) {
+    if (!ClipHooks.ddrAutoRecord || !ClipHooks.ddrAutoRecord()) return;
+    const int free = getNbFreeFrames();
+    const int enable = chosen || (free >= 0 && free < 2 * int(MemoryTotalBuffers)) ? 0 : 1;
+    if (enable != ClipPlayResultEnable) ClipPlayResultEnableChanged = 1;
+    ClipPlayResultEnable = enable;
 }
 
 void ReelErase(int reel) {
@@ -249,6 +261,28 @@ int ReelMoveClip(ClipRecord* c, int reel, int pos) {
     return 0;
 }
 
+int ReelClipSlots(const ClipRecord* c) {
+    if (!c) return 0;
+    return (c->flags & CLIP_COLLAPSED) && c->Frames > 1 ? 1 : c->Frames;
+}
+
+bool ReelClipAtSlot(int reel, long slot, int* clip, int* frame) {
+    *clip = *frame = -1;
+    if (!ReelValid(reel) || slot < 0) return false;
+    for (size_t i = 0; i < Clip[reel].size(); ++i) {
+        const ClipRecord* c = Clip[reel][i];
+        const int n = ReelClipSlots(c);
+        if (slot < n) {
+            *clip = int(i);
+            *frame = n == 1 && c->Frames > 1 ? std::clamp(int(c->collapsedFrame), 0, c->Frames - 1)
+                                             : int(slot);
+            return true;
+        }
+        slot -= n;
+    }
+    return false;
+}
+
 void ReelCenterClip(int reel, int clip, int frame) {
     if (!ReelValid(reel)) return;
     const int n = int(Clip[reel].size());
@@ -262,10 +296,10 @@ void ReelCenterClip(int reel, int clip, int frame) {
         frame = std::clamp(frame, 0, std::max(0, c->Frames - 1));
         long before = 0;
         for (int i = 0; i < clip; ++i)
-            before += Clip[reel][size_t(i)]->Frames;
+            before += ReelClipSlots(Clip[reel][size_t(i)]);
         Reel[reel].centreClip = int16_t(clip);
         Reel[reel].centreFrame = frame;
-        Reel[reel].scroll = before + frame;
+        Reel[reel].scroll = before + (ReelClipSlots(c) == c->Frames ? frame : 0);
     }
     ReelReDraw = 1;
 }
@@ -301,6 +335,10 @@ void ReelClipToggleLock(ClipRecord* c) {
 void ReelClipToggleCollapsed(ClipRecord* c) {
     if (!c || c->Frames <= 1) return;
     c->flags ^= CLIP_COLLAPSED;
+    // The reel keeps showing the clip where it was.
+    short reel, pos;
+    if (ReelFindClip(c, &reel, &pos))
+        ReelCenterClip(reel, pos, std::clamp(int(c->collapsedFrame), 0, c->Frames - 1));
     ReelReDraw = 1;
 }
 

@@ -112,6 +112,31 @@ ClipRecord* ReelClipOfObject(const MoClip* object, short* reel, short* pos);
 int ReelMoveClip(ClipRecord* clip, int reel, int pos);
 // Scrolls the reel to the clip (clamped to the last) at the frame.
 void ReelCenterClip(int reel, int clip, int frame);
+// Places along a reel a clip takes: one when it is collapsed (more than one frame), else its
+// frame count.
+int ReelClipSlots(const ClipRecord* clip);
+// The clip and frame shown at a place along a reel; false past the reel's last place.
+bool ReelClipAtSlot(int reel, long slot, int* clip, int* frame);
+// Centres the reel on its last clip (at its first frame), deleting that clip first when it holds
+// no frames.
+void ReelCenterLastClip(int reel);
+// The clip centred on a reel: on a desktop reel it becomes the destination (clip and frame);
+// answers the clip's index, or -1 (DestinationClip and DestinationFrame -1) when none.
+int ReelFindCenterClip(int reel);
+// The result display's flag when the destination was chosen or deleted (chosen true) or a new
+// destination clip allocated (false): only while the disk recorder records every result does
+// the reels module set ClipPlayResultEnable itself, 0 after a choice or a deletion or when
+// fewer free frames remain than twice the frame buffers, else 1; ClipPlayResultEnableChanged
+// becomes 1 whenever the flag changes.
+void ClipPlayResultDestination(bool chosen);
+// Plays the result clip through the play page, clears the overlay planes, then calls function
+// with the argument's meaning left to the play page. Without a play page the function is called
+// at once and nothing is played.
+void ClipPlayResultCB(void (*function)(), int argument);
+// After the operator confirms: erase the front clip's reel; or save the desktop (when clip
+// management is there) and clear the desktop's reels. Non-zero when done.
+int ReelEraseFrontConfirm();
+int ReelsEraseConfirm();
 // Short display name: the name when shorter than 24 characters, else "... " and its last 7.
 void SetAbbreviatedClipName(ClipRecord* clip);
 // Names the record (at most 127 characters) and rebuilds the short name.

@@ -5,6 +5,7 @@
 #include "clip/MoClip.h"
 #include "clip/cliphooks.h"
 #include "reels/reels.h"
+#include "reels/reelstest.h"
 #include "reels/roles.h"
 
 #include <gtest/gtest.h>
@@ -19,18 +20,7 @@ std::map<int, int> Refs; // references taken by entries, by frame
 
 class Reels : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Refs.clear();
-        saved_ = ReelFrameRefs;
-        ReelFrameRefs.incRef = [](int f) { ++Refs[f]; };
-        ReelFrameRefs.decRef = [](int f) { --Refs[f]; };
-        ReelInit();
-    }
-    void TearDown() override {
-        for (int r = 0; r < REEL_MAX; ++r)
-            ReelErase(r);
-        ReelFrameRefs = saved_;
-    }
+    void SetUp() override { Refs.clear(); }
     // A clip at the end of a reel whose entries own frames first, first + 1, ...
     ClipRecord* Owning(int reel, int n, int first, const char* name = "") {
         ClipRecord* c = ReelAllocateClip(reel, n, -1);
@@ -41,7 +31,7 @@ protected:
         ClipSetName(c, name);
         return c;
     }
-    ReelFrameRefTable saved_{};
+    ReelsForTest reels_{[](int f) { ++Refs[f]; }, [](int f) { --Refs[f]; }};
 };
 
 TEST_F(Reels, TablesGrowInBlocksOf25WithBlackEntries) {

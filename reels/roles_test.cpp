@@ -5,6 +5,7 @@
 #include "clip/MoClip.h"
 #include "clip/cliphooks.h"
 #include "reels/reels.h"
+#include "reels/reelstest.h"
 #include "reels/roles.h"
 
 #include "clip/softclip.h"
@@ -17,25 +18,14 @@ namespace {
 
 class ClipSets : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ErrorInit();
-        saved_ = ReelFrameRefs;
-        ReelFrameRefs.incRef = [](int) {};
-        ReelFrameRefs.decRef = [](int) {};
-        ReelInit();
-    }
-    void TearDown() override {
-        for (int r = 0; r < REEL_MAX; ++r)
-            ReelErase(r);
-        ReelFrameRefs = saved_;
-    }
+    void SetUp() override { ErrorInit(); }
     static ClipRecord* Named(int reel, int n, const char* name) {
         ClipRecord* c = ReelAllocateClip(reel, n, -1);
         ClipSetName(c, name);
         return c;
     }
     TestHome home_;
-    ReelFrameRefTable saved_{};
+    ReelsForTest reels_;
 };
 
 TEST_F(ClipSets, ARoundTripSelectsTheSameClipsAtTheirFrames) {

@@ -1,0 +1,461 @@
+// The reels on a real display (a private Xvfb, Mesa llvmpipe) over a file-backed framestore whose
+// frames carry pictures: a page of three reels drawn from the frames' proxies and compared with
+// its golden picture, clips picked by role with XTest presses (front, back and a destination on
+// the empty part of a reel; a cancel; a restart through the reset flag), a reel scrolled by
+// dragging, and a reel erased after a confirmation (and kept when the confirmation is refused).
+//
+// The golden picture testdata/reels_page.png is this test's own capture of the reels' part of
+// the screen, made with ZINTH_WRITE_GOLDEN=1 and checked by eye. A capture matches when at most
+// 0.5 % of its pixels differ from it by more than 4 % in a channel (X bitmap fonts may differ
+// between machines).
+#include "display/displaytest.h"
+
+#include "base/message.h"
+#include "base/programflags.h"
+#include "display/gammaramps.h"
+#include "display/kqgl.h"
+#include "display/pointer.h"
+#include "frames/frameio.h"
+#include "frames/framesinit.h"
+#include "frames/memory.h"
+#include "frames/memorytest.h"
+#include "framestore/framerefs.h"
+#include "framestore/storage.h"
+#include "menu/cursor.h"
+#include "menu/menu.h"
+#include "menu/menutesthome.h"
+#include "reels/clipselect.h"
+#include "reels/cliptimecode.h"
+#include "reels/reeldraw.h"
+#include "reels/reels.h"
+#include "reels/roles.h"
+
+#include <GL/gl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+short SyntaxCode = -1;
+std::atomic<bool> Dragging{false};
+void Syntax() {
+    // A page's syntax item: the selection running starts again for the back role.
+    SyntaxCode = ROLE_BACK;
+    ClipSelectResetFlag = 1;
+}
+
+MenuFunctionRecord TestFunctions[] = {
+    {"Syntax", MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, Syntax, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+};
+
+// Reels 0 to 2 across the screen, the erase button, Confirm, and a syntax item.
+std::string PageText() {
+    return "HorizontalFrameTcodeButton = 3\nHorizontalNameButton = 3\n"
+           "HorizontalFrameNumberButton = 3\nVerticalFrameTcodeButton = 3\n"
+           "VerticalNameButton = 3\nVerticalFrameNumberButton = 3\n"
+           "FrameActiveColor = 6\nFrameInActiveColor = 5\nFrameLockedColor = 7\n"
+           "Color 0, 0, 0, 0\nColor 1, 48, 52, 60\nColor 2, 16, 16, 16\nColor 3, 72, 80, 96\n"
+           "Color 4, 144, 160, 176\nColor 5, 232, 232, 224\nColor 6, 240, 176, 48\n"
+           "Color 7, 208, 64, 48\n"
+           "Font 0, fixed, 13\n"
+           "Button 1\nFont 0\nColor 3\nRectf 0, 0, -1, -1\nColor 4\nRect 0, 0, -1, -1\n"
+           "Active\nNameAt 8, 14\nName\nEnd\n"
+           "Button 2\nFont 0\nColor 6\nRectf 0, 0, -1, -1\nActive\nNameAt 8, 14\nName\nEnd\n"
+           "Button 3\nFont 0\nColor 0\nRectf 0, 0, -1, -1\nActive\nNameAt 4, 3\nName\nEnd\n"
+           "Button 4\nColor 4\nRect 0, 0, -1, -1\nEnd\n"
+           "Menu Main, Reels\n"
+           "Button 4\nInactive 5\nSize 1260, 170\n"
+           "Location 10, 580\nReel , 0\n"
+           "Location 10, 400\nReel , 1\n"
+           "Location 10, 220\nReel , 2\n"
+           "Button 1, 2\nInactive 5\nActive 0\nSize 150, 40\n"
+           "AbsLocation 10, 120\nTitle Erase reel\nEraseReel\n"
+           "AbsLocation 170, 120\nTitle Confirm\nConfirm\n"
+           "AbsLocation 330, 120\nTitle Syntax\nSyntax\n"
+           "End\nEnd\n";
+}
+
+// The operator's hand: XTest input on a connection of its own, so that it can act from a
+// second thread while the program waits inside a modal loop.
+class Hand {
+public:
+    Hand() : d_(XOpenDisplay(nullptr)) {}
+    ~Hand() {
+        if (d_) XCloseDisplay(d_);
+    }
+    void Move(int x, int y) { // GL window coordinates
+        XTestFakeMotionEvent(d_, 0, x, 1 + (GraphicsMaxY - y), CurrentTime);
+        XSync(d_, False);
+    }
+    void Button(bool down) {
+        XTestFakeButtonEvent(d_, 1, down ? True : False, CurrentTime);
+        XSync(d_, False);
+    }
+    void Press(int x, int y, int holdMs = 300) {
+        Move(x, y);
+        Wait(60);
+        Button(true);
+        Wait(holdMs);
+        Button(false);
+        Wait(300);
+    }
+    // The pen is polled, not event-driven: a press that comes and goes while the program is
+    // still drawing is never seen. As an operator would, the hand presses again until the
+    // program has taken the press.
+    void PressUntil(int x, int y, const std::function<bool()>& taken) {
+        for (int attempt = 0; attempt < 6 && !taken(); ++attempt) {
+            Press(x, y);
+            for (int i = 0; i < 75 && !taken(); ++i)
+                Wait(20);
+        }
+    }
+    static void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+private:
+    Display* d_;
+};
+
+std::atomic<bool> ProgramDone{false};
+
+// Runs the hand's script on a thread while the program does its part (ProgramDone tells the
+// hand when it has). Should the program still wait for a press after the script, the hand
+// presses on empty screen, which cancels any pick or confirmation, so that a failing test
+// ends instead of hanging.
+void WithHand(const std::function<void(Hand&)>& script, const std::function<void()>& program) {
+    ProgramDone = false;
+    std::thread t([&] {
+        Hand hand;
+        script(hand);
+        for (int i = 0; i < 500 && !ProgramDone; ++i)
+            Hand::Wait(20);
+        while (!ProgramDone) {
+            ADD_FAILURE() << "the program still waited for a press after the script";
+            hand.Press(900, 60);
+        }
+    });
+    program();
+    ProgramDone = true;
+    t.join();
+}
+bool Done() {
+    return ProgramDone;
+}
+
+class ReelsOnScreen : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(displaytest::PrivateServer());
+        store = new testsupport::TempDir;
+        setenv("ZINTH_RUN_DIR", (*store / "run").c_str(), 1);
+        XGraphicsOpenDisplay();
+        GraphicsGammaInit();
+        home = new MenuTestHome;
+        MessageInit();
+        FlexRegisterFunctions(FLEX_REEL, ReelMenuFunctions);
+        FlexRegisterFunctions(FLEX_PROGRAM, TestFunctions);
+        ASSERT_EQ(home->Read(PageText()), -1) << ERROR_Buffer;
+        MenuTestHome::StartGraphics();
+        MenuHooks.checkReel = CheckReel;
+        MenuHooks.reelReset = ReelReset;
+        MenuHooks.reelDisplayInit = ReelDisplayInit;
+        MenuHooks.clipClearSelectedFrames = ClipClearSelectedFrames;
+        MenuHooks.displayScreen = [](int row) { DisplayScreen(row); };
+
+        // A PAL partition on a fresh file-backed volume, its pool and proxy buffer.
+        std::snprintf(FrameStoreName, sizeof FrameStoreName, "%s",
+                      (*store / "framestore.vol").c_str());
+        std::snprintf(FrameStorePartitionName, sizeof FrameStorePartitionName, "Reels");
+        std::snprintf(ClipBaseDirectory, sizeof ClipBaseDirectory, "%s",
+                      (*store / "clips").c_str());
+        FrameStoreSizeMb = 600;
+        FrameStorePartition = -1;
+        VolumeInitFlag = PartitionInitFlag = 0;
+        FramesConfirm = [] { return 1; };
+        MemoryStatsSource = PlentyOfMemory;
+        testing::internal::CaptureStdout();
+        FramesInit();
+        MemoryInit();
+        testing::internal::GetCapturedStdout();
+        ASSERT_NE(getCurrentPartitionManager(), nullptr);
+    }
+    static void TearDownTestSuite() {
+        for (int r = 0; r < REEL_MAX; ++r)
+            ReelErase(r);
+        MemoryResetForTests();
+        FramesUnInit();
+        MemoryStatsSource = nullptr;
+        FramesConfirm = FramesConfirmKey;
+        MenuHooks = MenuHookTable{};
+        FlexRegisterFunctions(FLEX_REEL, nullptr);
+        FlexRegisterFunctions(FLEX_PROGRAM, nullptr);
+        delete home;
+        delete store;
+        unsetenv("ZINTH_RUN_DIR");
+    }
+
+    void SetUp() override {
+        ReelInit();
+        ClipDisplayMode = 3 | 0x08; // name and count; source timecode and frame number
+        a_ = MakeClip(0, "Harbour", 6, 0, 10, 0, 0);
+        b_ = MakeClip(0, "Market street at dawn, second take", 4, 1, 1, 0, 0);
+        c_ = MakeClip(1, "Lighthouse", 5, 2, 2, 30, 0);
+        d_ = MakeClip(2, "", 3, 3, 0, 0, 0);
+        ReelCenterClip(0, 0, 2);
+        ReelCenterClip(1, 0, 2);
+        ReelCenterClip(2, 0, 1);
+        LastAllocatedClip = nullptr;
+        RolesClear();
+        MenuCurrent = 1;
+        MenuDisplay();
+    }
+    void TearDown() override {
+        for (int r = 0; r < REEL_MAX; ++r)
+            ReelErase(r);
+    }
+
+    // A clip of n frames whose pictures are drawn in one hue, starting at a timecode.
+    ClipRecord* MakeClip(int reel, const char* name, int n, int hue, int hours, int minutes,
+                         int seconds) {
+        ClipRecord* c = ReelAllocateClip(reel, n, -1);
+        ClipSetName(c, name);
+        for (int i = 0; i < n; ++i) {
+            const int frame = allocFreeFrame();
+            Paint(hue, i, n);
+            WriteFrame(frame, FrameA);
+            c->table[i].No = frame;
+        }
+        SetTimeCode(c, hours, minutes, seconds, 0, 25);
+        return c;
+    }
+
+    // A frame of one hue: a ramp from dark at the bottom to bright at the top, a white bar that
+    // moves right with the frame's index, and a black square at the top left.
+    static void Paint(int hue, int index, int n) {
+        const int w = FrameWidth, h = FrameHeight;
+        auto* p = static_cast<uint8_t*>(FrameA);
+        static const uint8_t tints[4][3] = {
+            {255, 96, 64}, {96, 224, 96}, {96, 128, 255}, {224, 208, 96}};
+        const int bar = (w - 60) * index / std::max(1, n - 1);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* q = p + (size_t(y) * w + x) * 3;
+                const int level = 64 + 191 * y / (h - 1); // frames hold their bottom row first
+                for (int k = 0; k < 3; ++k)
+                    q[k] = uint8_t(tints[hue][k] * level / 255);
+                if (x >= bar && x < bar + 60) q[0] = q[1] = q[2] = 255;
+                if (x < 120 && y >= h - 120) q[0] = q[1] = q[2] = 0;
+            }
+    }
+
+    // The centre of the picture of a reel's place at an offset from its centre.
+    static void PictureAt(int reel, int offset, int* x, int* y) {
+        const ReelRecord& r = Reel[reel];
+        *x = r.x + r.width / 2 + offset * ReelPictureStep(reel);
+        *y = r.y + REEL_LABEL_BAND - 2 + (r.height - REEL_LABEL_BAND) / 2;
+    }
+    static int Labelled(const char* title) {
+        for (int i = MenuList[MenuCurrent].firstItem; MenuItems[i].function->type != MENU_TYPE_END;
+             ++i)
+            if (MenuItems[i].labels && MenuItems[i].labels[0] &&
+                !std::strcmp(MenuItems[i].labels[0], title))
+                return i;
+        return -1;
+    }
+    static void Centre(int item, int* x, int* y) {
+        *x = MenuItems[item].x + MenuItems[item].width / 2;
+        *y = MenuItems[item].y + MenuItems[item].height / 2;
+    }
+
+    static MenuTestHome* home;
+    static testsupport::TempDir* store;
+    ClipRecord *a_, *b_, *c_, *d_;
+};
+MenuTestHome* ReelsOnScreen::home = nullptr;
+testsupport::TempDir* ReelsOnScreen::store = nullptr;
+
+TEST_F(ReelsOnScreen, TheReelsMatchTheirGoldenPicture) {
+    // A picked frame, a locked clip, tagged entries and the clip made last.
+    a_->table[2].flags |= CLIP_FRAME_SELECTED;
+    c_->state = 1;
+    d_->table[1].flags |= CLIP_FRAME_DISSOLVE | CLIP_FRAME_SIDE_BAR;
+    d_->table[1].dissolve = 1;
+    d_->table[1].count = 3;
+    d_->table[2].flags |= CLIP_FRAME_TIMEWARP | CLIP_FRAME_MARK_END;
+    LastAllocatedClip = d_;
+    MenuDisplay();
+    glFinish();
+    // The part of the screen that holds the three reels, top row first.
+    const int x0 = 0, y0 = 210, w = 1280, h = 550;
+    std::vector<unsigned char> p(size_t(w) * h * 3);
+    glReadBuffer(GL_FRONT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x0, y0, w, h, GL_RGB, GL_UNSIGNED_BYTE, p.data());
+    std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    for (int y = h - 1; y >= 0; --y)
+        ppm.append(reinterpret_cast<const char*>(&p[size_t(y) * w * 3]), size_t(w) * 3);
+    const fs::path shot = *store / "reels.ppm";
+    testsupport::WriteFile(shot, ppm);
+    const fs::path golden = testsupport::SourceDir() / "reels/testdata/reels_page.png";
+    if (std::getenv("ZINTH_WRITE_GOLDEN")) {
+        fs::create_directories(golden.parent_path());
+        ASSERT_EQ(testsupport::RunProgram({"/usr/bin/convert", shot.string(), golden.string()}), 0);
+    }
+    const std::string out = (*store / "compare.txt").string();
+    testsupport::RunProgram({"/bin/sh", "-c",
+                             "/usr/bin/compare -metric AE -fuzz 4% '" + golden.string() + "' '" +
+                                 shot.string() + "' null: 2>'" + out + "'"});
+    const std::string differing = testsupport::ReadFile(out);
+    EXPECT_LE(std::atof(differing.c_str()), 0.005 * w * h) << differing;
+
+    // Spot checks that do not depend on fonts: the centred picture of reel 1 (frame 3 of
+    // Lighthouse, blue) shows its ramp bright at the top, dark at the bottom.
+    int cx, cy;
+    PictureAt(1, 0, &cx, &cy);
+    int pw, ph;
+    ReelPictureSize(1, &pw, &ph);
+    unsigned char top[3], bottom[3];
+    glReadPixels(cx + pw / 4, cy + ph / 2 - 20, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, top);
+    glReadPixels(cx + pw / 4, cy - ph / 2 + 8, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, bottom);
+    EXPECT_GT(top[2], bottom[2] + 60) << int(top[2]) << " " << int(bottom[2]);
+    EXPECT_GT(top[2], top[0]);
+}
+
+TEST_F(ReelsOnScreen, ClipsArePickedByRoleOnTheReels) {
+    int fx, fy, bx, by, dx, dy;
+    PictureAt(0, 1, &fx, &fy);  // frame 3 of Harbour
+    PictureAt(1, -1, &bx, &by); // frame 1 of Lighthouse
+    PictureAt(2, 3, &dx, &dy);  // past the last clip of reel 2: a new clip at its end
+    ClipSetRecord* picked = nullptr;
+    WithHand(
+        [&](Hand& hand) {
+            hand.PressUntil(fx, fy, [&] { return FrontClipPtr == a_; });
+            hand.PressUntil(bx, by, [&] { return BackClipPtr == c_; });
+            hand.PressUntil(dx, dy, Done);
+        },
+        [&] { picked = ClipSelect(ROLE_FRONT | ROLE_BACK | ROLE_DESTINATION, 0); });
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(FrontClipPtr, a_);
+    EXPECT_EQ(FrontFrame, 3);
+    EXPECT_EQ(BackClipPtr, c_);
+    EXPECT_EQ(BackFrame, 1);
+    EXPECT_EQ(DestinationReel, 2);
+    EXPECT_EQ(DestinationClip, -1);
+    EXPECT_TRUE(a_->table[3].flags & CLIP_FRAME_SELECTED);
+    EXPECT_TRUE(c_->table[1].flags & CLIP_FRAME_SELECTED);
+    // The picked frame's label is drawn in the active colour.
+    glFinish();
+
+    // A press on empty screen cancels; the roles not asked for are cleared, the others kept.
+    WithHand([&](Hand& hand) { hand.PressUntil(900, 60, Done); },
+             [&] { picked = ClipSelect(ROLE_FRONT, CLIP_SELECT_KEEP); });
+    EXPECT_EQ(picked, nullptr);
+    EXPECT_EQ(BackClipPtr, c_);
+
+    // A syntax item pressed during a front pick restarts the selection for the back role.
+    int sx, sy;
+    Centre(Labelled("Syntax"), &sx, &sy);
+    int gx, gy;
+    PictureAt(0, -1, &gx, &gy); // frame 1 of Harbour
+    SyntaxCode = ROLE_FRONT;
+    WithHand(
+        [&](Hand& hand) {
+            hand.PressUntil(sx, sy, [] { return SyntaxCode == ROLE_BACK; });
+            hand.PressUntil(gx, gy, Done);
+        },
+        [&] { picked = ClipSelectInd(&SyntaxCode, CLIP_SELECT_CLEAR); });
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(SyntaxCode, ROLE_BACK);
+    EXPECT_EQ(BackClipPtr, a_);
+    EXPECT_EQ(BackFrame, 1);
+    EXPECT_EQ(FrontClipPtr, nullptr);
+    EXPECT_FALSE(a_->table[1].flags & CLIP_FRAME_SELECTED); // cleared at the end
+}
+
+TEST_F(ReelsOnScreen, ADragAlongAReelScrollsIt) {
+    const long before = Reel[0].scroll;
+    Dragging = false;
+    ReelDragPen = [] {
+        Dragging = true;
+        return PointerRead();
+    };
+    const int step = ReelPictureStep(0);
+    int x, y;
+    PictureAt(0, 0, &x, &y);
+    Hand hand;
+    hand.Move(x, y);
+    Hand::Wait(60);
+    hand.Button(true);
+    Hand::Wait(60);
+    // Two pictures to the left: the reel shows two frames further on.
+    WithHand(
+        [&](Hand& h2) {
+            for (int i = 0; i < 500 && !Dragging; ++i) // the program follows the pen now
+                Hand::Wait(20);
+            for (int i = 1; i <= 10; ++i) {
+                h2.Move(x - i * step / 5, y);
+                Hand::Wait(40);
+            }
+            Hand::Wait(150);
+            h2.Button(false);
+        },
+        [&] { MenuCheck(); });
+    ReelDragPen = nullptr;
+    EXPECT_EQ(Reel[0].scroll, before + 2);
+    EXPECT_EQ(Reel[0].centreClip, 0);
+    EXPECT_EQ(Reel[0].centreFrame, 4);
+    // A drag is no pick: nothing is selected.
+    for (int i = 0; i < a_->Frames; ++i)
+        EXPECT_FALSE(a_->table[i].flags & CLIP_FRAME_SELECTED);
+    // The picture now at the centre is frame 4 of Harbour: its white bar three quarters across.
+    glFinish();
+    int pw, ph;
+    ReelPictureSize(0, &pw, &ph);
+    unsigned char px[3];
+    glReadBuffer(GL_FRONT);
+    glReadPixels(x + pw * 275 / 1000, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, px);
+    EXPECT_GT(int(px[0]) + px[1] + px[2], 600) << int(px[0]) << " " << int(px[1]);
+}
+
+TEST_F(ReelsOnScreen, AReelIsErasedOnlyAfterTheConfirmation) {
+    int ex, ey, cx, cy, rx, ry;
+    Centre(Labelled("Erase reel"), &ex, &ey);
+    Centre(Labelled("Confirm"), &cx, &cy);
+    PictureAt(1, 0, &rx, &ry);
+    // Erase reel pressed, the reel's clip pressed, then the answer pressed at (ax, ay).
+    auto erase = [&](int ax, int ay) {
+        Hand hand;
+        hand.Move(ex, ey);
+        Hand::Wait(60);
+        hand.Button(true);
+        WithHand(
+            [&](Hand& h2) {
+                Hand::Wait(200);
+                h2.Button(false);
+                h2.PressUntil(rx, ry, [&] { return FrontClipPtr == c_; });
+                h2.PressUntil(ax, ay, Done);
+            },
+            [&] { MenuCheck(); });
+    };
+    // Refused: a press elsewhere instead of Confirm keeps the reel.
+    erase(900, 60);
+    EXPECT_EQ(Clip[1].size(), 1u);
+    // Confirmed: the reel's clips go and their frames are free again.
+    const int frame = c_->table[0].No;
+    ASSERT_GT(getFrameRef(frame), 0);
+    RolesClear(); // the front pick is seen anew
+    erase(cx, cy);
+    EXPECT_TRUE(Clip[1].empty());
+    EXPECT_EQ(getFrameRef(frame), 0);
+    EXPECT_EQ(Clip[0].size(), 2u);
+}
+
+} // namespace
