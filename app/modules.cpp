@@ -22,6 +22,9 @@
 #include "display/tiling.h"
 #include "display/xgraphics.h"
 #include "display/xgraphics_events.h"
+#include "edit/playpage.h"
+#include "edit/syspage.h"
+#include "edit/timeline.h"
 #include "files/apple.h"
 #include "files/librarybrowse.h"
 #include "files/libraryproxy.h"
@@ -303,6 +306,19 @@ void ModulesRegister() {
     MenuEditHooks.reelReDraw = [] { ReelReDraw = 1; };
     MessageHooks.draw = MenuMessageDraw;
     MessageHooks.currentPage = [] { return int(MenuCurrent); };
+
+    // Playback: the player's start-up and shutdown, the play page, its timeline and the system
+    // page; the saved state keeps the clip display modes and the setup scaling.
+    InitSetHook(INIT_PLAY_INIT, PlayInit);
+    InitSetHook(INIT_PLAY_UNINIT, PlayUnInit);
+    FlexRegisterFunctions(FLEX_PLAY, PlayMenuFunctions);
+    FlexRegisterFunctions(FLEX_SYSTEM, SystemMenuFunctions);
+    FlexRegisterFunctions(FLEX_TIMELINE, TimeLineMenuFunctions);
+    StatusBind(STATUS_CLIP_DISPLAY_MODE, {[] { return ClipDisplayMode; },
+                                          [](int32_t v) { ClipDisplayMode = v; }});
+    StatusBind(STATUS_SCALE_SETUPS, {[] { return SystemScaleSetups; },
+                                     [](int32_t v) { SystemScaleSetups = v; }});
+    StatusRestoreDisplay = [](int32_t mode) { SystemRestoreDisplayVariables(unsigned(mode)); };
 
     // Confirmations and the Alt key.
     InitQuery.graphicsUp = [] { return GraphicsInitFlag; };

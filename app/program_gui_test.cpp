@@ -291,4 +291,26 @@ TEST_F(ProgramOnScreen, TheSetUpPageAddsAPartitionThatFsvolSees) {
     EXPECT_EQ(z.wait(20), 0) << z.out() << z.err();
 }
 
+// The playback pages from the Main page: the System page switches the clips' time stamp and
+// returns; Play with no clip at the centre of the destination reel says so and stays on the
+// Main page, and the player is shut down with the program.
+TEST_F(ProgramOnScreen, SystemPageAndPlayWithoutAClip) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+
+    PressLogged(200, 842, "[System]");
+    PressLogged(320, 900, "[Frames]");
+    PressLogged(110, 900, "[No stamp]");
+    PressLogged(ExitX, ButtonY, "[Return]");
+
+    PressLogged(200, 892, "[Play]");
+    EXPECT_TRUE(WaitFor(home / ".log", "no clip at the centre of the reel", 10))
+        << testsupport::ReadFile(home / ".log");
+    PressLogged(ExitX, ButtonY, "[Exit]");
+    Press(ConfirmX, ButtonY);
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err();
+    EXPECT_NE(testsupport::ReadFile(home / ".log").find("Shutdown : PlayUnInit"),
+              std::string::npos);
+}
+
 } // namespace

@@ -219,7 +219,7 @@ namespace {
 // Sorts the ring's entries by frame, gives each a buffer and merges runs of consecutive frames,
 // reads them with read(list, count), and sorts the entries back by position.
 template <class Read>
-void ReadRing(FrameRing* ring, Read read) {
+int ReadRing(FrameRing* ring, Read read) {
     const int n = ring->count;
     FrameRingEntry* e = ring->entries;
     for (int i = 0; i < n; ++i)
@@ -249,27 +249,27 @@ void ReadRing(FrameRing* ring, Read read) {
     // Built once every run has its full length.
     for (int i = 0; i < n; ++i)
         list[size_t(i)] = {e[i].frame, ring->runs[i], e[i].buffer};
-    if (read(list.data(), n) == -1) std::printf("Error reading frame list\n");
+    const int result = read(list.data(), n) == -1 ? -1 : 0;
+    if (result < 0) std::printf("Error reading frame list\n");
     std::sort(e, e + n, [](const FrameRingEntry& a, const FrameRingEntry& b) {
         return a.position < b.position;
     });
+    return result;
 }
 
 } // namespace
 
-void ReadFrameList(FrameRing* ring) {
-    ReadRing(ring, [ring](FS_FrameList* l, int n) {
+int ReadFrameList(FrameRing* ring) {
+    const int result = ReadRing(ring, [ring](FS_FrameList* l, int n) {
         return ReadFrameListL(l, n, ProxyBuffer, ring->bytes);
     });
     CurrentVideolaProxy = -1;
+    return result;
 }
 
-void ReadProxyList(FrameRing* ring) {
-    if (!Proxys) {
-        ReadFrameList(ring);
-        return;
-    }
-    ReadRing(ring, [](FS_FrameList* l, int n) { return ReadProxyListL(l, n); });
+int ReadProxyList(FrameRing* ring) {
+    if (!Proxys) return ReadFrameList(ring);
+    return ReadRing(ring, [](FS_FrameList* l, int n) { return ReadProxyListL(l, n); });
 }
 
 void FramesSaveBuffers() {

@@ -41,8 +41,9 @@ void FramesFreeFrameLists(FrameRing*** lists);
 // The ring geometry: rings and buffers per ring for the pool (exposed for tests).
 void FramesRingGeometry(unsigned totalBuffers, uint64_t pageSize, int bytesPerBuffer,
                         bool fullFrames, bool ciprico, int* rings, int* perRing);
-void ReadFrameList(FrameRing* ring);
-void ReadProxyList(FrameRing* ring);
+// 0, or -1 when a frame of the ring could not be read (the ring's buffers are then incomplete).
+int ReadFrameList(FrameRing* ring);
+int ReadProxyList(FrameRing* ring);
 
 void FramesSaveBuffers();
 void FramesRestoreBuffers();

@@ -1,0 +1,332 @@
+// The player against a virtual display and clock: the pull-down cadences of the tables, the
+// rate shown for a request, the late-picture and audio-sync arithmetic, both play loops at the
+// clip's ends, and the read-ahead ring in both directions, on short and empty clips and when
+// the framestore fails.
+#include "edit/playtest.h"
+
+#include "display/xgraphics.h"
+
+#include <chrono>
+#include <thread>
+
+using playtest::PlayFixture;
+using playtest::VirtualDisplay;
+
+namespace {
+
+struct Cadence {
+    const SwapIntervalRow* table;
+    int refresh;
+    int requested;
+    int clipRate;
+    int shown;
+    std::vector<int> cycle; // refreshes per picture, from the second swap on
+};
+
+class Cadences : public PlayFixture, public testing::WithParamInterface<Cadence> {};
+
+TEST_P(Cadences, PicturesHoldTheTablesRefreshCounts) {
+    const Cadence& c = GetParam();
+    SwapInterval = c.table;
+    PlayRefreshRate = int16_t(c.refresh);
+    FramesPerSecondNumeric.value = c.clipRate;
+    PlayFramesPerSecondNumeric.value = c.requested;
+    Clip(100);
+    InMemory();
+    PlayRepeat = 1;
+    VirtualDisplay::pressAfter = 41;
+    PlayForwards();
+    EXPECT_EQ(PlayShownRate(), c.shown);
+    const auto& held = VirtualDisplay::held;
+    ASSERT_GE(held.size(), 40u);
+    for (size_t i = 1; i < 40; ++i)
+        EXPECT_EQ(held[i], c.cycle[(i - 1) % c.cycle.size()]) << "swap " << i;
+    // Every frame once, in order.
+    const auto shown = Shown();
+    for (size_t i = 0; i < shown.size(); ++i)
+        ASSERT_EQ(shown[i], int(i)) << "swap " << i;
+    EXPECT_EQ(PlayStatus, PLAY_STATUS_STOP);
+    EXPECT_EQ(VirtualDisplay::inForce, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, Cadences,
+    testing::Values(Cadence{SwapInterval_60, 60, 24, 30, 24, {2, 3}},
+                    Cadence{SwapInterval_60, 60, 26, 30, 25, {2, 2, 3, 2, 3}},
+                    Cadence{SwapInterval_60, 60, 30, 30, 30, {2}},
+                    Cadence{SwapInterval_50, 50, 25, 25, 25, {2}},
+                    Cadence{SwapInterval_50, 50, 24, 25, 25, {2}},
+                    Cadence{SwapInterval_72, 72, 24, 24, 24, {3}},
+                    Cadence{SwapInterval_60, 60, 48, 24, 48, {1, 1, 1, 2, 1, 1, 1, 1, 2}}));
+
+TEST(PlayTables, RowsAndDisplayModes) {
+    struct Row {
+        const SwapIntervalRow* table;
+        int row, rate;
+        std::vector<int16_t> pattern;
+    } rows[] = {{SwapInterval_60, 0, 1, {60}},      {SwapInterval_60, 9, 9, {7, 7, 6}},
+                {SwapInterval_60, 27, 25, {2, 2, 3, 2, 3}}, {SwapInterval_60, 60, 60, {1}},
+                {SwapInterval_50, 3, 3, {17, 17, 16}},   {SwapInterval_50, 29, 25, {2}},
+                {SwapInterval_75, 5, 5, {15}},           {SwapInterval_75, 26, 25, {3}},
+                {SwapInterval_30, 24, 24, {2}},          {SwapInterval_25, 4, 4, {25}}};
+    for (const Row& r : rows) {
+        const SwapIntervalRow* row = PlayRow(r.table, r.row);
+        EXPECT_EQ(row->rate, r.rate) << r.row;
+        std::vector<int16_t> p;
+        for (const int16_t* q = row->pattern; *q; ++q)
+            p.push_back(*q);
+        EXPECT_EQ(p, r.pattern) << r.row;
+    }
+    EXPECT_EQ(PlayRow(SwapInterval_60, 99), &SwapInterval_60[60]);
+    struct Mode {
+        int mode, custom, refresh;
+        const SwapIntervalRow* table;
+    } modes[] = {{0, 0, 60, SwapInterval_60}, {2, 0, 30, SwapInterval_30},
+                 {4, 0, 50, SwapInterval_50}, {5, 0, 25, SwapInterval_25},
+                 {6, 0, 72, SwapInterval_72}, {7, 0, 75, SwapInterval_75},
+                 {9, 50, 50, SwapInterval_50}, {9, 59, 60, SwapInterval_60}};
+    for (const Mode& m : modes) {
+        int16_t refresh = 0;
+        EXPECT_EQ(PlayTableForMode(m.mode, m.custom, &refresh), m.table) << m.mode;
+        EXPECT_EQ(refresh, m.refresh) << m.mode;
+    }
+}
+
+TEST(PlayTables, LateAndSyncArithmetic) {
+    EXPECT_FALSE(PlayLateFor(50000, 25)); // 1.25 periods exactly is on time
+    EXPECT_TRUE(PlayLateFor(50001, 25));
+    struct Case {
+        int offset;
+        uint32_t period;
+        int32_t now;
+        int skip;
+        int32_t wait;
+    } cases[] = {
+        {10, 40000, 500000, 2, -1},  // 100 ms late: two frames skipped
+        {10, 40000, 440001, 1, -1},  // just over a period late
+        {10, 40000, 440000, 0, -1},  // one period late: shown
+        {10, 40000, 380000, 0, -1},  // half a period early: shown
+        {10, 40000, 300000, 0, 380000}, // early: wait until half a period before
+        {-10, 40000, 500000, 2, -1}, // backwards the distance counts
+        {0, 41666, 0, 0, -1},
+    };
+    for (const Case& c : cases) {
+        const PlaySyncStep s = PlaySyncFor(c.offset, c.period, c.now);
+        EXPECT_EQ(s.skip, c.skip) << c.offset << " " << c.now;
+        EXPECT_EQ(s.waitUntil, c.wait) << c.offset << " " << c.now;
+    }
+    // Uniform loops hand the audio the clip's rate.
+    EXPECT_EQ(PlayAudioRate(SwapInterval_60, 30, 30, 60), 30);
+    EXPECT_EQ(PlayAudioRate(SwapInterval_50, 25, 25, 50), 25);
+    EXPECT_EQ(PlayAudioRate(SwapInterval_60, 15, 30, 60), 15);
+}
+
+TEST_F(PlayFixture, LatePicturesAreCountedInAUniformLoop) {
+    Clip(50);
+    InMemory();
+    int dropped = 0;
+    PlayDevice.updateFrame = [] {};
+    VirtualDisplay::extraPerShow = 0.02; // 20 ms more per picture: every picture late at 30
+    VirtualDisplay::pressAfter = 10;
+    PlayHooks.softEditUpdateReel = nullptr;
+    PlayDevice.updateFrame = [] {
+        if (PlayDroppedFrames) VirtualDisplay::held.back() = -PlayDroppedFrames;
+    };
+    PlayForwards();
+    for (int h : VirtualDisplay::held)
+        dropped = std::max(dropped, -h);
+    EXPECT_GE(dropped, 7);
+    EXPECT_EQ(PlayDroppedFrames, 0); // cleared when the loop ends
+}
+
+TEST_F(PlayFixture, ForwardsFromTheLastFrameWrapsOnceThenStops) {
+    Clip(5, 4);
+    InMemory();
+    PlayForwards();
+    EXPECT_EQ(Shown(), (std::vector<int>{4, 0, 1, 2, 3, 4}));
+    EXPECT_EQ(PlayEndReached, 1);
+    EXPECT_EQ(PlayFrameNumeric.value, 4);
+}
+
+TEST_F(PlayFixture, BackwardsFromFrameZeroStartsAtTheEnd) {
+    Clip(5, 0);
+    InMemory();
+    PlayBackwards();
+    EXPECT_EQ(Shown(), (std::vector<int>{4, 3, 2, 1, 0}));
+}
+
+TEST_F(PlayFixture, LoopingInMemoryShowsEveryFrameOfEveryPass) {
+    Clip(4, 0);
+    InMemory();
+    PlayRepeat = 1;
+    VirtualDisplay::pressAfter = 10;
+    PlayForwards();
+    EXPECT_EQ(Shown(), (std::vector<int>{0, 1, 2, 3, 0, 1, 2, 3, 0, 1}));
+    VirtualDisplay::Reset();
+    VirtualDisplay::pressAfter = 10;
+    PlayFrameNumeric.value = 3;
+    PlayBackwards();
+    EXPECT_EQ(Shown(), (std::vector<int>{3, 2, 1, 0, 3, 2, 1, 0, 3, 2}));
+}
+
+TEST_F(PlayFixture, ReadAheadRingForwardsWrapsAndBackwardsFromZero) {
+    Clip(12, 9);
+    StartPlayReadAhead(1);
+    std::vector<int> forwards;
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_TRUE(PlayConsumerWait());
+        forwards.push_back(PlayConsumerFrame());
+        EXPECT_EQ(*static_cast<int*>(PlayConsumerBuffer()), playtest::Stored(forwards.back()));
+        ASSERT_TRUE(PlayConsumerAdvance());
+    }
+    for (int i = 0; i < 25; ++i)
+        EXPECT_EQ(forwards[size_t(i)], (9 + i) % 12) << i;
+
+    PlayFrameNumeric.value = 0;
+    ASSERT_EQ(PlaySetReadAheadDirection(-1), 1);
+    std::vector<int> backwards;
+    for (int i = 0; i < 14; ++i) {
+        ASSERT_TRUE(PlayConsumerWait());
+        backwards.push_back(PlayConsumerFrame());
+        ASSERT_TRUE(PlayConsumerAdvance());
+    }
+    EXPECT_EQ(backwards,
+              (std::vector<int>{0, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 11}));
+    EXPECT_EQ(PlaySetReadAheadDirection(-1), 0); // already backwards
+}
+
+TEST_F(PlayFixture, PlayFromTheRingShowsEveryFrameOnce) {
+    Clip(37, 0);
+    StartPlayReadAhead(1);
+    PlayForwards();
+    std::vector<int> expect;
+    for (int i = 0; i < 37; ++i)
+        expect.push_back(i);
+    EXPECT_EQ(Shown(), expect);
+}
+
+TEST_F(PlayFixture, AClipShorterThanARingRepeatsItsFrames) {
+    Clip(3, 1);
+    StartPlayReadAhead(1);
+    std::vector<int> frames;
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_TRUE(PlayConsumerWait());
+        frames.push_back(PlayConsumerFrame());
+        ASSERT_TRUE(PlayConsumerAdvance());
+    }
+    EXPECT_EQ(frames, (std::vector<int>{1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0}));
+}
+
+TEST_F(PlayFixture, AnEmptyClipStopsWithAMessage) {
+    Clip(0);
+    for (void (*op)() : {PlayForwards, PlayBackwards, PlayStepForward, PlayShuttle}) {
+        MessageBuffer[0] = '\0';
+        PlayStatus = PLAY_STATUS_FORWARDS;
+        op();
+        EXPECT_EQ(PlayStatus, PLAY_STATUS_STOP);
+        EXPECT_NE(std::strstr(MessageBuffer, "no frames"), nullptr) << MessageBuffer;
+    }
+    EXPECT_TRUE(VirtualDisplay::held.empty());
+}
+
+TEST_F(PlayFixture, AFramestoreReadErrorStopsPlaybackCleanly) {
+    Clip(200, 0);
+    StartPlayReadAhead(1);
+    VirtualDisplay::pressAfter = 1 << 30;
+    // The first rings read, then the framestore fails.
+    std::thread fail([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        failReads = 1;
+    });
+    PlayRepeat = 1; // without the error the loop would never end
+    PlayForwards();
+    fail.join();
+    EXPECT_EQ(PlayStatus, PLAY_STATUS_STOP);
+    EXPECT_NE(std::strstr(MessageBuffer, "could not be read"), nullptr) << MessageBuffer;
+    KillPlayReadAhead();
+    EXPECT_FALSE(PlayReadAheadRunning());
+}
+
+TEST_F(PlayFixture, MemoryModeStartsNoTaskAndKillWithoutTaskReturns) {
+    Clip(10);
+    KillPlayReadAhead(); // nothing running
+    PlayFromMemory = 1;
+    StartPlayReadAhead(-1);
+    EXPECT_FALSE(PlayReadAheadRunning());
+    EXPECT_EQ(PlayReadAheadDirection.load(), -1);
+    EXPECT_EQ(PlaySetReadAheadDirection(1), 0);
+}
+
+TEST_F(PlayFixture, ADirectionChangeIsAcknowledgedWhileTheTaskWaits) {
+    Clip(100, 50);
+    StartPlayReadAhead(1);
+    // Every ring is full: the task waits for a free one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto t0 = std::chrono::steady_clock::now();
+    PlayReadAheadDirection.store(-1);
+    PlayReadAheadRequest.store(1);
+    while (PlayReadAheadRequest.load())
+        std::this_thread::yield();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - t0)
+                        .count();
+    EXPECT_LT(ms, 60);
+    ASSERT_TRUE(PlayConsumerWait());
+    EXPECT_EQ(PlayConsumerFrame(), 50);
+    ASSERT_TRUE(PlayConsumerAdvance());
+    EXPECT_EQ(PlayConsumerFrame(), 49);
+}
+
+TEST_F(PlayFixture, StepsAndJumps) {
+    Clip(10, 5);
+    InMemory();
+    // A press released before half a second makes one step.
+    int polls = 0;
+    static int* pollsOf = &polls;
+    PlayDevice.penDown = [] { return (*pollsOf)++ < 2 ? 1 : 0; };
+    PlayStepForward();
+    EXPECT_EQ(PlayFrameNumeric.value, 6);
+    polls = 0;
+    PlayStepBackward();
+    EXPECT_EQ(PlayFrameNumeric.value, 5);
+    // Called with the pen up (a hot key), steps do nothing.
+    PlayDevice.penDown = [] { return 0; };
+    PlayStepForward();
+    EXPECT_EQ(PlayFrameNumeric.value, 5);
+    PlayEnd();
+    EXPECT_EQ(PlayFrameNumeric.value, 9);
+    PlayStart();
+    EXPECT_EQ(PlayFrameNumeric.value, 0);
+    EXPECT_EQ(PlayStatus, PLAY_STATUS_STOP);
+}
+
+TEST_F(PlayFixture, ShuttleSpeedFollowsThePenAndPausesOnTheCentre) {
+    GraphicsMaxX = 1279; // centre 639
+    Clip(100, 10);
+    InMemory();
+    PlayFramesPerSecondNumeric.value = 25;
+    static std::vector<int> rates;
+    static int x;
+    rates.clear();
+    // The pen lands, then moves to 35 pixels right of the centre.
+    x = 639 + 35;
+    PlayDevice.penX = [] { return VirtualDisplay::swaps < 3 ? 639 + 20 : x; };
+    PlayDevice.penDown = [] { return VirtualDisplay::swaps < 12 ? 1 : 0; };
+    PlayDevice.updateFrame = [] { rates.push_back(PlayFramesPerSecondNumeric.value); };
+    PlayShuttle();
+    EXPECT_EQ(rates.back(), 3); // 35 pixels right: rate 3
+    EXPECT_EQ(PlayFramesPerSecondNumeric.value, 25); // the rate comes back afterwards
+    EXPECT_EQ(PlayStatus, PLAY_STATUS_STOP);
+    const auto forwards = Shown();
+    EXPECT_GT(forwards.back(), 10);
+    // On the centre a memory clip pauses.
+    VirtualDisplay::Reset();
+    x = 639;
+    PlayDevice.penX = [] { return x; };
+    PlayShuttle();
+    const auto paused = Shown();
+    ASSERT_GE(paused.size(), 3u);
+    EXPECT_EQ(paused.back(), paused[paused.size() - 2]);
+}
+
+} // namespace
