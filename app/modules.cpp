@@ -34,6 +34,8 @@
 #include "framestore/framerefs.h"
 #include "framestore/ioerror.h"
 #include "framestore/storage.h"
+#include "imagefiles/imagemenus.h"
+#include "imagefiles/imagemodule.h"
 #include "ip/ipinit.h"
 #include "ip/ipzoom.h"
 #include "menu/cursor.h"
@@ -308,6 +310,18 @@ void ModulesRegister() {
     MenuEditHooks.reelReDraw = [] { ReelReDraw = 1; };
     MessageHooks.draw = MenuMessageDraw;
     MessageHooks.currentPage = [] { return int(MenuCurrent); };
+
+    // The image page: the SGI image library's error callback (before the configuration is
+    // read), the page's configuration lines (directory, LUTs, format extensions), its LUTs at
+    // start-up, its menu functions, the pen that stops its long operations and the file name
+    // the error handler reports.
+    ImageSetErrorHandler();
+    ConfigSetHandler(CONFIG_IMAGE, ImageConfig);
+    InitSetHook(INIT_IMAGE_INIT, ImageInit);
+    InitSetHook(INIT_IMAGE_UNINIT, ImageUnInit);
+    FlexRegisterFunctions(FLEX_IMAGE, ImageMenuFunctions);
+    ImagePenPressed = [] { return PointerReadPressure() > 0 ? 1 : 0; };
+    ErrorHooks.imageFileName = ImageErrorFileName;
 
     // Confirmations and the Alt key.
     InitQuery.graphicsUp = [] { return GraphicsInitFlag; };
