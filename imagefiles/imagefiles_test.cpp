@@ -394,8 +394,9 @@ TEST_F(ImageFiles, TwelveBitSamplesKeepTheirTopTwelveBitsThroughCineonAndTiff) {
         FrameHeight = fh;
         // The values as 16-bit samples from ImageMagick, file against file.
         std::string a, b;
-        RunProgram({"/usr/bin/convert", in.string(), "-depth", "16", "rgb:-"}, &a);
-        RunProgram({"/usr/bin/convert", out.string(), "-depth", "16", "rgb:-"}, &b);
+        RunProgram({"/usr/bin/convert", in.string(), "-auto-orient", "-depth", "16", "rgb:-"}, &a);
+        RunProgram({"/usr/bin/convert", out.string(), "-auto-orient", "-depth", "16", "rgb:-"},
+                   &b);
         ASSERT_EQ(a.size(), size_t(w) * h * 6);
         ASSERT_EQ(a.size(), b.size());
         int differ = 0, lowBits = 0;

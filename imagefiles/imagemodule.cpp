@@ -66,25 +66,32 @@ void Copy(char* to, size_t size, const char* from) {
     std::snprintf(to, size, "%s", from ? from : "");
 }
 
+// The keyword's one parameter. A comma after the keyword reaches the evaluator as an empty
+// first parameter ("Tiff, tiff"), so the rows take two and the second stands in for an empty one.
+const char* Parameter() {
+    if (EvalChar[1] && EvalChar[1][0]) return EvalChar[1];
+    return EvalChar[2] ? EvalChar[2] : "";
+}
+
 void ConfigImage() {
-    Copy(ImageDirectory, sizeof ImageDirectory, EvalChar[1]);
+    Copy(ImageDirectory, sizeof ImageDirectory, Parameter());
 }
 void ConfigInLut() {
-    Copy(ImageInLutName, sizeof ImageInLutName, EvalChar[1]);
+    Copy(ImageInLutName, sizeof ImageInLutName, Parameter());
 }
 void ConfigOutLut() {
-    Copy(ImageOutLutName, sizeof ImageOutLutName, EvalChar[1]);
+    Copy(ImageOutLutName, sizeof ImageOutLutName, Parameter());
 }
 template <int Type> void ConfigExtension() {
     char* ext = IM_TypeExt(Type);
-    if (ext) std::snprintf(ext, IMAGE_EXT_SIZE, "%s", EvalChar[1] ? EvalChar[1] : "");
+    if (ext) std::snprintf(ext, IMAGE_EXT_SIZE, "%s", Parameter());
     if (Type == ImageFileType && ext) Copy(ImageExtension, sizeof ImageExtension, ext);
 }
 
 const FlexCommand ImageConfigCommands[] = {
-    {"Image", 1, 0, ConfigImage},
-    {"ImageInLut", 1, 0, ConfigInLut},
-    {"ImageOutLut", 1, 0, ConfigOutLut},
+    {"Image", 2, 0, ConfigImage},
+    {"ImageInLut", 2, 0, ConfigInLut},
+    {"ImageOutLut", 2, 0, ConfigOutLut},
     {nullptr, 0, 0, nullptr},
 };
 
@@ -136,7 +143,7 @@ void Rescan() {
 int ImageConfig(const char* line) {
     if (ConfigParseCommands(line, ImageConfigCommands)) return 1;
     for (int t = 0; t < IM_FILE_MAX; ++t)
-        FormatCommands[t] = FlexCommand{IM_TypeName(t), 1, 0, FormatHandlers[t]};
+        FormatCommands[t] = FlexCommand{IM_TypeName(t), 2, 0, FormatHandlers[t]};
     FormatCommands[IM_FILE_MAX] = FlexCommand{nullptr, 0, 0, nullptr};
     return ConfigParseCommands(line, FormatCommands);
 }
