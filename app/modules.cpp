@@ -317,7 +317,10 @@ void ModulesRegister() {
     // the error handler reports.
     ImageSetErrorHandler();
     ConfigSetHandler(CONFIG_IMAGE, ImageConfig);
-    InitSetHook(INIT_IMAGE_INIT, ImageInit);
+    InitSetHook(INIT_IMAGE_INIT, [] {
+        ImageInit();
+        ImageMenusInit();
+    });
     InitSetHook(INIT_IMAGE_UNINIT, ImageUnInit);
     FlexRegisterFunctions(FLEX_IMAGE, ImageMenuFunctions);
     ImagePenPressed = [] { return PointerReadPressure() > 0 ? 1 : 0; };

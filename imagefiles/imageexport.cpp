@@ -6,6 +6,7 @@
 #include "base/clock.h"
 #include "base/error.h"
 #include "base/library.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "display/graphics.h"
 #include "files/librarybrowse.h"
@@ -108,6 +109,8 @@ void ImageExport(const char* name) {
                            int(timer.minutes), int(timer.seconds));
             WriteClipFrame(path, i, alpha);
         }
+        Log("IMAGE      : %d frames of clip %s exported as %s\n", int(FrontClipPtr->Frames),
+            FrontClipPtr->name, patternPath);
     } else {
         if (std::strchr(name, '%')) Error(ERR_PERCENT_IN_NAME, name);
         LibraryMakePath(ImageDirectory, ImageExtension, name, path);
@@ -116,6 +119,8 @@ void ImageExport(const char* name) {
         int frame = FrontFrame;
         if (frame < 0 || frame >= FrontClipPtr->Frames) frame = 0;
         WriteClipFrame(path, frame, alpha);
+        Log("IMAGE      : frame %d of clip %s exported as %s\n", frame + 1, FrontClipPtr->name,
+            path);
     }
     if (LibraryHooks.scanFiles) LibraryHooks.scanFiles(ImageDirectory, ImageExtension);
 }

@@ -7,6 +7,7 @@
 #include "base/clock.h"
 #include "base/error.h"
 #include "base/library.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "files/librarybrowse.h"
 #include "frame/colordepth.h"
@@ -94,6 +95,8 @@ void FinishClips() {
     }
     for (ClipRecord* c : {Current.colour, Current.alpha}) {
         if (!c || !ReelFindClip(c, &reel, &pos)) continue;
+        Log("IMAGE      : %d frames imported into clip %s on reel %d\n", int(c->Frames), c->name,
+            reel + 1);
         ImageLastImport.reel = reel;
         if (c == Current.colour) {
             ImageLastImport.colour = pos;

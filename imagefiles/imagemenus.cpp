@@ -102,6 +102,11 @@ void ProposeName() {
 
 } // namespace
 
+void ImageMenusInit() {
+    TakeExtension();
+    ImageUpdateAvailability();
+}
+
 void ImageUpdateAvailability() {
     Image12LSBEnable = ImageFileType == IM_FILE_SGI && (ImageLoading || _ClrBitPerChnl == 12);
     CineonLutEditorEnable = ImageFileType == IM_FILE_CINEON && ImageLoading;

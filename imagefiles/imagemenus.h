@@ -12,3 +12,5 @@ void ImageRemoveInit();
 // The 12-bit LSB item is offered for SGI files (importing, or exporting at 12 bits); the Cineon
 // LUT editor for Cineon files while importing.
 void ImageUpdateAvailability();
+// The page's items at start-up: the format's extension shown, the availabilities.
+void ImageMenusInit();

@@ -81,7 +81,8 @@ void CheckReel() {
 }
 
 MenuFunctionRecord ReelMenuFunctions[] = {
-    {"Reel", MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, CheckReel, nullptr, 0, nullptr, nullptr,
+    // The whole item is its pick area: a press anywhere on a reel reaches CheckReel.
+    {"Reel", MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, CheckReel, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
