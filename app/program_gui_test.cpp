@@ -332,7 +332,8 @@ TEST_F(ProgramOnScreen, TheImagesPageImportsASequenceOntoAReelAndExportsItBack) 
     Pause(500);
     for (int i = 1; i <= 3; ++i) {
         const std::string n = std::to_string(i);
-        const fs::path a = images / ("shot_000" + n + ".sgi"), b = images / ("back.000" + n + ".sgi");
+        const fs::path a = images / ("shot_000" + n + ".sgi"),
+                       b = images / ("back.000" + n + ".sgi");
         ASSERT_TRUE(fs::exists(b)) << b;
         std::string differing =
             Shell("/usr/bin/compare -metric AE " + a.string() + " " + b.string() + " null: 2>&1");

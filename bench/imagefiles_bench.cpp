@@ -62,8 +62,7 @@ struct Scene {
         const std::string home = dir + "/home";
         fs::create_directories(home + "/bin/res");
         for (const char* f : {"error.res", "message.res"})
-            fs::copy_file(std::string(ZINTH_HOME_SOURCE) + "/bin/res/" + f,
-                          home + "/bin/res/" + f);
+            fs::copy_file(std::string(ZINTH_HOME_SOURCE) + "/bin/res/" + f, home + "/bin/res/" + f);
         SettingsSetBaseDirectory(home.c_str());
         ErrorInit();
         MessageInit();
@@ -115,8 +114,7 @@ int HeightOf(int w) {
 }
 
 void FramesPerSecond(benchmark::State& state, int frames) {
-    state.counters["frames/s"] =
-        benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
 
 // File to frame buffer (the page's read of one file, no framestore write).
@@ -214,7 +212,8 @@ const std::vector<std::string>& ConvertExport(int w, int) {
     const std::string raw = S().dir + "/images/peer" + std::to_string(w) + ".rgb";
     if (!fs::exists(raw)) Run({"/usr/bin/convert", S().File(w, 1), "-depth", "8", "rgb:" + raw});
     a = {"/usr/bin/convert", "-size", std::to_string(w) + "x" + std::to_string(HeightOf(w)),
-         "-depth", "8", "rgb:" + raw, "-compress", "None", S().dir + "/images/peer.tif"};
+         "-depth",           "8",     "rgb:" + raw,
+         "-compress",        "None",  S().dir + "/images/peer.tif"};
     return a;
 }
 

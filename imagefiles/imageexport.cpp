@@ -79,8 +79,10 @@ void ImageExport(const char* name) {
     BusyCursor busy;
     IM_SoftSetAspect(GraphicsPixelAspectRatio > 0 ? GraphicsPixelAspectRatio : 1.0f);
     // The matte frame that stays in FrameB when the matte clip is shorter starts black.
-    if (alpha) std::memset(FrameB, 0, size_t(FrameWidth) * size_t(FrameHeight) * 3 *
-                                          (ImageFrameBits() == 12 ? 2 : 1));
+    if (alpha)
+        std::memset(FrameB, 0,
+                    size_t(FrameWidth) * size_t(FrameHeight) * 3 *
+                        (ImageFrameBits() == 12 ? 2 : 1));
     char path[LIBRARY_PATH_SIZE];
     if (ImageExportMode == 1) {
         char pattern[IMAGE_NAME_SIZE];

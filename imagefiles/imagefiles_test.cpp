@@ -11,8 +11,8 @@
 #include "base/message.h"
 #include "base/programflags.h"
 #include "base/testhome.h"
-#include "frame/colordepth.h"
 #include "files/librarybrowse.h"
+#include "frame/colordepth.h"
 #include "frames/frameidmap.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
@@ -73,8 +73,8 @@ TEST(ImageNames, NumberedNamesGiveTheirPatternNumberAndPrefix) {
         {"shot_0012", "sgi", "shot_%04d.sgi", 12, 5},
         {"frame9", "sgi", "frame%d.sgi", 9, 5},
         {"frame009", "tif", "frame%03d.tif", 9, 5},
-        {"clip0", "", "clip%d", 0, 4},       // a single 0 is not padded
-        {"a12b", "pic", "a%db.pic", 12, 1},  // the text after the number stays
+        {"clip0", "", "clip%d", 0, 4},              // a single 0 is not padded
+        {"a12b", "pic", "a%db.pic", 12, 1},         // the text after the number stays
         {"100%_07", "sgi", "100%%_%02d.sgi", 7, 5}, // a "%" of the name stays literal
     };
     for (const auto& c : cases) {
@@ -101,10 +101,9 @@ TEST(ImageNames, OperatorPatternsTakeExactlyOneIntegerConversion) {
         const char* pattern;
         int verdict; // 0 usable, 1 no conversion, 2 refused
     } cases[] = {
-        {"shot.%04d", 0}, {"%d", 0},          {"take_%-3i_x", 0}, {"50%%_%03u", 0},
-        {"shot", 1},      {"100%%", 1},       {"%d_%d", 2},       {"%s", 2},
-        {"%n%d", 2},      {"%04d%", 2},       {"%5$d", 2},        {"%.3d", 2},
-        {"%ld", 2},       {"%999999999d", 2},
+        {"shot.%04d", 0}, {"%d", 0},    {"take_%-3i_x", 0}, {"50%%_%03u", 0},   {"shot", 1},
+        {"100%%", 1},     {"%d_%d", 2}, {"%s", 2},          {"%n%d", 2},        {"%04d%", 2},
+        {"%5$d", 2},      {"%.3d", 2},  {"%ld", 2},         {"%999999999d", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern);
@@ -131,10 +130,12 @@ TEST(ImageRects, FitFillAndStretchOfTheFrame) {
     ImportOperation = 1;
     EXPECT_FLOAT_EQ(imageResizeRects(1000, 500, &s, &d), 0.72f);
     EXPECT_EQ((std::vector<int>{s.x, s.y, s.width, s.height}), (std::vector<int>{0, 0, 1000, 500}));
-    EXPECT_EQ((std::vector<int>{d.x, d.y, d.width, d.height}), (std::vector<int>{0, 108, 720, 360}));
+    EXPECT_EQ((std::vector<int>{d.x, d.y, d.width, d.height}),
+              (std::vector<int>{0, 108, 720, 360}));
     ImportOperation = 2;
     EXPECT_FLOAT_EQ(imageResizeRects(1000, 500, &s, &d), 1.152f);
-    EXPECT_EQ((std::vector<int>{s.x, s.y, s.width, s.height}), (std::vector<int>{187, 0, 625, 500}));
+    EXPECT_EQ((std::vector<int>{s.x, s.y, s.width, s.height}),
+              (std::vector<int>{187, 0, 625, 500}));
     EXPECT_EQ((std::vector<int>{d.x, d.y, d.width, d.height}), (std::vector<int>{0, 0, 720, 576}));
     ImportOperation = 3;
     EXPECT_EQ(imageResizeRects(720, 576, &s, &d), 1.0f);
@@ -271,7 +272,9 @@ protected:
                    ? Clip[ImageLastImport.reel][size_t(ImageLastImport.colour)]
                    : nullptr;
     }
-    int ClipsOnReel() const { return int(Clip[ImageLastImport.reel >= 0 ? ImageLastImport.reel : 0].size()); }
+    int ClipsOnReel() const {
+        return int(Clip[ImageLastImport.reel >= 0 ? ImageLastImport.reel : 0].size());
+    }
 
     TestHome home_;
 };
@@ -304,8 +307,13 @@ TEST_F(ImageFiles, FitCropAndStretchAgreeWithImageMagick) {
         // 720 x 1152 filled and cropped: scale 1, the middle 576 rows exactly.
         {2, 720, 1152, {"-gravity", "center", "-crop", "720x576+0+0", "+repage"}, 0, 0},
         // 1440 x 576 fitted: halved to 720 x 288 between black bars.
-        {1, 1440, 576, {"-filter", "Triangle", "-resize", "720x288!", "-background", "black",
-                        "-gravity", "center", "-extent", "720x576"}, 6, 0.01},
+        {1,
+         1440,
+         576,
+         {"-filter", "Triangle", "-resize", "720x288!", "-background", "black", "-gravity",
+          "center", "-extent", "720x576"},
+         6,
+         0.01},
         // 360 x 288 stretched to the whole frame.
         {3, 360, 288, {"-filter", "Triangle", "-resize", "720x576!"}, 6, 0.01},
     };
@@ -335,8 +343,8 @@ TEST_F(ImageFiles, FitCropAndStretchAgreeWithImageMagick) {
 }
 
 TEST_F(ImageFiles, AlphaGoesIntoASecondClipInvertedOnRequest) {
-    Convert({"-size", "720x576", "gradient:white-black", "-alpha", "copy", "-type", "TrueColorAlpha",
-             (images() / "key_0001.sgi").string()});
+    Convert({"-size", "720x576", "gradient:white-black", "-alpha", "copy", "-type",
+             "TrueColorAlpha", (images() / "key_0001.sgi").string()});
     ImageAlpha = 1;
     ImageAlphaInvert = 1;
     ImageImportMode = 0;
@@ -395,8 +403,7 @@ TEST_F(ImageFiles, TwelveBitSamplesKeepTheirTopTwelveBitsThroughCineonAndTiff) {
         // The values as 16-bit samples from ImageMagick, file against file.
         std::string a, b;
         RunProgram({"/usr/bin/convert", in.string(), "-auto-orient", "-depth", "16", "rgb:-"}, &a);
-        RunProgram({"/usr/bin/convert", out.string(), "-auto-orient", "-depth", "16", "rgb:-"},
-                   &b);
+        RunProgram({"/usr/bin/convert", out.string(), "-auto-orient", "-depth", "16", "rgb:-"}, &b);
         ASSERT_EQ(a.size(), size_t(w) * h * 6);
         ASSERT_EQ(a.size(), b.size());
         int differ = 0, lowBits = 0;

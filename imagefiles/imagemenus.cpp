@@ -18,7 +18,8 @@ namespace {
 
 constexpr uint32_t kText = 0x28e; // wait for release, clear, redraw, edit, title
 constexpr uint32_t kNumber = MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDIT | MENU_FN_TITLE;
-constexpr uint32_t kChoice = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE | MENU_FN_SET;
+constexpr uint32_t kChoice =
+    MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE | MENU_FN_SET;
 constexpr uint32_t kBool = 0x213;
 constexpr uint32_t kButton = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE;
 
@@ -48,12 +49,12 @@ void NewExtension(const char* text) {
 char LutFileName[LIBRARY_PATH_SIZE] = "";
 char ExtensionText[IMAGE_EXT_SIZE] = "";
 
-LibraryFileRecord ImageLibraryLoad = {ImageFileName, sizeof ImageFileName, 0, ImportFile,
-                                      ImageDirectory, ImageExtension};
-LibraryFileRecord ImageLibrarySave = {ImageFileName, sizeof ImageFileName, 0, ExportFile,
-                                      ImageDirectory, ImageExtension};
-LibraryFileRecord ImageLibraryRemove = {ImageFileName, sizeof ImageFileName, 0, RemoveFile,
-                                        ImageDirectory, ImageExtension};
+LibraryFileRecord ImageLibraryLoad = {ImageFileName, sizeof ImageFileName, 0,
+                                      ImportFile,    ImageDirectory,       ImageExtension};
+LibraryFileRecord ImageLibrarySave = {ImageFileName, sizeof ImageFileName, 0,
+                                      ExportFile,    ImageDirectory,       ImageExtension};
+LibraryFileRecord ImageLibraryRemove = {ImageFileName, sizeof ImageFileName, 0,
+                                        RemoveFile,    ImageDirectory,       ImageExtension};
 LibraryFileRecord ImageLibraryInLut = {LutFileName, sizeof LutFileName, 0, ImportLut, "~/lut",
                                        "lut"};
 LibraryFileRecord ImageLibraryOutLut = {LutFileName, sizeof LutFileName, 0, ExportLut, "~/lut",
@@ -91,9 +92,9 @@ void ProposeName() {
     size_t i = 0;
     for (const char* p = FrontClipPtr->name; *p && i + 1 < sizeof ImageFileName; ++p) {
         const char c = *p;
-        out[i++] = c == ' '                                                      ? '_'
-                   : ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                      (c >= '0' && c <= '9') || c == '_')
+        out[i++] = c == ' ' ? '_'
+                   : ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '_')
                        ? c
                        : '#';
     }
@@ -136,8 +137,8 @@ void ImageRemoveInit() {
 }
 
 MenuFunctionRecord ImageMenuFunctions[] = {
-    {"ImageSaveSelectMode", MENU_TYPE_INT, kChoice, &ImageSaveSelectMode, SaveSelectMode,
-     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ImageSaveSelectMode", MENU_TYPE_INT, kChoice, &ImageSaveSelectMode, SaveSelectMode, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
     {"ImageLoad", MENU_TYPE_TEXT, kText, &ImageLibraryLoad, ImageLoadInit, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"ImageSave", MENU_TYPE_TEXT, kText, &ImageLibrarySave, ImageSaveInit, nullptr, 0, nullptr,
@@ -156,8 +157,8 @@ MenuFunctionRecord ImageMenuFunctions[] = {
      nullptr, nullptr, nullptr},
     {"Image12LSB", MENU_TYPE_BOOLEAN, kBool, &Image12LSB, nullptr, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
-    {"Single", MENU_TYPE_INT, kChoice, &ImageImportMode, nullptr, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
+    {"Single", MENU_TYPE_INT, kChoice, &ImageImportMode, nullptr, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
     {"Sequence", MENU_TYPE_INT, kChoice, &ImageImportMode, nullptr, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
     {"All", MENU_TYPE_INT, kChoice, &ImageImportMode, nullptr, nullptr, 2, nullptr, MenuPickRect,
@@ -176,8 +177,8 @@ MenuFunctionRecord ImageMenuFunctions[] = {
      nullptr},
     {"ImageOperation", MENU_TYPE_INT, kChoice, &ImportOperation, nullptr, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ImageReSizeFilter", MENU_TYPE_INT, kChoice, &ImageResizeFilter, nullptr, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
+    {"ImageReSizeFilter", MENU_TYPE_INT, kChoice, &ImageResizeFilter, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
     {"Alpha", MENU_TYPE_BOOLEAN, kBool, &ImageAlpha, nullptr, nullptr, 1, nullptr, MenuPickRect,
      nullptr},
     {"SegmentClip", MENU_TYPE_BOOLEAN, kBool, &ImageSegmentClip, nullptr, nullptr, 1, nullptr,

@@ -82,7 +82,8 @@ void ConfigInLut() {
 void ConfigOutLut() {
     Copy(ImageOutLutName, sizeof ImageOutLutName, Parameter());
 }
-template <int Type> void ConfigExtension() {
+template <int Type>
+void ConfigExtension() {
     char* ext = IM_TypeExt(Type);
     if (ext) std::snprintf(ext, IMAGE_EXT_SIZE, "%s", Parameter());
     if (Type == ImageFileType && ext) Copy(ImageExtension, sizeof ImageExtension, ext);
@@ -134,8 +135,8 @@ IMLutSet* LoadLut(const char* name, char* storedName, char* title) {
 }
 
 void Rescan() {
-    if (Library && LibraryHooks.scanFiles) LibraryHooks.scanFiles(Library->directory,
-                                                                  Library->extension);
+    if (Library && LibraryHooks.scanFiles)
+        LibraryHooks.scanFiles(Library->directory, Library->extension);
 }
 
 } // namespace
@@ -165,7 +166,8 @@ void ImageInit() {
         mkdir(dir, 0775);
     }
     PanStartX = PanStartY = 0;
-    if (const char* ext = IM_TypeExt(ImageFileType)) Copy(ImageExtension, sizeof ImageExtension, ext);
+    if (const char* ext = IM_TypeExt(ImageFileType))
+        Copy(ImageExtension, sizeof ImageExtension, ext);
     ImageInLUTLoad(ImageInLutName);
     ImageOutLUTLoad(ImageOutLutName);
     UseInLut = ImageInLutSet != nullptr;

@@ -69,8 +69,7 @@ struct ImageNumberedName {
 };
 bool ImageParseNumberedName(const char* name, const char* extension, ImageNumberedName* out);
 // Error 541 naming the name when it holds no number.
-void ImageParseNumberedNameOrError(const char* name, const char* extension,
-                                   ImageNumberedName* out);
+void ImageParseNumberedNameOrError(const char* name, const char* extension, ImageNumberedName* out);
 // Whether b continues a: both numbered, equal prefixes and suffixes, b's number a's plus one.
 bool ImageNamesContinue(const char* a, const char* b);
 // An operator's pattern is a printf format for one number: exactly one integer conversion

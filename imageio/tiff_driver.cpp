@@ -236,13 +236,12 @@ namespace {
 // A 16-bit chunky file (samples in the machine's order, as libtiff hands them over) into the
 // record: per channel rows of words through the input LUTs (tables of 65536 entries), then the
 // common row store.
-int LoadWords(TIFF* t, IMImageRecord* image, uint32_t w, int sx, int sy, const IMRect& dest,
-              int fh, int spp, uint16_t comp, uint16_t orient) {
+int LoadWords(TIFF* t, IMImageRecord* image, uint32_t w, int sx, int sy, const IMRect& dest, int fh,
+              int spp, uint16_t comp, uint16_t orient) {
     if (SetBackground) IM_FrameBackConst(image, dest);
     std::vector<uint16_t> scan(size_t(TIFFScanlineSize64(t)) / 2 + 8);
     const uint16_t* luts[4];
-    int lutResult =
-        IM_MapBufsInit(InLut, std::max(IM_NumChans(image->channels), spp), 16, luts);
+    int lutResult = IM_MapBufsInit(InLut, std::max(IM_NumChans(image->channels), spp), 16, luts);
     IMRowStore store{image, dest, spp, {}, {}, {}, 0};
     IM_BufFmtToFrameMapShift(w, luts, store.rights, store.lefts, IM_BufFmtToFrameShiftRight(w),
                              IM_BufFmtToFrameShiftLeft(w));
@@ -318,7 +317,8 @@ int IM_TIFFLoad(const char* file, IMImageRecord* image, int sx, int sy, const IM
     if (bits != 8 && bits != 16) return IM_ERR_BITS;
     if (image->fileBits == 0) image->fileBits = bits;
     if (image->fileBits != bits) return IM_ERR_BITS;
-    uint32_t w = IM_BufFmtDefine(image, bits == 16 ? IM_BUF_WORDS_INTERLEAVED : IM_BUF_BYTES_INTERLEAVED);
+    uint32_t w =
+        IM_BufFmtDefine(image, bits == 16 ? IM_BUF_WORDS_INTERLEAVED : IM_BUF_BYTES_INTERLEAVED);
     image->bufFmt = w;
     TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orient);
     if (orient != ORIENTATION_TOPLEFT && orient != ORIENTATION_BOTLEFT) return IM_ERR_ORIENT;
@@ -453,8 +453,8 @@ int IM_TIFFSave(const char* file, IMImageRecord* image, const IMRect* rect) {
                                  : IM_BUF_BYTES_INTERLEAVED;
     uint32_t wl = IM_BufFmtWithLayout(w, layout);
     int right = IM_BufFmtToFileShiftRight(w), left = IM_BufFmtToFileShiftLeft(w);
-    const bool plainCopy = !words && spp == 3 && IM_BufFmtKind(w) == IM_BUF_KIND8 && !luts[0] &&
-                           !luts[1] && !luts[2];
+    const bool plainCopy =
+        !words && spp == 3 && IM_BufFmtKind(w) == IM_BUF_KIND8 && !luts[0] && !luts[1] && !luts[2];
     for (int i = 0; i < rect->height; ++i) {
         if (plainCopy) { // 8-bit RGB frames are already TIFF's pixels
             const uint8_t* row =
