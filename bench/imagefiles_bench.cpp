@@ -117,6 +117,17 @@ void FramesPerSecond(benchmark::State& state, int frames) {
     state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
 
+// An 8-bit RGB record over a caller's buffer.
+IMImageRecord Rgb(std::vector<uint8_t>& colour, int w, int h) {
+    IMImageRecord image;
+    image.colour = colour.data();
+    image.width = int16_t(w);
+    image.height = int16_t(h);
+    image.channels = IM_CHAN_RGB;
+    image.frameBits = 8;
+    return image;
+}
+
 // File to frame buffer (the page's read of one file, no framestore write).
 void BM_ImportFile(benchmark::State& state) {
     const int w = int(state.range(0)), h = HeightOf(w);
@@ -128,12 +139,7 @@ void BM_ImportFile(benchmark::State& state) {
     ImportOperation = 0;
     int n = 0;
     for (auto _ : state) {
-        IMImageRecord image;
-        image.colour = colour.data();
-        image.width = int16_t(w);
-        image.height = int16_t(h);
-        image.channels = IM_CHAN_RGB;
-        image.frameBits = 8;
+        IMImageRecord image = Rgb(colour, w, h);
         ImageLoadRGB(s.File(w, n % 10 + 1).c_str(), &image);
         ++n;
     }
@@ -150,11 +156,7 @@ void BM_ExportFile(benchmark::State& state) {
     const std::string out = s.dir + "/images/out.tif";
     int n = 0;
     for (auto _ : state) {
-        IMImageRecord image;
-        image.colour = colour.data();
-        image.width = int16_t(w);
-        image.height = int16_t(h);
-        image.channels = IM_CHAN_RGB;
+        IMImageRecord image = Rgb(colour, w, h);
         ImageSaveRGB(out.c_str(), &image);
         ++n;
     }
