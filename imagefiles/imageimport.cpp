@@ -437,8 +437,10 @@ void ImportAll(const char* chosen, bool rgba) {
         std::string previous;
         for (const std::string& file : files) {
             CheckPen();
+            // The listed directory: the operator may have moved away from the image directory.
             char path[LIBRARY_PATH_SIZE];
-            LibraryMakePath(ImageDirectory, ImageExtension, file.c_str(), path);
+            LibraryMakePath(CurrentDirectory[0] ? CurrentDirectory : ImageDirectory, ImageExtension,
+                            file.c_str(), path);
             if (ImageSegmentClip && !previous.empty() &&
                 !ImageNamesContinue(previous.c_str(), file.c_str())) {
                 FinishClips();

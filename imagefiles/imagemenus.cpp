@@ -43,7 +43,7 @@ void ExportLut(const char* name) {
 void NewExtension(const char* text) {
     if (char* ext = IM_TypeExt(ImageFileType)) std::snprintf(ext, IMAGE_EXT_SIZE, "%s", text);
     std::snprintf(ImageExtension, sizeof ImageExtension, "%s", text);
-    LibraryFileSelect(Library ? Library : nullptr);
+    if (Library) LibraryFileSelect(Library);
 }
 
 char LutFileName[LIBRARY_PATH_SIZE] = "";
