@@ -49,12 +49,7 @@ void WriteClipFrame(const char* path, int i, bool alpha) {
     ReadFrame(FrontClipPtr->table[i].No, FrameA);
     if (alpha && MatteClipPtr && i < MatteClipPtr->Frames)
         ReadFrame(MatteClipPtr->table[i].No, FrameB);
-    IMImageRecord image;
-    image.colour = FrameA;
-    image.alpha = alpha ? FrameB : nullptr;
-    image.width = FrameWidth;
-    image.height = FrameHeight;
-    image.channels = alpha ? IM_CHAN_RGBA : IM_CHAN_RGB;
+    IMImageRecord image = ImageFrameRecord(alpha);
     ImageSaveRGB(path, &image);
 }
 

@@ -132,18 +132,6 @@ void AppendFrame(ClipRecord* clip, void* buffer) {
     ReelReDraw = 1;
 }
 
-IMImageRecord FrameRecord(bool rgba) {
-    IMImageRecord r;
-    r.colour = FrameA;
-    r.alpha = rgba ? FrameB : nullptr;
-    r.width = FrameWidth;
-    r.height = FrameHeight;
-    r.channels = rgba ? IM_CHAN_RGBA : IM_CHAN_RGB;
-    r.frameBits = ImageFrameBits();
-    r.fileBits = 0;
-    return r;
-}
-
 // Spreads rows packed width x 3 samples apart to the descriptor's row stride, last row first
 // (the stride is never smaller, so nothing is overwritten before it moved).
 void SpreadRows(const FrameHeader& fh) {
@@ -159,6 +147,18 @@ void CheckPen() {
 }
 
 } // namespace
+
+IMImageRecord ImageFrameRecord(bool rgba) {
+    IMImageRecord r;
+    r.colour = FrameA;
+    r.alpha = rgba ? FrameB : nullptr;
+    r.width = FrameWidth;
+    r.height = FrameHeight;
+    r.channels = rgba ? IM_CHAN_RGBA : IM_CHAN_RGB;
+    r.frameBits = ImageFrameBits();
+    r.fileBits = 0;
+    return r;
+}
 
 int ImageFrameBits() {
     const int bits = _ClrBitPerChnl ? _ClrBitPerChnl : 8;
@@ -297,7 +297,7 @@ namespace {
 
 // One file into the clips being filled.
 void ImportOne(const char* path, bool rgba) {
-    IMImageRecord image = FrameRecord(rgba);
+    IMImageRecord image = ImageFrameRecord(rgba);
     ImageLoadRGB(path, &image);
     if (image.channels == IM_CHAN_RGB || image.channels == IM_CHAN_RGBA) {
         AppendFrame(Current.colour, image.colour);

@@ -27,5 +27,7 @@ struct ImageImportResult {
     int frames = 0, alphaFrames = 0;
 };
 extern ImageImportResult ImageLastImport;
+// A record of the frame size over FrameA (and FrameB for alpha) at the program's depth.
+IMImageRecord ImageFrameRecord(bool rgba);
 // The record's depth: the program's channel depth (8 or 12; anything else is fatal error 8).
 int ImageFrameBits();
