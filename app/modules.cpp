@@ -37,6 +37,8 @@
 #include "framestore/framerefs.h"
 #include "framestore/ioerror.h"
 #include "framestore/storage.h"
+#include "imagefiles/imagemenus.h"
+#include "imagefiles/imagemodule.h"
 #include "ip/ipinit.h"
 #include "ip/ipzoom.h"
 #include "menu/cursor.h"
@@ -319,6 +321,20 @@ void ModulesRegister() {
     StatusBind(STATUS_SCALE_SETUPS, {[] { return SystemScaleSetups; },
                                      [](int32_t v) { SystemScaleSetups = v; }});
     StatusRestoreDisplay = [](int32_t mode) { SystemRestoreDisplayVariables(unsigned(mode)); };
+    // The image page: the SGI image library's error callback (before the configuration is
+    // read), the page's configuration lines (directory, LUTs, format extensions), its LUTs at
+    // start-up, its menu functions, the pen that stops its long operations and the file name
+    // the error handler reports.
+    ImageSetErrorHandler();
+    ConfigSetHandler(CONFIG_IMAGE, ImageConfig);
+    InitSetHook(INIT_IMAGE_INIT, [] {
+        ImageInit();
+        ImageMenusInit();
+    });
+    InitSetHook(INIT_IMAGE_UNINIT, ImageUnInit);
+    FlexRegisterFunctions(FLEX_IMAGE, ImageMenuFunctions);
+    ImagePenPressed = [] { return PointerReadPressure() > 0 ? 1 : 0; };
+    ErrorHooks.imageFileName = ImageErrorFileName;
 
     // Confirmations and the Alt key.
     InitQuery.graphicsUp = [] { return GraphicsInitFlag; };

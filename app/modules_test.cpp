@@ -2,11 +2,13 @@
 #include "app/init.h"
 #include "app/modules.h"
 
+#include "base/error.h"
 #include "clip/MoClip.h"
 #include "clip/cliphooks.h"
 #include "display/displayhooks.h"
 #include "display/gammaramps.h"
 #include "frames/framesinit.h"
+#include "imagefiles/imagemodule.h"
 #include "menu/menu.h"
 #include "menu/menuedit.h"
 #include "reels/clipselect.h"
@@ -59,6 +61,16 @@ TEST(Modules, TheReelsAreJoinedToTheClipModelMenusAndFramestore) {
     EXPECT_EQ(Reel[3].centreClip, 0);
     EXPECT_EQ(Reel[3].centreFrame, 30);
     ReelErase(3);
+    InitClearHooks();
+}
+
+// The image page joins: the error handler names the image file being read or written.
+TEST(Modules, TheImagePageNamesItsFileToTheErrorHandler) {
+    ModulesRegister();
+    ASSERT_TRUE(ErrorHooks.imageFileName);
+    std::snprintf(ImageFileName, sizeof ImageFileName, "/pictures/shot_0001.sgi");
+    EXPECT_STREQ(ErrorHooks.imageFileName(), "/pictures/shot_0001.sgi");
+    ImageFileName[0] = '\0';
     InitClearHooks();
 }
 

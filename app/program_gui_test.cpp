@@ -314,3 +314,60 @@ TEST_F(ProgramOnScreen, SystemPageAndPlayWithoutAClip) {
 }
 
 } // namespace
+
+// The Images page from the Main page: a numbered sequence made by ImageMagick imported onto reel
+// 1 by presses (Sequence, Import, the reel, the first file), then the clip exported back by
+// presses (Clip, Export, the clip on the reel, a typed name): the files written from the clip's
+// frames on the framestore equal the files read.
+TEST_F(ProgramOnScreen, TheImagesPageImportsASequenceOntoAReelAndExportsItBack) {
+    const fs::path images = home / "images";
+    fs::create_directories(images);
+    // A name typed into the file entry (what the entry held before is rubbed out first).
+    auto TypeName = [&](const std::string& name) {
+        const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
+        Shell(d + "mousemove 640 500 sleep 0.2");
+        for (int i = 0; i < 12; ++i)
+            Shell(d + "key BackSpace");
+        Shell(d + "type --delay 60 " + name);
+        Shell(d + "key Return");
+    };
+    for (int i = 1; i <= 3; ++i) {
+        const std::string n = std::to_string(i);
+        Shell("/usr/bin/convert -size 720x576 -seed " + n + " plasma: -depth 8 -type TrueColor " +
+              (images / ("shot_000" + n + ".sgi")).string());
+    }
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PressLogged(200, 792, "[Images]");
+    PressLogged(320, 682, "[Sequence]");
+    // Import waits for the destination to be picked on the reel before its press is logged.
+    Press(110, 792);
+    Press(640, 895); // the destination: the empty reel
+    ASSERT_TRUE(WaitFor(home / ".log", "[Import]", 10)) << testsupport::ReadFile(home / ".log");
+    Pause(300);
+    TypeName("shot_0001"); // the first file of the sequence; the list closes
+    ASSERT_TRUE(WaitFor(home / ".log", "3 frames imported into clip shot_ on reel 1", 20))
+        << testsupport::ReadFile(home / ".log");
+
+    PressLogged(320, 466, "[Clip]");
+    Press(320, 792);
+    Press(640, 895); // the front clip: the imported clip, centred on the reel
+    ASSERT_TRUE(WaitFor(home / ".log", "[Export]", 10)) << testsupport::ReadFile(home / ".log");
+    TypeName("back");
+    ASSERT_TRUE(WaitFor(home / ".log", "3 frames of clip shot_ exported", 20))
+        << testsupport::ReadFile(home / ".log");
+    Pause(500);
+    for (int i = 1; i <= 3; ++i) {
+        const std::string n = std::to_string(i);
+        const fs::path a = images / ("shot_000" + n + ".sgi"),
+                       b = images / ("back.000" + n + ".sgi");
+        ASSERT_TRUE(fs::exists(b)) << b;
+        std::string differing =
+            Shell("/usr/bin/compare -metric AE " + a.string() + " " + b.string() + " null: 2>&1");
+        EXPECT_EQ(std::atol(differing.c_str()), 0) << b << ": " << differing;
+    }
+    PressLogged(ExitX, ButtonY, "[Return]"); // the entered name closed the list: to Main
+    PressLogged(ExitX, ButtonY, "[Exit]");
+    Press(ConfirmX, ButtonY);
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << testsupport::ReadFile(home / ".log");
+}

@@ -231,12 +231,61 @@ int IM_TIFFInfo(const char* file, int* width, int* height, int* channels, int* c
     return 0;
 }
 
+namespace {
+
+// A 16-bit chunky file (samples in the machine's order, as libtiff hands them over) into the
+// record: per channel rows of words through the input LUTs (tables of 65536 entries), then the
+// common row store.
+int LoadWords(TIFF* t, IMImageRecord* image, uint32_t w, int sx, int sy, const IMRect& dest, int fh,
+              int spp, uint16_t comp, uint16_t orient) {
+    if (SetBackground) IM_FrameBackConst(image, dest);
+    std::vector<uint16_t> scan(size_t(TIFFScanlineSize64(t)) / 2 + 8);
+    const uint16_t* luts[4];
+    int lutResult = IM_MapBufsInit(InLut, std::max(IM_NumChans(image->channels), spp), 16, luts);
+    IMRowStore store{image, dest, spp, {}, {}, {}, 0};
+    IM_BufFmtToFrameMapShift(w, luts, store.rights, store.lefts, IM_BufFmtToFrameShiftRight(w),
+                             IM_BufFmtToFrameShiftLeft(w));
+    store.opaque = IM_OpaqueAlphaMapped(w, luts[3], 16);
+    std::vector<uint16_t> planes[4];
+    void* rows[4] = {};
+    const int width = int(TIFFScanlineSize64(t) / 2 / spp);
+    for (int c = 0; c < spp; ++c) {
+        planes[c].resize(size_t(width));
+        rows[c] = planes[c].data();
+        store.words[c] = luts[c] ? IM_MappedFmt(w, IM_BUF_WORDS_PLANAR)
+                                 : IM_BufFmtWithLayout(w, IM_BUF_WORDS_PLANAR);
+    }
+    const bool topDown = orient == ORIENTATION_TOPLEFT;
+    const int first = topDown ? fh - sy - dest.height : sy;
+    if (comp == COMPRESSION_LZW) {
+        for (int r = 0; r < first; ++r)
+            if (TIFFReadScanline(t, scan.data(), uint32_t(r), 0) < 0) return IM_ERR_READ;
+    }
+    int result = 0;
+    for (int i = 0; i < dest.height; ++i) {
+        const int fileRow = first + i;
+        if (TIFFReadScanline(t, scan.data(), uint32_t(fileRow), 0) < 0) {
+            IM_ErrorSupplementalSet("Could not read line %d.", fileRow);
+            result = IM_ERR_READ;
+            break;
+        }
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < spp; ++c) {
+                const uint16_t v = scan[size_t(x) * size_t(spp) + size_t(c)];
+                planes[c][size_t(x)] = luts[c] ? luts[c][v] : v;
+            }
+        const int j = topDown ? dest.height - 1 - i : i;
+        if (int r = IM_StoreRow(store, j, rows, sx)) result = r;
+    }
+    return result ? result : lutResult;
+}
+
+} // namespace
+
 int IM_TIFFLoad(const char* file, IMImageRecord* image, int sx, int sy, const IMRect* destIn) {
     InstallHandlers();
-    if (image->fileBits == 0) image->fileBits = 8;
-    if (image->fileBits != 8) return IM_ERR_BITS;
-    uint32_t w = IM_BufFmtDefine(image, IM_BUF_BYTES_INTERLEAVED);
-    image->bufFmt = w;
+    // 8-bit files, and 16-bit ones, whose top 12 bits are what a 12-bit frame keeps.
+    if (image->fileBits != 0 && image->fileBits != 8 && image->fileBits != 16) return IM_ERR_BITS;
     TIFF* t = TIFFOpen(file, "r");
     if (!t) return IM_ERR_OPEN;
     TiffCloser closer{t};
@@ -265,7 +314,12 @@ int IM_TIFFLoad(const char* file, IMImageRecord* image, int sx, int sy, const IM
         Say("Missing TIFF BITSPERSAMPLE tag!\n");
         return IM_ERR_READ;
     }
-    if (bits != 8) return IM_ERR_BITS;
+    if (bits != 8 && bits != 16) return IM_ERR_BITS;
+    if (image->fileBits == 0) image->fileBits = bits;
+    if (image->fileBits != bits) return IM_ERR_BITS;
+    uint32_t w =
+        IM_BufFmtDefine(image, bits == 16 ? IM_BUF_WORDS_INTERLEAVED : IM_BUF_BYTES_INTERLEAVED);
+    image->bufFmt = w;
     TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orient);
     if (orient != ORIENTATION_TOPLEFT && orient != ORIENTATION_BOTLEFT) return IM_ERR_ORIENT;
     if (!TIFFGetField(t, TIFFTAG_COMPRESSION, &comp)) {
@@ -294,7 +348,8 @@ int IM_TIFFLoad(const char* file, IMImageRecord* image, int sx, int sy, const IM
         return IM_ERR_CHANNELS;
     }
     if (TIFFIsTiled(t)) return IM_ERR_FEATURE;
-    if (TIFFScanlineSize64(t) < int64_t(fw) * spp) return IM_ERR_READ;
+    if (TIFFScanlineSize64(t) < int64_t(fw) * spp * (bits / 8)) return IM_ERR_READ;
+    if (bits == 16) return LoadWords(t, image, w, sx, sy, dest, int(fh), spp, comp, orient);
 
     if (SetBackground) IM_FrameBackConst(image, dest);
     std::vector<uint8_t> scan(size_t(TIFFScanlineSize64(t)) + 16);
@@ -332,8 +387,12 @@ int IM_TIFFLoad(const char* file, IMImageRecord* image, int sx, int sy, const IM
 
 int IM_TIFFSave(const char* file, IMImageRecord* image, const IMRect* rect) {
     InstallHandlers();
-    if (image->fileBits == 0) image->fileBits = 8;
-    if (image->fileBits != 8) return IM_ERR_BITS;
+    // 12-bit frames are written as 16-bit samples (the value in the top 12 bits), 8-bit frames
+    // as bytes.
+    if (image->fileBits == 0) image->fileBits = image->frameBits == 12 ? 16 : 8;
+    if (image->fileBits != 8 && !(image->fileBits == 16 && image->frameBits == 12))
+        return IM_ERR_BITS;
+    const bool words = image->fileBits == 16;
     uint32_t w = IM_BufFmtDefine(image, 0);
     image->bufFmt = w;
     int spp, photo;
@@ -381,19 +440,21 @@ int IM_TIFFSave(const char* file, IMImageRecord* image, const IMRect* rect) {
     }
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(rect->width));
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(rect->height));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, words ? 16 : 8);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_COMPRESSION, comp);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
     TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_BOTLEFT);
-    std::vector<uint8_t> scan(size_t(rect->width) * size_t(spp));
+    std::vector<uint8_t> scan(size_t(rect->width) * size_t(spp) * (words ? 2 : 1));
     const uint16_t* luts[4];
     int lutResult = IM_MapBufsInit(OutLut, spp, IM_OutLutBits(w), luts);
-    uint32_t layout = spp == 1 ? IM_BUF_BYTES_PLANAR : IM_BUF_BYTES_INTERLEAVED;
+    uint32_t layout = words      ? (spp == 1 ? IM_BUF_WORDS_PLANAR : IM_BUF_WORDS_INTERLEAVED)
+                      : spp == 1 ? IM_BUF_BYTES_PLANAR
+                                 : IM_BUF_BYTES_INTERLEAVED;
     uint32_t wl = IM_BufFmtWithLayout(w, layout);
     int right = IM_BufFmtToFileShiftRight(w), left = IM_BufFmtToFileShiftLeft(w);
     const bool plainCopy =
-        spp == 3 && IM_BufFmtKind(w) == IM_BUF_KIND8 && !luts[0] && !luts[1] && !luts[2];
+        !words && spp == 3 && IM_BufFmtKind(w) == IM_BUF_KIND8 && !luts[0] && !luts[1] && !luts[2];
     for (int i = 0; i < rect->height; ++i) {
         if (plainCopy) { // 8-bit RGB frames are already TIFF's pixels
             const uint8_t* row =

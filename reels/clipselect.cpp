@@ -149,6 +149,7 @@ void CollapseClip() {
 } // namespace
 
 MenuFunctionRecord ReelMenuFunctions[] = {
+    // The whole item is its pick area: a press anywhere on a reel reaches CheckReel.
     {"Reel", MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, CheckReel, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"EraseReel", MENU_TYPE_BUTTON, MENU_FN_TITLE | MENU_FN_REDRAW_PAGE, nullptr, EraseReel,

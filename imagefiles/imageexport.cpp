@@ -1,0 +1,166 @@
+// Export of the front clip's current frame or of the whole clip as image files (with the matte
+// clip as alpha), and removal of one image file or a numbered sequence of them.
+#include "imagefiles/imagemodule.h"
+#include "imagefiles/imageops.h"
+
+#include "base/clock.h"
+#include "base/error.h"
+#include "base/library.h"
+#include "base/log.h"
+#include "base/message.h"
+#include "display/graphics.h"
+#include "files/librarybrowse.h"
+#include "frames/frameio.h"
+#include "frames/framesinit.h"
+#include "frames/memory.h"
+#include "menu/cursor.h"
+#include "reels/roles.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int ERR_ABANDON = 10, ERR_PEN = 5;
+constexpr int ERR_MISSING = 543, ERR_EXPORT_ABORTED = 552, ERR_PERCENT_IN_NAME = 559;
+constexpr int ERR_BAD_PATTERN = 450, ERR_NO_FRONT = 453;
+constexpr int MSG_EXPORT = 572, MSG_EXPORT_STEP = 573, MSG_REMOVE_STEP = 574, MSG_REMOVE = 623;
+
+const char* BaseName(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+bool PenPressed() {
+    return ImagePenPressed && ImagePenPressed();
+}
+
+struct BusyCursor {
+    int previous = CursorCurrent;
+    BusyCursor() { CursorBusy(); }
+    ~BusyCursor() { CursorChange(previous); }
+};
+
+// Writes frame i of the front clip (and of the matte clip as alpha).
+void WriteClipFrame(const char* path, int i, bool alpha) {
+    ReadFrame(FrontClipPtr->table[i].No, FrameA);
+    if (alpha && MatteClipPtr && i < MatteClipPtr->Frames)
+        ReadFrame(MatteClipPtr->table[i].No, FrameB);
+    IMImageRecord image = ImageFrameRecord(alpha);
+    ImageSaveRGB(path, &image);
+}
+
+} // namespace
+
+void ImageSaveRGB(const char* path, IMImageRecord* image) {
+    std::snprintf(ImageFileName, sizeof ImageFileName, "%s", path);
+    image->compress = IM_Compress(ImageFileType, ImageCompression);
+    image->frameBits = ImageFrameBits();
+    image->fileBits = 0;
+    if (ImageFileType == IM_FILE_SGI) IM_SGISet12LSB(Image12LSB);
+    const int r = IM_Write(path, ImageFileType, image);
+    IM_SGISet12LSB(0);
+    ImageIMError(r, "ImageSaveRGB", "IM_Write", BaseName(path));
+    LibrarySetPermissions(path);
+}
+
+void ImageExport(const char* name) {
+    if (!FrameA || FrameWidth <= 0) Error(114, "No framestore partition is open");
+    if (!FrontClipPtr || FrontClipPtr->Frames <= 0) Error(ERR_NO_FRONT);
+    const bool alpha = ImageSaveSelectMode == 1 && MatteClipPtr && MatteClipPtr->Frames > 0;
+    BusyCursor busy;
+    IM_SoftSetAspect(GraphicsPixelAspectRatio > 0 ? GraphicsPixelAspectRatio : 1.0f);
+    // The matte frame that stays in FrameB when the matte clip is shorter starts black.
+    if (alpha)
+        std::memset(FrameB, 0,
+                    size_t(FrameWidth) * size_t(FrameHeight) * 3 *
+                        (ImageFrameBits() == 12 ? 2 : 1));
+    char path[LIBRARY_PATH_SIZE];
+    if (ImageExportMode == 1) {
+        char pattern[IMAGE_NAME_SIZE];
+        if (std::strchr(name, '%'))
+            std::snprintf(pattern, sizeof pattern, "%s", name);
+        else
+            std::snprintf(pattern, sizeof pattern, "%s%s", name, ImageExportFormat);
+        if (ImagePatternCheck(pattern) != 0) Error(ERR_BAD_PATTERN, pattern);
+        char patternPath[LIBRARY_PATH_SIZE];
+        LibraryMakePath(ImageDirectory, ImageExtension, pattern, patternPath);
+        // The directory and extension may hold "%" too: fill the name only.
+        auto pathOf = [&](int number) {
+            char filled[IMAGE_NAME_SIZE];
+            ImagePatternFill(pattern, number, filled, sizeof filled);
+            LibraryMakePath(ImageDirectory, ImageExtension, filled, path);
+        };
+        pathOf(1);
+        if (!LibraryCheckOverwrite(path)) return;
+        ProcessTimerRecord timer;
+        ProcessTimerStart(&timer, FrontClipPtr->Frames);
+        for (int i = 0; i < FrontClipPtr->Frames; ++i) {
+            if (PenPressed()) Error(ERR_EXPORT_ABORTED);
+            pathOf(i + 1);
+            ProcessTime(&timer);
+            MessageDisplay(MSG_EXPORT_STEP, BaseName(path), int(timer.remaining),
+                           int(timer.minutes), int(timer.seconds));
+            WriteClipFrame(path, i, alpha);
+        }
+        Log("IMAGE      : %d frames of clip %s exported as %s\n", int(FrontClipPtr->Frames),
+            FrontClipPtr->name, patternPath);
+    } else {
+        if (std::strchr(name, '%')) Error(ERR_PERCENT_IN_NAME, name);
+        LibraryMakePath(ImageDirectory, ImageExtension, name, path);
+        if (!LibraryCheckOverwrite(path)) return;
+        MessageDisplay(MSG_EXPORT, BaseName(path));
+        int frame = FrontFrame;
+        if (frame < 0 || frame >= FrontClipPtr->Frames) frame = 0;
+        WriteClipFrame(path, frame, alpha);
+        Log("IMAGE      : frame %d of clip %s exported as %s\n", frame + 1, FrontClipPtr->name,
+            path);
+    }
+    if (LibraryHooks.scanFiles) LibraryHooks.scanFiles(ImageDirectory, ImageExtension);
+}
+
+void ImageRemove(const char* name) {
+    char path[LIBRARY_PATH_SIZE];
+    LibraryMakePath(ImageDirectory, ImageExtension, name, path);
+    if (ImageRemoveMode == 0) {
+        LibraryCheckRemove(path);
+        if (unlink(path) != 0) ErrorUnix("%s", path);
+    } else {
+        char base[IMAGE_NAME_SIZE];
+        std::snprintf(base, sizeof base, "%s", BaseName(path));
+        const size_t n = std::strlen(base), e = std::strlen(ImageExtension);
+        if (e && n > e + 1 && base[n - e - 1] == '.' && !std::strcmp(base + n - e, ImageExtension))
+            base[n - e - 1] = '\0';
+        ImageNumberedName parsed;
+        ImageParseNumberedNameOrError(base, "", &parsed);
+        auto pathOf = [&](int number, char* out) {
+            char filled[IMAGE_NAME_SIZE];
+            ImagePatternFill(parsed.pattern, number, filled, sizeof filled);
+            LibraryMakePath(ImageDirectory, ImageExtension, filled, out);
+        };
+        int count = 0;
+        char file[LIBRARY_PATH_SIZE];
+        for (int i = parsed.first;; ++i) {
+            pathOf(i, file);
+            if (CheckFileExists(file) != 1) break;
+            ++count;
+        }
+        MessageDisplay(MSG_REMOVE, count, base);
+        if (!LibraryHooks.confirmOnly || !LibraryHooks.confirmOnly()) Error(ERR_ABANDON);
+        ProcessTimerRecord timer;
+        ProcessTimerStart(&timer, count > 0 ? count : 1);
+        for (int i = parsed.first; i < parsed.first + count; ++i) {
+            if (PenPressed()) Error(ERR_PEN);
+            pathOf(i, file);
+            ProcessTime(&timer);
+            MessageDisplay(MSG_REMOVE_STEP, BaseName(file), int(timer.remaining),
+                           int(timer.minutes), int(timer.seconds));
+            if (CheckFileExists(file) != 1) Error(ERR_MISSING, file);
+            if (unlink(file) != 0) ErrorUnix("%s", file);
+        }
+    }
+    if (LibraryHooks.scanFiles) LibraryHooks.scanFiles(ImageDirectory, ImageExtension);
+}

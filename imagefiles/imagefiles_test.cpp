@@ -1,0 +1,554 @@
+// The image module over a real file-backed framestore: numbered names and operator patterns,
+// the size-adaptation rectangles, the configuration lines, sequences made by ImageMagick
+// imported (centred, fitted, cropped, stretched) and exported back, the 12-bit layout through
+// 10-bit Cineon and 16-bit TIFF files, removal, and the bad inputs that must leave the frames
+// imported so far and nothing half made.
+#include "imagefiles/imagemodule.h"
+#include "imagefiles/imageops.h"
+
+#include "base/error.h"
+#include "base/library.h"
+#include "base/message.h"
+#include "base/programflags.h"
+#include "base/testhome.h"
+#include "files/librarybrowse.h"
+#include "frame/colordepth.h"
+#include "frames/frameidmap.h"
+#include "frames/frameio.h"
+#include "frames/framesinit.h"
+#include "frames/memory.h"
+#include "framestore/framerefs.h"
+#include "ip/ipinit.h"
+#include "reels/roles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using testsupport::RunProgram;
+
+bool PlentyOfMemory(MemoryStats* s) {
+    s->physical = 8192;
+    s->availReal = 6000;
+    s->free = 5000;
+    s->procSize = 200;
+    s->resident = 100;
+    return true;
+}
+
+std::string Convert(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/usr/bin/convert"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string out;
+    EXPECT_EQ(RunProgram(argv, &out), 0) << out;
+    return out;
+}
+
+// Pixels that differ by more than fuzz percent (0: any difference).
+long Differing(const fs::path& a, const fs::path& b, int fuzz = 0) {
+    std::string out;
+    RunProgram({"/usr/bin/compare", "-metric", "AE", "-fuzz", std::to_string(fuzz) + "%",
+                a.string(), b.string(), "null:"},
+               &out);
+    return std::atol(out.c_str());
+}
+
+// ---- Names, patterns, rectangles and configuration (no framestore) -----------------------------
+
+TEST(ImageNames, NumberedNamesGiveTheirPatternNumberAndPrefix) {
+    struct {
+        const char* name;
+        const char* ext;
+        const char* pattern;
+        int first, prefix;
+    } cases[] = {
+        {"shot_0012", "sgi", "shot_%04d.sgi", 12, 5},
+        {"frame9", "sgi", "frame%d.sgi", 9, 5},
+        {"frame009", "tif", "frame%03d.tif", 9, 5},
+        {"clip0", "", "clip%d", 0, 4},              // a single 0 is not padded
+        {"a12b", "pic", "a%db.pic", 12, 1},         // the text after the number stays
+        {"100%_07", "sgi", "100%%_%02d.sgi", 7, 5}, // a "%" of the name stays literal
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageNumberedName n;
+        ASSERT_TRUE(ImageParseNumberedName(c.name, c.ext, &n));
+        EXPECT_STREQ(n.pattern, c.pattern);
+        EXPECT_EQ(n.first, c.first);
+        EXPECT_EQ(n.prefix, c.prefix);
+        EXPECT_EQ(ImagePatternCheck(n.pattern), 0);
+    }
+    ImageNumberedName n;
+    EXPECT_FALSE(ImageParseNumberedName("nodigits", "sgi", &n));
+    EXPECT_EQ(Raised([&] { ImageParseNumberedNameOrError("nodigits", "sgi", &n); }), 541);
+
+    EXPECT_TRUE(ImageNamesContinue("a12b", "a13b"));
+    EXPECT_FALSE(ImageNamesContinue("a12b", "a14b"));
+    EXPECT_FALSE(ImageNamesContinue("a12b", "a13c"));
+    EXPECT_FALSE(ImageNamesContinue("a12b", "b13b"));
+}
+
+TEST(ImageNames, OperatorPatternsTakeExactlyOneIntegerConversion) {
+    struct {
+        const char* pattern;
+        int verdict; // 0 usable, 1 no conversion, 2 refused
+    } cases[] = {
+        {"shot.%04d", 0}, {"%d", 0},    {"take_%-3i_x", 0}, {"50%%_%03u", 0},   {"shot", 1},
+        {"100%%", 1},     {"%d_%d", 2}, {"%s", 2},          {"%n%d", 2},        {"%04d%", 2},
+        {"%5$d", 2},      {"%.3d", 2},  {"%ld", 2},         {"%999999999d", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(ImagePatternCheck(c.pattern), c.verdict);
+    }
+    char out[64];
+    ImagePatternFill("50%%_%03u", 7, out, sizeof out);
+    EXPECT_STREQ(out, "50%_007");
+}
+
+TEST(ImageNames, CompressedNamesEndInDotZ) {
+    EXPECT_TRUE(ImageIsCompressed("a.sgi.Z"));
+    EXPECT_TRUE(ImageIsCompressed("a.z"));
+    EXPECT_FALSE(ImageIsCompressed(".Z"));
+    EXPECT_FALSE(ImageIsCompressed("a.Z.sgi"));
+}
+
+TEST(ImageRects, FitFillAndStretchOfTheFrame) {
+    const int16_t w = FrameWidth, h = FrameHeight;
+    const int op = ImportOperation;
+    FrameWidth = 720;
+    FrameHeight = 576;
+    IMRect s{}, d{};
+    ImportOperation = 1;
+    EXPECT_FLOAT_EQ(imageResizeRects(1000, 500, &s, &d), 0.72f);
+    EXPECT_EQ((std::vector<int>{s.x, s.y, s.width, s.height}), (std::vector<int>{0, 0, 1000, 500}));
+    EXPECT_EQ((std::vector<int>{d.x, d.y, d.width, d.height}),
+              (std::vector<int>{0, 108, 720, 360}));
+    ImportOperation = 2;
+    EXPECT_FLOAT_EQ(imageResizeRects(1000, 500, &s, &d), 1.152f);
+    EXPECT_EQ((std::vector<int>{s.x, s.y, s.width, s.height}),
+              (std::vector<int>{187, 0, 625, 500}));
+    EXPECT_EQ((std::vector<int>{d.x, d.y, d.width, d.height}), (std::vector<int>{0, 0, 720, 576}));
+    ImportOperation = 3;
+    EXPECT_EQ(imageResizeRects(720, 576, &s, &d), 1.0f);
+    EXPECT_NE(imageResizeRects(720, 486, &s, &d), 1.0f);
+    EXPECT_NE(imageResizeRects(700, 576, &s, &d), 1.0f);
+    ImportOperation = op;
+    FrameWidth = w;
+    FrameHeight = h;
+}
+
+TEST(ImageConfigLines, FormatNamesSetExtensionsAndOnlyWholeWordsAreClaimed) {
+    TestHome home;
+    char saved[IMAGE_EXT_SIZE];
+    std::snprintf(saved, sizeof saved, "%s", IM_TypeExt(IM_FILE_TIFF));
+    ErrorInit();
+    EXPECT_EQ(ImageConfig("Tiff, \"tiff\""), 1);
+    EXPECT_STREQ(IM_TypeExt(IM_FILE_TIFF), "tiff");
+    EXPECT_EQ(ImageConfig("Tiffany \"x\""), 0);
+    EXPECT_STREQ(IM_TypeExt(IM_FILE_TIFF), "tiff");
+    EXPECT_EQ(ImageConfig("image \"/pictures\""), 1);
+    EXPECT_STREQ(ImageDirectory, "/pictures");
+    EXPECT_EQ(ImageConfig("ImageInLut \"film\""), 1);
+    EXPECT_STREQ(ImageInLutName, "film");
+    std::snprintf(IM_TypeExt(IM_FILE_TIFF), IMAGE_EXT_SIZE, "%s", saved);
+    ImageDirectory[0] = ImageInLutName[0] = '\0';
+}
+
+TEST(ImageLuts, EmptyNameGivesNoSetMissingFileAnErrorTitlesAreCut) {
+    TestHome home;
+    ErrorInit();
+    ImageInLutName[0] = ImageOutLutName[0] = '\0';
+    ImageInit();
+    EXPECT_EQ(ImageInLutSet, nullptr);
+    EXPECT_EQ(UseInLut, 0);
+    EXPECT_NE(Raised([] { ImageInLUTLoad("missing"); }), -1);
+    fs::create_directories(home / "lut");
+    std::string lut;
+    for (int i = 0; i < 256; ++i)
+        lut += std::to_string(255 - i) + "\n";
+    testsupport::WriteFile(home / "lut/negative.lut", lut);
+    std::snprintf(ImageInLutName, sizeof ImageInLutName, " negative ");
+    ImageInit();
+    EXPECT_NE(ImageInLutSet, nullptr);
+    EXPECT_EQ(UseInLut, 1);
+    EXPECT_STREQ(ImageInLutName, "negative");
+    testsupport::WriteFile(home / "lut/bad.lut", "LUT: 3 256\n1 2 x\n");
+    const int bad = Raised([] { ImageInLUTLoad("bad"); });
+    EXPECT_TRUE(bad >= 650 && bad <= 653) << bad;
+    EXPECT_NE(ImageInLutSet, nullptr); // the set in use stays
+    char title[16];
+    ImageLutTitleOf("a_very_long_lut_name", title);
+    EXPECT_STREQ(title, "a_very_lon...");
+    ImageLutTitleOf("thirteen_char", title);
+    EXPECT_STREQ(title, "thirteen_char");
+    ImageUnInit();
+    ImageInLutName[0] = '\0';
+}
+
+// ---- Import and export over a framestore ----------------------------------------------------
+
+class ImageFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("ZINTH_RUN_DIR", (home_ / "run").c_str(), 1);
+        setenv("TMPDIR", (home_ / "tmp").c_str(), 1);
+        fs::create_directories(home_ / "tmp");
+        ErrorInit();
+        MessageInit();
+        std::snprintf(FrameStoreName, sizeof FrameStoreName, "~/framestore.vol");
+        std::snprintf(FrameStorePartitionName, sizeof FrameStorePartitionName, "Main");
+        std::snprintf(ClipBaseDirectory, sizeof ClipBaseDirectory, "~/clips");
+        FrameStoreSizeMb = 200;
+        FrameStorePartition = -1;
+        VolumeInitFlag = PartitionInitFlag = 0;
+        FramesConfirm = [] { return 1; };
+        MemoryStatsSource = PlentyOfMemory;
+        testing::internal::CaptureStdout();
+        FramesInit();
+        MemoryInit();
+        testing::internal::GetCapturedStdout();
+        ClrSetDepth(8, FrameWidth);
+        IP_Init(IP_Buffer, IP_AcbufBuffer, FrameWidth, FrameHeight, int32_t(FramePixelSize), 0, 0,
+                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        ReelInit();
+        RoleSet(ROLE_DESTINATION, 0, -1, 0);
+        fs::create_directories(home_ / "images");
+        std::snprintf(ImageDirectory, sizeof ImageDirectory, "%s", (home_ / "images").c_str());
+        ImageFileType = IM_FILE_SGI;
+        std::snprintf(ImageExtension, sizeof ImageExtension, "sgi");
+        std::snprintf(ImageSequenceName, sizeof ImageSequenceName, "Auto");
+        ImportOperation = 0;
+        ImageResizeFilter = 1;
+        ImageImportMode = 1;
+        ImageExportMode = 1;
+        ImageAlpha = ImageStepMode = ImageSaveSelectMode = 0;
+        LibraryHooks.confirm = [] { return 1; };
+        LibraryHooks.confirmOnly = [] { return 1; };
+    }
+    void TearDown() override {
+        ReelInit();
+        freeFrameIdMap();
+        MemoryResetForTests();
+        FramesUnInit();
+        FrameStorePartition = -1;
+        VolumeInitFlag = PartitionInitFlag = 0;
+        MemoryStatsSource = nullptr;
+        FramesConfirm = FramesConfirmKey;
+        LibraryHooks.confirm = nullptr;
+        LibraryHooks.confirmOnly = nullptr;
+        ImageDirectory[0] = '\0';
+        ImagePenPressed = nullptr;
+        unsetenv("ZINTH_RUN_DIR");
+        unsetenv("TMPDIR");
+    }
+    // shot_0001 ... shot_<n> in the image directory, each a different picture of w x h.
+    void MakeSequence(int n, int w, int h, const std::string& name = "shot_",
+                      const std::string& ext = "sgi") {
+        for (int i = 1; i <= n; ++i) {
+            char file[64];
+            std::snprintf(file, sizeof file, "%s%04d.%s", name.c_str(), i, ext.c_str());
+            Convert({"-size", std::to_string(w) + "x" + std::to_string(h), "-seed",
+                     std::to_string(i), "plasma:", "-depth", "8", "-type", "TrueColor",
+                     (images() / file).string()});
+        }
+    }
+    fs::path images() const { return home_ / "images"; }
+    void ExportFrontClip(const char* name) {
+        ASSERT_GE(ImageLastImport.colour, 0);
+        ASSERT_TRUE(RoleSet(ROLE_FRONT, ImageLastImport.reel, ImageLastImport.colour, 0));
+        ImageExport(name);
+    }
+    ClipRecord* Imported() const {
+        return ImageLastImport.colour >= 0
+                   ? Clip[ImageLastImport.reel][size_t(ImageLastImport.colour)]
+                   : nullptr;
+    }
+    int ClipsOnReel() const {
+        return int(Clip[ImageLastImport.reel >= 0 ? ImageLastImport.reel : 0].size());
+    }
+
+    TestHome home_;
+};
+
+TEST_F(ImageFiles, SequenceCentredAtFrameSizeRoundTripsExactly) {
+    MakeSequence(10, 720, 576);
+    ImageImport("shot_0001");
+    ClipRecord* clip = Imported();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->Frames, 10);
+    EXPECT_STREQ(clip->name, "shot_");
+    ExportFrontClip("back");
+    for (int i = 1; i <= 10; ++i) {
+        char a[64], b[64];
+        std::snprintf(a, sizeof a, "shot_%04d.sgi", i);
+        std::snprintf(b, sizeof b, "back.%04d.sgi", i);
+        ASSERT_TRUE(fs::exists(images() / b)) << b;
+        EXPECT_EQ(Differing(images() / a, images() / b), 0) << b;
+    }
+    EXPECT_FALSE(fs::exists(images() / "back.0011.sgi"));
+}
+
+TEST_F(ImageFiles, FitCropAndStretchAgreeWithImageMagick) {
+    struct {
+        int op, w, h;
+        std::vector<std::string> peer; // ImageMagick's own version of the frame
+        int fuzz;                      // 0: exact (no resampling)
+        double share;                  // pixels allowed to differ beyond the fuzz
+    } cases[] = {
+        // 720 x 1152 filled and cropped: scale 1, the middle 576 rows exactly.
+        {2, 720, 1152, {"-gravity", "center", "-crop", "720x576+0+0", "+repage"}, 0, 0},
+        // 1440 x 576 fitted: halved to 720 x 288 between black bars.
+        {1,
+         1440,
+         576,
+         {"-filter", "Triangle", "-resize", "720x288!", "-background", "black", "-gravity",
+          "center", "-extent", "720x576"},
+         6,
+         0.01},
+        // 360 x 288 stretched to the whole frame.
+        {3, 360, 288, {"-filter", "Triangle", "-resize", "720x576!"}, 6, 0.01},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.op);
+        for (const auto& f : fs::directory_iterator(images()))
+            fs::remove(f.path());
+        MakeSequence(3, c.w, c.h);
+        ImportOperation = c.op;
+        ImageImport("shot_0001");
+        ASSERT_NE(Imported(), nullptr);
+        EXPECT_EQ(Imported()->Frames, 3);
+        ExportFrontClip("back");
+        for (int i = 1; i <= 3; ++i) {
+            char a[64], b[64];
+            std::snprintf(a, sizeof a, "shot_%04d.sgi", i);
+            std::snprintf(b, sizeof b, "back.%04d.sgi", i);
+            std::vector<std::string> args = {(images() / a).string()};
+            args.insert(args.end(), c.peer.begin(), c.peer.end());
+            args.push_back((images() / "peer.png").string());
+            Convert(args);
+            EXPECT_LE(Differing(images() / "peer.png", images() / b, c.fuzz),
+                      long(c.share * 720 * 576))
+                << b;
+        }
+    }
+}
+
+TEST_F(ImageFiles, AlphaGoesIntoASecondClipInvertedOnRequest) {
+    Convert({"-size", "720x576", "gradient:white-black", "-alpha", "copy", "-type",
+             "TrueColorAlpha", (images() / "key_0001.sgi").string()});
+    ImageAlpha = 1;
+    ImageAlphaInvert = 1;
+    ImageImportMode = 0;
+    ImageImport("key_0001");
+    ImageAlphaInvert = 0;
+    ASSERT_GE(ImageLastImport.alpha, 0);
+    ClipRecord* alpha = Clip[ImageLastImport.reel][size_t(ImageLastImport.alpha)];
+    EXPECT_STREQ(alpha->name, "key_0001_alpha");
+    ASSERT_EQ(alpha->Frames, 1);
+    std::vector<uint8_t> frame(FramePageSize); // a frame read fills whole disk blocks
+    ReadFrame(alpha->table[0].No, frame.data());
+    // Rows run bottom up: the file's top row (opaque white) is the last row, inverted to 0.
+    const size_t top = (size_t(FrameHeight) - 1) * FrameWidth * 3;
+    EXPECT_EQ(frame[top], 0);
+    EXPECT_EQ(frame[top + 1], 0);
+    EXPECT_EQ(frame[0], 255);
+}
+
+TEST_F(ImageFiles, TwelveBitSamplesKeepTheirTopTwelveBitsThroughCineonAndTiff) {
+    ClrSetDepth(12, 0);
+    const int w = 64, h = 48;
+    std::vector<uint16_t> colour(size_t(w) * h * 3), alpha(colour.size());
+    struct {
+        int type;
+        const char* ext;
+        std::vector<std::string> make;
+        int bits;
+    } cases[] = {
+        {IM_FILE_CINEON, "cin", {"-depth", "10"}, 10},
+        {IM_FILE_TIFF, "tif", {"-depth", "16", "-compress", "None"}, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ext);
+        const fs::path in = images() / (std::string("deep.") + c.ext);
+        const fs::path out = images() / (std::string("back.") + c.ext);
+        std::vector<std::string> args = {"-size", "64x48", "-seed", "7", "plasma:"};
+        args.insert(args.end(), c.make.begin(), c.make.end());
+        args.push_back(in.string());
+        Convert(args);
+        ImageFileType = c.type;
+        IMImageRecord image;
+        image.colour = colour.data();
+        image.width = w;
+        image.height = h;
+        image.channels = IM_CHAN_RGB;
+        image.frameBits = 12;
+        ImportOperation = 0;
+        const int16_t fw = FrameWidth, fh = FrameHeight;
+        FrameWidth = w;
+        FrameHeight = h;
+        ImageLoadRGB(in.c_str(), &image);
+        IMImageRecord back = image;
+        ImageSaveRGB(out.c_str(), &back);
+        FrameWidth = fw;
+        FrameHeight = fh;
+        // The values as 16-bit samples from ImageMagick, file against file.
+        std::string a, b;
+        RunProgram({"/usr/bin/convert", in.string(), "-auto-orient", "-depth", "16", "rgb:-"}, &a);
+        RunProgram({"/usr/bin/convert", out.string(), "-auto-orient", "-depth", "16", "rgb:-"}, &b);
+        ASSERT_EQ(a.size(), size_t(w) * h * 6);
+        ASSERT_EQ(a.size(), b.size());
+        int differ = 0, lowBits = 0;
+        for (size_t i = 0; i + 1 < a.size(); i += 2) {
+            const unsigned va = unsigned(uint8_t(a[i])) << 8 | uint8_t(a[i + 1]);
+            const unsigned vb = unsigned(uint8_t(b[i])) << 8 | uint8_t(b[i + 1]);
+            if ((va >> 4) != (vb >> 4)) ++differ;
+            if (va != vb) ++lowBits;
+        }
+        EXPECT_EQ(differ, 0);
+        if (c.bits == 10) { // ten bits fit in twelve: the file is the same
+            EXPECT_EQ(lowBits, 0);
+        }
+        // The frame words hold the value in their high 12 bits.
+        const unsigned word = colour[100];
+        EXPECT_EQ(IM_12BitToWord(IM_WordTo12Bit(word)), word & 0xfff0);
+    }
+    ClrSetDepth(8, FrameWidth);
+}
+
+TEST_F(ImageFiles, RemovingASequenceDeletesEveryNumberedFile) {
+    for (int i = 0; i <= 9; ++i) {
+        char file[64];
+        std::snprintf(file, sizeof file, "gone_%04d.sgi", i);
+        testsupport::WriteFile(images() / file, "x");
+    }
+    testsupport::WriteFile(images() / "gone_0011.sgi", "x"); // after a gap: not in the run
+    ImageRemoveMode = 1;
+    ImageRemove("gone_0000");
+    for (int i = 0; i <= 9; ++i) {
+        char file[64];
+        std::snprintf(file, sizeof file, "gone_%04d.sgi", i);
+        EXPECT_FALSE(fs::exists(images() / file)) << file;
+    }
+    EXPECT_TRUE(fs::exists(images() / "gone_0011.sgi"));
+    LibraryHooks.confirmOnly = [] { return 0; };
+    EXPECT_EQ(Raised([] { ImageRemove("gone_0011"); }), 10);
+    EXPECT_TRUE(fs::exists(images() / "gone_0011.sgi"));
+    LibraryHooks.confirmOnly = [] { return 1; };
+    ImageRemoveMode = 0;
+    ImageRemove("gone_0011");
+    EXPECT_FALSE(fs::exists(images() / "gone_0011.sgi"));
+    ImageRemoveMode = 0;
+}
+
+TEST_F(ImageFiles, CompressedFilesAreUnpackedWithoutAShellAndTheCopyIsRemoved) {
+    MakeSequence(1, 720, 576, "plain_");
+    const std::string odd = "a;touch PWNED;$(touch PWNED2) 0001.sgi";
+    fs::copy_file(images() / "plain_0001.sgi", images() / odd);
+    ASSERT_EQ(RunProgram({"gzip", "-9", (images() / odd).string()}), 0);
+    fs::rename(images() / (odd + ".gz"), images() / (odd + ".Z"));
+    ImageImportMode = 0;
+    ImageImport((odd + ".Z").c_str());
+    ASSERT_NE(Imported(), nullptr);
+    EXPECT_EQ(Imported()->Frames, 1);
+    EXPECT_FALSE(fs::exists(images() / "PWNED"));
+    EXPECT_FALSE(fs::exists("PWNED"));
+    EXPECT_FALSE(fs::exists("PWNED2"));
+    EXPECT_TRUE(fs::is_empty(home_ / "tmp")); // the unpacked copy is gone
+    ASSERT_TRUE(RoleSet(ROLE_FRONT, ImageLastImport.reel, ImageLastImport.colour, 0));
+    ImageExportMode = 0;
+    ImageExport("check");
+    EXPECT_EQ(Differing(images() / "plain_0001.sgi", images() / "check.sgi"), 0);
+    // A damaged compressed file: a numbered error, no clip, no copy left.
+    testsupport::WriteFile(images() / "bad.sgi.Z", "not compressed");
+    const int clips = ClipsOnReel();
+    EXPECT_EQ(Raised([] { ImageImport("bad.sgi.Z"); }), 452);
+    EXPECT_EQ(ClipsOnReel(), clips);
+    EXPECT_TRUE(fs::is_empty(home_ / "tmp"));
+}
+
+TEST_F(ImageFiles, BadInputKeepsTheFramesSoFarAndLeavesNothingHalfMade) {
+    MakeSequence(4, 720, 576);
+    const int freeBefore = getNbFreeFrames();
+    auto clips = [] { return int(Clip[0].size()); };
+
+    // Operator patterns: a stray conversion or none at all, refused before anything is read.
+    std::snprintf(ImageSequenceName, sizeof ImageSequenceName, "shot_%%04d%%s");
+    EXPECT_EQ(Raised([] { ImageImport("shot_0001"); }), 450);
+    std::snprintf(ImageSequenceName, sizeof ImageSequenceName, "shot_");
+    EXPECT_EQ(Raised([] { ImageImport("shot_0001"); }), 542);
+    EXPECT_EQ(clips(), 0);
+    EXPECT_EQ(getNbFreeFrames(), freeBefore);
+
+    // A user pattern running into a missing file keeps the frames, then reports the file.
+    std::snprintf(ImageSequenceName, sizeof ImageSequenceName, "shot_%%04d");
+    EXPECT_EQ(Raised([] { ImageImport("shot_0001"); }), 543);
+    ASSERT_EQ(clips(), 1);
+    EXPECT_EQ(Clip[0][0]->Frames, 4);
+    // "Auto" ends quietly at the first missing number; a first file missing is an error.
+    std::snprintf(ImageSequenceName, sizeof ImageSequenceName, "auto");
+    EXPECT_EQ(Raised([] { ImageImport("shot_0001"); }), -1);
+    EXPECT_EQ(Raised([] { ImageImport("shot_0042"); }), 543);
+    EXPECT_EQ(Raised([] { ImageImport("noname"); }), 541);
+    EXPECT_EQ(clips(), 2);
+
+    // A file that is not of the page's format; a file the library cannot deliver.
+    testsupport::WriteFile(images() / "junk_0001.sgi", std::string(600, 'j'));
+    EXPECT_NE(Raised([] { ImageImport("junk_0001"); }), -1);
+    EXPECT_EQ(clips(), 2);
+
+    // The framestore runs full during a sequence: the frames written stay, with their entries.
+    std::vector<int> taken;
+    while (getNbFreeFrames() > 2)
+        taken.push_back(allocFreeFrame());
+    EXPECT_EQ(Raised([] { ImageImport("shot_0001"); }), 109);
+    ASSERT_EQ(clips(), 3);
+    EXPECT_EQ(Clip[0][2]->Frames, 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(getFrameRef(Clip[0][2]->table[i].No), 1);
+    for (int f : taken)
+        decFrameRef(f);
+    EXPECT_EQ(getNbFreeFrames(), freeBefore - 4 - 4 - 2);
+
+    // The pen stops a sequence; the frames before it stay.
+    ImagePenPressed = [] {
+        static int calls = 0;
+        return ++calls > 1 ? 1 : 0;
+    };
+    EXPECT_EQ(Raised([] { ImageImport("shot_0001"); }), 5);
+    ASSERT_EQ(clips(), 4);
+    EXPECT_EQ(Clip[0][3]->Frames, 1);
+}
+
+TEST_F(ImageFiles, StepModeImportsEveryNthNumberAndAllSegmentsByNumbering) {
+    MakeSequence(6, 720, 576);
+    ImageStepMode = 1;
+    SequenceStart = 1;
+    SequenceStop = 6;
+    SequenceStep = 2;
+    ImageImport("shot_0001");
+    ImageStepMode = 0;
+    ASSERT_NE(Imported(), nullptr);
+    EXPECT_EQ(Imported()->Frames, 3);
+
+    fs::remove(images() / "shot_0004.sgi");
+    LibraryScanFiles(ImageDirectory, ImageExtension);
+    ImageImportMode = 2;
+    ImageSegmentClip = 1;
+    ImageImport("shot_0001");
+    ImageSegmentClip = 0;
+    ASSERT_EQ(Clip[0].size(), 3u);
+    EXPECT_EQ(Clip[0][1]->Frames, 3); // 1 2 3
+    EXPECT_EQ(Clip[0][2]->Frames, 2); // 5 6
+    EXPECT_STREQ(Clip[0][2]->name, "shot_");
+}
+
+} // namespace
