@@ -107,6 +107,7 @@ int GetSplit(const char* path, int* w, int* h, int* n, uint8_t** p1, uint8_t** p
     if (number < 0) return -1;
     if (*h % 2) {
         TDIOldMessage20(path);
+        TDIOldImageAddDone(number, *w * *h); // refused, not abandoned: no second warning
         CloseImage_OLD_EMUL(number);
         return -1;
     }
