@@ -588,8 +588,8 @@ void InitSliceBuffer(GSlice* sl) {
 int CopyHeader(GHeader* dst, const GHeader* src) {
     if (!dst || !src) return SetErrorStatus(G_ERR_NULLHEADER), 0;
     if (!CheckHeader(src)) return 0;
-    GSlice* slices = static_cast<GSlice*>(std::calloc(size_t(src->count ? src->count : 1),
-                                                      sizeof(GSlice)));
+    GSlice* slices =
+        static_cast<GSlice*>(std::calloc(size_t(src->count ? src->count : 1), sizeof(GSlice)));
     if (!slices) return SetErrorStatus(G_ERR_MEMORY), 0;
     dst->type = src->type;
     dst->rle = src->rle;
@@ -788,8 +788,7 @@ GStream* gopen(const char* path, const char* mode, const GHeader* header, GPathN
     } else if (names == G_PATH_SPECIAL && std::strncmp(path, "_fd", 3) == 0) {
         char* end = nullptr;
         long n = std::strtol(path + 3, &end, 10);
-        if (n < 0 || end == path + 3 || n > 0x7fffffff)
-            return SetErrorStatus(G_ERR_BADFD), nullptr;
+        if (n < 0 || end == path + 3 || n > 0x7fffffff) return SetErrorStatus(G_ERR_BADFD), nullptr;
         fd = int(n);
     } else {
         fd = writing ? ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)

@@ -89,10 +89,10 @@ TEST(GStream, HeaderBytesFollowTheLayout) {
         size_t offset;
         int value;
     } const table[] = {
-        {0, 0x02},  {1, 0x4A},  {2, 2},   {3, 10},   {4, 1},    {5, 0}, // closed: in progress 0
-        {6, 0xFF},  {63, 0xFF}, {64, 'p'}, {66, 'c'}, {67, 0},   {68, 2},
-        {69, 1},    {70, 2},    {71, 2},  {72, 0x11}, {73, 0x27}, // 10001 low byte first
-        {74, 2},    {75, 1},    {76, 1},  {77, 10},  {78, 0},
+        {0, 0x02}, {1, 0x4A},  {2, 2},    {3, 10},    {4, 1},     {5, 0}, // closed: in progress 0
+        {6, 0xFF}, {63, 0xFF}, {64, 'p'}, {66, 'c'},  {67, 0},    {68, 2},
+        {69, 1},   {70, 2},    {71, 2},   {72, 0x11}, {73, 0x27}, // 10001 low byte first
+        {74, 2},   {75, 1},    {76, 1},   {77, 10},   {78, 0},
     };
     for (auto& row : table)
         EXPECT_EQ(uint8_t(b[row.offset]), row.value) << "offset " << row.offset;
@@ -114,7 +114,9 @@ TEST(GStream, RunCodedBytesOfTheRunsThatMatter) {
         std::string expected; // the size pair (once, no count byte) and the slice's runs
     } const cases[] = {
         {"one record", {9}, std::string("\x01\x02\x03\x04\x01\x09", 6)},
-        {"three equal, then one more", {5, 5, 5, 6}, std::string("\x01\x02\x03\x04\x81\x05\x01\x06", 8)},
+        {"three equal, then one more",
+         {5, 5, 5, 6},
+         std::string("\x01\x02\x03\x04\x81\x05\x01\x06", 8)},
         {"130 equal", std::vector<uint8_t>(130, 4), std::string("\x01\x02\x03\x04\xff\x04\x02", 7)},
         {"129 equal", std::vector<uint8_t>(129, 4), std::string("\x01\x02\x03\x04\xff\x04\x01", 7)},
         {"127 different", literal127, std::string("\x01\x02\x03\x04", 4) + lit127},
@@ -171,7 +173,7 @@ TEST(GStream, RefusesWhatIsNotAStreamFile) {
     } const cases[] = {
         {"", G_ERR_EMPTY},
         {std::string("\x4a\x02\x02\x0a\x00", 5), G_ERR_NOTSTANDARD}, // bytes swapped
-        {std::string("\x02\x4a\x07\x0a\x00", 5), G_ERR_VERSION}, // unknown version
+        {std::string("\x02\x4a\x07\x0a\x00", 5), G_ERR_VERSION},     // unknown version
         {std::string("\x02\x4a\x02\x63\x00", 5), G_ERR_NOTSTANDARD}, // unknown type
         {std::string("\x02\x4a\x02\x0a\x05", 5), G_ERR_NOTSTANDARD}, // run flag 5
         {std::string("\x02\x4a\x02\x0a\x00\x01", 6), G_ERR_EOF},     // header cut short
@@ -195,7 +197,11 @@ TEST(GStream, VersionOneHeaderAndTheOpenLimit) {
     TempDir dir;
     const std::string path = (dir / "v1").string();
     // Five fixed bytes, the name at offset 5, one static pair, then its values.
-    std::string bytes("\x02\x4a\x01\x0a\x00" "ab\0" "\x01" "\x01\x02\x02\x11\x27" "\x00\x05\x00\x06",
+    std::string bytes("\x02\x4a\x01\x0a\x00"
+                      "ab\0"
+                      "\x01"
+                      "\x01\x02\x02\x11\x27"
+                      "\x00\x05\x00\x06",
                       18);
     WriteFile(path, bytes);
     GStream* s = gopen(path.c_str(), "r", nullptr, G_PATH_PLAIN);

@@ -11,8 +11,8 @@
 
 #include <array>
 #include <cstdlib>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <sys/wait.h>

@@ -210,8 +210,7 @@ int OpenRead(const char* path, int* w, int* h, int* p, TDIPathNames names, bool 
     return number;
 }
 
-int OpenWrite(const char* path, int width, int height, int planes, TDIPathNames names,
-              bool withZ) {
+int OpenWrite(const char* path, int width, int height, int planes, TDIPathNames names, bool withZ) {
     const char* routine = Routine("OpenImage", withZ);
     if (!path) return -1;
     const bool toStdout = names == TDI_PATH_STDIO && std::strcmp(path, "stdout") == 0;
@@ -241,13 +240,13 @@ int OpenWrite(const char* path, int width, int height, int planes, TDIPathNames 
     slices[0].type = G_SHORT;
     slices[0].count = 2;
     slices[0].code = G_CODE_RESOLUTION;
-    static const int kCodes[6][5] = {{},
-                                     {G_CODE_INTENSITY},
-                                     {G_CODE_INTENSITY, G_CODE_OPACITY},
-                                     {G_CODE_RED, G_CODE_GREEN, G_CODE_BLUE},
-                                     {G_CODE_RED, G_CODE_GREEN, G_CODE_BLUE, G_CODE_OPACITY},
-                                     {G_CODE_RED, G_CODE_GREEN, G_CODE_BLUE, G_CODE_OPACITY,
-                                      G_CODE_DEPTH}};
+    static const int kCodes[6][5] = {
+        {},
+        {G_CODE_INTENSITY},
+        {G_CODE_INTENSITY, G_CODE_OPACITY},
+        {G_CODE_RED, G_CODE_GREEN, G_CODE_BLUE},
+        {G_CODE_RED, G_CODE_GREEN, G_CODE_BLUE, G_CODE_OPACITY},
+        {G_CODE_RED, G_CODE_GREEN, G_CODE_BLUE, G_CODE_OPACITY, G_CODE_DEPTH}};
     for (int i = 1; i <= planes; ++i) {
         slices[i].kind = G_SLICE_DYNAMIC;
         slices[i].type = i == 5 ? G_FLOAT : G_BYTE;
@@ -280,8 +279,8 @@ int ReadLine(int number, void* p1, void* p2, void* p3, void* p4, float* z, bool 
     if (im->planes == 5) values[5] = withZ ? static_cast<void*>(z) : im->zScratch;
     for (int i = im->planes + 1; i < 6; ++i)
         values[i] = nullptr;
-    const int r =
-        im->planes <= 4 ? Igread(values, im->width, im->stream) : gread(values, im->width, im->stream);
+    const int r = im->planes <= 4 ? Igread(values, im->width, im->stream)
+                                  : gread(values, im->width, im->stream);
     if (r != im->width) {
         MSG(16, "Read error in %s\n", im->name);
         StreamReport(im->name);
@@ -298,8 +297,12 @@ int WriteLine(int number, const void* p1, const void* p2, const void* p3, const 
     OldImage* im = Check(number, routine);
     if (!im) return -1;
     int16_t size[2] = {im->width, im->height};
-    void* values[6] = {size, const_cast<void*>(p1), const_cast<void*>(p2), const_cast<void*>(p3),
-                       const_cast<void*>(p4), const_cast<float*>(z)};
+    void* values[6] = {size,
+                       const_cast<void*>(p1),
+                       const_cast<void*>(p2),
+                       const_cast<void*>(p3),
+                       const_cast<void*>(p4),
+                       const_cast<float*>(z)};
     for (int i = im->planes + 1; i < 6; ++i)
         values[i] = nullptr;
     int r;
@@ -448,7 +451,7 @@ void TDIOldMessage18(const char* routine, int planes) {
 }
 void TDIOldMessage9(int number) {
     OldImage* im = Check(number, "WriteScanLine");
-    MSG(9, "%s: %s has %d planes and not the required %d\n", "WriteScanLine",
-        im ? im->name : "", 5, 4);
+    MSG(9, "%s: %s has %d planes and not the required %d\n", "WriteScanLine", im ? im->name : "", 5,
+        4);
     StreamReport(im ? im->name : "");
 }

@@ -66,21 +66,20 @@ int ReadOddFrame(int number, uint8_t* p1, uint8_t* p2, uint8_t* p3, uint8_t* p4)
 int ReadEvenFrame(int number, uint8_t* p1, uint8_t* p2, uint8_t* p3, uint8_t* p4);
 int ReadOddField(int number, uint8_t* p1, uint8_t* p2, uint8_t* p3, uint8_t* p4);
 int ReadEvenField(int number, uint8_t* p1, uint8_t* p2, uint8_t* p3, uint8_t* p4);
-int GetOddFrame(const char* path, int* width, int* height, int* planes, uint8_t** p1,
-                uint8_t** p2, uint8_t** p3, uint8_t** p4);
-int GetEvenFrame(const char* path, int* width, int* height, int* planes, uint8_t** p1,
-                 uint8_t** p2, uint8_t** p3, uint8_t** p4);
-int GetOddField(const char* path, int* width, int* height, int* planes, uint8_t** p1,
-                uint8_t** p2, uint8_t** p3, uint8_t** p4);
-int GetEvenField(const char* path, int* width, int* height, int* planes, uint8_t** p1,
-                 uint8_t** p2, uint8_t** p3, uint8_t** p4);
+int GetOddFrame(const char* path, int* width, int* height, int* planes, uint8_t** p1, uint8_t** p2,
+                uint8_t** p3, uint8_t** p4);
+int GetEvenFrame(const char* path, int* width, int* height, int* planes, uint8_t** p1, uint8_t** p2,
+                 uint8_t** p3, uint8_t** p4);
+int GetOddField(const char* path, int* width, int* height, int* planes, uint8_t** p1, uint8_t** p2,
+                uint8_t** p3, uint8_t** p4);
+int GetEvenField(const char* path, int* width, int* height, int* planes, uint8_t** p1, uint8_t** p2,
+                 uint8_t** p3, uint8_t** p4);
 int GetImageMem(int width, int height, int planes, uint8_t** p1, uint8_t** p2, uint8_t** p3,
                 uint8_t** p4);
 int ZGetImageMem(int width, int height, int planes, uint8_t** p1, uint8_t** p2, uint8_t** p3,
                  uint8_t** p4, float** z);
 int ClearImageMem(int planes, uint8_t** p1, uint8_t** p2, uint8_t** p3, uint8_t** p4);
-int ZClearImageMem(int planes, uint8_t** p1, uint8_t** p2, uint8_t** p3, uint8_t** p4,
-                   float** z);
+int ZClearImageMem(int planes, uint8_t** p1, uint8_t** p2, uint8_t** p3, uint8_t** p4, float** z);
 
 // Kept by the front for TDILastError.
 void TDINoteFailure(const char* text);

@@ -72,10 +72,10 @@ TEST(OldApi, EveryPlaneCountRoundTripsThroughTheFront) {
                 std::vector<std::vector<uint8_t>> p(4, std::vector<uint8_t>(37, 0xEE));
                 std::vector<float> z(37, -1);
                 for (int y = 0; y < h; ++y) {
-                    ASSERT_EQ(ZReadScanLine(handle, p[0].data(), p[1].data(), p[2].data(),
-                                            p[3].data(), withZ ? reinterpret_cast<uint32_t*>(z.data())
-                                                               : nullptr),
-                              0);
+                    ASSERT_EQ(
+                        ZReadScanLine(handle, p[0].data(), p[1].data(), p[2].data(), p[3].data(),
+                                      withZ ? reinterpret_cast<uint32_t*>(z.data()) : nullptr),
+                        0);
                     for (int k = 0; k < 4; ++k)
                         for (int x = 0; x < w; ++x)
                             ASSERT_EQ(p[size_t(k)][size_t(x)],
@@ -84,8 +84,7 @@ TEST(OldApi, EveryPlaneCountRoundTripsThroughTheFront) {
                     for (int x = 0; x < w; ++x)
                         ASSERT_NEAR(z[size_t(x)], planes == 5 && withZ ? x + y / 4.0 : -1, 1e-4);
                 }
-                EXPECT_EQ(ReadScanLine(handle, p[0].data(), p[1].data(), p[2].data(),
-                                       p[3].data()),
+                EXPECT_EQ(ReadScanLine(handle, p[0].data(), p[1].data(), p[2].data(), p[3].data()),
                           -1); // past the last line
                 EXPECT_EQ(CloseImage(handle), 0);
             }
@@ -148,7 +147,7 @@ TEST(OldApi, SizeRulesAndRefusals) {
     WriteOld(five, 720, 2, 5);
     int w, h, c;
     struct Case {
-        int setSize;      // 1 ImageSetSize, 0 ImageSetMax
+        int setSize; // 1 ImageSetSize, 0 ImageSetMax
         int rw, rh, rp;
         const std::string* file;
         bool opens;

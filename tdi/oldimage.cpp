@@ -122,8 +122,7 @@ int GetSplit(const char* path, int* w, int* h, int* n, uint8_t** p1, uint8_t** p
     return ReadSplit(number, pl, split);
 }
 
-int AllocPlanes(int width, int height, int planes, uint8_t** p[4], float** z,
-                const char* routine) {
+int AllocPlanes(int width, int height, int planes, uint8_t** p[4], float** z, const char* routine) {
     if (planes < 1 || planes > 5) {
         TDIOldMessage18(routine, planes);
         return -1;
@@ -221,8 +220,8 @@ int PutImage_OLD_EMUL(const char* path, int w, int h, int n, const uint8_t* p1, 
     return WriteImage(number, p1, n >= 2 ? p2 : nullptr, n >= 3 ? p3 : nullptr,
                       n >= 4 ? p4 : nullptr);
 }
-int ZPutImage_OLD_EMUL(const char* path, int w, int h, int n, const uint8_t* p1,
-                       const uint8_t* p2, const uint8_t* p3, const uint8_t* p4, const float* z) {
+int ZPutImage_OLD_EMUL(const char* path, int w, int h, int n, const uint8_t* p1, const uint8_t* p2,
+                       const uint8_t* p3, const uint8_t* p4, const float* z) {
     int number = ZOpenImageWrite_OLD_EMUL(path, w, h, n);
     if (number < 0) return -1;
     return ZWriteImage(number, p1, n >= 2 ? p2 : nullptr, n >= 3 ? p3 : nullptr,
@@ -241,20 +240,20 @@ int ReadOddField(int number, uint8_t* p1, uint8_t* p2, uint8_t* p3, uint8_t* p4)
 int ReadEvenField(int number, uint8_t* p1, uint8_t* p2, uint8_t* p3, uint8_t* p4) {
     return ReadSplit(number, Planes{{p1, p2, p3, p4}, nullptr}, EVEN_FIELD);
 }
-int GetOddFrame(const char* path, int* w, int* h, int* n, uint8_t** p1, uint8_t** p2,
-                uint8_t** p3, uint8_t** p4) {
+int GetOddFrame(const char* path, int* w, int* h, int* n, uint8_t** p1, uint8_t** p2, uint8_t** p3,
+                uint8_t** p4) {
     return GetSplit(path, w, h, n, p1, p2, p3, p4, ODD_FRAME);
 }
-int GetEvenFrame(const char* path, int* w, int* h, int* n, uint8_t** p1, uint8_t** p2,
-                 uint8_t** p3, uint8_t** p4) {
+int GetEvenFrame(const char* path, int* w, int* h, int* n, uint8_t** p1, uint8_t** p2, uint8_t** p3,
+                 uint8_t** p4) {
     return GetSplit(path, w, h, n, p1, p2, p3, p4, EVEN_FRAME);
 }
-int GetOddField(const char* path, int* w, int* h, int* n, uint8_t** p1, uint8_t** p2,
-                uint8_t** p3, uint8_t** p4) {
+int GetOddField(const char* path, int* w, int* h, int* n, uint8_t** p1, uint8_t** p2, uint8_t** p3,
+                uint8_t** p4) {
     return GetSplit(path, w, h, n, p1, p2, p3, p4, ODD_FIELD);
 }
-int GetEvenField(const char* path, int* w, int* h, int* n, uint8_t** p1, uint8_t** p2,
-                 uint8_t** p3, uint8_t** p4) {
+int GetEvenField(const char* path, int* w, int* h, int* n, uint8_t** p1, uint8_t** p2, uint8_t** p3,
+                 uint8_t** p4) {
     return GetSplit(path, w, h, n, p1, p2, p3, p4, EVEN_FIELD);
 }
 

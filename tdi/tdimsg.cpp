@@ -219,17 +219,16 @@ TDIErrExitHook g_exitHook = nullptr;
 std::string g_labels[9];
 bool g_labelsDone = false;
 
-const char* const kLabels[9] = {"",          "USER -",   "DEFAULT -",
-                                "WARNING -", "SYSTEM -", "FATAL -",
-                                "BAD USAGE -", "ASSERT -", "INTERRUPT -"};
+const char* const kLabels[9] = {"",        "USER -",      "DEFAULT -", "WARNING -",  "SYSTEM -",
+                                "FATAL -", "BAD USAGE -", "ASSERT -",  "INTERRUPT -"};
 
 std::string MessageOf(int code, const char* message) {
     if ((code & 0xf) != TDI_ERR_KIND_SYSTEM) return message ? message : "";
     const int sys = errno;
     if (sys > 0 && sys < 134) return std::strerror(sys);
     char text[64];
-    std::snprintf(text, sizeof text, TDINlsTranslateChk(TDI_CAT_TDI, 13, TDI_STAMP_TDI, "errno= %d"),
-                  sys);
+    std::snprintf(text, sizeof text,
+                  TDINlsTranslateChk(TDI_CAT_TDI, 13, TDI_STAMP_TDI, "errno= %d"), sys);
     return text;
 }
 
@@ -325,8 +324,8 @@ int TDIErrReport(int status) {
     for (int i = bottom; i < g_used; ++i) {
         size_t w = labelOf(g_stack[i]).size();
         if (g_errDebug)
-            w += size_t(std::snprintf(nullptr, 0, " %s[%d]", g_stack[i].file.c_str(),
-                                      g_stack[i].line));
+            w += size_t(
+                std::snprintf(nullptr, 0, " %s[%d]", g_stack[i].file.c_str(), g_stack[i].line));
         if (w > width) width = w;
     }
     const int topKind = g_stack[g_used - 1].code & 0xf;

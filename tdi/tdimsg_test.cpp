@@ -65,8 +65,8 @@ TEST(TdiMessages, CatalogsFoundThroughThePathTemplate) {
     TDINlsSetLang(nullptr);
     // Damaged catalogs are not available: short heads, wrong magic, texts cut short.
     const std::string good = Catalog(1, {"a", "b"});
-    for (const std::string& bad : {good.substr(0, 10), "XXXX" + good.substr(4),
-                                   good.substr(0, good.size() - 1)}) {
+    for (const std::string& bad :
+         {good.substr(0, 10), "XXXX" + good.substr(4), good.substr(0, good.size() - 1)}) {
         WriteFile(dir / "bad", bad);
         EXPECT_EQ(TDIcatload((dir / "bad").c_str()), nullptr);
     }
