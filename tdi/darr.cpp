@@ -121,7 +121,8 @@ void TDIDarrSetPageSize(int n) {
 void* TDIDarrCreate(uint32_t elementSize, int headerBytes) {
     if (headerBytes < 0 || headerBytes > 8188) headerBytes = 0;
     const uint32_t words = uint32_t(headerBytes + 3) / 4;
-    const uint32_t type = (elementSize & 0xFFFFF) | (words << 20) | (elementSize & TDI_DARR_POINTERS);
+    const uint32_t type =
+        (elementSize & 0xFFFFF) | (words << 20) | (elementSize & TDI_DARR_POINTERS);
     void* a = Make(type, 0);
     if (!a) Fail(1, 177);
     return a;

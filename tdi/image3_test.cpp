@@ -538,7 +538,7 @@ TEST(TdiFront, HandlesAndVersions) {
         EXPECT_EQ(TDIImaGetVersion(k.path.c_str()), k.version) << k.path;
         int w, h, c;
         if (k.version < 4) {
-            // The older generations are recognised and refused, never half read.
+            // Too short for any generation: refused, never half read.
             EXPECT_EQ(OpenImageRead(k.path.c_str(), &w, &h, &c), -1);
             EXPECT_EQ(IsImage(k.path.c_str(), &w, &h, &c), 0);
             EXPECT_NE(std::string(TDILastError()).find(k.path), std::string::npos);

@@ -31,8 +31,9 @@ uint32_t Key(uint32_t code, int D) {
 }
 
 void NoMemory(int line) {
-    TDIErrSetAll(TDI_ERR_KIND_FATAL, "src/ntree", line,
-                 TDINlsTranslateChk(TDI_CAT_TDI, 22, TDI_STAMP_TDI, "Allocation error in subdivision"));
+    TDIErrSetAll(
+        TDI_ERR_KIND_FATAL, "src/ntree", line,
+        TDINlsTranslateChk(TDI_CAT_TDI, 22, TDI_STAMP_TDI, "Allocation error in subdivision"));
 }
 
 int Level(int D, uint32_t code, int axis) {
@@ -247,8 +248,16 @@ int TDINtreeSubdiv(TDINtree* tree, uint32_t root, void* data, TDINtreeDecide dec
                    TDINtreeRelease release, int maxLevel) {
     const int D = DimOf(*tree);
     if (maxLevel < 1 || maxLevel > kDims[D].R) maxLevel = kDims[D].R;
-    Walk w{tree, D, WordsOf(*tree), maxLevel, decide, release,
-           (Header(*tree)[0] & TDI_NTREE_LEAVES_ONLY) != 0, false, false, {}};
+    Walk w{tree,
+           D,
+           WordsOf(*tree),
+           maxLevel,
+           decide,
+           release,
+           (Header(*tree)[0] & TDI_NTREE_LEAVES_ONLY) != 0,
+           false,
+           false,
+           {}};
     w.payload.assign(size_t(w.N - 1), 0u);
     Visit(w, root, 0, data);
     return w.failed ? 0 : TDIDarrGetSize(*tree);

@@ -1,7 +1,6 @@
-// The old numbered interface over old stream files: the image table, the settings, the
-// messages, and open, scan-line, close and information calls. Numbers 1000 and above belong to
-// tiled files of format 3, which this build does not read or write: they are refused with a
-// message.
+// The old numbered interface: the image table, the settings, the messages, and open,
+// scan-line, close and information calls over old stream files (numbers 0 to 999) and, through
+// the bridge, tiled files of format 3 (numbers 1000 to 1099).
 #include "tdi/oldapi.h"
 
 #include "tdi/gstream.h"
@@ -95,13 +94,24 @@ GPathNames Names(TDIPathNames names) {
     return names == TDI_PATH_STDIO ? G_PATH_SPECIAL : G_PATH_PLAIN;
 }
 
-int TiledRefused(const char* path, const char* routine) {
-    char text[400];
-    std::snprintf(text, sizeof text, "%s: %s is a tiled TDI file of format 3, not supported\n",
-                  routine, path);
-    TDINoteFailure(text);
-    if (g_messages) std::fputs(text, stderr);
-    return -1;
+// Opens a tiled file through the bridge and keeps it under slot + 1000.
+int BridgeOpen(const char* path, int* w, int* h, int* p, int version, bool withZ) {
+    int width = 0, height = 0, count = 0;
+    const int slot = withZ ? NewZOpenImageRead(path, &width, &height, &count)
+                           : NewOpenImageRead(path, &width, &height, &count);
+    if (slot < 0) return -1;
+    const int number = slot + kStreamNumbers;
+    OldImage& im = g_images[number];
+    im = OldImage{};
+    KeepName(im, path);
+    im.width = int16_t(width);
+    im.height = int16_t(height);
+    im.planes = int16_t(count);
+    im.bridge = version;
+    if (w) *w = width;
+    if (h) *h = height;
+    if (p) *p = count;
+    return number;
 }
 
 // A stream this interface can read: type image, the size pair first, then one-byte planes
@@ -123,7 +133,10 @@ int OpenRead(const char* path, int* w, int* h, int* p, TDIPathNames names, bool 
     const char* routine = Routine("OpenImage", withZ);
     if (!path) return -1;
     const bool plainFile = names == TDI_PATH_FILE || std::strcmp(path, "stdin") != 0;
-    if (plainFile && TDIImaGetVersion(path) >= 1) return TiledRefused(path, routine);
+    if (plainFile) {
+        const int version = TDIImaGetVersion(path);
+        if (version >= 1) return BridgeOpen(path, w, h, p, version, withZ);
+    }
     const int number = FreeNumber();
     if (number < 0) {
         MSG(5, "%s: too many images opened\n", routine);
@@ -214,7 +227,20 @@ int OpenWrite(const char* path, int width, int height, int planes, TDIPathNames 
     const char* routine = Routine("OpenImage", withZ);
     if (!path) return -1;
     const bool toStdout = names == TDI_PATH_STDIO && std::strcmp(path, "stdout") == 0;
-    if (!toStdout && !g_force232) return TiledRefused(path, routine);
+    if (!toStdout && !g_force232) {
+        const int slot = withZ ? NewZOpenImageWrite(path, width, height, planes)
+                               : NewOpenImageWrite(path, width, height, planes);
+        if (slot < 0) return -1;
+        const int number = slot + kStreamNumbers;
+        OldImage& im = g_images[number];
+        im = OldImage{};
+        KeepName(im, path);
+        im.width = int16_t(width);
+        im.height = int16_t(height);
+        im.planes = int16_t(planes);
+        im.bridge = 3;
+        return number;
+    }
     const int number = FreeNumber();
     if (number < 0) {
         MSG(5, "%s: too many images opened\n", routine);
@@ -270,8 +296,17 @@ int OpenWrite(const char* path, int width, int height, int planes, TDIPathNames 
     return number;
 }
 
+bool Bridged(int number) {
+    return number >= 0 && number < kNumbers && g_images[number].bridge > 0;
+}
+
 int ReadLine(int number, void* p1, void* p2, void* p3, void* p4, float* z, bool withZ) {
-    if (number >= 0 && number < kNumbers && g_images[number].bridge > 0) return -1;
+    if (Bridged(number)) {
+        const int r =
+            NewZReadScanLine(number - kStreamNumbers, p1, p2, p3, p4, withZ ? z : nullptr);
+        if (r == 0) g_images[number].done += g_images[number].width;
+        return r;
+    }
     OldImage* im = Check(number, Routine("ReadScanLine", withZ));
     if (!im) return -1;
     int16_t size[2];
@@ -292,7 +327,12 @@ int ReadLine(int number, void* p1, void* p2, void* p3, void* p4, float* z, bool 
 
 int WriteLine(int number, const void* p1, const void* p2, const void* p3, const void* p4,
               const float* z, bool withZ) {
-    if (number >= 0 && number < kNumbers && g_images[number].bridge > 0) return -1;
+    if (Bridged(number)) {
+        const int r =
+            NewZWriteScanLine(number - kStreamNumbers, p1, p2, p3, p4, withZ ? z : nullptr);
+        if (r == 0) g_images[number].done += g_images[number].width;
+        return r;
+    }
     const char* routine = Routine("WriteScanLine", withZ);
     OldImage* im = Check(number, routine);
     if (!im) return -1;
@@ -326,7 +366,10 @@ int WriteLine(int number, const void* p1, const void* p2, const void* p3, const 
 }
 
 int Close(int number, bool withZ) {
-    if (number >= 0 && number < kNumbers && g_images[number].bridge > 0) return -1;
+    if (Bridged(number)) {
+        g_images[number].bridge = 0;
+        return NewZCloseImage(number - kStreamNumbers);
+    }
     OldImage* im = Check(number, Routine("CloseImage", withZ));
     if (!im) return 1;
     if (im->done != int32_t(im->width) * im->height)
@@ -342,6 +385,11 @@ int Info(const char* path, int* w, int* h, int* p, TDIPathNames names, bool with
     int number = OpenRead(path, w, h, p, names, withZ);
     if (number < 0) return 0;
     OldImage& im = g_images[number];
+    if (im.bridge > 0) {
+        const int answer = NewIsFinished(number - kStreamNumbers) ? 1 : 2;
+        Close(number, withZ);
+        return answer;
+    }
     LastImageRLE = im.stream->header.rle;
     im.done = int32_t(im.width) * im.height;
     Close(number, withZ);
@@ -439,6 +487,10 @@ bool TDIOldImageSize(int number, int* width, int* height, int* planes) {
     *height = im->height;
     *planes = im->planes;
     return true;
+}
+void TDIOldImageMarkDone(int number) {
+    if (number >= 0 && number < kNumbers)
+        g_images[number].done = int32_t(g_images[number].width) * g_images[number].height;
 }
 void TDIOldImageAddDone(int number, int samples) {
     if (number >= 0 && number < kStreamNumbers) g_images[number].done += samples;

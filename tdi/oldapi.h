@@ -87,6 +87,28 @@ void TDINoteFailure(const char* text);
 // Between the numbered calls and the whole-image calls.
 bool TDIOldImageSize(int number, int* width, int* height, int* planes);
 void TDIOldImageAddDone(int number, int samples);
+void TDIOldImageMarkDone(int number);
 void TDIOldMessage20(const char* path);
 void TDIOldMessage18(const char* routine, int planes);
 void TDIOldMessage9(int number);
+
+// The bridge to tiled files of format 3: slots 0 to 99 (the old interface adds 1000). Planes
+// p1 to p4 are components 4, 3, 2 and 1 (two planes: 4 and 1), the Z plane component 6 of
+// 32-bit values. Lines run from the last image row to the first, as the old interface's
+// lines do.
+int NewZOpenImageRead(const char* path, int* width, int* height, int* count);
+int NewOpenImageRead(const char* path, int* width, int* height, int* count);
+int NewZReadScanLine(int slot, void* p1, void* p2, void* p3, void* p4, void* z);
+int NewReadScanLine(int slot, void* p1, void* p2, void* p3, void* p4, void* z);
+int NewSetWantedComp(int slot, const int* codes, int count);
+int NewZOpenImageWrite(const char* path, int width, int height, int count);
+int NewOpenImageWrite(const char* path, int width, int height, int count);
+int NewZWriteScanLine(int slot, const void* p1, const void* p2, const void* p3, const void* p4,
+                      const void* z);
+int NewWriteScanLine(int slot, const void* p1, const void* p2, const void* p3, const void* p4,
+                     const void* z);
+int NewZCloseImage(int slot);
+int NewCloseImage(int slot);
+int NewIsFinished(int slot);
+struct ImaFile;
+ImaFile* TDIImaGetImaFromNewIma(int slot);

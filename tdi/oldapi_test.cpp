@@ -214,13 +214,17 @@ TEST(OldApi, SizeRulesAndRefusals) {
     EXPECT_NE(std::string(TDILastError()).find("is not an image"), std::string::npos);
     EXPECT_EQ(IsImage(odd.c_str(), &w, &h, &c, TDI_PATH_FILE), 0);
 
-    // Tiled files of format 3 are recognised and refused; so is writing them.
+    // A file with the tiled magic but no header behind it is refused as damaged; files of
+    // format 2 go to the bridge and are refused there.
     const std::string tiled = (dir / "tiled").string();
     WriteFile(tiled, std::string("\x87\xcf\x03\x2b\x00\x00\x00\x03", 8) + std::string(64, '\0'));
     EXPECT_EQ(TDIImaGetVersion(tiled.c_str()), 3);
     EXPECT_EQ(OpenImageRead(tiled.c_str(), &w, &h, &c, TDI_PATH_FILE), -1);
-    EXPECT_NE(std::string(TDILastError()).find("format 3"), std::string::npos);
-    EXPECT_EQ(OpenImageWrite_OLD_EMUL((dir / "new").c_str(), 4, 4, 3, TDI_PATH_FILE), -1);
+    EXPECT_NE(std::string(TDILastError()).find("damaged"), std::string::npos) << TDILastError();
+    WriteFile(tiled, std::string("\x87\xcf\x03\x2b\x00\x00\x00\x02", 8) + std::string(400, '\0'));
+    EXPECT_EQ(TDIImaGetVersion(tiled.c_str()), 2);
+    EXPECT_EQ(IsImage(tiled.c_str(), &w, &h, &c, TDI_PATH_FILE), 0);
+    EXPECT_NE(std::string(TDILastError()).find("bad image format"), std::string::npos);
     ImageMessages();
 }
 

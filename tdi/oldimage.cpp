@@ -101,6 +101,17 @@ int ReadSplit(int number, Planes pl, Split split) {
     return 0;
 }
 
+int FreePlanes(int planes, uint8_t** p[4], float** z, const char* routine);
+
+// A Get call whose read failed: the image is closed and the planes it allocated are released,
+// so a failure leaves the caller nothing to free.
+int GetFailed(int number, int planes, uint8_t** p[4], float** z) {
+    TDIOldImageMarkDone(number); // the read error stays the last message
+    CloseImage_OLD_EMUL(number);
+    FreePlanes(planes, p, z, "ImageMem");
+    return -1;
+}
+
 int GetSplit(const char* path, int* w, int* h, int* n, uint8_t** p1, uint8_t** p2, uint8_t** p3,
              uint8_t** p4, Split split) {
     int number = OpenImageRead_OLD_EMUL(path, w, h, n);
@@ -119,7 +130,9 @@ int GetSplit(const char* path, int* w, int* h, int* n, uint8_t** p1, uint8_t** p
     }
     Planes pl{{*p1, *n >= 2 ? *p2 : nullptr, *n >= 3 ? *p3 : nullptr, *n >= 4 ? *p4 : nullptr},
               nullptr};
-    return ReadSplit(number, pl, split);
+    if (ReadSplit(number, pl, split) == 0) return 0;
+    uint8_t** all[4] = {p1, p2, p3, p4};
+    return GetFailed(number, *n, all, nullptr);
 }
 
 int AllocPlanes(int width, int height, int planes, uint8_t** p[4], float** z, const char* routine) {
@@ -196,7 +209,8 @@ int GetImage_OLD_EMUL(const char* path, int* w, int* h, int* n, uint8_t** p1, ui
         CloseImage_OLD_EMUL(number);
         return -1;
     }
-    return ReadImage(number, *p1, *p2, *p3, *p4);
+    if (ReadImage(number, *p1, *p2, *p3, *p4) == 0) return 0;
+    return GetFailed(number, *n, want, nullptr);
 }
 
 int ZGetImage_OLD_EMUL(const char* path, int* w, int* h, int* n, uint8_t** p1, uint8_t** p2,
@@ -210,7 +224,8 @@ int ZGetImage_OLD_EMUL(const char* path, int* w, int* h, int* n, uint8_t** p1, u
         ZCloseImage_OLD_EMUL(number);
         return -1;
     }
-    return ZReadImage(number, *p1, *p2, *p3, *p4, *n == 5 ? *z : nullptr);
+    if (ZReadImage(number, *p1, *p2, *p3, *p4, *n == 5 ? *z : nullptr) == 0) return 0;
+    return GetFailed(number, *n, want, z);
 }
 
 int PutImage_OLD_EMUL(const char* path, int w, int h, int n, const uint8_t* p1, const uint8_t* p2,
