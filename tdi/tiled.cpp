@@ -800,14 +800,20 @@ int TDIImaReadZoneComp(ImaFile* f, int x0, int y0, int x1, int y1,
         if (r.x > x1 || r.x + r.w - 1 < x0 || r.y > y1 || r.y + r.h - 1 < y0) continue;
         zone.push_back(int(t));
     }
-    // With the default budget of 0 only the tiles of the last zone stay cached.
-    std::vector<ImaFile::Cached> kept;
-    for (ImaFile::Cached& c : f->cache)
-        if (std::find(zone.begin(), zone.end(), c.tile) != zone.end()) kept.push_back(std::move(c));
-    f->cache = std::move(kept);
-    f->cachedBytes = 0;
-    for (const auto& c : f->cache)
-        f->cachedBytes += TileBytes(c);
+    // The cache keeps the least recently used tiles first. With the default budget of 0 only
+    // the tiles of the last zone stay; a larger budget keeps more, never evicting the zone's.
+    auto inZone = [&](int t) { return std::find(zone.begin(), zone.end(), t) != zone.end(); };
+    auto evict = [&]() {
+        for (size_t i = 0; i < f->cache.size() && f->cachedBytes > std::max(f->cacheBudget, 0L);) {
+            if (inZone(f->cache[i].tile)) {
+                ++i;
+                continue;
+            }
+            f->cachedBytes -= TileBytes(f->cache[i]);
+            f->cache.erase(f->cache.begin() + long(i));
+        }
+    };
+    evict();
     for (int t : zone) {
         auto it = std::find_if(f->cache.begin(), f->cache.end(),
                                [t](const ImaFile::Cached& c) { return c.tile == t; });
@@ -819,6 +825,9 @@ int TDIImaReadZoneComp(ImaFile* f, int x0, int y0, int x1, int y1,
             }
             f->cachedBytes += TileBytes(c);
             f->cache.push_back(std::move(c));
+            it = f->cache.end() - 1;
+        } else {
+            std::rotate(it, it + 1, f->cache.end()); // most recently used last
             it = f->cache.end() - 1;
         }
         f->cachedPeak = std::max(f->cachedPeak, f->cachedBytes);
@@ -833,5 +842,55 @@ int TDIImaReadZoneComp(ImaFile* f, int x0, int y0, int x1, int y1,
                             size_t((cx1 - cx0 + 1) * bpp));
             }
     }
+    evict();
     return 0;
+}
+
+void TDIImaSetCacheSize(long bytes, ImaFile* f) {
+    if (f) f->cacheBudget = bytes;
+}
+
+void TDIImaDelInitComp(int32_t* codes, int32_t* formats, int code) {
+    int at = -1;
+    for (int i = 0; i < 32; ++i)
+        if (codes[i] == code) {
+            at = i;
+            break;
+        }
+    if (at < 0) return;
+    int i = at;
+    for (; i + 1 < 32 && codes[i + 1]; ++i) {
+        codes[i] = codes[i + 1];
+        formats[i] = formats[i + 1];
+    }
+    codes[i] = formats[i] = 0;
+}
+
+void TDIImaSetStandardInitComp(int32_t* codes, int32_t* formats) {
+    TDIImaRazComp(codes, formats);
+    const int f[6] = {1, 1, 1, 1, 4, 3};
+    for (int i = 0; i < 6; ++i)
+        TDIImaAddInitComp(codes, formats, i + 1, f[i]);
+}
+
+void TDIImaSetRGBAInitComp(int32_t* codes, int32_t* formats) {
+    TDIImaRazComp(codes, formats);
+    for (int i = 1; i <= 4; ++i)
+        TDIImaAddInitComp(codes, formats, i, 1);
+}
+
+const char* TDIImaGetAppliName(int code) {
+    static const char* const names[] = {"RENDER",   "IPR",     "MAPPER",
+                                        "POSTPROD", "PALETTE", "TEXTURE"};
+    return code >= 1 && code <= 6 ? names[code - 1] : nullptr;
+}
+
+int TDIImaIsRegular(const ImaFile* f) {
+    return f && f->version >= 1 ? int(f->flags & TDI_LAYOUT_REGULAR) : 0;
+}
+int TDIImaIsSorted(const ImaFile* f) {
+    return f && f->version >= 1 ? int(f->flags & TDI_LAYOUT_SORTED) : 0;
+}
+int TDIImaIsInverse(const ImaFile* f) {
+    return f && f->version >= 1 ? int(f->flags & TDI_LAYOUT_INVERSE) : 0;
 }

@@ -78,6 +78,7 @@ struct ImaFile {
     };
     std::vector<Cached> cache;
     long cachedBytes = 0, cachedPeak = 0;
+    long cacheBudget = 0;
     // The bridge's lines-left counter and finished flag live with the record.
     uint32_t bridgeUnion = 0;
 };
@@ -115,6 +116,16 @@ int TDIImaBytesPerPixel(int format);
 // component i of the wanted list, row after row. 0, or a negative code with the stack entry.
 int TDIImaReadZoneComp(ImaFile* f, int x0, int y0, int x1, int y1,
                        std::vector<std::vector<uint8_t>>* buffers);
+
+// The tile cache's budget in bytes (0, the default: only the tiles of the last zone).
+void TDIImaSetCacheSize(long bytes, ImaFile* f);
+void TDIImaDelInitComp(int32_t* codes, int32_t* formats, int code);
+void TDIImaSetStandardInitComp(int32_t* codes, int32_t* formats);
+void TDIImaSetRGBAInitComp(int32_t* codes, int32_t* formats);
+const char* TDIImaGetAppliName(int code);
+int TDIImaIsRegular(const ImaFile* f);
+int TDIImaIsSorted(const ImaFile* f);
+int TDIImaIsInverse(const ImaFile* f);
 
 // Scan-line writer: lines arrive from the first row (direction >= 0) or from the last.
 ScanWriter* TDIScanImageOpenWrite(int width, int height, const int32_t* codes,

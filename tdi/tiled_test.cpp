@@ -121,6 +121,20 @@ TEST(TdiNtree, SubdivisionChildrenAndLeaves) {
     TDINtreeFree(y);
 }
 
+TEST(TdiTiled, ComponentTables) {
+    int32_t codes[32], formats[32];
+    TDIImaSetStandardInitComp(codes, formats);
+    TDIImaAddInitComp(codes, formats, 3, 2); // present: its format changes, no slot added
+    EXPECT_EQ(formats[2], 2);
+    EXPECT_EQ(codes[6], 0);
+    TDIImaDelInitComp(codes, formats, 1);
+    EXPECT_EQ(std::vector<int32_t>(codes, codes + 6), (std::vector<int32_t>{2, 3, 4, 5, 6, 0}));
+    EXPECT_EQ(std::vector<int32_t>(formats, formats + 6), (std::vector<int32_t>{1, 2, 1, 4, 3, 0}));
+    EXPECT_STREQ(TDIImaGetAppliName(4), "POSTPROD");
+    EXPECT_EQ(TDIImaGetAppliName(0), nullptr);
+    EXPECT_EQ(TDIImaGetAppliName(7), nullptr);
+}
+
 TEST(TdiTiled, GroupCodecBytes) {
     struct Case {
         std::vector<uint8_t> in;
@@ -311,6 +325,13 @@ TEST(TdiTiled, UnfinishedFilesAndTheTileCache) {
         ASSERT_EQ(NewReadScanLine(slot, a.data(), b.data(), d.data(), nullptr, nullptr), 0);
     EXPECT_LE(TDIImaGetImaFromNewIma(slot)->cachedPeak, long(w) * 32 * 3);
     EXPECT_EQ(NewReadScanLine(slot, a.data(), b.data(), d.data(), nullptr, nullptr), -1);
+    NewCloseImage(slot);
+    // A budget keeps more tiles: all sixteen fit in this one.
+    slot = NewOpenImageRead(path.c_str(), &iw, &ih, &c);
+    TDIImaSetCacheSize(1 << 20, TDIImaGetImaFromNewIma(slot));
+    for (int y = 0; y < h; ++y)
+        NewReadScanLine(slot, a.data(), b.data(), d.data(), nullptr, nullptr);
+    EXPECT_EQ(TDIImaGetImaFromNewIma(slot)->cachedBytes, long(w) * h * 3);
     NewCloseImage(slot);
 
     // A hundred and one simultaneous opens: the last fails.
