@@ -605,7 +605,15 @@ int WriteTile(ImaFile* f, int n, uint32_t mask, const std::vector<std::vector<ui
     f->interMask &= mask;
     f->unionMask |= mask;
     ++f->tiles;
-    if (!WriteCountAndTree(f) || !Seek(s, end)) return -1;
+    // The count and the tree on disk are brought up to date; only this tile's node changed,
+    // so only its nine words are rewritten (the bytes are those of a whole rewrite).
+    const long nodeAt = TDI_TILED_TREE_OFFSET + 20 + long(f->tileNode[size_t(n)]) * 36;
+    int32_t words[9];
+    std::memcpy(words, node, sizeof words);
+    words[7] = 0;
+    if (!Seek(s, 284) || !W(s, f->tiles) || !Seek(s, nodeAt) || TDIWriteI(s, words, 9) != 0 ||
+        !Seek(s, end))
+        return -1;
     return 0;
 }
 
@@ -792,7 +800,14 @@ int TDIImaReadZoneComp(ImaFile* f, int x0, int y0, int x1, int y1,
         buffers->emplace_back(size_t(zw * zh) * size_t(TDIImaBytesPerPixel(f->formats[slot])), 0);
     // The written tiles that meet the zone.
     std::vector<int> zone;
-    for (size_t t = 0; t < f->tileNode.size(); ++t) {
+    size_t firstTile = 0, endTile = f->tileNode.size();
+    if ((f->flags & 15) == 3 && f->perRow > 0) {
+        // Grid files: only the tile rows that the zone crosses.
+        const long th = long(f->tileUnits) * f->sy;
+        firstTile = size_t(std::min<long>(y0 / th * f->perRow, long(endTile)));
+        endTile = size_t(std::min<long>((y1 / th + 1) * f->perRow, long(endTile)));
+    }
+    for (size_t t = firstTile; t < endTile; ++t) {
         if (f->tileNode[t] < 0) continue;
         const uint32_t* node = TDINtreeGetNode(f->tree, f->tileNode[t]);
         if (node[2] == 0 || node[3] == 0 || node[4] == 0) continue;
