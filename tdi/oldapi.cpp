@@ -228,6 +228,12 @@ int OpenWrite(const char* path, int width, int height, int planes, TDIPathNames 
     if (!path) return -1;
     const bool toStdout = names == TDI_PATH_STDIO && std::strcmp(path, "stdout") == 0;
     if (!toStdout && !g_force232) {
+        // The table keeps sizes in 16 bits.
+        if (width < 1 || width > 32767 || height < 1 || height > 32767) {
+            MSG(12, "%s: %s is %d by %d, but the max allowed is %d by %d\n", routine, path, width,
+                height, 32767, 32767);
+            return -1;
+        }
         const int slot = withZ ? NewZOpenImageWrite(path, width, height, planes)
                                : NewOpenImageWrite(path, width, height, planes);
         if (slot < 0) return -1;
