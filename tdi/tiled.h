@@ -136,3 +136,11 @@ int TDIScanImageClose(ScanWriter* w);
 ImaFile* TDIImaGetImaFromScan(ScanWriter* w);
 // The rows at which each tile row starts, in arrival order (for tests of the layout).
 std::vector<int> TDIScanTileRowStarts(const ScanWriter* w);
+
+// The asynchronous scan-line writer: a forked child process writes the file from lines sent
+// through a pipe while the caller goes on. Handles 1 to 3; 0 when all three are busy. Close
+// sends the end, waits for the writer and answers its reply (1 for a complete image).
+int TDIScanImageOpenWriteAsync(int width, int height, const int32_t* codes, const int32_t* formats,
+                               int direction, TDINtree tree, const char* path);
+int TDIScanImageWriteCompAsync(int handle, uint32_t mask, const void* const* buffers);
+int TDIScanImageCloseAsync(int handle);

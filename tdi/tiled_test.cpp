@@ -344,6 +344,49 @@ TEST(TdiTiled, UnfinishedFilesAndTheTileCache) {
     ImageMessages();
 }
 
+TEST(TdiTiled, AsynchronousWriters) {
+    TempDir dir;
+    int32_t codes[32], formats[32];
+    TDIImaRazComp(codes, formats);
+    TDIImaAddInitComp(codes, formats, 4, 1);
+    TDIImaAddInitComp(codes, formats, 6, 3);
+    const int w = 50, h = 40;
+    int handles[3];
+    for (int i = 0; i < 3; ++i) {
+        handles[i] = TDIScanImageOpenWriteAsync(w, h, codes, formats, -1, nullptr,
+                                                (dir / std::to_string(i)).c_str());
+        ASSERT_EQ(handles[i], i + 1);
+    }
+    EXPECT_EQ(TDIScanImageOpenWriteAsync(w, h, codes, formats, -1, nullptr, (dir / "x").c_str()),
+              0);
+    std::vector<uint8_t> grey(w);
+    std::vector<uint32_t> z(w);
+    for (int y = 0; y < h; ++y)
+        for (int i = 0; i < 3; ++i) {
+            for (int x = 0; x < w; ++x)
+                grey[size_t(x)] = uint8_t(x + y + i), z[size_t(x)] = uint32_t(x * y);
+            const void* buffers[2] = {grey.data(), z.data()};
+            ASSERT_EQ(TDIScanImageWriteCompAsync(handles[i], 3, buffers), 3);
+        }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(TDIScanImageCloseAsync(handles[i]), 1); // the file is complete on return
+    int iw, ih, c;
+    int slot = NewZOpenImageRead((dir / "2").c_str(), &iw, &ih, &c);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(c, 2); // components 4 and 6
+    std::vector<uint8_t> a(w);
+    std::vector<uint32_t> zz(w);
+    // Lines arrived from the last row: the first read is the first line sent.
+    const int wanted[2] = {4, 6};
+    ASSERT_EQ(NewSetWantedComp(slot, wanted, 2), 0);
+    for (int y = 0; y < h; ++y) {
+        ASSERT_EQ(NewZReadScanLine(slot, a.data(), zz.data(), nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(a[7], uint8_t(7 + y + 2));
+        EXPECT_EQ(zz[7], uint32_t(7 * y));
+    }
+    NewCloseImage(slot);
+}
+
 TEST(TdiTiled, DamagedFilesAreRefusedOrFailTheirLines) {
     TempDir dir;
     NoImageMessages();
