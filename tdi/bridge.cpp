@@ -86,15 +86,22 @@ int NewSetWantedComp(int slot, const int* codes, int count) {
     return TDIImaSetWantedComp(codes, count, s->ima);
 }
 
+namespace {
+// Until the caller chooses, reads deliver the planes' components: 4 and 1 for two planes,
+// else the first of 4, 3, 2, 1, 6.
+bool ChooseWanted(int slot, Slot* s) {
+    if (s->wantedSet) return true;
+    const int count = s->count > 5 ? 5 : s->count;
+    static const int kTwo[] = {4, 1};
+    static const int kAll[] = {4, 3, 2, 1, 6};
+    return NewSetWantedComp(slot, count == 2 ? kTwo : kAll, count) == 0;
+}
+} // namespace
+
 int NewZReadScanLine(int slot, void* p1, void* p2, void* p3, void* p4, void* z) {
     Slot* s = Open(slot);
     if (!s || s->writer || s->linesLeft < 0) return -1;
-    const int count = s->count > 5 ? 5 : s->count;
-    if (!s->wantedSet) {
-        static const int kTwo[] = {4, 1};
-        static const int kAll[] = {4, 3, 2, 1, 6};
-        if (NewSetWantedComp(slot, count == 2 ? kTwo : kAll, count) != 0) return -1;
-    }
+    if (!ChooseWanted(slot, s)) return -1;
     std::vector<std::vector<uint8_t>> buffers;
     const int r = TDIImaReadZoneComp(s->ima, 0, s->linesLeft, s->width - 1, s->linesLeft, &buffers);
     if (r == 0) {
@@ -173,4 +180,20 @@ int NewIsFinished(int slot) {
 ImaFile* TDIImaGetImaFromNewIma(int slot) {
     Slot* s = Open(slot);
     return s ? s->ima : nullptr;
+}
+
+int NewReadScanLineComp(int slot, std::vector<std::vector<uint8_t>>* buffers) {
+    Slot* s = Open(slot);
+    if (!s || s->writer || s->linesLeft < 0) return -1;
+    if (!ChooseWanted(slot, s)) return -1;
+    const int r = TDIImaReadZoneComp(s->ima, 0, s->linesLeft, s->width - 1, s->linesLeft, buffers);
+    --s->linesLeft;
+    return r;
+}
+
+int NewFreeBuff(int slot, std::vector<std::vector<uint8_t>>* buffers) {
+    if (!Open(slot)) return -1;
+    buffers->clear();
+    buffers->shrink_to_fit();
+    return 0;
 }

@@ -316,3 +316,17 @@ int TDINtreeGetCurElem(TDINtree tree, uint32_t* code) {
     h[2] = uint32_t(-1);
     return -1;
 }
+
+int TDINtreeGetCorners(int D, uint32_t code, float* pairs) {
+    const int R = 1 << kDims[D].R;
+    int flags = 0;
+    for (int axis = 0; axis < D; ++axis) {
+        const int start = TDIIntCoord(D - 1, code, axis);
+        const int end = start + (R >> Level(D, code, axis));
+        pairs[2 * axis] = float(start) / float(R);
+        pairs[2 * axis + 1] = float(end) / float(R);
+        if (start == 0) flags |= 1 << axis;
+        if (end == R) flags |= 1 << (D + axis);
+    }
+    return flags;
+}

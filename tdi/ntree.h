@@ -41,3 +41,6 @@ int TDINtreeResetElem(TDINtree tree);
 int TDINtreeGetCurElem(TDINtree tree, uint32_t* code);
 // The index of the node with this code, or -1.
 int TDINtreeFind(TDINtree tree, uint32_t code);
+// The node's start and end per axis as fractions of the resolution; bit i of the answer when
+// it touches the low border of axis i, bit D + i the high border.
+int TDINtreeGetCorners(int dimensions, uint32_t code, float* pairs);

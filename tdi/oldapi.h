@@ -8,6 +8,7 @@
 #include "tdi/tdi.h"
 
 #include <cstdint>
+#include <vector>
 
 int OpenImageRead_OLD_EMUL(const char* path, int* width, int* height, int* planes,
                            TDIPathNames names = TDI_PATH_STDIO);
@@ -112,3 +113,6 @@ int NewCloseImage(int slot);
 int NewIsFinished(int slot);
 struct ImaFile;
 ImaFile* TDIImaGetImaFromNewIma(int slot);
+// The next line as the zone reader's buffers (one per wanted component), and their release.
+int NewReadScanLineComp(int slot, std::vector<std::vector<uint8_t>>* buffers);
+int NewFreeBuff(int slot, std::vector<std::vector<uint8_t>>* buffers);

@@ -87,6 +87,9 @@ int Never(uint32_t, int, void*, void**, uint32_t*) {
 
 TEST(TdiNtree, SubdivisionChildrenAndLeaves) {
     EXPECT_EQ(TDINtreeGetResolution(2), 2048);
+    float corners[4];
+    EXPECT_EQ(TDINtreeGetCorners(2, 0, corners), 15); // the root touches every border
+    EXPECT_EQ(corners[1], 1.0f);
     TDINtree t = TDINtreeCreate(2, 3);
     ASSERT_EQ(TDINtreeSubdiv(&t, 0, nullptr, SplitBoth, nullptr, 1), 5);
     EXPECT_EQ(TDINtreeResetElem(t), 4);
@@ -325,6 +328,14 @@ TEST(TdiTiled, UnfinishedFilesAndTheTileCache) {
         ASSERT_EQ(NewReadScanLine(slot, a.data(), b.data(), d.data(), nullptr, nullptr), 0);
     EXPECT_LE(TDIImaGetImaFromNewIma(slot)->cachedPeak, long(w) * 32 * 3);
     EXPECT_EQ(NewReadScanLine(slot, a.data(), b.data(), d.data(), nullptr, nullptr), -1);
+    std::vector<std::vector<uint8_t>> comps;
+    EXPECT_EQ(NewReadScanLineComp(slot, &comps), -1); // every line was read
+    NewCloseImage(slot);
+    slot = NewOpenImageRead(path.c_str(), &iw, &ih, &c);
+    ASSERT_EQ(NewReadScanLineComp(slot, &comps), 0);
+    ASSERT_EQ(comps.size(), 3u);
+    EXPECT_EQ(comps[0][0], 9);
+    EXPECT_EQ(NewFreeBuff(slot, &comps), 0);
     NewCloseImage(slot);
     // A budget keeps more tiles: all sixteen fit in this one.
     slot = NewOpenImageRead(path.c_str(), &iw, &ih, &c);
