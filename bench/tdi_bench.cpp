@@ -57,6 +57,20 @@ bool WriteFile(const std::string& path, int w, int h) {
     return CloseImage(handle) == 0;
 }
 
+// Reads a file line by line through the front; peak gets the decoded tile bytes held at most.
+bool ReadFile(const std::string& path, long* peak) {
+    std::vector<uint8_t> p(size_t(W) * 4);
+    int w, h, c;
+    int handle = OpenImageRead(path.c_str(), &w, &h, &c, TDI_PATH_FILE);
+    if (handle < 0) return false;
+    bool ok = true;
+    for (int y = 0; y < h && ok; ++y)
+        ok = ReadScanLine(handle, p.data(), p.data() + W, p.data() + 2 * W, p.data() + 3 * W) == 0;
+    if (peak) TDICachedTileBytes(handle, peak);
+    CloseImage(handle);
+    return ok;
+}
+
 int Run(const std::vector<std::string>& argv) {
     std::vector<char*> a;
     for (const auto& s : argv)
@@ -90,18 +104,9 @@ void BM_TdiRead2KRGBA(benchmark::State& state) {
         state.SkipWithError("write failed");
         return;
     }
-    std::vector<uint8_t> p(size_t(W) * 4);
     long peak = 0;
-    for (auto _ : state) {
-        int w, h, c;
-        int handle = OpenImageRead(path.c_str(), &w, &h, &c, TDI_PATH_FILE);
-        for (int y = 0; y < h; ++y)
-            if (ReadScanLine(handle, p.data(), p.data() + W, p.data() + 2 * W, p.data() + 3 * W) !=
-                0)
-                state.SkipWithError("read failed");
-        TDICachedTileBytes(handle, &peak);
-        CloseImage(handle);
-    }
+    for (auto _ : state)
+        if (!ReadFile(path, &peak)) state.SkipWithError("read failed");
     state.SetItemsProcessed(state.iterations() * W * H);
     // Decoded tiles held at most, against one band of 64 lines.
     state.counters["peak_tile_bytes"] = double(peak);
@@ -143,16 +148,8 @@ void BM_OldRead2KRGBA(benchmark::State& state) {
         state.SkipWithError("write failed");
         return;
     }
-    std::vector<uint8_t> p(size_t(W) * 4);
-    for (auto _ : state) {
-        int w, h, c;
-        int handle = OpenImageRead(path.c_str(), &w, &h, &c, TDI_PATH_FILE);
-        for (int y = 0; y < h; ++y)
-            if (ReadScanLine(handle, p.data(), p.data() + W, p.data() + 2 * W, p.data() + 3 * W) !=
-                0)
-                state.SkipWithError("read failed");
-        CloseImage(handle);
-    }
+    for (auto _ : state)
+        if (!ReadFile(path, nullptr)) state.SkipWithError("read failed");
     state.SetItemsProcessed(state.iterations() * W * H);
     state.SetLabel(stream ? "old stream" : "tiled format 3");
     std::remove(path.c_str());

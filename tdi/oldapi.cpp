@@ -95,19 +95,25 @@ GPathNames Names(TDIPathNames names) {
 }
 
 // Opens a tiled file through the bridge and keeps it under slot + 1000.
-int BridgeOpen(const char* path, int* w, int* h, int* p, int version, bool withZ) {
-    int width = 0, height = 0, count = 0;
-    const int slot = withZ ? NewZOpenImageRead(path, &width, &height, &count)
-                           : NewOpenImageRead(path, &width, &height, &count);
-    if (slot < 0) return -1;
+// The table entry of a bridge slot: number slot + 1000, marked with the probed version.
+int KeepBridged(int slot, const char* path, int width, int height, int planes, int version) {
     const int number = slot + kStreamNumbers;
     OldImage& im = g_images[number];
     im = OldImage{};
     KeepName(im, path);
     im.width = int16_t(width);
     im.height = int16_t(height);
-    im.planes = int16_t(count);
+    im.planes = int16_t(planes);
     im.bridge = version;
+    return number;
+}
+
+int BridgeOpen(const char* path, int* w, int* h, int* p, int version, bool withZ) {
+    int width = 0, height = 0, count = 0;
+    const int slot = withZ ? NewZOpenImageRead(path, &width, &height, &count)
+                           : NewOpenImageRead(path, &width, &height, &count);
+    if (slot < 0) return -1;
+    const int number = KeepBridged(slot, path, width, height, count, version);
     if (w) *w = width;
     if (h) *h = height;
     if (p) *p = count;
@@ -237,15 +243,7 @@ int OpenWrite(const char* path, int width, int height, int planes, TDIPathNames 
         const int slot = withZ ? NewZOpenImageWrite(path, width, height, planes)
                                : NewOpenImageWrite(path, width, height, planes);
         if (slot < 0) return -1;
-        const int number = slot + kStreamNumbers;
-        OldImage& im = g_images[number];
-        im = OldImage{};
-        KeepName(im, path);
-        im.width = int16_t(width);
-        im.height = int16_t(height);
-        im.planes = int16_t(planes);
-        im.bridge = 3;
-        return number;
+        return KeepBridged(slot, path, width, height, planes, 3);
     }
     const int number = FreeNumber();
     if (number < 0) {
