@@ -1,4 +1,5 @@
 # TDI version-4 files: 2K RGBA written and read by scan lines through the TDI library's front,
 # and the same file converted by OpenImageIO's oiiotool (a process per run; its start-up is
-# measured apart on a 1 x 1 file so that it can be taken off).
+# measured apart on a 1 x 1 file so that it can be taken off); the old stream files and tiled
+# files of format 3, which no outside tool reads, beside them.
 zinth_benchmark(tdi_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/tdi_bench.cpp DEPS zinth_tdi)

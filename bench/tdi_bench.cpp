@@ -1,5 +1,6 @@
 // TDI version-4 files at 2K RGBA (2048 x 1556): our front writing and reading by scan lines,
 // with the memory the decoded tiles hold, against oiiotool reading and writing the same file.
+#include "tdi/oldapi.h"
 #include "tdi/tdi.h"
 
 #include <benchmark/benchmark.h>
@@ -56,6 +57,20 @@ bool WriteFile(const std::string& path, int w, int h) {
     return CloseImage(handle) == 0;
 }
 
+// Reads a file line by line through the front; peak gets the decoded tile bytes held at most.
+bool ReadFile(const std::string& path, long* peak) {
+    std::vector<uint8_t> p(size_t(W) * 4);
+    int w, h, c;
+    int handle = OpenImageRead(path.c_str(), &w, &h, &c, TDI_PATH_FILE);
+    if (handle < 0) return false;
+    bool ok = true;
+    for (int y = 0; y < h && ok; ++y)
+        ok = ReadScanLine(handle, p.data(), p.data() + W, p.data() + 2 * W, p.data() + 3 * W) == 0;
+    if (peak) TDICachedTileBytes(handle, peak);
+    CloseImage(handle);
+    return ok;
+}
+
 int Run(const std::vector<std::string>& argv) {
     std::vector<char*> a;
     for (const auto& s : argv)
@@ -89,18 +104,9 @@ void BM_TdiRead2KRGBA(benchmark::State& state) {
         state.SkipWithError("write failed");
         return;
     }
-    std::vector<uint8_t> p(size_t(W) * 4);
     long peak = 0;
-    for (auto _ : state) {
-        int w, h, c;
-        int handle = OpenImageRead(path.c_str(), &w, &h, &c, TDI_PATH_FILE);
-        for (int y = 0; y < h; ++y)
-            if (ReadScanLine(handle, p.data(), p.data() + W, p.data() + 2 * W, p.data() + 3 * W) !=
-                0)
-                state.SkipWithError("read failed");
-        TDICachedTileBytes(handle, &peak);
-        CloseImage(handle);
-    }
+    for (auto _ : state)
+        if (!ReadFile(path, &peak)) state.SkipWithError("read failed");
     state.SetItemsProcessed(state.iterations() * W * H);
     // Decoded tiles held at most, against one band of 64 lines.
     state.counters["peak_tile_bytes"] = double(peak);
@@ -108,6 +114,47 @@ void BM_TdiRead2KRGBA(benchmark::State& state) {
     std::remove(path.c_str());
 }
 BENCHMARK(BM_TdiRead2KRGBA)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The older generations no outside tool reads: old stream files (run-length coded) and tiled
+// files of format 3, written through the old numbered interface and read through the front,
+// against the version-4 figures above in the same run.
+bool WriteOld(const std::string& path, bool stream) {
+    const Planes& s = Source();
+    if (stream) Force_232_Write();
+    int n = OpenImageWrite_OLD_EMUL(path.c_str(), W, H, 4, TDI_PATH_FILE);
+    Force_300_Write();
+    if (n < 0) return false;
+    for (int y = 0; y < H; ++y)
+        if (WriteScanLine_OLD_EMUL(n, s.row(0, y), s.row(1, y), s.row(2, y), s.row(3, y)) != 0)
+            return false;
+    return CloseImage_OLD_EMUL(n) >= 0;
+}
+
+void BM_OldWrite2KRGBA(benchmark::State& state) {
+    const bool stream = state.range(0) == 1;
+    const std::string path = Scratch(stream ? "w.img" : "w3.tdi");
+    for (auto _ : state)
+        if (!WriteOld(path, stream)) state.SkipWithError("write failed");
+    state.SetItemsProcessed(state.iterations() * W * H);
+    state.SetLabel(stream ? "old stream" : "tiled format 3");
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_OldWrite2KRGBA)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OldRead2KRGBA(benchmark::State& state) {
+    const bool stream = state.range(0) == 1;
+    const std::string path = Scratch(stream ? "r.img" : "r3.tdi");
+    if (!WriteOld(path, stream)) {
+        state.SkipWithError("write failed");
+        return;
+    }
+    for (auto _ : state)
+        if (!ReadFile(path, nullptr)) state.SkipWithError("read failed");
+    state.SetItemsProcessed(state.iterations() * W * H);
+    state.SetLabel(stream ? "old stream" : "tiled format 3");
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_OldRead2KRGBA)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // oiiotool reading our 2K file and writing it again as an IFF file, or reading it alone; the
 // start-up of the tool, measured on a 1 x 1 file the same way, is taken off by hand.

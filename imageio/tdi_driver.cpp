@@ -4,6 +4,7 @@
 // "stdin" or "stdout" is a file like any other.
 #include "imageio/imdriver.h"
 
+#include "tdi/oldapi.h"
 #include "tdi/tdi.h"
 
 #include <algorithm>
@@ -14,6 +15,12 @@ namespace {
 
 int ChannelFormat(int count) {
     return count == 1 ? IM_CHAN_BW : count == 3 ? IM_CHAN_RGB : count == 4 ? IM_CHAN_RGBA : -1;
+}
+
+// The old interface's messages would go to standard error on every probe of a file that is
+// not TDI; the driver reports through its own error text instead.
+void Quiet() {
+    NoImageMessages();
 }
 
 void Explain(const char* fallback) {
@@ -29,8 +36,9 @@ int IM_TDICompress(int) {
 
 int IM_TDIInfo(const char* file, int* width, int* height, int* channels, int* compress,
                int* orientation, int verbose) {
+    Quiet();
     int w = 0, h = 0, count = 0;
-    if (ZIsImage(file, &w, &h, &count) <= 0) return IM_ERR_OPEN;
+    if (ZIsImage(file, &w, &h, &count, TDI_PATH_FILE) <= 0) return IM_ERR_OPEN;
     *width = w;
     *height = h;
     *channels = count == 5 ? IM_CHAN_RGBA : ChannelFormat(count);
@@ -45,6 +53,7 @@ int IM_TDILoad(const char* file, IMImageRecord* image, int sx, int sy, const IMR
     if (image->fileBits != 8) return IM_ERR_BITS;
     uint32_t w = IM_BufFmtDefine(image, IM_BUF_BYTES_PLANAR);
     image->bufFmt = w;
+    Quiet();
     int fw = 0, fh = 0, count = 0;
     int handle = OpenImageRead(file, &fw, &fh, &count, TDI_PATH_FILE);
     if (handle < 0) {

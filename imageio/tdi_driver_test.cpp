@@ -5,6 +5,7 @@
 #include "imageio/testimages.h"
 
 #include "platform/byteorder.h"
+#include "tdi/oldapi.h"
 #include "tdi/tdi.h"
 #include "testsupport/testsupport.h"
 
@@ -103,6 +104,52 @@ TEST(TdiDriver, ComponentsTheRecordCannotHold) {
     EXPECT_EQ(c, -1);
     Frame g(9, 4, 8, -1);
     EXPECT_EQ(IM_Read(two.c_str(), IM_FILE_TDI, &g.rec, 0, 0), IM_ERR_CHANNELS);
+}
+
+// Old stream files and tiled files of format 3 load through the same driver: the same lines
+// written as an old file and as a version-4 file give the same frame, and the probe names the
+// old file TDI.
+TEST(TdiDriver, OldGenerationsLoadLikeVersion4Files) {
+    TempDir dir;
+    for (bool stream : {true, false})
+        for (int count : {1, 3, 4}) {
+            SCOPED_TRACE(std::string(stream ? "stream " : "tiled ") + std::to_string(count));
+            const std::string old = (dir / "old.img").string(), v4 = (dir / "v4.tdi").string();
+            const int w = 45, h = 38;
+            if (stream) Force_232_Write();
+            int n = OpenImageWrite_OLD_EMUL(old.c_str(), w, h, count, TDI_PATH_FILE);
+            Force_300_Write();
+            ASSERT_GE(n, 0);
+            EXPECT_EQ(n >= 1000, !stream);
+            int handle = OpenImageWrite(v4.c_str(), w, h, count, TDI_PATH_FILE);
+            ASSERT_GT(handle, 2000);
+            std::vector<uint8_t> p(size_t(w) * 4);
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w * 4; ++x)
+                    p[size_t(x)] = uint8_t(x * 5 + y * 17);
+                const uint8_t* q = p.data();
+                ASSERT_EQ(WriteScanLine_OLD_EMUL(n, q, q + w, q + 2 * w, q + 3 * w), 0);
+                ASSERT_EQ(WriteScanLine(handle, q, q + w, q + 2 * w, q + 3 * w), 0);
+            }
+            ASSERT_GE(CloseImage_OLD_EMUL(n), 0);
+            ASSERT_EQ(CloseImage(handle), 0);
+            int type = -1, iw, ih, c, m, o;
+            ASSERT_EQ(IM_InfoGet(old.c_str(), &type, &iw, &ih, &c, &m, &o, 0), 0);
+            EXPECT_EQ(type, IM_FILE_TDI);
+            EXPECT_EQ(iw, w);
+            EXPECT_EQ(ih, h);
+            Frame a(w, h, 8, -1), b(w, h, 8, -1);
+            ASSERT_EQ(IM_Read(old.c_str(), IM_FILE_TDI, &a.rec, 0, 0), 0);
+            ASSERT_EQ(IM_Read(v4.c_str(), IM_FILE_TDI, &b.rec, 0, 0), 0);
+            EXPECT_EQ(a.rec.channels, b.rec.channels);
+            EXPECT_TRUE(a.colour == b.colour);
+            EXPECT_TRUE(a.alpha == b.alpha);
+            // A damaged old file is refused, never half loaded into success.
+            std::string bytes = testsupport::ReadFile(old);
+            testsupport::WriteFile(old, bytes.substr(0, bytes.size() - (stream ? 5 : 400)));
+            Frame d(w, h, 8, -1);
+            EXPECT_NE(IM_Read(old.c_str(), IM_FILE_TDI, &d.rec, 0, 0), 0);
+        }
 }
 
 TEST(TdiDriver, CompressionAndGreyConversion) {

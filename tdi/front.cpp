@@ -3,6 +3,7 @@
 #include "tdi/tdi.h"
 
 #include "tdi/image3.h"
+#include "tdi/oldapi.h"
 
 #include "platform/byteorder.h"
 
@@ -98,20 +99,16 @@ bool StdioName(const char* path, const char* name, TDIPathNames names) {
     return names == TDI_PATH_STDIO && path && std::strcmp(path, name) == 0;
 }
 
-int OldFormat(const char* path, int version) {
-    if (version < 0)
-        Fail("%s: not a TDI image file", path);
-    else
-        Fail("%s: TDI image files of version %d are not supported", path, version);
-    return -1;
+// Handles up to 2000 (compared unsigned) are numbers of the old interface.
+bool OldNumber(int handle) {
+    return uint32_t(handle) <= 2000;
 }
 
-int Info(const char* path, int* w, int* h, int* c) {
+int Info(const char* path, int* w, int* h, int* c, TDIPathNames names, bool withZ) {
     int version = TDIImaGetVersion(path);
-    if (version <= 3) {
-        OldFormat(path, version);
-        return 0;
-    }
+    if (version <= 3)
+        return withZ ? ZIsImage_OLD_EMUL(path, w, h, c, names)
+                     : IsImage_OLD_EMUL(path, w, h, c, names);
     Image3Record* rec = TDIImage3OpenRead(path);
     if (!rec) {
         Fail("%s: cannot read the TDI image", path);
@@ -135,7 +132,9 @@ int OpenRead(const char* path, int* w, int* h, int* c, TDIPathNames names, bool 
     } else {
         if (!path) return -1;
         int version = TDIImaGetVersion(path);
-        if (version < 4) return OldFormat(path, version);
+        if (version < 4)
+            return withZ ? ZOpenImageRead_OLD_EMUL(path, w, h, c, names)
+                         : OpenImageRead_OLD_EMUL(path, w, h, c, names);
         rec = TDIImage3OpenRead(path);
     }
     if (!rec) {
@@ -187,6 +186,9 @@ int OpenWrite(const char* path, int width, int height, int count, TDIPathNames n
 }
 
 int ReadLine(int handle, void* p1, void* p2, void* p3, void* p4, uint32_t* z) {
+    if (OldNumber(handle))
+        return z ? ZReadScanLine_OLD_EMUL(handle, p1, p2, p3, p4, reinterpret_cast<float*>(z))
+                 : ReadScanLine_OLD_EMUL(handle, p1, p2, p3, p4);
     Image3Record* rec = Lookup(handle);
     if (!rec || rec->writer) return -1;
     const int n = CountOf(rec->format, true);
@@ -263,11 +265,11 @@ int TDIImaGetVersion(const char* path) {
     return version;
 }
 
-int IsImage(const char* path, int* w, int* h, int* c) {
-    return Info(path, w, h, c);
+int IsImage(const char* path, int* w, int* h, int* c, TDIPathNames names) {
+    return Info(path, w, h, c, names, false);
 }
-int ZIsImage(const char* path, int* w, int* h, int* c) {
-    return Info(path, w, h, c);
+int ZIsImage(const char* path, int* w, int* h, int* c, TDIPathNames names) {
+    return Info(path, w, h, c, names, true);
 }
 
 int OpenImageRead(const char* path, int* w, int* h, int* c, TDIPathNames names) {
@@ -300,6 +302,7 @@ int ZWriteScanLine(int handle, const void* p1, const void* p2, const void* p3, c
 }
 
 int CloseImage(int handle) {
+    if (OldNumber(handle)) return CloseImage_OLD_EMUL(handle);
     Image3Record* rec = Lookup(handle);
     if (!rec) return -1;
     Unregister(handle);
@@ -307,14 +310,20 @@ int CloseImage(int handle) {
     return TDIImage3CloseWrite(rec);
 }
 int ZCloseImage(int handle) {
+    if (OldNumber(handle)) return ZCloseImage_OLD_EMUL(handle);
     return CloseImage(handle);
 }
 
 namespace {
 int WholeRead(const char* path, int* w, int* h, int* c, uint8_t** p1, uint8_t** p2, uint8_t** p3,
-              uint8_t** p4, uint32_t** z, bool withZ) {
+              uint8_t** p4, uint32_t** z, bool withZ, TDIPathNames names) {
     int version = TDIImaGetVersion(path);
-    if (version <= 3) return OldFormat(path ? path : "", version);
+    if (version <= 3) {
+        if (withZ && z) *z = nullptr;
+        return withZ ? ZGetImage_OLD_EMUL(path, w, h, c, p1, p2, p3, p4,
+                                          reinterpret_cast<float**>(z), names)
+                     : GetImage_OLD_EMUL(path, w, h, c, p1, p2, p3, p4, names);
+    }
     int handle = OpenRead(path, w, h, c, TDI_PATH_FILE, withZ);
     if (handle < 0) return -1;
     Image3Record* rec = Lookup(handle);
@@ -396,12 +405,12 @@ int WholeWrite(const char* path, int width, int height, int count, const uint8_t
 } // namespace
 
 int GetImage(const char* path, int* w, int* h, int* c, uint8_t** p1, uint8_t** p2, uint8_t** p3,
-             uint8_t** p4) {
-    return WholeRead(path, w, h, c, p1, p2, p3, p4, nullptr, false);
+             uint8_t** p4, TDIPathNames names) {
+    return WholeRead(path, w, h, c, p1, p2, p3, p4, nullptr, false, names);
 }
 int ZGetImage(const char* path, int* w, int* h, int* c, uint8_t** p1, uint8_t** p2, uint8_t** p3,
-              uint8_t** p4, uint32_t** z) {
-    return WholeRead(path, w, h, c, p1, p2, p3, p4, z, true);
+              uint8_t** p4, uint32_t** z, TDIPathNames names) {
+    return WholeRead(path, w, h, c, p1, p2, p3, p4, z, true, names);
 }
 int PutImage(const char* path, int width, int height, int count, const uint8_t* p1,
              const uint8_t* p2, const uint8_t* p3, const uint8_t* p4) {
@@ -444,6 +453,10 @@ int SetWriteBytes(int handle, int bytes) {
     int tiles = _SelectTiling(width, height, nullptr, nullptr);
     if (TDIImage3WriteHeader(rec, width, height, format, uint32_t(tiles)) != 0) return -1;
     return 0;
+}
+
+void TDINoteFailure(const char* text) {
+    g_lastError = text ? text : "";
 }
 
 const char* TDILastError() {

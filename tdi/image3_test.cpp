@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <sys/wait.h>
@@ -537,7 +538,7 @@ TEST(TdiFront, HandlesAndVersions) {
         EXPECT_EQ(TDIImaGetVersion(k.path.c_str()), k.version) << k.path;
         int w, h, c;
         if (k.version < 4) {
-            // The older generations are recognised and refused, never half read.
+            // Too short for any generation: refused, never half read.
             EXPECT_EQ(OpenImageRead(k.path.c_str(), &w, &h, &c), -1);
             EXPECT_EQ(IsImage(k.path.c_str(), &w, &h, &c), 0);
             EXPECT_NE(std::string(TDILastError()).find(k.path), std::string::npos);
@@ -555,7 +556,8 @@ TEST(TdiFront, HandlesAndVersions) {
     for (int bad : {handle, 5, 1000, 2000, 123456, -1}) {
         EXPECT_EQ(ReadScanLine(bad, p.data(), p.data(), p.data(), nullptr), -1) << bad;
         EXPECT_EQ(WriteScanLine(bad, p.data(), p.data(), p.data(), nullptr), -1) << bad;
-        EXPECT_EQ(CloseImage(bad), -1) << bad;
+        // Numbers up to 2000 belong to the old interface, whose close answers 1 for a bad one.
+        EXPECT_EQ(CloseImage(bad), uint32_t(bad) <= 2000 ? 1 : -1) << bad;
         EXPECT_EQ(SetWriteBytes(bad, 2), -1);
     }
     // A reader takes no lines, a writer gives none; line height + 1 fails.
@@ -566,6 +568,7 @@ TEST(TdiFront, HandlesAndVersions) {
     EXPECT_EQ(ReadScanLine(rd, p.data(), p.data(), p.data(), nullptr), -1);
     CloseImage(rd);
     // The names of the standard streams are plain files when the caller says so.
+    const auto cwd = std::filesystem::current_path();
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     int wr = OpenImageWrite("stdout", 4, 1, 1, TDI_PATH_FILE);
     ASSERT_GT(wr, 2000);
@@ -576,4 +579,5 @@ TEST(TdiFront, HandlesAndVersions) {
     EXPECT_GT(rd, 2000);
     EXPECT_EQ(w, 4);
     CloseImage(rd);
+    std::filesystem::current_path(cwd);
 }

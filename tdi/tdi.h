@@ -1,7 +1,7 @@
 // The TDI image-file library's front: one set of calls that recognises, reads and writes TDI
-// image files through a 32-bit handle. Version-4 files are read and written here; the older
-// generations (old stream files and tiled files of format 3) are recognised by the version
-// probe and refused: this build carries no reader for them.
+// image files through a 32-bit handle. Version-4 files are read and written here; old stream
+// files are read through the old numbered interface (handles 0 to 999); tiled files of
+// format 3 are recognised by the version probe and refused: this build has no reader for them.
 //
 // Handles above 2000 are version-4 images: an index into a checked table of open records, so a
 // stale or made-up handle is refused instead of followed. Pixels travel as separate planes
@@ -18,8 +18,10 @@ enum TDIPathNames { TDI_PATH_FILE = 0, TDI_PATH_STDIO = 1 };
 
 int TDIImaGetVersion(const char* path);
 
-int IsImage(const char* path, int* width, int* height, int* count);
-int ZIsImage(const char* path, int* width, int* height, int* count);
+int IsImage(const char* path, int* width, int* height, int* count,
+            TDIPathNames names = TDI_PATH_STDIO);
+int ZIsImage(const char* path, int* width, int* height, int* count,
+             TDIPathNames names = TDI_PATH_STDIO);
 
 int OpenImageRead(const char* path, int* width, int* height, int* count,
                   TDIPathNames names = TDI_PATH_STDIO);
@@ -41,9 +43,9 @@ int ZCloseImage(int handle);
 
 // Whole images; the planes (and the Z plane) are allocated with malloc and belong to the caller.
 int GetImage(const char* path, int* width, int* height, int* count, uint8_t** p1, uint8_t** p2,
-             uint8_t** p3, uint8_t** p4);
+             uint8_t** p3, uint8_t** p4, TDIPathNames names = TDI_PATH_STDIO);
 int ZGetImage(const char* path, int* width, int* height, int* count, uint8_t** p1, uint8_t** p2,
-              uint8_t** p3, uint8_t** p4, uint32_t** z);
+              uint8_t** p3, uint8_t** p4, uint32_t** z, TDIPathNames names = TDI_PATH_STDIO);
 int PutImage(const char* path, int width, int height, int count, const uint8_t* p1,
              const uint8_t* p2, const uint8_t* p3, const uint8_t* p4);
 int ZPutImage(const char* path, int width, int height, int count, const uint8_t* p1,

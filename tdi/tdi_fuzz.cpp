@@ -1,8 +1,11 @@
 // Fuzz target of the TDI readers: the input is read through the front by scan lines (top
 // first, with and without Z and whole 16-bit samples), then bottom line first straight from
-// the version-4 layer, then as whole images. Damaged files must answer codes and never read
+// the version-4 layer, then as whole images, then record by record through the old stream
+// layer whatever its slices declare. Damaged files must answer codes and never read
 // or write outside their buffers.
+#include "tdi/gstream.h"
 #include "tdi/image3.h"
+#include "tdi/oldapi.h"
 #include "tdi/tdi.h"
 #include "testsupport/fuzzscratch.h"
 
@@ -20,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size) std::fwrite(data, 1, size, f);
     std::fclose(f);
     const uint8_t pick = size ? data[size / 2] : 0;
+    NoImageMessages();
 
     int w, h, c;
     ZIsImage(file, &w, &h, &c);
@@ -49,6 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (ZGetImage(file, &w, &h, &c, &p1, &p2, &p3, &p4, &zp) == 0) {
             std::free(p1), std::free(p2), std::free(p3), std::free(p4), std::free(zp);
         }
+    }
+    if (GStream* s = gopen(file, "r", nullptr, G_PATH_PLAIN)) {
+        // Room for four records of every slice; a null entry skips a slice's values.
+        std::vector<std::vector<uint8_t>> store(size_t(s->header.count));
+        std::vector<void*> values(size_t(s->header.count) + 1, nullptr);
+        for (int i = 0; i < s->header.count; ++i) {
+            store[size_t(i)].resize(size_t(s->header.slices[i].count) * 4 * 4);
+            if ((pick >> (i % 8)) & 1 || i == 0) values[size_t(i)] = store[size_t(i)].data();
+        }
+        gpeek(values.data(), s);
+        for (int n = 0; n < 10000 && gread(values.data(), 1 + (n % 4), s) > 0; ++n) {
+        }
+        gclose(s);
     }
     return 0;
 }
