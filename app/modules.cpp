@@ -22,6 +22,7 @@
 #include "display/tiling.h"
 #include "display/xgraphics.h"
 #include "display/xgraphics_events.h"
+#include "edit/keypad.h"
 #include "files/apple.h"
 #include "files/librarybrowse.h"
 #include "files/libraryproxy.h"
@@ -295,6 +296,20 @@ void ModulesRegister() {
     displayHooks.keyboardInput = [](int c) { KeyboardInput(c, 0, 0, 0); };
     displayHooks.speed = &Speed;
     MenuHooks.displayScreen = ClearScreen;
+
+    // The numeric editor: every editable integer, float and timecode item opens it, and the
+    // keypad page's rows. The engine hands over the item's action as a plain function; the
+    // editor calls it with the phase, which the actions of numeric items take.
+    MenuHooks.numericInit = [](void* value, int kind, int32_t* active, void (*check)(),
+                               void* limits, int keypad) {
+        NumericInit(value, kind, active, reinterpret_cast<void (*)(int)>(check), limits, keypad);
+    };
+    MenuHooks.numericEnd = NumericEnd;
+    MenuHooks.numericUpdate = NumericUpdate;
+    MenuHooks.numericAbort = NumericAbort;
+    MenuHooks.numericActive = NumericIsActive;
+    MenuHooks.timecodeDropFrame = NumericTimecodeDropFrame;
+    FlexRegisterFunctions(FLEX_NUMERIC, NumericMenuFunctions);
 
     // The reels: their records, the clip model's reach into them and the menus' reel items.
     InitSetHook(INIT_REEL_INIT, ReelInit);
