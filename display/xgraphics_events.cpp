@@ -112,7 +112,7 @@ constexpr int kLatchDepth = 64;
 struct Latch {
     int pending = 0;           // presses not reported yet
     bool reportedDown = false; // the last read reported the button pressed
-    int first = 0;      // ring of the pending presses' window positions
+    int first = 0;             // ring of the pending presses' window positions
     int x[kLatchDepth], y[kLatchDepth];
 };
 Latch latches[3];

@@ -142,4 +142,3 @@ int NumericTimecodeDropFrame(const void* value);
 
 extern int32_t NegVar;
 extern MenuFunctionRecord NumericMenuFunctions[];
-

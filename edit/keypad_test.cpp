@@ -65,7 +65,7 @@ TEST_F(Keypad, TypedIntegersAndFloatsAreEvaluatedClampedAndTruncated) {
         int kind;
         float expected;
     } cases[] = {
-        {"2*3+1", NUMERIC_INT, 7}, {"7.9", NUMERIC_INT, 7},    {"-3.7", NUMERIC_INT, 0},
+        {"2*3+1", NUMERIC_INT, 7}, {"7.9", NUMERIC_INT, 7},      {"-3.7", NUMERIC_INT, 0},
         {"500", NUMERIC_INT, 100}, {"2.5", NUMERIC_FLOAT, 2.5f}, {"1/4", NUMERIC_FLOAT, 0.25f},
         {"", NUMERIC_INT, 42},     {"-99", NUMERIC_FLOAT, -10},
     };
@@ -165,8 +165,12 @@ TEST_F(Keypad, TimecodeEntryShowsDigitsInPairsFromTheRight) {
     struct Case {
         const char* typed;
         const char* shown;
-    } cases[] = {{"1", "1"}, {"12", "12"}, {"123", "1:23"}, {"12345", "1:23:45"},
-                 {"12345678", "12:34:56:78"}, {"123456789", "12:34:56:78"}};
+    } cases[] = {{"1", "1"},
+                 {"12", "12"},
+                 {"123", "1:23"},
+                 {"12345", "1:23:45"},
+                 {"12345678", "12:34:56:78"},
+                 {"123456789", "12:34:56:78"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         NumericClear();
