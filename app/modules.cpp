@@ -22,6 +22,8 @@
 #include "display/tiling.h"
 #include "display/xgraphics.h"
 #include "display/xgraphics_events.h"
+#include "edit/dissolve.h"
+#include "edit/effect.h"
 #include "edit/keypad.h"
 #include "files/apple.h"
 #include "files/librarybrowse.h"
@@ -310,6 +312,13 @@ void ModulesRegister() {
     MenuHooks.numericActive = NumericIsActive;
     MenuHooks.timecodeDropFrame = NumericTimecodeDropFrame;
     FlexRegisterFunctions(FLEX_NUMERIC, NumericMenuFunctions);
+
+    // The effect-module frame and the mix and dissolve pages on it, with their setup files.
+    FlexRegisterFunctions(FLEX_MODULE, ModuleMenuFunctions);
+    FlexRegisterFunctions(FLEX_DISSOLVE, DissolveMenuFunctions);
+    ConfigSetHandler(CONFIG_DISSOLVE, DissolveConfig);
+    InitSetHook(INIT_MIX_INIT, MixInit);
+    InitSetHook(INIT_DISSOLVE_INIT, DissolveInit);
 
     // The reels: their records, the clip model's reach into them and the menus' reel items.
     InitSetHook(INIT_REEL_INIT, ReelInit);
