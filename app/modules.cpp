@@ -25,6 +25,9 @@
 #include "edit/playpage.h"
 #include "edit/syspage.h"
 #include "edit/timeline.h"
+#include "edit/dissolve.h"
+#include "edit/effect.h"
+#include "edit/keypad.h"
 #include "files/apple.h"
 #include "files/librarybrowse.h"
 #include "files/libraryproxy.h"
@@ -294,6 +297,27 @@ void ModulesRegister() {
     displayHooks.programExit = [] { ProgramExit(); };
     displayHooks.keyboardInput = [](int c) { KeyboardInput(c, 0, 0, 0); };
     displayHooks.speed = &Speed;
+
+    // The numeric editor: every editable integer, float and timecode item opens it, and the
+    // keypad page's rows. The engine hands over the item's action as a plain function; the
+    // editor calls it with the phase, which the actions of numeric items take.
+    MenuHooks.numericInit = [](void* value, int kind, int32_t* active, void (*check)(),
+                               void* limits, int keypad) {
+        NumericInit(value, kind, active, reinterpret_cast<void (*)(int)>(check), limits, keypad);
+    };
+    MenuHooks.numericEnd = NumericEnd;
+    MenuHooks.numericUpdate = NumericUpdate;
+    MenuHooks.numericAbort = NumericAbort;
+    MenuHooks.numericActive = NumericIsActive;
+    MenuHooks.timecodeDropFrame = NumericTimecodeDropFrame;
+    FlexRegisterFunctions(FLEX_NUMERIC, NumericMenuFunctions);
+
+    // The effect-module frame and the mix and dissolve pages on it, with their setup files.
+    FlexRegisterFunctions(FLEX_MODULE, ModuleMenuFunctions);
+    FlexRegisterFunctions(FLEX_DISSOLVE, DissolveMenuFunctions);
+    ConfigSetHandler(CONFIG_DISSOLVE, DissolveConfig);
+    InitSetHook(INIT_MIX_INIT, MixInit);
+    InitSetHook(INIT_DISSOLVE_INIT, DissolveInit);
 
     // The reels: their records, the clip model's reach into them and the menus' reel items.
     InitSetHook(INIT_REEL_INIT, ReelInit);

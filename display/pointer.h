@@ -28,7 +28,8 @@ extern uint16_t PressureCorrectionLUT[256];
 // which read and edit the value as a 32-bit int.
 struct PointerNumeric {
     int32_t value;
-    float lower, upper, step;
+    int32_t lower, upper; // an integer item's range is integers, as the numeric editor reads it
+    float step;
 };
 static_assert(sizeof(PointerNumeric) == 16, "the numeric record of an integer menu item");
 extern PointerNumeric PointerRateNumeric;

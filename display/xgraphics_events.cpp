@@ -102,6 +102,53 @@ unsigned int QueryTop(int* wx, int* wy) {
     return mask;
 }
 
+// Presses that came and went between two polls of the pen. The pen is polled (XQueryPointer),
+// so a click whose press and release both fall between two polls would never be seen; each
+// ButtonPress waiting in the queue is counted once and the next polls report it as one press.
+// A counted event is marked in place with a state bit no X modifier uses (X states are 16 bits),
+// so neither the next scan nor the queue drain, which reads only the button, counts it again.
+// Each latched press keeps where it happened: the pointer may have moved on by the next poll.
+constexpr int kLatchDepth = 64;
+struct Latch {
+    int pending = 0;           // presses not reported yet
+    bool reportedDown = false; // the last read reported the button pressed
+    bool latchedShown = false; // ... and that press came from the latch
+    int first = 0;             // ring of the pending presses' window positions
+    int x[kLatchDepth], y[kLatchDepth];
+};
+Latch latches[3];
+constexpr unsigned int kLatchedMark = 1u << 30;
+
+// Counts a press event once.
+void LatchEvent(XEvent* ev) {
+    if (ev->type != ButtonPress || ev->xbutton.button < 1 || ev->xbutton.button > 3 ||
+        (ev->xbutton.state & kLatchedMark))
+        return;
+    Latch& l = latches[ev->xbutton.button - 1];
+    if (l.pending < kLatchDepth) {
+        int at = (l.first + l.pending) % kLatchDepth;
+        // Root coordinates: the event may come from a child window of its own origin.
+        l.x[at] = ev->xbutton.x_root;
+        l.y[at] = ev->xbutton.y_root;
+        l.pending++;
+    }
+    ev->xbutton.state |= kLatchedMark;
+}
+
+Bool ScanPress(Display*, XEvent* ev, XPointer) {
+    LatchEvent(ev);
+    return False; // nothing is taken from the queue
+}
+
+void LatchPresses() {
+    Display* d = XGraphicsGetDisplay();
+    if (!d || !XGraphicsTopWindow()) return;
+    XEvent ev;
+    // XCheckIfEvent reads what the server has sent and calls the predicate on every queued
+    // event; as the predicate never matches, the queue is left as it was.
+    XCheckIfEvent(d, &ev, ScanPress, nullptr);
+}
+
 } // namespace
 
 void XGraphicsInitKeyTable() {
@@ -173,6 +220,8 @@ void XG_QueueCheck() {
         XNextEvent(d, &ev);
         switch (ev.type) {
         case ButtonPress: {
+            // A press read from the server only now is still seen by the next poll of the pen.
+            LatchEvent(&ev);
             int b = static_cast<int>(ev.xbutton.button);
             if (b >= 1 && b <= 3) Deliver(b == 1 ? LEFTMOUSE : b == 2 ? MIDDLEMOUSE : RIGHTMOUSE);
             break;
@@ -239,6 +288,8 @@ void qreset() {
     XEvent ev;
     while (XPending(d))
         XNextEvent(d, &ev);
+    // Discarded input includes the presses latched for the pen.
+    XGraphicsForgetLatchedPresses();
 }
 
 int getbutton(int device) {
@@ -301,6 +352,14 @@ int XGraphicsMenuEditQueueRead(short* value) {
     XEvent ev;
     XNextEvent(d, &ev);
     if (ev.type == ButtonPress) {
+        // Taken here, a latched press is not reported again by the next read of the pen.
+        Latch* l = ev.xbutton.button >= 1 && ev.xbutton.button <= 3
+                       ? &latches[ev.xbutton.button - 1]
+                       : nullptr;
+        if (l && (ev.xbutton.state & kLatchedMark) && l->pending > 0) {
+            l->first = (l->first + 1) % kLatchDepth;
+            l->pending--;
+        }
         switch (ev.xbutton.button) {
         case 1:
             return LEFTMOUSE;
@@ -324,11 +383,58 @@ int XGraphicsMenuEditQueueRead(short* value) {
 void XGraphicsPointerMouseRead(short* x, short* y, short* left, short* middle, short* right) {
     int wx, wy;
     unsigned int mask = QueryTop(&wx, &wy);
+    LatchPresses();
     *x = static_cast<short>(wx);
     *y = static_cast<short>(GraphicsMaxY + 2 - wy);
-    *left = (mask & Button1Mask) ? 1 : 0;
-    *middle = (mask & Button2Mask) ? 1 : 0;
-    *right = (mask & Button3Mask) ? 1 : 0;
+    const unsigned int held[3] = {Button1Mask, Button2Mask, Button3Mask};
+    short* out[3] = {left, middle, right};
+    for (int b = 0; b < 3; b++) {
+        Latch& l = latches[b];
+        const bool down = mask & held[b];
+        if (down && l.pending <= 1 && !l.latchedShown) {
+            // A press held: seen at once and for as long as it lasts.
+            l.pending = 0;
+            l.first = 0;
+            l.reportedDown = true;
+            *out[b] = 1;
+        } else if (l.reportedDown) {
+            // After a press reported from the latch its release comes first, so that a wait
+            // for the pen to lift ends before the next quick click and does not take it in.
+            l.reportedDown = false;
+            l.latchedShown = false;
+            *out[b] = 0;
+        } else if (down && l.pending == 1) {
+            l.pending = 0;
+            l.first = 0;
+            l.reportedDown = true;
+            *out[b] = 1;
+        } else if (l.pending > 0) {
+            // Reported where it happened, in the top window's coordinates.
+            int ox = 0, oy = 0;
+            Window child;
+            XTranslateCoordinates(XGraphicsGetDisplay(), XGraphicsTopWindow(),
+                                  DefaultRootWindow(XGraphicsGetDisplay()), 0, 0, &ox, &oy, &child);
+            *x = static_cast<short>(l.x[l.first] - ox);
+            *y = static_cast<short>(GraphicsMaxY + 2 - (l.y[l.first] - oy));
+            l.first = (l.first + 1) % kLatchDepth;
+            l.pending--;
+            l.reportedDown = true;
+            l.latchedShown = true;
+            *out[b] = 1;
+        } else {
+            *out[b] = 0;
+        }
+    }
+}
+
+int XGraphicsLatchedPresses(int button) {
+    LatchPresses();
+    return button >= 1 && button <= 3 ? latches[button - 1].pending : 0;
+}
+
+void XGraphicsForgetLatchedPresses() {
+    for (auto& l : latches)
+        l = Latch{};
 }
 
 void XG_QueryPointer(int* x, int* y) {

@@ -36,7 +36,12 @@ void qreset();
 int getbutton(int device);
 int XGraphicsKeyboardCheckStatus();
 int XGraphicsMenuEditQueueRead(short* value);
+// The mouse: position and buttons. A press that came and went between two reads (seen in the
+// event queue) is reported on the next read as pressed, then released, once per press.
 void XGraphicsPointerMouseRead(short* x, short* y, short* left, short* middle, short* right);
+// Presses of a button (1 to 3) seen in the queue and not reported yet; forgetting them all.
+int XGraphicsLatchedPresses(int button);
+void XGraphicsForgetLatchedPresses();
 void XG_QueryPointer(int* x, int* y);
 void XG_GetMouseScreen(int* x, int* y);
 void XG_InitPickMatrix(double width, double height, const int viewport[4]);

@@ -3,6 +3,8 @@
 // reached. A write test writes only slots it has allocated for itself and frees them after.
 #pragma once
 
+#include <cstdint>
+
 enum DiskTestOrder { DISK_TEST_SEQUENTIAL = 0, DISK_TEST_RANDOM = 1, DISK_TEST_BUTTERFLY = 2 };
 
 // The first slot of pass p of P passes of n slots on a partition of total slots (random: r is
@@ -26,7 +28,8 @@ DiskTestResult DiskTestRun(int passes, int slots, int order, int write, int prox
 // The settings of the diagnostics page's items.
 struct DiskTestNumeric {
     int value;
-    float lower, upper, step;
+    int32_t lower, upper; // an integer item's range is integers, as the numeric editor reads it
+    float step;
 };
 extern DiskTestNumeric TestDisksPasses, TestDisksFrames, TestDisksMode, TestDisksReadWrite,
     TestDisksFrameProxy;

@@ -1,0 +1,385 @@
+// The effect-module frame over a real framestore and the reels: a mix of clips of 10 and 6 frames
+// gives 10 frames holding the back clip's last frame; a dissolve processed into a new clip on the
+// reels, its frames checked against a blend computed by numpy (within one level); the dissolve
+// curve's keys and rate changes; the dissolve weights; the setup files (byte-for-byte round trip,
+// refusals, truncated files, the fallback name).
+#include "base/error.h"
+#include "base/library.h"
+#include "base/message.h"
+#include "base/programflags.h"
+#include "base/testhome.h"
+#include "channel/channel.h"
+#include "edit/blend.h"
+#include "edit/dissolve.h"
+#include "edit/scurve.h"
+#include "frames/frameidmap.h"
+#include "frames/frameio.h"
+#include "frames/framesinit.h"
+#include "frames/memory.h"
+#include "framestore/framerefs.h"
+#include "framestore/storage.h"
+#include "ip/ipinit.h"
+#include "menu/menu.h"
+#include "reels/reels.h"
+#include "reels/roles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+extern time_t (*DissolveFileClock)();
+
+namespace {
+
+bool PlentyOfMemory(MemoryStats* s) {
+    s->physical = 8192;
+    s->availReal = 6000;
+    s->free = 5000;
+    s->procSize = 200;
+    s->resident = 100;
+    return true;
+}
+
+// Every frame of a clip a flat picture with a gradient, different per clip and frame.
+void Paint(uint8_t* p, int seed) {
+    for (int y = 0; y < FrameHeight; y++)
+        for (int x = 0; x < FrameWidth; x++) {
+            uint8_t* px = p + (size_t(y) * FrameWidth + x) * 3;
+            px[0] = uint8_t(x + seed * 37);
+            px[1] = uint8_t(y * 3 + seed * 11);
+            px[2] = uint8_t((x ^ y) + seed * 5);
+        }
+}
+
+class Effects : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        home_ = new TestHome;
+        setenv("ZINTH_RUN_DIR", (home_->path() / "run").c_str(), 1);
+        ErrorInit();
+        MessageInit();
+        std::snprintf(FrameStoreName, sizeof FrameStoreName, "~/framestore.vol");
+        std::snprintf(FrameStorePartitionName, sizeof FrameStorePartitionName, "Main Clips");
+        std::snprintf(ClipBaseDirectory, sizeof ClipBaseDirectory, "~/clips");
+        FrameStoreSizeMb = 300;
+        FrameStorePartition = -1;
+        VolumeInitFlag = PartitionInitFlag = 0;
+        FramesConfirm = [] { return 1; };
+        MemoryStatsSource = PlentyOfMemory;
+        FramesInit();
+        MemoryInit();
+        IP_Init(IP_Buffer, IP_AcbufBuffer, FrameWidth, FrameHeight, int32_t(FramePixelSize), 0, 0,
+                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        ReelInit();
+        MixInit();
+        DissolveInit();
+    }
+    static void TearDownTestSuite() {
+        ReelsClear();
+        freeFrameIdMap();
+        MemoryResetForTests();
+        FramesUnInit();
+        MemoryStatsSource = nullptr;
+        FramesConfirm = FramesConfirmKey;
+        unsetenv("ZINTH_RUN_DIR");
+        delete home_;
+        home_ = nullptr;
+    }
+    void SetUp() override {
+        MenuDevice.penRead = [] { return 0; };
+    }
+
+    // A clip of n frames at the end of a reel.
+    static ClipRecord* MakeClip(int reel, int n, int seed) {
+        ClipRecord* c = ReelAllocateClip(reel, 0, -1);
+        std::vector<uint8_t> pixels(FrameBufferSize);
+        for (int i = 0; i < n; i++) {
+            Paint(pixels.data(), seed + i);
+            const int frame = allocFreeFrame();
+            WriteFrame(frame, pixels.data());
+            ClipAllocateFrames(c, 1);
+            ClipFramePtr->No = frame;
+        }
+        return c;
+    }
+    static std::vector<uint8_t> Read(const ClipRecord* c, int i) {
+        std::vector<uint8_t> p(FrameBufferSize);
+        ReadFrame(c->table[i].No, p.data());
+        return p;
+    }
+    // The pictures alike (the buffers' padding after the pixels aside).
+    static bool Same(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        return std::memcmp(a.data(), b.data(), size_t(FrameWidth) * FrameHeight * 3) == 0;
+    }
+    static void WritePpm(const fs::path& path, const std::vector<uint8_t>& p) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fprintf(f, "P6\n%d %d\n255\n", FrameWidth, FrameHeight);
+        std::fwrite(p.data(), 1, size_t(FrameWidth) * FrameHeight * 3, f);
+        std::fclose(f);
+    }
+
+    static TestHome* home_;
+};
+TestHome* Effects::home_ = nullptr;
+
+TEST_F(Effects, AMixOfTenAndSixFramesHoldsTheBackClipsLastFrame) {
+    ClipRecord* front = MakeClip(0, 10, 1);
+    ClipRecord* back = MakeClip(1, 6, 50);
+    ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 2, -1, 0));
+    MixInfo.Clip[0] = front;
+    MixInfo.Clip[1] = back;
+    MixInfo.FrontFrame = MixInfo.BackFrame = 0;
+    MixInfo.Quick = 1;
+    MixQuickValue.value = 50;
+    MixOperation = 0;
+    MixSetup();
+    ModuleProcess();
+    ClipRecord* out = DestinationClipPtr;
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->Frames, 10);
+    std::vector<uint8_t> expected(FrameBufferSize);
+    for (int i : {0, 5, 6, 9}) {
+        SCOPED_TRACE(i);
+        auto f = Read(front, i), b = Read(back, std::min(i, 5));
+        DissolveBuffers(f.data(), b.data(), expected.data(), FrameWidth, FrameHeight, 0.5f, 0.5f,
+                        0);
+        EXPECT_TRUE(Same(Read(out, i), expected));
+    }
+    // Every output frame is a newly allocated frame.
+    for (int i = 0; i < 10; i++)
+        for (int j = 0; j < 10; j++)
+            EXPECT_NE(out->table[i].No, front->table[j].No);
+
+    // Mix values of 100 and 0 copy the front and back clips without blending.
+    MixQuickValue.value = 100;
+    MixSetup();
+    ModuleProcess();
+    EXPECT_TRUE(Same(Read(DestinationClipPtr, 3), Read(front, 3)));
+    MixQuickValue.value = 0;
+    MixSetup();
+    ModuleProcess();
+    EXPECT_TRUE(Same(Read(DestinationClipPtr, 8), Read(back, 5)));
+}
+
+TEST_F(Effects, ADissolveMadeIntoAClipMatchesAnIndependentBlend) {
+    if (!fs::exists("/usr/bin/python3") ||
+        std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0)
+        GTEST_SKIP() << "numpy is not installed (scripts/deps/edit.txt)";
+    ClipRecord* outgoing = MakeClip(3, 8, 3);
+    ClipRecord* incoming = MakeClip(4, 6, 90);
+    ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 5, -1, 0));
+    const int rate = 4;
+    DissolveInfo.Clip[0] = outgoing;
+    DissolveInfo.Clip[1] = incoming;
+    DissolveInfo.FrontFrame = 0;
+    DissolveInfo.Offset[0] = 8 - rate; // the overlap: the last four outgoing frames
+    DissolveInfo.BackFrame = 0;
+    DissolveInfo.Offset[1] = 0;
+    DissolveInfo.Quick = 0;
+    DissolveOperation = 0;
+    DissolveSetup(rate);
+    EXPECT_EQ(ModuleFramesNumeric.value, rate);
+    ModuleProcess();
+    ClipRecord* out = DestinationClipPtr;
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->Frames, rate);
+
+    fs::path dir = home_->path() / "blend";
+    fs::create_directories(dir);
+    std::string args;
+    for (int k = 1; k <= rate; k++) {
+        const std::string n = std::to_string(k);
+        WritePpm(dir / ("f" + n + ".ppm"), Read(outgoing, 8 - rate + k - 1));
+        WritePpm(dir / ("b" + n + ".ppm"), Read(incoming, k - 1));
+        WritePpm(dir / ("o" + n + ".ppm"), Read(out, k - 1));
+        // The outgoing share of frame k of r: 1 - k / (r + 1).
+        char share[32];
+        std::snprintf(share, sizeof share, " %.9f", 1.0 - double(k) / (rate + 1));
+        args += share;
+    }
+    const fs::path script = dir / "check.py";
+    testsupport::WriteFile(script, R"(import sys, numpy as np
+def ppm(p):
+    data = open(p, 'rb').read()
+    parts = data.split(b'\n', 3)
+    w, h = map(int, parts[1].split())
+    return np.frombuffer(parts[3], dtype=np.uint8).reshape(h, w, 3).astype(np.float64)
+d = sys.argv[1]
+worst = 0
+for k, a in enumerate(map(float, sys.argv[2:]), 1):
+    f, b, o = (ppm('%s/%s%d.ppm' % (d, x, k)) for x in 'fbo')
+    expected = f * a + b * (1 - a)
+    worst = max(worst, np.abs(o - expected).max())
+print('%.3f' % worst)
+sys.exit(0 if worst <= 1.0 else 1)
+)");
+    const std::string command =
+        "/usr/bin/python3 " + script.string() + " " + dir.string() + args + " 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    char line[200] = "";
+    if (!std::fgets(line, sizeof line, p)) line[0] = 0;
+    const int status = pclose(p);
+    EXPECT_EQ(status, 0) << "largest difference from numpy's blend: " << line;
+}
+
+TEST_F(Effects, TheDissolveCurveFollowsTheRate) {
+    DissolveInfo.Clip[0] = nullptr;
+    DissolveInfo.Clip[1] = nullptr;
+    DissolveSetup(10);
+    // Keys (0, 100) and (11, 0): frame 1 shows 90.9 % of the outgoing image, frame 10 9.1 %.
+    EXPECT_NEAR(ChGetInterpolatedValue(DissolveChannels, 1), 100.0 * 10 / 11, 1e-3);
+    EXPECT_NEAR(ChGetInterpolatedValue(DissolveChannels, 10), 100.0 / 11, 1e-3);
+    // A key at 5.5 moves to 10.5 when the rate goes from 10 to 20; the end key to 21.
+    ChSetValue(DissolveChannels, 30);
+    ChKey(DissolveChannels, 5.5f, 1);
+    DissolveSetRate(20);
+    EXPECT_NE(ChGetKeyFromFrame(DissolveChannels, 10.5f), nullptr);
+    EXPECT_NE(ChGetKeyFromFrame(DissolveChannels, 21), nullptr);
+    EXPECT_NE(ChGetKeyFromFrame(DissolveChannels, 0), nullptr);
+    EXPECT_EQ(ModuleFramesNumeric.value, 20);
+    EXPECT_NEAR(ChGetInterpolatedValue(DissolveChannels, 10.5f), 30, 1e-3);
+}
+
+TEST_F(Effects, DissolveWeights) {
+    struct Case {
+        int i, n, field;
+        float w1, w2;
+    } cases[] = {
+        {0, 1, 0, 0.5f, 0.5f}, // a one-frame dissolve without a curve: halfway
+        {0, 3, 0, float((1 - std::cos(M_PI * 0.25)) / 2), float((1 - std::cos(M_PI * 0.25)) / 2)},
+        {2, 3, 1, float((1 - std::cos(M_PI * 0.75)) / 2),
+         float((1 - std::cos(M_PI * 3.5 / 4)) / 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.i);
+        float w1, w2;
+        DissolveCompute(c.i, c.n, c.field, nullptr, &w1, &w2);
+        EXPECT_NEAR(w1, c.w1, 2e-6);
+        EXPECT_NEAR(w2, c.w2, 2e-6);
+    }
+    // A curve reading 100 everywhere: weight 0, the outgoing frame alone.
+    Channel* flat = ChAllocate("flat");
+    ChSetValue(flat, 100);
+    ChKey(flat, 1, 1);
+    float w1, w2;
+    DissolveCompute(4, 10, 1, flat, &w1, &w2);
+    EXPECT_EQ(w1, 0);
+    EXPECT_EQ(w2, 0);
+    ChDispose(&flat);
+}
+
+class SetupFiles : public Effects {
+protected:
+    void SetUp() override {
+        Effects::SetUp();
+        std::snprintf(DissolveDirectory, sizeof DissolveDirectory, "%s",
+                      (home_->path() / "dissolve").c_str());
+        std::snprintf(MixDirectory, sizeof MixDirectory, "%s", (home_->path() / "mix").c_str());
+        fs::create_directories(DissolveDirectory);
+        fs::create_directories(MixDirectory);
+        DissolveFileClock = [] { return time_t(1800000000); };
+    }
+    fs::path DissolveFile(const std::string& name) const {
+        return fs::path(DissolveDirectory) / (name + ".dissolve");
+    }
+};
+
+TEST_F(SetupFiles, ADissolveSetupRoundTripsByteForByte) {
+    DissolveInfo.Clip[0] = DissolveInfo.Clip[1] = nullptr;
+    DissolveSetup(6);
+    ChSetValue(DissolveChannels, 42.5f);
+    ChKey(DissolveChannels, 3, 1);
+    DissolveInfo.FieldMode = 1;
+    DissolveOperation = 2;
+    ASSERT_STREQ(DissolveSave("curve", "", 1), "curve");
+    const std::string first = testsupport::ReadFile(DissolveFile("curve"));
+    EXPECT_EQ(first.rfind("DissolveFileVersion 2.0\nCreationDate ", 0), 0u) << first;
+
+    DissolveSetup(3); // another curve, mode and type
+    DissolveInfo.FieldMode = 0;
+    DissolveOperation = 0;
+    ASSERT_EQ(DissolveLoadChannel("curve", 1), DissolveChannels);
+    EXPECT_EQ(DissolveInfo.FieldMode, 1);
+    EXPECT_EQ(DissolveOperation, 2);
+    EXPECT_EQ(DissolveRateNumeric.value, 6);
+    EXPECT_NEAR(ChGetInterpolatedValue(DissolveChannels, 3), 42.5f, 1e-4);
+    DissolveSave("again", "", 1);
+    EXPECT_EQ(testsupport::ReadFile(DissolveFile("again")), first);
+}
+
+TEST_F(SetupFiles, BadFilesLoadWhatTheyCanAndReport) {
+    DissolveInfo.Clip[0] = DissolveInfo.Clip[1] = nullptr;
+    DissolveSetup(6);
+    DissolveSave("good", "", 1);
+    const std::string good = testsupport::ReadFile(DissolveFile("good"));
+
+    // Without the version keyword nothing loads.
+    testsupport::WriteFile(DissolveFile("noversion"), "Field 1\n");
+    EXPECT_EQ(DissolveLoadChannel("noversion", 1), nullptr);
+    // A missing file: null without a message, or the system error with report set.
+    EXPECT_EQ(DissolveLoadChannel("missing", 0), nullptr);
+    EXPECT_NE(Raised([] { DissolveLoadChannel("missing", 1); }), -1);
+    // A keyword of the mix table ends the reading; what came before stays.
+    testsupport::WriteFile(DissolveFile("other"),
+                           "DissolveFileVersion 2.0\nCreationDate x\n\nOperator 1\nMixThing 3\n"
+                           "Field 1\n");
+    DissolveInfo.FieldMode = 0;
+    EXPECT_NE(DissolveLoadChannel("other", 1), nullptr);
+    EXPECT_EQ(DissolveOperation, 1);
+    EXPECT_EQ(DissolveInfo.FieldMode, 0);
+    // Truncated anywhere: no crash, earlier values kept, the curve stays usable.
+    for (size_t cut : {size_t(10), good.size() / 2, good.size() - 8}) {
+        SCOPED_TRACE(cut);
+        testsupport::WriteFile(DissolveFile("cut"), good.substr(0, cut));
+        DissolveLoadChannel("cut", 1);
+        EXPECT_TRUE(std::isfinite(ChGetInterpolatedValue(DissolveChannels, 2)));
+    }
+}
+
+TEST_F(SetupFiles, TheFallbackNameIsCheckedBeforeItIsOverwritten) {
+    DissolveInfo.Clip[0] = DissolveInfo.Clip[1] = nullptr;
+    DissolveSetup(6);
+    testsupport::WriteFile(DissolveFile("taken"), "keep me");
+    testsupport::WriteFile(DissolveFile("spare"), "keep me too");
+    // No one can confirm here: the overwrite is declined, and so is the fallback's.
+    EXPECT_EQ(DissolveSave("taken", "spare", 0), nullptr);
+    EXPECT_EQ(testsupport::ReadFile(DissolveFile("taken")), "keep me");
+    EXPECT_EQ(testsupport::ReadFile(DissolveFile("spare")), "keep me too");
+    // A free fallback name is used.
+    EXPECT_STREQ(DissolveSave("taken", "free", 0), "free");
+    EXPECT_TRUE(fs::exists(DissolveFile("free")));
+    // An empty name takes the fallback.
+    EXPECT_STREQ(DissolveSave("", "other", 1), "other");
+}
+
+TEST_F(SetupFiles, AMixSetupRestoresModeOperationFramesAndCurve) {
+    MixInfo.Clip[0] = MixInfo.Clip[1] = nullptr;
+    MixInfo.Quick = 0;
+    MixSetup();
+    MixInfo.FieldMode = 1;
+    MixOperation = 1;
+    ModuleFramesNumeric.value = 12;
+    ChSetValue(MixChannel, 20);
+    ChKey(MixChannel, 5, 1);
+    MixSaveFromLibrary("look");
+    MixInfo.FieldMode = 0;
+    MixOperation = 0;
+    ModuleFramesNumeric.value = 3;
+    MixResetChannel(1);
+    char name[LIBRARY_PATH_SIZE] = "look";
+    MixLoadFromLibrary(name);
+    EXPECT_STREQ(name, "Untitled");
+    EXPECT_EQ(MixInfo.FieldMode, 1);
+    EXPECT_EQ(MixOperation, 1);
+    EXPECT_EQ(ModuleFramesNumeric.value, 12);
+    EXPECT_NEAR(ChGetInterpolatedValue(MixChannel, 5), 20, 1e-4);
+}
+
+} // namespace

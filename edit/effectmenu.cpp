@@ -1,0 +1,369 @@
+// The effect-module frame's own rows: the current frame and its navigation (first, last, steps,
+// keys, play backwards and forwards), the timeline, the channel editor's item, keys, undo,
+// reset, interpolation and extrapolation, copy and paste of channels.
+#include "base/message.h"
+#include "chanedit/editor.h"
+#include "channel/channel.h"
+#include "display/graphics.h"
+#include "display/pointer.h"
+#include "display/xgraphics.h"
+#include "edit/effect.h"
+#include "menu/cursor.h"
+#include "menu/menu.h"
+#include "menu/viewing.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+Channel* CurrentChannel() {
+    return ModuleInfo && ModuleInfo->Editor ? CeGetCurrentChannel(ModuleInfo->Editor) : nullptr;
+}
+
+void EditorRedraw() {
+    if (ModuleInfo && ModuleInfo->Editor) ModuleUpdateChannelEditor(ModuleInfo->Editor);
+}
+
+void First() {
+    ModuleSetFrame(1);
+}
+
+void Last() {
+    ModuleSetFrame(ModuleFrameNumeric.maximum);
+}
+
+void StepBackward() {
+    if (ModuleFrameNumeric.value >= 2) ModuleSetFrame(ModuleFrameNumeric.value - 1);
+}
+
+void StepForward() {
+    if (ModuleFrameNumeric.value < ModuleFrameNumeric.maximum)
+        ModuleSetFrame(ModuleFrameNumeric.value + 1);
+}
+
+void PreviousKey() {
+    Channel* c = CurrentChannel();
+    float key;
+    if (!c || !ChPreviousKey(c, float(ModuleFrameNumeric.value), &key)) return;
+    ModuleSetFrame(key <= 0 ? 1 : int(key));
+}
+
+void NextKey() {
+    Channel* c = CurrentChannel();
+    float key;
+    if (!c || !ChNextKey(c, float(ModuleFrameNumeric.value), &key)) return;
+    ModuleSetFrame(key >= float(ModuleFrameNumeric.maximum) ? ModuleFrameNumeric.maximum
+                                                            : int(key));
+}
+
+// Plays the frames one by one until the end or a press, which is handed back to the menus.
+void Play(int step) {
+    if (MenuDevice.waitOff) MenuDevice.waitOff();
+    const int last = ModuleFrameNumeric.maximum;
+    int f = ModuleFrameNumeric.value;
+    if (step < 0 && f <= 1) f = last;
+    if (step > 0 && f >= last) f = 1;
+    for (; f >= 1 && f <= last; f += step) {
+        ModuleFrameNumeric.value = f;
+        MenuUpdate(&ModuleFrameNumeric, 1);
+        ModuleFrameChanged();
+        ModuleCurrentFrameUpdate();
+        if (MenuDevice.penRead && MenuDevice.penRead() > 0) {
+            PointerReProcess(PointerX, PointerY);
+            return;
+        }
+    }
+    ModuleFrameNumeric.value = step < 0 ? 1 : last;
+    ModuleFrameChanged();
+    ModuleCurrentFrame();
+}
+
+void Backward() {
+    Play(-1);
+}
+
+void Forward() {
+    Play(1);
+}
+
+void TimeLine() {
+    MenuItemRecord* item = PickItem;
+    if (!item) return;
+    int lastX = -100000;
+    while (MenuDevice.penRead && MenuDevice.penRead() > 0) {
+        if (PointerX == lastX) continue;
+        lastX = PointerX;
+        int f = ModuleTimeLineFrame(PointerX, item->x, item->width, ModuleFrameNumeric.maximum,
+                                    ModuleFramesNumeric.value);
+        if (f == ModuleFrameNumeric.value) continue;
+        ModuleMotion(float(f), ModuleUpdateMode);
+        EditorRedraw();
+        MenuUpdate(&ModuleFrameNumeric, 1);
+        if (GraphicsInitFlag) ViewingDraw(1);
+    }
+    ModuleFrameChanged();
+    ModuleCurrentFrame();
+}
+
+void DisplayTimeLine() {
+    if (!GraphicsInitFlag || !MenuItem) return;
+    const int m = ModuleFrameNumeric.maximum, f = ModuleFrameNumeric.value;
+    const int x =
+        m > 1
+            ? int(double(f - 1) / double(m - 1) * double(ButtonCanvasRight - ButtonCanvasLeft - 3))
+            : 0;
+    const int color = MenuItem->lit ? MenuItem->activeColor : MenuItem->inactiveColor;
+    const uint32_t c = MenuColorDisplayed(color);
+    glColor3ub(GLubyte(c >> 24), GLubyte(c >> 16), GLubyte(c >> 8));
+    glRecti(ButtonCanvasLeft + x, ButtonCanvasBottom, ButtonCanvasLeft + x + 5,
+            ButtonCanvasTop + 1);
+}
+
+void ViewFrame() {
+    char title[64];
+    std::snprintf(title, sizeof title, "       %d", int(ModuleFrameNumeric.value));
+    MenuDrawItemTitle(title);
+}
+
+void ChannelEditorAction() {
+    ModuleCopyFrontToBack();
+    ModuleCurrentFrame();
+}
+
+void ChEditorDisplay() {
+    EditorRedraw();
+}
+
+int ChannelGhost(int) {
+    int cursor = -1;
+    switch (ModuleEditMode) {
+    case 0:
+        cursor = 20;
+        break;
+    case 1:
+        cursor = 18;
+        break;
+    case 2:
+        cursor = 19;
+        break;
+    case 9:
+        cursor = 14;
+        break;
+    case 10:
+        cursor = 15;
+        break;
+    default:
+        break;
+    }
+    if (GraphicsInitFlag) CursorChange(cursor);
+    return 0;
+}
+
+void SetAutoKeyMode() {
+    if (ModuleInfo) ModuleInfo->AutoKey = ModuleAutoKeyMode;
+}
+
+void SetEditMode() {
+    if (!ModuleInfo) return;
+    ModuleInfo->EditMode = ModuleEditMode;
+    if (ModuleInfo->Editor) CeSetEditMode(ModuleInfo->Editor, ModuleEditMode);
+}
+
+void SetKey() {
+    if (!ModuleInfo || !ModuleInfo->Editor) return;
+    ModuleBackup(ModuleInfo, 1);
+    CeSelectedChannelAddKey(ModuleInfo->Editor);
+    ModuleCurrentFrame();
+}
+
+void RemoveKey() {
+    if (!ModuleInfo || !ModuleInfo->Editor) return;
+    if (Channel* c = CurrentChannel()) {
+        ChannelKeyRecord* k = ChGetKeyFromFrame(c, float(ModuleFrameNumeric.value));
+        if (k && ChKeyGetDeleteLock(k)) return;
+    }
+    ModuleBackup(ModuleInfo, 1);
+    CeSelectedChannelRemoveKey(ModuleInfo->Editor);
+    ModuleCurrentFrame();
+}
+
+void Undo() {
+    ModuleBackup(ModuleInfo, 0);
+    ModuleCurrentFrame();
+}
+
+void UndoNumeric() {
+    if (ModuleInfo && ModuleInfo->Editor) CeChannelUndo(ModuleInfo->Editor);
+    ModuleCurrentFrame();
+}
+
+void ToggleViews() {
+    if (!ModuleInfo || !ModuleInfo->Editor) return;
+    if (CeGetCurrentCanvas(ModuleInfo->Editor) == CeGetTrackCanvas(ModuleInfo->Editor))
+        CeSetSplineCanvas(ModuleInfo->Editor);
+    else
+        CeSetTrackCanvas(ModuleInfo->Editor);
+    EditorRedraw();
+}
+
+void FrameAll() {
+    if (ModuleInfo && ModuleInfo->Editor) CeFrameCanvas(ModuleInfo->Editor, 0);
+}
+
+void ResetSelected() {
+    ModuleRecord* m = ModuleInfo;
+    if (!m) return;
+    ModuleBackup(m, 1);
+    if (m->Editor) CeSelectedChannelReset(m->Editor);
+    if (m->ResetSelectedHook) m->ResetSelectedHook(1);
+    ModuleUpdateSetup(m);
+}
+
+void ResetConfirm() {
+    if (!ModuleInfo) return;
+    MessageDisplay(785, ModuleInfo->Name);
+    if (MenuCheckConfirm(nullptr)) ModuleResetAll();
+}
+
+void SetTypes(bool interpolation) {
+    ModuleRecord* m = ModuleInfo;
+    if (!m) return;
+    const int kind = interpolation ? ModuleInterpType : ModuleExtrapType;
+    (interpolation ? m->InterpType : m->ExtrapType) = kind;
+    if (!m->Editor) return;
+    Channel* top = CeGetTopLevelChannel(m->Editor);
+    int depth = 0;
+    for (Channel* c = top; c; c = ChGetNext(top, c, &depth)) {
+        if (ChIsGroup(c) || !ChGetSelected(c)) continue;
+        if (interpolation)
+            ChSetInterpType(c, kind);
+        else
+            ChSetExtrapType(c, kind);
+    }
+    EditorRedraw();
+    ModuleCurrentFrame();
+}
+
+void SetInterp() {
+    SetTypes(true);
+}
+
+void SetExtrap() {
+    SetTypes(false);
+}
+
+void CopyChannel() {
+    if (ModuleInfo && ModuleInfo->Editor) CeCopyChannel(ModuleInfo->Editor);
+}
+
+void PasteChannel() {
+    if (!ModuleInfo || !ModuleInfo->Editor) return;
+    if (!CePasteChannel(ModuleInfo->Editor) && MenuDevice.bell) MenuDevice.bell();
+}
+
+constexpr uint32_t kButton = 0x21a;
+
+} // namespace
+
+int ModuleTimeLineFrame(int x, int left, int width, int maximum, int frames) {
+    if (x < left) return 1;
+    if (x < left + width) return int(std::trunc(double(maximum - 1) * (x - left) / width + 1));
+    return frames;
+}
+
+void ModuleSetFrame(int frame) {
+    if (frame == ModuleFrameNumeric.value) return;
+    ModuleFrameNumeric.value = frame;
+    MenuUpdate(&ModuleFrameNumeric, 1);
+    ModuleFrameChanged();
+    ModuleCurrentFrame();
+}
+
+void ModuleFrameSelection() {
+    if (ModuleInfo && ModuleInfo->Editor) CeFrameCanvas(ModuleInfo->Editor, 1);
+}
+
+void ModuleChannelCollapsed() {
+    if (!ModuleInfo || !ModuleInfo->Editor) return;
+    if (Channel* top = CeGetTopLevelChannel(ModuleInfo->Editor)) {
+        ChSetCollapsedRec(top, 1);
+        ChSetCollapsed(top, 0);
+    }
+}
+
+void ModuleResetAll() {
+    ModuleRecord* m = ModuleInfo;
+    if (!m) return;
+    ModuleBackup(m, 1);
+    if (m->Editor) {
+        CeChannelReset(m->Editor, CeGetTopLevelChannel(m->Editor));
+        CeResetTrackCanvas(m->Editor);
+    }
+    ModuleChannelCollapsed();
+    m->FieldMode = 0;
+    if (m->ResetAllHook) m->ResetAllHook(m);
+    ModuleUpdateSetup(m);
+}
+
+#define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
+
+MenuFunctionRecord ModuleMenuFunctions[] = {
+    {"ModuleAutoKeyMode", MENU_TYPE_BOOLEAN, 0x20b, &ModuleAutoKeyMode, SetAutoKeyMode, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"ModuleFrame", MENU_TYPE_INT, 0x206, &ModuleFrameNumeric, PHASED(Module_NC_Frame), nullptr, 0,
+     ViewFrame, MenuPickRect, nullptr},
+    {"ModuleFrames", MENU_TYPE_INT, 0x226, &ModuleFramesNumeric, PHASED(Module_NC_Frames), nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"ModuleTimeLine", MENU_TYPE_BUTTON, 0x212, &ModuleFrameNumeric, TimeLine, nullptr, 0,
+     DisplayTimeLine, MenuPickRect, nullptr},
+    {"ModuleFirst", MENU_TYPE_BUTTON, kButton, nullptr, First, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ModulePreviousKey", MENU_TYPE_BUTTON, kButton, nullptr, PreviousKey, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ModuleStepBackward", MENU_TYPE_BUTTON, kButton, nullptr, StepBackward, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ModuleBackward", MENU_TYPE_BUTTON, kButton, nullptr, Backward, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ModuleForward", MENU_TYPE_BUTTON, kButton, nullptr, Forward, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ModuleStepForward", MENU_TYPE_BUTTON, kButton, nullptr, StepForward, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ModuleNextKey", MENU_TYPE_BUTTON, kButton, nullptr, NextKey, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ModuleLast", MENU_TYPE_BUTTON, kButton, nullptr, Last, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ModuleChEdit", MENU_TYPE_BUTTON, 0x29a, reinterpret_cast<void*>(ChannelEditorAction),
+     ChannelEditorAction, nullptr, 0, ChEditorDisplay, MenuPickRect, ChannelGhost},
+    {"ModuleEditMode", MENU_TYPE_INT, 0x21b, &ModuleEditMode, SetEditMode, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ModuleSetKey", MENU_TYPE_BUTTON, kButton, nullptr, SetKey, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ModuleRemoveKey", MENU_TYPE_BUTTON, kButton, nullptr, RemoveKey, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ModuleUndo", MENU_TYPE_BUTTON, kButton, nullptr, Undo, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ModuleToggleViews", MENU_TYPE_BUTTON, kButton, nullptr, ToggleViews, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ModuleFrameAll", MENU_TYPE_BUTTON, kButton, nullptr, FrameAll, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ModuleFrameSelection", MENU_TYPE_BUTTON, kButton, nullptr, ModuleFrameSelection, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ModuleResetSelected", MENU_TYPE_BUTTON, kButton, nullptr, ResetSelected, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ModuleResetAll", MENU_TYPE_BUTTON, kButton, nullptr, ResetConfirm, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ModuleInterpType", MENU_TYPE_INT, 0x21b, &ModuleInterpType, SetInterp, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ModuleExtrapType", MENU_TYPE_INT, 0x21b, &ModuleExtrapType, SetExtrap, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ModuleCopyChannel", MENU_TYPE_BUTTON, kButton, nullptr, CopyChannel, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ModulePasteChannel", MENU_TYPE_BUTTON, kButton, nullptr, PasteChannel, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ModuleUndoNumeric", MENU_TYPE_BUTTON, kButton, nullptr, UndoNumeric, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+};
