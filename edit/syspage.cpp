@@ -16,11 +16,43 @@
 int32_t ClipDisplayTCMode = 1;
 int32_t ClipDisplayNameMode = 3;
 int32_t SystemScaleSetups = 1;
-TCNumericRecord ChangeHoursNumeric = {0, 0, 23, 1.0f};
-TCNumericRecord ChangeMinutesNumeric = {0, 0, 59, 1.0f};
-TCNumericRecord ChangeSecondsNumeric = {0, 0, 59, 1.0f};
-TCNumericRecord ChangeFramesNumeric = {0, 0, 24, 1.0f};
 int32_t ChangeFCM = 0;
+NumericTcStruct ChangeHoursNumeric = {0,
+                                      0,
+                                      23,
+                                      1.0f,
+                                      &ChangeHoursNumeric,
+                                      &ChangeMinutesNumeric,
+                                      &ChangeSecondsNumeric,
+                                      &ChangeFramesNumeric,
+                                      &ChangeFCM};
+NumericTcStruct ChangeMinutesNumeric = {0,
+                                        0,
+                                        59,
+                                        1.0f,
+                                        &ChangeHoursNumeric,
+                                        &ChangeMinutesNumeric,
+                                        &ChangeSecondsNumeric,
+                                        &ChangeFramesNumeric,
+                                        &ChangeFCM};
+NumericTcStruct ChangeSecondsNumeric = {0,
+                                        0,
+                                        59,
+                                        1.0f,
+                                        &ChangeHoursNumeric,
+                                        &ChangeMinutesNumeric,
+                                        &ChangeSecondsNumeric,
+                                        &ChangeFramesNumeric,
+                                        &ChangeFCM};
+NumericTcStruct ChangeFramesNumeric = {0,
+                                       0,
+                                       24,
+                                       1.0f,
+                                       &ChangeHoursNumeric,
+                                       &ChangeMinutesNumeric,
+                                       &ChangeSecondsNumeric,
+                                       &ChangeFramesNumeric,
+                                       &ChangeFCM};
 char ClipName[200];
 
 namespace {

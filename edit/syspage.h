@@ -5,6 +5,7 @@
 #pragma once
 
 #include "clip/timecode.h"
+#include "edit/keypad.h"
 
 #include <cstdint>
 
@@ -13,7 +14,8 @@ struct MenuFunctionRecord;
 extern int32_t ClipDisplayTCMode;   // time stamp 0 to 4
 extern int32_t ClipDisplayNameMode; // name display 0 to 3
 extern int32_t SystemScaleSetups;
-extern TCNumericRecord ChangeHoursNumeric, ChangeMinutesNumeric, ChangeSecondsNumeric,
+// The four fields of the time code to set, linked as the keypad's timecode items expect.
+extern NumericTcStruct ChangeHoursNumeric, ChangeMinutesNumeric, ChangeSecondsNumeric,
     ChangeFramesNumeric;
 extern int32_t ChangeFCM;
 extern char ClipName[200];
