@@ -271,9 +271,9 @@ KqStatus Archive::add(ArchiveSeg** segs, int n, ArchiveProgress progress) {
             est[size_t(i)] = used;
         }
         if (progress) progress(audio ? "Writing audio segments." : "Writing video segments.");
-        const int rc = device_.flushSegCache();
-        if (rc != 0) {
-            status.fail(rc, failText);
+        if (device_.flushSegCache() != 0) {
+            // 109 for an operator's abort, 101 for any other device failure.
+            status.fail(ArchiveSeg::deviceError(ArchivingDevice::error), failText);
             return status;
         }
     }
@@ -303,11 +303,11 @@ KqStatus Archive::load(ArchiveSeg** segs, int n, ArchiveProgress progress) {
         }
     }
     if (progress) progress("Loading video segments.");
-    const int rc = device_.grabSegCache();
-    if (rc != 0) {
+    if (device_.grabSegCache() != 0) {
+        const int code = ArchiveSeg::deviceError(ArchivingDevice::error);
         for (int i = 0; i < nVideo; ++i)
             segs[i]->unload();
-        status.fail(rc, "ERROR LOADING VIDEO SEGMENTS.");
+        status.fail(code, "ERROR LOADING VIDEO SEGMENTS.");
         return status;
     }
     for (int i = nVideo; i < n; ++i) {

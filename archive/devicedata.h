@@ -51,6 +51,7 @@ public:
     long nbAt(long i) const { return size_t(i) < nbTable_.size() ? nbTable_[size_t(i)] : -1; }
     bool hasIdTable() const { return !idTable_.empty(); }
     const libio::FrameId& idAt(long i) const { return idTable_[size_t(i)]; }
+    void setIdentities(std::vector<libio::FrameId> ids) { idTable_ = std::move(ids); }
     int encoding() const { return encoding_; }
     void setEncoding(int e) { encoding_ = e; }
 
