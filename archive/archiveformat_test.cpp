@@ -167,6 +167,19 @@ TEST(Archive, HeaderTextsThatOverrunTheBlockAreRefused) {
     EXPECT_EQ(Archive::status.reason(), 101);
 }
 
+TEST(Archive, TrailVersionZeroOpensWithoutChecks) {
+    std::vector<uint8_t> bytes = SmallArchive();
+    for (size_t at : {size_t(2044), bytes.size() - 4})
+        std::fill(bytes.begin() + long(at), bytes.begin() + long(at) + 4, 0);
+    MemoryDevice dev;
+    dev.area1 = bytes;
+    Archive* a = Archive::open(dev, 0, 0, 0, 1);
+    ASSERT_NE(a, nullptr) << (const char*)Archive::status.info();
+    EXPECT_EQ(dev.getTrailVersion(), 0);
+    EXPECT_EQ(a->getTOC()->getCount(), 2);
+    delete a;
+}
+
 // Every single-bit flip of the header block or the contents is refused, except a flip that
 // turns the trail version to 0 (then the data are what was written); every truncation too.
 TEST(Archive, EveryBitFlipAndTruncationIsRefused) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -64,6 +65,10 @@ protected:
         EXPECT_TRUE(a->add(segs, 1, nullptr).ok()) << (const char*)Archive::status.info();
         EXPECT_TRUE(a->update().ok()) << (const char*)Archive::status.info();
         delete a; // the segment goes with the table, giving its frames back
+        // The fuzz corpus of the archive reader is made of the archives these tests write.
+        if (const char* corpus = getenv("ARCHIVE_WRITE_CORPUS"))
+            testsupport::WriteFile(std::string(corpus) + "/" + name,
+                                   testsupport::ReadFile(ArchivePath()));
         return id;
     }
 };
