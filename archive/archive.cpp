@@ -202,6 +202,9 @@ KqStatus Archive::update() {
     header_->reset();
     toc_->reset();
     if (bat_) bat_->reset();
+    for (const auto& [position, n] : released_)
+        markBlocks(position, n, 0); // stored with the next update
+    released_.clear();
     return status;
 }
 
@@ -346,9 +349,13 @@ void Archive::markBlocks(unsigned long position, unsigned long n, int value) {
     if (bat_ && position != ARCH_NO_POSITION) bat_->markBlocks(position, n, value);
 }
 
+void Archive::releaseBlocks(unsigned long position, unsigned long n) {
+    if (position != ARCH_NO_POSITION && n) released_.emplace_back(position, n);
+}
+
 int Archive::isDirty() const {
     return header_->isDirty() || toc_->isDirty() || (bat_ && bat_->isDirty()) ||
-           (root_ && root_->isDirty());
+           (root_ && root_->isDirty()) || !released_.empty();
 }
 
 const char* Archive::getDisplayName() const {

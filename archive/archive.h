@@ -3,6 +3,9 @@
 // ArchiveCache gathers the segments of one operation so that they move in one pass.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "archive/archiveformat.h"
 #include "archive/archivingdevice.h"
 #include "foundation/KqStatus.h"
@@ -27,6 +30,9 @@ public:
     KqStatus remove(ArchiveSeg* seg);
     KqStatus findFreeBlocks(unsigned long n, unsigned long& position);
     void markBlocks(unsigned long position, unsigned long n, int value);
+    // Blocks a removed segment gives up: free once the next update is complete on the device,
+    // so that the archive on the medium never lists blocks that new segments overwrote.
+    void releaseBlocks(unsigned long position, unsigned long n);
     int isDirty() const;
 
     PbUId getId() const { return header_->archiveId; }
@@ -56,6 +62,7 @@ private:
     ArchiveTOC* toc_ = nullptr;
     ArchiveBAT* bat_ = nullptr;
     PoBase* root_ = nullptr;
+    std::vector<std::pair<unsigned long, unsigned long>> released_;
 };
 
 class ArchiveCache {

@@ -115,7 +115,7 @@ int ArchiveSeg::wipe() {
     device.wipeSeg(blocks_, deviceData_);
     if (deviceData_) deviceData_->unref();
     deviceData_ = nullptr;
-    savedOnArchive_->markBlocks(location_, blocks_, 0);
+    savedOnArchive_->releaseBlocks(location_, blocks_);
     savedOnArchive_ = nullptr;
     location_ = ARCH_NO_POSITION;
     blocks_ = 0;
