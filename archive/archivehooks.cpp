@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "base/videostandard.h"
+
 ArchiveHooks archiveHooks;
 
 void archiveAuxMessage(const char* format, ...) {
@@ -25,7 +27,7 @@ void archiveVideoFrameSize(int* width, int* height) {
     if (archiveHooks.videoFrameSize) archiveHooks.videoFrameSize(&w, &h);
     if (w <= 0 || h <= 0) {
         w = 720;
-        h = 576;
+        h = VideoStandard == VIDEO_STANDARD_NTSC ? 486 : 576;
     }
     *width = w;
     *height = h;

@@ -20,7 +20,7 @@ struct ArchiveHooks {
     // The program's proxy setting, handed to restored frames' writes.
     int (*proxyType)() = nullptr;
     void* (*proxyBuffer)() = nullptr;
-    // The video standard's frame size (slates); null: 720x576.
+    // The video module's frame size (slates); null: the standard's, 720x576 or 720x486.
     void (*videoFrameSize)(int* width, int* height) = nullptr;
     // Audio transfer: a temporary AIFF file of the clip's audio (empty on failure), and the
     // audio file made from data frames (empty on failure); references on audio files.
@@ -38,5 +38,5 @@ extern ArchiveHooks archiveHooks;
 void archiveAuxMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // True when the operator asked to stop.
 bool archiveInterrupted();
-// The video frame size of slates: the hook's, else 720x576; never 0.
+// The video frame size of slates: the hook's, else the standard's; never 0.
 void archiveVideoFrameSize(int* width, int* height);

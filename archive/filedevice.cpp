@@ -99,7 +99,7 @@ FileDevice::FileDevice(const char* name, libio::PartitionManager* partition, int
                        int segFd)
     : ArchivingDevice(name, partition, 0, nullptr), headerFd_(headerFd), segFd_(segFd),
       path_(name ? name : ""), newPath_(path_ + ".new") {
-    if (archiveHooks.proxyType && archiveHooks.proxyBuffer) {
+    if (archiveHooks.proxyType && archiveHooks.proxyBuffer && archiveHooks.proxyBuffer()) {
         proxyType_ = archiveHooks.proxyType();
         proxyBuffer_ = archiveHooks.proxyBuffer();
     } else if (partition_) {
@@ -203,6 +203,7 @@ long FileDevice::writeSlateSeg(Slate** slates, long n) {
     for (long i = 0; i < n; ++i) {
         Slate* s = slates[i];
         if (!s || s->getType() != Slate::TYPE_FRAMES) continue;
+        s->genSlateFrame(0);
         if (s->getSlateFrame() < 0 || !partition_ || !work || bytes > workBufferBytes() ||
             partition_->ReadDataFrame(work, int(s->getSlateFrame())) != 0)
             return setError(ERROR_WRITE, "SLATE PICTURE NOT AVAILABLE.");
