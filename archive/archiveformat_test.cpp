@@ -51,6 +51,21 @@ std::vector<uint8_t> SmallArchive(const char* name = "reel one") {
 TEST(ArchiveTrail, CrcGoldenValuesAndHeaderTrail) {
     EXPECT_EQ(ArchivingDevice::computeCrc16("123456789", 9), 0x29B1);
     EXPECT_EQ(ArchivingDevice::computeCrc16("", 0), 0xFFFF);
+    // Every length and alignment against the bit-at-a-time definition.
+    std::vector<uint8_t> bytes(300);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 131 + 7);
+    for (unsigned n = 0; n < 40; ++n) {
+        for (unsigned at = 0; at < 9; ++at) {
+            uint16_t want = 0xFFFF;
+            for (unsigned i = 0; i < n; ++i) {
+                want ^= uint16_t(bytes[at + i] << 8);
+                for (int b = 0; b < 8; ++b)
+                    want = (want & 0x8000) ? uint16_t((want << 1) ^ 0x1021) : uint16_t(want << 1);
+            }
+            EXPECT_EQ(ArchivingDevice::computeCrc16(bytes.data() + at, n), want) << n << "@" << at;
+        }
+    }
     std::vector<uint8_t> block(2048, 0x5A);
     MemoryDevice dev;
     dev.seek(AREA_HEADER, 0, IO_WRITE);

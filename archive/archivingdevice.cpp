@@ -3,6 +3,7 @@
 #include "archive/archivingdevice.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -164,20 +165,29 @@ void ArchivingDevice::frameFormatChanged() {
 }
 
 uint16_t ArchivingDevice::computeCrc16(const void* data, unsigned bytes) {
-    static const auto table = [] {
-        std::vector<uint16_t> t(256);
+    // Table k holds the CRC of a byte followed by k zero bytes, so that eight bytes are taken
+    // per step (the same result as the byte-at-a-time table, which is table 0).
+    static const auto tables = [] {
+        std::vector<std::array<uint16_t, 256>> t(8);
         for (unsigned i = 0; i < 256; ++i) {
             uint16_t c = uint16_t(i << 8);
             for (int b = 0; b < 8; ++b)
                 c = (c & 0x8000) ? uint16_t((c << 1) ^ 0x1021) : uint16_t(c << 1);
-            t[i] = c;
+            t[0][i] = c;
         }
+        for (size_t k = 1; k < 8; ++k)
+            for (unsigned i = 0; i < 256; ++i)
+                t[k][i] = uint16_t((t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 8]);
         return t;
     }();
     const auto* p = static_cast<const uint8_t*>(data);
     uint16_t crc = 0xFFFF;
-    for (unsigned i = 0; i < bytes; ++i)
-        crc = uint16_t((crc << 8) ^ table[((crc >> 8) ^ p[i]) & 0xFF]);
+    for (; bytes >= 8; bytes -= 8, p += 8)
+        crc = uint16_t(tables[7][(crc >> 8) ^ p[0]] ^ tables[6][(crc & 0xFF) ^ p[1]] ^
+                       tables[5][p[2]] ^ tables[4][p[3]] ^ tables[3][p[4]] ^ tables[2][p[5]] ^
+                       tables[1][p[6]] ^ tables[0][p[7]]);
+    for (; bytes; --bytes, ++p)
+        crc = uint16_t((crc << 8) ^ tables[0][((crc >> 8) ^ *p) & 0xFF]);
     return crc;
 }
 
