@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -174,6 +175,42 @@ TEST_F(FileDeviceTest, EightBitArchiveRestoresIntoTwelveBitPartition) {
                                 &rc);
     EXPECT_EQ(out, "equal\n");
     delete arc;
+}
+
+// The restoring half of the next test, run in a process of its own: a fresh volume, the archive
+// named by the environment restored into it, the restored frames' data written beside it.
+TEST_F(FileDeviceTest, ChildRestoresIntoFreshVolume) {
+    const char* archive = getenv("ARCHIVE_CHILD_ARCHIVE");
+    if (!archive) GTEST_SKIP() << "run by AnotherProcessRestoresIntoAFreshVolume";
+    Partition(64, 48, 130);
+    std::unique_ptr<FileDevice> dev(FileDevice::open(archive));
+    Archive* arc = Archive::open(*dev, 64, 48, 130, 1);
+    ASSERT_NE(arc, nullptr) << (const char*)Archive::status.info();
+    auto* s = static_cast<VideoArchiveSeg*>(arc->getTOC()->getSegmentAt(0));
+    ArchiveSeg* segs[1] = {s};
+    ASSERT_TRUE(arc->load(segs, 1, nullptr).ok()) << ArchivingDevice::errorStr;
+    std::string out;
+    for (long i = 0; i < s->getFrameCount(); ++i)
+        out += FrameData(int(s->frames()[i]));
+    testsupport::WriteFile(std::string(archive) + ".restored", out);
+    delete arc;
+}
+
+TEST_F(FileDeviceTest, AnotherProcessRestoresIntoAFreshVolume) {
+    Partition(64, 48, 130);
+    const int a = PatternFrame(5), b = PatternFrame(6);
+    const std::string want = FrameData(a) + FrameData(b) + FrameData(a);
+    WriteArchive({a, b, a}, "shared");
+    CloseVolume();
+    setenv("ARCHIVE_CHILD_ARCHIVE", ArchivePath().c_str(), 1);
+    setenv("ZINTH_RUN_DIR", (tmp_ / "childrun").c_str(), 1);
+    std::string out;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const int rc = testsupport::RunProgram(
+        {self, "--gtest_filter=FileDeviceTest.ChildRestoresIntoFreshVolume"}, &out);
+    unsetenv("ARCHIVE_CHILD_ARCHIVE");
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_EQ(testsupport::ReadFile(ArchivePath() + ".restored"), want);
 }
 
 TEST_F(FileDeviceTest, RefusesWhatItCannotDoAndKeepsThePreviousArchive) {
