@@ -48,8 +48,8 @@ void Archive::setRoot(PoBase* root) {
 }
 
 Archive* Archive::format(ArchivingDevice& device, long width, long height, long depth,
-                         const char* name, const char* description, const char* comment,
-                         long size, PoBase* root) {
+                         const char* name, const char* description, const char* comment, long size,
+                         PoBase* root) {
     archiveRegisterClasses();
     status.reset();
     auto archive = std::unique_ptr<Archive>(new Archive(device));
@@ -71,8 +71,7 @@ Archive* Archive::format(ArchivingDevice& device, long width, long height, long 
     return archive.release();
 }
 
-Archive* Archive::open(ArchivingDevice& device, long width, long height, long depth,
-                       int loadAll) {
+Archive* Archive::open(ArchivingDevice& device, long width, long height, long depth, int loadAll) {
     archiveRegisterClasses();
     status.reset();
     auto archive = std::unique_ptr<Archive>(new Archive(device));
@@ -224,8 +223,7 @@ KqStatus Archive::add(ArchiveSeg** segs, int n, ArchiveProgress progress) {
     for (int i = 0; i < n; ++i) {
         est[size_t(i)] = segs[i]->getMaxBlocks(device_);
         KqStatus st = findFreeBlocks(est[size_t(i)], pos[size_t(i)]);
-        if (st.ok() && est[size_t(i)] == ARCH_FAIL)
-            st.fail(103, "NOT ENOUGH SPACE.");
+        if (st.ok() && est[size_t(i)] == ARCH_FAIL) st.fail(103, "NOT ENOUGH SPACE.");
         if (!st.ok()) {
             for (int j = 0; j < i; ++j)
                 markBlocks(pos[size_t(j)], est[size_t(j)], 0);
@@ -241,7 +239,8 @@ KqStatus Archive::add(ArchiveSeg** segs, int n, ArchiveProgress progress) {
         const bool audio = pass == 1;
         const int first = audio ? nVideo : 0, last = audio ? n : nVideo;
         const char* kind = audio ? "audio" : "video";
-        const char* failText = audio ? "ERROR WRITING AUDIO SEGMENTS." : "ERROR WRITING VIDEO SEGMENTS.";
+        const char* failText =
+            audio ? "ERROR WRITING AUDIO SEGMENTS." : "ERROR WRITING VIDEO SEGMENTS.";
         for (int i = first; i < last; ++i) {
             ArchiveSeg* s = segs[i];
             if (s->whatIs() != (audio ? CM_CLASS_AUDIO_ARCHIVE_SEG : CM_CLASS_VIDEO_ARCHIVE_SEG)) {

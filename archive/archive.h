@@ -18,8 +18,7 @@ public:
     static Archive* format(ArchivingDevice& device, long width, long height, long depth,
                            const char* name, const char* description, const char* comment,
                            long size, PoBase* root);
-    static Archive* open(ArchivingDevice& device, long width, long height, long depth,
-                         int loadAll);
+    static Archive* open(ArchivingDevice& device, long width, long height, long depth, int loadAll);
     ~Archive();
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;

@@ -82,7 +82,10 @@ TEST(ArchiveTrail, VersionRules) {
         uint16_t version;
         bool goodCrc;
         bool accepted;
-    } cases[] = {{1, true, true}, {1, false, false}, {0, false, true}, {2, true, false},
+    } cases[] = {{1, true, true},
+                 {1, false, false},
+                 {0, false, true},
+                 {2, true, false},
                  {0x8000, true, false}};
     for (const Case& c : cases) {
         std::vector<uint8_t> seg(64, 7);
@@ -141,8 +144,8 @@ TEST(Archive, FormatOpenRoundTripAndFrameFormat) {
     struct Case {
         long w, h, d;
         bool opens;
-    } cases[] = {{0, 0, 0, true}, {720, 576, 130, true}, {720, 576, 3, true},
-                 {720, 486, 130, false}};
+    } cases[] = {
+        {0, 0, 0, true}, {720, 576, 130, true}, {720, 576, 3, true}, {720, 486, 130, false}};
     for (const Case& c : cases) {
         MemoryDevice dev;
         dev.area1 = bytes;
@@ -242,10 +245,9 @@ TEST(Archive, AddReordersAnnouncesAndMovesFollowers) {
     dev.flushes = 0;
     ASSERT_TRUE(a->add(segs, 2, Record).ok());
     EXPECT_EQ(segs[0], video); // the caller's array is reordered
-    EXPECT_EQ(messages, (std::vector<std::string>{"Writing video segment (1/1).",
-                                                  "Writing video segments.",
-                                                  "Writing audio segment 'sound' (1/1).",
-                                                  "Writing audio segments."}));
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "Writing video segment (1/1).", "Writing video segments.",
+                            "Writing audio segment 'sound' (1/1).", "Writing audio segments."}));
     EXPECT_EQ(dev.flushes, 2);
     delete a;
 

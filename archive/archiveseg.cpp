@@ -92,6 +92,31 @@ int ArchiveSeg::load() {
     return 0;
 }
 
+template <class Read>
+int ArchiveSeg::loadFrames(long*& frames, long count, Read read) {
+    if (ArchiveSeg::load() != 0) return error;
+    if (frames) return 0;
+    auto* table = new long[size_t(count > 0 ? count : 1)]();
+    savedOnArchive_->getDevice().seek(AREA_SEGMENTS, location_, IO_READ);
+    if (read(savedOnArchive_->getDevice(), table) == long(ARCH_FAIL)) {
+        delete[] table;
+        return deviceError(ArchivingDevice::error);
+    }
+    frames = table;
+    return 0;
+}
+
+int ArchiveSeg::written(long blocks, DeviceData* data) {
+    if (deviceData_) deviceData_->unref();
+    deviceData_ = data;
+    if (blocks == long(ARCH_FAIL)) {
+        blocks_ = 0;
+        return deviceError(ArchivingDevice::error);
+    }
+    blocks_ = (unsigned long)blocks;
+    return 0;
+}
+
 int ArchiveSeg::save(Archive& archive, unsigned long location) {
     location_ = location;
     if (flush(archive) != 0) {
@@ -171,17 +196,9 @@ PbError VideoArchiveSeg::read(PoInput& in) {
 }
 
 int VideoArchiveSeg::load() {
-    if (ArchiveSeg::load() != 0) return error;
-    if (frames_) return 0;
-    ArchivingDevice& device = savedOnArchive_->getDevice();
-    auto* frames = new long[size_t(count_ > 0 ? count_ : 1)]();
-    device.seek(AREA_SEGMENTS, location_, IO_READ);
-    if (device.readVideoSeg(frames, count_, deviceData_) == long(ARCH_FAIL)) {
-        delete[] frames;
-        return deviceError(ArchivingDevice::error);
-    }
-    frames_ = frames;
-    return 0;
+    return loadFrames(frames_, count_, [this](ArchivingDevice& d, long* table) {
+        return d.readVideoSeg(table, count_, deviceData_);
+    });
 }
 
 void VideoArchiveSeg::unload() {
@@ -193,14 +210,7 @@ int VideoArchiveSeg::flush(Archive& archive) {
     device.seek(AREA_SEGMENTS, location_, IO_WRITE);
     DeviceData* data = nullptr;
     const long blocks = device.writeVideoSeg(frames_, count_, encoding_, slate_, data);
-    if (deviceData_) deviceData_->unref();
-    deviceData_ = data;
-    if (blocks == long(ARCH_FAIL)) {
-        blocks_ = 0;
-        return deviceError(ArchivingDevice::error);
-    }
-    blocks_ = (unsigned long)blocks;
-    return 0;
+    return written(blocks, data);
 }
 
 unsigned long VideoArchiveSeg::getMaxBlocks(const ArchivingDevice& device) const {
@@ -251,17 +261,9 @@ PbError AudioArchiveSeg::read(PoInput& in) {
 }
 
 int AudioArchiveSeg::load() {
-    if (ArchiveSeg::load() != 0) return error;
-    if (frames_) return 0;
-    ArchivingDevice& device = savedOnArchive_->getDevice();
-    auto* frames = new long[size_t(count_ > 0 ? count_ : 1)]();
-    device.seek(AREA_SEGMENTS, location_, IO_READ);
-    if (device.readAudioSeg(audioFile_, frames, count_, deviceData_) == long(ARCH_FAIL)) {
-        delete[] frames;
-        return deviceError(ArchivingDevice::error);
-    }
-    frames_ = frames;
-    return 0;
+    return loadFrames(frames_, count_, [this](ArchivingDevice& d, long* table) {
+        return d.readAudioSeg(audioFile_, table, count_, deviceData_);
+    });
 }
 
 void AudioArchiveSeg::unload() {
@@ -274,14 +276,7 @@ int AudioArchiveSeg::flush(Archive& archive) {
     DeviceData* data = nullptr;
     const long blocks = device.writeAudioSeg(PoString(audioFile_.text()), frames_, count_,
                                              byteSize_, encoding_, slate_, data);
-    if (deviceData_) deviceData_->unref();
-    deviceData_ = data;
-    if (blocks == long(ARCH_FAIL)) {
-        blocks_ = 0;
-        return deviceError(ArchivingDevice::error);
-    }
-    blocks_ = (unsigned long)blocks;
-    return 0;
+    return written(blocks, data);
 }
 
 unsigned long AudioArchiveSeg::getMaxBlocks(const ArchivingDevice& device) const {

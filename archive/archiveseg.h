@@ -56,6 +56,12 @@ public:
     static PoFunction compareIdFunction;
 
 protected:
+    // The shared halves of the subclasses' load and flush: read frames through the device into
+    // a new array (kept only on success), and take the device's answer to a write.
+    template <class Read>
+    int loadFrames(long*& frames, long count, Read read);
+    int written(long blocks, DeviceData* data);
+
     Archive* savedOnArchive_ = nullptr;
     PbUId id_{0L};
     PoString name_{""};
@@ -77,7 +83,9 @@ public:
         : ArchiveSeg(id, name, comment, description, creationDate) {}
     ~VideoArchiveSeg() override;
     int whatIs() const override { return CM_CLASS_VIDEO_ARCHIVE_SEG; }
-    int isA(int id) const override { return id == CM_CLASS_VIDEO_ARCHIVE_SEG || ArchiveSeg::isA(id); }
+    int isA(int id) const override {
+        return id == CM_CLASS_VIDEO_ARCHIVE_SEG || ArchiveSeg::isA(id);
+    }
     PbError read(PoInput& in) override;
     PbError write(PoOutput& out) override;
     int load() override;
@@ -109,7 +117,9 @@ public:
         : ArchiveSeg(id, name, comment, description, creationDate) {}
     ~AudioArchiveSeg() override;
     int whatIs() const override { return CM_CLASS_AUDIO_ARCHIVE_SEG; }
-    int isA(int id) const override { return id == CM_CLASS_AUDIO_ARCHIVE_SEG || ArchiveSeg::isA(id); }
+    int isA(int id) const override {
+        return id == CM_CLASS_AUDIO_ARCHIVE_SEG || ArchiveSeg::isA(id);
+    }
     PbError read(PoInput& in) override;
     PbError write(PoOutput& out) override;
     int load() override;

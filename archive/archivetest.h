@@ -14,7 +14,8 @@ namespace archivetest {
 
 class MemoryDevice : public ArchivingDevice {
 public:
-    explicit MemoryDevice(unsigned long blocks = 1000) : ArchivingDevice("memory", nullptr, 0, nullptr), blocks_(blocks) {}
+    explicit MemoryDevice(unsigned long blocks = 1000)
+        : ArchivingDevice("memory", nullptr, 0, nullptr), blocks_(blocks) {}
     std::vector<uint8_t> area1;
     // Blocks a video segment really takes, consumed one per write (else its estimate).
     std::deque<long> used;
@@ -59,7 +60,8 @@ public:
         return curPos_ > area1.size() ? 0 : (long long)(area1.size() - curPos_);
     }
     long getVideoSegSize(long frames, VideoEncodingTypes) const override { return frames; }
-    long writeVideoSeg(long* frames, long n, VideoEncodingTypes, Slate*, DeviceData*& data) override {
+    long writeVideoSeg(long* frames, long n, VideoEncodingTypes, Slate*,
+                       DeviceData*& data) override {
         auto* d = new DeviceDataVideo();
         d->ref();
         if (n) d->setNbTable(frames, n);
@@ -73,7 +75,7 @@ public:
     }
     long readVideoSeg(long* frames, long n, DeviceData*) override {
         readOrder.push_back(curPos_);
-                for (long i = 0; i < n; ++i)
+        for (long i = 0; i < n; ++i)
             frames[i] = -1; // no framestore: no frames to reference
         return setError(ERROR_NONE) + n;
     }

@@ -38,10 +38,13 @@ protected:
                   0);
         EXPECT_EQ(OpenPartition(0), 0);
         if (idMap) {
-            archiveHooks.getFrameId = [](int f) { return getCurrentPartitionManager()->readFrameId(f); };
+            archiveHooks.getFrameId = [](int f) {
+                return getCurrentPartitionManager()->readFrameId(f);
+            };
             archiveHooks.getFrameNb = [](const libio::FrameId& id) {
                 libio::PartitionManager* pm = getCurrentPartitionManager();
-                for (int f = libio::NB_RESERVED_FRAMES; f < int(pm->getPartitionTable()->frames); ++f)
+                for (int f = libio::NB_RESERVED_FRAMES; f < int(pm->getPartitionTable()->frames);
+                     ++f)
                     if (getFrameRef(f) > 0 && pm->readFrameId(f) == id) return f;
                 return -1;
             };
@@ -54,7 +57,8 @@ protected:
         libio::PartitionManager* pm = getCurrentPartitionManager();
         const int f = allocFreeFrame();
         EXPECT_GE(f, libio::NB_RESERVED_FRAMES);
-        auto buf = libio::test::AlignedBuffer(pm->getFrameBufferByteSize() + pm->getPackFrameByteSize());
+        auto buf =
+            libio::test::AlignedBuffer(pm->getFrameBufferByteSize() + pm->getPackFrameByteSize());
         libio::test::FillPattern(buf.get(), DataBytes(), seed);
         EXPECT_EQ(pm->WritePackFrame(buf.get(), f, libio::FS_PROXY_NONE, nullptr), 0);
         return f;

@@ -144,7 +144,16 @@ namespace {
 unsigned long DataSize(long width, long height, long depth) {
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return 0;
     switch (depth) {
-    case 3: case 4: case 8: case 128: case 129: case 130: case 131: case 132: case 133: case 134:
+    case 3:
+    case 4:
+    case 8:
+    case 128:
+    case 129:
+    case 130:
+    case 131:
+    case 132:
+    case 133:
+    case 134:
         break;
     default:
         return 0;
@@ -159,8 +168,8 @@ void ArchivingDevice::frameFormatChanged() {
     if (!partition_) return;
     const int pw = partition_->getFrameWidth(), ph = partition_->getFrameHeight(),
               pd = partition_->getFrameDepth();
-    writable_ = cmode_ == COMPATIBILITY_OFF && pw == frameWidth_ && ph == frameHeight_ &&
-                pd == frameDepth_;
+    writable_ =
+        cmode_ == COMPATIBILITY_OFF && pw == frameWidth_ && ph == frameHeight_ && pd == frameDepth_;
     audioLoadable_ = DataSize(pw, ph, pd) == frameDataSize_;
 }
 

@@ -10,36 +10,11 @@
 
 #include "archive/archivehooks.h"
 #include "archive/devicedata.h"
+#include "archive/fileio.h"
 #include "archive/slate.h"
 #include "framestore/framerefmap.h"
 
 namespace {
-bool WriteAll(int fd, const void* p, size_t n, off_t at) {
-    const auto* b = static_cast<const uint8_t*>(p);
-    while (n) {
-        ssize_t w = pwrite(fd, b, n, at);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        b += w;
-        n -= size_t(w);
-        at += w;
-    }
-    return true;
-}
-
-bool ReadAll(int fd, void* p, size_t n, off_t at) {
-    auto* b = static_cast<uint8_t*>(p);
-    while (n) {
-        ssize_t r = pread(fd, b, n, at);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        b += r;
-        n -= size_t(r);
-        at += r;
-    }
-    return true;
-}
-
 std::vector<int> Ints(const long* frames, long n) {
     return std::vector<int>(frames, frames + n);
 }
@@ -57,8 +32,7 @@ ClipLibDevice* ClipLibDevice::open(const char* path, int create, libio::FrameRef
     return d;
 }
 
-ClipLibDevice::ClipLibDevice(const char* path, int file, libio::FrameRefMapSA* map,
-                             int desktopMode)
+ClipLibDevice::ClipLibDevice(const char* path, int file, libio::FrameRefMapSA* map, int desktopMode)
     : ArchivingDevice(path, nullptr, 0, nullptr), file_(file), map_(map), desktop_(desktopMode),
       path_(path ? path : ""), newPath_(path_ + ".new") {}
 
@@ -98,7 +72,7 @@ long ClipLibDevice::writeDataSeg(void* buffer, unsigned bytes) {
     if (bytes == 0) return setError(ERROR_NONE);
     addDataSegTrail(buffer, bytes);
     const int fd = newFile_ >= 0 ? newFile_ : file_;
-    if (!WriteAll(fd, buffer, bytes, off_t(curPos_ * 512)))
+    if (!archiveWriteAll(fd, buffer, bytes, off_t(curPos_ * 512)))
         return setError(ERROR_WRITE, "CANNOT WRITE %s.", path_.c_str());
     const long blocks = getDataSegSize(bytes);
     curPos_ += (unsigned long)blocks;
@@ -111,7 +85,7 @@ long ClipLibDevice::readDataSeg(void* buffer, unsigned bytes) {
     struct stat st = {};
     const unsigned long long at = (unsigned long long)curPos_ * 512;
     if (fstat(file_, &st) != 0 || (unsigned long long)st.st_size < at + bytes ||
-        !ReadAll(file_, buffer, bytes, off_t(at)))
+        !archiveReadAll(file_, buffer, bytes, off_t(at)))
         return setError(ERROR_READ, "CANNOT READ %s.", path_.c_str());
     if (getDataSegTrail(buffer, bytes) == ARCH_FAIL) return long(ARCH_FAIL);
     const long blocks = getDataSegSize(bytes);
@@ -129,15 +103,9 @@ long long ClipLibDevice::bytesAvailable() const {
 
 int ClipLibDevice::commit() {
     if (newFile_ >= 0) {
-        if (fsync(newFile_) != 0 || rename(newPath_.c_str(), path_.c_str()) != 0) {
+        if (!archiveReplaceFile(newFile_, newPath_, path_)) {
             dropNewFile();
             return setError(ERROR_WRITE, "CANNOT WRITE %s.", path_.c_str());
-        }
-        std::string dir = path_;
-        int d = ::open(dirname(dir.data()), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (d >= 0) {
-            fsync(d);
-            close(d);
         }
         close(file_);
         file_ = newFile_;

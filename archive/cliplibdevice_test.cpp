@@ -31,8 +31,8 @@ protected:
 
     // A library holding one clip of the frames; answers nothing, leaves the file written.
     void Archive1(const std::vector<long>& frames, int desktop) {
-        ClipLibDevice* dev = ClipLibDevice::open(Library().c_str(), 1, getCurrentFrameRefMap(),
-                                                 desktop);
+        ClipLibDevice* dev =
+            ClipLibDevice::open(Library().c_str(), 1, getCurrentFrameRefMap(), desktop);
         ASSERT_NE(dev, nullptr);
         Archive* a = Archive::format(*dev, 64, 48, 130, "lib", "", "", 0, nullptr);
         ASSERT_NE(a, nullptr);

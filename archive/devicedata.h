@@ -27,7 +27,9 @@ public:
     DeviceDataSlate() = default;
     ~DeviceDataSlate() override;
     int whatIs() const override { return CM_CLASS_DEVICE_DATA_SLATE; }
-    int isA(int id) const override { return id == CM_CLASS_DEVICE_DATA_SLATE || DeviceData::isA(id); }
+    int isA(int id) const override {
+        return id == CM_CLASS_DEVICE_DATA_SLATE || DeviceData::isA(id);
+    }
     PbError read(PoInput& in) override;
     PbError write(PoOutput& out) override;
     long getCount() const { return long(entries_.size()); }
@@ -68,7 +70,9 @@ class DeviceDataVideo : public DeviceDataFrames {
 public:
     DeviceDataVideo() = default;
     int whatIs() const override { return CM_CLASS_DEVICE_DATA_VIDEO; }
-    int isA(int id) const override { return id == CM_CLASS_DEVICE_DATA_VIDEO || DeviceData::isA(id); }
+    int isA(int id) const override {
+        return id == CM_CLASS_DEVICE_DATA_VIDEO || DeviceData::isA(id);
+    }
     PbError read(PoInput& in) override;
     PbError write(PoOutput& out) override;
     // Records every entry's identity (from the frame-id map when the program has one, else
@@ -91,7 +95,9 @@ class DeviceDataAudio : public DeviceDataFrames {
 public:
     DeviceDataAudio() = default;
     int whatIs() const override { return CM_CLASS_DEVICE_DATA_AUDIO; }
-    int isA(int id) const override { return id == CM_CLASS_DEVICE_DATA_AUDIO || DeviceData::isA(id); }
+    int isA(int id) const override {
+        return id == CM_CLASS_DEVICE_DATA_AUDIO || DeviceData::isA(id);
+    }
     PbError read(PoInput& in) override;
     PbError write(PoOutput& out) override;
     virtual PoString getAudioFile() const { return PoString(audioFile_.text()); }

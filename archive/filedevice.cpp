@@ -16,6 +16,7 @@
 
 #include "archive/archivehooks.h"
 #include "archive/devicedata.h"
+#include "archive/fileio.h"
 #include "archive/slate.h"
 #include "framestore/framerefmap.h"
 #include "framestore/framerefs.h"
@@ -27,44 +28,10 @@ namespace {
 constexpr unsigned long kBlock = 512;
 constexpr unsigned long long kReserve = 2097152; // bytes left free on the file system
 
-bool WriteAll(int fd, const void* p, size_t n, off_t at) {
-    const auto* b = static_cast<const uint8_t*>(p);
-    while (n) {
-        ssize_t w = pwrite(fd, b, n, at);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        b += w;
-        n -= size_t(w);
-        at += w;
-    }
-    return true;
-}
-
-bool ReadAll(int fd, void* p, size_t n, off_t at) {
-    auto* b = static_cast<uint8_t*>(p);
-    while (n) {
-        ssize_t r = pread(fd, b, n, at);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        b += r;
-        n -= size_t(r);
-        at += r;
-    }
-    return true;
-}
-
 int OpenFile(const std::string& path) {
     return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
 }
 
-void SyncDirectoryOf(const std::string& path) {
-    std::string copy = path;
-    int d = ::open(dirname(copy.data()), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d >= 0) {
-        fsync(d);
-        close(d);
-    }
-}
 } // namespace
 
 bool archiveFrameNbValid(long frame) {
@@ -156,11 +123,10 @@ unsigned long FileDevice::seek(Areas area, unsigned long position, IOTypes io) {
 
 int FileDevice::commit() {
     if (newFd_ < 0) return setError(ERROR_NONE);
-    if (fsync(segFd_) != 0 || fsync(newFd_) != 0 || rename(newPath_.c_str(), path_.c_str()) != 0) {
+    if (fsync(segFd_) != 0 || !archiveReplaceFile(newFd_, newPath_, path_)) {
         dropNewFile();
         return setError(ERROR_WRITE, "CANNOT WRITE %s.", path_.c_str());
     }
-    SyncDirectoryOf(path_);
     close(headerFd_);
     headerFd_ = newFd_;
     newFd_ = -1;
@@ -207,7 +173,7 @@ long FileDevice::writeSlateSeg(Slate** slates, long n) {
         if (s->getSlateFrame() < 0 || !partition_ || !work || bytes > workBufferBytes() ||
             partition_->ReadDataFrame(work, int(s->getSlateFrame())) != 0)
             return setError(ERROR_WRITE, "SLATE PICTURE NOT AVAILABLE.");
-        if (!WriteAll(fd(), work, bytes, off_t(offset)))
+        if (!archiveWriteAll(fd(), work, bytes, off_t(offset)))
             return setError(ERROR_WRITE, "CANNOT WRITE %s.", path_.c_str());
         offset += bytes;
     }
@@ -233,7 +199,7 @@ long FileDevice::readSlateSeg(Slate** slates, long n, DeviceData* data) {
     archiveVideoFrameSize(&w, &h);
     for (long i = 0; i < n; ++i) {
         if (slates[i]->getType() != Slate::TYPE_FRAMES) continue;
-        if (!work || bytes > workBufferBytes() || !ReadAll(fd(), work, bytes, off_t(offset)))
+        if (!work || bytes > workBufferBytes() || !archiveReadAll(fd(), work, bytes, off_t(offset)))
             return setError(ERROR_READ, "CANNOT READ SLATES.");
         offset += bytes;
         const long frame = writeSlateFrame(work, w, h / 2);
@@ -255,7 +221,7 @@ long FileDevice::writeDataSeg(void* buffer, unsigned bytes) {
     if (notEnoughSpace((unsigned long)blocks) != 0) return long(ARCH_FAIL);
     addDataSegTrail(buffer, bytes);
     archiveAuxMessage("Writing data.");
-    const bool ok = WriteAll(fd(), buffer, bytes, off_t(curPos_ * kBlock));
+    const bool ok = archiveWriteAll(fd(), buffer, bytes, off_t(curPos_ * kBlock));
     archiveAuxMessage("%s", "");
     if (!ok) return setError(ERROR_WRITE, "CANNOT WRITE %s.", path_.c_str());
     curPos_ += (unsigned long)blocks;
@@ -266,7 +232,7 @@ long FileDevice::writeDataSeg(void* buffer, unsigned bytes) {
 long FileDevice::readDataSeg(void* buffer, unsigned bytes) {
     if (bytes == 0) return setError(ERROR_NONE);
     archiveAuxMessage("Reading data.");
-    const bool ok = ReadAll(fd(), buffer, bytes, off_t(curPos_ * kBlock));
+    const bool ok = archiveReadAll(fd(), buffer, bytes, off_t(curPos_ * kBlock));
     archiveAuxMessage("%s", "");
     if (!ok) return setError(ERROR_READ, "CANNOT READ %s.", path_.c_str());
     if (getDataSegTrail(buffer, bytes) == ARCH_FAIL) return long(ARCH_FAIL);
@@ -380,8 +346,8 @@ long FileDevice::getAudioSegSize(long, unsigned bytes, AudioEncodingTypes) const
     return long(((unsigned long)bytes + 4096 + kBlock - 1) / kBlock);
 }
 
-long FileDevice::writeAudioSeg(PoString, long*, long n, unsigned bytes, AudioEncodingTypes,
-                               Slate*, DeviceData*& data) {
+long FileDevice::writeAudioSeg(PoString, long*, long n, unsigned bytes, AudioEncodingTypes, Slate*,
+                               DeviceData*& data) {
     data = nullptr;
     if (!isWritable()) return setError(ERROR_WRITE, "%s", MSG_ERR_READ_ONLY);
     auto* out = new DeviceDataAudio();
@@ -418,7 +384,7 @@ int FileDevice::flushSegCache() {
         for (long i = 0; i < n; ++i) {
             archiveAuxMessage("Writing frame %ld of %ld.", ++done, total);
             if (!work || !partition_ || partition_->ReadDataFrame(work, int(table[i])) != 0 ||
-                !WriteAll(segFd_, work, frameDataSize_, off_t(offset))) {
+                !archiveWriteAll(segFd_, work, frameDataSize_, off_t(offset))) {
                 resetSegCache();
                 setError(ERROR_WRITE, "CANNOT WRITE %s.seg.", path_.c_str());
                 return -1;
@@ -459,7 +425,7 @@ int FileDevice::grabSegCache() {
             archiveAuxMessage("Reading frame %ld of %ld.", ++done, total);
             const long frame = list->nbAt(i);
             if (frame >= 0) {
-                if (!work || !ReadAll(segFd_, work, frameDataSize_, off_t(offset))) {
+                if (!work || !archiveReadAll(segFd_, work, frameDataSize_, off_t(offset))) {
                     resetSegCache();
                     return setError(ERROR_READ, "CANNOT READ %s.seg.", path_.c_str());
                 }
@@ -488,7 +454,8 @@ int FileDevice::grabSegCache() {
 unsigned long FileDevice::notEnoughSpace(unsigned long blocks) {
     if (blocks == 0 || curArea_ == AREA_HEADER) return 0;
     struct stat st = {};
-    if (fstat(segFd_, &st) != 0) return setError(ERROR_NO_SPACE, "CANNOT READ %s.seg.", path_.c_str());
+    if (fstat(segFd_, &st) != 0)
+        return setError(ERROR_NO_SPACE, "CANNOT READ %s.seg.", path_.c_str());
     const unsigned long long fileBlocks = ((unsigned long long)st.st_size + kBlock - 1) / kBlock;
     unsigned long long need = blocks;
     if (curPos_ < fileBlocks) {

@@ -96,15 +96,15 @@ TEST_F(FileDeviceTest, RoundTripStoresRepeatsOnceAndReusesFramesStillThere) {
         testsupport::WriteFile(src, sources[k]);
         int rc = 0;
         RunTool({"/bin/dd", "if=" + seg, "of=" + cut, "bs=" + std::to_string(DataBytes()),
-             "skip=" + std::to_string(k), "count=1", "status=none"},
-            &rc);
+                 "skip=" + std::to_string(k), "count=1", "status=none"},
+                &rc);
         ASSERT_EQ(rc, 0);
         for (const std::string& f : {cut, src})
             ASSERT_EQ(testsupport::RunProgram({"/usr/bin/convert", "-size", "64x48", "-depth", "8",
                                                "rgb:" + f, "-flip", f + ".png"}),
                       0);
-        const std::string out =
-            RunTool({"/usr/bin/compare", "-metric", "AE", cut + ".png", src + ".png", "null:"}, &rc);
+        const std::string out = RunTool(
+            {"/usr/bin/compare", "-metric", "AE", cut + ".png", src + ".png", "null:"}, &rc);
         EXPECT_EQ(out, "0") << k;
     }
 
@@ -131,9 +131,9 @@ TEST_F(FileDeviceTest, RoundTripStoresRepeatsOnceAndReusesFramesStillThere) {
     ArchiveSeg* segs[1] = {s};
     ASSERT_TRUE(arc->load(segs, 1, nullptr).ok()) << ArchivingDevice::errorStr;
     const long* got = s->frames();
-    EXPECT_EQ(got[0], a);  // untouched: reused
-    EXPECT_EQ(got[2], a);  // the repeat: one frame, two references
-    EXPECT_NE(got[1], b);  // overwritten: a new frame
+    EXPECT_EQ(got[0], a); // untouched: reused
+    EXPECT_EQ(got[2], a); // the repeat: one frame, two references
+    EXPECT_NE(got[1], b); // overwritten: a new frame
     EXPECT_EQ(getNbFreeFrames(), freeBefore - 1);
     EXPECT_EQ(getFrameRef(a), 3);
     EXPECT_EQ(FrameData(int(got[1])), dataB);
@@ -163,16 +163,15 @@ TEST_F(FileDeviceTest, EightBitArchiveRestoresIntoTwelveBitPartition) {
     ASSERT_EQ(pm->ReadVideoFrame(buf.get(), int(f), nullptr), 0);
     testsupport::WriteFile(tmp_ / "twelve.raw",
                            std::string(reinterpret_cast<char*>(buf.get()), 64 * 48 * 6));
-    const char* script =
-        "import numpy as np,sys\n"
-        "src=np.fromfile(sys.argv[1],dtype=np.uint8).reshape(48,-1)[:, :64*3]\n"
-        "got=np.fromfile(sys.argv[2],dtype=np.uint16).reshape(48,64*3)\n"
-        "want=(src.astype(np.uint16)*257)&0xFFF0\n"
-        "print('equal' if np.array_equal(got&0xFFF0,want) else 'differ')\n";
+    const char* script = "import numpy as np,sys\n"
+                         "src=np.fromfile(sys.argv[1],dtype=np.uint8).reshape(48,-1)[:, :64*3]\n"
+                         "got=np.fromfile(sys.argv[2],dtype=np.uint16).reshape(48,64*3)\n"
+                         "want=(src.astype(np.uint16)*257)&0xFFF0\n"
+                         "print('equal' if np.array_equal(got&0xFFF0,want) else 'differ')\n";
     int rc = 0;
     const std::string out = RunTool({"/usr/bin/python3", "-c", script,
-                                 (tmp_ / "eight.raw").string(), (tmp_ / "twelve.raw").string()},
-                                &rc);
+                                     (tmp_ / "eight.raw").string(), (tmp_ / "twelve.raw").string()},
+                                    &rc);
     EXPECT_EQ(out, "equal\n");
     delete arc;
 }

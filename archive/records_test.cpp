@@ -91,8 +91,8 @@ TEST(DeviceDataRecords, AudioHoldsByteSizeAndNameAfterItsTables) {
     a->setAudioFile("take.aiff");
     const Bytes got = Written(a);
     // The embedded text is the last item: its own id is whatever the record carries.
-    const Bytes head = Record(250, Base(*a)) + Word(0) + Word(2) + Word(40) + Word(41) + Word(0) +
-                       Word(7000);
+    const Bytes head =
+        Record(250, Base(*a)) + Word(0) + Word(2) + Word(40) + Word(41) + Word(0) + Word(7000);
     ASSERT_GT(got.size(), 8 + head.size());
     EXPECT_EQ(got.substr(8, head.size()), head);
     DeviceDataAudio* back = ReadBack<DeviceDataAudio>(got);

@@ -97,10 +97,10 @@ double FioMBps(const char* rw) {
     const std::string file = Dir().dir + "/fio.dat";
     std::string out;
     const std::string size = std::to_string(FrameBytes() * kFrames);
-    testsupport::RunProgram({"/usr/bin/fio", "--name=peer", "--filename=" + file, std::string("--rw=") + rw,
-                             "--bs=" + std::to_string(FrameBytes()), "--size=" + size,
-                             "--ioengine=psync", "--end_fsync=1", "--invalidate=0",
-                             "--output-format=terse", "--terse-version=3"},
+    testsupport::RunProgram({"/usr/bin/fio", "--name=peer", "--filename=" + file,
+                             std::string("--rw=") + rw, "--bs=" + std::to_string(FrameBytes()),
+                             "--size=" + size, "--ioengine=psync", "--end_fsync=1",
+                             "--invalidate=0", "--output-format=terse", "--terse-version=3"},
                             &out);
     // Terse v3: read bandwidth (KiB/s) is field 7, write bandwidth field 48.
     std::vector<std::string> f;
@@ -121,8 +121,8 @@ void BM_ArchiveWrite500(benchmark::State& state) {
     for (auto _ : state)
         WriteArchive();
     const double mb = double(FrameBytes()) * kFrames / 1e6;
-    state.counters["MBps"] = benchmark::Counter(mb * double(state.iterations()),
-                                                benchmark::Counter::kIsRate);
+    state.counters["MBps"] =
+        benchmark::Counter(mb * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["fio_MBps"] = peer;
 }
 BENCHMARK(BM_ArchiveWrite500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -142,8 +142,8 @@ void BM_ArchiveRestore500(benchmark::State& state) {
         delete a; // the restored frames go again
     }
     const double mb = double(FrameBytes()) * kFrames / 1e6;
-    state.counters["MBps"] = benchmark::Counter(mb * double(state.iterations()),
-                                                benchmark::Counter::kIsRate);
+    state.counters["MBps"] =
+        benchmark::Counter(mb * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["fio_MBps"] = peer;
     state.counters["fio_read_write_MBps"] =
         peer > 0 && peerWrite > 0 ? 1.0 / (1.0 / peer + 1.0 / peerWrite) : 0.0;
