@@ -159,6 +159,9 @@ int ArchiveSeg::unrefArchive() {
 }
 
 namespace {
+// More data frames than any partition holds: a damaged count.
+constexpr long kMaxAudioFrames = 1L << 24;
+
 void Release(long*& frames, long count) {
     if (!frames) return;
     for (long i = 0; i < count; ++i)
@@ -196,6 +199,12 @@ PbError VideoArchiveSeg::read(PoInput& in) {
 }
 
 int VideoArchiveSeg::load() {
+    // The count comes from the archive: it must not claim more frames than the device data
+    // that describes them holds, or the table would be allocated from a damaged number.
+    if (savedOnArchive_ && count_ > 0 && (!deviceData_ || deviceData_->getNbFrames() < count_)) {
+        ArchivingDevice::setError(ERROR_READ, "SEGMENT DATA DAMAGED.");
+        return deviceError(ERROR_READ);
+    }
     return loadFrames(frames_, count_, [this](ArchivingDevice& d, long* table) {
         return d.readVideoSeg(table, count_, deviceData_);
     });
@@ -261,6 +270,10 @@ PbError AudioArchiveSeg::read(PoInput& in) {
 }
 
 int AudioArchiveSeg::load() {
+    if (savedOnArchive_ && count_ > kMaxAudioFrames) {
+        ArchivingDevice::setError(ERROR_READ, "SEGMENT DATA DAMAGED.");
+        return deviceError(ERROR_READ);
+    }
     return loadFrames(frames_, count_, [this](ArchivingDevice& d, long* table) {
         return d.readAudioSeg(audioFile_, table, count_, deviceData_);
     });

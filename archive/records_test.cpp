@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive.h"
 #include "archive/archiveseg.h"
+#include "archive/archivetest.h"
 #include "archive/devicedata.h"
 #include "persist/PoStream.h"
 
@@ -194,4 +196,26 @@ TEST(SegmentRecords, UnsavedSegmentsRefuseLoadAndWipe) {
     } codes[] = {{0, 0}, {14, 109}, {10, 101}, {1, 101}};
     for (auto c : codes)
         EXPECT_EQ(ArchiveSeg::deviceError(c.device), c.archive);
+}
+
+// A frame count beyond the device data that describes the frames is refused before any table
+// is allocated for it.
+TEST(SegmentRecords, CountBeyondItsDeviceDataIsRefusedOnLoad) {
+    archivetest::MemoryDevice dev;
+    Archive* a = Archive::format(dev, 720, 576, 130, "x", "", "", 0, nullptr);
+    ASSERT_NE(a, nullptr);
+    auto* v = new VideoArchiveSeg(PbUId(), "clip", "", "", 0);
+    v->ref();
+    Bytes rec = Written(v);
+    rec.replace(rec.size() - 8, 4, Word(0x40000000)); // the frame count
+    VideoArchiveSeg* back = ReadBack<VideoArchiveSeg>(rec);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->getFrameCount(), 0x40000000);
+    back->setArchive(a);
+    EXPECT_EQ(back->load(), 101);
+    EXPECT_EQ(back->frames(), nullptr);
+    back->setArchive(nullptr);
+    back->unref();
+    v->unref();
+    delete a;
 }
