@@ -288,7 +288,7 @@ TEST(Archive, NothingIsWrittenWhenTheSegmentsDoNotFit) {
     for (uint8_t b : a->getBAT()->map())
         EXPECT_EQ(b, 0);
     for (ArchiveSeg* s : v)
-        s->unref();
+        delete s; // never taken by the archive: nobody holds a reference
     delete a;
 }
 
