@@ -5,6 +5,7 @@
 #include "app/init.h"
 #include "app/options.h"
 #include "app/program.h"
+#include "archive/archivehooks.h"
 #include "base/clock.h"
 #include "base/config.h"
 #include "base/error.h"
@@ -186,6 +187,17 @@ void ModulesRegister() {
     });
     InitSetHook(INIT_RESERVED_FRAMES, WriteReservedFrames);
     FramesNoFreeFrameReels = ReelCenterDestination;
+
+    // Archives: the pen, the frame-id map and the proxy setting of the frame module. The
+    // page's message lines, audio transfer and the slate font wait for their modules.
+    archiveHooks.userInterrupt = PointerGetUserInterrupt;
+    archiveHooks.getFrameId = getFrameId;
+    archiveHooks.getFrameNb = getFrameNb;
+    archiveHooks.setFrameId = setFrameId;
+    archiveHooks.saveFrameIdMap = saveFrameIdMap;
+    archiveHooks.frameIdMapSize = getFrameIdMapSize;
+    archiveHooks.proxyType = [] { return ProxyType; };
+    archiveHooks.proxyBuffer = [] { return ProxyBuffer; };
     InitQuery.framePixels = [] { return int(FramePixelSize); };
     ProgramFrames.total = [] { return getCurrentPartitionManager() ? FramesTotal : 0; };
     StatusClipDirectory = []() -> const char* {

@@ -1,0 +1,42 @@
+// The archive layer's way up: what it needs of the program's frame module, its pages, the pen,
+// audio and fonts, filled at start-up (app/modules.cpp). An empty hook means "not available":
+// no progress lines, no interrupt, no frame reuse on restore (every frame is written anew),
+// no audio (an audio segment is refused with a device error that names audio).
+#pragma once
+
+#include "framestore/frameid.h"
+
+struct ArchiveHooks {
+    // The page's auxiliary message line; an empty text clears it.
+    void (*auxMessage)(const char* text) = nullptr;
+    // True when the operator pressed the pen since the last call.
+    int (*userInterrupt)() = nullptr;
+    // The frame-id map of the current partition.
+    libio::FrameId (*getFrameId)(int frame) = nullptr;
+    int (*getFrameNb)(const libio::FrameId& id) = nullptr;
+    void (*setFrameId)(int frame, const libio::FrameId& id) = nullptr;
+    int (*saveFrameIdMap)() = nullptr;
+    int (*frameIdMapSize)() = nullptr;
+    // The program's proxy setting, handed to restored frames' writes.
+    int (*proxyType)() = nullptr;
+    void* (*proxyBuffer)() = nullptr;
+    // The video module's frame size (slates); null: the standard's, 720x576 or 720x486.
+    void (*videoFrameSize)(int* width, int* height) = nullptr;
+    // Audio transfer: a temporary AIFF file of the clip's audio (empty on failure), and the
+    // audio file made from data frames (empty on failure); references on audio files.
+    const char* (*exportToAIFF)(const char* file, const long* frames, long n,
+                                unsigned bytes) = nullptr;
+    const char* (*importFromAIFF)(const long* frames, long n, unsigned bytes) = nullptr;
+    const char* (*importFromRAW)(const long* frames, long n, unsigned bytes) = nullptr;
+    void (*incAudioRef)(const char* file) = nullptr;
+    void (*decAudioRef)(const char* file) = nullptr;
+};
+
+extern ArchiveHooks archiveHooks;
+
+// Shows a progress line when the page is there (printf-style).
+void archiveAuxMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// True when the operator asked to stop.
+bool archiveInterrupted();
+// The video frame size of slates: the hook's, else the standard's; never 0.
+void archiveVideoFrameSize(int* width, int* height);

@@ -1,0 +1,235 @@
+// The clip-library device: area 1 in one file, segments as reference-protected frame lists.
+#include "archive/cliplibdevice.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <libgen.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "archive/archivehooks.h"
+#include "archive/devicedata.h"
+#include "archive/fileio.h"
+#include "archive/slate.h"
+#include "framestore/framerefmap.h"
+
+namespace {
+std::vector<int> Ints(const long* frames, long n) {
+    return std::vector<int>(frames, frames + n);
+}
+} // namespace
+
+ClipLibDevice* ClipLibDevice::open(const char* path, int create, libio::FrameRefMapSA* map,
+                                   int desktopMode) {
+    const int fd = path ? ::open(path, O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600) : -1;
+    if (fd < 0) {
+        setError(ERROR_OPEN, "CANNOT OPEN %s.", path ? path : "");
+        return nullptr;
+    }
+    auto* d = new ClipLibDevice(path, fd, map, desktopMode);
+    setError(ERROR_NONE);
+    return d;
+}
+
+ClipLibDevice::ClipLibDevice(const char* path, int file, libio::FrameRefMapSA* map, int desktopMode)
+    : ArchivingDevice(path, nullptr, 0, nullptr), file_(file), map_(map), desktop_(desktopMode),
+      path_(path ? path : ""), newPath_(path_ + ".new") {}
+
+ClipLibDevice::~ClipLibDevice() {
+    setError(ERROR_NONE);
+    // References waiting for a write that never completed stay taken: the library on disk
+    // still lists their frames.
+    dropNewFile();
+    if (close(file_) != 0) setError(ERROR_CLOSE);
+}
+
+void ClipLibDevice::dropNewFile() {
+    if (newFile_ < 0) return;
+    close(newFile_);
+    newFile_ = -1;
+    unlink(newPath_.c_str());
+}
+
+unsigned long ClipLibDevice::format(long) {
+    return setError(ERROR_NONE);
+}
+
+unsigned long ClipLibDevice::seek(Areas area, unsigned long position, IOTypes io) {
+    setError(ERROR_NONE);
+    if (position == ARCH_NO_POSITION || area == AREA_SEGMENTS) return 0;
+    if (area == AREA_HEADER && io == IO_WRITE && position == 0) {
+        dropNewFile();
+        newFile_ = ::open(newPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (newFile_ < 0) return setError(ERROR_SEEK, "CANNOT CREATE %s.", newPath_.c_str());
+    }
+    curArea_ = area;
+    curPos_ = position;
+    return position;
+}
+
+long ClipLibDevice::writeDataSeg(void* buffer, unsigned bytes) {
+    if (bytes == 0) return setError(ERROR_NONE);
+    addDataSegTrail(buffer, bytes);
+    const int fd = newFile_ >= 0 ? newFile_ : file_;
+    if (!archiveWriteAll(fd, buffer, bytes, off_t(curPos_ * 512)))
+        return setError(ERROR_WRITE, "CANNOT WRITE %s.", path_.c_str());
+    const long blocks = getDataSegSize(bytes);
+    curPos_ += (unsigned long)blocks;
+    setError(ERROR_NONE);
+    return blocks;
+}
+
+long ClipLibDevice::readDataSeg(void* buffer, unsigned bytes) {
+    if (bytes == 0) return setError(ERROR_NONE);
+    struct stat st = {};
+    const unsigned long long at = (unsigned long long)curPos_ * 512;
+    if (fstat(file_, &st) != 0 || (unsigned long long)st.st_size < at + bytes ||
+        !archiveReadAll(file_, buffer, bytes, off_t(at)))
+        return setError(ERROR_READ, "CANNOT READ %s.", path_.c_str());
+    if (getDataSegTrail(buffer, bytes) == ARCH_FAIL) return long(ARCH_FAIL);
+    const long blocks = getDataSegSize(bytes);
+    curPos_ += (unsigned long)blocks;
+    setError(ERROR_NONE);
+    return blocks;
+}
+
+long long ClipLibDevice::bytesAvailable() const {
+    struct stat st = {};
+    if (fstat(file_, &st) != 0) return 0;
+    const long long at = (long long)(curPos_ * 512);
+    return st.st_size > at ? st.st_size - at : 0;
+}
+
+int ClipLibDevice::commit() {
+    if (newFile_ >= 0) {
+        if (!archiveReplaceFile(newFile_, newPath_, path_)) {
+            dropNewFile();
+            return setError(ERROR_WRITE, "CANNOT WRITE %s.", path_.c_str());
+        }
+        close(file_);
+        file_ = newFile_;
+        newFile_ = -1;
+    }
+    // The library on disk no longer lists the wiped segments: their references go now.
+    if (map_ && !pendingFrames_.empty())
+        map_->decRef(pendingFrames_.data(), int(pendingFrames_.size()));
+    pendingFrames_.clear();
+    for (const std::string& f : pendingAudio_)
+        if (archiveHooks.decAudioRef) archiveHooks.decAudioRef(f.c_str());
+    pendingAudio_.clear();
+    return setError(ERROR_NONE);
+}
+
+bool ClipLibDevice::framesValid(const long* frames, long n) const {
+    if (!map_) return false;
+    for (long i = 0; i < n; ++i)
+        if (frames[i] < libio::NB_RESERVED_FRAMES || frames[i] >= map_->getRefMapSize())
+            return false;
+    return true;
+}
+
+void ClipLibDevice::protect(const long* frames, long n) {
+    if (n <= 0) return;
+    std::vector<int> list = Ints(frames, n);
+    if (desktop_)
+        map_->shield(list.data(), n);
+    else
+        map_->incRef(list.data(), n);
+}
+
+long ClipLibDevice::getSlateSegDevData(Slate** slates, long n, DeviceData*& data) {
+    auto* d = new DeviceDataSlate();
+    d->ref();
+    for (long i = 0; i < n; ++i) {
+        if (slates[i] && slates[i]->getType() == Slate::TYPE_FRAMES) {
+            auto* v = new DeviceDataVideo();
+            v->ref();
+            const std::vector<long>& f = slates[i]->getFrameNbs();
+            v->setNbTable(f.data(), long(f.size()));
+            v->setSlateIndex(slates[i]->getShownIndex());
+            d->append(v);
+        } else {
+            d->append(nullptr);
+        }
+    }
+    data = d;
+    return setError(ERROR_NONE);
+}
+
+long ClipLibDevice::readSlateSeg(Slate** slates, long n, DeviceData* data) {
+    auto* table = dynamic_cast<DeviceDataSlate*>(data);
+    if (!table || table->getCount() < n) return setError(ERROR_READ, "SLATE TABLE DAMAGED.");
+    for (long i = 0; i < n; ++i) {
+        auto* v = dynamic_cast<DeviceDataVideo*>(table->getEntry(i));
+        slates[i] = new Slate(v ? Slate::TYPE_FRAMES : Slate::TYPE_NONE);
+        if (v && v->getNbTable()) {
+            slates[i]->setFrameNbs(v->getNbTable(), v->getNbFrames());
+            slates[i]->setShownIndex(v->getSlateIndex());
+        }
+    }
+    return setError(ERROR_NONE);
+}
+
+long ClipLibDevice::writeVideoSeg(long* frames, long n, VideoEncodingTypes, Slate*,
+                                  DeviceData*& data) {
+    data = nullptr;
+    if (n > 0 && !framesValid(frames, n))
+        return setError(ERROR_WRITE, "FRAME OUTSIDE THE PARTITION.");
+    auto* d = new DeviceDataVideo();
+    d->ref();
+    if (n > 0) d->setNbTable(frames, n);
+    data = d;
+    protect(frames, n);
+    return setError(ERROR_NONE);
+}
+
+long ClipLibDevice::readVideoSeg(long* frames, long n, DeviceData* data) {
+    auto* d = dynamic_cast<DeviceDataFrames*>(data);
+    // One bad number refuses the whole segment before any reference is taken.
+    if (n < 0 || (n > 0 && (!d || d->getNbFrames() < n || !d->getNbTable() ||
+                            !framesValid(d->getNbTable(), n))))
+        return setError(ERROR_READ, "SEGMENT DATA DAMAGED.");
+    if (n == 0) return setError(ERROR_NONE);
+    d->getNbTable(frames);
+    std::vector<int> list = Ints(frames, n);
+    map_->incRef(list.data(), n);
+    return setError(ERROR_NONE);
+}
+
+long ClipLibDevice::writeAudioSeg(PoString audioFile, long* frames, long n, unsigned bytes,
+                                  AudioEncodingTypes, Slate*, DeviceData*& data) {
+    data = nullptr;
+    if (n > 0 && !framesValid(frames, n))
+        return setError(ERROR_WRITE, "FRAME OUTSIDE THE PARTITION.");
+    if (audioFile.text()[0] && !archiveHooks.incAudioRef)
+        return setError(ERROR_WRITE, "AUDIO IS NOT AVAILABLE: NO AUDIO MODULE.");
+    auto* d = new DeviceDataAudio();
+    d->ref();
+    if (n > 0) d->setNbTable(frames, n);
+    d->setByteSize(bytes);
+    data = d;
+    protect(frames, n);
+    if (audioFile.text()[0]) {
+        d->setAudioFile(audioFile.text());
+        archiveHooks.incAudioRef(audioFile.text());
+    }
+    return setError(ERROR_NONE);
+}
+
+long ClipLibDevice::readAudioSeg(PoString& audioFile, long* frames, long n, DeviceData* data) {
+    if (readVideoSeg(frames, n, data) == long(ARCH_FAIL)) return long(ARCH_FAIL);
+    if (auto* a = dynamic_cast<DeviceDataAudio*>(data))
+        if (a->getAudioFile().text()[0]) audioFile = a->getAudioFile().text();
+    return setError(ERROR_NONE);
+}
+
+long ClipLibDevice::wipeSeg(unsigned long, DeviceData* data) {
+    if (desktop_ || !data) return setError(ERROR_NONE);
+    const long n = data->getNbFrames();
+    const long* t = data->getNbTable();
+    if (t && n > 0 && framesValid(t, n)) pendingFrames_.insert(pendingFrames_.end(), t, t + n);
+    if (auto* a = dynamic_cast<DeviceDataAudio*>(data))
+        if (a->getAudioFile().text()[0]) pendingAudio_.push_back(a->getAudioFile().text());
+    return setError(ERROR_NONE);
+}

@@ -1,0 +1,143 @@
+// The clip-library device on a real framestore, its references read from outside through
+// `fsvol info`: a clip archived into a library costs one reference per frame, a desktop shields
+// instead, wiping gives the references back only once the library is rewritten, a restore adds
+// one per frame, and no pixel is copied.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "archive/archive.h"
+#include "archive/archiveseg.h"
+#include "archive/archivevolume.h"
+#include "archive/cliplibdevice.h"
+#include "archive/devicedata.h"
+
+namespace {
+
+class ClipLibTest : public archivetest::VolumeFixture {
+protected:
+    std::string Library() { return (tmp_ / "library").string(); }
+
+    // What `fsvol info` says is held on frame f: "2", "1s", or "" when nothing holds it.
+    std::string Held(int f) {
+        const std::string out = libio::test::RunFsvol({"info", volume_});
+        std::smatch m;
+        const std::regex re(" " + std::to_string(f) + ":([0-9]+s?)");
+        return std::regex_search(out, m, re) ? m[1].str() : "";
+    }
+
+    // A library holding one clip of the frames; answers nothing, leaves the file written.
+    void Archive1(const std::vector<long>& frames, int desktop) {
+        ClipLibDevice* dev =
+            ClipLibDevice::open(Library().c_str(), 1, getCurrentFrameRefMap(), desktop);
+        ASSERT_NE(dev, nullptr);
+        Archive* a = Archive::format(*dev, 64, 48, 130, "lib", "", "", 0, nullptr);
+        ASSERT_NE(a, nullptr);
+        auto* seg = new VideoArchiveSeg(PbUId(), "clip", "", "", 0);
+        auto* t = new long[frames.size()];
+        std::copy(frames.begin(), frames.end(), t);
+        seg->setFrames(t, long(frames.size()), VideoArchiveSeg::SEQ_CLIP);
+        ArchiveSeg* segs[1] = {seg};
+        ASSERT_TRUE(a->add(segs, 1, nullptr).ok()) << (const char*)Archive::status.info();
+        ASSERT_TRUE(a->update().ok());
+        delete a;
+        delete dev;
+    }
+};
+
+TEST_F(ClipLibTest, LibraryReferencesEachFrameOnceAndGivesThemBackAfterTheRewrite) {
+    Partition(64, 48, 130);
+    const int a = PatternFrame(1), b = PatternFrame(2);
+    Archive1({a, b, a}, 0);
+    EXPECT_EQ(Held(a), "3"); // the reel's, and the library's two entries of a
+    EXPECT_EQ(Held(b), "2");
+    struct stat st = {};
+    ASSERT_EQ(stat(Library().c_str(), &st), 0);
+    EXPECT_LT(st.st_size, 8192); // no pixel copied
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    ClipLibDevice* dev = ClipLibDevice::open(Library().c_str(), 0, getCurrentFrameRefMap(), 0);
+    Archive* arc = Archive::open(*dev, 64, 48, 130, 1);
+    ASSERT_NE(arc, nullptr);
+    ArchiveSeg* seg = arc->getTOC()->getSegmentAt(0);
+    // Restoring adds one reference per frame.
+    ArchiveSeg* segs[1] = {seg};
+    ASSERT_TRUE(arc->load(segs, 1, nullptr).ok());
+    EXPECT_EQ(Held(a), "5");
+    seg->unload();
+    // Two entries refer to the segment: the first going gives nothing back.
+    seg->ref();
+    seg->ref();
+    EXPECT_EQ(seg->unrefArchive(), 3);
+    ASSERT_TRUE(arc->update().ok());
+    EXPECT_EQ(Held(a), "3");
+    // The last entry going wipes the segment; its references wait for the rewrite.
+    EXPECT_EQ(seg->unrefArchive(), 0);
+    EXPECT_EQ(Held(a), "3");
+    ASSERT_TRUE(arc->update().ok());
+    EXPECT_EQ(Held(a), "1");
+    EXPECT_EQ(Held(b), "1");
+    EXPECT_EQ(arc->getTOC()->getCount(), 0);
+    delete arc;
+    delete dev;
+}
+
+TEST_F(ClipLibTest, DesktopShieldsWithoutReferences) {
+    Partition(64, 48, 130);
+    const int a = PatternFrame(1);
+    Archive1({a}, 1);
+    EXPECT_EQ(Held(a), "1s");
+    ClipLibDevice* dev = ClipLibDevice::open(Library().c_str(), 0, getCurrentFrameRefMap(), 1);
+    Archive* arc = Archive::open(*dev, 0, 0, 0, 1);
+    ASSERT_NE(arc, nullptr);
+    ArchiveSeg* seg = arc->getTOC()->getSegmentAt(0);
+    ArchiveSeg* segs[1] = {seg};
+    ASSERT_TRUE(arc->load(segs, 1, nullptr).ok());
+    EXPECT_EQ(Held(a), "2s");
+    seg->unload();
+    seg->ref();
+    seg->unrefArchive();
+    ASSERT_TRUE(arc->update().ok());
+    EXPECT_EQ(Held(a), "1s"); // wiping a desktop segment changes nothing
+    delete arc;
+    delete dev;
+}
+
+TEST_F(ClipLibTest, PositionsSizesAndDamagedFrameTables) {
+    Partition(64, 48, 130);
+    const int a = PatternFrame(1);
+    ClipLibDevice* dev = ClipLibDevice::open(Library().c_str(), 1, getCurrentFrameRefMap(), 0);
+    ASSERT_NE(dev, nullptr);
+    std::vector<uint8_t> buf(5000, 1);
+    dev->seek(AREA_HEADER, 0, IO_READ);
+    EXPECT_EQ(dev->readDataSeg(buf.data(), 2048), long(ARCH_FAIL)); // an empty new file
+    EXPECT_EQ(ArchivingDevice::error, ERROR_READ);
+    dev->seek(AREA_HEADER, 0, IO_WRITE);
+    EXPECT_EQ(dev->writeDataSeg(buf.data(), 2048), 4);
+    EXPECT_EQ(dev->writeDataSeg(buf.data(), 5000), 10);
+    dev->seek(AREA_SEGMENTS, 99, IO_WRITE);
+    EXPECT_EQ(dev->getCurPos(), 14ul);
+
+    // One frame number outside the partition refuses the whole segment, taking nothing.
+    auto* d = new DeviceDataVideo();
+    d->ref();
+    const long table[2] = {a, 1 << 20};
+    d->setNbTable(table, 2);
+    long out[2] = {};
+    EXPECT_EQ(dev->readVideoSeg(out, 2, d), long(ARCH_FAIL));
+    EXPECT_EQ(getFrameRef(a), 1);
+    const long reserved[1] = {3};
+    d->setNbTable(reserved, 1);
+    EXPECT_EQ(dev->readVideoSeg(out, 1, d), long(ARCH_FAIL));
+    DeviceData* w = nullptr;
+    long bad[1] = {1 << 20};
+    EXPECT_EQ(dev->writeVideoSeg(bad, 1, VIDEO_ENCODING_RAW, nullptr, w), long(ARCH_FAIL));
+    EXPECT_EQ(w, nullptr);
+    d->unref();
+    delete dev;
+}
+
+} // namespace

@@ -1,0 +1,473 @@
+// The Unix-file archiving device: area 1 in the named file (replaced whole through a new file
+// and a rename), area 2 in "<path>.seg", video moved through the segment cache in position
+// order, frames still on the framestore reused on restore.
+#include "archive/filedevice.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <libgen.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+#include "archive/archivehooks.h"
+#include "archive/devicedata.h"
+#include "archive/fileio.h"
+#include "archive/slate.h"
+#include "framestore/framerefmap.h"
+#include "framestore/framerefs.h"
+#include "framestore/partitionmanager.h"
+#include "framestore/storage.h"
+#include "framestore/volumeformat.h"
+
+namespace {
+constexpr unsigned long kBlock = 512;
+constexpr unsigned long long kReserve = 2097152; // bytes left free on the file system
+
+int OpenFile(const std::string& path) {
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
+} // namespace
+
+bool archiveFrameNbValid(long frame) {
+    libio::PartitionManager* pm = getCurrentPartitionManager();
+    return pm && frame >= libio::NB_RESERVED_FRAMES &&
+           frame < long(pm->getPartitionTable()->frames);
+}
+
+FileDevice* FileDevice::open(const char* path) {
+    if (!path || !path[0]) {
+        setError(ERROR_OPEN, "CANNOT OPEN %s.", path ? path : "");
+        return nullptr;
+    }
+    const int h = OpenFile(path);
+    if (h < 0) {
+        setError(ERROR_OPEN, "CANNOT OPEN %s.", path);
+        return nullptr;
+    }
+    const std::string seg = std::string(path) + ".seg";
+    const int s = OpenFile(seg);
+    if (s < 0) {
+        close(h);
+        setError(ERROR_OPEN, "CANNOT OPEN %s.", seg.c_str());
+        return nullptr;
+    }
+    auto* d = new FileDevice(path, getCurrentPartitionManager(), h, s);
+    setError(ERROR_NONE);
+    return d;
+}
+
+FileDevice::FileDevice(const char* name, libio::PartitionManager* partition, int headerFd,
+                       int segFd)
+    : ArchivingDevice(name, partition, 0, nullptr), headerFd_(headerFd), segFd_(segFd),
+      path_(name ? name : ""), newPath_(path_ + ".new") {
+    if (archiveHooks.proxyType && archiveHooks.proxyBuffer && archiveHooks.proxyBuffer()) {
+        proxyType_ = archiveHooks.proxyType();
+        proxyBuffer_ = archiveHooks.proxyBuffer();
+    } else if (partition_) {
+        // Without the program's proxy setting the device keeps a proxy buffer of its own, so
+        // that restored frames still get their proxies.
+        const size_t bytes = (partition_->getProxyBufferByteSize() + 4095) / 4096 * 4096 + 4096;
+        ownProxy_ = std::aligned_alloc(4096, bytes);
+        if (ownProxy_) std::memset(ownProxy_, 0, bytes);
+        proxyType_ = ownProxy_ ? 1 : libio::FS_PROXY_NONE;
+        proxyBuffer_ = ownProxy_;
+    }
+}
+
+FileDevice::~FileDevice() {
+    setError(ERROR_NONE);
+    dropNewFile();
+    if (close(headerFd_) != 0) setError(ERROR_CLOSE);
+    if (close(segFd_) != 0) setError(ERROR_CLOSE);
+    std::free(ownProxy_);
+}
+
+void FileDevice::dropNewFile() {
+    if (newFd_ < 0) return;
+    close(newFd_);
+    newFd_ = -1;
+    unlink(newPath_.c_str());
+}
+
+int FileDevice::fd() const {
+    if (curArea_ == AREA_HEADER) return newFd_ >= 0 ? newFd_ : headerFd_;
+    return segFd_;
+}
+
+unsigned long FileDevice::format(long) {
+    dropNewFile();
+    if (ftruncate(headerFd_, 0) != 0 || ftruncate(segFd_, 0) != 0)
+        return setError(ERROR_FORMAT, "CANNOT EMPTY %s.", path_.c_str());
+    setError(ERROR_NONE);
+    return 0x7FFFFFFE;
+}
+
+unsigned long FileDevice::seek(Areas area, unsigned long position, IOTypes io) {
+    setError(ERROR_NONE);
+    curArea_ = area;
+    if (position == ARCH_NO_POSITION) return 0;
+    if (area == AREA_HEADER && io == IO_WRITE && position == 0) {
+        dropNewFile();
+        newFd_ = ::open(newPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (newFd_ < 0) return setError(ERROR_SEEK, "CANNOT CREATE %s.", newPath_.c_str());
+    }
+    curPos_ = position;
+    return position;
+}
+
+int FileDevice::commit() {
+    if (newFd_ < 0) return setError(ERROR_NONE);
+    if (fsync(segFd_) != 0 || !archiveReplaceFile(newFd_, newPath_, path_)) {
+        dropNewFile();
+        return setError(ERROR_WRITE, "CANNOT WRITE %s.", path_.c_str());
+    }
+    close(headerFd_);
+    headerFd_ = newFd_;
+    newFd_ = -1;
+    return setError(ERROR_NONE);
+}
+
+unsigned long FileDevice::slateBytes() const {
+    int w = 0, h = 0;
+    archiveVideoFrameSize(&w, &h);
+    return frameDataSize_ ? getSlateByteSize(w, h / 2) : 0;
+}
+
+long FileDevice::getSlateSegSize(long n) const {
+    return long(((unsigned long)n * slateBytes() + kBlock - 1) / kBlock);
+}
+
+long FileDevice::getSlateSegDevData(Slate** slates, long n, DeviceData*& data) {
+    auto* d = new DeviceDataSlate();
+    d->ref();
+    for (long i = 0; i < n; ++i) {
+        if (slates[i] && slates[i]->getType() == Slate::TYPE_FRAMES) {
+            auto* v = new DeviceDataVideo();
+            v->ref();
+            v->setFrameCount(std::min<long>(slates[i]->getNbFrames(), 2));
+            d->append(v);
+        } else {
+            d->append(nullptr);
+        }
+    }
+    data = d;
+    setError(ERROR_NONE);
+    return getSlateSegSize(n);
+}
+
+long FileDevice::writeSlateSeg(Slate** slates, long n) {
+    const unsigned long bytes = slateBytes();
+    archiveAuxMessage("Writing slates.");
+    uint8_t* work = workBuffer();
+    unsigned long offset = curPos_ * kBlock;
+    for (long i = 0; i < n; ++i) {
+        Slate* s = slates[i];
+        if (!s || s->getType() != Slate::TYPE_FRAMES) continue;
+        s->genSlateFrame(0);
+        if (s->getSlateFrame() < 0 || !partition_ || !work || bytes > workBufferBytes() ||
+            partition_->ReadDataFrame(work, int(s->getSlateFrame())) != 0)
+            return setError(ERROR_WRITE, "SLATE PICTURE NOT AVAILABLE.");
+        if (!archiveWriteAll(fd(), work, bytes, off_t(offset)))
+            return setError(ERROR_WRITE, "CANNOT WRITE %s.", path_.c_str());
+        offset += bytes;
+    }
+    archiveAuxMessage("%s", "");
+    setError(ERROR_NONE);
+    return getSlateSegSize(n);
+}
+
+long FileDevice::readSlateSeg(Slate** slates, long n, DeviceData* data) {
+    auto* table = dynamic_cast<DeviceDataSlate*>(data);
+    if (!table || table->getCount() < n) return setError(ERROR_READ, "SLATE TABLE DAMAGED.");
+    for (long i = 0; i < n; ++i) {
+        DeviceData* e = table->getEntry(i);
+        auto* v = dynamic_cast<DeviceDataVideo*>(e);
+        slates[i] = new Slate(v ? Slate::TYPE_FRAMES : Slate::TYPE_NONE);
+        if (v) slates[i]->setNbFrames(v->getNbFrames());
+    }
+    const unsigned long bytes = slateBytes();
+    archiveAuxMessage("Reading slates.");
+    uint8_t* work = workBuffer();
+    unsigned long offset = curPos_ * kBlock;
+    int w = 0, h = 0;
+    archiveVideoFrameSize(&w, &h);
+    for (long i = 0; i < n; ++i) {
+        if (slates[i]->getType() != Slate::TYPE_FRAMES) continue;
+        if (!work || bytes > workBufferBytes() || !archiveReadAll(fd(), work, bytes, off_t(offset)))
+            return setError(ERROR_READ, "CANNOT READ SLATES.");
+        offset += bytes;
+        const long frame = writeSlateFrame(work, w, h / 2);
+        if (frame < 0) return setError(ERROR_READ, "CANNOT WRITE SLATE FRAME.");
+        slates[i]->setSlateFrame(frame);
+    }
+    archiveAuxMessage("%s", "");
+    setError(ERROR_NONE);
+    return getSlateSegSize(n);
+}
+
+long FileDevice::getDataSegSize(unsigned bytes) const {
+    return long((bytes + kBlock - 1) / kBlock);
+}
+
+long FileDevice::writeDataSeg(void* buffer, unsigned bytes) {
+    if (bytes == 0) return setError(ERROR_NONE);
+    const long blocks = getDataSegSize(bytes);
+    if (notEnoughSpace((unsigned long)blocks) != 0) return long(ARCH_FAIL);
+    addDataSegTrail(buffer, bytes);
+    archiveAuxMessage("Writing data.");
+    const bool ok = archiveWriteAll(fd(), buffer, bytes, off_t(curPos_ * kBlock));
+    archiveAuxMessage("%s", "");
+    if (!ok) return setError(ERROR_WRITE, "CANNOT WRITE %s.", path_.c_str());
+    curPos_ += (unsigned long)blocks;
+    setError(ERROR_NONE);
+    return blocks;
+}
+
+long FileDevice::readDataSeg(void* buffer, unsigned bytes) {
+    if (bytes == 0) return setError(ERROR_NONE);
+    archiveAuxMessage("Reading data.");
+    const bool ok = archiveReadAll(fd(), buffer, bytes, off_t(curPos_ * kBlock));
+    archiveAuxMessage("%s", "");
+    if (!ok) return setError(ERROR_READ, "CANNOT READ %s.", path_.c_str());
+    if (getDataSegTrail(buffer, bytes) == ARCH_FAIL) return long(ARCH_FAIL);
+    const long blocks = getDataSegSize(bytes);
+    curPos_ += (unsigned long)blocks;
+    setError(ERROR_NONE);
+    return blocks;
+}
+
+long long FileDevice::bytesAvailable() const {
+    struct stat st = {};
+    if (fstat(fd(), &st) != 0) return 0;
+    const long long at = (long long)(curPos_ * kBlock);
+    return st.st_size > at ? st.st_size - at : 0;
+}
+
+long FileDevice::getVideoSegSize(long frames, VideoEncodingTypes) const {
+    return long(((unsigned long)frames * frameDataSize_ + kBlock - 1) / kBlock);
+}
+
+long FileDevice::writeVideoSeg(long* frames, long n, VideoEncodingTypes, Slate*,
+                               DeviceData*& data) {
+    data = nullptr;
+    if (!isWritable()) return setError(ERROR_WRITE, "%s", MSG_ERR_READ_ONLY);
+    for (long i = 0; i < n; ++i)
+        if (!archiveFrameNbValid(frames[i]))
+            return setError(ERROR_WRITE, "FRAME %ld IS OUTSIDE THE PARTITION.", frames[i]);
+    auto* out = new DeviceDataVideo();
+    out->ref();
+    if (n) {
+        out->setNbTable(frames, n);
+        out->setIdTable(0);
+    }
+    data = out;
+    if (n == 0) return setError(ERROR_NONE);
+    std::vector<long> stored;
+    for (long i = 0; i < n; ++i)
+        if (out->nbAt(i) != -1) stored.push_back(out->nbAt(i));
+    const long blocks = getVideoSegSize(long(stored.size()), VIDEO_ENCODING_RAW);
+    if (notEnoughSpace((unsigned long)blocks) != 0) return long(ARCH_FAIL);
+    auto* list = new DeviceDataVideo();
+    list->ref();
+    list->setNbTable(stored.data(), long(stored.size()));
+    const unsigned long rc = addSegCacheEntry((unsigned long)blocks, list);
+    list->unref();
+    if (rc != 0) return long(ARCH_FAIL);
+    curPos_ += (unsigned long)blocks;
+    setError(ERROR_NONE);
+    return blocks;
+}
+
+long FileDevice::readVideoSeg(long* frames, long n, DeviceData* data) {
+    auto* v = dynamic_cast<DeviceDataVideo*>(data);
+    if (!v || n < 0 || (n > 0 && (v->getNbFrames() < n || !v->getNbTable())))
+        return setError(ERROR_READ, "SEGMENT DATA DAMAGED.");
+    // Which entries hold stored data, and where a repeat finds its first place.
+    std::vector<long> taken; // references taken so far, given back on failure
+    auto fail = [&](const char* text) {
+        for (long f : taken)
+            decFrameRef(int(f));
+        return setError(ERROR_READ, "%s", text);
+    };
+    std::vector<long> list;
+    std::vector<libio::FrameId> ids;
+    for (long i = 0; i < n; ++i) {
+        const bool storedHere = v->nbAt(i) != -1;
+        long f = v->getTaggedFrameNb(i);
+        if (f < 0 && !storedHere && v->hasIdTable()) {
+            // A repeat whose frame the map does not know: the earlier entry of this segment
+            // with the same identity was restored above.
+            for (long j = 0; j < i && f < 0; ++j)
+                if (v->idAt(j) == v->idAt(i) && !v->idAt(i).IsNull()) f = frames[j];
+        }
+        if (f >= 0) {
+            if (!archiveFrameNbValid(f)) return fail("SEGMENT DATA DAMAGED.");
+            incFrameRef(int(f));
+            taken.push_back(f);
+            frames[i] = f;
+            if (storedHere) {
+                list.push_back(-1);
+                ids.push_back(libio::NULL_FRAME_ID);
+            }
+            continue;
+        }
+        if (!storedHere) return fail("REPEATED FRAME OF THE SEGMENT IS MISSING.");
+        const int fresh = allocFreeFrame();
+        if (fresh < 0) return fail("NO FREE FRAME.");
+        taken.push_back(fresh);
+        frames[i] = fresh;
+        v->tagFrameNb(fresh, i);
+        list.push_back(fresh);
+        ids.push_back(v->hasIdTable() ? v->idAt(i) : libio::NULL_FRAME_ID);
+    }
+    const long blocks = getVideoSegSize(long(list.size()), VIDEO_ENCODING_RAW);
+    if (!list.empty()) {
+        auto* entry = new DeviceDataVideo();
+        entry->ref();
+        entry->setNbTable(list.data(), long(list.size()));
+        entry->setIdentities(ids);
+        const unsigned long rc = addSegCacheEntry((unsigned long)blocks, entry);
+        entry->unref();
+        if (rc != 0) return fail("TOO MANY SEGMENTS IN ONE PASS.");
+    }
+    curPos_ += (unsigned long)blocks;
+    setError(ERROR_NONE);
+    return blocks;
+}
+
+long FileDevice::getAudioSegSize(long, unsigned bytes, AudioEncodingTypes) const {
+    // Room for the AIFF header that the audio transfer puts in front of the samples.
+    return long(((unsigned long)bytes + 4096 + kBlock - 1) / kBlock);
+}
+
+long FileDevice::writeAudioSeg(PoString, long*, long n, unsigned bytes, AudioEncodingTypes, Slate*,
+                               DeviceData*& data) {
+    data = nullptr;
+    if (!isWritable()) return setError(ERROR_WRITE, "%s", MSG_ERR_READ_ONLY);
+    auto* out = new DeviceDataAudio();
+    out->ref();
+    out->setByteSize(bytes);
+    data = out;
+    if (n == 0) return setError(ERROR_NONE);
+    return setError(ERROR_WRITE, "AUDIO IS NOT AVAILABLE: NO AUDIO MODULE.");
+}
+
+long FileDevice::readAudioSeg(PoString&, long*, long n, DeviceData*) {
+    if (!isAudioLoadable()) return setError(ERROR_READ, "%s", MSG_ERR_CANT_LOAD_AUDIO);
+    if (n == 0) return setError(ERROR_NONE);
+    return setError(ERROR_READ, "AUDIO IS NOT AVAILABLE: NO AUDIO MODULE.");
+}
+
+long FileDevice::wipeSeg(unsigned long, DeviceData*) {
+    return setError(ERROR_NONE);
+}
+
+int FileDevice::flushSegCache() {
+    std::sort(cache_.begin(), cache_.end(),
+              [](const SegCacheEntry& a, const SegCacheEntry& b) { return a.pos < b.pos; });
+    long total = 0;
+    for (const SegCacheEntry& e : cache_)
+        total += e.data ? e.data->getNbFrames() : 0;
+    archiveInterrupted();
+    uint8_t* work = workBuffer();
+    long done = 0;
+    for (const SegCacheEntry& e : cache_) {
+        unsigned long offset = e.pos * kBlock;
+        const long n = e.data ? e.data->getNbFrames() : 0;
+        const long* table = e.data ? e.data->getNbTable() : nullptr;
+        for (long i = 0; i < n; ++i) {
+            archiveAuxMessage("Writing frame %ld of %ld.", ++done, total);
+            if (!work || !partition_ || partition_->ReadDataFrame(work, int(table[i])) != 0 ||
+                !archiveWriteAll(segFd_, work, frameDataSize_, off_t(offset))) {
+                resetSegCache();
+                setError(ERROR_WRITE, "CANNOT WRITE %s.seg.", path_.c_str());
+                return -1;
+            }
+            offset += frameDataSize_;
+            if (archiveInterrupted()) {
+                resetSegCache();
+                setError(ERROR_ABORTED, "PROCESS ABORTED.");
+                return -1;
+            }
+        }
+    }
+    archiveAuxMessage("%s", "");
+    const bool any = !cache_.empty();
+    resetSegCache();
+    if (any && fsync(segFd_) != 0) {
+        setError(ERROR_WRITE, "CANNOT WRITE %s.seg.", path_.c_str());
+        return -1;
+    }
+    return setError(ERROR_NONE);
+}
+
+int FileDevice::grabSegCache() {
+    if (cache_.empty()) return setError(ERROR_NONE);
+    if (archiveHooks.saveFrameIdMap) archiveHooks.saveFrameIdMap();
+    std::sort(cache_.begin(), cache_.end(),
+              [](const SegCacheEntry& a, const SegCacheEntry& b) { return a.pos < b.pos; });
+    long total = 0;
+    for (const SegCacheEntry& e : cache_)
+        total += e.data ? e.data->getNbFrames() : 0;
+    archiveInterrupted();
+    uint8_t* work = workBuffer();
+    long done = 0;
+    for (const SegCacheEntry& e : cache_) {
+        auto* list = static_cast<DeviceDataVideo*>(e.data);
+        unsigned long offset = e.pos * kBlock;
+        for (long i = 0; i < list->getNbFrames(); ++i) {
+            archiveAuxMessage("Reading frame %ld of %ld.", ++done, total);
+            const long frame = list->nbAt(i);
+            if (frame >= 0) {
+                if (!work || !archiveReadAll(segFd_, work, frameDataSize_, off_t(offset))) {
+                    resetSegCache();
+                    return setError(ERROR_READ, "CANNOT READ %s.seg.", path_.c_str());
+                }
+                if (writeVideoFrame(work, frame) != 0) {
+                    resetSegCache();
+                    return setError(ERROR_READ, "CANNOT WRITE FRAME %ld.", frame);
+                }
+                // The slot carries the archived identity again, so that later restores and the
+                // frame-id map agree with it.
+                if (list->hasIdTable() && !list->idAt(i).IsNull())
+                    partition_->updateFrameId(int(frame), list->idAt(i));
+            }
+            offset += frameDataSize_;
+            if (archiveInterrupted()) {
+                resetSegCache();
+                setError(ERROR_ABORTED, "PROCESS ABORTED.");
+                return -1;
+            }
+        }
+    }
+    archiveAuxMessage("%s", "");
+    resetSegCache();
+    return setError(ERROR_NONE);
+}
+
+unsigned long FileDevice::notEnoughSpace(unsigned long blocks) {
+    if (blocks == 0 || curArea_ == AREA_HEADER) return 0;
+    struct stat st = {};
+    if (fstat(segFd_, &st) != 0)
+        return setError(ERROR_NO_SPACE, "CANNOT READ %s.seg.", path_.c_str());
+    const unsigned long long fileBlocks = ((unsigned long long)st.st_size + kBlock - 1) / kBlock;
+    unsigned long long need = blocks;
+    if (curPos_ < fileBlocks) {
+        if (fileBlocks - curPos_ >= need) return 0;
+        need -= fileBlocks - curPos_;
+    }
+    struct statvfs fs = {};
+    if (fstatvfs(segFd_, &fs) != 0)
+        return setError(ERROR_NO_SPACE, "CANNOT READ %s.seg.", path_.c_str());
+    const unsigned long long avail = (unsigned long long)fs.f_bavail * fs.f_frsize;
+    // Compared in bytes, without wrapping below zero.
+    if (avail >= kReserve && avail - kReserve >= need * kBlock) return 0;
+    archiveAuxMessage("Not enough space to write the segment.");
+    return setError(ERROR_NO_SPACE, "NOT ENOUGH SPACE.");
+}

@@ -1,0 +1,183 @@
+// Archive rates: 500 frames of 720x576 written to a Unix-file archive and restored from it
+// (every frame written anew), beside fio's sequential write and read of the same bytes in the
+// same directory ($ZINTH_BENCH_DIR, default the system's temporary directory); the CRC-16 of the
+// check trails beside python's binascii.crc_hqx over the same bytes. Ratios are counters.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "archive/archive.h"
+#include "archive/archiveseg.h"
+#include "archive/filedevice.h"
+#include "framestore/framerefs.h"
+#include "framestore/storage.h"
+#include "framestore/volumeheader.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+constexpr int kW = 720, kH = 576, kFrames = 500;
+
+struct Scratch {
+    std::string dir;
+    Scratch() {
+        const char* base = std::getenv("ZINTH_BENCH_DIR");
+        dir = std::string(base ? base : std::filesystem::temp_directory_path().string()) +
+              "/zinth-archive-bench-" + std::to_string(getpid());
+        std::filesystem::create_directories(dir);
+        setenv("ZINTH_RUN_DIR", (dir + "/run").c_str(), 1);
+    }
+    ~Scratch() {
+        CloseVolume();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+Scratch& Dir() {
+    static Scratch s;
+    return s;
+}
+
+size_t FrameBytes() {
+    return libio::VolumeHeader::ComputeFrameDataSize(kW, kH, 130);
+}
+
+// A volume with kFrames frames of a pattern, written once.
+std::vector<long>& Frames() {
+    static std::vector<long> frames = [] {
+        const std::string volume = Dir().dir + "/volume";
+        const int mb = int(FrameBytes() * (kFrames * 2 + 40) / 1048576) + 64;
+        OpenVolume(volume.c_str(), mb, 1, 1);
+        libio::KQVolumeHeader h;
+        GetVolumeParameters(&h);
+        CreatePartitionL(0, libio::KQ_PTYPE_FRAMES, "Bench", (Dir().dir + "/part").c_str(),
+                         h.datablks, uint32_t(GetVolumeHeaderDiskBlockSize()), kW, kH, 130, 1.0f,
+                         1.0f, 130, 0);
+        OpenPartition(0);
+        libio::PartitionManager* pm = getCurrentPartitionManager();
+        std::vector<uint8_t> buf(pm->getFrameBufferByteSize() + 4096);
+        std::vector<long> out;
+        for (int i = 0; i < kFrames; ++i) {
+            for (size_t k = 0; k < FrameBytes(); ++k)
+                buf[k] = uint8_t(k * 7 + size_t(i));
+            const int f = allocFreeFrame();
+            pm->WritePackFrame(buf.data(), f, libio::FS_PROXY_NONE, nullptr);
+            out.push_back(f);
+        }
+        return out;
+    }();
+    return frames;
+}
+
+std::string ArchivePath() {
+    return Dir().dir + "/bench.arc";
+}
+
+void WriteArchive() {
+    std::unique_ptr<FileDevice> dev(FileDevice::open(ArchivePath().c_str()));
+    Archive* a = Archive::format(*dev, kW, kH, 130, "bench", "", "", 0, nullptr);
+    auto* seg = new VideoArchiveSeg(PbUId(), "bench", "", "", 0);
+    auto* t = new long[kFrames];
+    std::copy(Frames().begin(), Frames().end(), t);
+    seg->setFrames(t, kFrames, VideoArchiveSeg::SEQ_CLIP);
+    ArchiveSeg* segs[1] = {seg};
+    if (!a || !a->add(segs, 1, nullptr).ok() || !a->update().ok()) std::abort();
+    delete a;
+}
+
+// fio's rate in MB/s of one sequential pass over the same bytes ("write" or "read").
+double FioMBps(const char* rw) {
+    const std::string file = Dir().dir + "/fio.dat";
+    std::string out;
+    const std::string size = std::to_string(FrameBytes() * kFrames);
+    testsupport::RunProgram({"/usr/bin/fio", "--name=peer", "--filename=" + file,
+                             std::string("--rw=") + rw, "--bs=" + std::to_string(FrameBytes()),
+                             "--size=" + size, "--ioengine=psync", "--end_fsync=1",
+                             "--invalidate=0", "--output-format=terse", "--terse-version=3"},
+                            &out);
+    // Terse v3: read bandwidth (KiB/s) is field 7, write bandwidth field 48.
+    std::vector<std::string> f;
+    size_t start = out.find("3;");
+    std::string line = start == std::string::npos ? "" : out.substr(start);
+    size_t p = 0;
+    while ((p = line.find(';')) != std::string::npos) {
+        f.push_back(line.substr(0, p));
+        line.erase(0, p + 1);
+    }
+    const size_t field = std::string(rw) == "read" ? 6 : 47;
+    return f.size() > field ? std::atof(f[field].c_str()) * 1024.0 / 1e6 : 0.0;
+}
+
+void BM_ArchiveWrite500(benchmark::State& state) {
+    Frames();
+    const double peer = FioMBps("write");
+    for (auto _ : state)
+        WriteArchive();
+    const double mb = double(FrameBytes()) * kFrames / 1e6;
+    state.counters["MBps"] =
+        benchmark::Counter(mb * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fio_MBps"] = peer;
+}
+BENCHMARK(BM_ArchiveWrite500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_ArchiveRestore500(benchmark::State& state) {
+    Frames();
+    WriteArchive();
+    // A restore reads the archive and writes the framestore: fio's read alone, and its read
+    // followed by a write of the same bytes.
+    const double peer = FioMBps("read");
+    const double peerWrite = FioMBps("write");
+    for (auto _ : state) {
+        std::unique_ptr<FileDevice> dev(FileDevice::open(ArchivePath().c_str()));
+        Archive* a = Archive::open(*dev, kW, kH, 130, 1);
+        ArchiveSeg* segs[1] = {a->getTOC()->getSegmentAt(0)};
+        if (!a->load(segs, 1, nullptr).ok()) std::abort();
+        delete a; // the restored frames go again
+    }
+    const double mb = double(FrameBytes()) * kFrames / 1e6;
+    state.counters["MBps"] =
+        benchmark::Counter(mb * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fio_MBps"] = peer;
+    state.counters["fio_read_write_MBps"] =
+        peer > 0 && peerWrite > 0 ? 1.0 / (1.0 / peer + 1.0 / peerWrite) : 0.0;
+}
+BENCHMARK(BM_ArchiveRestore500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// python's crc_hqx over the same 64 MB, timed inside python.
+double PythonCrcMBps(size_t bytes) {
+    std::string out;
+    const std::string script =
+        "import binascii,time\nd=bytes(range(256))*(" + std::to_string(bytes / 256) +
+        ")\nt=time.perf_counter()\nfor i in range(3): binascii.crc_hqx(d,0xFFFF)\n"
+        "print(3*len(d)/1e6/(time.perf_counter()-t))\n";
+    testsupport::RunProgram({"/usr/bin/python3", "-c", script}, &out);
+    return std::atof(out.c_str());
+}
+
+void BM_Crc16(benchmark::State& state) {
+    const size_t bytes = 64u << 20;
+    std::vector<uint8_t> data(bytes);
+    for (size_t i = 0; i < bytes; ++i)
+        data[i] = uint8_t(i);
+    const double peer = PythonCrcMBps(bytes);
+    uint16_t crc = 0;
+    for (auto _ : state) {
+        crc ^= ArchivingDevice::computeCrc16(data.data(), unsigned(bytes));
+        benchmark::DoNotOptimize(crc);
+    }
+    state.counters["MBps"] = benchmark::Counter(double(bytes) / 1e6 * double(state.iterations()),
+                                                benchmark::Counter::kIsRate);
+    state.counters["python_MBps"] = peer;
+}
+BENCHMARK(BM_Crc16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
