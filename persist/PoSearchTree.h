@@ -79,7 +79,11 @@ public:
     static PoClass ignitor;
 
 protected:
-    int compare(const PoBase& key, const PoBase& other) const { return fn_(key, other); }
+    // The usual order, by uid, compared in place rather than through the registered function
+    // (the same comparison): one call less at every level of a search.
+    int compare(const PoBase& key, const PoBase& other) const {
+        return fn_ == &poSortByUId ? key.uid().cmp(other.uid()) : fn_(key, other);
+    }
     PoSearchNode* root_ = nullptr;
     int code_ = PO_FUNCTION_SORT_BY_UID;
     mutable PoCompareFunction fn_ = nullptr;
