@@ -113,6 +113,11 @@ bool Overlap(const void* a, long an, const void* b, long bn) {
     return x < y + uintptr_t(bn) && y < x + uintptr_t(an);
 }
 
+// Whether the source, the destination and the copy (absent: null) are three separate ranges.
+bool Apart(const void* s, long sn, const void* d, long dn, const void* c, long cn) {
+    return !Overlap(s, sn, d, dn) && !Overlap(s, sn, c, cn) && !Overlap(d, dn, c, cn);
+}
+
 // Rows [first, first + count) of a conversion run by row on the pool when no buffer overlaps
 // another (every row then reads and writes bytes of its own); a conversion in place stays on
 // the caller, in the row order that makes it work. A video task never waits for the pool: when
@@ -133,9 +138,7 @@ void Pack(const void* src, int srcFmt, void* copy, void* dst, int dstFmt, int wi
     uint8_t* d = static_cast<uint8_t*>(dst);
     uint8_t* c = static_cast<uint8_t*>(copy);
     const long srow = (long)width * p, drow = 2L * width, crow = 4L * width;
-    const bool apart = !Overlap(s, srow * height, d, drow * height) &&
-                       !Overlap(s, srow * height, c, crow * height) &&
-                       !Overlap(d, drow * height, c, crow * height);
+    const bool apart = Apart(s, srow * height, d, drow * height, c, crow * height);
     SplitRows(height, apart, [&](long first, long count) {
         for (long i = first; i < first + count; i++) {
             uint8_t* cr = c ? c + i * crow : nullptr;
@@ -155,9 +158,7 @@ void Unpack(const void* src, int srcFmt, void* dst, int dstFmt, void* copy, int 
     uint8_t* d = static_cast<uint8_t*>(dst);
     uint8_t* c = static_cast<uint8_t*>(copy);
     const long srow = 2L * width, drow = (long)width * p, crow = 4L * width;
-    const bool apart = !Overlap(s, srow * height, d, drow * height) &&
-                       !Overlap(s, srow * height, c, crow * height) &&
-                       !Overlap(d, drow * height, c, crow * height);
+    const bool apart = Apart(s, srow * height, d, drow * height, c, crow * height);
     SplitRows(height, apart, [&](long first, long count) {
         for (long i = first; i < first + count; i++) {
             uint8_t* cr = c ? c + i * crow : nullptr;

@@ -514,22 +514,17 @@ int main(int argc, char** argv) {
         // Blue, green and red of the colour buffer, then alpha; alpha only when it is written.
         // The passes share no sample, so they run side by side, each on a thread of its own.
         std::vector<Zoom> passes;
-        for (int o : {2, 1, 0}) {
+        auto pass = [&](void* from, void* to, int offset, int background) {
             Zoom z = base;
-            z.src = colour.p;
-            z.dst = dcolour.p;
-            z.offset = o;
-            z.background = bg[o] * scale;
+            z.src = from;
+            z.dst = to;
+            z.offset = offset;
+            z.background = background * scale;
             passes.push_back(z);
-        }
-        if (rec.channels == IM_CHAN_RGBA && alpha.p) {
-            Zoom z = base;
-            z.src = alpha.p;
-            z.dst = dalpha.p;
-            z.offset = 0;
-            z.background = bg[3] * scale;
-            passes.push_back(z);
-        }
+        };
+        for (int o : {2, 1, 0})
+            pass(colour.p, dcolour.p, o, bg[o]);
+        if (rec.channels == IM_CHAN_RGBA && alpha.p) pass(alpha.p, dalpha.p, 0, bg[3]);
         auto run = [&](const Zoom& z) {
             zoom = z;
             IM_FilterZoom(get, put, sw, sh, zw, zh, quality, 1.0f, top);
