@@ -72,9 +72,6 @@ void CallerArgs(benchmark::internal::Benchmark* b, bool sixteen) {
 void CallerArgs16(benchmark::internal::Benchmark* b) {
     CallerArgs(b, true);
 }
-void CallerArgs8(benchmark::internal::Benchmark* b) {
-    CallerArgs(b, false);
-}
 
 template <class Body>
 void Run(benchmark::State& state, Frames& f, long bytes, Body body) {
@@ -213,26 +210,31 @@ void BM_Proxy(benchmark::State& state) {
 }
 BENCHMARK(BM_Proxy)->Apply(Args);
 
-// 4:2:2 packing runs in the caller (video tasks call it); 8 bits only.
+// 4:2:2 packing and unpacking of separate buffers, by rows over the pool (procs 0: the caller
+// alone, as when the pool is busy); 8 bits only. Compare the wall time with ffmpeg's threaded
+// swscale (rgb24 <-> uyvy422).
+void Args8(benchmark::internal::Benchmark* b) {
+    for (int size : {0, 1})
+        for (int procs : {0, 1, 2, 4, 8})
+            b->Args({size, 8, procs});
+    b->ArgNames({"size", "bits", "procs"})->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
 void BM_RgbToUyvy(benchmark::State& state) {
     Frames f((int)state.range(0), 8);
-    for (auto _ : state) {
+    Run(state, f, 2L * f.pixels(), [&](bool) {
         IP_RGB_to_UYVY_Buffer(f.a.data(), CLR_FMT_RGB, f.b.data(), CLR_FMT_UYVY, f.w, f.h);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * f.pixels());
+    });
 }
-BENCHMARK(BM_RgbToUyvy)->Apply(CallerArgs8);
+BENCHMARK(BM_RgbToUyvy)->Apply(Args8);
 
 void BM_UyvyToRgb(benchmark::State& state) {
     Frames f((int)state.range(0), 8);
-    for (auto _ : state) {
+    Run(state, f, 3L * f.pixels(), [&](bool) {
         IP_UYVY_to_RGB_Buffer(f.a.data(), CLR_FMT_UYVY, f.b.data(), CLR_FMT_RGB, f.w, f.h);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * f.pixels());
+    });
 }
-BENCHMARK(BM_UyvyToRgb)->Apply(CallerArgs8);
+BENCHMARK(BM_UyvyToRgb)->Apply(Args8);
 
 // The second layer's operators on the frames they meet most: 720 x 576 at 8 bits and
 // 2048 x 1556 at 16 (12-bit containers), on one processor and on eight. Compare with

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using testimages::Frame;
@@ -464,6 +465,18 @@ TEST(Drivers, FailedWritesKeepTheOldFile) {
     pic.rec.fileBits = 0;
     ASSERT_EQ(IM_Write((dir / "soft").c_str(), IM_FILE_SOFTIMAGE, &pic.rec), 0);
     EXPECT_TRUE(std::filesystem::exists(dir / "soft.pic"));
+}
+
+// TIFF strips are gathered and leave in large writes: a write that fails (a full device) is
+// still reported, whether its strips went out plain or compressed.
+TEST(Drivers, TiffWriteToAFullDeviceFails) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    Frame pic(300, 200, 8, IM_CHAN_RGB);
+    pic.put(Pattern(300, 200, 3));
+    for (int compress : {IM_COMPRESS_NONE, IM_COMPRESS_LZW}) {
+        pic.rec.compress = compress;
+        EXPECT_EQ(IM_Write("/dev/full", IM_FILE_TIFF, &pic.rec), IM_ERR_WRITE);
+    }
 }
 
 TEST(Drivers, ProbingTriesTheExactNameFirst) {

@@ -4,10 +4,15 @@
 // diagnostics switch is on.
 #include "imageio/imdriver.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <tiffio.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -161,6 +166,79 @@ struct TiffCloser {
     ~TiffCloser() {
         if (t) TIFFClose(t);
     }
+};
+
+// The file a TIFF is written through. libtiff writes every strip with a seek and a write of
+// its own; gathered here, consecutive strips leave in writes of a few megabytes, and the file
+// comes out byte for byte as libtiff lays it out. A failed write is remembered and reported
+// when the file is closed.
+struct TiffOut {
+    static constexpr size_t kGather = size_t(4) << 20;
+    int fd = -1;
+    std::vector<uint8_t> buf;
+    uint64_t bufAt = 0, pos = 0, size = 0;
+    bool failed = false;
+
+    bool put(const void* p, size_t n, uint64_t at) {
+        auto c = static_cast<const char*>(p);
+        while (n > 0) {
+            ssize_t w = ::pwrite(fd, c, n, off_t(at));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            c += w, n -= size_t(w), at += uint64_t(w);
+        }
+        return true;
+    }
+    void flush() {
+        if (!buf.empty() && !put(buf.data(), buf.size(), bufAt)) failed = true;
+        buf.clear();
+    }
+    static tmsize_t Write(thandle_t h, void* p, tmsize_t n) {
+        auto* o = static_cast<TiffOut*>(h);
+        const size_t len = size_t(n);
+        if (o->pos != o->bufAt + o->buf.size() || o->buf.size() + len > kGather) {
+            o->flush();
+            o->bufAt = o->pos;
+        }
+        if (len >= kGather) {
+            if (!o->put(p, len, o->pos)) return -1;
+            o->bufAt = o->pos + len;
+        } else {
+            if (o->buf.capacity() < kGather) o->buf.reserve(kGather);
+            o->buf.insert(o->buf.end(), static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + len);
+        }
+        o->pos += len;
+        o->size = std::max(o->size, o->pos);
+        return n;
+    }
+    static tmsize_t Read(thandle_t h, void* p, tmsize_t n) {
+        auto* o = static_cast<TiffOut*>(h);
+        o->flush();
+        o->bufAt = o->pos;
+        ssize_t r = ::pread(o->fd, p, size_t(n), off_t(o->pos));
+        if (r > 0) o->pos += uint64_t(r), o->bufAt = o->pos;
+        return r;
+    }
+    static toff_t Seek(thandle_t h, toff_t off, int whence) {
+        auto* o = static_cast<TiffOut*>(h);
+        if (whence == SEEK_CUR)
+            o->pos += off;
+        else if (whence == SEEK_END)
+            o->pos = o->size + off;
+        else
+            o->pos = off;
+        return o->pos;
+    }
+    static int Close(thandle_t h) {
+        auto* o = static_cast<TiffOut*>(h);
+        o->flush();
+        if (o->fd >= 0 && ::close(o->fd) != 0) o->failed = true;
+        o->fd = -1;
+        return o->failed ? -1 : 0;
+    }
+    static toff_t Size(thandle_t h) { return static_cast<TiffOut*>(h)->size; }
+    static int Map(thandle_t, void**, toff_t*) { return 0; }
+    static void Unmap(thandle_t, void*, toff_t) {}
 };
 } // namespace
 
@@ -427,8 +505,15 @@ int IM_TIFFSave(const char* file, IMImageRecord* image, const IMRect* rect) {
     default:
         return IM_ERR_COMPRESS;
     }
-    TIFF* t = TIFFOpen(file, "w");
-    if (!t) return IM_ERR_OPEN;
+    TiffOut out;
+    out.fd = ::open(file, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out.fd < 0) return IM_ERR_OPEN;
+    TIFF* t = TIFFClientOpen(file, "w", &out, TiffOut::Read, TiffOut::Write, TiffOut::Seek,
+                             TiffOut::Close, TiffOut::Size, TiffOut::Map, TiffOut::Unmap);
+    if (!t) {
+        ::close(out.fd);
+        return IM_ERR_OPEN;
+    }
     TiffCloser closer{t};
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photo);
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
@@ -455,11 +540,20 @@ int IM_TIFFSave(const char* file, IMImageRecord* image, const IMRect* rect) {
     int right = IM_BufFmtToFileShiftRight(w), left = IM_BufFmtToFileShiftLeft(w);
     const bool plainCopy =
         !words && spp == 3 && IM_BufFmtKind(w) == IM_BUF_KIND8 && !luts[0] && !luts[1] && !luts[2];
+    // Uncompressed, a strip of one row is the row itself: handed to libtiff as it stands,
+    // without its copy into the strip buffer (the file is the same).
+    const bool raw = comp == COMPRESSION_NONE;
     for (int i = 0; i < rect->height; ++i) {
         if (plainCopy) { // 8-bit RGB frames are already TIFF's pixels
             const uint8_t* row =
                 static_cast<const uint8_t*>(image->colour) +
                 ((size_t(rect->y) + i) * size_t(image->width) + size_t(rect->x)) * 3;
+            if (raw) {
+                if (TIFFWriteRawStrip(t, uint32_t(i), const_cast<uint8_t*>(row),
+                                      tmsize_t(scan.size())) < 0)
+                    return IM_ERR_WRITE;
+                continue;
+            }
             std::memcpy(scan.data(), row, scan.size());
         }
         for (int c = 0; c < spp && !plainCopy; ++c) {
@@ -468,11 +562,13 @@ int IM_TIFFSave(const char* file, IMImageRecord* image, const IMRect* rect) {
             IM_FrameToFile(wl, right, left, i, buf, image->width, *rect, sample, 3, scan.data(), c,
                            spp, luts[c]);
         }
-        if (TIFFWriteScanline(t, scan.data(), uint32_t(i), 0) < 0) return IM_ERR_WRITE;
+        if ((raw ? TIFFWriteRawStrip(t, uint32_t(i), scan.data(), tmsize_t(scan.size()))
+                 : TIFFWriteScanline(t, scan.data(), uint32_t(i), 0)) < 0)
+            return IM_ERR_WRITE;
     }
     closer.t = nullptr;
     bool ok = TIFFFlush(t) == 1;
     TIFFClose(t);
-    if (!ok) return IM_ERR_WRITE;
+    if (!ok || out.failed) return IM_ERR_WRITE;
     return lutResult;
 }

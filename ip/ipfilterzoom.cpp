@@ -235,7 +235,9 @@ void IP_FilterZoom_AnyMp(const FrameHeader* srcFh, const FrameHeader* dstFh, int
     const int procs = fork ? std::max(IpSplitProcs(), 1) : 1;
     IpWork<float> work = IpAllocateWork<float>((long)procs * (R + 1) * rowFloats);
     Job job{s, d, ch, R, &xs, &ys, rowFloats, work.get(), procs};
-    IpSplit(dh, fork != 0, [&](long first, long count) { Rows(job, first, count); });
+    // Two blocks a processor: each block fills its ring of filtered rows afresh.
+    IpSplit(
+        dh, fork != 0, [&](long first, long count) { Rows(job, first, count); }, 2);
 }
 
 void IP_FilterZoom(const FrameHeader* src, const FrameHeader* dst, int filter, float scale) {

@@ -3,25 +3,33 @@
 
 #include "tasks/mpfork.h"
 
-namespace {
-// Every processor's share of the job: the units MpForkInfo names.
-void Slice(IpSliceFn fn, void* context) {
-    int first, count;
-    MpForkInfo(&first, &count);
-    if (count > 0) fn(context, first, count);
-}
-} // namespace
+#include <algorithm>
 
 int IpSplitProcs() {
     return MpForkNumProcs();
 }
 
-void IpSplitRun(long units, bool fork, IpSliceFn fn, void* context) {
+void IpSplitRun(long units, bool fork, IpSliceFn fn, void* context, int perProc, bool ifFree) {
     // A kernel already running in a job of the pool cannot open another: it does the work
     // itself, with the same result.
     if (!fork || MpForkNumProcs() == 1 || MpForkMyId() >= 0) {
         fn(context, 0, units);
         return;
     }
-    MpForkVar(Slice, (int)units, fn, context);
+    if (units <= 0) return;
+    const long procs = MpForkNumProcs();
+    long block = std::max(1L, (units + procs * perProc - 1) / (procs * std::max(perProc, 1)));
+    // Pixel ranges come in whole cache lines, so no two processors write one line.
+    if (units > 4096) block = (block + 63) & ~63L;
+    const long blocks = (units + block - 1) / block;
+    auto run = [=] {
+        for (long b; (b = MpForkNext()) < blocks;) {
+            const long first = b * block;
+            fn(context, first, std::min(block, units - first));
+        }
+    };
+    if (!ifFree)
+        mpForkAll(run);
+    else if (!mpForkAllIfFree(run))
+        fn(context, 0, units);
 }

@@ -2,10 +2,12 @@
 #include "ip/ipuyvy.h"
 
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 
 #include "frame/colordepth.h"
 #include "ip/ipassert.h"
+#include "ip/ipsplit.h"
 
 IpUyvyTables IP_UyvyTables;
 
@@ -103,6 +105,31 @@ void UnpackRow(const uint8_t* __restrict s, uint8_t* __restrict d, uint8_t* __re
     }
 }
 
+// Whether the byte ranges [a, a + an) and [b, b + bn) share a byte (an absent buffer shares
+// none).
+bool Overlap(const void* a, long an, const void* b, long bn) {
+    if (!a || !b) return false;
+    auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+    return x < y + uintptr_t(bn) && y < x + uintptr_t(an);
+}
+
+// Whether the source, the destination and the copy (absent: null) are three separate ranges.
+bool Apart(const void* s, long sn, const void* d, long dn, const void* c, long cn) {
+    return !Overlap(s, sn, d, dn) && !Overlap(s, sn, c, cn) && !Overlap(d, dn, c, cn);
+}
+
+// Rows [first, first + count) of a conversion run by row on the pool when no buffer overlaps
+// another (every row then reads and writes bytes of its own); a conversion in place stays on
+// the caller, in the row order that makes it work. A video task never waits for the pool: when
+// another thread's job holds it, the caller converts alone.
+template <class Rows>
+void SplitRows(long height, bool apart, Rows rows) {
+    if (apart)
+        IpSplit(height, true, rows, 8, true);
+    else
+        rows(0L, height);
+}
+
 void Pack(const void* src, int srcFmt, void* copy, void* dst, int dstFmt, int width, int height) {
     IP_ASSERT_TEXT(dstFmt == CLR_FMT_UYVY, "DstFmt==CLR_FMT_UYVY");
     CheckCommon(width, height);
@@ -111,13 +138,16 @@ void Pack(const void* src, int srcFmt, void* copy, void* dst, int dstFmt, int wi
     uint8_t* d = static_cast<uint8_t*>(dst);
     uint8_t* c = static_cast<uint8_t*>(copy);
     const long srow = (long)width * p, drow = 2L * width, crow = 4L * width;
-    for (long i = 0; i < height; i++) {
-        uint8_t* cr = c ? c + i * crow : nullptr;
-        if (p == 3)
-            PackRow<3>(s + i * srow, d + (height - 1 - i) * drow, cr, width / 2);
-        else
-            PackRow<4>(s + i * srow, d + (height - 1 - i) * drow, cr, width / 2);
-    }
+    const bool apart = Apart(s, srow * height, d, drow * height, c, crow * height);
+    SplitRows(height, apart, [&](long first, long count) {
+        for (long i = first; i < first + count; i++) {
+            uint8_t* cr = c ? c + i * crow : nullptr;
+            if (p == 3)
+                PackRow<3>(s + i * srow, d + (height - 1 - i) * drow, cr, width / 2);
+            else
+                PackRow<4>(s + i * srow, d + (height - 1 - i) * drow, cr, width / 2);
+        }
+    });
 }
 
 void Unpack(const void* src, int srcFmt, void* dst, int dstFmt, void* copy, int width, int height) {
@@ -128,13 +158,16 @@ void Unpack(const void* src, int srcFmt, void* dst, int dstFmt, void* copy, int 
     uint8_t* d = static_cast<uint8_t*>(dst);
     uint8_t* c = static_cast<uint8_t*>(copy);
     const long srow = 2L * width, drow = (long)width * p, crow = 4L * width;
-    for (long i = 0; i < height; i++) {
-        uint8_t* cr = c ? c + i * crow : nullptr;
-        if (p == 3)
-            UnpackRow<3>(s + (height - 1 - i) * srow, d + i * drow, cr, width / 2);
-        else
-            UnpackRow<4>(s + (height - 1 - i) * srow, d + i * drow, cr, width / 2);
-    }
+    const bool apart = Apart(s, srow * height, d, drow * height, c, crow * height);
+    SplitRows(height, apart, [&](long first, long count) {
+        for (long i = first; i < first + count; i++) {
+            uint8_t* cr = c ? c + i * crow : nullptr;
+            if (p == 3)
+                UnpackRow<3>(s + (height - 1 - i) * srow, d + i * drow, cr, width / 2);
+            else
+                UnpackRow<4>(s + (height - 1 - i) * srow, d + i * drow, cr, width / 2);
+        }
+    });
 }
 } // namespace
 

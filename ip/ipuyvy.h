@@ -1,8 +1,10 @@
 // RGB <-> UYVY 4:2:2 at video levels (luminance 16 ... 235, colour difference centred on 128),
 // 8 bits only. Two pixels share four bytes U, Y0, V, Y1. The RGB and the 4:2:2 buffers hold
 // their rows in opposite orders: RGB row i pairs with 4:2:2 row height - 1 - i. Rows are
-// packed in both. The width must be even. These run in the calling process (video tasks call
-// them while the pool may be busy). The graphics path is ipscreen/ipscreen.h.
+// packed in both. The width must be even. Separate buffers are converted by rows over the pool
+// when it is free; in place, or while another thread's job holds the pool (video tasks call
+// them while the pool may be busy), they run in the calling process. The graphics path is
+// ipscreen/ipscreen.h.
 #pragma once
 
 #include <cstdint>

@@ -81,6 +81,50 @@ TEST(Uyvy, RowOrderAndCopies) {
     }
 }
 
+// Separate buffers are converted by rows over the pool: the same bytes as on one processor,
+// with and without the copies, at every pool size. Overlapping buffers (a conversion that
+// writes over its own source) stay on the caller and give what the caller alone gives.
+TEST(Uyvy, SplitEqualsOneProcessorAndOverlapStaysOnTheCaller) {
+    ClrSetDepth(8, 0);
+    const int w = 64, h = 37;
+    std::vector<uint8_t> rgba(4 * w * h);
+    FillRandom(rgba, 11);
+    struct Result {
+        std::vector<uint8_t> packed, packCopy, unpacked, unpackCopy, overlap;
+    };
+    auto run = [&] {
+        Result r{std::vector<uint8_t>(2 * w * h),
+                 std::vector<uint8_t>(4 * w * h),
+                 std::vector<uint8_t>(4 * w * h),
+                 std::vector<uint8_t>(4 * w * h),
+                 {}};
+        IP_RGB_to_UYVY_Buffer_A(rgba.data(), CLR_FMT_RGBA, r.packCopy.data(), r.packed.data(),
+                                CLR_FMT_UYVY, w, h);
+        IP_UYVY_to_RGB_Buffer_A(r.packed.data(), CLR_FMT_UYVY, r.unpacked.data(), CLR_FMT_RGBA,
+                                r.unpackCopy.data(), w, h);
+        // 4:2:2 at the start of a buffer unpacked over itself into RGBA.
+        r.overlap.assign(4 * w * h, 0);
+        std::copy(r.packed.begin(), r.packed.end(), r.overlap.begin());
+        IP_UYVY_to_RGB_Buffer(r.overlap.data(), CLR_FMT_UYVY, r.overlap.data(), CLR_FMT_RGBA, w, h);
+        return r;
+    };
+    Result one;
+    {
+        SplitProcs pool(1);
+        one = run();
+    }
+    for (int procs : kProcessorCounts) {
+        SCOPED_TRACE(procs);
+        SplitProcs pool(procs);
+        Result r = run();
+        EXPECT_EQ(r.packed, one.packed);
+        EXPECT_EQ(r.packCopy, one.packCopy);
+        EXPECT_EQ(r.unpacked, one.unpacked);
+        EXPECT_EQ(r.unpackCopy, one.unpackCopy);
+        EXPECT_EQ(r.overlap, one.overlap);
+    }
+}
+
 TEST(UyvyDeath, BadInput) {
     ClrSetDepth(8, 0);
     std::vector<uint8_t> rgb(3 * 3 * 2, 1), out(64, 0xEE);

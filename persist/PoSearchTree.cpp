@@ -102,7 +102,7 @@ void PoSearchTree::clear(PoSearchNode* node) {
 PoBase* PoSearchTree::search(PoBase* key) const {
     if (!key || !isValid()) return nullptr;
     for (PoSearchNode* n = root_; n;) {
-        int c = compare(*key, *n->object);
+        int c = compare(*key, n);
         if (c == 0) return n->object;
         n = c < 0 ? n->left : n->right;
     }
@@ -129,7 +129,7 @@ int PoSearchTree::insert(PoBase* object) {
     if (!object || !isValid()) return 1;
     PoSearchNode** at = &root_;
     while (*at) {
-        int c = compare(*object, *(*at)->object);
+        int c = compare(*object, *at);
         if (c == 0) return 1;
         at = c < 0 ? &(*at)->left : &(*at)->right;
     }
@@ -164,7 +164,7 @@ PoBase* PoSearchTree::remove(PoBase* key) {
     if (!key || !isValid() || !root_) return nullptr;
     PoSearchNode** at = &root_;
     while (*at) {
-        int c = compare(*key, *(*at)->object);
+        int c = compare(*key, *at);
         if (c == 0) break;
         at = c < 0 ? &(*at)->left : &(*at)->right;
     }
@@ -233,7 +233,7 @@ int PoAvlTree::insert(PoBase* object) {
 }
 
 PoAvlNode* PoAvlTree::insertNode(PoAvlNode* n, PoBase* object, bool& refused) {
-    int c = compare(*object, *n->object);
+    int c = compare(*object, n);
     if (c == 0) {
         refused = true;
         return n;
@@ -332,7 +332,7 @@ PoAvlNode* PoAvlTree::removeLeft(PoAvlNode* n, PoAvlNode*& leftmost) {
 }
 
 PoAvlNode* PoAvlTree::removeNode(PoAvlNode* n, PoBase* key, PoAvlNode*& removed) {
-    int c = compare(*key, *n->object);
+    int c = compare(*key, n);
     if (c < 0) {
         if (!n->left) return n;
         auto* l = static_cast<PoAvlNode*>(n->left);

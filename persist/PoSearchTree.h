@@ -9,7 +9,7 @@
 class PoSearchNode {
 public:
     PoSearchNode(PoBase* object, PoSearchNode* left = nullptr, PoSearchNode* right = nullptr)
-        : left(left), right(right), object(object) {}
+        : left(left), right(right), object(object), uid(object ? object->uid() : PbUId(0L)) {}
     virtual ~PoSearchNode() = default;
     // Writes the subtree's objects by pointer in ascending order.
     virtual void write(PoOutput& out);
@@ -17,6 +17,10 @@ public:
     PoSearchNode* left;
     PoSearchNode* right;
     PoBase* object;
+    // The object's uid as it was put in: a search by uid reads it here, beside the links,
+    // without going to the object at every level. (An object's uid does not change while a
+    // tree holds it: the tree's order rests on it.)
+    PbUId uid;
 };
 
 class PoAvlNode : public PoSearchNode {
@@ -79,7 +83,12 @@ public:
     static PoClass ignitor;
 
 protected:
-    int compare(const PoBase& key, const PoBase& other) const { return fn_(key, other); }
+    // The key against a node's object. The usual order, by uid, is compared in place with the
+    // node's copy of the uid rather than through the registered function (the same
+    // comparison): no call and no visit to the object at every level of a search.
+    int compare(const PoBase& key, const PoSearchNode* node) const {
+        return fn_ == &poSortByUId ? key.uid().cmp(node->uid) : fn_(key, *node->object);
+    }
     PoSearchNode* root_ = nullptr;
     int code_ = PO_FUNCTION_SORT_BY_UID;
     mutable PoCompareFunction fn_ = nullptr;

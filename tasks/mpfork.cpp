@@ -273,9 +273,15 @@ void SetCallerForkId(int id) {
 }
 } // namespace
 
-MpFork::MpFork() {
-    assert(mpForkId == -1 && "a job must not be opened inside a job");
-    pool.forkLock.lock();
+MpFork::MpFork()
+    : MpFork((assert(mpForkId == -1 && "a job must not be opened inside a job"),
+              pool.forkLock.lock(), MpForkTaken{})) {}
+
+bool mpForkTryTake() {
+    return mpForkId == -1 && pool.forkLock.try_lock();
+}
+
+MpFork::MpFork(MpForkTaken) {
     size_ = pool.n;
     uncaught_ = std::uncaught_exceptions();
     pool.counter.store(0, std::memory_order_relaxed);

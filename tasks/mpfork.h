@@ -64,9 +64,12 @@ struct MpCallSlot {
 
 // The scope of one job: opening it takes the pool; closing it runs whatever was issued and
 // not yet run, then gives the pool back. A thread must not open a job inside its own.
+struct MpForkTaken {}; // the pool already taken with mpForkTryTake
+
 class MpFork {
 public:
     MpFork();
+    explicit MpFork(MpForkTaken); // opens a job on the pool the caller took with mpForkTryTake
     ~MpFork() noexcept(false);
     MpFork(const MpFork&) = delete;
     MpFork& operator=(const MpFork&) = delete;
@@ -145,6 +148,20 @@ int mpForkAll(F f) {
     MpFork job;
     job.everywhere(std::move(f));
     return 0;
+}
+
+// Takes the pool for a job when no other thread holds it; false at once when one does.
+bool mpForkTryTake();
+
+// Runs f() on every processor at once when the pool is free; returns false without running f
+// when another thread's job holds the pool (a task that must not wait for the pool then does
+// its work itself).
+template <class F>
+bool mpForkAllIfFree(F f) {
+    if (!mpForkTryTake()) return false;
+    MpFork job{MpForkTaken{}};
+    job.everywhere(std::move(f));
+    return true;
 }
 
 // Chooses the split of total units for the job being opened (internal to MpForkVar).

@@ -303,3 +303,33 @@ TEST(MpSpan, EveryRowOfTheCropIsTakenOncePerJob) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MpFork, AJobIfFreeRunsOnThePoolOrNotAtAllWhileAnotherThreadHoldsIt) {
+    MpSession session(4);
+    std::atomic<int> ran{0};
+    EXPECT_TRUE(mpForkAllIfFree([&] { ran++; }));
+    EXPECT_EQ(ran.load(), MpForkNumProcs());
+
+    // Another thread's job holds the pool: the try gives up at once, without running anything.
+    std::atomic<bool> holding{false}, release{false};
+    std::thread owner([&] {
+        mpForkAll([&] {
+            if (MpForkMyId() != 0) return;
+            holding = true;
+            while (!release)
+                std::this_thread::yield();
+        });
+    });
+    while (!holding)
+        std::this_thread::yield();
+    ran = 0;
+    EXPECT_FALSE(mpForkAllIfFree([&] { ran++; }));
+    EXPECT_EQ(ran.load(), 0);
+    release = true;
+    owner.join();
+    EXPECT_TRUE(mpForkAllIfFree([&] { ran++; }));
+}
+
+} // namespace

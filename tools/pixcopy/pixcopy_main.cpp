@@ -11,14 +11,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// The zoom context that the row callbacks work in.
+// The zoom context that the row callbacks work in: one per channel pass, and the passes run
+// at the same time on threads of their own, so each thread reaches its own through `zoom`.
 struct Zoom {
     const void* src = nullptr;
     void* dst = nullptr;
@@ -27,7 +32,8 @@ struct Zoom {
     int offset = 0;     // channel within the pixel: 0 red (or alpha), 1 green, 2 blue
     int background = 0; // the current channel's background sample
     int xmargin = 0, ymargin = 0;
-} zoom;
+};
+thread_local Zoom zoom;
 
 void filtergetrow8(uint16_t* row, int y) {
     const uint8_t* s = static_cast<const uint8_t*>(zoom.src) +
@@ -231,22 +237,33 @@ void LoadLut(const char* file, bool input) {
 }
 
 // A zeroed pixel buffer of width x height pixels of three samples (bytes at 8 bits, words at
-// 12). calloc hands large buffers over as untouched zero pages, so nothing is written twice.
+// 12). Mapped fresh, it comes as untouched zero pages, so nothing is written twice; asked for
+// in huge pages, a 4K frame costs a few dozen page faults instead of ten thousand.
 struct Buffer {
     void* p = nullptr;
+    size_t bytes = 0;
     Buffer() = default;
     Buffer(int width, int height, int bits) {
-        p = std::calloc(size_t(width) * size_t(height) * 3, bits == 8 ? 1 : 2);
-        if (!p) {
+        bytes = size_t(width) * size_t(height) * 3 * (bits == 8 ? 1 : 2);
+        void* m =
+            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) {
             std::fprintf(stderr, "Error: Cannot allocate memory for a %dx%d picture.\n", width,
                          height);
             std::exit(1);
         }
+        ::madvise(m, bytes, MADV_HUGEPAGE); // a hint: refused, the pages are only smaller
+        p = m;
     }
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;
-    ~Buffer() { std::free(p); }
-    void swap(Buffer& o) { std::swap(p, o.p); }
+    ~Buffer() {
+        if (p) ::munmap(p, bytes);
+    }
+    void swap(Buffer& o) {
+        std::swap(p, o.p);
+        std::swap(bytes, o.bytes);
+    }
 };
 
 } // namespace
@@ -483,32 +500,47 @@ int main(int argc, char** argv) {
         if (needAlpha) Buffer(dw, dh, ibits).swap(dalpha);
         const bool wide = ibits == 12;
         const int scale = wide ? 16 : 1;
-        zoom.srcWidth = sw;
-        zoom.srcHeight = sh;
-        zoom.dstWidth = dw;
-        zoom.dstHeight = dh;
-        zoom.xmargin = hm;
-        zoom.ymargin = vm;
+        Zoom base;
+        base.srcWidth = sw;
+        base.srcHeight = sh;
+        base.dstWidth = dw;
+        base.dstHeight = dh;
+        base.xmargin = hm;
+        base.ymargin = vm;
         IMZoomGetRow get = wide ? filtergetrow12 : filtergetrow8;
         IMZoomPutRow put = wide ? filterputrow12 : filterputrow8;
         int zw = dw - 2 * hm, zh = dh - 2 * vm;
         int top = wide ? 65535 : 255;
         // Blue, green and red of the colour buffer, then alpha; alpha only when it is written.
-        const int offsets[3] = {2, 1, 0};
-        for (int o : offsets) {
-            zoom.src = colour.p;
-            zoom.dst = dcolour.p;
-            zoom.offset = o;
-            zoom.background = bg[o] * scale;
+        // The passes share no sample, so they run side by side, each on a thread of its own.
+        std::vector<Zoom> passes;
+        auto pass = [&](void* from, void* to, int offset, int background) {
+            Zoom z = base;
+            z.src = from;
+            z.dst = to;
+            z.offset = offset;
+            z.background = background * scale;
+            passes.push_back(z);
+        };
+        for (int o : {2, 1, 0})
+            pass(colour.p, dcolour.p, o, bg[o]);
+        if (rec.channels == IM_CHAN_RGBA && alpha.p) pass(alpha.p, dalpha.p, 0, bg[3]);
+        auto run = [&](const Zoom& z) {
+            zoom = z;
             IM_FilterZoom(get, put, sw, sh, zw, zh, quality, 1.0f, top);
+        };
+        std::vector<std::thread> threads;
+        for (size_t i = 1; i < passes.size(); ++i) {
+            try {
+                threads.emplace_back(run, std::cref(passes[i]));
+            } catch (const std::system_error&) {
+                run(passes[i]); // no thread to be had: the pass runs here
+            }
         }
-        if (rec.channels == IM_CHAN_RGBA && alpha.p) {
-            zoom.src = alpha.p;
-            zoom.dst = dalpha.p;
-            zoom.offset = 0;
-            zoom.background = bg[3] * scale;
-            IM_FilterZoom(get, put, sw, sh, zw, zh, quality, 1.0f, top);
-        }
+        run(passes[0]);
+        for (auto& t : threads)
+            t.join();
+        zoom = base;
         if (vm != 0) {
             if (wide)
                 fill_ymarginsRGB12(bg[0] * 16, bg[1] * 16, bg[2] * 16, bg[3] * 16, dcolour.p,

@@ -1,0 +1,102 @@
+// The filtered zoom against a second computation written from its definition in numpy
+// (imageio/tests/filterzoom.py): every kernel, shrinking and enlarging, with and without blur,
+// at 8 and 12 bits, sample for sample. Skipped when python3 with numpy is not installed.
+#include "imageio/imageio.h"
+
+#include "testsupport/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Run {
+    const std::vector<uint16_t>* src;
+    std::vector<uint16_t>* dst;
+    int sw, dw;
+} g_run;
+
+void GetRow(uint16_t* row, int y) {
+    for (int x = 0; x < g_run.sw; ++x)
+        row[x] = (*g_run.src)[size_t(y) * size_t(g_run.sw) + size_t(x)];
+}
+void PutRow(uint16_t* row, int y) {
+    for (int x = 0; x < g_run.dw; ++x)
+        (*g_run.dst)[size_t(y) * size_t(g_run.dw) + size_t(x)] = row[x];
+}
+
+// Detail of every kind: a ramp, hard steps from black to the top value, and noise.
+std::vector<uint16_t> Picture(int w, int h, int top) {
+    std::vector<uint16_t> p(size_t(w) * size_t(h));
+    uint32_t seed = 12345;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            int v = (x * top) / w;
+            if ((x / 5 + y / 4) % 3 == 0) v = ((x + y) & 4) ? top : 0;
+            if ((y % 7) == 3) v = int((seed >> 8) % uint32_t(top + 1));
+            p[size_t(y) * size_t(w) + size_t(x)] = uint16_t(v);
+        }
+    return p;
+}
+
+std::vector<int> Reference(const std::vector<uint16_t>& src, int sw, int sh, int dw, int dh,
+                           int code, float blur, int top) {
+    testsupport::TempDir dir;
+    std::ostringstream in;
+    in << sw << ' ' << sh << ' ' << dw << ' ' << dh << ' ' << code << ' ' << blur << ' ' << top
+       << '\n';
+    for (uint16_t v : src)
+        in << v << ' ';
+    testsupport::WriteFile(dir / "in.txt", in.str());
+    std::string script = (testsupport::SourceDir() / "imageio/tests/filterzoom.py").string();
+    std::string out;
+    int status =
+        testsupport::RunProgram({"/bin/sh", "-c", "exec /usr/bin/python3 \"$0\" < \"$1\" 2>&1",
+                                 script, (dir / "in.txt").string()},
+                                &out);
+    EXPECT_EQ(status, 0) << out;
+    std::vector<int> values;
+    std::istringstream words(out);
+    for (int v; words >> v;)
+        values.push_back(v);
+    return values;
+}
+
+TEST(FilterZoomReference, EveryKernelMatchesTheNumpyComputation) {
+    if (testsupport::RunProgram({"/usr/bin/python3", "-c", "import numpy"}) != 0)
+        GTEST_SKIP() << "python3 with numpy is not installed";
+    struct Case {
+        int sw, sh, dw, dh, code;
+        float blur;
+        int top;
+    };
+    const Case cases[] = {
+        {41, 23, 17, 9, 1, 1.0f, 255},   {41, 23, 17, 9, 2, 1.0f, 255},
+        {41, 23, 17, 9, 3, 1.0f, 255},   {41, 23, 17, 9, 4, 1.0f, 255},
+        {41, 23, 17, 9, 5, 1.0f, 255},   {19, 13, 61, 37, 4, 1.0f, 255},
+        {19, 13, 61, 37, 2, 1.0f, 255},  {19, 13, 108, 82, 4, 1.0f, 255},
+        {48, 30, 48, 30, 4, 1.0f, 255},  {40, 31, 17, 45, 4, 1.0f, 4095},
+        {40, 31, 20, 15, 3, 2.0f, 4095}, {33, 1, 70, 1, 4, 1.0f, 255},
+        {1, 1, 4, 4, 2, 1.0f, 255},      {27, 20, 13, 50, 5, 1.5f, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh
+                                        << " kernel " << c.code << " blur " << c.blur);
+        std::vector<uint16_t> src = Picture(c.sw, c.sh, c.top), dst(size_t(c.dw) * size_t(c.dh));
+        g_run = {&src, &dst, c.sw, c.dw};
+        IM_FilterZoom(GetRow, PutRow, c.sw, c.sh, c.dw, c.dh, c.code, c.blur, c.top);
+        std::vector<int> ref = Reference(src, c.sw, c.sh, c.dw, c.dh, c.code, c.blur, c.top);
+        ASSERT_EQ(ref.size(), dst.size());
+        int differ = 0, first = -1;
+        for (size_t i = 0; i < dst.size(); ++i)
+            if (dst[i] != ref[i] && differ++ == 0) first = int(i);
+        EXPECT_EQ(differ, 0) << "first at " << first << ": ours " << dst[size_t(first)]
+                             << ", numpy " << ref[size_t(first)];
+    }
+}
+
+} // namespace
