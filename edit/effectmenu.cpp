@@ -128,7 +128,10 @@ void ViewFrame() {
     MenuDrawItemTitle(title);
 }
 
+// A press on the editor's item goes to the editor (picks, drags, the current edit mode) until
+// the pen lifts; the page then shows the frame the editor may have moved to.
 void ChannelEditorAction() {
+    if (ModuleInfo && ModuleInfo->Editor) CeHandlePointerPress(ModuleInfo->Editor);
     ModuleCopyFrontToBack();
     ModuleCurrentFrame();
 }
