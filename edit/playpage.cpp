@@ -18,6 +18,7 @@
 #include "menu/cursor.h"
 #include "menu/keyboard.h"
 #include "menu/menu.h"
+#include "menu/menudrawgl.h"
 #include "menu/viewing.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
@@ -131,8 +132,8 @@ void PlayInit() {
                                     &PlayViewerFull1};
         for (int i = 0; i < 4; ++i) {
             const bool full = i >= 2;
-            ViewingRecord* v = ViewingOpen(full ? FrameWidth : ProxyWidth,
-                                           full ? FrameHeight : ProxyHeight, 0);
+            ViewingRecord* v =
+                ViewingOpen(full ? FrameWidth : ProxyWidth, full ? FrameHeight : ProxyHeight, 0);
             *slots[i] = v;
             if (!v) continue;
             ViewingSetFrameBufferSilent(i % 2);
@@ -160,8 +161,8 @@ void PlayUnInit() {
     PlayFreeReadAhead();
     if (PlayTaskHandle) MpFreeTaskHandle(PlayTaskHandle);
     PlayTaskHandle = nullptr;
-    for (ViewingRecord** v : {&PlayViewerProxy0, &PlayViewerProxy1, &PlayViewerFull0,
-                              &PlayViewerFull1}) {
+    for (ViewingRecord** v :
+         {&PlayViewerProxy0, &PlayViewerProxy1, &PlayViewerFull0, &PlayViewerFull1}) {
         if (*v) ViewingClose(*v);
         *v = nullptr;
     }
@@ -254,7 +255,8 @@ void EndPlay() {
     MpUnRestrict();
     if (Open) GraphicsPopVisual();
     if (PlayFromPlayPage) {
-        if (ViewReel >= 0 && ViewClip >= 0) ReelCenterClip(ViewReel, ViewClip, PlayFrameNumeric.value);
+        if (ViewReel >= 0 && ViewClip >= 0)
+            ReelCenterClip(ViewReel, ViewClip, PlayFrameNumeric.value);
     } else {
         if (PlayBuffersSaved) FramesRestoreBuffers();
         PlayBuffersSaved = 0;
@@ -265,7 +267,8 @@ void EndPlay() {
     if (PlayHires) {
         PlayHires = 0;
         PlayFramesPerSecondNumeric.maximum = 60;
-        if (ViewClipPtr && ViewClipPtr->fps > 0) PlayFramesPerSecondNumeric.value = ViewClipPtr->fps;
+        if (ViewClipPtr && ViewClipPtr->fps > 0)
+            PlayFramesPerSecondNumeric.value = ViewClipPtr->fps;
         PlayBWFull = PlayResSize = PlayPrevHires = 0;
     }
     PlayFromMemory = 0;
@@ -380,18 +383,11 @@ void DisplayPlayFrame() {
 }
 
 void DisplayPlayFrames() {
-    char text[128];
-    const char* format = MenuItem ? MenuItemText(MenuItem) : nullptr;
-    std::snprintf(text, sizeof text, format && *format ? format : "%d",
-                  PlayFrameNumeric.maximum + 1);
-    MenuDrawItemTitle(text);
+    MenuDrawItemNumber(MenuItem, PlayFrameNumeric.maximum + 1);
 }
 
 void DisplayPlayFps() {
-    char text[128];
-    const char* format = MenuItem ? MenuItemText(MenuItem) : nullptr;
-    std::snprintf(text, sizeof text, format && *format ? format : "%d", PlayShownRate());
-    MenuDrawItemTitle(text);
+    MenuDrawItemNumber(MenuItem, PlayShownRate());
 }
 
 void PlayFrameNC() {
@@ -445,8 +441,8 @@ constexpr uint32_t kTransport = 0x43, kJump = 0x243;
 MenuFunctionRecord PlayMenuFunctions[] = {
     {"Play", MENU_TYPE_BUTTON, 0x29a, nullptr, PlayMenuInit, PlaySoftEditToggle, 0, nullptr,
      MenuPickRect, nullptr},
-    {"EndPlay", MENU_TYPE_BUTTON, 0x28a, nullptr, PlayMenuUnInit, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
+    {"EndPlay", MENU_TYPE_BUTTON, 0x28a, nullptr, PlayMenuUnInit, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
     {"PlayDisplay", MENU_TYPE_BUTTON, 0x0, nullptr, nullptr, nullptr, 0, PlayDrawViewer,
      ViewingMenuPickBuffer, nullptr},
     {"PlayStart", MENU_TYPE_INT, kJump, &PlayStatus, PlayStart, nullptr, 0, nullptr, MenuPickRect,

@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "display/pointer.h"
 #include "menu/menu.h"
+#include "menu/menudrawgl.h"
 
 #include <GL/gl.h>
 
@@ -49,11 +50,7 @@ void Bind(TCNumericRecord* r) {
 
 void DrawLabel() {
     if (!MenuItem || !MenuFunction || !MenuFunction->value) return;
-    char text[128];
-    const char* format = MenuItemText(MenuItem);
-    std::snprintf(text, sizeof text, format && *format ? format : "%d",
-                  static_cast<TCNumericRecord*>(MenuFunction->value)->value);
-    MenuDrawItemTitle(text);
+    MenuDrawItemNumber(MenuItem, static_cast<TCNumericRecord*>(MenuFunction->value)->value);
 }
 
 constexpr uint32_t kButton = 0x1a, kEnd = 0x21a;
@@ -67,8 +64,8 @@ void TimeLineSetCallback(TimeLineCallback first, TimeLineCallback previousKey,
                          TimeLineCallback forward, TimeLineCallback stepForward,
                          TimeLineCallback nextKey, TimeLineCallback last, TCNumericRecord* frame,
                          TCNumericRecord* frames, TimeLineCallback update) {
-    TimeLineRegistered = {first,       previousKey, stepBackward, backward, forward,
-                          stepForward, nextKey,     last,         frame,    frames, update};
+    TimeLineRegistered = {first,   previousKey, stepBackward, backward, forward, stepForward,
+                          nextKey, last,        frame,        frames,   update};
 }
 
 void TimeLineClearCallback() {
@@ -83,7 +80,8 @@ void TimeLineUpdate() {
 }
 
 void TimeLineFirstAction() {
-    if (TimeLineRegistered.frame) TimeLineRegistered.frame->value = TimeLineRegistered.frame->minimum;
+    if (TimeLineRegistered.frame)
+        TimeLineRegistered.frame->value = TimeLineRegistered.frame->minimum;
     Call(TimeLineRegistered.first);
 }
 
@@ -139,7 +137,8 @@ void TimeLine() {
             if (x == lastX) continue;
             lastX = x;
             TCNumericRecord* f = TimeLineRegistered.frame;
-            const int v = TimeLineScrubFrame(x, x0, w, f->minimum, TimeLineRegistered.frames->value);
+            const int v =
+                TimeLineScrubFrame(x, x0, w, f->minimum, TimeLineRegistered.frames->value);
             if (v == f->value) continue;
             f->value = v;
             Call(TimeLineRegistered.update);
@@ -170,7 +169,8 @@ void TimeLineDraw() {
     const float span = frames > f->minimum ? float(frames - f->minimum) : 1.0f;
     const int left = ButtonCanvasLeft, right = ButtonCanvasRight;
     const int x = left + int(float(f->value - f->minimum) / span * float(right - left - 3));
-    const uint32_t c = MenuColorDisplayed(MenuItem->lit ? MenuItem->activeColor : MenuItem->inactiveColor);
+    const uint32_t c =
+        MenuColorDisplayed(MenuItem->lit ? MenuItem->activeColor : MenuItem->inactiveColor);
     glColor3ub(GLubyte(c >> 24), GLubyte(c >> 16), GLubyte(c >> 8));
     glRecti(x, ButtonCanvasBottom, x + 6, ButtonCanvasTop + 1);
 }
@@ -198,8 +198,8 @@ MenuFunctionRecord TimeLineMenuFunctions[] = {
      nullptr, MenuPickRect, nullptr},
     {"TimeLineStepForward", MENU_TYPE_BUTTON, kButton, nullptr, TimeLineStepForwardAction, nullptr,
      0, nullptr, MenuPickRect, nullptr},
-    {"TimeLineNextKey", MENU_TYPE_BUTTON, kEnd, nullptr, TimeLineNextKeyAction, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
+    {"TimeLineNextKey", MENU_TYPE_BUTTON, kEnd, nullptr, TimeLineNextKeyAction, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
     {"TimeLineLast", MENU_TYPE_BUTTON, kEnd, nullptr, TimeLineLastAction, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"TimeLine", MENU_TYPE_BUTTON, 0x212, &DefaultFrame, TimeLine, nullptr, 0, TimeLineDraw,

@@ -10,6 +10,7 @@
 #include "display/xgraphics_events.h"
 #include "menu/keyboard.h"
 #include "menu/menu.h"
+#include "menu/menudrawgl.h"
 
 #include <deque>
 #include <string>
@@ -467,3 +468,20 @@ TEST_F(MenuTest, HelpFollowsThePointerOncePerSubject) {
 }
 
 } // namespace
+
+// A page's own number in a title: the label is the format only when it takes one integer; a
+// label with another conversion (a menu file is text anyone may edit) never reaches printf.
+TEST(MenuFormatNumber, TheLabelIsTheFormatOnlyWhenItTakesOneInteger) {
+    struct Case {
+        const char* label;
+        const char* shown;
+    } cases[] = {
+        {"of %d", "of 25"}, {"%d fps", "25 fps"}, {"", "25"},   {nullptr, "25"},
+        {"%s", "25"},       {"%d %d", "25"},      {"%n", "25"}, {"100%% %d", "100% 25"},
+    };
+    for (const Case& c : cases) {
+        char buffer[200];
+        EXPECT_STREQ(MenuFormatNumber(buffer, c.label, 25), c.shown)
+            << (c.label ? c.label : "null");
+    }
+}

@@ -141,6 +141,18 @@ const char* MenuCurrentLabel(const MenuItemRecord* item) {
     return item->labels[s] ? item->labels[s] : "";
 }
 
+const char* MenuFormatNumber(char* buffer, const char* label, int v) {
+    std::string signature;
+    if (!label || !ResFormatSignature(label, &signature) || signature != "i") label = "%d";
+    std::snprintf(buffer, 200, label, v);
+    return buffer;
+}
+
+void MenuDrawItemNumber(const MenuItemRecord* item, int v) {
+    char buffer[200];
+    MenuDrawItemTitle(MenuFormatNumber(buffer, item ? MenuCurrentLabel(item) : "", v));
+}
+
 namespace {
 
 enum class Pass { Full, Add, Bound, Item, PrePass };

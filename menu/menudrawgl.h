@@ -19,3 +19,7 @@ const char* MenuFormatText(char* buffer, const char* label, const char* v);
 // The label an item shows now ("" when it has none).
 struct MenuItemRecord;
 const char* MenuCurrentLabel(const MenuItemRecord* item);
+// A number of the page's own in an item's title: the label as the format ("of %d"), or the bare
+// number when the label takes no single integer. buffer holds 200 characters.
+const char* MenuFormatNumber(char* buffer, const char* label, int v);
+void MenuDrawItemNumber(const MenuItemRecord* item, int v);
