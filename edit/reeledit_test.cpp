@@ -3,6 +3,7 @@
 // reference counts equal the number of entries on the reels that name them.
 #include "base/error.h"
 #include "base/testhome.h"
+#include "edit/dissolveedit.h"
 #include "edit/reeledit.h"
 #include "reels/roles.h"
 
@@ -275,6 +276,48 @@ TEST_F(ReelEdit, SpliceAndSwapShot) {
     EXPECT_EQ(Raised([&] { EditingSwapShot(Clip[4][0], 3, src, 1); }), 514);
     EXPECT_EQ(Raised([&] { EditingSwapShot(Clip[4][0], 0, src, 17); }), 514);
     CheckReferences();
+}
+
+TEST_F(ReelEdit, DissolveRangesByTypeAndSyntax) {
+    struct Case {
+        const char* what;
+        int type, syntax, F, B, nf, nb, c, trail;
+        int e, g, h, length, l;
+    } cases[] = {
+        {"type 1, syntax 1, c 10", 1, 1, 20, 5, 40, 40, 10, 0, 25, 1, 39, 10, 40},
+        {"type 1, syntax 1, c 11", 1, 1, 20, 5, 40, 40, 11, 0, 25, 0, 39, 11, 40},
+        {"type 1, syntax 0", 1, 0, 20, 5, 40, 40, 10, 0, 29, 5, 39, 10, 40},
+        {"type 1, syntax 2", 1, 2, 20, 15, 40, 40, 10, 0, 20, 6, 39, 10, 40},
+        {"type 1, syntax 7 acts as 0", 1, 7, 20, 5, 40, 40, 10, 0, 29, 5, 39, 10, 40},
+        {"type 0, B 9: the whole clips, 10 frames", 0, 0, 3, 9, 30, 20, 4, 0, 29, 0, 19, 10, 30},
+        {"type 2, fade in: 15 black frames", 2, 0, 7, 0, 30, 0, 10, 5, 14, 7, 29, 10, 15},
+        {"type 3, fade out", 3, 2, 20, 0, 30, 0, 10, 5, 20, 0, 14, 10, 30},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const DissolveEditRanges r =
+            EditingDissolveRanges(k.type, k.syntax, k.F, k.B, k.nf, k.nb, k.c, k.trail);
+        EXPECT_EQ(r.outgoingEnd, k.e);
+        EXPECT_EQ(r.incomingStart, k.g);
+        EXPECT_EQ(r.incomingEnd, k.h);
+        EXPECT_EQ(r.length, k.length);
+        EXPECT_EQ(r.outgoingCount, k.l);
+    }
+    // Ranges too short: the outgoing end at the clip's count or the dissolve before its start;
+    // the incoming start before 0 or too few frames after it.
+    struct Short {
+        int type, syntax, F, B, nf, nb, c;
+        const char* text;
+    } refused[] = {{1, 0, 35, 5, 40, 40, 10, "EDIT : OUTGOING CLIP TOO SHORT."},
+                   {1, 2, 3, 20, 40, 40, 10, "EDIT : OUTGOING CLIP TOO SHORT."},
+                   {1, 0, 20, 35, 40, 40, 10, "EDIT : INCOMING CLIP TOO SHORT."},
+                   {1, 2, 20, 3, 40, 40, 10, "EDIT : INCOMING CLIP TOO SHORT."},
+                   {0, 0, 0, 30, 20, 40, 0, "EDIT : OUTGOING CLIP TOO SHORT."}};
+    for (const Short& k : refused) {
+        EXPECT_EQ(Raised([&] { EditingDissolveRanges(k.type, k.syntax, k.F, k.B, k.nf, k.nb, k.c, 0); }),
+                  27);
+        EXPECT_STREQ(ERROR_Buffer, k.text);
+    }
 }
 
 } // namespace

@@ -91,3 +91,7 @@ void TimewarpSaveFromLibrary(const char* name);
 // page's values are then restored as they were before the load).
 Channel* TimewarpLoadChannel(const char* name, int report, char* buffer);
 Channel* TimewarpLoadFile(const char* path, int report);
+
+// The rows of the "Timewarp" and "TimewarpEdit" pages.
+struct MenuFunctionRecord;
+extern MenuFunctionRecord TimewarpMenuFunctions[];

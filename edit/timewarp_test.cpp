@@ -11,6 +11,8 @@
 #include "base/testhome.h"
 #include "channel/channel.h"
 #include "edit/blend.h"
+#include "edit/dissolve.h"
+#include "edit/dissolveedit.h"
 #include "edit/timewarp.h"
 #include "frames/frameidmap.h"
 #include "frames/frameio.h"
@@ -295,6 +297,39 @@ TEST_F(Timewarp, SetupFilesRoundTripAndAFileWithoutEndIsRefused) {
     EXPECT_EQ(TimewarpLoadFile((home_->path() / "none").c_str(), 0), nullptr);
     EXPECT_NE(Raised([&] { TimewarpLoadFile((home_->path() / "none").c_str(), 1); }), -1);
     TimewarpFrames.value = 10;
+}
+
+// A dissolve edit of type 1 (c 4) at front frame 5, back frame 2: the front's frames 0-1 and the
+// back's 6-9 shared, four rendered dissolve frames between them.
+TEST_F(Timewarp, ADissolveEditSharesItsUnchangedFrames) {
+    DissolveInit();
+    ClipRecord* front = MakeClip(0, 10, 10);
+    ClipRecord* back = MakeClip(1, 10, 100);
+    const int freeBefore = getNbFreeFrames();
+    const DissolveEditRanges r = EditingDissolveRanges(1, 2, 5, 5, 10, 10, 4, 0);
+    ClipRecord* out = EditingDissolveCreate(front, back, r, 0, nullptr, 2, -1);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->Frames, 2 + 4 + 4);
+    EXPECT_EQ(getNbFreeFrames(), freeBefore - 4);
+    EXPECT_EQ(out->table[0].No, front->table[0].No);
+    EXPECT_EQ(out->table[1].No, front->table[1].No);
+    for (int i = 6; i < 10; ++i)
+        EXPECT_EQ(out->table[i].No, back->table[i].No);
+    EXPECT_EQ(getFrameRef(front->table[0].No), 2);
+    EXPECT_EQ(getFrameRef(back->table[9].No), 2);
+    for (int i = 2; i < 6; ++i) {
+        EXPECT_EQ(getFrameRef(out->table[i].No), 1);
+        EXPECT_EQ(out->table[i].flags & 0x80, 0x80u);
+    }
+    // The dissolve runs from the front's level towards the back's.
+    EXPECT_LT(Pixel(out, 2), Pixel(out, 5));
+    DissolveMode = 1; // replaces the sources
+    EditingDissolveCreate(front, back, r, 0, nullptr, 2, -1);
+    DissolveMode = 0;
+    EXPECT_TRUE(Clip[0].empty());
+    EXPECT_TRUE(Clip[1].empty());
+    ReelErase(2);
+    EXPECT_EQ(getNbFreeFrames(), freeBefore + 20);
 }
 
 } // namespace
