@@ -286,4 +286,18 @@ TEST_F(ProgramOnScreen, TheSetUpPageAddsAPartitionThatFsvolSees) {
     EXPECT_EQ(z.wait(20), 0) << z.out() << z.err();
 }
 
+TEST_F(ProgramOnScreen, TheTimewarpPageOpensFromTheEffectsPage) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PressLogged(60, 740, "[Effects]");
+    PressLogged(60, 610, "[Timewarp]");
+    PressLogged(80, 870, "\tTimewarp\n"); // the length mode: the page's first pick
+    EXPECT_GT(Count("TWLengthMode"), 0u);
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+    PressLogged(ExitX, ButtonY, "[Exit]");
+    Press(ConfirmX, ButtonY);
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err();
+}
+
 } // namespace

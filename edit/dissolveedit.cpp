@@ -31,8 +31,8 @@ ClipFrameRecord Black() {
 
 } // namespace
 
-DissolveEditRanges EditingDissolveRanges(int type, int syntax, int F, int B, int nf, int nb,
-                                         int c, int trail) {
+DissolveEditRanges EditingDissolveRanges(int type, int syntax, int F, int B, int nf, int nb, int c,
+                                         int trail) {
     DissolveEditRanges r{};
     switch (type) {
     case 0:
@@ -100,8 +100,8 @@ ClipRecord* EditingDissolveCreate(ClipRecord* outgoing, ClipRecord* incoming,
     return c;
 }
 
-ClipRecord* EditingDissolveEdit(ClipRecord* front, int frontFrame, ClipRecord* back,
-                                int backFrame, int reel, int pos) {
+ClipRecord* EditingDissolveEdit(ClipRecord* front, int frontFrame, ClipRecord* back, int backFrame,
+                                int reel, int pos) {
     const int type = CrossFadeType;
     const int c = QuickDissolveRateNumeric.value;
     const int nf = front ? front->Frames : 0, nb = back ? back->Frames : 0;

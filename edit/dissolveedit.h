@@ -25,8 +25,8 @@ struct DissolveEditRanges {
 // clips' frame counts, c the dissolve length of types 1 to 3, trail the extra black frames of a
 // fade. Error 27 "OUTGOING CLIP TOO SHORT." or "INCOMING CLIP TOO SHORT." when a clip cannot
 // hold the dissolve.
-DissolveEditRanges EditingDissolveRanges(int type, int syntax, int F, int B, int nf, int nb,
-                                         int c, int trail);
+DissolveEditRanges EditingDissolveRanges(int type, int syntax, int F, int B, int nf, int nb, int c,
+                                         int trail);
 
 // Makes the dissolve clip after position pos of reel (outgoing or incoming null: a black clip
 // of the ranges' length), blending with `operation` along the channel (null: the S curve).
@@ -36,5 +36,5 @@ ClipRecord* EditingDissolveCreate(ClipRecord* outgoing, ClipRecord* incoming,
                                   int reel, int pos);
 
 // Ranges from the dissolve page's settings and the picks, then the clip.
-ClipRecord* EditingDissolveEdit(ClipRecord* front, int frontFrame, ClipRecord* back,
-                                int backFrame, int reel, int pos);
+ClipRecord* EditingDissolveEdit(ClipRecord* front, int frontFrame, ClipRecord* back, int backFrame,
+                                int reel, int pos);

@@ -13,8 +13,7 @@
 int MatchFrameMode = 1, MatchFrameType = 0;
 int InsertSyntax = 0, ReplaceSyntax = 0, EditInsRepSyntax = 0;
 int SpliceMode = 0, SwapSyntax = 1;
-int CopyMode = 2, RepeatMode = 0, MoveMode = 2, DeleteMode = 2, CommitMode = 0,
-    ForceRenderMode = 0;
+int CopyMode = 2, RepeatMode = 0, MoveMode = 2, DeleteMode = 2, CommitMode = 0, ForceRenderMode = 0;
 NumericRecord RepeatNumeric = {25, 1, 1000, 1.0f};
 int ForceRenderEnabled = 0;
 
@@ -74,7 +73,9 @@ void RefuseLocked(const ClipRecord* c) {
     if (c && c->state != 0) Error(ERR_LOCKED);
 }
 
-bool Inside(int frame, const ClipRecord* c) { return c && frame >= 0 && frame < c->Frames; }
+bool Inside(int frame, const ClipRecord* c) {
+    return c && frame >= 0 && frame < c->Frames;
+}
 
 } // namespace
 
@@ -91,10 +92,18 @@ bool EditingResolvePoints(int syntax, EditPoints* p) {
         p->sourceOut = p->source->Frames - 1;
         p->destinationOut = p->destinationIn + p->source->Frames - 1;
         break;
-    case 1: p->destinationOut = p->sourceOut + p->destinationIn - p->sourceIn; break;
-    case 2: p->destinationIn = p->destinationOut + p->sourceIn - p->sourceOut; break;
-    case 3: p->sourceOut = p->destinationOut + p->sourceIn - p->destinationIn; break;
-    case 4: p->sourceIn = p->sourceOut + p->destinationIn - p->destinationOut; break;
+    case 1:
+        p->destinationOut = p->sourceOut + p->destinationIn - p->sourceIn;
+        break;
+    case 2:
+        p->destinationIn = p->destinationOut + p->sourceIn - p->sourceOut;
+        break;
+    case 3:
+        p->sourceOut = p->destinationOut + p->sourceIn - p->destinationIn;
+        break;
+    case 4:
+        p->sourceIn = p->sourceOut + p->destinationIn - p->destinationOut;
+        break;
     case 5:
         // Four picked points: kept as they are when the two ranges agree in length; otherwise
         // the source range decides the length from destination in.
@@ -234,7 +243,8 @@ ClipRecord* EditingCopy(ClipRecord* front, int frame, int mode, int reel, int po
         }
         break;
     }
-    default: return nullptr;
+    default:
+        return nullptr;
     }
     if (const Place p = PlaceOf(last); p.reel >= 0) ReelCenterClip(p.reel, p.pos, 0);
     return last;
@@ -274,7 +284,8 @@ ClipRecord* EditingMove(ClipRecord* front, int frame, int mode, int reel, int po
         if (const Place p = PlaceOf(last); p.reel >= 0) ReelCenterClip(p.reel, p.pos, 0);
         return last;
     }
-    default: return nullptr;
+    default:
+        return nullptr;
     }
 }
 
@@ -298,7 +309,9 @@ void EditingDelete(ClipRecord* clip, int frame, int mode) {
         setSoftAudioClip(clip->SoftClip, nullptr, "", 0, 0);
         ReelReDraw = 1;
         break;
-    case 1: EditingDeleteFrame(clip, frame); break;
+    case 1:
+        EditingDeleteFrame(clip, frame);
+        break;
     case 2:
         if (p.reel < 0) return;
         ClipDelete(p.reel, p.pos);

@@ -151,9 +151,9 @@ TEST_F(ReelEdit, InconsistentPicksChangeNothing) {
                  {3, 5, -1, 4, 2},  // destination out before in
                  {6, 0, 0, 0, 0}};  // no such syntax
     for (const Case& k : cases) {
-        EXPECT_EQ(EditingInsertReplace(1, k.syntax, EditPoints{src, k.sIn, k.sOut, dst, k.dIn,
-                                                               k.dOut}),
-                  nullptr);
+        EXPECT_EQ(
+            EditingInsertReplace(1, k.syntax, EditPoints{src, k.sIn, k.sOut, dst, k.dIn, k.dOut}),
+            nullptr);
         EXPECT_EQ(Clip[1][0], dst);
     }
     dst->state = 1;
@@ -314,8 +314,9 @@ TEST_F(ReelEdit, DissolveRangesByTypeAndSyntax) {
                    {1, 2, 20, 3, 40, 40, 10, "EDIT : INCOMING CLIP TOO SHORT."},
                    {0, 0, 0, 30, 20, 40, 0, "EDIT : OUTGOING CLIP TOO SHORT."}};
     for (const Short& k : refused) {
-        EXPECT_EQ(Raised([&] { EditingDissolveRanges(k.type, k.syntax, k.F, k.B, k.nf, k.nb, k.c, 0); }),
-                  27);
+        EXPECT_EQ(
+            Raised([&] { EditingDissolveRanges(k.type, k.syntax, k.F, k.B, k.nf, k.nb, k.c, 0); }),
+            27);
         EXPECT_STREQ(ERROR_Buffer, k.text);
     }
 }

@@ -34,9 +34,12 @@ struct Settings {
 bool SettingsChanged() {
     if (Remembered.mix != TimewarpMixNumeric.value || Remembered.mode != TWLengthMode) return true;
     switch (TWLengthMode) {
-    case 1: return Remembered.percent != TimewarpPercent.value;
-    case 2: return Remembered.time != TimewarpTime.value;
-    default: return Remembered.length != TimewarpLength.value;
+    case 1:
+        return Remembered.percent != TimewarpPercent.value;
+    case 2:
+        return Remembered.time != TimewarpTime.value;
+    default:
+        return Remembered.length != TimewarpLength.value;
     }
 }
 
@@ -65,8 +68,8 @@ ClipRecord* CreateClip(long length, Channel* channel) {
     ClipRecord* out = ReelAllocateClip(DestinationReelAt, int(n), DestinationPosition);
     if (!out) return nullptr;
     ClipSetName(out, Source->name);
-    TimewarpDoProcess(Source, out, length < 0 ? -n : n, TimewarpMixNumeric.value,
-                      TimewarpFieldMode, channel, offset);
+    TimewarpDoProcess(Source, out, length < 0 ? -n : n, TimewarpMixNumeric.value, TimewarpFieldMode,
+                      channel, offset);
     short reel, pos;
     if (ReelFindClip(out, &reel, &pos)) ReelCenterClip(reel, pos, 0);
     return out;
@@ -201,7 +204,9 @@ void ReverseSame() {
     MakeReverse();
 }
 
-void ForceProcess() { CreateClip(TimewarpFrames.value, TimewarpChannels); }
+void ForceProcess() {
+    CreateClip(TimewarpFrames.value, TimewarpChannels);
+}
 
 void EndPage() {
     const int state = PickItem ? PickItem->state : 0;
@@ -224,9 +229,13 @@ void Reset() {
     if (MenuCheckConfirm(nullptr)) ResetConfirmed();
 }
 
-bool Final(int phase) { return phase != 0 && phase != 1; }
+bool Final(int phase) {
+    return phase != 0 && phase != 1;
+}
 
-Channel* Named(const char* name) { return ChGetByName(TimewarpChannels, name); }
+Channel* Named(const char* name) {
+    return ChGetByName(TimewarpChannels, name);
+}
 
 void MixChanged(int phase) {
     if (!Final(phase)) return;
@@ -275,31 +284,36 @@ void GoTo(int frame) {
     TimewarpSetCurrentFrame(0);
     MenuReDraw = 1;
 }
-void First() { GoTo(1); }
-void Last() { GoTo(TimewarpFrames.value); }
-void StepBackward() { GoTo(TimewarpFrame.value - 1); }
-void StepForward() { GoTo(TimewarpFrame.value + 1); }
+void First() {
+    GoTo(1);
+}
+void Last() {
+    GoTo(TimewarpFrames.value);
+}
+void StepBackward() {
+    GoTo(TimewarpFrame.value - 1);
+}
+void StepForward() {
+    GoTo(TimewarpFrame.value + 1);
+}
 void TrailChanged() {
     TimewarpRedrawPending = 1;
     MenuReDraw = 1;
 }
 
-void Load(const char* name) { TimewarpLoadChannel(name, 1, nullptr); }
+void Load(const char* name) {
+    TimewarpLoadChannel(name, 1, nullptr);
+}
 
-LibraryFileRecord LoadRecord = {FileName,        LIBRARY_PATH_SIZE, 0,
-                                Load,            TimewarpDirectory, TimewarpExtension};
-LibraryFileRecord SaveRecord = {FileName,
-                                LIBRARY_PATH_SIZE,
-                                0,
-                                TimewarpSaveFromLibrary,
-                                TimewarpDirectory,
-                                TimewarpExtension};
+LibraryFileRecord LoadRecord = {FileName, LIBRARY_PATH_SIZE, 0,
+                                Load,     TimewarpDirectory, TimewarpExtension};
+LibraryFileRecord SaveRecord = {FileName,          LIBRARY_PATH_SIZE, 0, TimewarpSaveFromLibrary,
+                                TimewarpDirectory, TimewarpExtension};
 LibraryFileRecord RemoveRecord = {FileName,         LIBRARY_PATH_SIZE, 0,
                                   LibraryRemoveAll, TimewarpDirectory, TimewarpExtension};
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
 constexpr uint32_t kNumber = 0x226;
-
 
 } // namespace
 
@@ -344,18 +358,18 @@ MenuFunctionRecord TimewarpMenuFunctions[] = {
      nullptr, MenuPickRect, nullptr},
     {"TWLengthMode", MENU_TYPE_INT, 0x213, &TWLengthMode, nullptr, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"TimewarpLength", MENU_TYPE_INT, kNumber, &TimewarpLength, PHASED(TimewarpLengthEntered), nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"TimewarpPercent", MENU_TYPE_INT, kNumber, &TimewarpPercent, PHASED(TimewarpPercentEntered), nullptr,
+    {"TimewarpLength", MENU_TYPE_INT, kNumber, &TimewarpLength, PHASED(TimewarpLengthEntered),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TimewarpPercent", MENU_TYPE_INT, kNumber, &TimewarpPercent, PHASED(TimewarpPercentEntered),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TimewarpTime", MENU_TYPE_FLOAT, kNumber, &TimewarpTime, PHASED(TimewarpTimeEntered), nullptr,
      0, nullptr, MenuPickRect, nullptr},
-    {"TimewarpTime", MENU_TYPE_FLOAT, kNumber, &TimewarpTime, PHASED(TimewarpTimeEntered), nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
     {"TimewarpFrame", MENU_TYPE_INT, kNumber, &TimewarpFrame, PHASED(FrameChanged), nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"TimewarpFrames", MENU_TYPE_INT, kNumber, &TimewarpFrames, PHASED(FramesChanged), nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"TimewarpSoftFrames", MENU_TYPE_INT, kNumber, &TimewarpFrames, PHASED(FramesChanged),
-     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TimewarpSoftFrames", MENU_TYPE_INT, kNumber, &TimewarpFrames, PHASED(FramesChanged), nullptr,
+     0, nullptr, MenuPickRect, nullptr},
     {"TimewarpFirst", MENU_TYPE_BUTTON, 0x1a, nullptr, First, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"TimewarpStepBackward", MENU_TYPE_BUTTON, 0x1a, nullptr, StepBackward, nullptr, 0, nullptr,
