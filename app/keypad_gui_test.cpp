@@ -102,4 +102,22 @@ TEST_F(KeypadOnScreen, TwentyQuickClicksGiveTwentyDigits) {
     PressUntil(160, 832, "[Pen rate 6]");
 }
 
+// The Mix and Dissolve pages open from the Effects page; the quick mix is typed on the keypad.
+TEST_F(KeypadOnScreen, TheMixAndDissolvePagesOpenFromTheEffectsPage) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(WaitFor("Start-up complete", 30)) << z.out() << z.err();
+    PressUntil(70, 742, "[Effects]");
+    PressUntil(160, 712, "[Mix]");
+    PressUntil(120, 872, "[Quick mix 50.0]");
+    Pause(300);
+    Xdotool(Move(KeyX[1], KeyY[2]) + " click 1 sleep 0.2" + Move(KeyX[1], KeyY[1]) +
+            " click 1 sleep 0.2" + Move(1218, 388) + " click 1");
+    Pause(500);
+    PressUntil(120, 872, "[Quick mix 25.0]");
+    PressUntil(1210, 32, "MixEnd");
+    PressUntil(160, 662, "[Dissolve]");
+    PressUntil(1210, 32, "DissolveEnd");
+    EXPECT_TRUE(z.running()) << z.err();
+}
+
 } // namespace

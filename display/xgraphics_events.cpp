@@ -112,6 +112,7 @@ constexpr int kLatchDepth = 64;
 struct Latch {
     int pending = 0;           // presses not reported yet
     bool reportedDown = false; // the last read reported the button pressed
+    bool latchedShown = false; // ... and that press came from the latch
     int first = 0;             // ring of the pending presses' window positions
     int x[kLatchDepth], y[kLatchDepth];
 };
@@ -287,6 +288,8 @@ void qreset() {
     XEvent ev;
     while (XPending(d))
         XNextEvent(d, &ev);
+    // Discarded input includes the presses latched for the pen.
+    XGraphicsForgetLatchedPresses();
 }
 
 int getbutton(int device) {
@@ -349,6 +352,14 @@ int XGraphicsMenuEditQueueRead(short* value) {
     XEvent ev;
     XNextEvent(d, &ev);
     if (ev.type == ButtonPress) {
+        // Taken here, a latched press is not reported again by the next read of the pen.
+        Latch* l = ev.xbutton.button >= 1 && ev.xbutton.button <= 3
+                       ? &latches[ev.xbutton.button - 1]
+                       : nullptr;
+        if (l && (ev.xbutton.state & kLatchedMark) && l->pending > 0) {
+            l->first = (l->first + 1) % kLatchDepth;
+            l->pending--;
+        }
         switch (ev.xbutton.button) {
         case 1:
             return LEFTMOUSE;
@@ -380,17 +391,19 @@ void XGraphicsPointerMouseRead(short* x, short* y, short* left, short* middle, s
     for (int b = 0; b < 3; b++) {
         Latch& l = latches[b];
         const bool down = mask & held[b];
-        if (down && l.pending == 0) {
-            // A press held on: seen as long as it lasts.
+        if (down && l.pending <= 1 && !l.latchedShown) {
+            // A press held: seen at once and for as long as it lasts.
+            l.pending = 0;
+            l.first = 0;
             l.reportedDown = true;
             *out[b] = 1;
         } else if (l.reportedDown) {
-            // Every new press is reported after a release, so that a wait for the pen to lift
-            // ends before the next quick click, and that click is not taken for the same press.
+            // After a press reported from the latch its release comes first, so that a wait
+            // for the pen to lift ends before the next quick click and does not take it in.
             l.reportedDown = false;
+            l.latchedShown = false;
             *out[b] = 0;
         } else if (down && l.pending == 1) {
-            // The press being held is the one latched: it is seen now, where the pen is.
             l.pending = 0;
             l.first = 0;
             l.reportedDown = true;
@@ -406,6 +419,7 @@ void XGraphicsPointerMouseRead(short* x, short* y, short* left, short* middle, s
             l.first = (l.first + 1) % kLatchDepth;
             l.pending--;
             l.reportedDown = true;
+            l.latchedShown = true;
             *out[b] = 1;
         } else {
             *out[b] = 0;

@@ -33,34 +33,13 @@ int SavedRate = 10;
 } // namespace
 
 ModuleRecord DissolveInfo = {
-    "DISSOLVE",
-    {},
-    {},
-    nullptr,
-    MODULE_SHOW_RESULT,
-    0,
-    0,
-    {-1, -1, -1, -1},
-    -1,
-    nullptr,
-    nullptr,
-    0,
-    0,
-    1,
-    1,
-    0,
-    1,
-    0,
-    RenderHook,
-    NeedRender,
-    DissolveResetChannel,
-    DissolveResetAll,
-    Backup,
-    CopyFrameEntry,
-    nullptr,
-    nullptr,
-    nullptr,
-    {0, 0, 0, 0},
+    .Name = "DISSOLVE",
+    .RenderHook = RenderHook,
+    .NeedRenderHook = NeedRender,
+    .ResetSelectedHook = DissolveResetChannel,
+    .ResetAllHook = DissolveResetAll,
+    .BackupHook = Backup,
+    .SaveResultHook = CopyFrameEntry,
 };
 Channel* DissolveChannels = nullptr;
 ModuleParamRecord DissolveValue = {{0, 0, 100, 0.1f}, nullptr};
@@ -82,11 +61,6 @@ void LockedKey(Channel* c, float frame, float value) {
     ChKeySetDeleteLock(k, 1);
 }
 
-void RemoveAllKeys(Channel* c) {
-    while (ChannelKeyRecord* k = ChGetKeyFromIndex(c, 0))
-        if (!ChRemoveKey(c, ChKeyGetFrame(k))) break;
-}
-
 float ValueAt(double frame) {
     return ChGetInterpolatedValue(DissolveChannels, float(frame));
 }
@@ -97,28 +71,13 @@ void RenderHook(int f, int draw) {
     DissolveValue.numeric.value = a * 100;
     MenuUpdate(&DissolveValue, 1);
     if (!draw) return;
-    ModuleRecord& m = DissolveInfo;
-    switch (DissolveClassify(a, b)) {
-    case -1:
-        std::memcpy(m.Result, m.Buffer[1], FrameByteSize);
-        break;
-    case 1:
-        std::memcpy(m.Result, m.Buffer[0], FrameByteSize);
-        break;
-    default:
-        Dissolve(m.Buffer[0], m.Buffer[1], m.Result, float(1.0 - double(a)), float(1.0 - double(b)),
-                 int16_t(DissolveOperation));
-        break;
-    }
+    DissolveRenderResult(&DissolveInfo, a, b, DissolveOperation);
     LastRatio[0] = a;
     LastRatio[1] = b;
 }
 
 int NeedRender(int f) {
-    if (f != DissolveInfo.Rendered) return 1;
-    if (ValueAt(f) / 100 != LastRatio[0]) return 1;
-    if (DissolveInfo.FieldMode == 1) return ValueAt(f + 0.5) / 100 != LastRatio[1];
-    return 0;
+    return DissolveNeedRenderOf(&DissolveInfo, DissolveChannels, LastRatio, f);
 }
 
 void Backup(int flag) {
@@ -146,11 +105,38 @@ void Defaults() {
 
 } // namespace
 
+void DissolveRemoveKeys(Channel* c) {
+    while (ChannelKeyRecord* k = ChGetKeyFromIndex(c, 0))
+        if (!ChRemoveKey(c, ChKeyGetFrame(k))) break;
+}
+
+void DissolveRenderResult(ModuleRecord* m, float a, float b, int operation) {
+    switch (DissolveClassify(a, b)) {
+    case -1:
+        std::memcpy(m->Result, m->Buffer[1], FrameByteSize);
+        break;
+    case 1:
+        std::memcpy(m->Result, m->Buffer[0], FrameByteSize);
+        break;
+    default:
+        Dissolve(m->Buffer[0], m->Buffer[1], m->Result, float(1.0 - double(a)),
+                 float(1.0 - double(b)), int16_t(operation));
+        break;
+    }
+}
+
+int DissolveNeedRenderOf(const ModuleRecord* m, Channel* c, const float last[2], int f) {
+    if (f != m->Rendered) return 1;
+    if (ChGetInterpolatedValue(c, float(f)) / 100 != last[0]) return 1;
+    if (m->FieldMode == 1) return ChGetInterpolatedValue(c, float(f + 0.5)) / 100 != last[1];
+    return 0;
+}
+
 void DissolveResetChannel(int force) {
     Channel* c = DissolveChannels;
     if (!c) return;
     if (force || ChGetSelected(c)) {
-        RemoveAllKeys(c);
+        DissolveRemoveKeys(c);
         ChSetValueClipping(c, 1, DissolveValue.numeric.minimum, DissolveValue.numeric.maximum);
         LockedKey(c, float(AnchorFrame), 100);
         LockedKey(c, float(CurrentRate + 1), 0);

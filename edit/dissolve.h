@@ -56,6 +56,13 @@ struct DissolveParams {
 };
 extern DissolveParams DissolveParamsRecord;
 
+// What the mix and dissolve pages share: removing a curve's keys; the result for front shares
+// a and b (a copy of one input, or their blend); whether frame f must be rendered again, from
+// the curve and the shares of the last render.
+void DissolveRemoveKeys(Channel* channel);
+void DissolveRenderResult(ModuleRecord* record, float a, float b, int operation);
+int DissolveNeedRenderOf(const ModuleRecord* record, Channel* curve, const float last[2], int f);
+
 // ---- The mix page ------------------------------------------------------------------------------
 
 extern ModuleRecord MixInfo;

@@ -23,33 +23,33 @@ struct MenuFunctionRecord;
 constexpr int MODULE_SHOW_RESULT = 15;
 
 struct ModuleRecord {
-    const char* Name;    // the page's title in capitals: the first argument of its messages
-    ClipRecord* Clip[4]; // inputs 1 to 4 (front, back, ...); null when absent
-    void* Buffer[4];     // work buffer of each input
-    void* Result;        // the result buffer
-    int Show;            // 1, 2, 4, 8 an input; 15 the result
-    int FrontFrame;      // frame of input 1 (from 0) at which the page opens
-    int BackFrame;       // frame of input 2 chosen with it (kept for the page)
-    int LastRead[4];     // framestore frame last read into each buffer; -1 none
-    int Rendered;        // module frame whose result is in Result; -1 none
-    ChannelEditorRecord* Editor;
-    ViewingRecord* Viewer;
-    int FieldMode; // 0 frame, 1 field
-    int EditMode;
-    int SetMenu; // 1 while the animation controls are shown
-    int AutoKey; // 1: a changed value is keyed at the current frame
-    int Quick;   // 1: no channel editor; processing starts at frame 1
-    int InterpType, ExtrapType;
-    void (*RenderHook)(int frame, int draw);
-    int (*NeedRenderHook)(int frame);
-    void (*ResetSelectedHook)(int flag);
-    void (*ResetAllHook)(ModuleRecord* record);
-    void (*BackupHook)(int flag);
-    void (*SaveResultHook)(int frameIndex, ClipFrameRecord* entry);
-    void (*DisplayHook)();
-    void (*ViewerChangeHook)();
-    void (*LoadFramesHook)(int frameIndex, int show, ModuleRecord* record);
-    int Offset[4]; // module frame f shows frame Offset + f - 1 of the input
+    const char* Name = nullptr;    // the page's title in capitals: its messages' first argument
+    ClipRecord* Clip[4] = {};      // inputs 1 to 4 (front, back, ...); null when absent
+    void* Buffer[4] = {};          // work buffer of each input
+    void* Result = nullptr;        // the result buffer
+    int Show = MODULE_SHOW_RESULT; // 1, 2, 4, 8 an input; 15 the result
+    int FrontFrame = 0;            // frame of input 1 (from 0) at which the page opens
+    int BackFrame = 0;             // frame of input 2 chosen with it (kept for the page)
+    int LastRead[4] = {-1, -1, -1, -1}; // framestore frame last read into each buffer; -1 none
+    int Rendered = -1;                  // module frame whose result is in Result; -1 none
+    ChannelEditorRecord* Editor = nullptr;
+    ViewingRecord* Viewer = nullptr;
+    int FieldMode = 0; // 0 frame, 1 field
+    int EditMode = 0;
+    int SetMenu = 1; // 1 while the animation controls are shown
+    int AutoKey = 1; // 1: a changed value is keyed at the current frame
+    int Quick = 0;   // 1: no channel editor; processing starts at frame 1
+    int InterpType = 1, ExtrapType = 0;
+    void (*RenderHook)(int frame, int draw) = nullptr;
+    int (*NeedRenderHook)(int frame) = nullptr;
+    void (*ResetSelectedHook)(int flag) = nullptr;
+    void (*ResetAllHook)(ModuleRecord* record) = nullptr;
+    void (*BackupHook)(int flag) = nullptr;
+    void (*SaveResultHook)(int frameIndex, ClipFrameRecord* entry) = nullptr;
+    void (*DisplayHook)() = nullptr;
+    void (*ViewerChangeHook)() = nullptr;
+    void (*LoadFramesHook)(int frameIndex, int show, ModuleRecord* record) = nullptr;
+    int Offset[4] = {}; // module frame f shows frame Offset + f - 1 of the input
 };
 
 // An animated page parameter: a float value record followed by its channel.

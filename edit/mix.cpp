@@ -36,34 +36,11 @@ void TakeClips(bool save) {
 } // namespace
 
 ModuleRecord MixInfo = {
-    "MIX",
-    {},
-    {},
-    nullptr,
-    MODULE_SHOW_RESULT,
-    0,
-    0,
-    {-1, -1, -1, -1},
-    -1,
-    nullptr,
-    nullptr,
-    0,
-    0,
-    1,
-    1,
-    0,
-    1,
-    0,
-    MixRender,
-    MixNeedRender,
-    MixResetChannel,
-    MixResetAll,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    {0, 0, 0, 0},
+    .Name = "MIX",
+    .RenderHook = MixRender,
+    .NeedRenderHook = MixNeedRender,
+    .ResetSelectedHook = MixResetChannel,
+    .ResetAllHook = MixResetAll,
 };
 Channel* MixChannel = nullptr;
 ModuleParamRecord MixValue = {{50, 0, 100, 0.1f}, nullptr};
@@ -75,8 +52,7 @@ void MixResetChannel(int force) {
     Channel* c = MixChannel;
     if (!c) return;
     if (force || ChGetSelected(c)) {
-        while (ChannelKeyRecord* k = ChGetKeyFromIndex(c, 0))
-            if (!ChRemoveKey(c, ChKeyGetFrame(k))) break;
+        DissolveRemoveKeys(c);
         ChSetInterpType(c, MixInfo.InterpType);
         ChSetExtrapType(c, MixInfo.ExtrapType);
         ChSetValueClipping(c, 1, MixValue.numeric.minimum, MixValue.numeric.maximum);
@@ -138,27 +114,13 @@ void MixRender(int f, int draw) {
         MenuUpdate(&MixValue, 1);
     }
     if (!draw) return;
-    switch (DissolveClassify(a, b)) {
-    case -1:
-        std::memcpy(MixInfo.Result, MixInfo.Buffer[1], FrameByteSize);
-        break;
-    case 1:
-        std::memcpy(MixInfo.Result, MixInfo.Buffer[0], FrameByteSize);
-        break;
-    default:
-        Dissolve(MixInfo.Buffer[0], MixInfo.Buffer[1], MixInfo.Result, float(1.0 - double(a)),
-                 float(1.0 - double(b)), int16_t(MixOperation));
-        break;
-    }
+    DissolveRenderResult(&MixInfo, a, b, MixOperation);
     MixLastRatio[0] = a;
     MixLastRatio[1] = b;
 }
 
 int MixNeedRender(int f) {
-    if (f != MixInfo.Rendered) return 1;
-    if (ValueAt(f) / 100 != MixLastRatio[0]) return 1;
-    if (MixInfo.FieldMode == 1) return ValueAt(f + 0.5) / 100 != MixLastRatio[1];
-    return 0;
+    return DissolveNeedRenderOf(&MixInfo, MixChannel, MixLastRatio, f);
 }
 
 void MixSelect() {
