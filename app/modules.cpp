@@ -25,6 +25,7 @@
 #include "edit/dissolve.h"
 #include "edit/effect.h"
 #include "edit/keypad.h"
+#include "edit/reeledit.h"
 #include "edit/timewarp.h"
 #include "files/apple.h"
 #include "files/librarybrowse.h"
@@ -320,6 +321,9 @@ void ModulesRegister() {
     ConfigSetHandler(CONFIG_DISSOLVE, DissolveConfig);
     InitSetHook(INIT_MIX_INIT, MixInit);
     InitSetHook(INIT_DISSOLVE_INIT, DissolveInit);
+
+    // Reel editing and dissolve edits on the Editing page.
+    FlexRegisterFunctions(FLEX_EDITING, EditingMenuFunctions);
 
     // Timewarps: their pages, setup files and channels.
     FlexRegisterFunctions(FLEX_TIMEWARP, TimewarpMenuFunctions);

@@ -286,7 +286,7 @@ TEST_F(ProgramOnScreen, TheSetUpPageAddsAPartitionThatFsvolSees) {
     EXPECT_EQ(z.wait(20), 0) << z.out() << z.err();
 }
 
-TEST_F(ProgramOnScreen, TheTimewarpPageOpensFromTheEffectsPage) {
+TEST_F(ProgramOnScreen, TheTimewarpAndEditingPagesOpenFromTheEffectsPage) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     PressLogged(60, 740, "[Effects]");
@@ -294,6 +294,10 @@ TEST_F(ProgramOnScreen, TheTimewarpPageOpensFromTheEffectsPage) {
     PressLogged(80, 870, "\tTimewarp\n"); // the length mode: the page's first pick
     EXPECT_GT(Count("TWLengthMode"), 0u);
     PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
+    PressLogged(60, 560, "[Editing]");
+    PressLogged(230, 820, "\tEditing\n"); // the copy mode: the page's first pick
+    EXPECT_GT(Count("CopyMode"), 0u);
+    PressLogged(ExitX, ButtonY, "[Return]");
     PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
     PressLogged(ExitX, ButtonY, "[Exit]");
     Press(ConfirmX, ButtonY);

@@ -76,3 +76,7 @@ ClipRecord* EditingDeleteFrame(ClipRecord* clip, int frame);
 // Delete by DeleteMode: 0 the audio track, 1 the frame (a one-frame clip: the clip), 2 the clip,
 // 3 the clip's reel. Error 30 for a locked clip.
 void EditingDelete(ClipRecord* clip, int frame, int mode);
+
+// The rows of the "Editing" page.
+struct MenuFunctionRecord;
+extern MenuFunctionRecord EditingMenuFunctions[];
