@@ -209,6 +209,30 @@ TEST_F(Timewarp, SameLengthAndReversalShareFramesAndRenderNone) {
     ReelErase(0);
 }
 
+// The default curve at N = S reads output frame x at x + 0.5: source frame x + 1, the last
+// output frame clamped to the last source frame (shared, never read past the table).
+TEST_F(Timewarp, TheDefaultCurveSharesTheNextFrameAndAFieldReversalRenders) {
+    ClipRecord* src = MakeClip(0, 8, 10);
+    TimewarpSourceFrames = 8;
+    TimewarpFrames.value = 8;
+    TimewarpResetEditor();
+    ClipRecord* curve = ReelAllocateClip(1, 8, -1);
+    const int freeBefore = getNbFreeFrames();
+    ASSERT_EQ(TimewarpDoProcess(src, curve, 8, 0.0f, 0, TimewarpChannels, 0), 1);
+    EXPECT_EQ(getNbFreeFrames(), freeBefore);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(curve->table[i].No, src->table[std::min(i + 1, 7)].No) << i;
+    EXPECT_EQ(TimewarpOn, 1); // as before the run
+
+    ClipRecord* fields = ReelAllocateClip(1, 8, -1);
+    ASSERT_EQ(TimewarpDoProcess(src, fields, -8, 0.0f, 1, nullptr, 0), 1);
+    EXPECT_EQ(getNbFreeFrames(), freeBefore - 8); // rendered, not shared
+    EXPECT_EQ(Pixel(fields, 0), Pixel(src, 7));
+    EXPECT_EQ(TimewarpFieldMode, 0);
+    ReelErase(1);
+    ReelErase(0);
+}
+
 TEST_F(Timewarp, AMixOfTwoBlendsThreeSourceFrames) {
     ClipRecord* src = MakeClip(0, 10, 20); // grey levels 20, 24, ..., 56
     ClipRecord* out = ReelAllocateClip(1, 10, -1);

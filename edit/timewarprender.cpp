@@ -50,7 +50,9 @@ Channel* Named(const char* name) {
 
 FrameHeader Header(void* buffer) {
     FrameHeader h;
-    FrameHeaderInit(&h, buffer, CLR_FMT_RGB, FrameDepth, FrameWidth, FrameHeight);
+    // RGB at the program's channel depth: 3 bytes a pixel at 8 bits, 6 at 12.
+    FrameHeaderInit(&h, buffer, CLR_FMT_RGB, FramePixelSize > 3 ? CLR_12_BITS : CLR_8_BITS,
+                    FrameWidth, FrameHeight);
     return h;
 }
 
@@ -285,7 +287,8 @@ int TimewarpDoProcess(const ClipRecord* src, ClipRecord* dst, long length, float
             // Every output frame is one source frame: share it.
             for (long j = 0; j < length; ++j) {
                 TimewarpSetCurrentFrame(1);
-                const int p = int(TimewarpSourcePosition(double(offset + j + 1)));
+                // Positions run to S + 1 (the end of the last frame): that is the last frame.
+                const int p = std::min(int(TimewarpSourcePosition(double(offset + j + 1))), S());
                 const long at = reverse ? length - 1 - j : j;
                 const int frame = src->table[p - 1].No;
                 const int old = dst->table[at].No;
