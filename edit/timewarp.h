@@ -92,6 +92,16 @@ void TimewarpSaveFromLibrary(const char* name);
 Channel* TimewarpLoadChannel(const char* name, int report, char* buffer);
 Channel* TimewarpLoadFile(const char* path, int report);
 
+// The pages' operations once the clips are picked: the source from the front role, the
+// destination from the destination role; the timewarp of the current settings (or the edit
+// page); the clip of `length` frames from TimewarpFrame on at the destination (channel: the
+// curve); a reversed copy of the source, which shares its frames.
+void TimewarpTakeSource();
+void TimewarpRememberDestination();
+void TimewarpProcess();
+ClipRecord* TimewarpCreateClip(long length, Channel* channel);
+void TimewarpMakeReverse();
+
 // The rows of the "Timewarp" and "TimewarpEdit" pages.
 struct MenuFunctionRecord;
 extern MenuFunctionRecord TimewarpMenuFunctions[];

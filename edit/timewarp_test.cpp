@@ -23,6 +23,7 @@
 #include "ip/ipinit.h"
 #include "menu/menu.h"
 #include "reels/reels.h"
+#include "reels/roles.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,53 @@ TEST_F(Timewarp, TheDefaultCurveSharesTheNextFrameAndAFieldReversalRenders) {
     EXPECT_EQ(TimewarpFieldMode, 0);
     ReelErase(1);
     ReelErase(0);
+}
+
+// The page's operations after their picks: 200 % of a 20-frame clip gives 40 frames; a
+// reversed copy of 40 frames shares them in reverse order and renders none, leaving the page's
+// settings as they were; the curve's clip from output frame 5 of 20 has 16 frames.
+TEST_F(Timewarp, ThePageMakesTimewarpsAndReversedCopiesAtTheDestination) {
+    MakeClip(0, 20, 10);
+    ASSERT_TRUE(RoleSet(ROLE_FRONT, 0, 0, 0));
+    ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 1, -1, 0));
+    TimewarpTakeSource();
+    TimewarpRememberDestination();
+    TWLengthMode = 1;
+    TimewarpPercent.value = 200;
+    TimewarpMixNumeric.value = 0;
+    TimewarpProcess();
+    TWLengthMode = 0;
+    ASSERT_EQ(Clip[1].size(), 1u);
+    EXPECT_EQ(Clip[1][0]->Frames, 40);
+
+    ClipRecord* forty = MakeClip(2, 40, 20);
+    ASSERT_TRUE(RoleSet(ROLE_FRONT, 2, 0, 0));
+    TimewarpTakeSource();
+    TimewarpLength.value = 33;
+    TimewarpMixNumeric.value = 2.0f;
+    const int freeBefore = getNbFreeFrames();
+    TimewarpMakeReverse();
+    EXPECT_EQ(getNbFreeFrames(), freeBefore);
+    ASSERT_EQ(Clip[1].size(), 2u);
+    ClipRecord* reversed = Clip[1][1];
+    ASSERT_EQ(reversed->Frames, 40);
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(reversed->table[i].No, forty->table[39 - i].No);
+        EXPECT_EQ(getFrameRef(forty->table[i].No), 2);
+    }
+    EXPECT_EQ(TimewarpLength.value, 33);
+    EXPECT_EQ(TimewarpMixNumeric.value, 2.0f);
+
+    TimewarpSourceFrames = 40;
+    TimewarpFrames.value = 20;
+    TimewarpResetEditor();
+    TimewarpFrame.value = 5;
+    ClipRecord* tail = TimewarpCreateClip(20, TimewarpChannels);
+    ASSERT_NE(tail, nullptr);
+    EXPECT_EQ(tail->Frames, 16);
+    TimewarpFrame.value = 1;
+    for (int r : {0, 1, 2})
+        ReelErase(r);
 }
 
 TEST_F(Timewarp, AMixOfTwoBlendsThreeSourceFrames) {

@@ -48,19 +48,20 @@ void RememberSettings() {
                   TimewarpPercent.value, TimewarpTime.value};
 }
 
-void TakeSource() {
+} // namespace
+
+void TimewarpTakeSource() {
     Source = FrontClipPtr;
     TimewarpSourceFrames = Source ? Source->Frames : 0;
     TimewarpSourceTable = Source ? Source->table : nullptr;
 }
 
-void RememberDestination() {
+void TimewarpRememberDestination() {
     DestinationReelAt = DestinationReel;
     DestinationPosition = DestinationClip;
 }
 
-// The new clip at the remembered destination, from output frame TimewarpFrame on.
-ClipRecord* CreateClip(long length, Channel* channel) {
+ClipRecord* TimewarpCreateClip(long length, Channel* channel) {
     if (!Source) return nullptr;
     const long offset = channel ? TimewarpFrame.value - 1 : 0;
     const long n = std::labs(length) - offset;
@@ -75,7 +76,7 @@ ClipRecord* CreateClip(long length, Channel* channel) {
     return out;
 }
 
-void Process() {
+void TimewarpProcess() {
     int length;
     if (!EditFlag || SettingsChanged() || LengthPending) {
         const int fps = TimewarpFps();
@@ -97,7 +98,7 @@ void Process() {
     TimewarpPrepare();
     TimewarpSetCurrentFrame(1);
     if (EditFlag) {
-        TakeSource();
+        TimewarpTakeSource();
         TimewarpOn = 0;
         TimewarpFrames.value = std::abs(length);
         TimewarpFrame.maximum = TimewarpFrames.value;
@@ -111,10 +112,12 @@ void Process() {
         TimewarpOn = 1;
         TimewarpLength.value = length;
         TimewarpFrames.value = std::abs(length);
-        CreateClip(length, nullptr);
+        TimewarpCreateClip(length, nullptr);
     }
     RememberSettings();
 }
+
+namespace {
 
 void TimewarpSelect() {
     TimewarpTime.minimum = 1.0f / float(TimewarpFps());
@@ -124,41 +127,41 @@ void TimewarpSelect() {
     RolesClear();
     ClipClearSelectedFrames();
     if (!ClipSelect(ROLE_FRONT, CLIP_SELECT_KEEP_CURSOR)) return;
-    TakeSource();
+    TimewarpTakeSource();
     TimewarpUpdateLength();
     if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_KEEP | CLIP_SELECT_SAVE)) return;
-    RememberDestination();
+    TimewarpRememberDestination();
     ClipSetSave(&TimewarpClipSet);
-    Process();
+    TimewarpProcess();
 }
 
 void TimewarpSame() {
     SameFlag = 1;
     if (!TimewarpClipSet.valid) Error(331);
     ClipSetFind(&TimewarpClipSet);
-    TakeSource();
+    TimewarpTakeSource();
     TimewarpUpdateLength();
     if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_KEEP)) ErrorAbort();
-    RememberDestination();
-    Process();
+    TimewarpRememberDestination();
+    TimewarpProcess();
 }
 
 void TimewarpEdit() {
     if (!SameFlag) {
         if (!ClipSelect(ROLE_FRONT, CLIP_SELECT_KEEP_CURSOR)) ErrorAbort();
-        TakeSource();
+        TimewarpTakeSource();
         ClipSetSave(&TimewarpClipSet);
     }
     if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_KEEP)) ErrorAbort();
-    RememberDestination();
+    TimewarpRememberDestination();
     TimewarpOn = 0;
     EditFlag = 1;
-    Process();
+    TimewarpProcess();
 }
 
-// A reversed copy: a constant-speed timewarp of minus the clip's length, mix 0, frame mode,
-// which shares every frame in reverse order and renders none.
-void MakeReverse() {
+} // namespace
+
+void TimewarpMakeReverse() {
     const int mode = TWLengthMode, length = TimewarpLength.value, field = TimewarpFieldMode;
     const float mix = TimewarpMixNumeric.value;
     struct Restore {
@@ -178,8 +181,10 @@ void MakeReverse() {
     EditFlag = 0;
     TimewarpOn = 1;
     TimewarpPrepare();
-    Process();
+    TimewarpProcess();
 }
+
+namespace {
 
 void ReverseSelect() {
     ReverseSameFlag = 0;
@@ -187,10 +192,10 @@ void ReverseSelect() {
     EditFlag = 0;
     RolesClear();
     if (!ClipSelect(ROLE_FRONT | ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) return;
-    TakeSource();
-    RememberDestination();
+    TimewarpTakeSource();
+    TimewarpRememberDestination();
     ClipSetSave(&ReverseClipSet);
-    MakeReverse();
+    TimewarpMakeReverse();
 }
 
 void ReverseSame() {
@@ -199,13 +204,13 @@ void ReverseSame() {
     if (!ReverseClipSet.valid) Error(331);
     ClipSetFind(&ReverseClipSet);
     if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_KEEP)) ErrorAbort();
-    TakeSource();
-    RememberDestination();
-    MakeReverse();
+    TimewarpTakeSource();
+    TimewarpRememberDestination();
+    TimewarpMakeReverse();
 }
 
 void ForceProcess() {
-    CreateClip(TimewarpFrames.value, TimewarpChannels);
+    TimewarpCreateClip(TimewarpFrames.value, TimewarpChannels);
 }
 
 void EndPage() {
