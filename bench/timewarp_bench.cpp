@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/error.h"
-#include "base/message.h"
-#include "base/settings.h"
+#include "bench/benchhome.h"
 #include "edit/timewarp.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
@@ -38,19 +36,7 @@ struct Volume {
     std::string dir;
     ClipRecord* source = nullptr;
     Volume() {
-        const char* base = std::getenv("ZINTH_BENCH_DIR");
-        dir = std::string(base ? base : std::filesystem::temp_directory_path().string()) +
-              "/zinth-timewarp-" + std::to_string(getpid());
-        std::filesystem::create_directories(dir);
-        setenv("ZINTH_RUN_DIR", (dir + "/run").c_str(), 1);
-        const std::string home = dir + "/home";
-        std::filesystem::create_directories(home + "/bin/res");
-        for (const char* f : {"error.res", "message.res"})
-            std::filesystem::copy_file(std::string(ZINTH_HOME_SOURCE) + "/bin/res/" + f,
-                                       home + "/bin/res/" + f);
-        SettingsSetBaseDirectory(home.c_str());
-        ErrorInit();
-        MessageInit();
+        dir = BenchScratch("zinth-timewarp");
         std::snprintf(FrameStoreName, sizeof FrameStoreName, "%s/volume", dir.c_str());
         std::snprintf(FrameStorePartitionName, sizeof FrameStorePartitionName, "Bench");
         std::snprintf(ClipBaseDirectory, sizeof ClipBaseDirectory, "%s/clips", dir.c_str());

@@ -25,6 +25,8 @@
 #include "reels/reels.h"
 #include "reels/roles.h"
 
+#include "edit/framestoretest.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,47 +39,15 @@
 
 namespace {
 
-bool PlentyOfMemory(MemoryStats* s) {
-    s->physical = 8192;
-    s->availReal = 6000;
-    s->free = 5000;
-    s->procSize = 200;
-    s->resident = 100;
-    return true;
-}
-
 class Timewarp : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        home_ = new TestHome;
-        setenv("ZINTH_RUN_DIR", (home_->path() / "run").c_str(), 1);
-        ErrorInit();
-        MessageInit();
-        std::snprintf(FrameStoreName, sizeof FrameStoreName, "~/framestore.vol");
-        std::snprintf(FrameStorePartitionName, sizeof FrameStorePartitionName, "Main Clips");
-        std::snprintf(ClipBaseDirectory, sizeof ClipBaseDirectory, "~/clips");
-        FrameStoreSizeMb = 300;
-        FrameStorePartition = -1;
-        VolumeInitFlag = PartitionInitFlag = 0;
-        FramesConfirm = [] { return 1; };
-        MemoryStatsSource = PlentyOfMemory;
-        FramesInit();
-        MemoryInit();
-        IP_Init(IP_Buffer, IP_AcbufBuffer, FrameWidth, FrameHeight, int32_t(FramePixelSize), 0, 0,
-                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-        ReelInit();
+        home_ = EditTestFramestoreUp();
         TimewarpInit();
         TimewarpUserInterrupt = [] { return 0; };
     }
     static void TearDownTestSuite() {
-        ReelsClear();
-        freeFrameIdMap();
-        MemoryResetForTests();
-        FramesUnInit();
-        MemoryStatsSource = nullptr;
-        FramesConfirm = FramesConfirmKey;
-        unsetenv("ZINTH_RUN_DIR");
-        delete home_;
+        EditTestFramestoreDown(home_);
         home_ = nullptr;
     }
     void SetUp() override {
