@@ -29,6 +29,8 @@
 #include "edit/dissolve.h"
 #include "edit/effect.h"
 #include "edit/keypad.h"
+#include "edit/reeledit.h"
+#include "edit/timewarp.h"
 #include "files/apple.h"
 #include "files/librarybrowse.h"
 #include "files/libraryproxy.h"
@@ -330,6 +332,15 @@ void ModulesRegister() {
     ConfigSetHandler(CONFIG_DISSOLVE, DissolveConfig);
     InitSetHook(INIT_MIX_INIT, MixInit);
     InitSetHook(INIT_DISSOLVE_INIT, DissolveInit);
+
+    // Reel editing and dissolve edits on the Editing page.
+    FlexRegisterFunctions(FLEX_EDITING, EditingMenuFunctions);
+
+    // Timewarps: their pages, setup files and channels.
+    FlexRegisterFunctions(FLEX_TIMEWARP, TimewarpMenuFunctions);
+    ConfigSetHandler(CONFIG_TIMEWARP, TimewarpConfig);
+    InitSetHook(INIT_TIMEWARP_INIT, TimewarpInit);
+    InitSetHook(INIT_TIMEWARP_UNINIT, TimewarpUnInit);
 
     // The reels: their records, the clip model's reach into them and the menus' reel items.
     InitSetHook(INIT_REEL_INIT, ReelInit);

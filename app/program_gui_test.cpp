@@ -313,6 +313,25 @@ TEST_F(ProgramOnScreen, SystemPageAndPlayWithoutAClip) {
               std::string::npos);
 }
 
+// The Timewarp and Editing pages open from the Effects page and take their first picks.
+TEST_F(ProgramOnScreen, TheTimewarpAndEditingPagesOpenFromTheEffectsPage) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(60, 610, "[Timewarp]");
+    PressLogged(80, 870, "\tTimewarp\n"); // the length mode: the page's first pick
+    EXPECT_GT(Count("TWLengthMode"), 0u);
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
+    PressLogged(60, 560, "[Editing]");
+    PressLogged(230, 820, "\tEditing\n"); // the copy mode: the page's first pick
+    EXPECT_GT(Count("CopyMode"), 0u);
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+    PressLogged(ExitX, ButtonY, "[Exit]");
+    Press(ConfirmX, ButtonY);
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err();
+}
+
 } // namespace
 
 // The Images page from the Main page: a numbered sequence made by ImageMagick imported onto reel

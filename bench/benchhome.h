@@ -15,8 +15,9 @@
 
 inline std::string BenchScratch(const std::string& name) {
     const char* base = std::getenv("ZINTH_BENCH_DIR");
-    const std::string dir = std::string(base ? base : std::filesystem::temp_directory_path().string()) +
-                            "/" + name + "-" + std::to_string(getpid());
+    const std::string dir =
+        std::string(base ? base : std::filesystem::temp_directory_path().string()) + "/" + name +
+        "-" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
     setenv("ZINTH_RUN_DIR", (dir + "/run").c_str(), 1);
     const std::string home = dir + "/home";

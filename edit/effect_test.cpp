@@ -23,6 +23,8 @@
 #include "reels/reels.h"
 #include "reels/roles.h"
 
+#include "edit/framestoretest.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,15 +40,6 @@ extern time_t (*DissolveFileClock)();
 
 namespace {
 
-bool PlentyOfMemory(MemoryStats* s) {
-    s->physical = 8192;
-    s->availReal = 6000;
-    s->free = 5000;
-    s->procSize = 200;
-    s->resident = 100;
-    return true;
-}
-
 // Every frame of a clip a flat picture with a gradient, different per clip and frame.
 void Paint(uint8_t* p, int seed) {
     for (int y = 0; y < FrameHeight; y++)
@@ -61,35 +54,12 @@ void Paint(uint8_t* p, int seed) {
 class Effects : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        home_ = new TestHome;
-        setenv("ZINTH_RUN_DIR", (home_->path() / "run").c_str(), 1);
-        ErrorInit();
-        MessageInit();
-        std::snprintf(FrameStoreName, sizeof FrameStoreName, "~/framestore.vol");
-        std::snprintf(FrameStorePartitionName, sizeof FrameStorePartitionName, "Main Clips");
-        std::snprintf(ClipBaseDirectory, sizeof ClipBaseDirectory, "~/clips");
-        FrameStoreSizeMb = 300;
-        FrameStorePartition = -1;
-        VolumeInitFlag = PartitionInitFlag = 0;
-        FramesConfirm = [] { return 1; };
-        MemoryStatsSource = PlentyOfMemory;
-        FramesInit();
-        MemoryInit();
-        IP_Init(IP_Buffer, IP_AcbufBuffer, FrameWidth, FrameHeight, int32_t(FramePixelSize), 0, 0,
-                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-        ReelInit();
+        home_ = EditTestFramestoreUp();
         MixInit();
         DissolveInit();
     }
     static void TearDownTestSuite() {
-        ReelsClear();
-        freeFrameIdMap();
-        MemoryResetForTests();
-        FramesUnInit();
-        MemoryStatsSource = nullptr;
-        FramesConfirm = FramesConfirmKey;
-        unsetenv("ZINTH_RUN_DIR");
-        delete home_;
+        EditTestFramestoreDown(home_);
         home_ = nullptr;
     }
     void SetUp() override {

@@ -1,0 +1,111 @@
+// Timewarp rendering on a framestore volume in $ZINTH_BENCH_DIR (default: the system's temporary
+// directory): a 60-frame PAL source rendered at mix 2, 1:1 and stretched to twice its length,
+// reporting output frames per second and the source cache's hit rate; and the sharing path.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/benchhome.h"
+#include "edit/timewarp.h"
+#include "frames/frameio.h"
+#include "frames/framesinit.h"
+#include "frames/memory.h"
+#include "framestore/framerefs.h"
+#include "ip/ipinit.h"
+#include "reels/reels.h"
+
+namespace {
+
+constexpr int kSource = 60;
+
+bool PlentyOfMemory(MemoryStats* s) {
+    s->physical = 8192;
+    s->availReal = 6000;
+    s->free = 5000;
+    s->procSize = 200;
+    s->resident = 100;
+    return true;
+}
+
+struct Volume {
+    std::string dir;
+    ClipRecord* source = nullptr;
+    Volume() {
+        dir = BenchScratch("zinth-timewarp");
+        std::snprintf(FrameStoreName, sizeof FrameStoreName, "%s/volume", dir.c_str());
+        std::snprintf(FrameStorePartitionName, sizeof FrameStorePartitionName, "Bench");
+        std::snprintf(ClipBaseDirectory, sizeof ClipBaseDirectory, "%s/clips", dir.c_str());
+        FrameStoreSizeMb = 1200;
+        MemoryStatsSource = PlentyOfMemory;
+        FramesInit();
+        MemoryInit();
+        IP_Init(IP_Buffer, IP_AcbufBuffer, FrameWidth, FrameHeight, int32_t(FramePixelSize), 0, 0,
+                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        ReelInit();
+        TimewarpInit();
+        TimewarpUserInterrupt = [] { return 0; };
+        source = ReelAllocateClip(0, kSource, -1);
+        std::vector<uint8_t> pixels(FrameBufferSize);
+        for (int i = 0; i < kSource; ++i) {
+            for (size_t b = 0; b < pixels.size(); ++b)
+                pixels[b] = uint8_t(b * 7 + i * 13);
+            source->table[i].No = allocFreeFrame();
+            WriteFrame(source->table[i].No, pixels.data());
+        }
+    }
+    ~Volume() {
+        ReelsClear();
+        MemoryUninit();
+        FramesUnInit();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+Volume& Vol() {
+    static Volume v;
+    return v;
+}
+
+// Renders the source into a clip of `length` frames at the mix; frees the clip after each run.
+void Render(benchmark::State& state, int length, float mix) {
+    Volume& v = Vol();
+    long frames = 0;
+    TimewarpCacheCounters = {};
+    for (auto _ : state) {
+        ClipRecord* out = ReelAllocateClip(1, length, -1);
+        TimewarpDoProcess(v.source, out, length, mix, 0, nullptr, 0);
+        frames += length;
+        state.PauseTiming();
+        ReelErase(1);
+        state.ResumeTiming();
+    }
+    state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    state.counters["cache_hits_%"] =
+        TimewarpCacheCounters.lookups
+            ? 100.0 * double(TimewarpCacheCounters.hits) / double(TimewarpCacheCounters.lookups)
+            : 0;
+    state.counters["width"] = FrameWidth;
+    state.counters["height"] = FrameHeight;
+}
+
+void BM_TimewarpMix2SameSpeed(benchmark::State& state) {
+    Render(state, kSource, 2.0f);
+}
+void BM_TimewarpMix2HalfSpeed(benchmark::State& state) {
+    Render(state, 2 * kSource, 2.0f);
+}
+void BM_TimewarpShared(benchmark::State& state) {
+    Render(state, kSource, 0.0f);
+}
+
+BENCHMARK(BM_TimewarpMix2SameSpeed)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_TimewarpMix2HalfSpeed)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_TimewarpShared)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
+BENCHMARK_MAIN();

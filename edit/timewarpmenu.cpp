@@ -1,0 +1,409 @@
+// The timewarp pages: "Timewarp" picks a source and a destination and makes a constant-speed
+// timewarp of the chosen length, percentage or duration (or a reversed copy); "TimewarpEdit"
+// animates the timing curve, mix and trails and makes the clip from the current frame on. The
+// timewarp is rendered into a new clip at the destination: frames that equal source frames are
+// shared, the others rendered.
+#include "base/error.h"
+#include "base/library.h"
+#include "base/message.h"
+#include "channel/channel.h"
+#include "edit/timewarp.h"
+#include "menu/menu.h"
+#include "reels/clipselect.h"
+#include "reels/roles.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+char FileName[LIBRARY_PATH_SIZE] = "";
+short DestinationReelAt = 0, DestinationPosition = -1;
+ClipSetRecord TimewarpClipSet{}, ReverseClipSet{};
+int SameFlag = 0, ReverseSameFlag = 0, EditFlag = 0;
+int LengthPending = 1, ResetPending = 0;
+const ClipRecord* Source = nullptr;
+int DisplayChoice = 0, SourceMode = 0, SetMenu = 1, ReverseFlag = 0, PreCurve = 0, PostCurve = 0;
+
+struct Settings {
+    float mix;
+    int mode, length, percent;
+    float time;
+} Remembered{};
+
+bool SettingsChanged() {
+    if (Remembered.mix != TimewarpMixNumeric.value || Remembered.mode != TWLengthMode) return true;
+    switch (TWLengthMode) {
+    case 1:
+        return Remembered.percent != TimewarpPercent.value;
+    case 2:
+        return Remembered.time != TimewarpTime.value;
+    default:
+        return Remembered.length != TimewarpLength.value;
+    }
+}
+
+void RememberSettings() {
+    Remembered = {TimewarpMixNumeric.value, TWLengthMode, TimewarpLength.value,
+                  TimewarpPercent.value, TimewarpTime.value};
+}
+
+} // namespace
+
+void TimewarpTakeSource() {
+    Source = FrontClipPtr;
+    TimewarpSourceFrames = Source ? Source->Frames : 0;
+    TimewarpSourceTable = Source ? Source->table : nullptr;
+}
+
+void TimewarpRememberDestination() {
+    DestinationReelAt = DestinationReel;
+    DestinationPosition = DestinationClip;
+}
+
+ClipRecord* TimewarpCreateClip(long length, Channel* channel) {
+    if (!Source) return nullptr;
+    const long offset = channel ? TimewarpFrame.value - 1 : 0;
+    const long n = std::labs(length) - offset;
+    if (n <= 0) return nullptr;
+    ClipRecord* out = ReelAllocateClip(DestinationReelAt, int(n), DestinationPosition);
+    if (!out) return nullptr;
+    ClipSetName(out, Source->name);
+    TimewarpDoProcess(Source, out, length < 0 ? -n : n, TimewarpMixNumeric.value, TimewarpFieldMode,
+                      channel, offset);
+    short reel, pos;
+    if (ReelFindClip(out, &reel, &pos)) ReelCenterClip(reel, pos, 0);
+    return out;
+}
+
+void TimewarpProcess() {
+    int length;
+    if (!EditFlag || SettingsChanged() || LengthPending) {
+        const int fps = TimewarpFps();
+        length = TWLengthMode == 1   ? TimewarpSourceFrames * TimewarpPercent.value / 100
+                 : TWLengthMode == 2 ? int(float(fps) * TimewarpTime.value)
+                                     : TimewarpLength.value;
+        if (!TimewarpOn) {
+            ResetPending = 1;
+            TimewarpLastLength = length;
+        }
+        if (LengthPending) {
+            TimewarpLastLength = length;
+            LengthPending = 0;
+        }
+    } else {
+        length = TimewarpLastLength;
+    }
+    if (length == 0) length = 1;
+    TimewarpPrepare();
+    TimewarpSetCurrentFrame(1);
+    if (EditFlag) {
+        TimewarpTakeSource();
+        TimewarpOn = 0;
+        TimewarpFrames.value = std::abs(length);
+        TimewarpFrame.maximum = TimewarpFrames.value;
+        PushMenuByName("TimewarpEdit");
+        if (ResetPending) {
+            TimewarpResetEditor();
+            ResetPending = 0;
+        }
+        MenuReDraw = 1;
+    } else {
+        TimewarpOn = 1;
+        TimewarpLength.value = length;
+        TimewarpFrames.value = std::abs(length);
+        TimewarpCreateClip(length, nullptr);
+    }
+    RememberSettings();
+}
+
+namespace {
+
+void TimewarpSelect() {
+    TimewarpTime.minimum = 1.0f / float(TimewarpFps());
+    TimewarpSourceFrames = 0;
+    TimewarpOn = 1;
+    SameFlag = EditFlag = 0;
+    RolesClear();
+    ClipClearSelectedFrames();
+    if (!ClipSelect(ROLE_FRONT, CLIP_SELECT_KEEP_CURSOR)) return;
+    TimewarpTakeSource();
+    TimewarpUpdateLength();
+    if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_KEEP | CLIP_SELECT_SAVE)) return;
+    TimewarpRememberDestination();
+    ClipSetSave(&TimewarpClipSet);
+    TimewarpProcess();
+}
+
+void TimewarpSame() {
+    SameFlag = 1;
+    if (!TimewarpClipSet.valid) Error(331);
+    ClipSetFind(&TimewarpClipSet);
+    TimewarpTakeSource();
+    TimewarpUpdateLength();
+    if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_KEEP)) ErrorAbort();
+    TimewarpRememberDestination();
+    TimewarpProcess();
+}
+
+void TimewarpEdit() {
+    if (!SameFlag) {
+        if (!ClipSelect(ROLE_FRONT, CLIP_SELECT_KEEP_CURSOR)) ErrorAbort();
+        TimewarpTakeSource();
+        ClipSetSave(&TimewarpClipSet);
+    }
+    if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_KEEP)) ErrorAbort();
+    TimewarpRememberDestination();
+    TimewarpOn = 0;
+    EditFlag = 1;
+    TimewarpProcess();
+}
+
+} // namespace
+
+void TimewarpMakeReverse() {
+    const int mode = TWLengthMode, length = TimewarpLength.value, field = TimewarpFieldMode;
+    const float mix = TimewarpMixNumeric.value;
+    struct Restore {
+        int mode, length, field;
+        float mix;
+        ~Restore() {
+            TWLengthMode = mode;
+            TimewarpLength.value = length;
+            TimewarpFieldMode = field;
+            TimewarpMixNumeric.value = mix;
+        }
+    } restore{mode, length, field, mix};
+    TWLengthMode = 0;
+    TimewarpLength.value = -(Source ? Source->Frames : 0);
+    TimewarpFieldMode = 0;
+    TimewarpMixNumeric.value = 0;
+    EditFlag = 0;
+    TimewarpOn = 1;
+    TimewarpPrepare();
+    TimewarpProcess();
+}
+
+namespace {
+
+void ReverseSelect() {
+    ReverseSameFlag = 0;
+    TimewarpOn = 1;
+    EditFlag = 0;
+    RolesClear();
+    if (!ClipSelect(ROLE_FRONT | ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) return;
+    TimewarpTakeSource();
+    TimewarpRememberDestination();
+    ClipSetSave(&ReverseClipSet);
+    TimewarpMakeReverse();
+}
+
+void ReverseSame() {
+    ReverseSameFlag = 1;
+    TimewarpOn = 1;
+    if (!ReverseClipSet.valid) Error(331);
+    ClipSetFind(&ReverseClipSet);
+    if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_KEEP)) ErrorAbort();
+    TimewarpTakeSource();
+    TimewarpRememberDestination();
+    TimewarpMakeReverse();
+}
+
+void ForceProcess() {
+    TimewarpCreateClip(TimewarpFrames.value, TimewarpChannels);
+}
+
+void EndPage() {
+    const int state = PickItem ? PickItem->state : 0;
+    if (state != 0 && !MenuCheckConfirm(nullptr)) {
+        MessageDisplay(0, "CONFIRM : ABORTED");
+        return;
+    }
+    PushMenu(-1);
+    FileName[0] = 0;
+    MenuGhostFunction = nullptr;
+    MenuReDraw = 1;
+}
+
+void ResetConfirmed() {
+    TimewarpResetEditor();
+    MenuReDraw = 1;
+}
+void Reset() {
+    MessageDisplay(271);
+    if (MenuCheckConfirm(nullptr)) ResetConfirmed();
+}
+
+bool Final(int phase) {
+    return phase != 0 && phase != 1;
+}
+
+Channel* Named(const char* name) {
+    return ChGetByName(TimewarpChannels, name);
+}
+
+void MixChanged(int phase) {
+    if (!Final(phase)) return;
+    TimewarpRedrawPending = 1;
+    if (!TimewarpOn) TimewarpSetChannelValue(Named("Mix"), TimewarpMixNumeric.value);
+}
+void PreTrailChanged(int phase) {
+    if (!Final(phase)) return;
+    TimewarpRedrawPending = 1;
+    TimewarpSetChannelValue(Named("Pre_Trail"), TimewarpPreTrail.value);
+}
+void PostTrailChanged(int phase) {
+    if (!Final(phase)) return;
+    TimewarpRedrawPending = 1;
+    TimewarpSetChannelValue(Named("Post_Trail"), TimewarpPostTrail.value);
+}
+void PreWeightChanged(int phase) {
+    if (!Final(phase)) return;
+    TimewarpRedrawPending = 1;
+    TimewarpSetChannelValue(Named("Pre_Weight"), float(TimewarpPreWeight.value));
+}
+void PostWeightChanged(int phase) {
+    if (!Final(phase)) return;
+    TimewarpRedrawPending = 1;
+    TimewarpSetChannelValue(Named("Post_Weight"), float(TimewarpPostWeight.value));
+}
+void FrameChanged(int phase) {
+    if (Final(phase)) TimewarpSetCurrentFrame(0);
+}
+void FramesChanged(int phase) {
+    TimewarpFrame.maximum = TimewarpFrames.value;
+    if (!Final(phase)) return;
+    if (TimewarpFrame.value > TimewarpFrames.value) {
+        TimewarpFrame.value = TimewarpFrames.value;
+        TimewarpSetCurrentFrame(0);
+    }
+    TimewarpScaleChannel(TimewarpLastLength, TimewarpFrames.value);
+    TimewarpLastLength = TimewarpFrames.value;
+}
+void ModeChanged() {
+    TimewarpPrepare();
+    TimewarpRedrawPending = 1;
+}
+void GoTo(int frame) {
+    TimewarpFrame.value = std::max(1, std::min(frame, TimewarpFrames.value));
+    TimewarpSetCurrentFrame(0);
+    MenuReDraw = 1;
+}
+void First() {
+    GoTo(1);
+}
+void Last() {
+    GoTo(TimewarpFrames.value);
+}
+void StepBackward() {
+    GoTo(TimewarpFrame.value - 1);
+}
+void StepForward() {
+    GoTo(TimewarpFrame.value + 1);
+}
+void TrailChanged() {
+    TimewarpRedrawPending = 1;
+    MenuReDraw = 1;
+}
+
+void Load(const char* name) {
+    TimewarpLoadChannel(name, 1, nullptr);
+}
+
+LibraryFileRecord LoadRecord = {FileName, LIBRARY_PATH_SIZE, 0,
+                                Load,     TimewarpDirectory, TimewarpExtension};
+LibraryFileRecord SaveRecord = {FileName,          LIBRARY_PATH_SIZE, 0, TimewarpSaveFromLibrary,
+                                TimewarpDirectory, TimewarpExtension};
+LibraryFileRecord RemoveRecord = {FileName,         LIBRARY_PATH_SIZE, 0,
+                                  LibraryRemoveAll, TimewarpDirectory, TimewarpExtension};
+
+#define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
+constexpr uint32_t kNumber = 0x226;
+
+} // namespace
+
+MenuFunctionRecord TimewarpMenuFunctions[] = {
+    {"TimewarpForceProcess", MENU_TYPE_BUTTON, 0x1a, nullptr, ForceProcess, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ReverseSelect", MENU_TYPE_BUTTON, 0x29a, nullptr, ReverseSelect, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ReverseSame", MENU_TYPE_BUTTON, 0x21a, nullptr, ReverseSame, ErrorAbort, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"TimewarpSelect", MENU_TYPE_BUTTON, 0x29a, nullptr, TimewarpSelect, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"TimewarpSame", MENU_TYPE_BUTTON, 0x21a, nullptr, TimewarpSame, ErrorAbort, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"TimewarpEdit", MENU_TYPE_BUTTON, 0x21a, nullptr, TimewarpEdit, ErrorAbort, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"TimewarpOn", MENU_TYPE_BOOLEAN, 0x21a, &TimewarpOn, nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"TimewarpEnd", MENU_TYPE_BUTTON, 0x29a, nullptr, nullptr, EndPage, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"TimewarpReset", MENU_TYPE_BUTTON, 0x1a, nullptr, Reset, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"TimewarpSetMenu", MENU_TYPE_INT, 0x213, &SetMenu, nullptr, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"TimewarpLoad", MENU_TYPE_TEXT, 0x28e, &LoadRecord, LibraryFileInit, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"TimewarpSave", MENU_TYPE_TEXT, 0x28e, &SaveRecord, LibraryFileInit, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"TimewarpRemove", MENU_TYPE_TEXT, 0x28e, &RemoveRecord, LibraryFileInit, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"TimewarpShowFront", MENU_TYPE_INT, 0x213, &DisplayChoice, nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"TimewarpShowResult", MENU_TYPE_INT, 0x213, &DisplayChoice, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"TimewarpFrameMode", MENU_TYPE_BOOLEAN, 0x343, &TimewarpFieldMode, ModeChanged, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"TimewarpFieldMode", MENU_TYPE_BOOLEAN, 0x343, &TimewarpFieldMode, ModeChanged, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"TimewarpSourceMode", MENU_TYPE_INT, 0x213, &SourceMode, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"TimewarpMix", MENU_TYPE_FLOAT, kNumber, &TimewarpMixNumeric, PHASED(MixChanged), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"TWLengthMode", MENU_TYPE_INT, 0x213, &TWLengthMode, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"TimewarpLength", MENU_TYPE_INT, kNumber, &TimewarpLength, PHASED(TimewarpLengthEntered),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TimewarpPercent", MENU_TYPE_INT, kNumber, &TimewarpPercent, PHASED(TimewarpPercentEntered),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TimewarpTime", MENU_TYPE_FLOAT, kNumber, &TimewarpTime, PHASED(TimewarpTimeEntered), nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"TimewarpFrame", MENU_TYPE_INT, kNumber, &TimewarpFrame, PHASED(FrameChanged), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"TimewarpFrames", MENU_TYPE_INT, kNumber, &TimewarpFrames, PHASED(FramesChanged), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"TimewarpSoftFrames", MENU_TYPE_INT, kNumber, &TimewarpFrames, PHASED(FramesChanged), nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"TimewarpFirst", MENU_TYPE_BUTTON, 0x1a, nullptr, First, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"TimewarpStepBackward", MENU_TYPE_BUTTON, 0x1a, nullptr, StepBackward, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"TimewarpStepForward", MENU_TYPE_BUTTON, 0x1a, nullptr, StepForward, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"TimewarpLast", MENU_TYPE_BUTTON, 0x1a, nullptr, Last, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"TimewarpSpreadAnim", MENU_TYPE_BOOLEAN, 0x21a, &TimewarpSpreadAnim, TrailChanged, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"TimewarpPreTrail", MENU_TYPE_FLOAT, kNumber, &TimewarpPreTrail, PHASED(PreTrailChanged),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TimewarpPostTrail", MENU_TYPE_FLOAT, kNumber, &TimewarpPostTrail, PHASED(PostTrailChanged),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TimewarpPreCurve", MENU_TYPE_BOOLEAN, 0x21a, &PreCurve, TrailChanged, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"TimewarpPostCurve", MENU_TYPE_BOOLEAN, 0x21a, &PostCurve, TrailChanged, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"TimewarpPreWeight", MENU_TYPE_INT, kNumber, &TimewarpPreWeight, PHASED(PreWeightChanged),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TimewarpPostWeight", MENU_TYPE_INT, kNumber, &TimewarpPostWeight, PHASED(PostWeightChanged),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TimewarpChResetAll", MENU_TYPE_BUTTON, 0x1a, nullptr, Reset, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"TimewarpChAutoKey", MENU_TYPE_BOOLEAN, 0x21a, &TimewarpChAutoKey, nullptr, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"TimewarpUpdateMode", MENU_TYPE_BOOLEAN, 0x21a, &TimewarpUpdateMode, nullptr, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"TimewarpReverse", MENU_TYPE_BOOLEAN, 0x21a, &ReverseFlag, nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+};

@@ -1,0 +1,325 @@
+// Timewarp rendering: the source position of an output time, the weights of the mix or trail
+// window (two bins per source frame, one per field), the 15-entry cache of source frames with
+// ageing, the blend of one output frame in the software accumulation buffer, and the frame loop
+// that fills an output clip, sharing source frames by reference where an output frame is
+// exactly a source frame.
+#include "base/error.h"
+#include "base/message.h"
+#include "channel/channel.h"
+#include "display/pointer.h"
+#include "edit/timewarp.h"
+#include "frame/colordepth.h"
+#include "frame/framehead.h"
+#include "frames/frameio.h"
+#include "frames/framesinit.h"
+#include "frames/memory.h"
+#include "framestore/framerefs.h"
+#include "ip/ipinterlace.h"
+#include "ip/ipsoftacc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+TimewarpCacheStats TimewarpCacheCounters;
+int (*TimewarpUserInterrupt)() = PointerGetUserInterrupt;
+
+namespace {
+
+constexpr int CACHE_SIZE = 15;
+struct CacheEntry {
+    float key = -1; // source position held, -1 empty
+    uint32_t age = 0;
+    void* buffer = nullptr;
+};
+CacheEntry Cache[CACHE_SIZE];
+bool Bound = false;
+std::vector<float> Weight; // 2 bins per source frame
+
+int S() {
+    return TimewarpSourceFrames;
+}
+int N() {
+    return TimewarpOn ? std::abs(TimewarpLength.value) : TimewarpFrames.value;
+}
+
+Channel* Named(const char* name) {
+    return TimewarpChannels ? ChGetByName(TimewarpChannels, name) : nullptr;
+}
+
+FrameHeader Header(void* buffer) {
+    FrameHeader h;
+    // RGB at the program's channel depth: 3 bytes a pixel at 8 bits, 6 at 12.
+    FrameHeaderInit(&h, buffer, CLR_FMT_RGB, FramePixelSize > 3 ? CLR_12_BITS : CLR_8_BITS,
+                    FrameWidth, FrameHeight);
+    return h;
+}
+
+void Accumulate(double x) {
+    std::fill(Weight.begin(), Weight.end(), 0.0f);
+    if (TimewarpOn || !TimewarpSpreadAnim) {
+        const double m = TimewarpMixNumeric.value;
+        const float lo = float(x - m * 0.5);
+        float hi = float(x + m * 0.5);
+        if (lo == float(x)) hi = float(x + 0.02);
+        for (float t = lo; t < hi; t += 0.02f)
+            Weight[size_t(TimewarpFieldBin(TimewarpSourcePosition(t)))] += 1.0f;
+        return;
+    }
+    const float fx = float(x);
+    Channel* preC = Named("Pre_Trail");
+    Channel* postC = Named("Post_Trail");
+    const float pre = preC ? ChGetInterpolatedValue(preC, fx) : TimewarpPreTrail.value;
+    const float post = postC ? ChGetInterpolatedValue(postC, fx) : TimewarpPostTrail.value;
+    float start = fx - pre, end = fx + post;
+    if (end - start < 0.1f) {
+        start = fx;
+        end = fx + 0.02f;
+    }
+    for (float t = start; t < end; t += 0.02f) {
+        float& w = Weight[size_t(TimewarpFieldBin(TimewarpSourcePosition(t)))];
+        if (post > 0 && fx <= t && t <= end)
+            w += TimewarpTrailWeight(end - fx, t - fx, float(TimewarpPostWeight.value));
+        else if (pre > 0 && start <= t && t <= fx)
+            w += TimewarpTrailWeight(fx - start, fx - t, float(TimewarpPreWeight.value));
+        else
+            w += 1.0f;
+    }
+}
+
+// Restores the page's settings that a render changes, however the render ends.
+class SettingsGuard {
+public:
+    SettingsGuard()
+        : on_(TimewarpOn), length_(TimewarpLength.value), field_(TimewarpFieldMode),
+          mix_(TimewarpMixNumeric.value), s_(TimewarpSourceFrames), table_(TimewarpSourceTable) {}
+    ~SettingsGuard() {
+        TimewarpOn = on_;
+        TimewarpLength.value = length_;
+        TimewarpFieldMode = field_;
+        TimewarpMixNumeric.value = mix_;
+        TimewarpSourceFrames = s_;
+        TimewarpSourceTable = table_;
+        CursorNormal();
+    }
+    SettingsGuard(const SettingsGuard&) = delete;
+    SettingsGuard& operator=(const SettingsGuard&) = delete;
+
+private:
+    static void CursorNormal() {}
+    int on_, length_, field_;
+    float mix_;
+    int s_;
+    const ClipFrameRecord* table_;
+};
+
+} // namespace
+
+float TimewarpSourcePosition(double x) {
+    double p;
+    if (TimewarpOn || !Named("Timing")) {
+        const int length = TimewarpLength.value ? std::abs(TimewarpLength.value) : 1;
+        p = std::floor((x - 0.5) * S() / length + 1);
+    } else {
+        const float v = ChGetInterpolatedValue(Named("Timing"), float(x + 0.5));
+        p = std::trunc(v + 0.5f);
+    }
+    if (p < 1) p = 1;
+    if (p > S() + 1) p = S() + 1;
+    return float(p);
+}
+
+int TimewarpFieldBin(float position) {
+    int i = int(2.0f * (position - 1));
+    if (i < 0) i = 0;
+    if (i >= 2 * S()) i = 2 * S() - 1;
+    return i;
+}
+
+float TimewarpTrailWeight(float a, float b, float c) {
+    float e = a != 0 ? b / a : 1.0f;
+    e = std::clamp(e, 0.0f, 1.0f);
+    const float h = std::clamp(c / 100.0f, 0.0f, 1.0f);
+    return 1 - e + e * h;
+}
+
+int TimewarpCacheSlot() {
+    for (int i = 0; i < CACHE_SIZE; ++i)
+        if (Cache[i].key == -1) return i;
+    int best = -1;
+    for (int i = 0; i < CACHE_SIZE; ++i)
+        if (Cache[i].age > 0 && (best < 0 || Cache[i].age > Cache[best].age)) best = i;
+    if (best >= 0) return best;
+    return int(std::rand() / 32767.0 * 14) % CACHE_SIZE;
+}
+
+void* TimewarpFetchSource(float position) {
+    float b = position - 1;
+    if (b < 0)
+        b = 0;
+    else if (b >= S())
+        b = float(S()) - 0.5f;
+    const float k = std::trunc(b);
+    ++TimewarpCacheCounters.lookups;
+    for (CacheEntry& e : Cache)
+        if (e.key == k && e.buffer) {
+            e.age = 0;
+            ++TimewarpCacheCounters.hits;
+            return e.buffer;
+        }
+    const int s1 = TimewarpCacheSlot();
+    Cache[s1].key = k;
+    Cache[s1].age = 0;
+    ReadFrame(TimewarpSourceTable[int(k)].No, Cache[s1].buffer);
+    if (!TimewarpFieldMode) return Cache[s1].buffer;
+    // Field mode: the second field rebuilt to full height in a second entry, the first in place.
+    const int s2 = TimewarpCacheSlot();
+    const FrameHeader h1 = Header(Cache[s1].buffer), h2 = Header(Cache[s2].buffer);
+    IP_DeInterlace_Buffer(&h1, &h2, 2, 1);
+    Cache[s2].key = k + 0.5f;
+    Cache[s2].age = 0;
+    IP_DeInterlace_Buffer(&h1, &h1, 1, 1);
+    return b == k ? Cache[s1].buffer : Cache[s2].buffer;
+}
+
+const std::vector<float>& TimewarpWeights(double x) {
+    if (Weight.size() != size_t(2 * S())) Weight.assign(size_t(2 * std::max(S(), 0)), 0.0f);
+    Accumulate(x);
+    return Weight;
+}
+
+void TimewarpRenderFrame(void* dst, double x) {
+    if (!dst) dst = IP_Buffer;
+    if (x > N() + 0.5) x = N() + 0.5;
+    if (x < 1) x = 1;
+    const float p0 = TimewarpSourcePosition(x);
+    for (CacheEntry& e : Cache)
+        ++e.age;
+    TimewarpWeights(x);
+    float sum = 0;
+    for (float w : Weight)
+        sum += w;
+    if (sum <= 0.01f) {
+        std::memcpy(dst, TimewarpFetchSource(p0), FrameByteSize);
+    } else {
+        for (float& w : Weight)
+            w /= sum;
+        IP_acbuf(nullptr, CLR_FMT_RGB, IP_ACC_CLEAR, 0);
+        float used = 0;
+        const int bins = 2 * S();
+        if (!TimewarpFieldMode) {
+            for (int j = 0; j < bins; j += 2) {
+                const float w = Weight[size_t(j)] + Weight[size_t(j) + 1];
+                if (w == 0) continue;
+                IP_acbuf(TimewarpFetchSource(std::trunc(j * 0.5f + 1)), CLR_FMT_RGB, IP_ACC_ACCUM,
+                         w);
+                used += w;
+            }
+        } else {
+            for (int j = 0; j < bins; ++j) {
+                const float w = Weight[size_t(j)];
+                if (w == 0) continue;
+                IP_acbuf(TimewarpFetchSource(j * 0.5f + 1), CLR_FMT_RGB, IP_ACC_ACCUM, w);
+                used += w;
+            }
+        }
+        IP_acbuf(dst, CLR_FMT_RGB, IP_ACC_RETURN, 1.0f / used);
+    }
+    TimewarpRedrawPending = 0;
+}
+
+void TimewarpRenderFields(double x) {
+    TimewarpRenderFrame(FrameA, x - 0.25);
+    TimewarpRenderFrame(FrameB, x + 0.25);
+    const FrameHeader a = Header(FrameA), b = Header(FrameB);
+    IP_Interlace_Buffer(&a, &b, &a);
+}
+
+void TimewarpPrepare() {
+    if (TimewarpOn) TimewarpFrames.value = std::abs(TimewarpLength.value);
+    if (TimewarpOn) TimewarpFrame.value = 1;
+    TimewarpFrame.maximum = TimewarpFrames.value;
+    if (!Bound) {
+        void* buffers[CACHE_SIZE] = {FrameC, FrameD, FrameE, FrameF, FrameG, FrameH, FrameI, FrameJ,
+                                     FrameK, FrameL, FrameM, FrameN, FrameO, FrameP, FrameQ};
+        for (int i = 0; i < CACHE_SIZE; ++i)
+            Cache[i].buffer = buffers[i];
+        Bound = buffers[0] != nullptr;
+    }
+    for (CacheEntry& e : Cache) {
+        e.key = -1;
+        e.age = 0;
+    }
+    Weight.assign(size_t(2 * std::max(S(), 0)), 0.0f);
+    if (!TimewarpOn) TimewarpSetCurrentFrame(0);
+    TimewarpRedrawPending = 1;
+}
+
+int TimewarpDoProcess(const ClipRecord* src, ClipRecord* dst, long length, float mix,
+                      int renderMode, Channel* channel, long offset) {
+    if (!src || !dst) {
+        TimewarpSetCurrentFrame(0);
+        return 0;
+    }
+    if (TimewarpUserInterrupt) TimewarpUserInterrupt(); // a press made before the run
+    const bool reverse = length < 0;
+    length = std::labs(length);
+    int result = 1;
+    {
+        SettingsGuard guard;
+        if (channel) {
+            TimewarpOn = 0;
+        } else {
+            TimewarpOn = 1;
+            TimewarpLength.value = int(length);
+        }
+        TimewarpMixNumeric.value = mix;
+        TimewarpFieldMode = renderMode;
+        TimewarpSourceFrames = src->Frames;
+        TimewarpSourceTable = src->table;
+        TimewarpPrepare();
+        if (channel)
+            if (Channel* timing = Named("Timing"))
+                ChSetValueClipping(timing, 1, S() * 0.5f / TimewarpFrames.value,
+                                   (TimewarpFrames.value + 1.0f) * S() / TimewarpFrames.value);
+        if (mix == 0 && length == S() && !(reverse && renderMode == 1)) {
+            // Every output frame is one source frame: share it.
+            for (long j = 0; j < length; ++j) {
+                TimewarpSetCurrentFrame(1);
+                // Positions run to S + 1 (the end of the last frame): that is the last frame.
+                const int p = std::min(int(TimewarpSourcePosition(double(offset + j + 1))), S());
+                const long at = reverse ? length - 1 - j : j;
+                const int frame = src->table[p - 1].No;
+                const int old = dst->table[at].No;
+                dst->table[at].No = frame;
+                if (frame >= 10) ReelFrameRefs.incRef(frame);
+                if (old >= 10) ReelFrameRefs.decRef(old);
+            }
+        } else {
+            for (long i = 0; i < length; ++i) {
+                TimewarpSetCurrentFrame(1);
+                if (renderMode)
+                    TimewarpRenderFields(double(offset + i + 1));
+                else
+                    TimewarpRenderFrame(FrameA, double(offset + i + 1));
+                const int frame = allocFreeFrame();
+                if (frame < 0) Error(109);
+                WriteFrame(frame, FrameA);
+                const long at = reverse ? length - 1 - i : i;
+                const int old = dst->table[at].No;
+                dst->table[at].No = frame; // the allocation's reference is the entry's
+                if (old >= 10) ReelFrameRefs.decRef(old);
+                MessageDisplay(270, int(i + 1), int(length));
+                if (TimewarpUserInterrupt && TimewarpUserInterrupt()) {
+                    result = 0;
+                    break;
+                }
+                ++TimewarpFrame.value;
+            }
+            --TimewarpFrame.value;
+        }
+    }
+    TimewarpSetCurrentFrame(0);
+    return result;
+}
