@@ -15,6 +15,7 @@
 #include "display/gammaramps.h"
 #include "display/kqgl.h"
 #include "display/pointer.h"
+#include "display/xgraphics_events.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
@@ -111,10 +112,13 @@ public:
     // The pen is polled, not event-driven: a press that comes and goes while the program is
     // still drawing is never seen. As an operator would, the hand presses again until the
     // program has taken the press.
+    // The input layer keeps every press until a poll takes it, so a press repeated too soon
+    // would stay queued and answer the program's next question: repeat only after a long wait
+    // (a loaded machine can take seconds to redraw a page of reels).
     void PressUntil(int x, int y, const std::function<bool()>& taken) {
-        for (int attempt = 0; attempt < 6 && !taken(); ++attempt) {
+        for (int attempt = 0; attempt < 4 && !taken(); ++attempt) {
             Press(x, y);
-            for (int i = 0; i < 75 && !taken(); ++i)
+            for (int i = 0; i < 300 && !taken(); ++i)
                 Wait(20);
         }
     }
@@ -452,6 +456,10 @@ TEST_F(ReelsOnScreen, AReelIsErasedOnlyAfterTheConfirmation) {
     const int frame = c_->table[0].No;
     ASSERT_GT(getFrameRef(frame), 0);
     RolesClear(); // the front pick is seen anew
+    // A press the hand repeated while the program was busy is still queued: forget it, so that
+    // it cannot answer the next question.
+    Hand::Wait(300);
+    qreset();
     erase(cx, cy);
     EXPECT_TRUE(Clip[1].empty());
     EXPECT_EQ(getFrameRef(frame), 0);
