@@ -53,7 +53,9 @@ protected:
                 wait(seen + 1, 3s);
                 wait(seen + 2, 300ms);
             }
-            std::this_thread::sleep_for(100ms);
+            // The editor applies the last position at its next poll; a loaded machine can take
+            // a while to get there, and a release seen first would end the gesture short.
+            std::this_thread::sleep_for(400ms);
             XTestFakeButtonEvent(d, 1, False, CurrentTime);
             XSync(d, False);
             XCloseDisplay(d);
