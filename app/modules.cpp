@@ -15,6 +15,7 @@
 #include "base/programflags.h"
 #include "base/settings.h"
 #include "base/status.h"
+#include "colour/colorpicker.h"
 #include "colour/colourconfig.h"
 #include "display/displayhooks.h"
 #include "display/gammaramps.h"
@@ -323,6 +324,18 @@ void ModulesRegister() {
     MenuHooks.numericActive = NumericIsActive;
     MenuHooks.timecodeDropFrame = NumericTimecodeDropFrame;
     FlexRegisterFunctions(FLEX_NUMERIC, NumericMenuFunctions);
+
+    // The colour picker every colour item opens. The engine hands over the item's action as a
+    // plain function; the picker calls it with (phase, kind), which colour items' actions take.
+    MenuHooks.colorPickerInit = [](void* colour, int32_t* active, void (*callback)()) {
+        ColorPickerInit(colour, active, reinterpret_cast<ColorPickerCallback>(callback));
+    };
+    MenuHooks.colorPickerEnd = [] { ColorPickerEnd(); };
+    MenuHooks.colorPickerUpdate = ColorPickerUpdate;
+    MenuHooks.colorPickerAbort = ColorPickerAbort;
+    MenuHooks.colorPickerActive = ColorPickerGetActive;
+    FlexRegisterFunctions(FLEX_COLOR_PICKER, ColorPickerMenuFunctions);
+    InitSetHook(INIT_COLOR_PICKER_UNINIT, ColorPickerUnInit);
 
     // The effect-module frame and the mix and dissolve pages on it, with their setup files.
     FlexRegisterFunctions(FLEX_MODULE, ModuleMenuFunctions);
