@@ -17,6 +17,7 @@
 #include "base/status.h"
 #include "colour/colorpicker.h"
 #include "colour/colourconfig.h"
+#include "colour/colourpage.h"
 #include "display/displayhooks.h"
 #include "display/gammaramps.h"
 #include "display/graphics.h"
@@ -336,6 +337,11 @@ void ModulesRegister() {
     MenuHooks.colorPickerActive = ColorPickerGetActive;
     FlexRegisterFunctions(FLEX_COLOR_PICKER, ColorPickerMenuFunctions);
     InitSetHook(INIT_COLOR_PICKER_UNINIT, ColorPickerUnInit);
+
+    // The colour page (on the effect-module frame), reached from the Effects page.
+    FlexRegisterFunctions(FLEX_COLOUR, ColourMenuFunctions);
+    InitSetHook(INIT_COLOUR_INIT, ColourInit);
+    InitSetHook(INIT_COLOUR_UNINIT, ColourUnInit);
 
     // The effect-module frame and the mix and dissolve pages on it, with their setup files.
     FlexRegisterFunctions(FLEX_MODULE, ModuleMenuFunctions);

@@ -3,6 +3,7 @@
 #include "colour/colourpage.h"
 
 #include "base/error.h"
+#include "base/library.h"
 #include "base/message.h"
 #include "channel/channel.h"
 #include "colour/colourindirect.h"
@@ -12,13 +13,43 @@
 #include "reels/reels.h"
 #include "reels/roles.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
+// What an indirect visit brought and what the page keeps of its own meanwhile.
+struct VisitRecord {
+    CorrRecord* own = nullptr;    // the page's record while the caller's is on it
+    CorrRecord* backup = nullptr; // the caller's record as it came in (with backup)
+    void* ownBuffer[4] = {};
+    void* ownResult = nullptr;
+    ColourReader reader[3] = {};
+    ColourWriter writer = nullptr;
+    ColourReturn done = nullptr;
+    ColourExtra extra = nullptr;
+    void* extraData = nullptr;
+    int ownAutoKey = 1;
+    int lastFrame = -1; // frame (from 0) the images hold
+    char loaded[LIBRARY_PATH_SIZE] = "";
+} Visit;
+
 ModuleParamRecord* const Rows[5] = {&ColourGain, &ColourOffset, &ColourContrast, &ColourGamma,
                                     &ColourSaturation};
+
+// Frame steps in indirect mode: the readers fill the page's buffers; without a front reader the
+// same image is corrected at the new frame.
+void IndirectLoad(int frame, int, ModuleRecord* m) {
+    if (frame != Visit.lastFrame) {
+        for (int i = 0; i < 3; i++)
+            if (Visit.reader[i] && m->Buffer[i]) Visit.reader[i](frame + 1, m->Buffer[i]);
+        Visit.lastFrame = frame;
+    }
+    if (Visit.extra) Visit.extra(frame + 1, Visit.extraData, 0);
+}
 
 void Render(int f, int draw) {
     ColourRender(f, draw);
@@ -61,12 +92,39 @@ void GroupChanged() {
     MenuReDraw = 1;
 }
 
-void Load() {
-    if (!ColourLoadSetup(ColourSetupName)) Error(533, ColourSetupName, CorrSetupErrorText());
+char ColourFileName[LIBRARY_PATH_SIZE] = "";
+
+// The library's load and save of a setup by name in the colour directory.
+void LoadFromLibrary(const char* name) {
+    char path[LIBRARY_PATH_SIZE];
+    LibraryMakePath(ColourDirectory, ColourExtension, name, path);
+    if (!ColourLoadSetup(path)) Error(533, path, CorrSetupErrorText());
+    ModuleBackup(&ColourInfo, 1);
+    ModuleCurrentFrame();
 }
 
-void Save() {
-    if (!ColourSaveSetup(ColourSetupName)) Error(534, ColourSetupName);
+void SaveFromLibrary(const char* name) {
+    char path[LIBRARY_PATH_SIZE];
+    LibraryMakePath(ColourDirectory, ColourExtension, name, path);
+    if (access(path, F_OK) == 0 && !LibraryCheckOverwrite(path)) return;
+    if (!ColourSaveSetup(path)) Error(534, path);
+}
+
+LibraryFileRecord LoadRecord = {ColourFileName,  LIBRARY_PATH_SIZE, 0,
+                                LoadFromLibrary, ColourDirectory,   ColourExtension};
+LibraryFileRecord SaveRecord = {ColourFileName,  LIBRARY_PATH_SIZE, 0,
+                                SaveFromLibrary, ColourDirectory,   ColourExtension};
+LibraryFileRecord RemoveRecord = {ColourFileName,   LIBRARY_PATH_SIZE, 0,
+                                  LibraryRemoveAll, ColourDirectory,   ColourExtension};
+
+// Return: state 0 keeps the edits; state 1 (cancel) restores the backup once confirmed.
+void End() {
+    if (!ColourEndPage(PickItem ? PickItem->state : 0)) {
+        MessageDisplay(0, "CONFIRM : ABORTED");
+        return;
+    }
+    PushMenu(-1);
+    MenuDisplay();
 }
 
 } // namespace
@@ -125,12 +183,13 @@ void ColourSetup(ClipRecord* front) {
 void ColourRender(int f, int draw) {
     RefreshRows(float(f));
     if (!draw) return;
-    ColourIndirectProcessBuffer(ColourRecord, ColourInfo.Buffer[0], nullptr, nullptr,
-                                ColourInfo.Result, f);
+    ColourIndirectProcessBuffer(ColourRecord, ColourInfo.Buffer[0], ColourInfo.Buffer[1],
+                                ColourInfo.Buffer[2], ColourInfo.Result, f);
 }
 
 int ColourLoadSetup(const char* path) {
     if (!ColourRecord || !ColourIndirectLoadSetup(path, ColourRecord)) return 0;
+    if (ColourIndirectMode) std::snprintf(Visit.loaded, sizeof Visit.loaded, "%s", path);
     if (path != ColourSetupName) std::snprintf(ColourSetupName, sizeof ColourSetupName, "%s", path);
     ColourSetGroup(ColourGroup);
     return 1;
@@ -139,6 +198,110 @@ int ColourLoadSetup(const char* path) {
 int ColourSaveSetup(const char* path) {
     if (!ColourRecord || !ColourIndirectSaveSetup(path, ColourRecord)) return 0;
     if (path != ColourSetupName) std::snprintf(ColourSetupName, sizeof ColourSetupName, "%s", path);
+    return 1;
+}
+
+int ColourIndirectMode = 0;
+
+void ColourIndirectCall(CorrRecord* record, void* front, void* back, void* matte, void* work1,
+                        void*, void*, void*, void*, void*, void*, ColourReader frontReader,
+                        ColourReader backReader, ColourReader matteReader, ColourWriter writer,
+                        ColourReturn done, int frame, int count, int autoKey, int backup,
+                        ColourExtra extra, void* extraData) {
+    if (!ColourRecord) ColourInit();
+    if (!record || !work1) return;
+    if (ColourIndirectMode) ColourEndPage(0);
+    Visit.own = ColourRecord;
+    ColourRecord = record;
+    CorrDispose(&Visit.backup);
+    if (backup && (Visit.backup = CorrAllocate("backup"))) CorrCopyAll(record, Visit.backup);
+    for (int i = 0; i < 4; i++)
+        Visit.ownBuffer[i] = ColourInfo.Buffer[i];
+    Visit.ownResult = ColourInfo.Result;
+    ColourInfo.Buffer[0] = front;
+    ColourInfo.Buffer[1] = backReader ? back : nullptr;
+    ColourInfo.Buffer[2] = matte && matteReader ? matte : nullptr;
+    ColourInfo.Buffer[3] = nullptr;
+    ColourInfo.Result = work1;
+    Visit.reader[0] = frontReader;
+    Visit.reader[1] = ColourInfo.Buffer[1] ? backReader : nullptr;
+    Visit.reader[2] = ColourInfo.Buffer[2] ? matteReader : nullptr;
+    Visit.writer = writer;
+    Visit.done = done;
+    Visit.extra = extra;
+    Visit.extraData = extraData;
+    Visit.loaded[0] = 0;
+    Visit.ownAutoKey = ColourInfo.AutoKey;
+    ColourInfo.AutoKey = autoKey;
+    ColourIndirectMode = 1;
+
+    count = std::max(count, 1);
+    frame = std::clamp(frame, 1, count);
+    Visit.lastFrame = frame - 1; // the front holds the current image on entry
+    for (ClipRecord*& c : ColourInfo.Clip)
+        c = nullptr;
+    ColourInfo.FrontFrame = frame - 1;
+    ColourInfo.Quick = 0;
+    ColourInfo.LoadFramesHook = IndirectLoad;
+    ModuleSetup(&ColourInfo);
+    ModuleFramesNumeric.value = count;
+    ModuleFrameNumeric.value = frame;
+    ModuleUpdateSetup(&ColourInfo);
+    ModuleBackup(&ColourInfo, 1);
+    ColourSetGroup(ColourGroup);
+}
+
+void ColourProcess() {
+    if (!ColourIndirectMode) {
+        ModuleProcess();
+        return;
+    }
+    ModuleRecord* m = &ColourInfo;
+    const int n = ModuleFramesNumeric.value;
+    const int start = ModuleFrameNumeric.value;
+    int written = 0;
+    ModuleProcessMode = 1;
+    if (Visit.writer) Visit.writer(nullptr, 1, 0, 0);
+    for (int f = start; f <= n; f++) {
+        MessageDisplay(782, m->Name, n - start + 1, f - start, 0.0, 0.0);
+        ModuleMotion(float(f), 1);
+        ModuleLoadFrames(f, 0);
+        ColourRender(f, 1);
+        m->Rendered = f;
+        if (Visit.writer) Visit.writer(m->Result, 0, 0, f - start);
+        ++written;
+        if (MenuDevice.penRead && MenuDevice.penRead() > 0) {
+            ModuleProcessMode = 0;
+            if (Visit.writer) Visit.writer(nullptr, 0, 1, written);
+            Error(5);
+        }
+    }
+    ModuleProcessMode = 0;
+    if (Visit.writer) Visit.writer(nullptr, 0, 1, written);
+}
+
+int ColourEndPage(int state) {
+    if (!ColourIndirectMode) {
+        ModuleEnd(&ColourInfo);
+        return 1;
+    }
+    if (state == 1 && Visit.backup) {
+        if (!MenuCheckConfirm(nullptr)) return 0;
+        CorrCopyAll(Visit.backup, ColourRecord);
+    }
+    ModuleEnd(&ColourInfo);
+    CorrDispose(&Visit.backup);
+    const int frame = ModuleFrameNumeric.value;
+    ColourReturn done = Visit.done;
+    ColourInfo.AutoKey = Visit.ownAutoKey;
+    ColourIndirectMode = 0;
+    ColourRecord = Visit.own;
+    for (int i = 0; i < 4; i++)
+        ColourInfo.Buffer[i] = Visit.ownBuffer[i];
+    ColourInfo.Result = Visit.ownResult;
+    ColourInfo.LoadFramesHook = nullptr;
+    ColourSetGroup(ColourGroup);
+    if (done) done(frame, Visit.loaded[0] ? Visit.loaded : nullptr);
     return 1;
 }
 
@@ -171,11 +334,19 @@ MenuFunctionRecord ColourMenuFunctions[] = {
      nullptr, MenuPickRect, nullptr},
     {"ColourSaturation", MENU_TYPE_FLOAT, kValue, &ColourSaturation, PHASED(Module_NC_Param),
      nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"ColourProcess", MENU_TYPE_BUTTON, kButton, nullptr, ModuleProcess, nullptr, 0, nullptr,
+    {"ColourProcess", MENU_TYPE_BUTTON, kButton, nullptr, ColourProcess, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ColourLoad", MENU_TYPE_BUTTON, kButton, nullptr, Load, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"ColourSave", MENU_TYPE_BUTTON, kButton, nullptr, Save, nullptr, 0, nullptr, MenuPickRect,
+    {"ColourLoad", MENU_TYPE_TEXT, 0x28e, &LoadRecord, LibraryFileInit, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourSave", MENU_TYPE_TEXT, 0x28e, &SaveRecord, LibraryFileInit, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourRemove", MENU_TYPE_TEXT, 0x28e, &RemoveRecord, LibraryFileInit, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourShowFront", MENU_TYPE_INT, 0x213, &ColourInfo.Show, ModuleSetDisplay, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourShowResult", MENU_TYPE_INT, 0x213, &ColourInfo.Show, ModuleSetDisplay, nullptr, 15,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourEnd", MENU_TYPE_BUTTON, kButton, nullptr, End, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };

@@ -29,3 +29,34 @@ int ColourLoadSetup(const char* path);
 int ColourSaveSetup(const char* path);
 
 extern MenuFunctionRecord ColourMenuFunctions[];
+
+// ---- Indirect mode: another page's record and images on the colour page ----------------------
+
+// reader(frame from 1, buffer) fills the buffer with RGB (its result never means failure);
+// writer(buffer, begin, end, value): one begin call (null, 1, 0, 0), one call per processed frame
+// (result, 0, 0, index from 0), one end call (null, 0, 1, count); the return callback gets the
+// current frame and the full path of the setup loaded during the visit (or null); extra(frame,
+// data, invalidate) hears of every frame change.
+using ColourReader = int (*)(int frame, void* buffer);
+using ColourWriter = void (*)(void* buffer, int begin, int end, int value);
+using ColourReturn = void (*)(int frame, const char* setup);
+using ColourExtra = void (*)(int frame, void* data, int invalidate);
+
+extern int ColourIndirectMode; // 1 while another page's record is on the page
+
+// Puts the caller's record and images on the page (pushing no page) and returns at once. The
+// back is used only with its reader, the matte only with both image and reader. work1 takes the
+// result; the other work buffers are the caller's loan. With backup, ending the page in state 1
+// restores the record as it came in (keys included).
+void ColourIndirectCall(CorrRecord* record, void* front, void* back, void* matte, void* work1,
+                        void* work2, void* work3, void* work4, void* work5, void* work6,
+                        void* work7, ColourReader frontReader, ColourReader backReader,
+                        ColourReader matteReader, ColourWriter writer, ColourReturn done, int frame,
+                        int count, int autoKey, int backup, ColourExtra extra, void* extraData);
+// Process: into a new clip at the destination, or through the caller's writer in indirect mode;
+// from the current frame to the last.
+void ColourProcess();
+// End of the page: in indirect mode state 1 restores the backup (after confirmation), then the
+// caller gets its return callback and the page its own record back. 0 when the confirmation was
+// refused (the page stays).
+int ColourEndPage(int state);

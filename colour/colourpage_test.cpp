@@ -26,6 +26,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -183,6 +184,122 @@ TEST_F(ColourPage, ASavedSetupLoadsBackEqual) {
     EXPECT_FLOAT_EQ(ColourOffset.numeric.value, 12) << "the rows show the loaded values";
     EXPECT_EQ(ColourLoadSetup((home_->path() / "missing.cc").c_str()), 0);
     CorrDispose(&saved);
+}
+
+// A fake caller: the page on its record and images, reader calls on frame steps only, the writer's
+// begin, per-frame (from 0) and end calls with the corrected images, the return callback with
+// the frame and the setup loaded during the visit; the page's own record back afterwards.
+struct FakeCaller {
+    std::vector<int> reads;
+    std::vector<std::vector<int>> writes; // begin, end, value
+    std::vector<std::vector<uint8_t>> images;
+    std::vector<int> extras;
+    int returnedFrame = -1;
+    std::string returnedSetup = "-";
+} Caller;
+
+int FrontReader(int frame, void* buffer) {
+    Caller.reads.push_back(frame);
+    Paint(static_cast<uint8_t*>(buffer), frame * 7);
+    return 1;
+}
+void Writer(void* buffer, int begin, int end, int value) {
+    Caller.writes.push_back({begin, end, value});
+    if (buffer)
+        Caller.images.emplace_back(static_cast<uint8_t*>(buffer),
+                                   static_cast<uint8_t*>(buffer) + FrameBufferSize);
+}
+void Returned(int frame, const char* setup) {
+    Caller.returnedFrame = frame;
+    Caller.returnedSetup = setup ? setup : "(null)";
+}
+void Extra(int frame, void*, int) {
+    Caller.extras.push_back(frame);
+}
+
+TEST_F(ColourPage, AnIndirectCallerSeesTheProtocol) {
+    Caller = {};
+    CorrRecord* own = ColourRecord;
+    CorrRecord* record = CorrAllocate("caller");
+    ChSetValue(record->tone[CORR_MASTER][CORR_GAIN][CORR_ALL], 130);
+    std::vector<uint8_t> front(FrameBufferSize), back(FrameBufferSize), work1(FrameBufferSize);
+    Paint(front.data(), 2 * 7);
+    const std::string setup = (home_->path() / "visit.cc").string();
+    ASSERT_EQ(ColourIndirectSaveSetup(setup.c_str(), record), 1);
+
+    // Front at frame 2 of 4; a back image without its reader is not used.
+    ColourIndirectCall(record, front.data(), back.data(), nullptr, work1.data(), nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr, FrontReader, nullptr, nullptr, Writer,
+                       Returned, 2, 4, 1, 0, Extra, nullptr);
+    ASSERT_EQ(ColourIndirectMode, 1);
+    EXPECT_EQ(ColourRecord, record);
+    EXPECT_EQ(ColourInfo.Buffer[1], nullptr);
+    EXPECT_TRUE(Caller.reads.empty()) << "the front holds the current image on entry";
+    ModuleSetFrame(3);
+    ModuleSetFrame(2);
+    EXPECT_EQ(Caller.reads, (std::vector<int>{3, 2}));
+    EXPECT_EQ(Caller.extras.back(), 2);
+    ASSERT_EQ(ColourLoadSetup(setup.c_str()), 1);
+
+    ColourProcess();
+    std::vector<std::vector<int>> want = {{1, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {0, 1, 3}};
+    EXPECT_EQ(Caller.writes, want);
+    ASSERT_EQ(Caller.images.size(), 3u);
+    const size_t bytes = size_t(FrameWidth) * FrameHeight * 3;
+    std::vector<uint8_t> source(FrameBufferSize), expected(FrameBufferSize);
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        Paint(source.data(), (2 + i) * 7);
+        ColourIndirectProcessBuffer(record, source.data(), nullptr, nullptr, expected.data(),
+                                    2 + i);
+        EXPECT_EQ(std::memcmp(Caller.images[size_t(i)].data(), expected.data(), bytes), 0);
+    }
+
+    ASSERT_EQ(ColourEndPage(0), 1);
+    EXPECT_EQ(ColourIndirectMode, 0);
+    EXPECT_EQ(Caller.returnedFrame, 4);
+    EXPECT_EQ(Caller.returnedSetup, setup);
+    EXPECT_EQ(ColourRecord, own);
+    EXPECT_FLOAT_EQ(record->tone[CORR_MASTER][CORR_GAIN][CORR_ALL]->value, 130);
+    CorrDispose(&record);
+}
+
+// Cancel with backup restores the record as it came in (keys included) once confirmed; a refused
+// confirmation keeps the page; without backup cancel keeps the edits.
+TEST_F(ColourPage, CancelWithBackupRestoresTheRecord) {
+    Caller = {};
+    CorrRecord* record = CorrAllocate("caller");
+    Channel* gain = record->tone[CORR_SHADOWS][CORR_GAIN][CORR_ALL];
+    ChSetValue(gain, 120);
+    ChKey(gain, 1, 1);
+    CorrRecord* before = CorrAllocate("before");
+    CorrCopyAll(record, before);
+    std::vector<uint8_t> front(FrameBufferSize), work1(FrameBufferSize);
+    auto call = [&](int backup) {
+        ColourIndirectCall(record, front.data(), nullptr, nullptr, work1.data(), nullptr, nullptr,
+                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, Writer,
+                           Returned, 1, 3, 1, backup, nullptr, nullptr);
+    };
+    call(1);
+    ChSetValue(gain, 300);
+    ChKey(gain, 3, 1);
+    MenuDevice.waitOn = nullptr; // no press on Confirm: refused
+    EXPECT_EQ(ColourEndPage(1), 0);
+    EXPECT_EQ(ColourIndirectMode, 1);
+    MenuDevice.waitOn = [] { MenuConfirmPressedFlag = 1; };
+    EXPECT_EQ(ColourEndPage(1), 1);
+    MenuDevice.waitOn = nullptr;
+    EXPECT_EQ(ColourIndirectMode, 0);
+    EXPECT_EQ(Caller.returnedSetup, "(null)");
+    EXPECT_TRUE(CorrCompareCurrentValues(record, before, CORR_GROUP_ALL));
+    EXPECT_EQ(int(gain->keys.size()), 1);
+
+    call(0);
+    ChSetValue(gain, 300);
+    EXPECT_EQ(ColourEndPage(1), 1);
+    EXPECT_FLOAT_EQ(gain->value, 300);
+    CorrDispose(&record);
+    CorrDispose(&before);
 }
 
 } // namespace
