@@ -4,112 +4,52 @@
 // saved and loaded back equal; the rows follow the tonal group.
 #include "colour/colourpage.h"
 
-#include "base/error.h"
-#include "base/library.h"
-#include "base/message.h"
-#include "base/programflags.h"
-#include "base/testhome.h"
 #include "channel/channel.h"
 #include "colour/colourindirect.h"
-#include "frames/frameidmap.h"
-#include "frames/frameio.h"
-#include "frames/framesinit.h"
-#include "frames/memory.h"
-#include "framestore/framerefs.h"
-#include "framestore/storage.h"
-#include "ip/ipinit.h"
 #include "menu/menu.h"
-#include "reels/reels.h"
+#include "reels/clipstoretest.h"
 #include "reels/roles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-bool PlentyOfMemory(MemoryStats* s) {
-    s->physical = 8192;
-    s->availReal = 6000;
-    s->free = 5000;
-    s->procSize = 200;
-    s->resident = 100;
-    return true;
-}
-
 void Paint(uint8_t* p, int seed) {
-    for (int y = 0; y < FrameHeight; y++)
-        for (int x = 0; x < FrameWidth; x++) {
-            uint8_t* px = p + (size_t(y) * FrameWidth + x) * 3;
-            px[0] = uint8_t(x + seed * 37);
-            px[1] = uint8_t(y * 3 + seed * 11);
-            px[2] = uint8_t((x ^ y) + seed * 5);
-        }
+    ClipStoreForTest::Paint(p, seed);
 }
 
 class ColourPage : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        home_ = new TestHome;
-        setenv("ZINTH_RUN_DIR", (home_->path() / "run").c_str(), 1);
-        ErrorInit();
-        MessageInit();
-        std::snprintf(FrameStoreName, sizeof FrameStoreName, "~/framestore.vol");
-        std::snprintf(FrameStorePartitionName, sizeof FrameStorePartitionName, "Main Clips");
-        std::snprintf(ClipBaseDirectory, sizeof ClipBaseDirectory, "~/clips");
-        FrameStoreSizeMb = 300;
-        FrameStorePartition = -1;
-        VolumeInitFlag = PartitionInitFlag = 0;
-        FramesConfirm = [] { return 1; };
-        MemoryStatsSource = PlentyOfMemory;
-        FramesInit();
-        MemoryInit();
-        IP_Init(IP_Buffer, IP_AcbufBuffer, FrameWidth, FrameHeight, int32_t(FramePixelSize), 0, 0,
-                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-        ReelInit();
+        store_ = new ClipStoreForTest;
         ColourInit();
     }
     static void TearDownTestSuite() {
         ColourUnInit();
-        ReelsClear();
-        freeFrameIdMap();
-        MemoryResetForTests();
-        FramesUnInit();
-        MemoryStatsSource = nullptr;
-        FramesConfirm = FramesConfirmKey;
-        unsetenv("ZINTH_RUN_DIR");
-        delete home_;
-        home_ = nullptr;
+        delete store_;
+        store_ = nullptr;
     }
     void SetUp() override {
         MenuDevice.penRead = [] { return 0; };
         CorrReset(ColourRecord);
     }
-
     static ClipRecord* MakeClip(int reel, int n, int seed) {
-        ClipRecord* c = ReelAllocateClip(reel, 0, -1);
-        std::vector<uint8_t> pixels(FrameBufferSize);
-        for (int i = 0; i < n; i++) {
-            Paint(pixels.data(), seed + i);
-            const int frame = allocFreeFrame();
-            WriteFrame(frame, pixels.data());
-            ClipAllocateFrames(c, 1);
-            ClipFramePtr->No = frame;
-        }
-        return c;
+        return ClipStoreForTest::MakeClip(reel, n, seed);
     }
     static std::vector<uint8_t> Read(const ClipRecord* c, int i) {
-        std::vector<uint8_t> p(FrameBufferSize);
-        ReadFrame(c->table[i].No, p.data());
-        return p;
+        return ClipStoreForTest::Read(c, i);
     }
+    static std::filesystem::path Home() { return store_->home.path(); }
 
-    static TestHome* home_;
+    static ClipStoreForTest* store_;
 };
-TestHome* ColourPage::home_ = nullptr;
+ClipStoreForTest* ColourPage::store_ = nullptr;
 
 TEST_F(ColourPage, ProcessedFramesEqualTheIndirectOutput) {
     ClipRecord* front = MakeClip(0, 5, 3);
@@ -155,6 +95,40 @@ TEST_F(ColourPage, ProcessedFramesEqualTheIndirectOutput) {
     EXPECT_NE(std::memcmp(a.data(), b.data(), bytes), 0);
 }
 
+// The framestore running out mid-process: its own numbered error, and the new clip keeps the
+// frames written so far, each a proper corrected frame.
+TEST_F(ColourPage, AFullFramestoreKeepsThePartialClip) {
+    ClipRecord* front = MakeClip(3, 5, 9);
+    ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 4, -1, 0));
+    ColourSetup(front);
+    ChSetValue(ColourRecord->tone[CORR_MASTER][CORR_OFFSET][CORR_ALL], 20);
+    std::vector<int> hog;
+    while (getNbAvailableFrames() > 2)
+        hog.push_back(allocFreeFrame());
+    ModuleSetFrame(1);
+    try {
+        ColourProcess();
+        ADD_FAILURE() << "processed into a full framestore";
+    } catch (const ErrorJump& j) {
+        EXPECT_EQ(j.number, 109);
+    }
+    ModuleProcessMode = 0;
+    for (int f : hog)
+        decFrameRef(f);
+    ClipRecord* out = DestinationClipPtr;
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->Frames, 2);
+    std::vector<uint8_t> expected(FrameBufferSize);
+    for (int i = 0; i < 2; i++) {
+        auto source = Read(front, i);
+        ColourIndirectProcessBuffer(ColourRecord, source.data(), nullptr, nullptr, expected.data(),
+                                    i + 1);
+        EXPECT_EQ(
+            std::memcmp(Read(out, i).data(), expected.data(), size_t(FrameWidth) * FrameHeight * 3),
+            0);
+    }
+}
+
 TEST_F(ColourPage, AnEmptyFrontClipIsRefused) {
     ClipRecord* empty = ReelAllocateClip(2, 0, -1);
     for (ClipRecord* c : {empty, static_cast<ClipRecord*>(nullptr)}) {
@@ -171,7 +145,7 @@ TEST_F(ColourPage, ASavedSetupLoadsBackEqual) {
     ChSetValue(ColourRecord->tone[CORR_SHADOWS][CORR_OFFSET][CORR_ALL], 12);
     ChSetValue(ColourRecord->saturation[CORR_HIGHLIGHTS], 40);
     ColourRecord->plain.negative = 1;
-    const std::string path = (home_->path() / "look.cc").string();
+    const std::string path = (Home() / "look.cc").string();
     ASSERT_EQ(ColourSaveSetup(path.c_str()), 1);
     EXPECT_STREQ(ColourSetupName, path.c_str());
     CorrRecord* saved = CorrAllocate("saved");
@@ -182,7 +156,7 @@ TEST_F(ColourPage, ASavedSetupLoadsBackEqual) {
     ASSERT_EQ(ColourLoadSetup(path.c_str()), 1);
     EXPECT_TRUE(CorrCompareCurrentValues(ColourRecord, saved, CORR_GROUP_ALL));
     EXPECT_FLOAT_EQ(ColourOffset.numeric.value, 12) << "the rows show the loaded values";
-    EXPECT_EQ(ColourLoadSetup((home_->path() / "missing.cc").c_str()), 0);
+    EXPECT_EQ(ColourLoadSetup((Home() / "missing.cc").c_str()), 0);
     CorrDispose(&saved);
 }
 
@@ -224,7 +198,7 @@ TEST_F(ColourPage, AnIndirectCallerSeesTheProtocol) {
     ChSetValue(record->tone[CORR_MASTER][CORR_GAIN][CORR_ALL], 130);
     std::vector<uint8_t> front(FrameBufferSize), back(FrameBufferSize), work1(FrameBufferSize);
     Paint(front.data(), 2 * 7);
-    const std::string setup = (home_->path() / "visit.cc").string();
+    const std::string setup = (Home() / "visit.cc").string();
     ASSERT_EQ(ColourIndirectSaveSetup(setup.c_str(), record), 1);
 
     // Front at frame 2 of 4; a back image without its reader is not used.

@@ -20,6 +20,7 @@
 #include "framestore/storage.h"
 #include "ip/ipinit.h"
 #include "menu/menu.h"
+#include "reels/clipstoretest.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
 
@@ -38,81 +39,26 @@ extern time_t (*DissolveFileClock)();
 
 namespace {
 
-bool PlentyOfMemory(MemoryStats* s) {
-    s->physical = 8192;
-    s->availReal = 6000;
-    s->free = 5000;
-    s->procSize = 200;
-    s->resident = 100;
-    return true;
-}
-
-// Every frame of a clip a flat picture with a gradient, different per clip and frame.
-void Paint(uint8_t* p, int seed) {
-    for (int y = 0; y < FrameHeight; y++)
-        for (int x = 0; x < FrameWidth; x++) {
-            uint8_t* px = p + (size_t(y) * FrameWidth + x) * 3;
-            px[0] = uint8_t(x + seed * 37);
-            px[1] = uint8_t(y * 3 + seed * 11);
-            px[2] = uint8_t((x ^ y) + seed * 5);
-        }
-}
-
 class Effects : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        home_ = new TestHome;
-        setenv("ZINTH_RUN_DIR", (home_->path() / "run").c_str(), 1);
-        ErrorInit();
-        MessageInit();
-        std::snprintf(FrameStoreName, sizeof FrameStoreName, "~/framestore.vol");
-        std::snprintf(FrameStorePartitionName, sizeof FrameStorePartitionName, "Main Clips");
-        std::snprintf(ClipBaseDirectory, sizeof ClipBaseDirectory, "~/clips");
-        FrameStoreSizeMb = 300;
-        FrameStorePartition = -1;
-        VolumeInitFlag = PartitionInitFlag = 0;
-        FramesConfirm = [] { return 1; };
-        MemoryStatsSource = PlentyOfMemory;
-        FramesInit();
-        MemoryInit();
-        IP_Init(IP_Buffer, IP_AcbufBuffer, FrameWidth, FrameHeight, int32_t(FramePixelSize), 0, 0,
-                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-        ReelInit();
+        store_ = new ClipStoreForTest;
         MixInit();
         DissolveInit();
     }
     static void TearDownTestSuite() {
-        ReelsClear();
-        freeFrameIdMap();
-        MemoryResetForTests();
-        FramesUnInit();
-        MemoryStatsSource = nullptr;
-        FramesConfirm = FramesConfirmKey;
-        unsetenv("ZINTH_RUN_DIR");
-        delete home_;
-        home_ = nullptr;
+        delete store_;
+        store_ = nullptr;
     }
     void SetUp() override {
         MenuDevice.penRead = [] { return 0; };
     }
 
-    // A clip of n frames at the end of a reel.
     static ClipRecord* MakeClip(int reel, int n, int seed) {
-        ClipRecord* c = ReelAllocateClip(reel, 0, -1);
-        std::vector<uint8_t> pixels(FrameBufferSize);
-        for (int i = 0; i < n; i++) {
-            Paint(pixels.data(), seed + i);
-            const int frame = allocFreeFrame();
-            WriteFrame(frame, pixels.data());
-            ClipAllocateFrames(c, 1);
-            ClipFramePtr->No = frame;
-        }
-        return c;
+        return ClipStoreForTest::MakeClip(reel, n, seed);
     }
     static std::vector<uint8_t> Read(const ClipRecord* c, int i) {
-        std::vector<uint8_t> p(FrameBufferSize);
-        ReadFrame(c->table[i].No, p.data());
-        return p;
+        return ClipStoreForTest::Read(c, i);
     }
     // The pictures alike (the buffers' padding after the pixels aside).
     static bool Same(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -125,9 +71,9 @@ protected:
         std::fclose(f);
     }
 
-    static TestHome* home_;
+    static ClipStoreForTest* store_;
 };
-TestHome* Effects::home_ = nullptr;
+ClipStoreForTest* Effects::store_ = nullptr;
 
 TEST_F(Effects, AMixOfTenAndSixFramesHoldsTheBackClipsLastFrame) {
     ClipRecord* front = MakeClip(0, 10, 1);
@@ -191,7 +137,7 @@ TEST_F(Effects, ADissolveMadeIntoAClipMatchesAnIndependentBlend) {
     ASSERT_NE(out, nullptr);
     ASSERT_EQ(out->Frames, rate);
 
-    fs::path dir = home_->path() / "blend";
+    fs::path dir = store_->home.path() / "blend";
     fs::create_directories(dir);
     std::string args;
     for (int k = 1; k <= rate; k++) {
@@ -280,8 +226,9 @@ protected:
     void SetUp() override {
         Effects::SetUp();
         std::snprintf(DissolveDirectory, sizeof DissolveDirectory, "%s",
-                      (home_->path() / "dissolve").c_str());
-        std::snprintf(MixDirectory, sizeof MixDirectory, "%s", (home_->path() / "mix").c_str());
+                      (store_->home.path() / "dissolve").c_str());
+        std::snprintf(MixDirectory, sizeof MixDirectory, "%s",
+                      (store_->home.path() / "mix").c_str());
         fs::create_directories(DissolveDirectory);
         fs::create_directories(MixDirectory);
         DissolveFileClock = [] { return time_t(1800000000); };
