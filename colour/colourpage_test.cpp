@@ -238,6 +238,49 @@ TEST_F(ColourPage, AnIndirectCallerSeesTheProtocol) {
     CorrDispose(&record);
 }
 
+// A pen press stops processing after the frame in hand: the writer still gets its end call with
+// the count written, then error 5; directly, the new clip keeps the frames made so far.
+int PenPolls = 0;
+
+TEST_F(ColourPage, APenPressAbortsProcessing) {
+    Caller = {};
+    CorrRecord* record = CorrAllocate("caller");
+    std::vector<uint8_t> front(FrameBufferSize), work1(FrameBufferSize);
+    ColourIndirectCall(record, front.data(), nullptr, nullptr, work1.data(), nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr, FrontReader, nullptr, nullptr, Writer,
+                       Returned, 1, 5, 1, 0, nullptr, nullptr);
+    PenPolls = 0;
+    MenuDevice.penRead = [] { return ++PenPolls >= 2 ? 1 : 0; };
+    try {
+        ColourProcess();
+        ADD_FAILURE() << "not aborted";
+    } catch (const ErrorJump& j) {
+        EXPECT_EQ(j.number, 5);
+    }
+    std::vector<std::vector<int>> want = {{1, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, 1, 2}};
+    EXPECT_EQ(Caller.writes, want);
+    MenuDevice.penRead = [] { return 0; };
+    ColourEndPage(0);
+    CorrDispose(&record);
+
+    ClipRecord* clip = MakeClip(5, 4, 1);
+    ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 6, -1, 0));
+    ColourSetup(clip);
+    ModuleSetFrame(1);
+    PenPolls = 0;
+    MenuDevice.penRead = [] { return ++PenPolls >= 3 ? 1 : 0; };
+    try {
+        ColourProcess();
+        ADD_FAILURE() << "not aborted";
+    } catch (const ErrorJump& j) {
+        EXPECT_EQ(j.number, 5);
+    }
+    MenuDevice.penRead = [] { return 0; };
+    ModuleProcessMode = 0;
+    ASSERT_NE(DestinationClipPtr, nullptr);
+    EXPECT_EQ(DestinationClipPtr->Frames, 3);
+}
+
 // Cancel with backup restores the record as it came in (keys included) once confirmed; a refused
 // confirmation keeps the page; without backup cancel keeps the edits.
 TEST_F(ColourPage, CancelWithBackupRestoresTheRecord) {
