@@ -120,4 +120,23 @@ TEST_F(KeypadOnScreen, TheMixAndDissolvePagesOpenFromTheEffectsPage) {
     EXPECT_TRUE(z.running()) << z.err();
 }
 
+// The Colour page opens from the Effects page; a tonal group is chosen and its gain typed on the
+// keypad.
+TEST_F(KeypadOnScreen, TheColourPageOpensFromTheEffectsPage) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(WaitFor("Start-up complete", 30)) << z.out() << z.err();
+    PressUntil(330, 892, "[Effects]");
+    PressUntil(160, 512, "[Colour]");
+    PressUntil(380, 872, "[Midtones]");
+    PressUntil(120, 822, "[Gain 100.0]");
+    Pause(300);
+    Xdotool(Move(KeyX[0], KeyY[2]) + " click 1 sleep 0.2" + Move(KeyX[1], KeyY[2]) +
+            " click 1 sleep 0.2" + Move(KeyX[1], KeyY[1]) + " click 1 sleep 0.2" + Move(1218, 388) +
+            " click 1");
+    Pause(500);
+    PressUntil(120, 822, "[Gain 125.0]");
+    PressUntil(1210, 32, "ColourEnd");
+    EXPECT_TRUE(z.running()) << z.err();
+}
+
 } // namespace

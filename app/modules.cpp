@@ -15,7 +15,9 @@
 #include "base/programflags.h"
 #include "base/settings.h"
 #include "base/status.h"
+#include "colour/colorpicker.h"
 #include "colour/colourconfig.h"
+#include "colour/colourpage.h"
 #include "display/displayhooks.h"
 #include "display/gammaramps.h"
 #include "display/graphics.h"
@@ -325,6 +327,23 @@ void ModulesRegister() {
     MenuHooks.numericActive = NumericIsActive;
     MenuHooks.timecodeDropFrame = NumericTimecodeDropFrame;
     FlexRegisterFunctions(FLEX_NUMERIC, NumericMenuFunctions);
+
+    // The colour picker every colour item opens. The engine hands over the item's action as a
+    // plain function; the picker calls it with (phase, kind), which colour items' actions take.
+    MenuHooks.colorPickerInit = [](void* colour, int32_t* active, void (*callback)()) {
+        ColorPickerInit(colour, active, reinterpret_cast<ColorPickerCallback>(callback));
+    };
+    MenuHooks.colorPickerEnd = [] { ColorPickerEnd(); };
+    MenuHooks.colorPickerUpdate = ColorPickerUpdate;
+    MenuHooks.colorPickerAbort = ColorPickerAbort;
+    MenuHooks.colorPickerActive = ColorPickerGetActive;
+    FlexRegisterFunctions(FLEX_COLOR_PICKER, ColorPickerMenuFunctions);
+    InitSetHook(INIT_COLOR_PICKER_UNINIT, ColorPickerUnInit);
+
+    // The colour page (on the effect-module frame), reached from the Effects page.
+    FlexRegisterFunctions(FLEX_COLOUR, ColourMenuFunctions);
+    InitSetHook(INIT_COLOUR_INIT, ColourInit);
+    InitSetHook(INIT_COLOUR_UNINIT, ColourUnInit);
 
     // The effect-module frame and the mix and dissolve pages on it, with their setup files.
     FlexRegisterFunctions(FLEX_MODULE, ModuleMenuFunctions);

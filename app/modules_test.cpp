@@ -5,10 +5,12 @@
 #include "base/error.h"
 #include "clip/MoClip.h"
 #include "clip/cliphooks.h"
+#include "colour/colorpicker.h"
 #include "display/displayhooks.h"
 #include "display/gammaramps.h"
 #include "frames/framesinit.h"
 #include "imagefiles/imagemodule.h"
+#include "menu/flex.h"
 #include "menu/menu.h"
 #include "menu/menuedit.h"
 #include "reels/clipselect.h"
@@ -31,6 +33,45 @@ TEST(Modules, OpeningTheDisplayGivesTheMenusTheInverseGammaRamps) {
     EXPECT_EQ(MenuHooks.gammaInverse[0], GraphicsGammaRampInverseR);
     EXPECT_EQ(MenuHooks.gammaInverse[1], GraphicsGammaRampInverseG);
     EXPECT_EQ(MenuHooks.gammaInverse[2], GraphicsGammaRampInverseB);
+    InitClearHooks();
+}
+
+// Every colour item opens the picker through the engine's hooks: the engine hands over the
+// item's action as a plain function, and the picker calls it with (phase, kind); clearing the
+// page status aborts the pick, and shutdown releases the picker.
+int PickerPhases[4];
+void PickerAction(int phase, int) {
+    ++PickerPhases[phase & 3];
+}
+
+TEST(Modules, ColourItemsOpenThePicker) {
+    ModulesRegister();
+    EXPECT_EQ(FlexFunctionsList[FLEX_COLOR_PICKER], ColorPickerMenuFunctions);
+    ASSERT_TRUE(MenuHooks.colorPickerInit && MenuHooks.colorPickerEnd &&
+                MenuHooks.colorPickerUpdate && MenuHooks.colorPickerAbort &&
+                MenuHooks.colorPickerActive);
+    ColorPickerColour colour{1, 2, 3, 4};
+    int32_t lit = 0;
+    MenuHooks.colorPickerInit(&colour, &lit, reinterpret_cast<void (*)()>(PickerAction));
+    EXPECT_EQ(lit, 1);
+    EXPECT_TRUE(MenuHooks.colorPickerActive());
+    ColorPickerSetColor(uint32_t(9) << 16 | 8, uint32_t(7) << 16 | 6);
+    MenuHooks.colorPickerUpdate();
+    MenuHooks.colorPickerEnd();
+    EXPECT_EQ(colour.r, 9);
+    EXPECT_EQ(colour.a, 6);
+    EXPECT_EQ(lit, 0);
+    EXPECT_EQ(PickerPhases[0], 1);
+    EXPECT_EQ(PickerPhases[1], 1);
+    EXPECT_EQ(PickerPhases[2], 1);
+
+    MenuHooks.colorPickerInit(&colour, &lit, reinterpret_cast<void (*)()>(PickerAction));
+    MenuClearStatus();
+    EXPECT_FALSE(MenuHooks.colorPickerActive());
+    EXPECT_EQ(lit, 0);
+    MenuHooks.colorPickerInit(&colour, &lit, reinterpret_cast<void (*)()>(PickerAction));
+    ASSERT_TRUE(InitRun(INIT_COLOR_PICKER_UNINIT));
+    EXPECT_FALSE(ColorPickerGetActive());
     InitClearHooks();
 }
 

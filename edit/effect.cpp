@@ -254,9 +254,11 @@ void ModuleSaveResult(void* buffer, int begin, int end) {
         return;
     }
     if (!DestinationClipPtr) return;
+    // The frame first: a full framestore raises its error here, and the new clip keeps only the
+    // frames written so far (no entry without a frame).
+    const int n = allocFreeFrame();
     ClipAllocateFrames(DestinationClipPtr, 1);
     ClipFrameRecord* entry = ClipFramePtr;
-    const int n = allocFreeFrame();
     WriteFrame(n, buffer);
     if (ModuleInfo && ModuleInfo->SaveResultHook)
         ModuleInfo->SaveResultHook(ModuleInfo->Rendered - 1, entry);

@@ -20,6 +20,7 @@
 #include "framestore/storage.h"
 #include "ip/ipinit.h"
 #include "menu/menu.h"
+#include "reels/clipstoretest.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
 
@@ -40,49 +41,26 @@ extern time_t (*DissolveFileClock)();
 
 namespace {
 
-// Every frame of a clip a flat picture with a gradient, different per clip and frame.
-void Paint(uint8_t* p, int seed) {
-    for (int y = 0; y < FrameHeight; y++)
-        for (int x = 0; x < FrameWidth; x++) {
-            uint8_t* px = p + (size_t(y) * FrameWidth + x) * 3;
-            px[0] = uint8_t(x + seed * 37);
-            px[1] = uint8_t(y * 3 + seed * 11);
-            px[2] = uint8_t((x ^ y) + seed * 5);
-        }
-}
-
 class Effects : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        home_ = EditTestFramestoreUp();
+        store_ = new ClipStoreForTest;
         MixInit();
         DissolveInit();
     }
     static void TearDownTestSuite() {
-        EditTestFramestoreDown(home_);
-        home_ = nullptr;
+        delete store_;
+        store_ = nullptr;
     }
     void SetUp() override {
         MenuDevice.penRead = [] { return 0; };
     }
 
-    // A clip of n frames at the end of a reel.
     static ClipRecord* MakeClip(int reel, int n, int seed) {
-        ClipRecord* c = ReelAllocateClip(reel, 0, -1);
-        std::vector<uint8_t> pixels(FrameBufferSize);
-        for (int i = 0; i < n; i++) {
-            Paint(pixels.data(), seed + i);
-            const int frame = allocFreeFrame();
-            WriteFrame(frame, pixels.data());
-            ClipAllocateFrames(c, 1);
-            ClipFramePtr->No = frame;
-        }
-        return c;
+        return ClipStoreForTest::MakeClip(reel, n, seed);
     }
     static std::vector<uint8_t> Read(const ClipRecord* c, int i) {
-        std::vector<uint8_t> p(FrameBufferSize);
-        ReadFrame(c->table[i].No, p.data());
-        return p;
+        return ClipStoreForTest::Read(c, i);
     }
     // The pictures alike (the buffers' padding after the pixels aside).
     static bool Same(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -95,9 +73,9 @@ protected:
         std::fclose(f);
     }
 
-    static TestHome* home_;
+    static ClipStoreForTest* store_;
 };
-TestHome* Effects::home_ = nullptr;
+ClipStoreForTest* Effects::store_ = nullptr;
 
 TEST_F(Effects, AMixOfTenAndSixFramesHoldsTheBackClipsLastFrame) {
     ClipRecord* front = MakeClip(0, 10, 1);
@@ -161,7 +139,7 @@ TEST_F(Effects, ADissolveMadeIntoAClipMatchesAnIndependentBlend) {
     ASSERT_NE(out, nullptr);
     ASSERT_EQ(out->Frames, rate);
 
-    fs::path dir = home_->path() / "blend";
+    fs::path dir = store_->home.path() / "blend";
     fs::create_directories(dir);
     std::string args;
     for (int k = 1; k <= rate; k++) {
@@ -250,8 +228,9 @@ protected:
     void SetUp() override {
         Effects::SetUp();
         std::snprintf(DissolveDirectory, sizeof DissolveDirectory, "%s",
-                      (home_->path() / "dissolve").c_str());
-        std::snprintf(MixDirectory, sizeof MixDirectory, "%s", (home_->path() / "mix").c_str());
+                      (store_->home.path() / "dissolve").c_str());
+        std::snprintf(MixDirectory, sizeof MixDirectory, "%s",
+                      (store_->home.path() / "mix").c_str());
         fs::create_directories(DissolveDirectory);
         fs::create_directories(MixDirectory);
         DissolveFileClock = [] { return time_t(1800000000); };

@@ -1,0 +1,352 @@
+// The colour page: its module record, the rows of the current tonal group, the selection of the
+// clips, rendering through the indirect interface, setups, and its menu functions.
+#include "colour/colourpage.h"
+
+#include "base/error.h"
+#include "base/library.h"
+#include "base/message.h"
+#include "channel/channel.h"
+#include "colour/colourindirect.h"
+#include "edit/dissolve.h"
+#include "menu/menu.h"
+#include "reels/clipselect.h"
+#include "reels/reels.h"
+#include "reels/roles.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// What an indirect visit brought and what the page keeps of its own meanwhile.
+struct VisitRecord {
+    CorrRecord* own = nullptr;    // the page's record while the caller's is on it
+    CorrRecord* backup = nullptr; // the caller's record as it came in (with backup)
+    void* ownBuffer[4] = {};
+    void* ownResult = nullptr;
+    ColourReader reader[3] = {};
+    ColourWriter writer = nullptr;
+    ColourReturn done = nullptr;
+    ColourExtra extra = nullptr;
+    void* extraData = nullptr;
+    int ownAutoKey = 1;
+    int lastFrame = -1; // frame (from 0) the images hold
+    char loaded[LIBRARY_PATH_SIZE] = "";
+} Visit;
+
+ModuleParamRecord* const Rows[5] = {&ColourGain, &ColourOffset, &ColourContrast, &ColourGamma,
+                                    &ColourSaturation};
+
+// Frame steps in indirect mode: the readers fill the page's buffers; without a front reader the
+// same image is corrected at the new frame.
+void IndirectLoad(int frame, int, ModuleRecord* m) {
+    if (frame != Visit.lastFrame) {
+        for (int i = 0; i < 3; i++)
+            if (Visit.reader[i] && m->Buffer[i]) Visit.reader[i](frame + 1, m->Buffer[i]);
+        Visit.lastFrame = frame;
+    }
+    if (Visit.extra) Visit.extra(frame + 1, Visit.extraData, 0);
+}
+
+void Render(int f, int draw) {
+    ColourRender(f, draw);
+}
+
+int NeedRender(int) {
+    return 1;
+}
+
+void ResetAll(ModuleRecord*) {
+    if (ColourRecord) CorrReset(ColourRecord);
+    ColourSetGroup(ColourGroup);
+}
+
+void ResetSelected(int force) {
+    if (!ColourRecord) return;
+    for (ModuleParamRecord* row : Rows)
+        if (row->channel && (force || ChGetSelected(row->channel))) {
+            DissolveRemoveKeys(row->channel);
+            ChSetValue(row->channel, ChGetDefaultValue(row->channel));
+        }
+    ColourSetGroup(ColourGroup);
+}
+
+void RefreshRows(float frame) {
+    for (ModuleParamRecord* row : Rows)
+        if (row->channel) {
+            row->numeric.value = ChGetInterpolatedValue(row->channel, frame);
+            MenuUpdate(row, 1);
+        }
+}
+
+void Select() {
+    if (!ClipSelect(ROLE_FRONT | ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) return;
+    ColourSetup(FrontClipPtr);
+}
+
+void GroupChanged() {
+    ColourSetGroup(ColourGroup);
+    MenuReDraw = 1;
+}
+
+char ColourFileName[LIBRARY_PATH_SIZE] = "";
+
+// The library's load and save of a setup by name in the colour directory.
+void LoadFromLibrary(const char* name) {
+    char path[LIBRARY_PATH_SIZE];
+    LibraryMakePath(ColourDirectory, ColourExtension, name, path);
+    if (!ColourLoadSetup(path)) Error(533, path, CorrSetupErrorText());
+    ModuleBackup(&ColourInfo, 1);
+    ModuleCurrentFrame();
+}
+
+void SaveFromLibrary(const char* name) {
+    char path[LIBRARY_PATH_SIZE];
+    LibraryMakePath(ColourDirectory, ColourExtension, name, path);
+    if (access(path, F_OK) == 0 && !LibraryCheckOverwrite(path)) return;
+    if (!ColourSaveSetup(path)) Error(534, path);
+}
+
+LibraryFileRecord LoadRecord = {ColourFileName,  LIBRARY_PATH_SIZE, 0,
+                                LoadFromLibrary, ColourDirectory,   ColourExtension};
+LibraryFileRecord SaveRecord = {ColourFileName,  LIBRARY_PATH_SIZE, 0,
+                                SaveFromLibrary, ColourDirectory,   ColourExtension};
+LibraryFileRecord RemoveRecord = {ColourFileName,   LIBRARY_PATH_SIZE, 0,
+                                  LibraryRemoveAll, ColourDirectory,   ColourExtension};
+
+// Return: state 0 keeps the edits; state 1 (cancel) restores the backup once confirmed.
+void End() {
+    if (!ColourEndPage(PickItem ? PickItem->state : 0)) {
+        MessageDisplay(0, "CONFIRM : ABORTED");
+        return;
+    }
+    PushMenu(-1);
+    MenuDisplay();
+}
+
+} // namespace
+
+ModuleRecord ColourInfo = {
+    .Name = "COLOUR",
+    .RenderHook = Render,
+    .NeedRenderHook = NeedRender,
+    .ResetSelectedHook = ResetSelected,
+    .ResetAllHook = ResetAll,
+};
+CorrRecord* ColourRecord = nullptr;
+int32_t ColourGroup = CORR_MASTER;
+ModuleParamRecord ColourGain = {{100, 0, 1000, 1}, nullptr};
+ModuleParamRecord ColourOffset = {{0, -100, 100, 1}, nullptr};
+ModuleParamRecord ColourContrast = {{100, 0, 1000, 1}, nullptr};
+ModuleParamRecord ColourGamma = {{1, 0.01f, 10, 0.01f}, nullptr};
+ModuleParamRecord ColourSaturation = {{100, 0, 1000, 1}, nullptr};
+char ColourSetupName[1024] = "None";
+
+void ColourInit() {
+    if (ColourRecord) return;
+    ColourRecord = CorrAllocate("Colour");
+    ModuleInit(&ColourInfo, 1);
+    ColourSetGroup(CORR_MASTER);
+}
+
+void ColourUnInit() {
+    for (ModuleParamRecord* row : Rows)
+        row->channel = nullptr;
+    CorrDispose(&ColourRecord);
+}
+
+void ColourSetGroup(int group) {
+    if (group < CORR_MASTER || group > CORR_HIGHLIGHTS) group = CORR_MASTER;
+    ColourGroup = group;
+    if (!ColourRecord) return;
+    for (int p = 0; p < 4; p++)
+        Rows[p]->channel = ColourRecord->tone[group][p][CORR_ALL];
+    ColourSaturation.channel = ColourRecord->saturation[group];
+    RefreshRows(float(ModuleFrameNumeric.value));
+}
+
+void ColourSetup(ClipRecord* front) {
+    if (!ColourRecord) ColourInit();
+    if (!front || front->Frames <= 0) Error(532, front ? front->name : "");
+    ColourInfo.Clip[0] = front;
+    ColourInfo.FrontFrame = 0;
+    ColourInfo.Quick = 0;
+    ModuleSetup(&ColourInfo);
+    ModuleUpdateSetup(&ColourInfo);
+    ModuleBackup(&ColourInfo, 1);
+    ColourSetGroup(ColourGroup);
+}
+
+void ColourRender(int f, int draw) {
+    RefreshRows(float(f));
+    if (!draw) return;
+    ColourIndirectProcessBuffer(ColourRecord, ColourInfo.Buffer[0], ColourInfo.Buffer[1],
+                                ColourInfo.Buffer[2], ColourInfo.Result, f);
+}
+
+int ColourLoadSetup(const char* path) {
+    if (!ColourRecord || !ColourIndirectLoadSetup(path, ColourRecord)) return 0;
+    if (ColourIndirectMode) std::snprintf(Visit.loaded, sizeof Visit.loaded, "%s", path);
+    if (path != ColourSetupName) std::snprintf(ColourSetupName, sizeof ColourSetupName, "%s", path);
+    ColourSetGroup(ColourGroup);
+    return 1;
+}
+
+int ColourSaveSetup(const char* path) {
+    if (!ColourRecord || !ColourIndirectSaveSetup(path, ColourRecord)) return 0;
+    if (path != ColourSetupName) std::snprintf(ColourSetupName, sizeof ColourSetupName, "%s", path);
+    return 1;
+}
+
+int ColourIndirectMode = 0;
+
+void ColourIndirectCall(CorrRecord* record, void* front, void* back, void* matte, void* work1,
+                        void*, void*, void*, void*, void*, void*, ColourReader frontReader,
+                        ColourReader backReader, ColourReader matteReader, ColourWriter writer,
+                        ColourReturn done, int frame, int count, int autoKey, int backup,
+                        ColourExtra extra, void* extraData) {
+    if (!ColourRecord) ColourInit();
+    if (!record || !work1) return;
+    if (ColourIndirectMode) ColourEndPage(0);
+    Visit.own = ColourRecord;
+    ColourRecord = record;
+    CorrDispose(&Visit.backup);
+    if (backup && (Visit.backup = CorrAllocate("backup"))) CorrCopyAll(record, Visit.backup);
+    for (int i = 0; i < 4; i++)
+        Visit.ownBuffer[i] = ColourInfo.Buffer[i];
+    Visit.ownResult = ColourInfo.Result;
+    ColourInfo.Buffer[0] = front;
+    ColourInfo.Buffer[1] = backReader ? back : nullptr;
+    ColourInfo.Buffer[2] = matte && matteReader ? matte : nullptr;
+    ColourInfo.Buffer[3] = nullptr;
+    ColourInfo.Result = work1;
+    Visit.reader[0] = frontReader;
+    Visit.reader[1] = ColourInfo.Buffer[1] ? backReader : nullptr;
+    Visit.reader[2] = ColourInfo.Buffer[2] ? matteReader : nullptr;
+    Visit.writer = writer;
+    Visit.done = done;
+    Visit.extra = extra;
+    Visit.extraData = extraData;
+    Visit.loaded[0] = 0;
+    Visit.ownAutoKey = ColourInfo.AutoKey;
+    ColourInfo.AutoKey = autoKey;
+    ColourIndirectMode = 1;
+
+    count = std::max(count, 1);
+    frame = std::clamp(frame, 1, count);
+    Visit.lastFrame = frame - 1; // the front holds the current image on entry
+    for (ClipRecord*& c : ColourInfo.Clip)
+        c = nullptr;
+    ColourInfo.FrontFrame = frame - 1;
+    ColourInfo.Quick = 0;
+    ColourInfo.LoadFramesHook = IndirectLoad;
+    ModuleSetup(&ColourInfo);
+    ModuleFramesNumeric.value = count;
+    ModuleFrameNumeric.value = frame;
+    ModuleUpdateSetup(&ColourInfo);
+    ModuleBackup(&ColourInfo, 1);
+    ColourSetGroup(ColourGroup);
+}
+
+void ColourProcess() {
+    if (!ColourIndirectMode) {
+        ModuleProcess();
+        return;
+    }
+    ModuleRecord* m = &ColourInfo;
+    const int n = ModuleFramesNumeric.value;
+    const int start = ModuleFrameNumeric.value;
+    int written = 0;
+    ModuleProcessMode = 1;
+    if (Visit.writer) Visit.writer(nullptr, 1, 0, 0);
+    for (int f = start; f <= n; f++) {
+        MessageDisplay(782, m->Name, n - start + 1, f - start, 0.0, 0.0);
+        ModuleMotion(float(f), 1);
+        ModuleLoadFrames(f, 0);
+        ColourRender(f, 1);
+        m->Rendered = f;
+        if (Visit.writer) Visit.writer(m->Result, 0, 0, f - start);
+        ++written;
+        if (MenuDevice.penRead && MenuDevice.penRead() > 0) {
+            ModuleProcessMode = 0;
+            if (Visit.writer) Visit.writer(nullptr, 0, 1, written);
+            Error(5);
+        }
+    }
+    ModuleProcessMode = 0;
+    if (Visit.writer) Visit.writer(nullptr, 0, 1, written);
+}
+
+int ColourEndPage(int state) {
+    if (!ColourIndirectMode) {
+        ModuleEnd(&ColourInfo);
+        return 1;
+    }
+    if (state == 1 && Visit.backup) {
+        if (!MenuCheckConfirm(nullptr)) return 0;
+        CorrCopyAll(Visit.backup, ColourRecord);
+    }
+    ModuleEnd(&ColourInfo);
+    CorrDispose(&Visit.backup);
+    const int frame = ModuleFrameNumeric.value;
+    ColourReturn done = Visit.done;
+    ColourInfo.AutoKey = Visit.ownAutoKey;
+    ColourIndirectMode = 0;
+    ColourRecord = Visit.own;
+    for (int i = 0; i < 4; i++)
+        ColourInfo.Buffer[i] = Visit.ownBuffer[i];
+    ColourInfo.Result = Visit.ownResult;
+    ColourInfo.LoadFramesHook = nullptr;
+    ColourSetGroup(ColourGroup);
+    if (done) done(frame, Visit.loaded[0] ? Visit.loaded : nullptr);
+    return 1;
+}
+
+#define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
+namespace {
+constexpr uint32_t kButton =
+    MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
+constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
+constexpr uint32_t kGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
+} // namespace
+
+MenuFunctionRecord ColourMenuFunctions[] = {
+    {"ColourSelect", MENU_TYPE_BUTTON, kButton, nullptr, Select, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ColourMaster", MENU_TYPE_INT, kGroup, &ColourGroup, GroupChanged, nullptr, CORR_MASTER,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourShadows", MENU_TYPE_INT, kGroup, &ColourGroup, GroupChanged, nullptr, CORR_SHADOWS,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourMidtones", MENU_TYPE_INT, kGroup, &ColourGroup, GroupChanged, nullptr, CORR_MIDTONES,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourHighlights", MENU_TYPE_INT, kGroup, &ColourGroup, GroupChanged, nullptr,
+     CORR_HIGHLIGHTS, nullptr, MenuPickRect, nullptr},
+    {"ColourGain", MENU_TYPE_FLOAT, kValue, &ColourGain, PHASED(Module_NC_Param), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourOffset", MENU_TYPE_FLOAT, kValue, &ColourOffset, PHASED(Module_NC_Param), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourContrast", MENU_TYPE_FLOAT, kValue, &ColourContrast, PHASED(Module_NC_Param), nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"ColourGamma", MENU_TYPE_FLOAT, kValue, &ColourGamma, PHASED(Module_NC_Param), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourSaturation", MENU_TYPE_FLOAT, kValue, &ColourSaturation, PHASED(Module_NC_Param),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ColourProcess", MENU_TYPE_BUTTON, kButton, nullptr, ColourProcess, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourLoad", MENU_TYPE_TEXT, 0x28e, &LoadRecord, LibraryFileInit, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourSave", MENU_TYPE_TEXT, 0x28e, &SaveRecord, LibraryFileInit, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourRemove", MENU_TYPE_TEXT, 0x28e, &RemoveRecord, LibraryFileInit, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourShowFront", MENU_TYPE_INT, 0x213, &ColourInfo.Show, ModuleSetDisplay, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourShowResult", MENU_TYPE_INT, 0x213, &ColourInfo.Show, ModuleSetDisplay, nullptr, 15,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourEnd", MENU_TYPE_BUTTON, kButton, nullptr, End, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+};

@@ -1,0 +1,62 @@
+// The colour page on the effect-module frame: a front clip corrected frame by frame into a new
+// clip at the destination. The page edits one tonal group at a time (master, shadows, midtones,
+// highlights): gain, offset, contrast and gamma of all channels and the saturation, keyed at
+// the current frame when auto-key is on; every frame it shows and writes is what the indirect
+// interface makes of the same record at that frame.
+#pragma once
+
+#include "colour/corr.h"
+#include "edit/effect.h"
+
+extern ModuleRecord ColourInfo;
+extern CorrRecord* ColourRecord;
+extern int32_t ColourGroup; // CORR_MASTER ... CORR_HIGHLIGHTS: the group the rows edit
+// The rows of the current group (value records bound to the record's channels).
+extern ModuleParamRecord ColourGain, ColourOffset, ColourContrast, ColourGamma, ColourSaturation;
+extern char ColourSetupName[1024]; // the setup last loaded or saved ("None" at first)
+
+void ColourInit();
+void ColourUnInit();
+// Binds the rows to the group's channels and shows their values at the current frame.
+void ColourSetGroup(int group);
+// The page with the front clip and the destination of the current selection; error 532 when
+// the front clip has no frames.
+void ColourSetup(ClipRecord* front);
+// Renders module frame f (from 1) into the result buffer.
+void ColourRender(int f, int draw);
+// Setups: 1 on success; 0 with the reason shown (errors 533, 534 through the menu actions).
+int ColourLoadSetup(const char* path);
+int ColourSaveSetup(const char* path);
+
+extern MenuFunctionRecord ColourMenuFunctions[];
+
+// ---- Indirect mode: another page's record and images on the colour page ----------------------
+
+// reader(frame from 1, buffer) fills the buffer with RGB (its result never means failure);
+// writer(buffer, begin, end, value): one begin call (null, 1, 0, 0), one call per processed frame
+// (result, 0, 0, index from 0), one end call (null, 0, 1, count); the return callback gets the
+// current frame and the full path of the setup loaded during the visit (or null); extra(frame,
+// data, invalidate) hears of every frame change.
+using ColourReader = int (*)(int frame, void* buffer);
+using ColourWriter = void (*)(void* buffer, int begin, int end, int value);
+using ColourReturn = void (*)(int frame, const char* setup);
+using ColourExtra = void (*)(int frame, void* data, int invalidate);
+
+extern int ColourIndirectMode; // 1 while another page's record is on the page
+
+// Puts the caller's record and images on the page (pushing no page) and returns at once. The
+// back is used only with its reader, the matte only with both image and reader. work1 takes the
+// result; the other work buffers are the caller's loan. With backup, ending the page in state 1
+// restores the record as it came in (keys included).
+void ColourIndirectCall(CorrRecord* record, void* front, void* back, void* matte, void* work1,
+                        void* work2, void* work3, void* work4, void* work5, void* work6,
+                        void* work7, ColourReader frontReader, ColourReader backReader,
+                        ColourReader matteReader, ColourWriter writer, ColourReturn done, int frame,
+                        int count, int autoKey, int backup, ColourExtra extra, void* extraData);
+// Process: into a new clip at the destination, or through the caller's writer in indirect mode;
+// from the current frame to the last.
+void ColourProcess();
+// End of the page: in indirect mode state 1 restores the backup (after confirmation), then the
+// caller gets its return callback and the page its own record back. 0 when the confirmation was
+// refused (the page stays).
+int ColourEndPage(int state);

@@ -1,0 +1,322 @@
+// The colour page over a real framestore and the reels: a front clip processed into a new clip
+// at the destination, each frame equal to what the indirect interface makes of the same record
+// at that frame (keyed gain included); an empty front clip refused with its number; a setup
+// saved and loaded back equal; the rows follow the tonal group.
+#include "colour/colourpage.h"
+
+#include "channel/channel.h"
+#include "colour/colourindirect.h"
+#include "menu/menu.h"
+#include "reels/clipstoretest.h"
+#include "reels/roles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Paint(uint8_t* p, int seed) {
+    ClipStoreForTest::Paint(p, seed);
+}
+
+class ColourPage : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        store_ = new ClipStoreForTest;
+        ColourInit();
+    }
+    static void TearDownTestSuite() {
+        ColourUnInit();
+        delete store_;
+        store_ = nullptr;
+    }
+    void SetUp() override {
+        MenuDevice.penRead = [] { return 0; };
+        CorrReset(ColourRecord);
+    }
+    static ClipRecord* MakeClip(int reel, int n, int seed) {
+        return ClipStoreForTest::MakeClip(reel, n, seed);
+    }
+    static std::vector<uint8_t> Read(const ClipRecord* c, int i) {
+        return ClipStoreForTest::Read(c, i);
+    }
+    static std::filesystem::path Home() { return store_->home.path(); }
+
+    static ClipStoreForTest* store_;
+};
+ClipStoreForTest* ColourPage::store_ = nullptr;
+
+TEST_F(ColourPage, ProcessedFramesEqualTheIndirectOutput) {
+    ClipRecord* front = MakeClip(0, 5, 3);
+    ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 1, -1, 0));
+    ColourSetup(front);
+    ASSERT_EQ(ModuleFramesNumeric.value, 5);
+
+    // Midtone gamma through the row, and a master gain keyed from 100 at frame 1 to 160 at 5.
+    ColourSetGroup(CORR_MIDTONES);
+    EXPECT_EQ(ColourGamma.channel, ColourRecord->tone[CORR_MIDTONES][CORR_GAMMA][CORR_ALL]);
+    ChSetValue(ColourGamma.channel, 1.4f);
+    ColourSetGroup(CORR_MASTER);
+    Channel* gain = ColourGain.channel;
+    ChSetValue(gain, 100);
+    ChKey(gain, 1, 1);
+    ChSetValue(gain, 160);
+    ChKey(gain, 5, 1);
+
+    ModuleSetFrame(1);
+    ModuleProcess();
+    ClipRecord* out = DestinationClipPtr;
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(out, front);
+    ASSERT_EQ(out->Frames, 5);
+    const size_t bytes = size_t(FrameWidth) * FrameHeight * 3;
+    std::vector<uint8_t> expected(FrameBufferSize);
+    for (int i = 0; i < 5; i++) {
+        SCOPED_TRACE(i);
+        auto source = Read(front, i);
+        ASSERT_EQ(ColourIndirectProcessBuffer(ColourRecord, source.data(), nullptr, nullptr,
+                                              expected.data(), i + 1),
+                  1);
+        auto got = Read(out, i);
+        EXPECT_EQ(std::memcmp(got.data(), expected.data(), bytes), 0);
+        EXPECT_NE(std::memcmp(got.data(), source.data(), bytes), 0) << "nothing was corrected";
+        EXPECT_NE(out->table[i].No, front->table[i].No);
+    }
+    // The keyed gain differs between the ends, so the frames are not all corrected alike.
+    auto first = Read(front, 0);
+    std::vector<uint8_t> a(FrameBufferSize), b(FrameBufferSize);
+    ColourIndirectProcessBuffer(ColourRecord, first.data(), nullptr, nullptr, a.data(), 1);
+    ColourIndirectProcessBuffer(ColourRecord, first.data(), nullptr, nullptr, b.data(), 5);
+    EXPECT_NE(std::memcmp(a.data(), b.data(), bytes), 0);
+}
+
+// The framestore running out mid-process: its own numbered error, and the new clip keeps the
+// frames written so far, each a proper corrected frame.
+TEST_F(ColourPage, AFullFramestoreKeepsThePartialClip) {
+    ClipRecord* front = MakeClip(3, 5, 9);
+    ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 4, -1, 0));
+    ColourSetup(front);
+    ChSetValue(ColourRecord->tone[CORR_MASTER][CORR_OFFSET][CORR_ALL], 20);
+    std::vector<int> hog;
+    while (getNbAvailableFrames() > 2)
+        hog.push_back(allocFreeFrame());
+    ModuleSetFrame(1);
+    try {
+        ColourProcess();
+        ADD_FAILURE() << "processed into a full framestore";
+    } catch (const ErrorJump& j) {
+        EXPECT_EQ(j.number, 109);
+    }
+    ModuleProcessMode = 0;
+    for (int f : hog)
+        decFrameRef(f);
+    ClipRecord* out = DestinationClipPtr;
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->Frames, 2);
+    std::vector<uint8_t> expected(FrameBufferSize);
+    for (int i = 0; i < 2; i++) {
+        auto source = Read(front, i);
+        ColourIndirectProcessBuffer(ColourRecord, source.data(), nullptr, nullptr, expected.data(),
+                                    i + 1);
+        EXPECT_EQ(
+            std::memcmp(Read(out, i).data(), expected.data(), size_t(FrameWidth) * FrameHeight * 3),
+            0);
+    }
+}
+
+TEST_F(ColourPage, AnEmptyFrontClipIsRefused) {
+    ClipRecord* empty = ReelAllocateClip(2, 0, -1);
+    for (ClipRecord* c : {empty, static_cast<ClipRecord*>(nullptr)}) {
+        try {
+            ColourSetup(c);
+            ADD_FAILURE() << "accepted";
+        } catch (const ErrorJump& j) {
+            EXPECT_EQ(j.number, 532);
+        }
+    }
+}
+
+TEST_F(ColourPage, ASavedSetupLoadsBackEqual) {
+    ChSetValue(ColourRecord->tone[CORR_SHADOWS][CORR_OFFSET][CORR_ALL], 12);
+    ChSetValue(ColourRecord->saturation[CORR_HIGHLIGHTS], 40);
+    ColourRecord->plain.negative = 1;
+    const std::string path = (Home() / "look.cc").string();
+    ASSERT_EQ(ColourSaveSetup(path.c_str()), 1);
+    EXPECT_STREQ(ColourSetupName, path.c_str());
+    CorrRecord* saved = CorrAllocate("saved");
+    CorrCopyAll(ColourRecord, saved);
+    CorrReset(ColourRecord);
+    EXPECT_FALSE(CorrCompareCurrentValues(ColourRecord, saved, CORR_GROUP_ALL));
+    ColourSetGroup(CORR_SHADOWS);
+    ASSERT_EQ(ColourLoadSetup(path.c_str()), 1);
+    EXPECT_TRUE(CorrCompareCurrentValues(ColourRecord, saved, CORR_GROUP_ALL));
+    EXPECT_FLOAT_EQ(ColourOffset.numeric.value, 12) << "the rows show the loaded values";
+    EXPECT_EQ(ColourLoadSetup((Home() / "missing.cc").c_str()), 0);
+    CorrDispose(&saved);
+}
+
+// A fake caller: the page on its record and images, reader calls on frame steps only, the writer's
+// begin, per-frame (from 0) and end calls with the corrected images, the return callback with
+// the frame and the setup loaded during the visit; the page's own record back afterwards.
+struct FakeCaller {
+    std::vector<int> reads;
+    std::vector<std::vector<int>> writes; // begin, end, value
+    std::vector<std::vector<uint8_t>> images;
+    std::vector<int> extras;
+    int returnedFrame = -1;
+    std::string returnedSetup = "-";
+} Caller;
+
+int FrontReader(int frame, void* buffer) {
+    Caller.reads.push_back(frame);
+    Paint(static_cast<uint8_t*>(buffer), frame * 7);
+    return 1;
+}
+void Writer(void* buffer, int begin, int end, int value) {
+    Caller.writes.push_back({begin, end, value});
+    if (buffer)
+        Caller.images.emplace_back(static_cast<uint8_t*>(buffer),
+                                   static_cast<uint8_t*>(buffer) + FrameBufferSize);
+}
+void Returned(int frame, const char* setup) {
+    Caller.returnedFrame = frame;
+    Caller.returnedSetup = setup ? setup : "(null)";
+}
+void Extra(int frame, void*, int) {
+    Caller.extras.push_back(frame);
+}
+
+TEST_F(ColourPage, AnIndirectCallerSeesTheProtocol) {
+    Caller = {};
+    CorrRecord* own = ColourRecord;
+    CorrRecord* record = CorrAllocate("caller");
+    ChSetValue(record->tone[CORR_MASTER][CORR_GAIN][CORR_ALL], 130);
+    std::vector<uint8_t> front(FrameBufferSize), back(FrameBufferSize), work1(FrameBufferSize);
+    Paint(front.data(), 2 * 7);
+    const std::string setup = (Home() / "visit.cc").string();
+    ASSERT_EQ(ColourIndirectSaveSetup(setup.c_str(), record), 1);
+
+    // Front at frame 2 of 4; a back image without its reader is not used.
+    ColourIndirectCall(record, front.data(), back.data(), nullptr, work1.data(), nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr, FrontReader, nullptr, nullptr, Writer,
+                       Returned, 2, 4, 1, 0, Extra, nullptr);
+    ASSERT_EQ(ColourIndirectMode, 1);
+    EXPECT_EQ(ColourRecord, record);
+    EXPECT_EQ(ColourInfo.Buffer[1], nullptr);
+    EXPECT_TRUE(Caller.reads.empty()) << "the front holds the current image on entry";
+    ModuleSetFrame(3);
+    ModuleSetFrame(2);
+    EXPECT_EQ(Caller.reads, (std::vector<int>{3, 2}));
+    EXPECT_EQ(Caller.extras.back(), 2);
+    ASSERT_EQ(ColourLoadSetup(setup.c_str()), 1);
+
+    ColourProcess();
+    std::vector<std::vector<int>> want = {{1, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {0, 1, 3}};
+    EXPECT_EQ(Caller.writes, want);
+    ASSERT_EQ(Caller.images.size(), 3u);
+    const size_t bytes = size_t(FrameWidth) * FrameHeight * 3;
+    std::vector<uint8_t> source(FrameBufferSize), expected(FrameBufferSize);
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        Paint(source.data(), (2 + i) * 7);
+        ColourIndirectProcessBuffer(record, source.data(), nullptr, nullptr, expected.data(),
+                                    2 + i);
+        EXPECT_EQ(std::memcmp(Caller.images[size_t(i)].data(), expected.data(), bytes), 0);
+    }
+
+    ASSERT_EQ(ColourEndPage(0), 1);
+    EXPECT_EQ(ColourIndirectMode, 0);
+    EXPECT_EQ(Caller.returnedFrame, 4);
+    EXPECT_EQ(Caller.returnedSetup, setup);
+    EXPECT_EQ(ColourRecord, own);
+    EXPECT_FLOAT_EQ(record->tone[CORR_MASTER][CORR_GAIN][CORR_ALL]->value, 130);
+    CorrDispose(&record);
+}
+
+// A pen press stops processing after the frame in hand: the writer still gets its end call with
+// the count written, then error 5; directly, the new clip keeps the frames made so far.
+int PenPolls = 0;
+
+TEST_F(ColourPage, APenPressAbortsProcessing) {
+    Caller = {};
+    CorrRecord* record = CorrAllocate("caller");
+    std::vector<uint8_t> front(FrameBufferSize), work1(FrameBufferSize);
+    ColourIndirectCall(record, front.data(), nullptr, nullptr, work1.data(), nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr, FrontReader, nullptr, nullptr, Writer,
+                       Returned, 1, 5, 1, 0, nullptr, nullptr);
+    PenPolls = 0;
+    MenuDevice.penRead = [] { return ++PenPolls >= 2 ? 1 : 0; };
+    try {
+        ColourProcess();
+        ADD_FAILURE() << "not aborted";
+    } catch (const ErrorJump& j) {
+        EXPECT_EQ(j.number, 5);
+    }
+    std::vector<std::vector<int>> want = {{1, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, 1, 2}};
+    EXPECT_EQ(Caller.writes, want);
+    MenuDevice.penRead = [] { return 0; };
+    ColourEndPage(0);
+    CorrDispose(&record);
+
+    ClipRecord* clip = MakeClip(5, 4, 1);
+    ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 6, -1, 0));
+    ColourSetup(clip);
+    ModuleSetFrame(1);
+    PenPolls = 0;
+    MenuDevice.penRead = [] { return ++PenPolls >= 3 ? 1 : 0; };
+    try {
+        ColourProcess();
+        ADD_FAILURE() << "not aborted";
+    } catch (const ErrorJump& j) {
+        EXPECT_EQ(j.number, 5);
+    }
+    MenuDevice.penRead = [] { return 0; };
+    ModuleProcessMode = 0;
+    ASSERT_NE(DestinationClipPtr, nullptr);
+    EXPECT_EQ(DestinationClipPtr->Frames, 3);
+}
+
+// Cancel with backup restores the record as it came in (keys included) once confirmed; a refused
+// confirmation keeps the page; without backup cancel keeps the edits.
+TEST_F(ColourPage, CancelWithBackupRestoresTheRecord) {
+    Caller = {};
+    CorrRecord* record = CorrAllocate("caller");
+    Channel* gain = record->tone[CORR_SHADOWS][CORR_GAIN][CORR_ALL];
+    ChSetValue(gain, 120);
+    ChKey(gain, 1, 1);
+    CorrRecord* before = CorrAllocate("before");
+    CorrCopyAll(record, before);
+    std::vector<uint8_t> front(FrameBufferSize), work1(FrameBufferSize);
+    auto call = [&](int backup) {
+        ColourIndirectCall(record, front.data(), nullptr, nullptr, work1.data(), nullptr, nullptr,
+                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, Writer,
+                           Returned, 1, 3, 1, backup, nullptr, nullptr);
+    };
+    call(1);
+    ChSetValue(gain, 300);
+    ChKey(gain, 3, 1);
+    MenuDevice.waitOn = nullptr; // no press on Confirm: refused
+    EXPECT_EQ(ColourEndPage(1), 0);
+    EXPECT_EQ(ColourIndirectMode, 1);
+    MenuDevice.waitOn = [] { MenuConfirmPressedFlag = 1; };
+    EXPECT_EQ(ColourEndPage(1), 1);
+    MenuDevice.waitOn = nullptr;
+    EXPECT_EQ(ColourIndirectMode, 0);
+    EXPECT_EQ(Caller.returnedSetup, "(null)");
+    EXPECT_TRUE(CorrCompareCurrentValues(record, before, CORR_GROUP_ALL));
+    EXPECT_EQ(int(gain->keys.size()), 1);
+
+    call(0);
+    ChSetValue(gain, 300);
+    EXPECT_EQ(ColourEndPage(1), 1);
+    EXPECT_FLOAT_EQ(gain->value, 300);
+    CorrDispose(&record);
+    CorrDispose(&before);
+}
+
+} // namespace

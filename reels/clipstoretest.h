@@ -1,0 +1,97 @@
+// Test helper: a framestore of 300 MB in a test home with the frame buffers, the image operators
+// and the reels started on it, and clips of painted frames made on the reels. One per test suite
+// (the framestore is the program's one); the destructor takes everything down again.
+#pragma once
+
+#include "base/error.h"
+#include "base/library.h"
+#include "base/message.h"
+#include "base/programflags.h"
+#include "base/testhome.h"
+#include "frames/frameidmap.h"
+#include "frames/frameio.h"
+#include "frames/framesinit.h"
+#include "frames/memory.h"
+#include "framestore/framerefs.h"
+#include "framestore/storage.h"
+#include "ip/ipinit.h"
+#include "reels/reels.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+class ClipStoreForTest {
+public:
+    ClipStoreForTest() {
+        setenv("ZINTH_RUN_DIR", (home.path() / "run").c_str(), 1);
+        ErrorInit();
+        MessageInit();
+        std::snprintf(FrameStoreName, sizeof FrameStoreName, "~/framestore.vol");
+        std::snprintf(FrameStorePartitionName, sizeof FrameStorePartitionName, "Main Clips");
+        std::snprintf(ClipBaseDirectory, sizeof ClipBaseDirectory, "~/clips");
+        FrameStoreSizeMb = 300;
+        FrameStorePartition = -1;
+        VolumeInitFlag = PartitionInitFlag = 0;
+        FramesConfirm = [] { return 1; };
+        MemoryStatsSource = PlentyOfMemory;
+        FramesInit();
+        MemoryInit();
+        IP_Init(IP_Buffer, IP_AcbufBuffer, FrameWidth, FrameHeight, int32_t(FramePixelSize), 0, 0,
+                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        ReelInit();
+    }
+    ~ClipStoreForTest() {
+        ReelsClear();
+        freeFrameIdMap();
+        MemoryResetForTests();
+        FramesUnInit();
+        MemoryStatsSource = nullptr;
+        FramesConfirm = FramesConfirmKey;
+        unsetenv("ZINTH_RUN_DIR");
+    }
+    ClipStoreForTest(const ClipStoreForTest&) = delete;
+    ClipStoreForTest& operator=(const ClipStoreForTest&) = delete;
+
+    // A flat picture with a gradient, different for every seed.
+    static void Paint(uint8_t* p, int seed) {
+        for (int y = 0; y < FrameHeight; y++)
+            for (int x = 0; x < FrameWidth; x++) {
+                uint8_t* px = p + (size_t(y) * FrameWidth + x) * 3;
+                px[0] = uint8_t(x + seed * 37);
+                px[1] = uint8_t(y * 3 + seed * 11);
+                px[2] = uint8_t((x ^ y) + seed * 5);
+            }
+    }
+    // A clip of n painted frames (seeds seed, seed + 1, ...) at the end of a reel.
+    static ClipRecord* MakeClip(int reel, int n, int seed) {
+        ClipRecord* c = ReelAllocateClip(reel, 0, -1);
+        std::vector<uint8_t> pixels(FrameBufferSize);
+        for (int i = 0; i < n; i++) {
+            Paint(pixels.data(), seed + i);
+            const int frame = allocFreeFrame();
+            WriteFrame(frame, pixels.data());
+            ClipAllocateFrames(c, 1);
+            ClipFramePtr->No = frame;
+        }
+        return c;
+    }
+    static std::vector<uint8_t> Read(const ClipRecord* c, int i) {
+        std::vector<uint8_t> p(FrameBufferSize);
+        ReadFrame(c->table[i].No, p.data());
+        return p;
+    }
+
+    TestHome home;
+
+private:
+    static bool PlentyOfMemory(MemoryStats* s) {
+        s->physical = 8192;
+        s->availReal = 6000;
+        s->free = 5000;
+        s->procSize = 200;
+        s->resident = 100;
+        return true;
+    }
+};
