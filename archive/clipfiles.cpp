@@ -92,7 +92,9 @@ bool WriteAll(int fd, const void* buffer, size_t n) {
     return true;
 }
 
-char* Dup(const char* s) { return s ? strdup(s) : nullptr; }
+char* Dup(const char* s) {
+    return s ? strdup(s) : nullptr;
+}
 
 void CopyText(char* out, const char* in) {
     std::snprintf(out, CLIP_FILE_NAME_BYTES, "%s", in ? in : "");
@@ -137,7 +139,8 @@ int readClipFile(const char* path, VideoSegInfo*& info) {
     struct stat st = {};
     if (fstat(fd, &st) != 0) return fail(CLIPLIB_READ_FRAMES, errno);
     if (st.st_size != off_t(CLIP_FILE_HEADER_BYTES) + off_t(count) * 4)
-        return fail(CLIPLIB_READ_FRAMES, st.st_size < off_t(CLIP_FILE_HEADER_BYTES) + off_t(count) * 4 ? 0 : EINVAL);
+        return fail(CLIPLIB_READ_FRAMES,
+                    st.st_size < off_t(CLIP_FILE_HEADER_BYTES) + off_t(count) * 4 ? 0 : EINVAL);
     std::vector<unsigned char> raw(size_t(count) * 4);
     if (count && !ReadAll(fd, raw.data(), raw.size())) return fail(CLIPLIB_READ_FRAMES, errno);
     if (close(fd) != 0) {

@@ -157,12 +157,13 @@ protected:
         const std::string path = partitionDir_ + "/" + name;
         ClipLibDevice* dev = ClipLibDevice::open(path.c_str(), 1, getCurrentFrameRefMap(), desktop);
         ASSERT_NE(dev, nullptr);
-        Archive* a = Archive::format(*dev, 64, 48, 130, name.c_str(), "Clip Library", "", 0, nullptr);
+        Archive* a =
+            Archive::format(*dev, 64, 48, 130, name.c_str(), "Clip Library", "", 0, nullptr);
         ASSERT_NE(a, nullptr);
         int i = 0;
         for (const auto& frames : clips) {
-            auto* seg = new VideoArchiveSeg(PbUId(), ("clip" + std::to_string(i)).c_str(),
-                                            "", "a description", 1000 + i);
+            auto* seg = new VideoArchiveSeg(PbUId(), ("clip" + std::to_string(i)).c_str(), "",
+                                            "a description", 1000 + i);
             ++i;
             auto* t = new long[frames.size()];
             std::copy(frames.begin(), frames.end(), t);
@@ -270,8 +271,8 @@ TEST_F(MapRebuildTest, ABadClipFileKeepsThePartitionClosedAndCountsNothing) {
         // The first opener in another process refuses it too, and says which file.
         CloseVolume();
         int rc = 0;
-        const std::string out =
-            libio::test::RunFsvol({"read", volume_, "0", std::to_string(a), (tmp_ / "f").string()}, &rc);
+        const std::string out = libio::test::RunFsvol(
+            {"read", volume_, "0", std::to_string(a), (tmp_ / "f").string()}, &rc);
         EXPECT_NE(rc, 0) << c.what;
         EXPECT_NE(out.find(path), std::string::npos) << c.what << ": " << out;
         ASSERT_EQ(std::remove(path.c_str()), 0);
