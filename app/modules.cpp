@@ -24,12 +24,12 @@
 #include "display/tiling.h"
 #include "display/xgraphics.h"
 #include "display/xgraphics_events.h"
-#include "edit/dissolve.h"
-#include "edit/effect.h"
-#include "edit/keypad.h"
 #include "edit/playpage.h"
 #include "edit/syspage.h"
 #include "edit/timeline.h"
+#include "edit/dissolve.h"
+#include "edit/effect.h"
+#include "edit/keypad.h"
 #include "files/apple.h"
 #include "files/librarybrowse.h"
 #include "files/libraryproxy.h"
@@ -357,10 +357,10 @@ void ModulesRegister() {
     FlexRegisterFunctions(FLEX_PLAY, PlayMenuFunctions);
     FlexRegisterFunctions(FLEX_SYSTEM, SystemMenuFunctions);
     FlexRegisterFunctions(FLEX_TIMELINE, TimeLineMenuFunctions);
-    StatusBind(STATUS_CLIP_DISPLAY_MODE,
-               {[] { return ClipDisplayMode; }, [](int32_t v) { ClipDisplayMode = v; }});
-    StatusBind(STATUS_SCALE_SETUPS,
-               {[] { return SystemScaleSetups; }, [](int32_t v) { SystemScaleSetups = v; }});
+    StatusBind(STATUS_CLIP_DISPLAY_MODE, {[] { return ClipDisplayMode; },
+                                          [](int32_t v) { ClipDisplayMode = v; }});
+    StatusBind(STATUS_SCALE_SETUPS, {[] { return SystemScaleSetups; },
+                                     [](int32_t v) { SystemScaleSetups = v; }});
     StatusRestoreDisplay = [](int32_t mode) { SystemRestoreDisplayVariables(unsigned(mode)); };
     // The image page: the SGI image library's error callback (before the configuration is
     // read), the page's configuration lines (directory, LUTs, format extensions), its LUTs at
