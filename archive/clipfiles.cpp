@@ -2,6 +2,7 @@
 // partition's frame reference map from its clip directory.
 #include "archive/clipfiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -205,6 +206,61 @@ int writeClipFile(const VideoSegInfo& info) {
         gSavedErrno = errno;
         unlink(path);
         return CLIPLIB_CLOSE_CLIP_FILE;
+    }
+    return CLIPLIB_OK;
+}
+
+int publishClipFile(VideoSegInfo& info) {
+    char path[2 * CLIP_FILE_NAME_BYTES + 32];
+    if (!clipFileName(info, path, sizeof path) || info.nbFrames < 0) {
+        gSavedErrno = ENAMETOOLONG;
+        return CLIPLIB_CREATE_CLIP_FILE;
+    }
+    const std::string dir = std::string(info.libraryPath)
+                                .substr(0, std::max<size_t>(1, std::string(info.libraryPath).rfind('/')));
+    // The temporary name does not end in ".clipseg", so no scan ever takes it for a clip file.
+    std::string temp = dir + "/.clipseg-" + std::to_string(getpid()) + ".tmp";
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        gSavedErrno = errno;
+        return CLIPLIB_CREATE_CLIP_FILE;
+    }
+    auto fail = [&](int code) {
+        gSavedErrno = errno;
+        close(fd);
+        unlink(temp.c_str());
+        return code;
+    };
+    unsigned char header[CLIP_FILE_HEADER_BYTES] = {};
+    PutBE32(header, CLIP_FILE_MAGIC);
+    std::memcpy(header + 4, info.name, strnlen(info.name, CLIP_FILE_NAME_BYTES - 1));
+    PutBE32(header + 1032, uint32_t(info.nbFrames));
+    std::vector<unsigned char> raw(size_t(info.nbFrames) * 4);
+    for (int32_t i = 0; i < info.nbFrames; ++i)
+        PutBE32(raw.data() + 4 * size_t(i), uint32_t(info.frames[i]));
+    // The creation time is part of the header: it is rewritten for each second tried.
+    for (int tries = 0;; ++tries) {
+        PutBE32(header + 1028, uint32_t(info.creationTime));
+        if (lseek(fd, 0, SEEK_SET) != 0) return fail(CLIPLIB_WRITE_HEADER);
+        if (!WriteAll(fd, header, sizeof header)) return fail(CLIPLIB_WRITE_HEADER);
+        if (!raw.empty() && !WriteAll(fd, raw.data(), raw.size()))
+            return fail(CLIPLIB_WRITE_FRAMES);
+        if (fsync(fd) != 0) return fail(CLIPLIB_CLOSE_CLIP_FILE);
+        clipFileName(info, path, sizeof path);
+        if (link(temp.c_str(), path) == 0) break;
+        if (errno != EEXIST || tries > 100000) return fail(CLIPLIB_CREATE_CLIP_FILE);
+        ++info.creationTime;
+    }
+    unlink(temp.c_str());
+    if (close(fd) != 0) {
+        gSavedErrno = errno;
+        return CLIPLIB_CLOSE_CLIP_FILE;
+    }
+    // The new name must survive a crash too.
+    const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
     }
     return CLIPLIB_OK;
 }

@@ -54,6 +54,11 @@ int readClipFile(const char* path, VideoSegInfo*& info);
 // Writes "<library path>@<name>@<creation time>.clipseg" as given, mode 0600; a failed write
 // leaves no file behind.
 int writeClipFile(const VideoSegInfo& info);
+// Publishes the record for other processes: written whole under a temporary name in the
+// library's directory, synced, then linked to its name without replacing a file already there
+// (a clip of the same name made in the same second takes the next second, which is then
+// stored in info.creationTime). Readers never see a partial file. 0 or a code as above.
+int publishClipFile(VideoSegInfo& info);
 // Forms the clip file name of the record into out (at most size bytes); false when too long.
 bool clipFileName(const VideoSegInfo& info, char* out, size_t size);
 // Whether every frame of the record lies in 10 .. nbFrames - 1 of a partition of nbFrames.
