@@ -10,9 +10,9 @@
 #include <ctime>
 #include <dirent.h>
 #include <fstream>
+#include <map>
 #include <string>
 #include <sys/stat.h>
-#include <map>
 #include <vector>
 
 #include "archive/clipfiles.h"
@@ -31,7 +31,7 @@ using namespace libio;
 
 struct ClipIoState {
     std::string clip;
-    std::string library; // the library file's path
+    std::string library;       // the library file's path
     std::map<int, int> frames; // place in the clip -> framestore frame, in place order
     int32_t created = 0;
     bool open = false;
@@ -69,7 +69,8 @@ bool ReadConfiguration() {
     while (std::getline(in, line)) {
         size_t b = line.find_first_not_of(" \t");
         if (b == std::string::npos || line[b] == '#') continue;
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
         ConfigParseCommands(line.c_str() + b, kConfig);
     }
     if (gDevice.empty()) {
@@ -140,7 +141,8 @@ void Forget(ClipIoRecord* rec) {
 void PublishAtExit() {
     while (!gOpen.empty()) {
         ClipIoRecord* rec = gOpen.back();
-        Publish(rec);
+        // A push that failed before its first frame leaves no empty clip behind.
+        if (!rec->state->frames.empty()) Publish(rec);
         Forget(rec);
     }
 }
@@ -150,7 +152,8 @@ void PublishAtExit() {
 int ClipOpen(ClipIoRecord* rec, const char* name, const char* mode) {
     rec->state = nullptr;
     if (!mode || std::strcmp(mode, "w") != 0) {
-        std::fprintf(stderr, "ClipOpen: mode \"%s\" is not supported: clips are opened with \"w\"\n",
+        std::fprintf(stderr,
+                     "ClipOpen: mode \"%s\" is not supported: clips are opened with \"w\"\n",
                      mode ? mode : "");
         return -1;
     }
@@ -254,8 +257,8 @@ int ClipWriteFrame(ClipIoRecord* rec, int n, const void* buffer) {
     for (int y = 0; y < rec->height; ++y)
         std::memcpy(buf + stride * size_t(y), static_cast<const uint8_t*>(buffer) + row * size_t(y),
                     row);
-    const int rc = pm->WriteVideoFrame(buf, bufBytes, frame, 2 /* the program's default proxy filter */, proxy,
-                                       proxyBytes);
+    const int rc = pm->WriteVideoFrame(
+        buf, bufBytes, frame, 2 /* the program's default proxy filter */, proxy, proxyBytes);
     std::free(buf);
     std::free(proxy);
     if (rc != 0) {
@@ -279,4 +282,6 @@ int ClipClose(ClipIoRecord* rec) {
     return rc;
 }
 
-const char* ClipLastPublished() { return gLastPublished.c_str(); }
+const char* ClipLastPublished() {
+    return gLastPublished.c_str();
+}

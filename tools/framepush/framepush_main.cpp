@@ -28,8 +28,10 @@ bool PatternValid(const char* pattern) {
             continue;
         }
         ++p;
-        while (*p && std::strchr("-+ 0#", *p)) ++p;
-        while (*p >= '0' && *p <= '9') ++p;
+        while (*p && std::strchr("-+ 0#", *p))
+            ++p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
         if (*p != 'd' && *p != 'i') return false;
         ++conversions;
     }
@@ -52,11 +54,14 @@ bool ParseFrame(const char* s, int* out) {
     return true;
 }
 
-void Put16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+void Put16(uint8_t* p, uint16_t v) {
+    std::memcpy(p, &v, 2);
+}
 
 // Reads one image file into the frame buffer in the layout of the depth code; -1 on failure.
 int ReadSgi(const char* name, uint8_t* frame, int width, int height, int depth) {
-    int type = 0, w = 0, h = 0, channels = 0, compress = 0, orient = 0;
+    // The SGI driver of the image library reads the files.
+    int type = IM_FILE_SGI, w = 0, h = 0, channels = 0, compress = 0, orient = 0;
     if (IM_InfoGet(name, &type, &w, &h, &channels, &compress, &orient, 0) != IM_OK) return -1;
     if (IM_NumChans(channels) < 3) {
         std::fprintf(stderr, "%s is not an RGB File\n", name);
@@ -124,8 +129,9 @@ int main(int argc, char** argv) {
     const char* pattern = argv[2];
     char name[kNameBytes];
     if (!PatternValid(pattern)) {
-        std::fprintf(stderr, "%s: the file name pattern needs exactly one integer conversion "
-                             "(such as %%04d) and no other\n",
+        std::fprintf(stderr,
+                     "%s: the file name pattern needs exactly one integer conversion "
+                     "(such as %%04d) and no other\n",
                      argv[0]);
         return 1;
     }
