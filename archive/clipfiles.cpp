@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -62,11 +63,14 @@ bool EndsWith(const std::string& s, const char* suffix) {
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
-// Reads exactly n bytes; false on a short read (errno 0) or an error (errno kept).
-bool ReadAll(int fd, void* buffer, size_t n) {
-    auto* p = static_cast<char*>(buffer);
+// Reads or writes exactly n bytes; false on a short transfer (errno 0) or an error (errno
+// kept).
+template <typename Buffer, typename Op>
+bool TransferAll(int fd, Buffer* buffer, size_t n, Op op) {
+    auto* p =
+        reinterpret_cast<std::conditional_t<std::is_const_v<Buffer>, const char, char>*>(buffer);
     while (n) {
-        const ssize_t r = read(fd, p, n);
+        const ssize_t r = op(fd, p, n);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) {
             if (r == 0) errno = 0;
@@ -78,19 +82,23 @@ bool ReadAll(int fd, void* buffer, size_t n) {
     return true;
 }
 
+bool ReadAll(int fd, void* buffer, size_t n) {
+    return TransferAll(fd, buffer, n, ::read);
+}
 bool WriteAll(int fd, const void* buffer, size_t n) {
-    auto* p = static_cast<const char*>(buffer);
-    while (n) {
-        const ssize_t r = write(fd, p, n);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) {
-            if (r == 0) errno = 0;
-            return false;
-        }
-        p += r;
-        n -= size_t(r);
-    }
-    return true;
+    return TransferAll(fd, buffer, n, ::write);
+}
+
+// The header of a clip file and its frame table, big-endian.
+void Encode(const VideoSegInfo& info, unsigned char* header, std::vector<unsigned char>* raw) {
+    std::memset(header, 0, CLIP_FILE_HEADER_BYTES);
+    PutBE32(header, CLIP_FILE_MAGIC);
+    std::memcpy(header + 4, info.name, strnlen(info.name, CLIP_FILE_NAME_BYTES - 1));
+    PutBE32(header + 1028, uint32_t(info.creationTime));
+    PutBE32(header + 1032, uint32_t(info.nbFrames));
+    raw->assign(size_t(info.nbFrames) * 4, 0);
+    for (int32_t i = 0; i < info.nbFrames; ++i)
+        PutBE32(raw->data() + 4 * size_t(i), uint32_t(info.frames[i]));
 }
 
 char* Dup(const char* s) {
@@ -192,15 +200,10 @@ int writeClipFile(const VideoSegInfo& info) {
         unlink(path);
         return code;
     };
-    unsigned char header[CLIP_FILE_HEADER_BYTES] = {};
-    PutBE32(header, CLIP_FILE_MAGIC);
-    std::memcpy(header + 4, info.name, strnlen(info.name, CLIP_FILE_NAME_BYTES - 1));
-    PutBE32(header + 1028, uint32_t(info.creationTime));
-    PutBE32(header + 1032, uint32_t(info.nbFrames));
+    unsigned char header[CLIP_FILE_HEADER_BYTES];
+    std::vector<unsigned char> raw;
+    Encode(info, header, &raw);
     if (!WriteAll(fd, header, sizeof header)) return fail(CLIPLIB_WRITE_HEADER);
-    std::vector<unsigned char> raw(size_t(info.nbFrames) * 4);
-    for (int32_t i = 0; i < info.nbFrames; ++i)
-        PutBE32(raw.data() + 4 * size_t(i), uint32_t(info.frames[i]));
     if (!raw.empty() && !WriteAll(fd, raw.data(), raw.size())) return fail(CLIPLIB_WRITE_FRAMES);
     if (close(fd) != 0) {
         gSavedErrno = errno;
@@ -216,8 +219,9 @@ int publishClipFile(VideoSegInfo& info) {
         gSavedErrno = ENAMETOOLONG;
         return CLIPLIB_CREATE_CLIP_FILE;
     }
-    const std::string dir = std::string(info.libraryPath)
-                                .substr(0, std::max<size_t>(1, std::string(info.libraryPath).rfind('/')));
+    const std::string dir =
+        std::string(info.libraryPath)
+            .substr(0, std::max<size_t>(1, std::string(info.libraryPath).rfind('/')));
     // The temporary name does not end in ".clipseg", so no scan ever takes it for a clip file.
     std::string temp = dir + "/.clipseg-" + std::to_string(getpid()) + ".tmp";
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -231,13 +235,9 @@ int publishClipFile(VideoSegInfo& info) {
         unlink(temp.c_str());
         return code;
     };
-    unsigned char header[CLIP_FILE_HEADER_BYTES] = {};
-    PutBE32(header, CLIP_FILE_MAGIC);
-    std::memcpy(header + 4, info.name, strnlen(info.name, CLIP_FILE_NAME_BYTES - 1));
-    PutBE32(header + 1032, uint32_t(info.nbFrames));
-    std::vector<unsigned char> raw(size_t(info.nbFrames) * 4);
-    for (int32_t i = 0; i < info.nbFrames; ++i)
-        PutBE32(raw.data() + 4 * size_t(i), uint32_t(info.frames[i]));
+    unsigned char header[CLIP_FILE_HEADER_BYTES];
+    std::vector<unsigned char> raw;
+    Encode(info, header, &raw);
     // The creation time is part of the header: it is rewritten for each second tried.
     for (int tries = 0;; ++tries) {
         PutBE32(header + 1028, uint32_t(info.creationTime));
@@ -423,8 +423,14 @@ const char* getClipLibMgtError(int code) {
 
 int initPartitionFrameRefMap(libio::FrameRefMapSA* map, const char* clipDirectory) {
     std::vector<std::string> names;
-    if (!ScanDirectory(clipDirectory, {".library", ".desktop", ".clipseg"}, &names))
+    if (!ScanDirectory(clipDirectory, {".library", ".desktop", ".clipseg"}, &names)) {
+        // A partition whose clip directory was never made has no clip to protect yet (fsvol
+        // makes partitions without it); any other failure keeps the partition closed.
+        if (errno == ENOENT) return CLIPLIB_OK;
+        std::fprintf(stderr, "Error - Cannot scan the partition directory \"%s\": %s\n",
+                     clipDirectory, std::strerror(errno));
         return CLIPLIB_SCAN;
+    }
     const int nbFrames = map->getRefMapSize();
     for (const std::string& entry : names) {
         const std::string path = std::string(clipDirectory) + "/" + entry;

@@ -281,9 +281,18 @@ TEST_F(MapRebuildTest, ABadClipFileKeepsThePartitionClosedAndCountsNothing) {
     EXPECT_EQ(Word(a), 0);
 }
 
-TEST_F(MapRebuildTest, AnUnreadableLibraryKeepsThePartitionClosed) {
+TEST_F(MapRebuildTest, AnUnreadableLibraryOrDirectoryKeepsThePartitionClosed) {
     Make();
     testsupport::WriteFile(partitionDir_ + "/torn.library", std::string(3000, 'x'));
+    EXPECT_NE(Reopen(), 0);
+    std::filesystem::remove(partitionDir_ + "/torn.library");
+    ASSERT_EQ(Reopen(), 0);
+    // A clip directory that is not a directory cannot be scanned; one never made holds nothing.
+    CloseVolume();
+    std::filesystem::remove_all(partitionDir_);
+    ASSERT_EQ(Reopen(), 0);
+    CloseVolume();
+    testsupport::WriteFile(partitionDir_, "not a directory");
     EXPECT_NE(Reopen(), 0);
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -199,6 +200,12 @@ int ClipOpen(ClipIoRecord* rec, const char* name, const char* mode) {
         file += ".library";
     }
     const std::string libPath = dir + "/" + file;
+    // "<library file>@<clip>@<seconds>.clipseg" must be a name the file system takes.
+    if (file.size() + clip.size() + 2 + 11 + 8 > NAME_MAX) {
+        std::fprintf(stderr, "ClipOpen: the clip name \"%s\" is too long\n", clip.c_str());
+        CloseVolume();
+        return -1;
+    }
     struct stat sb = {};
     if (!library.empty() && stat(libPath.c_str(), &sb) != 0) {
         std::fprintf(stderr, "ClipOpen: there is no library \"%s\"; the libraries are: %s\n",

@@ -209,6 +209,7 @@ TEST_F(FramePushTest, CasesOfTheCommand) {
         {{"h", t + "shot_%04d.rgb", "x1"}, 1, {"frame numbers"}, -1},
         {{"a/b/c", t + "shot_%04d.rgb"}, 1, {"invalid clip name"}, -1},
         {{"tab\tname", t + "shot_%04d.rgb"}, 1, {"invalid clip name"}, -1},
+        {{std::string(300, 'n'), t + "shot_%04d.rgb"}, 1, {"is too long"}, -1},
         {{"nolib/x", t + "shot_%04d.rgb"}, 1, {"no library \"nolib\"", "Default"}, -1},
     };
     for (const Case& c : cases) {
