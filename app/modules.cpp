@@ -6,6 +6,7 @@
 #include "app/options.h"
 #include "app/program.h"
 #include "archive/archivehooks.h"
+#include "archive/clipfiles.h"
 #include "base/clock.h"
 #include "base/config.h"
 #include "base/error.h"
@@ -45,6 +46,7 @@
 #include "framestore/framerefs.h"
 #include "framestore/ioerror.h"
 #include "framestore/storage.h"
+#include "framestore/volumeheader.h"
 #include "imagefiles/imagemenus.h"
 #include "imagefiles/imagemodule.h"
 #include "ip/ipinit.h"
@@ -98,6 +100,9 @@ void StartFrames() {
                     "framestore\n");
         return;
     }
+    // The partition's map counts the frames of its libraries, desktop and clip files, so that
+    // no frame of a stored clip is ever handed out as free.
+    libio::SetPartitionMapFiller(initPartitionFrameRefMap);
     FramesInit();
     if (initFrameIdMap(FramesTotal) != 0)
         std::fprintf(stderr,

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/clipfiles.h"
 #include "frame/framesdepth.h"
 #include "framestore/framerefmap.h"
 #include "framestore/framerefs.h"
@@ -40,6 +41,8 @@ const char* kUsage =
     "                                     frame itself: the next writer could take that frame\n"
     "  read VOLUME PARTITION FRAME FILE   read a frame into FILE\n"
     "  id VOLUME PARTITION FRAME          print a frame's identity\n"
+    "  segments VOLUME PARTITION          list the clips of the partition's libraries and its\n"
+    "                                     waiting clip files\n"
     "PARTITION is an index or a name. info, write, read and id attach as slaves unless --master\n"
     "is given; a would-be master attaches as slave while another master is running.\n"
     "VOLUME is an absolute path.\n";
@@ -385,6 +388,28 @@ int CmdId(const Args& a) {
     return 0;
 }
 
+int CmdSegments(const Args& a) {
+    if (a.positional.size() != 3) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (!Open(a.positional[1], 0, false, false)) return Fail("cannot open the volume");
+    const int index = PartitionArg(a.positional[2].c_str());
+    KQPartitionTable entry = {};
+    if (index < 0 || GetPartitionParameters(index, &entry) != 0)
+        return Fail("cannot find the partition");
+    char dir[sizeof entry.path + 1] = {};
+    std::memcpy(dir, entry.path, sizeof entry.path);
+    std::fflush(stdout);
+    const int rc = listPartitionVideoSeg(dir);
+    std::fflush(stdout);
+    if (rc) {
+        std::fprintf(stderr, "fsvol: %s: %s\n", dir, getClipLibMgtError(rc));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -394,6 +419,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (a.Has("--block-device")) FSDeviceBlock::BlockDevicesEnabled = true;
+    // fsvol opens partitions and writes frames: as the first opener it must count the frames
+    // of stored clips exactly as the program does.
+    SetPartitionMapFiller(initPartitionFrameRefMap);
     // A file-size limit or a full file system must give the write's error, not end the tool.
     std::signal(SIGXFSZ, SIG_IGN);
     const std::string& cmd = a.positional[0];
@@ -410,6 +438,8 @@ int main(int argc, char** argv) {
         rc = CmdRead(a);
     else if (cmd == "id")
         rc = CmdId(a);
+    else if (cmd == "segments")
+        rc = CmdSegments(a);
     else {
         std::fputs(kUsage, stderr);
         rc = 2;

@@ -1,0 +1,495 @@
+// Clip files, the video segments of the partition's libraries, and the rebuild of a
+// partition's frame reference map from its clip directory.
+#include "archive/clipfiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <type_traits>
+#include <unistd.h>
+#include <vector>
+
+#include "archive/archive.h"
+#include "archive/archiveformat.h"
+#include "archive/archivehooks.h"
+#include "archive/archiveseg.h"
+#include "archive/cliplibdevice.h"
+#include "archive/devicedata.h"
+#include "archive/slate.h"
+#include "framestore/framerefmap.h"
+
+namespace {
+
+// The system error behind the last clip-file failure (0 after a short read or write).
+int gSavedErrno = 0;
+
+uint32_t GetBE32(const unsigned char* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+void PutBE32(unsigned char* p, uint32_t v) {
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+
+// Entries of a directory whose last 8 characters are one of the suffixes, in directory order.
+bool ScanDirectory(const char* dir, std::initializer_list<const char*> suffixes,
+                   std::vector<std::string>* out) {
+    DIR* d = opendir(dir);
+    if (!d) return false;
+    while (dirent* e = readdir(d)) {
+        const size_t len = std::strlen(e->d_name);
+        if (len < 8) continue;
+        for (const char* s : suffixes)
+            if (std::strcmp(e->d_name + len - 8, s) == 0) {
+                out->push_back(e->d_name);
+                break;
+            }
+    }
+    closedir(d);
+    return true;
+}
+
+bool EndsWith(const std::string& s, const char* suffix) {
+    const size_t n = std::strlen(suffix);
+    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+// Reads or writes exactly n bytes; false on a short transfer (errno 0) or an error (errno
+// kept).
+template <typename Buffer, typename Op>
+bool TransferAll(int fd, Buffer* buffer, size_t n, Op op) {
+    auto* p =
+        reinterpret_cast<std::conditional_t<std::is_const_v<Buffer>, const char, char>*>(buffer);
+    while (n) {
+        const ssize_t r = op(fd, p, n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            if (r == 0) errno = 0;
+            return false;
+        }
+        p += r;
+        n -= size_t(r);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, void* buffer, size_t n) {
+    return TransferAll(fd, buffer, n, ::read);
+}
+bool WriteAll(int fd, const void* buffer, size_t n) {
+    return TransferAll(fd, buffer, n, ::write);
+}
+
+// The header of a clip file and its frame table, big-endian.
+void Encode(const VideoSegInfo& info, unsigned char* header, std::vector<unsigned char>* raw) {
+    std::memset(header, 0, CLIP_FILE_HEADER_BYTES);
+    PutBE32(header, CLIP_FILE_MAGIC);
+    std::memcpy(header + 4, info.name, strnlen(info.name, CLIP_FILE_NAME_BYTES - 1));
+    PutBE32(header + 1028, uint32_t(info.creationTime));
+    PutBE32(header + 1032, uint32_t(info.nbFrames));
+    raw->assign(size_t(info.nbFrames) * 4, 0);
+    for (int32_t i = 0; i < info.nbFrames; ++i)
+        PutBE32(raw->data() + 4 * size_t(i), uint32_t(info.frames[i]));
+}
+
+char* Dup(const char* s) {
+    return s ? strdup(s) : nullptr;
+}
+
+void CopyText(char* out, const char* in) {
+    std::snprintf(out, CLIP_FILE_NAME_BYTES, "%s", in ? in : "");
+}
+
+struct OpenLibrary {
+    ClipLibDevice* device = nullptr;
+    Archive* archive = nullptr;
+    ~OpenLibrary() {
+        delete archive;
+        delete device;
+    }
+    // 0, 2 (device) or 3 (archive).
+    int open(const char* path) {
+        device = ClipLibDevice::open(path, 0, nullptr, 0);
+        if (!device) return CLIPLIB_OPEN_LIBRARY;
+        archive = Archive::open(*device, 0, 0, 0, 0);
+        return archive ? CLIPLIB_OK : CLIPLIB_READ_TOC;
+    }
+};
+
+} // namespace
+
+int readClipFile(const char* path, VideoSegInfo*& info) {
+    info = nullptr;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        gSavedErrno = errno;
+        return CLIPLIB_OPEN_CLIP_FILE;
+    }
+    auto fail = [&](int code, int err) {
+        gSavedErrno = err;
+        close(fd);
+        return code;
+    };
+    unsigned char header[CLIP_FILE_HEADER_BYTES];
+    if (!ReadAll(fd, header, sizeof header)) return fail(CLIPLIB_READ_HEADER, errno);
+    if (GetBE32(header) != CLIP_FILE_MAGIC) return fail(CLIPLIB_BAD_MAGIC, 0);
+    const int32_t count = int32_t(GetBE32(header + 1032));
+    if (count < 0) return fail(CLIPLIB_READ_HEADER, EINVAL);
+    // The count must match what the file holds before anything is allocated for it.
+    struct stat st = {};
+    if (fstat(fd, &st) != 0) return fail(CLIPLIB_READ_FRAMES, errno);
+    if (st.st_size != off_t(CLIP_FILE_HEADER_BYTES) + off_t(count) * 4)
+        return fail(CLIPLIB_READ_FRAMES,
+                    st.st_size < off_t(CLIP_FILE_HEADER_BYTES) + off_t(count) * 4 ? 0 : EINVAL);
+    std::vector<unsigned char> raw(size_t(count) * 4);
+    if (count && !ReadAll(fd, raw.data(), raw.size())) return fail(CLIPLIB_READ_FRAMES, errno);
+    if (close(fd) != 0) {
+        gSavedErrno = errno;
+        return CLIPLIB_CLOSE_CLIP_FILE;
+    }
+    auto* frames = static_cast<int32_t*>(std::malloc(size_t(count ? count : 1) * 4));
+    auto* rec = static_cast<VideoSegInfo*>(std::calloc(1, sizeof(VideoSegInfo)));
+    if (!frames || !rec) {
+        std::free(frames);
+        std::free(rec);
+        return CLIPLIB_NO_MEMORY;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        frames[i] = int32_t(GetBE32(raw.data() + 4 * size_t(i)));
+    const char* at = std::strchr(path, '@');
+    const size_t libLen = at ? size_t(at - path) : std::strlen(path);
+    std::snprintf(rec->libraryPath, sizeof rec->libraryPath, "%.*s", int(libLen), path);
+    std::memcpy(rec->name, header + 4, CLIP_FILE_NAME_BYTES);
+    rec->name[CLIP_FILE_NAME_BYTES - 1] = '\0';
+    rec->creationTime = int32_t(GetBE32(header + 1028));
+    rec->nbFrames = count;
+    rec->frames = frames;
+    info = rec;
+    return CLIPLIB_OK;
+}
+
+bool clipFileName(const VideoSegInfo& info, char* out, size_t size) {
+    const int n = std::snprintf(out, size, "%s@%s@%d.clipseg", info.libraryPath, info.name,
+                                int(info.creationTime));
+    return n > 0 && size_t(n) < size;
+}
+
+int writeClipFile(const VideoSegInfo& info) {
+    char path[2 * CLIP_FILE_NAME_BYTES + 32];
+    if (!clipFileName(info, path, sizeof path) || info.nbFrames < 0) {
+        gSavedErrno = ENAMETOOLONG;
+        return CLIPLIB_CREATE_CLIP_FILE;
+    }
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        gSavedErrno = errno;
+        return CLIPLIB_CREATE_CLIP_FILE;
+    }
+    auto fail = [&](int code) {
+        gSavedErrno = errno;
+        close(fd);
+        unlink(path);
+        return code;
+    };
+    unsigned char header[CLIP_FILE_HEADER_BYTES];
+    std::vector<unsigned char> raw;
+    Encode(info, header, &raw);
+    if (!WriteAll(fd, header, sizeof header)) return fail(CLIPLIB_WRITE_HEADER);
+    if (!raw.empty() && !WriteAll(fd, raw.data(), raw.size())) return fail(CLIPLIB_WRITE_FRAMES);
+    if (close(fd) != 0) {
+        gSavedErrno = errno;
+        unlink(path);
+        return CLIPLIB_CLOSE_CLIP_FILE;
+    }
+    return CLIPLIB_OK;
+}
+
+int publishClipFile(VideoSegInfo& info) {
+    char path[2 * CLIP_FILE_NAME_BYTES + 32];
+    if (!clipFileName(info, path, sizeof path) || info.nbFrames < 0) {
+        gSavedErrno = ENAMETOOLONG;
+        return CLIPLIB_CREATE_CLIP_FILE;
+    }
+    const std::string dir =
+        std::string(info.libraryPath)
+            .substr(0, std::max<size_t>(1, std::string(info.libraryPath).rfind('/')));
+    // The temporary name does not end in ".clipseg", so no scan ever takes it for a clip file.
+    std::string temp = dir + "/.clipseg-" + std::to_string(getpid()) + ".tmp";
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        gSavedErrno = errno;
+        return CLIPLIB_CREATE_CLIP_FILE;
+    }
+    auto fail = [&](int code) {
+        gSavedErrno = errno;
+        close(fd);
+        unlink(temp.c_str());
+        return code;
+    };
+    unsigned char header[CLIP_FILE_HEADER_BYTES];
+    std::vector<unsigned char> raw;
+    Encode(info, header, &raw);
+    // The creation time is part of the header: it is rewritten for each second tried.
+    for (int tries = 0;; ++tries) {
+        PutBE32(header + 1028, uint32_t(info.creationTime));
+        if (lseek(fd, 0, SEEK_SET) != 0) return fail(CLIPLIB_WRITE_HEADER);
+        if (!WriteAll(fd, header, sizeof header)) return fail(CLIPLIB_WRITE_HEADER);
+        if (!raw.empty() && !WriteAll(fd, raw.data(), raw.size()))
+            return fail(CLIPLIB_WRITE_FRAMES);
+        if (fsync(fd) != 0) return fail(CLIPLIB_CLOSE_CLIP_FILE);
+        clipFileName(info, path, sizeof path);
+        if (link(temp.c_str(), path) == 0) break;
+        if (errno != EEXIST || tries > 100000) return fail(CLIPLIB_CREATE_CLIP_FILE);
+        ++info.creationTime;
+    }
+    unlink(temp.c_str());
+    if (close(fd) != 0) {
+        gSavedErrno = errno;
+        return CLIPLIB_CLOSE_CLIP_FILE;
+    }
+    // The new name must survive a crash too.
+    const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
+    return CLIPLIB_OK;
+}
+
+bool clipFileFramesValid(const VideoSegInfo& info, int nbFrames) {
+    for (int32_t i = 0; i < info.nbFrames; ++i)
+        if (info.frames[i] < libio::NB_RESERVED_FRAMES || info.frames[i] >= nbFrames) return false;
+    return true;
+}
+
+void deleteVideoSegInfo(VideoSegInfo*& info) {
+    if (!info) return;
+    std::free(info->description);
+    std::free(info->comment);
+    std::free(info->frames);
+    std::free(info);
+    info = nullptr;
+}
+
+int chopSegPath(const char* segPath, char* library, char* name, char* date) {
+    library[0] = name[0] = date[0] = '\0';
+    const char* first = std::strchr(segPath, '@');
+    if (!first) return CLIPLIB_BAD_SEG_PATH;
+    std::snprintf(library, CLIP_FILE_NAME_BYTES, "%.*s", int(first - segPath), segPath);
+    const char* rest = first + 1;
+    const char* last = std::strrchr(rest, '@');
+    if (!last) {
+        CopyText(name, rest);
+        return CLIPLIB_OK;
+    }
+    std::snprintf(name, CLIP_FILE_NAME_BYTES, "%.*s", int(last - rest), rest);
+    CopyText(date, last + 1);
+    return CLIPLIB_OK;
+}
+
+int getVideoSegInfo(const char* segPath, VideoSegInfo*& info) {
+    info = nullptr;
+    char library[CLIP_FILE_NAME_BYTES], name[CLIP_FILE_NAME_BYTES], date[CLIP_FILE_NAME_BYTES];
+    if (chopSegPath(segPath, library, name, date) != 0) return CLIPLIB_BAD_SEG_PATH;
+    OpenLibrary lib;
+    if (int rc = lib.open(library)) return rc;
+    ArchiveTOC* toc = lib.archive->getTOC();
+    ArchiveSeg* found = nullptr;
+    for (int i = 0; toc && i < toc->getCount(); ++i) {
+        ArchiveSeg* seg = toc->getSegmentAt(i);
+        if (!seg || !seg->isA(CM_CLASS_VIDEO_ARCHIVE_SEG) || std::strcmp(seg->getName(), name))
+            continue;
+        if (date[0]) {
+            char d[32];
+            Slate::getDate(seg->getCreationDate(), d);
+            if (std::strcmp(d, date) == 0) {
+                found = seg;
+                break;
+            }
+        } else if (!found || seg->getCreationDate() > found->getCreationDate()) {
+            found = seg;
+        }
+    }
+    if (!found) return CLIPLIB_NO_SEGMENT;
+    DeviceData* data = found->getDeviceData();
+    if (!data || !data->isA(CM_CLASS_DEVICE_DATA_VIDEO)) {
+        std::fprintf(stderr, "getVideoSegInfo: segment \"%s\" of \"%s\" has no video data\n", name,
+                     library);
+        std::abort();
+    }
+    const long n = data->getNbFrames();
+    const long* table = data->getNbTable();
+    auto* frames = static_cast<int32_t*>(std::malloc(size_t(n ? n : 1) * 4));
+    if (!frames) return CLIPLIB_NO_MEMORY;
+    for (long i = 0; i < n; ++i)
+        frames[i] = table ? int32_t(table[i]) : -1;
+    auto* rec = static_cast<VideoSegInfo*>(std::calloc(1, sizeof(VideoSegInfo)));
+    if (!rec) {
+        std::free(frames);
+        return CLIPLIB_NO_MEMORY;
+    }
+    CopyText(rec->libraryPath, library);
+    CopyText(rec->name, name);
+    rec->description = Dup(found->getDescription());
+    rec->comment = Dup(found->getComment());
+    rec->creationTime = int32_t(found->getCreationDate());
+    long w = 0, h = 0, d = 0;
+    lib.archive->getFrameSize(w, h, d);
+    rec->width = int32_t(w);
+    rec->height = int32_t(h);
+    rec->depth = int32_t(d);
+    rec->nbFrames = int32_t(n);
+    rec->frames = frames;
+    info = rec;
+    return CLIPLIB_OK;
+}
+
+int listPartitionVideoSeg(const char* clipDirectory) {
+    std::vector<std::string> names;
+    if (!ScanDirectory(clipDirectory, {".library"}, &names)) return CLIPLIB_SCAN;
+    for (const std::string& entry : names) {
+        const std::string path = std::string(clipDirectory) + "/" + entry;
+        std::printf("\nLIBRARY %s\n\n", path.c_str());
+        OpenLibrary lib;
+        if (int rc = lib.open(path.c_str())) return rc;
+        ArchiveTOC* toc = lib.archive->getTOC();
+        for (int i = 0; toc && i < toc->getCount(); ++i) {
+            ArchiveSeg* seg = toc->getSegmentAt(i);
+            if (!seg || !seg->isA(CM_CLASS_VIDEO_ARCHIVE_SEG)) continue;
+            char d[32];
+            Slate::getDate(seg->getCreationDate(), d);
+            const char* n = seg->getName();
+            std::printf("%-20s   %17s   %s\n", n && *n ? n : "<untitled>", d,
+                        seg->getDescription() ? seg->getDescription() : "");
+        }
+    }
+    // Clip files waiting for their library, so that a listing shows them too.
+    names.clear();
+    ScanDirectory(clipDirectory, {".clipseg"}, &names);
+    for (const std::string& entry : names) {
+        const std::string path = std::string(clipDirectory) + "/" + entry;
+        VideoSegInfo* info = nullptr;
+        const int rc = readClipFile(path.c_str(), info);
+        if (rc) {
+            std::printf("\nCLIPFILE %s: %s\n", path.c_str(), getClipLibMgtError(rc));
+            continue;
+        }
+        std::printf("\nCLIPFILE %s\n\n%-20s   %d frames\n", path.c_str(),
+                    info->name[0] ? info->name : "<untitled>", int(info->nbFrames));
+        deleteVideoSegInfo(info);
+    }
+    return CLIPLIB_OK;
+}
+
+const char* getClipLibMgtError(int code) {
+    static char buffer[512];
+    static const char* const kTexts[] = {
+        "Function successful.",
+        "Cannot scan the partition directory.",
+        "Cannot open the clip library.",
+        "Cannot read the clip library table of contents.",
+        "Invalid video segment path name.",
+        "Cannot find the video segment in the clip library.",
+        "Cannot allocate memory.",
+        "Cannot create the clip file: %s.",
+        "Cannot open the clip file: %s.",
+        "Cannot close the clip file: %s.",
+        "Invalid clip file magic number.",
+        "Cannot read the clip file header: %s.",
+        "Cannot read the clip file frame number table: %s.",
+        "Cannot write the clip file header: %s.",
+        "Cannot write the clip file frame number table: %s.",
+    };
+    if (code < 0 || code >= int(sizeof kTexts / sizeof kTexts[0])) {
+        std::snprintf(buffer, sizeof buffer, "Unknown error number.");
+    } else if (std::strstr(kTexts[code], "%s")) {
+        // A short read or write leaves no system error behind: say what happened instead.
+        const char* why = gSavedErrno ? std::strerror(gSavedErrno) : "the file is too short";
+        std::snprintf(buffer, sizeof buffer, kTexts[code], why);
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%s", kTexts[code]);
+    }
+    return buffer;
+}
+
+int initPartitionFrameRefMap(libio::FrameRefMapSA* map, const char* clipDirectory) {
+    std::vector<std::string> names;
+    if (!ScanDirectory(clipDirectory, {".library", ".desktop", ".clipseg"}, &names)) {
+        // A partition whose clip directory was never made has no clip to protect yet (fsvol
+        // makes partitions without it); any other failure keeps the partition closed.
+        if (errno == ENOENT) return CLIPLIB_OK;
+        std::fprintf(stderr, "Error - Cannot scan the partition directory \"%s\": %s\n",
+                     clipDirectory, std::strerror(errno));
+        return CLIPLIB_SCAN;
+    }
+    const int nbFrames = map->getRefMapSize();
+    for (const std::string& entry : names) {
+        const std::string path = std::string(clipDirectory) + "/" + entry;
+        if (EndsWith(entry, ".clipseg")) {
+            // A clip file is checked whole before any of its frames is counted.
+            if (!std::strchr(entry.c_str(), '@')) {
+                std::fprintf(stderr, "Error - Invalid clip file name \"%s\".\n", path.c_str());
+                return CLIPLIB_BAD_SEG_PATH;
+            }
+            VideoSegInfo* info = nullptr;
+            int rc = readClipFile(path.c_str(), info);
+            if (rc == CLIPLIB_OK && !clipFileFramesValid(*info, nbFrames)) {
+                gSavedErrno = ERANGE;
+                rc = CLIPLIB_READ_FRAMES;
+            }
+            if (rc) {
+                deleteVideoSegInfo(info);
+                std::fprintf(stderr, "Error - Cannot read clip file \"%s\": %s\n", path.c_str(),
+                             getClipLibMgtError(rc));
+                return rc;
+            }
+            map->incRef(info->frames, info->nbFrames);
+            deleteVideoSegInfo(info);
+            continue;
+        }
+        const bool desktop = EndsWith(entry, ".desktop");
+        OpenLibrary lib;
+        const int rc = lib.open(path.c_str());
+        if (rc == CLIPLIB_OPEN_LIBRARY) {
+            std::fprintf(stderr, "Error - Cannot open clip library \"%s\".\n", path.c_str());
+            return rc;
+        }
+        if (rc) {
+            std::fprintf(stderr, "Error - Cannot read clip library \"%s\" table of contents.\n",
+                         path.c_str());
+            return rc;
+        }
+        ArchiveTOC* toc = lib.archive->getTOC();
+        for (int i = 0; toc && i < toc->getCount(); ++i) {
+            ArchiveSeg* seg = toc->getSegmentAt(i);
+            DeviceData* data = seg ? seg->getDeviceData() : nullptr;
+            if (!data) continue;
+            const long* table = data->getNbTable();
+            std::vector<int> frames;
+            for (long k = 0; table && k < data->getNbFrames(); ++k)
+                // The device checked these when it wrote them; a damaged table must still not
+                // reach past the map.
+                if (table[k] >= libio::NB_RESERVED_FRAMES && table[k] < nbFrames)
+                    frames.push_back(int(table[k]));
+            if (desktop)
+                map->shield(frames.data(), int(frames.size()));
+            else
+                map->incRef(frames.data(), int(frames.size()));
+            if (data->isA(CM_CLASS_DEVICE_DATA_AUDIO)) {
+                PoString file = static_cast<DeviceDataAudio*>(data)->getAudioFile();
+                if (file.text() && *file.text() && archiveHooks.incAudioRef)
+                    archiveHooks.incAudioRef(file.text());
+            }
+        }
+    }
+    return CLIPLIB_OK;
+}

@@ -1,0 +1,76 @@
+// Clip files (".clipseg"): a clip whose frames are already in the framestore, handed to a
+// library by another program and absorbed when the library is next opened; the video segments
+// of the partition's libraries as records; and the rebuild of a partition's frame reference
+// map from its libraries, desktop and clip files, which every program that opens a partition
+// installs with SetPartitionMapFiller. Functions return 0 or one of the codes below, whose
+// texts getClipLibMgtError gives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace libio {
+class FrameRefMapSA;
+}
+
+enum ClipLibMgtCode {
+    CLIPLIB_OK = 0,
+    CLIPLIB_SCAN = 1,
+    CLIPLIB_OPEN_LIBRARY = 2,
+    CLIPLIB_READ_TOC = 3,
+    CLIPLIB_BAD_SEG_PATH = 4,
+    CLIPLIB_NO_SEGMENT = 5,
+    CLIPLIB_NO_MEMORY = 6,
+    CLIPLIB_CREATE_CLIP_FILE = 7,
+    CLIPLIB_OPEN_CLIP_FILE = 8,
+    CLIPLIB_CLOSE_CLIP_FILE = 9,
+    CLIPLIB_BAD_MAGIC = 10,
+    CLIPLIB_READ_HEADER = 11,
+    CLIPLIB_READ_FRAMES = 12,
+    CLIPLIB_WRITE_HEADER = 13,
+    CLIPLIB_WRITE_FRAMES = 14,
+};
+
+constexpr uint32_t CLIP_FILE_MAGIC = 0xAC1DC0DE;
+constexpr int CLIP_FILE_NAME_BYTES = 1024;
+constexpr int CLIP_FILE_HEADER_BYTES = 1036;
+
+struct VideoSegInfo {
+    char libraryPath[1024];
+    char name[1024];
+    char* description; // owned, may be null
+    char* comment;     // owned, may be null
+    int32_t creationTime;
+    int32_t width;
+    int32_t height;
+    int32_t depth;
+    int32_t nbFrames;
+    int32_t* frames; // owned, nbFrames entries
+};
+
+// Reads a whole clip file. The count must be 0 or more and match what the file holds; a file
+// that fails any check is refused whole (info stays null).
+int readClipFile(const char* path, VideoSegInfo*& info);
+// Writes "<library path>@<name>@<creation time>.clipseg" as given, mode 0600; a failed write
+// leaves no file behind.
+int writeClipFile(const VideoSegInfo& info);
+// Publishes the record for other processes: written whole under a temporary name in the
+// library's directory, synced, then linked to its name without replacing a file already there
+// (a clip of the same name made in the same second takes the next second, which is then
+// stored in info.creationTime). Readers never see a partial file. 0 or a code as above.
+int publishClipFile(VideoSegInfo& info);
+// Forms the clip file name of the record into out (at most size bytes); false when too long.
+bool clipFileName(const VideoSegInfo& info, char* out, size_t size);
+// Whether every frame of the record lies in 10 .. nbFrames - 1 of a partition of nbFrames.
+bool clipFileFramesValid(const VideoSegInfo& info, int nbFrames);
+int getVideoSegInfo(const char* segPath, VideoSegInfo*& info);
+void deleteVideoSegInfo(VideoSegInfo*& info);
+// Library path, segment name and date of "lib@name[@date]"; each buffer holds 1024 bytes.
+int chopSegPath(const char* segPath, char* library, char* name, char* date);
+int listPartitionVideoSeg(const char* clipDirectory);
+const char* getClipLibMgtError(int code);
+
+// The partition map filler: libraries add one reference per frame, the desktop shields its
+// frames, clip files add one reference per frame. Non-zero (and a message on standard error
+// naming the file) when a file cannot be read; the partition then stays closed.
+int initPartitionFrameRefMap(libio::FrameRefMapSA* map, const char* clipDirectory);

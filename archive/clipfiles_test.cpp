@@ -1,0 +1,299 @@
+// Clip files and the partition map rebuild: the file's bytes as other programs write them,
+// files refused whole for every kind of damage, segment paths, and a partition reopened from
+// its libraries, desktop and clip files with each frame counted exactly as those files hold it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "archive/archive.h"
+#include "archive/archiveseg.h"
+#include "archive/archivevolume.h"
+#include "archive/clipfiles.h"
+#include "archive/cliplibdevice.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+std::string BE32(uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+// A clip file's bytes: magic, name, time, count, frames.
+std::string ClipBytes(uint32_t magic, const std::string& name, int32_t time, int32_t count,
+                      const std::vector<int32_t>& frames) {
+    std::string s = BE32(magic);
+    std::string n(CLIP_FILE_NAME_BYTES, '\0');
+    n.replace(0, name.size(), name);
+    s += n + BE32(uint32_t(time)) + BE32(uint32_t(count));
+    for (int32_t f : frames)
+        s += BE32(uint32_t(f));
+    return s;
+}
+
+VideoSegInfo Record(const std::string& library, const char* name, int32_t time,
+                    std::vector<int32_t>& frames) {
+    VideoSegInfo r = {};
+    std::snprintf(r.libraryPath, sizeof r.libraryPath, "%s", library.c_str());
+    std::snprintf(r.name, sizeof r.name, "%s", name);
+    r.creationTime = time;
+    r.nbFrames = int32_t(frames.size());
+    r.frames = frames.data();
+    return r;
+}
+
+TEST(ClipFile, WrittenBytesAreTheDocumentedLayoutAndReadBack) {
+    testsupport::TempDir tmp;
+    const std::string lib = (tmp / "my_clips.library").string();
+    std::vector<int32_t> frames = {12, 11, 12, 4000};
+    VideoSegInfo r = Record(lib, "shot", 1700000000, frames);
+    ASSERT_EQ(writeClipFile(r), 0);
+    const std::string path = lib + "@shot@1700000000.clipseg";
+    EXPECT_EQ(testsupport::ReadFile(path), ClipBytes(0xAC1DC0DE, "shot", 1700000000, 4, frames));
+    struct stat st = {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    VideoSegInfo* back = nullptr;
+    ASSERT_EQ(readClipFile(path.c_str(), back), 0);
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back->libraryPath, lib.c_str());
+    EXPECT_STREQ(back->name, "shot");
+    EXPECT_EQ(back->creationTime, 1700000000);
+    EXPECT_EQ(std::vector<int32_t>(back->frames, back->frames + back->nbFrames), frames);
+    EXPECT_EQ(back->width, 0);
+    EXPECT_EQ(back->description, nullptr);
+    deleteVideoSegInfo(back);
+    EXPECT_EQ(back, nullptr);
+
+    // An empty clip is a valid clip file.
+    std::vector<int32_t> none;
+    VideoSegInfo e = Record(lib, "empty", 5, none);
+    ASSERT_EQ(writeClipFile(e), 0);
+    ASSERT_EQ(readClipFile((lib + "@empty@5.clipseg").c_str(), back), 0);
+    EXPECT_EQ(back->nbFrames, 0);
+    deleteVideoSegInfo(back);
+}
+
+TEST(ClipFile, DamagedFilesAreRefusedWhole) {
+    testsupport::TempDir tmp;
+    const std::string good = ClipBytes(0xAC1DC0DE, "c", 1, 2, {20, 21});
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int code;
+        const char* text;
+    } cases[] = {
+        {"bad magic", ClipBytes(0xDEADBEEF, "c", 1, 2, {20, 21}), 10,
+         "Invalid clip file magic number."},
+        {"short header", good.substr(0, 1000), 11,
+         "Cannot read the clip file header: the file is too short."},
+        {"negative count", ClipBytes(0xAC1DC0DE, "c", 1, -1, {}), 11,
+         "Cannot read the clip file header: Invalid argument."},
+        {"huge count", ClipBytes(0xAC1DC0DE, "c", 1, 0x7FFFFFFF, {20, 21}), 12,
+         "Cannot read the clip file frame number table: the file is too short."},
+        {"table cut short", good.substr(0, good.size() - 2), 12,
+         "Cannot read the clip file frame number table: the file is too short."},
+        {"more frames than counted", ClipBytes(0xAC1DC0DE, "c", 1, 1, {20, 21}), 12,
+         "Cannot read the clip file frame number table: Invalid argument."},
+    };
+    for (const Case& c : cases) {
+        const std::string path = (tmp / "lib.library@c@1.clipseg").string();
+        testsupport::WriteFile(path, c.bytes);
+        VideoSegInfo* info = nullptr;
+        EXPECT_EQ(readClipFile(path.c_str(), info), c.code) << c.what;
+        EXPECT_EQ(info, nullptr) << c.what;
+        EXPECT_STREQ(getClipLibMgtError(c.code), c.text) << c.what;
+    }
+    VideoSegInfo* info = nullptr;
+    EXPECT_EQ(readClipFile((tmp / "missing@c@1.clipseg").string().c_str(), info), 8);
+    EXPECT_STREQ(getClipLibMgtError(8), "Cannot open the clip file: No such file or directory.");
+
+    // A creation that fails leaves nothing behind.
+    std::vector<int32_t> frames = {20};
+    VideoSegInfo r = Record((tmp / "absent" / "x.library").string(), "c", 1, frames);
+    EXPECT_EQ(writeClipFile(r), 7);
+}
+
+TEST(ClipFile, SegmentPathsAndErrorTexts) {
+    struct Case {
+        const char* path;
+        int rc;
+        const char *library, *name, *date;
+    } cases[] = {
+        {"lib@name", 0, "lib", "name", ""},
+        {"lib@na@me@date", 0, "lib", "na@me", "date"},
+        {"/p/x.library@clip@", 0, "/p/x.library", "clip", ""},
+        {"lib", 4, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        char l[1024], n[1024], d[1024];
+        EXPECT_EQ(chopSegPath(c.path, l, n, d), c.rc) << c.path;
+        EXPECT_STREQ(l, c.library) << c.path;
+        EXPECT_STREQ(n, c.name) << c.path;
+        EXPECT_STREQ(d, c.date) << c.path;
+    }
+    EXPECT_STREQ(getClipLibMgtError(0), "Function successful.");
+    EXPECT_STREQ(getClipLibMgtError(15), "Unknown error number.");
+    EXPECT_STREQ(getClipLibMgtError(-1), "Unknown error number.");
+    VideoSegInfo* info = nullptr;
+    EXPECT_EQ(getVideoSegInfo("nolibrary", info), 4);
+    EXPECT_EQ(getVideoSegInfo("/nonexistent/x.library@clip", info), 2);
+}
+
+class MapRebuildTest : public archivetest::VolumeFixture {
+protected:
+    void TearDown() override {
+        libio::SetPartitionMapFiller(nullptr);
+        archivetest::VolumeFixture::TearDown();
+    }
+
+    // An archive file in the clip directory holding one clip per frame list.
+    void Library(const std::string& name, const std::vector<std::vector<long>>& clips,
+                 int desktop) {
+        const std::string path = partitionDir_ + "/" + name;
+        ClipLibDevice* dev = ClipLibDevice::open(path.c_str(), 1, getCurrentFrameRefMap(), desktop);
+        ASSERT_NE(dev, nullptr);
+        Archive* a =
+            Archive::format(*dev, 64, 48, 130, name.c_str(), "Clip Library", "", 0, nullptr);
+        ASSERT_NE(a, nullptr);
+        int i = 0;
+        for (const auto& frames : clips) {
+            auto* seg = new VideoArchiveSeg(PbUId(), ("clip" + std::to_string(i)).c_str(), "",
+                                            "a description", 1000 + i);
+            ++i;
+            auto* t = new long[frames.size()];
+            std::copy(frames.begin(), frames.end(), t);
+            seg->setFrames(t, long(frames.size()), VideoArchiveSeg::SEQ_CLIP);
+            ArchiveSeg* segs[1] = {seg};
+            ASSERT_TRUE(a->add(segs, 1, nullptr).ok()) << (const char*)Archive::status.info();
+        }
+        ASSERT_TRUE(a->update().ok());
+        delete a;
+        delete dev;
+    }
+
+    void ClipFile(const std::string& library, const char* name, std::vector<int32_t> frames) {
+        VideoSegInfo r = Record(partitionDir_ + "/" + library, name, 77, frames);
+        ASSERT_EQ(writeClipFile(r), 0);
+    }
+
+    // Closes the volume (the arena goes with its last user) and opens partition 0 afresh, so
+    // that its map is rebuilt by the filler; answers OpenPartition's result.
+    int Reopen() {
+        CloseVolume();
+        libio::SetPartitionMapFiller(initPartitionFrameRefMap);
+        EXPECT_EQ(OpenVolume(volume_.c_str(), 0, 1, 0), 0);
+        return OpenPartition(0);
+    }
+
+    // Partition 0 of 64 x 48 frames at depth 130, written to the volume so that it can be
+    // reopened, with its clip directory.
+    void Make() {
+        Partition(64, 48, 130);
+        ASSERT_EQ(WriteVolumeHeaderL(), 0);
+        std::filesystem::create_directories(partitionDir_);
+    }
+
+    int Word(int f) { return getCurrentFrameRefMap()->getWord(f); }
+};
+
+TEST_F(MapRebuildTest, LibrariesReferenceDesktopShieldsClipFilesReference) {
+    Make();
+    const int a = PatternFrame(1), b = PatternFrame(2), c = PatternFrame(3), d = PatternFrame(4),
+              e = PatternFrame(5), loose = PatternFrame(6);
+    Library(".library", {{a, b}, {a}}, 0);
+    Library("my_clips.library", {{b}}, 0);
+    Library(".desktop", {{c, a}}, 1);
+    Library(".desktop_autosave", {{e}}, 1); // not a source of the map
+    ClipFile("my_clips.library", "shot", {d, d, e});
+    ASSERT_EQ(Reopen(), 0);
+    EXPECT_EQ(Word(a), 2 * 2 + 1); // two library entries and the desktop's shield
+    EXPECT_EQ(Word(b), 2 * 2);
+    EXPECT_EQ(Word(c), 1);
+    EXPECT_EQ(Word(d), 2 * 2); // one reference per place in the clip
+    EXPECT_EQ(Word(e), 2);
+    EXPECT_EQ(Word(loose), 0);
+    EXPECT_NE(allocFreeFrame(), a);
+
+    // Another process sees the same map while this one keeps it, and lists the clips.
+    const std::string info = libio::test::RunFsvol({"info", volume_});
+    EXPECT_NE(info.find(" " + std::to_string(d) + ":2"), std::string::npos) << info;
+    const std::string list = libio::test::RunFsvol({"segments", volume_, "0"});
+    EXPECT_NE(list.find("LIBRARY " + partitionDir_ + "/my_clips.library"), std::string::npos)
+        << list;
+    EXPECT_NE(list.find("clip0                  "), std::string::npos) << list;
+    EXPECT_NE(list.find("a description"), std::string::npos) << list;
+    EXPECT_NE(list.find("shot                   3 frames"), std::string::npos) << list;
+
+    // The clip of a library, found by its segment path.
+    VideoSegInfo* seg = nullptr;
+    ASSERT_EQ(getVideoSegInfo((partitionDir_ + "/.library@clip0").c_str(), seg), 0);
+    EXPECT_EQ(std::vector<int32_t>(seg->frames, seg->frames + seg->nbFrames),
+              (std::vector<int32_t>{a, b}));
+    EXPECT_EQ(seg->width, 64);
+    EXPECT_EQ(seg->depth, 130);
+    EXPECT_STREQ(seg->description, "a description");
+    deleteVideoSegInfo(seg);
+    EXPECT_EQ(getVideoSegInfo((partitionDir_ + "/.library@nothere").c_str(), seg), 5);
+}
+
+TEST_F(MapRebuildTest, OnlyTheDesktopShieldsAndNothingIsReferenced) {
+    Make();
+    const int a = PatternFrame(1);
+    Library(".desktop", {{a}}, 1);
+    ASSERT_EQ(Reopen(), 0);
+    EXPECT_EQ(Word(a), 1);
+}
+
+TEST_F(MapRebuildTest, ABadClipFileKeepsThePartitionClosedAndCountsNothing) {
+    Make();
+    const int a = PatternFrame(1);
+    const int total = int(getCurrentPartitionManager()->getPartitionTable()->frames);
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string bytes;
+    } cases[] = {
+        {"frame past the partition", ".library@c@1.clipseg",
+         ClipBytes(0xAC1DC0DE, "c", 1, 2, {a, total})},
+        {"reserved frame", ".library@c@1.clipseg", ClipBytes(0xAC1DC0DE, "c", 1, 2, {a, 9})},
+        {"bad magic", ".library@c@1.clipseg", ClipBytes(0, "c", 1, 1, {a})},
+        {"no @ in the name", "stray.clipseg", ClipBytes(0xAC1DC0DE, "c", 1, 1, {a})},
+    };
+    for (const Case& c : cases) {
+        const std::string path = partitionDir_ + "/" + c.file;
+        testsupport::WriteFile(path, c.bytes);
+        EXPECT_NE(Reopen(), 0) << c.what;
+        // The first opener in another process refuses it too, and says which file.
+        CloseVolume();
+        int rc = 0;
+        const std::string out = libio::test::RunFsvol(
+            {"read", volume_, "0", std::to_string(a), (tmp_ / "f").string()}, &rc);
+        EXPECT_NE(rc, 0) << c.what;
+        EXPECT_NE(out.find(path), std::string::npos) << c.what << ": " << out;
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+    }
+    ASSERT_EQ(Reopen(), 0);
+    EXPECT_EQ(Word(a), 0);
+}
+
+TEST_F(MapRebuildTest, AnUnreadableLibraryOrDirectoryKeepsThePartitionClosed) {
+    Make();
+    testsupport::WriteFile(partitionDir_ + "/torn.library", std::string(3000, 'x'));
+    EXPECT_NE(Reopen(), 0);
+    std::filesystem::remove(partitionDir_ + "/torn.library");
+    ASSERT_EQ(Reopen(), 0);
+    // A clip directory that is not a directory cannot be scanned; one never made holds nothing.
+    CloseVolume();
+    std::filesystem::remove_all(partitionDir_);
+    ASSERT_EQ(Reopen(), 0);
+    CloseVolume();
+    testsupport::WriteFile(partitionDir_, "not a directory");
+    EXPECT_NE(Reopen(), 0);
+}
+
+} // namespace

@@ -1,0 +1,314 @@
+// framepush and the clip I/O library on a real volume, with this test process in the role of
+// the running program (the volume's master keeping the partition's map): each pushed frame is
+// held exactly once, the clip file holds the frames in order and a fresh map rebuilt from it
+// holds them again; bad input is refused with a message and status 1; a busy volume is retried.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "archive/clipfiles.h"
+#include "framestore/framerefmap.h"
+#include "framestore/framerefs.h"
+#include "framestore/partitionmanager.h"
+#include "framestore/storage.h"
+#include "framestore/volume_test_support.h"
+#include "framestore/volumeheader.h"
+#include "imageio/imageio.h"
+#include "testsupport/testsupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int W = 64, H = 48;
+
+class FramePushTest : public libio::test::VolumeTest {
+protected:
+    void SetUp() override {
+        VolumeTest::SetUp();
+        home_ = tmp_ / "home";
+        fs::create_directories(home_ / "cfg");
+        setenv("ZINTH_HOME", home_.c_str(), 1);
+        unsetenv("ZINTH_CONFIG");
+        libio::SetPartitionMapFiller(initPartitionFrameRefMap);
+    }
+    void TearDown() override {
+        CloseVolume();
+        libio::SetPartitionMapFiller(nullptr);
+        unsetenv("ZINTH_HOME");
+        VolumeTest::TearDown();
+    }
+
+    std::string Dir(int i) { return (tmp_ / ("part" + std::to_string(i))).string(); }
+
+    // Partitions "Eight" (130), "Twelve" (134) and "Three" (3) of 64 x 48; the volume stays
+    // open as master with the configured partition open, as the program keeps it.
+    void MakeVolume(const char* partition = "Eight") {
+        ASSERT_EQ(OpenVolume(volume_.c_str(), 24, 1, 1), 0);
+        libio::KQVolumeHeader h;
+        GetVolumeParameters(&h);
+        const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize()), third = h.datablks / 3;
+        const char* names[] = {"Eight", "Twelve", "Three"};
+        const int depths[] = {130, 134, 3};
+        for (int i = 0; i < 3; ++i) {
+            fs::create_directories(Dir(i));
+            ASSERT_EQ(CreatePartitionL(i, libio::KQ_PTYPE_FRAMES, names[i], Dir(i).c_str(), third,
+                                       first + uint32_t(i) * third, W, H, depths[i], 1.0f, 1.0f,
+                                       depths[i], 0),
+                      0);
+        }
+        ASSERT_EQ(WriteVolumeHeaderL(), 0);
+        Configure(partition);
+        ASSERT_EQ(OpenPartition(GetPartitionIndex(partition)), 0);
+    }
+
+    void Configure(const char* partition) {
+        testsupport::WriteFile(home_ / "cfg" / "default.cfg",
+                               "# framestore\nVideo PAL\nFrameStore \"" + volume_ + "\", \"" +
+                                   partition + "\", 24\n");
+    }
+
+    // An SGI file of w x h, 8 or 16 bits, 1 or 3 channels: each sample encodes its place.
+    std::string Image(const std::string& name, int seed, int w = W, int h = H, int bits = 8,
+                      int channels = 3) {
+        std::vector<uint16_t> px(size_t(w) * h * 3);
+        for (size_t i = 0; i < px.size(); ++i) {
+            const unsigned v = unsigned(i * 7 + unsigned(seed) * 31) & 0xFF;
+            px[i] = uint16_t(v << 8 | v);
+        }
+        IMImageRecord r;
+        r.colour = px.data();
+        r.width = int16_t(w);
+        r.height = int16_t(h);
+        r.channels = channels == 1 ? IM_CHAN_BW : IM_CHAN_RGB;
+        r.frameBits = 12;
+        r.fileBits = bits;
+        r.compress = seed % 2 ? IM_COMPRESS_RLE : IM_COMPRESS_NONE;
+        const std::string path = (tmp_ / name).string();
+        EXPECT_EQ(IM_Write(path.c_str(), IM_FILE_SGI, &r), IM_OK) << path;
+        return path;
+    }
+
+    std::string Frames(int n, const std::string& stem = "shot") {
+        for (int f = 1; f <= n; ++f) {
+            char name[64];
+            std::snprintf(name, sizeof name, "%s_%04d.rgb", stem.c_str(), f);
+            Image(name, f);
+        }
+        return (tmp_ / (stem + "_%04d.rgb")).string();
+    }
+
+    int Push(const std::vector<std::string>& args, std::string* out) {
+        std::vector<std::string> argv = {(testsupport::BinDir() / "framepush").string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return testsupport::RunProgram(argv, out);
+    }
+
+    std::vector<std::string> ClipFiles(int partition = 0) {
+        std::vector<std::string> out;
+        for (auto& e : fs::directory_iterator(Dir(partition)))
+            if (e.path().extension() == ".clipseg") out.push_back(e.path().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    std::vector<int32_t> ClipFrames(const std::string& path) {
+        VideoSegInfo* info = nullptr;
+        EXPECT_EQ(readClipFile(path.c_str(), info), 0) << path;
+        if (!info) return {};
+        std::vector<int32_t> f(info->frames, info->frames + info->nbFrames);
+        deleteVideoSegInfo(info);
+        return f;
+    }
+
+    int Word(int f) { return getCurrentFrameRefMap()->getWord(f); }
+
+    fs::path home_;
+};
+
+TEST_F(FramePushTest, PushedFramesAreHeldOnceAndSurviveAMapRebuild) {
+    MakeVolume();
+    const std::string pattern = Frames(10);
+    std::string out;
+    ASSERT_EQ(Push({"shot", pattern, "1", "10"}, &out), 0) << out;
+    EXPECT_NE(out.find("Reading " + (tmp_ / "shot_0010.rgb").string()), std::string::npos);
+    const auto files = ClipFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(std::regex_match(files[0], std::regex(".*/\\.library@shot@[0-9]+\\.clipseg")))
+        << files[0];
+    const auto frames = ClipFrames(files[0]);
+    ASSERT_EQ(frames.size(), 10u);
+    for (int32_t f : frames)
+        EXPECT_EQ(Word(f), 2) << f; // one reference each, while the program keeps the map
+    // The pixels are the file's, bottom row first, red first at this depth.
+    libio::PartitionManager* pm = getCurrentPartitionManager();
+    std::vector<uint8_t> buf(pm->getFrameBufferByteSize() + 8192);
+    auto* aligned = reinterpret_cast<uint8_t*>((uintptr_t(buf.data()) + 4095) & ~uintptr_t(4095));
+    ASSERT_EQ(pm->ReadDataFrame(aligned, frames[2]), 0);
+    std::vector<uint16_t> px(size_t(W) * H * 3);
+    IMImageRecord r;
+    r.colour = px.data();
+    r.width = W;
+    r.height = H;
+    r.channels = IM_CHAN_RGB;
+    r.frameBits = 12;
+    ASSERT_EQ(IM_Read((tmp_ / "shot_0003.rgb").c_str(), IM_FILE_SGI, &r, 0, 0), IM_OK);
+    for (size_t i = 0; i < 3 * size_t(W); ++i)
+        ASSERT_EQ(aligned[i], px[i] >> 8) << i;
+
+    // The program exits; the next opener rebuilds the map from the clip file.
+    CloseVolume();
+    ASSERT_EQ(OpenVolume(volume_.c_str(), 0, 1, 0), 0);
+    ASSERT_EQ(OpenPartition(0), 0);
+    for (int32_t f : frames)
+        EXPECT_EQ(Word(f), 2) << f;
+    const int taken = allocFreeFrame();
+    EXPECT_EQ(std::find(frames.begin(), frames.end(), taken), frames.end());
+}
+
+TEST_F(FramePushTest, CasesOfTheCommand) {
+    MakeVolume();
+    Frames(2);
+    Image("big_0001.rgb", 1, 80, 60);
+    Image("wide_0001.rgb", 1, W, H, 16);
+    Image("grey_0001.rgb", 1, W, H, 8, 1);
+    const std::string t = tmp_.path().string() + "/";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> says; // in the output, in this order
+        int clipFrames;                // frames of the published clip; -1: no new clip file
+    } cases[] = {
+        {{"a", t + "shot_%04d.rgb"}, 0, {"Reading " + t + "shot_0001.rgb\n"}, 1},
+        {{"b", t + "shot_%04d.rgb", "10", "5"}, 0, {}, 0},
+        {{"c", t + "big_%04d.rgb"},
+         1,
+         {t + "big_0001.rgb dimensions do not match Framestore\n", "80 X 60 vs 64 X 48\n",
+          "Failed to read  " + t + "big_0001.rgb\n"},
+         -1}, // nothing written: no clip
+        {{"d", t + "wide_%04d.rgb"}, 1, {"cannot import 12 bit image into 8 bit framestore\n"}, -1},
+        {{"e", t + "grey_%04d.rgb"}, 1, {t + "grey_0001.rgb is not an RGB File\n"}, -1},
+        {{"f", t + "shot_%04d.rgb", "1", "3"},
+         1,
+         {"Reading " + t + "shot_0003.rgb", "Failed to read  " + t + "shot_0003.rgb"},
+         2}, // the frames before the missing file stay in the clip
+        {{"g"}, 1, {"usage : "}, -1},
+        {{"h", t + "shot_%s.rgb"}, 1, {"exactly one integer conversion"}, -1},
+        {{"h", t + "shot_%d_%d.rgb"}, 1, {"exactly one integer conversion"}, -1},
+        {{"h", t + "shot.rgb"}, 1, {"exactly one integer conversion"}, -1},
+        {{"h", t + "shot_%n.rgb"}, 1, {"exactly one integer conversion"}, -1},
+        {{"h", std::string(1035, 'x') + "%08d"}, 1, {"longer than 1039 bytes"}, -1},
+        {{"h", t + "shot_%04d.rgb", "1", "40000"}, 1, {"frame numbers from -32768 to 32767"}, -1},
+        {{"h", t + "shot_%04d.rgb", "x1"}, 1, {"frame numbers"}, -1},
+        {{"a/b/c", t + "shot_%04d.rgb"}, 1, {"invalid clip name"}, -1},
+        {{"tab\tname", t + "shot_%04d.rgb"}, 1, {"invalid clip name"}, -1},
+        {{std::string(300, 'n'), t + "shot_%04d.rgb"}, 1, {"is too long"}, -1},
+        {{"nolib/x", t + "shot_%04d.rgb"}, 1, {"no library \"nolib\"", "Default"}, -1},
+    };
+    for (const Case& c : cases) {
+        const auto before = ClipFiles();
+        std::string out;
+        EXPECT_EQ(Push(c.args, &out), c.status) << c.args[0] << ": " << out;
+        size_t at = 0;
+        for (const std::string& s : c.says) {
+            at = out.find(s, at);
+            EXPECT_NE(at, std::string::npos) << c.args[0] << " should say " << s << ":\n" << out;
+            if (at == std::string::npos) break;
+        }
+        if (c.args.size() > 1 && c.args[0] == "b") {
+            EXPECT_EQ(out.find("Reading"), std::string::npos) << out;
+        }
+        const auto after = ClipFiles();
+        if (c.clipFrames < 0) {
+            EXPECT_EQ(after, before) << c.args[0];
+        } else {
+            ASSERT_EQ(after.size(), before.size() + 1) << c.args[0] << ": " << out;
+            std::vector<std::string> added;
+            std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                                std::back_inserter(added));
+            const auto frames = ClipFrames(added[0]);
+            EXPECT_EQ(int(frames.size()), c.clipFrames) << c.args[0];
+            for (int32_t f : frames)
+                EXPECT_EQ(Word(f), 2) << c.args[0] << " frame " << f;
+        }
+    }
+}
+
+TEST_F(FramePushTest, DepthLayouts) {
+    MakeVolume("Twelve");
+    Frames(1);
+    std::string out;
+    EXPECT_EQ(Push({"x", (tmp_ / "shot_%04d.rgb").string()}, &out), 1);
+    EXPECT_NE(out.find("cannot import 8 bit image into 12 bit framestore\n"), std::string::npos)
+        << out;
+
+    // Depth 3: blue, green, red of the bottom-left pixel first.
+    CloseVolume();
+    Configure("Three");
+    ASSERT_EQ(OpenVolume(volume_.c_str(), 0, 1, 0), 0);
+    ASSERT_EQ(OpenPartition(2), 0);
+    ASSERT_EQ(Push({"x", (tmp_ / "shot_%04d.rgb").string()}, &out), 0) << out;
+    const auto files = ClipFiles(2);
+    ASSERT_EQ(files.size(), 1u);
+    const auto frames = ClipFrames(files[0]);
+    ASSERT_EQ(frames.size(), 1u);
+    libio::PartitionManager* pm = getCurrentPartitionManager();
+    std::vector<uint8_t> buf(pm->getFrameBufferByteSize() + 8192);
+    auto* aligned = reinterpret_cast<uint8_t*>((uintptr_t(buf.data()) + 4095) & ~uintptr_t(4095));
+    ASSERT_EQ(pm->ReadDataFrame(aligned, frames[0]), 0);
+    std::vector<uint16_t> px(3);
+    IMImageRecord r;
+    std::vector<uint16_t> all(size_t(W) * H * 3);
+    r.colour = all.data();
+    r.width = W;
+    r.height = H;
+    r.channels = IM_CHAN_RGB;
+    r.frameBits = 12;
+    ASSERT_EQ(IM_Read((tmp_ / "shot_0001.rgb").c_str(), IM_FILE_SGI, &r, 0, 0), IM_OK);
+    EXPECT_EQ(aligned[0], all[2] >> 8);
+    EXPECT_EQ(aligned[1], all[1] >> 8);
+    EXPECT_EQ(aligned[2], all[0] >> 8);
+}
+
+TEST_F(FramePushTest, TwoPushesInOneSecondKeepBothClips) {
+    MakeVolume();
+    const std::string pattern = Frames(1);
+    std::string out;
+    ASSERT_EQ(Push({"same", pattern}, &out), 0) << out;
+    ASSERT_EQ(Push({"same", pattern}, &out), 0) << out;
+    const auto files = ClipFiles();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_NE(ClipFrames(files[0]), ClipFrames(files[1]));
+}
+
+TEST_F(FramePushTest, ABusyVolumeIsRetriedOnceASecond) {
+    MakeVolume();
+    const std::string pattern = Frames(1);
+    ASSERT_EQ(LockVolume(), 0);
+    std::thread release([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        UnlockVolume();
+    });
+    std::string out;
+    const auto t0 = std::chrono::steady_clock::now();
+    const int rc = Push({"busy", pattern}, &out);
+    release.join();
+    EXPECT_EQ(rc, 0) << out;
+    const auto secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    size_t tries = 0;
+    for (size_t at = 0;
+         (at = out.find("Pyrel/Zinth busy, retrying Frame(1)\n", at)) != std::string::npos; ++at)
+        ++tries;
+    EXPECT_GE(tries, 2u) << out;
+    EXPECT_LE(double(tries), secs + 1.5) << out;
+    EXPECT_EQ(ClipFiles().size(), 1u);
+}
+
+} // namespace
