@@ -106,13 +106,18 @@ TEST_F(ColourPage, AFullFramestoreKeepsThePartialClip) {
     while (getNbAvailableFrames() > 2)
         hog.push_back(allocFreeFrame());
     ModuleSetFrame(1);
+    static int ended = 0;
+    ended = 0;
+    ModuleDdr.end = [](int, int) { ++ended; };
     try {
         ColourProcess();
         ADD_FAILURE() << "processed into a full framestore";
     } catch (const ErrorJump& j) {
         EXPECT_EQ(j.number, 109);
     }
-    ModuleProcessMode = 0;
+    EXPECT_EQ(ModuleProcessMode, 0); // the run is over, as after the pen
+    EXPECT_EQ(ended, 1);             // and the recorder's bracket closed
+    ModuleDdr.end = nullptr;
     for (int f : hog)
         decFrameRef(f);
     ClipRecord* out = DestinationClipPtr;
@@ -276,7 +281,7 @@ TEST_F(ColourPage, APenPressAbortsProcessing) {
         EXPECT_EQ(j.number, 5);
     }
     MenuDevice.penRead = [] { return 0; };
-    ModuleProcessMode = 0;
+    EXPECT_EQ(ModuleProcessMode, 0);
     ASSERT_NE(DestinationClipPtr, nullptr);
     EXPECT_EQ(DestinationClipPtr->Frames, 3);
 }

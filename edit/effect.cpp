@@ -218,23 +218,39 @@ void ModuleProcess() {
     ModuleProcessMode = 1;
     ProcessTimerRecord timer{};
     ProcessTimerStart(&timer, n - s + 1);
-    for (int f = s; f <= n; f++) {
-        const float perItem = ProcessTime(&timer);
-        MessageDisplay(782, m->Name, ModuleFrameNumeric.maximum - s + 1, f - s, double(perItem),
-                       double(perItem * float(n - f + 1)));
-        ModuleMotion(float(f), 1);
-        if (!m->Quick) {
-            MenuUpdate(&ModuleFrameNumeric, 1);
-            if (GraphicsInitFlag) ViewingDraw(1);
+    bool closed = false;
+    try {
+        for (int f = s; f <= n; f++) {
+            const float perItem = ProcessTime(&timer);
+            MessageDisplay(782, m->Name, ModuleFrameNumeric.maximum - s + 1, f - s, double(perItem),
+                           double(perItem * float(n - f + 1)));
+            ModuleMotion(float(f), 1);
+            if (!m->Quick) {
+                MenuUpdate(&ModuleFrameNumeric, 1);
+                if (GraphicsInitFlag) ViewingDraw(1);
+            }
+            ModuleLoadFrames(f, 0);
+            RenderNow(f);
+            ModuleSaveResult(m->Result, 0, 0);
+            if (PenDown()) {
+                ModuleProcessMode = 0;
+                closed = true;
+                ModuleSaveResult(nullptr, 0, 1);
+                Error(5);
+            }
         }
-        ModuleLoadFrames(f, 0);
-        RenderNow(f);
-        ModuleSaveResult(m->Result, 0, 0);
-        if (PenDown()) {
-            ModuleProcessMode = 0;
-            ModuleSaveResult(nullptr, 0, 1);
-            Error(5);
+    } catch (...) {
+        // Any error on the way (a full framestore, a read error) ends the run as the pen does:
+        // out of process mode, the new clip centred with the frames written so far, and the
+        // disk recorder's bracket closed.
+        ModuleProcessMode = 0;
+        if (!closed) {
+            try {
+                ModuleSaveResult(nullptr, 0, 1);
+            } catch (...) {
+            }
         }
+        throw;
     }
     ModuleProcessMode = 0;
     ModuleFrameNumeric.value = ModuleFrameNumeric.maximum;
