@@ -356,8 +356,7 @@ bool readChildren(PoInput& in, ClipEntry* owner, ClipEntry**& array, int& count)
             clipMgtSkipEntry(e);
             continue; // a damaged child is left out
         }
-        auto* c = static_cast<ClipEntry*>(e);
-        c->ref();
+        auto* c = static_cast<ClipEntry*>(e); // the reader's reference is the holder's
         c->parent = owner;
         array[count++] = c;
     }
@@ -374,8 +373,7 @@ PbError ClipEntry::read(PoInput& in) {
     ArchiveSeg* seg = nullptr;
     in >> seg;
     if (segment) segment->unref();
-    segment = seg;
-    if (segment) segment->ref();
+    segment = seg; // the reader's reference is the entry's
     if (!readChildren(in, this, inputs, nbInputs)) return 1;
     if (!readChildren(in, this, tracks, nbTracks)) return 1;
     in >> clip_;
@@ -492,8 +490,8 @@ void AudioEntry::restoreFromSegment(int reel, int position, int) {
 }
 
 void clipMgtSkipEntry(ArchiveEntry* entry) {
-    // Kept alive until the read is over: the stream may still refer to it.
-    entry->ref();
+    // Kept alive (with the reader's reference) until the read is over: the stream may still
+    // refer to it.
     skipped().push_back(entry);
 }
 

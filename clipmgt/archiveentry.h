@@ -212,7 +212,8 @@ public:
     static PoClass ignitor;
 };
 
-// An entry read from damaged contents and left out of its holder; released by
+// An entry read from damaged contents and left out of its holder, with the reader's reference;
+// released by
 // clipMgtReleaseSkipped once the read is over.
 void clipMgtSkipEntry(ArchiveEntry* entry);
 void clipMgtReleaseSkipped();

@@ -238,8 +238,7 @@ PbError CollectionEntry::read(PoInput& in) {
             clipMgtSkipEntry(e); // reported (710) by its own read
             continue;
         }
-        e->ref();
-        e->parent = this;
+        e->parent = this; // the reader's reference is the collection's
         entries_[nbEntries_++] = e;
     }
     return 0;
@@ -470,8 +469,7 @@ PbError CatalogEntry::read(PoInput& in) {
             display_->displayOf(nullptr);
             display_->unref();
         }
-        display_ = d;
-        display_->ref();
+        display_ = d; // the reader's reference is the catalogue's
         display_->displayOf(this);
         display_->refresh();
     }

@@ -364,8 +364,7 @@ TEST_F(Entries, RecordsReadBackAndLeaveOutUnresolvedClips) {
     in >> back;
     clipMgtReleaseSkipped();
     ASSERT_TRUE(in.ok());
-    ASSERT_NE(back, nullptr);
-    back->ref();
+    ASSERT_NE(back, nullptr); // the reader's reference is ours
     EXPECT_EQ(ArchiveEntry::error, 710);
     EXPECT_NE(std::string(ArchiveEntry::errorStr).find("the archive"), std::string::npos);
     EXPECT_EQ(back->getNbEntries(), 1);
