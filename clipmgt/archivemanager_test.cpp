@@ -35,9 +35,11 @@ std::vector<Line> Snapshot(ArchiveEntry* root) {
     root->traverse(
         ArchiveEntry::TRAV_ALL,
         [](ArchiveEntry* e, void* user, int depth) {
+            // The catalogue takes the archive's date when it is tied to it: only its
+            // content's dates are compared.
             static_cast<std::vector<Line>*>(user)->push_back(
                 Line{e->getDisplayClassName(), e->getName() ? e->getName() : "", e->getId(),
-                     e->getCreationDate(), depth});
+                     depth ? e->getCreationDate() : 0, depth});
         },
         &lines, 0);
     return lines;
