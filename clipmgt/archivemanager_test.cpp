@@ -15,6 +15,7 @@
 #include "clip/MoClip.h"
 #include "clip/cliphooks.h"
 #include "clipmgt/archivemanager.h"
+#include "clipmgt/clipmgttest.h"
 #include "reels/reels.h"
 
 namespace {
@@ -63,11 +64,7 @@ class ManagerOnFile : public archivetest::VolumeFixture {
 protected:
     void SetUp() override {
         archivetest::VolumeFixture::SetUp();
-        clipMgtRegisterClasses();
-        ReelInit();
-        ReelInstallClipHooks();
-        MoClip::setServer(&server_);
-        MoClipPointer::setServer(&server_);
+        desk_ = std::make_unique<clipmgttest::Desk>();
     }
     // Partitions of small frames; slates take their size.
     libio::PartitionManager* Partition(int w, int h, int depth) {
@@ -79,25 +76,11 @@ protected:
         return pm;
     }
     void TearDown() override {
-        for (int r = 0; r < REEL_MAX; ++r)
-            ReelErase(r);
-        for (MoClip* c : clips_)
-            c->unref();
-        MoClip::setServer(nullptr);
-        MoClipPointer::setServer(nullptr);
-        ClipHooks = ClipHookTable{};
+        desk_.reset();
         archivetest::VolumeFixture::TearDown();
     }
     MoClip* Clip(const char* name, int reel, std::vector<int> frames, long created) {
-        auto* c = new MoVideo;
-        c->ref();
-        c->rename(name, 0);
-        c->setCreationTime(int32_t(created));
-        server_.registerObject(c);
-        clips_.push_back(c);
-        EXPECT_EQ(c->restoreFromSavedFrames(short(reel), -1, frames.data(), int(frames.size())),
-                  0);
-        return c;
+        return desk_->Clip(name, reel, std::move(frames), created);
     }
     std::vector<int> FramesOf(int reel, int index) {
         ClipRecord* r = ::Clip[reel].at(size_t(index));
@@ -108,8 +91,7 @@ protected:
     }
     std::string Path() { return (tmp_ / "clips.arc").string(); }
 
-    MoClipServer server_;
-    std::vector<MoClip*> clips_;
+    std::unique_ptr<clipmgttest::Desk> desk_;
 };
 
 TEST_F(ManagerOnFile, RoundTripRestoresPixelsReusesFramesAndKeepsTheCatalogue) {

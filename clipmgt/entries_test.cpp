@@ -10,6 +10,7 @@
 #include "clip/MoClip.h"
 #include "clip/cliphooks.h"
 #include "clipmgt/archiveentry.h"
+#include "clipmgt/clipmgttest.h"
 #include "clipmgt/collectionentry.h"
 #include "clipmgt/displaymanager.h"
 #include "persist/PoStream.h"
@@ -19,38 +20,11 @@ namespace {
 
 class Entries : public ::testing::Test {
 protected:
-    void SetUp() override {
-        clipMgtRegisterClasses();
-        ReelInit();
-        ReelInstallClipHooks();
-        MoClip::setServer(&server_);
-        MoClipPointer::setServer(&server_);
-    }
-    void TearDown() override {
-        for (int r = 0; r < REEL_MAX; ++r)
-            ReelErase(r);
-        for (MoClip* c : clips_)
-            c->unref();
-        MoClip::setServer(nullptr);
-        MoClipPointer::setServer(nullptr);
-        ClipHooks = ClipHookTable{};
-    }
-    // A video clip, kept by the test; on a reel (reserved frames, no references) unless -1.
+    // A video clip kept by the test; on a reel (reserved frame 8, no references) unless -1.
     MoClip* Clip(const char* name, int reel = -1, long created = 1000, int frames = 1) {
-        auto* c = new MoVideo;
-        c->ref();
-        c->rename(name, 0);
-        c->setCreationTime(int32_t(created));
-        server_.registerObject(c);
-        clips_.push_back(c);
-        if (reel >= 0) {
-            std::vector<int> f(size_t(frames), 8);
-            EXPECT_EQ(c->restoreFromSavedFrames(short(reel), -1, f.data(), frames), 0);
-        }
-        return c;
+        return desk_.Clip(name, reel, std::vector<int>(size_t(frames), 8), created);
     }
-    MoClipServer server_;
-    std::vector<MoClip*> clips_;
+    clipmgttest::Desk desk_;
 };
 
 // A small owned collection.
