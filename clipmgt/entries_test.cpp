@@ -235,6 +235,35 @@ TEST_F(Entries, ReelAndDesktopDescriptionsAndCaptureOrder) {
     EXPECT_EQ(all->getNext(), d->childAt(0));
 }
 
+TEST_F(Entries, RestoringADesktopPutsReelsBack) {
+    MoClip* c = Clip("back", 3);
+    std::snprintf(Reel[3].name, REEL_NAME_SIZE, "%s", "Three");
+    Reel[3].scroll = 42;
+    clipMgtRenameDesktop("Saved");
+    auto* d = new DesktopEntry("");
+    Owned keep(d);
+    // The desk changes: the clip moves away, the reel and the desktop are renamed.
+    short reel = -1, pos = -1;
+    ClipRecord* r = ReelClipOfObject(c, &reel, &pos);
+    ASSERT_EQ(ReelMoveClip(r, 7, -1), 0);
+    std::snprintf(Reel[3].name, REEL_NAME_SIZE, "%s", "Other");
+    Reel[3].scroll = 0;
+    clipMgtRenameDesktop("Changed");
+    d->setSelectedFlag(1, 0);
+    d->restoreSelected(5, -1, 0);
+    ASSERT_NE(ReelClipOfObject(c, &reel, &pos), nullptr);
+    EXPECT_EQ(reel, 3);
+    EXPECT_STREQ(Reel[3].name, "Three");
+    EXPECT_EQ(Reel[3].scroll, 42);
+    EXPECT_STREQ(clipMgtDesktopName(), "Saved");
+    // With reel 18 the desktop is not taken back and a clip already there stays where it is.
+    clipMgtRenameDesktop("Changed");
+    d->restoreSelected(REEL_OFF_DESKTOP, -1, 0);
+    ASSERT_NE(ReelClipOfObject(c, &reel, &pos), nullptr);
+    EXPECT_EQ(reel, 3);
+    EXPECT_STREQ(clipMgtDesktopName(), "Changed");
+}
+
 TEST_F(Entries, CatalogueDedupeAndDisplay) {
     auto* cat = new CatalogEntry(nullptr);
     Owned keep(cat);
