@@ -177,6 +177,40 @@ TEST_F(ManagerOnFile, RoundTripRestoresPixelsReusesFramesAndKeepsTheCatalogue) {
     EXPECT_STREQ(::Clip[5][size_t(1 - onFive)]->name, "loose");
 }
 
+TEST_F(ManagerOnFile, EditedClipRestoresWithItsInputOffTheDesktop) {
+    Partition(64, 48, 130);
+    const int fs = PatternFrame(1), fe = PatternFrame(2);
+    const std::string ds = FrameData(fs), de = FrameData(fe);
+    MoClip* src = Clip("source", REEL_OFF_DESKTOP, {fs}, 100);
+    MoClip* edit = Clip("edit", 0, {fe, fe}, 200);
+    edit->addInputClip(src);
+    decFrameRef(fs);
+    decFrameRef(fe);
+    std::unique_ptr<FileDevice> dev(FileDevice::open(Path().c_str()));
+    ArchiveManager m(nullptr, *dev, 64, 48, 130);
+    ASSERT_TRUE(m.format("edits", "", "", 0).ok());
+    ASSERT_TRUE(m.add(ClipEntry::create(edit, nullptr)).ok());
+    ASSERT_TRUE(m.updateCatalog().ok());
+    EXPECT_EQ(m.getArchive()->getTOC()->getCount(), 2); // the edit and its input
+    m.close();
+    ReelsClear();
+    ReelErase(REEL_OFF_DESKTOP);
+    ASSERT_TRUE(m.open().ok());
+    ASSERT_EQ(m.getCatalog()->getNbEntries(), 1);
+    auto* e = static_cast<ClipEntry*>(m.getCatalog()->childAt(0));
+    ASSERT_EQ(e->nbInputs, 1);
+    EXPECT_STREQ(e->inputs[0]->getName(), "source");
+    e->setSelectedFlag(1, 0);
+    ASSERT_TRUE(m.restoreSelected(5, -1, 0).ok());
+    short reel = -1, pos = -1;
+    ASSERT_NE(ReelClipOfObject(edit, &reel, &pos), nullptr);
+    EXPECT_EQ(reel, 5);
+    EXPECT_EQ(FrameData(FramesOf(5, pos)[1]), de);
+    ASSERT_NE(ReelClipOfObject(src, &reel, &pos), nullptr);
+    EXPECT_EQ(reel, REEL_OFF_DESKTOP); // the input comes back off the desktop
+    EXPECT_EQ(FrameData(FramesOf(REEL_OFF_DESKTOP, pos)[0]), ds);
+}
+
 TEST_F(ManagerOnFile, RemoveKeepAndOpenTwice) {
     Partition(64, 48, 130);
     const int f1 = PatternFrame(1), f2 = PatternFrame(2);
