@@ -1,0 +1,502 @@
+// Archive entries: selection, traversal, sorting and errors of every entry, and the clip
+// entries that mirror a clip's construction tree and carry its segment.
+#include "clipmgt/archiveentry.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "archive/slate.h"
+#include "clip/MoAudio.h"
+#include "clipmgt/collectionentry.h"
+#include "framestore/framerefs.h"
+#include "reels/reels.h"
+
+int ArchiveEntry::error = 0;
+char ArchiveEntry::errorStr[200] = "";
+const char* const ArchiveEntry::MSG_ERR_ABORT = "PROCESS ABORTED.";
+char ArchiveEntry::readingArchive[128] = "";
+int ClipEntry::centerClip = 1;
+
+ArchiveEntry::ArchiveEntry(const char* comment) : comment_(comment ? comment : "") {}
+
+ArchiveEntry::ArchiveEntry(const ArchiveEntry& other)
+    : PoBase(other), expanded(other.expanded), comment_(other.comment_.text()) {}
+
+ArchiveEntry* ArchiveEntry::duplicate(DuplicationModes, int) {
+    // Only concrete entries can be copied.
+    return nullptr;
+}
+
+PbError ArchiveEntry::write(PoOutput& out) {
+    {
+        PoOutput base(out, PO_CLASS_BASE);
+        PoBase::write(base);
+    }
+    out << static_cast<PoBase&>(comment_);
+    out << int(selected) << int(expanded);
+    return 0;
+}
+
+PbError ArchiveEntry::read(PoInput& in) {
+    poClassRead(in, *this);
+    in >> static_cast<PoBase&>(comment_);
+    in >> selected >> expanded;
+    selectionState = 0;
+    return in.ok() ? 0 : 1;
+}
+
+const char* ArchiveEntry::getDisplayName() const {
+    const char* name = getName();
+    return name && *name ? name : "<untitled>";
+}
+
+void ArchiveEntry::traverse(TravTypes type, VisitFunction visit, void* user, int depth) {
+    visit(this, user, depth);
+    if (type == TRAV_EXPANDED && !expanded) return;
+    ArchiveEntryIterator* it = getChildren();
+    if (!it) return;
+    while (ArchiveEntry* child = it->getNext())
+        child->traverse(type, visit, user, depth + 1);
+    delete it;
+}
+
+void ArchiveEntry::setSelectedFlag(int sel, int thisOnly) {
+    selected = sel;
+    for (ArchiveEntry* e = this; e; e = e->parent)
+        e->selectionState = 0;
+    if (thisOnly) return;
+    ArchiveEntryIterator* it = getChildren();
+    if (!it) return;
+    while (ArchiveEntry* child = it->getNext())
+        child->setSelectedFlag(sel, 0);
+    delete it;
+}
+
+int ArchiveEntry::getChildrenSelectionState() {
+    if (selectionState != 0) return selectionState;
+    ArchiveEntryIterator* it = getChildren();
+    if (!it) {
+        selectionState = selected ? 1 : 3;
+        return selectionState;
+    }
+    bool some = false, someNot = false;
+    while (ArchiveEntry* child = it->getNext()) {
+        if (!some && (child->selected || child->getChildrenSelectionState() != 3)) some = true;
+        if (!someNot && (!child->selected || child->getChildrenSelectionState() != 1))
+            someNot = true;
+        if (some && someNot) break;
+    }
+    delete it;
+    selectionState = !some ? 3 : someNot ? 2 : 1;
+    return selectionState;
+}
+
+unsigned char ArchiveEntry::getChildrenSelectionColor() {
+    switch (getChildrenSelectionState()) {
+    case 1: return CM_COLOR_ALL_SELECTED;
+    case 2: return CM_COLOR_SOME_SELECTED;
+    case 3: return CM_COLOR_NONE_SELECTED;
+    default: return 0;
+    }
+}
+
+void ArchiveEntry::toggleSelectedState(ArchiveEntry* entry, void*, int) {
+    entry->setSelectedFlag(!entry->selected, 1);
+}
+
+int ArchiveEntry::sortByType(const void* pa, const void* pb) {
+    const ArchiveEntry* a = *static_cast<ArchiveEntry* const*>(pa);
+    const ArchiveEntry* b = *static_cast<ArchiveEntry* const*>(pb);
+    if (a->whatIs() != b->whatIs()) return a->whatIs() > b->whatIs() ? -1 : 1;
+    const char* na = a->getName();
+    const char* nb = b->getName();
+    int c = std::strcmp(na ? na : "", nb ? nb : "");
+    if (c != 0) return c < 0 ? -1 : 1;
+    long da = a->getCreationDate(), db = b->getCreationDate();
+    if (da != db) return da > db ? -1 : 1;
+    return a->getId().cmp(b->getId());
+}
+
+int ArchiveEntry::setError(int code, const char* format, ...) {
+    error = code;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(errorStr, sizeof errorStr, format, args);
+    va_end(args);
+    return code;
+}
+
+int ArchiveEntry::archiveError(int frameworkError) {
+    if (frameworkError == 0) return setError(0, "%s", "");
+    if (frameworkError == 109) return setError(11, "%s", MSG_ERR_ABORT);
+    return setError(7, "%s", "");
+}
+
+// ---- Clip entries ------------------------------------------------------------------------
+
+ClipEntry* ClipEntry::create(MoClip* clip, const char* comment) {
+    if (!clip) return nullptr;
+    if (clip->isA(MB_CLASS_VIDEO)) return new VideoEntry(clip, comment);
+    if (clip->isA(MB_CLASS_AUDIO)) return new AudioEntry(clip, comment);
+    return nullptr;
+}
+
+void ClipEntry::adopt(ClipEntry* child) {
+    child->ref();
+    child->parent = this;
+}
+
+ClipEntry::ClipEntry(MoClip* clip, const char* comment) : ArchiveEntry(comment), clip_(clip) {
+    if (!clip) return;
+    int n = clip->GetNumberInputClips();
+    inputs = new ClipEntry*[size_t(n > 0 ? n : 1)];
+    for (int i = 0; i < n; ++i) {
+        MoClipPointer p = clip->GetInputClip(i);
+        ClipEntry* e = create(p.get(), nullptr);
+        if (!e) continue; // an input that cannot be found is left out, not an abort
+        adopt(e);
+        inputs[nbInputs++] = e;
+    }
+    int t = clip->getNumberTracks();
+    tracks = new ClipEntry*[size_t(t > 0 ? t : 1)];
+    for (int i = 0; i < t; ++i) {
+        MoTrack* track = clip->getTrack(i);
+        ClipEntry* e = track ? create(track->clip().get(), nullptr) : nullptr;
+        if (!e) continue;
+        adopt(e);
+        tracks[nbTracks++] = e;
+    }
+}
+
+ClipEntry::ClipEntry(const ClipEntry& other, DuplicationModes, int share)
+    : ArchiveEntry(other), clip_(other.clip_) {
+    if (share && other.segment) {
+        segment = other.segment;
+        segment->ref();
+    }
+    inputs = new ClipEntry*[size_t(other.nbInputs > 0 ? other.nbInputs : 1)];
+    for (int i = 0; i < other.nbInputs; ++i) {
+        auto* e = static_cast<ClipEntry*>(other.inputs[i]->duplicate(DUP_DEEP, share));
+        adopt(e);
+        inputs[nbInputs++] = e;
+    }
+    tracks = new ClipEntry*[size_t(other.nbTracks > 0 ? other.nbTracks : 1)];
+    for (int i = 0; i < other.nbTracks; ++i) {
+        auto* e = static_cast<ClipEntry*>(other.tracks[i]->duplicate(DUP_DEEP, share));
+        adopt(e);
+        tracks[nbTracks++] = e;
+    }
+}
+
+ClipEntry::~ClipEntry() {
+    if (segment) segment->unref();
+    for (int i = 0; i < nbInputs; ++i)
+        inputs[i]->unref();
+    for (int i = 0; i < nbTracks; ++i)
+        tracks[i]->unref();
+    delete[] inputs;
+    delete[] tracks;
+}
+
+PbUId ClipEntry::getId() const {
+    MoClip* c = clip_.held();
+    return c ? c->who() : clip_.id();
+}
+
+const char* ClipEntry::getName() const {
+    MoClip* c = clip_.held();
+    const char* n = c ? c->getName(0) : nullptr;
+    return n ? n : "";
+}
+
+const char* ClipEntry::getDescription() const {
+    MoClip* c = clip_.held();
+    return c ? c->getDescription() : nullptr;
+}
+
+long ClipEntry::getCreationDate() const {
+    MoClip* c = clip_.held();
+    return c ? long(c->getCreationTime()) : 0;
+}
+
+Slate* ClipEntry::getSlate() const {
+    return segment ? segment->getSlate() : nullptr;
+}
+
+bool ClipEntry::onReels() const {
+    MoClip* c = clip_.held();
+    short reel = -1, pos = -1;
+    return c && c->getClipStructPtr(reel, pos) != nullptr;
+}
+
+void ClipEntry::rename(const char* name, int) {
+    if (MoClip* c = clip_.held()) c->rename(name, 1);
+    if (segment) segment->setName(name);
+    touch();
+}
+
+ArchiveEntryIterator* ClipEntry::getChildren() {
+    return nbInputs > 0 ? new ClipIterator(*this) : nullptr;
+}
+
+int ClipEntry::remove() {
+    for (int i = 0; i < nbTracks; ++i)
+        tracks[i]->remove();
+    for (int i = 0; i < nbInputs; ++i)
+        inputs[i]->remove();
+    if (segment) {
+        segment->unrefArchive();
+        segment = nullptr;
+    }
+    return 0;
+}
+
+void ClipEntry::save(ArchiveCache& cache) {
+    for (int i = 0; i < nbInputs; ++i)
+        inputs[i]->save(cache);
+    for (int i = 0; i < nbTracks; ++i)
+        tracks[i]->save(cache);
+    if (segment) return;
+    if (ArchiveSeg* s = cache.find(getId())) {
+        segment = s;
+        segment->ref();
+        return;
+    }
+    segment = createSegment();
+    if (!segment) return;
+    cache.put(segment);
+    segment->ref();
+}
+
+void ClipEntry::loadSelected(ArchiveCache& cache) {
+    if (selected) setSelectedFlag(1, 0);
+    for (int i = 0; i < nbInputs; ++i)
+        inputs[i]->loadSelected(cache);
+    if (!selected) return;
+    for (int i = 0; i < nbTracks; ++i) {
+        tracks[i]->setSelectedFlag(1, 0);
+        tracks[i]->loadSelected(cache);
+    }
+    if (!onReels() && segment) cache.put(segment);
+}
+
+void ClipEntry::restoreSelected(int reel, int position, int flag) {
+    if (selected) setSelectedFlag(1, 0);
+    int target = selected ? REEL_OFF_DESKTOP : reel;
+    for (int i = 0; i < nbInputs; ++i)
+        inputs[i]->restoreSelected(target, position, flag);
+    if (!selected) return;
+    for (int i = 0; i < nbTracks; ++i) {
+        tracks[i]->setSelectedFlag(1, 0);
+        tracks[i]->restoreSelected(REEL_OFF_DESKTOP, position, flag);
+    }
+    if (!onReels()) {
+        if (segment) restoreFromSegment(reel, position, flag);
+        return;
+    }
+    if (reel == REEL_OFF_DESKTOP) return;
+    MoClip* c = clip_.get();
+    c->move(short(reel), short(position));
+    if (centerClip) c->center(0);
+}
+
+void ClipEntry::copySelected(CollectionEntry& destination, int share) {
+    if (selected) {
+        ArchiveEntry* copy = duplicate(DUP_DEEP, share);
+        destination.addChild(copy);
+        return;
+    }
+    for (int i = 0; i < nbInputs; ++i)
+        inputs[i]->copySelected(destination, share);
+}
+
+PbError ClipEntry::write(PoOutput& out) {
+    {
+        PoOutput base(out, CM_CLASS_ARCHIVE_ENTRY);
+        ArchiveEntry::write(base);
+    }
+    out.put(segment);
+    out << int(nbInputs);
+    for (int i = 0; i < nbInputs; ++i)
+        out.put(inputs[i]);
+    out << int(nbTracks);
+    for (int i = 0; i < nbTracks; ++i)
+        out.put(tracks[i]);
+    clip_.save(out, 1);
+    return 0;
+}
+
+namespace {
+
+std::vector<ArchiveEntry*>& skipped() {
+    static std::vector<ArchiveEntry*> list;
+    return list;
+}
+
+void giveBack(const std::vector<int>& frames) {
+    for (int f : frames)
+        if (f >= 10) decFrameRef(f);
+}
+
+// Reads a count of child entries with a guard against counts the record cannot hold.
+bool readChildren(PoInput& in, ClipEntry* owner, ClipEntry**& array, int& count) {
+    int n = 0;
+    in >> n;
+    if (!in.ok() || n < 0 || n > 1 << 20) return false;
+    delete[] array;
+    array = new ClipEntry*[size_t(n > 0 ? n : 1)];
+    count = 0;
+    for (int i = 0; i < n; ++i) {
+        ArchiveEntry* e = nullptr;
+        in >> e;
+        if (!in.ok()) return false;
+        if (!e) continue;
+        if (!e->isA(CM_CLASS_CLIP_ENTRY) || !e->isValid()) {
+            clipMgtSkipEntry(e);
+            continue; // a damaged child is left out
+        }
+        auto* c = static_cast<ClipEntry*>(e); // the reader's reference is the holder's
+        c->parent = owner;
+        array[count++] = c;
+    }
+    return true;
+}
+
+} // namespace
+
+PbError ClipEntry::read(PoInput& in) {
+    {
+        PoInput base(in);
+        ArchiveEntry::read(base);
+    }
+    ArchiveSeg* seg = nullptr;
+    in >> seg;
+    if (segment) segment->unref();
+    segment = seg; // the reader's reference is the entry's
+    if (!readChildren(in, this, inputs, nbInputs)) return 1;
+    if (!readChildren(in, this, tracks, nbTracks)) return 1;
+    in >> clip_;
+    if (!in.ok()) return 1;
+    if (!clip_.get()) {
+        // A clip that cannot be found: the entry is reported and left out by its holder.
+        setError(710, "Archive %s: a clip of the catalogue cannot be found, its entry is skipped.",
+                 readingArchive[0] ? readingArchive : "<untitled>");
+        setValid(0);
+    }
+    return 0;
+}
+
+PbError VideoEntry::read(PoInput& in) {
+    PoInput base(in);
+    return ClipEntry::read(base);
+}
+
+PbError VideoEntry::write(PoOutput& out) {
+    PoOutput base(out, CM_CLASS_CLIP_ENTRY);
+    return ClipEntry::write(base);
+}
+
+PbError AudioEntry::read(PoInput& in) {
+    PoInput base(in);
+    return ClipEntry::read(base);
+}
+
+PbError AudioEntry::write(PoOutput& out) {
+    PoOutput base(out, CM_CLASS_CLIP_ENTRY);
+    return ClipEntry::write(base);
+}
+
+ArchiveSeg* VideoEntry::createSegment() {
+    auto* slate = new Slate(Slate::SLATE_VIDEO);
+    MoClip* c = clip_.get();
+    int count = 0;
+    int* frames = c ? c->getFramesToSave(count) : nullptr;
+    auto* numbers = new long[size_t(count > 0 ? count : 1)];
+    for (int i = 0; i < count; ++i)
+        numbers[i] = frames[i];
+    delete[] frames;
+    if (count > 0 || onReels()) {
+        slate->setFrameNbs(numbers, count);
+        slate->setName(getDisplayName());
+        slate->setDescription(getDescription());
+    }
+    auto* seg = new VideoArchiveSeg(getId(), getName(), getComment(), getDescription(),
+                                    getCreationDate());
+    seg->setSlate(slate);
+    seg->setFrames(numbers, count, VideoArchiveSeg::SEQ_CLIP);
+    return seg;
+}
+
+void VideoEntry::restoreFromSegment(int reel, int position, int) {
+    if (!segment || !segment->isA(CM_CLASS_VIDEO_ARCHIVE_SEG)) return;
+    long count = 0;
+    VideoArchiveSeg::FrameSeqType type;
+    long* frames = static_cast<VideoArchiveSeg*>(segment)->getFrames(count, type);
+    std::vector<int> numbers(size_t(count > 0 ? count : 0));
+    for (long i = 0; i < count; ++i)
+        numbers[size_t(i)] = int(frames[i]);
+    MoClip* c = clip_.get();
+    if (!c) {
+        giveBack(numbers);
+        return;
+    }
+    // The reels take their own references; the ones getFrames added are given back.
+    c->restoreFromSavedFrames(short(reel), short(position), numbers.data(), int(count));
+    giveBack(numbers);
+    c->render(0);
+    c->move(short(reel), short(position));
+    if (centerClip) c->center(0);
+}
+
+ArchiveSeg* AudioEntry::createSegment() {
+    MoClip* c = clip_.get();
+    int count = 0;
+    int* frames = c ? c->getFramesToSave(count) : nullptr;
+    auto* numbers = new long[size_t(count > 0 ? count : 1)];
+    for (int i = 0; i < count; ++i)
+        numbers[i] = frames[i];
+    delete[] frames;
+    auto* seg = new AudioArchiveSeg(getId(), getName(), getComment(), getDescription(),
+                                    getCreationDate());
+    seg->setSlate(new Slate(Slate::SLATE_AUDIO));
+    unsigned bytes = 0;
+    if (c && c->isA(MB_CLASS_AUDIO)) {
+        auto* a = static_cast<MoAudio*>(c);
+        bytes = unsigned(a->getByteSize());
+        seg->setAudioFile(a->archiveAudio().text());
+    }
+    seg->setFrames(numbers, count, bytes);
+    return seg;
+}
+
+void AudioEntry::restoreFromSegment(int reel, int position, int) {
+    if (!segment || !segment->isA(CM_CLASS_AUDIO_ARCHIVE_SEG)) return;
+    auto* s = static_cast<AudioArchiveSeg*>(segment);
+    long count = 0;
+    unsigned bytes = 0;
+    long* frames = s->getFrames(count, bytes);
+    std::vector<int> numbers(size_t(count > 0 ? count : 0));
+    for (long i = 0; i < count; ++i)
+        numbers[size_t(i)] = int(frames[i]);
+    MoClip* c = clip_.get();
+    if (!c || !c->isA(MB_CLASS_AUDIO)) {
+        giveBack(numbers);
+        return;
+    }
+    c->restoreFromSavedFrames(short(reel), short(position), numbers.data(), int(count));
+    giveBack(numbers);
+    static_cast<MoAudio*>(c)->restoreAudio(s->getAudioFile());
+}
+
+void clipMgtSkipEntry(ArchiveEntry* entry) {
+    // Kept alive (with the reader's reference) until the read is over: the stream may still
+    // refer to it.
+    skipped().push_back(entry);
+}
+
+void clipMgtReleaseSkipped() {
+    for (ArchiveEntry* e : skipped())
+        e->unref();
+    skipped().clear();
+}

@@ -1,0 +1,268 @@
+// The archive manager on a Unix file over a real framestore: clips with a repeated frame, a
+// reel and a desktop written in, deleted from the reels, partly overwritten, restored; the
+// pixels come back byte-equal, untouched frames are reused, and the catalogue reads back equal.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/archivevolume.h"
+#include "archive/filedevice.h"
+#include "testsupport/testsupport.h"
+#include "clip/MoClip.h"
+#include "clip/cliphooks.h"
+#include "clipmgt/archivemanager.h"
+#include "clipmgt/clipmgttest.h"
+#include "reels/reels.h"
+
+namespace {
+
+struct Line {
+    std::string kind, name;
+    PbUId id;
+    long date;
+    int depth;
+    bool operator==(const Line& o) const {
+        return kind == o.kind && name == o.name && id == o.id && date == o.date &&
+               depth == o.depth;
+    }
+};
+
+std::vector<Line> Snapshot(ArchiveEntry* root) {
+    std::vector<Line> lines;
+    root->traverse(
+        ArchiveEntry::TRAV_ALL,
+        [](ArchiveEntry* e, void* user, int depth) {
+            // The catalogue takes the archive's date when it is tied to it: only its
+            // content's dates are compared.
+            static_cast<std::vector<Line>*>(user)->push_back(
+                Line{e->getDisplayClassName(), e->getName() ? e->getName() : "", e->getId(),
+                     depth ? e->getCreationDate() : 0, depth});
+        },
+        &lines, 0);
+    return lines;
+}
+
+std::vector<std::string>& Messages() {
+    static std::vector<std::string> list;
+    return list;
+}
+
+void Message(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    char text[256];
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    Messages().push_back(text);
+}
+
+class ManagerOnFile : public archivetest::VolumeFixture {
+protected:
+    void SetUp() override {
+        archivetest::VolumeFixture::SetUp();
+        desk_ = std::make_unique<clipmgttest::Desk>();
+    }
+    // Partitions of small frames; slates take their size.
+    libio::PartitionManager* Partition(int w, int h, int depth) {
+        libio::PartitionManager* pm = archivetest::VolumeFixture::Partition(w, h, depth);
+        archiveHooks.videoFrameSize = [](int* width, int* height) {
+            *width = getCurrentPartitionManager()->getFrameWidth();
+            *height = getCurrentPartitionManager()->getFrameHeight();
+        };
+        return pm;
+    }
+    void TearDown() override {
+        desk_.reset();
+        archivetest::VolumeFixture::TearDown();
+    }
+    MoClip* Clip(const char* name, int reel, std::vector<int> frames, long created) {
+        return desk_->Clip(name, reel, std::move(frames), created);
+    }
+    std::vector<int> FramesOf(int reel, int index) {
+        ClipRecord* r = ::Clip[reel].at(size_t(index));
+        std::vector<int> f;
+        for (int i = 0; i < r->Frames; ++i)
+            f.push_back(r->table[i].No);
+        return f;
+    }
+    std::string Path() { return (tmp_ / "clips.arc").string(); }
+
+    std::unique_ptr<clipmgttest::Desk> desk_;
+};
+
+TEST_F(ManagerOnFile, RoundTripRestoresPixelsReusesFramesAndKeepsTheCatalogue) {
+    Partition(64, 48, 130);
+    const int f1 = PatternFrame(1), f2 = PatternFrame(2), f3 = PatternFrame(3),
+              f4 = PatternFrame(4);
+    const std::string d1 = FrameData(f1), d2 = FrameData(f2), d3 = FrameData(f3),
+                      d4 = FrameData(f4);
+    Clip("repeat", 0, {f1, f2, f1}, 5000);
+    MoClip* other = Clip("other", 3, {f3}, 6000);
+    MoClip* loose = Clip("loose", REEL_OFF_DESKTOP, {f4}, 7000);
+    for (int f : {f2, f3, f4})
+        decFrameRef(f); // the clips hold them now; f1 is also held elsewhere
+    EXPECT_EQ(getFrameRef(f1), 3);
+
+    std::unique_ptr<FileDevice> dev(FileDevice::open(Path().c_str()));
+    ASSERT_TRUE(dev);
+    std::vector<Line> before;
+    {
+        ArchiveManager m(nullptr, *dev, 64, 48, 130);
+        ASSERT_TRUE(m.format("clips", "the clips", "", 0).ok());
+        CollectionEntry basket;
+        basket.ref();
+        basket.addChild(new DesktopEntry(""));
+        basket.addChild(new ReelEntry(3, nullptr));
+        basket.addChild(ClipEntry::create(loose, nullptr));
+        ASSERT_TRUE(m.addChildren(basket).ok()) << (const char*)Archive::status.info();
+        basket.unrefNoDelete();
+        ASSERT_TRUE(m.updateCatalog().ok()) << (const char*)Archive::status.info() << ArchivingDevice::errorStr;
+        // Three segments: the clip on reel 3 is written once for the desktop and the reel.
+        EXPECT_EQ(m.getArchive()->getTOC()->getCount(), 3);
+        before = Snapshot(m.getCatalog());
+        ASSERT_EQ(before.size(), 9u);
+        // Sorted: the desktop, the reel, then the clip.
+        EXPECT_EQ(before[1].kind, "Desktop");
+        EXPECT_EQ(before[6].kind, "Reel");
+        EXPECT_EQ(before[8].name, "loose");
+    }
+    // The frames 1, 2, 1 are stored twice, not three times.
+    EXPECT_EQ(getFrameRef(f1), 3); // the archive holds no frame
+
+    // Delete the clips; f2's slot is taken and overwritten by other content.
+    ReelsClear();
+    ReelErase(REEL_OFF_DESKTOP);
+    EXPECT_EQ(getFrameRef(f1), 1);
+    getCurrentFrameRefMap()->incRef(const_cast<int*>(&f2), 1);
+    {
+        libio::PartitionManager* pm = getCurrentPartitionManager();
+        auto buf = libio::test::AlignedBuffer(pm->getFrameBufferByteSize());
+        libio::test::FillPattern(buf.get(), DataBytes(), 99);
+        ASSERT_EQ(pm->WritePackFrame(buf.get(), f2, libio::FS_PROXY_NONE, nullptr), 0);
+    }
+
+    dev.reset(FileDevice::open(Path().c_str()));
+    ArchiveManager m(nullptr, *dev, 64, 48, 130);
+    ASSERT_TRUE(m.open().ok());
+    EXPECT_TRUE(Snapshot(m.getCatalog()) == before);
+    m.getCatalog()->setSelectedFlag(1, 0);
+    ASSERT_TRUE(m.restoreSelected(5, -1, 0).ok()) << ArchivingDevice::errorStr;
+
+    // The desktop puts its reels back; the reel entry and the loose clip go to reel 5, so
+    // the clip of reel 3 ends there too.
+    ASSERT_EQ(::Clip[0].size(), 1u);
+    EXPECT_EQ(::Clip[3].size(), 0u);
+    ASSERT_EQ(::Clip[5].size(), 2u);
+    short reel = -1, pos = -1;
+    ASSERT_NE(ReelClipOfObject(other, &reel, &pos), nullptr);
+    EXPECT_EQ(reel, 5);
+    const int onFive = pos;
+    const std::vector<int> repeat = FramesOf(0, 0);
+    ASSERT_EQ(repeat.size(), 3u);
+    EXPECT_EQ(repeat[0], f1);        // untouched: reused
+    EXPECT_EQ(repeat[2], repeat[0]); // the repeat: one frame, two references
+    EXPECT_NE(repeat[1], f2);        // overwritten: a new frame
+    EXPECT_EQ(FrameData(repeat[0]), d1);
+    EXPECT_EQ(FrameData(repeat[1]), d2);
+    EXPECT_EQ(FrameData(FramesOf(5, onFive)[0]), d3);
+    EXPECT_EQ(FrameData(FramesOf(5, 1 - onFive)[0]), d4);
+    // Once the archive is closed, only the clips (and whoever held f1) keep the frames.
+    m.close();
+    EXPECT_EQ(getFrameRef(f1), 3);
+    EXPECT_EQ(getFrameRef(repeat[1]), 1);
+    EXPECT_STREQ(::Clip[5][size_t(1 - onFive)]->name, "loose");
+}
+
+TEST_F(ManagerOnFile, EditedClipRestoresWithItsInputOffTheDesktop) {
+    Partition(64, 48, 130);
+    const int fs = PatternFrame(1), fe = PatternFrame(2);
+    const std::string ds = FrameData(fs), de = FrameData(fe);
+    MoClip* src = Clip("source", REEL_OFF_DESKTOP, {fs}, 100);
+    MoClip* edit = Clip("edit", 0, {fe, fe}, 200);
+    edit->addInputClip(src);
+    decFrameRef(fs);
+    decFrameRef(fe);
+    std::unique_ptr<FileDevice> dev(FileDevice::open(Path().c_str()));
+    ArchiveManager m(nullptr, *dev, 64, 48, 130);
+    ASSERT_TRUE(m.format("edits", "", "", 0).ok());
+    ASSERT_TRUE(m.add(ClipEntry::create(edit, nullptr)).ok());
+    ASSERT_TRUE(m.updateCatalog().ok());
+    EXPECT_EQ(m.getArchive()->getTOC()->getCount(), 2); // the edit and its input
+    m.close();
+    ReelsClear();
+    ReelErase(REEL_OFF_DESKTOP);
+    ASSERT_TRUE(m.open().ok());
+    ASSERT_EQ(m.getCatalog()->getNbEntries(), 1);
+    auto* e = static_cast<ClipEntry*>(m.getCatalog()->childAt(0));
+    ASSERT_EQ(e->nbInputs, 1);
+    EXPECT_STREQ(e->inputs[0]->getName(), "source");
+    e->setSelectedFlag(1, 0);
+    ASSERT_TRUE(m.restoreSelected(5, -1, 0).ok());
+    short reel = -1, pos = -1;
+    ASSERT_NE(ReelClipOfObject(edit, &reel, &pos), nullptr);
+    EXPECT_EQ(reel, 5);
+    EXPECT_EQ(FrameData(FramesOf(5, pos)[1]), de);
+    ASSERT_NE(ReelClipOfObject(src, &reel, &pos), nullptr);
+    EXPECT_EQ(reel, REEL_OFF_DESKTOP); // the input comes back off the desktop
+    EXPECT_EQ(FrameData(FramesOf(REEL_OFF_DESKTOP, pos)[0]), ds);
+}
+
+TEST_F(ManagerOnFile, RemoveKeepAndOpenTwice) {
+    Partition(64, 48, 130);
+    const int f1 = PatternFrame(1), f2 = PatternFrame(2);
+    MoClip* a = Clip("a", 0, {f1}, 100);
+    MoClip* b = Clip("b", 0, {f2}, 200);
+    std::unique_ptr<FileDevice> dev(FileDevice::open(Path().c_str()));
+    std::vector<std::string>& messages = Messages();
+    messages.clear();
+    ArchiveManager m(Message, *dev, 64, 48, 130);
+    ASSERT_TRUE(m.format("two", "", "", 0).ok());
+    ASSERT_TRUE(m.add(ClipEntry::create(a, nullptr)).ok());
+    ASSERT_TRUE(m.add(ClipEntry::create(b, nullptr)).ok());
+    // The same clip again is not catalogued twice.
+    ASSERT_TRUE(m.add(ClipEntry::create(a, nullptr)).ok());
+    EXPECT_EQ(m.getCatalog()->getNbEntries(), 2);
+    // Nothing selected: remove keeps everything.
+    ASSERT_TRUE(m.removeSelected().ok());
+    EXPECT_EQ(m.getCatalog()->getNbEntries(), 2);
+    m.getCatalog()->setSelectedFlag(0, 0);
+    m.getCatalog()->childAt(0)->setSelectedFlag(1, 0);
+    const PbUId kept = m.getCatalog()->childAt(1)->getId();
+    ASSERT_TRUE(m.removeSelected().ok());
+    ASSERT_EQ(m.getCatalog()->getNbEntries(), 1);
+    EXPECT_EQ(m.getCatalog()->childAt(0)->getId(), kept);
+    ASSERT_TRUE(m.updateCatalog().ok()) << (const char*)Archive::status.info() << ArchivingDevice::errorStr;
+    EXPECT_EQ(m.getArchive()->getTOC()->getCount(), 1);
+    m.close();
+    messages.clear();
+    ASSERT_TRUE(m.open().ok());
+    ASSERT_TRUE(m.open().ok());
+    EXPECT_EQ(messages, (std::vector<std::string>{"Opening " + Path() + "."}));
+    // A clean archive on a file is not rewritten.
+    messages.clear();
+    ASSERT_TRUE(m.updateCatalog().ok()) << (const char*)Archive::status.info() << ArchivingDevice::errorStr;
+    EXPECT_TRUE(messages.empty());
+    // Keeping nothing empties the catalogue.
+    m.getCatalog()->setSelectedFlag(0, 0);
+    ASSERT_TRUE(m.keepSelected().ok());
+    EXPECT_EQ(m.getCatalog()->getNbEntries(), 0);
+}
+
+TEST_F(ManagerOnFile, OpenFailureIsStatus1002) {
+    Partition(64, 48, 130);
+    testsupport::WriteFile(Path(), std::string(100, 'x'));
+    std::unique_ptr<FileDevice> dev(FileDevice::open(Path().c_str()));
+    ASSERT_TRUE(dev);
+    ArchiveManager m(nullptr, *dev, 64, 48, 130);
+    KqStatus st = m.open();
+    EXPECT_FALSE(st.ok());
+    EXPECT_EQ(st.reason(), 1002);
+    EXPECT_EQ(std::string((const char*)st.info()), "COULD NOT OPEN " + Path() + ".");
+    EXPECT_EQ(m.getCatalog(), nullptr);
+}
+
+} // namespace
