@@ -24,8 +24,6 @@
 #include "reels/reels.h"
 #include "reels/roles.h"
 
-#include "edit/framestoretest.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>

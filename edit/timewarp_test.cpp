@@ -22,10 +22,9 @@
 #include "framestore/storage.h"
 #include "ip/ipinit.h"
 #include "menu/menu.h"
+#include "reels/clipstoretest.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
-
-#include "edit/framestoretest.h"
 
 #include <gtest/gtest.h>
 
@@ -42,13 +41,13 @@ namespace {
 class Timewarp : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        home_ = EditTestFramestoreUp();
+        store_ = new ClipStoreForTest;
         TimewarpInit();
         TimewarpUserInterrupt = [] { return 0; };
     }
     static void TearDownTestSuite() {
-        EditTestFramestoreDown(home_);
-        home_ = nullptr;
+        delete store_;
+        store_ = nullptr;
     }
     void SetUp() override {
         MenuDevice.penRead = [] { return 0; };
@@ -81,9 +80,9 @@ protected:
         TimewarpSourceTable = c ? c->table : nullptr;
     }
 
-    static TestHome* home_;
+    static ClipStoreForTest* store_;
 };
-TestHome* Timewarp::home_ = nullptr;
+ClipStoreForTest* Timewarp::store_ = nullptr;
 
 TEST_F(Timewarp, TheDefaultRampAndTheLengthConversions) {
     TimewarpSourceFrames = 20;
@@ -304,7 +303,7 @@ TEST_F(Timewarp, SetupFilesRoundTripAndAFileWithoutEndIsRefused) {
     TimewarpResetEditor();
     TimewarpFieldMode = 1;
     TimewarpSpreadAnim = 1;
-    const std::string path = (home_->path() / "a.timewarp").string();
+    const std::string path = (store_->home.path() / "a.timewarp").string();
     TimewarpSaveFile(path.c_str());
 
     TimewarpFieldMode = 0;
@@ -320,7 +319,7 @@ TEST_F(Timewarp, SetupFilesRoundTripAndAFileWithoutEndIsRefused) {
     // The same file cut before its "End": refused, every value as it was.
     std::ifstream in(path);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string cut = (home_->path() / "cut.timewarp").string();
+    const std::string cut = (store_->home.path() / "cut.timewarp").string();
     std::ofstream(cut) << text.substr(0, text.rfind("End"));
     TimewarpFieldMode = 0;
     TimewarpSpreadAnim = 0;
@@ -332,12 +331,12 @@ TEST_F(Timewarp, SetupFilesRoundTripAndAFileWithoutEndIsRefused) {
     EXPECT_FLOAT_EQ(ChGetInterpolatedValue(timing, 10.5f), 21.0f);
 
     // No version: refused; a missing file raises only when asked.
-    const std::string bare = (home_->path() / "bare.timewarp").string();
+    const std::string bare = (store_->home.path() / "bare.timewarp").string();
     std::ofstream(bare) << "Fields 1\nEnd\n";
     EXPECT_EQ(TimewarpLoadFile(bare.c_str(), 1), nullptr);
     EXPECT_EQ(TimewarpFieldMode, 0);
-    EXPECT_EQ(TimewarpLoadFile((home_->path() / "none").c_str(), 0), nullptr);
-    EXPECT_NE(Raised([&] { TimewarpLoadFile((home_->path() / "none").c_str(), 1); }), -1);
+    EXPECT_EQ(TimewarpLoadFile((store_->home.path() / "none").c_str(), 0), nullptr);
+    EXPECT_NE(Raised([&] { TimewarpLoadFile((store_->home.path() / "none").c_str(), 1); }), -1);
     TimewarpFrames.value = 10;
 }
 
