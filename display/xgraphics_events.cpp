@@ -432,9 +432,13 @@ int XGraphicsLatchedPresses(int button) {
     return button >= 1 && button <= 3 ? latches[button - 1].pending : 0;
 }
 
+// Presses not reported yet are dropped; a press already reported stays reported until its
+// release, so that a button still held across the reset is not taken for a new press.
 void XGraphicsForgetLatchedPresses() {
-    for (auto& l : latches)
-        l = Latch{};
+    for (auto& l : latches) {
+        l.pending = 0;
+        l.first = 0;
+    }
 }
 
 void XG_QueryPointer(int* x, int* y) {
