@@ -10,7 +10,7 @@
 #include "base/videostandard.h"
 #include "clip/morecord.h"
 
-TCNumericRecord FramesPerSecondNumeric = {30, 1, 100, 1.0f};
+NumericRecord FramesPerSecondNumeric = {30, 1, 100, 1.0f};
 
 namespace {
 

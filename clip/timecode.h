@@ -14,6 +14,8 @@
 // TCstringParse and Timecode::set_string answer false and change nothing.
 #pragma once
 
+#include <cstdint>
+
 #include "clip/moclasses.h"
 #include "clip/morecord.h"
 #include "persist/PoBase.h"
@@ -65,15 +67,19 @@ int TCstringAddTCstring(char* a, const char* b, int mode);
 void TCstringTCuchar(const char* text, unsigned char* hours, unsigned char* minutes,
                      unsigned char* seconds, unsigned char* frames);
 
-// The numeric entry of the frames a second used for timecodes: {value, minimum, maximum, step};
-// value 30, range 1 to 100; -1 takes the video rate. Saved with the user state.
-struct TCNumericRecord {
-    int value;
-    int minimum;
-    int maximum;
-    float step;
+// The value record of an integer item: value, range, and the step of the plus and minus
+// buttons, the arrow keys and dragging (a float, also for integers). The keypad edits it.
+struct NumericRecord {
+    int32_t value;
+    int32_t minimum;
+    int32_t maximum;
+    float increment;
 };
-extern TCNumericRecord FramesPerSecondNumeric;
+static_assert(sizeof(NumericRecord) == 16, "four words, as every integer item reads them");
+
+// The numeric entry of the frames a second used for timecodes: value 30, range 1 to 100; -1
+// takes the video rate. Saved with the user state.
+extern NumericRecord FramesPerSecondNumeric;
 
 // A timecode object: a frame count and a mode. Its record (class 104), after the base record:
 //   int32 version (1), int32 frames, int32 mode.

@@ -5,6 +5,8 @@
 // page through its phase callback. One value is edited at a time.
 #pragma once
 
+#include "clip/timecode.h"
+
 #include <cstdint>
 
 struct MenuFunctionRecord;
@@ -25,15 +27,7 @@ enum NumericPhase {
     NUMERIC_MINUS = 6,
 };
 
-// The value record of an integer item: value, range, and the step of the plus and minus
-// buttons, the arrow keys and dragging (a float, also for integers).
-struct NumericRecord {
-    int32_t value;
-    int32_t minimum;
-    int32_t maximum;
-    float increment;
-};
-static_assert(sizeof(NumericRecord) == 16, "four words, as every integer item reads them");
+// The value record of an integer item is `NumericRecord` (clip/timecode.h).
 
 // The value record of a float item.
 struct NumericFloatRecord {

@@ -27,8 +27,8 @@
 #include <atomic>
 #include <cstdlib>
 
-TCNumericRecord PlayFrameNumeric = {0, 0, 100, 1.0f};
-TCNumericRecord PlayFramesPerSecondNumeric = {1, 1, 60, 1.0f};
+NumericRecord PlayFrameNumeric = {0, 0, 100, 1.0f};
+NumericRecord PlayFramesPerSecondNumeric = {1, 1, 60, 1.0f};
 int32_t PlayStatus = PLAY_STATUS_STOP;
 int32_t PlayRepeat = 0;
 int32_t AudioSync = 0;
@@ -238,12 +238,12 @@ void PlayLoop(int direction) {
 
 } // namespace
 
-PlayDeviceTable PlayDevice = {PacedSwap, SetInterval, PenDown, PenX, AltHeld,
-                              UsecRead,  Nap,         ShowInViewer, UpdateFrameItems};
+PlayDeviceTable PlayDevice = {PacedSwap, SetInterval,  PenDown,         PenX, AltHeld, UsecRead,
+                              Nap,       ShowInViewer, UpdateFrameItems};
 
 void PlayDeviceDefaults() {
-    PlayDevice = {PacedSwap, SetInterval, PenDown, PenX, AltHeld, UsecRead, Nap, ShowInViewer,
-                  UpdateFrameItems};
+    PlayDevice = {PacedSwap, SetInterval,  PenDown,         PenX, AltHeld, UsecRead,
+                  Nap,       ShowInViewer, UpdateFrameItems};
 }
 
 int PlayFrameCount() {

@@ -21,8 +21,8 @@ enum {
 };
 
 // The value records share the layout of the numeric entry: value, minimum, maximum, step.
-extern TCNumericRecord PlayFrameNumeric;           // current frame, 0-based into the view clip
-extern TCNumericRecord PlayFramesPerSecondNumeric; // requested rate: the table's row
+extern NumericRecord PlayFrameNumeric;           // current frame, 0-based into the view clip
+extern NumericRecord PlayFramesPerSecondNumeric; // requested rate: the table's row
 extern int32_t PlayStatus;
 extern int32_t PlayRepeat;
 extern int32_t AudioSync;

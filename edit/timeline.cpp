@@ -15,8 +15,8 @@ TimeLineRegistration TimeLineRegistered = {};
 namespace {
 
 // Bound until a page registers.
-TCNumericRecord DefaultFrame = {1, 1, 2147483647, 1.0f};
-TCNumericRecord DefaultFrames = {100, 1, 2147483647, 1.0f};
+NumericRecord DefaultFrame = {1, 1, 2147483647, 1.0f};
+NumericRecord DefaultFrames = {100, 1, 2147483647, 1.0f};
 
 int PenDown() {
     return PointerRead() > 0;
@@ -44,13 +44,13 @@ void HoldWait() {
     }
 }
 
-void Bind(TCNumericRecord* r) {
+void Bind(NumericRecord* r) {
     if (MenuFunction && r) MenuFunction->value = r;
 }
 
 void DrawLabel() {
     if (!MenuItem || !MenuFunction || !MenuFunction->value) return;
-    MenuDrawItemNumber(MenuItem, static_cast<TCNumericRecord*>(MenuFunction->value)->value);
+    MenuDrawItemNumber(MenuItem, static_cast<NumericRecord*>(MenuFunction->value)->value);
 }
 
 constexpr uint32_t kButton = 0x1a, kEnd = 0x21a;
@@ -62,8 +62,8 @@ TimeLineDeviceTable TimeLineDevice = {PenDown, PenX, UsecRead};
 void TimeLineSetCallback(TimeLineCallback first, TimeLineCallback previousKey,
                          TimeLineCallback stepBackward, TimeLineCallback backward,
                          TimeLineCallback forward, TimeLineCallback stepForward,
-                         TimeLineCallback nextKey, TimeLineCallback last, TCNumericRecord* frame,
-                         TCNumericRecord* frames, TimeLineCallback update) {
+                         TimeLineCallback nextKey, TimeLineCallback last, NumericRecord* frame,
+                         NumericRecord* frames, TimeLineCallback update) {
     TimeLineRegistered = {first,   previousKey, stepBackward, backward, forward, stepForward,
                           nextKey, last,        frame,        frames,   update};
 }
@@ -90,7 +90,7 @@ void TimeLinePreviousKeyAction() {
 }
 
 void TimeLineStepBackwardAction() {
-    if (TCNumericRecord* f = TimeLineRegistered.frame)
+    if (NumericRecord* f = TimeLineRegistered.frame)
         if (f->value - 1 >= f->minimum) f->value -= 1;
     Call(TimeLineRegistered.stepBackward);
     HoldWait();
@@ -105,7 +105,7 @@ void TimeLineForwardAction() {
 }
 
 void TimeLineStepForwardAction() {
-    if (TCNumericRecord* f = TimeLineRegistered.frame)
+    if (NumericRecord* f = TimeLineRegistered.frame)
         if (f->value + 1 <= f->maximum) f->value += 1;
     Call(TimeLineRegistered.stepForward);
     HoldWait();
@@ -136,7 +136,7 @@ void TimeLine() {
             const int x = TimeLineDevice.penX();
             if (x == lastX) continue;
             lastX = x;
-            TCNumericRecord* f = TimeLineRegistered.frame;
+            NumericRecord* f = TimeLineRegistered.frame;
             const int v =
                 TimeLineScrubFrame(x, x0, w, f->minimum, TimeLineRegistered.frames->value);
             if (v == f->value) continue;
@@ -164,7 +164,7 @@ void TimeLineFramesNC() {
 void TimeLineDraw() {
     if (!Both() || !MenuItem) return;
     Bind(TimeLineRegistered.frame);
-    const TCNumericRecord* f = TimeLineRegistered.frame;
+    const NumericRecord* f = TimeLineRegistered.frame;
     const int frames = TimeLineRegistered.frames->value;
     const float span = frames > f->minimum ? float(frames - f->minimum) : 1.0f;
     const int left = ButtonCanvasLeft, right = ButtonCanvasRight;

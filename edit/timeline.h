@@ -12,8 +12,8 @@ using TimeLineCallback = void (*)();
 struct TimeLineRegistration {
     TimeLineCallback first, previousKey, stepBackward, backward, forward, stepForward, nextKey,
         last;
-    TCNumericRecord* frame;  // the page's current frame: value, first frame, maximum, step
-    TCNumericRecord* frames; // the page's last frame
+    NumericRecord* frame;    // the page's current frame: value, first frame, maximum, step
+    NumericRecord* frames;   // the page's last frame
     TimeLineCallback update; // after the widget changed the frame
 };
 extern TimeLineRegistration TimeLineRegistered;
@@ -22,8 +22,8 @@ extern MenuFunctionRecord TimeLineMenuFunctions[];
 void TimeLineSetCallback(TimeLineCallback first, TimeLineCallback previousKey,
                          TimeLineCallback stepBackward, TimeLineCallback backward,
                          TimeLineCallback forward, TimeLineCallback stepForward,
-                         TimeLineCallback nextKey, TimeLineCallback last, TCNumericRecord* frame,
-                         TCNumericRecord* frames, TimeLineCallback update);
+                         TimeLineCallback nextKey, TimeLineCallback last, NumericRecord* frame,
+                         NumericRecord* frames, TimeLineCallback update);
 void TimeLineClearCallback();
 void TimeLineUpdate();
 

@@ -25,7 +25,7 @@ protected:
                             [] { Calls += "update "; });
     }
     void TearDown() override { TimeLineClearCallback(); }
-    TCNumericRecord frame_, frames_;
+    NumericRecord frame_, frames_;
 };
 
 TEST_F(TimeLineTest, ButtonsMoveTheFrameWithinItsRangeAndCallThePage) {
