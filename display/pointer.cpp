@@ -108,9 +108,15 @@ bool MoveTo(short x, short y) {
     return dx || dy;
 }
 
+// While waiting for the pen to lift, a press made since stays queued for the next read.
+bool heldOnly = false;
+
 void MouseMove(short* left, short* middle, short* right) {
     short x, y;
-    XGraphicsPointerMouseRead(&x, &y, left, middle, right);
+    if (heldOnly)
+        XGraphicsPointerMouseReadHeld(&x, &y, left, middle, right);
+    else
+        XGraphicsPointerMouseRead(&x, &y, left, middle, right);
     MoveTo(x, y);
 }
 
@@ -199,6 +205,10 @@ int PointerGetUserInterrupt() {
 }
 
 int PointerWaitOff() {
+    struct HeldOnly {
+        HeldOnly() { pointer_internal::heldOnly = true; }
+        ~HeldOnly() { pointer_internal::heldOnly = false; }
+    } scope;
     while (PointerRead() != 0) {
     }
     return 0;

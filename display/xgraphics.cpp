@@ -326,7 +326,7 @@ int XGraphicsCreateMainWindow() {
                               GraphicsHeight - 1, 0, 0, 0);
     assert(top != 0 && "top != NULL");
     SetWMProperties();
-    XSelectInput(display, top, KeyPressMask | ButtonPressMask);
+    XSelectInput(display, top, KeyPressMask | ButtonPressMask | ButtonReleaseMask);
 
     PairResult regular;
     regularWidx = CreateWindowPair(regularAttrs, 8, overlayAttrs, 15, 0, 0, GraphicsWidth,

@@ -102,37 +102,85 @@ unsigned int QueryTop(int* wx, int* wy) {
     return mask;
 }
 
-// Presses that came and went between two polls of the pen. The pen is polled (XQueryPointer),
-// so a click whose press and release both fall between two polls would never be seen; each
-// ButtonPress waiting in the queue is counted once and the next polls report it as one press.
-// A counted event is marked in place with a state bit no X modifier uses (X states are 16 bits),
-// so neither the next scan nor the queue drain, which reads only the button, counts it again.
-// Each latched press keeps where it happened: the pointer may have moved on by the next poll.
+// The buttons as the X server reported them. The pen is polled, so a click whose press and
+// release both fall between two polls would never be seen in the pointer's button mask, and a
+// mask read at one poll can lag or lead the events read at the same poll. So the buttons are
+// taken from their events: each ButtonPress is one press, reported to the polls as held until
+// its ButtonRelease has been read (at least one poll), then as released (at least one poll)
+// before the next press. An event is counted once: it is marked in place with a state bit no X
+// modifier uses (X states are 16 bits), so neither the next scan nor a drain counts it again.
+// Each press keeps where it happened: the pointer may have moved on by the poll that reports it.
 constexpr int kLatchDepth = 64;
+struct Press {
+    int x = 0, y = 0;      // root coordinates
+    bool released = false; // its release has been read
+    unsigned long serial = 0;
+    Time time = 0;
+};
+// Which press the next release belongs to: a button is pressed and released in turn, so a
+// release always ends the latest press.
+enum class Latest { Gone, Queued, Reported };
 struct Latch {
-    int pending = 0;           // presses not reported yet
-    bool reportedDown = false; // the last read reported the button pressed
-    bool latchedShown = false; // ... and that press came from the latch
-    int first = 0;             // ring of the pending presses' window positions
-    int x[kLatchDepth], y[kLatchDepth];
+    Press ring[kLatchDepth]; // presses not reported yet, oldest first
+    int first = 0, pending = 0;
+    bool down = false;         // a press is being reported as held
+    bool downReleased = false; // ... and its release has been read
+    bool downSeen = false;     // ... since an earlier poll
+    bool downWasHeld = false;  // ... and was still held when first reported
+    Latest latest = Latest::Gone;
 };
 Latch latches[3];
 constexpr unsigned int kLatchedMark = 1u << 30;
 
-// Counts a press event once.
+Press& PendingAt(Latch& l, int i) {
+    return l.ring[(l.first + i) % kLatchDepth];
+}
+
+Press PopPress(Latch& l) {
+    Press p = l.ring[l.first];
+    l.first = (l.first + 1) % kLatchDepth;
+    l.pending--;
+    return p;
+}
+
+// Counts a button event once.
 void LatchEvent(XEvent* ev) {
-    if (ev->type != ButtonPress || ev->xbutton.button < 1 || ev->xbutton.button > 3 ||
-        (ev->xbutton.state & kLatchedMark))
+    if ((ev->type != ButtonPress && ev->type != ButtonRelease) || ev->xbutton.button < 1 ||
+        ev->xbutton.button > 3 || (ev->xbutton.state & kLatchedMark))
         return;
-    Latch& l = latches[ev->xbutton.button - 1];
-    if (l.pending < kLatchDepth) {
-        int at = (l.first + l.pending) % kLatchDepth;
-        // Root coordinates: the event may come from a child window of its own origin.
-        l.x[at] = ev->xbutton.x_root;
-        l.y[at] = ev->xbutton.y_root;
-        l.pending++;
-    }
     ev->xbutton.state |= kLatchedMark;
+    Latch& l = latches[ev->xbutton.button - 1];
+    if (ev->type == ButtonRelease) {
+        if (l.latest == Latest::Queued && l.pending > 0)
+            PendingAt(l, l.pending - 1).released = true;
+        else if (l.latest == Latest::Reported)
+            l.downReleased = true;
+        l.latest = Latest::Gone;
+        return;
+    }
+    if (l.pending == kLatchDepth) {
+        l.latest = Latest::Gone; // more presses than anyone can take in: this one is dropped
+        return;
+    }
+    Press& p = PendingAt(l, l.pending++);
+    // Root coordinates: the event may come from a child window of its own origin.
+    p = Press{ev->xbutton.x_root, ev->xbutton.y_root, false, ev->xbutton.serial, ev->xbutton.time};
+    l.latest = Latest::Queued;
+}
+
+// A press taken from the queue by a reader of its own is not reported to the pen again.
+void TakePress(const XEvent& ev) {
+    if (ev.xbutton.button < 1 || ev.xbutton.button > 3) return;
+    Latch& l = latches[ev.xbutton.button - 1];
+    for (int i = 0; i < l.pending; i++) {
+        const Press& p = PendingAt(l, i);
+        if (p.serial != ev.xbutton.serial || p.time != ev.xbutton.time) continue;
+        if (i == l.pending - 1 && l.latest == Latest::Queued) l.latest = Latest::Gone;
+        for (int j = i; j + 1 < l.pending; j++)
+            PendingAt(l, j) = PendingAt(l, j + 1);
+        l.pending--;
+        return;
+    }
 }
 
 Bool ScanPress(Display*, XEvent* ev, XPointer) {
@@ -226,6 +274,9 @@ void XG_QueueCheck() {
             if (b >= 1 && b <= 3) Deliver(b == 1 ? LEFTMOUSE : b == 2 ? MIDDLEMOUSE : RIGHTMOUSE);
             break;
         }
+        case ButtonRelease:
+            LatchEvent(&ev);
+            break;
         case Expose:
         case ConfigureNotify:
             exposed = true;
@@ -286,10 +337,12 @@ void qreset() {
     Display* d = XGraphicsGetDisplay();
     if (!d) return;
     XEvent ev;
-    while (XPending(d))
+    // The queue is emptied (it is reset on every change of drawing window), but the presses
+    // in it are counted first: the pen is still owed every press the operator made.
+    while (XPending(d)) {
         XNextEvent(d, &ev);
-    // Discarded input includes the presses latched for the pen.
-    XGraphicsForgetLatchedPresses();
+        LatchEvent(&ev);
+    }
 }
 
 int getbutton(int device) {
@@ -351,15 +404,10 @@ int XGraphicsMenuEditQueueRead(short* value) {
     if (!d || !XPending(d)) return 0;
     XEvent ev;
     XNextEvent(d, &ev);
+    LatchEvent(&ev);
     if (ev.type == ButtonPress) {
-        // Taken here, a latched press is not reported again by the next read of the pen.
-        Latch* l = ev.xbutton.button >= 1 && ev.xbutton.button <= 3
-                       ? &latches[ev.xbutton.button - 1]
-                       : nullptr;
-        if (l && (ev.xbutton.state & kLatchedMark) && l->pending > 0) {
-            l->first = (l->first + 1) % kLatchDepth;
-            l->pending--;
-        }
+        // Taken here, a press is not reported again by the next read of the pen.
+        TakePress(ev);
         switch (ev.xbutton.button) {
         case 1:
             return LEFTMOUSE;
@@ -380,8 +428,11 @@ int XGraphicsMenuEditQueueRead(short* value) {
     return 0;
 }
 
-void XGraphicsPointerMouseRead(short* x, short* y, short* left, short* middle, short* right) {
+namespace {
+
+void MouseRead(short* x, short* y, short* left, short* middle, short* right, bool takeNew) {
     int wx, wy;
+    // The mask first: every event sent before its reply is in the queue when the scan runs.
     unsigned int mask = QueryTop(&wx, &wy);
     LatchPresses();
     *x = static_cast<short>(wx);
@@ -390,36 +441,46 @@ void XGraphicsPointerMouseRead(short* x, short* y, short* left, short* middle, s
     short* out[3] = {left, middle, right};
     for (int b = 0; b < 3; b++) {
         Latch& l = latches[b];
-        const bool down = mask & held[b];
-        if (down && l.pending <= 1 && !l.latchedShown) {
-            // A press held: seen at once and for as long as it lasts.
-            l.pending = 0;
-            l.first = 0;
-            l.reportedDown = true;
-            *out[b] = 1;
-        } else if (l.reportedDown) {
-            // After a press reported from the latch its release comes first, so that a wait
-            // for the pen to lift ends before the next quick click and does not take it in.
-            l.reportedDown = false;
-            l.latchedShown = false;
-            *out[b] = 0;
-        } else if (down && l.pending == 1) {
-            l.pending = 0;
-            l.first = 0;
-            l.reportedDown = true;
-            *out[b] = 1;
-        } else if (l.pending > 0) {
-            // Reported where it happened, in the top window's coordinates.
-            int ox = 0, oy = 0;
-            Window child;
-            XTranslateCoordinates(XGraphicsGetDisplay(), XGraphicsTopWindow(),
-                                  DefaultRootWindow(XGraphicsGetDisplay()), 0, 0, &ox, &oy, &child);
-            *x = static_cast<short>(l.x[l.first] - ox);
-            *y = static_cast<short>(GraphicsMaxY + 2 - (l.y[l.first] - oy));
-            l.first = (l.first + 1) % kLatchDepth;
-            l.pending--;
-            l.reportedDown = true;
-            l.latchedShown = true;
+        if (l.down) {
+            // A press reported since an earlier poll whose button the server shows up had its
+            // release scanned by now, unless the release went elsewhere (a grab, an unmap):
+            // the button is not left held for ever.
+            if (l.downSeen && !(mask & held[b])) l.downReleased = true;
+            l.downSeen = true;
+            if (!l.downReleased) {
+                *out[b] = 1;
+                continue;
+            }
+            l.down = false;
+            if (l.latest == Latest::Reported) l.latest = Latest::Gone;
+            // A press read as held, released and pressed again since: a read now finds the
+            // button down, as the pointer shows it. After a click, or when the new press is
+            // over too, the release is reported first.
+            if (!(takeNew && l.downWasHeld && l.pending == 1 && l.latest == Latest::Queued &&
+                  !PendingAt(l, 0).released)) {
+                *out[b] = 0;
+                continue;
+            }
+        }
+        if (l.pending > 0 && takeNew) {
+            bool last = l.pending == 1;
+            Press p = PopPress(l);
+            if (last && l.latest == Latest::Queued) l.latest = Latest::Reported;
+            l.down = true;
+            l.downReleased = p.released;
+            l.downWasHeld = !p.released;
+            l.downSeen = false;
+            if (p.released) {
+                // A click: reported where it happened, in the top window's coordinates. A press
+                // still held follows the pointer.
+                int ox = 0, oy = 0;
+                Window child;
+                XTranslateCoordinates(XGraphicsGetDisplay(), XGraphicsTopWindow(),
+                                      DefaultRootWindow(XGraphicsGetDisplay()), 0, 0, &ox, &oy,
+                                      &child);
+                *x = static_cast<short>(p.x - ox);
+                *y = static_cast<short>(GraphicsMaxY + 2 - (p.y - oy));
+            }
             *out[b] = 1;
         } else {
             *out[b] = 0;
@@ -427,17 +488,36 @@ void XGraphicsPointerMouseRead(short* x, short* y, short* left, short* middle, s
     }
 }
 
+} // namespace
+
+void XGraphicsPointerMouseRead(short* x, short* y, short* left, short* middle, short* right) {
+    MouseRead(x, y, left, middle, right, true);
+}
+
+void XGraphicsPointerMouseReadHeld(short* x, short* y, short* left, short* middle, short* right) {
+    MouseRead(x, y, left, middle, right, false);
+}
+
 int XGraphicsLatchedPresses(int button) {
     LatchPresses();
     return button >= 1 && button <= 3 ? latches[button - 1].pending : 0;
 }
 
-// Presses not reported yet are dropped; a press already reported stays reported until its
-// release, so that a button still held across the reset is not taken for a new press.
+// Clicks not reported yet are dropped; a press still held is kept (the pen is down, as a read of
+// the pointer would show), and a press already reported stays held until its release, so that
+// a button held across the reset is not taken for a new press.
 void XGraphicsForgetLatchedPresses() {
+    LatchPresses();
     for (auto& l : latches) {
-        l.pending = 0;
+        const bool keepLast =
+            l.pending > 0 && l.latest == Latest::Queued && !PendingAt(l, l.pending - 1).released;
+        Press held = keepLast ? PendingAt(l, l.pending - 1) : Press{};
         l.first = 0;
+        l.pending = 0;
+        if (keepLast)
+            l.ring[l.pending++] = held;
+        else if (l.latest == Latest::Queued)
+            l.latest = Latest::Gone;
     }
 }
 

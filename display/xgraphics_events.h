@@ -39,7 +39,12 @@ int XGraphicsMenuEditQueueRead(short* value);
 // The mouse: position and buttons. A press that came and went between two reads (seen in the
 // event queue) is reported on the next read as pressed, then released, once per press.
 void XGraphicsPointerMouseRead(short* x, short* y, short* left, short* middle, short* right);
-// Presses of a button (1 to 3) seen in the queue and not reported yet; forgetting them all.
+// The same, but a press not reported yet stays queued: a button reads as held only while the
+// press already reported lasts, so that waiting for the pen to lift does not swallow the next
+// press.
+void XGraphicsPointerMouseReadHeld(short* x, short* y, short* left, short* middle, short* right);
+// Presses of a button (1 to 3) seen in the queue and not reported yet; forgetting them (a press
+// still held is kept).
 int XGraphicsLatchedPresses(int button);
 void XGraphicsForgetLatchedPresses();
 void XG_QueryPointer(int* x, int* y);

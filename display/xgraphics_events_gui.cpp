@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -27,6 +28,7 @@ protected:
         numericDevices.clear();
         menuDisplays = exits = 0;
         blocked = false;
+        XGraphicsForgetLatchedPresses(); // presses an earlier test made and never read
         displayHooks.keyboardInput = [](int c) { characters.push_back(c); };
         displayHooks.menuDisplay = [] { menuDisplays++; };
         displayHooks.programExit = [] { exits++; };
@@ -182,6 +184,134 @@ TEST_F(Events, HeldKeysAndButtons) {
     EXPECT_EQ(getbutton(11), 0);
     EXPECT_EQ(XGraphicsKeyboardCheckStatus(), 0);
     qreset();
+}
+
+// Each press reaches the pen exactly once, however its events and the polls interleave: the
+// left button read by a run of polls, one character a poll.
+std::string LeftReads(int polls) {
+    std::string s;
+    for (int i = 0; i < polls; i++) {
+        short x, y, l, m, r;
+        XGraphicsPointerMouseRead(&x, &y, &l, &m, &r);
+        s += l ? '1' : '0';
+    }
+    return s;
+}
+
+int Presses(const std::string& reads) {
+    int n = 0;
+    for (size_t i = 0; i < reads.size(); i++)
+        n += reads[i] == '1' && (i == 0 || reads[i - 1] == '0');
+    return n;
+}
+
+TEST_F(Events, EachPressReachesThePenOnce) {
+    MoveToGL(640, 500);
+    LeftReads(3);
+    struct Case {
+        const char* name;
+        void (*drive)(std::string& reads);
+        int presses;
+    } cases[] = {
+        {"held over polls",
+         [](std::string& r) {
+             Button(1, true);
+             r += LeftReads(4);
+             Button(1, false);
+             r += LeftReads(3);
+         },
+         1},
+        {"clicks between two polls",
+         [](std::string& r) {
+             for (int i = 0; i < 3; i++)
+                 Button(1, true), Button(1, false);
+             r += LeftReads(10);
+         },
+         3},
+        {"a press drained by the event queue first",
+         [](std::string& r) {
+             Button(1, true);
+             XG_QueueCheck();
+             r += LeftReads(3);
+             XG_QueueCheck();
+             Button(1, false);
+             XG_QueueCheck();
+             r += LeftReads(3);
+         },
+         1},
+        {"a click then a held press",
+         [](std::string& r) {
+             Button(1, true), Button(1, false), Button(1, true);
+             r += LeftReads(5);
+             Button(1, false);
+             r += LeftReads(3);
+         },
+         2},
+        {"the menu editor takes the press",
+         [](std::string& r) {
+             Button(1, true), Button(1, false);
+             short v;
+             for (int i = 0; i < 100 && XGraphicsMenuEditQueueRead(&v) != LEFTMOUSE; i++) {
+             }
+             r += LeftReads(3);
+         },
+         0},
+        {"a reset while held",
+         [](std::string& r) {
+             Button(1, true);
+             r += LeftReads(2);
+             qreset();
+             r += LeftReads(2);
+             Button(1, false);
+             r += LeftReads(2);
+         },
+         1},
+        {"waiting for the pen to lift leaves the next click queued",
+         [](std::string& r) {
+             Button(1, true), Button(1, false);
+             r += LeftReads(2);
+             Button(1, true), Button(1, false);
+             PointerWaitOff();
+             r += LeftReads(3);
+         },
+         2},
+        {"a held press, then another before the next read",
+         [](std::string& r) {
+             Button(1, true);
+             r += LeftReads(2);
+             Button(1, false), Button(1, true);
+             r += LeftReads(2);
+             Button(1, false);
+             r += LeftReads(2);
+         },
+         1},
+        {"a reset of the queue keeps presses not read yet",
+         [](std::string& r) {
+             Button(1, true), Button(1, false), Button(1, true);
+             qreset();
+             r += LeftReads(3);
+             Button(1, false);
+             r += LeftReads(2);
+         },
+         2},
+        {"forgetting drops clicks not read yet but keeps a press still held",
+         [](std::string& r) {
+             Button(1, true), Button(1, false), Button(1, true);
+             XGraphicsForgetLatchedPresses();
+             r += LeftReads(2);
+             Button(1, false);
+             r += LeftReads(2);
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        // The main loop drains the queue between two interactions.
+        XG_QueueCheck();
+        std::string reads;
+        c.drive(reads);
+        EXPECT_EQ(Presses(reads), c.presses) << c.name << ": " << reads;
+        EXPECT_EQ(reads.back(), '0') << c.name << ": " << reads;
+    }
 }
 
 TEST_F(Events, MenuEditorQueueRead) {

@@ -459,7 +459,7 @@ TEST_F(ReelsOnScreen, AReelIsErasedOnlyAfterTheConfirmation) {
     // A press the hand repeated while the program was busy is still queued: forget it, so that
     // it cannot answer the next question.
     Hand::Wait(300);
-    qreset();
+    XGraphicsForgetLatchedPresses();
     erase(cx, cy);
     EXPECT_TRUE(Clip[1].empty());
     EXPECT_EQ(getFrameRef(frame), 0);
