@@ -4,6 +4,7 @@
 // check trails beside python's binascii.crc_hqx over the same bytes. Ratios are counters.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -115,17 +116,38 @@ double FioMBps(const char* rw) {
     return f.size() > field ? std::atof(f[field].c_str()) * 1024.0 / 1e6 : 0.0;
 }
 
+double Seconds(const std::chrono::steady_clock::time_point& t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Each iteration writes the archive and runs fio's write of the same bytes right after it, so
+// that both see the same load; the ratio is the median of the pairs' ratios.
 void BM_ArchiveWrite500(benchmark::State& state) {
     Frames();
-    const double peer = FioMBps("write");
-    for (auto _ : state)
-        WriteArchive();
     const double mb = double(FrameBytes()) * kFrames / 1e6;
-    state.counters["MBps"] =
-        benchmark::Counter(mb * double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["fio_MBps"] = peer;
+    std::vector<double> ours, peers, ratios;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        WriteArchive();
+        ours.push_back(mb / Seconds(t0));
+        state.PauseTiming();
+        peers.push_back(FioMBps("write"));
+        ratios.push_back(peers.back() > 0 ? ours.back() / peers.back() : 0.0);
+        state.ResumeTiming();
+    }
+    state.counters["MBps"] = Median(ours);
+    state.counters["fio_MBps"] = Median(peers);
+    state.counters["ratio"] = Median(ratios);
+    double load[1] = {0};
+    getloadavg(load, 1);
+    state.counters["load"] = load[0];
 }
-BENCHMARK(BM_ArchiveWrite500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ArchiveWrite500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_ArchiveRestore500(benchmark::State& state) {
     Frames();
