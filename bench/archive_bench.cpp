@@ -93,15 +93,21 @@ void WriteArchive() {
     delete a;
 }
 
-// fio's rate in MB/s of one sequential pass over the same bytes ("write" or "read").
-double FioMBps(const char* rw) {
+// fio's rate in MB/s of one sequential pass over the same bytes ("write" or "read"); direct
+// reads pass the page cache as the framestore's reads do.
+double FioMBps(const char* rw, bool direct = false) {
     const std::string file = Dir().dir + "/fio.dat";
+    if (std::string(rw) == "write") {
+        std::filesystem::remove(file);
+        sync();
+    }
     std::string out;
     const std::string size = std::to_string(FrameBytes() * kFrames);
     testsupport::RunProgram({"/usr/bin/fio", "--name=peer", "--filename=" + file,
                              std::string("--rw=") + rw, "--bs=" + std::to_string(FrameBytes()),
                              "--size=" + size, "--ioengine=psync", "--end_fsync=1",
-                             "--invalidate=0", "--output-format=terse", "--terse-version=3"},
+                             "--invalidate=0", std::string("--direct=") + (direct ? "1" : "0"),
+                             "--output-format=terse", "--terse-version=3"},
                             &out);
     // Terse v3: read bandwidth (KiB/s) is field 7, write bandwidth field 48.
     std::vector<std::string> f;
@@ -126,23 +132,36 @@ double Median(std::vector<double> v) {
 }
 
 // Each iteration writes the archive and runs fio's write of the same bytes right after it, so
-// that both see the same load; the ratio is the median of the pairs' ratios.
+// that both see the same load; the ratio is the median of the pairs' ratios. Both write new
+// files: the old archive and fio's file are removed first, untimed, so neither pays for
+// freeing the last run's blocks nor skips allocating its own.
 void BM_ArchiveWrite500(benchmark::State& state) {
     Frames();
     const double mb = double(FrameBytes()) * kFrames / 1e6;
-    std::vector<double> ours, peers, ratios;
+    std::vector<double> ours, peers, ratios, readWrites;
     for (auto _ : state) {
+        state.PauseTiming();
+        for (const char* ext : {"", ".seg"})
+            std::filesystem::remove(ArchivePath() + ext);
+        sync();
+        state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         WriteArchive();
         ours.push_back(mb / Seconds(t0));
         state.PauseTiming();
         peers.push_back(FioMBps("write"));
         ratios.push_back(peers.back() > 0 ? ours.back() / peers.back() : 0.0);
+        // An archive write first reads its frames from the framestore, past the page cache:
+        // fio's direct read of the same bytes followed by its write is the like-for-like peer.
+        const double read = FioMBps("read", true);
+        readWrites.push_back(read > 0 && peers.back() > 0 ? 1.0 / (1.0 / read + 1.0 / peers.back())
+                                                          : 0.0);
         state.ResumeTiming();
     }
     state.counters["MBps"] = Median(ours);
     state.counters["fio_MBps"] = Median(peers);
     state.counters["ratio"] = Median(ratios);
+    state.counters["fio_direct_read_then_write_MBps"] = Median(readWrites);
     double load[1] = {0};
     getloadavg(load, 1);
     state.counters["load"] = load[0];
