@@ -139,6 +139,20 @@ protected:
 
     int Word(int f) { return getCurrentFrameRefMap()->getWord(f); }
 
+    // The samples of an RGB image file as the image library reads them (16-bit words, bottom
+    // row first).
+    std::vector<uint16_t> Samples(const std::string& path) {
+        std::vector<uint16_t> px(size_t(W) * H * 3);
+        IMImageRecord r;
+        r.colour = px.data();
+        r.width = W;
+        r.height = H;
+        r.channels = IM_CHAN_RGB;
+        r.frameBits = 12;
+        EXPECT_EQ(IM_Read(path.c_str(), IM_FILE_SGI, &r, 0, 0), IM_OK) << path;
+        return px;
+    }
+
     fs::path home_;
 };
 
@@ -161,14 +175,7 @@ TEST_F(FramePushTest, PushedFramesAreHeldOnceAndSurviveAMapRebuild) {
     std::vector<uint8_t> buf(pm->getFrameBufferByteSize() + 8192);
     auto* aligned = reinterpret_cast<uint8_t*>((uintptr_t(buf.data()) + 4095) & ~uintptr_t(4095));
     ASSERT_EQ(pm->ReadDataFrame(aligned, frames[2]), 0);
-    std::vector<uint16_t> px(size_t(W) * H * 3);
-    IMImageRecord r;
-    r.colour = px.data();
-    r.width = W;
-    r.height = H;
-    r.channels = IM_CHAN_RGB;
-    r.frameBits = 12;
-    ASSERT_EQ(IM_Read((tmp_ / "shot_0003.rgb").c_str(), IM_FILE_SGI, &r, 0, 0), IM_OK);
+    const std::vector<uint16_t> px = Samples((tmp_ / "shot_0003.rgb").string());
     for (size_t i = 0; i < 3 * size_t(W); ++i)
         ASSERT_EQ(aligned[i], px[i] >> 8) << i;
 
@@ -272,15 +279,7 @@ TEST_F(FramePushTest, DepthLayouts) {
     std::vector<uint8_t> buf(pm->getFrameBufferByteSize() + 8192);
     auto* aligned = reinterpret_cast<uint8_t*>((uintptr_t(buf.data()) + 4095) & ~uintptr_t(4095));
     ASSERT_EQ(pm->ReadDataFrame(aligned, frames[0]), 0);
-    std::vector<uint16_t> px(3);
-    IMImageRecord r;
-    std::vector<uint16_t> all(size_t(W) * H * 3);
-    r.colour = all.data();
-    r.width = W;
-    r.height = H;
-    r.channels = IM_CHAN_RGB;
-    r.frameBits = 12;
-    ASSERT_EQ(IM_Read((tmp_ / "shot_0001.rgb").c_str(), IM_FILE_SGI, &r, 0, 0), IM_OK);
+    const std::vector<uint16_t> all = Samples((tmp_ / "shot_0001.rgb").string());
     EXPECT_EQ(aligned[0], all[2] >> 8);
     EXPECT_EQ(aligned[1], all[1] >> 8);
     EXPECT_EQ(aligned[2], all[0] >> 8);
@@ -292,14 +291,7 @@ TEST_F(FramePushTest, DepthLayouts) {
 TEST_F(FramePushTest, TwelveBitPartitionsStoreTheFileSamples) {
     MakeVolume("Twelve");
     const std::string file = Image("deep_0001.rgb", 3, W, H, 16);
-    std::vector<uint16_t> want(size_t(W) * H * 3);
-    IMImageRecord r;
-    r.colour = want.data();
-    r.width = W;
-    r.height = H;
-    r.channels = IM_CHAN_RGB;
-    r.frameBits = 12;
-    ASSERT_EQ(IM_Read(file.c_str(), IM_FILE_SGI, &r, 0, 0), IM_OK);
+    const std::vector<uint16_t> want = Samples(file);
     ASSERT_NE(want[0] >> 8, want[0] & 0xFF); // the bytes of a sample differ
 
     const struct {
