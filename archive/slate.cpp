@@ -15,6 +15,7 @@
 #include "framestore/framerefs.h"
 #include "framestore/partitionmanager.h"
 #include "framestore/storage.h"
+#include "ip/ippack.h"
 #include "ip/ipzoom.h"
 
 namespace {
@@ -74,6 +75,10 @@ bool ZoomFrame(long f, bool proxy, const FrameHeader& dst) {
     FrameHeader src;
     FrameHeaderInit(&src, buffer.get(), CLR_FMT_RGB, FramesDepthToClrDepth(depth),
                     proxy ? pt->proxywidth : pt->width, proxy ? pt->proxyheight : pt->height);
+    // Frames kept blue first (3; the 12-bit pad, blue, green, red of 8, 128 and 129) are turned
+    // red first, as the resize reads them.
+    if (depth == 3 || depth == 8 || depth == 128 || depth == 129)
+        IP_ConvertGlOgl_Soft_NoMp(&src, buffer.get(), 1);
     IP_Zoom_BufferNoMp(&src, &dst, 0, VIDEO_FIELD_1_ENUM);
     return true;
 }

@@ -15,6 +15,7 @@
 #include "archive/filedevice.h"
 #include "archive/slate.h"
 #include "base/videostandard.h"
+#include "frame/framesdepth.h"
 
 namespace {
 
@@ -175,6 +176,50 @@ TEST_F(SlateTest, TextLinesAreDrawnByTheFontModule) {
         EXPECT_EQ(Pixel(pic.data(), 5, kH - 5), withText ? "7,7,7" : "150,150,150");
     }
     archiveHooks.slateText = nullptr;
+}
+
+// The picture shows a frame's colours whatever order its depth keeps them in: red first at 130
+// and 134, blue first at 3, pad, blue, green, red in the packed 12-bit 128.
+TEST_F(SlateTest, PictureColoursAtEveryFrameLayout) {
+    constexpr int w = 64, h = 48;
+    const struct {
+        int depth, bytes; // bytes of a sample
+        int order[4];     // the place of red, green, blue in a pixel, then its size
+    } cases[] = {{130, 1, {0, 1, 2, 3}},
+                 {3, 1, {2, 1, 0, 3}},
+                 {134, 2, {0, 1, 2, 3}},
+                 {128, 2, {3, 2, 1, 4}}};
+    const uint8_t colour[3] = {10, 20, 30};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        CloseVolume();
+        libio::PartitionManager* pm =
+            Partition(w, h, c.depth, true, 16, (tmp_ / ("v" + std::to_string(c.depth))).string());
+        auto buf =
+            libio::test::AlignedBuffer(pm->getFrameBufferByteSize() + pm->getPackFrameByteSize());
+        const size_t pixel = size_t(c.order[3] * c.bytes);
+        const size_t row = c.depth == 128 ? pixel * w : size_t(FramesDepthToStride(w, c.depth));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 3; ++k) {
+                    uint8_t* p = buf.get() + row * size_t(y) + pixel * size_t(x) +
+                                 size_t(c.order[k] * c.bytes);
+                    if (c.bytes == 1) {
+                        *p = colour[k];
+                    } else {
+                        const uint16_t v = uint16_t(colour[k] << 8);
+                        std::memcpy(p, &v, 2);
+                    }
+                }
+        const int f = allocFreeFrame();
+        ASSERT_EQ(pm->WriteVideoFrame(buf.get(), f, libio::FS_PROXY_NONE, buf.get()), 0);
+        Slate s(Slate::SLATE_VIDEO);
+        const long frames[1] = {f};
+        s.setFrameNbs(frames, 1);
+        const std::vector<uint8_t> pic = s.composePicture(kW, kH);
+        EXPECT_EQ(Pixel(pic.data(), 5, 5), "10,20,30");
+        EXPECT_EQ(Pixel(pic.data(), kW / 2 - 5, kH / 2 - 5), "10,20,30");
+    }
 }
 
 TEST_F(SlateTest, NoFreeFrameWritesNothing) {
