@@ -2,6 +2,8 @@
 // line here; its steps are skipped.
 #include "app/modules.h"
 
+#include <GL/gl.h>
+
 #include "app/init.h"
 #include "app/options.h"
 #include "app/program.h"
@@ -22,6 +24,7 @@
 #include "display/displayhooks.h"
 #include "display/gammaramps.h"
 #include "display/graphics.h"
+#include "display/pixtransfer.h"
 #include "display/pointer.h"
 #include "display/tiling.h"
 #include "display/xgraphics.h"
@@ -37,6 +40,8 @@
 #include "files/apple.h"
 #include "files/librarybrowse.h"
 #include "files/libraryproxy.h"
+#include "frame/colordepth.h"
+#include "frame/framehead.h"
 #include "frames/frameidmap.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
@@ -197,8 +202,9 @@ void ModulesRegister() {
     InitSetHook(INIT_RESERVED_FRAMES, WriteReservedFrames);
     FramesNoFreeFrameReels = ReelCenterDestination;
 
-    // Archives: the pen, the frame-id map and the proxy setting of the frame module. The
-    // page's message lines, audio transfer and the slate font wait for their modules.
+    // Archives: the pen, the frame-id map and the proxy setting of the frame module, and the
+    // screen for the list display's slate pictures. The page's message lines, audio transfer
+    // and the slate font wait for their modules.
     archiveHooks.userInterrupt = PointerGetUserInterrupt;
     archiveHooks.getFrameId = getFrameId;
     archiveHooks.getFrameNb = getFrameNb;
@@ -207,6 +213,16 @@ void ModulesRegister() {
     archiveHooks.frameIdMapSize = getFrameIdMapSize;
     archiveHooks.proxyType = [] { return ProxyType; };
     archiveHooks.proxyBuffer = [] { return ProxyBuffer; };
+    archiveHooks.proxiesInUse = [] { return Proxys; };
+    archiveHooks.drawPicture = [](int x, int y, int width, int height, const uint8_t* pixels) {
+        FrameHeader fh;
+        FrameHeaderInit(&fh, const_cast<uint8_t*>(pixels), CLR_FMT_RGB, 8, width, height);
+        const Rect image{0, 0, width - 1, height - 1};
+        const Rect screen{x, y, x + width - 1, y + height - 1};
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+        lrectwriteFH(&fh, &image, &screen);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    };
     InitQuery.framePixels = [] { return int(FramePixelSize); };
     ProgramFrames.total = [] { return getCurrentPartitionManager() ? FramesTotal : 0; };
     StatusClipDirectory = []() -> const char* {

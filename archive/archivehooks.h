@@ -1,8 +1,11 @@
 // The archive layer's way up: what it needs of the program's frame module, its pages, the pen,
 // audio and fonts, filled at start-up (app/modules.cpp). An empty hook means "not available":
 // no progress lines, no interrupt, no frame reuse on restore (every frame is written anew),
-// no audio (an audio segment is refused with a device error that names audio).
+// no audio (an audio segment is refused with a device error that names audio), no slate texts,
+// no slate drawn on screen.
 #pragma once
+
+#include <cstdint>
 
 #include "framestore/frameid.h"
 
@@ -22,6 +25,15 @@ struct ArchiveHooks {
     void* (*proxyBuffer)() = nullptr;
     // The video module's frame size (slates); null: the standard's, 720x576 or 720x486.
     void (*videoFrameSize)(int* width, int* height) = nullptr;
+    // Non-zero when frames are shown through their proxies (the frame module's setting).
+    int (*proxiesInUse)() = nullptr;
+    // Draws a picture (8-bit RGB, rows bottom-up, each padded to 4 bytes) with its lower-left
+    // corner at (x, y) of the screen, red, green and blue only; null: no display.
+    void (*drawPicture)(int x, int y, int width, int height, const uint8_t* pixels) = nullptr;
+    // Draws the slate's three text lines (name, description, location) into its picture
+    // (video-sized, as drawPicture's) in the recording font; null: no font module.
+    void (*slateText)(uint8_t* picture, int width, int height,
+                      const char* const lines[3]) = nullptr;
     // Audio transfer: a temporary AIFF file of the clip's audio (empty on failure), and the
     // audio file made from data frames (empty on failure); references on audio files.
     const char* (*exportToAIFF)(const char* file, const long* frames, long n,

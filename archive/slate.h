@@ -1,9 +1,11 @@
 // Slate: the card of an archived clip: its texts, creation date, frame numbers, and the slate
 // picture, one video-sized 8-bit RGB frame (rows bottom-up) whose lower half shows the clip's
 // first and last frames at half size on grey. The picture is composed on the CPU, so archiving
-// needs no display; the text lines wait for the font module.
+// needs no display; the text lines are drawn by the font module through the archive hooks, and
+// the small picture of the list display is drawn on screen through them too.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -46,10 +48,21 @@ public:
     // Stores a composed picture (video width x height, 8-bit RGB) in a new frame; false when
     // the framestore cannot take it (no free frame: the framestore's error is raised first).
     bool setSlateFrame(const uint8_t* picture, int width, int height);
-    // Composes the picture (nothing when there is one already); withText waits for the fonts.
+    // Composes the picture (nothing when there is one already); withText draws the three text
+    // lines when the font module is there.
     bool genSlateFrame(int withText);
     // The picture alone, as genSlateFrame composes it (width x height, 8-bit RGB, bottom-up).
-    std::vector<uint8_t> composePicture(int width, int height) const;
+    std::vector<uint8_t> composePicture(int width, int height, int withText = 0) const;
+
+    // Draws frame index of the slate as a width x height picture with its lower-left corner at
+    // (x, y), and a 4-pixel position bar below it; nothing when index is not a frame of it.
+    void displayProxy(long index, short x, short y, short width, short height);
+    long getCurrentFrame() const { return currentFrame_; }
+    // What displayProxy draws: the picture of frame index (8-bit RGB, bottom-up, rows padded to
+    // 4 bytes; grey when it cannot be read), and one row of the position bar for currentFrame
+    // (width RGB pixels: yellow up to the position, grey after it).
+    std::vector<uint8_t> proxyPicture(long index, int width, int height) const;
+    std::vector<uint8_t> positionBar(int width) const;
 
 private:
     int type_;
@@ -59,4 +72,5 @@ private:
     long nbFrames_ = 0;
     long shown_ = 0;
     long slateFrame_ = -1;
+    long currentFrame_ = 0;
 };

@@ -4,6 +4,7 @@
 // check trails beside python's binascii.crc_hqx over the same bytes. Ratios are counters.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -92,15 +93,21 @@ void WriteArchive() {
     delete a;
 }
 
-// fio's rate in MB/s of one sequential pass over the same bytes ("write" or "read").
-double FioMBps(const char* rw) {
+// fio's rate in MB/s of one sequential pass over the same bytes ("write" or "read"); direct
+// reads pass the page cache as the framestore's reads do.
+double FioMBps(const char* rw, bool direct = false) {
     const std::string file = Dir().dir + "/fio.dat";
+    if (std::string(rw) == "write") {
+        std::filesystem::remove(file);
+        sync();
+    }
     std::string out;
     const std::string size = std::to_string(FrameBytes() * kFrames);
     testsupport::RunProgram({"/usr/bin/fio", "--name=peer", "--filename=" + file,
                              std::string("--rw=") + rw, "--bs=" + std::to_string(FrameBytes()),
                              "--size=" + size, "--ioengine=psync", "--end_fsync=1",
-                             "--invalidate=0", "--output-format=terse", "--terse-version=3"},
+                             "--invalidate=0", std::string("--direct=") + (direct ? "1" : "0"),
+                             "--output-format=terse", "--terse-version=3"},
                             &out);
     // Terse v3: read bandwidth (KiB/s) is field 7, write bandwidth field 48.
     std::vector<std::string> f;
@@ -115,17 +122,51 @@ double FioMBps(const char* rw) {
     return f.size() > field ? std::atof(f[field].c_str()) * 1024.0 / 1e6 : 0.0;
 }
 
+double Seconds(const std::chrono::steady_clock::time_point& t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Each iteration writes the archive and runs fio's write of the same bytes right after it, so
+// that both see the same load; the ratio is the median of the pairs' ratios. Both write new
+// files: the old archive and fio's file are removed first, untimed, so neither pays for
+// freeing the last run's blocks nor skips allocating its own.
 void BM_ArchiveWrite500(benchmark::State& state) {
     Frames();
-    const double peer = FioMBps("write");
-    for (auto _ : state)
-        WriteArchive();
     const double mb = double(FrameBytes()) * kFrames / 1e6;
-    state.counters["MBps"] =
-        benchmark::Counter(mb * double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["fio_MBps"] = peer;
+    std::vector<double> ours, peers, ratios, readWrites;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const char* ext : {"", ".seg"})
+            std::filesystem::remove(ArchivePath() + ext);
+        sync();
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        WriteArchive();
+        ours.push_back(mb / Seconds(t0));
+        state.PauseTiming();
+        peers.push_back(FioMBps("write"));
+        ratios.push_back(peers.back() > 0 ? ours.back() / peers.back() : 0.0);
+        // An archive write first reads its frames from the framestore, past the page cache:
+        // fio's direct read of the same bytes followed by its write is the like-for-like peer.
+        const double read = FioMBps("read", true);
+        readWrites.push_back(read > 0 && peers.back() > 0 ? 1.0 / (1.0 / read + 1.0 / peers.back())
+                                                          : 0.0);
+        state.ResumeTiming();
+    }
+    state.counters["MBps"] = Median(ours);
+    state.counters["fio_MBps"] = Median(peers);
+    state.counters["ratio"] = Median(ratios);
+    state.counters["fio_direct_read_then_write_MBps"] = Median(readWrites);
+    double load[1] = {0};
+    getloadavg(load, 1);
+    state.counters["load"] = load[0];
 }
-BENCHMARK(BM_ArchiveWrite500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ArchiveWrite500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_ArchiveRestore500(benchmark::State& state) {
     Frames();

@@ -20,6 +20,7 @@
 #include "base/config.h"
 #include "base/eval.h"
 #include "base/library.h"
+#include "base/resfile.h"
 #include "base/settings.h"
 #include "frame/framesdepth.h"
 #include "framestore/framerefmap.h"
@@ -51,28 +52,64 @@ void ConfigFrameStore() {
 
 const FlexCommand kConfig[] = {{"FrameStore", 3, 0, ConfigFrameStore}, {"", 0, 0, nullptr}};
 
-// The framestore line of the configuration zinth reads: ZINTH_CONFIG, else ZINTH_HOME/cfg.
+// The installation zinth runs from: ZINTH_HOME, else the copy that scripts/run makes for the
+// user when ZINTH_HOME is not set (${XDG_DATA_HOME:-~/.local/share}/zinth), when there is one.
+// A push started from another shell than the program's then still finds the same volume.
+bool FindHome() {
+    std::string home;
+    if (const char* env = std::getenv("ZINTH_HOME"); env && *env) {
+        home = env;
+    } else {
+        const char* data = std::getenv("XDG_DATA_HOME");
+        const char* user = std::getenv("HOME");
+        if (data && *data)
+            home = std::string(data) + "/zinth";
+        else if (user && *user)
+            home = std::string(user) + "/.local/share/zinth";
+        struct stat st = {};
+        if (home.empty() || stat(home.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            std::fprintf(stderr, "ZINTH_HOME environment variable not defined.\n");
+            return false;
+        }
+    }
+    if (!SettingsSetBaseDirectory(home.c_str())) {
+        std::fprintf(stderr, "ZINTH_HOME is too long: %s\n", home.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The framestore line of the configuration zinth reads: ZINTH_CONFIG, else ZINTH_HOME/cfg,
+// cleaned as zinth cleans it, with comment blocks skipped.
 bool ReadConfiguration() {
-    const char* home = std::getenv("ZINTH_HOME");
-    if (home && !SettingsSetBaseDirectory(home)) return false;
+    if (!FindHome()) return false;
     const char* env = std::getenv("ZINTH_CONFIG");
     const std::string dir = env ? std::string(env) : std::string(BaseDirectory) + "/cfg";
     char file[LIBRARY_PATH_SIZE];
     LibraryMakePath(dir.c_str(), ConfigExtension, ConfigDefault, file);
-    std::ifstream in(file);
-    if (!in) {
+    struct stat st = {};
+    std::ifstream in;
+    if (stat(file, &st) == 0 && S_ISREG(st.st_mode)) in.open(file);
+    if (!in.is_open()) {
         std::fprintf(stderr, "Cannot read the configuration %s\n", file);
         return false;
     }
     gDevice.clear();
     gPartition.clear();
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t b = line.find_first_not_of(" \t");
-        if (b == std::string::npos || line[b] == '#') continue;
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-            line.pop_back();
-        ConfigParseCommands(line.c_str() + b, kConfig);
+    std::string raw;
+    bool inComment = false;
+    while (std::getline(in, raw)) {
+        std::string line = ResCleanLine(raw, false);
+        if (line.empty() || line[0] == '#') continue;
+        if (!inComment && line.compare(0, 2, "/*") == 0) inComment = true;
+        if (inComment) {
+            const size_t close = line.find("*/");
+            if (close == std::string::npos) continue;
+            line = ResCleanLine(line.substr(close + 2), false);
+            inComment = false;
+            if (line.empty()) continue;
+        }
+        ConfigParseCommands(line.c_str(), kConfig);
     }
     if (gDevice.empty()) {
         std::fprintf(stderr, "No framestore is configured in %s\n", file);

@@ -4,9 +4,13 @@
 // holds them again; bad input is refused with a message and status 1; a busy volume is retried.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -14,6 +18,9 @@
 #include <vector>
 
 #include "archive/clipfiles.h"
+#include "frame/colordepth.h"
+#include "frame/framehead.h"
+#include "frame/framesdepth.h"
 #include "framestore/framerefmap.h"
 #include "framestore/framerefs.h"
 #include "framestore/partitionmanager.h"
@@ -21,6 +28,7 @@
 #include "framestore/volume_test_support.h"
 #include "framestore/volumeheader.h"
 #include "imageio/imageio.h"
+#include "ip/ippack.h"
 #include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -48,20 +56,20 @@ protected:
 
     std::string Dir(int i) { return (tmp_ / ("part" + std::to_string(i))).string(); }
 
-    // Partitions "Eight" (130), "Twelve" (134) and "Three" (3) of 64 x 48; the volume stays
-    // open as master with the configured partition open, as the program keeps it.
+    // Partitions "Eight" (130), "Twelve" (134), "Three" (3) and "Packed" (128) of 64 x 48; the
+    // volume stays open as master with the configured partition open, as the program keeps it.
     void MakeVolume(const char* partition = "Eight") {
         ASSERT_EQ(OpenVolume(volume_.c_str(), 24, 1, 1), 0);
         libio::KQVolumeHeader h;
         GetVolumeParameters(&h);
-        const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize()), third = h.datablks / 3;
-        const char* names[] = {"Eight", "Twelve", "Three"};
-        const int depths[] = {130, 134, 3};
-        for (int i = 0; i < 3; ++i) {
+        const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize()), part = h.datablks / 4;
+        const char* names[] = {"Eight", "Twelve", "Three", "Packed"};
+        const int depths[] = {130, 134, 3, 128};
+        for (int i = 0; i < 4; ++i) {
             fs::create_directories(Dir(i));
-            ASSERT_EQ(CreatePartitionL(i, libio::KQ_PTYPE_FRAMES, names[i], Dir(i).c_str(), third,
-                                       first + uint32_t(i) * third, W, H, depths[i], 1.0f, 1.0f,
-                                       depths[i], 0),
+            ASSERT_EQ(CreatePartitionL(i, libio::KQ_PTYPE_FRAMES, names[i], Dir(i).c_str(), part,
+                                       first + uint32_t(i) * part, W, H, depths[i], 1.0f, 1.0f,
+                                       depths[i] == 128 ? 134 : depths[i], 0),
                       0);
         }
         ASSERT_EQ(WriteVolumeHeaderL(), 0);
@@ -81,7 +89,8 @@ protected:
         std::vector<uint16_t> px(size_t(w) * h * 3);
         for (size_t i = 0; i < px.size(); ++i) {
             const unsigned v = unsigned(i * 7 + unsigned(seed) * 31) & 0xFF;
-            px[i] = uint16_t(v << 8 | v);
+            // 16-bit samples differ in their two bytes, so a swapped or dropped byte shows.
+            px[i] = bits > 8 ? uint16_t(i * 40503u + unsigned(seed) * 977u) : uint16_t(v << 8 | v);
         }
         IMImageRecord r;
         r.colour = px.data();
@@ -130,6 +139,20 @@ protected:
 
     int Word(int f) { return getCurrentFrameRefMap()->getWord(f); }
 
+    // The samples of an RGB image file as the image library reads them (16-bit words, bottom
+    // row first).
+    std::vector<uint16_t> Samples(const std::string& path) {
+        std::vector<uint16_t> px(size_t(W) * H * 3);
+        IMImageRecord r;
+        r.colour = px.data();
+        r.width = W;
+        r.height = H;
+        r.channels = IM_CHAN_RGB;
+        r.frameBits = 12;
+        EXPECT_EQ(IM_Read(path.c_str(), IM_FILE_SGI, &r, 0, 0), IM_OK) << path;
+        return px;
+    }
+
     fs::path home_;
 };
 
@@ -152,14 +175,7 @@ TEST_F(FramePushTest, PushedFramesAreHeldOnceAndSurviveAMapRebuild) {
     std::vector<uint8_t> buf(pm->getFrameBufferByteSize() + 8192);
     auto* aligned = reinterpret_cast<uint8_t*>((uintptr_t(buf.data()) + 4095) & ~uintptr_t(4095));
     ASSERT_EQ(pm->ReadDataFrame(aligned, frames[2]), 0);
-    std::vector<uint16_t> px(size_t(W) * H * 3);
-    IMImageRecord r;
-    r.colour = px.data();
-    r.width = W;
-    r.height = H;
-    r.channels = IM_CHAN_RGB;
-    r.frameBits = 12;
-    ASSERT_EQ(IM_Read((tmp_ / "shot_0003.rgb").c_str(), IM_FILE_SGI, &r, 0, 0), IM_OK);
+    const std::vector<uint16_t> px = Samples((tmp_ / "shot_0003.rgb").string());
     for (size_t i = 0; i < 3 * size_t(W); ++i)
         ASSERT_EQ(aligned[i], px[i] >> 8) << i;
 
@@ -263,18 +279,187 @@ TEST_F(FramePushTest, DepthLayouts) {
     std::vector<uint8_t> buf(pm->getFrameBufferByteSize() + 8192);
     auto* aligned = reinterpret_cast<uint8_t*>((uintptr_t(buf.data()) + 4095) & ~uintptr_t(4095));
     ASSERT_EQ(pm->ReadDataFrame(aligned, frames[0]), 0);
-    std::vector<uint16_t> px(3);
-    IMImageRecord r;
-    std::vector<uint16_t> all(size_t(W) * H * 3);
-    r.colour = all.data();
-    r.width = W;
-    r.height = H;
-    r.channels = IM_CHAN_RGB;
-    r.frameBits = 12;
-    ASSERT_EQ(IM_Read((tmp_ / "shot_0001.rgb").c_str(), IM_FILE_SGI, &r, 0, 0), IM_OK);
+    const std::vector<uint16_t> all = Samples((tmp_ / "shot_0001.rgb").string());
     EXPECT_EQ(aligned[0], all[2] >> 8);
     EXPECT_EQ(aligned[1], all[1] >> 8);
     EXPECT_EQ(aligned[2], all[0] >> 8);
+}
+
+// 16-bit files into the 12-bit partitions: depth 134 stores the file's samples as they are,
+// depth 128 stores exactly the partition's 36-bit packing of the pad, blue, green, red frame,
+// and reading it back through the partition gives each sample's bits 15 to 4.
+TEST_F(FramePushTest, TwelveBitPartitionsStoreTheFileSamples) {
+    MakeVolume("Twelve");
+    const std::string file = Image("deep_0001.rgb", 3, W, H, 16);
+    const std::vector<uint16_t> want = Samples(file);
+    ASSERT_NE(want[0] >> 8, want[0] & 0xFF); // the bytes of a sample differ
+
+    const struct {
+        const char* partition;
+        int index, depth;
+    } cases[] = {{"Twelve", 1, 134}, {"Packed", 3, 128}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.partition);
+        CloseVolume();
+        Configure(c.partition);
+        ASSERT_EQ(OpenVolume(volume_.c_str(), 0, 1, 0), 0);
+        ASSERT_EQ(OpenPartition(c.index), 0);
+        std::string out;
+        ASSERT_EQ(Push({"deep", (tmp_ / "deep_%04d.rgb").string()}, &out), 0) << out;
+        const auto files = ClipFiles(c.index);
+        ASSERT_EQ(files.size(), 1u);
+        const auto frames = ClipFrames(files[0]);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(Word(frames[0]), 2);
+
+        libio::PartitionManager* pm = getCurrentPartitionManager();
+        std::vector<uint8_t> buf(pm->getFrameBufferByteSize() + 8192);
+        auto* slot = reinterpret_cast<uint8_t*>((uintptr_t(buf.data()) + 4095) & ~uintptr_t(4095));
+        ASSERT_EQ(pm->ReadDataFrame(slot, frames[0]), 0);
+        auto word = [](const uint8_t* p) {
+            uint16_t v;
+            std::memcpy(&v, p, 2);
+            return v;
+        };
+        if (c.depth == 134) {
+            const size_t stride = size_t(FramesDepthToStride(W, 134));
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    for (int ch = 0; ch < 3; ++ch)
+                        ASSERT_EQ(word(slot + stride * size_t(y) + 6 * size_t(x) + 2 * size_t(ch)),
+                                  want[3 * (size_t(y) * W + size_t(x)) + size_t(ch)])
+                            << x << "," << y << " channel " << ch;
+            continue;
+        }
+        std::vector<uint8_t> gl(8 * size_t(W) * H, 0);
+        for (size_t i = 0; i < size_t(W) * H; ++i)
+            for (int ch = 0; ch < 3; ++ch) // pad, blue, green, red
+                std::memcpy(&gl[8 * i + 2 + 2 * size_t(ch)], &want[3 * i + 2 - size_t(ch)], 2);
+        FrameHeader fh;
+        FrameHeaderInit(&fh, gl.data(), CLR_FMT_RGB, 12, W, H);
+        fh.rowInc = 8 * W;
+        fh.inc = 8;
+        fh.size = 8 * W * H;
+        std::vector<uint8_t> packed(size_t(IP_Packed36Bytes(W, H)));
+        IP_Pack36Gl(&fh, packed.data());
+        EXPECT_EQ(std::memcmp(slot, packed.data(), packed.size()), 0);
+        ASSERT_EQ(pm->ReadVideoFrame(slot, frames[0], nullptr), 0);
+        for (size_t i = 0; i < size_t(W) * H; ++i)
+            for (int ch = 0; ch < 3; ++ch)
+                ASSERT_EQ(word(slot + 8 * i + 2 + 2 * size_t(ch)) & 0xFFF0,
+                          want[3 * i + 2 - size_t(ch)] & 0xFFF0)
+                    << "pixel " << i << " word " << ch + 1;
+    }
+}
+
+// The configuration is found as zinth finds it: under ZINTH_HOME, else in the user's copy of
+// the installation; a framestore line inside a comment block is not the configured one.
+TEST_F(FramePushTest, ConfigurationIsFoundAsTheProgramFindsIt) {
+    MakeVolume();
+    const std::string pattern = Frames(1);
+    const fs::path data = tmp_ / "data";
+    fs::create_directories(data / "zinth" / "cfg");
+    fs::copy_file(home_ / "cfg" / "default.cfg", data / "zinth" / "cfg" / "default.cfg");
+    const std::string commented = "/* FrameStore \"" + (tmp_ / "gone.vol").string() +
+                                  "\", \"Eight\", 24\n   still a comment */\n";
+    const std::string configured = "FrameStore \"" + volume_ + "\", \"Eight\", 24\n";
+    struct Case {
+        const char* what;
+        bool zinthHome, userCopy;
+        std::string config; // written to the configuration that is read
+        int status;
+        const char* says;
+    } cases[] = {
+        {"ZINTH_HOME", true, false, commented + configured, 0, "Reading"},
+        {"user's copy", false, true, configured, 0, "Reading"},
+        {"no installation", false, false, configured, 1,
+         "ZINTH_HOME environment variable not defined."},
+        {"commented out only", true, false, commented, 1, "No framestore is configured"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::WriteFile((c.zinthHome ? home_ : data / "zinth") / "cfg" / "default.cfg",
+                               c.config);
+        if (c.zinthHome)
+            setenv("ZINTH_HOME", home_.c_str(), 1);
+        else
+            unsetenv("ZINTH_HOME");
+        setenv("XDG_DATA_HOME", (c.userCopy ? data : tmp_ / "nowhere").c_str(), 1);
+        const size_t before = ClipFiles().size();
+        std::string out;
+        EXPECT_EQ(Push({"cfg", pattern}, &out), c.status) << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_EQ(ClipFiles().size(), before + (c.status == 0)) << out;
+    }
+    unsetenv("XDG_DATA_HOME");
+}
+
+// A push stopped by a signal keeps the frames it wrote in a published clip, and no other frame;
+// one killed outright publishes nothing, and its frames come free at the next rebuild of the
+// map. The signal comes once the push has taken its first frame of 200.
+TEST_F(FramePushTest, StoppedAndKilledPushes) {
+    MakeVolume();
+    Image("stop_0001.rgb", 1);
+    for (int f = 2; f <= 200; ++f) {
+        char name[32];
+        std::snprintf(name, sizeof name, "stop_%04d.rgb", f);
+        fs::create_symlink(tmp_ / "stop_0001.rgb", tmp_ / name);
+    }
+    const std::string log = (tmp_ / "push.log").string();
+    const struct {
+        int signal;
+        bool publishes;
+    } cases[] = {{SIGTERM, true}, {SIGINT, true}, {SIGKILL, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        libio::FrameRefMapSA* map = getCurrentFrameRefMap();
+        const int freeBefore = map->getNbFreeFrames();
+        const auto before = ClipFiles();
+        const std::string bin = (testsupport::BinDir() / "framepush").string();
+        const std::string pattern = (tmp_ / "stop_%04d.rgb").string();
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            execl(bin.c_str(), bin.c_str(), "stop", pattern.c_str(), "1", "200", (char*)nullptr);
+            _exit(127);
+        }
+        for (int i = 0; i < 10000 && map->getNbFreeFrames() == freeBefore; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        kill(pid, c.signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const std::string said = testsupport::ReadFile(log);
+        const int taken = freeBefore - map->getNbFreeFrames();
+        ASSERT_GE(taken, 1) << said;
+        ASSERT_LT(taken, 200) << said;
+        auto after = ClipFiles();
+        if (!c.publishes) {
+            ASSERT_TRUE(WIFSIGNALED(status)) << said;
+            EXPECT_EQ(after, before);
+            // Held while this process keeps the map; free once the map is rebuilt.
+            CloseVolume();
+            ASSERT_EQ(OpenVolume(volume_.c_str(), 0, 1, 0), 0);
+            ASSERT_EQ(OpenPartition(0), 0);
+            EXPECT_EQ(getCurrentFrameRefMap()->getNbFreeFrames(), freeBefore);
+            continue;
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << said;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+        EXPECT_NE(said.find("the frames written so far stay in clip stop"), std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("Failed to read"), std::string::npos) << said;
+        ASSERT_EQ(after.size(), before.size() + 1);
+        std::vector<std::string> added;
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                            std::back_inserter(added));
+        const auto frames = ClipFrames(added[0]);
+        EXPECT_EQ(int(frames.size()), taken); // every frame taken is in the clip, once
+        for (int32_t f : frames)
+            EXPECT_EQ(Word(f), 2) << f;
+    }
 }
 
 TEST_F(FramePushTest, TwoPushesInOneSecondKeepBothClips) {

@@ -11,12 +11,13 @@
 
 #include "archive/archivevolume.h"
 #include "archive/filedevice.h"
-#include "testsupport/testsupport.h"
 #include "clip/MoClip.h"
+#include "clip/MoEdit.h"
 #include "clip/cliphooks.h"
 #include "clipmgt/archivemanager.h"
 #include "clipmgt/clipmgttest.h"
 #include "reels/reels.h"
+#include "testsupport/testsupport.h"
 
 namespace {
 
@@ -26,8 +27,7 @@ struct Line {
     long date;
     int depth;
     bool operator==(const Line& o) const {
-        return kind == o.kind && name == o.name && id == o.id && date == o.date &&
-               depth == o.depth;
+        return kind == o.kind && name == o.name && id == o.id && date == o.date && depth == o.depth;
     }
 };
 
@@ -120,7 +120,8 @@ TEST_F(ManagerOnFile, RoundTripRestoresPixelsReusesFramesAndKeepsTheCatalogue) {
         basket.addChild(ClipEntry::create(loose, nullptr));
         ASSERT_TRUE(m.addChildren(basket).ok()) << (const char*)Archive::status.info();
         basket.unrefNoDelete();
-        ASSERT_TRUE(m.updateCatalog().ok()) << (const char*)Archive::status.info() << ArchivingDevice::errorStr;
+        ASSERT_TRUE(m.updateCatalog().ok())
+            << (const char*)Archive::status.info() << ArchivingDevice::errorStr;
         // Three segments: the clip on reel 3 is written once for the desktop and the reel.
         EXPECT_EQ(m.getArchive()->getTOC()->getCount(), 3);
         before = Snapshot(m.getCatalog());
@@ -211,6 +212,125 @@ TEST_F(ManagerOnFile, EditedClipRestoresWithItsInputOffTheDesktop) {
     EXPECT_EQ(FrameData(FramesOf(REEL_OFF_DESKTOP, pos)[0]), ds);
 }
 
+// Edited clips read back in a session that never knew them: the timewarp and the montage come
+// back as themselves, with their unique ids (the names of their setups and curves), their
+// settings, and their inputs resolved to the sources restored beside them off the desktop; a
+// source both edits use comes back once. Rendering the edits is the edit classes' own.
+TEST_F(ManagerOnFile, EditedClipsComeBackInAnotherSessionWithTheirInputs) {
+    Partition(64, 48, 130);
+    const int fa = PatternFrame(1), fb = PatternFrame(2), fw = PatternFrame(3),
+              fm = PatternFrame(4);
+    const std::string da = FrameData(fa), db = FrameData(fb), dw = FrameData(fw),
+                      dm = FrameData(fm);
+    MoClip* a = Clip("shot a", REEL_OFF_DESKTOP, {fa}, 100);
+    MoClip* b = Clip("shot b", REEL_OFF_DESKTOP, {fb}, 200);
+    auto keep = [](MoClip* c, const char* name, std::vector<int> frames) {
+        c->ref();
+        c->rename(name, 0);
+        c->setCreationTime(300);
+        MoClip::getServer()->registerObject(c);
+        EXPECT_EQ(c->restoreFromSavedFrames(0, -1, frames.data(), int(frames.size())), 0);
+    };
+    auto* tw = new MoVTW;
+    keep(tw, "slow a", {fw, fw});
+    tw->addInputClip(a);
+    tw->setMixFactor(0.25f);
+    tw->setLength(-2);
+    tw->setSetupName(tw->who().toString());
+    auto* mo = new MoMontage;
+    keep(mo, "a to b", {fm});
+    mo->addInputClip(a);
+    mo->addInputClip(b);
+    auto* shotA = new MoShot(a, 0, 0);
+    auto* shotB = new MoShot(b, 0, 0);
+    mo->addShot(shotA);
+    mo->addShot(shotB);
+    auto* mix = new MoDissolve;
+    mix->length = 1;
+    mix->curveName = mix->who().toString();
+    mo->addTransition(mix);
+    for (int f : {fa, fb, fw, fm})
+        decFrameRef(f);
+    const PbUId twId = tw->who(), moId = mo->who(), aId = a->who(), bId = b->who(),
+                mixId = mix->who();
+    {
+        std::unique_ptr<FileDevice> dev(FileDevice::open(Path().c_str()));
+        ArchiveManager m(nullptr, *dev, 64, 48, 130);
+        ASSERT_TRUE(m.format("edits", "", "", 0).ok());
+        ASSERT_TRUE(m.add(ClipEntry::create(tw, nullptr)).ok());
+        ASSERT_TRUE(m.add(ClipEntry::create(mo, nullptr)).ok());
+        ASSERT_TRUE(m.updateCatalog().ok()) << (const char*)Archive::status.info();
+        EXPECT_EQ(m.getArchive()->getTOC()->getCount(), 4); // each clip's frames once
+    }
+    // Another session: no clip of this one is known any more.
+    desk_.reset();
+    for (PoBase* o : {static_cast<PoBase*>(tw), static_cast<PoBase*>(mo)})
+        o->unref();
+    desk_ = std::make_unique<clipmgttest::Desk>();
+
+    std::unique_ptr<FileDevice> dev(FileDevice::open(Path().c_str()));
+    ArchiveManager m(nullptr, *dev, 64, 48, 130);
+    ASSERT_TRUE(m.open().ok());
+    ASSERT_EQ(m.getCatalog()->getNbEntries(), 2);
+    m.getCatalog()->setSelectedFlag(1, 0);
+    ASSERT_TRUE(m.restoreSelected(5, -1, 0).ok()) << ArchivingDevice::errorStr;
+
+    ClipEntry* entries[2] = {static_cast<ClipEntry*>(m.getCatalog()->childAt(0)),
+                             static_cast<ClipEntry*>(m.getCatalog()->childAt(1))};
+    if (entries[0]->getId() != twId) std::swap(entries[0], entries[1]);
+    ASSERT_EQ(entries[0]->getId(), twId);
+    ASSERT_EQ(entries[1]->getId(), moId);
+    auto* tw2 = dynamic_cast<MoVTW*>(entries[0]->getClip());
+    auto* mo2 = dynamic_cast<MoMontage*>(entries[1]->getClip());
+    ASSERT_NE(tw2, nullptr);
+    ASSERT_NE(mo2, nullptr);
+    EXPECT_NE(tw2, tw); // read from the archive, not left over
+    EXPECT_STREQ(tw2->getSetupName(), twId.toString());
+    EXPECT_EQ(tw2->getMixFactor(), 0.25f);
+    EXPECT_EQ(tw2->getLength(), -2);
+    ASSERT_EQ(mo2->getNumberTransitions(), 1);
+    EXPECT_TRUE(mo2->getTransition(0)->isA(MB_CLASS_DISSOLVE));
+    EXPECT_EQ(mo2->getTransition(0)->who(), mixId);
+    EXPECT_EQ(mo2->getTransition(0)->curveName, mixId.toString());
+
+    // The inputs: entries, clips and shots all name the same restored sources.
+    ASSERT_EQ(entries[0]->nbInputs, 1);
+    ASSERT_EQ(entries[1]->nbInputs, 2);
+    MoClip* a2 = entries[0]->inputs[0]->getClip();
+    MoClip* b2 = entries[1]->inputs[1]->getClip();
+    ASSERT_NE(a2, nullptr);
+    ASSERT_NE(b2, nullptr);
+    EXPECT_EQ(a2->who(), aId);
+    EXPECT_EQ(b2->who(), bId);
+    EXPECT_EQ(entries[1]->inputs[0]->getClip(), a2);
+    EXPECT_EQ(tw2->GetInputClip(0).get(), a2);
+    EXPECT_EQ(mo2->GetInputClip(1).get(), b2);
+    ASSERT_EQ(mo2->getNumberShots(), 2);
+    EXPECT_EQ(mo2->getShot(0)->clip().get(), a2);
+    EXPECT_EQ(mo2->getShot(1)->clip().get(), b2);
+
+    // Where they are and what they hold.
+    const struct {
+        MoClip* clip;
+        int reel;
+        std::vector<std::string> frames;
+    } places[] = {{tw2, 5, {dw, dw}},
+                  {mo2, 5, {dm}},
+                  {a2, REEL_OFF_DESKTOP, {da}},
+                  {b2, REEL_OFF_DESKTOP, {db}}};
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.clip->getName(0));
+        short reel = -1, pos = -1;
+        ASSERT_NE(ReelClipOfObject(p.clip, &reel, &pos), nullptr);
+        EXPECT_EQ(reel, p.reel);
+        std::vector<std::string> data;
+        for (int f : FramesOf(reel, pos))
+            data.push_back(FrameData(f));
+        EXPECT_EQ(data, p.frames);
+    }
+    EXPECT_EQ(::Clip[REEL_OFF_DESKTOP].size(), 2u); // the shared source once
+}
+
 TEST_F(ManagerOnFile, RemoveKeepAndOpenTwice) {
     Partition(64, 48, 130);
     const int f1 = PatternFrame(1), f2 = PatternFrame(2);
@@ -235,7 +355,8 @@ TEST_F(ManagerOnFile, RemoveKeepAndOpenTwice) {
     ASSERT_TRUE(m.removeSelected().ok());
     ASSERT_EQ(m.getCatalog()->getNbEntries(), 1);
     EXPECT_EQ(m.getCatalog()->childAt(0)->getId(), kept);
-    ASSERT_TRUE(m.updateCatalog().ok()) << (const char*)Archive::status.info() << ArchivingDevice::errorStr;
+    ASSERT_TRUE(m.updateCatalog().ok())
+        << (const char*)Archive::status.info() << ArchivingDevice::errorStr;
     EXPECT_EQ(m.getArchive()->getTOC()->getCount(), 1);
     m.close();
     messages.clear();
@@ -244,7 +365,8 @@ TEST_F(ManagerOnFile, RemoveKeepAndOpenTwice) {
     EXPECT_EQ(messages, (std::vector<std::string>{"Opening " + Path() + "."}));
     // A clean archive on a file is not rewritten.
     messages.clear();
-    ASSERT_TRUE(m.updateCatalog().ok()) << (const char*)Archive::status.info() << ArchivingDevice::errorStr;
+    ASSERT_TRUE(m.updateCatalog().ok())
+        << (const char*)Archive::status.info() << ArchivingDevice::errorStr;
     EXPECT_TRUE(messages.empty());
     // Keeping nothing empties the catalogue.
     m.getCatalog()->setSelectedFlag(0, 0);

@@ -1,9 +1,18 @@
 // framepush: writes a numbered series of image files, one per frame, into a clip of the
 // framestore beside the running program, retrying while the framestore is busy.
+//
+// Stopping a push: an interrupt, a hang-up or a termination signal ends it as any failure does
+// (status 1) once the frame in hand is written, and the frames written so far stay in the clip,
+// published by the clip library's exit handler; the operator finds them on the clip's library and
+// can delete them there. A push killed outright (SIGKILL, a crash) cannot publish anything: it
+// leaves no clip file, and its frames come free when the partition's map is next rebuilt (when
+// every program has let go of the volume).
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +25,29 @@
 namespace {
 
 constexpr size_t kNameBytes = 1040;
+
+volatile std::sig_atomic_t gStopSignal = 0;
+
+void OnStop(int sig) {
+    gStopSignal = sig;
+}
+
+// Without SA_RESTART, so that a wait (the busy retry's sleep, a blocked open) ends at once.
+void CatchStopSignals() {
+    struct sigaction sa = {};
+    sa.sa_handler = OnStop;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(sig, &sa, nullptr);
+}
+
+// 1 after saying so when a stop signal came: the caller ends the push.
+int Stopped(const char* program, const char* clip) {
+    if (!gStopSignal) return 0;
+    std::fprintf(stderr, "%s: stopped by signal %d; the frames written so far stay in clip %s\n",
+                 program, int(gStopSignal), clip);
+    return 1;
+}
 
 // The pattern holds exactly one integer conversion (flags, width, then d or i), and "%%"
 // otherwise: it is never handed to printf as it stands.
@@ -147,6 +179,7 @@ int main(int argc, char** argv) {
                          argv[0], kNameBytes - 1);
             return 1;
         }
+    CatchStopSignals();
     ClipIoRecord rec = {};
     if (ClipOpen(&rec, argv[1], "w") != 0) return 1;
     if (rec.depth != 3 && rec.depth != 128 && rec.depth != 130 && rec.depth != 134) {
@@ -155,15 +188,18 @@ int main(int argc, char** argv) {
     }
     std::vector<uint8_t> frame(size_t(rec.frameSize));
     for (int f = start; f <= stop; ++f) {
+        if (Stopped(argv[0], argv[1])) return 1;
         if (!BuildName(name, pattern, f)) return 1;
         std::printf("Reading %s\n", name);
         std::fflush(stdout);
         if (ReadSgi(name, frame.data(), rec.width, rec.height, rec.depth) == -1) {
+            if (Stopped(argv[0], argv[1])) return 1; // the read was cut short, not failed
             std::fprintf(stderr, "Failed to read  %s\n", name);
             return 1;
         }
         int rc;
         while ((rc = ClipWriteFrame(&rec, f, frame.data())) == 1) {
+            if (Stopped(argv[0], argv[1])) return 1;
             std::fprintf(stderr, "Pyrel/Zinth busy, retrying Frame(%d)\n", f);
             sleep(1);
         }
