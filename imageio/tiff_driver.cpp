@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <climits>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <tiffio.h>
@@ -405,8 +405,7 @@ int ReadRowsDirect(TIFF* t, IMImageRecord* image, const IMRect& dest, int sx, in
             ssize_t n = ::preadv(fd, iov.data() + k, int(iov.size() - k), off_t(from + done));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
-                IM_ErrorSupplementalSet("Could not read line %d.",
-                                        rowOfCall + int(done / len));
+                IM_ErrorSupplementalSet("Could not read line %d.", rowOfCall + int(done / len));
                 return false;
             }
             done += size_t(n);

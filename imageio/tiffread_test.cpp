@@ -108,8 +108,8 @@ TEST(TiffRead, DirectRowsEqualRowsThroughLibtiff) {
         WriteTiff(lzw, p, packed);
         for (const IMRect& rect : rects) {
             SCOPED_TRACE("orientation " + std::to_string(l.orientation) + ", rows a strip " +
-                         std::to_string(l.rowsPerStrip) + ", rect " + std::to_string(rect.x) +
-                         "," + std::to_string(rect.y) + " " + std::to_string(rect.width) + "x" +
+                         std::to_string(l.rowsPerStrip) + ", rect " + std::to_string(rect.x) + "," +
+                         std::to_string(rect.y) + " " + std::to_string(rect.width) + "x" +
                          std::to_string(rect.height));
             const Read direct = ReadInto(plain, rect.width, rect.height, 0, 0, rect);
             const Read margins = ReadInto(plain, rect.width + 6, rect.height + 2, 3, 1, rect);
