@@ -172,42 +172,65 @@ struct TiffCloser {
 
 // The file a TIFF is written through. libtiff writes every strip with a seek and a write of
 // its own; gathered here, consecutive strips leave in writes of a few megabytes, and the file
-// comes out byte for byte as libtiff lays it out. A failed write is remembered and reported
-// when the file is closed.
+// comes out byte for byte as libtiff lays it out. Bytes that lie in the frame being saved
+// (`stable`, alive until the file is closed) are gathered by reference and leave straight
+// from the frame; anything else libtiff hands over is copied, as it may reuse its buffers. A
+// failed write is remembered and reported when the file is closed.
 struct TiffOut {
     static constexpr size_t kGather = size_t(4) << 20;
     int fd = -1;
-    std::vector<uint8_t> buf;
-    uint64_t bufAt = 0, pos = 0, size = 0;
+    const uint8_t *stableFrom = nullptr, *stableTo = nullptr;
+    std::vector<uint8_t> buf; // copies, never grown past its reserve: iov points into it
+    std::vector<iovec> iov;
+    uint64_t bufAt = 0, pending = 0, pos = 0, size = 0;
     bool failed = false;
 
-    bool put(const void* p, size_t n, uint64_t at) {
-        auto c = static_cast<const char*>(p);
+    bool put(iovec* v, int n, uint64_t at) {
         while (n > 0) {
-            ssize_t w = ::pwrite(fd, c, n, off_t(at));
+            ssize_t w = ::pwritev(fd, v, std::min(n, IOV_MAX), off_t(at));
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) return false;
-            c += w, n -= size_t(w), at += uint64_t(w);
+            at += uint64_t(w);
+            while (n > 0 && size_t(w) >= v->iov_len)
+                w -= ssize_t(v->iov_len), ++v, --n;
+            if (n > 0 && w > 0) {
+                v->iov_base = static_cast<uint8_t*>(v->iov_base) + w;
+                v->iov_len -= size_t(w);
+            }
         }
         return true;
     }
     void flush() {
-        if (!buf.empty() && !put(buf.data(), buf.size(), bufAt)) failed = true;
+        if (!iov.empty() && !put(iov.data(), int(iov.size()), bufAt)) failed = true;
+        iov.clear();
         buf.clear();
+        pending = 0;
+    }
+    void add(const uint8_t* p, size_t n) {
+        if (!iov.empty() && static_cast<uint8_t*>(iov.back().iov_base) + iov.back().iov_len == p)
+            iov.back().iov_len += n;
+        else
+            iov.push_back({const_cast<uint8_t*>(p), n});
+        pending += n;
     }
     static tmsize_t Write(thandle_t h, void* p, tmsize_t n) {
         auto* o = static_cast<TiffOut*>(h);
         const size_t len = size_t(n);
-        if (o->pos != o->bufAt + o->buf.size() || o->buf.size() + len > kGather) {
+        const auto* bytes = static_cast<const uint8_t*>(p);
+        const bool stable = bytes >= o->stableFrom && bytes + len <= o->stableTo;
+        if (o->pos != o->bufAt + o->pending || o->pending + len > kGather ||
+            (!stable && o->buf.size() + len > kGather)) {
             o->flush();
             o->bufAt = o->pos;
         }
-        if (len >= kGather) {
-            if (!o->put(p, len, o->pos)) return -1;
-            o->bufAt = o->pos + len;
+        if (stable || len >= kGather) {
+            o->add(bytes, len);
+            if (!stable) o->flush(), o->bufAt = o->pos + len;
         } else {
             if (o->buf.capacity() < kGather) o->buf.reserve(kGather);
-            o->buf.insert(o->buf.end(), static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + len);
+            const size_t at = o->buf.size();
+            o->buf.insert(o->buf.end(), bytes, bytes + len);
+            o->add(o->buf.data() + at, len);
         }
         o->pos += len;
         o->size = std::max(o->size, o->pos);
@@ -216,9 +239,9 @@ struct TiffOut {
     static tmsize_t Read(thandle_t h, void* p, tmsize_t n) {
         auto* o = static_cast<TiffOut*>(h);
         o->flush();
-        o->bufAt = o->pos;
         ssize_t r = ::pread(o->fd, p, size_t(n), off_t(o->pos));
-        if (r > 0) o->pos += uint64_t(r), o->bufAt = o->pos;
+        if (r > 0) o->pos += uint64_t(r);
+        o->bufAt = o->pos;
         return r;
     }
     static toff_t Seek(thandle_t h, toff_t off, int whence) {
@@ -628,8 +651,13 @@ int IM_TIFFSave(const char* file, IMImageRecord* image, const IMRect* rect) {
     const bool plainCopy =
         !words && spp == 3 && IM_BufFmtKind(w) == IM_BUF_KIND8 && !luts[0] && !luts[1] && !luts[2];
     // Uncompressed, a strip of one row is the row itself: handed to libtiff as it stands,
-    // without its copy into the strip buffer (the file is the same).
+    // without its copy into the strip buffer (the file is the same), and on to the file
+    // without a copy into the gathered writes.
     const bool raw = comp == COMPRESSION_NONE;
+    if (plainCopy && raw) {
+        out.stableFrom = static_cast<const uint8_t*>(image->colour);
+        out.stableTo = out.stableFrom + size_t(image->width) * size_t(image->height) * 3;
+    }
     for (int i = 0; i < rect->height; ++i) {
         if (plainCopy) { // 8-bit RGB frames are already TIFF's pixels
             const uint8_t* row =

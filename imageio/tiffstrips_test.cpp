@@ -1,7 +1,9 @@
-// Uncompressed 8-bit RGB TIFF rows are read from the file straight into the frame when they
-// fill its width. These tests hold that read to what the row-by-row read through libtiff gives
-// (the same file read into a wider frame, or its LZW twin): the same pixels, the same codes,
-// for every strip layout, orientation, rectangle, and for strips shorter than they claim.
+// TIFF strips moved without copies. Uncompressed 8-bit RGB rows are read from the file straight
+// into the frame when they fill its width: held to what the row-by-row read through libtiff
+// gives (the same file read into a wider frame, or its LZW twin), the same pixels and codes for
+// every strip layout, orientation and rectangle, and for strips shorter than they claim. Saved
+// files leave in gathered writes, the frame's rows by reference: held byte for byte to the file
+// libtiff writes by itself.
 #include "imageio/imageio.h"
 #include "imageio/testimages.h"
 
@@ -148,4 +150,54 @@ TEST(TiffRead, ShortStripReadsAsThroughLibtiff) {
             EXPECT_EQ(direct.code, margins.code);
             EXPECT_EQ(direct.colour, margins.colour);
         }
+}
+
+// The saved file is the one libtiff lays out by itself from the same rows and tags, whether the
+// rows leave by reference (uncompressed) or as copies (coded), in one gathered write or several.
+TEST(TiffWrite, SavedFileIsLibtiffsOwn) {
+    TempDir dir;
+    const struct {
+        int width, height, compress;
+        uint16_t tiffCompression;
+    } cases[] = {
+        {37, 11, IM_COMPRESS_NONE, COMPRESSION_NONE},
+        {37, 11, IM_COMPRESS_LZW, COMPRESSION_LZW},
+        {37, 11, IM_COMPRESS_RLE, COMPRESSION_PACKBITS},
+        {1700, 1000, IM_COMPRESS_NONE, COMPRESSION_NONE}, // more than one gathered write
+        {1700, 1000, IM_COMPRESS_LZW, COMPRESSION_LZW},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " compress " +
+                     std::to_string(c.compress));
+        Frame f(c.width, c.height, 8, IM_CHAN_RGB);
+        f.put(Pattern(c.width, c.height, 3));
+        f.rec.compress = c.compress;
+        f.rec.fileBits = 0;
+        const std::string ours = (dir / "ours.tif").string(),
+                          theirs = (dir / "theirs.tif").string();
+        ASSERT_EQ(IM_Write(ours.c_str(), IM_FILE_TIFF, &f.rec), 0);
+
+        TIFF* t = TIFFOpen(theirs.c_str(), "w");
+        ASSERT_NE(t, nullptr);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(c.width));
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(c.height));
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, c.tiffCompression);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
+        TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_BOTLEFT);
+        std::vector<uint8_t> row(size_t(c.width) * 3);
+        for (int y = 0; y < c.height; ++y) { // file rows from the bottom, as the frame's
+            for (int x = 0; x < c.width; ++x)
+                for (int k = 0; k < 3; ++k)
+                    row[size_t(x) * 3 + size_t(k)] = uint8_t(f.get(x, y, k));
+            ASSERT_EQ(TIFFWriteScanline(t, row.data(), uint32_t(y), 0), 1);
+        }
+        TIFFClose(t);
+        const std::string a = testsupport::ReadFile(ours), b = testsupport::ReadFile(theirs);
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_TRUE(a == b);
+    }
 }
