@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <sched.h>
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -238,10 +239,15 @@ void LoadLut(const char* file, bool input) {
 
 // A zeroed pixel buffer of width x height pixels of three samples (bytes at 8 bits, words at
 // 12). Mapped fresh, it comes as untouched zero pages, so nothing is written twice; asked for
-// in huge pages, a 4K frame costs a few dozen page faults instead of ten thousand.
+// in huge pages, a 4K frame costs a few dozen page faults instead of ten thousand. The first
+// touch of fresh memory is still the dearest step of a plain copy (the kernel clears every
+// page, and under a hypervisor each page is first backed then): with a second processor at
+// hand, a thread of its own faults the pages in while the picture is being read into them.
+// The kernel only fills pages that are missing, so it never races with the writes.
 struct Buffer {
     void* p = nullptr;
     size_t bytes = 0;
+    std::thread populate;
     Buffer() = default;
     Buffer(int width, int height, int bits) {
         bytes = size_t(width) * size_t(height) * 3 * (bits == 8 ? 1 : 2);
@@ -254,15 +260,32 @@ struct Buffer {
         }
         ::madvise(m, bytes, MADV_HUGEPAGE); // a hint: refused, the pages are only smaller
         p = m;
+        cpu_set_t cpus;
+        constexpr size_t kAhead = size_t(8) << 20;
+        if (bytes >= kAhead && ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 &&
+            CPU_COUNT(&cpus) > 1) {
+            try {
+                populate = std::thread([m, n = bytes] {
+                    constexpr size_t kStep = size_t(2) << 20;
+                    for (size_t at = 0; at < n; at += kStep)
+                        if (::madvise(static_cast<char*>(m) + at, std::min(kStep, n - at),
+                                      MADV_POPULATE_WRITE) != 0)
+                            break; // an older kernel: the pages fault in as they are used
+                });
+            } catch (const std::system_error&) {
+            }
+        }
     }
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;
     ~Buffer() {
+        if (populate.joinable()) populate.join();
         if (p) ::munmap(p, bytes);
     }
     void swap(Buffer& o) {
         std::swap(p, o.p);
         std::swap(bytes, o.bytes);
+        std::swap(populate, o.populate);
     }
 };
 
