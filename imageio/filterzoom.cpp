@@ -26,7 +26,6 @@ namespace {
 constexpr int kTable = 250;
 
 struct FilterTable {
-    bool built = false;
     float support = 0;
     std::array<float, kTable> cum{};
 };
@@ -63,22 +62,26 @@ float Kernel(int code, float x) {
     }
 }
 
+// Built once for all kernels, on first use: resizes run side by side on several threads, and a
+// table built by two at once could be read half normalised.
 const FilterTable& Table(int code) {
-    static FilterTable tables[6];
-    static const float supports[6] = {0, 0.5f, 1.0f, 1.5f, 2.0f, 1.5f};
-    FilterTable& t = tables[code];
-    if (!t.built) {
-        float s = supports[code], sum = 0;
-        for (int i = 0; i < kTable; ++i) {
-            sum += Kernel(code, -s + 2 * s * float(i) / float(kTable - 1));
-            t.cum[size_t(i)] = sum;
+    static const std::array<FilterTable, 6> tables = [] {
+        std::array<FilterTable, 6> all{};
+        static const float supports[6] = {0, 0.5f, 1.0f, 1.5f, 2.0f, 1.5f};
+        for (int c = 1; c < 6; ++c) {
+            FilterTable& t = all[size_t(c)];
+            float s = supports[c], sum = 0;
+            for (int i = 0; i < kTable; ++i) {
+                sum += Kernel(c, -s + 2 * s * float(i) / float(kTable - 1));
+                t.cum[size_t(i)] = sum;
+            }
+            for (auto& v : t.cum)
+                v = sum != 0 ? v / sum : 0;
+            t.support = s;
         }
-        for (auto& v : t.cum)
-            v = sum != 0 ? v / sum : 0;
-        t.support = s;
-        t.built = true;
-    }
-    return t;
+        return all;
+    }();
+    return tables[size_t(code)];
 }
 
 float Cumulative(const FilterTable& t, float x) {
@@ -152,13 +155,14 @@ inline uint16_t Store(float v, int top) {
     return uint16_t(std::min(v + 0.5f, float(top)));
 }
 
-void PointSample(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int dw, int dh) {
+void PointSample(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int dw, int dh, int from,
+                 int to) {
     std::vector<uint16_t> src(static_cast<size_t>(sw)), dst(static_cast<size_t>(dw));
     std::vector<int> column(static_cast<size_t>(dw));
     for (int x = 0; x < dw; ++x)
         column[size_t(x)] = std::min(sw - 1, int(double(sw) * (x + 0.5) / dw));
     int last = -1;
-    for (int r = 0; r < dh; ++r) {
+    for (int r = from; r < to; ++r) {
         int s = std::min(sh - 1, int(double(sh) * (r + 0.5) / dh));
         if (s != last) {
             get(src.data(), s);
@@ -177,9 +181,19 @@ void PointSample(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int dw, int
 
 void IM_FilterZoom(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int dw, int dh, int quality,
                    float blur, int top) {
+    IM_FilterZoomRows(get, put, sw, sh, dw, dh, quality, blur, top, 0, dh);
+}
+
+// Each destination row is worked out from its own source rows alone, so a band of rows comes
+// out as it does within the whole: a band only reads (and filters afresh) the few source rows
+// above it that the band before it had in its ring.
+void IM_FilterZoomRows(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int dw, int dh,
+                       int quality, float blur, int top, int firstRow, int rowCount) {
     if (!get || !put || sw < 1 || sh < 1 || dw < 1 || dh < 1) return;
+    const int from = std::max(firstRow, 0), to = std::min(dh, firstRow + std::max(rowCount, 0));
+    if (from >= to) return;
     if (quality <= 0 || quality > 5) {
-        PointSample(get, put, sw, sh, dw, dh);
+        PointSample(get, put, sw, sh, dw, dh, from, to);
         return;
     }
     if (!(blur > 0)) blur = 1.0f;
@@ -190,7 +204,7 @@ void IM_FilterZoom(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int dw, i
     std::vector<uint16_t> src(static_cast<size_t>(sw)), dst(static_cast<size_t>(dw));
     std::vector<float> ring(static_cast<size_t>(k) * static_cast<size_t>(dw)),
         acc(static_cast<size_t>(dw));
-    int read = 0; // source rows read so far
+    int read = vc.first[size_t(from)]; // source rows read so far (none above the band's)
 
     auto filterRow = [&](float* out) {
         for (int x = 0; x < dw; ++x) {
@@ -216,7 +230,7 @@ void IM_FilterZoom(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int dw, i
         put(dst.data(), 0);
         return;
     }
-    for (int r = 0; r < dh; ++r) {
+    for (int r = from; r < to; ++r) {
         int f = vc.first[size_t(r)], n = vc.count[size_t(r)];
         while (read < f + n) {
             get(src.data(), read);

@@ -7,6 +7,7 @@
 #include "imageio/imageio.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +24,9 @@
 
 namespace {
 
-// The zoom context that the row callbacks work in: one per channel pass, and the passes run
-// at the same time on threads of their own, so each thread reaches its own through `zoom`.
+// The zoom context that the row callbacks work in: one per channel pass, and bands of the
+// passes run at the same time on threads of their own, so each thread reaches its own through
+// `zoom`.
 struct Zoom {
     const void* src = nullptr;
     void* dst = nullptr;
@@ -237,6 +239,13 @@ void LoadLut(const char* file, bool input) {
     }
 }
 
+// The processors this process may run on.
+int Processors() {
+    cpu_set_t cpus;
+    if (::sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
+    return std::max(CPU_COUNT(&cpus), 1);
+}
+
 // A zeroed pixel buffer of width x height pixels of three samples (bytes at 8 bits, words at
 // 12). Mapped fresh, it comes as untouched zero pages, so nothing is written twice; asked for
 // in huge pages, a 4K frame costs a few dozen page faults instead of ten thousand. The first
@@ -260,10 +269,8 @@ struct Buffer {
         }
         ::madvise(m, bytes, MADV_HUGEPAGE); // a hint: refused, the pages are only smaller
         p = m;
-        cpu_set_t cpus;
         constexpr size_t kAhead = size_t(8) << 20;
-        if (bytes >= kAhead && ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 &&
-            CPU_COUNT(&cpus) > 1) {
+        if (bytes >= kAhead && Processors() > 1) {
             try {
                 populate = std::thread([m, n = bytes] {
                     constexpr size_t kStep = size_t(2) << 20;
@@ -535,7 +542,8 @@ int main(int argc, char** argv) {
         int zw = dw - 2 * hm, zh = dh - 2 * vm;
         int top = wide ? 65535 : 255;
         // Blue, green and red of the colour buffer, then alpha; alpha only when it is written.
-        // The passes share no sample, so they run side by side, each on a thread of its own.
+        // The passes share no sample and every band of rows comes out as it does in the whole,
+        // so the passes are cut into bands of rows, handed out to one thread per processor.
         std::vector<Zoom> passes;
         auto pass = [&](void* from, void* to, int offset, int background) {
             Zoom z = base;
@@ -548,19 +556,30 @@ int main(int argc, char** argv) {
         for (int o : {2, 1, 0})
             pass(colour.p, dcolour.p, o, bg[o]);
         if (rec.channels == IM_CHAN_RGBA && alpha.p) pass(alpha.p, dalpha.p, 0, bg[3]);
-        auto run = [&](const Zoom& z) {
-            zoom = z;
-            IM_FilterZoom(get, put, sw, sh, zw, zh, quality, 1.0f, top);
+        const int procs = Processors(), npass = int(passes.size());
+        // Two bands a processor, of 16 rows at least: a preempted thread holds up little.
+        const int bands = std::clamp((2 * procs + npass - 1) / npass, 1, std::max(zh / 16, 1));
+        const int jobs = npass * bands;
+        std::atomic<int> next{0};
+        auto run = [&] {
+            for (int job; (job = next.fetch_add(1)) < jobs;) {
+                const int b = job % bands;
+                zoom = passes[size_t(job / bands)];
+                const int first = int(int64_t(zh) * b / bands);
+                const int last = int(int64_t(zh) * (b + 1) / bands);
+                IM_FilterZoomRows(get, put, sw, sh, zw, zh, quality, 1.0f, top, first,
+                                  last - first);
+            }
         };
         std::vector<std::thread> threads;
-        for (size_t i = 1; i < passes.size(); ++i) {
+        for (int i = 1; i < std::min(procs, jobs); ++i) {
             try {
-                threads.emplace_back(run, std::cref(passes[i]));
+                threads.emplace_back(run);
             } catch (const std::system_error&) {
-                run(passes[i]); // no thread to be had: the pass runs here
+                break; // no more threads to be had: those running take the rest
             }
         }
-        run(passes[0]);
+        run();
         for (auto& t : threads)
             t.join();
         zoom = base;
