@@ -1,8 +1,9 @@
 // The filtered zoom against a second computation written from its definition in numpy
 // (imageio/tests/filterzoom.py): every kernel, shrinking and enlarging, with and without blur,
 // at 8 and 12 bits, sample for sample. Skipped when python3 with numpy is not installed. And
-// bands of rows, worked out alone, against the whole.
+// bands of rows, worked out alone, against the whole, and the vector loops against the scalar.
 #include "imageio/imageio.h"
+#include "imageio/imdriver.h"
 
 #include "testsupport/testsupport.h"
 
@@ -140,6 +141,38 @@ TEST(FilterZoomRows, BandsEqualTheWhole) {
                           c.dh + 50);
         IM_FilterZoomRows(GetRow, PutRow, c.sw, c.sh, c.dw, c.dh, c.code, c.blur, 255, c.dh, 3);
         EXPECT_TRUE(past == whole);
+    }
+}
+
+// The vector loops give the scalar loops' samples bit for bit: every kernel, shrinking (by
+// little, by 5.7 and by 13: the contributors of eight outputs within 32, 64 samples and
+// beyond) and enlarging (outputs of one contributor among them), blurred, 12 bits, rows that
+// end inside a block of eight and rows narrower than one.
+TEST(FilterZoomRows, VectorLoopsEqualScalar) {
+    struct Case {
+        int sw, sh, dw, dh, code;
+        float blur;
+        int top;
+    };
+    const Case cases[] = {
+        {2048, 61, 720, 21, 4, 1.0f, 255}, {720, 40, 4096, 170, 4, 1.0f, 255},
+        {4096, 30, 720, 7, 4, 1.0f, 255},  {4000, 20, 300, 5, 2, 1.0f, 255}, // by 5.7 and 13
+        {301, 77, 97, 33, 5, 1.0f, 4095},  {97, 33, 301, 77, 3, 1.0f, 4095},
+        {300, 50, 101, 50, 1, 1.0f, 255},  {101, 50, 300, 50, 2, 2.5f, 255},
+        {64, 30, 7, 13, 4, 1.0f, 255},     {13, 9, 800, 40, 4, 1.0f, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh
+                                        << " kernel " << c.code);
+        std::vector<uint16_t> src = Picture(c.sw, c.sh, c.top);
+        std::vector<uint16_t> scalar(size_t(c.dw) * size_t(c.dh)), vector(scalar.size());
+        IM_FilterZoomScalarOnly = true;
+        g_run = {&src, &scalar, c.sw, c.dw};
+        IM_FilterZoom(GetRow, PutRow, c.sw, c.sh, c.dw, c.dh, c.code, c.blur, c.top);
+        IM_FilterZoomScalarOnly = false;
+        g_run = {&src, &vector, c.sw, c.dw};
+        IM_FilterZoom(GetRow, PutRow, c.sw, c.sh, c.dw, c.dh, c.code, c.blur, c.top);
+        EXPECT_TRUE(vector == scalar);
     }
 }
 
