@@ -68,14 +68,17 @@ std::vector<int> Reference(const std::vector<uint16_t>& src, int sw, int sh, int
     return values;
 }
 
+// One resize: sizes, kernel code, blur and top value.
+struct ZoomCase {
+    int sw, sh, dw, dh, code;
+    float blur;
+    int top;
+};
+
 TEST(FilterZoomReference, EveryKernelMatchesTheNumpyComputation) {
     if (testsupport::RunProgram({"/usr/bin/python3", "-c", "import numpy"}) != 0)
         GTEST_SKIP() << "python3 with numpy is not installed";
-    struct Case {
-        int sw, sh, dw, dh, code;
-        float blur;
-        int top;
-    };
+    using Case = ZoomCase;
     const Case cases[] = {
         {41, 23, 17, 9, 1, 1.0f, 255},   {41, 23, 17, 9, 2, 1.0f, 255},
         {41, 23, 17, 9, 3, 1.0f, 255},   {41, 23, 17, 9, 4, 1.0f, 255},
@@ -149,11 +152,7 @@ TEST(FilterZoomRows, BandsEqualTheWhole) {
 // beyond) and enlarging (outputs of one contributor among them), blurred, 12 bits, rows that
 // end inside a block of eight and rows narrower than one.
 TEST(FilterZoomRows, VectorLoopsEqualScalar) {
-    struct Case {
-        int sw, sh, dw, dh, code;
-        float blur;
-        int top;
-    };
+    using Case = ZoomCase;
     const Case cases[] = {
         {2048, 61, 720, 21, 4, 1.0f, 255}, {720, 40, 4096, 170, 4, 1.0f, 255},
         {4096, 30, 720, 7, 4, 1.0f, 255},  {4000, 20, 300, 5, 2, 1.0f, 255}, // by 5.7 and 13
