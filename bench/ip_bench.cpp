@@ -117,6 +117,22 @@ void BM_ZoomViewer(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoomViewer)->Apply(Args);
 
+// memcpy of the viewer's bytes (1000 x 750 RGBA at the same depth), split the same way: what
+// BM_ZoomViewer is measured against.
+void BM_MemcpyViewer(benchmark::State& state) {
+    Frames f((int)state.range(0), (int)state.range(1), CLR_FMT_RGB, CLR_FMT_RGBA);
+    FrameHeaderInit(&f.fb, nullptr, CLR_FMT_RGBA, f.fb.depth, 1000, 750);
+    std::vector<uint8_t> from(f.fb.size, 1), to(f.fb.size);
+    Run(state, f, f.fb.size, [&](bool fork) {
+        IpSplit(750, fork, [&](long first, long count) {
+            std::memcpy(to.data() + first * f.fb.rowInc, from.data() + first * f.fb.rowInc,
+                        (size_t)(count * f.fb.rowInc));
+        });
+    });
+    state.SetItemsProcessed(state.iterations() * 1000 * 750);
+}
+BENCHMARK(BM_MemcpyViewer)->Apply(Args);
+
 // Rectangle copy of the whole frame (one block copy a slice).
 void BM_CopyRect(benchmark::State& state) {
     Frames f((int)state.range(0), (int)state.range(1));

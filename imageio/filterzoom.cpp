@@ -16,17 +16,22 @@
 // into 720x576: 548 rows where they make 547), and the rows drift apart by up to one row.
 #include "imageio/imageio.h"
 
+#include "imageio/imdriver.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
 constexpr int kTable = 250;
 
 struct FilterTable {
-    bool built = false;
     float support = 0;
     std::array<float, kTable> cum{};
 };
@@ -63,22 +68,26 @@ float Kernel(int code, float x) {
     }
 }
 
+// Built once for all kernels, on first use: resizes run side by side on several threads, and a
+// table built by two at once could be read half normalised.
 const FilterTable& Table(int code) {
-    static FilterTable tables[6];
-    static const float supports[6] = {0, 0.5f, 1.0f, 1.5f, 2.0f, 1.5f};
-    FilterTable& t = tables[code];
-    if (!t.built) {
-        float s = supports[code], sum = 0;
-        for (int i = 0; i < kTable; ++i) {
-            sum += Kernel(code, -s + 2 * s * float(i) / float(kTable - 1));
-            t.cum[size_t(i)] = sum;
+    static const std::array<FilterTable, 6> tables = [] {
+        std::array<FilterTable, 6> all{};
+        static const float supports[6] = {0, 0.5f, 1.0f, 1.5f, 2.0f, 1.5f};
+        for (int c = 1; c < 6; ++c) {
+            FilterTable& t = all[size_t(c)];
+            float s = supports[c], sum = 0;
+            for (int i = 0; i < kTable; ++i) {
+                sum += Kernel(c, -s + 2 * s * float(i) / float(kTable - 1));
+                t.cum[size_t(i)] = sum;
+            }
+            for (auto& v : t.cum)
+                v = sum != 0 ? v / sum : 0;
+            t.support = s;
         }
-        for (auto& v : t.cum)
-            v = sum != 0 ? v / sum : 0;
-        t.support = s;
-        t.built = true;
-    }
-    return t;
+        return all;
+    }();
+    return tables[size_t(code)];
 }
 
 float Cumulative(const FilterTable& t, float x) {
@@ -152,13 +161,14 @@ inline uint16_t Store(float v, int top) {
     return uint16_t(std::min(v + 0.5f, float(top)));
 }
 
-void PointSample(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int dw, int dh) {
+void PointSample(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int dw, int dh, int from,
+                 int to) {
     std::vector<uint16_t> src(static_cast<size_t>(sw)), dst(static_cast<size_t>(dw));
     std::vector<int> column(static_cast<size_t>(dw));
     for (int x = 0; x < dw; ++x)
         column[size_t(x)] = std::min(sw - 1, int(double(sw) * (x + 0.5) / dw));
     int last = -1;
-    for (int r = 0; r < dh; ++r) {
+    for (int r = from; r < to; ++r) {
         int s = std::min(sh - 1, int(double(sh) * (r + 0.5) / dh));
         if (s != last) {
             get(src.data(), s);
@@ -173,13 +183,155 @@ void PointSample(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int dw, int
     }
 }
 
+// The two filter passes eight outputs at a time, where the processor has AVX2. Each output
+// sums its products in the scalar loop's order, with a multiply and an add rounded apart (no
+// fused multiply-add), so every sample comes out bit for bit as the scalar loop makes it;
+// the scalar loop stays the reference. Across a row, the outputs of a block take as many
+// taps as the widest of them, the others' extra taps weighing zero (adding a zero product
+// leaves a sum as it is); outputs of a single contributor take its sample as it stands, as
+// the scalar loop does.
+bool HaveVectorFilter() {
+#if defined(__x86_64__)
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have && !IM_FilterZoomScalarOnly;
+#else
+    return false;
+#endif
+}
+
+bool HavePermute();
+
+struct Lanes {
+    int blocks = 0;                // whole blocks of 8 outputs
+    std::vector<int32_t> first;    // per block, 8 first contributors
+    std::vector<int> taps, offset; // per block: taps, start of its weights
+    std::vector<float> weight;     // per block: taps x 8, tap by tap
+    std::vector<int> single;       // outputs of a single contributor
+    std::vector<int> span;         // per block: samples from the first lane's first to the last's
+    int pad = 0;                   // samples read past the row's end (weighing zero)
+};
+
+Lanes PlanLanes(const Contributions& c, int dw) {
+    Lanes l;
+    if (!HaveVectorFilter()) return l;
+    l.blocks = dw / 8;
+    l.first.resize(size_t(l.blocks) * 8);
+    l.taps.resize(size_t(l.blocks));
+    l.offset.resize(size_t(l.blocks));
+    l.span.resize(size_t(l.blocks));
+    for (int b = 0; b < l.blocks; ++b) {
+        int taps = 1;
+        for (int x = b * 8; x < b * 8 + 8; ++x)
+            taps = std::max(taps, c.count[size_t(x)]);
+        l.taps[size_t(b)] = taps;
+        l.offset[size_t(b)] = int(l.weight.size());
+        l.weight.resize(l.weight.size() + size_t(taps) * 8, 0.0f);
+        for (int lane = 0; lane < 8; ++lane) {
+            const int x = b * 8 + lane, n = c.count[size_t(x)];
+            l.first[size_t(x)] = c.first[size_t(x)];
+            if (n == 1) l.single.push_back(x);
+            for (int i = 0; i < n; ++i)
+                l.weight[size_t(l.offset[size_t(b)]) + size_t(i) * 8 + size_t(lane)] =
+                    c.weight[size_t(c.offset[size_t(x)]) + size_t(i)];
+        }
+        l.pad = std::max(l.pad, taps);
+#if defined(__x86_64__)
+        l.span[size_t(b)] = c.first[size_t(b) * 8 + 7] - c.first[size_t(b) * 8] + 1;
+#endif
+    }
+    l.pad += 64; // the permutes' loads
+    return l;
+}
+
+#if defined(__x86_64__)
+bool HavePermute() {
+    static const bool have = __builtin_cpu_supports("avx512f");
+    return have;
+}
+
+// The same as FilterAcross below where a block's first contributors lie within 64 samples:
+// each tap's eight samples are picked by permutes from the 32 or 64 samples loaded from the
+// block's first, with no gathers (slow on some processors).
+__attribute__((target("avx512f"))) void PermuteAcross(const Lanes& l, const float* s, float* out,
+                                                      int b) {
+    const int base = l.first[size_t(b) * 8];
+    const __m512i at = _mm512_sub_epi32(_mm512_maskz_loadu_epi32(0xFF, l.first.data() + b * 8),
+                                        _mm512_set1_epi32(base));
+    const __mmask16 far = _mm512_test_epi32_mask(at, _mm512_set1_epi32(32));
+    const bool wide = l.span[size_t(b)] > 32;
+    const float* w = l.weight.data() + l.offset[size_t(b)];
+    // Rounded to nearest, as the plain forms, but spelled so that the compiler cannot fuse them
+    // into one multiply-add (AVX-512 has one).
+    constexpr int kNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+    __m512 sum = _mm512_setzero_ps(); // eight lanes used
+    for (int i = 0; i < l.taps[size_t(b)]; ++i) {
+        const float* from = s + base + i;
+        __m512 v = _mm512_permutex2var_ps(_mm512_loadu_ps(from), at, _mm512_loadu_ps(from + 16));
+        if (wide) // lanes 32 samples or more from the first take theirs from the next 32
+            v = _mm512_mask_blend_ps(
+                far, v,
+                _mm512_permutex2var_ps(_mm512_loadu_ps(from + 32), at, _mm512_loadu_ps(from + 48)));
+        sum = _mm512_maskz_add_round_ps(
+            0xFF, sum,
+            _mm512_maskz_mul_round_ps(0xFF, _mm512_maskz_loadu_ps(0xFF, w + i * 8), v, kNearest),
+            kNearest);
+    }
+    _mm512_mask_storeu_ps(out + b * 8, 0xFF, sum);
+}
+
+// Outputs 0 to 8 x blocks - 1 of one row from its samples as floats (padded past the end).
+__attribute__((target("avx2"))) void FilterAcross(const Lanes& l, const float* s, float* out) {
+    for (int b = 0; b < l.blocks; ++b) {
+        if (l.span[size_t(b)] <= 64 && HavePermute()) {
+            PermuteAcross(l, s, out, b);
+            continue;
+        }
+        const __m256i at =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l.first.data() + b * 8));
+        const float* w = l.weight.data() + l.offset[size_t(b)];
+        __m256 sum = _mm256_setzero_ps();
+        for (int i = 0; i < l.taps[size_t(b)]; ++i) {
+            const __m256 v = _mm256_i32gather_ps(s + i, at, 4);
+            sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_loadu_ps(w + i * 8), v));
+        }
+        _mm256_storeu_ps(out + b * 8, sum);
+    }
+}
+
+// acc[x] = sum of w[i] x rows[i][x], i in order, for x below a multiple of 8 (returned).
+__attribute__((target("avx2"))) int AccumulateDown(const float* const* rows, const float* w, int n,
+                                                   int dw, float* acc) {
+    const int whole = dw / 8 * 8;
+    for (int x = 0; x < whole; x += 8) {
+        __m256 sum = _mm256_setzero_ps();
+        for (int i = 0; i < n; ++i)
+            sum = _mm256_add_ps(sum,
+                                _mm256_mul_ps(_mm256_set1_ps(w[i]), _mm256_loadu_ps(rows[i] + x)));
+        _mm256_storeu_ps(acc + x, sum);
+    }
+    return whole;
+}
+#endif
+
 } // namespace
+
+bool IM_FilterZoomScalarOnly = false;
 
 void IM_FilterZoom(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int dw, int dh, int quality,
                    float blur, int top) {
+    IM_FilterZoomRows(get, put, sw, sh, dw, dh, quality, blur, top, 0, dh);
+}
+
+// Each destination row is worked out from its own source rows alone, so a band of rows comes
+// out as it does within the whole: a band only reads (and filters afresh) the few source rows
+// above it that the band before it had in its ring.
+void IM_FilterZoomRows(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int dw, int dh,
+                       int quality, float blur, int top, int firstRow, int rowCount) {
     if (!get || !put || sw < 1 || sh < 1 || dw < 1 || dh < 1) return;
+    const int from = std::max(firstRow, 0), to = std::min(dh, firstRow + std::max(rowCount, 0));
+    if (from >= to) return;
     if (quality <= 0 || quality > 5) {
-        PointSample(get, put, sw, sh, dw, dh);
+        PointSample(get, put, sw, sh, dw, dh, from, to);
         return;
     }
     if (!(blur > 0)) blur = 1.0f;
@@ -190,10 +342,24 @@ void IM_FilterZoom(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int dw, i
     std::vector<uint16_t> src(static_cast<size_t>(sw)), dst(static_cast<size_t>(dw));
     std::vector<float> ring(static_cast<size_t>(k) * static_cast<size_t>(dw)),
         acc(static_cast<size_t>(dw));
-    int read = 0; // source rows read so far
+    int read = vc.first[size_t(from)]; // source rows read so far (none above the band's)
+    std::vector<const float*> rows(static_cast<size_t>(k));
 
+    const Lanes lanes = PlanLanes(hc, dw);
+    std::vector<float> samples(lanes.blocks ? size_t(sw) + size_t(lanes.pad) + 8 : 0, 0.0f);
     auto filterRow = [&](float* out) {
-        for (int x = 0; x < dw; ++x) {
+        int x0 = 0;
+#if defined(__x86_64__)
+        if (lanes.blocks) {
+            for (int x = 0; x < sw; ++x)
+                samples[size_t(x)] = float(src[size_t(x)]);
+            FilterAcross(lanes, samples.data(), out);
+            for (int x : lanes.single)
+                out[x] = src[size_t(hc.first[size_t(x)])];
+            x0 = lanes.blocks * 8;
+        }
+#endif
+        for (int x = x0; x < dw; ++x) {
             int n = hc.count[size_t(x)];
             const uint16_t* s = src.data() + hc.first[size_t(x)];
             if (n == 1) {
@@ -216,7 +382,7 @@ void IM_FilterZoom(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int dw, i
         put(dst.data(), 0);
         return;
     }
-    for (int r = 0; r < dh; ++r) {
+    for (int r = from; r < to; ++r) {
         int f = vc.first[size_t(r)], n = vc.count[size_t(r)];
         while (read < f + n) {
             get(src.data(), read);
@@ -228,11 +394,19 @@ void IM_FilterZoom(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int dw, i
             result = ring.data() + size_t(f % k) * size_t(dw);
         } else {
             const float* w = vc.weight.data() + vc.offset[size_t(r)];
-            std::fill(acc.begin(), acc.end(), 0.0f);
+            int x0 = 0;
+#if defined(__x86_64__)
+            if (lanes.blocks || HaveVectorFilter()) {
+                for (int i = 0; i < n; ++i)
+                    rows[size_t(i)] = ring.data() + size_t((f + i) % k) * size_t(dw);
+                x0 = AccumulateDown(rows.data(), w, n, dw, acc.data());
+            }
+#endif
+            std::fill(acc.begin() + x0, acc.end(), 0.0f);
             for (int i = 0; i < n; ++i) {
                 const float* row = ring.data() + size_t((f + i) % k) * size_t(dw);
                 float wi = w[i];
-                for (int x = 0; x < dw; ++x)
+                for (int x = x0; x < dw; ++x)
                     acc[size_t(x)] += wi * row[x];
             }
             result = acc.data();

@@ -1,7 +1,9 @@
 // The filtered zoom against a second computation written from its definition in numpy
 // (imageio/tests/filterzoom.py): every kernel, shrinking and enlarging, with and without blur,
-// at 8 and 12 bits, sample for sample. Skipped when python3 with numpy is not installed.
+// at 8 and 12 bits, sample for sample. Skipped when python3 with numpy is not installed. And
+// bands of rows, worked out alone, against the whole, and the vector loops against the scalar.
 #include "imageio/imageio.h"
+#include "imageio/imdriver.h"
 
 #include "testsupport/testsupport.h"
 
@@ -66,14 +68,17 @@ std::vector<int> Reference(const std::vector<uint16_t>& src, int sw, int sh, int
     return values;
 }
 
+// One resize: sizes, kernel code, blur and top value.
+struct ZoomCase {
+    int sw, sh, dw, dh, code;
+    float blur;
+    int top;
+};
+
 TEST(FilterZoomReference, EveryKernelMatchesTheNumpyComputation) {
     if (testsupport::RunProgram({"/usr/bin/python3", "-c", "import numpy"}) != 0)
         GTEST_SKIP() << "python3 with numpy is not installed";
-    struct Case {
-        int sw, sh, dw, dh, code;
-        float blur;
-        int top;
-    };
+    using Case = ZoomCase;
     const Case cases[] = {
         {41, 23, 17, 9, 1, 1.0f, 255},   {41, 23, 17, 9, 2, 1.0f, 255},
         {41, 23, 17, 9, 3, 1.0f, 255},   {41, 23, 17, 9, 4, 1.0f, 255},
@@ -96,6 +101,77 @@ TEST(FilterZoomReference, EveryKernelMatchesTheNumpyComputation) {
             if (dst[i] != ref[i] && differ++ == 0) first = int(i);
         EXPECT_EQ(differ, 0) << "first at " << first << ": ours " << dst[size_t(first)]
                              << ", numpy " << ref[size_t(first)];
+    }
+}
+
+// Any cut of the destination rows into bands, each worked out alone (as pixcopy's threads do),
+// puts out the whole resize's samples; rows outside the picture are left alone.
+TEST(FilterZoomRows, BandsEqualTheWhole) {
+    struct Case {
+        int sw, sh, dw, dh, code;
+        float blur;
+        std::vector<int> cuts; // band boundaries inside 0..dh
+    };
+    const Case cases[] = {
+        {205, 157, 72, 55, 4, 1.0f, {1, 2, 27, 54}},    // shrink: bands of 1 row at both ends
+        {72, 55, 205, 157, 4, 1.0f, {13, 14, 80, 156}}, // enlarge
+        {90, 61, 33, 29, 5, 2.0f, {7, 19}},             // wide blurred kernel
+        {90, 61, 33, 29, 1, 1.0f, {3, 4, 5, 6}},        // box
+        {90, 61, 130, 70, 0, 1.0f, {9, 35}},            // point sampling
+        {40, 1, 70, 1, 2, 1.0f, {}},                    // a single row
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh
+                                        << " kernel " << c.code);
+        std::vector<uint16_t> src = Picture(c.sw, c.sh, 255);
+        std::vector<uint16_t> whole(size_t(c.dw) * size_t(c.dh), 7);
+        g_run = {&src, &whole, c.sw, c.dw};
+        IM_FilterZoom(GetRow, PutRow, c.sw, c.sh, c.dw, c.dh, c.code, c.blur, 255);
+        std::vector<uint16_t> banded(whole.size(), 7);
+        g_run = {&src, &banded, c.sw, c.dw};
+        std::vector<int> edges = {0};
+        edges.insert(edges.end(), c.cuts.begin(), c.cuts.end());
+        edges.push_back(c.dh);
+        for (size_t b = edges.size() - 1; b-- > 0;) // last band first: no state carries over
+            IM_FilterZoomRows(GetRow, PutRow, c.sw, c.sh, c.dw, c.dh, c.code, c.blur, 255, edges[b],
+                              edges[b + 1] - edges[b]);
+        EXPECT_TRUE(banded == whole);
+        // Bands reaching past the picture write only its rows.
+        std::vector<uint16_t> past(whole.size(), 7);
+        g_run = {&src, &past, c.sw, c.dw};
+        IM_FilterZoomRows(GetRow, PutRow, c.sw, c.sh, c.dw, c.dh, c.code, c.blur, 255, -3, 4);
+        IM_FilterZoomRows(GetRow, PutRow, c.sw, c.sh, c.dw, c.dh, c.code, c.blur, 255, 1,
+                          c.dh + 50);
+        IM_FilterZoomRows(GetRow, PutRow, c.sw, c.sh, c.dw, c.dh, c.code, c.blur, 255, c.dh, 3);
+        EXPECT_TRUE(past == whole);
+    }
+}
+
+// The vector loops give the scalar loops' samples bit for bit: every kernel, shrinking (by
+// little, by 5.7 and by 13: the contributors of eight outputs within 32, 64 samples and
+// beyond) and enlarging (outputs of one contributor among them), blurred, 12 bits, rows that
+// end inside a block of eight and rows narrower than one.
+TEST(FilterZoomRows, VectorLoopsEqualScalar) {
+    using Case = ZoomCase;
+    const Case cases[] = {
+        {2048, 61, 720, 21, 4, 1.0f, 255}, {720, 40, 4096, 170, 4, 1.0f, 255},
+        {4096, 30, 720, 7, 4, 1.0f, 255},  {4000, 20, 300, 5, 2, 1.0f, 255}, // by 5.7 and 13
+        {301, 77, 97, 33, 5, 1.0f, 4095},  {97, 33, 301, 77, 3, 1.0f, 4095},
+        {300, 50, 101, 50, 1, 1.0f, 255},  {101, 50, 300, 50, 2, 2.5f, 255},
+        {64, 30, 7, 13, 4, 1.0f, 255},     {13, 9, 800, 40, 4, 1.0f, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh
+                                        << " kernel " << c.code);
+        std::vector<uint16_t> src = Picture(c.sw, c.sh, c.top);
+        std::vector<uint16_t> scalar(size_t(c.dw) * size_t(c.dh)), vector(scalar.size());
+        IM_FilterZoomScalarOnly = true;
+        g_run = {&src, &scalar, c.sw, c.dw};
+        IM_FilterZoom(GetRow, PutRow, c.sw, c.sh, c.dw, c.dh, c.code, c.blur, c.top);
+        IM_FilterZoomScalarOnly = false;
+        g_run = {&src, &vector, c.sw, c.dw};
+        IM_FilterZoom(GetRow, PutRow, c.sw, c.sh, c.dw, c.dh, c.code, c.blur, c.top);
+        EXPECT_TRUE(vector == scalar);
     }
 }
 

@@ -122,3 +122,8 @@ using IMZoomGetRow = void (*)(uint16_t* row, int y);
 using IMZoomPutRow = void (*)(uint16_t* row, int y);
 void IM_FilterZoom(IMZoomGetRow get, IMZoomPutRow put, int srcWidth, int srcHeight, int dstWidth,
                    int dstHeight, int quality, float blur, int top);
+// The same for destination rows firstRow to firstRow + rowCount - 1 only, byte for byte as the
+// whole resize makes them: bands of one picture can be worked out at the same time.
+void IM_FilterZoomRows(IMZoomGetRow get, IMZoomPutRow put, int srcWidth, int srcHeight,
+                       int dstWidth, int dstHeight, int quality, float blur, int top, int firstRow,
+                       int rowCount);

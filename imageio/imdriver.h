@@ -206,3 +206,7 @@ int IM_WaveInfo(const char*, int*, int*, int*, int*, int*, int);
 int IM_WaveLoad(const char*, IMImageRecord*, int, int, const IMRect*);
 int IM_WaveSave(const char*, IMImageRecord*, const IMRect*);
 int IM_WaveCompress(int);
+
+// Whether the filtered resize keeps to its scalar loops, the reference its vector loops are
+// tested against (false: vector loops where the processor has them).
+extern bool IM_FilterZoomScalarOnly;

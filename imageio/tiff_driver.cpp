@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <tiffio.h>
 #include <unistd.h>
 #include <vector>
@@ -170,42 +172,65 @@ struct TiffCloser {
 
 // The file a TIFF is written through. libtiff writes every strip with a seek and a write of
 // its own; gathered here, consecutive strips leave in writes of a few megabytes, and the file
-// comes out byte for byte as libtiff lays it out. A failed write is remembered and reported
-// when the file is closed.
+// comes out byte for byte as libtiff lays it out. Bytes that lie in the frame being saved
+// (`stable`, alive until the file is closed) are gathered by reference and leave straight
+// from the frame; anything else libtiff hands over is copied, as it may reuse its buffers. A
+// failed write is remembered and reported when the file is closed.
 struct TiffOut {
     static constexpr size_t kGather = size_t(4) << 20;
     int fd = -1;
-    std::vector<uint8_t> buf;
-    uint64_t bufAt = 0, pos = 0, size = 0;
+    const uint8_t *stableFrom = nullptr, *stableTo = nullptr;
+    std::vector<uint8_t> buf; // copies, never grown past its reserve: iov points into it
+    std::vector<iovec> iov;
+    uint64_t bufAt = 0, pending = 0, pos = 0, size = 0;
     bool failed = false;
 
-    bool put(const void* p, size_t n, uint64_t at) {
-        auto c = static_cast<const char*>(p);
+    bool put(iovec* v, int n, uint64_t at) {
         while (n > 0) {
-            ssize_t w = ::pwrite(fd, c, n, off_t(at));
+            ssize_t w = ::pwritev(fd, v, std::min(n, IOV_MAX), off_t(at));
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) return false;
-            c += w, n -= size_t(w), at += uint64_t(w);
+            at += uint64_t(w);
+            while (n > 0 && size_t(w) >= v->iov_len)
+                w -= ssize_t(v->iov_len), ++v, --n;
+            if (n > 0 && w > 0) {
+                v->iov_base = static_cast<uint8_t*>(v->iov_base) + w;
+                v->iov_len -= size_t(w);
+            }
         }
         return true;
     }
     void flush() {
-        if (!buf.empty() && !put(buf.data(), buf.size(), bufAt)) failed = true;
+        if (!iov.empty() && !put(iov.data(), int(iov.size()), bufAt)) failed = true;
+        iov.clear();
         buf.clear();
+        pending = 0;
+    }
+    void add(const uint8_t* p, size_t n) {
+        if (!iov.empty() && static_cast<uint8_t*>(iov.back().iov_base) + iov.back().iov_len == p)
+            iov.back().iov_len += n;
+        else
+            iov.push_back({const_cast<uint8_t*>(p), n});
+        pending += n;
     }
     static tmsize_t Write(thandle_t h, void* p, tmsize_t n) {
         auto* o = static_cast<TiffOut*>(h);
         const size_t len = size_t(n);
-        if (o->pos != o->bufAt + o->buf.size() || o->buf.size() + len > kGather) {
+        const auto* bytes = static_cast<const uint8_t*>(p);
+        const bool stable = bytes >= o->stableFrom && bytes + len <= o->stableTo;
+        if (o->pos != o->bufAt + o->pending || o->pending + len > kGather ||
+            (!stable && o->buf.size() + len > kGather)) {
             o->flush();
             o->bufAt = o->pos;
         }
-        if (len >= kGather) {
-            if (!o->put(p, len, o->pos)) return -1;
-            o->bufAt = o->pos + len;
+        if (stable || len >= kGather) {
+            o->add(bytes, len);
+            if (!stable) o->flush(), o->bufAt = o->pos + len;
         } else {
             if (o->buf.capacity() < kGather) o->buf.reserve(kGather);
-            o->buf.insert(o->buf.end(), static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + len);
+            const size_t at = o->buf.size();
+            o->buf.insert(o->buf.end(), bytes, bytes + len);
+            o->add(o->buf.data() + at, len);
         }
         o->pos += len;
         o->size = std::max(o->size, o->pos);
@@ -214,9 +239,9 @@ struct TiffOut {
     static tmsize_t Read(thandle_t h, void* p, tmsize_t n) {
         auto* o = static_cast<TiffOut*>(h);
         o->flush();
-        o->bufAt = o->pos;
         ssize_t r = ::pread(o->fd, p, size_t(n), off_t(o->pos));
-        if (r > 0) o->pos += uint64_t(r), o->bufAt = o->pos;
+        if (r > 0) o->pos += uint64_t(r);
+        o->bufAt = o->pos;
         return r;
     }
     static toff_t Seek(thandle_t h, toff_t off, int whence) {
@@ -358,6 +383,83 @@ int LoadWords(TIFF* t, IMImageRecord* image, uint32_t w, int sx, int sy, const I
     return result ? result : lutResult;
 }
 
+// Uncompressed 8-bit RGB rows that go into an 8-bit RGB frame unchanged and fill its whole
+// width are read from the file straight into their places in the frame: no pass through
+// libtiff's strip buffer, no row copy, and file rows that lie end to end are read in one call.
+// Returns -1 when the file's strips do not allow it (a strip shorter than its rows, past the
+// end of the file, bits stored in reverse order): the caller then reads through libtiff, which
+// reports such files as it always has. first is the first file row read, topDown whether file
+// rows go to frame rows downward.
+int ReadRowsDirect(TIFF* t, IMImageRecord* image, const IMRect& dest, int sx, int first,
+                   bool topDown) {
+    uint16_t fill = FILLORDER_MSB2LSB;
+    uint32_t rps = 0;
+    TIFFGetFieldDefaulted(t, TIFFTAG_FILLORDER, &fill);
+    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rps);
+    const int fd = TIFFFileno(t);
+    struct stat st;
+    if (fill != FILLORDER_MSB2LSB || rps == 0 || fd < 0 || ::fstat(fd, &st) != 0) return -1;
+    const uint64_t scanline = uint64_t(TIFFScanlineSize64(t));
+    const uint64_t len = uint64_t(dest.width) * 3, skip = uint64_t(sx) * 3;
+    const uint32_t strips = TIFFNumberOfStrips(t);
+    // Every row read must lie inside its strip's stated bytes and inside the file.
+    auto where = [&](int fileRow, uint64_t* at) {
+        const uint32_t s = uint32_t(fileRow) / rps;
+        if (s >= strips) return false;
+        const uint64_t off = TIFFGetStrileOffset(t, s), count = TIFFGetStrileByteCount(t, s);
+        const uint64_t end = (uint64_t(fileRow) % rps) * scanline + skip + len;
+        if (off == 0 || end > count || off + end > uint64_t(st.st_size)) return false;
+        *at = off + end - len;
+        return true;
+    };
+    uint64_t at = 0;
+    for (int i = 0; i < dest.height; ++i)
+        if (!where(first + i, &at)) return -1;
+
+    auto* colour = static_cast<uint8_t*>(image->colour);
+    const size_t frameRow = size_t(image->width) * 3;
+    std::vector<iovec> iov;
+    iov.reserve(std::min(dest.height, IOV_MAX));
+    uint64_t from = 0, next = 0;
+    int rowOfCall = first;
+    auto read = [&]() {
+        size_t done = 0, k = 0;
+        while (k < iov.size()) {
+            ssize_t n = ::preadv(fd, iov.data() + k, int(iov.size() - k), off_t(from + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                IM_ErrorSupplementalSet("Could not read line %d.", rowOfCall + int(done / len));
+                return false;
+            }
+            done += size_t(n);
+            while (k < iov.size() && size_t(n) >= iov[k].iov_len)
+                n -= ssize_t(iov[k].iov_len), ++k;
+            if (k < iov.size() && n > 0) {
+                iov[k].iov_base = static_cast<uint8_t*>(iov[k].iov_base) + n;
+                iov[k].iov_len -= size_t(n);
+            }
+        }
+        iov.clear();
+        return true;
+    };
+    for (int i = 0; i < dest.height; ++i) {
+        where(first + i, &at);
+        const int j = topDown ? dest.height - 1 - i : i;
+        uint8_t* row = colour + (size_t(dest.y) + size_t(j)) * frameRow;
+        if (!iov.empty() && (at != next || iov.size() == size_t(IOV_MAX))) {
+            if (!read()) return IM_ERR_READ;
+        }
+        if (iov.empty()) from = at, rowOfCall = first + i;
+        if (!iov.empty() && static_cast<uint8_t*>(iov.back().iov_base) + iov.back().iov_len == row)
+            iov.back().iov_len += len;
+        else
+            iov.push_back({row, len});
+        next = at + len;
+    }
+    if (!iov.empty() && !read()) return IM_ERR_READ;
+    return 0;
+}
+
 } // namespace
 
 int IM_TIFFLoad(const char* file, IMImageRecord* image, int sx, int sy, const IMRect* destIn) {
@@ -443,6 +545,14 @@ int IM_TIFFLoad(const char* file, IMImageRecord* image, int sx, int sy, const IM
     bool topDown = orient == ORIENTATION_TOPLEFT;
     int first = topDown ? int(fh) - sy - dest.height : sy;
     int result = 0;
+    if (comp == COMPRESSION_NONE && spp == 3 && image->channels == IM_CHAN_RGB &&
+        IM_BufFmtKind(w) == IM_BUF_KIND8 && IM_BufFmtFileBits(w) == 8 && !luts[0] && !luts[1] &&
+        !luts[2] && dest.x == 0 && dest.width == image->width &&
+        std::all_of(store.rights, store.rights + 3, [](int v) { return v == 0; }) &&
+        std::all_of(store.lefts, store.lefts + 3, [](int v) { return v == 0; })) {
+        int r = ReadRowsDirect(t, image, dest, sx, first, topDown);
+        if (r >= 0) return r ? r : lutResult;
+    }
     // Compressed strips are decoded from their start: reading rows in increasing order lets
     // libtiff go on from where it stopped.
     if (comp == COMPRESSION_LZW) {
@@ -541,8 +651,13 @@ int IM_TIFFSave(const char* file, IMImageRecord* image, const IMRect* rect) {
     const bool plainCopy =
         !words && spp == 3 && IM_BufFmtKind(w) == IM_BUF_KIND8 && !luts[0] && !luts[1] && !luts[2];
     // Uncompressed, a strip of one row is the row itself: handed to libtiff as it stands,
-    // without its copy into the strip buffer (the file is the same).
+    // without its copy into the strip buffer (the file is the same), and on to the file
+    // without a copy into the gathered writes.
     const bool raw = comp == COMPRESSION_NONE;
+    if (plainCopy && raw) {
+        out.stableFrom = static_cast<const uint8_t*>(image->colour);
+        out.stableTo = out.stableFrom + size_t(image->width) * size_t(image->height) * 3;
+    }
     for (int i = 0; i < rect->height; ++i) {
         if (plainCopy) { // 8-bit RGB frames are already TIFF's pixels
             const uint8_t* row =

@@ -3,7 +3,13 @@
 // integer reductions.
 #include "ip/ipzoom_kernels.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "ip/ipassert.h"
 #include "ip/ipcolour.h"
@@ -50,11 +56,89 @@ inline D Luma(const S* p) {
     }
 }
 
+// Point sampling of 8-bit RGB and RGBA rows in blocks of 16 destination pixels: every row
+// samples the same columns, so each block's bytes are one byte permutation of at most 128
+// source bytes, worked out once a call. A block is two loads, one permute across both and one
+// store that leaves out the bytes the scalar loop leaves alone (alpha, from RGB). The loads of
+// the last blocks stop at the end of the rectangle's row and the store of the last one at the
+// row's last pixel (masked, so nothing past them is touched). Blocks that would span more than
+// 128 source bytes (reductions by more than about 2.7) stay with the scalar loop, which
+// remains the reference.
+struct VectorBlock {
+    int32_t base;            // first source byte, or -1 for the scalar loop
+    uint64_t loads[2], keep; // the source bytes read, the destination bytes written
+    uint8_t index[64];       // byte indices into the 128 bytes from base
+};
+
+bool HaveVectorPermute() {
+#if defined(__x86_64__)
+    static const bool have =
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+    return have && !IpZoomScalarOnly;
+#else
+    return false;
+#endif
+}
+
+// The first n bits.
+inline uint64_t Bits(int n) {
+    return n <= 0 ? 0 : n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
+}
+
+// The blocks for sc-channel source pixels into dc-channel destination pixels at byte offsets
+// cols (relative to the rectangle's row, rowBytes long), or none.
+std::vector<VectorBlock> PlanVector(int sc, int dc, const int32_t* cols, int dw, int rowBytes) {
+    std::vector<VectorBlock> plan;
+    if (!HaveVectorPermute()) return plan;
+    const int copied = sc == 4 && dc == 4 ? 4 : 3;
+    uint64_t keep = 0;
+    for (int k = 0; k < 16 * dc; k++)
+        if (k % dc < copied) keep |= uint64_t(1) << k;
+    plan.resize(size_t((dw + 15) / 16));
+    for (size_t b = 0; b < plan.size(); b++) {
+        VectorBlock& v = plan[b];
+        const int first = int(b) * 16, n = std::min(16, dw - first);
+        const int32_t lo = cols[first], hi = cols[first + n - 1] + sc;
+        v.base = hi - lo > 128 ? -1 : lo;
+        if (v.base < 0) continue;
+        v.loads[0] = Bits(rowBytes - lo);
+        v.loads[1] = Bits(rowBytes - lo - 64);
+        v.keep = keep & Bits(n * dc);
+        std::memset(v.index, 0, sizeof v.index);
+        for (int i = 0, k = 0; i < n; i++) {
+            const int at = cols[first + i] - lo;
+            for (int c = 0; c < dc; c++, k++)
+                v.index[k] = uint8_t(at + (c < copied ? c : 0));
+        }
+    }
+    return plan;
+}
+
+#if defined(__x86_64__)
+// One row's blocks; the pixels of blocks left to the scalar loop are not written.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void
+PermuteRow(const std::vector<VectorBlock>& plan, const uint8_t* srow, uint8_t* drow, int dc) {
+    uint8_t* out = drow;
+    for (const VectorBlock& v : plan) {
+        if (v.base >= 0) {
+            const __m512i lo = _mm512_maskz_loadu_epi8(v.loads[0], srow + v.base);
+            const __m512i hi = _mm512_maskz_loadu_epi8(v.loads[1], srow + v.base + 64);
+            const __m512i idx = _mm512_loadu_si512(v.index);
+            _mm512_mask_storeu_epi8(out, v.keep, _mm512_permutex2var_epi8(lo, idx, hi));
+        }
+        out += 16 * dc;
+    }
+}
+#endif
+
 struct PointJob {
     const IpFrame* src;
     const IpFrame* dst;
     const uint8_t* const* rows;
     const int32_t* cols;
+    const std::vector<VectorBlock>* vector; // 8-bit RGB and RGBA, when the processor permutes
+                                            // bytes
+    bool allVector;                         // no block left to the scalar loop
 };
 
 template <int SC, int DC, class S, class D>
@@ -73,7 +157,21 @@ void PointRows(const PointJob& j, long first, long count) {
             std::memcpy(drow, srow, (size_t)dw * dpb);
             continue;
         }
+        bool blocks = false;
+#if defined(__x86_64__)
+        if constexpr (sizeof(S) == 1 && sizeof(D) == 1 && SC >= 3 && DC >= 3) {
+            if (j.vector && !j.vector->empty()) {
+                PermuteRow(*j.vector, srow, drow, DC);
+                if (j.allVector) continue;
+                blocks = true;
+            }
+        }
+#endif
         for (int i = 0; i < dw; i++) {
+            if (blocks && (*j.vector)[size_t(i / 16)].base >= 0) {
+                i |= 15;
+                continue;
+            }
             const S* sp = reinterpret_cast<const S*>(srow + cols[i]);
             D* dp = reinterpret_cast<D*>(drow + (long)i * dpb);
             if constexpr (SC == 1) {
@@ -175,6 +273,8 @@ int FieldRow(int t, int j, int mode, int parity1, int parity2, int y1, int y2) {
 
 } // namespace
 
+bool IpZoomScalarOnly = false;
+
 void IpZoom(const IpFrame& s, const IpFrame& d, int average, int fieldMode, bool fork, int parity1,
             int parity2) {
     IP_ASSERT_TEXT(s.outside == false, "srcFh->outside == FALSE");
@@ -230,7 +330,13 @@ void IpZoom(const IpFrame& s, const IpFrame& d, int average, int fieldMode, bool
         int r = FieldRow(s.y1 + n, j, fieldMode, parity1, parity2, s.y1, s.y2);
         rows[j] = s.buffer + (long)r * s.rowBytes + (long)s.x1 * s.pixelBytes;
     }
-    PointJob job{&s, &d, rows.get(), cols.get()};
+    std::vector<VectorBlock> plan;
+    if (s.depth == 8 && d.depth == 8 && sc >= 3 && dc >= 3 && s.pixelBytes == sc &&
+        d.pixelBytes == dc)
+        plan = PlanVector(sc, dc, cols.get(), dstWidth, srcWidth * s.pixelBytes);
+    const bool allVector =
+        !plan.empty() && std::all_of(plan.begin(), plan.end(), [](auto& v) { return v.base >= 0; });
+    PointJob job{&s, &d, rows.get(), cols.get(), &plan, allVector};
     PointFn kernel = PointKernel(sc, dc);
     IpSplit(dstHeight, fork, [&](long first, long count) { kernel(job, first, count); });
 }

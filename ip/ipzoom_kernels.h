@@ -6,3 +6,7 @@
 
 void IpZoom(const IpFrame& src, const IpFrame& dst, int average, int fieldMode, bool fork,
             int parity1, int parity2);
+
+// Whether point sampling keeps to the scalar loop, the reference the vector blocks of 8-bit RGB
+// and RGBA are tested against (false: vector blocks where the processor has them).
+extern bool IpZoomScalarOnly;

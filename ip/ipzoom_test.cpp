@@ -7,6 +7,7 @@
 #include "base/videostandard.h"
 #include "ip/ipcolour.h"
 #include "ip/iptest.h"
+#include "ip/ipzoom_kernels.h"
 #include "tasks/mpfork.h"
 
 namespace {
@@ -200,6 +201,44 @@ TEST(Zoom, SplitEqualsNoMp) {
             IP_Zoom_Buffer(&s.fh, &d.fh, c.avg, VIDEO_NON_INTERLACED_ENUM);
             EXPECT_EQ(d.bytes, ref.bytes) << n << " processors";
         }
+    }
+}
+
+// 8-bit RGB and RGBA point sampling in vector blocks gives the scalar loop's bytes: enlarged
+// and reduced (up to the widest span a block takes, and past it), rows that end inside a block,
+// rectangles off the frames' corners, and the alpha that RGB sources leave alone.
+TEST(Zoom, VectorBlocksEqualScalar) {
+    struct Case {
+        int sfmt, sw, sh, dfmt, dw, dh;
+        int sx1 = 0, dx1 = 0;
+    } cases[] = {
+        {3, 720, 576, 6, 1000, 750},     // the viewer: RGB into RGBA
+        {3, 2048, 1556, 6, 1000, 750},   // reduced by 2.05
+        {3, 100, 40, 6, 37, 20},         // by 2.75: about the widest span
+        {3, 300, 40, 6, 100, 20},        // by 3: every block scalar
+        {6, 333, 70, 6, 517, 90},        // RGBA into RGBA, alpha copied
+        {6, 250, 70, 3, 161, 50},        // RGBA into RGB
+        {3, 64, 20, 3, 99, 30},          // RGB into RGB
+        {3, 17, 9, 6, 15, 9},            // narrower than a block
+        {3, 160, 50, 6, 120, 40, 13, 7}, // rectangles off the left edges
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " fmt " +
+                     std::to_string(c.sfmt) + " -> " + std::to_string(c.dw) + "x" +
+                     std::to_string(c.dh) + " fmt " + std::to_string(c.dfmt));
+        TestFrame s(c.sfmt, 8, c.sw, c.sh);
+        FillRandom(s.bytes, 5);
+        setRect(&s.fh.active, c.sx1, 0, c.sw - 1, c.sh - 1);
+        TestFrame scalar(c.dfmt, 8, c.dw, c.dh), vector(c.dfmt, 8, c.dw, c.dh);
+        FillRandom(scalar.bytes, 6);
+        vector.bytes = scalar.bytes;
+        setRect(&scalar.fh.active, c.dx1, 0, c.dw - 1, c.dh - 1);
+        vector.fh.active = scalar.fh.active;
+        IpZoomScalarOnly = true;
+        IP_Zoom_BufferNoMp(&s.fh, &scalar.fh, 0, VIDEO_NON_INTERLACED_ENUM);
+        IpZoomScalarOnly = false;
+        IP_Zoom_BufferNoMp(&s.fh, &vector.fh, 0, VIDEO_NON_INTERLACED_ENUM);
+        EXPECT_TRUE(vector.bytes == scalar.bytes);
     }
 }
 

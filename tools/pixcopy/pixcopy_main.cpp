@@ -7,11 +7,13 @@
 #include "imageio/imageio.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <sched.h>
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -22,8 +24,9 @@
 
 namespace {
 
-// The zoom context that the row callbacks work in: one per channel pass, and the passes run
-// at the same time on threads of their own, so each thread reaches its own through `zoom`.
+// The zoom context that the row callbacks work in: one per channel pass, and bands of the
+// passes run at the same time on threads of their own, so each thread reaches its own through
+// `zoom`.
 struct Zoom {
     const void* src = nullptr;
     void* dst = nullptr;
@@ -236,12 +239,24 @@ void LoadLut(const char* file, bool input) {
     }
 }
 
+// The processors this process may run on.
+int Processors() {
+    cpu_set_t cpus;
+    if (::sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
+    return std::max(CPU_COUNT(&cpus), 1);
+}
+
 // A zeroed pixel buffer of width x height pixels of three samples (bytes at 8 bits, words at
 // 12). Mapped fresh, it comes as untouched zero pages, so nothing is written twice; asked for
-// in huge pages, a 4K frame costs a few dozen page faults instead of ten thousand.
+// in huge pages, a 4K frame costs a few dozen page faults instead of ten thousand. The first
+// touch of fresh memory is still the dearest step of a plain copy (the kernel clears every
+// page, and under a hypervisor each page is first backed then): with a second processor at
+// hand, a thread of its own faults the pages in while the picture is being read into them.
+// The kernel only fills pages that are missing, so it never races with the writes.
 struct Buffer {
     void* p = nullptr;
     size_t bytes = 0;
+    std::thread populate;
     Buffer() = default;
     Buffer(int width, int height, int bits) {
         bytes = size_t(width) * size_t(height) * 3 * (bits == 8 ? 1 : 2);
@@ -254,15 +269,30 @@ struct Buffer {
         }
         ::madvise(m, bytes, MADV_HUGEPAGE); // a hint: refused, the pages are only smaller
         p = m;
+        constexpr size_t kAhead = size_t(8) << 20;
+        if (bytes >= kAhead && Processors() > 1) {
+            try {
+                populate = std::thread([m, n = bytes] {
+                    constexpr size_t kStep = size_t(2) << 20;
+                    for (size_t at = 0; at < n; at += kStep)
+                        if (::madvise(static_cast<char*>(m) + at, std::min(kStep, n - at),
+                                      MADV_POPULATE_WRITE) != 0)
+                            break; // an older kernel: the pages fault in as they are used
+                });
+            } catch (const std::system_error&) {
+            }
+        }
     }
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;
     ~Buffer() {
+        if (populate.joinable()) populate.join();
         if (p) ::munmap(p, bytes);
     }
     void swap(Buffer& o) {
         std::swap(p, o.p);
         std::swap(bytes, o.bytes);
+        std::swap(populate, o.populate);
     }
 };
 
@@ -512,7 +542,8 @@ int main(int argc, char** argv) {
         int zw = dw - 2 * hm, zh = dh - 2 * vm;
         int top = wide ? 65535 : 255;
         // Blue, green and red of the colour buffer, then alpha; alpha only when it is written.
-        // The passes share no sample, so they run side by side, each on a thread of its own.
+        // The passes share no sample and every band of rows comes out as it does in the whole,
+        // so the passes are cut into bands of rows, handed out to one thread per processor.
         std::vector<Zoom> passes;
         auto pass = [&](void* from, void* to, int offset, int background) {
             Zoom z = base;
@@ -525,19 +556,30 @@ int main(int argc, char** argv) {
         for (int o : {2, 1, 0})
             pass(colour.p, dcolour.p, o, bg[o]);
         if (rec.channels == IM_CHAN_RGBA && alpha.p) pass(alpha.p, dalpha.p, 0, bg[3]);
-        auto run = [&](const Zoom& z) {
-            zoom = z;
-            IM_FilterZoom(get, put, sw, sh, zw, zh, quality, 1.0f, top);
+        const int procs = Processors(), npass = int(passes.size());
+        // Two bands a processor, of 16 rows at least: a preempted thread holds up little.
+        const int bands = std::clamp((2 * procs + npass - 1) / npass, 1, std::max(zh / 16, 1));
+        const int jobs = npass * bands;
+        std::atomic<int> next{0};
+        auto run = [&] {
+            for (int job; (job = next.fetch_add(1)) < jobs;) {
+                const int b = job % bands;
+                zoom = passes[size_t(job / bands)];
+                const int first = int(int64_t(zh) * b / bands);
+                const int last = int(int64_t(zh) * (b + 1) / bands);
+                IM_FilterZoomRows(get, put, sw, sh, zw, zh, quality, 1.0f, top, first,
+                                  last - first);
+            }
         };
         std::vector<std::thread> threads;
-        for (size_t i = 1; i < passes.size(); ++i) {
+        for (int i = 1; i < std::min(procs, jobs); ++i) {
             try {
-                threads.emplace_back(run, std::cref(passes[i]));
+                threads.emplace_back(run);
             } catch (const std::system_error&) {
-                run(passes[i]); // no thread to be had: the pass runs here
+                break; // no more threads to be had: those running take the rest
             }
         }
-        run(passes[0]);
+        run();
         for (auto& t : threads)
             t.join();
         zoom = base;
