@@ -7,6 +7,7 @@
 #include "base/message.h"
 #include "channel/channel.h"
 #include "colour/colourindirect.h"
+#include "colour/colourwidgets.h"
 #include "edit/dissolve.h"
 #include "menu/menu.h"
 #include "reels/clipselect.h"
@@ -80,11 +81,36 @@ void RefreshRows(float frame) {
             row->numeric.value = ChGetInterpolatedValue(row->channel, frame);
             MenuUpdate(row, 1);
         }
+    ColourWidgetsLoad(frame);
+}
+
+// The roles Select picks for each selection mode: front alone, with a back, with a back and a
+// matte, with a matte (a correction limited to the matte), always with the destination.
+const int kSelectRoles[4] = {ROLE_FRONT, ROLE_FRONT | ROLE_BACK,
+                             ROLE_FRONT | ROLE_BACK | ROLE_MATTE, ROLE_FRONT | ROLE_MATTE};
+
+ClipSetRecord ClipSet{};
+
+void SetupFromRoles(int roles) {
+    ColourSetupClips(FrontClipPtr, roles & ROLE_BACK ? BackClipPtr : nullptr,
+                     roles & ROLE_MATTE ? MatteClipPtr : nullptr);
 }
 
 void Select() {
-    if (!ClipSelect(ROLE_FRONT | ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) return;
-    ColourSetup(FrontClipPtr);
+    const int roles = kSelectRoles[std::clamp(int(ColourSelectMode), 0, 3)];
+    ClipSetRecord* set =
+        ClipSelect(roles | ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE);
+    if (!set) return;
+    ClipSet = *set;
+    SetupFromRoles(roles);
+}
+
+// The clips of the last selection again (by identity, else by name), at a new destination.
+void Same() {
+    const int roles = kSelectRoles[std::clamp(int(ColourSelectMode), 0, 3)];
+    ClipSetFind(&ClipSet);
+    if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_KEEP | CLIP_SELECT_CLEAR)) return;
+    SetupFromRoles(roles);
 }
 
 void GroupChanged() {
@@ -144,11 +170,13 @@ ModuleParamRecord ColourContrast = {{100, 0, 1000, 1}, nullptr};
 ModuleParamRecord ColourGamma = {{1, 0.01f, 10, 0.01f}, nullptr};
 ModuleParamRecord ColourSaturation = {{100, 0, 1000, 1}, nullptr};
 char ColourSetupName[1024] = "None";
+int32_t ColourSelectMode = 0;
 
 void ColourInit() {
     if (ColourRecord) return;
     ColourRecord = CorrAllocate("Colour");
-    ModuleInit(&ColourInfo, 1);
+    ModuleInit(&ColourInfo, 1 | 2 | 4);
+    ColourWidgetsInit();
     ColourSetGroup(CORR_MASTER);
 }
 
@@ -169,9 +197,17 @@ void ColourSetGroup(int group) {
 }
 
 void ColourSetup(ClipRecord* front) {
+    ColourSetupClips(front, nullptr, nullptr);
+}
+
+void ColourSetupClips(ClipRecord* front, ClipRecord* back, ClipRecord* matte) {
     if (!ColourRecord) ColourInit();
     if (!front || front->Frames <= 0) Error(532, front ? front->name : "");
+    for (ClipRecord* c : {back, matte})
+        if (c && c->Frames <= 0) Error(532, c->name);
     ColourInfo.Clip[0] = front;
+    ColourInfo.Clip[1] = back;
+    ColourInfo.Clip[2] = matte;
     ColourInfo.FrontFrame = 0;
     ColourInfo.Quick = 0;
     ModuleSetup(&ColourInfo);
@@ -183,8 +219,11 @@ void ColourSetup(ClipRecord* front) {
 void ColourRender(int f, int draw) {
     RefreshRows(float(f));
     if (!draw) return;
-    ColourIndirectProcessBuffer(ColourRecord, ColourInfo.Buffer[0], ColourInfo.Buffer[1],
-                                ColourInfo.Buffer[2], ColourInfo.Result, f);
+    // Directly, a back or matte buffer holds a frame only while its clip is selected.
+    const ModuleRecord& m = ColourInfo;
+    const void* back = ColourIndirectMode || m.Clip[1] ? m.Buffer[1] : nullptr;
+    const void* matte = ColourIndirectMode || m.Clip[2] ? m.Buffer[2] : nullptr;
+    ColourIndirectProcessBuffer(ColourRecord, m.Buffer[0], back, matte, m.Result, f);
 }
 
 int ColourLoadSetup(const char* path) {
@@ -311,6 +350,11 @@ constexpr uint32_t kButton =
     MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
 constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
 constexpr uint32_t kGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
+// Widgets follow the pen inside their action, then redraw themselves.
+constexpr uint32_t kWidget = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_ITEM;
+void ScopeZoomChanged(int phase) {
+    if (phase != NUMERIC_OPENED) ColourScopeChanged();
+}
 } // namespace
 
 MenuFunctionRecord ColourMenuFunctions[] = {
@@ -346,6 +390,36 @@ MenuFunctionRecord ColourMenuFunctions[] = {
      nullptr, MenuPickRect, nullptr},
     {"ColourShowResult", MENU_TYPE_INT, 0x213, &ColourInfo.Show, ModuleSetDisplay, nullptr, 15,
      nullptr, MenuPickRect, nullptr},
+    {"ColourSame", MENU_TYPE_BUTTON, kButton, nullptr, Same, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ColourSelectMode", MENU_TYPE_INT, kGroup, &ColourSelectMode, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourShowBack", MENU_TYPE_INT, 0x213, &ColourInfo.Show, ModuleSetDisplay, nullptr, 2,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourShowMatte", MENU_TYPE_INT, 0x213, &ColourInfo.Show, ModuleSetDisplay, nullptr, 4,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourHistogram", MENU_TYPE_BUTTON, kWidget, &ColourHistogram, ColourHistogramAction,
+     nullptr, 0, ColourHistogramDraw, MenuPickRect, nullptr},
+    {"ColourHistChannel", MENU_TYPE_INT, kGroup, &ColourHistChannel, ColourHistChannelChanged,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ColourCurve", MENU_TYPE_BUTTON, kWidget, &ColourCurveEditor, ColourCurveAction, nullptr, 0,
+     ColourCurveDraw, MenuPickRect, nullptr},
+    {"ColourCurveChannel", MENU_TYPE_INT, kGroup, &ColourCurveChannel, nullptr, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourCurveReset", MENU_TYPE_BUTTON, kButton, nullptr, ColourCurveReset, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourVectorscope", MENU_TYPE_DISPLAY, 0, &ColourScopeSource, nullptr, nullptr, 0,
+     ColourScopeDraw, MenuPickRect, nullptr},
+    {"ColourScopeSource", MENU_TYPE_INT, kGroup, &ColourScopeSource, ColourScopeChanged, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"ColourScopeZoom", MENU_TYPE_FLOAT, kValue, &ColourScopeZoom, PHASED(ScopeZoomChanged),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ColourRangeShadows", MENU_TYPE_FLOAT, kValue, &ColourRangeShadows,
+     PHASED(ColourRangeChanged), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ColourRangeHighlights", MENU_TYPE_FLOAT, kValue, &ColourRangeHighlights,
+     PHASED(ColourRangeChanged), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ColourRangeSoftness", MENU_TYPE_FLOAT, kValue, &ColourRangeSoftness,
+     PHASED(ColourRangeChanged), nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ColourEnd", MENU_TYPE_BUTTON, kButton, nullptr, End, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
