@@ -1,6 +1,8 @@
 // The colour picker: the state of the one open pick, its phases and the panel's rows.
 #include "colour/colorpicker.h"
 
+#include "colour/pickerpanel.h"
+
 #include "edit/keypad.h"
 #include "frame/colordepth.h"
 #include "menu/menu.h"
@@ -262,6 +264,14 @@ MenuFunctionRecord ColorPickerMenuFunctions[] = {
     {"ColorPickerOK", MENU_TYPE_BUTTON, MENU_FN_TITLE, &Dummy, Ok, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"ColorPickerCancel", MENU_TYPE_DISPLAY, MENU_FN_TITLE, &Dummy, Cancel, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ColorPickerDisc", MENU_TYPE_DISPLAY, 0, &New, ColorPickerDiscAction, nullptr, 0,
+     ColorPickerDiscDraw, MenuPickRect, nullptr},
+    {"ColorPickerStrip", MENU_TYPE_DISPLAY, 0, &New, ColorPickerStripAction, nullptr, 0,
+     ColorPickerStripDraw, MenuPickRect, nullptr},
+    {"ColorPickerSample", MENU_TYPE_DISPLAY, MENU_FN_TITLE, &Dummy, ColorPickerSampleAction,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ColorPickerBrush", MENU_TYPE_DISPLAY, 0, &New, nullptr, nullptr, 0, ColorPickerBrushDraw,
      MenuPickRect, nullptr},
     {"ColorPickerMode", MENU_TYPE_BOOLEAN, MENU_FN_SET | MENU_FN_REDRAW_PAGE, &HlsMode, nullptr,
      nullptr, 1, nullptr, MenuPickRect, nullptr},
