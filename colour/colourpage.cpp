@@ -6,14 +6,17 @@
 #include "base/library.h"
 #include "base/message.h"
 #include "channel/channel.h"
+#include "colour/colorpicker.h"
 #include "colour/colourindirect.h"
 #include "colour/colourwidgets.h"
 #include "edit/dissolve.h"
+#include "frames/framesinit.h"
 #include "menu/menu.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -174,6 +177,12 @@ int32_t ColourSelectMode = 0;
 
 void ColourInit() {
     if (ColourRecord) return;
+    // The configured setup directory is made when it is missing, so Load and Save can list it.
+    if (ColourDirectory[0]) {
+        char dir[LIBRARY_PATH_SIZE];
+        FramesExpandHome(dir, sizeof dir, ColourDirectory);
+        mkdir(dir, 0775);
+    }
     ColourRecord = CorrAllocate("Colour");
     ModuleInit(&ColourInfo, 1 | 2 | 4);
     ColourWidgetsInit();
@@ -350,8 +359,16 @@ constexpr uint32_t kButton =
     MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
 constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
 constexpr uint32_t kGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
-// Widgets follow the pen inside their action, then redraw themselves.
-constexpr uint32_t kWidget = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_ITEM;
+// Widgets follow the pen inside their action, then redraw themselves; their look (drawn with
+// the title) sets the canvas they draw in.
+constexpr uint32_t kWidget = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
+// The page's colour swatch: a colour read off the picture (or set) with the picker; its values
+// go to the message line when the pick ends.
+ColorPickerColour Swatch{0, 0, 0, 0};
+void SwatchPicked(int phase, int) {
+    if (phase == COLOR_PICKER_ENDED)
+        MessageDisplay(430, int(Swatch.r), int(Swatch.g), int(Swatch.b));
+}
 void ScopeZoomChanged(int phase) {
     if (phase != NUMERIC_OPENED) ColourScopeChanged();
 }
@@ -408,7 +425,7 @@ MenuFunctionRecord ColourMenuFunctions[] = {
      nullptr, MenuPickRect, nullptr},
     {"ColourCurveReset", MENU_TYPE_BUTTON, kButton, nullptr, ColourCurveReset, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"ColourVectorscope", MENU_TYPE_DISPLAY, 0, &ColourScopeSource, nullptr, nullptr, 0,
+    {"ColourVectorscope", MENU_TYPE_DISPLAY, MENU_FN_TITLE, &ColourScopeSource, nullptr, nullptr, 0,
      ColourScopeDraw, MenuPickRect, nullptr},
     {"ColourScopeSource", MENU_TYPE_INT, kGroup, &ColourScopeSource, ColourScopeChanged, nullptr,
      0, nullptr, MenuPickRect, nullptr},
@@ -420,6 +437,9 @@ MenuFunctionRecord ColourMenuFunctions[] = {
      PHASED(ColourRangeChanged), nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ColourRangeSoftness", MENU_TYPE_FLOAT, kValue, &ColourRangeSoftness,
      PHASED(ColourRangeChanged), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ColourSwatch", MENU_TYPE_COLOR, MENU_FN_TITLE | MENU_FN_REDRAW_ITEM, &Swatch,
+     reinterpret_cast<void (*)()>(static_cast<void (*)(int, int)>(SwatchPicked)), nullptr, 0,
+     MenuDrawColor, MenuPickRect, nullptr},
     {"ColourEnd", MENU_TYPE_BUTTON, kButton, nullptr, End, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
