@@ -2,7 +2,8 @@
 // imported onto reel 1, the Colour page opens from the Effects page, Select picks the clip and a
 // destination after it on the reel, the page with the clip's first frame is compared with its
 // golden picture, the gain is typed on the keypad, the histogram's black-point handle dragged,
-// the setup saved, Process makes the new clip, and the new clip exported from the Images page
+// the setup saved, Process makes the new clip, the page's colour swatch is picked on the picker's
+// disc and strip, and the new clip exported from the Images page
 // equals, frame by frame, what the correction core makes of the imported frames with the saved
 // setup.
 //
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -162,14 +164,14 @@ TEST_F(ColourOnScreen, SelectAdjustProcessGivesTheCoresFrames) {
     PressLogged(80, 922, "[Select]");
     Press(640, 165);
     Press(1150, 165);
-    Pause(800);
+    Pause(1500);
 
     fs::path shot = Capture();
     fs::path golden = testsupport::SourceDir() / "app/testdata/colour_page.png";
     if (std::getenv("ZINTH_WRITE_GOLDEN"))
         fs::copy_file(shot, golden, fs::copy_options::overwrite_existing);
-    std::string differing = Shell("/usr/bin/compare -metric AE -fuzz 10% " + golden.string() +
-                                  " " + shot.string() + " null: 2>&1");
+    std::string differing = Shell("/usr/bin/compare -metric AE -fuzz 10% " + golden.string() + " " +
+                                  shot.string() + " null: 2>&1");
     EXPECT_LE(std::atof(differing.c_str()), 0.005 * 1280 * 1023) << differing;
 
     // The master gain typed on the keypad: 130.
@@ -195,8 +197,28 @@ TEST_F(ColourOnScreen, SelectAdjustProcessGivesTheCoresFrames) {
         Pause(100);
     ASSERT_TRUE(fs::exists(setup)) << Log();
     Pause(500);
-    PressLogged(230, 922, "[Process]");
-    Pause(2000);
+    // Process once (a press repeated while it runs would make another clip).
+    Press(230, 922);
+    ASSERT_TRUE(WaitFor("[Process]", 30)) << Log();
+    Pause(1000);
+
+    // The colour swatch opens the picker: the strip at half height gives a mid grey, the disc's
+    // right edge pure red at that lightness; OK ends the pick and the page reports the colour.
+    Press(1225, 817);
+    ASSERT_TRUE(WaitFor("ColourSwatch", 5)) << Log();
+    Press(1100, 645);
+    Press(1069, 645);
+    PressLogged(960, 322, "ColorPickerOK");
+    ASSERT_TRUE(WaitFor("COLOUR     : red ", 5)) << Log();
+    {
+        const std::string log = Log();
+        int r = -1, g = -1, b = -1;
+        std::sscanf(log.c_str() + log.rfind("COLOUR     : red "),
+                    "COLOUR     : red %d, green %d, blue %d", &r, &g, &b);
+        EXPECT_GT(r, 200);
+        EXPECT_LT(g, 60);
+        EXPECT_LT(b, 60);
+    }
     PressLogged(1210, 32, "ColourEnd");
     PressLogged(1210, 32, "[Return]");
 
@@ -229,9 +251,9 @@ TEST_F(ColourOnScreen, SelectAdjustProcessGivesTheCoresFrames) {
         std::vector<uint8_t> in = Pixels(images / ("shot_000" + n + ".sgi")), got = Pixels(out);
         ASSERT_EQ(in.size(), expected.size());
         ASSERT_EQ(got.size(), expected.size());
-        ASSERT_EQ(ColourIndirectProcessBuffer(record, in.data(), nullptr, nullptr,
-                                              expected.data(), i),
-                  1);
+        ASSERT_EQ(
+            ColourIndirectProcessBuffer(record, in.data(), nullptr, nullptr, expected.data(), i),
+            1);
         EXPECT_TRUE(got == expected) << "frame " << i << " differs from the core's";
         EXPECT_FALSE(got == in) << "nothing was corrected";
     }

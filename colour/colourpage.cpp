@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/library.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "channel/channel.h"
 #include "colour/colorpicker.h"
@@ -101,8 +102,7 @@ void SetupFromRoles(int roles) {
 
 void Select() {
     const int roles = kSelectRoles[std::clamp(int(ColourSelectMode), 0, 3)];
-    ClipSetRecord* set =
-        ClipSelect(roles | ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE);
+    ClipSetRecord* set = ClipSelect(roles | ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE);
     if (!set) return;
     ClipSet = *set;
     SetupFromRoles(roles);
@@ -363,11 +363,12 @@ constexpr uint32_t kGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
 // the title) sets the canvas they draw in.
 constexpr uint32_t kWidget = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
 // The page's colour swatch: a colour read off the picture (or set) with the picker; its values
-// go to the message line when the pick ends.
+// go to the message line and the log when the pick ends.
 ColorPickerColour Swatch{0, 0, 0, 0};
 void SwatchPicked(int phase, int) {
-    if (phase == COLOR_PICKER_ENDED)
-        MessageDisplay(430, int(Swatch.r), int(Swatch.g), int(Swatch.b));
+    if (phase != COLOR_PICKER_ENDED) return;
+    MessageDisplay(430, int(Swatch.r), int(Swatch.g), int(Swatch.b));
+    Log("COLOUR     : red %d, green %d, blue %d\n", int(Swatch.r), int(Swatch.g), int(Swatch.b));
 }
 void ScopeZoomChanged(int phase) {
     if (phase != NUMERIC_OPENED) ColourScopeChanged();
@@ -415,29 +416,29 @@ MenuFunctionRecord ColourMenuFunctions[] = {
      nullptr, MenuPickRect, nullptr},
     {"ColourShowMatte", MENU_TYPE_INT, 0x213, &ColourInfo.Show, ModuleSetDisplay, nullptr, 4,
      nullptr, MenuPickRect, nullptr},
-    {"ColourHistogram", MENU_TYPE_BUTTON, kWidget, &ColourHistogram, ColourHistogramAction,
-     nullptr, 0, ColourHistogramDraw, MenuPickRect, nullptr},
+    {"ColourHistogram", MENU_TYPE_BUTTON, kWidget, &ColourHistogram, ColourHistogramAction, nullptr,
+     0, ColourHistogramDraw, MenuPickRect, nullptr},
     {"ColourHistChannel", MENU_TYPE_INT, kGroup, &ColourHistChannel, ColourHistChannelChanged,
      nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ColourCurve", MENU_TYPE_BUTTON, kWidget, &ColourCurveEditor, ColourCurveAction, nullptr, 0,
      ColourCurveDraw, MenuPickRect, nullptr},
-    {"ColourCurveChannel", MENU_TYPE_INT, kGroup, &ColourCurveChannel, nullptr, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"ColourCurveReset", MENU_TYPE_BUTTON, kButton, nullptr, ColourCurveReset, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
+    {"ColourCurveChannel", MENU_TYPE_INT, kGroup, &ColourCurveChannel, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourCurveReset", MENU_TYPE_BUTTON, kButton, nullptr, ColourCurveReset, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
     {"ColourVectorscope", MENU_TYPE_DISPLAY, MENU_FN_TITLE, &ColourScopeSource, nullptr, nullptr, 0,
      ColourScopeDraw, MenuPickRect, nullptr},
-    {"ColourScopeSource", MENU_TYPE_INT, kGroup, &ColourScopeSource, ColourScopeChanged, nullptr,
-     0, nullptr, MenuPickRect, nullptr},
+    {"ColourScopeSource", MENU_TYPE_INT, kGroup, &ColourScopeSource, ColourScopeChanged, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"ColourScopeZoom", MENU_TYPE_FLOAT, kValue, &ColourScopeZoom, PHASED(ScopeZoomChanged),
      nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"ColourRangeShadows", MENU_TYPE_FLOAT, kValue, &ColourRangeShadows,
-     PHASED(ColourRangeChanged), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ColourRangeShadows", MENU_TYPE_FLOAT, kValue, &ColourRangeShadows, PHASED(ColourRangeChanged),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ColourRangeHighlights", MENU_TYPE_FLOAT, kValue, &ColourRangeHighlights,
      PHASED(ColourRangeChanged), nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ColourRangeSoftness", MENU_TYPE_FLOAT, kValue, &ColourRangeSoftness,
      PHASED(ColourRangeChanged), nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"ColourSwatch", MENU_TYPE_COLOR, MENU_FN_TITLE | MENU_FN_REDRAW_ITEM, &Swatch,
+    {"ColourSwatch", MENU_TYPE_COLOR, MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM, &Swatch,
      reinterpret_cast<void (*)()>(static_cast<void (*)(int, int)>(SwatchPicked)), nullptr, 0,
      MenuDrawColor, MenuPickRect, nullptr},
     {"ColourEnd", MENU_TYPE_BUTTON, kButton, nullptr, End, nullptr, 0, nullptr, MenuPickRect,
