@@ -1,0 +1,108 @@
+// The Colour page's cost over the correction core, in frames per second (items_per_second):
+//   PageRender  what the page does for each frame it processes without the framestore: the
+//               record's channels (a master gain keyed from 100 at frame 1 to 160 at frame 50,
+//               a midtone gamma and levels on the luma) evaluated at the frame, its rows and
+//               histogram ranges brought up to date, the tables rebuilt (the gain changes every
+//               frame) and the pixels corrected through the indirect interface;
+//   RawKernel   the core's pixel pass alone (CorrApply) on tables built once.
+// The page's overhead is PageRender's time per frame over RawKernel's, minus one; it should
+// stay under 20 %. Both at 720x576 8-bit (size 0) and 2048x1556 12-bit (size 1), on every
+// processor.
+//
+//   build/bench/colourpage_bench
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "channel/channel.h"
+#include "colour/colourpage.h"
+#include "colour/corrmath.h"
+#include "frame/colordepth.h"
+#include "ip/ipinit.h"
+#include "tasks/mptest.h"
+
+namespace {
+
+struct Size {
+    int w, h, bits;
+} const kSizes[2] = {{720, 576, 8}, {2048, 1556, 12}};
+
+constexpr int kFrames = 50;
+
+std::vector<uint8_t> Frame(size_t bytes, int bits) {
+    std::vector<uint8_t> a(bytes);
+    for (size_t i = 0; i < a.size(); i++)
+        a[i] = uint8_t(i * 2654435761u >> 13) & (bits > 8 && !(i & 1) ? 0xF0 : 0xFF);
+    return a;
+}
+
+// The page's record with a keyed gain, a midtone gamma and luma levels.
+void Setup(const Size& s) {
+    ClrSetDepth(s.bits, 0);
+    IP_Init(nullptr, nullptr, s.w, s.h, s.w * s.h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+            0);
+    ColourUnInit();
+    ColourInit();
+    CorrRecord* r = ColourRecord;
+    const float lmt = float(ClrGetLmt());
+    Channel* gain = r->tone[CORR_MASTER][CORR_GAIN][CORR_ALL];
+    ChSetValue(gain, 100);
+    ChKey(gain, 1, 1);
+    ChSetValue(gain, 160);
+    ChKey(gain, kFrames, 1);
+    ChSetValue(r->tone[CORR_MIDTONES][CORR_GAMMA][CORR_ALL], 1.3f);
+    ChSetValue(r->hist[CORR_ALL][CORR_MIN_IN], lmt * 0.05f);
+    ChSetValue(r->hist[CORR_ALL][CORR_MAX_IN], lmt * 0.95f);
+}
+
+void BM_PageRender(benchmark::State& state) {
+    const Size& s = kSizes[state.range(0)];
+    Setup(s);
+    MpSession pool(int(sysconf(_SC_NPROCESSORS_ONLN)));
+    const size_t bytes = size_t(s.w) * s.h * 3 * (s.bits > 8 ? 2 : 1);
+    auto src = Frame(bytes, s.bits);
+    std::vector<uint8_t> dst(bytes);
+    ColourInfo.Buffer[0] = src.data();
+    ColourInfo.Result = dst.data();
+    int f = 1;
+    for (auto _ : state) {
+        ColourRender(f, 1);
+        f = f % kFrames + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+    ColourUnInit();
+}
+
+void BM_RawKernel(benchmark::State& state) {
+    const Size& s = kSizes[state.range(0)];
+    Setup(s);
+    MpSession pool(int(sysconf(_SC_NPROCESSORS_ONLN)));
+    const size_t bytes = size_t(s.w) * s.h * 3 * (s.bits > 8 ? 2 : 1);
+    auto src = Frame(bytes, s.bits);
+    std::vector<uint8_t> dst(bytes);
+    const CorrTables& tables = CorrTablesAt(ColourRecord, kFrames / 2);
+    for (auto _ : state)
+        CorrApply(tables, src.data(), nullptr, nullptr, dst.data());
+    state.SetItemsProcessed(state.iterations());
+    ColourUnInit();
+}
+
+} // namespace
+
+BENCHMARK(BM_PageRender)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("size")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawKernel)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("size")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
