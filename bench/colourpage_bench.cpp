@@ -58,36 +58,38 @@ void Setup(const Size& s) {
     ChSetValue(r->hist[CORR_ALL][CORR_MAX_IN], lmt * 0.95f);
 }
 
-void BM_PageRender(benchmark::State& state) {
+// One frame of the size's depth in and out, on every processor.
+template <class Body>
+void Run(benchmark::State& state, Body body) {
     const Size& s = kSizes[state.range(0)];
     Setup(s);
     MpSession pool(int(sysconf(_SC_NPROCESSORS_ONLN)));
     const size_t bytes = size_t(s.w) * s.h * 3 * (s.bits > 8 ? 2 : 1);
     auto src = Frame(bytes, s.bits);
     std::vector<uint8_t> dst(bytes);
-    ColourInfo.Buffer[0] = src.data();
-    ColourInfo.Result = dst.data();
-    int f = 1;
-    for (auto _ : state) {
-        ColourRender(f, 1);
-        f = f % kFrames + 1;
-    }
+    body(state, src.data(), dst.data());
     state.SetItemsProcessed(state.iterations());
     ColourUnInit();
 }
 
+void BM_PageRender(benchmark::State& state) {
+    Run(state, [](benchmark::State& st, void* src, void* dst) {
+        ColourInfo.Buffer[0] = src;
+        ColourInfo.Result = dst;
+        int f = 1;
+        for (auto _ : st) {
+            ColourRender(f, 1);
+            f = f % kFrames + 1;
+        }
+    });
+}
+
 void BM_RawKernel(benchmark::State& state) {
-    const Size& s = kSizes[state.range(0)];
-    Setup(s);
-    MpSession pool(int(sysconf(_SC_NPROCESSORS_ONLN)));
-    const size_t bytes = size_t(s.w) * s.h * 3 * (s.bits > 8 ? 2 : 1);
-    auto src = Frame(bytes, s.bits);
-    std::vector<uint8_t> dst(bytes);
-    const CorrTables& tables = CorrTablesAt(ColourRecord, kFrames / 2);
-    for (auto _ : state)
-        CorrApply(tables, src.data(), nullptr, nullptr, dst.data());
-    state.SetItemsProcessed(state.iterations());
-    ColourUnInit();
+    Run(state, [](benchmark::State& st, void* src, void* dst) {
+        const CorrTables& tables = CorrTablesAt(ColourRecord, kFrames / 2);
+        for (auto _ : st)
+            CorrApply(tables, src, nullptr, nullptr, dst);
+    });
 }
 
 } // namespace

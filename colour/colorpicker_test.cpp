@@ -7,6 +7,8 @@
 #include "frame/colordepth.h"
 #include "menu/menu.h"
 
+#include "colour/penscript.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -181,20 +183,7 @@ TEST_F(ColorPicker, HlsRoundTrip) {
     EXPECT_NEAR(s, 1, 0.01);
 }
 
-
 // The disc and the strip: where a point falls, and the drags that make phase-3 changes.
-struct PenScript {
-    std::vector<std::pair<int, int>> points;
-    size_t next = 0;
-} Pen;
-int ReadPen(int* x, int* y) {
-    if (Pen.next >= Pen.points.size()) return 0;
-    *x = Pen.points[Pen.next].first;
-    *y = Pen.points[Pen.next].second;
-    ++Pen.next;
-    return 1;
-}
-
 TEST_F(ColorPicker, DiscAndStripGeometry) {
     // Disc 0..100 square: centre (50, 50), radius 50.
     struct Case {
@@ -202,8 +191,8 @@ TEST_F(ColorPicker, DiscAndStripGeometry) {
         float hue, saturation;
         int inside;
     } cases[] = {
-        {100, 50, 0, 1, 1},   {50, 100, 90, 1, 1},  {0, 50, 180, 1, 1}, {50, 0, 270, 1, 1},
-        {75, 50, 0, 0.5f, 1}, {50, 50, 0, 0, 1},    {200, 50, 0, 1, 0}, // outside: the rim
+        {100, 50, 0, 1, 1},   {50, 100, 90, 1, 1}, {0, 50, 180, 1, 1}, {50, 0, 270, 1, 1},
+        {75, 50, 0, 0.5f, 1}, {50, 50, 0, 0, 1},   {200, 50, 0, 1, 0}, // outside: the rim
     };
     for (const Case& c : cases) {
         float h, s;

@@ -13,6 +13,8 @@
 #include "reels/clipstoretest.h"
 #include "reels/roles.h"
 
+#include "colour/penscript.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -329,18 +331,6 @@ TEST_F(ColourPage, CancelWithBackupRestoresTheRecord) {
 
 // The histogram on the page: a drag of a handle keys the levels channels of the histogram's
 // channel at the current frame, and the shown result is the core's for the record.
-struct PenScript {
-    std::vector<std::pair<int, int>> points;
-    size_t next = 0;
-} Pen;
-int ReadPen(int* x, int* y) {
-    if (Pen.next >= Pen.points.size()) return 0;
-    *x = Pen.points[Pen.next].first;
-    *y = Pen.points[Pen.next].second;
-    ++Pen.next;
-    return 1;
-}
-
 TEST_F(ColourPage, HistogramHandlesDriveTheLevelsChannels) {
     ClipRecord* front = MakeClip(7, 3, 5);
     ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 8, -1, 0));
@@ -355,8 +345,8 @@ TEST_F(ColourPage, HistogramHandlesDriveTheLevelsChannels) {
     struct Drag {
         int fromX, y, toX, field, level;
     } drags[] = {
-        {0, 15, 40, CORR_MIN_IN, 40},            // black point in
-        {lmt, 15, 200, CORR_MAX_IN, 200},        // white point in
+        {0, 15, 40, CORR_MIN_IN, 40},               // black point in
+        {lmt, 15, 200, CORR_MAX_IN, 200},           // white point in
         {lmt, 5, lmt - 30, CORR_MAX_OUT, lmt - 30}, // white out
     };
     for (const Drag& d : drags) {

@@ -3,9 +3,9 @@
 #include "colour/hist.h"
 
 #include "colour/corr.h"
+#include "colour/scanbox.h"
 #include "frame/colordepth.h"
 #include "ip/ipcolour.h"
-#include "ip/ipinit.h"
 #include "tasks/mpfork.h"
 
 #include <GL/gl.h>
@@ -179,8 +179,8 @@ void HistBarHeights(const HistRecord* h, const uint32_t* counts, int bins, float
     }
     const uint64_t largest = *std::max_element(folded.begin(), folded.end());
     for (int i = 0; i < n; i++)
-        heights[i] = largest ? std::min(1.0f, h->zoom * float(folded[size_t(i)]) / float(largest))
-                             : 0.0f;
+        heights[i] =
+            largest ? std::min(1.0f, h->zoom * float(folded[size_t(i)]) / float(largest)) : 0.0f;
 }
 
 void HistDraw(const HistRecord* h, const uint32_t* counts, int bins) {
@@ -190,8 +190,8 @@ void HistDraw(const HistRecord* h, const uint32_t* counts, int bins) {
     const int width = h->right - h->left;
     const int height = h->top - barBottom;
     const int* r = h->range[CurrentOf(h)];
-    static const float kTint[4][3] = {{0.85f, 0.85f, 0.85f}, {0.9f, 0.3f, 0.3f},
-                                      {0.3f, 0.85f, 0.3f},   {0.35f, 0.45f, 0.95f}};
+    static const float kTint[4][3] = {
+        {0.85f, 0.85f, 0.85f}, {0.9f, 0.3f, 0.3f}, {0.3f, 0.85f, 0.3f}, {0.35f, 0.45f, 0.95f}};
     const float* tint = kTint[CurrentOf(h)];
 
     // Background, then the bars.
@@ -247,16 +247,10 @@ void HistCount(const void* buffer, uint32_t* counts[HIST_CHANNELS], const int* b
     const int res = Lmt() + 1;
     for (int c = 0; c < HIST_CHANNELS; c++)
         std::fill(counts[c], counts[c] + res, 0u);
-    const int width = IP_FrameWidth, height = IP_FrameHeight;
-    if (!buffer || width <= 0 || height <= 0) return;
-    int x0 = 0, y0 = 0, x1 = width - 1, y1 = height - 1;
-    if (box) {
-        x0 = std::max(0, std::min(box[0], box[2]));
-        x1 = std::min(width - 1, std::max(box[0], box[2]));
-        y0 = std::max(0, std::min(box[1], box[3]));
-        y1 = std::min(height - 1, std::max(box[1], box[3]));
-        if (x0 > x1 || y0 > y1) return;
-    }
+    CorrScanBox scan;
+    if (!buffer || !CorrScanBoxOf(box, &scan)) return;
+    const int width = IP_FrameWidth;
+    const int x0 = scan.x0, y0 = scan.y0, x1 = scan.x1, y1 = scan.y1;
     IP_RGB_to_YUV_Init();
     // Per-processor partial counts, summed once every processor is done.
     const int procs = std::max(1, MpForkNumProcs());

@@ -2,9 +2,9 @@
 // and the drawing.
 #include "colour/vectorscope.h"
 
+#include "colour/scanbox.h"
 #include "frame/colordepth.h"
 #include "ip/ipcolour.h"
-#include "ip/ipinit.h"
 #include "tasks/mpfork.h"
 
 #include <GL/gl.h>
@@ -64,16 +64,10 @@ void VectorscopeTargets(int column[6], int row[6]) {
 
 void VectorscopeCount(const void* buffer, uint32_t* density, const int* box) {
     std::fill(density, density + VECTORSCOPE_SIZE * VECTORSCOPE_SIZE, 0u);
-    const int width = IP_FrameWidth, height = IP_FrameHeight;
-    if (!buffer || width <= 0 || height <= 0) return;
-    int x0 = 0, y0 = 0, x1 = width - 1, y1 = height - 1;
-    if (box) {
-        x0 = std::max(0, std::min(box[0], box[2]));
-        x1 = std::min(width - 1, std::max(box[0], box[2]));
-        y0 = std::max(0, std::min(box[1], box[3]));
-        y1 = std::min(height - 1, std::max(box[1], box[3]));
-        if (x0 > x1 || y0 > y1) return;
-    }
+    CorrScanBox scan;
+    if (!buffer || !CorrScanBoxOf(box, &scan)) return;
+    const int width = IP_FrameWidth;
+    const int x0 = scan.x0, y0 = scan.y0, x1 = scan.x1, y1 = scan.y1;
     IP_RGB_to_YUV_Init();
     const int res = Lmt() + 1;
     const int procs = std::max(1, MpForkNumProcs());
@@ -89,8 +83,8 @@ void VectorscopeCount(const void* buffer, uint32_t* density, const int* box) {
                 CountRows<uint16_t, 4>(static_cast<const uint16_t*>(buffer), width, a, b, x0, x1,
                                        res, d);
             else
-                CountRows<uint8_t, 0>(static_cast<const uint8_t*>(buffer), width, a, b, x0, x1,
-                                      res, d);
+                CountRows<uint8_t, 0>(static_cast<const uint8_t*>(buffer), width, a, b, x0, x1, res,
+                                      d);
         }
     });
     for (int id = 0; id < procs; id++)

@@ -11,6 +11,8 @@
 #include "ip/ipcolour.h"
 #include "ip/ipinit.h"
 
+#include "colour/penscript.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,20 +20,6 @@
 #include <vector>
 
 namespace {
-
-// A scripted pen: each read returns the next point, pressed until the script ends.
-struct Script {
-    std::vector<std::pair<int, int>> points;
-    size_t next = 0;
-} Pen;
-
-int ReadPen(int* x, int* y) {
-    if (Pen.next >= Pen.points.size()) return 0;
-    *x = Pen.points[Pen.next].first;
-    *y = Pen.points[Pen.next].second;
-    ++Pen.next;
-    return 1;
-}
 
 class Widgets : public testing::Test {
 protected:
@@ -61,9 +49,9 @@ TEST_F(Widgets, HistogramPressesTakeTheNearerHandleOfTheirRow) {
     struct Case {
         int x, y, handle;
     } cases[] = {
-        {0, 5, HIST_MIN_OUT},    {255, 5, HIST_MAX_OUT},  {30, 15, HIST_MIN_IN},
-        {130, 15, HIST_MAX_IN},  {100, 100, HIST_NONE},   {-40, 5, HIST_NONE},
-        {119, 15, HIST_MIN_IN},  {121, 15, HIST_MAX_IN},  {127, 11, HIST_MIN_OUT},
+        {0, 5, HIST_MIN_OUT},   {255, 5, HIST_MAX_OUT}, {30, 15, HIST_MIN_IN},
+        {130, 15, HIST_MAX_IN}, {100, 100, HIST_NONE},  {-40, 5, HIST_NONE},
+        {119, 15, HIST_MIN_IN}, {121, 15, HIST_MAX_IN}, {127, 11, HIST_MIN_OUT},
     };
     for (const Case& c : cases)
         EXPECT_EQ(HistHandleAt(h, c.x, c.y), c.handle) << c.x << "," << c.y;
@@ -99,10 +87,12 @@ TEST_F(Widgets, HistogramDragReportsEveryChangeThenTheRelease) {
     HistRecord* h = Histogram();
     static std::vector<std::pair<int, int>> seen; // flag, min in at the call
     seen.clear();
-    HistSetExposeCallback(h, [](HistRecord* r, int flag) {
-        seen.push_back({flag, r->range[0][HIST_MIN_IN]});
-    },
-                          nullptr);
+    HistSetExposeCallback(
+        h,
+        [](HistRecord* r, int flag) {
+            seen.push_back({flag, r->range[0][HIST_MIN_IN]});
+        },
+        nullptr);
     Pen.points = {{2, 15}, {10, 15}, {10, 40}, {60, 300}, {60, 300}};
     HistHandlePointerPress(h);
     const std::vector<std::pair<int, int>> expected = {{1, 2}, {1, 10}, {1, 60}, {0, 60}};
@@ -218,8 +208,8 @@ TEST_F(Widgets, CurveEditorAddsMovesAndRemovesKeys) {
     struct Move {
         int index, x, y;
         float level, value;
-    } moves[] = {{1, 300, 90, 254, 90}, {1, -20, 90, 1, 90}, {0, 60, 30, 0, 30},
-                 {2, 10, 200, 255, 200}};
+    } moves[] = {
+        {1, 300, 90, 254, 90}, {1, -20, 90, 1, 90}, {0, 60, 30, 0, 30}, {2, 10, 200, 255, 200}};
     for (const Move& m : moves) {
         EXPECT_EQ(CurveEditMoveKey(&e, curve, m.index, m.x, m.y), m.index);
         EXPECT_FLOAT_EQ(curve->keys[size_t(m.index)].frame, m.level);
