@@ -1,11 +1,10 @@
 // The Colour page in the running program, driven with XTest as an operator would: a sequence is
 // imported onto reel 1, the Colour page opens from the Effects page, Select picks the clip and a
-// destination after it on the reel, the page with the clip's first frame is compared with its
-// golden picture, the gain is typed on the keypad, the histogram's black-point handle dragged,
-// the setup saved, Process makes the new clip, the page's colour swatch is picked on the picker's
-// disc and strip, and the new clip exported from the Images page
-// equals, frame by frame, what the correction core makes of the imported frames with the saved
-// setup.
+// destination after it on the reel, the page's picture (the clip's first frame in the viewer)
+// is compared with its golden picture, the gain is typed on the keypad, the histogram's black-point
+// handle dragged, the setup saved, Process makes the new clip, the page's colour swatch is picked
+// on the picker's disc and strip, and the new clip exported from the Images page equals, frame by
+// frame, what the correction core makes of the imported frames with the saved setup.
 //
 // The golden picture testdata/colour_page.png is this test's own capture, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye. A capture matches when at most 0.5 % of its pixels
@@ -164,8 +163,11 @@ TEST_F(ColourOnScreen, SelectAdjustProcessGivesTheCoresFrames) {
     PressLogged(80, 922, "[Select]");
     Press(640, 165);
     Press(1150, 165);
-    Pause(1500);
+    Pause(1000);
 
+    // The picture: the clip's first frame in the viewer.
+    PressLogged(530, 922, "[View]");
+    Pause(1500);
     fs::path shot = Capture();
     fs::path golden = testsupport::SourceDir() / "app/testdata/colour_page.png";
     if (std::getenv("ZINTH_WRITE_GOLDEN"))
@@ -173,6 +175,7 @@ TEST_F(ColourOnScreen, SelectAdjustProcessGivesTheCoresFrames) {
     std::string differing = Shell("/usr/bin/compare -metric AE -fuzz 10% " + golden.string() + " " +
                                   shot.string() + " null: 2>&1");
     EXPECT_LE(std::atof(differing.c_str()), 0.005 * 1280 * 1023) << differing;
+    PressLogged(1210, 32, "[Controls]");
 
     // The master gain typed on the keypad: 130.
     PressLogged(120, 822, "[Gain 100.0]");

@@ -13,6 +13,7 @@
 #include "edit/dissolve.h"
 #include "frames/framesinit.h"
 #include "menu/menu.h"
+#include "menu/viewing.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
@@ -438,6 +439,8 @@ MenuFunctionRecord ColourMenuFunctions[] = {
      PHASED(ColourRangeChanged), nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ColourRangeSoftness", MENU_TYPE_FLOAT, kValue, &ColourRangeSoftness,
      PHASED(ColourRangeChanged), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ColourDisplay", MENU_TYPE_BUTTON, 0, nullptr, ViewingPC, nullptr, 0, ViewingDisplay,
+     ViewingMenuPickBuffer, ViewingGhost},
     {"ColourSwatch", MENU_TYPE_COLOR, MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM, &Swatch,
      reinterpret_cast<void (*)()>(static_cast<void (*)(int, int)>(SwatchPicked)), nullptr, 0,
      MenuDrawColor, MenuPickRect, nullptr},
