@@ -302,6 +302,10 @@ void ColourIndirectCall(CorrRecord* record, void* front, void* back, void* matte
 
 void ColourProcess() {
     if (!ColourIndirectMode) {
+        // Before a selection (or after its clip was emptied) there is nothing to correct: the
+        // work buffer would go out as frames of a new clip.
+        ClipRecord* front = ColourInfo.Clip[0];
+        if (!front || front->Frames <= 0) Error(430);
         ModuleProcess();
         return;
     }

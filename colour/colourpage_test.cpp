@@ -149,6 +149,19 @@ TEST_F(ColourPage, AnEmptyFrontClipIsRefused) {
             EXPECT_EQ(j.number, 532);
         }
     }
+    // Process with no front clip on the page makes no clip of whatever the buffers hold.
+    ClipRecord* keep = ColourInfo.Clip[0];
+    ColourInfo.Clip[0] = nullptr;
+    ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 14, -1, 0));
+    const int clips = Reel[14].clips;
+    try {
+        ColourProcess();
+        ADD_FAILURE() << "processed without a front clip";
+    } catch (const ErrorJump& j) {
+        EXPECT_EQ(j.number, 430);
+    }
+    EXPECT_EQ(Reel[14].clips, clips);
+    ColourInfo.Clip[0] = keep;
 }
 
 TEST_F(ColourPage, ASavedSetupLoadsBackEqual) {
