@@ -94,8 +94,6 @@ void RefreshRows(float frame) {
 const int kSelectRoles[4] = {ROLE_FRONT, ROLE_FRONT | ROLE_BACK,
                              ROLE_FRONT | ROLE_BACK | ROLE_MATTE, ROLE_FRONT | ROLE_MATTE};
 
-ClipSetRecord ClipSet{};
-
 void SetupFromRoles(int roles) {
     ColourSetupClips(FrontClipPtr, roles & ROLE_BACK ? BackClipPtr : nullptr,
                      roles & ROLE_MATTE ? MatteClipPtr : nullptr);
@@ -105,16 +103,15 @@ void Select() {
     const int roles = kSelectRoles[std::clamp(int(ColourSelectMode), 0, 3)];
     ClipSetRecord* set = ClipSelect(roles | ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE);
     if (!set) return;
-    ClipSet = *set;
+    ColourClipSet = *set;
     SetupFromRoles(roles);
 }
 
-// The clips of the last selection again (by identity, else by name), at a new destination.
+// The clips of the last selection again (by identity, else by name) at their frames; the
+// destination stays as it is (after a process, the next new clip goes before the last one).
 void Same() {
-    const int roles = kSelectRoles[std::clamp(int(ColourSelectMode), 0, 3)];
-    ClipSetFind(&ClipSet);
-    if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_KEEP | CLIP_SELECT_CLEAR)) return;
-    SetupFromRoles(roles);
+    ClipSetFind(&ColourClipSet);
+    SetupFromRoles(kSelectRoles[std::clamp(int(ColourSelectMode), 0, 3)]);
 }
 
 void GroupChanged() {
@@ -175,6 +172,7 @@ ModuleParamRecord ColourGamma = {{1, 0.01f, 10, 0.01f}, nullptr};
 ModuleParamRecord ColourSaturation = {{100, 0, 1000, 1}, nullptr};
 char ColourSetupName[1024] = "None";
 int32_t ColourSelectMode = 0;
+ClipSetRecord ColourClipSet{};
 
 void ColourInit() {
     if (ColourRecord) return;

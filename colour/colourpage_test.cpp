@@ -460,4 +460,38 @@ TEST_F(ColourPage, BackAndMatteAndProxiesInDirectMode) {
     EXPECT_EQ(ColourInfo.Clip[1], nullptr);
 }
 
+// Same: the clips of the last selection again at their frames, whatever the roles hold now.
+TEST_F(ColourPage, SamePicksTheLastSelectionAgain) {
+    ClipRecord* first = MakeClip(15, 2, 21);
+    ClipRecord* other = MakeClip(16, 3, 22);
+    ClipRecord* back = MakeClip(16, 3, 23);
+    ASSERT_TRUE(RoleSet(ROLE_FRONT, 15, 0, 1));
+    ASSERT_TRUE(RoleSet(ROLE_BACK, 16, 1, 0));
+    ClipSetSave(&ColourClipSet);
+    ASSERT_TRUE(RoleSet(ROLE_FRONT, 16, 0, 0));
+    ColourSetup(other);
+    auto press = [](const char* name) {
+        for (MenuFunctionRecord* f = ColourMenuFunctions; f->type != MENU_TYPE_END; ++f)
+            if (!std::strcmp(f->name, name)) return f->action();
+        ADD_FAILURE() << name;
+    };
+    ColourSelectMode = 1; // with a back
+    press("ColourSame");
+    EXPECT_EQ(ColourInfo.Clip[0], first);
+    EXPECT_EQ(ColourInfo.Clip[1], back);
+    EXPECT_EQ(FrontFrame, 1);
+    ColourSelectMode = 0;
+    press("ColourSame");
+    EXPECT_EQ(ColourInfo.Clip[1], nullptr) << "front only";
+    ClipSetRecord never{};
+    std::swap(never, ColourClipSet);
+    try {
+        press("ColourSame");
+        ADD_FAILURE() << "a set never saved";
+    } catch (const ErrorJump& j) {
+        EXPECT_EQ(j.number, 331);
+    }
+    ColourClipSet = never;
+}
+
 } // namespace
