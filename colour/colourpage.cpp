@@ -144,6 +144,26 @@ LibraryFileRecord SaveRecord = {ColourFileName,  LIBRARY_PATH_SIZE, 0,
 LibraryFileRecord RemoveRecord = {ColourFileName,   LIBRARY_PATH_SIZE, 0,
                                   LibraryRemoveAll, ColourDirectory,   ColourExtension};
 
+// Undo: the record as it was before the last change (flag 1 takes that snapshot, before a
+// change); undoing exchanges record and snapshot, so a second undo redoes.
+CorrRecord* UndoSnapshot = nullptr;
+
+void Backup(int flag) {
+    if (!ColourRecord) return;
+    if (!UndoSnapshot && !(UndoSnapshot = CorrAllocate("undo"))) return;
+    if (flag) {
+        CorrCopyAll(ColourRecord, UndoSnapshot);
+        return;
+    }
+    CorrRecord* now = CorrAllocate("redo");
+    if (!now) return;
+    CorrCopyAll(ColourRecord, now);
+    CorrCopyAll(UndoSnapshot, ColourRecord);
+    CorrCopyAll(now, UndoSnapshot);
+    CorrDispose(&now);
+    ColourSetGroup(ColourGroup);
+}
+
 // Return: state 0 keeps the edits; state 1 (cancel) restores the backup once confirmed.
 void End() {
     if (!ColourEndPage(PickItem ? PickItem->state : 0)) {
@@ -162,6 +182,7 @@ ModuleRecord ColourInfo = {
     .NeedRenderHook = NeedRender,
     .ResetSelectedHook = ResetSelected,
     .ResetAllHook = ResetAll,
+    .BackupHook = Backup,
 };
 CorrRecord* ColourRecord = nullptr;
 int32_t ColourGroup = CORR_MASTER;
@@ -192,6 +213,7 @@ void ColourUnInit() {
     for (ModuleParamRecord* row : Rows)
         row->channel = nullptr;
     CorrDispose(&ColourRecord);
+    CorrDispose(&UndoSnapshot);
 }
 
 void ColourSetGroup(int group) {

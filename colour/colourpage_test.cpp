@@ -494,4 +494,26 @@ TEST_F(ColourPage, SamePicksTheLastSelectionAgain) {
     ColourClipSet = never;
 }
 
+// Undo: the record before the last change comes back; a second undo redoes it.
+TEST_F(ColourPage, UndoRestoresTheRecordBeforeTheLastChange) {
+    ClipRecord* front = MakeClip(17, 2, 31);
+    ColourSetup(front);
+    ColourSetGroup(CORR_MASTER);
+    Channel* gain = ColourRecord->tone[CORR_MASTER][CORR_GAIN][CORR_ALL];
+    Channel* minIn = ColourRecord->hist[CORR_ALL][CORR_MIN_IN];
+    ModuleBackup(&ColourInfo, 1);
+    ChSetValue(gain, 150);
+    ChKey(gain, 1, 1);
+    ChSetValue(minIn, 30);
+    ModuleBackup(&ColourInfo, 0);
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(gain), 100);
+    EXPECT_TRUE(gain->keys.empty());
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(minIn), 0);
+    EXPECT_FLOAT_EQ(ColourGain.numeric.value, 100) << "the row shows the undone value";
+    ModuleBackup(&ColourInfo, 0);
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(gain), 150);
+    EXPECT_EQ(gain->keys.size(), 1u);
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(minIn), 30);
+}
+
 } // namespace
