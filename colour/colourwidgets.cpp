@@ -189,7 +189,14 @@ void ColourScopeChanged() {
 
 void ColourRangeChanged(int phase) {
     CorrRecord* r = ColourRecord;
-    if (!r || phase == NUMERIC_OPENED || phase == NUMERIC_UPDATED) return;
+    if (!r || phase == NUMERIC_UPDATED) return;
+    // One undo step per edit of a row: the record as the keypad or drag found it.
+    if (phase == NUMERIC_OPENED) {
+        BackedUp = false;
+        return;
+    }
+    if (!BackedUp) ModuleBackup(&ColourInfo, 1);
+    BackedUp = phase == NUMERIC_DRAG_STEP;
     r->plain.range.e = ColourRangeShadows.value / 100;
     r->plain.range.h = ColourRangeHighlights.value / 100;
     r->plain.range.s = ColourRangeSoftness.value / 100;
