@@ -4,6 +4,7 @@
 //               a midtone gamma and levels on the luma) evaluated at the frame, its rows and
 //               histogram ranges brought up to date, the tables rebuilt (the gain changes every
 //               frame) and the pixels corrected through the indirect interface;
+//   PageRenderStill  the same with the gain not keyed (the tables of the first frame reused);
 //   RawKernel   the core's pixel pass alone (CorrApply) on tables built once.
 // The page's overhead is PageRender's time per frame over RawKernel's, minus one; it should
 // stay under 20 %. Both at 720x576 8-bit (size 0) and 2048x1556 12-bit (size 1), on every
@@ -39,8 +40,9 @@ std::vector<uint8_t> Frame(size_t bytes, int bits) {
     return a;
 }
 
-// The page's record with a keyed gain, a midtone gamma and luma levels.
-void Setup(const Size& s) {
+// The page's record with a gain (keyed from 100 to 160 over the frames unless still), a midtone
+// gamma and luma levels.
+void Setup(const Size& s, bool still = false) {
     ClrSetDepth(s.bits, 0);
     IP_Init(nullptr, nullptr, s.w, s.h, s.w * s.h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
             0);
@@ -50,9 +52,9 @@ void Setup(const Size& s) {
     const float lmt = float(ClrGetLmt());
     Channel* gain = r->tone[CORR_MASTER][CORR_GAIN][CORR_ALL];
     ChSetValue(gain, 100);
-    ChKey(gain, 1, 1);
+    if (!still) ChKey(gain, 1, 1);
     ChSetValue(gain, 160);
-    ChKey(gain, kFrames, 1);
+    if (!still) ChKey(gain, kFrames, 1);
     ChSetValue(r->tone[CORR_MIDTONES][CORR_GAMMA][CORR_ALL], 1.3f);
     ChSetValue(r->hist[CORR_ALL][CORR_MIN_IN], lmt * 0.05f);
     ChSetValue(r->hist[CORR_ALL][CORR_MAX_IN], lmt * 0.95f);
@@ -60,9 +62,9 @@ void Setup(const Size& s) {
 
 // One frame of the size's depth in and out, on every processor.
 template <class Body>
-void Run(benchmark::State& state, Body body) {
+void Run(benchmark::State& state, Body body, bool still = false) {
     const Size& s = kSizes[state.range(0)];
-    Setup(s);
+    Setup(s, still);
     MpSession pool(int(sysconf(_SC_NPROCESSORS_ONLN)));
     const size_t bytes = size_t(s.w) * s.h * 3 * (s.bits > 8 ? 2 : 1);
     auto src = Frame(bytes, s.bits);
@@ -84,6 +86,22 @@ void BM_PageRender(benchmark::State& state) {
     });
 }
 
+// The same with the gain not keyed: the tables built for the first frame serve every frame.
+void BM_PageRenderStill(benchmark::State& state) {
+    Run(
+        state,
+        [](benchmark::State& st, void* src, void* dst) {
+            ColourInfo.Buffer[0] = src;
+            ColourInfo.Result = dst;
+            int f = 1;
+            for (auto _ : st) {
+                ColourRender(f, 1);
+                f = f % kFrames + 1;
+            }
+        },
+        true);
+}
+
 void BM_RawKernel(benchmark::State& state) {
     Run(state, [](benchmark::State& st, void* src, void* dst) {
         const CorrTables& tables = CorrTablesAt(ColourRecord, kFrames / 2);
@@ -95,6 +113,12 @@ void BM_RawKernel(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_PageRender)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("size")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageRenderStill)
     ->Arg(0)
     ->Arg(1)
     ->ArgName("size")
