@@ -74,32 +74,24 @@ void Run(benchmark::State& state, Body body, bool still = false) {
     ColourUnInit();
 }
 
+// The page's render of frames 1 to kFrames over and over.
+void RenderFrames(benchmark::State& st, void* src, void* dst) {
+    ColourInfo.Buffer[0] = src;
+    ColourInfo.Result = dst;
+    int f = 1;
+    for (auto _ : st) {
+        ColourRender(f, 1);
+        f = f % kFrames + 1;
+    }
+}
+
 void BM_PageRender(benchmark::State& state) {
-    Run(state, [](benchmark::State& st, void* src, void* dst) {
-        ColourInfo.Buffer[0] = src;
-        ColourInfo.Result = dst;
-        int f = 1;
-        for (auto _ : st) {
-            ColourRender(f, 1);
-            f = f % kFrames + 1;
-        }
-    });
+    Run(state, RenderFrames);
 }
 
 // The same with the gain not keyed: the tables built for the first frame serve every frame.
 void BM_PageRenderStill(benchmark::State& state) {
-    Run(
-        state,
-        [](benchmark::State& st, void* src, void* dst) {
-            ColourInfo.Buffer[0] = src;
-            ColourInfo.Result = dst;
-            int f = 1;
-            for (auto _ : st) {
-                ColourRender(f, 1);
-                f = f % kFrames + 1;
-            }
-        },
-        true);
+    Run(state, RenderFrames, true);
 }
 
 void BM_RawKernel(benchmark::State& state) {
