@@ -1,6 +1,8 @@
 // The colour picker: the state of the one open pick, its phases and the panel's rows.
 #include "colour/colorpicker.h"
 
+#include "colour/pickerpanel.h"
+
 #include "edit/keypad.h"
 #include "frame/colordepth.h"
 #include "menu/menu.h"
@@ -27,6 +29,9 @@ NumericFloatRecord HueValue{0, 0, 360, 1}, LightnessValue{0, 0, 1, 0.01f},
     SaturationValue{0, 0, 1, 0.01f};
 int32_t HlsMode = 0; // the RGB/HLS switch: 0 shows R, G, B; 1 shows H, L, S
 int32_t Dummy = 0;
+// What the disc, the strip and the brush preview are bound to: an empty text (display items
+// show and log their variable as text), redrawn with the panel.
+char Widgets[1] = "";
 
 int Limit() {
     int lmt = ClrGetLmt();
@@ -66,7 +71,8 @@ void RedrawPanel() {
          {static_cast<const void*>(&RedValue), static_cast<const void*>(&GreenValue),
           static_cast<const void*>(&BlueValue), static_cast<const void*>(&AlphaValue),
           static_cast<const void*>(&HueValue), static_cast<const void*>(&LightnessValue),
-          static_cast<const void*>(&SaturationValue), static_cast<const void*>(&New)})
+          static_cast<const void*>(&SaturationValue), static_cast<const void*>(&New),
+          static_cast<const void*>(Widgets)})
         MenuUpdate(v, 1);
 }
 
@@ -263,6 +269,14 @@ MenuFunctionRecord ColorPickerMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"ColorPickerCancel", MENU_TYPE_DISPLAY, MENU_FN_TITLE, &Dummy, Cancel, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
+    {"ColorPickerDisc", MENU_TYPE_DISPLAY, MENU_FN_TITLE, Widgets, ColorPickerDiscAction, nullptr,
+     0, ColorPickerDiscDraw, MenuPickRect, nullptr},
+    {"ColorPickerStrip", MENU_TYPE_DISPLAY, MENU_FN_TITLE, Widgets, ColorPickerStripAction, nullptr,
+     0, ColorPickerStripDraw, MenuPickRect, nullptr},
+    {"ColorPickerSample", MENU_TYPE_DISPLAY, MENU_FN_TITLE, &Dummy, ColorPickerSampleAction,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ColorPickerBrush", MENU_TYPE_DISPLAY, MENU_FN_TITLE, Widgets, nullptr, nullptr, 0,
+     ColorPickerBrushDraw, MenuPickRect, nullptr},
     {"ColorPickerMode", MENU_TYPE_BOOLEAN, MENU_FN_SET | MENU_FN_REDRAW_PAGE, &HlsMode, nullptr,
      nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},

@@ -52,6 +52,44 @@ void ColorPickerUnInit();
 void ColorPickerToHls(ColorPickerColour c, float* h, float* l, float* s);
 ColorPickerColour ColorPickerFromHls(float h, float l, float s, uint16_t alpha);
 
+// ---- The panel's widgets ------------------------------------------------------------------------
+
+// The hue/saturation disc (hue the angle from the right, counter-clockwise; saturation the
+// distance from the centre over the radius) and the lightness strip (bottom 0, top 1) of a
+// viewport. A point outside the disc takes the rim. 1 when the point is inside the disc.
+int ColorPickerDiscAt(int x, int y, int left, int right, int bottom, int top, float* hue,
+                      float* saturation);
+float ColorPickerStripAt(int y, int bottom, int top);
+// Follow the pen (through the correction widgets' pointer reader) over the disc or the strip of
+// the viewport; every change is a change made inside the picker (phase 3).
+void ColorPickerDiscDrag(int left, int right, int bottom, int top);
+void ColorPickerStripDrag(int bottom, int top);
+
+// Where the sample item reads: the picture shown (its RGB buffer at the program's depth, its
+// size) and the mapping of a window point to its pixel; by default the current viewer's.
+struct ColorPickerSampleHooks {
+    const void* (*buffer)(int* width, int* height);
+    int (*toImage)(int x, int y, float* imageX, float* imageY); // 1 inside the picture
+};
+extern ColorPickerSampleHooks ColorPickerSample;
+// The average colour of the pixels of the box (inclusive corners in any order, clamped to the
+// picture; rows from the buffer's first); alpha the limit.
+ColorPickerColour ColorPickerSampleArea(const void* buffer, int width, int height, int x0, int y0,
+                                        int x1, int y1);
+// The sample item's loop: waits for a press on the picture; a tap takes the pixel under it, a
+// drag the average of the box it spans. The colour becomes the picker's (phase 3). 1 when a
+// colour was taken; 0 when the press fell outside the picture.
+int ColorPickerSampleLoop();
+
+// The brush preview drawn under the swatches; paint fills these when it is there.
+struct ColorPickerBrushHooks {
+    void (*initBrush)(float size, float rate, float pressure);
+    void (*uninitBrush)();
+    void (*setPressure)(float pressure);
+    void (*drawBrush)(void* target, int x, int y);
+};
+extern ColorPickerBrushHooks ColorPickerBrush;
+
 // The picker's panel rows: R, G, B, A at the program's depth; H, L, S; old and new swatches;
-// OK, Cancel and the RGB/HLS switch.
+// the disc and the strip, the sample item, the brush preview, OK, Cancel and the RGB/HLS switch.
 extern MenuFunctionRecord ColorPickerMenuFunctions[];

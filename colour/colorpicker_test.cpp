@@ -2,9 +2,12 @@
 // picker, update, end, abort, a callback that aborts while the pick opens, and the two-word form.
 #include "colour/colorpicker.h"
 
+#include "colour/corr.h"
 #include "edit/keypad.h"
 #include "frame/colordepth.h"
 #include "menu/menu.h"
+
+#include "colour/penscript.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +181,117 @@ TEST_F(ColorPicker, HlsRoundTrip) {
     EXPECT_NEAR(h, 120, 0.01);
     EXPECT_NEAR(l, 0.5, 0.01);
     EXPECT_NEAR(s, 1, 0.01);
+}
+
+// The disc and the strip: where a point falls, and the drags that make phase-3 changes.
+TEST_F(ColorPicker, DiscAndStripGeometry) {
+    // Disc 0..100 square: centre (50, 50), radius 50.
+    struct Case {
+        int x, y;
+        float hue, saturation;
+        int inside;
+    } cases[] = {
+        {100, 50, 0, 1, 1},   {50, 100, 90, 1, 1}, {0, 50, 180, 1, 1}, {50, 0, 270, 1, 1},
+        {75, 50, 0, 0.5f, 1}, {50, 50, 0, 0, 1},   {200, 50, 0, 1, 0}, // outside: the rim
+    };
+    for (const Case& c : cases) {
+        float h, s;
+        EXPECT_EQ(ColorPickerDiscAt(c.x, c.y, 0, 100, 0, 100, &h, &s), c.inside);
+        EXPECT_NEAR(h, c.hue, 1e-3) << c.x << "," << c.y;
+        EXPECT_NEAR(s, c.saturation, 1e-3) << c.x << "," << c.y;
+    }
+    EXPECT_FLOAT_EQ(ColorPickerStripAt(10, 10, 110), 0);
+    EXPECT_FLOAT_EQ(ColorPickerStripAt(60, 10, 110), 0.5f);
+    EXPECT_FLOAT_EQ(ColorPickerStripAt(500, 10, 110), 1);
+}
+
+TEST_F(ColorPicker, DiscAndStripDragsChangeThePick) {
+    CorrPointerSetFunction(ReadPen);
+    Variable = {128, 128, 128, 200}; // grey: lightness about 0.5
+    ColorPickerInit(&Variable, &lit, Record);
+    // Right edge of the disc: pure red at the grey's lightness; a repeated point changes nothing.
+    Pen = {{{100, 50}, {100, 50}}};
+    ColorPickerDiscDrag(0, 100, 0, 100);
+    EXPECT_EQ(Variable.r, 255);
+    EXPECT_LE(Variable.g, 1);
+    EXPECT_EQ(Variable.a, 200) << "alpha kept";
+    // The strip to the top: white.
+    Pen = {{{5, 30}, {5, 110}}};
+    ColorPickerStripDrag(10, 110);
+    EXPECT_TRUE(Variable == (ColorPickerColour{255, 255, 255, 200}));
+    std::vector<int> phases;
+    for (const Call& c : Calls)
+        phases.push_back(c.phase);
+    EXPECT_EQ(phases, (std::vector<int>{0, 3, 3, 3}));
+    // Idle: a drag does nothing.
+    ColorPickerEnd();
+    Calls.clear();
+    Pen = {{{0, 50}}};
+    ColorPickerDiscDrag(0, 100, 0, 100);
+    EXPECT_TRUE(Calls.empty());
+    CorrPointerSetFunction(nullptr);
+}
+
+// The sample item: a tap takes a pixel, a drag the average of its box; outside the picture nothing.
+const uint8_t* SampleImage = nullptr;
+const void* SampleBuffer(int* w, int* h) {
+    *w = 4;
+    *h = 3;
+    return SampleImage;
+}
+int SampleToImage(int x, int y, float* ix, float* iy) {
+    *ix = float(x) + 0.5f; // window pixel = image pixel
+    *iy = float(y) + 0.5f;
+    return x >= 0 && y >= 0 && x < 4 && y < 3;
+}
+
+TEST_F(ColorPicker, SampleTakesAPixelOrTheAverageOfABox) {
+    uint8_t image[4 * 3 * 3];
+    for (int i = 0; i < 12; i++) {
+        image[3 * i] = uint8_t(10 * i);
+        image[3 * i + 1] = uint8_t(100);
+        image[3 * i + 2] = uint8_t(255 - i);
+    }
+    SampleImage = image;
+    ColorPickerSampleHooks saved = ColorPickerSample;
+    ColorPickerSample = {SampleBuffer, SampleToImage};
+    CorrPointerSetFunction(ReadPen);
+    Variable = {0, 0, 0, 77};
+    ColorPickerInit(&Variable, &lit, Record);
+    struct Case {
+        std::vector<std::pair<int, int>> press;
+        ColorPickerColour want;
+    } cases[] = {
+        {{{2, 1}}, {60, 100, 249, 77}},
+        {{{0, 0}, {1, 0}, {1, 1}}, {uint8_t((0 + 10 + 40 + 50 + 2) / 4), 100, 253, 77}},
+        {{{3, 2}, {-5, 9}}, {95, 100, 246, 77}}, // dragged off the picture: its top row
+    };
+    for (const Case& c : cases) {
+        // Up once, then the press: the loop first waits for the lift, then for the press.
+        static int phase;
+        static const std::vector<std::pair<int, int>>* press;
+        phase = 0;
+        press = &c.press;
+        static size_t at;
+        at = 0;
+        CorrPointerSetFunction([](int* x, int* y) {
+            if (phase == 0) {
+                phase = 1;
+                return 0;
+            }
+            if (at >= press->size()) return 0;
+            *x = (*press)[at].first;
+            *y = (*press)[at].second;
+            ++at;
+            return 1;
+        });
+        EXPECT_EQ(ColorPickerSampleLoop(), 1);
+        EXPECT_TRUE(Variable == c.want)
+            << Variable.r << " " << Variable.g << " " << Variable.b << " " << Variable.a;
+    }
+    EXPECT_EQ(Calls.back().phase, COLOR_PICKER_CHANGED);
+    ColorPickerSample = saved;
+    CorrPointerSetFunction(nullptr);
 }
 
 } // namespace

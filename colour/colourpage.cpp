@@ -4,15 +4,21 @@
 
 #include "base/error.h"
 #include "base/library.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "channel/channel.h"
+#include "colour/colorpicker.h"
 #include "colour/colourindirect.h"
+#include "colour/colourwidgets.h"
 #include "edit/dissolve.h"
+#include "frames/framesinit.h"
 #include "menu/menu.h"
+#include "menu/viewing.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,11 +86,32 @@ void RefreshRows(float frame) {
             row->numeric.value = ChGetInterpolatedValue(row->channel, frame);
             MenuUpdate(row, 1);
         }
+    ColourWidgetsLoad(frame);
+}
+
+// The roles Select picks for each selection mode: front alone, with a back, with a back and a
+// matte, with a matte (a correction limited to the matte), always with the destination.
+const int kSelectRoles[4] = {ROLE_FRONT, ROLE_FRONT | ROLE_BACK,
+                             ROLE_FRONT | ROLE_BACK | ROLE_MATTE, ROLE_FRONT | ROLE_MATTE};
+
+void SetupFromRoles(int roles) {
+    ColourSetupClips(FrontClipPtr, roles & ROLE_BACK ? BackClipPtr : nullptr,
+                     roles & ROLE_MATTE ? MatteClipPtr : nullptr);
 }
 
 void Select() {
-    if (!ClipSelect(ROLE_FRONT | ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) return;
-    ColourSetup(FrontClipPtr);
+    const int roles = kSelectRoles[std::clamp(int(ColourSelectMode), 0, 3)];
+    ClipSetRecord* set = ClipSelect(roles | ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE);
+    if (!set) return;
+    ColourClipSet = *set;
+    SetupFromRoles(roles);
+}
+
+// The clips of the last selection again (by identity, else by name) at their frames; the
+// destination stays as it is (after a process, the next new clip goes before the last one).
+void Same() {
+    ClipSetFind(&ColourClipSet);
+    SetupFromRoles(kSelectRoles[std::clamp(int(ColourSelectMode), 0, 3)]);
 }
 
 void GroupChanged() {
@@ -117,6 +144,26 @@ LibraryFileRecord SaveRecord = {ColourFileName,  LIBRARY_PATH_SIZE, 0,
 LibraryFileRecord RemoveRecord = {ColourFileName,   LIBRARY_PATH_SIZE, 0,
                                   LibraryRemoveAll, ColourDirectory,   ColourExtension};
 
+// Undo: the record as it was before the last change (flag 1 takes that snapshot, before a
+// change); undoing exchanges record and snapshot, so a second undo redoes.
+CorrRecord* UndoSnapshot = nullptr;
+
+void Backup(int flag) {
+    if (!ColourRecord) return;
+    if (!UndoSnapshot && !(UndoSnapshot = CorrAllocate("undo"))) return;
+    if (flag) {
+        CorrCopyAll(ColourRecord, UndoSnapshot);
+        return;
+    }
+    CorrRecord* now = CorrAllocate("redo");
+    if (!now) return;
+    CorrCopyAll(ColourRecord, now);
+    CorrCopyAll(UndoSnapshot, ColourRecord);
+    CorrCopyAll(now, UndoSnapshot);
+    CorrDispose(&now);
+    ColourSetGroup(ColourGroup);
+}
+
 // Return: state 0 keeps the edits; state 1 (cancel) restores the backup once confirmed.
 void End() {
     if (!ColourEndPage(PickItem ? PickItem->state : 0)) {
@@ -135,6 +182,7 @@ ModuleRecord ColourInfo = {
     .NeedRenderHook = NeedRender,
     .ResetSelectedHook = ResetSelected,
     .ResetAllHook = ResetAll,
+    .BackupHook = Backup,
 };
 CorrRecord* ColourRecord = nullptr;
 int32_t ColourGroup = CORR_MASTER;
@@ -144,11 +192,20 @@ ModuleParamRecord ColourContrast = {{100, 0, 1000, 1}, nullptr};
 ModuleParamRecord ColourGamma = {{1, 0.01f, 10, 0.01f}, nullptr};
 ModuleParamRecord ColourSaturation = {{100, 0, 1000, 1}, nullptr};
 char ColourSetupName[1024] = "None";
+int32_t ColourSelectMode = 0;
+ClipSetRecord ColourClipSet{};
 
 void ColourInit() {
     if (ColourRecord) return;
+    // The configured setup directory is made when it is missing, so Load and Save can list it.
+    if (ColourDirectory[0]) {
+        char dir[LIBRARY_PATH_SIZE];
+        FramesExpandHome(dir, sizeof dir, ColourDirectory);
+        mkdir(dir, 0775);
+    }
     ColourRecord = CorrAllocate("Colour");
-    ModuleInit(&ColourInfo, 1);
+    ModuleInit(&ColourInfo, 1 | 2 | 4);
+    ColourWidgetsInit();
     ColourSetGroup(CORR_MASTER);
 }
 
@@ -156,6 +213,7 @@ void ColourUnInit() {
     for (ModuleParamRecord* row : Rows)
         row->channel = nullptr;
     CorrDispose(&ColourRecord);
+    CorrDispose(&UndoSnapshot);
 }
 
 void ColourSetGroup(int group) {
@@ -169,9 +227,17 @@ void ColourSetGroup(int group) {
 }
 
 void ColourSetup(ClipRecord* front) {
+    ColourSetupClips(front, nullptr, nullptr);
+}
+
+void ColourSetupClips(ClipRecord* front, ClipRecord* back, ClipRecord* matte) {
     if (!ColourRecord) ColourInit();
     if (!front || front->Frames <= 0) Error(532, front ? front->name : "");
+    for (ClipRecord* c : {back, matte})
+        if (c && c->Frames <= 0) Error(532, c->name);
     ColourInfo.Clip[0] = front;
+    ColourInfo.Clip[1] = back;
+    ColourInfo.Clip[2] = matte;
     ColourInfo.FrontFrame = 0;
     ColourInfo.Quick = 0;
     ModuleSetup(&ColourInfo);
@@ -183,8 +249,11 @@ void ColourSetup(ClipRecord* front) {
 void ColourRender(int f, int draw) {
     RefreshRows(float(f));
     if (!draw) return;
-    ColourIndirectProcessBuffer(ColourRecord, ColourInfo.Buffer[0], ColourInfo.Buffer[1],
-                                ColourInfo.Buffer[2], ColourInfo.Result, f);
+    // Directly, a back or matte buffer holds a frame only while its clip is selected.
+    const ModuleRecord& m = ColourInfo;
+    const void* back = ColourIndirectMode || m.Clip[1] ? m.Buffer[1] : nullptr;
+    const void* matte = ColourIndirectMode || m.Clip[2] ? m.Buffer[2] : nullptr;
+    ColourIndirectProcessBuffer(ColourRecord, m.Buffer[0], back, matte, m.Result, f);
 }
 
 int ColourLoadSetup(const char* path) {
@@ -253,6 +322,10 @@ void ColourIndirectCall(CorrRecord* record, void* front, void* back, void* matte
 
 void ColourProcess() {
     if (!ColourIndirectMode) {
+        // Before a selection (or after its clip was emptied) there is nothing to correct: the
+        // work buffer would go out as frames of a new clip.
+        ClipRecord* front = ColourInfo.Clip[0];
+        if (!front || front->Frames <= 0) Error(430);
         ModuleProcess();
         return;
     }
@@ -311,6 +384,20 @@ constexpr uint32_t kButton =
     MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
 constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
 constexpr uint32_t kGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
+// Widgets follow the pen inside their action, then redraw themselves; their look (drawn with
+// the title) sets the canvas they draw in.
+constexpr uint32_t kWidget = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
+// The page's colour swatch: a colour read off the picture (or set) with the picker; its values
+// go to the message line and the log when the pick ends.
+ColorPickerColour Swatch{0, 0, 0, 0};
+void SwatchPicked(int phase, int) {
+    if (phase != COLOR_PICKER_ENDED) return;
+    MessageDisplay(430, int(Swatch.r), int(Swatch.g), int(Swatch.b));
+    Log("COLOUR     : red %d, green %d, blue %d\n", int(Swatch.r), int(Swatch.g), int(Swatch.b));
+}
+void ScopeZoomChanged(int phase) {
+    if (phase != NUMERIC_OPENED) ColourScopeChanged();
+}
 } // namespace
 
 MenuFunctionRecord ColourMenuFunctions[] = {
@@ -346,6 +433,41 @@ MenuFunctionRecord ColourMenuFunctions[] = {
      nullptr, MenuPickRect, nullptr},
     {"ColourShowResult", MENU_TYPE_INT, 0x213, &ColourInfo.Show, ModuleSetDisplay, nullptr, 15,
      nullptr, MenuPickRect, nullptr},
+    {"ColourSame", MENU_TYPE_BUTTON, kButton, nullptr, Same, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ColourSelectMode", MENU_TYPE_INT, kGroup, &ColourSelectMode, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourShowBack", MENU_TYPE_INT, 0x213, &ColourInfo.Show, ModuleSetDisplay, nullptr, 2,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourShowMatte", MENU_TYPE_INT, 0x213, &ColourInfo.Show, ModuleSetDisplay, nullptr, 4,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourHistogram", MENU_TYPE_BUTTON, kWidget, &ColourHistogram, ColourHistogramAction, nullptr,
+     0, ColourHistogramDraw, MenuPickRect, nullptr},
+    {"ColourHistChannel", MENU_TYPE_INT, kGroup, &ColourHistChannel, ColourHistChannelChanged,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ColourCurve", MENU_TYPE_BUTTON, kWidget, &ColourCurveEditor, ColourCurveAction, nullptr, 0,
+     ColourCurveDraw, MenuPickRect, nullptr},
+    {"ColourCurveChannel", MENU_TYPE_INT, kGroup, &ColourCurveChannel, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourCurveReset", MENU_TYPE_BUTTON, kButton, nullptr, ColourCurveReset, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourVectorscope", MENU_TYPE_DISPLAY, MENU_FN_TITLE, &ColourScopeSource, nullptr, nullptr, 0,
+     ColourScopeDraw, MenuPickRect, nullptr},
+    {"ColourScopeSource", MENU_TYPE_INT, kGroup, &ColourScopeSource, ColourScopeChanged, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourScopeZoom", MENU_TYPE_FLOAT, kValue, &ColourScopeZoom, PHASED(ScopeZoomChanged),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ColourRangeShadows", MENU_TYPE_FLOAT, kValue, &ColourRangeShadows, PHASED(ColourRangeChanged),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ColourRangeHighlights", MENU_TYPE_FLOAT, kValue, &ColourRangeHighlights,
+     PHASED(ColourRangeChanged), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ColourRangeSoftness", MENU_TYPE_FLOAT, kValue, &ColourRangeSoftness,
+     PHASED(ColourRangeChanged), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ColourDisplay", MENU_TYPE_BUTTON, 0, nullptr, ViewingPC, nullptr, 0, ViewingDisplay,
+     ViewingMenuPickBuffer, ViewingGhost},
+    {"ColourSwatch", MENU_TYPE_COLOR, MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM, &Swatch,
+     reinterpret_cast<void (*)()>(static_cast<void (*)(int, int)>(SwatchPicked)), nullptr, 0,
+     MenuDrawColor, MenuPickRect, nullptr},
     {"ColourEnd", MENU_TYPE_BUTTON, kButton, nullptr, End, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},

@@ -7,6 +7,7 @@
 
 #include "colour/corr.h"
 #include "edit/effect.h"
+#include "reels/roles.h"
 
 extern ModuleRecord ColourInfo;
 extern CorrRecord* ColourRecord;
@@ -22,6 +23,15 @@ void ColourSetGroup(int group);
 // The page with the front clip and the destination of the current selection; error 532 when
 // the front clip has no frames.
 void ColourSetup(ClipRecord* front);
+// The same with a back (the correction over it) and a matte (the correction through it), either
+// may be null.
+void ColourSetupClips(ClipRecord* front, ClipRecord* back, ClipRecord* matte);
+// What Select picks besides the front and the destination: 0 nothing, 1 a back, 2 a back and a
+// matte, 3 a matte.
+extern int32_t ColourSelectMode;
+// The clips Select picked last, which Same picks again (error 331 before any selection, 332
+// when one of them is gone).
+extern ClipSetRecord ColourClipSet;
 // Renders module frame f (from 1) into the result buffer.
 void ColourRender(int f, int draw);
 // Setups: 1 on success; 0 with the reason shown (errors 533, 534 through the menu actions).

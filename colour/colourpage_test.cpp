@@ -6,9 +6,14 @@
 
 #include "channel/channel.h"
 #include "colour/colourindirect.h"
+#include "colour/colourwidgets.h"
+#include "frame/colordepth.h"
+#include "frames/frameio.h"
 #include "menu/menu.h"
 #include "reels/clipstoretest.h"
 #include "reels/roles.h"
+
+#include "colour/penscript.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +149,19 @@ TEST_F(ColourPage, AnEmptyFrontClipIsRefused) {
             EXPECT_EQ(j.number, 532);
         }
     }
+    // Process with no front clip on the page makes no clip of whatever the buffers hold.
+    ClipRecord* keep = ColourInfo.Clip[0];
+    ColourInfo.Clip[0] = nullptr;
+    ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 14, -1, 0));
+    const int clips = Reel[14].clips;
+    try {
+        ColourProcess();
+        ADD_FAILURE() << "processed without a front clip";
+    } catch (const ErrorJump& j) {
+        EXPECT_EQ(j.number, 430);
+    }
+    EXPECT_EQ(Reel[14].clips, clips);
+    ColourInfo.Clip[0] = keep;
 }
 
 TEST_F(ColourPage, ASavedSetupLoadsBackEqual) {
@@ -322,6 +340,180 @@ TEST_F(ColourPage, CancelWithBackupRestoresTheRecord) {
     EXPECT_FLOAT_EQ(gain->value, 300);
     CorrDispose(&record);
     CorrDispose(&before);
+}
+
+// The histogram on the page: a drag of a handle keys the levels channels of the histogram's
+// channel at the current frame, and the shown result is the core's for the record.
+TEST_F(ColourPage, HistogramHandlesDriveTheLevelsChannels) {
+    ClipRecord* front = MakeClip(7, 3, 5);
+    ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 8, -1, 0));
+    ColourSetup(front);
+    ModuleSetFrame(2);
+    const int lmt = ClrGetLmt();
+    // One level a column; rows: output 0..11, input 12..23.
+    HistSetViewport(&ColourHistogram, 0, lmt, 0, 300);
+    ColourHistChannel = CORR_GREEN;
+    CorrPointerReader before = CorrPointerGetFunction();
+    CorrPointerSetFunction(ReadPen);
+    struct Drag {
+        int fromX, y, toX, field, level;
+    } drags[] = {
+        {0, 15, 40, CORR_MIN_IN, 40},               // black point in
+        {lmt, 15, 200, CORR_MAX_IN, 200},           // white point in
+        {lmt, 5, lmt - 30, CORR_MAX_OUT, lmt - 30}, // white out
+    };
+    for (const Drag& d : drags) {
+        SCOPED_TRACE(d.field);
+        Pen = {{{d.fromX, d.y}, {(d.fromX + d.toX) / 2, d.y}, {d.toX, d.y}}};
+        ColourHistogramAction();
+        Channel* c = ColourRecord->hist[CORR_GREEN][d.field];
+        EXPECT_FLOAT_EQ(ChGetInterpolatedValue(c, 2), float(d.level));
+        EXPECT_NE(ChGetKeyFromFrame(c, 2), nullptr) << "keyed at the current frame";
+    }
+    CorrPointerSetFunction(before);
+    ColourHistChannel = 0;
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(ColourRecord->hist[CORR_MASTER][CORR_MIN_IN]), 0)
+        << "other channels untouched";
+
+    auto source = Read(front, 1);
+    std::vector<uint8_t> expected(FrameBufferSize);
+    ColourIndirectProcessBuffer(ColourRecord, source.data(), nullptr, nullptr, expected.data(), 2);
+    const size_t bytes = size_t(FrameWidth) * FrameHeight * 3;
+    EXPECT_EQ(std::memcmp(ColourInfo.Result, expected.data(), bytes), 0);
+    EXPECT_NE(std::memcmp(source.data(), expected.data(), bytes), 0);
+    // A frame change shows the record's ranges in the widget again.
+    ColourHistogram.range[CORR_GREEN][HIST_MIN_IN] = 0;
+    ModuleSetFrame(1);
+    EXPECT_EQ(ColourHistogram.range[CORR_GREEN][HIST_MIN_IN], 40);
+}
+
+// The range rows and the curve on the page change the correction the page shows.
+TEST_F(ColourPage, RangeRowsAndCurveEditTheRecord) {
+    ClipRecord* front = MakeClip(9, 2, 8);
+    ColourSetup(front);
+    ModuleSetFrame(1);
+    ColourRangeShadows.value = 20;
+    ColourRangeHighlights.value = 80;
+    ColourRangeSoftness.value = 5;
+    ColourRangeChanged(NUMERIC_STORED);
+    EXPECT_FLOAT_EQ(ColourRecord->plain.range.e, 0.2f);
+    EXPECT_FLOAT_EQ(ColourRecord->plain.range.h, 0.8f);
+    EXPECT_FLOAT_EQ(ColourRecord->plain.range.s, 0.05f);
+
+    CurveEditSetViewport(&ColourCurveEditor, 0, 255, 0, 255);
+    ColourCurveChannel = CORR_BLUE;
+    CorrPointerReader before = CorrPointerGetFunction();
+    CorrPointerSetFunction(ReadPen);
+    Pen = {{{128, 128}, {128, 60}}};
+    ColourCurveAction();
+    CorrPointerSetFunction(before);
+    const int lmt = ClrGetLmt();
+    ASSERT_EQ(ColourRecord->curve[CORR_BLUE]->keys.size(), 3u);
+    EXPECT_NEAR(ChGetInterpolatedValue(ColourRecord->curve[CORR_BLUE], lmt * 128.0f / 255),
+                lmt * 60.0f / 255, 1.0f);
+    auto source = Read(front, 0);
+    std::vector<uint8_t> expected(FrameBufferSize);
+    ColourIndirectProcessBuffer(ColourRecord, source.data(), nullptr, nullptr, expected.data(), 1);
+    const size_t bytes = size_t(FrameWidth) * FrameHeight * 3;
+    EXPECT_EQ(std::memcmp(ColourInfo.Result, expected.data(), bytes), 0);
+    ColourCurveReset();
+    EXPECT_EQ(ColourRecord->curve[CORR_BLUE]->keys.size(), 2u);
+    ColourCurveChannel = 0;
+}
+
+// Directly with a back and a matte: every new frame is the core's correction of the front over
+// the back through the matte, and the new frames carry their proxies.
+TEST_F(ColourPage, BackAndMatteAndProxiesInDirectMode) {
+    ClipRecord* front = MakeClip(10, 3, 11);
+    ClipRecord* back = MakeClip(11, 3, 12);
+    ClipRecord* matte = MakeClip(12, 2, 13); // shorter: its last frame holds
+    ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 13, -1, 0));
+    ColourSetupClips(front, back, matte);
+    ChSetValue(ColourRecord->tone[CORR_MASTER][CORR_GAIN][CORR_ALL], 150);
+    ModuleSetFrame(1);
+    ModuleProcess();
+    ClipRecord* out = DestinationClipPtr;
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->Frames, 3);
+    const size_t bytes = size_t(FrameWidth) * FrameHeight * 3;
+    std::vector<uint8_t> expected(FrameBufferSize), onlyFront(FrameBufferSize);
+    std::vector<uint8_t> proxy(ProxyBufferSize), wanted(ProxyBufferSize);
+    ASSERT_GT(ProxyBufferSize, 0u);
+    const int scratch = allocFreeFrame();
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        auto f = Read(front, i), b = Read(back, i), m = Read(matte, std::min(i, 1));
+        ColourIndirectProcessBuffer(ColourRecord, f.data(), b.data(), m.data(), expected.data(),
+                                    i + 1);
+        EXPECT_EQ(std::memcmp(Read(out, i).data(), expected.data(), bytes), 0);
+        ColourIndirectProcessBuffer(ColourRecord, f.data(), nullptr, nullptr, onlyFront.data(),
+                                    i + 1);
+        EXPECT_NE(std::memcmp(expected.data(), onlyFront.data(), bytes), 0) << "back unused";
+        // The proxy of the new frame is the proxy of its picture.
+        WriteFrame(scratch, expected.data());
+        ReadProxy(scratch, wanted.data());
+        ReadProxy(out->table[i].No, proxy.data());
+        EXPECT_EQ(proxy, wanted);
+    }
+    decFrameRef(scratch);
+    ColourSetup(front); // back to the front alone
+    EXPECT_EQ(ColourInfo.Clip[1], nullptr);
+}
+
+// Same: the clips of the last selection again at their frames, whatever the roles hold now.
+TEST_F(ColourPage, SamePicksTheLastSelectionAgain) {
+    ClipRecord* first = MakeClip(15, 2, 21);
+    ClipRecord* other = MakeClip(16, 3, 22);
+    ClipRecord* back = MakeClip(16, 3, 23);
+    ASSERT_TRUE(RoleSet(ROLE_FRONT, 15, 0, 1));
+    ASSERT_TRUE(RoleSet(ROLE_BACK, 16, 1, 0));
+    ClipSetSave(&ColourClipSet);
+    ASSERT_TRUE(RoleSet(ROLE_FRONT, 16, 0, 0));
+    ColourSetup(other);
+    auto press = [](const char* name) {
+        for (MenuFunctionRecord* f = ColourMenuFunctions; f->type != MENU_TYPE_END; ++f)
+            if (!std::strcmp(f->name, name)) return f->action();
+        ADD_FAILURE() << name;
+    };
+    ColourSelectMode = 1; // with a back
+    press("ColourSame");
+    EXPECT_EQ(ColourInfo.Clip[0], first);
+    EXPECT_EQ(ColourInfo.Clip[1], back);
+    EXPECT_EQ(FrontFrame, 1);
+    ColourSelectMode = 0;
+    press("ColourSame");
+    EXPECT_EQ(ColourInfo.Clip[1], nullptr) << "front only";
+    ClipSetRecord never{};
+    std::swap(never, ColourClipSet);
+    try {
+        press("ColourSame");
+        ADD_FAILURE() << "a set never saved";
+    } catch (const ErrorJump& j) {
+        EXPECT_EQ(j.number, 331);
+    }
+    ColourClipSet = never;
+}
+
+// Undo: the record before the last change comes back; a second undo redoes it.
+TEST_F(ColourPage, UndoRestoresTheRecordBeforeTheLastChange) {
+    ClipRecord* front = MakeClip(17, 2, 31);
+    ColourSetup(front);
+    ColourSetGroup(CORR_MASTER);
+    Channel* gain = ColourRecord->tone[CORR_MASTER][CORR_GAIN][CORR_ALL];
+    Channel* minIn = ColourRecord->hist[CORR_ALL][CORR_MIN_IN];
+    ModuleBackup(&ColourInfo, 1);
+    ChSetValue(gain, 150);
+    ChKey(gain, 1, 1);
+    ChSetValue(minIn, 30);
+    ModuleBackup(&ColourInfo, 0);
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(gain), 100);
+    EXPECT_TRUE(gain->keys.empty());
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(minIn), 0);
+    EXPECT_FLOAT_EQ(ColourGain.numeric.value, 100) << "the row shows the undone value";
+    ModuleBackup(&ColourInfo, 0);
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(gain), 150);
+    EXPECT_EQ(gain->keys.size(), 1u);
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(minIn), 30);
 }
 
 } // namespace
