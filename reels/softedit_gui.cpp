@@ -1,0 +1,233 @@
+// The soft-edit reel on a real display (a private Xvfb) over a file-backed framestore: a dissolve
+// montage on a desktop reel is loaded into reel 19 by the page's button, trimmed by a press on a
+// hot-key button (the transition falls back to frame 8 at once), and rendered by the main loop's
+// background pass once it is due; Return puts the edited clip in place of the original.
+#include "display/displaytest.h"
+
+#include "base/clock.h"
+#include "base/message.h"
+#include "base/programflags.h"
+#include "clip/cliphooks.h"
+#include "clip/softclip.h"
+#include "display/gammaramps.h"
+#include "display/pointer.h"
+#include "frames/frameio.h"
+#include "frames/framesinit.h"
+#include "frames/memory.h"
+#include "frames/memorytest.h"
+#include "framestore/framerefs.h"
+#include "framestore/storage.h"
+#include "menu/menu.h"
+#include "menu/menutesthome.h"
+#include "reels/clipselect.h"
+#include "reels/reeldraw.h"
+#include "reels/reels.h"
+#include "reels/roles.h"
+#include "reels/screenhand.h"
+#include "reels/softedit.h"
+#include "reels/softeditpage.h"
+
+#include <GL/gl.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Reel 0 and the soft-edit reel, the page's buttons.
+std::string PageText() {
+    return "HorizontalFrameTcodeButton = 3\nHorizontalNameButton = 3\n"
+           "HorizontalFrameNumberButton = 3\nVerticalFrameTcodeButton = 3\n"
+           "VerticalNameButton = 3\nVerticalFrameNumberButton = 3\n"
+           "FrameActiveColor = 6\nFrameInActiveColor = 5\nFrameLockedColor = 7\n"
+           "Color 0, 0, 0, 0\nColor 1, 48, 52, 60\nColor 2, 16, 16, 16\nColor 3, 72, 80, 96\n"
+           "Color 4, 144, 160, 176\nColor 5, 232, 232, 224\nColor 6, 240, 176, 48\n"
+           "Color 7, 208, 64, 48\n"
+           "Font 0, fixed, 13\n"
+           "Button 1\nFont 0\nColor 3\nRectf 0, 0, -1, -1\nColor 4\nRect 0, 0, -1, -1\n"
+           "Active\nNameAt 8, 14\nName\nEnd\n"
+           "Button 3\nFont 0\nColor 0\nRectf 0, 0, -1, -1\nActive\nNameAt 4, 3\nName\nEnd\n"
+           "Button 4\nColor 4\nRect 0, 0, -1, -1\nEnd\n"
+           "Menu Main, Reels\n"
+           "Button 4\nInactive 5\nSize 1260, 170\n"
+           "Location 10, 580\nReel , 0\n"
+           "Location 10, 300\nReel , 19\n"
+           "Button 1\nInactive 5\nActive 0\nSize 150, 40\n"
+           "AbsLocation 10, 120\nTitle Soft edit\nSoftEdit\n"
+           "AbsLocation 170, 120\nTitle Trim out +\nSoftEditTrimAddFrameOut\n"
+           "AbsLocation 330, 120\nTitle Return\nEndSoftEdit\n"
+           "End\nEnd\n";
+}
+
+class SoftEditOnScreen : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(displaytest::PrivateServer());
+        store = new testsupport::TempDir;
+        setenv("ZINTH_RUN_DIR", (*store / "run").c_str(), 1);
+        XGraphicsOpenDisplay();
+        GraphicsGammaInit();
+        home = new MenuTestHome;
+        MessageInit();
+        FlexRegisterFunctions(FLEX_REEL, ReelMenuFunctions);
+        FlexRegisterFunctions(FLEX_SOFT_EDIT, SoftEditMenuFunctions);
+        ASSERT_EQ(home->Read(PageText()), -1) << ERROR_Buffer;
+        MenuTestHome::StartGraphics();
+        MenuHooks.checkReel = CheckReel;
+        MenuHooks.reelReset = ReelReset;
+        MenuHooks.reelDisplayInit = ReelDisplayInit;
+        MenuHooks.displayScreen = [](int row) { DisplayScreen(row); };
+        // The main loop's soft-edit check, as start-up installs it.
+        MenuHooks.softEditDue = SoftEditTaskDue;
+        MenuHooks.softEditProcess = [] {
+            ProcessedAfter = UsecRead(0); // the clock was restarted when the render was queued
+            SoftEditTaskProcess();
+        };
+        ReelInstallClipHooks();
+        SoftEditInstallClipHooks();
+        // A dissolve frame here is the outgoing picture with the incoming one's top half.
+        ClipHooks.dissolveCompute = [](int i, int n, int, Channel*, float* w1, float* w2) {
+            *w2 = float(i + 1) / float(n + 1);
+            *w1 = 1 - *w2;
+        };
+        ClipHooks.dissolveRenderFrame = [](int, const ClipFrameRecord* a, const ClipFrameRecord* b,
+                                           float, float, ClipFrameRecord* out) {
+            ReadFrame(a->No, FrameA);
+            ReadFrame(b->No, FrameB);
+            std::memcpy(FrameA, FrameB, FrameBufferSize / 2);
+            out->No = allocFreeFrame();
+            WriteFrame(out->No, FrameA);
+            ++Rendered;
+        };
+
+        std::snprintf(FrameStoreName, sizeof FrameStoreName, "%s",
+                      (*store / "framestore.vol").c_str());
+        std::snprintf(FrameStorePartitionName, sizeof FrameStorePartitionName, "SoftEdit");
+        std::snprintf(ClipBaseDirectory, sizeof ClipBaseDirectory, "%s",
+                      (*store / "clips").c_str());
+        FrameStoreSizeMb = 400;
+        FrameStorePartition = -1;
+        VolumeInitFlag = PartitionInitFlag = 0;
+        FramesConfirm = [] { return 1; };
+        MemoryStatsSource = PlentyOfMemory;
+        testing::internal::CaptureStdout();
+        FramesInit();
+        MemoryInit();
+        testing::internal::GetCapturedStdout();
+        ASSERT_NE(getCurrentPartitionManager(), nullptr);
+    }
+    static void TearDownTestSuite() {
+        SoftEditUnload(0);
+        SoftEditTaskClear();
+        for (int r = 0; r < REEL_MAX; ++r)
+            ReelErase(r);
+        MemoryResetForTests();
+        FramesUnInit();
+        MemoryStatsSource = nullptr;
+        FramesConfirm = FramesConfirmKey;
+        MenuHooks = MenuHookTable{};
+        ClipHooks = ClipHookTable{};
+        FlexRegisterFunctions(FLEX_REEL, nullptr);
+        FlexRegisterFunctions(FLEX_SOFT_EDIT, nullptr);
+        delete home;
+        delete store;
+        unsetenv("ZINTH_RUN_DIR");
+    }
+
+    // A clip of n frames of one grey level at the end of reel 0.
+    static MoClip* Clip(int n, int level) {
+        ClipRecord* c = ReelAllocateClip(0, n, -1);
+        for (int i = 0; i < n; ++i) {
+            std::memset(FrameA, level + i, FrameBufferSize);
+            c->table[i].No = allocFreeFrame();
+            WriteFrame(c->table[i].No, FrameA);
+        }
+        return c->SoftClip;
+    }
+    static int Labelled(const char* title) {
+        for (int i = MenuList[MenuCurrent].firstItem; MenuItems[i].function->type != MENU_TYPE_END;
+             ++i)
+            if (MenuItems[i].labels && MenuItems[i].labels[0] &&
+                !std::strcmp(MenuItems[i].labels[0], title))
+                return i;
+        return -1;
+    }
+    static void Press(const char* title, const std::function<bool()>& taken) {
+        const int item = Labelled(title);
+        ASSERT_GE(item, 0) << title;
+        const int x = MenuItems[item].x + MenuItems[item].width / 2;
+        const int y = MenuItems[item].y + MenuItems[item].height / 2;
+        // The program's part is its main loop's menu check, run until the press was taken.
+        WithHand([&](Hand& hand) { hand.PressUntil(x, y, taken); },
+                 [&] {
+                     for (int i = 0; i < 1500 && !taken(); ++i) {
+                         MenuCheck();
+                         Hand::Wait(10);
+                     }
+                 });
+    }
+
+    static inline MenuTestHome* home = nullptr;
+    static inline testsupport::TempDir* store = nullptr;
+    static inline int Rendered = 0;
+    static inline int32_t ProcessedAfter = -1;
+};
+
+TEST_F(SoftEditOnScreen, ATrimRendersItsTransitionOnTheMainLoopsNextDuePass) {
+    ReelInit();
+    MoClip* a = Clip(8, 40);
+    MoClip* b = Clip(6, 160);
+    MoMontage* m = montageDissolve(a, 0, 5, b, 0, 5, 2, 0, 0, nullptr);
+    ASSERT_EQ(m->render(1), 0);
+    softMove(m, 0, -1);
+    objUnref(m);
+    SoftClipRemoveFromDesktop(a);
+    SoftClipRemoveFromDesktop(b);
+    ASSERT_EQ(::Clip[0].size(), 1u);
+    ASSERT_TRUE(RoleSet(ROLE_VIEW, 0, 0, 1));
+    MenuCurrent = 1;
+    MenuDisplay();
+
+    Press("Soft edit", [] { return SoftEditMenuEnabled != 0; });
+    ASSERT_EQ(::Clip[REEL_SOFT_EDIT].size(), 1u);
+    ClipRecord* view = ::Clip[REEL_SOFT_EDIT][0];
+    ASSERT_EQ(view->Frames, 10);
+    EXPECT_EQ(SoftEditFrame, 1);
+
+    // One more frame out of the first shot: the table changes at once, the dissolve waits.
+    Rendered = 0;
+    Press("Trim out +", [&] { return view->Frames == 11; });
+    ASSERT_EQ(view->Frames, 11);
+    EXPECT_EQ(view->table[5].No, CLIP_BLACK_FRAME);
+    EXPECT_EQ(view->table[6].No, CLIP_BLACK_FRAME);
+    EXPECT_TRUE(view->table[5].flags & CLIP_FRAME_DISSOLVE);
+    ASSERT_EQ(SoftEditTask, 1);
+    ProcessedAfter = -1;
+
+    // The main loop: its menu check runs the background pass when due.
+    for (int i = 0; i < 500 && SoftEditTask; ++i) {
+        MenuCheck();
+        Hand::Wait(10);
+    }
+    ASSERT_EQ(SoftEditTask, 0) << "the background pass never ran";
+    EXPECT_GE(ProcessedAfter, int32_t(SOFT_EDIT_DELAY_USEC)) << "not before it was due";
+    EXPECT_EQ(Rendered, 2);
+    EXPECT_NE(view->table[5].No, CLIP_BLACK_FRAME);
+    EXPECT_NE(view->table[6].No, CLIP_BLACK_FRAME);
+    EXPECT_EQ(view->table[6].dissolve, 1);
+    EXPECT_EQ(view->table[6].count, 2);
+    // The rendered frame holds the outgoing frame 5 below and the incoming frame 1 above.
+    std::vector<uint8_t> px(FrameBufferSize);
+    ReadFrame(view->table[5].No, px.data());
+    EXPECT_EQ(px[0], 160 + 0);
+    EXPECT_EQ(px[size_t(FrameWidth) * FrameHeight * 3 - 1], 40 + 5);
+
+    // Return: the edited clip takes the original's place; reel 19 is emptied.
+    Press("Return", [] { return SoftEditMenuEnabled == 0; });
+    EXPECT_TRUE(::Clip[REEL_SOFT_EDIT].empty());
+    ASSERT_EQ(::Clip[0].size(), 1u);
+    EXPECT_EQ(::Clip[0][0]->Frames, 11);
+    EXPECT_NE(::Clip[0][0]->SoftClip, m);
+}
+
+} // namespace
