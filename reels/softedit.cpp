@@ -247,6 +247,13 @@ ClipRecord* RecordOf(MoClip* clip) {
     return ReelClipOfObject(clip, nullptr, nullptr);
 }
 
+// A clip's name: its object's, else the one its record was given on the reels.
+const char* NameOf(MoClip* clip) {
+    if (const char* n = clip ? clip->getName() : nullptr) return n;
+    const ClipRecord* c = RecordOf(clip);
+    return c && c->name[0] ? c->name : nullptr;
+}
+
 // The clip's record, made off the desktop (empty) when it has none.
 ClipRecord* EnsureRecord(MoClip* clip) {
     if (ClipRecord* c = RecordOf(clip)) return c;
@@ -491,7 +498,7 @@ MoClip* softExtract(MoClip* clip, int first, int last) {
         c = RecordOf(clip);
     }
     if (!c || first < 0 || last < first || last >= c->Frames) return nullptr;
-    return SourceCopy(c, first, last, clip->getName());
+    return SourceCopy(c, first, last, NameOf(clip));
 }
 
 MoClip* softDup(MoClip* clip, int) {
@@ -506,7 +513,7 @@ MoClip* softDup(MoClip* clip, int) {
         tw->setLength(from->getLength());
         tw->setOffset(from->getOffset());
         tw->setSetupName(from->getSetupName());
-        tw->rename(from->getName(), 0);
+        tw->rename(NameOf(from), 0);
         return Made(tw);
     }
     if (clip->isA(MB_CLASS_VSRC_VIRTUAL) && !RecordOf(clip)) {
@@ -515,7 +522,7 @@ MoClip* softDup(MoClip* clip, int) {
     }
     ClipRecord* c = RecordOf(clip);
     if (!c) return nullptr;
-    return SourceCopy(c, 0, c->Frames - 1, clip->getName());
+    return SourceCopy(c, 0, c->Frames - 1, NameOf(clip));
 }
 
 MoClip* SoftVSrcVirtualCreate(int frameNo, int length) {
@@ -547,7 +554,7 @@ MoMontage* montageInsert(MoClip* dst, int in, int out, MoClip* src, int sin, int
     Builder b;
     if (!b.Append(dst, 0, in - 1) || !b.Append(src, sin, sout) || !b.Append(dst, out + 1, n - 1))
         return nullptr;
-    return b.Build(dst->getName());
+    return b.Build(NameOf(dst));
 }
 
 MoMontage* montageSplice(MoClip* a, int as, int ae, MoClip* b, int bs, int be) {
@@ -555,14 +562,14 @@ MoMontage* montageSplice(MoClip* a, int as, int ae, MoClip* b, int bs, int be) {
     Builder builder;
     if (!builder.Append(a, as, ae)) return nullptr;
     if (b && be >= bs && !builder.Append(b, bs, be)) return nullptr;
-    return builder.Build(a->getName());
+    return builder.Build(NameOf(a));
 }
 
 MoMontage* montageView(MoClip* clip, int first, int last) {
     if (!clip || last < first) return nullptr;
     Builder b;
     if (!b.Append(clip, first, last)) return nullptr;
-    return b.Build(clip->getName());
+    return b.Build(NameOf(clip));
 }
 
 MoMontage* montageDissolve(MoClip* out, int os, int oe, MoClip* in, int is, int ie, int length,
@@ -584,7 +591,7 @@ MoMontage* montageDissolve(MoClip* out, int os, int oe, MoClip* in, int is, int 
     b.Join(t);
     t->unref();
     if (!b.Append(in, is, ie)) return nullptr;
-    MoMontage* m = b.Build(out->getName());
+    MoMontage* m = b.Build(NameOf(out));
     try {
         CheckTransitions(m);
     } catch (...) {
@@ -710,7 +717,7 @@ MoVTW* timewarpCreate(MoClip* src, float mix, int renderMode, int length, Channe
     tw->setRenderMode(renderMode);
     tw->setLength(length);
     tw->setOffset(offset);
-    tw->rename(src->getName(), 0);
+    tw->rename(NameOf(src), 0);
     // The page's curves go with the clip, under its unique id.
     if (ClipHooks.timewarpSave)
         if (const char* name = ClipHooks.timewarpSave(tw->who().toString(), "", 1))
@@ -778,8 +785,8 @@ ClipRecord* SoftClipCommit(MoClip* clip, int reel, int pos) {
         c->table[i] = e;
         TakeRef(e.No);
     }
-    if (c->SoftClip) c->SoftClip->rename(clip->getName(), 0);
-    ClipSetName(c, clip->getName());
+    if (c->SoftClip) c->SoftClip->rename(NameOf(clip), 0);
+    ClipSetName(c, NameOf(clip));
     if (from != c) SoftClipRemoveFromDesktop(clip);
     ReelReDraw = 1;
     return c;

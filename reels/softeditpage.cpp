@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "base/eval.h"
+#include "base/log.h"
 #include "clip/cliphooks.h"
 #include "clip/softclip.h"
 #include "menu/menu.h"
@@ -179,18 +180,31 @@ void SoftEditEnter() {
     SoftEditLoadReel();
 }
 
+// Back to the player: it shows the clip now in the original's place.
 void SoftEditLeave() {
-    SoftEditUnload(1);
+    ClipRecord* c = SoftEditUnload(1);
+    if (c && ClipHooks.playSetViewerClip) ClipHooks.playSetViewerClip(c);
 }
 
+// The edit goes in place now, and editing goes on from it.
 void SoftEditCommitNow() {
-    SoftEditUnload(1);
+    const int frame = SoftEditFrame;
+    ClipRecord* c = SoftEditUnload(1);
+    short reel = -1, pos = -1;
+    if (!c || !ReelFindClip(c, &reel, &pos)) return;
+    RoleSet(ROLE_VIEW, reel, pos, frame);
+    SoftEditLoadReel();
 }
 
 } // namespace
 
 void SoftEditLoadReel() {
     ClipRecord* view = ViewClipPtr;
+    if (view && SoftEditMontage && view == ViewRecord()) { // already on the reel
+        SoftEditMenuEnabled = 1;
+        Show();
+        return;
+    }
     if (!view || !view->SoftClip || view->Frames == 0) Error(ERR_SOFT_NOT_EDITABLE);
     // A reload starts again from the clip as it is on its reel.
     Release();
@@ -211,7 +225,9 @@ void SoftEditLoadReel() {
     Show();
 }
 
-void SoftEditUnload(int commit) {
+ClipRecord* SoftEditUnload(int commit) {
+    ClipRecord* result =
+        SoftEditOriginal ? ReelClipOfObject(SoftEditOriginal, nullptr, nullptr) : nullptr;
     if (commit && SoftEditChanged && SoftEditMontage && SoftEditOriginal) {
         short reel = -1, pos = -1;
         if (ReelClipOfObject(SoftEditOriginal, &reel, &pos) && reel != REEL_SOFT_EDIT) {
@@ -219,15 +235,20 @@ void SoftEditUnload(int commit) {
             // The edited view goes after the original, which then leaves the desktop.
             softMove(SoftEditMontage, reel, pos);
             SoftClipRemoveFromDesktop(SoftEditOriginal);
-            short at = -1, at2 = -1;
-            if (ReelClipOfObject(SoftEditMontage, &at, &at2))
-                ReelCenterClip(at, at2, SoftEditFrame);
+            short at = -1, index = -1;
+            result = ReelClipOfObject(SoftEditMontage, &at, &index);
+            if (result) {
+                ReelCenterClip(at, index, SoftEditFrame);
+                Log("SOFT EDIT : clip %s replaced by its edit of %d frames\n",
+                    result->name[0] ? result->name : "<untitled>", int(result->Frames));
+            }
         }
     }
     Release();
     EmptyReel();
     SoftEditMenuEnabled = 0;
     ReelReDraw = 1;
+    return result;
 }
 
 void SoftEditMenuInit() {
@@ -300,11 +321,12 @@ int SoftEditKeyEvent(int key) {
     return 0;
 }
 
+// Buttons act once per press (the pen released first) and redraw the page.
+constexpr uint32_t kButton = MENU_FN_WAIT_RELEASE | MENU_FN_CLEAR | MENU_FN_REDRAW_PAGE |
+                             MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
+
 #define SOFT_ROW(name, action)                                                                     \
-    {                                                                                              \
-        name, MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, action, nullptr, 0, nullptr, MenuPickRect, \
-            nullptr                                                                                \
-    }
+    { name, MENU_TYPE_BUTTON, kButton, nullptr, action, nullptr, 0, nullptr, MenuPickRect, nullptr }
 
 MenuFunctionRecord SoftEditMenuFunctions[] = {
     SOFT_ROW("SoftEdit", SoftEditEnter),

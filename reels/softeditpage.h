@@ -24,8 +24,9 @@ extern int (*SoftEditPlayFrame)();
 // without a view clip.
 void SoftEditLoadReel();
 // Ends soft editing: with commit, an edited view takes the original clip's place (the desktop is
-// saved first so that it can be undone); reel 19 is emptied.
-void SoftEditUnload(int commit);
+// saved first so that it can be undone; the log notes it); reel 19 is emptied. Answers the
+// record now in the original's place (null when there is none).
+ClipRecord* SoftEditUnload(int commit);
 // The play page's "Play" and "EndPlay" rows: open the player on the destination reel's clip
 // (error 591 when none), and close it, ending soft editing.
 void SoftEditMenuInit();
