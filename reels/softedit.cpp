@@ -25,6 +25,8 @@ constexpr int RESERVED_FRAMES = 10;
 constexpr uint32_t STATE_FLAGS = 0x800 | 0x1000; // what an entry's picture shows of its state
 
 std::vector<MoClip*> Pending; // clips waiting for the background pass, one reference each
+// The background pass renders in mode 1 only what is still missing: frames rendered earlier stay.
+bool FillOnly = false;
 
 void TakeRef(int frame) {
     if (frame >= RESERVED_FRAMES) ReelFrameRefs.incRef(frame);
@@ -343,7 +345,7 @@ int AssembleMontage(MoMontage* m, int mode, ClipRecord* c) {
     for (size_t k = 0; k < places.size(); ++k) {
         if (places[k].trxAfter < 0) continue;
         MoTransition* t = m->getTransition(places[k].trxAfter);
-        const bool rendered = mode != 1 && int(t->frames.size()) == t->length &&
+        const bool rendered = (mode != 1 || FillOnly) && int(t->frames.size()) == t->length &&
                               std::none_of(t->frames.begin(), t->frames.end(),
                                            [](int f) { return f == CLIP_BLACK_FRAME; });
         bool done = false;
@@ -391,7 +393,7 @@ int AssembleTimewarp(MoVTW* tw, int mode, ClipRecord* c) {
                           std::none_of(c->table, c->table + n, [](const ClipFrameRecord& e) {
                               return e.No == CLIP_BLACK_FRAME;
                           });
-    if (mode == 0 && rendered) return 0;
+    if ((mode == 0 || FillOnly) && rendered) return 0;
     std::vector<ClipFrameRecord> entries(
         size_t(n), ClipFrameRecord{CLIP_BLACK_FRAME, CLIP_FRAME_TIMEWARP, {}, 0, 0});
     SetTable(c, entries);
@@ -772,7 +774,8 @@ int RecomputeTransition(MoTransition* trx, int mode) {
 
 ClipRecord* SoftClipCommit(MoClip* clip, int reel, int pos) {
     if (!clip) return nullptr;
-    if (IsEdit(clip)) clip->render(1);
+    if (!IsEdit(clip)) return RecordOf(clip); // a source clip is committed already
+    clip->render(1);
     ClipRecord* from = RecordOf(clip);
     if (!from || from->Frames == 0) return nullptr;
     ClipRecord* c = ReelAllocateClip(reel, 0, pos);
@@ -826,18 +829,21 @@ void SoftEditTaskProcess() {
     std::vector<MoClip*> work;
     work.swap(Pending);
     SoftEditTask = 0;
+    FillOnly = true;
     for (size_t i = 0; i < work.size(); ++i) {
         MoClip* clip = work[i];
         try {
             // A clip the reels no longer hold is not worth rendering.
             if (RecordOf(clip)) clip->render(1);
         } catch (...) {
+            FillOnly = false;
             for (size_t j = i; j < work.size(); ++j)
                 work[j]->unref();
             throw;
         }
         clip->unref();
     }
+    FillOnly = false;
     ReelReDraw = 1;
 }
 

@@ -339,6 +339,34 @@ TEST_F(SoftEdit, ADissolveMontageAssemblesAtOnceAndRendersInTheBackground) {
     objUnref(m);
 }
 
+// The reel steps from transition to transition of the clips on it, and stays at either end.
+TEST_F(SoftEdit, TheReelStepsBetweenTransitions) {
+    MoClip* a = Source(0, 6, 100);
+    MoClip* b = Source(0, 6, 200);
+    MoMontage* m = montageDissolve(a, 0, 5, b, 0, 5, 2, 0, 0, nullptr); // dissolve at 4
+    MoMontage* n = montageDissolve(b, 0, 3, a, 0, 3, 1, 0, 0, nullptr); // dissolve at 3
+    m->render(0);
+    n->render(0);
+    softMove(m, 4, -1);
+    softMove(n, 4, -1);
+    objUnref(m);
+    objUnref(n);
+    ReelCenterClip(4, 0, 0);
+    struct Step {
+        int forwards;
+        bool moved;
+        int clip, frame;
+    };
+    const Step steps[] = {{1, true, 0, 4}, {1, true, 1, 3},  {1, false, 1, 3},
+                          {0, true, 0, 4}, {0, false, 0, 4}, {1, true, 1, 3}};
+    for (const Step& s : steps) {
+        EXPECT_EQ(ReelNavigateTransition(4, s.forwards), s.moved);
+        EXPECT_EQ(Reel[4].centreClip, s.clip);
+        EXPECT_EQ(Reel[4].centreFrame, s.frame);
+    }
+    EXPECT_FALSE(ReelNavigateTransition(5, 1)) << "an empty reel";
+}
+
 TEST_F(SoftEdit, WithoutTheEditingModuleMode1LeavesThePlaceholders) {
     ClipHooks.dissolveCompute = nullptr;
     ClipHooks.dissolveRenderFrame = nullptr;
