@@ -22,8 +22,8 @@
 #include "reels/clipselect.h"
 #include "reels/reeldraw.h"
 #include "reels/reels.h"
+#include "reels/reelsscreen.h"
 #include "reels/roles.h"
-#include "reels/screenhand.h"
 #include "reels/softedit.h"
 #include "reels/softeditpage.h"
 
@@ -36,47 +36,23 @@ namespace {
 
 // Reel 0 and the soft-edit reel, the page's buttons.
 std::string PageText() {
-    return "HorizontalFrameTcodeButton = 3\nHorizontalNameButton = 3\n"
-           "HorizontalFrameNumberButton = 3\nVerticalFrameTcodeButton = 3\n"
-           "VerticalNameButton = 3\nVerticalFrameNumberButton = 3\n"
-           "FrameActiveColor = 6\nFrameInActiveColor = 5\nFrameLockedColor = 7\n"
-           "Color 0, 0, 0, 0\nColor 1, 48, 52, 60\nColor 2, 16, 16, 16\nColor 3, 72, 80, 96\n"
-           "Color 4, 144, 160, 176\nColor 5, 232, 232, 224\nColor 6, 240, 176, 48\n"
-           "Color 7, 208, 64, 48\n"
-           "Font 0, fixed, 13\n"
-           "Button 1\nFont 0\nColor 3\nRectf 0, 0, -1, -1\nColor 4\nRect 0, 0, -1, -1\n"
-           "Active\nNameAt 8, 14\nName\nEnd\n"
-           "Button 3\nFont 0\nColor 0\nRectf 0, 0, -1, -1\nActive\nNameAt 4, 3\nName\nEnd\n"
-           "Button 4\nColor 4\nRect 0, 0, -1, -1\nEnd\n"
-           "Menu Main, Reels\n"
-           "Button 4\nInactive 5\nSize 1260, 170\n"
-           "Location 10, 580\nReel , 0\n"
-           "Location 10, 300\nReel , 19\n"
-           "Button 1\nInactive 5\nActive 0\nSize 150, 40\n"
-           "AbsLocation 10, 120\nTitle Soft edit\nSoftEdit\n"
-           "AbsLocation 170, 120\nTitle Trim out +\nSoftEditTrimAddFrameOut\n"
-           "AbsLocation 330, 120\nTitle Return\nEndSoftEdit\n"
-           "End\nEnd\n";
+    return ReelsPageLooks() + "Menu Main, Reels\n"
+                              "Button 4\nInactive 5\nSize 1260, 170\n"
+                              "Location 10, 580\nReel , 0\n"
+                              "Location 10, 300\nReel , 19\n"
+                              "Button 1\nInactive 5\nActive 0\nSize 150, 40\n"
+                              "AbsLocation 10, 120\nTitle Soft edit\nSoftEdit\n"
+                              "AbsLocation 170, 120\nTitle Trim out +\nSoftEditTrimAddFrameOut\n"
+                              "AbsLocation 330, 120\nTitle Return\nEndSoftEdit\n"
+                              "End\nEnd\n";
 }
 
 class SoftEditOnScreen : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(displaytest::PrivateServer());
-        store = new testsupport::TempDir;
-        setenv("ZINTH_RUN_DIR", (*store / "run").c_str(), 1);
-        XGraphicsOpenDisplay();
-        GraphicsGammaInit();
-        home = new MenuTestHome;
-        MessageInit();
         FlexRegisterFunctions(FLEX_REEL, ReelMenuFunctions);
         FlexRegisterFunctions(FLEX_SOFT_EDIT, SoftEditMenuFunctions);
-        ASSERT_EQ(home->Read(PageText()), -1) << ERROR_Buffer;
-        MenuTestHome::StartGraphics();
-        MenuHooks.checkReel = CheckReel;
-        MenuHooks.reelReset = ReelReset;
-        MenuHooks.reelDisplayInit = ReelDisplayInit;
-        MenuHooks.displayScreen = [](int row) { DisplayScreen(row); };
+        ReelsScreen::Start(PageText(), "SoftEdit", 400);
         // The main loop's soft-edit check, as start-up installs it.
         MenuHooks.softEditDue = SoftEditTaskDue;
         MenuHooks.softEditProcess = [] {
@@ -85,7 +61,7 @@ protected:
         };
         ReelInstallClipHooks();
         SoftEditInstallClipHooks();
-        // A dissolve frame here is the outgoing picture with the incoming one's top half.
+        // A dissolve frame here is the incoming picture's lower half over the outgoing one.
         ClipHooks.dissolveCompute = [](int i, int n, int, Channel*, float* w1, float* w2) {
             *w2 = float(i + 1) / float(n + 1);
             *w1 = 1 - *w2;
@@ -99,39 +75,14 @@ protected:
             WriteFrame(out->No, FrameA);
             ++Rendered;
         };
-
-        std::snprintf(FrameStoreName, sizeof FrameStoreName, "%s",
-                      (*store / "framestore.vol").c_str());
-        std::snprintf(FrameStorePartitionName, sizeof FrameStorePartitionName, "SoftEdit");
-        std::snprintf(ClipBaseDirectory, sizeof ClipBaseDirectory, "%s",
-                      (*store / "clips").c_str());
-        FrameStoreSizeMb = 400;
-        FrameStorePartition = -1;
-        VolumeInitFlag = PartitionInitFlag = 0;
-        FramesConfirm = [] { return 1; };
-        MemoryStatsSource = PlentyOfMemory;
-        testing::internal::CaptureStdout();
-        FramesInit();
-        MemoryInit();
-        testing::internal::GetCapturedStdout();
-        ASSERT_NE(getCurrentPartitionManager(), nullptr);
     }
     static void TearDownTestSuite() {
         SoftEditUnload(0);
         SoftEditTaskClear();
-        for (int r = 0; r < REEL_MAX; ++r)
-            ReelErase(r);
-        MemoryResetForTests();
-        FramesUnInit();
-        MemoryStatsSource = nullptr;
-        FramesConfirm = FramesConfirmKey;
-        MenuHooks = MenuHookTable{};
+        ReelsScreen::Stop();
         ClipHooks = ClipHookTable{};
         FlexRegisterFunctions(FLEX_REEL, nullptr);
         FlexRegisterFunctions(FLEX_SOFT_EDIT, nullptr);
-        delete home;
-        delete store;
-        unsetenv("ZINTH_RUN_DIR");
     }
 
     // A clip of n frames of one grey level at the end of reel 0.
@@ -144,16 +95,8 @@ protected:
         }
         return c->SoftClip;
     }
-    static int Labelled(const char* title) {
-        for (int i = MenuList[MenuCurrent].firstItem; MenuItems[i].function->type != MENU_TYPE_END;
-             ++i)
-            if (MenuItems[i].labels && MenuItems[i].labels[0] &&
-                !std::strcmp(MenuItems[i].labels[0], title))
-                return i;
-        return -1;
-    }
     static void Press(const char* title, const std::function<bool()>& taken) {
-        const int item = Labelled(title);
+        const int item = ReelsScreen::Labelled(title);
         ASSERT_GE(item, 0) << title;
         const int x = MenuItems[item].x + MenuItems[item].width / 2;
         const int y = MenuItems[item].y + MenuItems[item].height / 2;
@@ -167,8 +110,6 @@ protected:
                  });
     }
 
-    static inline MenuTestHome* home = nullptr;
-    static inline testsupport::TempDir* store = nullptr;
     static inline int Rendered = 0;
     static inline int32_t ProcessedAfter = -1;
 };
