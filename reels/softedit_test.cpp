@@ -142,6 +142,13 @@ protected:
         c->SoftClip->rename(name, 0);
         return c->SoftClip;
     }
+    // A new montage rendered by mode and placed at the end of a reel, which then holds it.
+    static MoMontage* Placed(MoMontage* m, int mode, int reel) {
+        m->render(mode);
+        softMove(m, short(reel), -1);
+        objUnref(m);
+        return m;
+    }
     // Every frame is held once by its source clip and once more by each entry naming it.
     static void ExpectReferencesFollowEntries() {
         std::map<int, int> held;
@@ -343,14 +350,8 @@ TEST_F(SoftEdit, ADissolveMontageAssemblesAtOnceAndRendersInTheBackground) {
 TEST_F(SoftEdit, TheReelStepsBetweenTransitions) {
     MoClip* a = Source(0, 6, 100);
     MoClip* b = Source(0, 6, 200);
-    MoMontage* m = montageDissolve(a, 0, 5, b, 0, 5, 2, 0, 0, nullptr); // dissolve at 4
-    MoMontage* n = montageDissolve(b, 0, 3, a, 0, 3, 1, 0, 0, nullptr); // dissolve at 3
-    m->render(0);
-    n->render(0);
-    softMove(m, 4, -1);
-    softMove(n, 4, -1);
-    objUnref(m);
-    objUnref(n);
+    Placed(montageDissolve(a, 0, 5, b, 0, 5, 2, 0, 0, nullptr), 0, 4); // dissolve at 4
+    Placed(montageDissolve(b, 0, 3, a, 0, 3, 1, 0, 0, nullptr), 0, 4); // dissolve at 3
     ReelCenterClip(4, 0, 0);
     struct Step {
         int forwards;
@@ -484,10 +485,7 @@ TEST_F(SoftEdit, AMontageSurvivesADesktopSaveAndLoad) {
 TEST_F(SoftEdit, CommitMakesASourceClipInTheEditedClipsPlace) {
     MoClip* a = Source(0, 6, 100, "edited");
     MoClip* b = Source(0, 6, 200);
-    MoMontage* m = montageDissolve(a, 0, 5, b, 0, 5, 2, 0, 0, nullptr);
-    m->render(0);
-    softMove(m, 2, -1);
-    objUnref(m);
+    MoMontage* m = Placed(montageDissolve(a, 0, 5, b, 0, 5, 2, 0, 0, nullptr), 0, 2);
     ClipRecord* c = SoftClipCommit(m, 2, 0);
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(Clip[2].size(), 1u) << "the committed clip takes the montage's place";
@@ -578,10 +576,7 @@ TEST_F(SoftEdit, BadEditsAreRefusedWithANumberedErrorAndChangeNothing) {
 TEST_F(SoftEdit, HotKeysEditTheViewOnReel19AndLeavingPutsItInPlace) {
     MoClip* a = Source(0, 10, 100, "scene");
     MoClip* b = Source(0, 10, 200);
-    MoMontage* m = montageDissolve(a, 0, 7, b, 2, 9, 2, 0, 0, nullptr);
-    m->render(1);
-    softMove(m, 3, -1);
-    objUnref(m);
+    MoMontage* m = Placed(montageDissolve(a, 0, 7, b, 2, 9, 2, 0, 0, nullptr), 1, 3);
     ASSERT_TRUE(RoleSet(ROLE_VIEW, 3, 0, 3));
     ASSERT_EQ(Raised(SoftEditLoadReel), 0);
     ASSERT_EQ(Clip[REEL_SOFT_EDIT].size(), 1u);
