@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <vector>
 
 int GlobalComputeMode = 0;
@@ -72,7 +73,9 @@ std::vector<ShotPlace> Layout(MoMontage* m, int* total) {
         if (k + 1 < n)
             for (int t = 0; t < m->getNumberTransitions(); ++t) {
                 const MoTransition* x = m->getTransition(t);
-                if (x->length > 0 && x->position + x->length - 1 == p.end) {
+                // It must lie inside both shots (a stored montage may say otherwise).
+                if (x->length > 0 && x->position + x->length - 1 == p.end &&
+                    x->position >= p.start && m->getShot(k + 1)->length() >= x->length) {
                     p.trxAfter = t;
                     cursor = x->position;
                     break;
@@ -107,16 +110,18 @@ void PlaceTransitions(MoMontage* m, const std::vector<int>& joins) {
     m->touch();
 }
 
-// A transition must fit inside both shots it joins, beside the other transition of each.
-void CheckTransitions(MoMontage* m) {
-    const std::vector<ShotPlace> places = Layout(m, nullptr);
-    for (size_t k = 0; k < places.size(); ++k) {
-        const int len = m->getShot(int(k))->length();
-        const int out = places[k].trxAfter >= 0 ? m->getTransition(places[k].trxAfter)->length : 0;
-        const int in = k > 0 && places[k - 1].trxAfter >= 0
-                           ? m->getTransition(places[k - 1].trxAfter)->length
-                           : 0;
-        if (len < 1 || out + in > len) Error(ERR_SOFT_TRX_LENGTH, std::max(in, out));
+// A transition must fit inside both shots it joins (joins: the transition after each shot),
+// beside the other transition of each.
+void CheckTransitions(MoMontage* m, const std::vector<int>& joins) {
+    auto length = [&](int k) {
+        return k >= 0 && k < int(joins.size()) && joins[size_t(k)] >= 0
+                   ? m->getTransition(joins[size_t(k)])->length
+                   : 0;
+    };
+    for (int k = 0; k < m->getNumberShots(); ++k) {
+        const int out = length(k), in = length(k - 1);
+        if (m->getShot(k)->length() < 1 || out + in > m->getShot(k)->length())
+            Error(ERR_SOFT_TRX_LENGTH, std::max(in, out));
     }
 }
 
@@ -188,23 +193,24 @@ public:
     size_t Size() const { return parts_.size(); }
     const Part& At(size_t i) const { return parts_[i]; }
 
-    // The montage of the parts under a name; null when nothing was appended.
-    MoMontage* Build(const char* name) {
+    // The montage of the parts under a name, and the transition after each shot (joins may be
+    // null); null when nothing was appended.
+    MoMontage* Build(const char* name, std::vector<int>* joinsOut = nullptr) {
         if (parts_.empty()) return nullptr;
         auto* m = new MoMontage();
         std::vector<int> joins;
         for (Part& p : parts_) {
             m->addShot(new MoShot(p.clip, p.first, p.last));
-            if (p.after) {
+            if (p.after && &p != &parts_.back()) {
                 m->addTransition(p.after);
                 joins.push_back(m->getNumberTransitions() - 1);
             } else {
                 joins.push_back(-1);
             }
         }
-        if (!joins.empty() && joins.back() >= 0) joins.back() = -1; // nothing follows the last
         PlaceTransitions(m, joins);
         m->rename(name, 0);
+        if (joinsOut) *joinsOut = joins;
         return Made(m);
     }
 
@@ -268,8 +274,12 @@ void SetTable(ClipRecord* c, const std::vector<ClipFrameRecord>& entries) {
     std::vector<int> old;
     for (int i = 0; i < c->Frames; ++i)
         old.push_back(c->table[i].No);
+    // ClipFramePtr belongs to the page whose clip grew last, unless that clip is this one.
+    ClipFrameRecord* last = ClipFramePtr;
+    const bool ours = last >= c->table && last < c->table + c->capacity;
     c->Frames = 0;
     ClipAllocateFrames(c, int(entries.size()));
+    ClipFramePtr = ours ? c->table : last;
     if (!entries.empty()) std::memcpy(c->table, entries.data(), entries.size() * sizeof entries[0]);
     for (int f : old)
         DropRef(f);
@@ -327,6 +337,21 @@ int AssembleMontage(MoMontage* m, int mode, ClipRecord* c) {
                                          ClipFrameRecord{CLIP_BLACK_FRAME, 0, {}, 0, 0});
     bool missing = false;
     int result = 0;
+    // A transition's rendered frames are taken again only while some clip on the reels still
+    // names them: then they are alive (a stored number or a stale copy may name a frame long
+    // given back).
+    std::set<int> held;
+    bool heldKnown = false;
+    auto alive = [&](int f) {
+        if (!heldKnown) {
+            for (auto& reel : Clip)
+                for (const ClipRecord* r : reel)
+                    for (int i = 0; i < r->Frames; ++i)
+                        held.insert(r->table[i].No);
+            heldKnown = true;
+        }
+        return f >= RESERVED_FRAMES && held.count(f) > 0;
+    };
     // Shots: every entry a copy of its source entry.
     for (size_t k = 0; k < places.size(); ++k) {
         MoShot* s = m->getShot(int(k));
@@ -346,8 +371,7 @@ int AssembleMontage(MoMontage* m, int mode, ClipRecord* c) {
         if (places[k].trxAfter < 0) continue;
         MoTransition* t = m->getTransition(places[k].trxAfter);
         const bool rendered = (mode != 1 || FillOnly) && int(t->frames.size()) == t->length &&
-                              std::none_of(t->frames.begin(), t->frames.end(),
-                                           [](int f) { return f == CLIP_BLACK_FRAME; });
+                              std::all_of(t->frames.begin(), t->frames.end(), alive);
         bool done = false;
         if (rendered) {
             for (int d = 0; d < t->length; ++d)
@@ -593,9 +617,10 @@ MoMontage* montageDissolve(MoClip* out, int os, int oe, MoClip* in, int is, int 
     b.Join(t);
     t->unref();
     if (!b.Append(in, is, ie)) return nullptr;
-    MoMontage* m = b.Build(NameOf(out));
+    std::vector<int> joins;
+    MoMontage* m = b.Build(NameOf(out), &joins);
     try {
-        CheckTransitions(m);
+        CheckTransitions(m, joins);
     } catch (...) {
         m->unrefServer();
         throw;
@@ -636,7 +661,7 @@ bool montageSetShotAt(MoMontage* m, int shot, MoClip* clip, int start, int end) 
     old->setRange(start, end);
     try {
         PlaceTransitions(m, joins);
-        CheckTransitions(m);
+        CheckTransitions(m, joins);
     } catch (...) {
         old->setRange(oldFirst, oldLast);
         PlaceTransitions(m, joins);
@@ -669,7 +694,7 @@ void montageSetShotRanges(MoMontage* m, const std::vector<SoftShotRange>& ranges
         old[i].shot->setRange(ranges[i].first, ranges[i].last);
     PlaceTransitions(m, joins);
     try {
-        CheckTransitions(m);
+        CheckTransitions(m, joins);
     } catch (...) {
         for (const Old& o : old)
             o.shot->setRange(o.first, o.last);

@@ -480,6 +480,44 @@ TEST_F(SoftEdit, AMontageSurvivesADesktopSaveAndLoad) {
     loaded->unref();
 }
 
+// A stored montage is outside input: a transition that does not fit its shots is left out, and
+// rendered frames no clip holds any more are not taken again (nor referenced).
+TEST_F(SoftEdit, AStoredMontageThatDisagreesWithItselfIsAssembledSafely) {
+    MoClip* a = Source(0, 5, 100);
+    MoClip* b = Source(0, 4, 200);
+    struct Case {
+        const char* what;
+        int position, length;
+        std::vector<int32_t> rendered;
+        std::vector<int> frames;
+    };
+    const std::vector<Case> cases = {
+        {"longer than the next shot", 0, 5, {}, Join({Range(100, 104), Range(200, 203)})},
+        {"outside the earlier shot", -2, 7, {}, Join({Range(100, 104), Range(200, 203)})},
+        {"frames given back", 3, 2, {54321, 54322}, Join({{100, 101, 102, 8, 8}, {202, 203}})},
+        {"frames still held", 3, 2, {101, 203}, Join({{100, 101, 102, 101, 203}, {202, 203}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* m = new MoMontage();
+        m->ref();
+        m->addShot(new MoShot(a, 0, 4));
+        m->addShot(new MoShot(b, 0, 3));
+        auto* t = new MoDissolve();
+        t->position = c.position;
+        t->length = c.length;
+        t->frames = c.rendered;
+        m->addTransition(t);
+        m->render(0);
+        EXPECT_EQ(Numbers(RecordOf(m)), c.frames);
+        ExpectReferencesFollowEntries();
+        EXPECT_EQ(Refs.count(54321), 0u);
+        ReelErase(REEL_OFF_DESKTOP);
+        SoftEditTaskClear();
+        m->unref();
+    }
+}
+
 // ---- Commit and removal from the desktop -----------------------------------------------------
 
 TEST_F(SoftEdit, CommitMakesASourceClipInTheEditedClipsPlace) {
