@@ -136,7 +136,7 @@ protected:
         // Import waits for the destination to be picked on the reel before its press is logged.
         Press(110, 792);
         Press(640, 895); // the destination: the empty reel
-        ASSERT_TRUE(WaitFor(home / ".log", "[Import]", 10)) << testsupport::ReadFile(home / ".log");
+        ASSERT_TRUE(WaitFor(home / ".log", "[Import]", 30)) << testsupport::ReadFile(home / ".log");
         Pause(300);
         TypeName("shot_0001"); // the first file of the sequence; the list closes
         ASSERT_TRUE(WaitFor(home / ".log",

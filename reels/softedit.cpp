@@ -752,6 +752,55 @@ MoVTW* timewarpCreate(MoClip* src, float mix, int renderMode, int length, Channe
     return Made(tw);
 }
 
+namespace {
+
+MoVTW* Timewarp(MoClip* clip) {
+    return IsTimewarp(clip) ? static_cast<MoVTW*>(clip) : nullptr;
+}
+
+// A changed timewarp shows frame 8 until the background pass has rendered it again.
+void Changed(MoVTW* tw) {
+    if (ClipRecord* c = RecordOf(tw)) {
+        SetTable(c, std::vector<ClipFrameRecord>(
+                        size_t(std::abs(tw->getLength())),
+                        ClipFrameRecord{CLIP_BLACK_FRAME, CLIP_FRAME_TIMEWARP, {}, 0, 0}));
+        SoftEditSchedule(tw);
+    }
+}
+
+} // namespace
+
+bool timewarpGetInfo(MoClip* clip, SoftTimewarpInfo* info) {
+    MoVTW* tw = Timewarp(clip);
+    if (!tw || !info) return false;
+    *info = {tw->getMixFactor(), tw->getRenderMode(), tw->getLength(), tw->getOffset(),
+             tw->getSetupName()};
+    return true;
+}
+
+void timewarpSetRenderMode(MoClip* clip, int renderMode) {
+    if (MoVTW* tw = Timewarp(clip)) {
+        tw->setRenderMode(renderMode);
+        Changed(tw);
+    }
+}
+
+void timewarpSetMixFactor(MoClip* clip, float mix) {
+    if (MoVTW* tw = Timewarp(clip)) {
+        tw->setMixFactor(mix);
+        Changed(tw);
+    }
+}
+
+void timewarpSetChannel(MoClip* clip, Channel*) {
+    MoVTW* tw = Timewarp(clip);
+    if (!tw) return;
+    if (ClipHooks.timewarpSave)
+        if (const char* name = ClipHooks.timewarpSave(tw->who().toString(), "", 1))
+            tw->setSetupName(name);
+    Changed(tw);
+}
+
 // ---- Rendering ---------------------------------------------------------------------------------
 
 int SoftRenderEdit(MoClip* clip, int computeMode) {

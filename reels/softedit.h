@@ -104,6 +104,21 @@ int trxRecompute(MoTransition* trx, int mode);
 MoVTW* timewarpCreate(MoClip* src, float mix, int renderMode, int length, Channel* channel,
                       int offset);
 
+// A timewarp clip's settings; false for a clip that is no timewarp.
+struct SoftTimewarpInfo {
+    float mix;
+    int renderMode;
+    int length;
+    int offset;
+    const char* setup; // the setup its curves were saved under ("" none)
+};
+bool timewarpGetInfo(MoClip* clip, SoftTimewarpInfo* info);
+// Change one setting of a timewarp clip; its frames become frame 8 again and render in the
+// background. Setting the channel saves the timewarp page's curves under the clip's id.
+void timewarpSetRenderMode(MoClip* clip, int renderMode);
+void timewarpSetMixFactor(MoClip* clip, float mix);
+void timewarpSetChannel(MoClip* clip, Channel* channel);
+
 // Builds the clip's core record by compute mode (the clip model's render). 0 when done, -1 when
 // a frame could not be rendered (the editing module is not there).
 int SoftRenderEdit(MoClip* clip, int computeMode);

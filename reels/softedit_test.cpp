@@ -427,6 +427,34 @@ TEST_F(SoftEdit, ATimewarpRendersThroughTheTimewarpAndKeepsItsSetupUnderItsId) {
     ASSERT_EQ(again->render(1), 0);
     EXPECT_EQ(TimewarpLoads, std::vector<std::string>{id});
     again->unref();
+
+    // A changed setting shows frame 8 again until the background pass renders it.
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        float mix;
+        int mode;
+    } changes[] = {
+        {"mix", [&] { timewarpSetMixFactor(tw, 0.25f); }, 0.25f, 1},
+        {"render mode", [&] { timewarpSetRenderMode(tw, 0); }, 0.25f, 0},
+        {"channel", [&] { timewarpSetChannel(tw, nullptr); }, 0.25f, 0},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        TimewarpCalls.clear();
+        c.change();
+        EXPECT_EQ(Numbers(RecordOf(tw)), std::vector<int>(6, 8));
+        SoftEditTaskProcess();
+        ASSERT_EQ(TimewarpCalls.size(), 1u);
+        EXPECT_FLOAT_EQ(TimewarpCalls[0].mix, c.mix);
+        EXPECT_EQ(TimewarpCalls[0].renderMode, c.mode);
+        SoftTimewarpInfo info{};
+        ASSERT_TRUE(timewarpGetInfo(tw, &info));
+        EXPECT_EQ(info.length, -6);
+        EXPECT_EQ(info.setup, id);
+    }
+    ExpectReferencesFollowEntries();
+    EXPECT_FALSE(timewarpGetInfo(src, nullptr));
     objUnref(tw);
 }
 
