@@ -5,12 +5,14 @@
 #include "display/displaytest.h"
 
 #include "base/clock.h"
+#include "base/eval.h"
 #include "base/message.h"
 #include "base/programflags.h"
 #include "clip/cliphooks.h"
 #include "clip/softclip.h"
 #include "display/gammaramps.h"
 #include "display/pointer.h"
+#include "display/xgraphics_events.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
@@ -163,11 +165,24 @@ TEST_F(SoftEditOnScreen, ATrimRendersItsTransitionOnTheMainLoopsNextDuePass) {
     EXPECT_EQ(px[0], 160 + 0);
     EXPECT_EQ(px[size_t(FrameWidth) * FrameHeight * 3 - 1], 40 + 5);
 
+    // A hot key: T bound to one frame less out, pressed on the keyboard.
+    HotKey_Softedit_TrimDelFrameOut = int16_t(XGraphicsKeysymToDevice(XK_T));
+    for (int attempt = 0; attempt < 3 && view->Frames == 11; ++attempt) {
+        displaytest::Key(XK_t, true);
+        displaytest::Key(XK_t, false);
+        for (int i = 0; i < 200 && view->Frames == 11; ++i) {
+            XG_QueueCheck(); // the main loop's idle pass reads the keyboard
+            MenuCheck();
+            Hand::Wait(10);
+        }
+    }
+    EXPECT_EQ(view->Frames, 10);
+
     // Return: the edited clip takes the original's place; reel 19 is emptied.
     Press("Return", [] { return SoftEditMenuEnabled == 0; });
     EXPECT_TRUE(::Clip[REEL_SOFT_EDIT].empty());
     ASSERT_EQ(::Clip[0].size(), 1u);
-    EXPECT_EQ(::Clip[0][0]->Frames, 11);
+    EXPECT_EQ(::Clip[0][0]->Frames, 10);
     EXPECT_NE(::Clip[0][0]->SoftClip, m);
 }
 

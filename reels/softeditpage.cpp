@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "clip/cliphooks.h"
 #include "clip/softclip.h"
+#include "display/xgraphics_events.h"
 #include "menu/menu.h"
 #include "reels/reeldraw.h"
 #include "reels/roles.h"
@@ -176,8 +177,20 @@ void HotKeyAction() {
     SoftEditHotKey(K);
 }
 
+// The keys while soft editing: the hot keys, every other key to the handler that was there.
+void (*KeysBelow)(int device) = nullptr;
+void SoftEditKeys(int device) {
+    if (!SoftEditKeyEvent(device) && KeysBelow) KeysBelow(device);
+}
+
 void SoftEditEnter() {
     SoftEditLoadReel();
+    // The page is pushed after this: the handler stays with the page below, where it passes every
+    // key on once soft editing has ended.
+    if (KeyboardEventFunction != SoftEditKeys) {
+        KeysBelow = KeyboardEventFunction;
+        KeyboardEventFunction = SoftEditKeys;
+    }
 }
 
 // Back to the player: it shows the clip now in the original's place.
