@@ -674,7 +674,10 @@ TEST_F(SoftEdit, HotKeysEditTheViewOnReel19AndLeavingPutsItInPlace) {
     EXPECT_EQ(SoftEditFrame, 8);
     const std::vector<int> edited = Numbers(view);
 
+    EXPECT_EQ(SoftEditGetClipStruct(), view);
+    EXPECT_EQ(SoftEditGetTWSoftClip(), nullptr) << "no timewarp shot here";
     SoftEditUnload(1);
+    EXPECT_EQ(SoftEditGetClipStruct(), nullptr);
     EXPECT_EQ(SoftEditMenuEnabled, 0);
     EXPECT_TRUE(Clip[REEL_SOFT_EDIT].empty());
     ASSERT_EQ(Clip[3].size(), 1u) << "the edited clip took the original's place";
@@ -686,6 +689,32 @@ TEST_F(SoftEdit, HotKeysEditTheViewOnReel19AndLeavingPutsItInPlace) {
     was[7] = was[8] = 8;
     EXPECT_EQ(now, was);
     SoftEditTaskProcess();
+    ExpectReferencesFollowEntries();
+}
+
+// A timewarp shot edited through the timewarp page comes back to the soft-edit reel: its new
+// setting renders in the background, and leaving puts the edit in place.
+TEST_F(SoftEdit, ATimewarpShotOnTheSoftEditReelIsRenderedAgainWhenItsSettingsChange) {
+    MoClip* src = Source(0, 8, 100, "run");
+    MoVTW* tw = timewarpCreate(src, 1.0f, 0, 4, nullptr, 0);
+    MoMontage* m = Placed(montageSplice(src, 0, 1, tw, 0, 3), 1, 2);
+    objUnref(tw);
+    ASSERT_TRUE(RoleSet(ROLE_VIEW, 2, 0, 3));
+    SoftEditLoadReel();
+    ASSERT_EQ(SoftEditGetTWSoftClip(), tw) << "frame 3 is in the timewarp's shot";
+    TimewarpCalls.clear();
+    timewarpSetMixFactor(SoftEditGetTWSoftClip(), 0.5f);
+    SoftEditRender(SoftEditMontage, REEL_SOFT_EDIT, -1);
+    ClipRecord* view = SoftEditGetClipStruct();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Numbers(view), Join({{100, 101}, {8, 8, 8, 8}}));
+    SoftEditTaskProcess();
+    ASSERT_EQ(TimewarpCalls.size(), 1u);
+    EXPECT_FLOAT_EQ(TimewarpCalls[0].mix, 0.5f);
+    EXPECT_EQ(Numbers(view)[2], NextFrame - 4) << "the montage shows the new frames";
+    SoftEditUnload(1);
+    ASSERT_EQ(Clip[2].size(), 1u);
+    EXPECT_NE(Clip[2][0]->SoftClip, m) << "the edit took the montage's place";
     ExpectReferencesFollowEntries();
 }
 

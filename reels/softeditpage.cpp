@@ -7,6 +7,7 @@
 #include "base/eval.h"
 #include "base/log.h"
 #include "clip/cliphooks.h"
+#include "clip/moclasses.h"
 #include "clip/softclip.h"
 #include "display/xgraphics_events.h"
 #include "menu/menu.h"
@@ -262,6 +263,33 @@ ClipRecord* SoftEditUnload(int commit) {
     SoftEditMenuEnabled = 0;
     ReelReDraw = 1;
     return result;
+}
+
+ClipRecord* SoftEditGetClipStruct() {
+    return ViewRecord();
+}
+
+MoClip* SoftEditGetTWSoftClip() {
+    MoClip* clip = nullptr;
+    if (!ViewRecord() ||
+        montageGetShotAt(SoftEditMontage, SoftEditFrame, 0, &clip, nullptr, nullptr, nullptr) < 0)
+        return nullptr;
+    return clip && clip->isA(MB_CLASS_VTW) ? clip : nullptr;
+}
+
+void SoftEditRender(MoClip* clip, int reel, int pos) {
+    if (!clip) return;
+    clip->render(GlobalComputeMode);
+    short at = -1, index = -1;
+    ClipRecord* c = ReelClipOfObject(clip, &at, &index);
+    if (!c) return;
+    if (at != reel) {
+        softMove(clip, short(reel), short(pos));
+        ReelFindClip(c, &at, &index);
+    }
+    if (c == ViewRecord()) SoftEditChanged = 1;
+    ReelCenterClip(at, index, at == REEL_SOFT_EDIT ? SoftEditFrame : 0);
+    if (at == REEL_SOFT_EDIT && ClipHooks.playSetViewerClip) ClipHooks.playSetViewerClip(c);
 }
 
 void SoftEditMenuInit() {

@@ -31,6 +31,13 @@ ClipRecord* SoftEditUnload(int commit);
 // (error 591 when none), and close it, ending soft editing.
 void SoftEditMenuInit();
 void SoftEditMenuUnInit();
+// The record under soft edit (on reel 19), or null; the timewarp clip of the shot at the current
+// frame, or null (the timewarp page edits it and gives it back with SoftEditRender).
+ClipRecord* SoftEditGetClipStruct();
+MoClip* SoftEditGetTWSoftClip();
+// Renders a clip with GlobalComputeMode, places it after position pos of reel (the soft-edit
+// reel keeps its one clip) and centres the reel on it; on reel 19 the player shows it.
+void SoftEditRender(MoClip* clip, int reel, int pos);
 // Recentres reel 19 on the player's frame; the panel's items (0: the caller redraws the page).
 void SoftEditUpdateReel();
 int SoftEditUpdateMenus();
