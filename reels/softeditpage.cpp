@@ -120,20 +120,17 @@ void Move(SoftEditKey key) {
     int f = SoftEditFrame;
     switch (key) {
     case SOFT_CLIP_START: {
-        int start = 0;
-        MoClip* clip = nullptr;
-        const int k = montageGetShotAt(m, f, 0, &clip, &start, nullptr, nullptr);
-        // The first frame of the shot at the frame, else that of the previous shot.
-        int pos = 0;
-        montageGetShotAt(m, f, 0, nullptr, nullptr, nullptr, &pos);
+        // The first frame of the shot at the frame; from there, that of the previous shot.
+        int start = 0, pos = 0;
+        const int k = montageGetShotAt(m, f, 0, nullptr, &start, nullptr, &pos);
         f -= pos - start;
-        if (f == SoftEditFrame && k > 0) {
-            montageGetShotAt(m, f - 1, 0, nullptr, &start, nullptr, &pos);
+        if (f == SoftEditFrame && k > 0 &&
+            montageGetShotAt(m, f - 1, 0, nullptr, &start, nullptr, &pos) >= 0)
             f = f - 1 - (pos - start);
-        }
         break;
     }
     case SOFT_CLIP_END: {
+        // The last frame of the shot at the frame; from there, that of the next shot.
         int end = 0, pos = 0;
         montageGetShotAt(m, f, 1, nullptr, nullptr, &end, &pos);
         const int to = f + (end - pos);
