@@ -411,6 +411,10 @@ void ModulesRegister() {
     PlayHooks.softEditUpdateReel = SoftEditUpdateReel;
     PlayHooks.softEditUpdateMenus = SoftEditUpdateMenus;
     SoftEditPlayFrame = [] { return int(PlayFrameNumeric.value); };
+    SoftEditShowPlayFrame = [](int frame) {
+        PlayFrameNumeric.value = frame;
+        RefreshViewer();
+    };
 
     // Playback: the player's start-up and shutdown, the play page, its timeline and the system
     // page; the saved state keeps the clip display modes and the setup scaling.

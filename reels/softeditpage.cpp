@@ -22,6 +22,7 @@ MoMontage* SoftEditMontage = nullptr;
 int SoftEditFrame = 0;
 int SoftEditChanged = 0;
 int (*SoftEditPlayFrame)() = nullptr;
+void (*SoftEditShowPlayFrame)(int frame) = nullptr;
 
 namespace {
 
@@ -112,6 +113,9 @@ void Edit(SoftEditKey key) {
     m->render(0);
     SoftEditSchedule(m);
     Show();
+    // The player takes the new length (its frames are the reel's) and shows the frame.
+    if (ClipHooks.playSetViewerClip) ClipHooks.playSetViewerClip(ViewRecord());
+    if (SoftEditShowPlayFrame) SoftEditShowPlayFrame(SoftEditFrame);
 }
 
 void Move(SoftEditKey key) {
@@ -167,6 +171,7 @@ void Move(SoftEditKey key) {
     }
     SoftEditFrame = std::clamp(f, 0, std::max(0, n - 1));
     Show();
+    if (SoftEditShowPlayFrame) SoftEditShowPlayFrame(SoftEditFrame);
 }
 
 // The menu rows' actions.
@@ -228,7 +233,8 @@ void SoftEditLoadReel() {
     SoftEditMontage = m; // the reference montageView gave
     m->render(0);
     if (ClipRecord* c = ViewRecord()) ReelMoveClip(c, REEL_SOFT_EDIT, -1);
-    SoftEditFrame = std::clamp(int(ViewFrame), 0, view->Frames - 1);
+    SoftEditFrame =
+        std::clamp(SoftEditPlayFrame ? SoftEditPlayFrame() : int(ViewFrame), 0, view->Frames - 1);
     SoftEditChanged = 0;
     SoftEditMenuEnabled = 1;
     ReelSetDefaultVisibility(REEL_SOFT_EDIT, 1);

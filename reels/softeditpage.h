@@ -17,8 +17,10 @@ extern MoClip* SoftEditOriginal;
 extern MoMontage* SoftEditMontage;
 extern int SoftEditFrame;   // current frame of reel 19
 extern int SoftEditChanged; // the view was edited since it was loaded
-// The player's current frame, when the play page is there (the reel follows it).
+// The player's current frame, and the player shown at a frame, when the play page is there: the
+// reel follows the player, and the hot keys move the player with the reel.
 extern int (*SoftEditPlayFrame)();
+extern void (*SoftEditShowPlayFrame)(int frame);
 
 // Loads the view clip into reel 19 as a montage view and makes it the player's clip. Error 414
 // without a view clip.
