@@ -872,9 +872,11 @@ ClipRecord* SoftClipCommit(MoClip* clip, int reel, int pos) {
 void SoftClipRemoveFromDesktop(MoClip* clip) {
     short reel = -1, pos = -1;
     if (!ReelClipOfObject(clip, &reel, &pos)) return;
-    // The record holds one reference and the clip server another.
+    // The record holds one reference, the clip server another, a pending render a third: none
+    // of them is another clip using it.
     MoClipServer* s = MoClip::getServer();
-    const int own = 1 + (s && s->lookup(clip->who()) == clip ? 1 : 0);
+    const int own = 1 + (s && s->lookup(clip->who()) == clip ? 1 : 0) +
+                    int(std::count(Pending.begin(), Pending.end(), clip));
     if (clip->nrefs() > own) {
         if (reel != REEL_OFF_DESKTOP) ReelMoveClip(Clip[reel][size_t(pos)], REEL_OFF_DESKTOP, -1);
     } else {

@@ -692,6 +692,23 @@ TEST_F(SoftEdit, HotKeysEditTheViewOnReel19AndLeavingPutsItInPlace) {
     ExpectReferencesFollowEntries();
 }
 
+// Leaving without committing drops the edited view, also while its render is still pending.
+TEST_F(SoftEdit, AnEditLeftUncommittedLeavesNothingBehind) {
+    MoClip* a = Source(0, 6, 100);
+    MoClip* b = Source(0, 6, 200);
+    Placed(montageDissolve(a, 0, 4, b, 0, 5, 2, 0, 0, nullptr), 1, 3);
+    ASSERT_TRUE(RoleSet(ROLE_VIEW, 3, 0, 1));
+    SoftEditLoadReel();
+    SoftEditHotKey(SOFT_TRIM_ADD_OUT);
+    ASSERT_EQ(SoftEditTask, 1);
+    SoftEditUnload(0);
+    EXPECT_TRUE(Clip[REEL_SOFT_EDIT].empty());
+    EXPECT_TRUE(Clip[REEL_OFF_DESKTOP].empty()) << "the view is not kept off the desktop";
+    SoftEditTaskProcess();
+    EXPECT_EQ(Clip[3].size(), 1u);
+    ExpectReferencesFollowEntries();
+}
+
 // A timewarp shot edited through the timewarp page comes back to the soft-edit reel: its new
 // setting renders in the background, and leaving puts the edit in place.
 TEST_F(SoftEdit, ATimewarpShotOnTheSoftEditReelIsRenderedAgainWhenItsSettingsChange) {
