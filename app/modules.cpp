@@ -18,6 +18,7 @@
 #include "base/programflags.h"
 #include "base/settings.h"
 #include "base/status.h"
+#include "clip/cliphooks.h"
 #include "colour/colorpicker.h"
 #include "colour/colourconfig.h"
 #include "colour/colourpage.h"
@@ -29,13 +30,14 @@
 #include "display/tiling.h"
 #include "display/xgraphics.h"
 #include "display/xgraphics_events.h"
-#include "edit/playpage.h"
-#include "edit/syspage.h"
-#include "edit/timeline.h"
 #include "edit/dissolve.h"
 #include "edit/effect.h"
 #include "edit/keypad.h"
+#include "edit/play.h"
+#include "edit/playpage.h"
 #include "edit/reeledit.h"
+#include "edit/syspage.h"
+#include "edit/timeline.h"
 #include "edit/timewarp.h"
 #include "files/apple.h"
 #include "files/librarybrowse.h"
@@ -68,6 +70,8 @@
 #include "reels/clipselect.h"
 #include "reels/reeldraw.h"
 #include "reels/reels.h"
+#include "reels/softedit.h"
+#include "reels/softeditpage.h"
 #include "tasks/mp.h"
 #include "tasks/mpfork.h"
 
@@ -396,6 +400,38 @@ void ModulesRegister() {
     MessageHooks.draw = MenuMessageDraw;
     MessageHooks.currentPage = [] { return int(MenuCurrent); };
 
+    // Derived clips and the soft-edit reel: the clip model renders edited clips through the
+    // reels, whose transitions and timewarps render through the editing module; the main loop
+    // runs the background render when it is due, and the program does not quit while one is
+    // pending or the soft-edit panel is active. The play page opens and closes soft editing.
+    SoftEditInstallClipHooks();
+    FlexRegisterFunctions(FLEX_SOFT_EDIT, SoftEditMenuFunctions);
+    MenuHooks.softEditDue = SoftEditTaskDue;
+    MenuHooks.softEditProcess = SoftEditTaskProcess;
+    displayHooks.exitBlocked = [] { return SoftEditExitBlocked(); };
+    ClipHooks.timewarpDoProcess = TimewarpDoProcess;
+    ClipHooks.timewarpSave = TimewarpSave;
+    ClipHooks.timewarpLoadChannel = [](const char* name) {
+        return TimewarpLoadChannel(name, 0, nullptr);
+    };
+    ClipHooks.dissolveCompute = DissolveCompute;
+    ClipHooks.dissolveRenderFrame = DissolveRenderFrame;
+    ClipHooks.dissolveSave = DissolveSave;
+    ClipHooks.dissolveLoadChannel = DissolveLoadChannel;
+    ClipHooks.play = Play;
+    ClipHooks.endPlay = EndPlay;
+    ClipHooks.playSetViewerClip = PlaySetViewerClip;
+    PlayPageHooks.softEditMenuInit = SoftEditMenuInit;
+    PlayPageHooks.softEditMenuUnInit = SoftEditMenuUnInit;
+    PlayPageHooks.softEditLoadReel = SoftEditLoadReel;
+    PlayHooks.softEditUpdateReel = SoftEditUpdateReel;
+    PlayHooks.softEditUpdateMenus = SoftEditUpdateMenus;
+    SoftEditPlayFrame = [] { return int(PlayFrameNumeric.value); };
+    SoftEditShowPlayFrame = [](int frame) {
+        PlayFrameNumeric.value = frame;
+        RefreshViewer();
+    };
+
     // Playback: the player's start-up and shutdown, the play page, its timeline and the system
     // page; the saved state keeps the clip display modes and the setup scaling.
     InitSetHook(INIT_PLAY_INIT, PlayInit);
@@ -403,10 +439,10 @@ void ModulesRegister() {
     FlexRegisterFunctions(FLEX_PLAY, PlayMenuFunctions);
     FlexRegisterFunctions(FLEX_SYSTEM, SystemMenuFunctions);
     FlexRegisterFunctions(FLEX_TIMELINE, TimeLineMenuFunctions);
-    StatusBind(STATUS_CLIP_DISPLAY_MODE, {[] { return ClipDisplayMode; },
-                                          [](int32_t v) { ClipDisplayMode = v; }});
-    StatusBind(STATUS_SCALE_SETUPS, {[] { return SystemScaleSetups; },
-                                     [](int32_t v) { SystemScaleSetups = v; }});
+    StatusBind(STATUS_CLIP_DISPLAY_MODE,
+               {[] { return ClipDisplayMode; }, [](int32_t v) { ClipDisplayMode = v; }});
+    StatusBind(STATUS_SCALE_SETUPS,
+               {[] { return SystemScaleSetups; }, [](int32_t v) { SystemScaleSetups = v; }});
     StatusRestoreDisplay = [](int32_t mode) { SystemRestoreDisplayVariables(unsigned(mode)); };
     // The image page: the SGI image library's error callback (before the configuration is
     // read), the page's configuration lines (directory, LUTs, format extensions), its LUTs at

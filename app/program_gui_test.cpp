@@ -110,6 +110,40 @@ protected:
     }
     bool StartedUp() { return WaitFor(home / ".log", "Start-up complete", 30); }
 
+    // A name typed into the file entry (what the entry held before is rubbed out first).
+    void TypeName(const std::string& name) {
+        const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
+        Shell(d + "mousemove 640 500 sleep 0.2");
+        for (int i = 0; i < 12; ++i)
+            Shell(d + "key BackSpace");
+        Shell(d + "type --delay 60 " + name);
+        Shell(d + "key Return");
+    }
+    // From the Main page: a numbered sequence of n frames made by ImageMagick in images/,
+    // imported onto reel 1 by presses (Images, Sequence, Import, the reel, the first file); the
+    // program stays on the Images page.
+    void ImportSequence(int n) {
+        const fs::path images = home / "images";
+        fs::create_directories(images);
+        for (int i = 1; i <= n; ++i) {
+            const std::string k = std::to_string(i);
+            Shell("/usr/bin/convert -size 720x576 -seed " + k +
+                  " plasma: -depth 8 -type TrueColor " +
+                  (images / ("shot_000" + k + ".sgi")).string());
+        }
+        PressLogged(200, 792, "[Images]");
+        PressLogged(320, 682, "[Sequence]");
+        // Import waits for the destination to be picked on the reel before its press is logged.
+        Press(110, 792);
+        Press(640, 895); // the destination: the empty reel
+        ASSERT_TRUE(WaitFor(home / ".log", "[Import]", 30)) << testsupport::ReadFile(home / ".log");
+        Pause(300);
+        TypeName("shot_0001"); // the first file of the sequence; the list closes
+        ASSERT_TRUE(WaitFor(home / ".log",
+                            std::to_string(n) + " frames imported into clip shot_ on reel 1", 20))
+            << testsupport::ReadFile(home / ".log");
+    }
+
     PrivateScreen screen;
     testsupport::TempDir home;
     int captures = 0;
@@ -340,33 +374,9 @@ TEST_F(ProgramOnScreen, TheTimewarpAndEditingPagesOpenFromTheEffectsPage) {
 // frames on the framestore equal the files read.
 TEST_F(ProgramOnScreen, TheImagesPageImportsASequenceOntoAReelAndExportsItBack) {
     const fs::path images = home / "images";
-    fs::create_directories(images);
-    // A name typed into the file entry (what the entry held before is rubbed out first).
-    auto TypeName = [&](const std::string& name) {
-        const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
-        Shell(d + "mousemove 640 500 sleep 0.2");
-        for (int i = 0; i < 12; ++i)
-            Shell(d + "key BackSpace");
-        Shell(d + "type --delay 60 " + name);
-        Shell(d + "key Return");
-    };
-    for (int i = 1; i <= 3; ++i) {
-        const std::string n = std::to_string(i);
-        Shell("/usr/bin/convert -size 720x576 -seed " + n + " plasma: -depth 8 -type TrueColor " +
-              (images / ("shot_000" + n + ".sgi")).string());
-    }
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    PressLogged(200, 792, "[Images]");
-    PressLogged(320, 682, "[Sequence]");
-    // Import waits for the destination to be picked on the reel before its press is logged.
-    Press(110, 792);
-    Press(640, 895); // the destination: the empty reel
-    ASSERT_TRUE(WaitFor(home / ".log", "[Import]", 10)) << testsupport::ReadFile(home / ".log");
-    Pause(300);
-    TypeName("shot_0001"); // the first file of the sequence; the list closes
-    ASSERT_TRUE(WaitFor(home / ".log", "3 frames imported into clip shot_ on reel 1", 20))
-        << testsupport::ReadFile(home / ".log");
+    ImportSequence(3);
 
     PressLogged(320, 466, "[Clip]");
     Press(320, 792);
@@ -386,6 +396,26 @@ TEST_F(ProgramOnScreen, TheImagesPageImportsASequenceOntoAReelAndExportsItBack) 
         EXPECT_EQ(std::atol(differing.c_str()), 0) << b << ": " << differing;
     }
     PressLogged(ExitX, ButtonY, "[Return]"); // the entered name closed the list: to Main
+    PressLogged(ExitX, ButtonY, "[Exit]");
+    Press(ConfirmX, ButtonY);
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << testsupport::ReadFile(home / ".log");
+}
+
+// Soft editing from the Main page: a clip imported onto reel 1 is played (Play), loaded onto the
+// soft-edit reel (Soft edit), its shot trimmed by one frame (Trim out -), and on Return the
+// edited clip takes the original's place; the program then exits as usual.
+TEST_F(ProgramOnScreen, ASoftEditTrimReplacesTheClipPlayed) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportSequence(3);
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+    PressLogged(200, 892, "[Play]");
+    PressLogged(1045, 132, "[Soft edit]");
+    PressLogged(240, 106, "[Trim out -]");
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the play page
+    EXPECT_TRUE(WaitFor(home / ".log", "clip shot_ replaced by its edit of 2 frames", 10))
+        << testsupport::ReadFile(home / ".log");
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
     PressLogged(ExitX, ButtonY, "[Exit]");
     Press(ConfirmX, ButtonY);
     EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << testsupport::ReadFile(home / ".log");

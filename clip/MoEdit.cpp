@@ -1,6 +1,7 @@
 // Records of the edited clips: timewarps, montages, shots and transitions.
 #include "clip/MoEdit.h"
 
+#include "clip/cliphooks.h"
 #include "clip/morecord.h"
 
 namespace {
@@ -16,10 +17,10 @@ void MoVTW::setSetupName(const char* name) {
     touch();
 }
 
-// Rendering a timewarp needs the frame tables of the reels and the editing module's
-// timewarp; until both are reachable there is nothing this can do.
-int MoVTW::render(int) {
-    return -1;
+// Rendering needs the frame tables of the reels (and, for the frames themselves, the editing
+// module's timewarp); without the reels there is nothing this can do.
+int MoVTW::render(int computeMode) {
+    return ClipHooks.renderEdit ? ClipHooks.renderEdit(this, computeMode) : -1;
 }
 
 PbError MoVTW::write(PoOutput& out) {
@@ -56,10 +57,10 @@ PbError MoShot::read(PoInput& in) {
 
 // ---- MoTransition, MoDissolve -------------------------------------------------------------
 
-// Recomputing needs the editing module's dissolve rendering and the frame tables of the
-// reels; without them the transition's frames stay as they are.
-int MoTransition::recompute(int) {
-    return -1;
+// Recomputing needs the frame tables of the reels and the editing module's dissolve rendering;
+// without them the transition's frames stay as they are.
+int MoTransition::recompute(int mode) {
+    return ClipHooks.recomputeTransition ? ClipHooks.recomputeTransition(this, mode) : -1;
 }
 
 PbError MoTransition::write(PoOutput& out) {
@@ -136,9 +137,25 @@ void MoMontage::addTransition(MoTransition* trx) {
     touch();
 }
 
-// Assembling a montage's frame table is the reels' and the editing module's work.
-int MoMontage::render(int) {
-    return -1;
+// Assembling a montage's frame table is the reels' work, its transitions the editing module's.
+int MoMontage::render(int computeMode) {
+    return ClipHooks.renderEdit ? ClipHooks.renderEdit(this, computeMode) : -1;
+}
+
+void MoMontage::setShot(int i, MoShot* shot) {
+    if (!shot || i < 0 || i >= int(shots_.size())) return;
+    shot->ref();
+    shots_[size_t(i)]->unref();
+    shots_[size_t(i)] = shot;
+    touch();
+}
+
+void MoMontage::removeTransition(int i) {
+    if (i < 0 || i >= int(transitions_.size())) return;
+    MoTransition* t = transitions_[size_t(i)];
+    transitions_.erase(transitions_.begin() + i);
+    t->unref();
+    touch();
 }
 
 PbError MoMontage::write(PoOutput& out) {

@@ -1,8 +1,14 @@
 // The edited clips: timewarps (MoVTW), montages (MoMontage) of shots (MoShot) joined by
-// transitions (MoTransition, MoDissolve). This unit holds their data and records; making and
-// rendering them belongs to the editing operations, which reach the editing module through the
-// hook table. Until those are there, render answers -1 (not available) and leaves the frames
-// as they are.
+// transitions (MoTransition, MoDissolve). This unit holds their data and records; building their
+// frame tables belongs to the reels (which keep the tables) and rendering new frames to the
+// editing module, both reached through the hook table. Without them, render answers -1 (not
+// available) and leaves the frames as they are.
+//
+// A montage lays its shots end to end; a transition of n frames joins two adjacent shots by
+// overlapping the last n frames of the earlier with the first n of the later, so the montage is
+// n frames shorter than its shots. A transition's frames are the frame numbers of its rendered
+// frames, kept so that the next assembly reuses them; the montage's frame table holds their
+// references.
 //
 // Records (after the base class's nested record, all big-endian; see morecord.h):
 //   MoVTW (110), version 1: float mix factor, int32 render mode, int32 length (negative runs
@@ -89,7 +95,7 @@ public:
     std::string curveName;
     std::vector<int32_t> frames;
 
-    // Recomputes the frames; -1 until the editing module's dissolve rendering is reachable.
+    // Recomputes the frames in the montage that holds it; -1 when that is not reachable.
     virtual int recompute(int mode);
 
     MO_PERSISTENT_CLASS(PoBase);
@@ -114,9 +120,12 @@ public:
     MoShot* getShot(int i) const;
     // Takes a reference to the shot and appends it.
     void addShot(MoShot* shot);
+    // Takes a reference to the shot and puts it in place of shot i.
+    void setShot(int i, MoShot* shot);
     int getNumberTransitions() const { return int(transitions_.size()); }
     MoTransition* getTransition(int i) const;
     void addTransition(MoTransition* trx);
+    void removeTransition(int i);
     // Lets go of every shot and transition.
     void clear();
 

@@ -8,9 +8,10 @@
 #include "persist/PbUId.h"
 
 class MoClip;
+class MoTransition;
 struct ClipRecord;      // the reels' core record of a clip
 struct ClipFrameRecord; // one entry of its frame table
-class Channel;          // an animation channel
+struct Channel;         // an animation channel
 struct DissolveParams;  // the dissolve page's settings
 
 struct ClipHookTable {
@@ -27,21 +28,29 @@ struct ClipHookTable {
     int (*restoreFrames)(MoClip* clip, short reel, short pos, const int* frames, int count);
     // The clip was renamed: update the core record's name, short name and reel display.
     void (*renamed)(MoClip* clip);
+    // Builds (or rebuilds) an edited clip's core record from its inputs by compute mode: 0
+    // assembles what exists and leaves frame 8 where a frame is still to be rendered, 1 renders
+    // everything. 0 when done.
+    int (*renderEdit)(MoClip* clip, int computeMode);
+    // Recomputes a transition's frames in the montage that holds it; 0 when done.
+    int (*recomputeTransition)(MoTransition* trx, int computeMode);
 
     // ---- Editing ------------------------------------------------------------------------
-    // Renders a timewarp of src into dst (|length| entries; a negative length runs backwards).
-    int (*timewarpDoProcess)(ClipFrameRecord* src, ClipFrameRecord* dst, int length, float mix,
-                             int renderMode, Channel* channel, int offset);
-    // Saves or loads the timewarp page's setup under a name (the clip's unique id as text).
-    int (*timewarpSave)(const char* name, const char* comment, int quiet);
-    int (*timewarpLoadChannel)(const char* name, Channel* channel);
+    // Renders a timewarp of src into dst (|length| entries already there; a negative length
+    // runs backwards); 1 when every frame was made.
+    int (*timewarpDoProcess)(const ClipRecord* src, ClipRecord* dst, long length, float mix,
+                             int renderMode, Channel* channel, long offset);
+    // Saves the timewarp page's setup under a name (the clip's unique id as text) and answers
+    // the name used (null when not saved); loads one into the page and answers its channels.
+    const char* (*timewarpSave)(const char* name, const char* fallback, int quiet);
+    Channel* (*timewarpLoadChannel)(const char* name);
     // The weights of dissolve frame i of n, and the rendering of one dissolve frame.
     void (*dissolveCompute)(int i, int n, int fieldFlag, Channel* channel, float* w1, float* w2);
-    void (*dissolveRenderFrame)(int type, ClipFrameRecord* out, ClipFrameRecord* in, float w1,
-                                float w2, ClipFrameRecord* result);
+    void (*dissolveRenderFrame)(int type, const ClipFrameRecord* out, const ClipFrameRecord* in,
+                                float w1, float w2, ClipFrameRecord* result);
     // Saves a dissolve curve (answers the name it was saved under) and loads one.
-    const char* (*dissolveSave)(const char* name, const char* comment, int quiet);
-    Channel* (*dissolveLoadChannel)(const char* name, int flag);
+    const char* (*dissolveSave)(const char* name, const char* fallback, int quiet);
+    Channel* (*dissolveLoadChannel)(const char* name, int report);
     void (*editingDissolveCreate)(DissolveParams* params);
     void (*play)(int reel);
     void (*endPlay)();

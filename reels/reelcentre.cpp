@@ -1,10 +1,14 @@
-// Centring the reels on their last or centred clip, erasing reels after a confirmation, and the
-// hand-over of a page's result clip to the play page.
+// Centring the reels on their last or centred clip, stepping between transitions, erasing reels
+// after a confirmation, and the hand-over of a page's result clip to the play page.
 #include "clip/cliphooks.h"
 #include "display/graphics.h"
 #include "menu/menu.h"
+#include "reels/reeldraw.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
+
+#include <cstddef>
+#include <vector>
 
 void ReelCenterLastClip(int reel) {
     if (reel < 0 || reel >= REEL_MAX) return;
@@ -48,4 +52,35 @@ int ReelsEraseConfirm() {
     if (ClipHooks.saveDesktop) ClipHooks.saveDesktop();
     ReelsClear();
     return 1;
+}
+
+bool ReelNavigateTransition(int reel, int forwards) {
+    if (reel < 0 || reel >= REEL_MAX || Clip[reel].empty()) return false;
+    // Every transition's first frame along the reel, and where the centre is now.
+    struct Place {
+        int clip, frame;
+    };
+    std::vector<Place> starts;
+    const int atClip = Reel[reel].centreClip < 0 ? 0 : Reel[reel].centreClip;
+    const int atFrame = Reel[reel].centreFrame < 0 ? 0 : Reel[reel].centreFrame;
+    for (int k = 0; k < int(Clip[reel].size()); ++k) {
+        const ClipRecord* c = Clip[reel][std::size_t(k)];
+        for (int i = 0; i < c->Frames; ++i)
+            if ((c->table[i].flags & CLIP_FRAME_DISSOLVE) && c->table[i].dissolve == 0)
+                starts.push_back({k, i});
+    }
+    auto before = [](const Place& a, int clip, int frame) {
+        return a.clip < clip || (a.clip == clip && a.frame < frame);
+    };
+    const Place* to = nullptr;
+    for (const Place& p : starts) {
+        if (forwards && !before(p, atClip, atFrame + 1)) {
+            to = &p;
+            break;
+        }
+        if (!forwards && before(p, atClip, atFrame)) to = &p;
+    }
+    if (!to) return false;
+    ReelCenterClip(reel, to->clip, to->frame);
+    return true;
 }

@@ -123,6 +123,9 @@ void ReelCenterLastClip(int reel);
 // The clip centred on a reel: on a desktop reel it becomes the destination (clip and frame);
 // answers the clip's index, or -1 (DestinationClip and DestinationFrame -1) when none.
 int ReelFindCenterClip(int reel);
+// Centres the reel on the first frame of the next (forwards) or previous transition after or
+// before the frame centred now; false when there is none (the reel stays).
+bool ReelNavigateTransition(int reel, int forwards);
 // The result display's flag when the destination was chosen or deleted (chosen true) or a new
 // destination clip allocated (false): only while the disk recorder records every result does
 // the reels module set ClipPlayResultEnable itself, 0 after a choice or a deletion or when

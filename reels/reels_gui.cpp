@@ -29,6 +29,7 @@
 #include "reels/cliptimecode.h"
 #include "reels/reeldraw.h"
 #include "reels/reels.h"
+#include "reels/reelsscreen.h"
 #include "reels/roles.h"
 
 #include <GL/gl.h>
@@ -60,150 +61,29 @@ MenuFunctionRecord TestFunctions[] = {
 
 // Reels 0 to 2 across the screen, the erase button, Confirm, and a syntax item.
 std::string PageText() {
-    return "HorizontalFrameTcodeButton = 3\nHorizontalNameButton = 3\n"
-           "HorizontalFrameNumberButton = 3\nVerticalFrameTcodeButton = 3\n"
-           "VerticalNameButton = 3\nVerticalFrameNumberButton = 3\n"
-           "FrameActiveColor = 6\nFrameInActiveColor = 5\nFrameLockedColor = 7\n"
-           "Color 0, 0, 0, 0\nColor 1, 48, 52, 60\nColor 2, 16, 16, 16\nColor 3, 72, 80, 96\n"
-           "Color 4, 144, 160, 176\nColor 5, 232, 232, 224\nColor 6, 240, 176, 48\n"
-           "Color 7, 208, 64, 48\n"
-           "Font 0, fixed, 13\n"
-           "Button 1\nFont 0\nColor 3\nRectf 0, 0, -1, -1\nColor 4\nRect 0, 0, -1, -1\n"
-           "Active\nNameAt 8, 14\nName\nEnd\n"
-           "Button 2\nFont 0\nColor 6\nRectf 0, 0, -1, -1\nActive\nNameAt 8, 14\nName\nEnd\n"
-           "Button 3\nFont 0\nColor 0\nRectf 0, 0, -1, -1\nActive\nNameAt 4, 3\nName\nEnd\n"
-           "Button 4\nColor 4\nRect 0, 0, -1, -1\nEnd\n"
-           "Menu Main, Reels\n"
-           "Button 4\nInactive 5\nSize 1260, 170\n"
-           "Location 10, 580\nReel , 0\n"
-           "Location 10, 400\nReel , 1\n"
-           "Location 10, 220\nReel , 2\n"
-           "Button 1, 2\nInactive 5\nActive 0\nSize 150, 40\n"
-           "AbsLocation 10, 120\nTitle Erase reel\nEraseReel\n"
-           "AbsLocation 170, 120\nTitle Confirm\nConfirm\n"
-           "AbsLocation 330, 120\nTitle Syntax\nSyntax\n"
-           "End\nEnd\n";
-}
-
-// The operator's hand: XTest input on a connection of its own, so that it can act from a
-// second thread while the program waits inside a modal loop.
-class Hand {
-public:
-    Hand() : d_(XOpenDisplay(nullptr)) {}
-    ~Hand() {
-        if (d_) XCloseDisplay(d_);
-    }
-    void Move(int x, int y) { // GL window coordinates
-        XTestFakeMotionEvent(d_, 0, x, 1 + (GraphicsMaxY - y), CurrentTime);
-        XSync(d_, False);
-    }
-    void Button(bool down) {
-        XTestFakeButtonEvent(d_, 1, down ? True : False, CurrentTime);
-        XSync(d_, False);
-    }
-    void Press(int x, int y, int holdMs = 300) {
-        Move(x, y);
-        Wait(60);
-        Button(true);
-        Wait(holdMs);
-        Button(false);
-        Wait(300);
-    }
-    // The pen is polled, not event-driven: a press that comes and goes while the program is
-    // still drawing is never seen. As an operator would, the hand presses again until the
-    // program has taken the press.
-    // The input layer keeps every press until a poll takes it, so a press repeated too soon
-    // would stay queued and answer the program's next question: repeat only after a long wait
-    // (a loaded machine can take seconds to redraw a page of reels).
-    void PressUntil(int x, int y, const std::function<bool()>& taken) {
-        for (int attempt = 0; attempt < 4 && !taken(); ++attempt) {
-            Press(x, y);
-            for (int i = 0; i < 300 && !taken(); ++i)
-                Wait(20);
-        }
-    }
-    static void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-private:
-    Display* d_;
-};
-
-std::atomic<bool> ProgramDone{false};
-
-// Runs the hand's script on a thread while the program does its part (ProgramDone tells the
-// hand when it has). Should the program still wait for a press after the script, the hand
-// presses on empty screen, which cancels any pick or confirmation, so that a failing test
-// ends instead of hanging.
-void WithHand(const std::function<void(Hand&)>& script, const std::function<void()>& program) {
-    ProgramDone = false;
-    std::thread t([&] {
-        Hand hand;
-        script(hand);
-        for (int i = 0; i < 500 && !ProgramDone; ++i)
-            Hand::Wait(20);
-        while (!ProgramDone) {
-            ADD_FAILURE() << "the program still waited for a press after the script";
-            hand.Press(900, 60);
-        }
-    });
-    program();
-    ProgramDone = true;
-    t.join();
-}
-bool Done() {
-    return ProgramDone;
+    return ReelsPageLooks() + "Menu Main, Reels\n"
+                              "Button 4\nInactive 5\nSize 1260, 170\n"
+                              "Location 10, 580\nReel , 0\n"
+                              "Location 10, 400\nReel , 1\n"
+                              "Location 10, 220\nReel , 2\n"
+                              "Button 1, 2\nInactive 5\nActive 0\nSize 150, 40\n"
+                              "AbsLocation 10, 120\nTitle Erase reel\nEraseReel\n"
+                              "AbsLocation 170, 120\nTitle Confirm\nConfirm\n"
+                              "AbsLocation 330, 120\nTitle Syntax\nSyntax\n"
+                              "End\nEnd\n";
 }
 
 class ReelsOnScreen : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(displaytest::PrivateServer());
-        store = new testsupport::TempDir;
-        setenv("ZINTH_RUN_DIR", (*store / "run").c_str(), 1);
-        XGraphicsOpenDisplay();
-        GraphicsGammaInit();
-        home = new MenuTestHome;
-        MessageInit();
         FlexRegisterFunctions(FLEX_REEL, ReelMenuFunctions);
         FlexRegisterFunctions(FLEX_PROGRAM, TestFunctions);
-        ASSERT_EQ(home->Read(PageText()), -1) << ERROR_Buffer;
-        MenuTestHome::StartGraphics();
-        MenuHooks.checkReel = CheckReel;
-        MenuHooks.reelReset = ReelReset;
-        MenuHooks.reelDisplayInit = ReelDisplayInit;
-        MenuHooks.clipClearSelectedFrames = ClipClearSelectedFrames;
-        MenuHooks.displayScreen = [](int row) { DisplayScreen(row); };
-
-        // A PAL partition on a fresh file-backed volume, its pool and proxy buffer.
-        std::snprintf(FrameStoreName, sizeof FrameStoreName, "%s",
-                      (*store / "framestore.vol").c_str());
-        std::snprintf(FrameStorePartitionName, sizeof FrameStorePartitionName, "Reels");
-        std::snprintf(ClipBaseDirectory, sizeof ClipBaseDirectory, "%s",
-                      (*store / "clips").c_str());
-        FrameStoreSizeMb = 600;
-        FrameStorePartition = -1;
-        VolumeInitFlag = PartitionInitFlag = 0;
-        FramesConfirm = [] { return 1; };
-        MemoryStatsSource = PlentyOfMemory;
-        testing::internal::CaptureStdout();
-        FramesInit();
-        MemoryInit();
-        testing::internal::GetCapturedStdout();
-        ASSERT_NE(getCurrentPartitionManager(), nullptr);
+        ReelsScreen::Start(PageText(), "Reels", 600);
     }
     static void TearDownTestSuite() {
-        for (int r = 0; r < REEL_MAX; ++r)
-            ReelErase(r);
-        MemoryResetForTests();
-        FramesUnInit();
-        MemoryStatsSource = nullptr;
-        FramesConfirm = FramesConfirmKey;
-        MenuHooks = MenuHookTable{};
+        ReelsScreen::Stop();
         FlexRegisterFunctions(FLEX_REEL, nullptr);
         FlexRegisterFunctions(FLEX_PROGRAM, nullptr);
-        delete home;
-        delete store;
-        unsetenv("ZINTH_RUN_DIR");
     }
 
     void SetUp() override {
@@ -266,25 +146,14 @@ protected:
         *x = r.x + r.width / 2 + offset * ReelPictureStep(reel);
         *y = r.y + REEL_LABEL_BAND - 2 + (r.height - REEL_LABEL_BAND) / 2;
     }
-    static int Labelled(const char* title) {
-        for (int i = MenuList[MenuCurrent].firstItem; MenuItems[i].function->type != MENU_TYPE_END;
-             ++i)
-            if (MenuItems[i].labels && MenuItems[i].labels[0] &&
-                !std::strcmp(MenuItems[i].labels[0], title))
-                return i;
-        return -1;
-    }
+    static int Labelled(const char* title) { return ReelsScreen::Labelled(title); }
     static void Centre(int item, int* x, int* y) {
         *x = MenuItems[item].x + MenuItems[item].width / 2;
         *y = MenuItems[item].y + MenuItems[item].height / 2;
     }
 
-    static MenuTestHome* home;
-    static testsupport::TempDir* store;
     ClipRecord *a_, *b_, *c_, *d_;
 };
-MenuTestHome* ReelsOnScreen::home = nullptr;
-testsupport::TempDir* ReelsOnScreen::store = nullptr;
 
 TEST_F(ReelsOnScreen, TheReelsMatchTheirGoldenPicture) {
     // A picked frame, a locked clip, tagged entries and the clip made last.
@@ -306,14 +175,14 @@ TEST_F(ReelsOnScreen, TheReelsMatchTheirGoldenPicture) {
     std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
     for (int y = h - 1; y >= 0; --y)
         ppm.append(reinterpret_cast<const char*>(&p[size_t(y) * w * 3]), size_t(w) * 3);
-    const fs::path shot = *store / "reels.ppm";
+    const fs::path shot = *ReelsScreen::store / "reels.ppm";
     testsupport::WriteFile(shot, ppm);
     const fs::path golden = testsupport::SourceDir() / "reels/testdata/reels_page.png";
     if (std::getenv("ZINTH_WRITE_GOLDEN")) {
         fs::create_directories(golden.parent_path());
         ASSERT_EQ(testsupport::RunProgram({"/usr/bin/convert", shot.string(), golden.string()}), 0);
     }
-    const std::string out = (*store / "compare.txt").string();
+    const std::string out = (*ReelsScreen::store / "compare.txt").string();
     testsupport::RunProgram({"/bin/sh", "-c",
                              "/usr/bin/compare -metric AE -fuzz 4% '" + golden.string() + "' '" +
                                  shot.string() + "' null: 2>'" + out + "'"});
