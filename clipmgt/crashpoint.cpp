@@ -6,6 +6,6 @@
 #include <cstring>
 
 void clipMgtCrashPoint(const char* name) {
-    static const char* wanted = std::getenv("ZINTH_CRASH_POINT");
+    const char* wanted = std::getenv("ZINTH_CRASH_POINT");
     if (wanted && std::strcmp(wanted, name) == 0) std::raise(SIGKILL);
 }

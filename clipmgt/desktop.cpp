@@ -124,11 +124,14 @@ std::vector<int> WriteDesktop(DesktopEntry* entry) {
         clipMgtCrashPoint("desktop-write");
         if (st.ok()) st = c.manager->updateCatalog();
         if (st.ok()) frames = ArchiveFrames(c.manager->getArchive());
-    } catch (const ErrorJump&) {
+    } catch (const ErrorJump& j) {
         Drop(c);
         unlink(temp.c_str());
         unlink((temp + ".new").c_str());
-        throw;
+        if (j.number != CLIPMGT_ERROR) throw;
+        const std::string why = ClipMgtMsgArea;
+        jumpError("CANNOT SAVE THE DESKTOP IN %s: %s THE PREVIOUS DESKTOP IS KEPT.", ClipDirectory,
+                  why.c_str());
     }
     Drop(c);
     if (!st.ok()) {
