@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "archive/clipfiles.h"
+#include "base/error.h"
 #include "base/settings.h"
 #include "base/tools.h"
 #include "clip/MoClip.h"
@@ -223,7 +224,13 @@ int clipMgtSaveClipToLibrary(MoClip* clip) {
         return 1;
     }
     entry->ref();
-    checkCatalog(ClipMgtLibraryContext);
+    try {
+        checkCatalog(ClipMgtLibraryContext);
+    } catch (const ErrorJump&) {
+        entry->unref();
+        Drop(ClipMgtLibraryContext);
+        throw;
+    }
     KqStatus st = ClipMgtLibraryContext.manager->add(entry);
     entry->unref();
     clipMgtCrashPoint("library-add");
@@ -270,15 +277,23 @@ int absorbClipFiles(const char* libraryPath) {
         clip->rename(info->name, 0);
         clip->setCreationTime(info->creationTime);
         std::vector<int> frames(info->frames, info->frames + info->nbFrames);
-        int status = clip->restoreFromSavedFrames(REEL_DESKTOP_MAX - 1, -1, frames.data(),
+        // The clip stands on reel 17 only while it is added; it leaves whatever happens.
+        auto leave = [&] {
+            short reel, pos;
+            if (ReelClipOfObject(clip, &reel, &pos)) ClipDelete(reel, pos);
+            clip->unref();
+        };
+        int status;
+        try {
+            status = clip->restoreFromSavedFrames(REEL_DESKTOP_MAX - 1, -1, frames.data(),
                                                   int(frames.size()));
-        if (status == 0) status = clipMgtSaveClipToLibrary(clip);
-        short reel, pos;
-        if (ClipRecord* r = ReelClipOfObject(clip, &reel, &pos)) {
-            (void)r;
-            ClipDelete(reel, pos);
+            if (status == 0) status = clipMgtSaveClipToLibrary(clip);
+        } catch (const ErrorJump&) {
+            leave();
+            deleteVideoSegInfo(info);
+            throw;
         }
-        clip->unref();
+        leave();
         if (status != 0) {
             deleteVideoSegInfo(info);
             const std::string text = formatMsg(nullptr);

@@ -107,6 +107,10 @@ int clipMgtConfig(const char* line) {
     return ConfigParseCommands(line, ClipMgtCommands);
 }
 
+void clipMgtConfigReset() {
+    gDeviceConfigured = false;
+}
+
 ClipServer* clipMgtClipServer() {
     return gServer;
 }

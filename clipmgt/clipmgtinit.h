@@ -26,6 +26,8 @@ int clipMgtInit(int capacityIndex);
 void clipMgtUnInit();
 // Offers a configuration line to the module's keyword (ClipMgtDevice).
 int clipMgtConfig(const char* line);
+// Forgets which configuration line chose the device (before the configuration is read again).
+void clipMgtConfigReset();
 // The partition clip server once the module started, else null.
 ClipServer* clipMgtClipServer();
 // The archive context's device path for its kind (file, tape, repository; null for the VTR).

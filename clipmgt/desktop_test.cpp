@@ -19,13 +19,12 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "archive/archivevolume.h"
 #include "archive/clipfiles.h"
 #include "archive/cliplibdevice.h"
 #include "archive/devicedata.h"
 #include "base/message.h"
 #include "base/testhome.h"
-#include "clipmgt/clipmgttest.h"
+#include "clipmgt/clipmgtvolume.h"
 #include "clipmgt/collectionentry.h"
 #include "clipmgt/desktop.h"
 #include "frames/framesinit.h"
@@ -90,52 +89,14 @@ DeskState Snapshot(int reels = REEL_DESKTOP_MAX) {
     return s;
 }
 
-// The frames a desktop or library file lists, read without a map; empty with ok false when the
-// file cannot be read whole.
-std::multiset<int> FileFrames(const std::string& path, bool* ok) {
-    std::multiset<int> frames;
-    *ok = false;
-    ClipLibDevice* dev = ClipLibDevice::open(path.c_str(), 0, nullptr, 1);
-    if (!dev) return frames;
-    Archive* a = Archive::open(*dev, 0, 0, 0, 0);
-    if (a) {
-        *ok = true;
-        ArchiveTOC* toc = a->getTOC();
-        for (int i = 0; toc && i < toc->getCount(); ++i) {
-            DeviceData* d = toc->getSegmentAt(i)->getDeviceData();
-            for (long k = 0; d && d->getNbTable() && k < d->getNbFrames(); ++k)
-                frames.insert(int(d->getNbTable()[k]));
-        }
-    }
-    delete a;
-    delete dev;
-    return frames;
-}
+using clipmgttest::FileFrames;
 
-class DesktopOnVolume : public archivetest::VolumeFixture {
+class DesktopOnVolume : public clipmgttest::VolumeDesk {
 protected:
     void SetUp() override {
-        archivetest::VolumeFixture::SetUp();
-        ErrorInit();
-        Partition(64, 48, 130);
-        ASSERT_EQ(WriteVolumeHeaderL(), 0);
-        fs::create_directories(partitionDir_);
-        std::snprintf(ClipDirectory, sizeof ClipDirectory, "%s", partitionDir_.c_str());
-        desk_ = std::make_unique<clipmgttest::Desk>();
-        clipMgtRenameDesktop("Desktop");
-        ClipMgtClock = [] { return Now; };
-        Now = 100000;
-        for (int i = 0; i < 40; ++i)
-            frames_.push_back(PatternFrame(uint32_t(i + 1)));
+        clipmgttest::VolumeDesk::SetUp();
         for (int f : frames_)
             data_.push_back(FrameData(f));
-    }
-    void TearDown() override {
-        desk_.reset();
-        libio::SetPartitionMapFiller(nullptr);
-        ClipMgtClock = [] { return std::time(nullptr); };
-        ClipDirectory[0] = '\0';
-        archivetest::VolumeFixture::TearDown();
     }
 
     // A random desktop on the reels: named clips of repeated and shared frames on some of reels
@@ -169,29 +130,14 @@ protected:
         clipMgtRenameDesktop("gone");
     }
 
-    int Word(int f) { return getCurrentFrameRefMap()->getWord(f); }
-
     // Every frame of the desktop file is shielded, and no other frame is.
     void ExpectShieldsAre(const std::multiset<int>& frames, const char* when) {
         for (int f : frames_)
             EXPECT_EQ(Word(f) & 1, frames.count(f) ? 1 : 0) << "frame " << f << " " << when;
     }
 
-    int Reopen() {
-        for (int r = 0; r < REEL_MAX; ++r)
-            ReelErase(r);
-        CloseVolume();
-        libio::SetPartitionMapFiller(initPartitionFrameRefMap);
-        EXPECT_EQ(OpenVolume(volume_.c_str(), 0, 1, 0), 0);
-        return OpenPartition(0);
-    }
-
     std::string Desktop() { return partitionDir_ + "/.desktop"; }
 
-    static inline time_t Now = 0;
-    TestHome home_;
-    std::unique_ptr<clipmgttest::Desk> desk_;
-    std::vector<int> frames_;
     std::vector<std::string> data_;
 };
 
