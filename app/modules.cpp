@@ -21,6 +21,7 @@
 #include "clipmgt/cliplibraries.h"
 #include "clipmgt/clipmgtinit.h"
 #include "clipmgt/clipmgtmsg.h"
+#include "clipmgt/clipmgtpage.h"
 #include "clipmgt/desktop.h"
 #include "colour/colorpicker.h"
 #include "colour/colourconfig.h"
@@ -429,6 +430,7 @@ void ModulesRegister() {
         clipMgtResetDesktop(directory);
     };
     MenuHooks.clipMgtClearMsgArea = clipMgtClearMsgArea;
+    FlexRegisterFunctions(FLEX_CLIPMGT, ClipMgtMenuFunctions);
     StatusBind(STATUS_AUTO_SAVE_DELAY, {[] { return int32_t(clipMgtGetAutoSaveDelay()); },
                                         [](int32_t v) { clipMgtSetAutoSaveDelay(int(v)); }});
     ClipHooks.saveDesktop = [] { clipMgtSaveDesktop(); };
