@@ -236,8 +236,10 @@ int clipMgtLoadDesktop() {
     gLastSave = ClipMgtClock();
     if (!Available()) return 0;
     ClipMgtContext c = DesktopContext();
+    std::vector<int> frames;
     try {
         checkCatalog(c);
+        frames = ArchiveFrames(c.manager->getArchive());
         if (CatalogEntry* root = c.manager->getCatalog()) {
             root->setSelectedFlag(1, 0);
             c.manager->restoreSelected(0, -1, 0);
@@ -246,8 +248,10 @@ int clipMgtLoadDesktop() {
         Drop(c);
         throw;
     }
-    // Nothing is written back: the file stays as it was saved.
+    // Nothing is written back: the file stays as it was saved. The shields are those of the
+    // file on disk (a desktop reset with -r leaves none).
     Drop(c);
+    replaceFrameShields(frames.data(), int(frames.size()));
     return 0;
 }
 
