@@ -30,8 +30,8 @@ protected:
     }
     // Types into the field being edited and presses the page's Enter button.
     void Type(const std::string& text) {
-        Shell("DISPLAY=" + screen.display() + " xdotool mousemove 640 500 sleep 0.3 type --delay 60 '" +
-              text + "'");
+        Shell("DISPLAY=" + screen.display() +
+              " xdotool mousemove 640 500 sleep 0.3 type --delay 60 '" + text + "'");
         PressLogged(850, 500, "[Enter]");
     }
     fs::path Clips() { return home / "clips/framestore.vol/Main"; }
@@ -49,7 +49,8 @@ TEST_F(ClipLibraryPage, PushedClipLoadedSavedFoundRemovedAndKeptAcrossARestart) 
         fs::create_directories(home / "imgs");
         for (int i = 1; i <= 3; ++i)
             Shell("/usr/bin/convert -size 720x576 xc:'rgb(" + std::to_string(60 * i) +
-                  ",100,50)' -depth 8 " + (home / ("imgs/f." + std::to_string(i) + ".sgi")).string());
+                  ",100,50)' -depth 8 " +
+                  (home / ("imgs/f." + std::to_string(i) + ".sgi")).string());
         int status = 0;
         Shell("cd " + home.path().string() + " && " + EnvLine() + " " +
                   (testsupport::BinDir() / "framepush").string() + " shot imgs/f.%d.sgi 1 3",

@@ -22,7 +22,6 @@ namespace {
 using namespace screentest;
 namespace fs = std::filesystem;
 
-
 TEST_F(ProgramOnScreen, MainPageThenExitConfirmedEndsTheProgram) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();

@@ -99,8 +99,13 @@ std::string CheckedName(const char* typed, int except) {
 
 } // namespace
 
-ClipMgtContext ClipMgtLibraryContext = {nullptr,           nullptr, nullptr, nullptr,
-                                        CLIPMGT_DEVICE_LIBRARY, 0,       LibraryContextPath,
+ClipMgtContext ClipMgtLibraryContext = {nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        CLIPMGT_DEVICE_LIBRARY,
+                                        0,
+                                        LibraryContextPath,
                                         clipMgtFormatLibrary};
 
 void clipMgtCleanName(char* name) {
@@ -192,8 +197,8 @@ void clipMgtFormatLibrary(ClipMgtContext& c) {
     std::snprintf(comment, sizeof comment, "%s", ProgramTitle);
     const size_t n = std::strlen(comment);
     std::snprintf(comment + n, sizeof comment - n, ProgramVersion, ProgramRelease);
-    KqStatus st = c.manager->format(clipMgtLibraryName(ClipMgtLibraryIndex), "Clip Library",
-                                    comment, 0);
+    KqStatus st =
+        c.manager->format(clipMgtLibraryName(ClipMgtLibraryIndex), "Clip Library", comment, 0);
     if (st.ok()) st = c.manager->updateCatalog();
     if (!st.ok()) {
         const std::string path = c.device ? c.device->getName() : "";

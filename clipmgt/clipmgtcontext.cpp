@@ -48,7 +48,8 @@ int checkDevice(ClipMgtContext& c, int create, int size) {
         case CLIPMGT_DEVICE_LIBRARY:
         case CLIPMGT_DEVICE_DESKTOP:
             created = !Exists(path);
-            if (!getCurrentFrameRefMap()) jumpError("CANNOT OPEN %s: NO FRAMESTORE.", path ? path : "");
+            if (!getCurrentFrameRefMap())
+                jumpError("CANNOT OPEN %s: NO FRAMESTORE.", path ? path : "");
             c.device = ClipLibDevice::open(path, 1, getCurrentFrameRefMap(),
                                            c.deviceKind == CLIPMGT_DEVICE_DESKTOP);
             if (!c.device) jumpError("CANNOT OPEN %s.", path ? path : "");

@@ -20,7 +20,7 @@ enum ClipMgtDeviceKind {
 };
 
 struct ClipMgtContext {
-    ArchiveManager* manager = nullptr;   // owned
+    ArchiveManager* manager = nullptr;     // owned
     DisplayManager* listDisplay = nullptr; // one reference
     ArchiveManager::MessageFunction message = nullptr;
     ArchivingDevice* device = nullptr; // owned

@@ -29,8 +29,9 @@ int ClipMgtVtrDeviceLength = 34;
 int ClipMgtRepositoryDeviceLength = 34;
 int ClipMgtCompatibilityMode = 0;
 
-ClipMgtContext ClipMgtArchiveContext = {nullptr,    nullptr, displayMsg, nullptr, CLIPMGT_DEVICE_TAPE,
-                                        0,          clipMgtArchiveDeviceName, nullptr};
+ClipMgtContext ClipMgtArchiveContext = {
+    nullptr, nullptr, displayMsg, nullptr, CLIPMGT_DEVICE_TAPE, 0, clipMgtArchiveDeviceName,
+    nullptr};
 
 namespace {
 
@@ -122,9 +123,13 @@ int clipMgtBackupClipDirectory(const char* clipDirectory) {
     // tar runs in the directory ("-C") on "." so the archive holds the directory's contents;
     // names never pass through a shell.
     const char* tar = TarPath();
-    char* const argv[] = {const_cast<char*>("tar"), const_cast<char*>("-C"),
-                          const_cast<char*>(dir.c_str()), const_cast<char*>("-cf"),
-                          const_cast<char*>(temp.c_str()), const_cast<char*>("."), nullptr};
+    char* const argv[] = {const_cast<char*>("tar"),
+                          const_cast<char*>("-C"),
+                          const_cast<char*>(dir.c_str()),
+                          const_cast<char*>("-cf"),
+                          const_cast<char*>(temp.c_str()),
+                          const_cast<char*>("."),
+                          nullptr};
     pid_t pid;
     int pidfd = -1;
     int status = -1;

@@ -210,7 +210,8 @@ void Undo() {
 }
 
 void AutoSaveChanged(int phase) {
-    if (phase == NUMERIC_STORED || phase == NUMERIC_UPDATED) clipMgtSetAutoSaveDelay(AutoSaveRecord.value);
+    if (phase == NUMERIC_STORED || phase == NUMERIC_UPDATED)
+        clipMgtSetAutoSaveDelay(AutoSaveRecord.value);
     AutoSaveRecord.value = clipMgtGetAutoSaveDelay();
 }
 
@@ -250,34 +251,34 @@ const char* clipMgtListRowText(int row) {
 }
 
 MenuFunctionRecord ClipMgtMenuFunctions[] = {
-    {"ClipMgtLibrary", MENU_TYPE_TEXT, kPageButton, &LibraryField, PickLibrary, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
+    {"ClipMgtLibrary", MENU_TYPE_TEXT, kPageButton, &LibraryField, PickLibrary, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
     {"ClipMgtNewLibrary", MENU_TYPE_TEXT, kText, &NewLibraryField, nullptr, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"ClipMgtSaveClip", MENU_TYPE_BUTTON, kPageButton, nullptr, SaveClip, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"ClipMgtSaveReel", MENU_TYPE_BUTTON, kPageButton, nullptr, SaveReel, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ClipMgtSaveDesktop", MENU_TYPE_BUTTON, kPageButton, nullptr, SaveDesktop, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"ClipMgtLoad", MENU_TYPE_BUTTON, kPageButton, nullptr, Load, nullptr, 0, nullptr,
+    {"ClipMgtSaveDesktop", MENU_TYPE_BUTTON, kPageButton, nullptr, SaveDesktop, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
+    {"ClipMgtLoad", MENU_TYPE_BUTTON, kPageButton, nullptr, Load, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
     {"ClipMgtRemove", MENU_TYPE_BUTTON, kPageButton, nullptr, Remove, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ClipMgtKeep", MENU_TYPE_BUTTON, kPageButton, nullptr, Keep, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
+    {"ClipMgtKeep", MENU_TYPE_BUTTON, kPageButton, nullptr, Keep, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
     {"ClipMgtSelectAll", MENU_TYPE_BUTTON, kPageButton, nullptr, [] { SelectAll(1); }, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"ClipMgtSelectNone", MENU_TYPE_BUTTON, kPageButton, nullptr, [] { SelectAll(0); }, nullptr,
-     0, nullptr, MenuPickRect, nullptr},
+    {"ClipMgtSelectNone", MENU_TYPE_BUTTON, kPageButton, nullptr, [] { SelectAll(0); }, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"ClipMgtExpand", MENU_TYPE_BUTTON, kPageButton, nullptr, [] { Expand(1); }, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"ClipMgtCollapse", MENU_TYPE_BUTTON, kPageButton, nullptr, [] { Expand(0); }, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"ClipMgtScrollUp", MENU_TYPE_BUTTON, kPageButton, nullptr,
-     [] { Scroll(-CLIPMGT_LIST_ROWS); }, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"ClipMgtScrollDown", MENU_TYPE_BUTTON, kPageButton, nullptr,
-     [] { Scroll(CLIPMGT_LIST_ROWS); }, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ClipMgtScrollUp", MENU_TYPE_BUTTON, kPageButton, nullptr, [] { Scroll(-CLIPMGT_LIST_ROWS); },
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ClipMgtScrollDown", MENU_TYPE_BUTTON, kPageButton, nullptr, [] { Scroll(CLIPMGT_LIST_ROWS); },
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ClipMgtRow", MENU_TYPE_BUTTON, kPageButton, nullptr, PickRow, nullptr, 0, DrawRow,
      MenuPickRect, nullptr},
     {"ClipMgtUndoDesktop", MENU_TYPE_BUTTON, kPageButton, nullptr, Undo, nullptr, 0, nullptr,

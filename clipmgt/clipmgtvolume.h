@@ -14,9 +14,9 @@
 
 #include "archive/archive.h"
 #include "archive/archivevolume.h"
+#include "archive/clipfiles.h"
 #include "archive/cliplibdevice.h"
 #include "archive/devicedata.h"
-#include "archive/clipfiles.h"
 #include "base/testhome.h"
 #include "clipmgt/clipmgttest.h"
 #include "clipmgt/collectionentry.h"
@@ -46,7 +46,6 @@ inline std::multiset<int> FileFrames(const std::string& path, bool* ok) {
     delete dev;
     return frames;
 }
-
 
 class VolumeDesk : public archivetest::VolumeFixture {
 protected:

@@ -93,7 +93,8 @@ MoClip* LibraryClipServer::find(const PbUId& id, const char* name) {
     }
     MoClip* clip = nullptr;
     if (s.candidate) {
-        if (s.candidate->isA(CM_CLASS_CLIP_ENTRY)) clip = static_cast<ClipEntry*>(s.candidate)->clip_;
+        if (s.candidate->isA(CM_CLASS_CLIP_ENTRY))
+            clip = static_cast<ClipEntry*>(s.candidate)->clip_;
         if (clip) clip->ref();
         s.candidate->unref();
     }

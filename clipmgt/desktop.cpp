@@ -143,8 +143,8 @@ std::vector<int> WriteDesktop(DesktopEntry* entry) {
     if (rename(temp.c_str(), clipMgtDesktopPath()) != 0) {
         const int err = errno;
         unlink(temp.c_str());
-        jumpError("CANNOT SAVE THE DESKTOP IN %s: %s. THE PREVIOUS DESKTOP IS KEPT.",
-                  ClipDirectory, std::strerror(err));
+        jumpError("CANNOT SAVE THE DESKTOP IN %s: %s. THE PREVIOUS DESKTOP IS KEPT.", ClipDirectory,
+                  std::strerror(err));
     }
     clipMgtCrashPoint("desktop-dirsync");
     SyncDirectory();
@@ -356,9 +356,9 @@ void clipMgtFindByName(const char* text) {
         c->getClipStructPtr(reel, pos);
     }
     c->center(0);
-    MessageBackground(-1, CLIPMGT_MESSAGE,
-                      (std::string("Clip ") + c->getName(0) + " found on reel " +
-                       std::to_string(reel + 1) + " .")
-                          .c_str());
+    MessageBackground(
+        -1, CLIPMGT_MESSAGE,
+        (std::string("Clip ") + c->getName(0) + " found on reel " + std::to_string(reel + 1) + " .")
+            .c_str());
     c->unref();
 }

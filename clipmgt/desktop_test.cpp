@@ -111,8 +111,8 @@ protected:
             for (int i = 0, n = 1 + pick(6); i < n; ++i)
                 f.push_back(frames_[size_t(pick(int(frames_.size())))]);
             if (f.size() > 1) f.push_back(f[0]); // a repeated frame
-            desk_->Clip(("clip " + std::to_string(seed) + "." + std::to_string(k)).c_str(), reel,
-                        f, 5000 + k);
+            desk_->Clip(("clip " + std::to_string(seed) + "." + std::to_string(k)).c_str(), reel, f,
+                        5000 + k);
             if (reel < REEL_DESKTOP_MAX) {
                 std::snprintf(Reel[reel].name, REEL_NAME_SIZE, "reel %d of %u", reel, seed);
                 Reel[reel].scroll = pick(4);
@@ -164,9 +164,11 @@ TEST_F(DesktopOnVolume, RandomDesktopsComeBackWholeAfterClearingAndAfterAMapRebu
         ExpectShieldsAre(saved, "after the rebuild");
         ASSERT_EQ(clipMgtLoadDesktop(), 0);
         EXPECT_EQ(Snapshot(), before);
-        for (size_t i = 0; i < frames_.size(); ++i)
-            if (saved.count(frames_[i]))
+        for (size_t i = 0; i < frames_.size(); ++i) {
+            if (saved.count(frames_[i])) {
                 EXPECT_EQ(FrameData(frames_[i]), data_[i]) << "pixels of frame " << frames_[i];
+            }
+        }
         // The test's own hold on its frames, which the rebuild does not know of.
         getCurrentFrameRefMap()->incRef(frames_.data(), int(frames_.size()));
     }

@@ -210,9 +210,14 @@ TEST(ClipMgtConfig, DeviceKeyword) {
         const char* tape;
     } cases[] = {
         {{}, CLIPMGT_DEVICE_TAPE, "", ""},
-        {{"ClipMgtDevice \"File\", \"/arc/one\"", "ClipMgtDevice \"Tape\", \"/dev/st0\""}, CLIPMGT_DEVICE_FILE,
-         "/arc/one", "/dev/st0"},
-        {{"ClipMgtDevice \"other\", \"x\"", "ClipMgtDevice \"vtr\", \"x\""}, CLIPMGT_DEVICE_VTR, "", ""},
+        {{"ClipMgtDevice \"File\", \"/arc/one\"", "ClipMgtDevice \"Tape\", \"/dev/st0\""},
+         CLIPMGT_DEVICE_FILE,
+         "/arc/one",
+         "/dev/st0"},
+        {{"ClipMgtDevice \"other\", \"x\"", "ClipMgtDevice \"vtr\", \"x\""},
+         CLIPMGT_DEVICE_VTR,
+         "",
+         ""},
     };
     for (auto& c : cases) {
         // A fresh module state for each case is what a program start gives.
