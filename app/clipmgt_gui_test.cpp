@@ -85,8 +85,13 @@ TEST_F(ClipLibraryPage, PushedClipLoadedSavedFoundRemovedAndKeptAcrossARestart) 
         fs::path golden = testsupport::SourceDir() / "app/testdata/clipmgt_page.png";
         if (std::getenv("ZINTH_WRITE_GOLDEN"))
             fs::copy_file(shot, golden, fs::copy_options::overwrite_existing);
-        std::string differing = Shell("/usr/bin/compare -metric AE -fuzz 10% " + golden.string() +
-                                      " " + shot.string() + " null: 2>&1");
+        // The message line is drawn by the idle pass, sooner or later under load: the picture is
+        // compared above it.
+        const std::string top = (home / "top.png").string(), goldenTop = (home / "gtop.png").string();
+        Shell("/usr/bin/convert " + shot.string() + " -crop 1280x960+0+0 +repage " + top);
+        Shell("/usr/bin/convert " + golden.string() + " -crop 1280x960+0+0 +repage " + goldenTop);
+        std::string differing =
+            Shell("/usr/bin/compare -metric AE -fuzz 10% " + goldenTop + " " + top + " null: 2>&1");
         EXPECT_LE(std::atof(differing.c_str()), 0.005 * 1280 * 1023) << differing;
 
         // Removed from the library again.

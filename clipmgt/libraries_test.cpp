@@ -4,6 +4,7 @@
 // clip directory, the ClipMgtDevice keyword, and the clip servers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -269,6 +270,64 @@ TEST_F(Servers, DesktopFirstThenLibrariesNewestByNameExactIdFirst) {
     server.unregisterAll();
     MoClip::setServer(nullptr);
     MoClipPointer::setServer(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Clips saved on the desktop and in two libraries, then the volume reopened alone as at a
+// restart: every free frame is taken and written, and none of them is a frame of a saved clip,
+// whose pixels stay as they were. The same run without the map filler shows the check works.
+TEST_F(Libraries, NoFrameOfASavedClipIsHandedOutAfterARestart) {
+    clipMgtBuildLibraryTable();
+    std::vector<std::string> data;
+    for (int f : frames_)
+        data.push_back(FrameData(f));
+    const std::vector<int> saved = {frames_[0], frames_[1], frames_[2],
+                                    frames_[3], frames_[4], frames_[5]};
+    desk_->Clip("on the desktop", 0, {saved[0], saved[1]}, 100);
+    desk_->Clip("also", 1, {saved[2], saved[0]}, 110);
+    ASSERT_EQ(clipMgtSaveDesktop(), 0);
+    MoClip* one = desk_->Clip("in one", 2, {saved[3], saved[4]}, 120);
+    clipMgtNewLibrary("one");
+    ASSERT_EQ(clipMgtSaveClipToLibrary(one), 0);
+    MoClip* two = desk_->Clip("in two", 3, {saved[5]}, 130);
+    clipMgtNewLibrary("two");
+    ASSERT_EQ(clipMgtSaveClipToLibrary(two), 0);
+    resetDevice(ClipMgtLibraryContext);
+
+    struct {
+        bool filler;
+        bool reused;
+    } runs[] = {{false, true}, {true, false}};
+    for (auto run : runs) {
+        SCOPED_TRACE(run.filler ? "with the filler" : "without the filler");
+        Reopen();
+        CloseVolume();
+        libio::SetPartitionMapFiller(run.filler ? initPartitionFrameRefMap : nullptr);
+        ASSERT_EQ(OpenVolume(volume_.c_str(), 0, 1, 0), 0);
+        ASSERT_EQ(OpenPartition(0), 0);
+        bool reused = false;
+        std::vector<int> taken;
+        for (int f = allocFreeFrame(); f >= 0; f = allocFreeFrame()) {
+            taken.push_back(f);
+            reused |= std::find(saved.begin(), saved.end(), f) != saved.end();
+        }
+        EXPECT_EQ(reused, run.reused);
+        if (!run.filler) continue;
+        // Every frame taken is written over; the saved clips' frames are read back (with a
+        // reference of the reader's own: the desktop's are only shielded).
+        libio::PartitionManager* pm = getCurrentPartitionManager();
+        auto buf = libio::test::AlignedBuffer(pm->getFrameBufferByteSize() +
+                                              pm->getPackFrameByteSize());
+        libio::test::FillPattern(buf.get(), DataBytes(), 999);
+        for (int f : taken)
+            ASSERT_EQ(pm->WritePackFrame(buf.get(), f, libio::FS_PROXY_NONE, nullptr), 0);
+        getCurrentFrameRefMap()->incRef(saved.data(), int(saved.size()));
+        for (size_t i = 0; i < saved.size(); ++i)
+            EXPECT_EQ(FrameData(saved[i]), data[i]) << "pixels of frame " << saved[i];
+    }
 }
 
 } // namespace
