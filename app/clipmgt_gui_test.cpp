@@ -1,7 +1,8 @@
 // The clip library page driven as an operator would: a clip that framepush hands to the default
 // library appears in it, is loaded onto reel 3, saved into a new library "my clips", found by
-// name and removed; the page against its golden picture; then the desktop across a real exit and
-// restart (the clip comes back on reel 3 and its frames stay shielded) and a start with -r.
+// name and removed; its reel saved into a file archive that is closed, opened and loaded from; the
+// page against its golden picture; then the desktop across a real exit and restart (the clip comes
+// back on reel 3 and its frames stay shielded) and a start with -r.
 //
 // The golden picture testdata/clipmgt_page.png is this test's own capture, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
@@ -87,7 +88,8 @@ TEST_F(ClipLibraryPage, PushedClipLoadedSavedFoundRemovedAndKeptAcrossARestart) 
             fs::copy_file(shot, golden, fs::copy_options::overwrite_existing);
         // The message line is drawn by the idle pass, sooner or later under load: the picture is
         // compared above it.
-        const std::string top = (home / "top.png").string(), goldenTop = (home / "gtop.png").string();
+        const std::string top = (home / "top.png").string(),
+                          goldenTop = (home / "gtop.png").string();
         Shell("/usr/bin/convert " + shot.string() + " -crop 1280x960+0+0 +repage " + top);
         Shell("/usr/bin/convert " + golden.string() + " -crop 1280x960+0+0 +repage " + goldenTop);
         std::string differing =
@@ -101,6 +103,21 @@ TEST_F(ClipLibraryPage, PushedClipLoadedSavedFoundRemovedAndKeptAcrossARestart) 
         const size_t mine = list.find("my_clips.library");
         ASSERT_NE(mine, std::string::npos) << list;
         EXPECT_EQ(list.find("shot", mine), std::string::npos) << list;
+
+        // Reel 3 into a file archive, the archive closed, opened again and the reel loaded.
+        PressLogged(600, 551, "[Archive");
+        Type("reels.arc");
+        ASSERT_TRUE(
+            WaitFor(home / ".log", "ClipMgt : archive " + (home / "reels.arc").string(), 10))
+            << testsupport::ReadFile(home / ".log");
+        PressLogged(885, 551, "formatted");
+        PressLogged(100, 792, "[Save reel]");
+        PressLogged(830, 125, "Reel 3 saved in archive");
+        PressLogged(1045, 551, "archive closed");
+        PressLogged(290, 930, "[Select all]");
+        PressLogged(100, 700, "[Load]");
+        PressLogged(600, 405, "loaded onto reel 1");
+        EXPECT_TRUE(fs::exists(home / "reels.arc.seg"));
         PressLogged(ExitX, ButtonY, "[Return]");
         ExitProgram(z);
     }

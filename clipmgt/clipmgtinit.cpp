@@ -172,6 +172,10 @@ int clipMgtInit(int capacityIndex) {
     MoClip::setServer(gServer);
     MoClipPointer::setServer(gServer);
     clipMgtBuildLibraryTable();
+    // The Unix file is the only archiving device this program has: as when the configured
+    // device is not offered, the file becomes the device.
+    ClipMgtDevice = CLIPMGT_DEVICE_FILE;
+    ClipMgtArchiveContext.deviceKind = CLIPMGT_DEVICE_FILE;
     // The partition's frame-id map is built by the framestore's start-up, before this.
     if (ClipDirectory[0] && clipMgtBackupClipDirectory(ClipDirectory) != 0) {
         const std::string text = formatMsg(nullptr);

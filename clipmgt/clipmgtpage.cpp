@@ -3,13 +3,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 #include "base/error.h"
 #include "base/log.h"
 #include "clip/timecode.h"
 #include "clipmgt/archiveentry.h"
 #include "clipmgt/cliplibraries.h"
+#include "clipmgt/clipmgtinit.h"
 #include "clipmgt/clipmgtmsg.h"
 #include "clipmgt/collectionentry.h"
 #include "clipmgt/desktop.h"
@@ -21,6 +25,7 @@
 #include "reels/roles.h"
 
 int ClipMgtListFirst = 0;
+int ClipMgtShowArchive = 0;
 
 namespace {
 
@@ -32,6 +37,7 @@ constexpr uint32_t kNumber = MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDI
 char LibraryText[256] = "Default";
 char NewLibraryText[256] = "";
 char FindText[256] = "";
+char ArchiveText[CLIPMGT_NAME_SIZE] = "";
 NumericRecord AutoSaveRecord = {CLIPMGT_AUTO_SAVE_DEFAULT, 0, CLIPMGT_AUTO_SAVE_MAX, 1.0f};
 std::string RowText;
 
@@ -40,13 +46,28 @@ void ShowLibraryName() {
     MenuUpdate(LibraryText, 1);
 }
 
-// The current library's catalogue, opened on demand and kept open while the page shows it.
+// The archive the page shows and works on: the current library, or the file archive.
+ClipMgtContext& Source() {
+    return ClipMgtShowArchive ? ClipMgtArchiveContext : ClipMgtLibraryContext;
+}
+
+const char* SourceName() {
+    return ClipMgtShowArchive ? ClipMgtFileDeviceName : clipMgtLibraryName(ClipMgtLibraryIndex);
+}
+
+// The shown archive's catalogue, opened on demand and kept open while the page shows it.
 CatalogEntry* Catalog() {
-    if (!ClipMgtLibraryContext.manager || !ClipMgtLibraryContext.manager->getCatalog()) {
-        if (ClipMgtLibraryCount == 0) clipMgtBuildLibraryTable();
-        checkCatalog(ClipMgtLibraryContext);
+    ClipMgtContext& c = Source();
+    // A file archive not formatted yet shows nothing (Format makes it).
+    struct stat st = {};
+    if (ClipMgtShowArchive && !c.manager &&
+        (stat(ClipMgtFileDeviceName, &st) != 0 || st.st_size == 0))
+        return nullptr;
+    if (!c.manager || !c.manager->getCatalog()) {
+        if (!ClipMgtShowArchive && ClipMgtLibraryCount == 0) clipMgtBuildLibraryTable();
+        checkCatalog(c);
     }
-    return ClipMgtLibraryContext.manager ? ClipMgtLibraryContext.manager->getCatalog() : nullptr;
+    return c.manager ? c.manager->getCatalog() : nullptr;
 }
 
 DisplayManager* Display() {
@@ -57,16 +78,17 @@ DisplayManager* Display() {
     return d;
 }
 
-// Writes the library back and closes it, so that the next draw reads it afresh.
+// A library is written back and closed, so that the next draw reads it afresh; a file archive
+// stays open.
 void Commit() {
-    resetFastDevice(ClipMgtLibraryContext);
+    resetFastDevice(Source());
     ShowLibraryName();
 }
 
 void Check(const KqStatus& st) {
     if (!st.ok()) {
         const std::string why = (const char*)st.info();
-        resetDevice(ClipMgtLibraryContext);
+        resetDevice(Source());
         jumpError("%s", why.c_str());
     }
 }
@@ -119,7 +141,42 @@ void SelectAll(int selected) {
     }
 }
 
+// The file archive: its name typed (a relative name lies in the home directory), formatted,
+// closed; the list shows it until a library is picked.
+void ArchiveName(const char* text) {
+    resetDevice(ClipMgtArchiveContext);
+    const char* home = std::getenv("HOME");
+    if (text && text[0] != '/' && home)
+        std::snprintf(ClipMgtFileDeviceName, sizeof ClipMgtFileDeviceName, "%s/%s", home, text);
+    else
+        std::snprintf(ClipMgtFileDeviceName, sizeof ClipMgtFileDeviceName, "%s", text ? text : "");
+    ClipMgtArchiveContext.deviceKind = CLIPMGT_DEVICE_FILE;
+    ClipMgtShowArchive = 1;
+    ClipMgtListFirst = 0;
+    std::snprintf(ArchiveText, sizeof ArchiveText, "%s", ClipMgtFileDeviceName);
+    Log("ClipMgt : archive %s\n", ClipMgtFileDeviceName);
+}
+
+void FormatArchive() {
+    if (!ClipMgtFileDeviceName[0]) jumpError("NO ARCHIVE FILE CHOSEN.");
+    resetDevice(ClipMgtArchiveContext);
+    ClipMgtShowArchive = 1;
+    checkDevice(ClipMgtArchiveContext, 1, 0);
+    const char* slash = std::strrchr(ClipMgtFileDeviceName, '/');
+    Check(ClipMgtArchiveContext.manager->format(slash ? slash + 1 : ClipMgtFileDeviceName,
+                                                "Archive", "", clipMgtFormatSize(25)));
+    Check(ClipMgtArchiveContext.manager->updateCatalog());
+    ClipMgtListFirst = 0;
+    Log("ClipMgt : archive %s formatted\n", ClipMgtFileDeviceName);
+}
+
+void CloseArchive() {
+    resetDevice(ClipMgtArchiveContext);
+    Log("ClipMgt : archive closed\n");
+}
+
 void PickLibrary() {
+    ClipMgtShowArchive = 0;
     const int next = (ClipMgtLibraryIndex + 1) % std::max(ClipMgtLibraryCount, 1);
     ClipMgtListFirst = 0;
     clipMgtSelectLibrary(next);
@@ -128,6 +185,7 @@ void PickLibrary() {
 }
 
 void NewLibrary(const char* text) {
+    ClipMgtShowArchive = 0;
     clipMgtNewLibrary(text);
     ClipMgtListFirst = 0;
     ShowLibraryName();
@@ -145,13 +203,19 @@ void Add(ArchiveEntry* entry, const char* what) {
         entry->unref();
         throw;
     }
-    KqStatus st = root ? ClipMgtLibraryContext.manager->add(entry) : KqStatus();
+    if (!root) {
+        entry->unref();
+        jumpError("NO ARCHIVE FILE CHOSEN.");
+    }
+    KqStatus st = Source().manager->add(entry);
     entry->unref();
     Check(st);
-    Check(ClipMgtLibraryContext.manager->updateCatalog());
+    Check(Source().manager->updateCatalog());
+    const std::string where =
+        std::string(ClipMgtShowArchive ? "archive " : "library ") + SourceName();
     Commit();
-    displayMsg("%s saved in library %s.", what, clipMgtLibraryName(ClipMgtLibraryIndex));
-    Log("ClipMgt : %s saved in library %s\n", what, clipMgtLibraryName(ClipMgtLibraryIndex));
+    displayMsg("%s saved in %s.", what, where.c_str());
+    Log("ClipMgt : %s saved in %s\n", what, where.c_str());
 }
 
 void SaveClip() {
@@ -178,7 +242,7 @@ void Load() {
     if (root->getChildrenSelectionState() == 0) jumpError("NOTHING SELECTED.");
     if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR)) ErrorAbort();
     const int reel = DestinationReel;
-    Check(ClipMgtLibraryContext.manager->restoreSelected(reel, -1, 0));
+    Check(Source().manager->restoreSelected(reel, -1, 0));
     Commit();
     ReelReDraw = 2;
     Log("ClipMgt : loaded onto reel %d\n", reel + 1);
@@ -186,8 +250,8 @@ void Load() {
 
 void Remove() {
     if (!Catalog()) return;
-    Check(ClipMgtLibraryContext.manager->removeSelected());
-    Check(ClipMgtLibraryContext.manager->updateCatalog());
+    Check(Source().manager->removeSelected());
+    Check(Source().manager->updateCatalog());
     Commit();
     ClipMgtListFirst = 0;
     Log("ClipMgt : removed\n");
@@ -195,8 +259,8 @@ void Remove() {
 
 void Keep() {
     if (!Catalog()) return;
-    Check(ClipMgtLibraryContext.manager->keepSelected());
-    Check(ClipMgtLibraryContext.manager->updateCatalog());
+    Check(Source().manager->keepSelected());
+    Check(Source().manager->updateCatalog());
     Commit();
     ClipMgtListFirst = 0;
     Log("ClipMgt : kept the selection\n");
@@ -232,6 +296,7 @@ void Find(const char* text) {
 TextFieldRecord LibraryField = {LibraryText, sizeof LibraryText, 0, nullptr};
 TextFieldRecord NewLibraryField = {NewLibraryText, sizeof NewLibraryText, 0, NewLibrary};
 TextFieldRecord FindField = {FindText, sizeof FindText, 0, Find};
+TextFieldRecord ArchiveField = {ArchiveText, sizeof ArchiveText, 0, ArchiveName};
 
 } // namespace
 
@@ -288,6 +353,12 @@ MenuFunctionRecord ClipMgtMenuFunctions[] = {
      nullptr},
     {"ClipMgtFind", MENU_TYPE_TEXT, kText, &FindField, nullptr, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
+    {"ClipMgtArchiveFile", MENU_TYPE_TEXT, kText | MENU_FN_KEEP_TEXT, &ArchiveField, nullptr,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ClipMgtFormat", MENU_TYPE_BUTTON, kPageButton, nullptr, FormatArchive, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ClipMgtCloseArchive", MENU_TYPE_BUTTON, kPageButton, nullptr, CloseArchive, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"ClipMgtUndoEnabled", MENU_TYPE_BOOLEAN, 0, &ClipMgtUndoEnabled, nullptr, nullptr, 1, nullptr,
      nullptr, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},

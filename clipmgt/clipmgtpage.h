@@ -1,12 +1,13 @@
 // The clip-management page: the current clip library with its list of entries (rows that select,
 // scroll, expand and collapse), saving the front clip, its reel or the desktop into the library,
 // loading the selected entries onto a reel, removing or keeping the selection, choosing or making
-// a library, the desktop's undo, the auto-save delay and finding a clip by name.
+// a library, a file archive named, formatted and closed, the desktop's undo, the auto-save delay
+// and finding a clip by name.
 #pragma once
 
 #include "menu/menu.h"
 
-constexpr int CLIPMGT_LIST_ROWS = 12;
+constexpr int CLIPMGT_LIST_ROWS = 11;
 
 extern MenuFunctionRecord ClipMgtMenuFunctions[];
 
@@ -14,3 +15,5 @@ extern MenuFunctionRecord ClipMgtMenuFunctions[];
 const char* clipMgtListRowText(int row);
 // The first line shown.
 extern int ClipMgtListFirst;
+// 1 while the list shows the file archive rather than the current library.
+extern int ClipMgtShowArchive;

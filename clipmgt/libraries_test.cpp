@@ -319,8 +319,8 @@ TEST_F(Libraries, NoFrameOfASavedClipIsHandedOutAfterARestart) {
         // Every frame taken is written over; the saved clips' frames are read back (with a
         // reference of the reader's own: the desktop's are only shielded).
         libio::PartitionManager* pm = getCurrentPartitionManager();
-        auto buf = libio::test::AlignedBuffer(pm->getFrameBufferByteSize() +
-                                              pm->getPackFrameByteSize());
+        auto buf =
+            libio::test::AlignedBuffer(pm->getFrameBufferByteSize() + pm->getPackFrameByteSize());
         libio::test::FillPattern(buf.get(), DataBytes(), 999);
         for (int f : taken)
             ASSERT_EQ(pm->WritePackFrame(buf.get(), f, libio::FS_PROXY_NONE, nullptr), 0);
