@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <signal.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "base/eval.h"
@@ -328,6 +332,59 @@ TEST_F(Libraries, NoFrameOfASavedClipIsHandedOutAfterARestart) {
         for (size_t i = 0; i < saved.size(); ++i)
             EXPECT_EQ(FrameData(saved[i]), data[i]) << "pixels of frame " << saved[i];
     }
+}
+
+} // namespace
+
+namespace {
+
+// A library add and an absorption killed (SIGKILL, in a second process sharing the arena) at
+// their commit points: the library file stays whole, the clip is always held by the library or
+// by its clip file (never by neither), and its frames stay referenced after a rebuild.
+TEST_F(Libraries, AddAndAbsorptionKilledNeverLoseTheClip) {
+    clipMgtBuildLibraryTable();
+    clipMgtNewLibrary("my clips");
+    resetDevice(ClipMgtLibraryContext);
+    const std::string lib = InClipDirectory("my_clips.library");
+    auto killedAt = [&](const char* point, const std::function<void()>& work) {
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("ZINTH_CRASH_POINT", point, 1);
+            try {
+                work();
+            } catch (...) {
+                _exit(3);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    };
+    bool ok;
+
+    MoClip* clip = desk_->Clip("kept", 4, {frames_[6]}, 400);
+    EXPECT_TRUE(killedAt("library-add", [&] { clipMgtSaveClipToLibrary(clip); }));
+    EXPECT_TRUE(clipmgttest::FileFrames(lib, &ok).empty());
+    EXPECT_TRUE(ok) << "the library is not whole after a killed add";
+
+    // Killed while its library is being written: the clip file is still there.
+    const std::string early = ClipFile("my_clips.library", "early", {frames_[8]});
+    EXPECT_TRUE(killedAt("library-add", [&] { clipMgtSelectLibrary(1); }));
+    EXPECT_TRUE(std::filesystem::exists(early));
+    clipMgtSelectLibrary(1); // taken in now
+    EXPECT_FALSE(std::filesystem::exists(early));
+    resetDevice(ClipMgtLibraryContext);
+
+    const std::string file = ClipFile("my_clips.library", "pushed", {frames_[7]});
+    EXPECT_TRUE(killedAt("absorb-commit", [&] { clipMgtSelectLibrary(1); }));
+    const std::multiset<int> held = clipmgttest::FileFrames(lib, &ok);
+    ASSERT_TRUE(ok) << "the library is not whole after a killed absorption";
+    EXPECT_TRUE(held.count(frames_[7]) || std::filesystem::exists(file));
+
+    ASSERT_EQ(Reopen(), 0);
+    EXPECT_GE(Word(frames_[7]), 2);
 }
 
 } // namespace
