@@ -197,19 +197,7 @@ void clipMgtFormatLibrary(ClipMgtContext& c) {
     std::snprintf(comment, sizeof comment, "%s", ProgramTitle);
     const size_t n = std::strlen(comment);
     std::snprintf(comment + n, sizeof comment - n, ProgramVersion, ProgramRelease);
-    KqStatus st =
-        c.manager->format(clipMgtLibraryName(ClipMgtLibraryIndex), "Clip Library", comment, 0);
-    if (st.ok()) st = c.manager->updateCatalog();
-    if (!st.ok()) {
-        const std::string path = c.device ? c.device->getName() : "";
-        delete c.manager;
-        c.manager = nullptr;
-        delete c.device;
-        c.device = nullptr;
-        c.ready = 0;
-        unlink(path.c_str());
-        jumpError("%s", (const char*)st.info());
-    }
+    formatNewFile(c, clipMgtLibraryName(ClipMgtLibraryIndex), "Clip Library", comment);
 }
 
 namespace {

@@ -13,7 +13,9 @@
 #include "menu/cursor.h"
 #include "menu/menu.h"
 
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -119,4 +121,20 @@ void resetArchive(ClipMgtContext& c) {
     c.manager->updateCatalog();
     delete c.manager;
     c.manager = nullptr;
+}
+
+void formatNewFile(ClipMgtContext& c, const char* name, const char* description,
+                   const char* comment) {
+    KqStatus st = c.manager->format(name, description, comment, 0);
+    if (st.ok()) st = c.manager->updateCatalog();
+    if (!st.ok()) {
+        const std::string path = c.device ? c.device->getName() : "";
+        delete c.manager;
+        c.manager = nullptr;
+        delete c.device;
+        c.device = nullptr;
+        c.ready = 0;
+        unlink(path.c_str());
+        jumpError("%s", (const char*)st.info());
+    }
 }

@@ -45,3 +45,7 @@ void resetDevice(ClipMgtContext& context);
 void resetFastDevice(ClipMgtContext& context);
 // Writes the catalogue back and drops the manager; display and device stay.
 void resetArchive(ClipMgtContext& context);
+// Formats the clip-library or desktop file that opening the context just made (its onNewFile);
+// when that fails the device is closed, the file deleted and the failure raised as error 710.
+void formatNewFile(ClipMgtContext& context, const char* name, const char* description,
+                   const char* comment);

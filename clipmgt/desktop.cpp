@@ -53,18 +53,7 @@ const char* DesktopPath(ClipMgtContext&, int, int) {
 }
 
 void FormatDesktop(ClipMgtContext& c) {
-    KqStatus st = c.manager->format("Desktop", "Current Desktop", "", 0);
-    if (st.ok()) st = c.manager->updateCatalog();
-    if (!st.ok()) {
-        const std::string path = c.device ? c.device->getName() : "";
-        delete c.manager;
-        c.manager = nullptr;
-        delete c.device;
-        c.device = nullptr;
-        c.ready = 0;
-        unlink(path.c_str());
-        jumpError("%s", (const char*)st.info());
-    }
+    formatNewFile(c, "Desktop", "Current Desktop", "");
 }
 
 ClipMgtContext DesktopContext() {
