@@ -19,6 +19,12 @@
 #include "base/settings.h"
 #include "base/status.h"
 #include "clip/cliphooks.h"
+#include "clipmgt/archiveentry.h"
+#include "clipmgt/cliplibraries.h"
+#include "clipmgt/clipmgtinit.h"
+#include "clipmgt/clipmgtmsg.h"
+#include "clipmgt/clipmgtpage.h"
+#include "clipmgt/desktop.h"
 #include "colour/colorpicker.h"
 #include "colour/colourconfig.h"
 #include "colour/colourpage.h"
@@ -458,6 +464,36 @@ void ModulesRegister() {
     FlexRegisterFunctions(FLEX_IMAGE, ImageMenuFunctions);
     ImagePenPressed = [] { return PointerReadPressure() > 0 ? 1 : 0; };
     ErrorHooks.imageFileName = ImageErrorFileName;
+
+    // Clip management: the saved desktop (loaded at start, saved at exit, before reel changes
+    // that ask for it and by the auto-save at the end of every pass), the partition's clip
+    // libraries, the clip server every clip id is resolved through, the page's message lines.
+    clipMgtRegisterClasses();
+    ConfigSetHandler(CONFIG_CLIPMGT, clipMgtConfig);
+    InitSetHook(INIT_RESET_DESKTOP, [] { clipMgtResetDesktop(ClipDirectory); });
+    InitSetHook(INIT_CLIPMGT_INIT, [] { clipMgtInit(4); });
+    InitSetHook(INIT_LOAD_DESKTOP, [] { clipMgtLoadDesktop(); });
+    InitSetHook(INIT_AUTO_SAVE_DESKTOP, [] { clipMgtAutoSaveDesktop(); });
+    InitSetHook(INIT_SAVE_DESKTOP, [] { clipMgtSaveDesktop(); });
+    InitSetHook(INIT_CLIPMGT_UNINIT, clipMgtUnInit);
+    FramesResetClipLibraries = [](const char* directory) {
+        clipMgtResetClipLibraries(directory);
+        clipMgtResetDesktop(directory);
+    };
+    MenuHooks.clipMgtClearMsgArea = clipMgtClearMsgArea;
+    FlexRegisterFunctions(FLEX_CLIPMGT, ClipMgtMenuFunctions);
+    StatusBind(STATUS_AUTO_SAVE_DELAY, {[] { return int32_t(clipMgtGetAutoSaveDelay()); },
+                                        [](int32_t v) { clipMgtSetAutoSaveDelay(int(v)); }});
+    ClipHooks.saveDesktop = [] { clipMgtSaveDesktop(); };
+    ClipHooks.findClip = [](const PbUId& id, const char* name) {
+        return clipMgtFindClip(&id, name);
+    };
+    archiveHooks.auxMessage = [](const char* text) {
+        if (text && *text)
+            displayAuxMsg("%s", text);
+        else
+            displayAuxMsg(nullptr);
+    };
 
     // Confirmations and the Alt key.
     InitQuery.graphicsUp = [] { return GraphicsInitFlag; };

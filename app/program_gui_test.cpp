@@ -7,9 +7,7 @@
 // made with ZINTH_WRITE_GOLDEN=1 and checked by eye. A capture matches when at most 0.5 % of its
 // pixels differ from it by more than 10 % in a channel (X bitmap fonts may differ between
 // machines).
-#include "app/apprun.h"
-
-#include "testsupport/testsupport.h"
+#include "app/screentest.h"
 
 #include <gtest/gtest.h>
 
@@ -21,136 +19,8 @@
 
 namespace {
 
+using namespace screentest;
 namespace fs = std::filesystem;
-
-bool WaitFor(const fs::path& file, const std::string& text, int seconds) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        if (fs::exists(file) && testsupport::ReadFile(file).find(text) != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
-std::string Trim(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
-        s.pop_back();
-    return s;
-}
-
-void Pause(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-class ProgramOnScreen : public testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_FALSE(screen.display().empty()) << "no private X server";
-        fs::copy(testsupport::HomeSourceDir(), home.path(), fs::copy_options::recursive);
-        env = {"ZINTH_HOME=" + home.path().string(), "DISPLAY=" + screen.display(),
-               "ZINTH_NO_REALTIME=1", "PATH=/usr/bin:/bin", "HOME=" + home.path().string()};
-    }
-    // Presses and releases the mouse at a screen position given in the program's coordinates
-    // (origin bottom left). The pen is polled, not event-driven, so the button stays down until
-    // the program has seen the press (its pick line reaches the log) or a second has passed, so a
-    // slow redraw on a loaded machine cannot swallow it; the release is left as long, since a press
-    // counts only after the loop has seen the pen up.
-    void Press(int x, int y) {
-        const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
-        auto logSize = [&] {
-            std::error_code ec;
-            auto n = fs::file_size(home / ".log", ec);
-            return ec ? 0 : n;
-        };
-        auto before = logSize();
-        int status = 0;
-        Shell(d + "mousemove " + std::to_string(x) + " " + std::to_string(1023 - y) +
-                  " mousedown 1 sleep 0.15",
-              &status);
-        ASSERT_EQ(status, 0);
-        for (int i = 0; i < 40 && logSize() == before; i++)
-            Pause(50);
-        Shell(d + "mouseup 1", &status);
-        ASSERT_EQ(status, 0);
-        Pause(600);
-    }
-    // The window's normal planes, captured as a PNG file.
-    fs::path Capture() {
-        const std::string d = "DISPLAY=" + screen.display() + " ";
-        std::string top = Trim(Shell(d + "xdotool search --name '^Zinth$' | head -n1"));
-        std::string child = Trim(
-            Shell(d + "xwininfo -children -id " + top + " | awk '/^ +0x/ {id=$1} END {print id}'"));
-        fs::path shot = home / ("capture" + std::to_string(++captures) + ".png");
-        Shell(d + "xwd -silent -id " + child + " | /usr/bin/convert xwd:- " + shot.string());
-        return shot;
-    }
-    // Presses, then waits for the line the press writes to the log. The pen is polled, so a
-    // press that comes and goes while the program is still busy with the last one (redrawing a
-    // page, writing files; slow under a sanitizer) is never seen: as an operator would, the
-    // press is repeated until the program takes it.
-    void PressLogged(int x, int y, const std::string& line) {
-        const size_t before = Count(line);
-        for (int attempt = 0; attempt < 4 && Count(line) <= before; ++attempt) {
-            Press(x, y);
-            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-            while (Count(line) <= before && std::chrono::steady_clock::now() < until)
-                Pause(50);
-        }
-        ASSERT_GT(Count(line), before) << line << " not logged:\n"
-                                       << testsupport::ReadFile(home / ".log");
-    }
-    size_t Count(const std::string& line) {
-        const std::string log =
-            fs::exists(home / ".log") ? testsupport::ReadFile(home / ".log") : "";
-        size_t n = 0;
-        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
-            ++n;
-        return n;
-    }
-    bool StartedUp() { return WaitFor(home / ".log", "Start-up complete", 30); }
-
-    // A name typed into the file entry (what the entry held before is rubbed out first).
-    void TypeName(const std::string& name) {
-        const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
-        Shell(d + "mousemove 640 500 sleep 0.2");
-        for (int i = 0; i < 12; ++i)
-            Shell(d + "key BackSpace");
-        Shell(d + "type --delay 60 " + name);
-        Shell(d + "key Return");
-    }
-    // From the Main page: a numbered sequence of n frames made by ImageMagick in images/,
-    // imported onto reel 1 by presses (Images, Sequence, Import, the reel, the first file); the
-    // program stays on the Images page.
-    void ImportSequence(int n) {
-        const fs::path images = home / "images";
-        fs::create_directories(images);
-        for (int i = 1; i <= n; ++i) {
-            const std::string k = std::to_string(i);
-            Shell("/usr/bin/convert -size 720x576 -seed " + k +
-                  " plasma: -depth 8 -type TrueColor " +
-                  (images / ("shot_000" + k + ".sgi")).string());
-        }
-        PressLogged(200, 792, "[Images]");
-        PressLogged(320, 682, "[Sequence]");
-        // Import waits for the destination to be picked on the reel before its press is logged.
-        Press(110, 792);
-        Press(640, 895); // the destination: the empty reel
-        ASSERT_TRUE(WaitFor(home / ".log", "[Import]", 30)) << testsupport::ReadFile(home / ".log");
-        Pause(300);
-        TypeName("shot_0001"); // the first file of the sequence; the list closes
-        ASSERT_TRUE(WaitFor(home / ".log",
-                            std::to_string(n) + " frames imported into clip shot_ on reel 1", 20))
-            << testsupport::ReadFile(home / ".log");
-    }
-
-    PrivateScreen screen;
-    testsupport::TempDir home;
-    int captures = 0;
-    std::vector<std::string> env;
-};
-
-constexpr int ExitX = 1210, ConfirmX = 1080, ButtonY = 32;
 
 TEST_F(ProgramOnScreen, MainPageThenExitConfirmedEndsTheProgram) {
     ZinthProcess z({"-m"}, env);

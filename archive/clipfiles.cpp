@@ -109,6 +109,16 @@ void CopyText(char* out, const char* in) {
     std::snprintf(out, CLIP_FILE_NAME_BYTES, "%s", in ? in : "");
 }
 
+// The partition stays closed to protect the frames the unreadable file lists: say where the
+// clip directory's backups are, from which the operator can restore it.
+void ReportBackups(const char* clipDirectory) {
+    std::fprintf(stderr,
+                 "The partition is not opened, so that no frame of its clips is given away. "
+                 "Restore the clip directory from its backup \"%s.bak1.tar\" (or the older "
+                 "\"%s.bak2.tar\"), or move the damaged file away.\n",
+                 clipDirectory, clipDirectory);
+}
+
 struct OpenLibrary {
     ClipLibDevice* device = nullptr;
     Archive* archive = nullptr;
@@ -450,6 +460,7 @@ int initPartitionFrameRefMap(libio::FrameRefMapSA* map, const char* clipDirector
                 deleteVideoSegInfo(info);
                 std::fprintf(stderr, "Error - Cannot read clip file \"%s\": %s\n", path.c_str(),
                              getClipLibMgtError(rc));
+                ReportBackups(clipDirectory);
                 return rc;
             }
             map->incRef(info->frames, info->nbFrames);
@@ -461,11 +472,13 @@ int initPartitionFrameRefMap(libio::FrameRefMapSA* map, const char* clipDirector
         const int rc = lib.open(path.c_str());
         if (rc == CLIPLIB_OPEN_LIBRARY) {
             std::fprintf(stderr, "Error - Cannot open clip library \"%s\".\n", path.c_str());
+            ReportBackups(clipDirectory);
             return rc;
         }
         if (rc) {
             std::fprintf(stderr, "Error - Cannot read clip library \"%s\" table of contents.\n",
                          path.c_str());
+            ReportBackups(clipDirectory);
             return rc;
         }
         ArchiveTOC* toc = lib.archive->getTOC();

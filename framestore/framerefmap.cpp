@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <new>
+#include <vector>
 
 #include "framestore/ioerror.h"
 
@@ -250,6 +251,26 @@ void FrameRefMapSA::unshieldAll() {
         int v = w[i].load(kRelaxed);
         if (v == 1) nbFreeFrames_.fetch_add(1, kRelaxed);
         w[i].store(v & ~1, kRelaxed);
+    }
+    unlock();
+}
+
+void FrameRefMapSA::replaceShields(const int* list, int count) {
+    // The wanted set is built before the lock is taken, so the lock is held for one pass only.
+    std::vector<char> wanted(size_t(refMapSize_), 0);
+    for (int i = 0; i < count; ++i)
+        if (list[i] >= NB_RESERVED_FRAMES && list[i] < refMapSize_) wanted[size_t(list[i])] = 1;
+    lock();
+    std::atomic<int32_t>* w = words();
+    for (int i = NB_RESERVED_FRAMES; i < refMapSize_; ++i) {
+        const int v = w[i].load(kRelaxed);
+        if (wanted[size_t(i)]) {
+            if (v == 0) nbFreeFrames_.fetch_sub(1, kRelaxed);
+            w[i].store(v | 1, kRelaxed);
+        } else if (v & 1) {
+            if (v == 1) nbFreeFrames_.fetch_add(1, kRelaxed);
+            w[i].store(v & ~1, kRelaxed);
+        }
     }
     unlock();
 }

@@ -43,6 +43,10 @@ public:
     void shield(int frame);
     void shield(const int* list, int count);
     void unshieldAll();
+    // Shields exactly the listed frames and no other, in one step under the lock: a frame
+    // listed is never seen unshielded by another process, and a frame no longer listed becomes
+    // free only if nothing references it. Frames outside the map or reserved are ignored.
+    void replaceShields(const int* list, int count);
     // The raw word of a frame (count × 2 + shield), for listings.
     int getWord(int frame) const;
 

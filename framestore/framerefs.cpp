@@ -90,3 +90,7 @@ void shieldFrames(const int* list, int count) {
 void unshieldAllFrames() {
     Map()->unshieldAll();
 }
+
+void replaceFrameShields(const int* list, int count) {
+    Map()->replaceShields(list, count);
+}

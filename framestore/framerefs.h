@@ -29,3 +29,5 @@ int decFrameRef(int frame);
 void shieldFrame(int frame);
 void shieldFrames(const int* list, int count);
 void unshieldAllFrames();
+// Exactly the listed frames shielded, in one step (FrameRefMapSA::replaceShields).
+void replaceFrameShields(const int* list, int count);

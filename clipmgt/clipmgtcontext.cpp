@@ -1,0 +1,140 @@
+// Opening and closing the archives of the clip-management contexts.
+#include "clipmgt/clipmgtcontext.h"
+
+#include "archive/cliplibdevice.h"
+#include "archive/filedevice.h"
+#include "base/library.h"
+#include "clipmgt/clipmgtmsg.h"
+#include "clipmgt/collectionentry.h"
+#include "clipmgt/displaymanager.h"
+#include "framestore/framerefs.h"
+#include "framestore/partitionmanager.h"
+#include "framestore/storage.h"
+#include "menu/cursor.h"
+#include "menu/menu.h"
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool Exists(const char* path) {
+    struct stat st;
+    return path && stat(path, &st) == 0;
+}
+
+void FrameFormat(long* w, long* h, long* d) {
+    *w = *h = *d = 0;
+    if (libio::PartitionManager* pm = getCurrentPartitionManager()) {
+        *w = pm->getFrameWidth();
+        *h = pm->getFrameHeight();
+        *d = pm->getFrameDepth();
+    }
+}
+
+} // namespace
+
+int checkDevice(ClipMgtContext& c, int create, int size) {
+    bool created = false;
+    if (!c.device) {
+        c.ready = 0;
+        const char* path = c.getPath ? c.getPath(c, create, size) : nullptr;
+        switch (c.deviceKind) {
+        case CLIPMGT_DEVICE_FILE:
+            if (path && *path) {
+                c.device = FileDevice::open(path);
+                if (!c.device) jumpError("CANNOT OPEN %s.", path);
+            }
+            break;
+        case CLIPMGT_DEVICE_LIBRARY:
+        case CLIPMGT_DEVICE_DESKTOP:
+            created = !Exists(path);
+            if (!getCurrentFrameRefMap())
+                jumpError("CANNOT OPEN %s: NO FRAMESTORE.", path ? path : "");
+            c.device = ClipLibDevice::open(path, 1, getCurrentFrameRefMap(),
+                                           c.deviceKind == CLIPMGT_DEVICE_DESKTOP);
+            if (!c.device) jumpError("CANNOT OPEN %s.", path ? path : "");
+            break;
+        default:
+            // Tape, the repository and the VTR have no device in this program yet.
+            jumpError("CANNOT OPEN %s.", c.deviceKind == CLIPMGT_DEVICE_VTR ? "VTR"
+                                         : path                             ? path
+                                                                            : "");
+        }
+    }
+    c.ready = 1;
+    if (!c.manager && c.device) {
+        long w, h, d;
+        FrameFormat(&w, &h, &d);
+        c.manager = new ArchiveManager(c.message, *c.device, w, h, d);
+    }
+    if (created && c.onNewFile) c.onNewFile(c);
+    return 0;
+}
+
+int checkCatalog(ClipMgtContext& c) {
+    if (checkDevice(c, 0, 34) != 0) return 1;
+    if (!c.manager) jumpError("NO ARCHIVE DEVICE CHOSEN.");
+    KqStatus st = c.manager->loadCatalog();
+    if (!st.ok()) jumpError("%s", (const char*)st.info());
+    return 0;
+}
+
+int checkDisplay(ClipMgtContext& c, int& displayMode) {
+    if (!c.listDisplay) {
+        if (checkCatalog(c) != 0) return 1;
+        c.listDisplay = c.manager->getCatalog()->getDisplay();
+        c.listDisplay->ref();
+    }
+    if (c.listDisplay->getDisplayMode() != displayMode) {
+        displayMode = c.listDisplay->getDisplayMode();
+        MenuUpdate(&displayMode, 1);
+    }
+    return 0;
+}
+
+void resetDevice(ClipMgtContext& c) {
+    const bool busy = c.device && c.message && CursorCurrent != 0;
+    if (busy) CursorChange(0);
+    if (c.manager) {
+        c.manager->updateCatalog();
+        delete c.manager;
+        c.manager = nullptr;
+    }
+    if (c.listDisplay) {
+        c.listDisplay->unref();
+        c.listDisplay = nullptr;
+    }
+    delete c.device;
+    c.device = nullptr;
+    c.ready = 0;
+    if (busy) CursorChange(-3);
+}
+
+void resetFastDevice(ClipMgtContext& c) {
+    if (c.device && c.device->getSpeed() == 3) resetDevice(c);
+}
+
+void resetArchive(ClipMgtContext& c) {
+    if (!c.manager) return;
+    c.manager->updateCatalog();
+    delete c.manager;
+    c.manager = nullptr;
+}
+
+void formatNewFile(ClipMgtContext& c, const char* name, const char* description,
+                   const char* comment) {
+    KqStatus st = c.manager->format(name, description, comment, 0);
+    if (st.ok()) st = c.manager->updateCatalog();
+    if (!st.ok()) {
+        const std::string path = c.device ? c.device->getName() : "";
+        delete c.manager;
+        c.manager = nullptr;
+        delete c.device;
+        c.device = nullptr;
+        c.ready = 0;
+        unlink(path.c_str());
+        jumpError("%s", (const char*)st.info());
+    }
+}

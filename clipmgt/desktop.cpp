@@ -1,0 +1,353 @@
+// Saving, loading, auto-saving and undoing the desktop, and finding clips.
+#include "clipmgt/desktop.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "archive/archive.h"
+#include "archive/archiveseg.h"
+#include "archive/devicedata.h"
+#include "base/error.h"
+#include "base/message.h"
+#include "clipmgt/archiveentry.h"
+#include "clipmgt/clipmgtcontext.h"
+#include "clipmgt/clipmgtinit.h"
+#include "clipmgt/clipmgtmsg.h"
+#include "clipmgt/clipservers.h"
+#include "clipmgt/collectionentry.h"
+#include "clipmgt/crashpoint.h"
+#include "frames/framesinit.h"
+#include "framestore/framerefmap.h"
+#include "framestore/framerefs.h"
+#include "menu/cursor.h"
+#include "menu/keyboard.h"
+#include "reels/clipselect.h"
+#include "reels/reels.h"
+#include "reels/roles.h"
+
+int ClipMgtUndoEnabled = 0;
+int ClipMgtAutoSave = CLIPMGT_AUTO_SAVE_DEFAULT;
+time_t (*ClipMgtClock)() = [] { return std::time(nullptr); };
+
+namespace {
+
+time_t gLastSave = 0;
+
+std::string DirPath(const char* name) {
+    return std::string(ClipDirectory) + "/" + name;
+}
+
+const char* TempPath(ClipMgtContext&, int, int) {
+    static std::string path;
+    path = DirPath(".desktop.tmp");
+    return path.c_str();
+}
+
+const char* DesktopPath(ClipMgtContext&, int, int) {
+    return clipMgtDesktopPath();
+}
+
+void FormatDesktop(ClipMgtContext& c) {
+    formatNewFile(c, "Desktop", "Current Desktop", "");
+}
+
+ClipMgtContext DesktopContext() {
+    ClipMgtContext c;
+    c.deviceKind = CLIPMGT_DEVICE_DESKTOP;
+    c.getPath = DesktopPath;
+    c.onNewFile = FormatDesktop;
+    return c;
+}
+
+// Closes a context without writing its catalogue back.
+void Drop(ClipMgtContext& c) {
+    delete c.manager;
+    c.manager = nullptr;
+    if (c.listDisplay) resetDevice(c);
+    delete c.device;
+    c.device = nullptr;
+    c.ready = 0;
+}
+
+void SyncDirectory() {
+    const int d = open(ClipDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d >= 0) {
+        fsync(d);
+        close(d);
+    }
+}
+
+// Every framestore frame the archive's segments list.
+std::vector<int> ArchiveFrames(Archive* archive) {
+    std::vector<int> frames;
+    ArchiveTOC* toc = archive ? archive->getTOC() : nullptr;
+    for (int i = 0; toc && i < toc->getCount(); ++i) {
+        ArchiveSeg* seg = toc->getSegmentAt(i);
+        DeviceData* data = seg ? seg->getDeviceData() : nullptr;
+        const long* table = data ? data->getNbTable() : nullptr;
+        for (long k = 0; table && k < data->getNbFrames(); ++k)
+            if (table[k] >= libio::NB_RESERVED_FRAMES) frames.push_back(int(table[k]));
+    }
+    return frames;
+}
+
+// Writes the entry as the whole desktop into the temporary file and renames it over the desktop
+// file; answers the frames it lists. The shields of the frames written are set as they are
+// written; the caller swaps the shield set once it no longer needs the old frames shielded.
+std::vector<int> WriteDesktop(DesktopEntry* entry) {
+    const std::string temp = DirPath(".desktop.tmp");
+    unlink(temp.c_str());
+    unlink((temp + ".new").c_str());
+    ClipMgtContext c = DesktopContext();
+    c.getPath = TempPath;
+    std::vector<int> frames;
+    KqStatus st;
+    try {
+        checkCatalog(c);
+        st = c.manager->add(entry);
+        clipMgtCrashPoint("desktop-write");
+        if (st.ok()) st = c.manager->updateCatalog();
+        if (st.ok()) frames = ArchiveFrames(c.manager->getArchive());
+    } catch (const ErrorJump& j) {
+        Drop(c);
+        unlink(temp.c_str());
+        unlink((temp + ".new").c_str());
+        if (j.number != CLIPMGT_ERROR) throw;
+        const std::string why = ClipMgtMsgArea;
+        jumpError("CANNOT SAVE THE DESKTOP IN %s: %s THE PREVIOUS DESKTOP IS KEPT.", ClipDirectory,
+                  why.c_str());
+    }
+    Drop(c);
+    if (!st.ok()) {
+        unlink(temp.c_str());
+        jumpError("CANNOT SAVE THE DESKTOP IN %s: %s THE PREVIOUS DESKTOP IS KEPT.", ClipDirectory,
+                  (const char*)st.info());
+    }
+    clipMgtCrashPoint("desktop-rename");
+    if (rename(temp.c_str(), clipMgtDesktopPath()) != 0) {
+        const int err = errno;
+        unlink(temp.c_str());
+        jumpError("CANNOT SAVE THE DESKTOP IN %s: %s. THE PREVIOUS DESKTOP IS KEPT.", ClipDirectory,
+                  std::strerror(err));
+    }
+    clipMgtCrashPoint("desktop-dirsync");
+    SyncDirectory();
+    clipMgtCrashPoint("desktop-shields");
+    return frames;
+}
+
+bool Available() {
+    return ClipDirectory[0] && getCurrentFrameRefMap();
+}
+
+int CopyFileSynced(const char* from, const char* to) {
+    const std::string temp = std::string(to) + ".tmp";
+    const int in = open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno;
+    const int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int err = errno;
+        close(in);
+        return err;
+    }
+    char buffer[65536];
+    int err = 0;
+    for (;;) {
+        ssize_t n = read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = errno;
+        if (n <= 0) break;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(out, buffer + done, size_t(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                err = w < 0 ? errno : ENOSPC;
+                break;
+            }
+            done += w;
+        }
+        if (err) break;
+    }
+    if (!err && fsync(out) != 0) err = errno;
+    close(in);
+    if (close(out) != 0 && !err) err = errno;
+    if (!err && rename(temp.c_str(), to) != 0) err = errno;
+    if (err) unlink(temp.c_str());
+    return err;
+}
+
+} // namespace
+
+const char* clipMgtDesktopPath() {
+    static std::string path;
+    path = DirPath(".desktop");
+    return path.c_str();
+}
+
+const char* clipMgtAutoSavePath() {
+    static std::string path;
+    path = DirPath(".desktop_autosave");
+    return path.c_str();
+}
+
+int clipMgtResetDesktop(const char* directory) {
+    if (directory != ClipDirectory)
+        std::snprintf(ClipDirectory, sizeof ClipDirectory, "%s", directory ? directory : "");
+    unlink(clipMgtDesktopPath());
+    ClipMgtUndoEnabled = 0;
+    return 0;
+}
+
+int clipMgtSaveDesktop() {
+    gLastSave = ClipMgtClock();
+    if (!Available()) return 0;
+    DesktopEntry* entry = new DesktopEntry("");
+    entry->ref();
+    std::vector<int> frames;
+    try {
+        frames = WriteDesktop(entry);
+    } catch (const ErrorJump&) {
+        entry->unref();
+        throw;
+    }
+    entry->unref();
+    replaceFrameShields(frames.data(), int(frames.size()));
+    ClipMgtUndoEnabled = 1;
+    return 0;
+}
+
+int clipMgtLoadDesktop() {
+    gLastSave = ClipMgtClock();
+    if (!Available()) return 0;
+    ClipMgtContext c = DesktopContext();
+    std::vector<int> frames;
+    try {
+        checkCatalog(c);
+        frames = ArchiveFrames(c.manager->getArchive());
+        if (CatalogEntry* root = c.manager->getCatalog()) {
+            root->setSelectedFlag(1, 0);
+            c.manager->restoreSelected(0, -1, 0);
+        }
+    } catch (const ErrorJump&) {
+        Drop(c);
+        throw;
+    }
+    // Nothing is written back: the file stays as it was saved. The shields are those of the
+    // file on disk (a desktop reset with -r leaves none).
+    Drop(c);
+    replaceFrameShields(frames.data(), int(frames.size()));
+    return 0;
+}
+
+int clipMgtAutoSaveDesktop() {
+    if (ClipMgtAutoSave == 0) return 0;
+    if (ClipMgtClock() - gLastSave < ClipMgtAutoSave) return 0;
+    const bool cursor = CursorCurrent != 0;
+    if (cursor) CursorChange(0);
+    try {
+        clipMgtSaveDesktop();
+    } catch (const ErrorJump&) {
+        if (cursor) CursorChange(-3);
+        throw;
+    }
+    ClipMgtUndoEnabled = 0;
+    if (Available()) {
+        clipMgtCrashPoint("autosave-copy");
+        if (int err = CopyFileSynced(clipMgtDesktopPath(), clipMgtAutoSavePath())) {
+            if (cursor) CursorChange(-3);
+            jumpError("CANNOT COPY THE DESKTOP TO %s: %s.", clipMgtAutoSavePath(),
+                      std::strerror(err));
+        }
+    }
+    if (cursor) CursorChange(-3);
+    return 0;
+}
+
+void clipMgtSetAutoSaveDelay(int seconds) {
+    ClipMgtAutoSave =
+        seconds < 0 || seconds > CLIPMGT_AUTO_SAVE_MAX ? CLIPMGT_AUTO_SAVE_DEFAULT : seconds;
+}
+
+int clipMgtGetAutoSaveDelay() {
+    return ClipMgtAutoSave;
+}
+
+void clipMgtUndoDesktop() {
+    if (!Available()) return;
+    CursorChange(0);
+    // The reels as they are, to become the saved desktop.
+    DesktopEntry* current = new DesktopEntry("");
+    current->ref();
+    ClipMgtContext c = DesktopContext();
+    try {
+        checkCatalog(c);
+        // The current reels go to disk first (their frames shielded with the saved ones), so a
+        // crash at any point leaves one whole desktop in the file and every frame protected.
+        std::vector<int> frames = WriteDesktop(current);
+        ReelsClear();
+        CatalogEntry* root = c.manager->getCatalog();
+        if (root) {
+            root->setSelectedFlag(0, 0);
+            root->sort();
+            if (ArchiveEntry* first = root->childAt(0)) {
+                first->setSelectedFlag(1, 0);
+                c.manager->restoreSelected(0, -1, 0);
+            }
+        }
+        // The old file (still open) is never written back: the new one replaced it.
+        Drop(c);
+        replaceFrameShields(frames.data(), int(frames.size()));
+    } catch (const ErrorJump&) {
+        Drop(c);
+        current->unref();
+        CursorChange(1);
+        throw;
+    }
+    current->unref();
+    ReelReDraw = 2;
+    CursorChange(1);
+}
+
+MoClip* clipMgtFindClip(const PbUId* id, const char* name) {
+    ClipServer* server = clipMgtClipServer();
+    if (!server) return nullptr;
+    const bool cursor = CursorCurrent != 0;
+    if (cursor) CursorChange(0);
+    MoClip* c = nullptr;
+    try {
+        c = server->find(id ? *id : PbUId(0L), name ? name : "");
+    } catch (const ErrorJump&) {
+        if (cursor) CursorChange(-3);
+        throw;
+    }
+    if (cursor) CursorChange(-3);
+    return c;
+}
+
+void clipMgtFindByName(const char* text) {
+    if (!text || !*text) return;
+    MoClip* c = clipMgtFindClip(nullptr, text);
+    if (!c) jumpError("CANNOT FIND CLIP %s.", text);
+    c->ref();
+    short reel = -1, pos = -1;
+    c->getClipStructPtr(reel, pos);
+    if (reel >= REEL_OFF_DESKTOP) {
+        if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR)) {
+            c->unrefServer();
+            ErrorAbort();
+        }
+        c->move(DestinationReel, DestinationClip);
+        c->getClipStructPtr(reel, pos);
+    }
+    c->center(0);
+    MessageBackground(
+        -1, CLIPMGT_MESSAGE,
+        (std::string("Clip ") + c->getName(0) + " found on reel " + std::to_string(reel + 1) + " .")
+            .c_str());
+    c->unref();
+}

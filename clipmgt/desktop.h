@@ -1,0 +1,50 @@
+// The saved desktop of the current partition ("<clip directory>/.desktop"): reels 0 to 17 with
+// their clips, names and scroll positions and the desktop's name. It is loaded at start-up,
+// saved at shutdown, before changes that ask for it and by the periodic auto-save, and swapped
+// with the reels by the undo.
+//
+// A save never leaves the desktop file missing or half written: the new desktop goes to a
+// temporary file in the clip directory that is synced and renamed over ".desktop", and the
+// directory is synced. The frames of the new desktop are shielded while it is written; only
+// after the rename is the partition's shield set replaced, in one step under the map's lock, by
+// exactly the new desktop's frames. At every moment each frame of the desktop on disk, old or
+// new, is shielded.
+#pragma once
+
+#include <ctime>
+
+#include "persist/PbUId.h"
+
+class MoClip;
+
+constexpr int CLIPMGT_AUTO_SAVE_DEFAULT = 150;
+constexpr int CLIPMGT_AUTO_SAVE_MAX = 300;
+
+extern int ClipMgtUndoEnabled;
+extern int ClipMgtAutoSave; // seconds; 0 switches the auto-save off
+// The clock the auto-save reads (tests replace it).
+extern time_t (*ClipMgtClock)();
+
+// "<clip directory>/.desktop" and its auto-save copy.
+const char* clipMgtDesktopPath();
+const char* clipMgtAutoSavePath();
+
+// Takes the directory as the clip directory and deletes its desktop file.
+int clipMgtResetDesktop(const char* directory);
+// Writes the reels into the desktop file; error 710 (the previous file kept) when it cannot.
+int clipMgtSaveDesktop();
+// Puts the saved desktop back on the reels (a missing file is created empty).
+int clipMgtLoadDesktop();
+// Saves when the delay has passed since the last save or load, and copies the file to the
+// auto-save copy.
+int clipMgtAutoSaveDesktop();
+void clipMgtSetAutoSaveDelay(int seconds); // outside 0..300: 150
+int clipMgtGetAutoSaveDelay();
+// Swaps the reels with the saved desktop.
+void clipMgtUndoDesktop();
+// The clip with the id (or null) and name on the desktop, then in the libraries; null before the
+// clip-management start.
+MoClip* clipMgtFindClip(const PbUId* id, const char* name);
+// Finds a clip by name and brings it onto the reels, centred; "Clip %s found on reel %d ." is
+// posted to the message log. Error 710 when there is none.
+void clipMgtFindByName(const char* text);

@@ -1,0 +1,329 @@
+// The saved desktop over a real framestore: random desktops saved, cleared and loaded back (also
+// across a rebuild of the partition's map), the undo's swap, the auto-save's timing and copy, a
+// save that fails keeping the previous file, and the program killed at every step of a save and
+// at random moments: the file on disk is always one whole desktop, old or new, and every one of
+// its frames stays shielded in the live map and in the map rebuilt from the files.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "archive/archive.h"
+#include "archive/clipfiles.h"
+#include "archive/cliplibdevice.h"
+#include "archive/devicedata.h"
+#include "base/message.h"
+#include "base/testhome.h"
+#include "clipmgt/clipmgtvolume.h"
+#include "clipmgt/collectionentry.h"
+#include "clipmgt/desktop.h"
+#include "frames/framesinit.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ClipState {
+    std::string name;
+    PbUId id;
+    std::vector<int> frames;
+    bool operator==(const ClipState& o) const {
+        return name == o.name && id == o.id && frames == o.frames;
+    }
+};
+struct ReelState {
+    std::string name;
+    long scroll;
+    std::vector<ClipState> clips;
+    bool operator==(const ReelState& o) const {
+        return name == o.name && scroll == o.scroll && clips == o.clips;
+    }
+};
+struct DeskState {
+    std::string name;
+    std::vector<ReelState> reels;
+    bool operator==(const DeskState& o) const { return name == o.name && reels == o.reels; }
+};
+
+// One line per reel that holds something, for failure messages.
+void PrintTo(const DeskState& s, std::ostream* os) {
+    *os << "desktop \"" << s.name << "\"";
+    for (size_t r = 0; r < s.reels.size(); ++r) {
+        const ReelState& rs = s.reels[r];
+        if (rs.clips.empty() && rs.name.empty()) continue;
+        *os << "\n  reel " << r << " \"" << rs.name << "\" scroll " << rs.scroll << ":";
+        for (const ClipState& c : rs.clips) {
+            c_PbUId id;
+            c.id.toC(&id);
+            *os << " [" << c.name << " " << id.seconds << "." << id.microseconds;
+            for (int f : c.frames)
+                *os << " " << f;
+            *os << "]";
+        }
+    }
+}
+
+DeskState Snapshot(int reels = REEL_DESKTOP_MAX) {
+    DeskState s{clipMgtDesktopName(), {}};
+    for (int r = 0; r < reels; ++r) {
+        ReelState rs{Reel[r].name, Clip[r].empty() ? 0 : Reel[r].scroll, {}};
+        for (ClipRecord* c : Clip[r]) {
+            ClipState cs{c->name, c->SoftClip ? c->SoftClip->who() : PbUId(), {}};
+            for (int i = 0; i < c->Frames; ++i)
+                cs.frames.push_back(c->table[i].No);
+            rs.clips.push_back(cs);
+        }
+        s.reels.push_back(rs);
+    }
+    return s;
+}
+
+using clipmgttest::FileFrames;
+
+class DesktopOnVolume : public clipmgttest::VolumeDesk {
+protected:
+    void SetUp() override {
+        clipmgttest::VolumeDesk::SetUp();
+        for (int f : frames_)
+            data_.push_back(FrameData(f));
+    }
+
+    // A random desktop on the reels: named clips of repeated and shared frames on some of reels
+    // 0 to 17, named and scrolled reels, clips on reels 18 and 19, and the desktop's name.
+    void RandomDesk(unsigned seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+        ClearAll();
+        for (int k = 0; k < 6; ++k) {
+            const int reel = k < 4 ? pick(REEL_DESKTOP_MAX) : REEL_DESKTOP_MAX + (k - 4);
+            std::vector<int> f;
+            for (int i = 0, n = 1 + pick(6); i < n; ++i)
+                f.push_back(frames_[size_t(pick(int(frames_.size())))]);
+            if (f.size() > 1) f.push_back(f[0]); // a repeated frame
+            desk_->Clip(("clip " + std::to_string(seed) + "." + std::to_string(k)).c_str(), reel, f,
+                        5000 + k);
+            if (reel < REEL_DESKTOP_MAX) {
+                std::snprintf(Reel[reel].name, REEL_NAME_SIZE, "reel %d of %u", reel, seed);
+                Reel[reel].scroll = pick(4);
+            }
+        }
+        clipMgtRenameDesktop(("desk " + std::to_string(seed)).c_str());
+    }
+
+    void ClearAll() {
+        for (int r = 0; r < REEL_MAX; ++r) {
+            ReelErase(r);
+            Reel[r].name[0] = '\0';
+            Reel[r].scroll = 0;
+        }
+        clipMgtRenameDesktop("gone");
+    }
+
+    // Every frame of the desktop file is shielded, and no other frame is.
+    void ExpectShieldsAre(const std::multiset<int>& frames, const char* when) {
+        for (int f : frames_)
+            EXPECT_EQ(Word(f) & 1, frames.count(f) ? 1 : 0) << "frame " << f << " " << when;
+    }
+
+    std::string Desktop() { return partitionDir_ + "/.desktop"; }
+
+    std::vector<std::string> data_;
+};
+
+TEST_F(DesktopOnVolume, RandomDesktopsComeBackWholeAfterClearingAndAfterAMapRebuild) {
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        RandomDesk(seed);
+        const DeskState before = Snapshot();
+        ASSERT_EQ(clipMgtSaveDesktop(), 0);
+        EXPECT_EQ(ClipMgtUndoEnabled, 1);
+        bool ok;
+        const std::multiset<int> saved = FileFrames(Desktop(), &ok);
+        ASSERT_TRUE(ok);
+        ExpectShieldsAre(saved, "after the save");
+
+        ClearAll();
+        ASSERT_EQ(clipMgtLoadDesktop(), 0);
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_TRUE(Clip[REEL_OFF_DESKTOP].empty() && Clip[REEL_SOFT_EDIT].empty());
+
+        // As after a restart: the map is rebuilt from the files, the reels start empty.
+        ClearAll();
+        ASSERT_EQ(Reopen(), 0);
+        ExpectShieldsAre(saved, "after the rebuild");
+        ASSERT_EQ(clipMgtLoadDesktop(), 0);
+        EXPECT_EQ(Snapshot(), before);
+        for (size_t i = 0; i < frames_.size(); ++i) {
+            if (saved.count(frames_[i])) {
+                EXPECT_EQ(FrameData(frames_[i]), data_[i]) << "pixels of frame " << frames_[i];
+            }
+        }
+        // The test's own hold on its frames, which the rebuild does not know of.
+        getCurrentFrameRefMap()->incRef(frames_.data(), int(frames_.size()));
+    }
+}
+
+TEST_F(DesktopOnVolume, UndoSwapsTheReelsWithTheSavedDesktopAndTwiceRestoresThem) {
+    // With an empty desktop file the first press clears the reels and saves what they held.
+    RandomDesk(7);
+    const DeskState a = Snapshot();
+    clipMgtUndoDesktop();
+    bool ok;
+    FileFrames(Desktop(), &ok);
+    EXPECT_TRUE(ok);
+    for (int r = 0; r < REEL_DESKTOP_MAX; ++r)
+        EXPECT_TRUE(Clip[r].empty()) << r;
+    clipMgtUndoDesktop();
+    EXPECT_EQ(Snapshot(), a);
+
+    // A saved desktop and other reels: one press swaps, a second swaps back.
+    ASSERT_EQ(clipMgtSaveDesktop(), 0);
+    ReelErase(Clip[0].empty() ? 1 : 0);
+    desk_->Clip("new one", 5, {frames_[30], frames_[31]}, 9000);
+    const DeskState b = Snapshot();
+    ASSERT_FALSE(a == b);
+    clipMgtUndoDesktop();
+    EXPECT_EQ(Snapshot(), a);
+    ExpectShieldsAre(FileFrames(Desktop(), &ok), "after the first undo");
+    clipMgtUndoDesktop();
+    EXPECT_EQ(Snapshot(), b);
+    ExpectShieldsAre(FileFrames(Desktop(), &ok), "after the second undo");
+}
+
+TEST_F(DesktopOnVolume, AutoSaveComesWhenTheDelayHasPassedAndLeavesAWholeCopy) {
+    struct {
+        int set, stored;
+    } delays[] = {{-1, 150}, {301, 150}, {0, 0}, {300, 300}, {150, 150}};
+    for (auto d : delays) {
+        clipMgtSetAutoSaveDelay(d.set);
+        EXPECT_EQ(clipMgtGetAutoSaveDelay(), d.stored) << d.set;
+    }
+    RandomDesk(11);
+    clipMgtLoadDesktop(); // the last save time is now
+    const DeskState desk = Snapshot();
+    Now += 149;
+    clipMgtAutoSaveDesktop();
+    EXPECT_FALSE(fs::exists(Desktop() + "_autosave"));
+    Now += 1;
+    clipMgtAutoSaveDesktop();
+    ASSERT_TRUE(fs::exists(Desktop() + "_autosave"));
+    EXPECT_EQ(testsupport::ReadFile(Desktop() + "_autosave"), testsupport::ReadFile(Desktop()));
+    EXPECT_EQ(ClipMgtUndoEnabled, 0);
+    EXPECT_EQ(Snapshot(), desk);
+
+    // The clock set back: nothing until it passes the last save and the delay again.
+    fs::remove(Desktop() + "_autosave");
+    Now -= 1000;
+    clipMgtAutoSaveDesktop();
+    Now += 1000 + 149;
+    clipMgtAutoSaveDesktop();
+    EXPECT_FALSE(fs::exists(Desktop() + "_autosave"));
+    clipMgtSetAutoSaveDelay(0);
+    Now += 100000;
+    clipMgtAutoSaveDesktop();
+    EXPECT_FALSE(fs::exists(Desktop() + "_autosave"));
+    clipMgtSetAutoSaveDelay(150);
+}
+
+TEST_F(DesktopOnVolume, AFailedSaveKeepsThePreviousDesktopAndItsShields) {
+    RandomDesk(21);
+    ASSERT_EQ(clipMgtSaveDesktop(), 0);
+    const std::string before = testsupport::ReadFile(Desktop());
+    bool ok;
+    const std::multiset<int> saved = FileFrames(Desktop(), &ok);
+    ReelErase(REEL_OFF_DESKTOP);
+    desk_->Clip("more", 2, {frames_[35]}, 9100);
+    // The new desktop cannot be written: a directory holds the temporary file's name.
+    fs::create_directories(Desktop() + ".tmp/x");
+    EXPECT_EQ(Raised([] { clipMgtSaveDesktop(); }), 710);
+    EXPECT_NE(std::string(ERROR_Buffer).find("PREVIOUS DESKTOP IS KEPT"), std::string::npos)
+        << ERROR_Buffer;
+    EXPECT_EQ(testsupport::ReadFile(Desktop()), before);
+    for (int f : saved)
+        EXPECT_EQ(Word(f) & 1, 1) << f;
+    fs::remove_all(Desktop() + ".tmp");
+    ASSERT_EQ(clipMgtSaveDesktop(), 0);
+    ExpectShieldsAre(FileFrames(Desktop(), &ok), "after the next save");
+}
+
+// The save killed in a second process that shares the volume's arena; this process stays
+// attached, so the live map is checked, then the map rebuilt from the files.
+class DesktopKilled : public DesktopOnVolume {
+protected:
+    // Forks a process that saves the reels with the crash point set (or is killed after
+    // `delayUs`); answers whether it died of SIGKILL.
+    bool SaveKilled(const char* point, int delayUs) {
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (point) setenv("ZINTH_CRASH_POINT", point, 1);
+            try {
+                for (int i = 0; i < (point ? 1 : 1000); ++i)
+                    clipMgtSaveDesktop();
+            } catch (...) {
+                _exit(3);
+            }
+            _exit(0);
+        }
+        if (!point) {
+            usleep(useconds_t(delayUs));
+            kill(pid, SIGKILL);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+
+    void ExpectOldOrNew(const std::multiset<int>& a, const std::multiset<int>& b,
+                        const std::string& what) {
+        bool ok;
+        const std::multiset<int> onDisk = FileFrames(Desktop(), &ok);
+        ASSERT_TRUE(ok) << what << ": the desktop file is not whole";
+        EXPECT_TRUE(onDisk == a || onDisk == b) << what << ": neither the old nor the new desktop";
+        for (int f : onDisk)
+            EXPECT_EQ(Word(f) & 1, 1) << what << ": frame " << f << " unshielded";
+    }
+};
+
+TEST_F(DesktopKilled, AtEveryStepAndAtRandomMomentsTheDesktopIsOldOrNewAndShielded) {
+    RandomDesk(31);
+    ASSERT_EQ(clipMgtSaveDesktop(), 0);
+    bool ok;
+    const std::multiset<int> oldFrames = FileFrames(Desktop(), &ok);
+    RandomDesk(32);
+    const std::multiset<int> newFrames = [&] {
+        // What the new desktop lists, from a save into a copy of the directory's state.
+        std::multiset<int> f;
+        for (int r = 0; r < REEL_DESKTOP_MAX; ++r)
+            for (ClipRecord* c : Clip[r])
+                for (int i = 0; i < c->Frames; ++i)
+                    f.insert(c->table[i].No);
+        return f;
+    }();
+    for (const char* point :
+         {"desktop-write", "desktop-rename", "desktop-dirsync", "desktop-shields"}) {
+        ASSERT_TRUE(SaveKilled(point, 0)) << point;
+        ExpectOldOrNew(oldFrames, newFrames, std::string(point) + ", live map");
+    }
+    std::mt19937 rng(5);
+    for (int i = 0; i < 12; ++i) {
+        SaveKilled(nullptr, int(rng() % 40000));
+        ExpectOldOrNew(oldFrames, newFrames, "random kill " + std::to_string(i));
+    }
+    // Alone: the map rebuilt from the files shields the desktop on disk.
+    ASSERT_EQ(Reopen(), 0);
+    ExpectOldOrNew(oldFrames, newFrames, "rebuilt map");
+}
+
+} // namespace

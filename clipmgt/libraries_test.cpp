@@ -1,0 +1,390 @@
+// The partition's clip libraries over a real framestore: the library table and library names,
+// clip files absorbed into their own library only with every frame counted once (also after the
+// map is rebuilt), a library that cannot be read keeping its clip files, the backups of the
+// clip directory, the ClipMgtDevice keyword, and the clip servers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "base/eval.h"
+#include "clipmgt/cliplibraries.h"
+#include "clipmgt/clipmgtinit.h"
+#include "clipmgt/clipmgtmsg.h"
+#include "clipmgt/clipmgtvolume.h"
+#include "clipmgt/clipservers.h"
+#include "framestore/volume_test_support.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Libraries : public clipmgttest::VolumeDesk {
+protected:
+    void TearDown() override {
+        resetDevice(ClipMgtLibraryContext);
+        clipmgttest::VolumeDesk::TearDown();
+    }
+    // A clip file as another program leaves it: its frames keep the reference they were
+    // written with, which the clip file now holds.
+    std::string ClipFile(const std::string& library, const char* name, std::vector<int32_t> f) {
+        VideoSegInfo r = {};
+        std::snprintf(r.libraryPath, sizeof r.libraryPath, "%s", InClipDirectory(library).c_str());
+        std::snprintf(r.name, sizeof r.name, "%s", name);
+        r.creationTime = 1234;
+        r.nbFrames = int32_t(f.size());
+        r.frames = f.data();
+        EXPECT_EQ(writeClipFile(r), 0);
+        char path[4096];
+        clipFileName(r, path, sizeof path);
+        return path;
+    }
+    std::vector<std::string> TableNames() {
+        std::vector<std::string> names;
+        for (int i = 0; i < ClipMgtLibraryCount; ++i)
+            names.push_back(clipMgtLibraryName(i));
+        return names;
+    }
+};
+
+TEST_F(Libraries, TableNamesAndTheNamesARefused) {
+    for (const char* f : {"x.library", "my_clips.library", ".library", ".desktop"})
+        std::ofstream(InClipDirectory(f)) << "";
+    clipMgtBuildLibraryTable();
+    EXPECT_EQ(TableNames(), (std::vector<std::string>{"Default", "my clips", "x"}));
+    EXPECT_EQ(std::string(clipMgtLibraryPath(0)), InClipDirectory(".library"));
+    EXPECT_EQ(std::string(clipMgtLibraryPath(1)), InClipDirectory("my_clips.library"));
+
+    struct {
+        const char* typed;
+        const char* cleaned;
+    } cleaning[] = {{"a/b.c", "abc"},
+                    {"  tab\there  ", "tabhere"},
+                    {"take-2_v+1=a:b;c", "take-2_v+1=a:b;c"},
+                    {"#~!@$%^&*()[{]}\\|?,<>'\"`", ""}};
+    for (auto c : cleaning) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s", c.typed);
+        clipMgtCleanName(name);
+        EXPECT_STREQ(name, c.cleaned) << c.typed;
+    }
+
+    // Each refusal is error 710 and leaves the table as it was.
+    for (const char* typed : {"", "$$$", "a/b", "x", "X", "my clips", "Default"}) {
+        EXPECT_EQ(Raised([&] { clipMgtNewLibrary(typed); }), 710) << typed;
+        EXPECT_EQ(ClipMgtLibraryCount, 3) << typed;
+    }
+    EXPECT_EQ(Raised([] { clipMgtRenameLibrary(0, "other"); }), 710);
+
+    // A new library: its file is made and formatted, and it becomes the current one.
+    EXPECT_EQ(clipMgtNewLibrary("  my  new "), 3);
+    EXPECT_EQ(ClipMgtLibraryIndex, 3);
+    bool ok;
+    clipmgttest::FileFrames(InClipDirectory("my__new.library"), &ok);
+    EXPECT_TRUE(ok);
+    clipMgtRenameLibrary(3, "renamed");
+    EXPECT_TRUE(fs::exists(InClipDirectory("renamed.library")));
+    EXPECT_FALSE(fs::exists(InClipDirectory("my__new.library")));
+
+    // The table holds at most 100 libraries.
+    for (int i = ClipMgtLibraryCount; i < CLIPMGT_MAX_LIBRARIES; ++i)
+        std::ofstream(InClipDirectory("lib" + std::to_string(i) + ".library")) << "";
+    std::ofstream(InClipDirectory("one_too_many.library")) << "";
+    clipMgtBuildLibraryTable();
+    EXPECT_EQ(ClipMgtLibraryCount, CLIPMGT_MAX_LIBRARIES);
+    EXPECT_EQ(Raised([] { clipMgtNewLibrary("another"); }), 710);
+}
+
+TEST_F(Libraries, ClipFilesGoIntoTheirOwnLibraryOnlyAndEveryFrameCountsOnce) {
+    clipMgtBuildLibraryTable();
+    const int mine = clipMgtNewLibrary("my clips");
+    const int similar = clipMgtNewLibrary("my clips 2");
+    const int a = frames_[0], b = frames_[1], c = frames_[2], d = frames_[3];
+    const std::string shot = ClipFile("my_clips.library", "shot", {a, b, a});
+    getCurrentFrameRefMap()->incRef(&a, 1); // the clip file holds one reference per place
+    const std::string plate = ClipFile(".library", "plate", {c});
+    const std::string other = ClipFile("my_clips_2.library", "other", {d});
+    const std::string empty = ClipFile("my_clips.library", "empty", {});
+
+    clipMgtSelectLibrary(mine);
+    EXPECT_FALSE(fs::exists(shot));
+    EXPECT_FALSE(fs::exists(empty));
+    EXPECT_TRUE(fs::exists(plate));
+    EXPECT_TRUE(fs::exists(other));
+    bool ok;
+    EXPECT_EQ(clipmgttest::FileFrames(InClipDirectory("my_clips.library"), &ok),
+              (std::multiset<int>{a, a, b}));
+    EXPECT_EQ(Word(a), 2 * 2); // the clip lists it twice
+    EXPECT_EQ(Word(b), 2);
+
+    clipMgtSelectLibrary(0);
+    clipMgtSelectLibrary(similar);
+    EXPECT_FALSE(fs::exists(plate));
+    EXPECT_FALSE(fs::exists(other));
+    EXPECT_EQ(clipmgttest::FileFrames(InClipDirectory(".library"), &ok), (std::multiset<int>{c}));
+    for (int f : {c, d})
+        EXPECT_EQ(Word(f), 2) << f;
+    for (int f : {a, b})
+        getCurrentFrameRefMap()->incRef(&f, 1); // a reader elsewhere; dropped by the restart
+
+    // After a restart the libraries alone hold them, once per place.
+    ASSERT_EQ(Reopen(), 0);
+    EXPECT_EQ(Word(a), 2 * 2);
+    for (int f : {b, c, d})
+        EXPECT_EQ(Word(f), 2) << f;
+    const std::string info = libio::test::RunFsvol({"info", volume_});
+    EXPECT_NE(info.find(" " + std::to_string(c) + ":1"), std::string::npos) << info;
+    VideoSegInfo* seg = nullptr;
+    ASSERT_EQ(getVideoSegInfo((InClipDirectory("my_clips.library") + "@shot").c_str(), seg), 0);
+    EXPECT_EQ(seg->nbFrames, 3);
+    deleteVideoSegInfo(seg);
+}
+
+TEST_F(Libraries, ALibraryThatCannotBeReadKeepsItsClipFilesAndTheirFrames) {
+    clipMgtBuildLibraryTable();
+    const int mine = clipMgtNewLibrary("my clips");
+    const int a = frames_[0];
+    const std::string shot = ClipFile("my_clips.library", "shot", {a});
+    std::ofstream(InClipDirectory("my_clips.library"), std::ios::trunc) << "torn";
+    EXPECT_EQ(Raised([&] { clipMgtSelectLibrary(mine); }), 710);
+    EXPECT_TRUE(fs::exists(shot));
+    EXPECT_EQ(Word(a), 2);
+    for (int r = 0; r < REEL_MAX; ++r)
+        EXPECT_TRUE(Clip[r].empty()) << r;
+
+    // A clip file naming frames outside the partition is refused whole.
+    const std::string bad = ClipFile(".library", "bad", {a, 1 << 30});
+    EXPECT_EQ(absorbClipFiles(clipMgtLibraryPath(0)), CLIPLIB_READ_FRAMES);
+    EXPECT_TRUE(fs::exists(bad));
+    EXPECT_EQ(Word(a), 2);
+}
+
+TEST_F(Libraries, ResetDeletesEveryLibraryAndClipFile) {
+    for (const char* f : {".library", "x.library", "x.library@c@1.clipseg", ".desktop"})
+        std::ofstream(InClipDirectory(f)) << "";
+    clipMgtResetClipLibraries(partitionDir_.c_str());
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(partitionDir_))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{".desktop"});
+    EXPECT_EQ(ClipMgtLibraryCount, 1);
+}
+
+TEST_F(Libraries, BackupsListTheClipDirectoryAndRotateOnlyAfterSuccess) {
+    std::ofstream(InClipDirectory(".desktop")) << "desk";
+    std::ofstream(InClipDirectory("a b.library")) << "lib";
+    const std::string first = partitionDir_ + ".bak1.tar", second = partitionDir_ + ".bak2.tar";
+    ASSERT_EQ(clipMgtBackupClipDirectory(partitionDir_.c_str()), 0);
+    EXPECT_FALSE(fs::exists(second));
+    std::string listing;
+    if (FILE* p = popen(("tar -tf '" + first + "'").c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, p))
+            listing += line;
+        pclose(p);
+    }
+    EXPECT_NE(listing.find("./.desktop"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("./a b.library"), std::string::npos) << listing;
+    const std::string firstBytes = testsupport::ReadFile(first);
+    ASSERT_EQ(clipMgtBackupClipDirectory(partitionDir_.c_str()), 0);
+    EXPECT_EQ(testsupport::ReadFile(second), firstBytes);
+
+    // tar cannot write its archive: a message, and both backups stay as they were.
+    const std::string one = testsupport::ReadFile(first), two = testsupport::ReadFile(second);
+    fs::create_directories(first + ".new/x");
+    EXPECT_EQ(clipMgtBackupClipDirectory(partitionDir_.c_str()), 1);
+    EXPECT_NE(std::string(formatMsg(nullptr)).find("Problem backing up clip librarie."),
+              std::string::npos);
+    EXPECT_EQ(testsupport::ReadFile(first), one);
+    EXPECT_EQ(testsupport::ReadFile(second), two);
+}
+
+TEST(ClipMgtConfig, DeviceKeyword) {
+    struct {
+        std::vector<const char*> lines;
+        int kind;
+        const char* file;
+        const char* tape;
+    } cases[] = {
+        {{}, CLIPMGT_DEVICE_TAPE, "", ""},
+        {{"ClipMgtDevice \"File\", \"/arc/one\"", "ClipMgtDevice \"Tape\", \"/dev/st0\""},
+         CLIPMGT_DEVICE_FILE,
+         "/arc/one",
+         "/dev/st0"},
+        {{"ClipMgtDevice \"other\", \"x\"", "ClipMgtDevice \"vtr\", \"x\""},
+         CLIPMGT_DEVICE_VTR,
+         "",
+         ""},
+    };
+    for (auto& c : cases) {
+        // A fresh module state for each case is what a program start gives.
+        testing::internal::CaptureStdout();
+        ClipMgtFileDeviceName[0] = ClipMgtTapeDeviceName[0] = '\0';
+        ClipMgtDevice = CLIPMGT_DEVICE_TAPE;
+        clipMgtConfigReset();
+        for (const char* line : c.lines)
+            EXPECT_EQ(clipMgtConfig(line), 1) << line;
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(ClipMgtDevice, c.kind);
+        EXPECT_STREQ(ClipMgtFileDeviceName, c.file);
+        EXPECT_STREQ(ClipMgtTapeDeviceName, c.tape);
+    }
+    EXPECT_EQ(clipMgtConfig("ClipMgtOther \"x\""), 0);
+}
+
+class Servers : public Libraries {};
+
+TEST_F(Servers, DesktopFirstThenLibrariesNewestByNameExactIdFirst) {
+    MoClip* early = desk_->Clip("shot", 3, {frames_[0]}, 100);
+    MoClip* late = desk_->Clip("shot", 7, {frames_[1]}, 200);
+    DesktopClipServer desktop;
+    EXPECT_EQ(desktop.find(PbUId(0L), "shot"), late);
+    EXPECT_EQ(desktop.find(early->who(), "shot"), early);
+    EXPECT_EQ(desktop.find(PbUId(0L), ""), nullptr);
+    EXPECT_EQ(desktop.lookup(early->who()), early);
+    EXPECT_EQ(ClipServer().find(early->who(), "shot"), nullptr);
+
+    // A clip only in a library: the partition server's lookup does not search libraries, its
+    // find restores the clip onto reel 18 and registers it.
+    clipMgtBuildLibraryTable();
+    MoClip* kept = desk_->Clip("kept", 2, {frames_[2]}, 300);
+    ASSERT_EQ(clipMgtSaveClipToLibrary(kept), 0);
+    const PbUId id = kept->who();
+    ReelErase(2);
+    PartitionClipServer server(ClipMgtLibraryContext, ClipMgtLibraryCount, ClipMgtLibraryIndex);
+    MoClip::setServer(&server);
+    MoClipPointer::setServer(&server);
+    EXPECT_EQ(server.lookup(PbUId(1, 2, 3)), nullptr);
+    MoClip* found = server.find(id, "kept");
+    ASSERT_NE(found, nullptr);
+    short reel, pos;
+    ASSERT_NE(found->getClipStructPtr(reel, pos), nullptr);
+    EXPECT_EQ(reel, REEL_OFF_DESKTOP);
+    EXPECT_EQ(server.lookup(id), found);
+    EXPECT_EQ(ClipMgtLibraryIndex, 0);
+    ReelErase(REEL_OFF_DESKTOP);
+    server.unregisterAll();
+    MoClip::setServer(nullptr);
+    MoClipPointer::setServer(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Clips saved on the desktop and in two libraries, then the volume reopened alone as at a
+// restart: every free frame is taken and written, and none of them is a frame of a saved clip,
+// whose pixels stay as they were. The same run without the map filler shows the check works.
+TEST_F(Libraries, NoFrameOfASavedClipIsHandedOutAfterARestart) {
+    clipMgtBuildLibraryTable();
+    std::vector<std::string> data;
+    for (int f : frames_)
+        data.push_back(FrameData(f));
+    const std::vector<int> saved = {frames_[0], frames_[1], frames_[2],
+                                    frames_[3], frames_[4], frames_[5]};
+    desk_->Clip("on the desktop", 0, {saved[0], saved[1]}, 100);
+    desk_->Clip("also", 1, {saved[2], saved[0]}, 110);
+    ASSERT_EQ(clipMgtSaveDesktop(), 0);
+    MoClip* one = desk_->Clip("in one", 2, {saved[3], saved[4]}, 120);
+    clipMgtNewLibrary("one");
+    ASSERT_EQ(clipMgtSaveClipToLibrary(one), 0);
+    MoClip* two = desk_->Clip("in two", 3, {saved[5]}, 130);
+    clipMgtNewLibrary("two");
+    ASSERT_EQ(clipMgtSaveClipToLibrary(two), 0);
+    resetDevice(ClipMgtLibraryContext);
+
+    struct {
+        bool filler;
+        bool reused;
+    } runs[] = {{false, true}, {true, false}};
+    for (auto run : runs) {
+        SCOPED_TRACE(run.filler ? "with the filler" : "without the filler");
+        Reopen();
+        CloseVolume();
+        libio::SetPartitionMapFiller(run.filler ? initPartitionFrameRefMap : nullptr);
+        ASSERT_EQ(OpenVolume(volume_.c_str(), 0, 1, 0), 0);
+        ASSERT_EQ(OpenPartition(0), 0);
+        bool reused = false;
+        std::vector<int> taken;
+        for (int f = allocFreeFrame(); f >= 0; f = allocFreeFrame()) {
+            taken.push_back(f);
+            reused |= std::find(saved.begin(), saved.end(), f) != saved.end();
+        }
+        EXPECT_EQ(reused, run.reused);
+        if (!run.filler) continue;
+        // Every frame taken is written over; the saved clips' frames are read back (with a
+        // reference of the reader's own: the desktop's are only shielded).
+        libio::PartitionManager* pm = getCurrentPartitionManager();
+        auto buf =
+            libio::test::AlignedBuffer(pm->getFrameBufferByteSize() + pm->getPackFrameByteSize());
+        libio::test::FillPattern(buf.get(), DataBytes(), 999);
+        for (int f : taken)
+            ASSERT_EQ(pm->WritePackFrame(buf.get(), f, libio::FS_PROXY_NONE, nullptr), 0);
+        getCurrentFrameRefMap()->incRef(saved.data(), int(saved.size()));
+        for (size_t i = 0; i < saved.size(); ++i)
+            EXPECT_EQ(FrameData(saved[i]), data[i]) << "pixels of frame " << saved[i];
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A library add and an absorption killed (SIGKILL, in a second process sharing the arena) at
+// their commit points: the library file stays whole, the clip is always held by the library or
+// by its clip file (never by neither), and its frames stay referenced after a rebuild.
+TEST_F(Libraries, AddAndAbsorptionKilledNeverLoseTheClip) {
+    clipMgtBuildLibraryTable();
+    clipMgtNewLibrary("my clips");
+    resetDevice(ClipMgtLibraryContext);
+    const std::string lib = InClipDirectory("my_clips.library");
+    auto killedAt = [&](const char* point, const std::function<void()>& work) {
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("ZINTH_CRASH_POINT", point, 1);
+            try {
+                work();
+            } catch (...) {
+                _exit(3);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    };
+    bool ok;
+
+    MoClip* clip = desk_->Clip("kept", 4, {frames_[6]}, 400);
+    EXPECT_TRUE(killedAt("library-add", [&] { clipMgtSaveClipToLibrary(clip); }));
+    EXPECT_TRUE(clipmgttest::FileFrames(lib, &ok).empty());
+    EXPECT_TRUE(ok) << "the library is not whole after a killed add";
+
+    // Killed while its library is being written: the clip file is still there.
+    const std::string early = ClipFile("my_clips.library", "early", {frames_[8]});
+    EXPECT_TRUE(killedAt("library-add", [&] { clipMgtSelectLibrary(1); }));
+    EXPECT_TRUE(std::filesystem::exists(early));
+    clipMgtSelectLibrary(1); // taken in now
+    EXPECT_FALSE(std::filesystem::exists(early));
+    resetDevice(ClipMgtLibraryContext);
+
+    const std::string file = ClipFile("my_clips.library", "pushed", {frames_[7]});
+    EXPECT_TRUE(killedAt("absorb-commit", [&] { clipMgtSelectLibrary(1); }));
+    const std::multiset<int> held = clipmgttest::FileFrames(lib, &ok);
+    ASSERT_TRUE(ok) << "the library is not whole after a killed absorption";
+    EXPECT_TRUE(held.count(frames_[7]) || std::filesystem::exists(file));
+
+    ASSERT_EQ(Reopen(), 0);
+    EXPECT_GE(Word(frames_[7]), 2);
+}
+
+} // namespace
