@@ -470,9 +470,10 @@ void MouseRead(short* x, short* y, short* left, short* middle, short* right, boo
             l.downReleased = p.released;
             l.downWasHeld = !p.released;
             l.downSeen = false;
-            if (p.released) {
-                // A click: reported where it happened, in the top window's coordinates. A press
-                // still held follows the pointer.
+            {
+                // A press is first reported where it happened, in the top window's coordinates:
+                // the pointer read above may be older than the press (the scan reads on) or
+                // newer. While held, the next reads follow the pointer.
                 int ox = 0, oy = 0;
                 Window child;
                 XTranslateCoordinates(XGraphicsGetDisplay(), XGraphicsTopWindow(),
