@@ -34,7 +34,6 @@ struct CacheEntry {
     void* buffer = nullptr;
 };
 CacheEntry Cache[CACHE_SIZE];
-bool Bound = false;
 std::vector<float> Weight; // 2 bins per source frame
 
 int S() {
@@ -50,14 +49,17 @@ Channel* Named(const char* name) {
 
 FrameHeader Header(void* buffer) {
     FrameHeader h;
-    // RGB at the program's channel depth: 3 bytes a pixel at 8 bits, 6 at 12.
-    FrameHeaderInit(&h, buffer, CLR_FMT_RGB, FramePixelSize > 3 ? CLR_12_BITS : CLR_8_BITS,
+    // RGB at the program's channel depth (FramePixelSize counts pixels, not bytes: reading it
+    // as a pixel's size made every frame 12 bits and ran the field rebuild past its buffers).
+    FrameHeaderInit(&h, buffer, CLR_FMT_RGB, _ClrBitPerChnl == 12 ? CLR_12_BITS : CLR_8_BITS,
                     FrameWidth, FrameHeight);
     return h;
 }
 
 void Accumulate(double x) {
-    std::fill(Weight.begin(), Weight.end(), 0.0f);
+    // Two bins for every frame of the source now in use (a render of another clip in between
+    // may have left a table for another length).
+    Weight.assign(size_t(2 * std::max(S(), 0)), 0.0f);
     if (TimewarpOn || !TimewarpSpreadAnim) {
         const double m = TimewarpMixNumeric.value;
         const float lo = float(x - m * 0.5);
@@ -240,13 +242,12 @@ void TimewarpPrepare() {
     if (TimewarpOn) TimewarpFrames.value = std::abs(TimewarpLength.value);
     if (TimewarpOn) TimewarpFrame.value = 1;
     TimewarpFrame.maximum = TimewarpFrames.value;
-    if (!Bound) {
-        void* buffers[CACHE_SIZE] = {FrameC, FrameD, FrameE, FrameF, FrameG, FrameH, FrameI, FrameJ,
-                                     FrameK, FrameL, FrameM, FrameN, FrameO, FrameP, FrameQ};
-        for (int i = 0; i < CACHE_SIZE; ++i)
-            Cache[i].buffer = buffers[i];
-        Bound = buffers[0] != nullptr;
-    }
+    // The pool's buffers as they are now: a framestore started again (a new partition, the
+    // tests' fixtures) has a new pool, and a cache bound once would read into freed memory.
+    void* buffers[CACHE_SIZE] = {FrameC, FrameD, FrameE, FrameF, FrameG, FrameH, FrameI, FrameJ,
+                                 FrameK, FrameL, FrameM, FrameN, FrameO, FrameP, FrameQ};
+    for (int i = 0; i < CACHE_SIZE; ++i)
+        Cache[i].buffer = buffers[i];
     for (CacheEntry& e : Cache) {
         e.key = -1;
         e.age = 0;
