@@ -334,6 +334,72 @@ TEST_F(ProgramOnScreen, TheTimewarpAndEditingPagesOpenFromTheEffectsPage) {
 
 } // namespace
 
+// The TimewarpEdit page from the Main page: a clip imported onto reel 1, Effects, Timewarp, Edit
+// with the clip and a destination picked; the viewer shows the picture; the frame steps, the
+// timeline is scrubbed, a key is set on the timing curve in the channel editor and the
+// navigation jumps between its keys; the editor's mode changes; Process makes the clip from
+// the current frame on at the destination; Done returns.
+TEST_F(ProgramOnScreen, TheTimewarpCurveIsEditedOnItsPage) {
+    const fs::path images = home / "images";
+    fs::create_directories(images);
+    for (int i = 1; i <= 3; ++i) {
+        const std::string n = std::to_string(i);
+        Shell("/usr/bin/convert -size 720x576 -seed " + n + " plasma: -depth 8 -type TrueColor " +
+              (images / ("shot_000" + n + ".sgi")).string());
+    }
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PressLogged(200, 792, "[Images]");
+    PressLogged(320, 682, "[Sequence]");
+    Press(110, 792);
+    Press(640, 895); // the destination: the empty reel
+    ASSERT_TRUE(WaitFor(home / ".log", "[Import]", 10)) << testsupport::ReadFile(home / ".log");
+    Pause(300);
+    const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
+    Shell(d + "mousemove 640 500 sleep 0.2");
+    for (int i = 0; i < 12; ++i)
+        Shell(d + "key BackSpace");
+    Shell(d + "type --delay 60 shot_0001");
+    Shell(d + "key Return");
+    ASSERT_TRUE(WaitFor(home / ".log", "3 frames imported into clip shot_ on reel 1", 20))
+        << testsupport::ReadFile(home / ".log");
+    PressLogged(ExitX, ButtonY, "[Return]");
+
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(60, 610, "[Timewarp]");
+    // Edit waits for its two picks before its press is logged: the clip, then the destination.
+    PressLogged(380, 920, "[Edit]");
+    Pause(500);
+    PressLogged(640, 165, "[]\tReel"); // the clip
+    // The destination, the empty reel below (the log folds a repeated line, so no count).
+    Press(640, 265);
+    Pause(1500);
+    ASSERT_TRUE(z.running()) << z.out() << z.err();
+
+    // The viewer above the buttons shows the timewarp's frame: not one flat colour.
+    const fs::path shot = Capture();
+    const std::string spread =
+        Trim(Shell("/usr/bin/convert " + shot.string() +
+                   " -crop 720x400+280+150 -format '%[fx:standard_deviation]' info:"));
+    EXPECT_GT(std::atof(spread.c_str()), 0.02) << shot;
+
+    PressLogged(404, 242, "[>]");
+    PressLogged(320, 72, "TimewarpTimeLine"); // the timeline at about a third
+    PressLogged(60, 110, "[Set key]");
+    PressLogged(40, 242, "[|<]");
+    PressLogged(532, 242, "[key>]"); // to the key just set
+    PressLogged(104, 242, "[<key]");
+    PressLogged(585, 110, "TimewarpChMode");
+    PressLogged(960, 160, "TimewarpChEdit"); // a press in the editor's curves
+    PressLogged(60, 286, "[Process]");
+    PressLogged(ExitX, ButtonY, "[Done, Discard]");
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+    PressLogged(ExitX, ButtonY, "[Exit]");
+    Press(ConfirmX, ButtonY);
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << testsupport::ReadFile(home / ".log");
+}
+
 // The Images page from the Main page: a numbered sequence made by ImageMagick imported onto reel
 // 1 by presses (Sequence, Import, the reel, the first file), then the clip exported back by
 // presses (Clip, Export, the clip on the reel, a typed name): the files written from the clip's

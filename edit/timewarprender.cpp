@@ -14,6 +14,7 @@
 #include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
+#include "ip/ipinit.h"
 #include "ip/ipinterlace.h"
 #include "ip/ipsoftacc.h"
 
@@ -116,6 +117,25 @@ private:
     const ClipFrameRecord* table_;
 };
 
+// The software accumulation buffer for one blend. A display with a graphics accumulation
+// buffer gets no software one at start-up (the blends were to run on the screen); a blend there
+// borrows one of its own for as long as it runs, four 32-bit elements a pixel.
+class SoftAccumulator {
+public:
+    SoftAccumulator() : saved_(IP_InternAcBuf) {
+        if (saved_) return;
+        own_.resize(size_t(std::max(IP_FramePixelSize, 0)) * 4);
+        IP_InternAcBuf = own_.data();
+    }
+    ~SoftAccumulator() { IP_InternAcBuf = saved_; }
+    SoftAccumulator(const SoftAccumulator&) = delete;
+    SoftAccumulator& operator=(const SoftAccumulator&) = delete;
+
+private:
+    void* saved_;
+    static inline std::vector<int32_t> own_;
+};
+
 } // namespace
 
 float TimewarpSourcePosition(double x) {
@@ -207,6 +227,7 @@ void TimewarpRenderFrame(void* dst, double x) {
     } else {
         for (float& w : Weight)
             w /= sum;
+        SoftAccumulator accumulator;
         IP_acbuf(nullptr, CLR_FMT_RGB, IP_ACC_CLEAR, 0);
         float used = 0;
         const int bins = 2 * S();
