@@ -43,6 +43,8 @@ void Pause(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+constexpr int ExitX = 1210, ConfirmX = 1080, ButtonY = 32;
+
 class ProgramOnScreen : public testing::Test {
 protected:
     void SetUp() override {
@@ -109,14 +111,52 @@ protected:
         return n;
     }
     bool StartedUp() { return WaitFor(home / ".log", "Start-up complete", 30); }
+    // Three different 720x576 pictures imported from the Main page as clip shot_ on reel 1 (it
+    // shows centred on the first reel of the effect pages); back on the Main page.
+    void ImportThreePictures() {
+        const fs::path images = home / "images";
+        fs::create_directories(images);
+        for (int i = 1; i <= 3; ++i) {
+            const std::string n = std::to_string(i);
+            Shell("/usr/bin/convert -size 720x576 -seed " + n +
+                  " plasma: -depth 8 -type TrueColor " +
+                  (images / ("shot_000" + n + ".sgi")).string());
+        }
+        PressLogged(200, 792, "[Images]");
+        PressLogged(320, 682, "[Sequence]");
+        Press(110, 792);
+        Press(640, 895); // the destination: the empty reel
+        ASSERT_TRUE(WaitFor(home / ".log", "[Import]", 10)) << testsupport::ReadFile(home / ".log");
+        Pause(300);
+        const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
+        Shell(d + "mousemove 640 500 sleep 0.2");
+        for (int i = 0; i < 12; ++i)
+            Shell(d + "key BackSpace");
+        Shell(d + "type --delay 60 shot_0001");
+        Shell(d + "key Return");
+        ASSERT_TRUE(WaitFor(home / ".log", "3 frames imported into clip shot_ on reel 1", 20))
+            << testsupport::ReadFile(home / ".log");
+        PressLogged(ExitX, ButtonY, "[Return]");
+    }
+    // The spread of a part of a capture (0 for one flat colour).
+    static double Spread(const fs::path& shot, const std::string& crop) {
+        return std::atof(Trim(Shell("/usr/bin/convert " + shot.string() + " -crop " + crop +
+                                    " -format '%[fx:standard_deviation]' info:"))
+                             .c_str());
+    }
+    // True when two captures differ inside a part of the screen.
+    static bool Differ(const fs::path& a, const fs::path& b, const std::string& crop) {
+        const std::string n = Shell("/usr/bin/convert " + a.string() + " " + b.string() +
+                                    " -crop " + crop + " +repage -compose difference -composite" +
+                                    " -format '%[fx:maxima]' info: 2>/dev/null");
+        return std::atof(n.c_str()) > 0;
+    }
 
     PrivateScreen screen;
     testsupport::TempDir home;
     int captures = 0;
     std::vector<std::string> env;
 };
-
-constexpr int ExitX = 1210, ConfirmX = 1080, ButtonY = 32;
 
 TEST_F(ProgramOnScreen, MainPageThenExitConfirmedEndsTheProgram) {
     ZinthProcess z({"-m"}, env);
@@ -340,30 +380,9 @@ TEST_F(ProgramOnScreen, TheTimewarpAndEditingPagesOpenFromTheEffectsPage) {
 // navigation jumps between its keys; the editor's mode changes; Process makes the clip from
 // the current frame on at the destination; Done returns.
 TEST_F(ProgramOnScreen, TheTimewarpCurveIsEditedOnItsPage) {
-    const fs::path images = home / "images";
-    fs::create_directories(images);
-    for (int i = 1; i <= 3; ++i) {
-        const std::string n = std::to_string(i);
-        Shell("/usr/bin/convert -size 720x576 -seed " + n + " plasma: -depth 8 -type TrueColor " +
-              (images / ("shot_000" + n + ".sgi")).string());
-    }
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    PressLogged(200, 792, "[Images]");
-    PressLogged(320, 682, "[Sequence]");
-    Press(110, 792);
-    Press(640, 895); // the destination: the empty reel
-    ASSERT_TRUE(WaitFor(home / ".log", "[Import]", 10)) << testsupport::ReadFile(home / ".log");
-    Pause(300);
-    const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
-    Shell(d + "mousemove 640 500 sleep 0.2");
-    for (int i = 0; i < 12; ++i)
-        Shell(d + "key BackSpace");
-    Shell(d + "type --delay 60 shot_0001");
-    Shell(d + "key Return");
-    ASSERT_TRUE(WaitFor(home / ".log", "3 frames imported into clip shot_ on reel 1", 20))
-        << testsupport::ReadFile(home / ".log");
-    PressLogged(ExitX, ButtonY, "[Return]");
+    ImportThreePictures();
 
     PressLogged(330, 892, "[Effects]");
     PressLogged(60, 610, "[Timewarp]");
@@ -393,6 +412,66 @@ TEST_F(ProgramOnScreen, TheTimewarpCurveIsEditedOnItsPage) {
     PressLogged(960, 160, "TimewarpChEdit"); // a press in the editor's curves
     PressLogged(60, 286, "[Process]");
     PressLogged(ExitX, ButtonY, "[Done, Discard]");
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+    PressLogged(ExitX, ButtonY, "[Exit]");
+    Press(ConfirmX, ButtonY);
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << testsupport::ReadFile(home / ".log");
+}
+
+// The MixEdit page from the Main page: Select on the Mix page mixes frame 1 of the imported clip
+// with its frame 3 into a new clip; Edit takes the two to the MixEdit page. F1 over the viewer
+// shows the front (the frame item names the clip's own frame) and F4 the result (the frame item
+// names the module frame); a typed letter changes the channel editor's mode; the mix value is
+// dragged sideways in the editor's channel list and keyed.
+TEST_F(ProgramOnScreen, TheMixCurveIsEditedOnItsPage) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures();
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(60, 710, "[Mix]");
+    PressLogged(80, 920, "[Select]");
+    Pause(500);
+    PressLogged(640, 165, "[]\tReel"); // the front: frame 1
+    Press(820, 165);                   // the back: frame 3 (the log folds the repeated line)
+    Pause(800);
+    Press(640, 265); // the destination: the empty reel below
+    Pause(3000);     // the quick mix is processed
+    PressLogged(380, 920, "[Edit]");
+    Pause(500);
+    Press(640, 265); // the destination
+    Pause(2000);
+    ASSERT_TRUE(z.running()) << z.out() << z.err();
+
+    const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
+    const std::string viewer = "720x400+280+150", mode = "100x40+535+849", value = "205x40+115+717",
+                      frame = "104x40+266+761";
+    Shell(d + "mousemove 640 500 sleep 0.3 key F1 sleep 1");
+    const fs::path front = Capture();
+    EXPECT_GT(Spread(front, viewer), 0.02) << front;
+    Shell(d + "mousemove 640 500 sleep 0.3 key F4 sleep 1");
+    const fs::path back = Capture();
+    EXPECT_TRUE(Differ(front, back, frame)) << front << " " << back;
+
+    Shell(d + "mousemove 640 500 sleep 0.3 key a");
+    Pause(1000);
+    PressLogged(20, 200, "[Front]"); // a redraw of the page: the mode item shows the new mode
+    const fs::path typed = Capture();
+    EXPECT_TRUE(Differ(back, typed, mode)) << back << " " << typed;
+    Shell(d + "mousemove 640 500 sleep 0.3 key m");
+
+    // The value in the editor's list: held, then moved 200 pixels to the right.
+    Shell(d + "mousemove 705 " + std::to_string(1023 - 236) + " mousedown 1 sleep 0.6");
+    for (int x = 715; x <= 905; x += 10)
+        Shell(d + "mousemove " + std::to_string(x) + " " + std::to_string(1023 - 236) +
+              " sleep 0.05");
+    Shell(d + "sleep 0.3 mouseup 1");
+    Pause(1500);
+    PressLogged(20, 200, "[Front]");
+    const fs::path dragged = Capture();
+    EXPECT_TRUE(Differ(typed, dragged, value)) << typed << " " << dragged;
+
+    PressLogged(ExitX, ButtonY, "[Done]");
     PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
     PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
     PressLogged(ExitX, ButtonY, "[Exit]");

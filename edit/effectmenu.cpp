@@ -140,7 +140,11 @@ void ChannelEditorAction() {
     ModuleCurrentFrame();
 }
 
+// The editor fills its item: the viewport follows the item wherever the menu file puts it.
 void ChEditorDisplay() {
+    if (!ModuleInfo || !ModuleInfo->Editor || !GraphicsInitFlag) return;
+    CeSetViewport(ModuleInfo->Editor, ButtonCanvasLeft, ButtonCanvasRight, ButtonCanvasBottom,
+                  ButtonCanvasTop);
     EditorRedraw();
 }
 
@@ -337,7 +341,10 @@ void ModuleKeyEvent(int key) {
     const int i = key - MODULE_KEY_F1;
     if (i < 3 && !m->Buffer[i]) return;
     m->Show = shows[i];
-    MenuReDraw = 1;
+    // The show rows, the frame item (an input's own label or the module frame) and the viewer.
+    MenuUpdate(&m->Show, 1);
+    MenuUpdate(&ModuleFrameNumeric, 1);
+    if (GraphicsInitFlag) ViewingDraw(1);
 }
 
 namespace {
