@@ -138,6 +138,16 @@ protected:
             << testsupport::ReadFile(home / ".log");
         PressLogged(ExitX, ButtonY, "[Return]");
     }
+    // From an edit page opened from the Effects page: its end button (labelled done), Return to
+    // the Effects page and to the Main page, Exit and Confirm; the program ends with status 0.
+    void LeaveAndExit(ZinthProcess& z, const std::string& done) {
+        PressLogged(ExitX, ButtonY, done);
+        PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
+        PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+        PressLogged(ExitX, ButtonY, "[Exit]");
+        Press(ConfirmX, ButtonY);
+        EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << testsupport::ReadFile(home / ".log");
+    }
     // The spread of a part of a capture (0 for one flat colour).
     static double Spread(const fs::path& shot, const std::string& crop) {
         return std::atof(Trim(Shell("/usr/bin/convert " + shot.string() + " -crop " + crop +
@@ -411,12 +421,7 @@ TEST_F(ProgramOnScreen, TheTimewarpCurveIsEditedOnItsPage) {
     PressLogged(585, 110, "TimewarpChMode");
     PressLogged(960, 160, "TimewarpChEdit"); // a press in the editor's curves
     PressLogged(60, 286, "[Process]");
-    PressLogged(ExitX, ButtonY, "[Done, Discard]");
-    PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
-    PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
-    PressLogged(ExitX, ButtonY, "[Exit]");
-    Press(ConfirmX, ButtonY);
-    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << testsupport::ReadFile(home / ".log");
+    LeaveAndExit(z, "[Done, Discard]");
 }
 
 // The MixEdit page from the Main page: Select on the Mix page mixes frame 1 of the imported clip
@@ -471,12 +476,7 @@ TEST_F(ProgramOnScreen, TheMixCurveIsEditedOnItsPage) {
     const fs::path dragged = Capture();
     EXPECT_TRUE(Differ(typed, dragged, value)) << typed << " " << dragged;
 
-    PressLogged(ExitX, ButtonY, "[Done]");
-    PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
-    PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
-    PressLogged(ExitX, ButtonY, "[Exit]");
-    Press(ConfirmX, ButtonY);
-    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << testsupport::ReadFile(home / ".log");
+    LeaveAndExit(z, "[Done]");
 }
 
 // The Images page from the Main page: a numbered sequence made by ImageMagick imported onto reel
