@@ -19,6 +19,7 @@
 #include "base/settings.h"
 #include "base/status.h"
 #include "clip/cliphooks.h"
+#include "clip/softclip.h"
 #include "clipmgt/archiveentry.h"
 #include "clipmgt/cliplibraries.h"
 #include "clipmgt/clipmgtinit.h"
@@ -45,6 +46,7 @@
 #include "edit/syspage.h"
 #include "edit/timeline.h"
 #include "edit/timewarp.h"
+#include "edit/timewarpsoft.h"
 #include "files/apple.h"
 #include "files/librarybrowse.h"
 #include "files/libraryproxy.h"
@@ -432,6 +434,31 @@ void ModulesRegister() {
     PlayPageHooks.softEditLoadReel = SoftEditLoadReel;
     PlayHooks.softEditUpdateReel = SoftEditUpdateReel;
     PlayHooks.softEditUpdateMenus = SoftEditUpdateMenus;
+    // The timewarp page edits the timewarp clip of the shot under soft edit and gives it back.
+    TimewarpSoftEditHooks.clip = [](TimewarpClipInfo* info, const ClipRecord** input) {
+        MoClip* clip = SoftEditGetTWSoftClip();
+        SoftTimewarpInfo tw{};
+        if (!clip || !timewarpGetInfo(clip, &tw) || clip->GetNumberInputClips() < 1) return 0;
+        info->mix = tw.mix;
+        info->renderMode = tw.renderMode;
+        info->length = tw.length;
+        info->channel = tw.setup && *tw.setup ? TimewarpLoadChannel(tw.setup, 0, nullptr) : nullptr;
+        short reel = 0, pos = 0;
+        *input = softGetCoordinates(clip->GetInputClip(0).get(), &reel, &pos);
+        return *input ? 1 : 0;
+    };
+    TimewarpSoftEditHooks.clipStruct = SoftEditGetClipStruct;
+    TimewarpSoftEditHooks.set = [](int renderMode, float mix, Channel* channel) {
+        MoClip* clip = SoftEditGetTWSoftClip();
+        if (!clip) return;
+        timewarpSetRenderMode(clip, renderMode);
+        timewarpSetMixFactor(clip, mix);
+        if (channel) timewarpSetChannel(clip, channel);
+    };
+    TimewarpSoftEditHooks.menuUpdate = [] { SoftEditUpdateMenus(); };
+    TimewarpSoftEditHooks.render = [](short reel, short position) {
+        if (MoClip* clip = SoftEditGetTWSoftClip()) SoftEditRender(clip, reel, position);
+    };
     SoftEditPlayFrame = [] { return int(PlayFrameNumeric.value); };
     SoftEditShowPlayFrame = [](int frame) {
         PlayFrameNumeric.value = frame;

@@ -238,6 +238,101 @@ TEST_F(ProgramOnScreen, TheTimewarpAndEditingPagesOpenFromTheEffectsPage) {
 
 } // namespace
 
+// The TimewarpEdit page from the Main page: a clip imported onto reel 1, Effects, Timewarp, Edit
+// with the clip and a destination picked; the viewer shows the picture; the frame steps, the
+// timeline is scrubbed, a key is set on the timing curve in the channel editor and the
+// navigation jumps between its keys; the editor's mode changes; Process makes the clip from
+// the current frame on at the destination; Done returns.
+TEST_F(ProgramOnScreen, TheTimewarpCurveIsEditedOnItsPage) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures();
+
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(60, 610, "[Timewarp]");
+    // Edit waits for its two picks before its press is logged: the clip, then the destination.
+    PressLogged(380, 920, "[Edit]");
+    Pause(500);
+    PressLogged(640, 165, "[]\tReel"); // the clip
+    // The destination, the empty reel below (the log folds a repeated line, so no count).
+    Press(640, 265);
+    Pause(1500);
+    ASSERT_TRUE(z.running()) << z.out() << z.err();
+
+    // The viewer above the buttons shows the timewarp's frame: not one flat colour.
+    const fs::path shot = Capture();
+    const std::string spread =
+        Trim(Shell("/usr/bin/convert " + shot.string() +
+                   " -crop 720x400+280+150 -format '%[fx:standard_deviation]' info:"));
+    EXPECT_GT(std::atof(spread.c_str()), 0.02) << shot;
+
+    PressLogged(404, 242, "[>]");
+    PressLogged(320, 72, "TimewarpTimeLine"); // the timeline at about a third
+    PressLogged(60, 110, "[Set key]");
+    PressLogged(40, 242, "[|<]");
+    PressLogged(532, 242, "[key>]"); // to the key just set
+    PressLogged(104, 242, "[<key]");
+    PressLogged(585, 110, "TimewarpChMode");
+    PressLogged(960, 160, "TimewarpChEdit"); // a press in the editor's curves
+    PressLogged(60, 286, "[Process]");
+    LeaveAndExit(z, "[Done, Discard]");
+}
+
+// The MixEdit page from the Main page: Select on the Mix page mixes frame 1 of the imported clip
+// with its frame 3 into a new clip; Edit takes the two to the MixEdit page. F1 over the viewer
+// shows the front (the frame item names the clip's own frame) and F4 the result (the frame item
+// names the module frame); a typed letter changes the channel editor's mode; the mix value is
+// dragged sideways in the editor's channel list and keyed.
+TEST_F(ProgramOnScreen, TheMixCurveIsEditedOnItsPage) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures();
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(60, 710, "[Mix]");
+    PressLogged(80, 920, "[Select]");
+    Pause(500);
+    PressLogged(640, 165, "[]\tReel"); // the front: frame 1
+    Press(820, 165);                   // the back: frame 3 (the log folds the repeated line)
+    Pause(800);
+    Press(640, 265); // the destination: the empty reel below
+    Pause(3000);     // the quick mix is processed
+    PressLogged(380, 920, "[Edit]");
+    Pause(500);
+    Press(640, 265); // the destination
+    Pause(2000);
+    ASSERT_TRUE(z.running()) << z.out() << z.err();
+
+    const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
+    const std::string viewer = "720x400+280+150", mode = "100x40+535+849", value = "205x40+115+717",
+                      frame = "104x40+266+761";
+    Shell(d + "mousemove 640 500 sleep 0.3 key F1 sleep 1");
+    const fs::path front = Capture();
+    EXPECT_GT(Spread(front, viewer), 0.02) << front;
+    Shell(d + "mousemove 640 500 sleep 0.3 key F4 sleep 1");
+    const fs::path back = Capture();
+    EXPECT_TRUE(Differ(front, back, frame)) << front << " " << back;
+
+    Shell(d + "mousemove 640 500 sleep 0.3 key a");
+    Pause(1000);
+    PressLogged(20, 200, "[Front]"); // a redraw of the page: the mode item shows the new mode
+    const fs::path typed = Capture();
+    EXPECT_TRUE(Differ(back, typed, mode)) << back << " " << typed;
+    Shell(d + "mousemove 640 500 sleep 0.3 key m");
+
+    // The value in the editor's list: held, then moved 200 pixels to the right.
+    Shell(d + "mousemove 705 " + std::to_string(1023 - 236) + " mousedown 1 sleep 0.6");
+    for (int x = 715; x <= 905; x += 10)
+        Shell(d + "mousemove " + std::to_string(x) + " " + std::to_string(1023 - 236) +
+              " sleep 0.05");
+    Shell(d + "sleep 0.3 mouseup 1");
+    Pause(1500);
+    PressLogged(20, 200, "[Front]");
+    const fs::path dragged = Capture();
+    EXPECT_TRUE(Differ(typed, dragged, value)) << typed << " " << dragged;
+
+    LeaveAndExit(z, "[Done]");
+}
+
 // The Images page from the Main page: a numbered sequence made by ImageMagick imported onto reel
 // 1 by presses (Sequence, Import, the reel, the first file), then the clip exported back by
 // presses (Clip, Export, the clip on the reel, a typed name): the files written from the clip's

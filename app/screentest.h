@@ -39,6 +39,8 @@ inline void Pause(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+constexpr int ExitX = 1210, ConfirmX = 1080, ButtonY = 32;
+
 class ProgramOnScreen : public testing::Test {
 protected:
     void SetUp() override {
@@ -139,12 +141,40 @@ protected:
             << testsupport::ReadFile(home / ".log");
     }
 
+    // Three different 720x576 pictures imported from the Main page as clip shot_ on reel 1 (it
+    // shows centred on the first reel of the effect pages); back on the Main page.
+    void ImportThreePictures() {
+        ImportSequence(3);
+        PressLogged(ExitX, ButtonY, "[Return]");
+    }
+    // From an edit page opened from the Effects page: its end button (labelled done), Return to
+    // the Effects page and to the Main page, Exit and Confirm; the program ends with status 0.
+    void LeaveAndExit(ZinthProcess& z, const std::string& done) {
+        PressLogged(ExitX, ButtonY, done);
+        PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
+        PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+        PressLogged(ExitX, ButtonY, "[Exit]");
+        Press(ConfirmX, ButtonY);
+        EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << testsupport::ReadFile(home / ".log");
+    }
+    // The spread of a part of a capture (0 for one flat colour).
+    static double Spread(const fs::path& shot, const std::string& crop) {
+        return std::atof(Trim(Shell("/usr/bin/convert " + shot.string() + " -crop " + crop +
+                                    " -format '%[fx:standard_deviation]' info:"))
+                             .c_str());
+    }
+    // True when two captures differ inside a part of the screen.
+    static bool Differ(const fs::path& a, const fs::path& b, const std::string& crop) {
+        const std::string n = Shell("/usr/bin/convert " + a.string() + " " + b.string() +
+                                    " -crop " + crop + " +repage -compose difference -composite" +
+                                    " -format '%[fx:maxima]' info: 2>/dev/null");
+        return std::atof(n.c_str()) > 0;
+    }
+
     PrivateScreen screen;
     testsupport::TempDir home;
     int captures = 0;
     std::vector<std::string> env;
 };
-
-constexpr int ExitX = 1210, ConfirmX = 1080, ButtonY = 32;
 
 } // namespace screentest

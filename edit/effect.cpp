@@ -62,8 +62,10 @@ void ModuleInit(ModuleRecord* m, int flags) {
     if (m->Editor) {
         CeInitHierarchyDisplay(m->Editor, 200, 15);
         CeSetEditMode(m->Editor, m->EditMode);
-        CeSetPrefFlag(m->Editor, 4, 0);
+        // The channel list beside the curves: its value fields are where values are dragged.
+        CeSetPrefFlag(m->Editor, CE_PREF_HIERARCHY, 1);
         CeSetPrefFlag(m->Editor, 6, 1);
+        CeSetValueUpdateCallback(m->Editor, ModuleValueUpdateCallback);
         CeInitTrackDisplay(m->Editor, 20, MenuCurrentFontHeight ? MenuCurrentFontHeight : 15);
         CeSetViewport(m->Editor, ButtonCanvasLeft, ButtonCanvasRight, ButtonCanvasBottom,
                       ButtonCanvasTop);
@@ -89,6 +91,7 @@ void ModuleSetup(ModuleRecord* m) {
             ViewingSetViewer(m->Viewer, m->Result, int(FrameByteSize));
             ViewingSetDisplayFunction(ModuleDisplay);
             ViewingSetGhostFunction(nullptr);
+            ViewingKeyboardSet(ModuleKeyPress, ModuleKeyEvent);
             if (m->ViewerChangeHook) ViewingSetPCFunction(m->ViewerChangeHook);
         }
         CursorChange(1);
@@ -292,6 +295,7 @@ void ModuleDisplay() {
     ViewingRectWriteBuffer(shown, 3);
     if (m->DisplayHook) m->DisplayHook();
     glColorMask(1, 1, 1, 1);
+    ViewingKeyboardSet(ModuleKeyPress, ModuleKeyEvent);
 }
 
 void ModuleCopyFrontToBack() {

@@ -106,6 +106,17 @@ void Module_NC_Param(int phase);
 void Module_NC_Frame(int phase);
 void Module_NC_Frames(int phase);
 
+// The viewer's keys: letters choose the editor's mode (M A D S B U X Y P Z C), the function keys
+// F1 to F4 show input 1, 2, 3 or the result.
+constexpr int MODULE_KEY_F1 = 146;
+int ModuleKeyPress(int c, int a, int b, int d);
+void ModuleKeyEvent(int key);
+// The frame item's title: the shown input's own label of its frame, or the module frame.
+void ModuleFrameTitle(char* title); // 64 bytes
+// A press on a value in the editor's channel list: a drag steps the value, a tap types it.
+void ModuleValueUpdateCallback(ChannelEditorRecord* editor);
+void Module_NC_Entry(int phase);
+
 // Keys, undo and reset.
 void ModuleBackup(ModuleRecord* record, int flag);
 void ModuleFrameSelection();

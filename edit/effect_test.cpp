@@ -221,6 +221,59 @@ TEST_F(Effects, DissolveWeights) {
     ChDispose(&flat);
 }
 
+// The viewer's keys and the frame item's title: F1 to F4 show an input or the result without
+// reading a frame; letters choose the editor's mode; the frame item names the shown input's own
+// frame (its offset applied) or the module frame when the result is shown.
+TEST_F(Effects, ViewerKeysAndTheFrameTitle) {
+    ClipRecord* front = MakeClip(0, 10, 1);
+    ClipRecord* back = MakeClip(1, 6, 50);
+    MixInfo.Clip[0] = front;
+    MixInfo.Clip[1] = back;
+    MixInfo.FrontFrame = MixInfo.BackFrame = 0;
+    MixInfo.Quick = 0;
+    MixSetup();
+    MixInfo.LastRead[1] = -1;
+    ModuleKeyEvent(MODULE_KEY_F1 + 1);
+    EXPECT_EQ(MixInfo.Show, 2);
+    EXPECT_EQ(MixInfo.LastRead[1], -1); // nothing read
+    ModuleKeyEvent(MODULE_KEY_F1 + 3);
+    EXPECT_EQ(MixInfo.Show, MODULE_SHOW_RESULT);
+    ModuleKeyEvent(MODULE_KEY_F1 + 2); // no third input buffer: nothing changes
+    EXPECT_EQ(MixInfo.Show, MODULE_SHOW_RESULT);
+
+    const struct {
+        int c, mode;
+    } letters[] = {{'a', 1}, {'D', 2}, {'s', 3},  {'B', 4},  {'u', 5}, {'X', 7},
+                   {'y', 8}, {'P', 9}, {'z', 10}, {'C', 11}, {'m', 0}};
+    for (const auto& l : letters) {
+        EXPECT_EQ(ModuleKeyPress(l.c, 0, 0, 0), 1);
+        EXPECT_EQ(ModuleEditMode, l.mode) << char(l.c);
+        EXPECT_EQ(MixInfo.EditMode, l.mode);
+    }
+    EXPECT_EQ(ModuleKeyPress('q', 0, 0, 0), 0);
+    MixInfo.SetMenu = 0; // without the animation controls letters do nothing
+    EXPECT_EQ(ModuleKeyPress('a', 0, 0, 0), 0);
+    EXPECT_EQ(ModuleEditMode, 0);
+    MixInfo.SetMenu = 1;
+
+    const int32_t mode = ClipDisplayMode;
+    ClipDisplayMode = 0x04; // frame numbers
+    char title[64];
+    ModuleFrameNumeric.value = 2;
+    MixInfo.Offset[1] = 3;
+    MixInfo.Show = 2;
+    ModuleFrameTitle(title);
+    EXPECT_STREQ(title, "00005"); // the back clip's frame 3 + 2 - 1, counted from 1
+    MixInfo.Show = MODULE_SHOW_RESULT;
+    ModuleFrameTitle(title);
+    EXPECT_STREQ(title, "       2");
+    ClipDisplayMode = mode;
+    MixInfo.Offset[1] = 0;
+    MixInfo.Quick = 1;
+    ReelErase(0);
+    ReelErase(1);
+}
+
 class SetupFiles : public Effects {
 protected:
     void SetUp() override {

@@ -7,13 +7,17 @@
 #include "display/graphics.h"
 #include "display/pointer.h"
 #include "display/xgraphics.h"
+#include "edit/chvalue.h"
 #include "edit/effect.h"
 #include "menu/cursor.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
+#include "reels/reeldraw.h"
+#include "reels/reels.h"
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -124,7 +128,7 @@ void DisplayTimeLine() {
 
 void ViewFrame() {
     char title[64];
-    std::snprintf(title, sizeof title, "       %d", int(ModuleFrameNumeric.value));
+    ModuleFrameTitle(title);
     MenuDrawItemTitle(title);
 }
 
@@ -136,32 +140,16 @@ void ChannelEditorAction() {
     ModuleCurrentFrame();
 }
 
+// The editor fills its item: the viewport follows the item wherever the menu file puts it.
 void ChEditorDisplay() {
+    if (!ModuleInfo || !ModuleInfo->Editor || !GraphicsInitFlag) return;
+    CeSetViewport(ModuleInfo->Editor, ButtonCanvasLeft, ButtonCanvasRight, ButtonCanvasBottom,
+                  ButtonCanvasTop);
     EditorRedraw();
 }
 
 int ChannelGhost(int) {
-    int cursor = -1;
-    switch (ModuleEditMode) {
-    case 0:
-        cursor = 20;
-        break;
-    case 1:
-        cursor = 18;
-        break;
-    case 2:
-        cursor = 19;
-        break;
-    case 9:
-        cursor = 14;
-        break;
-    case 10:
-        cursor = 15;
-        break;
-    default:
-        break;
-    }
-    if (GraphicsInitFlag) CursorChange(cursor);
+    if (GraphicsInitFlag) CursorChange(ChannelEditModeCursor(ModuleEditMode));
     return 0;
 }
 
@@ -270,6 +258,146 @@ void PasteChannel() {
 constexpr uint32_t kButton = 0x21a;
 
 } // namespace
+
+void ModuleFrameTitle(char* title) {
+    const ModuleRecord* m = ModuleInfo;
+    const int f = ModuleFrameNumeric.value;
+    for (int i = 0; m && i < 4; i++) {
+        ClipRecord* c = m->Clip[i];
+        if (m->Show != (1 << i) || !c) continue;
+        // The input's own label of the frame shown (its timecode or frame number).
+        GetClipTimeStamp(c, std::max(0, m->Offset[i] + f - 1), ClipDisplayMode, title, 0);
+        return;
+    }
+    std::snprintf(title, 64, "       %d", f);
+}
+
+int ModuleKeyPress(int c, int, int, int) {
+    ModuleRecord* m = ModuleInfo;
+    if (!m || m->SetMenu != 1) return 0;
+    int mode;
+    switch (c) {
+    case 'm':
+    case 'M':
+        mode = 0;
+        break;
+    case 'a':
+    case 'A':
+        mode = 1;
+        break;
+    case 'd':
+    case 'D':
+        mode = 2;
+        break;
+    case 's':
+    case 'S':
+        mode = 3;
+        break;
+    case 'b':
+    case 'B':
+        mode = 4;
+        break;
+    case 'u':
+    case 'U':
+        mode = 5;
+        break;
+    case 'x':
+    case 'X':
+        mode = 7;
+        break;
+    case 'y':
+    case 'Y':
+        mode = 8;
+        break;
+    case 'p':
+    case 'P':
+        mode = 9;
+        break;
+    case 'z':
+    case 'Z':
+        mode = 10;
+        break;
+    case 'c':
+    case 'C':
+        mode = 11;
+        break;
+    default:
+        return 0;
+    }
+    if (mode != ModuleEditMode) {
+        m->EditMode = ModuleEditMode = mode;
+        if (m->Editor) CeSetEditMode(m->Editor, mode);
+        ChannelGhost(0);
+        MenuUpdate(&ModuleEditMode, 1);
+    }
+    return 1;
+}
+
+void ModuleKeyEvent(int key) {
+    ModuleRecord* m = ModuleInfo;
+    if (!m || key < MODULE_KEY_F1 || key > MODULE_KEY_F1 + 3) return;
+    // The buffers keep what was read last: nothing is read again.
+    const int shows[4] = {1, 2, 4, MODULE_SHOW_RESULT};
+    const int i = key - MODULE_KEY_F1;
+    if (i < 3 && !m->Buffer[i]) return;
+    m->Show = shows[i];
+    // The show rows, the frame item (an input's own label or the module frame) and the viewer.
+    MenuUpdate(&m->Show, 1);
+    MenuUpdate(&ModuleFrameNumeric, 1);
+    if (GraphicsInitFlag) ViewingDraw(1);
+}
+
+namespace {
+
+bool EntryBackedUp = false;
+
+void ValueBackup() {
+    ModuleBackup(ModuleInfo, 1);
+}
+
+void ValueChanged(Channel* c) {
+    const float f = float(ModuleFrameNumeric.value);
+    if (ModuleInfo && ModuleInfo->AutoKey && ModuleInfo->Editor)
+        CeChannelSetKey(ModuleInfo->Editor, c);
+    else
+        ChCallUpdateCallback(c, f);
+}
+
+} // namespace
+
+void ModuleValueUpdateCallback(ChannelEditorRecord* editor) {
+    ModuleRecord* m = ModuleInfo;
+    Channel* c = CeGetCurrentChannel(editor);
+    if (!m || !c) return;
+    if (!ChannelValueDrag(editor, 1.0f, {ValueBackup, ValueChanged})) {
+        // A tap: typed entry on the value, within the channel's value clipping.
+        if (NumericAddress) NumericEnd();
+        float lo = -3.4028235e38f, hi = 3.4028235e38f;
+        ChGetValueClipping(c, &lo, &hi);
+        ModuleEntryNumeric.numeric = {ChGetCurrentValue(c), lo, hi, 1.0f};
+        ModuleEntryNumeric.channel = c;
+        NumericInit(&ModuleEntryNumeric, NUMERIC_FLOAT, PickItem ? &PickItem->lit : nullptr,
+                    Module_NC_Entry, nullptr, 0);
+    }
+    ModuleCurrentFrame();
+}
+
+void Module_NC_Entry(int phase) {
+    ModuleRecord* m = ModuleInfo;
+    if (phase == NUMERIC_OPENED) {
+        EntryBackedUp = false;
+        return;
+    }
+    if (phase == NUMERIC_UPDATED || !m || !m->Editor) return;
+    if (!EntryBackedUp) ModuleBackup(m, 1);
+    EntryBackedUp = true;
+    Channel* c = CeGetCurrentChannel(m->Editor);
+    if (!c) return;
+    ChSetValue(c, ModuleEntryNumeric.numeric.value);
+    if (phase == NUMERIC_DRAG_STEP) return;
+    if (m->AutoKey) CeChannelSetKey(m->Editor, c);
+    if (phase == NUMERIC_PLUS || phase == NUMERIC_MINUS) ModuleCurrentFrameUpdate();
+}
 
 int ModuleTimeLineFrame(int x, int left, int width, int maximum, int frames) {
     if (x < left) return 1;

@@ -99,7 +99,10 @@ protected:
         PlayFromMemory = 0;
         PlayReadRing = ReadNumbers;
         failReads = 0;
-        // A pool of one 4 KB buffer: six rings of ten 64-byte slots.
+        // A pool of one 4 KB buffer: six rings of ten 64-byte slots. The framestore's sizes are
+        // put back at the end: a framestore started later in the same process would otherwise
+        // size its buffers from these.
+        saved_ = {FrameByteSize, FrameByteSizeIO, Proxys, FramePageSize, MemoryTotalBuffers};
         pool_.assign(4096, 0);
         MemoryTotalBuffers = 1;
         FrameByteSize = FrameByteSizeIO = 64;
@@ -114,7 +117,11 @@ protected:
         PlayDeviceDefaults();
         ViewFrames = nullptr;
         ViewFramePtr = nullptr;
-        MemoryTotalBuffers = 0;
+        FrameByteSize = saved_.byteSize;
+        FrameByteSizeIO = saved_.byteSizeIO;
+        Proxys = saved_.proxys;
+        FramePageSize = saved_.pageSize;
+        MemoryTotalBuffers = saved_.buffers;
         FrameA = nullptr;
         std::free(MemoryBuffers);
         MemoryBuffers = nullptr;
@@ -158,6 +165,12 @@ protected:
     }
     static inline std::atomic<int> failReads{0};
 
+    struct Sizes {
+        uint32_t byteSize, byteSizeIO;
+        int proxys;
+        decltype(FramePageSize) pageSize;
+        decltype(MemoryTotalBuffers) buffers;
+    } saved_{};
     TestHome home_;
     MpSession mp_{2};
     std::vector<char> pool_;

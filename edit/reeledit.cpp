@@ -4,7 +4,9 @@
 
 #include "base/error.h"
 #include "clip/softclip.h"
+#include "edit/keypad.h"
 #include "framestore/framerefmap.h"
+#include "reels/cliptimecode.h"
 
 #include <algorithm>
 #include <cstring>
@@ -43,6 +45,22 @@ ClipRecord* NewClip(int reel, int after, const Entries& entries, const char* nam
     }
     ClipSetName(c, name);
     return c;
+}
+
+// A new clip starts at the front clip's label of `frame`, in its frame-code mode, and its
+// entries count on from there (copied entries would otherwise keep their old labels).
+void StartTimecodeFrom(ClipRecord* c, ClipRecord* front, int frame) {
+    if (!c || !front || frame < 0 || frame >= front->Frames) return;
+    int h, m, s, f, fcm;
+    char text[TC_STRING_SIZE];
+    if (softGetTimecode(front->SoftClip, 1, frame, text, &fcm)) {
+        TCStringToInts(text, &h, &m, &s, &f);
+    } else {
+        const uint8_t* tc = front->table[frame].tc;
+        h = tc[0], m = tc[1], s = tc[2], f = tc[3];
+        fcm = GetDefaultFCM();
+    }
+    SetTimeCode(c, h, m, s, f, fcm);
 }
 
 struct Place {
@@ -211,6 +229,7 @@ ClipRecord* EditingRepeat(ClipRecord* front, int frame, int mode, int count, int
                 Append(e, front, i, i);
     }
     ClipRecord* c = NewClip(reel, pos, e, front->name);
+    StartTimecodeFrom(c, front, 0);
     if (const Place p = PlaceOf(c); p.reel >= 0) ReelCenterClip(p.reel, p.pos, 0);
     return c;
 }
@@ -224,10 +243,12 @@ ClipRecord* EditingCopy(ClipRecord* front, int frame, int mode, int reel, int po
         if (!Inside(frame, front)) return nullptr;
         Append(e, front, frame, frame);
         last = NewClip(reel, pos, e, front->name);
+        StartTimecodeFrom(last, front, frame);
         break;
     case 2:
         Append(e, front, 0, front->Frames - 1);
         last = NewClip(reel, pos, e, front->name);
+        StartTimecodeFrom(last, front, 0); // a duplicate keeps its labels
         break;
     case 3: {
         const Place from = PlaceOf(front);
@@ -239,6 +260,7 @@ ClipRecord* EditingCopy(ClipRecord* front, int frame, int mode, int reel, int po
             Entries one;
             Append(one, c, 0, c->Frames - 1);
             last = NewClip(reel, pos, one, c->name);
+            StartTimecodeFrom(last, c, 0);
             pos = PlaceOf(last).pos;
         }
         break;

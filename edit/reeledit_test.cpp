@@ -5,6 +5,7 @@
 #include "base/testhome.h"
 #include "edit/dissolveedit.h"
 #include "edit/reeledit.h"
+#include "reels/cliptimecode.h"
 #include "reels/roles.h"
 
 #include <gtest/gtest.h>
@@ -254,6 +255,27 @@ TEST_F(ReelEdit, CopyAndMoveShareFrames) {
     EditingMove(Clip[0][0], 0, 3, 7, -1);
     EXPECT_TRUE(Clip[0].empty());
     EXPECT_EQ(Clip[7].size(), 1u);
+    CheckReferences();
+}
+
+// A copied frame starts at the front frame's label, a repeated clip at the front clip's first;
+// the new clips' entries count on from there instead of keeping the copied labels.
+TEST_F(ReelEdit, CopyAndRepeatStartAtTheFrontsTimecode) {
+    ClipRecord* a = Owning(0, 3, 100);
+    SetTimeCode(a, 1, 0, 10, 0, 25); // 01:00:10:00, :01, :02
+    auto Label = [](const ClipRecord* c, int i) {
+        const uint8_t* tc = c->table[i].tc;
+        return std::vector<int>{tc[0], tc[1], tc[2], tc[3]};
+    };
+    const std::vector<int> start = {1, 0, 10, 0}, second = {1, 0, 10, 1}, third = {1, 0, 10, 2};
+    ClipRecord* frame = EditingCopy(a, 2, 1, 3, -1);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(Label(frame, 0), third);
+    ClipRecord* twice = EditingRepeat(a, 0, 2, 2, 3, -1); // A A B B C C
+    ASSERT_NE(twice, nullptr);
+    EXPECT_EQ(Label(twice, 0), start);
+    EXPECT_EQ(Label(twice, 1), second); // not A's label again
+    EXPECT_EQ(Label(twice, 5), (std::vector<int>{1, 0, 10, 5}));
     CheckReferences();
 }
 

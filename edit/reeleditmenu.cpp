@@ -136,6 +136,20 @@ void Delete() {
     }
 }
 
+// Delete mode 4 is no mode to delete with: choosing it erases all the reels at once (after the
+// confirmation) and the mode chosen before comes back.
+int PreviousDeleteMode = 2;
+void DeleteModeChosen() {
+    if (DeleteMode != 4) {
+        PreviousDeleteMode = DeleteMode;
+        return;
+    }
+    DeleteMode = PreviousDeleteMode;
+    ReelsEraseConfirm();
+    MenuUpdate(&DeleteMode, 1);
+    MenuReDraw = 1;
+}
+
 void DissolveSelect() {
     const int roles = CrossFadeType <= 1 ? ROLE_FRONT | ROLE_BACK : ROLE_FRONT;
     if (!ClipSelect(roles, CLIP_SELECT_KEEP_CURSOR)) return;
@@ -186,7 +200,7 @@ MenuFunctionRecord EditingMenuFunctions[] = {
      nullptr},
     {"Delete", MENU_TYPE_BUTTON, 0x29a, nullptr, Delete, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
-    {"DeleteMode", MENU_TYPE_INT, 0x213, &DeleteMode, nullptr, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
+    {"DeleteMode", MENU_TYPE_INT, 0x213, &DeleteMode, nullptr, DeleteModeChosen, 0, nullptr,
+     MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };

@@ -3,8 +3,10 @@
 // of the curves in time when the output length changes.
 #include "edit/timewarp.h"
 
+#include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "clip/timecode.h"
+#include "edit/timewarppage.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -94,6 +96,7 @@ void TimewarpInit() {
         PreWeight = NewChannel("Pre_Weight", trail, &TimewarpPreWeight);
         PostTrail = NewChannel("Post_Trail", trail, &TimewarpPostTrail);
         PostWeight = NewChannel("Post_Weight", trail, &TimewarpPostWeight);
+        TimewarpEditorInit();
     }
     TimewarpResetEditor();
 }
@@ -124,9 +127,16 @@ void TimewarpResetChannels(int all) {
         ChSetSelected(Timing, 1);
     }
     TimewarpSetCurrentFrame(1);
+    if (!TimewarpOn && TimewarpEditor) CeFrameCanvas(TimewarpEditor, 1);
 }
 
 void TimewarpResetEditor() {
+    TimewarpChInterpType = 1;
+    TimewarpChExtrapType = 0;
+    if (TimewarpEditor) {
+        CeSetCurrentFrame(TimewarpEditor, 1.0f);
+        CeSetCurrentChannel(TimewarpEditor, Timing);
+    }
     const float lo = 0.0f, hi = 1000.0f;
     ChSetValueClipping(Mix, 1, lo, hi);
     ChSetValueClipping(PreTrail, 1, lo, hi);
@@ -135,6 +145,7 @@ void TimewarpResetEditor() {
     ChSetValueClipping(PostWeight, 1, 0, 100);
     ClipTiming();
     TimewarpResetChannels(1);
+    if (TimewarpEditor) CeBackupChannel(TimewarpEditor); // the undo point of the reset
 }
 
 void TimewarpUpdateLength() {
@@ -188,6 +199,7 @@ void TimewarpTimeEntered(int phase) {
 
 void TimewarpSetCurrentFrame(int update) {
     if (!TimewarpChannels) return;
+    if (TimewarpEditor) CeSetCurrentFrame(TimewarpEditor, float(TimewarpFrame.value));
     if (update == 1 || TimewarpUpdateMode)
         ChUpdateMotion(TimewarpChannels, float(TimewarpFrame.value));
     TimewarpFetchChannelValues();

@@ -11,9 +11,12 @@
 #include "base/testhome.h"
 #include "channel/channel.h"
 #include "edit/blend.h"
+#include "edit/chvalue.h"
 #include "edit/dissolve.h"
 #include "edit/dissolveedit.h"
 #include "edit/timewarp.h"
+#include "edit/timewarppage.h"
+#include "edit/timewarpsoft.h"
 #include "frames/frameidmap.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
@@ -371,6 +374,163 @@ TEST_F(Timewarp, ADissolveEditSharesItsUnchangedFrames) {
     EXPECT_TRUE(Clip[1].empty());
     ReelErase(2);
     EXPECT_EQ(getNbFreeFrames(), freeBefore + 20);
+}
+
+// A reversed field render rebuilds every output frame from one field of its source frame: on a
+// source whose even and odd lines have two levels, each output frame is flat at one of them,
+// the same field for every frame, and the frames come in reverse order.
+TEST_F(Timewarp, AFieldRenderRebuildsEachFrameFromOneField) {
+    const int n = 4;
+    ClipRecord* src = ReelAllocateClip(0, 0, -1);
+    std::vector<uint8_t> pixels(FrameBufferSize);
+    const size_t row = size_t(FrameWidth) * 3;
+    for (int i = 0; i < n; i++) {
+        for (int y = 0; y < FrameHeight; y++)
+            std::memset(pixels.data() + size_t(y) * row, (y % 2 ? 100 : 10) + 4 * i, row);
+        const int frame = allocFreeFrame();
+        WriteFrame(frame, pixels.data());
+        ClipAllocateFrames(src, 1);
+        ClipFramePtr->No = frame;
+    }
+    ClipRecord* out = ReelAllocateClip(1, n, -1);
+    ASSERT_EQ(TimewarpDoProcess(src, out, -n, 0.0f, 1, nullptr, 0), 1);
+    int base = -1; // 10 or 100: the field kept
+    for (int j = 0; j < n; j++) {
+        std::vector<uint8_t> p(FrameBufferSize);
+        ReadFrame(out->table[j].No, p.data());
+        const int level = p[0] - 4 * (n - 1 - j);
+        if (base < 0) base = level;
+        EXPECT_TRUE(level == 10 || level == 100) << j << ": " << level;
+        EXPECT_EQ(level, base) << j;
+        const size_t bytes = row * size_t(FrameHeight);
+        EXPECT_EQ(std::count(p.begin(), p.begin() + long(bytes), p[0]), long(bytes)) << j;
+    }
+    ReelErase(1);
+    ReelErase(0);
+}
+
+// The soft-edit reel's timewarp clip loaded into the page: curve mode at its length, field
+// mode and mix, its input as the source and its curve's keys; a clip without a curve gets the
+// default ramp; a rescale stretches the keys in time; the settings go back only when the page
+// came from the soft-edit page.
+TEST_F(Timewarp, TheSoftEditClipIsLoadedRescaledAndGivenBack) {
+    ClipRecord* input = MakeClip(0, 20, 10);
+    static TimewarpClipInfo info;
+    static const ClipRecord* in;
+    static int sets, renders;
+    static TWParams given;
+    in = input;
+    sets = renders = 0;
+    TimewarpSoftEditHooks = {};
+    EXPECT_EQ(TimewarpSoftEditCurveInit(), 0); // no soft-edit reel: nothing loaded
+
+    // A curve of its own: the timing held at source frame 5 from output frame 3 on.
+    Channel* curve = ChCopy(TimewarpChannels);
+    Channel* timing = ChGetByName(curve, "Timing");
+    ChClear(timing);
+    ChSetValueClipping(timing, 0, 0, 0);
+    ChSetValue(timing, 1.0f);
+    ChKey(timing, 0.5f, 1);
+    ChSetValue(timing, 5.0f);
+    ChKey(timing, 3.0f, 1);
+    info = {1.5f, 1, 8, curve};
+    TimewarpSoftEditHooks.clip = [](TimewarpClipInfo* i, const ClipRecord** c) {
+        *i = info;
+        *c = in;
+        return 1;
+    };
+    TimewarpSoftEditHooks.clipStruct = [] { return const_cast<ClipRecord*>(in); };
+    TimewarpSoftEditHooks.set = [](int mode, float mix, Channel* channel) {
+        ++sets;
+        given.renderMode = mode;
+        given.mix = mix;
+        given.channel = channel;
+    };
+    TimewarpSoftEditHooks.render = [](short reel, short position) {
+        renders += reel == 19 && position == -1;
+    };
+    TimewarpOn = 1;
+    ASSERT_EQ(TimewarpSoftEditCurveInit(), 1);
+    EXPECT_EQ(TimewarpOn, 0);
+    EXPECT_EQ(TimewarpFrames.value, 8);
+    EXPECT_EQ(TimewarpLastLength, 8);
+    EXPECT_EQ(TimewarpFieldMode, 1);
+    EXPECT_FLOAT_EQ(TimewarpMixNumeric.value, 1.5f);
+    EXPECT_EQ(TimewarpSourceFrames, 20);
+    EXPECT_EQ(TimewarpSourceTable, input->table);
+    Channel* page = ChGetByName(TimewarpChannels, "Timing");
+    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(page, 3.0f), 5.0f);
+    EXPECT_FLOAT_EQ(TimewarpSourcePosition(6.0), 5.0f); // held
+
+    // Twice as long: the key at 3 moves to 6.
+    ASSERT_EQ(TimewarpSoftEditRescale(8, 16), TimewarpChannels);
+    EXPECT_EQ(TimewarpLastLength, 16);
+    float key = 0;
+    ASSERT_TRUE(ChNextKey(page, 1.0f, &key));
+    EXPECT_FLOAT_EQ(key, 6.0f);
+
+    // Without a curve: the default ramp over the clip's length.
+    info.channel = nullptr;
+    ASSERT_EQ(TimewarpSoftEditCurveInit(), 1);
+    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(page, 8.5f), 8.5f * 20 / 8);
+
+    TWParams params;
+    params.mix = 0.5f;
+    params.renderMode = 0;
+    params.channel = curve;
+    TimewarpFromSoftEdit = 0;
+    TimewarpApplySoftEdit(&params); // not entered from the soft-edit page: nothing
+    EXPECT_EQ(sets, 0);
+    TimewarpFromSoftEdit = 1;
+    TimewarpApplySoftEdit(&params);
+    TimewarpFromSoftEdit = 0;
+    EXPECT_EQ(sets, 1);
+    EXPECT_EQ(renders, 1);
+    EXPECT_FLOAT_EQ(given.mix, 0.5f);
+    EXPECT_EQ(given.renderMode, 0);
+    EXPECT_EQ(given.channel, curve);
+    TimewarpSoftEditHooks = {};
+    ChDispose(&curve);
+    TimewarpOn = 1;
+    ReelErase(0);
+}
+
+// What the page's keys, timeline and value drag make of their input.
+TEST(TimewarpPage, ModesTimelineAndDragSteps) {
+    struct Key {
+        int c, mode;
+    } keys[] = {{'a', 2}, {'B', 5}, {'c', 11}, {'D', 3},  {'m', 0}, {'P', 9},
+                {'s', 4}, {'U', 6}, {'z', 10}, {'x', -1}, {'1', -1}};
+    for (const Key& k : keys)
+        EXPECT_EQ(TimewarpKeyMode(k.c), k.mode) << char(k.c);
+    const int editor[][2] = {{0, 0}, {1, 6}, {2, 1}, {6, 5}, {7, 7}, {11, 11}, {12, 0}, {-1, 0}};
+    for (const auto& e : editor)
+        EXPECT_EQ(TimewarpEditorMode(e[0]), e[1]) << e[0];
+    const int cursors[][2] = {{0, 20}, {1, 18}, {2, 19}, {9, 14}, {10, 15}, {3, -1}};
+    for (const auto& c : cursors)
+        EXPECT_EQ(ChannelEditModeCursor(c[0]), c[1]) << c[0];
+
+    struct Line {
+        int x, frame;
+    } lines[] = {{100, 1}, {50, 1}, {150, 5}, {199, 9}, {200, 10}, {300, 10}};
+    for (const Line& l : lines) // 10 frames on an item from x 100, 100 wide
+        EXPECT_EQ(TimewarpTimeLineFrame(l.x, 100, 100, 10), l.frame) << l.x;
+
+    // Half of trunc(dx × average pressure / 50), the average taking each new pressure by half.
+    struct Drag {
+        int dx, pressure, average, step, averageAfter;
+    } drags[] = {
+        {20, 100, 100, 20, 100},                       // 20 × 2 = 40, halved
+        {20, 0, 100, 10, 50},                          // the average halves first
+        {-20, 100, 100, -20, 100}, {3, 50, 50, 1, 50}, // 3, halved toward zero
+        {1, 50, 50, 0, 50},                            // small movements make no step yet
+        {-3, 50, 50, -1, 50},                          // toward zero on both sides
+    };
+    for (const Drag& d : drags) {
+        int average = d.average;
+        EXPECT_EQ(ChannelDragStep(d.dx, d.pressure, &average), d.step) << d.dx << " " << d.pressure;
+        EXPECT_EQ(average, d.averageAfter);
+    }
 }
 
 } // namespace

@@ -7,8 +7,13 @@
 #include "base/library.h"
 #include "base/message.h"
 #include "channel/channel.h"
+#include "display/graphics.h"
 #include "edit/timewarp.h"
+#include "edit/timewarppage.h"
+#include "edit/timewarpsoft.h"
+#include "menu/cursor.h"
 #include "menu/menu.h"
+#include "menu/viewing.h"
 #include "reels/clipselect.h"
 #include "reels/roles.h"
 
@@ -23,7 +28,7 @@ ClipSetRecord TimewarpClipSet{}, ReverseClipSet{};
 int SameFlag = 0, ReverseSameFlag = 0, EditFlag = 0;
 int LengthPending = 1, ResetPending = 0;
 const ClipRecord* Source = nullptr;
-int DisplayChoice = 0, SourceMode = 0, SetMenu = 1, ReverseFlag = 0, PreCurve = 0, PostCurve = 0;
+int SetMenu = 1, ReverseFlag = 0, PreCurve = 0, PostCurve = 0;
 
 struct Settings {
     float mix;
@@ -102,6 +107,7 @@ void TimewarpProcess() {
         TimewarpOn = 0;
         TimewarpFrames.value = std::abs(length);
         TimewarpFrame.maximum = TimewarpFrames.value;
+        TimewarpOpenViewer();
         PushMenuByName("TimewarpEdit");
         if (ResetPending) {
             TimewarpResetEditor();
@@ -219,9 +225,23 @@ void EndPage() {
         MessageDisplay(0, "CONFIRM : ABORTED");
         return;
     }
+    TimewarpLeaveSoftEdit();
     PushMenu(-1);
+    MenuReDraw = 1;
+    if (state == 0 && TimewarpFromSoftEdit) {
+        // Done: the soft-edit clip takes the page's settings and a copy of its curve.
+        TWParams params;
+        params.mix = TimewarpMixNumeric.value;
+        params.renderMode = TimewarpFieldMode;
+        params.length = TimewarpFrames.value;
+        params.channel = ChCopy(TimewarpChannels);
+        TimewarpApplySoftEdit(&params);
+        ChDispose(&params.channel);
+    }
+    TimewarpFromSoftEdit = 0;
     FileName[0] = 0;
     MenuGhostFunction = nullptr;
+    if (GraphicsInitFlag) CursorChange(1);
     MenuReDraw = 1;
 }
 
@@ -268,7 +288,10 @@ void PostWeightChanged(int phase) {
     TimewarpSetChannelValue(Named("Post_Weight"), float(TimewarpPostWeight.value));
 }
 void FrameChanged(int phase) {
-    if (Final(phase)) TimewarpSetCurrentFrame(0);
+    if (!Final(phase)) return;
+    TimewarpSetCurrentFrame(0);
+    MenuReDraw = 1;
+    TimewarpShowChanged();
 }
 void FramesChanged(int phase) {
     TimewarpFrame.maximum = TimewarpFrames.value;
@@ -279,15 +302,18 @@ void FramesChanged(int phase) {
     }
     TimewarpScaleChannel(TimewarpLastLength, TimewarpFrames.value);
     TimewarpLastLength = TimewarpFrames.value;
+    MenuReDraw = 1;
 }
 void ModeChanged() {
     TimewarpPrepare();
     TimewarpRedrawPending = 1;
+    TimewarpShowChanged();
 }
 void GoTo(int frame) {
     TimewarpFrame.value = std::max(1, std::min(frame, TimewarpFrames.value));
     TimewarpSetCurrentFrame(0);
     MenuReDraw = 1;
+    TimewarpShowChanged();
 }
 void First() {
     GoTo(1);
@@ -349,16 +375,18 @@ MenuFunctionRecord TimewarpMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"TimewarpRemove", MENU_TYPE_TEXT, 0x28e, &RemoveRecord, LibraryFileInit, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"TimewarpShowFront", MENU_TYPE_INT, 0x213, &DisplayChoice, nullptr, nullptr, 1, nullptr,
-     MenuPickRect, nullptr},
-    {"TimewarpShowResult", MENU_TYPE_INT, 0x213, &DisplayChoice, nullptr, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
+    {"TimewarpDisplay", MENU_TYPE_BUTTON, 0x0, nullptr, nullptr, nullptr, 0, TimewarpDrawViewer,
+     ViewingMenuPickBuffer, ViewingGhost},
+    {"TimewarpShowFront", MENU_TYPE_INT, 0x213, &TimewarpShow, TimewarpShowChanged, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"TimewarpShowResult", MENU_TYPE_INT, 0x213, &TimewarpShow, TimewarpShowChanged, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"TimewarpFrameMode", MENU_TYPE_BOOLEAN, 0x343, &TimewarpFieldMode, ModeChanged, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"TimewarpFieldMode", MENU_TYPE_BOOLEAN, 0x343, &TimewarpFieldMode, ModeChanged, nullptr, 1,
      nullptr, MenuPickRect, nullptr},
-    {"TimewarpSourceMode", MENU_TYPE_INT, 0x213, &SourceMode, nullptr, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
+    {"TimewarpSourceMode", MENU_TYPE_INT, 0x213, &TimewarpSourceMode, TimewarpShowChanged, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
     {"TimewarpMix", MENU_TYPE_FLOAT, kNumber, &TimewarpMixNumeric, PHASED(MixChanged), nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"TWLengthMode", MENU_TYPE_INT, 0x213, &TWLengthMode, nullptr, nullptr, 0, nullptr,
@@ -371,15 +399,25 @@ MenuFunctionRecord TimewarpMenuFunctions[] = {
      0, nullptr, MenuPickRect, nullptr},
     {"TimewarpFrame", MENU_TYPE_INT, kNumber, &TimewarpFrame, PHASED(FrameChanged), nullptr, 0,
      nullptr, MenuPickRect, nullptr},
+    {"TimewarpTimeLine", MENU_TYPE_BUTTON, 0x212, &TimewarpFrame, TimewarpTimeLine, nullptr, 0,
+     TimewarpDrawTimeLine, MenuPickRect, nullptr},
     {"TimewarpFrames", MENU_TYPE_INT, kNumber, &TimewarpFrames, PHASED(FramesChanged), nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"TimewarpSoftFrames", MENU_TYPE_INT, kNumber, &TimewarpFrames, PHASED(FramesChanged), nullptr,
      0, nullptr, MenuPickRect, nullptr},
     {"TimewarpFirst", MENU_TYPE_BUTTON, 0x1a, nullptr, First, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
+    {"TimewarpPreviousKey", MENU_TYPE_BUTTON, 0x1a, nullptr, TimewarpPreviousKey, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"TimewarpStepBackward", MENU_TYPE_BUTTON, 0x1a, nullptr, StepBackward, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
+    {"TimewarpBackward", MENU_TYPE_BUTTON, 0x1a, nullptr, TimewarpBackward, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"TimewarpForward", MENU_TYPE_BUTTON, 0x1a, nullptr, TimewarpForward, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
     {"TimewarpStepForward", MENU_TYPE_BUTTON, 0x1a, nullptr, StepForward, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"TimewarpNextKey", MENU_TYPE_BUTTON, 0x1a, nullptr, TimewarpNextKey, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"TimewarpLast", MENU_TYPE_BUTTON, 0x1a, nullptr, Last, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
@@ -397,13 +435,41 @@ MenuFunctionRecord TimewarpMenuFunctions[] = {
      nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"TimewarpPostWeight", MENU_TYPE_INT, kNumber, &TimewarpPostWeight, PHASED(PostWeightChanged),
      nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TimewarpChEdit", MENU_TYPE_BUTTON, 0x29a, &TimewarpEditor, TimewarpChEdit, nullptr, 0,
+     TimewarpChEditDraw, MenuPickRect, TimewarpChEditGhost},
+    {"TimewarpChInterpType", MENU_TYPE_INT, 0x21b, &TimewarpChInterpType, TimewarpSetInterp,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TimewarpChExtrapType", MENU_TYPE_INT, 0x21b, &TimewarpChExtrapType, TimewarpSetExtrap,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TimewarpChMode", MENU_TYPE_INT, 0x21b, &TimewarpChMode, TimewarpSetChMode, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"TimewarpChUndo", MENU_TYPE_BUTTON, 0x1a, nullptr, TimewarpChUndo, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"TimewarpChFrameAll", MENU_TYPE_BUTTON, 0x1a, nullptr, TimewarpChFrameAll, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"TimewarpChFrameSelection", MENU_TYPE_BUTTON, 0x1a, nullptr, TimewarpChFrameSelection, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"TimewarpChSetKey", MENU_TYPE_BUTTON, 0x1a, nullptr, TimewarpChSetKey, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"TimewarpChRemoveKey", MENU_TYPE_BUTTON, 0x1a, nullptr, TimewarpChRemoveKey, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"TimewarpChToggleViews", MENU_TYPE_BUTTON, 0x1a, nullptr, TimewarpChToggleViews, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"TimewarpChResetSelected", MENU_TYPE_BUTTON, 0x1a, nullptr, TimewarpChResetSelected, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
     {"TimewarpChResetAll", MENU_TYPE_BUTTON, 0x1a, nullptr, Reset, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
+    {"TimewarpChCopyChannel", MENU_TYPE_BUTTON, 0x1a, nullptr, TimewarpChCopyChannel, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"TimewarpChPasteChannel", MENU_TYPE_BUTTON, 0x1a, nullptr, TimewarpChPasteChannel, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"TimewarpChAutoKey", MENU_TYPE_BOOLEAN, 0x21a, &TimewarpChAutoKey, nullptr, nullptr, 1,
      nullptr, MenuPickRect, nullptr},
     {"TimewarpUpdateMode", MENU_TYPE_BOOLEAN, 0x21a, &TimewarpUpdateMode, nullptr, nullptr, 1,
      nullptr, MenuPickRect, nullptr},
     {"TimewarpReverse", MENU_TYPE_BOOLEAN, 0x21a, &ReverseFlag, nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"SoftEditTWCurve", MENU_TYPE_BUTTON, 0x21a, nullptr, SoftEditTWCurve, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };

@@ -14,6 +14,7 @@
 #include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
+#include "ip/ipinit.h"
 #include "ip/ipinterlace.h"
 #include "ip/ipsoftacc.h"
 
@@ -34,7 +35,6 @@ struct CacheEntry {
     void* buffer = nullptr;
 };
 CacheEntry Cache[CACHE_SIZE];
-bool Bound = false;
 std::vector<float> Weight; // 2 bins per source frame
 
 int S() {
@@ -50,14 +50,17 @@ Channel* Named(const char* name) {
 
 FrameHeader Header(void* buffer) {
     FrameHeader h;
-    // RGB at the program's channel depth: 3 bytes a pixel at 8 bits, 6 at 12.
-    FrameHeaderInit(&h, buffer, CLR_FMT_RGB, FramePixelSize > 3 ? CLR_12_BITS : CLR_8_BITS,
+    // RGB at the program's channel depth (FramePixelSize counts pixels, not bytes: reading it
+    // as a pixel's size made every frame 12 bits and ran the field rebuild past its buffers).
+    FrameHeaderInit(&h, buffer, CLR_FMT_RGB, _ClrBitPerChnl == 12 ? CLR_12_BITS : CLR_8_BITS,
                     FrameWidth, FrameHeight);
     return h;
 }
 
 void Accumulate(double x) {
-    std::fill(Weight.begin(), Weight.end(), 0.0f);
+    // Two bins for every frame of the source now in use (a render of another clip in between
+    // may have left a table for another length).
+    Weight.assign(size_t(2 * std::max(S(), 0)), 0.0f);
     if (TimewarpOn || !TimewarpSpreadAnim) {
         const double m = TimewarpMixNumeric.value;
         const float lo = float(x - m * 0.5);
@@ -112,6 +115,25 @@ private:
     float mix_;
     int s_;
     const ClipFrameRecord* table_;
+};
+
+// The software accumulation buffer for one blend. A display with a graphics accumulation
+// buffer gets no software one at start-up (the blends were to run on the screen); a blend there
+// borrows one of its own for as long as it runs, four 32-bit elements a pixel.
+class SoftAccumulator {
+public:
+    SoftAccumulator() : saved_(IP_InternAcBuf) {
+        if (saved_) return;
+        own_.resize(size_t(std::max(IP_FramePixelSize, 0)) * 4);
+        IP_InternAcBuf = own_.data();
+    }
+    ~SoftAccumulator() { IP_InternAcBuf = saved_; }
+    SoftAccumulator(const SoftAccumulator&) = delete;
+    SoftAccumulator& operator=(const SoftAccumulator&) = delete;
+
+private:
+    void* saved_;
+    static inline std::vector<int32_t> own_;
 };
 
 } // namespace
@@ -205,6 +227,7 @@ void TimewarpRenderFrame(void* dst, double x) {
     } else {
         for (float& w : Weight)
             w /= sum;
+        SoftAccumulator accumulator;
         IP_acbuf(nullptr, CLR_FMT_RGB, IP_ACC_CLEAR, 0);
         float used = 0;
         const int bins = 2 * S();
@@ -240,13 +263,12 @@ void TimewarpPrepare() {
     if (TimewarpOn) TimewarpFrames.value = std::abs(TimewarpLength.value);
     if (TimewarpOn) TimewarpFrame.value = 1;
     TimewarpFrame.maximum = TimewarpFrames.value;
-    if (!Bound) {
-        void* buffers[CACHE_SIZE] = {FrameC, FrameD, FrameE, FrameF, FrameG, FrameH, FrameI, FrameJ,
-                                     FrameK, FrameL, FrameM, FrameN, FrameO, FrameP, FrameQ};
-        for (int i = 0; i < CACHE_SIZE; ++i)
-            Cache[i].buffer = buffers[i];
-        Bound = buffers[0] != nullptr;
-    }
+    // The pool's buffers as they are now: a framestore started again (a new partition, the
+    // tests' fixtures) has a new pool, and a cache bound once would read into freed memory.
+    void* buffers[CACHE_SIZE] = {FrameC, FrameD, FrameE, FrameF, FrameG, FrameH, FrameI, FrameJ,
+                                 FrameK, FrameL, FrameM, FrameN, FrameO, FrameP, FrameQ};
+    for (int i = 0; i < CACHE_SIZE; ++i)
+        Cache[i].buffer = buffers[i];
     for (CacheEntry& e : Cache) {
         e.key = -1;
         e.age = 0;
