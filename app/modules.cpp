@@ -501,7 +501,14 @@ void ModulesRegister() {
     InitSetHook(INIT_CLIPMGT_INIT, [] { clipMgtInit(4); });
     InitSetHook(INIT_LOAD_DESKTOP, [] { clipMgtLoadDesktop(); });
     InitSetHook(INIT_AUTO_SAVE_DESKTOP, [] { clipMgtAutoSaveDesktop(); });
-    InitSetHook(INIT_SAVE_DESKTOP, [] { clipMgtSaveDesktop(); });
+    InitSetHook(INIT_SAVE_DESKTOP, [] {
+        // At exit a desktop that cannot be saved is reported (and logged) with the previous
+        // file kept; the program still ends.
+        try {
+            clipMgtSaveDesktop();
+        } catch (const ErrorJump&) {
+        }
+    });
     InitSetHook(INIT_CLIPMGT_UNINIT, clipMgtUnInit);
     FramesResetClipLibraries = [](const char* directory) {
         clipMgtResetClipLibraries(directory);

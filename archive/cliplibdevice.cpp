@@ -15,8 +15,14 @@
 #include "framestore/framerefmap.h"
 
 namespace {
+// The frames a list holds references on: the reserved frames (the placeholder of a frame not
+// rendered yet, black) stand in clips as they are and are always held.
 std::vector<int> Ints(const long* frames, long n) {
-    return std::vector<int>(frames, frames + n);
+    std::vector<int> list;
+    list.reserve(size_t(n > 0 ? n : 0));
+    for (long i = 0; i < n; ++i)
+        if (frames[i] >= libio::NB_RESERVED_FRAMES) list.push_back(int(frames[i]));
+    return list;
 }
 } // namespace
 
@@ -124,8 +130,7 @@ int ClipLibDevice::commit() {
 bool ClipLibDevice::framesValid(const long* frames, long n) const {
     if (!map_) return false;
     for (long i = 0; i < n; ++i)
-        if (frames[i] < libio::NB_RESERVED_FRAMES || frames[i] >= map_->getRefMapSize())
-            return false;
+        if (frames[i] < 0 || frames[i] >= map_->getRefMapSize()) return false;
     return true;
 }
 
@@ -133,9 +138,9 @@ void ClipLibDevice::protect(const long* frames, long n) {
     if (n <= 0) return;
     std::vector<int> list = Ints(frames, n);
     if (desktop_)
-        map_->shield(list.data(), n);
+        map_->shield(list.data(), int(list.size()));
     else
-        map_->incRef(list.data(), n);
+        map_->incRef(list.data(), int(list.size()));
 }
 
 long ClipLibDevice::getSlateSegDevData(Slate** slates, long n, DeviceData*& data) {
@@ -193,7 +198,7 @@ long ClipLibDevice::readVideoSeg(long* frames, long n, DeviceData* data) {
     if (n == 0) return setError(ERROR_NONE);
     d->getNbTable(frames);
     std::vector<int> list = Ints(frames, n);
-    map_->incRef(list.data(), n);
+    map_->incRef(list.data(), int(list.size()));
     return setError(ERROR_NONE);
 }
 
@@ -228,7 +233,10 @@ long ClipLibDevice::wipeSeg(unsigned long, DeviceData* data) {
     if (desktop_ || !data) return setError(ERROR_NONE);
     const long n = data->getNbFrames();
     const long* t = data->getNbTable();
-    if (t && n > 0 && framesValid(t, n)) pendingFrames_.insert(pendingFrames_.end(), t, t + n);
+    if (t && n > 0 && framesValid(t, n)) {
+        const std::vector<int> list = Ints(t, n);
+        pendingFrames_.insert(pendingFrames_.end(), list.begin(), list.end());
+    }
     if (auto* a = dynamic_cast<DeviceDataAudio*>(data))
         if (a->getAudioFile().text()[0]) pendingAudio_.push_back(a->getAudioFile().text());
     return setError(ERROR_NONE);

@@ -129,10 +129,18 @@ TEST_F(ClipLibTest, PositionsSizesAndDamagedFrameTables) {
     long out[2] = {};
     EXPECT_EQ(dev->readVideoSeg(out, 2, d), long(ARCH_FAIL));
     EXPECT_EQ(getFrameRef(a), 1);
-    const long reserved[1] = {3};
-    d->setNbTable(reserved, 1);
-    EXPECT_EQ(dev->readVideoSeg(out, 1, d), long(ARCH_FAIL));
+    // A reserved frame (the black one of entries not rendered yet) stands in a clip as it is:
+    // written and read back, never referenced (the map holds the reserved frames for good).
     DeviceData* w = nullptr;
+    long withBlack[2] = {8, a};
+    EXPECT_NE(dev->writeVideoSeg(withBlack, 2, VIDEO_ENCODING_RAW, nullptr, w), long(ARCH_FAIL));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(getFrameRef(a), 2);
+    EXPECT_NE(dev->readVideoSeg(out, 2, w), long(ARCH_FAIL));
+    EXPECT_EQ(out[0], 8);
+    EXPECT_EQ(getFrameRef(a), 3);
+    w->unref();
+    w = nullptr;
     long bad[1] = {1 << 20};
     EXPECT_EQ(dev->writeVideoSeg(bad, 1, VIDEO_ENCODING_RAW, nullptr, w), long(ARCH_FAIL));
     EXPECT_EQ(w, nullptr);
