@@ -302,7 +302,15 @@ TextFieldRecord ArchiveField = {ArchiveText, sizeof ArchiveText, 0, ArchiveName}
 
 const char* clipMgtListRowText(int row) {
     RowText.clear();
-    DisplayManager* d = Display();
+    // Drawn from the menu walk, also while an error is being shown: an archive that cannot be
+    // read shows an empty list (the error is reported once the row is drawn), never a jump out
+    // of the drawing.
+    DisplayManager* d = nullptr;
+    try {
+        d = Display();
+    } catch (const ErrorJump&) {
+        return RowText.c_str();
+    }
     const int line = ClipMgtListFirst + row + 1;
     if (!d || line >= int(d->lines().size())) return RowText.c_str();
     const DisplayLine& l = d->lines()[size_t(line)];
