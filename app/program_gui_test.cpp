@@ -241,8 +241,9 @@ TEST_F(ProgramOnScreen, TheTimewarpAndEditingPagesOpenFromTheEffectsPage) {
 // The TimewarpEdit page from the Main page: a clip imported onto reel 1, Effects, Timewarp, Edit
 // with the clip and a destination picked; the viewer shows the picture; the frame steps, the
 // timeline is scrubbed, a key is set on the timing curve in the channel editor and the
-// navigation jumps between its keys; the editor's mode changes; Process makes the clip from
-// the current frame on at the destination; Done returns.
+// navigation jumps between its keys; the editor's mode and the curves' interpolation change and
+// a curve is copied and pasted back; Process makes the clip from the current frame on at the
+// destination; Done returns.
 TEST_F(ProgramOnScreen, TheTimewarpCurveIsEditedOnItsPage) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
@@ -274,6 +275,10 @@ TEST_F(ProgramOnScreen, TheTimewarpCurveIsEditedOnItsPage) {
     PressLogged(104, 242, "[<key]");
     PressLogged(585, 110, "TimewarpChMode");
     PressLogged(960, 160, "TimewarpChEdit"); // a press in the editor's curves
+    // The row under the editor: the curves' interpolation, then a copy pasted back.
+    PressLogged(700, 84, "TimewarpChInterpType");
+    PressLogged(1116, 84, "[Copy]");
+    PressLogged(1220, 84, "[Paste]");
     PressLogged(60, 286, "[Process]");
     LeaveAndExit(z, "[Done, Discard]");
 }
@@ -367,8 +372,9 @@ TEST_F(ProgramOnScreen, TheImagesPageImportsASequenceOntoAReelAndExportsItBack) 
 }
 
 // Soft editing from the Main page: a clip imported onto reel 1 is played (Play), loaded onto the
-// soft-edit reel (Soft edit), its shot trimmed by one frame (Trim out -), and on Return the
-// edited clip takes the original's place; the program then exits as usual.
+// soft-edit reel (Soft edit), its shot trimmed by one frame (Trim out -); TW curve, with no
+// timewarp clip under soft edit, leaves the page as it is; on Return the edited clip takes the
+// original's place; the program then exits as usual.
 TEST_F(ProgramOnScreen, ASoftEditTrimReplacesTheClipPlayed) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
@@ -377,6 +383,7 @@ TEST_F(ProgramOnScreen, ASoftEditTrimReplacesTheClipPlayed) {
     PressLogged(200, 892, "[Play]");
     PressLogged(1045, 132, "[Soft edit]");
     PressLogged(240, 106, "[Trim out -]");
+    PressLogged(950, 32, "[TW curve]");      // no timewarp clip under soft edit: the page stays
     PressLogged(ExitX, ButtonY, "[Return]"); // to the play page
     EXPECT_TRUE(WaitFor(home / ".log", "clip shot_ replaced by its edit of 2 frames", 10))
         << testsupport::ReadFile(home / ".log");
