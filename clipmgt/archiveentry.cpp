@@ -2,12 +2,15 @@
 // entries that mirror a clip's construction tree and carry its segment.
 #include "clipmgt/archiveentry.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "archive/slate.h"
 #include "clip/MoAudio.h"
+#include "clip/MoEdit.h"
 #include "clipmgt/collectionentry.h"
 #include "framestore/framerefs.h"
 #include "reels/reels.h"
@@ -149,11 +152,22 @@ void ClipEntry::adopt(ClipEntry* child) {
 
 ClipEntry::ClipEntry(MoClip* clip, const char* comment) : ArchiveEntry(comment), clip_(clip) {
     if (!clip) return;
-    int n = clip->GetNumberInputClips();
-    inputs = new ClipEntry*[size_t(n > 0 ? n : 1)];
-    for (int i = 0; i < n; ++i) {
-        MoClipPointer p = clip->GetInputClip(i);
-        ClipEntry* e = create(p.get(), nullptr);
+    // The inputs: the clip's own, then the clips a montage's shots show that it does not list
+    // (the soft-edit builders name sources only in the shots); each once.
+    std::vector<MoClip*> sources;
+    for (int i = 0; i < clip->GetNumberInputClips(); ++i)
+        sources.push_back(clip->GetInputClip(i).get());
+    if (clip->isA(MB_CLASS_MONTAGE)) {
+        auto* m = static_cast<MoMontage*>(clip);
+        for (int i = 0; i < m->getNumberShots(); ++i) {
+            MoClip* s = m->getShot(i) ? m->getShot(i)->clip().get() : nullptr;
+            if (s && std::find(sources.begin(), sources.end(), s) == sources.end())
+                sources.push_back(s);
+        }
+    }
+    inputs = new ClipEntry*[sources.empty() ? 1 : sources.size()];
+    for (MoClip* source : sources) {
+        ClipEntry* e = create(source, nullptr);
         if (!e) continue; // an input that cannot be found is left out, not an abort
         adopt(e);
         inputs[nbInputs++] = e;

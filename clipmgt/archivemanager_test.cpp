@@ -16,7 +16,9 @@
 #include "clip/cliphooks.h"
 #include "clipmgt/archivemanager.h"
 #include "clipmgt/clipmgttest.h"
+#include "edit/dissolve.h"
 #include "reels/reels.h"
+#include "reels/softedit.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -329,6 +331,124 @@ TEST_F(ManagerOnFile, EditedClipsComeBackInAnotherSessionWithTheirInputs) {
         EXPECT_EQ(data, p.frames);
     }
     EXPECT_EQ(::Clip[REEL_OFF_DESKTOP].size(), 2u); // the shared source once
+}
+
+// A dissolve of the test: the two frames blended byte by byte into a new frame.
+void BlendFrames(int, const ClipFrameRecord* a, const ClipFrameRecord* b, float w1, float w2,
+                 ClipFrameRecord* out) {
+    libio::PartitionManager* pm = getCurrentPartitionManager();
+    const size_t bytes = libio::VolumeHeader::ComputeFrameDataSize(
+        pm->getFrameWidth(), pm->getFrameHeight(), pm->getFrameDepth());
+    const size_t size = pm->getFrameBufferByteSize() + pm->getPackFrameByteSize();
+    auto fa = libio::test::AlignedBuffer(size), fb = libio::test::AlignedBuffer(size),
+         fc = libio::test::AlignedBuffer(size);
+    ASSERT_EQ(pm->ReadDataFrame(fa.get(), a->No), 0);
+    ASSERT_EQ(pm->ReadDataFrame(fb.get(), b->No), 0);
+    auto* pa = reinterpret_cast<uint8_t*>(fa.get());
+    auto* pb = reinterpret_cast<uint8_t*>(fb.get());
+    auto* pc = reinterpret_cast<uint8_t*>(fc.get());
+    for (size_t i = 0; i < bytes; ++i)
+        pc[i] = uint8_t(float(pa[i]) * w1 + float(pb[i]) * w2 + 0.5f);
+    out->No = allocFreeFrame();
+    out->flags = (a->flags | b->flags) & 0xFFFE;
+    ASSERT_EQ(pm->WritePackFrame(fc.get(), out->No, libio::FS_PROXY_NONE, nullptr), 0);
+}
+
+// A montage restored in a session that never knew it is assembled on its reel at once, the
+// dissolve frames still to render standing as frame 8 and queued; the background pass then
+// renders them, and the montage shows what it showed when it was archived.
+TEST_F(ManagerOnFile, RestoredMontageAssemblesThenRendersItsDissolveInTheBackground) {
+    Partition(64, 48, 130);
+    auto hooks = [] {
+        SoftEditInstallClipHooks();
+        ClipHooks.dissolveCompute = DissolveCompute;
+        ClipHooks.dissolveRenderFrame = BlendFrames;
+    };
+    hooks();
+    std::vector<int> fa, fb;
+    for (uint32_t s : {1u, 2u, 3u})
+        fa.push_back(PatternFrame(s));
+    for (uint32_t s : {4u, 5u, 6u})
+        fb.push_back(PatternFrame(s));
+    MoClip* a = Clip("shot a", REEL_OFF_DESKTOP, fa, 100);
+    MoClip* b = Clip("shot b", REEL_OFF_DESKTOP, fb, 200);
+    for (int f : fa)
+        decFrameRef(f);
+    for (int f : fb)
+        decFrameRef(f);
+    // Three frames of a, a dissolve of two, one frame of b.
+    MoMontage* mo = montageDissolve(a, 0, 2, b, 0, 2, 2, 0, 0, nullptr);
+    ASSERT_NE(mo, nullptr);
+    const PbUId moId = mo->who();
+    ASSERT_EQ(mo->render(1), 0);
+    mo->move(0, -1);
+    short reel = -1, pos = -1;
+    ASSERT_NE(ReelClipOfObject(mo, &reel, &pos), nullptr);
+    ASSERT_EQ(reel, 0);
+    std::vector<std::string> shown;
+    for (int f : FramesOf(reel, pos))
+        shown.push_back(FrameData(f));
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_NE(shown[1], FrameData(fa[1])); // blended, not a copy
+    {
+        std::unique_ptr<FileDevice> dev(FileDevice::open(Path().c_str()));
+        ArchiveManager m(nullptr, *dev, 64, 48, 130);
+        ASSERT_TRUE(m.format("edits", "", "", 0).ok());
+        ASSERT_TRUE(m.add(ClipEntry::create(mo, nullptr)).ok());
+        ASSERT_TRUE(m.updateCatalog().ok()) << (const char*)Archive::status.info();
+    }
+    // Another session: the montage, its sources and their frames are gone.
+    SoftEditTaskClear();
+    desk_.reset();
+    mo->unref();
+    desk_ = std::make_unique<clipmgttest::Desk>();
+    hooks();
+
+    std::unique_ptr<FileDevice> dev(FileDevice::open(Path().c_str()));
+    ArchiveManager m(nullptr, *dev, 64, 48, 130);
+    ASSERT_TRUE(m.open().ok());
+    ASSERT_EQ(m.getCatalog()->getNbEntries(), 1);
+    m.getCatalog()->setSelectedFlag(1, 0);
+    ASSERT_TRUE(m.restoreSelected(5, -1, 0).ok()) << ArchivingDevice::errorStr;
+    auto* e = static_cast<ClipEntry*>(m.getCatalog()->childAt(0));
+    ASSERT_EQ(e->getId(), moId);
+    ASSERT_EQ(e->nbInputs, 2); // the sources its shots show come back off the desktop
+    auto* mo2 = dynamic_cast<MoMontage*>(e->getClip());
+    ASSERT_NE(mo2, nullptr);
+    ASSERT_NE(ReelClipOfObject(mo2, &reel, &pos), nullptr);
+    EXPECT_EQ(reel, 5);
+
+    // Assembled at once: the shots' frames are their restored sources' own frames; the
+    // dissolve's are frame 8 until the background pass, which is due.
+    std::vector<int> table = FramesOf(reel, pos);
+    ASSERT_EQ(table.size(), 4u);
+    EXPECT_TRUE(FrameData(table[0]) == shown[0]);
+    EXPECT_TRUE(FrameData(table[3]) == shown[3]);
+    EXPECT_EQ(table[1], CLIP_BLACK_FRAME);
+    EXPECT_EQ(table[2], CLIP_BLACK_FRAME);
+    EXPECT_TRUE(SoftEditTaskDue(SOFT_EDIT_DELAY_USEC));
+
+    SoftEditTaskProcess();
+    EXPECT_FALSE(SoftEditTaskDue(~0u));
+    ASSERT_NE(ReelClipOfObject(mo2, &reel, &pos), nullptr);
+    EXPECT_EQ(reel, 5);
+    table = FramesOf(reel, pos);
+    ASSERT_EQ(table.size(), 4u);
+    for (size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(table[i], CLIP_BLACK_FRAME);
+        const std::string now = FrameData(table[i]);
+        ASSERT_EQ(now.size(), shown[i].size());
+        // The blend may round a level apart; the shots' frames are the same bytes.
+        size_t off = 0;
+        for (size_t k = 0; k < now.size(); ++k)
+            off += std::abs(int(uint8_t(now[k])) - int(uint8_t(shown[i][k]))) > 1;
+        EXPECT_EQ(off, 0u);
+        if (i == 0 || i == 3) {
+            EXPECT_TRUE(now == shown[i]);
+        }
+    }
+    SoftEditTaskClear();
 }
 
 TEST_F(ManagerOnFile, RemoveKeepAndOpenTwice) {
