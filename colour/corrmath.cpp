@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr int32_t kOne = 1 << 16; // fixed-point 1 of weights and saturation
+constexpr int32_t kOne = 1 << 16;   // fixed-point 1 of weights and saturation
+constexpr long kPoolEntries = 8192; // tonal table entries worth a pool job
 
 float Eval(Channel* c, float frame) {
     return ChClipValue(c, c->keys.empty() ? c->value : ChGetInterpolatedValue(c, frame));
@@ -234,14 +235,33 @@ void CorrBuildTables(const CorrParams& p, int lmt, CorrTables* t) {
     t->tonal = false;
     for (int g = CORR_SHADOWS; g <= CORR_HIGHLIGHTS; g++)
         if (!NeutralGroup(p.tone[g])) t->tonal = true;
+    // The tonal tables are the costly part (a power per entry and group) and change with every
+    // frame of a keyed gain: they are listed here and filled together, each entry on its own,
+    // so the split changes no value. Over the pool only when they are long enough to repay its
+    // start: at 8 bits the caller fills them sooner than a busy pool gathers.
+    struct ToneJob {
+        int group, c;
+        std::vector<uint16_t>* out;
+    };
+    ToneJob jobs[9];
+    int jobCount = 0;
+    std::vector<uint16_t> master[3];
     auto transform = [&](int group, int c, std::vector<uint16_t>& out) {
         out.resize(res);
-        for (int x = 0; x < res; x++) {
-            double y = (double)x / lmt;
-            if (!masterNeutral) y = CorrToneFunction(p.tone[CORR_MASTER], c, y);
-            if (group != CORR_MASTER) y = CorrToneFunction(p.tone[group], c, y);
-            out[x] = (uint16_t)Clamp(RoundHalfUp(y * lmt), lmt);
-        }
+        jobs[jobCount++] = ToneJob{group, c, &out};
+    };
+    auto fillTransforms = [&] {
+        const long entries = (long)jobCount * res;
+        IpSplit(entries, entries >= kPoolEntries, [&](long first, long count) {
+            for (long i = first; i < first + count; i++) {
+                const ToneJob& j = jobs[i / res];
+                const int x = (int)(i % res);
+                double y = (double)x / lmt;
+                if (!masterNeutral) y = CorrToneFunction(p.tone[CORR_MASTER], j.c, y);
+                if (j.group != CORR_MASTER) y = CorrToneFunction(p.tone[j.group], j.c, y);
+                (*j.out)[x] = (uint16_t)Clamp(RoundHalfUp(y * lmt), lmt);
+            }
+        });
     };
     // P3: saturation by luma.
     const double satM = p.saturation[CORR_MASTER] / 100;
@@ -280,19 +300,24 @@ void CorrBuildTables(const CorrParams& p, int lmt, CorrTables* t) {
     t->general = t->tonal || t->saturate;
     t->identity = !t->general;
     for (int c = 0; c < 3; c++) {
+        if (t->general) {
+            for (int b = 0; b < 3; b++)
+                if (t->tonal || b == 1) transform(CORR_SHADOWS + b, c, t->band[b][c]);
+        } else {
+            transform(CORR_MASTER, c, master[c]);
+        }
+    }
+    fillTransforms();
+    for (int c = 0; c < 3; c++) {
         t->curve[c].resize(res);
         for (int x = 0; x < res; x++)
             t->curve[c][x] = curve[0][curve[c + 1][x]];
         if (t->general) {
             t->first[c] = levels[c];
-            for (int b = 0; b < 3; b++)
-                if (t->tonal || b == 1) transform(CORR_SHADOWS + b, c, t->band[b][c]);
         } else {
-            std::vector<uint16_t> master;
-            transform(CORR_MASTER, c, master);
             t->first[c].resize(res);
             for (int v = 0; v < res; v++)
-                t->first[c][v] = t->curve[c][master[levels[c][v]]];
+                t->first[c][v] = t->curve[c][master[c][levels[c][v]]];
             if (!IsIdentity(t->first[c]) || t->plain.rewire[c] != c) t->identity = false;
         }
     }

@@ -1,6 +1,7 @@
 // The correction pipeline. Three pure steps: the record's channels evaluated at a frame give a
 // plain parameter block (CorrEvaluate); the block and the depth give lookup tables
-// (CorrBuildTables, double precision on the calling thread, rounded half up); the tables are
+// (CorrBuildTables, double precision, rounded half up, the tonal tables filled over the
+// processor pool); the tables are
 // applied to the pixels over the processor pool (CorrApply), byte for byte the same on any
 // number of processors. Samples are values 0..LMT (LMT = 255 at 8 bits, 4095 at 12 bits, where
 // a sample is value x 16 in a 16-bit word). Buffers are three-channel RGB.
