@@ -499,11 +499,6 @@ void XGraphicsPointerMouseReadHeld(short* x, short* y, short* left, short* middl
     MouseRead(x, y, left, middle, right, false);
 }
 
-int XGraphicsLatchedPresses(int button) {
-    LatchPresses();
-    return button >= 1 && button <= 3 ? latches[button - 1].pending : 0;
-}
-
 // Clicks not reported yet are dropped; a press still held is kept (the pen is down, as a read of
 // the pointer would show), and a press already reported stays held until its release, so that
 // a button held across the reset is not taken for a new press.

@@ -43,9 +43,7 @@ void XGraphicsPointerMouseRead(short* x, short* y, short* left, short* middle, s
 // press already reported lasts, so that waiting for the pen to lift does not swallow the next
 // press.
 void XGraphicsPointerMouseReadHeld(short* x, short* y, short* left, short* middle, short* right);
-// Presses of a button (1 to 3) seen in the queue and not reported yet; forgetting them (a press
-// still held is kept).
-int XGraphicsLatchedPresses(int button);
+// Forgets the presses not reported yet (a press still held is kept).
 void XGraphicsForgetLatchedPresses();
 void XG_QueryPointer(int* x, int* y);
 void XG_GetMouseScreen(int* x, int* y);
