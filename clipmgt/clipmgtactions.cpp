@@ -238,22 +238,16 @@ void ChooseDestination(int archive) {
 
 // Clears what a load replaces: the libraries saved inside the archive, the destination reel, or
 // every reel for a desktop.
+ArchiveManager* SelectLibraryByName(const char* name);
+
 void LoadClear(ArchiveEntry* e, int reel, bool top) {
     if (e->selected && e->isA(CM_CLASS_CATALOG_ENTRY) && !top) {
         const std::string name = e->getDisplayName() ? e->getDisplayName() : "";
-        if (ClipMgtLibraryContext.manager == nullptr || true) {
-            int index = -1;
-            for (int i = 0; i < ClipMgtLibraryCount; ++i)
-                if (name == clipMgtLibraryName(i)) index = i;
-            if (index >= 0) {
-                resetDevice(ClipMgtLibraryContext);
-                ClipMgtLibraryIndex = index;
-                checkCatalog(ClipMgtLibraryContext);
-                ClipMgtLibraryContext.manager->getCatalog()->setSelectedFlag(1, 0);
-                ClipMgtLibraryContext.manager->removeSelected();
-                ClipMgtLibraryContext.manager->updateCatalog();
-                resetFastDevice(ClipMgtLibraryContext);
-            }
+        if (ArchiveManager* library = SelectLibraryByName(name.c_str())) {
+            library->getCatalog()->setSelectedFlag(1, 0);
+            library->removeSelected();
+            library->updateCatalog();
+            resetFastDevice(ClipMgtLibraryContext);
         }
         return;
     }
@@ -338,6 +332,18 @@ void LoadOnDesktopProcess() {
     Log("ClipMgt : loaded onto reel %d\n", reel + 1);
 }
 
+// The selection of one archive copied into the other, which is written; both are closed when
+// fast, and a failure is raised after that.
+void CopySelection(ArchiveManager& from, ArchiveManager& to) {
+    KqStatus st = from.copySelected(to);
+    if (st.ok()) st = to.updateCatalog();
+    const bool failed = !st.ok();
+    const std::string why = failed ? Why(st) : "";
+    resetFastDevice(ClipMgtArchiveContext);
+    resetFastDevice(ClipMgtLibraryContext);
+    if (failed) jumpError("%s", why.c_str());
+}
+
 void LoadInLibraryProcess() {
     const int clear = Own(0);
     if (clear) {
@@ -365,16 +371,7 @@ void LoadInLibraryProcess() {
                 e->setSelectedFlag(0, 1);
         },
         nullptr, 0);
-    KqStatus st = archive.copySelected(library);
-    if (st.ok()) st = library.updateCatalog();
-    if (!st.ok()) {
-        const std::string why = Why(st);
-        resetFastDevice(ClipMgtArchiveContext);
-        resetFastDevice(ClipMgtLibraryContext);
-        jumpError("%s", why.c_str());
-    }
-    resetFastDevice(ClipMgtArchiveContext);
-    resetFastDevice(ClipMgtLibraryContext);
+    CopySelection(archive, library);
     Log("ClipMgt : loaded into library %s\n", clipMgtLibraryName(ClipMgtLibraryIndex));
 }
 
@@ -383,16 +380,7 @@ void SaveFromLibraryProcess() {
     if (MenuDevice.waitOff) MenuDevice.waitOff();
     checkCatalog(ClipMgtArchiveContext);
     checkCatalog(ClipMgtLibraryContext);
-    KqStatus st = ClipMgtLibraryContext.manager->copySelected(*ClipMgtArchiveContext.manager);
-    if (st.ok()) st = ClipMgtArchiveContext.manager->updateCatalog();
-    if (!st.ok()) {
-        const std::string why = Why(st);
-        resetFastDevice(ClipMgtArchiveContext);
-        resetFastDevice(ClipMgtLibraryContext);
-        jumpError("%s", why.c_str());
-    }
-    resetFastDevice(ClipMgtArchiveContext);
-    resetFastDevice(ClipMgtLibraryContext);
+    CopySelection(*ClipMgtLibraryContext.manager, *ClipMgtArchiveContext.manager);
     Log("ClipMgt : library selection saved in the archive\n");
 }
 
@@ -487,7 +475,12 @@ void RenameEntered(const char* text) {
     ArchiveEntry* e = Renamed;
     Renamed = nullptr;
     if (!e) return;
-    clipMgtRenameEntry(e, text);
+    try {
+        clipMgtRenameEntry(e, text);
+    } catch (const ErrorJump&) {
+        e->unref();
+        throw;
+    }
     e->unref();
 }
 TextFieldRecord RenameField = {RenameText, sizeof RenameText, 0, RenameEntered};
@@ -543,24 +536,15 @@ void EntryPop() {
     Redraw();
 }
 
-void CollapseAll() {
+// Every entry collapsed (collapsing shows the list from its top) or every entry that is not a
+// clip expanded; the root stays open.
+void SetAllExpanded(int expand) {
     CatalogEntry* root = clipMgtShownCatalog();
     if (!root) return;
     Busy busy;
-    int expand = 0;
     root->traverse(ArchiveEntry::TRAV_ALL, SetExpanded, &expand, 0);
     root->expanded = 1;
-    ClipMgtListFirst = 0;
-    Redraw();
-}
-
-void ExpandAll() {
-    CatalogEntry* root = clipMgtShownCatalog();
-    if (!root) return;
-    Busy busy;
-    int expand = 1;
-    root->traverse(ArchiveEntry::TRAV_ALL, SetExpanded, &expand, 0);
-    root->expanded = 1;
+    if (!expand) ClipMgtListFirst = 0;
     Redraw();
 }
 
@@ -1145,10 +1129,10 @@ MenuFunctionRecord* clipMgtActionFunctions() {
          MenuPickRect, nullptr},
         {"ClipMgtScrollbarSlider", MENU_TYPE_BUTTON, MENU_FN_REDRAW_PAGE, nullptr, ScrollbarSlider,
          nullptr, 0, DrawSlider, MenuPickRect, nullptr},
-        {"ClipMgtCollapseAll", MENU_TYPE_BUTTON, kPageButton, nullptr, CollapseAll, nullptr, 0,
-         nullptr, MenuPickRect, nullptr},
-        {"ClipMgtExpandAll", MENU_TYPE_BUTTON, kPageButton, nullptr, ExpandAll, nullptr, 0, nullptr,
-         MenuPickRect, nullptr},
+        {"ClipMgtCollapseAll", MENU_TYPE_BUTTON, kPageButton, nullptr, [] { SetAllExpanded(0); },
+         nullptr, 0, nullptr, MenuPickRect, nullptr},
+        {"ClipMgtExpandAll", MENU_TYPE_BUTTON, kPageButton, nullptr, [] { SetAllExpanded(1); },
+         nullptr, 0, nullptr, MenuPickRect, nullptr},
         {"ClipMgtSelectAll", MENU_TYPE_BUTTON, kPageButton, nullptr, [] { SelectAll(1); }, nullptr,
          0, nullptr, MenuPickRect, nullptr},
         {"ClipMgtUnselectAll", MENU_TYPE_BUTTON, kPageButton, nullptr, [] { SelectAll(0); },
