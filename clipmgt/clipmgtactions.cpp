@@ -186,7 +186,9 @@ void Save(int archive) {
     clipMgtNameEntry(e);
 }
 
-void SaveModePicked() {
+} // namespace
+
+void clipMgtSaveModePicked() {
     const int mode = SaveMode();
     if (mode < CLIPMGT_SAVE_DESKTOP) {
         Remembered() = mode;
@@ -216,6 +218,8 @@ void SaveModePicked() {
     }
     ErrorAbort();
 }
+
+namespace {
 
 // ---- Loading ----------------------------------------------------------------------------------
 
@@ -1026,13 +1030,13 @@ MenuFunctionRecord* clipMgtActionFunctions() {
         {"ClipMgtSaveModeArchiving", MENU_TYPE_INT, kPopup, &ClipMgtSaveModeArchiving,
          [] {
              clipMgtSetContext(1);
-             SaveModePicked();
+             clipMgtSaveModePicked();
          },
          nullptr, 1, nullptr, MenuPickRect, nullptr},
         {"ClipMgtSaveModeLibrary", MENU_TYPE_INT, kPopup, &ClipMgtSaveModeLibrary,
          [] {
              clipMgtSetContext(0);
-             SaveModePicked();
+             clipMgtSaveModePicked();
          },
          nullptr, 0, nullptr, MenuPickRect, nullptr},
         {"ClipMgtSaveToLibrary", MENU_TYPE_BUTTON, kPageButton, nullptr, [] { Save(0); }, nullptr,

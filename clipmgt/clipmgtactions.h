@@ -49,6 +49,10 @@ void clipMgtNameEntry(ArchiveEntry* entry);
 // modal wait; tests answer directly).
 void clipMgtSaveNamed(const char* text);
 extern int (*ClipMgtAsk)();
+// A save mode picked for the current context: clip and reel are remembered; desktop, library and
+// partition ask "Save current ...?" and, on yes, name that entry; the mode then falls back to the
+// remembered one and the pick ends silently.
+void clipMgtSaveModePicked();
 ArchiveEntry* clipMgtPendingEntry();
 void clipMgtDropPending();
 

@@ -90,6 +90,31 @@ TEST_F(PageActions, AnExistingNameIsAddedReplacedRenamedOrLeftAsAnswered) {
     EXPECT_EQ(Entries(), (std::vector<std::string>{"Desktop desk", "Desktop desk two"}));
 }
 
+TEST_F(PageActions, SavingTheDesktopAsksFirstAndTheModeFallsBack) {
+    desk_->Clip("shot", 2, {frames_[0]}, 1000);
+    // A clip or reel mode is remembered; asking nothing.
+    ClipMgtSaveModeLibrary = CLIPMGT_SAVE_REEL;
+    clipMgtSaveModePicked();
+    EXPECT_EQ(Asked, 0);
+
+    struct {
+        int answer;
+        bool pending;
+    } cases[] = {{CLIPMGT_ANSWER_CANCEL, false}, {CLIPMGT_ANSWER_ADD, true}};
+    for (const auto& c : cases) {
+        Answer = c.answer;
+        ClipMgtSaveModeLibrary = CLIPMGT_SAVE_DESKTOP;
+        EXPECT_THROW(clipMgtSaveModePicked(), ErrorJump) << c.answer; // ends silently
+        EXPECT_EQ(ClipMgtSaveModeLibrary, CLIPMGT_SAVE_REEL) << c.answer;
+        EXPECT_EQ(ClipMgtSaveOn, 0) << c.answer;
+        ASSERT_EQ(clipMgtPendingEntry() != nullptr, c.pending) << c.answer;
+    }
+    // The yes names the desktop entry: typed and saved, it is in the library.
+    EXPECT_TRUE(clipMgtPendingEntry()->isA(CM_CLASS_DESKTOP_ENTRY));
+    clipMgtSaveNamed("evening");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"Desktop evening"}));
+}
+
 TEST_F(PageActions, TheSameEntrySavedAgainIsAddedWithoutAQuestion) {
     MoClip* shot = desk_->Clip("shot", 2, {frames_[0]}, 1000);
     ArchiveEntry* e = clipMgtMakeEntry(CLIPMGT_SAVE_CLIP, shot, 2);
