@@ -495,22 +495,27 @@ ArchiveEntry* PressedEntry() {
 
 } // namespace
 
+void clipMgtStartRename(ArchiveEntry* e) {
+    if (!e) return;
+    CatalogEntry* root = clipMgtShownCatalog();
+    if (!ClipMgtShowArchive && e == root && ClipMgtLibraryIndex == 0)
+        jumpError("CANNOT RENAME DEFAULT CLIP LIBRARY.");
+    if (Renamed) Renamed->unref();
+    Renamed = e;
+    e->ref();
+    std::snprintf(RenameText, sizeof RenameText, "%s", e->getName() ? e->getName() : "");
+    KeyboardEditInitNoClear(&RenameField, nullptr);
+    PushMenuByName("EditKeyboard");
+    Redraw();
+    Log("ClipMgt : renaming %s\n", e->getDisplayName());
+}
+
 void clipMgtEntryPress() {
     ArchiveEntry* e = PressedEntry();
     if (!e) return;
     const int keys = KeyboardCheckStatus();
     if (keys & 4) {
-        CatalogEntry* root = clipMgtShownCatalog();
-        if (!ClipMgtShowArchive && e == root && ClipMgtLibraryIndex == 0)
-            jumpError("CANNOT RENAME DEFAULT CLIP LIBRARY.");
-        if (Renamed) Renamed->unref();
-        Renamed = e;
-        e->ref();
-        std::snprintf(RenameText, sizeof RenameText, "%s", e->getName() ? e->getName() : "");
-        KeyboardEditInitNoClear(&RenameField, nullptr);
-        PushMenuByName("EditKeyboard");
-        Redraw();
-        Log("ClipMgt : renaming %s\n", e->getDisplayName());
+        clipMgtStartRename(e);
         return;
     }
     e->setSelectedFlag(e->selected ? 0 : 1, (keys & 1) ? 1 : 0);

@@ -66,6 +66,9 @@ int clipMgtChosenDevice(int configuredKind);
 // A press on an entry's row: toggles its selection (with Control the entry alone, else with its
 // descendants), or with Alt starts giving it a new name.
 void clipMgtEntryPress();
+// Starts giving the entry a new name on the page "EditKeyboard" (the default library's root is
+// refused): the Alt press of an entry.
+void clipMgtStartRename(ArchiveEntry* entry);
 // Gives an entry of the shown catalogue a new name (a library's root renames the library).
 void clipMgtRenameEntry(ArchiveEntry* entry, const char* text);
 // Empties the library pop-ups (rebuilt at their next draw).

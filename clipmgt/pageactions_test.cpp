@@ -167,6 +167,12 @@ TEST_F(PageActions, TheDevicePopupOffersTheFileOnlyAndFallsBackToIt) {
 }
 
 TEST_F(PageActions, ALibraryRenamedThroughItsRootKeepsNamesUnique) {
+    // The default library keeps its name.
+    CatalogEntry* defaultRoot = clipMgtShownCatalog();
+    ASSERT_NE(defaultRoot, nullptr);
+    EXPECT_THROW(clipMgtStartRename(defaultRoot), ErrorJump);
+    resetFastDevice(ClipMgtLibraryContext);
+
     clipMgtNewLibrary("takes");
     clipMgtNewLibrary("other");
     ClipMgtLibraryIndex = 1;
