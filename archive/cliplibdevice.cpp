@@ -67,7 +67,9 @@ unsigned long ClipLibDevice::seek(Areas area, unsigned long position, IOTypes io
     if (area == AREA_HEADER && io == IO_WRITE && position == 0) {
         dropNewFile();
         newFile_ = ::open(newPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (newFile_ < 0) return setError(ERROR_SEEK, "CANNOT CREATE %s.", newPath_.c_str());
+        if (newFile_ < 0)
+            return setError(ERROR_SEEK, "CANNOT CREATE %s: %s.", newPath_.c_str(),
+                            std::strerror(errno));
     }
     curArea_ = area;
     curPos_ = position;
@@ -76,10 +78,15 @@ unsigned long ClipLibDevice::seek(Areas area, unsigned long position, IOTypes io
 
 long ClipLibDevice::writeDataSeg(void* buffer, unsigned bytes) {
     if (bytes == 0) return setError(ERROR_NONE);
+    // Area 1 is only ever written into the new copy: a write in place that a crash cuts short
+    // would leave a library that lists neither the old nor the new clips.
+    if (newFile_ < 0)
+        return setError(ERROR_WRITE, "CANNOT WRITE %s: NO NEW COPY WAS STARTED.", path_.c_str());
     addDataSegTrail(buffer, bytes);
-    const int fd = newFile_ >= 0 ? newFile_ : file_;
-    if (!archiveWriteAll(fd, buffer, bytes, off_t(curPos_ * 512)))
-        return setError(ERROR_WRITE, "CANNOT WRITE %s.", path_.c_str());
+    errno = 0;
+    if (!archiveWriteAll(newFile_, buffer, bytes, off_t(curPos_ * 512)))
+        return setError(ERROR_WRITE, "CANNOT WRITE %s: %s.", newPath_.c_str(),
+                        std::strerror(errno ? errno : ENOSPC));
     const long blocks = getDataSegSize(bytes);
     curPos_ += (unsigned long)blocks;
     setError(ERROR_NONE);
@@ -109,13 +116,16 @@ long long ClipLibDevice::bytesAvailable() const {
 
 int ClipLibDevice::commit() {
     if (newFile_ >= 0) {
-        if (!archiveReplaceFile(newFile_, newPath_, path_)) {
+        if (!archiveReplaceFile(newFile_, newPath_, path_, desktop_ ? nullptr : "library")) {
+            const int err = errno;
             dropNewFile();
-            return setError(ERROR_WRITE, "CANNOT WRITE %s.", path_.c_str());
+            return setError(ERROR_WRITE, "CANNOT WRITE %s: %s.", path_.c_str(),
+                            std::strerror(err));
         }
         close(file_);
         file_ = newFile_;
         newFile_ = -1;
+        if (!desktop_) archiveCrashPoint("library-release");
     }
     // The library on disk no longer lists the wiped segments: their references go now.
     if (map_ && !pendingFrames_.empty())

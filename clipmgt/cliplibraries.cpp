@@ -237,6 +237,16 @@ int clipMgtSaveClipToLibrary(MoClip* clip) {
     return 0;
 }
 
+namespace {
+// The library now holds the clip's frames: the clip file goes, and its own references with it.
+void ReleaseClipFile(const std::string& path, const std::string& dir, std::vector<int>& frames,
+                     libio::FrameRefMapSA* map) {
+    if (unlink(path.c_str()) != 0) return;
+    SyncDirectory(dir);
+    if (!frames.empty()) map->decRef(frames.data(), int(frames.size()));
+}
+} // namespace
+
 int absorbClipFiles(const char* libraryPath) {
     if (!libraryPath) return CLIPLIB_OPEN_LIBRARY;
     const std::string lib = libraryPath;
@@ -270,6 +280,18 @@ int absorbClipFiles(const char* libraryPath) {
         clip->rename(info->name, 0);
         clip->setCreationTime(info->creationTime);
         std::vector<int> frames(info->frames, info->frames + info->nbFrames);
+        // Taken in already by an absorption that ended before it could delete the file: only
+        // the file and its references are left to go.
+        bool held = false;
+        const char* kept = clip->getName(0);
+        rc = clipFileHeldByLibrary(libraryPath, kept ? kept : "", *info, &held);
+        if (rc || held) {
+            clip->unref();
+            deleteVideoSegInfo(info);
+            if (rc) return rc;
+            ReleaseClipFile(path, dir, frames, map);
+            continue;
+        }
         // The clip stands on reel 17 only while it is added; it leaves whatever happens.
         auto leave = [&] {
             short reel, pos;
@@ -293,11 +315,7 @@ int absorbClipFiles(const char* libraryPath) {
             jumpError("%s", text.c_str());
         }
         clipMgtCrashPoint("absorb-commit");
-        // The library now holds the frames: the clip file's own reference goes with it.
-        if (unlink(path.c_str()) == 0) {
-            SyncDirectory(dir);
-            if (!frames.empty()) map->decRef(frames.data(), int(frames.size()));
-        }
+        ReleaseClipFile(path, dir, frames, map);
         deleteVideoSegInfo(info);
     }
     return CLIPLIB_OK;
