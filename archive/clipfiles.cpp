@@ -329,6 +329,12 @@ int clipFileHeldByLibrary(const char* libraryPath, const char* name, const Video
     return CLIPLIB_OK;
 }
 
+int checkClipFileFrames(const VideoSegInfo& info, int nbFrames) {
+    if (clipFileFramesValid(info, nbFrames)) return CLIPLIB_OK;
+    gSavedErrno = ERANGE;
+    return CLIPLIB_READ_FRAMES;
+}
+
 int getVideoSegInfo(const char* segPath, VideoSegInfo*& info) {
     info = nullptr;
     char library[CLIP_FILE_NAME_BYTES], name[CLIP_FILE_NAME_BYTES], date[CLIP_FILE_NAME_BYTES];
@@ -475,10 +481,7 @@ int initPartitionFrameRefMap(libio::FrameRefMapSA* map, const char* clipDirector
             }
             VideoSegInfo* info = nullptr;
             int rc = readClipFile(path.c_str(), info);
-            if (rc == CLIPLIB_OK && !clipFileFramesValid(*info, nbFrames)) {
-                gSavedErrno = ERANGE;
-                rc = CLIPLIB_READ_FRAMES;
-            }
+            if (rc == CLIPLIB_OK) rc = checkClipFileFrames(*info, nbFrames);
             if (rc) {
                 deleteVideoSegInfo(info);
                 std::fprintf(stderr, "Error - Cannot read clip file \"%s\": %s\n", path.c_str(),

@@ -150,9 +150,11 @@ void clipMgtSelectLibrary(int index) {
     if (index < 0 || index >= ClipMgtLibraryCount) return;
     resetDevice(ClipMgtLibraryContext);
     ClipMgtLibraryIndex = index;
-    if (int rc = absorbClipFiles(clipMgtLibraryPath(index)))
+    if (absorbClipFiles(clipMgtLibraryPath(index)) != 0) {
+        const std::string why = formatMsg(nullptr);
         jumpError("CANNOT TAKE THE CLIP FILES INTO LIBRARY %s: %s", clipMgtLibraryName(index),
-                  getClipLibMgtError(rc));
+                  why.c_str());
+    }
 }
 
 int clipMgtNewLibrary(const char* typed) {
@@ -248,11 +250,17 @@ void ReleaseClipFile(const std::string& path, const std::string& dir, std::vecto
 } // namespace
 
 int absorbClipFiles(const char* libraryPath) {
-    if (!libraryPath) return CLIPLIB_OPEN_LIBRARY;
+    if (!libraryPath) {
+        formatMsg("%s", getClipLibMgtError(CLIPLIB_OPEN_LIBRARY));
+        return CLIPLIB_OPEN_LIBRARY;
+    }
     const std::string lib = libraryPath;
     const std::string dir = lib.substr(0, lib.rfind('/'));
     DIR* d = opendir(dir.c_str());
-    if (!d) return CLIPLIB_SCAN;
+    if (!d) {
+        formatMsg("%s %s", dir.c_str(), getClipLibMgtError(CLIPLIB_SCAN));
+        return CLIPLIB_SCAN;
+    }
     std::vector<std::string> files;
     while (dirent* e = readdir(d)) {
         const std::string n = e->d_name;
@@ -268,13 +276,16 @@ int absorbClipFiles(const char* libraryPath) {
     libio::FrameRefMapSA* map = getCurrentFrameRefMap();
     for (const std::string& path : files) {
         VideoSegInfo* info = nullptr;
-        int rc = readClipFile(path.c_str(), info);
-        if (rc == CLIPLIB_OK && (!map || !clipFileFramesValid(*info, map->getRefMapSize())))
-            rc = CLIPLIB_READ_FRAMES;
-        if (rc) {
+        // The failing file is named in the message buffer with what is wrong with it.
+        auto refused = [&](int code) {
+            formatMsg("%s: %s", path.c_str(), getClipLibMgtError(code));
             deleteVideoSegInfo(info);
-            return rc;
-        }
+            return code;
+        };
+        int rc = readClipFile(path.c_str(), info);
+        if (rc == CLIPLIB_OK)
+            rc = map ? checkClipFileFrames(*info, map->getRefMapSize()) : CLIPLIB_READ_FRAMES;
+        if (rc) return refused(rc);
         auto* clip = new MoVideo;
         clip->ref();
         clip->rename(info->name, 0);
@@ -287,9 +298,9 @@ int absorbClipFiles(const char* libraryPath) {
         rc = clipFileHeldByLibrary(libraryPath, kept ? kept : "", *info, &held);
         if (rc || held) {
             clip->unref();
-            deleteVideoSegInfo(info);
-            if (rc) return rc;
+            if (rc) return refused(rc);
             ReleaseClipFile(path, dir, frames, map);
+            deleteVideoSegInfo(info);
             continue;
         }
         // The clip stands on reel 17 only while it is added; it leaves whatever happens.

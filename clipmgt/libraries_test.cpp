@@ -8,12 +8,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <set>
 #include <signal.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
+#include "base/error.h"
 #include "base/eval.h"
 #include "clipmgt/cliplibraries.h"
 #include "clipmgt/clipmgtinit.h"
@@ -385,6 +389,272 @@ TEST_F(Libraries, AddAndAbsorptionKilledNeverLoseTheClip) {
 
     ASSERT_EQ(Reopen(), 0);
     EXPECT_GE(Word(frames_[7]), 2);
+}
+
+} // namespace
+
+namespace {
+
+// Clip files as another program writes them, from the documented layout alone: a python script
+// writes each whole under a temporary name and renames it. `count` and `cut` spoil a file: a
+// count other than the frames it holds, a file cut short after that many bytes.
+struct PyClip {
+    PyClip(std::string library, std::string name, std::vector<int> frames,
+           std::optional<long long> count = {}, uint32_t magic = CLIP_FILE_MAGIC, int cut = -1)
+        : library(std::move(library)), name(std::move(name)), frames(std::move(frames)),
+          count(count), magic(magic), cut(cut) {}
+    std::string library;
+    std::string name;
+    std::vector<int> frames;
+    std::optional<long long> count; // the number of frames when not given
+    uint32_t magic;
+    int cut;
+};
+
+const char kClipWriter[] = R"(import json, os, struct, sys
+for c in json.load(open(sys.argv[1])):
+    data = struct.pack(">I", c["magic"]) + c["name"].encode().ljust(1024, b"\0")
+    data += struct.pack(">ii", c["time"], c["count"])
+    data += b"".join(struct.pack(">i", f) for f in c["frames"])
+    if c["cut"] >= 0:
+        data = data[:c["cut"]]
+    with open(c["path"] + ".part", "wb") as out:
+        out.write(data)
+    os.rename(c["path"] + ".part", c["path"])
+)";
+
+class PythonClipFiles : public Libraries {
+protected:
+    // Writes the clip files with python; answers their paths.
+    std::vector<std::string> Write(const std::vector<PyClip>& clips) {
+        std::vector<std::string> paths;
+        std::string json = "[";
+        for (const PyClip& c : clips) {
+            paths.push_back(InClipDirectory(c.library) + "@" + c.name + "@1500.clipseg");
+            std::string frames;
+            for (int f : c.frames)
+                frames += (frames.empty() ? "" : ",") + std::to_string(f);
+            json += std::string(json.size() > 1 ? "," : "") + "{\"path\":\"" + paths.back() +
+                    "\",\"name\":\"" + c.name +
+                    "\",\"time\":1500,\"magic\":" + std::to_string(c.magic) +
+                    ",\"count\":" + std::to_string(c.count.value_or((long long)c.frames.size())) +
+                    ",\"cut\":" + std::to_string(c.cut) + ",\"frames\":[" + frames + "]}";
+        }
+        json += "]";
+        const std::string script = (tmp_ / "clipwriter.py").string();
+        const std::string spec = (tmp_ / "clips.json").string();
+        testsupport::WriteFile(script, kClipWriter);
+        testsupport::WriteFile(spec, json);
+        std::string out;
+        EXPECT_EQ(testsupport::RunProgram({"/usr/bin/python3", script, spec}, &out), 0) << out;
+        return paths;
+    }
+    // What `fsvol info`, run beside this process, says holds frame f ("1", "2s", "").
+    std::string Held(int f) {
+        const std::string out = libio::test::RunFsvol({"info", volume_});
+        const std::string key = " " + std::to_string(f) + ":";
+        const size_t at = out.find(key);
+        if (at == std::string::npos) return "";
+        const size_t from = at + key.size();
+        return out.substr(from, out.find_first_of(" \n", from) - from);
+    }
+};
+
+// Each library takes in its own clip files only (the default library never those of a library
+// whose name merely follows its own), every frame is then held exactly once, and still once
+// after the map is rebuilt from the files.
+TEST_F(PythonClipFiles, EachIsTakenIntoItsOwnLibraryOnlyAndEveryFrameIsHeldOnce) {
+    clipMgtBuildLibraryTable();
+    const int mine = clipMgtNewLibrary("my clips");
+    const int similar = clipMgtNewLibrary("my clips 2");
+    const int a = frames_[0], b = frames_[1], c = frames_[2], d = frames_[3];
+    const std::vector<PyClip> clips = {{".library", "plate", {a}},
+                                       {"my_clips.library", "shot", {b, c}},
+                                       {"my_clips_2.library", "other", {d}},
+                                       {"my_clips.library", "empty", {}}};
+    const std::vector<std::string> files = Write(clips);
+    struct {
+        int library;
+        std::vector<bool> left; // which clip files are still waiting afterwards
+        std::multiset<int> holds;
+    } steps[] = {{0, {false, true, true, true}, {a}},
+                 {mine, {false, false, true, false}, {b, c}},
+                 {similar, {false, false, false, false}, {d}}};
+    for (const auto& step : steps) {
+        clipMgtSelectLibrary(step.library);
+        for (size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(fs::exists(files[i]), step.left[i]) << clips[i].name;
+        bool ok;
+        EXPECT_EQ(clipmgttest::FileFrames(clipMgtLibraryPath(step.library), &ok), step.holds)
+            << clipMgtLibraryName(step.library);
+    }
+    resetDevice(ClipMgtLibraryContext);
+    for (int f : {a, b, c, d})
+        EXPECT_EQ(Held(f), "1") << f;
+    ASSERT_EQ(Reopen(), 0);
+    for (int f : {a, b, c, d})
+        EXPECT_EQ(Held(f), "1") << "after a restart, frame " << f;
+}
+
+// A damaged clip file is refused whole with error 710 and a text that says what is wrong; it
+// stays where it is with its frames held, and the library is not touched.
+TEST_F(PythonClipFiles, DamagedFilesAreRefusedWholeWith710) {
+    clipMgtBuildLibraryTable();
+    const int mine = clipMgtNewLibrary("my clips");
+    resetDevice(ClipMgtLibraryContext);
+    const std::string library = InClipDirectory("my_clips.library");
+    const std::string before = testsupport::ReadFile(library);
+    const int a = frames_[0];
+    const int total = int(getCurrentPartitionManager()->getPartitionTable()->frames);
+    struct Case {
+        const char* what;
+        PyClip clip;
+        const char* says;
+    } cases[] = {
+        {"bad magic", {"my_clips.library", "c", {a}, {}, 0xDEADBEEF}, "magic number"},
+        {"short header", {"my_clips.library", "c", {a}, {}, 0xAC1DC0DE, 1000}, "header"},
+        {"negative count", {"my_clips.library", "c", {a}, -1}, "header"},
+        {"huge count", {"my_clips.library", "c", {a}, 0x7FFFFFFF}, "frame number table"},
+        {"more frames counted than held", {"my_clips.library", "c", {a}, 2}, "frame number table"},
+        {"frame outside the partition",
+         {"my_clips.library", "c", {a, total + 5}},
+         "frame number table"},
+        {"reserved frame", {"my_clips.library", "c", {a, 3}}, "frame number table"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = Write({c.clip})[0];
+        EXPECT_EQ(Raised([&] { clipMgtSelectLibrary(mine); }), 710);
+        EXPECT_NE(std::string(ERROR_Buffer).find(c.says), std::string::npos) << ERROR_Buffer;
+        EXPECT_NE(std::string(ERROR_Buffer).find("my clips"), std::string::npos) << ERROR_Buffer;
+        EXPECT_NE(std::string(ERROR_Buffer).find(fs::path(file).filename().string()),
+                  std::string::npos)
+            << ERROR_Buffer;
+        EXPECT_TRUE(fs::exists(file));
+        EXPECT_TRUE(testsupport::ReadFile(library) == before) << "the library changed";
+        EXPECT_EQ(Word(a), 2);
+        fs::remove(file);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A library add and an absorption killed with SIGKILL at each step of the library's rewrite: in
+// a child that shares this process's arena (the live map stays and is checked), and alone (this
+// process leaves the volume first; the child is the only one on it and dies there, and the next
+// opener rebuilds the map from the files).
+class LibrariesKilled : public Libraries {
+protected:
+    void SetUp() override {
+        Libraries::SetUp();
+        clipMgtBuildLibraryTable();
+        clipMgtNewLibrary("my clips");
+        resetDevice(ClipMgtLibraryContext);
+        libio::SetPartitionMapFiller(initPartitionFrameRefMap);
+    }
+
+    bool KilledAt(const char* point, bool alone, const std::function<void()>& work) {
+        if (alone) CloseVolume();
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("ZINTH_CRASH_POINT", point, 1);
+            if (alone && (OpenVolume(volume_.c_str(), 0, 1, 0) != 0 || OpenPartition(0) != 0))
+                _exit(4);
+            try {
+                work();
+            } catch (...) {
+                _exit(3);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (alone) {
+            EXPECT_EQ(OpenVolume(volume_.c_str(), 0, 1, 0), 0);
+            EXPECT_EQ(OpenPartition(0), 0);
+        }
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+
+    std::string Library() { return InClipDirectory("my_clips.library"); }
+
+    static constexpr const char* kPoints[] = {"library-add", "library-fsync", "library-rename",
+                                              "library-dirsync", "library-release"};
+};
+
+TEST_F(LibrariesKilled, AnAddIsOldOrNewOnDiskAndEveryFrameItListsStaysHeld) {
+    int n = 0;
+    for (bool alone : {false, true})
+        for (const char* point : kPoints) {
+            SCOPED_TRACE(std::string(point) + (alone ? ", alone" : ", beside a helper"));
+            bool ok;
+            const std::multiset<int> old = clipmgttest::FileFrames(Library(), &ok);
+            const int f = frames_[size_t(10 + n)];
+            const std::string name = "clip " + std::to_string(n);
+            ++n;
+            ClipMgtLibraryIndex = 1;
+            // The clip is made on the reels of the process that is killed.
+            ASSERT_TRUE(KilledAt(point, alone, [&] {
+                // The reference the frame was written with, if a restart dropped it.
+                if (Word(f) == 0) getCurrentFrameRefMap()->incRef(&f, 1);
+                clipMgtSaveClipToLibrary(desk_->Clip(name.c_str(), 4, {f, f}, 500 + n));
+            }));
+            const std::multiset<int> onDisk = clipmgttest::FileFrames(Library(), &ok);
+            ASSERT_TRUE(ok) << "the library is not whole";
+            std::multiset<int> added = old;
+            added.insert({f, f});
+            EXPECT_TRUE(onDisk == old || onDisk == added) << "neither the old nor the new library";
+            // The live map (or the one the next opener rebuilt) holds every frame listed.
+            for (int g : onDisk)
+                EXPECT_GE(Word(g), 2 * int(onDisk.count(g))) << "frame " << g;
+            // Rebuilt from the files alone, the counts are exactly the library's.
+            ASSERT_EQ(Reopen(), 0);
+            for (int g : onDisk)
+                EXPECT_EQ(Word(g), 2 * int(onDisk.count(g))) << "rebuilt, frame " << g;
+            if (onDisk == old) {
+                EXPECT_EQ(Word(f), 0) << "rebuilt, frame " << f;
+            }
+        }
+}
+
+// Killed at any step, the next absorption finishes the work: the clip file goes, the library
+// lists the clip once, and each frame has exactly the library's one reference, in the map that
+// lived on and in the one rebuilt from the files.
+TEST_F(LibrariesKilled, AnAbsorptionIsFinishedByTheNextOneAndTakesTheClipInOnce) {
+    std::vector<const char*> points(std::begin(kPoints), std::end(kPoints));
+    points.push_back("absorb-commit");
+    int n = 0;
+    for (bool alone : {false, true})
+        for (const char* point : points) {
+            SCOPED_TRACE(std::string(point) + (alone ? ", alone" : ", beside a helper"));
+            const int f = frames_[size_t(10 + n)];
+            const std::string file =
+                ClipFile("my_clips.library", ("pushed " + std::to_string(n)).c_str(), {f});
+            // The clip file's own reference, as its writer leaves it (a restart dropped the
+            // reference the frame was written with).
+            if (Word(f) == 0) getCurrentFrameRefMap()->incRef(&f, 1);
+            ++n;
+            ASSERT_TRUE(KilledAt(point, alone, [&] { clipMgtSelectLibrary(1); }));
+            bool ok;
+            const bool written = clipmgttest::FileFrames(Library(), &ok).count(f) == 1;
+            ASSERT_TRUE(ok) << "the library is not whole";
+            EXPECT_TRUE(fs::exists(file));
+            // What the killed process held for itself stays held in a map that lives on; the
+            // next absorption changes the count only by what it does: it replaces the clip
+            // file's reference by the library's, or, when the library already lists the clip,
+            // only drops the file's.
+            const int before = Word(f);
+            clipMgtSelectLibrary(1);
+            resetDevice(ClipMgtLibraryContext);
+            EXPECT_FALSE(fs::exists(file));
+            EXPECT_EQ(clipmgttest::FileFrames(Library(), &ok).count(f), 1u);
+            EXPECT_EQ(Word(f), before - (written ? 2 : 0)) << "live map, frame " << f;
+            ASSERT_EQ(Reopen(), 0);
+            EXPECT_EQ(Word(f), 2) << "rebuilt map, frame " << f;
+        }
 }
 
 } // namespace
