@@ -157,7 +157,8 @@ TEST_F(ClipLibTest, PositionsSizesAndDamagedFrameTables) {
 
 // A rewrite of area 1 that cannot make its new copy, or cannot write it whole (a full disk),
 // fails with the reason and leaves the file on disk as it was: area 1 is never written in place,
-// so a crash at any moment of a failed rewrite finds the old archive whole.
+// so a crash at any moment of a failed rewrite finds the old archive whole. The references taken
+// for what it could not write go back when the device closes.
 TEST_F(ClipLibTest, ARewriteThatCannotWriteItsNewCopyLeavesTheFileWhole) {
     Partition(64, 48, 130);
     const int a = PatternFrame(1), b = PatternFrame(2);
@@ -204,6 +205,9 @@ TEST_F(ClipLibTest, ARewriteThatCannotWriteItsNewCopyLeavesTheFileWhole) {
         delete dev;
         EXPECT_TRUE(testsupport::ReadFile(Library()) == before) << "the library changed";
         EXPECT_FALSE(fs::exists(Library() + ".new"));
+        // The library never came to list the new clip: the reference taken for it went back.
+        EXPECT_EQ(getFrameRef(b), 1);
+        EXPECT_EQ(getFrameRef(a), 2);
     }
 
     // The file device keeps its archive the same way.
