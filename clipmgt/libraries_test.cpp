@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
 #include <signal.h>
+#include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -24,6 +27,7 @@
 #include "clipmgt/clipmgtmsg.h"
 #include "clipmgt/clipmgtvolume.h"
 #include "clipmgt/clipservers.h"
+#include "clipmgt/desktop.h"
 #include "framestore/volume_test_support.h"
 #include "testsupport/testsupport.h"
 
@@ -654,6 +658,219 @@ TEST_F(LibrariesKilled, AnAbsorptionIsFinishedByTheNextOneAndTakesTheClipInOnce)
             EXPECT_EQ(Word(f), before - (written ? 2 : 0)) << "live map, frame " << f;
             ASSERT_EQ(Reopen(), 0);
             EXPECT_EQ(Word(f), 2) << "rebuilt map, frame " << f;
+        }
+}
+
+} // namespace
+
+namespace {
+
+// With no program on the volume, fsvol is the first opener: it rebuilds the partition's map from
+// the clip directory, so a loop writing every frame refuses exactly the frames of the clips
+// saved on the desktop and in two libraries, and their pixels read back unchanged.
+TEST_F(Libraries, FsvolAsTheFirstOpenerWritesNoFrameOfASavedClip) {
+    clipMgtBuildLibraryTable();
+    const std::vector<int> saved = {frames_[0], frames_[1], frames_[2], frames_[3], frames_[4]};
+    desk_->Clip("on the desktop", 0, {saved[0], saved[1]}, 100);
+    ASSERT_EQ(clipMgtSaveDesktop(), 0);
+    MoClip* one = desk_->Clip("in one", 2, {saved[2], saved[3]}, 120);
+    clipMgtNewLibrary("one");
+    ASSERT_EQ(clipMgtSaveClipToLibrary(one), 0);
+    MoClip* two = desk_->Clip("in two", 3, {saved[4], saved[0]}, 130);
+    clipMgtNewLibrary("two");
+    ASSERT_EQ(clipMgtSaveClipToLibrary(two), 0);
+    resetDevice(ClipMgtLibraryContext);
+
+    auto read = [&](int f) {
+        const std::string out = (tmp_ / "read.raw").string();
+        int rc = 0;
+        const std::string said =
+            libio::test::RunFsvol({"read", volume_, "0", std::to_string(f), out}, &rc);
+        EXPECT_EQ(rc, 0) << said;
+        return testsupport::ReadFile(out);
+    };
+    std::vector<std::string> pixels;
+    for (int f : saved)
+        pixels.push_back(read(f));
+    const std::string frame = (tmp_ / "frame.raw").string();
+    testsupport::WriteFile(
+        frame, std::string(getCurrentPartitionManager()->getUnpackFrameByteSize(), 'z'));
+    const int last = *std::max_element(frames_.begin(), frames_.end()) + 10;
+    for (int r = 0; r < REEL_MAX; ++r)
+        ReelErase(r);
+    CloseVolume();
+
+    const std::string loop = "for f in $(seq 10 " + std::to_string(last) + "); do '" +
+                             (testsupport::BinDir() / "fsvol").string() + "' write '" + volume_ +
+                             "' 0 '" + frame +
+                             "' --frame $f >/dev/null 2>&1 || echo refused $f; done";
+    std::string out;
+    ASSERT_EQ(testsupport::RunProgram({"/bin/sh", "-c", loop}, &out), 0) << out;
+    std::set<int> refused;
+    std::istringstream lines(out);
+    std::string word;
+    for (int f; lines >> word >> f;)
+        refused.insert(f);
+    EXPECT_EQ(refused, std::set<int>(saved.begin(), saved.end())) << out;
+    for (size_t i = 0; i < saved.size(); ++i)
+        EXPECT_TRUE(read(saved[i]) == pixels[i]) << "pixels of frame " << saved[i];
+    ASSERT_EQ(Reopen(), 0);
+}
+
+// A torn desktop or library file keeps the partition closed, for the first opener in another
+// process as for this one, with a message naming the file and the backups to restore it from;
+// once the file is whole again the partition opens with its frames held.
+TEST_F(Libraries, ATornDesktopOrLibraryKeepsThePartitionClosedAndNamesTheBackups) {
+    clipMgtBuildLibraryTable();
+    desk_->Clip("on the desktop", 0, {frames_[0]}, 100);
+    ASSERT_EQ(clipMgtSaveDesktop(), 0);
+    MoClip* kept = desk_->Clip("kept", 2, {frames_[1]}, 120);
+    clipMgtNewLibrary("my clips");
+    ASSERT_EQ(clipMgtSaveClipToLibrary(kept), 0);
+    resetDevice(ClipMgtLibraryContext);
+    struct {
+        std::string file;
+        int frame;
+        int word;
+    } cases[] = {{InClipDirectory(".desktop"), frames_[0], 1},
+                 {InClipDirectory("my_clips.library"), frames_[1], 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string whole = testsupport::ReadFile(c.file);
+        testsupport::WriteFile(c.file, whole.substr(0, whole.size() / 2));
+        EXPECT_NE(Reopen(), 0);
+        CloseVolume();
+        int rc = 0;
+        const std::string out = libio::test::RunFsvol(
+            {"read", volume_, "0", std::to_string(c.frame), (tmp_ / "f").string()}, &rc);
+        EXPECT_NE(rc, 0);
+        for (const std::string& named :
+             {c.file, partitionDir_ + ".bak1.tar", partitionDir_ + ".bak2.tar"})
+            EXPECT_NE(out.find(named), std::string::npos) << named << " not in: " << out;
+        testsupport::WriteFile(c.file, whole);
+        ASSERT_EQ(Reopen(), 0);
+        EXPECT_EQ(Word(c.frame), c.word);
+    }
+}
+
+// tar cannot write beside the clip directory (its parent is not writable): the message shows,
+// and both older backups stay as they were.
+TEST_F(Libraries, ABackupThatCannotBeWrittenLeavesTheOlderBackups) {
+    std::ofstream(InClipDirectory(".desktop")) << "desk";
+    ASSERT_EQ(clipMgtBackupClipDirectory(partitionDir_.c_str()), 0);
+    ASSERT_EQ(clipMgtBackupClipDirectory(partitionDir_.c_str()), 0);
+    const std::string first = partitionDir_ + ".bak1.tar", second = partitionDir_ + ".bak2.tar";
+    const std::string one = testsupport::ReadFile(first), two = testsupport::ReadFile(second);
+    const fs::path parent = fs::path(partitionDir_).parent_path();
+    const fs::perms was = fs::status(parent).permissions();
+    fs::permissions(parent, fs::perms::owner_read | fs::perms::owner_exec);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        clipmgttest::DropPermissionOverrides();
+        const int rc = clipMgtBackupClipDirectory(partitionDir_.c_str());
+        const bool said =
+            std::string(formatMsg(nullptr)).find("Problem backing up clip librarie.") !=
+            std::string::npos;
+        _exit(rc == 1 && said ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    fs::permissions(parent, was);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the backup did not fail with its message";
+    EXPECT_TRUE(testsupport::ReadFile(first) == one);
+    EXPECT_TRUE(testsupport::ReadFile(second) == two);
+    EXPECT_FALSE(fs::exists(first + ".new"));
+}
+
+// A desktop save and a library add that cannot write (the clip directory is not writable, or the
+// disk is full) fail with a text that says why; the previous desktop and library stay on disk
+// as they were, with their frames shielded and held.
+TEST_F(Libraries, SavesThatCannotWriteKeepThePreviousDesktopAndLibrary) {
+    clipMgtBuildLibraryTable();
+    desk_->Clip("on the desktop", 0, {frames_[0], frames_[1]}, 100);
+    ASSERT_EQ(clipMgtSaveDesktop(), 0);
+    MoClip* kept = desk_->Clip("kept", 2, {frames_[2]}, 120);
+    const int mine = clipMgtNewLibrary("my clips");
+    ASSERT_EQ(clipMgtSaveClipToLibrary(kept), 0);
+    resetDevice(ClipMgtLibraryContext);
+    MoClip* more = desk_->Clip("more", 3, {frames_[3], frames_[4]}, 130);
+    const std::string desktopPath = clipMgtDesktopPath();
+    const std::string libraryPath = InClipDirectory("my_clips.library");
+    const std::string desktop = testsupport::ReadFile(desktopPath);
+    const std::string library = testsupport::ReadFile(libraryPath);
+    const std::vector<std::string> filesBefore = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(partitionDir_))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }();
+
+    struct {
+        const char* what;
+        bool full;
+        const char* reason;
+    } limits[] = {{"an unwritable clip directory", false, "Permission denied"},
+                  {"a full disk", true, "File too large"}};
+    struct {
+        const char* what;
+        std::function<std::string()> save; // the text of the failure, or what went wrong
+    } saves[] = {
+        {"desktop save",
+         [] {
+             const int n = Raised([] { clipMgtSaveDesktop(); });
+             if (n != 710) return "no error 710 but " + std::to_string(n);
+             return std::string(ClipMgtMsgArea); // the text error 710 shows
+         }},
+        {"library add",
+         [&] {
+             ClipMgtLibraryIndex = mine;
+             if (clipMgtSaveClipToLibrary(more) != 1) return std::string("the add succeeded");
+             return std::string(formatMsg(nullptr));
+         }},
+    };
+    const std::string report = (tmp_ / "report").string();
+    for (const auto& limit : limits)
+        for (const auto& save : saves) {
+            SCOPED_TRACE(std::string(save.what) + " with " + limit.what);
+            const fs::perms was = fs::status(partitionDir_).permissions();
+            if (!limit.full)
+                fs::permissions(partitionDir_, fs::perms::owner_read | fs::perms::owner_exec);
+            std::fflush(nullptr);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                if (limit.full) {
+                    std::signal(SIGXFSZ, SIG_IGN);
+                    const rlimit small = {2048 + 512, RLIM_INFINITY};
+                    setrlimit(RLIMIT_FSIZE, &small);
+                } else {
+                    clipmgttest::DropPermissionOverrides();
+                }
+                testsupport::WriteFile(report, save.save());
+                _exit(0);
+            }
+            int status = -1;
+            waitpid(pid, &status, 0);
+            fs::permissions(partitionDir_, was);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            const std::string said = testsupport::ReadFile(report);
+            EXPECT_NE(said.find(limit.reason), std::string::npos) << said;
+            if (std::string(save.what) == "desktop save")
+                EXPECT_NE(said.find("THE PREVIOUS DESKTOP IS KEPT"), std::string::npos) << said;
+            else
+                EXPECT_NE(said.find("my clips"), std::string::npos) << said;
+            EXPECT_TRUE(testsupport::ReadFile(desktopPath) == desktop) << "the desktop changed";
+            EXPECT_TRUE(testsupport::ReadFile(libraryPath) == library) << "the library changed";
+            std::vector<std::string> names;
+            for (const auto& e : fs::directory_iterator(partitionDir_))
+                names.push_back(e.path().filename().string());
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, filesBefore) << "a temporary file was left";
+            for (int f : {frames_[0], frames_[1]})
+                EXPECT_EQ(Word(f) & 1, 1) << "desktop frame " << f << " unshielded";
+            EXPECT_GE(Word(frames_[2]), 2 * 2) << "library frame unheld";
         }
 }
 
