@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <random>
 #include <set>
 #include <signal.h>
 #include <sstream>
@@ -622,6 +623,45 @@ TEST_F(LibrariesKilled, AnAddIsOldOrNewOnDiskAndEveryFrameItListsStaysHeld) {
                 EXPECT_EQ(Word(f), 0) << "rebuilt, frame " << f;
             }
         }
+}
+
+// Adds killed at random moments in a loop, beside a helper: the library on disk is always whole,
+// the live map holds every frame it lists, and the map rebuilt from the files holds each exactly
+// as often as the library lists it.
+TEST_F(LibrariesKilled, AtRandomMomentsTheLibraryStaysWholeAndHeld) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            try {
+                for (int i = 0; i < 1000; ++i) {
+                    const int f = frames_[size_t(20 + i % 20)];
+                    clipMgtSaveClipToLibrary(desk_->Clip(("clip " + std::to_string(i)).c_str(), 5,
+                                                         {f}, 1000 * round + i));
+                }
+            } catch (...) {
+                _exit(3);
+            }
+            _exit(0);
+        }
+        usleep(useconds_t(rng() % 30000));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        bool ok;
+        const std::multiset<int> onDisk = clipmgttest::FileFrames(Library(), &ok);
+        ASSERT_TRUE(ok) << "the library is not whole";
+        for (int g : onDisk)
+            EXPECT_GE(Word(g), 2 * int(onDisk.count(g))) << "live map, frame " << g;
+    }
+    bool ok;
+    const std::multiset<int> onDisk = clipmgttest::FileFrames(Library(), &ok);
+    EXPECT_FALSE(onDisk.empty()) << "no add came through before its kill";
+    ASSERT_EQ(Reopen(), 0);
+    for (int g : onDisk)
+        EXPECT_EQ(Word(g), 2 * int(onDisk.count(g))) << "rebuilt map, frame " << g;
 }
 
 // Killed at any step, the next absorption finishes the work: the clip file goes, the library
