@@ -632,21 +632,31 @@ TEST_F(LibrariesKilled, AtRandomMomentsTheLibraryStaysWholeAndHeld) {
     std::mt19937 rng(7);
     for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
+        // The child says when its first add is through; the kill comes at a random moment
+        // after that, whatever the machine's load.
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
         std::fflush(nullptr);
         const pid_t pid = fork();
         if (pid == 0) {
+            close(pipeFds[0]);
             try {
                 for (int i = 0; i < 1000; ++i) {
                     const int f = frames_[size_t(20 + i % 20)];
                     clipMgtSaveClipToLibrary(desk_->Clip(("clip " + std::to_string(i)).c_str(), 5,
                                                          {f}, 1000 * round + i));
+                    if (i == 0 && write(pipeFds[1], "1", 1) != 1) _exit(4);
                 }
             } catch (...) {
                 _exit(3);
             }
             _exit(0);
         }
-        usleep(useconds_t(rng() % 30000));
+        close(pipeFds[1]);
+        char started = 0;
+        EXPECT_EQ(read(pipeFds[0], &started, 1), 1) << "the child's first add did not come through";
+        close(pipeFds[0]);
+        usleep(useconds_t(rng() % 20000));
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
