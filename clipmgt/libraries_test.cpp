@@ -347,6 +347,27 @@ TEST_F(Libraries, NoFrameOfASavedClipIsHandedOutAfterARestart) {
 
 namespace {
 
+// Runs the work in a forked child with the crash point set, after `prepare` (in the child) when
+// given; answers whether the child died of SIGKILL.
+bool ForkKilledAt(const char* point, const std::function<void()>& work,
+                  const std::function<bool()>& prepare = nullptr) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("ZINTH_CRASH_POINT", point, 1);
+        if (prepare && !prepare()) _exit(4);
+        try {
+            work();
+        } catch (...) {
+            _exit(3);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
 // A library add and an absorption killed (SIGKILL, in a second process sharing the arena) at
 // their commit points: the library file stays whole, the clip is always held by the library or
 // by its clip file (never by neither), and its frames stay referenced after a rebuild.
@@ -356,20 +377,7 @@ TEST_F(Libraries, AddAndAbsorptionKilledNeverLoseTheClip) {
     resetDevice(ClipMgtLibraryContext);
     const std::string lib = InClipDirectory("my_clips.library");
     auto killedAt = [&](const char* point, const std::function<void()>& work) {
-        std::fflush(nullptr);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            setenv("ZINTH_CRASH_POINT", point, 1);
-            try {
-                work();
-            } catch (...) {
-                _exit(3);
-            }
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        return ForkKilledAt(point, work);
     };
     bool ok;
 
@@ -561,27 +569,14 @@ protected:
     }
 
     bool KilledAt(const char* point, bool alone, const std::function<void()>& work) {
-        if (alone) CloseVolume();
-        std::fflush(nullptr);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            setenv("ZINTH_CRASH_POINT", point, 1);
-            if (alone && (OpenVolume(volume_.c_str(), 0, 1, 0) != 0 || OpenPartition(0) != 0))
-                _exit(4);
-            try {
-                work();
-            } catch (...) {
-                _exit(3);
-            }
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (alone) {
-            EXPECT_EQ(OpenVolume(volume_.c_str(), 0, 1, 0), 0);
-            EXPECT_EQ(OpenPartition(0), 0);
-        }
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        if (!alone) return ForkKilledAt(point, work);
+        CloseVolume();
+        const bool killed = ForkKilledAt(point, work, [&] {
+            return OpenVolume(volume_.c_str(), 0, 1, 0) == 0 && OpenPartition(0) == 0;
+        });
+        EXPECT_EQ(OpenVolume(volume_.c_str(), 0, 1, 0), 0);
+        EXPECT_EQ(OpenPartition(0), 0);
+        return killed;
     }
 
     std::string Library() { return InClipDirectory("my_clips.library"); }
