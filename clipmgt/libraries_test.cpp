@@ -1,7 +1,10 @@
 // The partition's clip libraries over a real framestore: the library table and library names,
-// clip files absorbed into their own library only with every frame counted once (also after the
-// map is rebuilt), a library that cannot be read keeping its clip files, the backups of the
-// clip directory, the ClipMgtDevice keyword, and the clip servers.
+// clip files (also written by a python script from the file layout) absorbed into their own
+// library only with every frame counted once (also after the map is rebuilt), damaged clip files
+// and a library that cannot be read keeping their files, the backups of the clip directory, the
+// ClipMgtDevice keyword, the clip servers, library adds and absorptions killed at every step and
+// at random moments, fsvol as the first opener, torn files at partition open, and saves into an
+// unwritable directory or onto a full disk.
 #include <gtest/gtest.h>
 
 #include <algorithm>
