@@ -204,9 +204,9 @@ protected:
             std::snprintf(a, sizeof a, "shot_%04d.sgi", i);
             std::snprintf(b, sizeof b, "back.%04d.sgi", i);
             ASSERT_TRUE(fs::exists(images / b)) << b;
-            const std::string differing = Shell("/usr/bin/compare -metric AE " +
-                                                (dir / a).string() + " " + (images / b).string() +
-                                                " null: 2>&1");
+            const std::string differing =
+                Shell("/usr/bin/compare -metric AE " + (dir / a).string() + " " +
+                      (images / b).string() + " null: 2>&1");
             EXPECT_TRUE(!differing.empty() && std::isdigit(differing[0]) &&
                         std::atol(differing.c_str()) == 0)
                 << a << " against " << b << ": " << differing;
