@@ -9,6 +9,7 @@
 #include "archive/clipfiles.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
@@ -37,6 +38,7 @@ protected:
             kill(push, SIGKILL);
             waitpid(push, nullptr, 0);
         }
+        ProgramOnScreen::TearDown();
     }
     std::string Volume() { return (home / "framestore.vol").string(); }
     std::string Fsvol(const std::string& args) {
@@ -87,22 +89,24 @@ protected:
         pushOut = dir / "push.out";
         std::vector<std::string> args = {(testsupport::BinDir() / "framepush").string(), clip,
                                          pattern, "1", std::to_string(Frames)};
+        // Everything the child needs is made before the fork: it only changes directory,
+        // redirects and runs the program.
+        std::vector<char*> argv, envp;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const int out = open(pushOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(out, 0) << pushOut;
         push = fork();
         if (push == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(127);
-            int fd = open(pushOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            std::vector<char*> argv, envp;
-            for (std::string& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            for (std::string& e : env)
-                envp.push_back(e.data());
-            envp.push_back(nullptr);
+            if (chdir(dir.c_str()) != 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(127);
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
+        close(out);
         ASSERT_GT(push, 0);
     }
     int EndPush() {
@@ -119,11 +123,11 @@ protected:
         ASSERT_GE(watch, 0);
         ASSERT_GE(inotify_add_watch(watch, (dir / name).c_str(), IN_OPEN), 0);
         StartPush(dir, clip, "shot_%04d.sgi");
-        char event[sizeof(inotify_event) + 256];
-        const ssize_t got = read(watch, event, sizeof event);
+        pollfd opened = {watch, POLLIN, 0};
+        const int got = poll(&opened, 1, 30000);
         kill(push, SIGSTOP);
         close(watch);
-        ASSERT_GT(got, 0);
+        ASSERT_EQ(got, 1) << name << " never opened:\n" << testsupport::ReadFile(pushOut);
     }
     static std::map<int, std::string> Map(const std::set<int>& frames) {
         std::map<int, std::string> m;
