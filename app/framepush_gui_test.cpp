@@ -249,10 +249,16 @@ protected:
         PressLogged(100, 700, "[Load]");
         PressLogged(600, 405, "loaded onto reel 1");
     }
-    // From the Main page: every reel erased (the frames only the reels held come free).
-    void EraseReels() {
+    // From the Main page: every reel erased, seen as the frame the reels held no longer being
+    // held (the confirmation is pressed again if the program missed it).
+    void EraseReels(int reelFrame) {
         PressLogged(240, 182, "[Erase reels]");
-        Press(ConfirmX, ButtonY);
+        for (int attempt = 0; attempt < 3 && Held()[reelFrame] == "1"; ++attempt) {
+            Press(ConfirmX, ButtonY);
+            for (int i = 0; i < 50 && Held()[reelFrame] == "1"; ++i)
+                Pause(100);
+        }
+        EXPECT_NE(Held()[reelFrame], "1") << testsupport::ReadFile(home / ".log");
     }
     // From the Main page: a numbered sequence of n frames imported onto reel 1 from the Images
     // page as clip imp_, with a push of dir into clip started as the import starts; both are
@@ -353,9 +359,7 @@ TEST_F(FramePushOnScreen, PushedFramesComeBackEqualAcrossRestartsAndBesideAnImpo
         // The imported clip erased (its frames stay shielded, unreferenced, for an undo); the
         // library takes both clip files in, each of their frames still held once, and the
         // run-length coded push comes back equal.
-        EraseReels();
-        for (int i = 0; i < 100 && Held()[imported.begin()->first] == "1"; ++i)
-            Pause(100);
+        EraseReels(imported.begin()->first);
         PickDefaultLibrary();
         EXPECT_TRUE(Published().empty());
         held = Held();
