@@ -1,0 +1,115 @@
+// The clip library page's list as an operator sees it: three clips that framepush hands to the
+// default library are shown as pictures, the first one's picture is scrubbed to its last frame,
+// the list is switched to lines, an entry is selected with a press on its name, and paging past
+// the end leaves the list where it is. The page is compared with a golden picture in each mode.
+//
+// The golden pictures testdata/cliplist_pictures.png and testdata/cliplist_lines.png are this
+// test's own captures, made with ZINTH_WRITE_GOLDEN=1 and checked by eye. They are compared
+// above the message line, with the dates of the entries (the time of the push) blanked, and may
+// differ in at most 0.2% of the pixels by more than 10%.
+#include "app/screentest.h"
+
+namespace {
+
+using namespace screentest;
+namespace fs = std::filesystem;
+
+class ClipList : public ProgramOnScreen {
+protected:
+    void SetUp() override {
+        ProgramOnScreen::SetUp();
+        env.push_back("ZINTH_RUN_DIR=" + (home / "run").string());
+    }
+    // A clip of three frames of one hue growing lighter, pushed into the default library.
+    void Push(const std::string& name, int hue) {
+        const fs::path dir = home / ("imgs_" + name);
+        fs::create_directories(dir);
+        for (int i = 1; i <= 3; ++i)
+            Shell("/usr/bin/convert -size 720x576 xc:'hsl(" + std::to_string(hue) + ",80%," +
+                  std::to_string(20 + 25 * i) + "%)' -depth 8 -type TrueColor " +
+                  (dir / ("f." + std::to_string(i) + ".sgi")).string());
+        std::string line = "cd " + home.path().string() + " && env";
+        for (const std::string& e : env)
+            line += " '" + e + "'";
+        int status = 0;
+        Shell(line + " " + (testsupport::BinDir() / "framepush").string() + " " + name + " " +
+                  (dir / "f.%d.sgi").string() + " 1 3",
+              &status);
+        ASSERT_EQ(status, 0);
+    }
+    // The part of a capture that is compared: above the message line, dates blanked.
+    fs::path Comparable(const fs::path& shot) {
+        const fs::path out = home / ("cmp_" + shot.filename().string());
+        Shell("/usr/bin/convert " + shot.string() +
+              " -crop 1280x960+0+0 +repage -fill black -draw 'rectangle 1020,70 1240,460' " +
+              out.string());
+        return out;
+    }
+    // Pixels of the page that differ from the golden picture by more than 10%; the page is
+    // captured again while it is still being drawn.
+    double Compare(const std::string& name) {
+        const fs::path golden = testsupport::SourceDir() / "app/testdata" / name;
+        if (std::getenv("ZINTH_WRITE_GOLDEN")) {
+            Pause(2000);
+            fs::copy_file(Capture(), golden, fs::copy_options::overwrite_existing);
+        }
+        const fs::path want = Comparable(golden);
+        double differing = 1e9;
+        for (int attempt = 0; attempt < 20 && differing > kTolerance; ++attempt) {
+            if (attempt) Pause(500);
+            const std::string n = Shell("/usr/bin/compare -metric AE -fuzz 10% " + want.string() +
+                                        " " + Comparable(Capture()).string() + " null: 2>&1");
+            differing = std::atof(n.c_str());
+        }
+        return differing;
+    }
+    // A drag across a picture from left to right at height y (program coordinates), repeated
+    // until the program logs the line.
+    void Drag(int fromX, int toX, int y, const std::string& line) {
+        const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
+        const std::string row = " " + std::to_string(1023 - y);
+        const size_t before = Count(line);
+        for (int attempt = 0; attempt < 4 && Count(line) <= before; ++attempt) {
+            std::string moves =
+                "mousemove " + std::to_string(fromX) + row + " mousedown 1 sleep 0.5";
+            for (int x = fromX + 40; x < toX; x += 40)
+                moves += " mousemove " + std::to_string(x) + row + " sleep 0.15";
+            moves += " mousemove " + std::to_string(toX) + row + " sleep 0.5 mouseup 1";
+            Shell(d + moves);
+            WaitFor(home / ".log", line, 5);
+        }
+        ASSERT_GT(Count(line), before) << line << " not logged:\n"
+                                       << testsupport::ReadFile(home / ".log");
+    }
+    static constexpr double kTolerance = 0.002 * 1280 * 960;
+};
+
+TEST_F(ClipList, PicturesScrubbedThenLinesSelectedAndPagedToTheEnd) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    Push("red", 0);
+    Push("green", 120);
+    Push("blue", 240);
+
+    PressLogged(330, 842, "[Clip library]");
+    PressLogged(100, 930, "ClipMgt : library Default"); // the clip files are taken in
+
+    // Pictures (the first mode): three tiles side by side under the library's line. The first
+    // picture spans x 448 to 652 and y 704 to 863; a drag across it ends on the last frame.
+    Drag(452, 650, 780, "ClipMgt : slate");
+    EXPECT_EQ(Count("frame 3 of 3"), 1u) << testsupport::ReadFile(home / ".log");
+    EXPECT_LE(Compare("cliplist_pictures.png"), kTolerance);
+
+    // Lines: the library, a blank row and the three clips from y 875 downwards.
+    PressLogged(290, 562, "ClipMgt : list mode");
+    EXPECT_LE(Compare("cliplist_lines.png"), kTolerance);
+    PressLogged(600, 886, " selected");
+    PressLogged(290, 700, "ClipMgt : list at its end"); // Page down: everything is shown
+
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(ExitX, ButtonY, "[Exit]");
+    Press(ConfirmX, ButtonY);
+    EXPECT_EQ(z.wait(30), 0) << z.out() << z.err();
+}
+
+} // namespace
