@@ -26,7 +26,7 @@ protected:
         fs::create_directories(dir);
         for (int i = 1; i <= 3; ++i)
             Shell("/usr/bin/convert -size 720x576 xc:'hsl(" + std::to_string(hue) + ",80%," +
-                  std::to_string(20 + 25 * i) + "%)' -depth 8 -type TrueColor " +
+                  std::to_string(20 + 20 * i) + "%)' -depth 8 -type TrueColor " +
                   (dir / ("f." + std::to_string(i) + ".sgi")).string());
         std::string line = "cd " + home.path().string() + " && env";
         for (const std::string& e : env)
@@ -53,13 +53,28 @@ protected:
             Pause(2000);
             fs::copy_file(Capture(), golden, fs::copy_options::overwrite_existing);
         }
+        if (!fs::exists(golden)) {
+            ADD_FAILURE() << golden << " is missing";
+            return 1e9;
+        }
         const fs::path want = Comparable(golden);
         double differing = 1e9;
+        fs::path shot;
         for (int attempt = 0; attempt < 20 && differing > kTolerance; ++attempt) {
             if (attempt) Pause(500);
+            shot = Capture();
             const std::string n = Shell("/usr/bin/compare -metric AE -fuzz 10% " + want.string() +
-                                        " " + Comparable(Capture()).string() + " null: 2>&1");
-            differing = std::atof(n.c_str());
+                                        " " + Comparable(shot).string() + " null: 2>&1");
+            // compare prints the count alone; anything else (a failed capture) counts as all.
+            differing = n.find_first_not_of("0123456789.e+ \n") == std::string::npos && !n.empty()
+                            ? std::atof(n.c_str())
+                            : 1e9;
+        }
+        if (differing > kTolerance) {
+            // Kept for a look: the scratch home goes with the test.
+            const fs::path kept = fs::temp_directory_path() / ("failed_" + name);
+            fs::copy_file(shot, kept, fs::copy_options::overwrite_existing);
+            ADD_FAILURE() << name << ": the page differs, captured in " << kept;
         }
         return differing;
     }
