@@ -21,10 +21,12 @@
 int32_t ClipMgtDisplayMode = DisplayManager::MODE_PICTURE;
 int32_t ClipMgtColumns[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
 int ClipMgtListFirst = 0;
+void (*ClipMgtEntryAltPress)(ArchiveEntry* entry) = nullptr;
 
 namespace {
 
-constexpr int kControl = 1; // keyboard status bit of the Control key
+constexpr int kControl = 1; // keyboard status bits of the Control and Alt keys
+constexpr int kAlt = 4;
 
 int Column(const MenuFunctionRecord* f) {
     return f && f->value ? *static_cast<const int32_t*>(f->value) : -1;
@@ -39,7 +41,12 @@ ArchiveEntry* Pressed(DisplayManager** display, int* x = nullptr, int* y = nullp
 }
 
 void Select(ArchiveEntry* e) {
-    const bool alone = MenuDevice.keyStatus && (MenuDevice.keyStatus() & kControl);
+    const int keys = MenuDevice.keyStatus ? MenuDevice.keyStatus() : 0;
+    if ((keys & kAlt) && ClipMgtEntryAltPress) {
+        ClipMgtEntryAltPress(e);
+        return;
+    }
+    const bool alone = keys & kControl;
     e->setSelectedFlag(e->selected ? 0 : 1, alone ? 1 : 0);
     Log("ClipMgt : %s %s\n", e->getDisplayName(), e->selected ? "selected" : "cleared");
 }

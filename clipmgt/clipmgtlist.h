@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class ArchiveEntry;
 class DisplayManager;
 
 // The display mode the page shows (0 list, 1 pictures); every catalogue shown takes it.
@@ -14,6 +15,10 @@ extern int32_t ClipMgtDisplayMode;
 extern int32_t ClipMgtColumns[9];
 // The row to show first at the next draw of the list; -1 leaves the list where it is.
 extern int ClipMgtListFirst;
+
+// A press on an entry with Alt held gives it a new name through this; while it is null such a
+// press selects like any other.
+extern void (*ClipMgtEntryAltPress)(ArchiveEntry* entry);
 
 // The list area item: sets the display's area from its rectangle, builds the lines of the shown
 // catalogue and draws the background.
