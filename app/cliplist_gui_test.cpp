@@ -1,7 +1,8 @@
-// The clip library page's list as an operator sees it: three clips that framepush hands to the
-// default library are shown as pictures, the first one's picture is scrubbed to its last frame,
-// the list is switched to lines, an entry is selected with a press on its name, and paging past
-// the end leaves the list where it is. The page is compared with a golden picture in each mode.
+// The clip library page's list as an operator sees it: four clips that framepush hands to the
+// default library are shown as pictures and scrolled through with the page buttons, the bar and
+// the row buttons; the first one's picture is scrubbed to its last frame; the list is switched
+// to lines, an entry is selected with a press on its name, and paging past the end leaves the
+// list where it is. The page is compared with a golden picture in each mode.
 //
 // The golden pictures testdata/cliplist_pictures.png and testdata/cliplist_lines.png are this
 // test's own captures, made with ZINTH_WRITE_GOLDEN=1 and checked by eye. They are compared
@@ -99,23 +100,36 @@ protected:
     static constexpr double kTolerance = 0.002 * 1280 * 960;
 };
 
-TEST_F(ClipList, PicturesScrubbedThenLinesSelectedAndPagedToTheEnd) {
+TEST_F(ClipList, PicturesScrolledAndScrubbedThenLinesSelectedAndPagedToTheEnd) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     Push("red", 0);
     Push("green", 120);
     Push("blue", 240);
+    Push("yellow", 60);
 
     PressLogged(330, 842, "[Clip library]");
     PressLogged(100, 930, "ClipMgt : library Default"); // the clip files are taken in
 
-    // Pictures (the first mode): three tiles side by side under the library's line. The first
-    // picture spans x 448 to 652 and y 704 to 863; a drag across it ends on the last frame.
+    // Pictures (the first mode): the library's line at row 0, a blank row, three tiles side by
+    // side from row 2 and the fourth from row 10, cut by the lower edge of the list. The page
+    // buttons, the bar and the row buttons move the list by tile rows; the bell at the top.
+    const int pageDown = 700, pageUp = 746, rowUp = 938, barX = 1258;
+    PressLogged(290, pageDown, "ClipMgt : list from row 10");
+    PressLogged(290, pageUp, "ClipMgt : list from row 2");
+    PressLogged(290, pageUp, "ClipMgt : list from row 0");
+    PressLogged(290, pageUp, "ClipMgt : list at its end");
+    PressLogged(barX, 600, "ClipMgt : list from row 10"); // the bar below its thumb
+    PressLogged(barX, rowUp, "ClipMgt : list from row 2");
+    PressLogged(barX, rowUp, "ClipMgt : list from row 0");
+
+    // The first picture spans x 448 to 652 and y 704 to 863; a drag across it ends on the last
+    // frame.
     Drag(452, 650, 780, "ClipMgt : slate");
     EXPECT_EQ(Count("frame 3 of 3"), 1u) << testsupport::ReadFile(home / ".log");
     EXPECT_LE(Compare("cliplist_pictures.png"), kTolerance);
 
-    // Lines: the library, a blank row and the three clips from y 875 downwards.
+    // Lines: the library, a blank row and the four clips from y 875 downwards.
     PressLogged(290, 562, "ClipMgt : list mode");
     EXPECT_LE(Compare("cliplist_lines.png"), kTolerance);
     PressLogged(600, 886, " selected");
