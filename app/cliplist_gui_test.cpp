@@ -1,14 +1,18 @@
 // The clip library page's list as an operator sees it: four clips that framepush hands to the
 // default library are shown as pictures and scrolled through with the page buttons, the bar and
-// the row buttons; the first one's picture is scrubbed to its last frame; the list is switched
-// to lines, an entry is selected with a press on its name, and paging past the end leaves the
-// list where it is. The page is compared with a golden picture in each mode.
+// the row buttons and the slider; the first one's picture is scrubbed to its last frame; the
+// list is switched to lines, an entry is selected with a press on its name, the library's entry
+// is collapsed and expanded, and paging past the end leaves the list where it is. The page is
+// compared with a golden picture in each mode.
 //
 // The golden pictures testdata/cliplist_pictures.png and testdata/cliplist_lines.png are this
 // test's own captures, made with ZINTH_WRITE_GOLDEN=1 and checked by eye. They are compared
 // above the message line, with the dates of the entries (the time of the push) blanked, and may
 // differ in at most 0.2% of the pixels by more than 10%.
 #include "app/screentest.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -79,20 +83,24 @@ protected:
         }
         return differing;
     }
-    // A drag across a picture from left to right at height y (program coordinates), repeated
-    // until the program logs the line.
-    void Drag(int fromX, int toX, int y, const std::string& line) {
+    // A drag in steps of 40 pixels (program coordinates), repeated until the program logs the
+    // line once more.
+    void Drag(int fromX, int fromY, int toX, int toY, const std::string& line) {
         const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
-        const std::string row = " " + std::to_string(1023 - y);
+        auto at = [](int x, int y) {
+            return " mousemove " + std::to_string(x) + " " + std::to_string(1023 - y);
+        };
+        const int steps = std::max(std::abs(toX - fromX), std::abs(toY - fromY)) / 40;
         const size_t before = Count(line);
         for (int attempt = 0; attempt < 4 && Count(line) <= before; ++attempt) {
-            std::string moves =
-                "mousemove " + std::to_string(fromX) + row + " mousedown 1 sleep 0.5";
-            for (int x = fromX + 40; x < toX; x += 40)
-                moves += " mousemove " + std::to_string(x) + row + " sleep 0.15";
-            moves += " mousemove " + std::to_string(toX) + row + " sleep 0.5 mouseup 1";
+            std::string moves = at(fromX, fromY) + " mousedown 1 sleep 0.5";
+            for (int k = 1; k < steps; ++k)
+                moves += at(fromX + (toX - fromX) * k / steps, fromY + (toY - fromY) * k / steps) +
+                         " sleep 0.15";
+            moves += at(toX, toY) + " sleep 0.5 mouseup 1";
             Shell(d + moves);
-            WaitFor(home / ".log", line, 5);
+            for (int wait = 0; wait < 100 && Count(line) <= before; ++wait)
+                Pause(50);
         }
         ASSERT_GT(Count(line), before) << line << " not logged:\n"
                                        << testsupport::ReadFile(home / ".log");
@@ -122,10 +130,12 @@ TEST_F(ClipList, PicturesScrolledAndScrubbedThenLinesSelectedAndPagedToTheEnd) {
     PressLogged(barX, 600, "ClipMgt : list from row 10"); // the bar below its thumb
     PressLogged(barX, rowUp, "ClipMgt : list from row 2");
     PressLogged(barX, rowUp, "ClipMgt : list from row 0");
+    Drag(barX, 830, barX, 650, "ClipMgt : list from row 2"); // the slider's thumb pulled down
+    PressLogged(barX, rowUp, "ClipMgt : list from row 0");
 
     // The first picture spans x 448 to 652 and y 704 to 863; a drag across it ends on the last
     // frame.
-    Drag(452, 650, 780, "ClipMgt : slate");
+    Drag(452, 780, 650, 780, "ClipMgt : slate");
     EXPECT_EQ(Count("frame 3 of 3"), 1u) << testsupport::ReadFile(home / ".log");
     EXPECT_LE(Compare("cliplist_pictures.png"), kTolerance);
 
@@ -133,6 +143,8 @@ TEST_F(ClipList, PicturesScrolledAndScrubbedThenLinesSelectedAndPagedToTheEnd) {
     PressLogged(290, 562, "ClipMgt : list mode");
     EXPECT_LE(Compare("cliplist_lines.png"), kTolerance);
     PressLogged(600, 886, " selected");
+    PressLogged(412, 937, "ClipMgt : Default collapsed"); // the library's pop box
+    PressLogged(412, 937, "ClipMgt : Default expanded");
     PressLogged(290, 700, "ClipMgt : list at its end"); // Page down: everything is shown
 
     PressLogged(ExitX, ButtonY, "[Return]");
