@@ -231,9 +231,15 @@ void ModulesRegister() {
         FrameHeaderInit(&fh, const_cast<uint8_t*>(pixels), CLR_FMT_RGB, 8, width, height);
         const Rect image{0, 0, width - 1, height - 1};
         const Rect screen{x, y, x + width - 1, y + height - 1};
+        // The rows are padded to 4 bytes, as a frame header's; the menu's icons leave the
+        // unpacking alignment at 1, which would shear a picture whose rows are padded.
+        GLint alignment = 4;
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
         lrectwriteFH(&fh, &image, &screen);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     };
     InitQuery.framePixels = [] { return int(FramePixelSize); };
     ProgramFrames.total = [] { return getCurrentPartitionManager() ? FramesTotal : 0; };

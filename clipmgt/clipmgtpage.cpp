@@ -14,6 +14,7 @@
 #include "clipmgt/archiveentry.h"
 #include "clipmgt/cliplibraries.h"
 #include "clipmgt/clipmgtinit.h"
+#include "clipmgt/clipmgtlist.h"
 #include "clipmgt/clipmgtmsg.h"
 #include "clipmgt/collectionentry.h"
 #include "clipmgt/desktop.h"
@@ -24,7 +25,6 @@
 #include "reels/reels.h"
 #include "reels/roles.h"
 
-int ClipMgtListFirst = 0;
 int ClipMgtShowArchive = 0;
 
 namespace {
@@ -32,6 +32,7 @@ namespace {
 constexpr uint32_t kButton = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE;
 constexpr uint32_t kPageButton = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
 constexpr uint32_t kText = MENU_FN_TITLE | MENU_FN_EDIT;
+constexpr uint32_t kListPress = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE;
 constexpr uint32_t kNumber = MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDIT | MENU_FN_TITLE;
 
 char LibraryText[256] = "Default";
@@ -39,7 +40,6 @@ char NewLibraryText[256] = "";
 char FindText[256] = "";
 char ArchiveText[CLIPMGT_NAME_SIZE] = "";
 NumericRecord AutoSaveRecord = {CLIPMGT_AUTO_SAVE_DEFAULT, 0, CLIPMGT_AUTO_SAVE_MAX, 1.0f};
-std::string RowText;
 
 void ShowLibraryName() {
     std::snprintf(LibraryText, sizeof LibraryText, "%s", clipMgtLibraryName(ClipMgtLibraryIndex));
@@ -70,14 +70,6 @@ CatalogEntry* Catalog() {
     return c.manager ? c.manager->getCatalog() : nullptr;
 }
 
-DisplayManager* Display() {
-    CatalogEntry* root = Catalog();
-    if (!root) return nullptr;
-    DisplayManager* d = root->getDisplay();
-    d->refresh();
-    return d;
-}
-
 // A library is written back and closed, so that the next draw reads it afresh; a file archive
 // stays open.
 void Commit() {
@@ -91,37 +83,6 @@ void Check(const KqStatus& st) {
         resetDevice(Source());
         jumpError("%s", why.c_str());
     }
-}
-
-int Row() {
-    return MenuItem ? std::clamp(int(MenuItem->ownValue), 0, CLIPMGT_LIST_ROWS - 1) : 0;
-}
-
-void DrawRow() {
-    MenuDrawItemTitle(clipMgtListRowText(Row()));
-}
-
-// A row toggles its entry's selection.
-void PickRow() {
-    const int row = PickItem ? std::clamp(int(PickItem->ownValue), 0, CLIPMGT_LIST_ROWS - 1) : 0;
-    DisplayManager* d = Display();
-    const int line = ClipMgtListFirst + row + 1; // line 0 is the catalogue itself
-    if (!d || line >= int(d->lines().size())) return;
-    ArchiveEntry* e = d->lines()[size_t(line)].entry;
-    e->setSelectedFlag(e->selected ? 0 : 1, 0);
-    Log("ClipMgt : row %d %s %s\n", row + 1, e->selected ? "selected" : "cleared",
-        e->getDisplayName());
-}
-
-void Scroll(int by) {
-    DisplayManager* d = Display();
-    const int lines = d ? int(d->lines().size()) - 1 : 0;
-    const int first = ClipMgtListFirst + by;
-    if (first < 0 || first >= std::max(lines, 1)) {
-        if (MenuDevice.bell) MenuDevice.bell();
-        return;
-    }
-    ClipMgtListFirst = first;
 }
 
 void Expand(int expanded) {
@@ -300,27 +261,8 @@ TextFieldRecord ArchiveField = {ArchiveText, sizeof ArchiveText, 0, ArchiveName}
 
 } // namespace
 
-const char* clipMgtListRowText(int row) {
-    RowText.clear();
-    // Drawn from the menu walk, also while an error is being shown: an archive that cannot be
-    // read shows an empty list (the error is reported once the row is drawn), never a jump out
-    // of the drawing.
-    DisplayManager* d = nullptr;
-    try {
-        d = Display();
-    } catch (const ErrorJump&) {
-        return RowText.c_str();
-    }
-    const int line = ClipMgtListFirst + row + 1;
-    if (!d || line >= int(d->lines().size())) return RowText.c_str();
-    const DisplayLine& l = d->lines()[size_t(line)];
-    ArchiveEntry* e = l.entry;
-    RowText = std::string(size_t(std::max(l.depth - 1, 0)) * 3, ' ');
-    RowText += e->selected ? "* " : "  ";
-    RowText += e->getDisplayClassName();
-    RowText += " : ";
-    RowText += e->getDisplayName() ? e->getDisplayName() : "";
-    return RowText.c_str();
+CatalogEntry* clipMgtShownCatalog() {
+    return Catalog();
 }
 
 MenuFunctionRecord ClipMgtMenuFunctions[] = {
@@ -348,12 +290,36 @@ MenuFunctionRecord ClipMgtMenuFunctions[] = {
      nullptr, MenuPickRect, nullptr},
     {"ClipMgtCollapse", MENU_TYPE_BUTTON, kPageButton, nullptr, [] { Expand(0); }, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"ClipMgtScrollUp", MENU_TYPE_BUTTON, kPageButton, nullptr, [] { Scroll(-CLIPMGT_LIST_ROWS); },
-     nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"ClipMgtScrollDown", MENU_TYPE_BUTTON, kPageButton, nullptr, [] { Scroll(CLIPMGT_LIST_ROWS); },
-     nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"ClipMgtRow", MENU_TYPE_BUTTON, kPageButton, nullptr, PickRow, nullptr, 0, DrawRow,
-     MenuPickRect, nullptr},
+    // The list (clipmgtlist.cpp): its area, the cells of its slots bound to their columns, the
+    // modes and the scrolling.
+    {"ClipMgtListArea", MENU_TYPE_BUTTON, 0, nullptr, nullptr, nullptr, 0, clipMgtListAreaDraw,
+     nullptr, nullptr},
+    {"ClipMgtEntryBackground", MENU_TYPE_BUTTON, 0, &ClipMgtColumns[0], nullptr, nullptr, 0,
+     clipMgtEntryDraw, nullptr, nullptr},
+    {"ClipMgtEntryOutline", MENU_TYPE_BUTTON, 0, &ClipMgtColumns[8], nullptr, nullptr, 0,
+     clipMgtEntryDraw, nullptr, nullptr},
+    {"ClipMgtEntrySelectedFlag", MENU_TYPE_BUTTON, kListPress, &ClipMgtColumns[1],
+     clipMgtEntryPress, nullptr, 0, clipMgtEntryDraw, clipMgtEntryPick, nullptr},
+    {"ClipMgtEntrySlate", MENU_TYPE_BUTTON, MENU_FN_REDRAW_PAGE, &ClipMgtColumns[2],
+     clipMgtEntrySlate, nullptr, 0, clipMgtEntryDraw, clipMgtEntryPick, nullptr},
+    {"ClipMgtEntryInfo", MENU_TYPE_BUTTON, kListPress, &ClipMgtColumns[3], clipMgtEntryPress,
+     nullptr, 0, clipMgtEntryDraw, clipMgtEntryPick, nullptr},
+    {"ClipMgtEntryName", MENU_TYPE_BUTTON, kListPress, &ClipMgtColumns[4], clipMgtEntryPress,
+     nullptr, 0, clipMgtEntryDraw, clipMgtEntryPick, nullptr},
+    {"ClipMgtEntryDescription", MENU_TYPE_BUTTON, kListPress, &ClipMgtColumns[5], clipMgtEntryPress,
+     nullptr, 0, clipMgtEntryDraw, clipMgtEntryPick, nullptr},
+    {"ClipMgtEntryCreationDate", MENU_TYPE_BUTTON, kListPress, &ClipMgtColumns[6],
+     clipMgtEntryPress, nullptr, 0, clipMgtEntryDraw, clipMgtEntryPick, nullptr},
+    {"ClipMgtEntryPop", MENU_TYPE_BUTTON, kListPress, &ClipMgtColumns[7], clipMgtEntryPop, nullptr,
+     0, clipMgtEntryDraw, clipMgtEntryPick, nullptr},
+    {"ClipMgtDisplayMode", MENU_TYPE_INT, kPageButton | MENU_FN_SET, &ClipMgtDisplayMode,
+     clipMgtDisplayModeChanged, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ClipMgtChangePage", MENU_TYPE_BUTTON, kPageButton, nullptr, clipMgtChangePage, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ClipMgtScrollbar", MENU_TYPE_BUTTON, kPageButton, nullptr, clipMgtScrollbarPress, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ClipMgtScrollbarSlider", MENU_TYPE_BUTTON, MENU_FN_REDRAW_PAGE, nullptr, clipMgtSliderPress,
+     nullptr, 0, clipMgtSliderDraw, clipMgtSliderPick, nullptr},
     {"ClipMgtUndoDesktop", MENU_TYPE_BUTTON, kPageButton, nullptr, Undo, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"ClipMgtAutoSave", MENU_TYPE_INT, kNumber, &AutoSaveRecord,
