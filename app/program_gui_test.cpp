@@ -283,6 +283,47 @@ TEST_F(ProgramOnScreen, TheTimewarpCurveIsEditedOnItsPage) {
     LeaveAndExit(z, "[Done, Discard]");
 }
 
+// A timewarp clip under soft edit: the curve made on the TimewarpEdit page (Process) becomes a
+// timewarp clip of its own at the destination; played from the Main page and loaded onto the
+// soft-edit reel, TW curve opens its curve on the TimewarpEdit page, whose viewer shows its
+// picture; Done gives the settings back to the clip, which renders again on the soft-edit reel.
+TEST_F(ProgramOnScreen, TWCurveOpensTheCurveOfTheTimewarpClipUnderSoftEdit) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures();
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(60, 610, "[Timewarp]");
+    PressLogged(380, 920, "[Edit]");
+    Pause(500);
+    PressLogged(640, 165, "[]\tReel"); // the clip
+    Press(640, 265);                    // the destination, the empty reel below
+    Pause(1500);
+    PressLogged(60, 286, "[Process]");
+    ASSERT_TRUE(WaitFor(home / ".log", "TIMEWARP : timewarp clip shot_", 20))
+        << testsupport::ReadFile(home / ".log");
+    PressLogged(ExitX, ButtonY, "[Done, Discard]");
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+
+    PressLogged(200, 892, "[Play]"); // the destination: the timewarp clip
+    PressLogged(1045, 132, "[Soft edit]");
+    PressLogged(950, 32, "[TW curve]");
+    ASSERT_TRUE(
+        WaitFor(home / ".log", "frames of a 3-frame source", 10))
+        << testsupport::ReadFile(home / ".log");
+    Pause(1000);
+    const fs::path shot = Capture();
+    EXPECT_GT(Spread(shot, "720x400+280+150"), 0.02) << shot;
+    PressLogged(ExitX, ButtonY, "[Done, Discard]");
+    EXPECT_TRUE(WaitFor(home / ".log", "TIMEWARP : soft-edit timewarp clip given mix 2 in frame mode", 10))
+        << testsupport::ReadFile(home / ".log");
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the play page
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+    PressLogged(ExitX, ButtonY, "[Exit]");
+    Press(ConfirmX, ButtonY);
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << testsupport::ReadFile(home / ".log");
+}
+
 // The MixEdit page from the Main page: Select on the Mix page mixes frame 1 of the imported clip
 // with its frame 3 into a new clip; Edit takes the two to the MixEdit page. F1 over the viewer
 // shows the front (the frame item names the clip's own frame) and F4 the result (the frame item
