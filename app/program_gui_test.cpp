@@ -283,6 +283,33 @@ TEST_F(ProgramOnScreen, TheTimewarpCurveIsEditedOnItsPage) {
     LeaveAndExit(z, "[Done, Discard]");
 }
 
+// The Editing and Colour pages draw the reels' pictures as they open: the clip imported onto
+// reel 1 shows in the middle of the page's first reel, while the empty reel below stays one flat
+// colour.
+TEST_F(ProgramOnScreen, TheEditingAndColourPagesShowTheReelsPicturesOnEntry) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures();
+    PressLogged(330, 892, "[Effects]");
+    struct Page {
+        int x, y;
+        const char* press;
+    } pages[] = {{60, 560, "[Editing]"}, {160, 512, "[Colour]"}};
+    for (const Page& p : pages) {
+        PressLogged(p.x, p.y, p.press);
+        Pause(1500);
+        const fs::path shot = Capture();
+        // The reels' middles (program rows 120 to 210 and 220 to 310; X rows count downwards).
+        EXPECT_GT(Spread(shot, "160x60+560+829"), 0.05) << p.press << " " << shot;
+        EXPECT_LT(Spread(shot, "160x60+560+729"), 0.01) << p.press << " " << shot;
+        PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
+    }
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+    PressLogged(ExitX, ButtonY, "[Exit]");
+    Press(ConfirmX, ButtonY);
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err();
+}
+
 // A timewarp clip under soft edit: the curve made on the TimewarpEdit page (Process) becomes a
 // timewarp clip of its own at the destination; played from the Main page and loaded onto the
 // soft-edit reel, TW curve opens its curve on the TimewarpEdit page, whose viewer shows its
