@@ -249,15 +249,7 @@ TEST_F(ProgramOnScreen, TheTimewarpCurveIsEditedOnItsPage) {
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ImportThreePictures();
 
-    PressLogged(330, 892, "[Effects]");
-    PressLogged(60, 610, "[Timewarp]");
-    // Edit waits for its two picks before its press is logged: the clip, then the destination.
-    PressLogged(380, 920, "[Edit]");
-    Pause(500);
-    PressLogged(640, 165, "[]\tReel"); // the clip
-    // The destination, the empty reel below (the log folds a repeated line, so no count).
-    Press(640, 265);
-    Pause(1500);
+    OpenTimewarpEditOnTheImportedClip();
     ASSERT_TRUE(z.running()) << z.out() << z.err();
 
     // The viewer above the buttons shows the timewarp's frame: not one flat colour.
@@ -305,9 +297,7 @@ TEST_F(ProgramOnScreen, TheEditingAndColourPagesShowTheReelsPicturesOnEntry) {
         PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
     }
     PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
-    PressLogged(ExitX, ButtonY, "[Exit]");
-    Press(ConfirmX, ButtonY);
-    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err();
+    ExitFromMain(z);
 }
 
 // A timewarp clip under soft edit: the curve made on the TimewarpEdit page (Process) becomes a
@@ -318,13 +308,7 @@ TEST_F(ProgramOnScreen, TWCurveOpensTheCurveOfTheTimewarpClipUnderSoftEdit) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ImportThreePictures();
-    PressLogged(330, 892, "[Effects]");
-    PressLogged(60, 610, "[Timewarp]");
-    PressLogged(380, 920, "[Edit]");
-    Pause(500);
-    PressLogged(640, 165, "[]\tReel"); // the clip
-    Press(640, 265);                    // the destination, the empty reel below
-    Pause(1500);
+    OpenTimewarpEditOnTheImportedClip();
     PressLogged(60, 286, "[Process]");
     ASSERT_TRUE(WaitFor(home / ".log", "TIMEWARP : timewarp clip shot_", 20))
         << testsupport::ReadFile(home / ".log");
@@ -335,20 +319,18 @@ TEST_F(ProgramOnScreen, TWCurveOpensTheCurveOfTheTimewarpClipUnderSoftEdit) {
     PressLogged(200, 892, "[Play]"); // the destination: the timewarp clip
     PressLogged(1045, 132, "[Soft edit]");
     PressLogged(950, 32, "[TW curve]");
-    ASSERT_TRUE(
-        WaitFor(home / ".log", "frames of a 3-frame source", 10))
+    ASSERT_TRUE(WaitFor(home / ".log", "frames of a 3-frame source", 10))
         << testsupport::ReadFile(home / ".log");
     Pause(1000);
     const fs::path shot = Capture();
     EXPECT_GT(Spread(shot, "720x400+280+150"), 0.02) << shot;
     PressLogged(ExitX, ButtonY, "[Done, Discard]");
-    EXPECT_TRUE(WaitFor(home / ".log", "TIMEWARP : soft-edit timewarp clip given mix 2 in frame mode", 10))
+    EXPECT_TRUE(
+        WaitFor(home / ".log", "TIMEWARP : soft-edit timewarp clip given mix 2 in frame mode", 10))
         << testsupport::ReadFile(home / ".log");
     PressLogged(ExitX, ButtonY, "[Return]"); // to the play page
     PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
-    PressLogged(ExitX, ButtonY, "[Exit]");
-    Press(ConfirmX, ButtonY);
-    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << testsupport::ReadFile(home / ".log");
+    ExitFromMain(z);
 }
 
 // The MixEdit page from the Main page: Select on the Mix page mixes frame 1 of the imported clip
