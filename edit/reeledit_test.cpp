@@ -1,6 +1,7 @@
 // Reel editing: the insert and replace syntaxes as a table (the four-point edit of syntax 5
-// included), cut, splice, swap shot, repeat, copy, move and delete; after every edit the frames'
-// reference counts equal the number of entries on the reels that name them.
+// included), cut, splice, swap shot, repeat, copy, move and delete, and erasing all reels from
+// the delete modes; after every edit the frames' reference counts equal the number of entries on
+// the reels that name them.
 #include "base/error.h"
 #include "base/testhome.h"
 #include "edit/dissolveedit.h"
@@ -258,9 +259,9 @@ TEST_F(ReelEdit, AllReelsAreErasedAfterTheConfirmation) {
         EXPECT_EQ(DeleteMode, 2);
         EXPECT_EQ(Clip[0].size() + Clip[5].size(), k.clipsLeft);
         CheckReferences();
-        if (k.answered)
-            for (auto& [frame, n] : Refs)
-                EXPECT_EQ(n, 0) << "frame " << frame;
+        if (!k.answered) continue;
+        for (auto& [frame, n] : Refs)
+            EXPECT_EQ(n, 0) << "frame " << frame;
     }
 }
 

@@ -225,7 +225,8 @@ namespace {
 // Calls f(image, weight) for every source image the normalised weights blend: a frame's two
 // field bins together in frame mode, each field on its own in field mode; empty bins are
 // skipped, so only the frames inside the window are read.
-template <class F> void ForEachWeighted(F f) {
+template <class F>
+void ForEachWeighted(F f) {
     const int bins = 2 * S();
     if (!TimewarpFieldMode) {
         for (int j = 0; j < bins; j += 2) {
@@ -291,7 +292,6 @@ void BlendOnScreen(void* dst) {
     static const SrgbTables tables;
     static std::vector<uint8_t> encoded;
     const bool srgb = ColourBufferIsSrgb();
-    const size_t picture = size_t(FrameWidth) * size_t(FrameHeight) * 3; // 8-bit RGB
     if (srgb) encoded.resize(FrameByteSize);
     glPushAttrib(GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT | GL_ACCUM_BUFFER_BIT | GL_PIXEL_MODE_BIT);
     glColorMask(1, 1, 1, 0);
@@ -304,7 +304,7 @@ void BlendOnScreen(void* dst) {
         glClear(GL_COLOR_BUFFER_BIT | GL_ACCUM_BUFFER_BIT);
         ForEachWeighted([&](void* image, float w) {
             if (srgb) {
-                MapBytes(tables.encode, image, encoded.data(), picture);
+                MapBytes(tables.encode, image, encoded.data(), FrameByteSize);
                 image = encoded.data();
             }
             lrectwriteTile(image, t, CLR_FMT_RGB);
@@ -319,8 +319,9 @@ void BlendOnScreen(void* dst) {
         glColorMask(1, 1, 1, 0);
     }
     glPopAttrib();
-    // The tiles' image rectangles cover the frame once: every byte is decoded once.
-    if (srgb) MapBytes(tables.decode, dst, dst, picture);
+    // The tiles' image rectangles cover the frame once: every byte is decoded once (the bytes
+    // past the picture are no pixels).
+    if (srgb) MapBytes(tables.decode, dst, dst, FrameByteSize);
 }
 
 } // namespace
