@@ -170,6 +170,26 @@ protected:
                                     " -format '%[fx:maxima]' info: 2>/dev/null");
         return std::atof(n.c_str()) > 0;
     }
+    // From the Main page: Exit and Confirm; the program ends with status 0.
+    void ExitFromMain(ZinthProcess& z) {
+        PressLogged(ExitX, ButtonY, "[Exit]");
+        Press(ConfirmX, ButtonY);
+        EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << testsupport::ReadFile(home / ".log");
+    }
+    // From the Main page with the imported clip (ImportThreePictures): Effects, Timewarp, Edit
+    // with the clip picked on the first reel and the empty reel below as the destination; the
+    // program is then on the TimewarpEdit page.
+    void OpenTimewarpEditOnTheImportedClip() {
+        PressLogged(330, 892, "[Effects]");
+        PressLogged(60, 610, "[Timewarp]");
+        // Edit waits for its two picks before its press is logged: the clip, then the destination.
+        PressLogged(380, 920, "[Edit]");
+        Pause(500);
+        PressLogged(640, 165, "[]\tReel"); // the clip
+        // The destination, the empty reel below (the log folds a repeated line, so no count).
+        Press(640, 265);
+        Pause(1500);
+    }
 
     PrivateScreen screen;
     testsupport::TempDir home;
