@@ -68,6 +68,7 @@ struct CorrCache {
     int lmt = 0;
     std::vector<ChannelKeyRecord> curveKeys[4];
     int curveInterpolation[4] = {};
+    std::vector<uint16_t> curveSamples[4]; // the curves sampled at every level
     CorrTables tables;
 };
 
@@ -78,7 +79,11 @@ const CorrTables& CorrTablesAt(CorrRecord* record, float frame);
 // The record's channels at the frame (keyed channels interpolated, others their current
 // value), clipped to their ranges; the record is not changed.
 void CorrEvaluate(CorrRecord* record, float frame, CorrParams* params);
-void CorrBuildTables(const CorrParams& params, int lmt, CorrTables* tables);
+// curves: the four curves as CorrSampleCurves samples them, or null to sample them here.
+void CorrBuildTables(const CorrParams& params, int lmt, CorrTables* tables,
+                     const std::vector<uint16_t>* curves = nullptr);
+// The curve channels (master, red, green, blue) at every level 0..lmt, rounded and clamped.
+void CorrSampleCurves(const CorrParams& params, int lmt, std::vector<uint16_t> curves[4]);
 
 // The single tonal transform f of the header comment, x in [0, 1].
 double CorrToneFunction(const double p[4][4], int channel, double x);

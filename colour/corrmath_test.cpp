@@ -117,6 +117,12 @@ const Control kControls[] = {
     {"blue gamma down", [](CorrRecord* r, float) { ChSetValue(r->tone[0][CORR_GAMMA][3], 0.6f); }},
     {"shadows gain", [](CorrRecord* r, float) { ChSetValue(r->tone[1][CORR_GAIN][0], 200); }},
     {"midtones gamma", [](CorrRecord* r, float) { ChSetValue(r->tone[2][CORR_GAMMA][0], 1.5f); }},
+    // The bands' channels differ only through the master's red.
+    {"red gain under midtones gamma",
+     [](CorrRecord* r, float) {
+         ChSetValue(r->tone[0][CORR_GAIN][1], 120);
+         ChSetValue(r->tone[2][CORR_GAMMA][0], 1.5f);
+     }},
     {"highlights offset",
      [](CorrRecord* r, float) { ChSetValue(r->tone[3][CORR_OFFSET][3], -20); }},
     {"saturation down", [](CorrRecord* r, float) { ChSetValue(r->saturation[0], 40); }},
