@@ -9,6 +9,7 @@
 #include "channel/channel.h"
 #include "colour/colorpicker.h"
 #include "colour/colourindirect.h"
+#include "colour/colourplain.h"
 #include "colour/colourwidgets.h"
 #include "edit/dissolve.h"
 #include "frames/framesinit.h"
@@ -39,7 +40,8 @@ struct VisitRecord {
     ColourExtra extra = nullptr;
     void* extraData = nullptr;
     int ownAutoKey = 1;
-    int lastFrame = -1; // frame (from 0) the images hold
+    int lastFrame = -1;        // frame (from 0) the images hold
+    bool frameChanged = false; // the caller heard of the frame change the next render shows
     char loaded[LIBRARY_PATH_SIZE] = "";
 } Visit;
 
@@ -48,13 +50,15 @@ ModuleParamRecord* const Rows[5] = {&ColourGain, &ColourOffset, &ColourContrast,
 
 // Frame steps in indirect mode: the readers fill the page's buffers; without a front reader the
 // same image is corrected at the new frame.
+// The extra callback hears of each frame change (invalidate 0) here, and of each change of a
+// value (invalidate 1) when the page renders the same frame again.
 void IndirectLoad(int frame, int, ModuleRecord* m) {
-    if (frame != Visit.lastFrame) {
-        for (int i = 0; i < 3; i++)
-            if (Visit.reader[i] && m->Buffer[i]) Visit.reader[i](frame + 1, m->Buffer[i]);
-        Visit.lastFrame = frame;
-    }
+    if (frame == Visit.lastFrame) return;
+    for (int i = 0; i < 3; i++)
+        if (Visit.reader[i] && m->Buffer[i]) Visit.reader[i](frame + 1, m->Buffer[i]);
+    Visit.lastFrame = frame;
     if (Visit.extra) Visit.extra(frame + 1, Visit.extraData, 0);
+    Visit.frameChanged = true;
 }
 
 void Render(int f, int draw) {
@@ -254,6 +258,14 @@ void ColourRender(int f, int draw) {
     const void* back = ColourIndirectMode || m.Clip[1] ? m.Buffer[1] : nullptr;
     const void* matte = ColourIndirectMode || m.Clip[2] ? m.Buffer[2] : nullptr;
     ColourIndirectProcessBuffer(ColourRecord, m.Buffer[0], back, matte, m.Result, f);
+    if (ColourIndirectMode && Visit.extra && !ModuleProcessMode) {
+        if (!Visit.frameChanged) Visit.extra(f, Visit.extraData, 1);
+        Visit.frameChanged = false;
+    }
+}
+
+void ColourResetGroupValues() {
+    ResetSelected(1);
 }
 
 int ColourLoadSetup(const char* path) {
@@ -384,6 +396,7 @@ constexpr uint32_t kButton =
     MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
 constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
 constexpr uint32_t kGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
+constexpr uint32_t kToggle = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM;
 // Widgets follow the pen inside their action, then redraw themselves; their look (drawn with
 // the title) sets the canvas they draw in.
 constexpr uint32_t kWidget = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
@@ -468,6 +481,32 @@ MenuFunctionRecord ColourMenuFunctions[] = {
     {"ColourSwatch", MENU_TYPE_COLOR, MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM, &Swatch,
      reinterpret_cast<void (*)()>(static_cast<void (*)(int, int)>(SwatchPicked)), nullptr, 0,
      MenuDrawColor, MenuPickRect, nullptr},
+    {"ColourNegative", MENU_TYPE_BOOLEAN, kToggle, &ColourNegative, ColourPlainToggled, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourMonochrome", MENU_TYPE_BOOLEAN, kToggle, &ColourMonochrome, ColourPlainToggled, nullptr,
+     1, nullptr, MenuPickRect, nullptr},
+    {"ColourSuppress", MENU_TYPE_BITS, kToggle, &ColourSuppress, ColourPlainToggled, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourInvertMatte", MENU_TYPE_BOOLEAN, kToggle, &ColourInvertMatte, ColourPlainToggled,
+     nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"ColourCropOn", MENU_TYPE_BOOLEAN, kToggle, &ColourCropOn, ColourPlainToggled, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourCropX1", MENU_TYPE_FLOAT, kValue, &ColourCropX1, PHASED(ColourPlainChanged), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourCropY1", MENU_TYPE_FLOAT, kValue, &ColourCropY1, PHASED(ColourPlainChanged), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourCropX2", MENU_TYPE_FLOAT, kValue, &ColourCropX2, PHASED(ColourPlainChanged), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourCropY2", MENU_TYPE_FLOAT, kValue, &ColourCropY2, PHASED(ColourPlainChanged), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourRewireRed", MENU_TYPE_FLOAT, kValue, &ColourRewire[0], PHASED(ColourPlainChanged),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ColourRewireGreen", MENU_TYPE_FLOAT, kValue, &ColourRewire[1], PHASED(ColourPlainChanged),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ColourRewireBlue", MENU_TYPE_FLOAT, kValue, &ColourRewire[2], PHASED(ColourPlainChanged),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ColourResetGroup", MENU_TYPE_BUTTON, kButton, nullptr, ColourResetGroup, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
     {"ColourEnd", MENU_TYPE_BUTTON, kButton, nullptr, End, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},

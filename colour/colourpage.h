@@ -34,6 +34,8 @@ extern int32_t ColourSelectMode;
 extern ClipSetRecord ColourClipSet;
 // Renders module frame f (from 1) into the result buffer.
 void ColourRender(int f, int draw);
+// The rows of the current group back to their defaults, their keys removed.
+void ColourResetGroupValues();
 // Setups: 1 on success; 0 with the reason shown (errors 533, 534 through the menu actions).
 int ColourLoadSetup(const char* path);
 int ColourSaveSetup(const char* path);

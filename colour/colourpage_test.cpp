@@ -6,6 +6,7 @@
 
 #include "channel/channel.h"
 #include "colour/colourindirect.h"
+#include "colour/colourplain.h"
 #include "colour/colourwidgets.h"
 #include "frame/colordepth.h"
 #include "frames/frameio.h"
@@ -190,7 +191,7 @@ struct FakeCaller {
     std::vector<int> reads;
     std::vector<std::vector<int>> writes; // begin, end, value
     std::vector<std::vector<uint8_t>> images;
-    std::vector<int> extras;
+    std::vector<std::pair<int, int>> extras; // frame, invalidate
     int returnedFrame = -1;
     std::string returnedSetup = "-";
 } Caller;
@@ -210,8 +211,8 @@ void Returned(int frame, const char* setup) {
     Caller.returnedFrame = frame;
     Caller.returnedSetup = setup ? setup : "(null)";
 }
-void Extra(int frame, void*, int) {
-    Caller.extras.push_back(frame);
+void Extra(int frame, void*, int invalidate) {
+    Caller.extras.push_back({frame, invalidate});
 }
 
 TEST_F(ColourPage, AnIndirectCallerSeesTheProtocol) {
@@ -235,7 +236,17 @@ TEST_F(ColourPage, AnIndirectCallerSeesTheProtocol) {
     ModuleSetFrame(3);
     ModuleSetFrame(2);
     EXPECT_EQ(Caller.reads, (std::vector<int>{3, 2}));
-    EXPECT_EQ(Caller.extras.back(), 2);
+    // The extra callback: each frame step, then a changed value redraws the same frame.
+    using Extras = std::vector<std::pair<int, int>>;
+    ASSERT_GE(Caller.extras.size(), 2u);
+    EXPECT_EQ(Extras(Caller.extras.end() - 2, Caller.extras.end()), (Extras{{3, 0}, {2, 0}}));
+    const size_t extras = Caller.extras.size();
+    ColourNegative = 1;
+    ColourPlainToggled();
+    EXPECT_EQ(Extras(Caller.extras.begin() + long(extras), Caller.extras.end()), (Extras{{2, 1}}));
+    EXPECT_EQ(record->plain.negative, 1) << "the caller's record takes the change";
+    ModuleBackup(&ColourInfo, 0);
+    EXPECT_EQ(record->plain.negative, 0);
     ASSERT_EQ(ColourLoadSetup(setup.c_str()), 1);
 
     ColourProcess();
@@ -514,6 +525,54 @@ TEST_F(ColourPage, UndoRestoresTheRecordBeforeTheLastChange) {
     EXPECT_FLOAT_EQ(ChGetCurrentValue(gain), 150);
     EXPECT_EQ(gain->keys.size(), 1u);
     EXPECT_FLOAT_EQ(ChGetCurrentValue(minIn), 30);
+}
+
+// The plain settings' rows write the record (every frame alike), the result follows them, and
+// undo takes a change back with the rows showing it; Reset group clears only the current group.
+TEST_F(ColourPage, PlainRowsAndResetGroupEditTheRecord) {
+    ClipRecord* front = MakeClip(18, 2, 33);
+    ColourSetup(front);
+    ModuleSetFrame(2);
+    ColourSetGroup(CORR_MASTER);
+    const CorrPlain& p = ColourRecord->plain;
+    ColourSuppress = CORR_SUPPRESS_RED | CORR_SUPPRESS_BLUE;
+    ColourMonochrome = 0;
+    ColourPlainToggled();
+    ColourCropOn = 1;
+    ColourPlainToggled();
+    ColourCropX1.value = 3, ColourCropY1.value = 2, ColourCropX2.value = 20, ColourCropY2.value = 9;
+    ColourRewire[0].value = 2, ColourRewire[2].value = 0;
+    ColourPlainChanged(NUMERIC_STORED);
+    EXPECT_EQ(p.suppress, CORR_SUPPRESS_RED | CORR_SUPPRESS_BLUE);
+    EXPECT_EQ(p.cropOn, 1);
+    EXPECT_EQ((std::vector<int>{p.cropX1, p.cropY1, p.cropX2, p.cropY2}),
+              (std::vector<int>{3, 2, 20, 9}));
+    EXPECT_EQ((std::vector<int>{p.rewire[0], p.rewire[1], p.rewire[2]}),
+              (std::vector<int>{2, 1, 0}));
+    EXPECT_EQ(ColourCropX2.maximum, float(FrameWidth - 1)) << "the crop rows stay in the frame";
+    auto source = Read(front, 1);
+    std::vector<uint8_t> expected(FrameBufferSize);
+    ColourIndirectProcessBuffer(ColourRecord, source.data(), nullptr, nullptr, expected.data(), 2);
+    const size_t bytes = size_t(FrameWidth) * FrameHeight * 3;
+    EXPECT_EQ(std::memcmp(ColourInfo.Result, expected.data(), bytes), 0);
+    EXPECT_NE(std::memcmp(source.data(), expected.data(), bytes), 0);
+
+    ModuleBackup(&ColourInfo, 0);
+    EXPECT_EQ(p.rewire[0], 0) << "undo takes the last change back";
+    EXPECT_EQ(p.cropOn, 1);
+    EXPECT_FLOAT_EQ(ColourRewire[0].value, 0) << "the row shows the undone value";
+
+    Channel* gain = ColourRecord->tone[CORR_MIDTONES][CORR_GAIN][CORR_ALL];
+    Channel* master = ColourRecord->tone[CORR_MASTER][CORR_GAIN][CORR_ALL];
+    ChSetValue(gain, 140);
+    ChKey(gain, 1, 1);
+    ChSetValue(master, 120);
+    ColourSetGroup(CORR_MIDTONES);
+    ColourResetGroup();
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(gain), 100);
+    EXPECT_TRUE(gain->keys.empty());
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(master), 120) << "another group is left alone";
+    ColourSetGroup(CORR_MASTER);
 }
 
 } // namespace
