@@ -11,8 +11,11 @@
 #include "colour/colourindirect.h"
 #include "colour/colourplain.h"
 #include "colour/colourwidgets.h"
+#include "display/graphics.h"
 #include "edit/dissolve.h"
+#include "frame/colordepth.h"
 #include "frames/framesinit.h"
+#include "ip/ipinit.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
 #include "reels/clipselect.h"
@@ -23,8 +26,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -178,6 +183,26 @@ void End() {
     MenuDisplay();
 }
 
+// The viewer's picture in the split view, drawn over the result the frame has shown.
+std::vector<uint8_t> SplitPicture;
+
+void SplitDisplay() {
+    const ModuleRecord& m = ColourInfo;
+    if (!ColourSplit || m.Show != MODULE_SHOW_RESULT || !m.Result || !m.Buffer[0]) return;
+    SplitPicture.resize(size_t(ClrGetBytePerPixel(CLR_FMT_RGB)) * size_t(IP_FramePixelSize));
+    ColourSplitImage(m.Result, m.Buffer[0], SplitPicture.data(),
+                     int(std::lround(ColourWipe.value / 100 * IP_FrameWidth)));
+    ViewingRectWriteBuffer(SplitPicture.data(), CLR_FMT_RGB);
+}
+
+void SplitChanged() {
+    if (GraphicsInitFlag) ViewingDraw(1);
+}
+
+void WipeChanged(int phase) {
+    if (phase != NUMERIC_OPENED) SplitChanged();
+}
+
 } // namespace
 
 ModuleRecord ColourInfo = {
@@ -187,6 +212,7 @@ ModuleRecord ColourInfo = {
     .ResetSelectedHook = ResetSelected,
     .ResetAllHook = ResetAll,
     .BackupHook = Backup,
+    .DisplayHook = SplitDisplay,
 };
 CorrRecord* ColourRecord = nullptr;
 int32_t ColourGroup = CORR_MASTER;
@@ -266,6 +292,22 @@ void ColourRender(int f, int draw) {
 
 void ColourResetGroupValues() {
     ResetSelected(1);
+}
+
+int32_t ColourSplit = 0;
+NumericFloatRecord ColourWipe{50, 0, 100, 1};
+
+void ColourSplitImage(const void* result, const void* front, void* dst, int wipeX) {
+    const size_t pixel = size_t(ClrGetBytePerPixel(CLR_FMT_RGB));
+    const size_t row = pixel * size_t(IP_FrameWidth);
+    const size_t left = pixel * size_t(std::clamp(wipeX, 0, int(IP_FrameWidth)));
+    const auto* r = static_cast<const uint8_t*>(result);
+    const auto* f = static_cast<const uint8_t*>(front);
+    auto* d = static_cast<uint8_t*>(dst);
+    for (int y = 0; y < IP_FrameHeight; y++, r += row, f += row, d += row) {
+        std::memcpy(d, r, left);
+        std::memcpy(d + left, f + left, row - left);
+    }
 }
 
 int ColourLoadSetup(const char* path) {
@@ -506,6 +548,10 @@ MenuFunctionRecord ColourMenuFunctions[] = {
     {"ColourRewireBlue", MENU_TYPE_FLOAT, kValue, &ColourRewire[2], PHASED(ColourPlainChanged),
      nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ColourResetGroup", MENU_TYPE_BUTTON, kButton, nullptr, ColourResetGroup, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourSplit", MENU_TYPE_BOOLEAN, kToggle, &ColourSplit, SplitChanged, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourWipe", MENU_TYPE_FLOAT, kValue, &ColourWipe, PHASED(WipeChanged), nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"ColourEnd", MENU_TYPE_BUTTON, kButton, nullptr, End, nullptr, 0, nullptr, MenuPickRect,
      nullptr},

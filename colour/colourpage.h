@@ -36,6 +36,13 @@ extern ClipSetRecord ColourClipSet;
 void ColourRender(int f, int draw);
 // The rows of the current group back to their defaults, their keys removed.
 void ColourResetGroupValues();
+// The split view: with ColourSplit on, the viewer shows the result left of the wipe (ColourWipe,
+// percent of the width from the left) and the front right of it, to compare the two.
+extern int32_t ColourSplit;
+extern NumericFloatRecord ColourWipe;
+// The split image: rows of result up to column wipeX (excluded), of front from it on, at the
+// program's depth (three channels); dst may be neither input.
+void ColourSplitImage(const void* result, const void* front, void* dst, int wipeX);
 // Setups: 1 on success; 0 with the reason shown (errors 533, 534 through the menu actions).
 int ColourLoadSetup(const char* path);
 int ColourSaveSetup(const char* path);

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -573,6 +574,27 @@ TEST_F(ColourPage, PlainRowsAndResetGroupEditTheRecord) {
     EXPECT_TRUE(gain->keys.empty());
     EXPECT_FLOAT_EQ(ChGetCurrentValue(master), 120) << "another group is left alone";
     ColourSetGroup(CORR_MASTER);
+}
+
+// The split view: columns left of the wipe from the result, the rest from the front, on every
+// row; a wipe outside the frame gives one picture whole.
+TEST_F(ColourPage, SplitViewTakesTheResultLeftOfTheWipe) {
+    std::vector<uint8_t> result(FrameBufferSize), front(FrameBufferSize), split(FrameBufferSize);
+    Paint(result.data(), 3);
+    Paint(front.data(), 4);
+    const size_t pixel = size_t(ClrGetBytePerPixel(CLR_FMT_RGB));
+    for (int wipe : {-4, 0, 5, int(FrameWidth), FrameWidth + 9}) {
+        SCOPED_TRACE(wipe);
+        ColourSplitImage(result.data(), front.data(), split.data(), wipe);
+        const int left = std::clamp(wipe, 0, int(FrameWidth));
+        for (int y : {0, FrameHeight - 1})
+            for (int x = 0; x < FrameWidth; x++) {
+                const size_t at = (size_t(y) * FrameWidth + x) * pixel;
+                const auto& from = x < left ? result : front;
+                ASSERT_EQ(std::memcmp(split.data() + at, from.data() + at, pixel), 0)
+                    << x << "," << y;
+            }
+    }
 }
 
 } // namespace
