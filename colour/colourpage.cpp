@@ -294,6 +294,33 @@ void ColourResetGroupValues() {
     ResetSelected(1);
 }
 
+// Set key and Remove key act on the rows of the current group (the page has no channel
+// editor whose selection they could take).
+void ColourSetKey() {
+    if (!ColourRecord) return;
+    ModuleBackup(&ColourInfo, 1);
+    const float f = float(ModuleFrameNumeric.value);
+    for (ModuleParamRecord* row : Rows)
+        if (row->channel) {
+            ChSetValue(row->channel, row->numeric.value);
+            ChKey(row->channel, f, 1);
+        }
+    ColourSetGroup(ColourGroup);
+    ColourShowResult();
+}
+
+void ColourRemoveKey() {
+    if (!ColourRecord) return;
+    ModuleBackup(&ColourInfo, 1);
+    const float f = float(ModuleFrameNumeric.value);
+    for (ModuleParamRecord* row : Rows) {
+        ChannelKeyRecord* key = row->channel ? ChGetKeyFromFrame(row->channel, f) : nullptr;
+        if (key && !ChKeyGetDeleteLock(key)) ChRemoveKey(row->channel, f);
+    }
+    ColourSetGroup(ColourGroup);
+    ColourShowResult();
+}
+
 int32_t ColourSplit = 0;
 NumericFloatRecord ColourWipe{50, 0, 100, 1};
 
@@ -548,6 +575,10 @@ MenuFunctionRecord ColourMenuFunctions[] = {
     {"ColourRewireBlue", MENU_TYPE_FLOAT, kValue, &ColourRewire[2], PHASED(ColourPlainChanged),
      nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ColourResetGroup", MENU_TYPE_BUTTON, kButton, nullptr, ColourResetGroup, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourSetKey", MENU_TYPE_BUTTON, kButton, nullptr, ColourSetKey, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourRemoveKey", MENU_TYPE_BUTTON, kButton, nullptr, ColourRemoveKey, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"ColourSplit", MENU_TYPE_BOOLEAN, kToggle, &ColourSplit, SplitChanged, nullptr, 1, nullptr,
      MenuPickRect, nullptr},

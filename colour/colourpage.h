@@ -36,6 +36,10 @@ extern ClipSetRecord ColourClipSet;
 void ColourRender(int f, int draw);
 // The rows of the current group back to their defaults, their keys removed.
 void ColourResetGroupValues();
+// Set key: the current group's rows keyed at the current frame with the values they show;
+// Remove key: their keys at the current frame removed (locked keys stay).
+void ColourSetKey();
+void ColourRemoveKey();
 // The split view: with ColourSplit on, the viewer shows the result left of the wipe (ColourWipe,
 // percent of the width from the left) and the front right of it, to compare the two.
 extern int32_t ColourSplit;

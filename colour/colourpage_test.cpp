@@ -597,4 +597,40 @@ TEST_F(ColourPage, SplitViewTakesTheResultLeftOfTheWipe) {
     }
 }
 
+// Set key and Remove key on the current group's rows: keys at the current frame with the values
+// the rows show, taken away again at that frame only; the result follows the keys.
+TEST_F(ColourPage, SetKeyAndRemoveKeyActOnTheGroupsRows) {
+    ClipRecord* front = MakeClip(19, 3, 35);
+    ColourSetup(front);
+    ColourSetGroup(CORR_HIGHLIGHTS);
+    Channel* gain = ColourRecord->tone[CORR_HIGHLIGHTS][CORR_GAIN][CORR_ALL];
+    Channel* gamma = ColourRecord->tone[CORR_HIGHLIGHTS][CORR_GAMMA][CORR_ALL];
+    ModuleSetFrame(1);
+    ColourGain.numeric.value = 150;
+    ColourSetKey();
+    ModuleSetFrame(3);
+    ColourGain.numeric.value = 50;
+    ColourSetKey();
+    ASSERT_EQ(gain->keys.size(), 2u);
+    EXPECT_EQ(gamma->keys.size(), 2u) << "every row of the group is keyed";
+    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(gain, 1), 150);
+    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(gain, 3), 50);
+    EXPECT_TRUE(ColourRecord->tone[CORR_MASTER][CORR_GAIN][CORR_ALL]->keys.empty());
+
+    ModuleSetFrame(2);
+    ColourRemoveKey(); // no key at frame 2: nothing goes
+    EXPECT_EQ(gain->keys.size(), 2u);
+    ModuleSetFrame(3);
+    ColourRemoveKey();
+    ASSERT_EQ(gain->keys.size(), 1u);
+    EXPECT_FLOAT_EQ(gain->keys[0].frame, 1);
+    EXPECT_FLOAT_EQ(ColourGain.numeric.value, 150) << "the row shows the value left";
+    auto source = Read(front, 2);
+    std::vector<uint8_t> expected(FrameBufferSize);
+    ColourIndirectProcessBuffer(ColourRecord, source.data(), nullptr, nullptr, expected.data(), 3);
+    EXPECT_EQ(std::memcmp(ColourInfo.Result, expected.data(), size_t(FrameWidth) * FrameHeight * 3),
+              0);
+    ColourSetGroup(CORR_MASTER);
+}
+
 } // namespace
