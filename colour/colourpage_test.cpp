@@ -53,6 +53,17 @@ protected:
         return ClipStoreForTest::Read(c, i);
     }
     static std::filesystem::path Home() { return store_->home.path(); }
+    // The page's result is the core's correction of the front's frame (from 1) with the page's
+    // record, and differs from the frame.
+    static void ExpectTheCoresResult(const ClipRecord* front, int frame) {
+        auto source = Read(front, frame - 1);
+        std::vector<uint8_t> expected(FrameBufferSize);
+        ColourIndirectProcessBuffer(ColourRecord, source.data(), nullptr, nullptr, expected.data(),
+                                    frame);
+        const size_t bytes = size_t(FrameWidth) * FrameHeight * 3;
+        EXPECT_EQ(std::memcmp(ColourInfo.Result, expected.data(), bytes), 0);
+        EXPECT_NE(std::memcmp(source.data(), expected.data(), bytes), 0);
+    }
 
     static ClipStoreForTest* store_;
 };
@@ -387,12 +398,7 @@ TEST_F(ColourPage, HistogramHandlesDriveTheLevelsChannels) {
     EXPECT_FLOAT_EQ(ChGetCurrentValue(ColourRecord->hist[CORR_MASTER][CORR_MIN_IN]), 0)
         << "other channels untouched";
 
-    auto source = Read(front, 1);
-    std::vector<uint8_t> expected(FrameBufferSize);
-    ColourIndirectProcessBuffer(ColourRecord, source.data(), nullptr, nullptr, expected.data(), 2);
-    const size_t bytes = size_t(FrameWidth) * FrameHeight * 3;
-    EXPECT_EQ(std::memcmp(ColourInfo.Result, expected.data(), bytes), 0);
-    EXPECT_NE(std::memcmp(source.data(), expected.data(), bytes), 0);
+    ExpectTheCoresResult(front, 2);
     // A frame change shows the record's ranges in the widget again.
     ColourHistogram.range[CORR_GREEN][HIST_MIN_IN] = 0;
     ModuleSetFrame(1);
@@ -551,12 +557,7 @@ TEST_F(ColourPage, PlainRowsAndResetGroupEditTheRecord) {
     EXPECT_EQ((std::vector<int>{p.rewire[0], p.rewire[1], p.rewire[2]}),
               (std::vector<int>{2, 1, 0}));
     EXPECT_EQ(ColourCropX2.maximum, float(FrameWidth - 1)) << "the crop rows stay in the frame";
-    auto source = Read(front, 1);
-    std::vector<uint8_t> expected(FrameBufferSize);
-    ColourIndirectProcessBuffer(ColourRecord, source.data(), nullptr, nullptr, expected.data(), 2);
-    const size_t bytes = size_t(FrameWidth) * FrameHeight * 3;
-    EXPECT_EQ(std::memcmp(ColourInfo.Result, expected.data(), bytes), 0);
-    EXPECT_NE(std::memcmp(source.data(), expected.data(), bytes), 0);
+    ExpectTheCoresResult(front, 2);
 
     ModuleBackup(&ColourInfo, 0);
     EXPECT_EQ(p.rewire[0], 0) << "undo takes the last change back";
@@ -625,11 +626,7 @@ TEST_F(ColourPage, SetKeyAndRemoveKeyActOnTheGroupsRows) {
     ASSERT_EQ(gain->keys.size(), 1u);
     EXPECT_FLOAT_EQ(gain->keys[0].frame, 1);
     EXPECT_FLOAT_EQ(ColourGain.numeric.value, 150) << "the row shows the value left";
-    auto source = Read(front, 2);
-    std::vector<uint8_t> expected(FrameBufferSize);
-    ColourIndirectProcessBuffer(ColourRecord, source.data(), nullptr, nullptr, expected.data(), 3);
-    EXPECT_EQ(std::memcmp(ColourInfo.Result, expected.data(), size_t(FrameWidth) * FrameHeight * 3),
-              0);
+    ExpectTheCoresResult(front, 3);
     ColourSetGroup(CORR_MASTER);
 }
 

@@ -21,8 +21,6 @@ namespace {
 
 NumericFloatRecord* const kCrop[4] = {&ColourCropX1, &ColourCropY1, &ColourCropX2, &ColourCropY2};
 
-bool BackedUp = false;
-
 void Store() {
     CorrPlain& p = ColourRecord->plain;
     p.negative = ColourNegative != 0;
@@ -73,15 +71,7 @@ void ColourPlainToggled() {
 }
 
 void ColourPlainChanged(int phase) {
-    if (!ColourRecord || phase == NUMERIC_UPDATED) return;
-    // One undo step per edit of a row: the record as the keypad or drag found it.
-    if (phase == NUMERIC_OPENED) {
-        BackedUp = false;
-        return;
-    }
-    if (!BackedUp) ModuleBackup(&ColourInfo, 1);
-    BackedUp = phase == NUMERIC_DRAG_STEP;
-    Store();
+    if (ColourRowEdit(phase)) Store();
 }
 
 void ColourResetGroup() {

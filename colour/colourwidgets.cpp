@@ -189,16 +189,20 @@ void ColourScopeChanged() {
     MenuReDraw = 1;
 }
 
-void ColourRangeChanged(int phase) {
-    CorrRecord* r = ColourRecord;
-    if (!r || phase == NUMERIC_UPDATED) return;
-    // One undo step per edit of a row: the record as the keypad or drag found it.
+bool ColourRowEdit(int phase) {
+    if (!ColourRecord || phase == NUMERIC_UPDATED) return false;
     if (phase == NUMERIC_OPENED) {
         BackedUp = false;
-        return;
+        return false;
     }
     if (!BackedUp) ModuleBackup(&ColourInfo, 1);
     BackedUp = phase == NUMERIC_DRAG_STEP;
+    return true;
+}
+
+void ColourRangeChanged(int phase) {
+    if (!ColourRowEdit(phase)) return;
+    CorrRecord* r = ColourRecord;
     r->plain.range.e = ColourRangeShadows.value / 100;
     r->plain.range.h = ColourRangeHighlights.value / 100;
     r->plain.range.s = ColourRangeSoftness.value / 100;

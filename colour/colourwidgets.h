@@ -28,6 +28,9 @@ void ColourWidgetsLoad(float frame);
 void ColourHistogramExpose(HistRecord* histogram, int flag);
 // The current frame rendered again after a change of the record, and the viewer redrawn.
 void ColourShowResult();
+// A page row edited on the keypad or by a drag, by phase: one undo step per edit (the record
+// as the keypad or the drag found it); true when the phase stores the row's value.
+bool ColourRowEdit(int phase);
 // The pointer as the page reads it: pen pressure, window position.
 int ColourPointer(int* x, int* y);
 
