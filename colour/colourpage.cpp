@@ -186,8 +186,14 @@ void End() {
 // The viewer's picture in the split view, drawn over the result the frame has shown.
 std::vector<uint8_t> SplitPicture;
 
-void SplitDisplay() {
+// The viewer's picture: the split view, or in the context view the calling page's own scene
+// (its extra callback draws it), else what the frame has shown.
+void Display() {
     const ModuleRecord& m = ColourInfo;
+    if (ColourContext && ColourIndirectMode && Visit.extra) {
+        Visit.extra(int(ModuleFrameNumeric.value), Visit.extraData, 0);
+        return;
+    }
     if (!ColourSplit || m.Show != MODULE_SHOW_RESULT || !m.Result || !m.Buffer[0]) return;
     SplitPicture.resize(size_t(ClrGetBytePerPixel(CLR_FMT_RGB)) * size_t(IP_FramePixelSize));
     ColourSplitImage(m.Result, m.Buffer[0], SplitPicture.data(),
@@ -212,7 +218,7 @@ ModuleRecord ColourInfo = {
     .ResetSelectedHook = ResetSelected,
     .ResetAllHook = ResetAll,
     .BackupHook = Backup,
-    .DisplayHook = SplitDisplay,
+    .DisplayHook = Display,
 };
 CorrRecord* ColourRecord = nullptr;
 int32_t ColourGroup = CORR_MASTER;
@@ -321,7 +327,7 @@ void ColourRemoveKey() {
     ColourShowResult();
 }
 
-int32_t ColourSplit = 0;
+int32_t ColourSplit = 0, ColourContext = 0;
 NumericFloatRecord ColourWipe{50, 0, 100, 1};
 
 void ColourSplitImage(const void* result, const void* front, void* dst, int wipeX) {
@@ -579,6 +585,8 @@ MenuFunctionRecord ColourMenuFunctions[] = {
     {"ColourSetKey", MENU_TYPE_BUTTON, kButton, nullptr, ColourSetKey, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"ColourRemoveKey", MENU_TYPE_BUTTON, kButton, nullptr, ColourRemoveKey, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourContext", MENU_TYPE_BOOLEAN, kToggle, &ColourContext, SplitChanged, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
     {"ColourSplit", MENU_TYPE_BOOLEAN, kToggle, &ColourSplit, SplitChanged, nullptr, 1, nullptr,
      MenuPickRect, nullptr},

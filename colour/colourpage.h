@@ -43,6 +43,9 @@ void ColourRemoveKey();
 // The split view: with ColourSplit on, the viewer shows the result left of the wipe (ColourWipe,
 // percent of the width from the left) and the front right of it, to compare the two.
 extern int32_t ColourSplit;
+// The context view: while another page's record is on the page, the viewer shows that page's
+// own scene, drawn by its extra callback (frame, data, 0) each time the viewer is drawn.
+extern int32_t ColourContext;
 extern NumericFloatRecord ColourWipe;
 // The split image: rows of result up to column wipeX (excluded), of front from it on, at the
 // program's depth (three channels); dst may be neither input.

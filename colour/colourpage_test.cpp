@@ -259,6 +259,11 @@ TEST_F(ColourPage, AnIndirectCallerSeesTheProtocol) {
     EXPECT_EQ(record->plain.negative, 1) << "the caller's record takes the change";
     ModuleBackup(&ColourInfo, 0);
     EXPECT_EQ(record->plain.negative, 0);
+    // The context view draws through the extra callback.
+    ColourContext = 1;
+    ColourInfo.DisplayHook();
+    ColourContext = 0;
+    EXPECT_EQ(Caller.extras.back(), (std::pair<int, int>{2, 0}));
     ASSERT_EQ(ColourLoadSetup(setup.c_str()), 1);
 
     ColourProcess();
