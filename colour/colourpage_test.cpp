@@ -552,6 +552,9 @@ TEST_F(ColourPage, PlainRowsAndResetGroupEditTheRecord) {
     ColourPlainToggled();
     ColourCropOn = 1;
     ColourPlainToggled();
+    EXPECT_EQ((std::vector<int>{p.cropX1, p.cropY1, p.cropX2, p.cropY2}),
+              (std::vector<int>{0, 0, FrameWidth - 1, FrameHeight - 1}))
+        << "crop starts as the whole frame";
     ColourCropX1.value = 3, ColourCropY1.value = 2, ColourCropX2.value = 20, ColourCropY2.value = 9;
     ColourRewire[0].value = 2, ColourRewire[2].value = 0;
     ColourPlainChanged(NUMERIC_STORED);

@@ -67,6 +67,14 @@ void ColourPlainLoad() {
 void ColourPlainToggled() {
     if (!ColourRecord) return;
     ModuleBackup(&ColourInfo, 1);
+    // Crop turned on with no box yet: the box starts as the whole frame, to be narrowed.
+    const CorrPlain& p = ColourRecord->plain;
+    if (ColourCropOn && !p.cropOn && !p.cropX1 && !p.cropY1 && !p.cropX2 && !p.cropY2) {
+        ColourCropX2.value = ColourCropX2.maximum;
+        ColourCropY2.value = ColourCropY2.maximum;
+        MenuUpdate(&ColourCropX2, 1);
+        MenuUpdate(&ColourCropY2, 1);
+    }
     Store();
 }
 
