@@ -231,23 +231,33 @@ void CorrSampleCurves(const CorrParams& p, int lmt, std::vector<uint16_t> curve[
     }
 }
 
-void CorrBuildTables(const CorrParams& p, int lmt, CorrTables* t,
-                     const std::vector<uint16_t>* curves) {
+void CorrBuildTables(const CorrParams& p, int lmt, CorrTables* t, const CorrReuse& reuse) {
     IP_RGB_to_YUV_Init();
     const int res = lmt + 1;
     t->lmt = lmt;
     t->plain = p.plain;
 
+    // The last build's parameters, when its tables are at this depth: the parts they share are
+    // copied (a keyed gain changes only the tonal tables from frame to frame).
+    const CorrParams* last =
+        reuse.params && reuse.tables && reuse.tables->lmt == lmt ? reuse.params : nullptr;
+
     // P0, P1: negative and levels.
-    std::vector<uint16_t> levels[3];
-    for (int c = 0; c < 3; c++) {
-        levels[c].resize(res);
-        for (int v = 0; v < res; v++)
-            levels[c][v] = (uint16_t)(p.plain.negative ? lmt - v : v);
-        for (int row : {c + 1, 0}) {
-            const int* h = p.hist[row];
-            CorrRenderComputeHistLut(levels[c].data(), Clamp(h[0], lmt), Clamp(h[1], lmt),
-                                     Clamp(h[2], lmt), Clamp(h[3], lmt), lmt);
+    std::vector<uint16_t>* levels = t->levels;
+    if (last && !std::memcmp(last->hist, p.hist, sizeof p.hist) &&
+        last->plain.negative == p.plain.negative) {
+        for (int c = 0; c < 3; c++)
+            levels[c] = reuse.tables->levels[c];
+    } else {
+        for (int c = 0; c < 3; c++) {
+            levels[c].resize(res);
+            for (int v = 0; v < res; v++)
+                levels[c][v] = (uint16_t)(p.plain.negative ? lmt - v : v);
+            for (int row : {c + 1, 0}) {
+                const int* h = p.hist[row];
+                CorrRenderComputeHistLut(levels[c].data(), Clamp(h[0], lmt), Clamp(h[1], lmt),
+                                         Clamp(h[2], lmt), Clamp(h[3], lmt), lmt);
+            }
         }
     }
     // P2: master and band transforms.
@@ -310,10 +320,21 @@ void CorrBuildTables(const CorrParams& p, int lmt, CorrTables* t,
     // P3: saturation by luma.
     const double satM = p.saturation[CORR_MASTER] / 100;
     bool saturate = p.plain.monochrome || p.plain.suppress;
-    t->weightS.resize(res);
-    t->weightH.resize(res);
-    t->sigma.resize(res);
-    for (int l = 0; l < res; l++) {
+    const bool sameWeights =
+        last && !std::memcmp(&last->plain.range, &p.plain.range, sizeof p.plain.range) &&
+        !std::memcmp(last->saturation, p.saturation, sizeof p.saturation) &&
+        last->plain.monochrome == p.plain.monochrome && last->plain.suppress == p.plain.suppress;
+    if (sameWeights) {
+        t->weightS = reuse.tables->weightS;
+        t->weightH = reuse.tables->weightH;
+        t->sigma = reuse.tables->sigma;
+        saturate = reuse.tables->saturate;
+    } else {
+        t->weightS.resize(res);
+        t->weightH.resize(res);
+        t->sigma.resize(res);
+    }
+    for (int l = 0; l < res && !sameWeights; l++) {
         double ws, wh;
         CorrBandWeights(p.plain.range, (double)l / lmt, &ws, &wh);
         const int32_t s = RoundHalfUp(ws * kOne), h = std::min(RoundHalfUp(wh * kOne), kOne - s);
@@ -332,6 +353,7 @@ void CorrBuildTables(const CorrParams& p, int lmt, CorrTables* t,
     t->saturate = saturate;
     // P4: curves, sampled at every level (or as the caller sampled them).
     std::vector<uint16_t> sampled[4];
+    const std::vector<uint16_t>* curves = reuse.curves;
     if (!curves) {
         CorrSampleCurves(p, lmt, sampled);
         curves = sampled;
@@ -408,8 +430,9 @@ const CorrTables& CorrTablesAt(CorrRecord* record, float frame) {
             sameCurves = c.curveInterpolation[k] == p.curve[k]->interpolation &&
                          SameKeys(c.curveKeys[k], p.curve[k]->keys);
         if (!sameCurves) CorrSampleCurves(p, lmt, c.curveSamples);
-        c.tables = CorrTables{};
-        CorrBuildTables(p, lmt, &c.tables, c.curveSamples);
+        CorrTables fresh;
+        CorrBuildTables(p, lmt, &fresh, CorrReuse{&c.params, &c.tables, c.curveSamples});
+        c.tables = std::move(fresh);
         c.params = p;
         c.lmt = lmt;
         for (int k = 0; k < 4; k++) {
