@@ -190,6 +190,29 @@ protected:
         Press(640, 265);
         Pause(1500);
     }
+    // The program's log so far ("" before it is made).
+    std::string Log() {
+        return fs::exists(home / ".log") ? testsupport::ReadFile(home / ".log") : "";
+    }
+    // Waits until the log holds a line at least atLeast times.
+    bool WaitForCount(const std::string& line, int seconds, size_t atLeast = 1) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            if (Count(line) >= atLeast) return true;
+            Pause(50);
+        }
+        return false;
+    }
+    // xdotool's mousemove to a position in the program's coordinates (origin bottom left), to
+    // chain with other xdotool commands in one Xdotool call (clicks, drags, sleeps).
+    static std::string Move(int x, int y) {
+        return " mousemove " + std::to_string(x) + " " + std::to_string(1023 - y);
+    }
+    void Xdotool(const std::string& commands) {
+        int status = 0;
+        Shell("DISPLAY=" + screen.display() + " xdotool" + commands, &status);
+        ASSERT_EQ(status, 0);
+    }
 
     PrivateScreen screen;
     testsupport::TempDir home;
