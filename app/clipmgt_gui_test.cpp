@@ -91,10 +91,11 @@ protected:
 };
 
 TEST_F(ClipLibraryPage, LibrariesArchivesQuestionsRenameAndFindAcrossARestart) {
-    // Program coordinates of the page: the two button columns, the list rows, the archive row,
+    // Program coordinates of the page: the two button columns, the names of the list's rows in
+    // list mode (the catalogue at row 0, a blank row, its entries from row 2), the archive row,
     // the answers and the reels.
-    constexpr int Col1 = 100, Col2 = 290, RowX = 800, ArchiveY = 551;
-    auto rowY = [](int n) { return 925 - 34 * n; };
+    constexpr int Col1 = 100, Col2 = 290, RowX = 600, ArchiveY = 551;
+    auto rowY = [](int row) { return 937 - 25 * row; };
     auto reelY = [](int reel) { return 432 - 68 * (reel - 1); };
     {
         ZinthProcess z({"-m"}, env);
@@ -113,6 +114,7 @@ TEST_F(ClipLibraryPage, LibrariesArchivesQuestionsRenameAndFindAcrossARestart) {
         // The default library takes the pushed clip in; it is loaded onto reel 3.
         PressLogged(330, 842, "[Clip library]");
         PressLogged(Col1, 930, "ClipMgt : library Default");
+        PressLogged(Col2, 562, "ClipMgt : list mode");
         for (const auto& e : fs::directory_iterator(Clips()))
             EXPECT_NE(e.path().extension(), ".clipseg") << e.path();
         PressLogged(Col1, 792, "[Load from library]");
@@ -139,7 +141,7 @@ TEST_F(ClipLibraryPage, LibrariesArchivesQuestionsRenameAndFindAcrossARestart) {
         PressLogged(330, 842, "[Clip library]");
         // The library's one entry renamed with Alt, then found by that name: it is not on the
         // desktop, so it comes from the library onto reel 5.
-        AltPressLogged(RowX, rowY(0), "renaming shot");
+        AltPressLogged(RowX, rowY(2), "renaming shot");
         Retype("found me");
         ASSERT_TRUE(WaitFor(home / ".log", "ClipMgt : renamed found me", 10))
             << testsupport::ReadFile(home / ".log");
@@ -164,7 +166,7 @@ TEST_F(ClipLibraryPage, LibrariesArchivesQuestionsRenameAndFindAcrossARestart) {
         EXPECT_EQ(Count("ClipMgt : Desktop desk successfully saved."), 3u);
 
         // Keep only the selection (one of the three entries), then remove what is left.
-        PressLogged(RowX, rowY(0), "ClipMgt : selected");
+        PressLogged(RowX, rowY(2), " selected");
         PressLogged(Col1, 654, "[Keep]");
         PressLogged(ConfirmX, ButtonY, "kept the selection, 1 of 3 entries");
         PressLogged(Col2, 930, "[Select all]");
@@ -184,7 +186,7 @@ TEST_F(ClipLibraryPage, LibrariesArchivesQuestionsRenameAndFindAcrossARestart) {
             << testsupport::ReadFile(home / ".log");
         PressLogged(692, ArchiveY, "[Format]");
         PressLogged(ConfirmX, ButtonY, "formatted");
-        Drag(Col2, 562, Col2, 602, "[Archive : Reel]");
+        Drag(1180, 500, 1180, 540, "[Archive : Reel]");
         PressLogged(900, ArchiveY, "[Save to archive]");
         PressLogged(640, reelY(3), "naming Reel");
         PressLogged(850, 500, "successfully saved.");

@@ -9,118 +9,34 @@
 // The golden picture testdata/colour_page.png is this test's own capture, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye. A capture matches when at most 0.5 % of its pixels
 // differ from it by more than 10 % in a channel (X bitmap fonts may differ between machines).
-#include "app/apprun.h"
+#include "app/screentest.h"
 
 #include "channel/channel.h"
 #include "colour/colourindirect.h"
 #include "colour/corr.h"
 #include "frame/colordepth.h"
 #include "ip/ipinit.h"
-#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <thread>
+#include <string>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void Pause(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-std::string Trim(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
-        s.pop_back();
-    return s;
-}
+using screentest::Pause;
 
 constexpr int W = 720, H = 576;
 constexpr int KeyX[3] = {942, 1034, 1126};
 constexpr int KeyY[4] = {660, 592, 524, 456};
 constexpr int EnterX = 1218, EnterY = 388;
 
-class ColourOnScreen : public testing::Test {
+class ColourOnScreen : public screentest::ProgramOnScreen {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(screen.display().empty()) << "no private X server";
-        fs::copy(testsupport::HomeSourceDir(), home.path(), fs::copy_options::recursive);
-        env = {"ZINTH_HOME=" + home.path().string(), "DISPLAY=" + screen.display(),
-               "ZINTH_NO_REALTIME=1", "PATH=/usr/bin:/bin", "HOME=" + home.path().string()};
-    }
-    std::string Log() const {
-        return fs::exists(home / ".log") ? testsupport::ReadFile(home / ".log") : "";
-    }
-    size_t Count(const std::string& line) const {
-        const std::string log = Log();
-        size_t n = 0;
-        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
-            ++n;
-        return n;
-    }
-    bool WaitFor(const std::string& text, int seconds, size_t atLeast = 1) const {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < until) {
-            if (Count(text) >= atLeast) return true;
-            Pause(50);
-        }
-        return false;
-    }
-    std::string Move(int x, int y) const {
-        return " mousemove " + std::to_string(x) + " " + std::to_string(1023 - y);
-    }
-    void Xdotool(const std::string& commands) const {
-        int status = 0;
-        Shell("DISPLAY=" + screen.display() + " xdotool" + commands, &status);
-        ASSERT_EQ(status, 0);
-    }
-    // A press held until the program has logged something (or a second), then the release.
-    void Press(int x, int y) {
-        auto logSize = [&] {
-            std::error_code ec;
-            auto n = fs::file_size(home / ".log", ec);
-            return ec ? 0 : n;
-        };
-        auto before = logSize();
-        Xdotool(Move(x, y) + " mousedown 1 sleep 0.15");
-        for (int i = 0; i < 40 && logSize() == before; i++)
-            Pause(50);
-        Xdotool(" mouseup 1");
-        Pause(600);
-    }
-    // A press repeated until its line reaches the log (a press while the program is busy is
-    // never seen, as an operator would find).
-    void PressLogged(int x, int y, const std::string& line) {
-        const size_t before = Count(line);
-        for (int attempt = 0; attempt < 4 && Count(line) <= before; ++attempt) {
-            Press(x, y);
-            WaitFor(line, 3, before + 1);
-        }
-        ASSERT_GT(Count(line), before) << line << " not logged:\n" << Log();
-    }
-    void TypeName(const std::string& name) {
-        Xdotool(" mousemove 640 500 sleep 0.2");
-        for (int i = 0; i < 12; ++i)
-            Xdotool(" key BackSpace");
-        Xdotool(" type --delay 60 " + name);
-        Xdotool(" key Return");
-    }
-    fs::path Capture() {
-        const std::string d = "DISPLAY=" + screen.display() + " ";
-        std::string top = Trim(Shell(d + "xdotool search --name '^Zinth$' | head -n1"));
-        std::string child = Trim(
-            Shell(d + "xwininfo -children -id " + top + " | awk '/^ +0x/ {id=$1} END {print id}'"));
-        fs::path shot = home / "colour_page.png";
-        Shell(d + "xwd -silent -id " + child + " | /usr/bin/convert xwd:- " + shot.string());
-        return shot;
-    }
     // An SGI file's pixels as 8-bit RGB rows, in ImageMagick's row order.
     static std::vector<uint8_t> Pixels(const fs::path& file) {
         fs::path raw = file;
@@ -129,33 +45,13 @@ protected:
         std::string bytes = testsupport::ReadFile(raw);
         return {bytes.begin(), bytes.end()};
     }
-
-    PrivateScreen screen;
-    testsupport::TempDir home;
-    std::vector<std::string> env;
 };
 
 TEST_F(ColourOnScreen, SelectAdjustProcessGivesTheCoresFrames) {
-    const fs::path images = home / "images";
-    fs::create_directories(images);
-    for (int i = 1; i <= 3; ++i) {
-        const std::string n = std::to_string(i);
-        Shell("/usr/bin/convert -size 720x576 -seed " + n + " plasma: -depth 8 -type TrueColor " +
-              (images / ("shot_000" + n + ".sgi")).string());
-    }
     ZinthProcess z({"-m"}, env);
-    ASSERT_TRUE(WaitFor("Start-up complete", 30)) << z.out() << z.err();
-
-    // The sequence onto reel 1 (the Images page's reel), as the Images page test does.
-    PressLogged(200, 792, "[Images]");
-    PressLogged(320, 682, "[Sequence]");
-    Press(110, 792);
-    Press(640, 895);
-    ASSERT_TRUE(WaitFor("[Import]", 10)) << Log();
-    Pause(300);
-    TypeName("shot_0001");
-    ASSERT_TRUE(WaitFor("3 frames imported into clip shot_ on reel 1", 20)) << Log();
-    PressLogged(1210, 32, "[Return]");
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures(); // clip shot_ on reel 1
+    const fs::path images = home / "images";
 
     // Effects, Colour; Select: the clip (centred on reel 1), then the destination after it.
     PressLogged(330, 892, "[Effects]");
@@ -188,7 +84,7 @@ TEST_F(ColourOnScreen, SelectAdjustProcessGivesTheCoresFrames) {
     const size_t histogram = Count("ColourHistogram");
     Xdotool(Move(626, 568) + " mousedown 1 sleep 0.3" + Move(650, 568) + " sleep 0.3" +
             Move(680, 568) + " sleep 0.3 mouseup 1");
-    ASSERT_TRUE(WaitFor("ColourHistogram", 5, histogram + 1)) << Log();
+    ASSERT_TRUE(WaitForCount("ColourHistogram", 5, histogram + 1)) << Log();
     Pause(500);
 
     // The setup saved in the setup directory; Process.
@@ -202,17 +98,17 @@ TEST_F(ColourOnScreen, SelectAdjustProcessGivesTheCoresFrames) {
     Pause(500);
     // Process once (a press repeated while it runs would make another clip).
     Press(230, 922);
-    ASSERT_TRUE(WaitFor("[Process]", 30)) << Log();
+    ASSERT_TRUE(WaitForCount("[Process]", 30)) << Log();
     Pause(1000);
 
     // The colour swatch opens the picker: the strip at half height gives a mid grey, the disc's
     // right edge pure red at that lightness; OK ends the pick and the page reports the colour.
     Press(1225, 817);
-    ASSERT_TRUE(WaitFor("ColourSwatch", 5)) << Log();
+    ASSERT_TRUE(WaitForCount("ColourSwatch", 5)) << Log();
     Press(1100, 645);
     Press(1069, 645);
     PressLogged(960, 322, "ColorPickerOK");
-    ASSERT_TRUE(WaitFor("COLOUR     : red ", 5)) << Log();
+    ASSERT_TRUE(WaitForCount("COLOUR     : red ", 5)) << Log();
     {
         const std::string log = Log();
         int r = -1, g = -1, b = -1;
@@ -230,9 +126,9 @@ TEST_F(ColourOnScreen, SelectAdjustProcessGivesTheCoresFrames) {
     PressLogged(320, 466, "[Clip]");
     Press(320, 792);
     Press(640, 895);
-    ASSERT_TRUE(WaitFor("[Export]", 10)) << Log();
+    ASSERT_TRUE(WaitForCount("[Export]", 10)) << Log();
     TypeName("road");
-    ASSERT_TRUE(WaitFor(" exported", 20)) << Log();
+    ASSERT_TRUE(WaitForCount(" exported", 20)) << Log();
     Pause(500);
 
     // The core's correction of each imported frame with the saved setup.
@@ -266,6 +162,26 @@ TEST_F(ColourOnScreen, SelectAdjustProcessGivesTheCoresFrames) {
     PressLogged(1210, 32, "[Exit]");
     Press(1080, 32);
     EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << Log();
+}
+
+// The page's other pages as an operator reaches them: Settings (a switch pressed there reaches the
+// record, as the log says) and back, the viewer page's split view, and Return.
+TEST_F(ColourOnScreen, SettingsAndSplitViewOpenFromThePage) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(160, 512, "[Colour]");
+    PressLogged(690, 922, "[Settings]");
+    PressLogged(85, 902, "[Negative]");
+    EXPECT_EQ(Count("ColourNegative(ON)"), 1u) << "a switch flips once per press";
+    EXPECT_EQ(Count("ColourNegative(OFF)"), 0u);
+    PressLogged(85, 802, "[Less red]");
+    PressLogged(1210, 32, "[Controls]");
+    PressLogged(530, 922, "[View]");
+    PressLogged(680, 282, "[Split]");
+    PressLogged(1210, 32, "[Controls]");
+    PressLogged(1210, 32, "ColourEnd");
+    EXPECT_TRUE(z.running()) << z.err();
 }
 
 } // namespace

@@ -2,60 +2,18 @@
 // page opens from the Main page, pressing a value opens the keypad, quick clicks (press and
 // release with no hold, twenty a second) each give one digit, the calculator's keys work from the
 // keypad, and Enter stores the value (its item shows it).
-#include "app/apprun.h"
-
-#include "testsupport/testsupport.h"
+#include "app/screentest.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
-#include <thread>
+#include <string>
 
 namespace {
 
-namespace fs = std::filesystem;
+using screentest::Pause;
 
-void Pause(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-class KeypadOnScreen : public testing::Test {
+class KeypadOnScreen : public screentest::ProgramOnScreen {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(screen.display().empty()) << "no private X server";
-        fs::copy(testsupport::HomeSourceDir(), home.path(), fs::copy_options::recursive);
-        env = {"ZINTH_HOME=" + home.path().string(), "DISPLAY=" + screen.display(),
-               "ZINTH_NO_REALTIME=1", "PATH=/usr/bin:/bin", "HOME=" + home.path().string()};
-    }
-    std::string Log() const {
-        return fs::exists(home / ".log") ? testsupport::ReadFile(home / ".log") : "";
-    }
-    bool WaitFor(const std::string& text, int seconds) const {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < until) {
-            if (Log().find(text) != std::string::npos) return true;
-            Pause(50);
-        }
-        return false;
-    }
-    // xdotool with positions in the program's coordinates (origin bottom left).
-    std::string Move(int x, int y) const {
-        return " mousemove " + std::to_string(x) + " " + std::to_string(1023 - y);
-    }
-    void Xdotool(const std::string& commands) const {
-        int status = 0;
-        Shell("DISPLAY=" + screen.display() + " xdotool" + commands, &status);
-        ASSERT_EQ(status, 0);
-    }
-    // A held press, seen by the program for certain; waits for a line in the log.
-    void PressUntil(int x, int y, const std::string& line) {
-        for (int attempt = 0; attempt < 4 && Log().find(line) == std::string::npos; ++attempt) {
-            Xdotool(Move(x, y) + " mousedown 1 sleep 0.3 mouseup 1");
-            WaitFor(line, 3);
-        }
-        ASSERT_NE(Log().find(line), std::string::npos) << line << " not logged:\n" << Log();
-    }
     // How many presses of the keypad's character keys the log holds (the test alternates two
     // keys, so no two lines are the same and none is folded into a repeat count).
     static int KeyPicks(const std::string& log) {
@@ -65,10 +23,6 @@ protected:
             ++n;
         return n;
     }
-
-    PrivateScreen screen;
-    testsupport::TempDir home;
-    std::vector<std::string> env;
 };
 
 // Keypad keys: the digit buttons' centres (7 8 9 / 4 5 6 / 1 2 3 / 0 . =).
@@ -77,10 +31,10 @@ constexpr int KeyY[4] = {660, 592, 524, 456};
 
 TEST_F(KeypadOnScreen, TwentyQuickClicksGiveTwentyDigits) {
     ZinthProcess z({"-m"}, env);
-    ASSERT_TRUE(WaitFor("Start-up complete", 30)) << z.out() << z.err();
-    PressUntil(330, 892, "[Effects]");
-    PressUntil(160, 832, "Pen rate");
-    ASSERT_TRUE(WaitFor("PointerRate", 5));
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(160, 832, "Pen rate");
+    ASSERT_TRUE(WaitForCount("PointerRate", 5));
     Pause(500);
 
     // Twenty clicks, 50 ms apart, alternating between the keys 1 and 2: no click is held, so a
@@ -95,28 +49,28 @@ TEST_F(KeypadOnScreen, TwentyQuickClicksGiveTwentyDigits) {
 
     // Clear, then 2 * 3 and Enter on the keypad: the expression is evaluated and stored, as
     // the value's item shows when it is pressed again.
-    PressUntil(1034, 388, "NumericClear");
+    PressLogged(1034, 388, "NumericClear");
     Xdotool(Move(KeyX[1], KeyY[2]) + " click 1 sleep 0.2" + Move(1218, 524) + " click 1 sleep 0.2" +
             Move(KeyX[2], KeyY[2]) + " click 1 sleep 0.2" + Move(1218, 388) + " click 1");
     Pause(500);
-    PressUntil(160, 832, "[Pen rate 6]");
+    PressLogged(160, 832, "[Pen rate 6]");
 }
 
 // The Mix and Dissolve pages open from the Effects page; the quick mix is typed on the keypad.
 TEST_F(KeypadOnScreen, TheMixAndDissolvePagesOpenFromTheEffectsPage) {
     ZinthProcess z({"-m"}, env);
-    ASSERT_TRUE(WaitFor("Start-up complete", 30)) << z.out() << z.err();
-    PressUntil(330, 892, "[Effects]");
-    PressUntil(160, 712, "[Mix]");
-    PressUntil(120, 872, "[Quick mix 50.0]");
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(160, 712, "[Mix]");
+    PressLogged(120, 872, "[Quick mix 50.0]");
     Pause(300);
     Xdotool(Move(KeyX[1], KeyY[2]) + " click 1 sleep 0.2" + Move(KeyX[1], KeyY[1]) +
             " click 1 sleep 0.2" + Move(1218, 388) + " click 1");
     Pause(500);
-    PressUntil(120, 872, "[Quick mix 25.0]");
-    PressUntil(1210, 32, "MixEnd");
-    PressUntil(160, 662, "[Dissolve]");
-    PressUntil(1210, 32, "DissolveEnd");
+    PressLogged(120, 872, "[Quick mix 25.0]");
+    PressLogged(1210, 32, "MixEnd");
+    PressLogged(160, 662, "[Dissolve]");
+    PressLogged(1210, 32, "DissolveEnd");
     EXPECT_TRUE(z.running()) << z.err();
 }
 
@@ -124,18 +78,18 @@ TEST_F(KeypadOnScreen, TheMixAndDissolvePagesOpenFromTheEffectsPage) {
 // keypad.
 TEST_F(KeypadOnScreen, TheColourPageOpensFromTheEffectsPage) {
     ZinthProcess z({"-m"}, env);
-    ASSERT_TRUE(WaitFor("Start-up complete", 30)) << z.out() << z.err();
-    PressUntil(330, 892, "[Effects]");
-    PressUntil(160, 512, "[Colour]");
-    PressUntil(380, 872, "[Midtones]");
-    PressUntil(120, 822, "[Gain 100.0]");
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(160, 512, "[Colour]");
+    PressLogged(380, 872, "[Midtones]");
+    PressLogged(120, 822, "[Gain 100.0]");
     Pause(300);
     Xdotool(Move(KeyX[0], KeyY[2]) + " click 1 sleep 0.2" + Move(KeyX[1], KeyY[2]) +
             " click 1 sleep 0.2" + Move(KeyX[1], KeyY[1]) + " click 1 sleep 0.2" + Move(1218, 388) +
             " click 1");
     Pause(500);
-    PressUntil(120, 822, "[Gain 125.0]");
-    PressUntil(1210, 32, "ColourEnd");
+    PressLogged(120, 822, "[Gain 125.0]");
+    PressLogged(1210, 32, "ColourEnd");
     EXPECT_TRUE(z.running()) << z.err();
 }
 

@@ -22,7 +22,9 @@
 #include "clip/softclip.h"
 #include "clipmgt/archiveentry.h"
 #include "clipmgt/cliplibraries.h"
+#include "clipmgt/clipmgtactions.h"
 #include "clipmgt/clipmgtinit.h"
+#include "clipmgt/clipmgtlist.h"
 #include "clipmgt/clipmgtmsg.h"
 #include "clipmgt/clipmgtpage.h"
 #include "clipmgt/desktop.h"
@@ -231,9 +233,15 @@ void ModulesRegister() {
         FrameHeaderInit(&fh, const_cast<uint8_t*>(pixels), CLR_FMT_RGB, 8, width, height);
         const Rect image{0, 0, width - 1, height - 1};
         const Rect screen{x, y, x + width - 1, y + height - 1};
+        // The rows are padded to 4 bytes, as a frame header's; the menu's icons leave the
+        // unpacking alignment at 1, which would shear a picture whose rows are padded.
+        GLint alignment = 4;
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
         lrectwriteFH(&fh, &image, &screen);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     };
     InitQuery.framePixels = [] { return int(FramePixelSize); };
     ProgramFrames.total = [] { return getCurrentPartitionManager() ? FramesTotal : 0; };
@@ -516,6 +524,7 @@ void ModulesRegister() {
     };
     MenuHooks.clipMgtClearMsgArea = clipMgtClearMsgArea;
     FlexRegisterFunctions(FLEX_CLIPMGT, ClipMgtMenuFunctions);
+    ClipMgtEntryAltPress = clipMgtStartRename;
     StatusBind(STATUS_AUTO_SAVE_DELAY, {[] { return int32_t(clipMgtGetAutoSaveDelay()); },
                                         [](int32_t v) { clipMgtSetAutoSaveDelay(int(v)); }});
     ClipHooks.saveDesktop = [] { clipMgtSaveDesktop(); };

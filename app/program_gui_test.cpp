@@ -249,15 +249,7 @@ TEST_F(ProgramOnScreen, TheTimewarpCurveIsEditedOnItsPage) {
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ImportThreePictures();
 
-    PressLogged(330, 892, "[Effects]");
-    PressLogged(60, 610, "[Timewarp]");
-    // Edit waits for its two picks before its press is logged: the clip, then the destination.
-    PressLogged(380, 920, "[Edit]");
-    Pause(500);
-    PressLogged(640, 165, "[]\tReel"); // the clip
-    // The destination, the empty reel below (the log folds a repeated line, so no count).
-    Press(640, 265);
-    Pause(1500);
+    OpenTimewarpEditOnTheImportedClip();
     ASSERT_TRUE(z.running()) << z.out() << z.err();
 
     // The viewer above the buttons shows the timewarp's frame: not one flat colour.
@@ -281,6 +273,64 @@ TEST_F(ProgramOnScreen, TheTimewarpCurveIsEditedOnItsPage) {
     PressLogged(1220, 84, "[Paste]");
     PressLogged(60, 286, "[Process]");
     LeaveAndExit(z, "[Done, Discard]");
+}
+
+// The Editing and Colour pages draw the reels' pictures as they open: the clip imported onto
+// reel 1 shows in the middle of the page's first reel, while the empty reel below stays one flat
+// colour.
+TEST_F(ProgramOnScreen, TheEditingAndColourPagesShowTheReelsPicturesOnEntry) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures();
+    PressLogged(330, 892, "[Effects]");
+    struct Page {
+        int x, y;
+        const char* press;
+    } pages[] = {{60, 560, "[Editing]"}, {160, 512, "[Colour]"}};
+    for (const Page& p : pages) {
+        PressLogged(p.x, p.y, p.press);
+        Pause(1500);
+        const fs::path shot = Capture();
+        // The reels' middles (program rows 120 to 210 and 220 to 310; X rows count downwards).
+        EXPECT_GT(Spread(shot, "160x60+560+829"), 0.05) << p.press << " " << shot;
+        EXPECT_LT(Spread(shot, "160x60+560+729"), 0.01) << p.press << " " << shot;
+        PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
+    }
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+    ExitFromMain(z);
+}
+
+// A timewarp clip under soft edit: the curve made on the TimewarpEdit page (Process) becomes a
+// timewarp clip of its own at the destination; played from the Main page and loaded onto the
+// soft-edit reel, TW curve opens its curve on the TimewarpEdit page, whose viewer shows its
+// picture; Done gives the settings back to the clip, which renders again on the soft-edit reel.
+TEST_F(ProgramOnScreen, TWCurveOpensTheCurveOfTheTimewarpClipUnderSoftEdit) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures();
+    OpenTimewarpEditOnTheImportedClip();
+    PressLogged(60, 286, "[Process]");
+    ASSERT_TRUE(WaitFor(home / ".log", "TIMEWARP : timewarp clip shot_", 20))
+        << testsupport::ReadFile(home / ".log");
+    PressLogged(ExitX, ButtonY, "[Done, Discard]");
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+
+    PressLogged(200, 892, "[Play]"); // the destination: the timewarp clip
+    PressLogged(1045, 132, "[Soft edit]");
+    PressLogged(950, 32, "[TW curve]");
+    ASSERT_TRUE(WaitFor(home / ".log", "frames of a 3-frame source", 10))
+        << testsupport::ReadFile(home / ".log");
+    Pause(1000);
+    const fs::path shot = Capture();
+    EXPECT_GT(Spread(shot, "720x400+280+150"), 0.02) << shot;
+    PressLogged(ExitX, ButtonY, "[Done, Discard]");
+    EXPECT_TRUE(
+        WaitFor(home / ".log", "TIMEWARP : soft-edit timewarp clip given mix 2 in frame mode", 10))
+        << testsupport::ReadFile(home / ".log");
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the play page
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+    ExitFromMain(z);
 }
 
 // The MixEdit page from the Main page: Select on the Mix page mixes frame 1 of the imported clip

@@ -170,6 +170,49 @@ protected:
                                     " -format '%[fx:maxima]' info: 2>/dev/null");
         return std::atof(n.c_str()) > 0;
     }
+    // From the Main page: Exit and Confirm; the program ends with status 0.
+    void ExitFromMain(ZinthProcess& z) {
+        PressLogged(ExitX, ButtonY, "[Exit]");
+        Press(ConfirmX, ButtonY);
+        EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << testsupport::ReadFile(home / ".log");
+    }
+    // From the Main page with the imported clip (ImportThreePictures): Effects, Timewarp, Edit
+    // with the clip picked on the first reel and the empty reel below as the destination; the
+    // program is then on the TimewarpEdit page.
+    void OpenTimewarpEditOnTheImportedClip() {
+        PressLogged(330, 892, "[Effects]");
+        PressLogged(60, 610, "[Timewarp]");
+        // Edit waits for its two picks before its press is logged: the clip, then the destination.
+        PressLogged(380, 920, "[Edit]");
+        Pause(500);
+        PressLogged(640, 165, "[]\tReel"); // the clip
+        // The destination, the empty reel below (the log folds a repeated line, so no count).
+        Press(640, 265);
+        Pause(1500);
+    }
+    // The program's log so far ("" before it is made).
+    std::string Log() {
+        return fs::exists(home / ".log") ? testsupport::ReadFile(home / ".log") : "";
+    }
+    // Waits until the log holds a line at least atLeast times.
+    bool WaitForCount(const std::string& line, int seconds, size_t atLeast = 1) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            if (Count(line) >= atLeast) return true;
+            Pause(50);
+        }
+        return false;
+    }
+    // xdotool's mousemove to a position in the program's coordinates (origin bottom left), to
+    // chain with other xdotool commands in one Xdotool call (clicks, drags, sleeps).
+    static std::string Move(int x, int y) {
+        return " mousemove " + std::to_string(x) + " " + std::to_string(1023 - y);
+    }
+    void Xdotool(const std::string& commands) {
+        int status = 0;
+        Shell("DISPLAY=" + screen.display() + " xdotool" + commands, &status);
+        ASSERT_EQ(status, 0);
+    }
 
     PrivateScreen screen;
     testsupport::TempDir home;

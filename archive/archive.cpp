@@ -4,6 +4,7 @@
 #include "archive/archive.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -31,6 +32,16 @@ T* ReadOne(PoInput& in) {
     T* object = nullptr;
     in >> object;
     return object;
+}
+
+// A failed write of area 1, with the device's own reason when it gave one.
+void DeviceFailed(KqStatus& status) {
+    char text[320];
+    if (ArchivingDevice::errorStr[0])
+        std::snprintf(text, sizeof text, "DEVICE ERROR: %s", ArchivingDevice::errorStr);
+    else
+        std::snprintf(text, sizeof text, "DEVICE ERROR.");
+    status.fail(101, text);
 }
 } // namespace
 
@@ -75,9 +86,9 @@ Archive* Archive::open(ArchivingDevice& device, long width, long height, long de
     archiveRegisterClasses();
     status.reset();
     auto archive = std::unique_ptr<Archive>(new Archive(device));
-    device.seek(AREA_HEADER, 0, IO_READ);
     std::vector<uint8_t> block(ARCH_HEADER_BYTES, 0);
-    if (device.readDataSeg(block.data(), ARCH_HEADER_BYTES) == long(ARCH_FAIL) ||
+    if (device.seek(AREA_HEADER, 0, IO_READ) == ARCH_FAIL ||
+        device.readDataSeg(block.data(), ARCH_HEADER_BYTES) == long(ARCH_FAIL) ||
         device.grabSegCache() != 0) {
         status.fail(101, "ERROR READING ARCHIVE HEADER.");
         return nullptr;
@@ -183,10 +194,11 @@ KqStatus Archive::update() {
     }
     std::vector<uint8_t> block(ARCH_HEADER_BYTES, 0);
     std::memcpy(block.data(), head.data(), head.size());
-    device_.seek(AREA_HEADER, 0, IO_WRITE);
-    if (device_.writeDataSeg(block.data(), ARCH_HEADER_BYTES) == long(ARCH_FAIL) ||
+    // A device that cannot place area 1 where it is written safely must not be written at all.
+    if (device_.seek(AREA_HEADER, 0, IO_WRITE) == ARCH_FAIL ||
+        device_.writeDataSeg(block.data(), ARCH_HEADER_BYTES) == long(ARCH_FAIL) ||
         device_.writeDataSeg(contents.data(), contents.size()) == long(ARCH_FAIL)) {
-        status.fail(101, "DEVICE ERROR.");
+        DeviceFailed(status);
         return status;
     }
     KqStatus slates = toc_->writeSlates(device_);
@@ -195,7 +207,7 @@ KqStatus Archive::update() {
         return status;
     }
     if (device_.flushSegCache() != 0 || device_.commit() != 0) {
-        status.fail(101, "DEVICE ERROR.");
+        DeviceFailed(status);
         return status;
     }
     header_->reset();

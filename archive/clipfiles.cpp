@@ -306,6 +306,35 @@ int chopSegPath(const char* segPath, char* library, char* name, char* date) {
     return CLIPLIB_OK;
 }
 
+int clipFileHeldByLibrary(const char* libraryPath, const char* name, const VideoSegInfo& info,
+                          bool* held) {
+    *held = false;
+    if (access(libraryPath, F_OK) != 0 && errno == ENOENT) return CLIPLIB_OK;
+    OpenLibrary lib;
+    if (int rc = lib.open(libraryPath)) return rc;
+    ArchiveTOC* toc = lib.archive->getTOC();
+    for (int i = 0; toc && i < toc->getCount() && !*held; ++i) {
+        ArchiveSeg* seg = toc->getSegmentAt(i);
+        if (!seg || !seg->isA(CM_CLASS_VIDEO_ARCHIVE_SEG) ||
+            std::strcmp(seg->getName() ? seg->getName() : "", name) != 0 ||
+            seg->getCreationDate() != info.creationTime)
+            continue;
+        DeviceData* data = seg->getDeviceData();
+        const long* table = data ? data->getNbTable() : nullptr;
+        const long n = data ? data->getNbFrames() : 0;
+        if (n != info.nbFrames || (n > 0 && !table)) continue;
+        *held = std::equal(info.frames, info.frames + n, table,
+                           [](int32_t a, long b) { return long(a) == b; });
+    }
+    return CLIPLIB_OK;
+}
+
+int checkClipFileFrames(const VideoSegInfo& info, int nbFrames) {
+    if (clipFileFramesValid(info, nbFrames)) return CLIPLIB_OK;
+    gSavedErrno = ERANGE;
+    return CLIPLIB_READ_FRAMES;
+}
+
 int getVideoSegInfo(const char* segPath, VideoSegInfo*& info) {
     info = nullptr;
     char library[CLIP_FILE_NAME_BYTES], name[CLIP_FILE_NAME_BYTES], date[CLIP_FILE_NAME_BYTES];
@@ -452,10 +481,7 @@ int initPartitionFrameRefMap(libio::FrameRefMapSA* map, const char* clipDirector
             }
             VideoSegInfo* info = nullptr;
             int rc = readClipFile(path.c_str(), info);
-            if (rc == CLIPLIB_OK && !clipFileFramesValid(*info, nbFrames)) {
-                gSavedErrno = ERANGE;
-                rc = CLIPLIB_READ_FRAMES;
-            }
+            if (rc == CLIPLIB_OK) rc = checkClipFileFrames(*info, nbFrames);
             if (rc) {
                 deleteVideoSegInfo(info);
                 std::fprintf(stderr, "Error - Cannot read clip file \"%s\": %s\n", path.c_str(),

@@ -63,6 +63,15 @@ int publishClipFile(VideoSegInfo& info);
 bool clipFileName(const VideoSegInfo& info, char* out, size_t size);
 // Whether every frame of the record lies in 10 .. nbFrames - 1 of a partition of nbFrames.
 bool clipFileFramesValid(const VideoSegInfo& info, int nbFrames);
+// The same as a code: 0, or 12 with the saved error number saying the numbers are out of range.
+int checkClipFileFrames(const VideoSegInfo& info, int nbFrames);
+// Whether the library already holds the clip of a clip file: a video segment named `name` (the
+// clip's name as a clip keeps it) with the record's creation time and the same frames in the
+// same order. An absorption cut short between writing the library and deleting the clip file
+// leaves such a pair behind. 0 with *held set (a library not created yet holds nothing), or 2
+// or 3 when the library cannot be read.
+int clipFileHeldByLibrary(const char* libraryPath, const char* name, const VideoSegInfo& info,
+                          bool* held);
 int getVideoSegInfo(const char* segPath, VideoSegInfo*& info);
 void deleteVideoSegInfo(VideoSegInfo*& info);
 // Library path, segment name and date of "lib@name[@date]"; each buffer holds 1024 bytes.

@@ -45,8 +45,11 @@ ClipLibDevice::ClipLibDevice(const char* path, int file, libio::FrameRefMapSA* m
 ClipLibDevice::~ClipLibDevice() {
     setError(ERROR_NONE);
     // References waiting for a write that never completed stay taken: the library on disk
-    // still lists their frames.
+    // still lists their frames. Those taken for segments it never came to list go back.
     dropNewFile();
+    if (map_ && !uncommitted_.empty()) map_->decRef(uncommitted_.data(), int(uncommitted_.size()));
+    for (const std::string& f : uncommittedAudio_)
+        if (archiveHooks.decAudioRef) archiveHooks.decAudioRef(f.c_str());
     if (close(file_) != 0) setError(ERROR_CLOSE);
 }
 
@@ -67,7 +70,9 @@ unsigned long ClipLibDevice::seek(Areas area, unsigned long position, IOTypes io
     if (area == AREA_HEADER && io == IO_WRITE && position == 0) {
         dropNewFile();
         newFile_ = ::open(newPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (newFile_ < 0) return setError(ERROR_SEEK, "CANNOT CREATE %s.", newPath_.c_str());
+        if (newFile_ < 0)
+            return setError(ERROR_SEEK, "CANNOT CREATE %s: %s.", newPath_.c_str(),
+                            std::strerror(errno));
     }
     curArea_ = area;
     curPos_ = position;
@@ -76,10 +81,15 @@ unsigned long ClipLibDevice::seek(Areas area, unsigned long position, IOTypes io
 
 long ClipLibDevice::writeDataSeg(void* buffer, unsigned bytes) {
     if (bytes == 0) return setError(ERROR_NONE);
+    // Area 1 is only ever written into the new copy: a write in place that a crash cuts short
+    // would leave a library that lists neither the old nor the new clips.
+    if (newFile_ < 0)
+        return setError(ERROR_WRITE, "CANNOT WRITE %s: NO NEW COPY WAS STARTED.", path_.c_str());
     addDataSegTrail(buffer, bytes);
-    const int fd = newFile_ >= 0 ? newFile_ : file_;
-    if (!archiveWriteAll(fd, buffer, bytes, off_t(curPos_ * 512)))
-        return setError(ERROR_WRITE, "CANNOT WRITE %s.", path_.c_str());
+    errno = 0;
+    if (!archiveWriteAll(newFile_, buffer, bytes, off_t(curPos_ * 512)))
+        return setError(ERROR_WRITE, "CANNOT WRITE %s: %s.", newPath_.c_str(),
+                        std::strerror(errno ? errno : ENOSPC));
     const long blocks = getDataSegSize(bytes);
     curPos_ += (unsigned long)blocks;
     setError(ERROR_NONE);
@@ -109,15 +119,20 @@ long long ClipLibDevice::bytesAvailable() const {
 
 int ClipLibDevice::commit() {
     if (newFile_ >= 0) {
-        if (!archiveReplaceFile(newFile_, newPath_, path_)) {
+        if (!archiveReplaceFile(newFile_, newPath_, path_, desktop_ ? nullptr : "library")) {
+            const int err = errno;
             dropNewFile();
-            return setError(ERROR_WRITE, "CANNOT WRITE %s.", path_.c_str());
+            return setError(ERROR_WRITE, "CANNOT WRITE %s: %s.", path_.c_str(), std::strerror(err));
         }
         close(file_);
         file_ = newFile_;
         newFile_ = -1;
+        if (!desktop_) archiveCrashPoint("library-release");
     }
-    // The library on disk no longer lists the wiped segments: their references go now.
+    // The library on disk lists the segments written since the last commit and no longer the
+    // wiped ones: the references of the former are its own now, those of the latter go.
+    uncommitted_.clear();
+    uncommittedAudio_.clear();
     if (map_ && !pendingFrames_.empty())
         map_->decRef(pendingFrames_.data(), int(pendingFrames_.size()));
     pendingFrames_.clear();
@@ -137,10 +152,12 @@ bool ClipLibDevice::framesValid(const long* frames, long n) const {
 void ClipLibDevice::protect(const long* frames, long n) {
     if (n <= 0) return;
     std::vector<int> list = Ints(frames, n);
-    if (desktop_)
+    if (desktop_) {
         map_->shield(list.data(), int(list.size()));
-    else
-        map_->incRef(list.data(), int(list.size()));
+        return;
+    }
+    map_->incRef(list.data(), int(list.size()));
+    uncommitted_.insert(uncommitted_.end(), list.begin(), list.end());
 }
 
 long ClipLibDevice::getSlateSegDevData(Slate** slates, long n, DeviceData*& data) {
@@ -218,6 +235,7 @@ long ClipLibDevice::writeAudioSeg(PoString audioFile, long* frames, long n, unsi
     if (audioFile.text()[0]) {
         d->setAudioFile(audioFile.text());
         archiveHooks.incAudioRef(audioFile.text());
+        if (!desktop_) uncommittedAudio_.push_back(audioFile.text());
     }
     return setError(ERROR_NONE);
 }

@@ -7,7 +7,8 @@
 //
 // Area 1 is written into "<path>.new", synced and renamed over the file; the references a wipe
 // gives back are released only after that rename, so a crash never leaves a library listing
-// frames that someone else may own by then.
+// frames that someone else may own by then. The references taken for new segments that never
+// reached the file (a failed write) are given back when the device is closed.
 #pragma once
 
 #include <string>
@@ -68,4 +69,8 @@ private:
     std::string newPath_;
     std::vector<int> pendingFrames_;
     std::vector<std::string> pendingAudio_;
+    // References taken for segments written since the last commit (library mode); given back
+    // when the device goes without committing them.
+    std::vector<int> uncommitted_;
+    std::vector<std::string> uncommittedAudio_;
 };

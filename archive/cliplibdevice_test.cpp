@@ -4,8 +4,13 @@
 // one per frame, and no pixel is copied.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <regex>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -14,6 +19,8 @@
 #include "archive/archivevolume.h"
 #include "archive/cliplibdevice.h"
 #include "archive/devicedata.h"
+#include "archive/filedevice.h"
+#include "testsupport/testsupport.h"
 
 namespace {
 
@@ -146,6 +153,79 @@ TEST_F(ClipLibTest, PositionsSizesAndDamagedFrameTables) {
     EXPECT_EQ(w, nullptr);
     d->unref();
     delete dev;
+}
+
+// A rewrite of area 1 that cannot make its new copy, or cannot write it whole (a full disk),
+// fails with the reason and leaves the file on disk as it was: area 1 is never written in place,
+// so a crash at any moment of a failed rewrite finds the old archive whole. The references taken
+// for what it could not write go back when the device closes.
+TEST_F(ClipLibTest, ARewriteThatCannotWriteItsNewCopyLeavesTheFileWhole) {
+    Partition(64, 48, 130);
+    const int a = PatternFrame(1), b = PatternFrame(2);
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> block, unblock;
+        const char* reason;
+    } cases[] = {
+        {"its new copy cannot be made",
+         [](const std::string& p) { fs::create_directories(p + ".new/x"); },
+         [](const std::string& p) { fs::remove_all(p + ".new"); }, "CANNOT CREATE"},
+        {"the disk fills up",
+         [](const std::string&) {
+             std::signal(SIGXFSZ, SIG_IGN);
+             rlimit small = {2048 + 512, RLIM_INFINITY};
+             setrlimit(RLIMIT_FSIZE, &small);
+         },
+         [](const std::string&) {
+             rlimit none = {RLIM_INFINITY, RLIM_INFINITY};
+             setrlimit(RLIMIT_FSIZE, &none);
+             std::signal(SIGXFSZ, SIG_DFL);
+         },
+         "File too large"},
+    };
+    Archive1({a}, 0);
+    const std::string before = testsupport::ReadFile(Library());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClipLibDevice* dev = ClipLibDevice::open(Library().c_str(), 0, getCurrentFrameRefMap(), 0);
+        ASSERT_NE(dev, nullptr);
+        Archive* arc = Archive::open(*dev, 0, 0, 0, 1);
+        ASSERT_NE(arc, nullptr);
+        auto* seg = new VideoArchiveSeg(PbUId(), "more", "", "", 0);
+        seg->setFrames(new long[1]{b}, 1, VideoArchiveSeg::SEQ_CLIP);
+        ArchiveSeg* segs[1] = {seg};
+        ASSERT_TRUE(arc->add(segs, 1, nullptr).ok());
+        c.block(Library());
+        const KqStatus st = arc->update();
+        c.unblock(Library());
+        EXPECT_FALSE(st.ok());
+        EXPECT_NE(std::string(st.info()).find(c.reason), std::string::npos) << st.info();
+        delete arc;
+        delete dev;
+        EXPECT_TRUE(testsupport::ReadFile(Library()) == before) << "the library changed";
+        EXPECT_FALSE(fs::exists(Library() + ".new"));
+        // The library never came to list the new clip: the reference taken for it went back.
+        EXPECT_EQ(getFrameRef(b), 1);
+        EXPECT_EQ(getFrameRef(a), 2);
+    }
+
+    // The file device keeps its archive the same way.
+    const std::string path = (tmp_ / "archive").string();
+    std::unique_ptr<FileDevice> file(FileDevice::open(path.c_str()));
+    ASSERT_NE(file, nullptr);
+    delete Archive::format(*file, 64, 48, 130, "kept", "", "", 0, nullptr);
+    const std::string kept = testsupport::ReadFile(path);
+    std::unique_ptr<Archive> arc(Archive::open(*file, 0, 0, 0, 1));
+    ASSERT_NE(arc, nullptr);
+    fs::create_directories(path + ".new/x");
+    const KqStatus st = arc->update();
+    EXPECT_NE(std::string(st.info()).find("CANNOT CREATE"), std::string::npos) << st.info();
+    EXPECT_TRUE(testsupport::ReadFile(path) == kept) << "the archive changed";
+    // A writer that skipped the seek is refused rather than let into the file.
+    char block[2048] = {};
+    EXPECT_EQ(file->writeDataSeg(block, sizeof block), long(ARCH_FAIL));
+    EXPECT_TRUE(testsupport::ReadFile(path) == kept) << "the archive changed";
 }
 
 } // namespace

@@ -115,7 +115,9 @@ unsigned long FileDevice::seek(Areas area, unsigned long position, IOTypes io) {
     if (area == AREA_HEADER && io == IO_WRITE && position == 0) {
         dropNewFile();
         newFd_ = ::open(newPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (newFd_ < 0) return setError(ERROR_SEEK, "CANNOT CREATE %s.", newPath_.c_str());
+        if (newFd_ < 0)
+            return setError(ERROR_SEEK, "CANNOT CREATE %s: %s.", newPath_.c_str(),
+                            std::strerror(errno));
     }
     curPos_ = position;
     return position;
@@ -219,6 +221,9 @@ long FileDevice::writeDataSeg(void* buffer, unsigned bytes) {
     if (bytes == 0) return setError(ERROR_NONE);
     const long blocks = getDataSegSize(bytes);
     if (notEnoughSpace((unsigned long)blocks) != 0) return long(ARCH_FAIL);
+    // The header and contents are never rewritten in place (see the seek).
+    if (curArea_ == AREA_HEADER && newFd_ < 0)
+        return setError(ERROR_WRITE, "CANNOT WRITE %s: NO NEW COPY WAS STARTED.", path_.c_str());
     addDataSegTrail(buffer, bytes);
     archiveAuxMessage("Writing data.");
     const bool ok = archiveWriteAll(fd(), buffer, bytes, off_t(curPos_ * kBlock));

@@ -1,8 +1,11 @@
-// Whole transfers at an offset and the replacement of a file through a rename.
+// Whole transfers at an offset, the replacement of a file through a rename, crash points.
 #include "archive/fileio.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <libgen.h>
 #include <unistd.h>
@@ -33,8 +36,21 @@ bool archiveReadAll(int fd, void* p, size_t n, off_t at) {
     return true;
 }
 
-bool archiveReplaceFile(int newFd, const std::string& newPath, const std::string& path) {
-    if (fsync(newFd) != 0 || rename(newPath.c_str(), path.c_str()) != 0) return false;
+void archiveCrashPoint(const char* name) {
+    const char* wanted = std::getenv("ZINTH_CRASH_POINT");
+    if (wanted && std::strcmp(wanted, name) == 0) std::raise(SIGKILL);
+}
+
+bool archiveReplaceFile(int newFd, const std::string& newPath, const std::string& path,
+                        const char* crashPrefix) {
+    auto point = [&](const char* step) {
+        if (crashPrefix) archiveCrashPoint((std::string(crashPrefix) + "-" + step).c_str());
+    };
+    point("fsync");
+    if (fsync(newFd) != 0) return false;
+    point("rename");
+    if (rename(newPath.c_str(), path.c_str()) != 0) return false;
+    point("dirsync");
     std::string dir = path;
     const int d = ::open(dirname(dir.data()), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (d >= 0) {

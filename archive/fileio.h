@@ -1,5 +1,6 @@
 // Whole transfers at an offset (pread/pwrite until done, EINTR retried) and the syncing of a
-// file's directory after a rename: what the file-backed archiving devices share.
+// file's directory after a rename: what the file-backed archiving devices share; and the crash
+// points of the save tests.
 #pragma once
 
 #include <cstddef>
@@ -8,5 +9,12 @@
 
 bool archiveWriteAll(int fd, const void* bytes, size_t n, off_t at);
 bool archiveReadAll(int fd, void* bytes, size_t n, off_t at);
-// Syncs newPath and renames it over path, then syncs the directory; false when any step failed.
-bool archiveReplaceFile(int newFd, const std::string& newPath, const std::string& path);
+// Syncs newPath and renames it over path, then syncs the directory; false (errno kept) when the
+// sync or the rename failed. With a crash-point prefix, the points "<prefix>-fsync",
+// "<prefix>-rename" and "<prefix>-dirsync" come before those steps.
+bool archiveReplaceFile(int newFd, const std::string& newPath, const std::string& path,
+                        const char* crashPrefix = nullptr);
+// Named points in the saves where a test can have the program killed (SIGKILL) to show that
+// what is on disk stays whole: the point named by the environment variable ZINTH_CRASH_POINT.
+// Without the variable nothing happens.
+void archiveCrashPoint(const char* name);

@@ -5,7 +5,11 @@
 //               histogram ranges brought up to date, the tables rebuilt (the gain changes every
 //               frame) and the pixels corrected through the indirect interface;
 //   PageRenderStill  the same with the gain not keyed (the tables of the first frame reused);
-//   RawKernel   the core's pixel pass alone (CorrApply) on tables built once.
+//   RawKernel   the core's pixel pass alone (CorrApply) on tables built once;
+//   Interleaved  page and raw kernel in alternating blocks of frames in one process, so that the
+//               load of other programs falls on both alike: the medians over the blocks of the
+//               wall and process CPU time per frame (every thread of the pool counted), and the
+//               page's overhead per block (median, quartiles), keyed (still:0) and still (1).
 // The page's overhead is PageRender's time per frame over RawKernel's, minus one; it should
 // stay under 20 %. Both at 720x576 8-bit (size 0) and 2048x1556 12-bit (size 1), on every
 // processor.
@@ -15,6 +19,9 @@
 
 #include <unistd.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -94,6 +101,19 @@ void BM_PageRenderStill(benchmark::State& state) {
     Run(state, RenderFrames, true);
 }
 
+// What the page adds to the pixel pass, alone: the rows brought up to date and the tables of the
+// keyed record built for each frame.
+void BM_PageTables(benchmark::State& state) {
+    Run(state, [](benchmark::State& st, void*, void*) {
+        int f = 1;
+        for (auto _ : st) {
+            ColourRender(f, 0);
+            benchmark::DoNotOptimize(CorrTablesAt(ColourRecord, float(f)));
+            f = f % kFrames + 1;
+        }
+    });
+}
+
 void BM_RawKernel(benchmark::State& state) {
     Run(state, [](benchmark::State& st, void* src, void* dst) {
         const CorrTables& tables = CorrTablesAt(ColourRecord, kFrames / 2);
@@ -102,8 +122,75 @@ void BM_RawKernel(benchmark::State& state) {
     });
 }
 
+double Now(clockid_t clock) {
+    timespec t;
+    clock_gettime(clock, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
+
+double Quantile(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    return v[size_t(q * double(v.size() - 1) + 0.5)];
+}
+
+// Blocks of kBlock page frames then kBlock raw frames, kBlocks times per iteration.
+void BM_Interleaved(benchmark::State& state) {
+    constexpr int kBlock = 5, kBlocks = 40;
+    const bool still = state.range(1) != 0;
+    Run(
+        state,
+        [&](benchmark::State& st, void* src, void* dst) {
+            ColourInfo.Buffer[0] = src;
+            ColourInfo.Result = dst;
+            std::vector<double> pageWall, rawWall, pageCpu, rawCpu, wallRatio, cpuRatio;
+            int f = 1;
+            const CorrTables* raw = nullptr;
+            for (auto _ : st) {
+                for (int b = 0; b < kBlocks; b++) {
+                    double w0 = Now(CLOCK_MONOTONIC), c0 = Now(CLOCK_PROCESS_CPUTIME_ID);
+                    for (int i = 0; i < kBlock; i++) {
+                        ColourRender(f, 1);
+                        f = f % kFrames + 1;
+                    }
+                    double w1 = Now(CLOCK_MONOTONIC), c1 = Now(CLOCK_PROCESS_CPUTIME_ID);
+                    // The raw kernel's tables: a copy built once, so the page's cache is not
+                    // the one it reads.
+                    static CorrTables tables;
+                    if (!raw) tables = CorrTablesAt(ColourRecord, kFrames / 2), raw = &tables;
+                    for (int i = 0; i < kBlock; i++)
+                        CorrApply(*raw, src, nullptr, nullptr, dst);
+                    double w2 = Now(CLOCK_MONOTONIC), c2 = Now(CLOCK_PROCESS_CPUTIME_ID);
+                    pageWall.push_back((w1 - w0) / kBlock), rawWall.push_back((w2 - w1) / kBlock);
+                    pageCpu.push_back((c1 - c0) / kBlock), rawCpu.push_back((c2 - c1) / kBlock);
+                    wallRatio.push_back(100 * ((w1 - w0) / (w2 - w1) - 1));
+                    cpuRatio.push_back(100 * ((c1 - c0) / (c2 - c1) - 1));
+                }
+            }
+            st.counters["page_ms"] = Quantile(pageWall, 0.5);
+            st.counters["raw_ms"] = Quantile(rawWall, 0.5);
+            st.counters["page_cpu_ms"] = Quantile(pageCpu, 0.5);
+            st.counters["raw_cpu_ms"] = Quantile(rawCpu, 0.5);
+            st.counters["over%"] = Quantile(wallRatio, 0.5);
+            st.counters["over%_q1"] = Quantile(wallRatio, 0.25);
+            st.counters["over%_q3"] = Quantile(wallRatio, 0.75);
+            st.counters["cpu_over%"] = Quantile(cpuRatio, 0.5);
+            st.counters["cpu_over%_q1"] = Quantile(cpuRatio, 0.25);
+            st.counters["cpu_over%_q3"] = Quantile(cpuRatio, 0.75);
+        },
+        still);
+}
+
 } // namespace
 
+BENCHMARK(BM_Interleaved)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->ArgNames({"size", "still"})
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageRender)
     ->Arg(0)
     ->Arg(1)
@@ -116,6 +203,12 @@ BENCHMARK(BM_PageRenderStill)
     ->ArgName("size")
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageTables)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("size")
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawKernel)
     ->Arg(0)
     ->Arg(1)

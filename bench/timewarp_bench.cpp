@@ -1,6 +1,7 @@
 // Timewarp rendering on a framestore volume in $ZINTH_BENCH_DIR (default: the system's temporary
 // directory): a 60-frame PAL source rendered at mix 2, 1:1 and stretched to twice its length,
-// reporting output frames per second and the source cache's hit rate; and the sharing path.
+// reporting output frames per second and the source cache's hit rate; and the sharing path. With
+// a display ($DISPLAY), the 1:1 render again with the blend in the graphics accumulation buffer.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,7 +12,11 @@
 #include <vector>
 
 #include "bench/benchhome.h"
+#include "display/graphics.h"
+#include "display/tiling.h"
+#include "display/xgraphics.h"
 #include "edit/timewarp.h"
+#include "frame/colordepth.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
@@ -103,9 +108,32 @@ void BM_TimewarpShared(benchmark::State& state) {
     Render(state, kSource, 0.0f);
 }
 
+// The graphics come up at the first run (after the software runs above, which they would turn
+// into board runs).
+void BM_TimewarpMix2SameSpeedBoard(benchmark::State& state) {
+    static bool up = false;
+    if (!up && std::getenv("DISPLAY")) {
+        Vol();
+        XGraphicsOpenDisplay();
+        ClrSetDepth(8, 0);
+        GraphicsInit();
+        const Rect screen{0, 0, GraphicsMaxX, GraphicsMaxY};
+        up = TileInitScreen(&screen, FrameWidth, FrameHeight, 0) == 1;
+    }
+    if (!up || !GraphicsAcbuf) {
+        state.SkipWithError("no display with an accumulation buffer");
+        return;
+    }
+    Render(state, kSource, 2.0f);
+}
+
 BENCHMARK(BM_TimewarpMix2SameSpeed)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_TimewarpMix2HalfSpeed)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_TimewarpShared)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_TimewarpMix2SameSpeedBoard)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 } // namespace
 BENCHMARK_MAIN();

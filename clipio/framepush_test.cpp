@@ -497,3 +497,54 @@ TEST_F(FramePushTest, ABusyVolumeIsRetriedOnceASecond) {
 }
 
 } // namespace
+
+// A partition with no free frame left stops the push at the frame that finds none: the frames
+// before it stay in the clip, each held once, and the program's frames are untouched. A
+// partition whose depth code has no layout (RGBA here) is refused before any frame is taken.
+TEST_F(FramePushTest, AFullPartitionAndAnUnsupportedDepthAreRefused) {
+    ASSERT_EQ(OpenVolume(volume_.c_str(), 24, 1, 1), 0);
+    libio::KQVolumeHeader h;
+    GetVolumeParameters(&h);
+    const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize()), part = h.datablks / 2;
+    const char* names[] = {"Eight", "Alpha"};
+    const int depths[] = {130, 131};
+    for (int i = 0; i < 2; ++i) {
+        fs::create_directories(Dir(i));
+        ASSERT_EQ(CreatePartitionL(i, libio::KQ_PTYPE_FRAMES, names[i], Dir(i).c_str(), part,
+                                   first + uint32_t(i) * part, W, H, depths[i], 1.0f, 1.0f,
+                                   depths[i], 0),
+                  0);
+    }
+    ASSERT_EQ(WriteVolumeHeaderL(), 0);
+    const std::string pattern = Frames(4);
+
+    Configure("Alpha");
+    std::string out;
+    EXPECT_EQ(Push({"alpha", pattern, "1", "4"}, &out), 1) << out;
+    EXPECT_NE(out.find("depth code 131 is not supported"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Reading"), std::string::npos) << out;
+    EXPECT_TRUE(ClipFiles(1).empty());
+
+    // The program holds every frame but two.
+    Configure("Eight");
+    ASSERT_EQ(OpenPartition(0), 0);
+    std::vector<int> mine;
+    while (getCurrentFrameRefMap()->getNbFreeFrames() > 2)
+        mine.push_back(allocFreeFrame());
+    ASSERT_GT(mine.size(), 4u);
+    EXPECT_EQ(Push({"full", pattern, "1", "4"}, &out), 1) << out;
+    EXPECT_NE(out.find("no free frame"), std::string::npos) << out;
+    EXPECT_NE(out.find("Reading " + (tmp_ / "shot_0003.rgb").string()), std::string::npos) << out;
+    EXPECT_EQ(out.find("shot_0004"), std::string::npos) << out;
+    const auto files = ClipFiles();
+    ASSERT_EQ(files.size(), 1u) << out;
+    const auto frames = ClipFrames(files[0]);
+    ASSERT_EQ(frames.size(), 2u);
+    for (int32_t f : frames) {
+        EXPECT_EQ(Word(f), 2) << f;
+        EXPECT_EQ(std::find(mine.begin(), mine.end(), f), mine.end()) << f;
+    }
+    for (int f : mine)
+        EXPECT_EQ(Word(f), 2) << f;
+    EXPECT_EQ(getCurrentFrameRefMap()->getNbFreeFrames(), 0);
+}

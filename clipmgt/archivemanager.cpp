@@ -79,8 +79,8 @@ void ArchiveManager::close() {
 
 KqStatus ArchiveManager::updateCatalog() {
     if (archiveHooks.saveFrameIdMap) archiveHooks.saveFrameIdMap();
-    if (!archive_ || (!archive_->isDirty() && !(catalog_ && catalog_->isDirty()) &&
-                      device_.getSpeed() != 3))
+    if (!archive_ ||
+        (!archive_->isDirty() && !(catalog_ && catalog_->isDirty()) && device_.getSpeed() != 3))
         return setStatus(0);
     if (message_) message_("Updating %s.", archive_->getDisplayName());
     if (catalog_) {
@@ -90,8 +90,8 @@ KqStatus ArchiveManager::updateCatalog() {
     }
     KqStatus st = archive_->update();
     if (!st.ok())
-        return setStatus(1002, "COULD NOT UPDATE TABLE OF CONTENTS OF %s.",
-                         archive_->getDisplayName());
+        return setStatus(1002, "COULD NOT UPDATE TABLE OF CONTENTS OF %s: %s",
+                         archive_->getDisplayName(), (const char*)st.info());
     if (catalog_) catalog_->reset();
     return setStatus(0);
 }

@@ -150,9 +150,11 @@ void clipMgtSelectLibrary(int index) {
     if (index < 0 || index >= ClipMgtLibraryCount) return;
     resetDevice(ClipMgtLibraryContext);
     ClipMgtLibraryIndex = index;
-    if (int rc = absorbClipFiles(clipMgtLibraryPath(index)))
+    if (absorbClipFiles(clipMgtLibraryPath(index)) != 0) {
+        const std::string why = formatMsg(nullptr);
         jumpError("CANNOT TAKE THE CLIP FILES INTO LIBRARY %s: %s", clipMgtLibraryName(index),
-                  getClipLibMgtError(rc));
+                  why.c_str());
+    }
 }
 
 int clipMgtNewLibrary(const char* typed) {
@@ -237,12 +239,28 @@ int clipMgtSaveClipToLibrary(MoClip* clip) {
     return 0;
 }
 
+namespace {
+// The library now holds the clip's frames: the clip file goes, and its own references with it.
+void ReleaseClipFile(const std::string& path, const std::string& dir, std::vector<int>& frames,
+                     libio::FrameRefMapSA* map) {
+    if (unlink(path.c_str()) != 0) return;
+    SyncDirectory(dir);
+    if (!frames.empty()) map->decRef(frames.data(), int(frames.size()));
+}
+} // namespace
+
 int absorbClipFiles(const char* libraryPath) {
-    if (!libraryPath) return CLIPLIB_OPEN_LIBRARY;
+    if (!libraryPath) {
+        formatMsg("%s", getClipLibMgtError(CLIPLIB_OPEN_LIBRARY));
+        return CLIPLIB_OPEN_LIBRARY;
+    }
     const std::string lib = libraryPath;
     const std::string dir = lib.substr(0, lib.rfind('/'));
     DIR* d = opendir(dir.c_str());
-    if (!d) return CLIPLIB_SCAN;
+    if (!d) {
+        formatMsg("%s %s", dir.c_str(), getClipLibMgtError(CLIPLIB_SCAN));
+        return CLIPLIB_SCAN;
+    }
     std::vector<std::string> files;
     while (dirent* e = readdir(d)) {
         const std::string n = e->d_name;
@@ -258,18 +276,33 @@ int absorbClipFiles(const char* libraryPath) {
     libio::FrameRefMapSA* map = getCurrentFrameRefMap();
     for (const std::string& path : files) {
         VideoSegInfo* info = nullptr;
-        int rc = readClipFile(path.c_str(), info);
-        if (rc == CLIPLIB_OK && (!map || !clipFileFramesValid(*info, map->getRefMapSize())))
-            rc = CLIPLIB_READ_FRAMES;
-        if (rc) {
+        // The failing file is named in the message buffer with what is wrong with it.
+        auto refused = [&](int code) {
+            formatMsg("%s: %s", path.c_str(), getClipLibMgtError(code));
             deleteVideoSegInfo(info);
-            return rc;
-        }
+            return code;
+        };
+        int rc = readClipFile(path.c_str(), info);
+        if (rc == CLIPLIB_OK)
+            rc = map ? checkClipFileFrames(*info, map->getRefMapSize()) : CLIPLIB_READ_FRAMES;
+        if (rc) return refused(rc);
         auto* clip = new MoVideo;
         clip->ref();
         clip->rename(info->name, 0);
         clip->setCreationTime(info->creationTime);
         std::vector<int> frames(info->frames, info->frames + info->nbFrames);
+        // Taken in already by an absorption that ended before it could delete the file: only
+        // the file and its references are left to go.
+        bool held = false;
+        const char* kept = clip->getName(0);
+        rc = clipFileHeldByLibrary(libraryPath, kept ? kept : "", *info, &held);
+        if (rc || held) {
+            clip->unref();
+            if (rc) return refused(rc);
+            ReleaseClipFile(path, dir, frames, map);
+            deleteVideoSegInfo(info);
+            continue;
+        }
         // The clip stands on reel 17 only while it is added; it leaves whatever happens.
         auto leave = [&] {
             short reel, pos;
@@ -293,11 +326,7 @@ int absorbClipFiles(const char* libraryPath) {
             jumpError("%s", text.c_str());
         }
         clipMgtCrashPoint("absorb-commit");
-        // The library now holds the frames: the clip file's own reference goes with it.
-        if (unlink(path.c_str()) == 0) {
-            SyncDirectory(dir);
-            if (!frames.empty()) map->decRef(frames.data(), int(frames.size()));
-        }
+        ReleaseClipFile(path, dir, frames, map);
         deleteVideoSegInfo(info);
     }
     return CLIPLIB_OK;

@@ -33,7 +33,9 @@ void clipMgtCleanName(char* name);
 // library on disk holds it; otherwise 1 with the reason in the message buffer.
 int clipMgtSaveClipToLibrary(MoClip* clip);
 // Takes every clip file of the library into it. A clip file is deleted only once the library
-// holding its clip is on disk; 0, or a clip-file code (the failing file and later ones stay).
+// holding its clip is on disk, and a clip the library already took in from the same file (an
+// absorption cut short before the deletion) is not added again. 0, or a clip-file code (the
+// failing file and later ones stay; the message buffer names the file and what is wrong).
 int absorbClipFiles(const char* libraryPath);
 // Deletes the default library, every library and every clip file of the directory.
 void clipMgtResetClipLibraries(const char* clipDirectory);

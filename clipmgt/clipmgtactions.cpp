@@ -21,6 +21,7 @@
 #include "clipmgt/archiveentry.h"
 #include "clipmgt/cliplibraries.h"
 #include "clipmgt/clipmgtinit.h"
+#include "clipmgt/clipmgtlist.h"
 #include "clipmgt/clipmgtmsg.h"
 #include "clipmgt/clipmgtpage.h"
 #include "clipmgt/collectionentry.h"
@@ -42,7 +43,6 @@ int ClipMgtAddOption = 0;
 int ClipMgtCopyFramesLocally = 0;
 int ClipMgtSaveModeArchiving = CLIPMGT_SAVE_CLIP;
 int ClipMgtSaveModeLibrary = CLIPMGT_SAVE_CLIP;
-int ClipMgtDisplayMode = DisplayManager::MODE_LIST;
 
 namespace {
 
@@ -72,8 +72,6 @@ std::deque<std::string> LibraryLabels;
 NumericRecord CapacityOtherRecord = {100, 100, 350000, 100.0f};
 NumericRecord VtrLengthRecord = {34, 6, 208, 1.0f};
 NumericRecord RepositoryLengthRecord = {34, 6, 94, 1.0f};
-// The slider's drag: the pen's y, the first line and the number of lines at the press.
-int SliderPenY = 0, SliderFirst = 0, SliderLines = 0;
 
 ClipMgtContext& Shown() {
     return clipMgtShownContext();
@@ -489,10 +487,6 @@ void RenameEntered(const char* text) {
 }
 TextFieldRecord RenameField = {RenameText, sizeof RenameText, 0, RenameEntered};
 
-ArchiveEntry* PressedEntry() {
-    return PickItem ? clipMgtRowEntry(int(PickItem->ownValue)) : nullptr;
-}
-
 } // namespace
 
 void clipMgtStartRename(ArchiveEntry* e) {
@@ -510,18 +504,6 @@ void clipMgtStartRename(ArchiveEntry* e) {
     Log("ClipMgt : renaming %s\n", e->getDisplayName());
 }
 
-void clipMgtEntryPress() {
-    ArchiveEntry* e = PressedEntry();
-    if (!e) return;
-    const int keys = KeyboardCheckStatus();
-    if (keys & 4) {
-        clipMgtStartRename(e);
-        return;
-    }
-    e->setSelectedFlag(e->selected ? 0 : 1, (keys & 1) ? 1 : 0);
-    Log("ClipMgt : %s %s\n", e->selected ? "selected" : "cleared", e->getDisplayName());
-}
-
 namespace {
 
 void SetExpanded(ArchiveEntry* e, void* user, int depth) {
@@ -531,18 +513,6 @@ void SetExpanded(ArchiveEntry* e, void* user, int depth) {
         e->expanded = 0;
     else if (!e->isA(CM_CLASS_CLIP_ENTRY))
         e->expanded = 1;
-}
-
-void EntryPop() {
-    ArchiveEntry* e = PressedEntry();
-    if (!e) return;
-    Busy busy;
-    e->expanded = !e->expanded;
-    if (KeyboardCheckStatus() & 1) {
-        int expand = e->expanded;
-        e->traverse(ArchiveEntry::TRAV_ALL, SetExpanded, &expand, 0);
-    }
-    Redraw();
 }
 
 // Every entry collapsed (collapsing shows the list from its top) or every entry that is not a
@@ -562,73 +532,6 @@ void SelectAll(int selected) {
         root->setSelectedFlag(selected, 0);
         if (selected) root->selected = 0;
     }
-}
-
-// ---- Scrolling ----------------------------------------------------------------------------------
-
-int Lines() {
-    DisplayManager* d = nullptr;
-    if (CatalogEntry* root = clipMgtShownCatalog()) d = root->getDisplay();
-    if (!d) return 0;
-    d->refresh();
-    return std::max(int(d->lines().size()) - 1, 0);
-}
-
-void SetFirst(int first, int lines) {
-    ClipMgtListFirst = std::clamp(first, 0, std::max(lines - 1, 0));
-}
-
-void ChangePage() {
-    const int lines = Lines();
-    const int first = ClipMgtListFirst + Own(CLIPMGT_LIST_ROWS);
-    if (first < 0 || first >= std::max(lines, 1)) {
-        if (MenuDevice.bell) MenuDevice.bell();
-        return;
-    }
-    ClipMgtListFirst = first;
-}
-
-void Scrollbar() {
-    if (!PickItem || PickItem->height <= 0) return;
-    const int h = PickItem->height;
-    const int offset = std::clamp(PickItem->y + h - PointerY, 0, h - 1);
-    const int lines = Lines();
-    const int line = lines * offset / h;
-    SetFirst(line - CLIPMGT_LIST_ROWS / 2, lines);
-}
-
-void DrawSlider() {
-    if (!MenuItem) return;
-    const int lines = Lines();
-    const MenuItemRecord& it = *MenuItem;
-    if (lines <= 0) {
-        MenuDrawItemSize(it.x, it.y, it.width, it.height, "");
-        return;
-    }
-    const int last = std::min(ClipMgtListFirst + CLIPMGT_LIST_ROWS - 1, lines - 1);
-    const int bottom = std::max(int(it.y), it.y + it.height * (lines - last - 1) / lines);
-    const int height = std::min(int(it.height), it.height * (last - ClipMgtListFirst + 1) / lines);
-    MenuDrawItemSize(it.x, bottom, it.width, std::max(height, 1), "");
-}
-
-void ScrollbarSlider() {
-    if (!PickItem || PickItem->height <= 0) return;
-    SliderPenY = PointerY;
-    SliderFirst = ClipMgtListFirst;
-    SliderLines = Lines();
-    while (MenuDevice.penRead && MenuDevice.penRead() > 0) {
-        const int first = SliderFirst + SliderLines * (SliderPenY - PointerY) / PickItem->height;
-        if (first != ClipMgtListFirst) {
-            SetFirst(first, SliderLines);
-            MenuDisplay();
-        }
-    }
-}
-
-void DisplayModePicked() {
-    if (CatalogEntry* root = clipMgtShownCatalog())
-        root->getDisplay()->setDisplayMode(ClipMgtDisplayMode);
-    Redraw();
 }
 
 // ---- Libraries ----------------------------------------------------------------------------------
@@ -1112,32 +1015,6 @@ MenuFunctionRecord* clipMgtActionFunctions() {
          nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
         {"ClipMgtDeviceOpen", MENU_TYPE_BOOLEAN, MENU_FN_TITLE, &ClipMgtArchiveContext.ready,
          nullptr, nullptr, 1, nullptr, nullptr, nullptr},
-        {"ClipMgtEntryBackground", MENU_TYPE_BUTTON, 0, nullptr, nullptr, nullptr, 0, nullptr,
-         MenuPickRect, nullptr},
-        {"ClipMgtEntryOutline", MENU_TYPE_BUTTON, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
-         nullptr},
-        {"ClipMgtEntrySelectedFlag", MENU_TYPE_BUTTON, kPageButton, nullptr, clipMgtEntryPress,
-         nullptr, 0, nullptr, MenuPickRect, nullptr},
-        {"ClipMgtEntrySlate", MENU_TYPE_BUTTON, kPageButton, nullptr, clipMgtEntryPress, nullptr, 0,
-         nullptr, MenuPickRect, nullptr},
-        {"ClipMgtEntryInfo", MENU_TYPE_BUTTON, kPageButton, nullptr, clipMgtEntryPress, nullptr, 0,
-         nullptr, MenuPickRect, nullptr},
-        {"ClipMgtEntryName", MENU_TYPE_BUTTON, kPageButton, nullptr, clipMgtEntryPress, nullptr, 0,
-         nullptr, MenuPickRect, nullptr},
-        {"ClipMgtEntryDescription", MENU_TYPE_BUTTON, kPageButton, nullptr, clipMgtEntryPress,
-         nullptr, 0, nullptr, MenuPickRect, nullptr},
-        {"ClipMgtEntryCreationDate", MENU_TYPE_BUTTON, kPageButton, nullptr, clipMgtEntryPress,
-         nullptr, 0, nullptr, MenuPickRect, nullptr},
-        {"ClipMgtEntryPop", MENU_TYPE_BUTTON, kPageButton, nullptr, EntryPop, nullptr, 0, nullptr,
-         MenuPickRect, nullptr},
-        {"ClipMgtDisplayMode", MENU_TYPE_INT, kPopup, &ClipMgtDisplayMode, DisplayModePicked,
-         nullptr, 0, nullptr, MenuPickRect, nullptr},
-        {"ClipMgtChangePage", MENU_TYPE_BUTTON, kPageButton, nullptr, ChangePage, nullptr, 0,
-         nullptr, MenuPickRect, nullptr},
-        {"ClipMgtScrollbar", MENU_TYPE_BUTTON, kPageButton, nullptr, Scrollbar, nullptr, 0, nullptr,
-         MenuPickRect, nullptr},
-        {"ClipMgtScrollbarSlider", MENU_TYPE_BUTTON, MENU_FN_REDRAW_PAGE, nullptr, ScrollbarSlider,
-         nullptr, 0, DrawSlider, MenuPickRect, nullptr},
         {"ClipMgtCollapseAll", MENU_TYPE_BUTTON, kPageButton, nullptr, [] { SetAllExpanded(0); },
          nullptr, 0, nullptr, MenuPickRect, nullptr},
         {"ClipMgtExpandAll", MENU_TYPE_BUTTON, kPageButton, nullptr, [] { SetAllExpanded(1); },

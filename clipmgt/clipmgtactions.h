@@ -31,7 +31,6 @@ enum ClipMgtAnswer {
 extern int ClipMgtProjectSelectionMenuOn, ClipMgtAddOrReplaceOn, ClipMgtSaveOn, ClipMgtAddOption;
 extern int ClipMgtCopyFramesLocally;
 extern int ClipMgtSaveModeArchiving, ClipMgtSaveModeLibrary;
-extern int ClipMgtDisplayMode;
 
 // The page's rows for these operations, ended by a row named "" (made at the first call).
 MenuFunctionRecord* clipMgtActionFunctions();
@@ -63,9 +62,6 @@ int clipMgtOfferedDevices(int kinds[4]);
 // that kind, else the first label).
 int clipMgtChosenDevice(int configuredKind);
 
-// A press on an entry's row: toggles its selection (with Control the entry alone, else with its
-// descendants), or with Alt starts giving it a new name.
-void clipMgtEntryPress();
 // Starts giving the entry a new name on the page "EditKeyboard" (the default library's root is
 // refused): the Alt press of an entry.
 void clipMgtStartRename(ArchiveEntry* entry);

@@ -1,6 +1,9 @@
 // Opening and closing the archives of the clip-management contexts.
 #include "clipmgt/clipmgtcontext.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "archive/cliplibdevice.h"
 #include "archive/filedevice.h"
 #include "base/library.h"
@@ -44,7 +47,7 @@ int checkDevice(ClipMgtContext& c, int create, int size) {
         case CLIPMGT_DEVICE_FILE:
             if (path && *path) {
                 c.device = FileDevice::open(path);
-                if (!c.device) jumpError("CANNOT OPEN %s.", path);
+                if (!c.device) jumpError("CANNOT OPEN %s: %s.", path, std::strerror(errno));
             }
             break;
         case CLIPMGT_DEVICE_LIBRARY:
@@ -54,7 +57,7 @@ int checkDevice(ClipMgtContext& c, int create, int size) {
                 jumpError("CANNOT OPEN %s: NO FRAMESTORE.", path ? path : "");
             c.device = ClipLibDevice::open(path, 1, getCurrentFrameRefMap(),
                                            c.deviceKind == CLIPMGT_DEVICE_DESKTOP);
-            if (!c.device) jumpError("CANNOT OPEN %s.", path ? path : "");
+            if (!c.device) jumpError("CANNOT OPEN %s: %s.", path ? path : "", std::strerror(errno));
             break;
         default:
             // Tape, the repository and the VTR have no device in this program yet.

@@ -16,6 +16,7 @@
 #include "clipmgt/cliplibraries.h"
 #include "clipmgt/clipmgtactions.h"
 #include "clipmgt/clipmgtinit.h"
+#include "clipmgt/clipmgtlist.h"
 #include "clipmgt/clipmgtmsg.h"
 #include "clipmgt/collectionentry.h"
 #include "clipmgt/desktop.h"
@@ -26,18 +27,17 @@
 #include "reels/reels.h"
 #include "reels/roles.h"
 
-int ClipMgtListFirst = 0;
 int ClipMgtShowArchive = 0;
 
 namespace {
 
 constexpr uint32_t kPageButton = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
 constexpr uint32_t kText = MENU_FN_TITLE | MENU_FN_EDIT;
+constexpr uint32_t kListPress = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE;
 constexpr uint32_t kNumber = MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDIT | MENU_FN_TITLE;
 
 char FindText[256] = "";
 NumericRecord AutoSaveRecord = {CLIPMGT_AUTO_SAVE_DEFAULT, 0, CLIPMGT_AUTO_SAVE_MAX, 1.0f};
-std::string RowText;
 
 // The archive the page shows and works on: the current library, or the file archive.
 ClipMgtContext& Source() {
@@ -57,22 +57,6 @@ CatalogEntry* Catalog() {
         checkCatalog(c);
     }
     return c.manager ? c.manager->getCatalog() : nullptr;
-}
-
-DisplayManager* Display() {
-    CatalogEntry* root = Catalog();
-    if (!root) return nullptr;
-    DisplayManager* d = root->getDisplay();
-    d->refresh();
-    return d;
-}
-
-int Row() {
-    return MenuItem ? std::clamp(int(MenuItem->ownValue), 0, CLIPMGT_LIST_ROWS - 1) : 0;
-}
-
-void DrawRow() {
-    MenuDrawItemTitle(clipMgtListRowText(Row()));
 }
 
 void CloseArchive() {
@@ -119,42 +103,39 @@ CatalogEntry* clipMgtShownCatalog() {
     return Catalog();
 }
 
-ArchiveEntry* clipMgtRowEntry(int row) {
-    if (row < 0 || row >= CLIPMGT_LIST_ROWS) return nullptr;
-    DisplayManager* d = Display();
-    const int line = ClipMgtListFirst + row + 1; // line 0 is the catalogue itself
-    if (!d || line >= int(d->lines().size())) return nullptr;
-    return d->lines()[size_t(line)].entry;
-}
-
-const char* clipMgtListRowText(int row) {
-    RowText.clear();
-    // Drawn from the menu walk, also while an error is being shown: an archive that cannot be
-    // read shows an empty list (the error is reported once the row is drawn), never a jump out
-    // of the drawing.
-    DisplayManager* d = nullptr;
-    try {
-        d = Display();
-    } catch (const ErrorJump&) {
-        return RowText.c_str();
-    }
-    const int line = ClipMgtListFirst + row + 1;
-    if (!d || line >= int(d->lines().size())) return RowText.c_str();
-    const DisplayLine& l = d->lines()[size_t(line)];
-    ArchiveEntry* e = l.entry;
-    RowText = std::string(size_t(std::max(l.depth - 1, 0)) * 3, ' ');
-    RowText += e->selected ? "* " : "  ";
-    RowText += e->getDisplayClassName();
-    RowText += " : ";
-    RowText += e->getDisplayName() ? e->getDisplayName() : "";
-    return RowText.c_str();
-}
-
 namespace {
 
 MenuFunctionRecord PageFunctions[] = {
-    {"ClipMgtRow", MENU_TYPE_BUTTON, kPageButton, nullptr, clipMgtEntryPress, nullptr, 0, DrawRow,
-     MenuPickRect, nullptr},
+    // The list (clipmgtlist.cpp): its area, the cells of its slots bound to their columns, the
+    // modes and the scrolling.
+    {"ClipMgtListArea", MENU_TYPE_BUTTON, 0, nullptr, nullptr, nullptr, 0, clipMgtListAreaDraw,
+     nullptr, nullptr},
+    {"ClipMgtEntryBackground", MENU_TYPE_BUTTON, 0, &ClipMgtColumns[0], nullptr, nullptr, 0,
+     clipMgtEntryDraw, nullptr, nullptr},
+    {"ClipMgtEntryOutline", MENU_TYPE_BUTTON, 0, &ClipMgtColumns[8], nullptr, nullptr, 0,
+     clipMgtEntryDraw, nullptr, nullptr},
+    {"ClipMgtEntrySelectedFlag", MENU_TYPE_BUTTON, kListPress, &ClipMgtColumns[1],
+     clipMgtEntryPress, nullptr, 0, clipMgtEntryDraw, clipMgtEntryPick, nullptr},
+    {"ClipMgtEntrySlate", MENU_TYPE_BUTTON, MENU_FN_REDRAW_PAGE, &ClipMgtColumns[2],
+     clipMgtEntrySlate, nullptr, 0, clipMgtEntryDraw, clipMgtEntryPick, nullptr},
+    {"ClipMgtEntryInfo", MENU_TYPE_BUTTON, kListPress, &ClipMgtColumns[3], clipMgtEntryPress,
+     nullptr, 0, clipMgtEntryDraw, clipMgtEntryPick, nullptr},
+    {"ClipMgtEntryName", MENU_TYPE_BUTTON, kListPress, &ClipMgtColumns[4], clipMgtEntryPress,
+     nullptr, 0, clipMgtEntryDraw, clipMgtEntryPick, nullptr},
+    {"ClipMgtEntryDescription", MENU_TYPE_BUTTON, kListPress, &ClipMgtColumns[5], clipMgtEntryPress,
+     nullptr, 0, clipMgtEntryDraw, clipMgtEntryPick, nullptr},
+    {"ClipMgtEntryCreationDate", MENU_TYPE_BUTTON, kListPress, &ClipMgtColumns[6],
+     clipMgtEntryPress, nullptr, 0, clipMgtEntryDraw, clipMgtEntryPick, nullptr},
+    {"ClipMgtEntryPop", MENU_TYPE_BUTTON, kListPress, &ClipMgtColumns[7], clipMgtEntryPop, nullptr,
+     0, clipMgtEntryDraw, clipMgtEntryPick, nullptr},
+    {"ClipMgtDisplayMode", MENU_TYPE_INT, kPageButton | MENU_FN_SET, &ClipMgtDisplayMode,
+     clipMgtDisplayModeChanged, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ClipMgtChangePage", MENU_TYPE_BUTTON, kPageButton, nullptr, clipMgtChangePage, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ClipMgtScrollbar", MENU_TYPE_BUTTON, kPageButton, nullptr, clipMgtScrollbarPress, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ClipMgtScrollbarSlider", MENU_TYPE_BUTTON, MENU_FN_REDRAW_PAGE, nullptr, clipMgtSliderPress,
+     nullptr, 0, clipMgtSliderDraw, clipMgtSliderPick, nullptr},
     {"ClipMgtUndoDesktop", MENU_TYPE_BUTTON, kPageButton, nullptr, Undo, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"ClipMgtAutoSave", MENU_TYPE_INT, kNumber, &AutoSaveRecord,

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -45,6 +50,24 @@ inline std::multiset<int> FileFrames(const std::string& path, bool* ok) {
     delete a;
     delete dev;
     return frames;
+}
+
+// Makes this process (a child of a test) bound by file permissions even when it runs as root:
+// the capabilities that override them leave its bounding, permitted and effective sets, so the
+// programs it starts are bound too. A directory of mode 0555 is then unwritable for it.
+inline void DropPermissionOverrides() {
+    if (geteuid() != 0) return;
+    const int caps[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER};
+    for (int cap : caps)
+        prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    syscall(SYS_capget, &header, data);
+    for (int cap : caps) {
+        data[cap / 32].effective &= ~(1u << (cap % 32));
+        data[cap / 32].permitted &= ~(1u << (cap % 32));
+    }
+    syscall(SYS_capset, &header, data);
 }
 
 class VolumeDesk : public archivetest::VolumeFixture {

@@ -1,11 +1,8 @@
 // Crash points for the save tests.
 #include "clipmgt/crashpoint.h"
 
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
+#include "archive/fileio.h"
 
 void clipMgtCrashPoint(const char* name) {
-    const char* wanted = std::getenv("ZINTH_CRASH_POINT");
-    if (wanted && std::strcmp(wanted, name) == 0) std::raise(SIGKILL);
+    archiveCrashPoint(name);
 }

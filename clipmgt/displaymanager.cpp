@@ -1,8 +1,11 @@
 // The catalogue's line table: lines in tree order, laid out in rows (text lines, and clip
-// tiles of eight rows in picture mode), then placed from the first displayed line downwards.
+// tiles of eight rows in picture mode), then placed from the first displayed line downwards;
+// scrolling by page and row.
 #include "clipmgt/displaymanager.h"
 
-int DisplayManager::maxX = 1279;
+#include "menu/menu.h"
+
+DisplayArea DisplayManager::area;
 
 PbError DisplayManager::write(PoOutput& out) {
     {
@@ -57,7 +60,7 @@ void DisplayManager::reposition() {
             }
             l.firstRow = l.lastRow = row++;
             l.itemNumber = -1;
-            l.x = DISPLAY_AREA_X + DISPLAY_INDENT * l.depth;
+            l.x = area.x + DISPLAY_INDENT * l.depth;
         }
     } else {
         int previousDepth = 0, previousClass = -1, tiles = 0;
@@ -71,9 +74,9 @@ void DisplayManager::reposition() {
                 previousClass = l.entry->whatIs();
             }
             if (l.entry->isA(CM_CLASS_CLIP_ENTRY)) {
-                int x = DISPLAY_AREA_X + DISPLAY_INDENT * l.depth + DISPLAY_TILE_STEP * tiles;
-                if (x + DISPLAY_TILE_WIDTH >= maxX && tiles != 0) {
-                    x = DISPLAY_AREA_X + DISPLAY_INDENT * l.depth;
+                int x = area.x + DISPLAY_INDENT * l.depth + DISPLAY_TILE_STEP * tiles;
+                if (x + DISPLAY_TILE_WIDTH >= area.maxX && tiles != 0) {
+                    x = area.x + DISPLAY_INDENT * l.depth;
                     row += DISPLAY_TILE_ROWS;
                     tiles = 0;
                 }
@@ -86,14 +89,14 @@ void DisplayManager::reposition() {
                     row += DISPLAY_TILE_ROWS;
                     tiles = 0;
                 }
-                l.x = DISPLAY_AREA_X + DISPLAY_INDENT * l.depth;
+                l.x = area.x + DISPLAY_INDENT * l.depth;
                 l.firstRow = l.lastRow = row++;
             }
             previousDepth = l.depth;
             l.itemNumber = -1;
         }
     }
-    int y = DISPLAY_TOP_Y, tileSlot = 0, textSlot = DISPLAY_TEXT_SLOT;
+    int y = area.top, tileSlot = 0, textSlot = DISPLAY_TEXT_SLOT;
     for (int i = firstLine_; i < int(lines_.size()); ++i) {
         DisplayLine& l = lines_[size_t(i)];
         bool tile = displayMode_ == MODE_PICTURE && l.entry->isA(CM_CLASS_CLIP_ENTRY);
@@ -103,7 +106,7 @@ void DisplayManager::reposition() {
             y -= DISPLAY_ROW * (l.firstRow - lines_[size_t(i - 1)].firstRow);
             if (tile && !lines_[size_t(i - 1)].entry->isA(CM_CLASS_CLIP_ENTRY)) y -= 11;
         }
-        if (y < DISPLAY_AREA_Y) break;
+        if (y < area.y) break;
         if (tile) {
             l.y = y - DISPLAY_TILE_PICTURE;
             l.itemNumber = tileSlot++;
@@ -129,7 +132,7 @@ int DisplayManager::getLastDisplayedLine() const {
     while (last + 1 < int(lines_.size()) && lines_[size_t(last + 1)].itemNumber != -1)
         ++last;
     const DisplayLine& l = lines_[size_t(last)];
-    return l.y < DISPLAY_AREA_Y ? l.firstRow - 1 : l.lastRow;
+    return l.y < area.y ? l.firstRow - 1 : l.lastRow;
 }
 
 int DisplayManager::findEntry(int row) const {
@@ -168,4 +171,72 @@ void DisplayManager::setDisplayMode(int mode) {
             reposition();
             break;
         }
+}
+
+int DisplayManager::findEntry(const MenuItemRecord* item) const {
+    return item ? findItem(item->ownValue) : -1;
+}
+
+ArchiveEntry* DisplayManager::getEntry(const MenuItemRecord* item, int* x, int* y, int* width,
+                                       int* height) const {
+    const int line = findEntry(item);
+    if (line < 0) return nullptr;
+    const DisplayLine& l = lines_[size_t(line)];
+    if (x) *x = item->x + l.x;
+    if (y) *y = item->y + l.y;
+    if (width) *width = item->width;
+    if (height) *height = item->height;
+    return l.entry;
+}
+
+bool DisplayManager::move(MenuItemRecord* button, int direction) {
+    const int old = firstLine_;
+    if (!lines_.empty()) {
+        const int lastRow = lines_.back().lastRow;
+        switch (direction) {
+        case DISPLAY_PAGE_UP: {
+            // Up a row at a time until the page ends just above the old one, then down again
+            // should a tall tile have pushed it too far.
+            const int f = getFirstDisplayedLine();
+            for (int row = f - 1; row >= 0; --row) {
+                firstLine_ = findEntry(row);
+                reposition();
+                if (getLastDisplayedLine() <= f - 1) break;
+            }
+            while (getLastDisplayedLine() < f - 1) {
+                const int next = findEntry(lines_[size_t(firstLine_)].lastRow + 1);
+                if (next <= firstLine_) break;
+                firstLine_ = next;
+                reposition();
+            }
+            break;
+        }
+        case DISPLAY_PAGE_DOWN: {
+            // On the last page the row after it is past the end: nothing moves.
+            const int row = getLastDisplayedLine() + 1;
+            if (row <= lastRow) firstLine_ = findEntry(row);
+            break;
+        }
+        case DISPLAY_ROW_UP: {
+            int line = firstLine_;
+            for (int row = getFirstDisplayedLine() - 1; row >= 0 && line == firstLine_; --row)
+                line = findEntry(row);
+            firstLine_ = line;
+            break;
+        }
+        case DISPLAY_ROW_DOWN: {
+            const int row = lines_[size_t(firstLine_)].lastRow + 1;
+            if (row <= lastRow) firstLine_ = findEntry(row);
+            break;
+        }
+        default:
+            break;
+        }
+        reposition();
+    }
+    if (button) button->lit = 0;
+    if (firstLine_ != old) return true;
+    if (MenuDevice.bell) MenuDevice.bell();
+    if (button) MenuUpdateItem(button, 1);
+    return false;
 }

@@ -1,6 +1,7 @@
-// The catalogue's list display, its data half: the display mode and first line kept with the
-// catalogue, and the line table built from the entry tree (rows, positions and the list slots
-// that show them). Drawing, picking and scrolling belong to the clip-management page.
+// The catalogue's list display: the display mode and first line kept with the catalogue, the
+// line table built from the entry tree (rows, positions and the list slots that show them),
+// scrolling by page and row, and the drawing and picking of one column of a list slot (the
+// page's list items are numbered slots whose positions are offsets from their line's).
 //
 // Record (216, after the nested PoBase record, integers 4 bytes): display mode, first line.
 #pragma once
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "clipmgt/archiveentry.h"
+
+struct MenuItemRecord;
 
 struct DisplayLine {
     ArchiveEntry* entry;
@@ -18,11 +21,8 @@ struct DisplayLine {
     int parentLine; // -1 for the root
 };
 
-// The list area and its steps, in pixels.
+// The steps of the list, in pixels.
 enum : int {
-    DISPLAY_AREA_X = 201,
-    DISPLAY_AREA_Y = 221,
-    DISPLAY_TOP_Y = 1010,
     DISPLAY_ROW = 25,
     DISPLAY_INDENT = 38,
     DISPLAY_TILE_ROWS = 8,
@@ -30,6 +30,33 @@ enum : int {
     DISPLAY_TILE_STEP = 236,
     DISPLAY_TILE_WIDTH = 225,
     DISPLAY_TEXT_SLOT = 100,
+};
+
+// The list area: lines are placed from the top edge downwards and shown while their row's top
+// is at least y; tiles wrap before maxX. The page sets it from its layout.
+struct DisplayArea {
+    int x = 201, y = 221, top = 1010, maxX = 1279;
+};
+
+// The columns of a list slot.
+enum DisplayColumn : int {
+    DISPLAY_COLUMN_BACKGROUND = 0,
+    DISPLAY_COLUMN_SELECTED = 1,
+    DISPLAY_COLUMN_PICTURE = 2,
+    DISPLAY_COLUMN_COLOUR = 3,
+    DISPLAY_COLUMN_NAME = 4,
+    DISPLAY_COLUMN_DESCRIPTION = 5,
+    DISPLAY_COLUMN_DATE = 6,
+    DISPLAY_COLUMN_POP = 7,
+    DISPLAY_COLUMN_OUTLINE = 8,
+};
+
+// The directions of move.
+enum DisplayMove : int {
+    DISPLAY_PAGE_UP = 0,
+    DISPLAY_PAGE_DOWN = 1,
+    DISPLAY_ROW_UP = 2,
+    DISPLAY_ROW_DOWN = 3,
 };
 
 class DisplayManager : public PoBase {
@@ -56,12 +83,30 @@ public:
     int findEntry(int row) const;
     // The line a list slot (its item number) shows, or -1.
     int findItem(int itemNumber) const;
+    // The line a list item (its own value is the slot number) shows, or -1.
+    int findEntry(const MenuItemRecord* item) const;
+    // The entry a list item shows (null when none) and the item's rectangle on screen; each
+    // pointer may be null.
+    ArchiveEntry* getEntry(const MenuItemRecord* item, int* x, int* y, int* width,
+                           int* height) const;
+    // Scrolls by page or row (DisplayMove). At either end nothing moves: the bell rings and the
+    // button is drawn unlit. True when the first line changed (the caller redraws the page).
+    bool move(MenuItemRecord* button, int direction);
+
+    // One column of the line a list item shows, drawn as the current menu item at the line's
+    // position (clipped to the list area when the line is cut by its lower edge).
+    void displayEntry(MenuItemRecord* item, int column);
+    // The item made pickable at its line; cut lines and the pop box of an entry without
+    // children cannot be picked.
+    void pickEntry(MenuItemRecord* item, int column);
+    bool isPickable(const MenuItemRecord* item, int column) const;
+    // Limits drawing to the list area.
+    static void setScreenMask();
 
     int getFirstLine() const { return firstLine_; }
     const std::vector<DisplayLine>& lines() const { return lines_; }
 
-    // The right edge of the list area (the screen's last column); tests may set it.
-    static int maxX;
+    static DisplayArea area;
     static PoClass ignitor;
 
 private:

@@ -1,9 +1,11 @@
 // The clip-management page's operations over a real framestore: the add / replace / rename
 // question when a saved name exists, entries that name a library or the whole partition, the
-// device pop-up's offer and library renames through the list.
+// device pop-up's offer, library renames through the list, and every record of the page in its
+// table.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,38 @@ protected:
     }
     static inline int Asked = 0, Answer = 0;
 };
+
+// The page's table holds each of its records once, whichever file defines it.
+TEST(ClipMgtPageTable, EveryRecordOfThePageOnce) {
+    std::istringstream names(
+        "ClipMgtExit ClipMgtEnter ClipMgtAuxMsgArea ClipMgtMsgArea ClipMgtAutoSave "
+        "ClipMgtUndoDesktop ClipMgtUndoEnabled ClipMgtDeviceIndex ClipMgtDevice "
+        "ClipMgtFileDeviceName ClipMgtTapeDeviceName ClipMgtTapeDeviceCapacity "
+        "ClipMgtTapeDeviceCapacityOther ClipMgtVtrDeviceLength ClipMgtVazedaduDeviceLength "
+        "ClipMgtCompatibilityMode ClipMgtFind ClipMgtCopyFramesLocally "
+        "ClipMgtProjectSelectionMenuOn ClipMgtAddOrReplaceOn ClipMgtSaveOn ClipMgtAddOption "
+        "ClipMgtSaveModeArchiving ClipMgtSaveModeLibrary ClipMgtSaveToLibrary "
+        "ClipMgtSaveNameAbort ClipMgtSaveReelToLibrary ClipMgtSaveDesktopToLibrary "
+        "ClipMgtSaveToArchive ClipMgtSaveFromLibrary ClipMgtSaveFromLibraryExit "
+        "ClipMgtSaveFromLibraryProcess ClipMgtLoadFromLibrary ClipMgtLoadFromArchive "
+        "ClipMgtLoadExit ClipMgtLoadOnDesktopProcess ClipMgtLoadInLibraryProcess "
+        "ClipMgtRemoveFromLibrary ClipMgtRemoveFromArchive ClipMgtRemoveExit "
+        "ClipMgtRemoveProcess ClipMgtKeepProcess ClipMgtFormatArchive ClipMgtCloseArchive "
+        "ClipMgtArchiveName ClipMgtArchiveComment ClipMgtDeviceOpen ClipMgtEntryBackground "
+        "ClipMgtEntryOutline ClipMgtEntrySelectedFlag ClipMgtEntrySlate ClipMgtEntryInfo "
+        "ClipMgtEntryName ClipMgtEntryDescription ClipMgtEntryCreationDate ClipMgtEntryPop "
+        "ClipMgtDisplayMode ClipMgtChangePage ClipMgtScrollbar ClipMgtScrollbarSlider "
+        "ClipMgtCollapseAll ClipMgtExpandAll ClipMgtSelectAll ClipMgtUnselectAll "
+        "ClipMgtProjectSelection ClipMgtProjectSelectionWithNew");
+    int count = 0;
+    for (std::string name; names >> name; ++count) {
+        int found = 0;
+        for (const MenuFunctionRecord* r = ClipMgtMenuFunctions; r->type != MENU_TYPE_END; ++r)
+            found += name == r->name;
+        EXPECT_EQ(found, 1) << name;
+    }
+    EXPECT_EQ(count, 66);
+}
 
 TEST_F(PageActions, AnExistingNameIsAddedReplacedRenamedOrLeftAsAnswered) {
     desk_->Clip("shot", 2, {frames_[0], frames_[1]}, 1000);

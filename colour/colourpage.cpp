@@ -9,9 +9,13 @@
 #include "channel/channel.h"
 #include "colour/colorpicker.h"
 #include "colour/colourindirect.h"
+#include "colour/colourplain.h"
 #include "colour/colourwidgets.h"
+#include "display/graphics.h"
 #include "edit/dissolve.h"
+#include "frame/colordepth.h"
 #include "frames/framesinit.h"
+#include "ip/ipinit.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
 #include "reels/clipselect.h"
@@ -22,8 +26,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -39,7 +45,8 @@ struct VisitRecord {
     ColourExtra extra = nullptr;
     void* extraData = nullptr;
     int ownAutoKey = 1;
-    int lastFrame = -1; // frame (from 0) the images hold
+    int lastFrame = -1;        // frame (from 0) the images hold
+    bool frameChanged = false; // the caller heard of the frame change the next render shows
     char loaded[LIBRARY_PATH_SIZE] = "";
 } Visit;
 
@@ -48,13 +55,15 @@ ModuleParamRecord* const Rows[5] = {&ColourGain, &ColourOffset, &ColourContrast,
 
 // Frame steps in indirect mode: the readers fill the page's buffers; without a front reader the
 // same image is corrected at the new frame.
+// The extra callback hears of each frame change (invalidate 0) here, and of each change of a
+// value (invalidate 1) when the page renders the same frame again.
 void IndirectLoad(int frame, int, ModuleRecord* m) {
-    if (frame != Visit.lastFrame) {
-        for (int i = 0; i < 3; i++)
-            if (Visit.reader[i] && m->Buffer[i]) Visit.reader[i](frame + 1, m->Buffer[i]);
-        Visit.lastFrame = frame;
-    }
+    if (frame == Visit.lastFrame) return;
+    for (int i = 0; i < 3; i++)
+        if (Visit.reader[i] && m->Buffer[i]) Visit.reader[i](frame + 1, m->Buffer[i]);
+    Visit.lastFrame = frame;
     if (Visit.extra) Visit.extra(frame + 1, Visit.extraData, 0);
+    Visit.frameChanged = true;
 }
 
 void Render(int f, int draw) {
@@ -174,6 +183,32 @@ void End() {
     MenuDisplay();
 }
 
+// The viewer's picture in the split view, drawn over the result the frame has shown.
+std::vector<uint8_t> SplitPicture;
+
+// The viewer's picture: the split view, or in the context view the calling page's own scene
+// (its extra callback draws it), else what the frame has shown.
+void Display() {
+    const ModuleRecord& m = ColourInfo;
+    if (ColourContext && ColourIndirectMode && Visit.extra) {
+        Visit.extra(int(ModuleFrameNumeric.value), Visit.extraData, 0);
+        return;
+    }
+    if (!ColourSplit || m.Show != MODULE_SHOW_RESULT || !m.Result || !m.Buffer[0]) return;
+    SplitPicture.resize(size_t(ClrGetBytePerPixel(CLR_FMT_RGB)) * size_t(IP_FramePixelSize));
+    ColourSplitImage(m.Result, m.Buffer[0], SplitPicture.data(),
+                     int(std::lround(ColourWipe.value / 100 * IP_FrameWidth)));
+    ViewingRectWriteBuffer(SplitPicture.data(), CLR_FMT_RGB);
+}
+
+void SplitChanged() {
+    if (GraphicsInitFlag) ViewingDraw(1);
+}
+
+void WipeChanged(int phase) {
+    if (phase != NUMERIC_OPENED) SplitChanged();
+}
+
 } // namespace
 
 ModuleRecord ColourInfo = {
@@ -183,6 +218,7 @@ ModuleRecord ColourInfo = {
     .ResetSelectedHook = ResetSelected,
     .ResetAllHook = ResetAll,
     .BackupHook = Backup,
+    .DisplayHook = Display,
 };
 CorrRecord* ColourRecord = nullptr;
 int32_t ColourGroup = CORR_MASTER;
@@ -254,6 +290,57 @@ void ColourRender(int f, int draw) {
     const void* back = ColourIndirectMode || m.Clip[1] ? m.Buffer[1] : nullptr;
     const void* matte = ColourIndirectMode || m.Clip[2] ? m.Buffer[2] : nullptr;
     ColourIndirectProcessBuffer(ColourRecord, m.Buffer[0], back, matte, m.Result, f);
+    if (ColourIndirectMode && Visit.extra && !ModuleProcessMode) {
+        if (!Visit.frameChanged) Visit.extra(f, Visit.extraData, 1);
+        Visit.frameChanged = false;
+    }
+}
+
+void ColourResetGroupValues() {
+    ResetSelected(1);
+}
+
+// Set key and Remove key act on the rows of the current group (the page has no channel
+// editor whose selection they could take).
+void ColourSetKey() {
+    if (!ColourRecord) return;
+    ModuleBackup(&ColourInfo, 1);
+    const float f = float(ModuleFrameNumeric.value);
+    for (ModuleParamRecord* row : Rows)
+        if (row->channel) {
+            ChSetValue(row->channel, row->numeric.value);
+            ChKey(row->channel, f, 1);
+        }
+    ColourSetGroup(ColourGroup);
+    ColourShowResult();
+}
+
+void ColourRemoveKey() {
+    if (!ColourRecord) return;
+    ModuleBackup(&ColourInfo, 1);
+    const float f = float(ModuleFrameNumeric.value);
+    for (ModuleParamRecord* row : Rows) {
+        ChannelKeyRecord* key = row->channel ? ChGetKeyFromFrame(row->channel, f) : nullptr;
+        if (key && !ChKeyGetDeleteLock(key)) ChRemoveKey(row->channel, f);
+    }
+    ColourSetGroup(ColourGroup);
+    ColourShowResult();
+}
+
+int32_t ColourSplit = 0, ColourContext = 0;
+NumericFloatRecord ColourWipe{50, 0, 100, 1};
+
+void ColourSplitImage(const void* result, const void* front, void* dst, int wipeX) {
+    const size_t pixel = size_t(ClrGetBytePerPixel(CLR_FMT_RGB));
+    const size_t row = pixel * size_t(IP_FrameWidth);
+    const size_t left = pixel * size_t(std::clamp(wipeX, 0, int(IP_FrameWidth)));
+    const auto* r = static_cast<const uint8_t*>(result);
+    const auto* f = static_cast<const uint8_t*>(front);
+    auto* d = static_cast<uint8_t*>(dst);
+    for (int y = 0; y < IP_FrameHeight; y++, r += row, f += row, d += row) {
+        std::memcpy(d, r, left);
+        std::memcpy(d + left, f + left, row - left);
+    }
 }
 
 int ColourLoadSetup(const char* path) {
@@ -384,6 +471,9 @@ constexpr uint32_t kButton =
     MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
 constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
 constexpr uint32_t kGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
+// A switch flips once per press, however long the pen stays down.
+constexpr uint32_t kToggle =
+    MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
 // Widgets follow the pen inside their action, then redraw themselves; their look (drawn with
 // the title) sets the canvas they draw in.
 constexpr uint32_t kWidget = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
@@ -468,6 +558,42 @@ MenuFunctionRecord ColourMenuFunctions[] = {
     {"ColourSwatch", MENU_TYPE_COLOR, MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM, &Swatch,
      reinterpret_cast<void (*)()>(static_cast<void (*)(int, int)>(SwatchPicked)), nullptr, 0,
      MenuDrawColor, MenuPickRect, nullptr},
+    {"ColourNegative", MENU_TYPE_BOOLEAN, kToggle, &ColourNegative, ColourPlainToggled, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourMonochrome", MENU_TYPE_BOOLEAN, kToggle, &ColourMonochrome, ColourPlainToggled, nullptr,
+     1, nullptr, MenuPickRect, nullptr},
+    {"ColourSuppress", MENU_TYPE_BITS, kToggle, &ColourSuppress, ColourPlainToggled, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourInvertMatte", MENU_TYPE_BOOLEAN, kToggle, &ColourInvertMatte, ColourPlainToggled,
+     nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"ColourCropOn", MENU_TYPE_BOOLEAN, kToggle, &ColourCropOn, ColourPlainToggled, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourCropX1", MENU_TYPE_FLOAT, kValue, &ColourCropX1, PHASED(ColourPlainChanged), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourCropY1", MENU_TYPE_FLOAT, kValue, &ColourCropY1, PHASED(ColourPlainChanged), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourCropX2", MENU_TYPE_FLOAT, kValue, &ColourCropX2, PHASED(ColourPlainChanged), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourCropY2", MENU_TYPE_FLOAT, kValue, &ColourCropY2, PHASED(ColourPlainChanged), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourRewireRed", MENU_TYPE_FLOAT, kValue, &ColourRewire[0], PHASED(ColourPlainChanged),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ColourRewireGreen", MENU_TYPE_FLOAT, kValue, &ColourRewire[1], PHASED(ColourPlainChanged),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ColourRewireBlue", MENU_TYPE_FLOAT, kValue, &ColourRewire[2], PHASED(ColourPlainChanged),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ColourResetGroup", MENU_TYPE_BUTTON, kButton, nullptr, ColourResetGroup, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourSetKey", MENU_TYPE_BUTTON, kButton, nullptr, ColourSetKey, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourRemoveKey", MENU_TYPE_BUTTON, kButton, nullptr, ColourRemoveKey, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourContext", MENU_TYPE_BOOLEAN, kToggle, &ColourContext, SplitChanged, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourSplit", MENU_TYPE_BOOLEAN, kToggle, &ColourSplit, SplitChanged, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourWipe", MENU_TYPE_FLOAT, kValue, &ColourWipe, PHASED(WipeChanged), nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
     {"ColourEnd", MENU_TYPE_BUTTON, kButton, nullptr, End, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},

@@ -34,6 +34,22 @@ extern int32_t ColourSelectMode;
 extern ClipSetRecord ColourClipSet;
 // Renders module frame f (from 1) into the result buffer.
 void ColourRender(int f, int draw);
+// The rows of the current group back to their defaults, their keys removed.
+void ColourResetGroupValues();
+// Set key: the current group's rows keyed at the current frame with the values they show;
+// Remove key: their keys at the current frame removed (locked keys stay).
+void ColourSetKey();
+void ColourRemoveKey();
+// The split view: with ColourSplit on, the viewer shows the result left of the wipe (ColourWipe,
+// percent of the width from the left) and the front right of it, to compare the two.
+extern int32_t ColourSplit;
+// The context view: while another page's record is on the page, the viewer shows that page's
+// own scene, drawn by its extra callback (frame, data, 0) each time the viewer is drawn.
+extern int32_t ColourContext;
+extern NumericFloatRecord ColourWipe;
+// The split image: rows of result up to column wipeX (excluded), of front from it on, at the
+// program's depth (three channels); dst may be neither input.
+void ColourSplitImage(const void* result, const void* front, void* dst, int wipeX);
 // Setups: 1 on success; 0 with the reason shown (errors 533, 534 through the menu actions).
 int ColourLoadSetup(const char* path);
 int ColourSaveSetup(const char* path);

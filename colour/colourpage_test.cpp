@@ -6,6 +6,7 @@
 
 #include "channel/channel.h"
 #include "colour/colourindirect.h"
+#include "colour/colourplain.h"
 #include "colour/colourwidgets.h"
 #include "frame/colordepth.h"
 #include "frames/frameio.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -51,6 +53,17 @@ protected:
         return ClipStoreForTest::Read(c, i);
     }
     static std::filesystem::path Home() { return store_->home.path(); }
+    // The page's result is the core's correction of the front's frame (from 1) with the page's
+    // record, and differs from the frame.
+    static void ExpectTheCoresResult(const ClipRecord* front, int frame) {
+        auto source = Read(front, frame - 1);
+        std::vector<uint8_t> expected(FrameBufferSize);
+        ColourIndirectProcessBuffer(ColourRecord, source.data(), nullptr, nullptr, expected.data(),
+                                    frame);
+        const size_t bytes = size_t(FrameWidth) * FrameHeight * 3;
+        EXPECT_EQ(std::memcmp(ColourInfo.Result, expected.data(), bytes), 0);
+        EXPECT_NE(std::memcmp(source.data(), expected.data(), bytes), 0);
+    }
 
     static ClipStoreForTest* store_;
 };
@@ -190,7 +203,7 @@ struct FakeCaller {
     std::vector<int> reads;
     std::vector<std::vector<int>> writes; // begin, end, value
     std::vector<std::vector<uint8_t>> images;
-    std::vector<int> extras;
+    std::vector<std::pair<int, int>> extras; // frame, invalidate
     int returnedFrame = -1;
     std::string returnedSetup = "-";
 } Caller;
@@ -210,8 +223,8 @@ void Returned(int frame, const char* setup) {
     Caller.returnedFrame = frame;
     Caller.returnedSetup = setup ? setup : "(null)";
 }
-void Extra(int frame, void*, int) {
-    Caller.extras.push_back(frame);
+void Extra(int frame, void*, int invalidate) {
+    Caller.extras.push_back({frame, invalidate});
 }
 
 TEST_F(ColourPage, AnIndirectCallerSeesTheProtocol) {
@@ -235,7 +248,22 @@ TEST_F(ColourPage, AnIndirectCallerSeesTheProtocol) {
     ModuleSetFrame(3);
     ModuleSetFrame(2);
     EXPECT_EQ(Caller.reads, (std::vector<int>{3, 2}));
-    EXPECT_EQ(Caller.extras.back(), 2);
+    // The extra callback: each frame step, then a changed value redraws the same frame.
+    using Extras = std::vector<std::pair<int, int>>;
+    ASSERT_GE(Caller.extras.size(), 2u);
+    EXPECT_EQ(Extras(Caller.extras.end() - 2, Caller.extras.end()), (Extras{{3, 0}, {2, 0}}));
+    const size_t extras = Caller.extras.size();
+    ColourNegative = 1;
+    ColourPlainToggled();
+    EXPECT_EQ(Extras(Caller.extras.begin() + long(extras), Caller.extras.end()), (Extras{{2, 1}}));
+    EXPECT_EQ(record->plain.negative, 1) << "the caller's record takes the change";
+    ModuleBackup(&ColourInfo, 0);
+    EXPECT_EQ(record->plain.negative, 0);
+    // The context view draws through the extra callback.
+    ColourContext = 1;
+    ColourInfo.DisplayHook();
+    ColourContext = 0;
+    EXPECT_EQ(Caller.extras.back(), (std::pair<int, int>{2, 0}));
     ASSERT_EQ(ColourLoadSetup(setup.c_str()), 1);
 
     ColourProcess();
@@ -375,12 +403,7 @@ TEST_F(ColourPage, HistogramHandlesDriveTheLevelsChannels) {
     EXPECT_FLOAT_EQ(ChGetCurrentValue(ColourRecord->hist[CORR_MASTER][CORR_MIN_IN]), 0)
         << "other channels untouched";
 
-    auto source = Read(front, 1);
-    std::vector<uint8_t> expected(FrameBufferSize);
-    ColourIndirectProcessBuffer(ColourRecord, source.data(), nullptr, nullptr, expected.data(), 2);
-    const size_t bytes = size_t(FrameWidth) * FrameHeight * 3;
-    EXPECT_EQ(std::memcmp(ColourInfo.Result, expected.data(), bytes), 0);
-    EXPECT_NE(std::memcmp(source.data(), expected.data(), bytes), 0);
+    ExpectTheCoresResult(front, 2);
     // A frame change shows the record's ranges in the widget again.
     ColourHistogram.range[CORR_GREEN][HIST_MIN_IN] = 0;
     ModuleSetFrame(1);
@@ -514,6 +537,105 @@ TEST_F(ColourPage, UndoRestoresTheRecordBeforeTheLastChange) {
     EXPECT_FLOAT_EQ(ChGetCurrentValue(gain), 150);
     EXPECT_EQ(gain->keys.size(), 1u);
     EXPECT_FLOAT_EQ(ChGetCurrentValue(minIn), 30);
+}
+
+// The plain settings' rows write the record (every frame alike), the result follows them, and
+// undo takes a change back with the rows showing it; Reset group clears only the current group.
+TEST_F(ColourPage, PlainRowsAndResetGroupEditTheRecord) {
+    ClipRecord* front = MakeClip(18, 2, 33);
+    ColourSetup(front);
+    ModuleSetFrame(2);
+    ColourSetGroup(CORR_MASTER);
+    const CorrPlain& p = ColourRecord->plain;
+    ColourSuppress = CORR_SUPPRESS_RED | CORR_SUPPRESS_BLUE;
+    ColourMonochrome = 0;
+    ColourPlainToggled();
+    ColourCropOn = 1;
+    ColourPlainToggled();
+    EXPECT_EQ((std::vector<int>{p.cropX1, p.cropY1, p.cropX2, p.cropY2}),
+              (std::vector<int>{0, 0, FrameWidth - 1, FrameHeight - 1}))
+        << "crop starts as the whole frame";
+    ColourCropX1.value = 3, ColourCropY1.value = 2, ColourCropX2.value = 20, ColourCropY2.value = 9;
+    ColourRewire[0].value = 2, ColourRewire[2].value = 0;
+    ColourPlainChanged(NUMERIC_STORED);
+    EXPECT_EQ(p.suppress, CORR_SUPPRESS_RED | CORR_SUPPRESS_BLUE);
+    EXPECT_EQ(p.cropOn, 1);
+    EXPECT_EQ((std::vector<int>{p.cropX1, p.cropY1, p.cropX2, p.cropY2}),
+              (std::vector<int>{3, 2, 20, 9}));
+    EXPECT_EQ((std::vector<int>{p.rewire[0], p.rewire[1], p.rewire[2]}),
+              (std::vector<int>{2, 1, 0}));
+    EXPECT_EQ(ColourCropX2.maximum, float(FrameWidth - 1)) << "the crop rows stay in the frame";
+    ExpectTheCoresResult(front, 2);
+
+    ModuleBackup(&ColourInfo, 0);
+    EXPECT_EQ(p.rewire[0], 0) << "undo takes the last change back";
+    EXPECT_EQ(p.cropOn, 1);
+    EXPECT_FLOAT_EQ(ColourRewire[0].value, 0) << "the row shows the undone value";
+
+    Channel* gain = ColourRecord->tone[CORR_MIDTONES][CORR_GAIN][CORR_ALL];
+    Channel* master = ColourRecord->tone[CORR_MASTER][CORR_GAIN][CORR_ALL];
+    ChSetValue(gain, 140);
+    ChKey(gain, 1, 1);
+    ChSetValue(master, 120);
+    ColourSetGroup(CORR_MIDTONES);
+    ColourResetGroup();
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(gain), 100);
+    EXPECT_TRUE(gain->keys.empty());
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(master), 120) << "another group is left alone";
+    ColourSetGroup(CORR_MASTER);
+}
+
+// The split view: columns left of the wipe from the result, the rest from the front, on every
+// row; a wipe outside the frame gives one picture whole.
+TEST_F(ColourPage, SplitViewTakesTheResultLeftOfTheWipe) {
+    std::vector<uint8_t> result(FrameBufferSize), front(FrameBufferSize), split(FrameBufferSize);
+    Paint(result.data(), 3);
+    Paint(front.data(), 4);
+    const size_t pixel = size_t(ClrGetBytePerPixel(CLR_FMT_RGB));
+    for (int wipe : {-4, 0, 5, int(FrameWidth), FrameWidth + 9}) {
+        SCOPED_TRACE(wipe);
+        ColourSplitImage(result.data(), front.data(), split.data(), wipe);
+        const int left = std::clamp(wipe, 0, int(FrameWidth));
+        for (int y : {0, FrameHeight - 1})
+            for (int x = 0; x < FrameWidth; x++) {
+                const size_t at = (size_t(y) * FrameWidth + x) * pixel;
+                const auto& from = x < left ? result : front;
+                ASSERT_EQ(std::memcmp(split.data() + at, from.data() + at, pixel), 0)
+                    << x << "," << y;
+            }
+    }
+}
+
+// Set key and Remove key on the current group's rows: keys at the current frame with the values
+// the rows show, taken away again at that frame only; the result follows the keys.
+TEST_F(ColourPage, SetKeyAndRemoveKeyActOnTheGroupsRows) {
+    ClipRecord* front = MakeClip(19, 3, 35);
+    ColourSetup(front);
+    ColourSetGroup(CORR_HIGHLIGHTS);
+    Channel* gain = ColourRecord->tone[CORR_HIGHLIGHTS][CORR_GAIN][CORR_ALL];
+    Channel* gamma = ColourRecord->tone[CORR_HIGHLIGHTS][CORR_GAMMA][CORR_ALL];
+    ModuleSetFrame(1);
+    ColourGain.numeric.value = 150;
+    ColourSetKey();
+    ModuleSetFrame(3);
+    ColourGain.numeric.value = 50;
+    ColourSetKey();
+    ASSERT_EQ(gain->keys.size(), 2u);
+    EXPECT_EQ(gamma->keys.size(), 2u) << "every row of the group is keyed";
+    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(gain, 1), 150);
+    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(gain, 3), 50);
+    EXPECT_TRUE(ColourRecord->tone[CORR_MASTER][CORR_GAIN][CORR_ALL]->keys.empty());
+
+    ModuleSetFrame(2);
+    ColourRemoveKey(); // no key at frame 2: nothing goes
+    EXPECT_EQ(gain->keys.size(), 2u);
+    ModuleSetFrame(3);
+    ColourRemoveKey();
+    ASSERT_EQ(gain->keys.size(), 1u);
+    EXPECT_FLOAT_EQ(gain->keys[0].frame, 1);
+    EXPECT_FLOAT_EQ(ColourGain.numeric.value, 150) << "the row shows the value left";
+    ExpectTheCoresResult(front, 3);
+    ColourSetGroup(CORR_MASTER);
 }
 
 } // namespace

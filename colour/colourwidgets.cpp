@@ -4,6 +4,7 @@
 
 #include "channel/channel.h"
 #include "colour/colourpage.h"
+#include "colour/colourplain.h"
 #include "colour/vectorscope.h"
 #include "display/graphics.h"
 #include "display/pointer.h"
@@ -30,12 +31,6 @@ namespace {
 const float kTint[4][3] = {
     {0.9f, 0.9f, 0.9f}, {0.95f, 0.35f, 0.35f}, {0.35f, 0.9f, 0.35f}, {0.4f, 0.5f, 1.0f}};
 
-void ShowResult() {
-    ColourInfo.Rendered = -1;
-    ModuleCurrentFrame();
-    if (GraphicsInitFlag) ViewingDraw(1);
-}
-
 // Writes one channel's value at the current frame, keyed as the value rows key.
 void Store(Channel* c, float value) {
     if (!c) return;
@@ -50,12 +45,18 @@ bool BackedUp = false;
 
 void CurveChanged(int flag) {
     if (flag) {
-        ShowResult();
+        ColourShowResult();
         MenuUpdate(&ColourCurveEditor, 1);
     }
 }
 
 } // namespace
+
+void ColourShowResult() {
+    ColourInfo.Rendered = -1;
+    ModuleCurrentFrame();
+    if (GraphicsInitFlag) ViewingDraw(1);
+}
 
 void ColourWidgetsInit() {
     HistReset(&ColourHistogram);
@@ -81,6 +82,7 @@ void ColourWidgetsLoad(float frame) {
     MenuUpdate(&ColourHistogram, 1);
     for (const void* v : {&ColourRangeShadows, &ColourRangeHighlights, &ColourRangeSoftness})
         MenuUpdate(v, 1);
+    ColourPlainLoad();
 }
 
 void ColourHistogramExpose(HistRecord* h, int flag) {
@@ -92,12 +94,12 @@ void ColourHistogramExpose(HistRecord* h, int flag) {
         BackedUp = true;
         for (int k = 0; k < 4; k++)
             Store(r->hist[ch][k], float(h->range[ch][k]));
-        ShowResult();
+        ColourShowResult();
         MenuUpdate(h, 1);
         return;
     }
     BackedUp = false;
-    ShowResult();
+    ColourShowResult();
     MenuUpdate(h, 1);
 }
 
@@ -146,7 +148,7 @@ void ColourCurveAction() {
     ModuleBackup(&ColourInfo, 1);
     CurveEditHandlePointerPress(&ColourCurveEditor, r->curve[std::clamp(ColourCurveChannel, 0, 3)],
                                 CurveChanged);
-    ShowResult();
+    ColourShowResult();
 }
 
 void ColourCurveDraw() {
@@ -170,7 +172,7 @@ void ColourCurveReset() {
         ChUpdateSlopes(r->curve[ch]);
         CorrDispose(&fresh);
     }
-    ShowResult();
+    ColourShowResult();
     MenuUpdate(&ColourCurveEditor, 1);
 }
 
@@ -187,18 +189,22 @@ void ColourScopeChanged() {
     MenuReDraw = 1;
 }
 
-void ColourRangeChanged(int phase) {
-    CorrRecord* r = ColourRecord;
-    if (!r || phase == NUMERIC_UPDATED) return;
-    // One undo step per edit of a row: the record as the keypad or drag found it.
+bool ColourRowEdit(int phase) {
+    if (!ColourRecord || phase == NUMERIC_UPDATED) return false;
     if (phase == NUMERIC_OPENED) {
         BackedUp = false;
-        return;
+        return false;
     }
     if (!BackedUp) ModuleBackup(&ColourInfo, 1);
     BackedUp = phase == NUMERIC_DRAG_STEP;
+    return true;
+}
+
+void ColourRangeChanged(int phase) {
+    if (!ColourRowEdit(phase)) return;
+    CorrRecord* r = ColourRecord;
     r->plain.range.e = ColourRangeShadows.value / 100;
     r->plain.range.h = ColourRangeHighlights.value / 100;
     r->plain.range.s = ColourRangeSoftness.value / 100;
-    ShowResult();
+    ColourShowResult();
 }

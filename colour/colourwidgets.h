@@ -19,12 +19,18 @@ extern NumericFloatRecord ColourScopeZoom;
 extern NumericFloatRecord ColourRangeShadows, ColourRangeHighlights, ColourRangeSoftness;
 
 void ColourWidgetsInit();
-// The widgets' values from the record at a frame (the histogram's ranges, the range rows).
+// The widgets' values from the record at a frame (the histogram's ranges, the range rows, the
+// plain settings' rows).
 void ColourWidgetsLoad(float frame);
 // The histogram's expose callback: its ranges into the record's levels channels of its channel
 // (keyed at the current frame with auto-key, or where a key is); flag 1 renders the current
 // frame again, flag 0 also redraws the page's rows.
 void ColourHistogramExpose(HistRecord* histogram, int flag);
+// The current frame rendered again after a change of the record, and the viewer redrawn.
+void ColourShowResult();
+// A page row edited on the keypad or by a drag, by phase: one undo step per edit (the record
+// as the keypad or the drag found it); true when the phase stores the row's value.
+bool ColourRowEdit(int phase);
 // The pointer as the page reads it: pen pressure, window position.
 int ColourPointer(int* x, int* y);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "channel/channel.h"
 #include "frame/colordepth.h"
@@ -16,7 +17,7 @@
 namespace {
 
 constexpr int32_t kOne = 1 << 16;   // fixed-point 1 of weights and saturation
-constexpr long kPoolEntries = 8192; // tonal table entries worth a pool job
+constexpr long kPoolPowers = 16384; // tonal table entries with a power worth a pool job
 
 float Eval(Channel* c, float frame) {
     return ChClipValue(c, c->keys.empty() ? c->value : ChGetInterpolatedValue(c, frame));
@@ -34,6 +35,11 @@ bool NeutralGroup(const double p[4][4]) {
     for (int c = 0; c < 4; c++)
         if (p[0][c] != 100 || p[1][c] != 0 || p[2][c] != 100 || p[3][c] != 1) return false;
     return true;
+}
+
+// Whether the tonal transform of the channel (0 red .. 2 blue) takes a power (its gamma is not 1).
+bool HasPower(const double p[4][4], int channel) {
+    return p[CORR_GAMMA][0] * p[CORR_GAMMA][channel + 1] != 1;
 }
 
 double Smoothstep(double a, double b, double x) {
@@ -212,22 +218,46 @@ double CorrSuppressFactor(int mask, double r, double g, double b) {
     return 1 - most;
 }
 
-void CorrBuildTables(const CorrParams& p, int lmt, CorrTables* t) {
+void CorrSampleCurves(const CorrParams& p, int lmt, std::vector<uint16_t> curve[4]) {
+    const int res = lmt + 1;
+    for (int c = 0; c < 4; c++) {
+        curve[c].resize(res);
+        Channel* ch = p.curve[c];
+        for (int x = 0; x < res; x++)
+            curve[c][x] =
+                (uint16_t)(ch && !ch->keys.empty()
+                               ? Clamp(RoundHalfUp(ChGetInterpolatedValue(ch, (float)x)), lmt)
+                               : x);
+    }
+}
+
+void CorrBuildTables(const CorrParams& p, int lmt, CorrTables* t, const CorrReuse& reuse) {
     IP_RGB_to_YUV_Init();
     const int res = lmt + 1;
     t->lmt = lmt;
     t->plain = p.plain;
 
+    // The last build's parameters, when its tables are at this depth: the parts they share are
+    // copied (a keyed gain changes only the tonal tables from frame to frame).
+    const CorrParams* last =
+        reuse.params && reuse.tables && reuse.tables->lmt == lmt ? reuse.params : nullptr;
+
     // P0, P1: negative and levels.
-    std::vector<uint16_t> levels[3];
-    for (int c = 0; c < 3; c++) {
-        levels[c].resize(res);
-        for (int v = 0; v < res; v++)
-            levels[c][v] = (uint16_t)(p.plain.negative ? lmt - v : v);
-        for (int row : {c + 1, 0}) {
-            const int* h = p.hist[row];
-            CorrRenderComputeHistLut(levels[c].data(), Clamp(h[0], lmt), Clamp(h[1], lmt),
-                                     Clamp(h[2], lmt), Clamp(h[3], lmt), lmt);
+    std::vector<uint16_t>* levels = t->levels;
+    if (last && !std::memcmp(last->hist, p.hist, sizeof p.hist) &&
+        last->plain.negative == p.plain.negative) {
+        for (int c = 0; c < 3; c++)
+            levels[c] = reuse.tables->levels[c];
+    } else {
+        for (int c = 0; c < 3; c++) {
+            levels[c].resize(res);
+            for (int v = 0; v < res; v++)
+                levels[c][v] = (uint16_t)(p.plain.negative ? lmt - v : v);
+            for (int row : {c + 1, 0}) {
+                const int* h = p.hist[row];
+                CorrRenderComputeHistLut(levels[c].data(), Clamp(h[0], lmt), Clamp(h[1], lmt),
+                                         Clamp(h[2], lmt), Clamp(h[3], lmt), lmt);
+            }
         }
     }
     // P2: master and band transforms.
@@ -235,24 +265,46 @@ void CorrBuildTables(const CorrParams& p, int lmt, CorrTables* t) {
     t->tonal = false;
     for (int g = CORR_SHADOWS; g <= CORR_HIGHLIGHTS; g++)
         if (!NeutralGroup(p.tone[g])) t->tonal = true;
-    // The tonal tables are the costly part (a power per entry and group) and change with every
-    // frame of a keyed gain: they are listed here and filled together, each entry on its own,
-    // so the split changes no value. Over the pool only when they are long enough to repay its
-    // start: at 8 bits the caller fills them sooner than a busy pool gathers.
+    // The tonal tables are the costly part (a power per entry where a gamma is not 1) and change
+    // with every frame of a keyed gain: they are listed here and filled together, each entry on
+    // its own, so the split changes no value. Over the pool only when enough entries take a
+    // power to repay its start: otherwise the caller fills them sooner than a busy pool gathers
+    // (at 8 bits always).
+    // A channel whose values (the master's and the group's) are those of an earlier channel of
+    // the same group gets a copy of that channel's table: the same arithmetic on the same values,
+    // so the same entries, at a third of the cost when the colour channels are alike.
     struct ToneJob {
         int group, c;
         std::vector<uint16_t>* out;
     };
     ToneJob jobs[9];
     int jobCount = 0;
+    std::pair<std::vector<uint16_t>*, const std::vector<uint16_t>*> copies[9];
+    int copyCount = 0;
+    auto sameChannel = [&](int group, int a, int b) {
+        for (int g : {(int)CORR_MASTER, group})
+            for (int k = 0; k < 4; k++)
+                if (p.tone[g][k][a + 1] != p.tone[g][k][b + 1]) return false;
+        return true;
+    };
     std::vector<uint16_t> master[3];
     auto transform = [&](int group, int c, std::vector<uint16_t>& out) {
         out.resize(res);
+        for (int j = 0; j < jobCount; j++)
+            if (jobs[j].group == group && sameChannel(group, jobs[j].c, c)) {
+                copies[copyCount++] = {&out, jobs[j].out};
+                return;
+            }
         jobs[jobCount++] = ToneJob{group, c, &out};
     };
     auto fillTransforms = [&] {
         const long entries = (long)jobCount * res;
-        IpSplit(entries, entries >= kPoolEntries, [&](long first, long count) {
+        long powers = 0;
+        for (int j = 0; j < jobCount; j++)
+            if (HasPower(p.tone[CORR_MASTER], jobs[j].c) ||
+                (jobs[j].group != CORR_MASTER && HasPower(p.tone[jobs[j].group], jobs[j].c)))
+                powers += res;
+        IpSplit(entries, powers >= kPoolPowers, [&](long first, long count) {
             for (long i = first; i < first + count; i++) {
                 const ToneJob& j = jobs[i / res];
                 const int x = (int)(i % res);
@@ -262,14 +314,27 @@ void CorrBuildTables(const CorrParams& p, int lmt, CorrTables* t) {
                 (*j.out)[x] = (uint16_t)Clamp(RoundHalfUp(y * lmt), lmt);
             }
         });
+        for (int i = 0; i < copyCount; i++)
+            *copies[i].first = *copies[i].second;
     };
     // P3: saturation by luma.
     const double satM = p.saturation[CORR_MASTER] / 100;
     bool saturate = p.plain.monochrome || p.plain.suppress;
-    t->weightS.resize(res);
-    t->weightH.resize(res);
-    t->sigma.resize(res);
-    for (int l = 0; l < res; l++) {
+    const bool sameWeights =
+        last && !std::memcmp(&last->plain.range, &p.plain.range, sizeof p.plain.range) &&
+        !std::memcmp(last->saturation, p.saturation, sizeof p.saturation) &&
+        last->plain.monochrome == p.plain.monochrome && last->plain.suppress == p.plain.suppress;
+    if (sameWeights) {
+        t->weightS = reuse.tables->weightS;
+        t->weightH = reuse.tables->weightH;
+        t->sigma = reuse.tables->sigma;
+        saturate = reuse.tables->saturate;
+    } else {
+        t->weightS.resize(res);
+        t->weightH.resize(res);
+        t->sigma.resize(res);
+    }
+    for (int l = 0; l < res && !sameWeights; l++) {
         double ws, wh;
         CorrBandWeights(p.plain.range, (double)l / lmt, &ws, &wh);
         const int32_t s = RoundHalfUp(ws * kOne), h = std::min(RoundHalfUp(wh * kOne), kOne - s);
@@ -286,17 +351,14 @@ void CorrBuildTables(const CorrParams& p, int lmt, CorrTables* t) {
         if (t->sigma[l] != kOne) saturate = true;
     }
     t->saturate = saturate;
-    // P4: curves, sampled at every level.
-    std::vector<uint16_t> curve[4];
-    for (int c = 0; c < 4; c++) {
-        curve[c].resize(res);
-        Channel* ch = p.curve[c];
-        for (int x = 0; x < res; x++)
-            curve[c][x] =
-                (uint16_t)(ch && !ch->keys.empty()
-                               ? Clamp(RoundHalfUp(ChGetInterpolatedValue(ch, (float)x)), lmt)
-                               : x);
+    // P4: curves, sampled at every level (or as the caller sampled them).
+    std::vector<uint16_t> sampled[4];
+    const std::vector<uint16_t>* curves = reuse.curves;
+    if (!curves) {
+        CorrSampleCurves(p, lmt, sampled);
+        curves = sampled;
     }
+    const std::vector<uint16_t>* curve = curves;
     t->general = t->tonal || t->saturate;
     t->identity = !t->general;
     for (int c = 0; c < 3; c++) {
@@ -361,8 +423,16 @@ const CorrTables& CorrTablesAt(CorrRecord* record, float frame) {
     CorrEvaluate(record, frame, &p);
     const int lmt = ClrGetLmt();
     if (!SameParams(c, p, lmt)) {
-        c.tables = CorrTables{};
-        CorrBuildTables(p, lmt, &c.tables);
+        // A keyed value changes the tables at every frame, the curves seldom: their samples
+        // are kept while their keys, interpolation and the depth stay.
+        bool sameCurves = c.lmt == lmt;
+        for (int k = 0; k < 4 && sameCurves; k++)
+            sameCurves = c.curveInterpolation[k] == p.curve[k]->interpolation &&
+                         SameKeys(c.curveKeys[k], p.curve[k]->keys);
+        if (!sameCurves) CorrSampleCurves(p, lmt, c.curveSamples);
+        CorrTables fresh;
+        CorrBuildTables(p, lmt, &fresh, CorrReuse{&c.params, &c.tables, c.curveSamples});
+        c.tables = std::move(fresh);
         c.params = p;
         c.lmt = lmt;
         for (int k = 0; k < 4; k++) {

@@ -60,6 +60,7 @@ struct CorrTables {
     std::vector<int32_t> sigma;            // by luma, x 65536
     bool saturate = false;                 // sigma or suppression differ from 1
     std::vector<uint16_t> curve[3];        // general path: P4
+    std::vector<uint16_t> levels[3];       // P0..P1 alone, for the next build to take over
 };
 
 // The tables last built for a record and what they were built from.
@@ -68,6 +69,7 @@ struct CorrCache {
     int lmt = 0;
     std::vector<ChannelKeyRecord> curveKeys[4];
     int curveInterpolation[4] = {};
+    std::vector<uint16_t> curveSamples[4]; // the curves sampled at every level
     CorrTables tables;
 };
 
@@ -78,7 +80,18 @@ const CorrTables& CorrTablesAt(CorrRecord* record, float frame);
 // The record's channels at the frame (keyed channels interpolated, others their current
 // value), clipped to their ranges; the record is not changed.
 void CorrEvaluate(CorrRecord* record, float frame, CorrParams* params);
-void CorrBuildTables(const CorrParams& params, int lmt, CorrTables* tables);
+// What a build may take over from the last one: that build's parameters and tables (its parts
+// whose parameters are unchanged are copied, when at the same depth), and the four curves as
+// CorrSampleCurves samples them for the new parameters. Nothing given: everything is built.
+struct CorrReuse {
+    const CorrParams* params = nullptr;
+    const CorrTables* tables = nullptr;
+    const std::vector<uint16_t>* curves = nullptr;
+};
+void CorrBuildTables(const CorrParams& params, int lmt, CorrTables* tables,
+                     const CorrReuse& reuse = {});
+// The curve channels (master, red, green, blue) at every level 0..lmt, rounded and clamped.
+void CorrSampleCurves(const CorrParams& params, int lmt, std::vector<uint16_t> curves[4]);
 
 // The single tonal transform f of the header comment, x in [0, 1].
 double CorrToneFunction(const double p[4][4], int channel, double x);

@@ -117,6 +117,12 @@ const Control kControls[] = {
     {"blue gamma down", [](CorrRecord* r, float) { ChSetValue(r->tone[0][CORR_GAMMA][3], 0.6f); }},
     {"shadows gain", [](CorrRecord* r, float) { ChSetValue(r->tone[1][CORR_GAIN][0], 200); }},
     {"midtones gamma", [](CorrRecord* r, float) { ChSetValue(r->tone[2][CORR_GAMMA][0], 1.5f); }},
+    // The bands' channels differ only through the master's red.
+    {"red gain under midtones gamma",
+     [](CorrRecord* r, float) {
+         ChSetValue(r->tone[0][CORR_GAIN][1], 120);
+         ChSetValue(r->tone[2][CORR_GAMMA][0], 1.5f);
+     }},
     {"highlights offset",
      [](CorrRecord* r, float) { ChSetValue(r->tone[3][CORR_OFFSET][3], -20); }},
     {"saturation down", [](CorrRecord* r, float) { ChSetValue(r->saturation[0], 40); }},
@@ -300,6 +306,13 @@ TEST_P(CorrPipeline, KeptTablesFollowEveryChange) {
         [](CorrRecord* r) { ChSetValue(r->tone[0][CORR_GAIN][2], 90); },
         [](CorrRecord* r) { r->plain.rewire[1] = 0; },
         [&](CorrRecord* r) { ChMoveKey(r->curve[3], 1, (float)lmt, lmt * 0.5f); },
+        // Each of these changes one part of the tables only (the others may be taken over).
+        [&](CorrRecord* r) { ChSetValue(r->hist[1][CORR_MIN_IN], lmt * 0.2f); },
+        [](CorrRecord* r) { r->plain.negative = 1; },
+        [](CorrRecord* r) { ChSetValue(r->tone[CORR_SHADOWS][CORR_GAIN][0], 160); },
+        [](CorrRecord* r) { r->plain.range.e = 0.2f; },
+        [](CorrRecord* r) { ChSetValue(r->saturation[CORR_SHADOWS], 50); },
+        [](CorrRecord* r) { r->plain.monochrome = 1; },
         [](CorrRecord* r) {
             ChSetValue(r->saturation[0], 100);
             ChKey(r->saturation[0], 1, 1);

@@ -14,6 +14,7 @@
 #include "frame/framesdepth.h"
 #include "frames/frameio.h"
 #include "frames/memory.h"
+#include "framestore/storage.h"
 #include "menu/keyboard.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
@@ -22,6 +23,7 @@
 
 #include <GL/gl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -169,9 +171,22 @@ bool Playable() {
     return false;
 }
 
+// The framestore volume lock is held for the whole of a play loop or shuttle, so outside
+// writers (framepush, other slaves) hold back while frames stream; it is given back however the
+// loop ends, an error included, and only when this process still holds it.
+struct PlayVolumeLock {
+    PlayVolumeLock() { LockVolume(); }
+    ~PlayVolumeLock() {
+        if (IsVolumeLock() == int(getpid())) UnlockVolume();
+    }
+    PlayVolumeLock(const PlayVolumeLock&) = delete;
+    PlayVolumeLock& operator=(const PlayVolumeLock&) = delete;
+};
+
 // The shared loop of both directions.
 void PlayLoop(int direction) {
     if (!Playable()) return;
+    PlayVolumeLock volumeLock;
     PlayEndReached = 0;
     const bool forwards = direction > 0;
     glDrawBuffer(GL_BACK);
@@ -431,6 +446,7 @@ void PlayTimeLine() {
 
 void PlayShuttle() {
     if (!Playable()) return;
+    PlayVolumeLock volumeLock;
     const int centre = GraphicsMaxX / 2;
     int lastX = PlayDevice.penX();
     const int remembered = PlayFramesPerSecondNumeric.value;

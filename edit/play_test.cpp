@@ -5,6 +5,10 @@
 #include "edit/playtest.h"
 
 #include "display/xgraphics.h"
+#include "framestore/storage.h"
+#include "testsupport/testsupport.h"
+
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -330,3 +334,45 @@ TEST_F(PlayFixture, ShuttleSpeedFollowsThePenAndPausesOnTheCentre) {
 }
 
 } // namespace
+
+namespace {
+int lockDuringPlay;
+} // namespace
+
+// The volume lock is this process's for the whole of a loop or shuttle and free afterwards,
+// however the loop ended; outside writers wait on it.
+TEST_F(PlayFixture, TheVolumeLockIsHeldOnlyWhilePlaying) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(OpenVolume((dir.path() / "volume").c_str(), 8, 1, 1), 0);
+    struct Case {
+        const char* name;
+        void (*play)();
+        bool failing;
+    };
+    const Case cases[] = {
+        {"forwards", PlayForwards, false},
+        {"backwards", PlayBackwards, false},
+        {"shuttle", PlayShuttle, false},
+        {"forwards, the framestore failing", PlayForwards, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualDisplay::Reset();
+        Clip(6, 2);
+        if (c.failing) {
+            StartPlayReadAhead(1);
+            failReads = 1;
+        } else {
+            InMemory();
+        }
+        VirtualDisplay::pressAfter = 3;
+        lockDuringPlay = 0;
+        PlayDevice.updateFrame = [] { lockDuringPlay = IsVolumeLock(); };
+        c.play();
+        if (c.failing) KillPlayReadAhead();
+        failReads = 0;
+        EXPECT_EQ(lockDuringPlay, int(getpid()));
+        EXPECT_EQ(IsVolumeLock(), 0);
+    }
+    CloseVolume();
+}

@@ -1,10 +1,12 @@
 // Reel editing: the insert and replace syntaxes as a table (the four-point edit of syntax 5
-// included), cut, splice, swap shot, repeat, copy, move and delete; after every edit the frames'
-// reference counts equal the number of entries on the reels that name them.
+// included), cut, splice, swap shot, repeat, copy, move and delete, and erasing all reels from
+// the delete modes; after every edit the frames' reference counts equal the number of entries on
+// the reels that name them.
 #include "base/error.h"
 #include "base/testhome.h"
 #include "edit/dissolveedit.h"
 #include "edit/reeledit.h"
+#include "menu/menu.h"
 #include "reels/cliptimecode.h"
 #include "reels/roles.h"
 
@@ -227,6 +229,40 @@ TEST_F(ReelEdit, DeleteFramesAndClips) {
     EditingDelete(Clip[1][0], 0, 3); // the reel
     EXPECT_TRUE(Clip[1].empty());
     CheckReferences();
+}
+
+// Choosing "All reels" in the delete modes erases every reel once the confirmation is answered,
+// gives every reference back and brings the previous mode back; unanswered, it keeps them all.
+TEST_F(ReelEdit, AllReelsAreErasedAfterTheConfirmation) {
+    MenuFunctionRecord* item = EditingMenuFunctions;
+    while (std::string(item->name) != "DeleteMode")
+        ++item;
+    ASSERT_NE(item->postAction, nullptr);
+    struct Case {
+        bool answered;
+        size_t clipsLeft;
+    } cases[] = {{false, 3}, {true, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.answered ? "confirmed" : "not confirmed");
+        for (int r = 0; r < REEL_MAX; ++r)
+            ReelErase(r);
+        Owning(0, 4, 100);
+        Owning(0, 2, 110);
+        Owning(5, 3, 120);
+        DeleteMode = 2;
+        item->postAction(); // mode 2 chosen: remembered
+        MenuDevice.waitOn =
+            k.answered ? [] { MenuConfirmPressedFlag = 1; } : static_cast<void (*)()>(nullptr);
+        DeleteMode = 4;
+        item->postAction();
+        MenuDevice.waitOn = nullptr;
+        EXPECT_EQ(DeleteMode, 2);
+        EXPECT_EQ(Clip[0].size() + Clip[5].size(), k.clipsLeft);
+        CheckReferences();
+        if (!k.answered) continue;
+        for (auto& [frame, n] : Refs)
+            EXPECT_EQ(n, 0) << "frame " << frame;
+    }
 }
 
 TEST_F(ReelEdit, CopyAndMoveShareFrames) {

@@ -9,6 +9,7 @@
 #include "base/message.h"
 #include "base/programflags.h"
 #include "base/testhome.h"
+#include "clip/cliphooks.h"
 #include "channel/channel.h"
 #include "edit/blend.h"
 #include "edit/chvalue.h"
@@ -28,6 +29,7 @@
 #include "reels/clipstoretest.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
+#include "reels/softedit.h"
 
 #include <gtest/gtest.h>
 
@@ -245,10 +247,22 @@ TEST_F(Timewarp, ThePageMakesTimewarpsAndReversedCopiesAtTheDestination) {
     TimewarpFrames.value = 20;
     TimewarpResetEditor();
     TimewarpFrame.value = 5;
+    // From the curve: a timewarp clip of its own, rendered from output frame 5 on.
+    const ClipHookTable hooks = ClipHooks;
+    ReelInstallClipHooks();
+    SoftEditInstallClipHooks();
+    ClipHooks.timewarpDoProcess = TimewarpDoProcess;
+    GlobalComputeMode = 1;
     ClipRecord* tail = TimewarpCreateClip(20, TimewarpChannels);
+    GlobalComputeMode = 0;
     ASSERT_NE(tail, nullptr);
     EXPECT_EQ(tail->Frames, 16);
+    ASSERT_NE(tail->SoftClip, nullptr);
+    EXPECT_TRUE(tail->SoftClip->isA(MB_CLASS_VTW));
+    for (int i = 0; i < tail->Frames; ++i)
+        EXPECT_GE(tail->table[i].No, 10) << "frame " << i << " not rendered";
     TimewarpFrame.value = 1;
+    ClipHooks = hooks;
     for (int r : {0, 1, 2})
         ReelErase(r);
 }

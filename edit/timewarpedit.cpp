@@ -4,6 +4,7 @@
 // mix and the trails are shaped with the pen, keyed at the current frame and previewed.
 #include "edit/timewarppage.h"
 
+#include "base/log.h"
 #include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "display/graphics.h"
@@ -529,6 +530,8 @@ void SoftEditTWCurve() {
     SoftViewer = ViewingGetCurrentViewer();
     SoftViewerBuffer = ViewingGetCurrentBuffer(&SoftViewerBytes);
     if (!TimewarpSoftEditCurveInit()) return; // no timewarp clip under soft edit
+    Log("TIMEWARP : curve of the soft-edit timewarp clip, %d frames of a %d-frame source\n",
+        TimewarpFrames.value, TimewarpSourceFrames);
     TimewarpFromSoftEdit = 1;
     TimewarpOpenViewer();
     PushMenuByName("TimewarpEdit");

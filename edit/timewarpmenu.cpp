@@ -1,8 +1,9 @@
 // The timewarp pages: "Timewarp" picks a source and a destination and makes a constant-speed
 // timewarp of the chosen length, percentage or duration (or a reversed copy); "TimewarpEdit"
-// animates the timing curve, mix and trails and makes the clip from the current frame on. The
-// timewarp is rendered into a new clip at the destination: frames that equal source frames are
-// shared, the others rendered.
+// animates the timing curve, mix and trails and makes the clip from the current frame on. A
+// constant-speed timewarp is rendered into a new clip at the destination: frames that equal
+// source frames are shared, the others rendered. A timewarp made from the curve is a timewarp
+// clip of its own that keeps its curve, so that the soft-edit page can open it again.
 #include "base/error.h"
 #include "base/library.h"
 #include "base/message.h"
@@ -16,6 +17,9 @@
 #include "menu/viewing.h"
 #include "reels/clipselect.h"
 #include "reels/roles.h"
+#include "reels/softedit.h"
+#include "clip/softclip.h"
+#include "base/log.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +75,19 @@ ClipRecord* TimewarpCreateClip(long length, Channel* channel) {
     const long offset = channel ? TimewarpFrame.value - 1 : 0;
     const long n = std::labs(length) - offset;
     if (n <= 0) return nullptr;
+    if (channel && Source->SoftClip) {
+        // A timewarp clip that renders from its own copy of the curve (saved under its id).
+        MoVTW* tw = timewarpCreate(Source->SoftClip, TimewarpMixNumeric.value, TimewarpFieldMode,
+                                   int(length < 0 ? -n : n), channel, int(offset));
+        if (!tw) return nullptr;
+        softRender(tw, GlobalComputeMode);
+        softMove(tw, DestinationReelAt, DestinationPosition);
+        softCenter(tw, 0);
+        ClipRecord* out = ReelClipOfObject(tw, nullptr, nullptr);
+        objUnref(tw);
+        if (out) Log("TIMEWARP : timewarp clip %s of %d frames\n", out->name, int(out->Frames));
+        return out;
+    }
     ClipRecord* out = ReelAllocateClip(DestinationReelAt, int(n), DestinationPosition);
     if (!out) return nullptr;
     ClipSetName(out, Source->name);

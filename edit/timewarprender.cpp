@@ -1,12 +1,17 @@
 // Timewarp rendering: the source position of an output time, the weights of the mix or trail
 // window (two bins per source frame, one per field), the 15-entry cache of source frames with
-// ageing, the blend of one output frame in the software accumulation buffer, and the frame loop
-// that fills an output clip, sharing source frames by reference where an output frame is
-// exactly a source frame.
+// ageing, the blend of one output frame in the graphics accumulation buffer tile by tile or in
+// the software accumulation buffer, and the frame loop that fills an output clip, sharing source
+// frames by reference where an output frame is exactly a source frame.
+// The framebuffer query of GL 3 is declared by glext.h only with its prototypes asked for.
+#define GL_GLEXT_PROTOTYPES 1
 #include "base/error.h"
 #include "base/message.h"
 #include "channel/channel.h"
+#include "display/graphics.h"
+#include "display/kqgl.h"
 #include "display/pointer.h"
+#include "display/tiling.h"
 #include "edit/timewarp.h"
 #include "frame/colordepth.h"
 #include "frame/framehead.h"
@@ -17,6 +22,10 @@
 #include "ip/ipinit.h"
 #include "ip/ipinterlace.h"
 #include "ip/ipsoftacc.h"
+#include "reels/reels.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -211,6 +220,112 @@ const std::vector<float>& TimewarpWeights(double x) {
     return Weight;
 }
 
+namespace {
+
+// Calls f(image, weight) for every source image the normalised weights blend: a frame's two
+// field bins together in frame mode, each field on its own in field mode; empty bins are
+// skipped, so only the frames inside the window are read.
+template <class F>
+void ForEachWeighted(F f) {
+    const int bins = 2 * S();
+    if (!TimewarpFieldMode) {
+        for (int j = 0; j < bins; j += 2) {
+            const float w = Weight[size_t(j)] + Weight[size_t(j) + 1];
+            if (w != 0) f(TimewarpFetchSource(std::trunc(j * 0.5f + 1)), w);
+        }
+    } else {
+        for (int j = 0; j < bins; ++j)
+            if (Weight[size_t(j)] != 0) f(TimewarpFetchSource(j * 0.5f + 1), Weight[size_t(j)]);
+    }
+}
+
+void BlendInSoftware(void* dst) {
+    SoftAccumulator accumulator;
+    IP_acbuf(nullptr, CLR_FMT_RGB, IP_ACC_CLEAR, 0);
+    float used = 0;
+    ForEachWeighted([&](void* image, float w) {
+        IP_acbuf(image, CLR_FMT_RGB, IP_ACC_ACCUM, w);
+        used += w;
+    });
+    IP_acbuf(dst, CLR_FMT_RGB, IP_ACC_RETURN, 1.0f / used);
+}
+
+// Whether the window's colour buffer stores sRGB-encoded values. Mesa's window buffers do: its
+// accumulation reads them back to linear values and returns the sum encoded again, so a blend
+// there would weigh light and dark differently from the blend in the software buffer.
+bool ColourBufferIsSrgb() {
+    GLint encoding = GL_LINEAR;
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_BACK_LEFT,
+                                          GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING, &encoding);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return encoding == GL_SRGB;
+}
+
+// Byte tables that undo that: the images go in sRGB-encoded, so the accumulation reads their
+// own values, and the returned sum is decoded once read back.
+struct SrgbTables {
+    uint8_t encode[256], decode[256];
+    SrgbTables() {
+        for (int i = 0; i < 256; ++i) {
+            const double v = i / 255.0;
+            const double e = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+            const double d = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            encode[i] = uint8_t(std::lround(e * 255));
+            decode[i] = uint8_t(std::lround(d * 255));
+        }
+    }
+};
+
+void MapBytes(const uint8_t* table, const void* from, void* to, size_t n) {
+    const auto* f = static_cast<const uint8_t*>(from);
+    auto* t = static_cast<uint8_t*>(to);
+    for (size_t k = 0; k < n; ++k)
+        t[k] = table[f[k]];
+}
+
+// The blend in the graphics accumulation buffer, one screen tile at a time: each source image
+// is written into the tile and accumulated with its weight, the sum returned with 1.0 and read
+// into dst. The tiles are drawn in the back buffer, which is then given back what the screen
+// shows, so that no later swap brings a tile into view.
+void BlendOnScreen(void* dst) {
+    static const SrgbTables tables;
+    static std::vector<uint8_t> encoded;
+    const bool srgb = ColourBufferIsSrgb();
+    if (srgb) encoded.resize(FrameByteSize);
+    glPushAttrib(GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT | GL_ACCUM_BUFFER_BIT | GL_PIXEL_MODE_BIT);
+    glColorMask(1, 1, 1, 0);
+    glClearColor(0, 0, 0, 0);
+    glClearAccum(0, 0, 0, 0);
+    for (int t = TileFirst(); t <= TileLast(); ++t) {
+        glDrawBuffer(GL_BACK);
+        glReadBuffer(GL_BACK);
+        TileSetScrMask(t);
+        glClear(GL_COLOR_BUFFER_BIT | GL_ACCUM_BUFFER_BIT);
+        ForEachWeighted([&](void* image, float w) {
+            if (srgb) {
+                MapBytes(tables.encode, image, encoded.data(), FrameByteSize);
+                image = encoded.data();
+            }
+            lrectwriteTile(image, t, CLR_FMT_RGB);
+            glAccum(GL_ACCUM, w);
+        });
+        glAccum(GL_RETURN, 1.0f);
+        lrectreadTile(dst, t, CLR_FMT_RGB);
+        const Rect& m = TileGetScrMask(t)->scrMask;
+        glReadBuffer(GL_FRONT);
+        glColorMask(1, 1, 1, 1);
+        kqCopyPixels(m.x1, m.y1, m.x2, m.y2, m.x1, m.y1, GL_COLOR);
+        glColorMask(1, 1, 1, 0);
+    }
+    glPopAttrib();
+    // The tiles' image rectangles cover the frame once: every byte is decoded once (the bytes
+    // past the picture are no pixels).
+    if (srgb) MapBytes(tables.decode, dst, dst, FrameByteSize);
+}
+
+} // namespace
+
 void TimewarpRenderFrame(void* dst, double x) {
     if (!dst) dst = IP_Buffer;
     if (x > N() + 0.5) x = N() + 0.5;
@@ -223,31 +338,16 @@ void TimewarpRenderFrame(void* dst, double x) {
     for (float w : Weight)
         sum += w;
     if (sum <= 0.01f) {
+        // A single image: the tile write and read-back would give the same bytes.
         std::memcpy(dst, TimewarpFetchSource(p0), FrameByteSize);
     } else {
         for (float& w : Weight)
             w /= sum;
-        SoftAccumulator accumulator;
-        IP_acbuf(nullptr, CLR_FMT_RGB, IP_ACC_CLEAR, 0);
-        float used = 0;
-        const int bins = 2 * S();
-        if (!TimewarpFieldMode) {
-            for (int j = 0; j < bins; j += 2) {
-                const float w = Weight[size_t(j)] + Weight[size_t(j) + 1];
-                if (w == 0) continue;
-                IP_acbuf(TimewarpFetchSource(std::trunc(j * 0.5f + 1)), CLR_FMT_RGB, IP_ACC_ACCUM,
-                         w);
-                used += w;
-            }
-        } else {
-            for (int j = 0; j < bins; ++j) {
-                const float w = Weight[size_t(j)];
-                if (w == 0) continue;
-                IP_acbuf(TimewarpFetchSource(j * 0.5f + 1), CLR_FMT_RGB, IP_ACC_ACCUM, w);
-                used += w;
-            }
-        }
-        IP_acbuf(dst, CLR_FMT_RGB, IP_ACC_RETURN, 1.0f / used);
+        // The sRGB correction works on bytes: a deeper frame on such a buffer blends in software.
+        if (GraphicsAcbuf && GraphicsInitFlag && (_ClrBitPerChnl == 8 || !ColourBufferIsSrgb()))
+            BlendOnScreen(dst);
+        else
+            BlendInSoftware(dst);
     }
     TimewarpRedrawPending = 0;
 }
@@ -280,6 +380,8 @@ void TimewarpPrepare() {
 
 int TimewarpDoProcess(const ClipRecord* src, ClipRecord* dst, long length, float mix,
                       int renderMode, Channel* channel, long offset) {
+    // Blends on the graphics board draw over the screen: the reels are drawn again whole.
+    if (GraphicsAcbuf) ReelReDraw = 2;
     if (!src || !dst) {
         TimewarpSetCurrentFrame(0);
         return 0;

@@ -2,6 +2,7 @@
 // edit into the page, rescaling it, and giving the edited settings back; see timewarpsoft.h.
 #include "edit/timewarpsoft.h"
 
+#include "base/log.h"
 #include "channel/channel.h"
 #include "edit/timewarp.h"
 #include "reels/reels.h"
@@ -60,6 +61,8 @@ void TimewarpApplySoftEdit(const TWParams* params) {
     if (TimewarpSoftEditHooks.set)
         TimewarpSoftEditHooks.set(params->renderMode, params->mix, params->channel);
     if (TimewarpSoftEditHooks.menuUpdate) TimewarpSoftEditHooks.menuUpdate();
+    Log("TIMEWARP : soft-edit timewarp clip given mix %g in %s mode\n", double(params->mix),
+        params->renderMode ? "field" : "frame");
     if (TimewarpSoftEditHooks.render) TimewarpSoftEditHooks.render(19, -1);
     ReelReDraw = 1;
 }

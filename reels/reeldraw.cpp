@@ -17,6 +17,7 @@
 #include "ip/ipzoom.h"
 #include "menu/menu.h"
 #include "menu/menudrawgl.h"
+#include "reels/clipselect.h"
 #include "reels/cliptimecode.h"
 
 #include <GL/gl.h>
@@ -34,6 +35,7 @@ constexpr int NOMINAL_PROXY_WIDTH = 180, NOMINAL_PROXY_HEIGHT = 135;
 constexpr int STACK_STRIPS = 5, STACK_DEPTH = 4, STACK_STEP = 5;
 
 int CurrentStyle = 0;    // DisplayList row shown now
+bool ShowsReels = false; // the page shown draws reels: the Reels style, or Reel items of its own
 int16_t CachedWidth = 0; // size of the picture held for CurrentVideolaProxy
 int16_t CachedHeight = 0;
 int16_t VisibleStack[4][REEL_MAX];
@@ -496,7 +498,7 @@ void ReelUpdate(int reel) {
 
 void ReelsRedrawPending() {
     if (!ReelReDraw) return;
-    if (CurrentStyle != 3 || !GraphicsInitFlag) {
+    if (!ShowsReels || !GraphicsInitFlag) {
         ReelReDraw = 0;
         return;
     }
@@ -574,8 +576,11 @@ int Initial(int) {
     return 1;
 }
 
+// A page of its own layout: the reels it places are drawn once its items are (the idle pass's
+// pending redraw), since the items' boxes would cover them.
 int Blank(int) {
     ClearToBackground();
+    if (ShowsReels) ReelReDraw = 2;
     return 1;
 }
 
@@ -595,10 +600,25 @@ int Reels(int) {
 
 int (*const Styles[4])(int) = {nullptr, Initial, Blank, Reels};
 
+// Whether the page shown now places reels itself (a Reel item on it or on a lit branch).
+bool PagePlacesReels() {
+    bool found = false;
+    if (MenuCurrent > 0)
+        MenuWalk(
+            MenuCurrent, false,
+            [](MenuItemRecord* item, void* context) {
+                if (item->function && item->function->action == CheckReel)
+                    *static_cast<bool*>(context) = true;
+            },
+            &found);
+    return found;
+}
+
 } // namespace
 
 int DisplayScreen(int row) {
     if (row > 0 && row < 4) CurrentStyle = row;
+    ShowsReels = CurrentStyle == 3 || PagePlacesReels();
     int (*style)(int) = Styles[std::clamp(CurrentStyle, 0, 3)];
     return style ? style(row) : 0;
 }

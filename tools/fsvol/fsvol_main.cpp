@@ -35,7 +35,8 @@ const char* kUsage =
     "         [--aspect A] [--proxy-ratio R] [--proxy-depth D]      make a frame partition\n"
     "  info VOLUME                        print the volume header, partitions and users\n"
     "  write VOLUME PARTITION FILE --frame N [--proxy-mode M]\n"
-    "                                     write FILE into frame N (10 or more) and its proxy\n"
+    "                                     write FILE into the free frame N (10 or more; a frame\n"
+    "                                     a clip holds is refused) and its proxy\n"
     "                                     (modes 0-3 as the program's, 4 none; 2 default). No\n"
     "                                     clip holds what fsvol writes, so it never picks a free\n"
     "                                     frame itself: the next writer could take that frame\n"
@@ -300,7 +301,17 @@ int CmdWrite(const Args& a) {
         return 1;
     }
     int frame = int(wanted);
+    // A held or shielded frame belongs to a clip (a library's, the desktop's, a clip file's, or
+    // one a running program made): writing it would change that clip's pictures. The reference
+    // is taken first, so that nobody can take the frame between the look and the write.
     updateFrameRefMap(&frame, 1);
+    if (const int word = getCurrentFrameRefMap()->getWord(frame) - 2) {
+        decFrameRef(frame);
+        std::fprintf(stderr,
+                     "fsvol: frame %d is held by a clip (%d reference%s%s); it is not written\n",
+                     frame, word >> 1, (word >> 1) == 1 ? "" : "s", word & 1 ? ", shielded" : "");
+        return 1;
+    }
     const size_t bufBytes = pm->getFrameBufferByteSize();
     const size_t proxyBytes = pm->getProxyBufferByteSize();
     auto buf = SlotBuffer(bufBytes);
