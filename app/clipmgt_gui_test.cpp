@@ -1,8 +1,11 @@
 // The clip library page driven as an operator would: a clip that framepush hands to the default
-// library appears in it, is loaded onto reel 3, saved into a new library "my clips", found by
-// name and removed; its reel saved into a file archive that is closed, opened and loaded from; the
-// page against its golden picture; then the desktop across a real exit and restart (the clip comes
-// back on reel 3 and its frames stay shielded) and a start with -r.
+// library appears in it and is loaded onto reel 3; a new library "my clips" is made and the clip
+// saved into it, erased from the reels and loaded back onto reel 3; desktops saved under a name
+// that exists answer the add / replace / rename question each way; the clip's library entry is
+// renamed with Alt and found by that name onto reel 5; the selection is kept alone and removed;
+// reel 3 goes through a file archive that is closed, opened and loaded from; the page against
+// its golden picture; then the desktop across a real exit and restart (the clip comes back and
+// its frames stay shielded) and a start with -r.
 //
 // The golden picture testdata/clipmgt_page.png is this test's own capture, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
@@ -35,6 +38,50 @@ protected:
               " xdotool mousemove 640 500 sleep 0.3 type --delay 60 '" + text + "'");
         PressLogged(850, 500, "[Enter]");
     }
+    // Rubs out what the field being edited holds, types the text and presses Enter.
+    void Retype(const std::string& text) {
+        const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
+        Shell(d + "mousemove 640 500 sleep 0.3");
+        for (int i = 0; i < 40; ++i)
+            Shell(d + "key BackSpace");
+        Shell(d + "type --delay 60 '" + text + "'");
+        PressLogged(850, 500, "[Enter]");
+    }
+    // Presses at one place and releases at another (a pop-up list's label), then waits for the
+    // line the pick logs.
+    void Drag(int x, int y, int x2, int y2, const std::string& line) {
+        const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
+        const size_t before = Count(line);
+        for (int attempt = 0; attempt < 3 && Count(line) <= before; ++attempt) {
+            Shell(d + "mousemove " + std::to_string(x) + " " + std::to_string(1023 - y) +
+                  " mousedown 1 sleep 0.8 mousemove " + std::to_string(x2) + " " +
+                  std::to_string(1023 - y2) + " sleep 0.8 mouseup 1");
+            for (int i = 0; i < 60 && Count(line) <= before; ++i)
+                Pause(50);
+        }
+        ASSERT_GT(Count(line), before) << line << " not logged:\n"
+                                       << testsupport::ReadFile(home / ".log");
+    }
+    // A press with Alt held.
+    void AltPressLogged(int x, int y, const std::string& line) {
+        const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
+        Shell(d + "keydown Alt_L");
+        PressLogged(x, y, line);
+        Shell(d + "keyup Alt_L");
+    }
+    // Saves the desktop into the current library under the name; when that name exists the
+    // question is answered by a press at answerX (0: no question expected).
+    void SaveDesktopAs(const std::string& name, int answerX, const std::string& done) {
+        PressLogged(100, 838, "[Save desktop]");
+        Retype(name);
+        if (answerX) {
+            ASSERT_TRUE(WaitFor(home / ".log", "Desktop " + name + " already exists", 10))
+                << testsupport::ReadFile(home / ".log");
+            PressLogged(answerX, 500, done);
+        } else {
+            ASSERT_TRUE(WaitFor(home / ".log", done, 10)) << testsupport::ReadFile(home / ".log");
+        }
+    }
     fs::path Clips() { return home / "clips/framestore.vol/Main"; }
     void ExitProgram(ZinthProcess& z) {
         PressLogged(ExitX, ButtonY, "[Exit]");
@@ -43,7 +90,13 @@ protected:
     }
 };
 
-TEST_F(ClipLibraryPage, PushedClipLoadedSavedFoundRemovedAndKeptAcrossARestart) {
+TEST_F(ClipLibraryPage, LibrariesArchivesQuestionsRenameAndFindAcrossARestart) {
+    // Program coordinates of the page: the two button columns, the names of the list's rows in
+    // list mode (the catalogue at row 0, a blank row, its entries from row 2), the archive row,
+    // the answers and the reels.
+    constexpr int Col1 = 100, Col2 = 290, RowX = 600, ArchiveY = 551;
+    auto rowY = [](int row) { return 937 - 25 * row; };
+    auto reelY = [](int reel) { return 432 - 68 * (reel - 1); };
     {
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
@@ -58,28 +111,91 @@ TEST_F(ClipLibraryPage, PushedClipLoadedSavedFoundRemovedAndKeptAcrossARestart) 
               &status);
         ASSERT_EQ(status, 0);
 
+        // The default library takes the pushed clip in; it is loaded onto reel 3.
         PressLogged(330, 842, "[Clip library]");
-        PressLogged(100, 930, "ClipMgt : library Default"); // the clip file is taken in
+        PressLogged(Col1, 930, "ClipMgt : library Default");
+        PressLogged(Col2, 562, "ClipMgt : list mode");
         for (const auto& e : fs::directory_iterator(Clips()))
             EXPECT_NE(e.path().extension(), ".clipseg") << e.path();
-        PressLogged(290, 930, "[Select all]");
-        PressLogged(100, 700, "[Load]");
-        PressLogged(600, 125, "loaded onto reel 3");
+        PressLogged(Col1, 792, "[Load from library]");
+        PressLogged(640, reelY(3), "load onto reel 3");
+        PressLogged(Col2, 930, "[Select all]");
+        PressLogged(Col1, 746, "loaded onto reel 3");
 
-        // A new library: its file, and the clip saved into it from reel 3.
-        PressLogged(100, 884, "[New library");
-        Type("my clips");
+        // A new library from the pop-up's "<new>": its file, and the clip saved into it.
+        Drag(Col1, 930, Col1, 970, "naming a new library");
+        Retype("my clips");
         ASSERT_TRUE(WaitFor(home / ".log", "new library my clips", 10))
             << testsupport::ReadFile(home / ".log");
         EXPECT_TRUE(fs::exists(Clips() / "my_clips.library"));
-        PressLogged(100, 838, "[Save clip]");
-        PressLogged(830, 125, "shot saved in library my clips");
+        PressLogged(Col1, 884, "[Save to library]");
+        PressLogged(640, reelY(3), "naming Clip shot");
+        PressLogged(850, 500, "Clip shot successfully saved.");
 
-        // Found by name on the desktop.
-        PressLogged(100, 562, "[Find");
-        Type("shot");
-        EXPECT_TRUE(WaitFor(home / ".log", "Clip shot found on reel 3 .", 10))
+        // Erased from the reels (Main page); renamed in the library and found by its new name;
+        // loaded back onto reel 3 from the library.
+        PressLogged(ExitX, ButtonY, "page left");
+        PressLogged(85, 182, "[Erase reel]");
+        Press(640, 305);
+        PressLogged(ConfirmX, ButtonY, "[Confirm]");
+        PressLogged(330, 842, "[Clip library]");
+        // The library's one entry renamed with Alt, then found by that name: it is not on the
+        // desktop, so it comes from the library onto reel 5.
+        AltPressLogged(RowX, rowY(2), "renaming shot");
+        Retype("found me");
+        ASSERT_TRUE(WaitFor(home / ".log", "ClipMgt : renamed found me", 10))
             << testsupport::ReadFile(home / ".log");
+        PressLogged(Col1, 608, "[Find");
+        Type("found me");
+        PressLogged(640, reelY(5), "Clip found me found on reel 5 .");
+
+        PressLogged(Col1, 792, "[Load from library]");
+        PressLogged(640, reelY(3), "load onto reel 3");
+        PressLogged(Col2, 930, "[Select all]");
+        PressLogged(Col1, 746, "loaded onto reel 3");
+
+        // A name that exists: the question answered each way once.
+        SaveDesktopAs("desk", 0, "Desktop desk successfully saved.");
+        SaveDesktopAs("desk", 95, "answer 0");    // cancel: nothing added
+        SaveDesktopAs("desk", 275, "answer 1");   // add: a second "desk"
+        SaveDesktopAs("desk", 455, "2 replaced"); // replace: both go, one comes
+        SaveDesktopAs("desk", 635, "answer 3");   // rename: the name is typed again
+        Retype("desk two");
+        ASSERT_TRUE(WaitFor(home / ".log", "Desktop desk two successfully saved.", 10))
+            << testsupport::ReadFile(home / ".log");
+        EXPECT_EQ(Count("ClipMgt : Desktop desk successfully saved."), 3u);
+
+        // Keep only the selection (one of the three entries), then remove what is left.
+        PressLogged(RowX, rowY(2), " selected");
+        PressLogged(Col1, 654, "[Keep]");
+        PressLogged(ConfirmX, ButtonY, "kept the selection, 1 of 3 entries");
+        PressLogged(Col2, 930, "[Select all]");
+        PressLogged(Col1, 700, "[Remove]");
+        PressLogged(ConfirmX, ButtonY, "removed, 0 entries left");
+        const std::string list = Fsvol("segments " + (home / "framestore.vol").string() + " 0");
+        const size_t mine = list.find("my_clips.library");
+        ASSERT_NE(mine, std::string::npos) << list;
+        EXPECT_EQ(list.find("shot", mine), std::string::npos) << list;
+
+        // Reel 3 into a file archive (save mode Reel), the archive closed, opened again by the
+        // load and the reel loaded onto reel 1.
+        PressLogged(522, ArchiveY, "[Archive");
+        Type("reels.arc");
+        ASSERT_TRUE(
+            WaitFor(home / ".log", "ClipMgt : archive " + (home / "reels.arc").string(), 10))
+            << testsupport::ReadFile(home / ".log");
+        PressLogged(692, ArchiveY, "[Format]");
+        PressLogged(ConfirmX, ButtonY, "formatted");
+        Drag(1180, 500, 1180, 540, "[Archive : Reel]");
+        PressLogged(900, ArchiveY, "[Save to archive]");
+        PressLogged(640, reelY(3), "naming Reel");
+        PressLogged(850, 500, "successfully saved.");
+        PressLogged(782, ArchiveY, "archive closed");
+        PressLogged(1045, ArchiveY, "[Load from archive]");
+        PressLogged(640, reelY(1), "load onto reel 1");
+        PressLogged(Col2, 930, "[Select all]");
+        PressLogged(Col1, 746, "loaded onto reel 1");
+        EXPECT_TRUE(fs::exists(home / "reels.arc.seg"));
 
         Pause(500);
         fs::path shot = Capture();
@@ -96,29 +212,9 @@ TEST_F(ClipLibraryPage, PushedClipLoadedSavedFoundRemovedAndKeptAcrossARestart) 
             Shell("/usr/bin/compare -metric AE -fuzz 10% " + goldenTop + " " + top + " null: 2>&1");
         EXPECT_LE(std::atof(differing.c_str()), 0.005 * 1280 * 1023) << differing;
 
-        // Removed from the library again.
-        PressLogged(290, 930, "[Select all]");
-        PressLogged(100, 654, "ClipMgt : removed");
-        const std::string list = Fsvol("segments " + (home / "framestore.vol").string() + " 0");
-        const size_t mine = list.find("my_clips.library");
-        ASSERT_NE(mine, std::string::npos) << list;
-        EXPECT_EQ(list.find("shot", mine), std::string::npos) << list;
-
-        // Reel 3 into a file archive, the archive closed, opened again and the reel loaded.
-        PressLogged(600, 551, "[Archive");
-        Type("reels.arc");
-        ASSERT_TRUE(
-            WaitFor(home / ".log", "ClipMgt : archive " + (home / "reels.arc").string(), 10))
-            << testsupport::ReadFile(home / ".log");
-        PressLogged(885, 551, "formatted");
-        PressLogged(100, 792, "[Save reel]");
-        PressLogged(830, 125, "Reel 3 saved in archive");
-        PressLogged(1045, 551, "archive closed");
-        PressLogged(290, 930, "[Select all]");
-        PressLogged(100, 700, "[Load]");
-        PressLogged(600, 405, "loaded onto reel 1");
-        EXPECT_TRUE(fs::exists(home / "reels.arc.seg"));
-        PressLogged(ExitX, ButtonY, "[Return]");
+        // Leaving with the archive open asks first.
+        Press(ExitX, ButtonY);
+        PressLogged(ConfirmX, ButtonY, "page left");
         ExitProgram(z);
     }
     // The desktop comes back: the clip's frames are shielded by it and held by the default

@@ -179,10 +179,16 @@ protected:
     // file is taken in), all its clips loaded onto reel 1; back on the Main page.
     void LoadLibraryOntoReel1() {
         PickDefaultLibrary();
+        ChooseReel1();
         PressLogged(290, 930, "[Select all]");
-        PressLogged(100, 700, "[Load]");
-        PressLogged(600, 405, "loaded onto reel 1");
+        PressLogged(100, 746, "loaded onto reel 1");
         PressLogged(ExitX, ButtonY, "[Return]");
+    }
+    // On the Clip library page: a load from the library onto reel 1 begun (the list shows the
+    // library, nothing selected).
+    void ChooseReel1() {
+        PressLogged(100, 792, "[Load from library]");
+        PressLogged(640, 432, "load onto reel 1");
     }
     // From the Main page: the clip centred on reel 1 exported from the Images page as
     // images/back.NNNN.sgi and compared with the originals in dir; back on the Main page.
@@ -235,19 +241,22 @@ protected:
         PressLogged(330, 842, "[Clip library]");
         PressLogged(100, 930, "ClipMgt : library Default");
     }
-    // On the Clip library page: only clip selected and loaded onto reel 1.
+    // On the Clip library page: only clip selected and loaded onto reel 1. The list is shown as
+    // lines (the library at row 0, a blank row, its clips from row 2, 25 pixels apart), each
+    // clip's name pressed until the clip is found.
     void LoadOneClipOntoReel1(const std::string& clip) {
+        if (Count("ClipMgt : list mode") <= Count("ClipMgt : picture mode"))
+            PressLogged(290, 562, "ClipMgt : list mode");
+        ChooseReel1();
         bool found = false;
-        for (int row = 0; row < 6 && !found; ++row) {
-            const std::string line = "ClipMgt : row " + std::to_string(row + 1) + " selected";
-            PressLogged(600, 925 - 34 * row, "ClipMgt : row " + std::to_string(row + 1));
-            found = Count(line + " " + clip + "\n") > 0;
-            if (!found && Count(line) > 0)
-                PressLogged(600, 925 - 34 * row, "cleared"); // another clip: unselected again
+        for (int row = 2; row < 8 && !found; ++row) {
+            const int y = 937 - 25 * row;
+            PressLogged(600, y, " selected\n");
+            found = Count("ClipMgt : " + clip + " selected\n") > 0;
+            if (!found) PressLogged(600, y, " cleared\n"); // another clip: unselected again
         }
         ASSERT_TRUE(found) << testsupport::ReadFile(home / ".log");
-        PressLogged(100, 700, "[Load]");
-        PressLogged(600, 405, "loaded onto reel 1");
+        PressLogged(100, 746, "loaded onto reel 1");
     }
     // From the Main page: every reel erased, seen as the frame the reels held no longer being
     // held (the confirmation is pressed again if the program missed it).

@@ -22,7 +22,9 @@
 #include "clip/softclip.h"
 #include "clipmgt/archiveentry.h"
 #include "clipmgt/cliplibraries.h"
+#include "clipmgt/clipmgtactions.h"
 #include "clipmgt/clipmgtinit.h"
+#include "clipmgt/clipmgtlist.h"
 #include "clipmgt/clipmgtmsg.h"
 #include "clipmgt/clipmgtpage.h"
 #include "clipmgt/desktop.h"
@@ -522,6 +524,7 @@ void ModulesRegister() {
     };
     MenuHooks.clipMgtClearMsgArea = clipMgtClearMsgArea;
     FlexRegisterFunctions(FLEX_CLIPMGT, ClipMgtMenuFunctions);
+    ClipMgtEntryAltPress = clipMgtStartRename;
     StatusBind(STATUS_AUTO_SAVE_DELAY, {[] { return int32_t(clipMgtGetAutoSaveDelay()); },
                                         [](int32_t v) { clipMgtSetAutoSaveDelay(int(v)); }});
     ClipHooks.saveDesktop = [] { clipMgtSaveDesktop(); };

@@ -7,12 +7,14 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "base/error.h"
 #include "base/log.h"
 #include "clip/timecode.h"
 #include "clipmgt/archiveentry.h"
 #include "clipmgt/cliplibraries.h"
+#include "clipmgt/clipmgtactions.h"
 #include "clipmgt/clipmgtinit.h"
 #include "clipmgt/clipmgtlist.h"
 #include "clipmgt/clipmgtmsg.h"
@@ -29,30 +31,17 @@ int ClipMgtShowArchive = 0;
 
 namespace {
 
-constexpr uint32_t kButton = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE;
 constexpr uint32_t kPageButton = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
 constexpr uint32_t kText = MENU_FN_TITLE | MENU_FN_EDIT;
 constexpr uint32_t kListPress = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE;
 constexpr uint32_t kNumber = MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDIT | MENU_FN_TITLE;
 
-char LibraryText[256] = "Default";
-char NewLibraryText[256] = "";
 char FindText[256] = "";
-char ArchiveText[CLIPMGT_NAME_SIZE] = "";
 NumericRecord AutoSaveRecord = {CLIPMGT_AUTO_SAVE_DEFAULT, 0, CLIPMGT_AUTO_SAVE_MAX, 1.0f};
-
-void ShowLibraryName() {
-    std::snprintf(LibraryText, sizeof LibraryText, "%s", clipMgtLibraryName(ClipMgtLibraryIndex));
-    MenuUpdate(LibraryText, 1);
-}
 
 // The archive the page shows and works on: the current library, or the file archive.
 ClipMgtContext& Source() {
     return ClipMgtShowArchive ? ClipMgtArchiveContext : ClipMgtLibraryContext;
-}
-
-const char* SourceName() {
-    return ClipMgtShowArchive ? ClipMgtFileDeviceName : clipMgtLibraryName(ClipMgtLibraryIndex);
 }
 
 // The shown archive's catalogue, opened on demand and kept open while the page shows it.
@@ -70,161 +59,9 @@ CatalogEntry* Catalog() {
     return c.manager ? c.manager->getCatalog() : nullptr;
 }
 
-// A library is written back and closed, so that the next draw reads it afresh; a file archive
-// stays open.
-void Commit() {
-    resetFastDevice(Source());
-    ShowLibraryName();
-}
-
-void Check(const KqStatus& st) {
-    if (!st.ok()) {
-        const std::string why = (const char*)st.info();
-        resetDevice(Source());
-        jumpError("%s", why.c_str());
-    }
-}
-
-void Expand(int expanded) {
-    if (CatalogEntry* root = Catalog())
-        root->traverse(
-            ArchiveEntry::TRAV_ALL,
-            [](ArchiveEntry* e, void* user, int depth) {
-                if (depth > 0) e->expanded = *static_cast<int*>(user);
-            },
-            &expanded, 0);
-}
-
-void SelectAll(int selected) {
-    if (CatalogEntry* root = Catalog()) {
-        root->setSelectedFlag(selected, 0);
-        root->selected = 0;
-    }
-}
-
-// The file archive: its name typed (a relative name lies in the home directory), formatted,
-// closed; the list shows it until a library is picked.
-void ArchiveName(const char* text) {
-    resetDevice(ClipMgtArchiveContext);
-    const char* home = std::getenv("HOME");
-    if (text && text[0] != '/' && home)
-        std::snprintf(ClipMgtFileDeviceName, sizeof ClipMgtFileDeviceName, "%s/%s", home, text);
-    else
-        std::snprintf(ClipMgtFileDeviceName, sizeof ClipMgtFileDeviceName, "%s", text ? text : "");
-    ClipMgtArchiveContext.deviceKind = CLIPMGT_DEVICE_FILE;
-    ClipMgtShowArchive = 1;
-    ClipMgtListFirst = 0;
-    std::snprintf(ArchiveText, sizeof ArchiveText, "%s", ClipMgtFileDeviceName);
-    Log("ClipMgt : archive %s\n", ClipMgtFileDeviceName);
-}
-
-void FormatArchive() {
-    if (!ClipMgtFileDeviceName[0]) jumpError("NO ARCHIVE FILE CHOSEN.");
-    resetDevice(ClipMgtArchiveContext);
-    ClipMgtShowArchive = 1;
-    checkDevice(ClipMgtArchiveContext, 1, 0);
-    const char* slash = std::strrchr(ClipMgtFileDeviceName, '/');
-    Check(ClipMgtArchiveContext.manager->format(slash ? slash + 1 : ClipMgtFileDeviceName,
-                                                "Archive", "", clipMgtFormatSize(25)));
-    Check(ClipMgtArchiveContext.manager->updateCatalog());
-    ClipMgtListFirst = 0;
-    Log("ClipMgt : archive %s formatted\n", ClipMgtFileDeviceName);
-}
-
 void CloseArchive() {
     resetDevice(ClipMgtArchiveContext);
     Log("ClipMgt : archive closed\n");
-}
-
-void PickLibrary() {
-    ClipMgtShowArchive = 0;
-    const int next = (ClipMgtLibraryIndex + 1) % std::max(ClipMgtLibraryCount, 1);
-    ClipMgtListFirst = 0;
-    clipMgtSelectLibrary(next);
-    ShowLibraryName();
-    Log("ClipMgt : library %s\n", clipMgtLibraryName(ClipMgtLibraryIndex));
-}
-
-void NewLibrary(const char* text) {
-    ClipMgtShowArchive = 0;
-    clipMgtNewLibrary(text);
-    ClipMgtListFirst = 0;
-    ShowLibraryName();
-    NewLibraryText[0] = '\0';
-    Log("ClipMgt : new library %s\n", clipMgtLibraryName(ClipMgtLibraryIndex));
-}
-
-void Add(ArchiveEntry* entry, const char* what) {
-    if (!entry) jumpError("NOTHING TO SAVE.");
-    entry->ref();
-    CatalogEntry* root = nullptr;
-    try {
-        root = Catalog();
-    } catch (const ErrorJump&) {
-        entry->unref();
-        throw;
-    }
-    if (!root) {
-        entry->unref();
-        jumpError("NO ARCHIVE FILE CHOSEN.");
-    }
-    KqStatus st = Source().manager->add(entry);
-    entry->unref();
-    Check(st);
-    Check(Source().manager->updateCatalog());
-    const std::string where =
-        std::string(ClipMgtShowArchive ? "archive " : "library ") + SourceName();
-    Commit();
-    displayMsg("%s saved in %s.", what, where.c_str());
-    Log("ClipMgt : %s saved in %s\n", what, where.c_str());
-}
-
-void SaveClip() {
-    if (!ClipSelect(ROLE_FRONT, CLIP_SELECT_CLEAR) || !FrontClipPtr || !FrontClipPtr->SoftClip)
-        ErrorAbort();
-    MoClip* clip = FrontClipPtr->SoftClip;
-    Add(ClipEntry::create(clip, nullptr), clip->getName(0));
-}
-
-void SaveReel() {
-    if (!ClipSelect(ROLE_FRONT, CLIP_SELECT_CLEAR) || FrontReel < 0) ErrorAbort();
-    char what[64];
-    std::snprintf(what, sizeof what, "Reel %d", FrontReel + 1);
-    Add(new ReelEntry(FrontReel, nullptr), what);
-}
-
-void SaveDesktop() {
-    Add(new DesktopEntry(""), "Desktop");
-}
-
-void Load() {
-    CatalogEntry* root = Catalog();
-    if (!root) return;
-    if (root->getChildrenSelectionState() == 0) jumpError("NOTHING SELECTED.");
-    if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR)) ErrorAbort();
-    const int reel = DestinationReel;
-    Check(Source().manager->restoreSelected(reel, -1, 0));
-    Commit();
-    ReelReDraw = 2;
-    Log("ClipMgt : loaded onto reel %d\n", reel + 1);
-}
-
-void Remove() {
-    if (!Catalog()) return;
-    Check(Source().manager->removeSelected());
-    Check(Source().manager->updateCatalog());
-    Commit();
-    ClipMgtListFirst = 0;
-    Log("ClipMgt : removed\n");
-}
-
-void Keep() {
-    if (!Catalog()) return;
-    Check(Source().manager->keepSelected());
-    Check(Source().manager->updateCatalog());
-    Commit();
-    ClipMgtListFirst = 0;
-    Log("ClipMgt : kept the selection\n");
 }
 
 void Undo() {
@@ -254,42 +91,21 @@ void Find(const char* text) {
     ReelReDraw = 2;
 }
 
-TextFieldRecord LibraryField = {LibraryText, sizeof LibraryText, 0, nullptr};
-TextFieldRecord NewLibraryField = {NewLibraryText, sizeof NewLibraryText, 0, NewLibrary};
 TextFieldRecord FindField = {FindText, sizeof FindText, 0, Find};
-TextFieldRecord ArchiveField = {ArchiveText, sizeof ArchiveText, 0, ArchiveName};
 
 } // namespace
+
+ClipMgtContext& clipMgtShownContext() {
+    return Source();
+}
 
 CatalogEntry* clipMgtShownCatalog() {
     return Catalog();
 }
 
-MenuFunctionRecord ClipMgtMenuFunctions[] = {
-    {"ClipMgtLibrary", MENU_TYPE_TEXT, kPageButton, &LibraryField, PickLibrary, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"ClipMgtNewLibrary", MENU_TYPE_TEXT, kText, &NewLibraryField, nullptr, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"ClipMgtSaveClip", MENU_TYPE_BUTTON, kPageButton, nullptr, SaveClip, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"ClipMgtSaveReel", MENU_TYPE_BUTTON, kPageButton, nullptr, SaveReel, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"ClipMgtSaveDesktop", MENU_TYPE_BUTTON, kPageButton, nullptr, SaveDesktop, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"ClipMgtLoad", MENU_TYPE_BUTTON, kPageButton, nullptr, Load, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"ClipMgtRemove", MENU_TYPE_BUTTON, kPageButton, nullptr, Remove, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"ClipMgtKeep", MENU_TYPE_BUTTON, kPageButton, nullptr, Keep, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"ClipMgtSelectAll", MENU_TYPE_BUTTON, kPageButton, nullptr, [] { SelectAll(1); }, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"ClipMgtSelectNone", MENU_TYPE_BUTTON, kPageButton, nullptr, [] { SelectAll(0); }, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"ClipMgtExpand", MENU_TYPE_BUTTON, kPageButton, nullptr, [] { Expand(1); }, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"ClipMgtCollapse", MENU_TYPE_BUTTON, kPageButton, nullptr, [] { Expand(0); }, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
+namespace {
+
+MenuFunctionRecord PageFunctions[] = {
     // The list (clipmgtlist.cpp): its area, the cells of its slots bound to their columns, the
     // modes and the scrolling.
     {"ClipMgtListArea", MENU_TYPE_BUTTON, 0, nullptr, nullptr, nullptr, 0, clipMgtListAreaDraw,
@@ -327,13 +143,23 @@ MenuFunctionRecord ClipMgtMenuFunctions[] = {
      nullptr},
     {"ClipMgtFind", MENU_TYPE_TEXT, kText, &FindField, nullptr, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
-    {"ClipMgtArchiveFile", MENU_TYPE_TEXT, kText | MENU_FN_KEEP_TEXT, &ArchiveField, nullptr,
-     nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"ClipMgtFormat", MENU_TYPE_BUTTON, kPageButton, nullptr, FormatArchive, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"ClipMgtCloseArchive", MENU_TYPE_BUTTON, kPageButton, nullptr, CloseArchive, nullptr, 0,
+    {"ClipMgtCloseArchive", MENU_TYPE_BUTTON, kPageButton, nullptr, CloseArchive, nullptr, 1,
      nullptr, MenuPickRect, nullptr},
     {"ClipMgtUndoEnabled", MENU_TYPE_BOOLEAN, 0, &ClipMgtUndoEnabled, nullptr, nullptr, 1, nullptr,
      nullptr, nullptr},
-    {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
+
+// The page's own rows followed by those of its operations, in one table.
+MenuFunctionRecord* Joined() {
+    static std::vector<MenuFunctionRecord> rows;
+    rows.assign(std::begin(PageFunctions), std::end(PageFunctions));
+    for (MenuFunctionRecord* r = clipMgtActionFunctions();; ++r) {
+        rows.push_back(*r);
+        if (r->type == MENU_TYPE_END) break;
+    }
+    return rows.data();
+}
+
+} // namespace
+
+MenuFunctionRecord* ClipMgtMenuFunctions = Joined();

@@ -1,0 +1,237 @@
+// The clip-management page's operations over a real framestore: the add / replace / rename
+// question when a saved name exists, entries that name a library or the whole partition, the
+// device pop-up's offer, library renames through the list, and every record of the page in its
+// table.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "clipmgt/cliplibraries.h"
+#include "clipmgt/clipmgtactions.h"
+#include "clipmgt/clipmgtinit.h"
+#include "clipmgt/clipmgtpage.h"
+#include "clipmgt/clipmgtvolume.h"
+#include "clipmgt/collectionentry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PageActions : public clipmgttest::VolumeDesk {
+protected:
+    void SetUp() override {
+        clipmgttest::VolumeDesk::SetUp();
+        clipMgtBuildLibraryTable();
+        ClipMgtShowArchive = 0;
+        ClipMgtAsk = [] {
+            ++Asked;
+            return Answer;
+        };
+        Asked = 0;
+    }
+    void TearDown() override {
+        clipMgtDropPending();
+        resetDevice(ClipMgtLibraryContext);
+        resetDevice(ClipMgtArchiveContext);
+        ClipMgtShowArchive = 0;
+        ClipMgtAsk = nullptr;
+        clipmgttest::VolumeDesk::TearDown();
+    }
+    // The current library's top entries as "Class name".
+    std::vector<std::string> Entries() {
+        checkCatalog(ClipMgtLibraryContext);
+        std::vector<std::string> names;
+        CatalogEntry* root = ClipMgtLibraryContext.manager->getCatalog();
+        for (int i = 0; i < root->getNbEntries(); ++i)
+            names.push_back(std::string(root->childAt(i)->getDisplayClassName()) + " " +
+                            root->childAt(i)->getDisplayName());
+        resetFastDevice(ClipMgtLibraryContext);
+        return names;
+    }
+    // A desktop entry of the reels saved under the name, with the question answered so.
+    void SaveDesktop(const char* name, int answer) {
+        Answer = answer;
+        clipMgtNameEntry(clipMgtMakeEntry(CLIPMGT_SAVE_DESKTOP, nullptr, -1));
+        clipMgtSaveNamed(name);
+    }
+    static inline int Asked = 0, Answer = 0;
+};
+
+// The page's table holds each of its records once, whichever file defines it.
+TEST(ClipMgtPageTable, EveryRecordOfThePageOnce) {
+    std::istringstream names(
+        "ClipMgtExit ClipMgtEnter ClipMgtAuxMsgArea ClipMgtMsgArea ClipMgtAutoSave "
+        "ClipMgtUndoDesktop ClipMgtUndoEnabled ClipMgtDeviceIndex ClipMgtDevice "
+        "ClipMgtFileDeviceName ClipMgtTapeDeviceName ClipMgtTapeDeviceCapacity "
+        "ClipMgtTapeDeviceCapacityOther ClipMgtVtrDeviceLength ClipMgtVazedaduDeviceLength "
+        "ClipMgtCompatibilityMode ClipMgtFind ClipMgtCopyFramesLocally "
+        "ClipMgtProjectSelectionMenuOn ClipMgtAddOrReplaceOn ClipMgtSaveOn ClipMgtAddOption "
+        "ClipMgtSaveModeArchiving ClipMgtSaveModeLibrary ClipMgtSaveToLibrary "
+        "ClipMgtSaveNameAbort ClipMgtSaveReelToLibrary ClipMgtSaveDesktopToLibrary "
+        "ClipMgtSaveToArchive ClipMgtSaveFromLibrary ClipMgtSaveFromLibraryExit "
+        "ClipMgtSaveFromLibraryProcess ClipMgtLoadFromLibrary ClipMgtLoadFromArchive "
+        "ClipMgtLoadExit ClipMgtLoadOnDesktopProcess ClipMgtLoadInLibraryProcess "
+        "ClipMgtRemoveFromLibrary ClipMgtRemoveFromArchive ClipMgtRemoveExit "
+        "ClipMgtRemoveProcess ClipMgtKeepProcess ClipMgtFormatArchive ClipMgtCloseArchive "
+        "ClipMgtArchiveName ClipMgtArchiveComment ClipMgtDeviceOpen ClipMgtEntryBackground "
+        "ClipMgtEntryOutline ClipMgtEntrySelectedFlag ClipMgtEntrySlate ClipMgtEntryInfo "
+        "ClipMgtEntryName ClipMgtEntryDescription ClipMgtEntryCreationDate ClipMgtEntryPop "
+        "ClipMgtDisplayMode ClipMgtChangePage ClipMgtScrollbar ClipMgtScrollbarSlider "
+        "ClipMgtCollapseAll ClipMgtExpandAll ClipMgtSelectAll ClipMgtUnselectAll "
+        "ClipMgtProjectSelection ClipMgtProjectSelectionWithNew");
+    int count = 0;
+    for (std::string name; names >> name; ++count) {
+        int found = 0;
+        for (const MenuFunctionRecord* r = ClipMgtMenuFunctions; r->type != MENU_TYPE_END; ++r)
+            found += name == r->name;
+        EXPECT_EQ(found, 1) << name;
+    }
+    EXPECT_EQ(count, 66);
+}
+
+TEST_F(PageActions, AnExistingNameIsAddedReplacedRenamedOrLeftAsAnswered) {
+    desk_->Clip("shot", 2, {frames_[0], frames_[1]}, 1000);
+    SaveDesktop("desk", CLIPMGT_ANSWER_ADD);
+    EXPECT_EQ(Asked, 0); // a new name asks nothing
+    const std::vector<std::string> one = {"Desktop desk"};
+    ASSERT_EQ(Entries(), one);
+
+    struct {
+        int answer;
+        std::vector<std::string> after;
+    } cases[] = {
+        {CLIPMGT_ANSWER_CANCEL, {"Desktop desk"}},
+        {CLIPMGT_ANSWER_ADD, {"Desktop desk", "Desktop desk"}},
+        {CLIPMGT_ANSWER_REPLACE, {"Desktop desk"}}, // both earlier ones go
+    };
+    for (const auto& c : cases) {
+        const int asked = Asked;
+        SaveDesktop("desk", c.answer);
+        EXPECT_EQ(Asked, asked + 1) << c.answer;
+        EXPECT_EQ(Entries(), c.after) << c.answer;
+        EXPECT_EQ(clipMgtPendingEntry(), nullptr) << c.answer;
+    }
+
+    // Rename: nothing is added, the entry stays pending for the name typed again.
+    EXPECT_THROW(SaveDesktop("desk", CLIPMGT_ANSWER_RENAME), ErrorJump);
+    ASSERT_NE(clipMgtPendingEntry(), nullptr);
+    EXPECT_EQ(Entries(), one);
+    clipMgtSaveNamed("desk two");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"Desktop desk", "Desktop desk two"}));
+}
+
+TEST_F(PageActions, SavingTheDesktopAsksFirstAndTheModeFallsBack) {
+    desk_->Clip("shot", 2, {frames_[0]}, 1000);
+    // A clip or reel mode is remembered; asking nothing.
+    ClipMgtSaveModeLibrary = CLIPMGT_SAVE_REEL;
+    clipMgtSaveModePicked();
+    EXPECT_EQ(Asked, 0);
+
+    struct {
+        int answer;
+        bool pending;
+    } cases[] = {{CLIPMGT_ANSWER_CANCEL, false}, {CLIPMGT_ANSWER_ADD, true}};
+    for (const auto& c : cases) {
+        Answer = c.answer;
+        ClipMgtSaveModeLibrary = CLIPMGT_SAVE_DESKTOP;
+        EXPECT_THROW(clipMgtSaveModePicked(), ErrorJump) << c.answer; // ends silently
+        EXPECT_EQ(ClipMgtSaveModeLibrary, CLIPMGT_SAVE_REEL) << c.answer;
+        EXPECT_EQ(ClipMgtSaveOn, 0) << c.answer;
+        ASSERT_EQ(clipMgtPendingEntry() != nullptr, c.pending) << c.answer;
+    }
+    // The yes names the desktop entry: typed and saved, it is in the library.
+    EXPECT_TRUE(clipMgtPendingEntry()->isA(CM_CLASS_DESKTOP_ENTRY));
+    clipMgtSaveNamed("evening");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"Desktop evening"}));
+}
+
+TEST_F(PageActions, TheSameEntrySavedAgainIsAddedWithoutAQuestion) {
+    MoClip* shot = desk_->Clip("shot", 2, {frames_[0]}, 1000);
+    ArchiveEntry* e = clipMgtMakeEntry(CLIPMGT_SAVE_CLIP, shot, 2);
+    e->ref();
+    Answer = CLIPMGT_ANSWER_CANCEL;
+    clipMgtNameEntry(e);
+    clipMgtSaveNamed("shot");
+    clipMgtNameEntry(e);
+    clipMgtSaveNamed("shot");
+    e->unref();
+    EXPECT_EQ(Asked, 0);
+    EXPECT_EQ(Entries().size(), 1u); // the library holds the clip once
+}
+
+TEST_F(PageActions, LibraryAndPartitionEntriesHoldTheLibraries) {
+    MoClip* shot = desk_->Clip("shot", 2, {frames_[0], frames_[1]}, 1000);
+    ASSERT_EQ(clipMgtSaveClipToLibrary(shot), 0);
+    clipMgtNewLibrary("second");
+    ASSERT_EQ(clipMgtSaveClipToLibrary(shot), 0);
+    ClipMgtLibraryIndex = 0;
+
+    ArchiveEntry* library = clipMgtMakeEntry(CLIPMGT_SAVE_LIBRARY, nullptr, -1);
+    ASSERT_NE(library, nullptr);
+    library->ref();
+    EXPECT_TRUE(library->isA(CM_CLASS_CATALOG_ENTRY));
+    EXPECT_EQ(static_cast<CollectionEntry*>(library)->getNbEntries(), 1);
+    checkCatalog(ClipMgtLibraryContext);
+    // A copy under an id of its own, so that it can be saved beside its original.
+    EXPECT_FALSE(library->getId() == ClipMgtLibraryContext.manager->getCatalog()->getId());
+    resetFastDevice(ClipMgtLibraryContext);
+    library->unref();
+
+    ArchiveEntry* partition = clipMgtMakeEntry(CLIPMGT_SAVE_PARTITION, nullptr, -1);
+    ASSERT_NE(partition, nullptr);
+    partition->ref();
+    EXPECT_TRUE(partition->isA(CM_CLASS_PARTITION_ENTRY));
+    EXPECT_EQ(static_cast<CollectionEntry*>(partition)->getNbEntries(), 3); // the desktop too
+    EXPECT_NE(std::string(partition->getName()).find(" : "), std::string::npos);
+    EXPECT_EQ(ClipMgtLibraryIndex, 0); // the current library comes back
+    partition->unref();
+}
+
+TEST_F(PageActions, TheDevicePopupOffersTheFileOnlyAndFallsBackToIt) {
+    int kinds[4];
+    ASSERT_EQ(clipMgtOfferedDevices(kinds), 1);
+    EXPECT_EQ(kinds[0], CLIPMGT_DEVICE_FILE);
+    for (int configured :
+         {CLIPMGT_DEVICE_FILE, CLIPMGT_DEVICE_VTR, CLIPMGT_DEVICE_TAPE, CLIPMGT_DEVICE_REPOSITORY})
+        EXPECT_EQ(clipMgtChosenDevice(configured), CLIPMGT_DEVICE_FILE) << configured;
+}
+
+TEST_F(PageActions, ALibraryRenamedThroughItsRootKeepsNamesUnique) {
+    // The default library keeps its name.
+    CatalogEntry* defaultRoot = clipMgtShownCatalog();
+    ASSERT_NE(defaultRoot, nullptr);
+    EXPECT_THROW(clipMgtStartRename(defaultRoot), ErrorJump);
+    resetFastDevice(ClipMgtLibraryContext);
+
+    clipMgtNewLibrary("takes");
+    clipMgtNewLibrary("other");
+    ClipMgtLibraryIndex = 1;
+    CatalogEntry* root = clipMgtShownCatalog();
+    ASSERT_NE(root, nullptr);
+    root->ref();
+    // Another library's name is refused; table and files stay.
+    EXPECT_THROW(clipMgtRenameEntry(root, "other"), ErrorJump);
+    EXPECT_STREQ(clipMgtLibraryName(1), "takes");
+    EXPECT_TRUE(fs::exists(InClipDirectory("takes.library")));
+    // A name that cleans to nothing changes nothing.
+    clipMgtRenameEntry(root, "#?");
+    EXPECT_STREQ(clipMgtLibraryName(1), "takes");
+    root->unref();
+
+    root = clipMgtShownCatalog();
+    root->ref();
+    clipMgtRenameEntry(root, "best takes");
+    root->unref();
+    EXPECT_STREQ(clipMgtLibraryName(1), "best takes");
+    EXPECT_TRUE(fs::exists(InClipDirectory("best_takes.library")));
+    EXPECT_FALSE(fs::exists(InClipDirectory("takes.library")));
+    checkCatalog(ClipMgtLibraryContext);
+    EXPECT_STREQ(ClipMgtLibraryContext.manager->getCatalog()->getName(), "best takes");
+    resetFastDevice(ClipMgtLibraryContext);
+}
+
+} // namespace
