@@ -3,7 +3,6 @@
 // pixels come back byte-equal, untouched frames are reused, and the catalogue reads back equal.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -46,20 +45,6 @@ std::vector<Line> Snapshot(ArchiveEntry* root) {
         },
         &lines, 0);
     return lines;
-}
-
-std::vector<std::string>& Messages() {
-    static std::vector<std::string> list;
-    return list;
-}
-
-void Message(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    char text[256];
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    Messages().push_back(text);
 }
 
 class ManagerOnFile : public archivetest::VolumeFixture {
@@ -457,9 +442,9 @@ TEST_F(ManagerOnFile, RemoveKeepAndOpenTwice) {
     MoClip* a = Clip("a", 0, {f1}, 100);
     MoClip* b = Clip("b", 0, {f2}, 200);
     std::unique_ptr<FileDevice> dev(FileDevice::open(Path().c_str()));
-    std::vector<std::string>& messages = Messages();
+    std::vector<std::string>& messages = clipmgttest::Messages();
     messages.clear();
-    ArchiveManager m(Message, *dev, 64, 48, 130);
+    ArchiveManager m(clipmgttest::Message, *dev, 64, 48, 130);
     ASSERT_TRUE(m.format("two", "", "", 0).ok());
     ASSERT_TRUE(m.add(ClipEntry::create(a, nullptr)).ok());
     ASSERT_TRUE(m.add(ClipEntry::create(b, nullptr)).ok());

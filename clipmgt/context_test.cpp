@@ -5,7 +5,6 @@
 // reported; and the message buffer's null formats.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -16,6 +15,7 @@
 #include "clipmgt/cliplibraries.h"
 #include "clipmgt/clipmgtcontext.h"
 #include "clipmgt/clipmgtmsg.h"
+#include "clipmgt/clipmgttest.h"
 #include "clipmgt/clipmgtvolume.h"
 
 namespace {
@@ -83,24 +83,10 @@ TEST_F(Contexts, OpeningClosingAndFailures) {
     EXPECT_STREQ(ClipMgtMsgArea, "CANNOT OPEN VTR.");
 }
 
-std::vector<std::string>& ShownTexts() {
-    static std::vector<std::string> texts;
-    return texts;
-}
-
-void Shown(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    ShownTexts().push_back(text);
-}
-
 // Closing a file archive writes its catalogue back; when that cannot be done (here its
 // directory is gone), the operator is told instead of the close passing for a save.
 TEST_F(Contexts, ACatalogueThatCannotBeWrittenBackOnCloseIsReported) {
-    std::vector<std::string>& shown = ShownTexts();
+    std::vector<std::string>& shown = clipmgttest::Messages();
     shown.clear();
     const std::string dir = InClipDirectory("gone");
     std::filesystem::create_directories(dir);
@@ -108,7 +94,7 @@ TEST_F(Contexts, ACatalogueThatCannotBeWrittenBackOnCloseIsReported) {
     ClipMgtContext arc;
     arc.deviceKind = CLIPMGT_DEVICE_FILE;
     arc.getPath = Path;
-    arc.message = Shown;
+    arc.message = clipmgttest::Message;
     checkDevice(arc, 1, 0);
     ASSERT_TRUE(arc.manager->format("reels", "Archive", "", 0).ok());
     ASSERT_TRUE(arc.manager->updateCatalog().ok());
