@@ -168,14 +168,21 @@ long FileDevice::writeSlateSeg(Slate** slates, long n) {
     archiveAuxMessage("Writing slates.");
     uint8_t* work = workBuffer();
     unsigned long offset = curPos_ * kBlock;
+    std::vector<uint8_t> blank;
     for (long i = 0; i < n; ++i) {
         Slate* s = slates[i];
         if (!s || s->getType() != Slate::TYPE_FRAMES) continue;
         s->genSlateFrame(0);
+        const void* picture = work;
         if (s->getSlateFrame() < 0 || !partition_ || !work || bytes > workBufferBytes() ||
-            partition_->ReadDataFrame(work, int(s->getSlateFrame())) != 0)
-            return setError(ERROR_WRITE, "SLATE PICTURE NOT AVAILABLE.");
-        if (!archiveWriteAll(fd(), work, bytes, off_t(offset)))
+            partition_->ReadDataFrame(work, int(s->getSlateFrame())) != 0) {
+            // A slate is only a picture of the segment: one that cannot be made (a frame smaller
+            // than the video frame, no free frame) is stored blank, in its place, rather than
+            // costing the catalogue and the segments already written.
+            blank.assign(bytes, 0);
+            picture = blank.data();
+        }
+        if (!archiveWriteAll(fd(), picture, bytes, off_t(offset)))
             return setError(ERROR_WRITE, "CANNOT WRITE %s.", path_.c_str());
         offset += bytes;
     }

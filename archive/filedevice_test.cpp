@@ -1,7 +1,7 @@
 // The Unix-file device on a real framestore: a round trip of clips through an archive file,
 // checked from outside (dd, ImageMagick, python's binascii), restores that reuse frames still
 // on the framestore and take new ones for overwritten frames, a restore into a partition of
-// another depth, and what the device refuses.
+// another depth, a slate too big for the frames stored blank, and what the device refuses.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,6 +18,7 @@
 #include "archive/archivevolume.h"
 #include "archive/devicedata.h"
 #include "archive/filedevice.h"
+#include "archive/slate.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -270,6 +271,43 @@ TEST_F(FileDeviceTest, RefusesWhatItCannotDoAndKeepsThePreviousArchive) {
         delete arc;
     }
     EXPECT_EQ(testsupport::ReadFile(ArchivePath()), before);
+}
+
+// Slates take the video standard's frame size; these frames are too small to picture one. The
+// update still stores the contents, with the slate left blank in its place, so that the file
+// keeps its layout and the segment comes back.
+TEST_F(FileDeviceTest, SlateThatCannotBePicturedIsStoredBlank) {
+    Partition(64, 48, 130);
+    archiveHooks.videoFrameSize = nullptr;
+    const int f1 = PatternFrame(1);
+    std::unique_ptr<FileDevice> dev(FileDevice::open(ArchivePath().c_str()));
+    ASSERT_TRUE(dev);
+    {
+        std::unique_ptr<Archive> a(Archive::format(*dev, 64, 48, 130, "clips", "", "", 0, nullptr));
+        ASSERT_TRUE(a);
+        auto* seg = new VideoArchiveSeg(PbUId(), "slated", "", "", 1);
+        auto* slate = new Slate(Slate::SLATE_VIDEO);
+        const long shown[1] = {f1};
+        slate->setFrameNbs(shown, 1);
+        seg->setSlate(slate);
+        seg->setFrames(new long[1]{f1}, 1, VideoArchiveSeg::SEQ_CLIP);
+        ArchiveSeg* segs[1] = {seg};
+        ASSERT_TRUE(a->add(segs, 1, nullptr).ok()) << (const char*)Archive::status.info();
+        KqStatus st = a->update();
+        ASSERT_TRUE(st.ok()) << (const char*)st.info();
+    }
+    // 720 by 243 (half the NTSC frame) at three bytes a pixel, after the header block and the
+    // contents' whole blocks.
+    const std::string file = testsupport::ReadFile(ArchivePath());
+    const size_t slateBytes = 720 * 243 * 3;
+    dev.reset(FileDevice::open(ArchivePath().c_str()));
+    std::unique_ptr<Archive> a(Archive::open(*dev, 64, 48, 130, 1));
+    ASSERT_TRUE(a) << (const char*)Archive::status.info();
+    const size_t contents = (a->getHeader()->contentsSize + 511) / 512 * 512;
+    ASSERT_EQ(file.size(), ARCH_HEADER_BYTES + contents + slateBytes);
+    EXPECT_EQ(file.find_first_not_of('\0', ARCH_HEADER_BYTES + contents), std::string::npos);
+    ASSERT_EQ(a->getTOC()->getCount(), 1);
+    EXPECT_STREQ(a->getTOC()->getSegmentAt(0)->getName(), "slated");
 }
 
 TEST_F(FileDeviceTest, SeekFormatAndEmptySegmentsTouchNothing) {

@@ -3,7 +3,6 @@
 // pixels come back byte-equal, untouched frames are reused, and the catalogue reads back equal.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -46,20 +45,6 @@ std::vector<Line> Snapshot(ArchiveEntry* root) {
         },
         &lines, 0);
     return lines;
-}
-
-std::vector<std::string>& Messages() {
-    static std::vector<std::string> list;
-    return list;
-}
-
-void Message(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    char text[256];
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    Messages().push_back(text);
 }
 
 class ManagerOnFile : public archivetest::VolumeFixture {
@@ -457,9 +442,9 @@ TEST_F(ManagerOnFile, RemoveKeepAndOpenTwice) {
     MoClip* a = Clip("a", 0, {f1}, 100);
     MoClip* b = Clip("b", 0, {f2}, 200);
     std::unique_ptr<FileDevice> dev(FileDevice::open(Path().c_str()));
-    std::vector<std::string>& messages = Messages();
+    std::vector<std::string>& messages = clipmgttest::Messages();
     messages.clear();
-    ArchiveManager m(Message, *dev, 64, 48, 130);
+    ArchiveManager m(clipmgttest::Message, *dev, 64, 48, 130);
     ASSERT_TRUE(m.format("two", "", "", 0).ok());
     ASSERT_TRUE(m.add(ClipEntry::create(a, nullptr)).ok());
     ASSERT_TRUE(m.add(ClipEntry::create(b, nullptr)).ok());
@@ -492,6 +477,113 @@ TEST_F(ManagerOnFile, RemoveKeepAndOpenTwice) {
     m.getCatalog()->setSelectedFlag(0, 0);
     ASSERT_TRUE(m.keepSelected().ok());
     EXPECT_EQ(m.getCatalog()->getNbEntries(), 0);
+}
+
+// The operator's path on the page: format the archive, close it, open it again, then save a
+// reel, a clip and the desktop one at a time, each followed by a catalogue update, with slates
+// that cannot be pictured in these small frames. Every frame slot is overwritten afterwards, so
+// what comes back can only come from the file.
+TEST_F(ManagerOnFile, ArchiveReopenedAfterFormatTakesEntriesAndGivesThemBack) {
+    Partition(64, 48, 130);
+    // As in the program: slates take the video standard's frame size, which these frames are
+    // far too small to hold.
+    archiveHooks.videoFrameSize = nullptr;
+    std::vector<int> f;
+    std::vector<std::string> d;
+    for (uint32_t seed = 1; seed <= 5; ++seed) {
+        f.push_back(PatternFrame(seed));
+        d.push_back(FrameData(f.back()));
+    }
+    Clip("top", 0, {f[0]}, 1000);
+    MoClip* first = Clip("first", 2, {f[1], f[2], f[1]}, 2000);
+    MoClip* second = Clip("second", 2, {f[3]}, 3000);
+    MoClip* loose = Clip("loose", REEL_OFF_DESKTOP, {f[4]}, 4000);
+    for (int frame : f)
+        decFrameRef(frame); // the clips hold them now
+
+    std::unique_ptr<FileDevice> dev(FileDevice::open(Path().c_str()));
+    ASSERT_TRUE(dev);
+    {
+        ArchiveManager m(nullptr, *dev, 64, 48, 130);
+        ASSERT_TRUE(m.format("reopened", "Archive", "", 0).ok());
+        ASSERT_TRUE(m.updateCatalog().ok());
+    }
+    // Closing the archive on the page drops its device as well.
+    dev.reset(FileDevice::open(Path().c_str()));
+    ASSERT_TRUE(dev);
+    {
+        ArchiveManager m(nullptr, *dev, 64, 48, 130);
+        ASSERT_TRUE(m.open().ok());
+        ASSERT_EQ(m.getCatalog()->getNbEntries(), 0);
+        ArchiveEntry* entries[] = {new ReelEntry(2, nullptr), ClipEntry::create(loose, nullptr),
+                                   new DesktopEntry("")};
+        for (ArchiveEntry* e : entries) {
+            KqStatus st = m.add(e);
+            ASSERT_TRUE(st.ok()) << (const char*)st.info();
+            st = m.updateCatalog();
+            ASSERT_TRUE(st.ok()) << (const char*)st.info();
+        }
+        EXPECT_EQ(m.getCatalog()->getNbEntries(), 3);
+    }
+
+    ReelsClear();
+    ReelErase(REEL_OFF_DESKTOP);
+    {
+        libio::PartitionManager* pm = getCurrentPartitionManager();
+        auto buf = libio::test::AlignedBuffer(pm->getFrameBufferByteSize());
+        for (size_t i = 0; i < f.size(); ++i) {
+            ASSERT_EQ(getFrameRef(f[i]), 0);
+            getCurrentFrameRefMap()->incRef(&f[i], 1);
+            libio::test::FillPattern(buf.get(), DataBytes(), uint32_t(90 + i));
+            ASSERT_EQ(pm->WritePackFrame(buf.get(), f[i], libio::FS_PROXY_NONE, nullptr), 0);
+        }
+    }
+
+    dev.reset(FileDevice::open(Path().c_str()));
+    ArchiveManager m(nullptr, *dev, 64, 48, 130);
+    ASSERT_TRUE(m.open().ok());
+    CatalogEntry* root = m.getCatalog();
+    ASSERT_EQ(root->getNbEntries(), 3);
+    auto restore = [&](const char* kind, int reel) {
+        root->setSelectedFlag(0, 0);
+        for (int i = 0; i < root->getNbEntries(); ++i)
+            if (std::string(root->childAt(i)->getDisplayClassName()) == kind)
+                root->childAt(i)->setSelectedFlag(1, 0);
+        KqStatus st = m.restoreSelected(reel, -1, 0);
+        ASSERT_TRUE(st.ok()) << kind << ": " << (const char*)st.info();
+    };
+    auto pixels = [&](int reel, int index) {
+        std::vector<std::string> out;
+        for (int frame : FramesOf(reel, index))
+            out.push_back(FrameData(frame));
+        return out;
+    };
+
+    restore("Reel", 5);
+    ASSERT_EQ(::Clip[5].size(), 2u);
+    EXPECT_STREQ(::Clip[5][0]->name, "first");
+    EXPECT_STREQ(::Clip[5][1]->name, "second");
+    EXPECT_EQ(pixels(5, 0), (std::vector<std::string>{d[1], d[2], d[1]}));
+    EXPECT_EQ(FramesOf(5, 0)[0], FramesOf(5, 0)[2]);
+    EXPECT_EQ(pixels(5, 1), (std::vector<std::string>{d[3]}));
+
+    restore("Clip", 6);
+    ASSERT_EQ(::Clip[6].size(), 1u);
+    EXPECT_STREQ(::Clip[6][0]->name, "loose");
+    EXPECT_EQ(pixels(6, 0), (std::vector<std::string>{d[4]}));
+
+    ReelsClear();
+    restore("Desktop", 5);
+    ASSERT_EQ(::Clip[0].size(), 1u);
+    EXPECT_STREQ(::Clip[0][0]->name, "top");
+    EXPECT_EQ(pixels(0, 0), (std::vector<std::string>{d[0]}));
+    ASSERT_EQ(::Clip[2].size(), 2u);
+    short reel = -1, pos = -1;
+    ASSERT_NE(ReelClipOfObject(first, &reel, &pos), nullptr);
+    EXPECT_EQ(reel, 2);
+    EXPECT_EQ(pixels(2, pos), (std::vector<std::string>{d[1], d[2], d[1]}));
+    ASSERT_NE(ReelClipOfObject(second, &reel, &pos), nullptr);
+    EXPECT_EQ(pixels(2, pos), (std::vector<std::string>{d[3]}));
 }
 
 TEST_F(ManagerOnFile, OpenFailureIsStatus1002) {

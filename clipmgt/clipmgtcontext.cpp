@@ -36,6 +36,14 @@ void FrameFormat(long* w, long* h, long* d) {
     }
 }
 
+// Writes the catalogue back before the manager goes. Closing cannot be refused, so a failure
+// is shown on the context's message line: the entries added since the last write are not in
+// the archive, and the operator must know it.
+void WriteBack(ClipMgtContext& c) {
+    KqStatus st = c.manager->updateCatalog();
+    if (!st.ok() && c.message) c.message("%s", (const char*)st.info());
+}
+
 } // namespace
 
 int checkDevice(ClipMgtContext& c, int create, int size) {
@@ -101,7 +109,7 @@ void resetDevice(ClipMgtContext& c) {
     const bool busy = c.device && c.message && CursorCurrent != 0;
     if (busy) CursorChange(0);
     if (c.manager) {
-        c.manager->updateCatalog();
+        WriteBack(c);
         delete c.manager;
         c.manager = nullptr;
     }
@@ -121,7 +129,7 @@ void resetFastDevice(ClipMgtContext& c) {
 
 void resetArchive(ClipMgtContext& c) {
     if (!c.manager) return;
-    c.manager->updateCatalog();
+    WriteBack(c);
     delete c.manager;
     c.manager = nullptr;
 }

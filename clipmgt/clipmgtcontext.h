@@ -39,11 +39,13 @@ int checkDevice(ClipMgtContext& context, int create, int size);
 int checkCatalog(ClipMgtContext& context);
 // The catalogue's list display exists (0); its mode is copied into displayMode when it differs.
 int checkDisplay(ClipMgtContext& context, int& displayMode);
-// Writes the catalogue back and closes manager, display and device.
+// Writes the catalogue back and closes manager, display and device; a catalogue that could not
+// be written is reported through the context's message function.
 void resetDevice(ClipMgtContext& context);
 // resetDevice for clip-library and desktop files only.
 void resetFastDevice(ClipMgtContext& context);
-// Writes the catalogue back and drops the manager; display and device stay.
+// Writes the catalogue back (a failure reported as resetDevice does) and drops the manager;
+// display and device stay.
 void resetArchive(ClipMgtContext& context);
 // Formats the clip-library or desktop file that opening the context just made (its onNewFile);
 // when that fails the device is closed, the file deleted and the failure raised as error 710.

@@ -1,18 +1,21 @@
 // The clip-management contexts and message lines: a file context without a path becomes ready
 // without a device, a desktop file made by opening is formatted exactly once, a file archive
 // stays open across resetFastDevice while a library is written back and closed, an unopenable
-// device is error 710 naming it; and the message buffer's null formats.
+// device is error 710 naming it, a catalogue that cannot be written back on closing is
+// reported; and the message buffer's null formats.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "archive/filedevice.h"
 #include "base/settings.h"
 #include "clipmgt/cliplibraries.h"
 #include "clipmgt/clipmgtcontext.h"
 #include "clipmgt/clipmgtmsg.h"
+#include "clipmgt/clipmgttest.h"
 #include "clipmgt/clipmgtvolume.h"
 
 namespace {
@@ -78,6 +81,37 @@ TEST_F(Contexts, OpeningClosingAndFailures) {
     vtr.deviceKind = CLIPMGT_DEVICE_VTR;
     EXPECT_EQ(Raised([&] { checkDevice(vtr, 0, 34); }), CLIPMGT_ERROR);
     EXPECT_STREQ(ClipMgtMsgArea, "CANNOT OPEN VTR.");
+}
+
+// Closing a file archive writes its catalogue back; when that cannot be done (here its
+// directory is gone), the operator is told instead of the close passing for a save.
+TEST_F(Contexts, ACatalogueThatCannotBeWrittenBackOnCloseIsReported) {
+    std::vector<std::string>& shown = clipmgttest::Messages();
+    shown.clear();
+    const std::string dir = InClipDirectory("gone");
+    std::filesystem::create_directories(dir);
+    path = dir + "/reels";
+    ClipMgtContext arc;
+    arc.deviceKind = CLIPMGT_DEVICE_FILE;
+    arc.getPath = Path;
+    arc.message = clipmgttest::Message;
+    checkDevice(arc, 1, 0);
+    ASSERT_TRUE(arc.manager->format("reels", "Archive", "", 0).ok());
+    ASSERT_TRUE(arc.manager->updateCatalog().ok());
+    shown.clear();
+    resetDevice(arc); // clean: nothing to write, nothing to say
+    EXPECT_TRUE(shown.empty());
+
+    checkCatalog(arc);
+    arc.manager->getCatalog()->touch();
+    std::filesystem::remove_all(dir);
+    resetDevice(arc);
+    EXPECT_EQ(arc.manager, nullptr);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().rfind("COULD NOT UPDATE TABLE OF CONTENTS OF reels: ", 0), 0u)
+        << shown.back();
+    EXPECT_NE(shown.back().find("CANNOT CREATE " + path + ".new"), std::string::npos)
+        << shown.back();
 }
 
 TEST(ClipMgtMessages, NullFormatsEmptyOrKeepTheBuffer) {
