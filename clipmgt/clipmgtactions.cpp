@@ -115,6 +115,16 @@ std::string Why(const KqStatus& st) {
     return std::string((const char*)st.info());
 }
 
+// Writes a context's changed catalogue back; a failure closes the device fast and is the
+// operator's error, so no success is logged for a change that did not reach the disk.
+void CommitCatalog(ClipMgtContext& c) {
+    const KqStatus st = c.manager->updateCatalog();
+    if (st.ok()) return;
+    const std::string why = Why(st);
+    resetFastDevice(c);
+    jumpError("%s", why.c_str());
+}
+
 bool Confirmed(const char* question) {
     displayMsg("%s", question);
     return MenuCheckConfirm(nullptr) != 0;
@@ -248,7 +258,7 @@ void LoadClear(ArchiveEntry* e, int reel, bool top) {
         if (ArchiveManager* library = SelectLibraryByName(name.c_str())) {
             library->getCatalog()->setSelectedFlag(1, 0);
             library->removeSelected();
-            library->updateCatalog();
+            CommitCatalog(ClipMgtLibraryContext);
             resetFastDevice(ClipMgtLibraryContext);
         }
         return;
@@ -290,7 +300,7 @@ void LoadIntoLibraries(ArchiveManager& from, ArchiveEntry* e, bool top) {
         if (ArchiveManager* to = SelectLibraryByName(name.c_str())) {
             e->setSelectedFlag(0, 1);
             from.copySelected(e, *to);
-            to->updateCatalog();
+            CommitCatalog(ClipMgtLibraryContext);
             resetFastDevice(ClipMgtLibraryContext);
         }
         return;
@@ -396,7 +406,7 @@ void RemoveProcess() {
     const bool rootSelected = root->selected != 0;
     ClipMgtContext& c = Shown();
     c.manager->removeSelected();
-    c.manager->updateCatalog();
+    CommitCatalog(c);
     const int left = c.manager->getCatalog()->getNbEntries();
     if (rootSelected && !ClipMgtShowArchive && c.manager->getCatalog()->getNbEntries() == 0 &&
         ClipMgtLibraryIndex != 0) {
@@ -422,7 +432,7 @@ void KeepProcess() {
     ClipMgtContext& c = Shown();
     const int before = c.manager->getCatalog()->getNbEntries();
     c.manager->keepSelected();
-    c.manager->updateCatalog();
+    CommitCatalog(c);
     const int after = c.manager->getCatalog()->getNbEntries();
     resetFastDevice(c);
     ShowCatalog(0);
@@ -874,13 +884,13 @@ void clipMgtRenameEntry(ArchiveEntry* entry, const char* text) {
         entry->unref();
         checkCatalog(ClipMgtLibraryContext);
         ClipMgtLibraryContext.manager->getCatalog()->rename(name, 0);
-        ClipMgtLibraryContext.manager->updateCatalog();
+        CommitCatalog(ClipMgtLibraryContext);
         resetFastDevice(ClipMgtLibraryContext);
         Log("ClipMgt : library renamed %s\n", name);
         return;
     }
     entry->rename(text ? text : "", 0);
-    Shown().manager->updateCatalog();
+    CommitCatalog(Shown());
     resetFastDevice(Shown());
     Log("ClipMgt : renamed %s\n", text ? text : "");
 }

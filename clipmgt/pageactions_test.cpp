@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "base/error.h"
 #include "clipmgt/cliplibraries.h"
 #include "clipmgt/clipmgtactions.h"
@@ -232,6 +235,41 @@ TEST_F(PageActions, ALibraryRenamedThroughItsRootKeepsNamesUnique) {
     checkCatalog(ClipMgtLibraryContext);
     EXPECT_STREQ(ClipMgtLibraryContext.manager->getCatalog()->getName(), "best takes");
     resetFastDevice(ClipMgtLibraryContext);
+}
+
+// A change whose catalogue cannot be written back is the operator's error, not a success, and
+// the library on disk keeps what it held: the clip directory is made read-only for a child that
+// has given up root's right to write anywhere.
+TEST_F(PageActions, ARenameThatCannotReachTheDiskIsAnErrorAndChangesNothing) {
+    desk_->Clip("shot", 2, {frames_[0], frames_[1]}, 1000);
+    SaveDesktop("desk", CLIPMGT_ANSWER_ADD);
+    const std::vector<std::string> before = {"Desktop desk"};
+    ASSERT_EQ(Entries(), before);
+    const fs::path dir = fs::path(InClipDirectory("x")).parent_path();
+    const fs::perms kept = fs::status(dir).permissions();
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        clipmgttest::DropPermissionOverrides();
+        checkCatalog(ClipMgtLibraryContext);
+        ArchiveEntry* entry = ClipMgtLibraryContext.manager->getCatalog()->childAt(0);
+        entry->ref();
+        int status = 1;
+        try {
+            clipMgtRenameEntry(entry, "renamed");
+        } catch (const ErrorJump&) {
+            status = 0;
+        }
+        _exit(status);
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    fs::permissions(dir, kept);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the rename was not refused";
+    EXPECT_EQ(Entries(), before);
 }
 
 } // namespace
