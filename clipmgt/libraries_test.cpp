@@ -458,11 +458,11 @@ protected:
         }
         json += "]";
         const std::string script = (tmp_ / "clipwriter.py").string();
-        const std::string spec = (tmp_ / "clips.json").string();
+        const std::string table = (tmp_ / "clips.json").string();
         testsupport::WriteFile(script, kClipWriter);
-        testsupport::WriteFile(spec, json);
+        testsupport::WriteFile(table, json);
         std::string out;
-        EXPECT_EQ(testsupport::RunProgram({"/usr/bin/python3", script, spec}, &out), 0) << out;
+        EXPECT_EQ(testsupport::RunProgram({"/usr/bin/python3", script, table}, &out), 0) << out;
         return paths;
     }
     // What `fsvol info`, run beside this process, says holds frame f ("1", "2s", "").
