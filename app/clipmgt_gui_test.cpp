@@ -194,8 +194,10 @@ TEST_F(ClipLibraryPage, LibrariesArchivesQuestionsRenameAndFindAcrossARestart) {
         PressLogged(1045, ArchiveY, "[Load from archive]");
         PressLogged(640, reelY(1), "load onto reel 1");
         PressLogged(Col2, 930, "[Select all]");
-        PressLogged(Col1, 746, "loaded onto reel 1");
+        // Reel 3 held the one clip loaded back from the library: it comes back with it.
+        PressLogged(Col1, 746, "loaded onto reel 1, which holds ");
         EXPECT_TRUE(fs::exists(home / "reels.arc.seg"));
+        EXPECT_GT(fs::file_size(home / "reels.arc.seg"), 0u);
 
         Pause(500);
         fs::path shot = Capture();

@@ -21,6 +21,15 @@ constexpr unsigned kContentsStep = 256 * 1024;
 // Bytes a contents segment may claim when the device cannot tell its size.
 constexpr unsigned long kContentsMax = 1024ul * 1024 * 1024;
 
+// The status record is one for every archive and each operation starts by clearing it, so a
+// caller gets a copy of its own: a later operation (removing the entries of a failed add, say)
+// must not turn a failure already returned into a success.
+KqStatus Own(const KqStatus& s) {
+    KqStatus copy;
+    if (!s.ok()) copy.fail(s.reason(), s.info());
+    return copy;
+}
+
 bool IsAudio(const ArchiveSeg* s) {
     return s->whatIs() == CM_CLASS_AUDIO_ARCHIVE_SEG;
 }
@@ -174,7 +183,7 @@ KqStatus Archive::update() {
     contents.write(zero, ARCH_TRAIL_BYTES);
     if (!contents.present()) {
         status.fail(110, "NOT ENOUGH MEMORY.");
-        return status;
+        return Own(status);
     }
     header_->contentsSize = contents.size();
     PoDeviceMemory head(ARCH_HEADER_BYTES * 2, ARCH_HEADER_BYTES);
@@ -184,13 +193,13 @@ KqStatus Archive::update() {
     }
     if (!head.present()) {
         status.fail(110, "NOT ENOUGH MEMORY.");
-        return status;
+        return Own(status);
     }
     // The header block cannot grow: texts that would push the stream into the trail are
     // refused rather than cut.
     if (head.size() > ARCH_HEADER_BYTES - ARCH_TRAIL_BYTES) {
         status.fail(101, "ARCHIVE NAME, DESCRIPTION OR COMMENT TOO LONG.");
-        return status;
+        return Own(status);
     }
     std::vector<uint8_t> block(ARCH_HEADER_BYTES, 0);
     std::memcpy(block.data(), head.data(), head.size());
@@ -199,16 +208,16 @@ KqStatus Archive::update() {
         device_.writeDataSeg(block.data(), ARCH_HEADER_BYTES) == long(ARCH_FAIL) ||
         device_.writeDataSeg(contents.data(), contents.size()) == long(ARCH_FAIL)) {
         DeviceFailed(status);
-        return status;
+        return Own(status);
     }
     KqStatus slates = toc_->writeSlates(device_);
     if (!slates.ok()) {
         status = slates;
-        return status;
+        return Own(status);
     }
     if (device_.flushSegCache() != 0 || device_.commit() != 0) {
         DeviceFailed(status);
-        return status;
+        return Own(status);
     }
     header_->reset();
     toc_->reset();
@@ -216,7 +225,7 @@ KqStatus Archive::update() {
     for (const auto& [position, n] : released_)
         markBlocks(position, n, 0); // stored with the next update
     released_.clear();
-    return status;
+    return Own(status);
 }
 
 KqStatus Archive::add(ArchiveSeg** segs, int n, ArchiveProgress progress) {
@@ -228,7 +237,7 @@ KqStatus Archive::add(ArchiveSeg** segs, int n, ArchiveProgress progress) {
         ++nVideo;
     if (nVideo > ARCH_SEG_CACHE_SIZE || n - nVideo > ARCH_SEG_CACHE_SIZE) {
         status.fail(103, "TOO MANY SEGMENTS IN ONE PASS.");
-        return status;
+        return Own(status);
     }
     // Trial allocation: nothing is written unless everything fits.
     std::vector<unsigned long> pos(static_cast<size_t>(n)), est(static_cast<size_t>(n));
@@ -240,7 +249,7 @@ KqStatus Archive::add(ArchiveSeg** segs, int n, ArchiveProgress progress) {
             for (int j = 0; j < i; ++j)
                 markBlocks(pos[size_t(j)], est[size_t(j)], 0);
             status = st;
-            return status;
+            return Own(status);
         }
         markBlocks(pos[size_t(i)], est[size_t(i)], 1);
     }
@@ -257,7 +266,7 @@ KqStatus Archive::add(ArchiveSeg** segs, int n, ArchiveProgress progress) {
             ArchiveSeg* s = segs[i];
             if (s->whatIs() != (audio ? CM_CLASS_AUDIO_ARCHIVE_SEG : CM_CLASS_VIDEO_ARCHIVE_SEG)) {
                 status.fail(101, failText);
-                return status;
+                return Own(status);
             }
             if (progress) {
                 if (s->getName()[0])
@@ -269,7 +278,7 @@ KqStatus Archive::add(ArchiveSeg** segs, int n, ArchiveProgress progress) {
             const int rc = s->save(*this, pos[size_t(i)]);
             if (rc != 0) {
                 status.fail(rc, failText);
-                return status;
+                return Own(status);
             }
             toc_->addSegment(s);
             const unsigned long used = s->getBlocks();
@@ -288,10 +297,10 @@ KqStatus Archive::add(ArchiveSeg** segs, int n, ArchiveProgress progress) {
         if (device_.flushSegCache() != 0) {
             // 109 for an operator's abort, 101 for any other device failure.
             status.fail(ArchiveSeg::deviceError(ArchivingDevice::error), failText);
-            return status;
+            return Own(status);
         }
     }
-    return status;
+    return Own(status);
 }
 
 KqStatus Archive::load(ArchiveSeg** segs, int n, ArchiveProgress progress) {
@@ -313,7 +322,7 @@ KqStatus Archive::load(ArchiveSeg** segs, int n, ArchiveProgress progress) {
         const int rc = segs[i]->load();
         if (rc != 0) {
             status.fail(rc, "ERROR LOADING VIDEO SEGMENT.");
-            return status;
+            return Own(status);
         }
     }
     if (progress) progress("Loading video segments.");
@@ -322,12 +331,12 @@ KqStatus Archive::load(ArchiveSeg** segs, int n, ArchiveProgress progress) {
         for (int i = 0; i < nVideo; ++i)
             segs[i]->unload();
         status.fail(code, "ERROR LOADING VIDEO SEGMENTS.");
-        return status;
+        return Own(status);
     }
     for (int i = nVideo; i < n; ++i) {
         if (!IsAudio(segs[i])) {
             status.fail(101, "ERROR LOADING AUDIO SEGMENT.");
-            return status;
+            return Own(status);
         }
         if (progress) {
             if (segs[i]->getName()[0])
@@ -339,17 +348,17 @@ KqStatus Archive::load(ArchiveSeg** segs, int n, ArchiveProgress progress) {
         const int r = segs[i]->load();
         if (r != 0) {
             status.fail(r, "ERROR LOADING AUDIO SEGMENT.");
-            return status;
+            return Own(status);
         }
     }
-    return status;
+    return Own(status);
 }
 
 KqStatus Archive::remove(ArchiveSeg* seg) {
     status.reset();
     seg->wipe();
     toc_->removeSegment(seg);
-    return status;
+    return Own(status);
 }
 
 KqStatus Archive::findFreeBlocks(unsigned long n, unsigned long& position) {

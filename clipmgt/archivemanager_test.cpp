@@ -600,3 +600,33 @@ TEST_F(ManagerOnFile, OpenFailureIsStatus1002) {
 }
 
 } // namespace
+
+// A press during the writing interrupts an add: the add reports the interruption (the status
+// record it returned must not be cleared by the clean-up that follows), the catalogue gets no
+// entry, and the archive reopens as it was.
+TEST_F(ManagerOnFile, AnInterruptedAddStaysAFailure) {
+    Partition(64, 48, 130);
+    const int f1 = PatternFrame(1), f2 = PatternFrame(2);
+    MoClip* a = Clip("a", 0, {f1, f2}, 100);
+    std::unique_ptr<FileDevice> dev(FileDevice::open(Path().c_str()));
+    ASSERT_TRUE(dev);
+    ArchiveManager m(nullptr, *dev, 64, 48, 130);
+    ASSERT_TRUE(m.format("pressed", "", "", 0).ok());
+    ASSERT_TRUE(m.updateCatalog().ok());
+    auto saved = archiveHooks.userInterrupt;
+    archiveHooks.userInterrupt = [] { return 1; };
+    KqStatus st = m.add(ClipEntry::create(a, nullptr));
+    archiveHooks.userInterrupt = saved;
+    EXPECT_FALSE(st.ok());
+    EXPECT_EQ(st.reason(), 109) << (const char*)st.info();
+    EXPECT_EQ(m.getCatalog()->getNbEntries(), 0);
+    // A later operation leaves the returned failure as it was.
+    ASSERT_TRUE(m.updateCatalog().ok());
+    EXPECT_FALSE(st.ok());
+    m.close();
+    ASSERT_TRUE(m.open().ok());
+    EXPECT_EQ(m.getCatalog()->getNbEntries(), 0);
+    // Without the press the same clip goes in.
+    ASSERT_TRUE(m.add(ClipEntry::create(a, nullptr)).ok());
+    EXPECT_EQ(m.getCatalog()->getNbEntries(), 1);
+}

@@ -90,9 +90,14 @@ int Own(int otherwise) {
 }
 
 // The busy cursor for the length of an operation, the previous shape after it.
+// Long work: the busy cursor, and the press that started the work let go first, so that only a
+// new press interrupts it.
 struct Busy {
     int cursor = CursorCurrent;
-    Busy() { CursorBusy(); }
+    Busy() {
+        if (MenuDevice.waitOff) MenuDevice.waitOff();
+        CursorBusy();
+    }
     ~Busy() { CursorChange(cursor); }
 };
 
@@ -327,7 +332,6 @@ void LoadOnDesktopProcess() {
         LoadClear(root, reel, true);
     }
     Busy busy;
-    if (MenuDevice.waitOff) MenuDevice.waitOff();
     ClipMgtContext& c = Shown();
     KqStatus st = c.manager->restoreSelected(reel, DestinationPosition, ClipMgtCopyFramesLocally);
     if (!st.ok()) {
@@ -341,7 +345,11 @@ void LoadOnDesktopProcess() {
     resetFastDevice(ClipMgtLibraryContext);
     DestinationReelChosen = -1;
     ReelReDraw = 2;
-    Log("ClipMgt : loaded onto reel %d\n", reel + 1);
+    if (reel >= 0 && reel < REEL_MAX)
+        Log("ClipMgt : loaded onto reel %d, which holds %d clips\n", reel + 1,
+            int(Reel[reel].clips));
+    else
+        Log("ClipMgt : loaded onto reel %d\n", reel + 1);
 }
 
 // The selection of one archive copied into the other, which is written; both are closed when
@@ -790,7 +798,10 @@ void clipMgtSaveNamed(const char* text) {
     clipMgtSetContext(PendingArchive);
     const std::string cls = ClassWord(e);
     ClipMgtContext& c = Shown();
-    checkCatalog(c);
+    if (checkCatalog(c) != 0) {
+        clipMgtDropPending();
+        ErrorAbort();
+    }
     CatalogEntry* root = c.manager->getCatalog();
     const char* name = e->getName();
     if (!root->getChild(e->getId()) && name && name[0]) {
