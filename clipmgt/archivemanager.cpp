@@ -97,7 +97,9 @@ KqStatus ArchiveManager::updateCatalog() {
 }
 
 KqStatus ArchiveManager::addChildren(CollectionEntry& basket) {
-    if (!archive_ || !catalog_) return setStatus(0);
+    // Nothing can be kept in an archive that is not open: saying so keeps a save from being
+    // reported as done.
+    if (!archive_ || !catalog_) return setStatus(1002, "%s IS NOT OPEN.", device_.getName());
     ArchiveCache cache(*archive_);
     int n = basket.getNbEntries();
     for (int i = 0; i < n; ++i)

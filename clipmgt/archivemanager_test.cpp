@@ -601,9 +601,9 @@ TEST_F(ManagerOnFile, OpenFailureIsStatus1002) {
 
 } // namespace
 
-// A press during the writing interrupts an add: the add reports the interruption (the status
-// record it returned must not be cleared by the clean-up that follows), the catalogue gets no
-// entry, and the archive reopens as it was.
+// An add into an archive that is not open fails. A press during the writing interrupts an add: the
+// add reports the interruption (the status record it returned must not be cleared by the clean-up
+// that follows), the catalogue gets no entry, and the archive reopens as it was.
 TEST_F(ManagerOnFile, AnInterruptedAddStaysAFailure) {
     Partition(64, 48, 130);
     const int f1 = PatternFrame(1), f2 = PatternFrame(2);
@@ -611,6 +611,10 @@ TEST_F(ManagerOnFile, AnInterruptedAddStaysAFailure) {
     std::unique_ptr<FileDevice> dev(FileDevice::open(Path().c_str()));
     ASSERT_TRUE(dev);
     ArchiveManager m(nullptr, *dev, 64, 48, 130);
+    // Before the archive is open nothing can go in, and the add says so.
+    KqStatus closed = m.add(ClipEntry::create(a, nullptr));
+    EXPECT_FALSE(closed.ok());
+    EXPECT_EQ(closed.reason(), 1002);
     ASSERT_TRUE(m.format("pressed", "", "", 0).ok());
     ASSERT_TRUE(m.updateCatalog().ok());
     auto saved = archiveHooks.userInterrupt;

@@ -304,7 +304,12 @@ void LoadIntoLibraries(ArchiveManager& from, ArchiveEntry* e, bool top) {
         const std::string name = e->getDisplayName() ? e->getDisplayName() : "";
         if (ArchiveManager* to = SelectLibraryByName(name.c_str())) {
             e->setSelectedFlag(0, 1);
-            from.copySelected(e, *to);
+            KqStatus st = from.copySelected(e, *to);
+            if (!st.ok()) {
+                const std::string why = Why(st);
+                resetFastDevice(ClipMgtLibraryContext);
+                jumpError("%s", why.c_str());
+            }
             CommitCatalog(ClipMgtLibraryContext);
             resetFastDevice(ClipMgtLibraryContext);
         }
