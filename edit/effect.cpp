@@ -75,6 +75,7 @@ void ModuleInit(ModuleRecord* m, int flags) {
 void ModuleSetup(ModuleRecord* m) {
     ModuleInfo = m;
     ModuleAutoKeyMode = m->AutoKey;
+    ModuleUpdateMode = m->UpdateMode;
     ModuleInterpType = m->InterpType;
     ModuleExtrapType = m->ExtrapType;
     ModuleProcessMode = 0;
@@ -187,8 +188,10 @@ void ModuleGetChannelValues(float frame) {
     Channel* top = CeGetTopLevelChannel(m->Editor);
     int depth = 0;
     for (Channel* c = top; c; c = ChGetNext(top, c, &depth)) {
+        // A tree the editor only shows keeps its owner's client data, whatever it holds.
+        if (ChIsGroup(c) || !CeOwnsChannel(m->Editor, c)) continue;
         auto* value = static_cast<float*>(ChGetClientData(c));
-        if (!value || ChIsGroup(c)) continue;
+        if (!value) continue;
         *value = ChGetInterpolatedValue(c, frame);
         if (!m->Quick) {
             MenuUpdate(value, 0);
