@@ -412,5 +412,8 @@ void ModuleBackup(ModuleRecord* m, int flag) {
 
 void ModuleUpdateChannelEditor(ChannelEditorRecord* editor) {
     if (!editor || !GraphicsInitFlag) return;
+    // Drawn where its item is, never over another page of the module.
+    const ModuleRecord* m = ModuleInfo;
+    if (m && m->Editor == editor && m->EditorPage >= 0 && m->EditorPage != MenuCurrent) return;
     CeDraw(editor);
 }
