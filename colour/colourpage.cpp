@@ -237,6 +237,7 @@ ModuleRecord ColourInfo = {
     .ResetAllHook = ResetAll,
     .BackupHook = Backup,
     .DisplayHook = Display,
+    .EditorPage = -2, // the editor is drawn on the Channels page only
 };
 CorrRecord* ColourRecord = nullptr;
 int32_t ColourGroup = CORR_MASTER;
@@ -539,6 +540,8 @@ constexpr uint32_t kButton =
     MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
 constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
 constexpr uint32_t kGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
+// A row whose titles cycle through its values, one step per press.
+constexpr uint32_t kCycle = kGroup | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
 // A switch flips once per press, however long the pen stays down.
 constexpr uint32_t kToggle =
     MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
@@ -667,7 +670,7 @@ MenuFunctionRecord ColourMenuFunctions[] = {
     // The channel editor on the current group's channels, and the update mode.
     {"ColourChEdit", MENU_TYPE_BUTTON, 0x29a, &ColourInfo.Editor, ColourChEdit, nullptr, 0,
      ColourChEditDraw, MenuPickRect, ColourChEditGhost},
-    {"ColourChMode", MENU_TYPE_INT, kGroup, &ModuleEditMode, ColourChSetMode, nullptr, 0, nullptr,
+    {"ColourChMode", MENU_TYPE_INT, kCycle, &ModuleEditMode, ColourChSetMode, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"ColourChSetKey", MENU_TYPE_BUTTON, kButton, nullptr, ColourChSetKey, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
@@ -689,9 +692,9 @@ MenuFunctionRecord ColourMenuFunctions[] = {
      nullptr, MenuPickRect, nullptr},
     {"ColourChPasteChannel", MENU_TYPE_BUTTON, kButton, nullptr, ColourChPasteChannel, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"ColourChInterpType", MENU_TYPE_INT, kGroup, &ColourInfo.InterpType, ColourChSetInterp,
+    {"ColourChInterpType", MENU_TYPE_INT, kCycle, &ColourInfo.InterpType, ColourChSetInterp,
      nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"ColourChExtrapType", MENU_TYPE_INT, kGroup, &ColourInfo.ExtrapType, ColourChSetExtrap,
+    {"ColourChExtrapType", MENU_TYPE_INT, kCycle, &ColourInfo.ExtrapType, ColourChSetExtrap,
      nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ColourChAutoKey", MENU_TYPE_BOOLEAN, kToggle, &ColourInfo.AutoKey, ColourChAutoKeyChanged,
      nullptr, 1, nullptr, MenuPickRect, nullptr},

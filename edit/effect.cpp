@@ -414,6 +414,6 @@ void ModuleUpdateChannelEditor(ChannelEditorRecord* editor) {
     if (!editor || !GraphicsInitFlag) return;
     // Drawn where its item is, never over another page of the module.
     const ModuleRecord* m = ModuleInfo;
-    if (m && m->Editor == editor && m->EditorPage >= 0 && m->EditorPage != MenuCurrent) return;
+    if (m && m->Editor == editor && m->EditorPage != -1 && m->EditorPage != MenuCurrent) return;
     CeDraw(editor);
 }

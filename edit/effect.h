@@ -53,7 +53,8 @@ struct ModuleRecord {
     // 1: moving the frame re-evaluates the channels at it; 0: the values stay as they are
     // (processing re-evaluates always). ModuleUpdateMode while the page is current.
     int UpdateMode = 1;
-    // The menu page whose item draws the editor, where the frame may redraw it; -1: any page.
+    // The menu page whose item draws the editor, the only one where the frame redraws it; -1:
+    // any page; -2: none yet (the item has not been drawn).
     int EditorPage = -1;
 };
 
