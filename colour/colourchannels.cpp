@@ -14,8 +14,6 @@
 #include "menu/menu.h"
 #include "menu/viewing.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -32,23 +30,6 @@ bool HavePlain = false;
 
 ChannelEditorRecord* Editor() {
     return ColourInfo.Editor;
-}
-
-// The editor drawn in its own viewport, scissor and projection; the page's drawing goes on in
-// the screen's afterwards.
-void DrawEditor(ChannelEditorRecord* e) {
-    glPushAttrib(GL_VIEWPORT_BIT | GL_SCISSOR_BIT | GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT |
-                 GL_COLOR_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    CeDraw(e);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopAttrib();
 }
 
 int RootEvent(Channel*, int reason, int, float) {
@@ -198,7 +179,7 @@ void ColourEditorGroup(int group) {
 void ColourEditorRedraw() {
     if (!OnPage()) return;
     CeSetCurrentFrame(Editor(), float(ModuleFrameNumeric.value));
-    DrawEditor(Editor());
+    ModuleUpdateChannelEditor(Editor());
 }
 
 // ---- Rows ---------------------------------------------------------------------------------------
@@ -234,7 +215,7 @@ void ColourChEditDraw() {
         LayoutPending = false;
     }
     CeSetCurrentFrame(e, float(ModuleFrameNumeric.value));
-    DrawEditor(e);
+    ModuleUpdateChannelEditor(e);
 }
 
 int ColourChEditGhost(int) {

@@ -415,5 +415,18 @@ void ModuleUpdateChannelEditor(ChannelEditorRecord* editor) {
     // Drawn where its item is, never over another page of the module.
     const ModuleRecord* m = ModuleInfo;
     if (m && m->Editor == editor && m->EditorPage != -1 && m->EditorPage != MenuCurrent) return;
+    // The editor sets its own viewport, scissor and projection; the page's items drawn next
+    // (the frame row during a timeline drag) need the screen's back.
+    glPushAttrib(GL_VIEWPORT_BIT | GL_SCISSOR_BIT | GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT |
+                 GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
     CeDraw(editor);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
 }
