@@ -41,6 +41,17 @@ constexpr int SaturationX = 70, SaturationY = 585;
 
 class ColourOnScreen : public screentest::ProgramOnScreen {
 protected:
+    // The page's setup saved by name in the setup directory (Save, the name typed); its file.
+    fs::path SaveSetup(const std::string& name) {
+        const fs::path setup = home / "colour" / (name + ".correct");
+        PressLogged(310, 482, "ColourSave");
+        Pause(300);
+        TypeName(name);
+        for (int i = 0; i < 100 && !fs::exists(setup); i++)
+            Pause(100);
+        Pause(500);
+        return setup;
+    }
     // An SGI file's pixels as 8-bit RGB rows, in ImageMagick's row order.
     static std::vector<uint8_t> Pixels(const fs::path& file) {
         fs::path raw = file;
@@ -92,14 +103,8 @@ TEST_F(ColourOnScreen, SelectAdjustProcessGivesTheCoresFrames) {
     Pause(500);
 
     // The setup saved in the setup directory; Process.
-    const fs::path setup = home / "colour" / "road.correct";
-    PressLogged(310, 482, "ColourSave");
-    Pause(300);
-    TypeName("road");
-    for (int i = 0; i < 100 && !fs::exists(setup); i++)
-        Pause(100);
+    const fs::path setup = SaveSetup("road");
     ASSERT_TRUE(fs::exists(setup)) << Log();
-    Pause(500);
     // Process once (a press repeated while it runs would make another clip).
     Press(230, 922);
     ASSERT_TRUE(WaitForCount("[Process]", 30)) << Log();
@@ -236,14 +241,8 @@ TEST_F(ColourOnScreen, TheChannelEditorAndUpdateModeKeyWhatThePageShows) {
     PressLogged(280, 390, "[Set key]");
     PressLogged(1210, 32, "[Controls]");
 
-    const fs::path setup = home / "colour" / "keys.correct";
-    PressLogged(310, 482, "ColourSave");
-    Pause(300);
-    TypeName("keys");
-    for (int i = 0; i < 100 && !fs::exists(setup); i++)
-        Pause(100);
+    const fs::path setup = SaveSetup("keys");
     ASSERT_TRUE(fs::exists(setup)) << Log();
-    Pause(500);
 
     ClrSetDepth(8, W);
     CorrRecord* record = CorrAllocate("keys");

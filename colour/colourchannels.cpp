@@ -115,15 +115,10 @@ void SetTypes(bool interpolation) {
     ModuleBackup(&ColourInfo, 1);
     const int kind = interpolation ? ColourInfo.InterpType : ColourInfo.ExtrapType;
     (interpolation ? ModuleInterpType : ModuleExtrapType) = kind;
-    Channel* top = CeGetTopLevelChannel(e);
-    int depth = 0;
-    for (Channel* c = top; c; c = ChGetNext(top, c, &depth)) {
-        if (ChIsGroup(c) || !ChGetSelected(c)) continue;
-        if (interpolation)
-            ChSetInterpType(c, kind);
-        else
-            ChSetExtrapType(c, kind);
-    }
+    if (interpolation)
+        ChSetInterpTypeSelected(CeGetTopLevelChannel(e), kind);
+    else
+        ChSetExtrapTypeSelected(CeGetTopLevelChannel(e), kind);
     Changed();
 }
 

@@ -282,9 +282,7 @@ void ColourSetGroup(int group) {
         Rows[p]->channel = ColourRecord->tone[group][p][CORR_ALL];
     ColourSaturation.channel = ColourRecord->saturation[group];
     ColourEditorGroup(group);
-    if (ColourInfo.UpdateMode || ModuleProcessMode)
-        ColourEvaluateAt(ColourRecord, float(ModuleFrameNumeric.value));
-    RefreshRows();
+    ColourSetCurrentFrame(ModuleFrameNumeric.value, ModuleProcessMode);
 }
 
 void ColourEvaluateAt(CorrRecord* r, float frame) {
@@ -333,8 +331,7 @@ void ColourRender(int f, int draw) {
     // Update mode on (and always while processing): the record's values at the frame. Off: the
     // values stay, and the picture is corrected with them.
     const bool update = ColourInfo.UpdateMode || ModuleProcessMode;
-    if (update) ColourEvaluateAt(ColourRecord, float(f));
-    RefreshRows();
+    ColourSetCurrentFrame(f, ModuleProcessMode);
     if (!draw) return;
     CorrRecord* record = ColourRecord;
     if (!update && ColourRecord && (HeldRecord || (HeldRecord = CorrAllocate("held")))) {
