@@ -41,6 +41,16 @@ constexpr int SaturationX = 70, SaturationY = 585;
 
 class ColourOnScreen : public screentest::ProgramOnScreen {
 protected:
+    // From the Main page with shot_ imported on reel 1: Effects, Colour, then Select picks the
+    // clip (centred on reel 1) and the destination after it.
+    void SelectTheImportedClipOnTheColourPage() {
+        PressLogged(330, 892, "[Effects]");
+        PressLogged(160, 512, "[Colour]");
+        PressLogged(80, 922, "[Select]");
+        Press(640, 165);
+        Press(1150, 165);
+        Pause(1000);
+    }
     // The page's setup saved by name in the setup directory (Save, the name typed); its file.
     fs::path SaveSetup(const std::string& name) {
         const fs::path setup = home / "colour" / (name + ".correct");
@@ -68,13 +78,7 @@ TEST_F(ColourOnScreen, SelectAdjustProcessGivesTheCoresFrames) {
     ImportThreePictures(); // clip shot_ on reel 1
     const fs::path images = home / "images";
 
-    // Effects, Colour; Select: the clip (centred on reel 1), then the destination after it.
-    PressLogged(330, 892, "[Effects]");
-    PressLogged(160, 512, "[Colour]");
-    PressLogged(80, 922, "[Select]");
-    Press(640, 165);
-    Press(1150, 165);
-    Pause(1000);
+    SelectTheImportedClipOnTheColourPage();
 
     // The picture: the clip's first frame in the viewer.
     PressLogged(530, 922, "[View]");
@@ -202,12 +206,7 @@ TEST_F(ColourOnScreen, TheChannelEditorAndUpdateModeKeyWhatThePageShows) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ImportThreePictures();
-    PressLogged(330, 892, "[Effects]");
-    PressLogged(160, 512, "[Colour]");
-    PressLogged(80, 922, "[Select]");
-    Press(640, 165);
-    Press(1150, 165);
-    Pause(1000);
+    SelectTheImportedClipOnTheColourPage();
 
     auto type = [&](std::initializer_list<std::pair<int, int>> keys) {
         std::string presses;
