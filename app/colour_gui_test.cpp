@@ -22,7 +22,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,9 +36,32 @@ constexpr int W = 720, H = 576;
 constexpr int KeyX[3] = {942, 1034, 1126};
 constexpr int KeyY[4] = {660, 592, 524, 456};
 constexpr int EnterX = 1218, EnterY = 388;
+// The name of the master group's saturation in the Channels page's list of values.
+constexpr int SaturationX = 70, SaturationY = 585;
 
 class ColourOnScreen : public screentest::ProgramOnScreen {
 protected:
+    // From the Main page with shot_ imported on reel 1: Effects, Colour, then Select picks the
+    // clip (centred on reel 1) and the destination after it.
+    void SelectTheImportedClipOnTheColourPage() {
+        PressLogged(330, 892, "[Effects]");
+        PressLogged(160, 512, "[Colour]");
+        PressLogged(80, 922, "[Select]");
+        Press(640, 165);
+        Press(1150, 165);
+        Pause(1000);
+    }
+    // The page's setup saved by name in the setup directory (Save, the name typed); its file.
+    fs::path SaveSetup(const std::string& name) {
+        const fs::path setup = home / "colour" / (name + ".correct");
+        PressLogged(310, 482, "ColourSave");
+        Pause(300);
+        TypeName(name);
+        for (int i = 0; i < 100 && !fs::exists(setup); i++)
+            Pause(100);
+        Pause(500);
+        return setup;
+    }
     // An SGI file's pixels as 8-bit RGB rows, in ImageMagick's row order.
     static std::vector<uint8_t> Pixels(const fs::path& file) {
         fs::path raw = file;
@@ -53,13 +78,7 @@ TEST_F(ColourOnScreen, SelectAdjustProcessGivesTheCoresFrames) {
     ImportThreePictures(); // clip shot_ on reel 1
     const fs::path images = home / "images";
 
-    // Effects, Colour; Select: the clip (centred on reel 1), then the destination after it.
-    PressLogged(330, 892, "[Effects]");
-    PressLogged(160, 512, "[Colour]");
-    PressLogged(80, 922, "[Select]");
-    Press(640, 165);
-    Press(1150, 165);
-    Pause(1000);
+    SelectTheImportedClipOnTheColourPage();
 
     // The picture: the clip's first frame in the viewer.
     PressLogged(530, 922, "[View]");
@@ -88,14 +107,8 @@ TEST_F(ColourOnScreen, SelectAdjustProcessGivesTheCoresFrames) {
     Pause(500);
 
     // The setup saved in the setup directory; Process.
-    const fs::path setup = home / "colour" / "road.correct";
-    PressLogged(310, 482, "ColourSave");
-    Pause(300);
-    TypeName("road");
-    for (int i = 0; i < 100 && !fs::exists(setup); i++)
-        Pause(100);
+    const fs::path setup = SaveSetup("road");
     ASSERT_TRUE(fs::exists(setup)) << Log();
-    Pause(500);
     // Process once (a press repeated while it runs would make another clip).
     Press(230, 922);
     ASSERT_TRUE(WaitForCount("[Process]", 30)) << Log();
@@ -182,6 +195,72 @@ TEST_F(ColourOnScreen, SettingsAndSplitViewOpenFromThePage) {
     PressLogged(1210, 32, "[Controls]");
     PressLogged(1210, 32, "ColourEnd");
     EXPECT_TRUE(z.running()) << z.err();
+}
+
+// The channel editor and the update mode as an operator uses them: the gain keyed 130 at the
+// first frame and 70 at the last; with Update off, going back to the first frame keeps 70 on the
+// page (the gain row says so when pressed) and Enter keys it there; on the Channels page a press
+// on a value's name in the edit area picks it and Set key keys it at the current frame. The
+// saved setup holds those keys.
+TEST_F(ColourOnScreen, TheChannelEditorAndUpdateModeKeyWhatThePageShows) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures();
+    SelectTheImportedClipOnTheColourPage();
+
+    auto type = [&](std::initializer_list<std::pair<int, int>> keys) {
+        std::string presses;
+        for (auto [x, y] : keys)
+            presses += Move(KeyX[x], KeyY[y]) + " click 1 sleep 0.2";
+        Xdotool(presses + Move(EnterX, EnterY) + " click 1");
+        Pause(500);
+    };
+    PressLogged(120, 822, "[Gain 100.0]");
+    type({{0, 2}, {2, 2}, {0, 3}}); // 130 at frame 1
+    PressLogged(546, 672, "[>|]");
+    PressLogged(120, 822, "[Gain 130.0]");
+    type({{0, 0}, {0, 3}}); // 70 at frame 3
+    PressLogged(546, 582, "ColourUpdateMode(OFF)");
+    PressLogged(66, 672, "[|<]");
+    PressLogged(120, 822, "[Gain 70.0]"); // kept: with Update on it would be 130
+    Xdotool(Move(EnterX, EnterY) + " click 1");
+    Pause(500);
+    PressLogged(546, 582, "ColourUpdateMode(ON)");
+
+    // The Channels page: the edit area shows the master group; a press on the name of its
+    // saturation picks it, Set key keys it at frame 1.
+    PressLogged(535, 532, "[Channels]");
+    Pause(500);
+    const fs::path shot = Capture();
+    if (const char* keep = std::getenv("ZINTH_KEEP_CAPTURE"))
+        fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
+    const size_t edits = Count("ColourChEdit");
+    Press(SaturationX, SaturationY);
+    ASSERT_TRUE(WaitForCount("ColourChEdit", 5, edits + 1)) << Log();
+    PressLogged(280, 390, "[Set key]");
+    PressLogged(1210, 32, "[Controls]");
+
+    const fs::path setup = SaveSetup("keys");
+    ASSERT_TRUE(fs::exists(setup)) << Log();
+
+    ClrSetDepth(8, W);
+    CorrRecord* record = CorrAllocate("keys");
+    ASSERT_NE(ColourIndirectLoadSetup(setup.c_str(), record), 0);
+    Channel* gain = record->tone[CORR_MASTER][CORR_GAIN][CORR_ALL];
+    ASSERT_EQ(gain->keys.size(), 2u);
+    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(gain, 1), 70) << "keyed with what the page showed";
+    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(gain, 3), 70);
+    Channel* saturation = record->saturation[CORR_MASTER];
+    ASSERT_EQ(saturation->keys.size(), 1u) << "the editor's Set key";
+    EXPECT_FLOAT_EQ(saturation->keys[0].frame, 1);
+    EXPECT_TRUE(record->saturation[CORR_SHADOWS]->keys.empty());
+    CorrDispose(&record);
+
+    PressLogged(1210, 32, "ColourEnd");
+    PressLogged(1210, 32, "[Return]");
+    PressLogged(1210, 32, "[Exit]");
+    Press(1080, 32);
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << Log();
 }
 
 } // namespace

@@ -53,29 +53,45 @@ void KeyRequest(Channel* leaf, float frame) {
     ChCallUpdateCallback(leaf, frame);
 }
 
+// One leaf of the spline view, unless it is selected or unselected against what is drawn now.
+// Picking names its drawing by its pick number, with one more level for what of it was hit.
+void DrawLeaf(ChannelEditorRecord* e, Channel* c, bool selected, bool picking) {
+    if ((c->selected != 0) != selected) return;
+    if (picking) {
+        glLoadName(static_cast<GLuint>(static_cast<uint16_t>(c->pickNumber)));
+        glPushName(0);
+    }
+    ChSplineDrawOne(c, e->spline);
+    int tangents = e->pref[CE_PREF_TANGENTS];
+    if (tangents == 1)
+        ChSplineDrawTangents(c, e->spline, -1);
+    else if (tangents == 2 && c->selected && c->lastModifiedKey >= 0)
+        ChSplineDrawTangents(c, e->spline, c->lastModifiedKey);
+    if (picking) glPopName();
+}
+
 // The spline view's leaves: nodes with the collapsed or hidden flag are skipped with their
-// subtrees; selected or unselected leaves only. Picking names each leaf's drawing by its pick
-// number, with one more level for what of it was hit.
+// subtrees; selected or unselected leaves only.
 void DrawCurves(ChannelEditorRecord* e, Channel* node, bool selected, bool picking) {
     for (Channel* c = node; c; c = c->brother) {
         if (c->collapsed || c->hidden) continue;
-        if (c->child) {
+        if (c->child)
             DrawCurves(e, c->child, selected, picking);
-            continue;
-        }
-        if ((c->selected != 0) != selected) continue;
-        if (picking) {
-            glLoadName(static_cast<GLuint>(static_cast<uint16_t>(c->pickNumber)));
-            glPushName(0);
-        }
-        ChSplineDrawOne(c, e->spline);
-        int tangents = e->pref[CE_PREF_TANGENTS];
-        if (tangents == 1)
-            ChSplineDrawTangents(c, e->spline, -1);
-        else if (tangents == 2 && c->selected && c->lastModifiedKey >= 0)
-            ChSplineDrawTangents(c, e->spline, c->lastModifiedKey);
-        if (picking) glPopName();
+        else
+            DrawLeaf(e, c, selected, picking);
     }
+}
+
+bool IsShown(const ChannelEditorRecord* e, const Channel* c) {
+    for (int i = 0; i < e->shownCount; ++i)
+        if (e->shown[i] == c) return true;
+    return false;
+}
+
+bool Within(const Channel* c, const Channel* tree) {
+    for (; c; c = c->father)
+        if (c == tree) return true;
+    return false;
 }
 
 // The rows of the top-level tree the panel shows: not hidden, not below a collapsed node.
@@ -134,12 +150,15 @@ void CeDrawCurves(ChannelEditorRecord* e, int picking) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
-    Channel* top = e->root;
-    // The root itself is walked too: a root without children is a leaf of its own.
+    // What the editor shows: its top-level tree (a leaf on its own is drawn alone).
+    Channel* top = e->topLevel ? e->topLevel : e->root;
     if (!(top->collapsed || top->hidden)) {
-        Channel* from = top->child ? top->child : top;
-        DrawCurves(e, from, false, picking);
-        DrawCurves(e, from, true, picking);
+        for (bool selected : {false, true}) {
+            if (top->child)
+                DrawCurves(e, top->child, selected, picking);
+            else
+                DrawLeaf(e, top, selected, picking);
+        }
     }
     glDisable(GL_BLEND);
     glDisable(GL_LINE_SMOOTH);
@@ -209,6 +228,16 @@ ChannelEditorRecord* CeAllocate() {
 void CeDispose(ChannelEditorRecord** editor) {
     if (!editor || !*editor) return;
     ChannelEditorRecord* e = *editor;
+    // The trees the editor only shows go back to their owners first.
+    for (Channel* c = e->root ? e->root->child : nullptr; c;) {
+        Channel* next = c->brother;
+        if (IsShown(e, c)) {
+            ChCutChildFromParent(c);
+            c->brother = nullptr;
+        }
+        c = next;
+    }
+    e->shownCount = 0;
     ChDispose(&e->root);
     ChDispose(&e->backup);
     CcDispose(&e->spline);
@@ -270,6 +299,38 @@ Channel* CeGetChannel(ChannelEditorRecord* e) {
 }
 void CeAddChannel(ChannelEditorRecord* e, Channel* channel) {
     if (e && channel) ChSetFather(channel, e->root);
+}
+int CeShowChannel(ChannelEditorRecord* e, Channel* channel) {
+    if (!e || !channel || channel->father || e->shownCount >= CE_SHOWN_MAX) return 0;
+    ChSetFather(channel, e->root);
+    e->shown[e->shownCount++] = channel;
+    ChDispose(&e->backup);
+    return 1;
+}
+void CeRemoveChannel(ChannelEditorRecord* e, Channel* channel) {
+    if (!e || !channel) return;
+    // Compared as a pointer only until it is found under the root.
+    Channel* found = nullptr;
+    for (Channel* c = e->root->child; c && !found; c = c->brother)
+        if (c == channel) found = c;
+    if (!found) return;
+    if (Within(e->current, found)) e->current = nullptr;
+    if (Within(e->topLevel, found)) e->topLevel = e->root;
+    ChCutChildFromParent(found);
+    found->brother = nullptr;
+    int kept = 0;
+    for (int i = 0; i < e->shownCount; ++i)
+        if (e->shown[i] != found) e->shown[kept++] = e->shown[i];
+    e->shownCount = kept;
+    ChDispose(&e->backup);
+}
+int CeOwnsChannel(const ChannelEditorRecord* e, const Channel* channel) {
+    if (!e) return 0;
+    for (const Channel* a = channel; a; a = a->father) {
+        if (IsShown(e, a)) return 0;
+        if (a == e->root) return 1;
+    }
+    return 0;
 }
 void CeSetCurrentChannel(ChannelEditorRecord* e, Channel* channel) {
     if (e) e->current = channel;
@@ -481,7 +542,7 @@ void CeFrameCanvas(ChannelEditorRecord* e, int selectedOnly) {
     float first, last;
     if (!e->view) {
         ChCanvasRecord* t = e->track;
-        if (ChFrameRange(e->root, &first, &last, selectedOnly, 0)) {
+        if (ChFrameRange(e->topLevel, &first, &last, selectedOnly, 0)) {
             float span = last - first;
             if (span < 2) span = t->right - t->left;
             CcSetOrthoLeftRight(t, first - 0.2f * span, last + 0.4f * span);
@@ -493,8 +554,8 @@ void CeFrameCanvas(ChannelEditorRecord* e, int selectedOnly) {
     }
     ChCanvasRecord* s = e->spline;
     float low, high;
-    if (ChFrameRange(e->root, &first, &last, selectedOnly, 1) &&
-        ChValueRange(e->root, &low, &high, selectedOnly, 1)) {
+    if (ChFrameRange(e->topLevel, &first, &last, selectedOnly, 1) &&
+        ChValueRange(e->topLevel, &low, &high, selectedOnly, 1)) {
         float fs = last - first, vs = high - low;
         if (fs < 2) fs = s->right - s->left;
         if (vs < 2) vs = s->top - s->bottom;
@@ -614,6 +675,7 @@ void CeResetChannel(ChannelEditorRecord* e, Channel* channel) {
     Redraw(e, 1);
 }
 
+// Keyed leaves of the top-level tree, in order, for stepping from channel to channel.
 static bool Navigable(const Channel* c, const Channel* given) {
     return c != given && !ChIsGroup(c) && ChGetSize(c) > 0 && !ChIsCollapsed(c) && !ChIsHidden(c);
 }
@@ -622,7 +684,7 @@ Channel* CeGetNextChannel(ChannelEditorRecord* e, Channel* channel) {
     if (!e || !channel) return nullptr;
     std::vector<Channel*> order;
     int depth = 0;
-    for (Channel* c = e->root; c; c = ChGetNext(e->root, c, &depth))
+    for (Channel* c = e->topLevel; c; c = ChGetNext(e->topLevel, c, &depth))
         order.push_back(c);
     size_t at = 0;
     while (at < order.size() && order[at] != channel)
@@ -637,7 +699,7 @@ Channel* CeGetNextChannel(ChannelEditorRecord* e, Channel* channel) {
 Channel* CeGetPreviousChannel(ChannelEditorRecord* e, Channel* channel) {
     if (!e || !channel) return nullptr;
     int depth = 0;
-    for (Channel* c = e->root; c; c = ChGetNext(e->root, c, &depth))
+    for (Channel* c = e->topLevel; c; c = ChGetNext(e->topLevel, c, &depth))
         if (Navigable(c, channel) && CeGetNextChannel(e, c) == channel) return c;
     return nullptr;
 }

@@ -48,6 +48,9 @@ enum CePickKind {
     CE_PICK_TRACK_RIGHT = 7,
 };
 
+// How many trees an editor can show without owning them (CeShowChannel).
+constexpr int CE_SHOWN_MAX = 4;
+
 struct ChannelEditorRecord {
     Channel* root;
     Channel* backup;
@@ -76,6 +79,8 @@ struct ChannelEditorRecord {
     float brushRadius;
     int32_t viewportSet;
     int32_t x1, x2, y1, y2;
+    Channel* shown[CE_SHOWN_MAX]; // trees under root that belong to someone else
+    int32_t shownCount;
 };
 
 // Preference flags.
@@ -101,9 +106,27 @@ int CeGetPointer(ChannelEditorRecord* editor, int* x, int* y);
 int CeGetPointerWorld(ChannelEditorRecord* editor, float* x, float* y);
 
 Channel* CeGetChannel(ChannelEditorRecord* editor);
+// Hangs a tree under the editor's root; the editor owns it from then on (CeDispose frees it).
 void CeAddChannel(ChannelEditorRecord* editor, Channel* channel);
+// Hangs a tree the editor only shows: it is drawn, picked, keyed, reset and undone like the
+// editor's own, but the editor never frees it (CeDispose leaves it to its owner), so a record
+// that owns its channels can be edited in place. The tree must have no father. The undo
+// backup, taken of the trees shown before, is dropped. 0 when the tree cannot be shown (null,
+// already in a tree, or CE_SHOWN_MAX trees shown).
+int CeShowChannel(ChannelEditorRecord* editor, Channel* channel);
+// Takes a tree hung under the root (shown or added) out of the editor without freeing it; the
+// current channel and the top-level channel are forgotten when they were in it, and the undo
+// backup is dropped. Nothing happens when the tree is not under the root (the tree is not
+// looked at then, so a pointer its owner has freed is harmless).
+void CeRemoveChannel(ChannelEditorRecord* editor, Channel* channel);
+// 1 when the channel lies in the editor's own channels (freed by CeDispose); 0 in a tree the
+// editor only shows, or outside the editor. Writers of a channel's client data ask this first:
+// a shown tree's client data belongs to its owner.
+int CeOwnsChannel(const ChannelEditorRecord* editor, const Channel* channel);
 void CeSetCurrentChannel(ChannelEditorRecord* editor, Channel* channel);
 Channel* CeGetCurrentChannel(ChannelEditorRecord* editor);
+// The tree the editor shows: the panel's rows, the track rows, the spline view's curves and
+// what framing fits (the root by default).
 void CeSetTopLevelChannel(ChannelEditorRecord* editor, Channel* channel);
 Channel* CeGetTopLevelChannel(ChannelEditorRecord* editor);
 void CeSelectChannel(ChannelEditorRecord* editor, Channel* channel);

@@ -6,8 +6,10 @@
 #include "base/library.h"
 #include "base/log.h"
 #include "base/message.h"
+#include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "colour/colorpicker.h"
+#include "colour/colourchannels.h"
 #include "colour/colourindirect.h"
 #include "colour/colourplain.h"
 #include "colour/colourwidgets.h"
@@ -75,7 +77,11 @@ int NeedRender(int) {
 }
 
 void ResetAll(ModuleRecord*) {
-    if (ColourRecord) CorrReset(ColourRecord);
+    if (ColourRecord) {
+        CorrReset(ColourRecord);
+        // The frame's reset folds the editor's tree; the page shows its group open.
+        ChSetCollapsedRec(ColourRecord->root, 0);
+    }
     ColourSetGroup(ColourGroup);
 }
 
@@ -89,14 +95,20 @@ void ResetSelected(int force) {
     ColourSetGroup(ColourGroup);
 }
 
-void RefreshRows(float frame) {
+// The rows and widgets show the record's values as they are (update mode decides whether they
+// follow the frame).
+void RefreshRows() {
     for (ModuleParamRecord* row : Rows)
         if (row->channel) {
-            row->numeric.value = ChGetInterpolatedValue(row->channel, frame);
+            row->numeric.value = ChClipValue(row->channel, ChGetCurrentValue(row->channel));
             MenuUpdate(row, 1);
         }
-    ColourWidgetsLoad(frame);
+    ColourWidgetsLoad();
 }
+
+// The record as the page shows it while update mode is off: its values as they are, at every
+// frame (no keys), for the picture to show what the rows say.
+CorrRecord* HeldRecord = nullptr;
 
 // The roles Select picks for each selection mode: front alone, with a back, with a back and a
 // matte, with a matte (a correction limited to the matte), always with the destination.
@@ -159,6 +171,12 @@ CorrRecord* UndoSnapshot = nullptr;
 
 void Backup(int flag) {
     if (!ColourRecord) return;
+    // With the editor, its undo covers the record's channels and the plain settings follow it
+    // (colourchannels.cpp): only the page's rows are left to refresh.
+    if (ColourInfo.Editor) {
+        if (!flag) ColourSetGroup(ColourGroup);
+        return;
+    }
     if (!UndoSnapshot && !(UndoSnapshot = CorrAllocate("undo"))) return;
     if (flag) {
         CorrCopyAll(ColourRecord, UndoSnapshot);
@@ -219,6 +237,7 @@ ModuleRecord ColourInfo = {
     .ResetAllHook = ResetAll,
     .BackupHook = Backup,
     .DisplayHook = Display,
+    .EditorPage = -2, // the editor is drawn on the Channels page only
 };
 CorrRecord* ColourRecord = nullptr;
 int32_t ColourGroup = CORR_MASTER;
@@ -241,6 +260,7 @@ void ColourInit() {
     }
     ColourRecord = CorrAllocate("Colour");
     ModuleInit(&ColourInfo, 1 | 2 | 4);
+    ColourEditorInit();
     ColourWidgetsInit();
     ColourSetGroup(CORR_MASTER);
 }
@@ -248,7 +268,9 @@ void ColourInit() {
 void ColourUnInit() {
     for (ModuleParamRecord* row : Rows)
         row->channel = nullptr;
+    ColourEditorUnInit();
     CorrDispose(&ColourRecord);
+    CorrDispose(&HeldRecord);
     CorrDispose(&UndoSnapshot);
 }
 
@@ -259,7 +281,27 @@ void ColourSetGroup(int group) {
     for (int p = 0; p < 4; p++)
         Rows[p]->channel = ColourRecord->tone[group][p][CORR_ALL];
     ColourSaturation.channel = ColourRecord->saturation[group];
-    RefreshRows(float(ModuleFrameNumeric.value));
+    ColourEditorGroup(group);
+    ColourSetCurrentFrame(ModuleFrameNumeric.value, ModuleProcessMode);
+}
+
+void ColourEvaluateAt(CorrRecord* r, float frame) {
+    if (!r) return;
+    for (int g = 0; g < 4; g++) {
+        for (int p = 0; p < 4; p++)
+            for (int c = 0; c < 4; c++)
+                ChUpdateMotion(r->tone[g][p][c], frame);
+        ChUpdateMotion(r->saturation[g], frame);
+    }
+    for (int c = 0; c < 4; c++)
+        for (int k = 0; k < 4; k++)
+            ChUpdateMotion(r->hist[c][k], frame);
+}
+
+void ColourSetCurrentFrame(int frame, int force) {
+    if (ColourInfo.Editor) CeSetCurrentFrame(ColourInfo.Editor, float(frame));
+    if (ColourInfo.UpdateMode || force) ColourEvaluateAt(ColourRecord, float(frame));
+    RefreshRows();
 }
 
 void ColourSetup(ClipRecord* front) {
@@ -277,19 +319,30 @@ void ColourSetupClips(ClipRecord* front, ClipRecord* back, ClipRecord* matte) {
     ColourInfo.FrontFrame = 0;
     ColourInfo.Quick = 0;
     ModuleSetup(&ColourInfo);
+    ModuleEditMode = ColourInfo.EditMode;
+    // Entering the page shows the record's values at its first frame, whatever the update mode.
+    ColourSetCurrentFrame(ModuleFrameNumeric.value, 1);
     ModuleUpdateSetup(&ColourInfo);
     ModuleBackup(&ColourInfo, 1);
     ColourSetGroup(ColourGroup);
 }
 
 void ColourRender(int f, int draw) {
-    RefreshRows(float(f));
+    // Update mode on (and always while processing): the record's values at the frame. Off: the
+    // values stay, and the picture is corrected with them.
+    const bool update = ColourInfo.UpdateMode || ModuleProcessMode;
+    ColourSetCurrentFrame(f, ModuleProcessMode);
     if (!draw) return;
+    CorrRecord* record = ColourRecord;
+    if (!update && ColourRecord && (HeldRecord || (HeldRecord = CorrAllocate("held")))) {
+        CorrCopyCurrentValues(ColourRecord, HeldRecord);
+        record = HeldRecord;
+    }
     // Directly, a back or matte buffer holds a frame only while its clip is selected.
     const ModuleRecord& m = ColourInfo;
     const void* back = ColourIndirectMode || m.Clip[1] ? m.Buffer[1] : nullptr;
     const void* matte = ColourIndirectMode || m.Clip[2] ? m.Buffer[2] : nullptr;
-    ColourIndirectProcessBuffer(ColourRecord, m.Buffer[0], back, matte, m.Result, f);
+    ColourIndirectProcessBuffer(record, m.Buffer[0], back, matte, m.Result, f);
     if (ColourIndirectMode && Visit.extra && !ModuleProcessMode) {
         if (!Visit.frameChanged) Visit.extra(f, Visit.extraData, 1);
         Visit.frameChanged = false;
@@ -300,19 +353,26 @@ void ColourResetGroupValues() {
     ResetSelected(1);
 }
 
-// Set key and Remove key act on the rows of the current group (the page has no channel
-// editor whose selection they could take).
+// Set key and Remove key act on the rows of the current group, whatever the editor selects
+// (its own Set key and Remove key take the selection); keys are asked of the editor, which
+// keys them at its frame and brings them up to date.
 void ColourSetKey() {
     if (!ColourRecord) return;
     ModuleBackup(&ColourInfo, 1);
     const float f = float(ModuleFrameNumeric.value);
+    ChannelEditorRecord* e = ColourInfo.Editor;
+    if (e) CeSetCurrentFrame(e, f);
     for (ModuleParamRecord* row : Rows)
         if (row->channel) {
             ChSetValue(row->channel, row->numeric.value);
-            ChKey(row->channel, f, 1);
+            if (e)
+                CeChannelSetKey(e, row->channel);
+            else
+                ChKey(row->channel, f, 1);
         }
     ColourSetGroup(ColourGroup);
     ColourShowResult();
+    ColourEditorRedraw();
 }
 
 void ColourRemoveKey() {
@@ -325,6 +385,7 @@ void ColourRemoveKey() {
     }
     ColourSetGroup(ColourGroup);
     ColourShowResult();
+    ColourEditorRedraw();
 }
 
 int32_t ColourSplit = 0, ColourContext = 0;
@@ -347,6 +408,8 @@ int ColourLoadSetup(const char* path) {
     if (!ColourRecord || !ColourIndirectLoadSetup(path, ColourRecord)) return 0;
     if (ColourIndirectMode) std::snprintf(Visit.loaded, sizeof Visit.loaded, "%s", path);
     if (path != ColourSetupName) std::snprintf(ColourSetupName, sizeof ColourSetupName, "%s", path);
+    // A loaded setup shows its values at the current frame, whatever the update mode.
+    ColourSetCurrentFrame(ModuleFrameNumeric.value, 1);
     ColourSetGroup(ColourGroup);
     return 1;
 }
@@ -369,6 +432,7 @@ void ColourIndirectCall(CorrRecord* record, void* front, void* back, void* matte
     if (ColourIndirectMode) ColourEndPage(0);
     Visit.own = ColourRecord;
     ColourRecord = record;
+    ColourEditorShow(record);
     CorrDispose(&Visit.backup);
     if (backup && (Visit.backup = CorrAllocate("backup"))) CorrCopyAll(record, Visit.backup);
     for (int i = 0; i < 4; i++)
@@ -402,6 +466,7 @@ void ColourIndirectCall(CorrRecord* record, void* front, void* back, void* matte
     ModuleSetup(&ColourInfo);
     ModuleFramesNumeric.value = count;
     ModuleFrameNumeric.value = frame;
+    ColourSetCurrentFrame(frame, 1);
     ModuleUpdateSetup(&ColourInfo);
     ModuleBackup(&ColourInfo, 1);
     ColourSetGroup(ColourGroup);
@@ -456,6 +521,7 @@ int ColourEndPage(int state) {
     ColourInfo.AutoKey = Visit.ownAutoKey;
     ColourIndirectMode = 0;
     ColourRecord = Visit.own;
+    ColourEditorShow(ColourRecord);
     for (int i = 0; i < 4; i++)
         ColourInfo.Buffer[i] = Visit.ownBuffer[i];
     ColourInfo.Result = Visit.ownResult;
@@ -471,6 +537,8 @@ constexpr uint32_t kButton =
     MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
 constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
 constexpr uint32_t kGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
+// A row whose titles cycle through its values, one step per press.
+constexpr uint32_t kCycle = kGroup | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
 // A switch flips once per press, however long the pen stays down.
 constexpr uint32_t kToggle =
     MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
@@ -596,5 +664,38 @@ MenuFunctionRecord ColourMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"ColourEnd", MENU_TYPE_BUTTON, kButton, nullptr, End, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
+    // The channel editor on the current group's channels, and the update mode.
+    {"ColourChEdit", MENU_TYPE_BUTTON, 0x29a, &ColourInfo.Editor, ColourChEdit, nullptr, 0,
+     ColourChEditDraw, MenuPickRect, ColourChEditGhost},
+    {"ColourChMode", MENU_TYPE_INT, kCycle, &ModuleEditMode, ColourChSetMode, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourChSetKey", MENU_TYPE_BUTTON, kButton, nullptr, ColourChSetKey, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourChRemoveKey", MENU_TYPE_BUTTON, kButton, nullptr, ColourChRemoveKey, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourChUndo", MENU_TYPE_BUTTON, kButton, nullptr, ColourChUndo, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourChToggleViews", MENU_TYPE_BUTTON, kButton, nullptr, ColourChToggleViews, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourChFrameAll", MENU_TYPE_BUTTON, kButton, nullptr, ColourChFrameAll, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourChFrameSelection", MENU_TYPE_BUTTON, kButton, nullptr, ColourChFrameSelection, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"ColourChResetSelected", MENU_TYPE_BUTTON, kButton, nullptr, ColourChResetSelected, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourChResetAll", MENU_TYPE_BUTTON, kButton, nullptr, ColourChResetAll, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ColourChCopyChannel", MENU_TYPE_BUTTON, kButton, nullptr, ColourChCopyChannel, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourChPasteChannel", MENU_TYPE_BUTTON, kButton, nullptr, ColourChPasteChannel, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ColourChInterpType", MENU_TYPE_INT, kCycle, &ColourInfo.InterpType, ColourChSetInterp,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ColourChExtrapType", MENU_TYPE_INT, kCycle, &ColourInfo.ExtrapType, ColourChSetExtrap,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ColourChAutoKey", MENU_TYPE_BOOLEAN, kToggle, &ColourInfo.AutoKey, ColourChAutoKeyChanged,
+     nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"ColourUpdateMode", MENU_TYPE_BOOLEAN, kToggle, &ColourInfo.UpdateMode,
+     ColourUpdateModeChanged, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };

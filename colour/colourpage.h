@@ -18,8 +18,15 @@ extern char ColourSetupName[1024]; // the setup last loaded or saved ("None" at 
 
 void ColourInit();
 void ColourUnInit();
-// Binds the rows to the group's channels and shows their values at the current frame.
+// Binds the rows (and the channel editor) to the group's channels and shows their values at
+// the current frame (re-evaluated there when update mode is on).
 void ColourSetGroup(int group);
+// The record's tonal and levels channels take their values at the frame where they are keyed
+// (the curves, whose abscissa is a level, are left alone).
+void ColourEvaluateAt(CorrRecord* record, float frame);
+// Moves the page's values to the frame: the editor's frame, and with update mode on (or force)
+// the record's values at the frame; then the rows show the record.
+void ColourSetCurrentFrame(int frame, int force);
 // The page with the front clip and the destination of the current selection; error 532 when
 // the front clip has no frames.
 void ColourSetup(ClipRecord* front);

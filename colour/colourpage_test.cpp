@@ -4,7 +4,9 @@
 // saved and loaded back equal; the rows follow the tonal group.
 #include "colour/colourpage.h"
 
+#include "chanedit/editor.h"
 #include "channel/channel.h"
+#include "colour/colourchannels.h"
 #include "colour/colourindirect.h"
 #include "colour/colourplain.h"
 #include "colour/colourwidgets.h"
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -635,6 +638,151 @@ TEST_F(ColourPage, SetKeyAndRemoveKeyActOnTheGroupsRows) {
     EXPECT_FLOAT_EQ(gain->keys[0].frame, 1);
     EXPECT_FLOAT_EQ(ColourGain.numeric.value, 150) << "the row shows the value left";
     ExpectTheCoresResult(front, 3);
+    ColourSetGroup(CORR_MASTER);
+}
+
+// Update mode on: a move to another frame shows the record's values there, and the picture is
+// the core's at that frame. Off: the move reads the new picture but every value of the page
+// stays, and the picture is corrected with those values (the core's at the frame they came
+// from); processing still follows the animation frame by frame.
+TEST_F(ColourPage, UpdateModeRefreshesOrKeepsThePagesValuesOnAMove) {
+    ClipRecord* front = MakeClip(2, 3, 37);
+    const size_t bytes = size_t(FrameWidth) * FrameHeight * 3;
+    for (int update : {1, 0}) {
+        SCOPED_TRACE(update);
+        CorrReset(ColourRecord);
+        ColourSetup(front);
+        ColourSetGroup(CORR_MASTER);
+        Channel* gain = ColourRecord->tone[CORR_MASTER][CORR_GAIN][CORR_ALL];
+        Channel* minIn = ColourRecord->hist[CORR_ALL][CORR_MIN_IN];
+        for (auto [c, f, v] :
+             {std::tuple{gain, 1, 200}, {gain, 3, 100}, {minIn, 1, 40}, std::tuple{minIn, 3, 0}}) {
+            ChSetValue(c, float(v));
+            ChKey(c, float(f), 1);
+        }
+        ColourInfo.UpdateMode = update;
+        ColourUpdateModeChanged();
+        ASSERT_EQ(ModuleUpdateMode, update);
+        ModuleSetFrame(2);
+        ColourSetCurrentFrame(1, 1); // forced: the values of frame 1 whatever the mode
+        ModuleSetFrame(1);
+        EXPECT_FLOAT_EQ(ColourGain.numeric.value, 200);
+
+        ModuleSetFrame(3);
+        const float held = update ? 100.0f : 200.0f;
+        EXPECT_FLOAT_EQ(ColourGain.numeric.value, held);
+        EXPECT_FLOAT_EQ(ChGetCurrentValue(gain), held);
+        EXPECT_EQ(ColourHistogram.range[0][CORR_MIN_IN], update ? 0 : 40);
+        EXPECT_FLOAT_EQ(CeGetCurrentFrame(ColourInfo.Editor), 3) << "the editor moves alike";
+        auto source = Read(front, 2); // the picture of frame 3 in both modes
+        std::vector<uint8_t> expected(FrameBufferSize);
+        ColourIndirectProcessBuffer(ColourRecord, source.data(), nullptr, nullptr, expected.data(),
+                                    update ? 3 : 1);
+        EXPECT_EQ(std::memcmp(ColourInfo.Result, expected.data(), bytes), 0);
+
+        // A change at the held frame is keyed with what the page shows.
+        if (!update) {
+            ColourGain.numeric.value = 250;
+            NumericAddress = &ColourGain;
+            Module_NC_Param(NUMERIC_STORED);
+            NumericAddress = nullptr;
+            EXPECT_FLOAT_EQ(ChGetInterpolatedValue(gain, 3), 250);
+            EXPECT_FLOAT_EQ(ChGetInterpolatedValue(gain, 1), 200);
+            EXPECT_FLOAT_EQ(ChGetCurrentValue(minIn), 40) << "the other values still held";
+        }
+
+        ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 2, -1, 0));
+        ModuleSetFrame(1);
+        ModuleProcess();
+        ClipRecord* out = DestinationClipPtr;
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(out->Frames, 3);
+        for (int i = 0; i < 3; i++) {
+            auto in = Read(front, i);
+            ColourIndirectProcessBuffer(ColourRecord, in.data(), nullptr, nullptr, expected.data(),
+                                        i + 1);
+            EXPECT_EQ(std::memcmp(Read(out, i).data(), expected.data(), bytes), 0) << i;
+        }
+    }
+    ColourInfo.UpdateMode = 1;
+    ColourUpdateModeChanged();
+}
+
+// The channel editor shows the record's own channels, the current group's: a key set there
+// lands on the record at the current frame (and the picture follows it), undo takes it back
+// and a second undo brings it again, Reset selected and Reset all put the group's channels to
+// their defaults; a record that leaves the editor (a visit's end) is not freed by it.
+TEST_F(ColourPage, TheEditorRowsActOnTheRecordsChannels) {
+    ClipRecord* front = MakeClip(19, 3, 39);
+    ColourSetup(front);
+    ColourSetGroup(CORR_SHADOWS);
+    ChannelEditorRecord* e = ColourInfo.Editor;
+    ASSERT_NE(e, nullptr);
+    Channel* group = ColourRecord->tone[CORR_SHADOWS][CORR_GAIN][CORR_ALL]->father->father;
+    EXPECT_EQ(CeGetTopLevelChannel(e), group);
+    Channel* red = ColourRecord->tone[CORR_SHADOWS][CORR_OFFSET][CORR_RED];
+    Channel* sat = ColourRecord->saturation[CORR_SHADOWS];
+    EXPECT_EQ(CeOwnsChannel(e, red), 0) << "the record's channels stay the record's";
+
+    ModuleSetFrame(2);
+    ChSetValue(red, 30);
+    ChSetValue(sat, 40);
+    ChSetSelected(red, 1);
+    CeSetCurrentChannel(e, red);
+    ColourChSetKey();
+    ASSERT_EQ(red->keys.size(), 1u);
+    EXPECT_FLOAT_EQ(red->keys[0].frame, 2);
+    EXPECT_FLOAT_EQ(red->keys[0].value, 30);
+    EXPECT_TRUE(sat->keys.empty()) << "only the selection is keyed";
+    ExpectTheCoresResult(front, 2);
+
+    ColourChUndo();
+    EXPECT_TRUE(red->keys.empty());
+    ColourChUndo();
+    ASSERT_EQ(red->keys.size(), 1u);
+
+    // Reset selected: the red offset only; Reset all: the whole group, keys and values.
+    ChSetSelected(sat, 0);
+    ColourChResetSelected();
+    EXPECT_TRUE(red->keys.empty());
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(red), 0);
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(sat), 40);
+    ColourChUndo();
+    EXPECT_EQ(red->keys.size(), 1u);
+    ChSetValue(ColourRecord->tone[CORR_MASTER][CORR_GAIN][CORR_ALL], 120);
+    ColourChResetAll();
+    EXPECT_TRUE(red->keys.empty());
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(sat), 100);
+    EXPECT_FLOAT_EQ(ColourSaturation.numeric.value, 100) << "the rows show the reset";
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(ColourRecord->tone[CORR_MASTER][CORR_GAIN][CORR_ALL]), 120)
+        << "another group is not the editor's";
+
+    // Interpolation of the selection; copy and paste of a channel onto another.
+    ChSetValue(red, 10);
+    ChKey(red, 1, 1);
+    ChSetValue(red, 30);
+    ChKey(red, 3, 1);
+    ColourInfo.InterpType = CH_INTERP_CONSTANT;
+    ColourChSetInterp();
+    EXPECT_EQ(ChGetInterpType(red), CH_INTERP_CONSTANT);
+    EXPECT_NE(ChGetInterpType(sat), CH_INTERP_CONSTANT);
+    ColourChCopyChannel();
+    CeSetCurrentChannel(e, sat);
+    ColourChPasteChannel();
+    EXPECT_EQ(sat->keys.size(), 2u);
+    ColourChUndo();
+    EXPECT_TRUE(sat->keys.empty());
+
+    // Another record in the editor, then the page's own again: the other is the caller's.
+    CorrRecord* other = CorrAllocate("other");
+    CorrRecord* own = ColourRecord;
+    ColourEditorShow(other);
+    EXPECT_EQ(CeGetChannel(e)->child, other->root);
+    ColourEditorShow(own);
+    EXPECT_EQ(other->root->father, nullptr);
+    EXPECT_EQ(CeGetChannel(e)->child, own->root);
+    CorrDispose(&other);
+    ColourInfo.InterpType = 1;
     ColourSetGroup(CORR_MASTER);
 }
 

@@ -65,14 +65,14 @@ void ColourWidgetsInit() {
     if (!CorrPointerGetFunction()) CorrPointerSetFunction(ColourPointer);
 }
 
-void ColourWidgetsLoad(float frame) {
+void ColourWidgetsLoad() {
     CorrRecord* r = ColourRecord;
     if (!r) return;
     ColourHistogram.lmt = std::max<int>(1, ClrGetLmt());
     for (int ch = 0; ch < HIST_CHANNELS; ch++) {
         int v[4];
         for (int k = 0; k < 4; k++)
-            v[k] = int(ChGetInterpolatedValue(r->hist[ch][k], frame));
+            v[k] = int(ChClipValue(r->hist[ch][k], ChGetCurrentValue(r->hist[ch][k])));
         HistSetMinMaxInput(&ColourHistogram, ch, v[CORR_MIN_IN], v[CORR_MAX_IN]);
         HistSetMinMaxOutput(&ColourHistogram, ch, v[CORR_MIN_OUT], v[CORR_MAX_OUT]);
     }

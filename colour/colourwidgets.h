@@ -19,9 +19,9 @@ extern NumericFloatRecord ColourScopeZoom;
 extern NumericFloatRecord ColourRangeShadows, ColourRangeHighlights, ColourRangeSoftness;
 
 void ColourWidgetsInit();
-// The widgets' values from the record at a frame (the histogram's ranges, the range rows, the
-// plain settings' rows).
-void ColourWidgetsLoad(float frame);
+// The widgets' values from the record's values as they are (the histogram's ranges, the range
+// rows, the plain settings' rows).
+void ColourWidgetsLoad();
 // The histogram's expose callback: its ranges into the record's levels channels of its channel
 // (keyed at the current frame with auto-key, or where a key is); flag 1 renders the current
 // frame again, flag 0 also redraws the page's rows.

@@ -75,6 +75,7 @@ void ModuleInit(ModuleRecord* m, int flags) {
 void ModuleSetup(ModuleRecord* m) {
     ModuleInfo = m;
     ModuleAutoKeyMode = m->AutoKey;
+    ModuleUpdateMode = m->UpdateMode;
     ModuleInterpType = m->InterpType;
     ModuleExtrapType = m->ExtrapType;
     ModuleProcessMode = 0;
@@ -187,8 +188,10 @@ void ModuleGetChannelValues(float frame) {
     Channel* top = CeGetTopLevelChannel(m->Editor);
     int depth = 0;
     for (Channel* c = top; c; c = ChGetNext(top, c, &depth)) {
+        // A tree the editor only shows keeps its owner's client data, whatever it holds.
+        if (ChIsGroup(c) || !CeOwnsChannel(m->Editor, c)) continue;
         auto* value = static_cast<float*>(ChGetClientData(c));
-        if (!value || ChIsGroup(c)) continue;
+        if (!value) continue;
         *value = ChGetInterpolatedValue(c, frame);
         if (!m->Quick) {
             MenuUpdate(value, 0);
@@ -409,5 +412,21 @@ void ModuleBackup(ModuleRecord* m, int flag) {
 
 void ModuleUpdateChannelEditor(ChannelEditorRecord* editor) {
     if (!editor || !GraphicsInitFlag) return;
+    // Drawn where its item is, never over another page of the module.
+    const ModuleRecord* m = ModuleInfo;
+    if (m && m->Editor == editor && m->EditorPage != -1 && m->EditorPage != MenuCurrent) return;
+    // The editor sets its own viewport, scissor and projection; the page's items drawn next
+    // (the frame row during a timeline drag) need the screen's back.
+    glPushAttrib(GL_VIEWPORT_BIT | GL_SCISSOR_BIT | GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT |
+                 GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
     CeDraw(editor);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
 }

@@ -50,6 +50,12 @@ struct ModuleRecord {
     void (*ViewerChangeHook)() = nullptr;
     void (*LoadFramesHook)(int frameIndex, int show, ModuleRecord* record) = nullptr;
     int Offset[4] = {}; // module frame f shows frame Offset + f - 1 of the input
+    // 1: moving the frame re-evaluates the channels at it; 0: the values stay as they are
+    // (processing re-evaluates always). ModuleUpdateMode while the page is current.
+    int UpdateMode = 1;
+    // The menu page whose item draws the editor, the only one where the frame redraws it; -1:
+    // any page; -2: none yet (the item has not been drawn).
+    int EditorPage = -1;
 };
 
 // An animated page parameter: a float value record followed by its channel.

@@ -8,6 +8,7 @@
 #include "base/message.h"
 #include "base/programflags.h"
 #include "base/testhome.h"
+#include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "edit/blend.h"
 #include "edit/dissolve.h"
@@ -272,6 +273,53 @@ TEST_F(Effects, ViewerKeysAndTheFrameTitle) {
     MixInfo.Quick = 1;
     ReelErase(0);
     ReelErase(1);
+}
+
+// A frame step writes each channel's value at the frame into its client data (the page's value
+// record) only for the editor's own channels: a tree the editor only shows (a record that owns
+// its channels) keeps whatever its owner keeps there. Without update nothing is written.
+TEST(EffectFrame, FrameStepsWriteOnlyTheEditorsOwnChannelsClientData) {
+    struct Owners {
+        float value;
+        int guard;
+    };
+    for (int update : {1, 0}) {
+        SCOPED_TRACE(update);
+        ModuleRecord page{};
+        page.Name = "TEST";
+        page.Editor = CeAllocate();
+        ASSERT_NE(page.Editor, nullptr);
+        float own = -1;
+        Owners theirs{-1, 12345};
+        Channel* mine = ChAllocate("Mine");
+        Channel* record = ChAllocate("Record");
+        Channel* leaf = ChAllocate("Gain");
+        ChSetFather(leaf, record);
+        for (Channel* c : {mine, leaf}) {
+            ChSetValue(c, 10);
+            ChKey(c, 1, 1);
+            ChSetValue(c, 30);
+            ChKey(c, 3, 1);
+        }
+        ChSetClientData(mine, &own);
+        ChSetClientData(leaf, &theirs);
+        CeAddChannel(page.Editor, mine);
+        ASSERT_TRUE(CeShowChannel(page.Editor, record));
+
+        ModuleRecord* was = ModuleInfo;
+        ModuleSetup(&page);
+        ModuleMotion(2, update);
+        EXPECT_FLOAT_EQ(own, update ? 20.0f : -1.0f);
+        EXPECT_FLOAT_EQ(theirs.value, -1);
+        EXPECT_EQ(theirs.guard, 12345);
+        // The shown channel itself follows the frame like the page's own.
+        EXPECT_FLOAT_EQ(ChGetCurrentValue(leaf), update ? 20.0f : 30.0f);
+        EXPECT_FLOAT_EQ(CeGetCurrentFrame(page.Editor), 2);
+        ModuleInfo = was;
+        CeDispose(&page.Editor);
+        EXPECT_EQ(record->father, nullptr);
+        ChDispose(&record);
+    }
 }
 
 class SetupFiles : public Effects {
