@@ -13,6 +13,7 @@ static_assert(sizeof(Prefix) == 16);
 
 long g_live[TDI_MEM_KINDS], g_blocks[TDI_MEM_KINDS], g_peak[TDI_MEM_KINDS];
 long g_failAfter = -1;
+long g_lastRefused = 0;
 
 bool Refused() {
     if (g_failAfter < 0) return false;
@@ -33,6 +34,7 @@ void Count(size_t kind, long bytes, long blocks) {
 } // namespace
 
 void* TDIMalloc(size_t bytes, int kind) {
+    g_lastRefused = long(bytes);
     if (kind < 0 || kind >= TDI_MEM_KINDS || Refused()) return nullptr;
     if (bytes > (size_t(1) << 40)) return nullptr;
     Prefix* p = static_cast<Prefix*>(std::malloc(sizeof(Prefix) + (bytes ? bytes : 1)));
@@ -44,6 +46,7 @@ void* TDIMalloc(size_t bytes, int kind) {
 
 void* TDIRealloc(void* block, size_t bytes) {
     if (!block) return TDIMalloc(bytes, TDI_MEM_ARRAY);
+    g_lastRefused = long(bytes);
     if (Refused() || bytes > (size_t(1) << 40)) return nullptr;
     Prefix* old = static_cast<Prefix*>(block) - 1;
     const Prefix was = *old;
@@ -75,4 +78,7 @@ void TDIAllocResetPeak(int kind) {
 }
 void TDIAllocFailAfter(long n) {
     g_failAfter = n < 0 ? -1 : n;
+}
+long TDIAllocLastRefused() {
+    return g_lastRefused;
 }

@@ -21,22 +21,29 @@ void TDIAllocResetPeak(int kind);
 // The allocation after the next n ones fails (0: the next one); negative switches it off.
 void TDIAllocFailAfter(long n);
 
-// Decoded tile buffers as standard containers: refused memory throws std::bad_alloc, which
-// every public call of the tile readers turns into -1 with message 19.
-template <class T>
-struct TDITileAllocator {
+// The size of the last allocation refused (for message 19).
+long TDIAllocLastRefused();
+
+// Counted buffers as standard containers: refused memory throws std::bad_alloc, which every
+// public call of the tile layer turns into -1 with message 19.
+template <class T, int Kind>
+struct TDICountedAllocator {
     using value_type = T;
-    TDITileAllocator() = default;
     template <class U>
-    TDITileAllocator(const TDITileAllocator<U>&) {}
+    struct rebind {
+        using other = TDICountedAllocator<U, Kind>;
+    };
+    TDICountedAllocator() = default;
+    template <class U>
+    TDICountedAllocator(const TDICountedAllocator<U, Kind>&) {}
     T* allocate(size_t n) {
-        void* p = TDIMalloc(n * sizeof(T), TDI_MEM_TILE);
+        void* p = TDIMalloc(n * sizeof(T), Kind);
         if (!p) throw std::bad_alloc();
         return static_cast<T*>(p);
     }
     void deallocate(T* p, size_t) { TDIFree(p); }
     template <class U>
-    bool operator==(const TDITileAllocator<U>&) const {
+    bool operator==(const TDICountedAllocator<U, Kind>&) const {
         return true;
     }
 };
