@@ -91,12 +91,12 @@ int ZReadOddFrame(int number, uint8_t* p1, uint8_t* p2, uint8_t* p3, uint8_t* p4
 int ZReadEvenFrame(int number, uint8_t* p1, uint8_t* p2, uint8_t* p3, uint8_t* p4, float* z);
 int ZReadOddField(int number, uint8_t* p1, uint8_t* p2, uint8_t* p3, uint8_t* p4, float* z);
 int ZReadEvenField(int number, uint8_t* p1, uint8_t* p2, uint8_t* p3, uint8_t* p4, float* z);
-int ZGetOddFrame(const char* path, int* width, int* height, int* planes, uint8_t** p1,
-                 uint8_t** p2, uint8_t** p3, uint8_t** p4, float** z);
+int ZGetOddFrame(const char* path, int* width, int* height, int* planes, uint8_t** p1, uint8_t** p2,
+                 uint8_t** p3, uint8_t** p4, float** z);
 int ZGetEvenFrame(const char* path, int* width, int* height, int* planes, uint8_t** p1,
                   uint8_t** p2, uint8_t** p3, uint8_t** p4, float** z);
-int ZGetOddField(const char* path, int* width, int* height, int* planes, uint8_t** p1,
-                 uint8_t** p2, uint8_t** p3, uint8_t** p4, float** z);
+int ZGetOddField(const char* path, int* width, int* height, int* planes, uint8_t** p1, uint8_t** p2,
+                 uint8_t** p3, uint8_t** p4, float** z);
 int ZGetEvenField(const char* path, int* width, int* height, int* planes, uint8_t** p1,
                   uint8_t** p2, uint8_t** p3, uint8_t** p4, float** z);
 int GetImageMem(int width, int height, int planes, uint8_t** p1, uint8_t** p2, uint8_t** p3,

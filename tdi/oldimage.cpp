@@ -140,8 +140,7 @@ int NewLines(int width, int height, int planes, int number, Planes pl, bool with
 }
 
 int FreePlanes(int planes, uint8_t** p[4], float** z, const char* routine);
-int AllocPlanes(int width, int height, int planes, uint8_t** p[4], float** z,
-                const char* routine);
+int AllocPlanes(int width, int height, int planes, uint8_t** p[4], float** z, const char* routine);
 
 // A Get call whose read failed: the image is closed and the planes it allocated are released,
 // so a failure leaves the caller nothing to free.
@@ -156,7 +155,8 @@ int GetSplit(const char* path, int* w, int* h, int* n, uint8_t** p1, uint8_t** p
              uint8_t** p4, float** z, Split split) {
     const bool withZ = z != nullptr;
     if (withZ) *z = nullptr;
-    int number = withZ ? ZOpenImageRead_OLD_EMUL(path, w, h, n) : OpenImageRead_OLD_EMUL(path, w, h, n);
+    int number =
+        withZ ? ZOpenImageRead_OLD_EMUL(path, w, h, n) : OpenImageRead_OLD_EMUL(path, w, h, n);
     if (number < 0) return -1;
     auto close = [&] { withZ ? ZCloseImage_OLD_EMUL(number) : CloseImage_OLD_EMUL(number); };
     if (*h % 2) {
@@ -169,8 +169,7 @@ int GetSplit(const char* path, int* w, int* h, int* n, uint8_t** p1, uint8_t** p
     if (field) *h /= 2;
     uint8_t** want[4] = {p1, *n >= 2 ? p2 : nullptr, *n >= 3 ? p3 : nullptr,
                          *n >= 4 ? p4 : nullptr};
-    if (AllocPlanes(*w, *h, *n, want, withZ ? z : nullptr, withZ ? "ZImageMem" : "ImageMem") !=
-        0) {
+    if (AllocPlanes(*w, *h, *n, want, withZ ? z : nullptr, withZ ? "ZImageMem" : "ImageMem") != 0) {
         close();
         return -1;
     }
@@ -180,8 +179,7 @@ int GetSplit(const char* path, int* w, int* h, int* n, uint8_t** p1, uint8_t** p
     return GetFailed(number, *n, want, withZ ? z : nullptr);
 }
 
-int AllocPlanes(int width, int height, int planes, uint8_t** p[4], float** z,
-                const char* routine) {
+int AllocPlanes(int width, int height, int planes, uint8_t** p[4], float** z, const char* routine) {
     if (planes < 1 || planes > 5) {
         TDIOldMessage18(routine, planes);
         return -1;
@@ -329,16 +327,16 @@ int GetEvenField(const char* path, int* w, int* h, int* n, uint8_t** p1, uint8_t
                  uint8_t** p4) {
     return GetSplit(path, w, h, n, p1, p2, p3, p4, nullptr, EVEN_FIELD);
 }
-int ZGetOddFrame(const char* path, int* w, int* h, int* n, uint8_t** p1, uint8_t** p2,
-                 uint8_t** p3, uint8_t** p4, float** z) {
+int ZGetOddFrame(const char* path, int* w, int* h, int* n, uint8_t** p1, uint8_t** p2, uint8_t** p3,
+                 uint8_t** p4, float** z) {
     return GetSplit(path, w, h, n, p1, p2, p3, p4, z, ODD_FRAME);
 }
 int ZGetEvenFrame(const char* path, int* w, int* h, int* n, uint8_t** p1, uint8_t** p2,
                   uint8_t** p3, uint8_t** p4, float** z) {
     return GetSplit(path, w, h, n, p1, p2, p3, p4, z, EVEN_FRAME);
 }
-int ZGetOddField(const char* path, int* w, int* h, int* n, uint8_t** p1, uint8_t** p2,
-                 uint8_t** p3, uint8_t** p4, float** z) {
+int ZGetOddField(const char* path, int* w, int* h, int* n, uint8_t** p1, uint8_t** p2, uint8_t** p3,
+                 uint8_t** p4, float** z) {
     return GetSplit(path, w, h, n, p1, p2, p3, p4, z, ODD_FIELD);
 }
 int ZGetEvenField(const char* path, int* w, int* h, int* n, uint8_t** p1, uint8_t** p2,
@@ -348,7 +346,7 @@ int ZGetEvenField(const char* path, int* w, int* h, int* n, uint8_t** p1, uint8_
 
 namespace {
 Planes Const(const uint8_t* p1, const uint8_t* p2, const uint8_t* p3, const uint8_t* p4,
-              const float* z) {
+             const float* z) {
     return Planes{{const_cast<uint8_t*>(p1), const_cast<uint8_t*>(p2), const_cast<uint8_t*>(p3),
                    const_cast<uint8_t*>(p4)},
                   const_cast<float*>(z)};
@@ -358,8 +356,8 @@ Planes Const(const uint8_t* p1, const uint8_t* p2, const uint8_t* p3, const uint
 int NewReadImage(int width, int height, int planes, int number, uint8_t* p1, uint8_t* p2,
                  uint8_t* p3, uint8_t* p4) {
     if (TDIOldImageIsStream(number)) return ReadImage(number, p1, p2, p3, p4);
-    return NewLines(width, height, planes, number, Planes{{p1, p2, p3, p4}, nullptr}, false,
-                    false, "NewReadImage");
+    return NewLines(width, height, planes, number, Planes{{p1, p2, p3, p4}, nullptr}, false, false,
+                    "NewReadImage");
 }
 int ZNewReadImage(int width, int height, int planes, int number, uint8_t* p1, uint8_t* p2,
                   uint8_t* p3, uint8_t* p4, float* z) {

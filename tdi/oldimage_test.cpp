@@ -150,9 +150,9 @@ TEST(TdiOldImage, WholeImagesWithTheCallersSize) {
     }
     // The plain calls: four planes at most when writing; the image's own width; 1 to 5 planes.
     int number = OpenImageWrite_OLD_EMUL(path.c_str(), W, H, 4, TDI_PATH_FILE);
-    ASSERT_EQ(NewWriteImage(W, H, 4, number, p.data(), p.data() + n, p.data() + 2 * n,
-                            p.data() + 3 * n),
-              0);
+    ASSERT_EQ(
+        NewWriteImage(W, H, 4, number, p.data(), p.data() + n, p.data() + 2 * n, p.data() + 3 * n),
+        0);
     int w, h, c;
     number = OpenImageRead_OLD_EMUL(path.c_str(), &w, &h, &c, TDI_PATH_FILE);
     std::vector<uint8_t> q(p.size());
@@ -171,9 +171,9 @@ TEST(TdiOldImage, WholeImagesWithTheCallersSize) {
                   -1);
         EXPECT_NE(std::string(TDILastError()).find(r.text), std::string::npos) << TDILastError();
     }
-    ASSERT_EQ(NewReadImage(W, H, 4, number, q.data(), q.data() + n, q.data() + 2 * n,
-                           q.data() + 3 * n),
-              0);
+    ASSERT_EQ(
+        NewReadImage(W, H, 4, number, q.data(), q.data() + n, q.data() + 2 * n, q.data() + 3 * n),
+        0);
     EXPECT_EQ(q, std::vector<uint8_t>(p.begin(), p.begin() + long(q.size())));
     // Written from a frame read of the same planes: the frame calls through the numbers.
     number = ZOpenImageRead_OLD_EMUL(path.c_str(), &w, &h, &c, TDI_PATH_FILE);

@@ -5,10 +5,10 @@
 #include "tdi/tiled.h"
 
 #include "tdi/darr.h"
-#include "tdi/tiledint.h"
 #include "tdi/oldapi.h"
 #include "tdi/tdi.h"
 #include "tdi/tdimsg.h"
+#include "tdi/tiledint.h"
 
 #include "platform/byteorder.h"
 

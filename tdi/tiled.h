@@ -190,8 +190,7 @@ int TDIImaReadTileComp(void* const* buffers, ImaFile* f);
 // Appends to *list (a dynamic array of 32-bit words, made when null) the tiles that meet the
 // pixel rectangle x0..x1, y0..y1, bounds included; count gets the list's size. 0; -1 for a
 // rectangle outside the image, or when the list cannot grow (it keeps the tiles added so far).
-int TDIImaGetListNoTiles(int32_t** list, int* count, int x0, int y0, int x1, int y1,
-                         ImaFile* f);
+int TDIImaGetListNoTiles(int32_t** list, int* count, int x0, int y0, int x1, int y1, ImaFile* f);
 
 // ---- tiles, writing ----
 // One tile at a time: begin (init and header), its components, any extern components, end.

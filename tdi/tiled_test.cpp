@@ -197,7 +197,7 @@ TEST(TdiNtree, NeighboursAndTheCodePrint) {
         {code(grand[2]), 3, {code(kids[3])}},
         {code(grand[0]), 1, {code(grand[1])}},
         {code(kids[1]), 1, {}}, // split: not a leaf
-        {0x12345678u, 1, {}},  // not in the tree
+        {0x12345678u, 1, {}},   // not in the tree
     };
     for (const Case& k : cases)
         EXPECT_EQ(codes(TDINtreeGetNeighbours(t, k.leaf, k.side)), k.found)

@@ -65,7 +65,8 @@ bool tdiint::DecodeSlice(const TDISlice& s, const TDIScratch& data, int bpp, lon
                          uint8_t* out, int stride, bool) {
     if (bpp == 0) return true;
     if (s.packed == 1) {
-        if (bpp == 1) return groupdecompress(out, pixels, data.data(), long(data.size()), stride) == pixels;
+        if (bpp == 1)
+            return groupdecompress(out, pixels, data.data(), long(data.size()), stride) == pixels;
         std::vector<uint32_t> words(static_cast<size_t>(pixels));
         if (groupdecompresslong(words.data(), pixels, data.data(), long(data.size())) != pixels)
             return false;
@@ -186,7 +187,8 @@ int TDIImaReadTileComp(void* const* buffers, ImaFile* f) {
                         continue;
                     }
                     const TDISlice& s = f->curSlices[size_t(slot)];
-                    if (!ReadSliceBytes(f, s, &data) || !DecodeSlice(s, data, 1, pixels, buf + ch, 4, false))
+                    if (!ReadSliceBytes(f, s, &data) ||
+                        !DecodeSlice(s, data, 1, pixels, buf + ch, 4, false))
                         return -1;
                 }
                 continue;
@@ -633,6 +635,5 @@ int TDIImaIsRegularLine(const ImaFile* f) {
     return Tail(f) && (f->flags & 12) == TDI_LAYOUT_LINE ? int(f->flags & TDI_LAYOUT_REGULAR) : 0;
 }
 int TDIImaIsRegularCol(const ImaFile* f) {
-    return Tail(f) && (f->flags & 12) == TDI_LAYOUT_COLUMN ? int(f->flags & TDI_LAYOUT_REGULAR)
-                                                           : 0;
+    return Tail(f) && (f->flags & 12) == TDI_LAYOUT_COLUMN ? int(f->flags & TDI_LAYOUT_REGULAR) : 0;
 }

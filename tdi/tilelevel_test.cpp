@@ -407,8 +407,9 @@ TEST(TdiTileLevel, TilesOfARectangle) {
         int x0, y0, x1, y1;
         std::vector<int32_t> tiles;
     } const cases[] = {
-        {0, 0, 32, 32, {0, 1, 2, 3}}, {0, 0, 0, 0, {0}},     {32, 32, 32, 32, {3}},
-        {5, 5, 5, 5, {0}},           {31, 0, 32, 5, {0, 1}}, {0, 31, 0, 32, {0, 2}},
+        {0, 0, 32, 32, {0, 1, 2, 3}}, {0, 0, 0, 0, {0}},
+        {32, 32, 32, 32, {3}},        {5, 5, 5, 5, {0}},
+        {31, 0, 32, 5, {0, 1}},       {0, 31, 0, 32, {0, 2}},
     };
     for (const Case& k : cases) {
         int32_t* list = nullptr;
@@ -560,19 +561,19 @@ TEST(TdiTileLevel, RefusedInput) {
     std::vector<uint8_t> buf(32 * 32 * 4);
     const void* b[4] = {buf.data(), buf.data(), buf.data(), buf.data()};
     FILE* s;
-    EXPECT_EQ(TDIImaEndWriteTile(0, f), -1);         // no tile
-    EXPECT_EQ(TDIImaWriteTileComp(b, f), -1);        // no tile
-    EXPECT_EQ(TDIImaInitTile(12, 0xF, f), -1);       // outside the grid
-    EXPECT_EQ(TDIImaInitTile(0, 0x10, f), -1);      // no component in slot 4
+    EXPECT_EQ(TDIImaEndWriteTile(0, f), -1);   // no tile
+    EXPECT_EQ(TDIImaWriteTileComp(b, f), -1);  // no tile
+    EXPECT_EQ(TDIImaInitTile(12, 0xF, f), -1); // outside the grid
+    EXPECT_EQ(TDIImaInitTile(0, 0x10, f), -1); // no component in slot 4
     EXPECT_EQ(TDIImaInitTile(0, 0xF, f), 0xF);
-    EXPECT_EQ(TDIImaInitHeader(1, 0xF, f), -1);      // not the current tile
-    EXPECT_EQ(TDIImaWriteTileComp(b, f), -1);        // header not reserved
+    EXPECT_EQ(TDIImaInitHeader(1, 0xF, f), -1); // not the current tile
+    EXPECT_EQ(TDIImaWriteTileComp(b, f), -1);   // header not reserved
     EXPECT_EQ(TDIImaInitHeader(0, 0xF, f), 0);
     EXPECT_EQ(TDIImaBeginWriteExternBuffer(&s, 0x1, f), -1);
     EXPECT_EQ(TDIImaWriteTileComp(b, f), 0);
     EXPECT_EQ(TDIImaWriteTileComp(b, f), -1); // once
     EXPECT_EQ(TDIImaEndWriteTile(0, f), 0);
-    EXPECT_EQ(TDIImaInitTile(0, 0xF, f), -1); // written already
+    EXPECT_EQ(TDIImaInitTile(0, 0xF, f), -1);              // written already
     EXPECT_EQ(TDIImaBeginWriteGlobalBuffer(&s, 3, f), -1); // no table
     EXPECT_EQ(TDIImaGotoTileN(0, f), -1);                  // a file being written
     ASSERT_EQ(TDIImaClose(f), 0);
@@ -588,8 +589,7 @@ TEST(TdiTileLevel, RefusedInput) {
     EXPECT_EQ(TDIImaBeginReadExternBuffer(&s, &size, 0x1, f), -1);
     EXPECT_EQ(TDIImaBeginReadGlobalBuffer(&s, &size, 1, f), -1);
     EXPECT_EQ(TDIImaReadZoneRGBA(f, -1, 0, 5, 5, buf.data()), -1);
-    EXPECT_EQ(TDIImaReadZone(f, 0, 0, 100, 5, buf.data(), buf.data(), buf.data(), buf.data()),
-              -1);
+    EXPECT_EQ(TDIImaReadZone(f, 0, 0, 100, 5, buf.data(), buf.data(), buf.data(), buf.data()), -1);
     const int nine = 9;
     EXPECT_EQ(TDIImaSetWantedComp(&nine, 1, f), -1);
     EXPECT_EQ(TDIImaGetAppliName(0), nullptr);

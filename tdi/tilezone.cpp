@@ -56,8 +56,8 @@ void Evict(ImaFile* f, const std::vector<int>& zone, long need) {
 
 // Reads slice slot of tile node into out (pixels elements at a stride), or zeros when the
 // tile lacks it. False for a damaged slice.
-bool LoadSlice(ImaFile* f, const uint32_t* node, int slot, long pixels, uint8_t* out,
-               int stride, TDIScratch* data) {
+bool LoadSlice(ImaFile* f, const uint32_t* node, int slot, long pixels, uint8_t* out, int stride,
+               TDIScratch* data) {
     const int bpp = TDIImaBytesPerPixel(f->formats[slot]);
     if (!(node[8] & (1u << slot)) || bpp == 0) return true;
     TDISlice s;
@@ -92,7 +92,8 @@ bool Load(ImaFile* f, int t, ImaFile::Layout layout, ImaFile::Cached* c) {
     case ImaFile::RGBA:
         c->comp.emplace_back(size_t(pixels) * 4, 0);
         for (int ch = 0; ch < 4; ++ch)
-            if (!LoadSlice(f, node, ColourSlot(f, ch + 1), pixels, c->comp[0].data() + ch, 4, &data))
+            if (!LoadSlice(f, node, ColourSlot(f, ch + 1), pixels, c->comp[0].data() + ch, 4,
+                           &data))
                 return false;
         return true;
     case ImaFile::PLANES:
@@ -130,7 +131,8 @@ int ReadZone(ImaFile* f, int x0, int y0, int x1, int y1, ImaFile::Layout layout,
                 need *= layout == ImaFile::COMPONENTS ? 0 : 4;
                 for (int slot : f->wantedOrder)
                     if (layout == ImaFile::COMPONENTS)
-                        need += long(node[2]) * long(node[3]) * TDIImaBytesPerPixel(f->formats[slot]);
+                        need +=
+                            long(node[2]) * long(node[3]) * TDIImaBytesPerPixel(f->formats[slot]);
                 Evict(f, zone, need);
                 ImaFile::Cached c;
                 if (!Load(f, t, layout, &c)) {
@@ -186,7 +188,8 @@ int TDIImaReadZoneComp(ImaFile* f, int x0, int y0, int x1, int y1,
     try {
         buffers->clear();
         for (int slot : f->wantedOrder)
-            buffers->emplace_back(size_t(zw * zh) * size_t(TDIImaBytesPerPixel(f->formats[slot])), 0);
+            buffers->emplace_back(size_t(zw * zh) * size_t(TDIImaBytesPerPixel(f->formats[slot])),
+                                  0);
     } catch (const std::bad_alloc&) {
         NoMemory(int(std::min<long>(zw * zh * 4, 0x7FFFFFFF)));
         return -1;
@@ -195,9 +198,10 @@ int TDIImaReadZoneComp(ImaFile* f, int x0, int y0, int x1, int y1,
                     [&](const ImaFile::Cached& c, const Rect& r, long y, long cx0, long cx1) {
                         for (size_t k = 0; k < f->wantedOrder.size(); ++k) {
                             const int bpp = TDIImaBytesPerPixel(f->formats[f->wantedOrder[k]]);
-                            std::memcpy((*buffers)[k].data() + size_t(((y - y0) * zw + cx0 - x0) * bpp),
-                                        c.comp[k].data() + size_t(((y - r.y) * r.w + cx0 - r.x) * bpp),
-                                        size_t((cx1 - cx0 + 1) * bpp));
+                            std::memcpy(
+                                (*buffers)[k].data() + size_t(((y - y0) * zw + cx0 - x0) * bpp),
+                                c.comp[k].data() + size_t(((y - r.y) * r.w + cx0 - r.x) * bpp),
+                                size_t((cx1 - cx0 + 1) * bpp));
                         }
                     });
 }
@@ -215,12 +219,13 @@ int TDIImaReadRGBA_GW(ImaFile* f, int x0, int y0, int x1, int y1, uint8_t* buffe
     if (Outside(f, x0, y0, x1, y1) || !buffer || !HasColour(f)) return -1;
     const long zw = x1 - x0 + 1, zh = y1 - y0 + 1;
     std::memset(buffer, 0, size_t(zw * zh) * 4);
-    const int r = ReadZone(f, x0, y0, x1, y1, ImaFile::RGBA, progress,
-                           [&](const ImaFile::Cached& c, const Rect& t, long y, long cx0, long cx1) {
-                               std::memcpy(buffer + size_t(((y - y0) * zw + cx0 - x0) * 4),
-                                           c.comp[0].data() + size_t(((y - t.y) * t.w + cx0 - t.x) * 4),
-                                           size_t(cx1 - cx0 + 1) * 4);
-                           });
+    const int r =
+        ReadZone(f, x0, y0, x1, y1, ImaFile::RGBA, progress,
+                 [&](const ImaFile::Cached& c, const Rect& t, long y, long cx0, long cx1) {
+                     std::memcpy(buffer + size_t(((y - y0) * zw + cx0 - x0) * 4),
+                                 c.comp[0].data() + size_t(((y - t.y) * t.w + cx0 - t.x) * 4),
+                                 size_t(cx1 - cx0 + 1) * 4);
+                 });
     if (f->cacheBudget == -1) DropCache(f);
     return r;
 }
@@ -240,7 +245,8 @@ int TDIImaReadZone(ImaFile* f, int x0, int y0, int x1, int y1, uint8_t* p1, uint
                     [&](const ImaFile::Cached& c, const Rect& t, long y, long cx0, long cx1) {
                         for (int k = 0; k < 4; ++k)
                             std::memcpy(planes[k] + size_t((y - y0) * zw + cx0 - x0),
-                                        c.comp[size_t(k)].data() + size_t((y - t.y) * t.w + cx0 - t.x),
+                                        c.comp[size_t(k)].data() +
+                                            size_t((y - t.y) * t.w + cx0 - t.x),
                                         size_t(cx1 - cx0 + 1));
                     });
 }
