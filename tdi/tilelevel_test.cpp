@@ -480,9 +480,17 @@ TEST(TdiTileLevel, CacheBoundsOfTheZoneAndPixelReaders) {
     EXPECT_EQ(TDIImaGetDecodeCount(f), 8);
     EXPECT_EQ(f->cache.size(), 4u);
     EXPECT_EQ(f->cache.front().tile, 4);
+    // A new wanted list is not served from tiles decoded for the old one.
+    const int four[4] = {4, 3, 2, 1};
+    ASSERT_EQ(TDIImaSetWantedComp(four, 4, f), 0);
+    ASSERT_EQ(TDIImaReadZoneComp(f, 0, 32, 99, 32, &comps), 0);
+    ASSERT_EQ(comps.size(), 4u);
+    EXPECT_EQ(comps[3][99], Px(99, 32, 0));
+    EXPECT_EQ(TDIImaGetDecodeCount(f), 12);
+    ASSERT_EQ(TDIImaSetWantedComp(wanted, 1, f), 0);
     // A zone inside one tile reads that tile only; one outside the image is refused.
     ASSERT_EQ(TDIImaReadZoneComp(f, 40, 40, 50, 50, &comps), 0);
-    EXPECT_EQ(TDIImaGetDecodeCount(f), 8);
+    EXPECT_EQ(TDIImaGetDecodeCount(f), 13);
     EXPECT_EQ(TDIImaReadZoneComp(f, 0, 69, 99, 70, &comps), -1);
     // The RGBA reader with budget -1 keeps nothing.
     const long before = TDIAllocLiveBytes(TDI_MEM_TILE);
