@@ -1,10 +1,15 @@
 // TDI version-4 files at 2K RGBA (2048 x 1556): our front writing and reading by scan lines,
-// with the memory the decoded tiles hold, against oiiotool reading and writing the same file.
+// with the memory the decoded tiles hold, against oiiotool reading and writing the same file;
+// tiled files of format 3 read through the RGBA zone reader, the scan-line reader and the pixel
+// reader, with the tiles each decodes.
 #include "tdi/oldapi.h"
 #include "tdi/tdi.h"
+#include "tdi/tiled.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -155,6 +160,102 @@ void BM_OldRead2KRGBA(benchmark::State& state) {
     std::remove(path.c_str());
 }
 BENCHMARK(BM_OldRead2KRGBA)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Tiled files of format 3 read whole through the RGBA zone reader, row by row (4 bytes a pixel
+// interleaved), against the scan-line reader (the front over the old interface, four planes)
+// on the same file in the same run; tiles decoded counted against the tiles of the file.
+bool ReadRGBA(const std::string& path, long* decodes, long* tiles) {
+    int w, h, t;
+    ImaFile* f = TDIImaOpenRead(path.c_str(), &w, &h, &t);
+    if (!f || f == TDI_IMA_NOT_TILED) return false;
+    std::vector<uint8_t> row(size_t(w) * 4);
+    bool ok = true;
+    for (int y = 0; y < h && ok; ++y)
+        ok = TDIImaReadZoneRGBA(f, 0, y, w - 1, y, row.data()) == 0;
+    if (decodes) *decodes = TDIImaGetDecodeCount(f);
+    if (tiles) *tiles = t;
+    TDIImaClose(f);
+    return ok;
+}
+
+void BM_TiledReadRGBAZone2K(benchmark::State& state) {
+    const std::string path = Scratch("z3.tdi");
+    if (!WriteOld(path, false)) {
+        state.SkipWithError("write failed");
+        return;
+    }
+    long decodes = 0, tiles = 0;
+    for (auto _ : state)
+        if (!ReadRGBA(path, &decodes, &tiles)) state.SkipWithError("read failed");
+    state.SetItemsProcessed(state.iterations() * W * H);
+    state.counters["decodes_per_tile"] = tiles ? double(decodes) / double(tiles) : 0;
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_TiledReadRGBAZone2K)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both readers alternately on one file, best of each: the ratio the machine's noise leaves.
+void BM_TiledRGBAZoneOverScanLine2K(benchmark::State& state) {
+    const std::string path = Scratch("zs3.tdi");
+    if (!WriteOld(path, false)) {
+        state.SkipWithError("write failed");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    double bestScan = 1e9, bestZone = 1e9;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        if (!ReadFile(path, nullptr)) state.SkipWithError("scan-line read failed");
+        auto t1 = Clock::now();
+        if (!ReadRGBA(path, nullptr, nullptr)) state.SkipWithError("zone read failed");
+        auto t2 = Clock::now();
+        bestScan = std::min(bestScan, std::chrono::duration<double, std::milli>(t1 - t0).count());
+        bestZone = std::min(bestZone, std::chrono::duration<double, std::milli>(t2 - t1).count());
+    }
+    state.counters["scan_ms"] = bestScan;
+    state.counters["rgba_zone_ms"] = bestZone;
+    state.counters["ratio"] = bestZone / bestScan;
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_TiledRGBAZoneOverScanLine2K)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(8);
+
+// The pixel reader at random pixels of a 512 x 512 region (256 tiles, within its default
+// cache): one decode per tile of the region.
+void BM_TiledPixelRandom2K(benchmark::State& state) {
+    const std::string path = Scratch("p3.tdi");
+    if (!WriteOld(path, false)) {
+        state.SkipWithError("write failed");
+        return;
+    }
+    const int codes[4] = {1, 2, 3, 4};
+    int w, h;
+    ImaFile* f = TDIPixelImageOpenRead(path.c_str(), codes, 4, &w, &h);
+    if (!f) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    uint32_t r = 1;
+    uint8_t out[4];
+    long sum = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 100000; ++i) {
+            r = r * 1103515245u + 12345u;
+            TDIPixelImageGetPixel(f, 704 + int((r >> 4) % 512), 288 + int((r >> 16) % 512), out);
+            sum += out[0];
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    long reads, loads, evictions;
+    TDIImaGetPixelStat(f, &reads, &loads, &evictions);
+    state.SetItemsProcessed(reads);
+    state.counters["loads_per_tile"] = double(loads) / 256.0;
+    state.counters["evictions"] = double(evictions);
+    TDIPixelImageClose(f);
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_TiledPixelRandom2K)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // oiiotool reading our 2K file and writing it again as an IFF file, or reading it alone; the
 // start-up of the tool, measured on a 1 x 1 file the same way, is taken off by hand.

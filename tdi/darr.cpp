@@ -2,10 +2,13 @@
 // count, elements), growth and shrinking by granules, arrays of pointers, and the byte movers.
 #include "tdi/darr.h"
 
+#include "tdi/tdialloc.h"
 #include "tdi/tdimsg.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -75,8 +78,9 @@ void* Make(uint32_t type, uint32_t granule) {
         while (granule < need)
             granule <<= 1;
     }
-    uint8_t* block = static_cast<uint8_t*>(std::calloc(1, granule));
+    uint8_t* block = static_cast<uint8_t*>(TDIMalloc(granule, TDI_MEM_ARRAY));
     if (!block) return nullptr;
+    std::memset(block, 0, granule);
     Head* h = reinterpret_cast<Head*>(block + headerBytes);
     *h = Head{0, granule - 1, type, 0};
     return block + headerBytes + 16;
@@ -85,7 +89,7 @@ void* Make(uint32_t type, uint32_t granule) {
 // Moves the block to a new size; updates the handle. False leaves it as it was.
 bool Resize(void** handle, size_t bytes) {
     const uint32_t hb = HeaderBytes(HeadOf(*handle));
-    uint8_t* block = static_cast<uint8_t*>(std::realloc(BlockOf(*handle), bytes));
+    uint8_t* block = static_cast<uint8_t*>(TDIRealloc(BlockOf(*handle), bytes));
     if (!block) return false;
     *handle = block + hb + 16;
     return true;
@@ -95,6 +99,23 @@ int Clamp(int first, int n, int count) {
     if (first < 0 || first >= count) return 0;
     if (n < 0 || first + n > count) n = count - first;
     return n;
+}
+
+// Arrays being edited: the reserved head word holds 1 + the index of the copy taken when the
+// edit began, which a cancel puts back. Copies are made with the reserved word 0.
+std::vector<void*> g_edits;
+
+void DropEdit(void* handle) {
+    Head* h = HeadOf(handle);
+    if (h->reserved == 0 || h->reserved > g_edits.size()) return;
+    void* copy = g_edits[h->reserved - 1];
+    g_edits[h->reserved - 1] = nullptr;
+    h->reserved = 0;
+    TDIDarrFree(copy);
+}
+
+void EditFail(int line, const char* text) {
+    TDIErrSetAll(TDI_ERR_KIND_FATAL, "src/darr", line, text);
 }
 
 } // namespace
@@ -264,7 +285,8 @@ int TDIDarrToMalloc(void** handle) {
     void* plain = std::malloc(bytes ? bytes : 1);
     if (!plain) return Fail(1, 599), -1;
     std::memcpy(plain, *handle, bytes);
-    std::free(BlockOf(*handle));
+    DropEdit(*handle);
+    TDIFree(BlockOf(*handle));
     *handle = plain;
     return 0;
 }
@@ -275,7 +297,8 @@ void TDIDarrFree(void* handle) {
     if (Pointers(h))
         for (uint32_t i = 0; i < h->count; ++i)
             std::free(*Slot(handle, int(i)));
-    std::free(BlockOf(handle));
+    DropEdit(handle);
+    TDIFree(BlockOf(handle));
 }
 
 void* TDIDarrMerge(const void* source, int first, int n, void** destination, int at) {
@@ -314,4 +337,59 @@ void* TDIDarrSwap(void* handle, int first, int last, int middle) {
     std::memcpy(Elem(handle, first), scratch, total);
     std::free(scratch);
     return Elem(handle, first);
+}
+
+int TDIDarrBeginEdit(void* handle) {
+    if (!handle) return -1;
+    Head* h = HeadOf(handle);
+    if (h->reserved != 0) {
+        EditFail(273, "darr: edit already begun\n");
+        return -1;
+    }
+    void* copy = TDIDarrClone(handle, 0, -1);
+    if (!copy) return -1; // the clone left its entry
+    size_t at = 0;
+    while (at < g_edits.size() && g_edits[at])
+        ++at;
+    try {
+        if (at == g_edits.size()) g_edits.push_back(nullptr);
+    } catch (const std::bad_alloc&) {
+        TDIDarrFree(copy);
+        Fail(1, 273);
+        return -1;
+    }
+    g_edits[at] = copy;
+    HeadOf(handle)->reserved = uint32_t(at + 1);
+    return 0;
+}
+
+void* TDIDarrGetElem(void* handle, int index) {
+    if (!handle || index < 0 || index >= TDIDarrGetSize(handle)) {
+        EditFail(291, "darr: no such element\n");
+        return nullptr;
+    }
+    return Contents(handle, index);
+}
+
+int TDIDarrCancelEdit(void** handle) {
+    if (!handle || !*handle || HeadOf(*handle)->reserved == 0) {
+        EditFail(305, "darr: no edit to cancel\n");
+        return -1;
+    }
+    Head* h = HeadOf(*handle);
+    void* copy = g_edits[h->reserved - 1];
+    g_edits[h->reserved - 1] = nullptr;
+    h->reserved = 0;
+    TDIDarrFree(*handle);
+    *handle = copy;
+    return 0;
+}
+
+int TDIDarrEndEdit(void** handle) {
+    if (!handle || !*handle || HeadOf(*handle)->reserved == 0) {
+        EditFail(320, "darr: no edit to end\n");
+        return -1;
+    }
+    DropEdit(*handle);
+    return 0;
 }

@@ -26,6 +26,14 @@ void TDIDarrFree(void* handle);
 void* TDIDarrMerge(const void* source, int first, int n, void** destination, int at);
 void* TDIDarrCut(void** handle, int index);
 void* TDIDarrSwap(void* handle, int first, int last, int middle);
+// The edit bracket: begin keeps a copy of the array, cancel puts the copy back (the handle
+// moves), end drops it. Ending or cancelling without a begin, or beginning twice, is -1 with
+// an entry on the error stack. GetElem gives the contents of element index (for an array of
+// pointers, the element's own block), or null outside the array.
+int TDIDarrBeginEdit(void* handle);
+void* TDIDarrGetElem(void* handle, int index);
+int TDIDarrCancelEdit(void** handle);
+int TDIDarrEndEdit(void** handle);
 // The block's size in bytes as the array keeps it (for tests and accounting).
 long TDIDarrBlockBytes(const void* handle);
 

@@ -6,6 +6,7 @@
 #include "tdi/tdi.h"
 #include "tdi/tdimsg.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -329,4 +330,135 @@ int TDINtreeGetCorners(int D, uint32_t code, float* pairs) {
         if (end == R) flags |= 1 << (D + axis);
     }
     return flags;
+}
+
+namespace {
+
+// The start and extent of a node on one axis, in grid cells.
+int Start(int D, uint32_t code, int axis) {
+    return TDIIntCoord(D - 1, code, axis);
+}
+int Extent(int D, uint32_t code, int axis) {
+    return 1 << (kDims[D].R - Level(D, code, axis));
+}
+
+// The stored leaves below node (a child of the crossed node) that lie against the face of the
+// leaf on axis a: along a only the half next to the face, along the other axes only the
+// children that share some of the leaf's extent.
+bool Gather(TDINtree t, int index, uint32_t leaf, int a, bool low, TDINtree* out) {
+    const int D = DimOf(t), N = WordsOf(t);
+    const uint32_t* node = TDINtreeGetNode(t, index);
+    const uint32_t code = node[0];
+    for (int axis = 0; axis < D; ++axis) {
+        if (axis == a) continue;
+        const int s = Start(D, code, axis), e = s + Extent(D, code, axis);
+        const int ls = Start(D, leaf, axis), le = ls + Extent(D, leaf, axis);
+        if (e <= ls || s >= le) return true;
+    }
+    const uint32_t flags = code & ((1u << D) - 1);
+    if (!flags) {
+        if (!*out) *out = TDINtreeCreate(Header(t)[0] & ~TDI_NTREE_LEAVES_ONLY, N);
+        if (!*out) return false;
+        void* h = *out;
+        uint32_t* copy = static_cast<uint32_t*>(TDIDarrInsElem(&h, -1, 1));
+        *out = static_cast<uint32_t*>(h);
+        if (!copy) return NoMemory(500), false;
+        std::memcpy(copy, node, size_t(N) * 4);
+        return true;
+    }
+    // The position of axis a among the split axes, to pick the half next to the face.
+    int bitA = -1, j = 0;
+    for (int axis = 0; axis < D; ++axis)
+        if (flags & (1u << axis)) {
+            if (axis == a) bitA = j;
+            ++j;
+        }
+    const int children = 1 << __builtin_popcount(flags);
+    for (int k = 0; k < children; ++k) {
+        // Against a face on the node's low side only low halves, on its high side high ones.
+        if (bitA >= 0 && bool(k & (1 << bitA)) == low) continue;
+        const int c = TDINtreeFind(t, ChildCode(D, code, flags, k));
+        if (c >= 0 && !Gather(t, c, leaf, a, low, out)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TDINtree TDINtreeGetNeighbours(TDINtree tree, uint32_t code, int side) {
+    if (!tree || TDIDarrGetSize(tree) == 0) return nullptr;
+    const int D = DimOf(tree);
+    const int a = side / 2;
+    const bool high = side & 1;
+    if (side < 0 || a >= D) return nullptr;
+    const int self = TDINtreeFind(tree, code);
+    if (self < 0 || (TDINtreeGetNode(tree, self)[0] & ((1u << D) - 1))) return nullptr;
+    const uint32_t leaf = TDINtreeGetNode(tree, self)[0];
+    // Down from the root toward the leaf, remembering each split node and the child taken.
+    struct Step {
+        uint32_t code;
+        uint32_t flags;
+        int child;
+    };
+    std::vector<Step> path;
+    int at = TDINtreeFind(tree, 0);
+    while (true) {
+        if (at < 0) return nullptr;
+        const uint32_t c = TDINtreeGetNode(tree, at)[0];
+        const uint32_t flags = c & ((1u << D) - 1);
+        if (!flags) break;
+        int k = 0, j = 0;
+        for (int axis = 0; axis < D; ++axis) {
+            if (!(flags & (1u << axis))) continue;
+            const int half = Extent(D, c, axis) / 2;
+            if (Start(D, leaf, axis) >= Start(D, c, axis) + half) k |= 1 << j;
+            ++j;
+        }
+        path.push_back(Step{c, flags, k});
+        at = TDINtreeFind(tree, ChildCode(D, c, flags, k));
+    }
+    if (Key(TDINtreeGetNode(tree, at)[0], D) != Key(leaf, D)) return nullptr;
+    // Up to the deepest node split along a where the path took the half away from the side.
+    for (size_t i = path.size(); i-- > 0;) {
+        const Step& s = path[i];
+        if (!(s.flags & (1u << a))) continue;
+        int bitA = 0;
+        for (int axis = 0; axis < a; ++axis)
+            if (s.flags & (1u << axis)) ++bitA;
+        const bool tookHigh = s.child & (1 << bitA);
+        if (tookHigh == high) continue;
+        const int other = TDINtreeFind(tree, ChildCode(D, s.code, s.flags, s.child ^ (1 << bitA)));
+        if (other < 0) return nullptr;
+        TDINtree out = nullptr;
+        // The neighbour's face toward the leaf is its low side when the side asked is high.
+        if (!Gather(tree, other, leaf, a, high, &out)) {
+            TDINtreeFree(out);
+            return nullptr;
+        }
+        return out;
+    }
+    return nullptr;
+}
+
+void TDIPrintLc(int dimMinusOne, uint32_t code) {
+    std::printf("\t");
+    if (code == 0xFFFFFFFFu) {
+        std::printf("-1");
+        return;
+    }
+    const int D = (dimMinusOne & 3) + 1;
+    for (int s = 0; s < kDims[D].R; ++s) {
+        bool digit = false;
+        for (int axis = D - 1; axis >= 0; --axis) {
+            if (Level(D, code, axis) > s) {
+                std::printf("%d", (TDIIntCoord(D - 1, code, axis) >> (kDims[D].R - 1 - s)) & 1);
+                digit = true;
+            } else {
+                std::printf("-");
+            }
+        }
+        if (!digit) break;
+        std::printf(".");
+    }
+    std::printf(":%d", int(code & ((1u << D) - 1)));
 }

@@ -44,3 +44,12 @@ int TDINtreeFind(TDINtree tree, uint32_t code);
 // The node's start and end per axis as fractions of the resolution; bit i of the answer when
 // it touches the low border of axis i, bit D + i the high border.
 int TDINtreeGetCorners(int dimensions, uint32_t code, float* pairs);
+// The leaves that touch the face of leaf code on side (axis side / 2; bit 0: 0 the low face,
+// 1 the high face) and share some of its extent, as a new tree of the same dimensions and
+// node size (in the order found), or null when there are none, when the leaf lies on the
+// grid's border on that side, or when code is not a leaf of the tree.
+TDINtree TDINtreeGetNeighbours(TDINtree tree, uint32_t code, int side);
+// Prints a location code on standard output, without a newline: a tab, the position bits
+// level by level (one character per axis, the last axis first, "-" where the node's level
+// stops), then ":" and the split flags; "-1" for the code -1.
+void TDIPrintLc(int dimMinusOne, uint32_t code);

@@ -485,12 +485,15 @@ void NoMemory(int bytes) {
 
 // Row counts of the old images, for the whole-image calls.
 bool TDIOldImageSize(int number, int* width, int* height, int* planes) {
-    OldImage* im = Check(number, "ReadScanLine");
+    OldImage* im = Bridged(number) ? &g_images[number] : Check(number, "ReadScanLine");
     if (!im) return false;
     *width = im->width;
     *height = im->height;
     *planes = im->planes;
     return true;
+}
+bool TDIOldImageIsStream(int number) {
+    return number >= 0 && number < kStreamNumbers && g_images[number].stream;
 }
 void TDIOldImageMarkDone(int number) {
     if (number >= 0 && number < kNumbers)
@@ -504,6 +507,11 @@ void TDIOldMessage20(const char* path) {
 }
 void TDIOldMessage18(const char* routine, int planes) {
     MSG(18, "%s: bad z value of %d\n", routine, planes);
+}
+void TDIOldMessage11(const char* routine, int number, int width, int height) {
+    const OldImage& im = g_images[number >= 0 && number < kNumbers ? number : 0];
+    MSG(11, "%s: %s is %d by %d and not the required %d by %d\n", routine, im.name, im.width,
+        im.height, width, height);
 }
 void TDIOldMessage9(int number) {
     OldImage* im = Check(number, "WriteScanLine");

@@ -53,6 +53,18 @@ int WriteImage(int number, const uint8_t* p1, const uint8_t* p2, const uint8_t* 
                const uint8_t* p4);
 int ZWriteImage(int number, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3,
                 const uint8_t* p4, const float* z);
+// Width, height and plane count given by the caller: a stream image is read or written as
+// the plain calls do; a tiled image takes height lines of its own width (a width that is not
+// the image's is refused with message 11, a plane count outside 1 to 5 with message 18).
+// The Z twin of the writer has no stream case.
+int NewReadImage(int width, int height, int planes, int number, uint8_t* p1, uint8_t* p2,
+                 uint8_t* p3, uint8_t* p4);
+int ZNewReadImage(int width, int height, int planes, int number, uint8_t* p1, uint8_t* p2,
+                  uint8_t* p3, uint8_t* p4, float* z);
+int NewWriteImage(int width, int height, int planes, int number, const uint8_t* p1,
+                  const uint8_t* p2, const uint8_t* p3, const uint8_t* p4);
+int ZNewWriteImage(int width, int height, int planes, int number, const uint8_t* p1,
+                   const uint8_t* p2, const uint8_t* p3, const uint8_t* p4, const float* z);
 int GetImage_OLD_EMUL(const char* path, int* width, int* height, int* planes, uint8_t** p1,
                       uint8_t** p2, uint8_t** p3, uint8_t** p4,
                       TDIPathNames names = TDI_PATH_STDIO);
@@ -75,6 +87,18 @@ int GetOddField(const char* path, int* width, int* height, int* planes, uint8_t*
                 uint8_t** p3, uint8_t** p4);
 int GetEvenField(const char* path, int* width, int* height, int* planes, uint8_t** p1, uint8_t** p2,
                  uint8_t** p3, uint8_t** p4);
+int ZReadOddFrame(int number, uint8_t* p1, uint8_t* p2, uint8_t* p3, uint8_t* p4, float* z);
+int ZReadEvenFrame(int number, uint8_t* p1, uint8_t* p2, uint8_t* p3, uint8_t* p4, float* z);
+int ZReadOddField(int number, uint8_t* p1, uint8_t* p2, uint8_t* p3, uint8_t* p4, float* z);
+int ZReadEvenField(int number, uint8_t* p1, uint8_t* p2, uint8_t* p3, uint8_t* p4, float* z);
+int ZGetOddFrame(const char* path, int* width, int* height, int* planes, uint8_t** p1, uint8_t** p2,
+                 uint8_t** p3, uint8_t** p4, float** z);
+int ZGetEvenFrame(const char* path, int* width, int* height, int* planes, uint8_t** p1,
+                  uint8_t** p2, uint8_t** p3, uint8_t** p4, float** z);
+int ZGetOddField(const char* path, int* width, int* height, int* planes, uint8_t** p1, uint8_t** p2,
+                 uint8_t** p3, uint8_t** p4, float** z);
+int ZGetEvenField(const char* path, int* width, int* height, int* planes, uint8_t** p1,
+                  uint8_t** p2, uint8_t** p3, uint8_t** p4, float** z);
 int GetImageMem(int width, int height, int planes, uint8_t** p1, uint8_t** p2, uint8_t** p3,
                 uint8_t** p4);
 int ZGetImageMem(int width, int height, int planes, uint8_t** p1, uint8_t** p2, uint8_t** p3,
@@ -92,6 +116,8 @@ void TDIOldImageMarkDone(int number);
 void TDIOldMessage20(const char* path);
 void TDIOldMessage18(const char* routine, int planes);
 void TDIOldMessage9(int number);
+void TDIOldMessage11(const char* routine, int number, int width, int height);
+bool TDIOldImageIsStream(int number);
 
 // The bridge to tiled files of format 3: slots 0 to 99 (the old interface adds 1000). Planes
 // p1 to p4 are components 4, 3, 2 and 1 (two planes: 4 and 1), the Z plane component 6 of

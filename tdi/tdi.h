@@ -1,7 +1,7 @@
 // The TDI image-file library's front: one set of calls that recognises, reads and writes TDI
 // image files through a 32-bit handle. Version-4 files are read and written here; old stream
-// files are read through the old numbered interface (handles 0 to 999); tiled files of
-// format 3 are recognised by the version probe and refused: this build has no reader for them.
+// files (handles 0 to 999) and tiled files of format 3 (1000 to 1099) are read through the old
+// numbered interface.
 //
 // Handles above 2000 are version-4 images: an index into a checked table of open records, so a
 // stale or made-up handle is refused instead of followed. Pixels travel as separate planes

@@ -8,6 +8,7 @@
 #include "tdi/oldapi.h"
 #include "tdi/tdi.h"
 #include "tdi/tdimsg.h"
+#include "tdi/tiledint.h"
 
 #include "platform/byteorder.h"
 
@@ -15,33 +16,19 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace tdiint;
+
 namespace {
 
 int g_tileSize = 32;
 int g_wantedSx = 1, g_wantedSy = 1;
+int g_appCode = 0, g_appValue = 0;
 
 void BadFormat(const char* path, const char* source, int line) {
     char text[600];
     std::snprintf(text, sizeof text, "%s: bad image format", path ? path : "");
     TDIErrPushAll(TDI_ERR_KIND_WARNING, source, line, text);
     TDINoteFailure(text);
-}
-
-void Corrupt(const ImaFile* f, const char* what) {
-    char text[600];
-    std::snprintf(text, sizeof text, "%s: %s", f->path.c_str(), what);
-    TDIErrPushAll(TDI_ERR_KIND_WARNING, "src/tileiotile", 0, text);
-    TDINoteFailure(text);
-}
-
-bool Seek(FILE* f, long at) {
-    return std::fseek(f, at, SEEK_SET) == 0;
-}
-bool W(FILE* f, int32_t v) {
-    return TDIWriteI(f, &v, 1) == 0;
-}
-bool Bytes(FILE* f, const void* p, size_t n) {
-    return std::fwrite(p, 1, n, f) == n;
 }
 
 // ---- codecs ----
@@ -79,6 +66,19 @@ void Encode(const T* first, const T* end, long stride, uint32_t maxPacket, Put p
 }
 
 } // namespace
+
+void tdiint::Corrupt(const ImaFile* f, const char* what) {
+    char text[600];
+    std::snprintf(text, sizeof text, "%s: %s", f->path.c_str(), what);
+    TDIErrPushAll(TDI_ERR_KIND_WARNING, "src/tileiotile", 0, text);
+    TDINoteFailure(text);
+}
+
+int tdiint::OutOfMemory() {
+    const long bytes = TDIAllocLastRefused();
+    NoMemory(int(bytes > 0x7FFFFFFF ? 0x7FFFFFFF : bytes));
+    return -1;
+}
 
 int groupcompress(const uint8_t* first, const uint8_t* end, uint8_t* out, int* size, int stride) {
     uint8_t* o = out;
@@ -236,18 +236,6 @@ int Log2(int v) {
     return l;
 }
 
-// The pixel rectangle of a node.
-struct Rect {
-    long x, y, w, h;
-};
-Rect NodeRect(const ImaFile* f, const uint32_t* node) {
-    return Rect{long(TDIIntCoord(1, node[0], 0)) * f->sx, long(TDIIntCoord(1, node[0], 1)) * f->sy,
-                long(int32_t(node[2])), long(int32_t(node[3]))};
-}
-bool IsLeaf(const uint32_t* node) {
-    return (node[0] & 3) == 0;
-}
-
 // The tile list: grid files (regular rectangle grid) by grid cell, others by leaf order.
 bool BuildTileList(ImaFile* f) {
     const int n = TDINtreeCount(f->tree);
@@ -319,6 +307,8 @@ ImaFile* TDIImaOpenWrite(int width, int height, const int32_t* codes, const int3
     std::setvbuf(f->f, nullptr, _IOFBF, 17000);
     std::memcpy(f->codes, codes, sizeof f->codes);
     std::memcpy(f->formats, formats, sizeof f->formats);
+    f->appCode = g_appCode;
+    f->appValue = g_appValue;
     // setFileHeader.
     const bool wantedScale = g_wantedSx != 1 || g_wantedSy != 1;
     f->width = width;
@@ -434,7 +424,9 @@ ImaFile* TDIImaOpenRead(const char* path, int* width, int* height, int* tilesWri
 }
 
 int TDIImaClose(ImaFile* f) {
-    if (!f) return -1;
+    if (!f || f == TDI_IMA_NOT_TILED) return -1;
+    DropCache(f);
+    TDIPixelRelease(f);
     int r = 0;
     if (f->writing) {
         f->finished = 1;
@@ -502,23 +494,32 @@ void TDIImaAddInitComp(int32_t* codes, int32_t* formats, int code, int format) {
 }
 
 int TDIImaComp(int code, const ImaFile* f) {
-    if (code == 30) return 0x40000000;
-    for (int i = 0; i < 32; ++i)
-        if (f->codes[i] == code) return 1 << i;
-    return -1;
+    if (code == TDI_COLOUR_CODE) return int(TDI_COLOUR_BIT);
+    const int slot = f ? SlotOf(f, code) : -1;
+    return slot < 0 ? -1 : int(1u << slot);
 }
 
 int TDIImaSetWantedComp(const int* codes, int count, ImaFile* f) {
+    if (!f || (count > 0 && !codes)) return -1;
+    // Tiles decoded for the former list would not fit the new one.
+    DropCache(f);
     f->wanted = 0;
+    f->wantedColourPos = -1;
     f->wantedOrder.clear();
     for (int v = 0; v < count; ++v) {
-        int slot = -1;
-        for (int i = 0; i < 30; ++i)
-            if (f->codes[i] == codes[v]) {
-                slot = i;
-                break;
-            }
-        // The interleaved colour component is not read through this layer.
+        if (codes[v] == TDI_COLOUR_CODE) {
+            bool any = false;
+            for (int i = 0; i < 32 && f->codes[i]; ++i)
+                if (f->codes[i] >= 1 && f->codes[i] <= 4) {
+                    if (f->formats[i] != 1) return -1;
+                    any = true;
+                }
+            if (!any) return -1;
+            f->wanted |= TDI_COLOUR_BIT;
+            f->wantedColourPos = v;
+            continue;
+        }
+        const int slot = SlotOf(f, codes[v], 30);
         if (slot < 0) return -1;
         f->wanted |= 1u << slot;
         f->wantedPos[slot] = v;
@@ -527,99 +528,33 @@ int TDIImaSetWantedComp(const int* codes, int count, ImaFile* f) {
     return 0;
 }
 
-// ---- writing tiles ----
+// ---- the scan-line writer ----
 
 namespace {
 
-int HighBit(uint32_t m) {
-    return m ? 31 - __builtin_clz(m) : -1;
-}
-
-// Writes tile n of a grid or leaf list with the given slot buffers (slots 0 to k, each tile
-// width x height x bytes per pixel, rows from the tile's first row). 0 or -1.
-int WriteTile(ImaFile* f, int n, uint32_t mask, const std::vector<std::vector<uint8_t>>& bufs) {
-    if (n < 0 || n >= int(f->tileNode.size()) || f->tileNode[size_t(n)] < 0) return -1;
-    uint32_t* node = TDINtreeGetNode(f->tree, f->tileNode[size_t(n)]);
-    for (int slot = 0; slot < 32; ++slot)
-        if ((mask & (1u << slot)) && f->codes[slot] == 0) return -1;
-    node[8] = mask;
-    node[5] = uint32_t(TDIIntCoord(1, node[0], 0) * f->sx);
-    node[6] = uint32_t(TDIIntCoord(1, node[0], 1) * f->sy);
-    // The order check keeps the sorted flag only for tiles in grid order.
-    if (f->flags & TDI_LAYOUT_SORTED) {
-        const bool next = n == f->lastTile + 1;
-        const bool inverseNext = (f->flags & TDI_LAYOUT_INVERSE) && f->perRow &&
-                                 n % f->perRow == 0 && n == f->lastTile - 2 * f->perRow + 1;
-        if (next || inverseNext)
-            f->lastTile = n;
-        else
-            f->flags &= ~uint32_t(TDI_LAYOUT_SORTED);
-    }
-    FILE* s = f->f;
-    if (std::fseek(s, 0, SEEK_END) != 0) return -1;
-    const long block = std::ftell(s);
-    const int slots = HighBit(mask) + 1;
-    std::vector<uint8_t> zeros(size_t(slots) * 16, 0);
-    if (!Bytes(s, zeros.data(), zeros.size())) return -1;
-    const long pixels = long(node[2]) * long(node[3]);
-    std::vector<uint8_t> packed(size_t(pixels) * 2 + 1);
-    struct Slice {
-        int32_t packed, size, offset, zero;
-    };
-    std::vector<Slice> headers(size_t(slots), Slice{0, 0, 0, 0});
-    for (int slot = 0; slot < slots; ++slot) {
-        if (!(mask & (1u << slot))) continue;
-        const int bpp = TDIImaBytesPerPixel(f->formats[slot]);
-        const std::vector<uint8_t>& raw = bufs[size_t(slot)];
-        Slice& h = headers[size_t(slot)];
-        h.offset = int32_t(std::ftell(s));
-        if (bpp == 1 && !(f->compressionOff & (1u << slot)) && f->formats[slot] == 1) {
-            int size = 0;
-            groupcompress(raw.data(), raw.data() + pixels, packed.data(), &size, 1);
-            if (size < pixels) {
-                h.packed = 1;
-                h.size = size;
-                if (!Bytes(s, packed.data(), size_t(size))) return -1;
-                continue;
-            }
-        }
-        h.size = int32_t(pixels * bpp);
-        if (bpp == 4) {
-            // 32-bit values are numbers of the file: big-endian.
-            std::vector<uint8_t> be(size_t(h.size));
-            for (long i = 0; i < pixels; ++i) {
-                uint32_t v;
-                std::memcpy(&v, raw.data() + 4 * i, 4);
-                platform::PutBE32(be.data() + 4 * i, v);
-            }
-            if (!Bytes(s, be.data(), be.size())) return -1;
-        } else if (!Bytes(s, raw.data(), size_t(h.size))) {
+// Writes a complete tile of the scan-line writer through the tile-level calls: the pixel
+// slots as components, format-4 slots as extern data, raw, after them.
+int ScanWriteTile(ImaFile* f, int tile, uint32_t mask,
+                  const std::vector<std::vector<uint8_t>>& bufs) {
+    const int effective = TDIImaInitTile(tile, mask, f);
+    if (effective < 0 || TDIImaInitHeader(tile, uint32_t(effective), f) != 0) return -1;
+    std::vector<const void*> pixels;
+    for (int slot = 0; slot <= TDIHighBit(mask); ++slot)
+        if ((mask & (1u << slot)) && f->formats[slot] != 4)
+            pixels.push_back(bufs[size_t(slot)].data());
+    if (TDIImaWriteTileComp(pixels.data(), f) != 0) return -1;
+    for (int slot = 0; slot <= TDIHighBit(mask); ++slot) {
+        if (!(mask & (1u << slot)) || f->formats[slot] != 4) continue;
+        FILE* s = nullptr;
+        if (TDIImaBeginWriteExternBuffer(&s, 1u << slot, f) != 0 ||
+            !Bytes(s, bufs[size_t(slot)].data(), bufs[size_t(slot)].size()) ||
+            TDIImaEndWriteExternBuffer(1u << slot, f) != 0)
             return -1;
-        }
     }
-    const long end = std::ftell(s);
-    if (!Seek(s, block)) return -1;
-    for (const Slice& h : headers)
-        if (!W(s, h.packed) || !W(s, h.size) || !W(s, h.offset) || !W(s, 0)) return -1;
-    node[4] = uint32_t(block);
-    f->interMask &= mask;
-    f->unionMask |= mask;
-    ++f->tiles;
-    // The count and the tree on disk are brought up to date; only this tile's node changed,
-    // so only its nine words are rewritten (the bytes are those of a whole rewrite).
-    const long nodeAt = TDI_TILED_TREE_OFFSET + 20 + long(f->tileNode[size_t(n)]) * 36;
-    int32_t words[9];
-    std::memcpy(words, node, sizeof words);
-    words[7] = 0;
-    if (!Seek(s, 284) || !W(s, f->tiles) || !Seek(s, nodeAt) || TDIWriteI(s, words, 9) != 0 ||
-        !Seek(s, end))
-        return -1;
-    return 0;
+    return TDIImaEndWriteTile(0, f);
 }
 
 } // namespace
-
-// ---- the scan-line writer ----
 
 struct ScanWriter {
     ImaFile* f;
@@ -689,7 +624,7 @@ int TDIScanImageWriteComp(ScanWriter* w, uint32_t mask, const void* const* buffe
     if (w->nextLine >= w->rowLists.size()) return -1;
     ImaFile* f = w->f;
     mask &= ~0x40000000u;
-    const int n = HighBit(mask) + 1;
+    const int n = TDIHighBit(mask) + 1;
     for (int t : w->rowLists[w->nextLine]) {
         const uint32_t* node = TDINtreeGetNode(f->tree, f->tileNode[size_t(t)]);
         ScanWriter::Active a{t, int(node[3]) - 1, {}};
@@ -713,7 +648,7 @@ int TDIScanImageWriteComp(ScanWriter* w, uint32_t mask, const void* const* buffe
                             size_t(tw) * bpp);
         }
         if (--a.rowsToCome < 0)
-            WriteTile(f, a.tile, mask, a.bufs);
+            ScanWriteTile(f, a.tile, mask, a.bufs);
         else
             still.push_back(std::move(a));
     }
@@ -734,131 +669,6 @@ int TDIScanImageClose(ScanWriter* w) {
     TDIImaClose(w->f);
     delete w;
     return r;
-}
-
-// ---- zone reading ----
-
-namespace {
-
-// Decodes the wanted components of tile t into c.comp (one buffer per wanted slot, in the
-// caller's order). 0 or -1.
-int LoadTile(ImaFile* f, int t, ImaFile::Cached* c) {
-    const uint32_t* node = TDINtreeGetNode(f->tree, f->tileNode[size_t(t)]);
-    const long pixels = long(node[2]) * long(node[3]);
-    const long block = long(node[4]);
-    const uint32_t tileMask = node[8];
-    c->tile = t;
-    c->comp.clear();
-    for (int slot : f->wantedOrder) {
-        const int bpp = TDIImaBytesPerPixel(f->formats[slot]);
-        c->comp.emplace_back(size_t(pixels) * size_t(bpp), 0);
-        std::vector<uint8_t>& out = c->comp.back();
-        if (!(tileMask & (1u << slot)) || bpp == 0) continue; // the tile lacks it: zeros
-        int32_t h[4];
-        if (!Seek(f->f, block + 16L * slot) || TDIReadI(f->f, h, 4) != 0) return -1;
-        const long size = h[1], offset = h[2];
-        if (size < 0 || offset < 0 || offset + size > f->fileSize) return -1;
-        std::vector<uint8_t> data(static_cast<size_t>(size));
-        if (!Seek(f->f, offset) ||
-            (size && std::fread(data.data(), 1, size_t(size), f->f) != size_t(size)))
-            return -1;
-        if (h[0] == 1) {
-            long got = bpp == 1 ? groupdecompress(out.data(), pixels, data.data(), size, 1)
-                                : groupdecompresslong(reinterpret_cast<uint32_t*>(out.data()),
-                                                      pixels, data.data(), size);
-            if (got != pixels) return -1;
-        } else {
-            if (size != pixels * bpp) return -1;
-            if (bpp == 4) {
-                for (long i = 0; i < pixels; ++i) {
-                    uint32_t v = platform::GetBE32(data.data() + 4 * i);
-                    std::memcpy(out.data() + 4 * i, &v, 4);
-                }
-            } else {
-                std::memcpy(out.data(), data.data(), size_t(size));
-            }
-        }
-    }
-    return 0;
-}
-
-long TileBytes(const ImaFile::Cached& c) {
-    long n = 0;
-    for (const auto& b : c.comp)
-        n += long(b.size());
-    return n;
-}
-
-} // namespace
-
-int TDIImaReadZoneComp(ImaFile* f, int x0, int y0, int x1, int y1,
-                       std::vector<std::vector<uint8_t>>* buffers) {
-    if (x0 < 0 || y0 < 0 || x1 >= f->width || y1 >= f->height || x0 > x1 || y0 > y1) return -1;
-    const long zw = x1 - x0 + 1, zh = y1 - y0 + 1;
-    buffers->clear();
-    for (int slot : f->wantedOrder)
-        buffers->emplace_back(size_t(zw * zh) * size_t(TDIImaBytesPerPixel(f->formats[slot])), 0);
-    // The written tiles that meet the zone.
-    std::vector<int> zone;
-    size_t firstTile = 0, endTile = f->tileNode.size();
-    if ((f->flags & 15) == 3 && f->perRow > 0) {
-        // Grid files: only the tile rows that the zone crosses.
-        const long th = long(f->tileUnits) * f->sy;
-        firstTile = size_t(std::min<long>(y0 / th * f->perRow, long(endTile)));
-        endTile = size_t(std::min<long>((y1 / th + 1) * f->perRow, long(endTile)));
-    }
-    for (size_t t = firstTile; t < endTile; ++t) {
-        if (f->tileNode[t] < 0) continue;
-        const uint32_t* node = TDINtreeGetNode(f->tree, f->tileNode[t]);
-        if (node[2] == 0 || node[3] == 0 || node[4] == 0) continue;
-        const Rect r = NodeRect(f, node);
-        if (r.x > x1 || r.x + r.w - 1 < x0 || r.y > y1 || r.y + r.h - 1 < y0) continue;
-        zone.push_back(int(t));
-    }
-    // The cache keeps the least recently used tiles first. With the default budget of 0 only
-    // the tiles of the last zone stay; a larger budget keeps more, never evicting the zone's.
-    auto inZone = [&](int t) { return std::find(zone.begin(), zone.end(), t) != zone.end(); };
-    auto evict = [&]() {
-        for (size_t i = 0; i < f->cache.size() && f->cachedBytes > std::max(f->cacheBudget, 0L);) {
-            if (inZone(f->cache[i].tile)) {
-                ++i;
-                continue;
-            }
-            f->cachedBytes -= TileBytes(f->cache[i]);
-            f->cache.erase(f->cache.begin() + long(i));
-        }
-    };
-    evict();
-    for (int t : zone) {
-        auto it = std::find_if(f->cache.begin(), f->cache.end(),
-                               [t](const ImaFile::Cached& c) { return c.tile == t; });
-        if (it == f->cache.end()) {
-            ImaFile::Cached c;
-            if (LoadTile(f, t, &c) != 0) {
-                Corrupt(f, "damaged tile");
-                return -1;
-            }
-            f->cachedBytes += TileBytes(c);
-            f->cache.push_back(std::move(c));
-            it = f->cache.end() - 1;
-        } else {
-            std::rotate(it, it + 1, f->cache.end()); // most recently used last
-            it = f->cache.end() - 1;
-        }
-        f->cachedPeak = std::max(f->cachedPeak, f->cachedBytes);
-        const uint32_t* node = TDINtreeGetNode(f->tree, f->tileNode[size_t(t)]);
-        const Rect r = NodeRect(f, node);
-        const long cx0 = std::max<long>(x0, r.x), cx1 = std::min<long>(x1, r.x + r.w - 1);
-        for (long y = std::max<long>(y0, r.y); y <= std::min<long>(y1, r.y + r.h - 1); ++y)
-            for (size_t k = 0; k < f->wantedOrder.size(); ++k) {
-                const int bpp = TDIImaBytesPerPixel(f->formats[f->wantedOrder[k]]);
-                std::memcpy((*buffers)[k].data() + size_t(((y - y0) * zw + cx0 - x0) * bpp),
-                            it->comp[k].data() + size_t(((y - r.y) * r.w + cx0 - r.x) * bpp),
-                            size_t((cx1 - cx0 + 1) * bpp));
-            }
-    }
-    evict();
-    return 0;
 }
 
 void TDIImaSetCacheSize(long bytes, ImaFile* f) {
@@ -898,6 +708,14 @@ const char* TDIImaGetAppliName(int code) {
     static const char* const names[] = {"RENDER",   "IPR",     "MAPPER",
                                         "POSTPROD", "PALETTE", "TEXTURE"};
     return code >= 1 && code <= 6 ? names[code - 1] : nullptr;
+}
+
+void TDIImaSayAppli(int code, int value) {
+    g_appCode = code;
+    g_appValue = value;
+}
+void TDIImaForgetAppli() {
+    g_appCode = g_appValue = 0;
 }
 
 int TDIImaIsRegular(const ImaFile* f) {

@@ -7,6 +7,8 @@
 #pragma once
 
 #include "tdi/ntree.h"
+#include "tdi/progress.h"
+#include "tdi/tdialloc.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -22,10 +24,31 @@ inline constexpr int TDI_TILED_TREE_OFFSET = 288;
 enum : uint32_t {
     TDI_LAYOUT_REGULAR = 1,
     TDI_LAYOUT_SORTED = 2,
+    TDI_LAYOUT_LINE = 4,
+    TDI_LAYOUT_COLUMN = 8,
     TDI_LAYOUT_INVERSE = 16,
 };
 
+// The mask bit of the four colour components interleaved in one 4-byte pixel (code 30).
+inline constexpr uint32_t TDI_COLOUR_BIT = 0x40000000u;
+inline constexpr int TDI_COLOUR_CODE = 30;
+
+inline int TDIHighBit(uint32_t m) {
+    return m ? 31 - __builtin_clz(m) : -1;
+}
+
+// Buffers the library counts: decoded tiles, and scratch space.
+using TDITileBuf = std::vector<uint8_t, TDICountedAllocator<uint8_t, TDI_MEM_TILE>>;
+using TDIScratch = std::vector<uint8_t, TDICountedAllocator<uint8_t, TDI_MEM_ARRAY>>;
+
+// One slice header: compressed flag, stored size, file offset (the pointer word of the file
+// is not kept).
+struct TDISlice {
+    int32_t packed = 0, size = 0, offset = 0;
+};
+
 struct ScanWriter;
+struct TDIPixelState;
 
 // One open tiled file (ImaFile).
 struct ImaFile {
@@ -70,15 +93,37 @@ struct ImaFile {
     std::string path;
     ScanWriter* scan = nullptr;
     long fileSize = 0;
-    // Zone reading: decoded tiles of the current tile row (tile index, one buffer per wanted
-    // component), and the bytes they hold.
+    // The current tile: its index, its node (a copy in read mode), its slice headers by slot,
+    // and in write mode how far it got (1 made current, 2 headers reserved, 3 components
+    // written), its block offset, its effective mask and the extern slot being written.
+    int current = -1;
+    uint32_t curNode[9] = {};
+    std::vector<TDISlice> curSlices;
+    int curStage = 0;
+    long curBlock = 0;
+    uint32_t curEffective = 0;
+    int externSlot = -1;
+    // The interleaved colour buffer's place in the caller's list (wanted bit 30).
+    int wantedColourPos = -1;
+    // Global buffers: count entries of key, offset, size once loaded or created.
+    std::vector<int32_t> globals;
+    bool globalsLoaded = false;
+    int globalOpen = -1; // the entry whose data the caller is writing
+    // Zone and pixel reading: decoded tiles (tile index, the layout of the reader that loaded
+    // them, one buffer per component, the last use), ordered from least to most recently used
+    // for the zone readers; the bytes they hold; tiles decoded so far.
+    enum Layout { COMPONENTS, RGBA, PLANES, PIXELS };
     struct Cached {
         int tile;
-        std::vector<std::vector<uint8_t>> comp;
+        Layout layout;
+        std::vector<TDITileBuf> comp;
+        uint64_t used = 0;
     };
     std::vector<Cached> cache;
     long cachedBytes = 0, cachedPeak = 0;
     long cacheBudget = 0;
+    long decodes = 0;
+    TDIPixelState* pixel = nullptr;
     // The bridge's lines-left counter and finished flag live with the record.
     uint32_t bridgeUnion = 0;
 };
@@ -117,8 +162,101 @@ int TDIImaBytesPerPixel(int format);
 int TDIImaReadZoneComp(ImaFile* f, int x0, int y0, int x1, int y1,
                        std::vector<std::vector<uint8_t>>* buffers);
 
-// The tile cache's budget in bytes (0, the default: only the tiles of the last zone).
+// The tile cache's budget in bytes (0, the default: only the tiles of the last zone; -1 makes
+// the RGBA zone reader drop every tile after each read).
 void TDIImaSetCacheSize(long bytes, ImaFile* f);
+// Tiles decoded by the zone and pixel readers of an open file so far.
+long TDIImaGetDecodeCount(const ImaFile* f);
+
+// ---- components ----
+int TDIImaTestComp(const char* path, int code);
+uint32_t TDIImaGetInterComp(const ImaFile* f);
+uint32_t TDIImaGetUnionComp(const ImaFile* f);
+TDINtree TDIImaGetTree(const ImaFile* f);
+const int32_t* TDIImaGetCompName(const ImaFile* f);
+const int32_t* TDIImaGetCompFormat(const ImaFile* f);
+int TDIImaSetCompression(uint32_t mask, ImaFile* f);
+
+// ---- tiles, reading ----
+// Makes tile n current: 0; -2 for a number outside the list or a tile not yet written; -1 on
+// a read failure or a damaged slice table.
+int TDIImaGotoTileN(int n, ImaFile* f);
+int TDIImaGetTileCoords(int* x, int* y, int* width, int* height, const ImaFile* f);
+int TDIImaGetCoordsTileN(int n, int* x, int* y, int* width, int* height, const ImaFile* f);
+int TDIImaIsTileFinished(const ImaFile* f, int n);
+// The wanted components of the current tile into the caller's buffers (each at its place in
+// the wanted list: tile width x height x bytes per pixel, 4 bytes a pixel for code 30).
+int TDIImaReadTileComp(void* const* buffers, ImaFile* f);
+// Appends to *list (a dynamic array of 32-bit words, made when null) the tiles that meet the
+// pixel rectangle x0..x1, y0..y1, bounds included; count gets the list's size. 0; -1 for a
+// rectangle outside the image, or when the list cannot grow (it keeps the tiles added so far).
+int TDIImaGetListNoTiles(int32_t** list, int* count, int x0, int y0, int x1, int y1, ImaFile* f);
+
+// ---- tiles, writing ----
+// One tile at a time: begin (init and header), its components, any extern components, end.
+// A tile already written, a header for a tile that is not current, components before the
+// header or an end without a tile are refused with -1.
+int TDIImaBeginWriteTile(int n, uint32_t mask, ImaFile* f);
+int TDIImaInitTile(int n, uint32_t mask, ImaFile* f);
+int TDIImaInitHeader(int n, uint32_t effectiveMask, ImaFile* f);
+// buffers: the interleaved colour buffer first when the mask holds bit 30, then one buffer
+// per other slot of the mask in slot order, format-4 slots taking none.
+int TDIImaWriteTileComp(const void* const* buffers, ImaFile* f);
+int TDIImaEndWriteTile(int ignored, ImaFile* f);
+
+// ---- extern components (format 4) and global buffers, through the file's stream ----
+int TDIImaBeginWriteExternBuffer(FILE** stream, uint32_t mask, ImaFile* f);
+int TDIImaEndWriteExternBuffer(uint32_t mask, ImaFile* f);
+int TDIImaBeginReadExternBuffer(FILE** stream, int* size, uint32_t mask, ImaFile* f);
+int TDIImaEndReadExternBuffer();
+int TDIImaCreateGlobalBuffers(int count, ImaFile* f);
+int TDIImaBeginWriteGlobalBuffer(FILE** stream, int key, ImaFile* f);
+int TDIImaEndWriteGlobalBuffer(ImaFile* f);
+int TDIImaBeginReadGlobalBuffer(FILE** stream, int* size, int key, ImaFile* f);
+int TDIImaEndReadGlobalBuffer();
+int TDIImaGetGlobalBuffersId(int32_t** list, int* count, ImaFile* f);
+
+// ---- header queries: 0 or null below header version 1 (the matrix: 2) ----
+int TDIImaGetAppli(const ImaFile* f, int* code, int* value);
+const int32_t* TDIImaGetAppliData(const ImaFile* f);
+const char* TDIImaGetLabel1(const ImaFile* f);
+const char* TDIImaGetLabel2(const ImaFile* f);
+const float* TDIImaGetMatrix(const ImaFile* f);
+int TDIImaIsRegularRect(const ImaFile* f);
+int TDIImaIsRegularLine(const ImaFile* f);
+int TDIImaIsRegularCol(const ImaFile* f);
+// The process-wide application pair, stamped into the files created while it is set.
+void TDIImaSayAppli(int code, int value);
+void TDIImaForgetAppli();
+
+// ---- zone readers ----
+// Frees the buffers of a TDIImaReadZoneComp result; 0.
+int TDIImaFreeBuff(std::vector<std::vector<uint8_t>>* buffers, ImaFile* f);
+// The colour components interleaved: 4 bytes a pixel, codes 1, 2, 3, 4 in bytes 0 to 3;
+// buffer holds zone width x height x 4 bytes. 0; -1 when the zone is outside the image, the
+// file lacks a colour code, or a tile cannot be read or held.
+int TDIImaReadZoneRGBA(ImaFile* f, int x0, int y0, int x1, int y1, uint8_t* buffer);
+int TDIImaReadRGBA_GW(ImaFile* f, int x0, int y0, int x1, int y1, uint8_t* buffer,
+                      TDIProgress* progress);
+// The colour components as four planes of zone width x height bytes: codes 4, 3, 2, 1.
+int TDIImaReadZone(ImaFile* f, int x0, int y0, int x1, int y1, uint8_t* p1, uint8_t* p2,
+                   uint8_t* p3, uint8_t* p4);
+
+// ---- the pixel reader ----
+ImaFile* TDIPixelImageOpenRead(const char* path, const int* codes, int count, int* width,
+                               int* height);
+// The wanted components of pixel (x, y), in the wanted order, into out (the components' bytes
+// per pixel one after another; zeros for a tile not written). 0; -1 outside the image or when
+// its tile cannot be read or held.
+int TDIPixelImageGetPixel(ImaFile* f, int x, int y, uint8_t* out);
+int TDIPixelImageClose(ImaFile* f);
+void TDIImaSetMemForPixelIO(long bytes);
+void TDIImaSetNbrOfText(int n);
+// The pixel reader's counters: pixels read, tiles loaded, tiles given up for others.
+int TDIImaGetPixelStat(const ImaFile* f, long* reads, long* loads, long* evictions);
+// What a pixel reader was given: its cache budget, its bytes per cached tile, its table's
+// column and row bits (-1 when f is not a pixel reader).
+long TDIPixelImageBudget(const ImaFile* f, long* bytesPerTile, int* cb, int* rb);
 void TDIImaDelInitComp(int32_t* codes, int32_t* formats, int code);
 void TDIImaSetStandardInitComp(int32_t* codes, int32_t* formats);
 void TDIImaSetRGBAInitComp(int32_t* codes, int32_t* formats);

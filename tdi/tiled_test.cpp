@@ -5,6 +5,8 @@
 #include "tdi/ntree.h"
 #include "tdi/oldapi.h"
 #include "tdi/tdi.h"
+#include "tdi/tdialloc.h"
+#include "tdi/tdimsg.h"
 #include "tdi/tiled.h"
 
 #include "platform/byteorder.h"
@@ -122,6 +124,92 @@ TEST(TdiNtree, SubdivisionChildrenAndLeaves) {
     ASSERT_EQ(TDINtreeGetChilds(y, 0, kids), 2);
     EXPECT_LT(kids[0], kids[1]);
     TDINtreeFree(y);
+}
+
+TEST(TdiDarr, EditBracket) {
+    void* a = TDIDarrCreate(4, 8);
+    int32_t* e = static_cast<int32_t*>(TDIDarrInsElem(&a, 0, 3));
+    e[0] = 1, e[1] = 2, e[2] = 3;
+    // Cancelled: the array comes back as it was, header included.
+    static_cast<int32_t*>(TDIDarrGetHeader(a))[0] = 42;
+    ASSERT_EQ(TDIDarrBeginEdit(a), 0);
+    EXPECT_EQ(TDIDarrBeginEdit(a), -1); // one edit at a time
+    *static_cast<int32_t*>(TDIDarrGetElem(a, 1)) = 20;
+    ASSERT_NE(TDIDarrInsElem(&a, -1, 40), nullptr);
+    static_cast<int32_t*>(TDIDarrGetHeader(a))[0] = 0;
+    ASSERT_EQ(TDIDarrCancelEdit(&a), 0);
+    ASSERT_EQ(TDIDarrGetSize(a), 3);
+    EXPECT_EQ(static_cast<int32_t*>(a)[1], 2);
+    EXPECT_EQ(static_cast<int32_t*>(TDIDarrGetHeader(a))[0], 42);
+    // Ended: the changes stay.
+    ASSERT_EQ(TDIDarrBeginEdit(a), 0);
+    *static_cast<int32_t*>(TDIDarrGetElem(a, 2)) = 30;
+    ASSERT_EQ(TDIDarrEndEdit(&a), 0);
+    EXPECT_EQ(static_cast<int32_t*>(a)[2], 30);
+    // Without a begin, or outside the array: refused with an entry on the error stack.
+    TDIErrReset();
+    EXPECT_EQ(TDIDarrEndEdit(&a), -1);
+    EXPECT_EQ(TDIDarrCancelEdit(&a), -1);
+    EXPECT_EQ(TDIDarrGetElem(a, 3), nullptr);
+    EXPECT_EQ(TDIDarrGetElem(a, -1), nullptr);
+    int kind = 0, line = 0;
+    const char *file = nullptr, *message = nullptr;
+    ASSERT_GE(TDIErrGet(&kind, &file, &line, &message), 0);
+    EXPECT_STREQ(file, "src/darr");
+    TDIErrReset();
+    // An array freed in the middle of an edit takes its copy with it.
+    const long live = TDIAllocLiveBlocks(TDI_MEM_ARRAY);
+    ASSERT_EQ(TDIDarrBeginEdit(a), 0);
+    TDIDarrFree(a);
+    EXPECT_EQ(TDIAllocLiveBlocks(TDI_MEM_ARRAY), live - 1);
+}
+
+TEST(TdiNtree, NeighboursAndTheCodePrint) {
+    // Root split in four; its child 1 (high x, low y) split in four again.
+    TDINtree t = TDINtreeCreate(2, 1);
+    TDINtreeSubdiv(
+        &t, 0, nullptr,
+        [](uint32_t code, int child, void*, void**, uint32_t*) {
+            if (TDINtreeGetLevel(2, code, 0) == 0) return 3;
+            return TDINtreeGetLevel(2, code, 0) == 1 && child == 1 ? 3 : 0;
+        },
+        nullptr, 0);
+    int kids[4], grand[4];
+    ASSERT_EQ(TDINtreeGetChilds(t, TDINtreeFind(t, 0), kids), 3);
+    ASSERT_EQ(TDINtreeGetChilds(t, kids[1], grand), 3);
+    auto code = [&](int i) { return TDINtreeGetNode(t, i)[0]; };
+    auto codes = [&](TDINtree n) {
+        std::vector<uint32_t> v;
+        for (int i = 0; n && i < TDINtreeCount(n); ++i)
+            v.push_back(TDINtreeGetNode(n, i)[0]);
+        TDINtreeFree(n);
+        return v;
+    };
+    struct Case {
+        uint32_t leaf;
+        int side;
+        std::vector<uint32_t> found;
+    } const cases[] = {
+        {code(kids[0]), 1, {code(grand[0]), code(grand[2])}}, // high x: two smaller leaves
+        {code(kids[0]), 3, {code(kids[2])}},                  // high y
+        {code(kids[0]), 0, {}},                               // on the grid's low x border
+        {code(grand[2]), 0, {code(kids[0])}},                 // low x: one larger leaf
+        {code(grand[2]), 3, {code(kids[3])}},
+        {code(grand[0]), 1, {code(grand[1])}},
+        {code(kids[1]), 1, {}}, // split: not a leaf
+        {0x12345678u, 1, {}},   // not in the tree
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(codes(TDINtreeGetNeighbours(t, k.leaf, k.side)), k.found)
+            << std::hex << k.leaf << " side " << k.side;
+
+    testing::internal::CaptureStdout();
+    TDIPrintLc(1, code(TDINtreeFind(t, 0)));
+    TDIPrintLc(1, code(kids[1]));
+    TDIPrintLc(1, code(grand[3]));
+    TDIPrintLc(1, 0xFFFFFFFFu);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\t--:3\t01.--:3\t01.11.--:0\t-1");
+    TDINtreeFree(t);
 }
 
 TEST(TdiTiled, ComponentTables) {
