@@ -174,7 +174,7 @@ void ErodeStep(KeyRecord* r) {
 } // namespace
 
 void KeyBoxFilter(const void* source, int width, int height, void* destination) {
-    IP_Rect_Filter_Channels(source, destination, CLR_FMT_MONO, CLR_ALPHA, width, height, 0);
+    IP_Rect_Filter_Channels(source, destination, CLR_FMT_MONO, CLR_RED, width, height, 0);
 }
 
 void KeyComputeMatte() {
@@ -369,7 +369,7 @@ void KeyMaskRender() {
     else if (r->maskMode == 2 || r->maskMode == 3)
         LassoRender(KeyBuf.mask, CLR_FMT_MONO, zero, one);
     if (r->maskFilter)
-        IP_Rect_Filter_Channels(KeyBuf.mask, KeyBuf.mask, CLR_FMT_MONO, CLR_ALPHA,
+        IP_Rect_Filter_Channels(KeyBuf.mask, KeyBuf.mask, CLR_FMT_MONO, CLR_RED,
                                 (int)ChGetCurrentValue(r->maskBlurWidth),
                                 (int)ChGetCurrentValue(r->maskBlurHeight), 0);
     KeyMark.mask = 0;
