@@ -302,7 +302,9 @@ void Convert(KeyRecord* r, float scale, int storedW, int storedH) {
     for (int i = 0; i < 6; i++) {
         Channel* c = r->suppCurves[i];
         for (ChannelKeyRecord& k : c->keys) {
-            k.frame = ChClipFrame(c, k.frame * factor);
+            // Keys sit on sixths of a hue level (where the default keys are), so the six digits
+            // of the file give back the very curve that was saved.
+            k.frame = ChClipFrame(c, std::round(k.frame * factor * 6.0f) / 6.0f);
             k.rightSlope /= factor;
             k.leftSlope /= factor;
         }
