@@ -10,12 +10,12 @@
 #include "frame/colordepth.h"
 #include "ip/ipinit.h"
 
-// Tie rule of samples exactly on an edge (bit 0: left edges take them, else right edges; bit 1:
-// bottom edges, else top edges) and the diagonal the quad strip's quads are split along (bit 2:
-// from each point to the next feather point, else from each feather point to the next point).
-int LassoRasterRule = 3;
-
 namespace {
+
+// GL's tie rule as Mesa applies it with the image projection: a sample exactly on an edge
+// belongs to the triangle for which the edge is a left or a bottom edge. The quad strip's quads
+// are split along the diagonal from each point to the next feather point.
+constexpr bool kLeftTakes = true, kBottomTakes = true;
 
 constexpr int64_t kSub = 256; // sub-pixel steps
 
@@ -28,27 +28,64 @@ Fx Snap(LassoPoint p) {
               (int64_t)std::llround(((double)p.y + 0.5) * kSub)};
 }
 
-bool LeftRule() {
-    return LassoRasterRule & 1;
+constexpr bool LeftRule() {
+    return kLeftTakes;
 }
-bool BottomRule() {
-    return LassoRasterRule & 2;
+constexpr bool BottomRule() {
+    return kBottomTakes;
 }
 
 int64_t FloorDiv(int64_t a, int64_t b) { // b > 0
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
-// Odd-winding fill of a closed polygon: writes value into every pixel inside.
-void FillPolygon(const std::vector<Fx>& v, float* out, int w, int h, float value) {
-    const int n = (int)v.size();
-    if (n < 3) return;
+struct Segment {
+    Fx p, q;
+};
+
+// The outline as the tessellator hands it to the rasteriser: every edge split where another
+// crosses it, at the crossing point computed in double precision and snapped like a vertex.
+std::vector<Segment> Outline(const std::vector<LassoPoint>& pts) {
+    const int n = (int)pts.size();
+    std::vector<Segment> out;
+    std::vector<std::pair<double, LassoPoint>> cuts;
+    for (int e = 0; e < n; e++) {
+        const LassoPoint a = pts[e], b = pts[(e + 1) % n];
+        cuts.clear();
+        for (int f = 0; f < n; f++) {
+            if (f == e || f == (e + 1) % n || (f + 1) % n == e) continue;
+            const LassoPoint c = pts[f], d = pts[(f + 1) % n];
+            const double rx = (double)b.x - a.x, ry = (double)b.y - a.y;
+            const double sx = (double)d.x - c.x, sy = (double)d.y - c.y;
+            const double den = rx * sy - ry * sx;
+            if (den == 0) continue;
+            const double t = (((double)c.x - a.x) * sy - ((double)c.y - a.y) * sx) / den;
+            const double u = (((double)c.x - a.x) * ry - ((double)c.y - a.y) * rx) / den;
+            if (t <= 0 || t >= 1 || u <= 0 || u >= 1) continue;
+            cuts.push_back({t, LassoPoint{(float)(a.x + t * rx), (float)(a.y + t * ry)}});
+        }
+        std::sort(cuts.begin(), cuts.end(),
+                  [](const auto& l, const auto& r) { return l.first < r.first; });
+        Fx from = Snap(a);
+        for (const auto& cut : cuts) {
+            const Fx at = Snap(cut.second);
+            out.push_back({from, at});
+            from = at;
+        }
+        out.push_back({from, Snap(b)});
+    }
+    return out;
+}
+
+// Odd-winding fill of closed outlines: writes value into every pixel inside.
+void FillPolygon(const std::vector<Segment>& edges, float* out, int w, int h, float value) {
+    if (edges.size() < 3) return;
     std::vector<int> xs;
     for (int j = 0; j < h; j++) {
         const int64_t ys = (int64_t)j * kSub + kSub / 2;
         xs.clear();
-        for (int e = 0; e < n; e++) {
-            Fx p = v[e], q = v[(e + 1) % n];
+        for (const Segment& s : edges) {
+            Fx p = s.p, q = s.q;
             if (p.y == q.y) continue;
             if (p.y > q.y) std::swap(p, q);
             // Half-open in y: the bottom end counts under the bottom rule, the top end otherwise.
@@ -159,26 +196,24 @@ void LassoRasterise(float* weights, int w, int h) {
     const int n = std::min<int>(P.Nbp, LASSO_MAX_POINTS);
     if (n <= 0) return;
     std::vector<Fx> outline(n), inner(n);
+    std::vector<LassoPoint> points(P.p, P.p + n), feather(n);
     for (int i = 0; i < n; i++)
         outline[i] = Snap(P.p[i]);
     if (!CL->FeatherOn) {
-        FillPolygon(outline, weights, w, h, 1.0f);
+        FillPolygon(Outline(points), weights, w, h, 1.0f);
         return;
     }
-    for (int i = 0; i < n; i++)
-        inner[i] = Snap(LassoFeatherPoint(&P, i, (float)CL->FeatherSize));
+    for (int i = 0; i < n; i++) {
+        feather[i] = LassoFeatherPoint(&P, i, (float)CL->FeatherSize);
+        inner[i] = Snap(feather[i]);
+    }
     for (int i = 0; i < n; i++) {
         const Fx p0 = outline[i], f0 = inner[i], p1 = outline[(i + 1) % n],
                  f1 = inner[(i + 1) % n];
-        if (LassoRasterRule & 4) {
-            FillTriangle(p1, p0, f1, 0, 0, 1, weights, w, h);
-            FillTriangle(p0, f0, f1, 0, 1, 1, weights, w, h);
-        } else {
-            FillTriangle(p1, p0, f0, 0, 0, 1, weights, w, h);
-            FillTriangle(p1, f0, f1, 0, 1, 1, weights, w, h);
-        }
+        FillTriangle(p1, p0, f1, 0, 0, 1, weights, w, h);
+        FillTriangle(p0, f0, f1, 0, 1, 1, weights, w, h);
     }
-    FillPolygon(inner, weights, w, h, 1.0f);
+    FillPolygon(Outline(feather), weights, w, h, 1.0f);
 }
 
 void LassoRender(void* buffer, int format, const float fill[4], const float background[4]) {
