@@ -29,8 +29,8 @@ std::vector<uint8_t> ReadPnm(const std::filesystem::path& p, int channels) {
 }
 
 void WritePnm(const std::filesystem::path& p, const uint8_t* data, int channels) {
-    std::string s = (channels == 3 ? "P6\n" : "P5\n") + std::to_string(W) + " " +
-                    std::to_string(H) + "\n255\n";
+    std::string s =
+        (channels == 3 ? "P6\n" : "P5\n") + std::to_string(W) + " " + std::to_string(H) + "\n255\n";
     s.append(reinterpret_cast<const char*>(data), (size_t)W * H * channels);
     testsupport::WriteFile(p, s);
 }
@@ -40,11 +40,27 @@ struct Plate : testing::Test {
     std::vector<uint8_t> plate;
     void SetUp() override {
         const auto ppm = dir / "plate.ppm";
-        ASSERT_EQ(RunProgram({"/usr/bin/convert", "-size", "200x150", "xc:rgb(25,45,190)",
-                              "-fill", "rgb(210,160,120)", "-draw", "circle 100,75 100,30",
-                              "-fill", "rgb(90,110,170)", "-draw", "rectangle 10,100 60,140",
-                              "-seed", "7", "-attenuate", "0.4", "+noise", "Gaussian", "-depth",
-                              "8", ppm.string()}),
+        ASSERT_EQ(RunProgram({"/usr/bin/convert",
+                              "-size",
+                              "200x150",
+                              "xc:rgb(25,45,190)",
+                              "-fill",
+                              "rgb(210,160,120)",
+                              "-draw",
+                              "circle 100,75 100,30",
+                              "-fill",
+                              "rgb(90,110,170)",
+                              "-draw",
+                              "rectangle 10,100 60,140",
+                              "-seed",
+                              "7",
+                              "-attenuate",
+                              "0.4",
+                              "+noise",
+                              "Gaussian",
+                              "-depth",
+                              "8",
+                              ppm.string()}),
                   0);
         plate = ReadPnm(ppm, 3);
     }
@@ -115,7 +131,8 @@ TEST_F(Plate, YuvAndHlsEqualNumpyOnTheConvertedPictures) {
     int y, u, v, h, l, s;
     IP_RGB_to_YUV_Pixel(25, 45, 190, &y, &u, &v);
     IP_RGB_to_HLS_Pixel(25, 45, 190, &h, &l, &s);
-    const float yuvKey[3] = {(float)y, (float)u, (float)v}, hlsKey[3] = {(float)h, (float)l, (float)s};
+    const float yuvKey[3] = {(float)y, (float)u, (float)v},
+                hlsKey[3] = {(float)h, (float)l, (float)s};
     Check(KEY_YUV, yuvKey, "yuv", yuv.data());
     Check(KEY_HLS, hlsKey, "hls", hls.data());
 }
@@ -131,8 +148,8 @@ TEST_F(Plate, BlendResultIsPamcompsComposite) {
         ChSetValue(r->rgb.lowTol[l], 20), ChSetValue(r->rgb.highTol[l], 20);
         ChSetValue(r->rgb.lowSoft[l], 40), ChSetValue(r->rgb.highSoft[l], 40);
     }
-    std::vector<uint8_t> back(W * H * 3), frontOut(W * H * 4), backOut(W * H * 4),
-        matte(W * H * 2), result(W * H * 3), display(W * H * 3);
+    std::vector<uint8_t> back(W * H * 3), frontOut(W * H * 4), backOut(W * H * 4), matte(W * H * 2),
+        result(W * H * 3), display(W * H * 3);
     for (int i = 0; i < W * H; i++)
         back[i * 3] = (uint8_t)(i % W), back[i * 3 + 1] = (uint8_t)(i / W), back[i * 3 + 2] = 90;
     KeyBuf = KeyBuffers{};

@@ -86,8 +86,10 @@ void DefaultSpill(Channel* c) {
 
 void DefaultMatte(KeyRecord* r, int which) {
     const float lmt = ClrGetLmt();
-    if (which == KEY_FRONT_CURVE) SetKeys(r->matteCurves[0], {{0.f, 0.f}, {lmt, lmt}});
-    else SetKeys(r->matteCurves[1], {{0.f, lmt}, {lmt, 0.f}});
+    if (which == KEY_FRONT_CURVE)
+        SetKeys(r->matteCurves[0], {{0.f, 0.f}, {lmt, lmt}});
+    else
+        SetKeys(r->matteCurves[1], {{0.f, lmt}, {lmt, 0.f}});
     ChUpdateSlopes(r->matteCurves[which]);
 }
 
@@ -166,8 +168,7 @@ int KeyCreateSpillCurves(Channel** children, ChannelEditorRecord** editor) {
         ChSetValueClipping(c, 1, 0, 100);
         ChSetFrameClipping(c, 1, 0, res);
         ChSetColour(c, kSpill[i].colour[0], kSpill[i].colour[1], kSpill[i].colour[2]);
-        ChSetSelectedColour(c, kSpill[i].selected[0], kSpill[i].selected[1],
-                            kSpill[i].selected[2]);
+        ChSetSelectedColour(c, kSpill[i].selected[0], kSpill[i].selected[1], kSpill[i].selected[2]);
         ChSetDefaultValue(c, 50);
         children[i] = c;
     }
@@ -212,14 +213,18 @@ int KeyCreateMatteCurves(Channel** children, ChannelEditorRecord** editor) {
 }
 
 void KeyDisposeSpillCurves(KeyRecord* r) {
-    if (r->suppEditor) CeDispose(&r->suppEditor);
-    else ChDispose(&r->suppCurves[KEY_ADJUST]);
+    if (r->suppEditor)
+        CeDispose(&r->suppEditor);
+    else
+        ChDispose(&r->suppCurves[KEY_ADJUST]);
     std::fill(r->suppCurves, r->suppCurves + 7, nullptr);
 }
 
 void KeyDisposeMatteCurves(KeyRecord* r) {
-    if (r->matteCurvesEditor) CeDispose(&r->matteCurvesEditor);
-    else ChDispose(&r->matteCurves[KEY_MATTE_CURVES]);
+    if (r->matteCurvesEditor)
+        CeDispose(&r->matteCurvesEditor);
+    else
+        ChDispose(&r->matteCurves[KEY_MATTE_CURVES]);
     std::fill(r->matteCurves, r->matteCurves + 3, nullptr);
 }
 
@@ -261,8 +266,7 @@ void KeySampleSpillCurves(KeyRecord* r) {
         KeySpillTable[5][i] = lum / 50.0f;
         for (int c = 0; c < 3; c++)
             KeySpillTable[2 + c][i] =
-                ChGetInterpolatedValue(r->suppCurves[KEY_RED + c], x) / 50.0f *
-                KeySpillTable[5][i];
+                ChGetInterpolatedValue(r->suppCurves[KEY_RED + c], x) / 50.0f * KeySpillTable[5][i];
     }
 }
 
@@ -309,13 +313,18 @@ int KeySpillHue(int r, int g, int b) {
     const int64_t K1 = (int64_t)res * 4096 / 3 + 2048, K2 = (int64_t)2 * res * 4096 / 3 + 2048;
     int64_t s;
     if (r < g) {
-        if (g < b) s = (int64_t)inv[b - r] * (r - g) + K2;
-        else if (b < r) s = (int64_t)inv[g - b] * (b - r) + K1;
-        else s = (int64_t)inv[g - r] * (b - r) + K1;
+        if (g < b)
+            s = (int64_t)inv[b - r] * (r - g) + K2;
+        else if (b < r)
+            s = (int64_t)inv[g - b] * (b - r) + K1;
+        else
+            s = (int64_t)inv[g - r] * (b - r) + K1;
     } else {
         if (g < b) {
-            if (b < r) s = (int64_t)inv[r - g] * (g - b) + (int64_t)res * 4096 + 2047;
-            else s = (int64_t)inv[b - g] * (r - g) + K2;
+            if (b < r)
+                s = (int64_t)inv[r - g] * (g - b) + (int64_t)res * 4096 + 2047;
+            else
+                s = (int64_t)inv[b - g] * (r - g) + K2;
         } else if (b < r) {
             s = (int64_t)inv[r - b] * (g - b) + 2048;
         } else {
@@ -343,8 +352,10 @@ void KeySpillPass(void* destination, const void* source) {
 void KeySuppressSpill(void* destination, const void* source) {
     KeyRecord* r = KeyCurrent;
     if (!r || !destination || !source) return;
-    if (r->curvesOn) KeySpillPass(destination, source);
-    else if (destination != source) std::memcpy(destination, source, (size_t)KeyFrameBytes(3));
+    if (r->curvesOn)
+        KeySpillPass(destination, source);
+    else if (destination != source)
+        std::memcpy(destination, source, (size_t)KeyFrameBytes(3));
 }
 
 void KeyRefreshFront() {

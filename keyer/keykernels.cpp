@@ -59,7 +59,9 @@ struct Counts {
     Counts() : on(!KeyRun.processing && !KeyRun.scrub), res(ClrGetRes()) {
         if (on) partial.assign((size_t)MpForkNumProcs() * res, 0);
     }
-    uint32_t* Mine() { return on ? partial.data() + (size_t)std::max(0, MpForkMyId()) * res : nullptr; }
+    uint32_t* Mine() {
+        return on ? partial.data() + (size_t)std::max(0, MpForkMyId()) * res : nullptr;
+    }
     void Sum() {
         if (!on) return;
         std::memset(KeyHistogram, 0, sizeof KeyHistogram);
@@ -177,7 +179,8 @@ void KeyUpdateRangeTables() {
         const float sl = ChGetCurrentValue(s->lowSoft[l]), sh = ChGetCurrentValue(s->highSoft[l]);
         if (r->keyRange == KEY_HLS && l == 0)
             KeyBuildHueTable(KeyRangeTable[l], f->flag[l], v, tl, th, sl, sh);
-        else KeyBuildRangeTable(KeyRangeTable[l], f->flag[l], v, tl, th, sl, sh);
+        else
+            KeyBuildRangeTable(KeyRangeTable[l], f->flag[l], v, tl, th, sl, sh);
     }
     KeyMark.key = 1;
 }
@@ -188,10 +191,9 @@ void KeyUpdateLevelTable() {
     const int res = ClrGetRes(), lmt = ClrGetLmt();
     for (int i = 0; i < res; i++)
         KeyLevelTable[i] = (uint16_t)i;
-    CorrRenderComputeHistLut(KeyLevelTable, (int)ChGetCurrentValue(r->histoMinIn),
-                             (int)ChGetCurrentValue(r->histoMaxIn),
-                             (int)ChGetCurrentValue(r->histoMinOut),
-                             (int)ChGetCurrentValue(r->histoMaxOut), lmt);
+    CorrRenderComputeHistLut(
+        KeyLevelTable, (int)ChGetCurrentValue(r->histoMinIn), (int)ChGetCurrentValue(r->histoMaxIn),
+        (int)ChGetCurrentValue(r->histoMinOut), (int)ChGetCurrentValue(r->histoMaxOut), lmt);
     const float g = (float)(ChGetCurrentValue(r->gain) / 100.0);
     const float lift = ChGetCurrentValue(r->lift);
     for (int i = 0; i < res; i++) {
@@ -215,8 +217,10 @@ void KeyRangeKeyPass(const void* keyIn, void* matte, int noKey, const uint16_t* 
     const int bits = ClrGetBitPerChnl();
     if (noKey) {
         KeyDepth();
-        if (bits == 8) MpForkVar(FillLimit<uint8_t, 0>, IP_FramePixelSize, (uint8_t*)matte);
-        else MpForkVar(FillLimit<uint16_t, 4>, IP_FramePixelSize, (uint16_t*)matte);
+        if (bits == 8)
+            MpForkVar(FillLimit<uint8_t, 0>, IP_FramePixelSize, (uint8_t*)matte);
+        else
+            MpForkVar(FillLimit<uint16_t, 4>, IP_FramePixelSize, (uint16_t*)matte);
         return;
     }
     Counts counts;
@@ -252,8 +256,8 @@ void KeyChannelKeyPass(const void* keyIn, void* matte, const float* table) {
                 ChannelRows<uint8_t, 0>((const uint8_t*)keyIn, (uint8_t*)matte, table, key, more,
                                         counts.Mine());
             else
-                ChannelRows<uint16_t, 4>((const uint16_t*)keyIn, (uint16_t*)matte, table, key,
-                                         more, counts.Mine());
+                ChannelRows<uint16_t, 4>((const uint16_t*)keyIn, (uint16_t*)matte, table, key, more,
+                                         counts.Mine());
         });
     }
     counts.Sum();

@@ -11,8 +11,8 @@ constexpr int KEY_MAX_RES = 4096;
 extern uint16_t KeyRangeTable[3][4 * KEY_MAX_RES]; // in letter order of the key method
 extern float KeyChanTable[KEY_MAX_RES];
 extern uint16_t KeyLevelTable[KEY_MAX_RES];
-extern uint32_t KeyHistogram[KEY_MAX_RES]; // raw matte values of the last interactive key pass
-extern float KeyProportion[KEY_MAX_RES];   // k / limit
+extern uint32_t KeyHistogram[KEY_MAX_RES];  // raw matte values of the last interactive key pass
+extern float KeyProportion[KEY_MAX_RES];    // k / limit
 extern uint16_t KeyComplement[KEY_MAX_RES]; // limit - k
 extern uint16_t KeyShrinkTable[KEY_MAX_RES], KeyGrowTable[KEY_MAX_RES];
 

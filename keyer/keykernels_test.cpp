@@ -91,8 +91,8 @@ void Flat(Channel* c, float v) {
 std::vector<uint8_t> Spill(KeyRecord* r, std::vector<uint8_t> px) {
     KeySampleSpillCurves(r);
     std::vector<uint8_t> out(px.size());
-    IP_Init(nullptr, nullptr, (int)px.size() / 3, 1, (int)px.size() / 3, 0, 0, 0, 0, 0, 0, 0, 0,
-            0, 0, 0, 0, 0, 0, 0, 0, 0);
+    IP_Init(nullptr, nullptr, (int)px.size() / 3, 1, (int)px.size() / 3, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+            0, 0, 0, 0, 0, 0, 0, 0);
     KeySpillPass(out.data(), px.data());
     return out;
 }

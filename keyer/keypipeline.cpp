@@ -147,8 +147,8 @@ void Views(const uint16_t* colour) {
         View<uint8_t, 0>((const uint8_t*)KeyBuf.frontOut, (const uint8_t*)KeyBuf.backOut, colour,
                          (uint8_t*)KeyBuf.result, r->punch);
     else
-        View<uint16_t, 4>((const uint16_t*)KeyBuf.frontOut, (const uint16_t*)KeyBuf.backOut,
-                          colour, (uint16_t*)KeyBuf.result, r->punch);
+        View<uint16_t, 4>((const uint16_t*)KeyBuf.frontOut, (const uint16_t*)KeyBuf.backOut, colour,
+                          (uint16_t*)KeyBuf.result, r->punch);
 }
 
 void ShrinkOrGrow(KeyRecord* r) {
@@ -158,8 +158,10 @@ void ShrinkOrGrow(KeyRecord* r) {
     const float n = w > 0 ? w : -w;
     for (int passes = 0; (float)passes < n; passes++) {
         KeyBoxFilter(KeyBuf.matte, 1, 1, KeyBuf.matte);
-        if (KeyDepth() == 8) MapMatte<uint8_t, 0>((uint8_t*)KeyBuf.matte, table);
-        else MapMatte<uint16_t, 4>((uint16_t*)KeyBuf.matte, table);
+        if (KeyDepth() == 8)
+            MapMatte<uint8_t, 0>((uint8_t*)KeyBuf.matte, table);
+        else
+            MapMatte<uint16_t, 4>((uint16_t*)KeyBuf.matte, table);
     }
 }
 
@@ -167,8 +169,10 @@ void ErodeStep(KeyRecord* r) {
     const int e = (int)ChGetCurrentValue(r->erodeWidth);
     if (!r->erodeOn || e == 0 || !KeyBuf.result) return;
     KeyBoxFilter(KeyBuf.matte, e, e, KeyBuf.result);
-    if (KeyDepth() == 8) Erode<uint8_t, 0>((uint8_t*)KeyBuf.matte, (const uint8_t*)KeyBuf.result);
-    else Erode<uint16_t, 4>((uint16_t*)KeyBuf.matte, (const uint16_t*)KeyBuf.result);
+    if (KeyDepth() == 8)
+        Erode<uint8_t, 0>((uint8_t*)KeyBuf.matte, (const uint8_t*)KeyBuf.result);
+    else
+        Erode<uint16_t, 4>((uint16_t*)KeyBuf.matte, (const uint16_t*)KeyBuf.result);
 }
 
 } // namespace
@@ -195,7 +199,8 @@ void KeyComputeMatte() {
         ErodeStep(r);
         const int bw = (int)ChGetCurrentValue(r->matteBlurWidth);
         const int bh = (int)ChGetCurrentValue(r->matteBlurHeight);
-        if (r->matteFilter && (bw != 0 || bh != 0)) KeyBoxFilter(KeyBuf.matte, bw, bh, KeyBuf.matte);
+        if (r->matteFilter && (bw != 0 || bh != 0))
+            KeyBoxFilter(KeyBuf.matte, bw, bh, KeyBuf.matte);
         KeyMark.apply = 1;
         KeyMark.key = 0;
         KeyMark.display = 1;
@@ -209,9 +214,9 @@ void KeyComputeMatte() {
     if (KeyMark.apply || KeyMark.mask) {
         if (KeyRun.indirect) {
             const int side = KeyRun.frontSide ? KEY_SIDE_FRONT : KEY_SIDE_BACK;
-            const uint16_t* curve =
-                KeyRun.useMatteCurves ? (side == KEY_SIDE_FRONT ? KeyFrontCurve : KeyBackCurve)
-                                      : nullptr;
+            const uint16_t* curve = KeyRun.useMatteCurves
+                                        ? (side == KEY_SIDE_FRONT ? KeyFrontCurve : KeyBackCurve)
+                                        : nullptr;
             KeyApplyMatte(side, KeyBuf.matte, KeyBuf.matte, 1, KeyBuf.mask, curve);
             KeyMark.apply = 0;
         } else {
@@ -312,7 +317,8 @@ void KeyExpandToRGBA(void* destination, const void* source, int alphaFlag, int a
     else if (bits == 12 || bits == 16)
         MpForkVar(ExpandSlice<uint16_t, 4>, IP_FramePixelSize, (uint16_t*)destination,
                   (const uint16_t*)source, alphaFlag, alphaValue);
-    else KeyDepth();
+    else
+        KeyDepth();
 }
 
 void KeyFilterKeyIn() {
@@ -365,7 +371,8 @@ void KeyMaskRender() {
     LassoSet(r->maskLasso);
     LassoSetFeather(r->featherOn, (float)r->featherWidth);
     static const float one[4] = {1, 1, 1, 0}, zero[4] = {0, 0, 0, 0};
-    if (r->maskMode == 0 || r->maskMode == 1) LassoRender(KeyBuf.mask, CLR_FMT_MONO, one, zero);
+    if (r->maskMode == 0 || r->maskMode == 1)
+        LassoRender(KeyBuf.mask, CLR_FMT_MONO, one, zero);
     else if (r->maskMode == 2 || r->maskMode == 3)
         LassoRender(KeyBuf.mask, CLR_FMT_MONO, zero, one);
     if (r->maskFilter)

@@ -33,8 +33,8 @@ struct IndirectRun {
     }
 };
 
-void ProcessMatte(KeyRecord* r, const void* image, void* work1, void* work2, void* matte,
-                  int frame, int useCurves) {
+void ProcessMatte(KeyRecord* r, const void* image, void* work1, void* work2, void* matte, int frame,
+                  int useCurves) {
     if (!r || !image || !work1 || !work2 || !matte) return;
     KeyCurrent = r;
     IndirectRun run(r, useCurves);
@@ -54,8 +54,10 @@ void ProcessMatte(KeyRecord* r, const void* image, void* work1, void* work2, voi
         LassoSet(r->maskLasso);
         LassoSetModified(1);
     }
-    if (r->keyRange == KEY_CHANNEL) KeyUpdateChanTable();
-    else KeyUpdateRangeTables();
+    if (r->keyRange == KEY_CHANNEL)
+        KeyUpdateChanTable();
+    else
+        KeyUpdateRangeTables();
     KeyUpdateLevelTable();
     // The curves in the tables must be this record's as they are now.
     if (useCurves && KeyMatteCurvesStale(r)) KeySampleMatteCurves(r);

@@ -8,13 +8,13 @@
 #include <random>
 
 #include "base/error.h"
-#include "tasks/mpfork.h"
 #include "channel/channel.h"
 #include "keyer/keycurves.h"
 #include "keyer/keykernels.h"
 #include "keyer/keypipeline.h"
 #include "keyer/keystate.h"
 #include "keyer/keytest.h"
+#include "tasks/mpfork.h"
 
 namespace {
 
@@ -25,20 +25,25 @@ constexpr int W = 48, H = 32;
 struct Plate {
     int bits;
     std::vector<uint16_t> image, work1, work2, matte;
-    explicit Plate(int b) : bits(b), image(W * H * 3), work1(W * H * 3), work2(W * H * 3),
-                            matte(W * H * 2) {
+    explicit Plate(int b)
+        : bits(b), image(W * H * 3), work1(W * H * 3), work2(W * H * 3), matte(W * H * 2) {
         const int s = bits == 12 ? 16 : 1;
         for (int y = 0; y < H; y++)
             for (int x = 0; x < W; x++) {
                 int rgb[3] = {20, 40, 200};
-                if (x >= W / 2) rgb[0] = rgb[1] = rgb[2] = 120;
-                else if (x == W / 2 - 1) rgb[0] = 70, rgb[1] = 80, rgb[2] = 160;
-                for (int c = 0; c < 3; c++) Set(image, (y * W + x) * 3 + c, rgb[c] * s);
+                if (x >= W / 2)
+                    rgb[0] = rgb[1] = rgb[2] = 120;
+                else if (x == W / 2 - 1)
+                    rgb[0] = 70, rgb[1] = 80, rgb[2] = 160;
+                for (int c = 0; c < 3; c++)
+                    Set(image, (y * W + x) * 3 + c, rgb[c] * s);
             }
     }
     void Set(std::vector<uint16_t>& v, int i, int value) {
-        if (bits == 8) reinterpret_cast<uint8_t*>(v.data())[i] = (uint8_t)value;
-        else v[i] = (uint16_t)value;
+        if (bits == 8)
+            reinterpret_cast<uint8_t*>(v.data())[i] = (uint8_t)value;
+        else
+            v[i] = (uint16_t)value;
     }
     int Get(const std::vector<uint16_t>& v, int i) const {
         return bits == 8 ? reinterpret_cast<const uint8_t*>(v.data())[i] : v[i] >> 4;
@@ -49,7 +54,8 @@ struct Plate {
     }
     std::vector<int> Matte() const {
         std::vector<int> m(W * H);
-        for (int i = 0; i < W * H; i++) m[i] = Get(matte, i);
+        for (int i = 0; i < W * H; i++)
+            m[i] = Get(matte, i);
         return m;
     }
 };
@@ -252,7 +258,8 @@ TEST(KeyInterface, ProcessFront) {
     for (uint16_t v : out)
         ASSERT_EQ(v, 0x5a5a) << "out is left as it was";
     r->curvesOn = 1;
-    for (ChannelKeyRecord& k : r->suppCurves[KEY_SUPPRESS]->keys) k.value = 25;
+    for (ChannelKeyRecord& k : r->suppCurves[KEY_SUPPRESS]->keys)
+        k.value = 25;
     r->suppCurves[KEY_SUPPRESS]->keysChanged = 1;
     EXPECT_EQ(KeyProcessFront(r, p.image.data(), nullptr, out.data(), scratch.data(), 1), 1);
     EXPECT_EQ(p.Get(out, 2), 20) << "blue limited to min(red, green)";
@@ -289,7 +296,8 @@ TEST(KeyInterface, SameOnAnyNumberOfProcessors) {
                 EXPECT_EQ(hist, firstHist) << bits << " bits, " << procs << " processors";
             }
             uint64_t total = 0;
-            for (uint32_t h : hist) total += h;
+            for (uint32_t h : hist)
+                total += h;
             EXPECT_EQ(total, (uint64_t)W * H);
         }
     }

@@ -92,13 +92,13 @@ Channel* BuildTree(KeyRecord* r) {
         for (int l = 0; l < 3; l++) {
             k->letterGroup[l] = b.Group(k->spaceGroup, kLetters[s][l]);
             NumericRecord* rv = v.range[s][l];
-            k->lowSoft[l] = b.Leaf(k->letterGroup[l], "Low_Soft", 0, true, 0, 10000,
-                                   &rv[KEY_LOW_SOFT]);
+            k->lowSoft[l] =
+                b.Leaf(k->letterGroup[l], "Low_Soft", 0, true, 0, 10000, &rv[KEY_LOW_SOFT]);
             k->lowTol[l] = b.Leaf(k->letterGroup[l], "Low_Tol", 0, true, 0, lmt, &rv[KEY_LOW_TOL]);
             k->highTol[l] =
                 b.Leaf(k->letterGroup[l], "High_Tol", 0, true, 0, lmt, &rv[KEY_HIGH_TOL]);
-            k->highSoft[l] = b.Leaf(k->letterGroup[l], "High_Soft", 0, true, 0, 10000,
-                                    &rv[KEY_HIGH_SOFT]);
+            k->highSoft[l] =
+                b.Leaf(k->letterGroup[l], "High_Soft", 0, true, 0, 10000, &rv[KEY_HIGH_SOFT]);
         }
     }
     r->chanGroup = b.Group(r->keyRangeGroup, "CHAN");
@@ -109,10 +109,8 @@ Channel* BuildTree(KeyRecord* r) {
     r->erodeWidth = b.Leaf(r->keyMatteGroup, "Erode_Width", 1, true, 1, 100, &v.erodeWidth);
     r->shrinkWidth = b.Leaf(r->keyMatteGroup, "Shrink_Width", 1, true, -10, 10, &v.shrinkWidth);
     r->histoMinIn = b.Leaf(r->keyMatteGroup, "Histo_Min_In", 0, true, 0, lmt, &v.histoMinInput);
-    r->histoMaxIn =
-        b.Leaf(r->keyMatteGroup, "Histo_Max_In", lmt, true, 0, lmt, &v.histoMaxInput);
-    r->histoMinOut =
-        b.Leaf(r->keyMatteGroup, "Histo_Min_Out", 0, true, 0, lmt, &v.histoMinOutput);
+    r->histoMaxIn = b.Leaf(r->keyMatteGroup, "Histo_Max_In", lmt, true, 0, lmt, &v.histoMaxInput);
+    r->histoMinOut = b.Leaf(r->keyMatteGroup, "Histo_Min_Out", 0, true, 0, lmt, &v.histoMinOutput);
     r->histoMaxOut =
         b.Leaf(r->keyMatteGroup, "Histo_Max_Out", lmt, true, 0, lmt, &v.histoMaxOutput);
     r->matteBlurWidth =
@@ -122,8 +120,7 @@ Channel* BuildTree(KeyRecord* r) {
     r->keyMaskGroup = b.Group(root, "Key_Mask");
     r->shapes = b.Leaf(r->keyMaskGroup, "Shapes", 0, false, 0, 0, nullptr);
     if (r->shapes) ChSetUpdateCallback(r->shapes, UpdateCallback, nullptr);
-    r->maskBlurWidth =
-        b.Leaf(r->keyMaskGroup, "Blur_Width", 1, true, 0, 1000, &v.maskFilterWidth);
+    r->maskBlurWidth = b.Leaf(r->keyMaskGroup, "Blur_Width", 1, true, 0, 1000, &v.maskFilterWidth);
     r->maskBlurHeight =
         b.Leaf(r->keyMaskGroup, "Blur_Height", 1, true, 0, 1000, &v.maskFilterHeight);
     ChSetCollapsed(root, 0);
@@ -138,8 +135,10 @@ Channel* BuildTree(KeyRecord* r) {
 // Frees whatever a record holds (also a half-built one), then the record.
 void FreeRecord(KeyRecord* r) {
     HistDispose(&r->hist);
-    if (r->channelEditor) CeDispose(&r->channelEditor);
-    else ChDispose(&r->keyerRoot);
+    if (r->channelEditor)
+        CeDispose(&r->channelEditor);
+    else
+        ChDispose(&r->keyerRoot);
     CorrDispose(&r->frontCorr);
     LassoDeallocate(&r->maskLasso);
     LassoDeallocate(&r->cropLasso);

@@ -150,62 +150,134 @@ void WriteBody(FILE* f, KeyRecord* r) {
 }
 
 enum {
-    W_KEYRANGE, W_FRONTSLIP, W_BACKSLIP, W_KEYINSLIP, W_PUNCH, W_CROPX1, W_CROPY1, W_CROPX2,
-    W_CROPY2, W_DISPLAYMODE, W_CHANCHANNEL, W_CURVESSUPP, W_MASKMODE,
-    W_KEYINFILTER, W_CROPON, W_RGBKEYSET, W_RGBR, W_RGBG, W_RGBB, W_YUVKEYSET, W_YUVY, W_YUVU,
-    W_YUVV, W_HLSKEYSET, W_HLSH, W_HLSL, W_HLSS, W_CHANMORE, W_SHRINKON, W_ERODEON, W_INVERTON,
-    W_CCFRONTON, W_MASKON, W_MATTEFILTER, W_MASKFILTER,
-    W_COMPCOLOR, W_FRAMES, W_CURVESON, W_ANIMATION, W_MATTECURVES, W_FRAMEWIDTH, W_FRAMEHEIGHT,
-    W_CHANNELEND, W_END,
+    W_KEYRANGE,
+    W_FRONTSLIP,
+    W_BACKSLIP,
+    W_KEYINSLIP,
+    W_PUNCH,
+    W_CROPX1,
+    W_CROPY1,
+    W_CROPX2,
+    W_CROPY2,
+    W_DISPLAYMODE,
+    W_CHANCHANNEL,
+    W_CURVESSUPP,
+    W_MASKMODE,
+    W_KEYINFILTER,
+    W_CROPON,
+    W_RGBKEYSET,
+    W_RGBR,
+    W_RGBG,
+    W_RGBB,
+    W_YUVKEYSET,
+    W_YUVY,
+    W_YUVU,
+    W_YUVV,
+    W_HLSKEYSET,
+    W_HLSH,
+    W_HLSL,
+    W_HLSS,
+    W_CHANMORE,
+    W_SHRINKON,
+    W_ERODEON,
+    W_INVERTON,
+    W_CCFRONTON,
+    W_MASKON,
+    W_MATTEFILTER,
+    W_MASKFILTER,
+    W_COMPCOLOR,
+    W_FRAMES,
+    W_CURVESON,
+    W_ANIMATION,
+    W_MATTECURVES,
+    W_FRAMEWIDTH,
+    W_FRAMEHEIGHT,
+    W_CHANNELEND,
+    W_END,
 };
 const char* const kWords[] = {
-    "KeyRange", "FrontSlip", "BackSlip", "KeyInSlip", "Punch", "CropX1", "CropY1", "CropX2",
-    "CropY2", "DisplayMode", "CHANChannel", "CurvesSupp", "MaskMode",
-    "KeyInFilter", "CropOn", "RGBKeySet", "RGBRFlag", "RGBGFlag", "RGBBFlag", "YUVKeySet",
-    "YUVYFlag", "YUVUFlag", "YUVVFlag", "HLSKeySet", "HLSHFlag", "HLSLFlag", "HLSSFlag",
-    "CHANMore", "ShrinkOn", "ErodeOn", "InvertOn", "CCFrontOn", "MaskOn", "MatteFilter",
-    "MaskFilter",
-    "CompColor", "Frames", "CurvesOn", "Animation", "MatteCurves", "FrameWidth", "FrameHeight",
-    "ChannelEnd", "End", nullptr};
+    "KeyRange",   "FrontSlip",   "BackSlip",  "KeyInSlip",   "Punch",       "CropX1",
+    "CropY1",     "CropX2",      "CropY2",    "DisplayMode", "CHANChannel", "CurvesSupp",
+    "MaskMode",   "KeyInFilter", "CropOn",    "RGBKeySet",   "RGBRFlag",    "RGBGFlag",
+    "RGBBFlag",   "YUVKeySet",   "YUVYFlag",  "YUVUFlag",    "YUVVFlag",    "HLSKeySet",
+    "HLSHFlag",   "HLSLFlag",    "HLSSFlag",  "CHANMore",    "ShrinkOn",    "ErodeOn",
+    "InvertOn",   "CCFrontOn",   "MaskOn",    "MatteFilter", "MaskFilter",  "CompColor",
+    "Frames",     "CurvesOn",    "Animation", "MatteCurves", "FrameWidth",  "FrameHeight",
+    "ChannelEnd", "End",         nullptr};
 static_assert(sizeof kWords / sizeof kWords[0] == 45, "44 keywords");
 
 int32_t* IntField(KeyRecord* r, int w) {
     switch (w) {
-    case W_KEYRANGE: return &r->keyRange;
-    case W_FRONTSLIP: return &r->frontSlip;
-    case W_BACKSLIP: return &r->backSlip;
-    case W_KEYINSLIP: return &r->keyInSlip;
-    case W_PUNCH: return &r->punch;
-    case W_CROPX1: return &r->cropX1;
-    case W_CROPY1: return &r->cropY1;
-    case W_CROPX2: return &r->cropX2;
-    case W_CROPY2: return &r->cropY2;
-    case W_DISPLAYMODE: return &r->displayMode;
-    case W_CHANCHANNEL: return &r->chanChannel;
-    case W_CURVESSUPP: return &r->curvesSupp;
-    case W_MASKMODE: return &r->maskMode;
-    case W_KEYINFILTER: return &r->keyInFilter;
-    case W_CROPON: return &r->cropOn;
-    case W_RGBKEYSET: return &r->rgbFlags.keySet;
-    case W_RGBR: return &r->rgbFlags.flag[0];
-    case W_RGBG: return &r->rgbFlags.flag[1];
-    case W_RGBB: return &r->rgbFlags.flag[2];
-    case W_YUVKEYSET: return &r->yuvFlags.keySet;
-    case W_YUVY: return &r->yuvFlags.flag[0];
-    case W_YUVU: return &r->yuvFlags.flag[1];
-    case W_YUVV: return &r->yuvFlags.flag[2];
-    case W_HLSKEYSET: return &r->hlsFlags.keySet;
-    case W_HLSH: return &r->hlsFlags.flag[0];
-    case W_HLSL: return &r->hlsFlags.flag[1];
-    case W_HLSS: return &r->hlsFlags.flag[2];
-    case W_CHANMORE: return &r->chanMore;
-    case W_SHRINKON: return &r->shrinkOn;
-    case W_ERODEON: return &r->erodeOn;
-    case W_INVERTON: return &r->invertOn;
-    case W_CCFRONTON: return &r->ccFrontOn;
-    case W_MASKON: return &r->maskOn;
-    case W_MATTEFILTER: return &r->matteFilter;
-    case W_MASKFILTER: return &r->maskFilter;
+    case W_KEYRANGE:
+        return &r->keyRange;
+    case W_FRONTSLIP:
+        return &r->frontSlip;
+    case W_BACKSLIP:
+        return &r->backSlip;
+    case W_KEYINSLIP:
+        return &r->keyInSlip;
+    case W_PUNCH:
+        return &r->punch;
+    case W_CROPX1:
+        return &r->cropX1;
+    case W_CROPY1:
+        return &r->cropY1;
+    case W_CROPX2:
+        return &r->cropX2;
+    case W_CROPY2:
+        return &r->cropY2;
+    case W_DISPLAYMODE:
+        return &r->displayMode;
+    case W_CHANCHANNEL:
+        return &r->chanChannel;
+    case W_CURVESSUPP:
+        return &r->curvesSupp;
+    case W_MASKMODE:
+        return &r->maskMode;
+    case W_KEYINFILTER:
+        return &r->keyInFilter;
+    case W_CROPON:
+        return &r->cropOn;
+    case W_RGBKEYSET:
+        return &r->rgbFlags.keySet;
+    case W_RGBR:
+        return &r->rgbFlags.flag[0];
+    case W_RGBG:
+        return &r->rgbFlags.flag[1];
+    case W_RGBB:
+        return &r->rgbFlags.flag[2];
+    case W_YUVKEYSET:
+        return &r->yuvFlags.keySet;
+    case W_YUVY:
+        return &r->yuvFlags.flag[0];
+    case W_YUVU:
+        return &r->yuvFlags.flag[1];
+    case W_YUVV:
+        return &r->yuvFlags.flag[2];
+    case W_HLSKEYSET:
+        return &r->hlsFlags.keySet;
+    case W_HLSH:
+        return &r->hlsFlags.flag[0];
+    case W_HLSL:
+        return &r->hlsFlags.flag[1];
+    case W_HLSS:
+        return &r->hlsFlags.flag[2];
+    case W_CHANMORE:
+        return &r->chanMore;
+    case W_SHRINKON:
+        return &r->shrinkOn;
+    case W_ERODEON:
+        return &r->erodeOn;
+    case W_INVERTON:
+        return &r->invertOn;
+    case W_CCFRONTON:
+        return &r->ccFrontOn;
+    case W_MASKON:
+        return &r->maskOn;
+    case W_MATTEFILTER:
+        return &r->matteFilter;
+    case W_MASKFILTER:
+        return &r->maskFilter;
     }
     return nullptr;
 }
@@ -213,15 +285,22 @@ int32_t* IntField(KeyRecord* r, int w) {
 // The enumerations a file may hold, so no later step meets a method or mode it does not know.
 bool InRange(int w, int v) {
     switch (w) {
-    case W_KEYRANGE: return v >= 0 && v <= 3;
-    case W_DISPLAYMODE: return v >= 0 && v <= 6;
-    case W_CHANCHANNEL: return v >= 0 && v <= 2;
-    case W_CURVESSUPP: return v == 0 || v == 1;
-    case W_PUNCH: return v == 0 || v == 1;
-    case W_MASKMODE: return v >= 0 && v <= 3;
+    case W_KEYRANGE:
+        return v >= 0 && v <= 3;
+    case W_DISPLAYMODE:
+        return v >= 0 && v <= 6;
+    case W_CHANCHANNEL:
+        return v >= 0 && v <= 2;
+    case W_CURVESSUPP:
+        return v == 0 || v == 1;
+    case W_PUNCH:
+        return v == 0 || v == 1;
+    case W_MASKMODE:
+        return v >= 0 && v <= 3;
     case W_FRONTSLIP:
     case W_BACKSLIP:
-    case W_KEYINSLIP: return v >= -10000 && v <= 10000;
+    case W_KEYINSLIP:
+        return v >= -10000 && v <= 10000;
     }
     return true;
 }
@@ -234,7 +313,8 @@ bool ReadBody(FILE* f, KeyRecord* r, int* storedW, int* storedH) {
             int v;
             if (!ChGetString(s, word) || !KeyParseInt(word, &v))
                 return ChTokenFail(s, "a whole number expected after \"%s\"", kWords[w]), -1;
-            if (!InRange(w, v)) return ChTokenFail(s, "\"%s\" %d is out of range", kWords[w], v), -1;
+            if (!InRange(w, v))
+                return ChTokenFail(s, "\"%s\" %d is out of range", kWords[w], v), -1;
             if (w == W_FRAMES) return 0;
             if (w == W_FRAMEWIDTH || w == W_FRAMEHEIGHT) {
                 if (v < 0 || v > 32767) return ChTokenFail(s, "bad frame size %d", v), -1;
@@ -297,8 +377,8 @@ void Convert(KeyRecord* r, float scale, int storedW, int storedH) {
         ChScaleTruncateValues(c, scale);
         c->value = v;
     }
-    const float factor = std::fabs(scale - (float)lmt) < 0.0001f ? (float)(lmt + 1)
-                                                               : (float)(lmt + 1) / 256.0f;
+    const float factor =
+        std::fabs(scale - (float)lmt) < 0.0001f ? (float)(lmt + 1) : (float)(lmt + 1) / 256.0f;
     for (int i = 0; i < 6; i++) {
         Channel* c = r->suppCurves[i];
         for (ChannelKeyRecord& k : c->keys) {
@@ -352,8 +432,8 @@ bool Finite(Channel* root) {
     for (Channel* c = root; c; c = ChGetNext(root, c, nullptr)) {
         if (!std::isfinite(c->value)) return false;
         for (const ChannelKeyRecord& k : c->keys)
-            if (!std::isfinite(k.frame) || !std::isfinite(k.value) ||
-                !std::isfinite(k.leftSlope) || !std::isfinite(k.rightSlope))
+            if (!std::isfinite(k.frame) || !std::isfinite(k.value) || !std::isfinite(k.leftSlope) ||
+                !std::isfinite(k.rightSlope))
                 return false;
     }
     return true;
@@ -437,8 +517,8 @@ int KeyLoadSetup(KeyRecord* record, const char* path) {
         !ChGetString(f, word) || !KeyParseFloat(word, &version)) {
         Fail("not a keyer setup (no \"KeyFileVersion\")");
     } else if (version > 1.2001f) {
-        std::snprintf(errorText, sizeof errorText, "setup version %g is newer than this program reads",
-                      (double)version);
+        std::snprintf(errorText, sizeof errorText,
+                      "setup version %g is newer than this program reads", (double)version);
     } else {
         ChGetLine(f);
         ChGetLine(f);

@@ -100,8 +100,8 @@ bool CommaLocale(const TempDir& dir) {
     if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) return true;
     const std::string where = (dir / "locales").string();
     std::filesystem::create_directories(where);
-    if (testsupport::RunProgram({"/usr/bin/localedef", "-i", "de_DE", "-f", "UTF-8",
-                                 where + "/de_DE.UTF-8"}) != 0)
+    if (testsupport::RunProgram(
+            {"/usr/bin/localedef", "-i", "de_DE", "-f", "UTF-8", where + "/de_DE.UTF-8"}) != 0)
         return false;
     setenv("LOCPATH", where.c_str(), 1);
     return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
@@ -129,8 +129,10 @@ TEST_F(Setup, SaveLoadSaveIsIdenticalInAnyLocale) {
         EXPECT_EQ(ChGetCurrentValue(b->frontCorr->saturation[0]), 70);
         EXPECT_EQ(KeyCurrent, b.r);
         std::setlocale(LC_NUMERIC, "C");
-        if (std::string(locale) == "C") WriteFile(dir / "c.key", Body(dir / "a.key"));
-        else EXPECT_EQ(Body(dir / "a.key"), ReadFile(dir / "c.key")) << "the same bytes in both";
+        if (std::string(locale) == "C")
+            WriteFile(dir / "c.key", Body(dir / "a.key"));
+        else
+            EXPECT_EQ(Body(dir / "a.key"), ReadFile(dir / "c.key")) << "the same bytes in both";
     }
 }
 
@@ -217,14 +219,14 @@ TEST_F(Setup, RefusedFilesLeaveTheRecordAsItWas) {
         return t.replace(at, std::strlen(from), to);
     };
     const std::string bad[] = {
-        text.substr(0, text.find("MatteCurves")),          // no MatteCurves, no End
-        text.substr(0, text.rfind("End")),                 // no final End
-        edit("KeyRange 0", "KeyRange zero"),               // not a number
-        edit("KeyRange 0", "KeyRange 7"),                  // no such method
-        edit("CompColor 1.000000", "CompColor nan"),       // not finite
+        text.substr(0, text.find("MatteCurves")),    // no MatteCurves, no End
+        text.substr(0, text.rfind("End")),           // no final End
+        edit("KeyRange 0", "KeyRange zero"),         // not a number
+        edit("KeyRange 0", "KeyRange 7"),            // no such method
+        edit("CompColor 1.000000", "CompColor nan"), // not finite
         edit("CompColor 1.000000", "CompColor inf"),
-        edit("KeyFileVersion 1.2", "KeyFileVersion 7.5"),  // a newer version
-        edit("KeyFileVersion", "CorrectFileVersion"),      // not a keyer setup
+        edit("KeyFileVersion 1.2", "KeyFileVersion 7.5"), // a newer version
+        edit("KeyFileVersion", "CorrectFileVersion"),     // not a keyer setup
         edit("Value 90", "Value nan"),
     };
     KeyRec r;

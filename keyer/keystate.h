@@ -32,18 +32,18 @@ extern KeyRunFlags KeyRun;
 // Work buffers, frame-sized at the program's depth. The mask buffer follows the matte: a matte
 // buffer holds two one-channel frames.
 struct KeyBuffers {
-    void* rawFront;   // 3 channels
-    void* spill;      // 3 channels: the front after spill suppression
-    void* rawBack;    // 3 channels
-    void* keyIn;      // 3 channels: the image to key
-    void* keyFilter;  // 3 channels: the key-in after its blur
-    void* conversion; // 3 channels: the key source in YUV or HLS
-    void* matte;      // 1 channel
-    void* mask;       // 1 channel
-    void* frontOut;   // 4 channels: front colours, front matte in alpha
-    void* backOut;    // 4 channels: back colours, back matte in alpha
-    void* display;    // 3 channels: the grey matte
-    void* result;     // 3 channels: the result or comp view; the erode step's scratch
+    void* rawFront;            // 3 channels
+    void* spill;               // 3 channels: the front after spill suppression
+    void* rawBack;             // 3 channels
+    void* keyIn;               // 3 channels: the image to key
+    void* keyFilter;           // 3 channels: the key-in after its blur
+    void* conversion;          // 3 channels: the key source in YUV or HLS
+    void* matte;               // 1 channel
+    void* mask;                // 1 channel
+    void* frontOut;            // 4 channels: front colours, front matte in alpha
+    void* backOut;             // 4 channels: back colours, back matte in alpha
+    void* display;             // 3 channels: the grey matte
+    void* result;              // 3 channels: the result or comp view; the erode step's scratch
     const void* filteredKeyIn; // keyIn or keyFilter
     const void* keySource;     // filteredKeyIn or conversion
 };

@@ -18,8 +18,8 @@ struct KeyEnv {
     KeyEnv(int bits, int w, int h, int processors = 0)
         : intern((size_t)w * h * 2 + 64), pool(processors) {
         ClrSetDepth(bits, 0);
-        IP_Init(intern.data(), nullptr, w, h, w * h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                0, 0);
+        IP_Init(intern.data(), nullptr, w, h, w * h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                0);
         MpSetFrameSizeFunction([](int* fw, int* fh) { *fw = IP_FrameWidth, *fh = IP_FrameHeight; });
         KeyEngineInit();
     }

@@ -28,8 +28,10 @@ int KeyReadWord(FILE* f, char* word, size_t size) {
     size_t n = 0;
     bool cut = false;
     while (c != EOF && !std::isspace(c)) {
-        if (n + 1 < size) word[n++] = (char)c;
-        else cut = true;
+        if (n + 1 < size)
+            word[n++] = (char)c;
+        else
+            cut = true;
         c = std::getc(f);
     }
     if (c != EOF) std::ungetc(c, f);

@@ -110,7 +110,8 @@ void KeyLoadPageValues() {
     v.frontSlip.value = r->frontSlip, v.backSlip.value = r->backSlip;
     v.keyInSlip.value = r->keyInSlip;
     v.diffSoft.value = Trunc(r->chanSoftness);
-    v.filterWidth.value = Trunc(r->keyInBlurWidth), v.filterHeight.value = Trunc(r->keyInBlurHeight);
+    v.filterWidth.value = Trunc(r->keyInBlurWidth),
+    v.filterHeight.value = Trunc(r->keyInBlurHeight);
     v.featherWidth.value = r->featherWidth;
     v.gain.value = Trunc(r->gain), v.lift.value = Trunc(r->lift);
     v.erodeWidth.value = Trunc(r->erodeWidth), v.shrinkWidth.value = Trunc(r->shrinkWidth);
@@ -176,16 +177,15 @@ void KeySyncPageValues() {
     const KeyPageValues& v = KeyValues;
     const bool keyIn = r->keyInFilter && (Trunc(r->keyInBlurWidth) != v.filterWidth.value ||
                                           Trunc(r->keyInBlurHeight) != v.filterHeight.value);
-    const bool matte =
-        (r->erodeOn && Trunc(r->erodeWidth) != v.erodeWidth.value) ||
-        (r->shrinkOn && Trunc(r->shrinkWidth) != v.shrinkWidth.value) ||
-        Trunc(r->gain) != v.gain.value || Trunc(r->lift) != v.lift.value ||
-        Trunc(r->histoMinIn) != v.histoMinInput.value ||
-        Trunc(r->histoMaxIn) != v.histoMaxInput.value ||
-        Trunc(r->histoMinOut) != v.histoMinOutput.value ||
-        Trunc(r->histoMaxOut) != v.histoMaxOutput.value ||
-        (r->matteFilter && (Trunc(r->matteBlurWidth) != v.matteFilterWidth.value ||
-                            Trunc(r->matteBlurHeight) != v.matteFilterHeight.value));
+    const bool matte = (r->erodeOn && Trunc(r->erodeWidth) != v.erodeWidth.value) ||
+                       (r->shrinkOn && Trunc(r->shrinkWidth) != v.shrinkWidth.value) ||
+                       Trunc(r->gain) != v.gain.value || Trunc(r->lift) != v.lift.value ||
+                       Trunc(r->histoMinIn) != v.histoMinInput.value ||
+                       Trunc(r->histoMaxIn) != v.histoMaxInput.value ||
+                       Trunc(r->histoMinOut) != v.histoMinOutput.value ||
+                       Trunc(r->histoMaxOut) != v.histoMaxOutput.value ||
+                       (r->matteFilter && (Trunc(r->matteBlurWidth) != v.matteFilterWidth.value ||
+                                           Trunc(r->matteBlurHeight) != v.matteFilterHeight.value));
     bool colour = false;
     if (r->keyRange >= KEY_RGB && r->keyRange <= KEY_HLS) {
         const int s = r->keyRange;

@@ -36,9 +36,9 @@ struct KeyPageValues {
     int32_t maskSelect, maskInterpType;
     int32_t curvesOn, curvesEditMode, curvesSetMenu, suppMenu, matteCurvesEditMode,
         matteCurvesSetMenu;
-    int32_t spaceFlag[3][3];       // [space][letter]: one value for the High and Low items
-    uint16_t keyColor[3][3];       // [space][buffer order: R G B; V Y U; S L H]
-    NumericRecord range[3][3][4];  // [space][letter][KEY_LOW_SOFT .. KEY_HIGH_SOFT]
+    int32_t spaceFlag[3][3];      // [space][letter]: one value for the High and Low items
+    uint16_t keyColor[3][3];      // [space][buffer order: R G B; V Y U; S L H]
+    NumericRecord range[3][3][4]; // [space][letter][KEY_LOW_SOFT .. KEY_HIGH_SOFT]
 };
 extern KeyPageValues KeyValues;
 

@@ -57,7 +57,6 @@ bool InsertSlot(int index, float time) {
     return true;
 }
 
-
 } // namespace
 
 LassoRecord* LassoAllocate(int kind) {
@@ -351,8 +350,10 @@ void LassoScaleValues(float sx, float sy) {
         for (int k = 0; k < p->Nbp && k < LASSO_MAX_POINTS; k++)
             p->p[k].x *= sx, p->p[k].y *= sy;
     };
-    if (CL->Mode == LASSO_BOX) box(&CL->Box);
-    else poly(&CL->Poly);
+    if (CL->Mode == LASSO_BOX)
+        box(&CL->Box);
+    else
+        poly(&CL->Poly);
     for (int i = 0; i < CL->Keys; i++) {
         if (CL->Key[i].Box) box(CL->Key[i].Box);
         if (CL->Key[i].Poly) poly(CL->Key[i].Poly);

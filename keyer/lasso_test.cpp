@@ -40,7 +40,7 @@ TEST(LassoMotion, PositionsAndInterpolation) {
         int interp;
         float x0; // the first point's x after the motion
     } cases[] = {
-        {2.0f, LASSO_LINEAR, 20}, {2.5f, LASSO_LINEAR, 25}, {7.3f, LASSO_LINEAR, 40},
+        {2.0f, LASSO_LINEAR, 20}, {2.5f, LASSO_LINEAR, 25},   {7.3f, LASSO_LINEAR, 40},
         {-3.0f, LASSO_LINEAR, 0}, {2.5f, LASSO_CONSTANT, 20}, {1.0f, LASSO_CUBIC, 10},
     };
     for (const Case& c : cases) {

@@ -28,9 +28,9 @@ enum {
     W_TIME,
     W_CURRENTPOLY,
 };
-const char* const kWords[] = {"Active",  "ColorIndex", "HandleOn", "HandleSize",  "FeatherOn",
-                              "FeatherSize", "Visible", "Interp",  "Keys",        "Mode",
-                              "Poly",    "End",        "NbPoints", "Used",        "Time",
+const char* const kWords[] = {"Active",      "ColorIndex", "HandleOn", "HandleSize", "FeatherOn",
+                              "FeatherSize", "Visible",    "Interp",   "Keys",       "Mode",
+                              "Poly",        "End",        "NbPoints", "Used",       "Time",
                               "CurrentPoly", nullptr};
 
 int WordIndex(const char* w) {
@@ -100,8 +100,8 @@ int LassoLoadAll(FILE* file) {
             const int which = WordIndex(w);
             if (!KeyReadWord(file, w, sizeof w)) return 0;
             flag = std::strcmp(w, "yes") == 0;
-            (which == W_ACTIVE     ? CL->Active
-             : which == W_HANDLEON ? CL->HandleOn
+            (which == W_ACTIVE      ? CL->Active
+             : which == W_HANDLEON  ? CL->HandleOn
              : which == W_FEATHERON ? CL->FeatherOn
                                     : CL->Visible) = flag;
             break;

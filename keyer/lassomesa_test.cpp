@@ -29,8 +29,8 @@ struct Gl {
     Gl() {
         dpy = testsupport::OpenTestDisplay();
         if (!dpy) return;
-        int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
-                       GLX_BLUE_SIZE, 8, None};
+        int attrs[] = {
+            GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
         vi = glXChooseVisual(dpy, DefaultScreen(dpy), attrs);
         Window root = RootWindow(dpy, vi->screen);
         XSetWindowAttributes swa{};
@@ -60,7 +60,7 @@ void Begin(GLenum mode) {
 void End() {
     glEnd();
 }
-void Combine(GLdouble c[3], void*[4], GLfloat[4], void** out) {
+void Combine(GLdouble c[3], void* [4], GLfloat[4], void** out) {
     auto* v = new GLdouble[3]{c[0], c[1], c[2]}; // a few bytes per crossing, kept to the end
     *out = v;
 }
@@ -136,9 +136,7 @@ struct Shape {
 const Shape kShapes[] = {
     {"square on pixel centres", {{5, 5}, {60, 5}, {60, 40}, {5, 40}}, 0},
     {"concave with half pixels", {{10, 10}, {90.5f, 12}, {70, 60.5f}, {40, 30}, {20, 100}}, 0},
-    {"self-crossing star",
-     {{80, 10}, {100, 100}, {20, 40}, {140, 40}, {60, 100}},
-     0},
+    {"self-crossing star", {{80, 10}, {100, 100}, {20, 40}, {140, 40}, {60, 100}}, 0},
     {"slanted edges", {{3.25f, 7.75f}, {150.1f, 20.3f}, {120.6f, 110.9f}, {33.3f, 90.2f}}, 0},
     {"feathered counter-clockwise", {{20, 20}, {120, 20}, {130, 100}, {30, 90}}, 6},
     {"feathered clockwise", {{20, 20}, {30, 90}, {130, 100}, {120, 20}}, 6},
@@ -167,8 +165,10 @@ TEST(LassoMesa, MasksMatchGL) {
             differ += d != 0;
             worst = std::max(worst, d);
         }
-        if (s.feather == 0) EXPECT_EQ(differ, 0) << s.name;
-        else EXPECT_LE(worst, 1) << s.name << ": " << differ << " pixels differ";
+        if (s.feather == 0)
+            EXPECT_EQ(differ, 0) << s.name;
+        else
+            EXPECT_LE(worst, 1) << s.name << ": " << differ << " pixels differ";
     }
     LassoDeallocate(&l);
 }

@@ -97,8 +97,10 @@ void FillPolygon(const std::vector<Segment>& edges, float* out, int w, int h, fl
             // First pixel whose centre lies right of the crossing (on it under the left rule).
             const int64_t num = N - (kSub / 2) * D, den = kSub * D;
             int64_t i0;
-            if (LeftRule()) i0 = -FloorDiv(-num, den); // ceil
-            else i0 = FloorDiv(num, den) + 1;
+            if (LeftRule())
+                i0 = -FloorDiv(-num, den); // ceil
+            else
+                i0 = FloorDiv(num, den) + 1;
             xs.push_back((int)std::clamp<int64_t>(i0, 0, w));
         }
         std::sort(xs.begin(), xs.end());
@@ -145,8 +147,8 @@ void FillTriangle(Fx a, Fx b, Fx c, float wa, float wb, float wc, float* out, in
                 inside = e[k] > 0 || (e[k] == 0 && take[k]);
             }
             if (!inside) continue;
-            const float wgt = (float)((e[0] * (double)wa + e[1] * (double)wb + e[2] * (double)wc) *
-                                      inv);
+            const float wgt =
+                (float)((e[0] * (double)wa + e[1] * (double)wb + e[2] * (double)wc) * inv);
             out[(size_t)j * w + i] = std::clamp(wgt, 0.0f, 1.0f);
         }
     }
@@ -171,8 +173,10 @@ LassoPoint LassoFeatherPoint(const LassoPolygon* poly, int i, float width) {
     unit(&vx, &vy);
     const float wx = ux - vx, wy = uy - vy;
     float nx = -wy, ny = wx;
-    if (wx == 0 && wy == 0) nx = 1, ny = 1;
-    else unit(&nx, &ny);
+    if (wx == 0 && wy == 0)
+        nx = 1, ny = 1;
+    else
+        unit(&nx, &ny);
     return LassoPoint{P.x + width * nx, P.y + width * ny};
 }
 
@@ -208,8 +212,7 @@ void LassoRasterise(float* weights, int w, int h) {
         inner[i] = Snap(feather[i]);
     }
     for (int i = 0; i < n; i++) {
-        const Fx p0 = outline[i], f0 = inner[i], p1 = outline[(i + 1) % n],
-                 f1 = inner[(i + 1) % n];
+        const Fx p0 = outline[i], f0 = inner[i], p1 = outline[(i + 1) % n], f1 = inner[(i + 1) % n];
         FillTriangle(p1, p0, f1, 0, 0, 1, weights, w, h);
         FillTriangle(p0, f0, f1, 0, 1, 1, weights, w, h);
     }
@@ -232,8 +235,10 @@ void LassoRender(void* buffer, int format, const float fill[4], const float back
             float v = t < 0 ? background[c] : background[c] + (fill[c] - background[c]) * t;
             v = std::clamp(v, 0.0f, 1.0f);
             const unsigned q = (unsigned)(v * scale + 0.5f);
-            if (wide) static_cast<uint16_t*>(buffer)[k * step + c] = (uint16_t)(q << 4);
-            else static_cast<uint8_t*>(buffer)[k * step + c] = (uint8_t)q;
+            if (wide)
+                static_cast<uint16_t*>(buffer)[k * step + c] = (uint16_t)(q << 4);
+            else
+                static_cast<uint8_t*>(buffer)[k * step + c] = (uint8_t)q;
         }
     }
 }
