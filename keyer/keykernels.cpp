@@ -1,0 +1,307 @@
+// The keying kernels: table builders on the calling thread, per-pixel passes on the pool. At 12
+// bits a sample is a 16-bit word holding the value shifted left by 4.
+#include "keyer/keykernels.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "channel/channel.h"
+#include "colour/corrmath.h"
+#include "frame/colordepth.h"
+#include "ip/ipcolour.h"
+#include "ip/ipinit.h"
+#include "keyer/keyrecord.h"
+#include "keyer/keystate.h"
+#include "keyer/keyvalues.h"
+#include "tasks/mpfork.h"
+
+uint16_t KeyRangeTable[3][4 * KEY_MAX_RES];
+float KeyChanTable[KEY_MAX_RES];
+uint16_t KeyLevelTable[KEY_MAX_RES];
+uint32_t KeyHistogram[KEY_MAX_RES];
+float KeyProportion[KEY_MAX_RES];
+uint16_t KeyComplement[KEY_MAX_RES];
+uint16_t KeyShrinkTable[KEY_MAX_RES], KeyGrowTable[KEY_MAX_RES];
+
+namespace {
+
+struct Bounds {
+    int a, b, c, d;
+    float sLow, sHigh;
+};
+
+Bounds MakeBounds(float key, float lowTol, float highTol, float lowSoft, float highSoft) {
+    const float lmt = ClrGetLmt();
+    Bounds k;
+    k.a = (int)(key - lowTol - lowSoft);
+    k.b = (int)(key - lowTol);
+    k.c = (int)(key + highTol);
+    k.d = (int)(key + highTol + highSoft);
+    k.sLow = k.b == k.a ? lmt : lmt / (float)(k.b - k.a);
+    k.sHigh = k.d == k.c ? lmt : lmt / (float)(k.d - k.c);
+    return k;
+}
+
+uint16_t Entry(const Bounds& k, int x) {
+    const int lmt = ClrGetLmt();
+    if (x < k.b) return x > k.a ? (uint16_t)(int)((float)(k.b - x) * k.sLow) : (uint16_t)lmt;
+    if (x <= k.c) return 0;
+    return x < k.d ? (uint16_t)(int)((float)(x - k.c) * k.sHigh) : (uint16_t)lmt;
+}
+
+// The key passes' histogram: one partial count per processor, added after the pass.
+struct Counts {
+    bool on;
+    int res;
+    std::vector<uint32_t> partial;
+    Counts() : on(!KeyRun.processing && !KeyRun.scrub), res(ClrGetRes()) {
+        if (on) partial.assign((size_t)MpForkNumProcs() * res, 0);
+    }
+    uint32_t* Mine() {
+        return on ? partial.data() + (size_t)std::max(0, MpForkMyId()) * res : nullptr;
+    }
+    void Sum() {
+        if (!on) return;
+        std::memset(KeyHistogram, 0, sizeof KeyHistogram);
+        for (size_t i = 0; i < partial.size(); i++)
+            KeyHistogram[i % res] += partial[i];
+    }
+};
+
+template <class T, int S>
+void RangeRows(const T* in, T* out, const uint16_t* t0, const uint16_t* t1, const uint16_t* t2,
+               uint32_t* hist) {
+    const int fw = IP_FrameWidth;
+    int w, x, y;
+    while (MpSpanNext()) {
+        MpSpanInfo(&w, &x, &y);
+        const T* p = in + ((size_t)y * fw + x) * 3;
+        T* m = out + (size_t)y * fw + x;
+        for (int i = 0; i < w; i++, p += 3) {
+            const uint16_t v = std::max({t0[p[0] >> S], t1[p[1] >> S], t2[p[2] >> S]});
+            if (hist) hist[v]++;
+            m[i] = (T)(KeyLevelTable[v] << S);
+        }
+    }
+}
+
+template <class T, int S>
+void ChannelRows(const T* in, T* out, const float* table, int key, int more, uint32_t* hist) {
+    const int fw = IP_FrameWidth, lmt = ClrGetLmt();
+    const int o1 = key == 0 ? 1 : 0, o2 = key == 2 ? 1 : 2;
+    int w, x, y;
+    while (MpSpanNext()) {
+        MpSpanInfo(&w, &x, &y);
+        const T* p = in + ((size_t)y * fw + x) * 3;
+        T* m = out + (size_t)y * fw + x;
+        for (int i = 0; i < w; i++, p += 3) {
+            const int a = p[o1] >> S, b = p[o2] >> S;
+            const int ref = more ? std::min(a, b) : std::max(a, b);
+            int v = (int)(table[ref] + (float)KeyComplement[p[key] >> S]);
+            v = std::clamp(v, 0, lmt);
+            if (hist) hist[v]++;
+            m[i] = (T)(KeyLevelTable[v] << S);
+        }
+    }
+}
+
+template <class T, int S>
+void FillLimit(T* out) {
+    int first, count;
+    MpForkInfo(&first, &count);
+    std::fill(out + first, out + first + count, (T)(ClrGetLmt() << S));
+}
+
+} // namespace
+
+void KeyInitShrinkTable() {
+    const int lmt = ClrGetLmt();
+    for (int k = 0; k < ClrGetRes(); k++)
+        KeyShrinkTable[k] = (uint16_t)std::clamp(k * 2 - lmt, 0, lmt);
+}
+
+void KeyInitGrowTable() {
+    const int lmt = ClrGetLmt();
+    for (int k = 0; k < ClrGetRes(); k++)
+        KeyGrowTable[k] = (uint16_t)std::min(2 * k, lmt);
+}
+
+void KeyInitTables() {
+    const int lmt = ClrGetLmt();
+    for (int k = 0; k < ClrGetRes(); k++) {
+        KeyProportion[k] = (float)k / (float)lmt;
+        KeyComplement[k] = (uint16_t)(lmt - k);
+    }
+    KeyInitShrinkTable();
+    KeyInitGrowTable();
+    IP_RGB_to_HLS_Init();
+    IP_HLS_to_RGB_Init();
+    IP_RGB_to_YUV_Init();
+}
+
+void KeyBuildRangeTable(uint16_t* table, int on, float key, float lowTol, float highTol,
+                        float lowSoft, float highSoft) {
+    const int n = 4 * ClrGetRes();
+    if (!on) {
+        std::fill(table, table + n, 0);
+        return;
+    }
+    const Bounds k = MakeBounds(key, lowTol, highTol, lowSoft, highSoft);
+    for (int x = 0; x < n; x++)
+        table[x] = Entry(k, x);
+}
+
+void KeyBuildHueTable(uint16_t* table, int on, float key, float lowTol, float highTol,
+                      float lowSoft, float highSoft) {
+    const int res = ClrGetRes();
+    if (!on) {
+        std::fill(table, table + 4 * res, 0);
+        return;
+    }
+    const Bounds k = MakeBounds(key, lowTol, highTol, lowSoft, highSoft);
+    const int hk = (int)key, half = res / 2;
+    for (int x = 0; x < 2 * res; x++) {
+        const int u = x > hk + half ? x - res : x <= hk - half ? x + res : x;
+        table[x] = Entry(k, u);
+    }
+}
+
+void KeyUpdateRangeTables() {
+    KeyRecord* r = KeyCurrent;
+    if (!r || r->keyRange < KEY_RGB || r->keyRange > KEY_HLS) return;
+    KeySpaceChannels* s = KeySpace(r, r->keyRange);
+    const KeySpaceFlags* f = KeyFlags(r, r->keyRange);
+    for (int l = 0; l < 3; l++) {
+        const float v = ChGetCurrentValue(s->key[l]);
+        const float tl = ChGetCurrentValue(s->lowTol[l]), th = ChGetCurrentValue(s->highTol[l]);
+        const float sl = ChGetCurrentValue(s->lowSoft[l]), sh = ChGetCurrentValue(s->highSoft[l]);
+        if (r->keyRange == KEY_HLS && l == 0)
+            KeyBuildHueTable(KeyRangeTable[l], f->flag[l], v, tl, th, sl, sh);
+        else
+            KeyBuildRangeTable(KeyRangeTable[l], f->flag[l], v, tl, th, sl, sh);
+    }
+    KeyMark.key = 1;
+}
+
+void KeyUpdateLevelTable() {
+    KeyRecord* r = KeyCurrent;
+    if (!r) return;
+    const int res = ClrGetRes(), lmt = ClrGetLmt();
+    for (int i = 0; i < res; i++)
+        KeyLevelTable[i] = (uint16_t)i;
+    CorrRenderComputeHistLut(
+        KeyLevelTable, (int)ChGetCurrentValue(r->histoMinIn), (int)ChGetCurrentValue(r->histoMaxIn),
+        (int)ChGetCurrentValue(r->histoMinOut), (int)ChGetCurrentValue(r->histoMaxOut), lmt);
+    const float g = (float)(ChGetCurrentValue(r->gain) / 100.0);
+    const float lift = ChGetCurrentValue(r->lift);
+    for (int i = 0; i < res; i++) {
+        int v = (int)(((float)KeyLevelTable[i] + lift) * g);
+        v = std::clamp(v, 0, lmt);
+        KeyLevelTable[i] = (uint16_t)(r->invertOn ? lmt - v : v);
+    }
+    KeyMark.key = 1;
+}
+
+void KeyUpdateChanTable() {
+    KeyRecord* r = KeyCurrent;
+    if (!r) return;
+    const float s = (float)(ChGetCurrentValue(r->chanSoftness) / 100.0);
+    for (int i = 0; i < ClrGetRes(); i++)
+        KeyChanTable[i] = (float)i * s;
+}
+
+void KeyRangeKeyPass(const void* keyIn, void* matte, int noKey, const uint16_t* t0,
+                     const uint16_t* t1, const uint16_t* t2) {
+    const int bits = ClrGetBitPerChnl();
+    if (noKey) {
+        KeyDepth();
+        if (bits == 8)
+            MpForkVar(FillLimit<uint8_t, 0>, IP_FramePixelSize, (uint8_t*)matte);
+        else
+            MpForkVar(FillLimit<uint16_t, 4>, IP_FramePixelSize, (uint16_t*)matte);
+        return;
+    }
+    Counts counts;
+    if (bits != 8 && bits != 12) {
+        if (counts.on) KeyDepth();
+        return;
+    }
+    {
+        KeySpanScope crop;
+        mpForkAll([&] {
+            if (bits == 8)
+                RangeRows<uint8_t, 0>((const uint8_t*)keyIn, (uint8_t*)matte, t0, t1, t2,
+                                      counts.Mine());
+            else
+                RangeRows<uint16_t, 4>((const uint16_t*)keyIn, (uint16_t*)matte, t0, t1, t2,
+                                       counts.Mine());
+        });
+    }
+    counts.Sum();
+}
+
+void KeyChannelKeyPass(const void* keyIn, void* matte, const float* table) {
+    KeyRecord* r = KeyCurrent;
+    if (!r) return;
+    const int bits = ClrGetBitPerChnl();
+    if (bits != 8 && bits != 12) return;
+    Counts counts;
+    const int key = std::clamp(r->chanChannel, 0, 2), more = r->chanMore;
+    {
+        KeySpanScope crop;
+        mpForkAll([&] {
+            if (bits == 8)
+                ChannelRows<uint8_t, 0>((const uint8_t*)keyIn, (uint8_t*)matte, table, key, more,
+                                        counts.Mine());
+            else
+                ChannelRows<uint16_t, 4>((const uint16_t*)keyIn, (uint16_t*)matte, table, key, more,
+                                         counts.Mine());
+        });
+    }
+    counts.Sum();
+}
+
+void KeyRunKeyPass() {
+    KeyRecord* r = KeyCurrent;
+    if (!r || !KeyBuf.keySource || !KeyBuf.matte) return;
+    if (r->keyRange == KEY_CHANNEL) {
+        KeyChannelKeyPass(KeyBuf.keySource, KeyBuf.matte, KeyChanTable);
+        return;
+    }
+    const KeySpaceFlags* f = KeyFlags(r, r->keyRange);
+    const int noKey = (!f->flag[0] && !f->flag[1] && !f->flag[2]) || !f->keySet;
+    const uint16_t* const* t = nullptr;
+    const uint16_t* rgb[3] = {KeyRangeTable[0], KeyRangeTable[1], KeyRangeTable[2]};
+    // The converted buffers hold V, Y, U and S, L, H.
+    const uint16_t* yuv[3] = {KeyRangeTable[2], KeyRangeTable[0], KeyRangeTable[1]};
+    const uint16_t* hls[3] = {KeyRangeTable[2], KeyRangeTable[1], KeyRangeTable[0]};
+    t = r->keyRange == KEY_YUV ? yuv : r->keyRange == KEY_HLS ? hls : rgb;
+    KeyRangeKeyPass(KeyBuf.keySource, KeyBuf.matte, noKey, t[0], t[1], t[2]);
+}
+
+void KeyRangeMenuAction(int value) {
+    KeyRecord* r = KeyCurrent;
+    if (!r) return;
+    if (value == KEY_HLS && ClrGetBitPerChnl() != 8) {
+        std::printf("HLS not supported yet at 12-bit\n");
+        std::fflush(stdout);
+        KeyValues.rangeMenu = r->keyRange;
+        return;
+    }
+    r->keyRange = value;
+    KeyMark.conversion = 1;
+    KeyUpdateRangeTables();
+}
+
+void KeyChannelFlagsAction() {
+    KeyRecord* r = KeyCurrent;
+    if (!r) return;
+    KeyUndoSnapshot();
+    for (int s = 0; s < 3; s++)
+        for (int l = 0; l < 3; l++)
+            KeyFlags(r, s)->flag[l] = KeyValues.spaceFlag[s][l];
+    KeyUpdateRangeTables();
+    KeyUpdateLevelTable();
+}
