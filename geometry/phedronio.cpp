@@ -47,13 +47,17 @@ private:
     locale_t previous = nullptr;
 };
 
-// An integer word as atoi reads it, refusing the words of a number that is not finite.
+// Numbers are whole words: a word that is no number (a keyword met because a list was shorter
+// than its count, "nan", "inf") fails the block instead of reading as 0 and swallowing the
+// keyword.
 bool readInt(FILE* file, int32_t* value) {
     char word[CH_WORD_SIZE];
     if (!ChGetString(file, word)) return false;
-    if (!std::isfinite(strtod(word, nullptr))) return false;
-    long v = strtol(word, nullptr, 10);
-    *value = static_cast<int32_t>(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
+    char* end = nullptr;
+    errno = 0;
+    long v = strtol(word, &end, 10);
+    if (end == word || *end != '\0' || errno != 0 || v < INT_MIN || v > INT_MAX) return false;
+    *value = static_cast<int32_t>(v);
     return true;
 }
 
@@ -63,15 +67,19 @@ bool readInts(FILE* file, int n, int32_t* values) {
     return true;
 }
 
-// An edge row: five whole integers.
-bool readStrictInt(FILE* file, int32_t* value) {
+bool readFloat(FILE* file, float* value) {
     char word[CH_WORD_SIZE];
     if (!ChGetString(file, word)) return false;
     char* end = nullptr;
-    errno = 0;
-    long v = strtol(word, &end, 10);
-    if (end == word || *end != '\0' || errno != 0 || v < INT_MIN || v > INT_MAX) return false;
-    *value = static_cast<int32_t>(v);
+    float v = strtof(word, &end);
+    if (end == word || *end != '\0' || !std::isfinite(v)) return false;
+    *value = v;
+    return true;
+}
+
+bool readFloats(FILE* file, int n, float* values) {
+    for (int k = 0; k < n; ++k)
+        if (!readFloat(file, &values[k])) return false;
     return true;
 }
 
@@ -267,39 +275,47 @@ PHedronRecord* gePHedronRead(FILE* file) {
             if (!p) return -1;
         }
         switch (keyword) {
-        case kInfo:
-            return ChGetFlagsToken(f, nullptr, &p->info, flagTable) ? 0 : -1;
+        case kInfo: {
+            int32_t named = 0;
+            if (!ChGetFlagsToken(f, nullptr, &named, flagTable)) return -1;
+            // A block that names its normal usage has that usage, not the creation's default
+            // next to it, so it writes back as it was read.
+            if (named & (USE_VERTEX_NORMALS | USE_POLYG_NORMALS))
+                p->info &= ~(USE_VERTEX_NORMALS | USE_POLYG_NORMALS);
+            p->info |= named;
+            return 0;
+        }
         case kSmoothAngle:
-            return ChGetFloat(f, &p->smoothAngle) ? 0 : -1;
+            return readFloat(f, &p->smoothAngle) ? 0 : -1;
         case kSingleMaterial:
             return readInt(f, &p->singleMaterial) ? 0 : -1;
         case kVertices:
             if (p->maxVertices < counts[1]) return -1;
             p->nvertices = 0;
             for (; p->nvertices < counts[1]; ++p->nvertices)
-                if (!ChGetVector(f, p->vertices[p->nvertices])) return -1;
+                if (!readFloats(f, 3, p->vertices[p->nvertices])) return -1;
             return 0;
         case kVertexNormals:
             if (p->maxVnormals < counts[2]) return -1;
             p->nvnormals = 0;
             for (; p->nvnormals < counts[2]; ++p->nvnormals)
-                if (!ChGetVector(f, p->vnormals[p->nvnormals])) return -1;
+                if (!readFloats(f, 3, p->vnormals[p->nvnormals])) return -1;
             p->normalsDirty = 0;
             return 0;
         case kVertexUvs:
             if (p->maxUvs < counts[3]) return -1;
             p->nuvs = 0;
             for (; p->nuvs < counts[3]; ++p->nuvs)
-                if (!ChGetGenVector(f, 2, p->uvs[p->nuvs])) return -1;
+                if (!readFloats(f, 2, p->uvs[p->nuvs])) return -1;
             return 0;
         case kEdges:
             if (p->maxEdges < counts[4]) return -1;
             p->nedges = 0;
             for (; p->nedges < counts[4]; ++p->nedges) {
                 PHedronEdge& e = p->edges[p->nedges];
-                if (!readStrictInt(f, &e.vmin) || !readStrictInt(f, &e.vmax) ||
-                    !readStrictInt(f, &e.pgn0) || !readStrictInt(f, &e.pgn1) ||
-                    !readStrictInt(f, &e.smooth))
+                if (!readInt(f, &e.vmin) || !readInt(f, &e.vmax) ||
+                    !readInt(f, &e.pgn0) || !readInt(f, &e.pgn1) ||
+                    !readInt(f, &e.smooth))
                     return -1;
             }
             gePHedronSetNormalUsage(p, USE_VERTEX_NORMALS);
@@ -331,14 +347,19 @@ PHedronRecord* gePHedronRead(FILE* file) {
             }
             return 0;
         case kMinBound:
-            if (!ChGetVector(f, p->minBound)) return -1;
+            if (!readFloats(f, 3, p->minBound)) return -1;
             p->info |= MIN_BOUND_VALID;
             return 0;
         case kMaxBound:
-            if (!ChGetVector(f, p->maxBound)) return -1;
+            if (!readFloats(f, 3, p->maxBound)) return -1;
             p->info |= MAX_BOUND_VALID;
             return 0;
         case kPolyhedronEnd:
+            // Computed normals and edge rows are counted but not written: the lists read back
+            // with as many (empty) entries, still out of date, so the block writes again as it
+            // was read.
+            if (p->normalsDirty && p->nvnormals == 0) p->nvnormals = counts[2];
+            if (p->edgesDirty && p->nedges == 0) p->nedges = counts[4];
             if (!indicesInLists(p)) return -1;
             if (!(p->info & USE_VERTEX_NORMALS)) gePHedronSetNormalUsage(p, USE_POLYG_NORMALS);
             return 1;
