@@ -251,8 +251,7 @@ int decomposeTwoChanges(PolyPoint* P, int n, int first) {
             if (usable(P, n, g, h, false)) return cutSimple(P, n, g, h);
         }
     if (len1 > 2 && pairInsideRun(P, n, {first, end1, len1}, &g, &h)) return cutSimple(P, n, g, h);
-    if (len2 > 2 && pairInsideRun(P, n, {second, end2, len2}, &g, &h))
-        return cutSimple(P, n, g, h);
+    if (len2 > 2 && pairInsideRun(P, n, {second, end2, len2}, &g, &h)) return cutSimple(P, n, g, h);
     for (g = 0; g < n; ++g)
         for (int j = 0; j < n; ++j) {
             h = (n / 2 + j) % n;

@@ -36,10 +36,13 @@ struct Shape {
     }
     const geVec3* Vertices() const { return reinterpret_cast<const geVec3*>(v.data()); }
     int Split() {
-        return gePolygonToConvex(polygon, Vertices(), [](void* data, PolygonRecord* piece) {
-            static_cast<Shape*>(data)->pieces.push_back(piece);
-            return 1;
-        }, this);
+        return gePolygonToConvex(
+            polygon, Vertices(),
+            [](void* data, PolygonRecord* piece) {
+                static_cast<Shape*>(data)->pieces.push_back(piece);
+                return 1;
+            },
+            this);
     }
     double Area(const PolygonRecord* p) const {
         double a = 0;
@@ -99,14 +102,7 @@ TEST(Convex, ADartIsCutFromItsReflexPointTwoPositionsOn) {
 
 TEST(Convex, StraightAndCoincidentPointsLeaveEveryPiece) {
     // An L with a point on a straight side (6) and one repeated within the tolerance (7).
-    Shape s({{0, 0},
-             {2, 0},
-             {2, 1},
-             {1, 1},
-             {1, 2},
-             {0, 2},
-             {1, 0},
-             {2, 1.0000001f}},
+    Shape s({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}, {1, 0}, {2, 1.0000001f}},
             {0, 6, 1, 2, 7, 3, 4, 5});
     EXPECT_EQ(s.Split(), 1);
     EXPECT_GE(s.pieces.size(), 2u);
@@ -156,11 +152,11 @@ TEST(Convex, AHoleOfTwoEntriesIsIgnored) {
 
 TEST(Convex, NothingToSplitWithoutPolygonVerticesOrCallback) {
     Shape s({{0, 0}, {1, 0}, {0, 1}}, Range(3));
-    EXPECT_EQ(gePolygonToConvex(nullptr, s.Vertices(), [](void*, PolygonRecord*) { return 0; },
-                                nullptr),
+    EXPECT_EQ(gePolygonToConvex(
+                  nullptr, s.Vertices(), [](void*, PolygonRecord*) { return 0; }, nullptr),
               0);
-    EXPECT_EQ(gePolygonToConvex(s.polygon, nullptr, [](void*, PolygonRecord*) { return 0; },
-                                nullptr),
+    EXPECT_EQ(gePolygonToConvex(
+                  s.polygon, nullptr, [](void*, PolygonRecord*) { return 0; }, nullptr),
               0);
     EXPECT_EQ(gePolygonToConvex(s.polygon, s.Vertices(), nullptr, nullptr), 0);
 }
@@ -172,8 +168,8 @@ TEST(Convex, WideOutlinesAreJudgedByAProbeBeyondTheirBox) {
     EXPECT_EQ(s.Split(), 1);
     EXPECT_TRUE(s.AllConvex());
     EXPECT_NEAR(s.PiecesArea(), 5e6, 1);
-    PolyPoint square[5] = {{0, 0, 0, 0}, {5000, 0, 1, 0}, {5000, 5000, 2, 0}, {0, 5000, 3, 0},
-                           {0, 0, 0, 0}};
+    PolyPoint square[5] = {
+        {0, 0, 0, 0}, {5000, 0, 1, 0}, {5000, 5000, 2, 0}, {0, 5000, 3, 0}, {0, 0, 0, 0}};
     float inside[2] = {100, 4000}, outside[2] = {-100, 4000};
     EXPECT_TRUE(pointInPolygon(square, 4, inside));
     EXPECT_FALSE(pointInPolygon(square, 4, outside));

@@ -83,7 +83,8 @@ TEST(DecompositionCrossCheck, RandomStarsAgainstNumpyAndShapely) {
     if (const char* keep = getenv("GEOMETRY_KEEP_PIECES")) testsupport::WriteFile(keep, out.str());
     std::string report;
     int status = testsupport::RunProgram(
-        {"/usr/bin/python3", (testsupport::SourceDir() / "geometry/tests/decompose_check.py").string(),
+        {"/usr/bin/python3",
+         (testsupport::SourceDir() / "geometry/tests/decompose_check.py").string(),
          (dir / "pieces.txt").string(), "10000"},
         &report);
     if (status == 77 || status == 127) GTEST_SKIP() << "python3 with numpy and shapely: " << report;

@@ -27,10 +27,10 @@ struct Call {
     bool generating = false;
 };
 
-Call begin(PHedronRecord* p, int texturing, int generated, int normalsWanted,
-           const GLuint* lists, int count) {
-    return Call{p,           texturing != 0, generated != 0, p->shading || normalsWanted,
-                p->shading != 0, lists,     count};
+Call begin(PHedronRecord* p, int texturing, int generated, int normalsWanted, const GLuint* lists,
+           int count) {
+    return Call{p,     texturing != 0, generated != 0, p->shading || normalsWanted, p->shading != 0,
+                lists, count};
 }
 
 void applyMaterial(const Call& c, int m) {
@@ -262,8 +262,8 @@ void gePHedronRenderOutline(PHedronRecord* p, int, int, int, const GLuint* lists
         p->edgesDirty = 0;
     }
     if (c.shading) {
-        bool own = (p->info & HAS_SUB_MATERIALS) && p->npolygons > 0 &&
-                   p->polygons[0]->material > 0;
+        bool own =
+            (p->info & HAS_SUB_MATERIALS) && p->npolygons > 0 && p->polygons[0]->material > 0;
         applyMaterial(c, own ? p->polygons[0]->material : p->singleMaterial);
     }
     for (int k = 0; k < p->nedges; ++k) {

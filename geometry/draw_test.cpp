@@ -15,9 +15,9 @@
 #include <cmath>
 #include <set>
 
-using geometrytest::Feedback;
 using geometrytest::FbPrim;
 using geometrytest::FbVertex;
+using geometrytest::Feedback;
 using geometrytest::Stderr;
 using geometrytest::Stdout;
 
@@ -451,7 +451,8 @@ TEST_F(Draw, AQuadrilateralWithEqualSidesIsSplitAcrossItsFirstPair) {
     std::set<std::pair<int, int>> seen;
     for (const FbPrim& prim : prims)
         for (const FbVertex& p : prim.v)
-            seen.insert({static_cast<int>(std::lround(p.x * 2)), static_cast<int>(std::lround(p.y * 2))});
+            seen.insert(
+                {static_cast<int>(std::lround(p.x * 2)), static_cast<int>(std::lround(p.y * 2))});
     EXPECT_TRUE(seen.count({35, 20})) << "midpoint of V0-V1";
     EXPECT_TRUE(seen.count({35, 50})) << "midpoint of V2-V3";
     EXPECT_FALSE(seen.count({50, 35})) << "V1-V2 not split";

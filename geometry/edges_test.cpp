@@ -115,7 +115,9 @@ TEST(Edges, ASideOfThreePolygonsIsAMultiEdge) {
 PHedronRecord* Fold(double degrees) {
     PHedronRecord* p = gePHedronBeginNew();
     double a = degrees * std::numbers::pi / 180;
-    geVec3 v[4] = {{0, 0, 0}, {1, 0, 0}, {0.5f, 1, 0},
+    geVec3 v[4] = {{0, 0, 0},
+                   {1, 0, 0},
+                   {0.5f, 1, 0},
                    {0.5f, -static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))}};
     gePHedronAddVertices(p, 4, v);
     int32_t t0[3] = {0, 1, 2}, t1[3] = {1, 0, 3};

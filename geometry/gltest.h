@@ -22,16 +22,17 @@ public:
     GLContext(int width = 256, int height = 256) {
         dpy_ = testsupport::OpenTestDisplay();
         if (!dpy_) return;
-        int attrs[] = {GLX_RGBA,       GLX_DOUBLEBUFFER, GLX_RED_SIZE,   8, GLX_GREEN_SIZE, 8,
-                       GLX_BLUE_SIZE,  8,                GLX_DEPTH_SIZE, 16, None};
+        int attrs[] = {
+            GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8,   GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE,
+            8,        GLX_DEPTH_SIZE,   16,           None};
         vi_ = glXChooseVisual(dpy_, DefaultScreen(dpy_), attrs);
         if (!vi_) return;
         Window root = RootWindow(dpy_, vi_->screen);
         XSetWindowAttributes swa{};
         swa.colormap = XCreateColormap(dpy_, root, vi_->visual, AllocNone);
         win_ = XCreateWindow(dpy_, root, 0, 0, static_cast<unsigned>(width),
-                             static_cast<unsigned>(height), 0, vi_->depth, InputOutput,
-                             vi_->visual, CWColormap, &swa);
+                             static_cast<unsigned>(height), 0, vi_->depth, InputOutput, vi_->visual,
+                             CWColormap, &swa);
         XMapWindow(dpy_, win_);
         ctx_ = glXCreateContext(dpy_, vi_, nullptr, True);
         if (!ctx_ || !glXMakeCurrent(dpy_, win_, ctx_)) return;

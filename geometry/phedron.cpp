@@ -151,8 +151,8 @@ int gePHedronAddVertexUvs(PHedronRecord* p, int n, const geVec2* uvs) {
 }
 
 void gePHedronIndexAddPolygon(PHedronRecord* p, int n, const int32_t* vertexIndices,
-                              const int32_t* normalIndices, const int32_t* uvIndices,
-                              int material, int concave) {
+                              const int32_t* normalIndices, const int32_t* uvIndices, int material,
+                              int concave) {
     if (!building(p)) {
         fprintf(stderr, "Polyhedron not being edited\n");
         return;
@@ -190,8 +190,7 @@ void gePHedronIndexAddPolygon(PHedronRecord* p, int n, const int32_t* vertexIndi
 }
 
 void gePHedronCoordAddPolygon(PHedronRecord* p, int n, const geVec3* positions,
-                              const geVec3* normals, const geVec2* uvs, int material,
-                              int concave) {
+                              const geVec3* normals, const geVec2* uvs, int material, int concave) {
     if (!building(p)) {
         fprintf(stderr, "gePHedronCoordAddPolygon %s\n",
                 "Must call one of gePHedronBegin functions first");
@@ -210,8 +209,8 @@ void gePHedronCoordAddPolygon(PHedronRecord* p, int n, const geVec3* positions,
         !growList(p->vertices, p->maxVertices, vn, n <= 200 ? 200 : n) ||
         (normals && !growList(p->vnormals, p->maxVnormals, static_cast<int64_t>(p->nvnormals) + n,
                               n <= 200 ? 200 : n)) ||
-        (uvs && !growList(p->uvs, p->maxUvs, static_cast<int64_t>(p->nuvs) + n,
-                          n <= 200 ? 200 : n))) {
+        (uvs &&
+         !growList(p->uvs, p->maxUvs, static_cast<int64_t>(p->nuvs) + n, n <= 200 ? 200 : n))) {
         fprintf(stderr, "gePHedronCoordAddPolygon: can't grow the lists\n");
         gePolygonDispose(polygon);
         return;
@@ -253,8 +252,7 @@ void gePHedronCoordAddPolygon(PHedronRecord* p, int n, const geVec3* positions,
     setOwnMaterial(p, polygon, material);
     if (concave != -1) {
         p->info |= HAS_SHAPE_HINTS;
-        polygon->concave =
-            (n < 4 || concave == 0) ? 0 : gePolygonChkConcave(polygon, p->vertices);
+        polygon->concave = (n < 4 || concave == 0) ? 0 : gePolygonChkConcave(polygon, p->vertices);
     }
     gePolygonCompNormal(polygon, p->vertices);
 }
@@ -409,8 +407,7 @@ void gePHedronCleanUp(PHedronRecord* p) {
             if (p->vnormals) {
                 int32_t n = pg->ni[k];
                 if (n < 0 || n >= p->nvnormals) {
-                    geDebugPrint(-1, "gePHedronCleanup: pgn %d normal id %d (%d) reset\n", j, k,
-                                 n);
+                    geDebugPrint(-1, "gePHedronCleanup: pgn %d normal id %d (%d) reset\n", j, k, n);
                     pg->ni[k] = 0;
                     if (p->nvnormals > 0) usedN[0] = 1;
                 } else {

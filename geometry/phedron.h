@@ -73,11 +73,10 @@ int gePHedronAddVertices(PHedronRecord* polyhedron, int n, const geVec3* positio
 int gePHedronAddVertexNormals(PHedronRecord* polyhedron, int n, const geVec3* normals);
 int gePHedronAddVertexUvs(PHedronRecord* polyhedron, int n, const geVec2* uvs);
 void gePHedronIndexAddPolygon(PHedronRecord* polyhedron, int n, const int32_t* vertexIndices,
-                              const int32_t* normalIndices, const int32_t* uvIndices,
-                              int material, int concave);
-void gePHedronCoordAddPolygon(PHedronRecord* polyhedron, int n, const geVec3* positions,
-                              const geVec3* normals, const geVec2* uvs, int material,
+                              const int32_t* normalIndices, const int32_t* uvIndices, int material,
                               int concave);
+void gePHedronCoordAddPolygon(PHedronRecord* polyhedron, int n, const geVec3* positions,
+                              const geVec3* normals, const geVec2* uvs, int material, int concave);
 // Appends a finished polygon, which the polyhedron then owns; 0 (and the polygon still the
 // caller's) when refused.
 int gePHedronAddPolygon(PHedronRecord* polyhedron, PolygonRecord* polygon);
@@ -96,8 +95,8 @@ void gePHedronAddInfo(PHedronRecord* polyhedron, int32_t bits);
 void gePHedronUseDistinctEdges(PHedronRecord* polyhedron, int on);
 void gePHedronGetVertices(const PHedronRecord* polyhedron, geVec3** list, int* count);
 int gePHedronGetNumVertices(const PHedronRecord* polyhedron);
-void gePHedronGetGenUvs(PHedronRecord* polyhedron, geVec2*** list, int32_t** count,
-                        int32_t** valid, float** matrix);
+void gePHedronGetGenUvs(PHedronRecord* polyhedron, geVec2*** list, int32_t** count, int32_t** valid,
+                        float** matrix);
 void gePHedronSetFloatTol(float tolerance);
 void gePHedronSetDefaultConcaveMode(int mode);
 int gePHedronGetDefaultConcaveMode();

@@ -91,10 +91,9 @@ const char* const polygonKeywords[] = {"Pgn", "N", "Vi", "Ei", "Ni", "Uvi", "Par
 enum { kPgn, kN, kVi, kEi, kNi, kUvi, kPar, kEnd };
 
 const char* const polyhedronKeywords[] = {
-    "NumPolygons", "NumVertices", "NumVertexNormals", "NumVertexUvs", "NumEdges",
-    "Info",        "SmoothAngle", "SingleMaterial",   "Vertices",     "VertexNormals",
-    "VertexUvs",   "Edges",       "Polygons",         "MinBound",     "MaxBound",
-    "PolyhedronEnd", nullptr};
+    "NumPolygons", "NumVertices",    "NumVertexNormals", "NumVertexUvs",  "NumEdges",  "Info",
+    "SmoothAngle", "SingleMaterial", "Vertices",         "VertexNormals", "VertexUvs", "Edges",
+    "Polygons",    "MinBound",       "MaxBound",         "PolyhedronEnd", nullptr};
 enum {
     kNumPolygons,
     kNumVertices,
@@ -121,8 +120,7 @@ bool inRange(int32_t v, int32_t count) {
 // The vertex entries of a polygon name vertices of the list, or separate holes.
 bool verticesInList(const PolygonRecord* pg, int32_t nvertices) {
     for (int k = 0; k < pg->nvert; ++k)
-        if (!inRange(pg->vi[k], nvertices) &&
-            !(pg->vi[k] < 0 && pg->vi[k] >= GE_LOWEST_SEPARATOR))
+        if (!inRange(pg->vi[k], nvertices) && !(pg->vi[k] < 0 && pg->vi[k] >= GE_LOWEST_SEPARATOR))
             return false;
     return true;
 }
@@ -313,9 +311,8 @@ PHedronRecord* gePHedronRead(FILE* file) {
             p->nedges = 0;
             for (; p->nedges < counts[4]; ++p->nedges) {
                 PHedronEdge& e = p->edges[p->nedges];
-                if (!readInt(f, &e.vmin) || !readInt(f, &e.vmax) ||
-                    !readInt(f, &e.pgn0) || !readInt(f, &e.pgn1) ||
-                    !readInt(f, &e.smooth))
+                if (!readInt(f, &e.vmin) || !readInt(f, &e.vmax) || !readInt(f, &e.pgn0) ||
+                    !readInt(f, &e.pgn1) || !readInt(f, &e.smooth))
                     return -1;
             }
             gePHedronSetNormalUsage(p, USE_VERTEX_NORMALS);

@@ -106,11 +106,10 @@ TEST(PHedronText, StrayWordsAreSkipped) {
 }
 
 TEST(PHedronText, ACollapsingPolygonIsDroppedAndItsVerticesRemoved) {
-    std::string text = Replace(kTriangle, "NumPolygons 1\nNumVertices 3\n",
-                               "NumPolygons 2\nNumVertices 5\n");
+    std::string text =
+        Replace(kTriangle, "NumPolygons 1\nNumVertices 3\n", "NumPolygons 2\nNumVertices 5\n");
     text = Replace(text, "0 1 0\n", "0 1 0\n5 5 5\n6 6 6\n");
-    text = Replace(text, "End\nMinBound",
-                   "End\nPgn\nN 4\nVi 3 4 4 3 \nPar -1 0 \nEnd\nMinBound");
+    text = Replace(text, "End\nMinBound", "End\nPgn\nN 4\nVi 3 4 4 3 \nPar -1 0 \nEnd\nMinBound");
     PHedronRecord* p = Read(text);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->npolygons, 1);
@@ -135,11 +134,10 @@ TEST(PHedronText, RefusedBlocks) {
         {"texture index outside",
          Replace(Replace(kTriangle, "NumVertexUvs 0", "NumVertexUvs 1"), "Par", "Uvi 0 0 1 \nPar")},
         {"texture indices without coordinates", Replace(kTriangle, "Par", "Uvi 0 0 0 \nPar")},
-        {"edge index outside",
-         Replace(Replace(Replace(Replace(kTriangle, "Par", "Ei 0 0 9 \nPar"), "NumEdges 0",
-                                 "NumEdges 1"),
-                         "BASIC_DATA&", "BASIC_DATA&HAS_EDGE_FLAGS&"),
-                 "Polygons\n", "Edges\n0 1 0 -1 1\nPolygons\n")},
+        {"edge index outside", Replace(Replace(Replace(Replace(kTriangle, "Par", "Ei 0 0 9 \nPar"),
+                                                       "NumEdges 0", "NumEdges 1"),
+                                               "BASIC_DATA&", "BASIC_DATA&HAS_EDGE_FLAGS&"),
+                                       "Polygons\n", "Edges\n0 1 0 -1 1\nPolygons\n")},
         {"edge row naming a missing polygon",
          Replace(Replace(Replace(kTriangle, "NumEdges 0", "NumEdges 1"), "BASIC_DATA&",
                          "BASIC_DATA&HAS_EDGE_FLAGS&"),
@@ -148,18 +146,17 @@ TEST(PHedronText, RefusedBlocks) {
          Replace(Replace(Replace(kTriangle, "NumEdges 0", "NumEdges 1"), "BASIC_DATA&",
                          "BASIC_DATA&HAS_EDGE_FLAGS&"),
                  "Polygons\n", "Edges\n0 4 0 -1 1\nPolygons\n")},
-        {"edge row of four numbers",
-         Replace(Replace(Replace(kTriangle, "NumEdges 0", "NumEdges 1"), "BASIC_DATA&",
-                         "BASIC_DATA&HAS_EDGE_FLAGS&"),
-                 "Polygons\n", "Edges\n0 1 0 -1 soft\nPolygons\n")},
+        {"edge row of four numbers", Replace(Replace(Replace(kTriangle, "NumEdges 0", "NumEdges 1"),
+                                                     "BASIC_DATA&", "BASIC_DATA&HAS_EDGE_FLAGS&"),
+                                             "Polygons\n", "Edges\n0 1 0 -1 soft\nPolygons\n")},
         {"nan vertex", Replace(kTriangle, "1 0 0\n", "1 nan 0\n")},
         {"inf bound", Replace(kTriangle, "MaxBound 1 1 0", "MaxBound 1 inf 0")},
         {"nan index", Replace(kTriangle, "Vi 0 1 2", "Vi 0 nan 2")},
         {"inf material", Replace(kTriangle, "SingleMaterial 0", "SingleMaterial inf")},
         {"no PolyhedronEnd", Replace(kTriangle, "PolyhedronEnd\n", "")},
         {"no End", std::string(kTriangle).substr(0, std::string(kTriangle).find("End\n"))},
-        {"a second polygon section", Replace(kTriangle, "MinBound",
-                                             "Polygons\nPgn\nN 3\nVi 0 1 2 \nEnd\nMinBound")},
+        {"a second polygon section",
+         Replace(kTriangle, "MinBound", "Polygons\nPgn\nN 3\nVi 0 1 2 \nEnd\nMinBound")},
         {"too few vertices", Replace(kTriangle, "0 1 0\nPolygons", "Polygons")},
     };
     for (const Case& c : cases) {
@@ -170,10 +167,10 @@ TEST(PHedronText, RefusedBlocks) {
 }
 
 TEST(PHedronText, NormalIndicesMustNameGivenNormals) {
-    std::string text = Replace(Replace(Replace(kTriangle, "NumVertexNormals 0",
-                                               "NumVertexNormals 1"),
-                                       "BASIC_DATA&", "BASIC_DATA&HAS_EXPLICIT_VNORMALS&"),
-                               "Polygons\n", "VertexNormals\n0 0 1\nPolygons\n");
+    std::string text =
+        Replace(Replace(Replace(kTriangle, "NumVertexNormals 0", "NumVertexNormals 1"),
+                        "BASIC_DATA&", "BASIC_DATA&HAS_EXPLICIT_VNORMALS&"),
+                "Polygons\n", "VertexNormals\n0 0 1\nPolygons\n");
     PHedronRecord* ok = Read(Replace(text, "Par", "Ni 0 0 0 \nPar"));
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->nvnormals, 1);

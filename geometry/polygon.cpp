@@ -42,7 +42,8 @@ PolygonRecord* gePolygonCreate(int n) {
 
 int gePolygonCreateUvlist(PolygonRecord* polygon) {
     if (polygon->uvi) return 1;
-    polygon->uvi = static_cast<int32_t*>(calloc(static_cast<size_t>(polygon->nvert), sizeof(int32_t)));
+    polygon->uvi =
+        static_cast<int32_t*>(calloc(static_cast<size_t>(polygon->nvert), sizeof(int32_t)));
     return polygon->uvi ? 1 : 0;
 }
 

@@ -173,8 +173,8 @@ TEST(Polygon, ConcavityComparesConsecutiveTurns) {
     EXPECT_EQ(gePolygonChkConcave(ell, v), 1);
     // The blind spot: a straight point between two opposite turns hides the change.
     // The blind spot: straight points on both sides of the reflex corner hide its turn.
-    geVec3 w[8] = {{0, 0, 0},    {2, 0, 0}, {2, 1, 0},    {1.5f, 1, 0},
-                   {1, 1, 0},    {1, 1.5f, 0}, {1, 2, 0}, {0, 2, 0}};
+    geVec3 w[8] = {{0, 0, 0}, {2, 0, 0},    {2, 1, 0}, {1.5f, 1, 0},
+                   {1, 1, 0}, {1, 1.5f, 0}, {1, 2, 0}, {0, 2, 0}};
     PolygonRecord* hidden = Make({0, 1, 2, 3, 4, 5, 6, 7});
     EXPECT_EQ(gePolygonChkConcave(hidden, w), 0);
     gePolygonDispose(square);
@@ -189,7 +189,7 @@ TEST(PlanarPredicates, IntersectLineAndItsTouchFlag) {
         bool result;
         int touch;
     } cases[] = {
-        {{0, 0}, {2, 2}, {0, 2}, {2, 0}, true, 0},  // a plain crossing
+        {{0, 0}, {2, 2}, {0, 2}, {2, 0}, true, 0},   // a plain crossing
         {{0, 0}, {2, 0}, {3, -1}, {3, 1}, false, 0}, // beyond p's end
         {{0, 0}, {2, 0}, {1, 0}, {1, 1}, true, 1},   // an end of q inside p
         {{0, 0}, {2, 0}, {2, 0}, {2, 1}, false, 1},  // meeting at an end
@@ -218,7 +218,11 @@ TEST(Diagnostics, LevelsAboveTheSettingAreSilent) {
     EXPECT_EQ(Stderr([&] { n = geDebugPrint(-1, "level %d\n", -1); }), "level -1\n");
     EXPECT_EQ(n, 9);
     debug_print_level = 1;
-    EXPECT_EQ(Stderr([&] { geDebugPrint(1, "one\n"); geDebugPrint(2, "two\n"); }), "one\n");
+    EXPECT_EQ(Stderr([&] {
+                  geDebugPrint(1, "one\n");
+                  geDebugPrint(2, "two\n");
+              }),
+              "one\n");
     debug_print_level = -1;
 }
 

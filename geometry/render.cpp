@@ -138,8 +138,8 @@ void subdivQuad(const Vertex& v0, const Vertex& v1, const Vertex& v2, const Vert
         printf("SubdivQuadriliteralRender: level overflow %d > %d\n", levelQuad,
                GE_RENDER_MAX_LEVEL);
     float x = e01 > e23 ? e01 : e23, y = e12 > e30 ? e12 : e30;
-    bool unsplit = levelQuad > GE_RENDER_MAX_LEVEL || v0.r.behind || v1.r.behind ||
-                   v2.r.behind || v3.r.behind;
+    bool unsplit =
+        levelQuad > GE_RENDER_MAX_LEVEL || v0.r.behind || v1.r.behind || v2.r.behind || v3.r.behind;
     if (x < y) { // the sides v1-v2 and v3-v0 are the long pair
         if (y <= fineThreshold || unsplit) {
             strip(GL_QUAD_STRIP, s, v0, v1, v3, v2);
@@ -198,8 +198,8 @@ void geRenderTriangle(const float* const vertices[3], const float* const normals
     Vertex v[3];
     for (int k = 0; k < 3; ++k)
         v[k] = make(vertices[k], n ? normals[k] : nullptr, t ? uvs[k] : nullptr);
-    subdivTriangle(v[0], v[1], v[2], length2(v[0], v[1]), length2(v[1], v[2]),
-                   length2(v[2], v[0]), {n, t});
+    subdivTriangle(v[0], v[1], v[2], length2(v[0], v[1]), length2(v[1], v[2]), length2(v[2], v[0]),
+                   {n, t});
 }
 
 void geRenderQuadriliteral(const float* const vertices[4], const float* const normals[4],
