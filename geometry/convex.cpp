@@ -84,8 +84,11 @@ struct Run {
     int start, end, length;
 };
 
-std::vector<Run> clockwiseRuns(const PolyPoint* P, int n) {
-    std::vector<Run> runs;
+// The clockwise runs of an outline, in a list kept from call to call: a caller reads it before
+// it cuts, so the cut's own calls may fill it again.
+const std::vector<Run>& clockwiseRuns(const PolyPoint* P, int n) {
+    static std::vector<Run> runs;
+    runs.clear();
     int k = findFirstChange(P, n);
     while (k >= 0) {
         Run r{k, 0, 0};
@@ -147,10 +150,17 @@ void emitConvexPiece(const PolyPoint* P, int n) {
     state.pieces.push_back(piece);
 }
 
-// The points s .. e (cyclic) as a cleaned outline of its own.
-Outline cutOut(const PolyPoint* P, int n, int s, int e) {
+// The outlines of cuts, one per depth of the recursion: a cut's outline lives while the cut
+// is decomposed, and its room is kept for the next cut at that depth.
+std::vector<Outline> cutOutlines;
+int cutDepth = 0;
+
+// The points s .. e (cyclic) as a cleaned outline of its own, released by CutScope.
+Outline& cutOut(const PolyPoint* P, int n, int s, int e) {
+    if (cutOutlines.size() <= static_cast<size_t>(cutDepth)) cutOutlines.resize(cutDepth + 1);
+    Outline& piece = cutOutlines[static_cast<size_t>(cutDepth)];
+    piece.clear();
     int count = e - s + 1 + (e < s ? n : 0);
-    Outline piece;
     piece.reserve(static_cast<size_t>(count) + 1);
     for (int j = 0; j < count; ++j)
         addClean(piece, P[(s + j) % n]);
@@ -158,12 +168,18 @@ Outline cutOut(const PolyPoint* P, int n, int s, int e) {
     return piece;
 }
 
+struct CutScope {
+    CutScope() { ++cutDepth; }
+    ~CutScope() { --cutDepth; }
+};
+
 int decomposeSimplePolygon(PolyPoint* P, int n, int changes, int first);
 int decomposePolygon(PolyPoint* P, int n);
 
 int splitSimplePolygon(const PolyPoint* P, int n, int s, int e) {
     geDebugPrint(1, "splitSimplePolygon: n %2d start %2d end %2d\n", n, s, e);
-    Outline piece = cutOut(P, n, s, e);
+    Outline& piece = cutOut(P, n, s, e);
+    CutScope scope;
     int m = static_cast<int>(piece.size()) - 1;
     if (m < 3) return 1;
     markTurns(piece.data(), m);
@@ -174,7 +190,8 @@ int splitSimplePolygon(const PolyPoint* P, int n, int s, int e) {
 
 int splitPolygon(const PolyPoint* P, int n, int s, int e) {
     geDebugPrint(1, "splitPolygon: n %2d start %2d end %2d\n", n, s, e);
-    Outline piece = cutOut(P, n, s, e);
+    Outline& piece = cutOut(P, n, s, e);
+    CutScope scope;
     int m = static_cast<int>(piece.size()) - 1;
     if (m < 3) return 1;
     return decomposePolygon(piece.data(), m);
@@ -301,7 +318,7 @@ int decomposePolygon(PolyPoint* P, int n) {
     geDebugPrint(0, "decomposePolygon: n %2d numChanges %d\n", n, changes);
     if (changes < 3) return decomposeSimplePolygon(P, n, changes, first);
     printPoints(2, P, n);
-    std::vector<Run> runs = clockwiseRuns(P, n);
+    const std::vector<Run>& runs = clockwiseRuns(P, n);
     const Run& A = runs[0];
     for (size_t r = 1; r < runs.size(); ++r)
         for (int a = 0; a < A.length; ++a)
@@ -420,7 +437,16 @@ void markTurns(PolyPoint* P, int n) {
 
 int countChanges(const PolyPoint* P, int n, int* first) {
     *first = findFirstChange(P, n);
-    return static_cast<int>(clockwiseRuns(P, n).size());
+    int changes = 0;
+    for (int k = *first; k >= 0;) {
+        ++changes;
+        int length;
+        bool wrapped;
+        int end = runEnd(P, n, k, &length, &wrapped);
+        if (wrapped) break;
+        k = nextTurn(P, n, end);
+    }
+    return changes;
 }
 
 bool pointInPolygon(const PolyPoint* P, int n, const float m[2]) {
@@ -460,6 +486,8 @@ int gePolygonToConvex(PolygonRecord* polygon, const geVec3* vertices, gePieceCal
     state.source = polygon;
     state.lost = false;
     state.level = 0;
+    cutDepth = 0;
+    cutOutlines.reserve(128);
     disposePieces();
 
     int separators = 0;

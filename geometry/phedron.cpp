@@ -5,6 +5,7 @@
 #include "channel/vmath.h"
 #include "geometry/convex.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,12 +21,13 @@ bool building(const PHedronRecord* p) {
     return p && (p->info & (BEING_BUILT | BEING_EDITED));
 }
 
-// Makes room for `needed` entries, growing by `step` (and at least to `needed`); a list that
-// would pass the module's largest list or whose reallocation fails stays as it was.
+// Makes room for `needed` entries, growing by `step` or by half the room, whichever is more (a
+// long list grown in fixed steps would be copied over and over), and at least to `needed`; a
+// list that would pass the module's largest list or whose reallocation fails stays as it was.
 template <typename T>
 bool growList(T*& list, int32_t& room, int64_t needed, int64_t step) {
     if (needed <= room) return true;
-    int64_t grown = room + step;
+    int64_t grown = room + std::max<int64_t>(step, room / 2);
     if (grown < needed) grown = needed;
     if (needed > GE_MAX_LIST) return false;
     if (grown > GE_MAX_LIST) grown = GE_MAX_LIST;

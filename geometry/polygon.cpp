@@ -24,16 +24,15 @@ PolygonRecord* gePolygonCreate(int n) {
         return nullptr;
     }
     if (n > GE_MAX_LIST) return nullptr;
-    auto* p = static_cast<PolygonRecord*>(calloc(1, sizeof(PolygonRecord)));
+    // The record and its three fixed lists in one block: a finished polyhedron makes a polygon
+    // per convex piece, and four allocations each cost more than the cutting.
+    size_t lists = sizeof(int32_t) * static_cast<size_t>(n);
+    auto* p = static_cast<PolygonRecord*>(calloc(1, sizeof(PolygonRecord) + 3 * lists));
     if (!p) return nullptr;
-    size_t bytes = sizeof(int32_t) * static_cast<size_t>(n);
-    p->vi = static_cast<int32_t*>(calloc(1, bytes));
-    p->ei = static_cast<int32_t*>(calloc(1, bytes));
-    p->ni = static_cast<int32_t*>(calloc(1, bytes));
-    if (!p->vi || !p->ei || !p->ni) {
-        gePolygonDispose(p);
-        return nullptr;
-    }
+    auto* first = reinterpret_cast<int32_t*>(p + 1);
+    p->vi = first;
+    p->ei = first + n;
+    p->ni = first + 2 * n;
     p->nvert = p->outNvert = n;
     p->material = -1;
     p->concave = 1;
@@ -49,10 +48,7 @@ int gePolygonCreateUvlist(PolygonRecord* polygon) {
 
 void gePolygonDispose(PolygonRecord* polygon) {
     if (!polygon) return;
-    free(polygon->vi);
-    free(polygon->ei);
-    free(polygon->uvi);
-    free(polygon->ni);
+    free(polygon->uvi); // vi, ei and ni live in the record's block
     free(polygon);
 }
 
