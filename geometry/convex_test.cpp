@@ -2,6 +2,7 @@
 // bridging, the diagnostics at their levels and the refusals.
 #include "geometry/convex.h"
 #include "geometry/geometrytest.h"
+#include "geometry/phedron.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,58 @@ TEST(Convex, TurnsAndRunsOfAWorkingOutline) {
     float a[2] = {0.5f, 0.5f}, b[2] = {1.8f, 1.5f}, c[2] = {0.5f, 1.5f};
     EXPECT_TRUE(crossesPolygon(p, 6, a, b, false));
     EXPECT_FALSE(crossesPolygon(p, 6, a, c, false));
+}
+
+// An hourglass: two tips joined by two arcs that bow inwards, m points each. Every cut peels
+// one tip off and leaves two reflex runs, so the cuts nest as deep as the arcs are long.
+std::vector<std::array<float, 2>> Hourglass(int m) {
+    std::vector<std::array<float, 2>> pts{{0, 10}};
+    for (int k = 1; k <= m; ++k) {
+        float t = 1 - 2.f * k / (m + 1);
+        pts.push_back({-(0.5f + 1.5f * t * t), 10 * t});
+    }
+    pts.push_back({0, -10});
+    for (int k = 1; k <= m; ++k) {
+        float t = -1 + 2.f * k / (m + 1);
+        pts.push_back({0.5f + 1.5f * t * t, 10 * t});
+    }
+    return pts;
+}
+
+TEST(Convex, NestingBeyondSixtyFourLevelsIsTruncated) {
+    Shape deep(Hourglass(70), Range(142));
+    std::string said = Stderr([&] { EXPECT_EQ(deep.Split(), 0); });
+    EXPECT_NE(said.find("decomposeSimplePolygon: level  65 truncating\n"), std::string::npos)
+        << said;
+    EXPECT_TRUE(deep.pieces.empty()) << "nothing of a polygon cut only in part";
+    Shape shallow(Hourglass(40), Range(82));
+    EXPECT_EQ(Stderr([&] { EXPECT_EQ(shallow.Split(), 1); }), "");
+    EXPECT_TRUE(shallow.AllConvex());
+    EXPECT_NEAR(shallow.PiecesArea(), std::fabs(shallow.Area(shallow.polygon)), 1e-3);
+}
+
+TEST(Convex, NoSplitKeepsThePolygonWholeInTheBuilder) {
+    // A pentagon that runs over itself: every cut candidate crosses or leaves it.
+    std::vector<std::array<float, 2>> pts{{4.78297f, 6.72603f},
+                                          {0.873104f, 9.80692f},
+                                          {8.59834f, 4.05524f},
+                                          {9.42989f, 6.18183f},
+                                          {4.10288f, 5.61125f}};
+    PHedronRecord* p = gePHedronBeginNew();
+    for (const auto& q : pts) {
+        geVec3 v[1] = {{q[0], q[1], 0}};
+        gePHedronAddVertices(p, 1, v);
+    }
+    int32_t vi[5] = {0, 1, 2, 3, 4};
+    gePHedronIndexAddPolygon(p, 5, vi, nullptr, nullptr, 7, -1);
+    std::string said = Stderr([&] { gePHedronEndNew(p); });
+    EXPECT_NE(said.find("no split\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("gePHedronEndNew: gePolygonToConvex failed\n"), std::string::npos);
+    ASSERT_EQ(p->npolygons, 1);
+    EXPECT_EQ(Indices(p->polygons[0]), Range(5));
+    EXPECT_EQ(p->polygons[0]->concave, 1);
+    EXPECT_EQ(p->polygons[0]->material, 7);
+    gePHedronDispose(p);
 }
 
 } // namespace
