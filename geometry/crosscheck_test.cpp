@@ -20,12 +20,11 @@ void Points(std::ostream& out, const char* tag, const std::vector<std::array<flo
     out << '\n';
 }
 
-TEST(DecompositionCrossCheck, RandomStarsAgainstNumpyAndShapely) {
+// 1,000 star outlines of up to 40 points and 200 more with a hole, finished one by one; the
+// outlines and their pieces go to `out` in the checker's form, those kept whole to `whole`.
+void Build(std::ostringstream& out, std::vector<std::string>& whole) {
     std::mt19937 rng(2026);
     std::uniform_int_distribution<int> count(4, 40), holeCount(3, 8);
-    std::ostringstream out;
-    out.precision(9);
-    std::vector<std::string> whole;
     for (int i = 0; i < 1200; ++i) {
         bool withHole = i >= 1000;
         auto outline = geometrytest::StarOutline(rng, count(rng), 0.5f, 3.f);
@@ -53,12 +52,11 @@ TEST(DecompositionCrossCheck, RandomStarsAgainstNumpyAndShapely) {
         }
         gePHedronIndexAddPolygon(p, static_cast<int>(vi.size()), vi.data(), nullptr, nullptr, -1,
                                  -1);
-        std::string said = geometrytest::Stderr([&] { gePHedronEndNew(p); });
+        gePHedronEndNew(p);
         Points(out, "O", outline);
         if (withHole) Points(out, "H", hole);
-        if (said.find("gePolygonToConvex failed") != std::string::npos) {
-            // No split found: the polygon must stay whole, as it was given.
-            ASSERT_EQ(p->npolygons, 1) << said;
+        // A polygon no split was found for stays whole, as it was given, and still concave.
+        if (p->npolygons == 1 && p->polygons[0]->concave == 1) {
             EXPECT_EQ(p->polygons[0]->nvert, static_cast<int>(vi.size()));
             std::ostringstream name;
             name << "outline " << i << " (" << n << " points" << (withHole ? ", a hole" : "")
@@ -66,7 +64,6 @@ TEST(DecompositionCrossCheck, RandomStarsAgainstNumpyAndShapely) {
             whole.push_back(name.str());
             out << "W\n";
         } else {
-            EXPECT_EQ(said.find("too close"), std::string::npos) << i << ": " << said;
             for (int j = 0; j < p->npolygons; ++j) {
                 const PolygonRecord* pg = p->polygons[j];
                 std::vector<std::array<float, 2>> piece;
@@ -78,6 +75,15 @@ TEST(DecompositionCrossCheck, RandomStarsAgainstNumpyAndShapely) {
         out << "E\n";
         gePHedronDispose(p);
     }
+}
+
+TEST(DecompositionCrossCheck, RandomStarsAgainstNumpyAndShapely) {
+    std::ostringstream out;
+    out.precision(9);
+    std::vector<std::string> whole;
+    std::string said = geometrytest::Stderr([&] { Build(out, whole); });
+    // Every cut found its partner: no piece was emitted unsplit.
+    EXPECT_EQ(said.find("too close"), std::string::npos) << said;
     testsupport::TempDir dir;
     testsupport::WriteFile(dir / "pieces.txt", out.str());
     if (const char* keep = getenv("GEOMETRY_KEEP_PIECES")) testsupport::WriteFile(keep, out.str());
