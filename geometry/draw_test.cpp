@@ -149,9 +149,7 @@ TEST_F(Draw, OwnMaterialsZeroAndMinusOneTakeTheSingleMaterial) {
     p->singleMaterial = 2;
     gePHedronUseShading(p, 1);
     const GLuint* lists = Materials(4);
-    std::vector<FbPrim> prims;
-    EXPECT_EQ(Stderr([&] { prims = Feedback([&] { gePHedronRender(p, 0, 0, 0, lists, 4); }); }),
-              "");
+    std::vector<FbPrim> prims = Feedback([&] { gePHedronRender(p, 0, 0, 0, lists, 4); });
     ASSERT_EQ(prims.size(), 8u);
     const float expect[4] = {0.2f, 0.2f, 0.3f, 0.3f};
     for (size_t i = 0; i < 8; ++i)

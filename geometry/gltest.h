@@ -20,7 +20,10 @@ namespace geometrytest {
 class GLContext {
 public:
     GLContext(int width = 256, int height = 256) {
-        dpy_ = testsupport::OpenTestDisplay();
+        // One connection for the process, kept to its end: closing it unloads Mesa's driver,
+        // and what the driver keeps could no longer be told from a leak of ours.
+        static Display* shared = testsupport::OpenTestDisplay();
+        dpy_ = shared;
         if (!dpy_) return;
         int attrs[] = {
             GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8,   GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE,
@@ -46,7 +49,6 @@ public:
         if (ctx_) glXDestroyContext(dpy_, ctx_);
         if (win_) XDestroyWindow(dpy_, win_);
         if (vi_) XFree(vi_);
-        XCloseDisplay(dpy_);
     }
     GLContext(const GLContext&) = delete;
     GLContext& operator=(const GLContext&) = delete;
