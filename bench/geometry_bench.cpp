@@ -7,6 +7,11 @@
 // quadrilaterals (200,000 corners) with hard and smooth edges.
 //
 //   build/bench/geometry_bench
+//
+// 8-core EPYC shared with other builds (load average 33), Dec 2026: ours 50 ms, GLU 46 ms
+// (ours over GLU, median of 7 alternated pairs: 1.09), CGAL approximate 467 ms (0.10), CGAL
+// optimal 2,047 ms (0.025); pieces: ours 59,079, CGAL approximate 66,372, optimal 50,362, GLU
+// 100,000 triangles. Grouped vertex normals on 200,000 corners: 580 ms CPU (55,220 normals).
 #include "geometry/edges.h"
 #include "geometry/phedron.h"
 
