@@ -212,8 +212,8 @@ void DeGrainNode::busyOff() {
 }
 
 int DeGrainNode::render(long f, int flags) {
-    if (crop.value != 0 && (cropX1.changed == -1 || cropY1.changed == -1 ||
-                            cropX2.changed == -1 || cropY2.changed == -1))
+    if (crop.value != 0 && (cropX1.changed == -1 || cropY1.changed == -1 || cropX2.changed == -1 ||
+                            cropY2.changed == -1))
         return 0;
     if (!frontBuffer || !smoothBuffer || !edgeBuffer || !outputBuffer) return 0;
     if (lutDepth != ClrGetBitPerChnl()) return 0;
@@ -229,8 +229,7 @@ int DeGrainNode::render(long f, int flags) {
     bits |= GrainConsume(blueRadius, 0x1C4);
     if (bits & 0x07) {
         auto x = [](const NodeFloatParam& r) { return (float)(0.01 * r.value * 8); };
-        degrainBuildKernel(kernelSpectrum, x(redRadius), x(greenRadius), x(blueRadius),
-                           lutDepth);
+        degrainBuildKernel(kernelSpectrum, x(redRadius), x(greenRadius), x(blueRadius), lutDepth);
     }
     auto arg = [](const NodeFloatParam& g) { return (float)(10 - 0.1 * g.value); };
     if (bits & 0x08) buildLut(redLut, arg(redGain));
@@ -308,8 +307,8 @@ void Passes(DeGrainNode& n, int x1, int y1, int x2, int y2) {
     Smooth(E, O, F, S, 2 * rb, n.kernelSpectrum, w, first);
     if (second > 0)
         Smooth(Px<P>(n.edgeBuffer, rb, x1, y1 + 1), Px<P>(n.outputBuffer, rb, 0, 1),
-               Px<P>(n.frontBuffer, rb, x1, y1 + 1), Px<P>(n.smoothBuffer, rb, x1, y1 + 1),
-               2 * rb, n.kernelSpectrum, w, second);
+               Px<P>(n.frontBuffer, rb, x1, y1 + 1), Px<P>(n.smoothBuffer, rb, x1, y1 + 1), 2 * rb,
+               n.kernelSpectrum, w, second);
 }
 
 } // namespace

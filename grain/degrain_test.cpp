@@ -29,8 +29,8 @@ struct Bound {
                               std::clamp((x < w / 2 ? L / 4 : 3 * L / 4) +
                                              (int)(gen() % (L / 8 + 1)) - L / 16,
                                          0, L));
-        EXPECT_EQ(degrainSetBuffers(&node, w, h, front.data(), smooth.data(), edges.data(),
-                                    nullptr, output.data(), front.bytes.size()),
+        EXPECT_EQ(degrainSetBuffers(&node, w, h, front.data(), smooth.data(), edges.data(), nullptr,
+                                    output.data(), front.bytes.size()),
                   1);
     }
 };
@@ -75,10 +75,10 @@ TEST(DeGrainNode, TablesAndKernel) {
     EXPECT_EQ(degrainGaussianTaps(0, taps, 1), 1.0f);
     EXPECT_EQ(taps[8], 1.0f);
     EXPECT_EQ(taps[0], 0.0f);
-    EXPECT_NEAR(degrainGaussianTaps(8, taps, 1), 1 + 2 * (std::exp(-1 / 64.0) + std::exp(-4 / 64.0) +
-                                                  std::exp(-9 / 64.0) + std::exp(-16 / 64.0) +
-                                                  std::exp(-25 / 64.0) + std::exp(-36 / 64.0) +
-                                                  std::exp(-49 / 64.0) + std::exp(-1.0)),
+    EXPECT_NEAR(degrainGaussianTaps(8, taps, 1),
+                1 + 2 * (std::exp(-1 / 64.0) + std::exp(-4 / 64.0) + std::exp(-9 / 64.0) +
+                         std::exp(-16 / 64.0) + std::exp(-25 / 64.0) + std::exp(-36 / 64.0) +
+                         std::exp(-49 / 64.0) + std::exp(-1.0)),
                 1e-5);
     EXPECT_FLOAT_EQ(taps[0], (float)std::exp(-1.0));
     rgbcomplex_t k[32];
@@ -95,12 +95,12 @@ TEST(DeGrainKernels, SobelBordersAndSaturation) {
         for (int x = 0; x < 4; x++)
             img[y * 4 + x] = {rows[y][x], 0, 0};
     pipSobel(img.data(), 12, e.data(), 12, 0, 0, 3, 2, 4, 3);
-    EXPECT_EQ(e[0].r, 0);      // |P1 - P1|
-    EXPECT_EQ(e[1].r, 80);     // |90 - 10|
-    EXPECT_EQ(e[3].r, 0);      // right border
+    EXPECT_EQ(e[0].r, 0);       // |P1 - P1|
+    EXPECT_EQ(e[1].r, 80);      // |90 - 10|
+    EXPECT_EQ(e[3].r, 0);       // right border
     EXPECT_EQ(e[4 + 2].r, 150); // |200 - 50|; no vertical change
     // Saturation: 200 + 200 at 8 bits, 40000 + 40000 in 16-bit words.
-    std::vector<IpRGB8_s> s8 = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},
+    std::vector<IpRGB8_s> s8 = {{0, 0, 0},   {0, 0, 0}, {0, 0, 0},   {0, 0, 0}, {0, 0, 0},
                                 {200, 0, 0}, {0, 0, 0}, {200, 0, 0}, {0, 0, 0}};
     std::vector<IpRGB8_s> e8(9);
     pipSobel(s8.data(), 9, e8.data(), 9, 0, 0, 2, 2, 3, 3);
@@ -121,8 +121,8 @@ TEST(DeGrainKernels, SobelBordersAndSaturation) {
 TEST(DeGrainKernels, NormalisedBlend) {
     struct {
         int F, S, L, out;
-    } cases8[] = {{200, 100, 0, 100}, {200, 100, 255, 200}, {255, 255, 0, 255},
-                  {255, 255, 255, 255}, {130, 130, 17, 130}, {0, 255, 128, 127}};
+    } cases8[] = {{200, 100, 0, 100},   {200, 100, 255, 200}, {255, 255, 0, 255},
+                  {255, 255, 255, 255}, {130, 130, 17, 130},  {0, 255, 128, 127}};
     for (const auto& c : cases8) {
         IpRGB8_s f{(uint8_t)c.F, 0, 0}, s{(uint8_t)c.S, 0, 0}, e{0, 0, 0}, o{};
         unsigned lut[256];

@@ -80,8 +80,8 @@ void Mirror(const P* line, int step, int n, P* left, P* right) {
 }
 
 template <class P>
-void ConvRowsSpan(const P* src, int srcStride, P* dst, int dstStride,
-                  const rgbcomplex_t* spectrum, int width, int first, int count) {
+void ConvRowsSpan(const P* src, int srcStride, P* dst, int dstStride, const rgbcomplex_t* spectrum,
+                  int width, int first, int count) {
     const int s = (int)sizeof(P);
     P la[kHalf], ra[kRight], lb[kHalf], rb[kRight];
     for (int y = first; y < first + count; y += 2) {
@@ -168,14 +168,14 @@ void ConvColumnsBand(const P* src, int srcStride, P* dst, int dstStride,
         ipFFTConv2(a, leftA, rightA, b, leftB, rightB, srcStride, s, s, 0.0f, spectrum,
                    DEGRAIN_TAPS, nullptr, DEGRAIN_FFT,
                    At(dst, (std::ptrdiff_t)x * s + (std::ptrdiff_t)first * dstStride),
-                   At(dst, (std::ptrdiff_t)xb * s + (std::ptrdiff_t)first * dstStride),
-                   dstStride, (unsigned)count);
+                   At(dst, (std::ptrdiff_t)xb * s + (std::ptrdiff_t)first * dstStride), dstStride,
+                   (unsigned)count);
     }
 }
 
 template <class P>
-void ConvColumns(const P* src, int srcStride, P* dst, int dstStride,
-                 const rgbcomplex_t* spectrum, int width, int rows) {
+void ConvColumns(const P* src, int srcStride, P* dst, int dstStride, const rgbcomplex_t* spectrum,
+                 int width, int rows) {
     if (width < 1 || rows < 1) return;
     GrainSplit(rows, DEGRAIN_COLUMN_BAND, DEGRAIN_COLUMN_BAND, [=](int first, int count) {
         ConvColumnsBand(src, srcStride, dst, dstStride, spectrum, width, rows, first, count);
@@ -212,8 +212,7 @@ void MultLut(const P* front, int fs, const P* smooth, int ss, const P* edges, in
              int rows) {
     if (width < 1 || rows < 1) return;
     GrainSplit(rows, 1, 1, [=](int first, int count) {
-        MultRows<P, M>(front, fs, smooth, ss, edges, es, out, os, lr, lg, lb, width, first,
-                       count);
+        MultRows<P, M>(front, fs, smooth, ss, edges, es, out, os, lr, lg, lb, width, first, count);
     });
 }
 
@@ -250,10 +249,10 @@ void pipMultLut(const IpRGB8_s* front, int frontStride, const IpRGB8_s* smooth, 
     MultLut<IpRGB8_s, 255>(front, frontStride, smooth, smoothStride, edges, edgeStride, out,
                            outStride, redLut, greenLut, blueLut, width, rows);
 }
-void pipMultLut(const IpRGB12_s* front, int frontStride, const IpRGB12_s* smooth,
-                int smoothStride, const IpRGB12_s* edges, int edgeStride, IpRGB12_s* out,
-                int outStride, const unsigned* redLut, const unsigned* greenLut,
-                const unsigned* blueLut, int width, int rows) {
+void pipMultLut(const IpRGB12_s* front, int frontStride, const IpRGB12_s* smooth, int smoothStride,
+                const IpRGB12_s* edges, int edgeStride, IpRGB12_s* out, int outStride,
+                const unsigned* redLut, const unsigned* greenLut, const unsigned* blueLut,
+                int width, int rows) {
     MultLut<IpRGB12_s, 4095>(front, frontStride, smooth, smoothStride, edges, edgeStride, out,
                              outStride, redLut, greenLut, blueLut, width, rows);
 }

@@ -33,10 +33,10 @@ void pipMultLut(const IpRGB8_s* front, int frontStride, const IpRGB8_s* smooth, 
                 const IpRGB8_s* edges, int edgeStride, IpRGB8_s* out, int outStride,
                 const unsigned* redLut, const unsigned* greenLut, const unsigned* blueLut,
                 int width, int rows);
-void pipMultLut(const IpRGB12_s* front, int frontStride, const IpRGB12_s* smooth,
-                int smoothStride, const IpRGB12_s* edges, int edgeStride, IpRGB12_s* out,
-                int outStride, const unsigned* redLut, const unsigned* greenLut,
-                const unsigned* blueLut, int width, int rows);
+void pipMultLut(const IpRGB12_s* front, int frontStride, const IpRGB12_s* smooth, int smoothStride,
+                const IpRGB12_s* edges, int edgeStride, IpRGB12_s* out, int outStride,
+                const unsigned* redLut, const unsigned* greenLut, const unsigned* blueLut,
+                int width, int rows);
 
 constexpr int DEGRAIN_TAPS = 17;
 constexpr int DEGRAIN_FFT = 32;

@@ -61,8 +61,8 @@ void pipNoise(uint8_t* plane, int pixelStep, int rowStride, int x1, int y1, int 
     });
 }
 
-void ipGrainFilterLine(const uint8_t* src, int step, uint8_t* dst, int dstStep, int n,
-                       const int* a, const int* b, const int* c, int bias) {
+void ipGrainFilterLine(const uint8_t* src, int step, uint8_t* dst, int dstStep, int n, const int* a,
+                       const int* b, const int* c, int bias) {
     if (n >= GRAIN_FILTER_BAND_ROWS) {
         ipFastConv8(src, src + step, src + (std::ptrdiff_t)(n - 2) * step, step, step, -step, a, b,
                     c, bias, dst, dstStep, n);
@@ -157,8 +157,7 @@ void ApplyRows(const typename Depth<Bits>::P* front, int frontStride, const IpRG
         auto* o = At(out, (std::ptrdiff_t)y * outStride);
         for (int x = 0; x < width; x++) {
             o[x].r = D::Store(Grained<D::L>(t.redGain, t.redOffset, D::Level(f[x].r), n[x].r));
-            o[x].g =
-                D::Store(Grained<D::L>(t.greenGain, t.greenOffset, D::Level(f[x].g), n[x].g));
+            o[x].g = D::Store(Grained<D::L>(t.greenGain, t.greenOffset, D::Level(f[x].g), n[x].g));
             o[x].b = D::Store(Grained<D::L>(t.blueGain, t.blueOffset, D::Level(f[x].b), n[x].b));
         }
     }
@@ -228,9 +227,8 @@ void pipApplyGrain(const IpRGB8_s* front, int frontStride, const IpRGB8_s* grain
                    IpRGB8_s* out, int outStride, const GrainLuts& luts, int width, int height) {
     Apply<8>(front, frontStride, grain, grainStride, out, outStride, luts, width, height);
 }
-void pipApplyGrain(const IpRGB12_s* front, int frontStride, const IpRGB8_s* grain,
-                   int grainStride, IpRGB12_s* out, int outStride, const GrainLuts& luts,
-                   int width, int height) {
+void pipApplyGrain(const IpRGB12_s* front, int frontStride, const IpRGB8_s* grain, int grainStride,
+                   IpRGB12_s* out, int outStride, const GrainLuts& luts, int width, int height) {
     Apply<12>(front, frontStride, grain, grainStride, out, outStride, luts, width, height);
 }
 void pipApplyGrain(const IpRGB8_s* front, int frontStride, const IpRGB8_s* back, int backStride,
@@ -239,17 +237,16 @@ void pipApplyGrain(const IpRGB8_s* front, int frontStride, const IpRGB8_s* back,
     ApplyMatte<8, false>(front, frontStride, back, backStride, matte, matteStride, grain,
                          grainStride, out, outStride, luts, width, height);
 }
-void pipApplyGrain(const IpRGB12_s* front, int frontStride, const IpRGB12_s* back,
-                   int backStride, const IpRGB12_s* matte, int matteStride, const IpRGB8_s* grain,
-                   int grainStride, IpRGB12_s* out, int outStride, const GrainLuts& luts,
-                   int width, int height) {
+void pipApplyGrain(const IpRGB12_s* front, int frontStride, const IpRGB12_s* back, int backStride,
+                   const IpRGB12_s* matte, int matteStride, const IpRGB8_s* grain, int grainStride,
+                   IpRGB12_s* out, int outStride, const GrainLuts& luts, int width, int height) {
     ApplyMatte<12, false>(front, frontStride, back, backStride, matte, matteStride, grain,
                           grainStride, out, outStride, luts, width, height);
 }
-void pipApplyGrainInv(const IpRGB8_s* front, int frontStride, const IpRGB8_s* back,
-                      int backStride, const IpRGB8_s* matte, int matteStride,
-                      const IpRGB8_s* grain, int grainStride, IpRGB8_s* out, int outStride,
-                      const GrainLuts& luts, int width, int height) {
+void pipApplyGrainInv(const IpRGB8_s* front, int frontStride, const IpRGB8_s* back, int backStride,
+                      const IpRGB8_s* matte, int matteStride, const IpRGB8_s* grain,
+                      int grainStride, IpRGB8_s* out, int outStride, const GrainLuts& luts,
+                      int width, int height) {
     ApplyMatte<8, true>(front, frontStride, back, backStride, matte, matteStride, grain,
                         grainStride, out, outStride, luts, width, height);
 }

@@ -30,8 +30,8 @@ void pipFilterX(const uint8_t* src, int srcStep, int srcStride, uint8_t* dst, in
                 int height);
 
 // One line filtered with mirrored ends, any length from 1 (the row kernel of both passes).
-void ipGrainFilterLine(const uint8_t* src, int step, uint8_t* dst, int dstStep, int n,
-                       const int* a, const int* b, const int* c, int bias);
+void ipGrainFilterLine(const uint8_t* src, int step, uint8_t* dst, int dstStep, int n, const int* a,
+                       const int* b, const int* c, int bias);
 
 // The grain tables of the three channels: gain and offset, each indexed by the front level.
 struct GrainLuts {
@@ -46,22 +46,20 @@ struct GrainLuts {
 // out = trunc(gain[v] * n + offset[v]) clamped to the depth.
 void pipApplyGrain(const IpRGB8_s* front, int frontStride, const IpRGB8_s* grain, int grainStride,
                    IpRGB8_s* out, int outStride, const GrainLuts& luts, int width, int height);
-void pipApplyGrain(const IpRGB12_s* front, int frontStride, const IpRGB8_s* grain,
-                   int grainStride, IpRGB12_s* out, int outStride, const GrainLuts& luts,
-                   int width, int height);
+void pipApplyGrain(const IpRGB12_s* front, int frontStride, const IpRGB8_s* grain, int grainStride,
+                   IpRGB12_s* out, int outStride, const GrainLuts& luts, int width, int height);
 // Through a matte (its red channel): grain where the matte is white (Inv: black), the back
 // where it is the other way, (m g + (L - m) b + H) >> s between.
 void pipApplyGrain(const IpRGB8_s* front, int frontStride, const IpRGB8_s* back, int backStride,
                    const IpRGB8_s* matte, int matteStride, const IpRGB8_s* grain, int grainStride,
                    IpRGB8_s* out, int outStride, const GrainLuts& luts, int width, int height);
-void pipApplyGrain(const IpRGB12_s* front, int frontStride, const IpRGB12_s* back,
-                   int backStride, const IpRGB12_s* matte, int matteStride, const IpRGB8_s* grain,
-                   int grainStride, IpRGB12_s* out, int outStride, const GrainLuts& luts,
-                   int width, int height);
-void pipApplyGrainInv(const IpRGB8_s* front, int frontStride, const IpRGB8_s* back,
-                      int backStride, const IpRGB8_s* matte, int matteStride,
-                      const IpRGB8_s* grain, int grainStride, IpRGB8_s* out, int outStride,
-                      const GrainLuts& luts, int width, int height);
+void pipApplyGrain(const IpRGB12_s* front, int frontStride, const IpRGB12_s* back, int backStride,
+                   const IpRGB12_s* matte, int matteStride, const IpRGB8_s* grain, int grainStride,
+                   IpRGB12_s* out, int outStride, const GrainLuts& luts, int width, int height);
+void pipApplyGrainInv(const IpRGB8_s* front, int frontStride, const IpRGB8_s* back, int backStride,
+                      const IpRGB8_s* matte, int matteStride, const IpRGB8_s* grain,
+                      int grainStride, IpRGB8_s* out, int outStride, const GrainLuts& luts,
+                      int width, int height);
 void pipApplyGrainInv(const IpRGB12_s* front, int frontStride, const IpRGB12_s* back,
                       int backStride, const IpRGB12_s* matte, int matteStride,
                       const IpRGB8_s* grain, int grainStride, IpRGB12_s* out, int outStride,

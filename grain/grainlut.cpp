@@ -56,20 +56,20 @@ void CustomLut(Channel* curve, int limit, float xr, float yr, float* gainTable,
 
 } // namespace
 
-void ReGrainNode::buildRedLut8(const FilmStock* s, float g, float xr, float yr, float f,
-                               float* gt, float* ot) {
+void ReGrainNode::buildRedLut8(const FilmStock* s, float g, float xr, float yr, float f, float* gt,
+                               float* ot) {
     StockLut(s, 0, 255, g, xr, yr, f, gt, ot);
 }
 void ReGrainNode::buildGreenLut8(const FilmStock* s, float g, float xr, float yr, float f,
                                  float* gt, float* ot) {
     StockLut(s, 1, 255, g, xr, yr, f, gt, ot);
 }
-void ReGrainNode::buildBlueLut8(const FilmStock* s, float g, float xr, float yr, float f,
-                                float* gt, float* ot) {
+void ReGrainNode::buildBlueLut8(const FilmStock* s, float g, float xr, float yr, float f, float* gt,
+                                float* ot) {
     StockLut(s, 2, 255, g, xr, yr, f, gt, ot);
 }
-void ReGrainNode::buildRedLut12(const FilmStock* s, float g, float xr, float yr, float f,
-                                float* gt, float* ot) {
+void ReGrainNode::buildRedLut12(const FilmStock* s, float g, float xr, float yr, float f, float* gt,
+                                float* ot) {
     StockLut(s, 0, 4095, g, xr, yr, f, gt, ot);
 }
 void ReGrainNode::buildGreenLut12(const FilmStock* s, float g, float xr, float yr, float f,

@@ -35,8 +35,8 @@ int CurveChanged(Channel* c, float) {
     return 0;
 }
 
-Channel* NewCurve(const char* name, Channel* father, ReGrainNode* node, int r, int g, int b,
-                  int sr, int sg, int sb) {
+Channel* NewCurve(const char* name, Channel* father, ReGrainNode* node, int r, int g, int b, int sr,
+                  int sg, int sb) {
     Channel* c = ChAllocate(name);
     if (!c) Error(80);
     ChSetFather(c, father);
@@ -143,9 +143,9 @@ void ReGrainNode::flush(int mask) {
         for (NodeFlagParam* c : {&showRed, &showGreen, &showBlue, &exclusive, &redCurveChanged,
                                  &greenCurveChanged, &blueCurveChanged})
             c->changed = -1;
-        for (NodeFloatParam* c : {&fStop, &redGain, &greenGain, &blueGain, &redRadiusX,
-                                  &greenRadiusX, &blueRadiusX, &redRadiusY, &greenRadiusY,
-                                  &blueRadiusY})
+        for (NodeFloatParam* c :
+             {&fStop, &redGain, &greenGain, &blueGain, &redRadiusX, &greenRadiusX, &blueRadiusX,
+              &redRadiusY, &greenRadiusY, &blueRadiusY})
             c->changed = -1;
     }
 }
@@ -335,8 +335,7 @@ int regrainSetBuffers(ReGrainNode* n, int width, int height, size_t bytes, unsig
                       unsigned char* back, unsigned char* matte, unsigned char* grain,
                       unsigned char* spare, unsigned char* work) {
     const int depth = ClrGetBitPerChnl();
-    if (!n || (depth != 8 && depth != 12) || width < 17 || height < 17 || !front || !grain ||
-        !work)
+    if (!n || (depth != 8 && depth != 12) || width < 17 || height < 17 || !front || !grain || !work)
         return 0;
     const size_t rb = (size_t)RowBytes(width, depth);
     if (bytes < rb * (size_t)height) return 0;
@@ -383,8 +382,8 @@ int regrainSetBuffers(ReGrainNode* n, int width, int height, size_t bytes, unsig
 }
 
 void regrainSetCallbacks(ReGrainNode* n, ReGrainReader front, void* frontData, ReGrainReader back,
-                         void* backData, ReGrainReader matte, void* matteData,
-                         ReGrainWriter writer, void* writerData, ReGrainFinish finish) {
+                         void* backData, ReGrainReader matte, void* matteData, ReGrainWriter writer,
+                         void* writerData, ReGrainFinish finish) {
     if (!n) return;
     n->frontReader = front;
     n->frontData = frontData;

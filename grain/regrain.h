@@ -119,7 +119,7 @@ struct ReGrainNode {
     Channel* curveBackup = nullptr; // the copy of "curves" that a custom undo exchanges
     // What the node was built for: the depth of its tables and the bytes of each bound buffer.
     int lutDepth = 0;
-    float* lutBlock = nullptr; // 6 x (limit + 1): gain tables red, green, blue, then offsets
+    float* lutBlock = nullptr;  // 6 x (limit + 1): gain tables red, green, blue, then offsets
     int* filterBlock = nullptr; // 18 x 256: x filters red, green, blue, then y filters
     size_t bufferBytes = 0;
     // The frame size a loaded setup was made at (0 when unknown): the reference of scaleSetup

@@ -26,7 +26,8 @@ struct Bound {
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w; x++)
                 for (int c = 0; c < 3; c++)
-                    front.set(x, y, c, ((x * 7 + y * 3 + c * 50) % 200 + 28) * (depth == 12 ? 16 : 1));
+                    front.set(x, y, c,
+                              ((x * 7 + y * 3 + c * 50) % 200 + 28) * (depth == 12 ? 16 : 1));
         EXPECT_EQ(regrainSetBuffers(&node, w, h, front.bytes.size(), front.data(),
                                     withBack ? back.data() : nullptr,
                                     withMatte ? matte.data() : nullptr, grain.data(), nullptr,
@@ -59,8 +60,8 @@ TEST(GrainLut, TableCases) {
     struct {
         int level, limit;
         float fStop, position;
-    } positions[] = {{0, 255, 0, 0.333f},     {255, 255, 0, 0.999f},   {0, 4095, 0, 0.333f},
-                     {4095, 4095, 0, 0.999f}, {0, 255, -3, 0.0693f},   {255, 255, -3, 0.7353f}};
+    } positions[] = {{0, 255, 0, 0.333f},     {255, 255, 0, 0.999f}, {0, 4095, 0, 0.333f},
+                     {4095, 4095, 0, 0.999f}, {0, 255, -3, 0.0693f}, {255, 255, -3, 0.7353f}};
     for (const auto& p : positions)
         EXPECT_NEAR(GrainPosition(p.level, p.limit, p.fStop), p.position, 5e-5) << p.level;
     EXPECT_LT(GrainPosition(27, 255, 3), 1.0f);
@@ -76,8 +77,8 @@ TEST(GrainLut, TableCases) {
     }
     // 12 bits: A = 4095 / 1.2 at level 4095.
     ReGrainNode::buildBlueLut12(stocks[2], 2, 0, 0, 0, g, o);
-    const float a12 = FilmStockLookup(stocks[2]->granularityCurve, 31, 2, 0.999f) *
-                      (float)(2.0 * 4095 / 1.2);
+    const float a12 =
+        FilmStockLookup(stocks[2]->granularityCurve, 31, 2, 0.999f) * (float)(2.0 * 4095 / 1.2);
     EXPECT_EQ(g[4095], (float)(a12 * 0.0274928699614));
     // The black-and-white stock: three equal tables.
     float g2[256], o2[256], g3[256], o3[256];
@@ -94,8 +95,9 @@ TEST(GrainLut, TableCases) {
 TEST(GrainLut, CompensationAndCustomCurves) {
     struct {
         float radius, comp;
-    } cases[] = {{0, 1}, {5, 1.000527f}, {100, 1.540806f}, {52.5f, 1.212903f},
-                 {2.5f, 1.0002635f}, {110, 1.627954f}};
+    } cases[] = {
+        {0, 1},          {5, 1.000527f}, {100, 1.540806f}, {52.5f, 1.212903f}, {2.5f, 1.0002635f},
+        {110, 1.627954f}};
     for (const auto& c : cases)
         EXPECT_NEAR(GrainComp(c.radius), c.comp, 2e-6) << c.radius;
     EXPECT_EQ(GrainComp(100), grainCompensation[20]);

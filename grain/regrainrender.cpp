@@ -25,8 +25,8 @@ void ReGrainNode::busyOff() {
 }
 
 int ReGrainNode::render(int f, int flags) {
-    if (crop.value == 1 && (cropX1.changed == -1 || cropY1.changed == -1 ||
-                            cropX2.changed == -1 || cropY2.changed == -1))
+    if (crop.value == 1 && (cropX1.changed == -1 || cropY1.changed == -1 || cropX2.changed == -1 ||
+                            cropY2.changed == -1))
         return 0;
     if (!front || !grain || !work) return 0;
     frame = f;
@@ -72,8 +72,8 @@ int ReGrainNode::render(int f, int flags) {
                 dirty |= GrainConsume(*curveCells[c], bit);
             if (!(dirty & bit)) continue;
             if (stock < GRAIN_STOCK_CUSTOM) {
-                using Build = void (*)(const FilmStock*, float, float, float, float, float*,
-                                       float*);
+                using Build =
+                    void (*)(const FilmStock*, float, float, float, float, float*, float*);
                 static const Build b8[3] = {buildRedLut8, buildGreenLut8, buildBlueLut8};
                 static const Build b12[3] = {buildRedLut12, buildGreenLut12, buildBlueLut12};
                 (depth == 12 ? b12 : b8)[c](stocks[stock], gains[c]->value, rx[c]->value,
@@ -135,8 +135,8 @@ void ReGrainNode::renderArea(int x1, int y1, int x2, int y2, int dirty) {
 
     const int depth = ClrGetBitPerChnl();
     if ((depth != 8 && depth != 12) || depth != lutDepth) return;
-    const GrainLuts luts{lutGain[0], lutOffset[0], lutGain[1], lutOffset[1], lutGain[2],
-                         lutOffset[2]};
+    const GrainLuts luts{lutGain[0],   lutOffset[0], lutGain[1],
+                         lutOffset[1], lutGain[2],   lutOffset[2]};
     const int outStride = regrainAreaStride(w, depth);
     const size_t bpp = depth == 12 ? 6 : 3;
     const size_t at = (size_t)y1 * rowBytes + (size_t)x1 * bpp;
@@ -153,12 +153,10 @@ void ReGrainNode::renderArea(int x1, int y1, int x2, int y2, int dirty) {
             pipApplyGrainInv(P(front), rowBytes, P(b), rowBytes, P(matte), rowBytes, g, rowBytes,
                              out, outStride, luts, w, h);
         else
-            pipApplyGrain(P(front), rowBytes, P(b), rowBytes, P(matte), rowBytes, g, rowBytes,
-                          out, outStride, luts, w, h);
+            pipApplyGrain(P(front), rowBytes, P(b), rowBytes, P(matte), rowBytes, g, rowBytes, out,
+                          outStride, luts, w, h);
     } else {
-        auto P = [&](const unsigned char* p) {
-            return reinterpret_cast<const IpRGB12_s*>(p + at);
-        };
+        auto P = [&](const unsigned char* p) { return reinterpret_cast<const IpRGB12_s*>(p + at); };
         auto* out = reinterpret_cast<IpRGB12_s*>(work);
         if (!withMatte)
             pipApplyGrain(P(front), rowBytes, g, rowBytes, out, outStride, luts, w, h);
@@ -166,7 +164,7 @@ void ReGrainNode::renderArea(int x1, int y1, int x2, int y2, int dirty) {
             pipApplyGrainInv(P(front), rowBytes, P(b), rowBytes, P(matte), rowBytes, g, rowBytes,
                              out, outStride, luts, w, h);
         else
-            pipApplyGrain(P(front), rowBytes, P(b), rowBytes, P(matte), rowBytes, g, rowBytes,
-                          out, outStride, luts, w, h);
+            pipApplyGrain(P(front), rowBytes, P(b), rowBytes, P(matte), rowBytes, g, rowBytes, out,
+                          outStride, luts, w, h);
     }
 }

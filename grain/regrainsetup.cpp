@@ -14,11 +14,10 @@
 
 namespace {
 
-const char* const kKeywords[] = {"FrameWidth",   "FrameHeight",  "FilmStock",   "FStop",
-                                 "RedGain",      "GreenGain",    "BlueGain",    "RedRadiusX",
-                                 "GreenRadiusX", "BlueRadiusX",  "RedRadiusY",  "GreenRadiusY",
-                                 "BlueRadiusY",  "Bits",         "Curves",      "End",
-                                 nullptr};
+const char* const kKeywords[] = {
+    "FrameWidth",  "FrameHeight", "FilmStock",    "FStop",       "RedGain",    "GreenGain",
+    "BlueGain",    "RedRadiusX",  "GreenRadiusX", "BlueRadiusX", "RedRadiusY", "GreenRadiusY",
+    "BlueRadiusY", "Bits",        "Curves",       "End",         nullptr};
 enum { kEnd = 15 };
 
 NodeFloatParam* FloatCell(ReGrainNode& n, int index) {
