@@ -8,6 +8,7 @@
 #include "base/eval.h"
 #include "base/library.h"
 #include "base/message.h"
+#include "base/strpath.h"
 #include "menu/cursor.h"
 #include "menu/flex.h"
 #include "menu/menu.h"
@@ -18,6 +19,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -304,11 +306,9 @@ void WriteHead(FILE* f) {
 
 // The base name of a set: without directory and extension.
 std::string BaseName(const char* name) {
-    std::string s = name ? name : "";
-    size_t slash = s.rfind('/');
-    if (slash != std::string::npos) s = s.substr(slash + 1);
-    size_t dot = s.find('.');
-    if (dot != std::string::npos) s = s.substr(0, dot);
+    char* base = StrBaseName(name ? name : "");
+    std::string s = base ? base : "";
+    std::free(base);
     return s;
 }
 

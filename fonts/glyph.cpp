@@ -1,0 +1,32 @@
+// Making and emptying glyph records.
+#include "fonts/glyph.h"
+
+#include "channel/curve.h"
+
+#include <cstdlib>
+
+GFontChar* GfCharMake() { return static_cast<GFontChar*>(std::calloc(1, sizeof(GFontChar))); }
+
+void GfCharEmpty(GFontChar* g) {
+    if (!g) return;
+    for (int i = 0; i < g->contourCount; ++i)
+        if (g->contours) CrvKill(g->contours[i]);
+    std::free(g->contours);
+    g->contours = nullptr;
+    g->contourCount = 0;
+    std::free(g->name);
+    g->name = nullptr;
+    std::free(g->kernPairs);
+    g->kernPairs = nullptr;
+    g->kernCount = 0;
+    std::free(g->mesh);
+    g->mesh = nullptr;
+    g->meshRecords = g->meshBytes = 0;
+    if (g->outlinePoints)
+        for (int i = 0; i < g->outlineCount; ++i) std::free(g->outlinePoints[i]);
+    std::free(g->outlinePoints);
+    g->outlinePoints = nullptr;
+    std::free(g->outlineSizes);
+    g->outlineSizes = nullptr;
+    g->outlineCount = 0;
+}

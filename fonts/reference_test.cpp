@@ -1,0 +1,233 @@
+// The interpreter against outside references over the 35 URW base fonts that scripts/fonts
+// makes: FreeType's glyph names, unscaled advances and unhinted outlines, t1disasm's listing of
+// every charstring, and Ghostscript's encoding vectors. Skipped, with the reason, when the fonts
+// or a reference tool are missing.
+#include "fonts/fonttest.h"
+#include "fonts/t1crypt.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifdef ZINTH_FONTS_FREETYPE
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Capture(const std::string& command) {
+    std::string out;
+    if (std::FILE* p = popen(command.c_str(), "r")) {
+        char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// The 35 fonts in printable form (made once per run), their package names only; empty when the
+// package or its tools are missing.
+const std::vector<std::string>& ReferenceFonts() {
+    static std::vector<std::string> fonts = [] {
+        std::vector<std::string> v;
+        if (!fs::exists("/usr/share/fonts/type1/urw-base35")) return v;
+        const std::string dir = std::string(ZINTH_FONTS_BUILD) + "/reference";
+        const std::string c = std::string(ZINTH_FONTS_SCRIPTS) + "/fonts '" + dir + "' >/dev/null 2>&1";
+        if (!fs::exists(dir + "/outline/Times-Roman.pfa") && std::system(c.c_str()) != 0) return v;
+        for (const auto& e : fs::directory_iterator(dir + "/outline"))
+            if (e.is_regular_file() && !e.is_symlink()) v.push_back(e.path().string());
+        std::sort(v.begin(), v.end());
+        return v;
+    }();
+    return fonts;
+}
+
+std::string T1Dump() {
+    const char* bin = std::getenv("ZINTH_TEST_BIN");
+    return std::string(bin ? bin : ".") + "/t1dump";
+}
+
+struct Point {
+    double x, y;
+    bool on;
+};
+struct Glyph {
+    std::string name;
+    double advance = 0;
+    std::vector<std::vector<Point>> contours;
+};
+
+// t1dump's listing, each contour as an outline: the control points and handles in order, the
+// closing copy dropped, and a last on-curve point equal to the first dropped as well (what a
+// closepath after a curve back to the start leaves).
+std::map<int, Glyph> ParseDump(const std::string& text) {
+    std::map<int, Glyph> glyphs;
+    std::istringstream in(text);
+    std::string word;
+    Glyph* g = nullptr;
+    std::vector<std::array<double, 7>> pts;
+    auto flush = [&] {
+        if (!g || pts.empty()) return;
+        std::vector<Point> c;
+        c.push_back({pts[0][3], pts[0][4], true});
+        for (size_t k = 1; k < pts.size(); ++k) {
+            if (pts[k - 1][0] == 1) {
+                c.push_back({pts[k - 1][5], pts[k - 1][6], false});
+                c.push_back({pts[k][1], pts[k][2], false});
+            }
+            c.push_back({pts[k][3], pts[k][4], true});
+        }
+        c.pop_back(); // the closing copy
+        if (c.size() > 1 && c.back().on && c.back().x == c[0].x && c.back().y == c[0].y) c.pop_back();
+        g->contours.push_back(c);
+        pts.clear();
+    };
+    while (in >> word) {
+        if (word == "glyph") {
+            flush();
+            int code, n;
+            double wy;
+            Glyph ng;
+            in >> code >> ng.name >> ng.advance >> wy >> n;
+            g = &(glyphs[code] = ng);
+        } else if (word == "contour") {
+            flush();
+            int n;
+            in >> n;
+        } else if (word == "point") {
+            std::array<double, 7> p;
+            for (double& v : p) in >> v;
+            pts.push_back(p);
+        } else {
+            std::getline(in, word);
+        }
+    }
+    flush();
+    return glyphs;
+}
+
+#ifdef ZINTH_FONTS_FREETYPE
+// FreeType's view of one font: per code, the glyph name through the font's own charmap, the
+// unscaled advance and the unhinted outline in font units.
+std::map<int, Glyph> FreeTypeGlyphs(const std::string& path, std::string* error) {
+    std::map<int, Glyph> glyphs;
+    FT_Library lib;
+    if (FT_Init_FreeType(&lib)) return glyphs;
+    FT_Face face;
+    if (FT_New_Face(lib, path.c_str(), 0, &face)) {
+        *error = "FreeType cannot open " + path;
+        FT_Done_FreeType(lib);
+        return glyphs;
+    }
+    if (FT_Select_Charmap(face, FT_ENCODING_ADOBE_CUSTOM) &&
+        FT_Select_Charmap(face, FT_ENCODING_ADOBE_STANDARD))
+        *error = "no Adobe charmap in " + path;
+    for (int code = 32; code < 255; ++code) {
+        const FT_UInt index = FT_Get_Char_Index(face, FT_ULong(code));
+        if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING)) continue;
+        Glyph g;
+        char name[256] = "";
+        FT_Get_Glyph_Name(face, index, name, sizeof name);
+        g.name = name;
+        g.advance = double(face->glyph->metrics.horiAdvance);
+        const FT_Outline& o = face->glyph->outline;
+        int start = 0;
+        for (int c = 0; c < o.n_contours; ++c) {
+            std::vector<Point> pts;
+            for (int i = start; i <= o.contours[c]; ++i)
+                pts.push_back({double(o.points[i].x), double(o.points[i].y),
+                               (FT_CURVE_TAG(o.tags[i]) == FT_CURVE_TAG_ON)});
+            start = o.contours[c] + 1;
+            g.contours.push_back(pts);
+        }
+        glyphs[code] = g;
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    return glyphs;
+}
+
+TEST(T1Reference, GlyphsEqualFreeTypesOverTheBaseFonts) {
+    const auto& fonts = ReferenceFonts();
+    if (fonts.empty()) GTEST_SKIP() << "the URW base fonts are not installed (scripts/fonts)";
+    ASSERT_EQ(fonts.size(), 35u);
+    // The fonts in parallel: each is a t1dump run and a FreeType load.
+    std::vector<std::future<std::string>> jobs;
+    for (const std::string& font : fonts)
+        jobs.push_back(std::async(std::launch::async, [font] {
+            std::ostringstream report;
+            const auto ours = ParseDump(Capture("'" + T1Dump() + "' '" + font + "'"));
+            std::string error;
+            const auto theirs = FreeTypeGlyphs(font, &error);
+            if (!error.empty()) return error;
+            if (ours.size() != 223) report << font << ": " << ours.size() << " glyphs\n";
+            int faults = 0;
+            for (const auto& [code, g] : ours) {
+                auto t = theirs.find(code);
+                if (t == theirs.end()) {
+                    report << font << " " << code << ": FreeType has no glyph\n";
+                    continue;
+                }
+                // FreeType gives glyph 0 (.notdef) for a name the font lacks.
+                const bool named = t->second.name == g.name || t->second.name == ".notdef";
+                const bool same = named && t->second.advance == g.advance &&
+                                  t->second.contours.size() == g.contours.size();
+                bool points = same;
+                for (size_t c = 0; points && c < g.contours.size(); ++c) {
+                    const auto& a = g.contours[c];
+                    const auto& b = t->second.contours[c];
+                    points = a.size() == b.size();
+                    for (size_t i = 0; points && i < a.size(); ++i)
+                        points = a[i].x == b[i].x && a[i].y == b[i].y && a[i].on == b[i].on;
+                }
+                if (!points && faults++ < 3)
+                    report << font << " " << code << " " << g.name << "/" << t->second.name
+                           << ": advance " << g.advance << "/" << t->second.advance
+                           << ", contours " << g.contours.size() << "/"
+                           << t->second.contours.size() << "\n";
+            }
+            return report.str();
+        }));
+    std::string all;
+    for (auto& j : jobs) all += j.get();
+    EXPECT_EQ(all, "");
+}
+#endif
+
+TEST(T1Reference, EncodingsEqualGhostscriptsSaveTheChosenCodes) {
+    if (!fonttest::HaveTool("gs")) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+    const std::string ps = fonttest::WriteFile(
+        "enc.ps", "/pr { /e exch def 0 1 255 { e exch get 128 string cvs print ( ) print } for "
+                  "(\\n) print } def\nStandardEncoding pr ISOLatin1Encoding pr /SymbolEncoding "
+                  "findencoding pr\n");
+    std::istringstream in(Capture("gs -q -dNODISPLAY -dNOSAFER -dBATCH '" + ps + "'"));
+    const char* const* ours[] = {StandardEncodingVector, ISOLatin1EncodingVector,
+                                 SymbolEncodingVector};
+    for (int v = 0; v < 3; ++v) {
+        for (int code = 0; code < 256; ++code) {
+            std::string name;
+            ASSERT_TRUE(in >> name) << "Ghostscript gave no vector " << v;
+            const bool chosen = (v == 1 && code == 45) || (v == 2 && (code == 160 || code == 240));
+            if (chosen) continue;
+            EXPECT_EQ(ours[v][code], name) << "vector " << v << " code " << code;
+        }
+    }
+    EXPECT_STREQ(ISOLatin1EncodingVector[45], "hyphen");
+    EXPECT_STREQ(SymbolEncodingVector[160], ".notdef");
+    EXPECT_STREQ(SymbolEncodingVector[240], ".notdef");
+}
+
+} // namespace

@@ -1,0 +1,213 @@
+// The Type 1 interpreter's object model: every value a font program handles (numbers, names,
+// strings, arrays, procedures, dictionaries, marks, the font file, the operators) is a
+// BasicAdobeObject of one of eleven kinds. The containers are also a BasicStack, the growable
+// pointer stack that serves as operand and dictionary stack too. Objects live in the
+// interpreter's pool (fonts/t1pool.h): releasing one keeps its storage, and they all go when the
+// interpreter goes. Allocation is nothrow: a constructor whose storage the pool refuses makes no
+// object and the new-expression gives none.
+#pragma once
+
+#include <cstddef>
+
+class FontInterpreter;
+
+enum T1Kind : int {
+    T1_INT = 1,
+    T1_REAL = 2,
+    T1_DICTIONARY = 3,
+    T1_ARRAY = 4,
+    T1_PROCEDURE = 5,
+    T1_NAME = 6,
+    T1_STRING = 8,
+    T1_STRINGTOKEN = 9,
+    T1_BOOL = 10,
+    T1_FILE = 12,
+    T1_OPERATOR = 13,
+    T1_MARK = 14,
+};
+
+class BasicAdobeObject {
+public:
+    char* name = nullptr;
+    int type = 0;
+    int access = 0;
+    int marker = 0;
+
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void*, std::size_t) noexcept {}
+    // A pool copy of the text with its NUL; none for none or when the pool refuses.
+    static char* AllocString(const char* text);
+    static void DeAllocString(const char*) {}
+
+    virtual ~BasicAdobeObject() = default;
+    virtual int Execute(FontInterpreter* interpreter);
+    virtual void* getValue() = 0;
+    virtual int getIValue() { return 0; }
+    virtual char* getSValue() { return name; }
+    virtual int operator==(BasicAdobeObject& b);
+    virtual int operator!=(BasicAdobeObject& b);
+    virtual void ref() {}
+    virtual void unref() {}
+    virtual void delref() {}
+    virtual void print(int indent);
+
+protected:
+    BasicAdobeObject() = default;
+    void printBase(int indent);
+};
+
+char* newCharArray(unsigned int n);
+BasicAdobeObject** newBasicAdobeObjectPtArray(unsigned int n);
+inline void deleteCharArray(char*) {}
+inline void deleteBasicAdobeObjectPtArray(BasicAdobeObject**) {}
+
+// The value of a numeric object as a float (Int or Real), 0 for anything else or none.
+float T1Number(BasicAdobeObject* o);
+// The value of an Int, Bool or Real read as an integer (a Real truncated), 0 for others.
+int T1Integer(BasicAdobeObject* o);
+
+class BasicStack {
+public:
+    BasicAdobeObject** elements = nullptr;
+    int count = 0;
+    int capacity = 0;
+
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* p) noexcept;
+
+    explicit BasicStack(unsigned int n = 0);
+    virtual ~BasicStack() = default;
+    virtual int Put(BasicAdobeObject* key, BasicAdobeObject* value);
+    virtual int Put(BasicAdobeObject* value);
+    virtual void PutAt(int i, BasicAdobeObject* value);
+    virtual BasicAdobeObject* Get(BasicAdobeObject* key);
+    virtual int Execute(FontInterpreter* interpreter);
+    virtual void print(int indent);
+
+    // Push fails (0) only when the pool cannot grow the array.
+    int Push(BasicAdobeObject* o);
+    BasicAdobeObject* Pop();
+    int Dup();
+    int Exch();
+    int Index();
+    BasicAdobeObject* TopElement() const;
+    void Clear();
+    BasicAdobeObject* operator[](int i) const;
+};
+
+class Int : public BasicAdobeObject {
+public:
+    int value;
+    Int(int v, const char* name = nullptr, int access = 0);
+    int Execute(FontInterpreter*) override;
+    void* getValue() override { return &value; }
+    int getIValue() override { return value; }
+    int operator==(BasicAdobeObject& b) override;
+    int operator!=(BasicAdobeObject& b) override;
+    void print(int) override;
+};
+
+class Bool : public BasicAdobeObject {
+public:
+    int value;
+    Bool(int v, const char* name = nullptr, int access = 0);
+    int Execute(FontInterpreter*) override;
+    void* getValue() override { return &value; }
+    int operator==(BasicAdobeObject& b) override;
+    int operator!=(BasicAdobeObject& b) override;
+    void print(int) override;
+};
+
+class Real : public BasicAdobeObject {
+public:
+    float value;
+    Real(float v, const char* name = nullptr, int access = 0);
+    int Execute(FontInterpreter*) override;
+    void* getValue() override { return &value; }
+    int operator==(BasicAdobeObject& b) override;
+    int operator!=(BasicAdobeObject& b) override;
+    void print(int) override;
+};
+
+class Name : public BasicAdobeObject {
+public:
+    char* value;
+    Name(const char* text, int access = 0);
+    int Execute(FontInterpreter*) override;
+    void* getValue() override { return value; }
+    void print(int) override;
+};
+
+class Mark : public BasicAdobeObject {
+public:
+    Mark(const char* name, int access = 0);
+    void* getValue() override { return nullptr; }
+    void print(int) override;
+};
+
+class StringToken : public BasicAdobeObject {
+public:
+    explicit StringToken(const char* text);
+    int Execute(FontInterpreter*) override;
+    void* getValue() override { return name; }
+    void print(int) override;
+};
+
+class AString : public BasicAdobeObject {
+public:
+    char* bytes;
+    int size;
+    int length;
+    explicit AString(unsigned int n);
+    int Execute(FontInterpreter*) override;
+    void* getValue() override { return bytes; }
+    void print(int) override;
+    int Put(BasicAdobeObject*, BasicAdobeObject*) { return 0; }
+    // Appends; 0 when the pool cannot grow the buffer.
+    int Put(char c);
+    int Put(const char* text);
+    int Put(const char* text, int n);
+    BasicAdobeObject* Get(BasicAdobeObject* key);
+    int Get(int i);
+};
+
+class Dictionary : public BasicAdobeObject, public BasicStack {
+public:
+    explicit Dictionary(unsigned int n);
+    using BasicAdobeObject::operator new;
+    using BasicAdobeObject::operator delete;
+    int Execute(FontInterpreter*) override;
+    void* getValue() override { return name; }
+    void print(int) override;
+    int Put(BasicAdobeObject* key, BasicAdobeObject* value) override;
+    int Put(BasicAdobeObject* value) override;
+    BasicAdobeObject* Get(BasicAdobeObject* key) override;
+    virtual BasicAdobeObject* findElement(const char* text);
+};
+
+class Array : public BasicAdobeObject, public BasicStack {
+public:
+    explicit Array(unsigned int n);
+    using BasicAdobeObject::operator new;
+    using BasicAdobeObject::operator delete;
+    int Execute(FontInterpreter* i) override { return BasicAdobeObject::Execute(i); }
+    void* getValue() override { return name; }
+    void print(int) override;
+    int Put(BasicAdobeObject* key, BasicAdobeObject* value) override;
+    int Put(BasicAdobeObject* value) override;
+    BasicAdobeObject* Get(BasicAdobeObject* key) override;
+    virtual float Get(int i);
+};
+
+class Procedure : public BasicAdobeObject, public BasicStack {
+public:
+    int id = 0;
+    explicit Procedure(unsigned int n);
+    using BasicAdobeObject::operator new;
+    using BasicAdobeObject::operator delete;
+    int Execute(FontInterpreter* i) override;
+    void* getValue() override { return name; }
+    void print(int) override;
+    int Put(BasicAdobeObject* value) override;
+    int Put(BasicAdobeObject*, BasicAdobeObject*) override { return 0; }
+};
