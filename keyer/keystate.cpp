@@ -55,6 +55,6 @@ KeyBusy::~KeyBusy() {
 
 int KeyDepth() {
     const int bits = ClrGetBitPerChnl();
-    if (bits != 8 && bits != 12) ErrorFatal(8);
+    if (bits != 8 && bits != 12) ErrorFatal(8, bits);
     return bits;
 }
