@@ -344,9 +344,13 @@ void MpFork::start() {
 
 namespace {
 // How long the caller, its own call done, leaves the workers to take theirs: a spinning worker
-// takes its call within a microsecond, one woken from sleep within some tens; one that has not
-// by then waits for a processor the machine has given to something else.
-constexpr auto kTakeBackAfter = std::chrono::microseconds(30);
+// takes its call within a microsecond; one woken from sleep, or waiting for a processor the
+// machine has given to something else, would cost the job more than running its call here
+// (a call left so long finds no work left in a job that hands its work out by a counter).
+// Measured on an eight-processor machine under load: an empty job costs about 2,000 us on 8
+// processors when the caller waits for every worker, 60 to 160 us with 30 us here, 7 to 23 us
+// with 3 us.
+constexpr auto kTakeBackAfter = std::chrono::microseconds(3);
 
 // Runs, in the caller, the calls of the job's workers that none has taken yet (the last first:
 // the workers wake from the first), each as its processor.
