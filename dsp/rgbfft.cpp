@@ -541,11 +541,20 @@ void RgbBrLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lane
                 unsigned long laneStep) {
     const int L = fls(N);
     const int lo = L / 2, hi = L - lo;
+    // The reversals of the high halves of the indices, once per call, not bit by bit for every
+    // element.
+    std::vector<unsigned> reversed(1u << hi);
+    for (unsigned j = 0; j < (1u << hi); j++)
+        reversed[j] = flip(j, hi);
     for (unsigned i = 1; i < (1u << lo); i++) {
-        const unsigned r = flip(i, hi);
+        const unsigned r = reversed[i];
         for (unsigned j = 0; j < r; j++) {
             rgbcomplex_t* a = v + (unsigned long)(i + (j << lo)) * stride;
-            rgbcomplex_t* b = v + (unsigned long)((r << lo) + flip(j, hi)) * stride;
+            rgbcomplex_t* b = v + (unsigned long)((r << lo) + reversed[j]) * stride;
+            if (lanes == 1) {
+                rgbswap(a, b);
+                continue;
+            }
             for (unsigned l = 0; l < lanes; l++)
                 rgbswap(a + l * laneStep, b + l * laneStep);
         }
