@@ -418,6 +418,10 @@ int FileDevice::flushSegCache() {
             archiveAuxMessage("Writing frame %ld of %ld.", done, total);
             if (!frameBatchWrite(segFd_, buffer, slot, bytes, count, items[first].offset))
                 return false;
+            // The batch starts on its way to the disk now, while the next ones are read, rather
+            // than all of them at the fsync (which then waits for the last few alone).
+            sync_file_range(segFd_, off_t(items[first].offset), off_t(count * bytes),
+                            SYNC_FILE_RANGE_WRITE);
             aborted = archiveInterrupted();
             return !aborted;
         });
