@@ -7,12 +7,13 @@
 //   build/bench/dsp_bench --benchmark_filter=2d
 //   build/bench/dsp_bench --benchmark_filter=Alternating   (ours and FFTW turn about)
 //
-// Time over FFTW MEASURE (medians of 3, 8-core EPYC shared with other builds, Dec 2026).
-// 1-D, ours in natural order (bit-reversed in brackets): 32: 1.1 (0.85), 64: 1.4 (0.94),
-// 128: 1.3 (0.72), 256: 1.4 (0.83), 512: 1.75 (1.4), 1024: 1.8 (1.7); from 2048 on, where the
-// twiddles come from the recurrence at run time, 2.5 .. 4.1. 2-D natural order: 32x32: 1.5,
-// 64x64: 1.7, 128x128: 1.5, 256x256: 1.5, 512x512: 1.3, 1024x512: 1.1 (and 5 to 8 times faster
-// than an ESTIMATE plan from 256x256 up).
+// Time over FFTW MEASURE, processor time, median of 41 alternated pairs (Alternating), 8-core
+// EPYC shared with other builds (load 20 to 38), Dec 2026. 1-D natural order (bit-reversed in
+// brackets), before the two-stage passes, blocks and exact twiddle tables / after:
+// 1024: 1.9 (1.4) / 1.9 (1.5); 2048: 2.4 (1.9) / 2.1 (1.7); 4096: 2.6 (2.2) / 2.2 (1.9);
+// 8192: 2.9 (2.5) / 1.9 (1.7); 16384: 3.2 (2.9) / 1.6 (1.5); 32768: 3.4 (3.0) / 1.5 (1.4);
+// 65536: 2.8 (2.4) / 1.6 (1.2). 2-D natural order: 512x512: 1.2-1.3 / 1.2-1.35;
+// 1024x512: 1.3 / 1.2.
 
 #include <benchmark/benchmark.h>
 
