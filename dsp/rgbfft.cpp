@@ -1,9 +1,9 @@
 // The 1-D complex RGB FFTs: radix-2 decimation in frequency down to an unrolled 8-point kernel
 // (forward, output bit-reversed) and its mirror (inverse, input bit-reversed). The stages go two
-// at a time (each pass over memory does the butterflies of two spans), and once a stage's
-// groups fit the second-level cache the rest are done block by block. Twiddles come from a
-// table per span, worked out once from the double-precision sine and cosine. The forward
-// transform runs in single precision; the inverse forms its twiddles and products in double
+// at a time (each pass over memory does the butterflies of two spans), depth first: a group's
+// quarters are transformed whole one after another, so the short stages run in the cache. Twiddles
+// come from a table per span, worked out once from the double-precision sine and cosine. The
+// forward transform runs in single precision; the inverse forms its twiddles and products in double
 // and rounds only when it stores, as the callers' golden results expect.
 #include "dsp/rgbfft.h"
 
@@ -444,61 +444,53 @@ void Radix4Pass(float* base, unsigned N, unsigned S, const T* w1, const T* w2) {
     }
 }
 
-// Samples in a block that every stage below its span works on without leaving the second-level
-// cache (192 KB): longer stages pass over the whole vector, the rest go block by block.
-const unsigned kBlockSpan = 8192;
+// The transforms of contiguous samples go depth first: a pass does the two longest stages of a
+// group, then each of its quarters is transformed whole before the next, so every group below
+// the first-level cache's size is done while it is there.
+template <class T, bool Inverse>
+struct SpanTables {
+    const T* of[32] = {}; // of[t]: the table of span 2^t
+    std::vector<T> held[32];
+    explicit SpanTables(unsigned N) {
+        for (unsigned S = 16, t = 4; S <= N; S *= 2, t++)
+            of[t] = TwiddlesOf<T, Inverse>(S, held[t]);
+    }
+};
 
 // The forward stages of spans n down to 16 and the 8-point kernels over n contiguous samples.
-void ForwardBlock(float* x, unsigned n) {
-    std::vector<float> held1, held2;
-    unsigned S = n;
-    for (; S >= 32; S /= 4)
-        Radix4Pass<float, false>(x, n, S, TwiddlesOf<float, false>(S, held1),
-                                 TwiddlesOf<float, false>(S / 2, held2));
-    if (S == 16)
-        TableStage<float, false>(x, 6, n, 16, TwiddlesOf<float, false>(16, held1), Runs{3, 1, 0});
+void ForwardGroup(float* x, unsigned n, int t, const SpanTables<float, false>& w) {
+    if (n >= 32) {
+        Radix4Pass<float, false>(x, n, n, w.of[t], w.of[t - 1]);
+        for (unsigned q = 0; q < 4; q++)
+            ForwardGroup(x + (std::ptrdiff_t)q * (n / 4) * 6, n / 4, t - 2, w);
+        return;
+    }
+    if (n == 16) TableStage<float, false>(x, 6, 16, 16, w.of[4], Runs{3, 1, 0});
     for (unsigned blk = 0; blk < n / 8; blk++)
         Fft8Run<false>(x + (std::ptrdiff_t)(8 * blk) * 6, 6, 3);
 }
 
-// The forward transform of N contiguous samples: the stages longer than a block over the whole
-// vector, two at a time, then block by block the rest.
-void ForwardContiguous(float* base, unsigned N) {
-    std::vector<float> held1, held2;
-    unsigned S = N;
-    for (; S > kBlockSpan; S /= 4)
-        Radix4Pass<float, false>(base, N, S, TwiddlesOf<float, false>(S, held1),
-                                 TwiddlesOf<float, false>(S / 2, held2));
-    for (unsigned b = 0; b < N / S; b++)
-        ForwardBlock(base + (std::ptrdiff_t)b * S * 6, S);
+// The inverse: the 8-point kernels and the stages of spans 16 up to n.
+void InverseGroup(float* x, unsigned n, int t, const SpanTables<double, true>& w) {
+    if (n >= 32) {
+        for (unsigned q = 0; q < 4; q++)
+            InverseGroup(x + (std::ptrdiff_t)q * (n / 4) * 6, n / 4, t - 2, w);
+        Radix4Pass<double, true>(x, n, n, w.of[t], w.of[t - 1]);
+        return;
+    }
+    for (unsigned blk = 0; blk < n / 8; blk++)
+        Fft8Run<true>(x + (std::ptrdiff_t)(8 * blk) * 6, 6, 3);
+    if (n == 16) TableStage<double, true>(x, 6, 16, 16, w.of[4], Runs{3, 1, 0});
 }
 
-// The inverse: the 8-point kernels and the stages of spans 16 up to N, mirrored.
+void ForwardContiguous(float* base, unsigned N) {
+    const SpanTables<float, false> w(N);
+    ForwardGroup(base, N, fls(N), w);
+}
+
 void InverseContiguous(float* base, unsigned N) {
-    std::vector<double> held1, held2;
-    // The stages a block holds, block by block; then the longer ones over the whole vector.
-    const unsigned block = N < kBlockSpan ? N : kBlockSpan;
-    const int stages = fls(block) - 3; // spans 16 .. block
-    for (unsigned b = 0; b < N / block; b++) {
-        float* x = base + (std::ptrdiff_t)b * block * 6;
-        for (unsigned blk = 0; blk < block / 8; blk++)
-            Fft8Run<true>(x + (std::ptrdiff_t)(8 * blk) * 6, 6, 3);
-        unsigned S = 16;
-        if (stages % 2) {
-            TableStage<double, true>(x, 6, block, 16, TwiddlesOf<double, true>(16, held1),
-                                     Runs{3, 1, 0});
-            S = 32;
-        }
-        for (; S * 2 <= block; S *= 4)
-            Radix4Pass<double, true>(x, block, S * 2, TwiddlesOf<double, true>(S * 2, held1),
-                                     TwiddlesOf<double, true>(S, held2));
-    }
-    unsigned S = block * 2;
-    for (; S * 2 <= N; S *= 4)
-        Radix4Pass<double, true>(base, N, S * 2, TwiddlesOf<double, true>(S * 2, held1),
-                                 TwiddlesOf<double, true>(S, held2));
-    if (S <= N)
-        TableStage<double, true>(base, 6, N, S, TwiddlesOf<double, true>(S, held1), Runs{3, 1, 0});
+    const SpanTables<double, true> w(N);
+    InverseGroup(base, N, fls(N), w);
 }
 
 } // namespace
