@@ -17,6 +17,7 @@
 #include "archive/archivehooks.h"
 #include "archive/devicedata.h"
 #include "archive/fileio.h"
+#include "archive/framebatch.h"
 #include "archive/slate.h"
 #include "framestore/framerefmap.h"
 #include "framestore/framerefs.h"
@@ -383,31 +384,55 @@ long FileDevice::wipeSeg(unsigned long, DeviceData*) {
 int FileDevice::flushSegCache() {
     std::sort(cache_.begin(), cache_.end(),
               [](const SegCacheEntry& a, const SegCacheEntry& b) { return a.pos < b.pos; });
-    long total = 0;
-    for (const SegCacheEntry& e : cache_)
-        total += e.data ? e.data->getNbFrames() : 0;
-    archiveInterrupted();
-    uint8_t* work = workBuffer();
-    long done = 0;
+    // Every frame in position order, where it goes in the file; the frames of neighbouring
+    // segments lie end to end whenever the frame size is whole blocks.
+    std::vector<FrameBatchItem> items;
     for (const SegCacheEntry& e : cache_) {
-        unsigned long offset = e.pos * kBlock;
+        unsigned long long offset = (unsigned long long)e.pos * kBlock;
         const long n = e.data ? e.data->getNbFrames() : 0;
         const long* table = e.data ? e.data->getNbTable() : nullptr;
-        for (long i = 0; i < n; ++i) {
-            archiveAuxMessage("Writing frame %ld of %ld.", ++done, total);
-            if (!work || !partition_ || partition_->ReadDataFrame(work, int(table[i])) != 0 ||
-                !archiveWriteAll(segFd_, work, frameDataSize_, off_t(offset))) {
-                resetSegCache();
-                setError(ERROR_WRITE, "CANNOT WRITE %s.seg.", path_.c_str());
-                return -1;
-            }
-            offset += frameDataSize_;
-            if (archiveInterrupted()) {
-                resetSegCache();
-                setError(ERROR_ABORTED, "PROCESS ABORTED.");
-                return -1;
-            }
+        for (long i = 0; i < n; ++i, offset += frameDataSize_)
+            items.push_back({table[i], offset});
+    }
+    const long total = long(items.size());
+    archiveInterrupted();
+    const size_t bytes = frameDataSize_;
+    // The framestore reads whole blocks of its slot: each frame gets that much room.
+    const size_t slot =
+        std::max<size_t>(bytes, partition_ ? partition_->getPackFrameByteSize() : 0);
+    long done = 0;
+    bool aborted = false;
+    // The framestore read on a helper thread, the batch before written here meanwhile, each
+    // batch of neighbouring frames in one write.
+    const bool ok = frameBatchMove(
+        frameBatchCut(items, bytes, frameBatchBytes(slot)), slot,
+        [&](size_t first, size_t count, uint8_t* buffer) {
+            for (size_t k = 0; k < count; ++k)
+                if (!partition_ ||
+                    partition_->ReadDataFrame(buffer + k * slot, int(items[first + k].frame)) != 0)
+                    return false;
+            return true;
+        },
+        [&](size_t first, size_t count, uint8_t* buffer) {
+            done += long(count);
+            archiveAuxMessage("Writing frame %ld of %ld.", done, total);
+            if (!frameBatchWrite(segFd_, buffer, slot, bytes, count, items[first].offset))
+                return false;
+            // The batch starts on its way to the disk now, while the next ones are read, rather
+            // than all of them at the fsync (which then waits for the last few alone).
+            sync_file_range(segFd_, off_t(items[first].offset), off_t(count * bytes),
+                            SYNC_FILE_RANGE_WRITE);
+            aborted = archiveInterrupted();
+            return !aborted;
+        });
+    if (!ok) {
+        resetSegCache();
+        if (aborted) {
+            setError(ERROR_ABORTED, "PROCESS ABORTED.");
+            return -1;
         }
+        setError(ERROR_WRITE, "CANNOT WRITE %s.seg.", path_.c_str());
+        return -1;
     }
     archiveAuxMessage("%s", "");
     const bool any = !cache_.empty();
@@ -424,39 +449,66 @@ int FileDevice::grabSegCache() {
     if (archiveHooks.saveFrameIdMap) archiveHooks.saveFrameIdMap();
     std::sort(cache_.begin(), cache_.end(),
               [](const SegCacheEntry& a, const SegCacheEntry& b) { return a.pos < b.pos; });
+    // Every stored frame in position order with its place in the file and its entry's
+    // identity; frames already on the framestore (-1) keep their place but are not read.
+    std::vector<FrameBatchItem> items;
+    std::vector<std::pair<DeviceDataVideo*, long>> from; // entry and index of each item
     long total = 0;
-    for (const SegCacheEntry& e : cache_)
-        total += e.data ? e.data->getNbFrames() : 0;
-    archiveInterrupted();
-    uint8_t* work = workBuffer();
-    long done = 0;
     for (const SegCacheEntry& e : cache_) {
         auto* list = static_cast<DeviceDataVideo*>(e.data);
-        unsigned long offset = e.pos * kBlock;
-        for (long i = 0; i < list->getNbFrames(); ++i) {
-            archiveAuxMessage("Reading frame %ld of %ld.", ++done, total);
-            const long frame = list->nbAt(i);
-            if (frame >= 0) {
-                if (!work || !archiveReadAll(segFd_, work, frameDataSize_, off_t(offset))) {
-                    resetSegCache();
-                    return setError(ERROR_READ, "CANNOT READ %s.seg.", path_.c_str());
+        unsigned long long offset = (unsigned long long)e.pos * kBlock;
+        total += list->getNbFrames();
+        for (long i = 0; i < list->getNbFrames(); ++i, offset += frameDataSize_) {
+            if (list->nbAt(i) < 0) continue;
+            items.push_back({list->nbAt(i), offset});
+            from.emplace_back(list, i);
+        }
+    }
+    archiveInterrupted();
+    const size_t bytes = frameDataSize_;
+    long done = 0;
+    int failure = 0; // 1 a frame not written, 2 aborted
+    long failedFrame = -1;
+    // The file read on a helper thread, each batch of neighbouring frames in one read, while
+    // the batch before goes to the framestore here.
+    const bool ok = frameBatchMove(
+        frameBatchCut(items, bytes, frameBatchBytes(bytes)), bytes,
+        [&](size_t first, size_t count, uint8_t* buffer) {
+            return archiveReadAll(segFd_, buffer, count * bytes, off_t(items[first].offset));
+        },
+        [&](size_t first, size_t count, uint8_t* buffer) {
+            for (size_t k = 0; k < count; ++k) {
+                const long frame = items[first + k].frame;
+                archiveAuxMessage("Reading frame %ld of %ld.", ++done, total);
+                // Through the work buffer: the framestore write converts and packs in place,
+                // into room the batch does not have.
+                uint8_t* work = workBuffer();
+                if (work) std::memcpy(work, buffer + k * bytes, bytes);
+                if (!work || writeVideoFrame(work, frame) != 0) {
+                    failure = 1;
+                    failedFrame = frame;
+                    return false;
                 }
-                if (writeVideoFrame(work, frame) != 0) {
-                    resetSegCache();
-                    return setError(ERROR_READ, "CANNOT WRITE FRAME %ld.", frame);
-                }
-                // The slot carries the archived identity again, so that later restores and the
-                // frame-id map agree with it.
+                // The slot carries the archived identity again, so that later restores and
+                // the frame-id map agree with it.
+                const auto [list, i] = from[first + k];
                 if (list->hasIdTable() && !list->idAt(i).IsNull())
                     partition_->updateFrameId(int(frame), list->idAt(i));
             }
-            offset += frameDataSize_;
             if (archiveInterrupted()) {
-                resetSegCache();
-                setError(ERROR_ABORTED, "PROCESS ABORTED.");
-                return -1;
+                failure = 2;
+                return false;
             }
+            return true;
+        });
+    if (!ok) {
+        resetSegCache();
+        if (failure == 1) return setError(ERROR_READ, "CANNOT WRITE FRAME %ld.", failedFrame);
+        if (failure == 2) {
+            setError(ERROR_ABORTED, "PROCESS ABORTED.");
+            return -1;
         }
+        return setError(ERROR_READ, "CANNOT READ %s.seg.", path_.c_str());
     }
     archiveAuxMessage("%s", "");
     resetSegCache();

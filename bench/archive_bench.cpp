@@ -171,25 +171,32 @@ BENCHMARK(BM_ArchiveWrite500)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 void BM_ArchiveRestore500(benchmark::State& state) {
     Frames();
     WriteArchive();
-    // A restore reads the archive and writes the framestore: fio's read alone, and its read
-    // followed by a write of the same bytes.
-    const double peer = FioMBps("read");
-    const double peerWrite = FioMBps("write");
+    // A restore reads the archive and writes the framestore: fio's read followed by its write
+    // of the same bytes, run after each restore so that both see the same load.
+    const double mb = double(FrameBytes()) * kFrames / 1e6;
+    std::vector<double> ours, peers, ratios;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         std::unique_ptr<FileDevice> dev(FileDevice::open(ArchivePath().c_str()));
         Archive* a = Archive::open(*dev, kW, kH, 130, 1);
         ArchiveSeg* segs[1] = {a->getTOC()->getSegmentAt(0)};
         if (!a->load(segs, 1, nullptr).ok()) std::abort();
+        ours.push_back(mb / Seconds(t0));
+        state.PauseTiming();
         delete a; // the restored frames go again
+        const double read = FioMBps("read"), write = FioMBps("write");
+        peers.push_back(read > 0 && write > 0 ? 1.0 / (1.0 / read + 1.0 / write) : 0.0);
+        ratios.push_back(peers.back() > 0 ? ours.back() / peers.back() : 0.0);
+        state.ResumeTiming();
     }
-    const double mb = double(FrameBytes()) * kFrames / 1e6;
-    state.counters["MBps"] =
-        benchmark::Counter(mb * double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["fio_MBps"] = peer;
-    state.counters["fio_read_write_MBps"] =
-        peer > 0 && peerWrite > 0 ? 1.0 / (1.0 / peer + 1.0 / peerWrite) : 0.0;
+    state.counters["MBps"] = Median(ours);
+    state.counters["fio_read_write_MBps"] = Median(peers);
+    state.counters["ratio"] = Median(ratios);
+    double load[1] = {0};
+    getloadavg(load, 1);
+    state.counters["load"] = load[0];
 }
-BENCHMARK(BM_ArchiveRestore500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ArchiveRestore500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // python's crc_hqx over the same 64 MB, timed inside python.
 double PythonCrcMBps(size_t bytes) {

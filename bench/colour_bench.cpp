@@ -4,13 +4,23 @@
 // memcpy of the same bytes and ImageMagick's convert applying the same -level and -gamma to
 // the same frame (a whole command: it reads and writes a PPM in /dev/shm).
 //
-//   build/bench/colour_bench
+// Beside them, the lookup pass of that correction alternated pair by pair with its peer in the
+// same run (the machine may be shared), counters the median times in microseconds and the
+// median ratio (below 1: ours faster): at 8 bits against OpenCV's cv2.LUT (python3-opencv, timed
+// in a helper process, bench/cvlut.py) on 2048 x 1556 and 4096 x 3112 frames on 1 and 8
+// processors; at 12 bits against memcpy of the same bytes on one.
+//
+//   build/bench/colour_bench [--benchmark_filter=Alternating]
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -122,6 +132,137 @@ void BM_ImageMagickLevelGamma(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+double Median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+double Micros(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+// One lookup pass of the level + gamma correction at the depth over a w x h frame.
+struct LookupPass {
+    int w, h, depth;
+    std::vector<uint8_t> src, dst;
+    CorrRecord* r;
+    LookupPass(int width, int height, int bits) : w(width), h(height), depth(bits) {
+        ClrSetDepth(bits, 0);
+        IP_Init(nullptr, nullptr, w, h, w * h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        const size_t bytes = size_t(w) * size_t(h) * 3 * (bits == 8 ? 1 : 2);
+        src.resize(bytes);
+        dst.resize(bytes);
+        for (size_t i = 0; i < bytes; i++)
+            src[i] = (uint8_t)(i * 2654435761u >> 13) & (bits == 8 || i & 1 ? 0xFF : 0xF0);
+        r = CorrAllocate("Bench");
+        ChSetValue(r->hist[0][CORR_MIN_IN], float(ClrGetLmt()) * 0.1f);
+        ChSetValue(r->hist[0][CORR_MAX_IN], float(ClrGetLmt()) * 0.9f);
+        ChSetValue(r->tone[0][CORR_GAMMA][0], 1.8f);
+        Run(); // the tables built once, as for every frame after the first
+    }
+    ~LookupPass() { CorrDispose(&r); }
+    void Run() { ColourIndirectProcessBuffer(r, src.data(), nullptr, nullptr, dst.data(), 1); }
+};
+
+// cv2.LUT in a helper process, one timed pass per request.
+struct OpenCvPeer {
+    FILE* to = nullptr;
+    FILE* from = nullptr;
+    pid_t pid = -1;
+    OpenCvPeer() {
+        int in[2], out[2];
+        if (pipe(in) || pipe(out)) return;
+        pid = fork();
+        if (pid == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[1]);
+            close(out[0]);
+            const std::string script = std::string(ZINTH_SOURCE_DIR) + "/bench/cvlut.py";
+            execl("/usr/bin/python3", "python3", script.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        to = fdopen(in[1], "w");
+        from = fdopen(out[0], "r");
+    }
+    ~OpenCvPeer() {
+        if (to) std::fclose(to);
+        if (from) std::fclose(from);
+        if (pid > 0) waitpid(pid, nullptr, 0);
+    }
+    double Time(int w, int h, int threads) {
+        std::fprintf(to, "%d %d %d\n", w, h, threads);
+        std::fflush(to);
+        double us = -1;
+        if (std::fscanf(from, "%lf", &us) != 1) return -1;
+        return us;
+    }
+};
+
+constexpr int kSizes[2][2] = {{2048, 1556}, {4096, 3112}};
+
+void BM_LookupAlternatingOpenCV(benchmark::State& state) {
+    const int w = kSizes[state.range(0)][0], h = kSizes[state.range(0)][1];
+    const int procs = int(state.range(1));
+    MpSession pool(procs);
+    LookupPass pass(w, h, 8);
+    OpenCvPeer peer;
+    if (peer.Time(w, h, procs) < 0) {
+        state.SkipWithError("python3-opencv is not installed");
+        return;
+    }
+    std::vector<double> ours, theirs, ratio;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        pass.Run();
+        const double o = Micros(std::chrono::steady_clock::now() - t0);
+        const double p = peer.Time(w, h, procs);
+        ours.push_back(o);
+        theirs.push_back(p);
+        ratio.push_back(o / p);
+    }
+    state.counters["ours_us"] = Median(ours);
+    state.counters["cv2_us"] = Median(theirs);
+    state.counters["ratio"] = Median(ratio);
+}
+
+// The calling thread's processor time in microseconds: on one processor of a shared machine,
+// the work done without the time others' processes took from it.
+double ThreadMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+void BM_LookupAlternatingMemcpy12(benchmark::State& state) {
+    const int w = kSizes[state.range(0)][0], h = kSizes[state.range(0)][1];
+    MpSession pool(1);
+    LookupPass pass(w, h, 12);
+    std::vector<uint8_t> copy(pass.src.size());
+    std::vector<double> ours, theirs, ratio, cpuRatio;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        double c0 = ThreadMicros();
+        pass.Run();
+        const double o = Micros(std::chrono::steady_clock::now() - t0), oc = ThreadMicros() - c0;
+        t0 = std::chrono::steady_clock::now();
+        c0 = ThreadMicros();
+        std::memcpy(copy.data(), pass.src.data(), copy.size());
+        benchmark::DoNotOptimize(copy.data());
+        const double m = Micros(std::chrono::steady_clock::now() - t0), mc = ThreadMicros() - c0;
+        ours.push_back(o);
+        theirs.push_back(m);
+        ratio.push_back(o / m);
+        cpuRatio.push_back(oc / mc);
+    }
+    state.counters["ours_us"] = Median(ours);
+    state.counters["memcpy_us"] = Median(theirs);
+    state.counters["ratio"] = Median(ratio);
+    state.counters["cpu_ratio"] = Median(cpuRatio);
+}
+
 void Procs(benchmark::internal::Benchmark* b) {
     for (int procs : {1, 2, 4, 8})
         b->Arg(procs);
@@ -132,6 +273,19 @@ BENCHMARK(BM_LevelGamma)->Apply(Procs);
 BENCHMARK(BM_FullCorrection)->Apply(Procs);
 BENCHMARK(BM_BuildTables)->Arg(0)->Arg(1)->ArgName("bands")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memcpy)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupAlternatingOpenCV)
+    ->ArgsProduct({{0, 1}, {1, 8}})
+    ->ArgNames({"size", "procs"})
+    ->Iterations(31)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupAlternatingMemcpy12)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("size")
+    ->Iterations(31)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImageMagickLevelGamma)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

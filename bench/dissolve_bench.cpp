@@ -1,14 +1,19 @@
 // Blended frames per second (items_per_second) of the dissolve, the non-additive mix and a
 // field-mode dissolve, on 720 x 576 frames at 8 bits and 2048 x 1556 frames at 12 bits (16-bit
-// words), on 1, 2 and all processors, beside memcpy of one frame's bytes (the least a blend that
-// writes a new frame can cost).
+// words), on 1, 2, 4 and 8 processors, beside memcpy of one frame's bytes (the least a blend
+// that writes a new frame can cost). With load 1 the dissolves run while eight busy processes
+// (one per processor of an eight-processor machine) spin beside them: a pool that waits for
+// workers the machine has given to others shows there.
 //
-//   build/bench/edit_bench
+//   build/bench/dissolve_bench
 #include <benchmark/benchmark.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -31,10 +36,31 @@ std::vector<uint8_t> Frame(size_t bytes, uint32_t seed) {
     return a;
 }
 
+// Eight processes spinning for the life of the object.
+struct BusyLoad {
+    std::vector<pid_t> pids;
+    explicit BusyLoad(bool on) {
+        for (int i = 0; on && i < 8; i++) {
+            const pid_t pid = fork();
+            if (pid == 0)
+                for (;;)
+                    asm volatile("" ::: "memory");
+            if (pid > 0) pids.push_back(pid);
+        }
+    }
+    ~BusyLoad() {
+        for (pid_t pid : pids) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 void Blend(benchmark::State& state, int16_t op, bool fields) {
     const Size s = kSizes[state.range(0)];
     ClrSetDepth(s.depth, 0);
     MpSession pool(int(state.range(1)));
+    BusyLoad load(state.range(2) != 0);
     const auto f = Frame(s.Bytes(), 1), b = Frame(s.Bytes(), 2);
     std::vector<uint8_t> o(s.Bytes());
     for (auto _ : state) {
@@ -69,11 +95,11 @@ void BM_Memcpy(benchmark::State& state) {
 }
 
 void Args(benchmark::internal::Benchmark* b) {
-    const int all = int(std::thread::hardware_concurrency());
-    for (int size : {0, 1})
-        for (int procs : {1, 2, all})
-            b->Args({size, procs});
-    b->ArgNames({"size", "procs"})->UseRealTime()->Unit(benchmark::kMillisecond);
+    for (int load : {0, 1})
+        for (int size : {0, 1})
+            for (int procs : {1, 2, 4, 8})
+                b->Args({size, procs, load});
+    b->ArgNames({"size", "procs", "load"})->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_Dissolve)->Apply(Args);

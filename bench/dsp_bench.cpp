@@ -5,13 +5,15 @@
 // counts samples; the ratio to FFTW is ours' time over FFTW's at the same size.
 //
 //   build/bench/dsp_bench --benchmark_filter=2d
+//   build/bench/dsp_bench --benchmark_filter=Alternating   (ours and FFTW turn about)
 //
-// Time over FFTW MEASURE (medians of 3, 8-core EPYC shared with other builds, Dec 2026).
-// 1-D, ours in natural order (bit-reversed in brackets): 32: 1.1 (0.85), 64: 1.4 (0.94),
-// 128: 1.3 (0.72), 256: 1.4 (0.83), 512: 1.75 (1.4), 1024: 1.8 (1.7); from 2048 on, where the
-// twiddles come from the recurrence at run time, 2.5 .. 4.1. 2-D natural order: 32x32: 1.5,
-// 64x64: 1.7, 128x128: 1.5, 256x256: 1.5, 512x512: 1.3, 1024x512: 1.1 (and 5 to 8 times faster
-// than an ESTIMATE plan from 256x256 up).
+// Time over FFTW MEASURE, processor time, median of 41 alternated pairs (Alternating), 8-core
+// EPYC shared with other builds (load 20 to 38), Dec 2026. 1-D natural order (bit-reversed in
+// brackets), before the two-stage passes, blocks and exact twiddle tables / after:
+// 1024: 1.9 (1.4) / 1.9 (1.5); 2048: 2.4 (1.9) / 2.1 (1.7); 4096: 2.6 (2.2) / 2.2 (1.9);
+// 8192: 2.9 (2.5) / 1.9 (1.7); 16384: 3.2 (2.9) / 1.6 (1.5); 32768: 3.4 (3.0) / 1.5 (1.4);
+// 65536: 2.8 (2.4) / 1.6 (1.2). 2-D natural order: 512x512: 1.2-1.3 / 1.2-1.35;
+// 1024x512: 1.3 / 1.2.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -113,6 +117,76 @@ void Fftw2d(benchmark::State& state, unsigned flags) {
     state.SetItemsProcessed(state.iterations() * W * H);
 }
 
+double Median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + (long)(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// The calling thread's processor time in microseconds: what a pass costs on a shared machine
+// without the time other processes took from it.
+double ThreadMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec * 1e6 + (double)t.tv_nsec / 1e3;
+}
+
+// Ours and FFTW's MEASURE plan alternated transform by transform on copies of the same data,
+// so that both see the same load: counters the median processor times (microseconds) and the
+// median ratios, ours in bit-reversed order (as the line convolution uses it) and in natural
+// order (as FFTW's), 1-D (range 1 is 0) or 2-D (W x H, natural order).
+void Alternating(benchmark::State& state) {
+    const unsigned W = (unsigned)state.range(0), H = (unsigned)state.range(1);
+    const bool twoD = H > 0;
+    const std::size_t n = twoD ? (std::size_t)W * H : W;
+    const auto data = Data(n);
+    auto ours = data, theirs = data;
+    auto* p = reinterpret_cast<fftwf_complex*>(theirs.data());
+    const int dims[2] = {(int)H, (int)W};
+    const int N = (int)W;
+    fftwf_plan plan = twoD ? fftwf_plan_many_dft(2, dims, 3, p, nullptr, 3, 1, p, nullptr, 3, 1,
+                                                 FFTW_BACKWARD, FFTW_MEASURE)
+                           : fftwf_plan_many_dft(1, &N, 3, p, nullptr, 3, 1, p, nullptr, 3, 1,
+                                                 FFTW_BACKWARD, FFTW_MEASURE);
+    std::vector<double> o, ob, f, rNatural, rBitReversed;
+    for (auto _ : state) {
+        std::copy(data.begin(), data.end(), ours.begin());
+        std::copy(data.begin(), data.end(), theirs.begin());
+        double t0 = ThreadMicros();
+        if (twoD) {
+            rgbfft2d(ours.data(), 1, W, H);
+        } else {
+            rgbfft(ours.data(), 1, W);
+        }
+        const double bitReversed = ThreadMicros() - t0;
+        if (!twoD) rgbbr(ours.data(), 1, W);
+        const double natural = ThreadMicros() - t0;
+        t0 = ThreadMicros();
+        fftwf_execute(plan);
+        const double peer = ThreadMicros() - t0;
+        o.push_back(natural);
+        ob.push_back(bitReversed);
+        f.push_back(peer);
+        rNatural.push_back(natural / peer);
+        rBitReversed.push_back(bitReversed / peer);
+    }
+    fftwf_destroy_plan(plan);
+    state.counters["ours_us"] = Median(o);
+    state.counters["fftw_us"] = Median(f);
+    state.counters["ratio"] = Median(rNatural);
+    if (!twoD) state.counters["ratio_bitreversed"] = Median(rBitReversed);
+    double load[1] = {0};
+    getloadavg(load, 1);
+    state.counters["load"] = load[0];
+}
+
+void SizesAlternating(benchmark::internal::Benchmark* b) {
+    for (int n = 1024; n <= 65536; n *= 2)
+        b->Args({n, 0});
+    b->Args({512, 512});
+    b->Args({1024, 512});
+    b->ArgNames({"W", "H"})->Iterations(41)->UseRealTime()->Unit(benchmark::kMicrosecond);
+}
+
 void Sizes1d(benchmark::internal::Benchmark* b) {
     for (int n = 32; n <= 65536; n *= 2)
         b->Arg(n);
@@ -129,6 +203,7 @@ BENCHMARK_CAPTURE(Ours1d, natural, true)->Apply(Sizes1d);
 BENCHMARK_CAPTURE(Fftw1d, estimate, FFTW_ESTIMATE)->Apply(Sizes1d);
 BENCHMARK_CAPTURE(Fftw1d, measure, FFTW_MEASURE)->Apply(Sizes1d);
 BENCHMARK(Ours2d)->Apply(Sizes2d);
+BENCHMARK(Alternating)->Apply(SizesAlternating);
 BENCHMARK_CAPTURE(Fftw2d, estimate, FFTW_ESTIMATE)->Apply(Sizes2d);
 BENCHMARK_CAPTURE(Fftw2d, measure, FFTW_MEASURE)->Apply(Sizes2d);
 

@@ -1,13 +1,18 @@
 // The 1-D complex RGB FFTs: radix-2 decimation in frequency down to an unrolled 8-point kernel
-// (forward, output bit-reversed) and its mirror (inverse, input bit-reversed). Twiddles come
-// from two table entries per stage and a recurrence, never from sin or cos per index (worked
-// out at compile time for the stages up to 1024, as they go for longer ones). The
-// forward transform runs in single precision; the inverse forms its twiddles and products in
-// double and rounds only when it stores, as the callers' golden results expect.
+// (forward, output bit-reversed) and its mirror (inverse, input bit-reversed). The stages go two
+// at a time (each pass over memory does the butterflies of two spans), depth first: a group's
+// quarters are transformed whole one after another, so the short stages run in the cache. Twiddles
+// come from a table per span, worked out once from the double-precision sine and cosine. The
+// forward transform runs in single precision; the inverse forms its twiddles and products in double
+// and rounds only when it stores, as the callers' golden results expect.
 #include "dsp/rgbfft.h"
 
+#include <atomic>
+#include <cmath>
 #include <cstddef>
+#include <mutex>
 #include <type_traits>
+#include <vector>
 
 #include "dsp/dspcheck.h"
 #include "dsp/rgbfft_lanes.h"
@@ -285,63 +290,6 @@ void ButterfliesAt(float* base, std::ptrdiff_t sd, unsigned N, unsigned S, unsig
     }
 }
 
-// The twiddles of a stage of span S = 2^t: from sin(theta) and sin(theta/2), theta = 2 pi/S,
-// w_1 = (1 + alpha) + i beta with alpha = -2 sin^2(theta/2), beta = +-sin(theta), and each next
-// twiddle from the one before. T is float for the forward stage, double for the inverse.
-template <class T, bool Inverse>
-struct TwiddleRecurrence {
-    T alpha, beta, c, s;
-    constexpr explicit TwiddleRecurrence(int t)
-        : alpha((T)-2.0 * ((T)triglut[t + 1] * (T)triglut[t + 1])),
-          beta(Inverse ? -(T)triglut[t] : (T)triglut[t]), c((T)1.0 + alpha), s(beta) {}
-    constexpr void Next() {
-        const T cn = c + (c * alpha - s * beta);
-        const T sn = s + (s * alpha + c * beta);
-        c = cn;
-        s = sn;
-    }
-};
-
-// Samples per chunk of a stage whose samples are contiguous: the chunk's twiddles are spelled
-// out per float once and serve every group.
-const unsigned kChunk = 32;
-
-// One radix-2 stage of span S over N samples `sd` floats apart, longer than the compile-time
-// table: its twiddles step the recurrence as the butterflies go.
-template <class T, bool Inverse>
-void Stage(float* base, std::ptrdiff_t sd, unsigned N, unsigned S, int t, const Runs& runs) {
-    const unsigned half = S / 2, groups = N / S;
-    TwiddleRecurrence<T, Inverse> w(t);
-    if (sd == 6 && runs.number == 1 && runs.count == 3) {
-        // One vector of contiguous samples: butterflies of neighbouring j share vectors.
-        T C[6 * kChunk], Sg[6 * kChunk];
-        for (unsigned j0 = 0; j0 < half; j0 += kChunk) {
-            const unsigned jn = half - j0 < kChunk ? half - j0 : kChunk;
-            const unsigned first = j0 == 0 ? 1 : 0; // w_0 = 1: sums and differences only
-            for (unsigned j = first; j < jn; j++) {
-                for (int f = 0; f < 6; f += 2) {
-                    C[6 * j + f] = C[6 * j + f + 1] = w.c;
-                    Sg[6 * j + f] = -w.s;
-                    Sg[6 * j + f + 1] = w.s;
-                }
-                w.Next();
-            }
-            for (unsigned g = 0; g < groups; g++) {
-                float* a = base + (std::ptrdiff_t)(g * S + j0) * 6;
-                float* b = a + (std::ptrdiff_t)half * 6;
-                if (first) SumDiffSpan(a, b, 6);
-                Span<Inverse>(a + 6 * first, b + 6 * first, 6 * (jn - first),
-                              ArrayTwiddles<T>{C + 6 * first, Sg + 6 * first});
-            }
-        }
-        return;
-    }
-    for (unsigned j = 0; j < half; j++) {
-        ButterfliesAt<T, Inverse>(base, sd, N, S, j, UniformTwiddle<T>(w.c, w.s), runs);
-        if (j > 0) w.Next();
-    }
-}
-
 // The twiddles of samples j and j+1 of a contiguous stage over their twelve floats, from
 // cs = (c_j, s_j, c_j+1, s_j+1), in the per-float layout of ArrayTwiddles.
 template <class T>
@@ -393,33 +341,157 @@ void TableStage(float* base, std::ptrdiff_t sd, unsigned N, unsigned S, const T*
                                   runs);
 }
 
-// The twiddles of the stages up to kTableSpan, worked out by the stages' own recurrence while
-// the program is compiled (IEEE arithmetic, rounded exactly as at run time) and kept as
-// read-only data: stage S holds (c_j, s_j) for j = 0 .. S/2 - 1 from pair S/2 - 8 on. Longer
-// stages step the recurrence as they go.
-const unsigned kTableSpan = 1024;
+// The twiddles of a stage of span S: (c_j, s_j) = (cos, +-sin)(2 pi j / S), j = 0 .. S/2 - 1,
+// the sine positive for the forward transform (single precision) and negative for the inverse
+// (double). Each is worked out once per span from the double-precision sine and cosine (the
+// forward's rounded to single once), so every entry is within an ulp of the exact value at
+// every length; a span's table is kept for the life of the program (spans up to 2^20; longer
+// ones are worked out per transform).
+constexpr int kKeptSpanBits = 20;
 
 template <class T, bool Inverse>
-struct TwiddleTable {
-    T cs[2 * (kTableSpan - 8)];
-    constexpr TwiddleTable() : cs() {
-        int t = 4;
-        for (unsigned S = 16; S <= kTableSpan; S *= 2, t++) {
-            T* out = cs + 2 * (S / 2 - 8);
-            TwiddleRecurrence<T, Inverse> w(t);
-            out[0] = 1;
-            out[1] = 0;
-            for (unsigned j = 1; j < S / 2; j++, w.Next()) {
-                out[2 * j] = w.c;
-                out[2 * j + 1] = w.s;
+void FillTwiddles(T* cs, unsigned S) {
+    const double step = 2 * M_PI / (double)S;
+    const unsigned half = S / 2, eighth = S / 8;
+    // One octant from sin and cos, the others by symmetry, so that the table holds exactly the
+    // symmetries of the circle (c_(S/4 - j) = s_j, c_(S/4 + j) = -s_j ...).
+    for (unsigned j = 0; j < half; j++) {
+        double c, sn;
+        const unsigned k = j % (S / 4), q = j / (S / 4); // quadrant and index inside it
+        const unsigned m = k <= eighth ? k : S / 4 - k;
+        const double cm = std::cos(step * m), sm = std::sin(step * m);
+        const double ck = k <= eighth ? cm : sm, sk = k <= eighth ? sm : cm;
+        if (S < 8) {
+            c = std::cos(step * j);
+            sn = std::sin(step * j);
+        } else if (q == 0) {
+            c = ck;
+            sn = sk;
+        } else {
+            c = -sk;
+            sn = ck;
+        }
+        cs[2 * j] = (T)c;
+        cs[2 * j + 1] = (T)(Inverse ? -sn : sn);
+    }
+}
+
+template <class T, bool Inverse>
+class Twiddles {
+public:
+    // The table of span S (a power of two from 2).
+    const T* Of(unsigned S) {
+        const int t = fls(S);
+        if (t > kKeptSpanBits) return nullptr;
+        if (const T* p = kept_[t].load(std::memory_order_acquire)) return p;
+        std::lock_guard<std::mutex> hold(lock_);
+        if (const T* p = kept_[t].load(std::memory_order_relaxed)) return p;
+        T* table = new T[S > 2 ? S : 2];
+        FillTwiddles<T, Inverse>(table, S);
+        kept_[t].store(table, std::memory_order_release);
+        return table;
+    }
+
+private:
+    std::atomic<const T*> kept_[kKeptSpanBits + 1] = {};
+    std::mutex lock_;
+};
+
+Twiddles<float, false> forwardTwiddles;
+Twiddles<double, true> inverseTwiddles;
+
+// The table of span S for the direction: kept, or worked out into held for a longer span.
+template <class T, bool Inverse>
+const T* TwiddlesOf(unsigned S, std::vector<T>& held) {
+    const T* kept;
+    if constexpr (Inverse)
+        kept = inverseTwiddles.Of(S);
+    else
+        kept = forwardTwiddles.Of(S);
+    if (kept) return kept;
+    held.resize(S);
+    FillTwiddles<T, Inverse>(held.data(), S);
+    return held.data();
+}
+
+// Two radix-2 stages of spans S and S/2 in one pass over contiguous samples (sd = 6 floats):
+// the four quarters of each group of S, two samples at a time, go through both stages while in
+// the first-level cache. Every butterfly is the one the two stages make apart, with the same
+// twiddles, so the results are theirs to the bit.
+template <class T, bool Inverse>
+void Radix4Pass(float* base, unsigned N, unsigned S, const T* w1, const T* w2) {
+    const unsigned q = S / 4;
+    for (unsigned g = 0; g < N / S; g++) {
+        float* x = base + (std::ptrdiff_t)g * S * 6;
+        for (unsigned j = 0; j < q; j += 2) {
+            float* p0 = x + (std::ptrdiff_t)j * 6;
+            float* p1 = p0 + (std::ptrdiff_t)q * 6;
+            float* p2 = p1 + (std::ptrdiff_t)q * 6;
+            float* p3 = p2 + (std::ptrdiff_t)q * 6;
+            const PairTwiddles<T> a(w1 + 2 * j), b(w1 + 2 * (j + q)), c(w2 + 2 * j);
+            if constexpr (Inverse) {
+                DitSpan(p0, p1, 12, c);
+                DitSpan(p2, p3, 12, c);
+                DitSpan(p0, p2, 12, a);
+                DitSpan(p1, p3, 12, b);
+            } else {
+                DifSpan(p0, p2, 12, a);
+                DifSpan(p1, p3, 12, b);
+                DifSpan(p0, p1, 12, c);
+                DifSpan(p2, p3, 12, c);
             }
         }
     }
-    const T* Stage(unsigned S) const { return cs + 2 * (S / 2 - 8); }
+}
+
+// The transforms of contiguous samples go depth first: a pass does the two longest stages of a
+// group, then each of its quarters is transformed whole before the next, so every group below
+// the first-level cache's size is done while it is there.
+template <class T, bool Inverse>
+struct SpanTables {
+    const T* of[32] = {}; // of[t]: the table of span 2^t
+    std::vector<T> held[32];
+    explicit SpanTables(unsigned N) {
+        for (unsigned S = 16, t = 4; S <= N; S *= 2, t++)
+            of[t] = TwiddlesOf<T, Inverse>(S, held[t]);
+    }
 };
 
-constexpr TwiddleTable<float, false> kForwardTwiddles;
-constexpr TwiddleTable<double, true> kInverseTwiddles;
+// The forward stages of spans n down to 16 and the 8-point kernels over n contiguous samples.
+void ForwardGroup(float* x, unsigned n, int t, const SpanTables<float, false>& w) {
+    if (n >= 32) {
+        Radix4Pass<float, false>(x, n, n, w.of[t], w.of[t - 1]);
+        for (unsigned q = 0; q < 4; q++)
+            ForwardGroup(x + (std::ptrdiff_t)q * (n / 4) * 6, n / 4, t - 2, w);
+        return;
+    }
+    if (n == 16) TableStage<float, false>(x, 6, 16, 16, w.of[4], Runs{3, 1, 0});
+    for (unsigned blk = 0; blk < n / 8; blk++)
+        Fft8Run<false>(x + (std::ptrdiff_t)(8 * blk) * 6, 6, 3);
+}
+
+// The inverse: the 8-point kernels and the stages of spans 16 up to n.
+void InverseGroup(float* x, unsigned n, int t, const SpanTables<double, true>& w) {
+    if (n >= 32) {
+        for (unsigned q = 0; q < 4; q++)
+            InverseGroup(x + (std::ptrdiff_t)q * (n / 4) * 6, n / 4, t - 2, w);
+        Radix4Pass<double, true>(x, n, n, w.of[t], w.of[t - 1]);
+        return;
+    }
+    for (unsigned blk = 0; blk < n / 8; blk++)
+        Fft8Run<true>(x + (std::ptrdiff_t)(8 * blk) * 6, 6, 3);
+    if (n == 16) TableStage<double, true>(x, 6, 16, 16, w.of[4], Runs{3, 1, 0});
+}
+
+void ForwardContiguous(float* base, unsigned N) {
+    const SpanTables<float, false> w(N);
+    ForwardGroup(base, N, fls(N), w);
+}
+
+void InverseContiguous(float* base, unsigned N) {
+    const SpanTables<double, true> w(N);
+    InverseGroup(base, N, fls(N), w);
+}
 
 } // namespace
 
@@ -428,13 +500,13 @@ void RgbFftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lan
     float* base = &v->r.re;
     const Runs runs = MakeRuns(lanes, laneStep);
     const std::ptrdiff_t sd = (std::ptrdiff_t)(6 * stride); // floats between samples
-    int t = fls(N);
-    for (unsigned S = N; S > 8; S /= 2, t--) {
-        if (S <= kTableSpan)
-            TableStage<float, false>(base, sd, N, S, kForwardTwiddles.Stage(S), runs);
-        else
-            Stage<float, false>(base, sd, N, S, t, runs);
+    if (sd == 6 && runs.number == 1 && runs.count == 3) {
+        ForwardContiguous(base, N);
+        return;
     }
+    std::vector<float> held;
+    for (unsigned S = N; S > 8; S /= 2)
+        TableStage<float, false>(base, sd, N, S, TwiddlesOf<float, false>(S, held), runs);
     for (unsigned blk = 0; blk < N / 8; blk++)
         for (unsigned r = 0; r < runs.number; r++)
             Fft8Run<false>(base + (std::ptrdiff_t)(8 * blk) * sd + r * runs.apart, sd, runs.count);
@@ -445,27 +517,36 @@ void RgbIfftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned la
     float* base = &v->r.re;
     const Runs runs = MakeRuns(lanes, laneStep);
     const std::ptrdiff_t sd = (std::ptrdiff_t)(6 * stride);
+    if (sd == 6 && runs.number == 1 && runs.count == 3) {
+        InverseContiguous(base, N);
+        return;
+    }
     for (unsigned blk = 0; blk < N / 8; blk++)
         for (unsigned r = 0; r < runs.number; r++)
             Fft8Run<true>(base + (std::ptrdiff_t)(8 * blk) * sd + r * runs.apart, sd, runs.count);
-    int t = 4;
-    for (unsigned S = 16; S <= N; S *= 2, t++) {
-        if (S <= kTableSpan)
-            TableStage<double, true>(base, sd, N, S, kInverseTwiddles.Stage(S), runs);
-        else
-            Stage<double, true>(base, sd, N, S, t, runs);
-    }
+    std::vector<double> held;
+    for (unsigned S = 16; S <= N; S *= 2)
+        TableStage<double, true>(base, sd, N, S, TwiddlesOf<double, true>(S, held), runs);
 }
 
 void RgbBrLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lanes,
                 unsigned long laneStep) {
     const int L = fls(N);
     const int lo = L / 2, hi = L - lo;
+    // The reversals of the high halves of the indices, once per call, not bit by bit for every
+    // element.
+    std::vector<unsigned> reversed(1u << hi);
+    for (unsigned j = 0; j < (1u << hi); j++)
+        reversed[j] = flip(j, hi);
     for (unsigned i = 1; i < (1u << lo); i++) {
-        const unsigned r = flip(i, hi);
+        const unsigned r = reversed[i];
         for (unsigned j = 0; j < r; j++) {
             rgbcomplex_t* a = v + (unsigned long)(i + (j << lo)) * stride;
-            rgbcomplex_t* b = v + (unsigned long)((r << lo) + flip(j, hi)) * stride;
+            rgbcomplex_t* b = v + (unsigned long)((r << lo) + reversed[j]) * stride;
+            if (lanes == 1) {
+                rgbswap(a, b);
+                continue;
+            }
             for (unsigned l = 0; l < lanes; l++)
                 rgbswap(a + l * laneStep, b + l * laneStep);
         }

@@ -5,14 +5,16 @@
 // (79, 156 and 21 parts of 256 for red, green and blue). At 12 bits the top 8 bits of a value
 // index the tables and results are shifted back up (an 8-bit 255 is the 12-bit 4080), so
 // 12-bit blends never exceed the limit.
-// Frame mode splits the pixels into one contiguous share per processor; field mode hands out
-// rows, each weighted by its field. The software path is the only one: the graphics system has
-// no destination-alpha blend worth racing against it.
+// The pixels (frame mode) or rows (field mode, each row weighted by its field) go out in blocks
+// to as many processors as the frame's bytes repay, each taking the next block as it finishes
+// the last: a processor the machine takes away holds up one block, not a share of the frame. The
+// software path is the only one: the graphics system has no destination-alpha blend worth racing
+// against it.
 #include "edit/blend.h"
 
 #include "frame/colordepth.h"
 #include "ip/ipinit.h"
-#include "tasks/mpfork.h"
+#include "ip/ipsplit.h"
 
 #include <cstring>
 
@@ -123,12 +125,6 @@ void RunSpan(const Job& j, long first, long pixels, const Tables& t) {
                         static_cast<uint8_t*>(j.output) + first * 3, pixels, t, j.operation);
 }
 
-void FrameShare(const Job* j) {
-    int offset = 0, count = 0;
-    MpForkInfo(&offset, &count);
-    if (count > 0) RunSpan(*j, offset, count, FieldTables[0]);
-}
-
 } // namespace
 
 void DissolveBuffers(const void* front, const void* back, void* output, int width, int height,
@@ -149,15 +145,18 @@ void DissolveBuffers(const void* front, const void* back, void* output, int widt
             operation,
             ClrGetBitPerChnl() == 12,
             VideoFieldParity(1)};
+    // Bytes a pixel reads and writes: two samples in, one out, three channels.
+    const long pixelBytes = 9L * (job.twelve ? 2 : 1);
     if (!fields) {
-        MpForkVar(FrameShare, width * height, &job);
+        IpSplitBytes(long(width) * height, pixelBytes, true, [&job](long first, long count) {
+            RunSpan(job, first, count, FieldTables[0]);
+        });
         return;
     }
-    const Job* j = &job;
-    mpForkAll([j] {
-        for (int row; (row = MpForkNext()) < j->height;) {
-            const Tables& t = FieldTables[(row & 1) == j->firstFieldParity ? 0 : 1];
-            RunSpan(*j, long(row) * j->width, j->width, t);
+    IpSplitBytes(height, pixelBytes * width, true, [&job](long first, long count) {
+        for (long row = first; row < first + count; ++row) {
+            const Tables& t = FieldTables[(row & 1) == job.firstFieldParity ? 0 : 1];
+            RunSpan(job, row * job.width, job.width, t);
         }
     });
 }

@@ -1,15 +1,15 @@
 // Filtered resize of one channel, row by row through the caller's callbacks: only a ring of
 // filtered rows is held, never the whole picture. Five kernels (box, triangle, quadratic
-// B-spline, Mitchell-Netravali, truncated Gaussian) are used through pre-integrated tables;
-// code 0 is point sampling.
+// B-spline, Mitchell-Netravali, truncated Gaussian); code 0 is point sampling.
 //
-// The sampling convention: shrinking, the kernel is scaled to destination pixels and integrated
-// over each source pixel; enlarging, it sits on each source pixel's centre and is integrated
-// over the destination pixel (a box of 1/zoom source pixels), where other resizers take the
-// kernel's value at the destination pixel's centre. Both are read from a 250-sample cumulative
-// table, and results are rounded. Against ImageMagick's Mitchell resize to the same size this
-// agrees at 54 to 62 dB PSNR on film frames with noise, closer than GraphicsMagick (51 dB):
-// there is no half-pixel offset and no truncated support. Where pixcopy's "fit" comparisons
+// The sampling convention is the filters' own: each destination pixel's kernel sits on its
+// centre (scaled to destination pixels when shrinking), and a source pixel weighs the kernel's
+// value at its centre, worked out in double precision; the weights of a pixel are normalised,
+// and results are rounded, so that a resize is the exact one but for its rounding (58.9 dB PSNR
+// against the exact float resize of a noisy film frame halved, as OpenImageIO). Integrating the
+// kernel over each source pixel instead, as this once did from a 250-sample running-sum table,
+// blurs by a further box of the source pixel: 5 dB lost to the integral, 0.25 dB more to the
+// table. Where pixcopy's "fit" comparisons
 // showed 22 to 35 dB, the two were not resizing to the same size: "fit" halves the spare rows
 // (or columns) toward zero for each margin, so with an odd spare the zoomed band is one row
 // taller than the aspect-true height that the other tools produce (2048x1556 or 4096x3112 fit
@@ -29,75 +29,39 @@
 
 namespace {
 
-constexpr int kTable = 250;
+// The kernels' supports, in kernel units (code 0, point sampling, has none).
+constexpr double kSupport[6] = {0, 0.5, 1.0, 1.5, 2.0, 1.5};
 
-struct FilterTable {
-    float support = 0;
-    std::array<float, kTable> cum{};
-};
-
-float Kernel(int code, float x) {
+// The kernel's value at x, in double precision.
+double Kernel(int code, double x) {
     switch (code) {
     case 1:
-        return x >= -0.5f && x < 0.5f ? 1.0f : 0.0f;
+        return x >= -0.5 && x < 0.5 ? 1.0 : 0.0;
     case 2:
         if (x >= -1 && x < 0) return x + 1;
         if (x >= 0 && x < 1) return 1 - x;
         return 0;
     case 3:
-        if (x >= -1.5f && x < -0.5f) return 0.5f * (x + 1.5f) * (x + 1.5f);
-        if (x >= -0.5f && x < 0.5f) return 0.75f - x * x;
-        if (x >= 0.5f && x < 1.5f) return 0.5f * (x - 1.5f) * (x - 1.5f);
+        if (x >= -1.5 && x < -0.5) return 0.5 * (x + 1.5) * (x + 1.5);
+        if (x >= -0.5 && x < 0.5) return 0.75 - x * x;
+        if (x >= 0.5 && x < 1.5) return 0.5 * (x - 1.5) * (x - 1.5);
         return 0;
     case 4: {
-        static const float B = 1.0f / 3, C = 1.0f / 3;
-        static const float p0 = (6 - 2 * B) / 6, p2 = (-18 + 12 * B + 6 * C) / 6,
-                           p3 = (12 - 9 * B - 6 * C) / 6, q0 = (8 * B + 24 * C) / 6,
-                           q1 = (-12 * B - 48 * C) / 6, q2 = (6 * B + 30 * C) / 6,
-                           q3 = (-B - 6 * C) / 6;
-        float a = std::fabs(x);
+        const double B = 1.0 / 3, C = 1.0 / 3;
+        const double p0 = (6 - 2 * B) / 6, p2 = (-18 + 12 * B + 6 * C) / 6,
+                     p3 = (12 - 9 * B - 6 * C) / 6, q0 = (8 * B + 24 * C) / 6,
+                     q1 = (-12 * B - 48 * C) / 6, q2 = (6 * B + 30 * C) / 6, q3 = (-B - 6 * C) / 6;
+        const double a = std::fabs(x);
         if (a < 1) return p0 + a * a * (p2 + a * p3);
         if (a < 2) return q0 + a * (q1 + a * (q2 + a * q3));
         return 0;
     }
     case 5:
-        if (x < -1.5f || x > 1.5f) return 0;
-        return std::exp(-(1.5f * x) * (1.5f * x)) - std::exp(-5.0625f);
+        if (x < -1.5 || x > 1.5) return 0;
+        return std::exp(-(1.5 * x) * (1.5 * x)) - std::exp(-5.0625);
     default:
         return 0;
     }
-}
-
-// Built once for all kernels, on first use: resizes run side by side on several threads, and a
-// table built by two at once could be read half normalised.
-const FilterTable& Table(int code) {
-    static const std::array<FilterTable, 6> tables = [] {
-        std::array<FilterTable, 6> all{};
-        static const float supports[6] = {0, 0.5f, 1.0f, 1.5f, 2.0f, 1.5f};
-        for (int c = 1; c < 6; ++c) {
-            FilterTable& t = all[size_t(c)];
-            float s = supports[c], sum = 0;
-            for (int i = 0; i < kTable; ++i) {
-                sum += Kernel(c, -s + 2 * s * float(i) / float(kTable - 1));
-                t.cum[size_t(i)] = sum;
-            }
-            for (auto& v : t.cum)
-                v = sum != 0 ? v / sum : 0;
-            t.support = s;
-        }
-        return all;
-    }();
-    return tables[size_t(code)];
-}
-
-float Cumulative(const FilterTable& t, float x) {
-    float p = (x + t.support) * float(kTable - 1) / (2 * t.support);
-    float fi = std::floor(p);
-    if (fi < 0) return 0;
-    if (fi >= kTable - 1) return 1;
-    int i = int(fi);
-    float f = p - fi;
-    return t.cum[size_t(i)] * (1 - f) + t.cum[size_t(i) + 1] * f;
 }
 
 struct Contributions {
@@ -106,50 +70,49 @@ struct Contributions {
     int widest = 1;
 };
 
-Contributions Build(const FilterTable& t, int a, int b, float blur) {
+// The weights of b destination samples from a source samples: each destination sample's kernel
+// centred on it, widened by the shrink (and the blur), its value taken at every source sample's
+// centre in double precision, the weights divided by their sum, so that a kernel clipped by
+// the picture's edge is normalised over the samples it keeps. Taps weighing nothing at either
+// end are dropped; a sample no tap reaches takes its nearest source sample.
+Contributions Build(int code, int a, int b, float blur) {
     Contributions c;
     c.first.resize(size_t(b));
     c.count.resize(size_t(b));
     c.offset.resize(size_t(b));
-    auto w = [&](float x0, float x1) {
-        return Cumulative(t, x1 / blur) - Cumulative(t, x0 / blur);
-    };
-    const float fa = float(a), fb = float(b);
+    const double scale = double(a) / double(b);
+    const double stretch = (scale > 1 ? scale : 1.0) * double(blur);
+    const double reach = kSupport[code] * stretch;
+    std::vector<double> w;
     for (int i = 0; i < b; ++i) {
-        int lo, hi;
-        size_t at = c.weight.size();
-        if (b < a) {
-            float l = t.support * blur / fb, m = (float(i) + 0.5f) / fb;
-            lo = int(std::floor((m - l) * fa + 0.0001f));
-            hi = int(std::floor((m + l) * fa - 0.0001f));
-            lo = std::clamp(lo, 0, a - 1);
-            hi = std::clamp(hi, 0, a - 1);
-            for (int j = lo; j <= hi; ++j)
-                c.weight.push_back(w(fb * (float(j) / fa - m), fb * (float(j + 1) / fa - m)));
+        const double centre = (double(i) + 0.5) * scale;
+        int lo = std::max(int(std::floor(centre - reach)), 0);
+        int hi = std::min(int(std::floor(centre + reach)), a - 1);
+        w.clear();
+        for (int j = lo; j <= hi; ++j)
+            w.push_back(Kernel(code, (double(j) + 0.5 - centre) / stretch));
+        size_t from = 0, to = w.size();
+        while (from < to && w[from] == 0)
+            ++from;
+        while (to > from && w[to - 1] == 0)
+            --to;
+        double sum = 0;
+        for (size_t k = from; k < to; ++k)
+            sum += w[k];
+        const size_t at = c.weight.size();
+        if (from == to || sum == 0) {
+            lo = std::clamp(int(std::floor(centre)), 0, a - 1);
+            c.weight.push_back(1.0f);
+            to = from + 1;
         } else {
-            float l = t.support * blur / fa, m = float(i) / fb, e = float(i + 1) / fb;
-            lo = int(std::floor((m - l) * fa + 0.5001f));
-            hi = int(std::floor((e + l) * fa - 0.5001f));
-            lo = std::clamp(lo, 0, a - 1);
-            hi = std::clamp(hi, 0, a - 1);
-            for (int j = lo; j <= hi; ++j) {
-                float A = (float(j) + 0.5f) / fa;
-                c.weight.push_back(w(fa * (m - A), fa * (e - A)));
-            }
+            lo += int(from);
+            for (size_t k = from; k < to; ++k)
+                c.weight.push_back(float(w[k] / sum));
         }
-        if (hi < lo) {
-            hi = lo;
-            c.weight.push_back(0);
-        }
-        float sum = 0;
-        for (size_t k = at; k < c.weight.size(); ++k)
-            sum += c.weight[k];
-        for (size_t k = at; k < c.weight.size(); ++k)
-            c.weight[k] = sum != 0 ? c.weight[k] / sum : 0;
         c.first[size_t(i)] = lo;
-        c.count[size_t(i)] = hi - lo + 1;
+        c.count[size_t(i)] = int(to - from);
         c.offset[size_t(i)] = int(at);
-        c.widest = std::max(c.widest, hi - lo + 1);
+        c.widest = std::max(c.widest, int(to - from));
     }
     return c;
 }
@@ -335,9 +298,8 @@ void IM_FilterZoomRows(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int d
         return;
     }
     if (!(blur > 0)) blur = 1.0f;
-    const FilterTable& t = Table(quality);
-    Contributions hc = Build(t, sw, dw, blur);
-    Contributions vc = Build(t, sh, dh, blur);
+    Contributions hc = Build(quality, sw, dw, blur);
+    Contributions vc = Build(quality, sh, dh, blur);
     const int k = std::max(hc.widest, vc.widest);
     std::vector<uint16_t> src(static_cast<size_t>(sw)), dst(static_cast<size_t>(dw));
     std::vector<float> ring(static_cast<size_t>(k) * static_cast<size_t>(dw)),

@@ -9,15 +9,20 @@ int IpSplitProcs() {
     return MpForkNumProcs();
 }
 
-void IpSplitRun(long units, bool fork, IpSliceFn fn, void* context, int perProc, bool ifFree) {
+void IpSplitRun(long units, bool fork, IpSliceFn fn, void* context, int perProc, bool ifFree,
+                long unitBytes) {
     // A kernel already running in a job of the pool cannot open another: it does the work
-    // itself, with the same result.
+    // itself, with the same result; so does a job too small to repay a second processor.
     if (!fork || MpForkNumProcs() == 1 || MpForkMyId() >= 0) {
         fn(context, 0, units);
         return;
     }
     if (units <= 0) return;
-    const long procs = MpForkNumProcs();
+    const long procs = MpForkProcsFor(units, unitBytes);
+    if (procs == 1) {
+        fn(context, 0, units);
+        return;
+    }
     long block = std::max(1L, (units + procs * perProc - 1) / (procs * std::max(perProc, 1)));
     // Pixel ranges come in whole cache lines, so no two processors write one line.
     if (units > 4096) block = (block + 63) & ~63L;
@@ -29,7 +34,7 @@ void IpSplitRun(long units, bool fork, IpSliceFn fn, void* context, int perProc,
         }
     };
     if (!ifFree)
-        mpForkAll(run);
-    else if (!mpForkAllIfFree(run))
+        mpForkSome(int(procs), run);
+    else if (!mpForkAllIfFree(run, int(procs)))
         fn(context, 0, units);
 }

@@ -15,17 +15,25 @@ using IpSliceFn = void (*)(void* context, long first, long count);
 // perProc is the number of blocks per processor: fewer for slices that pay to start (a ring of
 // filtered rows to fill), more for an even finish on a busy machine.
 // With ifFree, a pool busy with another thread's job is not waited for: the caller runs the
-// whole range itself.
+// whole range itself. The job takes only the processors its units repay: one per unit at most,
+// and, when unitBytes (the bytes a unit reads and writes) is given, one per kMpMinJobBytes.
 void IpSplitRun(long units, bool fork, IpSliceFn fn, void* context, int perProc = 8,
-                bool ifFree = false);
+                bool ifFree = false, long unitBytes = 0);
 
 // The number of slices a forked job is cut into.
 int IpSplitProcs();
 
 template <class F>
-void IpSplit(long units, bool fork, F&& f, int perProc = 8, bool ifFree = false) {
+void IpSplit(long units, bool fork, F&& f, int perProc = 8, bool ifFree = false,
+             long unitBytes = 0) {
     using Fn = std::remove_reference_t<F>;
     IpSplitRun(
         units, fork, [](void* c, long first, long count) { (*static_cast<Fn*>(c))(first, count); },
-        const_cast<void*>(static_cast<const void*>(&f)), perProc, ifFree);
+        const_cast<void*>(static_cast<const void*>(&f)), perProc, ifFree, unitBytes);
+}
+
+// The same over units of unitBytes bytes each, eight blocks a processor.
+template <class F>
+void IpSplitBytes(long units, long unitBytes, bool fork, F&& f) {
+    IpSplit(units, fork, std::forward<F>(f), 8, false, unitBytes);
 }

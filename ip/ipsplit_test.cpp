@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ip/iptest.h"
+#include "tasks/mpfork.h"
 
 #include <atomic>
 #include <thread>
@@ -63,6 +64,49 @@ TEST(IpSplit, NotWaitingForABusyPoolTheCallerRunsTheWholeRange) {
     owner.join();
     EXPECT_FALSE(elsewhere);
     EXPECT_EQ(slices, (std::vector<std::pair<long, long>>{{0, 1000}}));
+}
+
+// A job takes only the processors its work repays: one per unit at most, and one per
+// kMpMinJobBytes when the bytes of a unit are given; below two it runs in the caller alone.
+TEST(IpSplit, SmallJobsTakeOnlyTheProcessorsTheyRepay) {
+    SplitProcs pool(8);
+    if (IpSplitProcs() < 8) GTEST_SKIP() << "needs an eight-processor pool";
+    struct Case {
+        long units, unitBytes;
+        int procs; // processors of the job; 1: no job, the caller alone
+    } cases[] = {
+        {1, 0, 1},
+        {3, 0, 3},
+        {5000, 0, 8},
+        {1000, 9, 1},          // 9 KB
+        {3 * 65536 / 9, 9, 2}, // just under three portions
+        {720L * 576, 9, 8},    // a PAL frame
+        {576, 720 * 9, 8},     // its rows
+        {20, 720 * 9, 1},      // twenty of them: 127 KB
+        {40, 720 * 9, 3},      // forty
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.units << " units of " << c.unitBytes << " bytes");
+        std::atomic<int> jobProcs{-1}, outside{0};
+        std::atomic<long> covered{0};
+        IpSplit(
+            c.units, true,
+            [&](long, long count) {
+                if (MpForkMyId() < 0)
+                    outside++;
+                else
+                    jobProcs = MpForkJobProcs();
+                covered += count;
+            },
+            8, false, c.unitBytes);
+        EXPECT_EQ(covered.load(), c.units);
+        if (c.procs == 1) {
+            EXPECT_EQ(outside.load(), 1);
+        } else {
+            EXPECT_EQ(outside.load(), 0);
+            EXPECT_EQ(jobProcs.load(), c.procs);
+        }
+    }
 }
 
 } // namespace

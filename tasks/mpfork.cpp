@@ -4,6 +4,7 @@
 #include "platform/futex.h"
 #include "tasks/mptable.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <chrono>
@@ -75,26 +76,45 @@ private:
     alignas(64) std::atomic<uint32_t> sleepers_{0};
 };
 
-// The start and the end of a job. The caller opens a new generation of work; each worker runs
-// its call and counts itself out; the caller waits until every worker is out. Workers do not
-// wait for one another at the end, so a job costs one wake-up and one count per worker.
+// The start and the end of a job. Each worker waits on a word of its own, so a job that takes
+// only some of the pool wakes only those. A job hands each of its workers a claim on its slot;
+// the worker that wakes takes it, runs the call and counts itself out. The caller, once its own
+// call is done, takes every claim no worker has taken yet and runs those calls itself: a worker
+// the machine has not yet given a processor (or that sleeps) then holds up nothing, and the job
+// costs no more than the work it holds, on any number of processors.
 class JobGate {
 public:
     void reset(int workers) {
-        workers_ = static_cast<uint32_t>(workers);
-        generation_.store(0);
+        words_ = std::vector<Word>(size_t(workers) + 1);
         pending_.store(0);
-        sleepers_.store(0);
         callerAsleep_.store(0);
     }
-    void open() {
-        pending_.store(workers_, std::memory_order_relaxed);
-        generation_.fetch_add(1, std::memory_order_seq_cst);
-        if (sleepers_.load(std::memory_order_seq_cst) != 0) FutexWake(&generation_);
+    // Opens a job for workers 1 .. procs - 1.
+    void open(int procs) {
+        pending_.store(uint32_t(procs - 1), std::memory_order_relaxed);
+        for (int i = 1; i < procs; ++i) {
+            Word& w = words_[size_t(i)];
+            w.claim.store(1, std::memory_order_release);
+            w.generation.fetch_add(1, std::memory_order_seq_cst);
+            if (w.sleepers.load(std::memory_order_seq_cst) != 0) FutexWake(&w.generation);
+        }
     }
-    // Returns the generation that follows seen, once the caller has opened it.
-    uint32_t await(uint32_t seen) {
-        return WaitUntil(generation_, sleepers_, [seen](uint32_t v) { return v != seen; });
+    // Worker i: returns the generation that follows seen, once the caller has opened it.
+    uint32_t await(int i, uint32_t seen) {
+        Word& w = words_[size_t(i)];
+        return WaitUntil(w.generation, w.sleepers, [seen](uint32_t v) { return v != seen; });
+    }
+    // Takes slot i's call of the open job: true once per job, for whoever comes first.
+    bool claim(int i) {
+        Word& w = words_[size_t(i)];
+        return w.claim.load(std::memory_order_relaxed) != 0 &&
+               w.claim.exchange(0, std::memory_order_acq_rel) != 0;
+    }
+    // Whether a worker below procs has not yet taken its call.
+    bool unclaimed(int procs) const {
+        for (int i = 1; i < procs; ++i)
+            if (words_[size_t(i)].claim.load(std::memory_order_relaxed) != 0) return true;
+        return false;
     }
     void done() {
         if (pending_.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
@@ -106,10 +126,13 @@ public:
     }
 
 private:
-    uint32_t workers_ = 0;
-    alignas(64) std::atomic<uint32_t> generation_{0};
+    struct Word {
+        alignas(64) std::atomic<uint32_t> generation{0};
+        std::atomic<uint32_t> sleepers{0};
+        std::atomic<uint32_t> claim{0};
+    };
+    std::vector<Word> words_;
     alignas(64) std::atomic<uint32_t> pending_{0};
-    alignas(64) std::atomic<uint32_t> sleepers_{0};
     std::atomic<uint32_t> callerAsleep_{0};
 };
 
@@ -139,6 +162,9 @@ struct Pool {
     std::vector<MpCallSlot> slots{1};
     std::vector<std::exception_ptr> errors{1};
 
+    int jobProcs = 1;      // processors of the running job
+    bool ownCalls = false; // every worker must run its own call (per-thread set-up)
+
     Split frame, quarter, other;
     const Split* current = &other;
 
@@ -167,7 +193,9 @@ void MpInitForkProc() {
 void mpEntry(void* slotNumber) {
     const int i = static_cast<int>(reinterpret_cast<intptr_t>(slotNumber));
     for (uint32_t seen = 0;;) {
-        seen = pool.gate.await(seen);
+        seen = pool.gate.await(i, seen);
+        // The caller may have run this call itself already (it takes what no worker took).
+        if (!pool.gate.claim(i)) continue;
         MpPacked* call = pool.slots[i].call;
         if (call == &exitCall) {
             pool.gate.done();
@@ -215,7 +243,11 @@ void mpPoolStart(int processors) {
         }
     }
     if (guard.owns_lock()) guard.unlock();
-    if (pool.n >= 2) mpForkAll(MpInitForkProc);
+    if (pool.n >= 2) {
+        pool.ownCalls = true; // the priority is each thread's own
+        mpForkAll(MpInitForkProc);
+        pool.ownCalls = false;
+    }
 }
 
 void mpPoolStop() {
@@ -231,7 +263,7 @@ void mpPoolStop() {
         for (int i = 1; i < pool.n; ++i)
             MpTaskList.task[i].runState.store(MP_STOPPING);
     }
-    pool.gate.open(); // releases the workers onto the exit call
+    pool.gate.open(pool.n); // releases the workers onto the exit call (none taken back)
     pool.gate.finish();
     std::unique_lock<std::mutex> guard(MpTaskList.lock);
     bool gone = MpTaskList.changed.wait_for(guard, std::chrono::seconds(10), [] {
@@ -261,8 +293,18 @@ int MpForkNext() {
     return pool.counter.fetch_add(1, std::memory_order_relaxed);
 }
 
+int MpForkJobProcs() {
+    return mpForkId >= 0 ? pool.jobProcs : pool.n;
+}
+
+int MpForkProcsFor(long units, long unitBytes) {
+    long procs = std::min<long>(pool.n, std::max(units, 1L));
+    if (unitBytes > 0) procs = std::min(procs, std::max(1L, units * unitBytes / kMpMinJobBytes));
+    return int(procs);
+}
+
 void MpSync() {
-    if (pool.n >= 2) pool.barrier.wait();
+    if (pool.jobProcs >= 2) pool.barrier.wait();
 }
 
 namespace {
@@ -273,16 +315,19 @@ void SetCallerForkId(int id) {
 }
 } // namespace
 
-MpFork::MpFork()
+MpFork::MpFork(int procs)
     : MpFork((assert(mpForkId == -1 && "a job must not be opened inside a job"),
-              pool.forkLock.lock(), MpForkTaken{})) {}
+              pool.forkLock.lock(), MpForkTaken{}),
+             procs) {}
 
 bool mpForkTryTake() {
     return mpForkId == -1 && pool.forkLock.try_lock();
 }
 
-MpFork::MpFork(MpForkTaken) {
-    size_ = pool.n;
+MpFork::MpFork(MpForkTaken, int procs) {
+    size_ = std::clamp(procs, 1, pool.n);
+    pool.jobProcs = size_;
+    if (size_ >= 2) pool.barrier.reset(size_);
     uncaught_ = std::uncaught_exceptions();
     pool.counter.store(0, std::memory_order_relaxed);
     SetCallerForkId(0);
@@ -294,14 +339,49 @@ MpCallSlot* MpFork::data(int i) {
 
 void MpFork::start() {
     started_ = true;
-    if (size_ >= 2) pool.gate.open();
+    if (size_ >= 2) pool.gate.open(size_);
 }
 
 namespace {
+// How long the caller, its own call done, leaves the workers to take theirs: a spinning worker
+// takes its call within a microsecond; one woken from sleep, or waiting for a processor the
+// machine has given to something else, would cost the job more than running its call here
+// (a call left so long finds no work left in a job that hands its work out by a counter).
+// Measured on an eight-processor machine under load: an empty job costs about 2,000 us on 8
+// processors when the caller waits for every worker, 60 to 160 us with 30 us here, 7 to 23 us
+// with 3 us.
+constexpr auto kTakeBackAfter = std::chrono::microseconds(3);
+
+// Runs, in the caller, the calls of the job's workers that none has taken yet (the last first:
+// the workers wake from the first), each as its processor.
+void TakeBackCalls(int size) {
+    if (pool.ownCalls) return;
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    for (int spins = 0; pool.gate.unclaimed(size); ++spins) {
+        CpuRelax();
+        if ((spins & 63) == 63 && Clock::now() - start > kTakeBackAfter) break;
+    }
+    const int me = mpForkId;
+    for (int i = size - 1; i >= 1; --i) {
+        if (!pool.gate.claim(i)) continue;
+        SetCallerForkId(i);
+        try {
+            MpPacked* call = pool.slots[size_t(i)].call;
+            call->unpack(call);
+        } catch (...) {
+            pool.errors[size_t(i)] = std::current_exception();
+        }
+        SetCallerForkId(me);
+        pool.gate.done();
+    }
+}
+
 // Waits for every worker of the job; returns the first exception a worker raised.
 std::exception_ptr FinishJob(int size) {
     std::exception_ptr first;
     if (size < 2) return first;
+    TakeBackCalls(size);
     pool.gate.finish();
     for (int i = 1; i < size; ++i) {
         if (pool.errors[i] && !first) first = pool.errors[i];
@@ -328,7 +408,7 @@ MpFork::~MpFork() noexcept(false) {
             } else {
                 data(0)->call = &nothingCall;
                 started_ = true;
-                pool.gate.open();
+                pool.gate.open(size_);
             }
         }
     }
@@ -337,6 +417,7 @@ MpFork::~MpFork() noexcept(false) {
         error = FinishJob(size_);
     }
     SetCallerForkId(-1);
+    pool.jobProcs = 1;
     pool.forkLock.unlock();
     if (error && !unwinding) std::rethrow_exception(error);
 }

@@ -11,6 +11,13 @@
 //       MpFork job;
 //       for (int i = 0; i < job.size(); ++i) job.piece(Band, img, i);
 //
+// A job may take fewer processors than the pool has (MpForkProcsFor says how many a job of a
+// given size repays); the others sleep on. Whoever of a job's processors comes first runs each
+// call: once the caller's own call is done, it runs the calls of workers that have not yet
+// woken, as their processors (MpForkMyId), so a worker the machine keeps waiting, or a job with
+// little work in it, costs no more than the work. Calls must therefore not depend on the
+// thread they run on (MpSync is still safe: no caller passes it before every call has started).
+//
 // A numbered error (ErrorJump), or any other exception, raised on a worker ends that worker's
 // call only; it is raised again in the caller once every processor has finished. Before MpInit
 // (and with one processor) every job runs in the caller alone.
@@ -22,9 +29,18 @@
 #include <utility>
 
 int MpForkNumProcs(); // processors in the pool
+int MpForkJobProcs(); // processors of the running job (the pool's outside a job)
 int MpForkMyId();     // the caller's processor in the running job (0 .. n-1), -1 outside a job
 int MpForkNext();     // next number of the job's shared work counter (0, 1, 2 ... per job)
 void MpSync();        // inside a job: waits until every processor of the job has arrived
+
+// The least work worth a processor of its own: below it, waking one more costs more than
+// sharing the work with it saves (a wake-up and the cold cache it works into against a pass
+// over the bytes).
+constexpr long kMpMinJobBytes = 64 * 1024;
+// The processors a job of units of unitBytes each repays: at most one per unit and one per
+// kMpMinJobBytes, at least one (unitBytes 0: the bytes unknown, one per unit).
+int MpForkProcsFor(long units, long unitBytes);
 
 // Prints the pool size on the console and prepares the splits of the frame's pixel count and
 // of a quarter of it; box mode off. Called once at start-up after MpInit.
@@ -68,8 +84,10 @@ struct MpForkTaken {}; // the pool already taken with mpForkTryTake
 
 class MpFork {
 public:
-    MpFork();
-    explicit MpFork(MpForkTaken); // opens a job on the pool the caller took with mpForkTryTake
+    // Opens a job of procs processors (at most the pool's).
+    explicit MpFork(int procs = 1 << 30);
+    // Opens a job on the pool the caller took with mpForkTryTake.
+    explicit MpFork(MpForkTaken, int procs = 1 << 30);
     ~MpFork() noexcept(false);
     MpFork(const MpFork&) = delete;
     MpFork& operator=(const MpFork&) = delete;
@@ -150,6 +168,14 @@ int mpForkAll(F f) {
     return 0;
 }
 
+// Runs f() on procs processors at once (at most the pool's).
+template <class F>
+int mpForkSome(int procs, F f) {
+    MpFork job(procs);
+    job.everywhere(std::move(f));
+    return 0;
+}
+
 // Takes the pool for a job when no other thread holds it; false at once when one does.
 bool mpForkTryTake();
 
@@ -157,9 +183,9 @@ bool mpForkTryTake();
 // when another thread's job holds the pool (a task that must not wait for the pool then does
 // its work itself).
 template <class F>
-bool mpForkAllIfFree(F f) {
+bool mpForkAllIfFree(F f, int procs = 1 << 30) {
     if (!mpForkTryTake()) return false;
-    MpFork job{MpForkTaken{}};
+    MpFork job{MpForkTaken{}, procs};
     job.everywhere(std::move(f));
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <thread>
@@ -236,6 +237,72 @@ TEST(MpFork, JobsFromSeveralThreadsRunOneAtATime) {
     a.join();
     b.join();
     EXPECT_EQ(overlaps.load(), 0);
+}
+
+// A job of fewer processors than the pool runs on those alone, each call once as its processor;
+// MpSync counts only them.
+TEST(MpFork, AJobOfSomeProcessorsRunsEachOfTheirCallsOnce) {
+    MpSession session(4);
+    for (int procs : {1, 2, 3, 4, 9}) {
+        SCOPED_TRACE(procs);
+        const int n = std::min(procs, 4);
+        std::vector<std::atomic<int>> ran(4);
+        std::atomic<int> sized{0}, afterSync{0};
+        mpForkSome(procs, [&] {
+            ran[MpForkMyId()]++;
+            if (MpForkJobProcs() == n) sized++;
+            MpSync();
+            afterSync++;
+        });
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(ran[i].load(), i < n ? 1 : 0) << "processor " << i;
+        EXPECT_EQ(sized.load(), n);
+        EXPECT_EQ(afterSync.load(), n);
+    }
+    EXPECT_EQ(MpForkJobProcs(), 4); // outside a job: the pool
+}
+
+// Whoever runs a call (its worker, or the caller when the worker is slow to wake), it runs
+// once per job, as its processor, and every job finishes: many short jobs back to back, where
+// the caller takes some calls back and late workers find theirs gone.
+TEST(MpFork, EveryCallRunsOnceAsItsProcessorWhoeverRunsIt) {
+    MpSession session(4);
+    std::vector<std::atomic<int>> ran(4);
+    std::atomic<int> wrong{0};
+    for (int job = 0; job < 2000; ++job) {
+        mpForkAll([&] {
+            const int me = MpForkMyId();
+            if (me < 0 || me >= 4) {
+                wrong++;
+                return;
+            }
+            ran[me]++;
+        });
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(ran[i].load(), job + 1) << "processor " << i << " in job " << job;
+    }
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(MpFork, ProcessorsForAJobFollowItsUnitsAndBytes) {
+    MpSession session(8);
+    if (MpForkNumProcs() < 8) GTEST_SKIP() << "needs an eight-processor pool";
+    struct Case {
+        long units, unitBytes;
+        int procs;
+    } cases[] = {
+        {0, 0, 1},
+        {1, 0, 1},
+        {5, 0, 5},
+        {100, 0, 8},
+        {100, 100, 1},
+        {2 * kMpMinJobBytes, 1, 2},
+        {100 * kMpMinJobBytes, 1, 8},
+        {7, kMpMinJobBytes, 7},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MpForkProcsFor(c.units, c.unitBytes), c.procs)
+            << c.units << " units of " << c.unitBytes << " bytes";
 }
 
 // Spans.

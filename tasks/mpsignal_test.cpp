@@ -150,6 +150,9 @@ void FaultOnAWorker() {
     MpSession session(3);
     mpForkAll([] {
         if (MpForkMyId() == 2) Fault(nullptr);
+        // The caller stays in its own call: it would otherwise run the call of a worker slow to
+        // wake itself, and the fault would be its own.
+        if (MpForkMyId() == 0) pause();
     });
 }
 

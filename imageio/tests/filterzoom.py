@@ -2,115 +2,90 @@
 """The filtered zoom of one channel, written afresh from its definition, in numpy.
 
 Reads "sw sh dw dh code blur top" and then sw*sh samples (row after row) as text on standard
-input; prints the dw*dh result samples. Every step is single-precision arithmetic in the order
-the definition gives it (a float32 product, then a float32 sum, ...), so the result can be
-compared with the library sample for sample. Destination samples are rounded to the nearest
+input; prints the dw*dh result samples. The weights are worked out in double precision and
+rounded to single; every filtering step is single-precision arithmetic in the order the
+definition gives it (a float32 product, then a float32 sum, ...), so the result can be compared
+with the library sample for sample. Destination samples are rounded to the nearest
 value (v + 0.5, then truncated), as the library stores them.
 """
+import math
 import sys
 
 import numpy as np
 
 f32 = np.float32
-TABLE = 250
-SUPPORT = {1: f32(0.5), 2: f32(1.0), 3: f32(1.5), 4: f32(2.0), 5: f32(1.5)}
+SUPPORT = {1: 0.5, 2: 1.0, 3: 1.5, 4: 2.0, 5: 1.5}
 
 
 def kernel(code, x):
-    x = f32(x)
+    """The kernel's value at x, in double precision (Python floats)."""
     if code == 1:
-        return f32(1) if f32(-0.5) <= x < f32(0.5) else f32(0)
+        return 1.0 if -0.5 <= x < 0.5 else 0.0
     if code == 2:
-        if f32(-1) <= x < f32(0):
-            return x + f32(1)
-        if f32(0) <= x < f32(1):
-            return f32(1) - x
-        return f32(0)
+        if -1 <= x < 0:
+            return x + 1
+        if 0 <= x < 1:
+            return 1 - x
+        return 0.0
     if code == 3:
-        if f32(-1.5) <= x < f32(-0.5):
-            return f32(0.5) * (x + f32(1.5)) * (x + f32(1.5))
-        if f32(-0.5) <= x < f32(0.5):
-            return f32(0.75) - x * x
-        if f32(0.5) <= x < f32(1.5):
-            return f32(0.5) * (x - f32(1.5)) * (x - f32(1.5))
-        return f32(0)
+        if -1.5 <= x < -0.5:
+            return 0.5 * (x + 1.5) * (x + 1.5)
+        if -0.5 <= x < 0.5:
+            return 0.75 - x * x
+        if 0.5 <= x < 1.5:
+            return 0.5 * (x - 1.5) * (x - 1.5)
+        return 0.0
     if code == 4:  # Mitchell-Netravali, B = C = 1/3
-        B = C = f32(1) / f32(3)
-        p0 = (f32(6) - f32(2) * B) / f32(6)
-        p2 = (f32(-18) + f32(12) * B + f32(6) * C) / f32(6)
-        p3 = (f32(12) - f32(9) * B - f32(6) * C) / f32(6)
-        q0 = (f32(8) * B + f32(24) * C) / f32(6)
-        q1 = (f32(-12) * B - f32(48) * C) / f32(6)
-        q2 = (f32(6) * B + f32(30) * C) / f32(6)
-        q3 = (-B - f32(6) * C) / f32(6)
+        B = C = 1.0 / 3
+        p0 = (6 - 2 * B) / 6
+        p2 = (-18 + 12 * B + 6 * C) / 6
+        p3 = (12 - 9 * B - 6 * C) / 6
+        q0 = (8 * B + 24 * C) / 6
+        q1 = (-12 * B - 48 * C) / 6
+        q2 = (6 * B + 30 * C) / 6
+        q3 = (-B - 6 * C) / 6
         a = abs(x)
-        if a < f32(1):
+        if a < 1:
             return p0 + a * a * (p2 + a * p3)
-        if a < f32(2):
+        if a < 2:
             return q0 + a * (q1 + a * (q2 + a * q3))
-        return f32(0)
+        return 0.0
     if code == 5:
-        if x < f32(-1.5) or x > f32(1.5):
-            return f32(0)
-        return f32(np.exp(-(f32(1.5) * x) * (f32(1.5) * x))) - f32(np.exp(f32(-5.0625)))
-    return f32(0)
-
-
-def table(code):
-    """The cumulative integral: running sums of 250 kernel samples over [-s, s], normalised."""
-    s = SUPPORT[code]
-    cum = np.zeros(TABLE, dtype=np.float32)
-    total = f32(0)
-    for i in range(TABLE):
-        total = total + kernel(code, -s + f32(2) * s * f32(i) / f32(TABLE - 1))
-        cum[i] = total
-    return cum / total if total != 0 else cum * f32(0)
-
-
-def cumulative(cum, s, x):
-    p = (x + s) * f32(TABLE - 1) / (f32(2) * s)
-    i = np.floor(p)
-    if i < 0:
-        return f32(0)
-    if i >= TABLE - 1:
-        return f32(1)
-    t = p - i
-    i = int(i)
-    return cum[i] * (f32(1) - t) + cum[i + 1] * t
+        if x < -1.5 or x > 1.5:
+            return 0.0
+        return math.exp(-(1.5 * x) * (1.5 * x)) - math.exp(-5.0625)
+    return 0.0
 
 
 def contributions(code, a, b, blur):
-    """Per destination pixel: (first source index, normalised weights)."""
-    cum, s = table(code), SUPPORT[code]
-    fa, fb = f32(a), f32(b)
+    """Per destination pixel: (first source index, normalised float32 weights).
 
-    def weight(x0, x1):
-        return cumulative(cum, s, x1 / blur) - cumulative(cum, s, x0 / blur)
-
+    Each destination pixel's kernel sits on its centre, widened by the shrink and the blur; a
+    source pixel weighs the kernel's value at its centre; the weights are divided by their sum
+    (a kernel clipped at an edge is normalised over what it keeps). Zero taps at either end are
+    dropped; a pixel no tap reaches takes its nearest source pixel alone.
+    """
+    scale = a / b
+    stretch = (scale if scale > 1 else 1.0) * float(blur)
+    reach = SUPPORT[code] * stretch
     out = []
     for i in range(b):
-        if b < a:  # shrinking: the kernel scaled to destination pixels, over each source pixel
-            l, m = s * blur / fb, (f32(i) + f32(0.5)) / fb
-            lo = int(np.floor((m - l) * fa + f32(0.0001)))
-            hi = int(np.floor((m + l) * fa - f32(0.0001)))
-            lo, hi = min(max(lo, 0), a - 1), min(max(hi, 0), a - 1)
-            w = [weight(fb * (f32(j) / fa - m), fb * (f32(j + 1) / fa - m))
-                 for j in range(lo, hi + 1)]
-        else:  # enlarging: the kernel on each source centre, over the destination pixel
-            l, m, e = s * blur / fa, f32(i) / fb, f32(i + 1) / fb
-            lo = int(np.floor((m - l) * fa + f32(0.5001)))
-            hi = int(np.floor((e + l) * fa - f32(0.5001)))
-            lo, hi = min(max(lo, 0), a - 1), min(max(hi, 0), a - 1)
-            w = []
-            for j in range(lo, hi + 1):
-                centre = (f32(j) + f32(0.5)) / fa
-                w.append(weight(fa * (m - centre), fa * (e - centre)))
-        if not w:
-            w = [f32(0)]
-        total = f32(0)
-        for v in w:
-            total = total + v
-        out.append((lo, [v / total if total != 0 else f32(0) for v in w]))
+        centre = (i + 0.5) * scale
+        lo = max(math.floor(centre - reach), 0)
+        hi = min(math.floor(centre + reach), a - 1)
+        w = [kernel(code, (j + 0.5 - centre) / stretch) for j in range(lo, hi + 1)]
+        first, last = 0, len(w)
+        while first < last and w[first] == 0:
+            first += 1
+        while last > first and w[last - 1] == 0:
+            last -= 1
+        total = 0.0
+        for v in w[first:last]:
+            total += v
+        if first == last or total == 0:
+            out.append((min(max(math.floor(centre), 0), a - 1), [f32(1)]))
+        else:
+            out.append((lo + first, [f32(v / total) for v in w[first:last]]))
     return out
 
 
