@@ -53,12 +53,21 @@ void VolumeLock::Close() {
     masterPid_ = 0;
 }
 
-bool VolumeLock::HoldAlone(int waitMs, bool (*stillWanted)(void*), void* context) {
+bool VolumeLock::HoldAlone(int waitMs, int usersWaitMs, bool (*stillWanted)(void*),
+                           void* context) {
     if (fd_ < 0) return false;
-    for (int waited = 0;; ++waited) {
+    for (int waited = 0, usersWaited = 0;; ++waited) {
         if (Lock(fd_, F_WRLCK, kUsersByte, 1)) return true;
         if (errno != EAGAIN && errno != EACCES) return false;
-        if (waited >= waitMs || (stillWanted && !stillWanted(context))) return false;
+        struct flock fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = kUsersByte;
+        fl.l_len = 1;
+        if (fcntl(fd_, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_RDLCK) ++usersWaited;
+        if (waited >= waitMs || usersWaited > usersWaitMs ||
+            (stillWanted && !stillWanted(context)))
+            return false;
         SleepMs(1);
     }
 }

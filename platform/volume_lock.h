@@ -28,9 +28,13 @@ public:
     // Lets every lock go.
     void Close();
 
-    // Holds the volume as its only user, for at most waitMs: true once no other process has it
-    // open. stillWanted is asked between tries and ends the wait early when it answers false.
-    bool HoldAlone(int waitMs, bool (*stillWanted)(void*) = nullptr, void* context = nullptr);
+    // Holds the volume as its only user: true once no other process has it open. It waits at
+    // most waitMs while another process holds it alone (laying its arena out), and at most
+    // usersWaitMs while others use it (a last user leaving lets go at once; users that stay
+    // are another arena's). stillWanted is asked between tries and ends the wait early when it
+    // answers false.
+    bool HoldAlone(int waitMs, int usersWaitMs, bool (*stillWanted)(void*) = nullptr,
+                   void* context = nullptr);
     // Holds the volume as one of its users (turning a sole hold into a shared one at once), for
     // at most waitMs: false while another process holds it alone.
     bool HoldShared(int waitMs);

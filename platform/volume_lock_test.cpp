@@ -21,10 +21,10 @@ TEST(VolumeLockTest, UsersMasterAndWhatADeadProcessLeaves) {
     ASSERT_TRUE(b.Open(volume, &why)) << why;
 
     // The first holds it alone, then as one user among others.
-    ASSERT_TRUE(a.HoldAlone(0));
+    ASSERT_TRUE(a.HoldAlone(0, 0));
     EXPECT_FALSE(b.HoldShared(5));
     ASSERT_TRUE(a.HoldShared(0));
-    EXPECT_FALSE(b.HoldAlone(5));
+    EXPECT_FALSE(b.HoldAlone(5, 5));
     ASSERT_TRUE(b.HoldShared(0));
 
     // One master, named to the other holder; given back, it can be taken there.
@@ -57,11 +57,11 @@ TEST(VolumeLockTest, UsersMasterAndWhatADeadProcessLeaves) {
     ASSERT_EQ(byte, 1);
     ASSERT_TRUE(a.Open(volume, &why));
     EXPECT_EQ(a.RunningMaster(), child);
-    EXPECT_FALSE(a.HoldAlone(5));
+    EXPECT_FALSE(a.HoldAlone(5, 5));
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     EXPECT_EQ(a.RunningMaster(), 0);
-    EXPECT_TRUE(a.HoldAlone(0));
+    EXPECT_TRUE(a.HoldAlone(0, 0));
     close(ready[0]);
     close(ready[1]);
 }
