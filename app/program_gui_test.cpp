@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -441,4 +443,47 @@ TEST_F(ProgramOnScreen, ASoftEditTrimReplacesTheClipPlayed) {
     PressLogged(ExitX, ButtonY, "[Exit]");
     Press(ConfirmX, ButtonY);
     EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << testsupport::ReadFile(home / ".log");
+}
+
+// The disk fills under the running program (here its file-size limit drops to a few bytes,
+// which fails every write past them as a full disk does): Exit → Confirm names what could not
+// be saved and ends the program at a second Confirm; the saved state and desktop are the old
+// ones, whole, and the next start loads them.
+TEST_F(ProgramOnScreen, ExitOnAFullDiskSaysWhatWasNotSavedAndStillEnds) {
+    const fs::path clips = home / "clips/framestore.vol/Main";
+    {
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        ExitFromMain(z);
+    }
+    const std::string status = testsupport::ReadFile(clips / ".status");
+    const std::string desktop = testsupport::ReadFile(clips / ".desktop");
+    ASSERT_EQ(status.size(), 72u);
+    ASSERT_FALSE(desktop.empty());
+
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures(); // a desktop change the full disk will keep out
+    struct rlimit full = {16, 16};
+    ASSERT_EQ(prlimit(z.pid(), RLIMIT_FSIZE, &full, nullptr), 0);
+    Press(ExitX, ButtonY);
+    Press(ConfirmX, ButtonY);
+    bool asked = false;
+    for (int i = 0; i < 2000 && !asked; ++i) {
+        asked = z.err().find("SHUTDOWN   : status not saved") != std::string::npos;
+        if (!asked) Pause(10);
+    }
+    ASSERT_TRUE(asked) << z.out() << z.err();
+    EXPECT_NE(z.err().find("SHUTDOWN   : desktop not saved"), std::string::npos) << z.err();
+    EXPECT_TRUE(z.running());
+    Press(ConfirmX, ButtonY);
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err();
+    EXPECT_TRUE(testsupport::ReadFile(clips / ".status") == status);
+    EXPECT_TRUE(testsupport::ReadFile(clips / ".desktop") == desktop);
+    for (const auto& e : fs::directory_iterator(clips))
+        EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+
+    ZinthProcess again({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << again.out() << again.err();
+    ExitFromMain(again);
 }

@@ -27,9 +27,11 @@ constexpr int kAttempts = 20;
 // counts as wedged (a process leaving the volume holds the head lock a moment after its
 // registration is gone).
 constexpr int kBriefHoldMs = 300;
-// How long a process waits for the volume's users' lock: another process lays an arena out or
-// removes it while holding it, which takes moments.
+// How long a process waits for the volume's users' lock: while another process lays an arena
+// out (which takes moments), and while the last users of an arena leave it (they let go at
+// once); users that stay belong to another arena.
 constexpr int kVolumeHoldMs = 1500;
+constexpr int kVolumeUsersMs = 200;
 
 bool ArenaStillMissing(void* path) {
     return access(static_cast<const std::string*>(path)->c_str(), F_OK) != 0;
@@ -385,7 +387,7 @@ SharedArena::SharedArena(const char* arenaName, FSDevice*& device, const char* d
             continue;
         }
         case platform::ArenaFile::OpenResult::Missing: {
-            if (!volumeLock_.HoldAlone(kVolumeHoldMs, ArenaStillMissing, &path_)) {
+            if (!volumeLock_.HoldAlone(kVolumeHoldMs, kVolumeUsersMs, ArenaStillMissing, &path_)) {
                 if (!ArenaStillMissing(&path_)) {
                     // Published meanwhile by a process of this run directory: join it.
                     delete device;
