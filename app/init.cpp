@@ -260,7 +260,7 @@ void InitUnInitalise() {
         try {
             InitRun(s);
         } catch (const ErrorJump& j) {
-            const char* what = s == INIT_SAVE_DESKTOP   ? "desktop"
+            const char* what = s == INIT_SAVE_DESKTOP  ? "desktop"
                                : s == INIT_STATUS_SAVE ? "status"
                                                        : InitStepName(s);
             const std::string why = j.number ? ErrorLastText() : "abandoned";

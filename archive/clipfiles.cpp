@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -606,8 +606,8 @@ int CollectClipDirectory(FrameSink& sink, int nbFrames, const char* clipDirector
                 !leftover) {
                 for (int32_t i = 0; i < info->nbFrames && why.empty(); ++i)
                     if (sink.held(info->frames[i]))
-                        why = "frame " + std::to_string(info->frames[i]) +
-                              " belongs to another clip";
+                        why =
+                            "frame " + std::to_string(info->frames[i]) + " belongs to another clip";
             }
         }
         if (!why.empty()) {

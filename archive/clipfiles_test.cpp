@@ -333,8 +333,8 @@ TEST_F(MapRebuildTest, AForgedClipFileIsRefusedAloneAndNoFrameCountsTwice) {
         SCOPED_TRACE(k.what);
         // "zz" sorts after "first": the earlier clip file keeps its frames.
         const std::string path = partitionDir_ + "/.library@zz@1.clipseg";
-        testsupport::WriteFile(path, ClipBytes(0xAC1DC0DE, "zz", 1, int32_t(k.frames.size()),
-                                               k.frames));
+        testsupport::WriteFile(path,
+                               ClipBytes(0xAC1DC0DE, "zz", 1, int32_t(k.frames.size()), k.frames));
         testing::internal::CaptureStderr();
         ASSERT_EQ(Reopen(), 0);
         const std::string err = testing::internal::GetCapturedStderr();

@@ -78,8 +78,8 @@ unsigned long ClipLibDevice::seek(Areas area, unsigned long position, IOTypes io
         // A copy left by a save that died goes first (a link planted there goes with it, its
         // target untouched); the new copy is always a file of its own.
         unlink(newPath_.c_str());
-        newFile_ = ::open(newPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0600);
+        newFile_ =
+            ::open(newPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (newFile_ < 0)
             return setError(ERROR_SEEK, "CANNOT CREATE %s: %s.", newPath_.c_str(),
                             std::strerror(errno));

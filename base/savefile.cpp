@@ -48,8 +48,7 @@ int SaveFileBegin(SaveFile* file, const char* path, mode_t mode) {
     // A temporary left by a save that died goes first; a link planted there goes with it
     // (unlink removes the link, not its target).
     unlink(file->temp.c_str());
-    file->fd =
-        open(file->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    file->fd = open(file->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (file->fd < 0) {
         const int err = errno;
         file->temp.clear();

@@ -290,14 +290,14 @@ int absorbClipFiles(const char* libraryPath) {
         int rc = readClipFile(path.c_str(), info);
         std::string why;
         if (rc == CLIPLIB_OK && (!map || !clipFileFramesSound(*info, map->getRefMapSize(), &why))) {
-            formatMsg("%s: %s", path.c_str(), map ? why.c_str() : getClipLibMgtError(CLIPLIB_READ_FRAMES));
+            formatMsg("%s: %s", path.c_str(),
+                      map ? why.c_str() : getClipLibMgtError(CLIPLIB_READ_FRAMES));
             deleteVideoSegInfo(info);
             return CLIPLIB_READ_FRAMES;
         }
         if (rc) return refused(rc);
         // Its frames against every other holder's in the directory.
-        if (checked < 0)
-            checked = clipFilesRefused(dir.c_str(), map->getRefMapSize(), &untrusted);
+        if (checked < 0) checked = clipFilesRefused(dir.c_str(), map->getRefMapSize(), &untrusted);
         if (checked) {
             deleteVideoSegInfo(info);
             formatMsg("%s", getClipLibMgtError(checked));

@@ -169,9 +169,9 @@ TEST_F(Libraries, AClipFileNamingAnotherClipsFrameIsRefused) {
     const std::string forged = ClipFile("my_clips.library", "forged", {c, a});
     const std::string good = ClipFile("my_clips.library", "good", {b});
     EXPECT_EQ(Raised([&] { clipMgtSelectLibrary(mine); }), 710);
-    EXPECT_NE(std::string(ERROR_Buffer).find("frame " + std::to_string(a) +
-                                             " belongs to another clip"),
-              std::string::npos)
+    EXPECT_NE(
+        std::string(ERROR_Buffer).find("frame " + std::to_string(a) + " belongs to another clip"),
+        std::string::npos)
         << ERROR_Buffer;
     EXPECT_NE(std::string(ERROR_Buffer).find(fs::path(forged).filename().string()),
               std::string::npos)

@@ -326,8 +326,8 @@ SharedArena::SharedArena(const char* arenaName, FSDevice*& device, const char* d
             elsewhereMaster_ = volumeLock_.RunningMaster();
             std::string master;
             if (elsewhereMaster_ > 0)
-                master = " (its framestore master is process " + std::to_string(elsewhereMaster_) +
-                         ")";
+                master =
+                    " (its framestore master is process " + std::to_string(elsewhereMaster_) + ")";
             std::fprintf(stderr,
                          "Libio : framestore volume %s is in use by programs that keep its "
                          "shared state in another run directory%s, not in %s: every program "

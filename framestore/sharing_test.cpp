@@ -286,7 +286,8 @@ TEST_F(SharingTest, AVolumeReachedThroughAnotherRunDirectoryIsRefused) {
     char buf[4096];
     for (ssize_t n; (n = read(said.fd[0], buf, sizeof buf)) > 0;)
         err.append(buf, size_t(n));
-    EXPECT_NE(err.find("framestore volume " + volume_ + " is in use by programs that keep its "
+    EXPECT_NE(err.find("framestore volume " + volume_ +
+                       " is in use by programs that keep its "
                        "shared state in another run directory (its framestore master is "
                        "process " +
                        std::to_string(getpid()) + ")"),
@@ -304,8 +305,8 @@ TEST_F(SharingTest, AVolumeReachedThroughAnotherRunDirectoryIsRefused) {
         VolumeManager second(volume_.c_str(), 0, 1, 0);
         EXPECT_EQ(second.GetRole(), VolumeManager::ROLE_FAILED);
         EXPECT_EQ(IoGetError(), IO_ERR_MASTER_RUNNING);
-        EXPECT_NE(testing::internal::GetCapturedStderr().find(
-                      "already has a master: process " + std::to_string(getpid())),
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("already has a master: process " +
+                                                              std::to_string(getpid())),
                   std::string::npos);
     }
 

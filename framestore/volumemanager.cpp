@@ -147,8 +147,7 @@ VolumeManager::~VolumeManager() {
         else if (role_ == ROLE_MASTER) {
             header_->UnregisterMasterPid();
             arena_->GetVolumeLock().ReleaseMaster();
-        }
-        else
+        } else
             IO_ASSERT(role_ == ROLE_FAILED);
     }
     if (arena_ && arena_->GetHead())

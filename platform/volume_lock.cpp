@@ -53,8 +53,7 @@ void VolumeLock::Close() {
     masterPid_ = 0;
 }
 
-bool VolumeLock::HoldAlone(int waitMs, int usersWaitMs, bool (*stillWanted)(void*),
-                           void* context) {
+bool VolumeLock::HoldAlone(int waitMs, int usersWaitMs, bool (*stillWanted)(void*), void* context) {
     if (fd_ < 0) return false;
     for (int waited = 0, usersWaited = 0;; ++waited) {
         if (Lock(fd_, F_WRLCK, kUsersByte, 1)) return true;
@@ -65,8 +64,7 @@ bool VolumeLock::HoldAlone(int waitMs, int usersWaitMs, bool (*stillWanted)(void
         fl.l_start = kUsersByte;
         fl.l_len = 1;
         if (fcntl(fd_, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_RDLCK) ++usersWaited;
-        if (waited >= waitMs || usersWaited > usersWaitMs ||
-            (stillWanted && !stillWanted(context)))
+        if (waited >= waitMs || usersWaited > usersWaitMs || (stillWanted && !stillWanted(context)))
             return false;
         SleepMs(1);
     }
