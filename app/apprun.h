@@ -24,6 +24,7 @@ public:
     int wait(int timeoutSeconds);
     std::string out() const;
     std::string err() const;
+    int pid() const { return pid_; }
 
 private:
     int pid_ = -1;

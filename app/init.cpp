@@ -6,6 +6,7 @@
 #include "app/program.h"
 #include "base/error.h"
 #include "base/log.h"
+#include "base/message.h"
 #include "base/programflags.h"
 #include "base/settings.h"
 #include "tasks/mp.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -246,7 +248,34 @@ void InitUnInitalise() {
         INIT_MEMORY_UNINIT,       INIT_CLOCK_UNINIT,     INIT_OMF_UNINIT,
         INIT_MIX_UNINIT,          INIT_DISSOLVE_UNINIT,  INIT_TIMEWARP_UNINIT,
         INIT_COLOR_PICKER_UNINIT, INIT_LUT_EDITOR_UNINIT};
-    for (InitStep s : steps) {
+    // The saves come first. One that fails (a full disk, a refused link) leaves the old file
+    // whole and is reported with what was lost; the operator then leaves without it or stays:
+    // either the whole shutdown runs or nothing of it beyond the saves.
+    std::string notSaved;
+    size_t at = 0;
+    for (; at < sizeof steps / sizeof steps[0]; ++at) {
+        const InitStep s = steps[at];
+        if (s != INIT_SAVE_DESKTOP && s != INIT_CLIPMGT_UNINIT && s != INIT_STATUS_SAVE) break;
+        if (InitGetHook(s)) Log("Shutdown : %s\n", InitStepName(s));
+        try {
+            InitRun(s);
+        } catch (const ErrorJump& j) {
+            const char* what = s == INIT_SAVE_DESKTOP  ? "desktop"
+                               : s == INIT_STATUS_SAVE ? "status"
+                                                       : InitStepName(s);
+            const std::string why = j.number ? ErrorLastText() : "abandoned";
+            Log("Shutdown : %s not saved: %s\n", what, why.c_str());
+            std::fprintf(stderr, "SHUTDOWN   : %s not saved: %s\n", what, why.c_str());
+            notSaved += (notSaved.empty() ? "" : ", ") + std::string(what);
+        }
+    }
+    if (!notSaved.empty()) {
+        MessageDisplay(16, notSaved.c_str());
+        if (!InitQuery.confirm || !InitQuery.confirm()) Error(10);
+        Log("Shutdown : leaving without %s\n", notSaved.c_str());
+    }
+    for (; at < sizeof steps / sizeof steps[0]; ++at) {
+        const InitStep s = steps[at];
         if (InitGetHook(s)) Log("Shutdown : %s\n", InitStepName(s));
         InitRun(s);
     }

@@ -218,6 +218,44 @@ TEST_F(InitOrder, ShutdownReleasesEveryModuleInItsOrder) {
     EXPECT_EQ(Ran, (std::vector<std::string>{"EthernetExitConfirm", "ScsiExitConfirm"}));
 }
 
+// A full disk at exit: the saves that failed are named and the operator chooses; refusing
+// leaves the program running with nothing shut down beyond the saves, confirming ends it all.
+TEST_F(InitOrder, ASaveThatFailsAtExitIsReportedAndTheOperatorChooses) {
+    InitSetHook(INIT_SAVE_DESKTOP, [] { throw ErrorJump{710}; });
+    InitSetHook(INIT_STATUS_SAVE, [] { throw ErrorJump{28}; });
+    InitQuery.altHeld = [] { return 1; };
+    static int answer = 0;
+    static int asked = 0;
+    InitQuery.confirm = [] { return ++asked, answer; };
+    const std::vector<std::string> saves = {"clipMgtSaveDesktop", "clipMgtUnInit", "StatusSave"};
+    testing::internal::CaptureStderr();
+    try {
+        InitUnInitalise();
+        ADD_FAILURE() << "refusing to leave without the saves did not reach the recovery point";
+    } catch (const ErrorJump& j) {
+        EXPECT_EQ(j.number, 10);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("desktop not saved"), std::string::npos) << said;
+    EXPECT_NE(said.find("status not saved"), std::string::npos) << said;
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Ran, saves);
+
+    Ran.clear();
+    answer = 1;
+    InitUnInitalise();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Ran, Release);
+
+    // Saved: nothing is asked.
+    Ran.clear();
+    InitSetHook(INIT_SAVE_DESKTOP, Nothing);
+    InitSetHook(INIT_STATUS_SAVE, Nothing);
+    InitUnInitalise();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Ran, Release);
+}
+
 TEST_F(InitOrder, APartitionChangeResizesMemoryAndRestartsPlayback) {
     ReInitialiseSequence = InitReInitialise;
     ReInitialise();

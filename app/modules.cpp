@@ -117,12 +117,16 @@ void StartFrames() {
     if (!FrameStoreName[0]) {
         std::printf("FRAMESTORE : no FrameStore line in the configuration: running without a "
                     "framestore\n");
+        MessageLogStart();
         return;
     }
     // The partition's map counts the frames of its libraries, desktop and clip files, so that
     // no frame of a stored clip is ever handed out as free.
     libio::SetPartitionMapFiller(initPartitionFrameRefMap);
     FramesInit();
+    // Only the volume's master keeps the message log: a second program refused as master
+    // never got here, and the running one's log stays whole.
+    MessageLogStart();
     if (initFrameIdMap(FramesTotal) != 0)
         std::fprintf(stderr,
                      "FRAMESTORE : the frame-id map of %s was not usable; it is rebuilt "
@@ -509,14 +513,9 @@ void ModulesRegister() {
     InitSetHook(INIT_CLIPMGT_INIT, [] { clipMgtInit(4); });
     InitSetHook(INIT_LOAD_DESKTOP, [] { clipMgtLoadDesktop(); });
     InitSetHook(INIT_AUTO_SAVE_DESKTOP, [] { clipMgtAutoSaveDesktop(); });
-    InitSetHook(INIT_SAVE_DESKTOP, [] {
-        // At exit a desktop that cannot be saved is reported (and logged) with the previous
-        // file kept; the program still ends.
-        try {
-            clipMgtSaveDesktop();
-        } catch (const ErrorJump&) {
-        }
-    });
+    // At exit a desktop that cannot be saved keeps the previous file; the shutdown reports it
+    // and asks whether to leave without it.
+    InitSetHook(INIT_SAVE_DESKTOP, [] { clipMgtSaveDesktop(); });
     InitSetHook(INIT_CLIPMGT_UNINIT, clipMgtUnInit);
     FramesResetClipLibraries = [](const char* directory) {
         clipMgtResetClipLibraries(directory);

@@ -11,8 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -441,4 +446,73 @@ TEST_F(ProgramOnScreen, ASoftEditTrimReplacesTheClipPlayed) {
     PressLogged(ExitX, ButtonY, "[Exit]");
     Press(ConfirmX, ButtonY);
     EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << testsupport::ReadFile(home / ".log");
+}
+
+// The disk fills under the running program (its clip directory is a small tmpfs of its own,
+// filled up while it runs): Exit → Confirm names what could not be saved and ends the program
+// at a second Confirm; the saved state and desktop are the old ones, whole, and the next start
+// loads them. Mounting needs a mount namespace of the test's own (root, or a system that
+// grants one); without it the test is skipped (the saves' own tests fill a file-size limit).
+TEST_F(ProgramOnScreen, ExitOnAFullDiskSaysWhatWasNotSavedAndStillEnds) {
+    const fs::path clips = home / "clips/framestore.vol/Main";
+    {
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        ExitFromMain(z);
+    }
+    const std::string status = testsupport::ReadFile(clips / ".status");
+    const std::string desktop = testsupport::ReadFile(clips / ".desktop");
+    ASSERT_EQ(status.size(), 72u);
+    ASSERT_FALSE(desktop.empty());
+
+    // The clip directory moves onto a tmpfs of 2 MB.
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace for a small tmpfs: " << std::strerror(errno);
+    const fs::path kept = clips.string() + ".kept";
+    fs::rename(clips, kept);
+    fs::create_directory(clips);
+    ASSERT_EQ(mount("tmpfs", clips.c_str(), "tmpfs", 0, "size=2m,mode=0700"), 0)
+        << std::strerror(errno);
+    fs::copy(kept, clips, fs::copy_options::recursive);
+
+    fs::remove(home / ".log"); // each start is waited for in its own log
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures(); // a desktop change the full disk will keep out
+    {
+        // Every block of the clip directory taken.
+        std::FILE* filler = std::fopen((clips / "filler").c_str(), "w");
+        ASSERT_NE(filler, nullptr);
+        const std::string block(4096, 'f');
+        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
+               std::fflush(filler) == 0) {
+        }
+        std::fclose(filler);
+    }
+    PressLogged(ExitX, ButtonY, "[Exit]");
+    Press(ConfirmX, ButtonY);
+    bool asked = false;
+    for (int i = 0; i < 2000 && !asked; ++i) {
+        asked = z.err().find("SHUTDOWN   : status not saved") != std::string::npos;
+        if (!asked) Pause(10);
+    }
+    ASSERT_TRUE(asked) << z.out() << z.err();
+    EXPECT_NE(z.err().find("SHUTDOWN   : desktop not saved"), std::string::npos) << z.err();
+    EXPECT_TRUE(z.running());
+    Press(ConfirmX, ButtonY);
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err();
+    EXPECT_TRUE(testsupport::ReadFile(clips / ".status") == status);
+    EXPECT_TRUE(testsupport::ReadFile(clips / ".desktop") == desktop);
+    for (const auto& e : fs::directory_iterator(clips))
+        EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+    const std::string log = Log();
+    EXPECT_NE(log.find("Shutdown : leaving without desktop, status"), std::string::npos) << log;
+
+    // Room again: the next start loads the state and desktop kept.
+    fs::remove(clips / "filler");
+    fs::remove(home / ".log");
+    ZinthProcess again({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << again.out() << again.err();
+    ExitFromMain(again);
+    umount2(clips.c_str(), MNT_DETACH);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -199,7 +200,8 @@ int writeClipFile(const VideoSegInfo& info) {
         gSavedErrno = ENAMETOOLONG;
         return CLIPLIB_CREATE_CLIP_FILE;
     }
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A new file of its own: never one already there, never through a link planted there.
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         gSavedErrno = errno;
         return CLIPLIB_CREATE_CLIP_FILE;
@@ -232,17 +234,27 @@ int publishClipFile(VideoSegInfo& info) {
     const std::string dir =
         std::string(info.libraryPath)
             .substr(0, std::max<size_t>(1, std::string(info.libraryPath).rfind('/')));
-    // The temporary name does not end in ".clipseg", so no scan ever takes it for a clip file.
-    std::string temp = dir + "/.clipseg-" + std::to_string(getpid()) + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // An unnamed file, which a writer killed on the way leaves nowhere; where the file system
+    // has none, a temporary whose name does not end in ".clipseg" (so no scan takes it for a
+    // clip file) and carries the writer's process id (so the next rebuild of the partition's
+    // map removes it once the writer is gone).
+    std::string temp;
+    int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        temp = dir + "/.clipseg-" + std::to_string(getpid()) + ".tmp";
+        unlink(temp.c_str()); // left by a dead process that had this id
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    }
     if (fd < 0) {
         gSavedErrno = errno;
         return CLIPLIB_CREATE_CLIP_FILE;
     }
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     auto fail = [&](int code) {
         gSavedErrno = errno;
         close(fd);
-        unlink(temp.c_str());
+        if (!temp.empty()) unlink(temp.c_str());
         return code;
     };
     unsigned char header[CLIP_FILE_HEADER_BYTES];
@@ -257,11 +269,13 @@ int publishClipFile(VideoSegInfo& info) {
             return fail(CLIPLIB_WRITE_FRAMES);
         if (fsync(fd) != 0) return fail(CLIPLIB_CLOSE_CLIP_FILE);
         clipFileName(info, path, sizeof path);
-        if (link(temp.c_str(), path) == 0) break;
+        const int linked = temp.empty() ? linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW)
+                                        : link(temp.c_str(), path);
+        if (linked == 0) break;
         if (errno != EEXIST || tries > 100000) return fail(CLIPLIB_CREATE_CLIP_FILE);
         ++info.creationTime;
     }
-    unlink(temp.c_str());
+    if (!temp.empty()) unlink(temp.c_str());
     if (close(fd) != 0) {
         gSavedErrno = errno;
         return CLIPLIB_CLOSE_CLIP_FILE;
@@ -273,12 +287,6 @@ int publishClipFile(VideoSegInfo& info) {
         close(dfd);
     }
     return CLIPLIB_OK;
-}
-
-bool clipFileFramesValid(const VideoSegInfo& info, int nbFrames) {
-    for (int32_t i = 0; i < info.nbFrames; ++i)
-        if (info.frames[i] < libio::NB_RESERVED_FRAMES || info.frames[i] >= nbFrames) return false;
-    return true;
 }
 
 void deleteVideoSegInfo(VideoSegInfo*& info) {
@@ -327,12 +335,6 @@ int clipFileHeldByLibrary(const char* libraryPath, const char* name, const Video
                            [](int32_t a, long b) { return long(a) == b; });
     }
     return CLIPLIB_OK;
-}
-
-int checkClipFileFrames(const VideoSegInfo& info, int nbFrames) {
-    if (clipFileFramesValid(info, nbFrames)) return CLIPLIB_OK;
-    gSavedErrno = ERANGE;
-    return CLIPLIB_READ_FRAMES;
 }
 
 int getVideoSegInfo(const char* segPath, VideoSegInfo*& info) {
@@ -460,7 +462,56 @@ const char* getClipLibMgtError(int code) {
     return buffer;
 }
 
-int initPartitionFrameRefMap(libio::FrameRefMapSA* map, const char* clipDirectory) {
+namespace {
+
+// What a clip directory's files hold, for the rebuild (the partition's shared map) and for the
+// absorption (a count of its own): references, shields, and whether a frame is held already.
+struct FrameSink {
+    virtual ~FrameSink() = default;
+    virtual void incRef(const int* list, int count) = 0;
+    virtual void shield(const int* list, int count) = 0;
+    virtual bool held(int frame) const = 0;
+};
+
+struct MapSink : FrameSink {
+    libio::FrameRefMapSA* map;
+    explicit MapSink(libio::FrameRefMapSA* m) : map(m) {}
+    void incRef(const int* list, int count) override { map->incRef(list, count); }
+    void shield(const int* list, int count) override { map->shield(list, count); }
+    bool held(int frame) const override { return map->getWord(frame) != 0; }
+};
+
+struct CountSink : FrameSink {
+    std::vector<uint8_t> words;
+    explicit CountSink(int nbFrames) : words(size_t(nbFrames), 0) {}
+    void incRef(const int* list, int count) override {
+        for (int i = 0; i < count; ++i)
+            words[size_t(list[i])] = 1;
+    }
+    void shield(const int* list, int count) override { incRef(list, count); }
+    bool held(int frame) const override { return words[size_t(frame)] != 0; }
+};
+
+// The process id of a clip-file writer's temporary ".clipseg-<pid>.tmp", or 0.
+pid_t TemporaryWriter(const char* name) {
+    static const char kPrefix[] = ".clipseg-";
+    const size_t len = std::strlen(name);
+    if (std::strncmp(name, kPrefix, sizeof kPrefix - 1) != 0 || len < sizeof kPrefix + 4 ||
+        std::strcmp(name + len - 4, ".tmp") != 0)
+        return 0;
+    long pid = 0;
+    for (const char* p = name + sizeof kPrefix - 1; p < name + len - 4; ++p) {
+        if (*p < '0' || *p > '9' || pid > 100000000) return 0;
+        pid = pid * 10 + (*p - '0');
+    }
+    return pid_t(pid);
+}
+
+// Every library and the desktop first, then the clip files in name order, each checked against
+// what the files before it hold. Non-zero stops (a file that cannot be read); a clip file whose
+// frames cannot be trusted is refused on its own: named in *refused with why, and not counted.
+int CollectClipDirectory(FrameSink& sink, int nbFrames, const char* clipDirectory,
+                         std::vector<std::pair<std::string, std::string>>* refused) {
     std::vector<std::string> names;
     if (!ScanDirectory(clipDirectory, {".library", ".desktop", ".clipseg"}, &names)) {
         // A partition whose clip directory was never made has no clip to protect yet (fsvol
@@ -470,27 +521,11 @@ int initPartitionFrameRefMap(libio::FrameRefMapSA* map, const char* clipDirector
                      clipDirectory, std::strerror(errno));
         return CLIPLIB_SCAN;
     }
-    const int nbFrames = map->getRefMapSize();
+    std::vector<std::string> clipFiles;
     for (const std::string& entry : names) {
         const std::string path = std::string(clipDirectory) + "/" + entry;
         if (EndsWith(entry, ".clipseg")) {
-            // A clip file is checked whole before any of its frames is counted.
-            if (!std::strchr(entry.c_str(), '@')) {
-                std::fprintf(stderr, "Error - Invalid clip file name \"%s\".\n", path.c_str());
-                return CLIPLIB_BAD_SEG_PATH;
-            }
-            VideoSegInfo* info = nullptr;
-            int rc = readClipFile(path.c_str(), info);
-            if (rc == CLIPLIB_OK) rc = checkClipFileFrames(*info, nbFrames);
-            if (rc) {
-                deleteVideoSegInfo(info);
-                std::fprintf(stderr, "Error - Cannot read clip file \"%s\": %s\n", path.c_str(),
-                             getClipLibMgtError(rc));
-                ReportBackups(clipDirectory);
-                return rc;
-            }
-            map->incRef(info->frames, info->nbFrames);
-            deleteVideoSegInfo(info);
+            clipFiles.push_back(entry);
             continue;
         }
         const bool desktop = EndsWith(entry, ".desktop");
@@ -520,9 +555,9 @@ int initPartitionFrameRefMap(libio::FrameRefMapSA* map, const char* clipDirector
                 if (table[k] >= libio::NB_RESERVED_FRAMES && table[k] < nbFrames)
                     frames.push_back(int(table[k]));
             if (desktop)
-                map->shield(frames.data(), int(frames.size()));
+                sink.shield(frames.data(), int(frames.size()));
             else
-                map->incRef(frames.data(), int(frames.size()));
+                sink.incRef(frames.data(), int(frames.size()));
             if (data->isA(CM_CLASS_DEVICE_DATA_AUDIO)) {
                 PoString file = static_cast<DeviceDataAudio*>(data)->getAudioFile();
                 if (file.text() && *file.text() && archiveHooks.incAudioRef)
@@ -530,5 +565,112 @@ int initPartitionFrameRefMap(libio::FrameRefMapSA* map, const char* clipDirector
             }
         }
     }
+    std::sort(clipFiles.begin(), clipFiles.end());
+    for (const std::string& entry : clipFiles) {
+        const std::string path = std::string(clipDirectory) + "/" + entry;
+        // A clip file is checked whole before any of its frames is counted. One that cannot be
+        // read stops a rebuild (it may protect frames nobody else does); a listing of the
+        // refused ones names it and goes on.
+        if (!std::strchr(entry.c_str(), '@')) {
+            if (refused) {
+                refused->emplace_back(path, getClipLibMgtError(CLIPLIB_BAD_SEG_PATH));
+                continue;
+            }
+            std::fprintf(stderr, "Error - Invalid clip file name \"%s\".\n", path.c_str());
+            return CLIPLIB_BAD_SEG_PATH;
+        }
+        VideoSegInfo* info = nullptr;
+        const int rc = readClipFile(path.c_str(), info);
+        if (rc) {
+            if (refused) {
+                refused->emplace_back(path, getClipLibMgtError(rc));
+                continue;
+            }
+            std::fprintf(stderr, "Error - Cannot read clip file \"%s\": %s\n", path.c_str(),
+                         getClipLibMgtError(rc));
+            ReportBackups(clipDirectory);
+            return rc;
+        }
+        std::string why;
+        if (!clipFileFramesSound(*info, nbFrames, &why)) {
+            // fall through to the refusal
+        } else if (std::any_of(info->frames, info->frames + info->nbFrames,
+                               [&](int32_t f) { return sink.held(f); })) {
+            // Held already: only the clip file of an absorption cut short after its library
+            // took the clip in may name them (the absorption then deletes it).
+            // Under the name the absorption gave the clip: at most 127 characters.
+            const std::string name(info->name, strnlen(info->name, 127));
+            bool leftover = false;
+            if (clipFileHeldByLibrary(info->libraryPath, name.c_str(), *info, &leftover) !=
+                    CLIPLIB_OK ||
+                !leftover) {
+                for (int32_t i = 0; i < info->nbFrames && why.empty(); ++i)
+                    if (sink.held(info->frames[i]))
+                        why =
+                            "frame " + std::to_string(info->frames[i]) + " belongs to another clip";
+            }
+        }
+        if (!why.empty()) {
+            if (refused)
+                refused->emplace_back(path, why);
+            else
+                std::fprintf(stderr,
+                             "Error - Clip file \"%s\" is refused, none of its frames is taken: "
+                             "%s.\n",
+                             path.c_str(), why.c_str());
+            deleteVideoSegInfo(info);
+            continue;
+        }
+        sink.incRef(info->frames, info->nbFrames);
+        deleteVideoSegInfo(info);
+    }
     return CLIPLIB_OK;
+}
+
+} // namespace
+
+bool clipFileFramesSound(const VideoSegInfo& info, int nbFrames, std::string* why) {
+    std::vector<uint8_t> seen(size_t(std::max(nbFrames, 0)), 0);
+    for (int32_t i = 0; i < info.nbFrames; ++i) {
+        const int32_t f = info.frames[i];
+        if (f < libio::NB_RESERVED_FRAMES || f >= nbFrames) {
+            *why = "frame " + std::to_string(f) + " lies outside the partition (" +
+                   std::to_string(libio::NB_RESERVED_FRAMES) + " to " +
+                   std::to_string(nbFrames - 1) + ")";
+            return false;
+        }
+        if (seen[size_t(f)]++) {
+            *why = "frame " + std::to_string(f) + " is listed twice";
+            return false;
+        }
+    }
+    return true;
+}
+
+int removeDeadClipFileTemporaries(const char* clipDirectory) {
+    DIR* d = opendir(clipDirectory);
+    if (!d) return 0;
+    int removed = 0;
+    while (dirent* e = readdir(d)) {
+        const pid_t writer = TemporaryWriter(e->d_name);
+        // A writer that still runs keeps its temporary; a process id taken by another program
+        // since keeps it too, until a later rebuild.
+        if (writer <= 0 || kill(writer, 0) == 0 || errno != ESRCH) continue;
+        if (unlinkat(dirfd(d), e->d_name, 0) == 0) ++removed;
+    }
+    closedir(d);
+    return removed;
+}
+
+int clipFilesRefused(const char* clipDirectory, int nbFrames,
+                     std::vector<std::pair<std::string, std::string>>* refused) {
+    CountSink sink(nbFrames);
+    return CollectClipDirectory(sink, nbFrames, clipDirectory, refused);
+}
+
+int initPartitionFrameRefMap(libio::FrameRefMapSA* map, const char* clipDirectory) {
+    // The temporaries of writers killed before publishing hold nothing: they go.
+    removeDeadClipFileTemporaries(clipDirectory);
+    MapSink sink(map);
+    return CollectClipDirectory(sink, map->getRefMapSize(), clipDirectory, nullptr);
 }

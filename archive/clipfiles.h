@@ -8,6 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace libio {
 class FrameRefMapSA;
@@ -61,10 +64,18 @@ int writeClipFile(const VideoSegInfo& info);
 int publishClipFile(VideoSegInfo& info);
 // Forms the clip file name of the record into out (at most size bytes); false when too long.
 bool clipFileName(const VideoSegInfo& info, char* out, size_t size);
-// Whether every frame of the record lies in 10 .. nbFrames - 1 of a partition of nbFrames.
-bool clipFileFramesValid(const VideoSegInfo& info, int nbFrames);
-// The same as a code: 0, or 12 with the saved error number saying the numbers are out of range.
-int checkClipFileFrames(const VideoSegInfo& info, int nbFrames);
+// Whether the record's frames can be trusted on their own: each within 10 .. nbFrames - 1 of a
+// partition of nbFrames, none listed twice. False with *why naming the first wrong frame.
+bool clipFileFramesSound(const VideoSegInfo& info, int nbFrames, std::string* why);
+// The clip files of a clip directory that the rebuild of its partition's map refuses (frames
+// outside the partition, repeated, or held by a library, the desktop or an earlier clip file),
+// and those that cannot be read, each with why, as {path, why}. 0, or the code of a library
+// or desktop that cannot be read (nothing can then be checked).
+int clipFilesRefused(const char* clipDirectory, int nbFrames,
+                     std::vector<std::pair<std::string, std::string>>* refused);
+// Removes the temporaries ".clipseg-<pid>.tmp" of clip-file writers that no longer run;
+// answers how many went.
+int removeDeadClipFileTemporaries(const char* clipDirectory);
 // Whether the library already holds the clip of a clip file: a video segment named `name` (the
 // clip's name as a clip keeps it) with the record's creation time and the same frames in the
 // same order. An absorption cut short between writing the library and deleting the clip file
@@ -80,6 +91,8 @@ int listPartitionVideoSeg(const char* clipDirectory);
 const char* getClipLibMgtError(int code);
 
 // The partition map filler: libraries add one reference per frame, the desktop shields its
-// frames, clip files add one reference per frame. Non-zero (and a message on standard error
-// naming the file) when a file cannot be read; the partition then stays closed.
+// frames, then clip files (in name order) add one reference per frame. Non-zero (and a message
+// on standard error naming the file) when a file cannot be read; the partition then stays
+// closed. A clip file whose frames cannot be trusted (see clipFilesRefused) is refused alone:
+// named on standard error, none of its frames counted. Temporaries of dead writers go first.
 int initPartitionFrameRefMap(libio::FrameRefMapSA* map, const char* clipDirectory);

@@ -3,11 +3,15 @@
 // its libraries, desktop and clip files with each frame counted exactly as those files hold it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "archive/archive.h"
 #include "archive/archiveseg.h"
@@ -118,6 +122,31 @@ TEST(ClipFile, DamagedFilesAreRefusedWhole) {
     EXPECT_EQ(writeClipFile(r), 7);
 }
 
+// A clip file is always a new file of its own: a link planted at its name is refused and its
+// target left alone; publishing leaves no temporary behind.
+TEST(ClipFile, WritersNeverFollowALinkOrLeaveATemporary) {
+    testsupport::TempDir tmp;
+    const std::string lib = (tmp / ".library").string();
+    const std::string target = (tmp / "elsewhere").string();
+    testsupport::WriteFile(target, "not a clip");
+    std::vector<int32_t> frames = {20, 21};
+    VideoSegInfo r = Record(lib, "shot", 42, frames);
+    std::filesystem::create_symlink(target, lib + "@shot@42.clipseg");
+    EXPECT_EQ(writeClipFile(r), CLIPLIB_CREATE_CLIP_FILE);
+    EXPECT_EQ(testsupport::ReadFile(target), "not a clip");
+
+    // Publishing takes the next second rather than the planted name, and leaves only its file.
+    ASSERT_EQ(publishClipFile(r), 0);
+    EXPECT_EQ(r.creationTime, 43);
+    EXPECT_EQ(testsupport::ReadFile(target), "not a clip");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".library@shot@42.clipseg",
+                                               ".library@shot@43.clipseg", "elsewhere"}));
+}
+
 TEST(ClipFile, SegmentPathsAndErrorTexts) {
     struct Case {
         const char* path;
@@ -209,25 +238,25 @@ TEST_F(MapRebuildTest, LibrariesReferenceDesktopShieldsClipFilesReference) {
     Library("my_clips.library", {{b}}, 0);
     Library(".desktop", {{c, a}}, 1);
     Library(".desktop_autosave", {{e}}, 1); // not a source of the map
-    ClipFile("my_clips.library", "shot", {d, d, e});
+    ClipFile("my_clips.library", "shot", {d, e});
     ASSERT_EQ(Reopen(), 0);
     EXPECT_EQ(Word(a), 2 * 2 + 1); // two library entries and the desktop's shield
     EXPECT_EQ(Word(b), 2 * 2);
     EXPECT_EQ(Word(c), 1);
-    EXPECT_EQ(Word(d), 2 * 2); // one reference per place in the clip
+    EXPECT_EQ(Word(d), 2);
     EXPECT_EQ(Word(e), 2);
     EXPECT_EQ(Word(loose), 0);
     EXPECT_NE(allocFreeFrame(), a);
 
     // Another process sees the same map while this one keeps it, and lists the clips.
     const std::string info = libio::test::RunFsvol({"info", volume_});
-    EXPECT_NE(info.find(" " + std::to_string(d) + ":2"), std::string::npos) << info;
+    EXPECT_NE(info.find(" " + std::to_string(d) + ":1"), std::string::npos) << info;
     const std::string list = libio::test::RunFsvol({"segments", volume_, "0"});
     EXPECT_NE(list.find("LIBRARY " + partitionDir_ + "/my_clips.library"), std::string::npos)
         << list;
     EXPECT_NE(list.find("clip0                  "), std::string::npos) << list;
     EXPECT_NE(list.find("a description"), std::string::npos) << list;
-    EXPECT_NE(list.find("shot                   3 frames"), std::string::npos) << list;
+    EXPECT_NE(list.find("shot                   2 frames"), std::string::npos) << list;
 
     // The clip of a library, found by its segment path.
     VideoSegInfo* seg = nullptr;
@@ -249,19 +278,16 @@ TEST_F(MapRebuildTest, OnlyTheDesktopShieldsAndNothingIsReferenced) {
     EXPECT_EQ(Word(a), 1);
 }
 
-TEST_F(MapRebuildTest, ABadClipFileKeepsThePartitionClosedAndCountsNothing) {
+TEST_F(MapRebuildTest, AnUnreadableClipFileKeepsThePartitionClosedAndCountsNothing) {
     Make();
     const int a = PatternFrame(1);
-    const int total = int(getCurrentPartitionManager()->getPartitionTable()->frames);
     struct Case {
         const char* what;
         std::string file;
         std::string bytes;
     } cases[] = {
-        {"frame past the partition", ".library@c@1.clipseg",
-         ClipBytes(0xAC1DC0DE, "c", 1, 2, {a, total})},
-        {"reserved frame", ".library@c@1.clipseg", ClipBytes(0xAC1DC0DE, "c", 1, 2, {a, 9})},
         {"bad magic", ".library@c@1.clipseg", ClipBytes(0, "c", 1, 1, {a})},
+        {"truncated frame table", ".library@c@1.clipseg", ClipBytes(0xAC1DC0DE, "c", 1, 3, {a})},
         {"no @ in the name", "stray.clipseg", ClipBytes(0xAC1DC0DE, "c", 1, 1, {a})},
     };
     for (const Case& c : cases) {
@@ -279,6 +305,84 @@ TEST_F(MapRebuildTest, ABadClipFileKeepsThePartitionClosedAndCountsNothing) {
     }
     ASSERT_EQ(Reopen(), 0);
     EXPECT_EQ(Word(a), 0);
+}
+
+// A clip file whose frames cannot be trusted is refused on its own: named, none of its frames
+// taken, the partition open; no frame is ever counted for two clips.
+TEST_F(MapRebuildTest, AForgedClipFileIsRefusedAloneAndNoFrameCountsTwice) {
+    Make();
+    const int a = PatternFrame(1), b = PatternFrame(2), c = PatternFrame(3), d = PatternFrame(4),
+              e = PatternFrame(5), f = PatternFrame(6);
+    const int total = int(getCurrentPartitionManager()->getPartitionTable()->frames);
+    Library(".library", {{a, b}}, 0);
+    Library(".desktop", {{f}}, 1);
+    ClipFile(".library", "first", {c, d});
+    struct Case {
+        const char* what;
+        std::vector<int32_t> frames;
+        std::string why;
+    } cases[] = {
+        {"frame past the partition", {e, total}, "lies outside the partition"},
+        {"reserved frame", {e, 9}, "frame 9 lies outside the partition"},
+        {"repeated frame", {e, e}, "is listed twice"},
+        {"a library's frame", {e, b}, "frame " + std::to_string(b) + " belongs to another clip"},
+        {"the desktop's frame", {f}, "frame " + std::to_string(f) + " belongs to another clip"},
+        {"an earlier clip file's frame", {d, e}, "belongs to another clip"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        // "zz" sorts after "first": the earlier clip file keeps its frames.
+        const std::string path = partitionDir_ + "/.library@zz@1.clipseg";
+        testsupport::WriteFile(path,
+                               ClipBytes(0xAC1DC0DE, "zz", 1, int32_t(k.frames.size()), k.frames));
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(Reopen(), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("Clip file \"" + path + "\" is refused"), std::string::npos) << err;
+        EXPECT_NE(err.find(k.why), std::string::npos) << err;
+        EXPECT_EQ(Word(a), 2);
+        EXPECT_EQ(Word(b), 2);
+        EXPECT_EQ(Word(c), 2);
+        EXPECT_EQ(Word(d), 2);
+        EXPECT_EQ(Word(e), 0); // not taken
+        EXPECT_EQ(Word(f), 1);
+        std::vector<std::pair<std::string, std::string>> refused;
+        EXPECT_EQ(clipFilesRefused(partitionDir_.c_str(), total, &refused), 0);
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].first, path);
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+    }
+}
+
+// What an absorption cut short leaves (the library holds the clip, its clip file is still
+// there) is no forgery: it is counted as before, and the absorption deletes it.
+TEST_F(MapRebuildTest, TheClipFileOfAnAbsorptionCutShortIsKept) {
+    Make();
+    const int a = PatternFrame(1), b = PatternFrame(2);
+    Library(".library", {{a, b}}, 0); // clip0, created at 1000
+    testsupport::WriteFile(partitionDir_ + "/.library@clip0@1000.clipseg",
+                           ClipBytes(0xAC1DC0DE, "clip0", 1000, 2, {a, b}));
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(Reopen(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("refused"), std::string::npos);
+    EXPECT_EQ(Word(a), 4);
+}
+
+// Temporaries of clip-file writers that died are removed by the next rebuild; a live writer's
+// stays.
+TEST_F(MapRebuildTest, DeadWritersTemporariesGoAtTheNextRebuild) {
+    Make();
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    ASSERT_GT(dead, 0);
+    waitpid(dead, nullptr, 0);
+    const std::string gone = partitionDir_ + "/.clipseg-" + std::to_string(dead) + ".tmp";
+    const std::string live = partitionDir_ + "/.clipseg-" + std::to_string(getpid()) + ".tmp";
+    testsupport::WriteFile(gone, "half a clip file");
+    testsupport::WriteFile(live, "being written");
+    ASSERT_EQ(Reopen(), 0);
+    EXPECT_FALSE(std::filesystem::exists(gone));
+    EXPECT_TRUE(std::filesystem::exists(live));
 }
 
 TEST_F(MapRebuildTest, AnUnreadableLibraryOrDirectoryKeepsThePartitionClosed) {

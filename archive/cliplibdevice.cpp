@@ -28,9 +28,15 @@ std::vector<int> Ints(const long* frames, long n) {
 
 ClipLibDevice* ClipLibDevice::open(const char* path, int create, libio::FrameRefMapSA* map,
                                    int desktopMode) {
-    const int fd = path ? ::open(path, O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600) : -1;
+    // Libraries and the desktop live in the clip directory: a link planted there is refused,
+    // never written through.
+    const int fd =
+        path ? ::open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0), 0600) : -1;
     if (fd < 0) {
-        setError(ERROR_OPEN, "CANNOT OPEN %s.", path ? path : "");
+        if (errno == ELOOP)
+            setError(ERROR_OPEN, "CANNOT OPEN %s: IT IS A SYMBOLIC LINK.", path);
+        else
+            setError(ERROR_OPEN, "CANNOT OPEN %s.", path ? path : "");
         return nullptr;
     }
     auto* d = new ClipLibDevice(path, fd, map, desktopMode);
@@ -69,7 +75,11 @@ unsigned long ClipLibDevice::seek(Areas area, unsigned long position, IOTypes io
     if (position == ARCH_NO_POSITION || area == AREA_SEGMENTS) return 0;
     if (area == AREA_HEADER && io == IO_WRITE && position == 0) {
         dropNewFile();
-        newFile_ = ::open(newPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        // A copy left by a save that died goes first (a link planted there goes with it, its
+        // target untouched); the new copy is always a file of its own.
+        unlink(newPath_.c_str());
+        newFile_ =
+            ::open(newPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (newFile_ < 0)
             return setError(ERROR_SEEK, "CANNOT CREATE %s: %s.", newPath_.c_str(),
                             std::strerror(errno));

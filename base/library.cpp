@@ -2,8 +2,8 @@
 #include "base/library.h"
 
 #include "base/error.h"
-#include "base/fileio.h"
 #include "base/message.h"
+#include "base/savefile.h"
 #include "base/settings.h"
 
 #include <fcntl.h>
@@ -131,31 +131,24 @@ void LibraryCheckRemove(const char* path) {
 int LibraryCopyFile(const char* source, const char* destination) {
     int in = open(source, O_RDONLY | O_CLOEXEC);
     if (in < 0) return errno;
-    int out = open(destination, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, LibraryPermissions);
-    if (out < 0) {
-        int code = errno;
-        close(in);
-        return code;
-    }
-    // A failed read or write is reported too: a short copy must not pass for a good one.
+    // The copy replaces the destination whole: a failed read or write (a full disk) keeps the
+    // old destination and is reported, and a link planted there is refused.
+    SaveFile out;
+    int code = SaveFileBegin(&out, destination, LibraryPermissions);
     char buffer[65536];
-    int code = 0;
-    for (;;) {
+    while (code == 0) {
         ssize_t n = read(in, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            code = errno;
-            break;
-        }
-        if (n == 0) break;
-        if (!FileWriteAll(out, buffer, size_t(n))) {
-            code = errno;
-            break;
-        }
+        if (n < 0) code = errno;
+        if (n <= 0) break;
+        code = SaveFileWrite(&out, buffer, size_t(n));
     }
     close(in);
-    if (close(out) != 0 && code == 0) code = errno;
-    return code;
+    if (code != 0) {
+        SaveFileAbandon(&out);
+        return code;
+    }
+    return SaveFileCommit(&out);
 }
 
 namespace {

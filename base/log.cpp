@@ -2,6 +2,7 @@
 #include "base/log.h"
 
 #include "base/error.h"
+#include "base/savefile.h"
 #include "base/settings.h"
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 
 char LogFileName[1024] = "";
 
@@ -43,8 +45,18 @@ void LogInit() {
         if (LogFd) return;
         if (!SettingsJoin(LogFileName, sizeof LogFileName, BaseDirectory, "/.log"))
             ErrorUnixCode(1, ENAMETOOLONG, "%s/.log", BaseDirectory);
-        LogFd = std::fopen(LogFileName, LogInitalise ? "w+e" : "a+e");
-        if (!LogFd) ErrorUnixFatal("%s", LogFileName);
+        // A fresh log replaces the old one whole rather than emptying it in place; neither is
+        // ever written through a link planted in the log's place.
+        if (LogInitalise) {
+            if (int code = SaveFileWhole(LogFileName, "", 0, 0660))
+                ErrorUnixCode(1, code, "%s", LogFileName);
+        }
+        const int fd = SaveFileOpenAppend(LogFileName, 0660);
+        LogFd = fd >= 0 ? fdopen(fd, "a") : nullptr;
+        if (!LogFd) {
+            if (fd >= 0) close(fd);
+            ErrorUnixFatal("%s", LogFileName);
+        }
         LogInitalise = 0;
         Pending.clear();
         Previous.clear();

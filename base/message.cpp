@@ -4,6 +4,7 @@
 #include "base/error.h"
 #include "base/log.h"
 #include "base/resfile.h"
+#include "base/savefile.h"
 #include "base/settings.h"
 
 #include <fcntl.h>
@@ -30,6 +31,9 @@ namespace {
 
 ResTable MessageTable;
 int MessageLogFd = -1;
+// Lines posted before the log is started, written into it when it is (bounded: a trace).
+std::string MessageLogPending;
+constexpr size_t kPendingLimit = 65536;
 
 // Background work posts from its own threads while the idle step reads: one lock for both.
 std::mutex BackgroundLock;
@@ -56,10 +60,12 @@ void PostBackground(int page, const char* text) {
         std::lock_guard lock(BackgroundLock);
         std::snprintf(MessageBackgroundBuffer, sizeof MessageBackgroundBuffer, "%s", text);
         MessageBackgroundMenu = int16_t(page);
+        std::string line = std::string(text) + "\n";
         if (MessageLogFd >= 0) {
-            std::string line = std::string(text) + "\n";
             ssize_t ignored = write(MessageLogFd, line.data(), line.size());
             (void)ignored; // the message log is a trace; a full disk must not stop the work
+        } else if (MessageLogPending.size() + line.size() <= kPendingLimit) {
+            MessageLogPending += line;
         }
     }
     Log("%s\n", text);
@@ -80,9 +86,36 @@ void MessageInit() {
         ErrorUnixCode(1, ENAMETOOLONG, "%s/.messagelog", BaseDirectory);
     ResLoad(path.c_str(), MESSAGE_MAX, MessageUnknown, "Message", &MessageTable,
             ResShippedMessages(), "Message : %d");
+    std::lock_guard lock(BackgroundLock);
     if (MessageLogFd >= 0) close(MessageLogFd);
-    MessageLogFd = open(MessageLogFileName, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
-    if (MessageLogFd < 0) ErrorUnixFatal("%s", MessageLogFileName);
+    MessageLogFd = -1;
+    MessageLogPending.clear();
+}
+
+bool MessageLogStart() {
+    std::lock_guard lock(BackgroundLock);
+    if (MessageLogFd >= 0) return true;
+    // A fresh log replaces the last run's whole (never emptied in place, never written through
+    // a link planted in its place); the lines posted so far open it.
+    SaveFile file;
+    int code = SaveFileBegin(&file, MessageLogFileName, 0660);
+    if (code == 0) code = SaveFileWrite(&file, MessageLogPending.data(), MessageLogPending.size());
+    if (code == 0) {
+        code = SaveFileCommit(&file);
+    } else {
+        SaveFileAbandon(&file);
+    }
+    if (code == 0) {
+        MessageLogFd = SaveFileOpenAppend(MessageLogFileName, 0660);
+        if (MessageLogFd < 0) code = errno;
+    }
+    if (code != 0) {
+        std::fprintf(stderr, "MESSAGE    : the message log %s is not kept: %s\n",
+                     MessageLogFileName, std::strerror(code));
+        return false;
+    }
+    MessageLogPending.clear();
+    return true;
 }
 
 const char* MessageText(int n) {

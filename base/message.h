@@ -44,8 +44,14 @@ struct MessageDrawHooks {
 extern MessageDrawHooks MessageHooks;
 
 // Reads message.res (ILLEGAL report and exit on a bad renumbering; a missing or short file is a
-// fatal operating-system error) and creates the message log.
+// fatal operating-system error). The message log is not touched yet: background messages are
+// kept for it until MessageLogStart.
 void MessageInit();
+// Starts the message log: a fresh file replaces the last run's whole, beginning with the
+// messages posted since MessageInit. Called once the program holds its framestore as master, so
+// that a program refused as a second master never replaces the running one's log. False (and a
+// line on standard error) when it cannot be made: the program goes on without it.
+bool MessageLogStart();
 const char* MessageText(int number); // null when unset or rejected
 
 void MessageDisplay(int number, ...);

@@ -22,6 +22,7 @@ protected:
     void SetUp() override {
         ErrorInit();
         MessageInit();
+        MessageLogStart();
         Drawn.clear();
         MessageHooks.draw = [](const MessageArea& a, const char* text, int full) {
             Drawn.push_back(std::string(text) + (full ? " (full)" : " (viewport)") + " at " +
@@ -94,6 +95,33 @@ TEST_F(MessageTest, AWorkersMessageWaitsForTheMainThread) {
     MessageCheck();
     EXPECT_EQ(Drawn,
               std::vector<std::string>{"Press Confirm to remove from a worker (viewport) at 100"});
+}
+
+TEST_F(MessageTest, TheLogStartsFreshWithoutEmptyingTheOldFileOrFollowingALink) {
+    // The last run's log is replaced, not emptied: a hard link to it keeps its lines.
+    MessageBackground(-1, 0, "last run");
+    std::filesystem::create_hard_link(home / ".messagelog", home / "kept");
+    MessageInit();
+    MessageBackground(-1, 0, "before the framestore");
+    EXPECT_EQ(ReadFile(home / ".messagelog"), "last run\n"); // not touched before the start
+    ASSERT_TRUE(MessageLogStart());
+    MessageBackground(-1, 0, "after");
+    EXPECT_EQ(ReadFile(home / "kept"), "last run\n");
+    EXPECT_EQ(ReadFile(home / ".messagelog"), "before the framestore\nafter\n");
+
+    // A link planted in its place is refused and its target left whole.
+    WriteFile(home / "target", "someone else's file\n");
+    std::filesystem::remove(home / ".messagelog");
+    std::filesystem::create_symlink(home / "target", home / ".messagelog");
+    MessageInit();
+    MessageBackground(-1, 0, "not through the link");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(MessageLogStart());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(".messagelog is not kept"),
+              std::string::npos);
+    MessageBackground(-1, 0, "nor later");
+    EXPECT_EQ(ReadFile(home / "target"), "someone else's file\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(home / ".messagelog"));
 }
 
 TEST_F(MessageTest, MessageZeroMustShowTheErrorTextAsItIs) {

@@ -4,6 +4,7 @@
 #include "base/error.h"
 #include "base/library.h"
 #include "base/message.h"
+#include "base/savefile.h"
 #include "base/settings.h"
 #include "platform/byteorder.h"
 
@@ -186,17 +187,15 @@ void StatusSave() {
     uint8_t bytes[STATUS_FILE_SIZE];
     StatusEncode(v, bytes);
 
-    int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, LibraryPermissions);
-    if (fd < 0) ErrorUnix("%s", path);
-    // Header, body and background field, each as one write.
-    const int pieces[][2] = {{0, 8}, {8, 60}, {68, 4}};
-    for (const auto& piece : pieces) {
-        ssize_t w = write(fd, bytes + piece[0], size_t(piece[1]));
-        if (w != piece[1]) {
-            int code = w < 0 ? errno : EIO;
-            close(fd);
-            ErrorUnixCode(0, code, "%s", path);
-        }
+    // Written whole beside the file and renamed over it: a full disk or a crash leaves the old
+    // state whole, and a link planted in its place is refused, never followed.
+    SaveFile file;
+    int code = SaveFileBegin(&file, path, LibraryPermissions);
+    if (code == 0) code = SaveFileWrite(&file, bytes, sizeof bytes);
+    if (code == 0) {
+        code = SaveFileCommit(&file);
+    } else {
+        SaveFileAbandon(&file);
     }
-    if (close(fd) != 0) ErrorUnix("%s", path);
+    if (code != 0) ErrorUnixCode(0, code, "%s", path);
 }

@@ -144,6 +144,22 @@ TEST_F(StatusTest, SavingWithoutALoadUsesThePartitionsDirectory) {
     EXPECT_EQ(Raised(StatusSave), ENOENT);
 }
 
+// The state is replaced whole: a link planted in its place is refused (and its target left
+// alone), the old file survives a save that fails.
+TEST_F(StatusTest, SavingNeverFollowsALinkOrEmptiesTheOldFile) {
+    StatusSave();
+    const std::string saved = ReadFile(home / ".status");
+    std::filesystem::create_hard_link(home / ".status", home / "kept");
+    ReelMenu = 5;
+    StatusSave();
+    EXPECT_EQ(ReadFile(home / "kept"), saved); // replaced, not rewritten in place
+    std::filesystem::remove(home / ".status");
+    WriteFile(home / "target", "someone else's");
+    std::filesystem::create_symlink(home / "target", home / ".status");
+    EXPECT_EQ(Raised(StatusSave), ELOOP);
+    EXPECT_EQ(ReadFile(home / "target"), "someone else's");
+}
+
 TEST_F(StatusTest, WithoutAPartitionNothingIsReadOrWrittenAtTheRoot) {
     // No framestore module, or a partition without a clip directory: the state stays in memory.
     for (bool bound : {false, true}) {

@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -444,6 +446,9 @@ TEST_F(FramePushTest, StoppedAndKilledPushes) {
             ASSERT_EQ(OpenVolume(volume_.c_str(), 0, 1, 0), 0);
             ASSERT_EQ(OpenPartition(0), 0);
             EXPECT_EQ(getCurrentFrameRefMap()->getNbFreeFrames(), freeBefore);
+            for (auto& e : fs::directory_iterator(Dir(0)))
+                EXPECT_EQ(e.path().filename().string().find(".clipseg-"), std::string::npos)
+                    << e.path();
             continue;
         }
         ASSERT_TRUE(WIFEXITED(status)) << said;
@@ -547,4 +552,77 @@ TEST_F(FramePushTest, AFullPartitionAndAnUnsupportedDepthAreRefused) {
     for (int f : mine)
         EXPECT_EQ(Word(f), 2) << f;
     EXPECT_EQ(getCurrentFrameRefMap()->getNbFreeFrames(), 0);
+}
+
+// Pushes whose environments name different run directories still share the volume's one
+// allocator: run side by side, either both keep disjoint frames or the later one is refused;
+// never is a frame in two clips. The same with the volume's master in another run directory.
+TEST_F(FramePushTest, PushesFromAnotherRunDirectoryNeverShareAFrame) {
+    MakeVolume();
+    Image("run_0001.rgb", 1);
+    for (int f = 2; f <= 60; ++f) {
+        char name[32];
+        std::snprintf(name, sizeof name, "run_%04d.rgb", f);
+        fs::create_symlink(tmp_ / "run_0001.rgb", tmp_ / name);
+    }
+    const std::string bin = (testsupport::BinDir() / "framepush").string();
+    const std::string pattern = (tmp_ / "run_%04d.rgb").string();
+    auto start = [&](const std::string& runDir, const char* clip, const std::string& log) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("ZINTH_RUN_DIR", runDir.c_str(), 1);
+            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            execl(bin.c_str(), bin.c_str(), clip, pattern.c_str(), "1", "60", (char*)nullptr);
+            _exit(127);
+        }
+        return pid;
+    };
+    auto finish = [](pid_t pid) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    };
+    const std::string rA = (tmp_ / "rA").string(), rB = (tmp_ / "rB").string();
+    const std::string logA = (tmp_ / "a.log").string(), logB = (tmp_ / "b.log").string();
+
+    // This process is the volume's master in its own run directory.
+    EXPECT_EQ(finish(start(rB, "other", logB)), 1);
+    EXPECT_NE(testsupport::ReadFile(logB).find("in another run directory (its framestore "
+                                               "master is process " +
+                                               std::to_string(getpid()) + ")"),
+              std::string::npos)
+        << testsupport::ReadFile(logB);
+    EXPECT_TRUE(ClipFiles().empty());
+
+    // Two pushes, each in a run directory of its own, nobody else on the volume.
+    CloseVolume();
+    const pid_t a = start(rA, "a", logA), b = start(rB, "b", logB);
+    const int statusA = finish(a), statusB = finish(b);
+    const auto files = ClipFiles();
+    ASSERT_EQ(int(files.size()), (statusA == 0) + (statusB == 0))
+        << testsupport::ReadFile(logA) << testsupport::ReadFile(logB);
+    ASSERT_GE(files.size(), 1u);
+    for (const auto& [status, log] : {std::pair{statusA, logA}, std::pair{statusB, logB}}) {
+        if (status != 0) {
+            EXPECT_NE(testsupport::ReadFile(log).find("another run directory"), std::string::npos)
+                << testsupport::ReadFile(log);
+        }
+    }
+    std::set<int32_t> seen;
+    size_t total = 0;
+    for (const auto& f : files) {
+        const auto frames = ClipFrames(f);
+        EXPECT_EQ(frames.size(), 60u) << f;
+        total += frames.size();
+        seen.insert(frames.begin(), frames.end());
+    }
+    EXPECT_EQ(seen.size(), total) << "a frame is in two clips";
+
+    // Rebuilt from the clip files, every frame is held once.
+    ASSERT_EQ(OpenVolume(volume_.c_str(), 0, 1, 0), 0);
+    ASSERT_EQ(OpenPartition(0), 0);
+    for (int32_t f : seen)
+        EXPECT_EQ(Word(f), 2) << f;
 }

@@ -274,6 +274,11 @@ int absorbClipFiles(const char* libraryPath) {
     closedir(d);
     std::sort(files.begin(), files.end());
     libio::FrameRefMapSA* map = getCurrentFrameRefMap();
+    // The clip files the partition's map refused (their frames outside the partition, repeated,
+    // or another clip's) are never taken in: the first is named, the others still absorbed.
+    std::vector<std::pair<std::string, std::string>> untrusted;
+    int checked = -1; // the check of the whole directory: not made yet
+    std::string firstRefused;
     for (const std::string& path : files) {
         VideoSegInfo* info = nullptr;
         // The failing file is named in the message buffer with what is wrong with it.
@@ -283,9 +288,28 @@ int absorbClipFiles(const char* libraryPath) {
             return code;
         };
         int rc = readClipFile(path.c_str(), info);
-        if (rc == CLIPLIB_OK)
-            rc = map ? checkClipFileFrames(*info, map->getRefMapSize()) : CLIPLIB_READ_FRAMES;
+        std::string why;
+        if (rc == CLIPLIB_OK && (!map || !clipFileFramesSound(*info, map->getRefMapSize(), &why))) {
+            formatMsg("%s: %s", path.c_str(),
+                      map ? why.c_str() : getClipLibMgtError(CLIPLIB_READ_FRAMES));
+            deleteVideoSegInfo(info);
+            return CLIPLIB_READ_FRAMES;
+        }
         if (rc) return refused(rc);
+        // Its frames against every other holder's in the directory.
+        if (checked < 0) checked = clipFilesRefused(dir.c_str(), map->getRefMapSize(), &untrusted);
+        if (checked) {
+            deleteVideoSegInfo(info);
+            formatMsg("%s", getClipLibMgtError(checked));
+            return checked;
+        }
+        auto bad = std::find_if(untrusted.begin(), untrusted.end(),
+                                [&](const auto& r) { return r.first == path; });
+        if (bad != untrusted.end()) {
+            if (firstRefused.empty()) firstRefused = path + ": " + bad->second;
+            deleteVideoSegInfo(info);
+            continue;
+        }
         auto* clip = new MoVideo;
         clip->ref();
         clip->rename(info->name, 0);
@@ -328,6 +352,10 @@ int absorbClipFiles(const char* libraryPath) {
         clipMgtCrashPoint("absorb-commit");
         ReleaseClipFile(path, dir, frames, map);
         deleteVideoSegInfo(info);
+    }
+    if (!firstRefused.empty()) {
+        formatMsg("CLIP FILE %s IS REFUSED", firstRefused.c_str());
+        return CLIPLIB_READ_FRAMES;
     }
     return CLIPLIB_OK;
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <string>
 #include <strings.h>
@@ -120,21 +121,36 @@ int clipMgtBackupClipDirectory(const char* clipDirectory) {
     const std::string dir = clipDirectory;
     const std::string first = dir + ".bak1.tar", second = dir + ".bak2.tar";
     const std::string temp = first + ".new";
-    // tar runs in the directory ("-C") on "." so the archive holds the directory's contents;
-    // names never pass through a shell.
+    // The backup holds the private libraries and desktop, so it is private too: made here,
+    // 0600, as a file of its own (never through a link planted at its name), and handed to tar
+    // by descriptor, so tar only ever writes into it.
+    unlink(temp.c_str());
+    const int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (out < 0) {
+        formatMsg("Problem backing up clip librarie. (%s)", std::strerror(errno));
+        return 1;
+    }
+    const std::string into = "/proc/self/fd/" + std::to_string(out);
+    // tar runs in the directory ("-C") on "." so the archive holds the directory's contents,
+    // less the temporaries of saves and clip-file writers; names never pass through a shell.
     const char* tar = TarPath();
     char* const argv[] = {const_cast<char*>("tar"),
+                          const_cast<char*>("--exclude=*.tmp"),
+                          const_cast<char*>("--exclude=*.new"),
                           const_cast<char*>("-C"),
                           const_cast<char*>(dir.c_str()),
                           const_cast<char*>("-cf"),
-                          const_cast<char*>(temp.c_str()),
+                          const_cast<char*>(into.c_str()),
                           const_cast<char*>("."),
                           nullptr};
     pid_t pid;
     int pidfd = -1;
     int status = -1;
-    if (int err = SpawnProgram(tar, argv, &pid, &pidfd)) {
-        formatMsg("Problem backing up clip librarie. (%s)", std::strerror(err));
+    const int spawned = SpawnProgram(tar, argv, &pid, &pidfd);
+    close(out); // the child has its own copy
+    if (spawned != 0) {
+        unlink(temp.c_str());
+        formatMsg("Problem backing up clip librarie. (%s)", std::strerror(spawned));
         return 1;
     }
     siginfo_t info;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "archive/devicedata.h"
 #include "base/error.h"
 #include "base/message.h"
+#include "base/savefile.h"
 #include "clipmgt/archiveentry.h"
 #include "clipmgt/clipmgtcontext.h"
 #include "clipmgt/clipmgtinit.h"
@@ -129,6 +131,13 @@ std::vector<int> WriteDesktop(DesktopEntry* entry) {
                   (const char*)st.info());
     }
     clipMgtCrashPoint("desktop-rename");
+    // A link where the desktop belongs is refused: the operator hears of it and it stays.
+    struct stat there;
+    if (lstat(clipMgtDesktopPath(), &there) == 0 && !S_ISREG(there.st_mode)) {
+        unlink(temp.c_str());
+        jumpError("CANNOT SAVE THE DESKTOP IN %s: %s IS NOT A FILE. THE PREVIOUS DESKTOP IS KEPT.",
+                  ClipDirectory, clipMgtDesktopPath());
+    }
     if (rename(temp.c_str(), clipMgtDesktopPath()) != 0) {
         const int err = errno;
         unlink(temp.c_str());
@@ -146,39 +155,24 @@ bool Available() {
 }
 
 int CopyFileSynced(const char* from, const char* to) {
-    const std::string temp = std::string(to) + ".tmp";
-    const int in = open(from, O_RDONLY | O_CLOEXEC);
+    const int in = open(from, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0) return errno;
-    const int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (out < 0) {
-        const int err = errno;
-        close(in);
-        return err;
-    }
+    SaveFile out;
+    int err = SaveFileBegin(&out, to, 0600);
     char buffer[65536];
-    int err = 0;
-    for (;;) {
-        ssize_t n = read(in, buffer, sizeof buffer);
+    while (!err) {
+        const ssize_t n = read(in, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) err = errno;
         if (n <= 0) break;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = write(out, buffer + done, size_t(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                err = w < 0 ? errno : ENOSPC;
-                break;
-            }
-            done += w;
-        }
-        if (err) break;
+        err = SaveFileWrite(&out, buffer, size_t(n));
     }
-    if (!err && fsync(out) != 0) err = errno;
     close(in);
-    if (close(out) != 0 && !err) err = errno;
-    if (!err && rename(temp.c_str(), to) != 0) err = errno;
-    if (err) unlink(temp.c_str());
-    return err;
+    if (err) {
+        SaveFileAbandon(&out);
+        return err;
+    }
+    return SaveFileCommit(&out);
 }
 
 } // namespace

@@ -257,6 +257,28 @@ TEST_F(DesktopOnVolume, AFailedSaveKeepsThePreviousDesktopAndItsShields) {
     ExpectShieldsAre(FileFrames(Desktop(), &ok), "after the next save");
 }
 
+// Links planted at the desktop, its temporary and its auto-save copy: no target is written or
+// emptied; a link where the desktop belongs is refused with a message and stays.
+TEST_F(DesktopOnVolume, APlantedLinkIsNeverWrittenThrough) {
+    RandomDesk(31);
+    const std::string target = (tmp_ / "elsewhere").string();
+    testsupport::WriteFile(target, "not a desktop");
+    fs::create_symlink(target, Desktop() + ".tmp");
+    ASSERT_EQ(clipMgtSaveDesktop(), 0);
+    fs::create_symlink(target, Desktop() + "_autosave.tmp");
+    clipMgtSetAutoSaveDelay(150);
+    Now += 1000;
+    clipMgtAutoSaveDesktop();
+    EXPECT_EQ(testsupport::ReadFile(Desktop() + "_autosave"), testsupport::ReadFile(Desktop()));
+    EXPECT_EQ(testsupport::ReadFile(target), "not a desktop");
+    fs::remove(Desktop());
+    fs::create_symlink(target, Desktop());
+    EXPECT_EQ(Raised([] { clipMgtSaveDesktop(); }), 710);
+    EXPECT_NE(std::string(ERROR_Buffer).find("IS NOT A FILE"), std::string::npos) << ERROR_Buffer;
+    EXPECT_EQ(testsupport::ReadFile(target), "not a desktop");
+    EXPECT_TRUE(fs::is_symlink(Desktop()));
+}
+
 // The save killed in a second process that shares the volume's arena; this process stays
 // attached, so the live map is checked, then the map rebuilt from the files.
 class DesktopKilled : public DesktopOnVolume {

@@ -120,8 +120,7 @@ TEST_F(Libraries, ClipFilesGoIntoTheirOwnLibraryOnlyAndEveryFrameCountsOnce) {
     const int mine = clipMgtNewLibrary("my clips");
     const int similar = clipMgtNewLibrary("my clips 2");
     const int a = frames_[0], b = frames_[1], c = frames_[2], d = frames_[3];
-    const std::string shot = ClipFile("my_clips.library", "shot", {a, b, a});
-    getCurrentFrameRefMap()->incRef(&a, 1); // the clip file holds one reference per place
+    const std::string shot = ClipFile("my_clips.library", "shot", {a, b});
     const std::string plate = ClipFile(".library", "plate", {c});
     const std::string other = ClipFile("my_clips_2.library", "other", {d});
     const std::string empty = ClipFile("my_clips.library", "empty", {});
@@ -133,8 +132,8 @@ TEST_F(Libraries, ClipFilesGoIntoTheirOwnLibraryOnlyAndEveryFrameCountsOnce) {
     EXPECT_TRUE(fs::exists(other));
     bool ok;
     EXPECT_EQ(clipmgttest::FileFrames(InClipDirectory("my_clips.library"), &ok),
-              (std::multiset<int>{a, a, b}));
-    EXPECT_EQ(Word(a), 2 * 2); // the clip lists it twice
+              (std::multiset<int>{a, b}));
+    EXPECT_EQ(Word(a), 2);
     EXPECT_EQ(Word(b), 2);
 
     clipMgtSelectLibrary(0);
@@ -147,17 +146,48 @@ TEST_F(Libraries, ClipFilesGoIntoTheirOwnLibraryOnlyAndEveryFrameCountsOnce) {
     for (int f : {a, b})
         getCurrentFrameRefMap()->incRef(&f, 1); // a reader elsewhere; dropped by the restart
 
-    // After a restart the libraries alone hold them, once per place.
+    // After a restart the libraries alone hold them, once each.
     ASSERT_EQ(Reopen(), 0);
-    EXPECT_EQ(Word(a), 2 * 2);
-    for (int f : {b, c, d})
+    for (int f : {a, b, c, d})
         EXPECT_EQ(Word(f), 2) << f;
     const std::string info = libio::test::RunFsvol({"info", volume_});
     EXPECT_NE(info.find(" " + std::to_string(c) + ":1"), std::string::npos) << info;
     VideoSegInfo* seg = nullptr;
     ASSERT_EQ(getVideoSegInfo((InClipDirectory("my_clips.library") + "@shot").c_str(), seg), 0);
-    EXPECT_EQ(seg->nbFrames, 3);
+    EXPECT_EQ(seg->nbFrames, 2);
     deleteVideoSegInfo(seg);
+}
+
+// A clip file naming a frame that another clip holds is never taken in: it is named with the
+// frame, left where it is, and the clip files beside it are still taken in.
+TEST_F(Libraries, AClipFileNamingAnotherClipsFrameIsRefused) {
+    clipMgtBuildLibraryTable();
+    const int mine = clipMgtNewLibrary("my clips");
+    const int a = frames_[0], b = frames_[1], c = frames_[2];
+    ClipFile(".library", "kept", {a});
+    clipMgtSelectLibrary(0); // the default library now holds a
+    const std::string forged = ClipFile("my_clips.library", "forged", {c, a});
+    const std::string good = ClipFile("my_clips.library", "good", {b});
+    EXPECT_EQ(Raised([&] { clipMgtSelectLibrary(mine); }), 710);
+    EXPECT_NE(
+        std::string(ERROR_Buffer).find("frame " + std::to_string(a) + " belongs to another clip"),
+        std::string::npos)
+        << ERROR_Buffer;
+    EXPECT_NE(std::string(ERROR_Buffer).find(fs::path(forged).filename().string()),
+              std::string::npos)
+        << ERROR_Buffer;
+    EXPECT_TRUE(fs::exists(forged));
+    EXPECT_FALSE(fs::exists(good));
+    bool ok;
+    EXPECT_EQ(clipmgttest::FileFrames(InClipDirectory("my_clips.library"), &ok),
+              (std::multiset<int>{b}));
+    EXPECT_EQ(Word(a), 2);
+
+    // After a restart the forged file still counts for nothing.
+    ASSERT_EQ(Reopen(), 0);
+    EXPECT_EQ(Word(a), 2);
+    EXPECT_EQ(Word(b), 2);
+    EXPECT_EQ(Word(c), 0);
 }
 
 TEST_F(Libraries, ALibraryThatCannotBeReadKeepsItsClipFilesAndTheirFrames) {
@@ -205,6 +235,9 @@ TEST_F(Libraries, BackupsListTheClipDirectoryAndRotateOnlyAfterSuccess) {
     }
     EXPECT_NE(listing.find("./.desktop"), std::string::npos) << listing;
     EXPECT_NE(listing.find("./a b.library"), std::string::npos) << listing;
+    // The libraries and desktop are private, and so are their backups.
+    EXPECT_EQ(fs::status(first).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     const std::string firstBytes = testsupport::ReadFile(first);
     ASSERT_EQ(clipMgtBackupClipDirectory(partitionDir_.c_str()), 0);
     EXPECT_EQ(testsupport::ReadFile(second), firstBytes);
@@ -534,8 +567,9 @@ TEST_F(PythonClipFiles, DamagedFilesAreRefusedWholeWith710) {
         {"more frames counted than held", {"my_clips.library", "c", {a}, 2}, "frame number table"},
         {"frame outside the partition",
          {"my_clips.library", "c", {a, total + 5}},
-         "frame number table"},
-        {"reserved frame", {"my_clips.library", "c", {a, 3}}, "frame number table"},
+         "outside the partition"},
+        {"reserved frame", {"my_clips.library", "c", {a, 3}}, "frame 3 lies outside"},
+        {"repeated frame", {"my_clips.library", "c", {a, a}}, "is listed twice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -799,6 +833,30 @@ TEST_F(Libraries, ATornDesktopOrLibraryKeepsThePartitionClosedAndNamesTheBackups
         ASSERT_EQ(Reopen(), 0);
         EXPECT_EQ(Word(c.frame), c.word);
     }
+}
+
+// Temporaries of saves and of clip-file writers never go into a backup; a link planted where
+// the backup is made is not written through.
+TEST_F(Libraries, BackupsLeaveTemporariesOutAndFollowNoLink) {
+    std::ofstream(InClipDirectory(".desktop")) << "desk";
+    for (const char* t : {".clipseg-4242.tmp", ".desktop.tmp", ".status.tmp", ".library.new"})
+        std::ofstream(InClipDirectory(t)) << "half";
+    const std::string first = partitionDir_ + ".bak1.tar";
+    const std::string target = (tmp_ / "elsewhere").string();
+    testsupport::WriteFile(target, "not a backup");
+    fs::create_symlink(target, first + ".new");
+    ASSERT_EQ(clipMgtBackupClipDirectory(partitionDir_.c_str()), 0);
+    EXPECT_EQ(testsupport::ReadFile(target), "not a backup");
+    std::string listing;
+    if (FILE* p = popen(("tar -tf '" + first + "'").c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, p))
+            listing += line;
+        pclose(p);
+    }
+    EXPECT_NE(listing.find("./.desktop\n"), std::string::npos) << listing;
+    for (const char* t : {".tmp", ".new"})
+        EXPECT_EQ(listing.find(t), std::string::npos) << listing;
 }
 
 // tar cannot write beside the clip directory (its parent is not writable): the message shows,

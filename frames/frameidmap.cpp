@@ -3,6 +3,7 @@
 // file renamed over the old one, so a failed save keeps the last good map.
 #include "frames/frameidmap.h"
 
+#include "base/savefile.h"
 #include "framestore/framerefs.h"
 #include "framestore/partitionmanager.h"
 #include "framestore/storage.h"
@@ -54,17 +55,6 @@ bool ReadAll(int fd, void* p, size_t n) {
     return true;
 }
 
-bool WriteAll(int fd, const void* p, size_t n) {
-    auto* c = static_cast<const char*>(p);
-    while (n) {
-        ssize_t r = write(fd, c, n);
-        if (r <= 0) return false;
-        c += r;
-        n -= size_t(r);
-    }
-    return true;
-}
-
 int Load() {
     int fd = open(MapPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -105,20 +95,14 @@ int Load() {
 }
 
 int Save() {
-    const std::string temp = MapPath + ".new";
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
     std::vector<uint8_t> bytes(8 + 16 * Map.size());
     const uint32_t magic = htobe32(FRAME_ID_MAP_MAGIC), count = htobe32(uint32_t(Map.size()));
     std::memcpy(bytes.data(), &magic, 4);
     std::memcpy(bytes.data() + 4, &count, 4);
     for (size_t i = 0; i < Map.size(); ++i)
         Map[i].Store(bytes.data() + 8 + 16 * i);
-    const bool ok = WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
-    if (close(fd) != 0 || !ok || rename(temp.c_str(), MapPath.c_str()) != 0) {
-        unlink(temp.c_str());
-        return -1;
-    }
+    // Replaced whole: a full disk leaves the last map, a link at its name is refused.
+    if (SaveFileWhole(MapPath.c_str(), bytes.data(), bytes.size(), 0600) != 0) return -1;
     Dirty = false;
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "base/eval.h"
 #include "base/message.h"
 #include "base/programflags.h"
+#include "base/savefile.h"
 #include "base/settings.h"
 #include "base/videostandard.h"
 #include "display/graphics.h"
@@ -127,24 +128,11 @@ int MakeDirectories(const char* path) {
 void WriteMarkerFile(const char* device) {
     std::string marker = ClipBase() + "/" + LastComponent(device) + "/.framestore";
     const char* m = marker.c_str();
-    chmod(m, 0600); // an earlier marker was left read-only
-    int fd = open(m, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        std::fprintf(stderr, "Cannot create file '%s': %s.\n", m, std::strerror(errno));
-        return;
-    }
-    std::string text = std::string(device) + "\n";
-    if (write(fd, text.data(), text.size()) != ssize_t(text.size())) {
-        std::fprintf(stderr, "Cannot write in file '%s': %s.\n", m, std::strerror(errno));
-        close(fd);
-        if (unlink(m) != 0)
-            std::fprintf(stderr, "Cannot remove file '%s': %s.\n", m, std::strerror(errno));
-        return;
-    }
-    if (close(fd) != 0)
-        std::fprintf(stderr, "Cannot close file '%s': %s.\n", m, std::strerror(errno));
-    if (chmod(m, 0444) != 0)
-        std::fprintf(stderr, "Cannot change mode of file '%s': %s.\n", m, std::strerror(errno));
+    // Replaced whole, read-only from the start; a link planted at its name is refused and its
+    // target left alone.
+    const std::string text = std::string(device) + "\n";
+    if (int err = SaveFileWhole(m, text.data(), text.size(), 0444))
+        std::fprintf(stderr, "Cannot create file '%s': %s.\n", m, std::strerror(err));
 }
 
 void NoFreeFrame() {

@@ -284,10 +284,10 @@ TEST_F(FramesStart, FrameIdMapSurvivesARestartAndRefusesBadFiles) {
     // A save that cannot be written keeps the last good map.
     const std::string good = testsupport::ReadFile(file);
     resetFrameId(frames[0]);
-    fs::create_directory(file.string() + ".new");
+    fs::create_directory(file.string() + ".tmp");
     EXPECT_EQ(saveFrameIdMap(), -1);
     EXPECT_EQ(testsupport::ReadFile(file), good);
-    fs::remove(file.string() + ".new");
+    fs::remove(file.string() + ".tmp");
     setFrameId(frames[0], ids[0]);
     ASSERT_EQ(saveFrameIdMap(), 0);
 

@@ -27,6 +27,15 @@ constexpr int kAttempts = 20;
 // counts as wedged (a process leaving the volume holds the head lock a moment after its
 // registration is gone).
 constexpr int kBriefHoldMs = 300;
+// How long a process waits for the volume's users' lock: while another process lays an arena
+// out (which takes moments), and while the last users of an arena leave it (they let go at
+// once); users that stay belong to another arena.
+constexpr int kVolumeHoldMs = 1500;
+constexpr int kVolumeUsersMs = 200;
+
+bool ArenaStillMissing(void* path) {
+    return access(static_cast<const std::string*>(path)->c_str(), F_OK) != 0;
+}
 
 void SleepMs(int ms) {
     usleep(useconds_t(ms) * 1000);
@@ -303,6 +312,29 @@ SharedArena::SharedArena(const char* arenaName, FSDevice*& device, const char* d
         if (!device) return;
 
         std::string why;
+        if (!volumeLock_.IsOpen() && !volumeLock_.Open(devicePath, &why)) {
+            std::fprintf(stderr, "Libio : %s\n", why.c_str());
+            IO_SET_ERROR(IO_ERR_ARENA_CREATION, errno);
+            delete device;
+            device = nullptr;
+            return;
+        }
+        // The volume's users all share one arena: a process that finds none here may make one
+        // only when nobody else has the volume open; otherwise they keep theirs elsewhere.
+        auto refuseElsewhere = [&] {
+            inUseElsewhere_ = true;
+            elsewhereMaster_ = volumeLock_.RunningMaster();
+            std::string master;
+            if (elsewhereMaster_ > 0)
+                master =
+                    " (its framestore master is process " + std::to_string(elsewhereMaster_) + ")";
+            std::fprintf(stderr,
+                         "Libio : framestore volume %s is in use by programs that keep its "
+                         "shared state in another run directory%s, not in %s: every program "
+                         "on one volume must use the same ZINTH_RUN_DIR (or XDG_RUNTIME_DIR)\n",
+                         devicePath, master.c_str(), path_.c_str());
+            IO_SET_ERROR(IO_ERR_ARENA_CREATION, 0);
+        };
         const platform::ArenaFile::OpenResult result = file_.Open(path_, &why);
         switch (result) {
         case platform::ArenaFile::OpenResult::Opened:
@@ -335,6 +367,10 @@ SharedArena::SharedArena(const char* arenaName, FSDevice*& device, const char* d
                 IO_SET_ERROR(IO_ERR_ARENA_CREATION, 0);
                 break;
             }
+            if (!volumeLock_.HoldShared(kVolumeHoldMs)) {
+                refuseElsewhere();
+                break;
+            }
             head->lock.Lock();
             if (!head->IsUnlinked()) {
                 registered_ = head->registry.RegisterPid() == 0;
@@ -351,6 +387,16 @@ SharedArena::SharedArena(const char* arenaName, FSDevice*& device, const char* d
             continue;
         }
         case platform::ArenaFile::OpenResult::Missing: {
+            if (!volumeLock_.HoldAlone(kVolumeHoldMs, kVolumeUsersMs, ArenaStillMissing, &path_)) {
+                if (!ArenaStillMissing(&path_)) {
+                    // Published meanwhile by a process of this run directory: join it.
+                    delete device;
+                    device = nullptr;
+                    continue;
+                }
+                refuseElsewhere();
+                break;
+            }
             if (!file_.CreateUnpublished(path_, InitSize, &why)) {
                 std::fprintf(stderr, "Libio : %s\n", why.c_str());
                 IO_SET_ERROR(IO_ERR_ARENA_CREATION, errno);
@@ -370,6 +416,8 @@ SharedArena::SharedArena(const char* arenaName, FSDevice*& device, const char* d
             // Not yet visible to anyone: register before publishing.
             registered_ = head->registry.RegisterPid() == 0;
             int published = file_.Publish(&why);
+            // Visible now: the sole hold becomes one user's among others.
+            volumeLock_.HoldShared(0);
             if (published == 1) {
                 head_ = head;
                 return;
@@ -391,10 +439,12 @@ SharedArena::SharedArena(const char* arenaName, FSDevice*& device, const char* d
         }
         // Failure: nothing stays attached.
         file_.Close();
+        volumeLock_.Close();
         delete device;
         device = nullptr;
         return;
     }
+    volumeLock_.Close();
     IO_SET_ERROR(IO_ERR_ARENA_CREATION, 0);
 }
 
@@ -418,6 +468,9 @@ SharedArena::~SharedArena() {
     head_->lock.Unlock();
     head_ = nullptr;
     file_.Close();
+    // Last: a process about to make a fresh arena waits for this, so it never sees the
+    // volume free while this arena still stands.
+    volumeLock_.Close();
 }
 
 } // namespace libio

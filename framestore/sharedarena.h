@@ -13,6 +13,7 @@
 
 #include "platform/shared_arena_file.h"
 #include "platform/shared_mutex.h"
+#include "platform/volume_lock.h"
 
 namespace libio {
 
@@ -120,7 +121,10 @@ public:
     // the caller clears it before and tests it after; on failure device is null and the arena
     // is not attached. An arena that no process has open any more (its users died) is replaced
     // by a fresh one, whatever it holds; one that fails the checks of IsSound while others
-    // have it open is refused with a message that names its file, and left as it is.
+    // have it open is refused with a message that names its file, and left as it is. Only a
+    // process that holds the volume alone (platform::VolumeLock) lays out a fresh arena: a
+    // volume already used through an arena elsewhere (another run directory) is refused with
+    // a message naming the volume and its master, and InUseElsewhere() says so.
     SharedArena(const char* arenaName, FSDevice*& device, const char* devicePath, int sizeMegabytes,
                 int init);
     ~SharedArena();
@@ -140,6 +144,11 @@ public:
     SharedArenaHead* GetHead() { return head_; }
     SharedArena* GetSharedArenaPtr() { return this; }
     const std::string& GetPath() const { return path_; }
+    // The users' and master's locks on the volume itself.
+    platform::VolumeLock& GetVolumeLock() { return volumeLock_; }
+    // Refused because the volume is in use through another arena; the running master, if any.
+    bool InUseElsewhere() const { return inUseElsewhere_; }
+    pid_t ElsewhereMaster() const { return elsewhereMaster_; }
 
 private:
     bool ReadConfigFile();
@@ -149,6 +158,9 @@ private:
     SharedArenaHead* head_ = nullptr;
     pid_t ownerPid_ = 0; // the process registered by this attachment
     bool registered_ = false;
+    platform::VolumeLock volumeLock_;
+    bool inUseElsewhere_ = false;
+    pid_t elsewhereMaster_ = 0;
 };
 
 } // namespace libio

@@ -260,3 +260,75 @@ TEST_F(SharingTest, PeerKilledHoldingALockBlocksNobody) {
     // The dead peers' frames stay held (their clips may still name them); the rest is free.
     EXPECT_EQ(getNbFreeFrames(), freeBefore - 2);
 }
+
+// Two run directories, one volume: whatever the environment says, the processes of a volume
+// share one arena and one master; a process that would keep a second arena elsewhere is
+// refused, with the volume and its master named, and lets nothing go when it dies.
+TEST_F(SharingTest, AVolumeReachedThroughAnotherRunDirectoryIsRefused) {
+    ASSERT_EQ(OpenVolume(volume_.c_str(), 0, 1, 0), 0); // master, run directory "run"
+    const std::string other = (tmp_ / "other-run").string();
+    Pipe said;
+    auto elsewhere = [&](int master) {
+        return Spawn([&, master] {
+            CloseVolume(); // the parent's attachment
+            setenv("ZINTH_RUN_DIR", other.c_str(), 1);
+            // What the refusal says goes to the parent.
+            dup2(said.fd[1], 2);
+            if (OpenVolume(volume_.c_str(), 0, master, 0) == 0) return 0;
+            return IoGetError();
+        });
+    };
+    EXPECT_EQ(Wait(elsewhere(0)), IO_ERR_ARENA_CREATION);
+    EXPECT_EQ(Wait(elsewhere(1)), IO_ERR_MASTER_RUNNING);
+    close(said.fd[1]);
+    said.fd[1] = -1;
+    std::string err;
+    char buf[4096];
+    for (ssize_t n; (n = read(said.fd[0], buf, sizeof buf)) > 0;)
+        err.append(buf, size_t(n));
+    EXPECT_NE(err.find("framestore volume " + volume_ +
+                       " is in use by programs that keep its "
+                       "shared state in another run directory (its framestore master is "
+                       "process " +
+                       std::to_string(getpid()) + ")"),
+              std::string::npos)
+        << err;
+    // Nothing was laid out in the other run directory.
+    for (const auto& e : std::filesystem::directory_iterator(other))
+        ADD_FAILURE() << "left in the other run directory: " << e.path();
+
+    // A second master in the same run directory is refused by the registry and by the
+    // volume's own master lock alike.
+    {
+        IoClearError();
+        testing::internal::CaptureStderr();
+        VolumeManager second(volume_.c_str(), 0, 1, 0);
+        EXPECT_EQ(second.GetRole(), VolumeManager::ROLE_FAILED);
+        EXPECT_EQ(IoGetError(), IO_ERR_MASTER_RUNNING);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("already has a master: process " +
+                                                              std::to_string(getpid())),
+                  std::string::npos);
+    }
+
+    // Once the volume is left, the other run directory may have it; then this one may not.
+    CloseVolume();
+    Pipe ready, go;
+    pid_t holder = Spawn([&] {
+        setenv("ZINTH_RUN_DIR", other.c_str(), 1);
+        if (OpenVolume(volume_.c_str(), 0, 0, 0) != 0) return 1;
+        char c = 'R';
+        WriteAll(ready.fd[1], &c, 1);
+        ReadAll(go.fd[0], &c, 1);
+        return 0;
+    });
+    char c;
+    ASSERT_TRUE(ReadAll(ready.fd[0], &c, 1));
+    testing::internal::CaptureStderr();
+    EXPECT_NE(OpenVolume(volume_.c_str(), 0, 0, 0), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("another run directory"),
+              std::string::npos);
+    // Killed, it lets the volume go with it.
+    kill(holder, SIGKILL);
+    EXPECT_EQ(Wait(holder), 128 + SIGKILL);
+    ASSERT_EQ(OpenVolume(volume_.c_str(), 0, 1, 0), 0);
+}

@@ -56,6 +56,15 @@ std::string PathName(const char* devicePath) {
     return name;
 }
 
+void ReportRunningMaster(const char* devicePath, pid_t master) {
+    if (master > 0)
+        std::fprintf(stderr, "Libio : framestore volume %s already has a master: process %d\n",
+                     devicePath ? devicePath : "", int(master));
+    else
+        std::fprintf(stderr, "Libio : framestore volume %s already has a master\n",
+                     devicePath ? devicePath : "");
+}
+
 } // namespace
 
 std::string VolumeManager::_SharedArenaName(const char* devicePath) {
@@ -94,6 +103,10 @@ VolumeManager::VolumeManager(const char* devicePath, int sizeMegabytes, int mast
     arena_ = new SharedArena(name.c_str(), device_, devicePath, sizeMegabytes, init);
     if (IoGetError() != 0 || !arena_->IsAttached()) {
         if (IoGetError() == 0) IO_SET_ERROR(IO_ERR_ARENA_CREATION, 0);
+        // A master refused because the volume's master runs through another arena hears it
+        // in those words.
+        if (master != 0 && arena_->InUseElsewhere() && arena_->ElsewhereMaster() != 0)
+            IO_SET_ERROR(IO_ERR_MASTER_RUNNING, 0);
         delete device_;
         device_ = nullptr;
         delete arena_;
@@ -111,8 +124,17 @@ VolumeManager::VolumeManager(const char* devicePath, int sizeMegabytes, int mast
         header_->RegisterSlavePid();
         role_ = ROLE_SLAVE;
     } else if (header_->RegisterMasterPid() == 0) {
-        role_ = ROLE_MASTER;
+        // The volume's own master lock as well: one master per volume, whatever arena.
+        if (arena_->GetVolumeLock().HoldMaster()) {
+            role_ = ROLE_MASTER;
+        } else {
+            header_->UnregisterMasterPid();
+            ReportRunningMaster(devicePath, arena_->GetVolumeLock().RunningMaster());
+            IO_SET_ERROR(IO_ERR_MASTER_RUNNING, 0);
+            role_ = ROLE_FAILED;
+        }
     } else {
+        ReportRunningMaster(devicePath, header_->GetMasterPid());
         IO_SET_ERROR(IO_ERR_MASTER_RUNNING, 0);
         role_ = ROLE_FAILED;
     }
@@ -122,9 +144,10 @@ VolumeManager::~VolumeManager() {
     if (header_ && ownerPid_ == getpid()) {
         if (role_ == ROLE_SLAVE)
             header_->UnregisterSlavePid();
-        else if (role_ == ROLE_MASTER)
+        else if (role_ == ROLE_MASTER) {
             header_->UnregisterMasterPid();
-        else
+            arena_->GetVolumeLock().ReleaseMaster();
+        } else
             IO_ASSERT(role_ == ROLE_FAILED);
     }
     if (arena_ && arena_->GetHead())
