@@ -16,7 +16,7 @@ bench=$build/bench/shift_bench
 for bits in 8 12; do
   ratios=()
   for round in $(seq "$rounds"); do
-    ours=$("$bench" --benchmark_filter="Shift2d/bits:$bits\$" --benchmark_repetitions=3 \
+    ours=$("$bench" --benchmark_filter="Shift2d/bits:$bits/" --benchmark_repetitions=3 \
              --benchmark_format=json 2>/dev/null |
            /usr/bin/python3 -c 'import json, sys
 runs = [b["real_time"] for b in json.load(sys.stdin)["benchmarks"] if b.get("run_type") == "iteration"]
