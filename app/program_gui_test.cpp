@@ -172,9 +172,9 @@ TEST_F(ProgramOnScreen, TheSetUpPageAddsAPartitionThatFsvolSees) {
                                   shot.string() + " null: 2>&1");
     EXPECT_LE(std::atof(differing.c_str()), 0.005 * 1280 * 1023) << differing;
 
-    PressLogged(1100, 738, "[Add]");
-    PressLogged(1022, 400, "[New PAL]");
-    PressLogged(1100, 280, "[Apply]");
+    PressLogged(1177, 826, "[Add]");
+    PressLogged(520, 278, "[PAL]");
+    PressLogged(1100, 92, "[Apply]");
     std::string info = Shell(fsvol + "info " + volume + " 2>&1");
     EXPECT_NE(info.find("partition 0 \"Main\" 720x576"), std::string::npos) << info;
     EXPECT_NE(info.find("partition 1 \"Untitled\" 720x576"), std::string::npos) << info;
@@ -182,15 +182,15 @@ TEST_F(ProgramOnScreen, TheSetUpPageAddsAPartitionThatFsvolSees) {
 
     // The new partition deleted again (after Confirm); the program's own one is refused.
     PressLogged(230, 830, "SetupPartitionName");
-    PressLogged(1100, 782, "[Delete]");
-    PressLogged(1100, 280, "[Apply]");
+    PressLogged(1022, 826, "[Delete]");
+    PressLogged(1100, 92, "[Apply]");
     Press(ConfirmX, ButtonY);
     Pause(500);
     info = Shell(fsvol + "info " + volume + " 2>&1");
     EXPECT_EQ(info.find("partition 1 "), std::string::npos)
         << info << testsupport::ReadFile(home / ".log");
     PressLogged(230, 866, "SetupPartitionName");
-    PressLogged(1100, 280, "in use by the program");
+    PressLogged(1100, 92, "in use by the program");
     info = Shell(fsvol + "info " + volume + " 2>&1");
     EXPECT_NE(info.find("partition 0 \"Main\""), std::string::npos) << info;
 

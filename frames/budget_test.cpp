@@ -127,3 +127,37 @@ TEST(DiskTest, SlotOrder) {
 }
 
 } // namespace
+
+namespace {
+
+MemoryStats BarStats;
+bool BarSource(MemoryStats* s) {
+    *s = BarStats;
+    return true;
+}
+
+// The memory bar of the diagnostics page, with the statistics stubbed where the page reads them:
+// the pixels filled from the canvas's left edge are the width less the free share of it.
+TEST(MemoryBudget, TheMemoryBarShowsTheShareInUseToThePixel) {
+    struct Case {
+        int width;
+        float free, physical;
+        int filled;
+    } cases[] = {
+        {740, 0, 8192, 740},  {740, 8192, 8192, 0}, {740, 2048, 8192, 555}, {740, 6000, 8192, 199},
+        {333, 100, 300, 222}, {1, 0.5f, 1, 1},      {740, 1, 0, 0}, // no statistics: nothing drawn
+    };
+    MemoryStatsSource = BarSource;
+    for (const Case& c : cases) {
+        BarStats = MemoryStats{};
+        BarStats.free = c.free;
+        BarStats.physical = c.physical;
+        MemoryUsageGet();
+        EXPECT_EQ(MemoryBarFilled(c.width, MemoryStatistics.free, MemoryStatistics.physical),
+                  c.filled)
+            << c.free << " of " << c.physical << " free";
+    }
+    MemoryStatsSource = nullptr;
+}
+
+} // namespace

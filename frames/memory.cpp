@@ -12,6 +12,7 @@
 #include "display/graphics.h"
 #include "display/tiling.h"
 #include "frame/colordepth.h"
+#include "framestore/tunables.h"
 #include "platform/spawn.h"
 
 #include <malloc.h>
@@ -94,10 +95,10 @@ bool ReadProcStats(MemoryStats* s) {
     return true;
 }
 
-// The kernel's share of physical memory one process may keep resident. Linux has no such
-// tunable: a process may keep all of it.
+// The share of physical memory one process may keep resident: on Linux the memory limit of the
+// program's control group against physical memory (all of it without a limit).
 float ResidentShare() {
-    return 1.0f;
+    return libio::TunableResidentShare();
 }
 
 void SetLimit(int resource, rlim_t value, const char* text) {
@@ -205,6 +206,12 @@ const FlexCommand MemoryConfigCommands[] = {
 } // namespace
 
 bool (*MemoryStatsSource)(MemoryStats* out) = ReadProcStats;
+
+int MemoryBarFilled(int w, float freeMb, float physicalMb) {
+    if (w <= 0 || !(physicalMb > 0)) return 0;
+    const int filled = w - int(freeMb / physicalMb * float(w));
+    return std::clamp(filled, 0, w);
+}
 
 int MemoryReserveFor(float availRealMb) {
     float r = availRealMb * 0.02f;

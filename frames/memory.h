@@ -29,6 +29,10 @@ struct MemoryCount {
 MemoryCount MemoryBufferCountFor(int64_t available, size_t stride, bool memoryKeyword,
                                  unsigned configuredTotal, float reservedMb, const MemoryStats& s);
 
+// The memory bar: of a canvas w pixels wide, the pixels from its left edge that show the share
+// of physical memory in use (w less the free share of w, truncated); 0 without statistics.
+int MemoryBarFilled(int w, float freeMb, float physicalMb);
+
 constexpr unsigned MEMORY_NAMED_BUFFERS = 17;
 
 extern unsigned MemoryTotalBuffers;

@@ -11,6 +11,7 @@
 #include "base/programflags.h"
 #include "base/settings.h"
 #include "display/displayhooks.h"
+#include "display/graphics.h"
 #include "frames/frameidmap.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
@@ -19,6 +20,7 @@
 #include "framestore/framerefs.h"
 #include "framestore/storage.h"
 #include "menu/cursor.h"
+#include "menu/depthpopup.h"
 #include "menu/menu.h"
 #include "menu/menudrawgl.h"
 
@@ -40,7 +42,20 @@ int CurrentPartition = 0;
 int SetupPartitionAction = SETUP_CHANGE;
 int QuitOnExit = 0;
 int SetupFrames = 0, AddFrames = 0;
-int PartitionSplitPercent = 50;
+SetupNumeric ChangeFrameWidthNumeric = {720, 20, 2048, 1.0f};
+SetupNumeric ChangeFrameHeightNumeric = {486, 20, 1744, 1.0f};
+SetupFloatNumeric ChangeAspectRatioNumeric = {1.0f, 0.01f, 100.0f, 0.1f};
+SetupFloatNumeric ChangeProxySizeNumeric = {1.0f, 0.01f, 1.0f, 0.1f};
+int ChangeFrameDepth = 0, ChangeProxyDepth = 0;
+SetupNumeric AddFrameWidthNumeric = {720, 20, 2048, 1.0f};
+SetupNumeric AddFrameHeightNumeric = {486, 20, 1744, 1.0f};
+SetupFloatNumeric AddAspectRatioNumeric = {1.0f, 0.01f, 100.0f, 0.1f};
+SetupFloatNumeric AddProxySizeNumeric = {1.0f, 0.01f, 1.0f, 0.1f};
+int AddFrameDepth = 0, AddProxyDepth = 0;
+SetupNumeric PartitionSplitNumeric = {50, 1, 99, 1.0f};
+SetupNumeric PartitionSplitNumericNew = {50, 1, 99, 1.0f};
+int SplitUpdate = 0;
+int SetupPartitionSplitEnable = 0, SetupPartitionAddEnable = 0, SetupPartitionEnlargeEnable = 0;
 char SetupPartitionAddNameText[128] = "Untitled";
 char SetupPartitionSplitNameText[128] = "Untitled";
 char SetupPartitionSelectedNameText[128] = "Untitled";
@@ -50,15 +65,34 @@ namespace {
 KQVolumeHeader Page; // the page copy
 int LastValid = -1;
 int SelectedRow = 0;
-int SplitEnable = 0, AddEnable = 0, EnlargeEnable = 0;
 int SetupMenuValue = 1;
 char VolumeNameText[128] = "";
 
+// One format's fields: the change fields or the add fields.
 struct Fields {
-    int width = 720, height = 486, depth = 130, proxyDepth = 130;
-    float aspect = 1.0f, proxy = 1.0f;
+    SetupNumeric* width;
+    SetupNumeric* height;
+    SetupFloatNumeric* aspect;
+    SetupFloatNumeric* proxy;
+    int* depth;      // index into the frame-depth list
+    int* proxyDepth; // index into the proxy-depth list
 };
-Fields Change, Add;
+const Fields Change = {&ChangeFrameWidthNumeric,  &ChangeFrameHeightNumeric,
+                       &ChangeAspectRatioNumeric, &ChangeProxySizeNumeric,
+                       &ChangeFrameDepth,         &ChangeProxyDepth};
+const Fields Add = {&AddFrameWidthNumeric, &AddFrameHeightNumeric, &AddAspectRatioNumeric,
+                    &AddProxySizeNumeric,  &AddFrameDepth,         &AddProxyDepth};
+
+// The depth codes of the choices; a choice outside the lists (a stored code they do not offer)
+// keeps the code the entry has.
+int FrameDepthOf(const Fields& f, int fallback) {
+    const int code = FrameDepthGetCode(*f.depth);
+    return code >= 0 ? code : fallback;
+}
+int ProxyDepthOf(const Fields& f, int fallback) {
+    const int code = ProxyDepthGetCode(*f.proxyDepth);
+    return code >= 0 ? code : fallback;
+}
 
 TextFieldRecord SelectedNameField = {SetupPartitionSelectedNameText, 128, 0, nullptr};
 TextFieldRecord SplitNameField = {SetupPartitionSplitNameText, 128, 0, nullptr};
@@ -90,23 +124,40 @@ int Usable(uint32_t frames) {
     return frames > 10 ? int(frames) - 10 : 0;
 }
 
-void LoadFields(Fields* f, const KQPartitionTable& e) {
-    f->width = e.width;
-    f->height = e.height;
-    f->aspect = e.aspect;
-    f->proxy = e.proxyratio;
-    f->depth = e.depth;
-    f->proxyDepth = e.proxydepth;
+void LoadDepths(const Fields& f, const KQPartitionTable& e) {
+    *f.depth = FrameDepthGetIndex(e.depth);
+    *f.proxyDepth = ProxyDepthGetIndex(e.proxydepth);
+}
+
+void LoadFields(const Fields& f, const KQPartitionTable& e) {
+    f.width->value = e.width;
+    f.height->value = e.height;
+    f.aspect->value = e.aspect;
+    f.proxy->value = e.proxyratio;
+    LoadDepths(f, e);
+}
+
+void RedrawFields(const Fields& f) {
+    MenuUpdate(f.width, 0);
+    MenuUpdate(f.height, 0);
+    MenuUpdate(f.aspect, 0);
+    MenuUpdate(f.proxy, 0);
+    MenuUpdate(f.depth, 0);
+    MenuUpdate(f.proxyDepth, 0);
 }
 
 void ChangeRecompute() {
+    if (!Used(CurrentPartition)) return;
     KQPartitionTable& e = Page.partitions[CurrentPartition];
     ComputePartition(&e, KQ_PTYPE_FRAMES, SetupPartitionSelectedNameText, e.nblks, e.firstlbn,
-                     Change.width, Change.height, Change.depth, Change.aspect, Change.proxy,
-                     Change.proxyDepth);
-    LoadFields(&Change, e);
+                     Change.width->value, Change.height->value, FrameDepthOf(Change, e.depth),
+                     Change.aspect->value, Change.proxy->value, ProxyDepthOf(Change, e.proxydepth));
+    // The fields show what would be stored (a proxy depth forced to the frame depth, say).
+    LoadFields(Change, e);
     SetupFrames = Usable(e.frames);
     MenuUpdate(&SetupFrames, 0);
+    RedrawFields(Change);
+    MenuUpdate(&SplitUpdate, 0);
 }
 
 void AddRecompute() {
@@ -116,22 +167,25 @@ void AddRecompute() {
     const uint32_t first = VolumeFreeBlocksOf(Page, HeaderBlocks(), &count);
     if (i >= 0 && count) {
         KQPartitionTable& e = Page.partitions[i];
-        ComputePartition(&e, KQ_PTYPE_FRAMES, SetupPartitionAddNameText, count, first, Add.width,
-                         Add.height, Add.depth, Add.aspect, Add.proxy, Add.proxyDepth);
-        LoadFields(&Add, e);
+        ComputePartition(&e, KQ_PTYPE_FRAMES, SetupPartitionAddNameText, count, first,
+                         Add.width->value, Add.height->value,
+                         FrameDepthOf(Add, FrameDepthGetCode(0)), Add.aspect->value,
+                         Add.proxy->value, ProxyDepthOf(Add, ProxyDepthGetCode(0)));
+        LoadDepths(Add, e);
         AddFrames = Usable(e.frames);
         e.type = KQ_PTYPE_UNUSED; // a preview only: the row stays free
     }
     MenuUpdate(&AddFrames, 0);
+    MenuUpdate(Add.depth, 0);
+    MenuUpdate(Add.proxyDepth, 0);
 }
 
-void Preset(Fields* f, int height) {
-    f->width = 720;
-    f->height = height;
-    f->aspect = 1.333f;
-    f->proxy = 0.5f;
-    f->proxyDepth = 130;
-    f->depth = 130;
+void Preset(const Fields& f, int height) {
+    f.width->value = 720;
+    f.height->value = height;
+    f.aspect->value = 1.333f;
+    f.proxy->value = 0.5f;
+    *f.proxyDepth = ProxyDepthGetIndex(130);
 }
 
 bool NameTaken(const char* name, int except) {
@@ -229,8 +283,8 @@ void ApplySplit() {
     if (NameTaken(SetupPartitionSplitNameText, -1)) Error(292, SetupPartitionSplitNameText);
     KQPartitionTable s;
     GetPartitionParameters(CurrentPartition, &s);
-    const uint32_t first = SetupSplitFirstSize(s.nblks, PartitionSplitPercent, GetNbDisk());
-    if (first == 0 || first >= s.nblks) Error(293, PartitionSplitPercent);
+    const uint32_t first = SetupSplitFirstSize(s.nblks, PartitionSplitNumeric.value, GetNbDisk());
+    if (first == 0 || first >= s.nblks) Error(293, PartitionSplitNumeric.value);
     Confirm(860, s.name);
     CursorBusy();
     const bool own = CurrentPartition == FrameStorePartition;
@@ -275,9 +329,12 @@ void ApplyAdd() {
     uint32_t count = 0;
     const uint32_t first = VolumeFreeBlocksOf(Page, HeaderBlocks(), &count);
     if (!count) return;
+    // The entry as the preview computed it.
+    AddRecompute();
+    const KQPartitionTable e = Page.partitions[free];
     CursorBusy();
-    CreatePartition(free, KQ_PTYPE_FRAMES, SetupPartitionAddNameText, count, first, Add.width,
-                    Add.height, Add.depth, Add.aspect, Add.proxy, Add.proxyDepth, 0, 1);
+    CreatePartition(free, KQ_PTYPE_FRAMES, SetupPartitionAddNameText, count, first, e.width,
+                    e.height, e.depth, e.aspect, e.proxyratio, e.proxydepth, 0, 1);
     WriteVolumeHeader();
     CreatePartitionDir(free, 1);
     Refresh();
@@ -347,9 +404,55 @@ void DisplayRowNumber() {
     else
         MenuDrawItemTitle(text);
 }
+// The partition's share of the volume as a filled box from the item's left edge.
+void FillBar(double part, double whole, bool background) {
+    if (!GraphicsInitFlag || !MenuItem) return;
+    if (background) {
+        const uint32_t c = MenuColorDisplayed(1);
+        glColor3ub(GLubyte(c >> 24), GLubyte(c >> 16), GLubyte(c >> 8));
+        glRecti(MenuItem->x, MenuItem->y, MenuItem->x + MenuItem->width,
+                MenuItem->y + MenuItem->height);
+    }
+    const uint32_t c =
+        MenuColorDisplayed(MenuItem->lit ? MenuItem->activeColor : MenuItem->inactiveColor);
+    glColor3ub(GLubyte(c >> 24), GLubyte(c >> 16), GLubyte(c >> 8));
+    glRecti(MenuItem->x, MenuItem->y, MenuItem->x + SetupBarWidth(MenuItem->width, part, whole),
+            MenuItem->y + MenuItem->height);
+}
+void DisplayRowBar() {
+    const int r = Row();
+    if (!Used(r) && !Debug) return;
+    if (!Page.partitions[r].nblks) return;
+    FillBar(Page.partitions[r].nblks, Page.datablks, false);
+}
+// The split items: the first half's (parameter 0) or the second half's (parameter set).
+bool SecondHalf() {
+    return MenuItem && MenuItem->ownValue != 0;
+}
+double SplitShare() {
+    const double x = PartitionSplitNumeric.value / 100.0;
+    return SecondHalf() ? 1 - x : x;
+}
+void DisplaySplit() {
+    PartitionSplitNumericNew.value = 100 - PartitionSplitNumeric.value;
+    Title(Format("%d %%"),
+          SecondHalf() ? 100 - PartitionSplitNumeric.value : PartitionSplitNumeric.value);
+    // The halves' frames, sizes and bars follow the percentage.
+    MenuPostDisplayFunction = [] { MenuUpdate(&SplitUpdate, 1); };
+}
 void DisplaySplitFrames() {
-    const double x = PartitionSplitPercent / 100.0;
-    Title(Format("%d / %d"), int(SetupFrames * x), int(SetupFrames * (1 - x)));
+    Title(Format("%d frames"),
+          SetupSplitFrames(SetupFrames, PartitionSplitNumeric.value, SecondHalf() ? 1 : 0));
+}
+void DisplaySplitMB() {
+    const double mb = double(GetDiskBlockSize()) * Page.partitions[CurrentPartition].nblks / MB;
+    Title(Format("%.1f MB"), mb * SplitShare());
+}
+void DisplaySplitBar() {
+    FillBar(SplitShare() * Page.partitions[CurrentPartition].nblks, Page.datablks, true);
+}
+void DisplayDevice() {
+    Title(Format("%s"), Page.device);
 }
 
 void SelectAction() {
@@ -360,12 +463,12 @@ void ChangePal() {
     SetupChangePal();
 }
 void ChangeNtsc() {
-    Preset(&Change, 486);
+    Preset(Change, 486);
     ChangeRecompute();
 }
 void AddNtsc() {
-    Preset(&Add, 486);
-    Preset(&Change, 486);
+    Preset(Add, 486);
+    Preset(Change, 486);
     AddRecompute();
 }
 void RowPicked() {
@@ -375,7 +478,23 @@ void RowPicked() {
     MenuDisplay();
 }
 
+// The choices recompute at once; the numbers recompute from the keypad's phases.
+void ChangeChosen() {
+    ChangeRecompute();
+}
+void AddChosen() {
+    AddRecompute();
+}
+void SplitNewEdited(int phase) {
+    if (phase >= 1 && phase <= 3) PartitionSplitSC();
+}
+
+#define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
+
 constexpr uint32_t kButton = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE;
+constexpr uint32_t kNumber = MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDIT | MENU_FN_TITLE;
+constexpr uint32_t kDepth = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE | MENU_FN_SET;
+constexpr uint32_t kEnable = 0;
 constexpr uint32_t kDisplay = MENU_FN_TITLE;
 constexpr uint32_t kChoice = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE | MENU_FN_SET;
 constexpr uint32_t kText = MENU_FN_TITLE | MENU_FN_EDIT;
@@ -415,6 +534,33 @@ uint32_t VolumeFreeBlocksOf(const KQVolumeHeader& h, uint32_t header, uint32_t* 
     return candidate;
 }
 
+int SetupSplitFrames(int frames, int percent, int second) {
+    const double x = percent / 100.0;
+    return int(frames * (second ? 1 - x : x));
+}
+
+int SetupBarWidth(int itemWidth, double part, double whole) {
+    if (whole <= 0) return 10;
+    return 10 + int((itemWidth - 10) * part / whole);
+}
+
+const KQVolumeHeader& SetupPageCopy() {
+    return Page;
+}
+
+void PartitionSplitSC() {
+    PartitionSplitNumeric.value = 100 - PartitionSplitNumericNew.value;
+    MenuUpdate(&PartitionSplitNumeric, 1);
+}
+
+void SetupChangeEdited(int phase) {
+    if (phase >= 1 && phase <= 3) ChangeRecompute();
+}
+
+void SetupAddEdited(int phase) {
+    if (phase >= 1 && phase <= 3) AddRecompute();
+}
+
 uint32_t SetupSplitFirstSize(uint32_t nblks, int percent, unsigned long disks) {
     uint32_t first = uint32_t(float(nblks) * float(percent) / 100.0f);
     if (disks > 1) first = uint32_t((first + disks - 1) / disks * disks);
@@ -446,7 +592,7 @@ void SetupSelectRow(int row) {
 void SetupMenuSC() {
     if (Used(SelectedRow)) {
         CurrentPartition = SelectedRow;
-        LoadFields(&Change, Page.partitions[CurrentPartition]);
+        LoadFields(Change, Page.partitions[CurrentPartition]);
     }
     SetupActionSC();
 }
@@ -455,7 +601,7 @@ void SetupActionSC() {
     if (!Used(CurrentPartition)) {
         if (LastValid >= 0 && Used(LastValid)) {
             CurrentPartition = LastValid;
-            LoadFields(&Change, Page.partitions[CurrentPartition]);
+            LoadFields(Change, Page.partitions[CurrentPartition]);
         }
         return;
     }
@@ -467,14 +613,19 @@ void SetupActionSC() {
         ChangeRecompute();
         break;
     case SETUP_SPLIT:
-        SplitEnable = FreeEntry() >= 0;
+        SetupPartitionSplitEnable = FreeEntry() >= 0;
+        // The halves are shown of what the partition holds now.
+        SetupFrames = Usable(Page.partitions[CurrentPartition].frames);
         break;
     case SETUP_ADD:
-        AddEnable = FreeEntry() >= 0 && VolumeUsedOf(Page, HeaderBlocks()) != Page.datablks;
         AddRecompute();
+        // Nothing to add into without a free entry and a free region that holds a frame.
+        SetupPartitionAddEnable = FreeEntry() >= 0 &&
+                                  VolumeUsedOf(Page, HeaderBlocks()) != Page.datablks &&
+                                  AddFrames > 0;
         break;
     case SETUP_ENLARGE:
-        EnlargeEnable = VolumeUsedOf(Page, HeaderBlocks()) != Page.datablks;
+        SetupPartitionEnlargeEnable = VolumeUsedOf(Page, HeaderBlocks()) != Page.datablks;
         break;
     default:
         break;
@@ -499,6 +650,10 @@ void SetupPartitionApply() {
     case SETUP_ADD:
         ApplyAdd();
         break;
+    case SETUP_ENLARGE:
+        // Partitions keep their size: a larger one is made by deleting and adding.
+        MessageDisplay(0, "Enlarging a partition is not offered: nothing was changed");
+        break;
     default:
         break;
     }
@@ -514,13 +669,13 @@ void SetupVolumeNameEdit(const char* text) {
 }
 
 void SetupAddPal() {
-    Preset(&Add, 576);
-    Preset(&Change, 576);
+    Preset(Add, 576);
+    Preset(Change, 576);
     AddRecompute();
 }
 
 void SetupChangePal() {
-    Preset(&Change, 576);
+    Preset(Change, 576);
     ChangeRecompute();
 }
 
@@ -545,6 +700,50 @@ MenuFunctionRecord ConfigMenuFunctions[] = {
      DisplayRowPercent, MenuPickRect, nullptr},
     {"SetupPartitionSizeFrames", MENU_TYPE_BUTTON, kButton, nullptr, RowPicked, nullptr, 0,
      DisplayRowFrames, MenuPickRect, nullptr},
+    {"SetupPartitionSizeBar", MENU_TYPE_BUTTON, kButton, nullptr, RowPicked, nullptr, 0,
+     DisplayRowBar, MenuPickRect, nullptr},
+    {"SetupFrameStoreDevice", MENU_TYPE_DISPLAY, kDisplay, nullptr, nullptr, nullptr, 0,
+     DisplayDevice, MenuPickRect, nullptr},
+    {"SetupPartitionWidth", MENU_TYPE_INT, kNumber, &ChangeFrameWidthNumeric,
+     PHASED(SetupChangeEdited), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"SetupPartitionHeight", MENU_TYPE_INT, kNumber, &ChangeFrameHeightNumeric,
+     PHASED(SetupChangeEdited), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"SetupPartitionAspectRatio", MENU_TYPE_FLOAT, kNumber, &ChangeAspectRatioNumeric,
+     PHASED(SetupChangeEdited), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"SetupPartitionProxySize", MENU_TYPE_FLOAT, kNumber, &ChangeProxySizeNumeric,
+     PHASED(SetupChangeEdited), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"SetupPartitionFrameDepth", MENU_TYPE_INT, kDepth, &ChangeFrameDepth, ChangeChosen, nullptr, 0,
+     FrameDepthPopupDraw, MenuPickRect, nullptr},
+    {"SetupPartitionProxyDepth", MENU_TYPE_INT, kDepth, &ChangeProxyDepth, ChangeChosen, nullptr, 0,
+     ProxyDepthPopupDraw, MenuPickRect, nullptr},
+    {"SetupPartitionAddWidth", MENU_TYPE_INT, kNumber, &AddFrameWidthNumeric,
+     PHASED(SetupAddEdited), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"SetupPartitionAddHeight", MENU_TYPE_INT, kNumber, &AddFrameHeightNumeric,
+     PHASED(SetupAddEdited), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"SetupPartitionAddAspectRatio", MENU_TYPE_FLOAT, kNumber, &AddAspectRatioNumeric,
+     PHASED(SetupAddEdited), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"SetupPartitionAddProxySize", MENU_TYPE_FLOAT, kNumber, &AddProxySizeNumeric,
+     PHASED(SetupAddEdited), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"SetupPartitionAddFrameDepth", MENU_TYPE_INT, kDepth, &AddFrameDepth, AddChosen, nullptr, 0,
+     FrameDepthPopupDraw, MenuPickRect, nullptr},
+    {"SetupPartitionAddProxyDepth", MENU_TYPE_INT, kDepth, &AddProxyDepth, AddChosen, nullptr, 0,
+     ProxyDepthPopupDraw, MenuPickRect, nullptr},
+    {"SetupPartitionSplit", MENU_TYPE_INT, kNumber, &PartitionSplitNumeric, nullptr, nullptr, 0,
+     DisplaySplit, MenuPickRect, nullptr},
+    {"SetupPartitionSplitNew", MENU_TYPE_INT, kNumber, &PartitionSplitNumericNew,
+     PHASED(SplitNewEdited), nullptr, 0, DisplaySplit, MenuPickRect, nullptr},
+    {"SetupPartitionSplitMB", MENU_TYPE_DISPLAY, kDisplay, &SplitUpdate, nullptr, nullptr, 0,
+     DisplaySplitMB, MenuPickRect, nullptr},
+    {"SetupPartitionSplitSizeBar", MENU_TYPE_DISPLAY, kDisplay, &SplitUpdate, nullptr, nullptr, 0,
+     DisplaySplitBar, MenuPickRect, nullptr},
+    {"SetupPartitionSplitBox", MENU_TYPE_DISPLAY, kDisplay, &SplitUpdate, nullptr, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"SetupPartitionSplitEnable", MENU_TYPE_BITS, kEnable, &SetupPartitionSplitEnable, nullptr,
+     nullptr, 1, nullptr, nullptr, nullptr},
+    {"SetupPartitionAddEnable", MENU_TYPE_BITS, kEnable, &SetupPartitionAddEnable, nullptr, nullptr,
+     1, nullptr, nullptr, nullptr},
+    {"SetupPartitionEnlargeEnable", MENU_TYPE_BITS, kEnable, &SetupPartitionEnlargeEnable, nullptr,
+     nullptr, 1, nullptr, nullptr, nullptr},
     {"SetupPartitionNumber", MENU_TYPE_DISPLAY, kDisplay, nullptr, nullptr, nullptr, 0,
      DisplayRowNumber, MenuPickRect, nullptr},
     {"SetupPartitionApply", MENU_TYPE_BUTTON, kButton, nullptr, SetupPartitionApply, nullptr, 0,
@@ -561,7 +760,7 @@ MenuFunctionRecord ConfigMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"SetupPartitionSplitName", MENU_TYPE_TEXT, kText, &SplitNameField, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"SetupPartitionSplitFrames", MENU_TYPE_DISPLAY, kDisplay, nullptr, nullptr, nullptr, 0,
+    {"SetupPartitionSplitFrames", MENU_TYPE_DISPLAY, kDisplay, &SplitUpdate, nullptr, nullptr, 0,
      DisplaySplitFrames, MenuPickRect, nullptr},
     {"SetupPartitionAddName", MENU_TYPE_TEXT, kText, &AddNameField, nullptr, nullptr, 0, nullptr,
      MenuPickRect, nullptr},

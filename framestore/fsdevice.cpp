@@ -15,6 +15,9 @@
 #include <unistd.h>
 
 #include "framestore/ioerror.h"
+#include "framestore/tunables.h"
+
+#include <sys/sysmacros.h>
 
 namespace libio {
 
@@ -205,8 +208,7 @@ int FSDeviceFile::Transfer(bool write, void* buffer, unsigned long firstBlock,
         bool useDirect = direct;
         while (done < bytes) {
             int fd = useDirect ? directFd_ : fd_;
-            ssize_t r = write ? pwrite(fd, p + done, bytes - done, offset + off_t(done))
-                              : pread(fd, p + done, bytes - done, offset + off_t(done));
+            const ssize_t r = Move(write, fd, p + done, bytes - done, offset + off_t(done));
             if (r > 0) {
                 done += size_t(r);
                 // Direct I/O continues only on whole blocks.
@@ -233,6 +235,10 @@ int FSDeviceFile::Transfer(bool write, void* buffer, unsigned long firstBlock,
         left -= n;
     }
     return 0;
+}
+
+long FSDeviceFile::Move(bool write, int fd, char* p, size_t bytes, long long offset) {
+    return write ? pwrite(fd, p, bytes, off_t(offset)) : pread(fd, p, bytes, off_t(offset));
 }
 
 int FSDeviceFile::BlockRead(void* buffer, unsigned long firstBlock, unsigned long blockCount,
@@ -267,6 +273,13 @@ FSDeviceBlock::FSDeviceBlock(const char* path)
         return;
     }
     capacity_ = static_cast<unsigned long>(bytes / kBlockSize);
+    struct stat st;
+    if (fstat(fd_, &st) == 0 && S_ISBLK(st.st_mode)) {
+        const unsigned long pages = TunableMaxTransferPages(major(st.st_rdev), minor(st.st_rdev));
+        const unsigned long blocks =
+            pages * (static_cast<unsigned long>(sysconf(_SC_PAGESIZE))) / kBlockSize;
+        maxTransfer_ = blocks ? blocks : 1;
+    }
     directFd_ = open(path, O_RDWR | O_CLOEXEC | O_DIRECT);
     if (directFd_ < 0) NoteBufferedFallback(path, errno);
 }

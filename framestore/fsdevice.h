@@ -92,8 +92,13 @@ public:
     unsigned long ComputeStepSize(unsigned long) override { return 0; }
     bool UsesDirectIO() const override { return directFd_ >= 0; }
     bool GetIdentity(uint64_t* device, uint64_t* inode) const override;
+    // The largest single transfer, in blocks: larger ones are made of several calls.
+    unsigned long GetMaxTransfer() const { return maxTransfer_; }
 
 protected:
+    // One call of a transfer: bytes at offset through the descriptor (pread or pwrite).
+    virtual long Move(bool write, int fd, char* p, size_t bytes, long long offset);
+
     // For block devices: the descriptors are opened by the subclass.
     FSDeviceFile(const char* path, int bufferedFd, int directFd, unsigned long capacity,
                  int connectionError);
@@ -109,6 +114,8 @@ protected:
 
 // A whole block device, opened only when block devices are enabled (BlockDevicesEnabled, or the
 // environment variable ZINTH_BLOCK_DEVICES=1): writing a volume onto the wrong disk destroys it.
+// A transfer goes in calls of at most the device's own largest transfer (its queue limit, else
+// 1,024 memory pages).
 class FSDeviceBlock : public FSDeviceFile {
 public:
     explicit FSDeviceBlock(const char* path);

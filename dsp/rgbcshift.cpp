@@ -1,0 +1,396 @@
+// The shift and roll passes. One pass moves every line of an image (a row for the horizontal
+// pass, a column for the vertical one) along its length. The arithmetic of one output is fixed
+// to the last bit: an integer window sum for the mean, single-precision products in tap order,
+// and a rounding through double precision, so that any two builds give the same frames.
+//
+// Speed comes from doing each run of outputs as one stencil over contiguous samples: along a
+// row the interleaved channels of neighbouring outputs, down the columns a whole row of samples
+// at a time. Every output still takes exactly its own eight samples in tap order, so the order
+// in which outputs are produced does not change them.
+#include "dsp/rgbcshift.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+// The Kaiser window (beta 4) at the tap positions (k - 3.5) / 7, to six decimals.
+constexpr double kWindow[8] = {0.088481, 0.36767,  0.718781, 0.965224,
+                               0.965224, 0.718781, 0.36767,  0.088481};
+
+constexpr int kFormatRGB = 3;
+constexpr int kFormatRGBA = 6;
+
+void Weights(float a, float s, float w[8]) {
+    for (int k = 0; k < 8; ++k) {
+        const double d = (k % 2 == 0) ? double(a) - k : k - double(a);
+        w[k] = float(double(s) * kWindow[k] / d);
+    }
+}
+
+float SinOver(float a) {
+    return float(std::sin(std::numbers::pi * double(a)) / std::numbers::pi);
+}
+
+// v widened, plus one half, truncated; clamped to the depth's limit.
+inline int Round(float v, int limit) {
+    const int r = int(double(v) + 0.5);
+    return r < 0 ? 0 : (r > limit ? limit : r);
+}
+
+// The depth's view of a sample and how a result is stored.
+template <typename T> struct Depth;
+template <> struct Depth<uint8_t> {
+    static constexpr int limit = 255;
+    static int Read(uint8_t v) { return v; }
+    static uint8_t Store(int v) { return uint8_t(v); }
+    static uint8_t FillWord(uint16_t c) { return uint8_t(c & 0xFF); }
+};
+template <> struct Depth<uint16_t> {
+    static constexpr int limit = 4095;
+    static int Read(uint16_t v) { return v >> 4; }
+    static uint16_t Store(int v) { return uint16_t(v << 4); }
+    static uint16_t FillWord(uint16_t c) { return uint16_t(c * 16u); }
+};
+
+// The mean-centred output of one window, the leading runs' order: v starts at the mean and takes
+// one product at a time.
+inline float OneLeading(const int s[8], const float w[8]) {
+    int sum = 0;
+    for (int k = 0; k < 8; ++k)
+        sum += s[k];
+    const float m = float(double(sum) * 0.125);
+    float v = m;
+    for (int k = 0; k < 8; ++k)
+        v += (float(s[k]) - m) * w[k];
+    return v;
+}
+
+// The middle, trailing and roll order: the eight products summed first, then added to the mean.
+inline float OneSummed(const int s[8], const float w[8]) {
+    int sum = 0;
+    for (int k = 0; k < 8; ++k)
+        sum += s[k];
+    const float m = float(double(sum) * 0.125);
+    float p = (float(s[0]) - m) * w[0];
+    for (int k = 1; k < 8; ++k)
+        p += (float(s[k]) - m) * w[k];
+    return m + p;
+}
+
+// count outputs, each from the samples at the same index behind the eight tap pointers.
+template <typename T>
+void Stencil(const T* const taps[8], T* __restrict out, ptrdiff_t count, const float w[8]) {
+    using D = Depth<T>;
+    const T* __restrict t0 = taps[0];
+    const T* __restrict t1 = taps[1];
+    const T* __restrict t2 = taps[2];
+    const T* __restrict t3 = taps[3];
+    const T* __restrict t4 = taps[4];
+    const T* __restrict t5 = taps[5];
+    const T* __restrict t6 = taps[6];
+    const T* __restrict t7 = taps[7];
+    const float w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3], w4 = w[4], w5 = w[5], w6 = w[6],
+                w7 = w[7];
+    for (ptrdiff_t q = 0; q < count; ++q) {
+        const int s0 = D::Read(t0[q]), s1 = D::Read(t1[q]), s2 = D::Read(t2[q]),
+                  s3 = D::Read(t3[q]), s4 = D::Read(t4[q]), s5 = D::Read(t5[q]),
+                  s6 = D::Read(t6[q]), s7 = D::Read(t7[q]);
+        const int sum = s0 + s1 + s2 + s3 + s4 + s5 + s6 + s7;
+        const float m = float(double(sum) * 0.125);
+        float p = (float(s0) - m) * w0;
+        p += (float(s1) - m) * w1;
+        p += (float(s2) - m) * w2;
+        p += (float(s3) - m) * w3;
+        p += (float(s4) - m) * w4;
+        p += (float(s5) - m) * w5;
+        p += (float(s6) - m) * w6;
+        p += (float(s7) - m) * w7;
+        out[q] = D::Store(Round(m + p, D::limit));
+    }
+}
+
+// One pass over a set of lines that share their positions: position p of the pass holds `lanes`
+// samples starting at base + p * step. Along a row that is one pixel (lanes = channels, step =
+// channels); down the columns it is a whole row (lanes = width x channels, step = stride x
+// channels), so that every column moves at once.
+template <typename T> struct Pass {
+    const T* src;
+    ptrdiff_t srcStep;
+    T* dst;
+    ptrdiff_t dstStep;
+    int length; // positions
+    int lanes;
+    int channels;
+    int fill[4];     // fill as an interpolation sample
+    T fillWord[4];   // fill as a stored sample
+    bool contiguous; // positions follow each other without a gap (step == lanes)
+
+    const T* In(int p) const { return src + ptrdiff_t(p) * srcStep; }
+    T* Out(int p) const { return dst + ptrdiff_t(p) * dstStep; }
+    // Sample of lane q at position p, the fill colour outside the line.
+    int Sample(int p, int q) const {
+        if (p < 0 || p >= length) return fill[q % channels];
+        return Depth<T>::Read(In(p)[q]);
+    }
+    void FillAt(int p) const {
+        T* o = Out(p);
+        for (int q = 0; q < lanes; ++q)
+            o[q] = fillWord[q % channels];
+    }
+    void CopyTo(int to, int from) const {
+        std::memcpy(Out(to), In(from), sizeof(T) * size_t(lanes));
+    }
+    // Positions from..to-1 copied from from+offset... in one block when contiguous.
+    void CopyRun(int to, int from, int count) const {
+        if (count <= 0) return;
+        if (contiguous && dstStep == lanes) {
+            std::memcpy(Out(to), In(from), sizeof(T) * size_t(lanes) * size_t(count));
+            return;
+        }
+        for (int i = 0; i < count; ++i)
+            CopyTo(to + i, from + i);
+    }
+    // One output from explicit sample positions (one per tap), either order.
+    template <bool Leading> void One(int out, const int at[8], const float w[8]) const {
+        T* o = Out(out);
+        int s[8];
+        for (int q = 0; q < lanes; ++q) {
+            for (int k = 0; k < 8; ++k)
+                s[k] = Sample(at[k], q);
+            const float v = Leading ? OneLeading(s, w) : OneSummed(s, w);
+            o[q] = Depth<T>::Store(Round(v, Depth<T>::limit));
+        }
+    }
+    // Outputs first..first+count-1, output i taking position at(i, k) for tap k, where
+    // at(i, k) = i + base + dir * k and every position lies inside the line.
+    void Middle(int first, int count, int base, int dir, const float w[8]) const {
+        if (count <= 0) return;
+        const T* taps[8];
+        if (contiguous && dstStep == lanes) {
+            for (int k = 0; k < 8; ++k)
+                taps[k] = In(first + base + dir * k);
+            Stencil(taps, Out(first), ptrdiff_t(count) * lanes, w);
+            return;
+        }
+        for (int i = first; i < first + count; ++i) {
+            for (int k = 0; k < 8; ++k)
+                taps[k] = In(i + base + dir * k);
+            Stencil(taps, Out(i), lanes, w);
+        }
+    }
+};
+
+template <typename T> void Shift(const Pass<T>& p, float d) {
+    const int L = p.length;
+    if (std::fabs(double(d)) >= double(L)) {
+        for (int i = 0; i < L; ++i)
+            p.FillAt(i);
+        return;
+    }
+    const int n = int(d); // toward zero
+    if (d == float(n)) {
+        if (n > 0) {
+            for (int i = 0; i < n; ++i)
+                p.FillAt(i);
+            p.CopyRun(n, 0, L - n);
+        } else if (n < 0) {
+            p.CopyRun(0, -n, L + n);
+            for (int i = L + n; i < L; ++i)
+                p.FillAt(i);
+        } else {
+            p.CopyRun(0, 0, L);
+        }
+        return;
+    }
+    const int an = n < 0 ? -n : n;
+    const float a = d > 0 ? (4.0f - d) + float(n) : (4.0f + d) - float(n);
+    const float s = SinOver(a);
+    float w[8];
+    Weights(a, s, w);
+    int at[8];
+    // Lines too short for the four runs: every output from its natural window, with the fill
+    // colour standing in on both sides of the line.
+    if (L < 8 && an < 3) {
+        for (int j = 0; j < an; ++j)
+            p.FillAt(d > 0 ? j : L - 1 - j);
+        for (int i = an; i < L; ++i) {
+            const int out = d > 0 ? i : L - 1 - i;
+            for (int k = 0; k < 8; ++k)
+                at[k] = d > 0 ? out - n - 4 + k : out + an + 4 - k;
+            p.template One<true>(out, at, w);
+        }
+        return;
+    }
+    const int S = std::min(4, L - an);
+    const int U = std::max(0, 3 - an);
+    const int M = L - an - S - U;
+    // The m-th trailing output takes the weights of base a + m: one more unit of distance each.
+    auto trailing = [&](int m, float wm[8]) {
+        float am = a;
+        for (int j = 0; j < m; ++j)
+            am += 1.0f;
+        Weights(am, (m % 2) ? -s : s, wm);
+    };
+    if (d > 0) {
+        for (int i = 0; i < n; ++i)
+            p.FillAt(i);
+        for (int i = n; i < n + S; ++i) {
+            for (int k = 0; k < 8; ++k)
+                at[k] = i - n - 4 + k;
+            p.template One<true>(i, at, w);
+        }
+        p.Middle(n + S, M, -n - 4, 1, w);
+        for (int m = 1; m <= U; ++m) {
+            float wm[8];
+            trailing(m, wm);
+            for (int k = 0; k < 8; ++k)
+                at[k] = L - 8 + k;
+            p.template One<false>(L - U + m - 1, at, wm);
+        }
+    } else {
+        for (int i = L - an; i < L; ++i)
+            p.FillAt(i);
+        for (int i = L - an - 1; i >= L - an - S; --i) {
+            for (int k = 0; k < 8; ++k)
+                at[k] = i + an + 4 - k;
+            p.template One<true>(i, at, w);
+        }
+        p.Middle(U, M, an + 4, -1, w);
+        for (int m = 1; m <= U; ++m) {
+            float wm[8];
+            trailing(m, wm);
+            for (int k = 0; k < 8; ++k)
+                at[k] = 7 - k;
+            p.template One<false>(U - m, at, wm);
+        }
+    }
+}
+
+template <typename T> void Roll(const Pass<T>& p, float d) {
+    const int L = p.length;
+    double r = std::fmod(double(d), double(L));
+    if (r < 0) r += L;
+    float e = float(r);
+    // A tiny negative amount plus L can round to L itself: that is no move at all.
+    if (e >= float(L)) e = 0;
+    const int h = int(e);
+    if (e == float(h)) {
+        // Output i is source (i - h) mod L.
+        p.CopyRun(h, 0, L - h);
+        p.CopyRun(0, L - h, h);
+        return;
+    }
+    const float a = (4.0f - e) + float(h);
+    float w[8];
+    Weights(a, SinOver(a), w);
+    auto wrap = [L](int j) { return ((j % L) + L) % L; };
+    if (p.contiguous && p.dstStep == p.lanes) {
+        // The line laid out again with its wrap-around: position t of the copy is source
+        // (t - h - 4) mod L, so output i reads copy positions i..i+7.
+        std::vector<T> ext(size_t(L + 7) * size_t(p.lanes));
+        for (int t = 0; t < L + 7; ++t)
+            std::memcpy(&ext[size_t(t) * size_t(p.lanes)], p.In(wrap(t - h - 4)),
+                        sizeof(T) * size_t(p.lanes));
+        const T* taps[8];
+        for (int k = 0; k < 8; ++k)
+            taps[k] = ext.data() + ptrdiff_t(k) * p.lanes;
+        Stencil(taps, p.Out(0), ptrdiff_t(L) * p.lanes, w);
+        return;
+    }
+    const T* taps[8];
+    for (int i = 0; i < L; ++i) {
+        for (int k = 0; k < 8; ++k)
+            taps[k] = p.In(wrap(i - h - 4 + k));
+        Stencil(taps, p.Out(i), p.lanes, w);
+    }
+}
+
+int Channels(int format) {
+    return format == kFormatRGB ? 3 : format == kFormatRGBA ? 4 : 0;
+}
+
+bool Valid(const void* src, int width, int srcStride, int height, const void* dst, int dstStride) {
+    return src && dst && width > 0 && height > 0 && srcStride >= width && dstStride >= width;
+}
+
+template <typename T>
+void Fill(Pass<T>* p, rgbcfill_t f) {
+    const uint16_t c[4] = {f.red, f.green, f.blue, f.alpha};
+    for (int i = 0; i < 4; ++i) {
+        p->fill[i] = c[i];
+        p->fillWord[i] = Depth<T>::FillWord(c[i]);
+    }
+}
+
+enum class Kind { ShiftX, ShiftY, RollX, RollY };
+
+template <typename T>
+void Run(Kind kind, const void* src, int width, int srcStride, int height, float amount,
+         rgbcfill_t fill, void* dst, int dstStride, int channels) {
+    const T* s = static_cast<const T*>(src);
+    T* o = static_cast<T*>(dst);
+    Pass<T> p{};
+    p.channels = channels;
+    Fill(&p, fill);
+    if (kind == Kind::ShiftX || kind == Kind::RollX) {
+        // One row at a time: positions are pixels.
+        p.length = width;
+        p.lanes = channels;
+        p.srcStep = channels;
+        p.dstStep = channels;
+        p.contiguous = true;
+        for (int y = 0; y < height; ++y) {
+            p.src = s + ptrdiff_t(y) * srcStride * channels;
+            p.dst = o + ptrdiff_t(y) * dstStride * channels;
+            kind == Kind::ShiftX ? Shift(p, amount) : Roll(p, amount);
+        }
+        return;
+    }
+    // Every column at once: positions are rows.
+    p.length = height;
+    p.lanes = width * channels;
+    p.srcStep = ptrdiff_t(srcStride) * channels;
+    p.dstStep = ptrdiff_t(dstStride) * channels;
+    p.contiguous = false;
+    p.src = s;
+    p.dst = o;
+    kind == Kind::ShiftY ? Shift(p, amount) : Roll(p, amount);
+}
+
+void Dispatch(Kind kind, int bits, const void* src, int width, int srcStride, int height,
+              float amount, rgbcfill_t fill, void* dst, int dstStride, int format) {
+    const int channels = Channels(format);
+    if (!channels || !Valid(src, width, srcStride, height, dst, dstStride)) return;
+    if (bits == 8)
+        Run<uint8_t>(kind, src, width, srcStride, height, amount, fill, dst, dstStride, channels);
+    else if (bits == 12)
+        Run<uint16_t>(kind, src, width, srcStride, height, amount, fill, dst, dstStride, channels);
+}
+
+} // namespace
+
+void rgbcshiftweights(float a, float weights[8]) {
+    Weights(a, SinOver(a), weights);
+}
+
+void rgbcshiftxat(int bits, const void* src, int width, int srcStride, int height, float dx,
+                  rgbcfill_t fill, void* dst, int dstStride, int format) {
+    Dispatch(Kind::ShiftX, bits, src, width, srcStride, height, dx, fill, dst, dstStride, format);
+}
+void rgbcshiftyat(int bits, const void* src, int width, int srcStride, int height, float dy,
+                  rgbcfill_t fill, void* dst, int dstStride, int format) {
+    Dispatch(Kind::ShiftY, bits, src, width, srcStride, height, dy, fill, dst, dstStride, format);
+}
+void rgbcrollxat(int bits, const void* src, int width, int srcStride, int height, float dx,
+                 void* dst, int dstStride, int format) {
+    Dispatch(Kind::RollX, bits, src, width, srcStride, height, dx, {}, dst, dstStride, format);
+}
+void rgbcrollyat(int bits, const void* src, int width, int srcStride, int height, float dy,
+                 void* dst, int dstStride, int format) {
+    Dispatch(Kind::RollY, bits, src, width, srcStride, height, dy, {}, dst, dstStride, format);
+}
