@@ -35,15 +35,16 @@ protected:
     // Types into the field being edited and presses the page's Enter button.
     void Type(const std::string& text) {
         Shell("DISPLAY=" + screen.display() +
-              " xdotool mousemove 640 500 sleep 0.3 type --delay 60 '" + text + "'");
+              " xdotool mousemove 640 500 type --delay 60 '" + text + "'");
         PressLogged(850, 500, "[Enter]");
     }
     // Rubs out what the field being edited holds, types the text and presses Enter.
     void Retype(const std::string& text) {
         const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
-        Shell(d + "mousemove 640 500 sleep 0.3");
+        std::string rubOut = "mousemove 640 500 key";
         for (int i = 0; i < 40; ++i)
-            Shell(d + "key BackSpace");
+            rubOut += " BackSpace";
+        Shell(d + rubOut);
         Shell(d + "type --delay 60 '" + text + "'");
         PressLogged(850, 500, "[Enter]");
     }

@@ -12,21 +12,107 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace screentest {
 
 namespace fs = std::filesystem;
 
+// How often the waits below look again: short, so that a test goes on as soon as the program
+// has done what it waits for.
+constexpr std::chrono::milliseconds Poll{5};
+
 inline bool WaitFor(const fs::path& file, const std::string& text, int seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < until) {
+    for (;;) {
         if (fs::exists(file) && testsupport::ReadFile(file).find(text) != std::string::npos)
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(Poll);
     }
-    return false;
+}
+
+// The zinth started for this home (its environment names it), or -1 when none runs.
+inline int ProgramPid(const fs::path& home) {
+    const std::string want = "ZINTH_HOME=" + home.string();
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream comm(e.path() / "comm");
+        std::string command;
+        if (!std::getline(comm, command) || command != "zinth") continue;
+        std::ifstream environ(e.path() / "environ");
+        std::string entry;
+        while (std::getline(environ, entry, '\0'))
+            if (entry == want) return std::stoi(name);
+    }
+    return -1;
+}
+
+// The processor time of all of a process's threads so far (ns), and whether one of them runs,
+// waits to run or waits on the disk now; false when the process is gone.
+inline bool SampleProgram(int pid, uint64_t* ns, bool* busy) {
+    *ns = 0;
+    *busy = false;
+    std::error_code ec;
+    fs::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", ec);
+    if (ec) return false;
+    for (const auto& t : tasks) {
+        std::ifstream sched(t.path() / "schedstat");
+        uint64_t run = 0;
+        if (sched >> run) *ns += run;
+        std::ifstream stat(t.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size()) {
+            const char state = line[close + 2];
+            *busy = *busy || state == 'R' || state == 'D';
+        }
+    }
+    return true;
+}
+
+// Waits until the program of this home is idle: back in its main loop with nothing to do, which
+// is when it has finished with the presses and keys it was given (the pages drawn, the files
+// written). Idle is a stretch of 30 ms in which its threads used under a quarter of a processor
+// and were seen running at most twice in ten looks (the loop itself wakes every 2 ms). A program
+// that waits for a processor on a loaded machine is runnable, so never taken for idle. True when
+// idle or gone; false when still busy after the time given.
+inline bool WaitForIdle(const fs::path& home, int seconds = 20) {
+    const int pid = ProgramPid(home);
+    if (pid < 0) return true;
+    using clock = std::chrono::steady_clock;
+    const auto until = clock::now() + std::chrono::seconds(seconds);
+    struct Look {
+        clock::time_point at;
+        uint64_t ns;
+        bool busy;
+    };
+    std::vector<Look> looks;
+    for (;;) {
+        Look l{clock::now(), 0, false};
+        if (!SampleProgram(pid, &l.ns, &l.busy)) return true;
+        looks.push_back(l);
+        if (looks.size() > 10) looks.erase(looks.begin());
+        if (looks.size() == 10) {
+            const auto span = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  looks.back().at - looks.front().at)
+                                  .count();
+            int running = 0;
+            for (const Look& k : looks)
+                running += k.busy;
+            if (span >= 30'000'000 && running <= 2 &&
+                double(looks.back().ns - looks.front().ns) < 0.25 * double(span))
+                return true;
+        }
+        if (clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
 }
 
 inline std::string Trim(std::string s) {
@@ -46,14 +132,18 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(screen.display().empty()) << "no private X server";
         fs::copy(testsupport::HomeSourceDir(), home.path(), fs::copy_options::recursive);
+        // The run directory (the framestore's shared arenas) is the test's own too, so that
+        // tests running side by side share nothing but the machine.
         env = {"ZINTH_HOME=" + home.path().string(), "DISPLAY=" + screen.display(),
-               "ZINTH_NO_REALTIME=1", "PATH=/usr/bin:/bin", "HOME=" + home.path().string()};
+               "ZINTH_NO_REALTIME=1", "PATH=/usr/bin:/bin", "HOME=" + home.path().string(),
+               "ZINTH_RUN_DIR=" + (home / "run").string()};
     }
     // Presses and releases the mouse at a screen position given in the program's coordinates
-    // (origin bottom left). The pen is polled, not event-driven, so the button stays down until
-    // the program has seen the press (its pick line reaches the log) or a second has passed, so a
-    // slow redraw on a loaded machine cannot swallow it; the release is left as long, since a press
-    // counts only after the loop has seen the pen up.
+    // (origin bottom left). The program takes its presses from the X server's button events, in
+    // order and each where it happened, so nothing needs to wait for the program to poll the pen:
+    // the button is held until the program has seen the press (its pick line reaches the log), or
+    // for at most half a second when the press logs nothing, and released; the next press or key
+    // queues behind it. What the press changes is waited for by the caller (a log line, a file).
     void Press(int x, int y) {
         const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
         auto logSize = [&] {
@@ -64,14 +154,14 @@ protected:
         auto before = logSize();
         int status = 0;
         Shell(d + "mousemove " + std::to_string(x) + " " + std::to_string(1023 - y) +
-                  " mousedown 1 sleep 0.15",
+                  " mousedown 1",
               &status);
         ASSERT_EQ(status, 0);
-        for (int i = 0; i < 40 && logSize() == before; i++)
-            Pause(50);
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (logSize() == before && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(Poll);
         Shell(d + "mouseup 1", &status);
         ASSERT_EQ(status, 0);
-        Pause(600);
     }
     // The window's normal planes, captured as a PNG file.
     fs::path Capture() {
@@ -93,7 +183,7 @@ protected:
             Press(x, y);
             auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
             while (Count(line) <= before && std::chrono::steady_clock::now() < until)
-                Pause(50);
+                std::this_thread::sleep_for(Poll);
         }
         ASSERT_GT(Count(line), before) << line << " not logged:\n"
                                        << testsupport::ReadFile(home / ".log");
@@ -110,9 +200,10 @@ protected:
     // A name typed into the file entry (what the entry held before is rubbed out first).
     void TypeName(const std::string& name) {
         const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
-        Shell(d + "mousemove 640 500 sleep 0.2");
+        std::string rubOut = "mousemove 640 500 key";
         for (int i = 0; i < 12; ++i)
-            Shell(d + "key BackSpace");
+            rubOut += " BackSpace";
+        Shell(d + rubOut);
         Shell(d + "type --delay 60 " + name);
         Shell(d + "key Return");
     }
@@ -197,11 +288,11 @@ protected:
     // Waits until the log holds a line at least atLeast times.
     bool WaitForCount(const std::string& line, int seconds, size_t atLeast = 1) {
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < until) {
+        for (;;) {
             if (Count(line) >= atLeast) return true;
-            Pause(50);
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(Poll);
         }
-        return false;
     }
     // xdotool's mousemove to a position in the program's coordinates (origin bottom left), to
     // chain with other xdotool commands in one Xdotool call (clicks, drags, sleeps).
