@@ -57,8 +57,7 @@ protected:
             Shell(d + "mousemove " + std::to_string(x) + " " + std::to_string(1023 - y) +
                   " mousedown 1 sleep 0.8 mousemove " + std::to_string(x2) + " " +
                   std::to_string(1023 - y2) + " sleep 0.8 mouseup 1");
-            for (int i = 0; i < 60 && Count(line) <= before; ++i)
-                Pause(50);
+            WaitForCount(line, 3, before + 1);
         }
         ASSERT_GT(Count(line), before) << line << " not logged:\n"
                                        << testsupport::ReadFile(home / ".log");
@@ -200,7 +199,7 @@ TEST_F(ClipLibraryPage, LibrariesArchivesQuestionsRenameAndFindAcrossARestart) {
         EXPECT_TRUE(fs::exists(home / "reels.arc.seg"));
         EXPECT_GT(fs::file_size(home / "reels.arc.seg"), 0u);
 
-        Pause(500);
+        Settle();
         fs::path shot = Capture();
         fs::path golden = testsupport::SourceDir() / "app/testdata/clipmgt_page.png";
         if (std::getenv("ZINTH_WRITE_GOLDEN"))

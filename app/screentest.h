@@ -53,36 +53,34 @@ inline int ProgramPid(const fs::path& home) {
     return -1;
 }
 
-// The processor time of all of a process's threads so far (ns), and whether one of them runs,
-// waits to run or waits on the disk now; false when the process is gone.
-inline bool SampleProgram(int pid, uint64_t* ns, bool* busy) {
+// One look at a program: the processor time of all its threads so far (ns), and whether its main
+// thread is asleep in the main loop's rest between two polls (the nanosleep under usleep); false
+// when the program is gone.
+inline bool LookAtProgram(int pid, uint64_t* ns, bool* resting) {
     *ns = 0;
-    *busy = false;
+    *resting = false;
+    const std::string proc = "/proc/" + std::to_string(pid);
     std::error_code ec;
-    fs::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", ec);
+    fs::directory_iterator tasks(proc + "/task", ec);
     if (ec) return false;
     for (const auto& t : tasks) {
         std::ifstream sched(t.path() / "schedstat");
         uint64_t run = 0;
         if (sched >> run) *ns += run;
-        std::ifstream stat(t.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const size_t close = line.rfind(')');
-        if (close != std::string::npos && close + 2 < line.size()) {
-            const char state = line[close + 2];
-            *busy = *busy || state == 'R' || state == 'D';
-        }
     }
+    std::ifstream call(proc + "/syscall");
+    std::string number;
+    if (call >> number) *resting = number == "35" || number == "230"; // nanosleep, clock_nanosleep
     return true;
 }
 
 // Waits until the program of this home is idle: back in its main loop with nothing to do, which
-// is when it has finished with the presses and keys it was given (the pages drawn, the files
-// written). Idle is a stretch of 30 ms in which its threads used under a quarter of a processor
-// and were seen running at most twice in ten looks (the loop itself wakes every 2 ms). A program
-// that waits for a processor on a loaded machine is runnable, so never taken for idle. True when
-// idle or gone; false when still busy after the time given.
+// is when it has finished with the presses and keys it was given (pages drawn, files written).
+// Idle is a stretch of at least 30 ms (ten looks) in which the main thread was found resting
+// between two polls in four looks or more and all the program's threads together used under
+// half a processor. A program waiting for a processor on a loaded machine is not resting, and
+// one that waits inside a press for the next press (a confirmation, a pick) polls without rest:
+// neither is taken for idle. True when idle or gone; false when still busy after the time given.
 inline bool WaitForIdle(const fs::path& home, int seconds = 20) {
     const int pid = ProgramPid(home);
     if (pid < 0) return true;
@@ -91,23 +89,23 @@ inline bool WaitForIdle(const fs::path& home, int seconds = 20) {
     struct Look {
         clock::time_point at;
         uint64_t ns;
-        bool busy;
+        bool resting;
     };
     std::vector<Look> looks;
     for (;;) {
         Look l{clock::now(), 0, false};
-        if (!SampleProgram(pid, &l.ns, &l.busy)) return true;
+        if (!LookAtProgram(pid, &l.ns, &l.resting)) return true;
         looks.push_back(l);
         if (looks.size() > 10) looks.erase(looks.begin());
         if (looks.size() == 10) {
-            const auto span = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                  looks.back().at - looks.front().at)
-                                  .count();
-            int running = 0;
+            const double span = double(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                           looks.back().at - looks.front().at)
+                                           .count());
+            int resting = 0;
             for (const Look& k : looks)
-                running += k.busy;
-            if (span >= 30'000'000 && running <= 2 &&
-                double(looks.back().ns - looks.front().ns) < 0.25 * double(span))
+                resting += k.resting;
+            if (span >= 30e6 && resting >= 4 &&
+                double(looks.back().ns - looks.front().ns) < 0.5 * span)
                 return true;
         }
         if (clock::now() >= until) return false;
@@ -162,6 +160,12 @@ protected:
             std::this_thread::sleep_for(Poll);
         Shell(d + "mouseup 1", &status);
         ASSERT_EQ(status, 0);
+    }
+    // Waits until the program has done what it was given and is idle again (WaitForIdle): before
+    // a capture, typed keys or a look at its files. Not for a program waiting inside a press for
+    // the next one (it never rests): the wait then gives up after the time given.
+    void Settle(int seconds = 20) {
+        EXPECT_TRUE(WaitForIdle(home.path(), seconds)) << "the program stayed busy:\n" << Log();
     }
     // The window's normal planes, captured as a PNG file.
     fs::path Capture() {
@@ -225,7 +229,7 @@ protected:
         Press(110, 792);
         Press(640, 895); // the destination: the empty reel
         ASSERT_TRUE(WaitFor(home / ".log", "[Import]", 30)) << testsupport::ReadFile(home / ".log");
-        Pause(300);
+        Settle(); // the file list is up
         TypeName("shot_0001"); // the first file of the sequence; the list closes
         ASSERT_TRUE(WaitFor(home / ".log",
                             std::to_string(n) + " frames imported into clip shot_ on reel 1", 20))
@@ -274,12 +278,12 @@ protected:
         PressLogged(330, 892, "[Effects]");
         PressLogged(60, 610, "[Timewarp]");
         // Edit waits for its two picks before its press is logged: the clip, then the destination.
+        // The picks queue behind the press: the program takes them in order.
         PressLogged(380, 920, "[Edit]");
-        Pause(500);
         PressLogged(640, 165, "[]\tReel"); // the clip
         // The destination, the empty reel below (the log folds a repeated line, so no count).
         Press(640, 265);
-        Pause(1500);
+        Settle(); // the page is drawn
     }
     // The program's log so far ("" before it is made).
     std::string Log() {
