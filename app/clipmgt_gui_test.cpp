@@ -34,8 +34,8 @@ protected:
     }
     // Types into the field being edited and presses the page's Enter button.
     void Type(const std::string& text) {
-        Shell("DISPLAY=" + screen.display() +
-              " xdotool mousemove 640 500 type --delay 60 '" + text + "'");
+        Shell("DISPLAY=" + screen.display() + " xdotool mousemove 640 500 type --delay 60 '" +
+              text + "'");
         PressLogged(850, 500, "[Enter]");
     }
     // Rubs out what the field being edited holds, types the text and presses Enter.

@@ -132,8 +132,11 @@ protected:
         fs::copy(testsupport::HomeSourceDir(), home.path(), fs::copy_options::recursive);
         // The run directory (the framestore's shared arenas) is the test's own too, so that
         // tests running side by side share nothing but the machine.
-        env = {"ZINTH_HOME=" + home.path().string(), "DISPLAY=" + screen.display(),
-               "ZINTH_NO_REALTIME=1", "PATH=/usr/bin:/bin", "HOME=" + home.path().string(),
+        env = {"ZINTH_HOME=" + home.path().string(),
+               "DISPLAY=" + screen.display(),
+               "ZINTH_NO_REALTIME=1",
+               "PATH=/usr/bin:/bin",
+               "HOME=" + home.path().string(),
                "ZINTH_RUN_DIR=" + (home / "run").string()};
     }
     // Presses and releases the mouse at a screen position given in the program's coordinates
@@ -229,7 +232,7 @@ protected:
         Press(110, 792);
         Press(640, 895); // the destination: the empty reel
         ASSERT_TRUE(WaitFor(home / ".log", "[Import]", 30)) << testsupport::ReadFile(home / ".log");
-        Settle(); // the file list is up
+        Settle();              // the file list is up
         TypeName("shot_0001"); // the first file of the sequence; the list closes
         ASSERT_TRUE(WaitFor(home / ".log",
                             std::to_string(n) + " frames imported into clip shot_ on reel 1", 20))
