@@ -66,7 +66,7 @@ protected:
         double differing = 1e9;
         fs::path shot;
         for (int attempt = 0; attempt < 20 && differing > kTolerance; ++attempt) {
-            if (attempt) Pause(500);
+            if (attempt) Settle();
             shot = Capture();
             const std::string n = Shell("/usr/bin/compare -metric AE -fuzz 10% " + want.string() +
                                         " " + Comparable(shot).string() + " null: 2>&1");
@@ -99,8 +99,7 @@ protected:
                          " sleep 0.15";
             moves += at(toX, toY) + " sleep 0.5 mouseup 1";
             Shell(d + moves);
-            for (int wait = 0; wait < 100 && Count(line) <= before; ++wait)
-                Pause(50);
+            WaitForCount(line, 5, before + 1);
         }
         ASSERT_GT(Count(line), before) << line << " not logged:\n"
                                        << testsupport::ReadFile(home / ".log");

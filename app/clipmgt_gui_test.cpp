@@ -34,16 +34,17 @@ protected:
     }
     // Types into the field being edited and presses the page's Enter button.
     void Type(const std::string& text) {
-        Shell("DISPLAY=" + screen.display() +
-              " xdotool mousemove 640 500 sleep 0.3 type --delay 60 '" + text + "'");
+        Shell("DISPLAY=" + screen.display() + " xdotool mousemove 640 500 type --delay 60 '" +
+              text + "'");
         PressLogged(850, 500, "[Enter]");
     }
     // Rubs out what the field being edited holds, types the text and presses Enter.
     void Retype(const std::string& text) {
         const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
-        Shell(d + "mousemove 640 500 sleep 0.3");
+        std::string rubOut = "mousemove 640 500 key";
         for (int i = 0; i < 40; ++i)
-            Shell(d + "key BackSpace");
+            rubOut += " BackSpace";
+        Shell(d + rubOut);
         Shell(d + "type --delay 60 '" + text + "'");
         PressLogged(850, 500, "[Enter]");
     }
@@ -56,8 +57,7 @@ protected:
             Shell(d + "mousemove " + std::to_string(x) + " " + std::to_string(1023 - y) +
                   " mousedown 1 sleep 0.8 mousemove " + std::to_string(x2) + " " +
                   std::to_string(1023 - y2) + " sleep 0.8 mouseup 1");
-            for (int i = 0; i < 60 && Count(line) <= before; ++i)
-                Pause(50);
+            WaitForCount(line, 3, before + 1);
         }
         ASSERT_GT(Count(line), before) << line << " not logged:\n"
                                        << testsupport::ReadFile(home / ".log");
@@ -199,7 +199,7 @@ TEST_F(ClipLibraryPage, LibrariesArchivesQuestionsRenameAndFindAcrossARestart) {
         EXPECT_TRUE(fs::exists(home / "reels.arc.seg"));
         EXPECT_GT(fs::file_size(home / "reels.arc.seg"), 0u);
 
-        Pause(500);
+        Settle();
         fs::path shot = Capture();
         fs::path golden = testsupport::SourceDir() / "app/testdata/clipmgt_page.png";
         if (std::getenv("ZINTH_WRITE_GOLDEN"))

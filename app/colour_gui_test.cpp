@@ -49,17 +49,17 @@ protected:
         PressLogged(80, 922, "[Select]");
         Press(640, 165);
         Press(1150, 165);
-        Pause(1000);
+        Settle(); // the clip is on the page
     }
     // The page's setup saved by name in the setup directory (Save, the name typed); its file.
     fs::path SaveSetup(const std::string& name) {
         const fs::path setup = home / "colour" / (name + ".correct");
         PressLogged(310, 482, "ColourSave");
-        Pause(300);
+        Settle(); // the file list is up
         TypeName(name);
-        for (int i = 0; i < 100 && !fs::exists(setup); i++)
-            Pause(100);
-        Pause(500);
+        for (int i = 0; i < 1000 && !fs::exists(setup); i++)
+            Pause(10);
+        Settle(); // the file written
         return setup;
     }
     // An SGI file's pixels as 8-bit RGB rows, in ImageMagick's row order.
@@ -82,7 +82,7 @@ TEST_F(ColourOnScreen, SelectAdjustProcessGivesTheCoresFrames) {
 
     // The picture: the clip's first frame in the viewer.
     PressLogged(530, 922, "[View]");
-    Pause(1500);
+    Settle();
     fs::path shot = Capture();
     fs::path golden = testsupport::SourceDir() / "app/testdata/colour_page.png";
     if (std::getenv("ZINTH_WRITE_GOLDEN"))
@@ -94,17 +94,17 @@ TEST_F(ColourOnScreen, SelectAdjustProcessGivesTheCoresFrames) {
 
     // The master gain typed on the keypad: 130.
     PressLogged(120, 822, "[Gain 100.0]");
-    Pause(300);
+    Settle(); // the keypad is up
     Xdotool(Move(KeyX[0], KeyY[2]) + " click 1 sleep 0.2" + Move(KeyX[2], KeyY[2]) +
             " click 1 sleep 0.2" + Move(KeyX[0], KeyY[3]) + " click 1 sleep 0.2" +
             Move(EnterX, EnterY) + " click 1");
-    Pause(500);
+    Settle();
     // The luma histogram's black point dragged from the left end of its input row.
     const size_t histogram = Count("ColourHistogram");
     Xdotool(Move(626, 568) + " mousedown 1 sleep 0.3" + Move(650, 568) + " sleep 0.3" +
             Move(680, 568) + " sleep 0.3 mouseup 1");
     ASSERT_TRUE(WaitForCount("ColourHistogram", 5, histogram + 1)) << Log();
-    Pause(500);
+    Settle();
 
     // The setup saved in the setup directory; Process.
     const fs::path setup = SaveSetup("road");
@@ -112,7 +112,7 @@ TEST_F(ColourOnScreen, SelectAdjustProcessGivesTheCoresFrames) {
     // Process once (a press repeated while it runs would make another clip).
     Press(230, 922);
     ASSERT_TRUE(WaitForCount("[Process]", 30)) << Log();
-    Pause(1000);
+    Settle(); // the new clip is made
 
     // The colour swatch opens the picker: the strip at half height gives a mid grey, the disc's
     // right edge pure red at that lightness; OK ends the pick and the page reports the colour.
@@ -142,7 +142,7 @@ TEST_F(ColourOnScreen, SelectAdjustProcessGivesTheCoresFrames) {
     ASSERT_TRUE(WaitForCount("[Export]", 10)) << Log();
     TypeName("road");
     ASSERT_TRUE(WaitForCount(" exported", 20)) << Log();
-    Pause(500);
+    Settle(); // the files written
 
     // The core's correction of each imported frame with the saved setup.
     ClrSetDepth(8, W);
@@ -213,7 +213,7 @@ TEST_F(ColourOnScreen, TheChannelEditorAndUpdateModeKeyWhatThePageShows) {
         for (auto [x, y] : keys)
             presses += Move(KeyX[x], KeyY[y]) + " click 1 sleep 0.2";
         Xdotool(presses + Move(EnterX, EnterY) + " click 1");
-        Pause(500);
+        Settle();
     };
     PressLogged(120, 822, "[Gain 100.0]");
     type({{0, 2}, {2, 2}, {0, 3}}); // 130 at frame 1
@@ -224,13 +224,13 @@ TEST_F(ColourOnScreen, TheChannelEditorAndUpdateModeKeyWhatThePageShows) {
     PressLogged(66, 672, "[|<]");
     PressLogged(120, 822, "[Gain 70.0]"); // kept: with Update on it would be 130
     Xdotool(Move(EnterX, EnterY) + " click 1");
-    Pause(500);
+    Settle();
     PressLogged(546, 582, "ColourUpdateMode(ON)");
 
     // The Channels page: the edit area shows the master group; a press on the name of its
     // saturation picks it, Set key keys it at frame 1.
     PressLogged(535, 532, "[Channels]");
-    Pause(500);
+    Settle();
     const fs::path shot = Capture();
     if (const char* keep = std::getenv("ZINTH_KEEP_CAPTURE"))
         fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);

@@ -205,10 +205,9 @@ protected:
         Press(640, 895); // the front clip: the clip centred on the reel
         ASSERT_TRUE(WaitFor(home / ".log", "[Export]", 10)) << testsupport::ReadFile(home / ".log");
         TypeName("back");
-        for (int i = 0; i < 400 && Count(done) <= before; ++i)
-            Pause(50);
+        WaitForCount(done, 20, before + 1);
         ASSERT_GT(Count("10 " + done), size_t(0)) << testsupport::ReadFile(home / ".log");
-        Pause(500);
+        Settle(); // the files written
         for (int i = 1; i <= Frames; ++i) {
             char a[64], b[64];
             std::snprintf(a, sizeof a, "shot_%04d.sgi", i);
@@ -264,8 +263,8 @@ protected:
         PressLogged(240, 182, "[Erase reels]");
         for (int attempt = 0; attempt < 3 && Held()[reelFrame] == "1"; ++attempt) {
             Press(ConfirmX, ButtonY);
-            for (int i = 0; i < 50 && Held()[reelFrame] == "1"; ++i)
-                Pause(100);
+            for (int i = 0; i < 500 && Held()[reelFrame] == "1"; ++i)
+                Pause(10);
         }
         EXPECT_NE(Held()[reelFrame], "1") << testsupport::ReadFile(home / ".log");
     }
@@ -284,7 +283,7 @@ protected:
         Press(110, 792); // Import: logged once the destination is picked
         Press(640, 895); // the destination: the empty reel
         ASSERT_TRUE(WaitFor(home / ".log", "[Import]", 30)) << testsupport::ReadFile(home / ".log");
-        Pause(300);
+        Settle(); // the file list is up
         StartPushStoppedAt(dir, clip, 2);
         TypeName("imp_0001"); // the import starts as the name is entered
         kill(push, SIGCONT);

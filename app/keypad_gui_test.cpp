@@ -35,7 +35,7 @@ TEST_F(KeypadOnScreen, TwentyQuickClicksGiveTwentyDigits) {
     PressLogged(330, 892, "[Effects]");
     PressLogged(160, 832, "Pen rate");
     ASSERT_TRUE(WaitForCount("PointerRate", 5));
-    Pause(500);
+    Settle(); // the keypad is up
 
     // Twenty clicks, 50 ms apart, alternating between the keys 1 and 2: no click is held, so a
     // press and its release mostly fall between two polls of the pen.
@@ -44,7 +44,7 @@ TEST_F(KeypadOnScreen, TwentyQuickClicksGiveTwentyDigits) {
     for (int i = 0; i < 20; i++)
         clicks += Move(KeyX[i % 2], KeyY[2]) + " click 1 sleep 0.05";
     Xdotool(clicks);
-    Pause(1500);
+    Settle();
     EXPECT_EQ(KeyPicks(Log().substr(before)), 20) << Log().substr(before);
 
     // Clear, then 2 * 3 and Enter on the keypad: the expression is evaluated and stored, as
@@ -52,7 +52,7 @@ TEST_F(KeypadOnScreen, TwentyQuickClicksGiveTwentyDigits) {
     PressLogged(1034, 388, "NumericClear");
     Xdotool(Move(KeyX[1], KeyY[2]) + " click 1 sleep 0.2" + Move(1218, 524) + " click 1 sleep 0.2" +
             Move(KeyX[2], KeyY[2]) + " click 1 sleep 0.2" + Move(1218, 388) + " click 1");
-    Pause(500);
+    Settle();
     PressLogged(160, 832, "[Pen rate 6]");
 }
 
@@ -63,10 +63,10 @@ TEST_F(KeypadOnScreen, TheMixAndDissolvePagesOpenFromTheEffectsPage) {
     PressLogged(330, 892, "[Effects]");
     PressLogged(160, 712, "[Mix]");
     PressLogged(120, 872, "[Quick mix 50.0]");
-    Pause(300);
+    Settle(); // the keypad is up
     Xdotool(Move(KeyX[1], KeyY[2]) + " click 1 sleep 0.2" + Move(KeyX[1], KeyY[1]) +
             " click 1 sleep 0.2" + Move(1218, 388) + " click 1");
-    Pause(500);
+    Settle();
     PressLogged(120, 872, "[Quick mix 25.0]");
     PressLogged(1210, 32, "MixEnd");
     PressLogged(160, 662, "[Dissolve]");
@@ -83,11 +83,11 @@ TEST_F(KeypadOnScreen, TheColourPageOpensFromTheEffectsPage) {
     PressLogged(160, 512, "[Colour]");
     PressLogged(380, 872, "[Midtones]");
     PressLogged(120, 822, "[Gain 100.0]");
-    Pause(300);
+    Settle(); // the keypad is up
     Xdotool(Move(KeyX[0], KeyY[2]) + " click 1 sleep 0.2" + Move(KeyX[1], KeyY[2]) +
             " click 1 sleep 0.2" + Move(KeyX[1], KeyY[1]) + " click 1 sleep 0.2" + Move(1218, 388) +
             " click 1");
-    Pause(500);
+    Settle();
     PressLogged(120, 822, "[Gain 125.0]");
     PressLogged(1210, 32, "ColourEnd");
     EXPECT_TRUE(z.running()) << z.err();

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 TEST_F(ProgramOnScreen, MainPageThenExitConfirmedEndsTheProgram) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    Pause(500);
+    Settle();
 
     fs::path shot = Capture();
     fs::path golden = testsupport::SourceDir() / "app/testdata/main_page.png";
@@ -47,7 +47,7 @@ TEST_F(ProgramOnScreen, MainPageThenExitConfirmedEndsTheProgram) {
     ASSERT_TRUE(WaitFor(home / ".log", "[Menus]", 10));
     Press(200, 882);
     ASSERT_TRUE(WaitFor(home / ".log", "MenuSave", 10));
-    Pause(300);
+    Settle();
     fs::path files = Capture();
     fs::path filesGolden = testsupport::SourceDir() / "app/testdata/menufiles_page.png";
     if (std::getenv("ZINTH_WRITE_GOLDEN"))
@@ -94,7 +94,6 @@ TEST_F(ProgramOnScreen, WithoutItsConfigurationOnlyTheMenusRunAndExitStillWorks)
     fs::remove(home / "cfg/default.cfg");
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(WaitFor(home / ".log", "Configuration not read", 30)) << z.out() << z.err();
-    Pause(500);
     EXPECT_TRUE(z.running());
     EXPECT_NE(z.err().find("could not read"), std::string::npos) << z.err();
     Press(ExitX, ButtonY);
@@ -133,7 +132,7 @@ TEST_F(ProgramOnScreen, TheMenuEditorMovesAButtonForTheRestOfTheRun) {
           "mousemove 640 500 key F9 sleep 1.5 mousemove 950 991 mousedown 1 sleep 0.8 "
           "mousemove 950 961 sleep 0.15 mousemove 950 931 sleep 0.15 mousemove 950 901 sleep 0.15 "
           "mousemove 950 871 sleep 0.15 mousemove 950 841 sleep 0.8 mouseup 1 sleep 1 key F9");
-    Pause(500);
+    Settle();
     Press(950, 182); // where Debug is now
     Press(ExitX, ButtonY);
     Press(ConfirmX, ButtonY);
@@ -163,7 +162,7 @@ TEST_F(ProgramOnScreen, TheSetUpPageAddsAPartitionThatFsvolSees) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     PressLogged(60, 840, "[Framestore]");
-    Pause(500);
+    Settle();
     fs::path shot = Capture();
     fs::path golden = testsupport::SourceDir() / "app/testdata/setup_page.png";
     if (std::getenv("ZINTH_WRITE_GOLDEN"))
@@ -185,7 +184,7 @@ TEST_F(ProgramOnScreen, TheSetUpPageAddsAPartitionThatFsvolSees) {
     PressLogged(1022, 826, "[Delete]");
     PressLogged(1100, 92, "[Apply]");
     Press(ConfirmX, ButtonY);
-    Pause(500);
+    Settle();
     info = Shell(fsvol + "info " + volume + " 2>&1");
     EXPECT_EQ(info.find("partition 1 "), std::string::npos)
         << info << testsupport::ReadFile(home / ".log");
@@ -294,7 +293,7 @@ TEST_F(ProgramOnScreen, TheEditingAndColourPagesShowTheReelsPicturesOnEntry) {
     } pages[] = {{60, 560, "[Editing]"}, {160, 512, "[Colour]"}};
     for (const Page& p : pages) {
         PressLogged(p.x, p.y, p.press);
-        Pause(1500);
+        Settle();
         const fs::path shot = Capture();
         // The reels' middles (program rows 120 to 210 and 220 to 310; X rows count downwards).
         EXPECT_GT(Spread(shot, "160x60+560+829"), 0.05) << p.press << " " << shot;
@@ -326,7 +325,7 @@ TEST_F(ProgramOnScreen, TWCurveOpensTheCurveOfTheTimewarpClipUnderSoftEdit) {
     PressLogged(950, 32, "[TW curve]");
     ASSERT_TRUE(WaitFor(home / ".log", "frames of a 3-frame source", 10))
         << testsupport::ReadFile(home / ".log");
-    Pause(1000);
+    Settle();
     const fs::path shot = Capture();
     EXPECT_GT(Spread(shot, "720x400+280+150"), 0.02) << shot;
     PressLogged(ExitX, ButtonY, "[Done, Discard]");
@@ -349,17 +348,15 @@ TEST_F(ProgramOnScreen, TheMixCurveIsEditedOnItsPage) {
     ImportThreePictures();
     PressLogged(330, 892, "[Effects]");
     PressLogged(60, 710, "[Mix]");
+    // The picks queue behind the press that asks for them: the program takes them in order.
     PressLogged(80, 920, "[Select]");
-    Pause(500);
     PressLogged(640, 165, "[]\tReel"); // the front: frame 1
     Press(820, 165);                   // the back: frame 3 (the log folds the repeated line)
-    Pause(800);
-    Press(640, 265); // the destination: the empty reel below
-    Pause(3000);     // the quick mix is processed
+    Press(640, 265);                   // the destination: the empty reel below
+    Settle();                          // the quick mix is processed
     PressLogged(380, 920, "[Edit]");
-    Pause(500);
     Press(640, 265); // the destination
-    Pause(2000);
+    Settle();
     ASSERT_TRUE(z.running()) << z.out() << z.err();
 
     const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
@@ -373,7 +370,7 @@ TEST_F(ProgramOnScreen, TheMixCurveIsEditedOnItsPage) {
     EXPECT_TRUE(Differ(front, back, frame)) << front << " " << back;
 
     Shell(d + "mousemove 640 500 sleep 0.3 key a");
-    Pause(1000);
+    Settle();
     PressLogged(20, 200, "[Front]"); // a redraw of the page: the mode item shows the new mode
     const fs::path typed = Capture();
     EXPECT_TRUE(Differ(back, typed, mode)) << back << " " << typed;
@@ -385,7 +382,7 @@ TEST_F(ProgramOnScreen, TheMixCurveIsEditedOnItsPage) {
         Shell(d + "mousemove " + std::to_string(x) + " " + std::to_string(1023 - 236) +
               " sleep 0.05");
     Shell(d + "sleep 0.3 mouseup 1");
-    Pause(1500);
+    Settle();
     PressLogged(20, 200, "[Front]");
     const fs::path dragged = Capture();
     EXPECT_TRUE(Differ(typed, dragged, value)) << typed << " " << dragged;
@@ -410,7 +407,7 @@ TEST_F(ProgramOnScreen, TheImagesPageImportsASequenceOntoAReelAndExportsItBack) 
     TypeName("back");
     ASSERT_TRUE(WaitFor(home / ".log", "3 frames of clip shot_ exported", 20))
         << testsupport::ReadFile(home / ".log");
-    Pause(500);
+    Settle();
     for (int i = 1; i <= 3; ++i) {
         const std::string n = std::to_string(i);
         const fs::path a = images / ("shot_000" + n + ".sgi"),

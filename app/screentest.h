@@ -12,21 +12,105 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace screentest {
 
 namespace fs = std::filesystem;
 
+// How often the waits below look again: short, so that a test goes on as soon as the program
+// has done what it waits for.
+constexpr std::chrono::milliseconds Poll{5};
+
 inline bool WaitFor(const fs::path& file, const std::string& text, int seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < until) {
+    for (;;) {
         if (fs::exists(file) && testsupport::ReadFile(file).find(text) != std::string::npos)
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(Poll);
     }
-    return false;
+}
+
+// The zinth started for this home (its environment names it), or -1 when none runs.
+inline int ProgramPid(const fs::path& home) {
+    const std::string want = "ZINTH_HOME=" + home.string();
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream comm(e.path() / "comm");
+        std::string command;
+        if (!std::getline(comm, command) || command != "zinth") continue;
+        std::ifstream environ(e.path() / "environ");
+        std::string entry;
+        while (std::getline(environ, entry, '\0'))
+            if (entry == want) return std::stoi(name);
+    }
+    return -1;
+}
+
+// One look at a program: the processor time of all its threads so far (ns), and whether its main
+// thread is asleep in the main loop's rest between two polls (the nanosleep under usleep); false
+// when the program is gone.
+inline bool LookAtProgram(int pid, uint64_t* ns, bool* resting) {
+    *ns = 0;
+    *resting = false;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::error_code ec;
+    fs::directory_iterator tasks(proc + "/task", ec);
+    if (ec) return false;
+    for (const auto& t : tasks) {
+        std::ifstream sched(t.path() / "schedstat");
+        uint64_t run = 0;
+        if (sched >> run) *ns += run;
+    }
+    std::ifstream call(proc + "/syscall");
+    std::string number;
+    if (call >> number) *resting = number == "35" || number == "230"; // nanosleep, clock_nanosleep
+    return true;
+}
+
+// Waits until the program of this home is idle: back in its main loop with nothing to do, which
+// is when it has finished with the presses and keys it was given (pages drawn, files written).
+// Idle is a stretch of at least 30 ms (ten looks) in which the main thread was found resting
+// between two polls in four looks or more and all the program's threads together used under
+// half a processor. A program waiting for a processor on a loaded machine is not resting, and
+// one that waits inside a press for the next press (a confirmation, a pick) polls without rest:
+// neither is taken for idle. True when idle or gone; false when still busy after the time given.
+inline bool WaitForIdle(const fs::path& home, int seconds = 20) {
+    const int pid = ProgramPid(home);
+    if (pid < 0) return true;
+    using clock = std::chrono::steady_clock;
+    const auto until = clock::now() + std::chrono::seconds(seconds);
+    struct Look {
+        clock::time_point at;
+        uint64_t ns;
+        bool resting;
+    };
+    std::vector<Look> looks;
+    for (;;) {
+        Look l{clock::now(), 0, false};
+        if (!LookAtProgram(pid, &l.ns, &l.resting)) return true;
+        looks.push_back(l);
+        if (looks.size() > 10) looks.erase(looks.begin());
+        if (looks.size() == 10) {
+            const double span = double(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                           looks.back().at - looks.front().at)
+                                           .count());
+            int resting = 0;
+            for (const Look& k : looks)
+                resting += k.resting;
+            if (span >= 30e6 && resting >= 4 &&
+                double(looks.back().ns - looks.front().ns) < 0.5 * span)
+                return true;
+        }
+        if (clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
 }
 
 inline std::string Trim(std::string s) {
@@ -46,14 +130,21 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(screen.display().empty()) << "no private X server";
         fs::copy(testsupport::HomeSourceDir(), home.path(), fs::copy_options::recursive);
-        env = {"ZINTH_HOME=" + home.path().string(), "DISPLAY=" + screen.display(),
-               "ZINTH_NO_REALTIME=1", "PATH=/usr/bin:/bin", "HOME=" + home.path().string()};
+        // The run directory (the framestore's shared arenas) is the test's own too, so that
+        // tests running side by side share nothing but the machine.
+        env = {"ZINTH_HOME=" + home.path().string(),
+               "DISPLAY=" + screen.display(),
+               "ZINTH_NO_REALTIME=1",
+               "PATH=/usr/bin:/bin",
+               "HOME=" + home.path().string(),
+               "ZINTH_RUN_DIR=" + (home / "run").string()};
     }
     // Presses and releases the mouse at a screen position given in the program's coordinates
-    // (origin bottom left). The pen is polled, not event-driven, so the button stays down until
-    // the program has seen the press (its pick line reaches the log) or a second has passed, so a
-    // slow redraw on a loaded machine cannot swallow it; the release is left as long, since a press
-    // counts only after the loop has seen the pen up.
+    // (origin bottom left). The program takes its presses from the X server's button events, in
+    // order and each where it happened, so nothing needs to wait for the program to poll the pen:
+    // the button is held until the program has seen the press (its pick line reaches the log), or
+    // for at most half a second when the press logs nothing, and released; the next press or key
+    // queues behind it. What the press changes is waited for by the caller (a log line, a file).
     void Press(int x, int y) {
         const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
         auto logSize = [&] {
@@ -64,14 +155,20 @@ protected:
         auto before = logSize();
         int status = 0;
         Shell(d + "mousemove " + std::to_string(x) + " " + std::to_string(1023 - y) +
-                  " mousedown 1 sleep 0.15",
+                  " mousedown 1",
               &status);
         ASSERT_EQ(status, 0);
-        for (int i = 0; i < 40 && logSize() == before; i++)
-            Pause(50);
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (logSize() == before && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(Poll);
         Shell(d + "mouseup 1", &status);
         ASSERT_EQ(status, 0);
-        Pause(600);
+    }
+    // Waits until the program has done what it was given and is idle again (WaitForIdle): before
+    // a capture, typed keys or a look at its files. Not for a program waiting inside a press for
+    // the next one (it never rests): the wait then gives up after the time given.
+    void Settle(int seconds = 20) {
+        EXPECT_TRUE(WaitForIdle(home.path(), seconds)) << "the program stayed busy:\n" << Log();
     }
     // The window's normal planes, captured as a PNG file.
     fs::path Capture() {
@@ -93,7 +190,7 @@ protected:
             Press(x, y);
             auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
             while (Count(line) <= before && std::chrono::steady_clock::now() < until)
-                Pause(50);
+                std::this_thread::sleep_for(Poll);
         }
         ASSERT_GT(Count(line), before) << line << " not logged:\n"
                                        << testsupport::ReadFile(home / ".log");
@@ -110,9 +207,10 @@ protected:
     // A name typed into the file entry (what the entry held before is rubbed out first).
     void TypeName(const std::string& name) {
         const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
-        Shell(d + "mousemove 640 500 sleep 0.2");
+        std::string rubOut = "mousemove 640 500 key";
         for (int i = 0; i < 12; ++i)
-            Shell(d + "key BackSpace");
+            rubOut += " BackSpace";
+        Shell(d + rubOut);
         Shell(d + "type --delay 60 " + name);
         Shell(d + "key Return");
     }
@@ -134,7 +232,7 @@ protected:
         Press(110, 792);
         Press(640, 895); // the destination: the empty reel
         ASSERT_TRUE(WaitFor(home / ".log", "[Import]", 30)) << testsupport::ReadFile(home / ".log");
-        Pause(300);
+        Settle();              // the file list is up
         TypeName("shot_0001"); // the first file of the sequence; the list closes
         ASSERT_TRUE(WaitFor(home / ".log",
                             std::to_string(n) + " frames imported into clip shot_ on reel 1", 20))
@@ -183,12 +281,12 @@ protected:
         PressLogged(330, 892, "[Effects]");
         PressLogged(60, 610, "[Timewarp]");
         // Edit waits for its two picks before its press is logged: the clip, then the destination.
+        // The picks queue behind the press: the program takes them in order.
         PressLogged(380, 920, "[Edit]");
-        Pause(500);
         PressLogged(640, 165, "[]\tReel"); // the clip
         // The destination, the empty reel below (the log folds a repeated line, so no count).
         Press(640, 265);
-        Pause(1500);
+        Settle(); // the page is drawn
     }
     // The program's log so far ("" before it is made).
     std::string Log() {
@@ -197,11 +295,11 @@ protected:
     // Waits until the log holds a line at least atLeast times.
     bool WaitForCount(const std::string& line, int seconds, size_t atLeast = 1) {
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < until) {
+        for (;;) {
             if (Count(line) >= atLeast) return true;
-            Pause(50);
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(Poll);
         }
-        return false;
     }
     // xdotool's mousemove to a position in the program's coordinates (origin bottom left), to
     // chain with other xdotool commands in one Xdotool call (clicks, drags, sleeps).

@@ -1,13 +1,16 @@
 # Helpers that keep each folder's CMakeLists.txt to a few lines.
 #
 #   zinth_library(<name> [DEPS <targets>...] [TEST_DEPS <targets>...] [EXCLUDE <regex>]
-#                 [TEST_PROPERTIES <ctest properties>...])
+#                 [TEST_PROPERTIES <ctest properties>...] [ALONE <files>...])
 #
 # builds every *.cpp/*.c of the folder (less *_test.cpp, *_gui.cpp, *_fuzz.cpp and *_main.cpp) into the
 # static library zinth_<name>, and every *_test.cpp into the test program <name>_tests, whose
 # GoogleTest cases CTest discovers one by one. All tests share the run's private X server.
+# With ZINTH_UNITY (the default) the library and the test program are each compiled a few
+# sources at a time, joined into one translation unit (zinth_unity); ALONE names the files of the
+# folder that cannot join (they declare what another file of the folder declares differently).
 #
-#   zinth_screen_tests(<name> DEPS <targets>... [SUITES <suite>...] [TIMEOUT <s>])
+#   zinth_screen_tests(<name> DEPS <targets>... [SUITES <suite>...] [TIMEOUT <s>] [ALONE <files>...])
 #
 # builds the folder's *_gui.cpp into <name>_gui_tests: tests that bring up an X server and GL of
 # their own per process (they map windows, take the focus, drive the pointer), so they run one
@@ -98,8 +101,24 @@ function(zinth_test_properties)
   set(ZINTH_TEST_PROPS FIXTURES_REQUIRED xvfb ENVIRONMENT_MODIFICATION "DISPLAY=unset:" PARENT_SCOPE)
 endfunction()
 
+# Unity builds: a target's sources are compiled ZINTH_UNITY_BATCH at a time as one translation
+# unit, so the headers every file includes (the standard library, GoogleTest, the tree's widest
+# headers) are read and their templates compiled once per batch instead of once per file. The
+# files given are left to compile on their own.
+function(zinth_unity target)
+  if(NOT ZINTH_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                        UNITY_BUILD_BATCH_SIZE ${ZINTH_UNITY_BATCH})
+  foreach(file IN LISTS ARGN)
+    set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${file}
+                                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
 function(zinth_library name)
-  cmake_parse_arguments(Z "" "" "DEPS;TEST_DEPS;EXCLUDE;TEST_PROPERTIES" ${ARGN})
+  cmake_parse_arguments(Z "" "" "DEPS;TEST_DEPS;EXCLUDE;TEST_PROPERTIES;ALONE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER srcs EXCLUDE REGEX "(_test|_fuzz|_main|_gui)\\.(cpp|c)$")
   if(Z_EXCLUDE)
@@ -110,6 +129,7 @@ function(zinth_library name)
   if(srcs)
     add_library(zinth_${name} STATIC ${srcs})
     target_link_libraries(zinth_${name} PUBLIC ${Z_DEPS})
+    zinth_unity(zinth_${name} ${Z_ALONE})
   else()
     add_library(zinth_${name} INTERFACE)
     target_link_libraries(zinth_${name} INTERFACE ${Z_DEPS})
@@ -118,6 +138,7 @@ function(zinth_library name)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(tests)
     add_executable(${name}_tests ${tests})
+    zinth_unity(${name}_tests ${Z_ALONE})
     target_link_libraries(${name}_tests PRIVATE zinth_${name} ${Z_TEST_DEPS} zinth_testsupport
                           GTest::gmock GTest::gtest_main Threads::Threads)
     zinth_test_properties()
@@ -159,7 +180,7 @@ function(zinth_fuzz_target name)
 endfunction()
 
 function(zinth_screen_tests name)
-  cmake_parse_arguments(Z "" "TIMEOUT" "DEPS;SUITES" ${ARGN})
+  cmake_parse_arguments(Z "" "TIMEOUT" "DEPS;SUITES;ALONE" ${ARGN})
   file(GLOB gui CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_gui.cpp)
   if(NOT gui)
     return()
@@ -170,6 +191,7 @@ function(zinth_screen_tests name)
   find_package(X11 REQUIRED)
   zinth_uses(TEST ${Z_DEPS})
   add_executable(${name}_gui_tests ${gui})
+  zinth_unity(${name}_gui_tests ${Z_ALONE})
   target_link_libraries(${name}_gui_tests PRIVATE ${Z_DEPS} zinth_testsupport X11::Xtst
                         GTest::gtest_main Threads::Threads)
   zinth_test_environment(env)
