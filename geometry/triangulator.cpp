@@ -51,10 +51,13 @@ struct TriFailure {
     const char* message;
 };
 
-[[noreturn]] void Fail(const char* message) { throw TriFailure{message}; }
+[[noreturn]] void Fail(const char* message) {
+    throw TriFailure{message};
+}
 
 // Fixed-size elements carved from blocks that double; given-back elements are reused first.
-template <typename T> class Pool {
+template <typename T>
+class Pool {
 public:
     ~Pool() { Clear(); }
     T* Get() {
@@ -81,7 +84,8 @@ public:
     }
     // Releases every block; the next polygon starts with a block as large as the last used.
     void Clear() {
-        for (T* block : blocks_) std::free(block);
+        for (T* block : blocks_)
+            std::free(block);
         blocks_.clear();
         free_ = nullptr;
         used_ = blockSize_ = 0;
@@ -212,7 +216,9 @@ int32_t OrientLoop(TriVert* head, int16_t mode) {
 }
 
 // Position of p against an edge's line: positive above, negative below, zero on it.
-float SideOf(const TriRay* e, const TriVert* p) { return e->c + (e->a * p->x + e->b * p->y); }
+float SideOf(const TriRay* e, const TriVert* p) {
+    return e->c + (e->a * p->x + e->b * p->y);
+}
 
 void Aim(TriRay* e, const TriVert* v, const TriVert* w) {
     e->a = v->y - w->y;
@@ -228,7 +234,9 @@ void SendVertex(Triangulator* t, TriVert* v) {
     if (t->vertex) t->vertex(v->data);
 }
 
-void Toggle() { swapPending = !swapPending; }
+void Toggle() {
+    swapPending = !swapPending;
+}
 
 void Restart(Triangulator* t) {
     if (t->stripOpen && t->endStrip) t->endStrip();
@@ -253,36 +261,42 @@ void SendSameSide(Triangulator* tr, Side side, TriVert* v, int n, int t) {
         if (StripIs(tr, S[n - 1], S[n - 2])) {
             SendVertex(tr, v);
             Toggle();
-            for (int i = n - 3; i >= t - 1; --i) Toggle(), SendVertex(tr, S[i]);
+            for (int i = n - 3; i >= t - 1; --i)
+                Toggle(), SendVertex(tr, S[i]);
             SetStrip(tr, v, S[t - 1]);
         } else if (StripIs(tr, S[t], S[t - 1])) {
             Toggle();
             SendVertex(tr, v);
-            for (int i = t + 1; i <= n - 1; ++i) SendVertex(tr, S[i]), Toggle();
+            for (int i = t + 1; i <= n - 1; ++i)
+                SendVertex(tr, S[i]), Toggle();
             SetStrip(tr, S[n - 1], v);
         } else {
             Restart(tr);
             SendVertex(tr, v);
             SendVertex(tr, S[n - 1]);
-            for (int i = n - 2; i >= t - 1; --i) Toggle(), SendVertex(tr, S[i]);
+            for (int i = n - 2; i >= t - 1; --i)
+                Toggle(), SendVertex(tr, S[i]);
             SetStrip(tr, v, S[t - 1]);
         }
     } else {
         if (StripIs(tr, S[n - 2], S[n - 1])) {
             Toggle();
             SendVertex(tr, v);
-            for (int i = n - 3; i >= t - 1; --i) SendVertex(tr, S[i]), Toggle();
+            for (int i = n - 3; i >= t - 1; --i)
+                SendVertex(tr, S[i]), Toggle();
             SetStrip(tr, S[t - 1], v);
         } else if (StripIs(tr, S[t - 1], S[t])) {
             SendVertex(tr, v);
             Toggle();
-            for (int i = t + 1; i <= n - 1; ++i) Toggle(), SendVertex(tr, S[i]);
+            for (int i = t + 1; i <= n - 1; ++i)
+                Toggle(), SendVertex(tr, S[i]);
             SetStrip(tr, v, S[n - 1]);
         } else {
             Restart(tr);
             SendVertex(tr, S[n - 1]);
             SendVertex(tr, v);
-            for (int i = n - 2; i >= t - 1; --i) SendVertex(tr, S[i]), Toggle();
+            for (int i = n - 2; i >= t - 1; --i)
+                SendVertex(tr, S[i]), Toggle();
             SetStrip(tr, S[t - 1], v);
         }
     }
@@ -295,36 +309,42 @@ void SendOtherSide(Triangulator* tr, Side last, TriVert* v, int n) {
         if (StripIs(tr, S[1], S[0])) {
             Toggle();
             SendVertex(tr, v);
-            for (int i = 2; i <= n - 1; ++i) SendVertex(tr, S[i]), Toggle();
+            for (int i = 2; i <= n - 1; ++i)
+                SendVertex(tr, S[i]), Toggle();
             SetStrip(tr, S[n - 1], v);
         } else if (StripIs(tr, S[n - 1], S[n - 2])) {
             SendVertex(tr, v);
             Toggle();
-            for (int i = n - 3; i >= 0; --i) Toggle(), SendVertex(tr, S[i]);
+            for (int i = n - 3; i >= 0; --i)
+                Toggle(), SendVertex(tr, S[i]);
             SetStrip(tr, v, S[0]);
         } else {
             Restart(tr);
             SendVertex(tr, S[0]);
             SendVertex(tr, v);
-            for (int i = 1; i <= n - 1; ++i) SendVertex(tr, S[i]), Toggle();
+            for (int i = 1; i <= n - 1; ++i)
+                SendVertex(tr, S[i]), Toggle();
             SetStrip(tr, S[n - 1], v);
         }
     } else {
         if (StripIs(tr, S[0], S[1])) {
             SendVertex(tr, v);
             Toggle();
-            for (int i = 2; i <= n - 1; ++i) Toggle(), SendVertex(tr, S[i]);
+            for (int i = 2; i <= n - 1; ++i)
+                Toggle(), SendVertex(tr, S[i]);
             SetStrip(tr, v, S[n - 1]);
         } else if (StripIs(tr, S[n - 2], S[n - 1])) {
             Toggle();
             SendVertex(tr, v);
-            for (int i = n - 3; i >= 0; --i) SendVertex(tr, S[i]), Toggle();
+            for (int i = n - 3; i >= 0; --i)
+                SendVertex(tr, S[i]), Toggle();
             SetStrip(tr, S[0], v);
         } else {
             Restart(tr);
             SendVertex(tr, v);
             SendVertex(tr, S[0]);
-            for (int i = 1; i <= n - 1; ++i) Toggle(), SendVertex(tr, S[i]);
+            for (int i = 1; i <= n - 1; ++i)
+                Toggle(), SendVertex(tr, S[i]);
             SetStrip(tr, v, S[n - 1]);
         }
     }
@@ -347,7 +367,8 @@ void Process(Triangulator* tr, TriVert* v, Side side) {
     if (side == tr->lastSide) {
         int k = n;
         if (!CutAllowed(side, S[k - 1], S[k - 2], v)) return;
-        do --k;
+        do
+            --k;
         while (k > 1 && CutAllowed(side, S[k - 1], S[k - 2], v));
         SendSameSide(tr, side, v, n, k);
         S[k] = v;
@@ -366,7 +387,8 @@ void Triangulate(Triangulator* tr, TriVert* start) {
     if (!start || !start->next || start->next == start || start->next->next == start) return;
     size_t count = 0;
     TriVert* v = start;
-    do ++count, v = v->next;
+    do
+        ++count, v = v->next;
     while (v != start);
     TriVert *f, *l;
     FirstLast(start, &f, &l);
@@ -452,7 +474,8 @@ void RemoveRay(Triangulator* t, TriRay* e) {
 // The first edge from the top that v does not lie below.
 TriRay* EdgeBelow(Triangulator* t, const TriVert* v) {
     TriRay* e = t->topRay;
-    while (e->next && SideOf(e, v) < 0) e = e->next;
+    while (e->next && SideOf(e, v) < 0)
+        e = e->next;
     return e;
 }
 
@@ -624,7 +647,8 @@ void EndPolygon(Triangulator* t) {
     ReleaseWork(t);
 }
 
-template <typename F> void Guarded(Triangulator* t, F&& work) {
+template <typename F>
+void Guarded(Triangulator* t, F&& work) {
     try {
         work();
     } catch (const TriFailure& failure) {
@@ -652,7 +676,9 @@ Triangulator* newTriangulator(TriCallback beginPolygon, TriCallback endPolygon,
     return t;
 }
 
-void freeTriangulator(Triangulator* triangulator) { delete triangulator; }
+void freeTriangulator(Triangulator* triangulator) {
+    delete triangulator;
+}
 
 void in_bgnpoly(Triangulator* t, int expectedCount) {
     Guarded(t, [&] {

@@ -17,7 +17,8 @@ namespace {
 
 std::string Joined(const std::vector<std::string>& events) {
     std::string text;
-    for (const auto& e : events) text += (text.empty() ? "" : " ") + e;
+    for (const auto& e : events)
+        text += (text.empty() ? "" : " ") + e;
     return text;
 }
 
@@ -59,9 +60,10 @@ TEST_F(TriangulatorTest, UnitSquareInEveryOrientation) {
         for (int start = 0; start < 4; ++start)
             for (int dir : {1, -1}) {
                 std::vector<int> loop;
-                for (int k = 0; k < 4; ++k) loop.push_back(((start + dir * k) % 4 + 4) % 4);
-                SCOPED_TRACE(testing::Message() << "mode " << mode << " start " << start << " dir "
-                                                << dir);
+                for (int k = 0; k < 4; ++k)
+                    loop.push_back(((start + dir * k) % 4 + 4) % 4);
+                SCOPED_TRACE(testing::Message()
+                             << "mode " << mode << " start " << start << " dir " << dir);
                 EXPECT_EQ(Run(p, {loop}, mode), "bp bs 0 1 3 sw 2 es ep");
                 EXPECT_EQ(Stream().triangles, (std::vector<Tri>{{0, 1, 3}, {3, 1, 2}}));
             }

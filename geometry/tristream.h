@@ -32,34 +32,39 @@ inline TriStream& Stream() {
 }
 
 // Vertex data carries the index + 1 of a point, so none stays distinguishable.
-inline void* Data(int index) { return reinterpret_cast<void*>(static_cast<intptr_t>(index + 1)); }
-
-inline Triangulator* RecordingTriangulator() {
-    return newTriangulator(
-        [] { Stream().events.push_back("bp"); }, [] { Stream().events.push_back("ep"); },
-        [] {
-            TriStream& s = Stream();
-            s.events.push_back("bs");
-            s.older = s.newer = -1;
-            ++s.strips;
-        },
-        [] {
-            Stream().events.push_back("sw");
-            std::swap(Stream().older, Stream().newer);
-        },
-        [](void* data) {
-            TriStream& s = Stream();
-            int w = static_cast<int>(reinterpret_cast<intptr_t>(data)) - 1;
-            s.events.push_back(std::to_string(w));
-            if (s.older >= 0 && s.newer >= 0) s.triangles.push_back({s.older, s.newer, w});
-            s.older = s.newer;
-            s.newer = w;
-        },
-        [] { Stream().events.push_back("es"); },
-        [](const char* message) { Stream().errors.push_back(message); });
+inline void* Data(int index) {
+    return reinterpret_cast<void*>(static_cast<intptr_t>(index + 1));
 }
 
-inline void ResetStream() { Stream() = TriStream{}; }
+inline Triangulator* RecordingTriangulator() {
+    return newTriangulator([] { Stream().events.push_back("bp"); },
+                           [] { Stream().events.push_back("ep"); },
+                           [] {
+                               TriStream& s = Stream();
+                               s.events.push_back("bs");
+                               s.older = s.newer = -1;
+                               ++s.strips;
+                           },
+                           [] {
+                               Stream().events.push_back("sw");
+                               std::swap(Stream().older, Stream().newer);
+                           },
+                           [](void* data) {
+                               TriStream& s = Stream();
+                               int w = static_cast<int>(reinterpret_cast<intptr_t>(data)) - 1;
+                               s.events.push_back(std::to_string(w));
+                               if (s.older >= 0 && s.newer >= 0)
+                                   s.triangles.push_back({s.older, s.newer, w});
+                               s.older = s.newer;
+                               s.newer = w;
+                           },
+                           [] { Stream().events.push_back("es"); },
+                           [](const char* message) { Stream().errors.push_back(message); });
+}
+
+inline void ResetStream() {
+    Stream() = TriStream{};
+}
 
 // Gives loops (indices into points) as one polygon.
 inline void GiveLoops(Triangulator* t, const std::vector<Pt>& points,
@@ -67,7 +72,8 @@ inline void GiveLoops(Triangulator* t, const std::vector<Pt>& points,
     in_bgnpoly(t, static_cast<int>(points.size()));
     for (const auto& loop : loops) {
         in_bgnloop(t, mode);
-        for (int i : loop) in_vertex(t, points[i].x, points[i].y, Data(i));
+        for (int i : loop)
+            in_vertex(t, points[i].x, points[i].y, Data(i));
         in_endloop(t);
     }
     in_endpoly(t);
