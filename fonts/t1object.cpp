@@ -69,9 +69,12 @@ int BasicAdobeObject::operator!=(BasicAdobeObject&) {
 
 namespace {
 void Indent(int n) {
-    for (int i = 0; i < n; ++i) std::putchar(' ');
+    for (int i = 0; i < n; ++i)
+        std::putchar(' ');
 }
-const char* Shown(const char* s) { return s ? s : "(null)"; }
+const char* Shown(const char* s) {
+    return s ? s : "(null)";
+}
 } // namespace
 
 void BasicAdobeObject::printBase(int n) {
@@ -98,9 +101,15 @@ Int::Int(int v, const char* name_, int access_) : value(v) {
     access = access_;
     if (name_) name = AllocString(name_);
 }
-int Int::Execute(FontInterpreter* in) { return in->operandStack->Push(this); }
-int Int::operator==(BasicAdobeObject& b) { return b.type == T1_INT && b.getIValue() == value; }
-int Int::operator!=(BasicAdobeObject& b) { return !(*this == b); }
+int Int::Execute(FontInterpreter* in) {
+    return in->operandStack->Push(this);
+}
+int Int::operator==(BasicAdobeObject& b) {
+    return b.type == T1_INT && b.getIValue() == value;
+}
+int Int::operator!=(BasicAdobeObject& b) {
+    return !(*this == b);
+}
 void Int::print(int n) {
     Indent(n);
     std::printf("{\n");
@@ -116,11 +125,15 @@ Bool::Bool(int v, const char* name_, int access_) : value(v) {
     access = access_;
     if (name_) name = AllocString(name_);
 }
-int Bool::Execute(FontInterpreter* in) { return in->operandStack->Push(this); }
+int Bool::Execute(FontInterpreter* in) {
+    return in->operandStack->Push(this);
+}
 int Bool::operator==(BasicAdobeObject& b) {
     return b.type == T1_BOOL && (static_cast<Bool&>(b).value != 0) == (value != 0);
 }
-int Bool::operator!=(BasicAdobeObject& b) { return !(*this == b); }
+int Bool::operator!=(BasicAdobeObject& b) {
+    return !(*this == b);
+}
 void Bool::print(int n) {
     Indent(n);
     std::printf("{\n");
@@ -136,11 +149,15 @@ Real::Real(float v, const char* name_, int access_) : value(v) {
     access = access_;
     if (name_) name = AllocString(name_);
 }
-int Real::Execute(FontInterpreter* in) { return in->operandStack->Push(this); }
+int Real::Execute(FontInterpreter* in) {
+    return in->operandStack->Push(this);
+}
 int Real::operator==(BasicAdobeObject& b) {
     return b.type == T1_REAL && static_cast<Real&>(b).value == value;
 }
-int Real::operator!=(BasicAdobeObject& b) { return !(*this == b); }
+int Real::operator!=(BasicAdobeObject& b) {
+    return !(*this == b);
+}
 void Real::print(int n) {
     Indent(n);
     std::printf("{\n");
@@ -157,7 +174,9 @@ Name::Name(const char* text, int access_) {
     name = AllocString(text);
     value = AllocString(text);
 }
-int Name::Execute(FontInterpreter* in) { return in->operandStack->Push(this); }
+int Name::Execute(FontInterpreter* in) {
+    return in->operandStack->Push(this);
+}
 void Name::print(int n) {
     Indent(n);
     std::printf("{\n");
@@ -187,8 +206,12 @@ StringToken::StringToken(const char* text) {
     type = T1_STRINGTOKEN;
     name = AllocString(text);
 }
-int StringToken::Execute(FontInterpreter* in) { return name ? in->DoCommand(name) : 0; }
-void StringToken::print(int n) { BasicAdobeObject::print(n); }
+int StringToken::Execute(FontInterpreter* in) {
+    return name ? in->DoCommand(name) : 0;
+}
+void StringToken::print(int n) {
+    BasicAdobeObject::print(n);
+}
 
 // ---- strings ----
 
@@ -198,18 +221,26 @@ AString::AString(unsigned int n) : bytes(nullptr), size(0), length(0) {
     bytes = newCharArray(n + 1);
     if (bytes) {
         size = int(n);
+        room = int(n) + 1;
         bytes[0] = '\0';
         bytes[n] = '\0';
     }
 }
-int AString::Execute(FontInterpreter* in) { return in->operandStack->Push(this); }
+int AString::Execute(FontInterpreter* in) {
+    return in->operandStack->Push(this);
+}
 
 int AString::Put(char c) {
     if (length >= size || !bytes) {
-        char* grown = newCharArray(unsigned(size) + 2);
-        if (!grown) return 0;
-        if (bytes) std::memcpy(grown, bytes, size_t(size));
-        bytes = grown;
+        if (!bytes || size + 2 > room) {
+            if (size > (1 << 28)) return 0; // far past any pool's cap
+            const unsigned want = 2 * (unsigned(size) + 2);
+            char* grown = newCharArray(want);
+            if (!grown) return 0;
+            if (bytes) std::memcpy(grown, bytes, size_t(size));
+            bytes = grown;
+            room = int(want);
+        }
         size += 1;
     }
     bytes[length++] = c;
@@ -254,23 +285,30 @@ void AString::print(int n) {
 
 // ---- stacks ----
 
-void* BasicStack::operator new(std::size_t size) noexcept { return ::operator new(size, std::nothrow); }
-void BasicStack::operator delete(void* p) noexcept { ::operator delete(p); }
+void* BasicStack::operator new(std::size_t size) noexcept {
+    return ::operator new(size, std::nothrow);
+}
+void BasicStack::operator delete(void* p) noexcept {
+    ::operator delete(p);
+}
 
 BasicStack::BasicStack(unsigned int n) {
     if (n == 0) return;
     elements = newBasicAdobeObjectPtArray(n);
     if (!elements) return;
     capacity = int(n);
-    for (unsigned i = 0; i < n; ++i) elements[i] = nullptr;
+    for (unsigned i = 0; i < n; ++i)
+        elements[i] = nullptr;
 }
 
 int BasicStack::Push(BasicAdobeObject* o) {
     if (count >= capacity) {
         BasicAdobeObject** grown = newBasicAdobeObjectPtArray(unsigned(capacity) + 1);
         if (!grown) return 0;
-        for (int i = 0; i < count; ++i) grown[i] = elements[i];
-        for (int i = count; i <= capacity; ++i) grown[i] = nullptr;
+        for (int i = 0; i < count; ++i)
+            grown[i] = elements[i];
+        for (int i = count; i <= capacity; ++i)
+            grown[i] = nullptr;
         elements = grown;
         capacity += 1;
     }
@@ -313,7 +351,8 @@ BasicAdobeObject* BasicStack::TopElement() const {
 // Drops every element. The objects themselves stay in the pool: their destructors free nothing,
 // and an object reached through several containers must stay usable through the others.
 void BasicStack::Clear() {
-    for (int i = 0; i < count; ++i) elements[i] = nullptr;
+    for (int i = 0; i < count; ++i)
+        elements[i] = nullptr;
     count = 0;
 }
 
@@ -340,7 +379,9 @@ int BasicStack::Put(BasicAdobeObject*) {
     return 0;
 }
 
-BasicAdobeObject* BasicStack::Get(BasicAdobeObject*) { return nullptr; }
+BasicAdobeObject* BasicStack::Get(BasicAdobeObject*) {
+    return nullptr;
+}
 
 int BasicStack::Execute(FontInterpreter* in) {
     // Nested procedures run in place; the interpreter bounds how deep they go.
@@ -378,8 +419,12 @@ Dictionary::Dictionary(unsigned int n) : BasicStack(n) {
     type = T1_DICTIONARY;
     name = AllocString("");
 }
-int Dictionary::Execute(FontInterpreter* in) { return in->operandStack->Push(this); }
-void Dictionary::print(int n) { BasicAdobeObject::print(n); }
+int Dictionary::Execute(FontInterpreter* in) {
+    return in->operandStack->Push(this);
+}
+void Dictionary::print(int n) {
+    BasicAdobeObject::print(n);
+}
 
 int Dictionary::Put(BasicAdobeObject* key, BasicAdobeObject* value) {
     if (!key || key->type != T1_NAME || !value) return 0;
@@ -439,7 +484,9 @@ int Array::Put(BasicAdobeObject* key, BasicAdobeObject* value) {
     return 1;
 }
 
-int Array::Put(BasicAdobeObject* value) { return Push(value); }
+int Array::Put(BasicAdobeObject* value) {
+    return Push(value);
+}
 
 BasicAdobeObject* Array::Get(BasicAdobeObject* key) {
     if (!key || key->type != T1_INT) return nullptr;
@@ -457,8 +504,12 @@ Procedure::Procedure(unsigned int n) : BasicStack(n) {
     type = T1_PROCEDURE;
     name = AllocString("");
 }
-int Procedure::Execute(FontInterpreter* in) { return BasicStack::Execute(in); }
-int Procedure::Put(BasicAdobeObject* value) { return Push(value); }
+int Procedure::Execute(FontInterpreter* in) {
+    return BasicStack::Execute(in);
+}
+int Procedure::Put(BasicAdobeObject* value) {
+    return Push(value);
+}
 
 void Procedure::print(int n) {
     Indent(n);

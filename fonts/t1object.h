@@ -158,6 +158,9 @@ public:
     char* bytes;
     int size;
     int length;
+    // Bytes allocated (size + 1 at least): appending grows the allocation twice over, so a string
+    // built byte by byte costs the pool linear, not quadratic, memory.
+    int room = 0;
     explicit AString(unsigned int n);
     int Execute(FontInterpreter*) override;
     void* getValue() override { return bytes; }

@@ -45,7 +45,8 @@ TEST(T1Pool, EmptyPoolAndTheCap) {
     testing::internal::CaptureStdout();
     EXPECT_NE(small.Alloc(1000), nullptr);
     EXPECT_EQ(small.Alloc(5000), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Font interpreter: Memory allocation error\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Font interpreter: Memory allocation error\n");
 }
 
 TEST(T1Pool, ObjectsFromAFullPoolAreNone) {
@@ -96,7 +97,8 @@ TEST_F(T1Objects, StacksPopIndexAndPutAt) {
 
 TEST_F(T1Objects, DictionariesGrowReplaceInPlaceAndRenameValues) {
     Dictionary d(0);
-    for (int i = 0; i < 50; ++i) d.Put(new Name(("k" + std::to_string(i)).c_str()), new Int(i));
+    for (int i = 0; i < 50; ++i)
+        d.Put(new Name(("k" + std::to_string(i)).c_str()), new Int(i));
     EXPECT_EQ(d.count, 50);
     EXPECT_EQ(d.findElement("k49")->getIValue(), 49);
     d.Put(new Name("k3"), new Int(300));
@@ -121,7 +123,8 @@ TEST_F(T1Objects, ArraysPutGetAndNumbers) {
     Int* x = new Int(42);
     a.Put(new Int(5), x);
     EXPECT_EQ(a.count, 6);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(a[i], nullptr);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(a[i], nullptr);
     EXPECT_EQ(a.Get(new Int(7)), nullptr);
     EXPECT_EQ(a.Get(new Int(5)), x);
     a.Put(new Int(10), x); // outside the capacity: nothing
@@ -134,7 +137,8 @@ TEST_F(T1Objects, ArraysPutGetAndNumbers) {
             m.Put(new Int(0));
         else
             m.Put(new Real(v));
-    for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(m.Get(i), values[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(m.Get(i), values[i]) << i;
     EXPECT_EQ(m.Get(6), 0.0f);
     EXPECT_EQ(m.Get(-1), 0.0f);
 }
@@ -145,8 +149,8 @@ TEST_F(T1Objects, Comparisons) {
         BasicAdobeObject* b;
         int equal;
     } cases[] = {
-        {new Int(3), new Int(3), 1},     {new Int(3), new Int(4), 0},
-        {new Int(3), new Real(3), 0},    {new Real(3), new Int(3), 0},
+        {new Int(3), new Int(3), 1},         {new Int(3), new Int(4), 0},
+        {new Int(3), new Real(3), 0},        {new Real(3), new Int(3), 0},
         {new Real(2.5f), new Real(2.5f), 1}, {new Bool(1), new Bool(1), 1},
         {new Bool(1), new Bool(0), 0},
     };
@@ -180,6 +184,22 @@ TEST_F(T1Objects, StringsGrowAndIndex) {
     EXPECT_STREQ(t->name, "c");
 }
 
+TEST_F(T1Objects, StringsBuiltByteByByteTakeLinearPool) {
+    // A long literal or hexadecimal string in a font program is built one byte at a time; copying
+    // it into a fresh one-byte-longer buffer each time would take some 20 GB of pool for 200,000
+    // bytes, far past the cap.
+    AString s(0);
+    const size_t before = in.PoolBytes();
+    for (int i = 0; i < 200000; ++i)
+        ASSERT_EQ(s.Put(char('a' + i % 26)), 1) << i;
+    EXPECT_LT(in.PoolBytes() - before, size_t(1) << 20);
+    EXPECT_EQ(s.size, 200000);
+    EXPECT_EQ(s.length, 200000);
+    EXPECT_EQ(s.Get(199999), 'a' + 199999 % 26);
+    EXPECT_EQ(s.Get(200000), 0);
+    EXPECT_EQ(s.bytes[200000], '\0');
+}
+
 TEST_F(T1Objects, ExecutionRunsNestedProceduresAndStopsAtArrays) {
     Procedure inner(0), outer(0);
     inner.Put(new Int(2));
@@ -189,7 +209,8 @@ TEST_F(T1Objects, ExecutionRunsNestedProceduresAndStopsAtArrays) {
     const int before = in.operandStack->count;
     EXPECT_EQ(outer.Execute(&in), 1);
     ASSERT_EQ(in.operandStack->count, before + 3);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ((*in.operandStack)[before + i]->getIValue(), i + 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ((*in.operandStack)[before + i]->getIValue(), i + 1);
 
     Array a(0);
     testing::internal::CaptureStdout();
