@@ -1,8 +1,10 @@
 // The interpreter against outside references over the 35 URW base fonts that scripts/fonts
 // makes: FreeType's glyph names, unscaled advances and unhinted outlines, t1disasm's listing of
-// every charstring, and Ghostscript's encoding vectors. Skipped, with the reason, when the fonts
-// or a reference tool are missing.
+// every charstring, and Ghostscript's encoding vectors; and, in the address-sanitizer build,
+// LeakSanitizer after opening, reading and closing them all. Skipped, with the reason, when the
+// fonts or a reference tool are missing.
 #include "fonts/fonttest.h"
+#include "fonts/glyph.h"
 #include "fonts/t1crypt.h"
 #include "fonts/t1operators.h"
 #include "fonts/type1.h"
@@ -20,6 +22,11 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define ZINTH_FONTS_LSAN 1
+#endif
 
 #ifdef ZINTH_FONTS_FREETYPE
 #include <ft2build.h>
@@ -303,6 +310,37 @@ TEST(T1Reference, CharStringsEqualT1disasmsOverTheBaseFonts) {
     }
     EXPECT_EQ(report, "");
     EXPECT_GT(listed, 35u * 200);
+}
+
+// Open, the 223 glyph requests and close of every font, twice over (the first open of the
+// process and a second), each round followed by a leak check: the interpreter, its pool, the
+// handle and its name copies all go at the close, and glyphs go with GfCharEmpty and free.
+TEST(T1Reference, OpenGlyphsCloseLeaveNothingBehind) {
+#ifndef ZINTH_FONTS_LSAN
+    GTEST_SKIP() << "LeakSanitizer is not built in (scripts/build --sanitize=address)";
+#else
+    const auto& fonts = ReferenceFonts();
+    if (fonts.empty()) GTEST_SKIP() << "the URW base fonts are not installed (scripts/fonts)";
+    ASSERT_EQ(fonts.size(), 35u);
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& font : fonts) {
+            Type1FontHandle* h = AdobeType1Open(font.c_str(), ENCODING_ISOLATIN1);
+            ASSERT_NE(h, nullptr) << font;
+            int made = 0;
+            while (h->nextCode < 255) {
+                GFontChar* g = AdobeType1NextGlyphs(h);
+                if (!g) continue;
+                ++made;
+                GfCharEmpty(g);
+                std::free(g);
+            }
+            EXPECT_GT(made, 150) << font;
+            EXPECT_EQ(AdobeType1Close(h), 1) << font;
+            EXPECT_EQ(T1Interpreter, nullptr);
+        }
+        EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "round " << round;
+    }
+#endif
 }
 
 #ifdef ZINTH_FONTS_FREETYPE
