@@ -10,13 +10,12 @@
 //
 //   build/bench/fonts_bench [-v]
 //
-// 8-core EPYC shared with other builds (load average 37), Dec 2026: ours 631 ms over the 35
-// fonts, FreeType 89 ms (ours over FreeType 7.1; per font, median 7.3, worst 10.1 for
-// URWBookman-DemiItalic, best 1.8 for D050000L, whose 200-odd glyphs leave little program to
-// read); 7,805 glyphs on both sides. Pool bytes per font: median 882,736, largest 1,056,416
-// (Z003-MediumItalic), the cap sixteen times that. Reading the program dominates: a third of
-// the time goes to the dictionaries' linear search by name (each def of the 855 CharStrings
-// scans those before it).
+// 8-core EPYC shared with other builds (load average 9, Dec 2026): ours 191 ms over the 35
+// fonts, FreeType 80 ms (ours over FreeType 2.40; per font, median 2.36, worst 2.81 for
+// Z003-MediumItalic, best 1.54 for StandardSymbolsPS); 7,805 glyphs on both sides. Pool bytes per
+// font: median 909,520, largest 1,083,152 (Z003-MediumItalic), the cap sixteen times that.
+// Before the dictionaries kept a name index (each def of the 855 CharStrings scanned those
+// before it), ours over FreeType was 7.1 at load average 37.
 #include "fonts/glyph.h"
 #include "fonts/t1pool.h"
 #include "fonts/type1.h"

@@ -320,6 +320,7 @@ BasicAdobeObject* BasicStack::Pop() {
     if (count <= 0 || !elements) return nullptr;
     BasicAdobeObject* o = elements[--count];
     elements[count] = nullptr;
+    ++changes;
     return o;
 }
 
@@ -354,6 +355,7 @@ void BasicStack::Clear() {
     for (int i = 0; i < count; ++i)
         elements[i] = nullptr;
     count = 0;
+    ++changes;
 }
 
 BasicAdobeObject* BasicStack::operator[](int i) const {
@@ -364,6 +366,7 @@ BasicAdobeObject* BasicStack::operator[](int i) const {
 void BasicStack::PutAt(int i, BasicAdobeObject* value) {
     if (i >= 0 && i < capacity) {
         elements[i] = value;
+        ++changes;
         return;
     }
     std::printf("Error : < rangecheck > index = %d in BasicStack::PutAt\n", i);
@@ -426,26 +429,58 @@ void Dictionary::print(int n) {
     BasicAdobeObject::print(n);
 }
 
+unsigned long T1RenameEpoch = 0;
+
+namespace {
+
+unsigned NameHash(const char* text) {
+    unsigned h = 2166136261u; // FNV-1a
+    for (; *text; ++text)
+        h = (h ^ static_cast<unsigned char>(*text)) * 16777619u;
+    return h;
+}
+
+} // namespace
+
 int Dictionary::Put(BasicAdobeObject* key, BasicAdobeObject* value) {
     if (!key || key->type != T1_NAME || !value) return 0;
     char* text = AllocString(static_cast<char*>(key->getValue()));
     if (!text) return 0;
+    // An object some dictionary holds may be renamed there too.
+    if (value->name && *value->name) ++T1RenameEpoch;
     value->name = text;
-    return Put(value);
+    return store(value);
 }
 
 int Dictionary::Put(BasicAdobeObject* value) {
     if (!value) return 0;
-    int at = -1;
-    for (int i = 0; i < count; ++i)
-        if (elements[i] && elements[i]->name && value->name &&
-            std::strcmp(elements[i]->name, value->name) == 0)
-            at = i;
+    if (value->name && *value->name) ++T1RenameEpoch; // named by the caller: maybe renamed
+    return store(value);
+}
+
+int Dictionary::store(BasicAdobeObject* value) {
+    // An element without a name could be renamed unseen (nothing marks it as held).
+    if (!value->name || !*value->name) unnamed = true;
+    int at = value->name ? lookUp(value->name) : -1;
+    if (at == -2) {
+        at = -1;
+        for (int i = 0; i < count; ++i)
+            if (elements[i] && elements[i]->name && value->name &&
+                std::strcmp(elements[i]->name, value->name) == 0)
+                at = i;
+    }
     if (at >= 0) {
         elements[at] = value;
         return 1;
     }
-    return Push(value);
+    if (!Push(value)) return 0;
+    if (!stale && indexed == count - 1) {
+        if (insert(count - 1))
+            indexed = count;
+        else
+            stale = true;
+    }
+    return 1;
 }
 
 BasicAdobeObject* Dictionary::Get(BasicAdobeObject* key) {
@@ -455,10 +490,86 @@ BasicAdobeObject* Dictionary::Get(BasicAdobeObject* key) {
 
 BasicAdobeObject* Dictionary::findElement(const char* text) {
     if (!elements || !text) return nullptr;
+    const int at = lookUp(text);
+    if (at >= 0) return elements[at];
+    if (at == -1) return nullptr;
     for (int i = 0; i < count; ++i)
         if (elements[i] && elements[i]->name && std::strcmp(elements[i]->name, text) == 0)
             return elements[i];
     return nullptr;
+}
+
+int Dictionary::lookUp(const char* text) {
+    if (count < IndexFrom || unnamed) return -2;
+    if (stale || epoch != T1RenameEpoch || changesSeen != changes || indexed > count) {
+        if (!indexAll()) return -2;
+    } else {
+        // Elements pushed other than by Put.
+        for (; indexed < count; ++indexed)
+            if (!insert(indexed)) {
+                stale = true;
+                return -2;
+            }
+    }
+    if (duplicates) return -2;
+    const unsigned mask = unsigned(slotCount - 1);
+    for (unsigned k = NameHash(text) & mask;; k = (k + 1) & mask) {
+        const int at = slots[k];
+        if (at < 0) return -1;
+        if (at < count && elements[at] && elements[at]->name &&
+            std::strcmp(elements[at]->name, text) == 0)
+            return at;
+    }
+}
+
+bool Dictionary::indexAll() {
+    stale = true;
+    duplicates = false;
+    int want = 64;
+    while (want < 2 * count)
+        want *= 2;
+    if (want > slotCount) {
+        // Only from a pool with room to spare: the index must not take what the program needs,
+        // nor have the pool print its failure.
+        const size_t bytes = size_t(want) * sizeof(int);
+        if (!allocPool || allocPool->Used() + 2 * bytes + 4096 > allocPool->Cap()) return false;
+        int* more = static_cast<int*>(allocPool->Alloc(unsigned(bytes)));
+        if (!more) return false;
+        slots = more;
+        slotCount = want;
+    }
+    for (int k = 0; k < slotCount; ++k)
+        slots[k] = -1;
+    epoch = T1RenameEpoch;
+    changesSeen = changes;
+    indexed = 0;
+    for (; indexed < count; ++indexed)
+        if (!insert(indexed)) return false;
+    stale = false;
+    return true;
+}
+
+// Adds element at to the index; false when the index is full (it is then rebuilt larger).
+bool Dictionary::insert(int at) {
+    if (2 * (indexed + 1) > slotCount) return false;
+    BasicAdobeObject* o = elements[at];
+    if (!o || !o->name) {
+        duplicates = true; // unnamed elements are left to the linear search
+        return true;
+    }
+    const unsigned mask = unsigned(slotCount - 1);
+    for (unsigned k = NameHash(o->name) & mask;; k = (k + 1) & mask) {
+        const int other = slots[k];
+        if (other < 0) {
+            slots[k] = at;
+            return true;
+        }
+        if (elements[other] && elements[other]->name &&
+            std::strcmp(elements[other]->name, o->name) == 0) {
+            duplicates = true;
+            return true;
+        }
+    }
 }
 
 Array::Array(unsigned int n) : BasicStack(n) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -116,6 +118,56 @@ TEST_F(T1Objects, DictionariesGrowReplaceInPlaceAndRenameValues) {
     d.Put(new Int(1), new Int(2));
     EXPECT_EQ(d.count, 51);
     EXPECT_EQ(d.Get(new Int(1)), nullptr);
+}
+
+// The first element of that name, as the linear search by name finds it.
+BasicAdobeObject* FirstNamed(const Dictionary& d, const std::string& name) {
+    for (int i = 0; i < d.count; ++i)
+        if (d[i] && d[i]->name && name == d[i]->name) return d[i];
+    return nullptr;
+}
+
+TEST_F(T1Objects, LargeDictionariesAnswerAsTheLinearSearchDoes) {
+    // Past a few dozen elements a dictionary keeps an index; whatever happens to its elements,
+    // every name must be found where the linear search finds it.
+    Dictionary d(0), other(0);
+    std::vector<Int*> values;
+    auto key = [](int i) { return "g" + std::to_string(i); };
+    auto check = [&](const char* after) {
+        for (int i = 0; i < 400; ++i)
+            ASSERT_EQ(d.findElement(key(i).c_str()), FirstNamed(d, key(i)))
+                << key(i) << " after " << after;
+    };
+    for (int i = 0; i < 300; ++i) {
+        values.push_back(new Int(i));
+        d.Put(new Name(key(i).c_str()), values.back());
+    }
+    check("300 puts");
+    d.Put(new Name("g7"), new Int(-7)); // replaced in place
+    EXPECT_EQ(d.count, 300);
+    EXPECT_EQ(d[7]->getIValue(), -7);
+    check("a replacement");
+    other.Put(new Name("g350"), values[10]); // renamed here too: g10 is gone, g350 is at 10
+    check("a rename elsewhere");
+    EXPECT_EQ(d.findElement("g350"), values[10]);
+    d.Put(new Name("g350"), new Int(350)); // replaces the renamed element in place
+    EXPECT_EQ(d[10]->getIValue(), 350);
+    other.Put(new Name("g20"), values[30]); // two elements named g20: the first one wins
+    check("a duplicate name");
+    EXPECT_EQ(d.findElement("g20"), values[20]);
+    d.PutAt(20, new Int(0, "g399"));
+    check("PutAt");
+    d.Pop();
+    d.Push(new Int(0, "g398")); // a push other than by Put, after a pop
+    check("a pop and a push");
+    d.Clear();
+    for (int i = 0; i < 300; ++i)
+        d.Push(new Int(i, key(299 - i).c_str()));
+    check("clear and pushes");
+    for (int i = 300; i < 400; ++i)
+        d.Put(new Name(key(i).c_str()), new Int(i));
+    check("more puts");
+    EXPECT_EQ(d.count, 400);
 }
 
 TEST_F(T1Objects, ArraysPutGetAndNumbers) {
