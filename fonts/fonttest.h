@@ -19,13 +19,15 @@
 
 namespace fonttest {
 
+// A fresh directory, removed at exit. Its name lives in a static array, not a std::string, so
+// that the removal at exit never reads a string already destroyed; and it is removed only when
+// it was made.
 inline std::string ScratchDir() {
-    static std::string dir = [] {
-        char t[] = "/tmp/zinth-fonts-XXXXXX";
-        const char* d = mkdtemp(t);
-        std::string s = d ? d : "/tmp";
-        std::atexit([] { std::filesystem::remove_all(ScratchDir()); });
-        return s;
+    static char made[] = "/tmp/zinth-fonts-XXXXXX";
+    static const char* dir = [] {
+        if (!mkdtemp(made)) return "/tmp";
+        std::atexit([] { std::filesystem::remove_all(made); });
+        return static_cast<const char*>(made);
     }();
     return dir;
 }
@@ -61,15 +63,15 @@ struct MiniFont {
     std::string fontInfo = "/FullName (Mini Test) readonly def";
 
     std::string Raw() const {
-        std::string r = "%!PS-AdobeFont-1.0: Mini 001\n10 dict begin\n/FontInfo 4 dict dup begin\n" +
-                        fontInfo +
-                        "\nend readonly def\n/FontName /Mini def\n/FontBBox {0 -10 500 700} readonly "
-                        "def\n/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n" +
-                        encoding +
-                        "\ncurrentdict end\ncurrentfile eexec\ndup /Private 8 dict dup begin\n/RD "
-                        "{string currentfile exch readstring pop} executeonly def\n/ND {noaccess "
-                        "def} executeonly def\n/NP {noaccess put} executeonly def\n" +
-                        privateExtra + "\n";
+        std::string r =
+            "%!PS-AdobeFont-1.0: Mini 001\n10 dict begin\n/FontInfo 4 dict dup begin\n" + fontInfo +
+            "\nend readonly def\n/FontName /Mini def\n/FontBBox {0 -10 500 700} readonly "
+            "def\n/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n" +
+            encoding +
+            "\ncurrentdict end\ncurrentfile eexec\ndup /Private 8 dict dup begin\n/RD "
+            "{string currentfile exch readstring pop} executeonly def\n/ND {noaccess "
+            "def} executeonly def\n/NP {noaccess put} executeonly def\n" +
+            privateExtra + "\n";
         if (!subrs.empty()) {
             r += "/Subrs " + std::to_string(subrs.size()) + " array\n";
             for (size_t i = 0; i < subrs.size(); ++i)
@@ -77,7 +79,8 @@ struct MiniFont {
             r += "ND\n";
         }
         r += "2 index /CharStrings " + std::to_string(glyphs.size()) + " dict dup begin\n";
-        for (const auto& g : glyphs) r += "/" + g.first + " {\n" + g.second + "\n}ND\n";
+        for (const auto& g : glyphs)
+            r += "/" + g.first + " {\n" + g.second + "\n}ND\n";
         r += "end\nend\nreadonly put\nnoaccess put\ndup /FontName get exch definefont pop\nmark "
              "currentfile closefile\n";
         return r;

@@ -1,12 +1,18 @@
 // The interpreter against outside references over the 35 URW base fonts that scripts/fonts
 // makes: FreeType's glyph names, unscaled advances and unhinted outlines, t1disasm's listing of
-// every charstring, and Ghostscript's encoding vectors. Skipped, with the reason, when the fonts
-// or a reference tool are missing.
+// every charstring, and Ghostscript's encoding vectors; and, in the address-sanitizer build,
+// LeakSanitizer after opening, reading and closing them all. Skipped, with the reason, when the
+// fonts or a reference tool are missing.
 #include "fonts/fonttest.h"
+#include "fonts/glyph.h"
 #include "fonts/t1crypt.h"
+#include "fonts/t1operators.h"
+#include "fonts/type1.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +22,11 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define ZINTH_FONTS_LSAN 1
+#endif
 
 #ifdef ZINTH_FONTS_FREETYPE
 #include <ft2build.h>
@@ -32,7 +43,8 @@ std::string Capture(const std::string& command) {
     if (std::FILE* p = popen(command.c_str(), "r")) {
         char buf[65536];
         size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
         pclose(p);
     }
     return out;
@@ -45,7 +57,8 @@ const std::vector<std::string>& ReferenceFonts() {
         std::vector<std::string> v;
         if (!fs::exists("/usr/share/fonts/type1/urw-base35")) return v;
         const std::string dir = std::string(ZINTH_FONTS_BUILD) + "/reference";
-        const std::string c = std::string(ZINTH_FONTS_SCRIPTS) + "/fonts '" + dir + "' >/dev/null 2>&1";
+        const std::string c =
+            std::string(ZINTH_FONTS_SCRIPTS) + "/fonts '" + dir + "' >/dev/null 2>&1";
         if (!fs::exists(dir + "/outline/Times-Roman.pfa") && std::system(c.c_str()) != 0) return v;
         for (const auto& e : fs::directory_iterator(dir + "/outline"))
             if (e.is_regular_file() && !e.is_symlink()) v.push_back(e.path().string());
@@ -91,7 +104,8 @@ std::map<int, Glyph> ParseDump(const std::string& text) {
             c.push_back({pts[k][3], pts[k][4], true});
         }
         c.pop_back(); // the closing copy
-        if (c.size() > 1 && c.back().on && c.back().x == c[0].x && c.back().y == c[0].y) c.pop_back();
+        if (c.size() > 1 && c.back().on && c.back().x == c[0].x && c.back().y == c[0].y)
+            c.pop_back();
         g->contours.push_back(c);
         pts.clear();
     };
@@ -109,7 +123,8 @@ std::map<int, Glyph> ParseDump(const std::string& text) {
             in >> n;
         } else if (word == "point") {
             std::array<double, 7> p;
-            for (double& v : p) in >> v;
+            for (double& v : p)
+                in >> v;
             pts.push_back(p);
         } else {
             std::getline(in, word);
@@ -117,6 +132,215 @@ std::map<int, Glyph> ParseDump(const std::string& text) {
     }
     flush();
     return glyphs;
+}
+
+// A charstring as numbers and commands, in t1disasm's words: each number in decimal, each
+// command by its name, an unassigned one as UNKNOWN_n or UNKNOWN_12_n.
+std::vector<std::string> ListCharString(const AString* s, int lenIV) {
+    std::vector<unsigned char> b(size_t(s->length));
+    CharStringDecryptor d;
+    for (int i = 0; i < s->length; ++i)
+        b[size_t(i)] = static_cast<unsigned char>(
+            lenIV < 0 ? s->bytes[i] : d.DecryptByte(static_cast<unsigned char>(s->bytes[i])));
+    static const std::map<int, const char*> commands = {{1, "hstem"},
+                                                        {3, "vstem"},
+                                                        {4, "vmoveto"},
+                                                        {5, "rlineto"},
+                                                        {6, "hlineto"},
+                                                        {7, "vlineto"},
+                                                        {8, "rrcurveto"},
+                                                        {9, "closepath"},
+                                                        {10, "callsubr"},
+                                                        {11, "return"},
+                                                        {13, "hsbw"},
+                                                        {14, "endchar"},
+                                                        {21, "rmoveto"},
+                                                        {22, "hmoveto"},
+                                                        {30, "vhcurveto"},
+                                                        {31, "hvcurveto"},
+                                                        {1200, "dotsection"},
+                                                        {1201, "vstem3"},
+                                                        {1202, "hstem3"},
+                                                        {1206, "seac"},
+                                                        {1207, "sbw"},
+                                                        {1212, "div"},
+                                                        {1216, "callothersubr"},
+                                                        {1217, "pop"},
+                                                        {1233, "setcurrentpoint"}};
+    std::vector<std::string> out;
+    const size_t n = b.size();
+    for (size_t i = size_t(std::max(lenIV, 0)); i < n; ++i) {
+        const int v = b[i];
+        if (v >= 32 && v <= 246) {
+            out.push_back(std::to_string(v - 139));
+        } else if (v >= 247 && v <= 254) {
+            if (++i >= n) return out;
+            const int w = b[i];
+            out.push_back(
+                std::to_string(v <= 250 ? (v - 247) * 256 + w + 108 : -(v - 251) * 256 - w - 108));
+        } else if (v == 255) {
+            if (i + 4 >= n) return out;
+            const uint32_t u = uint32_t(b[i + 1]) << 24 | uint32_t(b[i + 2]) << 16 |
+                               uint32_t(b[i + 3]) << 8 | uint32_t(b[i + 4]);
+            out.push_back(std::to_string(int32_t(u)));
+            i += 4;
+        } else {
+            int key = v;
+            if (v == 12) {
+                if (++i >= n) return out;
+                key = 1200 + b[i];
+            }
+            auto c = commands.find(key);
+            out.push_back(c != commands.end() ? c->second
+                          : key >= 1200       ? "UNKNOWN_12_" + std::to_string(key - 1200)
+                                              : "UNKNOWN_" + std::to_string(key));
+        }
+    }
+    return out;
+}
+
+// One font's charstrings, keyed "/name" for glyphs and "subr n" for subroutines.
+using Listing = std::map<std::string, std::vector<std::string>>;
+
+// What the interpreter decrypted: the font program through the entry points, then each
+// charstring and subroutine of its dictionaries through the charstring decryptor.
+Listing OurListing(const std::string& path, std::string* error) {
+    Listing l;
+    Type1FontHandle* h = AdobeType1Open(path.c_str(), ENCODING_STANDARD);
+    if (!h) {
+        *error = path + ": does not open\n";
+        return l;
+    }
+    auto dict = [](BasicAdobeObject* o) {
+        return o && o->type == T1_DICTIONARY ? static_cast<Dictionary*>(o) : nullptr;
+    };
+    Dictionary* font = dict(T1Interpreter->fontDirectory->findElement(h->fontName));
+    Dictionary* priv = font ? dict(font->findElement("Private")) : nullptr;
+    Dictionary* chars = font ? dict(font->findElement("CharStrings")) : nullptr;
+    if (!priv || !chars) {
+        *error = path + ": no Private or CharStrings dictionary\n";
+    } else {
+        BasicAdobeObject* len = priv->findElement("lenIV");
+        const int lenIV = len ? T1Integer(len) : 4;
+        for (int i = 0; i < chars->count; ++i) {
+            BasicAdobeObject* s = chars->elements[i];
+            if (s && s->type == T1_STRING)
+                l[std::string("/") + s->name] = ListCharString(static_cast<AString*>(s), lenIV);
+        }
+        BasicAdobeObject* subrs = priv->findElement("Subrs");
+        if (subrs && subrs->type == T1_ARRAY) {
+            Array* a = static_cast<Array*>(subrs);
+            for (int i = 0; i < a->count; ++i)
+                if ((*a)[i] && (*a)[i]->type == T1_STRING)
+                    l["subr " + std::to_string(i)] =
+                        ListCharString(static_cast<AString*>((*a)[i]), lenIV);
+        }
+    }
+    AdobeType1Close(h);
+    return l;
+}
+
+// t1disasm's listing of the same font: "dup n {" opens a subroutine after /Subrs, "/name {" a
+// glyph after /CharStrings, and a line starting with "}" ends either.
+Listing T1disasmListing(const std::string& text) {
+    Listing l;
+    std::istringstream in(text);
+    std::string line;
+    int section = 0; // 1 in Subrs, 2 in CharStrings
+    std::vector<std::string>* body = nullptr;
+    while (std::getline(in, line)) {
+        const size_t first = line.find_first_not_of(" \t");
+        const std::string trimmed = first == std::string::npos ? "" : line.substr(first);
+        if (body) {
+            if (!trimmed.empty() && trimmed[0] == '}') {
+                body = nullptr;
+                continue;
+            }
+            std::istringstream words(trimmed);
+            for (std::string w; words >> w;)
+                body->push_back(w);
+            continue;
+        }
+        if (line.rfind("/Subrs ", 0) == 0) section = 1;
+        if (line.find("/CharStrings ") != std::string::npos) section = 2;
+        if (line.size() < 3 || line.compare(line.size() - 2, 2, " {") != 0) continue;
+        const std::string head = line.substr(0, line.size() - 2);
+        if (section == 1 && head.rfind("dup ", 0) == 0)
+            body = &l["subr " + head.substr(4)];
+        else if (section == 2 && head[0] == '/')
+            body = &l[head];
+    }
+    return l;
+}
+
+TEST(T1Reference, CharStringsEqualT1disasmsOverTheBaseFonts) {
+    const auto& fonts = ReferenceFonts();
+    if (fonts.empty()) GTEST_SKIP() << "the URW base fonts are not installed (scripts/fonts)";
+    if (!fonttest::HaveTool("t1disasm")) GTEST_SKIP() << "t1disasm (t1utils) is not installed";
+    ASSERT_EQ(fonts.size(), 35u);
+    // t1disasm reads the printable fonts scripts/fonts wrote, not the package's .t1 files, whose
+    // carriage-return trailers it would take for encrypted data. Its runs go in parallel while
+    // the interpreter (one at a time) goes through the fonts here.
+    std::vector<std::future<Listing>> theirs;
+    for (const std::string& font : fonts)
+        theirs.push_back(std::async(std::launch::async, [font] {
+            return T1disasmListing(Capture("t1disasm '" + font + "' 2>/dev/null"));
+        }));
+    std::string report;
+    size_t listed = 0;
+    for (size_t f = 0; f < fonts.size(); ++f) {
+        const std::string file = fs::path(fonts[f]).filename().string();
+        std::string error;
+        const Listing ours = OurListing(fonts[f], &error);
+        const Listing ref = theirs[f].get();
+        report += error;
+        if (ours.size() != ref.size())
+            report += file + ": " + std::to_string(ours.size()) + " charstrings, t1disasm " +
+                      std::to_string(ref.size()) + "\n";
+        int faults = 0;
+        for (const auto& [key, words] : ref) {
+            auto o = ours.find(key);
+            if (o == ours.end() || o->second != words) {
+                if (faults++ < 3)
+                    report += file + " " + key + (o == ours.end() ? ": missing\n" : ": differs\n");
+            } else {
+                ++listed;
+            }
+        }
+    }
+    EXPECT_EQ(report, "");
+    EXPECT_GT(listed, 35u * 200);
+}
+
+// Open, the 223 glyph requests and close of every font, twice over (the first open of the
+// process and a second), each round followed by a leak check: the interpreter, its pool, the
+// handle and its name copies all go at the close, and glyphs go with GfCharEmpty and free.
+TEST(T1Reference, OpenGlyphsCloseLeaveNothingBehind) {
+#ifndef ZINTH_FONTS_LSAN
+    GTEST_SKIP() << "LeakSanitizer is not built in (scripts/build --sanitize=address)";
+#else
+    const auto& fonts = ReferenceFonts();
+    if (fonts.empty()) GTEST_SKIP() << "the URW base fonts are not installed (scripts/fonts)";
+    ASSERT_EQ(fonts.size(), 35u);
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& font : fonts) {
+            Type1FontHandle* h = AdobeType1Open(font.c_str(), ENCODING_ISOLATIN1);
+            ASSERT_NE(h, nullptr) << font;
+            int made = 0;
+            while (h->nextCode < 255) {
+                GFontChar* g = AdobeType1NextGlyphs(h);
+                if (!g) continue;
+                ++made;
+                GfCharEmpty(g);
+                std::free(g);
+            }
+            EXPECT_GT(made, 150) << font;
+            EXPECT_EQ(AdobeType1Close(h), 1) << font;
+            EXPECT_EQ(T1Interpreter, nullptr);
+        }
+        EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "round " << round;
+    }
+#endif
 }
 
 #ifdef ZINTH_FONTS_FREETYPE
@@ -195,14 +419,14 @@ TEST(T1Reference, GlyphsEqualFreeTypesOverTheBaseFonts) {
                 }
                 if (!points && faults++ < 3)
                     report << font << " " << code << " " << g.name << "/" << t->second.name
-                           << ": advance " << g.advance << "/" << t->second.advance
-                           << ", contours " << g.contours.size() << "/"
-                           << t->second.contours.size() << "\n";
+                           << ": advance " << g.advance << "/" << t->second.advance << ", contours "
+                           << g.contours.size() << "/" << t->second.contours.size() << "\n";
             }
             return report.str();
         }));
     std::string all;
-    for (auto& j : jobs) all += j.get();
+    for (auto& j : jobs)
+        all += j.get();
     EXPECT_EQ(all, "");
 }
 #endif

@@ -69,9 +69,12 @@ int BasicAdobeObject::operator!=(BasicAdobeObject&) {
 
 namespace {
 void Indent(int n) {
-    for (int i = 0; i < n; ++i) std::putchar(' ');
+    for (int i = 0; i < n; ++i)
+        std::putchar(' ');
 }
-const char* Shown(const char* s) { return s ? s : "(null)"; }
+const char* Shown(const char* s) {
+    return s ? s : "(null)";
+}
 } // namespace
 
 void BasicAdobeObject::printBase(int n) {
@@ -98,9 +101,15 @@ Int::Int(int v, const char* name_, int access_) : value(v) {
     access = access_;
     if (name_) name = AllocString(name_);
 }
-int Int::Execute(FontInterpreter* in) { return in->operandStack->Push(this); }
-int Int::operator==(BasicAdobeObject& b) { return b.type == T1_INT && b.getIValue() == value; }
-int Int::operator!=(BasicAdobeObject& b) { return !(*this == b); }
+int Int::Execute(FontInterpreter* in) {
+    return in->operandStack->Push(this);
+}
+int Int::operator==(BasicAdobeObject& b) {
+    return b.type == T1_INT && b.getIValue() == value;
+}
+int Int::operator!=(BasicAdobeObject& b) {
+    return !(*this == b);
+}
 void Int::print(int n) {
     Indent(n);
     std::printf("{\n");
@@ -116,11 +125,15 @@ Bool::Bool(int v, const char* name_, int access_) : value(v) {
     access = access_;
     if (name_) name = AllocString(name_);
 }
-int Bool::Execute(FontInterpreter* in) { return in->operandStack->Push(this); }
+int Bool::Execute(FontInterpreter* in) {
+    return in->operandStack->Push(this);
+}
 int Bool::operator==(BasicAdobeObject& b) {
     return b.type == T1_BOOL && (static_cast<Bool&>(b).value != 0) == (value != 0);
 }
-int Bool::operator!=(BasicAdobeObject& b) { return !(*this == b); }
+int Bool::operator!=(BasicAdobeObject& b) {
+    return !(*this == b);
+}
 void Bool::print(int n) {
     Indent(n);
     std::printf("{\n");
@@ -136,11 +149,15 @@ Real::Real(float v, const char* name_, int access_) : value(v) {
     access = access_;
     if (name_) name = AllocString(name_);
 }
-int Real::Execute(FontInterpreter* in) { return in->operandStack->Push(this); }
+int Real::Execute(FontInterpreter* in) {
+    return in->operandStack->Push(this);
+}
 int Real::operator==(BasicAdobeObject& b) {
     return b.type == T1_REAL && static_cast<Real&>(b).value == value;
 }
-int Real::operator!=(BasicAdobeObject& b) { return !(*this == b); }
+int Real::operator!=(BasicAdobeObject& b) {
+    return !(*this == b);
+}
 void Real::print(int n) {
     Indent(n);
     std::printf("{\n");
@@ -157,7 +174,9 @@ Name::Name(const char* text, int access_) {
     name = AllocString(text);
     value = AllocString(text);
 }
-int Name::Execute(FontInterpreter* in) { return in->operandStack->Push(this); }
+int Name::Execute(FontInterpreter* in) {
+    return in->operandStack->Push(this);
+}
 void Name::print(int n) {
     Indent(n);
     std::printf("{\n");
@@ -187,8 +206,12 @@ StringToken::StringToken(const char* text) {
     type = T1_STRINGTOKEN;
     name = AllocString(text);
 }
-int StringToken::Execute(FontInterpreter* in) { return name ? in->DoCommand(name) : 0; }
-void StringToken::print(int n) { BasicAdobeObject::print(n); }
+int StringToken::Execute(FontInterpreter* in) {
+    return name ? in->DoCommand(name) : 0;
+}
+void StringToken::print(int n) {
+    BasicAdobeObject::print(n);
+}
 
 // ---- strings ----
 
@@ -198,18 +221,26 @@ AString::AString(unsigned int n) : bytes(nullptr), size(0), length(0) {
     bytes = newCharArray(n + 1);
     if (bytes) {
         size = int(n);
+        room = int(n) + 1;
         bytes[0] = '\0';
         bytes[n] = '\0';
     }
 }
-int AString::Execute(FontInterpreter* in) { return in->operandStack->Push(this); }
+int AString::Execute(FontInterpreter* in) {
+    return in->operandStack->Push(this);
+}
 
 int AString::Put(char c) {
     if (length >= size || !bytes) {
-        char* grown = newCharArray(unsigned(size) + 2);
-        if (!grown) return 0;
-        if (bytes) std::memcpy(grown, bytes, size_t(size));
-        bytes = grown;
+        if (!bytes || size + 2 > room) {
+            if (size > (1 << 28)) return 0; // far past any pool's cap
+            const unsigned want = 2 * (unsigned(size) + 2);
+            char* grown = newCharArray(want);
+            if (!grown) return 0;
+            if (bytes) std::memcpy(grown, bytes, size_t(size));
+            bytes = grown;
+            room = int(want);
+        }
         size += 1;
     }
     bytes[length++] = c;
@@ -254,23 +285,30 @@ void AString::print(int n) {
 
 // ---- stacks ----
 
-void* BasicStack::operator new(std::size_t size) noexcept { return ::operator new(size, std::nothrow); }
-void BasicStack::operator delete(void* p) noexcept { ::operator delete(p); }
+void* BasicStack::operator new(std::size_t size) noexcept {
+    return ::operator new(size, std::nothrow);
+}
+void BasicStack::operator delete(void* p) noexcept {
+    ::operator delete(p);
+}
 
 BasicStack::BasicStack(unsigned int n) {
     if (n == 0) return;
     elements = newBasicAdobeObjectPtArray(n);
     if (!elements) return;
     capacity = int(n);
-    for (unsigned i = 0; i < n; ++i) elements[i] = nullptr;
+    for (unsigned i = 0; i < n; ++i)
+        elements[i] = nullptr;
 }
 
 int BasicStack::Push(BasicAdobeObject* o) {
     if (count >= capacity) {
         BasicAdobeObject** grown = newBasicAdobeObjectPtArray(unsigned(capacity) + 1);
         if (!grown) return 0;
-        for (int i = 0; i < count; ++i) grown[i] = elements[i];
-        for (int i = count; i <= capacity; ++i) grown[i] = nullptr;
+        for (int i = 0; i < count; ++i)
+            grown[i] = elements[i];
+        for (int i = count; i <= capacity; ++i)
+            grown[i] = nullptr;
         elements = grown;
         capacity += 1;
     }
@@ -282,6 +320,7 @@ BasicAdobeObject* BasicStack::Pop() {
     if (count <= 0 || !elements) return nullptr;
     BasicAdobeObject* o = elements[--count];
     elements[count] = nullptr;
+    ++changes;
     return o;
 }
 
@@ -313,8 +352,10 @@ BasicAdobeObject* BasicStack::TopElement() const {
 // Drops every element. The objects themselves stay in the pool: their destructors free nothing,
 // and an object reached through several containers must stay usable through the others.
 void BasicStack::Clear() {
-    for (int i = 0; i < count; ++i) elements[i] = nullptr;
+    for (int i = 0; i < count; ++i)
+        elements[i] = nullptr;
     count = 0;
+    ++changes;
 }
 
 BasicAdobeObject* BasicStack::operator[](int i) const {
@@ -325,6 +366,7 @@ BasicAdobeObject* BasicStack::operator[](int i) const {
 void BasicStack::PutAt(int i, BasicAdobeObject* value) {
     if (i >= 0 && i < capacity) {
         elements[i] = value;
+        ++changes;
         return;
     }
     std::printf("Error : < rangecheck > index = %d in BasicStack::PutAt\n", i);
@@ -340,7 +382,9 @@ int BasicStack::Put(BasicAdobeObject*) {
     return 0;
 }
 
-BasicAdobeObject* BasicStack::Get(BasicAdobeObject*) { return nullptr; }
+BasicAdobeObject* BasicStack::Get(BasicAdobeObject*) {
+    return nullptr;
+}
 
 int BasicStack::Execute(FontInterpreter* in) {
     // Nested procedures run in place; the interpreter bounds how deep they go.
@@ -378,29 +422,65 @@ Dictionary::Dictionary(unsigned int n) : BasicStack(n) {
     type = T1_DICTIONARY;
     name = AllocString("");
 }
-int Dictionary::Execute(FontInterpreter* in) { return in->operandStack->Push(this); }
-void Dictionary::print(int n) { BasicAdobeObject::print(n); }
+int Dictionary::Execute(FontInterpreter* in) {
+    return in->operandStack->Push(this);
+}
+void Dictionary::print(int n) {
+    BasicAdobeObject::print(n);
+}
+
+unsigned long T1RenameEpoch = 0;
+
+namespace {
+
+unsigned NameHash(const char* text) {
+    unsigned h = 2166136261u; // FNV-1a
+    for (; *text; ++text)
+        h = (h ^ static_cast<unsigned char>(*text)) * 16777619u;
+    return h;
+}
+
+} // namespace
 
 int Dictionary::Put(BasicAdobeObject* key, BasicAdobeObject* value) {
     if (!key || key->type != T1_NAME || !value) return 0;
     char* text = AllocString(static_cast<char*>(key->getValue()));
     if (!text) return 0;
+    // An object some dictionary holds may be renamed there too.
+    if (value->name && *value->name) ++T1RenameEpoch;
     value->name = text;
-    return Put(value);
+    return store(value);
 }
 
 int Dictionary::Put(BasicAdobeObject* value) {
     if (!value) return 0;
-    int at = -1;
-    for (int i = 0; i < count; ++i)
-        if (elements[i] && elements[i]->name && value->name &&
-            std::strcmp(elements[i]->name, value->name) == 0)
-            at = i;
+    if (value->name && *value->name) ++T1RenameEpoch; // named by the caller: maybe renamed
+    return store(value);
+}
+
+int Dictionary::store(BasicAdobeObject* value) {
+    // An element without a name could be renamed unseen (nothing marks it as held).
+    if (!value->name || !*value->name) unnamed = true;
+    int at = value->name ? lookUp(value->name) : -1;
+    if (at == -2) {
+        at = -1;
+        for (int i = 0; i < count; ++i)
+            if (elements[i] && elements[i]->name && value->name &&
+                std::strcmp(elements[i]->name, value->name) == 0)
+                at = i;
+    }
     if (at >= 0) {
         elements[at] = value;
         return 1;
     }
-    return Push(value);
+    if (!Push(value)) return 0;
+    if (!stale && indexed == count - 1) {
+        if (insert(count - 1))
+            indexed = count;
+        else
+            stale = true;
+    }
+    return 1;
 }
 
 BasicAdobeObject* Dictionary::Get(BasicAdobeObject* key) {
@@ -410,10 +490,86 @@ BasicAdobeObject* Dictionary::Get(BasicAdobeObject* key) {
 
 BasicAdobeObject* Dictionary::findElement(const char* text) {
     if (!elements || !text) return nullptr;
+    const int at = lookUp(text);
+    if (at >= 0) return elements[at];
+    if (at == -1) return nullptr;
     for (int i = 0; i < count; ++i)
         if (elements[i] && elements[i]->name && std::strcmp(elements[i]->name, text) == 0)
             return elements[i];
     return nullptr;
+}
+
+int Dictionary::lookUp(const char* text) {
+    if (count < IndexFrom || unnamed) return -2;
+    if (stale || epoch != T1RenameEpoch || changesSeen != changes || indexed > count) {
+        if (!indexAll()) return -2;
+    } else {
+        // Elements pushed other than by Put.
+        for (; indexed < count; ++indexed)
+            if (!insert(indexed)) {
+                stale = true;
+                return -2;
+            }
+    }
+    if (duplicates) return -2;
+    const unsigned mask = unsigned(slotCount - 1);
+    for (unsigned k = NameHash(text) & mask;; k = (k + 1) & mask) {
+        const int at = slots[k];
+        if (at < 0) return -1;
+        if (at < count && elements[at] && elements[at]->name &&
+            std::strcmp(elements[at]->name, text) == 0)
+            return at;
+    }
+}
+
+bool Dictionary::indexAll() {
+    stale = true;
+    duplicates = false;
+    int want = 64;
+    while (want < 2 * count)
+        want *= 2;
+    if (want > slotCount) {
+        // Only from a pool with room to spare: the index must not take what the program needs,
+        // nor have the pool print its failure.
+        const size_t bytes = size_t(want) * sizeof(int);
+        if (!allocPool || allocPool->Used() + 2 * bytes + 4096 > allocPool->Cap()) return false;
+        int* more = static_cast<int*>(allocPool->Alloc(unsigned(bytes)));
+        if (!more) return false;
+        slots = more;
+        slotCount = want;
+    }
+    for (int k = 0; k < slotCount; ++k)
+        slots[k] = -1;
+    epoch = T1RenameEpoch;
+    changesSeen = changes;
+    indexed = 0;
+    for (; indexed < count; ++indexed)
+        if (!insert(indexed)) return false;
+    stale = false;
+    return true;
+}
+
+// Adds element at to the index; false when the index is full (it is then rebuilt larger).
+bool Dictionary::insert(int at) {
+    if (2 * (indexed + 1) > slotCount) return false;
+    BasicAdobeObject* o = elements[at];
+    if (!o || !o->name) {
+        duplicates = true; // unnamed elements are left to the linear search
+        return true;
+    }
+    const unsigned mask = unsigned(slotCount - 1);
+    for (unsigned k = NameHash(o->name) & mask;; k = (k + 1) & mask) {
+        const int other = slots[k];
+        if (other < 0) {
+            slots[k] = at;
+            return true;
+        }
+        if (elements[other] && elements[other]->name &&
+            std::strcmp(elements[other]->name, o->name) == 0) {
+            duplicates = true;
+            return true;
+        }
+    }
 }
 
 Array::Array(unsigned int n) : BasicStack(n) {
@@ -439,7 +595,9 @@ int Array::Put(BasicAdobeObject* key, BasicAdobeObject* value) {
     return 1;
 }
 
-int Array::Put(BasicAdobeObject* value) { return Push(value); }
+int Array::Put(BasicAdobeObject* value) {
+    return Push(value);
+}
 
 BasicAdobeObject* Array::Get(BasicAdobeObject* key) {
     if (!key || key->type != T1_INT) return nullptr;
@@ -457,8 +615,12 @@ Procedure::Procedure(unsigned int n) : BasicStack(n) {
     type = T1_PROCEDURE;
     name = AllocString("");
 }
-int Procedure::Execute(FontInterpreter* in) { return BasicStack::Execute(in); }
-int Procedure::Put(BasicAdobeObject* value) { return Push(value); }
+int Procedure::Execute(FontInterpreter* in) {
+    return BasicStack::Execute(in);
+}
+int Procedure::Put(BasicAdobeObject* value) {
+    return Push(value);
+}
 
 void Procedure::print(int n) {
     Indent(n);

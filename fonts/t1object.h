@@ -71,6 +71,7 @@ public:
     BasicAdobeObject** elements = nullptr;
     int count = 0;
     int capacity = 0;
+    unsigned long changes = 0; // bumped by every change of the elements but a push
 
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* p) noexcept;
@@ -158,6 +159,9 @@ public:
     char* bytes;
     int size;
     int length;
+    // Bytes allocated (size + 1 at least): appending grows the allocation twice over, so a string
+    // built byte by byte costs the pool linear, not quadratic, memory.
+    int room = 0;
     explicit AString(unsigned int n);
     int Execute(FontInterpreter*) override;
     void* getValue() override { return bytes; }
@@ -183,7 +187,32 @@ public:
     int Put(BasicAdobeObject* value) override;
     BasicAdobeObject* Get(BasicAdobeObject* key) override;
     virtual BasicAdobeObject* findElement(const char* text);
+
+private:
+    // A hash index of the element names, from the pool, for dictionaries of IndexFrom elements
+    // or more (a font's CharStrings): the same answers as the linear search by name, without
+    // scanning. It is rebuilt whenever it may have gone stale (an element put elsewhere under a
+    // new name, elements taken off or replaced other than by Put), left aside while two elements
+    // share a name, where the linear search decides, and not made when the pool is short.
+    static constexpr int IndexFrom = 32;
+    int* slots = nullptr; // element positions, -1 for empty; a power of two of them
+    int slotCount = 0;
+    int indexed = 0;         // elements [0, indexed) are in the index
+    unsigned long epoch = 0; // T1RenameEpoch when the index was built
+    unsigned long changesSeen = 0;
+    bool duplicates = false; // two elements share a name: the linear search decides
+    bool stale = true;
+    bool unnamed = false; // an element was put without a name: the linear search decides
+    // The element position of the text, -1 for none, or -2 when the linear search must decide.
+    int lookUp(const char* text);
+    int store(BasicAdobeObject* value);
+    bool indexAll();
+    bool insert(int at);
 };
+
+// Bumped whenever an object that had a name (so that a dictionary may hold it) is put under a
+// name again, which renames it in every dictionary that holds it.
+extern unsigned long T1RenameEpoch;
 
 class Array : public BasicAdobeObject, public BasicStack {
 public:

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -45,7 +47,8 @@ TEST(T1Pool, EmptyPoolAndTheCap) {
     testing::internal::CaptureStdout();
     EXPECT_NE(small.Alloc(1000), nullptr);
     EXPECT_EQ(small.Alloc(5000), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Font interpreter: Memory allocation error\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Font interpreter: Memory allocation error\n");
 }
 
 TEST(T1Pool, ObjectsFromAFullPoolAreNone) {
@@ -96,7 +99,8 @@ TEST_F(T1Objects, StacksPopIndexAndPutAt) {
 
 TEST_F(T1Objects, DictionariesGrowReplaceInPlaceAndRenameValues) {
     Dictionary d(0);
-    for (int i = 0; i < 50; ++i) d.Put(new Name(("k" + std::to_string(i)).c_str()), new Int(i));
+    for (int i = 0; i < 50; ++i)
+        d.Put(new Name(("k" + std::to_string(i)).c_str()), new Int(i));
     EXPECT_EQ(d.count, 50);
     EXPECT_EQ(d.findElement("k49")->getIValue(), 49);
     d.Put(new Name("k3"), new Int(300));
@@ -116,12 +120,63 @@ TEST_F(T1Objects, DictionariesGrowReplaceInPlaceAndRenameValues) {
     EXPECT_EQ(d.Get(new Int(1)), nullptr);
 }
 
+// The first element of that name, as the linear search by name finds it.
+BasicAdobeObject* FirstNamed(const Dictionary& d, const std::string& name) {
+    for (int i = 0; i < d.count; ++i)
+        if (d[i] && d[i]->name && name == d[i]->name) return d[i];
+    return nullptr;
+}
+
+TEST_F(T1Objects, LargeDictionariesAnswerAsTheLinearSearchDoes) {
+    // Past a few dozen elements a dictionary keeps an index; whatever happens to its elements,
+    // every name must be found where the linear search finds it.
+    Dictionary d(0), other(0);
+    std::vector<Int*> values;
+    auto key = [](int i) { return "g" + std::to_string(i); };
+    auto check = [&](const char* after) {
+        for (int i = 0; i < 400; ++i)
+            ASSERT_EQ(d.findElement(key(i).c_str()), FirstNamed(d, key(i)))
+                << key(i) << " after " << after;
+    };
+    for (int i = 0; i < 300; ++i) {
+        values.push_back(new Int(i));
+        d.Put(new Name(key(i).c_str()), values.back());
+    }
+    check("300 puts");
+    d.Put(new Name("g7"), new Int(-7)); // replaced in place
+    EXPECT_EQ(d.count, 300);
+    EXPECT_EQ(d[7]->getIValue(), -7);
+    check("a replacement");
+    other.Put(new Name("g350"), values[10]); // renamed here too: g10 is gone, g350 is at 10
+    check("a rename elsewhere");
+    EXPECT_EQ(d.findElement("g350"), values[10]);
+    d.Put(new Name("g350"), new Int(350)); // replaces the renamed element in place
+    EXPECT_EQ(d[10]->getIValue(), 350);
+    other.Put(new Name("g20"), values[30]); // two elements named g20: the first one wins
+    check("a duplicate name");
+    EXPECT_EQ(d.findElement("g20"), values[20]);
+    d.PutAt(20, new Int(0, "g399"));
+    check("PutAt");
+    d.Pop();
+    d.Push(new Int(0, "g398")); // a push other than by Put, after a pop
+    check("a pop and a push");
+    d.Clear();
+    for (int i = 0; i < 300; ++i)
+        d.Push(new Int(i, key(299 - i).c_str()));
+    check("clear and pushes");
+    for (int i = 300; i < 400; ++i)
+        d.Put(new Name(key(i).c_str()), new Int(i));
+    check("more puts");
+    EXPECT_EQ(d.count, 400);
+}
+
 TEST_F(T1Objects, ArraysPutGetAndNumbers) {
     Array a(10);
     Int* x = new Int(42);
     a.Put(new Int(5), x);
     EXPECT_EQ(a.count, 6);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(a[i], nullptr);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(a[i], nullptr);
     EXPECT_EQ(a.Get(new Int(7)), nullptr);
     EXPECT_EQ(a.Get(new Int(5)), x);
     a.Put(new Int(10), x); // outside the capacity: nothing
@@ -134,7 +189,8 @@ TEST_F(T1Objects, ArraysPutGetAndNumbers) {
             m.Put(new Int(0));
         else
             m.Put(new Real(v));
-    for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(m.Get(i), values[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(m.Get(i), values[i]) << i;
     EXPECT_EQ(m.Get(6), 0.0f);
     EXPECT_EQ(m.Get(-1), 0.0f);
 }
@@ -145,8 +201,8 @@ TEST_F(T1Objects, Comparisons) {
         BasicAdobeObject* b;
         int equal;
     } cases[] = {
-        {new Int(3), new Int(3), 1},     {new Int(3), new Int(4), 0},
-        {new Int(3), new Real(3), 0},    {new Real(3), new Int(3), 0},
+        {new Int(3), new Int(3), 1},         {new Int(3), new Int(4), 0},
+        {new Int(3), new Real(3), 0},        {new Real(3), new Int(3), 0},
         {new Real(2.5f), new Real(2.5f), 1}, {new Bool(1), new Bool(1), 1},
         {new Bool(1), new Bool(0), 0},
     };
@@ -180,6 +236,22 @@ TEST_F(T1Objects, StringsGrowAndIndex) {
     EXPECT_STREQ(t->name, "c");
 }
 
+TEST_F(T1Objects, StringsBuiltByteByByteTakeLinearPool) {
+    // A long literal or hexadecimal string in a font program is built one byte at a time; copying
+    // it into a fresh one-byte-longer buffer each time would take some 20 GB of pool for 200,000
+    // bytes, far past the cap.
+    AString s(0);
+    const size_t before = in.PoolBytes();
+    for (int i = 0; i < 200000; ++i)
+        ASSERT_EQ(s.Put(char('a' + i % 26)), 1) << i;
+    EXPECT_LT(in.PoolBytes() - before, size_t(1) << 20);
+    EXPECT_EQ(s.size, 200000);
+    EXPECT_EQ(s.length, 200000);
+    EXPECT_EQ(s.Get(199999), 'a' + 199999 % 26);
+    EXPECT_EQ(s.Get(200000), 0);
+    EXPECT_EQ(s.bytes[200000], '\0');
+}
+
 TEST_F(T1Objects, ExecutionRunsNestedProceduresAndStopsAtArrays) {
     Procedure inner(0), outer(0);
     inner.Put(new Int(2));
@@ -189,7 +261,8 @@ TEST_F(T1Objects, ExecutionRunsNestedProceduresAndStopsAtArrays) {
     const int before = in.operandStack->count;
     EXPECT_EQ(outer.Execute(&in), 1);
     ASSERT_EQ(in.operandStack->count, before + 3);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ((*in.operandStack)[before + i]->getIValue(), i + 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ((*in.operandStack)[before + i]->getIValue(), i + 1);
 
     Array a(0);
     testing::internal::CaptureStdout();

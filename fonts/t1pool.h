@@ -31,8 +31,9 @@ private:
 class AllocPool {
 public:
     // The default cap: sixteen times the largest pool that a font of the reference set needs for
-    // its program and 223 glyphs (see bench/fonts_bench.cpp).
-    static constexpr size_t DefaultCap = 64u << 20;
+    // its program and 223 glyphs (Z003-MediumItalic, 1,083,152 bytes; bench/fonts_bench.cpp
+    // reports them all), about 16 MB.
+    static constexpr size_t DefaultCap = 16 * size_t(1083152);
 
     explicit AllocPool(size_t cap = DefaultCap);
     ~AllocPool();
