@@ -27,7 +27,7 @@ protected:
 
 // Keypad keys: the digit buttons' centres (7 8 9 / 4 5 6 / 1 2 3 / 0 . =).
 constexpr int KeyX[3] = {942, 1034, 1126};
-constexpr int KeyY[4] = {660, 592, 524, 456};
+constexpr int KeyY[4] = {636, 578, 520, 462};
 
 TEST_F(KeypadOnScreen, TwentyQuickClicksGiveTwentyDigits) {
     ZinthProcess z({"-m"}, env);
@@ -49,9 +49,9 @@ TEST_F(KeypadOnScreen, TwentyQuickClicksGiveTwentyDigits) {
 
     // Clear, then 2 * 3 and Enter on the keypad: the expression is evaluated and stored, as
     // the value's item shows when it is pressed again.
-    PressLogged(1034, 388, "NumericClear");
-    Xdotool(Move(KeyX[1], KeyY[2]) + " click 1 sleep 0.2" + Move(1218, 524) + " click 1 sleep 0.2" +
-            Move(KeyX[2], KeyY[2]) + " click 1 sleep 0.2" + Move(1218, 388) + " click 1");
+    PressLogged(1034, 404, "NumericClear");
+    Xdotool(Move(KeyX[1], KeyY[2]) + " click 1 sleep 0.2" + Move(1218, 520) + " click 1 sleep 0.2" +
+            Move(KeyX[2], KeyY[2]) + " click 1 sleep 0.2" + Move(1218, 404) + " click 1");
     Pause(500);
     PressLogged(160, 832, "[Pen rate 6]");
 }
@@ -65,7 +65,7 @@ TEST_F(KeypadOnScreen, TheMixAndDissolvePagesOpenFromTheEffectsPage) {
     PressLogged(120, 872, "[Quick mix 50.0]");
     Pause(300);
     Xdotool(Move(KeyX[1], KeyY[2]) + " click 1 sleep 0.2" + Move(KeyX[1], KeyY[1]) +
-            " click 1 sleep 0.2" + Move(1218, 388) + " click 1");
+            " click 1 sleep 0.2" + Move(1218, 404) + " click 1");
     Pause(500);
     PressLogged(120, 872, "[Quick mix 25.0]");
     PressLogged(1210, 32, "MixEnd");
@@ -85,7 +85,7 @@ TEST_F(KeypadOnScreen, TheColourPageOpensFromTheEffectsPage) {
     PressLogged(120, 822, "[Gain 100.0]");
     Pause(300);
     Xdotool(Move(KeyX[0], KeyY[2]) + " click 1 sleep 0.2" + Move(KeyX[1], KeyY[2]) +
-            " click 1 sleep 0.2" + Move(KeyX[1], KeyY[1]) + " click 1 sleep 0.2" + Move(1218, 388) +
+            " click 1 sleep 0.2" + Move(KeyX[1], KeyY[1]) + " click 1 sleep 0.2" + Move(1218, 404) +
             " click 1");
     Pause(500);
     PressLogged(120, 822, "[Gain 125.0]");

@@ -94,7 +94,10 @@ protected:
     // coordinates (origin bottom left) and whose size is width by height: its picture is not
     // one flat colour. Checked before the item is pressed.
     bool Drawn(int x, int y, int width, int height) {
-        const fs::path shot = Capture();
+        return Drawn(Capture(), x, y, width, height);
+    }
+    // The same in a capture already made (several items of one picture).
+    bool Drawn(const fs::path& shot, int x, int y, int width, int height) {
         // The window is one row shorter than the screen and starts one row below its top.
         const int top = (screenHeight - 2) - (y + height - 1);
         return testsupport::RegionSpread(shot, x, top, width, height) > 0.01;

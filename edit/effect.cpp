@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "base/error.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "chanedit/editor.h"
 #include "channel/channel.h"
@@ -267,9 +268,11 @@ void ModuleProcess() {
     ModuleProcessMode = 0;
     ModuleFrameNumeric.value = ModuleFrameNumeric.maximum;
     ModuleSaveResult(nullptr, 0, 1);
-    if (ClipRecord* made = DestinationClipPtr)
+    if (ClipRecord* made = DestinationClipPtr) {
         MessageDisplay(MSG_PROCESSED, m->Name, int(made->Frames), made->name,
                        int(DestinationReel) + 1);
+        Log("%s\n", MessageBuffer);
+    }
     Busy(1);
 }
 
