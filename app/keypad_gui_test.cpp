@@ -1,5 +1,6 @@
 // The numeric keypad in the running program, driven with XTest on a screen of its own: the Effects
-// page opens from the Main page, pressing a value opens the keypad, quick clicks (press and
+// page opens from the Main page, pressing a value opens the keypad (drawn, compared with its
+// golden pictures testdata/keypad_effects.png and keypad_colour.png), quick clicks (press and
 // release with no hold, twenty a second) each give one digit, the calculator's keys work from the
 // keypad, and Enter stores the value (its item shows it).
 #include "app/screentest.h"
@@ -11,6 +12,7 @@
 namespace {
 
 using screentest::Pause;
+namespace fs = std::filesystem;
 
 class KeypadOnScreen : public screentest::ProgramOnScreen {
 protected:
@@ -36,6 +38,12 @@ TEST_F(KeypadOnScreen, TwentyQuickClicksGiveTwentyDigits) {
     PressLogged(160, 832, "Pen rate");
     ASSERT_TRUE(WaitForCount("PointerRate", 5));
     Pause(500);
+    // The keypad is drawn before its keys are pressed: the keys 1 and 2, and the whole page.
+    const fs::path shot = Capture();
+    EXPECT_TRUE(Drawn(shot, KeyX[0] - 42, KeyY[2] - 26, 84, 52)) << "key 1";
+    EXPECT_TRUE(Drawn(shot, KeyX[1] - 42, KeyY[2] - 26, 84, 52)) << "key 2";
+    EXPECT_TRUE(testsupport::MatchesGolden(shot, testsupport::SourceDir() /
+                                                     "app/testdata/keypad_effects.png"));
 
     // Twenty clicks, 50 ms apart, alternating between the keys 1 and 2: no click is held, so a
     // press and its release mostly fall between two polls of the pen.
@@ -84,6 +92,7 @@ TEST_F(KeypadOnScreen, TheColourPageOpensFromTheEffectsPage) {
     PressLogged(380, 872, "[Midtones]");
     PressLogged(120, 822, "[Gain 100.0]");
     Pause(300);
+    ExpectPage("app", "keypad_colour.png");
     Xdotool(Move(KeyX[0], KeyY[2]) + " click 1 sleep 0.2" + Move(KeyX[1], KeyY[2]) +
             " click 1 sleep 0.2" + Move(KeyX[1], KeyY[1]) + " click 1 sleep 0.2" + Move(1218, 404) +
             " click 1");
