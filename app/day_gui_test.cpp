@@ -1,8 +1,9 @@
 // An operator's day on a 1920x1200 screen, driven with XTest through the shipped pages: a TIFF
 // sequence imported from a folder outside the installation directory (the browser's "../" and a
 // typed path), the keypad seen under the Effects page's pen rate and the Colour page's gain, the
-// clip colour-corrected, played at the PAL rate, mixed onto reel 2 and exported from there, the
-// desktop saved, the program left and started again: every clip comes back with its name.
+// clip colour-corrected, played at the PAL rate, mixed onto reel 2 and exported from there, frames
+// pushed from outside with framepush loaded from the library, the desktop saved, the program left
+// and started again: every clip comes back with its name.
 //
 // The golden pictures testdata/day_*.png are this test's own captures, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
@@ -168,8 +169,27 @@ TEST_F(DayOnScreen, ImportCorrectPlayMixExportSaveRestartKeepsEveryName) {
             EXPECT_TRUE(fs::exists(outside / ("day.000" + std::to_string(i) + ".tif"))) << i;
         PressItem(1210, 32, "[Return]");
 
-        // The desktop saved by name, then Exit.
+        // Frames pushed from outside with framepush: the default library takes the clip in and
+        // it is loaded onto reel 3.
+        for (int i = 1; i <= 2; ++i)
+            Shell("/usr/bin/convert -size 720x576 xc:'rgb(" + std::to_string(80 * i) +
+                  ",90,40)' -depth 8 " + (outside / ("p." + std::to_string(i) + ".sgi")).string());
+        std::string line = "cd " + outside.path().string() + " && env";
+        for (const std::string& e : env)
+            line += " '" + e + "'";
+        int status = 0;
+        Shell(line + " " + (testsupport::BinDir() / "framepush").string() + " pushed p.%d.sgi 1 2",
+              &status);
+        ASSERT_EQ(status, 0);
         PressItem(330, 842, "[Clip library]");
+        PressItem(100, 930, "ClipMgt : library Default");
+        PressItem(290, 562, "ClipMgt : list mode");
+        PressItem(100, 792, "[Load from library]");
+        PressAtLogged(ReelMiddle, 296, "load onto reel 3");
+        PressItem(290, 930, "[Select all]");
+        PressItem(100, 746, "loaded onto reel 3");
+
+        // The desktop saved by name, then Exit.
         PressItem(100, 838, "[Save desktop]");
         TypeName("day1");
         ASSERT_TRUE(WaitForCount("Desktop day1 successfully saved.", 10)) << Log();
@@ -182,7 +202,8 @@ TEST_F(DayOnScreen, ImportCorrectPlayMixExportSaveRestartKeepsEveryName) {
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
         Pause(500);
         ExpectPageIs("main_after_restart");
-        // The saved desktop names the three clips (the imported one, the corrected one, the mix).
+        // The saved desktop names the clips: the imported one, the corrected one and the mix (each
+        // "f_"), and the one pushed from outside.
         const fs::path file = home / "clips/framestore.vol/Main/.desktop";
         ASSERT_TRUE(fs::exists(file));
         const std::string desktop = testsupport::ReadFile(file);
@@ -191,6 +212,7 @@ TEST_F(DayOnScreen, ImportCorrectPlayMixExportSaveRestartKeepsEveryName) {
              at = desktop.find("f_", at + 1))
             ++names;
         EXPECT_GE(names, 3u);
+        EXPECT_NE(desktop.find("pushed"), std::string::npos);
         Exit(z);
     }
 }
