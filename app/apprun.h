@@ -32,10 +32,11 @@ private:
     std::string dir_, out_, err_;
 };
 
-// A private X server for one test: started on a free display, stopped at the end.
+// A private X server for one test: started on a free display, stopped at the end; the screen is
+// 1280x1024 unless a size ("1920x1200") is given.
 class PrivateScreen {
 public:
-    PrivateScreen();
+    explicit PrivateScreen(const std::string& size = "1280x1024");
     ~PrivateScreen();
     const std::string& display() const { return display_; }
 

@@ -86,14 +86,14 @@ std::string ZinthProcess::err() const {
     return testsupport::ReadFile(err_);
 }
 
-PrivateScreen::PrivateScreen() {
+PrivateScreen::PrivateScreen(const std::string& size) {
     char tmpl[] = "/tmp/zinthscreenXXXXXX";
     int fd = mkstemp(tmpl);
     if (fd >= 0) close(fd);
     state_ = tmpl;
     std::filesystem::remove(state_);
     testsupport::RunProgram(
-        {(testsupport::SourceDir() / "scripts/xvfb-fixture").string(), "start", state_});
+        {(testsupport::SourceDir() / "scripts/xvfb-fixture").string(), "start", state_, size});
     std::ifstream in(state_);
     in >> display_;
 }

@@ -1,5 +1,6 @@
 // The numeric keypad in the running program, driven with XTest on a screen of its own: the Effects
-// page opens from the Main page, pressing a value opens the keypad, quick clicks (press and
+// page opens from the Main page, pressing a value opens the keypad (drawn, compared with its
+// golden pictures testdata/keypad_effects.png and keypad_colour.png), quick clicks (press and
 // release with no hold, twenty a second) each give one digit, the calculator's keys work from the
 // keypad, and Enter stores the value (its item shows it).
 #include "app/screentest.h"
@@ -11,6 +12,7 @@
 namespace {
 
 using screentest::Pause;
+namespace fs = std::filesystem;
 
 class KeypadOnScreen : public screentest::ProgramOnScreen {
 protected:
@@ -27,7 +29,7 @@ protected:
 
 // Keypad keys: the digit buttons' centres (7 8 9 / 4 5 6 / 1 2 3 / 0 . =).
 constexpr int KeyX[3] = {942, 1034, 1126};
-constexpr int KeyY[4] = {660, 592, 524, 456};
+constexpr int KeyY[4] = {636, 578, 520, 462};
 
 TEST_F(KeypadOnScreen, TwentyQuickClicksGiveTwentyDigits) {
     ZinthProcess z({"-m"}, env);
@@ -35,7 +37,13 @@ TEST_F(KeypadOnScreen, TwentyQuickClicksGiveTwentyDigits) {
     PressLogged(330, 892, "[Effects]");
     PressLogged(160, 832, "Pen rate");
     ASSERT_TRUE(WaitForCount("PointerRate", 5));
-    Settle(); // the keypad is up
+    Settle();
+    // The keypad is drawn before its keys are pressed: the keys 1 and 2, and the whole page.
+    const fs::path shot = Capture();
+    EXPECT_TRUE(Drawn(shot, KeyX[0] - 42, KeyY[2] - 26, 84, 52)) << "key 1";
+    EXPECT_TRUE(Drawn(shot, KeyX[1] - 42, KeyY[2] - 26, 84, 52)) << "key 2";
+    EXPECT_TRUE(testsupport::MatchesGolden(shot, testsupport::SourceDir() /
+                                                     "app/testdata/keypad_effects.png"));
 
     // Twenty clicks, 50 ms apart, alternating between the keys 1 and 2: no click is held, so a
     // press and its release mostly fall between two polls of the pen.
@@ -49,9 +57,9 @@ TEST_F(KeypadOnScreen, TwentyQuickClicksGiveTwentyDigits) {
 
     // Clear, then 2 * 3 and Enter on the keypad: the expression is evaluated and stored, as
     // the value's item shows when it is pressed again.
-    PressLogged(1034, 388, "NumericClear");
-    Xdotool(Move(KeyX[1], KeyY[2]) + " click 1 sleep 0.2" + Move(1218, 524) + " click 1 sleep 0.2" +
-            Move(KeyX[2], KeyY[2]) + " click 1 sleep 0.2" + Move(1218, 388) + " click 1");
+    PressLogged(1034, 404, "NumericClear");
+    Xdotool(Move(KeyX[1], KeyY[2]) + " click 1 sleep 0.2" + Move(1218, 520) + " click 1 sleep 0.2" +
+            Move(KeyX[2], KeyY[2]) + " click 1 sleep 0.2" + Move(1218, 404) + " click 1");
     Settle();
     PressLogged(160, 832, "[Pen rate 6]");
 }
@@ -65,7 +73,7 @@ TEST_F(KeypadOnScreen, TheMixAndDissolvePagesOpenFromTheEffectsPage) {
     PressLogged(120, 872, "[Quick mix 50.0]");
     Settle(); // the keypad is up
     Xdotool(Move(KeyX[1], KeyY[2]) + " click 1 sleep 0.2" + Move(KeyX[1], KeyY[1]) +
-            " click 1 sleep 0.2" + Move(1218, 388) + " click 1");
+            " click 1 sleep 0.2" + Move(1218, 404) + " click 1");
     Settle();
     PressLogged(120, 872, "[Quick mix 25.0]");
     PressLogged(1210, 32, "MixEnd");
@@ -83,9 +91,10 @@ TEST_F(KeypadOnScreen, TheColourPageOpensFromTheEffectsPage) {
     PressLogged(160, 512, "[Colour]");
     PressLogged(380, 872, "[Midtones]");
     PressLogged(120, 822, "[Gain 100.0]");
-    Settle(); // the keypad is up
+    Settle();
+    ExpectPage("app", "keypad_colour.png");
     Xdotool(Move(KeyX[0], KeyY[2]) + " click 1 sleep 0.2" + Move(KeyX[1], KeyY[2]) +
-            " click 1 sleep 0.2" + Move(KeyX[1], KeyY[1]) + " click 1 sleep 0.2" + Move(1218, 388) +
+            " click 1 sleep 0.2" + Move(KeyX[1], KeyY[1]) + " click 1 sleep 0.2" + Move(1218, 404) +
             " click 1");
     Settle();
     PressLogged(120, 822, "[Gain 125.0]");

@@ -54,6 +54,7 @@
 #include "files/libraryproxy.h"
 #include "frame/colordepth.h"
 #include "frame/framehead.h"
+#include "frame/videoconfig.h"
 #include "frames/frameidmap.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
@@ -300,6 +301,7 @@ void ModulesRegister() {
     };
 
     // Configuration keywords of the built modules, in their slots.
+    ConfigSetHandler(CONFIG_VIDEO, VideoStandardConfig);
     ConfigSetHandler(CONFIG_COLOUR, ColourConfig);
     ConfigSetHandler(CONFIG_GRAPHICS, GraphicsConfig);
     ConfigSetHandler(CONFIG_MENU, MenuConfig);

@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -119,7 +120,17 @@ ProgramFrameCounts ProgramFrames;
 
 namespace {
 
+// The title line: the page's own title when its item has one (pages too narrow for the
+// program's title, typing pages), else the program's title with the frame counts.
 void DisplayTitle() {
+    if (MenuItem && MenuItem->labels && MenuItem->state >= 0 &&
+        MenuItem->state < std::max<int>(MenuItem->stateCount, 1)) {
+        const char* label = MenuItem->labels[MenuItem->state];
+        if (label && label[0]) {
+            MenuDrawItemTitle(label);
+            return;
+        }
+    }
     char text[256];
     const int total = ProgramFrames.total ? ProgramFrames.total() : 0;
     const int available = ProgramFrames.available ? ProgramFrames.available() : -1;

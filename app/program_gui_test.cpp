@@ -276,7 +276,7 @@ TEST_F(ProgramOnScreen, TheTimewarpCurveIsEditedOnItsPage) {
     PressLogged(1116, 84, "[Copy]");
     PressLogged(1220, 84, "[Paste]");
     PressLogged(60, 286, "[Process]");
-    LeaveAndExit(z, "[Done, Discard]");
+    LeaveAndExit(z, "[Done]");
 }
 
 // The Editing and Colour pages draw the reels' pictures as they open: the clip imported onto
@@ -316,7 +316,7 @@ TEST_F(ProgramOnScreen, TWCurveOpensTheCurveOfTheTimewarpClipUnderSoftEdit) {
     PressLogged(60, 286, "[Process]");
     ASSERT_TRUE(WaitFor(home / ".log", "TIMEWARP : timewarp clip shot_", 20))
         << testsupport::ReadFile(home / ".log");
-    PressLogged(ExitX, ButtonY, "[Done, Discard]");
+    PressLogged(ExitX, ButtonY, "[Done]");
     PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
     PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
 
@@ -328,7 +328,7 @@ TEST_F(ProgramOnScreen, TWCurveOpensTheCurveOfTheTimewarpClipUnderSoftEdit) {
     Settle();
     const fs::path shot = Capture();
     EXPECT_GT(Spread(shot, "720x400+280+150"), 0.02) << shot;
-    PressLogged(ExitX, ButtonY, "[Done, Discard]");
+    PressLogged(ExitX, ButtonY, "[Done]");
     EXPECT_TRUE(
         WaitFor(home / ".log", "TIMEWARP : soft-edit timewarp clip given mix 2 in frame mode", 10))
         << testsupport::ReadFile(home / ".log");

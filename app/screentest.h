@@ -5,6 +5,7 @@
 
 #include "app/apprun.h"
 
+#include "testsupport/screencapture.h"
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,9 @@ constexpr int ExitX = 1210, ConfirmX = 1080, ButtonY = 32;
 
 class ProgramOnScreen : public testing::Test {
 protected:
+    // The screen is 1280x1024 unless a test's fixture asks for another size ("1920x1200").
+    explicit ProgramOnScreen(const std::string& size = "1280x1024")
+        : screen(size), screenHeight(std::atoi(size.substr(size.find('x') + 1).c_str())) {}
     void SetUp() override {
         ASSERT_FALSE(screen.display().empty()) << "no private X server";
         fs::copy(testsupport::HomeSourceDir(), home.path(), fs::copy_options::recursive);
@@ -170,15 +174,30 @@ protected:
     void Settle(int seconds = 20) {
         EXPECT_TRUE(WaitForIdle(home.path(), seconds)) << "the program stayed busy:\n" << Log();
     }
-    // The window's normal planes, captured as a PNG file.
+    // What the operator sees: the program's top-level window with its GL window and overlay, as
+    // a PNG file.
     fs::path Capture() {
-        const std::string d = "DISPLAY=" + screen.display() + " ";
-        std::string top = Trim(Shell(d + "xdotool search --name '^Zinth$' | head -n1"));
-        std::string child = Trim(
-            Shell(d + "xwininfo -children -id " + top + " | awk '/^ +0x/ {id=$1} END {print id}'"));
         fs::path shot = home / ("capture" + std::to_string(++captures) + ".png");
-        Shell(d + "xwd -silent -id " + child + " | /usr/bin/convert xwd:- " + shot.string());
+        EXPECT_TRUE(testsupport::CaptureWindow(screen.display(), shot)) << "no window to capture";
         return shot;
+    }
+    // The page on the screen matches its golden picture testdata/<name> beside the test (made
+    // with ZINTH_WRITE_GOLDEN=1 and checked by eye).
+    void ExpectPage(const std::string& folder, const std::string& name) {
+        EXPECT_TRUE(testsupport::MatchesGolden(Capture(), testsupport::SourceDir() / folder /
+                                                              "testdata" / name));
+    }
+    // Something is drawn in the item whose bottom left corner is at (x, y) in the program's
+    // coordinates (origin bottom left) and whose size is width by height: its picture is not
+    // one flat colour. Checked before the item is pressed.
+    bool Drawn(int x, int y, int width, int height) {
+        return Drawn(Capture(), x, y, width, height);
+    }
+    // The same in a capture already made (several items of one picture).
+    bool Drawn(const fs::path& shot, int x, int y, int width, int height) {
+        // The window is one row shorter than the screen and starts one row below its top.
+        const int top = (screenHeight - 2) - (y + height - 1);
+        return testsupport::RegionSpread(shot, x, top, width, height) > 0.01;
     }
     // Presses, then waits for the line the press writes to the log. The pen is polled, so a
     // press that comes and goes while the program is still busy with the last one (redrawing a
@@ -313,6 +332,7 @@ protected:
     }
 
     PrivateScreen screen;
+    int screenHeight;
     testsupport::TempDir home;
     int captures = 0;
     std::vector<std::string> env;

@@ -174,6 +174,30 @@ TEST_F(DesktopOnVolume, RandomDesktopsComeBackWholeAfterClearingAndAfterAMapRebu
     }
 }
 
+// Clips named as the pages name them, on their reel records (an import, a processed clip, a clip
+// renamed twice), keep those names through a save, a cleared desktop and a load.
+TEST_F(DesktopOnVolume, ClipsNamedOnTheReelsKeepTheirNamesThroughSaveAndLoad) {
+    ClearAll();
+    const char* names[] = {"big_ - 2595", "f_", "mix of f_"};
+    for (int k = 0; k < 3; ++k) {
+        MoClip* object =
+            desk_->Clip("", k, {frames_[size_t(2 * k)], frames_[size_t(2 * k + 1)]}, 7000 + k);
+        ClipRecord* c = ReelClipOfObject(object, nullptr, nullptr);
+        ASSERT_NE(c, nullptr);
+        if (k == 2) ClipSetName(c, "first name");
+        ClipSetName(c, names[k]);
+    }
+    ASSERT_EQ(clipMgtSaveDesktop(), 0);
+    ClearAll();
+    ASSERT_EQ(clipMgtLoadDesktop(), 0);
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(Clip[k].size(), 1u) << k;
+        EXPECT_STREQ(Clip[k][0]->name, names[k]);
+        ASSERT_NE(Clip[k][0]->SoftClip, nullptr);
+        EXPECT_STREQ(Clip[k][0]->SoftClip->getDisplayName(), names[k]);
+    }
+}
+
 TEST_F(DesktopOnVolume, UndoSwapsTheReelsWithTheSavedDesktopAndTwiceRestoresThem) {
     // With an empty desktop file the first press clears the reels and saves what they held.
     RandomDesk(7);

@@ -293,7 +293,8 @@ TEST_F(ColourPage, AnIndirectCallerSeesTheProtocol) {
 }
 
 // A pen press stops processing after the frame in hand: the writer still gets its end call with
-// the count written, then error 5; directly, the new clip keeps the frames made so far.
+// the count written, then error 5; directly, the new clip keeps the frames made so far and the
+// error says at which frame the run stopped.
 int PenPolls = 0;
 
 TEST_F(ColourPage, APenPressAbortsProcessing) {
@@ -327,7 +328,7 @@ TEST_F(ColourPage, APenPressAbortsProcessing) {
         ColourProcess();
         ADD_FAILURE() << "not aborted";
     } catch (const ErrorJump& j) {
-        EXPECT_EQ(j.number, 5);
+        EXPECT_EQ(j.number, 786) << "stopped, saying at which frame";
     }
     MenuDevice.penRead = [] { return 0; };
     EXPECT_EQ(ModuleProcessMode, 0);

@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "base/error.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "chanedit/editor.h"
 #include "channel/channel.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 ModuleRecord* ModuleInfo = nullptr;
 NumericRecord ModuleFrameNumeric = {1, 1, 10000, 1.0f};
@@ -35,6 +37,9 @@ int32_t ModuleAutoKeyMode = 1, ModuleEditMode = 0, ModuleInterpType = 2, ModuleE
 ModuleDdrHooks ModuleDdr = {};
 
 namespace {
+
+// A run stopped by the pen, and a run finished.
+constexpr int ERR_PROCESS_STOPPED = 786, MSG_PROCESSED = 786;
 
 bool BackedUp = false;
 
@@ -242,7 +247,9 @@ void ModuleProcess() {
                 ModuleProcessMode = 0;
                 closed = true;
                 ModuleSaveResult(nullptr, 0, 1);
-                Error(5);
+                // The operator is told where it stopped; the new clip keeps the frames made.
+                Error(ERR_PROCESS_STOPPED, m->Name, f - s + 1, n - s + 1,
+                      DestinationClipPtr ? DestinationClipPtr->name : "");
             }
         }
     } catch (...) {
@@ -261,12 +268,21 @@ void ModuleProcess() {
     ModuleProcessMode = 0;
     ModuleFrameNumeric.value = ModuleFrameNumeric.maximum;
     ModuleSaveResult(nullptr, 0, 1);
+    if (ClipRecord* made = DestinationClipPtr) {
+        MessageDisplay(MSG_PROCESSED, m->Name, int(made->Frames), made->name,
+                       int(DestinationReel) + 1);
+        Log("%s\n", MessageBuffer);
+    }
     Busy(1);
 }
 
 void ModuleSaveResult(void* buffer, int begin, int end) {
     if (begin) {
-        ReelAllocateClip(DestinationReel, 0, DestinationClip);
+        // The new clip takes the front clip's name, as the other processes name theirs.
+        ClipRecord* front = ModuleInfo ? ModuleInfo->Clip[0] : nullptr;
+        const std::string name = front ? front->name : "";
+        if (ClipRecord* made = ReelAllocateClip(DestinationReel, 0, DestinationClip))
+            ClipSetName(made, name.c_str());
         if (ModuleDdr.begin) ModuleDdr.begin();
         return;
     }

@@ -115,6 +115,44 @@ TEST_F(Effects, AMixOfTenAndSixFramesHoldsTheBackClipsLastFrame) {
     EXPECT_TRUE(Same(Read(DestinationClipPtr, 8), Read(back, 5)));
 }
 
+// The new clip is named after the front clip and the message line says it was made; the pen
+// pressed during a run stops it with a word of where, and the clip keeps the frames made.
+TEST_F(Effects, ANewClipIsNamedAndSaidAndAStoppedRunSaysWhere) {
+    ClipRecord* front = MakeClip(0, 6, 7);
+    ClipSetName(front, "f_");
+    ClipRecord* back = MakeClip(1, 6, 70);
+    ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 2, -1, 0));
+    MixInfo.Clip[0] = front;
+    MixInfo.Clip[1] = back;
+    MixInfo.FrontFrame = MixInfo.BackFrame = 0;
+    MixInfo.Quick = 1;
+    MixQuickValue.value = 50;
+    MixSetup();
+    ModuleProcess();
+    ASSERT_NE(DestinationClipPtr, nullptr);
+    EXPECT_STREQ(DestinationClipPtr->name, "f_");
+    EXPECT_NE(std::string(MessageBuffer).find("6 frames processed into clip f_ on reel 3"),
+              std::string::npos)
+        << MessageBuffer;
+
+    static int polls;
+    polls = 0;
+    MenuDevice.penRead = [] { return ++polls > 2 ? 1 : 0; };
+    int raised = -1;
+    try {
+        ModuleProcess();
+    } catch (const ErrorJump& j) {
+        raised = j.number;
+    }
+    MenuDevice.penRead = [] { return 0; };
+    EXPECT_EQ(raised, 786);
+    ASSERT_NE(DestinationClipPtr, nullptr);
+    EXPECT_GT(DestinationClipPtr->Frames, 0);
+    EXPECT_LT(DestinationClipPtr->Frames, 6);
+    EXPECT_NE(std::string(ERROR_Buffer).find("Stopped at frame"), std::string::npos)
+        << ERROR_Buffer;
+}
+
 TEST_F(Effects, ADissolveMadeIntoAClipMatchesAnIndependentBlend) {
     if (!fs::exists("/usr/bin/python3") ||
         std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0)

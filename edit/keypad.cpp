@@ -12,6 +12,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -440,24 +441,27 @@ void NegDrawTitle() {
 }
 
 constexpr uint32_t kButton = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
+// The keys are int rows bound to a placeholder: a match value no bound word holds keeps them
+// unlit, so the keypad does not show its Clr, Neg and step keys as if chosen.
+constexpr int32_t kNeverLit = INT32_MIN;
 
 } // namespace
 
 MenuFunctionRecord NumericMenuFunctions[] = {
-    {"NumericEnter", MENU_TYPE_INT, MENU_FN_TITLE, NumericString, NumericMenuEnter, nullptr, 0,
-     NumericDisplay, MenuPickRect, nullptr},
-    {"NumericEvaluate", MENU_TYPE_INT, kButton, &Dummy, NumericEvaluateAction, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
+    {"NumericEnter", MENU_TYPE_INT, MENU_FN_TITLE, NumericString, NumericMenuEnter, nullptr,
+     kNeverLit, NumericDisplay, MenuPickRect, nullptr},
+    {"NumericEvaluate", MENU_TYPE_INT, kButton, &Dummy, NumericEvaluateAction, nullptr, kNeverLit,
+     nullptr, MenuPickRect, nullptr},
     {"Numeric", MENU_TYPE_INT, MENU_FN_TITLE, &Dummy, NumericMenuInput, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"NumericAdd", MENU_TYPE_INT, MENU_FN_TITLE, &Dummy, NumericAdd, nullptr, 0, nullptr,
+    {"NumericAdd", MENU_TYPE_INT, MENU_FN_TITLE, &Dummy, NumericAdd, nullptr, kNeverLit, nullptr,
      MenuPickRect, nullptr},
-    {"NumericSubtract", MENU_TYPE_INT, MENU_FN_TITLE, &Dummy, NumericSubtract, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"NumericNegate", MENU_TYPE_INT, kButton, &NegVar, NumericNegateAction, nullptr, 0,
+    {"NumericSubtract", MENU_TYPE_INT, MENU_FN_TITLE, &Dummy, NumericSubtract, nullptr, kNeverLit,
+     nullptr, MenuPickRect, nullptr},
+    {"NumericNegate", MENU_TYPE_INT, kButton, &NegVar, NumericNegateAction, nullptr, kNeverLit,
      NegDrawTitle, MenuPickRect, nullptr},
-    {"NumericClear", MENU_TYPE_INT, kButton, &Dummy, NumericClearAction, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
+    {"NumericClear", MENU_TYPE_INT, kButton, &Dummy, NumericClearAction, nullptr, kNeverLit,
+     nullptr, MenuPickRect, nullptr},
     {"NumericActive", MENU_TYPE_BOOLEAN, 0, &NumericActive, nullptr, nullptr, 1, nullptr, nullptr,
      nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},

@@ -164,7 +164,7 @@ MenuFunctionRecord SystemMenuFunctions[] = {
      nullptr, MenuPickRect, nullptr},
     {"NameDisplayMode", MENU_TYPE_INT, 0x213, &ClipDisplayNameMode, SystemNameDisplayChange,
      nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"SystemScaleSetups", MENU_TYPE_BOOLEAN, 0x20b, &SystemScaleSetups, nullptr, nullptr, 0,
+    {"SystemScaleSetups", MENU_TYPE_BOOLEAN, 0x20b, &SystemScaleSetups, nullptr, nullptr, 1,
      nullptr, MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };

@@ -9,8 +9,8 @@
 #include "base/message.h"
 #include "base/programflags.h"
 #include "base/testhome.h"
-#include "clip/cliphooks.h"
 #include "channel/channel.h"
+#include "clip/cliphooks.h"
 #include "edit/blend.h"
 #include "edit/chvalue.h"
 #include "edit/dissolve.h"
@@ -264,6 +264,39 @@ TEST_F(Timewarp, ThePageMakesTimewarpsAndReversedCopiesAtTheDestination) {
     TimewarpFrame.value = 1;
     ClipHooks = hooks;
     for (int r : {0, 1, 2})
+        ReelErase(r);
+}
+
+// The pen pressed during a timewarp: the new clip keeps the frames made and no black
+// placeholder, and the operator is told where the run stopped.
+TEST_F(Timewarp, AStoppedTimewarpKeepsTheFramesMadeAndSaysWhere) {
+    MakeClip(0, 10, 10);
+    ASSERT_TRUE(RoleSet(ROLE_FRONT, 0, 0, 0));
+    ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 1, -1, 0));
+    TimewarpTakeSource();
+    TimewarpRememberDestination();
+    TimewarpMixNumeric.value = 2.0f;
+    static int frames;
+    frames = 0;
+    TimewarpUserInterrupt = [] { return ++frames > 4 ? 1 : 0; };
+    const int freeBefore = getNbFreeFrames();
+    int raised = -1;
+    try {
+        TimewarpCreateClip(40, nullptr);
+    } catch (const ErrorJump& j) {
+        raised = j.number;
+    }
+    TimewarpUserInterrupt = [] { return 0; };
+    EXPECT_EQ(raised, 786);
+    EXPECT_NE(std::string(ERROR_Buffer).find("Stopped at frame 4 of 40"), std::string::npos)
+        << ERROR_Buffer;
+    ASSERT_EQ(Clip[1].size(), 1u);
+    const ClipRecord* made = Clip[1][0];
+    EXPECT_EQ(made->Frames, 4);
+    for (int i = 0; i < made->Frames; ++i)
+        EXPECT_GE(made->table[i].No, 10) << i;
+    EXPECT_EQ(getNbFreeFrames(), freeBefore - 4);
+    for (int r : {0, 1})
         ReelErase(r);
 }
 

@@ -6,8 +6,10 @@
 // clip of its own that keeps its curve, so that the soft-edit page can open it again.
 #include "base/error.h"
 #include "base/library.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "channel/channel.h"
+#include "clip/softclip.h"
 #include "display/graphics.h"
 #include "edit/timewarp.h"
 #include "edit/timewarppage.h"
@@ -18,8 +20,6 @@
 #include "reels/clipselect.h"
 #include "reels/roles.h"
 #include "reels/softedit.h"
-#include "clip/softclip.h"
-#include "base/log.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +57,16 @@ void RememberSettings() {
                   TimewarpPercent.value, TimewarpTime.value};
 }
 
+constexpr int ERR_PROCESS_STOPPED = 786, ERR_TIMEWARP_STOPPED_SOFT = 787;
+
+// The entries of a clip that hold a frame made (not the black placeholder).
+int Produced(const ClipRecord* c) {
+    int n = 0;
+    for (int i = 0; i < c->Frames; ++i)
+        n += c->table[i].No != CLIP_BLACK_FRAME;
+    return n;
+}
+
 } // namespace
 
 void TimewarpTakeSource() {
@@ -80,20 +90,36 @@ ClipRecord* TimewarpCreateClip(long length, Channel* channel) {
         MoVTW* tw = timewarpCreate(Source->SoftClip, TimewarpMixNumeric.value, TimewarpFieldMode,
                                    int(length < 0 ? -n : n), channel, int(offset));
         if (!tw) return nullptr;
-        softRender(tw, GlobalComputeMode);
+        const int rendered = softRender(tw, GlobalComputeMode);
         softMove(tw, DestinationReelAt, DestinationPosition);
         softCenter(tw, 0);
         ClipRecord* out = ReelClipOfObject(tw, nullptr, nullptr);
         objUnref(tw);
         if (out) Log("TIMEWARP : timewarp clip %s of %d frames\n", out->name, int(out->Frames));
+        // A render stopped by the pen: the clip keeps its length, its frames still to render
+        // black (it renders them when next rendered), and the operator is told.
+        if (out && GlobalComputeMode && rendered != 0)
+            Error(ERR_TIMEWARP_STOPPED_SOFT, Produced(out), int(out->Frames), out->name);
         return out;
     }
     ClipRecord* out = ReelAllocateClip(DestinationReelAt, int(n), DestinationPosition);
     if (!out) return nullptr;
     ClipSetName(out, Source->name);
-    TimewarpDoProcess(Source, out, length < 0 ? -n : n, TimewarpMixNumeric.value, TimewarpFieldMode,
-                      channel, offset);
+    const int done = TimewarpDoProcess(Source, out, length < 0 ? -n : n, TimewarpMixNumeric.value,
+                                       TimewarpFieldMode, channel, offset);
     short reel, pos;
+    if (!done) {
+        // Stopped by the pen: the clip keeps the frames made, in order, and no black frame
+        // passes for one of them; the operator is told where it stopped.
+        const int total = out->Frames, kept = Produced(out);
+        int k = 0;
+        for (int i = 0; i < total; ++i)
+            if (out->table[i].No != CLIP_BLACK_FRAME) out->table[k++] = out->table[i];
+        out->Frames = k;
+        ReelReDraw = 1;
+        if (ReelFindClip(out, &reel, &pos)) ReelCenterClip(reel, pos, 0);
+        Error(ERR_PROCESS_STOPPED, "TIMEWARP", kept, total, out->name);
+    }
     if (ReelFindClip(out, &reel, &pos)) ReelCenterClip(reel, pos, 0);
     return out;
 }

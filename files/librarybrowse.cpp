@@ -324,18 +324,20 @@ void DisplayFileBrowse() {
 
 // ---- Picking ------------------------------------------------------------------------------------
 
+// The pick pass names the item it tries in PickItem and PickFunction (MenuItem and MenuFunction
+// are the drawing pass's and name whichever item was drawn last).
 void PickFileTitle() {
-    if (!MenuItem) return;
-    const int n = SlotEntry(MenuItem, false);
+    if (!PickItem) return;
+    const int n = SlotEntry(PickItem, false);
     if (n >= LibraryTotalFiles) return;
-    const bool dirItem = MenuFunction && MenuFunction->matchValue == 1;
+    const bool dirItem = PickFunction && PickFunction->matchValue == 1;
     if (bool(FileNames[n].directory) != dirItem) return;
     MenuPickRect();
 }
 
 void PickFileBrowse() {
-    if (!MenuItem) return;
-    const int n = SlotEntry(MenuItem, false);
+    if (!PickItem) return;
+    const int n = SlotEntry(PickItem, false);
     if (n >= Files()) return;
     int pw = LibraryProxyWidth, ph = LibraryProxyHeight;
     if (LibraryHooks.partitionProxy) {
@@ -343,7 +345,7 @@ void PickFileBrowse() {
         float aspect = 1;
         LibraryHooks.partitionProxy(&pw, &ph, &depth, &aspect);
     }
-    const MenuItemRecord& item = *MenuItem;
+    const MenuItemRecord& item = *PickItem;
     const int h = item.width * ph / std::max(pw, 1);
     const int y = item.y + item.height / 2 - (h + 30) / 2;
     if (GraphicsInitFlag) glRecti(item.x, y, item.x + item.width, y + h + 30);
@@ -383,10 +385,11 @@ void LibraryBrowseSelect() {
 
 void LibraryListSelect() {
     if (!PickItem) return;
-    int n = SlotEntry(PickItem, false);
-    if (LibraryDisplayMode == 0) n += LibraryTotalDirectories;
+    // The list acts on the entry it shows, in both modes: a folder pressed (the parent "../"
+    // among them) is entered, a file is chosen.
+    const int n = SlotEntry(PickItem, false);
     if (n >= LibraryTotalFiles) return;
-    if (LibraryDisplayMode == 1 && FileNames[n].directory && Library) {
+    if (FileNames[n].directory && Library) {
         std::string path = Expand(Library->directory) + "/" + FileNames[n].name;
         if (chdir(path.c_str()) != 0) ErrorUnix("%s", path.c_str());
         char here[1024];

@@ -297,6 +297,35 @@ TEST_F(ImageFiles, SequenceCentredAtFrameSizeRoundTripsExactly) {
     EXPECT_FALSE(fs::exists(images() / "back.0011.sgi"));
 }
 
+// Typed names reach other folders: an absolute path is taken as it is, a relative one from the
+// folder the browser shows, and the sequence is read from the folder of the file named.
+TEST_F(ImageFiles, TypedPathsReachOtherFoldersAndSequencesAreReadThere) {
+    const fs::path outside = home_ / "outside";
+    fs::create_directories(outside / "big");
+    MakeSequence(3, 720, 576, "f_");
+    for (const char* name : {"f_0001.sgi", "f_0002.sgi", "f_0003.sgi"})
+        fs::rename(images() / name, outside / name);
+    MakeSequence(2, 720, 576, "big_");
+    for (const char* name : {"big_0001.sgi", "big_0002.sgi"})
+        fs::rename(images() / name, outside / "big" / name);
+
+    ImageImport((outside / "f_0001").c_str());
+    ASSERT_NE(Imported(), nullptr);
+    EXPECT_EQ(Imported()->Frames, 3);
+    EXPECT_STREQ(Imported()->name, "f_");
+
+    std::snprintf(ImageDirectory, sizeof ImageDirectory, "%s", outside.c_str());
+    ImageImport("big/big_0001");
+    ASSERT_NE(Imported(), nullptr);
+    EXPECT_EQ(Imported()->Frames, 2);
+    EXPECT_STREQ(Imported()->name, "big_");
+
+    // A missing folder, and ".." on the way: the file looked for is named.
+    EXPECT_EQ(Raised([&] { ImageImport((outside / "nowhere/f_0001").c_str()); }), 543);
+    ImageImport("big/../f_0002");
+    EXPECT_EQ(Imported()->Frames, 2);
+}
+
 TEST_F(ImageFiles, FitCropAndStretchAgreeWithImageMagick) {
     struct {
         int op, w, h;
@@ -500,9 +529,9 @@ TEST_F(ImageFiles, BadInputKeepsTheFramesSoFarAndLeavesNothingHalfMade) {
     EXPECT_EQ(Raised([] { ImageImport("noname"); }), 541);
     EXPECT_EQ(clips(), 2);
 
-    // A file that is not of the page's format; a file the library cannot deliver.
+    // A file that is not an image says so.
     testsupport::WriteFile(images() / "junk_0001.sgi", std::string(600, 'j'));
-    EXPECT_NE(Raised([] { ImageImport("junk_0001"); }), -1);
+    EXPECT_EQ(Raised([] { ImageImport("junk_0001"); }), 544);
     EXPECT_EQ(clips(), 2);
 
     // The framestore runs full during a sequence: the frames written stay, with their entries.

@@ -23,6 +23,7 @@
 #include "reels/roles.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -34,7 +35,7 @@ ImageImportResult ImageLastImport;
 namespace {
 
 constexpr int ERR_PEN = 5;
-constexpr int ERR_NO_PERCENT = 542, ERR_MISSING = 543, ERR_NO_ROOM = 545;
+constexpr int ERR_NO_PERCENT = 542, ERR_MISSING = 543, ERR_NOT_AN_IMAGE = 544, ERR_NO_ROOM = 545;
 constexpr int ERR_BAD_PATTERN = 450;
 constexpr int MSG_IMPORT = 570, MSG_IMPORT_STEP = 571;
 
@@ -261,8 +262,13 @@ void ImageLoadRGB(const char* path, IMImageRecord* image) {
     } unpacked;
     const char* file = ImageUnpack(path);
     int type = ImageFileType, w = 0, h = 0, channels = 0, compress = 0, orientation = 0;
-    ImageIMError(IM_InfoGet(file, &type, &w, &h, &channels, &compress, &orientation, 0),
-                 "ImageLoadRGB", "IM_InfoGet", name);
+    const int info = IM_InfoGet(file, &type, &w, &h, &channels, &compress, &orientation, 0);
+    // A file that is there and readable but that no driver can open is not an image file: say
+    // so, rather than that it cannot be opened.
+    if ((info == IM_ERR_OPEN || info == IM_ERR_MAGIC || info == IM_ERR_FORMAT) &&
+        access(file, R_OK) == 0)
+        Error(ERR_NOT_AN_IMAGE, path);
+    ImageIMError(info, "ImageLoadRGB", "IM_InfoGet", name);
     if (image->channels == IM_CHAN_RGBA && (channels == IM_CHAN_BW || channels == IM_CHAN_RGB))
         image->channels = IM_CHAN_RGB;
     if (ImportOperation >= 1 && ImportOperation <= 3) {
@@ -341,7 +347,10 @@ void ImportSingle(const char* chosen, const char* clipName, bool rgba) {
     CentreReel();
 }
 
-void ImportSequence(const char* clipName, bool rgba) {
+// The sequence is looked for beside the file chosen (typed or picked), not in the page's image
+// directory: the operator may have typed a path to another folder.
+void ImportSequence(const char* chosen, const char* clipName, bool rgba) {
+    const std::string directory = std::string(chosen).substr(0, std::string(chosen).rfind('/') + 1);
     CreateClips(clipName);
     char pattern[IMAGE_NAME_SIZE];
     int first = 1;
@@ -368,11 +377,12 @@ void ImportSequence(const char* clipName, bool rgba) {
             }
             std::snprintf(pattern, sizeof pattern, "%s", ImageSequenceName);
         }
-        // The pattern names files in the image directory with the page's extension.
+        // The pattern names files in the chosen file's directory with the page's extension.
         auto pathOf = [&](int number, char* path) {
             char name[IMAGE_NAME_SIZE];
             ImagePatternFill(pattern, number, name, sizeof name);
-            LibraryMakePath(ImageDirectory, ImageExtension, name, path);
+            LibraryMakePath(directory.empty() ? ImageDirectory : directory.c_str(), ImageExtension,
+                            name, path);
         };
         int step = 1, count = 0;
         if (ImageStepMode) {
@@ -462,8 +472,18 @@ void ImportAll(const char* chosen, bool rgba) {
 
 } // namespace
 
-void ImageImport(const char* name) {
+void ImageImport(const char* typed) {
     if (!FrameA || FrameWidth <= 0) Error(114, "No framestore partition is open");
+    // A typed absolute path is taken as it is; a relative one with folders in it is taken from
+    // the folder the browser shows (the page's image directory follows the browser).
+    std::string resolved = typed;
+    if (typed[0] && typed[0] != '/' && std::strchr(typed, '/') && ImageDirectory[0]) {
+        char here[LIBRARY_PATH_SIZE];
+        LibraryMakePath(ImageDirectory, "", "x", here); // the directory, "~" expanded, and "/x"
+        resolved = std::string(here, std::strlen(here) - 1) + typed;
+    }
+    if (resolved.size() >= LIBRARY_PATH_SIZE) Error(454, typed);
+    const char* name = resolved.c_str();
     char chosen[LIBRARY_PATH_SIZE];
     if (ImageIsCompressed(name)) { // the extension stands before ".Z": the name is taken as it is
         std::string p = name;
@@ -481,7 +501,7 @@ void ImageImport(const char* name) {
     const bool rgba = ImageAlpha != 0;
     switch (ImageImportMode) {
     case 1:
-        ImportSequence(clipName, rgba);
+        ImportSequence(chosen, clipName, rgba);
         break;
     case 2:
         ImportAll(chosen, rgba);

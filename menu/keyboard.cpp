@@ -203,8 +203,10 @@ void KeyboardCallInput() {
     }
 }
 
+// With no text being edited the field shows empty (not a word the operator might take for a
+// value).
 void KeyboardDisplayString() {
-    MenuDrawItemTitle(KeyboardString ? KeyboardString : "NULL");
+    MenuDrawItemTitle(KeyboardString ? KeyboardString : "");
 }
 
 void KeyboardEnterInit() {

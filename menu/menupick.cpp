@@ -397,13 +397,22 @@ void MenuCheck() {
         MenuHooks.softEditDue(uint32_t(UsecRead(0))))
         MenuHooks.softEditProcess();
     int pressed = MenuDevice.penRead ? MenuDevice.penRead() : 0;
-    if (!pressed && !MenuReprocessItem) return;
+    if (!pressed && !MenuReprocessItem) {
+        // A redraw asked for since the last press (a key typed into the keypad or a text entry)
+        // is done now, so that what the operator typed shows before the next press.
+        if (MenuReDraw) MenuDisplay();
+        return;
+    }
     int r = MenuCheckCommon(0);
     if (r == 0) {
         MenuClearStatus();
         if (MenuReDraw) MenuDisplay();
     } else if (r == 2) {
         MenuClearStatus();
+    } else if (MenuReDraw) {
+        // The press opened something the page must show at once (the keypad under a value,
+        // a text entry): drawn now rather than at the next press.
+        MenuDisplay();
     }
 }
 

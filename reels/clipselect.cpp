@@ -1,6 +1,8 @@
 // The modal pick of clips by role on the reels, and the reel items' action.
 #include "reels/clipselect.h"
 
+#include "base/message.h"
+
 #include "clip/cliphooks.h"
 #include "display/pointer.h"
 #include "menu/cursor.h"
@@ -163,6 +165,29 @@ MenuFunctionRecord ReelMenuFunctions[] = {
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
 
+namespace {
+
+constexpr int MSG_PICK_ROLE = 595;
+
+const char* RoleWord(int bit) {
+    switch (bit) {
+    case ROLE_FRONT:
+        return "front clip";
+    case ROLE_BACK:
+        return "back clip";
+    case ROLE_MATTE:
+        return "matte clip";
+    case ROLE_EFFECT:
+        return "effect clip";
+    case ROLE_VIEW:
+        return "clip to view";
+    default:
+        return "destination";
+    }
+}
+
+} // namespace
+
 ClipSetRecord* ClipSelect(int roles, int options) {
     if (!(options & CLIP_SELECT_KEEP)) {
         for (int bit : {ROLE_FRONT, ROLE_BACK, ROLE_MATTE, ROLE_EFFECT, ROLE_VIEW})
@@ -183,6 +208,8 @@ ClipSetRecord* ClipSelect(int roles, int options) {
             (roles & bit) || (bit == ROLE_DESTINATION && (roles & ROLE_DESTINATION_PROMPT));
         if (!asked) continue;
         if (!(options & CLIP_SELECT_KEEP_CURSOR)) CursorChange(RoleCursor(bit));
+        // The message line says which pick is awaited, as the cursor shows it.
+        MessageDisplay(MSG_PICK_ROLE, RoleWord(bit));
         for (;;) {
             Pick = PendingPick{};
             Pick.active = true;

@@ -322,6 +322,12 @@ void ClipSetName(ClipRecord* c, const char* name) {
     if (!c) return;
     CopyName(c->name, name);
     SetAbbreviatedClipName(c);
+    // The clip object carries the name into the saved desktop, reels, libraries and archives;
+    // its rename comes back here through the renamed hook, where the names already agree.
+    if (MoClip* object = c->SoftClip) {
+        const char* held = object->getName();
+        if (std::strcmp(held ? held : "", c->name) != 0) object->rename(c->name, 0);
+    }
     ReelReDraw = 1;
 }
 

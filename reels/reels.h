@@ -142,7 +142,7 @@ int ReelEraseFrontConfirm();
 int ReelsEraseConfirm();
 // Short display name: the name when shorter than 24 characters, else "... " and its last 7.
 void SetAbbreviatedClipName(ClipRecord* clip);
-// Names the record (at most 127 characters) and rebuilds the short name.
+// Names the record and its clip object (at most 127 characters) and rebuilds the short name.
 void ClipSetName(ClipRecord* clip, const char* name);
 // Steps the lock state 0 <-> 1; a clip busy with a tape refuses (error 333).
 void ReelClipToggleLock(ClipRecord* clip);

@@ -1,0 +1,103 @@
+// The screen tests' capture and golden comparison: a named top-level window with a child of
+// another colour is captured as shown (the child composited in, the rest of the screen left out),
+// and captures are matched against golden pictures within the tolerance and refused outside it.
+#include "testsupport/screencapture.h"
+
+#include "testsupport/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+unsigned long Pixel(Display* dpy, unsigned short r, unsigned short g, unsigned short b) {
+    XColor c{};
+    c.red = r;
+    c.green = g;
+    c.blue = b;
+    XAllocColor(dpy, DefaultColormap(dpy, DefaultScreen(dpy)), &c);
+    return c.pixel;
+}
+
+// The mean of one channel (0 to 1) of a rectangle of a capture.
+double Mean(const fs::path& png, const std::string& crop, const std::string& channel) {
+    std::string out;
+    testsupport::RunProgram({"/usr/bin/convert", png.string(), "-crop", crop, "+repage", "-format",
+                             "%[fx:mean." + channel + "]", "info:"},
+                            &out);
+    return std::atof(out.c_str());
+}
+
+TEST(ScreenCapture, TheTopLevelWindowIsCapturedWithItsChildren) {
+    Display* dpy = testsupport::OpenTestDisplay();
+    ASSERT_NE(dpy, nullptr);
+    const int screen = DefaultScreen(dpy);
+    Window top = XCreateSimpleWindow(dpy, RootWindow(dpy, screen), 0, 0, 120, 80, 0, 0,
+                                     Pixel(dpy, 0, 0, 65535)); // blue
+    XStoreName(dpy, top, "CaptureProbe");
+    Window child = XCreateSimpleWindow(dpy, top, 60, 0, 60, 80, 0, 0,
+                                       Pixel(dpy, 65535, 0, 0)); // red, the right half
+    XMapWindow(dpy, child);
+    XMapWindow(dpy, top);
+    XSync(dpy, False);
+
+    testsupport::TempDir dir;
+    const fs::path shot = dir / "probe.png";
+    // The server maps and paints the windows on its own time: wait for the picture.
+    bool red = false;
+    for (int i = 0; i < 100 && !red; ++i) {
+        if (testsupport::CaptureWindow(testsupport::TestDisplay(), shot, "CaptureProbe"))
+            red = Mean(shot, "60x80+60+0", "r") > 0.99;
+        if (!red) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(red) << "the child does not show in the capture";
+    std::string size;
+    testsupport::RunProgram({"/usr/bin/identify", "-format", "%wx%h", shot.string()}, &size);
+    EXPECT_EQ(size, "120x80");
+    EXPECT_GT(Mean(shot, "60x80+0+0", "b"), 0.99);
+    EXPECT_EQ(testsupport::RegionSpread(shot, 0, 0, 60, 80), 0);
+    EXPECT_GT(testsupport::RegionSpread(shot, 30, 0, 60, 80), 0.1);
+
+    EXPECT_FALSE(testsupport::CaptureWindow(testsupport::TestDisplay(), dir / "none.png",
+                                            "NoSuchWindowHere"));
+    XDestroyWindow(dpy, top);
+    XCloseDisplay(dpy);
+}
+
+TEST(ScreenCapture, GoldenPicturesMatchWithinTheTolerance) {
+    testsupport::TempDir dir;
+    auto make = [&](const std::string& name, const std::string& args) {
+        const fs::path p = dir / name;
+        std::string line = "/usr/bin/convert -size 100x100 xc:gray50 " + args + " " + p.string();
+        EXPECT_EQ(testsupport::RunProgram({"/bin/sh", "-c", line}), 0) << line;
+        return p;
+    };
+    const fs::path golden = make("golden.png", "");
+    struct {
+        const char* what;
+        fs::path shot;
+        bool matches;
+    } cases[] = {
+        {"the same picture", make("same.png", ""), true},
+        {"every pixel a little lighter", make("light.png", "-fill gray52 -draw 'color 0,0 reset'"),
+         true},
+        {"a few pixels changed", make("few.png", "-fill white -draw 'point 1,1' -draw 'point 5,5'"),
+         true},
+        {"a button's worth changed", make("box.png", "-fill white -draw 'rectangle 10,10 40,30'"),
+         false},
+        {"another size", make("size.png", "-resize 100x99!"), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bool(testsupport::MatchesGolden(c.shot, golden)), c.matches) << c.what;
+    EXPECT_FALSE(testsupport::MatchesGolden(golden, dir / "missing.png"));
+}
+
+} // namespace
