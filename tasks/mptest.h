@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Records the real-time requests instead of making them; refuse makes every one fail.
