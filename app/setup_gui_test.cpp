@@ -116,13 +116,7 @@ TEST_F(SetupOnScreen, AnAddTypedOnTheKeypadThenASplitSeenByFsvol) {
     TypeName("Half"); // typed into the name in place; fsvol shows it after Apply
     PressLogged(120, 224, "[First");
     Keypad("25");
-    const fs::path shot = Capture();
-    const fs::path golden = testsupport::SourceDir() / "app/testdata/setup_split.png";
-    if (std::getenv("ZINTH_WRITE_GOLDEN"))
-        fs::copy_file(shot, golden, fs::copy_options::overwrite_existing);
-    const std::string differing = Shell("/usr/bin/compare -metric AE -fuzz 10% " + golden.string() +
-                                        " " + shot.string() + " null: 2>&1");
-    EXPECT_LE(std::atof(differing.c_str()), 0.005 * 1280 * 1023) << differing;
+    ExpectPage("app", "setup_split.png");
     PressLogged(1100, 92, "[Apply]");
     Press(ConfirmX, ButtonY);
     ASSERT_TRUE(FsvolShows(volume, "partition 2 \"Half\" 1920x1080")) << Fsvol("info " + volume);
