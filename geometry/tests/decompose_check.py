@@ -6,6 +6,7 @@ Input (argument 1): one record per outline, lines "O x y ...", optional "H x y .
 then "P x y ..." per piece, "W" when the polygon stayed whole, ended by "E". Exit 0 when every
 outline passes, 1 with the failures listed, 77 when numpy or shapely is missing.
 """
+import os
 import sys
 
 try:
@@ -100,15 +101,24 @@ def check(r, rng, samples):
     return None
 
 
+def check_one(args):
+    i, r, samples = args
+    # A generator of its own per outline: the same points whichever process checks it.
+    return i, check(r, np.random.default_rng(50 + i), samples)
+
+
 def main():
     records = parse(sys.argv[1])
     samples = int(sys.argv[2]) if len(sys.argv) > 2 else 10000
-    rng = np.random.default_rng(50)
-    failures = []
-    for i, r in enumerate(records):
-        why = check(r, rng, samples)
-        if why:
-            failures.append("outline %d: %s" % (i, why))
+    jobs = [(i, r, samples) for i, r in enumerate(records)]
+    try:
+        from multiprocessing import Pool
+
+        with Pool(min(len(os.sched_getaffinity(0)), 8)) as pool:
+            results = pool.map(check_one, jobs, chunksize=16)
+    except (ImportError, OSError):  # no process pool here: one process does it all
+        results = [check_one(j) for j in jobs]
+    failures = ["outline %d: %s" % (i, why) for i, why in sorted(results) if why]
     print("%d outlines checked, %d failed" % (len(records), len(failures)))
     for f in failures[:20]:
         print(f)
