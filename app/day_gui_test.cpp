@@ -34,15 +34,8 @@ protected:
         env.push_back("ZINTH_RUN_DIR=" + (home / "run").string());
     }
     // A press at a screen column and a page row (origin bottom left), held until the program
-    // has seen it (its pick reaches the log) or a second has passed.
-    void PressAt(int x, int y) {
-        const size_t before = Log().size();
-        Xdotool(" mousemove " + std::to_string(x) + " " + std::to_string(High - 1 - y) +
-                " mousedown 1 sleep 0.15");
-        for (int i = 0; i < 40 && Log().size() == before; i++)
-            Pause(50);
-        Xdotool(" mouseup 1 sleep 0.3");
-    }
+    // has seen it (Press).
+    void PressAt(int x, int y) { Press(x, y); }
     // As PressAt, repeated until the line is logged once more than before.
     void PressAtLogged(int x, int y, const std::string& line) {
         const size_t before = Count(line);

@@ -158,7 +158,7 @@ protected:
         };
         auto before = logSize();
         int status = 0;
-        Shell(d + "mousemove " + std::to_string(x) + " " + std::to_string(1023 - y) +
+        Shell(d + "mousemove " + std::to_string(x) + " " + std::to_string(screenHeight - 1 - y) +
                   " mousedown 1",
               &status);
         ASSERT_EQ(status, 0);
