@@ -483,9 +483,84 @@ void InverseGroup(float* x, unsigned n, int t, const SpanTables<double, true>& w
     if (n == 16) TableStage<double, true>(x, 6, 16, 16, w.of[4], Runs{3, 1, 0});
 }
 
+// The same forward transform with eight floats to a vector where the processor has AVX2: the
+// two-stage passes take four samples (24 floats, three vectors) at a time. Each lane still
+// computes exactly the scalar expression of its value (no fused multiply-add), so the results
+// are those of the narrower path to the bit.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+typedef float v8f __attribute__((vector_size(32)));
+typedef int v8i __attribute__((vector_size(32)));
+
+inline v8f Swap(v8f v) {
+    return __builtin_shuffle(v, v8i{1, 0, 3, 2, 5, 4, 7, 6});
+}
+
+// The twiddles of samples j .. j+3 of a contiguous stage over their 24 floats, from
+// cs = (c_j, s_j, ... c_j+3, s_j+3).
+struct QuadTwiddles {
+    v8f C[3], S[3];
+    explicit QuadTwiddles(const float* cs) {
+        const v8f t = Load<v8f>(cs);
+        const v8f m = {-1, 1, -1, 1, -1, 1, -1, 1};
+        C[0] = __builtin_shuffle(t, v8i{0, 0, 0, 0, 0, 0, 2, 2});
+        C[1] = __builtin_shuffle(t, v8i{2, 2, 2, 2, 4, 4, 4, 4});
+        C[2] = __builtin_shuffle(t, v8i{4, 4, 6, 6, 6, 6, 6, 6});
+        S[0] = __builtin_shuffle(t, v8i{1, 1, 1, 1, 1, 1, 3, 3}) * m;
+        S[1] = __builtin_shuffle(t, v8i{3, 3, 3, 3, 5, 5, 5, 5}) * m;
+        S[2] = __builtin_shuffle(t, v8i{5, 5, 7, 7, 7, 7, 7, 7}) * m;
+    }
+};
+
+// Decimation in frequency over the 24 floats of four samples.
+inline void DifQuad(float* __restrict a, float* __restrict b, const QuadTwiddles& w) {
+    for (int k = 0; k < 3; k++) {
+        const v8f x = Load<v8f>(a + 8 * k), y = Load<v8f>(b + 8 * k);
+        Store(a + 8 * k, x + y);
+        const v8f d = x - y;
+        Store(b + 8 * k, d * w.C[k] + Swap(d) * w.S[k]);
+    }
+}
+
+void Radix4PassAvx2(float* base, unsigned N, unsigned S, const float* w1, const float* w2) {
+    const unsigned q = S / 4;
+    for (unsigned g = 0; g < N / S; g++) {
+        float* x = base + (std::ptrdiff_t)g * S * 6;
+        for (unsigned j = 0; j < q; j += 4) {
+            float* p0 = x + (std::ptrdiff_t)j * 6;
+            float* p1 = p0 + (std::ptrdiff_t)q * 6;
+            float* p2 = p1 + (std::ptrdiff_t)q * 6;
+            float* p3 = p2 + (std::ptrdiff_t)q * 6;
+            const QuadTwiddles a(w1 + 2 * j), b(w1 + 2 * (j + q)), c(w2 + 2 * j);
+            DifQuad(p0, p2, a);
+            DifQuad(p1, p3, b);
+            DifQuad(p0, p1, c);
+            DifQuad(p2, p3, c);
+        }
+    }
+}
+
+void ForwardGroupAvx2(float* x, unsigned n, int t, const SpanTables<float, false>& w) {
+    if (n >= 32) {
+        Radix4PassAvx2(x, n, n, w.of[t], w.of[t - 1]);
+        for (unsigned q = 0; q < 4; q++)
+            ForwardGroupAvx2(x + (std::ptrdiff_t)q * (n / 4) * 6, n / 4, t - 2, w);
+        return;
+    }
+    if (n == 16) TableStage<float, false>(x, 6, 16, 16, w.of[4], Runs{3, 1, 0});
+    for (unsigned blk = 0; blk < n / 8; blk++)
+        Fft8Run<false>(x + (std::ptrdiff_t)(8 * blk) * 6, 6, 3);
+}
+#pragma GCC pop_options
+
+const bool haveAvx2 = __builtin_cpu_supports("avx2");
+
 void ForwardContiguous(float* base, unsigned N) {
     const SpanTables<float, false> w(N);
-    ForwardGroup(base, N, fls(N), w);
+    if (haveAvx2)
+        ForwardGroupAvx2(base, N, fls(N), w);
+    else
+        ForwardGroup(base, N, fls(N), w);
 }
 
 void InverseContiguous(float* base, unsigned N) {
