@@ -149,6 +149,15 @@ void Alternating(benchmark::State& state) {
                                                  FFTW_BACKWARD, FFTW_MEASURE);
     std::vector<double> o, ob, f, rNatural, rBitReversed;
     for (auto _ : state) {
+        // Each timing brackets one job only: a clock read inside the bracket (a system call)
+        // would be counted against ours.
+        double bitReversed = 0;
+        if (!twoD) {
+            std::copy(data.begin(), data.end(), ours.begin());
+            const double t0 = ThreadMicros();
+            rgbfft(ours.data(), 1, W);
+            bitReversed = ThreadMicros() - t0;
+        }
         std::copy(data.begin(), data.end(), ours.begin());
         std::copy(data.begin(), data.end(), theirs.begin());
         double t0 = ThreadMicros();
@@ -156,9 +165,8 @@ void Alternating(benchmark::State& state) {
             rgbfft2d(ours.data(), 1, W, H);
         } else {
             rgbfft(ours.data(), 1, W);
+            rgbbr(ours.data(), 1, W);
         }
-        const double bitReversed = ThreadMicros() - t0;
-        if (!twoD) rgbbr(ours.data(), 1, W);
         const double natural = ThreadMicros() - t0;
         t0 = ThreadMicros();
         fftwf_execute(plan);

@@ -604,9 +604,46 @@ void RgbIfftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned la
         TableStage<double, true>(base, sd, N, S, TwiddlesOf<double, true>(S, held), runs);
 }
 
+namespace {
+
+// The reversal in blocks: an index of L bits is (a, m, b), a and b of three bits each, and its
+// reversal (rev b, rev m, rev a). For each middle m the 8 x 8 samples of the index block (rows a,
+// columns b) trade places with the transposed block of rev m, so both sides stay on a few
+// neighbouring cache lines instead of one line per sample.
+void BrBlocked(rgbcomplex_t* v, unsigned long stride, int L, unsigned lanes,
+               unsigned long laneStep) {
+    static const unsigned rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int M = L - 6, high = L - 3;
+    for (unsigned m = 0; m < (1u << M); m++) {
+        const unsigned rm = flip(m, M);
+        if (rm < m) continue; // traded from the other side
+        for (unsigned a = 0; a < 8; a++) {
+            const unsigned from = (a << high) | (m << 3), to = (rm << 3) | rev3[a];
+            for (unsigned b = 0; b < 8; b++) {
+                const unsigned i = from | b, r = to | (rev3[b] << high);
+                if (r <= i && m == rm) continue; // once per pair; the fixed points stay
+                rgbcomplex_t* x = v + (unsigned long)i * stride;
+                rgbcomplex_t* y = v + (unsigned long)r * stride;
+                if (lanes == 1) {
+                    rgbswap(x, y);
+                    continue;
+                }
+                for (unsigned l = 0; l < lanes; l++)
+                    rgbswap(x + l * laneStep, y + l * laneStep);
+            }
+        }
+    }
+}
+
+} // namespace
+
 void RgbBrLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lanes,
                 unsigned long laneStep) {
     const int L = fls(N);
+    if (L >= 6) {
+        BrBlocked(v, stride, L, lanes, laneStep);
+        return;
+    }
     const int lo = L / 2, hi = L - lo;
     // The reversals of the high halves of the indices, once per call, not bit by bit for every
     // element.
