@@ -483,6 +483,112 @@ void InverseGroup(float* x, unsigned n, int t, const SpanTables<double, true>& w
     if (n == 16) TableStage<double, true>(x, 6, 16, 16, w.of[4], Runs{3, 1, 0});
 }
 
+// The forward transform of lanes that are not one contiguous run (the columns of the 2-D
+// transforms, strided samples): the same depth-first order of two-stage passes, each pass moving
+// every run of the four rows of a butterfly group through both stages. With Wide (only ever
+// inlined into the AVX2 functions below) the spans go eight floats at a time; every lane computes
+// the scalar expression of its value either way.
+typedef float w8f __attribute__((vector_size(32)));
+typedef int w8i __attribute__((vector_size(32)));
+
+template <bool Wide>
+__attribute__((always_inline)) inline void LaneDif(float* __restrict a, float* __restrict b,
+                                                   std::size_t F, float c, float sn) {
+    std::size_t f = 0;
+    if constexpr (Wide) {
+        const w8f cv = {c, c, c, c, c, c, c, c}, sv = {-sn, sn, -sn, sn, -sn, sn, -sn, sn};
+        for (; f + 8 <= F; f += 8) {
+            w8f x, y;
+            __builtin_memcpy(&x, a + f, sizeof x);
+            __builtin_memcpy(&y, b + f, sizeof y);
+            const w8f sum = x + y, d = x - y;
+            const w8f p = d * cv + __builtin_shuffle(d, w8i{1, 0, 3, 2, 5, 4, 7, 6}) * sv;
+            __builtin_memcpy(a + f, &sum, sizeof sum);
+            __builtin_memcpy(b + f, &p, sizeof p);
+        }
+    }
+    DifSpan(a + f, b + f, F - f, UniformTwiddle<float>(c, sn));
+}
+
+template <bool Wide>
+__attribute__((always_inline)) inline void LaneSumDiff(float* __restrict a, float* __restrict b,
+                                                       std::size_t F) {
+    std::size_t f = 0;
+    if constexpr (Wide) {
+        for (; f + 8 <= F; f += 8) {
+            w8f x, y;
+            __builtin_memcpy(&x, a + f, sizeof x);
+            __builtin_memcpy(&y, b + f, sizeof y);
+            const w8f sum = x + y, d = x - y;
+            __builtin_memcpy(a + f, &sum, sizeof sum);
+            __builtin_memcpy(b + f, &d, sizeof d);
+        }
+    }
+    for (; f + 4 <= F; f += 4) {
+        const v4f x = Load<v4f>(a + f), y = Load<v4f>(b + f);
+        Store(a + f, x + y);
+        Store(b + f, x - y);
+    }
+    SumDiffSpan(a + f, b + f, F - f);
+}
+
+// Rows j and k of every run: one butterfly with the twiddle (c, sn), or sum and difference when
+// it is the first of its span (w_0 = 1, no product, as the stage-by-stage order makes it).
+template <bool Wide>
+__attribute__((always_inline)) inline void LaneButterfly(float* a, float* b, const Runs& runs,
+                                                         bool first, float c, float sn) {
+    for (unsigned r = 0; r < runs.number; r++) {
+        float* x = a + r * runs.apart;
+        float* y = b + r * runs.apart;
+        if (first)
+            LaneSumDiff<Wide>(x, y, 2 * runs.count);
+        else
+            LaneDif<Wide>(x, y, 2 * runs.count, c, sn);
+    }
+}
+
+// Spans n and n/2 over the n rows (sd floats apart) from x.
+template <bool Wide>
+__attribute__((always_inline)) inline void LanesPass(float* x, std::ptrdiff_t sd, unsigned n,
+                                                     const float* w1, const float* w2,
+                                                     const Runs& runs) {
+    const unsigned q = n / 4;
+    for (unsigned j = 0; j < q; j++) {
+        float* p0 = x + (std::ptrdiff_t)j * sd;
+        float* p1 = p0 + (std::ptrdiff_t)q * sd;
+        float* p2 = p1 + (std::ptrdiff_t)q * sd;
+        float* p3 = p2 + (std::ptrdiff_t)q * sd;
+        LaneButterfly<Wide>(p0, p2, runs, j == 0, w1[2 * j], w1[2 * j + 1]);
+        LaneButterfly<Wide>(p1, p3, runs, false, w1[2 * (j + q)], w1[2 * (j + q) + 1]);
+        LaneButterfly<Wide>(p0, p1, runs, j == 0, w2[2 * j], w2[2 * j + 1]);
+        LaneButterfly<Wide>(p2, p3, runs, j == 0, w2[2 * j], w2[2 * j + 1]);
+    }
+}
+
+// The span-16 stage (when the depth-first order ends there) and the 8-point kernels.
+template <bool Wide>
+__attribute__((always_inline)) inline void LanesLeaf(float* x, std::ptrdiff_t sd, unsigned n,
+                                                     const float* w16, const Runs& runs) {
+    if (n == 16)
+        for (unsigned j = 0; j < 8; j++)
+            LaneButterfly<Wide>(x + (std::ptrdiff_t)j * sd, x + (std::ptrdiff_t)(j + 8) * sd, runs,
+                                j == 0, w16[2 * j], w16[2 * j + 1]);
+    for (unsigned blk = 0; blk < n / 8; blk++)
+        for (unsigned r = 0; r < runs.number; r++)
+            Fft8Run<false>(x + (std::ptrdiff_t)(8 * blk) * sd + r * runs.apart, sd, runs.count);
+}
+
+void LanesGroup(float* x, std::ptrdiff_t sd, unsigned n, int t, const SpanTables<float, false>& w,
+                const Runs& runs) {
+    if (n >= 32) {
+        LanesPass<false>(x, sd, n, w.of[t], w.of[t - 1], runs);
+        for (unsigned q = 0; q < 4; q++)
+            LanesGroup(x + (std::ptrdiff_t)q * (n / 4) * sd, sd, n / 4, t - 2, w, runs);
+        return;
+    }
+    LanesLeaf<false>(x, sd, n, w.of[4], runs);
+}
+
 // The same forward transform with eight floats to a vector where the processor has AVX2: the
 // two-stage passes take four samples (24 floats, three vectors) at a time. Each lane still
 // computes exactly the scalar expression of its value (no fused multiply-add), so the results
@@ -551,6 +657,16 @@ void ForwardGroupAvx2(float* x, unsigned n, int t, const SpanTables<float, false
     for (unsigned blk = 0; blk < n / 8; blk++)
         Fft8Run<false>(x + (std::ptrdiff_t)(8 * blk) * 6, 6, 3);
 }
+void LanesGroupAvx2(float* x, std::ptrdiff_t sd, unsigned n, int t,
+                    const SpanTables<float, false>& w, const Runs& runs) {
+    if (n >= 32) {
+        LanesPass<true>(x, sd, n, w.of[t], w.of[t - 1], runs);
+        for (unsigned q = 0; q < 4; q++)
+            LanesGroupAvx2(x + (std::ptrdiff_t)q * (n / 4) * sd, sd, n / 4, t - 2, w, runs);
+        return;
+    }
+    LanesLeaf<true>(x, sd, n, w.of[4], runs);
+}
 #pragma GCC pop_options
 
 const bool haveAvx2 = __builtin_cpu_supports("avx2");
@@ -579,12 +695,11 @@ void RgbFftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lan
         ForwardContiguous(base, N);
         return;
     }
-    std::vector<float> held;
-    for (unsigned S = N; S > 8; S /= 2)
-        TableStage<float, false>(base, sd, N, S, TwiddlesOf<float, false>(S, held), runs);
-    for (unsigned blk = 0; blk < N / 8; blk++)
-        for (unsigned r = 0; r < runs.number; r++)
-            Fft8Run<false>(base + (std::ptrdiff_t)(8 * blk) * sd + r * runs.apart, sd, runs.count);
+    const SpanTables<float, false> w(N);
+    if (haveAvx2)
+        LanesGroupAvx2(base, sd, N, fls(N), w, runs);
+    else
+        LanesGroup(base, sd, N, fls(N), w, runs);
 }
 
 void RgbIfftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lanes,
