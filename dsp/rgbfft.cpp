@@ -1,10 +1,11 @@
-// The 1-D complex RGB FFTs: radix-2 decimation in frequency down to an unrolled 8-point kernel
-// (forward, output bit-reversed) and its mirror (inverse, input bit-reversed). The stages go two
-// at a time (each pass over memory does the butterflies of two spans), depth first: a group's
-// quarters are transformed whole one after another, so the short stages run in the cache. Twiddles
-// come from a table per span, worked out once from the double-precision sine and cosine. The
-// forward transform runs in single precision; the inverse forms its twiddles and products in double
-// and rounds only when it stores, as the callers' golden results expect.
+// The 1-D complex RGB FFTs: decimation in frequency down to an unrolled 8-point kernel (forward,
+// output bit-reversed) and its mirror (inverse, input bit-reversed). The stages go two at a time
+// (each pass over memory does the butterflies of two spans: radix-4 butterflies forward, two
+// radix-2 ones inverse), depth first: a group's quarters are transformed whole one after
+// another, so the short stages run in the cache. Twiddles come from a table per span, worked out
+// once from the double-precision sine and cosine. The forward transform runs in single precision,
+// eight floats to a vector where the processor has AVX2; the inverse forms its twiddles and
+// products in double and rounds only when it stores, as the callers' golden results expect.
 #include "dsp/rgbfft.h"
 
 #include <atomic>
@@ -99,6 +100,28 @@ template <>
 inline v2f Signs<v2f>(float re, float im) {
     return v2f{re, im};
 }
+
+// Eight floats (four complex values) to a vector: only ever inlined into the functions built
+// for AVX2 below.
+typedef float v8f __attribute__((vector_size(32)));
+typedef int v8i __attribute__((vector_size(32)));
+
+__attribute__((always_inline)) inline v8f Swap(v8f v) {
+    return __builtin_shuffle(v, v8i{1, 0, 3, 2, 5, 4, 7, 6});
+}
+template <>
+__attribute__((always_inline)) inline v8f Signs<v8f>(float re, float im) {
+    return v8f{re, im, re, im, re, im, re, im};
+}
+
+// One twiddle (c, s) for every complex value of a vector, in the layout of the spans.
+template <class V>
+struct Uniform {
+    V cv, sv;
+    Uniform(float c, float s) : cv(Signs<V>(c, c)), sv(Signs<V>(-s, s)) {}
+    V c(std::size_t) const { return cv; }
+    V s(std::size_t) const { return sv; }
+};
 
 const double kHalfRoot = 0.7071067811865476; // sqrt(1/2)
 
@@ -376,18 +399,31 @@ void FillTwiddles(T* cs, unsigned S) {
     }
 }
 
-template <class T, bool Inverse>
+// The forward twiddles of three steps, (cos, sin)(2 pi 3j / S) for j = 0 .. S/4 - 1, from the
+// double-precision sine and cosine: the last output of a radix-4 butterfly.
+void FillTriples(float* cs, unsigned S) {
+    const double step = 2 * M_PI / (double)S;
+    for (unsigned j = 0; j < S / 4; j++) {
+        cs[2 * j] = (float)std::cos(step * 3 * j);
+        cs[2 * j + 1] = (float)std::sin(step * 3 * j);
+    }
+}
+
+template <class T, bool Inverse, bool Triple = false>
 class Twiddles {
 public:
     // The table of span S (a power of two from 2).
     const T* Of(unsigned S) {
         const int t = fls(S);
-        if (t > kKeptSpanBits) return nullptr;
+        if (t < 0 || t > kKeptSpanBits) return nullptr;
         if (const T* p = kept_[t].load(std::memory_order_acquire)) return p;
         std::lock_guard<std::mutex> hold(lock_);
         if (const T* p = kept_[t].load(std::memory_order_relaxed)) return p;
         T* table = new T[S > 2 ? S : 2];
-        FillTwiddles<T, Inverse>(table, S);
+        if constexpr (Triple)
+            FillTriples(table, S);
+        else
+            FillTwiddles<T, Inverse>(table, S);
         kept_[t].store(table, std::memory_order_release);
         return table;
     }
@@ -399,6 +435,7 @@ private:
 
 Twiddles<float, false> forwardTwiddles;
 Twiddles<double, true> inverseTwiddles;
+Twiddles<float, false, true> tripleTwiddles;
 
 // The table of span S for the direction: kept, or worked out into held for a longer span.
 template <class T, bool Inverse>
@@ -414,12 +451,30 @@ const T* TwiddlesOf(unsigned S, std::vector<T>& held) {
     return held.data();
 }
 
-// Two radix-2 stages of spans S and S/2 in one pass over contiguous samples (sd = 6 floats):
-// the four quarters of each group of S, two samples at a time, go through both stages while in
-// the first-level cache. Every butterfly is the one the two stages make apart, with the same
-// twiddles, so the results are theirs to the bit.
+// The stages of spans S and S/2 in one pass over contiguous samples (sd = 6 floats): the four
+// quarters of each group of S, two samples at a time, go through both while in the first-level
+// cache; forward as one radix-4 butterfly, inverse as the two radix-2 stages' butterflies with
+// their twiddles, so that the inverse rounds as stage by stage.
+// The forward radix-4 butterfly of rows x0 .. x3 (j, j + S/4, j + S/2, j + 3S/4 of a span S):
+// x0 + x1 + x2 + x3, (x0 - x1 + x2 - x3) w^2j, (x0 - x2 + i (x1 - x3)) w^j and
+// (x0 - x2 - i (x1 - x3)) w^3j, w = e^(2 pi i / S): the outputs of the two radix-2 stages of
+// spans S and S/2, with three products instead of four.
+template <class V, class Tw>
+__attribute__((always_inline)) inline void Dif4(V& x0, V& x1, V& x2, V& x3, const Tw& w1,
+                                                const Tw& w2, const Tw& w3, std::size_t f) {
+    const V m = Signs<V>(-1.0f, 1.0f);
+    const V a0 = x0 + x2, d02 = x0 - x2, a1 = x1 + x3, d13 = x1 - x3;
+    const V id = Swap(d13) * m;
+    const V t1 = a0 - a1, t2 = d02 + id, t3 = d02 - id;
+    x0 = a0 + a1;
+    x1 = t1 * w2.c(f) + Swap(t1) * w2.s(f);
+    x2 = t2 * w1.c(f) + Swap(t2) * w1.s(f);
+    x3 = t3 * w3.c(f) + Swap(t3) * w3.s(f);
+}
+
 template <class T, bool Inverse>
-void Radix4Pass(float* base, unsigned N, unsigned S, const T* w1, const T* w2) {
+void Radix4Pass(float* base, unsigned N, unsigned S, const T* w1, const T* w2,
+                const float* w3 = nullptr) {
     const unsigned q = S / 4;
     for (unsigned g = 0; g < N / S; g++) {
         float* x = base + (std::ptrdiff_t)g * S * 6;
@@ -428,17 +483,24 @@ void Radix4Pass(float* base, unsigned N, unsigned S, const T* w1, const T* w2) {
             float* p1 = p0 + (std::ptrdiff_t)q * 6;
             float* p2 = p1 + (std::ptrdiff_t)q * 6;
             float* p3 = p2 + (std::ptrdiff_t)q * 6;
-            const PairTwiddles<T> a(w1 + 2 * j), b(w1 + 2 * (j + q)), c(w2 + 2 * j);
+            const PairTwiddles<T> a(w1 + 2 * j), c(w2 + 2 * j);
             if constexpr (Inverse) {
+                const PairTwiddles<T> b(w1 + 2 * (j + q));
                 DitSpan(p0, p1, 12, c);
                 DitSpan(p2, p3, 12, c);
                 DitSpan(p0, p2, 12, a);
                 DitSpan(p1, p3, 12, b);
             } else {
-                DifSpan(p0, p2, 12, a);
-                DifSpan(p1, p3, 12, b);
-                DifSpan(p0, p1, 12, c);
-                DifSpan(p2, p3, 12, c);
+                const PairTwiddles<T> d(w3 + 2 * j);
+                for (std::size_t f = 0; f < 12; f += 4) {
+                    v4f x0 = Load<v4f>(p0 + f), x1 = Load<v4f>(p1 + f);
+                    v4f x2 = Load<v4f>(p2 + f), x3 = Load<v4f>(p3 + f);
+                    Dif4(x0, x1, x2, x3, a, c, d, f);
+                    Store(p0 + f, x0);
+                    Store(p1 + f, x1);
+                    Store(p2 + f, x2);
+                    Store(p3 + f, x3);
+                }
             }
         }
     }
@@ -449,18 +511,29 @@ void Radix4Pass(float* base, unsigned N, unsigned S, const T* w1, const T* w2) {
 // the first-level cache's size is done while it is there.
 template <class T, bool Inverse>
 struct SpanTables {
-    const T* of[32] = {}; // of[t]: the table of span 2^t
+    const T* of[32] = {};      // of[t]: the table of span 2^t
+    const float* of3[32] = {}; // forward: the three-step table of span 2^t
     std::vector<T> held[32];
+    std::vector<float> held3[32];
     explicit SpanTables(unsigned N) {
-        for (unsigned S = 16, t = 4; S <= N; S *= 2, t++)
+        for (unsigned S = 16, t = 4; S <= N; S *= 2, t++) {
             of[t] = TwiddlesOf<T, Inverse>(S, held[t]);
+            if constexpr (!Inverse) {
+                of3[t] = tripleTwiddles.Of(S);
+                if (!of3[t]) {
+                    held3[t].resize(S / 2);
+                    FillTriples(held3[t].data(), S);
+                    of3[t] = held3[t].data();
+                }
+            }
+        }
     }
 };
 
 // The forward stages of spans n down to 16 and the 8-point kernels over n contiguous samples.
 void ForwardGroup(float* x, unsigned n, int t, const SpanTables<float, false>& w) {
     if (n >= 32) {
-        Radix4Pass<float, false>(x, n, n, w.of[t], w.of[t - 1]);
+        Radix4Pass<float, false>(x, n, n, w.of[t], w.of[t - 1], w.of3[t]);
         for (unsigned q = 0; q < 4; q++)
             ForwardGroup(x + (std::ptrdiff_t)q * (n / 4) * 6, n / 4, t - 2, w);
         return;
@@ -484,7 +557,7 @@ void InverseGroup(float* x, unsigned n, int t, const SpanTables<double, true>& w
 }
 
 // The forward transform of lanes that are not one contiguous run (the columns of the 2-D
-// transforms, strided samples): the same depth-first order of two-stage passes, each pass moving
+// transforms, strided samples): the same depth-first order of radix-4 passes, each pass moving
 // every run of the four rows of a butterfly group through both stages. With Wide (only ever
 // inlined into the AVX2 functions below) the spans go eight floats at a time; every lane computes
 // the scalar expression of its value either way.
@@ -547,21 +620,45 @@ __attribute__((always_inline)) inline void LaneButterfly(float* a, float* b, con
     }
 }
 
-// Spans n and n/2 over the n rows (sd floats apart) from x.
+// The radix-4 butterflies of floats f .. F of four rows, V at a time, with the twiddles of
+// w1, w2 and w3 (pairs c, s); returns where it stopped.
+template <class V>
+__attribute__((always_inline)) inline std::size_t
+LaneDif4(float* p0, float* p1, float* p2, float* p3, std::size_t f, std::size_t F, const float* w1,
+         const float* w2, const float* w3) {
+    const std::size_t n = sizeof(V) / sizeof(float);
+    if (f + n > F) return f;
+    const Uniform<V> a(w1[0], w1[1]), c(w2[0], w2[1]), d(w3[0], w3[1]);
+    for (; f + n <= F; f += n) {
+        V x0 = Load<V>(p0 + f), x1 = Load<V>(p1 + f), x2 = Load<V>(p2 + f), x3 = Load<V>(p3 + f);
+        Dif4(x0, x1, x2, x3, a, c, d, f);
+        Store(p0 + f, x0);
+        Store(p1 + f, x1);
+        Store(p2 + f, x2);
+        Store(p3 + f, x3);
+    }
+    return f;
+}
+
+// Spans n and n/2 over the n rows (sd floats apart) from x, as one radix-4 step.
 template <bool Wide>
 __attribute__((always_inline)) inline void LanesPass(float* x, std::ptrdiff_t sd, unsigned n,
                                                      const float* w1, const float* w2,
-                                                     const Runs& runs) {
+                                                     const float* w3, const Runs& runs) {
     const unsigned q = n / 4;
     for (unsigned j = 0; j < q; j++) {
-        float* p0 = x + (std::ptrdiff_t)j * sd;
-        float* p1 = p0 + (std::ptrdiff_t)q * sd;
-        float* p2 = p1 + (std::ptrdiff_t)q * sd;
-        float* p3 = p2 + (std::ptrdiff_t)q * sd;
-        LaneButterfly<Wide>(p0, p2, runs, j == 0, w1[2 * j], w1[2 * j + 1]);
-        LaneButterfly<Wide>(p1, p3, runs, false, w1[2 * (j + q)], w1[2 * (j + q) + 1]);
-        LaneButterfly<Wide>(p0, p1, runs, j == 0, w2[2 * j], w2[2 * j + 1]);
-        LaneButterfly<Wide>(p2, p3, runs, j == 0, w2[2 * j], w2[2 * j + 1]);
+        const std::size_t F = 2 * runs.count;
+        for (unsigned r = 0; r < runs.number; r++) {
+            float* p0 = x + (std::ptrdiff_t)j * sd + r * runs.apart;
+            float* p1 = p0 + (std::ptrdiff_t)q * sd;
+            float* p2 = p1 + (std::ptrdiff_t)q * sd;
+            float* p3 = p2 + (std::ptrdiff_t)q * sd;
+            std::size_t f = 0;
+            if constexpr (Wide)
+                f = LaneDif4<v8f>(p0, p1, p2, p3, f, F, w1 + 2 * j, w2 + 2 * j, w3 + 2 * j);
+            f = LaneDif4<v4f>(p0, p1, p2, p3, f, F, w1 + 2 * j, w2 + 2 * j, w3 + 2 * j);
+            LaneDif4<v2f>(p0, p1, p2, p3, f, F, w1 + 2 * j, w2 + 2 * j, w3 + 2 * j);
+        }
     }
 }
 
@@ -581,7 +678,7 @@ __attribute__((always_inline)) inline void LanesLeaf(float* x, std::ptrdiff_t sd
 void LanesGroup(float* x, std::ptrdiff_t sd, unsigned n, int t, const SpanTables<float, false>& w,
                 const Runs& runs) {
     if (n >= 32) {
-        LanesPass<false>(x, sd, n, w.of[t], w.of[t - 1], runs);
+        LanesPass<false>(x, sd, n, w.of[t], w.of[t - 1], w.of3[t], runs);
         for (unsigned q = 0; q < 4; q++)
             LanesGroup(x + (std::ptrdiff_t)q * (n / 4) * sd, sd, n / 4, t - 2, w, runs);
         return;
@@ -590,22 +687,18 @@ void LanesGroup(float* x, std::ptrdiff_t sd, unsigned n, int t, const SpanTables
 }
 
 // The same forward transform with eight floats to a vector where the processor has AVX2: the
-// two-stage passes take four samples (24 floats, three vectors) at a time. Each lane still
+// radix-4 passes take four samples (24 floats, three vectors) at a time. Each lane still
 // computes exactly the scalar expression of its value (no fused multiply-add), so the results
-// are those of the narrower path to the bit.
+// are those of the narrower path (and of the strided one) to the bit.
 #pragma GCC push_options
 #pragma GCC target("avx2")
-typedef float v8f __attribute__((vector_size(32)));
-typedef int v8i __attribute__((vector_size(32)));
-
-inline v8f Swap(v8f v) {
-    return __builtin_shuffle(v, v8i{1, 0, 3, 2, 5, 4, 7, 6});
-}
 
 // The twiddles of samples j .. j+3 of a contiguous stage over their 24 floats, from
 // cs = (c_j, s_j, ... c_j+3, s_j+3).
 struct QuadTwiddles {
     v8f C[3], S[3];
+    v8f c(std::size_t f) const { return C[f / 8]; }
+    v8f s(std::size_t f) const { return S[f / 8]; }
     explicit QuadTwiddles(const float* cs) {
         const v8f t = Load<v8f>(cs);
         const v8f m = {-1, 1, -1, 1, -1, 1, -1, 1};
@@ -628,7 +721,8 @@ inline void DifQuad(float* __restrict a, float* __restrict b, const QuadTwiddles
     }
 }
 
-void Radix4PassAvx2(float* base, unsigned N, unsigned S, const float* w1, const float* w2) {
+void Radix4PassAvx2(float* base, unsigned N, unsigned S, const float* w1, const float* w2,
+                    const float* w3) {
     const unsigned q = S / 4;
     for (unsigned g = 0; g < N / S; g++) {
         float* x = base + (std::ptrdiff_t)g * S * 6;
@@ -637,18 +731,23 @@ void Radix4PassAvx2(float* base, unsigned N, unsigned S, const float* w1, const 
             float* p1 = p0 + (std::ptrdiff_t)q * 6;
             float* p2 = p1 + (std::ptrdiff_t)q * 6;
             float* p3 = p2 + (std::ptrdiff_t)q * 6;
-            const QuadTwiddles a(w1 + 2 * j), b(w1 + 2 * (j + q)), c(w2 + 2 * j);
-            DifQuad(p0, p2, a);
-            DifQuad(p1, p3, b);
-            DifQuad(p0, p1, c);
-            DifQuad(p2, p3, c);
+            const QuadTwiddles a(w1 + 2 * j), c(w2 + 2 * j), d(w3 + 2 * j);
+            for (std::size_t f = 0; f < 24; f += 8) {
+                v8f x0 = Load<v8f>(p0 + f), x1 = Load<v8f>(p1 + f);
+                v8f x2 = Load<v8f>(p2 + f), x3 = Load<v8f>(p3 + f);
+                Dif4(x0, x1, x2, x3, a, c, d, f);
+                Store(p0 + f, x0);
+                Store(p1 + f, x1);
+                Store(p2 + f, x2);
+                Store(p3 + f, x3);
+            }
         }
     }
 }
 
 void ForwardGroupAvx2(float* x, unsigned n, int t, const SpanTables<float, false>& w) {
     if (n >= 32) {
-        Radix4PassAvx2(x, n, n, w.of[t], w.of[t - 1]);
+        Radix4PassAvx2(x, n, n, w.of[t], w.of[t - 1], w.of3[t]);
         for (unsigned q = 0; q < 4; q++)
             ForwardGroupAvx2(x + (std::ptrdiff_t)q * (n / 4) * 6, n / 4, t - 2, w);
         return;
@@ -660,7 +759,7 @@ void ForwardGroupAvx2(float* x, unsigned n, int t, const SpanTables<float, false
 void LanesGroupAvx2(float* x, std::ptrdiff_t sd, unsigned n, int t,
                     const SpanTables<float, false>& w, const Runs& runs) {
     if (n >= 32) {
-        LanesPass<true>(x, sd, n, w.of[t], w.of[t - 1], runs);
+        LanesPass<true>(x, sd, n, w.of[t], w.of[t - 1], w.of3[t], runs);
         for (unsigned q = 0; q < 4; q++)
             LanesGroupAvx2(x + (std::ptrdiff_t)q * (n / 4) * sd, sd, n / 4, t - 2, w, runs);
         return;
