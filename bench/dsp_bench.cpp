@@ -14,6 +14,11 @@
 // 8192: 2.9 (2.5) / 1.9 (1.7); 16384: 3.2 (2.9) / 1.6 (1.5); 32768: 3.4 (3.0) / 1.5 (1.4);
 // 65536: 2.8 (2.4) / 1.6 (1.2). 2-D natural order: 512x512: 1.2-1.3 / 1.2-1.35;
 // 1024x512: 1.3 / 1.2.
+// Then AVX2 vectors (four samples a pass), blocked bit reversal, column passes two stages at a
+// time, radix-4 forward butterflies; each job timed in its own bracket. Before / after in one
+// run, load 16: 1024: 1.70 / 1.19; 2048: 1.91 / 1.14; 4096: 2.13 / 1.17; 8192: 1.85 / 1.01;
+// 16384: 1.79 / 1.04; 32768: 1.54 / 0.95; 65536: 1.76 / 0.84; 512x512: 1.34 / 0.81;
+// 1024x512: 1.09 / 0.81.
 
 #include <benchmark/benchmark.h>
 
@@ -149,6 +154,15 @@ void Alternating(benchmark::State& state) {
                                                  FFTW_BACKWARD, FFTW_MEASURE);
     std::vector<double> o, ob, f, rNatural, rBitReversed;
     for (auto _ : state) {
+        // Each timing brackets one job only: a clock read inside the bracket (a system call)
+        // would be counted against ours.
+        double bitReversed = 0;
+        if (!twoD) {
+            std::copy(data.begin(), data.end(), ours.begin());
+            const double t0 = ThreadMicros();
+            rgbfft(ours.data(), 1, W);
+            bitReversed = ThreadMicros() - t0;
+        }
         std::copy(data.begin(), data.end(), ours.begin());
         std::copy(data.begin(), data.end(), theirs.begin());
         double t0 = ThreadMicros();
@@ -156,9 +170,8 @@ void Alternating(benchmark::State& state) {
             rgbfft2d(ours.data(), 1, W, H);
         } else {
             rgbfft(ours.data(), 1, W);
+            rgbbr(ours.data(), 1, W);
         }
-        const double bitReversed = ThreadMicros() - t0;
-        if (!twoD) rgbbr(ours.data(), 1, W);
         const double natural = ThreadMicros() - t0;
         t0 = ThreadMicros();
         fftwf_execute(plan);

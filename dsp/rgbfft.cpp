@@ -1,10 +1,11 @@
-// The 1-D complex RGB FFTs: radix-2 decimation in frequency down to an unrolled 8-point kernel
-// (forward, output bit-reversed) and its mirror (inverse, input bit-reversed). The stages go two
-// at a time (each pass over memory does the butterflies of two spans), depth first: a group's
-// quarters are transformed whole one after another, so the short stages run in the cache. Twiddles
-// come from a table per span, worked out once from the double-precision sine and cosine. The
-// forward transform runs in single precision; the inverse forms its twiddles and products in double
-// and rounds only when it stores, as the callers' golden results expect.
+// The 1-D complex RGB FFTs: decimation in frequency down to an unrolled 8-point kernel (forward,
+// output bit-reversed) and its mirror (inverse, input bit-reversed). The stages go two at a time
+// (each pass over memory does the butterflies of two spans: radix-4 butterflies forward, two
+// radix-2 ones inverse), depth first: a group's quarters are transformed whole one after
+// another, so the short stages run in the cache. Twiddles come from a table per span, worked out
+// once from the double-precision sine and cosine. The forward transform runs in single precision,
+// eight floats to a vector where the processor has AVX2; the inverse forms its twiddles and
+// products in double and rounds only when it stores, as the callers' golden results expect.
 #include "dsp/rgbfft.h"
 
 #include <atomic>
@@ -99,6 +100,28 @@ template <>
 inline v2f Signs<v2f>(float re, float im) {
     return v2f{re, im};
 }
+
+// Eight floats (four complex values) to a vector: only ever inlined into the functions built
+// for AVX2 below.
+typedef float v8f __attribute__((vector_size(32)));
+typedef int v8i __attribute__((vector_size(32)));
+
+__attribute__((always_inline)) inline v8f Swap(v8f v) {
+    return __builtin_shuffle(v, v8i{1, 0, 3, 2, 5, 4, 7, 6});
+}
+template <>
+__attribute__((always_inline)) inline v8f Signs<v8f>(float re, float im) {
+    return v8f{re, im, re, im, re, im, re, im};
+}
+
+// One twiddle (c, s) for every complex value of a vector, in the layout of the spans.
+template <class V>
+struct Uniform {
+    V cv, sv;
+    Uniform(float c, float s) : cv(Signs<V>(c, c)), sv(Signs<V>(-s, s)) {}
+    V c(std::size_t) const { return cv; }
+    V s(std::size_t) const { return sv; }
+};
 
 const double kHalfRoot = 0.7071067811865476; // sqrt(1/2)
 
@@ -376,18 +399,31 @@ void FillTwiddles(T* cs, unsigned S) {
     }
 }
 
-template <class T, bool Inverse>
+// The forward twiddles of three steps, (cos, sin)(2 pi 3j / S) for j = 0 .. S/4 - 1, from the
+// double-precision sine and cosine: the last output of a radix-4 butterfly.
+void FillTriples(float* cs, unsigned S) {
+    const double step = 2 * M_PI / (double)S;
+    for (unsigned j = 0; j < S / 4; j++) {
+        cs[2 * j] = (float)std::cos(step * 3 * j);
+        cs[2 * j + 1] = (float)std::sin(step * 3 * j);
+    }
+}
+
+template <class T, bool Inverse, bool Triple = false>
 class Twiddles {
 public:
     // The table of span S (a power of two from 2).
     const T* Of(unsigned S) {
         const int t = fls(S);
-        if (t > kKeptSpanBits) return nullptr;
+        if (t < 0 || t > kKeptSpanBits) return nullptr;
         if (const T* p = kept_[t].load(std::memory_order_acquire)) return p;
         std::lock_guard<std::mutex> hold(lock_);
         if (const T* p = kept_[t].load(std::memory_order_relaxed)) return p;
         T* table = new T[S > 2 ? S : 2];
-        FillTwiddles<T, Inverse>(table, S);
+        if constexpr (Triple)
+            FillTriples(table, S);
+        else
+            FillTwiddles<T, Inverse>(table, S);
         kept_[t].store(table, std::memory_order_release);
         return table;
     }
@@ -399,6 +435,7 @@ private:
 
 Twiddles<float, false> forwardTwiddles;
 Twiddles<double, true> inverseTwiddles;
+Twiddles<float, false, true> tripleTwiddles;
 
 // The table of span S for the direction: kept, or worked out into held for a longer span.
 template <class T, bool Inverse>
@@ -414,12 +451,30 @@ const T* TwiddlesOf(unsigned S, std::vector<T>& held) {
     return held.data();
 }
 
-// Two radix-2 stages of spans S and S/2 in one pass over contiguous samples (sd = 6 floats):
-// the four quarters of each group of S, two samples at a time, go through both stages while in
-// the first-level cache. Every butterfly is the one the two stages make apart, with the same
-// twiddles, so the results are theirs to the bit.
+// The stages of spans S and S/2 in one pass over contiguous samples (sd = 6 floats): the four
+// quarters of each group of S, two samples at a time, go through both while in the first-level
+// cache; forward as one radix-4 butterfly, inverse as the two radix-2 stages' butterflies with
+// their twiddles, so that the inverse rounds as stage by stage.
+// The forward radix-4 butterfly of rows x0 .. x3 (j, j + S/4, j + S/2, j + 3S/4 of a span S):
+// x0 + x1 + x2 + x3, (x0 - x1 + x2 - x3) w^2j, (x0 - x2 + i (x1 - x3)) w^j and
+// (x0 - x2 - i (x1 - x3)) w^3j, w = e^(2 pi i / S): the outputs of the two radix-2 stages of
+// spans S and S/2, with three products instead of four.
+template <class V, class Tw>
+__attribute__((always_inline)) inline void Dif4(V& x0, V& x1, V& x2, V& x3, const Tw& w1,
+                                                const Tw& w2, const Tw& w3, std::size_t f) {
+    const V m = Signs<V>(-1.0f, 1.0f);
+    const V a0 = x0 + x2, d02 = x0 - x2, a1 = x1 + x3, d13 = x1 - x3;
+    const V id = Swap(d13) * m;
+    const V t1 = a0 - a1, t2 = d02 + id, t3 = d02 - id;
+    x0 = a0 + a1;
+    x1 = t1 * w2.c(f) + Swap(t1) * w2.s(f);
+    x2 = t2 * w1.c(f) + Swap(t2) * w1.s(f);
+    x3 = t3 * w3.c(f) + Swap(t3) * w3.s(f);
+}
+
 template <class T, bool Inverse>
-void Radix4Pass(float* base, unsigned N, unsigned S, const T* w1, const T* w2) {
+void Radix4Pass(float* base, unsigned N, unsigned S, const T* w1, const T* w2,
+                const float* w3 = nullptr) {
     const unsigned q = S / 4;
     for (unsigned g = 0; g < N / S; g++) {
         float* x = base + (std::ptrdiff_t)g * S * 6;
@@ -428,17 +483,24 @@ void Radix4Pass(float* base, unsigned N, unsigned S, const T* w1, const T* w2) {
             float* p1 = p0 + (std::ptrdiff_t)q * 6;
             float* p2 = p1 + (std::ptrdiff_t)q * 6;
             float* p3 = p2 + (std::ptrdiff_t)q * 6;
-            const PairTwiddles<T> a(w1 + 2 * j), b(w1 + 2 * (j + q)), c(w2 + 2 * j);
+            const PairTwiddles<T> a(w1 + 2 * j), c(w2 + 2 * j);
             if constexpr (Inverse) {
+                const PairTwiddles<T> b(w1 + 2 * (j + q));
                 DitSpan(p0, p1, 12, c);
                 DitSpan(p2, p3, 12, c);
                 DitSpan(p0, p2, 12, a);
                 DitSpan(p1, p3, 12, b);
             } else {
-                DifSpan(p0, p2, 12, a);
-                DifSpan(p1, p3, 12, b);
-                DifSpan(p0, p1, 12, c);
-                DifSpan(p2, p3, 12, c);
+                const PairTwiddles<T> d(w3 + 2 * j);
+                for (std::size_t f = 0; f < 12; f += 4) {
+                    v4f x0 = Load<v4f>(p0 + f), x1 = Load<v4f>(p1 + f);
+                    v4f x2 = Load<v4f>(p2 + f), x3 = Load<v4f>(p3 + f);
+                    Dif4(x0, x1, x2, x3, a, c, d, f);
+                    Store(p0 + f, x0);
+                    Store(p1 + f, x1);
+                    Store(p2 + f, x2);
+                    Store(p3 + f, x3);
+                }
             }
         }
     }
@@ -449,18 +511,29 @@ void Radix4Pass(float* base, unsigned N, unsigned S, const T* w1, const T* w2) {
 // the first-level cache's size is done while it is there.
 template <class T, bool Inverse>
 struct SpanTables {
-    const T* of[32] = {}; // of[t]: the table of span 2^t
+    const T* of[32] = {};      // of[t]: the table of span 2^t
+    const float* of3[32] = {}; // forward: the three-step table of span 2^t
     std::vector<T> held[32];
+    std::vector<float> held3[32];
     explicit SpanTables(unsigned N) {
-        for (unsigned S = 16, t = 4; S <= N; S *= 2, t++)
+        for (unsigned S = 16, t = 4; S <= N; S *= 2, t++) {
             of[t] = TwiddlesOf<T, Inverse>(S, held[t]);
+            if constexpr (!Inverse) {
+                of3[t] = tripleTwiddles.Of(S);
+                if (!of3[t]) {
+                    held3[t].resize(S / 2);
+                    FillTriples(held3[t].data(), S);
+                    of3[t] = held3[t].data();
+                }
+            }
+        }
     }
 };
 
 // The forward stages of spans n down to 16 and the 8-point kernels over n contiguous samples.
 void ForwardGroup(float* x, unsigned n, int t, const SpanTables<float, false>& w) {
     if (n >= 32) {
-        Radix4Pass<float, false>(x, n, n, w.of[t], w.of[t - 1]);
+        Radix4Pass<float, false>(x, n, n, w.of[t], w.of[t - 1], w.of3[t]);
         for (unsigned q = 0; q < 4; q++)
             ForwardGroup(x + (std::ptrdiff_t)q * (n / 4) * 6, n / 4, t - 2, w);
         return;
@@ -483,9 +556,226 @@ void InverseGroup(float* x, unsigned n, int t, const SpanTables<double, true>& w
     if (n == 16) TableStage<double, true>(x, 6, 16, 16, w.of[4], Runs{3, 1, 0});
 }
 
+// The forward transform of lanes that are not one contiguous run (the columns of the 2-D
+// transforms, strided samples): the same depth-first order of radix-4 passes, each pass moving
+// every run of the four rows of a butterfly group through both stages. With Wide (only ever
+// inlined into the AVX2 functions below) the spans go eight floats at a time; every lane computes
+// the scalar expression of its value either way.
+typedef float w8f __attribute__((vector_size(32)));
+typedef int w8i __attribute__((vector_size(32)));
+
+template <bool Wide>
+__attribute__((always_inline)) inline void LaneDif(float* __restrict a, float* __restrict b,
+                                                   std::size_t F, float c, float sn) {
+    std::size_t f = 0;
+    if constexpr (Wide) {
+        const w8f cv = {c, c, c, c, c, c, c, c}, sv = {-sn, sn, -sn, sn, -sn, sn, -sn, sn};
+        for (; f + 8 <= F; f += 8) {
+            w8f x, y;
+            __builtin_memcpy(&x, a + f, sizeof x);
+            __builtin_memcpy(&y, b + f, sizeof y);
+            const w8f sum = x + y, d = x - y;
+            const w8f p = d * cv + __builtin_shuffle(d, w8i{1, 0, 3, 2, 5, 4, 7, 6}) * sv;
+            __builtin_memcpy(a + f, &sum, sizeof sum);
+            __builtin_memcpy(b + f, &p, sizeof p);
+        }
+    }
+    DifSpan(a + f, b + f, F - f, UniformTwiddle<float>(c, sn));
+}
+
+template <bool Wide>
+__attribute__((always_inline)) inline void LaneSumDiff(float* __restrict a, float* __restrict b,
+                                                       std::size_t F) {
+    std::size_t f = 0;
+    if constexpr (Wide) {
+        for (; f + 8 <= F; f += 8) {
+            w8f x, y;
+            __builtin_memcpy(&x, a + f, sizeof x);
+            __builtin_memcpy(&y, b + f, sizeof y);
+            const w8f sum = x + y, d = x - y;
+            __builtin_memcpy(a + f, &sum, sizeof sum);
+            __builtin_memcpy(b + f, &d, sizeof d);
+        }
+    }
+    for (; f + 4 <= F; f += 4) {
+        const v4f x = Load<v4f>(a + f), y = Load<v4f>(b + f);
+        Store(a + f, x + y);
+        Store(b + f, x - y);
+    }
+    SumDiffSpan(a + f, b + f, F - f);
+}
+
+// Rows j and k of every run: one butterfly with the twiddle (c, sn), or sum and difference when
+// it is the first of its span (w_0 = 1, no product, as the stage-by-stage order makes it).
+template <bool Wide>
+__attribute__((always_inline)) inline void LaneButterfly(float* a, float* b, const Runs& runs,
+                                                         bool first, float c, float sn) {
+    for (unsigned r = 0; r < runs.number; r++) {
+        float* x = a + r * runs.apart;
+        float* y = b + r * runs.apart;
+        if (first)
+            LaneSumDiff<Wide>(x, y, 2 * runs.count);
+        else
+            LaneDif<Wide>(x, y, 2 * runs.count, c, sn);
+    }
+}
+
+// The radix-4 butterflies of floats f .. F of four rows, V at a time, with the twiddles of
+// w1, w2 and w3 (pairs c, s); returns where it stopped.
+template <class V>
+__attribute__((always_inline)) inline std::size_t
+LaneDif4(float* p0, float* p1, float* p2, float* p3, std::size_t f, std::size_t F, const float* w1,
+         const float* w2, const float* w3) {
+    const std::size_t n = sizeof(V) / sizeof(float);
+    if (f + n > F) return f;
+    const Uniform<V> a(w1[0], w1[1]), c(w2[0], w2[1]), d(w3[0], w3[1]);
+    for (; f + n <= F; f += n) {
+        V x0 = Load<V>(p0 + f), x1 = Load<V>(p1 + f), x2 = Load<V>(p2 + f), x3 = Load<V>(p3 + f);
+        Dif4(x0, x1, x2, x3, a, c, d, f);
+        Store(p0 + f, x0);
+        Store(p1 + f, x1);
+        Store(p2 + f, x2);
+        Store(p3 + f, x3);
+    }
+    return f;
+}
+
+// Spans n and n/2 over the n rows (sd floats apart) from x, as one radix-4 step.
+template <bool Wide>
+__attribute__((always_inline)) inline void LanesPass(float* x, std::ptrdiff_t sd, unsigned n,
+                                                     const float* w1, const float* w2,
+                                                     const float* w3, const Runs& runs) {
+    const unsigned q = n / 4;
+    for (unsigned j = 0; j < q; j++) {
+        const std::size_t F = 2 * runs.count;
+        for (unsigned r = 0; r < runs.number; r++) {
+            float* p0 = x + (std::ptrdiff_t)j * sd + r * runs.apart;
+            float* p1 = p0 + (std::ptrdiff_t)q * sd;
+            float* p2 = p1 + (std::ptrdiff_t)q * sd;
+            float* p3 = p2 + (std::ptrdiff_t)q * sd;
+            std::size_t f = 0;
+            if constexpr (Wide)
+                f = LaneDif4<v8f>(p0, p1, p2, p3, f, F, w1 + 2 * j, w2 + 2 * j, w3 + 2 * j);
+            f = LaneDif4<v4f>(p0, p1, p2, p3, f, F, w1 + 2 * j, w2 + 2 * j, w3 + 2 * j);
+            LaneDif4<v2f>(p0, p1, p2, p3, f, F, w1 + 2 * j, w2 + 2 * j, w3 + 2 * j);
+        }
+    }
+}
+
+// The span-16 stage (when the depth-first order ends there) and the 8-point kernels.
+template <bool Wide>
+__attribute__((always_inline)) inline void LanesLeaf(float* x, std::ptrdiff_t sd, unsigned n,
+                                                     const float* w16, const Runs& runs) {
+    if (n == 16)
+        for (unsigned j = 0; j < 8; j++)
+            LaneButterfly<Wide>(x + (std::ptrdiff_t)j * sd, x + (std::ptrdiff_t)(j + 8) * sd, runs,
+                                j == 0, w16[2 * j], w16[2 * j + 1]);
+    for (unsigned blk = 0; blk < n / 8; blk++)
+        for (unsigned r = 0; r < runs.number; r++)
+            Fft8Run<false>(x + (std::ptrdiff_t)(8 * blk) * sd + r * runs.apart, sd, runs.count);
+}
+
+void LanesGroup(float* x, std::ptrdiff_t sd, unsigned n, int t, const SpanTables<float, false>& w,
+                const Runs& runs) {
+    if (n >= 32) {
+        LanesPass<false>(x, sd, n, w.of[t], w.of[t - 1], w.of3[t], runs);
+        for (unsigned q = 0; q < 4; q++)
+            LanesGroup(x + (std::ptrdiff_t)q * (n / 4) * sd, sd, n / 4, t - 2, w, runs);
+        return;
+    }
+    LanesLeaf<false>(x, sd, n, w.of[4], runs);
+}
+
+// The same forward transform with eight floats to a vector where the processor has AVX2: the
+// radix-4 passes take four samples (24 floats, three vectors) at a time. Each lane still
+// computes exactly the scalar expression of its value (no fused multiply-add), so the results
+// are those of the narrower path (and of the strided one) to the bit.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// The twiddles of samples j .. j+3 of a contiguous stage over their 24 floats, from
+// cs = (c_j, s_j, ... c_j+3, s_j+3).
+struct QuadTwiddles {
+    v8f C[3], S[3];
+    v8f c(std::size_t f) const { return C[f / 8]; }
+    v8f s(std::size_t f) const { return S[f / 8]; }
+    explicit QuadTwiddles(const float* cs) {
+        const v8f t = Load<v8f>(cs);
+        const v8f m = {-1, 1, -1, 1, -1, 1, -1, 1};
+        C[0] = __builtin_shuffle(t, v8i{0, 0, 0, 0, 0, 0, 2, 2});
+        C[1] = __builtin_shuffle(t, v8i{2, 2, 2, 2, 4, 4, 4, 4});
+        C[2] = __builtin_shuffle(t, v8i{4, 4, 6, 6, 6, 6, 6, 6});
+        S[0] = __builtin_shuffle(t, v8i{1, 1, 1, 1, 1, 1, 3, 3}) * m;
+        S[1] = __builtin_shuffle(t, v8i{3, 3, 3, 3, 5, 5, 5, 5}) * m;
+        S[2] = __builtin_shuffle(t, v8i{5, 5, 7, 7, 7, 7, 7, 7}) * m;
+    }
+};
+
+// Decimation in frequency over the 24 floats of four samples.
+inline void DifQuad(float* __restrict a, float* __restrict b, const QuadTwiddles& w) {
+    for (int k = 0; k < 3; k++) {
+        const v8f x = Load<v8f>(a + 8 * k), y = Load<v8f>(b + 8 * k);
+        Store(a + 8 * k, x + y);
+        const v8f d = x - y;
+        Store(b + 8 * k, d * w.C[k] + Swap(d) * w.S[k]);
+    }
+}
+
+void Radix4PassAvx2(float* base, unsigned N, unsigned S, const float* w1, const float* w2,
+                    const float* w3) {
+    const unsigned q = S / 4;
+    for (unsigned g = 0; g < N / S; g++) {
+        float* x = base + (std::ptrdiff_t)g * S * 6;
+        for (unsigned j = 0; j < q; j += 4) {
+            float* p0 = x + (std::ptrdiff_t)j * 6;
+            float* p1 = p0 + (std::ptrdiff_t)q * 6;
+            float* p2 = p1 + (std::ptrdiff_t)q * 6;
+            float* p3 = p2 + (std::ptrdiff_t)q * 6;
+            const QuadTwiddles a(w1 + 2 * j), c(w2 + 2 * j), d(w3 + 2 * j);
+            for (std::size_t f = 0; f < 24; f += 8) {
+                v8f x0 = Load<v8f>(p0 + f), x1 = Load<v8f>(p1 + f);
+                v8f x2 = Load<v8f>(p2 + f), x3 = Load<v8f>(p3 + f);
+                Dif4(x0, x1, x2, x3, a, c, d, f);
+                Store(p0 + f, x0);
+                Store(p1 + f, x1);
+                Store(p2 + f, x2);
+                Store(p3 + f, x3);
+            }
+        }
+    }
+}
+
+void ForwardGroupAvx2(float* x, unsigned n, int t, const SpanTables<float, false>& w) {
+    if (n >= 32) {
+        Radix4PassAvx2(x, n, n, w.of[t], w.of[t - 1], w.of3[t]);
+        for (unsigned q = 0; q < 4; q++)
+            ForwardGroupAvx2(x + (std::ptrdiff_t)q * (n / 4) * 6, n / 4, t - 2, w);
+        return;
+    }
+    if (n == 16) TableStage<float, false>(x, 6, 16, 16, w.of[4], Runs{3, 1, 0});
+    for (unsigned blk = 0; blk < n / 8; blk++)
+        Fft8Run<false>(x + (std::ptrdiff_t)(8 * blk) * 6, 6, 3);
+}
+void LanesGroupAvx2(float* x, std::ptrdiff_t sd, unsigned n, int t,
+                    const SpanTables<float, false>& w, const Runs& runs) {
+    if (n >= 32) {
+        LanesPass<true>(x, sd, n, w.of[t], w.of[t - 1], w.of3[t], runs);
+        for (unsigned q = 0; q < 4; q++)
+            LanesGroupAvx2(x + (std::ptrdiff_t)q * (n / 4) * sd, sd, n / 4, t - 2, w, runs);
+        return;
+    }
+    LanesLeaf<true>(x, sd, n, w.of[4], runs);
+}
+#pragma GCC pop_options
+
+const bool haveAvx2 = __builtin_cpu_supports("avx2");
+
 void ForwardContiguous(float* base, unsigned N) {
     const SpanTables<float, false> w(N);
-    ForwardGroup(base, N, fls(N), w);
+    if (haveAvx2)
+        ForwardGroupAvx2(base, N, fls(N), w);
+    else
+        ForwardGroup(base, N, fls(N), w);
 }
 
 void InverseContiguous(float* base, unsigned N) {
@@ -504,12 +794,11 @@ void RgbFftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lan
         ForwardContiguous(base, N);
         return;
     }
-    std::vector<float> held;
-    for (unsigned S = N; S > 8; S /= 2)
-        TableStage<float, false>(base, sd, N, S, TwiddlesOf<float, false>(S, held), runs);
-    for (unsigned blk = 0; blk < N / 8; blk++)
-        for (unsigned r = 0; r < runs.number; r++)
-            Fft8Run<false>(base + (std::ptrdiff_t)(8 * blk) * sd + r * runs.apart, sd, runs.count);
+    const SpanTables<float, false> w(N);
+    if (haveAvx2)
+        LanesGroupAvx2(base, sd, N, fls(N), w, runs);
+    else
+        LanesGroup(base, sd, N, fls(N), w, runs);
 }
 
 void RgbIfftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lanes,
@@ -529,9 +818,46 @@ void RgbIfftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned la
         TableStage<double, true>(base, sd, N, S, TwiddlesOf<double, true>(S, held), runs);
 }
 
+namespace {
+
+// The reversal in blocks: an index of L bits is (a, m, b), a and b of three bits each, and its
+// reversal (rev b, rev m, rev a). For each middle m the 8 x 8 samples of the index block (rows a,
+// columns b) trade places with the transposed block of rev m, so both sides stay on a few
+// neighbouring cache lines instead of one line per sample.
+void BrBlocked(rgbcomplex_t* v, unsigned long stride, int L, unsigned lanes,
+               unsigned long laneStep) {
+    static const unsigned rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int M = L - 6, high = L - 3;
+    for (unsigned m = 0; m < (1u << M); m++) {
+        const unsigned rm = flip(m, M);
+        if (rm < m) continue; // traded from the other side
+        for (unsigned a = 0; a < 8; a++) {
+            const unsigned from = (a << high) | (m << 3), to = (rm << 3) | rev3[a];
+            for (unsigned b = 0; b < 8; b++) {
+                const unsigned i = from | b, r = to | (rev3[b] << high);
+                if (r <= i && m == rm) continue; // once per pair; the fixed points stay
+                rgbcomplex_t* x = v + (unsigned long)i * stride;
+                rgbcomplex_t* y = v + (unsigned long)r * stride;
+                if (lanes == 1) {
+                    rgbswap(x, y);
+                    continue;
+                }
+                for (unsigned l = 0; l < lanes; l++)
+                    rgbswap(x + l * laneStep, y + l * laneStep);
+            }
+        }
+    }
+}
+
+} // namespace
+
 void RgbBrLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lanes,
                 unsigned long laneStep) {
     const int L = fls(N);
+    if (L >= 6) {
+        BrBlocked(v, stride, L, lanes, laneStep);
+        return;
+    }
     const int lo = L / 2, hi = L - lo;
     // The reversals of the high halves of the indices, once per call, not bit by bit for every
     // element.

@@ -161,22 +161,25 @@ TEST(Fft, RoundTripsAndMatchesTheDirectTransform) {
     }
 }
 
+// The strided transform (stage by stage) and the dense one (two stages a pass, wide vectors
+// where the processor has them) round alike, at the lengths of both leaf kinds.
 TEST(Fft, StrideTransformsEveryThirdSampleAndLeavesTheOthers) {
-    const unsigned N = 32;
-    const auto x = dsptest::Random(3 * N, 7);
-    auto v = x;
-    rgbfft(v.data(), 3, N);
-    std::vector<rgbcomplex_t> dense(N);
-    for (unsigned i = 0; i < N; i++)
-        dense[i] = x[3 * i];
-    rgbfft(dense.data(), 1, N);
-    for (unsigned i = 0; i < 3 * N; i++) {
-        const rgbcomplex_t& want = i % 3 == 0 ? dense[i / 3] : x[i];
-        ASSERT_EQ(std::memcmp(&v[i], &want, sizeof want), 0) << i;
+    for (unsigned N : {32u, 64u, 2048u}) {
+        const auto x = dsptest::Random(3 * N, 7);
+        auto v = x;
+        rgbfft(v.data(), 3, N);
+        std::vector<rgbcomplex_t> dense(N);
+        for (unsigned i = 0; i < N; i++)
+            dense[i] = x[3 * i];
+        rgbfft(dense.data(), 1, N);
+        for (unsigned i = 0; i < 3 * N; i++) {
+            const rgbcomplex_t& want = i % 3 == 0 ? dense[i / 3] : x[i];
+            ASSERT_EQ(std::memcmp(&v[i], &want, sizeof want), 0) << N << " " << i;
+        }
+        rgbifft(v.data(), 3, N);
+        for (unsigned i = 0; i < 3 * N; i += 3)
+            ASSERT_NEAR(v[i].b.im, N * x[i].b.im, 1e-4 * N / 32) << N;
     }
-    rgbifft(v.data(), 3, N);
-    for (unsigned i = 0; i < 3 * N; i += 3)
-        ASSERT_NEAR(v[i].b.im, N * x[i].b.im, 1e-4);
 }
 
 TEST(VectorHelpers, ClearScaleAndSum) {
