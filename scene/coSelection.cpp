@@ -175,8 +175,9 @@ void CoSelectionAddNodePaths(CoNode* node, int toggle) {
     if (!node)
         return;
     CoSelectionPath* path = CoSelectionPathToNode(node);
-    CoSelectionAddPath(node->database, path, toggle);
-    if (path && CoSelectionGetPathSize(path) == 0)
+    bool empty = CoSelectionGetPathSize(path) == 0;
+    CoSelectionAddPath(node->database, path, toggle); // a non-empty path belongs to it now
+    if (empty)
         CoSelectionDisposePath(&path); // an empty path stays with its maker
 }
 

@@ -110,9 +110,13 @@ TEST_F(CoSelectionTest, TwoParentsTwoPaths) {
     CoSelectionAddPath(db, again, 1);
     EXPECT_EQ(CoSelectionGetNum(db), 1);
     EXPECT_FALSE(CoNodeCompareFlag(n, CO_SELECTED));
-    EXPECT_EQ(CoSelectionGetCurrentPath(db), nullptr);
-    CoSelectionSetCurrentNode(db, n);
+    EXPECT_EQ(CoSelectionGetCurrentPath(db), CoSelectionGetPath(db, 0)); // the path through Q
     EXPECT_EQ(Current(), "N");
+    CoSelectionAddPath(db, CoSelectionPathToNode(n), 1);
+    CoSelectionAddPath(db, CoSelectionPathToNode(p), 1);
+    EXPECT_EQ(Current(), "P");
+    CoSelectionSetCurrentNode(db, n); // the last path ending at N in selection order
+    EXPECT_EQ(CoSelectionGetCurrentPath(db), CoSelectionGetPath(db, 1));
     CoSelectionAddEdgeToPath(nullptr, p, n, 1);
     CoSelectionPath* none = CoSelectionAllocatePath();
     CoSelectionAddEdgeToPath(none, q, p, 1); // P is no child of Q
@@ -150,7 +154,7 @@ TEST_F(CoSelectionTest, ValidationDropsBrokenPaths) {
     CoSelectionAddNodePaths(a, 0);
     CoNodeDispose(&p);
     EXPECT_EQ(CoSelectionGetNum(db), 0);
-    EXPECT_EQ(Kids(root), (Strings{"D", "A", "C", "B"}));
+    EXPECT_EQ(Kids(root), (Strings{"B", "C", "A", "D"})); // orphans of P go last, last first
 }
 
 TEST_F(CoSelectionTest, SelectAllGivesAnEmptyPathForTheRoot) {
