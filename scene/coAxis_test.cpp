@@ -70,7 +70,13 @@ M4 Expected(const float t[3], const float r[3], const float s[3], const float sh
     return result;
 }
 
-struct CoAxisTest : cotest::SceneTest {};
+struct CoAxisTest : cotest::SceneTest {
+    // The registry lives for the run: leave the row this suite adds without functions.
+    void TearDown() override {
+        CoNodeIOAddMethod("Axis", nullptr, nullptr);
+        cotest::SceneTest::TearDown();
+    }
+};
 
 TEST_F(CoAxisTest, NewAxisHasDefaultsAndTheIdentity) {
     CoNode* n = CoAxisAllocate(db, "A");
