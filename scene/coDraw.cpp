@@ -6,7 +6,10 @@
 #include "coIntList.h"
 #include "coNode.h"
 
+#include "chanedit/camera.h"
 #include "channel/vmath.h"
+
+#include <GL/gl.h>
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +19,7 @@ namespace {
 
 std::vector<CoNode*> stack; // the nodes from the root down to the node being visited
 int shadowMix = 0;
+int boundTwoSided = 0;
 
 struct StackEntry {
     explicit StackEntry(CoNode* node) { stack.push_back(node); }
@@ -67,7 +71,164 @@ void LayersWalk(CoNode* node, CoIntList* list) {
         LayersWalk(CoNodeGetChild(node, i), list);
 }
 
+// Does the pass draw this node? Hidden nodes are never drawn.
+bool PassSelects(const CoNode* node, int pass) {
+    if (node->flags & CO_HIDDEN)
+        return false;
+    bool solid = node->flags & CO_SOLID;
+    if (shadowMix)
+        return pass == 0 || (pass == 1 && solid) || (pass == 2 && !solid);
+    bool shadow = node->flags & CO_SHADOW_PASS;
+    switch (pass) {
+    case 0:
+        return !shadow;
+    case 1:
+        return !shadow && solid;
+    case 2:
+        return !shadow && !solid;
+    case 3:
+        return shadow;
+    default:
+        return false;
+    }
+}
+
+struct DrawArgs {
+    ChCameraRecord* camera;
+    int render, level, pass, renderA, renderB;
+};
+
+void DrawOne(const DrawArgs& a, CoNode* node, float matrix[16]) {
+    if (a.render)
+        CoNodeRender(a.camera, node, matrix, a.renderA, a.renderB);
+    else
+        CoNodeDraw(a.camera, node, matrix, a.level);
+}
+
+bool DrawWalk(const DrawArgs& a, CoNode* node, float matrix[16]) {
+    StackEntry entry(node);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    bool drawn = false;
+    if (!shadowMix) {
+        ChCameraSetup(a.camera);
+        if (PassSelects(node, a.pass)) {
+            DrawOne(a, node, matrix);
+            drawn = true; // even when the type has no such method
+        }
+    }
+    int n = CoNodeGetNumChildren(node);
+    if (n > 0) {
+        float childMatrix[16];
+        ChildMatrix(node, matrix, childMatrix);
+        for (int i = 0; i < n; ++i)
+            drawn = DrawWalk(a, CoNodeGetChild(node, i), childMatrix) || drawn;
+    }
+    if (shadowMix) {
+        ChCameraSetup(a.camera);
+        if (PassSelects(node, a.pass)) {
+            DrawOne(a, node, matrix);
+            drawn = true;
+        }
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    return drawn;
+}
+
+// Binds the scene's lights. Light nodes are bound by the light module once it is part of the
+// library; until then every scene is lit by the default light.
+void BindLights(CoDatabase* db, int twoSided) {
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, twoSided ? GL_TRUE : GL_FALSE);
+    const float white[4] = {1, 1, 1, 1}, position[4] = {0, 0, 1, 0};
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+    glLightfv(GL_LIGHT0, GL_POSITION, position);
+    glLightf(GL_LIGHT0, GL_SPOT_EXPONENT, 0);
+    glLightf(GL_LIGHT0, GL_SPOT_CUTOFF, 180);
+    glEnable(GL_LIGHT0);
+    CoNodeFlagAll(db, CO_LIT);
+}
+
+void UnbindLights(CoDatabase* db) {
+    GLint lights = 8;
+    glGetIntegerv(GL_MAX_LIGHTS, &lights);
+    for (int i = 0; i < lights; ++i)
+        glDisable(GLenum(GL_LIGHT0 + i));
+    glDisable(GL_LIGHTING);
+    glDisable(GL_COLOR_MATERIAL);
+    CoNodeUnFlagAll(db, CO_LIT);
+    boundTwoSided = 0;
+}
+
+void Draw3D(CoDatabase* db, int render, int lighting, int level, int pass, int renderA,
+            int renderB) {
+    ChCameraRecord* camera = db->camera;
+    CoNode* root = db->root;
+    if (!camera || !root)
+        return;
+    glPushAttrib(GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    ChCameraViewport(camera);
+    ChCameraSetup(camera);
+    if (lighting)
+        BindLights(db, CoDrawTwoSided);
+    // The texture traversal bracket joins here with the texture manager.
+    float matrix[16];
+    CoNodeGetMatrix(root, matrix);
+    glColor4ub(0, 0, 0, 255);
+    DrawArgs args{camera, render, level, pass, renderA, renderB};
+    if (!shadowMix && (pass == 0 || pass == 1)) {
+        DrawArgs shadows = args;
+        shadows.pass = 3;
+        if (DrawWalk(shadows, root, matrix)) {
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glColor4ub(0, 0, 0, 255);
+        }
+    }
+    DrawWalk(args, root, matrix);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+    if (lighting)
+        UnbindLights(db);
+}
+
 } // namespace
+
+int CoDrawTwoSided = 0;
+
+void CoDrawAll(CoDatabase* database, int render, int lighting, int level, int renderA,
+               int renderB) {
+    if (!database || database->schematic)
+        return;
+    Draw3D(database, render, lighting, level, 0, renderA, renderB);
+}
+
+void CoDrawConditional(CoDatabase* database, int render, int lighting, int level, int pass) {
+    if (!database || database->schematic)
+        return;
+    Draw3D(database, render, lighting, level, pass, 0, -1);
+}
+
+void CoDrawTwoSidedLighting(CoDatabase* database, int twoSided) {
+    if (!database || twoSided == boundTwoSided)
+        return;
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    if (database->camera)
+        ChCameraSetup(database->camera);
+    BindLights(database, twoSided);
+    boundTwoSided = twoSided;
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
 
 CoNode* CoDrawPickAll(CoDatabase* database, int makePath, int keep, int toggle, int pickParts) {
     if (!database || database->schematic)

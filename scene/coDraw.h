@@ -8,6 +8,19 @@ struct CoNode;
 struct CoDatabase;
 struct CoIntList;
 
+// Two-sided lighting switch used when a draw binds the lights (0 at start).
+extern int CoDrawTwoSided;
+
+// Draws the scene through the database's camera: pass 0 draws every node but shadows, 1 solid
+// geometry, 2 the rest (axes, lights), 3 shadows; shadows are drawn first in a pass of their own
+// unless shadow mix is on. With lighting, the scene's lights are bound for the draw (light 0 as
+// a default white directional light when none is) and unbound after it. A schematic database
+// draws nothing until the schematic view exists.
+void CoDrawAll(CoDatabase* database, int render, int lighting, int level, int renderA,
+               int renderB);
+void CoDrawConditional(CoDatabase* database, int render, int lighting, int level, int pass);
+void CoDrawTwoSidedLighting(CoDatabase* database, int twoSided);
+
 // Picks through the database's camera: the hit node or null. With makePath the hit's path goes
 // to the selection (toggle as CoSelectionAddPath takes it); with keep, clicking the current
 // node again or empty space leaves the selection alone. A schematic database picks nothing
