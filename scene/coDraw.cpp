@@ -4,6 +4,7 @@
 #include "coDraw.h"
 
 #include "coIntList.h"
+#include "coLight.h"
 #include "coNode.h"
 
 #include "chanedit/camera.h"
@@ -136,17 +137,39 @@ bool DrawWalk(const DrawArgs& a, CoNode* node, float matrix[16]) {
     return drawn;
 }
 
-// Binds the scene's lights. Light nodes are bound by the light module once it is part of the
-// library; until then every scene is lit by the default light.
+// Binds each active light at its place in the scene, numbering them from 1; a node's children
+// are not visited once the count has passed the GL lights (tested before the children).
+void BindWalk(CoNode* node, int& counter, int lights) {
+    glPushMatrix();
+    float local[16];
+    CoNodeGetMatrix(node, local);
+    glMultMatrixf(local);
+    CoLightData* light = CoLightGet(node);
+    if (light && CoLightIsActive(light))
+        CoLightBind(light, counter++);
+    if (counter <= lights)
+        for (int i = 0; i < CoNodeGetNumChildren(node); ++i)
+            BindWalk(CoNodeGetChild(node, i), counter, lights);
+    glPopMatrix();
+}
+
 void BindLights(CoDatabase* db, int twoSided) {
     glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, twoSided ? GL_TRUE : GL_FALSE);
-    const float white[4] = {1, 1, 1, 1}, position[4] = {0, 0, 1, 0};
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
-    glLightfv(GL_LIGHT0, GL_POSITION, position);
-    glLightf(GL_LIGHT0, GL_SPOT_EXPONENT, 0);
-    glLightf(GL_LIGHT0, GL_SPOT_CUTOFF, 180);
-    glEnable(GL_LIGHT0);
+    GLint lights = 8;
+    glGetIntegerv(GL_MAX_LIGHTS, &lights);
+    int counter = 1;
+    glMatrixMode(GL_MODELVIEW);
+    if (db->root)
+        BindWalk(db->root, counter, lights);
+    if (counter == 1) {
+        const float white[4] = {1, 1, 1, 1}, position[4] = {0, 0, 1, 0};
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+        glLightfv(GL_LIGHT0, GL_POSITION, position);
+        glLightf(GL_LIGHT0, GL_SPOT_EXPONENT, 0);
+        glLightf(GL_LIGHT0, GL_SPOT_CUTOFF, 180);
+        glEnable(GL_LIGHT0);
+    }
     CoNodeFlagAll(db, CO_LIT);
 }
 

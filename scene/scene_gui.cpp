@@ -2,6 +2,7 @@
 // left after a lit draw, the order of the drawing passes (shadows first, or after their
 // children with shadow mix), and world matrices against GL's own matrix stack.
 #include "coDraw.h"
+#include "coLight.h"
 #include "coNode.h"
 #include "coNodeTestSupport.h"
 
@@ -135,6 +136,58 @@ TEST_F(DrawScreen, WorldMatrixMatchesTheGLStack) {
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(world[i], gl[i], 1e-5) << i;
     CoSelectionDisposePath(&path);
+}
+
+TEST_F(DrawScreen, LightBindingTable) {
+    CoLightData* l = CoLightGet(CoLightAllocate(db, "L"));
+    const struct {
+        float spread, falloff, r, g, b, intensity;
+        float cutoff, exponent, diffuse[4];
+    } cases[] = {
+        {180, 0, 100, 100, 100, 100, 180, 0, {1, 1, 1, 1}},
+        {45, 50, 100, 100, 100, 100, 45, 64, {1, 1, 1, 1}},
+        {91, 50, 100, 100, 100, 100, 180, 0, {1, 1, 1, 1}},
+        {180, 0, 100, 50, 0, 50, 180, 0, {0.5f, 0.25f, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        const float v[12] = {0, 0, 0, 0, 0, 0, c.intensity, c.r, c.g, c.b, c.spread, c.falloff};
+        for (int i = 6; i < 12; ++i)
+            CoLightSetAttribute(l, i, v[i], 0, 0);
+        CoLightBind(l, 2);
+        EXPECT_TRUE(glIsEnabled(GL_LIGHT1));
+        float diffuse[4], cutoff, exponent;
+        glGetLightfv(GL_LIGHT1, GL_DIFFUSE, diffuse);
+        glGetLightfv(GL_LIGHT1, GL_SPOT_CUTOFF, &cutoff);
+        glGetLightfv(GL_LIGHT1, GL_SPOT_EXPONENT, &exponent);
+        EXPECT_NEAR(cutoff, c.cutoff, 1e-4) << c.spread;
+        EXPECT_NEAR(exponent, c.exponent, 1e-4) << c.spread;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(diffuse[i], c.diffuse[i], 1e-5) << c.spread << " " << i;
+        glDisable(GL_LIGHT1);
+    }
+    GLint lights = 0;
+    glGetIntegerv(GL_MAX_LIGHTS, &lights);
+    ASSERT_EQ(lights, 8);
+    CoLightBind(l, 8);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT7));
+    glDisable(GL_LIGHT7);
+    CoLightBind(l, 9); // past the last GL light: nothing
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE(glIsEnabled(GLenum(GL_LIGHT0 + i))) << i;
+    CoLightSetActive(l, 0, 0, 0);
+    CoLightBind(l, 1);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(DrawScreen, ActiveLightReplacesTheDefault) {
+    Node("A", 0);
+    CoLightData* l = CoLightGet(CoLightAllocate(db, "L"));
+    CoLightSetAttribute(l, 7, 50, 0, 0); // diffuse red 0.5 tells it from the default
+    CoDrawAll(db, 0, 1, 0, 0, 0);
+    EXPECT_TRUE(seen.light0);
+    EXPECT_NEAR(seen.diffuse[0], 0.5f, 1e-5);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
 }
 
 } // namespace
