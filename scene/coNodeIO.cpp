@@ -157,7 +157,7 @@ int CoNodeSaveFileOne(FILE* file, CoNode* node) {
     }
     ChSetIndentLevel(0);
     std::fputs("ZeduzazuEnd\n", file);
-    return std::ferror(file) ? 0 : 1;
+    return std::fflush(file) != 0 || std::ferror(file) ? 0 : 1;
 }
 
 int CoNodeSaveFile(const char* path, CoNode* node) {

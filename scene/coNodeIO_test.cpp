@@ -181,6 +181,11 @@ TEST_F(CoNodeIOTest, WriterRefusesWhatCouldNotBeReadAndMendsBlanks) {
     EXPECT_EQ(CoNodeSaveFile(path.c_str(), root), 0);
     EXPECT_EQ(CoNodeSaveFile((dir + "/missing/x.nodes").c_str(), root), 0);
     EXPECT_EQ(CoNodeSaveFileOne(nullptr, root), 0);
+    // A write that fails is reported, so a page writing its setup file can see it.
+    if (FILE* full = std::fopen("/dev/full", "w")) {
+        EXPECT_EQ(CoNodeSaveFileOne(full, root), 0);
+        std::fclose(full);
+    }
     EXPECT_EQ(CoNodeReadFile((dir + "/missing.nodes").c_str(), other), 0);
 }
 
