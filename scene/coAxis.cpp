@@ -5,6 +5,7 @@
 #include "coAxis.h"
 
 #include "coNode.h"
+#include "scene/coPathParts.h"
 
 #include "channel/channel.h"
 #include "channel/channelfile.h"
@@ -29,23 +30,25 @@ Channel* Leaf(CoAxisData* a, int attribute) {
     return c == 0 ? ChVectorGetX(v) : c == 1 ? ChVectorGetY(v) : ChVectorGetZ(v);
 }
 
-void Current(Channel* vector, float v[3]) { ChVectorGetCurrentValue(vector, v); }
+void Current(Channel* vector, float v[3]) {
+    ChVectorGetCurrentValue(vector, v);
+}
 
 // Sets the vector unless it holds exactly these values already (no change bit then).
 void SetIfChanged(Channel* vector, float x, float y, float z) {
     float now[3];
     Current(vector, now);
-    if (now[0] == x && now[1] == y && now[2] == z)
-        return;
+    if (now[0] == x && now[1] == y && now[2] == z) return;
     const float v[3] = {x, y, z};
     ChVectorSetValue(vector, v);
 }
 
-void PostMultiply(float acc[16], const float m[16]) { MathMatrixMult(m, acc, acc); }
+void PostMultiply(float acc[16], const float m[16]) {
+    MathMatrixMult(m, acc, acc);
+}
 
 void Rebuild(CoAxisData* a) {
-    if (!ChCheckChanged(a->group, 1))
-        return;
+    if (!ChCheckChanged(a->group, 1)) return;
     float t[3], r[3], s[3], sh[3];
     Current(a->position, t);
     Current(a->rotation, r);
@@ -76,11 +79,12 @@ void Rebuild(CoAxisData* a) {
     a->inverseOutOfDate = 1;
 }
 
-int MotionPathOn(CoAxisData* a) { return CoNodeGetMotionPathMode(a->node); }
+int MotionPathOn(CoAxisData* a) {
+    return CoNodeGetMotionPathMode(a->node);
+}
 
 int AxisUpdate(Channel* channel, float frame) {
-    if (ChIsGroup(channel))
-        return 0;
+    if (ChIsGroup(channel)) return 0;
     ChUpdateMotion(channel, frame);
     auto* node = static_cast<CoNode*>(ChGetClientData(channel));
     CoAxisData* a = CoAxisGet(node);
@@ -98,15 +102,15 @@ void KeyVector(Channel* vector, float frame) {
 }
 
 // Method slots.
-void GetMatrixSlot(CoNode* node, float m[16]) { CoAxisGetMatrix(CoAxisGet(node), m); }
+void GetMatrixSlot(CoNode* node, float m[16]) {
+    CoAxisGetMatrix(CoAxisGet(node), m);
+}
 
 void SetPositionSlot(CoNode* node, float x, float y, float z, int setKey, float frame) {
     CoAxisData* a = CoAxisGet(node);
-    if (!a)
-        return;
+    if (!a) return;
     CoAxisSetPosition(a, x, y, z);
-    if (!setKey)
-        return;
+    if (!setKey) return;
     if (MotionPathOn(a)) {
         const float p[3] = {x, y, z};
         ChPathAddKey(a->path, frame, p);
@@ -118,8 +122,7 @@ void SetPositionSlot(CoNode* node, float x, float y, float z, int setKey, float 
 void GetPositionSlot(CoNode* node, float* x, float* y, float* z) {
     CoAxisData* a = CoAxisGet(node);
     float v[3] = {0, 0, 0};
-    if (a)
-        Current(a->position, v);
+    if (a) Current(a->position, v);
     *x = v[0];
     *y = v[1];
     *z = v[2];
@@ -127,98 +130,50 @@ void GetPositionSlot(CoNode* node, float* x, float* y, float* z) {
 
 void SetRotationSlot(CoNode* node, float x, float y, float z, int setKey, float frame) {
     CoAxisData* a = CoAxisGet(node);
-    if (!a)
-        return;
+    if (!a) return;
     CoAxisSetRotation(a, x, y, z);
-    if (setKey)
-        KeyVector(a->rotation, frame);
+    if (setKey) KeyVector(a->rotation, frame);
 }
 
 void GetRotationSlot(CoNode* node, float* x, float* y, float* z) {
     CoAxisData* a = CoAxisGet(node);
     float v[3] = {0, 0, 0};
-    if (a)
-        Current(a->rotation, v);
+    if (a) Current(a->rotation, v);
     *x = v[0];
     *y = v[1];
     *z = v[2];
 }
 
-bool HandleAndKey(const CoPickPart* part) { return part->word[1] != -1 && part->word[2] != -1; }
+void UpdateSpeed(CoNode* node, float frame) {
+    if (auto* a = CoAxisGet(node)) AxisUpdate(a->speed, frame);
+}
 
 int SetPositionPartSlot(CoNode* node, float x, float y, float z, CoPickPart* part, int setKey,
                         float frame) {
-    CoAxisData* a = CoAxisGet(node);
-    if (!a || !part)
-        return 0;
-    switch (part->word[0]) {
-    case 0:
-        SetPositionSlot(node, x, y, z, setKey, frame);
-        return 1;
-    case 1: {
-        const float p[3] = {x, y, z};
-        ChPathMoveByIndex(a->path, part->word[1], part->word[2], p);
-        AxisUpdate(a->speed, frame);
-        return 1;
-    }
-    case 2:
-        return 1;
-    default:
-        return 0;
-    }
+    auto* a = CoAxisGet(node);
+    return a ? CoPathPartsSet(node, {a->position, a->path}, x, y, z, part, setKey, frame,
+                              SetPositionSlot, UpdateSpeed)
+             : 0;
 }
 
 int GetPositionPartSlot(CoNode* node, float* x, float* y, float* z, CoPickPart* part) {
-    CoAxisData* a = CoAxisGet(node);
-    if (!a || !part)
-        return 0;
-    float p[3] = {0, 0, 0};
-    if (part->word[0] == 0)
-        Current(a->position, p);
-    else if (part->word[0] == 1 && HandleAndKey(part))
-        ChPathKeyGetPosByIndex(a->path, part->word[1], part->word[2], p);
-    else if (part->word[0] != 2)
-        return 0;
-    *x = p[0];
-    *y = p[1];
-    *z = p[2];
-    return 1;
+    auto* a = CoAxisGet(node);
+    return a ? CoPathPartsGet({a->position, a->path}, x, y, z, part) : 0;
 }
 
 int DeletePartSlot(CoNode* node, CoPickPart* part) {
-    CoAxisData* a = CoAxisGet(node);
-    if (!a || !part || part->word[0] != 1 || !HandleAndKey(part))
-        return 0;
-    ChPathKeyRecord* key = ChPathGetKeyByIndex(a->path, part->word[2]);
-    if (!key)
-        return 0;
-    ChPathRemoveKey(a->path, &key);
-    return 1;
+    auto* a = CoAxisGet(node);
+    return a ? CoPathPartsDelete({a->position, a->path}, part) : 0;
 }
 
-int GetMotionPathSlot(CoNode* node, CoPickPart* part, ChPathRecord** path, int* handle,
-                      int* key) {
-    CoAxisData* a = CoAxisGet(node);
-    if (!a || !part || !MotionPathOn(a))
-        return 0;
-    if (part->word[0] == 2) {
-        *path = a->path;
-        *handle = *key = -1;
-        return 1;
-    }
-    if (part->word[0] == 1 && HandleAndKey(part)) {
-        *path = a->path;
-        *handle = part->word[1];
-        *key = part->word[2];
-        return 1;
-    }
-    return 0;
+int GetMotionPathSlot(CoNode* node, CoPickPart* part, ChPathRecord** path, int* handle, int* key) {
+    auto* a = CoAxisGet(node);
+    return a ? CoPathPartsMotionPath(node, {a->position, a->path}, part, path, handle, key) : 0;
 }
 
 void ScaleAnimationSlot(CoNode* node, float factors[3]) {
     CoAxisData* a = CoAxisGet(node);
-    if (!a)
-        return;
+    if (!a) return;
     for (int i = 0; i < 3; ++i) {
         ChScaleValues(Leaf(a, CO_AXIS_POSITION_X + i), 0, factors[i]);
         ChScaleValues(Leaf(a, CO_AXIS_SHEARING_X + i), 0, factors[i]);
@@ -226,12 +181,13 @@ void ScaleAnimationSlot(CoNode* node, float factors[3]) {
     ChPathScale(a->path, factors);
 }
 
-void UpdateFunction(CoNode* node, float value) { ChCallUpdateCallback(node->channel, value); }
+void UpdateFunction(CoNode* node, float value) {
+    ChCallUpdateCallback(node->channel, value);
+}
 
 void DisposeAxis(CoNode* node) {
     CoAxisData* a = CoAxisGet(node);
-    if (!a)
-        return;
+    if (!a) return;
     ChPathDispose(&a->path);
     for (Channel* v : {a->position, a->rotation, a->scaling, a->shearing}) {
         ChCutChildFromParent(v);
@@ -243,19 +199,15 @@ void DisposeAxis(CoNode* node) {
 
 int WriteAxis(CoNode* node, FILE* file) {
     CoAxisData* a = CoAxisGet(node);
-    if (!a || !file)
-        return 0;
-    if (!node->channel)
-        return 1;
+    if (!a || !file) return 0;
+    if (!node->channel) return 1;
     return ChSaveGroupAscii(file, node->channel) && ChPathSaveOneAscii(file, a->path);
 }
 
 int ReadAxis(CoNode* node, FILE* file) {
     CoAxisData* a = CoAxisGet(node);
-    if (!a || !file)
-        return 0;
-    if (!node->channel)
-        return 1;
+    if (!a || !file) return 0;
+    if (!node->channel) return 1;
     int ok = ChReadGroupAscii(file, node->channel) && ChPathReadOneAscii(file, a->path);
     ChVectorGetX(a->position)->changeBits |= 1; // the next matrix request rebuilds
     return ok;
@@ -264,12 +216,10 @@ int ReadAxis(CoNode* node, FILE* file) {
 void CopyAxis(CoNode* source, CoNode* copy);
 
 bool SetUp(CoNode* node) {
-    if (!node || !node->methods)
-        return false;
+    if (!node || !node->methods) return false;
     node->type = CO_AXIS;
     auto* a = new (std::nothrow) CoAxisData{};
-    if (!a)
-        return false;
+    if (!a) return false;
     a->node = node;
     a->group = node->channel;
     a->position = ChVectorAllocate("position");
@@ -315,10 +265,8 @@ bool SetUp(CoNode* node) {
 
 void CopyAxis(CoNode* source, CoNode* copy) {
     CoAxisData* s = CoAxisGet(source);
-    if (!s || !copy || copy->type != CO_AXIS)
-        return;
-    if (!SetUp(copy))
-        return;
+    if (!s || !copy || copy->type != CO_AXIS) return;
+    if (!SetUp(copy)) return;
     CoAxisData* a = CoAxisGet(copy);
     ChCopyInnars(s->position, a->position);
     ChCopyInnars(s->rotation, a->rotation);
@@ -336,8 +284,7 @@ void CopyAxis(CoNode* source, CoNode* copy) {
 
 CoNode* CoAxisAllocate(CoDatabase* database, const char* name) {
     CoNode* node = CoNodeAllocate(database, name, CO_AXIS, 1);
-    if (node)
-        SetUp(node);
+    if (node) SetUp(node);
     return node;
 }
 
@@ -347,16 +294,14 @@ CoAxisData* CoAxisGet(CoNode* node) {
 
 void CoAxisSetDefaultPosition(CoNode* node, float x, float y, float z) {
     CoAxisData* a = CoAxisGet(node);
-    if (!a)
-        return;
+    if (!a) return;
     const float p[3] = {x, y, z};
     ChVectorSetValue(a->position, p);
     ChPathSetCurrentValue(a->path, p);
 }
 
 void CoAxisSetAttribute(CoAxisData* a, int attribute, float value, int setKey, float frame) {
-    if (!a || attribute < 0 || attribute > 11)
-        return;
+    if (!a || attribute < 0 || attribute > 11) return;
     auto* node = static_cast<CoNode*>(ChGetClientData(a->position));
     if (attribute <= 2 && CoNodeGetMotionPathMode(node)) {
         float p[3];
@@ -367,31 +312,25 @@ void CoAxisSetAttribute(CoAxisData* a, int attribute, float value, int setKey, f
     }
     Channel* leaf = Leaf(a, attribute);
     ChSetValue(leaf, value);
-    if (setKey)
-        ChKey(leaf, frame, 1);
+    if (setKey) ChKey(leaf, frame, 1);
 }
 
 float CoAxisGetAttribute(CoAxisData* a, int attribute) {
-    if (!a || attribute < 0 || attribute > 11)
-        return 0;
+    if (!a || attribute < 0 || attribute > 11) return 0;
     return ChGetCurrentValue(Leaf(a, attribute));
 }
 
 void CoAxisSetPosition(CoAxisData* a, float x, float y, float z) {
-    if (a)
-        SetIfChanged(a->position, x, y, z);
+    if (a) SetIfChanged(a->position, x, y, z);
 }
 void CoAxisSetRotation(CoAxisData* a, float x, float y, float z) {
-    if (a)
-        SetIfChanged(a->rotation, x, y, z);
+    if (a) SetIfChanged(a->rotation, x, y, z);
 }
 void CoAxisSetScaling(CoAxisData* a, float x, float y, float z) {
-    if (a)
-        SetIfChanged(a->scaling, x, y, z);
+    if (a) SetIfChanged(a->scaling, x, y, z);
 }
 void CoAxisSetShearing(CoAxisData* a, float x, float y, float z) {
-    if (a)
-        SetIfChanged(a->shearing, x, y, z);
+    if (a) SetIfChanged(a->shearing, x, y, z);
 }
 
 void CoAxisGetMatrix(CoAxisData* a, float matrix[16]) {
@@ -418,8 +357,7 @@ void CoAxisGetInverse(CoAxisData* a, float matrix[16]) {
 }
 
 void CoAxisMultMatrix(CoAxisData* a) {
-    if (!a)
-        return;
+    if (!a) return;
     Rebuild(a);
     glMultMatrixf(a->matrix);
 }

@@ -4,6 +4,7 @@
 #include "coLight.h"
 
 #include "coNode.h"
+#include "scene/coPathParts.h"
 
 #include "channel/channel.h"
 #include "channel/channelfile.h"
@@ -44,26 +45,21 @@ Channel* Component(Channel* vector, int i) {
 }
 
 Channel* AttributeChannel(CoLightData* l, int attribute) {
-    if (attribute >= 0 && attribute <= 2)
-        return Component(l->position, attribute);
-    if (attribute >= 3 && attribute <= 5)
-        return Component(l->rotation, attribute - 3);
-    if (attribute == 6)
-        return l->intensity;
-    if (attribute >= 7 && attribute <= 9)
-        return Component(l->colour, attribute - 7);
-    if (attribute == 10)
-        return l->spread;
-    if (attribute == 11)
-        return l->falloff;
+    if (attribute >= 0 && attribute <= 2) return Component(l->position, attribute);
+    if (attribute >= 3 && attribute <= 5) return Component(l->rotation, attribute - 3);
+    if (attribute == 6) return l->intensity;
+    if (attribute >= 7 && attribute <= 9) return Component(l->colour, attribute - 7);
+    if (attribute == 10) return l->spread;
+    if (attribute == 11) return l->falloff;
     return nullptr;
 }
 
-CoNode* NodeOf(CoLightData* l) { return static_cast<CoNode*>(ChGetClientData(l->position)); }
+CoNode* NodeOf(CoLightData* l) {
+    return static_cast<CoNode*>(ChGetClientData(l->position));
+}
 
 int LightUpdate(Channel* channel, float frame) {
-    if (ChIsGroup(channel))
-        return 0;
+    if (ChIsGroup(channel)) return 0;
     ChUpdateMotion(channel, frame);
     CoLightData* l = CoLightGet(static_cast<CoNode*>(ChGetClientData(channel)));
     if (l && CoNodeGetMotionPathMode(NodeOf(l)) && ChGetFather(channel) == l->position) {
@@ -82,8 +78,7 @@ void KeyVector(Channel* vector, float frame) {
 void GetMatrixSlot(CoNode* node, float m[16]) {
     MathMatrixIdentity(m);
     CoLightData* l = CoLightGet(node);
-    if (!l)
-        return;
+    if (!l) return;
     float p[3], r[3], step[16];
     ChVectorGetCurrentValue(l->position, p);
     ChVectorGetCurrentValue(l->rotation, r);
@@ -99,12 +94,10 @@ void GetMatrixSlot(CoNode* node, float m[16]) {
 
 void SetPositionSlot(CoNode* node, float x, float y, float z, int setKey, float frame) {
     CoLightData* l = CoLightGet(node);
-    if (!l)
-        return;
+    if (!l) return;
     const float p[3] = {x, y, z};
     ChVectorSetValue(l->position, p);
-    if (!setKey)
-        return;
+    if (!setKey) return;
     if (CoNodeGetMotionPathMode(node))
         ChPathAddKey(l->path, frame, p);
     else
@@ -120,110 +113,63 @@ void GetVector(Channel* vector, float* x, float* y, float* z) {
 }
 
 void GetPositionSlot(CoNode* node, float* x, float* y, float* z) {
-    if (CoLightData* l = CoLightGet(node))
-        GetVector(l->position, x, y, z);
+    if (CoLightData* l = CoLightGet(node)) GetVector(l->position, x, y, z);
 }
 
 void SetRotationSlot(CoNode* node, float x, float y, float z, int setKey, float frame) {
     CoLightData* l = CoLightGet(node);
-    if (!l)
-        return;
+    if (!l) return;
     const float r[3] = {x, y, z};
     ChVectorSetValue(l->rotation, r);
-    if (setKey)
-        KeyVector(l->rotation, frame);
+    if (setKey) KeyVector(l->rotation, frame);
 }
 
 void GetRotationSlot(CoNode* node, float* x, float* y, float* z) {
-    if (CoLightData* l = CoLightGet(node))
-        GetVector(l->rotation, x, y, z);
+    if (CoLightData* l = CoLightGet(node)) GetVector(l->rotation, x, y, z);
 }
 
-bool HandleAndKey(const CoPickPart* p) { return p->word[1] != -1 && p->word[2] != -1; }
+void UpdateSpeed(CoNode* node, float frame) {
+    if (auto* l = CoLightGet(node)) LightUpdate(l->speed, frame);
+}
 
 int SetPositionPartSlot(CoNode* node, float x, float y, float z, CoPickPart* part, int setKey,
                         float frame) {
-    CoLightData* l = CoLightGet(node);
-    if (!l || !part)
-        return 0;
-    switch (part->word[0]) {
-    case 0:
-        SetPositionSlot(node, x, y, z, setKey, frame);
-        return 1;
-    case 1: {
-        const float p[3] = {x, y, z};
-        ChPathMoveByIndex(l->path, part->word[1], part->word[2], p);
-        LightUpdate(l->speed, frame);
-        return 1;
-    }
-    case 2:
-        return 1;
-    default:
-        return 0;
-    }
+    auto* l = CoLightGet(node);
+    return l ? CoPathPartsSet(node, {l->position, l->path}, x, y, z, part, setKey, frame,
+                              SetPositionSlot, UpdateSpeed)
+             : 0;
 }
 
 int GetPositionPartSlot(CoNode* node, float* x, float* y, float* z, CoPickPart* part) {
-    CoLightData* l = CoLightGet(node);
-    if (!l || !part)
-        return 0;
-    float p[3] = {0, 0, 0};
-    if (part->word[0] == 0)
-        ChVectorGetCurrentValue(l->position, p);
-    else if (part->word[0] == 1 && HandleAndKey(part))
-        ChPathKeyGetPosByIndex(l->path, part->word[1], part->word[2], p);
-    else if (part->word[0] != 2)
-        return 0;
-    *x = p[0];
-    *y = p[1];
-    *z = p[2];
-    return 1;
+    auto* l = CoLightGet(node);
+    return l ? CoPathPartsGet({l->position, l->path}, x, y, z, part) : 0;
 }
 
 int DeletePartSlot(CoNode* node, CoPickPart* part) {
-    CoLightData* l = CoLightGet(node);
-    if (!l || !part || part->word[0] != 1 || !HandleAndKey(part))
-        return 0;
-    ChPathKeyRecord* key = ChPathGetKeyByIndex(l->path, part->word[2]);
-    if (!key)
-        return 0;
-    ChPathRemoveKey(l->path, &key);
-    return 1;
+    auto* l = CoLightGet(node);
+    return l ? CoPathPartsDelete({l->position, l->path}, part) : 0;
 }
 
-int GetMotionPathSlot(CoNode* node, CoPickPart* part, ChPathRecord** path, int* a, int* b) {
-    CoLightData* l = CoLightGet(node);
-    if (!l || !part || !CoNodeGetMotionPathMode(node))
-        return 0;
-    if (part->word[0] == 2) {
-        *path = l->path;
-        *a = *b = -1;
-        return 1;
-    }
-    if (part->word[0] == 1 && HandleAndKey(part)) {
-        *path = l->path;
-        *a = part->word[1];
-        *b = part->word[2];
-        return 1;
-    }
-    return 0;
+int GetMotionPathSlot(CoNode* node, CoPickPart* part, ChPathRecord** path, int* handle, int* key) {
+    auto* l = CoLightGet(node);
+    return l ? CoPathPartsMotionPath(node, {l->position, l->path}, part, path, handle, key) : 0;
 }
 
 void ScaleAnimationSlot(CoNode* node, float factors[3]) {
     CoLightData* l = CoLightGet(node);
-    if (!l)
-        return;
+    if (!l) return;
     for (int i = 0; i < 3; ++i)
         ChScaleValues(Component(l->position, i), 0, factors[i]);
     ChPathScale(l->path, factors);
 }
 
-void UpdateFunction(CoNode* node, float value) { ChCallUpdateCallback(node->channel, value); }
+void UpdateFunction(CoNode* node, float value) {
+    ChCallUpdateCallback(node->channel, value);
+}
 
 void DisposeLight(CoNode* node) {
     CoLightData* l = CoLightGet(node);
-    if (!l)
-        return;
+    if (!l) return;
     ChPathDispose(&l->path);
     for (Channel* c :
          {l->enable, l->position, l->rotation, l->colour, l->intensity, l->spread, l->falloff}) {
@@ -236,33 +182,26 @@ void DisposeLight(CoNode* node) {
 
 int WriteLight(CoNode* node, FILE* file) {
     CoLightData* l = CoLightGet(node);
-    if (!l || !file)
-        return 0;
-    if (!node->channel)
-        return 1;
+    if (!l || !file) return 0;
+    if (!node->channel) return 1;
     return ChSaveGroupAscii(file, node->channel) && ChPathSaveOneAscii(file, l->path);
 }
 
 int ReadLight(CoNode* node, FILE* file) {
     CoLightData* l = CoLightGet(node);
-    if (!l || !file)
-        return 0;
-    if (!node->channel)
-        return 1;
-    if (!ChReadGroupAscii(file, node->channel))
-        return 0;
+    if (!l || !file) return 0;
+    if (!node->channel) return 1;
+    if (!ChReadGroupAscii(file, node->channel)) return 0;
     return ChPathReadOneAscii(file, l->path);
 }
 
 void CopyLight(CoNode* source, CoNode* copy);
 
 bool SetUp(CoNode* node) {
-    if (!node || !node->methods)
-        return false;
+    if (!node || !node->methods) return false;
     node->type = CO_LIGHT;
     auto* l = new (std::nothrow) CoLightData{};
-    if (!l)
-        return false;
+    if (!l) return false;
     Channel* g = node->channel;
     l->enable = Scalar(g, "enable", 1, 0, 1);
     l->enable->interpolation = CH_INTERP_CONSTANT;
@@ -307,8 +246,7 @@ bool SetUp(CoNode* node) {
 
 void CopyLight(CoNode* source, CoNode* copy) {
     CoLightData* s = CoLightGet(source);
-    if (!s || !copy || copy->type != CO_LIGHT || !SetUp(copy))
-        return;
+    if (!s || !copy || copy->type != CO_LIGHT || !SetUp(copy)) return;
     CoLightData* l = CoLightGet(copy);
     ChCopyInnars(s->enable, l->enable);
     ChCopyInnars(s->position, l->position);
@@ -326,8 +264,7 @@ void CopyLight(CoNode* source, CoNode* copy) {
 
 CoNode* CoLightAllocate(CoDatabase* database, const char* name) {
     CoNode* node = CoNodeAllocate(database, name, CO_LIGHT, 1);
-    if (node)
-        SetUp(node);
+    if (node) SetUp(node);
     return node;
 }
 
@@ -337,8 +274,7 @@ CoLightData* CoLightGet(CoNode* node) {
 
 void CoLightSetAttribute(CoLightData* l, int attribute, float value, int setKey, float frame) {
     Channel* c = l ? AttributeChannel(l, attribute) : nullptr;
-    if (!c)
-        return;
+    if (!c) return;
     CoNode* node = NodeOf(l);
     if (attribute <= 2 && CoNodeGetMotionPathMode(node)) {
         float p[3];
@@ -348,8 +284,7 @@ void CoLightSetAttribute(CoLightData* l, int attribute, float value, int setKey,
         return;
     }
     ChSetValue(c, value);
-    if (setKey)
-        ChKey(c, frame, 1);
+    if (setKey) ChKey(c, frame, 1);
 }
 
 float CoLightGetAttribute(CoLightData* l, int attribute) {
@@ -358,47 +293,43 @@ float CoLightGetAttribute(CoLightData* l, int attribute) {
 }
 
 void CoLightSetActive(CoLightData* l, int on, int setKey, float frame) {
-    if (!l)
-        return;
+    if (!l) return;
     ChSetValue(l->enable, on ? 1.f : 0.f);
-    if (setKey)
-        ChKey(l->enable, frame, 1);
+    if (setKey) ChKey(l->enable, frame, 1);
 }
 
-int CoLightIsActive(CoLightData* l) { return l && ChGetCurrentValue(l->enable) > 0; }
+int CoLightIsActive(CoLightData* l) {
+    return l && ChGetCurrentValue(l->enable) > 0;
+}
 
 void CoLightGetColour(CoLightData* l, float rgb[3]) {
-    if (l)
-        ChVectorGetCurrentValue(l->colour, rgb);
+    if (l) ChVectorGetCurrentValue(l->colour, rgb);
 }
 void CoLightGetPosition(CoLightData* l, float xyz[3]) {
-    if (l)
-        ChVectorGetCurrentValue(l->position, xyz);
+    if (l) ChVectorGetCurrentValue(l->position, xyz);
 }
 void CoLightGetRotation(CoLightData* l, float xyz[3]) {
-    if (l)
-        ChVectorGetCurrentValue(l->rotation, xyz);
+    if (l) ChVectorGetCurrentValue(l->rotation, xyz);
 }
-float CoLightGetIntensity(CoLightData* l) { return l ? ChGetCurrentValue(l->intensity) : 0; }
+float CoLightGetIntensity(CoLightData* l) {
+    return l ? ChGetCurrentValue(l->intensity) : 0;
+}
 
 float CoLightGetSpreadAngle(CoLightData* l) {
-    if (!l)
-        return 0;
+    if (!l) return 0;
     float s = ChGetCurrentValue(l->spread);
     return s <= 90 ? s : 180;
 }
 
 float CoLightGetFalloff(CoLightData* l) {
-    if (!l || ChGetCurrentValue(l->spread) > 90)
-        return 0;
+    if (!l || ChGetCurrentValue(l->spread) > 90) return 0;
     return ChGetCurrentValue(l->falloff);
 }
 
 void CoLightBind(CoLightData* l, int number) {
     GLint lights = 8;
     glGetIntegerv(GL_MAX_LIGHTS, &lights);
-    if (!CoLightIsActive(l) || number < 1 || number > lights)
-        return;
+    if (!CoLightIsActive(l) || number < 1 || number > lights) return;
     GLenum light = GLenum(GL_LIGHT0 + number - 1);
     float rgb[3];
     CoLightGetColour(l, rgb);
