@@ -29,6 +29,14 @@ void GrainHardReset(NodeFlagParam& c, int def) {
     c.defaultValue = c.value = c.backup = def;
 }
 
+void GrainResetBoxes(NodeIntParam* box[8], int width, int height) {
+    // Each rectangle as x1, y1, x2, y2: the lows start at 0, the highs at the last column or row.
+    for (int i = 0; i < 8; ++i) {
+        const int last = (i % 2 ? height : width) - 1;
+        GrainHardReset(*box[i], i % 4 < 2 ? 0 : last, 0, last, 1);
+    }
+}
+
 void GrainSoftReset(NodeFloatParam& c) {
     c.value = c.defaultValue;
     c.auxFloat = 0;

@@ -49,6 +49,9 @@ int GrainConsume(Cell& c, int mask) {
 void GrainHardReset(NodeFloatParam& c, float def, float min, float max, float step);
 void GrainHardReset(NodeIntParam& c, int def, int min, int max, int step);
 void GrainHardReset(NodeFlagParam& c, int def);
+// The crop box and the processed area of a node sized anew: both start again from the whole
+// width by height frame, each corner a hard-reset cell ranging over the frame.
+void GrainResetBoxes(NodeIntParam* box[8], int width, int height);
 // A soft reset: the value back to its default, auxiliary words cleared.
 void GrainSoftReset(NodeFloatParam& c);
 template <class Cell>

@@ -367,14 +367,9 @@ int regrainSetBuffers(ReGrainNode* n, int width, int height, size_t bytes, unsig
         // counts as not drawn).
         n->frameWidth = width;
         n->frameHeight = height;
-        GrainHardReset(n->cropX1, 0, 0, width - 1, 1);
-        GrainHardReset(n->cropY1, 0, 0, height - 1, 1);
-        GrainHardReset(n->cropX2, width - 1, 0, width - 1, 1);
-        GrainHardReset(n->cropY2, height - 1, 0, height - 1, 1);
-        GrainHardReset(n->areaX1, 0, 0, width - 1, 1);
-        GrainHardReset(n->areaY1, 0, 0, height - 1, 1);
-        GrainHardReset(n->areaX2, width - 1, 0, width - 1, 1);
-        GrainHardReset(n->areaY2, height - 1, 0, height - 1, 1);
+        NodeIntParam* boxes[8] = {&n->cropX1, &n->cropY1, &n->cropX2, &n->cropY2,
+                                  &n->areaX1, &n->areaY1, &n->areaX2, &n->areaY2};
+        GrainResetBoxes(boxes, width, height);
     }
     n->backMode.defaultValue = back ? 1 : 0;
     n->matteMode.defaultValue = matte ? 1 : 0;
