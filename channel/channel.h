@@ -57,6 +57,7 @@ struct Channel {
     Channel* father = nullptr;
     Channel* child = nullptr;
     Channel* brother = nullptr;
+    Channel* lastChild = nullptr; // the end of the child list, so appends take no walk
     float value = 0;
     float defaultValue = 0;
     float firstKeyFrame = 0, lastKeyFrame = 0;

@@ -72,6 +72,42 @@ TEST(ChannelTree, WalkNamesAndFullNames) {
     EXPECT_EQ(t.d->brother, t.a);
 }
 
+// Children are appended after the remembered last child: the order stays right whichever child
+// was cut before, the list was cleared, or a child was disposed.
+TEST(ChannelTree, AppendsFollowCutsClearsAndDisposals) {
+    auto names = [](const Channel* father) {
+        std::string s;
+        for (const Channel* k = ChGetChild(father); k; k = ChGetBrother(k))
+            s += k->name;
+        return s;
+    };
+    Channel* root = ChAllocate("root");
+    Channel* kids[6];
+    for (int i = 0; i < 6; ++i) {
+        kids[i] = ChAllocate(std::string(1, char('a' + i)).c_str());
+        if (i < 3) ChSetFather(kids[i], root);
+    }
+    EXPECT_EQ(names(root), "abc");
+    ChCutChildFromParent(kids[2]); // the last one
+    kids[2]->brother = nullptr;
+    ChSetFather(kids[3], root);
+    EXPECT_EQ(names(root), "abd");
+    ChCutChildFromParent(kids[1]); // one in the middle
+    kids[1]->brother = nullptr;
+    ChSetFather(kids[4], root);
+    EXPECT_EQ(names(root), "ade");
+    Channel* e = kids[4];
+    ChDispose(&e); // the last one disposed
+    ChSetFather(kids[2], root);
+    EXPECT_EQ(names(root), "adc");
+    ChCutLink(root); // the list cleared
+    ChSetFather(kids[5], root);
+    EXPECT_EQ(names(root), "f");
+    for (Channel* k : {kids[0], kids[1], kids[2], kids[3]})
+        ChDispose(&k);
+    ChDispose(&root);
+}
+
 TEST(ChannelTree, NullChannelsAreHarmless) {
     Channel* none = nullptr;
     EXPECT_EQ(ChGetInterpolatedValue(none, 3), 0);

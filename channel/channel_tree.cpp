@@ -77,6 +77,7 @@ void ChDispose(Channel** channel) {
         k->brother = nullptr;
         ChDispose(&k);
     }
+    c->lastChild = nullptr;
     ChCutChildFromParent(c);
     delete c;
     *channel = nullptr;
@@ -86,17 +87,34 @@ void ChSetFather(Channel* channel, Channel* father) {
     if (!channel) return;
     channel->father = father;
     if (!father) return;
-    Channel** link = &father->child;
-    while (*link)
-        link = &(*link)->brother;
-    *link = channel;
+    // Appended after the remembered last child (scene files hang thousands of channels under
+    // one father); the list is walked only when that record does not describe its end.
+    Channel* last = father->lastChild;
+    if (!father->child) {
+        father->child = channel;
+    } else {
+        if (!last || last->father != father || last->brother) {
+            last = father->child;
+            while (last->brother)
+                last = last->brother;
+        }
+        last->brother = channel;
+    }
+    last = channel;
+    while (last->brother)
+        last = last->brother;
+    father->lastChild = last;
 }
 
 void ChCutChildFromParent(Channel* channel) {
     if (!channel || !channel->father) return;
-    for (Channel** link = &channel->father->child; *link; link = &(*link)->brother) {
+    Channel* father = channel->father;
+    Channel* before = nullptr;
+    for (Channel** link = &father->child; *link; before = *link, link = &(*link)->brother) {
         if (*link == channel) {
             *link = channel->brother;
+            if (father->lastChild == channel)
+                father->lastChild = channel->brother ? nullptr : before;
             break;
         }
     }
@@ -113,6 +131,7 @@ void ChCutLink(Channel* channel) {
         k = next;
     }
     channel->child = nullptr;
+    channel->lastChild = nullptr;
 }
 
 Channel* ChGetFather(const Channel* channel) {
