@@ -22,7 +22,7 @@ template <int Bits>
 struct Depth {
     using Sample = std::conditional_t<Bits == 8, uint8_t, uint16_t>;
     static constexpr uint32_t lmt = Bits == 8 ? 255 : 4095;
-    static constexpr int shift = Bits == 8 ? 0 : 4; // container word to level
+    static constexpr int shift = Bits == 8 ? 0 : 4;      // container word to level
     static constexpr int work = Bits == 8 ? 256 : 65536; // values of the working frame
 };
 
@@ -129,7 +129,7 @@ void GlowFrame(const void* front, const void* matte, void* dst, void* work, cons
     IpWork<uint8_t> own;
     if (!work) {
         own = IpAllocateWork<uint8_t>((long)IP_FrameWidth * IP_FrameHeight *
-                                     ClrGetBytePerPixel(CLR_FMT_RGB));
+                                      ClrGetBytePerPixel(CLR_FMT_RGB));
         work = own.get();
     }
     if (bits == 8)

@@ -23,8 +23,8 @@ struct GlowFrameSize {
     std::vector<uint64_t> table;
     int w, h;
     GlowFrameSize(int width, int height) : table((size_t)width * height), w(width), h(height) {
-        IP_Init(table.data(), nullptr, w, h, w * h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                0, 0);
+        IP_Init(table.data(), nullptr, w, h, w * h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                0);
     }
     ~GlowFrameSize() { InitFrame(1, 1); }
 };
