@@ -89,7 +89,11 @@ class GlowTest : public ::testing::TestWithParam<int> {};
 TEST_P(GlowTest, LeavesTheFrameAlone) {
     ProgramDepth depth(GetParam());
     GlowFrameSize size(29, 23);
-    const Rgb scene = Scene(GetParam(), 29, 23, 5);
+    Rgb scene = Scene(GetParam(), 29, 23, 5);
+    for (int y = 3; y < 7; y++) // white and one level below, where a ramp starting early glows
+        for (int x = 3; x < 11; x++)
+            for (int k = 0; k < 3; k++)
+                scene.Set(((long)y * 29 + x) * 3 + k, scene.Lmt() - (x >= 7));
     Rgb black(GetParam(), 29, 23), zero(GetParam(), 29, 23);
     for (int blend : {GLOW_SCREEN, GLOW_ADD}) {
         GlowParams p = Strong();
