@@ -1,0 +1,62 @@
+// Glows per second (items_per_second: frames) of a 2048 x 1556 frame of 16-bit words (12-bit
+// samples) at radius 8, three passes, screen, on 1, 2 and all processors (argument 0), beside
+// memcpy of the same bytes. bench/glow-vs-peers.sh runs it beside the same steps in OpenCV
+// and ImageMagick.
+//
+//   build/bench/glow_bench [--benchmark_filter=Glow]
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "colour/glow.h"
+#include "frame/colordepth.h"
+#include "ip/ipinit.h"
+#include "tasks/mptest.h"
+
+namespace {
+
+constexpr int kW = 2048, kH = 1556;
+constexpr size_t kBytes = (size_t)kW * kH * 3 * 2;
+
+// Samples spread over the whole range, value x 16 in each word.
+std::vector<uint8_t> Frame() {
+    std::vector<uint8_t> a(kBytes);
+    auto* w = reinterpret_cast<uint16_t*>(a.data());
+    for (size_t i = 0; i < kBytes / 2; i++)
+        w[i] = (uint16_t)(((i * 2654435761u) >> 13) & 0xFFF) << 4;
+    return a;
+}
+
+void BM_Glow(benchmark::State& state) {
+    ClrSetDepth(12, 0);
+    std::vector<uint64_t> table((size_t)kW * kH);
+    IP_Init(table.data(), nullptr, kW, kH, kW * kH, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+            0);
+    MpSession pool((int)state.range(0));
+    const auto src = Frame();
+    std::vector<uint8_t> dst(kBytes), work(kBytes);
+    GlowParams p; // threshold 75, softness 10, radius 8, intensity 100, three passes, screen
+    for (auto _ : state)
+        GlowFrame(src.data(), nullptr, dst.data(), work.data(), p);
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)kBytes);
+}
+
+void BM_Memcpy(benchmark::State& state) {
+    const auto src = Frame();
+    std::vector<uint8_t> dst(kBytes);
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), kBytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)kBytes);
+}
+
+} // namespace
+
+BENCHMARK(BM_Glow)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_MAIN();
