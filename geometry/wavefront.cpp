@@ -186,6 +186,10 @@ PHedronRecord* build(Read& d, int index) {
         return nullptr;
     }
     gePHedronCleanUp(p);
+    // The polygons were added before the positions, and the clean-up may have reset corners to
+    // 0: finishing cleans them again against the positions.
+    for (int j = 0; j < p->npolygons; ++j)
+        p->polygons[j]->clean = 0;
     if (complete) {
         // The polygons' own normals are needed to complete the others; the clean-up has made
         // every index name an entry.

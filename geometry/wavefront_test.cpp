@@ -57,6 +57,10 @@ std::vector<std::array<float, 3>> Corners(const PHedronRecord* p, int polygon) {
     return out;
 }
 
+std::vector<int32_t> Indices(const PolygonRecord* p) {
+    return std::vector<int32_t>(p->vi, p->vi + p->nvert);
+}
+
 const char* kSquare = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
 
 TEST(Wavefront, WordsAndLogicalLines) {
@@ -275,8 +279,12 @@ TEST(Wavefront, BadCornersSkipTheFace) {
     ReadText(std::string(kSquare) + "f 1 2 3 9\n", m);
     ASSERT_EQ(m.size(), 1u);
     ASSERT_EQ(m[0]->npolygons, 1);
-    for (int k = 0; k < m[0]->polygons[0]->nvert; ++k)
-        EXPECT_LT(m[0]->polygons[0]->vi[k], m[0]->nvertices);
+    EXPECT_EQ(Indices(m[0]->polygons[0]), (std::vector<int32_t>{1, 2, 0}));
+    EXPECT_EQ(m[0]->nvertices, 3);
+    Model empty; // faces but no positions at all: every corner reset, every face dropped
+    ReadText("f 1 2 3\n", empty);
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_EQ(empty[0]->npolygons, 0);
 }
 
 TEST(Wavefront, MessagesOfTheLines) {
