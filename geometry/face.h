@@ -79,3 +79,5 @@ void geCurveWrite(FILE* file, const CrvRecord* curve);
 
 // Largest count of curves in a face or of control points in a curve that a reader accepts.
 constexpr int GE_FACE_MAX_COUNT = 1 << 20;
+// Largest step count per segment a curve block may give.
+constexpr int GE_CURVE_MAX_STEPS = 10000;

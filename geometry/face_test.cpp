@@ -384,6 +384,7 @@ TEST(FaceText, BadBlocksAreRefused) {
         {"unknown segment", replaced("SEG_LINEAR", "SEG_WAVY")},
         {"not finite", replaced("\t\t0 0 \n", "\t\tnan 0 \n")},
         {"infinite", replaced("\t\t0 0 \n", "\t\t1e99 0 \n")},
+        {"huge step count", replaced("Step 10", "Step 10001")},
         {"negative points", replaced("NumPoints 4", "NumPoints -4")},
         {"end of file", text.substr(0, text.size() / 2)},
         {"no end", replaced("FaceEnd", "")},

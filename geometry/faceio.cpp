@@ -154,8 +154,9 @@ CrvRecord* geCurveRead(FILE* file) {
             return readCount(f, &nsegments) ? 0 : -1;
         case kSubdivision:
             return ChGetMix(f, &c->mode, subdivisionTable) ? 0 : -1;
-        case kStep:
-            return readCount(f, &c->steps) ? 0 : -1;
+        case kStep: // steps per segment: more than ten thousand is no drawing, only memory
+            return readInt(f, &c->steps) && c->steps >= 0 && c->steps <= GE_CURVE_MAX_STEPS ? 0
+                                                                                            : -1;
         case kSubFactor:
             return readFloat(f, &c->tolerance) ? 0 : -1;
         case kFlags:
