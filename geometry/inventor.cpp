@@ -1,7 +1,7 @@
 // Open Inventor import through Coin: search the scene for each shape type, and turn the shape
 // at the end of every path into a polyhedron of all the coordinates in effect, transformed by
 // the path's matrix, with the shape's faces. Indices are checked against their lists before a
-// face is added, so a bad file loses faces, never reads outside a list.
+// face is added, so a bad file loses faces (or their normals), never reads outside a list.
 #include "geometry/inventor.h"
 
 #include <Inventor/SbLinear.h>
@@ -64,7 +64,9 @@ bool inRange(const std::vector<int32_t>& indices, int n) {
 // list.
 void addFace(const Shape& s, const std::vector<int32_t>& vi, const std::vector<int32_t>* ni) {
     if (vi.size() < 3 || !inRange(vi, s.n)) return;
-    if (ni && (ni->size() != vi.size() || !inRange(*ni, s.nnormals))) return;
+    // Normals bound otherwise than per vertex (one per face, say) do not fit the corners: the
+    // face keeps its shape without them.
+    if (ni && (ni->size() != vi.size() || !inRange(*ni, s.nnormals))) ni = nullptr;
     gePHedronIndexAddPolygon(s.p, static_cast<int>(vi.size()), vi.data(), ni ? ni->data() : nullptr,
                              nullptr, -1, 1);
 }
@@ -108,22 +110,15 @@ void indexedFaceSet(const Shape& s, const SoIndexedFaceSet* node) {
     const int32_t* ni = node->normalIndex.getValues(0);
     bool normals = s.normals && nn > 0;
     std::vector<int32_t> vi, nvi;
-    bool ok = true;
     for (int i = 0; i < n; ++i) {
         if (ci[i] == -1) {
-            if (ok) addFace(s, vi, normals ? &nvi : nullptr);
+            addFace(s, vi, normals ? &nvi : nullptr);
             vi.clear();
             nvi.clear();
-            ok = true;
             continue;
         }
         vi.push_back(ci[i]);
-        if (normals) {
-            if (i < nn)
-                nvi.push_back(ni[i]);
-            else
-                ok = false; // no normal index at this corner
-        }
+        if (normals && i < nn) nvi.push_back(ni[i]); // a corner without one: no normals
     }
     // Corners after the last -1 make no face.
 }

@@ -152,7 +152,8 @@ TEST(Inventor, NormalsInEffect) {
     EXPECT_EQ(s[0]->polygons[0]->hasNormals, 1);
     EXPECT_EQ(s[0]->nvnormals, 4);
     EXPECT_NEAR(s[0]->vnormals[0][1], 1, 1e-6); // turned as a direction with the shape
-    EXPECT_EQ(s[1]->npolygons, 0);              // normal index 9 names no normal
+    ASSERT_EQ(s[1]->npolygons, 1); // normal index 9 names no normal: the face keeps no normals
+    EXPECT_EQ(s[1]->polygons[0]->hasNormals, 0);
     ASSERT_EQ(s[2]->npolygons, 1);
     EXPECT_EQ((std::vector<int32_t>(s[2]->polygons[0]->ni, s[2]->polygons[0]->ni + 3)),
               (std::vector<int32_t>{0, 3, 1}));
