@@ -42,7 +42,8 @@ SoNode* lastOnPath(SoPath* path, SoType type) {
     searchAction->apply(path);
     const SoPathList& found = searchAction->getPaths();
     if (found.getLength() == 0) return nullptr;
-    // The full path's tail: a path into a node kit otherwise ends at the kit.
+    // The full path's tail: a path into a node kit otherwise ends at the kit. The cast is the
+    // library's own way to see a path whole (SoFullPath adds no data to SoPath).
     SoNode* tail = static_cast<SoFullPath*>(found[found.getLength() - 1])->getTail();
     return tail && tail->isOfType(type) ? tail : nullptr;
 }
