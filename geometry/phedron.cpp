@@ -401,11 +401,14 @@ void gePHedronCleanUp(PHedronRecord* p) {
             if (v < GE_LOWEST_SEPARATOR || v >= p->nvertices) {
                 geDebugPrint(-1, "gePHedronCleanup: pgn %d vertex id %d (%d) reset\n", j, k, v);
                 pg->vi[k] = 0;
+                v = 0;
                 if (p->nvertices > 0) usedV[0] = 1;
+            } else if (v < 0) {
                 continue;
+            } else {
+                usedV[static_cast<size_t>(v)] = 1;
             }
-            if (v < 0) continue;
-            usedV[static_cast<size_t>(v)] = 1;
+            // A corner whose vertex was reset still has its normal and texture indices checked.
             if (p->vnormals) {
                 int32_t n = pg->ni[k];
                 if (n < 0 || n >= p->nvnormals) {

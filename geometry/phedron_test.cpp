@@ -223,6 +223,15 @@ TEST(PHedron, CleanUpKeepsNormalAndTextureListsInStep) {
     EXPECT_EQ(p->polygons[0]->ni[0], 0);
     EXPECT_EQ(p->polygons[0]->uvi[0], 2);
     EXPECT_EQ(p->uvs[2][1], 1);
+
+    // A corner whose vertex is reset has its normal and texture indices checked all the same.
+    p->polygons[0]->vi[1] = 9;
+    p->polygons[0]->ni[1] = 8;
+    p->polygons[0]->uvi[1] = 7;
+    Stderr([&] { gePHedronCleanUp(p); });
+    EXPECT_EQ(p->polygons[0]->vi[1], 0);
+    EXPECT_LT(p->polygons[0]->ni[1], p->nvnormals);
+    EXPECT_LT(p->polygons[0]->uvi[1], p->nuvs);
     gePHedronDispose(p);
 }
 

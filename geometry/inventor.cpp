@@ -1,0 +1,269 @@
+// Open Inventor import through Coin: search the scene for each shape type, and turn the shape
+// at the end of every path into a polyhedron of all the coordinates in effect, transformed by
+// the path's matrix, with the shape's faces. Indices are checked against their lists before a
+// face is added, so a bad file loses faces (or their normals), never reads outside a list.
+#include "geometry/inventor.h"
+
+#include <Inventor/SbLinear.h>
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/SoDB.h>
+#include <Inventor/SoFullPath.h>
+#include <Inventor/SoInput.h>
+#include <Inventor/SoPath.h>
+#include <Inventor/actions/SoGetMatrixAction.h>
+#include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/lists/SoPathList.h>
+#include <Inventor/nodekits/SoBaseKit.h>
+#include <Inventor/nodekits/SoNodeKit.h>
+#include <Inventor/nodes/SoCoordinate3.h>
+#include <Inventor/nodes/SoFaceSet.h>
+#include <Inventor/nodes/SoIndexedFaceSet.h>
+#include <Inventor/nodes/SoIndexedTriangleStripSet.h>
+#include <Inventor/nodes/SoNormal.h>
+#include <Inventor/nodes/SoQuadMesh.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoTriangleStripSet.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+namespace {
+
+SoSearchAction* searchAction = nullptr;
+SoGetMatrixAction* matrixAction = nullptr;
+
+// The last node of the type met on the way along the path: the one in effect for its tail.
+SoNode* lastOnPath(SoPath* path, SoType type) {
+    searchAction->reset();
+    searchAction->setInterest(SoSearchAction::ALL);
+    searchAction->setType(type, TRUE);
+    searchAction->apply(path);
+    const SoPathList& found = searchAction->getPaths();
+    if (found.getLength() == 0) return nullptr;
+    // The full path's tail: a path into a node kit otherwise ends at the kit. The cast is the
+    // library's own way to see a path whole (SoFullPath adds no data to SoPath).
+    SoNode* tail = static_cast<SoFullPath*>(found[found.getLength() - 1])->getTail();
+    return tail && tail->isOfType(type) ? tail : nullptr;
+}
+
+struct Shape {
+    PHedronRecord* p;
+    int n;        // coordinates
+    int nnormals; // normals, 0 without a normal node
+    bool normals;
+};
+
+bool inRange(const std::vector<int32_t>& indices, int n) {
+    for (int32_t i : indices)
+        if (i < 0 || i >= n) return false;
+    return true;
+}
+
+// Adds one face when every index names an entry; normals are the vertex indices or the given
+// list.
+void addFace(const Shape& s, const std::vector<int32_t>& vi, const std::vector<int32_t>* ni) {
+    if (vi.size() < 3 || !inRange(vi, s.n)) return;
+    // Normals bound otherwise than per vertex (one per face, say) do not fit the corners: the
+    // face keeps its shape without them.
+    if (ni && (ni->size() != vi.size() || !inRange(*ni, s.nnormals))) ni = nullptr;
+    gePHedronIndexAddPolygon(s.p, static_cast<int>(vi.size()), vi.data(), ni ? ni->data() : nullptr,
+                             nullptr, -1, 1);
+}
+
+// Consecutive corners from `first`, normals the same indices when the shape has them.
+void addRun(const Shape& s, int first, int count) {
+    std::vector<int32_t> vi;
+    for (int k = 0; k < count; ++k)
+        vi.push_back(first + k);
+    addFace(s, vi, s.normals ? &vi : nullptr);
+}
+
+// The triangles of a strip, every one turned the same way.
+void addStrip(const Shape& s, const std::vector<int32_t>& strip, bool normals) {
+    for (size_t k = 0; k + 2 < strip.size(); ++k) {
+        std::vector<int32_t> t = {strip[k], strip[k + 1], strip[k + 2]};
+        if (k % 2) std::swap(t[0], t[2]);
+        addFace(s, t, normals ? &t : nullptr);
+    }
+}
+
+void faceSet(const Shape& s, const SoFaceSet* node) {
+    int running = 0;
+    for (int e = 0; e < node->numVertices.getNum(); ++e) {
+        int count = node->numVertices[e];
+        if (count == -1) {
+            if (e > 0) continue; // only a first entry may take all the coordinates
+            count = s.n;
+        }
+        if (count < 0) continue;
+        if (static_cast<int64_t>(running) + count <= s.n) addRun(s, running, count);
+        running =
+            static_cast<int>(std::min<int64_t>(static_cast<int64_t>(running) + count, s.n + 1));
+    }
+}
+
+void indexedFaceSet(const Shape& s, const SoIndexedFaceSet* node) {
+    int n = node->coordIndex.getNum();
+    const int32_t* ci = node->coordIndex.getValues(0);
+    int nn = node->normalIndex.getNum();
+    const int32_t* ni = node->normalIndex.getValues(0);
+    bool normals = s.normals && nn > 0;
+    std::vector<int32_t> vi, nvi;
+    for (int i = 0; i < n; ++i) {
+        if (ci[i] == -1) {
+            addFace(s, vi, normals ? &nvi : nullptr);
+            vi.clear();
+            nvi.clear();
+            continue;
+        }
+        vi.push_back(ci[i]);
+        if (normals && i < nn) nvi.push_back(ni[i]); // a corner without one: no normals
+    }
+    // Corners after the last -1 make no face.
+}
+
+void triangleStripSet(const Shape& s, const SoTriangleStripSet* node) {
+    int start = node->startIndex.getValue();
+    int64_t running = start;
+    for (int e = 0; e < node->numVertices.getNum(); ++e) {
+        int count = node->numVertices[e];
+        if (count == -1) {
+            if (e > 0) continue;
+            count = s.n - start;
+        }
+        if (count < 0) continue;
+        if (count >= 3 && running >= 0 && running + count <= s.n) {
+            std::vector<int32_t> strip;
+            for (int k = 0; k < count; ++k)
+                strip.push_back(static_cast<int32_t>(running + k));
+            addStrip(s, strip, s.normals);
+        }
+        running += count;
+    }
+}
+
+void indexedTriangleStripSet(const Shape& s, const SoIndexedTriangleStripSet* node) {
+    int n = node->coordIndex.getNum();
+    const int32_t* ci = node->coordIndex.getValues(0);
+    std::vector<int32_t> strip;
+    for (int i = 0; i <= n; ++i) {
+        if (i == n || ci[i] == -1) {
+            addStrip(s, strip, false);
+            strip.clear();
+        } else {
+            strip.push_back(ci[i]);
+        }
+    }
+}
+
+void quadMesh(const Shape& s, const SoQuadMesh* node) {
+    int64_t start = node->startIndex.getValue();
+    int64_t rows = node->verticesPerColumn.getValue();
+    int64_t columns = node->verticesPerRow.getValue();
+    if (start < 0 || rows < 2 || columns < 2 || start + rows * columns > s.n) return;
+    for (int64_t r = 0; r + 1 < rows; ++r)
+        for (int64_t c = 0; c + 1 < columns; ++c) {
+            auto b = static_cast<int32_t>(start + r * columns + c);
+            auto C = static_cast<int32_t>(columns);
+            std::vector<int32_t> q = {b, b + 1, b + 1 + C, b + C};
+            addFace(s, q, s.normals ? &q : nullptr);
+        }
+}
+
+PHedronRecord* convert(SoPath* path) {
+    auto* coordinates =
+        static_cast<SoCoordinate3*>(lastOnPath(path, SoCoordinate3::getClassTypeId()));
+    if (!coordinates) return nullptr;
+    PHedronRecord* p = gePHedronBeginNew();
+    if (!p) return nullptr;
+    auto* normalNode = static_cast<SoNormal*>(lastOnPath(path, SoNormal::getClassTypeId()));
+    matrixAction->apply(path);
+    const SbMatrix& m = matrixAction->getMatrix();
+    Shape s{p, coordinates->point.getNum(), 0, normalNode != nullptr};
+    std::vector<float> flat;
+    for (int i = 0; i < s.n; ++i) {
+        SbVec3f v;
+        m.multVecMatrix(coordinates->point[i], v);
+        flat.insert(flat.end(), {v[0], v[1], v[2]});
+    }
+    gePHedronAddVertices(p, s.n, reinterpret_cast<const geVec3*>(flat.data()));
+    if (normalNode) {
+        s.nnormals = normalNode->vector.getNum();
+        flat.clear();
+        for (int i = 0; i < s.nnormals; ++i) {
+            SbVec3f v;
+            m.multDirMatrix(normalNode->vector[i], v);
+            flat.insert(flat.end(), {v[0], v[1], v[2]});
+        }
+        gePHedronAddVertexNormals(p, s.nnormals, reinterpret_cast<const geVec3*>(flat.data()));
+    }
+    SoNode* shape = static_cast<SoFullPath*>(path)->getTail();
+    SoType type = shape->getTypeId();
+    if (type.isDerivedFrom(SoIndexedTriangleStripSet::getClassTypeId()))
+        indexedTriangleStripSet(s, static_cast<SoIndexedTriangleStripSet*>(shape));
+    else if (type.isDerivedFrom(SoTriangleStripSet::getClassTypeId()))
+        triangleStripSet(s, static_cast<SoTriangleStripSet*>(shape));
+    else if (type.isDerivedFrom(SoIndexedFaceSet::getClassTypeId()))
+        indexedFaceSet(s, static_cast<SoIndexedFaceSet*>(shape));
+    else if (type.isDerivedFrom(SoFaceSet::getClassTypeId()))
+        faceSet(s, static_cast<SoFaceSet*>(shape));
+    else if (type.isDerivedFrom(SoQuadMesh::getClassTypeId()))
+        quadMesh(s, static_cast<SoQuadMesh*>(shape));
+    gePHedronEndNew(p);
+    return p;
+}
+
+} // namespace
+
+PHedronRecord** gePHedronReadInventor(FILE* file, int* count) {
+    if (count) *count = 0;
+    if (!searchAction) {
+        SoDB::init();
+        SoNodeKit::init();
+        searchAction = new SoSearchAction;
+        matrixAction = new SoGetMatrixAction(SbViewportRegion());
+    }
+    if (!file) return nullptr;
+    SoSeparator* root = nullptr;
+    {
+        SoInput input;
+        input.setFilePointer(file);
+        root = SoDB::readAll(&input);
+    }
+    if (!root) return nullptr;
+    root->ref();
+    std::vector<PHedronRecord*> made;
+    searchAction->reset();
+    searchAction->setInterest(SoSearchAction::ALL);
+    searchAction->setType(SoBaseKit::getClassTypeId(), TRUE);
+    searchAction->apply(root);
+    if (searchAction->getPaths().getLength() > 0) SoBaseKit::setSearchingChildren(TRUE);
+    const SoType types[] = {SoFaceSet::getClassTypeId(), SoIndexedFaceSet::getClassTypeId(),
+                            SoTriangleStripSet::getClassTypeId(),
+                            SoIndexedTriangleStripSet::getClassTypeId(),
+                            SoQuadMesh::getClassTypeId()};
+    for (const SoType& type : types) {
+        searchAction->reset();
+        searchAction->setInterest(SoSearchAction::ALL);
+        searchAction->setType(type, TRUE);
+        searchAction->apply(root);
+        SoPathList paths(searchAction->getPaths()); // the searches below reuse the action
+        for (int i = 0; i < paths.getLength(); ++i) {
+            if (PHedronRecord* p = convert(paths[i])) made.push_back(p);
+        }
+    }
+    root->unref();
+    if (made.empty()) return nullptr;
+    auto** list = static_cast<PHedronRecord**>(malloc(sizeof(PHedronRecord*) * made.size()));
+    if (!list) {
+        for (PHedronRecord* p : made)
+            gePHedronDispose(p);
+        return nullptr;
+    }
+    for (size_t i = 0; i < made.size(); ++i)
+        list[i] = made[i];
+    if (count) *count = static_cast<int>(made.size());
+    return list;
+}
