@@ -7,6 +7,7 @@ Input (argument 1): one record per polygon, lines "L x y ..." per loop, then "T 
 cy" per triangle of ours and "G ..." per triangle of GLU's, ended by "E". Exit 0 when every
 polygon passes, 1 with the failures listed, 77 when numpy or shapely is missing.
 """
+import os
 import sys
 
 try:
@@ -111,17 +112,27 @@ def check(r, rng, samples, union):
     return None
 
 
+def check_one(args):
+    i, r, samples = args
+    # shapely's union is the slow part: every tenth polygon; the areas and the cover of sampled
+    # points check them all. A generator of its own per polygon: the same points whichever
+    # process checks it.
+    why = check(r, np.random.default_rng(51 + i), samples, i % 10 == 0)
+    return i, ("polygon %d (%d loops): %s" % (i, len(r["loops"]), why)) if why else None
+
+
 def main():
     records = parse(sys.argv[1])
     samples = int(sys.argv[2]) if len(sys.argv) > 2 else 10000
-    rng = np.random.default_rng(51)
-    failures = []
-    for i, r in enumerate(records):
-        # shapely's union is the slow part: every tenth polygon; the areas and the cover of
-        # sampled points check them all.
-        why = check(r, rng, samples, i % 10 == 0)
-        if why:
-            failures.append("polygon %d (%d loops): %s" % (i, len(r["loops"]), why))
+    jobs = [(i, r, samples) for i, r in enumerate(records)]
+    try:
+        from multiprocessing import Pool
+
+        with Pool(min(len(os.sched_getaffinity(0)), 8)) as pool:
+            results = pool.map(check_one, jobs, chunksize=16)
+    except (ImportError, OSError):  # no process pool here: one process does it all
+        results = [check_one(j) for j in jobs]
+    failures = [why for _, why in sorted(results, key=lambda x: x[0]) if why]
     print("%d polygons checked, %d failed" % (len(records), len(failures)))
     for f in failures[:20]:
         print(f)
