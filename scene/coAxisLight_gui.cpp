@@ -132,6 +132,56 @@ TEST_F(AxisScreen, SelectedAxisWinsOverAnUnselectedOneAtTheSameSpot) {
     }
 }
 
+// With parts asked for, a node following its motion path is picked by a key of the path (kind 1,
+// the key handle and the key's index) or by its curve (kind 2) before its symbol; without them
+// only the symbol counts. A light is picked by its symbol while it is on, and not at all off.
+TEST_F(AxisScreen, PathKeysCurvesAndLightsPickUnderThePointer) {
+    CoNode* axis = Axis("A", -100, -100, 0);
+    CoAxisData* a = CoAxisGet(axis);
+    CoNodeSetMotionPathMode(axis, 1);
+    const float keys[][3] = {{50, 0, 0}, {100, 60, 0}, {0, 100, 0}};
+    for (int i = 0; i < 3; ++i)
+        ChPathAddKey(a->path, float(i * 10), keys[i]);
+    CoAxisSetPosition(a, -100, -100, 0); // the keys moved it onto the path
+    CoPickPart part{};
+
+    WarpTo(Project(keys[1]));
+    EXPECT_EQ(CoDrawPickAll(db, 0, 0, 0, 0), nullptr) << "nothing but the path there";
+    ASSERT_EQ(CoDrawPickAll(db, 0, 0, 0, 1), axis);
+    CoNodeGetLastPickedPart(axis, &part);
+    EXPECT_EQ(part.word[0], 1);
+    EXPECT_EQ(part.word[1], 1) << "the key handle";
+    EXPECT_EQ(part.word[2], 1) << "the second key";
+
+    float onCurve[3];
+    ChPathEvaluate(a->path, 15, onCurve);
+    WarpTo(Project(onCurve));
+    ASSERT_EQ(CoDrawPickAll(db, 0, 0, 0, 1), axis);
+    CoNodeGetLastPickedPart(axis, &part);
+    EXPECT_EQ(part.word[0], 2);
+
+    WarpTo(At(axis));
+    ASSERT_EQ(CoDrawPickAll(db, 0, 0, 0, 1), axis);
+    CoNodeGetLastPickedPart(axis, &part);
+    EXPECT_EQ(part.word[0], 0) << "the icon, off the path";
+
+    CoNode* light = CoLightAllocate(db, "L");
+    CoLightData* l = CoLightGet(light);
+    CoNodeSetPosition(light, 80, -80, 0, 0, 0);
+    WarpTo(At(light));
+    ASSERT_EQ(CoDrawPickAll(db, 0, 0, 0, 1), light);
+    CoNodeGetLastPickedPart(light, &part);
+    EXPECT_EQ(part.word[0], 0);
+    CoLightSetActive(l, 0, 0, 0);
+    EXPECT_EQ(CoDrawPickAll(db, 0, 0, 0, 1), nullptr);
+
+    // Drawing leaves smoothing and blending off.
+    CoLightSetActive(l, 1, 0, 0);
+    CoDrawAll(db, 0, 0, 0, 0, 0);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_LINE_SMOOTH));
+}
+
 TEST_F(AxisScreen, AxesAndASpotLightWithItsPathMatchTheGolden) {
     CoNode* current = Axis("current", -70, 60, 0);
     CoNode* selected = Axis("selected", 60, 70, 0);
