@@ -1,9 +1,20 @@
 // Scene files of 10,000 axes: the writer, the reader (nodes made through the registry, then
 // linked), and as the peer the channel library reading the same channel and path blocks into
 // one axis alone. The reader's goal is under 1 s and within 3x of the peer.
+//
+// Picking among 1,000 axes with the pointer on the last one (so every axis is tried), against
+// one draw of the same scene; the pick's goal is within 3x of the draw. These two need an X
+// server with GLX ($DISPLAY; run under xvfb-run otherwise).
 #include "scene/coAxis.h"
+#include "scene/coDraw.h"
 #include "scene/coNode.h"
 #include "scene/coNodeIO.h"
+
+#include "chanedit/camera.h"
+#include "display/graphics.h"
+#include "display/pointer.h"
+#include "display/xgraphics.h"
+#include "frame/colordepth.h"
 
 #include "channel/channelfile.h"
 #include "channel/path.h"
@@ -11,6 +22,9 @@
 #include "channel/token.h"
 
 #include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -114,6 +128,76 @@ void ReadChannelBlocksAlone(benchmark::State& state) {
     CoDatabaseDispose(&db);
 }
 BENCHMARK(ReadChannelBlocksAlone)->Unit(benchmark::kMillisecond);
+
+constexpr int kPickAxes = 1000;
+
+struct GLScene {
+    CoDatabase* db = nullptr;
+    ChCameraRecord* camera = nullptr;
+    CoNode* last = nullptr;
+};
+
+// 1,000 axes on a 40 by 25 grid in a front view of 1,000 by 600 pixels, the pointer on the last.
+GLScene& PickScene() {
+    static GLScene s;
+    if (s.db) return s;
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "scene_bench: no X server (run under xvfb-run)\n");
+        std::exit(1);
+    }
+    XGraphicsOpenDisplay();
+    ClrSetDepth(8, 0);
+    GraphicsInit();
+    GraphicsScreen();
+    CoDatabaseInit();
+    s.db = CoDatabaseAllocate();
+    s.camera = ChCameraAllocate();
+    ChCameraSetViewport(s.camera, 0, 999, 0, 599);
+    ChCameraSetOrtho(s.camera, 0, -5000, 5000, -3000, 3000, -1000, 1000);
+    CoDatabaseSetCamera(s.db, s.camera);
+    for (int i = 0; i < kPickAxes; ++i) {
+        s.last = CoAxisAllocate(s.db, ("axis" + std::to_string(i)).c_str());
+        CoAxisData* a = CoAxisGet(s.last);
+        CoAxisSetPosition(a, float(-4800 + (i % 40) * 240), float(-2800 + (i / 40) * 230), 0);
+        CoAxisSetRotation(a, 20, 30, 0);
+    }
+    ChCameraViewport(s.camera);
+    ChCameraSetup(s.camera);
+    GLdouble mv[16], pr[16], x, y, z;
+    GLint vp[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+    glGetDoublev(GL_PROJECTION_MATRIX, pr);
+    glGetIntegerv(GL_VIEWPORT, vp);
+    float p[3];
+    CoNodeGetPosition(s.last, &p[0], &p[1], &p[2]);
+    gluProject(p[0], p[1], p[2], mv, pr, vp, &x, &y, &z);
+    PointerX = short(x + 0.5);
+    PointerY = short(y + 0.5);
+    return s;
+}
+
+void DrawAxes(benchmark::State& state) {
+    GLScene& s = PickScene();
+    for (auto _ : state) {
+        CoDrawAll(s.db, 0, 0, 0, 0, 0);
+        glFinish();
+    }
+    state.counters["axes"] = kPickAxes;
+}
+BENCHMARK(DrawAxes)->Unit(benchmark::kMillisecond);
+
+void PickAmongAxes(benchmark::State& state) {
+    GLScene& s = PickScene();
+    for (auto _ : state) {
+        if (CoDrawPickAll(s.db, 0, 0, 0, 0) != s.last) {
+            state.SkipWithError("the pick missed the axis under the pointer");
+            break;
+        }
+        glFinish();
+    }
+    state.counters["axes"] = kPickAxes;
+}
+BENCHMARK(PickAmongAxes)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

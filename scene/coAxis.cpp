@@ -1,12 +1,13 @@
 // Axis nodes: set-up, the cached matrix and inverse, attributes, moving, parts of the motion
 // path, scaling of the animation, copies, disposal and the "Specifics" of the scene file.
-// Drawing and picking of the icon and path are not here yet: the draw and pick slots stay
-// empty, so an axis is placed and saved but not drawn.
+// Drawing and picking: an icon of three lines 80 units long (yellow when current, white when
+// selected, else red, green and blue) and the motion path in the parent's space.
 #include "coAxis.h"
 
 #include "coNode.h"
 #include "scene/coPathParts.h"
 
+#include "chanedit/chdraw.h"
 #include "channel/channel.h"
 #include "channel/channelfile.h"
 #include "channel/path.h"
@@ -181,6 +182,50 @@ void ScaleAnimationSlot(CoNode* node, float factors[3]) {
     ChPathScale(a->path, factors);
 }
 
+// The icon through the parent's matrix (already on the GL stack) and the axis matrix.
+void Icon(CoNode* node) {
+    glPushMatrix();
+    CoAxisMultMatrix(CoAxisGet(node));
+    glScalef(80, 80, 80);
+    if (CoNodeCompareFlag(node, CO_CURRENT)) {
+        const uint32_t yellow = ChPackColour(255, 255, 0, 255);
+        ChDrawAxisIcon(yellow, yellow, yellow);
+    } else if (CoNodeCompareFlag(node, CO_SELECTED)) {
+        const uint32_t white = ChPackColour(255, 255, 255, 255);
+        ChDrawAxisIcon(white, white, white);
+    } else {
+        ChDrawAxis();
+    }
+    glPopMatrix();
+}
+
+int DrawSlot(ChCameraRecord* camera, CoNode* node, float matrix[16], int) {
+    CoAxisData* a = CoAxisGet(node);
+    if (!a) return 0;
+    CoPathPartsSmooth(1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glMultMatrixf(matrix);
+    Icon(node);
+    glPopMatrix();
+    CoPathPartsSmooth(0);
+    CoPathPartsDrawPath(camera, node, a->path, matrix);
+    return 1;
+}
+
+int PickSlot(ChCameraRecord* camera, CoNode* node, float matrix[16], int pathFlag,
+             CoPickPart* part) {
+    CoAxisData* a = camera && node ? CoAxisGet(node) : nullptr;
+    if (!a || !part) return 0;
+    if (pathFlag && CoNodeGetMotionPathMode(node) &&
+        CoPathPartsPickPath(camera, a->path, matrix, part))
+        return 1;
+    if (!CoPathPartsPickSymbol(camera, 10, matrix, Icon, node)) return 0;
+    part->word[0] = 0;
+    part->word[1] = part->word[2] = -1;
+    return 1;
+}
+
 void UpdateFunction(CoNode* node, float value) {
     ChCallUpdateCallback(node->channel, value);
 }
@@ -251,6 +296,8 @@ bool SetUp(CoNode* node) {
     node->writeFunction = WriteAxis;
     CoNodeMethods* m = node->methods;
     m->getMatrix = GetMatrixSlot;
+    m->draw = DrawSlot;
+    m->pick = PickSlot;
     m->setPosition = SetPositionSlot;
     m->getPosition = GetPositionSlot;
     m->setRotation = SetRotationSlot;

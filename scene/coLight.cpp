@@ -1,11 +1,12 @@
 // Light nodes: set-up, attributes, binding to a GL light, moving, parts of the motion path,
-// scaling of the animation, copies, disposal and the "Specifics" of the scene file. The symbol
-// is not drawn or picked yet: those slots stay empty.
+// scaling of the animation, copies, disposal and the "Specifics" of the scene file, and the
+// symbol drawn and picked in the 3D views: rays, a cone for a spot light, a sphere in its colour.
 #include "coLight.h"
 
 #include "coNode.h"
 #include "scene/coPathParts.h"
 
+#include "chanedit/chdraw.h"
 #include "channel/channel.h"
 #include "channel/channelfile.h"
 #include "channel/path.h"
@@ -14,6 +15,10 @@
 #include "channel/vmath.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <cstdio>
 #include <new>
@@ -90,6 +95,93 @@ void GetMatrixSlot(CoNode* node, float m[16]) {
         MathMatrixRotation(axes[i], r[i] * kDegrees, step);
         MathMatrixMult(step, m, m);
     }
+}
+
+// A fan of ten rays 20 to 30 units out, turned 36 degrees about (ax, ay, az) before each.
+void Rays(float x, float y, float ax, float ay, float az) {
+    glPushMatrix();
+    for (int i = 0; i < 10; ++i) {
+        glRotatef(36, ax, ay, az);
+        ChDrawLine3f(x * 20, y * 20, 0, x * 30, y * 30, 0);
+    }
+    glPopMatrix();
+}
+
+void Symbol(CoLightData* l) {
+    glLineWidth(2);
+    Rays(0, 1, 0, 0, 1);
+    Rays(0, 1, 1, 0, 0);
+    Rays(1, 0, 0, 1, 0);
+    glLineWidth(1);
+    const float spread = CoLightGetSpreadAngle(l);
+    if (spread <= 90) {
+        ChDrawLine3f(0, 0, 0, 0, 0, -100);
+        const double a = spread / 180.0 * 3.14159265358979323846;
+        const float r = float(100 * std::sin(a)), d = float(100 * std::cos(a));
+        glPushMatrix();
+        for (int i = 0; i < 6; ++i) {
+            glRotatef(60, 0, 0, 1);
+            ChDrawLine3f(0, 0, 0, 0, r, -d);
+        }
+        glPopMatrix();
+        glPushMatrix();
+        glTranslatef(0, 0, -d);
+        ChDrawCircleXY(int(r), 40);
+        glPopMatrix();
+    }
+    float rgb[3];
+    CoLightGetColour(l, rgb);
+    const float i = CoLightGetIntensity(l) * 0.01f;
+    GLubyte c[3];
+    for (int k = 0; k < 3; ++k)
+        c[k] = GLubyte(std::min(rgb[k] * 2.55f * i, 255.0f) + 0.5f);
+    glColor3ub(c[0], c[1], c[2]);
+    static GLUquadric* quadric = gluNewQuadric(); // kept for the program's life
+    if (quadric) gluSphere(quadric, 8, 12, 12);
+}
+
+// The symbol at the light's place under the parent's matrix (already on the GL stack).
+void PlacedSymbol(CoNode* node) {
+    float local[16];
+    CoNodeGetMatrix(node, local);
+    glPushMatrix();
+    glMultMatrixf(local);
+    Symbol(CoLightGet(node));
+    glPopMatrix();
+}
+
+int DrawSlot(ChCameraRecord* camera, CoNode* node, float matrix[16], int) {
+    CoLightData* l = CoLightGet(node);
+    if (!CoLightIsActive(l)) return 0;
+    CoPathPartsSmooth(1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glMultMatrixf(matrix);
+    if (CoNodeCompareFlag(node, CO_CURRENT))
+        glColor4ub(255, 255, 0, 255);
+    else if (CoNodeCompareFlag(node, CO_SELECTED))
+        glColor4ub(255, 255, 255, 255);
+    else
+        glColor4ub(0, 0, 0, 255);
+    PlacedSymbol(node);
+    glPopMatrix();
+    CoPathPartsDrawPath(camera, node, l->path, matrix);
+    CoPathPartsSmooth(0);
+    return 1;
+}
+
+int PickSlot(ChCameraRecord* camera, CoNode* node, float matrix[16], int handles,
+             CoPickPart* part) {
+    CoLightData* l = camera && node ? CoLightGet(node) : nullptr;
+    if (!l || !part) return 0;
+    if (handles && CoNodeGetMotionPathMode(node) &&
+        CoPathPartsPickPath(camera, l->path, matrix, part))
+        return 1;
+    if (!CoLightIsActive(l) || !CoPathPartsPickSymbol(camera, 6, matrix, PlacedSymbol, node))
+        return 0;
+    part->word[0] = 0;
+    part->word[1] = part->word[2] = -1;
+    return 1;
 }
 
 void SetPositionSlot(CoNode* node, float x, float y, float z, int setKey, float frame) {
@@ -232,6 +324,8 @@ bool SetUp(CoNode* node) {
     node->writeFunction = WriteLight;
     CoNodeMethods* m = node->methods;
     m->getMatrix = GetMatrixSlot;
+    m->draw = DrawSlot;
+    m->pick = PickSlot;
     m->setPosition = SetPositionSlot;
     m->getPosition = GetPositionSlot;
     m->setRotation = SetRotationSlot;

@@ -1,7 +1,12 @@
-// Pick parts shared by the nodes placed by a position and a motion path.
+// Pick parts, path drawing and symbol picking shared by the nodes placed by a position and a
+// motion path.
 #include "scene/coPathParts.h"
 
+#include "chanedit/camera.h"
+#include "chanedit/pathdraw.h"
 #include "channel/vectorchannel.h"
+
+#include <GL/gl.h>
 
 namespace {
 
@@ -71,4 +76,70 @@ int CoPathPartsMotionPath(CoNode* node, const CoPathParts& p, const CoPickPart* 
         return 1;
     }
     return 0;
+}
+
+void CoPathPartsSmooth(int on) {
+    if (on) {
+        glEnable(GL_LINE_SMOOTH);
+        glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDisable(GL_BLEND);
+        glDisable(GL_LINE_SMOOTH);
+    }
+}
+
+void CoPathPartsDrawPath(ChCameraRecord* camera, CoNode* node, ChPathRecord* path,
+                         const float parent[16]) {
+    if (!path || !CoNodeGetMotionPathMode(node)) return;
+    ChPathSetSelected(path, CoNodeCompareFlag(node, CO_SELECTED) ? 1 : 0);
+    ChPathSetTransform(path, parent);
+    CoPathPartsSmooth(1);
+    ChPathDraw(path, camera, 1, CoNodeCompareFlag(node, CO_HANDLES) ? 1 : 0);
+    CoPathPartsSmooth(0);
+}
+
+int CoPathPartsPickPath(ChCameraRecord* camera, ChPathRecord* path, const float parent[16],
+                        CoPickPart* part) {
+    if (!path || ChPathGetSize(path) < 1) return 0;
+    ChPathSetTransform(path, parent);
+    int kind = -1, index = -1;
+    if (ChPathHandlesPick(path, camera, 1, &kind, &index)) {
+        part->word[0] = 1;
+        part->word[1] = kind;
+        part->word[2] = index;
+        return 1;
+    }
+    if (ChPathPick(path, camera)) {
+        part->word[0] = 2;
+        part->word[1] = part->word[2] = -1;
+        return 1;
+    }
+    return 0;
+}
+
+int CoPathPartsPickSymbol(ChCameraRecord* camera, int size, const float parent[16],
+                          void (*draw)(CoNode*), CoNode* node) {
+    glPushAttrib(GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
+    ChCameraViewport(camera);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    ChCameraSetupPicking(camera, size, size);
+    GLuint buffer[200];
+    glSelectBuffer(200, buffer);
+    glRenderMode(GL_SELECT);
+    glInitNames();
+    glPushName(1);
+    glMultMatrixf(parent);
+    draw(node);
+    const int hits = glRenderMode(GL_RENDER);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+    return hits != 0; // -1: the buffer overflowed, so something was hit
 }
