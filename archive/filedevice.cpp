@@ -4,13 +4,17 @@
 #include "archive/filedevice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <libgen.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -28,6 +32,7 @@
 namespace {
 constexpr unsigned long kBlock = 512;
 constexpr unsigned long long kReserve = 2097152; // bytes left free on the file system
+constexpr size_t kReaders = 4;                   // framestore reads in flight while archiving
 
 int OpenFile(const std::string& path) {
     return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -407,11 +412,33 @@ int FileDevice::flushSegCache() {
     const bool ok = frameBatchMove(
         frameBatchCut(items, bytes, frameBatchBytes(slot)), slot,
         [&](size_t first, size_t count, uint8_t* buffer) {
-            for (size_t k = 0; k < count; ++k)
-                if (!partition_ ||
-                    partition_->ReadDataFrame(buffer + k * slot, int(items[first + k].frame)) != 0)
-                    return false;
-            return true;
+            if (!partition_) return false;
+            // The batch's frames read by a few threads at once: the device serves several
+            // direct reads in flight far faster than one after another.
+            std::atomic<bool> good{true};
+            std::exception_ptr error; // the first a reader threw, thrown again here
+            std::mutex errorLock;
+            auto read = [&](size_t from, size_t step) {
+                try {
+                    for (size_t k = from; k < count && good; k += step)
+                        if (partition_->ReadDataFrame(buffer + k * slot,
+                                                      int(items[first + k].frame)) != 0)
+                            good = false;
+                } catch (...) {
+                    std::lock_guard<std::mutex> hold(errorLock);
+                    if (!error) error = std::current_exception();
+                    good = false;
+                }
+            };
+            const size_t readers = std::min<size_t>(count, kReaders);
+            std::vector<std::thread> helpers;
+            for (size_t t = 1; t < readers; ++t)
+                helpers.emplace_back(read, t, readers);
+            read(0, readers);
+            for (std::thread& h : helpers)
+                h.join();
+            if (error) std::rethrow_exception(error);
+            return good.load();
         },
         [&](size_t first, size_t count, uint8_t* buffer) {
             done += long(count);
