@@ -30,13 +30,13 @@ try:
     import numpy as np, cv2
 except ImportError as e:
     print('SKIP no python3-opencv with numpy (' + str(e) + ')'); sys.exit(0)
-spec = importlib.util.find_spec('skimage')
-if spec is None:
+skimage = importlib.util.find_spec('skimage')
+if skimage is None:
     print('SKIP no photographs (install python3-skimage)'); sys.exit(0)
 cv2.setNumThreads(1)
 out = sys.argv[1]
 shifts = [float(v) for v in sys.argv[2:]]
-data = os.path.join(list(spec.submodule_search_locations)[0], 'data')
+data = os.path.join(list(skimage.submodule_search_locations)[0], 'data')
 for name in ['astronaut', 'coffee', 'chelsea']:
     img = cv2.imread(os.path.join(data, name + '.png'), cv2.IMREAD_COLOR)
     if img is None:
