@@ -106,34 +106,7 @@ protected:
         glDisable(GL_DEPTH_TEST);
     }
 
-    std::string Picture() {
-        glFinish();
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        std::vector<unsigned char> p(size_t(kW) * kH * 3);
-        glReadPixels(0, 0, kW, kH, GL_RGB, GL_UNSIGNED_BYTE, p.data());
-        std::string out = "P6\n" + std::to_string(kW) + " " + std::to_string(kH) + "\n255\n";
-        for (int y = kH - 1; y >= 0; --y)
-            out.append(reinterpret_cast<const char*>(&p[size_t(y) * kW * 3]), size_t(kW) * 3);
-        return out;
-    }
-
-    void ExpectGolden(const char* name) {
-        std::string picture = Picture();
-        gl_.Swap(); // shown in the test window too
-        auto golden = testsupport::SourceDir() / "geometry/testdata" / name;
-        if (std::getenv("ZINTH_WRITE_GOLDEN")) testsupport::WriteFile(golden, picture);
-        std::string expected = testsupport::ReadFile(golden);
-        ASSERT_EQ(expected.size(), picture.size()) << name;
-        size_t header = picture.size() - size_t(kW) * kH * 3, differing = 0;
-        for (size_t i = header; i < picture.size(); i += 3)
-            for (size_t c = 0; c < 3; ++c)
-                if (std::abs(int(uint8_t(picture[i + c])) - int(uint8_t(expected[i + c]))) > 8) {
-                    ++differing;
-                    break;
-                }
-        EXPECT_LE(differing, size_t(kW) * kH / 200) << name << ": " << differing << " differ";
-    }
+    void ExpectGolden(const char* name) { gl_.ExpectGolden(name); }
 
     geometrytest::GLContext gl_{kW, kH};
     FaceRecord* face_ = nullptr;

@@ -12,7 +12,9 @@
 #include <GL/glx.h>
 
 #include <array>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace geometrytest {
@@ -41,6 +43,8 @@ public:
         if (!ctx_ || !glXMakeCurrent(dpy_, win_, ctx_)) return;
         glViewport(0, 0, width, height);
         Ortho(width, height);
+        width_ = width;
+        height_ = height;
         ok_ = true;
     }
     ~GLContext() {
@@ -57,6 +61,42 @@ public:
     Window window() const { return win_; }
     void Swap() { glXSwapBuffers(dpy_, win_); }
 
+    // The back buffer read back as a binary PPM, rows from the top.
+    std::string Picture() const {
+        glFinish();
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        std::vector<unsigned char> p(size_t(width_) * height_ * 3);
+        glReadPixels(0, 0, width_, height_, GL_RGB, GL_UNSIGNED_BYTE, p.data());
+        std::string out =
+            "P6\n" + std::to_string(width_) + " " + std::to_string(height_) + "\n255\n";
+        for (int y = height_ - 1; y >= 0; --y)
+            out.append(reinterpret_cast<const char*>(&p[size_t(y) * width_ * 3]),
+                       size_t(width_) * 3);
+        return out;
+    }
+
+    // The picture drawn matches geometry/testdata/<name> (written first with
+    // ZINTH_WRITE_GOLDEN=1): at most 0.5 % of its pixels off by more than 8 in a channel. The
+    // picture is shown in the test window too.
+    void ExpectGolden(const char* name) {
+        std::string picture = Picture();
+        Swap();
+        auto golden = testsupport::SourceDir() / "geometry/testdata" / name;
+        if (std::getenv("ZINTH_WRITE_GOLDEN")) testsupport::WriteFile(golden, picture);
+        std::string expected = testsupport::ReadFile(golden);
+        ASSERT_EQ(expected.size(), picture.size()) << name;
+        size_t header = picture.size() - size_t(width_) * height_ * 3, differing = 0;
+        for (size_t i = header; i < picture.size(); i += 3)
+            for (size_t c = 0; c < 3; ++c)
+                if (std::abs(int(uint8_t(picture[i + c])) - int(uint8_t(expected[i + c]))) > 8) {
+                    ++differing;
+                    break;
+                }
+        EXPECT_LE(differing, size_t(width_) * height_ / 200)
+            << name << ": " << differing << " differ";
+    }
+
     static void Ortho(int width, int height) {
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -70,6 +110,7 @@ private:
     XVisualInfo* vi_ = nullptr;
     Window win_ = 0;
     GLXContext ctx_ = nullptr;
+    int width_ = 0, height_ = 0;
     bool ok_ = false;
 };
 
