@@ -9,6 +9,26 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <locale.h>
+
+// Numbers in the C form while a block of token text is written or read, whatever LC_NUMERIC the
+// program runs under; the thread's previous locale comes back when the guard goes. Per thread,
+// so nothing else sees the switch.
+class ChCNumbers {
+public:
+    ChCNumbers() {
+        static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+        if (c) previous_ = uselocale(c);
+    }
+    ~ChCNumbers() {
+        if (previous_) uselocale(previous_);
+    }
+    ChCNumbers(const ChCNumbers&) = delete;
+    ChCNumbers& operator=(const ChCNumbers&) = delete;
+
+private:
+    locale_t previous_ = nullptr;
+};
 
 // One row of a name table; a table ends with the row named "END_OF_TABLE" (value -1).
 struct ChMixRecord {

@@ -26,23 +26,6 @@ const ChMixRecord flagTable[] = {
 const ChMixRecord segmentTable[] = {
     {SEG_LINEAR, "SEG_LINEAR"}, {SEG_BEZIER, "SEG_BEZIER"}, {-1, "END_OF_TABLE"}};
 
-class CNumbers {
-public:
-    CNumbers() {
-        if (!cLocale) cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-        if (cLocale) previous = uselocale(cLocale);
-    }
-    ~CNumbers() {
-        if (previous) uselocale(previous);
-    }
-    CNumbers(const CNumbers&) = delete;
-    CNumbers& operator=(const CNumbers&) = delete;
-
-private:
-    static inline locale_t cLocale = nullptr;
-    locale_t previous = nullptr;
-};
-
 // A word that is no number reads as 0; one too large for an int is refused.
 bool readInt(FILE* file, int32_t* value) {
     char word[CH_WORD_SIZE];
@@ -99,7 +82,7 @@ enum { kNumOutlines, kNumHoles, kMaterial, kCurve, kFaceEnd };
 
 void geCurveWrite(FILE* file, const CrvRecord* c) {
     if (!file || !c) return;
-    CNumbers numbers;
+    ChCNumbers numbers;
     ChPutIntToken(file, "NumPoints", c->npoints);
     ChPutMixToken(file, "Type", c->type, typeTable);
     ChPutBooleanToken(file, "Closed", c->closed);
@@ -125,7 +108,7 @@ void geCurveWrite(FILE* file, const CrvRecord* c) {
 
 CrvRecord* geCurveRead(FILE* file) {
     if (!file) return nullptr;
-    CNumbers numbers;
+    ChCNumbers numbers;
     CrvRecord* c = nullptr;
     int32_t npoints = 0, nsegments = 0;
     bool pointsRead = false;
@@ -192,7 +175,7 @@ void geFaceWrite(FILE* file, const FaceRecord* face) {
     if (!file || !face) return;
     int n = face->noutlines + face->nholes;
     if (n == 0) return;
-    CNumbers numbers;
+    ChCNumbers numbers;
     ChPutIntToken(file, "NumOutlines", face->noutlines);
     ChPutIntToken(file, "NumHoles", face->nholes);
     ChPutIntToken(file, "Material", face->material);
@@ -207,7 +190,7 @@ void geFaceWrite(FILE* file, const FaceRecord* face) {
 
 FaceRecord* geFaceRead(FILE* file) {
     if (!file) return nullptr;
-    CNumbers numbers;
+    ChCNumbers numbers;
     FaceRecord* face = nullptr;
     int32_t noutlines = 0, nholes = 0;
     int read = 0; // curves read, held in the face as outlines until the end

@@ -28,25 +28,6 @@ const ChMixRecord flagTable[] = {
     {-1, "END_OF_TABLE"},
 };
 
-// Numbers in the C form while a block is written or read, whatever LC_NUMERIC the program
-// runs under; restored afterwards. Per thread, so nothing else sees the switch.
-class CNumbers {
-public:
-    CNumbers() {
-        if (!cLocale) cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-        if (cLocale) previous = uselocale(cLocale);
-    }
-    ~CNumbers() {
-        if (previous) uselocale(previous);
-    }
-    CNumbers(const CNumbers&) = delete;
-    CNumbers& operator=(const CNumbers&) = delete;
-
-private:
-    static inline locale_t cLocale = nullptr;
-    locale_t previous = nullptr;
-};
-
 // Numbers are whole words: a word that is no number (a keyword met because a list was shorter
 // than its count, "nan", "inf") fails the block instead of reading as 0 and swallowing the
 // keyword.
@@ -153,7 +134,7 @@ bool indicesInLists(const PHedronRecord* p) {
 } // namespace
 
 void gePolygonWrite(FILE* file, const PolygonRecord* pg, int normals, int edges) {
-    CNumbers numbers;
+    ChCNumbers numbers;
     ChPutString(file, "Pgn");
     ChPutIntToken(file, "N", pg->nvert);
     ChPutIntVectorToken(file, "Vi", pg->nvert, pg->vi);
@@ -166,7 +147,7 @@ void gePolygonWrite(FILE* file, const PolygonRecord* pg, int normals, int edges)
 }
 
 void gePHedronWrite(FILE* file, PHedronRecord* p) {
-    CNumbers numbers;
+    ChCNumbers numbers;
     // The edge rows written must be the ones the polygons' Ei name.
     if ((p->info & HAS_EDGE_FLAGS) && p->edgesDirty) {
         gePHedronMakeEdgeList(p);
@@ -214,7 +195,7 @@ void gePHedronWrite(FILE* file, PHedronRecord* p) {
 }
 
 PolygonRecord* gePolygonRead(FILE* file) {
-    CNumbers numbers;
+    ChCNumbers numbers;
     PolygonRecord* pg = nullptr;
     int32_t n = 0;
     int ok = ChTokenParseFile(file, polygonKeywords, [&](FILE* f, int keyword) -> int {
@@ -258,7 +239,7 @@ PolygonRecord* gePolygonRead(FILE* file) {
 }
 
 PHedronRecord* gePHedronRead(FILE* file) {
-    CNumbers numbers;
+    ChCNumbers numbers;
     PHedronRecord* p = nullptr;
     int32_t counts[5] = {0, 0, 0, 0, 0}; // polygons, vertices, normals, uvs, edges
     bool dropped = false;

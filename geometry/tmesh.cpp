@@ -27,25 +27,6 @@ const ChMixRecord infoTable[] = {
     {-1, "END_OF_TABLE"},
 };
 
-// Numbers in the C form while a block is written or read, whatever LC_NUMERIC the program
-// runs under.
-class CNumbers {
-public:
-    CNumbers() {
-        if (!cLocale) cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-        if (cLocale) previous = uselocale(cLocale);
-    }
-    ~CNumbers() {
-        if (previous) uselocale(previous);
-    }
-    CNumbers(const CNumbers&) = delete;
-    CNumbers& operator=(const CNumbers&) = delete;
-
-private:
-    static inline locale_t cLocale = nullptr;
-    locale_t previous = nullptr;
-};
-
 bool readInt(FILE* file, int32_t* value) {
     char word[CH_WORD_SIZE];
     if (!ChGetString(file, word)) return false;
@@ -246,7 +227,7 @@ void geTMeshRenderOutline(const TMeshRecord* mesh, const GLuint* lists, int coun
 
 void geTMeshWrite(FILE* file, const TMeshRecord* mesh) {
     if (!mesh || mesh->ntriangles <= 0) return;
-    CNumbers numbers;
+    ChCNumbers numbers;
     ChPutString(file, "TriangleMesh");
     ChPutIntToken(file, "NumTriangles", mesh->ntriangles);
     ChPutIntToken(file, "NumVertices", mesh->nvertices);
@@ -260,7 +241,7 @@ void geTMeshWrite(FILE* file, const TMeshRecord* mesh) {
 }
 
 TMeshRecord* geTMeshRead(FILE* file) {
-    CNumbers numbers;
+    ChCNumbers numbers;
     int32_t ntriangles = 0, nvertices = 0, info = 0, materialIndex = 0;
     if (!ChGetToken(file, "NumTriangles") || !readInt(file, &ntriangles) ||
         !ChGetToken(file, "NumVertices") || !readInt(file, &nvertices))

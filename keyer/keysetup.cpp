@@ -444,7 +444,7 @@ bool Finite(Channel* root) {
 int KeySaveSetup(KeyRecord* r, const char* path) {
     if (!r || !path || !path[0] || std::strlen(path) >= KEY_NAME_SIZE) return 0;
     KeyBusy busy;
-    KeyCLocale c;
+    ChCNumbers c;
     const int level = ChGetIndentLevel(), offset = ChGetIndentOffset();
     ChSetIndentLevel(0);
     ChSetIndentOffset(0);
@@ -481,7 +481,7 @@ int KeyLoadSetup(KeyRecord* record, const char* path) {
         Fail("the setup cannot be opened");
         return 0;
     }
-    KeyCLocale locale;
+    ChCNumbers locale;
     LassoRecord* lassoBefore = CL;
     const KeyPageValues valuesBefore = KeyValues;
     KeyRecord* s = KeyOpen();

@@ -7,18 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 
-KeyCLocale::KeyCLocale() {
-    c_ = newlocale(LC_NUMERIC_MASK, "C", (locale_t)0);
-    old_ = c_ ? uselocale(c_) : (locale_t)0;
-}
-
-KeyCLocale::~KeyCLocale() {
-    if (c_) {
-        uselocale(old_);
-        freelocale(c_);
-    }
-}
-
 int KeyReadWord(FILE* f, char* word, size_t size) {
     int c;
     do {

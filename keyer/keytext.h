@@ -3,22 +3,12 @@
 // word that is not wholly a number, or a number that is not finite, is refused.
 #pragma once
 
+#include "channel/token.h"
+
 #include <clocale>
 #include <cstdio>
 #include <locale.h>
 #include <string>
-
-// The calling thread's numeric locale is "C" for the life of the object.
-class KeyCLocale {
-public:
-    KeyCLocale();
-    ~KeyCLocale();
-    KeyCLocale(const KeyCLocale&) = delete;
-    KeyCLocale& operator=(const KeyCLocale&) = delete;
-
-private:
-    locale_t c_, old_;
-};
 
 // The next white-space-separated word (at most size - 1 characters; a longer word is cut and
 // refused by the number readers). 0 at the end of the file.

@@ -84,7 +84,7 @@ int LassoLoadKey(FILE* file) {
 
 int LassoLoadAll(FILE* file) {
     if (!CL || !file) return 0;
-    KeyCLocale c;
+    ChCNumbers c;
     char w[64];
     for (;;) {
         if (!KeyReadWord(file, w, sizeof w)) return 0;
@@ -148,7 +148,7 @@ int LassoLoad(const char* path) {
 
 int LassoSave(const char* path) {
     if (!CL || !path || !path[0]) return 0;
-    KeyCLocale c;
+    ChCNumbers c;
     return KeyWriteReplacing(path, [](FILE* f) {
         const int level = ChGetIndentLevel(), offset = ChGetIndentOffset();
         ChSetIndentLevel(0);
