@@ -2,6 +2,7 @@
 // each node the matrix of its parent chain, computed with the channel library's matrix
 // routines, so picking and layer walks need no GL state of their own.
 #include "coDraw.h"
+#include "coTexture.h"
 
 #include "coIntList.h"
 #include "coLight.h"
@@ -199,7 +200,8 @@ void Draw3D(CoDatabase* db, int render, int lighting, int level, int pass, int r
     ChCameraSetup(camera);
     if (lighting)
         BindLights(db, CoDrawTwoSided);
-    // The texture traversal bracket joins here with the texture manager.
+    if (pass != 2)
+        CoTextureStartTraversal();
     float matrix[16];
     CoNodeGetMatrix(root, matrix);
     glColor4ub(0, 0, 0, 255);
@@ -218,6 +220,8 @@ void Draw3D(CoDatabase* db, int render, int lighting, int level, int pass, int r
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     glPopAttrib();
+    if (pass != 2)
+        CoTextureEndTraversal();
     if (lighting)
         UnbindLights(db);
 }
@@ -228,8 +232,13 @@ int CoDrawTwoSided = 0;
 
 void CoDrawAll(CoDatabase* database, int render, int lighting, int level, int renderA,
                int renderB) {
-    if (!database || database->schematic)
+    if (!database)
         return;
+    if (database->schematic) {
+        // The schematic draws no textures: the slots of the 3D view stay for its return.
+        CoTextureTouchImage();
+        return;
+    }
     Draw3D(database, render, lighting, level, 0, renderA, renderB);
 }
 
