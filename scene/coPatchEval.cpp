@@ -1,0 +1,233 @@
+// Patch evaluation: how many vertex columns and rows a mesh has for an image size and a step,
+// where the vertices of the square, bilinear and bicubic kinds lie, and the per-vertex normals.
+// The last column and row are pushed last_poly_add of the extent outward so that the far edge
+// of the last polygon lies just beyond the patch.
+#include "coPatch.h"
+
+#include "dsp/dspmath.h"
+
+#include <algorithm>
+
+const float last_poly_add = 0.0015f;
+
+void coPatchColumnRange(int n, int first, int last, int step, int* start, int* count, int* rem,
+                        int* total) {
+    step = std::max(step, 1);
+    first = std::max(first, 0);
+    int s = first - first % step;
+    int end = (last + step - 1) / step * step;
+    if (end >= n)
+        end = n - 1;
+    end = std::max(end, s);
+    *start = s;
+    *count = (end - s) / step + 1;
+    *rem = (end - s) % step;
+    if (total)
+        *total = n > 0 ? (n - 1 + step - 1) / step + 1 : 0;
+}
+
+void coPatchRowRange(int n, int first, int last, int step, int exactRows, int* start, int* count,
+                     int* rem) {
+    step = std::max(step, 1);
+    first = std::max(first, 0);
+    int s = first, end = last;
+    if (!exactRows) {
+        s = first - first % step;
+        end = (last + step - 1) / step * step;
+        if (end >= n)
+            end = n - 1;
+    }
+    end = std::max(end, s);
+    *start = s;
+    *rem = (end - s) % step;
+    *count = (end - s) / step + (*rem ? 1 : 0);
+}
+
+void coPatchMeshCounts(int nx, int ny, int step, int* countX, int* countY, int* remX, int* remY) {
+    if (nx < 1 || ny < 1) {
+        *countX = *countY = *remX = *remY = 0;
+        return;
+    }
+    int start, count;
+    coPatchColumnRange(nx, 0, nx - 1, step, &start, &count, remX, nullptr);
+    *countX = std::max(count + (*remX ? 1 : 0), 2);
+    coPatchRowRange(ny, 0, ny - 1, step, 0, &start, &count, remY);
+    *countY = std::max(count + 1, 2);
+}
+
+void CoPatchComputeSize(int nx, int ny, int step, int* countX, int* countY) {
+    int remX, remY;
+    coPatchMeshCounts(nx, ny, step, countX, countY, &remX, &remY);
+}
+
+void CoPatchComputeXYSteps(float width, float height, int nx, int ny, int countX, int countY,
+                           int remX, int remY, float* stepX, float* lastStepX, float* stepY,
+                           float* lastStepY) {
+    // Two columns (or rows) are one interval over the whole extent, whatever the remainder.
+    if (remX && countX > 2) {
+        *stepX = (float(nx - remX) * width / float(nx)) / float(countX - 2);
+        *lastStepX = float(remX) * width / float(nx) - *stepX;
+    } else {
+        *stepX = width / float(std::max(countX - 1, 1));
+        *lastStepX = 0;
+    }
+    *lastStepX += width * last_poly_add;
+    if (remY && countY > 2) {
+        *stepY = (float(ny - remY) * height / float(ny)) / float(countY - 2);
+        *lastStepY = float(remY) * height / float(ny);
+    } else {
+        *stepY = *lastStepY = height / float(std::max(countY - 1, 1));
+    }
+    *lastStepY += height * last_poly_add;
+}
+
+void coPatchComputeNormals(int countX, int countY, const float* v, float* n, int flip) {
+    if (!v || !n || countX < 2 || countY < 2)
+        return;
+    const float z = flip ? -1.0f : 1.0f;
+    for (int r = 0; r + 1 < countY; ++r) {
+        const int a = flip ? r + 1 : r, b = flip ? r : r + 1;
+        for (int c = 0; c + 1 < countX; ++c) {
+            const float* p0 = v + (size_t(a) * size_t(countX) + size_t(c)) * 3;
+            const float* p1 = p0 + 3;
+            const float* q = v + (size_t(b) * size_t(countX) + size_t(c)) * 3;
+            const float e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+            const float e2[3] = {q[0] - p1[0], q[1] - p1[1], q[2] - p1[2]};
+            float x = e1[1] * e2[2] - e1[2] * e2[1];
+            float y = e1[2] * e2[0] - e1[0] * e2[2];
+            float w = e1[0] * e2[1] - e1[1] * e2[0];
+            float* out = n + (size_t(r) * size_t(countX) + size_t(c)) * 3;
+            const float len = dsp::sqrtf(x * x + y * y + w * w);
+            if (len > 0 && len == len && len < 3.0e38f) {
+                out[0] = x / len, out[1] = y / len, out[2] = w / len;
+            } else {
+                // A cell of zero area has no direction of its own: it faces the viewer.
+                out[0] = 0, out[1] = 0, out[2] = z;
+            }
+        }
+        float* row = n + size_t(r) * size_t(countX) * 3;
+        std::copy(row + size_t(countX - 2) * 3, row + size_t(countX - 1) * 3,
+                  row + size_t(countX - 1) * 3);
+    }
+    std::copy(n + size_t(countY - 2) * size_t(countX) * 3,
+              n + size_t(countY - 1) * size_t(countX) * 3,
+              n + size_t(countY - 1) * size_t(countX) * 3);
+}
+
+namespace {
+
+struct Walk {
+    int countX = 0, countY = 0;
+    float stepX = 0, lastX = 0, stepY = 0, lastY = 0;
+    float U(int k) const { return k < countX - 1 ? float(k) * stepX : float(countX - 1) * stepX + lastX; }
+    float V(int r) const { return r < countY - 1 ? float(r) * stepY : float(countY - 2) * stepY + lastY; }
+};
+
+bool MakeWalk(int nx, int ny, int step, float width, float height, Walk* w) {
+    int remX, remY;
+    coPatchMeshCounts(nx, ny, step, &w->countX, &w->countY, &remX, &remY);
+    if (w->countX < 2 || w->countY < 2)
+        return false;
+    CoPatchComputeXYSteps(width, height, nx, ny, w->countX, w->countY, remX, remY, &w->stepX,
+                          &w->lastX, &w->stepY, &w->lastY);
+    return true;
+}
+
+const float* Pt(const CoPatchGrid* g, int i, int j) {
+    return g->point[4 * i + j];
+}
+
+} // namespace
+
+void CoPatchComputeSquareQuick(const CoPatchGrid* grid, int nx, int ny, int step, float* vertices,
+                               float* normals, int flip) {
+    if (!grid || !vertices)
+        return;
+    const float* o = Pt(grid, 0, 0);
+    Walk w;
+    if (!MakeWalk(nx, ny, step, Pt(grid, 3, 0)[0] - o[0], Pt(grid, 0, 3)[1] - o[1], &w))
+        return;
+    float* v = vertices;
+    for (int r = 0; r < w.countY; ++r) {
+        const float y = o[1] + w.V(r);
+        for (int c = 0; c < w.countX; ++c, v += 3)
+            v[0] = o[0] + w.U(c), v[1] = y, v[2] = o[2];
+    }
+    if (normals) {
+        const size_t n = size_t(w.countX) * size_t(w.countY);
+        for (size_t i = 0; i < n; ++i)
+            normals[3 * i] = 0, normals[3 * i + 1] = 0, normals[3 * i + 2] = flip ? -1.0f : 1.0f;
+    }
+}
+
+void CoPatchComputeBilinearQuick(const CoPatchGrid* grid, int nx, int ny, int step,
+                                 float* vertices, float* normals, int flip) {
+    if (!grid || !vertices)
+        return;
+    Walk w;
+    if (!MakeWalk(nx, ny, step, 1, 1, &w))
+        return;
+    float* v = vertices;
+    for (int r = 0; r < w.countY; ++r) {
+        const double t = w.V(r);
+        float L[3], D[3];
+        for (int k = 0; k < 3; ++k) {
+            L[k] = float(Pt(grid, 0, 0)[k] * (1 - t) + Pt(grid, 0, 3)[k] * t);
+            float R = float(Pt(grid, 3, 0)[k] * (1 - t) + Pt(grid, 3, 3)[k] * t);
+            D[k] = R - L[k];
+        }
+        for (int c = 0; c < w.countX; ++c, v += 3) {
+            const float u = w.U(c);
+            v[0] = L[0] + D[0] * u, v[1] = L[1] + D[1] * u, v[2] = L[2] + D[2] * u;
+        }
+    }
+    if (normals)
+        coPatchComputeNormals(w.countX, w.countY, vertices, normals, flip);
+}
+
+void CoPatchComputeBicubicQuick(const CoPatchGrid* grid, int nx, int ny, int step,
+                                float* vertices, float* normals, int flip) {
+    if (!grid || !vertices)
+        return;
+    Walk w;
+    if (!MakeWalk(nx, ny, step, 1, 1, &w))
+        return;
+    float* v = vertices;
+    for (int r = 0; r < w.countY; ++r) {
+        const double t = w.V(r), s = 1 - t;
+        const double B[4] = {s * s * s, 3 * t * s * s, 3 * t * t * s, t * t * t};
+        float a[3], b[3], c[3], d[3];
+        for (int k = 0; k < 3; ++k) {
+            double Q[4];
+            for (int i = 0; i < 4; ++i)
+                Q[i] = B[0] * Pt(grid, i, 0)[k] + B[1] * Pt(grid, i, 1)[k] +
+                       B[2] * Pt(grid, i, 2)[k] + B[3] * Pt(grid, i, 3)[k];
+            a[k] = float(-Q[0] + 3 * Q[1] - 3 * Q[2] + Q[3]);
+            b[k] = float(3 * Q[0] - 6 * Q[1] + 3 * Q[2]);
+            c[k] = float(3 * Q[1] - 3 * Q[0]);
+            d[k] = float(Q[0]);
+        }
+        for (int col = 0; col < w.countX; ++col, v += 3) {
+            const float u = w.U(col);
+            for (int k = 0; k < 3; ++k)
+                v[k] = ((a[k] * u + b[k]) * u + c[k]) * u + d[k];
+        }
+    }
+    if (normals)
+        coPatchComputeNormals(w.countX, w.countY, vertices, normals, flip);
+}
+
+void CoPatchComputeSquare(const CoPatchGrid* grid, int nx, int ny, float* vertices,
+                          float* normals, int flip) {
+    CoPatchComputeSquareQuick(grid, nx, ny, 1, vertices, normals, flip);
+}
+
+void CoPatchComputeBilinear(const CoPatchGrid* grid, int nx, int ny, float* vertices,
+                            float* normals, int flip) {
+    CoPatchComputeBilinearQuick(grid, nx, ny, 1, vertices, normals, flip);
+}
+
+void CoPatchComputeBicubic(const CoPatchGrid* grid, int nx, int ny, float* vertices,
+                           float* normals, int flip) {
+    CoPatchComputeBicubicQuick(grid, nx, ny, 1, vertices, normals, flip);
+}
