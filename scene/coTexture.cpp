@@ -422,6 +422,12 @@ CoTextureSlot* CoTextureFindMatch(void* image, int depth, int components, uint32
         s->needsDefinition = 1;
         s->regionChanged = 1;
     }
+    // The border colour is set with the definition, the matte's inversion is in the texels:
+    // changing either must not leave the old texture in place.
+    if ((flags ^ s->loadFlags) & CO_TEXTURE_OPAQUE_BORDER)
+        s->needsDefinition = 1;
+    if ((flags ^ s->loadFlags) & CO_TEXTURE_INVERT_MATTE)
+        coTextureAddPending(s, 1);
     s->loadFlags = flags;
     if (s->source != image || s->field != field) {
         s->source = image;

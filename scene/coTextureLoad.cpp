@@ -215,6 +215,8 @@ void LoadThroughFrameBuffer(CoTextureSlot* s, const Texels& t, int imageWidth, i
                             bool field) {
     const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
     glDisable(GL_DEPTH_TEST);
+    // The texture being filled stays bound but must not texture its own pixels.
+    glDisable(GL_TEXTURE_2D);
     GLint drawBuffer, readBuffer, viewport[4], scissor[4];
     glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
     glGetIntegerv(GL_READ_BUFFER, &readBuffer);
@@ -262,6 +264,7 @@ void LoadThroughFrameBuffer(CoTextureSlot* s, const Texels& t, int imageWidth, i
         glDisable(GL_SCISSOR_TEST);
     if (depthTest)
         glEnable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
     glReadBuffer(GLenum(readBuffer));
     glDrawBuffer(GLenum(drawBuffer));
 }
