@@ -270,4 +270,21 @@ TEST(PatchTransparency, AlphaTablesFollowTransparencyAndCurve) {
     CoPatchSetTransparency(0, 8, nullptr);
 }
 
+TEST(PatchDrawDeathTest, DepthOtherThan8Or12StopsOnTheAssertion) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::vector<uint8_t> pixels(64, 255);
+    std::vector<float> vertices(4 * 3, 0);
+    EXPECT_DEATH(CoPatchDrawSquareNew(2, 2, 0, 0, 1, 1, 1, 1, 0, pixels.data(), 10, 0, 0, 0),
+                 "file coPatch");
+    EXPECT_DEATH(CoPatchDrawSquareShadowNew(2, 2, 0, 0, 1, 1, 1, 1, 0, pixels.data(), 16, 1, 0, 1,
+                                            1, 1, 1),
+                 "file coPatch");
+    EXPECT_DEATH(CoPatchDrawMeshNew(vertices.data(), nullptr, 2, 2, 0, 0, 1, 1, 1, 1, 0,
+                                    pixels.data(), 0, 0),
+                 "file coPatch");
+    EXPECT_DEATH(CoPatchDrawMeshShadowNew(vertices.data(), 2, 2, 0, 0, 1, 1, 1, 1, 0,
+                                          pixels.data(), 11, 1, 0, 1, 1, 1, 1),
+                 "file coPatch");
+}
+
 } // namespace

@@ -23,7 +23,7 @@ CoTextureState coTexture;
 int CoTextureNoFastDefine = 0;
 int CoTextureLookupTablesSupported = 0;
 int CoTextureFastDefine = 0;
-float texture_offset = -0.5f;
+float texture_offset = 0;
 int bindit = 0, texture_pref_width = 1, doClear = 0, afterClear = 1;
 uint64_t CoTextureUploadedTexels = 0;
 
@@ -252,13 +252,14 @@ void CoTextureInitializeBoard(const CoTextureBoard* board, int imageWidth, int i
     coTexture.board.banks = std::max(board->banks, 1);
     CoTextureLookupTablesSupported = board->lookupTables;
     CoTextureFastDefine = board->fastDefine && !CoTextureNoFastDefine;
-    if (CoTextureFastDefine) {
-        texture_offset = 0;
+    // Texel centres lie at half-integers on every GL this runs on, and the coordinates of a
+    // pixel are taken at its centre: an offset of half a texel would shift a texture of the
+    // region's own size by half a pixel against the same image drawn in colours.
+    texture_offset = 0;
+    if (CoTextureFastDefine)
         coTexture.capabilities = 7;
-    } else {
-        texture_offset = -0.5f;
+    else
         coTexture.capabilities = coTexture.tmpBuffer ? 3 : 0;
-    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -283,7 +284,6 @@ void CoTextureUnInitialize() {
     coTexture.bankMemory = coTexture.totalMemory = 0;
     CoTextureFastDefine = 0;
     CoTextureLookupTablesSupported = 0;
-    texture_offset = -0.5f;
 }
 
 void CoTextureSetTmpBuffer(void* buffer) {

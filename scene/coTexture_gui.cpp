@@ -286,7 +286,7 @@ TEST_F(TextureScreen, UnchangedLoadsUploadNothingAndForcedOnesReload) {
     EXPECT_FLOAT_EQ(s0 + (15 + 0.5f) * ds, 7.5f / 64);
     EXPECT_EQ(s->textureHeight, 32);
     EXPECT_FLOAT_EQ(t0 + (13 + 0.5f) * dt, 5.5f / 32);
-    EXPECT_GE(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     GLint rowLength = -1;
     glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
     EXPECT_EQ(rowLength, 0);
