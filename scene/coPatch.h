@@ -28,18 +28,18 @@ void CoPatchComputeXYSteps(float width, float height, int nx, int ny, int countX
                            float* lastStepY);
 // Meshes: vertices (and normals when not null) of countX x countY entries of three floats, row
 // after row; flip reverses the normals.
-void CoPatchComputeSquare(const CoPatchGrid* grid, int nx, int ny, float* vertices,
-                          float* normals, int flip);
+void CoPatchComputeSquare(const CoPatchGrid* grid, int nx, int ny, float* vertices, float* normals,
+                          int flip);
 void CoPatchComputeBilinear(const CoPatchGrid* grid, int nx, int ny, float* vertices,
                             float* normals, int flip);
-void CoPatchComputeBicubic(const CoPatchGrid* grid, int nx, int ny, float* vertices,
-                           float* normals, int flip);
+void CoPatchComputeBicubic(const CoPatchGrid* grid, int nx, int ny, float* vertices, float* normals,
+                           int flip);
 void CoPatchComputeSquareQuick(const CoPatchGrid* grid, int nx, int ny, int step, float* vertices,
                                float* normals, int flip);
-void CoPatchComputeBilinearQuick(const CoPatchGrid* grid, int nx, int ny, int step,
-                                 float* vertices, float* normals, int flip);
-void CoPatchComputeBicubicQuick(const CoPatchGrid* grid, int nx, int ny, int step,
-                                float* vertices, float* normals, int flip);
+void CoPatchComputeBilinearQuick(const CoPatchGrid* grid, int nx, int ny, int step, float* vertices,
+                                 float* normals, int flip);
+void CoPatchComputeBicubicQuick(const CoPatchGrid* grid, int nx, int ny, int step, float* vertices,
+                                float* normals, int flip);
 
 // Range arithmetic shared with the drawing: an inclusive pixel range onto vertex columns (and
 // rows as strips) of a step.
@@ -48,8 +48,7 @@ void coPatchColumnRange(int n, int first, int last, int step, int* start, int* c
 void coPatchRowRange(int n, int first, int last, int step, int exactRows, int* start, int* count,
                      int* rem);
 void coPatchMeshCounts(int nx, int ny, int step, int* countX, int* countY, int* remX, int* remY);
-void coPatchComputeNormals(int countX, int countY, const float* vertices, float* normals,
-                           int flip);
+void coPatchComputeNormals(int countX, int countY, const float* vertices, float* normals, int flip);
 
 // Drawing state: transparency and its alpha table (8 bits: 256 bytes; 12 bits: 4096 16-bit
 // values). Returns nonzero when something stays visible.
@@ -64,27 +63,27 @@ extern union CoPatchAlphaTable {
 
 // Image, shadow and texture over the pixel grid and over a mesh. depth is 8 or 12.
 void CoPatchDrawSquareNew(int nx, int ny, int x0, int y0, int x1, int y1, int xStep, int yStep,
-                          int exactRows, const void* pixels, int depth, int skipClear,
-                          int lighting, int flip);
+                          int exactRows, const void* pixels, int depth, int skipClear, int lighting,
+                          int flip);
 void CoPatchDrawSquareShadowNew(int nx, int ny, int x0, int y0, int x1, int y1, int xStep,
                                 int yStep, int exactRows, const void* shadow, int depth,
                                 int channels, int skipClear, float red, float green, float blue,
                                 float alpha);
-void CoPatchDrawSquareTextureNew(int nx, int ny, int x0, int y0, int x1, int y1, int step,
-                                 float s0, float ds, float t0, float dt, int rowStep, int lighting,
-                                 int flip, int extendX, int extendY, float red, float green,
-                                 float blue, float alpha);
-void CoPatchDrawMeshNew(const float* vertices, const float* normals, int nx, int ny, int x0,
-                        int y0, int x1, int y1, int xStep, int yStep, int exactRows,
-                        const void* pixels, int depth, int skipClear);
-void CoPatchDrawMeshShadowNew(const float* vertices, int nx, int ny, int x0, int y0, int x1,
-                              int y1, int xStep, int yStep, int exactRows, const void* shadow,
-                              int depth, int channels, int skipClear, float red, float green,
-                              float blue, float alpha);
-void CoPatchDrawMeshTextureNew(const float* vertices, const float* normals, int nx, int ny,
-                               int x0, int y0, int x1, int y1, int step, float s0, float ds,
-                               float t0, float dt, int rowStep, int extendX, int extendY,
-                               float red, float green, float blue, float alpha);
+void CoPatchDrawSquareTextureNew(int nx, int ny, int x0, int y0, int x1, int y1, int step, float s0,
+                                 float ds, float t0, float dt, int rowStep, int lighting, int flip,
+                                 int extendX, int extendY, float red, float green, float blue,
+                                 float alpha);
+void CoPatchDrawMeshNew(const float* vertices, const float* normals, int nx, int ny, int x0, int y0,
+                        int x1, int y1, int xStep, int yStep, int exactRows, const void* pixels,
+                        int depth, int skipClear);
+void CoPatchDrawMeshShadowNew(const float* vertices, int nx, int ny, int x0, int y0, int x1, int y1,
+                              int xStep, int yStep, int exactRows, const void* shadow, int depth,
+                              int channels, int skipClear, float red, float green, float blue,
+                              float alpha);
+void CoPatchDrawMeshTextureNew(const float* vertices, const float* normals, int nx, int ny, int x0,
+                               int y0, int x1, int y1, int step, float s0, float ds, float t0,
+                               float dt, int rowStep, int extendX, int extendY, float red,
+                               float green, float blue, float alpha);
 // A whole quick mesh of ceil(nx / step) x ceil(ny / step) vertices, textured; colour is packed
 // bytes R, G, B, A (white when null).
 void CoPatchDrawMeshQuickTexture(const float* vertices, const float* normals, int nx, int ny,

@@ -64,27 +64,23 @@ struct Strips {
 // The columns and strips of a crop; false when nothing is to be drawn.
 bool Plan(Strips* p, int nx, int ny, int x0, int y0, int x1, int y1, int xStep, int yStep,
           int exactRows) {
-    if (nx < 1 || ny < 1 || x1 < x0 || y1 < y0)
-        return false;
+    if (nx < 1 || ny < 1 || x1 < x0 || y1 < y0) return false;
     xStep = std::max(xStep, 1), yStep = std::max(yStep, 1);
     x0 = std::max(x0, 0), y0 = std::max(y0, 0);
     x1 = std::min(x1, nx - 1), y1 = std::min(y1, ny - 1);
-    if (x1 < x0 || y1 < y0)
-        return false;
+    if (x1 < x0 || y1 < y0) return false;
     int xs, xc, xr;
     coPatchColumnRange(nx, x0, x1, xStep, &xs, &xc, &xr, &p->countX);
     coPatchRowRange(ny, y0, y1, yStep, exactRows, &p->yStart, &p->yCount, &p->yRem);
-    if (p->yCount < 1)
-        return false;
-    if (p->yRem == 0)
-        p->yRem = yStep;
+    if (p->yCount < 1) return false;
+    if (p->yRem == 0) p->yRem = yStep;
     p->nx = nx, p->ny = ny, p->yStep = yStep, p->exact = exactRows;
     p->columns.clear();
     for (int k = 0; k < xc; ++k)
         p->columns.push_back(xs + k * xStep);
-    if (xr > 0)
-        p->columns.push_back(xs + (xc - 1) * xStep + xr);
-    p->first = exactRows ? p->yStart * p->countX + xs : (p->yStart / yStep) * p->countX + xs / xStep;
+    if (xr > 0) p->columns.push_back(xs + (xc - 1) * xStep + xr);
+    p->first =
+        exactRows ? p->yStart * p->countX + xs : (p->yStart / yStep) * p->countX + xs / xStep;
     return p->columns.size() >= 2;
 }
 
@@ -103,8 +99,7 @@ bool MeshFits(const Strips& p, int xStep) {
         countX = p.nx, countY = p.ny;
     } else {
         coPatchMeshCounts(p.nx, p.ny, xStep, &countX, &countY, &remX, &remY);
-        if (countX != p.countX)
-            return false;
+        if (countX != p.countX) return false;
     }
     const int k = p.yCount - 1;
     const long last = long(MeshRow(p, k)) + MeshDown(p, k) + long(p.columns.size()) - 1;
@@ -174,11 +169,10 @@ void DrawStrips(const Strips& p, const Src& src, int skipClear, Emit emit) {
         }
         bool open = false;
         for (int c = 0; c < n; ++c) {
-            const bool give = nz[size_t(c)] || (c > 0 && nz[size_t(c - 1)]) ||
-                              (c + 1 < n && nz[size_t(c + 1)]);
+            const bool give =
+                nz[size_t(c)] || (c > 0 && nz[size_t(c - 1)]) || (c + 1 < n && nz[size_t(c + 1)]);
             if (give) {
-                if (!open)
-                    glBegin(GL_QUAD_STRIP);
+                if (!open) glBegin(GL_QUAD_STRIP);
                 open = true;
                 pair(c);
             } else if (open) {
@@ -186,8 +180,7 @@ void DrawStrips(const Strips& p, const Src& src, int skipClear, Emit emit) {
                 open = false;
             }
         }
-        if (open)
-            glEnd();
+        if (open) glEnd();
     }
 }
 
@@ -206,8 +199,7 @@ void DrawMesh(const Strips& p, const Source<Depth, F>& src, int skipClear, const
               const float* normals) {
     DrawStrips(p, src, skipClear, [&](int k, int c, int, bool second) {
         const size_t i = size_t(MeshRow(p, k) + (second ? MeshDown(p, k) : 0) + c) * 3;
-        if (normals)
-            glNormal3fv(normals + i);
+        if (normals) glNormal3fv(normals + i);
         glVertex3fv(vertices + i);
     });
 }
@@ -219,14 +211,12 @@ void CheckDepth(int depth) {
 } // namespace
 
 void CoPatchDrawSquareNew(int nx, int ny, int x0, int y0, int x1, int y1, int xStep, int yStep,
-                          int exactRows, const void* pixels, int depth, int skipClear,
-                          int lighting, int flip) {
+                          int exactRows, const void* pixels, int depth, int skipClear, int lighting,
+                          int flip) {
     CheckDepth(depth);
     Strips p;
-    if (!pixels || !Plan(&p, nx, ny, x0, y0, x1, y1, xStep, yStep, exactRows))
-        return;
-    if (lighting)
-        glNormal3f(0, 0, flip ? -1.0f : 1.0f);
+    if (!pixels || !Plan(&p, nx, ny, x0, y0, x1, y1, xStep, yStep, exactRows)) return;
+    if (lighting) glNormal3f(0, 0, flip ? -1.0f : 1.0f);
     if (depth == 8)
         DrawSquare<8, kColour>(p, {static_cast<const uint8_t*>(pixels), nx, {}, {}}, skipClear);
     else
@@ -238,8 +228,7 @@ void CoPatchDrawSquareShadowNew(int nx, int ny, int x0, int y0, int x1, int y1, 
                                 int skipClear, float red, float green, float blue, float) {
     CheckDepth(depth);
     Strips p;
-    if (!shadow || !Plan(&p, nx, ny, x0, y0, x1, y1, xStep, yStep, exactRows))
-        return;
+    if (!shadow || !Plan(&p, nx, ny, x0, y0, x1, y1, xStep, yStep, exactRows)) return;
     if (depth == 8)
         DrawSquare<8, kShadow>(p,
                                {static_cast<const uint8_t*>(shadow),
@@ -252,9 +241,9 @@ void CoPatchDrawSquareShadowNew(int nx, int ny, int x0, int y0, int x1, int y1, 
             p, {static_cast<const uint16_t*>(shadow), nx, {}, {red, green, blue}}, skipClear);
 }
 
-void CoPatchDrawMeshNew(const float* vertices, const float* normals, int nx, int ny, int x0,
-                        int y0, int x1, int y1, int xStep, int yStep, int exactRows,
-                        const void* pixels, int depth, int skipClear) {
+void CoPatchDrawMeshNew(const float* vertices, const float* normals, int nx, int ny, int x0, int y0,
+                        int x1, int y1, int xStep, int yStep, int exactRows, const void* pixels,
+                        int depth, int skipClear) {
     CheckDepth(depth);
     Strips p;
     if (!pixels || !vertices || !Plan(&p, nx, ny, x0, y0, x1, y1, xStep, yStep, exactRows) ||
@@ -268,10 +257,9 @@ void CoPatchDrawMeshNew(const float* vertices, const float* normals, int nx, int
                               vertices, normals);
 }
 
-void CoPatchDrawMeshShadowNew(const float* vertices, int nx, int ny, int x0, int y0, int x1,
-                              int y1, int xStep, int yStep, int exactRows, const void* shadow,
-                              int depth, int, int skipClear, float red, float green, float blue,
-                              float) {
+void CoPatchDrawMeshShadowNew(const float* vertices, int nx, int ny, int x0, int y0, int x1, int y1,
+                              int xStep, int yStep, int exactRows, const void* shadow, int depth,
+                              int, int skipClear, float red, float green, float blue, float) {
     CheckDepth(depth);
     Strips p;
     if (!shadow || !vertices || !Plan(&p, nx, ny, x0, y0, x1, y1, xStep, yStep, exactRows) ||
@@ -285,17 +273,15 @@ void CoPatchDrawMeshShadowNew(const float* vertices, int nx, int ny, int x0, int
                               {}},
                              skipClear, vertices, nullptr);
     else
-        DrawMesh<12, kShadow>(p,
-                              {static_cast<const uint16_t*>(shadow), nx, {}, {red, green, blue}},
+        DrawMesh<12, kShadow>(p, {static_cast<const uint16_t*>(shadow), nx, {}, {red, green, blue}},
                               skipClear, vertices, nullptr);
 }
 
-void CoPatchDrawSquareTextureNew(int nx, int ny, int x0, int y0, int x1, int y1, int step,
-                                 float s0, float ds, float t0, float dt, int rowStep, int lighting,
-                                 int flip, int extendX, int extendY, float red, float green,
-                                 float blue, float) {
-    if (nx < 1 || ny < 1 || x1 < x0 || y1 < y0)
-        return;
+void CoPatchDrawSquareTextureNew(int nx, int ny, int x0, int y0, int x1, int y1, int step, float s0,
+                                 float ds, float t0, float dt, int rowStep, int lighting, int flip,
+                                 int extendX, int extendY, float red, float green, float blue,
+                                 float) {
+    if (nx < 1 || ny < 1 || x1 < x0 || y1 < y0) return;
     step = std::max(step, 1);
     rowStep = std::max(rowStep, 1);
     const float eX = extendX ? last_poly_add : 0.0f, eY = extendY ? last_poly_add : 0.0f;
@@ -318,8 +304,7 @@ void CoPatchDrawSquareTextureNew(int nx, int ny, int x0, int y0, int x1, int y1,
         return;
     }
     Strips p;
-    if (!Plan(&p, nx, ny, x0, y0, x1, y1, step, step, 0))
-        return;
+    if (!Plan(&p, nx, ny, x0, y0, x1, y1, step, step, 0)) return;
     const float nz = flip ? -1.0f : 1.0f;
     const int n = int(p.columns.size());
     const float dtRow = dt / float(rowStep);
@@ -330,8 +315,7 @@ void CoPatchDrawSquareTextureNew(int nx, int ny, int x0, int y0, int x1, int y1,
         glBegin(GL_QUAD_STRIP);
         for (int c = 0; c < n; ++c) {
             float x = float(p.columns[size_t(c)]);
-            if (c == n - 1)
-                x += eX;
+            if (c == n - 1) x += eX;
             const float s = S(float(p.columns[0])) + (x - float(p.columns[0])) * ds;
             glNormal3f(0, 0, nz);
             glTexCoord2f(s, ta);
@@ -344,10 +328,10 @@ void CoPatchDrawSquareTextureNew(int nx, int ny, int x0, int y0, int x1, int y1,
     }
 }
 
-void CoPatchDrawMeshTextureNew(const float* vertices, const float* normals, int nx, int ny,
-                               int x0, int y0, int x1, int y1, int step, float s0, float ds,
-                               float t0, float dt, int rowStep, int extendX, int extendY,
-                               float red, float green, float blue, float) {
+void CoPatchDrawMeshTextureNew(const float* vertices, const float* normals, int nx, int ny, int x0,
+                               int y0, int x1, int y1, int step, float s0, float ds, float t0,
+                               float dt, int rowStep, int extendX, int extendY, float red,
+                               float green, float blue, float) {
     Strips p;
     if (!vertices || nx < 2 || ny < 2 || !Plan(&p, nx, ny, x0, y0, x1, y1, step, step, 0) ||
         !MeshFits(p, std::max(step, 1)))
@@ -367,16 +351,13 @@ void CoPatchDrawMeshTextureNew(const float* vertices, const float* normals, int 
         glBegin(GL_QUAD_STRIP);
         for (int c = 0; c < n; ++c) {
             float x = float(p.columns[size_t(c)] - p.columns[0]);
-            if (c == n - 1)
-                x += eX;
+            if (c == n - 1) x += eX;
             const float s = sStart + x * dsm;
             const size_t a = (row + size_t(c)) * 3, b = (row + down + size_t(c)) * 3;
-            if (normals)
-                glNormal3fv(normals + a);
+            if (normals) glNormal3fv(normals + a);
             glTexCoord2f(s, ta);
             glVertex3fv(vertices + a);
-            if (normals)
-                glNormal3fv(normals + b);
+            if (normals) glNormal3fv(normals + b);
             glTexCoord2f(s, tb);
             glVertex3fv(vertices + b);
         }
@@ -387,17 +368,13 @@ void CoPatchDrawMeshTextureNew(const float* vertices, const float* normals, int 
 void CoPatchDrawMeshQuickTexture(const float* vertices, const float* normals, int nx, int ny,
                                  int step, float, float sMax, float, float tMax,
                                  const uint8_t* colour) {
-    if (!vertices || coPatchTransparency == 1.0f || nx < 1 || ny < 1)
-        return;
+    if (!vertices || coPatchTransparency == 1.0f || nx < 1 || ny < 1) return;
     step = std::max(step, 1);
     const int columns = (nx + step - 1) / step, strips = (ny + step - 1) / step - 1;
-    if (columns < 2 || strips < 1)
-        return;
+    if (columns < 2 || strips < 1) return;
     uint8_t rgba[4] = {255, 255, 255, 255};
-    if (colour)
-        rgba[0] = colour[0], rgba[1] = colour[1], rgba[2] = colour[2];
-    if (coPatchUseAlphaTable)
-        rgba[3] = coPatchAlphaTable.table8[255];
+    if (colour) rgba[0] = colour[0], rgba[1] = colour[1], rgba[2] = colour[2];
+    if (coPatchUseAlphaTable) rgba[3] = coPatchAlphaTable.table8[255];
     glColor4ubv(rgba);
     for (int r = 0; r < strips; ++r) {
         glBegin(GL_QUAD_STRIP);
@@ -406,8 +383,7 @@ void CoPatchDrawMeshQuickTexture(const float* vertices, const float* normals, in
             for (int e = 0; e < 2; ++e) {
                 const size_t i = (size_t(r + e) * size_t(columns) + size_t(c)) * 3;
                 glTexCoord2f(s, float(r + e) * tMax / float(strips));
-                if (normals)
-                    glNormal3fv(normals + i);
+                if (normals) glNormal3fv(normals + i);
                 glVertex3fv(vertices + i);
             }
         }

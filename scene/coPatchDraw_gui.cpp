@@ -27,8 +27,7 @@ using geometrytest::Feedback;
 struct PatchScreen : ::testing::Test {
     geometrytest::GLContext gl{256, 256};
     void SetUp() override {
-        if (!gl.ok())
-            GTEST_SKIP() << "no GL context on the test display";
+        if (!gl.ok()) GTEST_SKIP() << "no GL context on the test display";
         ClrSetDepth(8, 0);
         CoPatchSetTransparency(0, 8, nullptr);
         geometrytest::GLContext::Ortho(256, 256);
@@ -41,9 +40,7 @@ struct PatchScreen : ::testing::Test {
         CoPatchSetTransparency(0, 8, nullptr);
     }
     // Object units: four per window pixel, so images up to 1024 pixels stay in view.
-    static void Wide() {
-        geometrytest::GLContext::Ortho(1024, 1024);
-    }
+    static void Wide() { geometrytest::GLContext::Ortho(1024, 1024); }
 };
 
 double Area(const FbPrim& p) {
@@ -59,8 +56,7 @@ double Area(const FbPrim& p) {
 std::vector<FbPrim> Polygons(const std::vector<FbPrim>& all) {
     std::vector<FbPrim> out;
     for (const FbPrim& p : all)
-        if (p.token == GL_POLYGON_TOKEN)
-            out.push_back(p);
+        if (p.token == GL_POLYGON_TOKEN) out.push_back(p);
     return out;
 }
 
@@ -120,8 +116,7 @@ TEST_F(PatchScreen, ColoursAndTextureOfACheckerReadBackAlike) {
                 for (int x = 0; x < 63; ++x) {
                     // Where four squares meet, the two triangles of a quad cannot follow the
                     // bilinear blend of the texture: those cells are left out.
-                    if (x % 8 == 7 && y % 8 == 7)
-                        continue;
+                    if (x % 8 == 7 && y % 8 == 7) continue;
                     ++compared;
                     for (int c = 0; c < 3; ++c) {
                         const size_t i = size_t(y * 64 + x) * 4 + size_t(c);
@@ -132,8 +127,7 @@ TEST_F(PatchScreen, ColoursAndTextureOfACheckerReadBackAlike) {
                             break;
                         }
                     }
-                    if (differing > 5)
-                        return;
+                    if (differing > 5) return;
                 }
             EXPECT_EQ(differing, 0) << "of " << compared;
             // The edge cells show both colours of the checker, so they were blended alike.
@@ -152,8 +146,7 @@ TEST_F(PatchScreen, SkippingClearQuadsLeavesTheFourAroundOnePixel) {
         image[(7 * 16 + 7) * 4 + 3] = 255;
         words[(7 * 16 + 7) * 4 + 3] = 16; // the least 12-bit value that is not zero
         words[(2 * 16 + 2) * 4 + 3] = 15; // below it: clear
-        const void* pixels =
-            depth == 8 ? static_cast<const void*>(image.data()) : words.data();
+        const void* pixels = depth == 8 ? static_cast<const void*>(image.data()) : words.data();
         prims = Polygons(Feedback(
             [&] { CoPatchDrawSquareNew(16, 16, 0, 0, 15, 15, 1, 1, 0, pixels, depth, 1, 0, 0); }));
         double area = 0;
@@ -202,8 +195,9 @@ Extent Positions(const std::vector<FbPrim>& prims) {
 TEST_F(PatchScreen, CropsFollowTheStepAndTheLastIntervalEndsJustBeyondTheImage) {
     Wide();
     std::vector<uint8_t> image(720 * 40 * 4, 255);
-    Extent e = Positions(Polygons(Feedback(
-        [&] { CoPatchDrawSquareNew(720, 40, 5, 5, 95, 15, 10, 10, 0, image.data(), 8, 0, 0, 0); })));
+    Extent e = Positions(Polygons(Feedback([&] {
+        CoPatchDrawSquareNew(720, 40, 5, 5, 95, 15, 10, 10, 0, image.data(), 8, 0, 0, 0);
+    })));
     ASSERT_FALSE(e.xs.empty());
     EXPECT_EQ(e.xs.front(), 0.0f);
     EXPECT_NEAR(e.xs.back(), 100.0015f, 2e-4);
@@ -238,7 +232,8 @@ TEST_F(PatchScreen, FieldRowsDrawStripsOfTwoRowsColouredFromThem) {
         const int a = int(std::lround(lo)), b = int(std::floor(hi + 1e-3f));
         strips.insert({a, b});
         for (const auto& v : p.v) {
-            const int row = int(std::lround(v.rgba[0] * 255)) + 256 * int(std::lround(v.rgba[1] * 255));
+            const int row =
+                int(std::lround(v.rgba[0] * 255)) + 256 * int(std::lround(v.rgba[1] * 255));
             EXPECT_TRUE(row == a || row == b) << row << " in strip " << a << "-" << b;
         }
     }
@@ -292,8 +287,9 @@ TEST_F(PatchScreen, MeshDrawingFollowsTheVertexArray) {
         for (int j = 0; j < 4; ++j)
             for (int k = 0; k < 3; ++k) {
                 const float u = float(i) / 3, v = float(j) / 3;
-                g.point[4 * i + j][k] = corners[0][k] * (1 - u) * (1 - v) + corners[1][k] * u * (1 - v) +
-                                        corners[2][k] * (1 - u) * v + corners[3][k] * u * v;
+                g.point[4 * i + j][k] = corners[0][k] * (1 - u) * (1 - v) +
+                                        corners[1][k] * u * (1 - v) + corners[2][k] * (1 - u) * v +
+                                        corners[3][k] * u * v;
             }
     const int nx = 21, ny = 11;
     int cx, cy;
@@ -304,8 +300,8 @@ TEST_F(PatchScreen, MeshDrawingFollowsTheVertexArray) {
     double area = 0;
     float maxX = 0;
     for (const FbPrim& p : Polygons(Feedback([&] {
-             CoPatchDrawMeshNew(vertices.data(), normals.data(), nx, ny, 0, 0, nx - 1, ny - 1, 1,
-                                1, 0, image.data(), 8, 0);
+             CoPatchDrawMeshNew(vertices.data(), normals.data(), nx, ny, 0, 0, nx - 1, ny - 1, 1, 1,
+                                0, image.data(), 8, 0);
          }))) {
         area += Area(p);
         for (const auto& v : p.v)
@@ -315,7 +311,8 @@ TEST_F(PatchScreen, MeshDrawingFollowsTheVertexArray) {
     const float quad[4][2] = {{10, 10}, {200, 20}, {180, 190}, {30, 150}};
     double shoelace = 0;
     for (int i = 0; i < 4; ++i)
-        shoelace += double(quad[i][0]) * quad[(i + 1) % 4][1] - double(quad[(i + 1) % 4][0]) * quad[i][1];
+        shoelace +=
+            double(quad[i][0]) * quad[(i + 1) % 4][1] - double(quad[(i + 1) % 4][0]) * quad[i][1];
     shoelace = std::abs(shoelace) / 2;
     EXPECT_GT(area, shoelace);
     EXPECT_LT(area, shoelace * 1.004);
@@ -387,7 +384,8 @@ TEST_F(PatchScreen, HandlesPickByNameAndKeepTheirSizeOnScreen) {
         EXPECT_NEAR(hi - lo, 10.0f / 255 * 128, 1e-3) << zoom;
         EXPECT_NEAR((lo + hi) / 2, (1 - 0.25f * zoom) * 128, 1e-2) << zoom;
     }
-    EXPECT_TRUE(Polygons(Feedback([&] { CoPatchDrawHandles(camera, identity, &g, 4, 16); })).empty());
+    EXPECT_TRUE(
+        Polygons(Feedback([&] { CoPatchDrawHandles(camera, identity, &g, 4, 16); })).empty());
     ChCameraDispose(&camera);
 }
 
@@ -402,7 +400,8 @@ TEST_F(PatchScreen, OutlinesTangentsAndGridsDrawTheirLines) {
     CoPatchGrid g{};
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            g.point[4 * i + j][0] = 20 + 60.0f * float(i), g.point[4 * i + j][1] = 20 + 50.0f * float(j);
+            g.point[4 * i + j][0] = 20 + 60.0f * float(i),
+                            g.point[4 * i + j][1] = 20 + 50.0f * float(j);
     EXPECT_EQ(Feedback([&] { CoPatchDrawWireFrame(&g, 2); }).size(), 4u);
     EXPECT_EQ(Segments(Feedback([&] { CoPatchDrawWireFrame(&g, 4); })), 8); // four corners
     for (int type : {1, 3})

@@ -16,14 +16,12 @@ void coPatchColumnRange(int n, int first, int last, int step, int* start, int* c
     first = std::max(first, 0);
     int s = first - first % step;
     int end = (last + step - 1) / step * step;
-    if (end >= n)
-        end = n - 1;
+    if (end >= n) end = n - 1;
     end = std::max(end, s);
     *start = s;
     *count = (end - s) / step + 1;
     *rem = (end - s) % step;
-    if (total)
-        *total = n > 0 ? (n - 1 + step - 1) / step + 1 : 0;
+    if (total) *total = n > 0 ? (n - 1 + step - 1) / step + 1 : 0;
 }
 
 void coPatchRowRange(int n, int first, int last, int step, int exactRows, int* start, int* count,
@@ -34,8 +32,7 @@ void coPatchRowRange(int n, int first, int last, int step, int exactRows, int* s
     if (!exactRows) {
         s = first - first % step;
         end = (last + step - 1) / step * step;
-        if (end >= n)
-            end = n - 1;
+        if (end >= n) end = n - 1;
     }
     end = std::max(end, s);
     *start = s;
@@ -82,8 +79,7 @@ void CoPatchComputeXYSteps(float width, float height, int nx, int ny, int countX
 }
 
 void coPatchComputeNormals(int countX, int countY, const float* v, float* n, int flip) {
-    if (!v || !n || countX < 2 || countY < 2)
-        return;
+    if (!v || !n || countX < 2 || countY < 2) return;
     const float z = flip ? -1.0f : 1.0f;
     for (int r = 0; r + 1 < countY; ++r) {
         const int a = flip ? r + 1 : r, b = flip ? r : r + 1;
@@ -119,15 +115,18 @@ namespace {
 struct Walk {
     int countX = 0, countY = 0;
     float stepX = 0, lastX = 0, stepY = 0, lastY = 0;
-    float U(int k) const { return k < countX - 1 ? float(k) * stepX : float(countX - 1) * stepX + lastX; }
-    float V(int r) const { return r < countY - 1 ? float(r) * stepY : float(countY - 2) * stepY + lastY; }
+    float U(int k) const {
+        return k < countX - 1 ? float(k) * stepX : float(countX - 1) * stepX + lastX;
+    }
+    float V(int r) const {
+        return r < countY - 1 ? float(r) * stepY : float(countY - 2) * stepY + lastY;
+    }
 };
 
 bool MakeWalk(int nx, int ny, int step, float width, float height, Walk* w) {
     int remX, remY;
     coPatchMeshCounts(nx, ny, step, &w->countX, &w->countY, &remX, &remY);
-    if (w->countX < 2 || w->countY < 2)
-        return false;
+    if (w->countX < 2 || w->countY < 2) return false;
     CoPatchComputeXYSteps(width, height, nx, ny, w->countX, w->countY, remX, remY, &w->stepX,
                           &w->lastX, &w->stepY, &w->lastY);
     return true;
@@ -141,12 +140,10 @@ const float* Pt(const CoPatchGrid* g, int i, int j) {
 
 void CoPatchComputeSquareQuick(const CoPatchGrid* grid, int nx, int ny, int step, float* vertices,
                                float* normals, int flip) {
-    if (!grid || !vertices)
-        return;
+    if (!grid || !vertices) return;
     const float* o = Pt(grid, 0, 0);
     Walk w;
-    if (!MakeWalk(nx, ny, step, Pt(grid, 3, 0)[0] - o[0], Pt(grid, 0, 3)[1] - o[1], &w))
-        return;
+    if (!MakeWalk(nx, ny, step, Pt(grid, 3, 0)[0] - o[0], Pt(grid, 0, 3)[1] - o[1], &w)) return;
     float* v = vertices;
     for (int r = 0; r < w.countY; ++r) {
         const float y = o[1] + w.V(r);
@@ -160,13 +157,11 @@ void CoPatchComputeSquareQuick(const CoPatchGrid* grid, int nx, int ny, int step
     }
 }
 
-void CoPatchComputeBilinearQuick(const CoPatchGrid* grid, int nx, int ny, int step,
-                                 float* vertices, float* normals, int flip) {
-    if (!grid || !vertices)
-        return;
+void CoPatchComputeBilinearQuick(const CoPatchGrid* grid, int nx, int ny, int step, float* vertices,
+                                 float* normals, int flip) {
+    if (!grid || !vertices) return;
     Walk w;
-    if (!MakeWalk(nx, ny, step, 1, 1, &w))
-        return;
+    if (!MakeWalk(nx, ny, step, 1, 1, &w)) return;
     float* v = vertices;
     for (int r = 0; r < w.countY; ++r) {
         const double t = w.V(r);
@@ -181,17 +176,14 @@ void CoPatchComputeBilinearQuick(const CoPatchGrid* grid, int nx, int ny, int st
             v[0] = L[0] + D[0] * u, v[1] = L[1] + D[1] * u, v[2] = L[2] + D[2] * u;
         }
     }
-    if (normals)
-        coPatchComputeNormals(w.countX, w.countY, vertices, normals, flip);
+    if (normals) coPatchComputeNormals(w.countX, w.countY, vertices, normals, flip);
 }
 
-void CoPatchComputeBicubicQuick(const CoPatchGrid* grid, int nx, int ny, int step,
-                                float* vertices, float* normals, int flip) {
-    if (!grid || !vertices)
-        return;
+void CoPatchComputeBicubicQuick(const CoPatchGrid* grid, int nx, int ny, int step, float* vertices,
+                                float* normals, int flip) {
+    if (!grid || !vertices) return;
     Walk w;
-    if (!MakeWalk(nx, ny, step, 1, 1, &w))
-        return;
+    if (!MakeWalk(nx, ny, step, 1, 1, &w)) return;
     float* v = vertices;
     for (int r = 0; r < w.countY; ++r) {
         const double t = w.V(r), s = 1 - t;
@@ -213,12 +205,11 @@ void CoPatchComputeBicubicQuick(const CoPatchGrid* grid, int nx, int ny, int ste
                 v[k] = ((a[k] * u + b[k]) * u + c[k]) * u + d[k];
         }
     }
-    if (normals)
-        coPatchComputeNormals(w.countX, w.countY, vertices, normals, flip);
+    if (normals) coPatchComputeNormals(w.countX, w.countY, vertices, normals, flip);
 }
 
-void CoPatchComputeSquare(const CoPatchGrid* grid, int nx, int ny, float* vertices,
-                          float* normals, int flip) {
+void CoPatchComputeSquare(const CoPatchGrid* grid, int nx, int ny, float* vertices, float* normals,
+                          int flip) {
     CoPatchComputeSquareQuick(grid, nx, ny, 1, vertices, normals, flip);
 }
 
@@ -227,7 +218,7 @@ void CoPatchComputeBilinear(const CoPatchGrid* grid, int nx, int ny, float* vert
     CoPatchComputeBilinearQuick(grid, nx, ny, 1, vertices, normals, flip);
 }
 
-void CoPatchComputeBicubic(const CoPatchGrid* grid, int nx, int ny, float* vertices,
-                           float* normals, int flip) {
+void CoPatchComputeBicubic(const CoPatchGrid* grid, int nx, int ny, float* vertices, float* normals,
+                           int flip) {
     CoPatchComputeBicubicQuick(grid, nx, ny, 1, vertices, normals, flip);
 }

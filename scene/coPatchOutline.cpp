@@ -31,8 +31,7 @@ void Line(const CoPatchGrid* g, std::initializer_list<std::pair<int, int>> point
 
 void CoPatchDrawWireFrame(const CoPatchGrid* grid, int type) {
     glLoadName(GLuint(-1));
-    if (!grid)
-        return;
+    if (!grid) return;
     if (type == 2) {
         Line(grid, {{0, 0}, {3, 0}, {3, 3}, {0, 3}}, GL_LINE_LOOP);
     } else if (type == 4) {
@@ -46,9 +45,10 @@ void CoPatchDrawWireFrame(const CoPatchGrid* grid, int type) {
 void CoPatchDrawWireFrameQuick(const float* vertices, int nx, int ny, int step, int outlineOnly) {
     int cx, cy;
     CoPatchComputeSize(nx, ny, step, &cx, &cy);
-    if (!vertices || cx < 1 || cy < 1)
-        return;
-    auto V = [&](int r, int c) { return vertices + (std::size_t(r) * std::size_t(cx) + std::size_t(c)) * 3; };
+    if (!vertices || cx < 1 || cy < 1) return;
+    auto V = [&](int r, int c) {
+        return vertices + (std::size_t(r) * std::size_t(cx) + std::size_t(c)) * 3;
+    };
     auto row = [&](int r) {
         glBegin(GL_LINE_STRIP);
         for (int c = 0; c < cx; ++c)
@@ -76,12 +76,10 @@ void CoPatchDrawWireFrameQuick(const float* vertices, int nx, int ny, int step, 
 
 void CoPatchDrawHandles(const ChCameraRecord* camera, const float matrix[16],
                         const CoPatchGrid* grid, int type, int handle) {
-    if (!camera || !matrix || !grid)
-        return;
+    if (!camera || !matrix || !grid) return;
     int left, right, bottom, top;
     ChCameraGetViewport(camera, &left, &right, &bottom, &top);
-    if (right == left || top == bottom)
-        return;
+    if (right == left || top == bottom) return;
     // Half-sizes in the -1..1 projection: about five pixels across at any zoom.
     const float hw = 5.0f / float(right - left), hh = 5.0f / float(top - bottom);
     float cameraMatrix[16], combined[16];
@@ -108,8 +106,7 @@ void CoPatchDrawHandles(const ChCameraRecord* camera, const float matrix[16],
 void CoPatchDrawNormals(const float* vertices, const float* normals, int nx, int ny, int step) {
     int cx, cy;
     CoPatchComputeSize(nx, ny, step, &cx, &cy);
-    if (!vertices || !normals)
-        return;
+    if (!vertices || !normals) return;
     glColor4ub(255, 255, 255, 255);
     glBegin(GL_LINES);
     const std::size_t n = std::size_t(cx) * std::size_t(cy);
@@ -124,8 +121,7 @@ void CoPatchDrawNormals(const float* vertices, const float* normals, int nx, int
 }
 
 void CoPatchDrawBilinear(const CoPatchGrid* grid) {
-    if (!grid)
-        return;
+    if (!grid) return;
     auto mix = [](const float* a, const float* b, double t, double out[3]) {
         for (int k = 0; k < 3; ++k)
             out[k] = a[k] + t * (double(b[k]) - a[k]);

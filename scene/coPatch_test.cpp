@@ -33,10 +33,8 @@ CoPatchGrid Plane() {
 
 CoPatchGrid Wavy() {
     return Grid([](int i, int j, int k) {
-        if (k == 0)
-            return float(i) * 100 + float(j * j) * 7;
-        if (k == 1)
-            return float(j) * 80 - float(i) * 11;
+        if (k == 0) return float(i) * 100 + float(j * j) * 7;
+        if (k == 1) return float(j) * 80 - float(i) * 11;
         return float((i * 5 + j * 3) % 7) * 25 - 60;
     });
 }
@@ -62,9 +60,13 @@ Mesh Evaluate(Evaluator f, const CoPatchGrid& g, int nx, int ny, int step, int f
 TEST(PatchCounts, SizesRemaindersAndRanges) {
     struct Case {
         int n, step, count, rem;
-    } cases[] = {{720, 10, 73, 9}, {721, 10, 73, 0}, {720, 1, 720, 0}, {576, 2, 289, 1},
+    } cases[] = {{720, 10, 73, 9},
+                 {721, 10, 73, 0},
+                 {720, 1, 720, 0},
+                 {576, 2, 289, 1},
                  // Under two vertices: one interval spanning the extent.
-                 {1, 1, 2, 0}, {5, 10, 2, 4}};
+                 {1, 1, 2, 0},
+                 {5, 10, 2, 4}};
     for (const Case& c : cases) {
         int cx, cy, rx, ry;
         coPatchMeshCounts(c.n, c.n, c.step, &cx, &cy, &rx, &ry);
@@ -151,8 +153,7 @@ std::string Python() {
 
 TEST(PatchBicubic, VerticesMatchAnIndependentBernsteinEvaluation) {
     const std::string python = Python();
-    if (python.empty())
-        GTEST_SKIP() << "python3 with numpy is not installed";
+    if (python.empty()) GTEST_SKIP() << "python3 with numpy is not installed";
     const CoPatchGrid g = Wavy();
     const int nx = 9, ny = 7;
     Mesh m = Evaluate(CoPatchComputeBicubicQuick, g, nx, ny, 1, 0);
@@ -244,8 +245,8 @@ TEST(PatchNormals, DegenerateMeshesSpanTheExtentInOneInterval) {
             if (f == CoPatchComputeBilinearQuick && c.nx == 5) {
                 ASSERT_EQ(m.cx, 2);
                 for (int k = 0; k < 3; ++k)
-                    EXPECT_NEAR(m.V(0, 1)[k], g.point[0][k] + 1.0015 * (g.point[12][k] - g.point[0][k]),
-                                1e-3);
+                    EXPECT_NEAR(m.V(0, 1)[k],
+                                g.point[0][k] + 1.0015 * (g.point[12][k] - g.point[0][k]), 1e-3);
             }
         }
 }
@@ -276,14 +277,14 @@ TEST(PatchDrawDeathTest, DepthOtherThan8Or12StopsOnTheAssertion) {
     std::vector<float> vertices(4 * 3, 0);
     EXPECT_DEATH(CoPatchDrawSquareNew(2, 2, 0, 0, 1, 1, 1, 1, 0, pixels.data(), 10, 0, 0, 0),
                  "file coPatch");
-    EXPECT_DEATH(CoPatchDrawSquareShadowNew(2, 2, 0, 0, 1, 1, 1, 1, 0, pixels.data(), 16, 1, 0, 1,
-                                            1, 1, 1),
-                 "file coPatch");
+    EXPECT_DEATH(
+        CoPatchDrawSquareShadowNew(2, 2, 0, 0, 1, 1, 1, 1, 0, pixels.data(), 16, 1, 0, 1, 1, 1, 1),
+        "file coPatch");
     EXPECT_DEATH(CoPatchDrawMeshNew(vertices.data(), nullptr, 2, 2, 0, 0, 1, 1, 1, 1, 0,
                                     pixels.data(), 0, 0),
                  "file coPatch");
-    EXPECT_DEATH(CoPatchDrawMeshShadowNew(vertices.data(), 2, 2, 0, 0, 1, 1, 1, 1, 0,
-                                          pixels.data(), 11, 1, 0, 1, 1, 1, 1),
+    EXPECT_DEATH(CoPatchDrawMeshShadowNew(vertices.data(), 2, 2, 0, 0, 1, 1, 1, 1, 0, pixels.data(),
+                                          11, 1, 0, 1, 1, 1, 1),
                  "file coPatch");
 }
 

@@ -29,9 +29,9 @@ uint64_t CoTextureUploadedTexels = 0;
 
 namespace {
 
-constexpr GLenum kProbeFormats[2][4] = {{GL_LUMINANCE8, GL_LUMINANCE8_ALPHA8, GL_RGB8, GL_RGBA8},
-                                        {GL_LUMINANCE16, GL_LUMINANCE16_ALPHA16, GL_RGB16,
-                                         GL_RGBA16}};
+constexpr GLenum kProbeFormats[2][4] = {
+    {GL_LUMINANCE8, GL_LUMINANCE8_ALPHA8, GL_RGB8, GL_RGBA8},
+    {GL_LUMINANCE16, GL_LUMINANCE16_ALPHA16, GL_RGB16, GL_RGBA16}};
 
 // The largest proxy texture of the format the GL accepts, halving width and height in turn
 // from the GL's own maximum.
@@ -60,23 +60,20 @@ void ProbeSize(GLenum internal, GLenum type, int imageWidth, int imageHeight, in
             tooLarge = true;
         GLint got = 0;
         glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &got);
-        if (!tooLarge && GLenum(got) == internal)
-            break;
+        if (!tooLarge && GLenum(got) == internal) break;
         if (halveWidth)
             width /= 2;
         else
             height /= 2;
         halveWidth = !halveWidth;
     }
-    if (name)
-        glDeleteTextures(1, &name);
+    if (name) glDeleteTextures(1, &name);
     *w = width;
     *h = height;
 }
 
 int LutProbe() {
-    if (!kqGetExtension("GL_SGI_color_table"))
-        return 0;
+    if (!kqGetExtension("GL_SGI_color_table")) return 0;
     // No GL this program runs on offers texture colour tables through the entry points of the
     // headers in use; the size stays 0 and the surfaces emulate them.
     return 0;
@@ -112,14 +109,11 @@ void SlotInit(CoTextureSlot* s) {
 }
 
 int64_t ReleaseIndex(int index, int deleteTexture) {
-    if (index < 0 || index >= int(coTexture.slots.size()))
-        return 0;
+    if (index < 0 || index >= int(coTexture.slots.size())) return 0;
     CoTextureSlot& s = coTexture.slots[size_t(index)];
-    if (s.state == CO_TEXTURE_FREE)
-        return 0;
+    if (s.state == CO_TEXTURE_FREE) return 0;
     if (deleteTexture) {
-        if (s.name)
-            glDeleteTextures(1, &s.name);
+        if (s.name) glDeleteTextures(1, &s.name);
         s.name = 0;
         s.needsDefinition = 1;
         s.needsEnvironment = 1;
@@ -137,15 +131,12 @@ int64_t EvictOldest(int64_t needed, int* match, int* victim) {
     int oldest = -1, exact = -1;
     for (int i = 0; i < int(coTexture.slots.size()); ++i) {
         const CoTextureSlot& s = coTexture.slots[size_t(i)];
-        if (s.state == CO_TEXTURE_FREE)
-            continue;
-        if (oldest < 0 || s.age < coTexture.slots[size_t(oldest)].age)
-            oldest = i;
+        if (s.state == CO_TEXTURE_FREE) continue;
+        if (oldest < 0 || s.age < coTexture.slots[size_t(oldest)].age) oldest = i;
         if (s.cost == needed && (exact < 0 || s.age < coTexture.slots[size_t(exact)].age))
             exact = i;
     }
-    if (oldest < 0)
-        return 0;
+    if (oldest < 0) return 0;
     if (exact >= 0) {
         *match = *victim = exact;
         return ReleaseIndex(exact, 0);
@@ -175,14 +166,12 @@ int SlotAllocate() {
     }
     CoTextureSlot& s = coTexture.slots[size_t(found)];
     s.state = CO_TEXTURE_ALLOCATED;
-    if (!s.name)
-        glGenTextures(1, &s.name);
+    if (!s.name) glGenTextures(1, &s.name);
     return found;
 }
 
 int IndexOf(const CoTextureSlot* slot) {
-    if (!slot || coTexture.slots.empty())
-        return -1;
+    if (!slot || coTexture.slots.empty()) return -1;
     auto i = slot - coTexture.slots.data();
     return i >= 0 && i < std::ptrdiff_t(coTexture.slots.size()) ? int(i) : -1;
 }
@@ -207,8 +196,7 @@ void coTextureAddPending(CoTextureSlot* slot, int n) {
 }
 
 void coTextureAddPendingAll(int index, int n) {
-    if (!CoTextureFastDefine)
-        return;
+    if (!CoTextureFastDefine) return;
     for (int i = 0; i < int(coTexture.slots.size()); ++i)
         coTextureAddPending(&coTexture.slots[size_t(i)], i == index ? 1 : n);
 }
@@ -234,8 +222,7 @@ void coTextureMeasure(CoTextureBoard* b) {
 }
 
 void CoTextureInitialize(int imageWidth, int imageHeight, int frameBufferStaging) {
-    if (coTexture.initialised)
-        return;
+    if (coTexture.initialised) return;
     coTexture.imageWidth = imageWidth;
     coTexture.imageHeight = imageHeight;
     CoTextureBoard board;
@@ -288,8 +275,7 @@ void CoTextureUnInitialize() {
 
 void CoTextureSetTmpBuffer(void* buffer) {
     coTexture.tmpBuffer = buffer;
-    if (CoTextureFastDefine)
-        return;
+    if (CoTextureFastDefine) return;
     coTexture.capabilities = buffer ? coTexture.capabilities | 3 : 0;
 }
 
@@ -300,10 +286,8 @@ int CoTextureCapabilities(int mask) {
 int CoTextureGetMaxSize(int components, int depth, int* width, int* height) {
     int row = depth == 8 ? 0 : 1;
     int c = std::clamp(components, 1, 4) - 1;
-    if (width)
-        *width = coTexture.board.maxSize[row][c][0];
-    if (height)
-        *height = coTexture.board.maxSize[row][c][1];
+    if (width) *width = coTexture.board.maxSize[row][c][0];
+    if (height) *height = coTexture.board.maxSize[row][c][1];
     return row;
 }
 
@@ -328,8 +312,7 @@ int64_t CoTextureTotalMemory() {
 
 void coTextureFitSize(int w, int h, int components, int depth, int rowStep, int preferWidth,
                       int* tw, int* th) {
-    if (components == 1 && CoTextureCapabilities(2))
-        components = 4;
+    if (components == 1 && CoTextureCapabilities(2)) components = 4;
     if (!CoTextureFastDefine) {
         *tw = w;
         *th = h;
@@ -378,8 +361,7 @@ void coTextureFitSize(int w, int h, int components, int depth, int rowStep, int 
 
 CoTextureSlot* CoTextureFindMatch(void* image, int depth, int components, uint32_t flags, int tw,
                                   int th, int field) {
-    if (components == 1 && CoTextureCapabilities(2))
-        components = 4;
+    if (components == 1 && CoTextureCapabilities(2)) components = 4;
     auto& slots = coTexture.slots;
     int match = -1;
     for (int i = 0; i < int(slots.size()); ++i)
@@ -391,8 +373,7 @@ CoTextureSlot* CoTextureFindMatch(void* image, int depth, int components, uint32
     const int64_t needed = int64_t(tw) * th * coTextureBytes(depth);
     int64_t used = 0;
     for (int i = 0; i < int(slots.size()); ++i)
-        if (i != match && slots[size_t(i)].state != CO_TEXTURE_FREE)
-            used += slots[size_t(i)].cost;
+        if (i != match && slots[size_t(i)].state != CO_TEXTURE_FREE) used += slots[size_t(i)].cost;
     bool evicted = false;
     while (coTexture.totalMemory - used < needed) {
         // Every eviction drops the match; a slot of exactly the needed cost kept by it becomes
@@ -406,28 +387,23 @@ CoTextureSlot* CoTextureFindMatch(void* image, int depth, int components, uint32
             std::fputs("CoTextureFindMatch: not enough space\n", stderr);
             break;
         }
-        if (victim != former)
-            used -= released;
+        if (victim != former) used -= released;
     }
-    if (match < 0)
-        match = SlotAllocate();
+    if (match < 0) match = SlotAllocate();
     if (match < 0) {
         std::fputs("CoTextureFindMatch: could not match! Should not happen\n", stderr);
         return nullptr;
     }
     CoTextureSlot* s = &slots[size_t(match)];
-    if (s->state == CO_TEXTURE_KEPT)
-        s->state = CO_TEXTURE_LOADED;
+    if (s->state == CO_TEXTURE_KEPT) s->state = CO_TEXTURE_LOADED;
     if ((flags ^ s->loadFlags) & 0x30) {
         s->needsDefinition = 1;
         s->regionChanged = 1;
     }
     // The border colour is set with the definition, the matte's inversion is in the texels:
     // changing either must not leave the old texture in place.
-    if ((flags ^ s->loadFlags) & CO_TEXTURE_OPAQUE_BORDER)
-        s->needsDefinition = 1;
-    if ((flags ^ s->loadFlags) & CO_TEXTURE_INVERT_MATTE)
-        coTextureAddPending(s, 1);
+    if ((flags ^ s->loadFlags) & CO_TEXTURE_OPAQUE_BORDER) s->needsDefinition = 1;
+    if ((flags ^ s->loadFlags) & CO_TEXTURE_INVERT_MATTE) coTextureAddPending(s, 1);
     s->loadFlags = flags;
     if (s->source != image || s->field != field) {
         s->source = image;
@@ -437,8 +413,7 @@ CoTextureSlot* CoTextureFindMatch(void* image, int depth, int components, uint32
     }
     if (s->textureWidth != tw || s->textureHeight != th || s->depth != depth ||
         s->components != components) {
-        if (s->textureWidth != tw || s->textureHeight != th)
-            coTextureAddPendingAll(match, 2);
+        if (s->textureWidth != tw || s->textureHeight != th) coTextureAddPendingAll(match, 2);
         s->textureWidth = int16_t(tw);
         s->textureHeight = int16_t(th);
         s->cost = needed;
@@ -456,22 +431,19 @@ CoTextureSlot* CoTextureFindMatch(void* image, int depth, int components, uint32
 }
 
 void CoTextureBind(CoTextureSlot* slot) {
-    if (!slot)
-        return;
+    if (!slot) return;
     slot->used = 1;
     glBindTexture(GL_TEXTURE_2D, slot->name);
     glEnable(GL_TEXTURE_2D);
 }
 
 void CoTextureUnBind(CoTextureSlot* slot) {
-    if (!slot)
-        return;
+    if (!slot) return;
     glDisable(GL_TEXTURE_2D);
 }
 
 void CoTextureLoadMemory(CoTextureSlot* slot, GLenum format, GLenum type, const void* pixels) {
-    if (!slot)
-        return;
+    if (!slot) return;
     CoTextureBind(slot);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, slot->textureWidth, slot->textureHeight, format, type,
                     pixels);
@@ -479,8 +451,7 @@ void CoTextureLoadMemory(CoTextureSlot* slot, GLenum format, GLenum type, const 
 }
 
 void CoTextureGetMemory(CoTextureSlot* slot, GLenum format, GLenum type, void* pixels) {
-    if (!slot)
-        return;
+    if (!slot) return;
     CoTextureBind(slot);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glGetTexImage(GL_TEXTURE_2D, 0, format, type, pixels);
@@ -493,8 +464,7 @@ int64_t CoTextureRelease(CoTextureSlot* slot, int deleteTexture) {
 
 void CoTextureTouchDefinition() {
     for (CoTextureSlot& s : coTexture.slots)
-        if (s.name)
-            glDeleteTextures(1, &s.name);
+        if (s.name) glDeleteTextures(1, &s.name);
     std::vector<CoTextureSlot>().swap(coTexture.slots);
     coTexture.maxWidth = coTexture.maxHeight = 0;
     coTexture.prevMaxWidth = coTexture.prevMaxHeight = 0;
@@ -505,8 +475,7 @@ int CoTextureSlotCount() {
 }
 
 CoTextureSlot* CoTextureSlotAt(int index) {
-    if (index < 0 || index >= int(coTexture.slots.size()))
-        return nullptr;
+    if (index < 0 || index >= int(coTexture.slots.size())) return nullptr;
     return &coTexture.slots[size_t(index)];
 }
 
@@ -523,8 +492,7 @@ void SubdivAxis(int first, int w, int tw, int align, int* step, int* count) {
     int n = (w - 1) / (tw - 2 * align - 4) + 1;
     int o = first % align;
     int s = align * (((w - 1) / n + 1 + o - 1) / align + 1);
-    if (s + 4 >= tw && tw < w)
-        s -= align * (3 / align + 1);
+    if (s + 4 >= tw && tw < w) s -= align * (3 / align + 1);
     s = std::max(s, 1);
     int c = (w - 1) / s + 1;
     // The tiles start at the aligned column below the first one: take as many as reach the end.
@@ -537,44 +505,37 @@ void SubdivAxis(int first, int w, int tw, int align, int* step, int* count) {
 
 } // namespace
 
-CoTextureTile* CoTextureGetSubdiv(int whole, int x1, int y1, int x2, int y2, int rowStep,
-                                  int align, int depth, int* count) {
+CoTextureTile* CoTextureGetSubdiv(int whole, int x1, int y1, int x2, int y2, int rowStep, int align,
+                                  int depth, int* count) {
     *count = 0;
-    if (x2 < x1 || y2 < y1)
-        return nullptr;
+    if (x2 < x1 || y2 < y1) return nullptr;
     auto single = [&]() -> CoTextureTile* {
         auto* t = new (std::nothrow) CoTextureTile[1];
-        if (!t)
-            return nullptr;
+        if (!t) return nullptr;
         t[0] = {x1, y1, x2, y2, 1, 1};
         *count = 1;
         return t;
     };
-    if (whole || !CoTextureFastDefine)
-        return single();
+    if (whole || !CoTextureFastDefine) return single();
     const int w = x2 - x1 + 1, h = y2 - y1 + 1;
     int tw, th;
     coTextureFitSize(w + 4, h + 4, 4, depth, rowStep, texture_pref_width, &tw, &th);
-    if (tw >= w && th >= h)
-        return single();
+    if (tw >= w && th >= h) return single();
     // An alignment that leaves no room in a tile is taken as 1.
-    if (align < 1 || tw - 2 * align - 4 <= 0 || th - 2 * align - 4 <= 0)
-        align = 1;
-    if (tw - 6 <= 0 || th - 6 <= 0)
-        return single();
+    if (align < 1 || tw - 2 * align - 4 <= 0 || th - 2 * align - 4 <= 0) align = 1;
+    if (tw - 6 <= 0 || th - 6 <= 0) return single();
     int stepX, across, stepY, down;
     SubdivAxis(x1, w, tw, align, &stepX, &across);
     SubdivAxis(y1, h, th, align, &stepY, &down);
     auto* tiles = new (std::nothrow) CoTextureTile[size_t(across) * size_t(down)];
-    if (!tiles)
-        return nullptr;
+    if (!tiles) return nullptr;
     int k = 0;
     int ty = y1 - y1 % align;
     for (int r = 0; r < down; ++r, ty += stepY) {
         int tx = x1 - x1 % align;
         for (int c = 0; c < across; ++c, tx += stepX)
-            tiles[k++] = {std::max(x1, tx),          std::max(y1, ty),
-                          std::min(x2, tx + stepX),  std::min(y2, ty + stepY),
+            tiles[k++] = {std::max(x1, tx),         std::max(y1, ty),
+                          std::min(x2, tx + stepX), std::min(y2, ty + stepY),
                           int16_t(c == across - 1), int16_t(r == down - 1)};
     }
     *count = k;
@@ -582,9 +543,8 @@ CoTextureTile* CoTextureGetSubdiv(int whole, int x1, int y1, int x2, int y2, int
 }
 
 void CoTextureDisposeSubdiv(CoTextureTile** tiles) {
-    if (!tiles)
-        return;
-    delete[] *tiles;
+    if (!tiles) return;
+    delete[] * tiles;
     *tiles = nullptr;
 }
 

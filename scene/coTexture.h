@@ -113,11 +113,11 @@ int64_t CoTextureTotalMemory();
 void coTextureFitSize(int w, int h, int components, int depth, int rowStep, int preferWidth,
                       int* tw, int* th);
 
-CoTextureSlot* CoTextureLoadOne(void* image, int depth, int format, int components,
-                                int imageWidth, int imageHeight, uint32_t flags, int x1, int y1,
-                                int x2, int y2, int force);
-void CoTextureGetCoords(const CoTextureSlot* slot, float* sOffset, float* sPerPixel,
-                        float* tOffset, float* tPerPixel);
+CoTextureSlot* CoTextureLoadOne(void* image, int depth, int format, int components, int imageWidth,
+                                int imageHeight, uint32_t flags, int x1, int y1, int x2, int y2,
+                                int force);
+void CoTextureGetCoords(const CoTextureSlot* slot, float* sOffset, float* sPerPixel, float* tOffset,
+                        float* tPerPixel);
 CoTextureSlot* CoTextureFindMatch(void* image, int depth, int components, uint32_t flags, int tw,
                                   int th, int field);
 void CoTextureBind(CoTextureSlot* slot);
@@ -132,8 +132,8 @@ int CoTextureSlotCount();
 CoTextureSlot* CoTextureSlotAt(int index);
 
 int CoTextureRectFits(int x1, int y1, int x2, int y2, int rowStep, int depth);
-CoTextureTile* CoTextureGetSubdiv(int whole, int x1, int y1, int x2, int y2, int rowStep,
-                                  int align, int depth, int* count);
+CoTextureTile* CoTextureGetSubdiv(int whole, int x1, int y1, int x2, int y2, int rowStep, int align,
+                                  int depth, int* count);
 void CoTextureDisposeSubdiv(CoTextureTile** tiles);
 
 void CoTextureStartImage();

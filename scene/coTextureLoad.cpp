@@ -28,12 +28,9 @@ namespace {
 std::vector<unsigned char> zoomBuffer, packBuffer;
 
 int Channels(int format) {
-    if (format == CLR_FMT_MONO)
-        return 1;
-    if (format >= CLR_FMT_RGB && format <= CLR_FMT_YUV)
-        return 3;
-    if (format >= CLR_FMT_RGBA && format <= CLR_FMT_YUVA)
-        return 4;
+    if (format == CLR_FMT_MONO) return 1;
+    if (format >= CLR_FMT_RGB && format <= CLR_FMT_YUV) return 3;
+    if (format >= CLR_FMT_RGBA && format <= CLR_FMT_YUVA) return 4;
     return 0;
 }
 
@@ -109,8 +106,7 @@ Texels Prepare(const CoTextureSlot* s, void* image, int depth, int format, int c
     FrameHeader zoomed;
     if (zoom) {
         FrameHeaderInit(&zoomed, nullptr, format, depth, s->zoomedWidth, s->zoomedHeight);
-        if (zoomBuffer.size() < size_t(zoomed.size))
-            zoomBuffer.resize(size_t(zoomed.size));
+        if (zoomBuffer.size() < size_t(zoomed.size)) zoomBuffer.resize(size_t(zoomed.size));
         zoomed.buffer = zoomBuffer.data();
         IP_FilterZoom(&view, &zoomed, flags & CO_TEXTURE_SMOOTH_ZOOM ? 4 : 0, 1.0f);
         from = &zoomed;
@@ -132,7 +128,8 @@ Texels Prepare(const CoTextureSlot* s, void* image, int depth, int format, int c
                     out[3] = invert && matte ? uint8_t(255 - v) : v;
                 }
             } else {
-                auto* out = reinterpret_cast<uint16_t*>(packBuffer.data()) + size_t(y) * size_t(w) * 4;
+                auto* out =
+                    reinterpret_cast<uint16_t*>(packBuffer.data()) + size_t(y) * size_t(w) * 4;
                 for (int x = 0; x < w; ++x, out += 4) {
                     uint16_t v;
                     std::memcpy(&v, row + size_t(x) * size_t(from->inc) + size_t(pick) * 2, 2);
@@ -180,8 +177,7 @@ struct Unpack {
 
 // Zeroes the texels [x0, x1) x [y0, y1) of the bound texture in blocks of the zero buffer.
 void ClearBlocks(const CoTextureSlot* s, int x0, int x1, int y0, int y1) {
-    if (coTexture.zero.empty() || x0 >= x1 || y0 >= y1)
-        return;
+    if (coTexture.zero.empty() || x0 >= x1 || y0 >= y1) return;
     const int bw = std::min<int>(s->textureWidth, 128), bh = std::min<int>(s->textureHeight, 128);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -203,8 +199,7 @@ void ClearOutside(const CoTextureSlot* s, int w, int h) {
 }
 
 bool Resident(const CoTextureSlot* s) {
-    if (s->state != CO_TEXTURE_LOADED && s->state != CO_TEXTURE_KEPT)
-        return false;
+    if (s->state != CO_TEXTURE_LOADED && s->state != CO_TEXTURE_KEPT) return false;
     GLboolean each = GL_FALSE;
     return glAreTexturesResident(1, &s->name, &each) == GL_TRUE || each == GL_TRUE;
 }
@@ -260,10 +255,8 @@ void LoadThroughFrameBuffer(CoTextureSlot* s, const Texels& t, int imageWidth, i
     glPopMatrix();
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
-    if (!scissorOn)
-        glDisable(GL_SCISSOR_TEST);
-    if (depthTest)
-        glEnable(GL_DEPTH_TEST);
+    if (!scissorOn) glDisable(GL_SCISSOR_TEST);
+    if (depthTest) glEnable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_2D);
     glReadBuffer(GLenum(readBuffer));
     glDrawBuffer(GLenum(drawBuffer));
@@ -271,27 +264,20 @@ void LoadThroughFrameBuffer(CoTextureSlot* s, const Texels& t, int imageWidth, i
 
 } // namespace
 
-CoTextureSlot* CoTextureLoadOne(void* image, int depth, int format, int components,
-                                int imageWidth, int imageHeight, uint32_t flags, int x1, int y1,
-                                int x2, int y2, int force) {
-    if (!image)
-        return nullptr;
+CoTextureSlot* CoTextureLoadOne(void* image, int depth, int format, int components, int imageWidth,
+                                int imageHeight, uint32_t flags, int x1, int y1, int x2, int y2,
+                                int force) {
+    if (!image) return nullptr;
     if (components < 1 || components > 4) {
         std::fprintf(stderr, "CoTextureLoadOne: component = %d, not supported\n", components);
         return nullptr;
     }
-    if (imageWidth == -1)
-        imageWidth = coTexture.imageWidth;
-    if (imageHeight == -1)
-        imageHeight = coTexture.imageHeight;
-    if (x1 == -1)
-        x1 = 0;
-    if (y1 == -1)
-        y1 = 0;
-    if (x2 == -1)
-        x2 = imageWidth - 1;
-    if (y2 == -1)
-        y2 = imageHeight - 1;
+    if (imageWidth == -1) imageWidth = coTexture.imageWidth;
+    if (imageHeight == -1) imageHeight = coTexture.imageHeight;
+    if (x1 == -1) x1 = 0;
+    if (y1 == -1) y1 = 0;
+    if (x2 == -1) x2 = imageWidth - 1;
+    if (y2 == -1) y2 = imageHeight - 1;
     x1 = std::max(x1, 0), y1 = std::max(y1, 0);
     x2 = std::min(x2, imageWidth - 1), y2 = std::min(y2, imageHeight - 1);
     if (imageWidth <= 0 || imageHeight <= 0 || imageWidth > 32767 || imageHeight > 32767 ||
@@ -302,17 +288,13 @@ CoTextureSlot* CoTextureLoadOne(void* image, int depth, int format, int componen
     const bool field = flags & CO_TEXTURE_FIELD;
     const int step = field ? 2 : 1;
     int X1 = 0, X2 = imageWidth - 1;
-    if (CoTextureCapabilities(4))
-        X1 = std::max(x1 - 2, 0), X2 = std::min(x2 + 2, imageWidth - 1);
+    if (CoTextureCapabilities(4)) X1 = std::max(x1 - 2, 0), X2 = std::min(x2 + 2, imageWidth - 1);
     int Y1 = y1 - 2, Y2 = y2 + 2;
-    if (Y1 < 0)
-        Y1 = field ? y1 : 0;
-    if (Y2 > imageHeight - 1)
-        Y2 = field ? y2 : imageHeight - 1;
+    if (Y1 < 0) Y1 = field ? y1 : 0;
+    if (Y2 > imageHeight - 1) Y2 = field ? y2 : imageHeight - 1;
     const int columns = X2 - X1 + 1;
     int rows = Y2 - Y1 + 1;
-    if (field)
-        rows = (rows + 1) / 2;
+    if (field) rows = (rows + 1) / 2;
     const int parity = field ? (Y1 & 1) : -1;
 
     int tw, th;
@@ -325,8 +307,7 @@ CoTextureSlot* CoTextureLoadOne(void* image, int depth, int format, int componen
     SetRegion(s, format, X1, Y1, X2, Y2, columns, rows);
 
     bool load = s->needsDefinition || s->pendingLoads > 0 || force;
-    if (!load)
-        load = !Resident(s);
+    if (!load) load = !Resident(s);
     bool bound = false;
     auto bind = [&] {
         if (!bound) {
@@ -359,8 +340,8 @@ CoTextureSlot* CoTextureLoadOne(void* image, int depth, int format, int componen
                                step, false);
             Unpack keep;
             keep.Set(t.rowLength);
-            glTexImage2D(GL_TEXTURE_2D, 0, internal, s->textureWidth, s->textureHeight, 0,
-                         t.format, t.type, t.p);
+            glTexImage2D(GL_TEXTURE_2D, 0, internal, s->textureWidth, s->textureHeight, 0, t.format,
+                         t.type, t.p);
             CoTextureUploadedTexels += uint64_t(t.w) * uint64_t(t.h);
             load = false;
             s->pendingLoads = 0;
@@ -383,11 +364,11 @@ CoTextureSlot* CoTextureLoadOne(void* image, int depth, int format, int componen
                                step, false);
             LoadThroughFrameBuffer(s, t, imageWidth, imageHeight, field);
         } else {
-            if (doClear)
-                ClearBlocks(s, 0, s->textureWidth, 0, s->textureHeight);
+            if (doClear) ClearBlocks(s, 0, s->textureWidth, 0, s->textureHeight);
             Texels t = Prepare(s, image, depth, format, components, imageWidth, imageHeight, flags,
                                step, s->zoom);
-            const int w = std::min<int>(t.w, s->textureWidth), h = std::min<int>(t.h, s->textureHeight);
+            const int w = std::min<int>(t.w, s->textureWidth),
+                      h = std::min<int>(t.h, s->textureHeight);
             {
                 Unpack keep;
                 keep.Set(t.rowLength);
@@ -398,21 +379,15 @@ CoTextureSlot* CoTextureLoadOne(void* image, int depth, int format, int componen
             CoTextureUploadedTexels += uint64_t(w) * uint64_t(h);
         }
     }
-    if (bound)
-        glDisable(GL_TEXTURE_2D);
+    if (bound) glDisable(GL_TEXTURE_2D);
     return s;
 }
 
-void CoTextureGetCoords(const CoTextureSlot* slot, float* sOffset, float* sPerPixel,
-                        float* tOffset, float* tPerPixel) {
-    if (!slot)
-        return;
-    if (sOffset)
-        *sOffset = slot->sOffset;
-    if (sPerPixel)
-        *sPerPixel = slot->sPerPixel;
-    if (tOffset)
-        *tOffset = slot->tOffset;
-    if (tPerPixel)
-        *tPerPixel = slot->tPerPixel;
+void CoTextureGetCoords(const CoTextureSlot* slot, float* sOffset, float* sPerPixel, float* tOffset,
+                        float* tPerPixel) {
+    if (!slot) return;
+    if (sOffset) *sOffset = slot->sOffset;
+    if (sPerPixel) *sPerPixel = slot->sPerPixel;
+    if (tOffset) *tOffset = slot->tOffset;
+    if (tPerPixel) *tPerPixel = slot->tPerPixel;
 }

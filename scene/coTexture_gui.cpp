@@ -19,8 +19,7 @@ namespace {
 struct TextureScreen : ::testing::Test {
     geometrytest::GLContext gl{256, 256};
     void SetUp() override {
-        if (!gl.ok())
-            GTEST_SKIP() << "no GL context on the test display";
+        if (!gl.ok()) GTEST_SKIP() << "no GL context on the test display";
         ClrSetDepth(8, 0);
     }
     void TearDown() override {
@@ -264,8 +263,8 @@ std::vector<uint8_t> Texels(CoTextureSlot* s) {
 TEST_F(TextureScreen, UnchangedLoadsUploadNothingAndForcedOnesReload) {
     CoTextureInitialize(720, 576, 0);
     std::vector<uint8_t> image = Ramp(64, 48);
-    CoTextureSlot* s = CoTextureLoadOne(image.data(), 8, CLR_FMT_RGBA, 4, 64, 48, 0, 10, 10,
-                                        40, 30, 0);
+    CoTextureSlot* s =
+        CoTextureLoadOne(image.data(), 8, CLR_FMT_RGBA, 4, 64, 48, 0, 10, 10, 40, 30, 0);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->x1, 8);
     EXPECT_EQ(s->y2, 32);
@@ -334,8 +333,8 @@ TEST_F(TextureScreen, TilingZoomsToFillAndOtherwiseTheRestIsCleared) {
 TEST_F(TextureScreen, FieldLoadsTakeEverySecondRow) {
     CoTextureInitialize(720, 576, 0);
     std::vector<uint8_t> image = Ramp(8, 12);
-    CoTextureSlot* s = CoTextureLoadOne(image.data(), 8, CLR_FMT_RGBA, 4, 8, 12,
-                                        CO_TEXTURE_FIELD, 0, 1, 7, 11, 0);
+    CoTextureSlot* s =
+        CoTextureLoadOne(image.data(), 8, CLR_FMT_RGBA, 4, 8, 12, CO_TEXTURE_FIELD, 0, 1, 7, 11, 0);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->y1, 1); // the border cannot go below row 0 without leaving the field
     EXPECT_EQ(s->field, 1);
@@ -343,8 +342,8 @@ TEST_F(TextureScreen, FieldLoadsTakeEverySecondRow) {
     std::vector<uint8_t> t = Texels(s);
     for (int r = 0; r < 6; ++r)
         EXPECT_EQ(t[size_t(r) * size_t(s->textureWidth) * 4 + 1], 1 + 2 * r) << r;
-    CoTextureSlot* even = CoTextureLoadOne(image.data(), 8, CLR_FMT_RGBA, 4, 8, 12,
-                                           CO_TEXTURE_FIELD, 0, 0, 7, 10, 0);
+    CoTextureSlot* even =
+        CoTextureLoadOne(image.data(), 8, CLR_FMT_RGBA, 4, 8, 12, CO_TEXTURE_FIELD, 0, 0, 7, 10, 0);
     ASSERT_NE(even, nullptr);
     EXPECT_NE(even, s);
     EXPECT_EQ(even->field, 0);
@@ -450,9 +449,9 @@ TEST_F(TextureScreen, BadRegionsAndComponentCountsAreRefused) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(CoTextureLoadOne(nullptr, 8, CLR_FMT_RGBA, 4, 32, 16, 0, 0, 0, 9, 9, 0), nullptr);
     for (int components : {0, 5})
-        EXPECT_EQ(CoTextureLoadOne(image.data(), 8, CLR_FMT_RGBA, components, 32, 16, 0, 0, 0, 9,
-                                   9, 0),
-                  nullptr);
+        EXPECT_EQ(
+            CoTextureLoadOne(image.data(), 8, CLR_FMT_RGBA, components, 32, 16, 0, 0, 0, 9, 9, 0),
+            nullptr);
     struct Region {
         int x1, y1, x2, y2;
     } refused[] = {{40, 0, 50, 9}, {0, 20, 9, 30}, {10, 5, 9, 9}, {-20, -20, -5, -5}};
