@@ -35,22 +35,24 @@ void ChildMatrix(CoNode* node, const float parent[16], float out[16]) {
     MathMatrixMult(local, parent, out);
 }
 
-CoNode* PickWalk(ChCameraRecord* camera, CoSelectionPath* path, CoNode* node, float matrix[16],
-                 int wantSelected, int pickParts) {
+CoNode* PickWalk(ChCameraRecord* camera, CoSelectionPath* path, CoNode* node,
+                 float matrix[16], int wantSelected, int pickParts) {
     StackEntry entry(node);
     CoPickPart part;
     if (!(node->flags & CO_HIDDEN) && int((node->flags & CO_SELECTED) != 0) == wantSelected &&
         CoNodePick(camera, node, matrix, pickParts, &part))
         return node;
     int n = CoNodeGetNumChildren(node);
-    if (n == 0) return nullptr;
+    if (n == 0)
+        return nullptr;
     float childMatrix[16];
     ChildMatrix(node, matrix, childMatrix);
     for (int i = 0; i < n; ++i) {
         CoNode* child = CoNodeGetChild(node, i);
         CoNode* hit = PickWalk(camera, path, child, childMatrix, wantSelected, pickParts);
         if (hit) {
-            if (path) CoSelectionAddEdgeToPath(path, node, child, 0);
+            if (path)
+                CoSelectionAddEdgeToPath(path, node, child, 0);
             return hit;
         }
     }
@@ -64,7 +66,8 @@ void LayersWalk(CoNode* node, CoIntList* list) {
         CoNodeGetLayers(node, layers, &used);
         if (used)
             for (int layer : layers)
-                if (layer >= 0) CoIntListAddUnique(list, layer);
+                if (layer >= 0)
+                    CoIntListAddUnique(list, layer);
     }
     for (int i = 0; i < CoNodeGetNumChildren(node); ++i)
         LayersWalk(CoNodeGetChild(node, i), list);
@@ -72,9 +75,11 @@ void LayersWalk(CoNode* node, CoIntList* list) {
 
 // Does the pass draw this node? Hidden nodes are never drawn.
 bool PassSelects(const CoNode* node, int pass) {
-    if (node->flags & CO_HIDDEN) return false;
+    if (node->flags & CO_HIDDEN)
+        return false;
     bool solid = node->flags & CO_SOLID;
-    if (shadowMix) return pass == 0 || (pass == 1 && solid) || (pass == 2 && !solid);
+    if (shadowMix)
+        return pass == 0 || (pass == 1 && solid) || (pass == 2 && !solid);
     bool shadow = node->flags & CO_SHADOW_PASS;
     switch (pass) {
     case 0:
@@ -141,7 +146,8 @@ void BindWalk(CoNode* node, int& counter, int lights) {
     CoNodeGetMatrix(node, local);
     glMultMatrixf(local);
     CoLightData* light = CoLightGet(node);
-    if (light && CoLightIsActive(light)) CoLightBind(light, counter++);
+    if (light && CoLightIsActive(light))
+        CoLightBind(light, counter++);
     if (counter <= lights)
         for (int i = 0; i < CoNodeGetNumChildren(node); ++i)
             BindWalk(CoNodeGetChild(node, i), counter, lights);
@@ -155,7 +161,8 @@ void BindLights(CoDatabase* db, int twoSided) {
     glGetIntegerv(GL_MAX_LIGHTS, &lights);
     int counter = 1;
     glMatrixMode(GL_MODELVIEW);
-    if (db->root) BindWalk(db->root, counter, lights);
+    if (db->root)
+        BindWalk(db->root, counter, lights);
     if (counter == 1) {
         const float white[4] = {1, 1, 1, 1}, position[4] = {0, 0, 1, 0};
         glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
@@ -182,7 +189,8 @@ void Draw3D(CoDatabase* db, int render, int lighting, int level, int pass, int r
             int renderB) {
     ChCameraRecord* camera = db->camera;
     CoNode* root = db->root;
-    if (!camera || !root) return;
+    if (!camera || !root)
+        return;
     glPushAttrib(GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -190,8 +198,10 @@ void Draw3D(CoDatabase* db, int render, int lighting, int level, int pass, int r
     glPushMatrix();
     ChCameraViewport(camera);
     ChCameraSetup(camera);
-    if (lighting) BindLights(db, CoDrawTwoSided);
-    if (pass != 2) CoTextureStartTraversal();
+    if (lighting)
+        BindLights(db, CoDrawTwoSided);
+    if (pass != 2)
+        CoTextureStartTraversal();
     float matrix[16];
     CoNodeGetMatrix(root, matrix);
     glColor4ub(0, 0, 0, 255);
@@ -210,8 +220,10 @@ void Draw3D(CoDatabase* db, int render, int lighting, int level, int pass, int r
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     glPopAttrib();
-    if (pass != 2) CoTextureEndTraversal();
-    if (lighting) UnbindLights(db);
+    if (pass != 2)
+        CoTextureEndTraversal();
+    if (lighting)
+        UnbindLights(db);
 }
 
 } // namespace
@@ -220,7 +232,8 @@ int CoDrawTwoSided = 0;
 
 void CoDrawAll(CoDatabase* database, int render, int lighting, int level, int renderA,
                int renderB) {
-    if (!database) return;
+    if (!database)
+        return;
     if (database->schematic) {
         // The schematic draws no textures: the slots of the 3D view stay for its return.
         CoTextureTouchImage();
@@ -230,16 +243,19 @@ void CoDrawAll(CoDatabase* database, int render, int lighting, int level, int re
 }
 
 void CoDrawConditional(CoDatabase* database, int render, int lighting, int level, int pass) {
-    if (!database || database->schematic) return;
+    if (!database || database->schematic)
+        return;
     Draw3D(database, render, lighting, level, pass, 0, -1);
 }
 
 void CoDrawTwoSidedLighting(CoDatabase* database, int twoSided) {
-    if (!database || twoSided == boundTwoSided) return;
+    if (!database || twoSided == boundTwoSided)
+        return;
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    if (database->camera) ChCameraSetup(database->camera);
+    if (database->camera)
+        ChCameraSetup(database->camera);
     BindLights(database, twoSided);
     boundTwoSided = twoSided;
     glMatrixMode(GL_MODELVIEW);
@@ -247,21 +263,25 @@ void CoDrawTwoSidedLighting(CoDatabase* database, int twoSided) {
 }
 
 CoNode* CoDrawPickAll(CoDatabase* database, int makePath, int keep, int toggle, int pickParts) {
-    if (!database || database->schematic) return nullptr;
+    if (!database || database->schematic)
+        return nullptr;
     ChCameraRecord* camera = database->camera;
     CoNode* root = database->root;
-    if (!camera || !root) return nullptr;
+    if (!camera || !root)
+        return nullptr;
     CoSelectionPath* path = makePath ? CoSelectionAllocatePath() : nullptr;
     float matrix[16];
     CoNodeGetMatrix(root, matrix);
     CoNode* hit = nullptr;
-    if (CoSelectionGetNum(database) > 0) hit = PickWalk(camera, path, root, matrix, 1, pickParts);
+    if (CoSelectionGetNum(database) > 0)
+        hit = PickWalk(camera, path, root, matrix, 1, pickParts);
     if (!hit) {
         CoSelectionDisposePath(&path);
         path = makePath ? CoSelectionAllocatePath() : nullptr;
         hit = PickWalk(camera, path, root, matrix, 0, pickParts);
     }
-    if (!makePath) return hit;
+    if (!makePath)
+        return hit;
     if (hit) {
         if (keep && (hit->flags & CO_SELECTED) &&
             CoSelectionComparePaths(path, CoSelectionGetCurrentPath(database))) {
@@ -275,7 +295,8 @@ CoNode* CoDrawPickAll(CoDatabase* database, int makePath, int keep, int toggle, 
         CoSelectionAddPath(database, path, toggle);
         return hit;
     }
-    if (!keep) CoSelectionAddPath(database, nullptr, toggle);
+    if (!keep)
+        CoSelectionAddPath(database, nullptr, toggle);
     CoSelectionDisposePath(&path);
     return nullptr;
 }
@@ -284,21 +305,27 @@ void CoDrawApplyFieldParity(int parity, int* firstLine, int* lastLine, int* line
     if (parity == 0 || parity == 1) {
         *lineStep = 2;
         int wrong = parity == 0 ? 0 : 1; // the remainder that does not belong to the field
-        if (*firstLine % 2 == wrong || *firstLine % 2 == -wrong) ++*firstLine;
-        if (*lastLine % 2 == wrong || *lastLine % 2 == -wrong) --*lastLine;
+        if (*firstLine % 2 == wrong || *firstLine % 2 == -wrong)
+            ++*firstLine;
+        if (*lastLine % 2 == wrong || *lastLine % 2 == -wrong)
+            --*lastLine;
         return;
     }
-    if (parity != -1) std::fprintf(stderr, "CoDrawApplyFieldParity: unknown parity %d\n", parity);
+    if (parity != -1)
+        std::fprintf(stderr, "CoDrawApplyFieldParity: unknown parity %d\n", parity);
     *lineStep = 1;
 }
 
 void CoDrawGetTraverseStack(int* count, CoNode*** out) {
-    if (count) *count = int(stack.size());
-    if (out) *out = stack.data();
+    if (count)
+        *count = int(stack.size());
+    if (out)
+        *out = stack.data();
 }
 
 void CoDrawGetVisibleLayersNode(CoNode* node, CoIntList* list) {
-    if (!node || !list) return;
+    if (!node || !list)
+        return;
     CoIntListResetSize(list);
     LayersWalk(node, list);
 }
@@ -307,9 +334,5 @@ void CoDrawGetVisibleLayersAll(CoDatabase* database, CoIntList* list) {
     CoDrawGetVisibleLayersNode(CoDatabaseGetRoot(database), list);
 }
 
-void CoDrawSetShadowMix(int mix) {
-    shadowMix = mix;
-}
-int CoDrawGetShadowMix() {
-    return shadowMix;
-}
+void CoDrawSetShadowMix(int mix) { shadowMix = mix; }
+int CoDrawGetShadowMix() { return shadowMix; }
