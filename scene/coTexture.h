@@ -22,6 +22,9 @@ struct CoTextureSlot {
     int16_t textureWidth, textureHeight;
     int16_t field; // -1 whole frame, else the parity of the first row
     int16_t zoomedWidth, zoomedHeight;
+    // Texels that may hold something other than zero: the whole texture after a definition,
+    // the loaded area after a load that cleared the rest (so an equal reload clears nothing).
+    int16_t filledWidth, filledHeight;
     int64_t cost; // texture width x height x bytes per channel, in texel units
     int16_t pendingLoads;
     int16_t regionChanged;

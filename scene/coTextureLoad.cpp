@@ -350,6 +350,8 @@ CoTextureSlot* CoTextureLoadOne(void* image, int depth, int format, int componen
                          pixelFormats[s->components - 1], type, nullptr);
         }
         s->needsDefinition = 0;
+        s->filledWidth = s->textureWidth;
+        s->filledHeight = s->textureHeight;
     }
     if (s->needsEnvironment) {
         bind();
@@ -363,8 +365,13 @@ CoTextureSlot* CoTextureLoadOne(void* image, int depth, int format, int componen
             Texels t = Prepare(s, image, depth, format, components, imageWidth, imageHeight, flags,
                                step, false);
             LoadThroughFrameBuffer(s, t, imageWidth, imageHeight, field);
+            s->filledWidth = s->textureWidth;
+            s->filledHeight = s->textureHeight;
         } else {
-            if (doClear) ClearBlocks(s, 0, s->textureWidth, 0, s->textureHeight);
+            if (doClear) {
+                ClearBlocks(s, 0, s->textureWidth, 0, s->textureHeight);
+                s->filledWidth = s->filledHeight = 0;
+            }
             Texels t = Prepare(s, image, depth, format, components, imageWidth, imageHeight, flags,
                                step, s->zoom);
             const int w = std::min<int>(t.w, s->textureWidth),
@@ -373,8 +380,15 @@ CoTextureSlot* CoTextureLoadOne(void* image, int depth, int format, int componen
                 Unpack keep;
                 keep.Set(t.rowLength);
                 glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, t.format, t.type, t.p);
-                if (afterClear && !(flags & CO_TEXTURE_REPEAT))
-                    ClearOutside(s, std::min(w, columns), std::min(h, rows));
+                const int cw = std::min(w, columns), ch = std::min(h, rows);
+                if (afterClear && !(flags & CO_TEXTURE_REPEAT)) {
+                    if (s->filledWidth > cw || s->filledHeight > ch) ClearOutside(s, cw, ch);
+                    s->filledWidth = int16_t(cw);
+                    s->filledHeight = int16_t(ch);
+                } else {
+                    s->filledWidth = std::max<int16_t>(s->filledWidth, int16_t(w));
+                    s->filledHeight = std::max<int16_t>(s->filledHeight, int16_t(h));
+                }
             }
             CoTextureUploadedTexels += uint64_t(w) * uint64_t(h);
         }

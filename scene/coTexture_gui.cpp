@@ -243,6 +243,22 @@ TEST_F(TextureScreen, EndOfImageReleasesTheSlotsNotBound) {
     EXPECT_EQ(CoTextureSlotCount(), 0);
 }
 
+TEST_F(TextureScreen, ATraversalThatHadToEvictSchedulesReloads) {
+    Board(64, 64); // 4096 texel units
+    char image[2];
+    CoTextureStartTraversal();
+    CoTextureSlot* a = CoTextureFindMatch(&image[0], 8, 4, 0, 64, 64, -1);
+    a->pendingLoads = 0;
+    CoTextureEndTraversal();
+    EXPECT_EQ(a->pendingLoads, 0); // nothing evicted, the sizes as before
+    CoTextureStartTraversal();
+    CoTextureSlot* b = CoTextureFindMatch(&image[1], 8, 4, 0, 32, 32, -1); // a goes
+    EXPECT_EQ(CoTextureSlotAt(0)->source, &image[1]);
+    b->pendingLoads = 0;
+    CoTextureEndTraversal();
+    EXPECT_EQ(b->pendingLoads, 1); // two more, at most one per bank
+}
+
 // RGBA 8-bit image whose pixel (x, y) is (x, y, x + y, 255).
 std::vector<uint8_t> Ramp(int w, int h) {
     std::vector<uint8_t> p(size_t(w) * size_t(h) * 4);
