@@ -7,6 +7,7 @@
 #include "dsp/dspmath.h"
 
 #include <algorithm>
+#include <vector>
 
 const float last_poly_add = 0.0015f;
 
@@ -78,42 +79,59 @@ void CoPatchComputeXYSteps(float width, float height, int nx, int ny, int countX
     *lastStepY += height * last_poly_add;
 }
 
+namespace {
+
+// The cell normals of one row of cells between vertex rows p (first) and q, the last entry
+// repeating its neighbour.
+void NormalRow(int countX, const float* p, const float* q, float* out, float z) {
+    const int cells = countX - 1;
+    float* o = out;
+    for (int c = 0; c < cells; ++c, p += 3, q += 3, o += 3) {
+        const float e1x = p[3] - p[0], e1y = p[4] - p[1], e1z = p[5] - p[2];
+        const float e2x = q[0] - p[3], e2y = q[1] - p[4], e2z = q[2] - p[5];
+        const float x = e1y * e2z - e1z * e2y;
+        const float y = e1z * e2x - e1x * e2z;
+        const float w = e1x * e2y - e1y * e2x;
+        const float len = dsp::sqrtf(x * x + y * y + w * w);
+        if (len > 0 && len < 3.0e38f) {
+            const float k = 1.0f / len;
+            o[0] = x * k, o[1] = y * k, o[2] = w * k;
+        } else {
+            // A cell of zero area has no direction of its own: it faces the viewer.
+            o[0] = 0, o[1] = 0, o[2] = z;
+        }
+    }
+    o[0] = o[-3], o[1] = o[-2], o[2] = o[-1];
+}
+
+// Normals of cell row r once vertex rows r and r + 1 exist.
+void NormalsOfRow(int countX, int r, const float* v, float* n, int flip) {
+    const size_t rowFloats = size_t(countX) * 3;
+    const int a = flip ? r + 1 : r, b = flip ? r : r + 1;
+    NormalRow(countX, v + size_t(a) * rowFloats, v + size_t(b) * rowFloats,
+              n + size_t(r) * rowFloats, flip ? -1.0f : 1.0f);
+}
+
+void LastNormalRow(int countX, int countY, float* n) {
+    const size_t rowFloats = size_t(countX) * 3;
+    std::copy(n + size_t(countY - 2) * rowFloats, n + size_t(countY - 1) * rowFloats,
+              n + size_t(countY - 1) * rowFloats);
+}
+
+} // namespace
+
 void coPatchComputeNormals(int countX, int countY, const float* v, float* n, int flip) {
     if (!v || !n || countX < 2 || countY < 2) return;
-    const float z = flip ? -1.0f : 1.0f;
-    for (int r = 0; r + 1 < countY; ++r) {
-        const int a = flip ? r + 1 : r, b = flip ? r : r + 1;
-        for (int c = 0; c + 1 < countX; ++c) {
-            const float* p0 = v + (size_t(a) * size_t(countX) + size_t(c)) * 3;
-            const float* p1 = p0 + 3;
-            const float* q = v + (size_t(b) * size_t(countX) + size_t(c)) * 3;
-            const float e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-            const float e2[3] = {q[0] - p1[0], q[1] - p1[1], q[2] - p1[2]};
-            float x = e1[1] * e2[2] - e1[2] * e2[1];
-            float y = e1[2] * e2[0] - e1[0] * e2[2];
-            float w = e1[0] * e2[1] - e1[1] * e2[0];
-            float* out = n + (size_t(r) * size_t(countX) + size_t(c)) * 3;
-            const float len = dsp::sqrtf(x * x + y * y + w * w);
-            if (len > 0 && len == len && len < 3.0e38f) {
-                out[0] = x / len, out[1] = y / len, out[2] = w / len;
-            } else {
-                // A cell of zero area has no direction of its own: it faces the viewer.
-                out[0] = 0, out[1] = 0, out[2] = z;
-            }
-        }
-        float* row = n + size_t(r) * size_t(countX) * 3;
-        std::copy(row + size_t(countX - 2) * 3, row + size_t(countX - 1) * 3,
-                  row + size_t(countX - 1) * 3);
-    }
-    std::copy(n + size_t(countY - 2) * size_t(countX) * 3,
-              n + size_t(countY - 1) * size_t(countX) * 3,
-              n + size_t(countY - 1) * size_t(countX) * 3);
+    for (int r = 0; r + 1 < countY; ++r)
+        NormalsOfRow(countX, r, v, n, flip);
+    LastNormalRow(countX, countY, n);
 }
 
 namespace {
 
 struct Walk {
     int countX = 0, countY = 0;
+    std::vector<float> us; // the parameter of every column
     float stepX = 0, lastX = 0, stepY = 0, lastY = 0;
     float U(int k) const {
         return k < countX - 1 ? float(k) * stepX : float(countX - 1) * stepX + lastX;
@@ -129,6 +147,9 @@ bool MakeWalk(int nx, int ny, int step, float width, float height, Walk* w) {
     if (w->countX < 2 || w->countY < 2) return false;
     CoPatchComputeXYSteps(width, height, nx, ny, w->countX, w->countY, remX, remY, &w->stepX,
                           &w->lastX, &w->stepY, &w->lastY);
+    w->us.resize(size_t(w->countX));
+    for (int c = 0; c < w->countX; ++c)
+        w->us[size_t(c)] = w->U(c);
     return true;
 }
 
@@ -171,12 +192,15 @@ void CoPatchComputeBilinearQuick(const CoPatchGrid* grid, int nx, int ny, int st
             float R = float(Pt(grid, 3, 0)[k] * (1 - t) + Pt(grid, 3, 3)[k] * t);
             D[k] = R - L[k];
         }
+        const float* us = w.us.data();
         for (int c = 0; c < w.countX; ++c, v += 3) {
-            const float u = w.U(c);
+            const float u = us[c];
             v[0] = L[0] + D[0] * u, v[1] = L[1] + D[1] * u, v[2] = L[2] + D[2] * u;
         }
+        // The cells above this row while both rows are still in the cache.
+        if (normals && r > 0) NormalsOfRow(w.countX, r - 1, vertices, normals, flip);
     }
-    if (normals) coPatchComputeNormals(w.countX, w.countY, vertices, normals, flip);
+    if (normals) LastNormalRow(w.countX, w.countY, normals);
 }
 
 void CoPatchComputeBicubicQuick(const CoPatchGrid* grid, int nx, int ny, int step, float* vertices,
@@ -199,13 +223,16 @@ void CoPatchComputeBicubicQuick(const CoPatchGrid* grid, int nx, int ny, int ste
             c[k] = float(3 * Q[1] - 3 * Q[0]);
             d[k] = float(Q[0]);
         }
+        const float* us = w.us.data();
         for (int col = 0; col < w.countX; ++col, v += 3) {
-            const float u = w.U(col);
-            for (int k = 0; k < 3; ++k)
-                v[k] = ((a[k] * u + b[k]) * u + c[k]) * u + d[k];
+            const float u = us[col];
+            v[0] = ((a[0] * u + b[0]) * u + c[0]) * u + d[0];
+            v[1] = ((a[1] * u + b[1]) * u + c[1]) * u + d[1];
+            v[2] = ((a[2] * u + b[2]) * u + c[2]) * u + d[2];
         }
+        if (normals && r > 0) NormalsOfRow(w.countX, r - 1, vertices, normals, flip);
     }
-    if (normals) coPatchComputeNormals(w.countX, w.countY, vertices, normals, flip);
+    if (normals) LastNormalRow(w.countX, w.countY, normals);
 }
 
 void CoPatchComputeSquare(const CoPatchGrid* grid, int nx, int ny, float* vertices, float* normals,

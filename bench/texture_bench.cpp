@@ -1,0 +1,223 @@
+// Textures and patch meshes, each against its peer in alternated rounds (ours, then the peer),
+// so the load of other programs falls on both alike; the counters give the medians and the
+// median of the per-round ratios (ours over the peer's time: below 1 is faster).
+//
+//   xvfb-run -s "-screen 0 1024x768x24" build/bench/texture_bench
+//
+// - Load: a PAL RGBA frame (720 x 576, 8 bits) reloaded through CoTextureLoadOne (forced)
+//   against a bare glTexSubImage2D of the same bytes into a texture of the same size; goal:
+//   ours at least 0.8x the peer's speed (ratio of times at most 1.25).
+// - Mesh: a full-quality bicubic mesh with normals at 2048 x 1556 against memcpy of the bytes
+//   it writes (vertices and normals); goal: within 3x.
+// - Draw: a full-quality PAL mesh drawn in vertex colours (CoPatchDrawMeshNew) against
+//   glDrawArrays of the same vertices and colours as quad strips, both ended by glFinish.
+//
+// 8-core EPYC shared with other builds (load average 9 to 11), Mesa llvmpipe under Xvfb,
+// Dec 2026, two runs: load 0.08 to 0.11 ms against 0.08 to 0.10 ms (ratio 1.01 and 1.06: 0.95x
+// the peer's speed, goal met); mesh 20.6 to 23.6 ms against memcpy 4.3 to 5.8 ms (ratio 4.3 and
+// 4.4, goal of 3x missed: the vertices alone take 4.0 to 4.4 ms, memcpy's time, and the normals
+// the rest, one fast root of the frequency-domain kernels per cell); draw 78 to 131 ms against
+// 60 to 103 ms (ratio 1.2 and 1.9: immediate mode, one call per colour and vertex).
+#include "scene/coPatch.h"
+#include "scene/coTexture.h"
+
+#include "frame/colordepth.h"
+
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+#include <GL/glx.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kRounds = 9;
+
+bool MakeContext() {
+    static bool made = false, ok = false;
+    if (made) return ok;
+    made = true;
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return false;
+    int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8,   GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE,
+                   8,        GLX_DEPTH_SIZE,   16,           None};
+    XVisualInfo* vi = glXChooseVisual(dpy, DefaultScreen(dpy), attrs);
+    if (!vi) return false;
+    Window root = RootWindow(dpy, vi->screen);
+    XSetWindowAttributes swa{};
+    swa.colormap = XCreateColormap(dpy, root, vi->visual, AllocNone);
+    Window win = XCreateWindow(dpy, root, 0, 0, 800, 600, 0, vi->depth, InputOutput, vi->visual,
+                               CWColormap, &swa);
+    XMapWindow(dpy, win);
+    GLXContext ctx = glXCreateContext(dpy, vi, nullptr, True);
+    ok = ctx && glXMakeCurrent(dpy, win, ctx);
+    if (ok) {
+        glViewport(0, 0, 800, 600);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 800, 0, 600, -10, 10);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+    }
+    return ok;
+}
+
+double Seconds(auto&& f) {
+    auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Alternates ours and the peer; counters in milliseconds and the median ratio.
+template <class Ours, class Peer>
+void Alternate(benchmark::State& state, Ours ours, Peer peer) {
+    std::vector<double> a, b, ratio;
+    for (auto _ : state) {
+        a.clear(), b.clear(), ratio.clear();
+        for (int r = 0; r < kRounds; ++r) {
+            a.push_back(Seconds(ours));
+            b.push_back(Seconds(peer));
+            ratio.push_back(a.back() / b.back());
+        }
+    }
+    state.counters["ours_ms"] = Median(a) * 1e3;
+    state.counters["peer_ms"] = Median(b) * 1e3;
+    state.counters["ratio"] = Median(ratio);
+}
+
+void LoadPalFrame(benchmark::State& state) {
+    if (!MakeContext()) {
+        state.SkipWithError("no GL context ($DISPLAY)");
+        return;
+    }
+    ClrSetDepth(8, 0);
+    CoTextureInitialize(720, 576, 0);
+    std::vector<uint8_t> frame(720 * 576 * 4);
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = uint8_t(i * 7 + i / 2880);
+    CoTextureSlot* slot =
+        CoTextureLoadOne(frame.data(), 8, CLR_FMT_RGBA, 4, 720, 576, 0, -1, -1, -1, -1, 0);
+    if (!slot) {
+        state.SkipWithError("no slot");
+        return;
+    }
+    GLuint peer;
+    glGenTextures(1, &peer);
+    glBindTexture(GL_TEXTURE_2D, peer);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, slot->textureWidth, slot->textureHeight, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    Alternate(
+        state,
+        [&] {
+            CoTextureLoadOne(frame.data(), 8, CLR_FMT_RGBA, 4, 720, 576, 0, -1, -1, -1, -1, 1);
+            glFinish();
+        },
+        [&] {
+            glBindTexture(GL_TEXTURE_2D, peer);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 720, 576, GL_RGBA, GL_UNSIGNED_BYTE,
+                            frame.data());
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glFinish();
+        });
+    glDeleteTextures(1, &peer);
+    CoTextureUnInitialize();
+}
+BENCHMARK(LoadPalFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+CoPatchGrid Wavy() {
+    CoPatchGrid g;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            g.point[4 * i + j][0] = float(i) * 700 + float(j * j) * 9;
+            g.point[4 * i + j][1] = float(j) * 520 - float(i) * 13;
+            g.point[4 * i + j][2] = float((i * 5 + j * 3) % 7) * 25 - 60;
+        }
+    return g;
+}
+
+void BicubicFilmMesh(benchmark::State& state) {
+    const int nx = 2048, ny = 1556;
+    int cx, cy;
+    CoPatchComputeSize(nx, ny, 1, &cx, &cy);
+    const size_t n = size_t(cx) * size_t(cy) * 3;
+    std::vector<float> v(n), nv(n), copyV(n), copyN(n);
+    const CoPatchGrid g = Wavy();
+    CoPatchComputeBicubic(&g, nx, ny, v.data(), nv.data(), 0);
+    Alternate(
+        state, [&] { CoPatchComputeBicubic(&g, nx, ny, v.data(), nv.data(), 0); },
+        [&] {
+            std::memcpy(copyV.data(), v.data(), n * sizeof(float));
+            std::memcpy(copyN.data(), nv.data(), n * sizeof(float));
+            benchmark::DoNotOptimize(copyN.data());
+        });
+    std::vector<double> alone;
+    for (int r = 0; r < kRounds; ++r)
+        alone.push_back(Seconds([&] { CoPatchComputeBicubic(&g, nx, ny, v.data(), nullptr, 0); }));
+    state.counters["vertices_alone_ms"] = Median(alone) * 1e3;
+}
+BENCHMARK(BicubicFilmMesh)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void DrawPalMesh(benchmark::State& state) {
+    if (!MakeContext()) {
+        state.SkipWithError("no GL context ($DISPLAY)");
+        return;
+    }
+    const int nx = 720, ny = 576;
+    std::vector<float> v(size_t(nx) * ny * 3);
+    CoPatchGrid g = Wavy();
+    CoPatchComputeBilinear(&g, nx, ny, v.data(), nullptr, 0);
+    std::vector<uint8_t> image(size_t(nx) * ny * 4);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = uint8_t(i * 13 + 7);
+    // The peer's arrays: the same vertex stream, strip by strip.
+    std::vector<float> sv;
+    std::vector<uint8_t> sc;
+    sv.reserve(size_t(nx) * 2 * (ny - 1) * 3);
+    sc.reserve(size_t(nx) * 2 * (ny - 1) * 4);
+    for (int r = 0; r + 1 < ny; ++r)
+        for (int c = 0; c < nx; ++c)
+            for (int e = 0; e < 2; ++e) {
+                const size_t i = size_t(r + e) * nx + size_t(c);
+                sv.insert(sv.end(), &v[i * 3], &v[i * 3] + 3);
+                sc.insert(sc.end(), &image[i * 4], &image[i * 4] + 4);
+            }
+    CoPatchSetTransparency(0, 8, nullptr);
+    glShadeModel(GL_SMOOTH);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glScalef(0.3f, 0.3f, 0.01f);
+    Alternate(
+        state,
+        [&] {
+            CoPatchDrawMeshNew(v.data(), nullptr, nx, ny, 0, 0, nx - 1, ny - 1, 1, 1, 0,
+                               image.data(), 8, 0);
+            glFinish();
+        },
+        [&] {
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glEnableClientState(GL_COLOR_ARRAY);
+            glVertexPointer(3, GL_FLOAT, 0, sv.data());
+            glColorPointer(4, GL_UNSIGNED_BYTE, 0, sc.data());
+            for (int r = 0; r + 1 < ny; ++r)
+                glDrawArrays(GL_QUAD_STRIP, r * nx * 2, nx * 2);
+            glDisableClientState(GL_VERTEX_ARRAY);
+            glDisableClientState(GL_COLOR_ARRAY);
+            glFinish();
+        });
+}
+BENCHMARK(DrawPalMesh)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();
