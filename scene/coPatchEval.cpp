@@ -178,61 +178,69 @@ void CoPatchComputeSquareQuick(const CoPatchGrid* grid, int nx, int ny, int step
     }
 }
 
-void CoPatchComputeBilinearQuick(const CoPatchGrid* grid, int nx, int ny, int step, float* vertices,
-                                 float* normals, int flip) {
-    if (!grid || !vertices) return;
+namespace {
+
+// The parametric kinds row by row: fill(v, row, us, countX) writes the vertices of the row at
+// parameter v; the normals of the cells above each row follow while both rows are still in the
+// cache.
+template <class Fill>
+void EvaluateRows(int nx, int ny, int step, float* vertices, float* normals, int flip, Fill fill) {
     Walk w;
-    if (!MakeWalk(nx, ny, step, 1, 1, &w)) return;
-    float* v = vertices;
+    if (!vertices || !MakeWalk(nx, ny, step, 1, 1, &w)) return;
+    const size_t rowFloats = size_t(w.countX) * 3;
     for (int r = 0; r < w.countY; ++r) {
-        const double t = w.V(r);
-        float L[3], D[3];
-        for (int k = 0; k < 3; ++k) {
-            L[k] = float(Pt(grid, 0, 0)[k] * (1 - t) + Pt(grid, 0, 3)[k] * t);
-            float R = float(Pt(grid, 3, 0)[k] * (1 - t) + Pt(grid, 3, 3)[k] * t);
-            D[k] = R - L[k];
-        }
-        const float* us = w.us.data();
-        for (int c = 0; c < w.countX; ++c, v += 3) {
-            const float u = us[c];
-            v[0] = L[0] + D[0] * u, v[1] = L[1] + D[1] * u, v[2] = L[2] + D[2] * u;
-        }
-        // The cells above this row while both rows are still in the cache.
+        fill(double(w.V(r)), vertices + size_t(r) * rowFloats, w.us.data(), w.countX);
         if (normals && r > 0) NormalsOfRow(w.countX, r - 1, vertices, normals, flip);
     }
     if (normals) LastNormalRow(w.countX, w.countY, normals);
 }
 
+} // namespace
+
+void CoPatchComputeBilinearQuick(const CoPatchGrid* grid, int nx, int ny, int step, float* vertices,
+                                 float* normals, int flip) {
+    if (!grid) return;
+    EvaluateRows(nx, ny, step, vertices, normals, flip,
+                 [grid](double t, float* v, const float* us, int countX) {
+                     float L[3], D[3];
+                     for (int k = 0; k < 3; ++k) {
+                         L[k] = float(Pt(grid, 0, 0)[k] * (1 - t) + Pt(grid, 0, 3)[k] * t);
+                         float R = float(Pt(grid, 3, 0)[k] * (1 - t) + Pt(grid, 3, 3)[k] * t);
+                         D[k] = R - L[k];
+                     }
+                     for (int c = 0; c < countX; ++c, v += 3) {
+                         const float u = us[c];
+                         v[0] = L[0] + D[0] * u, v[1] = L[1] + D[1] * u, v[2] = L[2] + D[2] * u;
+                     }
+                 });
+}
+
 void CoPatchComputeBicubicQuick(const CoPatchGrid* grid, int nx, int ny, int step, float* vertices,
                                 float* normals, int flip) {
-    if (!grid || !vertices) return;
-    Walk w;
-    if (!MakeWalk(nx, ny, step, 1, 1, &w)) return;
-    float* v = vertices;
-    for (int r = 0; r < w.countY; ++r) {
-        const double t = w.V(r), s = 1 - t;
-        const double B[4] = {s * s * s, 3 * t * s * s, 3 * t * t * s, t * t * t};
-        float a[3], b[3], c[3], d[3];
-        for (int k = 0; k < 3; ++k) {
-            double Q[4];
-            for (int i = 0; i < 4; ++i)
-                Q[i] = B[0] * Pt(grid, i, 0)[k] + B[1] * Pt(grid, i, 1)[k] +
-                       B[2] * Pt(grid, i, 2)[k] + B[3] * Pt(grid, i, 3)[k];
-            a[k] = float(-Q[0] + 3 * Q[1] - 3 * Q[2] + Q[3]);
-            b[k] = float(3 * Q[0] - 6 * Q[1] + 3 * Q[2]);
-            c[k] = float(3 * Q[1] - 3 * Q[0]);
-            d[k] = float(Q[0]);
-        }
-        const float* us = w.us.data();
-        for (int col = 0; col < w.countX; ++col, v += 3) {
-            const float u = us[col];
-            v[0] = ((a[0] * u + b[0]) * u + c[0]) * u + d[0];
-            v[1] = ((a[1] * u + b[1]) * u + c[1]) * u + d[1];
-            v[2] = ((a[2] * u + b[2]) * u + c[2]) * u + d[2];
-        }
-        if (normals && r > 0) NormalsOfRow(w.countX, r - 1, vertices, normals, flip);
-    }
-    if (normals) LastNormalRow(w.countX, w.countY, normals);
+    if (!grid) return;
+    EvaluateRows(nx, ny, step, vertices, normals, flip,
+                 [grid](double t, float* v, const float* us, int countX) {
+                     // Bernstein weights in v, then each coordinate's cubic in u in power form.
+                     const double s = 1 - t;
+                     const double B[4] = {s * s * s, 3 * t * s * s, 3 * t * t * s, t * t * t};
+                     float a[3], b[3], c[3], d[3];
+                     for (int k = 0; k < 3; ++k) {
+                         double Q[4];
+                         for (int i = 0; i < 4; ++i)
+                             Q[i] = B[0] * Pt(grid, i, 0)[k] + B[1] * Pt(grid, i, 1)[k] +
+                                    B[2] * Pt(grid, i, 2)[k] + B[3] * Pt(grid, i, 3)[k];
+                         a[k] = float(-Q[0] + 3 * Q[1] - 3 * Q[2] + Q[3]);
+                         b[k] = float(3 * Q[0] - 6 * Q[1] + 3 * Q[2]);
+                         c[k] = float(3 * Q[1] - 3 * Q[0]);
+                         d[k] = float(Q[0]);
+                     }
+                     for (int col = 0; col < countX; ++col, v += 3) {
+                         const float u = us[col];
+                         v[0] = ((a[0] * u + b[0]) * u + c[0]) * u + d[0];
+                         v[1] = ((a[1] * u + b[1]) * u + c[1]) * u + d[1];
+                         v[2] = ((a[2] * u + b[2]) * u + c[2]) * u + d[2];
+                     }
+                 });
 }
 
 void CoPatchComputeSquare(const CoPatchGrid* grid, int nx, int ny, float* vertices, float* normals,
