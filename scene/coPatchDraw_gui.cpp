@@ -334,6 +334,40 @@ TEST_F(PatchScreen, MeshDrawingFollowsTheVertexArray) {
     EXPECT_NEAR(sMax, 1, 1e-5);
 }
 
+TEST_F(PatchScreen, CropsOutsideTheImageAndDegenerateMeshesDrawSafely) {
+    std::vector<uint8_t> image(16 * 16 * 4, 255);
+    // A crop reaching past the image is drawn over the image's part of it.
+    float maxX = 0;
+    for (const FbPrim& p : Polygons(Feedback([&] {
+             CoPatchDrawSquareNew(16, 16, -5, -5, 1000, 1000, 1, 1, 0, image.data(), 8, 1, 0, 0);
+         })))
+        for (const auto& v : p.v)
+            maxX = std::max(maxX, v.x);
+    EXPECT_NEAR(maxX, 15.0015f, 1e-4);
+    std::vector<float> vertices(2 * 16 * 3, 1.0f), normals(vertices.size(), 0.0f);
+    auto nothing = [&](auto draw) { return Polygons(Feedback(draw)).empty(); };
+    EXPECT_TRUE(nothing(
+        [&] { CoPatchDrawSquareNew(16, 16, 20, 0, 30, 15, 1, 1, 0, image.data(), 8, 0, 0, 0); }));
+    EXPECT_TRUE(nothing(
+        [&] { CoPatchDrawSquareNew(16, 16, 5, 5, 4, 9, 1, 1, 0, image.data(), 8, 0, 0, 0); }));
+    EXPECT_TRUE(nothing([&] {
+        CoPatchDrawMeshNew(vertices.data(), normals.data(), 1, 16, 0, 0, 0, 15, 1, 1, 0,
+                           image.data(), 8, 0);
+    }));
+    EXPECT_TRUE(nothing([&] {
+        CoPatchDrawMeshTextureNew(vertices.data(), normals.data(), 1, 16, 0, 0, 0, 15, 1, 0, 1, 0,
+                                  1, 1, 0, 0, 1, 1, 1, 1);
+    }));
+    EXPECT_TRUE(nothing([&] {
+        CoPatchDrawMeshQuickTexture(vertices.data(), normals.data(), 16, 16, 20, 0, 1, 0, 1,
+                                    nullptr);
+    }));
+    EXPECT_TRUE(nothing([&] {
+        CoPatchDrawMeshShadowNew(nullptr, 16, 16, 0, 0, 15, 15, 1, 1, 0, image.data(), 8, 1, 0, 1,
+                                 1, 1, 1);
+    }));
+}
+
 std::set<unsigned> PickNames(ChCameraRecord* camera, const CoPatchGrid& g, int type) {
     static GLuint hits[512];
     glSelectBuffer(512, hits);

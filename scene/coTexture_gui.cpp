@@ -459,6 +459,32 @@ TEST_F(TextureScreen, LoadingThroughTheFrameBufferGivesTheDrawBufferBack) {
     EXPECT_EQ(t[(size_t(3) * size_t(s->textureWidth) + 40) * 4 + 0], 39);
 }
 
+TEST_F(TextureScreen, WithoutFastDefinitionWholeRowsMakeATextureOfTheirOwnSize) {
+    CoTextureNoFastDefine = 1;
+    CoTextureInitialize(720, 576, 0);
+    EXPECT_EQ(CoTextureFastDefine, 0);
+    EXPECT_EQ(CoTextureCapabilities(1), 0);
+    std::vector<uint8_t> image = Ramp(50, 30), scratch(50 * 30 * 4);
+    CoTextureSetTmpBuffer(scratch.data());
+    EXPECT_EQ(CoTextureCapabilities(3), 1);
+    EXPECT_EQ(CoTextureCapabilities(4), 0);
+    CoTextureSlot* s =
+        CoTextureLoadOne(image.data(), 8, CLR_FMT_RGBA, 4, 50, 30, 0, 10, 10, 20, 20, 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->x1, 0);
+    EXPECT_EQ(s->x2, 49);
+    EXPECT_EQ(s->textureWidth, 50);
+    EXPECT_EQ(s->textureHeight, 15);
+    std::vector<uint8_t> t = Texels(s);
+    EXPECT_EQ(t[(size_t(2) * 50 + 33) * 4], 33);
+    EXPECT_EQ(t[(size_t(2) * 50 + 33) * 4 + 1], 10);
+    const uint64_t before = CoTextureUploadedTexels;
+    CoTextureLoadOne(image.data(), 8, CLR_FMT_RGBA, 4, 50, 30, 0, 10, 10, 20, 20, 0);
+    EXPECT_EQ(CoTextureUploadedTexels, before);
+    CoTextureSetTmpBuffer(nullptr);
+    EXPECT_EQ(CoTextureCapabilities(1), 0);
+}
+
 TEST_F(TextureScreen, BadRegionsAndComponentCountsAreRefused) {
     CoTextureInitialize(720, 576, 0);
     std::vector<uint8_t> image = Ramp(32, 16);
