@@ -110,6 +110,17 @@ void LoadPalFrame(benchmark::State& state) {
         state.SkipWithError("no slot");
         return;
     }
+    // An unchanged load uploads nothing; a forced one the frame's texels.
+    const uint64_t before = CoTextureUploadedTexels;
+    CoTextureLoadOne(frame.data(), 8, CLR_FMT_RGBA, 4, 720, 576, 0, -1, -1, -1, -1, 0);
+    const uint64_t unchanged = CoTextureUploadedTexels - before;
+    CoTextureLoadOne(frame.data(), 8, CLR_FMT_RGBA, 4, 720, 576, 0, -1, -1, -1, -1, 1);
+    const uint64_t forced = CoTextureUploadedTexels - before;
+    if (unchanged != 0 || forced != 720 * 576) {
+        state.SkipWithError("the texel counter disagrees with the loads");
+        return;
+    }
+    state.counters["texels_per_load"] = double(forced);
     GLuint peer;
     glGenTextures(1, &peer);
     glBindTexture(GL_TEXTURE_2D, peer);
