@@ -112,6 +112,11 @@ void PaintStartTimer() {
     gettimeofday(&startTime, nullptr);
 }
 
+void PaintSetTimerStart(long seconds, long microseconds) {
+    startTime.tv_sec = seconds;
+    startTime.tv_usec = microseconds;
+}
+
 uint32_t PaintGetElapsedUsec() {
     timeval now;
     gettimeofday(&now, nullptr);

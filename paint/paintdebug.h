@@ -15,6 +15,8 @@ struct PaintContext;
 int PaintIsRevealMedium(const PaintContext* context);
 
 void PaintStartTimer();
+// Sets the start as PaintStartTimer would have at that time of day (replays and tests).
+void PaintSetTimerStart(long seconds, long microseconds);
 uint32_t PaintGetElapsedUsec();
 void PaintLogTimer(const char* label); // prints only when the microseconds have grown
 void PaintTimeStamp();
