@@ -101,10 +101,15 @@ void ClearCanvasBorders(GLenum draw, const Rect* canvas) {
     glPopAttrib();
 }
 
+// The viewer is up and the buffer holds the image it shows (w x h).
+bool FitsViewer(const PaintBuffer* buffer, int* w, int* h) {
+    return HaveViewer() && ViewerImageSize(w, h) && buffer->Fh.width >= *w &&
+           buffer->Fh.height >= *h;
+}
+
 int DisplayZoomed(PaintBuffer* buffer, GLenum draw, int dx, int dy) {
     int w, h;
-    if (!HaveViewer() || !ViewerImageSize(&w, &h) || buffer->Fh.width < w || buffer->Fh.height < h)
-        return 0;
+    if (!FitsViewer(buffer, &w, &h)) return 0;
     const Rect canvas = *PaintGetZPCanvas();
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
     PaintSetDrawBuffer(draw);
@@ -123,8 +128,7 @@ int DisplayZoomed(PaintBuffer* buffer, GLenum draw, int dx, int dy) {
 
 int DisplayCentred(PaintBuffer* buffer, GLenum draw, int dx, int dy) {
     int w, h;
-    if (!HaveViewer() || !ViewerImageSize(&w, &h) || buffer->Fh.width < w || buffer->Fh.height < h)
-        return 0;
+    if (!FitsViewer(buffer, &w, &h)) return 0;
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
     PaintSetDrawBuffer(draw);
     PaintScissor(PaintGetCenteredCanvas());
@@ -286,8 +290,7 @@ int PaintReadCanvas(GLenum read, PaintBuffer* buffer, int tile, int zoomed) {
     if (!Usable(buffer)) return 0;
     if (tile != TILE_DUMMY) return PaintReadTile(read, buffer, tile);
     int w, h;
-    if (!HaveViewer() || !ViewerImageSize(&w, &h) || buffer->Fh.width < w || buffer->Fh.height < h)
-        return 0;
+    if (!FitsViewer(buffer, &w, &h)) return 0;
     if (!zoomed || ViewingGetAppliedZoom() == 1.0f) {
         glPushAttrib(GL_PIXEL_MODE_BIT);
         PaintSetReadBuffer(read);
