@@ -118,23 +118,31 @@ void PaintMonoRedIntoAlpha(GLenum read, GLenum draw, const Rect* rect, float sca
     glPopAttrib();
 }
 
+namespace {
+
+// The negative's pipeline: the negate matrix with a bias of 1 after it, or the plain one.
+void NegatePipeline(bool on) {
+    kqLoadColorMatrix(on ? negateMatrix : identityMatrix);
+    for (GLenum b : {GL_POST_COLOR_MATRIX_RED_BIAS, GL_POST_COLOR_MATRIX_GREEN_BIAS,
+                     GL_POST_COLOR_MATRIX_BLUE_BIAS, GL_POST_COLOR_MATRIX_ALPHA_BIAS})
+        kqPixelTransfer(b, on ? 1.0f : 0.0f);
+}
+
+} // namespace
+
 void PaintNegateMemoryBuffer(PaintBuffer* source, PaintBuffer* destination, GLenum glBuffer) {
     if (!source || !destination || !source->Fh.buffer || !destination->Fh.buffer) return;
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT);
     glDisable(GL_BLEND);
     glColorMask(1, 1, 1, 1);
-    kqLoadColorMatrix(negateMatrix);
-    for (GLenum b : {GL_POST_COLOR_MATRIX_RED_BIAS, GL_POST_COLOR_MATRIX_GREEN_BIAS,
-                     GL_POST_COLOR_MATRIX_BLUE_BIAS, GL_POST_COLOR_MATRIX_ALPHA_BIAS})
-        kqPixelTransfer(b, 1.0f);
+    // Reads go through the colour pipeline too: the negative is taken on the way to the screen
+    // only, else the read would turn it back.
     for (int tile = TileFirst(); tile <= TileLast() && TileGetNbTiles() > 0; tile++) {
+        NegatePipeline(true);
         PaintDisplayTile(source, glBuffer, tile);
+        NegatePipeline(false);
         PaintReadTile(glBuffer, destination, tile);
     }
-    for (GLenum b : {GL_POST_COLOR_MATRIX_RED_BIAS, GL_POST_COLOR_MATRIX_GREEN_BIAS,
-                     GL_POST_COLOR_MATRIX_BLUE_BIAS, GL_POST_COLOR_MATRIX_ALPHA_BIAS})
-        kqPixelTransfer(b, 0.0f);
-    kqLoadColorMatrix(identityMatrix);
     glPopAttrib();
 }
 
