@@ -229,8 +229,20 @@ TEST_P(PaintCanvasTest, RefusalsMoveNoPixel) {
     const Rect src = {0, 0, 9, 9}, screen = {0, 0, 19, 9};
     EXPECT_EQ(PaintReadPixels(GL_FRONT, b, &src, &screen), 0); // sizes differ
     EXPECT_EQ(memcmp(b->Fh.buffer, before.data(), before.size()), 0);
-    // No WIDE scratch to be had: the zoomed read refuses.
+    // Unequal zooms across and down (an anamorphic viewer): the zoomed read refuses.
     VuSetZoom(ViewingGetVu(), 2.0f);
+    VuSetAnamorphic(ViewingGetVu(), 1, 0.9f);
+    float zx, zy;
+    Rect clip;
+    PaintBuffer* probe = PaintGetLockedBuffer(PAINT_BUF_WIDE);
+    ASSERT_NE(probe, nullptr);
+    ViewingScreenRead(&probe->Fh, &clip, &zx, &zy);
+    PaintReleaseBuffer(probe);
+    ASSERT_NE(zx, zy);
+    EXPECT_EQ(PaintReadCanvas(GL_FRONT, b, TILE_DUMMY, 1), 0);
+    EXPECT_EQ(memcmp(b->Fh.buffer, before.data(), before.size()), 0);
+    VuSetAnamorphic(ViewingGetVu(), 0, 1.0f);
+    // No WIDE scratch to be had: the zoomed read refuses.
     std::vector<PaintBuffer*> held;
     while (PaintBuffer* w = PaintGetLockedBuffer(PAINT_BUF_WIDE))
         held.push_back(w);

@@ -208,8 +208,7 @@ void EnterOverlay() {
     savedScissor = glIsEnabled(GL_SCISSOR_TEST);
     glGetIntegerv(GL_SCISSOR_BOX, savedScissorBox);
     glGetIntegerv(GL_VIEWPORT, savedViewport);
-    PaintSurfaceUnbind(); // the overlay lies over the window, whatever canvas is in use
-    drawmode(PUPDRAW);
+    drawmode(PUPDRAW); // the overlay window's own context: the canvas surface stays bound here
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT | GL_VIEWPORT_BIT);
     glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
     glDrawBuffer(GL_FRONT);
@@ -228,7 +227,6 @@ void EnterOverlay() {
 void ExitOverlay() {
     glPopAttrib();
     drawmode(NORMALDRAW);
-    PaintSurfaceBind();
 }
 
 void ClearOverlay() {

@@ -2,6 +2,7 @@
 // mask mode, and on the off-screen canvas the colour-matrix copies, circles and inversion.
 #include "paint/paintgltest.h"
 
+#include "paint/paintdebug.h"
 #include "paint/paintgl.h"
 #include "paint/paintstate.h"
 
@@ -163,6 +164,24 @@ TEST_P(PaintGlCanvas, CirclesOfNoRadiusDrawNothingAndInvertingTwiceRestores) {
     EXPECT_EQ(Canvas::Read(GL_FRONT, all), before);
     glPopAttrib();
     EXPECT_FALSE(glIsEnabled(GL_COLOR_LOGIC_OP));
+}
+
+TEST_P(PaintGlCanvas, StatePrintoutNamesWhatIsInForce) {
+    Canvas canvas(GetParam());
+    ASSERT_TRUE(canvas.ok);
+    glPushAttrib(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    testing::internal::CaptureStdout();
+    PaintPrintGLState(1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    glPopAttrib();
+    EXPECT_EQ(out.rfind("GL_ATTRIB_STACK_DEPTH = 1\n", 0), 0u) << out;
+    for (const char* line : {"GL_BLEND = GL_TRUE\n", "GL_BLEND_DST = GL_ONE_MINUS_SRC_ALPHA\n",
+                             "GL_BLEND_SRC = GL_SRC_ALPHA\n", "GL_MATRIX_MODE = GL_MODELVIEW\n",
+                             "GL_COLOR_MATRIX_SGI\n", "POST CM A SCALE = 1.000000\n",
+                             "GL_TEXTURE_ENV_MODE = GL_MODULATE\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PaintGlCanvas, ::testing::Values(8, 12));
