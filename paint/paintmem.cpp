@@ -101,6 +101,7 @@ void p_memcpy(void* destination, const void* source, size_t length) {
 }
 
 void p_bufcpy(PaintBuffer* destination, const PaintBuffer* source) {
+    if (!destination || !source || !destination->Fh.buffer || !source->Fh.buffer) return;
     p_memcpy(destination->Fh.buffer, source->Fh.buffer, FrameBufferSize);
 }
 

@@ -25,7 +25,7 @@ inline void p_free(T** address) {
 // Copies length bytes: one contiguous span per processor of the pool (a plain memcpy with one).
 void p_memcpy(void* destination, const void* source, size_t length);
 // Copies FrameBufferSize bytes (one frame at the program depth) from source's memory to
-// destination's, whatever their types.
+// destination's, whatever their types; nothing when either is null or swapped out.
 void p_bufcpy(PaintBuffer* destination, const PaintBuffer* source);
 void* p_memset(void* destination, int value, size_t length);
 
