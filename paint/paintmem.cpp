@@ -67,10 +67,12 @@ void* p_calloc(size_t count, size_t size) {
 }
 
 void* p_realloc(void* pointer, size_t size) {
+    // The old pointer leaves the table before the call (it is not to be looked at after it);
+    // a failed realloc leaves the old block alive, so it goes back in.
+    if (Debug && pointer) TraceRemove(pointer);
     void* result = realloc(pointer, size);
     if (Debug) {
-        // A failed realloc leaves the old block alive: it stays in the table.
-        if (pointer && (result || size == 0)) TraceRemove(pointer);
+        if (!result && pointer && size != 0) TraceAdd(pointer);
         TraceAdd(result);
     }
     return result;
