@@ -67,10 +67,19 @@ float& Field(LutEditorChannel& c, int which) {
 }
 
 char* LutPath(const char* name, char* path) {
-    return LibraryMakePath(LutDirectory, LutExtension, name, path);
+    return LibraryMakePath(LutEditorDirectory(), LutExtension, name, path);
 }
 
 } // namespace
+
+const char* LutEditorDirectory() {
+    static char directory[LIBRARY_PATH_SIZE];
+    if (LutDirectory[0] == '/' || LutDirectory[0] == '~' || !LutDirectory[0])
+        std::snprintf(directory, sizeof directory, "%s", LutDirectory[0] ? LutDirectory : "~/lut");
+    else
+        std::snprintf(directory, sizeof directory, "~/%.1000s", LutDirectory);
+    return directory;
+}
 
 void LutEditorBuildTable(const LutEditorChannel& ch, int lmt, uint16_t* table) {
     const double white = ch.white, black = std::min<double>(ch.black, white - 1);
@@ -129,7 +138,7 @@ int LutEditorSave(const char* name) {
     if (const int e = SaveFileWhole(path, text.data(), text.size(), LibraryPermissions))
         Error(ERR_LUT_WRITE, path, std::strerror(e));
     LibrarySetPermissionsQuiet(path);
-    if (LibraryHooks.scanFiles) LibraryHooks.scanFiles(LutDirectory, LutExtension);
+    if (LibraryHooks.scanFiles) LibraryHooks.scanFiles(LutEditorDirectory(), LutExtension);
     return 1;
 }
 
@@ -172,7 +181,17 @@ void LutEditorLoad(const char* name) {
 
 int LutEditorApply(const char* name) {
     if (!LutEditorSave(name)) return 0;
-    ImageInLUTLoad(name);
+    // The image page reads its LUTs from the installation's "lut" directory: the bare name when
+    // the editor's directory is that one, else the saved file's whole path.
+    char path[LIBRARY_PATH_SIZE], ours[LIBRARY_PATH_SIZE], images[LIBRARY_PATH_SIZE];
+    LutPath(name, path);
+    FramesExpandHome(ours, sizeof ours, LutEditorDirectory());
+    FramesExpandHome(images, sizeof images, "~/lut");
+    const char* slash = std::strrchr(path, '/');
+    std::string bare = slash ? slash + 1 : path;
+    if (bare.size() > 4 && bare.compare(bare.size() - 4, 4, ".lut") == 0) bare.resize(bare.size() - 4);
+    const bool same = std::strcmp(ours, images) == 0 && std::strcmp(LutExtension, "lut") == 0;
+    ImageInLUTLoad(same ? bare.c_str() : path);
     InLutTitle();
     UseInLut = 1;
     UseInLutSet();
@@ -212,7 +231,7 @@ void LutEditorReadPreview(const char* path) {
     LutEditorRawHeight = h;
 }
 
-void LutEditorShowPreview(void* dst) {
+void LutEditorShowPreview(void* dst, const uint16_t* const tables[3]) {
     if (LutEditorRaw.empty() || LutEditorRawWidth != FrameWidth ||
         LutEditorRawHeight != FrameHeight)
         return;
@@ -221,7 +240,8 @@ void LutEditorShowPreview(void* dst) {
                     LutEditorRawHeight);
     FrameHeaderInit(&out, dst, CLR_FMT_RGB, ClrGetBitPerChnl(), LutEditorRawWidth,
                     LutEditorRawHeight);
-    const IpLut lut = {{LutEditorTables[0], LutEditorTables[1], LutEditorTables[2], nullptr}};
+    const IpLut lut = {{tables ? tables[0] : LutEditorTables[0], tables ? tables[1] : LutEditorTables[1],
+                        tables ? tables[2] : LutEditorTables[2], nullptr}};
     IP_Apply_LUT(&src, &out, &lut, 1);
 }
 

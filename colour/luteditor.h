@@ -47,6 +47,11 @@ void LutEditorSetValue(int which, float value);
 float LutEditorGetValue(int which); // of the shown channel
 void LutEditorReset();              // every channel to the defaults
 
+// The directory of the LUT files: the configured one, a relative name taken under the
+// installation (as the image page takes its LUTs), "~/lut" when none is configured. The same
+// array every call.
+const char* LutEditorDirectory();
+
 // The text of a LUT file of the tables: "LUT: 3 1024", then 1024 values a channel.
 std::vector<char> LutEditorFileText(const uint16_t tables[3][LUT_EDITOR_ENTRIES]);
 // Save: the name in the LUT directory with the LUT extension (errors 370 to 373 for names too
@@ -68,8 +73,8 @@ extern std::vector<uint16_t> LutEditorRaw; // frame-sized RGB words; empty befor
 extern int LutEditorRawWidth, LutEditorRawHeight;
 void LutEditorReadPreview(const char* path);
 // The raw preview through the tables (the LUT operator's 10-bit index mode) into dst, RGB at
-// the program's depth and frame size.
-void LutEditorShowPreview(void* dst);
+// the program's depth and frame size; through other tables of 1024 entries when given.
+void LutEditorShowPreview(void* dst, const uint16_t* const tables[3] = nullptr);
 // The average 10-bit code of each channel inside the rectangle (frame pixels, bottom row 0,
 // both corners included, clipped to the preview). 0 when nothing of it lies in the preview.
 int LutEditorAverageCodes(int x1, int y1, int x2, int y2, double codes[3]);
