@@ -4,6 +4,7 @@
 // malformed files leaving the tables alone), and a 10-bit log file imported through the applied
 // LUT; a preview, read or failed, leaves the image page's LUT as it was.
 #include "colour/luteditor.h"
+#include "colour/luteditorpage.h"
 
 #include "base/library.h"
 #include "base/testhome.h"
@@ -302,6 +303,30 @@ TEST_P(LutEditor, SamplingAveragesTheCodesInsideTheBox) {
     for (const LutEditorChannel& p : LutEditorParams)
         EXPECT_EQ(p.white, 301);
     EXPECT_EQ(LutEditorTables[0][301], Lmt());
+}
+
+// The page's sampling: the lasso's box in window coordinates over the preview item (here twice
+// the frame's size, from (100, 50)) taken to frame pixels; without the lasso nothing changes.
+TEST_P(LutEditor, TheLassoBoxOverThePreviewSamplesThoseCodes) {
+    const fs::path file = CineonRamp({100, 300});
+    LutEditorReadPreview(file.c_str());
+    LutEditorLasso.drag = nullptr;
+    LutEditorSampleOn(0, 100, 50, 2 * W, 2 * H);
+    EXPECT_EQ(LutEditorParams[0].black, 95) << "no lasso: not available";
+    // Columns 2 and 3 (codes 100 and 300), rows 0 to 3: window x 104 ... 107, y 50 ... 57.
+    LutEditorLasso.drag = [](int* x1, int* y1, int* x2, int* y2) {
+        *x1 = 107;
+        *y1 = 57;
+        *x2 = 104;
+        *y2 = 50;
+        return 1;
+    };
+    LutEditorLink = 0;
+    LutEditorSampleOn(1, 100, 50, 2 * W, 2 * H);
+    EXPECT_EQ(LutEditorParams[0].white, 200);
+    EXPECT_EQ(LutEditorParams[1].white, 201);
+    EXPECT_EQ(LutEditorTables[2][202], Lmt());
+    LutEditorLasso.drag = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, LutEditor, testing::Values(8, 12),
