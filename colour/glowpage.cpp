@@ -187,9 +187,8 @@ void OpticsUnInit() {
 void OpticsEnter() {
     if (!Rows[0]->channel) OpticsInit();
     if (OpticsInfo.Clip[0]) ModuleSetup(&OpticsInfo);
-    TimeLineSetCallback(FrameMoved, PreviousKey, FrameMoved, Backward, Forward, FrameMoved,
-                        NextKey, FrameMoved, &ModuleFrameNumeric, &ModuleFramesNumeric,
-                        FrameMoved);
+    TimeLineSetCallback(FrameMoved, PreviousKey, FrameMoved, Backward, Forward, FrameMoved, NextKey,
+                        FrameMoved, &ModuleFrameNumeric, &ModuleFramesNumeric, FrameMoved);
     TimeLineUpdate();
 }
 

@@ -189,7 +189,8 @@ int LutEditorApply(const char* name) {
     FramesExpandHome(images, sizeof images, "~/lut");
     const char* slash = std::strrchr(path, '/');
     std::string bare = slash ? slash + 1 : path;
-    if (bare.size() > 4 && bare.compare(bare.size() - 4, 4, ".lut") == 0) bare.resize(bare.size() - 4);
+    if (bare.size() > 4 && bare.compare(bare.size() - 4, 4, ".lut") == 0)
+        bare.resize(bare.size() - 4);
     const bool same = std::strcmp(ours, images) == 0 && std::strcmp(LutExtension, "lut") == 0;
     ImageInLUTLoad(same ? bare.c_str() : path);
     InLutTitle();
@@ -240,7 +241,8 @@ void LutEditorShowPreview(void* dst, const uint16_t* const tables[3]) {
                     LutEditorRawHeight);
     FrameHeaderInit(&out, dst, CLR_FMT_RGB, ClrGetBitPerChnl(), LutEditorRawWidth,
                     LutEditorRawHeight);
-    const IpLut lut = {{tables ? tables[0] : LutEditorTables[0], tables ? tables[1] : LutEditorTables[1],
+    const IpLut lut = {{tables ? tables[0] : LutEditorTables[0],
+                        tables ? tables[1] : LutEditorTables[1],
                         tables ? tables[2] : LutEditorTables[2], nullptr}};
     IP_Apply_LUT(&src, &out, &lut, 1);
 }

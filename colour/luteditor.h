@@ -33,9 +33,9 @@ struct LutEditorChannel {
 // program's depth; tables loaded from a file replace the built ones until a value changes.
 extern LutEditorChannel LutEditorParams[3];
 extern uint16_t LutEditorTables[3][LUT_EDITOR_ENTRIES];
-extern int LutEditorLink;    // 1: a value changed changes all three channels
+extern int LutEditorLink;         // 1: a value changed changes all three channels
 extern int LutEditorChannelShown; // 0 red, 1 green, 2 blue: the channel the rows edit
-extern int LutEditorLoaded;  // 1 while the tables are a loaded file's
+extern int LutEditorLoaded;       // 1 while the tables are a loaded file's
 
 // One table of LUT_EDITOR_ENTRIES entries from a channel's conversion.
 void LutEditorBuildTable(const LutEditorChannel& channel, int lmt, uint16_t* table);

@@ -154,11 +154,11 @@ TEST_P(LutEditor, TablesHitTheReferencePointsRiseAndMatchNumpy) {
 }
 
 TEST_P(LutEditor, ValuesStayInRangeAndLinkedChannelsMoveTogether) {
-    LutEditorSetValue(0, 50);  // white below black: kept above it
+    LutEditorSetValue(0, 50); // white below black: kept above it
     EXPECT_EQ(LutEditorParams[0].white, 96);
     LutEditorSetValue(1, 900); // black above white: kept below it
     EXPECT_EQ(LutEditorParams[2].black, 95);
-    LutEditorSetValue(2, 0);   // a gamma of 0
+    LutEditorSetValue(2, 0); // a gamma of 0
     LutEditorSetValue(3, -1);
     for (const LutEditorChannel& p : LutEditorParams) {
         EXPECT_GT(p.filmGamma, 0);

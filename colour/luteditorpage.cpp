@@ -35,14 +35,16 @@ namespace {
 constexpr int MSG_NO_SAMPLING = 431, MSG_SAVED = 432, MSG_APPLIED = 433, MSG_CODES = 434;
 
 // The rows of the shown channel's values: white, black, film gamma, display gamma, soft clip.
-NumericFloatRecord Rows[5] = {
-    {685, 1, 1023, 1}, {95, 0, 1022, 1}, {0.6f, 0.01f, 10, 0.01f}, {1.7f, 0.01f, 10, 0.01f},
-    {0, 0, 50, 0.5f}};
-int32_t Channel = 0;          // the channel selector rows
-char Title[64] = "";          // the LUT's name as the page shows it
-char FileTitle[64] = "";      // the previewed file's name
-char Codes[96] = "";          // the last sample's average codes
-std::vector<uint8_t> Shown;   // the preview through the tables, at the program's depth
+NumericFloatRecord Rows[5] = {{685, 1, 1023, 1},
+                              {95, 0, 1022, 1},
+                              {0.6f, 0.01f, 10, 0.01f},
+                              {1.7f, 0.01f, 10, 0.01f},
+                              {0, 0, 50, 0.5f}};
+int32_t Channel = 0;        // the channel selector rows
+char Title[64] = "";        // the LUT's name as the page shows it
+char FileTitle[64] = "";    // the previewed file's name
+char Codes[96] = "";        // the last sample's average codes
+std::vector<uint8_t> Shown; // the preview through the tables, at the program's depth
 bool ShownValid = false;
 
 // Undo: the values and tables before the last change; undoing exchanges them.
@@ -211,17 +213,17 @@ void LastImage() {
     if (ImageFileName[0]) LutEditorPreviewFile(ImageFileName);
 }
 
-LibraryFileRecord LoadRecord = {LutEditorLutName, 1024,         0,
-                                LoadFromLibrary,  LutEditorDirectory(), LutExtension};
-LibraryFileRecord SaveRecord = {LutEditorLutName, 1024,         0,
-                                SaveFromLibrary,  LutEditorDirectory(), LutExtension};
-LibraryFileRecord RemoveRecord = {LutEditorLutName, 1024,         0,
-                                  LibraryRemoveAll, LutEditorDirectory(), LutExtension};
-LibraryFileRecord ApplyRecord = {LutEditorLutName, 1024,         0,
-                                 ApplyFromLibrary, LutEditorDirectory(), LutExtension};
+LibraryFileRecord LoadRecord = {LutEditorLutName,     1024,        0, LoadFromLibrary,
+                                LutEditorDirectory(), LutExtension};
+LibraryFileRecord SaveRecord = {LutEditorLutName,     1024,        0, SaveFromLibrary,
+                                LutEditorDirectory(), LutExtension};
+LibraryFileRecord RemoveRecord = {LutEditorLutName,     1024,        0, LibraryRemoveAll,
+                                  LutEditorDirectory(), LutExtension};
+LibraryFileRecord ApplyRecord = {LutEditorLutName,     1024,        0, ApplyFromLibrary,
+                                 LutEditorDirectory(), LutExtension};
 char PickedFile[1024] = "";
-LibraryFileRecord FileRecord = {PickedFile,      1024,           0, LutEditorPreviewFile,
-                                ImageDirectory, ImageExtension};
+LibraryFileRecord FileRecord = {PickedFile,           1024,           0,
+                                LutEditorPreviewFile, ImageDirectory, ImageExtension};
 
 // ---- Drawing --------------------------------------------------------------------------------
 
@@ -262,7 +264,8 @@ void DrawPreview() {
     glRecti(l, b, r + 1, t + 1);
     if (!ShownValid || FrameWidth <= 0 || FrameHeight <= 0) return;
     // Fitted into the item, the frame's aspect kept.
-    const float sx = float(r - l + 1) / float(FrameWidth), sy = float(t - b + 1) / float(FrameHeight);
+    const float sx = float(r - l + 1) / float(FrameWidth),
+                sy = float(t - b + 1) / float(FrameHeight);
     const float s = std::min(sx, sy);
     const int x = l + int((float(r - l + 1) - s * float(FrameWidth)) / 2);
     const int y = b + int((float(t - b + 1) - s * float(FrameHeight)) / 2);
