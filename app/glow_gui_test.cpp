@@ -26,16 +26,7 @@ namespace fs = std::filesystem;
 constexpr int W = 720, H = 576;
 constexpr int EnterX = 1218, EnterY = 404;
 
-class GlowOnScreen : public screentest::ProgramOnScreen {
-protected:
-    static std::vector<uint8_t> Pixels(const fs::path& file) {
-        fs::path raw = file;
-        raw += ".rgb";
-        Shell("/usr/bin/convert " + file.string() + " -depth 8 rgb:" + raw.string());
-        std::string bytes = testsupport::ReadFile(raw);
-        return {bytes.begin(), bytes.end()};
-    }
-};
+class GlowOnScreen : public screentest::ProgramOnScreen {};
 
 TEST_F(GlowOnScreen, TheTimelineStepsThePageAndProcessGivesTheKernelsFrames) {
     ZinthProcess z({"-m"}, env);

@@ -10,6 +10,7 @@
 #include "app/screentest.h"
 
 #include "colour/luteditor.h"
+#include "colour/scantest.h"
 #include "imageio/imageio.h"
 #include "imageio/imlut.h"
 
@@ -33,21 +34,11 @@ protected:
     // A 720 x 576 scan: a ramp of codes 0 to 1023 across the left half; on the right a patch at
     // code 95 (the lower half) and one at 685 (the upper half), red, green and blue alike.
     void MakeScan(const fs::path& file) {
-        std::vector<uint16_t> words(size_t(W) * H * 3);
-        for (int y = 0; y < H; y++)
-            for (int x = 0; x < W; x++) {
-                const int code = x < W / 2 ? x * 1023 / (W / 2 - 1) : y < H / 2 ? 95 : 685;
-                for (int k = 0; k < 3; k++)
-                    words[(size_t(y) * W + x) * 3 + k] = uint16_t(code << 6 | code >> 4);
-            }
-        IMImageRecord image;
-        image.colour = words.data();
-        image.width = W;
-        image.height = H;
-        image.channels = IM_CHAN_RGB;
-        image.frameBits = 12;
-        image.fileBits = 10;
-        ASSERT_EQ(IM_Write(file.c_str(), IM_FILE_CINEON, &image), 0);
+        ASSERT_EQ(WriteScan(file.c_str(), W, H,
+                            [](int x, int y, int) {
+                                return x < W / 2 ? x * 1023 / (W / 2 - 1) : y < H / 2 ? 95 : 685;
+                            }),
+                  0);
     }
 };
 

@@ -274,6 +274,14 @@ protected:
         Press(ConfirmX, ButtonY);
         EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << testsupport::ReadFile(home / ".log");
     }
+    // An image file's pixels as 8-bit RGB rows, in ImageMagick's row order.
+    static std::vector<uint8_t> Pixels(const fs::path& file) {
+        fs::path raw = file;
+        raw += ".rgb";
+        Shell("/usr/bin/convert " + file.string() + " -depth 8 rgb:" + raw.string());
+        std::string bytes = testsupport::ReadFile(raw);
+        return {bytes.begin(), bytes.end()};
+    }
     // The spread of a part of a capture (0 for one flat colour).
     static double Spread(const fs::path& shot, const std::string& crop) {
         return std::atof(Trim(Shell("/usr/bin/convert " + shot.string() + " -crop " + crop +

@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "base/message.h"
 #include "channel/channel.h"
+#include "colour/pagerows.h"
 #include "display/graphics.h"
 #include "edit/timeline.h"
 #include "frame/colordepth.h"
@@ -248,14 +249,7 @@ void OpticsProcess() {
 }
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
-namespace {
-constexpr uint32_t kButton =
-    MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
-constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
-constexpr uint32_t kGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
-constexpr uint32_t kToggle =
-    MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
-} // namespace
+using namespace colourrows;
 
 MenuFunctionRecord OpticsMenuFunctions[] = {
     {"OpticsEnter", MENU_TYPE_BUTTON, kButton, nullptr, OpticsEnter, nullptr, 0, nullptr,

@@ -35,7 +35,7 @@ namespace {
 
 // A LUT file that cannot be written; the LUT file errors of the image module.
 constexpr int ERR_LUT_WRITE = 437;
-constexpr int ERR_LUT_EOF = 650, ERR_LUT_MEMORY = 651, ERR_LUT_SYNTAX = 652, ERR_LUT_OTHER = 653;
+constexpr int ERR_LUT_OTHER = 653; // the image module's: a LUT file that cannot be used
 
 float Clamped(int which, float v, const LutEditorChannel& c) {
     switch (which) {
@@ -145,22 +145,7 @@ int LutEditorSave(const char* name) {
 void LutEditorLoad(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     LutPath(name, path);
-    IMLutSet* set = nullptr;
-    int lines = 0;
-    switch (IMLutGet(path, &set, &lines)) {
-    case IMLUT_OK:
-        break;
-    case IMLUT_EOF:
-        Error(ERR_LUT_EOF, path);
-    case IMLUT_OPEN:
-        ErrorUnix("%s", path);
-    case IMLUT_MEMORY:
-        Error(ERR_LUT_MEMORY, path);
-    case IMLUT_SYNTAX:
-        Error(ERR_LUT_SYNTAX, lines, path);
-    default:
-        Error(ERR_LUT_OTHER, path);
-    }
+    IMLutSet* set = ImageLutRead(path);
     struct Freed {
         IMLutSet** set;
         ~Freed() { IMLutFree(set); }

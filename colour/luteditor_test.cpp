@@ -5,6 +5,7 @@
 // LUT; a preview, read or failed, leaves the image page's LUT as it was.
 #include "colour/luteditor.h"
 #include "colour/luteditorpage.h"
+#include "colour/scantest.h"
 
 #include "base/library.h"
 #include "base/testhome.h"
@@ -66,22 +67,12 @@ protected:
     // A W x H Cineon file whose pixel i of each row holds code ramp[i % n] in red, the code + 1
     // in green and + 2 in blue, written through the image library.
     fs::path CineonRamp(const std::vector<int>& ramp) {
-        std::vector<uint16_t> words(size_t(W) * H * 3);
-        for (int y = 0; y < H; y++)
-            for (int x = 0; x < W; x++)
-                for (int k = 0; k < 3; k++) {
-                    const int code = std::min(1023, ramp[size_t(x) % ramp.size()] + k);
-                    words[(size_t(y) * W + x) * 3 + k] = uint16_t(code << 6 | code >> 4);
-                }
-        IMImageRecord image;
-        image.colour = words.data();
-        image.width = W;
-        image.height = H;
-        image.channels = IM_CHAN_RGB;
-        image.frameBits = 12;
-        image.fileBits = 10;
         const fs::path file = home_ / "images/ramp.cin";
-        EXPECT_EQ(IM_Write(file.c_str(), IM_FILE_CINEON, &image), 0);
+        EXPECT_EQ(WriteScan(file.c_str(), W, H,
+                            [&](int x, int, int k) {
+                                return std::min(1023, ramp[size_t(x) % ramp.size()] + k);
+                            }),
+                  0);
         return file;
     }
     // The file imported as the image page would: frame-sized samples at the program's depth.

@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "base/message.h"
 #include "colour/luteditor.h"
+#include "colour/pagerows.h"
 #include "display/graphics.h"
 #include "edit/keypad.h"
 #include "frame/colordepth.h"
@@ -361,13 +362,7 @@ void LutEditorSampleOn(int white, int x, int y, int w, int h) {
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
 namespace {
-constexpr uint32_t kButton =
-    MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
-constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
-constexpr uint32_t kGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
-constexpr uint32_t kToggle =
-    MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
-constexpr uint32_t kPicture = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
+using namespace colourrows;
 void End() {
     PushMenu(-1);
     MenuDisplay();
@@ -413,7 +408,7 @@ MenuFunctionRecord LutEditorMenuFunctions[] = {
      nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"LutEditorShowBlue", MENU_TYPE_BOOLEAN, kToggle, &LutEditorShowCurve[2], ToggleChanged,
      nullptr, 1, nullptr, MenuPickRect, nullptr},
-    {"LutEditorPreview", MENU_TYPE_DISPLAY, kPicture, &LutEditorRaw, nullptr, nullptr, 0,
+    {"LutEditorPreview", MENU_TYPE_DISPLAY, kWidget, &LutEditorRaw, nullptr, nullptr, 0,
      DrawPreview, nullptr, nullptr},
     {"LutEditorShowRaw", MENU_TYPE_BOOLEAN, kToggle, &LutEditorShowRaw, ToggleChanged, nullptr, 1,
      nullptr, MenuPickRect, nullptr},
