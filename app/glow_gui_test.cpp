@@ -69,14 +69,7 @@ TEST_F(GlowOnScreen, TheTimelineStepsThePageAndProcessGivesTheKernelsFrames) {
     PressLogged(1210, 32, "[Return]");
 
     // The new clip (centred on reel 1 after processing) exported from the Images page.
-    PressLogged(200, 792, "[Images]");
-    PressLogged(320, 466, "[Clip]");
-    Press(320, 792);
-    Press(640, 895);
-    ASSERT_TRUE(WaitForCount("[Export]", 10)) << Log();
-    TypeName("glowed");
-    ASSERT_TRUE(WaitForCount(" exported", 20)) << Log();
-    Settle();
+    ExportCentredClip("glowed");
 
     ClrSetDepth(8, W);
     std::vector<uint64_t> table(size_t(W) * H); // the box filters' summed-area table
