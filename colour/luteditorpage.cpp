@@ -363,7 +363,13 @@ void LutEditorSampleOn(int white, int x, int y, int w, int h) {
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
 namespace {
 using namespace colourrows;
+// Leaving the page lets the preview's frames go (entering reads the file again).
 void End() {
+    LutEditorRaw.clear();
+    LutEditorRaw.shrink_to_fit();
+    Shown.clear();
+    Shown.shrink_to_fit();
+    ShownValid = false;
     PushMenu(-1);
     MenuDisplay();
 }
