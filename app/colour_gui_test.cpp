@@ -62,14 +62,6 @@ protected:
         Settle(); // the file written
         return setup;
     }
-    // An SGI file's pixels as 8-bit RGB rows, in ImageMagick's row order.
-    static std::vector<uint8_t> Pixels(const fs::path& file) {
-        fs::path raw = file;
-        raw += ".rgb";
-        Shell("/usr/bin/convert " + file.string() + " -depth 8 rgb:" + raw.string());
-        std::string bytes = testsupport::ReadFile(raw);
-        return {bytes.begin(), bytes.end()};
-    }
 };
 
 TEST_F(ColourOnScreen, SelectAdjustProcessGivesTheCoresFrames) {
@@ -135,14 +127,7 @@ TEST_F(ColourOnScreen, SelectAdjustProcessGivesTheCoresFrames) {
     PressLogged(1210, 32, "[Return]");
 
     // The new clip (centred on reel 1 after processing) exported from the Images page.
-    PressLogged(200, 792, "[Images]");
-    PressLogged(320, 466, "[Clip]");
-    Press(320, 792);
-    Press(640, 895);
-    ASSERT_TRUE(WaitForCount("[Export]", 10)) << Log();
-    TypeName("road");
-    ASSERT_TRUE(WaitForCount(" exported", 20)) << Log();
-    Settle(); // the files written
+    ExportCentredClip("road");
 
     // The core's correction of each imported frame with the saved setup.
     ClrSetDepth(8, W);

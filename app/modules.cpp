@@ -31,6 +31,8 @@
 #include "colour/colorpicker.h"
 #include "colour/colourconfig.h"
 #include "colour/colourpage.h"
+#include "colour/glowpage.h"
+#include "colour/luteditorpage.h"
 #include "display/displayhooks.h"
 #include "display/gammaramps.h"
 #include "display/graphics.h"
@@ -391,6 +393,18 @@ void ModulesRegister() {
     FlexRegisterFunctions(FLEX_COLOUR, ColourMenuFunctions);
     InitSetHook(INIT_COLOUR_INIT, ColourInit);
     InitSetHook(INIT_COLOUR_UNINIT, ColourUnInit);
+
+    // The glow page (on the effect-module frame, driving the shared timeline while open), reached
+    // from the Effects page.
+    FlexRegisterFunctions(FLEX_OPTICS, OpticsMenuFunctions);
+    InitSetHook(INIT_OPTICS_INIT, OpticsInit);
+    InitSetHook(INIT_OPTICS_UNINIT, OpticsUnInit);
+
+    // The LUT editor for the input LUTs of 10-bit log scans, opened from the Images page while
+    // that type is chosen for import (its button follows CineonLutEditorEnable).
+    FlexRegisterFunctions(FLEX_LUT_EDITOR, LutEditorMenuFunctions);
+    InitSetHook(INIT_LUT_EDITOR_INIT, LutEditorInit);
+    InitSetHook(INIT_LUT_EDITOR_UNINIT, LutEditorUnInit);
 
     // The effect-module frame and the mix and dissolve pages on it, with their setup files.
     FlexRegisterFunctions(FLEX_MODULE, ModuleMenuFunctions);

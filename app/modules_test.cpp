@@ -6,6 +6,8 @@
 #include "clip/MoClip.h"
 #include "clip/cliphooks.h"
 #include "colour/colorpicker.h"
+#include "colour/glowpage.h"
+#include "colour/luteditorpage.h"
 #include "display/displayhooks.h"
 #include "display/gammaramps.h"
 #include "frames/framesinit.h"
@@ -19,6 +21,10 @@
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -112,6 +118,38 @@ TEST(Modules, TheImagePageNamesItsFileToTheErrorHandler) {
     std::snprintf(ImageFileName, sizeof ImageFileName, "/pictures/shot_0001.sgi");
     EXPECT_STREQ(ErrorHooks.imageFileName(), "/pictures/shot_0001.sgi");
     ImageFileName[0] = '\0';
+    InitClearHooks();
+}
+
+// The glow page and the LUT editor join: their start-up and shutdown steps, and their rows for
+// the menu files (18 and 34 of them).
+TEST(Modules, TheGlowPageAndTheLutEditorJoin) {
+    ModulesRegister();
+    EXPECT_EQ(InitGetHook(INIT_OPTICS_INIT), OpticsInit);
+    EXPECT_EQ(InitGetHook(INIT_OPTICS_UNINIT), OpticsUnInit);
+    EXPECT_EQ(InitGetHook(INIT_LUT_EDITOR_INIT), LutEditorInit);
+    EXPECT_EQ(InitGetHook(INIT_LUT_EDITOR_UNINIT), LutEditorUnInit);
+    EXPECT_EQ(FlexFunctionsList[FLEX_OPTICS], OpticsMenuFunctions);
+    EXPECT_EQ(FlexFunctionsList[FLEX_LUT_EDITOR], LutEditorMenuFunctions);
+    // Every row found by its name: none is shadowed by another module's row of the same name.
+    testing::internal::CaptureStderr();
+    FlexRegistryBuild();
+    const std::string duplicates = testing::internal::GetCapturedStderr();
+    const std::pair<const MenuFunctionRecord*, int> tables[] = {{OpticsMenuFunctions, 18},
+                                                                {LutEditorMenuFunctions, 34}};
+    for (auto [table, rows] : tables) {
+        int n = 0;
+        for (const MenuFunctionRecord* f = table; f->type != MENU_TYPE_END; ++f, ++n) {
+            std::string lower = f->name;
+            for (char& c : lower)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_EQ(FlexRegistryLookup(lower.c_str()), f) << f->name;
+        }
+        EXPECT_EQ(n, rows) << table[0].name;
+    }
+    EXPECT_EQ(duplicates.find("Optics"), std::string::npos) << duplicates;
+    EXPECT_EQ(duplicates.find("LutEditor"), std::string::npos) << duplicates;
+    FlexRegistryRelease();
     InitClearHooks();
 }
 

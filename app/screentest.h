@@ -274,6 +274,27 @@ protected:
         Press(ConfirmX, ButtonY);
         EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << testsupport::ReadFile(home / ".log");
     }
+    // From the Main page: the clip centred on reel 1 (a new clip after processing) exported as
+    // the whole clip from the Images page under the name typed; the files written, the program
+    // stays on the Images page.
+    void ExportCentredClip(const std::string& name) {
+        PressLogged(200, 792, "[Images]");
+        PressLogged(320, 466, "[Clip]");
+        Press(320, 792);
+        Press(640, 895);
+        ASSERT_TRUE(WaitFor(home / ".log", "[Export]", 10)) << Log();
+        TypeName(name);
+        ASSERT_TRUE(WaitFor(home / ".log", " exported", 20)) << Log();
+        Settle(); // the files written
+    }
+    // An image file's pixels as 8-bit RGB rows, in ImageMagick's row order.
+    static std::vector<uint8_t> Pixels(const fs::path& file) {
+        fs::path raw = file;
+        raw += ".rgb";
+        Shell("/usr/bin/convert " + file.string() + " -depth 8 rgb:" + raw.string());
+        std::string bytes = testsupport::ReadFile(raw);
+        return {bytes.begin(), bytes.end()};
+    }
     // The spread of a part of a capture (0 for one flat colour).
     static double Spread(const fs::path& shot, const std::string& crop) {
         return std::atof(Trim(Shell("/usr/bin/convert " + shot.string() + " -crop " + crop +

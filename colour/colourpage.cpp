@@ -13,6 +13,7 @@
 #include "colour/colourindirect.h"
 #include "colour/colourplain.h"
 #include "colour/colourwidgets.h"
+#include "colour/pagerows.h"
 #include "display/graphics.h"
 #include "edit/dissolve.h"
 #include "frame/colordepth.h"
@@ -533,18 +534,7 @@ int ColourEndPage(int state) {
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
 namespace {
-constexpr uint32_t kButton =
-    MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
-constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
-constexpr uint32_t kGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
-// A row whose titles cycle through its values, one step per press.
-constexpr uint32_t kCycle = kGroup | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
-// A switch flips once per press, however long the pen stays down.
-constexpr uint32_t kToggle =
-    MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
-// Widgets follow the pen inside their action, then redraw themselves; their look (drawn with
-// the title) sets the canvas they draw in.
-constexpr uint32_t kWidget = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
+using namespace colourrows;
 // The page's colour swatch: a colour read off the picture (or set) with the picker; its values
 // go to the message line and the log when the pick ends.
 ColorPickerColour Swatch{0, 0, 0, 0};

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "frame/colordepth.h"
 #include "ip/ipassert.h"
 #include "ip/ipcolour.h"
-#include "ip/ipfilter.h"
 #include "ip/ipframe.h"
 #include "ip/ipinit.h"
 #include "ip/ipsplit.h"
@@ -26,63 +26,219 @@ struct Depth {
     static constexpr int work = Bits == 8 ? 256 : 65536; // values of the working frame
 };
 
-// bright = c w(L) m into the working frame: a level at 8 bits, level x 16 at full 16-bit
-// precision at 12.
-template <int Bits>
-void Bright(const void* front, const void* matte, void* work, const int* ramp, const int* mtab) {
+// One band of output rows [y0, y1) of the whole glow, streamed row by row: stage 0 makes the
+// bright rows (c w(L) m, a level at 8 bits, level x 16 at 12) from the front, each of the
+// `passes` stages after it averages the rows of the stage before over its window (the sums of
+// whole integers, the mean truncated: the same as the box filters' rule 0, exactly), and the
+// last stage's rows are blended with the front into dst. A stage keeps the running column sums
+// of its window and the row sums of the rows in it, so the frame is read once and written once;
+// a band recomputes the rows its windows reach beyond it, so bands are independent.
+template <int Bits, class Sum>
+class Band {
     using D = Depth<Bits>;
     using S = typename D::Sample;
-    const long W = IP_FrameWidth;
-    const auto* f = static_cast<const S*>(front);
-    const auto* m = static_cast<const S*>(matte);
-    auto* o = static_cast<S*>(work);
-    IpSplit(IP_FrameHeight, true, [&](long first, long count) {
-        for (long i = first * W * 3, end = (first + count) * W * 3; i < end; i += 3) {
+
+public:
+    Band(const S* front, const S* matte, S* dst, const int* ramp, const int* mtab,
+         const uint16_t* glow, int blend, int passes, int rx, int ry)
+        : f_(front), m_(matte), d_(dst), ramp_(ramp), mtab_(mtab), glow_(glow), blend_(blend),
+          passes_(passes), rx_(rx), ry_(ry), W_(IP_FrameWidth), H_(IP_FrameHeight),
+          ring_(2 * ry + 2), stages_(passes) {
+        const size_t n = (size_t)W_ * 3;
+        row_.resize(n);
+        for (Stage& st : stages_) {
+            st.sums.resize(n);
+            st.rows.resize(n * ring_);
+            st.out.resize(n);
+        }
+        // Columns in the clipped window of each column, and their reciprocals.
+        wx_.resize(W_);
+        for (long x = 0; x < W_; x++)
+            wx_[x] = (uint32_t)(std::min(W_ - 1, x + rx) - std::max(0L, x - rx) + 1);
+    }
+
+    void Run(long y0, long y1) {
+        // The first row each stage makes for this band, and the window rows it starts with.
+        for (int k = 0; k < passes_; k++) {
+            Stage& st = stages_[k];
+            const long first = std::max(0L, y0 - (long)(passes_ - 1 - k) * ry_);
+            st.next = first;
+            st.lo = std::max(0L, first - ry_); // the lowest row in the sums
+            st.hi = st.lo - 1;                 // the highest row in the sums
+            std::fill(st.sums.begin(), st.sums.end(), Sum(0));
+        }
+        next0_ = passes_ ? std::max(0L, y0 - (long)passes_ * ry_) : y0;
+        for (long y = y0; y < y1; y++) {
+            const S* g = passes_ ? Produce(passes_ - 1) : Bright();
+            BlendRow(y, g);
+        }
+    }
+
+private:
+    struct Stage {
+        std::vector<Sum> sums;      // column sums of the row sums in the window
+        std::vector<uint32_t> rows; // the row sums of the rows in the window, a ring
+        std::vector<S> out;         // the row made last
+        long next = 0, lo = 0, hi = -1;
+    };
+
+    // The next bright row (row next0_ of the front).
+    const S* Bright() {
+        const long y = next0_++;
+        const S* f = f_ + y * W_ * 3;
+        const S* m = m_ ? m_ + y * W_ * 3 : nullptr;
+        for (long i = 0; i < W_ * 3; i += 3) {
             const int r = f[i] >> D::shift, g = f[i + 1] >> D::shift, b = f[i + 2] >> D::shift;
             const int L = (IP_MonoRed[r] + IP_MonoGreen[g] + IP_MonoBlue[b]) >> 12;
-            uint64_t w = (uint64_t)ramp[L];
-            if (m) w = (w * (uint64_t)mtab[m[i + 2] >> D::shift] + kOne / 2) >> 16;
+            uint64_t w = (uint64_t)ramp_[L];
+            if (m) w = (w * (uint64_t)mtab_[m[i + 2] >> D::shift] + kOne / 2) >> 16;
             for (int k = 0; k < 3; k++) {
                 // At 12 bits the word is already level x 16: the product keeps all 16 bits.
                 const uint64_t c = Bits == 8 ? f[i + k] : (uint64_t)(f[i + k] >> 4) << 4;
-                o[i + k] = (S)((c * w + kOne / 2) >> 16);
+                row_[i + k] = (S)((c * w + kOne / 2) >> 16);
             }
         }
-    });
-}
+        return row_.data();
+    }
 
-// out = screen or add of the front and the glow read through the per-channel tables.
-template <int Bits>
-void Blend(const void* front, const void* work, void* dst, const uint16_t* glow, int blend) {
-    using D = Depth<Bits>;
-    using S = typename D::Sample;
-    constexpr uint32_t lmt = D::lmt;
-    const long W = IP_FrameWidth;
-    const auto* f = static_cast<const S*>(front);
-    const auto* g = static_cast<const S*>(work);
-    auto* o = static_cast<S*>(dst);
-    IpSplit(IP_FrameHeight, true, [&](long first, long count) {
-        const long begin = first * W * 3, end = (first + count) * W * 3;
-        if (blend == GLOW_ADD) {
-            for (long i = begin; i < end; i += 3)
+    // The row sums of a row of the stage before (the clipped window across) into the ring slot:
+    // the left edge (the window growing), the middle, the right edge (shrinking).
+    void RowSums(const S* v, uint32_t* out) {
+        const long W = W_, rx = rx_;
+        uint32_t s0 = 0, s1 = 0, s2 = 0;
+        for (long x = 0; x < std::min(rx, W); x++) {
+            s0 += v[x * 3];
+            s1 += v[x * 3 + 1];
+            s2 += v[x * 3 + 2];
+        }
+        long x = 0;
+        for (; x < W && x + rx < W && x - rx - 1 < 0; x++) {
+            const S* a = v + (x + rx) * 3;
+            s0 += a[0], s1 += a[1], s2 += a[2];
+            out[x * 3] = s0, out[x * 3 + 1] = s1, out[x * 3 + 2] = s2;
+        }
+        for (; x + rx < W; x++) {
+            const S* a = v + (x + rx) * 3;
+            const S* b = v + (x - rx - 1) * 3;
+            s0 += (uint32_t)a[0] - b[0], s1 += (uint32_t)a[1] - b[1], s2 += (uint32_t)a[2] - b[2];
+            out[x * 3] = s0, out[x * 3 + 1] = s1, out[x * 3 + 2] = s2;
+        }
+        for (; x < W; x++) {
+            if (x - rx - 1 >= 0) {
+                const S* b = v + (x - rx - 1) * 3;
+                s0 -= b[0], s1 -= b[1], s2 -= b[2];
+            }
+            out[x * 3] = s0, out[x * 3 + 1] = s1, out[x * 3 + 2] = s2;
+        }
+    }
+
+    // The divisors of a row whose window holds wy rows (each sample's window size) and, for
+    // 32-bit sums, the multipliers that divide by them: q = (s M) >> 32 with M = 2^32 / N + 1
+    // is the quotient or one above it for s below 2^32 (N of 2 or more: M fits 32 bits), and
+    // the remainder s - q N, negative in the second case, says which.
+    void Divisors(uint64_t wy) {
+        if (wy == divisorsWy_) return;
+        divisorsWy_ = wy;
+        const size_t n = (size_t)W_ * 3;
+        N_.resize(n);
+        M_.resize(n);
+        for (long x = 0; x < W_; x++) {
+            const uint64_t N = wx_[x] * wy;
+            for (int c = 0; c < 3; c++) {
+                N_[x * 3 + c] = (uint32_t)N;
+                M_[x * 3 + c] = N > 1 ? (uint32_t)((uint64_t(1) << 32) / N + 1) : 0;
+            }
+        }
+    }
+
+    // Stage k's next row: its window's rows pulled from the stage before, the mean truncated.
+    const S* Produce(int k) {
+        Stage& st = stages_[k];
+        const long y = st.next++;
+        const long lo = std::max(0L, y - ry_), hi = std::min(H_ - 1, y + ry_);
+        const size_t n = (size_t)W_ * 3;
+        for (; st.lo < lo; st.lo++) {
+            const uint32_t* r = &st.rows[(size_t)(st.lo % ring_) * n];
+            for (size_t i = 0; i < n; i++)
+                st.sums[i] -= r[i];
+        }
+        for (; st.hi < hi; st.hi++) {
+            const S* v = k ? Produce(k - 1) : Bright();
+            uint32_t* r = &st.rows[(size_t)((st.hi + 1) % ring_) * n];
+            RowSums(v, r);
+            for (size_t i = 0; i < n; i++)
+                st.sums[i] += r[i];
+        }
+        Divisors((uint64_t)(hi - lo + 1));
+        S* out = st.out.data();
+        const Sum* sums = st.sums.data();
+        const uint32_t* N = N_.data();
+        if (sizeof(Sum) == 4 && N[0] > 1 && N[n - 1] > 1) {
+            // Every N is at least 2 once the one at a corner is (the corners have the fewest).
+            const uint32_t* M = M_.data();
+            for (size_t i = 0; i < n; i++) {
+                const uint32_t sum = (uint32_t)sums[i];
+                uint32_t q = (uint32_t)(((uint64_t)sum * M[i]) >> 32);
+                const int32_t r = (int32_t)(sum - q * N[i]);
+                q += (uint32_t)(r >> 31);
+                out[i] = (S)q;
+            }
+        } else {
+            for (size_t i = 0; i < n; i++) {
+                const uint64_t sum = sums[i];
+                const uint64_t d = N[i];
+                uint64_t q = (uint64_t)((double)sum / (double)d);
+                q -= q * d > sum;
+                q += (q + 1) * d <= sum;
+                out[i] = (S)q;
+            }
+        }
+        return st.out.data();
+    }
+
+    // out = screen or add of the front and the glow read through the per-channel tables.
+    void BlendRow(long y, const S* g) {
+        constexpr uint32_t lmt = D::lmt;
+        const S* f = f_ + y * W_ * 3;
+        S* o = d_ + y * W_ * 3;
+        const long n = W_ * 3;
+        if (blend_ == GLOW_ADD) {
+            for (long i = 0; i < n; i += 3)
                 for (int k = 0; k < 3; k++) {
-                    const uint32_t c = f[i + k] >> D::shift, q = glow[k * D::work + g[i + k]];
+                    const uint32_t c = f[i + k] >> D::shift, q = glow_[k * D::work + g[i + k]];
                     o[i + k] = (S)(std::min(lmt, c + q) << D::shift);
                 }
         } else {
-            for (long i = begin; i < end; i += 3)
+            for (long i = 0; i < n; i += 3)
                 for (int k = 0; k < 3; k++) {
-                    const uint32_t c = f[i + k] >> D::shift, q = glow[k * D::work + g[i + k]];
+                    const uint32_t c = f[i + k] >> D::shift, q = glow_[k * D::work + g[i + k]];
                     const uint32_t keep = ((lmt - c) * (lmt - q) + lmt / 2) / lmt;
                     o[i + k] = (S)((lmt - keep) << D::shift);
                 }
         }
-    });
-}
+    }
+
+    const S* f_;
+    const S* m_;
+    S* d_;
+    const int* ramp_;
+    const int* mtab_;
+    const uint16_t* glow_;
+    int blend_, passes_;
+    long rx_, ry_, W_, H_;
+    long ring_;
+    std::vector<Stage> stages_;
+    std::vector<S> row_;
+    std::vector<uint32_t> wx_;
+    std::vector<uint32_t> N_, M_;
+    uint64_t divisorsWy_ = 0;
+    long next0_ = 0;
+};
 
 template <int Bits>
 void Run(const void* front, const void* matte, void* dst, void* work, const GlowParams& p) {
     using D = Depth<Bits>;
+    using S = typename D::Sample;
     const int lmt = (int)D::lmt;
     std::vector<int> ramp(lmt + 1), mtab(lmt + 1);
     GlowRampTable(p, lmt, ramp.data());
@@ -98,10 +254,41 @@ void Run(const void* front, const void* matte, void* dst, void* work, const Glow
                 (uint16_t)std::min((double)lmt, std::floor(v * scale * gain + 0.5));
     }
     IP_RGB_to_YUV_Init();
-    Bright<Bits>(front, matte, work, ramp.data(), mtab.data());
-    for (int n = 0; n < p.passes; n++)
-        IP_Rect_Filter_Channels(work, work, CLR_FMT_RGB, 7, p.radiusX, p.radiusY, 0);
-    Blend<Bits>(front, work, dst, glow.data(), p.blend);
+    // In place, the bands' windows read front rows another band may already have written: they
+    // read a copy.
+    const long bytes = (long)IP_FrameWidth * IP_FrameHeight * 3 * (long)sizeof(S);
+    IpWork<uint8_t> own;
+    if (dst == front) {
+        if (!work) {
+            own = IpAllocateWork<uint8_t>(bytes);
+            work = own.get();
+        }
+        std::memcpy(work, front, (size_t)bytes);
+        front = work;
+    }
+    // The radii as the box filters clamp them: at most half the frame.
+    const int rx = std::clamp(p.radiusX, 0, std::max(0, (IP_FrameWidth - 1) / 2));
+    const int ry = std::clamp(p.radiusY, 0, std::max(0, (IP_FrameHeight - 1) / 2));
+    const int passes = std::max(0, p.passes);
+    // Column sums fit 32 bits while a whole window of the largest values does.
+    const bool wide = (double)(2 * rx + 1) * (2 * ry + 1) * (D::work - 1) >= 4294967295.0;
+    const auto* f = static_cast<const S*>(front);
+    const auto* m = static_cast<const S*>(matte);
+    auto* d = static_cast<S*>(dst);
+    IpSplit(
+        IP_FrameHeight, true,
+        [&](long first, long count) {
+            if (wide) {
+                Band<Bits, uint64_t> band(f, m, d, ramp.data(), mtab.data(), glow.data(), p.blend,
+                                          passes, rx, ry);
+                band.Run(first, first + count);
+            } else {
+                Band<Bits, uint32_t> band(f, m, d, ramp.data(), mtab.data(), glow.data(), p.blend,
+                                          passes, rx, ry);
+                band.Run(first, first + count);
+            }
+        },
+        2);
 }
 
 } // namespace
@@ -126,12 +313,6 @@ void GlowFrame(const void* front, const void* matte, void* dst, void* work, cons
     const int bits = ClrGetBitPerChnl();
     IP_ASSERT(bits == 8 || bits == 12);
     IP_ASSERT(front != nullptr && dst != nullptr && work != front && work != dst);
-    IpWork<uint8_t> own;
-    if (!work) {
-        own = IpAllocateWork<uint8_t>((long)IP_FrameWidth * IP_FrameHeight *
-                                      ClrGetBytePerPixel(CLR_FMT_RGB));
-        work = own.get();
-    }
     if (bits == 8)
         Run<8>(front, matte, dst, work, p);
     else

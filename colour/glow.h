@@ -17,11 +17,15 @@
 //   out    = LMT - (LMT - c)(LMT - glow) / LMT   (screen, = 1 - (1 - c)(1 - glow) in units of
 //            LMT: never above LMT), or min(LMT, c + glow) (add), rounded to the nearest level.
 // Fixed point: w and m are tables of 16 fractional bits indexed by one sample (w by L, m by the
-// matte sample), their product rounded to 16 bits; at 8 bits bright is a level, at 12 bits the
-// working frame holds bright x 16 at full 16-bit precision (the box filters' 12-bit container),
-// so the passes lose a sixteenth of a level each instead of a level. The glow of each channel is
-// a table indexed by the blurred value. Rows are split over the processor pool; the blur runs
-// through the summed-area box filters of the image operators (ip/ipfilter.h, edge rule 0).
+// matte sample), their product rounded to 16 bits; at 8 bits bright is a level, at 12 bits it is
+// held as bright x 16 at full 16-bit precision, so the passes lose a sixteenth of a level each
+// instead of a level. Each pass's mean is the window's exact integer sum divided by its pixel
+// count and truncated (the box filters' edge rule 0, ip/ipfilter.h). The glow of each channel
+// is a table indexed by the blurred value.
+// The passes stream: the frame is cut into bands of rows over the processor pool; in a band each
+// pass keeps the running column sums of its window and the row sums of the rows in it, pulling
+// rows from the pass before as it needs them, and the last pass's rows are blended at once. The
+// frame is read once and written once; a band recomputes the rows its windows reach beyond it.
 #pragma once
 
 struct GlowParams {
@@ -39,8 +43,8 @@ enum { GLOW_SCREEN = 0, GLOW_ADD = 1 };
 // The glow of front (RGB, format 3, at the program-wide depth, IP_FrameWidth x IP_FrameHeight
 // contiguous pixels; 12-bit samples are value x 16 in 16-bit words) into dst of the same shape.
 // matte (same shape) may be null; dst may be front. work is a frame of the same shape the
-// kernel may use (null: taken and freed here, error 80 when it cannot be had). The box
-// filters build their tables in IP_InternBuf.
+// kernel copies the front into when dst is front (null: taken and freed here then, error 80
+// when it cannot be had).
 void GlowFrame(const void* front, const void* matte, void* dst, void* work, const GlowParams& p);
 
 // The ramp w(L) of the parameters at the program-wide depth: LMT + 1 entries of 16 fractional

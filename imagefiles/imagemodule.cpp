@@ -113,21 +113,7 @@ IMLutSet* LoadLut(const char* name, char* storedName, char* title) {
     if (chosen[0]) {
         char path[LIBRARY_PATH_SIZE];
         LibraryMakePath(LutDirectory, LutExtension, chosen, path);
-        int lines = 0;
-        switch (IMLutGet(path, &set, &lines)) {
-        case IMLUT_OK:
-            break;
-        case IMLUT_EOF:
-            Error(ERR_LUT_EOF, path);
-        case IMLUT_OPEN:
-            ErrorUnix("%s", path);
-        case IMLUT_MEMORY:
-            Error(ERR_LUT_MEMORY, path);
-        case IMLUT_SYNTAX:
-            Error(ERR_LUT_SYNTAX, lines, path);
-        default:
-            Error(ERR_LUT_OTHER, path);
-        }
+        set = ImageLutRead(path);
     }
     if (storedName != chosen) Copy(storedName, IMAGE_NAME_SIZE, chosen);
     ImageLutTitleOf(storedName, title);
@@ -187,6 +173,25 @@ void ImageLutTitleOf(const char* name, char title[16]) {
         std::snprintf(title, 16, "%.10s...", name);
     else
         std::snprintf(title, 16, "%s", name);
+}
+
+IMLutSet* ImageLutRead(const char* path) {
+    IMLutSet* set = nullptr;
+    int lines = 0;
+    switch (IMLutGet(path, &set, &lines)) {
+    case IMLUT_OK:
+        return set;
+    case IMLUT_EOF:
+        Error(ERR_LUT_EOF, path);
+    case IMLUT_OPEN:
+        ErrorUnix("%s", path);
+    case IMLUT_MEMORY:
+        Error(ERR_LUT_MEMORY, path);
+    case IMLUT_SYNTAX:
+        Error(ERR_LUT_SYNTAX, lines, path);
+    default:
+        Error(ERR_LUT_OTHER, path);
+    }
 }
 
 void ImageInLUTLoad(const char* name) {

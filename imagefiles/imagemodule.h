@@ -45,6 +45,9 @@ void ImageUnInit();
 // LUT files (directory "lut" under the installation, extension "lut"). An empty name clears
 // the set. Errors 650 to 653, or an operating-system error, for files that cannot be used.
 void ImageInLUTLoad(const char* name);
+// A LUT file (a path) read: the new set, or errors 650 to 653 (or the system's for a file that
+// cannot be opened).
+IMLutSet* ImageLutRead(const char* path);
 void ImageOutLUTLoad(const char* name);
 void InLutTitle();
 void OutLutTitle();

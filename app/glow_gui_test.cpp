@@ -1,0 +1,95 @@
+// The Glow page in the running program, driven with XTest as an operator would: a sequence is
+// imported onto reel 1, the Glow page opens from the Effects page, Select picks the clip and a
+// destination after it, the timeline's buttons step the page's frame (the frame row says where
+// it is), the page is compared with its golden picture, Process makes the new clip from the first
+// frame, and the new clip exported from the Images page equals, frame by frame, what the glow
+// kernel makes of the imported frames with the page's values.
+//
+// The golden picture testdata/glow_page.png is this test's own capture, made with
+// ZINTH_WRITE_GOLDEN=1 and checked by eye.
+#include "app/screentest.h"
+
+#include "colour/glow.h"
+#include "frame/colordepth.h"
+#include "ip/ipinit.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int W = 720, H = 576;
+constexpr int EnterX = 1218, EnterY = 404;
+
+class GlowOnScreen : public screentest::ProgramOnScreen {};
+
+TEST_F(GlowOnScreen, TheTimelineStepsThePageAndProcessGivesTheKernelsFrames) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures(); // clip shot_ on reel 1
+    const fs::path images = home / "images";
+
+    PressLogged(330, 892, "[Effects]");
+    ASSERT_TRUE(Drawn(10, 440, 300, 44)) << "the Glow button";
+    PressLogged(160, 462, "[Glow]");
+    PressLogged(80, 922, "[Select]");
+    Press(640, 165);  // the clip
+    Press(1150, 165); // the destination after it
+    Settle();
+
+    // The timeline's buttons move the page's frame: forward one, to the last, back one.
+    ASSERT_TRUE(Drawn(190, 700, 56, 40)) << "the step-forward button";
+    PressLogged(218, 720, "[>]");
+    Settle();
+    PressLogged(338, 720, "[>|]");
+    Settle();
+    PressLogged(158, 720, "[<]");
+    Settle();
+    PressLogged(430, 720, "[Frame 2]"); // the frame row says frame 2; the keypad opens
+    Xdotool(Move(EnterX, EnterY) + " click 1");
+    Settle();
+    // The picture at frame 2, with the timeline row under it.
+    PressLogged(530, 922, "[View]");
+    Settle();
+    ExpectPage("app", "glow_page.png");
+    PressLogged(1210, 32, "[Controls]");
+
+    // From the first frame, Process (once: a press repeated while it runs would make another).
+    PressLogged(38, 720, "[|<]");
+    Settle();
+    Press(230, 922);
+    ASSERT_TRUE(WaitForCount("GLOW : 3 frames processed into clip", 30)) << Log();
+    Settle();
+    PressLogged(1210, 32, "OpticsEnd");
+    PressLogged(1210, 32, "[Return]");
+
+    // The new clip (centred on reel 1 after processing) exported from the Images page.
+    ExportCentredClip("glowed");
+
+    ClrSetDepth(8, W);
+    std::vector<uint64_t> table(size_t(W) * H); // the box filters' summed-area table
+    IP_Init(table.data(), nullptr, W, H, W * H, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    std::vector<uint8_t> expected(size_t(W) * H * 3), work(expected.size());
+    for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::string n = std::to_string(i);
+        const fs::path out = images / ("glowed.000" + n + ".sgi");
+        ASSERT_TRUE(fs::exists(out)) << out << "\n" << Log();
+        std::vector<uint8_t> in = Pixels(images / ("shot_000" + n + ".sgi")), got = Pixels(out);
+        ASSERT_EQ(in.size(), expected.size());
+        ASSERT_EQ(got.size(), expected.size());
+        GlowFrame(in.data(), nullptr, expected.data(), work.data(), GlowParams{});
+        EXPECT_TRUE(got == expected) << "frame " << i << " differs from the kernel's";
+        EXPECT_FALSE(got == in) << "no glow";
+    }
+
+    PressLogged(1210, 32, "[Return]");
+    ExitFromMain(z);
+}
+
+} // namespace

@@ -1,0 +1,4 @@
+# The LUT editor: one keypad step (the tables rebuilt, the 2048x1556 preview of a 10-bit scan
+# shown through them by the LUT operator), on every processor; goal under 50 ms.
+zinth_benchmark(luteditor_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/luteditor_bench.cpp
+                DEPS zinth_colour zinth_imagefiles zinth_ip zinth_tasks zinth_frame)

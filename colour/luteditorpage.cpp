@@ -1,0 +1,448 @@
+// The LUT editor's page: its rows, the curves and the preview drawn in their items, sampling
+// through the lasso hook, the LUT files and the preview file chosen from the image directory.
+#include "colour/luteditorpage.h"
+
+#include "base/error.h"
+#include "base/library.h"
+#include "base/log.h"
+#include "base/message.h"
+#include "colour/luteditor.h"
+#include "colour/pagerows.h"
+#include "display/graphics.h"
+#include "edit/keypad.h"
+#include "frame/colordepth.h"
+#include "frames/framesinit.h"
+#include "imagefiles/imagemodule.h"
+#include "menu/menu.h"
+
+#include <GL/gl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+LutEditorLassoHooks LutEditorLasso = {};
+char LutEditorLutName[1024] = "";
+char LutEditorFileName[1024] = "";
+int32_t LutEditorShowCurve[3] = {1, 1, 1};
+int32_t LutEditorShowRaw = 0;
+
+namespace {
+
+// Sampling without the lasso; a file saved; a LUT applied; the codes a sample averaged.
+constexpr int MSG_NO_SAMPLING = 431, MSG_SAVED = 432, MSG_APPLIED = 433, MSG_CODES = 434;
+
+// The rows of the shown channel's values: white, black, film gamma, display gamma, soft clip.
+NumericFloatRecord Rows[5] = {{685, 1, 1023, 1},
+                              {95, 0, 1022, 1},
+                              {0.6f, 0.01f, 10, 0.01f},
+                              {1.7f, 0.01f, 10, 0.01f},
+                              {0, 0, 50, 0.5f}};
+int32_t Channel = 0;        // the channel selector rows
+char Title[64] = "";        // the LUT's name as the page shows it
+char FileTitle[64] = "";    // the previewed file's name
+char Codes[96] = "";        // the last sample's average codes
+std::vector<uint8_t> Shown; // the preview through the tables, at the program's depth
+bool ShownValid = false;
+
+// Undo: the values and tables before the last change; undoing exchanges them.
+struct Snapshot {
+    LutEditorChannel params[3];
+    uint16_t tables[3][LUT_EDITOR_ENTRIES];
+    int loaded;
+};
+Snapshot Undo;
+bool UndoValid = false;
+
+Snapshot Take() {
+    Snapshot s;
+    std::memcpy(s.params, LutEditorParams, sizeof s.params);
+    std::memcpy(s.tables, LutEditorTables, sizeof s.tables);
+    s.loaded = LutEditorLoaded;
+    return s;
+}
+void Put(const Snapshot& s) {
+    std::memcpy(LutEditorParams, s.params, sizeof s.params);
+    std::memcpy(LutEditorTables, s.tables, sizeof s.tables);
+    LutEditorLoaded = s.loaded;
+}
+void Backup() {
+    Undo = Take();
+    UndoValid = true;
+}
+
+void BaseOf(const char* path, char* out, size_t size) {
+    const char* slash = std::strrchr(path, '/');
+    const char* base = slash ? slash + 1 : path;
+    const size_t n = std::min(std::strlen(base), size - 1); // long names cut to the title
+    std::memcpy(out, base, n);
+    out[n] = '\0';
+}
+
+// The preview through the tables (or raw) into the shown buffer.
+void Render() {
+    ShownValid = false;
+    if (LutEditorRaw.empty() || LutEditorRawWidth != FrameWidth ||
+        LutEditorRawHeight != FrameHeight)
+        return;
+    const int bits = ClrGetBitPerChnl();
+    Shown.resize(size_t(FrameWidth) * FrameHeight * 3 * (bits == 8 ? 1 : 2));
+    if (LutEditorShowRaw) {
+        // The codes as a straight ramp: code / 1023 of the largest level.
+        const int lmt = ClrGetLmt();
+        uint16_t ramp[LUT_EDITOR_ENTRIES];
+        for (int c = 0; c < LUT_EDITOR_ENTRIES; c++)
+            ramp[c] = uint16_t((c * lmt + 511) / 1023);
+        const uint16_t* const tables[3] = {ramp, ramp, ramp};
+        LutEditorShowPreview(Shown.data(), tables);
+    } else {
+        LutEditorShowPreview(Shown.data());
+    }
+    ShownValid = true;
+}
+
+void RedrawPictures() {
+    Render();
+    if (!GraphicsInitFlag) return;
+    MenuUpdate(LutEditorShowCurve, 1);
+    MenuUpdate(&LutEditorRaw, 1);
+}
+
+void ValueChanged(int phase) {
+    if (phase == NUMERIC_OPENED || phase == NUMERIC_UPDATED) return;
+    auto* row = static_cast<NumericFloatRecord*>(NumericAddress);
+    const int which = int(row - Rows);
+    if (which < 0 || which > 4) return;
+    if (phase != NUMERIC_DRAG_STEP || !UndoValid) Backup();
+    LutEditorSetValue(which, row->value);
+    LutEditorRefresh();
+}
+
+void ChannelChanged() {
+    LutEditorChannelShown = std::clamp(int(Channel), 0, 2);
+    LutEditorRefresh();
+}
+
+void ResetChannel() {
+    Backup();
+    const int shown = std::clamp(int(Channel), 0, 2);
+    for (int k = 0; k < 3; k++)
+        if (LutEditorLink || k == shown) LutEditorParams[k] = LutEditorChannel{};
+    LutEditorBuildTables();
+    LutEditorRefresh();
+}
+
+void ResetAll() {
+    Backup();
+    LutEditorReset();
+    LutEditorRefresh();
+}
+
+void UndoAction() {
+    if (!UndoValid) return;
+    const Snapshot now = Take();
+    Put(Undo);
+    Undo = now;
+    LutEditorRefresh();
+}
+
+// The shown channel's values to the other two.
+void CopyChannel() {
+    Backup();
+    const int shown = std::clamp(int(Channel), 0, 2);
+    for (int k = 0; k < 3; k++)
+        LutEditorParams[k] = LutEditorParams[shown];
+    LutEditorBuildTables();
+    LutEditorRefresh();
+}
+
+// The preview's item: where the sample rows find it (the page's own item, by its value).
+MenuItemRecord* PreviewItem() {
+    for (int i = 0; MenuItems && i < MENU_ITEMS_SIZE; i++) {
+        MenuItemRecord& item = MenuItems[i];
+        if (!item.function) break;
+        if (item.function->value == &LutEditorRaw && item.function->draw) return &item;
+    }
+    return nullptr;
+}
+
+void SampleWith(int white) {
+    MenuItemRecord* item = PreviewItem();
+    if (!item) return;
+    LutEditorSampleOn(white, item->x, item->y, item->width, item->height);
+}
+void SampleBlackAction() {
+    SampleWith(0);
+}
+void SampleWhiteAction() {
+    SampleWith(1);
+}
+
+void ToggleChanged() {
+    RedrawPictures();
+}
+
+void LoadFromLibrary(const char* name) {
+    Backup();
+    LutEditorLoad(name);
+    BaseOf(name, Title, sizeof Title);
+    LutEditorRefresh();
+}
+void SaveFromLibrary(const char* name) {
+    if (!LutEditorSave(name)) return;
+    BaseOf(name, Title, sizeof Title);
+    MessageDisplay(MSG_SAVED, name);
+    Log("%s\n", MessageBuffer);
+    MenuUpdate(Title, 1);
+}
+void ApplyFromLibrary(const char* name) {
+    if (!LutEditorApply(name)) return;
+    BaseOf(name, Title, sizeof Title);
+    MessageDisplay(MSG_APPLIED, name);
+    Log("%s\n", MessageBuffer);
+    MenuUpdate(Title, 1);
+}
+// The image page's input LUT into the editor.
+void ImageLut() {
+    if (!ImageInLutName[0]) return;
+    LoadFromLibrary(ImageInLutName);
+}
+void LastImage() {
+    if (ImageFileName[0]) LutEditorPreviewFile(ImageFileName);
+}
+
+LibraryFileRecord LoadRecord = {LutEditorLutName,     1024,        0, LoadFromLibrary,
+                                LutEditorDirectory(), LutExtension};
+LibraryFileRecord SaveRecord = {LutEditorLutName,     1024,        0, SaveFromLibrary,
+                                LutEditorDirectory(), LutExtension};
+LibraryFileRecord RemoveRecord = {LutEditorLutName,     1024,        0, LibraryRemoveAll,
+                                  LutEditorDirectory(), LutExtension};
+LibraryFileRecord ApplyRecord = {LutEditorLutName,     1024,        0, ApplyFromLibrary,
+                                 LutEditorDirectory(), LutExtension};
+char PickedFile[1024] = "";
+LibraryFileRecord FileRecord = {PickedFile,           1024,           0,
+                                LutEditorPreviewFile, ImageDirectory, ImageExtension};
+
+// ---- Drawing --------------------------------------------------------------------------------
+
+void DrawCurves() {
+    if (!GraphicsInitFlag) return;
+    const int l = ButtonCanvasLeft, r = ButtonCanvasRight, b = ButtonCanvasBottom,
+              t = ButtonCanvasTop;
+    glColor3f(0.08f, 0.08f, 0.1f);
+    glRecti(l, b, r + 1, t + 1);
+    const float w = float(r - l), h = float(t - b), lmt = float(ClrGetLmt());
+    // The reference codes of the shown channel as marks across.
+    const LutEditorChannel& p = LutEditorParams[std::clamp(int(Channel), 0, 2)];
+    glColor3f(0.35f, 0.35f, 0.4f);
+    glBegin(GL_LINES);
+    for (float code : {p.black, p.white}) {
+        const float x = float(l) + code / 1023.0f * w;
+        glVertex2f(x, float(b));
+        glVertex2f(x, float(t));
+    }
+    glEnd();
+    const float colour[3][3] = {{0.95f, 0.3f, 0.3f}, {0.3f, 0.9f, 0.3f}, {0.35f, 0.5f, 1.0f}};
+    for (int k = 0; k < 3; k++) {
+        if (!LutEditorShowCurve[k]) continue;
+        glColor3fv(colour[k]);
+        glBegin(GL_LINE_STRIP);
+        for (int c = 0; c < LUT_EDITOR_ENTRIES; c++)
+            glVertex2f(float(l) + float(c) / 1023.0f * w,
+                       float(b) + float(LutEditorTables[k][c]) / lmt * h);
+        glEnd();
+    }
+}
+
+void DrawPreview() {
+    if (!GraphicsInitFlag) return;
+    const int l = ButtonCanvasLeft, r = ButtonCanvasRight, b = ButtonCanvasBottom,
+              t = ButtonCanvasTop;
+    glColor3f(0, 0, 0);
+    glRecti(l, b, r + 1, t + 1);
+    if (!ShownValid || FrameWidth <= 0 || FrameHeight <= 0) return;
+    // Fitted into the item, the frame's aspect kept.
+    const float sx = float(r - l + 1) / float(FrameWidth),
+                sy = float(t - b + 1) / float(FrameHeight);
+    const float s = std::min(sx, sy);
+    const int x = l + int((float(r - l + 1) - s * float(FrameWidth)) / 2);
+    const int y = b + int((float(t - b + 1) - s * float(FrameHeight)) / 2);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glRasterPos2i(x, y);
+    glPixelZoom(s, s);
+    glDrawPixels(FrameWidth, FrameHeight, GL_RGB,
+                 ClrGetBitPerChnl() == 8 ? GL_UNSIGNED_BYTE : GL_UNSIGNED_SHORT, Shown.data());
+    glPixelZoom(1, 1);
+}
+
+} // namespace
+
+void LutEditorInit() {
+    // The LUT directory is made when it is missing, so Save and the lists can use it.
+    char dir[LIBRARY_PATH_SIZE];
+    FramesExpandHome(dir, sizeof dir, LutEditorDirectory());
+    mkdir(dir, 0775);
+    LutEditorReset();
+    LutEditorRefresh();
+}
+
+void LutEditorUnInit() {
+    LutEditorRaw.clear();
+    LutEditorRaw.shrink_to_fit();
+    Shown.clear();
+    Shown.shrink_to_fit();
+    ShownValid = false;
+}
+
+void LutEditorEnter() {
+    PushMenuByName("LutEditor");
+    MenuReDraw = 1;
+    if (ImageFileName[0] && access(ImageFileName, R_OK) == 0)
+        LutEditorPreviewFile(ImageFileName);
+    else
+        LutEditorRefresh();
+}
+
+void LutEditorPreviewFile(const char* name) {
+    char path[LIBRARY_PATH_SIZE];
+    if (name[0] == '/')
+        std::snprintf(path, sizeof path, "%s", name);
+    else
+        LibraryMakePath(ImageDirectory, ImageExtension, name, path);
+    LutEditorFileName[0] = '\0';
+    FileTitle[0] = '\0';
+    LutEditorRaw.clear();
+    ShownValid = false;
+    LutEditorReadPreview(path);
+    std::snprintf(LutEditorFileName, sizeof LutEditorFileName, "%s", path);
+    BaseOf(path, FileTitle, sizeof FileTitle);
+    LutEditorRefresh();
+    if (GraphicsInitFlag) MenuUpdate(FileTitle, 1);
+}
+
+void LutEditorRefresh() {
+    Channel = std::clamp(LutEditorChannelShown, 0, 2);
+    for (int i = 0; i < 5; i++) {
+        Rows[i].value = LutEditorGetValue(i);
+        if (GraphicsInitFlag) MenuUpdate(&Rows[i], 1);
+    }
+    // White and black keep each other's order on the keypad too.
+    Rows[0].minimum = Rows[1].value + 1;
+    Rows[1].maximum = Rows[0].value - 1;
+    RedrawPictures();
+}
+
+void LutEditorSampleOn(int white, int x, int y, int w, int h) {
+    if (!LutEditorLasso.drag) {
+        MessageDisplay(MSG_NO_SAMPLING);
+        Log("%s\n", MessageBuffer);
+        return;
+    }
+    int x1, y1, x2, y2;
+    if (!LutEditorLasso.drag(&x1, &y1, &x2, &y2) || w <= 0 || h <= 0 || FrameWidth <= 0) return;
+    // Window coordinates to frame pixels, through the fit DrawPreview uses.
+    const float s = std::min(float(w) / float(FrameWidth), float(h) / float(FrameHeight));
+    const float ox = float(x) + (float(w) - s * float(FrameWidth)) / 2;
+    const float oy = float(y) + (float(h) - s * float(FrameHeight)) / 2;
+    auto fx = [&](int v) { return int((float(v) - ox) / s); };
+    auto fy = [&](int v) { return int((float(v) - oy) / s); };
+    double codes[3];
+    if (!LutEditorAverageCodes(fx(x1), fy(y1), fx(x2), fy(y2), codes)) return;
+    Backup();
+    LutEditorSample(white, fx(x1), fy(y1), fx(x2), fy(y2));
+    std::snprintf(Codes, sizeof Codes, "%.1f %.1f %.1f", codes[0], codes[1], codes[2]);
+    MessageDisplay(MSG_CODES, codes[0], codes[1], codes[2]);
+    Log("%s\n", MessageBuffer);
+    LutEditorRefresh();
+    if (GraphicsInitFlag) MenuUpdate(Codes, 1);
+}
+
+#define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
+namespace {
+using namespace colourrows;
+// Leaving the page lets the preview's frames go (entering reads the file again).
+void End() {
+    LutEditorRaw.clear();
+    LutEditorRaw.shrink_to_fit();
+    Shown.clear();
+    Shown.shrink_to_fit();
+    ShownValid = false;
+    PushMenu(-1);
+    MenuDisplay();
+}
+} // namespace
+
+MenuFunctionRecord LutEditorMenuFunctions[] = {
+    {"LutEditorEnter", MENU_TYPE_BUTTON, kButton, nullptr, LutEditorEnter, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"LutEditorEnd", MENU_TYPE_BUTTON, kButton, nullptr, End, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"LutEditorRed", MENU_TYPE_INT, kGroup, &Channel, ChannelChanged, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"LutEditorGreen", MENU_TYPE_INT, kGroup, &Channel, ChannelChanged, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"LutEditorBlue", MENU_TYPE_INT, kGroup, &Channel, ChannelChanged, nullptr, 2, nullptr,
+     MenuPickRect, nullptr},
+    {"LutEditorLink", MENU_TYPE_BOOLEAN, kToggle, &LutEditorLink, nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"LutEditorWhite", MENU_TYPE_FLOAT, kValue, &Rows[0], PHASED(ValueChanged), nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"LutEditorBlack", MENU_TYPE_FLOAT, kValue, &Rows[1], PHASED(ValueChanged), nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"LutEditorFilmGamma", MENU_TYPE_FLOAT, kValue, &Rows[2], PHASED(ValueChanged), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"LutEditorDisplayGamma", MENU_TYPE_FLOAT, kValue, &Rows[3], PHASED(ValueChanged), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"LutEditorSoftClip", MENU_TYPE_FLOAT, kValue, &Rows[4], PHASED(ValueChanged), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"LutEditorResetChannel", MENU_TYPE_BUTTON, kButton, nullptr, ResetChannel, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"LutEditorResetAll", MENU_TYPE_BUTTON, kButton, nullptr, ResetAll, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"LutEditorUndo", MENU_TYPE_BUTTON, kButton, nullptr, UndoAction, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"LutEditorCopyChannel", MENU_TYPE_BUTTON, kButton, nullptr, CopyChannel, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"LutEditorCurves", MENU_TYPE_DISPLAY, MENU_FN_TITLE, LutEditorShowCurve, nullptr, nullptr, 0,
+     DrawCurves, nullptr, nullptr},
+    {"LutEditorShowRed", MENU_TYPE_BOOLEAN, kToggle, &LutEditorShowCurve[0], ToggleChanged, nullptr,
+     1, nullptr, MenuPickRect, nullptr},
+    {"LutEditorShowGreen", MENU_TYPE_BOOLEAN, kToggle, &LutEditorShowCurve[1], ToggleChanged,
+     nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"LutEditorShowBlue", MENU_TYPE_BOOLEAN, kToggle, &LutEditorShowCurve[2], ToggleChanged,
+     nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"LutEditorPreview", MENU_TYPE_DISPLAY, kWidget, &LutEditorRaw, nullptr, nullptr, 0,
+     DrawPreview, nullptr, nullptr},
+    {"LutEditorShowRaw", MENU_TYPE_BOOLEAN, kToggle, &LutEditorShowRaw, ToggleChanged, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"LutEditorSampleBlack", MENU_TYPE_BUTTON, kButton, nullptr, SampleBlackAction, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"LutEditorSampleWhite", MENU_TYPE_BUTTON, kButton, nullptr, SampleWhiteAction, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"LutEditorCodes", MENU_TYPE_DISPLAY, MENU_FN_TITLE, Codes, nullptr, nullptr, 0, nullptr,
+     nullptr, nullptr},
+    {"LutEditorLoad", MENU_TYPE_TEXT, 0x28e, &LoadRecord, LibraryFileInit, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"LutEditorSave", MENU_TYPE_TEXT, 0x28e, &SaveRecord, LibraryFileInit, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"LutEditorRemove", MENU_TYPE_TEXT, 0x28e, &RemoveRecord, LibraryFileInit, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"LutEditorApply", MENU_TYPE_TEXT, 0x28e, &ApplyRecord, LibraryFileInit, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"LutEditorImageLut", MENU_TYPE_BUTTON, kButton, nullptr, ImageLut, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"LutEditorTitle", MENU_TYPE_DISPLAY, MENU_FN_TITLE, Title, nullptr, nullptr, 0, nullptr,
+     nullptr, nullptr},
+    {"LutEditorFile", MENU_TYPE_TEXT, 0x28e, &FileRecord, LibraryFileInit, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"LutEditorLastImage", MENU_TYPE_BUTTON, kButton, nullptr, LastImage, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"LutEditorFileTitle", MENU_TYPE_DISPLAY, MENU_FN_TITLE, FileTitle, nullptr, nullptr, 0,
+     nullptr, nullptr, nullptr},
+    {"LutEditorRefresh", MENU_TYPE_BUTTON, kButton, nullptr, LutEditorRefresh, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+};
