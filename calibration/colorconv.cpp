@@ -18,16 +18,16 @@ bool Tiny(double d) {
 const double ColorConv::RMKCCT[nCCT] = {0,   10,  20,  30,  40,  50,  60,  70,  80,  90,  100,
                                         125, 150, 175, 200, 225, 250, 275, 300, 325, 350, 375,
                                         400, 425, 450, 475, 500, 525, 550, 575, 600};
-const double ColorConv::uCCT[nCCT] = {
-    0.18006, 0.18066, 0.18133, 0.18208, 0.18293, 0.18388, 0.18494, 0.18611,
-    0.18740, 0.18880, 0.19032, 0.19462, 0.19962, 0.20525, 0.21142, 0.21807,
-    0.22511, 0.23247, 0.24010, 0.24792, 0.25591, 0.26400, 0.27218, 0.28039,
-    0.28863, 0.29685, 0.30505, 0.31320, 0.32129, 0.32931, 0.33724};
-const double ColorConv::vCCT[nCCT] = {
-    0.26352, 0.26589, 0.26846, 0.27119, 0.27407, 0.27709, 0.28021, 0.28342,
-    0.28668, 0.28997, 0.29326, 0.30141, 0.30921, 0.31647, 0.32312, 0.32909,
-    0.33439, 0.33904, 0.34308, 0.34655, 0.34951, 0.35200, 0.35407, 0.35577,
-    0.35714, 0.35823, 0.35907, 0.35968, 0.36011, 0.36038, 0.36051};
+const double ColorConv::uCCT[nCCT] = {0.18006, 0.18066, 0.18133, 0.18208, 0.18293, 0.18388, 0.18494,
+                                      0.18611, 0.18740, 0.18880, 0.19032, 0.19462, 0.19962, 0.20525,
+                                      0.21142, 0.21807, 0.22511, 0.23247, 0.24010, 0.24792, 0.25591,
+                                      0.26400, 0.27218, 0.28039, 0.28863, 0.29685, 0.30505, 0.31320,
+                                      0.32129, 0.32931, 0.33724};
+const double ColorConv::vCCT[nCCT] = {0.26352, 0.26589, 0.26846, 0.27119, 0.27407, 0.27709, 0.28021,
+                                      0.28342, 0.28668, 0.28997, 0.29326, 0.30141, 0.30921, 0.31647,
+                                      0.32312, 0.32909, 0.33439, 0.33904, 0.34308, 0.34655, 0.34951,
+                                      0.35200, 0.35407, 0.35577, 0.35714, 0.35823, 0.35907, 0.35968,
+                                      0.36011, 0.36038, 0.36051};
 const double ColorConv::slopeCCT[nCCT] = {
     -0.24341, -0.25479, -0.26876, -0.28539, -0.30470, -0.32675, -0.35156, -0.37915,
     -0.40955, -0.44278, -0.47888, -0.58204, -0.70471, -0.84901, -1.0182,  -1.2168,
@@ -139,8 +139,8 @@ void ColorConv::XYZ_to_uvPrime(double X, double Y, double Z, double& u, double& 
     v = 9 * Y / d;
 }
 
-void ColorConv::XYZ_to_Luv(double X, double Y, double Z, double Xn, double Yn, double Zn,
-                           double& L, double& u, double& v) {
+void ColorConv::XYZ_to_Luv(double X, double Y, double Z, double Xn, double Yn, double Zn, double& L,
+                           double& u, double& v) {
     L = 100 * Tovrane(Y / Yn);
     double un, vn, up, vp;
     XYZ_to_uvPrime(Xn, Yn, Zn, un, vn);
@@ -149,8 +149,8 @@ void ColorConv::XYZ_to_Luv(double X, double Y, double Z, double Xn, double Yn, d
     v = 13 * L * (vp - vn);
 }
 
-void ColorConv::Luv_to_XYZ(double L, double u, double v, double Xn, double Yn, double Zn,
-                           double& X, double& Y, double& Z) {
+void ColorConv::Luv_to_XYZ(double L, double u, double v, double Xn, double Yn, double Zn, double& X,
+                           double& Y, double& Z) {
     // Black has no chromaticity: u*/(13 L*) would divide by zero.
     if (Tiny(13 * L) || L < 0) {
         X = Y = Z = 0;
@@ -168,16 +168,16 @@ void ColorConv::Luv_to_XYZ(double L, double u, double v, double Xn, double Yn, d
     xyY_to_XYZ(x, y, Y, X, Z);
 }
 
-void ColorConv::XYZ_to_Lab(double X, double Y, double Z, double Xn, double Yn, double Zn,
-                           double& L, double& a, double& b) {
+void ColorConv::XYZ_to_Lab(double X, double Y, double Z, double Xn, double Yn, double Zn, double& L,
+                           double& a, double& b) {
     const double fx = Tovrane(X / Xn), fy = Tovrane(Y / Yn), fz = Tovrane(Z / Zn);
     L = 100 * fy;
     a = 431.0344827586207 * (fx - fy);  // 500 / 1.16
     b = 172.41379310344828 * (fy - fz); // 200 / 1.16
 }
 
-void ColorConv::Lab_to_XYZ(double L, double a, double b, double Xn, double Yn, double Zn,
-                           double& X, double& Y, double& Z) {
+void ColorConv::Lab_to_XYZ(double L, double a, double b, double Xn, double Yn, double Zn, double& X,
+                           double& Y, double& Z) {
     X = InvTovrane(L / 100 + 0.00232 * a) * Xn;
     Y = InvTovrane(L / 100) * Yn;
     Z = InvTovrane(L / 100 - 0.0058 * b) * Zn;
@@ -214,13 +214,26 @@ void ColorConv::hsv_to_rgb(double h, double s, double v, double& r, double& g, d
     const double f = h - fl;
     const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
     switch (static_cast<int>(fl)) {
-    case 0: r = v, g = t, b = p; break;
-    case 1: r = q, g = v, b = p; break;
-    case 2: r = p, g = v, b = t; break;
-    case 3: r = p, g = q, b = v; break;
-    case 4: r = t, g = p, b = v; break;
-    case 5: r = v, g = p, b = q; break;
-    default: break; // a negative hue: nothing
+    case 0:
+        r = v, g = t, b = p;
+        break;
+    case 1:
+        r = q, g = v, b = p;
+        break;
+    case 2:
+        r = p, g = v, b = t;
+        break;
+    case 3:
+        r = p, g = q, b = v;
+        break;
+    case 4:
+        r = t, g = p, b = v;
+        break;
+    case 5:
+        r = v, g = p, b = q;
+        break;
+    default:
+        break; // a negative hue: nothing
     }
 }
 

@@ -69,15 +69,15 @@ public:
     static void XYZ_to_xyY(double X, double Y, double Z, double& x, double& y);
     static void xyY_to_XYZ(double x, double y, double Y, double& X, double& Z);
     static void XYZ_to_uvPrime(double X, double Y, double Z, double& u, double& v);
-    static void XYZ_to_Luv(double X, double Y, double Z, double Xn, double Yn, double Zn,
-                           double& L, double& u, double& v);
+    static void XYZ_to_Luv(double X, double Y, double Z, double Xn, double Yn, double Zn, double& L,
+                           double& u, double& v);
     // L* = 0 is black: (0, 0, 0).
-    static void Luv_to_XYZ(double L, double u, double v, double Xn, double Yn, double Zn,
-                           double& X, double& Y, double& Z);
-    static void XYZ_to_Lab(double X, double Y, double Z, double Xn, double Yn, double Zn,
-                           double& L, double& a, double& b);
-    static void Lab_to_XYZ(double L, double a, double b, double Xn, double Yn, double Zn,
-                           double& X, double& Y, double& Z);
+    static void Luv_to_XYZ(double L, double u, double v, double Xn, double Yn, double Zn, double& X,
+                           double& Y, double& Z);
+    static void XYZ_to_Lab(double X, double Y, double Z, double Xn, double Yn, double Zn, double& L,
+                           double& a, double& b);
+    static void Lab_to_XYZ(double L, double a, double b, double Xn, double Yn, double Zn, double& X,
+                           double& Y, double& Z);
     // Hue in degrees, saturation and value in 0..1. A hue below 0 leaves r, g, b untouched.
     static void rgb_to_hsv(double r, double g, double b, double& h, double& s, double& v);
     static void hsv_to_rgb(double h, double s, double v, double& r, double& g, double& b);

@@ -96,8 +96,12 @@ TEST(ColorConversions, HsvCases) {
         double r, g, b, h, s, v;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 0, 0},       {1, 0, 0.5, 330, 1, 1}, {0.5, 0.5, 0.5, 0, 0, 0.5},
-        {0, 1, 0, 120, 1, 1},     {0, 0, 1, 240, 1, 1},   {1, 1, 0, 60, 1, 1},
+        {0, 0, 0, 0, 0, 0},
+        {1, 0, 0.5, 330, 1, 1},
+        {0.5, 0.5, 0.5, 0, 0, 0.5},
+        {0, 1, 0, 120, 1, 1},
+        {0, 0, 1, 240, 1, 1},
+        {1, 1, 0, 60, 1, 1},
         {0.2, 0.4, 0.8, 220, 0.75, 0.8},
     };
     for (const Case& c : cases) {
@@ -161,9 +165,9 @@ TEST(Matrix3d, DeterminantSingularityRotationAndChangeOfBasis) {
 // difference of the two linear slopes (2e-5 relative).
 TEST(ColorConversions, AgreeWithColormath) {
     const double Xn = 0.95047, Yn = 1.0, Zn = 1.08883; // colormath's D65, 2 degrees
-    const Vect3d colours[] = {{0.3, 0.4, 0.5},     {0.95047, 1, 1.08883}, {0.41, 0.21, 0.02},
-                              {0.18, 0.07, 0.95},  {0.05, 0.02, 0.3},     {0.6, 0.8, 0.15},
-                              {0.2, 0.2, 0.2},     {1.2, 0.9, 0.4},       {0.004, 0.003, 0.006}};
+    const Vect3d colours[] = {{0.3, 0.4, 0.5},    {0.95047, 1, 1.08883}, {0.41, 0.21, 0.02},
+                              {0.18, 0.07, 0.95}, {0.05, 0.02, 0.3},     {0.6, 0.8, 0.15},
+                              {0.2, 0.2, 0.2},    {1.2, 0.9, 0.4},       {0.004, 0.003, 0.006}};
     std::ostringstream script;
     script << "from colormath.color_objects import XYZColor, xyYColor, LuvColor, LabColor\n"
               "from colormath.color_conversions import convert_color\n"
@@ -195,8 +199,8 @@ TEST(ColorConversions, AgreeWithColormath) {
             // colormath goes on above the white; ours clamps each ratio to 1.
             if ((c[0] > Xn || c[1] > Yn || c[2] > Zn) && i >= 2) continue;
             const double tol = dark && i >= 2 ? 2e-5 * std::fabs(want[i]) : 1e-6;
-            EXPECT_NEAR(got[i], want[i], tol) << "colour " << c[0] << " " << c[1] << " " << c[2]
-                                              << " value " << i;
+            EXPECT_NEAR(got[i], want[i], tol)
+                << "colour " << c[0] << " " << c[1] << " " << c[2] << " value " << i;
         }
     }
 }

@@ -29,9 +29,8 @@ bool IsPhosphor(int p) {
 } // namespace
 
 DisplayDevColorProfile::DisplayDevColorProfile(const char* name)
-    : xyY_{{1.0 / 3, 1.0 / 3, 1}, {1, 0, 0}, {0, 1, 1}, {0, 0, 0}},
-      gamma_{1, 1, 1},
-      offset_{0, 0, 0},
+    : xyY_{{1.0 / 3, 1.0 / 3, 1}, {1, 0, 0}, {0, 1, 1}, {0, 0, 0}}, gamma_{1, 1, 1}, offset_{0, 0,
+                                                                                             0},
       name_(name ? std::string(name).substr(0, MaxName) : std::string()) {}
 
 void DisplayDevColorProfile::set_chromaticity(phosphor p, double x, double y, double Y) {
@@ -39,8 +38,7 @@ void DisplayDevColorProfile::set_chromaticity(phosphor p, double x, double y, do
     xyY_[p][0] = x, xyY_[p][1] = y, xyY_[p][2] = Y;
 }
 
-void DisplayDevColorProfile::inq_chromaticity(phosphor p, double& x, double& y,
-                                              double& Y) const {
+void DisplayDevColorProfile::inq_chromaticity(phosphor p, double& x, double& y, double& Y) const {
     if (!IsPhosphor(p)) return;
     x = xyY_[p][0], y = xyY_[p][1], Y = xyY_[p][2];
 }
@@ -96,18 +94,18 @@ Matrix3d DisplayDevColorProfile::inq_to_RGB_matrix() const {
 int DisplayDevColorProfile::write_ascii(const char* path) const {
     ChCNumbers cNumbers;
     char text[2048];
-    const int n = std::snprintf(
-        text, sizeof text,
-        "RGBCOLR\n1.3\n%s\n"
-        "Chromaticities (x,y,Y)   White:   %6.4lf   %6.4lf   %6.4lf\n"
-        "                       Red:     %6.4lf   %6.4lf   %6.4lf\n"
-        "                       Green:   %6.4lf   %6.4lf   %6.4lf\n"
-        "                       Blue:    %6.4lf   %6.4lf   %6.4lf\n"
-        "Tonal Transfer Gammas  (R,G,B):   %6.4lf   %6.4lf   %6.4lf\n"
-        "Tonal Transfer Offsets (R,G,B):   %11.4lE   %11.4lE   %11.4lE\n",
-        name_.c_str(), xyY_[0][0], xyY_[0][1], xyY_[0][2], xyY_[1][0], xyY_[1][1], xyY_[1][2],
-        xyY_[2][0], xyY_[2][1], xyY_[2][2], xyY_[3][0], xyY_[3][1], xyY_[3][2], gamma_[0],
-        gamma_[1], gamma_[2], offset_[0], offset_[1], offset_[2]);
+    const int n = std::snprintf(text, sizeof text,
+                                "RGBCOLR\n1.3\n%s\n"
+                                "Chromaticities (x,y,Y)   White:   %6.4lf   %6.4lf   %6.4lf\n"
+                                "                       Red:     %6.4lf   %6.4lf   %6.4lf\n"
+                                "                       Green:   %6.4lf   %6.4lf   %6.4lf\n"
+                                "                       Blue:    %6.4lf   %6.4lf   %6.4lf\n"
+                                "Tonal Transfer Gammas  (R,G,B):   %6.4lf   %6.4lf   %6.4lf\n"
+                                "Tonal Transfer Offsets (R,G,B):   %11.4lE   %11.4lE   %11.4lE\n",
+                                name_.c_str(), xyY_[0][0], xyY_[0][1], xyY_[0][2], xyY_[1][0],
+                                xyY_[1][1], xyY_[1][2], xyY_[2][0], xyY_[2][1], xyY_[2][2],
+                                xyY_[3][0], xyY_[3][1], xyY_[3][2], gamma_[0], gamma_[1], gamma_[2],
+                                offset_[0], offset_[1], offset_[2]);
     if (n < 0 || n >= int(sizeof text)) return 0;
     return SaveFileWhole(path, text, size_t(n), 0644) == 0 ? 1 : 0;
 }

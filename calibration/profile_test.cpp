@@ -95,8 +95,8 @@ TEST(DisplayProfile, ReadFailuresKeepWhatWasStoredBefore) {
     };
     const Case cases[] = {
         {"bad magic", replace("RGBCOLR", "RGBCOLD"), "kept", 7, 9},
-        {"eighth character is not looked at, version then empty", replace("RGBCOLR\n", "RGBCOLRX\n"),
-         "", 7, 9},
+        {"eighth character is not looked at, version then empty",
+         replace("RGBCOLR\n", "RGBCOLRX\n"), "", 7, 9},
         {"version 1.30", replace("1.3\n", "1.30\n"), "", 7, 9},
         {"bad red line", replace("Red:     1.0000", "Red:     x.0000"), "Monitor Profile", 1, 9},
         {"ends after white", good.substr(0, good.find("      Red")), "Monitor Profile", 1, 9},
@@ -170,8 +170,8 @@ TEST(DisplayProfile, MatrixTakesFullDriveToTheWhite) {
 
 // Little CMS builds an RGB profile from the numbers our file holds (white and primaries as xyY,
 // each channel's curve Y = offset + (1 - offset) v^gamma as its parametric type 5, whose offset
-// holds at drive 0 where type 3 gives 0) and transicc converts drive values to XYZ. The white is D50, the profile connection space's own, so no
-// chromatic adaptation stands between the two.
+// holds at drive 0 where type 3 gives 0) and transicc converts drive values to XYZ. The white is
+// D50, the profile connection space's own, so no chromatic adaptation stands between the two.
 TEST(DisplayProfile, PredictionAgreesWithLittleCms) {
     testsupport::TempDir dir;
     P made = Display(0.3457, 0.3585);
