@@ -53,6 +53,7 @@ public:
 
     int status() const { return status_; }
     int fd() const { return fd_; }
+    FILE* trace() const { return trace_; }
 
     int timeout_ = 1; // tenths of a second: one wait, and the silence that ends a reply
     int ntimes_ = 50; // periods awaited for a reply's first byte

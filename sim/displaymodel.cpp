@@ -87,16 +87,25 @@ bool ScreenDrive(const std::string& name, double drive[3], std::string* why) {
 
 } // namespace
 
-bool DisplayModel::Measure(double* X, double* Y, double* Z, std::string* why) const {
+bool DisplayModel::Primaries(double Y[3], std::string* why) const {
     double drive[3] = {patch[0], patch[1], patch[2]};
     if (!display.empty() && !ScreenDrive(display, drive, why)) return false;
+    for (int c = 0; c < 3; ++c)
+        Y[c] = whiteNits * Weight[c] *
+               (offset + (1 - offset) * std::pow(drive[c] < 0 ? 0 : drive[c], gamma[c]));
+    return true;
+}
+
+bool DisplayModel::Measure(double* X, double* Y, double* Z, std::string* why) const {
+    double lum[3];
+    if (!Primaries(lum, why)) return false;
     DisplayDevColorProfile p("model");
-    p.set_chromaticity(DisplayDevColorProfile::red, 0.64, 0.33, 0.212639);
-    p.set_chromaticity(DisplayDevColorProfile::green, 0.30, 0.60, 0.715169);
-    p.set_chromaticity(DisplayDevColorProfile::blue, 0.15, 0.06, 0.072192);
+    p.set_chromaticity(DisplayDevColorProfile::red, 0.64, 0.33, Weight[0]);
+    p.set_chromaticity(DisplayDevColorProfile::green, 0.30, 0.60, Weight[1]);
+    p.set_chromaticity(DisplayDevColorProfile::blue, 0.15, 0.06, Weight[2]);
     Vect3d lin;
     for (int c = 0; c < 3; ++c)
-        lin[c] = offset + (1 - offset) * std::pow(drive[c] < 0 ? 0 : drive[c], gamma[c]);
+        lin[c] = lum[c] / (whiteNits * Weight[c]);
     const Vect3d xyz = p.inq_to_XYZ_matrix() * lin;
     *X = xyz[0] * whiteNits;
     *Y = xyz[1] * whiteNits;

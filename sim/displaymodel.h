@@ -21,6 +21,10 @@ struct DisplayModel {
     bool Option(const std::string& option);
     // X, Y, Z in cd/m^2 of what the probe sees now; false when the screen cannot be read.
     bool Measure(double* X, double* Y, double* Z, std::string* why) const;
+    // The luminance of each primary in it, cd/m^2.
+    bool Primaries(double Y[3], std::string* why) const;
+    // Each primary's luminance at full drive, cd/m^2 (Rec.709 weights of the white).
+    static constexpr double Weight[3] = {0.212639, 0.715169, 0.072192};
 };
 
 } // namespace sim

@@ -78,6 +78,16 @@ public:
         }
         return all;
     }
+    // received(), once it holds what (the probe traces a burst after it has arrived, which can
+    // be after the program's call has returned); waits at most 5 s.
+    std::string received(const std::string& what) const {
+        for (int i = 0; i < 1000; ++i) {
+            const std::string r = received();
+            if (r.find(what) != std::string::npos) return r;
+            usleep(5000);
+        }
+        return received();
+    }
     const testsupport::TempDir& dir() const { return dir_; }
 
 private:
