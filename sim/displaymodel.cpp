@@ -30,6 +30,7 @@ bool DisplayModel::Option(const std::string& option) {
     if (key == "white") return std::sscanf(value.c_str(), "%lf", &whiteNits) == 1;
     if (key == "patch")
         return std::sscanf(value.c_str(), "%lf,%lf,%lf", &patch[0], &patch[1], &patch[2]) == 3;
+    if (key == "point") return std::sscanf(value.c_str(), "%d,%d", &point[0], &point[1]) == 2;
     if (key == "display") {
         display = value;
         return true;
@@ -40,7 +41,7 @@ bool DisplayModel::Option(const std::string& option) {
 namespace {
 
 // The drive of the screen's centre pixel after the first CRTC's gamma ramp, 0..1 per channel.
-bool ScreenDrive(const std::string& name, double drive[3], std::string* why) {
+bool ScreenDrive(const std::string& name, const int point[2], double drive[3], std::string* why) {
     Display* dpy = XOpenDisplay(name.c_str());
     if (!dpy) {
         *why = "cannot open display " + name;
@@ -48,7 +49,9 @@ bool ScreenDrive(const std::string& name, double drive[3], std::string* why) {
     }
     const Window root = DefaultRootWindow(dpy);
     const int w = DisplayWidth(dpy, DefaultScreen(dpy)), h = DisplayHeight(dpy, DefaultScreen(dpy));
-    XImage* img = XGetImage(dpy, root, w / 2, h / 2, 1, 1, AllPlanes, ZPixmap);
+    const int x = point[0] >= 0 && point[0] < w ? point[0] : w / 2;
+    const int y = point[1] >= 0 && point[1] < h ? point[1] : h / 2;
+    XImage* img = XGetImage(dpy, root, x, y, 1, 1, AllPlanes, ZPixmap);
     if (!img) {
         XCloseDisplay(dpy);
         *why = "cannot read the screen";
@@ -89,7 +92,7 @@ bool ScreenDrive(const std::string& name, double drive[3], std::string* why) {
 
 bool DisplayModel::Primaries(double Y[3], std::string* why) const {
     double drive[3] = {patch[0], patch[1], patch[2]};
-    if (!display.empty() && !ScreenDrive(display, drive, why)) return false;
+    if (!display.empty() && !ScreenDrive(display, point, drive, why)) return false;
     for (int c = 0; c < 3; ++c)
         Y[c] = whiteNits * Weight[c] *
                (offset + (1 - offset) * std::pow(drive[c] < 0 ? 0 : drive[c], gamma[c]));

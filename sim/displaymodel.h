@@ -15,9 +15,11 @@ struct DisplayModel {
     double whiteNits = 100;
     double patch[3] = {1, 1, 1}; // the drive when no display is named
     std::string display;         // X display to look at, or empty
+    int point[2] = {-1, -1};     // the screen position looked at (X's, from the top left);
+                                 // the centre unless set
 
     // Sets a model option ("gamma=2.4", "offset=0.01", "white=120", "patch=1,0,0",
-    // "display=:5"); false for one it does not know.
+    // "display=:5", "point=330,313"); false for one it does not know.
     bool Option(const std::string& option);
     // X, Y, Z in cd/m^2 of what the probe sees now; false when the screen cannot be read.
     bool Measure(double* X, double* Y, double* Z, std::string* why) const;
