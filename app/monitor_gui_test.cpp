@@ -78,19 +78,25 @@ TEST_F(MonitorOnScreen, GammaByHandThenCalibratedAgainstTheColorimeter) {
         Settle();
 
         // By hand: red gamma 2.2, the others following (Prop is on); undo, and undo again.
-        PressLogged(230, 372, "[Manual]");
-        PressLogged(230, 312, "[R 1.00]");
+        {
+            const fs::path shot = Capture(); // the rows pressed below are on the page
+            for (auto [x, y] : {std::pair{10, 230}, std::pair{165, 230}, std::pair{475, 230},
+                                std::pair{165, 190}, std::pair{785, 190}})
+                EXPECT_TRUE(Drawn(shot, x, y, 150, 36)) << x << "," << y;
+        }
+        PressLogged(240, 248, "[Manual]");
+        PressLogged(240, 208, "[R 1.00]");
         Settle(); // the keypad is up
         Type22();
         EXPECT_TRUE(RampAt128(186)) << Log();
-        PressLogged(80, 144, "[Undo]");
+        PressLogged(860, 208, "[Undo]");
         EXPECT_TRUE(RampAt128(128)) << Log();
-        Press(80, 144); // the log folds a repeated line: the ramp says it was taken
+        Press(860, 208); // the log folds a repeated line: the ramp says it was taken
         EXPECT_TRUE(RampAt128(186)) << Log();
 
         // Automatic: the colorimeter measures the ten patches; the fitted gamma is loaded.
-        PressLogged(80, 372, "[Automatic]");
-        PressLogged(530, 372, "[Calibrate]");
+        PressLogged(85, 248, "[Automatic]");
+        PressLogged(550, 248, "[Calibrate]");
         Press(ConfirmX, ButtonY);
         // Four chromaticity readings (white and the primaries) and six luminances.
         const std::string xyY = sim::TraceForm("0401RM\r"), Y = sim::TraceForm("0202RM\r");

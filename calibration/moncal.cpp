@@ -273,7 +273,7 @@ void MoncalInit() {
     }
     if (!MoncalViewer && FrameWidth > 0 && FrameHeight > 0) {
         MoncalViewer = ViewingOpen(FrameWidth, FrameHeight, 0);
-        ViewingSetDisplayFunction(MoncalPageDisplay);
+        ViewingSetDisplayFunction(MoncalViewerFrame);
     }
     if (MoncalAvailableDevice == 0) MoncalMode = 1;
 }

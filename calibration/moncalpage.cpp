@@ -605,8 +605,8 @@ void MoncalPageDisplay() {
         if (circleRequest) {
             circleRequest = false;
             Placement(r);
-        } else if (referenceLoaded) {
-            ViewingDisplay();
+        } else {
+            ViewingDisplay(); // the viewer's own drawing: the reference frame when there is one
         }
         break;
     case 1:
@@ -621,6 +621,10 @@ void MoncalPageDisplay() {
     default:
         break;
     }
+}
+
+void MoncalViewerFrame() {
+    if (referenceLoaded && FrameA) ViewingRectWriteBuffer(FrameA, 3);
 }
 
 void MoncalCurvesDraw() {

@@ -40,5 +40,6 @@ DTP92* MoncalColorimeter();
 BarcoMonitor* MoncalBarco();
 
 void MoncalPageDisplay(); // the viewer item's drawing, by viewing mode
+void MoncalViewerFrame(); // the viewer's display function: the reference frame
 void MoncalCurvesDraw();
 void MoncalCIExyDraw();
