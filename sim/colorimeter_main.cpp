@@ -13,7 +13,6 @@
 #include "sim/displaymodel.h"
 #include "sim/probeline.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,12 +21,6 @@
 #include <string>
 
 namespace {
-
-volatile sig_atomic_t stop = 0;
-
-void OnSignal(int) {
-    stop = 1;
-}
 
 std::string Unescape(const std::string& s) {
     std::string out;
@@ -144,24 +137,11 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (link.empty()) {
-        std::fprintf(stderr, "sim-colorimeter: --link is needed\n");
-        return 2;
-    }
-    signal(SIGTERM, OnSignal);
-    signal(SIGINT, OnSignal);
-    signal(SIGPIPE, SIG_IGN);
     sim::ProbeLine line;
-    std::string why;
-    if (!line.Open(link, trace, &why)) {
-        std::fprintf(stderr, "sim-colorimeter: %s\n", why.c_str());
-        return 1;
-    }
-    std::printf("ready\n");
-    std::fflush(stdout);
+    if (const int status = line.Start("sim-colorimeter", link, trace)) return status;
 
     std::string pending;
-    while (!stop) {
+    while (!sim::Stopping()) {
         unsigned char c;
         const int r = line.ReadByte(&c, 20);
         if (r < 0) break;

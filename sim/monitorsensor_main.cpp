@@ -20,7 +20,6 @@
 #include "sim/displaymodel.h"
 #include "sim/probeline.h"
 
-#include <signal.h>
 
 #include <cmath>
 #include <cstdio>
@@ -33,12 +32,6 @@ namespace {
 
 constexpr char ESC = 0x10, STX = 0x02, ETX = 0x03, EOT = 0x04, ENQ = 0x05, ACK = 0x06, NAK = 0x15,
                WAIT = 0x3f;
-
-volatile sig_atomic_t stop = 0;
-
-void OnSignal(int) {
-    stop = 1;
-}
 
 std::string Frame(const std::string& text) {
     unsigned char bcc = 0x13;
@@ -189,28 +182,15 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (link.empty()) {
-        std::fprintf(stderr, "sim-monitorsensor: --link is needed\n");
-        return 2;
-    }
-    signal(SIGTERM, OnSignal);
-    signal(SIGINT, OnSignal);
-    signal(SIGPIPE, SIG_IGN);
     sim::ProbeLine line;
-    std::string why;
-    if (!line.Open(link, trace, &why)) {
-        std::fprintf(stderr, "sim-monitorsensor: %s\n", why.c_str());
-        return 1;
-    }
-    std::printf("ready\n");
-    std::fflush(stdout);
+    if (const int status = line.Start("sim-monitorsensor", link, trace)) return status;
 
     std::string pending, lastCommand, lastReply;
     int naked = 0, spoiled = 0;
     auto reply = [&](const std::string& bytes) {
         if (!silent) line.Send(bytes);
     };
-    while (!stop) {
+    while (!sim::Stopping()) {
         unsigned char c;
         const int r = line.ReadByte(&c, 20);
         if (r < 0) break;
@@ -256,7 +236,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             for (int w = 0; !linkCommand && (waits < 0 || w < waits); ++w) {
-                if (stop) break;
+                if (sim::Stopping()) break;
                 reply(std::string{ESC, WAIT});
                 // The host reads a burst until a silence: one acknowledgement per burst.
                 unsigned char ignored;

@@ -6,9 +6,42 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace sim {
+
+namespace {
+
+volatile sig_atomic_t stop = 0;
+
+void OnSignal(int) {
+    stop = 1;
+}
+
+} // namespace
+
+bool Stopping() {
+    return stop != 0;
+}
+
+int ProbeLine::Start(const char* program, const std::string& link, const std::string& tracePath) {
+    if (link.empty()) {
+        std::fprintf(stderr, "%s: --link is needed\n", program);
+        return 2;
+    }
+    signal(SIGTERM, OnSignal);
+    signal(SIGINT, OnSignal);
+    signal(SIGPIPE, SIG_IGN);
+    std::string why;
+    if (!Open(link, tracePath, &why)) {
+        std::fprintf(stderr, "%s: %s\n", program, why.c_str());
+        return 1;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return 0;
+}
 
 std::string TraceForm(const std::string& bytes) {
     std::string out;

@@ -16,6 +16,10 @@ public:
     ~ProbeLine();
     // Makes the pseudo-terminal and links its slave at link (a link already there is replaced).
     bool Open(const std::string& link, const std::string& tracePath, std::string* why);
+    // A simulator's start: SIGTERM and SIGINT end it (Stopping), the line is opened and "ready"
+    // is printed once the link is in place. 0, or the program's exit status (2 without a link,
+    // 1 when the line cannot be made), its reason on the error stream.
+    int Start(const char* program, const std::string& link, const std::string& tracePath);
     // Waits up to timeoutMs for one byte from the program: 1, 0 on silence, -1 when the line
     // is gone.
     int ReadByte(unsigned char* c, int timeoutMs);
@@ -35,6 +39,9 @@ private:
     std::string link_;
     FILE* trace_ = nullptr;
 };
+
+// True once the simulator was asked to end.
+bool Stopping();
 
 // "<41=A>" for a printable byte, "<0d>" otherwise.
 std::string TraceForm(const std::string& bytes);
