@@ -18,6 +18,8 @@
 #include "base/programflags.h"
 #include "base/settings.h"
 #include "base/status.h"
+#include "calibration/moncal.h"
+#include "calibration/moncalpage.h"
 #include "clip/cliphooks.h"
 #include "clip/softclip.h"
 #include "clipmgt/archiveentry.h"
@@ -406,6 +408,16 @@ void ModulesRegister() {
     InitSetHook(INIT_LUT_EDITOR_INIT, LutEditorInit);
     InitSetHook(INIT_LUT_EDITOR_UNINIT, LutEditorUnInit);
 
+    // Monitor calibration: the display's ramps built before the display opens, loaded once it
+    // is up, the display's own map put back at exit and on the fatal-error path; the
+    // calibration page from the System page.
+    ConfigSetHandler(CONFIG_MONCAL, MoncalConfig);
+    InitSetHook(INIT_MONCAL_PRE_PRE_INIT, MoncalPrePreInit);
+    InitSetHook(INIT_MONCAL_PRE_INIT, MoncalPreInit);
+    InitSetHook(INIT_MONCAL_INIT, MoncalInit);
+    InitSetHook(INIT_MONCAL_UNINIT, MoncalUnInit);
+    FlexRegisterFunctions(FLEX_MONCAL, MoncalMenuFunctions);
+
     // The effect-module frame and the mix and dissolve pages on it, with their setup files.
     FlexRegisterFunctions(FLEX_MODULE, ModuleMenuFunctions);
     FlexRegisterFunctions(FLEX_DISSOLVE, DissolveMenuFunctions);
@@ -568,5 +580,8 @@ void ModulesRegister() {
     ErrorHooks.bell = ringbell;
     ErrorHooks.waitPenLifted = [] { PointerWaitOff(); };
     ErrorHooks.waitEscapeHeld = WaitEscapeHeld;
-    ErrorHooks.releaseDisplay = GraphicsUnInit;
+    ErrorHooks.releaseDisplay = [] {
+        MoncalUnInit();
+        GraphicsUnInit();
+    };
 }

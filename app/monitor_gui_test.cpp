@@ -1,0 +1,127 @@
+// The monitor calibration page on the screen, against a simulated DTP92 colorimeter on a
+// pseudo-terminal that measures the test's X server through the gamma ramp the server holds:
+// Main -> System -> Monitor; the red gamma typed with the three channels moving together, undone
+// and redone; a calibration of the simulated display (gamma 2.2, D65), its ramps seen by another
+// client; and the server's own ramps back once the program has ended.
+#include "app/screentest.h"
+#include "sim/probeline.h"
+#include "sim/simtest.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using namespace screentest;
+
+constexpr int KeyCol = 1034, Two = 520, Point = 462, EnterX = 1218, EnterY = 404;
+
+class MonitorOnScreen : public ProgramOnScreen {
+protected:
+    // The ramp the server holds for its first CRTC, as another client reads it (red).
+    std::vector<unsigned> Ramp() {
+        std::vector<unsigned> red;
+        Display* d = XOpenDisplay(screen.display().c_str());
+        if (!d) return red;
+        XRRScreenResources* res = XRRGetScreenResources(d, DefaultRootWindow(d));
+        if (res && res->ncrtc > 0) {
+            const int n = XRRGetCrtcGammaSize(d, res->crtcs[0]);
+            if (XRRCrtcGamma* g = XRRGetCrtcGamma(d, res->crtcs[0])) {
+                red.assign(g->red, g->red + n);
+                XRRFreeGamma(g);
+            }
+        }
+        if (res) XRRFreeScreenResources(res);
+        XCloseDisplay(d);
+        return red;
+    }
+    // The red ramp's 8-bit value at input 128, once it is what is wanted (within slack).
+    bool RampAt128(unsigned want, int seconds = 10, unsigned slack = 0) {
+        for (int i = 0; i < seconds * 100; ++i) {
+            const std::vector<unsigned> r = Ramp();
+            if (r.size() == 256 && r[128] / 257 + slack >= want && r[128] / 257 <= want + slack)
+                return true;
+            Pause(10);
+        }
+        return false;
+    }
+    void Type22() {
+        Xdotool(Move(KeyCol, Two) + " click 1 sleep 0.1" + Move(KeyCol, Point) +
+                " click 1 sleep 0.1" + Move(KeyCol, Two) + " click 1 sleep 0.1" +
+                Move(EnterX, EnterY) + " click 1");
+    }
+};
+
+TEST_F(MonitorOnScreen, GammaByHandThenCalibratedAgainstTheColorimeter) {
+    const std::vector<unsigned> before = Ramp();
+    ASSERT_EQ(before.size(), 256u) << "no RandR gamma on the test's server";
+
+    simtest::Probe probe("sim-colorimeter", {"--model", "display=" + screen.display()});
+    ASSERT_TRUE(probe.ready());
+    testsupport::WriteFile(home / "cfg/default.cfg",
+                           testsupport::ReadFile(home / "cfg/default.cfg") +
+                               "\nMoncalDevice X-Rite DTP92, " + probe.link() + "\n");
+    {
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        EXPECT_NE(z.out().find("MONCAL     : Device X-Rite DTP92 Port "), std::string::npos)
+            << z.out();
+        // The program's identity ramps are loaded at start-up.
+        EXPECT_TRUE(RampAt128(128));
+
+        PressLogged(200, 842, "[System]");
+        ASSERT_TRUE(Drawn(10, 460, 200, 40));
+        PressLogged(110, 480, "[Monitor]");
+        Settle();
+
+        // By hand: red gamma 2.2, the others following (Prop is on); undo, and undo again.
+        {
+            const fs::path shot = Capture(); // the rows pressed below are on the page
+            for (auto [x, y] : {std::pair{10, 230}, std::pair{165, 230}, std::pair{475, 230},
+                                std::pair{165, 190}, std::pair{785, 190}})
+                EXPECT_TRUE(Drawn(shot, x, y, 150, 36)) << x << "," << y;
+        }
+        PressLogged(240, 248, "[Manual]");
+        PressLogged(240, 208, "[R 1.00]");
+        Settle(); // the keypad is up
+        Type22();
+        EXPECT_TRUE(RampAt128(186)) << Log();
+        PressLogged(860, 208, "[Undo]");
+        EXPECT_TRUE(RampAt128(128)) << Log();
+        Press(860, 208); // the log folds a repeated line: the ramp says it was taken
+        EXPECT_TRUE(RampAt128(186)) << Log();
+
+        // Automatic: the colorimeter measures the ten patches; the fitted gamma is loaded.
+        PressLogged(85, 248, "[Automatic]");
+        PressLogged(550, 248, "[Calibrate]");
+        Press(ConfirmX, ButtonY);
+        // Four chromaticity readings (white and the primaries) and six luminances.
+        const std::string xyY = sim::TraceForm("0401RM\r"), Y = sim::TraceForm("0202RM\r");
+        auto count = [](const std::string& s, const std::string& what) {
+            size_t n = 0;
+            for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1))
+                ++n;
+            return n;
+        };
+        for (int i = 0; i < 3000 && count(probe.received(), Y) < 6; ++i)
+            Pause(10);
+        EXPECT_EQ(count(probe.received(), xyY), 4u) << Log() << probe.trace();
+        EXPECT_EQ(count(probe.received(), Y), 6u);
+        Settle(60);
+        // The simulated display's gamma 2.2, fitted from patches drawn at 8 bits (half and
+        // quarter drive land on 128 and 64 of 255): 2.2 within 0.03 puts 128 at 185 to 187.
+        EXPECT_TRUE(RampAt128(186, 30, 1)) << Log();
+        ExpectPage("app", "monitor_page.png");
+
+        PressLogged(ExitX, ButtonY, "[Return]");
+        PressLogged(ExitX, ButtonY, "[Return]");
+        ExitFromMain(z);
+    }
+    // The server's own ramps again.
+    EXPECT_EQ(Ramp(), before);
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+// The simulated probe's line (see probeline.h).
+#include "sim/probeline.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace sim {
+
+namespace {
+
+volatile sig_atomic_t stop = 0;
+
+void OnSignal(int) {
+    stop = 1;
+}
+
+} // namespace
+
+bool Stopping() {
+    return stop != 0;
+}
+
+int ProbeLine::Start(const char* program, const std::string& link, const std::string& tracePath) {
+    if (link.empty()) {
+        std::fprintf(stderr, "%s: --link is needed\n", program);
+        return 2;
+    }
+    signal(SIGTERM, OnSignal);
+    signal(SIGINT, OnSignal);
+    signal(SIGPIPE, SIG_IGN);
+    std::string why;
+    if (!Open(link, tracePath, &why)) {
+        std::fprintf(stderr, "%s: %s\n", program, why.c_str());
+        return 1;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+std::string TraceForm(const std::string& bytes) {
+    std::string out;
+    char item[16];
+    for (unsigned char c : bytes) {
+        if (std::isprint(c))
+            std::snprintf(item, sizeof item, "<%02x=%c>", c, c);
+        else
+            std::snprintf(item, sizeof item, "<%02x>", c);
+        out += item;
+    }
+    return out;
+}
+
+ProbeLine::~ProbeLine() {
+    if (!link_.empty()) unlink(link_.c_str());
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+    if (trace_) std::fclose(trace_);
+}
+
+bool ProbeLine::Open(const std::string& link, const std::string& tracePath, std::string* why) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+        *why = std::string("no pseudo-terminal: ") + std::strerror(errno);
+        return false;
+    }
+    const char* name = ptsname(master_);
+    if (!name) {
+        *why = "no slave name";
+        return false;
+    }
+    slave_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave_ < 0) {
+        *why = std::string("cannot open ") + name + ": " + std::strerror(errno);
+        return false;
+    }
+    // Until the program sets the line, it is a plain terminal that would echo and translate:
+    // raw from the start, as a probe's line is.
+    termios t;
+    tcgetattr(slave_, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave_, TCSANOW, &t);
+    unlink(link.c_str());
+    if (symlink(name, link.c_str()) != 0) {
+        *why = "cannot link " + link + ": " + std::strerror(errno);
+        return false;
+    }
+    link_ = link;
+    if (!tracePath.empty()) {
+        trace_ = std::fopen(tracePath.c_str(), "w");
+        if (!trace_) {
+            *why = "cannot write " + tracePath;
+            return false;
+        }
+    }
+    return true;
+}
+
+int ProbeLine::ReadByte(unsigned char* c, int timeoutMs) {
+    pollfd p = {master_, POLLIN, 0};
+    const int r = poll(&p, 1, timeoutMs);
+    if (r < 0) return errno == EINTR ? 0 : -1;
+    if (r == 0) return 0;
+    const long n = read(master_, c, 1);
+    if (n == 1) return 1;
+    return n < 0 && (errno == EINTR || errno == EAGAIN) ? 0 : -1;
+}
+
+bool ProbeLine::Send(const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const long n = write(master_, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += size_t(n);
+    }
+    TraceSent(bytes);
+    return true;
+}
+
+termios ProbeLine::Settings() const {
+    termios t{};
+    tcgetattr(slave_, &t);
+    return t;
+}
+
+bool ProbeLine::RawAt(speed_t speed) const {
+    const termios t = Settings();
+    return cfgetospeed(&t) == speed && cfgetispeed(&t) == speed && (t.c_cflag & CSIZE) == CS8 &&
+           !(t.c_cflag & PARENB) && !(t.c_cflag & CSTOPB) && !(t.c_lflag & (ICANON | ECHO)) &&
+           !(t.c_oflag & OPOST);
+}
+
+void ProbeLine::TraceBytes(const char* what, const std::string& bytes) {
+    if (!trace_) return;
+    std::fprintf(trace_, "%s %s\n", what, TraceForm(bytes).c_str());
+    std::fflush(trace_);
+}
+
+void ProbeLine::TraceReceived(const std::string& bytes) {
+    TraceBytes("recv", bytes);
+}
+
+void ProbeLine::TraceSent(const std::string& bytes) {
+    TraceBytes("send", bytes);
+}
+
+} // namespace sim
