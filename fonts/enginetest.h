@@ -18,7 +18,7 @@ inline std::string Box(int width, int x0, int y0, int w, int h) {
 }
 
 // The fixture font "Mini": A and V (width 667), B (500), a space without contours at 32, an
-// empty glyph named "empty" at 69, a glyph at 255, and no glyph for C (67).
+// empty glyph named "empty" at 69, Aacute at 193, a glyph at 255, and no glyph for C (67).
 inline std::string MiniPath() {
     static std::string path = [] {
         fonttest::MiniFont f;
@@ -28,13 +28,28 @@ inline std::string MiniPath() {
                     {"V", Box(667, 30, 0, 600, 700)},
                     {"B", Box(500, 40, 0, 400, 700)},
                     {"empty", "0 300 hsbw\nendchar"},
-                    {"ydieresis", Box(500, 10, 0, 300, 500)}};
+                    {"ydieresis", Box(500, 10, 0, 300, 500)},
+                    {"Aacute", Box(700, 100, 0, 200, 300)}};
         f.encoding = "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
                      "dup 32 /space put\ndup 65 /A put\ndup 66 /B put\ndup 86 /V put\n"
-                     "dup 69 /empty put\ndup 255 /ydieresis put\nreadonly def";
+                     "dup 69 /empty put\ndup 255 /ydieresis put\ndup 193 /Aacute put\nreadonly def";
         f.fontInfo = "/FullName (Mini Test) readonly def\n/UnderlinePosition -100 def\n"
                      "/UnderlineThickness 50 def";
         return fonttest::Assemble("Mini", f.Raw());
+    }();
+    return path;
+}
+
+// "Spacey": a space glyph with contours at 32 and A as in Mini.
+inline std::string SpaceyPath() {
+    static std::string path = [] {
+        fonttest::MiniFont f;
+        f.glyphs = {{".notdef", "0 500 hsbw\nendchar"},
+                    {"space", Box(278, 20, 0, 200, 200)},
+                    {"A", Box(667, 20, 0, 600, 700)}};
+        f.encoding = "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+                     "dup 32 /space put\ndup 65 /A put\nreadonly def";
+        return fonttest::Assemble("Spacey", f.Raw());
     }();
     return path;
 }
@@ -49,12 +64,15 @@ inline std::string ReferenceDir() {
         namespace fs = std::filesystem;
         if (!fs::exists("/usr/share/fonts/type1/urw-base35")) return std::string();
         const std::string d = std::string(ZINTH_FONTS_BUILD) + "/reference";
-        // Tests run side by side: one makes the fonts while the others wait on the lock.
-        const std::string c = "mkdir -p '" + d + "' && flock '" + d + ".lock' " +
-                              std::string(ZINTH_FONTS_SCRIPTS) + "/fonts '" + d +
-                              "' >/dev/null 2>&1";
-        if (std::system(c.c_str()) != 0 || !fs::exists(d + "/outline/Times-Roman.pfa"))
-            return std::string();
+        // Tests run side by side: one makes the fonts while the others wait on the lock, and
+        // the marker says they are complete.
+        const std::string made = d + "/.made";
+        const std::string c = "mkdir -p '" + d + "' && flock '" + d + ".lock' sh -c \"test -e '" +
+                              made + "' || { " + std::string(ZINTH_FONTS_SCRIPTS) + "/fonts '" +
+                              d + "' && touch '" + made + "'; }\" >/dev/null 2>&1";
+        // The marker, not system()'s status, tells: a test program may have changed SIGCHLD.
+        if (!fs::exists(made)) std::system(c.c_str());
+        if (!fs::exists(made)) return std::string();
         return d;
     }();
     return dir;

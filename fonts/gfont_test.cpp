@@ -113,9 +113,10 @@ TEST(FontLoading, FixtureGlyphsWidthsKerningAndMetrics) {
     EXPECT_EQ(GfCharFindByName(f, "empty"), nullptr);
     ASSERT_NE(GfCharIndex(f, 32), nullptr);
     EXPECT_EQ(GfCharIndex(f, 32)->contourCount, 0);
-    EXPECT_EQ(GFontNChars(h), 4);
+    EXPECT_EQ(GFontNChars(h), 5);
     EXPECT_EQ(GFontCharIDFromIndex(h, 0), 32);
-    EXPECT_EQ(GFontCharIDFromIndex(h, 4), -1);
+    EXPECT_EQ(GFontCharIDFromIndex(h, 4), 193);
+    EXPECT_EQ(GFontCharIDFromIndex(h, 5), -1);
     EXPECT_EQ(GFontCharIDFromName(h, "V"), 86);
     EXPECT_EQ(GFontCharIDFromName(h, "nothing"), 0);
     EXPECT_STREQ(GFontCharNameFromID(h, 66), "B");
@@ -164,7 +165,7 @@ TEST(FontLoading, FixtureGlyphsWidthsKerningAndMetrics) {
     EXPECT_NEAR(m.descender, -20.1f, 1e-4);
     EXPECT_NEAR(m.ascender, 75.1f, 1e-4);
     EXPECT_NEAR(m.box[3], 80.0f, 1e-4);
-    EXPECT_EQ(m.glyphCount, 4);
+    EXPECT_EQ(m.glyphCount, 5);
     GFontCharMetrics cm;
     ASSERT_EQ(GFontGetCharMetrics(h, 'A', &cm), 1);
     EXPECT_STREQ(cm.name, "A");
