@@ -2,7 +2,7 @@
 // that scripts/fonts makes, and a clean engine state per test.
 #pragma once
 
-#include "fonts/fonttest.h"
+#include "fonts/fontfixture.h"
 #include "fonts/gfont.h"
 
 #include <filesystem>
