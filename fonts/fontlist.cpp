@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/eval.h"
 #include "base/library.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "base/settings.h"
 #include "display/pixtransfer.h"
@@ -140,6 +141,13 @@ bool plainFileName(const std::string& s) {
     for (unsigned char c : s)
         if (c < 0x21 || c == 0x7f || c == '/') return false;
     return true;
+}
+
+// The list's changes go to the log as well as to the message line: they change files.
+template <typename... Args>
+void logged(int number, Args... args) {
+    MessageDisplay(number, args...);
+    Log("\t%s", MessageBuffer);
 }
 
 void restoreCursor() {
@@ -343,7 +351,7 @@ int FontInstall() {
     for (const char* ext : {FontExtension, FontMetricsExtension, FontCIDExtension})
         for (const std::string& n : old)
             if (hasExtension(n, ext) && unlink((list + "/" + n).c_str()) == 0)
-                MessageDisplay(ext == FontMetricsExtension ? 507 : 505, n.c_str());
+                logged(ext == FontMetricsExtension ? 507 : 505, n.c_str());
     int made = 0;
     // 2. A marker per font of the font library.
     int count = 0;
@@ -354,7 +362,7 @@ int FontInstall() {
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0664);
         if (fd < 0) continue;
         close(fd);
-        MessageDisplay(504, names[i]);
+        logged(504, names[i]);
         ++made;
     }
     flFreeFontNames(names);
@@ -374,7 +382,7 @@ int FontInstall() {
             if (!plainFileName(name)) continue;
             const std::string to = list + "/" + name + "." + s.extension;
             if (symlink(from.c_str(), to.c_str()) != 0) continue;
-            MessageDisplay(s.message, name.c_str());
+            logged(s.message, name.c_str());
             ++made;
         }
     }
@@ -404,7 +412,7 @@ int FontProxys() {
              (fontStat.st_mtim.tv_sec == proxyStat.st_mtim.tv_sec &&
               fontStat.st_mtim.tv_nsec < proxyStat.st_mtim.tv_nsec)))
             continue;
-        MessageDisplay(503, name.c_str());
+        logged(503, name.c_str());
         GFont* h = GFontFind(font.c_str(), metrics.c_str(), FontLoadType);
         drawSample(h, buffer, bytes);
         GFontFree(h);

@@ -6,6 +6,7 @@
 #include "files/libraryproxy.h"
 #include "fonts/enginetest.h"
 #include "fonts/fontlib.h"
+#include "fonts/fontslate.h"
 #include "geometry/gltest.h"
 #include "menu/menu.h"
 
@@ -269,6 +270,41 @@ TEST(FontList, ProxiesAreDrawnOnceAndAgainAfterTheFontChanges) {
     EXPECT_EQ(GFontGetStyle(), GF_STYLE_OUTLINE);
     FontHooks = FontHookTable{};
     GFontSetCur(nullptr);
+}
+
+TEST(FontList, SlateLinesDrawnInTheRecordingFont) {
+    NEED_MINI();
+    geometrytest::GLContext gl(720, 128);
+    if (!gl.ok()) GTEST_SKIP() << "no GL context on the test display";
+    EngineState state;
+    Installation inst;
+    FontInit(0);
+    ASSERT_NE(recordFont, nullptr);
+    const int w = 720, h = 576;
+    const size_t stride = w * 3;
+    std::vector<uint8_t> picture(stride * h, 0);
+    const char* lines[3] = {"AB", "", "BA"};
+    FontSlateText(picture.data(), w, h, lines);
+    // Rows with white: the first and third lines' bands, nothing in the second's or above.
+    auto whiteRows = [&](int from, int to) {
+        int rows = 0;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < w; ++x)
+                if (picture[size_t(y) * stride + size_t(x) * 3] > 200) {
+                    ++rows;
+                    break;
+                }
+        return rows;
+    };
+    const int lh = h / 12;
+    EXPECT_GT(whiteRows(h / 2 - 3 * lh / 2, h / 2 - 3 * lh / 2 + lh), lh / 3);
+    EXPECT_EQ(whiteRows(h / 2 - 3 * lh, h / 2 - 3 * lh + lh), 0);
+    EXPECT_GT(whiteRows(h / 2 - 9 * lh / 2, h / 2 - 9 * lh / 2 + lh), lh / 3);
+    EXPECT_EQ(whiteRows(h / 2, h), 0);
+    EXPECT_EQ(GFontGetCur(), nullptr); // the current font was none and stays none
+    GFontFree(recordFont);
+    recordFont = nullptr;
+    FontSlateText(picture.data(), w, h, lines); // without a recording font: nothing
 }
 
 } // namespace
