@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -143,11 +144,23 @@ bool plainFileName(const std::string& s) {
     return true;
 }
 
-// The list's changes go to the log as well as to the message line: they change files.
+// The list's changes go to the log as well as to the message line: they change files. The
+// message line is drawn again at most every tenth of a second: a list of hundreds of fonts would
+// otherwise spend its time drawing messages.
 template <typename... Args>
 void logged(int number, Args... args) {
-    MessageDisplay(number, args...);
-    Log("\t%s", MessageBuffer);
+    static timespec last{};
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const double since = double(now.tv_sec - last.tv_sec) + double(now.tv_nsec - last.tv_nsec) * 1e-9;
+    const char* text = MessageText(number);
+    char line[1200];
+    std::snprintf(line, sizeof line, text ? text : "%s", args...);
+    Log("\t%s\n", line);
+    if (since >= 0.1 || number == 501 || number == 502) {
+        MessageDisplay(number, args...);
+        last = now;
+    }
 }
 
 void restoreCursor() {
@@ -171,7 +184,7 @@ void loadNamed(const char* name, int loadType, bool withMessage) {
     }
     const std::string font = entryPath(base.c_str(), loadType == 1 ? FontCIDExtension : FontExtension);
     const std::string metrics = entryPath(base.c_str(), FontMetricsExtension);
-    if (withMessage) MessageDisplay(501, base.c_str());
+    if (withMessage) logged(501, base.c_str());
     loadedFont = GFontFind(font.c_str(), metrics.c_str(), loadType);
     if (loadedFont) {
         setLastName(GFontGetName(loadedFont));
@@ -179,7 +192,7 @@ void loadNamed(const char* name, int loadType, bool withMessage) {
         GFontSetCur(loadedFont);
     } else {
         fontPath[0] = 0;
-        if (withMessage) MessageDisplay(502, base.c_str());
+        if (withMessage) logged(502, base.c_str());
     }
 }
 
@@ -209,8 +222,16 @@ bool drawSample(GFont* font, void* buffer, size_t bytes) {
     const size_t stride = LibraryProxyStride(w, depth);
     if (!buffer || stride == 0 || stride * static_cast<size_t>(h) > bytes) return false;
     glPushAttrib(GL_ALL_ATTRIB_BITS);
+    // Window pixels, whatever the page's drawing left in the matrices.
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, viewport[2], 0, viewport[3], -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
+    glLoadIdentity();
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, kSampleY, w, h);
@@ -239,6 +260,9 @@ bool drawSample(GFont* font, void* buffer, size_t bytes) {
     setRect(&screen, 0, kSampleY, w - 1, kSampleY + h - 1);
     lrectreadFH(&fh, &image, &screen);
     glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
     glPopAttrib();
     return true;
 }
