@@ -51,11 +51,13 @@ TEST_F(FontsOnScreen, InstallProxiesLoadAndRemoveFromTheFontsPage) {
     ASSERT_TRUE(Drawn(10, 740, 150, 44));
     PressLogged(InstallX, InstallY, "[Install]");
     Settle();
-    for (const char* line : {"Font entry Helvetica.font removed", "Font metrics entry Helvetica.afm removed",
-                             "Font Helvetica installed", "Font metrics Helvetica installed"})
+    for (const char* line :
+         {"Font entry Helvetica.font removed", "Font metrics entry Helvetica.afm removed",
+          "Font Helvetica installed", "Font metrics Helvetica installed"})
         EXPECT_TRUE(screentest::WaitFor(home / ".log", line, 10)) << line;
     size_t outlines = 0;
-    for (const auto& e : fs::directory_iterator(home / "fonts/outline")) outlines += !e.is_directory();
+    for (const auto& e : fs::directory_iterator(home / "fonts/outline"))
+        outlines += !e.is_directory();
     EXPECT_EQ(Entries(".font").size(), outlines);
     EXPECT_EQ(Entries(".afm").size(), outlines);
     EXPECT_FALSE(Entries(".cid").empty());

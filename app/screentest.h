@@ -126,10 +126,10 @@ inline void InstallFonts(const fs::path& home) {
     const fs::path made = cache / ".made";
     if (!fs::exists(made)) {
         const std::string c = "mkdir -p '" + cache.string() + "' && flock '" + cache.string() +
-                               ".lock' sh -c \"test -e '" + made.string() + "' || { '" +
-                               (testsupport::SourceDir() / "scripts/fonts").string() + "' '" +
-                               cache.string() + "' && touch '" + made.string() +
-                               "'; }\" >/dev/null 2>&1";
+                              ".lock' sh -c \"test -e '" + made.string() + "' || { '" +
+                              (testsupport::SourceDir() / "scripts/fonts").string() + "' '" +
+                              cache.string() + "' && touch '" + made.string() +
+                              "'; }\" >/dev/null 2>&1";
         std::system(c.c_str());
     }
     if (!fs::exists(made)) return;

@@ -98,8 +98,8 @@ struct GL {
     GL() {
         dpy = XOpenDisplay(nullptr);
         if (!dpy) return;
-        int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
-                       GLX_BLUE_SIZE, 8, None};
+        int attrs[] = {
+            GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
         XVisualInfo* vi = glXChooseVisual(dpy, DefaultScreen(dpy), attrs);
         if (!vi) return;
         XSetWindowAttributes swa{};
@@ -126,7 +126,8 @@ struct GL {
 
 GFont* Helvetica(const std::string& dir) {
     GFontSetCurrentCharEncoding(1);
-    return GFontFind((dir + "/outline/Helvetica.pfa").c_str(), (dir + "/afm/Helvetica.afm").c_str(), 0);
+    return GFontFind((dir + "/outline/Helvetica.pfa").c_str(), (dir + "/afm/Helvetica.afm").c_str(),
+                     0);
 }
 
 void Raster(benchmark::State& state, int style) {
@@ -145,7 +146,8 @@ void Raster(benchmark::State& state, int style) {
     FT_Set_Pixel_Sizes(face, 0, kSize);
     std::vector<unsigned char> pixels(size_t(kW) * kH);
     std::vector<int> codes;
-    for (int i = 0; i < h->font->glyphCount; ++i) codes.push_back(h->font->glyphs[i].code);
+    for (int i = 0; i < h->font->glyphCount; ++i)
+        codes.push_back(h->font->glyphs[i].code);
     auto ours = [&] {
         GFontSetStyle(style);
         for (int code : codes) {
@@ -159,13 +161,15 @@ void Raster(benchmark::State& state, int style) {
     };
     auto freetype = [&] {
         for (int code : codes) {
-            FT_Load_Glyph(face, FT_Get_Name_Index(face, const_cast<char*>(GFontCharNameFromID(h, code))),
+            FT_Load_Glyph(face,
+                          FT_Get_Name_Index(face, const_cast<char*>(GFontCharNameFromID(h, code))),
                           FT_LOAD_NO_HINTING);
             FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
         }
     };
     ours(); // the meshes cached
-    for (auto _ : state) Pairs(state, "ours", "freetype", ours, freetype);
+    for (auto _ : state)
+        Pairs(state, "ours", "freetype", ours, freetype);
     state.counters["glyphs"] = double(codes.size());
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
@@ -173,8 +177,12 @@ void Raster(benchmark::State& state, int style) {
     GFontSetCur(nullptr);
     GFontFree(h);
 }
-void RasterFilledVsFreeType(benchmark::State& s) { Raster(s, 0); }
-void RasterRenderedVsFreeType(benchmark::State& s) { Raster(s, 4); }
+void RasterFilledVsFreeType(benchmark::State& s) {
+    Raster(s, 0);
+}
+void RasterRenderedVsFreeType(benchmark::State& s) {
+    Raster(s, 4);
+}
 
 GfPath* PathsOf(const GFontChar& g) {
     GfPath* head = nullptr;
@@ -197,8 +205,10 @@ GfPath* PathsOf(const GFontChar& g) {
 }
 
 int gluTriangles = 0;
-void GLAPIENTRY TessVertex(void*) { ++gluTriangles; }
-void GLAPIENTRY TessCombine(GLdouble c[3], void*[4], GLfloat[4], void** out) {
+void GLAPIENTRY TessVertex(void*) {
+    ++gluTriangles;
+}
+void GLAPIENTRY TessCombine(GLdouble c[3], void* [4], GLfloat[4], void** out) {
     static std::vector<std::vector<GLdouble>> extra;
     if (extra.size() > 100000) extra.clear();
     extra.push_back({c[0], c[1], c[2]});
@@ -236,24 +246,28 @@ void MeshVsGLU(benchmark::State& state) {
     int failed = 0;
     auto ours = [&] {
         failed = 0;
-        for (GfPath* p : paths) failed += !GfTriPath(p);
+        for (GfPath* p : paths)
+            failed += !GfTriPath(p);
     };
     auto glu = [&] {
         for (auto& l : loops) {
             gluTessBeginPolygon(tess, nullptr);
             for (auto& v : l) {
                 gluTessBeginContour(tess);
-                for (size_t j = 0; j < v.size(); j += 3) gluTessVertex(tess, &v[j], &v[j]);
+                for (size_t j = 0; j < v.size(); j += 3)
+                    gluTessVertex(tess, &v[j], &v[j]);
                 gluTessEndContour(tess);
             }
             gluTessEndPolygon(tess);
         }
     };
-    for (auto _ : state) Pairs(state, "ours", "glu", ours, glu);
+    for (auto _ : state)
+        Pairs(state, "ours", "glu", ours, glu);
     state.counters["glyphs"] = double(paths.size());
     state.counters["failed"] = failed;
     gluDeleteTess(tess);
-    for (GfPath* p : paths) freePath(p);
+    for (GfPath* p : paths)
+        freePath(p);
     GFontFree(h);
 }
 
@@ -272,7 +286,8 @@ void DrawStringVsVertexArray(benchmark::State& state) {
     GFontSetCur(GFontSetSize(h, 12, 0));
     GFontSetStyle(0);
     std::string text;
-    for (int i = 0; text.size() < 1000; ++i) text += static_cast<char>('A' + i % 26);
+    for (int i = 0; text.size() < 1000; ++i)
+        text += static_cast<char>('A' + i % 26);
     // The same triangles in one array: every glyph's mesh, placed as GFontDrawStr places it.
     Triangles t;
     float pen = 0;
@@ -284,15 +299,16 @@ void DrawStringVsVertexArray(benchmark::State& state) {
             Triangles* t;
             float pen, k;
         } out{&t, pen, a * s};
-        GfMeshTriangles(g->mesh, g->meshRecords,
-                        [](const float* p, const float* q, const float* r, void* d) {
-                            Out* o = static_cast<Out*>(d);
-                            for (const float* x : {p, q, r}) {
-                                o->t->v.push_back(o->pen + x[0] * o->k);
-                                o->t->v.push_back(x[1] * o->k);
-                            }
-                        },
-                        &out);
+        GfMeshTriangles(
+            g->mesh, g->meshRecords,
+            [](const float* p, const float* q, const float* r, void* d) {
+                Out* o = static_cast<Out*>(d);
+                for (const float* x : {p, q, r}) {
+                    o->t->v.push_back(o->pen + x[0] * o->k);
+                    o->t->v.push_back(x[1] * o->k);
+                }
+            },
+            &out);
         pen += a * g->width * s;
     }
     auto ours = [&] {
@@ -313,7 +329,8 @@ void DrawStringVsVertexArray(benchmark::State& state) {
         glFinish();
     };
     ours();
-    for (auto _ : state) Pairs(state, "drawstr", "vertex_array", ours, array);
+    for (auto _ : state)
+        Pairs(state, "drawstr", "vertex_array", ours, array);
     state.counters["triangles"] = double(t.v.size() / 6);
     GFontSetCur(nullptr);
     GFontFree(h);
@@ -322,7 +339,9 @@ void DrawStringVsVertexArray(benchmark::State& state) {
 struct Count {
     static int Move(const FT_Vector*, void* n) { return ++*static_cast<long*>(n), 0; }
     static int Line(const FT_Vector*, void* n) { return ++*static_cast<long*>(n), 0; }
-    static int Conic(const FT_Vector*, const FT_Vector*, void* n) { return *static_cast<long*>(n) += 8, 0; }
+    static int Conic(const FT_Vector*, const FT_Vector*, void* n) {
+        return *static_cast<long*>(n) += 8, 0;
+    }
     static int Cubic(const FT_Vector*, const FT_Vector*, const FT_Vector*, void* n) {
         return *static_cast<long*>(n) += 8, 0;
     }
@@ -350,7 +369,8 @@ void LoadBesideFreeType(benchmark::State& state) {
         }
         FT_Done_Face(face);
     };
-    for (auto _ : state) Pairs(state, "ours", "freetype", ours, freetype);
+    for (auto _ : state)
+        Pairs(state, "ours", "freetype", ours, freetype);
     FT_Done_FreeType(lib);
 }
 

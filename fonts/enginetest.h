@@ -22,14 +22,11 @@ inline std::string Box(int width, int x0, int y0, int w, int h) {
 inline std::string MiniPath() {
     static std::string path = [] {
         fonttest::MiniFont f;
-        f.glyphs = {{".notdef", "0 500 hsbw\nendchar"},
-                    {"space", "0 278 hsbw\nendchar"},
-                    {"A", Box(667, 20, 0, 600, 700)},
-                    {"V", Box(667, 30, 0, 600, 700)},
-                    {"B", Box(500, 40, 0, 400, 700)},
-                    {"empty", "0 300 hsbw\nendchar"},
-                    {"ydieresis", Box(500, 10, 0, 300, 500)},
-                    {"Aacute", Box(700, 100, 0, 200, 300)}};
+        f.glyphs = {
+            {".notdef", "0 500 hsbw\nendchar"},       {"space", "0 278 hsbw\nendchar"},
+            {"A", Box(667, 20, 0, 600, 700)},         {"V", Box(667, 30, 0, 600, 700)},
+            {"B", Box(500, 40, 0, 400, 700)},         {"empty", "0 300 hsbw\nendchar"},
+            {"ydieresis", Box(500, 10, 0, 300, 500)}, {"Aacute", Box(700, 100, 0, 200, 300)}};
         f.encoding = "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
                      "dup 32 /space put\ndup 65 /A put\ndup 66 /B put\ndup 86 /V put\n"
                      "dup 69 /empty put\ndup 255 /ydieresis put\ndup 193 /Aacute put\nreadonly def";
@@ -68,8 +65,8 @@ inline std::string ReferenceDir() {
         // the marker says they are complete.
         const std::string made = d + "/.made";
         const std::string c = "mkdir -p '" + d + "' && flock '" + d + ".lock' sh -c \"test -e '" +
-                              made + "' || { " + std::string(ZINTH_FONTS_SCRIPTS) + "/fonts '" +
-                              d + "' && touch '" + made + "'; }\" >/dev/null 2>&1";
+                              made + "' || { " + std::string(ZINTH_FONTS_SCRIPTS) + "/fonts '" + d +
+                              "' && touch '" + made + "'; }\" >/dev/null 2>&1";
         // The marker, not system()'s status, tells: a test program may have changed SIGCHLD.
         if (!fs::exists(made)) std::system(c.c_str());
         if (!fs::exists(made)) return std::string();

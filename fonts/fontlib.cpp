@@ -160,14 +160,16 @@ char** flListFonts(int maxNames, int* count) {
     if (static_cast<int>(names.size()) > maxNames) names.resize(static_cast<size_t>(maxNames));
     char** out = static_cast<char**>(std::calloc(names.size() + 1, sizeof(char*)));
     if (!out) return nullptr;
-    for (size_t i = 0; i < names.size(); ++i) out[i] = strdup(names[i].c_str());
+    for (size_t i = 0; i < names.size(); ++i)
+        out[i] = strdup(names[i].c_str());
     if (count) *count = static_cast<int>(names.size());
     return out;
 }
 
 void flFreeFontNames(char** names) {
     if (!names) return;
-    for (char** p = names; *p; ++p) std::free(*p);
+    for (char** p = names; *p; ++p)
+        std::free(*p);
     std::free(names);
 }
 
@@ -199,7 +201,8 @@ int flCreateFont(const char* name, const float matrix[2][2], int, void*) {
     LibFont lf;
     lf.face = face;
     for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j) lf.m[i][j] = matrix[i][j] / face->units_per_EM;
+        for (int j = 0; j < 2; ++j)
+            lf.m[i][j] = matrix[i][j] / face->units_per_EM;
     fonts.push_back(lf);
     return static_cast<int>(fonts.size() - 1);
 }
@@ -283,7 +286,8 @@ int flGetOutlineBBox(int font, unsigned code, float* llx, float* lly, float* urx
 void flFreeOutline(FLoutline* outline) {
     if (!outline) return;
     if (outline->outlines)
-        for (int i = 0; i < outline->outlinecount; ++i) std::free(outline->outlines[i]);
+        for (int i = 0; i < outline->outlinecount; ++i)
+            std::free(outline->outlines[i]);
     std::free(outline->outlines);
     std::free(outline->outlinesize);
     std::free(outline);

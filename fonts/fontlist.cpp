@@ -152,7 +152,8 @@ void logged(int number, Args... args) {
     static timespec last{};
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const double since = double(now.tv_sec - last.tv_sec) + double(now.tv_nsec - last.tv_nsec) * 1e-9;
+    const double since =
+        double(now.tv_sec - last.tv_sec) + double(now.tv_nsec - last.tv_nsec) * 1e-9;
     const char* text = MessageText(number);
     char line[1200];
     std::snprintf(line, sizeof line, text ? text : "%s", args...);
@@ -182,7 +183,8 @@ void loadNamed(const char* name, int loadType, bool withMessage) {
         fontPath[0] = 0;
         return;
     }
-    const std::string font = entryPath(base.c_str(), loadType == 1 ? FontCIDExtension : FontExtension);
+    const std::string font =
+        entryPath(base.c_str(), loadType == 1 ? FontCIDExtension : FontExtension);
     const std::string metrics = entryPath(base.c_str(), FontMetricsExtension);
     if (withMessage) logged(501, base.c_str());
     loadedFont = GFontFind(font.c_str(), metrics.c_str(), loadType);
@@ -235,8 +237,10 @@ bool drawSample(GFont* font, void* buffer, size_t bytes) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, kSampleY, w, h);
-    if (font) glClearColor(1, 1, 1, 0);
-    else glClearColor(1, 0, 0, 0);
+    if (font)
+        glClearColor(1, 1, 1, 0);
+    else
+        glClearColor(1, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     if (font) {
         GFontSetCur(GFontSetSize(font, 0.9f * static_cast<float>(h), 0));
@@ -267,10 +271,18 @@ bool drawSample(GFont* font, void* buffer, size_t bytes) {
     return true;
 }
 
-void keywordFont() { std::snprintf(FontDirectory, sizeof FontDirectory, "%s", EvalChar[1]); }
-void keywordDefault() { std::snprintf(FontDefaultName, sizeof FontDefaultName, "%s", EvalChar[1]); }
-void keywordBase() { std::snprintf(FontDPSBase, sizeof FontDPSBase, "%s", EvalChar[1]); }
-void keywordAfm() { std::snprintf(FontDPSAFM, sizeof FontDPSAFM, "%s", EvalChar[1]); }
+void keywordFont() {
+    std::snprintf(FontDirectory, sizeof FontDirectory, "%s", EvalChar[1]);
+}
+void keywordDefault() {
+    std::snprintf(FontDefaultName, sizeof FontDefaultName, "%s", EvalChar[1]);
+}
+void keywordBase() {
+    std::snprintf(FontDPSBase, sizeof FontDPSBase, "%s", EvalChar[1]);
+}
+void keywordAfm() {
+    std::snprintf(FontDPSAFM, sizeof FontDPSAFM, "%s", EvalChar[1]);
+}
 void keywordMapping() {
     std::snprintf(FontMappingName, sizeof FontMappingName, "%s", EvalChar[1]);
     const char* names[] = {"Standard", "IsoLatin1", "Symbol"};
@@ -284,7 +296,9 @@ const FlexCommand kCommands[] = {
     {"FontMapping", 2, 0, keywordMapping}, {"", 0, 0, nullptr},
 };
 
-void fontLoadItem(const char* name) { FontLoad(name); }
+void fontLoadItem(const char* name) {
+    FontLoad(name);
+}
 
 void fontRemoveItem(const char* name) {
     // The entry and its proxy go; the file a link names stays.
@@ -308,10 +322,10 @@ void fontLoadTypeItem() {
     MenuDisplay();
 }
 
-LibraryFileRecord loadRecord = {fontPath, LIBRARY_PATH_SIZE, 0, fontLoadItem, FontDirectory,
-                                loadExtension};
-LibraryFileRecord removeRecord = {fontPath, LIBRARY_PATH_SIZE, 0, fontRemoveItem, FontDirectory,
-                                  loadExtension};
+LibraryFileRecord loadRecord = {fontPath,     LIBRARY_PATH_SIZE, 0,
+                                fontLoadItem, FontDirectory,     loadExtension};
+LibraryFileRecord removeRecord = {fontPath,       LIBRARY_PATH_SIZE, 0,
+                                  fontRemoveItem, FontDirectory,     loadExtension};
 
 } // namespace
 
@@ -331,11 +345,15 @@ MenuFunctionRecord FontMenuFunctions[] = {
 
 void FontExpandDirectory(const char* value, char* out, size_t size) {
     if (!value) value = "";
-    if (value[0] == '~') std::snprintf(out, size, "%s%s", BaseDirectory, value + 1);
-    else std::snprintf(out, size, "%s", value);
+    if (value[0] == '~')
+        std::snprintf(out, size, "%s%s", BaseDirectory, value + 1);
+    else
+        std::snprintf(out, size, "%s", value);
 }
 
-int FontConfig(const char* line) { return ConfigParseCommands(line, kCommands); }
+int FontConfig(const char* line) {
+    return ConfigParseCommands(line, kCommands);
+}
 
 void FontInit(int install) {
     CursorChange(0);
@@ -349,12 +367,15 @@ void FontInit(int install) {
     const std::string metrics = entryPath(plainName(FontDefaultName).c_str(), FontMetricsExtension);
     GFontFree(recordFont);
     recordFont = nullptr;
-    if (CheckFileExists(font.c_str()) == 1) recordFont = GFontFind(font.c_str(), metrics.c_str(), FontLoadType);
+    if (CheckFileExists(font.c_str()) == 1)
+        recordFont = GFontFind(font.c_str(), metrics.c_str(), FontLoadType);
     SetAltStrPrtFunc(FontMenuTextDrawer);
     restoreCursor();
 }
 
-void FontInitStep() { FontInit(FontInstallAtStart); }
+void FontInitStep() {
+    FontInit(FontInstallAtStart);
+}
 
 void FontUnInit() {}
 
@@ -364,7 +385,9 @@ void FontLoad(const char* name) {
     restoreCursor();
 }
 
-void FontLoadSilent(const char* name) { loadNamed(name, 0, false); }
+void FontLoadSilent(const char* name) {
+    loadNamed(name, 0, false);
+}
 
 int FontInstall() {
     const std::string list = expanded(FontDirectory);

@@ -31,7 +31,8 @@ using enginetest::EngineState;
 
 std::set<std::string> Entries(const std::string& dir) {
     std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir))
+        names.insert(e.path().filename().string());
     return names;
 }
 
@@ -122,7 +123,8 @@ TEST(FontList, InstallLinksFontsAndMetricsAndMarksLibraryFonts) {
     EXPECT_FALSE(names.count("Dangling.font"));
     EXPECT_FALSE(names.count("adirectory.font"));
     int cids = 0;
-    for (const auto& n : names) cids += n.size() > 4 && n.compare(n.size() - 4, 4, ".cid") == 0;
+    for (const auto& n : names)
+        cids += n.size() > 4 && n.compare(n.size() - 4, 4, ".cid") == 0;
     EXPECT_EQ(cids, CidMarkers());
     EXPECT_EQ(made, 3 + cids);
 }
@@ -145,7 +147,8 @@ TEST(FontList, StartUpRebuildsWhenAskedOrWithoutFontEntries) {
     for (const auto& c : cases) {
         fs::remove_all(inst.list);
         fs::create_directories(inst.list);
-        for (const auto& e : c.before) fs::create_symlink(inst.outline + "/Mini.pfa", inst.list + "/" + e);
+        for (const auto& e : c.before)
+            fs::create_symlink(inst.outline + "/Mini.pfa", inst.list + "/" + e);
         FontInit(c.install);
         const auto names = Entries(inst.list);
         EXPECT_EQ(!names.count("Extra.cid") && names.count("NoHeader.afm"), c.rebuilt) << c.what;
@@ -231,16 +234,20 @@ TEST(FontList, ProxiesAreDrawnOnceAndAgainAfterTheFontChanges) {
         ASSERT_GE(bytes.size(), 40u) << proxy;
         EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFA);
         EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xF0);
-        const int w = static_cast<unsigned char>(bytes[8]) << 8 | static_cast<unsigned char>(bytes[9]);
+        const int w =
+            static_cast<unsigned char>(bytes[8]) << 8 | static_cast<unsigned char>(bytes[9]);
         EXPECT_EQ(w, LibraryProxyWidth);
-        const int depth = static_cast<unsigned char>(bytes[12]) << 8 | static_cast<unsigned char>(bytes[13]);
+        const int depth =
+            static_cast<unsigned char>(bytes[12]) << 8 | static_cast<unsigned char>(bytes[13]);
         EXPECT_EQ(depth, LibraryProxyDepth);
     }
     // The sample has black letters on white; the failure sample is red.
     {
         int w, h, depth;
         std::vector<unsigned char> pixels(1 << 20);
-        ASSERT_EQ(LibraryLoadProxy((inst.list + "/Mini.font").c_str(), pixels.data(), pixels.size(), &w, &h, &depth), 1);
+        ASSERT_EQ(LibraryLoadProxy((inst.list + "/Mini.font").c_str(), pixels.data(), pixels.size(),
+                                   &w, &h, &depth),
+                  1);
         const size_t stride = LibraryProxyStride(w, depth);
         long dark = 0, white = 0;
         for (int y = 0; y < h; ++y)
@@ -251,7 +258,9 @@ TEST(FontList, ProxiesAreDrawnOnceAndAgainAfterTheFontChanges) {
             }
         EXPECT_GT(dark, 500);
         EXPECT_GT(white, long(w) * h / 2);
-        ASSERT_EQ(LibraryLoadProxy((inst.list + "/Broken.font").c_str(), pixels.data(), pixels.size(), &w, &h, &depth), 1);
+        ASSERT_EQ(LibraryLoadProxy((inst.list + "/Broken.font").c_str(), pixels.data(),
+                                   pixels.size(), &w, &h, &depth),
+                  1);
         EXPECT_GT(pixels[0], 200);
         EXPECT_LT(pixels[1], 50);
     }

@@ -55,7 +55,8 @@ void FontSlateText(uint8_t* picture, int width, int height, const char* const li
         glTranslatef(static_cast<float>(width) / 10, 0.25f * static_cast<float>(lineHeight), 0);
         glColor3f(1, 1, 1);
         GFontDrawStr(lines[i]);
-        glReadPixels(viewport[0], viewport[1], w, lineHeight, GL_RED, GL_UNSIGNED_BYTE, mask.data());
+        glReadPixels(viewport[0], viewport[1], w, lineHeight, GL_RED, GL_UNSIGNED_BYTE,
+                     mask.data());
         // Lines one under the other in the lower half of the picture.
         const int y0 = height / 2 - (i + 1) * lineHeight * 3 / 2;
         for (int y = 0; y < lineHeight; ++y) {

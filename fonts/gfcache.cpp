@@ -21,7 +21,8 @@ float tolerance(const GfFont* font, float size) {
 
 void dropOutlines(GFontChar* g) {
     if (g->outlinePoints)
-        for (int i = 0; i < g->outlineCount; ++i) std::free(g->outlinePoints[i]);
+        for (int i = 0; i < g->outlineCount; ++i)
+            std::free(g->outlinePoints[i]);
     std::free(g->outlinePoints);
     std::free(g->outlineSizes);
     g->outlinePoints = nullptr;
@@ -52,7 +53,8 @@ void GfCacheChar(GfFont* font, GFontChar* g, float size) {
     }
     if (o.count > 0) {
         g->outlineSizes = static_cast<int*>(std::calloc(static_cast<size_t>(o.count), sizeof(int)));
-        g->outlinePoints = static_cast<float**>(std::calloc(static_cast<size_t>(o.count), sizeof(float*)));
+        g->outlinePoints =
+            static_cast<float**>(std::calloc(static_cast<size_t>(o.count), sizeof(float*)));
         if (!g->outlineSizes || !g->outlinePoints) {
             std::fputs("Cannot allocate memory for font outlines!\n", stdout);
             std::fflush(stdout);
@@ -94,7 +96,8 @@ int GfCharSetSize(GfFont* font, GFontChar* g, float size) {
 void GfTrigCacheChar(GFontChar* g) {
     if (!g || !g->cached || g->contourCount == 0) return;
     if (GfTriangulateChar(g, 50) && GfMeshSize() > 0) {
-        unsigned char* copy = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(GfMeshSize())));
+        unsigned char* copy =
+            static_cast<unsigned char*>(std::malloc(static_cast<size_t>(GfMeshSize())));
         if (!copy) {
             std::fputs("Cannot allocate memory for triangulation!\n", stdout);
             std::fflush(stdout);

@@ -19,13 +19,16 @@ void lineLoops(const GfOutlines& o) {
     for (int i = 0; i < o.count; ++i) {
         int n = o.sizes[static_cast<size_t>(i)];
         glBegin(GL_LINE_LOOP);
-        for (int k = 0; k < n; ++k) glVertex2fv(&o.points[at + 2 * static_cast<size_t>(k)]);
+        for (int k = 0; k < n; ++k)
+            glVertex2fv(&o.points[at + 2 * static_cast<size_t>(k)]);
         glEnd();
         at += 2 * static_cast<size_t>(n);
     }
 }
 
-bool isSpace(const GFontChar* g) { return g->name && std::strcmp(g->name, "space") == 0; }
+bool isSpace(const GFontChar* g) {
+    return g->name && std::strcmp(g->name, "space") == 0;
+}
 
 template <typename F>
 void withHandle(const GFont* h, F&& draw) {
@@ -63,8 +66,12 @@ void GfDrawMesh(const unsigned char* mesh, int records) {
             swap = false;
             next = 0;
             break;
-        case 3: glEnd(); break;
-        case 4: swap = !swap; break;
+        case 3:
+            glEnd();
+            break;
+        case 4:
+            swap = !swap;
+            break;
         case 5: {
             float v[2];
             std::memcpy(v, p, 8);
@@ -82,7 +89,8 @@ void GfDrawMesh(const unsigned char* mesh, int records) {
             next = 1 - next;
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -92,7 +100,8 @@ void GfCacheCharDrawOutline(const GFontChar* g) {
     for (int i = 0; i < g->outlineCount; ++i) {
         if (!g->outlinePoints[i]) continue;
         glBegin(GL_LINE_LOOP);
-        for (int k = 0; k < g->outlineSizes[i]; ++k) glVertex2fv(&g->outlinePoints[i][2 * k]);
+        for (int k = 0; k < g->outlineSizes[i]; ++k)
+            glVertex2fv(&g->outlinePoints[i][2 * k]);
         glEnd();
     }
 }
@@ -108,7 +117,8 @@ float GfCharScreenSize(const GFontChar* g) {
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r) {
             double s = 0;
-            for (int k = 0; k < 4; ++k) s += projection[k * 4 + r] * modelview[c * 4 + k];
+            for (int k = 0; k < 4; ++k)
+                s += projection[k * 4 + r] * modelview[c * 4 + k];
             m[c * 4 + r] = s;
         }
     const float corners[4][2] = {{g->box[0], g->box[1]},
@@ -121,7 +131,8 @@ float GfCharScreenSize(const GFontChar* g) {
         double X = m[0] * x + m[4] * y + m[12];
         double Y = m[1] * x + m[5] * y + m[13];
         double W = m[3] * x + m[7] * y + m[15];
-        if (W == 0) nd[i][0] = nd[i][1] = 0;
+        if (W == 0)
+            nd[i][0] = nd[i][1] = 0;
         else {
             nd[i][0] = X / W;
             nd[i][1] = Y / W;
@@ -250,7 +261,9 @@ void underHandle(const GFont* h, float x0, float x1, F&& draw) {
 }
 } // namespace
 
-void GFontDrawUnder(const GFont* h, float x0, float x1) { underHandle(h, x0, x1, GfDrawUnderline); }
+void GFontDrawUnder(const GFont* h, float x0, float x1) {
+    underHandle(h, x0, x1, GfDrawUnderline);
+}
 void GFontDrawUnderOut(const GFont* h, float x0, float x1) {
     underHandle(h, x0, x1, GfDrawUnderlineOutline);
 }
@@ -278,9 +291,15 @@ void GFontDrawStr(const char* text) {
             if (!g->mesh) GfTrigCacheChar(g);
             GfDrawMesh(g->mesh, g->meshRecords);
             break;
-        case 2: GfCacheCharDrawOutline(g); break;
-        case 4: GfCharRender(f, g); break;
-        default: GfCharRenderOutline(f, g); break;
+        case 2:
+            GfCacheCharDrawOutline(g);
+            break;
+        case 4:
+            GfCharRender(f, g);
+            break;
+        default:
+            GfCharRenderOutline(f, g);
+            break;
         }
         glPopMatrix();
         glTranslatef(a * g->width, 0, 0);
@@ -291,8 +310,10 @@ void GFontDrawStr(const char* text) {
         glPushMatrix();
         glScalef(cur->size, cur->size, cur->size);
         glMultMatrixf(f->matrix);
-        if (style & GF_STYLE_OUTLINE) GfDrawUnderlineOutline(f, 0, sum / a, GFontGetUnderOutEnding());
-        else GfDrawUnderline(f, 0, sum / a, GFontGetUnderOutEnding());
+        if (style & GF_STYLE_OUTLINE)
+            GfDrawUnderlineOutline(f, 0, sum / a, GFontGetUnderOutEnding());
+        else
+            GfDrawUnderline(f, 0, sum / a, GFontGetUnderOutEnding());
         glPopMatrix();
     }
 }

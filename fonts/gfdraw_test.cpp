@@ -12,16 +12,16 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
-#include <fstream>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using enginetest::EngineState;
-using geometrytest::Feedback;
 using geometrytest::FbPrim;
+using geometrytest::Feedback;
 using geometrytest::GLContext;
 
 #define NEED_GL(ctx)                                                                               \
@@ -32,13 +32,15 @@ using geometrytest::GLContext;
 float MinX(const std::vector<FbPrim>& prims) {
     float m = 1e9f;
     for (const auto& p : prims)
-        for (const auto& v : p.v) m = std::min(m, v.x);
+        for (const auto& v : p.v)
+            m = std::min(m, v.x);
     return m;
 }
 float MaxX(const std::vector<FbPrim>& prims) {
     float m = -1e9f;
     for (const auto& p : prims)
-        for (const auto& v : p.v) m = std::max(m, v.x);
+        for (const auto& v : p.v)
+            m = std::max(m, v.x);
     return m;
 }
 
@@ -58,8 +60,10 @@ TEST(GlyphDrawing, CulledLeftOfTheViewDrawnAcrossItsEdgeInEveryStyle) {
                 glTranslatef(x, 100, 0);
                 styles[s](h, 'A');
             });
-            if (x < -50) EXPECT_TRUE(prims.empty()) << "style " << s;
-            else EXPECT_FALSE(prims.empty()) << "style " << s;
+            if (x < -50)
+                EXPECT_TRUE(prims.empty()) << "style " << s;
+            else
+                EXPECT_FALSE(prims.empty()) << "style " << s;
         }
     }
     GFontFree(h);
@@ -182,7 +186,9 @@ TEST(GlyphDrawing, SlantShearsTheGlyph) {
 struct Raster {
     int w = 0, h = 0;
     std::vector<unsigned char> on;
-    bool at(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h && on[size_t(y) * w + x]; }
+    bool at(int x, int y) const {
+        return x >= 0 && y >= 0 && x < w && y < h && on[size_t(y) * w + x];
+    }
 };
 
 Raster ReadBack(int w, int h) {
@@ -193,7 +199,8 @@ Raster ReadBack(int w, int h) {
     glReadPixels(0, 0, w, h, GL_RED, GL_UNSIGNED_BYTE, p.data());
     Raster r{w, h, {}};
     r.on.resize(p.size());
-    for (size_t i = 0; i < p.size(); ++i) r.on[i] = p[i] >= 128;
+    for (size_t i = 0; i < p.size(); ++i)
+        r.on[i] = p[i] >= 128;
     return r;
 }
 
@@ -308,7 +315,8 @@ TEST(GlyphRasters, HelveticaAndTimesAgainstFreeType) {
         for (int i = 0; i < h->font->glyphCount; ++i) {
             const GFontChar& g = h->font->glyphs[i];
             if (g.contourCount == 0) continue;
-            const Raster ft = FreeTypeGlyph(face, FT_Get_Name_Index(face, g.name), PX, W, H, OX, OY);
+            const Raster ft =
+                FreeTypeGlyph(face, FT_Get_Name_Index(face, g.name), PX, W, H, OX, OY);
             const Raster s0 = DrawGL(g.code, 0);
             const Raster s4 = DrawGL(g.code, 4);
             const Raster s6 = DrawGL(g.code, 6);
@@ -332,8 +340,9 @@ TEST(GlyphRasters, HelveticaAndTimesAgainstFreeType) {
                         ppm += static_cast<char>(e.at(x, y) ? 255 : 0);
                         ppm += static_cast<char>(0);
                     }
-                std::ofstream(std::string(std::getenv("ZINTH_FONTS_DUMP")) + "/" + name + "-" + g.name + ".ppm") << ppm;
-
+                std::ofstream(std::string(std::getenv("ZINTH_FONTS_DUMP")) + "/" + name + "-" +
+                              g.name + ".ppm")
+                    << ppm;
             }
             worstFilled = std::max(worstFilled, d0);
             worstRendered = std::max(worstRendered, d4);
@@ -346,7 +355,8 @@ TEST(GlyphRasters, HelveticaAndTimesAgainstFreeType) {
         EXPECT_LT(outlineFar, outlinePixels / 2000) << name;
         RecordProperty(std::string(name) + "_overlap_style0", std::to_string(filled.Ratio()));
         RecordProperty(std::string(name) + "_overlap_style4", std::to_string(rendered.Ratio()));
-        std::printf("%s: %d glyphs, overlap style 0 %.4f, style 4 %.4f; farthest 0:%d 4:%d 6:%d, outline pixels "
+        std::printf("%s: %d glyphs, overlap style 0 %.4f, style 4 %.4f; farthest 0:%d 4:%d 6:%d, "
+                    "outline pixels "
                     "past 1: %ld of %ld\n",
                     name, glyphs, filled.Ratio(), rendered.Ratio(), worstFilled, worstRendered,
                     worstOutline, outlineFar, outlinePixels);

@@ -27,8 +27,10 @@ void copyText(char* out, int size, const char* text) {
 }
 
 void unlinkFont(GfFont* f) {
-    if (f->previous) f->previous->next = f->next;
-    else if (fontList == f) fontList = f->next;
+    if (f->previous)
+        f->previous->next = f->next;
+    else if (fontList == f)
+        fontList = f->next;
     if (f->next) f->next->previous = f->previous;
     f->next = f->previous = nullptr;
     --fontCount;
@@ -66,12 +68,14 @@ GfFont* GfFontMake() {
     f->xHeight = 450;
     f->descender = -250;
     f->ascender = 720;
-    for (int& c : f->codeMap) c = -1;
+    for (int& c : f->codeMap)
+        c = -1;
     return f;
 }
 
 void GfFontIndexCodes(GfFont* font) {
-    for (int& c : font->codeMap) c = -1;
+    for (int& c : font->codeMap)
+        c = -1;
     for (int i = 0; i < font->glyphCount; ++i) {
         int code = font->glyphs[i].code;
         if (code >= 0 && code < 256) font->codeMap[code] = i;
@@ -83,7 +87,8 @@ void GfKill(GfFont* font, GFont*) {
     std::free(font->name);
     std::free(font->fullName);
     std::free(font->baseName);
-    for (int i = 0; i < font->glyphCount; ++i) GfCharEmpty(&font->glyphs[i]);
+    for (int i = 0; i < font->glyphCount; ++i)
+        GfCharEmpty(&font->glyphs[i]);
     std::free(font->glyphs);
     if (font->libraryFont) flDestroyFont(font->libraryFont);
     std::free(font);
@@ -161,17 +166,24 @@ GFont* GFontSetSize(GFont* handle, float size, float slant) {
     return handle;
 }
 
-float GFontGetSize(const GFont* handle) { return handle ? handle->size : 0.0f; }
-int GFontNFonts() { return fontCount; }
+float GFontGetSize(const GFont* handle) {
+    return handle ? handle->size : 0.0f;
+}
+int GFontNFonts() {
+    return fontCount;
+}
 
 const char* GFontNthName(int n) {
     if (n < 0 || n >= fontCount) return nullptr;
     GfFont* f = fontList;
-    for (int i = 0; f && i < n; ++i) f = f->next;
+    for (int i = 0; f && i < n; ++i)
+        f = f->next;
     return f ? f->name : nullptr;
 }
 
-const char* GFontGetName(const GFont* handle) { return handle ? handle->name : nullptr; }
+const char* GFontGetName(const GFont* handle) {
+    return handle ? handle->name : nullptr;
+}
 int GFontNChars(const GFont* handle) {
     return handle && handle->font ? handle->font->glyphCount : -1;
 }
@@ -186,19 +198,39 @@ GFont* GFontSetCur(const GFont* handle) {
     return currentFont;
 }
 
-GFont* GFontGetCur() { return currentFont; }
-GFont* GFontCopyCur() { return GFontCopy(currentFont); }
+GFont* GFontGetCur() {
+    return currentFont;
+}
+GFont* GFontCopyCur() {
+    return GFontCopy(currentFont);
+}
 int GFontGetCurInterpType() {
     return currentFont && currentFont->font && currentFont->font->libraryFont ? 1 : 0;
 }
-void GFontSetStyle(int bits) { style = bits; }
-int GFontGetStyle() { return style; }
-void GFontAddStyle(int bits) { style |= bits; }
-void GFontRemoveStyle(int bits) { style &= ~bits; }
-void GFontSetEncodingOffset(int offset) { encodingOffset = offset; }
-int GFontGetEncodingOffset() { return encodingOffset; }
-void GFontSetCurrentCharEncoding(int encoding) { charEncoding = encoding; }
-int GFontGetCurrentCharEncoding() { return charEncoding; }
+void GFontSetStyle(int bits) {
+    style = bits;
+}
+int GFontGetStyle() {
+    return style;
+}
+void GFontAddStyle(int bits) {
+    style |= bits;
+}
+void GFontRemoveStyle(int bits) {
+    style &= ~bits;
+}
+void GFontSetEncodingOffset(int offset) {
+    encodingOffset = offset;
+}
+int GFontGetEncodingOffset() {
+    return encodingOffset;
+}
+void GFontSetCurrentCharEncoding(int encoding) {
+    charEncoding = encoding;
+}
+int GFontGetCurrentCharEncoding() {
+    return charEncoding;
+}
 
 int setUnderOutEnding(int code) {
     int previous = underEnding;
@@ -206,11 +238,21 @@ int setUnderOutEnding(int code) {
     return previous;
 }
 
-int GFontGetUnderOutEnding() { return underEnding; }
-void GFontSetPixelAccuracy(float pixels) { pixelAccuracy = pixels; }
-float GFontGetPixelAccuracy() { return pixelAccuracy; }
-float GFontGetOutlineScreenSize() { return outlineScreenSize; }
-void GFontSetOutlineScreenSize(float size) { outlineScreenSize = size; }
+int GFontGetUnderOutEnding() {
+    return underEnding;
+}
+void GFontSetPixelAccuracy(float pixels) {
+    pixelAccuracy = pixels;
+}
+float GFontGetPixelAccuracy() {
+    return pixelAccuracy;
+}
+float GFontGetOutlineScreenSize() {
+    return outlineScreenSize;
+}
+void GFontSetOutlineScreenSize(float size) {
+    outlineScreenSize = size;
+}
 
 int GFontIsValidCharacter(int code) {
     return currentFont && currentFont->font && GfCharFindByID(currentFont->font, code) ? 1 : 0;
@@ -229,8 +271,10 @@ GFontChar* GfCharIndex(GfFont* font, int code) {
         int mid = (lo + hi) / 2;
         int c = font->glyphs[mid].code;
         if (c == code) return &font->glyphs[mid];
-        if (c < code) lo = mid + 1;
-        else hi = mid - 1;
+        if (c < code)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
     }
     return nullptr;
 }
@@ -290,7 +334,8 @@ int GFontGetMetrics(const GFont* handle, GFontMetrics* out) {
     out->underlineLow = f->underlineLow * s;
     out->underlineHigh = f->underlineHigh * s;
     out->italicAngle = f->italicAngle;
-    for (int i = 0; i < 4; ++i) out->box[i] = f->box[i] * s;
+    for (int i = 0; i < 4; ++i)
+        out->box[i] = f->box[i] * s;
     out->capHeight = f->capHeight * s;
     out->xHeight = f->xHeight * s;
     out->descender = f->descender * s;
@@ -309,7 +354,8 @@ int GFontGetCharMetrics(const GFont* handle, int code, GFontCharMetrics* out) {
     copyText(out->name, sizeof out->name, g->name);
     out->xAdvance = g->width * s;
     out->yAdvance = g->yAdvance * s;
-    for (int i = 0; i < 4; ++i) out->box[i] = g->box[i] * s;
+    for (int i = 0; i < 4; ++i)
+        out->box[i] = g->box[i] * s;
     return 1;
 }
 

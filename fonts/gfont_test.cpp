@@ -148,7 +148,8 @@ TEST(FontLoading, FixtureGlyphsWidthsKerningAndMetrics) {
         {"A V", (667 + 250 + 667) * 0.1f},
         {"ACV", (667 + 250 + 667) * 0.1f}, // C has no glyph: the space's advance stands in
     };
-    for (const auto& w : widths) EXPECT_NEAR(GFontStrWid(h, w.text), w.width, 1e-3) << w.text;
+    for (const auto& w : widths)
+        EXPECT_NEAR(GFontStrWid(h, w.text), w.width, 1e-3) << w.text;
     EXPECT_NEAR(GFontKernPair(h, 'A', 'V'), 58.7f, 1e-4);
     EXPECT_NEAR(GFontKernPair(h, 'A', 'B'), 66.7f, 1e-4);
     EXPECT_EQ(GFontKernPair(h, 'C', 'A'), 0);
@@ -199,9 +200,9 @@ TEST(FontLoading, MetricsFilesThatGiveLessKeepTheProgramsValues) {
     };
     int n = 0;
     for (const auto& c : cases) {
-        const std::string afm =
-            c.afm.empty() ? fonttest::ScratchDir() + "/absent.afm"
-                          : enginetest::WriteAfm("case" + std::to_string(n++), c.afm);
+        const std::string afm = c.afm.empty()
+                                    ? fonttest::ScratchDir() + "/absent.afm"
+                                    : enginetest::WriteAfm("case" + std::to_string(n++), c.afm);
         GFont* h = GFontFind(enginetest::MiniPath().c_str(), afm.c_str(), 0);
         ASSERT_NE(h, nullptr) << c.what;
         EXPECT_FLOAT_EQ(h->font->underlineLow, c.underlineLow) << c.what;
@@ -374,7 +375,8 @@ TEST(FontLibrary, NamesAndCodes) {
     ASSERT_GE(count, 0);
     for (int i = 0; i < count; ++i) {
         EXPECT_EQ(std::strchr(names[i], '/'), nullptr);
-        for (const char* p = names[i]; *p; ++p) EXPECT_GT(static_cast<unsigned char>(*p), 0x20);
+        for (const char* p = names[i]; *p; ++p)
+            EXPECT_GT(static_cast<unsigned char>(*p), 0x20);
     }
     flFreeFontNames(names);
     int few = -1;

@@ -13,11 +13,14 @@
 
 namespace {
 
-bool same(const GfVertex* a, const GfVertex* b) { return a->x == b->x && a->y == b->y; }
+bool same(const GfVertex* a, const GfVertex* b) {
+    return a->x == b->x && a->y == b->y;
+}
 
 GfVertex* lastVertex(GfPath* p) {
     GfVertex* v = p->first;
-    while (v && v->next) v = v->next;
+    while (v && v->next)
+        v = v->next;
     return v;
 }
 
@@ -59,8 +62,10 @@ void meshPut(const void* data, int n) {
     if (scratch.error) return;
     if (scratch.size + n > scratch.capacity) {
         int cap = scratch.capacity ? scratch.capacity * 2 : 256;
-        while (cap < scratch.size + n) cap *= 2;
-        unsigned char* grown = static_cast<unsigned char*>(std::realloc(scratch.bytes, static_cast<size_t>(cap)));
+        while (cap < scratch.size + n)
+            cap *= 2;
+        unsigned char* grown =
+            static_cast<unsigned char*>(std::realloc(scratch.bytes, static_cast<size_t>(cap)));
         if (!grown) {
             std::fputs("Cannot allocate memory for font triangulation\n", stdout);
             std::fflush(stdout);
@@ -76,12 +81,24 @@ void meshPut(const void* data, int n) {
     ++scratch.records;
 }
 
-void meshOp(unsigned char op) { meshPut(&op, 1); }
-void cbPolyBegin() { meshOp(GF_MESH_POLY_BEGIN); }
-void cbPolyEnd() { meshOp(GF_MESH_POLY_END); }
-void cbStripBegin() { meshOp(GF_MESH_STRIP_BEGIN); }
-void cbSwap() { meshOp(GF_MESH_SWAP); }
-void cbStripEnd() { meshOp(GF_MESH_STRIP_END); }
+void meshOp(unsigned char op) {
+    meshPut(&op, 1);
+}
+void cbPolyBegin() {
+    meshOp(GF_MESH_POLY_BEGIN);
+}
+void cbPolyEnd() {
+    meshOp(GF_MESH_POLY_END);
+}
+void cbStripBegin() {
+    meshOp(GF_MESH_STRIP_BEGIN);
+}
+void cbSwap() {
+    meshOp(GF_MESH_SWAP);
+}
+void cbStripEnd() {
+    meshOp(GF_MESH_STRIP_END);
+}
 void cbVertex(void* data) {
     unsigned char record[9];
     record[0] = GF_MESH_VERTEX;
@@ -173,8 +190,10 @@ GfPath* contourPaths(CrvRecord** contours, int count) {
         for (int k = 0; k < n && CrvPolyPt(c, pt); ++k) {
             GfVertex* v = AllocVertex(pt[0], pt[1]);
             if (!v) break;
-            if (last) last->next = v;
-            else first = v;
+            if (last)
+                last->next = v;
+            else
+                first = v;
             last = v;
         }
         CrvPolyEnd(c);
@@ -273,7 +292,8 @@ void PathFind(GfPath* paths) {
     // from cutting the same corner forever.
     long budget = 64;
     for (GfPath* p = paths; p; p = p->next)
-        for (GfVertex* v = p->first; v; v = v->next) budget += 4;
+        for (GfVertex* v = p->first; v; v = v->next)
+            budget += 4;
     float X, Y;
     for (GfPath* P = paths; P; P = P->next) {
         for (GfVertex* v = P->first; v && v->next; v = v->next) {
@@ -447,8 +467,10 @@ void PrintPath(const GfPath* paths) {
     int i = 0;
     for (const GfPath* p = paths; p; p = p->next, ++i) {
         const GfVertex* v = p->first;
-        if (v) std::printf("Path[%d] = {\n\tMove[0] to (%f, %f);\n", i, v->x, v->y);
-        else std::printf("Path[%d] = {\n", i);
+        if (v)
+            std::printf("Path[%d] = {\n\tMove[0] to (%f, %f);\n", i, v->x, v->y);
+        else
+            std::printf("Path[%d] = {\n", i);
         int k = 1;
         for (v = v ? v->next : nullptr; v; v = v->next, ++k)
             std::printf("\tLine[%d] to (%f, %f);\n", k, v->x, v->y);
@@ -462,10 +484,18 @@ void PrintVertex(const char* label, const GfVertex* v) {
     std::printf("%s(%f, %f) -> (%f, %f)\n", label ? label : "", v->x, v->y, nx, ny);
 }
 
-const unsigned char* GfMeshBytes() { return scratch.size ? scratch.bytes : nullptr; }
-int GfMeshRecords() { return scratch.records; }
-int GfMeshSize() { return scratch.size; }
-int GfMeshAttempts() { return scratch.attempts; }
+const unsigned char* GfMeshBytes() {
+    return scratch.size ? scratch.bytes : nullptr;
+}
+int GfMeshRecords() {
+    return scratch.records;
+}
+int GfMeshSize() {
+    return scratch.size;
+}
+int GfMeshAttempts() {
+    return scratch.attempts;
+}
 
 void GfMeshTriangles(const unsigned char* mesh, int records,
                      void (*triangle)(const float*, const float*, const float*, void*),

@@ -32,10 +32,12 @@ CrvRecord* Contour(const Points& pts) {
 struct Contours {
     std::vector<CrvRecord*> list;
     explicit Contours(std::initializer_list<Points> all) {
-        for (const auto& p : all) list.push_back(Contour(p));
+        for (const auto& p : all)
+            list.push_back(Contour(p));
     }
     ~Contours() {
-        for (CrvRecord* c : list) CrvKill(c);
+        for (CrvRecord* c : list)
+            CrvKill(c);
     }
 };
 
@@ -53,8 +55,10 @@ GfPath* PathOf(const Points& pts) {
     GfVertex* last = nullptr;
     for (const auto& p : pts) {
         GfVertex* v = AllocVertex(p.first, p.second);
-        if (last) last->next = v;
-        else first = v;
+        if (last)
+            last->next = v;
+        else
+            first = v;
         last = v;
     }
     return AllocPath(nullptr, first);
@@ -77,7 +81,8 @@ TEST(GlyphPaths, LineIntersectCodes) {
     };
     for (const auto& c : cases) {
         GfVertex v[4];
-        for (int i = 0; i < 4; ++i) v[i] = GfVertex{nullptr, c.p[i].first, c.p[i].second, 0};
+        for (int i = 0; i < 4; ++i)
+            v[i] = GfVertex{nullptr, c.p[i].first, c.p[i].second, 0};
         float x = -9, y = -9;
         int code = LineIntersect(&v[0], &v[1], &v[2], &v[3], &x, &y);
         EXPECT_EQ(code, c.code);
@@ -96,19 +101,31 @@ TEST(GlyphPaths, CleaningTable) {
         int points0;               // points of the first outline, 0 to skip
     } cases[] = {
         {"two overlapping squares become their union (4 + 4 - 1)",
-         {{{0, 0}, {2, 0}, {2, 2}, {0, 2}}, {{1, 1}, {3, 1}, {3, 3}, {1, 3}}}, {7}, 8},
-        {"two apart squares stay", {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{5, 5}, {6, 5}, {6, 6}, {5, 6}}},
-         {1, 1}, 4},
-        {"a figure eight keeps the loop of its first vertex", {{{0, 0}, {2, 2}, {2, 0}, {0, 2}}}, {1}, 3},
+         {{{0, 0}, {2, 0}, {2, 2}, {0, 2}}, {{1, 1}, {3, 1}, {3, 3}, {1, 3}}},
+         {7},
+         8},
+        {"two apart squares stay",
+         {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{5, 5}, {6, 5}, {6, 6}, {5, 6}}},
+         {1, 1},
+         4},
+        {"a figure eight keeps the loop of its first vertex",
+         {{{0, 0}, {2, 2}, {2, 0}, {0, 2}}},
+         {1},
+         3},
         {"a contour touching itself is split there, the cut part dropped",
-         {{{0, 0}, {2, 2}, {4, 0}, {4, 4}, {2, 2}, {0, 4}}}, {4}, 3},
+         {{{0, 0}, {2, 2}, {4, 0}, {4, 4}, {2, 2}, {0, 4}}},
+         {4},
+         3},
         {"three equal points keep two", {{{0, 0}, {3, 0}, {3, 0}, {3, 0}, {3, 3}}}, {4.5}, 4},
-        {"a square with a hole", {{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{1, 1}, {1, 3}, {3, 3}, {3, 1}}},
-         {16, 4}, 4},
+        {"a square with a hole",
+         {{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{1, 1}, {1, 3}, {3, 3}, {3, 1}}},
+         {16, 4},
+         4},
     };
     for (const auto& c : cases) {
         std::vector<CrvRecord*> list;
-        for (const auto& p : c.contours) list.push_back(Contour(p));
+        for (const auto& p : c.contours)
+            list.push_back(Contour(p));
         GfOutlines o;
         ResolvePathIntersection(list.data(), static_cast<int>(list.size()), &o, 0);
         ASSERT_EQ(o.count, static_cast<int>(c.areas.size())) << c.what;
@@ -120,7 +137,8 @@ TEST(GlyphPaths, CleaningTable) {
         if (c.points0) {
             EXPECT_EQ(o.sizes[0], c.points0) << c.what;
         }
-        for (CrvRecord* k : list) CrvKill(k);
+        for (CrvRecord* k : list)
+            CrvKill(k);
     }
     // The figure eight keeps its first vertex.
     Contours eight{{{0, 0}, {2, 2}, {2, 0}, {0, 2}}};
@@ -130,7 +148,8 @@ TEST(GlyphPaths, CleaningTable) {
     EXPECT_EQ(p->first->x, 0);
     EXPECT_EQ(p->first->y, 0);
     int crossings = 0;
-    for (GfVertex* v = p->first; v; v = v->next) crossings += v->crossing;
+    for (GfVertex* v = p->first; v; v = v->next)
+        crossings += v->crossing;
     EXPECT_EQ(crossings, 1);
     freePath(p);
 }
@@ -150,17 +169,20 @@ TEST(GlyphPaths, ManyOutlinesAndPointsGrowTheBuffers) {
     g.contourCount = 60;
     EXPECT_EQ(GfTriangulateChar(&g, 50), 1);
     int triangles = 0;
-    GfMeshTriangles(GfMeshBytes(), GfMeshRecords(),
-                    [](const float*, const float*, const float*, void* n) { ++*static_cast<int*>(n); },
-                    &triangles);
+    GfMeshTriangles(
+        GfMeshBytes(), GfMeshRecords(),
+        [](const float*, const float*, const float*, void* n) { ++*static_cast<int*>(n); },
+        &triangles);
     EXPECT_EQ(triangles, 120);
-    for (CrvRecord* k : list) CrvKill(k);
+    for (CrvRecord* k : list)
+        CrvKill(k);
 
     // 70,000 points in all are refused.
     Points big;
     for (int i = 0; i < 70000; ++i) {
         double a = 2 * M_PI * i / 70000;
-        big.emplace_back(static_cast<float>(1000 * std::cos(a)), static_cast<float>(1000 * std::sin(a)));
+        big.emplace_back(static_cast<float>(1000 * std::cos(a)),
+                         static_cast<float>(1000 * std::sin(a)));
     }
     GfPath* path = PathOf(big);
     EXPECT_EQ(GfTriPath(path), 0);
@@ -170,13 +192,14 @@ TEST(GlyphPaths, ManyOutlinesAndPointsGrowTheBuffers) {
 
 double MeshArea(const unsigned char* mesh, int records) {
     double area = 0;
-    GfMeshTriangles(mesh, records,
-                    [](const float* a, const float* b, const float* c, void* sum) {
-                        *static_cast<double*>(sum) += std::fabs(
-                            (double(b[0]) - a[0]) * (double(c[1]) - a[1]) -
-                            (double(c[0]) - a[0]) * (double(b[1]) - a[1])) / 2;
-                    },
-                    &area);
+    GfMeshTriangles(
+        mesh, records,
+        [](const float* a, const float* b, const float* c, void* sum) {
+            *static_cast<double*>(sum) += std::fabs((double(b[0]) - a[0]) * (double(c[1]) - a[1]) -
+                                                    (double(c[0]) - a[0]) * (double(b[1]) - a[1])) /
+                                          2;
+        },
+        &area);
     return area;
 }
 
@@ -226,10 +249,11 @@ TEST(GlyphPaths, EmptyGlyphsAndDebugListing) {
     PrintPath(p);
     PrintVertex("v", p->first);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out,
-              "Path[0] = {\n\tMove[0] to (0.000000, 0.000000);\n\tLine[1] to (1.000000, 0.000000);\n"
-              "\tLine[2] to (1.000000, 1.000000);\n\tLine[3] to (0.000000, 0.000000);\n} (DONTPROCESSED)\n"
-              "v(0.000000, 0.000000) -> (1.000000, 0.000000)\n");
+    EXPECT_EQ(
+        out, "Path[0] = {\n\tMove[0] to (0.000000, 0.000000);\n\tLine[1] to (1.000000, 0.000000);\n"
+             "\tLine[2] to (1.000000, 1.000000);\n\tLine[3] to (0.000000, 0.000000);\n} "
+             "(DONTPROCESSED)\n"
+             "v(0.000000, 0.000000) -> (1.000000, 0.000000)\n");
     freePath(p);
 }
 

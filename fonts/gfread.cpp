@@ -39,7 +39,8 @@ void finishGlyph(GfFont* font, GFontChar* g) {
     fillWidthFromBox(g);
     std::sort(g->kernPairs, g->kernPairs + g->kernCount,
               [](const GfKernPair& a, const GfKernPair& b) { return a.second < b.second; });
-    for (int k = 0; k < g->kernCount; ++k) g->kernPairs[k].advance += g->width;
+    for (int k = 0; k < g->kernCount; ++k)
+        g->kernPairs[k].advance += g->width;
     GfCacheChar(font, g, 40);
     g->cached = 1;
 }
@@ -83,8 +84,10 @@ void afmChar(GfFont* font, const char* rest) {
     if (!g) return;
     g->yAdvance = 0;
     g->width = static_cast<float>(width);
-    for (int i = 0; i < 4; ++i) g->box[i] = static_cast<float>(b[i]);
-    g->aspect = b[2] == b[0] ? 0.0f : static_cast<float>(b[2] - b[0]) / static_cast<float>(b[3] - b[1]);
+    for (int i = 0; i < 4; ++i)
+        g->box[i] = static_cast<float>(b[i]);
+    g->aspect =
+        b[2] == b[0] ? 0.0f : static_cast<float>(b[2] - b[0]) / static_cast<float>(b[3] - b[1]);
 }
 
 void afmKern(GfFont* font, const char* rest) {
@@ -106,7 +109,9 @@ void afmKern(GfFont* font, const char* rest) {
     a->kernPairs[a->kernCount++] = GfKernPair{a->code, b->code, static_cast<float>(value)};
 }
 
-int afmInt(const char* rest) { return static_cast<int>(std::strtol(rest, nullptr, 10)); }
+int afmInt(const char* rest) {
+    return static_cast<int>(std::strtol(rest, nullptr, 10));
+}
 
 void afmLine(GfFont* font, const char* line) {
     enum Kind { NONE, ITALIC, UPOS, UTHICK, BBOX, CAP, XH, DESC, ASC, CHAR, KPX };
@@ -114,11 +119,21 @@ void afmLine(GfFont* font, const char* line) {
         const char* keyword;
         Kind kind;
     } table[] = {
-        {"StartFontMetrics", NONE},    {"ItalicAngle ", ITALIC}, {"UnderlinePosition ", UPOS},
-        {"UnderlineThickness ", UTHICK}, {"FontBBox ", BBOX},  {"CapHeight ", CAP},
-        {"XHeight ", XH},              {"Descender ", DESC},     {"Ascender ", ASC},
-        {"StartCharMetrics ", NONE},   {"C ", CHAR},             {"EndCharMetrics", NONE},
-        {"StartKernPairs ", NONE},     {"KPX ", KPX},            {"EndKernPairs", NONE},
+        {"StartFontMetrics", NONE},
+        {"ItalicAngle ", ITALIC},
+        {"UnderlinePosition ", UPOS},
+        {"UnderlineThickness ", UTHICK},
+        {"FontBBox ", BBOX},
+        {"CapHeight ", CAP},
+        {"XHeight ", XH},
+        {"Descender ", DESC},
+        {"Ascender ", ASC},
+        {"StartCharMetrics ", NONE},
+        {"C ", CHAR},
+        {"EndCharMetrics", NONE},
+        {"StartKernPairs ", NONE},
+        {"KPX ", KPX},
+        {"EndKernPairs", NONE},
         {"EndFontMetrics", NONE},
     };
     for (const auto& row : table) {
@@ -126,22 +141,41 @@ void afmLine(GfFont* font, const char* line) {
         if (strncasecmp(line, row.keyword, n) != 0) continue;
         const char* rest = line + n;
         switch (row.kind) {
-        case NONE: break;
-        case ITALIC: font->italicAngle = std::strtof(rest, nullptr); break;
-        case UPOS: font->underlinePosition = static_cast<float>(afmInt(rest)); break;
-        case UTHICK: font->underlineThickness = static_cast<float>(afmInt(rest)); break;
+        case NONE:
+            break;
+        case ITALIC:
+            font->italicAngle = std::strtof(rest, nullptr);
+            break;
+        case UPOS:
+            font->underlinePosition = static_cast<float>(afmInt(rest));
+            break;
+        case UTHICK:
+            font->underlineThickness = static_cast<float>(afmInt(rest));
+            break;
         case BBOX: {
             float b[4];
             if (std::sscanf(rest, "%f %f %f %f", &b[0], &b[1], &b[2], &b[3]) == 4)
                 std::memcpy(font->box, b, sizeof b);
             break;
         }
-        case CAP: font->capHeight = static_cast<float>(afmInt(rest)); break;
-        case XH: font->xHeight = static_cast<float>(afmInt(rest)); break;
-        case DESC: font->descender = static_cast<float>(afmInt(rest)); break;
-        case ASC: font->ascender = static_cast<float>(afmInt(rest)); break;
-        case CHAR: afmChar(font, rest); break;
-        case KPX: afmKern(font, rest); break;
+        case CAP:
+            font->capHeight = static_cast<float>(afmInt(rest));
+            break;
+        case XH:
+            font->xHeight = static_cast<float>(afmInt(rest));
+            break;
+        case DESC:
+            font->descender = static_cast<float>(afmInt(rest));
+            break;
+        case ASC:
+            font->ascender = static_cast<float>(afmInt(rest));
+            break;
+        case CHAR:
+            afmChar(font, rest);
+            break;
+        case KPX:
+            afmKern(font, rest);
+            break;
         }
         return;
     }
@@ -149,7 +183,9 @@ void afmLine(GfFont* font, const char* line) {
 
 } // namespace
 
-long GfLibraryFetches() { return libraryFetches; }
+long GfLibraryFetches() {
+    return libraryFetches;
+}
 
 int GfReadAdobeFM(const char* metricsPath, GfFont* font) {
     if (!metricsPath || !font || !regularFile(metricsPath)) return 0;
@@ -194,7 +230,8 @@ GfFont* GfReadType1(const char* path, const char* metricsPath) {
     font->matrix[5] = h->fontMatrix[3];
     font->matrix[8] = h->fontMatrix[4];
     font->matrix[9] = h->fontMatrix[5];
-    for (int i = 0; i < 4; ++i) font->box[i] = static_cast<float>(h->fontBox[i]);
+    for (int i = 0; i < 4; ++i)
+        font->box[i] = static_cast<float>(h->fontBox[i]);
     font->italicAngle = h->italicAngle;
     font->underlinePosition = h->underlinePosition;
     font->underlineThickness = h->underlineThickness;
@@ -210,7 +247,8 @@ GfFont* GfReadType1(const char* path, const char* metricsPath) {
             std::free(g);
             continue;
         }
-        for (int i = 0; i < 4; ++i) g->box[i] = font->box[i];
+        for (int i = 0; i < 4; ++i)
+            g->box[i] = font->box[i];
         if (!appendGlyph(font, g)) {
             GfCharEmpty(g);
             failed = true;
@@ -227,7 +265,8 @@ GfFont* GfReadType1(const char* path, const char* metricsPath) {
     GfReadAdobeFM(metricsPath, font);
     font->underlineLow = font->underlinePosition - font->underlineThickness / 2;
     font->underlineHigh = font->underlineLow + font->underlineThickness;
-    for (int i = 0; i < font->glyphCount; ++i) finishGlyph(font, &font->glyphs[i]);
+    for (int i = 0; i < font->glyphCount; ++i)
+        finishGlyph(font, &font->glyphs[i]);
     return font;
 }
 
@@ -281,7 +320,8 @@ GFontChar* GfGetAndCacheGlyph(GfFont* font, int code) {
     }
     font->glyphs = grown;
     int at = 0;
-    while (at < font->glyphCount && font->glyphs[at].code < code) ++at;
+    while (at < font->glyphCount && font->glyphs[at].code < code)
+        ++at;
     std::memmove(&font->glyphs[at + 1], &font->glyphs[at],
                  sizeof(GFontChar) * static_cast<size_t>(font->glyphCount - at));
     font->glyphs[at] = *g;

@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GfTriPath(paths);
     freePath(paths);
     if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5)) std::abort();
-    for (CrvRecord* c : contours) CrvKill(c);
+    for (CrvRecord* c : contours)
+        CrvKill(c);
     return 0;
 }

@@ -60,9 +60,10 @@ const std::vector<std::string>& ReferenceFonts() {
         // Tests run side by side: one makes the fonts while the others wait on the lock, and
         // the marker says they are complete.
         const std::string made = dir + "/.made";
-        const std::string c = "mkdir -p '" + dir + "' && flock '" + dir + ".lock' sh -c \"test -e '" +
-                              made + "' || { " + std::string(ZINTH_FONTS_SCRIPTS) + "/fonts '" +
-                              dir + "' && touch '" + made + "'; }\" >/dev/null 2>&1";
+        const std::string c = "mkdir -p '" + dir + "' && flock '" + dir +
+                              ".lock' sh -c \"test -e '" + made + "' || { " +
+                              std::string(ZINTH_FONTS_SCRIPTS) + "/fonts '" + dir + "' && touch '" +
+                              made + "'; }\" >/dev/null 2>&1";
         // The marker, not system()'s status, tells: a test program may have changed SIGCHLD.
         if (!fs::exists(made)) std::system(c.c_str());
         if (!fs::exists(made)) return v;

@@ -26,8 +26,8 @@ TextIndirect* TextIndirectGetSegments(const char* text, int size, int tracking, 
     GfFont* f = cur->font;
     TextIndirect* r = static_cast<TextIndirect*>(std::calloc(1, sizeof(TextIndirect)));
     if (!r) return nullptr;
-    r->segments = static_cast<TextSegment**>(
-        std::calloc(TEXT_INDIRECT_MAX_SEGMENTS, sizeof(TextSegment*)));
+    r->segments =
+        static_cast<TextSegment**>(std::calloc(TEXT_INDIRECT_MAX_SEGMENTS, sizeof(TextSegment*)));
     if (!r->segments) {
         std::free(r);
         return nullptr;
@@ -43,8 +43,8 @@ TextIndirect* TextIndirectGetSegments(const char* text, int size, int tracking, 
         if (!g) g = GfCharFindByID(f, 32);
         if (!g) continue;
         GfCharSetSize(f, g, GFontGetOutlineScreenSize());
-        GfPath* paths = g->contourCount ? NewResolvePathIntersection(g->contours, g->contourCount)
-                                        : nullptr;
+        GfPath* paths =
+            g->contourCount ? NewResolvePathIntersection(g->contours, g->contourCount) : nullptr;
         for (GfPath* path = paths; path; path = path->next)
             for (GfVertex* v = path->first ? path->first->next : nullptr; v; v = v->next) {
                 float x = s * v->x, y = s * v->y;

@@ -29,21 +29,22 @@ struct Segments {
     float MinX(int i) const {
         float m = 1e9f;
         for (GfPath* p = r->segments[i]->paths; p; p = p->next)
-            for (GfVertex* v = p->first->next; v; v = v->next) m = std::min(m, v->x);
+            for (GfVertex* v = p->first->next; v; v = v->next)
+                m = std::min(m, v->x);
         return m;
     }
 };
 
 double MeshArea(const unsigned char* mesh, int records) {
     double area = 0;
-    GfMeshTriangles(mesh, records,
-                    [](const float* a, const float* b, const float* c, void* sum) {
-                        *static_cast<double*>(sum) +=
-                            std::fabs((double(b[0]) - a[0]) * (double(c[1]) - a[1]) -
-                                      (double(c[0]) - a[0]) * (double(b[1]) - a[1])) /
-                            2;
-                    },
-                    &area);
+    GfMeshTriangles(
+        mesh, records,
+        [](const float* a, const float* b, const float* c, void* sum) {
+            *static_cast<double*>(sum) += std::fabs((double(b[0]) - a[0]) * (double(c[1]) - a[1]) -
+                                                    (double(c[0]) - a[0]) * (double(b[1]) - a[1])) /
+                                          2;
+        },
+        &area);
     return area;
 }
 
@@ -94,8 +95,10 @@ TEST(TextOutlines, LayoutTable) {
         ASSERT_EQ(s.r->count, 1);
         float top = -1e9f, foot = 1e9f;
         for (GfVertex* v = s.r->segments[0]->paths->first->next; v; v = v->next) {
-            if (v->y > 350) top = std::min(top == -1e9f ? 1e9f : top, v->x);
-            else foot = std::min(foot, v->x);
+            if (v->y > 350)
+                top = std::min(top == -1e9f ? 1e9f : top, v->x);
+            else
+                foot = std::min(foot, v->x);
         }
         EXPECT_NEAR(top - foot, std::tan(slant * M_PI / 180) * 700, 0.05) << slant;
     }
@@ -140,7 +143,8 @@ TEST(TextOutlines, AByteWithoutGlyphOrSpaceIsDropped) {
 double EvenOddArea(const GFontChar& g) {
     std::vector<double> ys;
     for (int i = 0; i < g.outlineCount; ++i)
-        for (int k = 0; k < g.outlineSizes[i]; ++k) ys.push_back(g.outlinePoints[i][2 * k + 1]);
+        for (int k = 0; k < g.outlineSizes[i]; ++k)
+            ys.push_back(g.outlinePoints[i][2 * k + 1]);
     std::sort(ys.begin(), ys.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
     double area = 0;
@@ -159,7 +163,8 @@ double EvenOddArea(const GFontChar& g) {
         }
         std::sort(xs.begin(), xs.end());
         double length = 0;
-        for (size_t k = 0; k + 1 < xs.size(); k += 2) length += xs[k + 1] - xs[k];
+        for (size_t k = 0; k + 1 < xs.size(); k += 2)
+            length += xs[k + 1] - xs[k];
         area += length * (ys[s + 1] - ys[s]);
     }
     return area;
@@ -187,7 +192,8 @@ TEST(GlyphCache, EveryReferenceGlyphMeshesOverItsCleanedArea) {
             const double got = MeshArea(g.mesh, g.meshRecords);
             const double rel = std::fabs(got - want) / want;
             worst = std::max(worst, rel);
-            EXPECT_LT(rel, 1e-4) << e.path().stem() << " " << g.name << ": " << got << " vs " << want;
+            EXPECT_LT(rel, 1e-4) << e.path().stem() << " " << g.name << ": " << got << " vs "
+                                 << want;
             ++glyphs;
         }
         GFontFree(h);
