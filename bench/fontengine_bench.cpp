@@ -29,6 +29,8 @@
 #include "fonts/gfont.h"
 #include "fonts/gfpath.h"
 
+#include "bench/referencefonts.h"
+
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -53,13 +55,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kRounds = 7;
 constexpr int kSize = 200, kW = 256, kH = 256;
-
-std::string FontDir() {
-    const std::string dir = ZINTH_FONTS_DIR;
-    const std::string c = std::string(ZINTH_FONTS_SCRIPTS) + "/fonts '" + dir + "' >/dev/null";
-    if (!fs::exists(dir + "/outline/Helvetica.pfa") && std::system(c.c_str()) != 0) return "";
-    return dir;
-}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -131,7 +126,7 @@ GFont* Helvetica(const std::string& dir) {
 }
 
 void Raster(benchmark::State& state, int style) {
-    const std::string dir = FontDir();
+    const std::string dir = ReferenceFontDir();
     GL gl;
     if (dir.empty() || !gl.ok) {
         state.SkipWithError("needs the URW base fonts and an X display");
@@ -216,7 +211,7 @@ void GLAPIENTRY TessCombine(GLdouble c[3], void* [4], GLfloat[4], void** out) {
 }
 
 void MeshVsGLU(benchmark::State& state) {
-    const std::string dir = FontDir();
+    const std::string dir = ReferenceFontDir();
     if (dir.empty()) {
         state.SkipWithError("needs the URW base fonts");
         return;
@@ -276,7 +271,7 @@ struct Triangles {
 };
 
 void DrawStringVsVertexArray(benchmark::State& state) {
-    const std::string dir = FontDir();
+    const std::string dir = ReferenceFontDir();
     GL gl;
     if (dir.empty() || !gl.ok) {
         state.SkipWithError("needs the URW base fonts and an X display");
@@ -348,7 +343,7 @@ struct Count {
 };
 
 void LoadBesideFreeType(benchmark::State& state) {
-    const std::string dir = FontDir();
+    const std::string dir = ReferenceFontDir();
     if (dir.empty()) {
         state.SkipWithError("needs the URW base fonts");
         return;

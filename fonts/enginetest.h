@@ -4,6 +4,9 @@
 
 #include "fonts/fontfixture.h"
 #include "fonts/gfont.h"
+#include "fonts/gfpath.h"
+
+#include <cmath>
 
 #include <filesystem>
 #include <string>
@@ -73,6 +76,20 @@ inline std::string ReferenceDir() {
         return d;
     }();
     return dir;
+}
+
+// The area a mesh's triangles cover, each counted whole (overlaps count twice).
+inline double MeshArea(const unsigned char* mesh, int records) {
+    double area = 0;
+    GfMeshTriangles(
+        mesh, records,
+        [](const float* a, const float* b, const float* c, void* sum) {
+            *static_cast<double*>(sum) += std::fabs((double(b[0]) - a[0]) * (double(c[1]) - a[1]) -
+                                                    (double(c[0]) - a[0]) * (double(b[1]) - a[1])) /
+                                          2;
+        },
+        &area);
+    return area;
 }
 
 // Frees every handle a test made and resets the drawing state.

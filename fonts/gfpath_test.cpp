@@ -2,6 +2,8 @@
 // merged, loops dropped, the point limit, the jittered retry and the mesh that comes out.
 #include "fonts/gfpath.h"
 
+#include "fonts/enginetest.h"
+
 #include "channel/curve.h"
 #include "fonts/glyph.h"
 
@@ -190,19 +192,6 @@ TEST(GlyphPaths, ManyOutlinesAndPointsGrowTheBuffers) {
     EXPECT_EQ(GfTriPath(nullptr), 0);
 }
 
-double MeshArea(const unsigned char* mesh, int records) {
-    double area = 0;
-    GfMeshTriangles(
-        mesh, records,
-        [](const float* a, const float* b, const float* c, void* sum) {
-            *static_cast<double*>(sum) += std::fabs((double(b[0]) - a[0]) * (double(c[1]) - a[1]) -
-                                                    (double(c[0]) - a[0]) * (double(b[1]) - a[1])) /
-                                          2;
-        },
-        &area);
-    return area;
-}
-
 TEST(GlyphPaths, TriangulatedPathsKeepExactPointsAfterJitter) {
     // A hole sharing a corner and an edge with its outline: the exact points are refused.
     // Each path's first vertex repeats its last.
@@ -230,7 +219,7 @@ TEST(GlyphPaths, TriangulatedPathsKeepExactPointsAfterJitter) {
     }
     EXPECT_GT(vertices, 0);
     EXPECT_EQ(exact, vertices);
-    EXPECT_NEAR(MeshArea(GfMeshBytes(), GfMeshRecords()), 100 - 12.5, 1e-3);
+    EXPECT_NEAR(enginetest::MeshArea(GfMeshBytes(), GfMeshRecords()), 100 - 12.5, 1e-3);
     // The generator is seeded per triangulation: the same input takes the same attempts.
     const int attempts = GfMeshAttempts();
     ASSERT_EQ(GfTriPath(paths), 1);

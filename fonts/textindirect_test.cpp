@@ -35,19 +35,6 @@ struct Segments {
     }
 };
 
-double MeshArea(const unsigned char* mesh, int records) {
-    double area = 0;
-    GfMeshTriangles(
-        mesh, records,
-        [](const float* a, const float* b, const float* c, void* sum) {
-            *static_cast<double*>(sum) += std::fabs((double(b[0]) - a[0]) * (double(c[1]) - a[1]) -
-                                                    (double(c[0]) - a[0]) * (double(b[1]) - a[1])) /
-                                          2;
-        },
-        &area);
-    return area;
-}
-
 TEST(TextOutlines, LayoutTable) {
     NEED_MINI();
     EngineState state;
@@ -107,9 +94,11 @@ TEST(TextOutlines, LayoutTable) {
         Segments big("B", 1000, 0, 0, 1), small("B", 100, 0, 0, 1), none("B", 100, 0, 0, 0);
         EXPECT_EQ(big.r->triangulated, 1);
         ASSERT_NE(big.r->segments[0]->mesh, nullptr);
-        EXPECT_NEAR(MeshArea(big.r->segments[0]->mesh, big.r->segments[0]->meshRecords), 280000, 1);
-        EXPECT_NEAR(MeshArea(small.r->segments[0]->mesh, small.r->segments[0]->meshRecords), 2800,
-                    0.01);
+        EXPECT_NEAR(enginetest::MeshArea(big.r->segments[0]->mesh, big.r->segments[0]->meshRecords),
+                    280000, 1);
+        EXPECT_NEAR(
+            enginetest::MeshArea(small.r->segments[0]->mesh, small.r->segments[0]->meshRecords),
+            2800, 0.01);
         EXPECT_EQ(none.r->segments[0]->mesh, nullptr);
         EXPECT_EQ(none.r->segments[0]->meshRecords, 0);
     }
@@ -189,7 +178,7 @@ TEST(GlyphCache, EveryReferenceGlyphMeshesOverItsCleanedArea) {
             ASSERT_EQ(g.cached, 1) << e.path().stem() << " " << g.name;
             ASSERT_NE(g.mesh, nullptr) << e.path().stem() << " " << g.name;
             const double want = EvenOddArea(g);
-            const double got = MeshArea(g.mesh, g.meshRecords);
+            const double got = enginetest::MeshArea(g.mesh, g.meshRecords);
             const double rel = std::fabs(got - want) / want;
             worst = std::max(worst, rel);
             EXPECT_LT(rel, 1e-4) << e.path().stem() << " " << g.name << ": " << got << " vs "
