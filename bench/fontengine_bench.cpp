@@ -52,7 +52,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 constexpr int kRounds = 7;
 constexpr int kSize = 200, kW = 256, kH = 256;
 
