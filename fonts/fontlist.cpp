@@ -472,6 +472,29 @@ int FontProxys() {
     return drawn;
 }
 
+int FontKitChMetrics(const GFont* handle, int code, int next, float out[4]) {
+    GFontMetrics m;
+    if (!handle || !out || !GFontGetMetrics(handle, &m)) return 0;
+    out[0] = 0;
+    out[1] = GFontKernPair(handle, code, next);
+    out[2] = m.descender;
+    out[3] = m.capHeight;
+    return 1;
+}
+
+GFont* FontKitInstance(const char* name, float size, float slant, int loadType) {
+    GFont* h = GFontFind(name, nullptr, loadType);
+    return h ? GFontSetSize(h, size, slant) : nullptr;
+}
+
+void FontKitUnInstance(GFont* handle) {
+    GFontFree(handle);
+}
+
+int FontKitValid() {
+    return 1;
+}
+
 void FontMenuTextDrawer(int x, int y, const char* text, int useOffset) {
     GFont* cur = GFontGetCur();
     if (!cur || !text) return;

@@ -49,5 +49,13 @@ int FontInstall();
 int FontProxys();
 // The menu engine's alternate-font string drawer.
 void FontMenuTextDrawer(int x, int y, const char* text, int useOffset);
+// The text generator's font callbacks that belong to this module; the text module installs them
+// at its start-up, with the load type of its current document when it has one (else
+// FontLoadType). ChMetrics fills {0, the scaled advance of code before next, the scaled
+// descender, the scaled cap height} and returns 1; 0 without a handle.
+int FontKitChMetrics(const GFont* handle, int code, int next, float out[4]);
+GFont* FontKitInstance(const char* name, float size, float slant, int loadType);
+void FontKitUnInstance(GFont* handle);
+int FontKitValid();
 // A directory value with "~" turned into the installation directory.
 void FontExpandDirectory(const char* value, char* out, size_t size);

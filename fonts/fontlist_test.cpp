@@ -7,6 +7,7 @@
 #include "fonts/enginetest.h"
 #include "fonts/fontlib.h"
 #include "fonts/fontslate.h"
+#include "fonts/rastertest.h"
 #include "geometry/gltest.h"
 #include "menu/menu.h"
 
@@ -279,6 +280,70 @@ TEST(FontList, ProxiesAreDrawnOnceAndAgainAfterTheFontChanges) {
     EXPECT_EQ(GFontGetStyle(), GF_STYLE_OUTLINE);
     FontHooks = FontHookTable{};
     GFontSetCur(nullptr);
+}
+
+TEST(FontList, TextKitCallbacks) {
+    NEED_MINI();
+    EngineState state;
+    float out[4] = {9, 9, 9, 9};
+    EXPECT_EQ(FontKitChMetrics(nullptr, 'A', 'V', out), 0);
+    EXPECT_EQ(FontKitInstance(enginetest::MiniPath().c_str(), 10, 0, 1), nullptr); // not a CID
+    GFont* h = FontKitInstance(enginetest::MiniPath().c_str(), 100, 12, 0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(GFontGetSize(h), 100);
+    EXPECT_EQ(h->slant, 12);
+    ASSERT_EQ(FontKitChMetrics(h, 'A', 'B', out), 1);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_NEAR(out[1], 66.7f, 1e-4);
+    EXPECT_NEAR(out[2], -25.0f, 1e-4);
+    EXPECT_NEAR(out[3], 72.0f, 1e-4);
+    EXPECT_EQ(FontKitValid(), 1);
+    FontKitUnInstance(h);
+}
+
+TEST(FontList, MenuTextDrawerAgainstFreeType) {
+    const std::string ref = enginetest::ReferenceDir();
+    if (ref.empty()) GTEST_SKIP() << "the URW base fonts are not installed (scripts/fonts)";
+    constexpr int W = 320, H = 64, X = 40, Y = 20, Size = 20;
+    geometrytest::GLContext gl(W, H);
+    if (!gl.ok()) GTEST_SKIP() << "no GL context on the test display";
+    EngineState state;
+    const std::string font = ref + "/outline/Helvetica.pfa";
+    GFont* h = GFontFind(font.c_str(), (ref + "/afm/Helvetica.afm").c_str(), 0);
+    ASSERT_NE(h, nullptr);
+    GFontSetCur(h);
+    const char* label = "Fonts Aa 42";
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glLoadIdentity();
+    FontMenuTextDrawer(X, Y, label, 0);
+    const rastertest::Raster drawn = rastertest::ReadBack(W, H, true);
+    // FreeType's glyphs along the same advances (the drawer applies no kerning).
+    FT_Library lib;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    FT_Face face;
+    ASSERT_EQ(FT_New_Face(lib, font.c_str(), 0, &face), 0);
+    rastertest::Raster ft{W, H, std::vector<unsigned char>(size_t(W) * H)};
+    float pen = X - 4;
+    for (const char* c = label; *c; ++c) {
+        const GFontChar* g = GfCharIndex(h->font, static_cast<unsigned char>(*c));
+        ASSERT_NE(g, nullptr);
+        const auto one = rastertest::FreeTypeGlyph(face, FT_Get_Name_Index(face, g->name), Size, W,
+                                                   H, static_cast<int>(std::lround(pen)), Y);
+        for (size_t i = 0; i < ft.on.size(); ++i)
+            ft.on[i] |= one.on[i];
+        pen += g->width * 0.001f * Size;
+    }
+    EXPECT_LE(rastertest::Farthest(drawn, ft, 3), 2);
+    EXPECT_LE(rastertest::Farthest(ft, drawn, 3), 2);
+    rastertest::Overlap o;
+    o.Add(drawn, ft);
+    EXPECT_GT(o.Ratio(), 0.7);
+    std::printf("menu label overlap with FreeType %.3f\n", o.Ratio());
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    GFontSetCur(nullptr);
+    GFontFree(h);
 }
 
 TEST(FontList, SlateLinesDrawnInTheRecordingFont) {
