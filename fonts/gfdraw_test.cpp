@@ -1,7 +1,9 @@
 // Glyph and string drawing under the test run's X server: what reaches the rasteriser (GL's
 // feedback mode) for culling, missing glyphs, the encoding offset, spaces and underlines, and
 // the pictures read back against FreeType's rendering of the same font files.
+#include "channel/curve.h"
 #include "fonts/enginetest.h"
+#include "fonts/gfcache.h"
 #include "fonts/gfdraw.h"
 #include "fonts/gfread.h"
 #include "fonts/rastertest.h"
@@ -161,6 +163,49 @@ TEST(GlyphDrawing, UnderlineEndingsAndRenderedSpaces) {
                      GFontDraw(spacey, ' ');
                  }).empty());
     GFontFree(spacey);
+}
+
+TEST(GlyphDrawing, AGlyphThatNeverTriangulatesDrawsNothingFilled) {
+    GLContext gl;
+    NEED_GL(gl);
+    EngineState state;
+    // Two identical squares: their edges lie on each other, which every attempt refuses.
+    GfFont* f = GfFontMake();
+    ASSERT_NE(f, nullptr);
+    f->glyphs = static_cast<GFontChar*>(std::calloc(1, sizeof(GFontChar)));
+    f->glyphCount = 1;
+    GFontChar& g = f->glyphs[0];
+    g.code = 'A';
+    g.width = 500;
+    g.box[2] = g.box[3] = 400;
+    g.contours = static_cast<CrvRecord**>(std::calloc(2, sizeof(CrvRecord*)));
+    for (int i = 0; i < 2; ++i) {
+        CrvRecord* c = CrvBeginOpen(BEZLIN, 2);
+        const float pts[5][2] = {{0, 0}, {400, 0}, {400, 400}, {0, 400}, {0, 0}};
+        for (const auto& p : pts)
+            CrvAddPt(c, SEG_LINEAR, p, p, p);
+        CrvEnd(c);
+        g.contours[g.contourCount++] = c;
+    }
+    GfFontIndexCodes(f);
+    GfCacheChar(f, &g, 40);
+    g.cached = 1;
+    auto draw = [&](void (*fn)(GfFont*, int)) {
+        return Feedback([&] {
+            glLoadIdentity();
+            glTranslatef(20, 20, 0);
+            glScalef(0.1f, 0.1f, 1);
+            fn(f, 'A');
+        });
+    };
+    EXPECT_TRUE(draw(GfDraw).empty());
+    EXPECT_EQ(g.cached, 0); // not tried again
+    EXPECT_EQ(g.mesh, nullptr);
+    EXPECT_TRUE(draw(GfRender).empty()); // no cached mesh to fall back on
+    EXPECT_FALSE(draw(GfDrawOutline).empty());
+    EXPECT_FALSE(draw(GfRenderOutline).empty());
+    f->references = 0;
+    GfKill(f, nullptr);
 }
 
 TEST(GlyphDrawing, SlantShearsTheGlyph) {
