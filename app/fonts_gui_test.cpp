@@ -39,9 +39,11 @@ protected:
 
 TEST_F(FontsOnScreen, InstallProxiesLoadAndRemoveFromTheFontsPage) {
     if (!fs::exists(home / "fonts/outline")) GTEST_SKIP() << "the URW base fonts are not installed";
-    ZinthProcess z({"-m"}, env);
+    ZinthProcess z({"-m", "-d"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    // The first start built the list.
+    // The first start built the list and found the recording font.
+    EXPECT_TRUE(screentest::WaitFor(home / ".log", "Recording font NimbusSans-Regular", 5))
+        << Log();
     ASSERT_FALSE(Entries(".font").empty()) << Log();
     ASSERT_TRUE(Drawn(400, 870, 120, 44));
     PressLogged(FontsX, FontsY, "[Fonts]");
@@ -114,6 +116,9 @@ TEST_F(FontsOnScreen, InstallProxiesLoadAndRemoveFromTheFontsPage) {
 
     PressLogged(screentest::ExitX, screentest::ButtonY, "[Return]");
     ExitFromMain(z);
+    // -d lists the steps skipped: the text module's still, no longer the fonts'.
+    EXPECT_NE(z.out().find("TextInit (module not built)"), std::string::npos) << z.out();
+    EXPECT_EQ(z.out().find("FontInit (module not built)"), std::string::npos);
 }
 
 } // namespace

@@ -369,6 +369,7 @@ void FontInit(int install) {
     recordFont = nullptr;
     if (CheckFileExists(font.c_str()) == 1)
         recordFont = GFontFind(font.c_str(), metrics.c_str(), FontLoadType);
+    if (recordFont) Log("\tRecording font %s\n", GFontGetName(recordFont));
     SetAltStrPrtFunc(FontMenuTextDrawer);
     restoreCursor();
 }
