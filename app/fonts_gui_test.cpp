@@ -41,6 +41,7 @@ TEST_F(FontsOnScreen, InstallProxiesLoadAndRemoveFromTheFontsPage) {
     if (!fs::exists(home / "fonts/outline")) GTEST_SKIP() << "the URW base fonts are not installed";
     ZinthProcess z({"-m", "-d"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    Settle(); // the Main page is drawn
     // The first start built the list and found the recording font.
     EXPECT_TRUE(screentest::WaitFor(home / ".log", "Recording font NimbusSans-Regular", 5))
         << Log();
@@ -65,9 +66,13 @@ TEST_F(FontsOnScreen, InstallProxiesLoadAndRemoveFromTheFontsPage) {
     EXPECT_FALSE(Entries(".cid").empty());
 
     // Proxies: one picture per font entry, its header checked; a second press draws none.
-    PressLogged(ProxiesX, ProxiesY, "[Proxies]");
-    Settle(120);
     const auto fonts = Entries(".font");
+    PressLogged(ProxiesX, ProxiesY, "[Proxies]");
+    // A busy machine can make the program look idle while it draws: wait for what it writes.
+    ASSERT_TRUE(WaitForCount("Drawing the proxy of font", 240, fonts.size())) << Log();
+    for (int i = 0; i < 2000 && !fs::exists(List() / (*fonts.rbegin() + ".p")); ++i)
+        screentest::Pause(5);
+    Settle(120);
     for (const std::string& f : fonts) {
         std::ifstream in(List() / (f + ".p"), std::ios::binary);
         char header[40] = {};
