@@ -56,6 +56,9 @@
 #include "files/apple.h"
 #include "files/librarybrowse.h"
 #include "files/libraryproxy.h"
+#include "fonts/fontlist.h"
+#include "fonts/fontslate.h"
+#include "fonts/gfont.h"
 #include "frame/colordepth.h"
 #include "frame/framehead.h"
 #include "frame/videoconfig.h"
@@ -192,6 +195,7 @@ void ModulesApplyOptions(const ProgramOptions& o) {
     if (o.menu[0]) std::snprintf(FlexDefault, sizeof FlexDefault, "%s", o.menu);
     if (o.mouse) PointerDevice = 0;
     if (o.cursorToggles) CursorChangeEnable = !CursorChangeEnable;
+    FontInstallAtStart = o.installFonts;
 }
 
 void ModulesRegister() {
@@ -531,6 +535,21 @@ void ModulesRegister() {
     FlexRegisterFunctions(FLEX_IMAGE, ImageMenuFunctions);
     ImagePenPressed = [] { return PointerReadPressure() > 0 ? 1 : 0; };
     ErrorHooks.imageFileName = ImageErrorFileName;
+
+    // Fonts: the configuration lines, the font list at start-up (rebuilt with -F), the Fonts
+    // page, the keyboard's test of typed characters, the slates' text lines, and the frame
+    // module's image buffer that the proxy samples are read back into.
+    ConfigSetHandler(CONFIG_FONT, FontConfig);
+    InitSetHook(INIT_FONT_INIT, FontInitStep);
+    InitSetHook(INIT_FONT_UNINIT, FontUnInit);
+    FlexRegisterFunctions(FLEX_FONT, FontMenuFunctions);
+    KeyboardHooks.fontValidCharacter = GFontIsValidCharacter;
+    archiveHooks.slateText = FontSlateText;
+    FontHooks.penPressed = [] { return PointerReadPressure() > 0 ? 1 : 0; };
+    FontHooks.sampleBuffer = [](size_t* bytes) -> void* {
+        *bytes = IP_Buffer ? size_t(FrameByteSize) : 0;
+        return IP_Buffer;
+    };
 
     // Clip management: the saved desktop (loaded at start, saved at exit, before reel changes
     // that ask for it and by the auto-save at the end of every pass), the partition's clip

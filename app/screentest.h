@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace screentest {
@@ -114,6 +115,30 @@ inline bool WaitForIdle(const fs::path& home, int seconds = 20) {
     }
 }
 
+// The configured outline and AFM directories of a fresh home, filled as scripts/run fills them:
+// links to the reference fonts that scripts/fonts makes once per user (under a lock, for tests
+// running side by side); nothing when the URW base fonts are not installed.
+inline void InstallFonts(const fs::path& home) {
+    if (!fs::exists("/usr/share/fonts/type1/urw-base35") || fs::exists(home / "fonts/outline"))
+        return;
+    const fs::path cache =
+        fs::temp_directory_path() / ("zinth-reference-fonts-" + std::to_string(getuid()));
+    const fs::path made = cache / ".made";
+    if (!fs::exists(made)) {
+        const std::string c = "mkdir -p '" + cache.string() + "' && flock '" + cache.string() +
+                              ".lock' sh -c \"test -e '" + made.string() + "' || { '" +
+                              (testsupport::SourceDir() / "scripts/fonts").string() + "' '" +
+                              cache.string() + "' && touch '" + made.string() +
+                              "'; }\" >/dev/null 2>&1";
+        std::system(c.c_str());
+    }
+    if (!fs::exists(made)) return;
+    fs::create_directories(home / "fonts");
+    std::error_code ec;
+    fs::create_directory_symlink(cache / "outline", home / "fonts/outline", ec);
+    fs::create_directory_symlink(cache / "afm", home / "fonts/afm", ec);
+}
+
 inline std::string Trim(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
         s.pop_back();
@@ -134,6 +159,7 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(screen.display().empty()) << "no private X server";
         fs::copy(testsupport::HomeSourceDir(), home.path(), fs::copy_options::recursive);
+        InstallFonts(home.path());
         // The run directory (the framestore's shared arenas) is the test's own too, so that
         // tests running side by side share nothing but the machine.
         env = {"ZINTH_HOME=" + home.path().string(),

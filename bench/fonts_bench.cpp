@@ -20,6 +20,8 @@
 #include "fonts/t1pool.h"
 #include "fonts/type1.h"
 
+#include "bench/referencefonts.h"
+
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -43,10 +45,9 @@ bool verbose = false;
 
 // The 35 fonts in printable form, made once (scripts/fonts) into the build tree.
 std::vector<std::string> Fonts() {
-    const std::string dir = ZINTH_FONTS_DIR;
-    const std::string c = std::string(ZINTH_FONTS_SCRIPTS) + "/fonts '" + dir + "' >/dev/null";
+    const std::string dir = ReferenceFontDir();
     std::vector<std::string> v;
-    if (!fs::exists(dir + "/outline/Times-Roman.pfa") && std::system(c.c_str()) != 0) return v;
+    if (dir.empty()) return v;
     for (const auto& e : fs::directory_iterator(dir + "/outline"))
         if (e.is_regular_file() && !e.is_symlink()) v.push_back(e.path().string());
     std::sort(v.begin(), v.end());

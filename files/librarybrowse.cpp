@@ -297,8 +297,9 @@ void DisplayFileBrowse() {
     const int y = item.y + item.height / 2 - (h + 30) / 2;
     MenuDrawItemSize(item.x, y, item.width, h + 30, text);
 
-    // The picture: the proxy saved beside the file, 8-bit RGB rows.
-    std::string path = std::string(CurrentDirectory) + "/" + e.name + ProxyFileExtension;
+    // The picture: the proxy saved beside the file, 8-bit RGB rows (LibraryLoadProxy adds the
+    // proxy extension to the file's path).
+    std::string path = std::string(CurrentDirectory) + "/" + e.name;
     int w = 0, hh = 0, depth = 0;
     std::vector<unsigned char> pixels(size_t(LibraryProxyWidth) * 1024 * 4);
     if (!LibraryLoadProxy(path.c_str(), pixels.data(), pixels.size(), &w, &hh, &depth)) return;

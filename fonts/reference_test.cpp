@@ -57,9 +57,16 @@ const std::vector<std::string>& ReferenceFonts() {
         std::vector<std::string> v;
         if (!fs::exists("/usr/share/fonts/type1/urw-base35")) return v;
         const std::string dir = std::string(ZINTH_FONTS_BUILD) + "/reference";
-        const std::string c =
-            std::string(ZINTH_FONTS_SCRIPTS) + "/fonts '" + dir + "' >/dev/null 2>&1";
-        if (!fs::exists(dir + "/outline/Times-Roman.pfa") && std::system(c.c_str()) != 0) return v;
+        // Tests run side by side: one makes the fonts while the others wait on the lock, and
+        // the marker says they are complete.
+        const std::string made = dir + "/.made";
+        const std::string c = "mkdir -p '" + dir + "' && flock '" + dir +
+                              ".lock' sh -c \"test -e '" + made + "' || { " +
+                              std::string(ZINTH_FONTS_SCRIPTS) + "/fonts '" + dir + "' && touch '" +
+                              made + "'; }\" >/dev/null 2>&1";
+        // The marker, not system()'s status, tells: a test program may have changed SIGCHLD.
+        if (!fs::exists(made)) std::system(c.c_str());
+        if (!fs::exists(made)) return v;
         for (const auto& e : fs::directory_iterator(dir + "/outline"))
             if (e.is_regular_file() && !e.is_symlink()) v.push_back(e.path().string());
         std::sort(v.begin(), v.end());

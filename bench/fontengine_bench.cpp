@@ -1,0 +1,379 @@
+// The font engine against its peers, each pair alternated (ours, then the peer, kRounds times)
+// so that the load of other programs falls on both alike; the counters give medians, the median
+// ratio of the pairs and the load average.
+//   Raster:  the glyphs of Helvetica drawn one by one with GFontDrawStr at 200 pixels (style 0
+//            from the cached meshes and style 4 rendered) and read back, against FreeType
+//            loading and rendering the same glyphs at the same size (FT_Load_Glyph,
+//            FT_Render_Glyph). The caches are warm (one untimed pass first).
+//   Mesh:    the cleaned outlines of the glyphs triangulated (GfTriPath) against GLU's
+//            tessellator (odd winding) on the same outlines.
+//   Draw:    GFontDrawStr of 1,000 glyphs per frame against the same triangles from one vertex
+//            array (glDrawArrays), glFinish after each.
+//   Load:    GFontFind of Helvetica (interpreter, AFM, cache), beside FreeType opening it and
+//            flattening the same glyphs (FT_Outline_Decompose).
+// The drawing runs need an X display (scripts/xvfb-fixture or DISPLAY); the mesh run does not.
+//
+//   build/bench/fontengine_bench
+//
+// 8-core EPYC shared with other builds, Mesa llvmpipe under Xvfb (load average 9.8, Dec 2026):
+//   Raster, 204 glyphs: style 0 154 ms against FreeType's 3.7 ms (ratio 43), style 4 158 ms
+//     (47): nearly all of ours is the software GL's clear, draw and read-back of 256 x 256
+//     pixels per glyph; FreeType renders into memory. The goal (faster than FreeType) is not met
+//     on a software GL.
+//   Mesh, 202 glyphs: ours 0.54 ms, GLU 2.2 ms (0.24).
+//   Draw, 1,000 glyphs (26,520 triangles): GFontDrawStr 3.8 ms, one vertex array 1.2 ms (3.25).
+//   Load: GFontFind 10.5 ms (interpreter, AFM, outlines cached for every glyph), FreeType
+//     opening the file with its AFM and flattening the same glyphs 4.0 ms (2.6).
+#include "fonts/gfcache.h"
+#include "fonts/gfdraw.h"
+#include "fonts/gfont.h"
+#include "fonts/gfpath.h"
+
+#include "bench/referencefonts.h"
+
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <GL/glx.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRounds = 7;
+constexpr int kSize = 200, kW = 256, kH = 256;
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+template <class F>
+double TimeMs(F&& f) {
+    auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void Pairs(benchmark::State& state, const char* ours, const char* peer,
+           const std::function<void()>& a, const std::function<void()>& b) {
+    std::vector<double> x, y, r;
+    for (int k = 0; k < kRounds; ++k) {
+        const double tx = TimeMs(a), ty = TimeMs(b);
+        x.push_back(tx);
+        y.push_back(ty);
+        r.push_back(tx / ty);
+    }
+    state.counters[std::string(ours) + "_ms"] = Median(x);
+    state.counters[std::string(peer) + "_ms"] = Median(y);
+    state.counters["ratio_ours_over_peer"] = Median(r);
+    double load[1] = {0};
+    getloadavg(load, 1);
+    state.counters["load_average"] = load[0];
+}
+
+struct GL {
+    Display* dpy = nullptr;
+    Window win = 0;
+    GLXContext ctx = nullptr;
+    bool ok = false;
+    GL() {
+        dpy = XOpenDisplay(nullptr);
+        if (!dpy) return;
+        int attrs[] = {
+            GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
+        XVisualInfo* vi = glXChooseVisual(dpy, DefaultScreen(dpy), attrs);
+        if (!vi) return;
+        XSetWindowAttributes swa{};
+        swa.colormap = XCreateColormap(dpy, RootWindow(dpy, vi->screen), vi->visual, AllocNone);
+        win = XCreateWindow(dpy, RootWindow(dpy, vi->screen), 0, 0, 1024, 1024, 0, vi->depth,
+                            InputOutput, vi->visual, CWColormap, &swa);
+        ctx = glXCreateContext(dpy, vi, nullptr, True);
+        XFree(vi);
+        ok = ctx && glXMakeCurrent(dpy, win, ctx);
+        glViewport(0, 0, 1024, 1024);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 1024, 0, 1024, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+    }
+    ~GL() {
+        if (!dpy) return;
+        glXMakeCurrent(dpy, None, nullptr);
+        if (ctx) glXDestroyContext(dpy, ctx);
+        if (win) XDestroyWindow(dpy, win);
+        XCloseDisplay(dpy);
+    }
+};
+
+GFont* Helvetica(const std::string& dir) {
+    GFontSetCurrentCharEncoding(1);
+    return GFontFind((dir + "/outline/Helvetica.pfa").c_str(), (dir + "/afm/Helvetica.afm").c_str(),
+                     0);
+}
+
+void Raster(benchmark::State& state, int style) {
+    const std::string dir = ReferenceFontDir();
+    GL gl;
+    if (dir.empty() || !gl.ok) {
+        state.SkipWithError("needs the URW base fonts and an X display");
+        return;
+    }
+    GFont* h = Helvetica(dir);
+    GFontSetCur(GFontSetSize(h, kSize, 0));
+    FT_Library lib;
+    FT_Init_FreeType(&lib);
+    FT_Face face;
+    FT_New_Face(lib, (dir + "/outline/Helvetica.pfa").c_str(), 0, &face);
+    FT_Set_Pixel_Sizes(face, 0, kSize);
+    std::vector<unsigned char> pixels(size_t(kW) * kH);
+    std::vector<int> codes;
+    for (int i = 0; i < h->font->glyphCount; ++i)
+        codes.push_back(h->font->glyphs[i].code);
+    auto ours = [&] {
+        GFontSetStyle(style);
+        for (int code : codes) {
+            glClear(GL_COLOR_BUFFER_BIT);
+            glLoadIdentity();
+            glTranslatef(30, 60, 0);
+            const char text[2] = {static_cast<char>(code), 0};
+            GFontDrawStr(text);
+            glReadPixels(0, 0, kW, kH, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
+        }
+    };
+    auto freetype = [&] {
+        for (int code : codes) {
+            FT_Load_Glyph(face,
+                          FT_Get_Name_Index(face, const_cast<char*>(GFontCharNameFromID(h, code))),
+                          FT_LOAD_NO_HINTING);
+            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
+        }
+    };
+    ours(); // the meshes cached
+    for (auto _ : state)
+        Pairs(state, "ours", "freetype", ours, freetype);
+    state.counters["glyphs"] = double(codes.size());
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    GFontSetStyle(0);
+    GFontSetCur(nullptr);
+    GFontFree(h);
+}
+void RasterFilledVsFreeType(benchmark::State& s) {
+    Raster(s, 0);
+}
+void RasterRenderedVsFreeType(benchmark::State& s) {
+    Raster(s, 4);
+}
+
+GfPath* PathsOf(const GFontChar& g) {
+    GfPath* head = nullptr;
+    GfPath* tail = nullptr;
+    for (int i = 0; i < g.outlineCount; ++i) {
+        const int n = g.outlineSizes[i];
+        if (n < 3) continue;
+        const float* p = g.outlinePoints[i];
+        GfVertex* first = AllocVertex(p[2 * (n - 1)], p[2 * (n - 1) + 1]);
+        GfVertex* last = first;
+        for (int k = 0; k < n; ++k) {
+            last->next = AllocVertex(p[2 * k], p[2 * k + 1]);
+            last = last->next;
+        }
+        GfPath* path = AllocPath(tail, first);
+        if (!head) head = path;
+        tail = path;
+    }
+    return head;
+}
+
+int gluTriangles = 0;
+void GLAPIENTRY TessVertex(void*) {
+    ++gluTriangles;
+}
+void GLAPIENTRY TessCombine(GLdouble c[3], void* [4], GLfloat[4], void** out) {
+    static std::vector<std::vector<GLdouble>> extra;
+    if (extra.size() > 100000) extra.clear();
+    extra.push_back({c[0], c[1], c[2]});
+    *out = extra.back().data();
+}
+
+void MeshVsGLU(benchmark::State& state) {
+    const std::string dir = ReferenceFontDir();
+    if (dir.empty()) {
+        state.SkipWithError("needs the URW base fonts");
+        return;
+    }
+    GFont* h = Helvetica(dir);
+    std::vector<GfPath*> paths;
+    std::vector<std::vector<std::vector<GLdouble>>> loops;
+    for (int i = 0; i < h->font->glyphCount; ++i) {
+        const GFontChar& g = h->font->glyphs[i];
+        if (g.outlineCount == 0) continue;
+        paths.push_back(PathsOf(g));
+        std::vector<std::vector<GLdouble>> l;
+        for (int k = 0; k < g.outlineCount; ++k) {
+            std::vector<GLdouble> v;
+            for (int j = 0; j < g.outlineSizes[k]; ++j)
+                v.insert(v.end(), {g.outlinePoints[k][2 * j], g.outlinePoints[k][2 * j + 1], 0});
+            l.push_back(std::move(v));
+        }
+        loops.push_back(std::move(l));
+    }
+    GLUtesselator* tess = gluNewTess();
+    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(TessVertex));
+    gluTessCallback(tess, GLU_TESS_COMBINE, reinterpret_cast<void(GLAPIENTRY*)()>(TessCombine));
+    gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<void(GLAPIENTRY*)()>(+[](GLenum) {}));
+    gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<void(GLAPIENTRY*)()>(+[] {}));
+    gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_ODD);
+    int failed = 0;
+    auto ours = [&] {
+        failed = 0;
+        for (GfPath* p : paths)
+            failed += !GfTriPath(p);
+    };
+    auto glu = [&] {
+        for (auto& l : loops) {
+            gluTessBeginPolygon(tess, nullptr);
+            for (auto& v : l) {
+                gluTessBeginContour(tess);
+                for (size_t j = 0; j < v.size(); j += 3)
+                    gluTessVertex(tess, &v[j], &v[j]);
+                gluTessEndContour(tess);
+            }
+            gluTessEndPolygon(tess);
+        }
+    };
+    for (auto _ : state)
+        Pairs(state, "ours", "glu", ours, glu);
+    state.counters["glyphs"] = double(paths.size());
+    state.counters["failed"] = failed;
+    gluDeleteTess(tess);
+    for (GfPath* p : paths)
+        freePath(p);
+    GFontFree(h);
+}
+
+struct Triangles {
+    std::vector<float> v;
+};
+
+void DrawStringVsVertexArray(benchmark::State& state) {
+    const std::string dir = ReferenceFontDir();
+    GL gl;
+    if (dir.empty() || !gl.ok) {
+        state.SkipWithError("needs the URW base fonts and an X display");
+        return;
+    }
+    GFont* h = Helvetica(dir);
+    GFontSetCur(GFontSetSize(h, 12, 0));
+    GFontSetStyle(0);
+    std::string text;
+    for (int i = 0; text.size() < 1000; ++i)
+        text += static_cast<char>('A' + i % 26);
+    // The same triangles in one array: every glyph's mesh, placed as GFontDrawStr places it.
+    Triangles t;
+    float pen = 0;
+    const float a = h->font->matrix[0], s = 12;
+    for (char c : text) {
+        GFontChar* g = GfCharFindByID(h->font, static_cast<unsigned char>(c));
+        if (!g->mesh) GfTrigCacheChar(g);
+        struct Out {
+            Triangles* t;
+            float pen, k;
+        } out{&t, pen, a * s};
+        GfMeshTriangles(
+            g->mesh, g->meshRecords,
+            [](const float* p, const float* q, const float* r, void* d) {
+                Out* o = static_cast<Out*>(d);
+                for (const float* x : {p, q, r}) {
+                    o->t->v.push_back(o->pen + x[0] * o->k);
+                    o->t->v.push_back(x[1] * o->k);
+                }
+            },
+            &out);
+        pen += a * g->width * s;
+    }
+    auto ours = [&] {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glLoadIdentity();
+        glTranslatef(0, 500, 0);
+        GFontDrawStr(text.c_str());
+        glFinish();
+    };
+    auto array = [&] {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glLoadIdentity();
+        glTranslatef(0, 500, 0);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 0, t.v.data());
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(t.v.size() / 2));
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glFinish();
+    };
+    ours();
+    for (auto _ : state)
+        Pairs(state, "drawstr", "vertex_array", ours, array);
+    state.counters["triangles"] = double(t.v.size() / 6);
+    GFontSetCur(nullptr);
+    GFontFree(h);
+}
+
+struct Count {
+    static int Move(const FT_Vector*, void* n) { return ++*static_cast<long*>(n), 0; }
+    static int Line(const FT_Vector*, void* n) { return ++*static_cast<long*>(n), 0; }
+    static int Conic(const FT_Vector*, const FT_Vector*, void* n) {
+        return *static_cast<long*>(n) += 8, 0;
+    }
+    static int Cubic(const FT_Vector*, const FT_Vector*, const FT_Vector*, void* n) {
+        return *static_cast<long*>(n) += 8, 0;
+    }
+};
+
+void LoadBesideFreeType(benchmark::State& state) {
+    const std::string dir = ReferenceFontDir();
+    if (dir.empty()) {
+        state.SkipWithError("needs the URW base fonts");
+        return;
+    }
+    FT_Library lib;
+    FT_Init_FreeType(&lib);
+    long points = 0;
+    auto ours = [&] { GFontFree(Helvetica(dir)); };
+    auto freetype = [&] {
+        FT_Face face;
+        FT_New_Face(lib, (dir + "/outline/Helvetica.pfa").c_str(), 0, &face);
+        FT_Attach_File(face, (dir + "/afm/Helvetica.afm").c_str());
+        FT_Outline_Funcs f{Count::Move, Count::Line, Count::Conic, Count::Cubic, 0, 0};
+        for (FT_ULong c = 32; c < 255; ++c) {
+            const FT_UInt i = FT_Get_Char_Index(face, c);
+            if (i && FT_Load_Glyph(face, i, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0)
+                FT_Outline_Decompose(&face->glyph->outline, &f, &points);
+        }
+        FT_Done_Face(face);
+    };
+    for (auto _ : state)
+        Pairs(state, "ours", "freetype", ours, freetype);
+    FT_Done_FreeType(lib);
+}
+
+BENCHMARK(RasterFilledVsFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RasterRenderedVsFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(MeshVsGLU)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawStringVsVertexArray)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadBesideFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

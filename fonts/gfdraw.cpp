@@ -1,0 +1,319 @@
+// Glyph, string and underline drawing: mesh replay, screen-size culling, the four styles and
+// the per-handle functions the text generator calls.
+#include "fonts/gfdraw.h"
+
+#include "fonts/gfcache.h"
+#include "fonts/gfont.h"
+#include "fonts/gfpath.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+void lineLoops(const GfOutlines& o) {
+    size_t at = 0;
+    for (int i = 0; i < o.count; ++i) {
+        int n = o.sizes[static_cast<size_t>(i)];
+        glBegin(GL_LINE_LOOP);
+        for (int k = 0; k < n; ++k)
+            glVertex2fv(&o.points[at + 2 * static_cast<size_t>(k)]);
+        glEnd();
+        at += 2 * static_cast<size_t>(n);
+    }
+}
+
+bool isSpace(const GFontChar* g) {
+    return g->name && std::strcmp(g->name, "space") == 0;
+}
+
+template <typename F>
+void withHandle(const GFont* h, F&& draw) {
+    if (!h || !h->font) return;
+    glPushMatrix();
+    glScalef(h->size, h->size, h->size);
+    glMultMatrixf(h->font->matrix);
+    shear(h->slant, 0);
+    draw(h->font);
+    glPopMatrix();
+}
+
+} // namespace
+
+void shear(float xAngle, float yAngle) {
+    if (xAngle == 0 && yAngle == 0) return;
+    auto tangent = [](float a) {
+        return a == 0 ? 0.0f : static_cast<float>(1.0 / std::tan((90.0 - a) * 0.017453));
+    };
+    GLfloat m[16] = {1, tangent(yAngle), 0, 0, tangent(xAngle), 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    glMultMatrixf(m);
+}
+
+void GfDrawMesh(const unsigned char* mesh, int records) {
+    if (!mesh) return;
+    float slot[2][2] = {{0, 0}, {0, 0}};
+    int next = 0;
+    bool swap = false;
+    const unsigned char* p = mesh;
+    for (int r = 0; r < records; ++r) {
+        unsigned char op = *p++;
+        switch (op) {
+        case 2:
+            glBegin(GL_TRIANGLE_STRIP);
+            swap = false;
+            next = 0;
+            break;
+        case 3:
+            glEnd();
+            break;
+        case 4:
+            swap = !swap;
+            break;
+        case 5: {
+            float v[2];
+            std::memcpy(v, p, 8);
+            p += 8;
+            glVertex2fv(v);
+            if (swap) {
+                swap = false;
+                glEnd();
+                glBegin(GL_TRIANGLE_STRIP);
+                glVertex2fv(slot[next]);
+                glVertex2fv(v);
+                next = 1 - next;
+            }
+            std::memcpy(slot[next], v, 8);
+            next = 1 - next;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void GfCacheCharDrawOutline(const GFontChar* g) {
+    if (!g || !g->outlinePoints) return;
+    for (int i = 0; i < g->outlineCount; ++i) {
+        if (!g->outlinePoints[i]) continue;
+        glBegin(GL_LINE_LOOP);
+        for (int k = 0; k < g->outlineSizes[i]; ++k)
+            glVertex2fv(&g->outlinePoints[i][2 * k]);
+        glEnd();
+    }
+}
+
+float GfCharScreenSize(const GFontChar* g) {
+    if (!g) return 0;
+    GLint viewport[4];
+    GLdouble projection[16], modelview[16];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    double m[16];
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            double s = 0;
+            for (int k = 0; k < 4; ++k)
+                s += projection[k * 4 + r] * modelview[c * 4 + k];
+            m[c * 4 + r] = s;
+        }
+    const float corners[4][2] = {{g->box[0], g->box[1]},
+                                 {g->box[0], g->box[3]},
+                                 {g->box[2], g->box[1]},
+                                 {g->box[2], g->box[3]}};
+    double nd[4][2];
+    for (int i = 0; i < 4; ++i) {
+        double x = corners[i][0], y = corners[i][1];
+        double X = m[0] * x + m[4] * y + m[12];
+        double Y = m[1] * x + m[5] * y + m[13];
+        double W = m[3] * x + m[7] * y + m[15];
+        if (W == 0)
+            nd[i][0] = nd[i][1] = 0;
+        else {
+            nd[i][0] = X / W;
+            nd[i][1] = Y / W;
+        }
+    }
+    // Lower-left is corner 0, upper-right corner 3.
+    if ((nd[0][0] < -1 && nd[3][0] < -1) || (nd[0][0] > 1 && nd[3][0] > 1) ||
+        (nd[0][1] < -1 && nd[3][1] < -1) || (nd[0][1] > 1 && nd[3][1] > 1))
+        return 0;
+    double hw = viewport[2] / 2, hh = viewport[3] / 2;
+    for (auto& p : nd) {
+        p[0] *= hw;
+        p[1] *= hh;
+    }
+    auto sq = [&](int a, int b) {
+        double dx = nd[a][0] - nd[b][0], dy = nd[a][1] - nd[b][1];
+        return dx * dx + dy * dy;
+    };
+    double aspect2 = double(g->aspect) * g->aspect;
+    double best = std::max({sq(0, 1), sq(2, 3), sq(0, 2) * aspect2, sq(1, 3) * aspect2});
+    return static_cast<float>(std::sqrt(best));
+}
+
+int GfCharTriDraw(GFontChar* g) {
+    if (!g) return 0;
+    if (g->contourCount == 0) return 1;
+    if (GfTriangulateChar(g, 50)) {
+        GfDrawMesh(GfMeshBytes(), GfMeshRecords());
+    } else {
+        if (!g->mesh) GfTrigCacheChar(g);
+        GfDrawMesh(g->mesh, g->meshRecords);
+    }
+    return 1;
+}
+
+void GfCharRender(GfFont* font, GFontChar* g) {
+    float size = GfCharScreenSize(g);
+    if (!(size > 0)) return;
+    GfCharSetSize(font, g, size);
+    GfCharTriDraw(g);
+}
+
+void GfCharRenderOutline(GfFont* font, GFontChar* g) {
+    float size = GfCharScreenSize(g);
+    if (!(size > 0)) return;
+    GfCharSetSize(font, g, size);
+    GfOutlines o;
+    ResolvePathIntersection(g->contours, g->contourCount, &o, 0);
+    lineLoops(o);
+}
+
+void GfDraw(GfFont* font, int code) {
+    GFontChar* g = GfCharFindByID(font, code);
+    if (!g || g->code == 0 || !(GfCharScreenSize(g) > 0)) return;
+    if (!g->mesh) GfTrigCacheChar(g);
+    GfDrawMesh(g->mesh, g->meshRecords);
+}
+
+void GfDrawOutline(GfFont* font, int code) {
+    GFontChar* g = GfCharIndex(font, code);
+    if (!g || g->code == 0 || !(GfCharScreenSize(g) > 0)) return;
+    GfCacheCharDrawOutline(g);
+}
+
+void GfRender(GfFont* font, int code) {
+    GFontChar* g = GfCharFindByID(font, code);
+    if (!g || isSpace(g)) return;
+    GfCharRender(font, g);
+}
+
+void GfRenderOutline(GfFont* font, int code) {
+    GFontChar* g = GfCharFindByID(font, code);
+    if (!g) return;
+    GfCharRenderOutline(font, g);
+}
+
+void GfDrawUnderline(const GfFont* font, float x0, float x1, int ending) {
+    if (!font || x0 == x1) return;
+    if (ending == 1 || ending == 3) x0 += 20;
+    glRectf(x0, font->underlineLow, x1, font->underlineHigh);
+}
+
+void GfDrawUnderlineOutline(const GfFont* font, float x0, float x1, int ending) {
+    if (!font || x0 == x1) return;
+    float lo = font->underlineLow, hi = font->underlineHigh;
+    if (ending == 2) {
+        glBegin(GL_LINE_LOOP);
+        glVertex2f(x0, lo);
+        glVertex2f(x1, lo);
+        glVertex2f(x1, hi);
+        glVertex2f(x0, hi);
+        glEnd();
+    } else if (ending == 0 || ending == 1 || ending == 3) {
+        glBegin(GL_LINES);
+        glVertex2f(x0, lo);
+        glVertex2f(x1, lo);
+        glVertex2f(x0, hi);
+        glVertex2f(x1, hi);
+        glEnd();
+    }
+}
+
+void GFontDraw(const GFont* h, int code) {
+    withHandle(h, [&](GfFont* f) { GfDraw(f, code); });
+}
+void GFontRender(const GFont* h, int code) {
+    withHandle(h, [&](GfFont* f) { GfRender(f, code); });
+}
+void GFontDrawOut(const GFont* h, int code) {
+    withHandle(h, [&](GfFont* f) { GfDrawOutline(f, code); });
+}
+void GFontRenderOut(const GFont* h, int code) {
+    withHandle(h, [&](GfFont* f) { GfRenderOutline(f, code); });
+}
+
+namespace {
+template <typename F>
+void underHandle(const GFont* h, float x0, float x1, F&& draw) {
+    if (!h || !h->font || h->font->matrix[0] == 0) return;
+    float a = h->font->matrix[0];
+    glPushMatrix();
+    glScalef(1, h->size, h->size);
+    glMultMatrixf(h->font->matrix);
+    draw(h->font, x0 / a, x1 / a, GFontGetUnderOutEnding());
+    glPopMatrix();
+}
+} // namespace
+
+void GFontDrawUnder(const GFont* h, float x0, float x1) {
+    underHandle(h, x0, x1, GfDrawUnderline);
+}
+void GFontDrawUnderOut(const GFont* h, float x0, float x1) {
+    underHandle(h, x0, x1, GfDrawUnderlineOutline);
+}
+
+void GFontDrawStr(const char* text) {
+    GFont* cur = GFontGetCur();
+    if (!text || !cur || !cur->font) return;
+    GfFont* f = cur->font;
+    float a = f->matrix[0];
+    int style = GFontGetStyle();
+    int offset = GFontGetEncodingOffset();
+    glPushMatrix();
+    glScalef(cur->size, cur->size, cur->size);
+    float sum = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        GFontChar* g = GfCharFindByID(f, *p + offset);
+        if (!g) {
+            glPopMatrix();
+            return;
+        }
+        glPushMatrix();
+        glMultMatrixf(f->matrix);
+        switch (style & 6) {
+        case 0:
+            if (!g->mesh) GfTrigCacheChar(g);
+            GfDrawMesh(g->mesh, g->meshRecords);
+            break;
+        case 2:
+            GfCacheCharDrawOutline(g);
+            break;
+        case 4:
+            GfCharRender(f, g);
+            break;
+        default:
+            GfCharRenderOutline(f, g);
+            break;
+        }
+        glPopMatrix();
+        glTranslatef(a * g->width, 0, 0);
+        sum += a * g->width;
+    }
+    glPopMatrix();
+    if ((style & GF_STYLE_UNDERLINE) && a != 0) {
+        glPushMatrix();
+        glScalef(cur->size, cur->size, cur->size);
+        glMultMatrixf(f->matrix);
+        if (style & GF_STYLE_OUTLINE)
+            GfDrawUnderlineOutline(f, 0, sum / a, GFontGetUnderOutEnding());
+        else
+            GfDrawUnderline(f, 0, sum / a, GFontGetUnderOutEnding());
+        glPopMatrix();
+    }
+}

@@ -1,0 +1,362 @@
+// Glyph and string drawing under the test run's X server: what reaches the rasteriser (GL's
+// feedback mode) for culling, missing glyphs, the encoding offset, spaces and underlines, and
+// the pictures read back against FreeType's rendering of the same font files.
+#include "channel/curve.h"
+#include "fonts/enginetest.h"
+#include "fonts/gfcache.h"
+#include "fonts/gfdraw.h"
+#include "fonts/gfread.h"
+#include "fonts/rastertest.h"
+#include "geometry/gltest.h"
+
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace rastertest;
+using enginetest::EngineState;
+using geometrytest::FbPrim;
+using geometrytest::Feedback;
+using geometrytest::GLContext;
+
+#define NEED_GL(ctx)                                                                               \
+    if (!(ctx).ok()) GTEST_SKIP() << "no GL context on the test display"
+#define NEED_MINI()                                                                                \
+    if (enginetest::MiniPath().empty()) GTEST_SKIP() << "t1asm (t1utils) is not installed"
+
+float MinX(const std::vector<FbPrim>& prims) {
+    float m = 1e9f;
+    for (const auto& p : prims)
+        for (const auto& v : p.v)
+            m = std::min(m, v.x);
+    return m;
+}
+float MaxX(const std::vector<FbPrim>& prims) {
+    float m = -1e9f;
+    for (const auto& p : prims)
+        for (const auto& v : p.v)
+            m = std::max(m, v.x);
+    return m;
+}
+
+TEST(GlyphDrawing, CulledLeftOfTheViewDrawnAcrossItsEdgeInEveryStyle) {
+    NEED_MINI();
+    GLContext gl;
+    NEED_GL(gl);
+    EngineState state;
+    GFont* h = GFontFind(enginetest::MiniPath().c_str(), nullptr, 0);
+    ASSERT_NE(h, nullptr);
+    GFontSetSize(h, 100, 0); // A spans 62 to 62 + 60 pixels... from its origin
+    void (*styles[])(const GFont*, int) = {GFontDraw, GFontDrawOut, GFontRender, GFontRenderOut};
+    for (int s = 0; s < 4; ++s) {
+        for (float x : {-100.f, -30.f}) {
+            auto prims = Feedback([&] {
+                glLoadIdentity();
+                glTranslatef(x, 100, 0);
+                styles[s](h, 'A');
+            });
+            if (x < -50)
+                EXPECT_TRUE(prims.empty()) << "style " << s;
+            else
+                EXPECT_FALSE(prims.empty()) << "style " << s;
+        }
+    }
+    GFontFree(h);
+}
+
+TEST(GlyphDrawing, StringsStopAtAMissingGlyphAndUseTheEncodingOffset) {
+    NEED_MINI();
+    GLContext gl;
+    NEED_GL(gl);
+    EngineState state;
+    GFont* h = GFontFind(enginetest::MiniPath().c_str(), nullptr, 0);
+    ASSERT_NE(h, nullptr);
+    GFontSetCur(GFontSetSize(h, 100, 0));
+    auto draw = [](const char* text) {
+        return Feedback([&] {
+            glLoadIdentity();
+            glTranslatef(10, 150, 0);
+            GFontDrawStr(text);
+        });
+    };
+    GFontSetStyle(GF_STYLE_UNDERLINE);
+    const auto ab = draw("AB");
+    const auto abcd = draw("ABCD"); // no glyph for C: A and B only, and no underline
+    EXPECT_EQ(ab.size(), 6u);       // two squares and the underline, two triangles each
+    EXPECT_EQ(abcd.size(), 4u);
+    EXPECT_NEAR(MaxX(abcd), 10 + 66.7f + 44, 0.01);
+
+    GFontSetStyle(0);
+    GFontSetEncodingOffset(128);
+    const auto offset = draw("A"); // code 193: Aacute, a box from 100 to 300 units
+    GFontSetEncodingOffset(0);
+    ASSERT_FALSE(offset.empty());
+    EXPECT_NEAR(MinX(offset), 10 + 10, 0.01);
+    EXPECT_NEAR(MaxX(offset), 10 + 30, 0.01);
+
+    for (int style : {0, 2, 4, 6}) {
+        GFontSetStyle(style);
+        const auto space = draw(" ");
+        EXPECT_TRUE(space.empty()) << "style " << style; // no contours: nothing in any style
+        EXPECT_FALSE(draw("A").empty()) << "style " << style;
+    }
+    GFontSetStyle(0);
+    EXPECT_TRUE(draw(nullptr).empty());
+    GFontSetCur(nullptr);
+    EXPECT_TRUE(draw("A").empty());
+    GFontFree(h);
+}
+
+TEST(GlyphDrawing, UnderlineEndingsAndRenderedSpaces) {
+    NEED_MINI();
+    GLContext gl;
+    NEED_GL(gl);
+    EngineState state;
+    GFont* h = GFontFind(enginetest::MiniPath().c_str(), nullptr, 0);
+    ASSERT_NE(h, nullptr);
+    GfFont* f = h->font;
+    auto under = [&](auto fn, float x0, float x1, int ending) {
+        return Feedback([&] {
+            glLoadIdentity();
+            glTranslatef(10, 200, 0);
+            fn(f, x0, x1, ending);
+        });
+    };
+    struct {
+        int ending;
+        float filledFrom;
+        size_t outlinePrims;
+    } cases[] = {{0, 0, 2}, {1, 20, 2}, {2, 0, 4}, {3, 20, 2}, {5, 0, 0}};
+    for (const auto& c : cases) {
+        const auto filled = under(GfDrawUnderline, 0, 100, c.ending);
+        ASSERT_FALSE(filled.empty()) << c.ending;
+        EXPECT_NEAR(MinX(filled), 10 + c.filledFrom, 0.01) << c.ending;
+        EXPECT_NEAR(MaxX(filled), 10 + 100, 0.01) << c.ending;
+        EXPECT_EQ(under(GfDrawUnderlineOutline, 0, 100, c.ending).size(), c.outlinePrims)
+            << c.ending;
+    }
+    EXPECT_TRUE(under(GfDrawUnderline, 30, 30, 2).empty());
+    EXPECT_TRUE(under(GfDrawUnderlineOutline, 30, 30, 2).empty());
+    GFontFree(h);
+
+    // A glyph named "space" with contours: skipped by GfRender, drawn by GfDraw.
+    GFont* spacey = GFontFind(enginetest::SpaceyPath().c_str(), nullptr, 0);
+    ASSERT_NE(spacey, nullptr);
+    GFontSetSize(spacey, 100, 0);
+    EXPECT_TRUE(Feedback([&] {
+                    glLoadIdentity();
+                    glTranslatef(50, 50, 0);
+                    GFontRender(spacey, ' ');
+                }).empty());
+    EXPECT_FALSE(Feedback([&] {
+                     glLoadIdentity();
+                     glTranslatef(50, 50, 0);
+                     GFontDraw(spacey, ' ');
+                 }).empty());
+    GFontFree(spacey);
+}
+
+TEST(GlyphDrawing, AGlyphThatNeverTriangulatesDrawsNothingFilled) {
+    GLContext gl;
+    NEED_GL(gl);
+    EngineState state;
+    // Two identical squares: their edges lie on each other, which every attempt refuses.
+    GfFont* f = GfFontMake();
+    ASSERT_NE(f, nullptr);
+    f->glyphs = static_cast<GFontChar*>(std::calloc(1, sizeof(GFontChar)));
+    f->glyphCount = 1;
+    GFontChar& g = f->glyphs[0];
+    g.code = 'A';
+    g.width = 500;
+    g.box[2] = g.box[3] = 400;
+    g.contours = static_cast<CrvRecord**>(std::calloc(2, sizeof(CrvRecord*)));
+    for (int i = 0; i < 2; ++i) {
+        CrvRecord* c = CrvBeginOpen(BEZLIN, 2);
+        const float pts[5][2] = {{0, 0}, {400, 0}, {400, 400}, {0, 400}, {0, 0}};
+        for (const auto& p : pts)
+            CrvAddPt(c, SEG_LINEAR, p, p, p);
+        CrvEnd(c);
+        g.contours[g.contourCount++] = c;
+    }
+    GfFontIndexCodes(f);
+    GfCacheChar(f, &g, 40);
+    g.cached = 1;
+    auto draw = [&](void (*fn)(GfFont*, int)) {
+        return Feedback([&] {
+            glLoadIdentity();
+            glTranslatef(20, 20, 0);
+            glScalef(0.1f, 0.1f, 1);
+            fn(f, 'A');
+        });
+    };
+    EXPECT_TRUE(draw(GfDraw).empty());
+    EXPECT_EQ(g.cached, 0); // not tried again
+    EXPECT_EQ(g.mesh, nullptr);
+    EXPECT_TRUE(draw(GfRender).empty()); // no cached mesh to fall back on
+    EXPECT_FALSE(draw(GfDrawOutline).empty());
+    EXPECT_FALSE(draw(GfRenderOutline).empty());
+    f->references = 0;
+    GfKill(f, nullptr);
+}
+
+TEST(GlyphDrawing, SlantShearsTheGlyph) {
+    NEED_MINI();
+    GLContext gl;
+    NEED_GL(gl);
+    EngineState state;
+    GFont* h = GFontFind(enginetest::MiniPath().c_str(), nullptr, 0);
+    ASSERT_NE(h, nullptr);
+    for (float slant : {0.f, 15.f}) {
+        GFontSetSize(h, 100, slant);
+        const auto prims = Feedback([&] {
+            glLoadIdentity();
+            glTranslatef(50, 50, 0);
+            GFontDraw(h, 'B'); // a box from 40 to 440 units wide and 700 high
+        });
+        EXPECT_NEAR(MaxX(prims), 50 + 44 + std::tan(slant * M_PI / 180) * 70, 0.05) << slant;
+        EXPECT_NEAR(MinX(prims), 54, 0.05) << slant;
+    }
+    GFontFree(h);
+}
+
+constexpr int W = 320, H = 320, OX = 60, OY = 80, PX = 200;
+
+Raster DrawGL(int code, int style) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor3f(1, 1, 1);
+    glLoadIdentity();
+    glTranslatef(OX, OY, 0);
+    GFontSetStyle(style);
+    const char text[2] = {static_cast<char>(code), 0};
+    GFontDrawStr(text);
+    GFontSetStyle(0);
+    return ReadBack(W, H);
+}
+
+TEST(GlyphRasters, HelveticaAndTimesAgainstFreeType) {
+    const std::string ref = enginetest::ReferenceDir();
+    if (ref.empty()) GTEST_SKIP() << "the URW base fonts are not installed (scripts/fonts)";
+    GLContext gl(W, H);
+    NEED_GL(gl);
+    EngineState state;
+    FT_Library lib;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    GFontSetCurrentCharEncoding(1); // ISO Latin-1: the accented letters too
+    for (const char* name : {"Helvetica", "Times-Roman"}) {
+        const std::string path = ref + "/outline/" + name + ".pfa";
+        GFont* h = GFontFind(path.c_str(), (ref + "/afm/" + name + ".afm").c_str(), 0);
+        ASSERT_NE(h, nullptr);
+        GFontSetCur(GFontSetSize(h, PX, 0));
+        FT_Face face;
+        ASSERT_EQ(FT_New_Face(lib, path.c_str(), 0, &face), 0);
+        Overlap filled, rendered;
+        int worstFilled = 0, worstRendered = 0, worstOutline = 0, glyphs = 0;
+        long outlineFar = 0, outlinePixels = 0;
+        for (int i = 0; i < h->font->glyphCount; ++i) {
+            const GFontChar& g = h->font->glyphs[i];
+            if (g.contourCount == 0) continue;
+            const Raster ft =
+                FreeTypeGlyph(face, FT_Get_Name_Index(face, g.name), PX, W, H, OX, OY);
+            const Raster s0 = DrawGL(g.code, 0);
+            const Raster s4 = DrawGL(g.code, 4);
+            const Raster s6 = DrawGL(g.code, 6);
+            const int d0 = std::max(Farthest(s0, ft, 3), Farthest(ft, s0, 3));
+            const int d4 = std::max(Farthest(s4, ft, 3), Farthest(ft, s4, 3));
+            // Outlines: within 1 pixel of FreeType's edge but at the tips of acute corners, which
+            // the half cut of the anti-aliased picture shortens.
+            const Raster edge = Edge(ft);
+            const int d6 = Farthest(s6, edge, 3);
+            outlineFar += FartherThan(s6, edge, 1);
+            outlinePixels += static_cast<long>(std::count(s6.on.begin(), s6.on.end(), 1));
+            EXPECT_LE(d0, 2) << name << " " << g.name << " style 0";
+            EXPECT_LE(d4, 1) << name << " " << g.name << " style 4";
+            EXPECT_LE(d6, 3) << name << " " << g.name << " style 6";
+            if (d6 > 1 && std::getenv("ZINTH_FONTS_DUMP")) {
+                const Raster e = Edge(ft);
+                std::string ppm = "P6\n" + std::to_string(W) + " " + std::to_string(H) + "\n255\n";
+                for (int y = H - 1; y >= 0; --y)
+                    for (int x = 0; x < W; ++x) {
+                        ppm += static_cast<char>(s6.at(x, y) ? 255 : 0);
+                        ppm += static_cast<char>(e.at(x, y) ? 255 : 0);
+                        ppm += static_cast<char>(0);
+                    }
+                std::ofstream(std::string(std::getenv("ZINTH_FONTS_DUMP")) + "/" + name + "-" +
+                              g.name + ".ppm")
+                    << ppm;
+            }
+            worstFilled = std::max(worstFilled, d0);
+            worstRendered = std::max(worstRendered, d4);
+            worstOutline = std::max(worstOutline, d6);
+            filled.Add(s0, ft);
+            rendered.Add(s4, ft);
+            ++glyphs;
+        }
+        EXPECT_GT(glyphs, 180);
+        EXPECT_LT(outlineFar, outlinePixels / 2000) << name;
+        RecordProperty(std::string(name) + "_overlap_style0", std::to_string(filled.Ratio()));
+        RecordProperty(std::string(name) + "_overlap_style4", std::to_string(rendered.Ratio()));
+        std::printf("%s: %d glyphs, overlap style 0 %.4f, style 4 %.4f; farthest 0:%d 4:%d 6:%d, "
+                    "outline pixels "
+                    "past 1: %ld of %ld\n",
+                    name, glyphs, filled.Ratio(), rendered.Ratio(), worstFilled, worstRendered,
+                    worstOutline, outlineFar, outlinePixels);
+        FT_Done_Face(face);
+        GFontSetCur(nullptr);
+        GFontFree(h);
+    }
+    FT_Done_FreeType(lib);
+}
+
+TEST(GlyphRasters, CidGlyphAgainstFreeType) {
+    const float m[2][2] = {{1000, 0}, {0, 1000}};
+    int probe = flCreateFont("IPAGothic", m, 0, nullptr);
+    if (!probe) GTEST_SKIP() << "IPA Gothic is not installed (fonts-ipafont-gothic)";
+    flDestroyFont(probe);
+    GLContext gl(W, H);
+    NEED_GL(gl);
+    EngineState state;
+    GFont* h = GFontFind(fonttest::WriteFile("IPAGothic.cid", "").c_str(), nullptr, 1);
+    ASSERT_NE(h, nullptr);
+    GFontSetCur(GFontSetSize(h, PX, 0));
+    ASSERT_NE(GfCharFindByID(h->font, 0x2422), nullptr);
+    // GFontDrawStr reads bytes: the glyph of a two-byte code is drawn through its handle.
+    auto draw = [&](int style) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColor3f(1, 1, 1);
+        glLoadIdentity();
+        glTranslatef(OX, OY, 0);
+        (style == 0 ? GFontDraw : GFontRender)(h, 0x2422);
+        return ReadBack(W, H);
+    };
+    FT_Library lib;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    FT_Face face = nullptr;
+    for (const char* file : {"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
+                             "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf"})
+        if (!face && FT_New_Face(lib, file, 0, &face) != 0) face = nullptr;
+    if (!face) GTEST_SKIP() << "the IPA Gothic file is not where Debian puts it";
+    const Raster ft = FreeTypeGlyph(face, FT_Get_Char_Index(face, 0x3042), PX, W, H, OX, OY);
+    const Raster s0 = draw(0), s4 = draw(4);
+    EXPECT_LE(std::max(Farthest(s0, ft, 3), Farthest(ft, s0, 3)), 2);
+    EXPECT_LE(std::max(Farthest(s4, ft, 3), Farthest(ft, s4, 3)), 1);
+    Overlap o;
+    o.Add(s4, ft);
+    EXPECT_GT(o.Ratio(), 0.95);
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    GFontSetCur(nullptr);
+    GFontFree(h);
+}
+
+} // namespace
