@@ -69,7 +69,9 @@ struct CoNodeMethods {
     CoPickPart lastPicked;
     int (*getLayers)(CoNode* node, int layers[2], int* used);
     void (*setLayers)(CoNode* node, int which, int count, int values[]);
-    void (*setImages)(CoNode* node, void* a, void* b, void* c, int d, int e, int f);
+    // Arrays indexed by layer slot, from slot first for count slots.
+    void (*setImages)(CoNode* node, int first, int count, void* images[], int depths[],
+                      int formats[], int matteFlags[]);
     void (*getMatrix)(CoNode* node, float matrix[16]);
     void (*reserved)();
     int (*draw)(ChCameraRecord* camera, CoNode* node, float matrix[16], int level);
@@ -197,7 +199,8 @@ int CoNodeWrite(CoNode* node, FILE* file);
 int CoNodeGetLayers(CoNode* node, int layers[2], int* used);
 void CoNodeSetLayers(CoNode* node, int which, int count, int values[]);
 void CoNodeSetLayersBranch(CoNode* node, int which, int count, int values[]);
-void CoNodeSetImages(CoNode* node, void* a, void* b, void* c, int d, int e, int f);
+void CoNodeSetImages(CoNode* node, int first, int count, void* images[], int depths[],
+                     int formats[], int matteFlags[]);
 void CoNodeGetMatrix(CoNode* node, float matrix[16]);
 int CoNodeDraw(ChCameraRecord* camera, CoNode* node, float matrix[16], int level);
 int CoNodeRender(ChCameraRecord* camera, CoNode* node, float matrix[16], int a, int b);
