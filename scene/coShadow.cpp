@@ -101,9 +101,7 @@ int WriteShadow(CoNode* node, FILE* file) {
     ChCNumbers numbers;
     const int base = ChGetIndentLevel();
     ChPutIntToken(file, "Layer", s->layer + 1);
-    ChIOIndent(file);
     ChPutString(file, "Animation");
-    ChPutCR(file);
     ChSetIndentLevel(base + 1);
     const int ok = ChSaveGroupAscii(file, node->channel);
     ChSetIndentLevel(base);

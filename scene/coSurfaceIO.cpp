@@ -112,9 +112,7 @@ int coSurfaceWriteSpecifics(CoNode* node, FILE* file) {
         return 0;
     }
     ChSetIndentLevel(base);
-    ChIOIndent(file);
     ChPutString(file, "CurrentShape");
-    ChPutCR(file);
     ChSetIndentLevel(base + 1);
     WritePoints(file, d, d->shapeSet.current.grid);
     ChSetIndentLevel(base);
