@@ -9,6 +9,7 @@
 #include "coPatch.h"
 
 #include <cstdint>
+#include <vector>
 
 struct Channel;
 struct ChMixRecord;
@@ -230,6 +231,9 @@ int CoSurfaceDrawTextureExtern(CoSurfaceData* data, int whole, int align, int pa
                                int depth, int format, int blendMode, const uint16_t* addCurve,
                                const uint16_t* cutCurve, float red, float green, float blue,
                                float alpha, int reserved, CoSurfaceInterruptFunction interrupt);
+// The texture colour table of a matte curve: depth 8, at most 256 entries of the curve's low
+// bytes; depth 12, n of 256, 1024 or 4096 entries of 12-bit values widened to 16 bits.
+std::vector<uint16_t> coSurfaceColourTable(const uint16_t* curve, int depth, int* n);
 // Blend pass 0 (ordinary), 1 (cut through the matte) or 2 (add through the matte) for a blend
 // mode, and back to no blending.
 void coSurfaceBlending(int blendMode, int pass);

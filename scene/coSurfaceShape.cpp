@@ -42,11 +42,6 @@ void CopyShapeSet(const CoSurfaceShapeSet& from, CoSurfaceShapeSet& to) {
     }
 }
 
-bool NormalsWanted() {
-    CoSurfaceSettings* s = CoSurfaceGetSettings();
-    return s && s->updateNormals;
-}
-
 void Current(Channel* c, float* out) { *out = ChGetCurrentValue(c); }
 
 float Leaf(Channel* group, int k) {

@@ -13,10 +13,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-// A colour table of n entries from a matte curve.
-std::vector<uint16_t> Table(const uint16_t* curve, int depth, int* n) {
+std::vector<uint16_t> coSurfaceColourTable(const uint16_t* curve, int depth, int* n) {
     std::vector<uint16_t> t;
     if (depth == 8) {
         *n = std::min(*n, 256);
@@ -41,6 +38,8 @@ std::vector<uint16_t> Table(const uint16_t* curve, int depth, int* n) {
     }
     return t;
 }
+
+namespace {
 
 void LoadTable(const std::vector<uint16_t>& t, int depth) {
     if (depth == 8) {
@@ -112,7 +111,7 @@ int CoSurfaceDrawTextureExtern(CoSurfaceData* d, int whole, int align, int parit
                                float alpha, int, CoSurfaceInterruptFunction interrupt) {
     if (!image || !d || !CoSurfaceGetSettings()) return 1;
     int result = 1;
-    const uint32_t flags = parity == -1 ? 0 : CO_TEXTURE_FIELD;
+    const uint32_t flags = parity == -1 ? 0u : uint32_t(CO_TEXTURE_FIELD);
     int count = 0;
     CoTextureTile* tiles = CoTextureGetSubdiv(whole, d->crop[0], d->crop[1], d->crop[2],
                                               d->crop[3], d->rowStep, align, depth, &count);
@@ -122,8 +121,8 @@ int CoSurfaceDrawTextureExtern(CoSurfaceData* d, int whole, int align, int parit
     if (curves) {
         CO_ASSERT(depth == 8 || depth == 12, "coSurface.c");
         int n = CoTextureGetLUTSize(), m = n;
-        if (addCurve) addTable = Table(addCurve, depth, &n);
-        if (cutCurve) cutTable = Table(cutCurve, depth, &m);
+        if (addCurve) addTable = coSurfaceColourTable(addCurve, depth, &n);
+        if (cutCurve) cutTable = coSurfaceColourTable(cutCurve, depth, &m);
     }
     const bool tables = curves && CoTextureLookupTablesSupported;
     const float colour[4] = {red, green, blue, alpha};

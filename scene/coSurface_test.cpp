@@ -766,4 +766,34 @@ TEST_F(SurfaceTest, ShadowAttributesParametersAndLayers) {
     CoNodeDispose(&copy);
 }
 
+TEST(SurfaceColourTable, EntriesFollowTheTableSize) {
+    std::vector<uint16_t> curve(4096);
+    for (int i = 0; i < 4096; ++i)
+        curve[size_t(i)] = uint16_t((i * 7 + 300) % 4096);
+    struct Case {
+        int depth, n, entry, source, size;
+    } cases[] = {
+        {12, 1024, 5, 20, 1024},  // 5 * 4 + 5 / 256
+        {12, 1024, 700, 2802, 1024},
+        {12, 256, 17, 273, 256}, // 17 * 16 + 17 / 16
+        {12, 4096, 4095, 4095, 4096},
+    };
+    for (const Case& c : cases) {
+        int n = c.n;
+        std::vector<uint16_t> t = coSurfaceColourTable(curve.data(), c.depth, &n);
+        ASSERT_EQ(n, c.size);
+        const int v = curve[size_t(c.source)];
+        EXPECT_EQ(t[size_t(c.entry)], v * 16 + v / 256) << c.n << " " << c.entry;
+    }
+    // Depth 8: at most 256 entries, the low bytes.
+    int n = 4096;
+    std::vector<uint16_t> t = coSurfaceColourTable(curve.data(), 8, &n);
+    EXPECT_EQ(n, 256);
+    EXPECT_EQ(t[200], curve[200] & 0xff);
+    n = 512;
+    EXPECT_DEATH(coSurfaceColourTable(curve.data(), 12, &n), "coSurface");
+    n = 256;
+    EXPECT_DEATH(coSurfaceColourTable(curve.data(), 10, &n), "coSurface");
+}
+
 } // namespace
