@@ -238,5 +238,14 @@ std::vector<uint16_t> coSurfaceColourTable(const uint16_t* curve, int depth, int
 // mode, and back to no blending.
 void coSurfaceBlending(int blendMode, int pass);
 void coSurfaceResetBlending();
+// While it lives, drawings at the depth already drawn pass the depth test, so that the second
+// pass of a matte-curve drawing lands on the first.
+struct CoSurfaceEqualDepth {
+    CoSurfaceEqualDepth();
+    ~CoSurfaceEqualDepth();
+    CoSurfaceEqualDepth(const CoSurfaceEqualDepth&) = delete;
+    CoSurfaceEqualDepth& operator=(const CoSurfaceEqualDepth&) = delete;
+    int previous;
+};
 // The part of the crop rectangle the camera sees; 0 when nothing is visible.
 int coSurfaceVisibleCrop(CoSurfaceData* data, struct ChCameraRecord* camera, int textured);

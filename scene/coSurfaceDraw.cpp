@@ -181,6 +181,7 @@ bool MapsZeroToZero(const uint16_t* curve) { return !curve || curve[0] == 0; }
 void ImageWithMatteCurves(CoSurfaceData* d, int quick, int skip, float t) {
     uint16_t *add = nullptr, *cut = nullptr;
     CoSurfaceGetLayerMatteCurves(d->layer, &add, &cut, t);
+    CoSurfaceEqualDepth equalDepth;
     if (add || cut) {
         coSurfaceBlending(d->blendMode, 1);
         CoPatchSetTransparency(t, d->depth, cut);

@@ -104,6 +104,15 @@ void coSurfaceResetBlending() {
     glDisable(GL_ALPHA_TEST);
 }
 
+CoSurfaceEqualDepth::CoSurfaceEqualDepth() : previous(GL_LESS) {
+    glGetIntegerv(GL_DEPTH_FUNC, &previous);
+    glDepthFunc(GL_LEQUAL);
+}
+
+CoSurfaceEqualDepth::~CoSurfaceEqualDepth() {
+    glDepthFunc(GLenum(previous));
+}
+
 int CoSurfaceDrawTextureExtern(CoSurfaceData* d, int whole, int align, int parity, int shadow,
                                void* image, int components, uint32_t* reloadMask, int layer,
                                int depth, int format, int blendMode, const uint16_t* addCurve,
@@ -126,6 +135,7 @@ int CoSurfaceDrawTextureExtern(CoSurfaceData* d, int whole, int align, int parit
     }
     const bool tables = curves && CoTextureLookupTablesSupported;
     const float colour[4] = {red, green, blue, alpha};
+    CoSurfaceEqualDepth equalDepth;
     for (int i = 0; i < count; ++i) {
         if (interrupt && interrupt()) {
             result = 0;
