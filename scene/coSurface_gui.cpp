@@ -274,6 +274,47 @@ TEST_F(SurfaceScreen, FieldParityHalvesTheRowsAndUsesItsReloadBit) {
     CoNodeDispose(&n);
 }
 
+int polls = 0;
+int StopAtSecondTile() { return ++polls >= 2; }
+
+TEST_F(SurfaceScreen, TheLayerRendererDrawsTileByTileUntilInterrupted) {
+    // Banks of 32 x 32 texels: the 64 x 64 image needs several tiles.
+    CoTextureBoard board{};
+    board.fastDefine = 1;
+    board.banks = 1;
+    for (auto& row : board.maxSize)
+        for (auto& size : row)
+            size[0] = size[1] = 32;
+    CoTextureInitializeBoard(&board, kSize, kSize, 0);
+    CoSurfaceData* d = CoSurfaceAllocateData(nullptr, 0, 0);
+    ASSERT_NE(d, nullptr);
+    CoSurfaceSetSquareOffset(d, 0, 0);
+    Clear();
+    uint32_t mask = ~0u;
+    const uint64_t before = CoTextureUploadedTexels;
+    polls = 0;
+    EXPECT_EQ(CoSurfaceDrawTextureExtern(d, 0, 1, -1, 0, image.data(), 4, &mask, -1, 8,
+                                         CLR_FMT_RGBA, 0, nullptr, nullptr, 1, 1, 1, 1, 0,
+                                         StopAtSecondTile),
+              0);
+    EXPECT_EQ(polls, 2);
+    const uint64_t oneTile = CoTextureUploadedTexels - before;
+    EXPECT_GT(oneTile, 0u);
+    EXPECT_LT(oneTile, uint64_t(kSize) * kSize);
+    EXPECT_EQ(mask & 1u, 0u); // the frame's reload bit is spent
+    // Without an interruption every tile is drawn: the image covers its square.
+    Clear();
+    mask = ~0u;
+    EXPECT_EQ(CoSurfaceDrawTextureExtern(d, 0, 1, -1, 0, image.data(), 4, &mask, -1, 8,
+                                         CLR_FMT_RGBA, 0, nullptr, nullptr, 1, 1, 1, 1, 0, nullptr),
+              1);
+    auto p = Read();
+    for (int x : {Win(-30), Win(0), Win(30)})
+        for (int y : {Win(-30), Win(0), Win(30)})
+            EXPECT_EQ(At(p, x, y)[0], 200) << x << "," << y;
+    CoSurfaceDisposeData(d);
+}
+
 TEST_F(SurfaceScreen, HandlePicksNameTheCorners) {
     CoNode* n = Surface(CO_SURFACE_BILINEAR);
     struct Case {
