@@ -221,6 +221,9 @@ int CoNodeGetPositionPart(CoNode* node, float* x, float* y, float* z, CoPickPart
 int CoNodeDeletePart(CoNode* node, CoPickPart* part);
 int CoNodeGetMotionPath(CoNode* node, CoPickPart* part, ChPathRecord** path, int* a, int* b);
 void CoNodeScaleAnimation(CoNode* node, float factors[3]);
+// Empties every method slot, keeping the motion-path mode and the last picked part: the start of
+// a node type's set-up, so that a copy set up afresh offers only its type's methods.
+void CoNodeEmptyMethods(CoNode* node);
 
 // World matrices along selection paths: M(root) x M(path node 0) x ... x M(path node k).
 void CoNodeGetWorldMatrixIndex(CoDatabase* database, CoSelectionPath* path, int k,

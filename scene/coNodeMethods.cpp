@@ -257,3 +257,13 @@ void CoNodeGetCurrentWorldPosition(CoDatabase* database, float xyz[3]) {
     xyz[1] = m[13];
     xyz[2] = m[14];
 }
+
+void CoNodeEmptyMethods(CoNode* node) {
+    CoNodeMethods* m = Methods(node);
+    if (!m) return;
+    const CoPickPart last = m->lastPicked;
+    const int32_t mode = m->motionPathMode;
+    *m = CoNodeMethods{};
+    m->lastPicked = last;
+    m->motionPathMode = mode;
+}

@@ -164,11 +164,7 @@ bool SetUp(CoNode* node) {
     node->writeFunction = WriteShadow;
     node->updateFunction = nullptr;
     CoNodeMethods* m = node->methods;
-    CoPickPart last = m->lastPicked;
-    int32_t mode = m->motionPathMode;
-    *m = CoNodeMethods{};
-    m->lastPicked = last;
-    m->motionPathMode = mode;
+    CoNodeEmptyMethods(node);
     m->getLayers = GetLayersSlot;
     m->setLayers = SetLayersSlot;
     m->draw = DrawSlot;

@@ -232,11 +232,7 @@ bool SetUpNode(CoNode* node) {
     node->writeFunction = coSurfaceWriteSpecifics;
     node->updateFunction = nullptr;
     CoNodeMethods* m = node->methods;
-    CoPickPart last = m->lastPicked;
-    int32_t mode = m->motionPathMode;
-    *m = CoNodeMethods{};
-    m->lastPicked = last;
-    m->motionPathMode = mode;
+    CoNodeEmptyMethods(node);
     m->getLayers = GetLayersSlot;
     m->setLayers = SetLayersSlot;
     m->setImages = SetImagesSlot;

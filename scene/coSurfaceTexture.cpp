@@ -155,20 +155,21 @@ int CoSurfaceDrawTextureExtern(CoSurfaceData* d, int whole, int align, int parit
         float coords[4] = {0, 1, 0, 1};
         if (slot) CoTextureGetCoords(slot, &coords[0], &coords[1], &coords[2], &coords[3]);
         if (tables) {
-            if (cutCurve) {
-                LoadTable(cutTable, depth);
-                CoTextureColorTableEnable(1);
+            // Pass 1 cuts what lies behind through the cut curve, pass 2 adds through the add
+            // curve; a pass without its curve uses the matte as it is.
+            const struct {
+                const uint16_t* curve;
+                const std::vector<uint16_t>& table;
+            } passes[2] = {{cutCurve, cutTable}, {addCurve, addTable}};
+            for (int p = 0; p < 2; ++p) {
+                if (passes[p].curve) {
+                    LoadTable(passes[p].table, depth);
+                    CoTextureColorTableEnable(1);
+                }
+                coSurfaceBlending(blendMode, p + 1);
+                DrawTile(d, tile, coords, shadow, colour);
+                CoTextureColorTableEnable(0);
             }
-            coSurfaceBlending(blendMode, 1);
-            DrawTile(d, tile, coords, shadow, colour);
-            CoTextureColorTableEnable(0);
-            if (addCurve) {
-                LoadTable(addTable, depth);
-                CoTextureColorTableEnable(1);
-            }
-            coSurfaceBlending(blendMode, 2);
-            DrawTile(d, tile, coords, shadow, colour);
-            CoTextureColorTableEnable(0);
         } else {
             coSurfaceBlending(blendMode, 0);
             DrawTile(d, tile, coords, shadow, colour);
