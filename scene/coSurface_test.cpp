@@ -682,6 +682,18 @@ TEST_F(SurfaceTest, BadSurfaceAndShadowBlocksFailTheRead) {
         EXPECT_EQ(CoNodeReadFile(path.c_str(), other), 0) << c.name;
         CoDatabaseDispose(&other);
     }
+    // A hand-written block that leaves most channels out reads (the fuzzing corpus starts there).
+    {
+        CoDatabase* other = CoDatabaseAllocate();
+        readInto = other;
+        const auto path = testsupport::SourceDir() / "scene/fuzz/surface.nodes";
+        EXPECT_EQ(CoNodeReadFile(path.c_str(), other), 1) << ChTokenErrorText();
+        CoSurfaceData* d = CoSurfaceGet(CoNodeGetChild(CoDatabaseGetRoot(other), 0));
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->layer, 1);
+        EXPECT_EQ(Shape(d, 1)->grid.point[15][2], 9);
+        CoDatabaseDispose(&other);
+    }
     // "AmbientOn" with a boolean is accepted and changes nothing.
     {
         std::string path = dir + "/ambient.nodes";
