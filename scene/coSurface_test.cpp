@@ -541,6 +541,75 @@ TEST_F(SurfaceTest, QuickArraysFollowTheStep) {
     EXPECT_EQ(d->quickStepInUse, 4);
 }
 
+int evaluations = 0, displacements = 0;
+float displaceParams[5];
+int displaceCount[3];
+
+TEST_F(SurfaceTest, TheSharedArraysHoldOneSurfaceAtATime) {
+    std::vector<float> vertices(720 * 576 * 3), normals(720 * 576 * 3);
+    CoSurfaceInitialize(720, 576, 0, vertices.data(), normals.data());
+    CoSurfaceSetBilinearCallback(
+        [](const CoPatchGrid* g, int w, int h, float* v, float* n, int flip) {
+            ++evaluations;
+            CoPatchComputeBilinear(g, w, h, v, n, flip);
+        });
+    CoSurfaceSetDisplaceCallback([](void*, int, int mode, int, int, const float* params,
+                                    int countX, int countY, int step, float*, float*, int, int) {
+        ++displacements;
+        std::memcpy(displaceParams, params, sizeof displaceParams);
+        displaceCount[0] = countX, displaceCount[1] = countY, displaceCount[2] = step;
+        EXPECT_EQ(mode, CO_DISPL_GREEN);
+    });
+    CoSurfaceData* a = Make(CO_SURFACE_BILINEAR, "A");
+    CoSurfaceData* b = Make(CO_SURFACE_BILINEAR, "B");
+    evaluations = 0;
+    coSurfaceComputeVertices(a);
+    coSurfaceComputeVertices(a); // still: nothing to do
+    EXPECT_EQ(evaluations, 1);
+    EXPECT_EQ(CoSurfaceGetSettings()->cachedSurface, a);
+    coSurfaceComputeVertices(b);
+    coSurfaceComputeVertices(a); // the arrays held b: a is laid again
+    EXPECT_EQ(evaluations, 3);
+    CoSurfaceTouchVertices();
+    coSurfaceComputeVertices(a);
+    EXPECT_EQ(evaluations, 4);
+    // The corner pins reach the shared arrays through the working grid.
+    CoSurfaceSetAttribute(a, 8, 10, 0, 0);
+    coSurfaceComputeVertices(a);
+    EXPECT_EQ(evaluations, 5);
+    CoPatchGrid w;
+    coSurfaceWorkingGrid(a, &w);
+    EXPECT_FLOAT_EQ(vertices[0], w.point[0][0]);
+    // Displacement by the surface's own image, with the five values in order.
+    std::vector<uint8_t> image(720 * 576 * 4);
+    a->image = image.data();
+    CoSurfaceSetDisplacementMode(a, CO_DISPL_GREEN);
+    const float values[5] = {1, 2, 3, 4, 5};
+    for (int k = 0; k < 4; ++k)
+        CoSurfaceSetAttribute(a, 19 + k, values[k], 0, 0);
+    CoSurfaceSetAttribute(a, 18, values[4], 0, 0);
+    displacements = 0;
+    coSurfaceComputeVertices(a);
+    EXPECT_EQ(displacements, 1);
+    EXPECT_EQ(std::memcmp(displaceParams, values, sizeof values), 0);
+    EXPECT_EQ(displaceCount[0], 720);
+    EXPECT_EQ(displaceCount[2], 1);
+    coSurfaceComputeVertices(a);
+    EXPECT_EQ(displacements, 1);
+    CoSurfaceSetAttribute(a, 21, 7, 0, 0); // a new value of the cache key
+    coSurfaceComputeVertices(a);
+    EXPECT_EQ(displacements, 2);
+    coSurfaceComputeQuickVertices(a);
+    EXPECT_EQ(displacements, 3);
+    EXPECT_EQ(displaceCount[0], 73);
+    EXPECT_EQ(displaceCount[2], 10);
+    // Disposing the cached surface leaves no dangling cache.
+    CoNode* n = CoDatabaseGetNode(db, CoDatabaseGetSize(db) - 2);
+    ASSERT_EQ(CoSurfaceGet(n), a);
+    CoNodeDispose(&n);
+    EXPECT_EQ(CoSurfaceGetSettings()->cachedSurface, nullptr);
+}
+
 // Scene files.
 
 std::string WithoutHeader(const std::string& text) {
