@@ -402,6 +402,45 @@ TEST_F(SurfaceScreen, AShadowNodeUnderAGroupDrawsItsCastersShadow) {
     EXPECT_FLOAT_EQ(diffuse[3], 0.5f);
 }
 
+TEST_F(SurfaceScreen, MaterialFromTheChannels) {
+    CoNode* n = Surface(CO_SURFACE_SQUARE);
+    CoSurfaceData* d = CoSurfaceGet(n);
+    CoSurfaceSetAttribute(d, 1, 50, 0, 0); // specular red
+    CoSurfaceSetAttribute(d, 5, 25, 0, 0); // ambient green
+    float specular[4], ambient[4], shininess;
+    struct Case {
+        float shininess;
+        float specular[4];
+    } cases[] = {{0, {0, 0, 0, 0}}, {50, {0.5f, 1, 1, 1}}};
+    for (const Case& c : cases) {
+        CoSurfaceSetAttribute(d, 0, c.shininess, 0, 0);
+        CoSurfaceDefineMaterial(d);
+        glGetMaterialfv(GL_BACK, GL_SPECULAR, specular);
+        glGetMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
+        glGetMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
+        EXPECT_FLOAT_EQ(shininess, c.shininess * 1.28f);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ(specular[k], c.specular[k]) << c.shininess << " " << k;
+        EXPECT_FLOAT_EQ(ambient[1], 0.25f);
+        EXPECT_FLOAT_EQ(ambient[3], 1.0f);
+    }
+    // Lit, the image colours both ambient and diffuse ("DIFFUSE"), or the diffuse alone.
+    n->flags |= CO_LIT;
+    GLint mode = 0;
+    for (int shading : {0, 1}) {
+        CoSurfaceSetShadingMode(d, shading);
+        CoNodeDraw(camera, n, identity, 0);
+        EXPECT_EQ(CoSurfaceGetSettings()->updateNormals, 1);
+        glGetIntegerv(GL_COLOR_MATERIAL_PARAMETER, &mode);
+        EXPECT_EQ(mode, shading == 0 ? GL_AMBIENT_AND_DIFFUSE : GL_DIFFUSE);
+        EXPECT_FALSE(glIsEnabled(GL_LIGHTING)); // every drawing ends with lighting off
+    }
+    n->flags &= ~CO_LIT;
+    CoNodeDraw(camera, n, identity, 0);
+    EXPECT_EQ(CoSurfaceGetSettings()->updateNormals, 0);
+    CoNodeDispose(&n);
+}
+
 TEST_F(SurfaceScreen, MissingImagesAndMattesDrawLinesOrNothing) {
     CoNode* n = Surface(CO_SURFACE_BICUBIC, CO_SELECTED);
     CoSurfaceData* d = CoSurfaceGet(n);
