@@ -23,6 +23,8 @@
 
 #include "frame/colordepth.h"
 
+#include "bench/glbench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -37,61 +39,13 @@ namespace {
 
 constexpr int kRounds = 9;
 
-bool MakeContext() {
-    static bool made = false, ok = false;
-    if (made) return ok;
-    made = true;
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) return false;
-    int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8,   GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE,
-                   8,        GLX_DEPTH_SIZE,   16,           None};
-    XVisualInfo* vi = glXChooseVisual(dpy, DefaultScreen(dpy), attrs);
-    if (!vi) return false;
-    Window root = RootWindow(dpy, vi->screen);
-    XSetWindowAttributes swa{};
-    swa.colormap = XCreateColormap(dpy, root, vi->visual, AllocNone);
-    Window win = XCreateWindow(dpy, root, 0, 0, 800, 600, 0, vi->depth, InputOutput, vi->visual,
-                               CWColormap, &swa);
-    XMapWindow(dpy, win);
-    GLXContext ctx = glXCreateContext(dpy, vi, nullptr, True);
-    ok = ctx && glXMakeCurrent(dpy, win, ctx);
-    if (ok) {
-        glViewport(0, 0, 800, 600);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, 800, 0, 600, -10, 10);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-    }
-    return ok;
-}
+using glbench::MakeContext;
+using glbench::Median;
+using glbench::Seconds;
 
-double Seconds(auto&& f) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// Alternates ours and the peer; counters in milliseconds and the median ratio.
 template <class Ours, class Peer>
 void Alternate(benchmark::State& state, Ours ours, Peer peer) {
-    std::vector<double> a, b, ratio;
-    for (auto _ : state) {
-        a.clear(), b.clear(), ratio.clear();
-        for (int r = 0; r < kRounds; ++r) {
-            a.push_back(Seconds(ours));
-            b.push_back(Seconds(peer));
-            ratio.push_back(a.back() / b.back());
-        }
-    }
-    state.counters["ours_ms"] = Median(a) * 1e3;
-    state.counters["peer_ms"] = Median(b) * 1e3;
-    state.counters["ratio"] = Median(ratio);
+    glbench::Alternate(state, kRounds, ours, peer);
 }
 
 void LoadPalFrame(benchmark::State& state) {

@@ -69,7 +69,9 @@ struct CoNodeMethods {
     CoPickPart lastPicked;
     int (*getLayers)(CoNode* node, int layers[2], int* used);
     void (*setLayers)(CoNode* node, int which, int count, int values[]);
-    void (*setImages)(CoNode* node, void* a, void* b, void* c, int d, int e, int f);
+    // Arrays indexed by layer slot, from slot first for count slots.
+    void (*setImages)(CoNode* node, int first, int count, void* images[], int depths[],
+                      int formats[], int matteFlags[]);
     void (*getMatrix)(CoNode* node, float matrix[16]);
     void (*reserved)();
     int (*draw)(ChCameraRecord* camera, CoNode* node, float matrix[16], int level);
@@ -197,7 +199,8 @@ int CoNodeWrite(CoNode* node, FILE* file);
 int CoNodeGetLayers(CoNode* node, int layers[2], int* used);
 void CoNodeSetLayers(CoNode* node, int which, int count, int values[]);
 void CoNodeSetLayersBranch(CoNode* node, int which, int count, int values[]);
-void CoNodeSetImages(CoNode* node, void* a, void* b, void* c, int d, int e, int f);
+void CoNodeSetImages(CoNode* node, int first, int count, void* images[], int depths[],
+                     int formats[], int matteFlags[]);
 void CoNodeGetMatrix(CoNode* node, float matrix[16]);
 int CoNodeDraw(ChCameraRecord* camera, CoNode* node, float matrix[16], int level);
 int CoNodeRender(ChCameraRecord* camera, CoNode* node, float matrix[16], int a, int b);
@@ -218,6 +221,9 @@ int CoNodeGetPositionPart(CoNode* node, float* x, float* y, float* z, CoPickPart
 int CoNodeDeletePart(CoNode* node, CoPickPart* part);
 int CoNodeGetMotionPath(CoNode* node, CoPickPart* part, ChPathRecord** path, int* a, int* b);
 void CoNodeScaleAnimation(CoNode* node, float factors[3]);
+// Empties every method slot, keeping the motion-path mode and the last picked part: the start of
+// a node type's set-up, so that a copy set up afresh offers only its type's methods.
+void CoNodeEmptyMethods(CoNode* node);
 
 // World matrices along selection paths: M(root) x M(path node 0) x ... x M(path node k).
 void CoNodeGetWorldMatrixIndex(CoDatabase* database, CoSelectionPath* path, int k,

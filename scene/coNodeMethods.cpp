@@ -62,10 +62,11 @@ void CoNodeSetLayersBranch(CoNode* node, int which, int count, int values[]) {
     CoNodeSetLayers(node, which, count, values);
 }
 
-void CoNodeSetImages(CoNode* node, void* a, void* b, void* c, int d, int e, int f) {
+void CoNodeSetImages(CoNode* node, int first, int count, void* images[], int depths[],
+                     int formats[], int matteFlags[]) {
     CoNodeMethods* m = Methods(node);
     if (m && m->setImages)
-        m->setImages(node, a, b, c, d, e, f);
+        m->setImages(node, first, count, images, depths, formats, matteFlags);
 }
 
 void CoNodeGetMatrix(CoNode* node, float matrix[16]) {
@@ -255,4 +256,14 @@ void CoNodeGetCurrentWorldPosition(CoDatabase* database, float xyz[3]) {
     xyz[0] = m[12];
     xyz[1] = m[13];
     xyz[2] = m[14];
+}
+
+void CoNodeEmptyMethods(CoNode* node) {
+    CoNodeMethods* m = Methods(node);
+    if (!m) return;
+    const CoPickPart last = m->lastPicked;
+    const int32_t mode = m->motionPathMode;
+    *m = CoNodeMethods{};
+    m->lastPicked = last;
+    m->motionPathMode = mode;
 }

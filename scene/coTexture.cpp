@@ -72,11 +72,10 @@ void ProbeSize(GLenum internal, GLenum type, int imageWidth, int imageHeight, in
     *h = height;
 }
 
+// No GL this program runs on offers texture colour tables through the entry points of the
+// headers in use; they are emulated by a fragment program with tables of 4096 entries.
 int LutProbe() {
-    if (!kqGetExtension("GL_SGI_color_table")) return 0;
-    // No GL this program runs on offers texture colour tables through the entry points of the
-    // headers in use; the size stays 0 and the surfaces emulate them.
-    return 0;
+    return coTextureLutEmulated() ? 4096 : 0;
 }
 
 int64_t Cost(int64_t a, int64_t b, int bytes, int components, int rowStep) {
@@ -209,7 +208,7 @@ void coTextureMeasure(CoTextureBoard* b) {
                        kqGetExtension("GL_ARB_texture_border_clamp");
     b->clampToEdge =
         kqGetExtension("GL_SGIS_texture_edge_clamp") || kqGetExtension("GL_EXT_texture_edge_clamp");
-    b->lookupTables = kqGetExtension("GL_SGI_color_table");
+    b->lookupTables = coTextureLutEmulated();
     b->fastDefine = kqGetExtension("GL_EXT_copy_texture") || kqGetExtension("GL_EXT_subtexture") ||
                     b->board == GRAPHICS_REV;
     for (int row = 0; row < 2; ++row)
@@ -261,6 +260,7 @@ void CoTextureInitializeBoard(const CoTextureBoard* board, int imageWidth, int i
 }
 
 void CoTextureUnInitialize() {
+    coTextureLutForget();
     CoTextureTouchDefinition();
     coTexture.zero.clear();
     coTexture.zero.shrink_to_fit();

@@ -139,6 +139,14 @@ CoTextureTile* CoTextureGetSubdiv(int whole, int x1, int y1, int x2, int y2, int
                                   int depth, int* count);
 void CoTextureDisposeSubdiv(CoTextureTile** tiles);
 
+// Texture colour tables on the texel's alpha (depth 8: n bytes; 12: n 16-bit values), loaded
+// once and enabled around the drawing they apply to.
+void CoTextureColorTableLoad(int depth, int n, const void* values);
+void CoTextureColorTableEnable(int on);
+// Nonzero when the tables are emulated by a fragment program (no GL_SGI_color_table).
+int coTextureLutEmulated();
+void coTextureLutForget();
+
 void CoTextureStartImage();
 void CoTextureEndImage();
 void CoTextureTouchImage();

@@ -39,12 +39,13 @@ struct TextureScreen : ::testing::Test {
     }
 };
 
-TEST_F(TextureScreen, MeasuredBoardOffersFastDefinitionAndNoColourTables) {
+TEST_F(TextureScreen, MeasuredBoardOffersFastDefinitionAndEmulatedColourTables) {
     CoTextureInitialize(720, 576, 0);
     EXPECT_EQ(CoTextureFastDefine, 1);
     EXPECT_EQ(texture_offset, 0.0f);
     EXPECT_EQ(CoTextureCapabilities(7), 1);
-    EXPECT_EQ(CoTextureGetLUTSize(), 0);
+    EXPECT_EQ(CoTextureGetLUTSize(), 4096);
+    EXPECT_EQ(CoTextureLookupTablesSupported, 1);
     EXPECT_EQ(CoTextureMemoryBanks(), 1);
     GLint glMax = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glMax);

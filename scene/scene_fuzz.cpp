@@ -3,6 +3,9 @@
 // refusal; never in an overrun or a loop. Registers rows of its own, as the tests do.
 #include "coNode.h"
 #include "coNodeIO.h"
+#include "coShadow.h"
+#include "coSurface.h"
+#include "coTexture.h"
 
 #include "channel/token.h"
 
@@ -70,6 +73,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CoNodeIOAddMethod("Axis", [](CoNode* n) { return int(n->type == CO_AXIS); }, MakeAxis);
         CoNodeIOAddMethod("Light", [](CoNode* n) { return int(n->type == CO_LIGHT); },
                           MakeLight);
+        // Surfaces and shadow nodes read their own blocks; no GL here, so a described board.
+        CoTextureBoard board{};
+        CoTextureInitializeBoard(&board, 64, 48, 0);
+        CoSurfaceInitialize(64, 48, 0, nullptr, nullptr);
+        CoNodeIOAddMethod("SurfaceBilinear", [](CoNode* n) { return int(CoSurfaceGet(n) != nullptr); },
+                          [] {
+                              CoNode* n = CoSurfaceAllocate(target, "");
+                              CoSurfaceSetType(CoSurfaceGet(n), CO_SURFACE_BILINEAR);
+                              return n;
+                          });
+        CoNodeIOAddMethod("SurfaceBicubic", nullptr, [] {
+            CoNode* n = CoSurfaceAllocate(target, "");
+            CoSurfaceSetType(CoSurfaceGet(n), CO_SURFACE_BICUBIC);
+            return n;
+        });
+        CoNodeIOAddMethod("Shadow", [](CoNode* n) { return int(CoShadowGet(n) != nullptr); },
+                          [] { return CoShadowAllocate(target, ""); });
         registered = true;
     }
     std::string text(reinterpret_cast<const char*>(data), size);
