@@ -30,7 +30,13 @@
 #include "clipmgt/desktop.h"
 #include "colour/colorpicker.h"
 #include "colour/colourconfig.h"
+#include "colour/colourlasso.h"
 #include "colour/colourpage.h"
+#include "keyer/difference.h"
+#include "keyer/keypage.h"
+#include "keyer/keysetup.h"
+#include "keyer/lasso.h"
+#include "keyer/lassointeract.h"
 #include "display/displayhooks.h"
 #include "display/gammaramps.h"
 #include "display/graphics.h"
@@ -303,6 +309,8 @@ void ModulesRegister() {
     // Configuration keywords of the built modules, in their slots.
     ConfigSetHandler(CONFIG_VIDEO, VideoStandardConfig);
     ConfigSetHandler(CONFIG_COLOUR, ColourConfig);
+    ConfigSetHandler(CONFIG_KEY, KeyConfig);
+    ConfigSetHandler(CONFIG_DIFFERENCE, DifferenceConfig);
     ConfigSetHandler(CONFIG_GRAPHICS, GraphicsConfig);
     ConfigSetHandler(CONFIG_MENU, MenuConfig);
     ConfigSetHandler(CONFIG_POINTER, PointerConfig);
@@ -391,6 +399,29 @@ void ModulesRegister() {
     FlexRegisterFunctions(FLEX_COLOUR, ColourMenuFunctions);
     InitSetHook(INIT_COLOUR_INIT, ColourInit);
     InitSetHook(INIT_COLOUR_UNINIT, ColourUnInit);
+
+    // The keyer page (Effects, Keyer), and the lasso library behind the colour pages' sampling
+    // box.
+    FlexRegisterFunctions(FLEX_KEY, KeyMenuFunctions);
+    InitSetHook(INIT_KEY_INIT, KeyInit);
+    InitSetHook(INIT_KEY_UNINIT, KeyUnInit);
+    // The difference-matte page (Effects, Difference).
+    FlexRegisterFunctions(FLEX_DIFFERENCE, DifferenceMenuFunctions);
+    InitSetHook(INIT_DIFFERENCE_INIT, DifferenceInit);
+    InitSetHook(INIT_DIFFERENCE_UNINIT, DifferenceUnInit);
+    ColourLassoHooks = {
+        [](int kind) -> void* { return LassoAllocate(kind); },
+        [](void* lasso) { LassoSet(static_cast<LassoRecord*>(lasso)); },
+        LassoSetActive,
+        [](void* lasso) { return LassoHandle(static_cast<LassoRecord*>(lasso)); },
+        [](float box[4]) {
+            RectF r;
+            if (!LassoGetBox(&r)) return 0;
+            box[0] = r.x1, box[1] = r.y1, box[2] = r.x2, box[3] = r.y2;
+            return 1;
+        },
+        LassoClear,
+    };
 
     // The effect-module frame and the mix and dissolve pages on it, with their setup files.
     FlexRegisterFunctions(FLEX_MODULE, ModuleMenuFunctions);

@@ -12,6 +12,10 @@
 #include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "ip/ipcolour.h"
+#include "chanedit/editor.h"
+#include "colour/hist.h"
+#include "keyer/keycurvepage.h"
+#include "keyer/keycurves.h"
 #include "keyer/keykernels.h"
 #include "keyer/keypage.h"
 #include "keyer/keypipeline.h"
@@ -136,7 +140,10 @@ void SetMenuChanged() {
     Redraw();
 }
 
+// A matte section shown puts the page on the matte set.
 void MatteMenuChanged() {
+    KeyValues.setMenu = 1;
+    KeySetMenuAction(1);
     KeyMatteMenuAction(KeyValues.matteMenu);
     Redraw();
 }
@@ -176,7 +183,9 @@ void Switch_invert() {
 void Switch_crop() {
     if (!KeyCurrent) return;
     KeyCurrent->cropOn = KeyValues.crop;
-    KeyMark.key = 1;
+    KeyLassosActivate();
+    KeyLassosDraw();
+    KeyCropApply();
     Redraw();
 }
 void Switch_mask() {
@@ -255,7 +264,7 @@ void CropDraw() {
     LassoSet(KeyCurrent->cropLasso);
     if (LassoHandleNew(KeyCurrent->cropLasso)) {
         KeyCropBoxChanged();
-        KeyMark.key = 1;
+        if (KeyCurrent->cropOn) KeyCropApply();
         Redraw();
     }
 }
@@ -334,6 +343,7 @@ void Reset() {
     case 1: KeyResetYUV(); break;
     case 2: KeyResetHLS(); break;
     case 3: KeyResetChannelKey(); break;
+    case 5: KeyMaskClear(KeyCurrent); break;
     default: KeyResetMatte(); break;
     }
     KeyLoadPageValues();
@@ -354,6 +364,225 @@ void Undo() {
     KeyUpdateRangeTables();
     MenuDisplay();
     Redraw();
+}
+
+
+// ---- Around the key: blurs, mask, crop, channel key, comp --------------------------------------
+
+void Numeric(int phase, void (*work)()) {
+    if (phase == NUMERIC_OPENED) {
+        KeyUndoSnapshot();
+        return;
+    }
+    if (phase == NUMERIC_DRAG_STEP) return;
+    work();
+    if (phase == NUMERIC_PLUS || phase == NUMERIC_MINUS) Redraw();
+}
+
+// A blur is at most half the frame less one pixel.
+void Limit(NumericRecord* v, int size) {
+    if (v->value >= size / 2) v->value = size / 2 - 1;
+    KeyPushValue(v);
+}
+
+void MatteFilterWidth(int phase) {
+    Numeric(phase, [] {
+        Limit(&KeyValues.matteFilterWidth, FrameWidth);
+        if (KeyCurrent && KeyCurrent->matteFilter) KeyMark.key = 1;
+    });
+}
+void MatteFilterHeight(int phase) {
+    Numeric(phase, [] {
+        Limit(&KeyValues.matteFilterHeight, FrameHeight);
+        if (KeyCurrent && KeyCurrent->matteFilter) KeyMark.key = 1;
+    });
+}
+void MaskFilterWidth(int phase) {
+    Numeric(phase, [] {
+        Limit(&KeyValues.maskFilterWidth, FrameWidth);
+        if (KeyCurrent && KeyCurrent->maskFilter) KeyMaskToggled();
+    });
+}
+void MaskFilterHeight(int phase) {
+    Numeric(phase, [] {
+        Limit(&KeyValues.maskFilterHeight, FrameHeight);
+        if (KeyCurrent && KeyCurrent->maskFilter) KeyMaskToggled();
+    });
+}
+void FeatherWidth(int phase) {
+    if (KeyCurrent) KeyCurrent->featherWidth = KeyValues.featherWidth.value;
+    if (phase > NUMERIC_DRAG_STEP) KeyMaskToggled();
+    if (phase == NUMERIC_PLUS || phase == NUMERIC_MINUS) Redraw();
+}
+void DiffSoft(int phase) {
+    Numeric(phase, [] {
+        KeyPushValue(&KeyValues.diffSoft);
+        KeyUpdateChanTable();
+        KeyMark.key = 1;
+    });
+}
+void Filter() {
+    if (!KeyCurrent) return;
+    KeyCurrent->keyInFilter = KeyValues.filter;
+    KeyMark.keyIn = 1;
+    Redraw();
+}
+void MatteFilter() {
+    if (!KeyCurrent) return;
+    KeyCurrent->matteFilter = KeyValues.matteFilter;
+    KeyMark.key = 1;
+    Redraw();
+}
+void MaskSwitches() {
+    KeyMaskToggled();
+    Redraw();
+}
+void MaskInterp() {
+    if (!KeyCurrent) return;
+    KeyCurrent->maskInterp = KeyValues.maskInterpType;
+    LassoSet(KeyCurrent->maskLasso);
+    LassoKeyInterp(unsigned(KeyCurrent->maskInterp) & 0xffff);
+    KeyMaskSetShapeIndex();
+    KeyMark.mask = 1;
+    Redraw();
+}
+void MaskAddShape() {
+    if (MenuDevice.waitOff) MenuDevice.waitOff();
+    KeyMaskKeyShape();
+}
+void MaskRemoveShape() {
+    if (MenuDevice.waitOff) MenuDevice.waitOff();
+    KeyMaskUnkeyShape();
+    KeyMark.mask = KeyMark.apply = 1;
+    Redraw();
+}
+void DiffSwitches() {
+    if (!KeyCurrent) return;
+    KeyCurrent->chanChannel = KeyValues.diffMenu;
+    KeyCurrent->chanMore = KeyValues.diffMore;
+    KeyMark.key = 1;
+    Redraw();
+}
+void CompColor(int phase, int) {
+    if (!KeyCurrent) return;
+    for (int i = 0; i < 4; i++)
+        KeyCurrent->compColor[i] = KeyValues.compColor[i];
+    if (phase == 2 || phase == 3) Redraw();
+}
+void Curves() {
+    KeyCurvesAction();
+    Redraw();
+}
+template <void (*F)(int), int32_t KeyPageValues::*V>
+void Curve() {
+    F(KeyValues.*V);
+    MenuDisplay();
+}
+template <void (*F)()>
+void CurveButton() {
+    F();
+    Redraw();
+}
+template <void (*F)()>
+void CurveReset() {
+    if (!KeyConfirm()) return;
+    F();
+    Redraw();
+}
+
+// ---- Histogram and channel editor ---------------------------------------------------------------
+
+void Histo() {
+    if (KeyCurrent && KeyCurrent->hist) HistHandlePointerPress(KeyCurrent->hist);
+}
+void HistoDraw() {
+    KeyRecord* r = KeyCurrent;
+    if (!GraphicsInitFlag || !r || !r->hist) return;
+    HistSetViewport(r->hist, ButtonCanvasLeft, ButtonCanvasRight, ButtonCanvasBottom,
+                    ButtonCanvasTop);
+    HistSetZoom(r->hist, KeyValues.histoZoom.value);
+    HistDraw(r->hist, KeyHistogram, ClrGetRes());
+    GraphicsScreen();
+}
+void HistoValue(int phase, NumericRecord* v) {
+    if (phase == NUMERIC_OPENED) {
+        KeyUndoSnapshot();
+        return;
+    }
+    KeyPushValue(v);
+    if (KeyCurrent && KeyCurrent->hist) {
+        HistSetMinMaxInput(KeyCurrent->hist, 0, KeyValues.histoMinInput.value,
+                           KeyValues.histoMaxInput.value);
+        HistSetMinMaxOutput(KeyCurrent->hist, 0, KeyValues.histoMinOutput.value,
+                            KeyValues.histoMaxOutput.value);
+    }
+    if (phase != NUMERIC_DRAG_STEP) KeyUpdateLevelTable();
+    if (phase == NUMERIC_PLUS || phase == NUMERIC_MINUS) Redraw();
+}
+void HistoMinInput(int phase) {
+    HistoValue(phase, &KeyValues.histoMinInput);
+}
+void HistoMaxInput(int phase) {
+    HistoValue(phase, &KeyValues.histoMaxInput);
+}
+void HistoMinOutput(int phase) {
+    HistoValue(phase, &KeyValues.histoMinOutput);
+}
+void HistoMaxOutput(int phase) {
+    HistoValue(phase, &KeyValues.histoMaxOutput);
+}
+void HistoZoom(int phase) {
+    if (phase == NUMERIC_OPENED) KeyUndoSnapshot();
+    if (KeyCurrent) KeyCurrent->histZoom = KeyValues.histoZoom.value;
+}
+
+void ChEdit() {
+    KeyRecord* r = KeyCurrent;
+    if (!r || !r->channelEditor) return;
+    CeSetCurrentFrame(r->channelEditor, float(KeyValues.frame.value));
+    CeHandlePointerPress(r->channelEditor);
+    KeySyncPageValuesAndMask();
+    KeyMark.key = 1;
+    Redraw();
+}
+void ChEditDraw() {
+    KeyRecord* r = KeyCurrent;
+    if (!GraphicsInitFlag || !r || !r->channelEditor) return;
+    ChannelEditorRecord* e = r->channelEditor;
+    if (!e->font) CeSetFontHandle(e, &MenuCurrentFont);
+    CeSetViewport(e, ButtonCanvasLeft, ButtonCanvasRight, ButtonCanvasBottom, ButtonCanvasTop);
+    CeSetCurrentFrame(e, float(KeyValues.frame.value));
+    CeDraw(e);
+    GraphicsScreen();
+}
+void ChMode() {
+    KeyChModeAction(KeyValues.chMode);
+}
+void ChSetKey() {
+    KeyRecord* r = KeyCurrent;
+    if (!r) return;
+    const float f = float(KeyValues.frame.value);
+    for (Channel* c = r->keyerRoot; c; c = ChGetNext(r->keyerRoot, c, nullptr)) {
+        if (!ChGetSelected(c) || c->child) continue;
+        if (c == r->shapes)
+            KeyMaskKeyShape();
+        else
+            ChKey(c, f, 1);
+    }
+    MenuDisplay();
+}
+void ChRemoveKey() {
+    KeyRecord* r = KeyCurrent;
+    if (!r) return;
+    const float f = float(KeyValues.frame.value);
+    for (Channel* c = r->keyerRoot; c; c = ChGetNext(r->keyerRoot, c, nullptr)) {
+        if (!ChGetSelected(c) || c->child) continue;
+        if (c == r->shapes)
+            KeyMaskUnkeyShape();
+        else
+            ChRemoveKey(c, f);
+    }
+    MenuDisplay();
 }
 
 // Setups by name in the keyer's library: errors with the path leave record and page as they
@@ -423,10 +652,10 @@ MenuFunctionRecord KeyMenuFunctions[] = {
     {"KeyShowKey", MENU_TYPE_INT, kGroup, &KeyValues.showMode, ShowChanged, nullptr, 4, nullptr, MenuPickRect, nullptr},
     {"KeyShowComp", MENU_TYPE_INT, kGroup, &KeyValues.showMode, ShowChanged, nullptr, 5, nullptr, MenuPickRect, nullptr},
     {"KeyShowBackKey", MENU_TYPE_INT, kGroup, &KeyValues.showMode, ShowChanged, nullptr, 6, nullptr, MenuPickRect, nullptr},
-    {"KeySetMenu", MENU_TYPE_INT, kCycle, &KeyValues.setMenu, SetMenuChanged, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"KeyMatteMenu", MENU_TYPE_INT, kCycle, &KeyValues.matteMenu, MatteMenuChanged, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"KeyRangeMenu", MENU_TYPE_INT, kCycle, &KeyValues.rangeMenu, RangeChanged, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"KeyCompMenu", MENU_TYPE_INT, kCycle, &KeyValues.compMenu, CompChanged, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeySetMenu", MENU_TYPE_INT, kGroup, &KeyValues.setMenu, SetMenuChanged, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyMatteMenu", MENU_TYPE_INT, kGroup, &KeyValues.matteMenu, MatteMenuChanged, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyRangeMenu", MENU_TYPE_INT, kGroup, &KeyValues.rangeMenu, RangeChanged, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyCompMenu", MENU_TYPE_INT, kGroup, &KeyValues.compMenu, CompChanged, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"KeyUpdateMode", MENU_TYPE_BOOLEAN, kToggle, &KeyValues.updateMode, Flags, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"KeyChAutoKey", MENU_TYPE_BOOLEAN, kToggle, &KeyValues.autoKey, Flags, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"KeyDisplayProcess", MENU_TYPE_BOOLEAN, kToggle, &KeyValues.displayProcess, Flags, nullptr, 1, nullptr, MenuPickRect, nullptr},
@@ -539,5 +768,54 @@ MenuFunctionRecord KeyMenuFunctions[] = {
     {"KeyLoad", MENU_TYPE_TEXT, 0x28e, &LoadRecord, LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"KeySave", MENU_TYPE_TEXT, 0x28e, &SaveRecord, LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"KeyRemove", MENU_TYPE_TEXT, 0x28e, &RemoveRecord, LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyMatteFilterWidth", MENU_TYPE_INT, kValue, &KeyValues.matteFilterWidth, PHASED(MatteFilterWidth), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyMatteFilterHeight", MENU_TYPE_INT, kValue, &KeyValues.matteFilterHeight, PHASED(MatteFilterHeight), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyMaskFilterWidth", MENU_TYPE_INT, kValue, &KeyValues.maskFilterWidth, PHASED(MaskFilterWidth), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyMaskFilterHeight", MENU_TYPE_INT, kValue, &KeyValues.maskFilterHeight, PHASED(MaskFilterHeight), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyFeatherWidth", MENU_TYPE_INT, kValue, &KeyValues.featherWidth, PHASED(FeatherWidth), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyDIFFSoft", MENU_TYPE_INT, kValue, &KeyValues.diffSoft, PHASED(DiffSoft), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyHistoMinInput", MENU_TYPE_INT, kValue, &KeyValues.histoMinInput, PHASED(HistoMinInput), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyHistoMaxInput", MENU_TYPE_INT, kValue, &KeyValues.histoMaxInput, PHASED(HistoMaxInput), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyHistoMinOutput", MENU_TYPE_INT, kValue, &KeyValues.histoMinOutput, PHASED(HistoMinOutput), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyHistoMaxOutput", MENU_TYPE_INT, kValue, &KeyValues.histoMaxOutput, PHASED(HistoMaxOutput), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyHistoZoom", MENU_TYPE_FLOAT, kValue, &KeyValues.histoZoom, PHASED(HistoZoom), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyFilter", MENU_TYPE_BOOLEAN, kToggle, &KeyValues.filter, Filter, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"KeyMatteFilter", MENU_TYPE_BOOLEAN, kToggle, &KeyValues.matteFilter, MatteFilter, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"KeyMaskFilter", MENU_TYPE_BOOLEAN, kToggle, &KeyValues.maskFilter, MaskSwitches, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"KeyFeather", MENU_TYPE_BOOLEAN, kToggle, &KeyValues.feather, MaskSwitches, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"KeyMaskSelect", MENU_TYPE_INT, kGroup, &KeyValues.maskSelect, MaskSwitches, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyMaskInterpType", MENU_TYPE_INT, kCycle, &KeyValues.maskInterpType, MaskInterp, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyMaskAddShape", MENU_TYPE_BUTTON, kButton, nullptr, MaskAddShape, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyMaskRemoveShape", MENU_TYPE_BUTTON, kButton, nullptr, MaskRemoveShape, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyMaskReset", MENU_TYPE_BUTTON, kButton, nullptr, Reset<5>, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyDIFFMenu", MENU_TYPE_INT, kCycle, &KeyValues.diffMenu, DiffSwitches, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyDIFFMore", MENU_TYPE_BOOLEAN, kToggle, &KeyValues.diffMore, DiffSwitches, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"KeyCompColor", MENU_TYPE_COLOR, MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM, KeyValues.compColor, reinterpret_cast<void (*)()>(static_cast<void (*)(int, int)>(CompColor)), nullptr, 0, MenuDrawColor, MenuPickRect, nullptr},
+    {"KeyCallCorrectFront", MENU_TYPE_BUTTON, kButton, nullptr, KeyCallCorrectFront, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyCorrectFront", MENU_TYPE_BOOLEAN, kToggle, &KeyValues.correctFront, Curves, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"KeyCurvesOn", MENU_TYPE_BOOLEAN, kToggle, &KeyValues.curvesOn, Curves, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"KeySuppMenu", MENU_TYPE_INT, kCycle, &KeyValues.suppMenu, Curves, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyCurves", MENU_TYPE_BUTTON, kWidget, nullptr, KeyCurvesPress, nullptr, 0, KeyCurvesDraw, MenuPickRect, KeyCurvesNotify},
+    {"KeyCurvesSetMenu", MENU_TYPE_INT, kGroup, &KeyValues.curvesSetMenu, (Curve<KeyCurvesSetMenuAction, &KeyPageValues::curvesSetMenu>), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyCurvesEditMode", MENU_TYPE_INT, kCycle, &KeyValues.curvesEditMode, (Curve<KeyCurvesEditModeAction, &KeyPageValues::curvesEditMode>), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyCurvesFrameAll", MENU_TYPE_BUTTON, kButton, nullptr, CurveButton<KeyCurvesFrameAllAction>, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyCurvesUndo", MENU_TYPE_BUTTON, kButton, nullptr, CurveButton<KeyCurvesUndoAction>, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyCurvesReset", MENU_TYPE_BUTTON, kButton, nullptr, CurveReset<KeyCurvesResetAction>, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyCurvesResetSelected", MENU_TYPE_BUTTON, kButton, nullptr, CurveReset<KeyCurvesResetSelectedAction>, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyCurvesPlotColor", MENU_TYPE_BUTTON, kButton, nullptr, [] { KeyCurvesPlot(0); }, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyMatteCurves", MENU_TYPE_BUTTON, kWidget, nullptr, KeyMatteCurvesPress, nullptr, 0, KeyMatteCurvesDraw, MenuPickRect, KeyMatteCurvesNotify},
+    {"KeyMatteCurvesSetMenu", MENU_TYPE_INT, kGroup, &KeyValues.matteCurvesSetMenu, (Curve<KeyMatteCurvesSetMenuAction, &KeyPageValues::matteCurvesSetMenu>), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyMatteCurvesEditMode", MENU_TYPE_INT, kCycle, &KeyValues.matteCurvesEditMode, (Curve<KeyMatteCurvesEditModeAction, &KeyPageValues::matteCurvesEditMode>), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyMatteCurvesFrameAll", MENU_TYPE_BUTTON, kButton, nullptr, CurveButton<KeyMatteCurvesFrameAllAction>, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyMatteCurvesUndo", MENU_TYPE_BUTTON, kButton, nullptr, CurveButton<KeyMatteCurvesUndoAction>, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyMatteCurvesReset", MENU_TYPE_BUTTON, kButton, nullptr, CurveReset<KeyMatteCurvesResetAction>, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyMatteCurvesResetSelected", MENU_TYPE_BUTTON, kButton, nullptr, CurveReset<KeyMatteCurvesResetSelectedAction>, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyMatteCurvesPlotColor", MENU_TYPE_BUTTON, kButton, nullptr, [] { KeyCurvesPlot(1); }, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyHisto", MENU_TYPE_BUTTON, kWidget, nullptr, Histo, nullptr, 0, HistoDraw, MenuPickRect, nullptr},
+    {"KeyChEdit", MENU_TYPE_BUTTON, 0x29a, nullptr, ChEdit, nullptr, 0, ChEditDraw, MenuPickRect, nullptr},
+    {"KeyChMode", MENU_TYPE_INT, kCycle, &KeyValues.chMode, ChMode, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyChSetKey", MENU_TYPE_BUTTON, kButton, nullptr, ChSetKey, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyChRemoveKey", MENU_TYPE_BUTTON, kButton, nullptr, ChRemoveKey, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyChUndo", MENU_TYPE_BUTTON, kButton, nullptr, Undo, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };

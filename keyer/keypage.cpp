@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "base/error.h"
+#include "base/library.h"
 #include "base/message.h"
 #include "chanedit/editor.h"
 #include "channel/channel.h"
@@ -21,6 +22,7 @@
 #include "keyer/keypipeline.h"
 #include "keyer/keyrecord.h"
 #include "keyer/keysample.h"
+#include "keyer/keysetup.h"
 #include "keyer/keystate.h"
 #include "keyer/keyvalues.h"
 #include "keyer/lassointeract.h"
@@ -32,6 +34,8 @@
 #include "reels/reels.h"
 
 #include <GL/gl.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -95,7 +99,13 @@ int Slipped(int slip) {
     return std::max(KeyValues.frame.value + slip - 1, 0) + 1;
 }
 
-void UseViewer() {
+} // namespace
+
+void* KeyViewerImage() {
+    return ViewerImage;
+}
+
+void KeyUseViewer() {
     if (!GraphicsInitFlag || !KeyViewer) return;
     ViewingSetViewer(KeyViewer, ViewerImage, int(FrameBufferSize));
     ViewingSetDisplayFunction(KeyDisplay);
@@ -105,6 +115,8 @@ void UseViewer() {
     });
     ViewingKeyboardSet(KeyKeyboardInput, KeyKeyboardEvent);
 }
+
+namespace {
 
 void SetFrames(int current, int frames) {
     frames = std::max(frames, 1);
@@ -134,7 +146,7 @@ void CommonTail() {
     KeyLassosActivate();
     if (GraphicsInitFlag) {
         glShadeModel(GL_SMOOTH);
-        UseViewer();
+        KeyUseViewer();
         CursorChange(1);
     }
 }
@@ -160,6 +172,12 @@ void BindDirect() {
 
 void KeyInit() {
     if (KeyPageRecord) return;
+    // The configured setup directory is made when missing, so Load and Save can list it.
+    if (KeyDirectory[0]) {
+        char dir[LIBRARY_PATH_SIZE];
+        FramesExpandHome(dir, sizeof dir, KeyDirectory);
+        mkdir(dir, 0775);
+    }
     MessageDisplay(MSG_INIT);
     KeyEngineInit();
     KeyPageRecord = KeyOpen();

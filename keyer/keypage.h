@@ -77,6 +77,19 @@ void KeyDrawLassos();
 // The channel editor's mode from the page's scale (0 1 2 3 4 5 6 → 0 6 1 2 3 4 5; 7..11 alike).
 void KeyChModeAction(int value);
 
+// The crop applied (the matte and display cleared, the outputs rewritten, everything marked),
+// and the mask switches copied from the page into the record.
+void KeyCropApply();
+void KeyMaskToggled();
+// The front correction on the colour page: the keyer lends its buffers and readers, takes the
+// processed frames into a new clip, and takes the page back when the colour page ends.
+void KeyCallCorrectFront();
+void KeyCorrectWriteFrame(void* data, int begin, int end, int length);
+void KeyCorrectDone(int frame, const char* setup);
+// The keyer's viewer current again with its own image and callbacks.
+void KeyUseViewer();
+void* KeyViewerImage();
+
 // Processing from the current frame to the last into a new clip.
 void KeyProcess();
 
