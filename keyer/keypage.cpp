@@ -261,10 +261,10 @@ void KeyEndPage(int state) {
         glClear(GL_COLOR_BUFFER_BIT);
         drawmode(NORMALDRAW);
     }
-    if (KeyerCalledIndirect) {
-        KeyerCalledIndirect = 0;
-        PushMenu(-1);
-    }
+    // Back to the page that opened the keyer (the caller's page after an indirect call); the
+    // item itself does not pop, so a refused confirmation stays on the page.
+    KeyerCalledIndirect = 0;
+    if (MenuStackPointer > 0) PushMenu(-1);
 }
 
 // ---- Inputs ---------------------------------------------------------------------------------
