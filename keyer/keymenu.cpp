@@ -91,12 +91,11 @@ void TimeLine() {
 }
 
 void TimeLineDraw() {
-    MenuItemRecord* item = PickItem;
-    if (!GraphicsInitFlag || !item) return;
-    const int left = item->x + 2, right = item->x + item->width - 2;
-    const int x = KeyTimeLineMarker(KeyValues.frame.value, KeyValues.frames.value, left, right);
+    if (!GraphicsInitFlag) return;
+    const int x = KeyTimeLineMarker(KeyValues.frame.value, KeyValues.frames.value,
+                                    ButtonCanvasLeft, ButtonCanvasRight);
     glColor3f(1, 1, 0);
-    glRecti(x, item->y + 2, x + 6, item->y + item->height - 2);
+    glRecti(x, ButtonCanvasBottom, x + 6, ButtonCanvasTop + 2);
 }
 
 template <void (*F)()>
