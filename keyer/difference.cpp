@@ -83,7 +83,7 @@ void Cursor(int n) {
 }
 
 void Redraw() {
-    if (GraphicsInitFlag && DifferenceViewer) ViewingDraw(1);
+    if (DifferenceViewerShown()) ViewingDraw(1);
 }
 
 bool PenDown() {
@@ -240,6 +240,17 @@ void DifferenceComposite(void* out) {
         MpForkVar(CompositeSlice<uint16_t, 4>, IP_FramePixelSize,
                   static_cast<const uint16_t*>(d.front), static_cast<const uint16_t*>(d.matte),
                   static_cast<const uint16_t*>(d.background), static_cast<uint16_t*>(out));
+}
+
+int DifferenceViewerPage = -1;
+
+int DifferenceViewerShown() {
+    return GraphicsInitFlag && DifferenceViewer && DifferenceViewerPage == MenuCurrent;
+}
+
+void DifferenceViewerItemDraw() {
+    DifferenceViewerPage = MenuCurrent;
+    ViewingDisplay();
 }
 
 // ---- Module ----------------------------------------------------------------------------------

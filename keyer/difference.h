@@ -80,4 +80,9 @@ void DifferenceSaveSetup(const char* name);
 void DifferenceWriteSetup(const char* path);
 void DifferenceLoadSetup(const char* path);
 
+// The page whose picture item drew the viewer last: the viewer is redrawn only there.
+extern int DifferenceViewerPage;
+int DifferenceViewerShown();
+void DifferenceViewerItemDraw();
+
 extern MenuFunctionRecord DifferenceMenuFunctions[];

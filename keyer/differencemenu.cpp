@@ -20,7 +20,7 @@
 namespace {
 
 void Redraw() {
-    if (GraphicsInitFlag && DifferenceViewer) ViewingDraw(1);
+    if (DifferenceViewerShown()) ViewingDraw(1);
 }
 
 void End() {}
@@ -203,7 +203,7 @@ MenuFunctionRecord DifferenceMenuFunctions[] = {
     {"DifferenceSelect", MENU_TYPE_BUTTON, 666, nullptr, DifferenceSelect, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"DifferenceSame", MENU_TYPE_BUTTON, 538, nullptr, DifferenceSame, ErrorAbortAction, 0, nullptr, MenuPickRect, nullptr},
     {"DifferenceEnd", MENU_TYPE_BUTTON, 666, nullptr, End, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DifferenceDisplay", MENU_TYPE_BUTTON, 0, nullptr, ViewingPC, nullptr, 0, ViewingDisplay, ViewingMenuPickBuffer, ViewingGhost},
+    {"DifferenceDisplay", MENU_TYPE_BUTTON, 0, nullptr, ViewingPC, nullptr, 0, DifferenceViewerItemDraw, ViewingMenuPickBuffer, ViewingGhost},
     {"DifferenceProcess", MENU_TYPE_BUTTON, 26, nullptr, DifferenceProcess, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"DifferenceClipSelect", MENU_TYPE_INT, 531, &DifferenceClipMode, nullptr, ClipModeChanged, 0, nullptr, MenuPickRect, nullptr},
     {"DifferenceReset", MENU_TYPE_BUTTON, 26, nullptr, DifferenceReset, nullptr, 0, nullptr, MenuPickRect, nullptr},

@@ -28,10 +28,6 @@
 
 namespace {
 
-void Grey(int v) {
-    glColor3ub(GLubyte(v), GLubyte(v), GLubyte(v));
-}
-
 void Line(float x1, float y1, float x2, float y2) {
     glBegin(GL_LINES);
     glVertex2f(x1, y1);
@@ -39,7 +35,7 @@ void Line(float x1, float y1, float x2, float y2) {
     glEnd();
 }
 
-// Common frame of both canvases: the view on a frame-all, the viewport, the grey ground.
+// Common frame of both canvases: the view on a frame-all, the viewport.
 bool Begin(ChannelEditorRecord* e, int* pending, float x0, float x1, float y0, float y1) {
     if (!GraphicsInitFlag || !e) return false;
     if (!e->font) CeSetFontHandle(e, &MenuCurrentFont);
@@ -48,65 +44,37 @@ bool Begin(ChannelEditorRecord* e, int* pending, float x0, float x1, float y0, f
         *pending = 0;
     }
     CeSetViewport(e, ButtonCanvasLeft, ButtonCanvasRight, ButtonCanvasBottom, ButtonCanvasTop);
-    glViewport(ButtonCanvasLeft, ButtonCanvasBottom, ButtonCanvasRight - ButtonCanvasLeft + 1,
-               ButtonCanvasTop - ButtonCanvasBottom + 1);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    const ChCanvasRecord* c = e->spline;
-    if (c) glOrtho(c->left, c->right, c->bottom, c->top, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glColorMask(1, 1, 1, 0);
-    glClearColor(121 / 255.0f, 121 / 255.0f, 121 / 255.0f, 0);
-    glScissor(ButtonCanvasLeft, ButtonCanvasBottom, ButtonCanvasRight - ButtonCanvasLeft + 1,
-              ButtonCanvasTop - ButtonCanvasBottom + 1);
-    glEnable(GL_SCISSOR_TEST);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColorMask(1, 1, 1, 1);
     return true;
 }
 
-void Finish(ChannelEditorRecord* e) {
+// The editor's canvas and curves, then the marker line in the canvas's coordinates.
+void Finish(ChannelEditorRecord* e, int plotOn, float plot, float top) {
     CeDraw(e);
-    glDisable(GL_SCISSOR_TEST);
+    if (plotOn && e->spline) {
+        const ChCanvasRecord* c = e->spline;
+        glViewport(ButtonCanvasLeft, ButtonCanvasBottom, ButtonCanvasRight - ButtonCanvasLeft + 1,
+                   ButtonCanvasTop - ButtonCanvasBottom + 1);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(c->left, c->right, c->bottom, c->top, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glColor3ub(255, 0, 0);
+        Line(plot, 0, plot, top);
+    }
     GraphicsScreen();
 }
 
 } // namespace
 
+// The editor draws its canvas and curves; the marker goes over them.
 void KeyCurvesDraw() {
     KeyRecord* r = KeyCurrent;
-    const int res = ClrGetRes(), lmt = ClrGetLmt();
+    const int res = ClrGetRes();
     if (!r || !Begin(r->suppEditor, &KeyCurvesFrameAllPending, float(-int(res * 0.1)),
                      float(res + int(res * 0.1)), -20, 120))
         return;
-    // The hue band: each sixth of the axis shaded between the colours of its ends.
-    const float scale = 255.0f / float(lmt);
-    glShadeModel(GL_SMOOTH);
-    glBegin(GL_QUADS);
-    for (int i = 0; i < 6; i++) {
-        const int x0 = res * i / 6, x1 = res * (i + 1) / 6;
-        int c0[3], c1[3];
-        IP_HLS_to_RGB_Pixel(x0 & lmt, res / 2, lmt * 100 / 255, &c0[0], &c0[1], &c0[2]);
-        IP_HLS_to_RGB_Pixel(x1 & lmt, res / 2, lmt * 100 / 255, &c1[0], &c1[1], &c1[2]);
-        glColor3ub(GLubyte(c0[0] * scale), GLubyte(c0[1] * scale), GLubyte(c0[2] * scale));
-        glVertex2f(float(x0), 0), glVertex2f(float(x0), 100);
-        glColor3ub(GLubyte(c1[0] * scale), GLubyte(c1[1] * scale), GLubyte(c1[2] * scale));
-        glVertex2f(float(x1), 100), glVertex2f(float(x1), 0);
-    }
-    glEnd();
-    Grey(96);
-    for (int k = 0; k < 6; k++)
-        Line(float(res * k / 6), 0, float(res * k / 6), 100);
-    for (int y = 0; y < 100; y += 25)
-        Line(0, float(y), float(res), float(y));
-    Grey(50);
-    kqOutRectf(0, 0, float(res), 100);
-    if (r->suppPlotOn) {
-        glColor3ub(255, 0, 0);
-        Line(float(r->suppPlot[0]), 0, float(r->suppPlot[0]), 100);
-    }
-    Finish(r->suppEditor);
+    Finish(r->suppEditor, r->suppPlotOn, float(r->suppPlot[0]), 100);
 }
 
 void KeyMatteCurvesDraw() {
@@ -116,18 +84,8 @@ void KeyMatteCurvesDraw() {
                      float(-int(lmt * 0.1)), float(lmt + int(lmt * 0.1)),
                      float(-int(lmt * 0.2)), float(lmt + int(lmt * 0.2))))
         return;
-    Grey(96);
-    for (int k = 0; k < 6; k++)
-        Line(float(lmt * k / 6), 0, float(lmt * k / 6), float(lmt));
-    for (int k = 0; k < 4; k++)
-        Line(0, float(lmt * k / 4), float(lmt), float(lmt * k / 4));
-    Grey(50);
-    kqOutRectf(0, 0, float(lmt), float(lmt));
-    if (r->matteCurvesPlotOn) {
-        glColor3ub(255, 0, 0);
-        Line(float(r->matteCurvesPlot[0]), 0, float(r->matteCurvesPlot[0]), float(lmt));
-    }
-    Finish(r->matteCurvesEditor);
+    Finish(r->matteCurvesEditor, r->matteCurvesPlotOn, float(r->matteCurvesPlot[0]),
+           float(lmt));
 }
 
 void KeyCurvesPress() {

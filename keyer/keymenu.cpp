@@ -47,11 +47,16 @@ constexpr uint32_t kToggle =
 constexpr uint32_t kWidget = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
 
 void Redraw() {
-    if (GraphicsInitFlag && KeyViewer) ViewingDraw(1);
+    if (KeyViewerShown()) ViewingDraw(1);
 }
 
 void End() {
     KeyEndPage(PickItem ? PickItem->state : 0);
+}
+
+// Leaving the picture page: the lassos' overlay goes with the next page's display.
+void ViewDone() {
+    GraphicsOverlayDirty = 1;
 }
 
 // Nothing records while no disk recorder exists.
@@ -248,8 +253,10 @@ void Value_filterHeight(int phase) {
     Blur(phase, &KeyValues.filterHeight, FrameHeight);
 }
 
+// The drawing starts with the next press on the picture (the button's own press is over).
 void MaskDraw() {
     if (!KeyCurrent) return;
+    if (MenuDevice.waitOn) MenuDevice.waitOn();
     LassoSet(KeyCurrent->maskLasso);
     if (LassoHandleNew(KeyCurrent->maskLasso)) {
         if (KeyCurrent->autoKey) KeyMaskKeyShape();
@@ -260,6 +267,7 @@ void MaskDraw() {
 
 void CropDraw() {
     if (!KeyCurrent) return;
+    if (MenuDevice.waitOn) MenuDevice.waitOn();
     LassoSet(KeyCurrent->cropLasso);
     if (LassoHandleNew(KeyCurrent->cropLasso)) {
         KeyCropBoxChanged();
@@ -282,32 +290,44 @@ void SampleTol() {
 // plotted value red; nothing before a key colour was picked.
 template <int S, int L>
 void RangeBar() {
-    MenuItemRecord* item = PickItem;
     KeyRecord* r = KeyCurrent;
-    if (!GraphicsInitFlag || !item || !r || !KeyFlags(r, S)->keySet) return;
-    const float w = float(item->width), lmt = float(ClrGetLmt());
+    if (!GraphicsInitFlag || !r || !KeyFlags(r, S)->keySet) return;
+    const int left = ButtonCanvasLeft, bottom = ButtonCanvasBottom, top = ButtonCanvasTop;
+    const float w = float(ButtonCanvasRight - left + 1), lmt = float(ClrGetLmt());
     const int key = int(ChGetCurrentValue(KeySpace(r, S)->key[L]));
-    auto x = [&](int v) { return float(item->x) + float(int(float(v) / lmt * w)); };
+    auto x = [&](int v) { return float(left) + float(int(float(v) / lmt * w)); };
     const NumericRecord* v = KeyValues.range[S][L];
     const int edges[4] = {key - v[KEY_LOW_TOL].value - v[KEY_LOW_SOFT].value,
                           key - v[KEY_LOW_TOL].value, key + v[KEY_HIGH_TOL].value,
                           key + v[KEY_HIGH_TOL].value + v[KEY_HIGH_SOFT].value};
+    glScissor(left, bottom, int(w), top - bottom + 1);
+    glEnable(GL_SCISSOR_TEST);
+    // The component's ramp from black to its colour, then the edges: softness yellow,
+    // tolerance white, the plotted value red.
+    glShadeModel(GL_SMOOTH);
+    glBegin(GL_QUADS);
+    glColor3ub(0, 0, 0);
+    glVertex2i(left, bottom), glVertex2i(left, top);
+    glColor3ub(L == 0 ? 0xb0 : 0, L == 1 ? 0xb0 : 0, L == 2 ? 0xb0 : 0);
+    if (S != KEY_RGB) glColor3ub(0xb0, 0xb0, 0xb0);
+    glVertex2i(left + int(w), top), glVertex2i(left + int(w), bottom);
+    glEnd();
     for (int i = 0; i < 4; i++) {
         glColor3f(1, 1, i == 0 || i == 3 ? 0.0f : 1.0f);
-        kqOutRectf(x(edges[i]), float(item->y + item->height + 1), x(edges[i]), float(item->y));
+        kqOutRectf(x(edges[i]), float(top + 1), x(edges[i]), float(bottom));
     }
     if (KeyFlags(r, S)->plotOn) {
         glColor3f(1, 0, 0);
         const int p = KeyFlags(r, S)->plot[L];
-        kqOutRectf(x(p), float(item->y + item->height + 1), x(p), float(item->y));
+        kqOutRectf(x(p), float(top + 1), x(p), float(bottom));
     }
+    glDisable(GL_SCISSOR_TEST);
 }
 
 template <int S>
 void Swatch() {
-    MenuItemRecord* item = PickItem;
     KeyRecord* r = KeyCurrent;
-    if (!GraphicsInitFlag || !item || !r || !KeyFlags(r, S)->keySet) return;
+    if (!GraphicsInitFlag || !r || !KeyFlags(r, S)->keySet) return;
     int k[3];
     for (int l = 0; l < 3; l++)
         k[l] = int(ChGetCurrentValue(KeySpace(r, S)->key[l]));
@@ -315,8 +335,12 @@ void Swatch() {
     if (S == KEY_YUV) IP_YUV_to_RGB_Pixel(k[0], k[1], k[2], &rgb[0], &rgb[1], &rgb[2]);
     if (S == KEY_HLS) IP_HLS_to_RGB_Pixel(k[0], k[1], k[2], &rgb[0], &rgb[1], &rgb[2]);
     const float lmt = float(ClrGetLmt());
-    glColor3f(float(rgb[0]) / lmt, float(rgb[1]) / lmt, float(rgb[2]) / lmt);
-    glRecti(item->x + 4, item->y + 4, item->x + item->width - 4, item->y + item->height - 4);
+    glScissor(ButtonCanvasLeft, ButtonCanvasBottom, ButtonCanvasRight - ButtonCanvasLeft + 1,
+              ButtonCanvasTop - ButtonCanvasBottom + 1);
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(float(rgb[0]) / lmt, float(rgb[1]) / lmt, float(rgb[2]) / lmt, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 void ChannelFlags() {
@@ -631,8 +655,9 @@ MenuFunctionRecord KeyMenuFunctions[] = {
     {"KeySame", MENU_TYPE_BUTTON, kButton, nullptr, KeySame, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"KeyEnd", MENU_TYPE_BUTTON, kButton, nullptr, End, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"KeyProcess", MENU_TYPE_BUTTON, kButton, nullptr, KeyProcess, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"KeyViewDone", MENU_TYPE_BUTTON, kButton, nullptr, ViewDone, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"KeyPreview", MENU_TYPE_BUTTON, kButton, nullptr, Preview, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"KeyDisplay", MENU_TYPE_BUTTON, 0, nullptr, ViewingPC, nullptr, 0, ViewingDisplay, ViewingMenuPickBuffer, ViewingGhost},
+    {"KeyDisplay", MENU_TYPE_BUTTON, 0, nullptr, ViewingPC, nullptr, 0, KeyViewerItemDraw, ViewingMenuPickBuffer, ViewingGhost},
     {"KeyFrame", MENU_TYPE_INT, kValue, &KeyValues.frame, PHASED(FrameChanged), nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"KeyFrames", MENU_TYPE_INT, kValue, &KeyValues.frames, PHASED(FramesChanged), nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"KeyTimeLine", MENU_TYPE_BUTTON, kWidget, &KeyValues.frame, TimeLine, nullptr, 0, TimeLineDraw, MenuPickRect, nullptr},

@@ -70,7 +70,7 @@ bool PenDown() {
 }
 
 void Redraw() {
-    if (GraphicsInitFlag && KeyViewer) ViewingDraw(1);
+    if (KeyViewerShown()) ViewingDraw(1);
 }
 
 // The framestore frame of role input i at the current frame with its slip, clamped to the clip;
@@ -100,6 +100,17 @@ int Slipped(int slip) {
 }
 
 } // namespace
+
+int KeyViewerPage = -1;
+
+int KeyViewerShown() {
+    return GraphicsInitFlag && KeyViewer && KeyViewerPage == MenuCurrent;
+}
+
+void KeyViewerItemDraw() {
+    KeyViewerPage = MenuCurrent;
+    ViewingDisplay();
+}
 
 void* KeyViewerImage() {
     return ViewerImage;
@@ -183,6 +194,10 @@ void KeyInit() {
     KeyPageRecord = KeyOpen();
     if (!KeyPageRecord) ErrorFatal(ERR_NO_MEMORY);
     KeySampleLasso = LassoAllocate(0);
+    if (KeySampleLasso) {
+        LassoSet(KeySampleLasso);
+        LassoSetDrawCallBack(KeyLassosDraw);
+    }
     if (GraphicsInitFlag && FrameWidth > 0) KeyViewer = ViewingOpen(FrameWidth, FrameHeight, 0);
     KeyLassosDrawFunction = KeyDrawLassos;
 }
@@ -486,7 +501,7 @@ void KeyDisplay() {
     glColorMask(1, 1, 1, 0);
     ViewingRectWriteBuffer(const_cast<void*>(shown), CLR_FMT_RGB);
     glColorMask(1, 1, 1, 1);
-    KeyDrawLassos();
+    if (KeyViewerPage == MenuCurrent) KeyDrawLassos();
 }
 
 // ---- Processing ------------------------------------------------------------------------------
@@ -585,15 +600,19 @@ int KeyConfirm() {
 void KeyDrawLassos() {
     KeyRecord* r = KeyCurrent;
     if (!r || !GraphicsInitFlag) return;
+    // One overlay pass for all of them: the overlay's shape is cut once per drawing.
     LassoRecord* before = CL;
-    LassoSet(r->cropLasso);
-    LassoDraw(1);
-    LassoSet(r->maskLasso);
-    LassoDraw(0);
-    if (KeySampleLasso) {
-        LassoSet(KeySampleLasso);
-        LassoDraw(0);
+    drawmode(OVERDRAW);
+    GraphicsScreen();
+    ViewingGraphicsFrameMask();
+    XG_OverlayClearIndex(0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    for (LassoRecord* l : {r->cropLasso, r->maskLasso, KeySampleLasso}) {
+        if (!l) continue;
+        LassoSet(l);
+        LassoDrawShape();
     }
+    drawmode(NORMALDRAW);
     CL = before;
 }
 

@@ -86,6 +86,11 @@ void KeyMaskToggled();
 void KeyCallCorrectFront();
 void KeyCorrectWriteFrame(void* data, int begin, int end, int length);
 void KeyCorrectDone(int frame, const char* setup);
+// The page whose picture item drew the viewer last; the viewer is redrawn only while that page
+// shows (its draw function records it).
+extern int KeyViewerPage;
+int KeyViewerShown();
+void KeyViewerItemDraw();
 // The keyer's viewer current again with its own image and callbacks.
 void KeyUseViewer();
 void* KeyViewerImage();

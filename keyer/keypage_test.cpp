@@ -18,6 +18,7 @@
 #include "menu/menu.h"
 #include "reels/clipstoretest.h"
 #include "reels/roles.h"
+#include "tasks/mpfork.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,8 @@ class KeyPage : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         store_ = new ClipStoreForTest;
+        // The keyer's row spans cover the frame (the framestore sets this at start-up).
+        MpSetFrameSizeFunction([](int* w, int* h) { *w = IP_FrameWidth, *h = IP_FrameHeight; });
         KeyInit();
     }
     static void TearDownTestSuite() {
@@ -201,9 +204,10 @@ TEST_F(KeyPage, ProcessWritesTheEnginesMattesAndRecordsWhatItWrites) {
         EXPECT_EQ(std::memcmp(got.data(), work1.data(), Bytes()), 0);
         EXPECT_EQ(Recorded[size_t(i)].first, 4 + i);
         EXPECT_EQ(std::memcmp(Recorded[size_t(i)].second.data(), got.data(), Bytes()), 0);
-        someKeyed |= std::count(got.begin(), got.begin() + long(Bytes()), 0) > 0;
+        const long zeros = std::count(got.begin(), got.begin() + long(Bytes()), 0);
+        someKeyed |= zeros > 0 && zeros < long(Bytes());
     }
-    EXPECT_TRUE(someKeyed) << "the key took nothing out";
+    EXPECT_TRUE(someKeyed) << "the key took nothing out, or everything";
     EXPECT_EQ(KeyValues.frame.value, 9);
 }
 

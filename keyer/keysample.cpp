@@ -162,7 +162,7 @@ void Global(int phase, int which, NumericRecord* global) {
         }
         if (phase != NUMERIC_DRAG_STEP) {
             KeyUpdateRangeTables();
-            if (GraphicsInitFlag && KeyViewer) ViewingDraw(1);
+            if (KeyViewerShown()) ViewingDraw(1);
         }
         break;
     default:
@@ -417,7 +417,7 @@ void KeyRangeValueChanged(int phase, int l, int side) {
     } else if (phase != NUMERIC_DRAG_STEP) {
         KeyPushValue(v);
         if (KeyFlags(r, space)->flag[l]) KeyUpdateRangeTables();
-        if ((phase == NUMERIC_PLUS || phase == NUMERIC_MINUS) && GraphicsInitFlag && KeyViewer)
+        if ((phase == NUMERIC_PLUS || phase == NUMERIC_MINUS) && KeyViewerShown())
             ViewingDraw(1);
     }
     MenuUpdate(v, 1);

@@ -136,6 +136,14 @@ void PolyDraw() {
 
 } // namespace
 
+void LassoDrawShape() {
+    if (!CL || !GraphicsInitFlag || !CL->Active || !CL->Visible) return;
+    if (CL->Mode == 0)
+        BoxDraw();
+    else if (CL->Mode == 1)
+        PolyDraw();
+}
+
 void LassoDraw(int clear) {
     if (!CL || !GraphicsInitFlag) return;
     if (!clear && !CL->Active && !CL->Visible) return;
@@ -146,12 +154,7 @@ void LassoDraw(int clear) {
         XG_OverlayClearIndex(0);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    if (CL->Active && CL->Visible) {
-        if (CL->Mode == 0)
-            BoxDraw();
-        else if (CL->Mode == 1)
-            PolyDraw();
-    }
+    LassoDrawShape();
     drawmode(NORMALDRAW);
 }
 

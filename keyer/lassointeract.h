@@ -24,6 +24,9 @@ constexpr int LASSO_HANDLE_REACH = 12;
 
 void LassoClear();
 void LassoDraw(int clear);
+// The current lasso's outline and handles into the overlay already selected (several lassos are
+// drawn in one overlay pass, so its shape changes once).
+void LassoDrawShape();
 void GetWindowCoord(float x, float y, short* wx, short* wy);
 
 int LassoHandle(LassoRecord* lasso);
