@@ -58,6 +58,25 @@ constexpr int ERR_STOPPED = 5, ERR_NO_FRAMES = 504;
 
 std::vector<int32_t> GainTable;     // L + 1 entries
 std::vector<uint16_t> MatteTable[3]; // 2L + 1 entries per channel position
+// At 8 bits the pass reads bytes: each channel's matte table with the gain and lift folded in
+// (they keep the order of values when the gain is not negative, so the largest of the three
+// folded entries is the folded largest), else the plain tables and the gain table after.
+uint8_t Matte8[3][511];
+uint8_t Gain8[256];
+bool Folded8 = false;
+
+void BuildEightBitTables() {
+    if (ClrGetBitPerChnl() != 8 || GainTable.size() != 256 || MatteTable[0].size() != 511) return;
+    const int s = DifferenceSpace == DIFF_YUV ? 1 : 0;
+    Folded8 = DifferenceGain[s].value >= 0;
+    for (int i = 0; i < 256; i++)
+        Gain8[i] = uint8_t(GainTable[size_t(i)]);
+    for (int p = 0; p < 3; p++)
+        for (int i = 0; i < 511; i++) {
+            const int m = MatteTable[p][size_t(i)];
+            Matte8[p][i] = uint8_t(Folded8 ? Gain8[m] : m);
+        }
+}
 int32_t YuvOf[2] = {-1, -1};        // framestore frames whose conversions the YUV buffers hold
 int32_t Looked[3] = {-1, -1, -1};   // front, back and third frames of the last look-up
 int16_t SelectCode = -1;
@@ -128,6 +147,22 @@ void MatteSlice(const T* a, const T* b, T* out) {
     }
 }
 
+// The 8-bit pass on byte tables (see BuildEightBitTables).
+void MatteSlice8(const uint8_t* a, const uint8_t* b, uint8_t* out) {
+    int first, n;
+    MpForkInfo(&first, &n);
+    const uint8_t* t0 = Matte8[0] + 255;
+    const uint8_t* t1 = Matte8[1] + 255;
+    const uint8_t* t2 = Matte8[2] + 255;
+    const bool folded = Folded8;
+    for (size_t i = size_t(first) * 3, e = i + size_t(n) * 3; i < e; i += 3) {
+        uint8_t m = std::max(t0[a[i] - b[i]], t1[a[i + 1] - b[i + 1]]);
+        m = std::max(m, t2[a[i + 2] - b[i + 2]]);
+        if (!folded) m = Gain8[m];
+        out[i] = out[i + 1] = out[i + 2] = m;
+    }
+}
+
 template <class T, int S>
 void CompositeSlice(const T* f, const T* m, const T* bg, T* out) {
     int first, n;
@@ -170,6 +205,7 @@ void DifferenceBuildGainTable() {
     GainTable.assign(size_t(L) + 1, 0);
     for (int i = 0; i <= L; i++)
         GainTable[size_t(i)] = std::clamp(int((float(i) + l) * g), 0, L);
+    BuildEightBitTables();
 }
 
 void DifferenceBuildMatteTables() {
@@ -191,6 +227,7 @@ void DifferenceBuildMatteTables() {
                 table[size_t(i)] = uint16_t(std::min(int(float(v - t) * f), L));
         }
     }
+    BuildEightBitTables();
 }
 
 int DifferenceMatteEntry(int position, int difference) {
@@ -223,7 +260,7 @@ void DifferenceComputeMatte() {
     const void* a = SourceFront();
     const void* b = SourceBack();
     if (Eight())
-        MpForkVar(MatteSlice<uint8_t, 0>, IP_FramePixelSize, static_cast<const uint8_t*>(a),
+        MpForkVar(MatteSlice8, IP_FramePixelSize, static_cast<const uint8_t*>(a),
                   static_cast<const uint8_t*>(b), static_cast<uint8_t*>(DifferenceBuf.matte));
     else
         MpForkVar(MatteSlice<uint16_t, 4>, IP_FramePixelSize, static_cast<const uint16_t*>(a),

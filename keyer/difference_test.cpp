@@ -154,6 +154,27 @@ TEST_F(Pictures, TheRgbMatteIsTheLargestChannelDifference) {
         for (int c = 0; c < 3; c++)
             differ += b.Bytes(2)[i * 3 + c] != want[size_t(i)];
     EXPECT_EQ(differ, 0);
+    // Gain and lift after the largest channel, the gain positive or negative.
+    for (auto [gain, lift] : {std::pair{200, -10}, {-100, 300}}) {
+        SCOPED_TRACE(gain);
+        DifferenceGain[DIFF_RGB].value = gain;
+        DifferenceLift[DIFF_RGB].value = lift;
+        DifferenceTolerance[DIFF_G].value = 30;
+        Build();
+        DifferenceComputeMatte();
+        int wrong = 0;
+        for (int i = 0; i < W * H; i++) {
+            int m = 0;
+            for (int c = 0; c < 3; c++)
+                m = std::max(m, DifferenceMatteEntry(c, int(b.Bytes(0)[i * 3 + c]) -
+                                                            int(b.Bytes(1)[i * 3 + c])));
+            wrong += b.Bytes(2)[i * 3 + 1] != DifferenceGainEntry(m);
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    Defaults(DIFF_RGB);
+    Build();
+    DifferenceComputeMatte();
     // The composite of the front over the background through that matte is pamcomp's.
     Paint(b.Bytes(3), 3);
     DifferenceComposite(b.Bytes(4));
