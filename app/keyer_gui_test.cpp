@@ -23,11 +23,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,9 +56,8 @@ protected:
         ASSERT_TRUE(WaitForCount("[Import]", 30)) << Log();
         Settle();
         TypeName(name + "_0001");
-        ASSERT_TRUE(WaitForCount(std::to_string(n) + " frames imported into clip " + name +
-                                     "_ on reel 1",
-                                 20))
+        ASSERT_TRUE(WaitForCount(
+            std::to_string(n) + " frames imported into clip " + name + "_ on reel 1", 20))
             << Log();
         PressLogged(screentest::ExitX, screentest::ButtonY, "[Return]");
     }

@@ -25,9 +25,9 @@ double Best(int runs, F f) {
     for (int i = 0; i < runs; i++) {
         const auto t = std::chrono::steady_clock::now();
         f();
-        best = std::min(best, std::chrono::duration<double, std::milli>(
-                                  std::chrono::steady_clock::now() - t)
-                                  .count());
+        best = std::min(
+            best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t)
+                      .count());
     }
     return best;
 }
@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
                      nullptr,      nullptr,     nullptr,      nullptr};
     DifferenceSpace = DIFF_RGB;
     for (int c = 0; c < 6; c++)
-        DifferenceSwitch[c] = 1, DifferenceTolerance[c].value = 20, DifferenceSoftness[c].value = 40;
+        DifferenceSwitch[c] = 1, DifferenceTolerance[c].value = 20,
+        DifferenceSoftness[c].value = 40;
     DifferenceBuildMatteTables();
     DifferenceBuildGainTable();
     const double ours = Best(runs, DifferenceComputeMatte);

@@ -56,10 +56,9 @@ int main(int argc, char** argv) {
         ChSetValue(r->rgb.key[c], key[c]);
         ChSetValue(r->rgb.lowSoft[c], 30), ChSetValue(r->rgb.highSoft[c], 30);
     }
-    KeyBuf = {front.data(), spill.data(),      back.data(),  front.data(),
-              filter.data(), conversion.data(), nullptr,      nullptr,
-              outF.data(),  outB.data(),       display.data(), result.data(),
-              front.data(), front.data()};
+    KeyBuf = {front.data(),      spill.data(),  back.data(),  front.data(), filter.data(),
+              conversion.data(), nullptr,       nullptr,      outF.data(),  outB.data(),
+              display.data(),    result.data(), front.data(), front.data()};
     KeyBindMatte(matte.data());
     KeyRun.useMatteCurves = 1;
     KeySampleMatteCurves(r);
@@ -78,9 +77,9 @@ int main(int argc, char** argv) {
         }
         KeyUpdateRangeTables();
         KeyRenderFrame();
-        best = std::min(best, std::chrono::duration<double, std::milli>(
-                                  std::chrono::steady_clock::now() - t)
-                                  .count());
+        best = std::min(
+            best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t)
+                      .count());
     }
     std::printf("%dx%d %d procs: drag step %.3f ms\n", w, h, MpForkNumProcs(), best);
     KeyClose(&r);

@@ -4,12 +4,12 @@
 #pragma once
 
 struct ColourLassoHookTable {
-    void* (*allocate)(int kind);        // a new lasso (0 box, 1 polygon), or null
-    void (*set)(void* lasso);           // makes it the current lasso
-    void (*setActive)(int on);          // shows the current lasso
-    int (*handle)(void* lasso);         // the pen on the viewer: 1 when a shape was made or edited
-    int (*getBox)(float box[4]);        // the current box x1, y1, x2, y2 in image pixels; 0 none
-    void (*clear)();                    // clears the overlay over the viewer
+    void* (*allocate)(int kind); // a new lasso (0 box, 1 polygon), or null
+    void (*set)(void* lasso);    // makes it the current lasso
+    void (*setActive)(int on);   // shows the current lasso
+    int (*handle)(void* lasso);  // the pen on the viewer: 1 when a shape was made or edited
+    int (*getBox)(float box[4]); // the current box x1, y1, x2, y2 in image pixels; 0 none
+    void (*clear)();             // clears the overlay over the viewer
 };
 extern ColourLassoHookTable ColourLassoHooks;
 

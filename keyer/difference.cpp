@@ -5,8 +5,8 @@
 #include "base/clock.h"
 #include "base/config.h"
 #include "base/error.h"
-#include "base/library.h"
 #include "base/eval.h"
+#include "base/library.h"
 #include "base/message.h"
 #include "display/graphics.h"
 #include "display/pointer.h"
@@ -56,7 +56,7 @@ namespace {
 constexpr int MSG_ENTRY = 340, MSG_PROCESSING = 341, MSG_RESET = 342;
 constexpr int ERR_STOPPED = 5, ERR_NO_FRAMES = 504;
 
-std::vector<int32_t> GainTable;     // L + 1 entries
+std::vector<int32_t> GainTable;      // L + 1 entries
 std::vector<uint16_t> MatteTable[3]; // 2L + 1 entries per channel position
 // At 8 bits the pass reads bytes: each channel's matte table with the gain and lift folded in
 // (they keep the order of values when the gain is not negative, so the largest of the three
@@ -77,8 +77,8 @@ void BuildEightBitTables() {
             Matte8[p][i] = uint8_t(Folded8 ? Gain8[m] : m);
         }
 }
-int32_t YuvOf[2] = {-1, -1};        // framestore frames whose conversions the YUV buffers hold
-int32_t Looked[3] = {-1, -1, -1};   // front, back and third frames of the last look-up
+int32_t YuvOf[2] = {-1, -1};      // framestore frames whose conversions the YUV buffers hold
+int32_t Looked[3] = {-1, -1, -1}; // front, back and third frames of the last look-up
 int16_t SelectCode = -1;
 ClipSetRecord ClipSets[2]{};
 bool Processing = false;
@@ -182,8 +182,7 @@ void ConvertYuv() {
     if (DifferenceSpace != DIFF_YUV) return;
     Cursor(0);
     if (YuvOf[0] != Looked[0] || YuvOf[0] < 0) {
-        IP_RGB_to_YUV_Buffer(DifferenceBuf.front, CLR_FMT_RGB, DifferenceBuf.frontYuv,
-                             CLR_FMT_YUV);
+        IP_RGB_to_YUV_Buffer(DifferenceBuf.front, CLR_FMT_RGB, DifferenceBuf.frontYuv, CLR_FMT_YUV);
         YuvOf[0] = Looked[0];
     }
     if (YuvOf[1] != Looked[1] || YuvOf[1] < 0) {
@@ -448,16 +447,25 @@ void DifferenceDrawView() {
     const DifferenceBuffers& d = DifferenceBuf;
     void* shown = nullptr;
     switch (DifferenceShow) {
-    case DIFF_SHOW_FRONT: shown = d.front; break;
-    case DIFF_SHOW_BACK: shown = d.back; break;
-    case DIFF_SHOW_RESULT: shown = d.matte; break;
-    case DIFF_SHOW_DIFF: shown = d.difference; break;
+    case DIFF_SHOW_FRONT:
+        shown = d.front;
+        break;
+    case DIFF_SHOW_BACK:
+        shown = d.back;
+        break;
+    case DIFF_SHOW_RESULT:
+        shown = d.matte;
+        break;
+    case DIFF_SHOW_DIFF:
+        shown = d.difference;
+        break;
     case DIFF_SHOW_COMP:
         // The composite is made in software at the program's depth, then shown.
         DifferenceComposite(d.composite);
         shown = d.composite;
         break;
-    default: return;
+    default:
+        return;
     }
     if (!GraphicsInitFlag || !shown) return;
     glColorMask(1, 1, 1, 0);
@@ -466,8 +474,7 @@ void DifferenceDrawView() {
 }
 
 void DifferenceKeyboard(int key) {
-    static const int modes[4] = {DIFF_SHOW_FRONT, DIFF_SHOW_BACK, DIFF_SHOW_COMP,
-                                 DIFF_SHOW_RESULT};
+    static const int modes[4] = {DIFF_SHOW_FRONT, DIFF_SHOW_BACK, DIFF_SHOW_COMP, DIFF_SHOW_RESULT};
     if (key < 146 || key > 149) return;
     DifferenceShow = modes[key - 146];
     if (key >= 148) DifferenceComputeMatte();
@@ -503,8 +510,8 @@ void SampleLoop(int channel, F each) {
         if (!ViewingWindowToImage(PointerX, PointerY, &ix, &iy)) continue;
         const int x = int(ix), y = int(iy);
         if (x < 0 || y < 0 || x >= IP_FrameWidth || y >= IP_FrameHeight) continue;
-        const size_t i = (size_t(y) * size_t(IP_FrameWidth) + size_t(x)) * 3 +
-                         size_t(SampleSlot(channel));
+        const size_t i =
+            (size_t(y) * size_t(IP_FrameWidth) + size_t(x)) * 3 + size_t(SampleSlot(channel));
         const int v = Eight() ? static_cast<const uint8_t*>(DifferenceBuf.difference)[i]
                               : static_cast<const uint16_t*>(DifferenceBuf.difference)[i] >> 4;
         if (!each(v, false)) continue;

@@ -8,12 +8,12 @@
 #include "base/message.h"
 #include "base/testhome.h"
 #include "edit/effect.h"
-#include "menu/menu.h"
-#include "reels/clipstoretest.h"
-#include "reels/roles.h"
 #include "frame/colordepth.h"
 #include "keyer/keytest.h"
+#include "menu/menu.h"
 #include "platform/byteorder.h"
+#include "reels/clipstoretest.h"
+#include "reels/roles.h"
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +32,8 @@ struct Buffers {
     Buffers() {
         for (auto& v : b)
             v.assign(size_t(W) * H * 3, 0);
-        DifferenceBuf = {b[0].data(), b[1].data(), b[2].data(), b[3].data(),
-                         b[4].data(), b[5].data(), b[6].data(), b[7].data(), nullptr};
+        DifferenceBuf = {b[0].data(), b[1].data(), b[2].data(), b[3].data(), b[4].data(),
+                         b[5].data(), b[6].data(), b[7].data(), nullptr};
     }
     ~Buffers() { DifferenceBuf = {}; }
     uint8_t* Bytes(int i) { return reinterpret_cast<uint8_t*>(b[i].data()); }
@@ -64,8 +64,15 @@ TEST(DifferenceTables, ToleranceSoftnessSwitchesGainAndLift) {
     DifferenceTolerance[DIFF_R].value = 10;
     DifferenceSoftness[DIFF_R].value = 20;
     Build();
-    for (auto [d, m] : {std::pair{0, 0}, {5, 0}, {10, 0}, {-10, 0}, {20, 127}, {-20, 127},
-                        {30, 255}, {31, 255}, {255, 255}})
+    for (auto [d, m] : {std::pair{0, 0},
+                        {5, 0},
+                        {10, 0},
+                        {-10, 0},
+                        {20, 127},
+                        {-20, 127},
+                        {30, 255},
+                        {31, 255},
+                        {255, 255}})
         EXPECT_EQ(DifferenceMatteEntry(0, d), m) << d;
     // A channel switched off never raises the matte.
     EXPECT_EQ(DifferenceMatteEntry(1, 200), 0);
@@ -125,7 +132,8 @@ struct Pictures : testing::Test {
         return std::vector<uint8_t>(s.end() - long(n), s.end());
     }
     int Run(const std::string& shell) {
-        return testsupport::RunProgram({"/bin/sh", "-c", "cd '" + dir.path().string() + "' && " + shell});
+        return testsupport::RunProgram(
+            {"/bin/sh", "-c", "cd '" + dir.path().string() + "' && " + shell});
     }
     static void Paint(uint8_t* p, int seed) {
         for (int i = 0; i < W * H * 3; i++)

@@ -18,11 +18,11 @@ using platform::PutBE16;
 using platform::PutBE32;
 using platform::PutBEFloat;
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 
 namespace {
 

@@ -80,12 +80,11 @@ void KeyCurvesDraw() {
 void KeyMatteCurvesDraw() {
     KeyRecord* r = KeyCurrent;
     const int lmt = ClrGetLmt();
-    if (!r || !Begin(r->matteCurvesEditor, &KeyMatteCurvesFrameAllPending,
-                     float(-int(lmt * 0.1)), float(lmt + int(lmt * 0.1)),
-                     float(-int(lmt * 0.2)), float(lmt + int(lmt * 0.2))))
+    if (!r ||
+        !Begin(r->matteCurvesEditor, &KeyMatteCurvesFrameAllPending, float(-int(lmt * 0.1)),
+               float(lmt + int(lmt * 0.1)), float(-int(lmt * 0.2)), float(lmt + int(lmt * 0.2))))
         return;
-    Finish(r->matteCurvesEditor, r->matteCurvesPlotOn, float(r->matteCurvesPlot[0]),
-           float(lmt));
+    Finish(r->matteCurvesEditor, r->matteCurvesPlotOn, float(r->matteCurvesPlot[0]), float(lmt));
 }
 
 void KeyCurvesPress() {

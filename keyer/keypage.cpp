@@ -246,8 +246,8 @@ void KeyIndirectCall(KeyRecord* record, void* rawFront, void* rawBack, void* key
     KeyerCalledIndirect = calledIndirect;
     KeyCurrent = record;
     SetFrames(frame, frames);
-    KeyBuf = {rawFront,  spill,  rawBack,    keyIn,   keyFilter, conversion, nullptr,
-              nullptr,   frontOut, backOut,  display, result,    keyIn,      keyIn};
+    KeyBuf = {rawFront, spill,    rawBack, keyIn,   keyFilter, conversion, nullptr,
+              nullptr,  frontOut, backOut, display, result,    keyIn,      keyIn};
     KeyBindMatte(matte);
     ViewerImage = viewerImage;
     Readers[0] = front, Readers[1] = back, Readers[2] = keyInReader;
@@ -696,9 +696,12 @@ void KeyChModeAction(int value) {
         mode = value;
     if (mode >= 0 && r->channelEditor) CeSetEditMode(r->channelEditor, mode);
     if (GraphicsInitFlag) {
-        const int cursor = mode == 0 ? 20 : mode == 1 ? 18 : mode == 2 ? 19 : mode == 9 ? 14
-                           : mode == 10                                   ? 15
-                                                                          : -1;
+        const int cursor = mode == 0    ? 20
+                           : mode == 1  ? 18
+                           : mode == 2  ? 19
+                           : mode == 9  ? 14
+                           : mode == 10 ? 15
+                                        : -1;
         CursorChange(cursor);
     }
 }

@@ -19,8 +19,8 @@ struct MenuFunctionRecord;
 using KeyReader = int (*)(int frame, void* buffer);
 using KeyReturn = void (*)(int frame);
 
-extern KeyRecord* KeyPageRecord;   // the page's own record (KeyInit), never closed
-extern int KeyIndirectMode;        // 1 while another module's record is on the page
+extern KeyRecord* KeyPageRecord;    // the page's own record (KeyInit), never closed
+extern int KeyIndirectMode;         // 1 while another module's record is on the page
 extern int32_t KeyerCalledIndirect; // the caller's last argument: End asks and returns
 extern ViewingRecord* KeyViewer;
 extern LassoRecord* KeySampleLasso; // the sample box of the colour-range section

@@ -64,9 +64,9 @@ protected:
     // destination at the end of reel 3.
     static void Roles(ClipRecord* front, ClipRecord* back, ClipRecord* matte, int frontFrame) {
         short reel = -1, index = -1;
-        for (auto [c, role, frame] : {std::tuple{front, ROLE_FRONT, frontFrame},
-                                      std::tuple{back, ROLE_BACK, 0},
-                                      std::tuple{matte, ROLE_MATTE, 0}}) {
+        for (auto [c, role, frame] :
+             {std::tuple{front, ROLE_FRONT, frontFrame}, std::tuple{back, ROLE_BACK, 0},
+              std::tuple{matte, ROLE_MATTE, 0}}) {
             if (!c) continue;
             ASSERT_TRUE(ReelFindClip(c, &reel, &index));
             ASSERT_TRUE(RoleSet(role, reel, index, frame));
@@ -289,10 +289,10 @@ TEST_F(KeyPage, AnIndirectCallReturnsOnceWithTheFrame) {
     };
     PushMenu(3); // the caller's page under the keyer's
     const int16_t before = MenuStackPointer;
-    KeyIndirectCall(theirs, b[1].data(), b[2].data(), b[3].data(), b[4].data(), b[5].data(),
-                    b[6].data(), b[7].data(), b[8].data(), b[9].data(), b[10].data(),
-                    b[11].data(), b[12].data(), 3, 8, reader, reader, reader,
-                    [](int frame) { ++returned, returnedFrame = frame; }, 1);
+    KeyIndirectCall(
+        theirs, b[1].data(), b[2].data(), b[3].data(), b[4].data(), b[5].data(), b[6].data(),
+        b[7].data(), b[8].data(), b[9].data(), b[10].data(), b[11].data(), b[12].data(), 3, 8,
+        reader, reader, reader, [](int frame) { ++returned, returnedFrame = frame; }, 1);
     EXPECT_EQ(KeyCurrent, theirs);
     EXPECT_EQ(KeyValues.frame.value, 3);
     EXPECT_EQ(KeyValues.frames.value, 8);

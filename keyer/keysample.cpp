@@ -417,8 +417,7 @@ void KeyRangeValueChanged(int phase, int l, int side) {
     } else if (phase != NUMERIC_DRAG_STEP) {
         KeyPushValue(v);
         if (KeyFlags(r, space)->flag[l]) KeyUpdateRangeTables();
-        if ((phase == NUMERIC_PLUS || phase == NUMERIC_MINUS) && KeyViewerShown())
-            ViewingDraw(1);
+        if ((phase == NUMERIC_PLUS || phase == NUMERIC_MINUS) && KeyViewerShown()) ViewingDraw(1);
     }
     MenuUpdate(v, 1);
     if (side != KEY_LOW_TOL) MenuUpdate(Range(space, l, KEY_LOW_TOL), 1);

@@ -66,17 +66,17 @@ TEST(KeyFit, ToleranceAndSoftness) {
         int wantLowSoft, wantLowTol, wantHighTol, wantHighSoft;
     };
     const Case tol[] = {
-        {0, 95, 100, 20, 10, 10, 20, 20, 10, 10, 20},  // more, inside the band: nothing
-        {0, 60, 100, 20, 10, 10, 20, 0, 40, 10, 20},   // more, beyond the softness: soft 0
-        {0, 85, 100, 20, 10, 10, 20, 15, 15, 10, 20},  // more, in the ramp: outer edge kept
-        {1, 100, 100, 20, 10, 10, 20, 30, 0, 0, 30},   // less on the key: tolerances to softness
-        {1, 60, 100, 20, 10, 10, 20, 20, 10, 10, 20},  // less, outside: nothing
-        {0, 130, 100, 20, 10, 10, 20, 20, 10, 30, 0},  // more above
+        {0, 95, 100, 20, 10, 10, 20, 20, 10, 10, 20}, // more, inside the band: nothing
+        {0, 60, 100, 20, 10, 10, 20, 0, 40, 10, 20},  // more, beyond the softness: soft 0
+        {0, 85, 100, 20, 10, 10, 20, 15, 15, 10, 20}, // more, in the ramp: outer edge kept
+        {1, 100, 100, 20, 10, 10, 20, 30, 0, 0, 30},  // less on the key: tolerances to softness
+        {1, 60, 100, 20, 10, 10, 20, 20, 10, 10, 20}, // less, outside: nothing
+        {0, 130, 100, 20, 10, 10, 20, 20, 10, 30, 0}, // more above
     };
     for (const Case& c : tol) {
         SCOPED_TRACE(c.sample);
-        NumericRecord ls{c.lowSoft, 0, 10000, 1}, lt{c.lowTol, 0, 255, 1},
-            ht{c.highTol, 0, 255, 1}, hs{c.highSoft, 0, 10000, 1};
+        NumericRecord ls{c.lowSoft, 0, 10000, 1}, lt{c.lowTol, 0, 255, 1}, ht{c.highTol, 0, 255, 1},
+            hs{c.highSoft, 0, 10000, 1};
         KeyFitTolerance(c.mode, c.sample, c.sample, c.key, &ls, &lt, &ht, &hs);
         EXPECT_EQ(ls.value, c.wantLowSoft);
         EXPECT_EQ(lt.value, c.wantLowTol);
@@ -84,15 +84,15 @@ TEST(KeyFit, ToleranceAndSoftness) {
         EXPECT_EQ(hs.value, c.wantHighSoft);
     }
     const Case soft[] = {
-        {0, 50, 100, 20, 10, 10, 20, 40, 10, 10, 20},  // more below the ramp: ramp reaches it
-        {0, 75, 100, 20, 10, 10, 20, 20, 10, 10, 20},  // more inside the ramp: nothing
-        {1, 95, 100, 20, 10, 10, 20, 0, 10, 10, 20},   // less inside the band: softness 0
-        {1, 110, 100, 20, 10, 10, 20, 20, 10, 10, 0},  // less at the band's top edge: 0
+        {0, 50, 100, 20, 10, 10, 20, 40, 10, 10, 20}, // more below the ramp: ramp reaches it
+        {0, 75, 100, 20, 10, 10, 20, 20, 10, 10, 20}, // more inside the ramp: nothing
+        {1, 95, 100, 20, 10, 10, 20, 0, 10, 10, 20},  // less inside the band: softness 0
+        {1, 110, 100, 20, 10, 10, 20, 20, 10, 10, 0}, // less at the band's top edge: 0
     };
     for (const Case& c : soft) {
         SCOPED_TRACE(c.sample);
-        NumericRecord ls{c.lowSoft, 0, 10000, 1}, lt{c.lowTol, 0, 255, 1},
-            ht{c.highTol, 0, 255, 1}, hs{c.highSoft, 0, 10000, 1};
+        NumericRecord ls{c.lowSoft, 0, 10000, 1}, lt{c.lowTol, 0, 255, 1}, ht{c.highTol, 0, 255, 1},
+            hs{c.highSoft, 0, 10000, 1};
         KeyFitSoftness(c.mode, c.sample, c.key, &lt, &ls, &hs, &ht);
         EXPECT_EQ(ls.value, c.wantLowSoft);
         EXPECT_EQ(lt.value, c.wantLowTol);

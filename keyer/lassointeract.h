@@ -9,8 +9,8 @@
 // How the interaction reads the pen and maps positions: the pointer and the current viewer by
 // default; tests script them.
 struct LassoPointerHooks {
-    int (*read)(int* wx, int* wy);  // pressed (> 0) and the window position
-    int (*keyStatus)();             // keyboard modifiers (1: Control alone)
+    int (*read)(int* wx, int* wy);     // pressed (> 0) and the window position
+    int (*keyStatus)();                // keyboard modifiers (1: Control alone)
     int (*inside)(float wx, float wy); // within the viewer's viewport
     void (*toImage)(float wx, float wy, float* ix, float* iy);
     void (*toWindow)(float ix, float iy, float* wx, float* wy);

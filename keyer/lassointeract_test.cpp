@@ -36,10 +36,13 @@ struct Pen : testing::Test {
     LassoRecord* poly = LassoAllocate(1);
     void SetUp() override {
         Script.clear(), At = 0, Status = 0;
-        LassoPointer = {Read, [] { return Status; }, Inside,
-                        [](float wx, float wy, float* ix, float* iy) { *ix = wx / 2, *iy = wy / 2; },
-                        [](float ix, float iy, float* wx, float* wy) { *wx = ix * 2, *wy = iy * 2; },
-                        [](int) {}};
+        LassoPointer = {
+            Read,
+            [] { return Status; },
+            Inside,
+            [](float wx, float wy, float* ix, float* iy) { *ix = wx / 2, *iy = wy / 2; },
+            [](float ix, float iy, float* wx, float* wy) { *wx = ix * 2, *wy = iy * 2; },
+            [](int) {}};
     }
     void TearDown() override {
         LassoDeallocate(&box);
@@ -56,7 +59,7 @@ TEST_F(Pen, AControlDragUpAndLeftGivesOrderedCorners) {
     EXPECT_EQ(LassoHandle(box), 1);
     EXPECT_EQ(box->Active, 1);
     EXPECT_EQ(box->Visible, 1);
-    EXPECT_EQ(box->HandleOn, 1); // hidden during the trace only
+    EXPECT_EQ(box->HandleOn, 1);      // hidden during the trace only
     EXPECT_FLOAT_EQ(box->Box.x1, 41); // 81 / 2 = 40.5, rounded
     EXPECT_FLOAT_EQ(box->Box.y1, 21);
     EXPECT_FLOAT_EQ(box->Box.x2, 100);
@@ -105,10 +108,10 @@ TEST_F(Pen, TheOutlineMovesTheWholeBox) {
 TEST_F(Pen, EachPressAddsAPointUntilOneOutside) {
     LassoSet(poly);
     Status = 1;
-    Script = {{1, 20, 20}, {1, 20, 20}, {1, 24, 24}, {0, 24, 24}, // first point, dragged
-              {1, 200, 20}, {0, 200, 20},                         // second
-              {1, 200, 200}, {0, 200, 200},                       // third
-              {1, 500, 500}, {0, 500, 500}};                      // outside: the end
+    Script = {{1, 20, 20},   {1, 20, 20},   {1, 24, 24}, {0, 24, 24}, // first point, dragged
+              {1, 200, 20},  {0, 200, 20},                            // second
+              {1, 200, 200}, {0, 200, 200},                           // third
+              {1, 500, 500}, {0, 500, 500}};                          // outside: the end
     EXPECT_EQ(LassoHandle(poly), 1);
     ASSERT_EQ(poly->Poly.Nbp, 3);
     EXPECT_FLOAT_EQ(poly->Poly.p[0].x, 12);
