@@ -6,6 +6,8 @@
 
 #include "base/error.h"
 #include "channel/channel.h"
+#include "colour/colourpage.h"
+#include "colour/corr.h"
 #include "edit/effect.h"
 #include "frame/colordepth.h"
 #include "frames/frameio.h"
@@ -377,6 +379,35 @@ TEST_F(KeyPage, RefusingHlsAtTwelveBitsPutsTheShownMethodBack) {
     ClrSetDepth(8, 0);
     EXPECT_EQ(KeyPageRecord->keyRange, KEY_YUV);
     EXPECT_EQ(KeyValues.rangeMenu, KEY_YUV);
+}
+
+// The front correction: the colour page runs on the keyer's frames, processes through the
+// keyer's writer into a new clip at the destination, and hands the page back with the
+// correction switched on.
+TEST_F(KeyPage, TheFrontCorrectionProcessesIntoANewClipAndReturns) {
+    ClipRecord* front = MakeClip(0, 4, 2);
+    ClipRecord* back = MakeClip(1, 4, 20);
+    Roles(front, back, front, 1);
+    ColourInit();
+    KeyEnter();
+    InstallRecorder();
+    KeyCallCorrectFront();
+    EXPECT_EQ(KeyRun.frontCorrection, 1);
+    EXPECT_EQ(ColourIndirectMode, 1);
+    ChSetValue(KeyPageRecord->frontCorr->tone[CORR_MASTER][CORR_GAIN][CORR_ALL], 150);
+    ColourProcess();
+    ClipRecord* out = DestinationClipPtr;
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->Frames, 3); // frames 2 to 4
+    EXPECT_EQ(Began, 1);
+    EXPECT_EQ(Ended, 1);
+    EXPECT_EQ(Recorded.size(), 3u);
+    EXPECT_NE(std::memcmp(Read(out, 0).data(), Read(front, 1).data(), Bytes()), 0);
+    ASSERT_EQ(ColourEndPage(0), 1);
+    EXPECT_EQ(KeyRun.frontCorrection, 0);
+    EXPECT_EQ(KeyPageRecord->ccFrontOn, 1);
+    EXPECT_EQ(KeyCurrent, KeyPageRecord);
+    ColourUnInit();
 }
 
 TEST(KeyTimeLine, FramesAndMarker) {
