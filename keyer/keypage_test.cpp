@@ -5,6 +5,7 @@
 #include "keyer/keypage.h"
 
 #include "base/error.h"
+#include "base/library.h"
 #include "channel/channel.h"
 #include "colour/colourpage.h"
 #include "colour/corr.h"
@@ -25,7 +26,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -408,6 +412,27 @@ TEST_F(KeyPage, TheFrontCorrectionProcessesIntoANewClipAndReturns) {
     EXPECT_EQ(KeyPageRecord->ccFrontOn, 1);
     EXPECT_EQ(KeyCurrent, KeyPageRecord);
     ColourUnInit();
+}
+
+// Removing a setup takes its companions and proxy; the ones a setup never had count as gone,
+// so a missing proxy does not leave the mask companion behind. Unconfirmed, nothing goes.
+TEST_F(KeyPage, RemovingASetupTakesItsCompanions) {
+    const std::string path = (store_->home.path() / "gone.key").string();
+    for (const std::string& f : {path, path + ".Mask"})
+        std::fclose(std::fopen(f.c_str(), "w"));
+    LibraryHooks.confirmOnly = [] { return 0; };
+    try {
+        KeyRemoveSetup(path.c_str());
+        ADD_FAILURE() << "removed without a confirmation";
+    } catch (const ErrorJump& j) {
+        EXPECT_EQ(j.number, 10);
+    }
+    EXPECT_TRUE(std::filesystem::exists(path + ".Mask"));
+    LibraryHooks.confirmOnly = [] { return 1; };
+    EXPECT_EQ(KeyRemoveSetup(path.c_str()), 4);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".Mask"));
+    LibraryHooks.confirmOnly = nullptr;
 }
 
 TEST(KeyTimeLine, FramesAndMarker) {
