@@ -619,6 +619,73 @@ void ChRemoveKey() {
     MenuDisplay();
 }
 
+ChannelEditorRecord* Editor() {
+    return KeyCurrent ? KeyCurrent->channelEditor : nullptr;
+}
+void ChRedraw() {
+    if (GraphicsInitFlag) MenuDisplay();
+}
+void ChToggleViews() {
+    if (ChannelEditorRecord* e = Editor()) e->view = !e->view;
+    ChRedraw();
+}
+void ChFrameAll() {
+    if (ChannelEditorRecord* e = Editor()) CeFrameCanvas(e, 0);
+    ChRedraw();
+}
+void ChFrameSelection() {
+    if (ChannelEditorRecord* e = Editor()) CeFrameCanvas(e, 1);
+    ChRedraw();
+}
+void ChResetAll() {
+    ChannelEditorRecord* e = Editor();
+    if (!e) return;
+    KeyUndoSnapshot();
+    for (Channel* c = ChGetChild(KeyCurrent->keyerRoot); c; c = c->brother)
+        CeChannelReset(e, c);
+    CeResetTrackCanvas(e);
+    KeySyncPageValuesAndMask();
+    ChRedraw();
+}
+void ChResetSelected() {
+    ChannelEditorRecord* e = Editor();
+    if (!e) return;
+    KeyUndoSnapshot();
+    CeSelectedChannelReset(e);
+    KeySyncPageValuesAndMask();
+    ChRedraw();
+}
+void ChCopyChannel() {
+    if (ChannelEditorRecord* e = Editor()) CeCopyChannel(e);
+}
+// Nothing copied: the bell.
+void ChPasteChannel() {
+    ChannelEditorRecord* e = Editor();
+    if (!e || !CePasteChannel(e)) {
+        if (MenuDevice.bell) MenuDevice.bell();
+        return;
+    }
+    KeySyncPageValuesAndMask();
+    ChRedraw();
+}
+// The interpolation or extrapolation of every selected channel.
+void ChInterp() {
+    KeyRecord* r = KeyCurrent;
+    if (!r) return;
+    r->interpType = KeyValues.chInterpType;
+    for (Channel* c = r->keyerRoot; c; c = ChGetNext(r->keyerRoot, c, nullptr))
+        if (!c->child && ChGetSelected(c)) ChSetInterpType(c, r->interpType);
+    ChRedraw();
+}
+void ChExtrap() {
+    KeyRecord* r = KeyCurrent;
+    if (!r) return;
+    r->extrapType = KeyValues.chExtrapType;
+    for (Channel* c = r->keyerRoot; c; c = ChGetNext(r->keyerRoot, c, nullptr))
+        if (!c->child && ChGetSelected(c)) ChSetExtrapType(c, r->extrapType);
+    ChRedraw();
+}
+
 // Setups by name in the keyer's library: errors with the path leave record and page as they
 // were.
 char KeyFileName[LIBRARY_PATH_SIZE] = "";
@@ -1046,5 +1113,41 @@ MenuFunctionRecord KeyMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"KeyChUndo", MENU_TYPE_BUTTON, kButton, nullptr, Undo, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
+    {"KeyChToggleViews", MENU_TYPE_BUTTON, kButton, nullptr, ChToggleViews, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"KeyChFrameAll", MENU_TYPE_BUTTON, kButton, nullptr, ChFrameAll, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"KeyChFrameSelection", MENU_TYPE_BUTTON, kButton, nullptr, ChFrameSelection, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"KeyChResetAll", MENU_TYPE_BUTTON, kButton, nullptr, ChResetAll, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"KeyChResetSelected", MENU_TYPE_BUTTON, kButton, nullptr, ChResetSelected, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"KeyChCopyChannel", MENU_TYPE_BUTTON, kButton, nullptr, ChCopyChannel, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"KeyChPasteChannel", MENU_TYPE_BUTTON, kButton, nullptr, ChPasteChannel, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"KeyChInterpType", MENU_TYPE_INT, kCycle, &KeyValues.chInterpType, ChInterp, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"KeyChExtrapType", MENU_TYPE_INT, kCycle, &KeyValues.chExtrapType, ChExtrap, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"KeyRGBRLow", MENU_TYPE_BOOLEAN, kToggle, &KeyValues.spaceFlag[0][0], ChannelFlags, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"KeyRGBGLow", MENU_TYPE_BOOLEAN, kToggle, &KeyValues.spaceFlag[0][1], ChannelFlags, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"KeyRGBBLow", MENU_TYPE_BOOLEAN, kToggle, &KeyValues.spaceFlag[0][2], ChannelFlags, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"KeyYUVYLow", MENU_TYPE_BOOLEAN, kToggle, &KeyValues.spaceFlag[1][0], ChannelFlags, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"KeyYUVULow", MENU_TYPE_BOOLEAN, kToggle, &KeyValues.spaceFlag[1][1], ChannelFlags, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"KeyYUVVLow", MENU_TYPE_BOOLEAN, kToggle, &KeyValues.spaceFlag[1][2], ChannelFlags, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"KeyHLSHLow", MENU_TYPE_BOOLEAN, kToggle, &KeyValues.spaceFlag[2][0], ChannelFlags, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"KeyHLSLLow", MENU_TYPE_BOOLEAN, kToggle, &KeyValues.spaceFlag[2][1], ChannelFlags, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"KeyHLSSLow", MENU_TYPE_BOOLEAN, kToggle, &KeyValues.spaceFlag[2][2], ChannelFlags, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
