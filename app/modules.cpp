@@ -32,6 +32,7 @@
 #include "clipmgt/desktop.h"
 #include "colour/colorpicker.h"
 #include "colour/colourconfig.h"
+#include "colour/colourlasso.h"
 #include "colour/colourpage.h"
 #include "colour/glowpage.h"
 #include "colour/luteditorpage.h"
@@ -76,6 +77,11 @@
 #include "imagefiles/imagemodule.h"
 #include "ip/ipinit.h"
 #include "ip/ipzoom.h"
+#include "keyer/difference.h"
+#include "keyer/keypage.h"
+#include "keyer/keysetup.h"
+#include "keyer/lasso.h"
+#include "keyer/lassointeract.h"
 #include "menu/cursor.h"
 #include "menu/displaymenus.h"
 #include "menu/flex.h"
@@ -311,6 +317,8 @@ void ModulesRegister() {
     // Configuration keywords of the built modules, in their slots.
     ConfigSetHandler(CONFIG_VIDEO, VideoStandardConfig);
     ConfigSetHandler(CONFIG_COLOUR, ColourConfig);
+    ConfigSetHandler(CONFIG_KEY, KeyConfig);
+    ConfigSetHandler(CONFIG_DIFFERENCE, DifferenceConfig);
     ConfigSetHandler(CONFIG_GRAPHICS, GraphicsConfig);
     ConfigSetHandler(CONFIG_MENU, MenuConfig);
     ConfigSetHandler(CONFIG_POINTER, PointerConfig);
@@ -421,6 +429,28 @@ void ModulesRegister() {
     InitSetHook(INIT_MONCAL_INIT, MoncalInit);
     InitSetHook(INIT_MONCAL_UNINIT, MoncalUnInit);
     FlexRegisterFunctions(FLEX_MONCAL, MoncalMenuFunctions);
+    // The keyer page (Effects, Keyer), and the lasso library behind the colour pages' sampling
+    // box.
+    FlexRegisterFunctions(FLEX_KEY, KeyMenuFunctions);
+    InitSetHook(INIT_KEY_INIT, KeyInit);
+    InitSetHook(INIT_KEY_UNINIT, KeyUnInit);
+    // The difference-matte page (Effects, Difference).
+    FlexRegisterFunctions(FLEX_DIFFERENCE, DifferenceMenuFunctions);
+    InitSetHook(INIT_DIFFERENCE_INIT, DifferenceInit);
+    InitSetHook(INIT_DIFFERENCE_UNINIT, DifferenceUnInit);
+    ColourLassoHooks = {
+        [](int kind) -> void* { return LassoAllocate(kind); },
+        [](void* lasso) { LassoSet(static_cast<LassoRecord*>(lasso)); },
+        LassoSetActive,
+        [](void* lasso) { return LassoHandle(static_cast<LassoRecord*>(lasso)); },
+        [](float box[4]) {
+            RectF r;
+            if (!LassoGetBox(&r)) return 0;
+            box[0] = r.x1, box[1] = r.y1, box[2] = r.x2, box[3] = r.y2;
+            return 1;
+        },
+        LassoClear,
+    };
 
     // The effect-module frame and the mix and dissolve pages on it, with their setup files.
     FlexRegisterFunctions(FLEX_MODULE, ModuleMenuFunctions);

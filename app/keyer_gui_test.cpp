@@ -1,0 +1,231 @@
+// The Keyer and Difference pages in the running program, driven with XTest as an operator would:
+// a blue-screen sequence is imported onto reel 1, the Keyer page opens from the Effects page,
+// Select picks the clip as front, back and key-in and a destination after it, the key colour is
+// dragged on the blue of the picture, the tolerance widened by a drag on its value, a crop box
+// drawn with Control held, the page's result view compared with its golden picture, the setup
+// saved and Process makes the new clip, whose frames equal the processing interface's mattes of
+// the saved setup; the spill-curve page and the Difference page's composite against their
+// goldens.
+//
+// The golden pictures testdata/keyer_*.png and difference_composite.png are this test's own
+// captures, made with ZINTH_WRITE_GOLDEN=1 and checked by eye.
+#include "app/screentest.h"
+
+#include "channel/channel.h"
+#include "frame/colordepth.h"
+#include "ip/ipinit.h"
+#include "keyer/keyprocess.h"
+#include "keyer/keyrecord.h"
+#include "keyer/keysetup.h"
+#include "keyer/keytest.h"
+#include "keyer/keyvalues.h"
+#include "tasks/mpfork.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using screentest::Pause;
+
+constexpr int W = 720, H = 576;
+
+class KeyerOnScreen : public screentest::ProgramOnScreen {
+protected:
+    // A numbered sequence of n frames, frame i made by draw(i) (ImageMagick drawing arguments
+    // on a 720x576 picture), imported from the Main page onto reel 1 as clip <name>_; back on
+    // the Main page.
+    void Import(const std::string& name, int n, const std::function<std::string(int)>& draw) {
+        const fs::path images = home / "images";
+        fs::create_directories(images);
+        for (int i = 1; i <= n; ++i)
+            Shell("/usr/bin/convert -size 720x576 " + draw(i) + " -depth 8 -type TrueColor " +
+                  (images / (name + "_000" + std::to_string(i) + ".sgi")).string());
+        PressLogged(200, 792, "[Images]");
+        PressLogged(320, 682, "[Sequence]");
+        Press(110, 792);
+        Press(640, 895);
+        ASSERT_TRUE(WaitForCount("[Import]", 30)) << Log();
+        Settle();
+        TypeName(name + "_0001");
+        ASSERT_TRUE(WaitForCount(
+            std::to_string(n) + " frames imported into clip " + name + "_ on reel 1", 20))
+            << Log();
+        PressLogged(screentest::ExitX, screentest::ButtonY, "[Return]");
+    }
+    // An SGI file's pixels as 8-bit RGB rows from the bottom up, as frames hold them.
+    static std::vector<uint8_t> Pixels(const fs::path& file) {
+        fs::path raw = file;
+        raw += ".rgb";
+        Shell("/usr/bin/convert " + file.string() + " -flip -depth 8 rgb:" + raw.string());
+        std::string bytes = testsupport::ReadFile(raw);
+        return {bytes.begin(), bytes.end()};
+    }
+    // A skin-coloured disc moving across a blue backing, a bluish card at the bottom left.
+    static std::string BlueScreen(int i) {
+        const std::string x = std::to_string(200 + 60 * i);
+        return "xc:'rgb(20,40,200)' -fill 'rgb(210,160,120)' -draw 'circle " + x + ",288 " + x +
+               ",150' -fill 'rgb(40,60,180)' -draw 'rectangle 40,420 200,540'";
+    }
+    // A background plate: stripes of green and yellow.
+    static std::string Stripes(int i) {
+        return "xc:'rgb(30,120,40)' -fill 'rgb(220,200,60)' -draw 'rectangle " +
+               std::to_string(40 * i) + ",0 " + std::to_string(40 * i + 200) + ",575'";
+    }
+};
+
+// From the Main page with blue_ and stripes_ on reel 1: Effects, Keyer, Select with blue_ as
+// front and key-in, stripes_ as back, and the destination after them; then the picture page.
+TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    Import("blue", 4, BlueScreen);
+    Import("stripes", 4, Stripes);
+    PressLogged(330, 892, "[Effects]");
+    ASSERT_TRUE(Drawn(10, 440, 286, 44)) << "no Keyer button on the Effects page";
+    PressLogged(150, 462, "[Keyer]");
+    Settle();
+    ASSERT_TRUE(Drawn(10, 900, 110, 44)) << "the Keyer page is not drawn";
+    PressLogged(65, 922, "[Select]");
+    Press(300, 115);  // front: blue_
+    Press(700, 115);  // back: stripes_
+    Press(300, 115);  // key-in: blue_
+    Press(1150, 115); // the destination after them
+    Settle();
+    PressLogged(525, 872, "[RGB]");
+    PressLogged(400, 922, "[View]");
+    Settle();
+
+    // The key colour: the swatch, then a drag over the blue backing.
+    ASSERT_TRUE(Drawn(1160, 215, 110, 94)) << "no key colour swatch";
+    Press(1215, 262);
+    Xdotool(Move(850, 880) + " mousedown 1 sleep 0.2" + Move(900, 860) + " sleep 0.2" +
+            Move(950, 900) + " sleep 0.2 mouseup 1");
+    ASSERT_TRUE(WaitForCount("[Key colour]", 10)) << Log();
+    Settle();
+    // The global tolerance dragged to the right: the card near the backing's blue goes too.
+    Xdotool(Move(85, 100) + " mousedown 1 sleep 0.2" + Move(120, 100) + " sleep 0.2" +
+            Move(160, 100) + " sleep 0.2" + Move(200, 100) + " sleep 0.2 mouseup 1");
+    Settle();
+    // A crop box drawn with Control held, and switched on.
+    PressLogged(65, 150, "[Crop]");
+    Xdotool(" keydown ctrl" + Move(330, 420) + " mousedown 1 sleep 0.2" + Move(600, 700) +
+            " sleep 0.2" + Move(960, 930) + " sleep 0.2 mouseup 1 sleep 0.2 keyup ctrl");
+    Settle();
+    PressLogged(1100, 150, "[Crop on]");
+    // A garbage mask traced point by point; a press outside the picture ends it.
+    PressLogged(295, 150, "[Mask]");
+    Press(525, 150);
+    for (auto [x, y] : {std::pair{300, 940}, {980, 940}, {980, 560}, {300, 560}, {1100, 240}})
+        Press(x, y);
+    ASSERT_TRUE(WaitForCount("[Draw mask]", 10)) << Log();
+    PressLogged(1215, 150, "[Mask on]");
+    PressLogged(355, 287, "[Result]");
+    Settle();
+    ExpectPage("app", "keyer_result.png");
+
+    // The setup saved, then the key view processed into a new clip.
+    PressLogged(470, 287, "[Key]");
+    PressLogged(1210, 32, "[Controls]");
+    PressLogged(695, 287, "KeySave");
+    Settle();
+    TypeName("blue");
+    const fs::path setup = home / "key" / "blue.key";
+    for (int i = 0; i < 1000 && !fs::exists(setup); i++)
+        Pause(10);
+    Settle();
+    ASSERT_TRUE(fs::exists(setup)) << Log();
+    Press(295, 922);
+    ASSERT_TRUE(WaitForCount("[Process]", 30)) << Log();
+    Settle();
+
+    // The spill-curve page.
+    PressLogged(65, 287, "[Spill]");
+    Settle();
+    ExpectPage("app", "keyer_spill.png");
+    PressLogged(1210, 32, "[Controls]");
+    PressLogged(1210, 32, "KeyEnd");
+    PressLogged(1210, 32, "[Return]");
+
+    // The new clip (centred on reel 1) exported from the Images page.
+    PressLogged(200, 792, "[Images]");
+    PressLogged(320, 466, "[Clip]");
+    Press(320, 792);
+    Press(640, 895);
+    ASSERT_TRUE(WaitForCount("[Export]", 10)) << Log();
+    TypeName("keyed");
+    ASSERT_TRUE(WaitForCount(" exported", 20)) << Log();
+    Settle();
+
+    // Each written frame is the processing interface's grey matte of the saved setup at that
+    // frame (the crop is lifted for processing, as the page does).
+    KeyEnv keyEnv(8, W, H);
+    MpSetFrameSizeFunction([](int* w, int* h) { *w = IP_FrameWidth, *h = IP_FrameHeight; });
+    KeyRecord* record = KeyOpen();
+    ASSERT_EQ(KeyLoadSetup(record, setup.c_str()), 1) << KeySetupErrorText();
+    EXPECT_EQ(record->rgbFlags.keySet, 1);
+    EXPECT_GT(ChGetCurrentValue(record->rgb.lowTol[0]), 0) << "the tolerance drag did nothing";
+    EXPECT_EQ(record->cropOn, 1);
+    EXPECT_EQ(record->maskOn, 1);
+    record->cropOn = 0;
+    std::vector<uint8_t> work1(size_t(W) * H * 3), work2(work1.size()), matte(work1.size());
+    for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE(i);
+        const std::string n = std::to_string(i);
+        const fs::path out = home / "images" / ("keyed.000" + n + ".sgi");
+        ASSERT_TRUE(fs::exists(out)) << Log();
+        std::vector<uint8_t> in = Pixels(home / "images" / ("blue_000" + n + ".sgi"));
+        std::vector<uint8_t> got = Pixels(out);
+        ASSERT_EQ(in.size(), work1.size());
+        ASSERT_EQ(got.size(), work1.size());
+        KeyProcessMatte(record, in.data(), work1.data(), work2.data(), matte.data(), i, 1);
+        EXPECT_TRUE(got == work1) << "frame " << i << " differs from the processing interface's";
+        const long white = std::count(got.begin(), got.end(), 255);
+        EXPECT_GT(white, 0);
+        EXPECT_LT(white, long(got.size()) / 2);
+    }
+    KeyClose(&record);
+
+    PressLogged(1210, 32, "[Return]");
+    ExitFromMain(z);
+}
+
+// The Difference page: blue_ as the front, its clean plate as the back, the composite over
+// black shown on the picture page.
+TEST_F(KeyerOnScreen, DifferenceCompositeOfAPlate) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    Import("blue", 4, BlueScreen);
+    Import("plate", 4, [](int) {
+        return std::string("xc:'rgb(20,40,200)' -fill 'rgb(40,60,180)' -draw 'rectangle "
+                           "40,420 200,540'");
+    });
+    PressLogged(330, 892, "[Effects]");
+    ASSERT_TRUE(Drawn(10, 390, 286, 44)) << "no Difference button on the Effects page";
+    PressLogged(150, 412, "[Difference]");
+    Settle();
+    PressLogged(65, 922, "[Select]");
+    Press(300, 115);  // front: blue_
+    Press(700, 115);  // back: plate_
+    Press(1150, 115); // the destination after them
+    Settle();
+    PressLogged(295, 872, "[Over black]");
+    PressLogged(400, 922, "[View]");
+    PressLogged(410, 287, "[Composite]");
+    Settle();
+    ExpectPage("app", "difference_composite.png");
+    PressLogged(1210, 32, "[Controls]");
+    PressLogged(1210, 32, "[Return]");
+    PressLogged(1210, 32, "[Return]");
+    ExitFromMain(z);
+}
+
+} // namespace

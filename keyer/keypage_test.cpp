@@ -1,0 +1,451 @@
+// The keyer page over a real framestore and the reels: entry frames and undo, absent inputs,
+// slips, processing a range into a new clip equal to what the processing interface makes of the
+// same setup (with the recorder hook given each written frame), a pen press and a full
+// framestore in mid-run, the indirect call's return, shape keys, blur limits and the time line.
+#include "keyer/keypage.h"
+
+#include "base/error.h"
+#include "base/library.h"
+#include "channel/channel.h"
+#include "colour/colourpage.h"
+#include "colour/corr.h"
+#include "edit/effect.h"
+#include "frame/colordepth.h"
+#include "frames/frameio.h"
+#include "frames/memory.h"
+#include "keyer/keypipeline.h"
+#include "keyer/keyprocess.h"
+#include "keyer/keyrecord.h"
+#include "keyer/keystate.h"
+#include "keyer/keyvalues.h"
+#include "menu/menu.h"
+#include "reels/clipstoretest.h"
+#include "reels/roles.h"
+#include "tasks/mpfork.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+class KeyPage : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        store_ = new ClipStoreForTest;
+        // The keyer's row spans cover the frame (the framestore sets this at start-up).
+        MpSetFrameSizeFunction([](int* w, int* h) { *w = IP_FrameWidth, *h = IP_FrameHeight; });
+        KeyInit();
+    }
+    static void TearDownTestSuite() {
+        delete store_;
+        store_ = nullptr;
+    }
+    void SetUp() override {
+        MenuDevice.penRead = [] { return 0; };
+        MenuDevice.waitOff = nullptr;
+        ModuleDdr = {};
+        Recorded.clear();
+        Began = Ended = 0;
+        KeyClear(KeyPageRecord);
+        RolesClear();
+    }
+    void TearDown() override {
+        ModuleDdr = {};
+        MenuDevice.penRead = nullptr;
+    }
+    static ClipRecord* MakeClip(int reel, int n, int seed) {
+        return ClipStoreForTest::MakeClip(reel, n, seed);
+    }
+    static std::vector<uint8_t> Read(const ClipRecord* c, int i) {
+        return ClipStoreForTest::Read(c, i);
+    }
+    // Front, back and matte (the key-in) on reels 0 to 2 at the given front frame (from 0); the
+    // destination at the end of reel 3.
+    static void Roles(ClipRecord* front, ClipRecord* back, ClipRecord* matte, int frontFrame) {
+        short reel = -1, index = -1;
+        for (auto [c, role, frame] :
+             {std::tuple{front, ROLE_FRONT, frontFrame}, std::tuple{back, ROLE_BACK, 0},
+              std::tuple{matte, ROLE_MATTE, 0}}) {
+            if (!c) continue;
+            ASSERT_TRUE(ReelFindClip(c, &reel, &index));
+            ASSERT_TRUE(RoleSet(role, reel, index, frame));
+        }
+        ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 3, -1, 0));
+    }
+    // An RGB key on the painted pictures' colour at the top left, wide enough to make a matte
+    // with both ends in it.
+    static void Key(KeyRecord* r) {
+        r->keyRange = KEY_RGB;
+        r->rgbFlags.keySet = 1;
+        for (int c = 0; c < 3; c++) {
+            ChSetValue(r->rgb.key[c], 60);
+            ChSetValue(r->rgb.lowTol[c], 30), ChSetValue(r->rgb.highTol[c], 30);
+            ChSetValue(r->rgb.lowSoft[c], 40), ChSetValue(r->rgb.highSoft[c], 40);
+        }
+    }
+    static size_t Bytes() { return size_t(FrameWidth) * FrameHeight * 3; }
+
+    static ClipStoreForTest* store_;
+    static inline std::vector<std::pair<int, std::vector<uint8_t>>> Recorded;
+    static inline int Began = 0, Ended = 0;
+    static void InstallRecorder() {
+        ModuleDdr.begin = [] { ++Began; };
+        ModuleDdr.end = [](int, int) { ++Ended; };
+        ModuleDdr.recordFrame = [](void* buffer, int frame) {
+            const auto* p = static_cast<const uint8_t*>(buffer);
+            Recorded.emplace_back(frame, std::vector<uint8_t>(p, p + Bytes()));
+        };
+    }
+};
+ClipStoreForTest* KeyPage::store_ = nullptr;
+
+TEST_F(KeyPage, EntryTakesTheLongestClipAndTheFrontFrameAndFillsBothUndoSlots) {
+    ClipRecord* front = MakeClip(0, 10, 1);
+    ClipRecord* back = MakeClip(1, 25, 30);
+    ClipRecord* matte = MakeClip(2, 7, 60);
+    Roles(front, back, matte, 4);
+    KeyPageRecord->erodeOn = 1;
+    KeyEnter();
+    EXPECT_EQ(KeyValues.frames.value, 25);
+    EXPECT_EQ(KeyValues.frame.maximum, 25);
+    EXPECT_EQ(KeyValues.frame.value, 5);
+    EXPECT_EQ(KeyCurrent, KeyPageRecord);
+    // The result view reads all three inputs at frame 5; at the last frame the shorter clips
+    // hold their last frames.
+    EXPECT_EQ(KeyLookedUp[0], front->table[4].No);
+    EXPECT_EQ(KeyLookedUp[1], back->table[4].No);
+    EXPECT_EQ(KeyLookedUp[2], matte->table[4].No);
+    EXPECT_EQ(std::memcmp(KeyBuf.rawFront, Read(front, 4).data(), Bytes()), 0);
+    KeyLast();
+    EXPECT_EQ(KeyLookedUp[0], front->table[9].No);
+    EXPECT_EQ(KeyLookedUp[1], back->table[24].No);
+    EXPECT_EQ(KeyLookedUp[2], matte->table[6].No);
+
+    // An undo right after entry gives the entry state back; a second undo the state before it.
+    KeyPageRecord->erodeOn = 0;
+    KeyPageRecord->invertOn = 1;
+    KeyUndo();
+    EXPECT_EQ(KeyPageRecord->erodeOn, 1);
+    EXPECT_EQ(KeyPageRecord->invertOn, 0);
+    KeyUndo();
+    EXPECT_EQ(KeyPageRecord->erodeOn, 0);
+    EXPECT_EQ(KeyPageRecord->invertOn, 1);
+}
+
+TEST_F(KeyPage, AnInputWithoutFramesIsBlackAndNeverRead) {
+    ClipRecord* front = MakeClip(0, 3, 2);
+    ClipRecord* empty = ReelAllocateClip(1, 0, -1);
+    Roles(front, empty, nullptr, 0);
+    std::memset(FrameB, 0x55, Bytes());
+    KeyEnter();
+    EXPECT_EQ(KeyValues.frames.value, 3);
+    std::vector<uint8_t> black(Bytes(), 0);
+    EXPECT_EQ(std::memcmp(KeyBuf.rawBack, black.data(), Bytes()), 0);
+    // Without a matte role the key-in is absent too: black, and the key still runs.
+    EXPECT_EQ(std::memcmp(KeyBuf.keyIn, black.data(), Bytes()), 0);
+    KeyStepForward();
+    EXPECT_EQ(KeyValues.frame.value, 2);
+    KeyRenderFrame();
+}
+
+TEST_F(KeyPage, SlipsClampToTheClipAndTheKeyInSharesTheFront) {
+    ClipRecord* front = MakeClip(0, 6, 3);
+    Roles(front, front, front, 2);
+    KeyEnter();
+    EXPECT_EQ(KeyValues.frame.value, 3);
+    EXPECT_EQ(KeyBuf.keyIn, KeyBuf.rawFront); // same framestore frame: not read again
+    KeyStructSetSlip(KeyPageRecord, -5, 0, 100);
+    KeyReadFrames();
+    EXPECT_EQ(KeyLookedUp[0], front->table[0].No);
+    EXPECT_EQ(KeyLookedUp[2], front->table[5].No);
+    // In the back view neither the front nor the key-in is read.
+    KeyShowMode(KEY_SHOW_BACK);
+    EXPECT_EQ(KeyLookedUp[0], -1);
+    EXPECT_EQ(KeyLookedUp[2], -1);
+    EXPECT_EQ(KeyLookedUp[1], front->table[2].No);
+    // Stepping wraps at both ends.
+    KeyFirst();
+    KeyStepBackward();
+    EXPECT_EQ(KeyValues.frame.value, 6);
+    KeyStepForward();
+    EXPECT_EQ(KeyValues.frame.value, 1);
+}
+
+// Frames 5 to 9 of the key view: five new frames, each the grey matte the processing interface
+// makes of the same record at that frame; the recorder hook gets frames 4 to 8 and the very
+// pictures written.
+TEST_F(KeyPage, ProcessWritesTheEnginesMattesAndRecordsWhatItWrites) {
+    ClipRecord* front = MakeClip(0, 9, 5);
+    Roles(front, front, front, 4);
+    Key(KeyPageRecord);
+    KeyPageRecord->cropOn = 1; // a crop is lifted for the run and given back afterwards
+    KeyEnter();
+    KeyShowMode(KEY_SHOW_KEY);
+    InstallRecorder();
+    KeyProcess();
+    EXPECT_EQ(KeyPageRecord->cropOn, 1);
+    EXPECT_EQ(KeyRun.processing, 0);
+    ClipRecord* out = DestinationClipPtr;
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->Frames, 5);
+    EXPECT_EQ(Began, 1);
+    EXPECT_EQ(Ended, 1);
+    ASSERT_EQ(Recorded.size(), 5u);
+    std::vector<uint8_t> work1(FrameBufferSize), work2(FrameBufferSize), matte(FrameBufferSize);
+    KeyPageRecord->cropOn = 0;
+    bool someKeyed = false;
+    for (int i = 0; i < 5; i++) {
+        SCOPED_TRACE(i);
+        auto source = Read(front, 4 + i);
+        KeyProcessMatte(KeyPageRecord, source.data(), work1.data(), work2.data(), matte.data(),
+                        5 + i, 1);
+        auto got = Read(out, i);
+        EXPECT_EQ(std::memcmp(got.data(), work1.data(), Bytes()), 0);
+        EXPECT_EQ(Recorded[size_t(i)].first, 4 + i);
+        EXPECT_EQ(std::memcmp(Recorded[size_t(i)].second.data(), got.data(), Bytes()), 0);
+        const long zeros = std::count(got.begin(), got.begin() + long(Bytes()), 0);
+        someKeyed |= zeros > 0 && zeros < long(Bytes());
+    }
+    EXPECT_TRUE(someKeyed) << "the key took nothing out, or everything";
+    EXPECT_EQ(KeyValues.frame.value, 9);
+}
+
+// The result view writes and records the result, not the grey matte.
+TEST_F(KeyPage, TheResultViewWritesAndRecordsTheResult) {
+    ClipRecord* front = MakeClip(0, 2, 8);
+    ClipRecord* back = MakeClip(1, 2, 40);
+    Roles(front, back, front, 0);
+    Key(KeyPageRecord);
+    KeyEnter();
+    KeyShowMode(KEY_SHOW_RESULT);
+    InstallRecorder();
+    KeyProcess();
+    ClipRecord* out = DestinationClipPtr;
+    ASSERT_EQ(out->Frames, 2);
+    ASSERT_EQ(Recorded.size(), 2u);
+    auto last = Read(out, 1);
+    EXPECT_EQ(std::memcmp(last.data(), KeyBuf.result, Bytes()), 0);
+    EXPECT_EQ(std::memcmp(Recorded[1].second.data(), last.data(), Bytes()), 0);
+    EXPECT_NE(std::memcmp(last.data(), Read(front, 1).data(), Bytes()), 0);
+}
+
+TEST_F(KeyPage, APenPressMidRunKeepsTheFramesDoneAndClosesTheBracket) {
+    ClipRecord* front = MakeClip(0, 6, 9);
+    Roles(front, front, front, 0);
+    Key(KeyPageRecord);
+    KeyPageRecord->cropOn = 1;
+    KeyEnter();
+    InstallRecorder();
+    static int reads = 0;
+    reads = 0;
+    MenuDevice.penRead = [] { return ++reads >= 2 ? 1 : 0; };
+    try {
+        KeyProcess();
+        ADD_FAILURE() << "the pen did not stop the run";
+    } catch (const ErrorJump& j) {
+        EXPECT_EQ(j.number, 5);
+    }
+    EXPECT_EQ(DestinationClipPtr->Frames, 2);
+    EXPECT_EQ(Ended, 1);
+    EXPECT_EQ(KeyRun.processing, 0);
+    EXPECT_EQ(KeyPageRecord->cropOn, 1);
+}
+
+TEST_F(KeyPage, AFullFramestoreStopsWithItsErrorAndKeepsThePartialClip) {
+    ClipRecord* front = MakeClip(0, 5, 11);
+    Roles(front, front, front, 0);
+    KeyPageRecord->cropOn = 1;
+    KeyEnter();
+    InstallRecorder();
+    std::vector<int> hog;
+    while (getNbAvailableFrames() > 2)
+        hog.push_back(allocFreeFrame());
+    try {
+        KeyProcess();
+        ADD_FAILURE() << "processed into a full framestore";
+    } catch (const ErrorJump& j) {
+        EXPECT_EQ(j.number, 109);
+    }
+    for (int f : hog)
+        decFrameRef(f);
+    EXPECT_EQ(DestinationClipPtr->Frames, 2);
+    EXPECT_EQ(Ended, 1);
+    EXPECT_EQ(KeyRun.processing, 0);
+    EXPECT_EQ(KeyPageRecord->cropOn, 1);
+}
+
+// Another module's record and buffers: frames through its readers, and leaving the page calls
+// its return callback once with the current frame and goes back to its page.
+TEST_F(KeyPage, AnIndirectCallReturnsOnceWithTheFrame) {
+    KeyRecord* theirs = KeyOpen();
+    std::vector<std::vector<uint8_t>> b(13, std::vector<uint8_t>(FrameBufferSize));
+    static int fronts = 0, returned = 0, returnedFrame = 0;
+    fronts = returned = returnedFrame = 0;
+    auto reader = [](int frame, void* buffer) {
+        ++fronts;
+        ClipStoreForTest::Paint(static_cast<uint8_t*>(buffer), frame);
+        return 1;
+    };
+    PushMenu(3); // the caller's page under the keyer's
+    const int16_t before = MenuStackPointer;
+    KeyIndirectCall(
+        theirs, b[1].data(), b[2].data(), b[3].data(), b[4].data(), b[5].data(), b[6].data(),
+        b[7].data(), b[8].data(), b[9].data(), b[10].data(), b[11].data(), b[12].data(), 3, 8,
+        reader, reader, reader, [](int frame) { ++returned, returnedFrame = frame; }, 1);
+    EXPECT_EQ(KeyCurrent, theirs);
+    EXPECT_EQ(KeyValues.frame.value, 3);
+    EXPECT_EQ(KeyValues.frames.value, 8);
+    EXPECT_GT(fronts, 0);
+    KeyStepForward();
+    KeyEndPage(0);
+    EXPECT_EQ(returned, 1);
+    EXPECT_EQ(returnedFrame, 4);
+    EXPECT_EQ(MenuStackPointer, before - 1);
+    EXPECT_EQ(KeyIndirectMode, 0);
+    // Processing does nothing while another module's record is on the page.
+    KeyClose(&theirs);
+}
+
+TEST_F(KeyPage, ShapeKeysAreNumberedInFrameOrder) {
+    ClipRecord* front = MakeClip(0, 40, 1);
+    Roles(front, front, front, 0);
+    KeyEnter();
+    KeyRecord* r = KeyPageRecord;
+    auto keyAt = [&](int frame) {
+        KeyValues.frame.value = frame;
+        LassoSet(r->maskLasso);
+        CL->Poly.Nbp = 3;
+        CL->Poly.p[0] = {float(frame), 0};
+        CL->Poly.p[1] = {10, 10};
+        CL->Poly.p[2] = {0, 10};
+        KeyMaskKeyShape();
+    };
+    auto shapes = [&] {
+        std::vector<std::pair<int, int>> v;
+        for (const ChannelKeyRecord& k : r->shapes->keys)
+            v.emplace_back(int(k.frame), int(k.value));
+        return v;
+    };
+    keyAt(10), keyAt(30), keyAt(20);
+    EXPECT_EQ(shapes(), (std::vector<std::pair<int, int>>{{10, 0}, {20, 1}, {30, 2}}));
+    EXPECT_EQ(r->maskLasso->Keys, 3);
+    EXPECT_EQ(r->maskLasso->Key[1].Poly->p[0].x, 20);
+    KeyValues.frame.value = 20;
+    KeyMaskUnkeyShape();
+    EXPECT_EQ(shapes(), (std::vector<std::pair<int, int>>{{10, 0}, {30, 1}}));
+    EXPECT_EQ(r->maskLasso->Key[1].Poly->p[0].x, 30);
+}
+
+// The rows of the page's menu table, found by name.
+MenuFunctionRecord* Row(const char* name) {
+    for (MenuFunctionRecord* f = KeyMenuFunctions; f->type != MENU_TYPE_END; f++)
+        if (std::strcmp(f->name, name) == 0) return f;
+    return nullptr;
+}
+
+TEST_F(KeyPage, BlursStopBelowHalfTheFrame) {
+    ClipRecord* front = MakeClip(0, 2, 1);
+    Roles(front, front, front, 0);
+    KeyEnter();
+    for (auto [name, value, size] :
+         {std::tuple{"KeyFilterWidth", &KeyValues.filterWidth, int(FrameWidth)},
+          std::tuple{"KeyFilterHeight", &KeyValues.filterHeight, int(FrameHeight)},
+          std::tuple{"KeyMatteFilterWidth", &KeyValues.matteFilterWidth, int(FrameWidth)},
+          std::tuple{"KeyMaskFilterHeight", &KeyValues.maskFilterHeight, int(FrameHeight)}}) {
+        SCOPED_TRACE(name);
+        MenuFunctionRecord* f = Row(name);
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(f->value, value);
+        value->value = 1000;
+        reinterpret_cast<void (*)(int)>(f->action)(NUMERIC_STORED);
+        EXPECT_EQ(value->value, size / 2 - 1);
+        value->value = 5;
+        reinterpret_cast<void (*)(int)>(f->action)(NUMERIC_STORED);
+        EXPECT_EQ(value->value, 5);
+    }
+}
+
+TEST_F(KeyPage, RefusingHlsAtTwelveBitsPutsTheShownMethodBack) {
+    ClrSetDepth(12, 0);
+    KeyPageRecord->keyRange = KEY_YUV;
+    KeyCurrent = KeyPageRecord;
+    KeyValues.rangeMenu = KEY_HLS;
+    testing::internal::CaptureStdout();
+    Row("KeyRangeMenu")->action();
+    testing::internal::GetCapturedStdout();
+    ClrSetDepth(8, 0);
+    EXPECT_EQ(KeyPageRecord->keyRange, KEY_YUV);
+    EXPECT_EQ(KeyValues.rangeMenu, KEY_YUV);
+}
+
+// The front correction: the colour page runs on the keyer's frames, processes through the
+// keyer's writer into a new clip at the destination, and hands the page back with the
+// correction switched on.
+TEST_F(KeyPage, TheFrontCorrectionProcessesIntoANewClipAndReturns) {
+    ClipRecord* front = MakeClip(0, 4, 2);
+    ClipRecord* back = MakeClip(1, 4, 20);
+    Roles(front, back, front, 1);
+    ColourInit();
+    KeyEnter();
+    InstallRecorder();
+    KeyCallCorrectFront();
+    EXPECT_EQ(KeyRun.frontCorrection, 1);
+    EXPECT_EQ(ColourIndirectMode, 1);
+    ChSetValue(KeyPageRecord->frontCorr->tone[CORR_MASTER][CORR_GAIN][CORR_ALL], 150);
+    ColourProcess();
+    ClipRecord* out = DestinationClipPtr;
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->Frames, 3); // frames 2 to 4
+    EXPECT_EQ(Began, 1);
+    EXPECT_EQ(Ended, 1);
+    EXPECT_EQ(Recorded.size(), 3u);
+    EXPECT_NE(std::memcmp(Read(out, 0).data(), Read(front, 1).data(), Bytes()), 0);
+    ASSERT_EQ(ColourEndPage(0), 1);
+    EXPECT_EQ(KeyRun.frontCorrection, 0);
+    EXPECT_EQ(KeyPageRecord->ccFrontOn, 1);
+    EXPECT_EQ(KeyCurrent, KeyPageRecord);
+    ColourUnInit();
+}
+
+// Removing a setup takes its companions and proxy; the ones a setup never had count as gone,
+// so a missing proxy does not leave the mask companion behind. Unconfirmed, nothing goes.
+TEST_F(KeyPage, RemovingASetupTakesItsCompanions) {
+    const std::string path = (store_->home.path() / "gone.key").string();
+    for (const std::string& f : {path, path + ".Mask"})
+        std::fclose(std::fopen(f.c_str(), "w"));
+    LibraryHooks.confirmOnly = [] { return 0; };
+    try {
+        KeyRemoveSetup(path.c_str());
+        ADD_FAILURE() << "removed without a confirmation";
+    } catch (const ErrorJump& j) {
+        EXPECT_EQ(j.number, 10);
+    }
+    EXPECT_TRUE(std::filesystem::exists(path + ".Mask"));
+    LibraryHooks.confirmOnly = [] { return 1; };
+    EXPECT_EQ(KeyRemoveSetup(path.c_str()), 4);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".Mask"));
+    LibraryHooks.confirmOnly = nullptr;
+}
+
+TEST(KeyTimeLine, FramesAndMarker) {
+    // The pointer beyond either end gives the first or the last frame.
+    EXPECT_EQ(KeyTimeLineFrame(-50, 100, 600, 25), 1);
+    EXPECT_EQ(KeyTimeLineFrame(100, 100, 600, 25), 1);
+    EXPECT_EQ(KeyTimeLineFrame(700, 100, 600, 25), 25);
+    EXPECT_EQ(KeyTimeLineFrame(2000, 100, 600, 25), 25);
+    EXPECT_EQ(KeyTimeLineFrame(400, 100, 600, 25), 13);
+    EXPECT_EQ(KeyTimeLineMarker(1, 25, 10, 613), 10);
+    EXPECT_EQ(KeyTimeLineMarker(25, 25, 10, 613), 610);
+    // One frame: the marker at the left edge (nothing to divide by).
+    EXPECT_EQ(KeyTimeLineMarker(1, 1, 10, 613), 10);
+}
+
+} // namespace

@@ -1,0 +1,201 @@
+// Setting the colour-range key from the picture: the tolerance and softness fits, hue samples
+// across the wrap, the averaged key colour, the sample box and the relative global offsets, with
+// a scripted pen over a small key source.
+#include "keyer/keysample.h"
+
+#include "channel/channel.h"
+#include "edit/keypad.h"
+#include "keyer/keykernels.h"
+#include "keyer/keypage.h"
+#include "keyer/keyrecord.h"
+#include "keyer/keystate.h"
+#include "keyer/keytest.h"
+#include "keyer/keyvalues.h"
+#include "keyer/lasso.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int W = 16, H = 8;
+
+// The pen: image positions, each a valid sample, then lifted.
+std::vector<std::pair<float, float>> Path;
+size_t Next = 0;
+
+int Sample(float* x, float* y, int) {
+    if (Next >= Path.size()) return -1;
+    *x = Path[Next].first, *y = Path[Next].second;
+    ++Next;
+    return 1;
+}
+
+struct Picture : testing::Test {
+    KeyEnv env{8, W, H, 1};
+    KeyRec r;
+    std::vector<uint8_t> image = std::vector<uint8_t>(W * H * 3, 0);
+    void SetUp() override {
+        KeySamplePen = {Sample, [] {}};
+        Path.clear(), Next = 0;
+        KeyBuf = {};
+        KeyBuf.keyIn = image.data();
+        KeyBuf.keySource = image.data();
+        if (!KeySampleLasso) KeySampleLasso = LassoAllocate(0);
+        KeyLoadPageValues();
+    }
+    void Pixel(int x, int y, int a, int b, int c) {
+        uint8_t* p = &image[size_t(y * W + x) * 3];
+        p[0] = uint8_t(a), p[1] = uint8_t(b), p[2] = uint8_t(c);
+    }
+    int Tol(int space, int l, int side) {
+        const KeySpaceChannels* s = KeySpace(r, space);
+        const Channel* c[4] = {s->lowSoft[l], s->lowTol[l], s->highTol[l], s->highSoft[l]};
+        return int(ChGetCurrentValue(c[side]));
+    }
+};
+
+// The fits on one component: more widens onto the sample keeping the outer edge, less narrows;
+// samples already inside (more) or outside (less) change nothing.
+TEST(KeyFit, ToleranceAndSoftness) {
+    KeyEnv env(8, W, H, 1);
+    struct Case {
+        int mode, sample, key, lowSoft, lowTol, highTol, highSoft;
+        int wantLowSoft, wantLowTol, wantHighTol, wantHighSoft;
+    };
+    const Case tol[] = {
+        {0, 95, 100, 20, 10, 10, 20, 20, 10, 10, 20}, // more, inside the band: nothing
+        {0, 60, 100, 20, 10, 10, 20, 0, 40, 10, 20},  // more, beyond the softness: soft 0
+        {0, 85, 100, 20, 10, 10, 20, 15, 15, 10, 20}, // more, in the ramp: outer edge kept
+        {1, 100, 100, 20, 10, 10, 20, 30, 0, 0, 30},  // less on the key: tolerances to softness
+        {1, 60, 100, 20, 10, 10, 20, 20, 10, 10, 20}, // less, outside: nothing
+        {0, 130, 100, 20, 10, 10, 20, 20, 10, 30, 0}, // more above
+    };
+    for (const Case& c : tol) {
+        SCOPED_TRACE(c.sample);
+        NumericRecord ls{c.lowSoft, 0, 10000, 1}, lt{c.lowTol, 0, 255, 1}, ht{c.highTol, 0, 255, 1},
+            hs{c.highSoft, 0, 10000, 1};
+        KeyFitTolerance(c.mode, c.sample, c.sample, c.key, &ls, &lt, &ht, &hs);
+        EXPECT_EQ(ls.value, c.wantLowSoft);
+        EXPECT_EQ(lt.value, c.wantLowTol);
+        EXPECT_EQ(ht.value, c.wantHighTol);
+        EXPECT_EQ(hs.value, c.wantHighSoft);
+    }
+    const Case soft[] = {
+        {0, 50, 100, 20, 10, 10, 20, 40, 10, 10, 20}, // more below the ramp: ramp reaches it
+        {0, 75, 100, 20, 10, 10, 20, 20, 10, 10, 20}, // more inside the ramp: nothing
+        {1, 95, 100, 20, 10, 10, 20, 0, 10, 10, 20},  // less inside the band: softness 0
+        {1, 110, 100, 20, 10, 10, 20, 20, 10, 10, 0}, // less at the band's top edge: 0
+    };
+    for (const Case& c : soft) {
+        SCOPED_TRACE(c.sample);
+        NumericRecord ls{c.lowSoft, 0, 10000, 1}, lt{c.lowTol, 0, 255, 1}, ht{c.highTol, 0, 255, 1},
+            hs{c.highSoft, 0, 10000, 1};
+        KeyFitSoftness(c.mode, c.sample, c.key, &lt, &ls, &hs, &ht);
+        EXPECT_EQ(ls.value, c.wantLowSoft);
+        EXPECT_EQ(lt.value, c.wantLowTol);
+        EXPECT_EQ(ht.value, c.wantHighTol);
+        EXPECT_EQ(hs.value, c.wantHighSoft);
+    }
+}
+
+// HLS: a hue of 250 against a key hue of 10 is 6 below it, not 240 above.
+TEST_F(Picture, HueSamplesUnwrapAroundTheKey) {
+    EXPECT_EQ(KeyUnwrapHue(250, 10), -6);
+    EXPECT_EQ(KeyUnwrapHue(5, 250), 261);
+    EXPECT_EQ(KeyUnwrapHue(100, 10), 100);
+    r->keyRange = KEY_HLS;
+    ChSetValue(r->hls.key[0], 10);
+    Pixel(3, 2, 128, 128, 250); // S, L, H in buffer order
+    Path = {{3.5f, 2.5f}};
+    KeyPickTolerance(0);
+    EXPECT_EQ(Tol(KEY_HLS, 0, KEY_LOW_TOL), 16);
+    EXPECT_EQ(Tol(KEY_HLS, 0, KEY_HIGH_TOL), 0);
+    // A box over hues 250 and 5 takes -6 as its smallest hue.
+    Pixel(4, 2, 128, 128, 5);
+    LassoSet(KeySampleLasso);
+    RectF box{3, 2, 4, 2};
+    LassoSetBox(&box);
+    KeySampleLasso->Visible = 1;
+    int16_t range[6];
+    ASSERT_EQ(KeyBoxRange(range), 1);
+    EXPECT_EQ(range[0], -6);
+    EXPECT_EQ(range[3], 5);
+}
+
+TEST_F(Picture, TheKeyColourIsTheTruncatedAverageOfTheSamples) {
+    r->keyRange = KEY_RGB;
+    Pixel(0, 0, 0, 0, 0);
+    Pixel(1, 0, 255, 255, 255);
+    Path = {{0.2f, 0.2f}, {-3, 0}, {1.9f, 0.5f}}; // a point off the picture takes no sample
+    KeyPickKeyColor();
+    for (int l = 0; l < 3; l++)
+        EXPECT_EQ(int(ChGetCurrentValue(r->rgb.key[l])), 127);
+    EXPECT_EQ(r->rgbFlags.keySet, 1);
+    // No sample at all: nothing set, nothing snapshotted.
+    KeyRec other;
+    other->keyRange = KEY_RGB;
+    Path = {{-1, -1}};
+    Next = 0;
+    KeyPickKeyColor();
+    EXPECT_EQ(other->rgbFlags.keySet, 0);
+}
+
+// Dragging the global tolerance to +20 raises every switched-on tolerance by 20 from its value
+// at the opening; typing 20 changes nothing; the control reads 0 afterwards.
+TEST_F(Picture, TheGlobalToleranceIsRelativeToTheOpening) {
+    r->keyRange = KEY_RGB;
+    r->rgbFlags.flag[2] = 0;
+    for (int l = 0; l < 3; l++)
+        ChSetValue(r->rgb.lowTol[l], 5), ChSetValue(r->rgb.highTol[l], 7);
+    KeyLoadPageValues();
+    KeyGlobalTolerance(NUMERIC_OPENED);
+    for (int v : {8, 14, 20}) {
+        KeyValues.globalTolerance.value = v;
+        KeyGlobalTolerance(NUMERIC_DRAG_STEP);
+    }
+    KeyGlobalTolerance(NUMERIC_DRAG_END);
+    EXPECT_EQ(KeyValues.globalTolerance.value, 0);
+    for (int l = 0; l < 2; l++) {
+        EXPECT_EQ(Tol(KEY_RGB, l, KEY_LOW_TOL), 25);
+        EXPECT_EQ(Tol(KEY_RGB, l, KEY_HIGH_TOL), 27);
+    }
+    EXPECT_EQ(Tol(KEY_RGB, 2, KEY_LOW_TOL), 5); // switched off: left alone
+    KeyGlobalTolerance(NUMERIC_OPENED);
+    KeyValues.globalTolerance.value = 20;
+    KeyGlobalTolerance(NUMERIC_STORED);
+    EXPECT_EQ(Tol(KEY_RGB, 0, KEY_LOW_TOL), 25);
+    // Below zero a tolerance stops at 0.
+    KeyGlobalTolerance(NUMERIC_OPENED);
+    KeyValues.globalTolerance.value = -100;
+    KeyGlobalTolerance(NUMERIC_MINUS);
+    EXPECT_EQ(Tol(KEY_RGB, 0, KEY_LOW_TOL), 0);
+}
+
+TEST_F(Picture, TheSampleBoxWidensTheSwitchedOnComponents) {
+    r->keyRange = KEY_RGB;
+    r->rgbFlags.flag[1] = 0;
+    for (int l = 0; l < 3; l++)
+        ChSetValue(r->rgb.key[l], 100);
+    KeyLoadPageValues();
+    Pixel(2, 2, 90, 10, 100);
+    Pixel(3, 3, 120, 200, 100);
+    LassoSet(KeySampleLasso);
+    RectF box{2, 2, 3, 3};
+    LassoSetBox(&box);
+    KeySampleLasso->Visible = 1;
+    KeyRectSample();
+    EXPECT_EQ(Tol(KEY_RGB, 0, KEY_LOW_TOL), 100); // the zero pixels inside count as well
+    EXPECT_EQ(Tol(KEY_RGB, 0, KEY_HIGH_TOL), 20);
+    EXPECT_EQ(Tol(KEY_RGB, 1, KEY_LOW_TOL), 0); // switched off
+    // Without a visible box nothing happens.
+    KeySampleLasso->Visible = 0;
+    ChSetValue(r->rgb.lowTol[0], 3);
+    KeyLoadPageValues();
+    KeyRectSample();
+    EXPECT_EQ(Tol(KEY_RGB, 0, KEY_LOW_TOL), 3);
+}
+
+} // namespace
