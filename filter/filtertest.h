@@ -14,8 +14,11 @@
 
 // The frame size of the whole-frame operators with their table and accumulation buffers, and
 // the program-wide depth, for the life of the object.
+// The previous size, buffers and depth come back afterwards.
 struct FilterFrameSize {
     std::vector<uint64_t> intern, acc;
+    void *oldIntern = IP_InternBuf, *oldAcc = IP_InternAcBuf;
+    int oldW = IP_FrameWidth, oldH = IP_FrameHeight, oldBits = ClrGetBitPerChnl();
     FilterFrameSize(int w, int h, int bits = 8) {
         ClrSetDepth(bits, 0);
         intern.assign((size_t)w * h + 16, 0);
@@ -25,8 +28,9 @@ struct FilterFrameSize {
         FilterEngineInit();
     }
     ~FilterFrameSize() {
-        IP_Init(nullptr, nullptr, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-        ClrSetDepth(8, 0);
+        IP_Init(oldIntern, oldAcc, oldW, oldH, oldW * oldH, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                0, 0, 0, 0);
+        ClrSetDepth(oldBits == 12 ? 12 : 8, 0);
         FilterEngineInit();
     }
 };
