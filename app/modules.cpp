@@ -31,6 +31,7 @@
 #include "colour/colorpicker.h"
 #include "colour/colourconfig.h"
 #include "colour/colourpage.h"
+#include "filter/filterpage.h"
 #include "display/displayhooks.h"
 #include "display/gammaramps.h"
 #include "display/graphics.h"
@@ -391,6 +392,11 @@ void ModulesRegister() {
     FlexRegisterFunctions(FLEX_COLOUR, ColourMenuFunctions);
     InitSetHook(INIT_COLOUR_INIT, ColourInit);
     InitSetHook(INIT_COLOUR_UNINIT, ColourUnInit);
+
+    // The filter pages and filter files, reached from the Effects page.
+    FlexRegisterFunctions(FLEX_FILTER, FilterMenuFunctions());
+    ConfigSetHandler(CONFIG_FILTER, FilterConfig);
+    InitSetHook(INIT_FILTER_INIT, FilterInit);
 
     // The effect-module frame and the mix and dissolve pages on it, with their setup files.
     FlexRegisterFunctions(FLEX_MODULE, ModuleMenuFunctions);
