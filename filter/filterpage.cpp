@@ -193,20 +193,23 @@ void FilterFramesChanged(int phase) {
 
 void FilterStart() {
     if (!ClipSelect(ROLE_FRONT | ROLE_DESTINATION, CLIP_SELECT_KEEP_CURSOR)) ErrorAbort();
-    const ClipRecord* front = FrontClipPtr;
+    FilterTakeClips(FrontClipPtr, FrontFrame, DestinationReel, DestinationClip);
+    ReelReDraw = 1;
+    SetCursor(1);
+}
+
+void FilterTakeClips(const ClipRecord* front, int frontFrame, int destReel, int destPosition) {
     if (!front || front->Frames <= 0)
         Error(ERR_TOO_FEW_FRAMES, "FILTER", front ? front->name : "", front ? int(front->Frames) : 0,
               1);
     FilterFrontClip = front;
-    DestReel = DestinationReel;
-    DestPosition = DestinationClip;
-    FilterFrame.value = std::clamp(int(FrontFrame) + 1, 1, int(front->Frames));
+    DestReel = short(destReel);
+    DestPosition = short(destPosition);
+    FilterFrame.value = std::clamp(frontFrame + 1, 1, int(front->Frames));
     FilterFrames.value = front->Frames;
     FilterFrame.maximum = front->Frames;
     FilterStale = 1;
     FilterShowFrame();
-    ReelReDraw = 1;
-    SetCursor(1);
 }
 
 void FilterProcessClip() {

@@ -49,6 +49,9 @@ int FilterLoadInTo(const char* path, FilterRecord* filter, int quiet);
 // Page operations, also run by the menu rows.
 void FilterDefaults();
 void FilterStart();
+// The page on a front clip (frontFrame its picked frame, from 0) with the new clips going to
+// destPosition of destReel; error 512 for a clip without frames.
+void FilterTakeClips(const ClipRecord* front, int frontFrame, int destReel, int destPosition);
 void FilterReadFrame();
 void FilterShowFrame();
 void FilterModified();
