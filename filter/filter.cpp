@@ -129,7 +129,10 @@ void FilterMatrixApply(const FrameHeader* source, const FrameHeader* destination
     FILTER_ASSERT(yuv || (!m->ChrBypass && !m->LumBypass),
                   "TempFh || (!Filter->MatrixInfo.ChrBypass && !Filter->MatrixInfo.LumBypass)");
     const bool bypass = yuv && FilterBypassWanted(m);
-    switch (FilterPath) {
+    // The software accumulation buffer exists only where the display has no accumulation
+    // buffer of its own; without it the direct path gives the same sums.
+    const int path = FilterPath == 2 && !IP_InternAcBuf ? 3 : FilterPath;
+    switch (path) {
     case 2:
         if (bypass) FilterBypassBegin(source, yuv);
         FilterConvolveSoftAcc(source, destination, m);

@@ -2,6 +2,7 @@
 // Control held), the frame navigation and timeline, the stage rows with their 121 matrix
 // cells, the value actions, the library items, and the start-up step.
 #include <GL/gl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -278,7 +279,7 @@ constexpr uint32_t kNumber = MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDI
 constexpr uint32_t kButton = MENU_FN_REDRAW_ITEM | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE;
 constexpr uint32_t kChoice = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE | MENU_FN_SET;
 constexpr uint32_t kToggle =
-    MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
+    MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE | MENU_FN_SET;
 
 MenuFunctionRecord Row(const char* name, uint32_t type, uint32_t flags, void* value,
                        void (*action)(), void (*post) () = nullptr, int match = 0,
@@ -381,6 +382,12 @@ MenuFunctionRecord* FilterMenuFunctions() {
 }
 
 void FilterInit() {
+    // The configured filter directory is made when it is missing, so Load and Save can list it.
+    if (FilterDirectory[0]) {
+        char dir[LIBRARY_PATH_SIZE];
+        FramesExpandHome(dir, sizeof dir, FilterDirectory);
+        mkdir(dir, 0775);
+    }
     FilterEngineInit();
     FilterDefaults();
     FilterCopyBuffer = FilterDefaultStage;
