@@ -37,7 +37,18 @@ struct DirectJob {
     const std::vector<Cell>* cells;
     int h;
     float gain;
+    bool exact; // integer weights whose sums a float holds exactly
 };
+
+// Integer weights whose partial sums stay below 2^24 at the channel limit.
+bool ExactSums(const std::vector<Cell>& cells, int limit) {
+    double total = 0;
+    for (const Cell& c : cells) {
+        if (c.w != std::trunc(c.w)) return false;
+        total += std::fabs((double)c.w);
+    }
+    return total * limit < 16777216.0;
+}
 
 // float(acc) + w * p kept inside the range of the 32-bit sum.
 inline int32_t Step(int32_t acc, float w, float p) {
@@ -45,6 +56,23 @@ inline int32_t Step(int32_t acc, float w, float p) {
     v = v < -2147483520.0f ? -2147483520.0f : v;
     v = v > 2147483520.0f ? 2147483520.0f : v;
     return (int32_t)v;
+}
+
+// One cell over a row of samples: the running sum truncated after the cell.
+__attribute__((target_clones("avx2", "default"))) void CellTruncating(int32_t* __restrict ac,
+                                                                        const float* __restrict p,
+                                                                        float w, long n) {
+    for (long i = 0; i < n; i++)
+        ac[i] = Step(ac[i], w, p[i]);
+}
+
+// The same where every partial sum is an integer that a float holds exactly (integer weights,
+// sums below 2^24): truncating would change nothing, so the sum stays a float.
+__attribute__((target_clones("avx2", "default"))) void CellExact(float* __restrict ac,
+                                                                   const float* __restrict p,
+                                                                   float w, long n) {
+    for (long i = 0; i < n; i++)
+        ac[i] += w * p[i];
 }
 
 template <class T>
@@ -79,17 +107,23 @@ void DirectBand(const DirectJob* job) {
         }
     }
     std::vector<int32_t> acc(n);
+    std::vector<float> exactAcc(job->exact ? n : 0);
     for (int y = r0; y <= r1; y++) {
         std::fill(acc.begin(), acc.end(), 0);
-        int32_t* __restrict ac = acc.data();
+        std::fill(exactAcc.begin(), exactAcc.end(), 0.0f);
         for (const Cell& cell : *job->cells) {
             // Source row y + 5 - b, column x + 5 - a.
-            const float* __restrict p = pad.data() + (size_t)(y - r0 + h + 5 - cell.b) * padW * el +
-                                        (long)(h + 5 - cell.a) * el;
-            const float w = cell.w;
-            for (long i = 0; i < n; i++)
-                ac[i] = Step(ac[i], w, p[i]);
+            const float* p = pad.data() + (size_t)(y - r0 + h + 5 - cell.b) * padW * el +
+                             (long)(h + 5 - cell.a) * el;
+            if (job->exact)
+                CellExact(exactAcc.data(), p, cell.w, n);
+            else
+                CellTruncating(acc.data(), p, cell.w, n);
         }
+        if (job->exact)
+            for (long i = 0; i < n; i++)
+                acc[i] = (int32_t)exactAcc[i];
+        const int32_t* ac = acc.data();
         T* out = reinterpret_cast<T*>(FrameHeaderRow(dst, y)) + (long)x1 * el;
         for (int x = 0; x < rw; x++)
             for (int c = 0; c < colour; c++) {
@@ -110,7 +144,8 @@ void FilterConvolveDirect(const FrameHeader* src, const FrameHeader* dst, const 
     FILTER_ASSERT(src->height == dst->height, "SourceFh->height == DestinationFh->height");
     FILTER_ASSERT(src->depth == 8 || src->depth == 12, "0");
     const std::vector<Cell> cells = Cells(m);
-    DirectJob job{src, dst, &cells, m->Size / 2, (float)((double)m->Gain / 100.0)};
+    DirectJob job{src,  dst, &cells, m->Size / 2, (float)((double)m->Gain / 100.0),
+                  ExactSums(cells, src->depth == 12 ? 4095 : 255)};
     const int rows = src->active.y2 - src->active.y1 + 1;
     if (rows <= 0 || src->active.x2 < src->active.x1) return;
     if (src->depth == 12)
