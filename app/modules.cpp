@@ -18,6 +18,7 @@
 #include "base/programflags.h"
 #include "base/settings.h"
 #include "base/status.h"
+#include "batch/testsignal.h"
 #include "clip/cliphooks.h"
 #include "clip/softclip.h"
 #include "clipmgt/archiveentry.h"
@@ -392,6 +393,9 @@ void ModulesRegister() {
     FlexRegisterFunctions(FLEX_COLOUR, ColourMenuFunctions);
     InitSetHook(INIT_COLOUR_INIT, ColourInit);
     InitSetHook(INIT_COLOUR_UNINIT, ColourUnInit);
+
+    // The test signals' tables at the program's depth.
+    InitSetHook(INIT_PROCESS_INIT, ProcessInit);
 
     // The filter pages and filter files, reached from the Effects page.
     FlexRegisterFunctions(FLEX_FILTER, FilterMenuFunctions());
