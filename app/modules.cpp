@@ -18,6 +18,7 @@
 #include "base/programflags.h"
 #include "base/settings.h"
 #include "base/status.h"
+#include "batch/formatpage.h"
 #include "batch/testsignal.h"
 #include "clip/cliphooks.h"
 #include "clip/softclip.h"
@@ -394,8 +395,10 @@ void ModulesRegister() {
     InitSetHook(INIT_COLOUR_INIT, ColourInit);
     InitSetHook(INIT_COLOUR_UNINIT, ColourUnInit);
 
-    // The test signals' tables at the program's depth.
+    // The test signals' tables at the program's depth; the Format and Composite pages.
     InitSetHook(INIT_PROCESS_INIT, ProcessInit);
+    FlexRegisterFunctions(FLEX_FORMAT, FormatMenuFunctions);
+    FlexRegisterFunctions(FLEX_EFFECTS, EffectsMenuFunctions);
 
     // The filter pages and filter files, reached from the Effects page.
     FlexRegisterFunctions(FLEX_FILTER, FilterMenuFunctions());

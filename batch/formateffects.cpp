@@ -28,6 +28,7 @@ int DealClips = 2;
 int SeparationType = 0;
 float CompositeBgRemoval = 100, CompositeFrontOpacity = 100;
 int CompositeInvertMatte = 0, CompositeMode = 0;
+int CompositeChannel = 2;
 int (*FormatUserInterrupt)() = PointerGetUserInterrupt;
 
 namespace {
