@@ -19,6 +19,7 @@
 #include "base/settings.h"
 #include "base/status.h"
 #include "batch/formatpage.h"
+#include "batch/processingpage.h"
 #include "batch/testsignal.h"
 #include "clip/cliphooks.h"
 #include "clip/softclip.h"
@@ -395,10 +396,11 @@ void ModulesRegister() {
     InitSetHook(INIT_COLOUR_INIT, ColourInit);
     InitSetHook(INIT_COLOUR_UNINIT, ColourUnInit);
 
-    // The test signals' tables at the program's depth; the Format and Composite pages.
+    // The test signals' tables at the program's depth; the Format, Composite and Processing pages.
     InitSetHook(INIT_PROCESS_INIT, ProcessInit);
     FlexRegisterFunctions(FLEX_FORMAT, FormatMenuFunctions);
     FlexRegisterFunctions(FLEX_EFFECTS, EffectsMenuFunctions);
+    FlexRegisterFunctions(FLEX_PROCESSING, ProcessingMenuFunctions);
 
     // The filter pages and filter files, reached from the Effects page.
     FlexRegisterFunctions(FLEX_FILTER, FilterMenuFunctions());

@@ -1,6 +1,8 @@
 // Test signals and colour frames (see testsignal.h).
 #include "batch/testsignal.h"
 
+#include "batch/processing.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -139,9 +141,15 @@ ClipRecord* VirtualClip(int frame, int count, int reel, int pos) {
 } // namespace
 
 void ProcessInit() {
+    const int bits = ClrGetBitPerChnl();
+    if (bits != 8 && bits != 12) AssertFail("0");
+    // The matte thresholds reach the channel limit.
+    const float limit = bits == 12 ? 4095.0f : 255.0f;
+    AutoMatteMin.maximum = limit;
+    AutoMatteMax.value = AutoMatteMax.maximum = limit;
     // The tables from their 8-bit values, widened at 12 bits; so a change of depth between
     // tests or runs never widens twice.
-    const bool twelve = ClrGetBitPerChnl() == 12;
+    const bool twelve = bits == 12;
     auto at = [twelve](ProcessRGB c) { return twelve ? ProcessRGB{Widen(c.r), Widen(c.g), Widen(c.b)} : c; };
     for (int s = 0; s < 2; s++) {
         for (int i = 0; i < 6; i++)
