@@ -18,8 +18,8 @@ TEST_F(FormatOnScreen, FilmExpandMakesFiveFramesOfFour) {
     PressLogged(screentest::ExitX, screentest::ButtonY, "[Return]");
 
     PressLogged(330, 892, "[Effects]");
-    ASSERT_TRUE(Drawn(320, 640, 300, 44)) << "the Format button";
-    PressLogged(470, 662, "[Format]");
+    ASSERT_TRUE(Drawn(10, 340, 300, 44)) << "the Format button";
+    PressLogged(160, 362, "[Format]");
     Settle();
     ExpectPage("app", "format_page.png");
 

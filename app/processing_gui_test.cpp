@@ -15,8 +15,8 @@ TEST_F(ProcessingOnScreen, ColorFrameMakesBarsWithATone) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     PressLogged(330, 892, "[Effects]");
-    ASSERT_TRUE(Drawn(320, 590, 300, 44)) << "the Processing button";
-    PressLogged(470, 612, "[Processing]");
+    ASSERT_TRUE(Drawn(10, 290, 300, 44)) << "the Processing button";
+    PressLogged(160, 312, "[Processing]");
     Settle();
     ASSERT_TRUE(Drawn(170, 650, 170, 44)) << "the colour-frame mode";
     // Each press moves a cycle to its next title.
