@@ -103,12 +103,7 @@ TEST_F(FilterOnScreen, BoxAndSobelPreviewedSavedAndProcessed) {
     ASSERT_TRUE(WaitForCount("FILTER : clip shot_ of 5 frames", 30)) << Log();
     Settle();
 
-    PressLogged(1200, 22, "[Return]"); // to the Filter page
-    PressLogged(screentest::ExitX, screentest::ButtonY, "[Return]"); // to the Effects page
-    PressLogged(screentest::ExitX, screentest::ButtonY, "[Return]"); // to the Main page
-    PressLogged(screentest::ExitX, screentest::ButtonY, "[Exit]");
-    Press(screentest::ConfirmX, screentest::ButtonY);
-    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << Log();
+    LeaveAndExit(z, "[Return]"); // FilterEdit's Return to the Filter page, then out
 }
 
 } // namespace

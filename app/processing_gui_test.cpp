@@ -33,8 +33,9 @@ TEST_F(ProcessingOnScreen, ColorFrameMakesBarsWithATone) {
     EXPECT_EQ(Count("of 1 frames"), 1u) << Log();
     Settle();
 
-    PressLogged(screentest::ExitX, screentest::ButtonY, "[Return]"); // to the Effects page
-    PressLogged(screentest::ExitX, screentest::ButtonY, "[Return]"); // to the Main page
+    // Return to the Effects page, then the Main page, Exit and Confirm.
+    PressLogged(screentest::ExitX, screentest::ButtonY, "[Return]");
+    PressLogged(screentest::ExitX, screentest::ButtonY, "[Return]");
     PressLogged(screentest::ExitX, screentest::ButtonY, "[Exit]");
     Press(screentest::ConfirmX, screentest::ButtonY);
     EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << Log();

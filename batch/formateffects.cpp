@@ -1,6 +1,8 @@
 // The format effects and the quick composite (see formateffects.h).
 #include "batch/formateffects.h"
 
+#include "batch/newclip.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -33,7 +35,6 @@ int (*FormatUserInterrupt)() = PointerGetUserInterrupt;
 
 namespace {
 
-constexpr int ERR_PEN = 5, ERR_NO_FREE_FRAME = 109, ERR_TOO_FEW = 512;
 constexpr int MSG_REVERSE = 220, MSG_DEINTERLACE = 221, MSG_INTERLACE = 222, MSG_MERGE = 223,
               MSG_SEPARATION = 224, MSG_COMBINATION = 225, MSG_COMPRESS = 226, MSG_EXPAND = 227,
               MSG_COMPOSITE = 275;
@@ -45,50 +46,14 @@ FrameHeader Describe(void* buffer) {
 }
 
 void NeedFrames(const ClipRecord* c, int least, const char* effect) {
-    if (!c || c->Frames < least)
-        Error(ERR_TOO_FEW, effect, c ? c->name : "", c ? int(c->Frames) : 0, least);
+    NewClipNeedFrames(c, least, effect);
 }
 
-// One run: the new clip, its progress and its end (the reel centred on it, however it ends).
-struct Run {
-    ClipRecord* out;
-    int message, total;
-    ProcessTimerRecord timer;
+// A run polled with the page's interrupt.
+struct Run : NewClipRun {
     Run(const ClipRecord* named, int reel, int pos, int msg, int count)
-        : out(ReelAllocateClip(reel, 0, pos)), message(msg), total(count) {
-        if (out && named) ClipSetName(out, named->name);
-        ProcessTimerStart(&timer, std::max(count, 1));
-    }
-    ~Run() {
-        short r, p;
-        if (out && ReelFindClip(out, &r, &p)) ReelCenterClip(r, p, 0);
-    }
-    void Progress(int index) {
-        ProcessTime(&timer);
-        if (message)
-            MessageDisplay(message, total, index, double(timer.average),
-                           double(timer.minutes * 60 + timer.seconds));
-    }
-    // A new picture from buffer with entry (its frame number replaced).
-    void Write(void* buffer, const ClipFrameRecord& entry) {
-        const int frame = allocFreeFrame();
-        if (frame < 0) Error(ERR_NO_FREE_FRAME);
-        WriteFrame(frame, buffer);
-        ClipAllocateFrames(out, 1);
-        ClipFrameRecord* e = ClipFramePtr;
-        *e = entry;
-        e->No = frame; // the allocation's reference is the entry's
-    }
-    // An existing frame by reference.
-    void Share(const ClipFrameRecord& entry) {
-        ClipAllocateFrames(out, 1);
-        ClipFrameRecord* e = ClipFramePtr;
-        *e = entry;
-        if (entry.No >= 10) incFrameRef(entry.No);
-    }
-    void Poll() {
-        if (FormatUserInterrupt && FormatUserInterrupt()) Error(ERR_PEN);
-    }
+        : NewClipRun(named, reel, pos, msg, count, FormatUserInterrupt) {}
+    void Write(void* buffer, const ClipFrameRecord& entry) { NewClipRun::Write(buffer, &entry); }
 };
 
 void Read(const ClipRecord* c, int i, void* buffer) {

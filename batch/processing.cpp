@@ -3,6 +3,8 @@
 // they need neither the graphics accumulation buffer nor the software one.
 #include "batch/processing.h"
 
+#include "batch/newclip.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -34,51 +36,23 @@ int64_t Check12Sums[3] = {0, 0, 0};
 
 namespace {
 
-constexpr int ERR_PEN = 5, ERR_NO_FREE_FRAME = 109, ERR_NO_COMPOUND = 510, ERR_TOO_FEW = 512;
+constexpr int ERR_NO_COMPOUND = 510;
 constexpr int MSG_AVERAGE = 205, MSG_COMPOUND = 206, MSG_FLIP = 207, MSG_LOGIC = 208,
               MSG_AUTOMATTE = 209, MSG_MONO = 210, MSG_NEGATIVE = 211, MSG_POSTERISE = 212,
               MSG_TO_YUV = 215, MSG_FROM_YUV = 216, MSG_CHECK12 = 217, MSG_CHECK12_SUMS = 218;
 
 void NeedFrames(const ClipRecord* c, const char* what) {
-    if (!c || c->Frames < 1) Error(ERR_TOO_FEW, what, c ? c->name : "", 0, 1);
+    NewClipNeedFrames(c, 1, what);
 }
 
 long Samples() {
     return long(FrameWidth) * FrameHeight * 3;
 }
 
-// The run's new clip, progress and end (the reel centred on the clip however it ends).
-struct Run {
-    ClipRecord* out;
-    int message, total;
-    ProcessTimerRecord timer;
+// A run polled with the page's interrupt.
+struct Run : NewClipRun {
     Run(const ClipRecord* named, int reel, int pos, int msg, int count)
-        : out(ReelAllocateClip(reel, 0, pos)), message(msg), total(count) {
-        if (out && named) ClipSetName(out, named->name);
-        ProcessTimerStart(&timer, std::max(count, 1));
-    }
-    ~Run() {
-        short r, p;
-        if (out && ReelFindClip(out, &r, &p)) ReelCenterClip(r, p, 0);
-    }
-    void Progress(int index) {
-        ProcessTime(&timer);
-        MessageDisplay(message, total, index, double(timer.average),
-                       double(timer.minutes * 60 + timer.seconds));
-    }
-    // A new picture with the entry (only its frame number when entry is null).
-    int Write(const void* buffer, const ClipFrameRecord* entry) {
-        const int frame = allocFreeFrame();
-        if (frame < 0) Error(ERR_NO_FREE_FRAME);
-        WriteFrame(frame, const_cast<void*>(buffer));
-        ClipAllocateFrames(out, 1);
-        if (entry) *ClipFramePtr = *entry;
-        ClipFramePtr->No = frame;
-        return frame;
-    }
-    void Poll() {
-        if (ProcessingUserInterrupt && ProcessingUserInterrupt()) Error(ERR_PEN);
-    }
+        : NewClipRun(named, reel, pos, msg, count, ProcessingUserInterrupt) {}
 };
 
 // Reads source frame i (clamped) as channel values.
