@@ -1,5 +1,6 @@
 // The filter engine against outside references: direct convolution against OpenCV's filter2D
-// with replicated borders (8 bits) and a numpy convolution (12 bits), the median against
+// and ImageMagick's convolution morphology with replicated borders (8 bits) and a numpy
+// convolution (12 bits), the median against
 // medianBlur, the edge detectors against their two-pass definition in numpy, the software
 // accumulation path against the direct one, and the direct path on one, two and all
 // processors.
@@ -133,6 +134,12 @@ TEST(FilterCrossCheck, AgainstOutsideReferences) {
         }
         // Per-cell truncation against one rounding: one level per cell at most.
         const int tolerance = fractional ? cells : 0;
+        if (c.kind == Reference::CONV8 && !fractional) {
+            const std::string im =
+                testsupport::ReadFile(dir / ("out" + std::to_string(n) + "_im.raw"));
+            EXPECT_TRUE(im == std::string(out.bytes.begin(), out.bytes.end()))
+                << "ImageMagick, size " << c.size;
+        }
         for (size_t i = 0; i < out.bytes.size(); i++)
             ASSERT_NEAR(out.bytes[i], (uint8_t)refs[n][i], tolerance)
                 << "case " << n << " kind " << c.kind << " size " << c.size << " pixel "

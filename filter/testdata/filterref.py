@@ -4,7 +4,9 @@
 #   H x W x 3, and DIR/cases.txt (one case a line: "W H" first, then "conv8 SIZE k...",
 #   "conv12 SIZE k...", "median SIZE", "sobel TYPE", "prewitt TYPE"; kernels row by row, the
 #   rows vertical, as the filter's cells [a][b] hold them by b then a), and writes
-#   DIR/out<N>.raw for case N in the source's sample type.
+#   DIR/out<N>.raw for case N in the source's sample type; for the 8-bit integer kernels also
+#   DIR/out<N>_im.raw from ImageMagick's convolution morphology with edge pixels repeated.
+import subprocess
 import sys
 import cv2
 import numpy as np
@@ -54,6 +56,13 @@ for n, line in enumerate(l for l in lines[1:] if l.strip()):
             # filter2D correlates: the kernel flipped both ways convolves.
             out = cv2.filter2D(src8, -1, np.flip(k).astype(np.float32),
                                borderType=cv2.BORDER_REPLICATE)
+            if np.all(k == np.round(k)):
+                cells = ",".join(str(int(v)) for v in k.flatten())
+                subprocess.run(["/usr/bin/convert", "-size", "%dx%d" % (w, h), "-depth", "8",
+                                "rgb:%s/src8.raw" % d, "-virtual-pixel", "edge", "-define",
+                                "convolve:scale=1", "-morphology", "Convolve",
+                                "%dx%d:%s" % (size, size, cells), "-depth", "8",
+                                "rgb:%s/out%d_im.raw" % (d, n)], check=True)
         else:
             out = direct(src12, k, 4095).astype(np.uint16)
     elif kind == "median":
