@@ -90,8 +90,8 @@ TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
     Import("blue", 4, BlueScreen);
     Import("stripes", 4, Stripes);
     PressLogged(330, 892, "[Effects]");
-    ASSERT_TRUE(Drawn(10, 440, 286, 44)) << "no Keyer button on the Effects page";
-    PressLogged(150, 462, "[Keyer]");
+    ASSERT_TRUE(Drawn(10, 390, 286, 44)) << "no Keyer button on the Effects page";
+    PressLogged(160, 412, "[Keyer]");
     Settle();
     ASSERT_TRUE(Drawn(10, 900, 110, 44)) << "the Keyer page is not drawn";
     PressLogged(65, 922, "[Select]");
@@ -209,8 +209,8 @@ TEST_F(KeyerOnScreen, DifferenceCompositeOfAPlate) {
                            "40,420 200,540'");
     });
     PressLogged(330, 892, "[Effects]");
-    ASSERT_TRUE(Drawn(10, 390, 286, 44)) << "no Difference button on the Effects page";
-    PressLogged(150, 412, "[Difference]");
+    ASSERT_TRUE(Drawn(10, 340, 286, 44)) << "no Difference button on the Effects page";
+    PressLogged(160, 362, "[Difference]");
     Settle();
     PressLogged(65, 922, "[Select]");
     Press(300, 115);  // front: blue_

@@ -20,6 +20,9 @@
 #include "base/status.h"
 #include "calibration/moncal.h"
 #include "calibration/moncalpage.h"
+#include "batch/formatpage.h"
+#include "batch/processingpage.h"
+#include "batch/testsignal.h"
 #include "clip/cliphooks.h"
 #include "clip/softclip.h"
 #include "clipmgt/archiveentry.h"
@@ -36,6 +39,7 @@
 #include "colour/colourpage.h"
 #include "colour/glowpage.h"
 #include "colour/luteditorpage.h"
+#include "filter/filterpage.h"
 #include "display/displayhooks.h"
 #include "display/gammaramps.h"
 #include "display/graphics.h"
@@ -451,6 +455,16 @@ void ModulesRegister() {
         },
         LassoClear,
     };
+    // The test signals' tables at the program's depth; the Format, Composite and Processing pages.
+    InitSetHook(INIT_PROCESS_INIT, ProcessInit);
+    FlexRegisterFunctions(FLEX_FORMAT, FormatMenuFunctions);
+    FlexRegisterFunctions(FLEX_EFFECTS, EffectsMenuFunctions);
+    FlexRegisterFunctions(FLEX_PROCESSING, ProcessingMenuFunctions);
+
+    // The filter pages and filter files, reached from the Effects page.
+    FlexRegisterFunctions(FLEX_FILTER, FilterMenuFunctions());
+    ConfigSetHandler(CONFIG_FILTER, FilterConfig);
+    InitSetHook(INIT_FILTER_INIT, FilterInit);
 
     // The effect-module frame and the mix and dissolve pages on it, with their setup files.
     FlexRegisterFunctions(FLEX_MODULE, ModuleMenuFunctions);

@@ -1,0 +1,109 @@
+// The Filter pages in the running program, driven with XTest as an operator would: a sequence
+// of five frames is imported onto reel 1, the Filter page opens from the Effects page, Select
+// picks the clip and a destination on the empty reel below, stage 1 becomes a 5 x 5 box and
+// stage 2 a Sobel edge finder, the result is previewed (compared with its golden picture
+// testdata/filter_edit.png), the filter is saved as "edges", and Process makes a new clip of the
+// five frames. The saved file holds both stages and reads back into the same filter.
+//
+// The golden picture is this test's own capture, made with ZINTH_WRITE_GOLDEN=1 and checked by
+// eye.
+#include "app/screentest.h"
+
+#include "filter/filterfile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Keypad keys: the digit buttons' centres (7 8 9 / 4 5 6 / 1 2 3 / 0 . =) and Enter.
+constexpr int KeyX[3] = {942, 1034, 1126};
+constexpr int KeyY[4] = {636, 578, 520, 462};
+constexpr int EnterX = 1218, EnterY = 404;
+
+class FilterOnScreen : public screentest::ProgramOnScreen {
+protected:
+    // The centre of a FilterEdit item given by its bottom left corner and size.
+    void PressItem(int x, int y, int w, int h, const std::string& line) {
+        PressLogged(x + w / 2, y + h / 2, line);
+    }
+    // 5 typed on the keypad and entered.
+    void TypeFive() {
+        Settle(); // the keypad is up
+        Xdotool(Move(KeyX[1], KeyY[1]) + " click 1 sleep 0.2" + Move(EnterX, EnterY) + " click 1");
+        Settle();
+    }
+};
+
+TEST_F(FilterOnScreen, BoxAndSobelPreviewedSavedAndProcessed) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportSequence(5); // clip shot_ on reel 1
+    PressLogged(screentest::ExitX, screentest::ButtonY, "[Return]");
+
+    PressLogged(330, 892, "[Effects]");
+    ASSERT_TRUE(Drawn(330, 690, 300, 44)) << "the Filter button";
+    PressLogged(480, 712, "[Filter]");
+    // Select waits for its two picks before its press is logged: the clip, then the
+    // destination on the empty reel below.
+    Press(80, 922);
+    PressLogged(640, 165, "[]\tReel");
+    Press(640, 265);
+    Settle(); // FilterEdit is drawn with the picked frame
+
+    // Stage 1: a process, the box, 5 by 5, on.
+    ASSERT_TRUE(Drawn(95, 208, 80, 30)) << "Process";
+    PressItem(95, 208, 80, 30, "[Process]");
+    PressItem(85, 172, 60, 30, "[Rect]");
+    PressItem(385, 172, 105, 30, "[Width 1]");
+    TypeFive();
+    PressItem(495, 172, 115, 30, "[Height 1]");
+    TypeFive();
+    PressItem(455, 244, 80, 30, "[Enable]");
+    // Stage 2: Sobel, on.
+    PressItem(55, 244, 40, 30, "[2]");
+    PressItem(95, 208, 80, 30, "[Process]");
+    PressItem(225, 172, 65, 30, "[Sobel]");
+    PressItem(455, 244, 80, 30, "[Enable]");
+    // The result.
+    PressItem(585, 136, 80, 30, "[Result]");
+    Settle();
+    ExpectPage("app", "filter_edit.png");
+
+    // Saved as "edges", confirmed.
+    const fs::path file = home / "filter" / "edges.filter";
+    PressItem(255, 100, 240, 30, "SaveFilter");
+    Settle(); // the file list is up
+    TypeName("edges");
+    Press(screentest::ConfirmX, screentest::ButtonY); // taken once the question is asked
+    for (int i = 0; i < 1000 && !fs::exists(file); i++)
+        screentest::Pause(10);
+    Settle();
+    ASSERT_TRUE(fs::exists(file)) << Log();
+    FilterRecord saved;
+    FilterRecordDefaults(&saved);
+    float effect = 0;
+    ASSERT_EQ(1, FilterReadFile(file.c_str(), &saved, &effect, 1));
+    EXPECT_STREQ(saved.name, "edges");
+    EXPECT_EQ(effect, 100);
+    EXPECT_EQ(saved.stages[0].ProcessInfo.Process, FILTER_PROC_RECT);
+    EXPECT_EQ(saved.stages[0].ProcessInfo.RectWidth, 5);
+    EXPECT_EQ(saved.stages[0].ProcessInfo.RectHeight, 5);
+    EXPECT_EQ(saved.stages[1].ProcessInfo.Process, FILTER_PROC_SOBEL);
+    EXPECT_EQ(saved.stages[1].MatrixInfo.Enable, 1);
+    EXPECT_TRUE(fs::exists(file.string() + ".p")) << "the library picture";
+
+    // Process from the first frame: five new frames.
+    PressItem(10, 62, 36, 30, "[|<]");
+    PressItem(420, 280, 90, 30, "[Process]");
+    ASSERT_TRUE(WaitForCount("FILTER : clip shot_ of 5 frames", 30)) << Log();
+    Settle();
+
+    LeaveAndExit(z, "[Return]"); // FilterEdit's Return to the Filter page, then out
+}
+
+} // namespace

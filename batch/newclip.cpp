@@ -1,0 +1,59 @@
+// The shared output loop of the clip processes (see newclip.h).
+#include "batch/newclip.h"
+
+#include <algorithm>
+
+#include "base/error.h"
+#include "base/message.h"
+#include "frames/frameio.h"
+#include "framestore/framerefs.h"
+
+namespace {
+constexpr int ERR_PEN = 5, ERR_NO_FREE_FRAME = 109, ERR_TOO_FEW = 512;
+constexpr int kReservedFrames = 10; // frames below this carry no references
+} // namespace
+
+NewClipRun::NewClipRun(const ClipRecord* named, int reel, int pos, int msg, int count,
+                       int (*poll)())
+    : out(ReelAllocateClip(reel, 0, pos)), message(msg), total(count), interrupt(poll) {
+    if (out && named) ClipSetName(out, named->name);
+    ProcessTimerStart(&timer, std::max(count, 1));
+}
+
+NewClipRun::~NewClipRun() {
+    short r, p;
+    if (out && ReelFindClip(out, &r, &p)) ReelCenterClip(r, p, 0);
+}
+
+void NewClipRun::Progress(int index) {
+    ProcessTime(&timer);
+    if (message)
+        MessageDisplay(message, total, index, double(timer.average),
+                       double(timer.minutes * 60 + timer.seconds));
+}
+
+int NewClipRun::Write(const void* buffer, const ClipFrameRecord* entry) {
+    // The frame first: a full framestore raises here and the clip keeps only frames made.
+    const int frame = allocFreeFrame();
+    if (frame < 0) Error(ERR_NO_FREE_FRAME);
+    WriteFrame(frame, const_cast<void*>(buffer));
+    ClipAllocateFrames(out, 1);
+    if (entry) *ClipFramePtr = *entry;
+    ClipFramePtr->No = frame; // the allocation's reference is the entry's
+    return frame;
+}
+
+void NewClipRun::Share(const ClipFrameRecord& entry) {
+    ClipAllocateFrames(out, 1);
+    *ClipFramePtr = entry;
+    if (entry.No >= kReservedFrames) incFrameRef(entry.No);
+}
+
+void NewClipRun::Poll() {
+    if (interrupt && interrupt()) Error(ERR_PEN);
+}
+
+void NewClipNeedFrames(const ClipRecord* c, int least, const char* process) {
+    if (!c || c->Frames < least)
+        Error(ERR_TOO_FEW, process, c ? c->name : "", c ? int(c->Frames) : 0, least);
+}

@@ -1,0 +1,141 @@
+// The processing page's processes over a real framestore on small clips of painted frames:
+// the averages' windows and weights against the frames summed here, compounds, frame reuse,
+// the matte's limits and two-clip arithmetic.
+#include "batch/processing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/error.h"
+#include "framestore/framerefs.h"
+#include "reels/clipstoretest.h"
+
+namespace {
+
+class Processing : public testing::Test {
+protected:
+    static void SetUpTestSuite() { store_ = new ClipStoreForTest; }
+    static void TearDownTestSuite() {
+        delete store_;
+        store_ = nullptr;
+    }
+    void SetUp() override {
+        ProcessingUserInterrupt = [] { return 0; };
+        AverageType = AverageWhichFrames = 0;
+        AverageOver.value = 2;
+        CompoundOver.value = 2;
+    }
+    void TearDown() override { ReelsClear(); }
+    static std::vector<uint8_t> Picture(const ClipRecord* c, int i) {
+        std::vector<uint8_t> v = ClipStoreForTest::Read(c, i);
+        v.resize((size_t)FrameWidth * FrameHeight * 3);
+        return v;
+    }
+    // Every sample of entry `at` of made within one level of the weighted mean of source frames.
+    static void ExpectMean(const ClipRecord* made, int at, const ClipRecord* src,
+                           const std::vector<std::pair<int, int>>& frameWeights) {
+        std::vector<std::vector<uint8_t>> pics;
+        int total = 0;
+        for (auto [f, w] : frameWeights) {
+            pics.push_back(Picture(src, f));
+            total += w;
+        }
+        const std::vector<uint8_t> got = Picture(made, at);
+        for (size_t k = 0; k < got.size(); k += 997) {
+            double s = 0;
+            for (size_t j = 0; j < pics.size(); j++)
+                s += double(frameWeights[j].second) * pics[j][k];
+            ASSERT_NEAR(got[k], s / total, 1.0) << "sample " << k;
+        }
+    }
+    static ClipStoreForTest* store_;
+};
+ClipStoreForTest* Processing::store_ = nullptr;
+
+TEST_F(Processing, AveragesUseTheirWindowsAndWeights) {
+    const ClipRecord* c = ClipStoreForTest::MakeClip(0, 5, 11);
+    AverageOver.value = 1;
+    const ClipRecord* same = ProcessAverageClip(c, 1, -1);
+    ASSERT_EQ(same->Frames, 5);
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(Picture(same, i), Picture(c, i));
+
+    AverageOver.value = 3; // trailing box
+    const ClipRecord* box = ProcessAverageClip(c, 1, -1);
+    ExpectMean(box, 0, c, {{0, 3}});
+    ExpectMean(box, 1, c, {{0, 2}, {1, 1}});
+    ExpectMean(box, 4, c, {{2, 1}, {3, 1}, {4, 1}});
+
+    AverageType = 1; // weighted, centred, N = 4: frames 0, 0, 0, 1 weighted 1, 2, 2, 1 at 0
+    AverageWhichFrames = 1;
+    AverageOver.value = 4;
+    int w[5], offset;
+    ProcessAverageWindow(4, 1, 1, w, &offset);
+    EXPECT_EQ(std::vector<int>(w, w + 4), (std::vector<int>{1, 2, 2, 1}));
+    EXPECT_EQ(offset, -2);
+    ProcessAverageWindow(5, 1, 1, w, &offset);
+    EXPECT_EQ(std::vector<int>(w, w + 5), (std::vector<int>{1, 2, 3, 2, 1}));
+    const ClipRecord* weighted = ProcessAverageClip(c, 1, -1);
+    ExpectMean(weighted, 0, c, {{0, 5}, {1, 1}});
+    ExpectMean(weighted, 2, c, {{0, 1}, {1, 2}, {2, 2}, {3, 1}});
+}
+
+TEST_F(Processing, CompoundsAverageGroups) {
+    const ClipRecord* ten = ClipStoreForTest::MakeClip(0, 10, 3);
+    CompoundOver.value = 4;
+    const ClipRecord* made = ProcessCompoundClip(ten, 1, -1);
+    ASSERT_EQ(made->Frames, 2);
+    ExpectMean(made, 1, ten, {{4, 1}, {5, 1}, {6, 1}, {7, 1}});
+    static const ClipRecord* three;
+    three = ClipStoreForTest::MakeClip(0, 3, 3);
+    int raised = -1;
+    try {
+        ProcessCompoundClip(three, 1, -1);
+    } catch (const ErrorJump& j) {
+        raised = j.number;
+    }
+    EXPECT_EQ(raised, 510);
+}
+
+// A clip of one frame entered five times makes one negative, referenced five times.
+TEST_F(Processing, RepeatedFramesAreMadeOnce) {
+    const ClipRecord* one = ClipStoreForTest::MakeClip(0, 1, 5);
+    ClipRecord* five = ReelAllocateClip(0, 0, -1);
+    for (int i = 0; i < 5; i++) {
+        ClipAllocateFrames(five, 1);
+        ClipFramePtr->No = one->table[0].No;
+        incFrameRef(one->table[0].No);
+    }
+    const int free = getNbFreeFrames();
+    const ClipRecord* neg = ProcessSingleClip(PROCESS_NEGATIVE, five, 1, -1);
+    ASSERT_EQ(neg->Frames, 5);
+    EXPECT_EQ(getNbFreeFrames(), free - 1);
+    EXPECT_EQ(getFrameRef(neg->table[0].No), 5);
+    for (int i = 1; i < 5; i++)
+        EXPECT_EQ(neg->table[i].No, neg->table[0].No);
+    const std::vector<uint8_t> a = Picture(one, 0), n = Picture(neg, 0);
+    for (size_t k = 0; k < a.size(); k += 101)
+        ASSERT_EQ(n[k], 255 - a[k]);
+}
+
+TEST_F(Processing, MatteLimitsAndLogicOps) {
+    AutoMatteMax.value = 0.5f;
+    AutoMatteMin.value = 3;
+    ProcessAutoMatteLimits();
+    EXPECT_EQ(AutoMatteMin.value, 0.0f);
+    AutoMatteMax.value = 255;
+
+    const ClipRecord* ten = ClipStoreForTest::MakeClip(0, 10, 1);
+    const ClipRecord* seven = ClipStoreForTest::MakeClip(0, 7, 2);
+    LogicOpsMode = 3;
+    const ClipRecord* max = ProcessLogicOpsClip(ten, seven, 1, -1);
+    ASSERT_EQ(max->Frames, 7);
+    const std::vector<uint8_t> a = Picture(ten, 2), b = Picture(seven, 2), m = Picture(max, 2);
+    for (size_t k = 0; k < m.size(); k += 103)
+        ASSERT_EQ(m[k], std::max(a[k], b[k]));
+    LogicOpsMode = 0;
+}
+
+} // namespace

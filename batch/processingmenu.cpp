@@ -1,0 +1,107 @@
+// The Processing page's rows: each process button picks a front clip (and a back clip for the
+// logic operations) and a destination on the reels, makes the new clip and picks again until a
+// pick is cancelled; ColorFrame picks only the destination of a generated clip.
+#include <algorithm>
+#include <cstdint>
+
+#include "base/log.h"
+#include "batch/processing.h"
+#include "batch/processingpage.h"
+#include "batch/testsignal.h"
+#include "edit/keypad.h"
+#include "menu/menu.h"
+#include "reels/clipselect.h"
+#include "reels/reels.h"
+
+int32_t ColorFrameMode = 0, ToneType = 0;
+NumericRecord ColorFrameCount = {1, 1, 1000, 1};
+
+namespace {
+
+template <class F>
+void PickLoop(int roles, F run) {
+    for (;;) {
+        if (!ClipSelect(roles | ROLE_DESTINATION, CLIP_SELECT_SAVE)) return;
+        if (const ClipRecord* made = run())
+            Log("PROCESSING : clip %s of %d frames\n", made->name, int(made->Frames));
+        ReelReDraw = 1;
+        MenuDisplay();
+    }
+}
+
+template <ProcessKind K>
+void Single() {
+    PickLoop(ROLE_FRONT,
+             [] { return ProcessSingleClip(K, FrontClipPtr, DestinationReel, DestinationClip); });
+}
+void Average() {
+    PickLoop(ROLE_FRONT,
+             [] { return ProcessAverageClip(FrontClipPtr, DestinationReel, DestinationClip); });
+}
+void Compound() {
+    PickLoop(ROLE_FRONT,
+             [] { return ProcessCompoundClip(FrontClipPtr, DestinationReel, DestinationClip); });
+}
+void LogicOps() {
+    PickLoop(ROLE_FRONT | ROLE_BACK, [] {
+        return ProcessLogicOpsClip(FrontClipPtr, BackClipPtr, DestinationReel, DestinationClip);
+    });
+}
+void ColorFrame() {
+    if (!ClipSelect(ROLE_DESTINATION, 0)) return;
+    if (const ClipRecord* made =
+            ProcessDoColorFrame(ColorFrameCount.value, ColorFrameMode, ColorFrameColor,
+                                DestinationReel, DestinationClip, ToneType))
+        Log("PROCESSING : clip %s of %d frames\n", made->name, int(made->Frames));
+    ReelReDraw = 1;
+}
+
+#define RANGE(r) reinterpret_cast<void (*)()>(static_cast<void*>(&r))
+#define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
+constexpr uint32_t kNumber = MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDIT | MENU_FN_TITLE;
+constexpr uint32_t kButton = MENU_FN_REDRAW_ITEM | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE;
+constexpr uint32_t kChoice = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE | MENU_FN_SET;
+
+void Limits(int phase) {
+    if (phase != NUMERIC_OPENED && phase != NUMERIC_DRAG_STEP) ProcessAutoMatteLimits();
+}
+
+MenuFunctionRecord Row(const char* name, uint32_t type, uint32_t flags, void* value,
+                       void (*action)(), void (*post)() = nullptr, int match = 0) {
+    return MenuFunctionRecord{name, type, flags, value, action, post, match, nullptr, MenuPickRect,
+                              nullptr};
+}
+
+} // namespace
+
+MenuFunctionRecord ProcessingMenuFunctions[] = {
+    Row("Average", MENU_TYPE_BUTTON, kButton, nullptr, Average),
+    Row("AverageType", MENU_TYPE_INT, kChoice, &AverageType, nullptr),
+    Row("AverageWhichFrames", MENU_TYPE_INT, kChoice, &AverageWhichFrames, nullptr),
+    Row("AverageOver", MENU_TYPE_INT, kNumber, &AverageOver, nullptr),
+    Row("Compound", MENU_TYPE_BUTTON, kButton, nullptr, Compound),
+    Row("CompoundOver", MENU_TYPE_INT, kNumber, &CompoundOver, nullptr),
+    Row("Flip", MENU_TYPE_BUTTON, kButton, nullptr, Single<PROCESS_FLIP>),
+    Row("FlipMode", MENU_TYPE_INT, kChoice, &FlipMode, nullptr),
+    Row("LogicOps", MENU_TYPE_BUTTON, kButton, nullptr, LogicOps),
+    Row("LogicOpsMode", MENU_TYPE_INT, kChoice, &LogicOpsMode, nullptr),
+    Row("AutoMatte", MENU_TYPE_BUTTON, kButton, nullptr, Single<PROCESS_AUTOMATTE>),
+    Row("AutoMatteMin", MENU_TYPE_FLOAT, kNumber, &AutoMatteMin, PHASED(Limits)),
+    Row("AutoMatteMax", MENU_TYPE_FLOAT, kNumber, &AutoMatteMax, PHASED(Limits)),
+    Row("AutoMatteGain", MENU_TYPE_FLOAT, kNumber, &AutoMatteGain, nullptr),
+    Row("Monochrome", MENU_TYPE_BUTTON, kButton, nullptr, Single<PROCESS_MONOCHROME>),
+    Row("Negative", MENU_TYPE_BUTTON, kButton, nullptr, Single<PROCESS_NEGATIVE>),
+    Row("ToYUV", MENU_TYPE_BUTTON, kButton, nullptr, Single<PROCESS_TO_YUV>),
+    Row("FromYUV", MENU_TYPE_BUTTON, kButton, nullptr, Single<PROCESS_FROM_YUV>),
+    Row("Posterise", MENU_TYPE_BUTTON, kButton, nullptr, Single<PROCESS_POSTERISE>),
+    Row("PosteriseMode", MENU_TYPE_INT, kChoice, &PosteriseMode, nullptr),
+    Row("PosteriseLevel", MENU_TYPE_INT, kNumber, &PosteriseLevel, nullptr),
+    Row("ColorFrame", MENU_TYPE_BUTTON, kButton, nullptr, ColorFrame),
+    Row("ColorFrameMode", MENU_TYPE_INT, kChoice, &ColorFrameMode, nullptr),
+    Row("ColorFrameCount", MENU_TYPE_INT, kNumber, &ColorFrameCount, nullptr),
+    Row("Check12Enable", MENU_TYPE_BOOLEAN, kChoice | MENU_FN_REDRAW_ITEM, &Check12Enable, nullptr,
+        nullptr, 1),
+    Row("Check12", MENU_TYPE_BUTTON, kButton, nullptr, Single<PROCESS_CHECK12>),
+    Row("ToneType", MENU_TYPE_INT, kChoice, &ToneType, nullptr),
+    {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+};

@@ -1,0 +1,189 @@
+// Test signals: the bar and block widths, the layout of the bars at 8 and 12 bits, the noise
+// generator against srand48/drand48 and against a script drawing the same sequence in pixel
+// order on any number of processors, and the generated clips over a real framestore (black
+// frames referring to the reserved frame, bars with and without their tone).
+#include "batch/testsignal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "clip/softclip.h"
+#include "clip/timecode.h"
+#include "frame/colordepth.h"
+#include "frames/framesinit.h"
+#include "framestore/framerefs.h"
+#include "reels/clipstoretest.h"
+#include "reels/softedit.h"
+#include "tasks/mptest.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+// The frame size the generators use, for the life of the object.
+struct Size {
+    int16_t w = FrameWidth, h = FrameHeight;
+    Size(int width, int height, int bits = 8) {
+        FrameWidth = int16_t(width);
+        FrameHeight = int16_t(height);
+        ClrSetDepth(bits, 0);
+        ProcessInit();
+    }
+    ~Size() {
+        FrameWidth = w;
+        FrameHeight = h;
+        ClrSetDepth(8, 0);
+        ProcessInit();
+    }
+};
+
+TEST(TestSignal, BarWidths) {
+    struct Case {
+        int width, k;
+        std::vector<int> widths;
+    } cases[] = {
+        {720, 6, {120, 120, 120, 120, 120, 120}},
+        {720, 8, {90, 90, 90, 90, 90, 90, 90, 90}},
+        {1000, 8, {125, 125, 125, 125, 125, 125, 125, 125}},
+        {724, 8, {90, 91, 90, 91, 90, 91, 90, 91}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> w(c.k);
+        ProcessBarWidths(c.width, c.k, w.data());
+        EXPECT_EQ(w, c.widths) << c.width << " / " << c.k;
+    }
+}
+
+// Bottom blocks in the first quarter of the rows, the bars above; 12-bit words hold the widened
+// value x 16.
+TEST(TestSignal, BarsLayout) {
+    for (int bits : {8, 12}) {
+        Size size(720, 486, bits);
+        std::vector<uint8_t> f((size_t)720 * 486 * 3 * (bits == 12 ? 2 : 1));
+        auto at = [&](int x, int y, int c) {
+            const size_t i = ((size_t)y * 720 + x) * 3 + c;
+            return bits == 12 ? reinterpret_cast<uint16_t*>(f.data())[i] >> 4 : f[i];
+        };
+        const int k = bits == 12 ? 16 : 1; // 255 -> 4095, 191 -> 3067
+        ProcessSmpteBars(f.data(), 3);
+        EXPECT_EQ(at(0, 120, 2), bits == 12 ? (55 << 4 | 55 >> 4) : 55) << "bottom row 120";
+        EXPECT_EQ(at(0, 121, 0), bits == 12 ? 3067 : 191) << "first bar row 121";
+        EXPECT_EQ(at(95, 300, 2), 0) << "the yellow bar";
+        EXPECT_EQ(at(125, 50, 1), bits == 12 ? 4095 : 255) << "the white block";
+        ProcessPalBars(f.data(), 6);
+        EXPECT_EQ(at(719, 485, 0), 0);
+        EXPECT_EQ(at(100, 10, 1), bits == 12 ? (225 << 4 | 225 >> 4) : 225);
+        EXPECT_EQ(at(0, 200, 0), 255 * k + (bits == 12 ? 15 : 0));
+    }
+}
+
+TEST(TestSignal, TheSequenceIsDrand48s) {
+    srand48(71);
+    ProcessSrand48(71);
+    for (int i = 0; i < 1000; i++)
+        ASSERT_EQ(ProcessDrand48(), drand48()) << i;
+    for (uint64_t n : {0u, 1u, 2u, 1000u, 123457u}) {
+        ProcessSrand48(5);
+        for (uint64_t i = 0; i < n; i++)
+            ProcessDrand48();
+        const uint64_t stepped = ProcessLcgState();
+        ProcessSrand48(5);
+        EXPECT_EQ(ProcessLcgJump(ProcessLcgState(), n), stepped) << n;
+    }
+}
+
+// The same frame whatever the number of processors: the draws in pixel order, as the script
+// draws them; the sequence goes on after the frame as after drawing it alone.
+TEST(TestSignal, NoiseIsDrawnInPixelOrder) {
+    const int w = 61, h = 37;
+    testsupport::TempDir dir;
+    ASSERT_EQ(0, testsupport::RunProgram({"python3",
+                                          (testsupport::SourceDir() / "batch/testdata/noise.py").string(),
+                                          dir.path().string(), "9", std::to_string(w),
+                                          std::to_string(h)}));
+    for (int bits : {8, 12})
+        for (int kind : {0, 1}) {
+            Size size(w, h, bits);
+            const std::string want = testsupport::ReadFile(
+                dir / ("noise_" + std::to_string(bits) + "_" + std::to_string(kind) + ".raw"));
+            for (int procs : {1, 2, 0}) {
+                MpSession pool(procs);
+                std::vector<uint8_t> f(want.size());
+                ProcessSrand48(9);
+                ProcessNoise(f.data(), kind);
+                EXPECT_TRUE(std::string(f.begin(), f.end()) == want)
+                    << bits << " bits, kind " << kind << ", " << procs << " processors";
+                const uint64_t after = ProcessLcgState();
+                ProcessSrand48(9);
+                for (int i = 0; i < w * h * (kind ? 3 : 1); i++)
+                    ProcessDrand48();
+                EXPECT_EQ(after, ProcessLcgState());
+            }
+        }
+}
+
+TEST(TestSignalDeath, UnknownKind) {
+    Size size(4, 4);
+    std::vector<uint8_t> f(48);
+    EXPECT_DEATH(ProcessNoise(f.data(), 2), "0, file processing.c");
+}
+
+class ColorFrames : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        store_ = new ClipStoreForTest;
+        ProcessInit();
+    }
+    static void TearDownTestSuite() {
+        delete store_;
+        store_ = nullptr;
+    }
+    void SetUp() override {
+        ReelInstallClipHooks();
+        SoftEditInstallClipHooks();
+        ProcessUserInterrupt = [] { return 0; };
+    }
+    void TearDown() override { ReelsClear(); }
+    static ClipStoreForTest* store_;
+};
+ClipStoreForTest* ColorFrames::store_ = nullptr;
+
+TEST_F(ColorFrames, BlackRefersToTheReservedFrame) {
+    const int free = getNbFreeFrames();
+    ClipRecord* c = ProcessDoColorFrame(100, 0, ProcessRGB{0, 0, 0}, 1, -1, 3);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Frames, 100);
+    for (int i = 0; i < 100; i++)
+        ASSERT_EQ(c->table[i].No, 9);
+    EXPECT_EQ(getNbFreeFrames(), free);
+    EXPECT_EQ(getSoftAudioClip(c->SoftClip), nullptr) << "a solid colour has no tone";
+}
+
+TEST_F(ColorFrames, BarsShareOneFrameAndCarryTheirTone) {
+    const int free = getNbFreeFrames();
+    ClipRecord* silent = ProcessDoColorFrame(10, 4, ColorFrameColor, 1, -1, 0);
+    ASSERT_NE(silent, nullptr);
+    EXPECT_EQ(getNbFreeFrames(), free - 1);
+    EXPECT_EQ(getFrameRef(silent->table[0].No), 10);
+    EXPECT_EQ(getSoftAudioClip(silent->SoftClip), nullptr);
+    ClipRecord* toned = ProcessDoColorFrame(10, 5, ColorFrameColor, 1, -1, 3);
+    ASSERT_NE(toned, nullptr);
+    MoClip* tone = getSoftAudioClip(toned->SoftClip);
+    ASSERT_NE(tone, nullptr);
+    EXPECT_STREQ(getSoftAudioLabel(toned->SoftClip), "1kHz Tone");
+    // count x channels x rate / fps samples of two bytes.
+    const int fps = toned->fps > 0 ? toned->fps : FramesPerSecondNumeric.value;
+    EXPECT_EQ(static_cast<MoAudio*>(tone)->getByteSize(), 2L * (10 * 2 * 48000 / fps));
+}
+
+TEST_F(ColorFrames, NoiseFramesAreNewFrames) {
+    const int free = getNbFreeFrames();
+    ClipRecord* c = ProcessDoColorFrame(3, 2, ColorFrameColor, 1, -1, 3);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Frames, 3);
+    EXPECT_EQ(getNbFreeFrames(), free - 3);
+    EXPECT_NE(ClipStoreForTest::Read(c, 0), ClipStoreForTest::Read(c, 1));
+}
+
+} // namespace

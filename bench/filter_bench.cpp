@@ -1,0 +1,51 @@
+// The filter engine's direct convolution (the reference path) of a whole RGB frame through one
+// 11 x 11 stage of non-zero integer weights: frames per second at 720 x 486 and 2048 x 1556, 8
+// and 12 bits, on 1, 2 and every processor (0). bench/filter-vs-opencv.sh runs it beside
+// OpenCV's filter2D.
+//   build/bench/filter_bench [--benchmark_filter=Direct/720]
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "filter/filter.h"
+#include "frame/colordepth.h"
+#include "ip/ipinit.h"
+#include "tasks/mptest.h"
+
+namespace {
+
+void BM_Direct(benchmark::State& state) {
+    const int w = (int)state.range(0), h = (int)state.range(1), bits = (int)state.range(2);
+    ClrSetDepth(bits, 0);
+    IP_Init(nullptr, nullptr, w, h, w * h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    FilterEngineInit();
+    FilterPath = 3;
+    MpSession pool((int)state.range(3));
+    const size_t bytes = (size_t)w * h * 3 * (bits == 12 ? 2 : 1);
+    std::vector<uint8_t> src(bytes), res(bytes), fil(bytes), w1(bytes), w2(bytes);
+    for (size_t i = 0; i < bytes; i++)
+        src[i] = (uint8_t)((i * 2654435761u) >> 13);
+    FilterRecord f;
+    FilterRecordDefaults(&f);
+    FilterStage& s = f.stages[0];
+    s.MatrixInfo.Enable = 1;
+    s.MatrixInfo.Size = 11;
+    for (int a = 0; a < 11; a++)
+        for (int b = 0; b < 11; b++)
+            s.MatrixInfo.Matrix[a][b] = (float)((a * 7 + b * 3) % 5 - 1 == 0 ? 2 : (a + b) % 3 - 1);
+    const Rect r{0, 0, w - 1, h - 1};
+    for (auto _ : state)
+        FilterRegion(src.data(), res.data(), fil.data(), w1.data(), w2.data(), &r, CLR_FMT_RGB, &f);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Direct)
+    ->ArgNames({"w", "h", "bits", "procs"})
+    ->ArgsProduct({{720}, {486}, {8, 12}, {1, 2, 0}})
+    ->ArgsProduct({{2048}, {1556}, {8, 12}, {1, 2, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

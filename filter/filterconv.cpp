@@ -1,0 +1,166 @@
+// The convolution paths of a matrix stage. Direct convolution is the reference: per pixel and
+// channel the cells are summed in a fixed order, the running sum truncated to an integer after
+// every cell, then scaled by the gain, truncated and clamped; edge pixels repeat outwards.
+// Each processor builds edge-padded float copies of the source rows its band reads, then runs
+// cell by cell over whole rows, so every pixel (edges included) takes one code path and the
+// inner loop vectorises across pixels while each sum keeps its cell order.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "filter/filterint.h"
+#include "frame/colordepth.h"
+#include "ip/ipsoftacc.h"
+#include "tasks/mpfork.h"
+
+namespace {
+
+struct Cell {
+    float w;
+    int a, b;
+};
+
+// The non-zero cells of the stage's window, b then a descending.
+std::vector<Cell> Cells(const MatrixInfo* m) {
+    const int h = m->Size / 2;
+    std::vector<Cell> cells;
+    for (int b = 5 + h; b >= 5 - h; b--)
+        for (int a = 5 + h; a >= 5 - h; a--)
+            if (m->Matrix[a][b] != 0.0f) cells.push_back({m->Matrix[a][b], a, b});
+    return cells;
+}
+
+struct DirectJob {
+    const FrameHeader* src;
+    const FrameHeader* dst;
+    const std::vector<Cell>* cells;
+    int h;
+    float gain;
+    bool exact; // integer weights whose sums a float holds exactly
+};
+
+// Integer weights whose partial sums stay below 2^24 at the channel limit.
+bool ExactSums(const std::vector<Cell>& cells, int limit) {
+    double total = 0;
+    for (const Cell& c : cells) {
+        if (c.w != std::trunc(c.w)) return false;
+        total += std::fabs((double)c.w);
+    }
+    return total * limit < 16777216.0;
+}
+
+// float(acc) + w * p kept inside the range of the 32-bit sum.
+inline int32_t Step(int32_t acc, float w, float p) {
+    float v = (float)acc + w * p;
+    v = v < -2147483520.0f ? -2147483520.0f : v;
+    v = v > 2147483520.0f ? 2147483520.0f : v;
+    return (int32_t)v;
+}
+
+// One cell over a row of samples: the running sum truncated after the cell.
+__attribute__((target_clones("avx2", "default"))) void CellTruncating(int32_t* __restrict ac,
+                                                                        const float* __restrict p,
+                                                                        float w, long n) {
+    for (long i = 0; i < n; i++)
+        ac[i] = Step(ac[i], w, p[i]);
+}
+
+// The same where every partial sum is an integer that a float holds exactly (integer weights,
+// sums below 2^24): truncating would change nothing, so the sum stays a float.
+__attribute__((target_clones("avx2", "default"))) void CellExact(float* __restrict ac,
+                                                                   const float* __restrict p,
+                                                                   float w, long n) {
+    for (long i = 0; i < n; i++)
+        ac[i] += w * p[i];
+}
+
+template <class T>
+void DirectBand(const DirectJob* job) {
+    int first, count;
+    MpForkInfo(&first, &count);
+    if (count <= 0) return;
+    const FrameHeader* src = job->src;
+    const FrameHeader* dst = job->dst;
+    const int h = job->h;
+    const int shift = sizeof(T) == 2 ? 4 : 0;
+    const int lmt = sizeof(T) == 2 ? 4095 : 255;
+    const int el = ClrGetNbOfElements(src->fmt);
+    const int colour = FilterColourElements(src->fmt);
+    const int x1 = src->active.x1, x2 = src->active.x2;
+    const int rw = x2 - x1 + 1;
+    const int r0 = src->active.y1 + first, r1 = r0 + count - 1;
+    const int padW = rw + 2 * h;
+    const long n = (long)rw * el;
+
+    // Padded float rows of source rows r0 - h ... r1 + h, each clamped into the frame.
+    const int padRows = count + 2 * h;
+    std::vector<float> pad((size_t)padRows * padW * el);
+    for (int r = 0; r < padRows; r++) {
+        const int sy = std::clamp(r0 - h + r, 0, src->height - 1);
+        const T* row = reinterpret_cast<const T*>(FrameHeaderRow(src, sy));
+        float* out = pad.data() + (size_t)r * padW * el;
+        for (int j = 0; j < padW; j++) {
+            const int sx = std::clamp(x1 - h + j, 0, src->width - 1);
+            for (int c = 0; c < el; c++)
+                out[j * el + c] = (float)(row[(long)sx * el + c] >> shift);
+        }
+    }
+    std::vector<int32_t> acc(n);
+    std::vector<float> exactAcc(job->exact ? n : 0);
+    for (int y = r0; y <= r1; y++) {
+        std::fill(acc.begin(), acc.end(), 0);
+        std::fill(exactAcc.begin(), exactAcc.end(), 0.0f);
+        for (const Cell& cell : *job->cells) {
+            // Source row y + 5 - b, column x + 5 - a.
+            const float* p = pad.data() + (size_t)(y - r0 + h + 5 - cell.b) * padW * el +
+                             (long)(h + 5 - cell.a) * el;
+            if (job->exact)
+                CellExact(exactAcc.data(), p, cell.w, n);
+            else
+                CellTruncating(acc.data(), p, cell.w, n);
+        }
+        if (job->exact)
+            for (long i = 0; i < n; i++)
+                acc[i] = (int32_t)exactAcc[i];
+        const int32_t* ac = acc.data();
+        T* out = reinterpret_cast<T*>(FrameHeaderRow(dst, y)) + (long)x1 * el;
+        for (int x = 0; x < rw; x++)
+            for (int c = 0; c < colour; c++) {
+                float v = (float)ac[(long)x * el + c] * job->gain;
+                v = std::clamp(v, -1.0f, (float)lmt + 1.0f);
+                const int o = std::clamp((int)v, 0, lmt);
+                out[(long)x * el + c] = (T)(o << shift);
+            }
+    }
+}
+
+} // namespace
+
+void FilterConvolveDirect(const FrameHeader* src, const FrameHeader* dst, const MatrixInfo* m) {
+    FILTER_ASSERT(isRectEqual(&src->active, &dst->active),
+                  "isRectEqual(&SourceFh->active, &DestinationFh->active)");
+    FILTER_ASSERT(src->width == dst->width, "SourceFh->width == DestinationFh->width");
+    FILTER_ASSERT(src->height == dst->height, "SourceFh->height == DestinationFh->height");
+    FILTER_ASSERT(src->depth == 8 || src->depth == 12, "0");
+    const std::vector<Cell> cells = Cells(m);
+    DirectJob job{src,  dst, &cells, m->Size / 2, (float)((double)m->Gain / 100.0),
+                  ExactSums(cells, src->depth == 12 ? 4095 : 255)};
+    const int rows = src->active.y2 - src->active.y1 + 1;
+    if (rows <= 0 || src->active.x2 < src->active.x1) return;
+    if (src->depth == 12)
+        MpForkVar(DirectBand<uint16_t>, rows, &job);
+    else
+        MpForkVar(DirectBand<uint8_t>, rows, &job);
+}
+
+void FilterConvolveSoftAcc(const FrameHeader* src, const FrameHeader* dst, const MatrixInfo* m) {
+    const int h = m->Size / 2;
+    IP_acbuf(nullptr, src->fmt, IP_ACC_CLEAR, 0.0f);
+    for (int b = 5 - h; b <= 5 + h; b++)
+        for (int a = 5 - h; a <= 5 + h; a++)
+            if (m->Matrix[a][b] != 0.0f)
+                IP_acbuf_offset(src->buffer, src->fmt, IP_ACC_ACCUM, m->Matrix[a][b], a - 5, b - 5);
+    IP_acbuf(nullptr, src->fmt, IP_ACC_MULT, m->Gain / 100.0f);
+    IP_acbuf(dst->buffer, dst->fmt, IP_ACC_RETURN, 1.0f);
+}
