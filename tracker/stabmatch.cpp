@@ -372,6 +372,13 @@ void stabRefinePosition(const void* frame, int fw, int fh, const void* patch, in
         for (int j = -1; j <= 1; ++j)
             if (!stabPatchDistance(frame, fw, fh, patch, hw, hh, x0 + j, y0 + i, &G[i + 1][j + 1]))
                 return;
+    // Squared differences are never negative: a pattern met exactly on the grid's centre is
+    // there, whatever the parabolas through its uneven neighbours would say.
+    if (G[1][1] == 0) {
+        *x = static_cast<float>(x0);
+        *y = static_cast<float>(y0);
+        return;
+    }
     int kx = x0, ky = y0;
     double kdx = 0, kdy = 0;
     for (int pass = 0; pass < 2; ++pass) {

@@ -30,17 +30,19 @@ struct StabEnv {
     size_t FrameBytes() const { return (size_t)w * h * (bits == 8 ? 3 : 6); }
 };
 
-// A texture whose value at any real position is known: sinusoids of periods from 6 to 40
-// pixels with fixed phases, different per channel, on 0 ... 255.
+// A texture whose value at any real position is known: ten sinusoids of periods from about 4 to
+// 20 pixels in different directions with fixed phases, different per channel, on 0 ... 255.
 inline float StabTexture(double x, double y, int channel) {
-    static const double k[6][3] = {{0.21, 0.05, 0.3},  {-0.07, 0.19, 1.1}, {0.13, -0.11, 2.0},
-                                   {0.04, 0.23, 0.7},  {0.17, 0.16, 2.9},  {-0.15, 0.09, 4.1}};
+    static const double k[10][3] = {{0.31, 0.05, 0.3},  {-0.17, 0.29, 1.1}, {0.63, -0.41, 2.0},
+                                    {0.14, 0.83, 0.7},  {0.97, 0.36, 2.9},  {-0.55, 0.79, 4.1},
+                                    {1.21, -0.18, 5.3}, {0.26, -1.14, 0.9}, {-0.88, -0.62, 3.7},
+                                    {0.45, 1.31, 1.6}};
     double v = 0;
-    for (int i = 0; i < 6; ++i) {
-        const double a = k[i][0] * (1 + 0.15 * channel), b = k[i][1] * (1 - 0.1 * channel);
+    for (int i = 0; i < 10; ++i) {
+        const double a = k[i][0] * (1 + 0.07 * channel), b = k[i][1] * (1 - 0.05 * channel);
         v += std::sin(a * x + b * y + k[i][2] + channel);
     }
-    return static_cast<float>(127.5 + 20.0 * v);
+    return static_cast<float>(127.5 + 16.0 * v);
 }
 
 // One frame of the texture moved by (dx, dy): pixel (x, y) shows the texture at (x - dx, y - dy).
