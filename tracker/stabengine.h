@@ -135,6 +135,8 @@ struct StabPageHooks {
     void (*openRun)(StabRecord* engine, int firstFrame) = nullptr;
     // The page's channel-editor callbacks installed on each engine's editor.
     void (*installEditor)(StabRecord* engine) = nullptr;
+    // Whether the page shows the result (the preview renders only then); always without a page.
+    int (*resultShown)() = nullptr;
 };
 extern StabPageHooks StabPage;
 

@@ -18,12 +18,14 @@
 
 struct StabEnv {
     std::vector<uint64_t> intern;
+    std::vector<int32_t> acc; // the software accumulation buffer of the bilinear shift
     int w, h, bits;
-    StabEnv(int bits_, int w_, int h_) : intern((size_t)w_ * h_ * 2 + 64), w(w_), h(h_), bits(bits_) {
+    StabEnv(int bits_, int w_, int h_)
+        : intern((size_t)w_ * h_ * 2 + 64), acc((size_t)w_ * h_ * 4), w(w_), h(h_), bits(bits_) {
         ClrSetDepth(bits, 0);
         FrameWidth = static_cast<int16_t>(w);
         FrameHeight = static_cast<int16_t>(h);
-        IP_Init(intern.data(), nullptr, w, h, w * h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        IP_Init(intern.data(), acc.data(), w, h, w * h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                 0);
     }
     ~StabEnv() { ClrSetDepth(8, 0); }
@@ -86,12 +88,14 @@ struct StabRig {
     StabRig(const StabEnv& env, int n, unsigned fftSamples = 1u << 16, unsigned patchBytes = 0) {
         e = stabOpen(n);
         const size_t fb = env.FrameBytes();
-        tracked.resize(fb);
-        work.resize(fb);
-        front.resize(fb * 2);
-        display.resize(fb);
-        composite.resize(fb * 4 / 3 + 16);
-        matte.resize(fb);
+        // Frame buffers hold a four-channel frame, as the program's do.
+        const size_t rgba = fb / 3 * 4;
+        tracked.resize(rgba);
+        work.resize(rgba);
+        front.resize(rgba);
+        display.resize(rgba);
+        composite.resize(rgba);
+        matte.resize(rgba);
         fft.resize(fftSamples);
         patches.resize(patchBytes ? patchBytes : fb);
     }
