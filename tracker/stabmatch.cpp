@@ -48,10 +48,6 @@ void Parabola(double gm, double g0, double gp, double* t, double* v) {
 
 } // namespace
 
-float stabPixel(const void* pixels, long index, int channel) {
-    if (Bits() == 8) return static_cast<const uint8_t*>(pixels)[index * 3 + channel];
-    return static_cast<float>(static_cast<const uint16_t*>(pixels)[index * 3 + channel] >> 4);
-}
 
 StabWindow stabClipWindow(int px, int py, int W, int H, int fw, int fh) {
     const int m = W / 2, o = H / 2;
@@ -105,22 +101,39 @@ void stabCopyPatch(const void* frame, int fw, int fh, void* patch, int x1, int y
         }
 }
 
+namespace {
+template <typename T, int Shift>
+void Statistics(float out[6], const T* frame, int stride, int x1, int y1, int x2, int y2) {
+    const float count = static_cast<float>((x2 - x1 + 1) * (y2 - y1 + 1));
+    float sum[3] = {0, 0, 0};
+    for (int y = y1; y <= y2; ++y) {
+        const T* p = frame + (static_cast<long>(y) * stride + x1) * 3;
+        for (int x = x1; x <= x2; ++x, p += 3)
+            for (int c = 0; c < 3; ++c)
+                sum[c] += static_cast<float>(p[c] >> Shift);
+    }
+    float mean[3], dev[3] = {0, 0, 0};
+    for (int c = 0; c < 3; ++c)
+        mean[c] = sum[c] / count;
+    for (int y = y1; y <= y2; ++y) {
+        const T* p = frame + (static_cast<long>(y) * stride + x1) * 3;
+        for (int x = x1; x <= x2; ++x, p += 3)
+            for (int c = 0; c < 3; ++c)
+                dev[c] += std::fabs(static_cast<float>(p[c] >> Shift) - mean[c]);
+    }
+    for (int c = 0; c < 3; ++c) {
+        out[2 * c] = mean[c];
+        out[2 * c + 1] = dev[c] / count;
+    }
+}
+} // namespace
+
 void stabPatchStatistics(float out[6], const void* frame, int stride, int x1, int y1, int x2,
                          int y2) {
-    const float count = static_cast<float>((x2 - x1 + 1) * (y2 - y1 + 1));
-    for (int c = 0; c < 3; ++c) {
-        float sum = 0;
-        for (int y = y1; y <= y2; ++y)
-            for (int x = x1; x <= x2; ++x)
-                sum += stabPixel(frame, static_cast<long>(y) * stride + x, c);
-        const float mean = sum / count;
-        float dev = 0;
-        for (int y = y1; y <= y2; ++y)
-            for (int x = x1; x <= x2; ++x)
-                dev += std::fabs(stabPixel(frame, static_cast<long>(y) * stride + x, c) - mean);
-        out[2 * c] = mean;
-        out[2 * c + 1] = dev / count;
-    }
+    if (Bits() == 8)
+        Statistics<uint8_t, 0>(out, static_cast<const uint8_t*>(frame), stride, x1, y1, x2, y2);
+    else
+        Statistics<uint16_t, 4>(out, static_cast<const uint16_t*>(frame), stride, x1, y1, x2, y2);
 }
 
 // Frame pixels (srcX.., srcY..) normalised and windowed into the real parts of the array
@@ -203,10 +216,16 @@ void FillWindow(const void* frame, int fw, const StabWindow& w, const float stat
     stabFillSearch(frame, fw, stats, array, ax, ay, ax + c - 1, ay + r - 1, W, H, w.x1, w.y1);
 }
 
+// The half-swap of all three channels at once (the sizes are even): quadrants trade places, so
+// zero displacement lands on (W/2, H/2).
 void Shift3(rgbcomplex_t* a, int W, int H) {
-    fftshift2d(&a->b, 3, W, H);
-    fftshift2d(&a->g, 3, W, H);
-    fftshift2d(&a->r, 3, W, H);
+    const int m = W / 2, o = H / 2;
+    for (int y = 0; y < o; ++y) {
+        rgbcomplex_t* top = a + static_cast<long>(y) * W;
+        rgbcomplex_t* bottom = a + static_cast<long>(y + o) * W;
+        std::swap_ranges(top, top + m, bottom + m);
+        std::swap_ranges(top + m, top + W, bottom);
+    }
 }
 
 void Six(const rgbcomplex_t& s, float N, float out[6]) {
@@ -282,23 +301,24 @@ rgbcomplex_t* stabCoarseMatch(StabRecord* e, int, rgbcomplex_t* a, const float*,
                               float* y, int W, int H) {
     rgbcomplex_t* best = nullptr;
     float bestScore = 0;
+    const bool both = e->matchLuminance && e->matchEdges, lum = e->matchLuminance != 0;
     for (int Y = 1; Y <= H - 2; ++Y)
         for (int X = 1; X <= W - 2; ++X) {
             rgbcomplex_t* s = a + static_cast<long>(Y) * W + X;
-            if (!stabIsLocalMaximum(e, s, W)) continue;
             float score;
-            if (e->matchLuminance && e->matchEdges)
+            if (both)
                 score = s->r.re * s->r.im + s->g.re * s->g.im + s->b.re * s->b.im;
-            else if (e->matchLuminance)
+            else if (lum)
                 score = s->r.re + s->g.re + s->b.re;
             else
                 score = s->r.im + s->g.im + s->b.im;
-            if (!best || score > bestScore) {
-                best = s;
-                bestScore = score;
-                *x = static_cast<float>(X);
-                *y = static_cast<float>(Y);
-            }
+            // Only a sample that would win needs the neighbour test: ties keep the earlier one.
+            if (best && !(score > bestScore)) continue;
+            if (!stabIsLocalMaximum(e, s, W)) continue;
+            best = s;
+            bestScore = score;
+            *x = static_cast<float>(X);
+            *y = static_cast<float>(Y);
         }
     return best;
 }
@@ -340,25 +360,38 @@ double stabMatchFactor(StabRecord* e, int t, const float*, const float cross[6],
     return sum;
 }
 
+namespace {
+template <typename T, int Shift>
+double SumSquares(const T* frame, int fw, const T* patch, int pw, int hw, int hh, int x, int y,
+                  int x1, int x2, int y1, int y2) {
+    int64_t sum = 0; // exact: at most 255^2 per sample
+    for (int fy = y1; fy <= y2; ++fy) {
+        // The stored pattern is turned half a turn: frame offset (i, j) is stored at (-i, -j).
+        const T* p = patch + (static_cast<long>(hh - (fy - y)) * pw + hw - (x1 - x)) * 3;
+        const T* q = frame + (static_cast<long>(fy) * fw + x1) * 3;
+        for (int fx = x1; fx <= x2; ++fx, p -= 3, q += 3)
+            for (int c = 0; c < 3; ++c) {
+                const int d = static_cast<int>(q[c] >> Shift) - static_cast<int>(p[c] >> Shift);
+                sum += d * d;
+            }
+    }
+    return static_cast<double>(sum);
+}
+} // namespace
+
 bool stabPatchDistance(const void* frame, int fw, int fh, const void* patch, int hw, int hh, int x,
                        int y, double* distance) {
     const int x1 = lmax(x - hw, 0), x2 = lmin(x + hw, fw - 1);
     const int y1 = lmax(y - hh, 0), y2 = lmin(y + hh, fh - 1);
     if (x1 > x2 || y1 > y2) return false;
     const int pw = 2 * hw + 1;
-    double sum = 0;
-    for (int fy = y1; fy <= y2; ++fy) {
-        // The stored pattern is turned half a turn: frame offset (i, j) is stored at (-i, -j).
-        const long prow = static_cast<long>(hh - (fy - y)) * pw;
-        for (int fx = x1; fx <= x2; ++fx) {
-            const long p = prow + hw - (fx - x);
-            const long q = static_cast<long>(fy) * fw + fx;
-            for (int c = 0; c < 3; ++c) {
-                const double d = static_cast<double>(stabPixel(frame, q, c)) - stabPixel(patch, p, c);
-                sum += d * d;
-            }
-        }
-    }
+    const double sum =
+        Bits() == 8 ? SumSquares<uint8_t, 0>(static_cast<const uint8_t*>(frame), fw,
+                                             static_cast<const uint8_t*>(patch), pw, hw, hh, x, y,
+                                             x1, x2, y1, y2)
+                    : SumSquares<uint16_t, 4>(static_cast<const uint16_t*>(frame), fw,
+                                              static_cast<const uint16_t*>(patch), pw, hw, hh, x,
+                                              y, x1, x2, y1, y2);
     const double overlap = static_cast<double>(x2 - x1 + 1) * (y2 - y1 + 1);
     *distance = sum * (static_cast<double>(pw) * (2 * hh + 1)) / overlap;
     return true;

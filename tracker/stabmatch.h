@@ -6,7 +6,10 @@
 // differences on the frame itself.
 #pragma once
 
+#include "frame/colordepth.h"
 #include "tracker/stabengine.h"
+
+#include <cstdint>
 
 struct StabWindow {
     int x1, y1, x2, y2; // frame pixels of the clipped window
@@ -17,7 +20,10 @@ struct StabWindow {
 StabWindow stabClipWindow(int px, int py, int W, int H, int frameWidth, int frameHeight);
 // A channel value of pixel index i of an RGB buffer at the program depth, on 0 ... 255 (12-bit
 // samples are divided by 16).
-float stabPixel(const void* pixels, long index, int channel);
+inline float stabPixel(const void* pixels, long index, int channel) {
+    if (_ClrBitPerChnl == 8) return static_cast<const uint8_t*>(pixels)[index * 3 + channel];
+    return static_cast<float>(static_cast<const uint16_t*>(pixels)[index * 3 + channel] >> 4);
+}
 
 void stabCopyPatch(const void* frame, int frameWidth, int frameHeight, void* patch, int x1,
                    int y1, int x2, int y2);
