@@ -32,6 +32,7 @@
 #include "colour/colourconfig.h"
 #include "colour/colourpage.h"
 #include "display/displayhooks.h"
+#include "tracker/stabpage.h"
 #include "display/gammaramps.h"
 #include "display/graphics.h"
 #include "display/pixtransfer.h"
@@ -391,6 +392,12 @@ void ModulesRegister() {
     FlexRegisterFunctions(FLEX_COLOUR, ColourMenuFunctions);
     InitSetHook(INIT_COLOUR_INIT, ColourInit);
     InitSetHook(INIT_COLOUR_UNINIT, ColourUnInit);
+
+    // The stabilizer page and its tracking engine, reached from the Effects page.
+    FlexRegisterFunctions(FLEX_STABILIZER, StabilizerMenuFunctions);
+    ConfigSetHandler(CONFIG_STABILIZER, StabilizerConfig);
+    InitSetHook(INIT_STABILIZER_INIT, StabilizerInit);
+    InitSetHook(INIT_STABILIZER_UNINIT, StabilizerUnInit);
 
     // The effect-module frame and the mix and dissolve pages on it, with their setup files.
     FlexRegisterFunctions(FLEX_MODULE, ModuleMenuFunctions);
