@@ -161,8 +161,13 @@ void DrawOverlay() {
     StabRecord* e = StabilizerCurrent;
     if (!e || !GraphicsInitFlag) return;
     const int f = ShownFrame();
-    ViewingGraphicsScreen();
+    glDrawBuffer(GL_BACK);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
+    glDisable(GL_DEPTH_TEST);
+    GraphicsScreen();
+    ViewingGraphicsFrameMask();
     glLineWidth(1);
     for (int t = 0; t < std::min(4, e->trackerCount); ++t) {
         StabTrackerRecord* r = &e->trackers[t];

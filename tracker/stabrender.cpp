@@ -10,6 +10,7 @@
 #include "ip/ipmatte.h"
 #include "ip/iponeimg.h"
 #include "ip/ipshift.h"
+#include "ip/ipsoftacc.h"
 #include "tracker/stabanalysis.h"
 
 #include <cmath>
@@ -29,6 +30,7 @@ bool Black(const uint16_t c[3]) {
 void FrameSize(int W, int H) {
     IP_FrameWidth = static_cast<int16_t>(W);
     IP_FrameHeight = static_cast<int16_t>(H);
+    IP_FramePixelSize = W * H;
 }
 
 // dst = src moved by whole pixels, black where nothing lands; with wrap, rolled round instead.
@@ -151,6 +153,7 @@ void StabilizerShift(const void* src, void* dst, void* work, int W, int H, float
         return;
     }
     FrameSize(W, H);
+    IpSoftAccumulatorScope accumulator; // borrowed when the display has its own
     IP_SubPixShift_Buffer(src, dst, work, format, dx, dy);
     if (Black(colour)) return;
     const int rx = stabRound(dx), ry = stabRound(dy);
@@ -165,6 +168,7 @@ void StabilizerRoll(const void* src, void* dst, void* work, int W, int H, float 
         return;
     }
     FrameSize(W, H);
+    IpSoftAccumulatorScope accumulator; // borrowed when the display has its own
     IP_SubPixRoll_Buffer(src, dst, work, format, dx, dy);
 }
 
@@ -180,6 +184,7 @@ void StabilizerShiftPreview(const void* src, void* dst, void* work, int W, int H
                             float dy, int format, int oversampling) {
     if (oversampling) {
         FrameSize(W, H);
+        IpSoftAccumulatorScope accumulator; // borrowed when the display has its own
         IP_SubPixShift_Buffer(src, dst, work, format, dx, dy);
         return;
     }
@@ -190,6 +195,7 @@ void StabilizerRollPreview(const void* src, void* dst, void* work, int W, int H,
                            float dy, int format, int oversampling) {
     if (oversampling) {
         FrameSize(W, H);
+        IpSoftAccumulatorScope accumulator; // borrowed when the display has its own
         IP_SubPixRoll_Buffer(src, dst, work, format, dx, dy);
         return;
     }
@@ -203,6 +209,7 @@ void StabilizerCompositePreview(StabRecord* e, float dx, float dy, int oversampl
     const int W = e->frameWidth, H = e->frameHeight;
     if (oversampling) {
         FrameSize(W, H);
+        IpSoftAccumulatorScope accumulator; // borrowed when the display has its own
         IP_SubPixShift_Buffer(e->compositeBuffer, e->frontBuffer, e->workBuffer, CLR_FMT_RGBA, dx,
                               dy);
     } else {

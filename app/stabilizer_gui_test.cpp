@@ -1,0 +1,81 @@
+// The Stabilizer page in the running program, driven with XTest as an operator would: a sequence
+// is imported onto reel 1, the page opens from the Effects page, Select picks the clip and a
+// destination after it on the reel, Auto tracks the first tracker through the clip and writes a
+// new clip of as many frames, the View page shows the picture with the tracker's boxes (compared
+// with its golden picture), and the new clip exported from the Images page starts with the
+// imported first frame unchanged (the reference frame moves by nothing).
+//
+// The golden picture testdata/stabilizer_view.png is this test's own capture, made with
+// ZINTH_WRITE_GOLDEN=1 and checked by eye.
+#include "app/screentest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class StabilizerOnScreen : public screentest::ProgramOnScreen {
+protected:
+    static std::vector<uint8_t> Pixels(const fs::path& file) {
+        fs::path raw = file;
+        raw += ".rgb";
+        Shell("/usr/bin/convert " + file.string() + " -depth 8 rgb:" + raw.string());
+        std::string bytes = testsupport::ReadFile(raw);
+        return {bytes.begin(), bytes.end()};
+    }
+};
+
+TEST_F(StabilizerOnScreen, SelectAutoViewAndExport) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures(); // clip shot_ on reel 1
+
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(160, 462, "[Stabilizer]");
+    Settle();
+    ASSERT_TRUE(Drawn(10, 900, 140, 44)) << "Select is on the page";
+    PressLogged(80, 922, "[Select]");
+    Press(640, 165);  // the clip
+    Press(1150, 165); // the destination after it
+    Settle();         // the clip is on the page
+
+    // Auto: the first tracker through the three frames, each written into the new clip.
+    PressLogged(380, 922, "[Auto]");
+    ASSERT_TRUE(WaitForCount("STABILIZER : 3 frames written", 30))
+        << Log() << z.out() << z.err()
+        << (fs::exists(home / ".messagelog") ? testsupport::ReadFile(home / ".messagelog") : "");
+    Settle();
+
+    // The picture with the reference box (solid) and the search box (dotted) in red.
+    PressLogged(1130, 922, "[View]");
+    Settle();
+    ExpectPage("app", "stabilizer_view.png");
+    PressLogged(1210, 32, "[Controls]");
+    PressLogged(1210, 32, "[Return]"); // leaves the page: to the Effects page
+    PressLogged(1210, 32, "[Return]"); // to the Main page
+
+    // The new clip (centred on reel 1) exported from the Images page.
+    PressLogged(200, 792, "[Images]");
+    PressLogged(320, 466, "[Clip]");
+    Press(320, 792);
+    Press(640, 895);
+    ASSERT_TRUE(WaitForCount("[Export]", 10)) << Log();
+    TypeName("steady");
+    ASSERT_TRUE(WaitForCount(" exported", 20)) << Log();
+    Settle();
+    const fs::path images = home / "images";
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE(fs::exists(images / ("steady.000" + std::to_string(i) + ".sgi"))) << i;
+    EXPECT_EQ(Pixels(images / "steady.0001.sgi"), Pixels(images / "shot_0001.sgi"));
+    EXPECT_NE(Pixels(images / "steady.0002.sgi"), Pixels(images / "shot_0001.sgi"));
+
+    PressLogged(1210, 32, "[Return]");
+    ExitFromMain(z);
+}
+
+} // namespace
