@@ -62,14 +62,6 @@ protected:
         Settle(); // the file written
         return setup;
     }
-    // An SGI file's pixels as 8-bit RGB rows, in ImageMagick's row order.
-    static std::vector<uint8_t> Pixels(const fs::path& file) {
-        fs::path raw = file;
-        raw += ".rgb";
-        Shell("/usr/bin/convert " + file.string() + " -depth 8 rgb:" + raw.string());
-        std::string bytes = testsupport::ReadFile(raw);
-        return {bytes.begin(), bytes.end()};
-    }
 };
 
 TEST_F(ColourOnScreen, SelectAdjustProcessGivesTheCoresFrames) {

@@ -19,16 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class StabilizerOnScreen : public screentest::ProgramOnScreen {
-protected:
-    static std::vector<uint8_t> Pixels(const fs::path& file) {
-        fs::path raw = file;
-        raw += ".rgb";
-        Shell("/usr/bin/convert " + file.string() + " -depth 8 rgb:" + raw.string());
-        std::string bytes = testsupport::ReadFile(raw);
-        return {bytes.begin(), bytes.end()};
-    }
-};
+class StabilizerOnScreen : public screentest::ProgramOnScreen {};
 
 TEST_F(StabilizerOnScreen, SelectAutoViewAndExport) {
     ZinthProcess z({"-m"}, env);

@@ -5,6 +5,7 @@
 
 #include "channel/channel.h"
 #include "edit/syspage.h"
+#include "testsupport/commalocale.h"
 #include "testsupport/testsupport.h"
 #include "tracker/stabtest.h"
 
@@ -268,30 +269,6 @@ TEST(StabFile, ShiftAndTrackTextRoundTrips) {
     stabClose(e);
 }
 
-// A locale whose decimal separator is a comma, made for the test when the system has none.
-class CommaLocale {
-public:
-    CommaLocale() {
-        for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE.utf8"})
-            if (setlocale(LC_NUMERIC, name)) return;
-        ts::WriteFile(dir_ / "comma.def", "LC_NUMERIC\ndecimal_point \",\"\n"
-                                          "thousands_sep \".\"\ngrouping 3;3\n"
-                                          "END LC_NUMERIC\n");
-        ts::RunProgram({"localedef", "-c", "-i", (dir_ / "comma.def").string(), "-f",
-                        "ANSI_X3.4-1968", (dir_ / "comma").string()});
-        setenv("LOCPATH", dir_.path().c_str(), 1);
-        setlocale(LC_NUMERIC, "comma");
-    }
-    ~CommaLocale() {
-        setlocale(LC_NUMERIC, "C");
-        unsetenv("LOCPATH");
-    }
-    bool Active() const { return localeconv()->decimal_point[0] == ','; }
-
-private:
-    ts::TempDir dir_;
-};
-
 TEST(StabFile, ACommaDecimalLocaleChangesNothing) {
     StabEnv env(8, 720, 486);
     ts::TempDir dir;
@@ -299,7 +276,7 @@ TEST(StabFile, ACommaDecimalLocaleChangesNothing) {
     Fill(e);
     const std::string plain = Save(e);
     ASSERT_EQ(stabExportText(e, 1, (dir / "plain.ascii").c_str(), 0), 0);
-    CommaLocale comma;
+    ts::CommaLocale comma;
     if (!comma.Active()) GTEST_SKIP() << "no comma-decimal locale could be made (localedef)";
     EXPECT_EQ(Save(e), plain);
     ASSERT_EQ(stabSaveSetupFile(e, (dir / "a.stabilizer").c_str()), 0);

@@ -136,10 +136,13 @@ void stabPatchStatistics(float out[6], const void* frame, int stride, int x1, in
         Statistics<uint16_t, 4>(out, static_cast<const uint16_t*>(frame), stride, x1, y1, x2, y2);
 }
 
-// Frame pixels (srcX.., srcY..) normalised and windowed into the real parts of the array
-// rectangle (x1, y1)-(x2, y2); every other real part becomes 0.
-void stabFillSearch(const void* frame, int stride, const float stats[6], rgbcomplex_t* array,
-                    int x1, int y1, int x2, int y2, int W, int H, int srcX, int srcY) {
+namespace {
+// Pixels (srcX.., srcY..) of an image with rows of `stride` pixels, normalised by the statistics
+// and windowed, into one part (real or imaginary) of the array rectangle (x1, y1)-(x2, y2); that
+// part of every other sample becomes 0.
+void FillPart(const void* pixels, int stride, int srcX, int srcY, const float stats[6],
+              rgbcomplex_t* array, int x1, int y1, int x2, int y2, int W, int H,
+              float complex_t::*part) {
     const int c = x2 - x1 + 1, r = y2 - y1 + 1;
     std::vector<float> kx(static_cast<size_t>(c)), ky(static_cast<size_t>(r));
     for (int i = 0; i < c; ++i)
@@ -152,24 +155,31 @@ void stabFillSearch(const void* frame, int stride, const float stats[6], rgbcomp
             complex_t* ch[3] = {&s.r, &s.g, &s.b};
             if (x < x1 || x > x2 || y < y1 || y > y2) {
                 for (complex_t* k : ch)
-                    k->re = 0;
+                    k->*part = 0;
                 continue;
             }
             const int i = x - x1, j = y - y1;
             const long p = static_cast<long>(srcY + j) * stride + srcX + i;
             const float w = kx[static_cast<size_t>(i)] * ky[static_cast<size_t>(j)];
             for (int k = 0; k < 3; ++k) {
-                float v = (stabPixel(frame, p, k) - stats[2 * k]) * w;
+                float v = (stabPixel(pixels, p, k) - stats[2 * k]) * w;
                 if (stats[2 * k + 1] != 0) v /= stats[2 * k + 1];
-                ch[k]->re = v;
+                ch[k]->*part = v;
             }
         }
+}
+} // namespace
+
+// The search window goes into the real parts.
+void stabFillSearch(const void* frame, int stride, const float stats[6], rgbcomplex_t* array,
+                    int x1, int y1, int x2, int y2, int W, int H, int srcX, int srcY) {
+    FillPart(frame, stride, srcX, srcY, stats, array, x1, y1, x2, y2, W, H, &complex_t::re);
 }
 
 // The stored pattern, in storage order, centred on (W/2, H/2) of the imaginary parts.
 void stabFillReference(const void* patch, int hw, int hh, const float stats[6],
                        rgbcomplex_t* array, int W, int H) {
-    const int m = W / 2, o = H / 2, pw = 2 * hw + 1;
+    const int m = W / 2, o = H / 2;
     int x1 = m - hw, x2 = m + hw, y1 = o - hh, y2 = o + hh, sx = 0, sy = 0;
     if (m < hw) {
         x1 = 0;
@@ -181,30 +191,7 @@ void stabFillReference(const void* patch, int hw, int hh, const float stats[6],
         y2 = H - 1;
         sy = hh - o;
     }
-    const int c = x2 - x1 + 1, r = y2 - y1 + 1;
-    std::vector<float> kx(static_cast<size_t>(c)), ky(static_cast<size_t>(r));
-    for (int i = 0; i < c; ++i)
-        kx[static_cast<size_t>(i)] = Kaiser(i, c);
-    for (int j = 0; j < r; ++j)
-        ky[static_cast<size_t>(j)] = Kaiser(j, r);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            rgbcomplex_t& s = array[static_cast<long>(y) * W + x];
-            complex_t* ch[3] = {&s.r, &s.g, &s.b};
-            if (x < x1 || x > x2 || y < y1 || y > y2) {
-                for (complex_t* k : ch)
-                    k->im = 0;
-                continue;
-            }
-            const int i = x - x1, j = y - y1;
-            const long p = static_cast<long>(sy + j) * pw + sx + i;
-            const float w = kx[static_cast<size_t>(i)] * ky[static_cast<size_t>(j)];
-            for (int k = 0; k < 3; ++k) {
-                float v = (stabPixel(patch, p, k) - stats[2 * k]) * w;
-                if (stats[2 * k + 1] != 0) v /= stats[2 * k + 1];
-                ch[k]->im = v;
-            }
-        }
+    FillPart(patch, 2 * hw + 1, sx, sy, stats, array, x1, y1, x2, y2, W, H, &complex_t::im);
 }
 
 namespace {
