@@ -56,7 +56,8 @@ TEST(StabAnalysis, WholePixelPathsAreKeyedExactly) {
     stabSetRef(t.e(), 0, 1, 80, 60, 21, 21);
     t.Analyze();
     for (int f = 1; f <= 8; ++f) {
-        ASSERT_NE(ChGetKeyFromFrame(t.e()->trackers[0].shiftX, static_cast<float>(f)), nullptr) << f;
+        ASSERT_NE(ChGetKeyFromFrame(t.e()->trackers[0].shiftX, static_cast<float>(f)), nullptr)
+            << f;
         EXPECT_FLOAT_EQ(stabShiftX(t.e(), 0, f), -(f - 1.0f)) << f;
         EXPECT_FLOAT_EQ(stabShiftY(t.e(), 0, f), 2.0f * (f - 1) - (f > 4 ? 3 : 0)) << f;
     }
@@ -74,8 +75,7 @@ TEST(StabAnalysis, FractionalPathsAtBothDepthsGiveTheSameKeys) {
         double sum2 = 0;
         for (int f = 1; f <= 11; ++f) {
             const double ex = stabShiftX(t.e(), 0, f) + 0.1 * (f - 1);
-            const double truthY = 1.5 * std::sin(0.6 * f) + 0.05 * f -
-                                  (1.5 * std::sin(0.6) + 0.05);
+            const double truthY = 1.5 * std::sin(0.6 * f) + 0.05 * f - (1.5 * std::sin(0.6) + 0.05);
             const double ey = stabShiftY(t.e(), 0, f) + truthY;
             sum2 += ex * ex + ey * ey;
             keys[bits == 12].push_back(stabShiftX(t.e(), 0, f));
@@ -98,8 +98,8 @@ TEST(StabAnalysis, ShiftKeysAreRoundedToHundredths) {
     struct Case {
         float x, y, sx, sy;
     } cases[] = {
-        {100, 50, 0, 0},              // the reference itself: exactly 0
-        {99.996f, 50.004f, 0, 0},     // 0.004 off: the hundredth
+        {100, 50, 0, 0},          // the reference itself: exactly 0
+        {99.996f, 50.004f, 0, 0}, // 0.004 off: the hundredth
         {98.006f, 51.994f, 1.99f, -1.99f},
         {100.014f, 49.986f, -0.01f, 0.01f},
     };
@@ -264,9 +264,12 @@ TEST(StabAnalysis, ShiftRectangles) {
         bool covered;
         Rect want;
     } cases[] = {
-        {0, 0, true, {0, 0, 719, 485}},   {3, 0, true, {4, 0, 719, 485}},
-        {-3, 0, true, {0, 0, 715, 485}},  {719, 0, false, {}},
-        {-718, 0, true, {0, 0, 0, 485}},  {0, -2, true, {0, 0, 719, 482}},
+        {0, 0, true, {0, 0, 719, 485}},
+        {3, 0, true, {4, 0, 719, 485}},
+        {-3, 0, true, {0, 0, 715, 485}},
+        {719, 0, false, {}},
+        {-718, 0, true, {0, 0, 0, 485}},
+        {0, -2, true, {0, 0, 719, 482}},
         {2, 485, false, {}},
     };
     for (const Case& c : cases) {

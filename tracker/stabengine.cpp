@@ -384,9 +384,9 @@ int stabResetSelected(ChannelEditorRecord* editor) {
         }
     for (int t = 0; t < e->trackerCount; ++t) {
         StabTrackerRecord* r = &e->trackers[t];
-        for (Channel* c : {r->refX, r->refY, r->refWidth, r->refHeight, r->trackX, r->trackY,
-                           r->trackWidth, r->trackHeight, r->shiftX, r->shiftY, r->offsetX,
-                           r->offsetY})
+        for (Channel* c :
+             {r->refX, r->refY, r->refWidth, r->refHeight, r->trackX, r->trackY, r->trackWidth,
+              r->trackHeight, r->shiftX, r->shiftY, r->offsetX, r->offsetY})
             if (ChGetSelected(c)) {
                 CeBackupChannel(editor);
                 stabResetChannel(e, t, c);
@@ -515,8 +515,8 @@ int stabStabilizing(StabRecord* e, void* trackedBuffer, int trackedWidth, void* 
                               fftBytes, patchStorage, patchBytes))
         return 0;
     Enter(e, STAB_STABILISE);
-    stabSetCallbacks(e, nullptr, nullptr, readTracked, trackedClient, nullptr, nullptr,
-                     writeResult, resultClient, done);
+    stabSetCallbacks(e, nullptr, nullptr, readTracked, trackedClient, nullptr, nullptr, writeResult,
+                     resultClient, done);
     stabRun(e, firstFrame, lastFrame);
     return 1;
 }
@@ -529,10 +529,10 @@ int stabCompositing(StabRecord* e, void* compositeBuffer, int compositeWidth, vo
                     void* frontClient, StabReader readTracked, void* trackedClient,
                     StabReader readMatte, void* matteClient, StabWriter writeResult,
                     void* resultClient, StabDone done) {
-    if (!e || !stabSetBuffers(e, compositeBuffer, compositeWidth, trackedBuffer, trackedWidth,
-                              matteBuffer, matteWidth, workBuffer, workWidth, frontBuffer,
-                              frontWidth, displayBuffer, fftBuffer, fftBytes, patchStorage,
-                              patchBytes))
+    if (!e ||
+        !stabSetBuffers(e, compositeBuffer, compositeWidth, trackedBuffer, trackedWidth,
+                        matteBuffer, matteWidth, workBuffer, workWidth, frontBuffer, frontWidth,
+                        displayBuffer, fftBuffer, fftBytes, patchStorage, patchBytes))
         return 0;
     Enter(e, STAB_COMPOSITE);
     stabSetCallbacks(e, readFront, frontClient, readTracked, trackedClient, readMatte, matteClient,
@@ -545,9 +545,9 @@ int stabTracking(StabRecord* e, void* trackedBuffer, int trackedWidth, void* dis
                  rgbcomplex_t* fftBuffer, unsigned fftBytes, void* patchStorage,
                  unsigned patchBytes, int firstFrame, int lastFrame, StabReader readTracked,
                  void* trackedClient, StabDone done) {
-    if (!e || !stabSetBuffers(e, nullptr, 0, trackedBuffer, trackedWidth, nullptr, 0, nullptr, 0,
-                              nullptr, 0, displayBuffer, fftBuffer, fftBytes, patchStorage,
-                              patchBytes))
+    if (!e ||
+        !stabSetBuffers(e, nullptr, 0, trackedBuffer, trackedWidth, nullptr, 0, nullptr, 0, nullptr,
+                        0, displayBuffer, fftBuffer, fftBytes, patchStorage, patchBytes))
         return 0;
     Enter(e, STAB_TRACK);
     stabSetCallbacks(e, nullptr, nullptr, readTracked, trackedClient, nullptr, nullptr, nullptr,

@@ -176,8 +176,7 @@ int stabResetSelected(ChannelEditorRecord* editor);
 
 void stabSetCallbacks(StabRecord* engine, StabReader readFront, void* frontClient,
                       StabReader readTracked, void* trackedClient, StabReader readMatte,
-                      void* matteClient, StabWriter writeResult, void* resultClient,
-                      StabDone done);
+                      void* matteClient, StabWriter writeResult, void* resultClient, StabDone done);
 // Stores the buffers and limits the box sizes to what they hold. Refuses (returns 0, the engine's
 // buffers, patches and limits as before) a patch storage that cannot hold a 9 x 9 pattern per
 // tracker or a work array below 16 x 16 samples; 1 when installed.
@@ -197,8 +196,7 @@ int stabStabilizing(StabRecord* engine, void* trackedBuffer, int trackedWidth, v
                     int workWidth, void* frontBuffer, int frontWidth, void* displayBuffer,
                     rgbcomplex_t* fftBuffer, unsigned fftBytes, void* patchStorage,
                     unsigned patchBytes, int firstFrame, int lastFrame, StabReader readTracked,
-                    void* trackedClient, StabWriter writeResult, void* resultClient,
-                    StabDone done);
+                    void* trackedClient, StabWriter writeResult, void* resultClient, StabDone done);
 int stabCompositing(StabRecord* engine, void* compositeBuffer, int compositeWidth,
                     void* trackedBuffer, int trackedWidth, void* matteBuffer, int matteWidth,
                     void* workBuffer, int workWidth, void* frontBuffer, int frontWidth,

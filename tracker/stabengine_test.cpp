@@ -51,7 +51,8 @@ TEST(StabEngine, BoxSizesAreHalfSizesClippedToTheBufferLimits) {
     ChGetValueClipping(e->trackers[0].refHeight, &lo, &hi);
     EXPECT_FLOAT_EQ(ChGetCurrentValue(e->trackers[0].refHeight), hi);
     // Tracker 2's patch starts one slice after tracker 1's.
-    EXPECT_EQ(static_cast<uint8_t*>(e->trackers[1].patch) - static_cast<uint8_t*>(e->trackers[0].patch),
+    EXPECT_EQ(static_cast<uint8_t*>(e->trackers[1].patch) -
+                  static_cast<uint8_t*>(e->trackers[0].patch),
               static_cast<long>(rig.patches.size() / 4));
 }
 
@@ -63,11 +64,9 @@ TEST(StabEngine, WorkArraySizeGivesTheSearchLimits) {
         int w, h; // frame
         int hx, hy;
     } cases[] = {
-        {1u << 14, 720, 486, 63, 63},
-        {1u << 15, 720, 486, 127, 63},
+        {1u << 14, 720, 486, 63, 63},  {1u << 15, 720, 486, 127, 63},
         {1u << 15, 486, 720, 63, 127}, // the wider side follows the longer side of the frame
-        {1u << 8, 720, 486, 7, 7},
-        {1u << 9, 720, 486, 15, 7},
+        {1u << 8, 720, 486, 7, 7},     {1u << 9, 720, 486, 15, 7},
     };
     for (const Case& c : cases) {
         e->frameWidth = c.w;
@@ -88,7 +87,8 @@ TEST(StabEngine, BuffersTooSmallForTheSmallestBoxesAreRefused) {
     StabRecord* e = rig.e;
     // A 9 x 9 pattern per tracker and 16 x 16 samples fit.
     EXPECT_TRUE(stabSetBuffers(e, nullptr, 0, rig.tracked.data(), 64, nullptr, 0, nullptr, 0,
-                               nullptr, 0, nullptr, fft.data(), 256 * 24, patch.data(), 2 * 81 * 3));
+                               nullptr, 0, nullptr, fft.data(), 256 * 24, patch.data(),
+                               2 * 81 * 3));
     float lo, hi;
     ChGetValueClipping(e->trackers[1].refWidth, &lo, &hi);
     EXPECT_FLOAT_EQ(lo, 4);

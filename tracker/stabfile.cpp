@@ -25,10 +25,10 @@ std::string LoadError;
 constexpr int kMaxTrackers = 256; // more than any page asks; a larger count is a damaged file
 
 const char* const kKeywords4[] = {
-    "Mode",        "NbTrackers", "CurrentTrack", "FrameWidth", "FrameHeight", "Tolerance",
-    "MatchLuminance", "MatchEdges", "AutoKey",   "ShowPath",   "WrapAround",  "Color",
-    "Oversampling", "Average",   "Tracker",      "Active",     "FixedRef",    "FixedX",
-    "FixedY",      "Anim",       "RefOffsetX",   "RefOffsetY", "End",         nullptr};
+    "Mode",           "NbTrackers", "CurrentTrack", "FrameWidth", "FrameHeight", "Tolerance",
+    "MatchLuminance", "MatchEdges", "AutoKey",      "ShowPath",   "WrapAround",  "Color",
+    "Oversampling",   "Average",    "Tracker",      "Active",     "FixedRef",    "FixedX",
+    "FixedY",         "Anim",       "RefOffsetX",   "RefOffsetY", "End",         nullptr};
 enum {
     K_MODE,
     K_NBTRACKERS,
@@ -56,11 +56,10 @@ enum {
 };
 
 const char* const kKeywordsOld[] = {
-    "Stable",     "FrameWidth", "FrameHeight", "Precision", "Filter",   "DiffDensity",
-    "OffsetX",    "OffsetY",    "Tracker",     "Active",    "RefWidth", "RefHeight",
-    "RefX",       "RefY",       "RefFrame",    "TrackWidth", "TrackHeight", "TrackX",
-    "TrackY",     "FixedRef",   "FixedX",      "FixedY",    "Anim",     "End",
-    "CurrentTrack", nullptr};
+    "Stable",   "FrameWidth", "FrameHeight", "Precision",    "Filter",    "DiffDensity", "OffsetX",
+    "OffsetY",  "Tracker",    "Active",      "RefWidth",     "RefHeight", "RefX",        "RefY",
+    "RefFrame", "TrackWidth", "TrackHeight", "TrackX",       "TrackY",    "FixedRef",    "FixedX",
+    "FixedY",   "Anim",       "End",         "CurrentTrack", nullptr};
 enum {
     O_STABLE,
     O_FRAMEWIDTH,
@@ -189,9 +188,10 @@ bool Parse4(Reader& r, FILE* f, int k) {
     case K_FIXEDY: {
         StabTrackerRecord* t = r.Current(f);
         if (!t) return false;
-        int* flag = k == K_ACTIVE ? &t->active : k == K_FIXEDREF ? &t->fixedRef
-                                            : k == K_FIXEDX     ? &t->fixedX
-                                                                : &t->fixedY;
+        int* flag = k == K_ACTIVE     ? &t->active
+                    : k == K_FIXEDREF ? &t->fixedRef
+                    : k == K_FIXEDX   ? &t->fixedX
+                                      : &t->fixedY;
         return ReadFlag(f, flag);
     }
     case K_ANIM:
@@ -256,9 +256,10 @@ bool ParseOld(OldReader& r, FILE* f, int k) {
     case O_FIXEDY: {
         StabTrackerRecord* t = r.Current(f);
         if (!t) return false;
-        int* flag = k == O_ACTIVE ? &t->active : k == O_FIXEDREF ? &t->fixedRef
-                                           : k == O_FIXEDX     ? &t->fixedX
-                                                               : &t->fixedY;
+        int* flag = k == O_ACTIVE     ? &t->active
+                    : k == O_FIXEDREF ? &t->fixedRef
+                    : k == O_FIXEDX   ? &t->fixedX
+                                      : &t->fixedY;
         return ReadFlag(f, flag);
     }
     case O_REFWIDTH:
@@ -274,10 +275,11 @@ bool ParseOld(OldReader& r, FILE* f, int k) {
         StabTrackerRecord* t = r.Current(f);
         if (!t) return false;
         const float at = static_cast<float>(r.refFrame);
-        const std::pair<Channel*, float> keys[4] = {{t->refX, r.refX},
-                                                    {t->refY, r.refY},
-                                                    {t->refWidth, static_cast<float>(r.refWidth)},
-                                                    {t->refHeight, static_cast<float>(r.refHeight)}};
+        const std::pair<Channel*, float> keys[4] = {
+            {t->refX, r.refX},
+            {t->refY, r.refY},
+            {t->refWidth, static_cast<float>(r.refWidth)},
+            {t->refHeight, static_cast<float>(r.refHeight)}};
         for (auto [c, value] : keys) {
             ChSetValue(c, value);
             ChKey(c, at, 1);
@@ -354,8 +356,8 @@ bool Adopt(StabRecord* e, StabRecord* s) {
     if (s->trackerCount != e->trackerCount) {
         if (buffers && !stabBufferLimits(e, e->fftBytes, e->patchBytes, s->trackerCount, nullptr,
                                          nullptr, nullptr)) {
-            LoadError = "the work buffers cannot hold " + std::to_string(s->trackerCount) +
-                        " trackers";
+            LoadError =
+                "the work buffers cannot hold " + std::to_string(s->trackerCount) + " trackers";
             return false;
         }
         stDisposeHierarchy(e);
@@ -427,8 +429,7 @@ int stabGetColour(FILE* f, uint16_t colour[3]) {
     uint16_t got[3];
     for (int i = 0; i < 3; ++i) {
         float pct;
-        if (!ChGetToken(f, names[i]) || !FiniteFloat(f, &pct))
-            return Fail(f, "bad colour block");
+        if (!ChGetToken(f, names[i]) || !FiniteFloat(f, &pct)) return Fail(f, "bad colour block");
         const float v = lmt * pct * 0.01f + 0.5f;
         got[i] = static_cast<uint16_t>(v < 0 ? 0 : v > lmt ? lmt : v);
     }
@@ -501,8 +502,8 @@ void stabScaleTracker(StabRecord* e, int t, float fx, float fy) {
         ChScaleValues(c, 0, k);
         ChSetValue(c, ChGetCurrentValue(c) * k);
     };
-    for (Channel* c : {r->refX, r->trackX, r->shiftX, r->offsetX, r->dx, r->refWidth,
-                       r->refHeight, r->trackWidth, r->trackHeight})
+    for (Channel* c : {r->refX, r->trackX, r->shiftX, r->offsetX, r->dx, r->refWidth, r->refHeight,
+                       r->trackWidth, r->trackHeight})
         scale(c, fx);
     for (Channel* c : {r->refY, r->trackY, r->shiftY, r->offsetY, r->dy})
         scale(c, fy);

@@ -113,8 +113,8 @@ TEST(StabFile, ColoursArePercentOfTheDepthsLimit) {
         int bits;
         const char* pct;
         uint16_t want;
-    } cases[] = {{8, "100", 255}, {12, "100", 4095}, {8, "50", 128}, {12, "50", 2048},
-                 {8, "0", 0},     {8, "250", 255}};
+    } cases[] = {{8, "100", 255},  {12, "100", 4095}, {8, "50", 128},
+                 {12, "50", 2048}, {8, "0", 0},       {8, "250", 255}};
     for (const Case& c : cases) {
         StabEnv env(c.bits, 64, 48);
         const std::string text = std::string("Red ") + c.pct + "\nGreen 0\nBlue " + c.pct + "\n";

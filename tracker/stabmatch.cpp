@@ -10,12 +10,12 @@
 #include "dsp/rgbfft2d.h"
 #include "frame/colordepth.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -47,7 +47,6 @@ void Parabola(double gm, double g0, double gp, double* t, double* v) {
 }
 
 } // namespace
-
 
 StabWindow stabClipWindow(int px, int py, int W, int H, int fw, int fh) {
     const int m = W / 2, o = H / 2;
@@ -85,8 +84,7 @@ StabWindow stabClipWindow(int px, int py, int W, int H, int fw, int fh) {
     return w;
 }
 
-void stabCopyPatch(const void* frame, int fw, int fh, void* patch, int x1, int y1, int x2,
-                   int y2) {
+void stabCopyPatch(const void* frame, int fw, int fh, void* patch, int x1, int y1, int x2, int y2) {
     const int pb = PixelBytes();
     auto* out = static_cast<uint8_t*>(patch);
     const auto* in = static_cast<const uint8_t*>(frame);
@@ -177,8 +175,8 @@ void stabFillSearch(const void* frame, int stride, const float stats[6], rgbcomp
 }
 
 // The stored pattern, in storage order, centred on (W/2, H/2) of the imaginary parts.
-void stabFillReference(const void* patch, int hw, int hh, const float stats[6],
-                       rgbcomplex_t* array, int W, int H) {
+void stabFillReference(const void* patch, int hw, int hh, const float stats[6], rgbcomplex_t* array,
+                       int W, int H) {
     const int m = W / 2, o = H / 2;
     int x1 = m - hw, x2 = m + hw, y1 = o - hh, y2 = o + hh, sx = 0, sy = 0;
     if (m < hw) {
@@ -235,8 +233,8 @@ void stabParameters(StabRecord* e, int t, const float scores[6], const float sta
     }
 }
 
-void stabAutoCorrelate(StabRecord* e, int t, const void* frame, int capX, int capY, int fw,
-                       int fh, const void* patch, int hw, int hh, rgbcomplex_t* a, int W, int H) {
+void stabAutoCorrelate(StabRecord* e, int t, const void* frame, int capX, int capY, int fw, int fh,
+                       const void* patch, int hw, int hh, rgbcomplex_t* a, int W, int H) {
     const StabWindow w = stabClipWindow(capX, capY, W, H, fw, fh);
     float s[6];
     stabPatchStatistics(s, frame, fw, w.x1, w.y1, w.x2, w.y2);
@@ -263,7 +261,8 @@ void stabAutoCorrelate(StabRecord* e, int t, const void* frame, int capX, int ca
 }
 
 int stabIsLocalMaximum(StabRecord* e, const rgbcomplex_t* s, int W) {
-    const rgbcomplex_t* n[8] = {s - W - 1, s - W, s - W + 1, s - 1, s + 1, s + W - 1, s + W, s + W + 1};
+    const rgbcomplex_t* n[8] = {s - W - 1, s - W,     s - W + 1, s - 1,
+                                s + 1,     s + W - 1, s + W,     s + W + 1};
     auto strict = [&](auto get) {
         for (const rgbcomplex_t* q : n)
             if (!(get(*s) > get(*q))) return false;
@@ -284,8 +283,8 @@ int stabIsLocalMaximum(StabRecord* e, const rgbcomplex_t* s, int W) {
     return 0;
 }
 
-rgbcomplex_t* stabCoarseMatch(StabRecord* e, int, rgbcomplex_t* a, const float*, float* x,
-                              float* y, int W, int H) {
+rgbcomplex_t* stabCoarseMatch(StabRecord* e, int, rgbcomplex_t* a, const float*, float* x, float* y,
+                              int W, int H) {
     rgbcomplex_t* best = nullptr;
     float bestScore = 0;
     const bool both = e->matchLuminance && e->matchEdges, lum = e->matchLuminance != 0;
@@ -372,13 +371,13 @@ bool stabPatchDistance(const void* frame, int fw, int fh, const void* patch, int
     const int y1 = lmax(y - hh, 0), y2 = lmin(y + hh, fh - 1);
     if (x1 > x2 || y1 > y2) return false;
     const int pw = 2 * hw + 1;
-    const double sum =
-        Bits() == 8 ? SumSquares<uint8_t, 0>(static_cast<const uint8_t*>(frame), fw,
-                                             static_cast<const uint8_t*>(patch), pw, hw, hh, x, y,
-                                             x1, x2, y1, y2)
-                    : SumSquares<uint16_t, 4>(static_cast<const uint16_t*>(frame), fw,
-                                              static_cast<const uint16_t*>(patch), pw, hw, hh, x,
-                                              y, x1, x2, y1, y2);
+    const double sum = Bits() == 8
+                           ? SumSquares<uint8_t, 0>(static_cast<const uint8_t*>(frame), fw,
+                                                    static_cast<const uint8_t*>(patch), pw, hw, hh,
+                                                    x, y, x1, x2, y1, y2)
+                           : SumSquares<uint16_t, 4>(static_cast<const uint16_t*>(frame), fw,
+                                                     static_cast<const uint16_t*>(patch), pw, hw,
+                                                     hh, x, y, x1, x2, y1, y2);
     const double overlap = static_cast<double>(x2 - x1 + 1) * (y2 - y1 + 1);
     *distance = sum * (static_cast<double>(pw) * (2 * hh + 1)) / overlap;
     return true;
@@ -504,10 +503,12 @@ int stabReferenceOk(StabRecord* e, int t, int f) {
     if (stabRound(stabRefWidth(e, t, f)) != r->capHalfWidth ||
         stabRound(stabRefHeight(e, t, f)) != r->capHalfHeight)
         return 0;
-    const unsigned fw = std::max(ceil2(static_cast<unsigned>(2 * stabRound(stabTrackWidth(e, t, f)) + 1)),
-                                 ceil2(static_cast<unsigned>(2 * r->capHalfWidth + 1)));
-    const unsigned fh = std::max(ceil2(static_cast<unsigned>(2 * stabRound(stabTrackHeight(e, t, f)) + 1)),
-                                 ceil2(static_cast<unsigned>(2 * r->capHalfHeight + 1)));
+    const unsigned fw =
+        std::max(ceil2(static_cast<unsigned>(2 * stabRound(stabTrackWidth(e, t, f)) + 1)),
+                 ceil2(static_cast<unsigned>(2 * r->capHalfWidth + 1)));
+    const unsigned fh =
+        std::max(ceil2(static_cast<unsigned>(2 * stabRound(stabTrackHeight(e, t, f)) + 1)),
+                 ceil2(static_cast<unsigned>(2 * r->capHalfHeight + 1)));
     return static_cast<int>(fw) == r->fftWidth && static_cast<int>(fh) == r->fftHeight;
 }
 

@@ -25,14 +25,14 @@ inline float stabPixel(const void* pixels, long index, int channel) {
     return static_cast<float>(static_cast<const uint16_t*>(pixels)[index * 3 + channel] >> 4);
 }
 
-void stabCopyPatch(const void* frame, int frameWidth, int frameHeight, void* patch, int x1,
-                   int y1, int x2, int y2);
+void stabCopyPatch(const void* frame, int frameWidth, int frameHeight, void* patch, int x1, int y1,
+                   int x2, int y2);
 void stabPatchStatistics(float out[6], const void* frame, int stride, int x1, int y1, int x2,
                          int y2);
 void stabFillSearch(const void* frame, int stride, const float stats[6], rgbcomplex_t* array,
                     int x1, int y1, int x2, int y2, int W, int H, int srcX, int srcY);
-void stabFillReference(const void* patch, int hw, int hh, const float stats[6],
-                       rgbcomplex_t* array, int W, int H);
+void stabFillReference(const void* patch, int hw, int hh, const float stats[6], rgbcomplex_t* array,
+                       int W, int H);
 
 int stabCrossCorrelate(StabRecord* engine, int tracker, const void* frame, int px, int py,
                        int frameWidth, int frameHeight, const void* patch, int hw, int hh,
@@ -53,8 +53,8 @@ rgbcomplex_t* stabCoarseMatch(StabRecord* engine, int tracker, rgbcomplex_t* arr
 int stabIsLocalMaximum(StabRecord* engine, const rgbcomplex_t* sample, int W);
 int stabIsMatch(StabRecord* engine, int tracker, const float cross[6], const float stats[6],
                 float tolerance);
-double stabMatchFactor(StabRecord* engine, int tracker, const float values[6],
-                       const float cross[6], double limit, int W, int H);
+double stabMatchFactor(StabRecord* engine, int tracker, const float values[6], const float cross[6],
+                       double limit, int W, int H);
 // Sum of squared differences of the pattern centred at (x, y) and the frame, scaled to the whole
 // pattern; false when the pattern lies wholly outside the frame.
 bool stabPatchDistance(const void* frame, int frameWidth, int frameHeight, const void* patch,

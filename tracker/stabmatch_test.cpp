@@ -42,9 +42,9 @@ struct MatchRig {
         StabTrackerRecord* r = &en->trackers[0];
         stabReadTracked(en, frame, en->trackedBuffer);
         float stats[6];
-        return stabCrossCorrelate(en, 0, en->trackedBuffer, px, py, en->frameWidth,
-                                  en->frameHeight, r->patch, r->capHalfWidth, r->capHalfHeight,
-                                  en->fftBuffer, r->fftWidth, r->fftHeight, stats, x, y, frame);
+        return stabCrossCorrelate(en, 0, en->trackedBuffer, px, py, en->frameWidth, en->frameHeight,
+                                  r->patch, r->capHalfWidth, r->capHalfHeight, en->fftBuffer,
+                                  r->fftWidth, r->fftHeight, stats, x, y, frame);
     }
 };
 
@@ -130,7 +130,7 @@ TEST(StabMatch, WindowsSlideInsideTheFrame) {
         StabWindow want;
     } cases[] = {
         {64, 48, {49, 33, 79, 63, 16, 16}},
-        {5, 48, {0, 33, 30, 63, 6, 16}},     // slid right
+        {5, 48, {0, 33, 30, 63, 6, 16}},      // slid right
         {125, 90, {97, 65, 127, 95, 29, 26}}, // slid left and up
     };
     for (const Case& c : cases) {
@@ -168,8 +168,8 @@ TEST(StabMatch, ToleranceComparesScoresWithThePatternsOwn) {
         int luminance, edges;
         int want;
     } cases[] = {
-        {off, 1.0f, 1, 1, 1},  {same, 0, 1, 1, 1},      {off, 0, 1, 1, 0},
-        {off, 0.06f, 1, 1, 1}, {off, 0.04f, 1, 1, 0},   {off, 0.06f, 0, 1, 1},
+        {off, 1.0f, 1, 1, 1},      {same, 0, 1, 1, 1},        {off, 0, 1, 1, 0},
+        {off, 0.06f, 1, 1, 1},     {off, 0.04f, 1, 1, 0},     {off, 0.06f, 0, 1, 1},
         {off, 0.04f, 0, 1, 0}, // edges too are judged after the contrast the luminance shows
         {contrast, 0.5f, 0, 1, 1}, {contrast, 0.5f, 1, 0, 0},
     };

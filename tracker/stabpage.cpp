@@ -43,7 +43,9 @@ int32_t StabilizerMode = 0;
 char StabilizerSetupDirectory[1024] = "~/stabilizer";
 char StabilizerSetupExtension[20] = "stabilizer";
 ClipRecord* StabilizerOutputClip = nullptr;
-int (*StabilizerPenPressed)() = [] { return MenuDevice.penRead && MenuDevice.penRead() > 0 ? 1 : 0; };
+int (*StabilizerPenPressed)() = [] {
+    return MenuDevice.penRead && MenuDevice.penRead() > 0 ? 1 : 0;
+};
 
 namespace {
 
@@ -74,8 +76,9 @@ int32_t ShownFlags[F_FLAGS];
 bool ArmBackup = false;
 
 Channel* ChannelOf(StabTrackerRecord* r, int kind) {
-    Channel* const c[V_FLOATS] = {r->refX,   r->refY,   r->refWidth, r->refHeight, r->trackWidth,
-                                  r->trackHeight, r->shiftX, r->shiftY, r->offsetX, r->offsetY};
+    Channel* const c[V_FLOATS] = {r->refX,       r->refY,        r->refWidth, r->refHeight,
+                                  r->trackWidth, r->trackHeight, r->shiftX,   r->shiftY,
+                                  r->offsetX,    r->offsetY};
     return c[kind];
 }
 
@@ -298,8 +301,7 @@ int ReadSlot(StabRecord* e, ClipRecord* clip, int frame, void* buffer, int* cach
 } // namespace
 
 int StabilizerReadFront(StabRecord* e, int frame, void* buffer) {
-    return e ? ReadSlot(e, static_cast<ClipRecord*>(e->frontClient), frame, buffer,
-                        &e->frontCached)
+    return e ? ReadSlot(e, static_cast<ClipRecord*>(e->frontClient), frame, buffer, &e->frontCached)
              : 0;
 }
 int StabilizerReadTracked(StabRecord* e, int frame, void* buffer) {
@@ -308,8 +310,7 @@ int StabilizerReadTracked(StabRecord* e, int frame, void* buffer) {
              : 0;
 }
 int StabilizerReadMatte(StabRecord* e, int frame, void* buffer) {
-    return e ? ReadSlot(e, static_cast<ClipRecord*>(e->matteClient), frame, buffer,
-                        &e->matteCached)
+    return e ? ReadSlot(e, static_cast<ClipRecord*>(e->matteClient), frame, buffer, &e->matteCached)
              : 0;
 }
 
@@ -346,18 +347,18 @@ void StabilizerBegin(int mode) {
         MatteSource = MatteClipPtr;
         const int first = int(BackFrame) + 1, last = BackClipPtr ? int(BackClipPtr->Frames) : 1;
         ok = stabCompositing(e, FrameA, W, FrameB, W, FrameC, W, FrameD, W, FrameE, W, FrameF,
-                             static_cast<rgbcomplex_t*>(FrameG), 7 * S, FrameN, 4 * S, first,
-                             last, StabilizerReadFront, FrontSource, StabilizerReadTracked,
-                             TrackedClip, StabilizerReadMatte, MatteSource, StabilizerWriteResult,
-                             nullptr, nullptr);
+                             static_cast<rgbcomplex_t*>(FrameG), 7 * S, FrameN, 4 * S, first, last,
+                             StabilizerReadFront, FrontSource, StabilizerReadTracked, TrackedClip,
+                             StabilizerReadMatte, MatteSource, StabilizerWriteResult, nullptr,
+                             nullptr);
     } else {
         TrackedClip = FrontClipPtr;
         FrontSource = MatteSource = nullptr;
         const int first = int(FrontFrame) + 1, last = FrontClipPtr ? int(FrontClipPtr->Frames) : 1;
         ok = stabStabilizing(e, FrameA, W, FrameB, W, FrameC, W, FrameD,
-                             static_cast<rgbcomplex_t*>(FrameE), 10 * S, FrameO, 3 * S, first,
-                             last, StabilizerReadTracked, TrackedClip, StabilizerWriteResult,
-                             nullptr, nullptr);
+                             static_cast<rgbcomplex_t*>(FrameE), 10 * S, FrameO, 3 * S, first, last,
+                             StabilizerReadTracked, TrackedClip, StabilizerWriteResult, nullptr,
+                             nullptr);
     }
     if (!ok) Error(STAB_ERR_NO_ENGINE, "the frame buffers are too small for the trackers");
     MenuReDraw = 1;
@@ -366,8 +367,8 @@ void StabilizerBegin(int mode) {
 void StabilizerSelect() {
     if (!StabilizerEngine) Error(STAB_ERR_NO_ENGINE, "no memory for the tracking engine");
     if (!ClipSelect(ROLE_FRONT, CLIP_SELECT_CLEAR | CLIP_SELECT_KEEP_CURSOR)) ErrorAbort();
-    const int roles = StabilizerMode == 1 ? ROLE_BACK | ROLE_MATTE | ROLE_DESTINATION
-                                          : ROLE_DESTINATION;
+    const int roles =
+        StabilizerMode == 1 ? ROLE_BACK | ROLE_MATTE | ROLE_DESTINATION : ROLE_DESTINATION;
     if (!ClipSelect(roles, CLIP_SELECT_KEEP | CLIP_SELECT_SAVE)) ErrorAbort();
     ClipSetSave(&ClipSets[StabilizerMode == 1 ? 1 : 0]);
     StabilizerBegin(StabilizerMode == 1 ? 1 : 0);
@@ -385,7 +386,9 @@ void StabilizerSame() {
         StabilizerBegin(1);
         return;
     }
-    ClipSetRecord* set = ClipSets[0].valid ? &ClipSets[0] : ClipSets[1].valid ? &ClipSets[1] : nullptr;
+    ClipSetRecord* set = ClipSets[0].valid   ? &ClipSets[0]
+                         : ClipSets[1].valid ? &ClipSets[1]
+                                             : nullptr;
     if (!set) Error(331);
     ClipSetFind(set);
     StabilizerBegin(0);
@@ -453,7 +456,8 @@ void Run(bool track) {
             }
             if (e->workBuffer && ModuleDdr.recordFrame) ModuleDdr.recordFrame(e->workBuffer, f - 1);
             const float each = ProcessTime(&timer);
-            MessageDisplay(STAB_MSG_RUN, count, k + 1, double(each), double(each * float(count - k - 1)));
+            MessageDisplay(STAB_MSG_RUN, count, k + 1, double(each),
+                           double(each * float(count - k - 1)));
             if (StabilizerPenPressed()) {
                 close();
                 Log("STABILIZER : stopped by the pen after %d frames\n", written);
@@ -490,7 +494,8 @@ void StabilizerAnalyze() {
         GetValues(e, e->currentFrame);
         if (GraphicsInitFlag) ViewingDraw(1);
         const float each = ProcessTime(&timer);
-        MessageDisplay(STAB_MSG_ANALYSIS, count, k + 1, double(each), double(each * float(count - k - 1)));
+        MessageDisplay(STAB_MSG_ANALYSIS, count, k + 1, double(each),
+                       double(each * float(count - k - 1)));
         if (StabilizerPenPressed()) break; // a press only stops the analysis
         if (k + 1 < count) Step(e);
     }
@@ -700,42 +705,44 @@ void TextFile(const char* name, bool track, bool save) {
     }
 }
 
-LibraryFileRecord LoadRecord = {SetupName, LIBRARY_PATH_SIZE, 0, LoadSetup,
-                                StabilizerSetupDirectory, StabilizerSetupExtension};
-LibraryFileRecord SaveRecord = {SetupName, LIBRARY_PATH_SIZE, 0, SaveSetup,
-                                StabilizerSetupDirectory, StabilizerSetupExtension};
-LibraryFileRecord RemoveRecord = {SetupName, LIBRARY_PATH_SIZE, 0, LibraryRemoveAll,
-                                  StabilizerSetupDirectory, StabilizerSetupExtension};
-LibraryFileRecord ImportShiftRecord = {TextName, LIBRARY_PATH_SIZE, 0,
-                                       [](const char* n) { TextFile(n, false, false); },
-                                       TextDirectory, TextExtension};
-LibraryFileRecord ExportShiftRecord = {TextName, LIBRARY_PATH_SIZE, 0,
-                                       [](const char* n) { TextFile(n, false, true); },
-                                       TextDirectory, TextExtension};
-LibraryFileRecord ImportTrackRecord = {TextName, LIBRARY_PATH_SIZE, 0,
-                                       [](const char* n) { TextFile(n, true, false); },
-                                       TextDirectory, TextExtension};
-LibraryFileRecord ExportTrackRecord = {TextName, LIBRARY_PATH_SIZE, 0,
-                                       [](const char* n) { TextFile(n, true, true); },
-                                       TextDirectory, TextExtension};
+LibraryFileRecord LoadRecord = {SetupName, LIBRARY_PATH_SIZE,        0,
+                                LoadSetup, StabilizerSetupDirectory, StabilizerSetupExtension};
+LibraryFileRecord SaveRecord = {SetupName, LIBRARY_PATH_SIZE,        0,
+                                SaveSetup, StabilizerSetupDirectory, StabilizerSetupExtension};
+LibraryFileRecord RemoveRecord = {
+    SetupName,        LIBRARY_PATH_SIZE,        0,
+    LibraryRemoveAll, StabilizerSetupDirectory, StabilizerSetupExtension};
+LibraryFileRecord ImportShiftRecord = {
+    TextName,      LIBRARY_PATH_SIZE, 0, [](const char* n) { TextFile(n, false, false); },
+    TextDirectory, TextExtension};
+LibraryFileRecord ExportShiftRecord = {
+    TextName,      LIBRARY_PATH_SIZE, 0, [](const char* n) { TextFile(n, false, true); },
+    TextDirectory, TextExtension};
+LibraryFileRecord ImportTrackRecord = {
+    TextName,      LIBRARY_PATH_SIZE, 0, [](const char* n) { TextFile(n, true, false); },
+    TextDirectory, TextExtension};
+LibraryFileRecord ExportTrackRecord = {
+    TextName,      LIBRARY_PATH_SIZE, 0, [](const char* n) { TextFile(n, true, true); },
+    TextDirectory, TextExtension};
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
 constexpr uint32_t kButton =
     MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
 constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
 constexpr uint32_t kGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
-constexpr uint32_t kToggle = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
+constexpr uint32_t kToggle =
+    MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
 constexpr uint32_t kFile = 0x28e;
 
 MenuFunctionRecord Button(const char* name, void (*action)()) {
-    return {name, MENU_TYPE_BUTTON, kButton, nullptr, action, nullptr, 0, nullptr, MenuPickRect,
-            nullptr};
+    return {name, MENU_TYPE_BUTTON, kButton,      nullptr, action, nullptr,
+            0,    nullptr,          MenuPickRect, nullptr};
 }
 
 // The per-tracker rows: names with the tracker's digit, actions bound to the tracker.
-const char* const kFloatNames[V_FLOATS] = {"RefX",        "RefY",   "RefWidth", "RefHeight",
-                                           "TrackWidth",  "TrackHeight", "ShiftX", "ShiftY",
-                                           "OffsetX",     "OffsetY"};
+const char* const kFloatNames[V_FLOATS] = {"RefX",       "RefY",        "RefWidth", "RefHeight",
+                                           "TrackWidth", "TrackHeight", "ShiftX",   "ShiftY",
+                                           "OffsetX",    "OffsetY"};
 const char* const kFlagNames[F_FLAGS] = {"Active", "FixedRef", "FixedX", "FixedY"};
 char RowNames[5][V_FLOATS + F_FLAGS][40];
 
@@ -751,18 +758,26 @@ struct Rows {
 
 void (*const* FloatActions(int t))(int) {
     switch (t) {
-    case 0: return Rows<0>::floats;
-    case 1: return Rows<1>::floats;
-    case 2: return Rows<2>::floats;
-    default: return Rows<3>::floats;
+    case 0:
+        return Rows<0>::floats;
+    case 1:
+        return Rows<1>::floats;
+    case 2:
+        return Rows<2>::floats;
+    default:
+        return Rows<3>::floats;
     }
 }
 void (*const* FlagActions(int t))() {
     switch (t) {
-    case 0: return Rows<0>::flags;
-    case 1: return Rows<1>::flags;
-    case 2: return Rows<2>::flags;
-    default: return Rows<3>::flags;
+    case 0:
+        return Rows<0>::flags;
+    case 1:
+        return Rows<1>::flags;
+    case 2:
+        return Rows<2>::flags;
+    default:
+        return Rows<3>::flags;
     }
 }
 
@@ -795,8 +810,8 @@ bool FillTable(MenuFunctionRecord* table) {
          nullptr, 1, nullptr, MenuPickRect, nullptr});
     add({"StabilizerMatchEdges", MENU_TYPE_BOOLEAN, kToggle, &MatchEdges, SettingsChanged, nullptr,
          1, nullptr, MenuPickRect, nullptr});
-    add({"StabilizerAutoKeyMode", MENU_TYPE_BOOLEAN, kToggle, &AutoKey, SettingsChanged, nullptr,
-         1, nullptr, MenuPickRect, nullptr});
+    add({"StabilizerAutoKeyMode", MENU_TYPE_BOOLEAN, kToggle, &AutoKey, SettingsChanged, nullptr, 1,
+         nullptr, MenuPickRect, nullptr});
     add({"StabilizerShowFront", MENU_TYPE_INT, 0x213, &StabilizerInfo.Show, ModuleSetDisplay,
          nullptr, 1, nullptr, MenuPickRect, nullptr});
     add({"StabilizerShowResult", MENU_TYPE_INT, 0x213, &StabilizerInfo.Show, ModuleSetDisplay,
@@ -817,9 +832,10 @@ bool FillTable(MenuFunctionRecord* table) {
              MenuPickRect, nullptr});
     for (int t = 0; t < 4; ++t) {
         for (int k = 0; k < V_FLOATS; ++k) {
-            std::snprintf(RowNames[t][k], sizeof RowNames[t][k], "Stabilizer%s%d", kFloatNames[k], t);
-            add({RowNames[t][k], MENU_TYPE_FLOAT, kValue, &Values[t][k],
-                 PHASED(FloatActions(t)[k]), nullptr, 0, nullptr, MenuPickRect, nullptr});
+            std::snprintf(RowNames[t][k], sizeof RowNames[t][k], "Stabilizer%s%d", kFloatNames[k],
+                          t);
+            add({RowNames[t][k], MENU_TYPE_FLOAT, kValue, &Values[t][k], PHASED(FloatActions(t)[k]),
+                 nullptr, 0, nullptr, MenuPickRect, nullptr});
         }
         for (int k = 0; k < F_FLAGS; ++k) {
             char* name = RowNames[t][V_FLOATS + k];

@@ -191,8 +191,8 @@ void StabilizerShiftPreview(const void* src, void* dst, void* work, int W, int H
     WholeShift(src, dst, W, H, stabRound(dx), stabRound(dy), format, false);
 }
 
-void StabilizerRollPreview(const void* src, void* dst, void* work, int W, int H, float dx,
-                           float dy, int format, int oversampling) {
+void StabilizerRollPreview(const void* src, void* dst, void* work, int W, int H, float dx, float dy,
+                           int format, int oversampling) {
     if (oversampling) {
         FrameSize(W, H);
         IpSoftAccumulatorScope accumulator; // borrowed when the display has its own

@@ -28,8 +28,8 @@ void StabilizerComposite(StabRecord* engine, float dx, float dy, const uint16_t 
 
 void StabilizerShiftPreview(const void* src, void* dst, void* work, int W, int H, float dx,
                             float dy, int format, int oversampling);
-void StabilizerRollPreview(const void* src, void* dst, void* work, int W, int H, float dx,
-                           float dy, int format, int oversampling);
+void StabilizerRollPreview(const void* src, void* dst, void* work, int W, int H, float dx, float dy,
+                           int format, int oversampling);
 void StabilizerCompositePreview(StabRecord* engine, float dx, float dy, int oversampling);
 
 // Fills the border a whole-pixel shift (rx, ry) leaves, widened by one pixel, with the colour;

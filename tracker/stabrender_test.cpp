@@ -20,7 +20,8 @@ std::vector<uint8_t> Ramp(int w, int h) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < 3; ++c)
-                v[(static_cast<size_t>(y) * w + x) * 3 + c] = static_cast<uint8_t>(10 + (x + 7 * y) % 200);
+                v[(static_cast<size_t>(y) * w + x) * 3 + c] =
+                    static_cast<uint8_t>(10 + (x + 7 * y) % 200);
     return v;
 }
 
@@ -45,7 +46,13 @@ TEST(StabRender, OutputBorderIsTheUncoveredBandWidenedByOnePixel) {
         {3.4f, 0, grey, {0, 1, 2, 3}},
         {-3.6f, 0, grey, {35, 36, 37, 38, 39}},
         {0, 0, grey, {}},
-        {39, 0, grey, [] { std::vector<int> v; for (int i = 0; i < 40; ++i) v.push_back(i); return v; }()},
+        {39, 0, grey,
+         [] {
+             std::vector<int> v;
+             for (int i = 0; i < 40; ++i)
+                 v.push_back(i);
+             return v;
+         }()},
         {-3.6f, 0, black, {}},
     };
     for (const Case& c : cases) {
@@ -165,7 +172,8 @@ TEST(StabRender, CompositeKeepsTheBackWhereTheFrontIsClearAtBothDepths) {
             }
         // The preview blends the same way, truncating.
         StabilizerCompositePreview(e, 2.7f, 0, 0);
-        EXPECT_EQ(get(c.rig.work.data(), 3 * W * 3 + 17 * 3), get(c.rig.tracked.data(), 3 * W * 3 + 17 * 3));
+        EXPECT_EQ(get(c.rig.work.data(), 3 * W * 3 + 17 * 3),
+                  get(c.rig.tracked.data(), 3 * W * 3 + 17 * 3));
         EXPECT_EQ(get(c.rig.work.data(), 3 * W * 3 + 18 * 3 + 2), 102);
     }
 }
@@ -179,15 +187,18 @@ TEST(StabRender, OversampledOutputFollowsTheTextureMovedExactly) {
         StabMakeFrame(src.data(), W, H, bits, 0, 0);
         StabMakeFrame(want.data(), W, H, bits, 0.3, -1.6);
         const uint16_t black[3] = {0, 0, 0};
-        StabilizerShift(src.data(), dst.data(), work.data(), W, H, 0.3f, -1.6f, black, CLR_FMT_RGB, 1);
+        StabilizerShift(src.data(), dst.data(), work.data(), W, H, 0.3f, -1.6f, black, CLR_FMT_RGB,
+                        1);
         double worst = 0, sum2 = 0;
         long n = 0;
         for (int y = 8; y < H - 8; ++y)
             for (int x = 8; x < W - 8; ++x)
                 for (int c = 0; c < 3; ++c) {
                     const long i = (static_cast<long>(y) * W + x) * 3 + c;
-                    const double a = bits == 8 ? dst[i] : reinterpret_cast<uint16_t*>(dst.data())[i] / 16.0;
-                    const double b = bits == 8 ? want[i] : reinterpret_cast<uint16_t*>(want.data())[i] / 16.0;
+                    const double a =
+                        bits == 8 ? dst[i] : reinterpret_cast<uint16_t*>(dst.data())[i] / 16.0;
+                    const double b =
+                        bits == 8 ? want[i] : reinterpret_cast<uint16_t*>(want.data())[i] / 16.0;
                     const double d = (a - b) / (bits == 8 ? 1 : 16);
                     worst = std::max(worst, std::fabs(d));
                     sum2 += d * d;

@@ -25,8 +25,8 @@ struct StabEnv {
         ClrSetDepth(bits, 0);
         FrameWidth = static_cast<int16_t>(w);
         FrameHeight = static_cast<int16_t>(h);
-        IP_Init(intern.data(), acc.data(), w, h, w * h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                0);
+        IP_Init(intern.data(), acc.data(), w, h, w * h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                0, 0);
     }
     ~StabEnv() { ClrSetDepth(8, 0); }
     size_t FrameBytes() const { return (size_t)w * h * (bits == 8 ? 3 : 6); }

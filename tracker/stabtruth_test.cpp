@@ -70,22 +70,21 @@ Errors Compare(const std::map<int, std::pair<double, double>>& found,
 
 class StabTruth : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = new ts::TempDir;
-        made_ = RunScript({"make", dir_->path().string(), std::to_string(W), std::to_string(H)});
-    }
-    static void TearDownTestSuite() {
-        delete dir_;
-        dir_ = nullptr;
-    }
     void SetUp() override {
         if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+    }
+    // Makes the clips a test tracks (each test runs on its own, so only those).
+    void Make(std::vector<std::string> clips) {
+        std::vector<std::string> args = {"make", dir_.path().string(), std::to_string(W),
+                                         std::to_string(H)};
+        args.insert(args.end(), clips.begin(), clips.end());
+        made_ = RunScript(args);
         if (made_.find("SKIP") != std::string::npos) GTEST_SKIP() << made_;
         ASSERT_NE(made_.find("MADE"), std::string::npos) << made_;
     }
     // Tracks a clip headless and keeps its track file beside it.
     void Track(StabRig& rig, StabClip& clip, const std::string& name, float tolerance) {
-        const std::string bytes = ts::ReadFile(dir_->path() / (name + ".raw"));
+        const std::string bytes = ts::ReadFile(dir_.path() / (name + ".raw"));
         ASSERT_EQ(bytes.size(), static_cast<size_t>(N) * W * H * 3);
         for (int f = 0; f < N; ++f)
             clip.frames.emplace_back(bytes.begin() + static_cast<long>(f) * W * H * 3,
@@ -96,19 +95,19 @@ protected:
         stabSetRef(e, 0, 1, W / 2, H / 2, 21, 21);
         for (int f = 1; f <= N; ++f)
             stabAnalyzeTracks(e, f);
-        ASSERT_EQ(stabExportText(e, 0, (dir_->path() / (name + ".track")).c_str(), 1), 0);
+        ASSERT_EQ(stabExportText(e, 0, (dir_.path() / (name + ".track")).c_str(), 1), 0);
     }
     std::map<int, std::pair<double, double>> Read(const std::string& file) {
-        return Table(dir_->path() / file,
+        return Table(dir_.path() / file,
                      file.find(".track") != std::string::npos ? "%d : %lf, %lf" : "%d %lf %lf");
     }
-    static ts::TempDir* dir_;
-    static std::string made_;
+    ts::TempDir dir_;
+    std::string made_;
 };
-ts::TempDir* StabTruth::dir_ = nullptr;
-std::string StabTruth::made_;
 
 TEST_F(StabTruth, KnownPathsAgainstTheTruthAndOpenCV) {
+    Make({"whole", "fraction", "sine", "noise", "gain"});
+    if (IsSkipped() || HasFatalFailure()) return;
     struct Case {
         const char* clip;
         double rms, worst; // our limits: what was measured, with a margin
@@ -116,11 +115,8 @@ TEST_F(StabTruth, KnownPathsAgainstTheTruthAndOpenCV) {
     } cases[] = {
         // Measured: whole 0 and 0; fraction 0.0058 and 0.0100; sine 0.0069 and 0.0178; noise
         // 0.0198 and 0.0511; gain 0.0118 and 0.0300. OpenCV: 0.135 to 0.141 RMS.
-        {"whole", 0.005, 0.005, 0},
-        {"fraction", 0.01, 0.02, 1.5},
-        {"sine", 0.012, 0.03, 1.5},
-        {"noise", 0.03, 0.08, 1.5},
-        {"gain", 0.02, 0.05, 1.5},
+        {"whole", 0.005, 0.005, 0}, {"fraction", 0.01, 0.02, 1.5}, {"sine", 0.012, 0.03, 1.5},
+        {"noise", 0.03, 0.08, 1.5}, {"gain", 0.02, 0.05, 1.5},
     };
     for (const Case& c : cases) {
         StabEnv env(8, W, H);
@@ -146,6 +142,8 @@ TEST_F(StabTruth, KnownPathsAgainstTheTruthAndOpenCV) {
 }
 
 TEST_F(StabTruth, OccludedFramesStayUnkeyedAndTrackingResumes) {
+    Make({"occluded"});
+    if (IsSkipped() || HasFatalFailure()) return;
     StabEnv env(8, W, H);
     StabRig rig(env, 1);
     StabClip clip;
@@ -160,6 +158,8 @@ TEST_F(StabTruth, OccludedFramesStayUnkeyedAndTrackingResumes) {
 }
 
 TEST_F(StabTruth, StabilisedClipKeepsStill) {
+    Make({"sine"});
+    if (IsSkipped() || HasFatalFailure()) return;
     StabEnv env(8, W, H);
     StabRig rig(env, 1);
     StabClip clip;
@@ -171,9 +171,9 @@ TEST_F(StabTruth, StabilisedClipKeepsStill) {
         StabilizerRenderResult(e, 0, f);
         out.append(reinterpret_cast<const char*>(rig.work.data()), env.FrameBytes());
     }
-    ts::WriteFile(dir_->path() / "stab.raw", out);
-    const std::string text = RunScript({"residual", dir_->path().string(), std::to_string(W),
-                                  std::to_string(H), std::to_string(N)});
+    ts::WriteFile(dir_.path() / "stab.raw", out);
+    const std::string text = RunScript({"residual", dir_.path().string(), std::to_string(W),
+                                        std::to_string(H), std::to_string(N)});
     double residual = 99;
     ASSERT_EQ(std::sscanf(text.c_str(), "RESIDUAL %lf", &residual), 1) << text;
     EXPECT_LT(residual, 0.1);
@@ -182,11 +182,12 @@ TEST_F(StabTruth, StabilisedClipKeepsStill) {
 
 TEST_F(StabTruth, RenderedShiftsMatchTheExactAndBilinearMoves) {
     const float dx = 2.3f, dy = -1.7f;
-    const std::string text = RunScript({"shift", dir_->path().string(), std::to_string(W),
-                                  std::to_string(H), std::to_string(dx), std::to_string(dy)});
+    const std::string text = RunScript({"shift", dir_.path().string(), std::to_string(W),
+                                        std::to_string(H), std::to_string(dx), std::to_string(dy)});
+    if (text.find("SKIP") != std::string::npos) GTEST_SKIP() << text;
     ASSERT_NE(text.find("SHIFTED"), std::string::npos) << text;
     StabEnv env(8, W, H);
-    const std::string src = ts::ReadFile(dir_->path() / "source.raw");
+    const std::string src = ts::ReadFile(dir_.path() / "source.raw");
     std::vector<uint8_t> in(src.begin(), src.end()), out(in.size()), work(in.size() * 2);
     const uint16_t black[3] = {0, 0, 0};
     struct Case {
@@ -196,7 +197,7 @@ TEST_F(StabTruth, RenderedShiftsMatchTheExactAndBilinearMoves) {
     for (const Case& c : cases) {
         StabilizerShift(in.data(), out.data(), work.data(), W, H, dx, dy, black, CLR_FMT_RGB,
                         c.oversampling);
-        const std::string want = ts::ReadFile(dir_->path() / c.reference);
+        const std::string want = ts::ReadFile(dir_.path() / c.reference);
         int worst = 0, beyond = 0, n = 0;
         for (int y = 8; y < H - 8; ++y)
             for (int x = 8; x < W - 8; ++x)

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 # Clips with known motion for the tracker's tests, and the outside measures they are judged by.
-#   make DIR W H        band-limited texture (ImageMagick plasma with a fixed seed, low-passed),
+#   make DIR W H [CLIP...]  band-limited texture (ImageMagick plasma with a fixed seed, low-passed),
 #                       moved along known paths by an exact FFT phase ramp and cropped: one raw
-#                       8-bit RGB file per clip (60 frames), its truth ("f x y", the content's move
+#                       8-bit RGB file per clip (60 frames; every clip, or those named), its truth ("f x y", the content's move
 #                       since frame 1) and OpenCV's track of the same pattern ("f x y" positions
 #                       of TM_CCOEFF_NORMED peaks refined by a parabola through the surface)
 #   shift DIR W H DX DY the first frame's texture moved by (DX, DY) exactly (phase ramp) and by
@@ -22,6 +22,7 @@ except ImportError as e:
     sys.exit(0)
 
 FRAMES = 60
+cv2.setNumThreads(1)
 BIG = (256, 256)  # rows, columns of the texture
 ORIGIN = (68, 48)  # where frame 1 is cropped from
 
@@ -103,11 +104,13 @@ def peer(frames, w, h, moves):
     return out
 
 
-def make(d, w, h):
+def make(d, w, h, only):
     spectrum = np.fft.fft2(texture(d), axes=(0, 1))
     rng = np.random.default_rng(11)
     cache = {}
     for name, moves in paths().items():
+        if only and name not in only:
+            continue
         frames = []
         for f, (dx, dy) in enumerate(moves, start=1):
             if (dx, dy) not in cache:
@@ -178,7 +181,7 @@ def residual(d, w, h, n):
 mode, d = sys.argv[1], sys.argv[2]
 w, h = int(sys.argv[3]), int(sys.argv[4])
 if mode == 'make':
-    make(d, w, h)
+    make(d, w, h, sys.argv[5:])
 elif mode == 'shift':
     shift(d, w, h, float(sys.argv[5]), float(sys.argv[6]))
 elif mode == 'residual':
