@@ -2,8 +2,9 @@
 // is imported onto reel 1, the page opens from the Effects page, Select picks the clip and a
 // destination after it on the reel, Auto tracks the first tracker through the clip and writes a
 // new clip of as many frames, the View page shows the picture with the tracker's boxes (compared
-// with its golden picture), and the new clip exported from the Images page starts with the
-// imported first frame unchanged (the reference frame moves by nothing).
+// with its golden picture), a Control drag widens the reference box from a corner handle and an
+// Alt drag in the result moves the offset, and the new clip exported from the Images page starts
+// with the imported first frame unchanged (the reference frame moves by nothing).
 //
 // The golden picture testdata/stabilizer_view.png is this test's own capture, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
@@ -46,6 +47,24 @@ TEST_F(StabilizerOnScreen, SelectAutoViewAndExport) {
     PressLogged(1130, 922, "[View]");
     Settle();
     ExpectPage("app", "stabilizer_view.png");
+
+    // On the front, Control and a drag from the reference box's top right handle widens it about
+    // its centre; in the result, Alt and a drag moves the tracker's offset.
+    PressLogged(80, 282, "[Front]");
+    Settle();
+    Xdotool(Move(650, 678) + " keydown ctrl mousedown 1 sleep 0.3" + Move(656, 684) +
+            " sleep 0.3" + Move(662, 690) + " sleep 0.3 mouseup 1 keyup ctrl");
+    ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 box at 360.00, 288.00, half sizes", 10))
+        << Log();
+    EXPECT_EQ(Log().find("STABILIZER : tracker 1 box at 360.00, 288.00, half sizes 10, 10"),
+              std::string::npos)
+        << Log();
+    PressLogged(230, 282, "[Result]");
+    Settle();
+    Xdotool(Move(500, 600) + " keydown alt mousedown 1 sleep 0.3" + Move(510, 600) +
+            " sleep 0.3" + Move(520, 600) + " sleep 0.3 mouseup 1 keyup alt");
+    ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 offset ", 10)) << Log();
+    EXPECT_EQ(Log().find("STABILIZER : tracker 1 offset 0.00, 0.00"), std::string::npos) << Log();
     PressLogged(1210, 32, "[Controls]");
     PressLogged(1210, 32, "[Return]"); // leaves the page: to the Effects page
     PressLogged(1210, 32, "[Return]"); // to the Main page

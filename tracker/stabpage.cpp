@@ -13,11 +13,14 @@
 #include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "display/graphics.h"
+#include "display/pointer.h"
+#include "display/xgraphics_events.h"
 #include "frame/colordepth.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
+#include "menu/keyboard.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
 #include "reels/clipselect.h"
@@ -198,7 +201,7 @@ void DrawOverlay() {
     }
 }
 
-void Display() {
+void DrawPicture() {
     DrawOverlay();
 }
 
@@ -235,9 +238,171 @@ ModuleRecord StabilizerInfo = {
     .Name = "STABILIZER",
     .RenderHook = Render,
     .NeedRenderHook = NeedRender,
-    .DisplayHook = Display,
+    .DisplayHook = DrawPicture,
+    .ViewerChangeHook = StabilizerPointerPress,
     .EditorPage = -2,
 };
+
+int vuPickBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t px, int16_t py) {
+    constexpr int t = 3;
+    if (px < x1 - t || px > x2 + t || py < y1 - t || py > y2 + t) return 0;
+    if (x2 - x1 < 10 || y2 - y1 < 10) return 3;
+    const int16_t mx = int16_t((x1 + x2) / 2), my = int16_t((y1 + y2) / 2);
+    const bool tallSides = y2 - y1 >= 16 && std::abs(py - my) <= t;
+    const bool wideSides = x2 - x1 >= 16 && std::abs(px - mx) <= t;
+    if (px <= x1 + t) return py <= y1 + t ? 4 : py >= y2 - t ? 6 : tallSides ? 5 : 3;
+    if (px >= x2 - t) return py <= y1 + t ? 10 : py >= y2 - t ? 8 : tallSides ? 9 : 3;
+    if (py <= y1 + t) return wideSides ? 11 : 3;
+    if (py >= y2 - t) return wideSides ? 7 : 3;
+    return 3;
+}
+
+void StabilizerDragStep(int code, float dx, float dy, bool p, float* x, float* y, float* w,
+                        float* h) {
+    switch (code) {
+    case 1:
+        *x += dx;
+        break;
+    case 2:
+        *y += dy;
+        break;
+    case 3:
+        *x += dx, *y += dy;
+        break;
+    case 4:
+        *w -= dx, *h -= dy;
+        break;
+    case 5:
+        if (p && *w != 0) *h = (*w - dx) * *h / *w;
+        *w -= dx;
+        break;
+    case 6:
+        *w -= dx, *h += dy;
+        break;
+    case 7:
+        if (p && *h != 0) *w = (*h + dy) * *w / *h;
+        *h += dy;
+        break;
+    case 8:
+        *w += dx, *h += dy;
+        break;
+    case 9:
+        if (p && *w != 0) *h = (*w + dx) * *h / *w;
+        *w += dx;
+        break;
+    case 10:
+        *w += dx, *h -= dy;
+        break;
+    case 11:
+        if (p && *h != 0) *w = (*h - dy) * *w / *h;
+        *h -= dy;
+        break;
+    default:
+        break;
+    }
+}
+
+namespace {
+// The window rectangle of a box as the overlay draws it, and its hit code for the pointer.
+int PickBox(float cx, float cy, float hw, float hh, int px, int py) {
+    float x1, y1, x2, y2;
+    ViewingImageToWindowFloat(cx - hw - 0.5f, cy - hh - 0.5f, &x1, &y1);
+    ViewingImageToWindowFloat(cx + hw + 0.5f, cy + hh + 0.5f, &x2, &y2);
+    return vuPickBox(int16_t(std::lround(x1)), int16_t(std::lround(y1)), int16_t(std::lround(x2)),
+                     int16_t(std::lround(y2)), int16_t(px), int16_t(py));
+}
+
+// Follows the pen until it lifts, moving or sizing a box; the channels of the box are set at
+// every step and keyed at the end when auto key is on.
+void DragBox(StabRecord* e, int t, int code, Channel* cx, Channel* cy, Channel* cw, Channel* ch) {
+    const int f = e->currentFrame;
+    float x = ChGetCurrentValue(cx), y = ChGetCurrentValue(cy);
+    float w = ChGetCurrentValue(cw), h = ChGetCurrentValue(ch);
+    CeBackupChannel(e->editor);
+    while (PointerRead() > 0) {
+        const float dx = ViewingPointerDeltaX(), dy = ViewingPointerDeltaY();
+        if (dx == 0 && dy == 0) continue;
+        StabilizerDragStep(code, dx, dy, getbutton(48) != 0, &x, &y, &w, &h);
+        ChSetValue(cx, x);
+        ChSetValue(cy, y);
+        ChSetValue(cw, w);
+        ChSetValue(ch, h);
+        if (GraphicsInitFlag) ViewingDraw(1);
+    }
+    if (e->autoKey) {
+        if (code > 3) {
+            ChKey(cw, static_cast<float>(f), 1);
+            ChKey(ch, static_cast<float>(f), 1);
+        } else {
+            ChKey(cx, static_cast<float>(f), 1);
+            ChKey(cy, static_cast<float>(f), 1);
+        }
+    }
+    e->trackers[t].capFrame = -1;
+    Log("STABILIZER : tracker %d box at %.2f, %.2f, half sizes %.0f, %.0f\n", t + 1,
+        double(ChGetCurrentValue(cx)), double(ChGetCurrentValue(cy)), double(ChGetCurrentValue(cw)),
+        double(ChGetCurrentValue(ch)));
+}
+} // namespace
+
+void StabilizerPointerPress() {
+    StabRecord* e = StabilizerCurrent;
+    if (!e || !e->trackers) return;
+    const int status = KeyboardCheckStatus();
+    const int px = int(ViewingPointerX()), py = int(ViewingPointerY());
+    const bool result = StabilizerInfo.Show == MODULE_SHOW_RESULT;
+    const int f = e->currentFrame, n = std::min(4, e->trackerCount);
+    if (status == 4) {
+        // Alt in the result: the current tracker's offset follows the pen.
+        if (!result) return;
+        StabTrackerRecord* r = &e->trackers[e->currentTracker];
+        CeBackupChannel(e->editor);
+        while (PointerRead() > 0) {
+            const float dx = ViewingPointerDeltaX(), dy = ViewingPointerDeltaY();
+            if (dx == 0 && dy == 0) continue;
+            ChSetValue(r->offsetX, ChGetCurrentValue(r->offsetX) + dx);
+            ChSetValue(r->offsetY, ChGetCurrentValue(r->offsetY) + dy);
+            StabilizerPreviewResult(e, e->currentTracker, f, 0);
+            if (GraphicsInitFlag) ViewingDraw(1);
+        }
+        if (e->autoKey) {
+            ChKey(r->offsetX, static_cast<float>(f), 1);
+            ChKey(r->offsetY, static_cast<float>(f), 1);
+        }
+        Log("STABILIZER : tracker %d offset %.2f, %.2f\n", e->currentTracker + 1,
+            double(ChGetCurrentValue(r->offsetX)), double(ChGetCurrentValue(r->offsetY)));
+        StabilizerPreviewResult(e, e->currentTracker, f, e->oversampling);
+        GetValues(e, f);
+        return;
+    }
+    if (result) return;
+    // The boxes of the active trackers from the current one round: search boxes first (not with
+    // Control), then reference boxes.
+    for (int pass = status == 1 ? 1 : 0; pass < 2; ++pass)
+        for (int k = 0; k < n; ++k) {
+            const int t = (e->currentTracker + k) % n;
+            StabTrackerRecord* r = &e->trackers[t];
+            if (!r->active) continue;
+            int code;
+            if (pass == 0) {
+                float sx, sy;
+                stabSearchCentre(e, t, f, &sx, &sy);
+                code = PickBox(sx, sy, stabTrackWidth(e, t, f), stabTrackHeight(e, t, f), px, py);
+                if (!code) continue;
+                ChSetValue(r->trackX, sx);
+                ChSetValue(r->trackY, sy);
+                DragBox(e, t, code, r->trackX, r->trackY, r->trackWidth, r->trackHeight);
+            } else {
+                code = PickBox(stabRefX(e, t, f), stabRefY(e, t, f), stabRefWidth(e, t, f),
+                               stabRefHeight(e, t, f), px, py);
+                if (!code) continue;
+                DragBox(e, t, code, r->refX, r->refY, r->refWidth, r->refHeight);
+            }
+            GetValues(e, f);
+            if (GraphicsInitFlag) ViewingDraw(1);
+            return;
+        }
+}
 
 // Configuration.
 namespace {

@@ -53,3 +53,14 @@ void StabilizerSnap();
 
 // The pen as the runs read it (tests replace it): nonzero while pressed.
 extern int (*StabilizerPenPressed)();
+
+// Box handles in window coordinates: 0 miss, 3 move, 4 to 11 the corners and side middles from
+// (x1, y1) round the box (4 corner x1 y1, 5 side x1, 6 corner x1 y2, 7 side y2, 8 corner x2 y2,
+// 9 side x2, 10 corner x2 y1, 11 side y1), within 3 pixels; a box under 10 pixels only moves.
+int vuPickBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t px, int16_t py);
+// One pen movement (dx, dy in image units) applied to a box (centre x, y, half sizes w, h) by
+// the handle held; proportional keeps the side ratio on the side middles.
+void StabilizerDragStep(int code, float dx, float dy, bool proportional, float* x, float* y,
+                        float* w, float* h);
+// The viewer's pen callback: drags a box of the trackers, or with Alt in the result the offset.
+void StabilizerPointerPress();

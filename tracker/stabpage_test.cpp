@@ -121,3 +121,44 @@ TEST(StabPage, ConfigurationKeyword) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(StabViewer, BoxHandles) {
+    // A 40 x 30 box from (100, 200) to (140, 230).
+    struct Case {
+        int px, py, code;
+    } cases[] = {
+        {50, 50, 0},   {97, 207, 3},  {101, 201, 4}, {100, 215, 5},  {99, 229, 6},
+        {120, 231, 7}, {141, 232, 8}, {139, 214, 9}, {140, 198, 10}, {121, 201, 11},
+        {120, 215, 3}, {110, 201, 3}, {144, 215, 0}, {143, 215, 9},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vuPickBox(100, 200, 140, 230, c.px, c.py), c.code) << c.px << "," << c.py;
+    EXPECT_EQ(vuPickBox(100, 200, 109, 230, 100, 200), 3); // under 10 pixels: it only moves
+    EXPECT_EQ(vuPickBox(100, 200, 114, 230, 100, 215), 5); // tall enough for side middles
+    EXPECT_EQ(vuPickBox(100, 200, 140, 214, 100, 207), 3); // too short for them
+}
+
+TEST(StabViewer, DragSteps) {
+    struct Case {
+        int code;
+        bool proportional;
+        float x, y, w, h;
+    } cases[] = {
+        {1, false, 12, 20, 10, 5}, {2, false, 10, 19, 10, 5},  {3, false, 12, 19, 10, 5},
+        {4, false, 10, 20, 8, 6},  {5, false, 10, 20, 8, 5},   {5, true, 10, 20, 8, 4},
+        {6, false, 10, 20, 8, 4},  {7, true, 10, 20, 8, 4},    {8, false, 10, 20, 12, 4},
+        {9, true, 10, 20, 12, 6},  {10, false, 10, 20, 12, 6}, {11, false, 10, 20, 10, 6},
+    };
+    for (const Case& c : cases) {
+        float x = 10, y = 20, w = 10, h = 5;
+        StabilizerDragStep(c.code, 2, -1, c.proportional, &x, &y, &w, &h);
+        EXPECT_FLOAT_EQ(x, c.x) << c.code;
+        EXPECT_FLOAT_EQ(y, c.y) << c.code;
+        EXPECT_FLOAT_EQ(w, c.w) << c.code << (c.proportional ? " P" : "");
+        EXPECT_FLOAT_EQ(h, c.h) << c.code << (c.proportional ? " P" : "");
+    }
+}
+
+} // namespace
