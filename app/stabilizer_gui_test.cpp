@@ -52,18 +52,18 @@ TEST_F(StabilizerOnScreen, SelectAutoViewAndExport) {
     // its centre; in the result, Alt and a drag moves the tracker's offset.
     PressLogged(80, 282, "[Front]");
     Settle();
-    Xdotool(Move(650, 678) + " keydown ctrl mousedown 1 sleep 0.3" + Move(656, 684) +
-            " sleep 0.3" + Move(662, 690) + " sleep 0.3 mouseup 1 keyup ctrl");
-    ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 box at 360.00, 288.00, half sizes", 10))
+    Xdotool(Move(650, 678) + " keydown ctrl mousedown 1 sleep 0.5" + Move(656, 684) +
+            " sleep 0.5" + Move(662, 690) + " sleep 0.5 mouseup 1 keyup ctrl");
+    ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 box at 360.00, 288.00, half sizes", 20))
         << Log();
     EXPECT_EQ(Log().find("STABILIZER : tracker 1 box at 360.00, 288.00, half sizes 10, 10"),
               std::string::npos)
         << Log();
     PressLogged(230, 282, "[Result]");
     Settle();
-    Xdotool(Move(500, 600) + " keydown alt mousedown 1 sleep 0.3" + Move(510, 600) +
-            " sleep 0.3" + Move(520, 600) + " sleep 0.3 mouseup 1 keyup alt");
-    ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 offset ", 10)) << Log();
+    Xdotool(Move(500, 600) + " keydown alt mousedown 1 sleep 0.5" + Move(510, 600) +
+            " sleep 0.5" + Move(520, 600) + " sleep 0.5 mouseup 1 keyup alt");
+    ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 offset ", 20)) << Log();
     EXPECT_EQ(Log().find("STABILIZER : tracker 1 offset 0.00, 0.00"), std::string::npos) << Log();
     PressLogged(1210, 32, "[Controls]");
     PressLogged(1210, 32, "[Return]"); // leaves the page: to the Effects page

@@ -25,8 +25,8 @@ struct StepRig {
     StabClip clip;
     int hw, hs;
     explicit StepRig(int hw_, int hs_)
-        : rig(env, 1, 1u << 18, static_cast<unsigned>((2 * 255 + 1) * (2 * 255 + 1) * 3)),
-          hw(hw_), hs(hs_) {
+        : rig(env, 1, 1u << 18, static_cast<unsigned>((2 * 255 + 1) * (2 * 255 + 1) * 3)), hw(hw_),
+          hs(hs_) {
         for (double move : {0.0, 2.3}) {
             clip.frames.emplace_back(env.FrameBytes());
             StabMakeFrame(clip.frames.back().data(), FW, FH, 8, move, -move / 2);
@@ -58,7 +58,11 @@ void TrackingStep(benchmark::State& state) {
     state.counters["fft"] = s.rig.e->trackers[0].fftWidth;
     state.counters["x_error"] = x - (FW / 2 + 2.3);
 }
-BENCHMARK(TrackingStep)->Args({10, 15})->Args({31, 63})->Args({127, 255})->Unit(benchmark::kMicrosecond);
+BENCHMARK(TrackingStep)
+    ->Args({10, 15})
+    ->Args({31, 63})
+    ->Args({127, 255})
+    ->Unit(benchmark::kMicrosecond);
 
 #ifdef ZINTH_BENCH_OPENCV
 // The same pattern in the same window: the window is the engine's (FFT size less one, square),
@@ -79,7 +83,11 @@ void OpenCVMatchTemplate(benchmark::State& state) {
     }
     state.counters["x_error"] = FW / 2 - n / 2 + best.x + s.hw - (FW / 2 + 2.3);
 }
-BENCHMARK(OpenCVMatchTemplate)->Args({10, 15})->Args({31, 63})->Args({127, 255})->Unit(benchmark::kMicrosecond);
+BENCHMARK(OpenCVMatchTemplate)
+    ->Args({10, 15})
+    ->Args({31, 63})
+    ->Args({127, 255})
+    ->Unit(benchmark::kMicrosecond);
 #endif
 
 // Four trackers at 31/63 on one 720x576 frame: the analysis of one frame.
@@ -104,8 +112,8 @@ void FourTrackers(benchmark::State& state) {
         stabAnalyzeTracks(e, f);
         f = f % 8 + 1;
     }
-    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                        benchmark::Counter::kIsRate);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(FourTrackers)->Unit(benchmark::kMillisecond);
 
@@ -137,8 +145,8 @@ void AutoRun(benchmark::State& state) {
         e->writeResult(e, f, e->workBuffer);
         f = f % 6 + 1;
     }
-    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                        benchmark::Counter::kIsRate);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(AutoRun)->Args({720, 486})->Args({2048, 1556})->Unit(benchmark::kMillisecond);
 

@@ -126,7 +126,6 @@ private:
     const ClipFrameRecord* table_;
 };
 
-
 } // namespace
 
 float TimewarpSourcePosition(double x) {

@@ -486,14 +486,17 @@ int StabilizerWriteResult(StabRecord*, int frame, void* buffer) {
         if (TrackedClip) ClipSetName(StabilizerOutputClip, TrackedClip->name);
     }
     ClipRecord* out = StabilizerOutputClip;
+    // The frame first: a full framestore raises its error here (109) and the clip keeps only the
+    // frames written so far, no entry without a frame of its own.
+    int fresh = -1;
+    if (frame > out->Frames || out->table[frame - 1].No == 8) {
+        fresh = allocFreeFrame();
+        if (fresh < 0) Error(109);
+    }
     if (frame > out->Frames) ClipAllocateFrames(out, frame - out->Frames);
     ClipFrameRecord* entry = &out->table[frame - 1];
-    // A new entry holds the black frame 8 until it gets a frame of its own; a full framestore
-    // raises its error here and the clip keeps the frames written so far.
-    if (entry->No == 8) {
-        const int n = allocFreeFrame();
-        entry->No = n;
-    }
+    // A new entry holds the black frame 8 until it gets a frame of its own.
+    if (entry->No == 8 && fresh >= 0) entry->No = fresh;
     WriteFrame(entry->No, buffer);
     return 1;
 }
