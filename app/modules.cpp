@@ -41,6 +41,7 @@
 #include "colour/luteditorpage.h"
 #include "filter/filterpage.h"
 #include "display/displayhooks.h"
+#include "tracker/stabpage.h"
 #include "display/gammaramps.h"
 #include "display/graphics.h"
 #include "display/pixtransfer.h"
@@ -465,6 +466,11 @@ void ModulesRegister() {
     FlexRegisterFunctions(FLEX_FILTER, FilterMenuFunctions());
     ConfigSetHandler(CONFIG_FILTER, FilterConfig);
     InitSetHook(INIT_FILTER_INIT, FilterInit);
+    // The stabilizer page and its tracking engine, reached from the Effects page.
+    FlexRegisterFunctions(FLEX_STABILIZER, StabilizerMenuFunctions);
+    ConfigSetHandler(CONFIG_STABILIZER, StabilizerConfig);
+    InitSetHook(INIT_STABILIZER_INIT, StabilizerInit);
+    InitSetHook(INIT_STABILIZER_UNINIT, StabilizerUnInit);
 
     // The effect-module frame and the mix and dissolve pages on it, with their setup files.
     FlexRegisterFunctions(FLEX_MODULE, ModuleMenuFunctions);

@@ -126,25 +126,6 @@ private:
     const ClipFrameRecord* table_;
 };
 
-// The software accumulation buffer for one blend. A display with a graphics accumulation
-// buffer gets no software one at start-up (the blends were to run on the screen); a blend there
-// borrows one of its own for as long as it runs, four 32-bit elements a pixel.
-class SoftAccumulator {
-public:
-    SoftAccumulator() : saved_(IP_InternAcBuf) {
-        if (saved_) return;
-        own_.resize(size_t(std::max(IP_FramePixelSize, 0)) * 4);
-        IP_InternAcBuf = own_.data();
-    }
-    ~SoftAccumulator() { IP_InternAcBuf = saved_; }
-    SoftAccumulator(const SoftAccumulator&) = delete;
-    SoftAccumulator& operator=(const SoftAccumulator&) = delete;
-
-private:
-    void* saved_;
-    static inline std::vector<int32_t> own_;
-};
-
 } // namespace
 
 float TimewarpSourcePosition(double x) {
@@ -240,7 +221,8 @@ void ForEachWeighted(F f) {
 }
 
 void BlendInSoftware(void* dst) {
-    SoftAccumulator accumulator;
+    // A display with a graphics accumulation buffer has no software one: the blend borrows one.
+    IpSoftAccumulatorScope accumulator;
     IP_acbuf(nullptr, CLR_FMT_RGB, IP_ACC_CLEAR, 0);
     float used = 0;
     ForEachWeighted([&](void* image, float w) {

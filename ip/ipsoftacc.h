@@ -8,6 +8,11 @@
 #pragma once
 
 #include "frame/rect.h"
+#include "ip/ipinit.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 enum {
     IP_ACC_ACCUM = 0x100,
@@ -35,3 +40,23 @@ void IP_acbuf_TileRect(void* buffer, int format, void* tileAcc, int op, float we
                        const Rect* tile);
 // One channel (mask 1, 2, 4, 8) of a whole frame against a one-element-per-pixel accumulator.
 void IP_Channel_acbuf(void* buffer, int format, int channel, int op, float weight);
+
+// The software accumulation buffer for one sequence of operations. A display with a graphics
+// accumulation buffer gets no software one at start-up (its sums were to run on the screen); a
+// caller that sums in memory there borrows one of its own for as long as the scope lasts, four
+// 32-bit elements a pixel of the current frame size.
+class IpSoftAccumulatorScope {
+public:
+    IpSoftAccumulatorScope() : saved_(IP_InternAcBuf) {
+        if (saved_) return;
+        own_.resize(size_t(std::max(IP_FramePixelSize, 0)) * 4);
+        IP_InternAcBuf = own_.data();
+    }
+    ~IpSoftAccumulatorScope() { IP_InternAcBuf = saved_; }
+    IpSoftAccumulatorScope(const IpSoftAccumulatorScope&) = delete;
+    IpSoftAccumulatorScope& operator=(const IpSoftAccumulatorScope&) = delete;
+
+private:
+    void* saved_;
+    static inline std::vector<int32_t> own_;
+};

@@ -1,0 +1,92 @@
+// The Stabilizer page in the running program, driven with XTest as an operator would: a sequence
+// is imported onto reel 1, the page opens from the Effects page, Select picks the clip and a
+// destination after it on the reel, Auto tracks the first tracker through the clip and writes a
+// new clip of as many frames, the View page shows the picture with the tracker's boxes (compared
+// with its golden picture), a Control drag widens the reference box from a corner handle and an
+// Alt drag in the result moves the offset, and the new clip exported from the Images page starts
+// with the imported first frame unchanged (the reference frame moves by nothing).
+//
+// The golden picture testdata/stabilizer_view.png is this test's own capture, made with
+// ZINTH_WRITE_GOLDEN=1 and checked by eye.
+#include "app/screentest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class StabilizerOnScreen : public screentest::ProgramOnScreen {};
+
+TEST_F(StabilizerOnScreen, SelectAutoViewAndExport) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures(); // clip shot_ on reel 1
+
+    PressLogged(330, 892, "[Effects]");
+    ASSERT_TRUE(Drawn(330, 490, 300, 44)) << "the Stabilizer button";
+    PressLogged(480, 512, "[Stabilizer]");
+    Settle();
+    ASSERT_TRUE(Drawn(10, 900, 140, 44)) << "Select is on the page";
+    PressLogged(80, 922, "[Select]");
+    Press(640, 165);  // the clip
+    Press(1150, 165); // the destination after it
+    Settle();         // the clip is on the page
+
+    // Auto: the first tracker through the three frames, each written into the new clip.
+    PressLogged(380, 922, "[Auto]");
+    ASSERT_TRUE(WaitForCount("STABILIZER : 3 frames written", 30))
+        << Log() << z.out() << z.err()
+        << (fs::exists(home / ".messagelog") ? testsupport::ReadFile(home / ".messagelog") : "");
+    Settle();
+
+    // The picture with the reference box (solid) and the search box (dotted) in red.
+    PressLogged(1130, 922, "[View]");
+    Settle();
+    ExpectPage("app", "stabilizer_view.png");
+
+    // On the front, Control and a drag from the reference box's top right handle widens it about
+    // its centre; in the result, Alt and a drag moves the tracker's offset.
+    PressLogged(80, 282, "[Front]");
+    Settle();
+    Xdotool(Move(650, 678) + " keydown ctrl mousedown 1 sleep 0.5" + Move(656, 684) +
+            " sleep 0.5" + Move(662, 690) + " sleep 0.5 mouseup 1 keyup ctrl");
+    ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 box at 360.00, 288.00, half sizes", 20))
+        << Log();
+    EXPECT_EQ(Log().find("STABILIZER : tracker 1 box at 360.00, 288.00, half sizes 10, 10"),
+              std::string::npos)
+        << Log();
+    PressLogged(230, 282, "[Result]");
+    Settle();
+    Xdotool(Move(500, 600) + " keydown alt mousedown 1 sleep 0.5" + Move(510, 600) +
+            " sleep 0.5" + Move(520, 600) + " sleep 0.5 mouseup 1 keyup alt");
+    ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 offset ", 20)) << Log();
+    EXPECT_EQ(Log().find("STABILIZER : tracker 1 offset 0.00, 0.00"), std::string::npos) << Log();
+    PressLogged(1210, 32, "[Controls]");
+    PressLogged(1210, 32, "[Return]"); // leaves the page: to the Effects page
+    PressLogged(1210, 32, "[Return]"); // to the Main page
+
+    // The new clip (centred on reel 1) exported from the Images page.
+    PressLogged(200, 792, "[Images]");
+    PressLogged(320, 466, "[Clip]");
+    Press(320, 792);
+    Press(640, 895);
+    ASSERT_TRUE(WaitForCount("[Export]", 10)) << Log();
+    TypeName("steady");
+    ASSERT_TRUE(WaitForCount(" exported", 20)) << Log();
+    Settle();
+    const fs::path images = home / "images";
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE(fs::exists(images / ("steady.000" + std::to_string(i) + ".sgi"))) << i;
+    EXPECT_EQ(Pixels(images / "steady.0001.sgi"), Pixels(images / "shot_0001.sgi"));
+    EXPECT_NE(Pixels(images / "steady.0002.sgi"), Pixels(images / "shot_0001.sgi"));
+
+    PressLogged(1210, 32, "[Return]");
+    ExitFromMain(z);
+}
+
+} // namespace
