@@ -1,0 +1,311 @@
+// The plug-in host over a real framestore and the reels, with the sample plug-ins run in their
+// runner: loading and its refusals, processing into a new clip (the negative against
+// ImageMagick, the frames a plug-in asks for, inputs of different lengths), plug-ins that crash,
+// exit, hang or fail part way, and the setup files.
+#include "base/error.h"
+#include "base/message.h"
+#include "channel/channel.h"
+#include "frames/framesinit.h"
+#include "menu/menu.h"
+#include "plugin/sprel.h"
+#include "reels/clipstoretest.h"
+#include "reels/reels.h"
+#include "reels/roles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Sample(const char* name) {
+    return std::string(SPREL_SAMPLES) + "/" + name + ".so";
+}
+
+class Plugins : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        store_ = new ClipStoreForTest;
+        std::snprintf(SprelDirectory, sizeof SprelDirectory, "%s", (store_->home / "sprel").c_str());
+        fs::create_directories(store_->home / "sprel");
+        std::snprintf(SprelExtension, sizeof SprelExtension, "so");
+        SprelInit();
+    }
+    static void TearDownTestSuite() {
+        try {
+            SprelUnload();
+        } catch (const ErrorJump&) {
+        }
+        delete store_;
+        store_ = nullptr;
+    }
+    void SetUp() override {
+        MenuDevice.penRead = [] { return 0; };
+        SprelHangMs = 1000;
+        SprelSlot = 0;
+        SprelInteractive = 0;
+        SprelFrame.value = 1;
+    }
+
+    // Loads a sample into slot 0 and makes the clips its inputs, the destination a new clip on
+    // reel 3.
+    static void Prepare(const char* sample, std::vector<ClipRecord*> inputs) {
+        std::snprintf(SprelPaths[0], sizeof SprelPaths[0], "%s", Sample(sample).c_str());
+        SprelMakeLabel(SprelPaths[0], SprelLabels[0]);
+        SprelLoad(SprelPaths[0]);
+        SprelAskClips();
+        SprelSetInputs(inputs.data(), int(inputs.size()));
+        ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 2, -1, 0));
+    }
+    static void SetText(int control, const char* text) {
+        ASSERT_NE(SprelControlTable[control].record, nullptr);
+        std::snprintf(SprelControlTable[control].record->text, SPREL_TEXT_SIZE, "%s", text);
+    }
+    static std::vector<uint8_t> Read(const ClipRecord* c, int i) {
+        return ClipStoreForTest::Read(c, i);
+    }
+    static size_t PictureBytes() {
+        return size_t(FrameWidth) * FrameHeight * 3;
+    }
+    static bool Same(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        return std::memcmp(a.data(), b.data(), PictureBytes()) == 0;
+    }
+    static void WritePpm(const fs::path& path, const std::vector<uint8_t>& p) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fprintf(f, "P6\n%d %d\n255\n", FrameWidth, FrameHeight);
+        std::fwrite(p.data(), 1, PictureBytes(), f);
+        std::fclose(f);
+    }
+    static std::string ErrorOf(const std::function<void()>& f, int* number) {
+        *number = Raised(f);
+        return ERROR_Buffer;
+    }
+
+    static ClipStoreForTest* store_;
+};
+ClipStoreForTest* Plugins::store_ = nullptr;
+
+// The negative plug-in turns a clip of 10 frames into its negative, frame for frame as
+// ImageMagick's -negate does, and leaves the source as it was.
+TEST_F(Plugins, TheNegativeMatchesImageMagickAndTheSourceStays) {
+    ClipRecord* source = ClipStoreForTest::MakeClip(0, 10, 3);
+    std::vector<std::vector<uint8_t>> before;
+    for (int i = 0; i < 10; i++)
+        before.push_back(Read(source, i));
+    Prepare("invert", {source});
+    SprelProcessClips();
+    ClipRecord* out = DestinationClipPtr;
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->Frames, 10);
+    const fs::path dir = store_->home / "negate";
+    fs::create_directories(dir);
+    const bool magick = access("/usr/bin/convert", X_OK) == 0 && access("/usr/bin/compare", X_OK) == 0;
+    for (int i = 0; i < 10; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(Same(Read(source, i), before[i]));
+        const auto result = Read(out, i);
+        if (!magick) {
+            for (size_t b = 0; b < PictureBytes(); b += 997)
+                ASSERT_EQ(result[b], 255 - before[i][b]);
+            continue;
+        }
+        WritePpm(dir / "source.ppm", before[i]);
+        WritePpm(dir / "result.ppm", result);
+        const std::string negate = "/usr/bin/convert " + (dir / "source.ppm").string() + " -negate " +
+                                   (dir / "expected.ppm").string();
+        ASSERT_EQ(std::system(negate.c_str()), 0);
+        const std::string compare = "/usr/bin/compare -metric AE " + (dir / "result.ppm").string() +
+                                    " " + (dir / "expected.ppm").string() + " null: 2>" +
+                                    (dir / "ae.txt").string();
+        std::system(compare.c_str());
+        std::ifstream ae(dir / "ae.txt");
+        std::string count;
+        ae >> count;
+        EXPECT_EQ(count, "0");
+    }
+}
+
+// Start calls answering 0, 0 and then 3 write 3 frames, after the third input frame was read;
+// two inputs of 5 and 8 frames give 8 frames, the shorter holding its last frame.
+TEST_F(Plugins, TheFramesAPlugInAsksForAndInputsOfDifferentLengths) {
+    ClipRecord* three = ClipStoreForTest::MakeClip(0, 3, 20);
+    Prepare("faulty", {three});
+    SetText(0, "start0");
+    SprelProcessClips();
+    ASSERT_NE(DestinationClipPtr, nullptr);
+    ASSERT_EQ(DestinationClipPtr->Frames, 3);
+    for (int i = 0; i < 3; i++) // all made from the third frame
+        EXPECT_TRUE(Same(Read(DestinationClipPtr, i), Read(three, 2)));
+    SetText(0, "");
+
+    ClipRecord* five = ClipStoreForTest::MakeClip(0, 5, 40);
+    ClipRecord* eight = ClipStoreForTest::MakeClip(1, 8, 60);
+    Prepare("pair", {five, eight});
+    EXPECT_EQ(SprelClipCount, 2);
+    SprelProcessClips();
+    ClipRecord* out = DestinationClipPtr;
+    ASSERT_EQ(out->Frames, 8);
+    const size_t row = size_t(FrameWidth) * 3, half = size_t(FrameWidth / 2) * 3;
+    for (int i : {0, 4, 5, 7}) {
+        SCOPED_TRACE(i);
+        const auto r = Read(out, i), f = Read(five, std::min(i, 4)), b = Read(eight, i);
+        for (int y = 0; y < FrameHeight; y += 7) {
+            ASSERT_EQ(std::memcmp(&r[row * y], &f[row * y], half), 0);
+            ASSERT_EQ(std::memcmp(&r[row * y + half], &b[row * y + half], row - half), 0);
+        }
+    }
+}
+
+// Plug-ins that go wrong on their fourth frame: the program goes on, says what happened, keeps
+// the source and the three frames made before, and the slot processes normally afterwards.
+TEST_F(Plugins, APlugInThatGoesWrongPartWayLeavesTheProgramAndTheFramesMade) {
+    struct Case {
+        const char* fault;
+        int error;
+        const char* text;
+        bool stays; // the plug-in stays loaded
+    };
+    const Case cases[] = {
+        {"segv", ERR_SPREL_STOPPED, "Faulty stopped (signal 11", false},
+        {"abort", ERR_SPREL_STOPPED, "Faulty stopped (signal 6", false},
+        {"exit", ERR_SPREL_STOPPED, "Faulty stopped (exit status 7); it has been unloaded", false},
+        {"error", ERR_SPREL, "Faulty : the frame is not to its liking", true},
+        {"misaligned", ERR_SPREL, "Received Buffer not Long Word Aligned", true},
+        {"loop", ERR_SPREL_PEN, "Processing interrupted by the pen", false},
+    };
+    ClipRecord* source = ClipStoreForTest::MakeClip(0, 6, 80);
+    std::vector<std::vector<uint8_t>> before;
+    for (int i = 0; i < 6; i++)
+        before.push_back(Read(source, i));
+    SprelHangMs = 150;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Prepare("faulty", {source});
+        SprelControlTable[1].record->value = 3;
+        SetText(0, c.fault);
+        const pid_t runner = SprelRunnerPid();
+        static int polls;
+        polls = 0;
+        // The pen goes down a while into the endless loop.
+        MenuDevice.penRead = std::string(c.fault) == "loop" ? +[] { return ++polls > 20 ? 1 : 0; }
+                                                            : +[] { return 0; };
+        int number = 0;
+        const std::string text = ErrorOf([] { SprelProcessClips(); }, &number);
+        MenuDevice.penRead = [] { return 0; };
+        EXPECT_EQ(number, c.error);
+        EXPECT_NE(text.find(c.text), std::string::npos) << text;
+        EXPECT_EQ(SprelLoaded(), c.stays);
+        if (c.stays) {
+            EXPECT_EQ(SprelRunnerPid(), runner);
+        }
+        EXPECT_NE(std::string(MessageBuffer).find("3 of 6 frames were written"), std::string::npos)
+            << MessageBuffer;
+        ClipRecord* out = DestinationClipPtr;
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(out->Frames, 3);
+        for (int i = 0; i < 3; i++)
+            EXPECT_TRUE(Same(Read(out, i), before[i]));
+        for (int i = 0; i < 6; i++)
+            EXPECT_TRUE(Same(Read(source, i), before[i]));
+        // Chosen again: a fresh runner when the old one ended, and a whole run.
+        Prepare("faulty", {source});
+        SetText(0, "");
+        SprelProcessClips();
+        EXPECT_EQ(DestinationClipPtr->Frames, 6);
+    }
+}
+
+// Loading: the list file's slots, the unchanged reload, the refused files with their texts.
+TEST_F(Plugins, LoadingTheListAndRefusedFiles) {
+    const fs::path dir = store_->home / "sprel";
+    fs::copy_file(Sample("invert"), dir / "invert.so", fs::copy_options::overwrite_existing);
+    fs::copy_file(Sample("blur"), dir / "blur.so", fs::copy_options::overwrite_existing);
+    {
+        std::ofstream list(dir / ".sprels");
+        list << "invert\n" << (dir / "blur.so").string() << "\n\n  gone  \n";
+        for (int i = 4; i < 25; i++)
+            list << (i % 2 ? "invert" : "blur") << "\n";
+    }
+    SprelReadList();
+    EXPECT_EQ(std::string(SprelPaths[0]), (dir / "invert.so").string());
+    EXPECT_STREQ(SprelLabels[0], "Invert");
+    EXPECT_STREQ(SprelLabels[1], "Blur");
+    EXPECT_STREQ(SprelPaths[2], "");
+    EXPECT_STREQ(SprelLabels[2], "Sprel");
+    EXPECT_STREQ(SprelPaths[3], ""); // a file that is not there
+    EXPECT_STREQ(SprelLabels[19], "Invert");
+    SprelWriteList();
+    std::ifstream back(dir / ".sprels");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(back, l);)
+        lines.push_back(l);
+    ASSERT_EQ(lines.size(), 21u);
+    EXPECT_EQ(lines[0], (dir / "invert.so").string());
+    EXPECT_EQ(lines[3], "");
+
+    // The loaded plug-in again: nothing is called, the runner is the same.
+    SprelLoad(SprelPaths[1]);
+    const pid_t runner = SprelRunnerPid();
+    SprelLoad(SprelPaths[1]);
+    EXPECT_EQ(SprelRunnerPid(), runner);
+
+    struct Refusal {
+        std::string path;
+        int error;
+        const char* text;
+    };
+    std::vector<Refusal> refusals = {
+        {Sample("incomplete"), ERR_SPREL, "Missing Function <SprelProcess>"},
+        {Sample("missinghost"), ERR_SPREL_LOAD, "sprelNoSuchFunction"},
+        {(dir / "nothing.so").string(), ERR_SPREL_LOAD, "nothing.so"},
+    };
+    fs::copy_file(Sample("invert"), dir / "open.so", fs::copy_options::overwrite_existing);
+    chmod((dir / "open.so").c_str(), 0777);
+    refusals.push_back({(dir / "open.so").string(), ERR_SPREL_LOAD, "writable by others"});
+    if (geteuid() == 0) {
+        fs::copy_file(Sample("invert"), dir / "theirs.so", fs::copy_options::overwrite_existing);
+        ASSERT_EQ(chown((dir / "theirs.so").c_str(), 65534, 65534), 0);
+        refusals.push_back({(dir / "theirs.so").string(), ERR_SPREL_LOAD, "owned by another user"});
+    }
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.path);
+        int number = 0;
+        const std::string text = ErrorOf([&] { SprelLoad(r.path.c_str()); }, &number);
+        EXPECT_EQ(number, r.error);
+        EXPECT_NE(text.find(r.text), std::string::npos) << text;
+        EXPECT_FALSE(SprelLoaded());
+    }
+}
+
+// Clip counts out of range are clamped; a frame read of a clip that was not chosen is the
+// plug-in's error.
+TEST_F(Plugins, ClipCountsAreClampedAndFrameReadsChecked) {
+    ClipRecord* source = ClipStoreForTest::MakeClip(0, 2, 5);
+    Prepare("faulty", {source});
+    SetText(0, "clips-3");
+    EXPECT_EQ(SprelAskClips(), 0);
+    SetText(0, "clips1000");
+    EXPECT_EQ(SprelAskClips(), SprelMaxClips);
+    SetText(0, "");
+    EXPECT_EQ(SprelAskClips(), 1);
+    SetText(0, "getframe");
+    int number = 0;
+    const std::string text = ErrorOf([] { SprelProcessClips(); }, &number);
+    EXPECT_EQ(number, ERR_SPREL);
+    EXPECT_NE(text.find("Invalid Clip Selected in <sprelGetFrame>"), std::string::npos) << text;
+    EXPECT_TRUE(SprelLoaded());
+    SetText(0, "");
+}
+
+} // namespace
