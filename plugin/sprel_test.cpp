@@ -92,6 +92,15 @@ protected:
         return ERROR_Buffer;
     }
 
+    // Runs f; a numbered error fails the test with its text.
+    static void Run(const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const ErrorJump& j) {
+            FAIL() << "error " << j.number << ": " << ERROR_Buffer;
+        }
+    }
+
     static ClipStoreForTest* store_;
 };
 ClipStoreForTest* Plugins::store_ = nullptr;
@@ -153,7 +162,7 @@ TEST_F(Plugins, TheFramesAPlugInAsksForAndInputsOfDifferentLengths) {
     ClipRecord* eight = ClipStoreForTest::MakeClip(1, 8, 60);
     Prepare("pair", {five, eight});
     EXPECT_EQ(SprelClipCount, 2);
-    SprelProcessClips();
+    Run([] { SprelProcessClips(); });
     ClipRecord* out = DestinationClipPtr;
     ASSERT_EQ(out->Frames, 8);
     const size_t row = size_t(FrameWidth) * 3, half = size_t(FrameWidth / 2) * 3;

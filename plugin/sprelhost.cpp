@@ -304,7 +304,7 @@ void FillMaster(const char* path) {
     std::snprintf(SprelMaster.setupName, sizeof SprelMaster.setupName, "%s.setup", path);
     SprelMaster.maxClips = SprelMaxClips;
     SprelMaster.clips = 1;
-    SprelMaster.pixelBytes = int(FramePixelSize);
+    SprelMaster.pixelBytes = ClrGetBytePerPixel(3); // the frames hold RGB at the program depth
     SprelMaster.frameBytes = int(FrameByteSize);
     SprelMaster.frame = SprelFrame.value - 1;
     SprelMaster.frames = SprelEndFrame.value;
