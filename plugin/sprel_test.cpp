@@ -11,13 +11,16 @@
 #include "reels/clipstoretest.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -315,6 +318,218 @@ TEST_F(Plugins, ClipCountsAreClampedAndFrameReadsChecked) {
     EXPECT_NE(text.find("Invalid Clip Selected in <sprelGetFrame>"), std::string::npos) << text;
     EXPECT_TRUE(SprelLoaded());
     SetText(0, "");
+}
+
+// The blur plug-in at a radius r equals OpenCV's box of the same size (inside the frame, where
+// the border rule of either does not reach); with the radius keyed 0 at frame 1 and 10 at frame
+// 11, frame k of the new clip is blurred at radius k - 1.
+TEST_F(Plugins, AnAnimatedBlurRadiusMatchesOpenCvFrameByFrame) {
+    if (testsupport::RunProgram({"/usr/bin/python3", "-c", "import cv2, numpy"}) != 0)
+        GTEST_SKIP() << "python3-opencv is not installed";
+    ClipRecord* source = ClipStoreForTest::MakeClip(0, 11, 9);
+    Prepare("blur", {source});
+    ASSERT_EQ(SprelControlTable[7].kind, SPREL_FLOAT);
+    SprelMaster.interactive = 1;
+    SprelInteractive = 1;
+    SprelEnterPage();
+    ASSERT_EQ(SprelChannelCount, 2); // the radius and the passes
+    Channel* radius = SprelChannels[7];
+    ASSERT_NE(radius, nullptr);
+    ChSetInterpType(radius, 1);
+    SprelControlTable[7].record->fvalue = 0;
+    SprelFrame.value = 1;
+    SprelCurrentControl = 7;
+    SprelSetKey();
+    SprelControlTable[7].record->fvalue = 10;
+    SprelFrame.value = 11;
+    SprelSetKey();
+    ASSERT_EQ(ChGetSize(radius), 2);
+    SprelFrame.value = 1;
+    SprelEndFrame.value = 11;
+    Run([] { SprelProcessClips(); });
+    ClipRecord* out = DestinationClipPtr;
+    ASSERT_EQ(out->Frames, 11);
+    testsupport::TempDir dir;
+    const std::string script =
+        "import sys, cv2, numpy as np\n"
+        "w, h, r = int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])\n"
+        "a = np.fromfile(sys.argv[1], np.uint8)[:w * h * 3].reshape(h, w, 3)\n"
+        "b = a if r == 0 else cv2.blur(a, (2 * r + 1, 2 * r + 1))\n"
+        "b.tofile(sys.argv[2])\n";
+    testsupport::WriteFile(dir / "blur.py", script);
+    for (int k : {1, 2, 6, 11}) {
+        SCOPED_TRACE(k);
+        const int r = k - 1;
+        const auto in = Read(source, k - 1);
+        testsupport::WriteFile(dir / "in.raw", std::string(in.begin(), in.begin() + PictureBytes()));
+        ASSERT_EQ(0, testsupport::RunProgram({"/usr/bin/python3", (dir / "blur.py").string(),
+                                              (dir / "in.raw").string(), (dir / "out.raw").string(),
+                                              std::to_string(FrameWidth), std::to_string(FrameHeight),
+                                              std::to_string(r)}));
+        const std::string want = testsupport::ReadFile(dir / "out.raw");
+        ASSERT_EQ(want.size(), PictureBytes());
+        const auto got = Read(out, k - 1);
+        int worst = 0;
+        for (int y = r; y < FrameHeight - r; y++)
+            for (int x = r; x < FrameWidth - r; x++)
+                for (int c = 0; c < 3; c++) {
+                    const size_t i = (size_t(y) * FrameWidth + x) * 3 + c;
+                    worst = std::max(worst, std::abs(int(got[i]) - int(uint8_t(want[i]))));
+                }
+        EXPECT_LE(worst, 1);
+    }
+    SprelMaster.interactive = 0;
+    SprelInteractive = 0;
+}
+
+// Channel values become int controls rounded half away from zero within the control's limits;
+// a channel's first key is locked against deletion and a second unlocks both.
+TEST_F(Plugins, ChannelsSetTheirControlsAndLockALoneKey) {
+    ClipRecord* source = ClipStoreForTest::MakeClip(0, 2, 9);
+    SprelUnload(); // the plug-in's own values, whatever an earlier test left
+    Prepare("controls", {source});
+    SprelMaster.interactive = 1;
+    SprelEnterPage();
+    ASSERT_EQ(SprelChannelCount, 1); // only control 12: controls 0 to 5 never get one
+    Channel* c = SprelChannels[12];
+    ChSetInterpType(c, 1);
+    SprelControlState* r = SprelControlTable[12].record;
+    struct Row {
+        float at1, at3;   // keys at frames 1 and 3
+        int expected;     // the control at frame 2
+    };
+    for (const Row& row : {Row{3.0f, 4.0f, 4}, Row{-1.0f, -0.4f, -1}, Row{2.0f, 3.0f, 3},
+                           Row{-2000.0f, -2000.0f, -1000}}) {
+        ChClear(c);
+        ChSetValueClipping(c, 0, 0, 0);
+        ChSetValue(c, row.at1);
+        ChKey(c, 1, 1);
+        ChSetValue(c, row.at3);
+        ChKey(c, 3, 1);
+        SprelEvaluate(2);
+        EXPECT_EQ(r->value, row.expected) << row.at1 << " " << row.at3;
+    }
+    ChClear(c);
+    ChSetValue(c, 5);
+    ChKey(c, 1, 1);
+    SprelChannelUpdate(c, 1);
+    EXPECT_TRUE(ChKeyGetDeleteLock(ChGetKeyFromIndex(c, 0)));
+    ChKey(c, 4, 1);
+    SprelChannelUpdate(c, 1);
+    EXPECT_FALSE(ChKeyGetDeleteLock(ChGetKeyFromIndex(c, 0)));
+    EXPECT_FALSE(ChKeyGetDeleteLock(ChGetKeyFromIndex(c, 1)));
+    SprelMaster.interactive = 0;
+}
+
+// Setup files: one line per control with the channel block of a keyed one, "<null>" for an
+// empty text, a byte-equal round trip, a mismatch that keeps what came before it, the scaling
+// of a setup made at another width, and the refusals.
+TEST_F(Plugins, SetupFilesWriteReadScaleAndRefuse) {
+    ClipRecord* source = ClipStoreForTest::MakeClip(0, 2, 9);
+    SprelUnload(); // the plug-in's own values, whatever an earlier test left
+    Prepare("controls", {source});
+    SprelMaster.interactive = 1;
+    SprelEnterPage();
+    SprelResultBuffer = nullptr; // no picture beside the files
+    const fs::path dir = store_->home / "setups";
+    fs::create_directories(dir);
+    auto lines = [](const fs::path& p) {
+        std::ifstream in(p);
+        std::vector<std::string> v;
+        for (std::string l; std::getline(in, l);)
+            v.push_back(l);
+        return v;
+    };
+    // Without keys: no channel line for control 12.
+    SprelSetupWrite((dir / "plain").c_str());
+    auto plain = lines(dir / "plain");
+    ASSERT_GE(plain.size(), 71u);
+    EXPECT_EQ(plain[0], "SprelFileVersion 1");
+    EXPECT_EQ(plain[2], "");
+    EXPECT_EQ(plain[3], "Name Controls ");
+    EXPECT_EQ(plain[4], "frameHeight " + std::to_string(FrameHeight) + " ");
+    EXPECT_EQ(plain[5], "frameWidth " + std::to_string(FrameWidth) + " ");
+    const std::vector<std::string> first = {"SPREL_INT  4 ", "SPREL_FLOAT  2.5 ", "SPREL_OFF ",
+                                            "SPREL_FLOAT  0.25 ", "SPREL_OFF ", "SPREL_STRING <null>"};
+    for (size_t i = 0; i < first.size(); i++)
+        EXPECT_EQ(plain[6 + i], first[i]) << i;
+    EXPECT_EQ(std::count(plain.begin(), plain.end(), "SPREL_OFF "), 59);
+    EXPECT_EQ(plain[6 + 12], "SPREL_INT  10 ");
+    EXPECT_EQ(plain.back(), "End");
+    EXPECT_EQ(plain.size(), 6u + 64u + 1u);
+
+    // With keys: the channel line and block follow control 12; the file reads back and writes
+    // again byte for byte (the date aside).
+    SprelFrame.value = 1;
+    SprelCurrentControl = 12;
+    SprelSetKey();
+    SprelControlTable[12].record->value = 30;
+    SprelFrame.value = 2;
+    SprelSetKey();
+    std::snprintf(SprelControlTable[5].record->text, SPREL_TEXT_SIZE, "two words");
+    SprelSetupWrite((dir / "keyed").c_str());
+    auto keyed = lines(dir / "keyed");
+    EXPECT_EQ(keyed[6 + 12 + 1], "SPREL_CHANNEL  12 ");
+    EXPECT_EQ(keyed[6 + 5], "SPREL_STRING two words");
+    SprelControlTable[12].record->value = 0;
+    std::snprintf(SprelControlTable[5].record->text, SPREL_TEXT_SIZE, "x");
+    Run([&] { SprelSetupRead((dir / "keyed").c_str(), 1); });
+    EXPECT_STREQ(SprelControlTable[5].record->text, "two words");
+    EXPECT_EQ(ChGetSize(SprelChannels[12]), 2);
+    SprelSetupWrite((dir / "again").c_str());
+    auto again = lines(dir / "again");
+    keyed.erase(keyed.begin() + 1);
+    again.erase(again.begin() + 1);
+    EXPECT_EQ(again, keyed);
+
+    // Made at half the width: the width controls and the keys of control 12 double.
+    {
+        std::ofstream half(dir / "half");
+        for (size_t i = 0; i < keyed.size(); i++) {
+            if (i == 0) half << keyed[i] << "\nCreationDate now\n";
+            else if (keyed[i].rfind("frameWidth", 0) == 0)
+                half << "frameWidth " << FrameWidth / 2 << " \n";
+            else if (i > 0) half << keyed[i] << "\n";
+        }
+    }
+    Run([&] { SprelSetupRead((dir / "half").c_str(), 1); });
+    EXPECT_FLOAT_EQ(SprelControlTable[1].record->fvalue, 5.0f);
+    EXPECT_FLOAT_EQ(SprelControlTable[3].record->fvalue, 0.25f);
+    EXPECT_EQ(SprelControlTable[0].record->value, 4);
+    EXPECT_FLOAT_EQ(ChKeyGetValue(ChGetKeyFromIndex(SprelChannels[12], 0)), 20.0f);
+    EXPECT_FLOAT_EQ(ChKeyGetValue(ChGetKeyFromIndex(SprelChannels[12], 1)), 60.0f);
+
+    // Control 3 read as an int: refused there; controls 0 to 2 keep the file's values.
+    {
+        std::ofstream bad(dir / "bad");
+        for (size_t i = 0; i < plain.size(); i++) {
+            std::string l = plain[i];
+            if (i == 6) l = "SPREL_INT  77 ";
+            if (i == 7) l = "SPREL_FLOAT  9 ";
+            if (i == 9) l = "SPREL_INT  3 ";
+            bad << l << "\n";
+        }
+    }
+    int number = 0;
+    ErrorOf([&] { SprelSetupRead((dir / "bad").c_str(), 1); }, &number);
+    EXPECT_EQ(number, ERR_SPREL_SETUP);
+    EXPECT_EQ(SprelControlTable[0].record->value, 77);
+    EXPECT_FLOAT_EQ(SprelControlTable[1].record->fvalue, 9.0f);
+    // Read for the plug-in itself, the mismatch is a message only.
+    EXPECT_EQ(Raised([&] { SprelSetupRead((dir / "bad").c_str(), 0); }), -1);
+    EXPECT_NE(std::string(MessageBuffer).find("Incompatible Sprel setup file"), std::string::npos);
+
+    // No size lines, another file's version: refused.
+    {
+        std::ofstream nosize(dir / "nosize");
+        for (size_t i = 0; i < plain.size(); i++)
+            if (i != 4 && i != 5) nosize << plain[i] << "\n";
+        std::ofstream v2(dir / "v2");
+        v2 << "SprelFileVersion 2\nCreationDate now\n\n";
+    }
+    EXPECT_EQ(Raised([&] { SprelSetupRead((dir / "nosize").c_str(), 1); }), ERR_SPREL_SETUP);
+    EXPECT_NE(Raised([&] { SprelSetupRead((dir / "v2").c_str(), 1); }), -1);
+    SprelMaster.interactive = 0;
 }
 
 } // namespace
