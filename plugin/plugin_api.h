@@ -25,7 +25,8 @@ extern "C" {
 #define SPREL_STRING 6
 
 /* Flags of int, float and text controls. */
-#define SPREL_FLAG_SCALE_WIDTH 2  /* scaled with the frame width when a setup of another size loads */
+#define SPREL_FLAG_SCALE_WIDTH                                                                     \
+    2 /* scaled with the frame width when a setup of another size loads */
 #define SPREL_FLAG_SCALE_HEIGHT 4 /* scaled with the frame height */
 #define SPREL_FLAG_STATIC 8       /* not animatable */
 #define SPREL_FLAG_SHOW_ONLY 16   /* drawn, not pickable */
@@ -34,22 +35,22 @@ extern "C" {
 #define SPREL_TEXT_SIZE 200
 
 typedef struct SprelInfo {
-    char setupName[1024];       /*    0: the plug-in's path followed by ".setup" */
-    int originX, originY;       /* 1024: window position of the image origin in the viewer */
-    int maxClips;               /* 1032 */
-    int clips;                  /* 1036: input clips */
-    int pixelBytes;             /* 1040: bytes per pixel of a frame buffer */
-    int frameBytes;             /* 1044: bytes per frame buffer */
-    unsigned char interactive;  /* 1048: 1 while the plug-in's page is open */
-    unsigned char pad0[3];      /* 1049 */
-    int frame;                  /* 1052: index (from 0) of the frame being worked on */
-    int frames;                 /* 1056: frames to process */
-    int width, height;          /* 1060 */
-    int depth;                  /* 1068: 25 at 8 bits per channel, 48 at 12 */
-    void** buffers;             /* 1072: entry i holds the current frame of input clip i */
-    unsigned char processors;   /* 1080 */
-    unsigned char pageMode;     /* 1081: 0 set-up, 1 controls, 2 animation, 3 second controls */
-    unsigned char pad1[46];     /* 1082 */
+    char setupName[1024];      /*    0: the plug-in's path followed by ".setup" */
+    int originX, originY;      /* 1024: window position of the image origin in the viewer */
+    int maxClips;              /* 1032 */
+    int clips;                 /* 1036: input clips */
+    int pixelBytes;            /* 1040: bytes per pixel of a frame buffer */
+    int frameBytes;            /* 1044: bytes per frame buffer */
+    unsigned char interactive; /* 1048: 1 while the plug-in's page is open */
+    unsigned char pad0[3];     /* 1049 */
+    int frame;                 /* 1052: index (from 0) of the frame being worked on */
+    int frames;                /* 1056: frames to process */
+    int width, height;         /* 1060 */
+    int depth;                 /* 1068: 25 at 8 bits per channel, 48 at 12 */
+    void** buffers;            /* 1072: entry i holds the current frame of input clip i */
+    unsigned char processors;  /* 1080 */
+    unsigned char pageMode;    /* 1081: 0 set-up, 1 controls, 2 animation, 3 second controls */
+    unsigned char pad1[46];    /* 1082 */
 } SprelInfo;
 
 /* A control's callback: final is 1 when the operator has finished the change, 0 while it goes
@@ -57,8 +58,8 @@ typedef struct SprelInfo {
 typedef void* (*SprelCallback)(int final, SprelInfo info);
 
 typedef struct SprelPupRecord {
-    int value;                 /* index of the chosen entry */
-    int count;                 /* number of entries */
+    int value; /* index of the chosen entry */
+    int count; /* number of entries */
     SprelCallback callback;
     const char* const* entries; /* count entry titles */
 } SprelPupRecord;
@@ -166,6 +167,7 @@ SPREL_STATIC_ASSERT(offsetof(SprelInfo, buffers) == 1072 && sizeof(void**) == 8,
                     "frame-buffer array at 1072, 8 bytes");
 SPREL_STATIC_ASSERT(offsetof(SprelInfo, processors) == 1080, "processors at 1080");
 SPREL_STATIC_ASSERT(offsetof(SprelInfo, pageMode) == 1081, "page mode at 1081");
-SPREL_STATIC_ASSERT(offsetof(SprelStringRecord, title) == 200, "text control title after 200 bytes");
+SPREL_STATIC_ASSERT(offsetof(SprelStringRecord, title) == 200,
+                    "text control title after 200 bytes");
 
 #endif

@@ -20,18 +20,18 @@ constexpr int SPREL_LABEL_SIZE = 15; // 14 characters
 constexpr int SPREL_NO_CONTROL = 64;
 
 // Numbered errors and messages of the module.
-constexpr int ERR_SPREL_PEN = 5;          // processing interrupted by the pen
-constexpr int ERR_SPREL_NO_CLIPS = 331;   // no clips saved yet
-constexpr int ERR_SPREL_LOAD = 660;       // a plug-in file that cannot be loaded
+constexpr int ERR_SPREL_PEN = 5;        // processing interrupted by the pen
+constexpr int ERR_SPREL_NO_CLIPS = 331; // no clips saved yet
+constexpr int ERR_SPREL_LOAD = 660;     // a plug-in file that cannot be loaded
 constexpr int ERR_SPREL_EMPTY_SLOT = 661;
-constexpr int ERR_SPREL = 662;            // the plug-in's error: label, text
-constexpr int ERR_SPREL_SETUP = 663;      // a setup file of another plug-in
-constexpr int ERR_SPREL_CLIP_LIST = 664;  // the same-clips file names a missing clip
-constexpr int ERR_SPREL_STOPPED = 665;    // the runner ended: label, how
-constexpr int ERR_SPREL_FULL = 666;       // label, written, count
-constexpr int MSG_SPREL_PROCESS = 640;    // label, count, done, minutes, seconds
-constexpr int MSG_SPREL = 641;            // label, text
-constexpr int MSG_SPREL_WRITTEN = 642;    // label, written, count
+constexpr int ERR_SPREL = 662;           // the plug-in's error: label, text
+constexpr int ERR_SPREL_SETUP = 663;     // a setup file of another plug-in
+constexpr int ERR_SPREL_CLIP_LIST = 664; // the same-clips file names a missing clip
+constexpr int ERR_SPREL_STOPPED = 665;   // the runner ended: label, how
+constexpr int ERR_SPREL_FULL = 666;      // label, written, count
+constexpr int MSG_SPREL_PROCESS = 640;   // label, count, done, minutes, seconds
+constexpr int MSG_SPREL = 641;           // label, text
+constexpr int MSG_SPREL_WRITTEN = 642;   // label, written, count
 
 // Configuration ("Sprel" directory, second directory, extension).
 extern char SprelDirectory[1024];
@@ -96,10 +96,10 @@ extern int SprelAutoKey;
 
 // What the host needs of the page while the plug-in runs (null without a page).
 struct SprelPageHooks {
-    void (*viewerDraw)();          // redraw the viewer (and the channel editor in mode 2)
-    void (*controlRedraw)(int i);  // redraw the rows of control i
+    void (*viewerDraw)();         // redraw the viewer (and the channel editor in mode 2)
+    void (*controlRedraw)(int i); // redraw the rows of control i
     void (*menusRedraw)();
-    void (*frameDisplay)();        // the current-frame display
+    void (*frameDisplay)(); // the current-frame display
 };
 extern SprelPageHooks SprelPage;
 

@@ -40,7 +40,8 @@ class Plugins : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         store_ = new ClipStoreForTest;
-        std::snprintf(SprelDirectory, sizeof SprelDirectory, "%s", (store_->home / "sprel").c_str());
+        std::snprintf(SprelDirectory, sizeof SprelDirectory, "%s",
+                      (store_->home / "sprel").c_str());
         fs::create_directories(store_->home / "sprel");
         std::snprintf(SprelExtension, sizeof SprelExtension, "so");
         SprelInit();
@@ -78,9 +79,7 @@ protected:
     static std::vector<uint8_t> Read(const ClipRecord* c, int i) {
         return ClipStoreForTest::Read(c, i);
     }
-    static size_t PictureBytes() {
-        return size_t(FrameWidth) * FrameHeight * 3;
-    }
+    static size_t PictureBytes() { return size_t(FrameWidth) * FrameHeight * 3; }
     static bool Same(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
         return std::memcmp(a.data(), b.data(), PictureBytes()) == 0;
     }
@@ -122,7 +121,8 @@ TEST_F(Plugins, TheNegativeMatchesImageMagickAndTheSourceStays) {
     ASSERT_EQ(out->Frames, 10);
     const fs::path dir = store_->home / "negate";
     fs::create_directories(dir);
-    const bool magick = access("/usr/bin/convert", X_OK) == 0 && access("/usr/bin/compare", X_OK) == 0;
+    const bool magick =
+        access("/usr/bin/convert", X_OK) == 0 && access("/usr/bin/compare", X_OK) == 0;
     for (int i = 0; i < 10; i++) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(Same(Read(source, i), before[i]));
@@ -134,8 +134,8 @@ TEST_F(Plugins, TheNegativeMatchesImageMagickAndTheSourceStays) {
         }
         WritePpm(dir / "source.ppm", before[i]);
         WritePpm(dir / "result.ppm", result);
-        const std::string negate = "/usr/bin/convert " + (dir / "source.ppm").string() + " -negate " +
-                                   (dir / "expected.ppm").string();
+        const std::string negate = "/usr/bin/convert " + (dir / "source.ppm").string() +
+                                   " -negate " + (dir / "expected.ppm").string();
         ASSERT_EQ(std::system(negate.c_str()), 0);
         const std::string compare = "/usr/bin/compare -metric AE " + (dir / "result.ppm").string() +
                                     " " + (dir / "expected.ppm").string() + " null: 2>" +
@@ -361,11 +361,12 @@ TEST_F(Plugins, AnAnimatedBlurRadiusMatchesOpenCvFrameByFrame) {
         SCOPED_TRACE(k);
         const int r = k - 1;
         const auto in = Read(source, k - 1);
-        testsupport::WriteFile(dir / "in.raw", std::string(in.begin(), in.begin() + PictureBytes()));
+        testsupport::WriteFile(dir / "in.raw",
+                               std::string(in.begin(), in.begin() + PictureBytes()));
         ASSERT_EQ(0, testsupport::RunProgram({"/usr/bin/python3", (dir / "blur.py").string(),
                                               (dir / "in.raw").string(), (dir / "out.raw").string(),
-                                              std::to_string(FrameWidth), std::to_string(FrameHeight),
-                                              std::to_string(r)}));
+                                              std::to_string(FrameWidth),
+                                              std::to_string(FrameHeight), std::to_string(r)}));
         const std::string want = testsupport::ReadFile(dir / "out.raw");
         ASSERT_EQ(want.size(), PictureBytes());
         const auto got = Read(out, k - 1);
@@ -395,8 +396,8 @@ TEST_F(Plugins, ChannelsSetTheirControlsAndLockALoneKey) {
     ChSetInterpType(c, 1);
     SprelControlState* r = SprelControlTable[12].record;
     struct Row {
-        float at1, at3;   // keys at frames 1 and 3
-        int expected;     // the control at frame 2
+        float at1, at3; // keys at frames 1 and 3
+        int expected;   // the control at frame 2
     };
     for (const Row& row : {Row{3.0f, 4.0f, 4}, Row{-1.0f, -0.4f, -1}, Row{2.0f, 3.0f, 3},
                            Row{-2000.0f, -2000.0f, -1000}}) {
@@ -449,8 +450,9 @@ TEST_F(Plugins, SetupFilesWriteReadScaleAndRefuse) {
     EXPECT_EQ(plain[3], "Name Controls ");
     EXPECT_EQ(plain[4], "frameHeight " + std::to_string(FrameHeight) + " ");
     EXPECT_EQ(plain[5], "frameWidth " + std::to_string(FrameWidth) + " ");
-    const std::vector<std::string> first = {"SPREL_INT  4 ", "SPREL_FLOAT  2.5 ", "SPREL_OFF ",
-                                            "SPREL_FLOAT  0.25 ", "SPREL_OFF ", "SPREL_STRING <null>"};
+    const std::vector<std::string> first = {"SPREL_INT  4 ", "SPREL_FLOAT  2.5 ",
+                                            "SPREL_OFF ",    "SPREL_FLOAT  0.25 ",
+                                            "SPREL_OFF ",    "SPREL_STRING <null>"};
     for (size_t i = 0; i < first.size(); i++)
         EXPECT_EQ(plain[6 + i], first[i]) << i;
     EXPECT_EQ(std::count(plain.begin(), plain.end(), "SPREL_OFF "), 59);
@@ -486,10 +488,12 @@ TEST_F(Plugins, SetupFilesWriteReadScaleAndRefuse) {
     {
         std::ofstream half(dir / "half");
         for (size_t i = 0; i < keyed.size(); i++) {
-            if (i == 0) half << keyed[i] << "\nCreationDate now\n";
+            if (i == 0)
+                half << keyed[i] << "\nCreationDate now\n";
             else if (keyed[i].rfind("frameWidth", 0) == 0)
                 half << "frameWidth " << FrameWidth / 2 << " \n";
-            else if (i > 0) half << keyed[i] << "\n";
+            else if (i > 0)
+                half << keyed[i] << "\n";
         }
     }
     Run([&] { SprelSetupRead((dir / "half").c_str(), 1); });

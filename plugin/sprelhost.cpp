@@ -2,16 +2,16 @@
 // file, the runner process each loaded plug-in runs in, the entry points and the call record,
 // and the host functions the runner hands back to the program.
 #include "base/config.h"
-#include "base/eval.h"
 #include "base/error.h"
+#include "base/eval.h"
 #include "base/library.h"
 #include "base/message.h"
 #include "base/savefile.h"
 #include "base/settings.h"
 #include "base/tools.h"
 #include "frame/colordepth.h"
-#include "frames/memory.h"
 #include "frames/framesinit.h"
+#include "frames/memory.h"
 #include "menu/cursor.h"
 #include "menu/menu.h"
 #include "platform/spawn.h"
@@ -98,7 +98,8 @@ std::string HowEnded() {
     if (info.si_code == CLD_EXITED)
         std::snprintf(text, sizeof text, "exit status %d", info.si_status);
     else if (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED)
-        std::snprintf(text, sizeof text, "signal %d, %s", info.si_status, strsignal(info.si_status));
+        std::snprintf(text, sizeof text, "signal %d, %s", info.si_status,
+                      strsignal(info.si_status));
     else
         std::snprintf(text, sizeof text, "connection lost");
     return text;
@@ -266,12 +267,16 @@ SprelWire CallWithRecord(SprelWire m, const SprelInfo& record) {
 
 void* ResultPointer(const SprelWire& a) {
     switch (a.status) {
-    case SPREL_RESULT_SHARED: return reinterpret_cast<char*>(R.shared) + a.offset;
-    case SPREL_RESULT_COPIED: return SprelBuffer(SprelMaxClips);
-    case SPREL_RESULT_REDRAW: return reinterpret_cast<void*>(-1);
+    case SPREL_RESULT_SHARED:
+        return reinterpret_cast<char*>(R.shared) + a.offset;
+    case SPREL_RESULT_COPIED:
+        return SprelBuffer(SprelMaxClips);
+    case SPREL_RESULT_REDRAW:
+        return reinterpret_cast<void*>(-1);
     case SPREL_RESULT_MISALIGNED:
         SprelRaise("Sprel Error : Received Buffer not Long Word Aligned \n");
-    default: return nullptr;
+    default:
+        return nullptr;
     }
 }
 
@@ -289,7 +294,8 @@ void CheckSafe(const char* path) {
         if (stat(p.c_str(), &st) != 0) Error(ERR_SPREL_LOAD, path, strerror(errno));
         if (st.st_uid != me && st.st_uid != 0)
             Error(ERR_SPREL_LOAD, path, ("owned by another user: " + p).c_str());
-        const bool others = (st.st_mode & S_IWOTH) || (st.st_mode & S_IWGRP && st.st_gid != getegid());
+        const bool others =
+            (st.st_mode & S_IWOTH) || (st.st_mode & S_IWGRP && st.st_gid != getegid());
         if (others && (file || !(st.st_mode & S_ISVTX)))
             Error(ERR_SPREL_LOAD, path, ("writable by others: " + p).c_str());
         file = false;
@@ -433,7 +439,8 @@ void SprelInit() {
     if (SprelMaxClips <= 0) ErrorFatal(2);
     std::free(SprelClipPtrs);
     std::free(SprelCurrentFrame);
-    SprelClipPtrs = static_cast<ClipRecord**>(std::calloc(size_t(SprelMaxClips), sizeof(ClipRecord*)));
+    SprelClipPtrs =
+        static_cast<ClipRecord**>(std::calloc(size_t(SprelMaxClips), sizeof(ClipRecord*)));
     SprelCurrentFrame = static_cast<int32_t*>(std::calloc(size_t(SprelMaxClips), sizeof(int32_t)));
     if (!SprelClipPtrs || !SprelCurrentFrame) ErrorFatal(80);
     for (int i = 0; i < SprelMaxClips; i++)

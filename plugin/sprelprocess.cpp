@@ -6,6 +6,7 @@
 // receives a frame only once a whole result has come back, and a run that ends early (the pen,
 // a full framestore, the plug-in's error or its crash) leaves the frames written so far as the
 // new clip and says how many they are.
+#include "base/clock.h"
 #include "base/error.h"
 #include "base/library.h"
 #include "base/message.h"
@@ -20,7 +21,6 @@
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
-#include "base/clock.h"
 
 #include <algorithm>
 #include <cstdio>

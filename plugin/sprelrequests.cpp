@@ -40,7 +40,9 @@ void GetFrame(int clip, int frame, int buffer) {
 
 void SprelServeRequest(const SprelWire& m) {
     switch (m.op) {
-    case SPREL_REQ_MESSAGE: MessageDisplay(MSG_SPREL, SprelLabels[SprelSlot], m.text); break;
+    case SPREL_REQ_MESSAGE:
+        MessageDisplay(MSG_SPREL, SprelLabels[SprelSlot], m.text);
+        break;
     case SPREL_REQ_CURSOR_BUSY:
         CursorChange(0);
         SprelBusy = 1;
@@ -49,12 +51,18 @@ void SprelServeRequest(const SprelWire& m) {
         if (m.a == 32) break;
         SprelViewerCursor = (m.a == 0 || m.a == -1 || (m.a >= 2 && m.a <= 30)) ? m.a : 1;
         break;
-    case SPREL_REQ_CONTROL_UPDATE: ControlUpdate(m.a); break;
-    case SPREL_REQ_REPROCESS: SprelPreview(); break;
+    case SPREL_REQ_CONTROL_UPDATE:
+        ControlUpdate(m.a);
+        break;
+    case SPREL_REQ_REPROCESS:
+        SprelPreview();
+        break;
     case SPREL_REQ_VIEWING_DRAW:
         if (SprelPage.viewerDraw) SprelPage.viewerDraw();
         break;
-    case SPREL_REQ_GET_FRAME: GetFrame(m.a, m.b, m.c); break;
+    case SPREL_REQ_GET_FRAME:
+        GetFrame(m.a, m.b, m.c);
+        break;
     case SPREL_REQ_SAVE_SETUP: {
         SprelResultBuffer = nullptr; // no picture, and an empty result until the next one
         char directory[LIBRARY_PATH_SIZE];
@@ -68,7 +76,10 @@ void SprelServeRequest(const SprelWire& m) {
         SprelSetupRead(m.text, 0);
         break;
     }
-    case SPREL_REQ_SET_PERMISSIONS: LibrarySetPermissions(m.text); break;
-    default: break;
+    case SPREL_REQ_SET_PERMISSIONS:
+        LibrarySetPermissions(m.text);
+        break;
+    default:
+        break;
     }
 }

@@ -22,11 +22,24 @@
 
 namespace {
 
-const char* const Keywords[] = {"Name",        "frameHeight", "frameWidth",    "SPREL_OFF",
-                                "SPREL_PUP",   "SPREL_INT",   "SPREL_FLOAT",   "SPREL_COLOR",
-                                "SPREL_BOOL",  "SPREL_CHANNEL", "End",         "SPREL_STRING",
+const char* const Keywords[] = {"Name",       "frameHeight",   "frameWidth",  "SPREL_OFF",
+                                "SPREL_PUP",  "SPREL_INT",     "SPREL_FLOAT", "SPREL_COLOR",
+                                "SPREL_BOOL", "SPREL_CHANNEL", "End",         "SPREL_STRING",
                                 nullptr};
-enum { K_NAME, K_HEIGHT, K_WIDTH, K_OFF, K_PUP, K_INT, K_FLOAT, K_COLOR, K_BOOL, K_CHANNEL, K_END, K_STRING };
+enum {
+    K_NAME,
+    K_HEIGHT,
+    K_WIDTH,
+    K_OFF,
+    K_PUP,
+    K_INT,
+    K_FLOAT,
+    K_COLOR,
+    K_BOOL,
+    K_CHANNEL,
+    K_END,
+    K_STRING
+};
 
 bool HasKeys(int i) {
     return i >= 6 && SprelChannels[i] && ChGetSize(SprelChannels[i]) > 0;
@@ -94,7 +107,9 @@ void SprelSetupWrite(const char* path) {
         for (int i = 0; i < SPREL_MAX_CONTROLS; i++) {
             const SprelControlState* r = SprelControlTable[i].record;
             switch (r ? SprelControlTable[i].kind : SPREL_OFF) {
-            case SPREL_PUP: std::fprintf(f, "SPREL_PUP  %i \n", r->value); break;
+            case SPREL_PUP:
+                std::fprintf(f, "SPREL_PUP  %i \n", r->value);
+                break;
             case SPREL_INT:
                 std::fprintf(f, "SPREL_INT  %i \n", r->value);
                 if (HasKeys(i)) {
@@ -109,10 +124,18 @@ void SprelSetupWrite(const char* path) {
                     ChSaveOneAscii(f, SprelChannels[i]);
                 }
                 break;
-            case SPREL_COLOR: std::fprintf(f, "SPREL_COLOR  %u \n", r->color); break;
-            case SPREL_BOOL: std::fprintf(f, "SPREL_BOOL  %d \n", r->flag ? 1 : 0); break;
-            case SPREL_STRING: std::fprintf(f, "SPREL_STRING %s\n", r->text[0] ? r->text : "<null>"); break;
-            default: std::fprintf(f, "SPREL_OFF \n"); break;
+            case SPREL_COLOR:
+                std::fprintf(f, "SPREL_COLOR  %u \n", r->color);
+                break;
+            case SPREL_BOOL:
+                std::fprintf(f, "SPREL_BOOL  %d \n", r->flag ? 1 : 0);
+                break;
+            case SPREL_STRING:
+                std::fprintf(f, "SPREL_STRING %s\n", r->text[0] ? r->text : "<null>");
+                break;
+            default:
+                std::fprintf(f, "SPREL_OFF \n");
+                break;
             }
         }
         std::fprintf(f, "End\n");
@@ -135,7 +158,8 @@ void SprelSetupRead(const char* path, int strict) {
         ChGetLine(f); // the date
     } else {
         char text[LIBRARY_PATH_SIZE + 64];
-        std::snprintf(text, sizeof text, "Sprel loading file:  Error reading file header %s\n", path);
+        std::snprintf(text, sizeof text, "Sprel loading file:  Error reading file header %s\n",
+                      path);
         MessageDisplay(MSG_SPREL, SprelLabels[SprelSlot], text);
     }
     if (!header || version != 1.0f) {
@@ -171,7 +195,9 @@ void SprelSetupRead(const char* path, int strict) {
             good = ChGetInt(f, &fw);
             sized = true;
             break;
-        case K_OFF: position++; break;
+        case K_OFF:
+            position++;
+            break;
         case K_PUP:
         case K_INT:
         case K_BOOL: {
@@ -239,7 +265,8 @@ void SprelSetupRead(const char* path, int strict) {
             good = (ChReadOneAscii(f, ch) & 1) != 0;
             break;
         }
-        default: good = false;
+        default:
+            good = false;
         }
         if (!good) break;
     }

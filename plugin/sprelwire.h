@@ -88,13 +88,13 @@ constexpr int SPREL_TITLE_SIZE = 128;
 struct SprelControlState {
     int32_t kind;
     int32_t flags;
-    int32_t value;   // pop-up index, int value
-    float fvalue;    // float value
-    uint32_t color;  // packed colour
-    int32_t flag;    // boolean byte
+    int32_t value;  // pop-up index, int value
+    float fvalue;   // float value
+    uint32_t color; // packed colour
+    int32_t flag;   // boolean byte
     int32_t imin, imax;
     float fmin, fmax, increment;
-    int32_t count;   // pop-up entries
+    int32_t count; // pop-up entries
     int32_t hasCallback;
     char title[SPREL_TITLE_SIZE];
     char text[SPREL_TEXT_SIZE];
@@ -104,10 +104,10 @@ struct SprelControlState {
 // The head of the mapping; the frame buffers follow at SprelShared::buffersOffset, each
 // frameStride bytes: inputs 0 .. maxClips-1, then the result, then the scratch buffer.
 struct SprelShared {
-    SprelInfo info;     // the record of the current call
-    int32_t found;      // SPREL_HAS_ bits
+    SprelInfo info; // the record of the current call
+    int32_t found;  // SPREL_HAS_ bits
     float version;
-    int32_t highest;    // highest control index found, -1 none
+    int32_t highest; // highest control index found, -1 none
     int32_t maxClips;
     int64_t frameStride;
     int64_t buffersOffset;

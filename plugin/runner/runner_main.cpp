@@ -95,16 +95,27 @@ void Publish() {
         SprelControlState& s = Shared->controls[i];
         void* r = Controls[i].record;
         switch (Controls[i].kind) {
-        case SPREL_PUP: s.value = static_cast<SprelPupRecord*>(r)->value; break;
-        case SPREL_INT: s.value = static_cast<SprelIntRecord*>(r)->value; break;
-        case SPREL_FLOAT: s.fvalue = static_cast<SprelFloatRecord*>(r)->value; break;
-        case SPREL_COLOR: s.color = static_cast<SprelColorRecord*>(r)->color; break;
-        case SPREL_BOOL: s.flag = static_cast<SprelBoolRecord*>(r)->value; break;
+        case SPREL_PUP:
+            s.value = static_cast<SprelPupRecord*>(r)->value;
+            break;
+        case SPREL_INT:
+            s.value = static_cast<SprelIntRecord*>(r)->value;
+            break;
+        case SPREL_FLOAT:
+            s.fvalue = static_cast<SprelFloatRecord*>(r)->value;
+            break;
+        case SPREL_COLOR:
+            s.color = static_cast<SprelColorRecord*>(r)->color;
+            break;
+        case SPREL_BOOL:
+            s.flag = static_cast<SprelBoolRecord*>(r)->value;
+            break;
         case SPREL_STRING:
             std::memcpy(s.text, static_cast<SprelStringRecord*>(r)->text, SPREL_TEXT_SIZE);
             s.text[SPREL_TEXT_SIZE - 1] = 0;
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -115,18 +126,29 @@ void Pull() {
         const SprelControlState& s = Shared->controls[i];
         void* r = Controls[i].record;
         switch (Controls[i].kind) {
-        case SPREL_PUP: static_cast<SprelPupRecord*>(r)->value = s.value; break;
-        case SPREL_INT: static_cast<SprelIntRecord*>(r)->value = s.value; break;
-        case SPREL_FLOAT: static_cast<SprelFloatRecord*>(r)->value = s.fvalue; break;
-        case SPREL_COLOR: static_cast<SprelColorRecord*>(r)->color = s.color; break;
-        case SPREL_BOOL: static_cast<SprelBoolRecord*>(r)->value = uint8_t(s.flag); break;
+        case SPREL_PUP:
+            static_cast<SprelPupRecord*>(r)->value = s.value;
+            break;
+        case SPREL_INT:
+            static_cast<SprelIntRecord*>(r)->value = s.value;
+            break;
+        case SPREL_FLOAT:
+            static_cast<SprelFloatRecord*>(r)->value = s.fvalue;
+            break;
+        case SPREL_COLOR:
+            static_cast<SprelColorRecord*>(r)->color = s.color;
+            break;
+        case SPREL_BOOL:
+            static_cast<SprelBoolRecord*>(r)->value = uint8_t(s.flag);
+            break;
         case SPREL_STRING: {
             char* text = static_cast<SprelStringRecord*>(r)->text;
             if (std::memcmp(text, s.text, SPREL_TEXT_SIZE) != 0)
                 std::memcpy(text, s.text, SPREL_TEXT_SIZE);
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -193,8 +215,8 @@ void FindControls() {
     static const struct {
         const char* format;
         int kind;
-    } kinds[] = {{"SprelPup%d", SPREL_PUP},     {"SprelInt%d", SPREL_INT},
-                 {"SprelFloat%d", SPREL_FLOAT}, {"SprelColor%d", SPREL_COLOR},
+    } kinds[] = {{"SprelPup%d", SPREL_PUP},      {"SprelInt%d", SPREL_INT},
+                 {"SprelFloat%d", SPREL_FLOAT},  {"SprelColor%d", SPREL_COLOR},
                  {"SprelBoolean%d", SPREL_BOOL}, {"SprelString%d", SPREL_STRING}};
     Shared->highest = -1;
     for (int i = 0; i < SPREL_MAX_CONTROLS; i++) {
@@ -215,7 +237,9 @@ void FindControls() {
         switch (s.kind) {
         case SPREL_PUP: {
             auto* p = static_cast<SprelPupRecord*>(r);
-            s.count = p->count < 0 ? 0 : p->count > SPREL_PUP_ENTRIES ? SPREL_PUP_ENTRIES : p->count;
+            s.count = p->count < 0                   ? 0
+                      : p->count > SPREL_PUP_ENTRIES ? SPREL_PUP_ENTRIES
+                                                     : p->count;
             for (int e = 0; e < s.count; e++)
                 CopyText(s.entries[e], SPREL_PUP_ENTRY_SIZE, p->entries ? p->entries[e] : "");
             s.hasCallback = p->callback != nullptr;
@@ -241,7 +265,9 @@ void FindControls() {
             s.hasCallback = p->callback != nullptr;
             break;
         }
-        case SPREL_COLOR: s.hasCallback = static_cast<SprelColorRecord*>(r)->callback != nullptr; break;
+        case SPREL_COLOR:
+            s.hasCallback = static_cast<SprelColorRecord*>(r)->callback != nullptr;
+            break;
         case SPREL_BOOL: {
             auto* p = static_cast<SprelBoolRecord*>(r);
             CopyText(s.title, sizeof s.title, p->title);
@@ -255,7 +281,8 @@ void FindControls() {
             s.hasCallback = p->callback != nullptr;
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     Publish();
@@ -301,8 +328,7 @@ void Load(const SprelWire& m, SprelWire* d) {
     static bool pool = false;
     if (!pool) {
         MpInit(
-            &NoArena, m.d > 0 ? m.d : 0,
-            PoolFailed, [](int) { _exit(4); }, 0);
+            &NoArena, m.d > 0 ? m.d : 0, PoolFailed, [](int) { _exit(4); }, 0);
         MpForkInit(width * height);
         pool = true;
     }
@@ -317,36 +343,63 @@ void Load(const SprelWire& m, SprelWire* d) {
 
 void Invoke(const SprelWire& m, SprelWire* d) {
     switch (m.op) {
-    case SPREL_CALL_LOAD: Load(m, d); break;
-    case SPREL_CALL_INIT: d->a = Initialise(CallRecord()); break;
-    case SPREL_CALL_CLIPS: d->a = Clips(); break;
-    case SPREL_CALL_START: d->a = ProcessStart(CallRecord()); break;
-    case SPREL_CALL_PROCESS: Classify(Process(CallRecord()), true, false, d); break;
+    case SPREL_CALL_LOAD:
+        Load(m, d);
+        break;
+    case SPREL_CALL_INIT:
+        d->a = Initialise(CallRecord());
+        break;
+    case SPREL_CALL_CLIPS:
+        d->a = Clips();
+        break;
+    case SPREL_CALL_START:
+        d->a = ProcessStart(CallRecord());
+        break;
+    case SPREL_CALL_PROCESS:
+        Classify(Process(CallRecord()), true, false, d);
+        break;
     case SPREL_CALL_INTERACT:
         if (Interact)
-            Classify(Interact(CallRecord(), m.a, m.b, m.f[0], m.f[1], m.f[2], m.f[3]), true, true, d);
+            Classify(Interact(CallRecord(), m.a, m.b, m.f[0], m.f[1], m.f[2], m.f[3]), true, true,
+                     d);
         break;
     case SPREL_CALL_OVERLAY:
         if (Overlay) Overlay(CallRecord(), m.f[0]);
         break;
-    case SPREL_CALL_UNINIT: UnInitialise(CallRecord()); break;
+    case SPREL_CALL_UNINIT:
+        UnInitialise(CallRecord());
+        break;
     case SPREL_CALL_CALLBACK: {
         if (m.a < 0 || m.a >= SPREL_MAX_CONTROLS) break;
         void* r = Controls[m.a].record;
         SprelCallback cb = nullptr;
         switch (Controls[m.a].kind) {
-        case SPREL_PUP: cb = static_cast<SprelPupRecord*>(r)->callback; break;
-        case SPREL_INT: cb = static_cast<SprelIntRecord*>(r)->callback; break;
-        case SPREL_FLOAT: cb = static_cast<SprelFloatRecord*>(r)->callback; break;
-        case SPREL_COLOR: cb = static_cast<SprelColorRecord*>(r)->callback; break;
-        case SPREL_BOOL: cb = static_cast<SprelBoolRecord*>(r)->callback; break;
-        case SPREL_STRING: cb = static_cast<SprelStringRecord*>(r)->callback; break;
-        default: break;
+        case SPREL_PUP:
+            cb = static_cast<SprelPupRecord*>(r)->callback;
+            break;
+        case SPREL_INT:
+            cb = static_cast<SprelIntRecord*>(r)->callback;
+            break;
+        case SPREL_FLOAT:
+            cb = static_cast<SprelFloatRecord*>(r)->callback;
+            break;
+        case SPREL_COLOR:
+            cb = static_cast<SprelColorRecord*>(r)->callback;
+            break;
+        case SPREL_BOOL:
+            cb = static_cast<SprelBoolRecord*>(r)->callback;
+            break;
+        case SPREL_STRING:
+            cb = static_cast<SprelStringRecord*>(r)->callback;
+            break;
+        default:
+            break;
         }
         if (cb) Classify(cb(m.b, CallRecord()), false, false, d);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -471,13 +524,17 @@ int FrameFormat(int wanted) {
 int FormatOfCode(int code) {
     switch (code) {
     case 8:
-    case 16: return 1;
+    case 16:
+        return 1;
     case 24:
     case 25:
-    case 48: return 3;
+    case 48:
+        return 3;
     case 32:
-    case 64: return 6;
-    default: return 0;
+    case 64:
+        return 6;
+    default:
+        return 0;
     }
 }
 int ChannelMask(int channel) {

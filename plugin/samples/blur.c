@@ -10,7 +10,8 @@ static const int channelKinds[] = {4, 0, 1, 2};
 static void* pupChanged(int final, SprelInfo info);
 
 SprelPupRecord SprelPup6 = {0, 4, pupChanged, channelNames};
-SprelFloatRecord SprelFloat7 = {2.0f, 0.0f, 50.0f, 0.5f, SPREL_FLAG_SCALE_WIDTH, "Radius %.1f", NULL};
+SprelFloatRecord SprelFloat7 = {2.0f,          0.0f, 50.0f, 0.5f, SPREL_FLAG_SCALE_WIDTH,
+                                "Radius %.1f", NULL};
 SprelIntRecord SprelInt8 = {1, 1, 4, 1.0f, 0, "Passes %d", NULL};
 SprelBoolRecord SprelBoolean9 = {1, {0, 0, 0}, "Blur on", NULL};
 SprelColorRecord SprelColor10 = {0xff800000u, NULL};

@@ -6,7 +6,8 @@
 #include <stddef.h>
 
 SprelIntRecord SprelInt0 = {4, 0, 100, 1.0f, 0, "Count %d", NULL};
-SprelFloatRecord SprelFloat1 = {2.5f, 0.0f, 1000.0f, 0.5f, SPREL_FLAG_SCALE_WIDTH, "Width %.2f", NULL};
+SprelFloatRecord SprelFloat1 = {2.5f,         0.0f, 1000.0f, 0.5f, SPREL_FLAG_SCALE_WIDTH,
+                                "Width %.2f", NULL};
 SprelFloatRecord SprelFloat3 = {0.25f, 0.0f, 1.0f, 0.05f, 0, "Mix %.2f", NULL};
 SprelStringRecord SprelString5 = {"", "Name %s", 0, NULL};
 SprelIntRecord SprelInt12 = {10, -1000, 1000, 1.0f, SPREL_FLAG_SCALE_WIDTH, "Offset %d", NULL};

@@ -29,7 +29,6 @@ int SprelClips(void) {
     return 1;
 }
 
-
 int SprelProcessStart(SprelInfo info) {
     (void)info;
     if (is("start0")) return ++starts < 3 ? 0 : 3;
@@ -48,7 +47,8 @@ void* SprelProcess(SprelInfo info) {
         if (is("error")) sprelError("the frame is not to its liking");
         if (is("misaligned")) return memory + 2;
         if (is("loop"))
-            for (;;) pause();
+            for (;;)
+                pause();
     }
     memcpy(memory, info.buffers[0], (size_t)info.frameBytes);
     return memory;
