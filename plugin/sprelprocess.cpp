@@ -22,11 +22,15 @@
 #include "reels/reels.h"
 #include "reels/roles.h"
 
+#include "frames/framesinit.h"
+#include "frames/memory.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -35,6 +39,25 @@ bool PenDown() {
 }
 
 int SameFlag = 0;
+
+// Frames go between the framestore and the shared buffers through the program's own memory:
+// a direct transfer into or out of a shared file-backed mapping pins it page by page on the
+// slow path, which costs several times the one copy.
+uint8_t* Staging() {
+    static std::vector<uint8_t> buffer;
+    if (buffer.size() < FrameBufferSize) buffer.assign(FrameBufferSize, 0);
+    return buffer.data();
+}
+
+void ReadShared(int frame, void* shared) {
+    ReadFrame(frame, Staging());
+    std::memcpy(shared, Staging(), FrameByteSize);
+}
+
+void WriteShared(int frame, const void* shared) {
+    std::memcpy(Staging(), shared, FrameByteSize);
+    WriteFrame(frame, Staging());
+}
 
 void Redraw() {
     if (SprelPage.viewerDraw) SprelPage.viewerDraw();
@@ -128,7 +151,7 @@ void SprelReadInputs(int index) {
         const int entry = std::min(index, int(c->Frames) - 1);
         const int frame = c->table[std::max(entry, 0)].No;
         if (frame == SprelCurrentFrame[i]) continue;
-        ReadFrame(frame, SprelBuffer(i));
+        ReadShared(frame, SprelBuffer(i));
         SprelCurrentFrame[i] = frame;
         SprelInputsChanged = 1;
     }
@@ -180,7 +203,7 @@ void SprelProcessClips() {
                 if (!buffer) break;
                 const int frame = allocFreeFrame();
                 if (frame < 0) Error(ERR_SPREL_FULL, label, written, count);
-                WriteFrame(frame, buffer);
+                WriteShared(frame, buffer);
                 ClipAllocateFrames(out, 1);
                 ClipFramePtr->No = frame;
                 written++;

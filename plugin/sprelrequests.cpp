@@ -9,8 +9,13 @@
 #include "plugin/sprel.h"
 #include "reels/reels.h"
 
+#include "frames/framesinit.h"
+#include "frames/memory.h"
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -33,7 +38,10 @@ void GetFrame(int clip, int frame, int buffer) {
     if (!buffer) SprelRaise("Invalid Destination Buffer in <sprelGetFrame>");
     const ClipRecord* c = SprelClipPtrs[clip];
     if (c->Frames <= 0) SprelRaise("Invalid Clip Selected in <sprelGetFrame>");
-    ReadFrame(c->table[std::min(frame, int(c->Frames) - 1)].No, SprelBuffer(SprelMaxClips + 1));
+    static std::vector<uint8_t> staging; // see ReadShared
+    staging.resize(FrameBufferSize);
+    ReadFrame(c->table[std::min(frame, int(c->Frames) - 1)].No, staging.data());
+    std::memcpy(SprelBuffer(SprelMaxClips + 1), staging.data(), FrameByteSize);
 }
 
 } // namespace
