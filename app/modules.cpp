@@ -79,6 +79,7 @@
 #include "menu/menusave.h"
 #include "menu/viewing.h"
 #include "plugin/sprel.h"
+#include "plugin/sprelpage.h"
 #include "reels/clipselect.h"
 #include "reels/reeldraw.h"
 #include "reels/reels.h"
@@ -401,6 +402,7 @@ void ModulesRegister() {
     InitSetHook(INIT_DISSOLVE_INIT, DissolveInit);
 
     // Plug-ins: the slots and their list file, loading into the runner, processing and setups.
+    FlexRegisterFunctions(FLEX_SPREL, SprelMenuFunctions);
     ConfigSetHandler(CONFIG_SPREL, SprelConfig);
     InitSetHook(INIT_SPREL_INIT, SprelInit);
     InitSetHook(INIT_SPREL_UNINIT, SprelUnInit);

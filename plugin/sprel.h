@@ -6,6 +6,7 @@
 #pragma once
 
 #include "plugin/plugin_api.h"
+#include "clip/timecode.h"
 #include "plugin/sprelwire.h"
 
 #include <cstdint>
@@ -76,10 +77,7 @@ extern int SprelMode;      // SprelInitialise's answer
 extern int SprelClipCount; // SprelClips's clamped answer
 
 // The page's state that the engine reads and moves.
-struct SprelFrameRecord {
-    int value, minimum, maximum;
-    float increment;
-};
+using SprelFrameRecord = NumericRecord;
 extern SprelFrameRecord SprelFrame;    // current frame (from 1), start, end
 extern SprelFrameRecord SprelEndFrame; // end frame
 extern int SprelPageMode;              // 0 set-up, 1 controls, 2 animation, 3 second controls

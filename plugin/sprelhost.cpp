@@ -16,6 +16,7 @@
 #include "menu/menu.h"
 #include "platform/spawn.h"
 #include "plugin/sprel.h"
+#include "plugin/sprelpage.h"
 #include "tasks/mp.h"
 
 #include <fcntl.h>
@@ -129,6 +130,7 @@ void Forget() {
     LoadedPath[0] = 0;
     for (auto& c : SprelControlTable)
         c = {SPREL_OFF, nullptr, 0};
+    SprelDisposeEditor();
     SprelDisposeChannels();
     SprelResultBuffer = nullptr;
 }
@@ -446,6 +448,7 @@ void SprelInit() {
     for (int i = 0; i < SprelMaxClips; i++)
         SprelCurrentFrame[i] = -1;
     SprelReadList();
+    SprelPageInit();
     SprelChoiceState = 0;
     SprelPending = 0;
     SprelModified = 1;
