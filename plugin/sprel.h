@@ -5,8 +5,8 @@
 // stay.
 #pragma once
 
-#include "plugin/plugin_api.h"
 #include "clip/timecode.h"
+#include "plugin/plugin_api.h"
 #include "plugin/sprelwire.h"
 
 #include <cstdint>
@@ -33,6 +33,7 @@ constexpr int ERR_SPREL_FULL = 666;      // label, written, count
 constexpr int MSG_SPREL_PROCESS = 640;   // label, count, done, minutes, seconds
 constexpr int MSG_SPREL = 641;           // label, text
 constexpr int MSG_SPREL_WRITTEN = 642;   // label, written, count
+constexpr int MSG_SPREL_PROCESSED = 643; // label, frames, clip, reel
 
 // Configuration ("Sprel" directory, second directory, extension).
 extern char SprelDirectory[1024];
@@ -89,6 +90,7 @@ extern int SprelInteractive; // interactive flag of the processing
 extern int SprelFramesUsed;  // SprelProcessStart calls of the last preview
 extern int SprelChoiceState;
 extern int SprelCurrentControl;
+extern int SprelCurrentChannel; // the control whose channel the editor works on; 64 none
 extern int SprelViewerCursor;
 extern int SprelAutoKey;
 

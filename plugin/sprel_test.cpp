@@ -338,7 +338,7 @@ TEST_F(Plugins, AnAnimatedBlurRadiusMatchesOpenCvFrameByFrame) {
     ChSetInterpType(radius, 1);
     SprelControlTable[7].record->fvalue = 0;
     SprelFrame.value = 1;
-    SprelCurrentControl = 7;
+    SprelCurrentChannel = 7;
     SprelSetKey();
     SprelControlTable[7].record->fvalue = 10;
     SprelFrame.value = 11;
@@ -463,7 +463,7 @@ TEST_F(Plugins, SetupFilesWriteReadScaleAndRefuse) {
     // With keys: the channel line and block follow control 12; the file reads back and writes
     // again byte for byte (the date aside).
     SprelFrame.value = 1;
-    SprelCurrentControl = 12;
+    SprelCurrentChannel = 12;
     SprelSetKey();
     SprelControlTable[12].record->value = 30;
     SprelFrame.value = 2;
@@ -533,6 +533,25 @@ TEST_F(Plugins, SetupFilesWriteReadScaleAndRefuse) {
     }
     EXPECT_EQ(Raised([&] { SprelSetupRead((dir / "nosize").c_str(), 1); }), ERR_SPREL_SETUP);
     EXPECT_NE(Raised([&] { SprelSetupRead((dir / "v2").c_str(), 1); }), -1);
+    SprelMaster.interactive = 0;
+}
+
+// A control's callback runs only while the page is open, sees the value the page set, and a
+// value the plug-in sets in a callback comes back to the page.
+TEST_F(Plugins, ControlCallbacksRunOnlyWhileThePageIsOpen) {
+    ClipRecord* source = ClipStoreForTest::MakeClip(0, 2, 9);
+    SprelUnload();
+    Prepare("blur", {source});
+    MessageBuffer[0] = 0;
+    SprelMaster.interactive = 0;
+    EXPECT_EQ(SprelCallControl(7, 1), 0);
+    EXPECT_EQ(std::string(MessageBuffer).find("radius"), std::string::npos);
+    SprelMaster.interactive = 1;
+    SprelControlTable[7].record->fvalue = 6.5f;
+    EXPECT_EQ(SprelCallControl(7, 0), 0);
+    EXPECT_NE(std::string(MessageBuffer).find("Blur : radius 6.5 final 0"), std::string::npos)
+        << MessageBuffer;
+    EXPECT_EQ(SprelCallControl(8, 1), 0); // no callback
     SprelMaster.interactive = 0;
 }
 

@@ -10,6 +10,7 @@
 
 Channel* SprelChannels[SPREL_MAX_CONTROLS];
 int SprelAutoKey = 0;
+int SprelCurrentChannel = SPREL_NO_CONTROL;
 int SprelDefaultInterp = 2, SprelDefaultExtrap = 0;
 
 namespace {
@@ -61,7 +62,7 @@ int SprelChannelUpdate(Channel* channel, float frame) {
     }
     for (int i = SPREL_MAX_CONTROLS - 1; i >= 0; i--) {
         if (SprelChannels[i] != channel) continue;
-        SprelCurrentControl = i;
+        SprelCurrentChannel = i;
         float v = ChGetInterpolatedValue(channel, frame);
         if (SprelControlTable[i].kind == SPREL_INT) v = std::floor(v + 0.5f);
         ChSetValue(channel, v);
@@ -129,7 +130,7 @@ void SprelAutoKeyControl(int index) {
 }
 
 void SprelSetKey() {
-    const int i = SprelCurrentControl;
+    const int i = SprelCurrentChannel;
     if (i < 0 || i >= SPREL_MAX_CONTROLS || !Animated(i) || !SprelChannels[i]) return;
     ChSetValue(SprelChannels[i], ValueOf(i));
     ChKey(SprelChannels[i], float(SprelFrame.value), 1);

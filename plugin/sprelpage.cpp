@@ -3,6 +3,7 @@
 // control pages, animation with the channel editor), the timeline, and the rows that process,
 // preview and leave. The engine (sprelhost, sprelprocess, sprelanim) does the work; this file
 // is what the operator touches.
+#include "plugin/sprelpage.h"
 #include "base/error.h"
 #include "base/library.h"
 #include "base/message.h"
@@ -10,11 +11,11 @@
 #include "channel/channel.h"
 #include "display/graphics.h"
 #include "display/pointer.h"
-#include "frame/colordepth.h"
 #include "edit/chvalue.h"
 #include "edit/keypad.h"
 #include "edit/timeline.h"
 #include "files/libraryproxy.h"
+#include "frame/colordepth.h"
 #include "frames/framesinit.h"
 #include "menu/cursor.h"
 #include "menu/keyboard.h"
@@ -22,7 +23,6 @@
 #include "menu/menudrawgl.h"
 #include "menu/viewing.h"
 #include "plugin/sprel.h"
-#include "plugin/sprelpage.h"
 
 #include <GL/gl.h>
 
@@ -99,12 +99,18 @@ void Busy(bool on) {
 void Title(char* out, const SprelControlState* r, int kind) {
     char buffer[200];
     switch (kind) {
-    case SPREL_INT: std::snprintf(out, 100, "%s", MenuFormatInt(buffer, r->title, r->value)); break;
+    case SPREL_INT:
+        std::snprintf(out, 100, "%s", MenuFormatInt(buffer, r->title, r->value));
+        break;
     case SPREL_FLOAT:
         std::snprintf(out, 100, "%s", MenuFormatDouble(buffer, r->title, double(r->fvalue)));
         break;
-    case SPREL_STRING: std::snprintf(out, 400, "%s", MenuFormatText(buffer, r->title, r->text)); break;
-    default: std::snprintf(out, 100, "%s", r->title); break;
+    case SPREL_STRING:
+        std::snprintf(out, 400, "%s", MenuFormatText(buffer, r->title, r->text));
+        break;
+    default:
+        std::snprintf(out, 100, "%s", r->title);
+        break;
     }
 }
 
@@ -272,7 +278,8 @@ void ColourPhase(int phase, int) {
     if (!r) return;
     const int shift = (ClrGetBitPerChnl() == 12) ? 4 : 0;
     auto narrow = [shift](uint16_t v) { return uint32_t(v >> shift) & 255; };
-    r->color = narrow(Colour.r) << 24 | narrow(Colour.g) << 16 | narrow(Colour.b) << 8 | narrow(Colour.a);
+    r->color =
+        narrow(Colour.r) << 24 | narrow(Colour.g) << 16 | narrow(Colour.b) << 8 | narrow(Colour.a);
     SprelPending = 1;
     SprelCallControl(SprelCurrentControl, 1);
     RedrawViewer();
@@ -331,7 +338,8 @@ void TextAction() {
     std::snprintf(TextBuffer, sizeof TextBuffer, "%s", r->text);
 }
 
-// ---- Slots ---------------------------------------------------------------------------------------
+// ---- Slots
+// ---------------------------------------------------------------------------------------
 
 void SelectDraw() {
     const int slot = ItemIndex(MenuItem);
@@ -359,7 +367,8 @@ void SameAction() {
     SprelReadClipList();
 }
 void EditDraw() {
-    if (CurrentSlotItem(MenuItem, 2)) MenuDrawItemTitleStatus(MenuCurrentLabel(MenuItem), SprelInteractive);
+    if (CurrentSlotItem(MenuItem, 2))
+        MenuDrawItemTitleStatus(MenuCurrentLabel(MenuItem), SprelInteractive);
 }
 void EditPick() {
     if (CurrentSlotItem(PickItem, 2)) MenuPickRect();
@@ -368,7 +377,8 @@ void EditPick() {
 void LoadedFile(const char* name) {
     SprelSetSlot(SprelSlot, name);
 }
-LibraryFileRecord FileRecord = {FileName, LIBRARY_PATH_SIZE, 0, LoadedFile, SprelDirectory, SprelExtension};
+LibraryFileRecord FileRecord = {FileName,   LIBRARY_PATH_SIZE, 0,
+                                LoadedFile, SprelDirectory,    SprelExtension};
 
 bool FreeSlot(const MenuItemRecord* item) {
     const int slot = ItemIndex(item);
@@ -390,7 +400,8 @@ void PictureSaved(const char* name) {
     LibraryMakePath(SprelDirectory, "", name, path);
     if (SprelResultBuffer) LibrarySaveProxy(path, SprelResultBuffer);
 }
-LibraryFileRecord PictureRecord = {PictureName, LIBRARY_PATH_SIZE, 0, PictureSaved, SprelDirectory, ""};
+LibraryFileRecord PictureRecord = {PictureName,  LIBRARY_PATH_SIZE, 0,
+                                   PictureSaved, SprelDirectory,    ""};
 void SavePick() {
     const int slot = ItemIndex(PickItem);
     if (slot >= 0 && slot < SPREL_SLOTS && SprelPaths[slot][0] && (KeyboardCheckStatus() & 1))
@@ -431,9 +442,12 @@ void SetupRemoved(const char* name) {
     LibraryRemoveAll(path);
     LibraryRemoveFile((std::string(path) + ".channel").c_str());
 }
-LibraryFileRecord LoadSetRecord = {SetupName, LIBRARY_PATH_SIZE, 0, SetupLoaded, SetupsDir, SetupExtension};
-LibraryFileRecord SaveSetRecord = {SetupName, LIBRARY_PATH_SIZE, 0, SetupSaved, SetupsDir, SetupExtension};
-LibraryFileRecord RemoveSetRecord = {SetupName, LIBRARY_PATH_SIZE, 0, SetupRemoved, SetupsDir, SetupExtension};
+LibraryFileRecord LoadSetRecord = {SetupName,   LIBRARY_PATH_SIZE, 0,
+                                   SetupLoaded, SetupsDir,         SetupExtension};
+LibraryFileRecord SaveSetRecord = {SetupName,  LIBRARY_PATH_SIZE, 0,
+                                   SetupSaved, SetupsDir,         SetupExtension};
+LibraryFileRecord RemoveSetRecord = {SetupName,    LIBRARY_PATH_SIZE, 0,
+                                     SetupRemoved, SetupsDir,         SetupExtension};
 
 void SetupAction() {
     SprelSetupsDirectory(SetupsDir);
@@ -441,7 +455,8 @@ void SetupAction() {
     LibraryFileInit();
 }
 
-// ---- Views, modes and the viewer -----------------------------------------------------------------
+// ---- Views, modes and the viewer
+// -----------------------------------------------------------------
 
 int ViewClips(const MenuItemRecord* item) {
     return item ? item->function->matchValue + 1 : 0;
@@ -451,7 +466,8 @@ void ViewPick() {
 }
 void ViewDraw() {
     if (SprelClipCount >= ViewClips(MenuItem))
-        MenuDrawItemTitleStatus(MenuCurrentLabel(MenuItem), SprelView == MenuItem->function->matchValue);
+        MenuDrawItemTitleStatus(MenuCurrentLabel(MenuItem),
+                                SprelView == MenuItem->function->matchValue);
 }
 void ViewChanged() {
     DropEditing();
@@ -464,16 +480,24 @@ void ResultView() {
     Busy(false);
     RedrawViewer();
 }
+void AuxDraw() {
+    if (SprelAuxEnable) MenuDrawItemTitleStatus(MenuCurrentLabel(MenuItem), SprelView == 3);
+}
+void AuxNumberDraw() {
+    char buffer[200];
+    if (SprelAuxEnable)
+        MenuDrawItemTitle(MenuFormatInt(buffer, MenuCurrentLabel(MenuItem), AuxRecord.value));
+}
+void AuxPick() {
+    if (SprelAuxEnable) MenuPickRect();
+}
 void AuxChanged() {
     if (SprelView == 3) RedrawViewer();
 }
 
 void Display() {
+    // The viewer has cleared its area to the menu background.
     if (SprelView == 4 && !SprelResultBuffer) return;
-    const uint32_t back = MenuColorDisplayed(7);
-    glClearColor(float(back >> 24 & 255) / 255.0f, float(back >> 16 & 255) / 255.0f,
-                 float(back >> 8 & 255) / 255.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
     void* shown = SprelResultBuffer;
     if (SprelView >= 0 && SprelView <= 2) shown = SprelBuffer(SprelView);
     if (SprelView == 3) shown = SprelBuffer(3 + AuxRecord.value);
@@ -528,7 +552,8 @@ void Ctrl2Pick() {
     if (SprelHighest > 34) MenuPickRect();
 }
 void AnimDraw() {
-    if (SprelChannelCount > 0) MenuDrawItemTitleStatus(MenuCurrentLabel(MenuItem), SprelPageMode == 2);
+    if (SprelChannelCount > 0)
+        MenuDrawItemTitleStatus(MenuCurrentLabel(MenuItem), SprelPageMode == 2);
 }
 void AnimPick() {
     if (SprelChannelCount > 0) MenuPickRect();
@@ -554,11 +579,12 @@ void ExitAction() {
     SprelMaster.interactive = 0;
 }
 
-// ---- Animation rows ------------------------------------------------------------------------------
+// ---- Animation rows
+// ------------------------------------------------------------------------------
 
 Channel* CurrentChannel() {
-    return SprelCurrentControl >= 0 && SprelCurrentControl < SPREL_MAX_CONTROLS
-               ? SprelChannels[SprelCurrentControl]
+    return SprelCurrentChannel >= 0 && SprelCurrentChannel < SPREL_MAX_CONTROLS
+               ? SprelChannels[SprelCurrentChannel]
                : nullptr;
 }
 const int EditorModes[11] = {0, 1, 2, 4, 5, 7, 8, 6, 9, 10, 11};
@@ -583,7 +609,10 @@ void EditorDraw() {
         EditorSetUp = true;
     }
     CeInitHierarchyDisplay(SprelEditor, 200, 15);
-    CeSetViewport(SprelEditor, ButtonCanvasLeft, ButtonCanvasRight, ButtonCanvasBottom, ButtonCanvasTop);
+    // The row draws no title of its own: its rectangle is the editor's.
+    const MenuItemRecord* item = MenuItem;
+    CeSetViewport(SprelEditor, item->x, item->x + item->width - 1, item->y,
+                  item->y + item->height - 1);
     SprelDrawEditor();
 }
 void InterpAction() {
@@ -719,7 +748,8 @@ void NextKey() {
 
 } // namespace
 
-// ---- Shared with the engine ----------------------------------------------------------------------
+// ---- Shared with the engine
+// ----------------------------------------------------------------------
 
 void SprelDrawEditor() {
     if (!SprelEditor || !Graphics()) return;
@@ -748,7 +778,7 @@ void SprelEditorAfterReset() {
         if (SprelChannels[i]) {
             CeSetCurrentChannel(SprelEditor, SprelChannels[i]);
             CeSelectChannel(SprelEditor, SprelChannels[i]);
-            SprelCurrentControl = i;
+            SprelCurrentChannel = i;
             break;
         }
 }
@@ -758,9 +788,9 @@ void SprelKeyboardModes() {
     struct Row {
         int keys, mode, cursor;
     };
-    static const Row rows[] = {{8, 1, -1},          {16, 3, -1},  {64, 2, -1},
-                               {1024, 0, -1},       {4096, 8, 14}, {2097152, 8, 14},
-                               {8192, 10, -1},      {32768, 4, -1}, {1048576, 9, 15}};
+    static const Row rows[] = {{8, 1, -1},     {16, 3, -1},    {64, 2, -1},
+                               {1024, 0, -1},  {4096, 8, 14},  {2097152, 8, 14},
+                               {8192, 10, -1}, {32768, 4, -1}, {1048576, 9, 15}};
     for (const Row& r : rows)
         if (keys == r.keys) {
             if (SprelEditMode != r.mode) {
@@ -826,76 +856,98 @@ void SprelDisposeEditor() {
 }
 
 MenuFunctionRecord SprelMenuFunctions[] = {
-    {"SprelEnable", MENU_TYPE_BOOLEAN, 0x0, &SprelEnable, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
-    {"SprelSelect", MENU_TYPE_BUTTON, 0x298 & ~MENU_FN_TITLE, nullptr, SelectAction, nullptr, 0, SelectDraw,
-     SelectPick, nullptr},
-    {"SprelSame", MENU_TYPE_BUTTON, 0x218, nullptr, SameAction, nullptr, 0, SameDraw, SamePick, nullptr},
-    {"SprelEdit", MENU_TYPE_INT, 0x211, &SprelInteractive, nullptr, nullptr, 0, EditDraw, EditPick, nullptr},
-    {"SprelFront", MENU_TYPE_INT, 0x211, &SprelView, ViewChanged, nullptr, 0, ViewDraw, ViewPick, nullptr},
-    {"SprelBack", MENU_TYPE_INT, 0x211, &SprelView, ViewChanged, nullptr, 1, ViewDraw, ViewPick, nullptr},
-    {"SprelMatte", MENU_TYPE_INT, 0x211, &SprelView, ViewChanged, nullptr, 2, ViewDraw, ViewPick, nullptr},
-    {"SprelAux", MENU_TYPE_INT, 0x213, &SprelView, ViewChanged, nullptr, 3, nullptr, MenuPickRect, nullptr},
-    {"SprelResult", MENU_TYPE_INT, 0x213, &SprelView, ResultView, nullptr, 4, nullptr, MenuPickRect, nullptr},
-    {"SprelCanvas", MENU_TYPE_BUTTON, 0x0, nullptr, Interact, nullptr, 0, ViewingDisplay, ViewingMenuPickBuffer,
-     ViewingGhost},
-    {"SprelAuxEnable", MENU_TYPE_BOOLEAN, 0x0, &SprelAuxEnable, nullptr, nullptr, 1, nullptr, MenuPickRect,
+    {"SprelEnable", MENU_TYPE_BOOLEAN, 0x0, &SprelEnable, nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"SprelSelect", MENU_TYPE_BUTTON, 0x298 & ~MENU_FN_TITLE, nullptr, SelectAction, nullptr, 0,
+     SelectDraw, SelectPick, nullptr},
+    {"SprelSame", MENU_TYPE_BUTTON, 0x218, nullptr, SameAction, nullptr, 0, SameDraw, SamePick,
      nullptr},
-    {"SprelAuxNumber", MENU_TYPE_INT, 0x226, &AuxRecord, AuxChanged, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"SprelPup", MENU_TYPE_INT, 0x211, &PupValue, PupAction, nullptr, 0, PupDraw, PickIf<SPREL_PUP>, PupNotify},
-    {"SprelInt", MENU_TYPE_INT, 0x224, &IntEdit, PHASED(IntPhase), nullptr, 0, IntDraw, PickIf<SPREL_INT>,
-     IntNotify},
+    {"SprelEdit", MENU_TYPE_INT, 0x211, &SprelInteractive, nullptr, nullptr, 0, EditDraw, EditPick,
+     nullptr},
+    {"SprelFront", MENU_TYPE_INT, 0x211, &SprelView, ViewChanged, nullptr, 0, ViewDraw, ViewPick,
+     nullptr},
+    {"SprelBack", MENU_TYPE_INT, 0x211, &SprelView, ViewChanged, nullptr, 1, ViewDraw, ViewPick,
+     nullptr},
+    {"SprelMatte", MENU_TYPE_INT, 0x211, &SprelView, ViewChanged, nullptr, 2, ViewDraw, ViewPick,
+     nullptr},
+    {"SprelAux", MENU_TYPE_INT, 0x211, &SprelView, ViewChanged, nullptr, 3, AuxDraw, AuxPick,
+     nullptr},
+    {"SprelResult", MENU_TYPE_INT, 0x213, &SprelView, ResultView, nullptr, 4, nullptr, MenuPickRect,
+     nullptr},
+    {"SprelCanvas", MENU_TYPE_BUTTON, 0x0, nullptr, Interact, nullptr, 0, ViewingDisplay,
+     ViewingMenuPickBuffer, ViewingGhost},
+    {"SprelAuxEnable", MENU_TYPE_BOOLEAN, 0x0, &SprelAuxEnable, nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"SprelAuxNumber", MENU_TYPE_INT, 0x224, &AuxRecord, AuxChanged, nullptr, 0, AuxNumberDraw,
+     AuxPick, nullptr},
+    {"SprelPup", MENU_TYPE_INT, 0x211, &PupValue, PupAction, nullptr, 0, PupDraw, PickIf<SPREL_PUP>,
+     PupNotify},
+    {"SprelInt", MENU_TYPE_INT, 0x224, &IntEdit, PHASED(IntPhase), nullptr, 0, IntDraw,
+     PickIf<SPREL_INT>, IntNotify},
     {"SprelFloat", MENU_TYPE_FLOAT, 0x224, &FloatEdit, PHASED(FloatPhase), nullptr, 0, FloatDraw,
      PickIf<SPREL_FLOAT>, FloatNotify},
     {"SprelColor", MENU_TYPE_COLOR, 0x204, &Colour, COLOURED(ColourPhase), nullptr, 0, ColourDraw,
      PickIf<SPREL_COLOR>, ColourNotify},
-    {"SprelBoolean", MENU_TYPE_BOOLEAN, 0x210, &BoolHolder, BoolAction, nullptr, 1, BoolDraw, PickIf<SPREL_BOOL>,
-     BoolNotify},
-    {"SprelString", MENU_TYPE_TEXT, 0x294, &TextRecord, TextAction, nullptr, 0, TextDraw, PickIf<SPREL_STRING>,
+    {"SprelBoolean", MENU_TYPE_BOOLEAN, 0x210, &BoolHolder, BoolAction, nullptr, 1, BoolDraw,
+     PickIf<SPREL_BOOL>, BoolNotify},
+    {"SprelString", MENU_TYPE_TEXT, 0x294, &TextRecord, TextAction, nullptr, 0, TextDraw,
+     PickIf<SPREL_STRING>, nullptr},
+    {"SprelLoad", MENU_TYPE_TEXT, 0x28c, &FileRecord, LoadAction, nullptr, 0, LoadDraw, LoadPick,
      nullptr},
-    {"SprelLoad", MENU_TYPE_TEXT, 0x28c, &FileRecord, LoadAction, nullptr, 0, LoadDraw, LoadPick, nullptr},
-    {"SprelSave", MENU_TYPE_TEXT, 0x28c, &PictureRecord, SaveAction, nullptr, 0, nullptr, SavePick, nullptr},
-    {"SprelLoadSet", MENU_TYPE_TEXT, 0x28e, &LoadSetRecord, SetupAction, nullptr, 0, nullptr, MenuPickRect,
+    {"SprelSave", MENU_TYPE_TEXT, 0x28c, &PictureRecord, SaveAction, nullptr, 0, nullptr, SavePick,
      nullptr},
-    {"SprelSaveSet", MENU_TYPE_TEXT, 0x28e, &SaveSetRecord, SetupAction, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"SprelRemoveSet", MENU_TYPE_TEXT, 0x28e, &RemoveSetRecord, SetupAction, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"SprelAutoUpdate", MENU_TYPE_BOOLEAN, 0x213, &SprelAutoUpdate, nullptr, nullptr, 1, nullptr, MenuPickRect,
-     nullptr},
-    {"SprelAutoKey", MENU_TYPE_BOOLEAN, 0x213, &SprelAutoKey, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
-    {"SprelChannelEdit", MENU_TYPE_BUTTON, 0x29a & ~MENU_FN_TITLE, &SprelFrame, EditorAction, nullptr, 0,
-     EditorDraw, MenuPickRect, EditorNotify},
-    {"SprelChannelInterp", MENU_TYPE_INT, 0x213, &SprelDefaultInterp, InterpAction, nullptr, 0, nullptr,
+    {"SprelLoadSet", MENU_TYPE_TEXT, 0x28e, &LoadSetRecord, SetupAction, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"SprelChannelExtrap", MENU_TYPE_INT, 0x213, &SprelDefaultExtrap, ExtrapAction, nullptr, 0, nullptr,
+    {"SprelSaveSet", MENU_TYPE_TEXT, 0x28e, &SaveSetRecord, SetupAction, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"SprelChannelMode", MENU_TYPE_INT, 0x213, &SprelEditMode, EditModeAction, nullptr, 0, nullptr, MenuPickRect,
+    {"SprelRemoveSet", MENU_TYPE_TEXT, 0x28e, &RemoveSetRecord, SetupAction, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"SprelAutoUpdate", MENU_TYPE_BOOLEAN, 0x213, &SprelAutoUpdate, nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"SprelAutoKey", MENU_TYPE_BOOLEAN, 0x213, &SprelAutoKey, nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"SprelChannelEdit", MENU_TYPE_BUTTON, 0x29a & ~MENU_FN_TITLE, &SprelFrame, EditorAction,
+     nullptr, 0, EditorDraw, MenuPickRect, EditorNotify},
+    {"SprelChannelInterp", MENU_TYPE_INT, 0x213, &SprelDefaultInterp, InterpAction, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"SprelChannelExtrap", MENU_TYPE_INT, 0x213, &SprelDefaultExtrap, ExtrapAction, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"SprelChannelMode", MENU_TYPE_INT, 0x213, &SprelEditMode, EditModeAction, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"SprelChannelUndo", MENU_TYPE_BUTTON, 0x21a, nullptr, UndoAction, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"SprelChannelFrameAll", MENU_TYPE_BUTTON, 0x21a, nullptr, FrameAllAction, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"SprelChannelFrameSel", MENU_TYPE_BUTTON, 0x21a, nullptr, FrameSelAction, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"SprelChannelReset", MENU_TYPE_BUTTON, 0x21a, nullptr, ResetAction, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"SprelChannelResetSel", MENU_TYPE_BUTTON, 0x21a, nullptr, ResetSelAction, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"SprelSetKey", MENU_TYPE_BUTTON, 0x21a, nullptr, SetKeyAction, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"SprelRemoveKey", MENU_TYPE_BUTTON, 0x21a, nullptr, RemoveKeyAction, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"SprelToggleViews", MENU_TYPE_BUTTON, 0x21a, nullptr, ToggleViewsAction, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"SprelCopyKey", MENU_TYPE_BUTTON, 0x21a, nullptr, CopyKeyAction, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"SprelPasteKey", MENU_TYPE_BUTTON, 0x21a, nullptr, PasteKeyAction, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"SprelExit", MENU_TYPE_BUTTON, 0x1a, nullptr, ExitAction, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
-    {"SprelChannelUndo", MENU_TYPE_BUTTON, 0x21a, nullptr, UndoAction, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"SprelChannelFrameAll", MENU_TYPE_BUTTON, 0x21a, nullptr, FrameAllAction, nullptr, 0, nullptr, MenuPickRect,
+    {"SprelSetup", MENU_TYPE_INT, 0x213, &SprelPageMode, ModeChange, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"SprelCtrl1", MENU_TYPE_INT, 0x211, &SprelPageMode, ModeChange, nullptr, 1, Ctrl1Draw,
+     MenuPickRect, nullptr},
+    {"SprelCtrl2", MENU_TYPE_INT, 0x211, &SprelPageMode, ModeChange, nullptr, 3, Ctrl2Draw,
+     Ctrl2Pick, nullptr},
+    {"SprelAnim", MENU_TYPE_INT, 0x211, &SprelPageMode, ModeChange, nullptr, 2, AnimDraw, AnimPick,
      nullptr},
-    {"SprelChannelFrameSel", MENU_TYPE_BUTTON, 0x21a, nullptr, FrameSelAction, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"SprelChannelReset", MENU_TYPE_BUTTON, 0x21a, nullptr, ResetAction, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"SprelChannelResetSel", MENU_TYPE_BUTTON, 0x21a, nullptr, ResetSelAction, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"SprelSetKey", MENU_TYPE_BUTTON, 0x21a, nullptr, SetKeyAction, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"SprelRemoveKey", MENU_TYPE_BUTTON, 0x21a, nullptr, RemoveKeyAction, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"SprelToggleViews", MENU_TYPE_BUTTON, 0x21a, nullptr, ToggleViewsAction, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"SprelCopyKey", MENU_TYPE_BUTTON, 0x21a, nullptr, CopyKeyAction, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"SprelPasteKey", MENU_TYPE_BUTTON, 0x21a, nullptr, PasteKeyAction, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"SprelExit", MENU_TYPE_BUTTON, 0x1a, nullptr, ExitAction, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"SprelSetup", MENU_TYPE_INT, 0x213, &SprelPageMode, ModeChange, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"SprelCtrl1", MENU_TYPE_INT, 0x211, &SprelPageMode, ModeChange, nullptr, 1, Ctrl1Draw, MenuPickRect,
-     nullptr},
-    {"SprelCtrl2", MENU_TYPE_INT, 0x211, &SprelPageMode, ModeChange, nullptr, 3, Ctrl2Draw, Ctrl2Pick, nullptr},
-    {"SprelAnim", MENU_TYPE_INT, 0x211, &SprelPageMode, ModeChange, nullptr, 2, AnimDraw, AnimPick, nullptr},
-    {"SprelProcess", MENU_TYPE_BUTTON, 0x21a, nullptr, ProcessAction, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"SprelPreview", MENU_TYPE_BUTTON, 0x21a, nullptr, PreviewAction, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"SprelProcess", MENU_TYPE_BUTTON, 0x21a, nullptr, ProcessAction, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"SprelPreview", MENU_TYPE_BUTTON, 0x21a, nullptr, PreviewAction, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
 

@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "base/error.h"
 #include "base/library.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "base/savefile.h"
 #include "clip/softclip.h"
@@ -165,6 +166,8 @@ void SprelProcessClips() {
     const int count = last - first + 1;
     char label[SPREL_LABEL_SIZE];
     std::snprintf(label, sizeof label, "%s", SprelLabels[SprelSlot]);
+    // The press that started the run is not one that stops it.
+    if (MenuDevice.waitOff) MenuDevice.waitOff();
     ProcessTimerRecord timer{};
     ProcessTimerStart(&timer, count);
     ClipRecord* out = ReelAllocateClip(DestinationReel, 0, DestinationClip);
@@ -222,9 +225,14 @@ void SprelProcessClips() {
         } catch (...) {
         }
         MessageDisplay(MSG_SPREL_WRITTEN, label, written, count);
+        Log("%s\n", MessageBuffer);
         throw;
     }
     end();
+    if (out) {
+        MessageDisplay(MSG_SPREL_PROCESSED, label, written, out->name, int(DestinationReel) + 1);
+        Log("%s\n", MessageBuffer);
+    }
 }
 
 void SprelPreview() {

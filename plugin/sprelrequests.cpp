@@ -3,6 +3,7 @@
 // files and permissions.
 #include "base/error.h"
 #include "base/library.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "frames/frameio.h"
 #include "menu/cursor.h"
@@ -49,7 +50,9 @@ void GetFrame(int clip, int frame, int buffer) {
 void SprelServeRequest(const SprelWire& m) {
     switch (m.op) {
     case SPREL_REQ_MESSAGE:
+        // Shown, and kept in the log: what a plug-in says is often all there is to go on.
         MessageDisplay(MSG_SPREL, SprelLabels[SprelSlot], m.text);
+        Log("%s\n", MessageBuffer);
         break;
     case SPREL_REQ_CURSOR_BUSY:
         CursorChange(0);

@@ -2,28 +2,37 @@
  * follows the frame width and can be animated. */
 #include "plugin/plugin_api.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 static const char* const channelNames[] = {"RGB", "Red", "Green", "Blue"};
 static const int channelKinds[] = {4, 0, 1, 2};
 static void* pupChanged(int final, SprelInfo info);
+static void* radiusChanged(int final, SprelInfo info);
 
 SprelPupRecord SprelPup6 = {0, 4, pupChanged, channelNames};
-SprelFloatRecord SprelFloat7 = {2.0f,          0.0f, 50.0f, 0.5f, SPREL_FLAG_SCALE_WIDTH,
-                                "Radius %.1f", NULL};
+SprelFloatRecord SprelFloat7 = {2.0f,          0.0f,         50.0f, 0.5f, SPREL_FLAG_SCALE_WIDTH,
+                                "Radius %.1f", radiusChanged};
 SprelIntRecord SprelInt8 = {1, 1, 4, 1.0f, 0, "Passes %d", NULL};
 SprelBoolRecord SprelBoolean9 = {1, {0, 0, 0}, "Blur on", NULL};
 SprelColorRecord SprelColor10 = {0xff800000u, NULL};
 SprelStringRecord SprelString11 = {"soft", "Note %s", 0, NULL};
 
-int finalCalls[2];
-
 static void* result;
 
 static void* pupChanged(int final, SprelInfo info) {
     (void)info;
-    finalCalls[final ? 1 : 0]++;
+    (void) final;
+    return NULL;
+}
+
+/* Says each change of the radius, so that the operator (and a test) can follow the calls. */
+static void* radiusChanged(int final, SprelInfo info) {
+    char text[64];
+    (void)info;
+    snprintf(text, sizeof text, "radius %.1f final %d", (double)SprelFloat7.value, final);
+    sprelMessage(text);
     return NULL;
 }
 
