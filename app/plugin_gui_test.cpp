@@ -69,6 +69,35 @@ TEST_F(PluginOnScreen, LoadBlurDragKeyPreviewAndProcess) {
     Press(640, 265);
     Settle();
     ExpectPage("app", "plugin_page.png");
+    // The viewer shows the first frame blurred at the radius of 2: the picture on the screen
+    // (found where it lies in the capture) is OpenCV's 5 x 5 box of the imported picture, inside
+    // the frame, within one level.
+    if (testsupport::RunProgram({"/usr/bin/python3", "-c", "import cv2, numpy"}) == 0) {
+        const fs::path shot = Capture();
+        const fs::path dir = home / "viewer";
+        fs::create_directories(dir);
+        Shell("/usr/bin/convert " + shot.string() +
+              " -depth 8 rgb:" + (dir / "screen.rgb").string());
+        Shell("/usr/bin/convert " + (home / "images" / "shot_0001.sgi").string() +
+              " -depth 8 rgb:" + (dir / "source.rgb").string());
+        const std::string script =
+            "import sys, cv2, numpy as np\n"
+            "s = np.fromfile(sys.argv[1], np.uint8).reshape(-1, 1280, 3)\n"
+            "a = np.fromfile(sys.argv[2], np.uint8).reshape(576, 720, 3)\n"
+            "b = cv2.blur(a, (5, 5))\n"
+            "r = cv2.matchTemplate(s, b[100:-100, 100:-100], cv2.TM_SQDIFF)\n"
+            "x, y = cv2.minMaxLoc(r)[2]\n"
+            "x, y = x - 100, y - 100\n"
+            "shown = s[y + 2:y + 574, x + 2:x + 718].astype(int)\n"
+            "print(int(np.abs(shown - b[2:-2, 2:-2].astype(int)).max()))\n";
+        testsupport::WriteFile(dir / "compare.py", script);
+        std::string worst;
+        ASSERT_EQ(0, testsupport::RunProgram({"/usr/bin/python3", (dir / "compare.py").string(),
+                                              (dir / "screen.rgb").string(),
+                                              (dir / "source.rgb").string()},
+                                             &worst));
+        EXPECT_LE(std::atoi(worst.c_str()), 1) << worst;
+    }
     ASSERT_TRUE(Drawn(RadiusX - 100, RadiusY - 17, 200, 34)) << Log();
 
     // A drag across the radius: the callback hears final 0 on every step and 1 once at the end.
