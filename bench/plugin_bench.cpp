@@ -43,6 +43,19 @@ void Start() {
     SprelSetInputs(&Source, 1);
 }
 
+// The program's own way: each frame read, negated by the operator and written into a new clip.
+void OperatorRun(std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
+    ClipRecord* made = ReelAllocateClip(DestinationReel, 0, DestinationClip);
+    for (int i = 0; i < kFrames; i++) {
+        ReadFrame(Source->table[i].No, in.data());
+        IP_Negative_Buffer(in.data(), out.data(), 3);
+        const int frame = allocFreeFrame();
+        WriteFrame(frame, out.data());
+        ClipAllocateFrames(made, 1);
+        ClipFramePtr->No = frame;
+    }
+}
+
 // The new clip goes again, its frames freed for the next run.
 void Clear() {
     ReelErase(2);
@@ -74,15 +87,7 @@ void BM_OperatorNegative(benchmark::State& state) {
         state.PauseTiming();
         Clear();
         state.ResumeTiming();
-        ClipRecord* made = ReelAllocateClip(DestinationReel, 0, DestinationClip);
-        for (int i = 0; i < kFrames; i++) {
-            ReadFrame(Source->table[i].No, in.data());
-            IP_Negative_Buffer(in.data(), out.data(), 3);
-            const int frame = allocFreeFrame();
-            WriteFrame(frame, out.data());
-            ClipAllocateFrames(made, 1);
-            ClipFramePtr->No = frame;
-        }
+        OperatorRun(in, out);
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
@@ -114,15 +119,7 @@ void BM_Interleaved(benchmark::State& state) {
         const double p = now() - t;
         Clear();
         t = now();
-        ClipRecord* made = ReelAllocateClip(DestinationReel, 0, DestinationClip);
-        for (int i = 0; i < kFrames; i++) {
-            ReadFrame(Source->table[i].No, in.data());
-            IP_Negative_Buffer(in.data(), out.data(), 3);
-            const int frame = allocFreeFrame();
-            WriteFrame(frame, out.data());
-            ClipAllocateFrames(made, 1);
-            ClipFramePtr->No = frame;
-        }
+        OperatorRun(in, out);
         const double o = now() - t;
         plug.push_back(p);
         op.push_back(o);

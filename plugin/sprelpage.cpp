@@ -12,6 +12,7 @@
 #include "display/graphics.h"
 #include "display/pointer.h"
 #include "edit/chvalue.h"
+#include "edit/effect.h"
 #include "edit/keypad.h"
 #include "edit/timeline.h"
 #include "files/libraryproxy.h"
@@ -753,19 +754,8 @@ void NextKey() {
 
 void SprelDrawEditor() {
     if (!SprelEditor || !Graphics()) return;
-    glPushAttrib(GL_VIEWPORT_BIT | GL_SCISSOR_BIT | GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT |
-                 GL_COLOR_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
     CeSetCurrentFrame(SprelEditor, float(SprelFrame.value));
-    CeDraw(SprelEditor);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopAttrib();
+    ModuleUpdateChannelEditor(SprelEditor); // the effect pages' drawing, GL state kept
 }
 
 void SprelEditorAfterReset() {
