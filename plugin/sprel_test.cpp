@@ -9,6 +9,8 @@
 #include "menu/menu.h"
 #include "plugin/sprel.h"
 #include "reels/clipstoretest.h"
+#include "framestore/framerefs.h"
+#include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
 #include "testsupport/testsupport.h"
@@ -280,6 +282,8 @@ TEST_F(Plugins, LoadingTheListAndRefusedFiles) {
     std::vector<Refusal> refusals = {
         {Sample("incomplete"), ERR_SPREL, "Missing Function <SprelProcess>"},
         {Sample("missinghost"), ERR_SPREL_LOAD, "sprelNoSuchFunction"},
+        {Sample("version2"), ERR_SPREL, "Version ERROR 2.000000"},
+        {Sample("refuses"), ERR_SPREL, "Sprel Mode Not Supported"},
         {(dir / "nothing.so").string(), ERR_SPREL_LOAD, "nothing.so"},
     };
     fs::copy_file(Sample("invert"), dir / "open.so", fs::copy_options::overwrite_existing);
@@ -311,12 +315,25 @@ TEST_F(Plugins, ClipCountsAreClampedAndFrameReadsChecked) {
     EXPECT_EQ(SprelAskClips(), SprelMaxClips);
     SetText(0, "");
     EXPECT_EQ(SprelAskClips(), 1);
-    SetText(0, "getframe");
-    int number = 0;
-    const std::string text = ErrorOf([] { SprelProcessClips(); }, &number);
-    EXPECT_EQ(number, ERR_SPREL);
-    EXPECT_NE(text.find("Invalid Clip Selected in <sprelGetFrame>"), std::string::npos) << text;
+    struct Read {
+        const char* fault;
+        const char* text;
+    };
+    for (const Read& r : {Read{"getframe", "Invalid Clip Selected in <sprelGetFrame>"},
+                          Read{"getframe-1", "Invalid Frame Index in <sprelGetFrame>"}}) {
+        SetText(0, r.fault);
+        int number = 0;
+        const std::string text = ErrorOf([] { SprelProcessClips(); }, &number);
+        EXPECT_EQ(number, ERR_SPREL);
+        EXPECT_NE(text.find(r.text), std::string::npos) << text;
+        EXPECT_TRUE(SprelLoaded());
+    }
+    // A split over 7 processors is refused with a message and runs nothing (the function given
+    // would abort the runner).
+    SetText(0, "mpfork7");
+    Run([] { SprelProcessClips(); });
     EXPECT_TRUE(SprelLoaded());
+    EXPECT_EQ(DestinationClipPtr->Frames, 2);
     SetText(0, "");
 }
 
@@ -553,6 +570,71 @@ TEST_F(Plugins, ControlCallbacksRunOnlyWhileThePageIsOpen) {
         << MessageBuffer;
     EXPECT_EQ(SprelCallControl(8, 1), 0); // no callback
     SprelMaster.interactive = 0;
+}
+
+// The list file: an overlong line and one with a control character leave their slots free and
+// the lines after them in their own slots.
+TEST_F(Plugins, AListFileWithBadLinesKeepsTheGoodOnes) {
+    const fs::path dir = store_->home / "sprel";
+    fs::copy_file(Sample("invert"), dir / "invert.so", fs::copy_options::overwrite_existing);
+    {
+        std::ofstream list(dir / ".sprels");
+        list << std::string(3000, 'a') << "\n" << "inv\x01ert\n" << "invert\n";
+    }
+    SprelReadList();
+    EXPECT_STREQ(SprelPaths[0], "");
+    EXPECT_STREQ(SprelPaths[1], "");
+    EXPECT_EQ(std::string(SprelPaths[2]), (dir / "invert.so").string());
+    EXPECT_STREQ(SprelPaths[3], "");
+}
+
+// The same-clips file: none yet is error 331; one naming a clip since deleted is error 664 and
+// clears the choice; a good one gives the clips back.
+TEST_F(Plugins, TheSameClipsFileGivesTheLastClipsOrSaysWhy) {
+    ClipRecord* source = ClipStoreForTest::MakeClip(0, 2, 9);
+    Prepare("invert", {source});
+    char path[LIBRARY_PATH_SIZE];
+    SprelClipListPath(path);
+    fs::remove(path);
+    EXPECT_EQ(Raised([] { SprelReadClipList(); }), ERR_SPREL_NO_CLIPS);
+    ASSERT_TRUE(source->SoftClip != nullptr);
+    SprelWriteClipList();
+    ASSERT_TRUE(fs::exists(path));
+    EXPECT_EQ(fs::file_size(path), 16u);
+    SprelSetInputs(nullptr, 0);
+    Run([] { SprelReadClipList(); });
+    EXPECT_EQ(SprelClipPtrs[0], source);
+    EXPECT_EQ(SprelLongest, 2);
+    ClipSelectResetFlag = 0;
+    // The clip deleted from the reels (and not in a library): refused.
+    short reel = 0, pos = 0;
+    ASSERT_TRUE(ReelFindClip(source, &reel, &pos));
+    ClipDelete(reel, pos);
+    SprelChoiceState = 1;
+    EXPECT_EQ(Raised([] { SprelReadClipList(); }), ERR_SPREL_CLIP_LIST);
+    EXPECT_EQ(SprelChoiceState, 0);
+    EXPECT_EQ(SprelClipPtrs[0], nullptr);
+}
+
+// A framestore with no free frame left: the run stops with its error, says how many frames it
+// wrote, and the new clip keeps them.
+TEST_F(Plugins, AFullFramestoreKeepsTheFramesWritten) {
+    ClipRecord* source = ClipStoreForTest::MakeClip(0, 3, 9);
+    Prepare("invert", {source});
+    std::vector<int> taken;
+    for (int f; getNbFreeFrames() > 0 && (f = allocFreeFrame()) >= 0;)
+        taken.push_back(f);
+    int number = 0;
+    ErrorOf([] { SprelProcessClips(); }, &number);
+    EXPECT_NE(number, -1);
+    EXPECT_NE(std::string(MessageBuffer).find("0 of 3 frames were written"), std::string::npos)
+        << MessageBuffer;
+    ASSERT_NE(DestinationClipPtr, nullptr);
+    EXPECT_EQ(DestinationClipPtr->Frames, 0);
+    for (int f : taken)
+        decFrameRef(f);
+    Run([] { SprelProcessClips(); });
+    EXPECT_EQ(DestinationClipPtr->Frames, 3);
 }
 
 } // namespace

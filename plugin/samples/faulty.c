@@ -11,6 +11,10 @@ SprelStringRecord SprelString0 = {"", "Fault %s", 0, NULL};
 SprelIntRecord SprelInt1 = {0, 0, 1000, 1.0f, SPREL_FLAG_STATIC, "On frame %d", NULL};
 
 static char* memory;
+
+static void nothing(void) {
+    abort(); /* a split refused runs nothing */
+}
 static int starts;
 
 int SprelInitialise(SprelInfo info) {
@@ -33,6 +37,8 @@ int SprelProcessStart(SprelInfo info) {
     (void)info;
     if (is("start0")) return ++starts < 3 ? 0 : 3;
     if (is("getframe")) sprelGetFrame(3, 0, memory);
+    if (is("getframe-1")) sprelGetFrame(0, -1, memory);
+    if (is("mpfork7")) sprelMpFork(nothing, 7, 1, 2, 3, 4, 5, 6, 7);
     return 1;
 }
 
