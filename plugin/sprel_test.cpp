@@ -6,11 +6,12 @@
 #include "base/message.h"
 #include "channel/channel.h"
 #include "frames/framesinit.h"
+#include "framestore/framerefs.h"
 #include "menu/menu.h"
 #include "plugin/sprel.h"
-#include "reels/clipstoretest.h"
-#include "framestore/framerefs.h"
+#include "plugin/sprelpage.h"
 #include "reels/clipselect.h"
+#include "reels/clipstoretest.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
 #include "testsupport/testsupport.h"
@@ -579,7 +580,9 @@ TEST_F(Plugins, AListFileWithBadLinesKeepsTheGoodOnes) {
     fs::copy_file(Sample("invert"), dir / "invert.so", fs::copy_options::overwrite_existing);
     {
         std::ofstream list(dir / ".sprels");
-        list << std::string(3000, 'a') << "\n" << "inv\x01ert\n" << "invert\n";
+        list << std::string(3000, 'a') << "\n"
+             << "inv\x01ert\n"
+             << "invert\n";
     }
     SprelReadList();
     EXPECT_STREQ(SprelPaths[0], "");
@@ -635,6 +638,39 @@ TEST_F(Plugins, AFullFramestoreKeepsTheFramesWritten) {
         decFrameRef(f);
     Run([] { SprelProcessClips(); });
     EXPECT_EQ(DestinationClipPtr->Frames, 3);
+}
+
+// Control titles: the plug-in's format when it takes exactly one value of the control's kind,
+// the bare value otherwise.
+TEST(PluginTitles, FormatsTakingOneValueOfTheRightKindElseTheBareValue) {
+    struct Row {
+        int kind;
+        const char* title;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {SPREL_INT, "Size %d", "Size 12"},
+        {SPREL_INT, "Size %f", "12"},
+        {SPREL_INT, "%d and %d", "12"},
+        {SPREL_INT, "Size %s", "12"},
+        {SPREL_FLOAT, "Radius %.1f", "Radius 2.5"},
+        {SPREL_FLOAT, "Radius %d", "2.5"},
+        {SPREL_FLOAT, "Radius", "2.5"},
+        {SPREL_STRING, "Note %s", "Note soft"},
+        {SPREL_STRING, "Note %s %s", "soft"},
+        {SPREL_STRING, "Note %n", "soft"},
+    };
+    for (const Row& row : rows) {
+        SprelControlState c{};
+        c.kind = row.kind;
+        c.value = 12;
+        c.fvalue = 2.5f;
+        std::snprintf(c.title, sizeof c.title, "%s", row.title);
+        std::snprintf(c.text, sizeof c.text, "soft");
+        char out[400];
+        SprelFormatTitle(out, sizeof out, &c, row.kind);
+        EXPECT_STREQ(out, row.shown) << row.title;
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/library.h"
 #include "base/message.h"
+#include "base/resfile.h"
 #include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "display/graphics.h"
@@ -98,21 +99,7 @@ void Busy(bool on) {
 // ---- Controls ----------------------------------------------------------------------------------
 
 void Title(char* out, const SprelControlState* r, int kind) {
-    char buffer[200];
-    switch (kind) {
-    case SPREL_INT:
-        std::snprintf(out, 100, "%s", MenuFormatInt(buffer, r->title, r->value));
-        break;
-    case SPREL_FLOAT:
-        std::snprintf(out, 100, "%s", MenuFormatDouble(buffer, r->title, double(r->fvalue)));
-        break;
-    case SPREL_STRING:
-        std::snprintf(out, 400, "%s", MenuFormatText(buffer, r->title, r->text));
-        break;
-    default:
-        std::snprintf(out, 100, "%s", r->title);
-        break;
-    }
+    SprelFormatTitle(out, 400, r, kind);
 }
 
 void IntDraw() {
@@ -749,8 +736,31 @@ void NextKey() {
 
 } // namespace
 
-// ---- Shared with the engine
-// ----------------------------------------------------------------------
+// ---- Shared with the engine -------------------------------------------------------------------
+
+void SprelFormatTitle(char* out, size_t size, const SprelControlState* r, int kind) {
+    // The plug-in's format is used only when it takes exactly one value of the control's type;
+    // any other is not trusted with the value, and the bare value is shown.
+    char buffer[200];
+    std::string signature;
+    const bool valid = ResFormatSignature(r->title, &signature);
+    const char* text = r->title;
+    switch (kind) {
+    case SPREL_INT:
+        text = MenuFormatInt(buffer, valid && signature == "i" ? r->title : "%d", r->value);
+        break;
+    case SPREL_FLOAT:
+        text = MenuFormatDouble(buffer, valid && signature == "f" ? r->title : "%g",
+                                double(r->fvalue));
+        break;
+    case SPREL_STRING:
+        text = valid && signature == "s" ? MenuFormatText(buffer, r->title, r->text) : r->text;
+        break;
+    default:
+        break;
+    }
+    std::snprintf(out, size, "%s", text);
+}
 
 void SprelDrawEditor() {
     if (!SprelEditor || !Graphics()) return;
