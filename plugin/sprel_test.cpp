@@ -86,10 +86,11 @@ protected:
     static bool Same(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
         return std::memcmp(a.data(), b.data(), PictureBytes()) == 0;
     }
-    static void WritePpm(const fs::path& path, const std::vector<uint8_t>& p) {
+    // frames pictures stacked one above the other.
+    static void WritePpm(const fs::path& path, const std::vector<uint8_t>& p, int frames = 1) {
         FILE* f = std::fopen(path.c_str(), "wb");
-        std::fprintf(f, "P6\n%d %d\n255\n", FrameWidth, FrameHeight);
-        std::fwrite(p.data(), 1, PictureBytes(), f);
+        std::fprintf(f, "P6\n%d %d\n255\n", FrameWidth, FrameHeight * frames);
+        std::fwrite(p.data(), 1, PictureBytes() * size_t(frames), f);
         std::fclose(f);
     }
     static std::string ErrorOf(const std::function<void()>& f, int* number) {
@@ -122,33 +123,34 @@ TEST_F(Plugins, TheNegativeMatchesImageMagickAndTheSourceStays) {
     ClipRecord* out = DestinationClipPtr;
     ASSERT_NE(out, nullptr);
     ASSERT_EQ(out->Frames, 10);
+    // The ten sources and the ten results stacked into one picture each: one negate and one
+    // compare by ImageMagick for the whole clip.
     const fs::path dir = store_->home / "negate";
     fs::create_directories(dir);
-    const bool magick =
-        access("/usr/bin/convert", X_OK) == 0 && access("/usr/bin/compare", X_OK) == 0;
+    std::vector<uint8_t> sources, results;
     for (int i = 0; i < 10; i++) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(Same(Read(source, i), before[i]));
         const auto result = Read(out, i);
-        if (!magick) {
-            for (size_t b = 0; b < PictureBytes(); b += 997)
-                ASSERT_EQ(result[b], 255 - before[i][b]);
-            continue;
-        }
-        WritePpm(dir / "source.ppm", before[i]);
-        WritePpm(dir / "result.ppm", result);
-        const std::string negate = "/usr/bin/convert " + (dir / "source.ppm").string() +
-                                   " -negate " + (dir / "expected.ppm").string();
-        ASSERT_EQ(std::system(negate.c_str()), 0);
-        const std::string compare = "/usr/bin/compare -metric AE " + (dir / "result.ppm").string() +
-                                    " " + (dir / "expected.ppm").string() + " null: 2>" +
-                                    (dir / "ae.txt").string();
-        std::system(compare.c_str());
-        std::ifstream ae(dir / "ae.txt");
-        std::string count;
-        ae >> count;
-        EXPECT_EQ(count, "0");
+        sources.insert(sources.end(), before[i].begin(), before[i].begin() + long(PictureBytes()));
+        results.insert(results.end(), result.begin(), result.begin() + long(PictureBytes()));
+        for (size_t b = 0; b < PictureBytes(); b += 997)
+            ASSERT_EQ(result[b], 255 - before[i][b]);
     }
+    if (access("/usr/bin/convert", X_OK) != 0 || access("/usr/bin/compare", X_OK) != 0) return;
+    WritePpm(dir / "source.ppm", sources, 10);
+    WritePpm(dir / "result.ppm", results, 10);
+    const std::string negate = "/usr/bin/convert " + (dir / "source.ppm").string() + " -negate " +
+                               (dir / "expected.ppm").string();
+    ASSERT_EQ(std::system(negate.c_str()), 0);
+    const std::string compare = "/usr/bin/compare -metric AE " + (dir / "result.ppm").string() +
+                                " " + (dir / "expected.ppm").string() + " null: 2>" +
+                                (dir / "ae.txt").string();
+    std::system(compare.c_str());
+    std::ifstream ae(dir / "ae.txt");
+    std::string count;
+    ae >> count;
+    EXPECT_EQ(count, "0");
 }
 
 // Start calls answering 0, 0 and then 3 write 3 frames, after the third input frame was read;
@@ -367,33 +369,43 @@ TEST_F(Plugins, AnAnimatedBlurRadiusMatchesOpenCvFrameByFrame) {
     Run([] { SprelProcessClips(); });
     ClipRecord* out = DestinationClipPtr;
     ASSERT_EQ(out->Frames, 11);
+    // OpenCV's boxes of the frames at their radii, in one run.
+    const int checked[] = {1, 2, 6, 11};
     testsupport::TempDir dir;
+    std::string sources;
+    for (int k : checked) {
+        const auto in = Read(source, k - 1);
+        sources.append(in.begin(), in.begin() + long(PictureBytes()));
+    }
+    testsupport::WriteFile(dir / "in.raw", sources);
     const std::string script =
         "import sys, cv2, numpy as np\n"
-        "w, h, r = int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])\n"
-        "a = np.fromfile(sys.argv[1], np.uint8)[:w * h * 3].reshape(h, w, 3)\n"
-        "b = a if r == 0 else cv2.blur(a, (2 * r + 1, 2 * r + 1))\n"
-        "b.tofile(sys.argv[2])\n";
+        "w, h = int(sys.argv[3]), int(sys.argv[4])\n"
+        "radii = [int(r) for r in sys.argv[5:]]\n"
+        "a = np.fromfile(sys.argv[1], np.uint8).reshape(len(radii), h, w, 3)\n"
+        "out = [f if r == 0 else cv2.blur(f, (2 * r + 1, 2 * r + 1)) for f, r in zip(a, radii)]\n"
+        "np.stack(out).tofile(sys.argv[2])\n";
     testsupport::WriteFile(dir / "blur.py", script);
-    for (int k : {1, 2, 6, 11}) {
+    std::vector<std::string> argv = {"/usr/bin/python3",         (dir / "blur.py").string(),
+                                     (dir / "in.raw").string(),  (dir / "out.raw").string(),
+                                     std::to_string(FrameWidth), std::to_string(FrameHeight)};
+    for (int k : checked)
+        argv.push_back(std::to_string(k - 1));
+    ASSERT_EQ(0, testsupport::RunProgram(argv));
+    const std::string want = testsupport::ReadFile(dir / "out.raw");
+    ASSERT_EQ(want.size(), PictureBytes() * std::size(checked));
+    for (size_t n = 0; n < std::size(checked); n++) {
+        const int k = checked[n], r = k - 1;
         SCOPED_TRACE(k);
-        const int r = k - 1;
-        const auto in = Read(source, k - 1);
-        testsupport::WriteFile(dir / "in.raw",
-                               std::string(in.begin(), in.begin() + PictureBytes()));
-        ASSERT_EQ(0, testsupport::RunProgram({"/usr/bin/python3", (dir / "blur.py").string(),
-                                              (dir / "in.raw").string(), (dir / "out.raw").string(),
-                                              std::to_string(FrameWidth),
-                                              std::to_string(FrameHeight), std::to_string(r)}));
-        const std::string want = testsupport::ReadFile(dir / "out.raw");
-        ASSERT_EQ(want.size(), PictureBytes());
         const auto got = Read(out, k - 1);
+        const uint8_t* expected =
+            reinterpret_cast<const uint8_t*>(want.data()) + n * PictureBytes();
         int worst = 0;
         for (int y = r; y < FrameHeight - r; y++)
             for (int x = r; x < FrameWidth - r; x++)
                 for (int c = 0; c < 3; c++) {
                     const size_t i = (size_t(y) * FrameWidth + x) * 3 + c;
-                    worst = std::max(worst, std::abs(int(got[i]) - int(uint8_t(want[i]))));
+                    worst = std::max(worst, std::abs(int(got[i]) - int(expected[i])));
                 }
         EXPECT_LE(worst, 1);
     }
