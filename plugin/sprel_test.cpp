@@ -685,4 +685,31 @@ TEST(PluginTitles, FormatsTakingOneValueOfTheRightKindElseTheBareValue) {
     }
 }
 
+// A preview asks for input frames until the plug-in gives a result and counts them (the
+// timeline steps by that many); with nothing changed since, the plug-in is not called again.
+TEST_F(Plugins, APreviewCountsTheFramesUsedAndSkipsWhatDidNotChange) {
+    ClipRecord* source = ClipStoreForTest::MakeClip(0, 3, 30);
+    SprelUnload();
+    Prepare("faulty", {source});
+    SetText(0, "start0"); // 0, 0, then 3
+    SprelFrame.value = 1;
+    SprelEndFrame.value = 3;
+    SprelPending = 1;
+    Run([] { SprelPreview(); });
+    EXPECT_EQ(SprelFramesUsed, 3);
+    ASSERT_NE(SprelResultBuffer, nullptr);
+    auto frame3 = Read(source, 2);
+    EXPECT_EQ(std::memcmp(SprelResultBuffer, frame3.data(), PictureBytes()), 0);
+    // Back on frame 1 (its input read again), then the same frame with nothing new: no call.
+    Run([] { SprelPreview(); });
+    EXPECT_EQ(SprelFramesUsed, 1);
+    SprelFramesUsed = 7;
+    Run([] { SprelPreview(); });
+    EXPECT_EQ(SprelFramesUsed, 7);
+    SprelPending = 1;
+    Run([] { SprelPreview(); });
+    EXPECT_EQ(SprelFramesUsed, 1);
+    SetText(0, "");
+}
+
 } // namespace
