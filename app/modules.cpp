@@ -96,6 +96,8 @@
 #include "menu/menumessagedraw.h"
 #include "menu/menusave.h"
 #include "menu/viewing.h"
+#include "plugin/sprel.h"
+#include "plugin/sprelpage.h"
 #include "reels/clipselect.h"
 #include "reels/reeldraw.h"
 #include "reels/reels.h"
@@ -478,6 +480,12 @@ void ModulesRegister() {
     ConfigSetHandler(CONFIG_DISSOLVE, DissolveConfig);
     InitSetHook(INIT_MIX_INIT, MixInit);
     InitSetHook(INIT_DISSOLVE_INIT, DissolveInit);
+
+    // Plug-ins: the slots and their list file, loading into the runner, processing and setups.
+    FlexRegisterFunctions(FLEX_SPREL, SprelMenuFunctions);
+    ConfigSetHandler(CONFIG_SPREL, SprelConfig);
+    InitSetHook(INIT_SPREL_INIT, SprelInit);
+    InitSetHook(INIT_SPREL_UNINIT, SprelUnInit);
 
     // Reel editing and dissolve edits on the Editing page.
     FlexRegisterFunctions(FLEX_EDITING, EditingMenuFunctions);

@@ -24,14 +24,15 @@
 
 class ClipStoreForTest {
 public:
-    ClipStoreForTest() {
+    // sizeMb: the volume's size (a sparse file); 300 MB holds some 200 frames at 720x576.
+    explicit ClipStoreForTest(float sizeMb = 300) {
         setenv("ZINTH_RUN_DIR", (home.path() / "run").c_str(), 1);
         ErrorInit();
         MessageInit();
         std::snprintf(FrameStoreName, sizeof FrameStoreName, "~/framestore.vol");
         std::snprintf(FrameStorePartitionName, sizeof FrameStorePartitionName, "Main Clips");
         std::snprintf(ClipBaseDirectory, sizeof ClipBaseDirectory, "~/clips");
-        FrameStoreSizeMb = 300;
+        FrameStoreSizeMb = sizeMb;
         FrameStorePartition = -1;
         VolumeInitFlag = PartitionInitFlag = 0;
         FramesConfirm = [] { return 1; };

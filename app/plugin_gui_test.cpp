@@ -1,0 +1,143 @@
+// The plug-in pages in the running program, driven with XTest as an operator would: a sequence
+// imported onto reel 1, Main -> Effects -> Plug-ins, the blur plug-in loaded into slot 1 through
+// the file browser, the slot pressed with the clip and a destination picked on the reels, the
+// page compared with its golden picture, the radius dragged (the plug-in hears its callback with
+// final 0 while the drag goes on and 1 once at its end), the radius keyed at the first and last
+// frames, the animation mode's channel editor, a preview, and Process making the new clip.
+#include "app/screentest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The radius: control 7, second column of the first control page, first row.
+constexpr int RadiusX = 315, RadiusY = 301;
+constexpr int AnimX = 1215, AnimY = 187, ControlX = 1215, ControlY = 225;
+
+class PluginOnScreen : public screentest::ProgramOnScreen {
+protected:
+    // The finals the radius's callback was called with so far, in order.
+    std::vector<int> Finals() {
+        std::vector<int> finals;
+        const std::string log = Log();
+        for (size_t at = log.find(" final "); at != std::string::npos;
+             at = log.find(" final ", at + 1))
+            finals.push_back(log[at + 7] - '0');
+        return finals;
+    }
+    // The radius typed on the keypad after a tap on its row.
+    void TypeRadius(const std::string& value) {
+        const size_t before = Count(" final 1");
+        Press(RadiusX, RadiusY);
+        Settle();
+        Shell("DISPLAY=" + screen.display() + " xdotool type --delay 60 " + value);
+        Shell("DISPLAY=" + screen.display() + " xdotool key Return");
+        ASSERT_TRUE(WaitForCount(" final 1", 10, before + 1)) << Log();
+        Settle();
+    }
+};
+
+TEST_F(PluginOnScreen, LoadBlurDragKeyPreviewAndProcess) {
+    fs::create_directories(home / "plugins");
+    fs::copy_file(std::string(SPREL_SAMPLES) + "/blur.so", home / "plugins" / "blur.so");
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures(); // clip shot_ on reel 1
+
+    PressLogged(330, 892, "[Effects]");
+    ASSERT_TRUE(Drawn(330, 440, 300, 44));
+    PressLogged(480, 462, "[Plug-ins]");
+    Settle();
+    // Slot 1 is free: its Load row is there; the file typed in the browser fills it.
+    ASSERT_TRUE(Drawn(320, 860, 140, 44));
+    PressLogged(390, 882, "SprelLoad");
+    Settle();
+    TypeName("blur");
+    Settle();
+    ASSERT_TRUE(WaitForCount("SprelLoad", 5));
+
+    // The slot: the clip on reel 1, then the destination below it; the page opens.
+    PressLogged(160, 882, "SprelSelect");
+    Press(640, 165);
+    Press(640, 265);
+    Settle();
+    ExpectPage("app", "plugin_page.png");
+    // The viewer shows the first frame blurred at the radius of 2: the picture on the screen
+    // (found where it lies in the capture) is OpenCV's 5 x 5 box of the imported picture, inside
+    // the frame, within one level.
+    if (testsupport::RunProgram({"/usr/bin/python3", "-c", "import cv2, numpy"}) == 0) {
+        const fs::path shot = Capture();
+        const fs::path dir = home / "viewer";
+        fs::create_directories(dir);
+        Shell("/usr/bin/convert " + shot.string() +
+              " -depth 8 rgb:" + (dir / "screen.rgb").string());
+        Shell("/usr/bin/convert " + (home / "images" / "shot_0001.sgi").string() +
+              " -depth 8 rgb:" + (dir / "source.rgb").string());
+        const std::string script =
+            "import sys, cv2, numpy as np\n"
+            "s = np.fromfile(sys.argv[1], np.uint8).reshape(-1, 1280, 3)\n"
+            "a = np.fromfile(sys.argv[2], np.uint8).reshape(576, 720, 3)\n"
+            "b = cv2.blur(a, (5, 5))\n"
+            "r = cv2.matchTemplate(s, b[100:-100, 100:-100], cv2.TM_SQDIFF)\n"
+            "x, y = cv2.minMaxLoc(r)[2]\n"
+            "x, y = x - 100, y - 100\n"
+            "shown = s[y + 2:y + 574, x + 2:x + 718].astype(int)\n"
+            "print(int(np.abs(shown - b[2:-2, 2:-2].astype(int)).max()))\n";
+        testsupport::WriteFile(dir / "compare.py", script);
+        std::string worst;
+        ASSERT_EQ(0, testsupport::RunProgram({"/usr/bin/python3", (dir / "compare.py").string(),
+                                              (dir / "screen.rgb").string(),
+                                              (dir / "source.rgb").string()},
+                                             &worst));
+        EXPECT_LE(std::atoi(worst.c_str()), 1) << worst;
+    }
+    ASSERT_TRUE(Drawn(RadiusX - 100, RadiusY - 17, 200, 34)) << Log();
+
+    // A drag across the radius: the callback hears final 0 on every step and 1 once at the end.
+    const std::vector<int> before = Finals();
+    Xdotool(Move(RadiusX, RadiusY) + " mousedown 1 sleep 0.3" + Move(RadiusX + 20, RadiusY) +
+            " sleep 0.3" + Move(RadiusX + 40, RadiusY) + " sleep 0.3" +
+            Move(RadiusX + 60, RadiusY) + " sleep 0.3 mouseup 1");
+    ASSERT_TRUE(
+        WaitForCount(" final 1", 10, size_t(std::count(before.begin(), before.end(), 1)) + 1))
+        << Log();
+    Settle();
+    std::vector<int> finals = Finals();
+    finals.erase(finals.begin(), finals.begin() + long(before.size()));
+    ASSERT_GE(finals.size(), 2u) << Log();
+    for (size_t i = 0; i + 1 < finals.size(); i++)
+        EXPECT_EQ(finals[i], 0) << i;
+    EXPECT_EQ(finals.back(), 1);
+
+    // Auto key on; the radius 0 at the first frame and 10 at the last keys its channel twice.
+    PressLogged(1095, 73, "SprelAutoKey");
+    PressLogged(545, 31, "TimeLineFirst");
+    TypeRadius("0");
+    PressLogged(835, 31, "TimeLineLast");
+    TypeRadius("10");
+
+    // The animation mode shows the channel editor with the radius's curve.
+    PressLogged(AnimX, AnimY, "SprelAnim");
+    Settle();
+    ASSERT_TRUE(Drawn(10, 56, 1020, 266));
+    PressLogged(ControlX, ControlY, "SprelCtrl1");
+    Settle();
+
+    // Preview and Process from the first frame: the new clip has the clip's three frames.
+    PressLogged(545, 31, "TimeLineFirst");
+    PressLogged(1095, 149, "SprelPreview");
+    Settle();
+    PressLogged(1215, 149, "SprelProcess");
+    Settle();
+    ASSERT_TRUE(WaitForCount("Blur : 3 frames processed into clip shot_ on reel 2", 20)) << Log();
+    PressLogged(1210, 31, "SprelExit");
+}
+
+} // namespace

@@ -1,0 +1,314 @@
+// Running a plug-in on clips: the choice of a slot and of its input clips and destination, the
+// file of the last choice that the Same row reuses, the reading of input frames, the processing
+// loop that writes the plug-in's frames into a new clip, and the preview of one frame.
+//
+// What the operator keeps whatever the plug-in does: the inputs are only read, the new clip
+// receives a frame only once a whole result has come back, and a run that ends early (the pen,
+// a full framestore, the plug-in's error or its crash) leaves the frames written so far as the
+// new clip and says how many they are.
+#include "base/clock.h"
+#include "base/error.h"
+#include "base/library.h"
+#include "base/log.h"
+#include "base/message.h"
+#include "base/savefile.h"
+#include "clip/softclip.h"
+#include "edit/effect.h"
+#include "frames/frameio.h"
+#include "framestore/framerefs.h"
+#include "menu/cursor.h"
+#include "menu/menu.h"
+#include "plugin/sprel.h"
+#include "reels/clipselect.h"
+#include "reels/reels.h"
+#include "reels/roles.h"
+
+#include "frames/framesinit.h"
+#include "frames/memory.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+bool PenDown() {
+    return MenuDevice.penRead && MenuDevice.penRead() > 0;
+}
+
+int SameFlag = 0;
+
+// Frames go between the framestore and the shared buffers through the program's own memory:
+// a direct transfer into or out of a shared file-backed mapping pins it page by page on the
+// slow path, which costs several times the one copy.
+uint8_t* Staging() {
+    static std::vector<uint8_t> buffer;
+    if (buffer.size() < FrameBufferSize) buffer.assign(FrameBufferSize, 0);
+    return buffer.data();
+}
+
+void ReadShared(int frame, void* shared) {
+    ReadFrame(frame, Staging());
+    std::memcpy(shared, Staging(), FrameByteSize);
+}
+
+void WriteShared(int frame, const void* shared) {
+    std::memcpy(Staging(), shared, FrameByteSize);
+    WriteFrame(frame, Staging());
+}
+
+void Redraw() {
+    if (SprelPage.viewerDraw) SprelPage.viewerDraw();
+}
+
+void AddInput(int i, ClipRecord* clip) {
+    SprelClipPtrs[i] = clip;
+    if (clip && clip->Frames > SprelLongest) SprelLongest = clip->Frames;
+}
+
+void ClearInputs() {
+    for (int i = 0; i < SprelMaxClips; i++) {
+        SprelClipPtrs[i] = nullptr;
+        SprelCurrentFrame[i] = -1;
+    }
+    SprelLongest = 1;
+}
+
+} // namespace
+
+void SprelClipListPath(char* path) {
+    std::snprintf(path, LIBRARY_PATH_SIZE, "%s.clips", SprelLoadedPath());
+}
+
+void SprelSetInputs(ClipRecord* const* clips, int n) {
+    ClearInputs();
+    for (int i = 0; i < n && i < SprelMaxClips; i++)
+        AddInput(i, clips[i]);
+    SprelMaster.frames = SprelLongest;
+}
+
+void SprelWriteClipList() {
+    std::string bytes(4, '\0');
+    int32_t n = 0;
+    for (int i = 0; i < SprelClipCount; i++) {
+        ClipRecord* c = SprelClipPtrs[i];
+        int32_t id[3];
+        if (!c || !c->SoftClip || !SoftClipGetID(c->SoftClip, id)) break;
+        bytes.append(reinterpret_cast<const char*>(id), sizeof id);
+        n++;
+    }
+    std::memcpy(bytes.data(), &n, 4);
+    char path[LIBRARY_PATH_SIZE];
+    SprelClipListPath(path);
+    if (SaveFileWhole(path, bytes.data(), bytes.size(), 0666) != 0) return;
+    LibrarySetPermissionsQuiet(path);
+}
+
+void SprelReadClipList() {
+    char path[LIBRARY_PATH_SIZE];
+    SprelClipListPath(path);
+    FILE* f = std::fopen(path, "rb");
+    int32_t n = 0;
+    if (f && std::fread(&n, 4, 1, f) != 1) {
+        std::fclose(f);
+        f = nullptr;
+        unlink(path); // shorter than its count: worth nothing
+        n = 0;
+    }
+    if (n <= 0) {
+        if (f) std::fclose(f);
+        SprelChoiceState = 0;
+        Error(ERR_SPREL_NO_CLIPS);
+    }
+    if (n != SprelClipCount) {
+        std::fclose(f);
+        SprelChoiceState = 0;
+        Error(ERR_SPREL_CLIP_LIST, path);
+    }
+    ClearInputs();
+    for (int k = 0; k < n; k++) {
+        int32_t id[3];
+        if (std::fread(id, sizeof id, 1, f) != 1 || !ClipFindByNameOrID(ROLE_FRONT, id, "", 0)) {
+            std::fclose(f);
+            ClearInputs();
+            SprelChoiceState = 0;
+            Error(ERR_SPREL_CLIP_LIST, path);
+        }
+        AddInput(k, FrontClipPtr);
+    }
+    std::fclose(f);
+    SameFlag = 1;
+    ClipSelectResetFlag = 1;
+}
+
+void SprelReadInputs(int index) {
+    SprelInputsChanged = 0;
+    for (int i = 0; i < SprelClipCount && i < SprelMaxClips; i++) {
+        ClipRecord* c = SprelClipPtrs[i];
+        if (!c || c->Frames <= 0) continue;
+        const int entry = std::min(index, int(c->Frames) - 1);
+        const int frame = c->table[std::max(entry, 0)].No;
+        if (frame == SprelCurrentFrame[i]) continue;
+        ReadShared(frame, SprelBuffer(i));
+        SprelCurrentFrame[i] = frame;
+        SprelInputsChanged = 1;
+    }
+}
+
+void SprelProcessClips() {
+    SprelMakeCallRecord();
+    const bool interactive = SprelInteractive != 0;
+    const int first = interactive ? SprelFrame.value - 1 : 0;
+    const int last = interactive ? SprelEndFrame.value - 1 : SprelLongest - 1;
+    const int count = last - first + 1;
+    char label[SPREL_LABEL_SIZE];
+    std::snprintf(label, sizeof label, "%s", SprelLabels[SprelSlot]);
+    // The press that started the run is not one that stops it.
+    if (MenuDevice.waitOff) MenuDevice.waitOff();
+    ProcessTimerRecord timer{};
+    ProcessTimerStart(&timer, count);
+    ClipRecord* out = ReelAllocateClip(DestinationReel, 0, DestinationClip);
+    if (out && SprelClipPtrs[0]) ClipSetName(out, SprelClipPtrs[0]->name);
+    if (interactive && ModuleDdr.begin) ModuleDdr.begin();
+    CursorChange(0);
+    int written = 0;
+    auto end = [&] {
+        ReelCenterClip(DestinationReel, DestinationClip, 0);
+        if (interactive && ModuleDdr.end) ModuleDdr.end(0, out ? out->Frames : 0);
+        CursorChange(-3);
+    };
+    try {
+        int j = first, previous = first - 1;
+        while (j <= last) {
+            if (j != previous) {
+                ProcessTime(&timer);
+                SprelFrame.value = j + 1;
+                MessageDisplay(MSG_SPREL_PROCESS, label, count, j - first, int(timer.minutes),
+                               int(timer.seconds));
+                SprelCall.frame = j;
+                SprelReadInputs(j);
+                previous = j;
+            }
+            if (interactive) SprelEvaluate(float(j + 1));
+            const int n = SprelCallProcessStart();
+            if (n == 0) {
+                // A plug-in that keeps asking for more input on the last frame is ended by the pen.
+                if (PenDown()) Error(ERR_SPREL_PEN);
+                if (j < last) j++;
+                continue;
+            }
+            j++;
+            for (int k = 0; k < n; k++) {
+                void* buffer = SprelCallProcess();
+                if (!buffer) break;
+                const int frame = allocFreeFrame();
+                if (frame < 0) Error(ERR_SPREL_FULL, label, written, count);
+                WriteShared(frame, buffer);
+                ClipAllocateFrames(out, 1);
+                ClipFramePtr->No = frame;
+                written++;
+                if (interactive) {
+                    SprelResultBuffer = buffer;
+                    Redraw();
+                    if (SprelPage.frameDisplay) SprelPage.frameDisplay();
+                    if (ModuleDdr.recordFrame) ModuleDdr.recordFrame(buffer, written - 1);
+                }
+                if (PenDown()) Error(ERR_SPREL_PEN);
+            }
+        }
+    } catch (...) {
+        try {
+            end();
+        } catch (...) {
+        }
+        MessageDisplay(MSG_SPREL_WRITTEN, label, written, count);
+        Log("%s\n", MessageBuffer);
+        throw;
+    }
+    end();
+    if (out) {
+        MessageDisplay(MSG_SPREL_PROCESSED, label, written, out->name, int(DestinationReel) + 1);
+        Log("%s\n", MessageBuffer);
+    }
+}
+
+void SprelPreview() {
+    SprelMakeCallRecord();
+    int j = SprelFrame.value - 1;
+    const int last = SprelEndFrame.value - 1;
+    SprelCurrentControl = -1;
+    SprelReadInputs(j);
+    if (!SprelInputsChanged && !SprelPending) return;
+    SprelFramesUsed = 0;
+    int n = 0;
+    for (;;) {
+        if (SprelInteractive) SprelEvaluate(float(j + 1));
+        SprelCall.frame = j;
+        SprelFramesUsed++;
+        n = SprelCallProcessStart();
+        if (n != 0 || j >= last) break;
+        j++;
+        SprelReadInputs(j);
+    }
+    for (int k = 0; k < n; k++)
+        SprelResultBuffer = SprelCallProcess();
+    if (SprelInteractive && j + 1 != SprelFrame.value) SprelEvaluate(float(SprelFrame.value));
+}
+
+void SprelChooseSlot(int slot) {
+    if (slot < 0 || slot >= SPREL_SLOTS) return;
+    SprelSlot = slot;
+    if (!SprelPaths[slot][0]) Error(ERR_SPREL_EMPTY_SLOT, slot + 1);
+    SprelLoad(SprelPaths[slot]);
+    SprelMaster.interactive = 0;
+    SprelAskClips();
+    SprelInteractive = SprelMode == 2;
+    for (;;) {
+        ClearInputs();
+        SameFlag = 0;
+        {
+            char path[LIBRARY_PATH_SIZE];
+            SprelClipListPath(path);
+            FILE* f = std::fopen(path, "rb");
+            int32_t n = -1;
+            if (f) {
+                if (std::fread(&n, 4, 1, f) != 1) n = -1;
+                std::fclose(f);
+            }
+            if (n == SprelClipCount) SprelChoiceState = 1;
+        }
+        bool ended = false;
+        for (int i = 0; i < SprelClipCount; i++) {
+            if (!ClipSelect(1 << (i % 4), CLIP_SELECT_KEEP)) {
+                if (SameFlag) break;
+                ended = true;
+                break;
+            }
+            AddInput(i, SelectClipPtr);
+        }
+        if (ended) {
+            SprelChoiceState = 0;
+            return;
+        }
+        SprelChoiceState = ((SprelMode & 2) && !SprelInteractive) ? 2 : 0;
+        SprelMaster.frames = SprelLongest;
+        if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) {
+            SprelChoiceState = 0;
+            return;
+        }
+        if (!SameFlag) SprelWriteClipList();
+        SprelChoiceState = 0;
+        if (SprelInteractive) {
+            SprelMaster.interactive = 1;
+            if (SprelPage.menusRedraw) SprelPage.menusRedraw();
+            SprelEnterPage();
+            return;
+        }
+        SprelMaster.interactive = 0;
+        if (SprelPage.menusRedraw) SprelPage.menusRedraw();
+        SprelProcessClips();
+    }
+}
