@@ -116,11 +116,33 @@ TEST_F(MonitorOnScreen, GammaByHandThenCalibratedAgainstTheColorimeter) {
         EXPECT_TRUE(RampAt128(186, 30, 1)) << Log();
         ExpectPage("app", "monitor_page.png");
 
+        // Saved by name in the calibration directory.
+        PressLogged(1170, 288, "MoncalFileSave");
+        Settle(); // the file list is up
+        TypeName("studio");
+        const fs::path saved = home / "monitor/studio.monitor";
+        for (int i = 0; i < 1000 && !fs::exists(saved); ++i)
+            Pause(10);
+        ASSERT_TRUE(fs::exists(saved)) << Log();
+        EXPECT_NE(testsupport::ReadFile(saved).find("Device X-Rite DTP92\n"), std::string::npos);
+
         PressLogged(ExitX, ButtonY, "[Return]");
         PressLogged(ExitX, ButtonY, "[Return]");
         ExitFromMain(z);
     }
     // The server's own ramps again.
+    EXPECT_EQ(Ramp(), before);
+
+    // A restart with the saved calibration named by the Gamma keyword starts calibrated.
+    testsupport::WriteFile(home / "cfg/default.cfg",
+                           testsupport::ReadFile(home / "cfg/default.cfg") +
+                               "Gamma studio.monitor\n");
+    {
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        EXPECT_TRUE(RampAt128(186, 10, 1)) << Log();
+        ExitFromMain(z);
+    }
     EXPECT_EQ(Ramp(), before);
 }
 

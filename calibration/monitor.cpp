@@ -53,7 +53,11 @@ int Monitor::CalibrateUsingColoriMeter(Colorimeter* probe, int x0, int y0, int x
             DisplayPatch(c[0], c[1], c[2], x0, y0, x1, y1);
             if (!probe->readY(levels[i])) return failed();
         }
-        profile_->set_tonal_transfer(P::phosphor(k + 1), levels[0], levels[1]);
+        // Readings no tonal curve passes through (a flat or inverted response) give no ramp.
+        if (!profile_->set_tonal_transfer(P::phosphor(k + 1), levels[0], levels[1])) {
+            status_.fail(4, StatusStrings[4]);
+            return 0;
+        }
     }
     probe->end();
     return 1;

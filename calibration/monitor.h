@@ -33,7 +33,7 @@ public:
     // Ten readings of patches drawn over the rectangle (window coordinates of the current
     // drawable, both corners included), then the probe is closed: 1. At the first failing
     // reading: the probe's status recorded, the probe left open, the profile keeping what was
-    // set before, 0.
+    // set before, 0; the same when a primary's readings fit no tonal curve (code 4).
     int CalibrateUsingColoriMeter(Colorimeter* probe, int x0, int y0, int x1, int y1);
     // Fills the rectangle with (r, g, b) and waits until it is on the screen.
     void DisplayPatch(float r, float g, float b, int x0, int y0, int x1, int y1) const;
