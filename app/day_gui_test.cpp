@@ -111,7 +111,7 @@ TEST_F(DayOnScreen, ImportCorrectPlayMixExportSaveRestartKeepsEveryName) {
         ExpectPageIs("keypad_effects");
         Keypad("6");
         PressItem(160, 832, "[Pen rate 6]");
-        PressAt(Left + 600, 600); // ends the entry
+        PressAt(Left + 760, 600); // ends the entry (an empty place of the page)
 
         // Colour: Select picks the clip and a destination after it; the gain typed on the keypad
         // (drawn first); Process.

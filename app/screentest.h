@@ -354,14 +354,6 @@ protected:
         Press(640, 265);
         Settle(); // the page is drawn
     }
-    // An image file's pixels as 8-bit RGB rows, in ImageMagick's row order.
-    static std::vector<uint8_t> Pixels(const fs::path& file) {
-        fs::path raw = file;
-        raw += ".rgb";
-        Shell("/usr/bin/convert " + file.string() + " -depth 8 rgb:" + raw.string());
-        std::string bytes = testsupport::ReadFile(raw);
-        return {bytes.begin(), bytes.end()};
-    }
     // The program's log so far ("" before it is made).
     std::string Log() {
         return fs::exists(home / ".log") ? testsupport::ReadFile(home / ".log") : "";
