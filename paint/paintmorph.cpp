@@ -132,6 +132,11 @@ void MorphStroke(const PaintContext* c, const Rect* canvas, bool maskDraw) {
                 v = (v - 0.5f) * 0.45f / d + 0.5f;
         glEnable(GL_TEXTURE_2D);
         glPushMatrix();
+        // Texels must land on pixel centres, or the linear magnification blurs a disc that did
+        // not move: take out the screen matrix's pixel-centre offset.
+        GLfloat mv[16];
+        glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+        glTranslatef(std::floor(mv[12]) - mv[12], std::floor(mv[13]) - mv[13], 0);
         glTranslatef(float(x0), float(y0), 0);
         glScalef(float(2 * r), float(2 * r), 1);
         glTranslatef(-0.5f, -0.5f, 0);

@@ -152,12 +152,18 @@ void PaintBlendTile_Hard(PaintBuffer* buffer, GLenum glBuffer, int tile, float f
 
 void PaintWriteMaskInAlphaTile(int tile, PaintBuffer* mask, int channel, float scale,
                                GLenum buffer) {
+    // The whole view for TILE_DUMMY (the zoomed canvas), else one tile.
+    const Rect* screen = tile == TILE_DUMMY ? PaintGetZPCanvas() : PaintGetTileCanvas(tile);
+    if (!screen || !mask) return;
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_SCISSOR_BIT);
-    PaintScissor(PaintGetTileCanvas(tile));
+    PaintScissor(screen);
     glColorMask(0, 0, 0, 1);
     glDisable(GL_BLEND);
     kqRewireChnls(channel == 2 ? GREEN_INTO_ALPHA : channel == 4 ? BLUE_INTO_ALPHA : RED_INTO_ALPHA);
-    PaintDisplayTile(mask, buffer, tile);
+    if (tile == TILE_DUMMY)
+        PaintDisplayCanvas(mask, buffer, TILE_DUMMY, 1);
+    else
+        PaintDisplayTile(mask, buffer, tile);
     kqUnwireChnls();
     if (scale != 1.0f) {
         // alpha x scale: the destination alpha weighted by the source alpha.
@@ -166,7 +172,7 @@ void PaintWriteMaskInAlphaTile(int tile, PaintBuffer* mask, int channel, float s
         glBlendFunc(GL_ZERO, GL_SRC_ALPHA);
         glColor4f(0, 0, 0, scale);
         kqPushPixelCoord();
-        kqFillRectr(PaintGetTileCanvas(tile));
+        kqFillRectr(screen);
         kqPopPixelCoord();
     }
     glPopAttrib();
