@@ -248,6 +248,36 @@ TEST_P(BrushFiles, ABrushImageFromImageMagickWithOurTrailerLoads) {
     EXPECT_EQ(std::max(first, last), 255);
 }
 
+TEST_P(BrushFiles, TheShippedBrushesLoadAndTheFirstBecomesCurrentWithItsSettings) {
+    const std::string shipped = (testsupport::HomeSourceDir() / "brush").string();
+    snprintf(PaintBrushDirectory, sizeof PaintBrushDirectory, "%s", shipped.c_str());
+    ASSERT_EQ(Raised([] { InitBrushes(); }), -1);
+    ASSERT_EQ(BrushItemCount, 4);
+    const int sizes[] = {32, 64, 64, 16};
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(Brushes[i].size, sizes[i]);
+    // The hard round brush: full in the middle, empty in the corner.
+    EXPECT_EQ(BrushItems[0].icon[16 * 32 + 16], 255);
+    EXPECT_EQ(BrushItems[0].icon[0], 0);
+    PaintBrushKeyStatus = [] { return 0; };
+    PaintBrush = 0;
+    InitBrush();
+    EXPECT_EQ(BrushSizeNumeric.value, 20); // the brush's own settings on the first choice
+    // Another brush without Control: the settings stay, image and map change.
+    BrushSizeNumeric.value = 33;
+    PaintBrush = 3;
+    InitBrush();
+    EXPECT_EQ(BrushSizeNumeric.value, 33);
+    EXPECT_NE(std::strstr(PaintBrushName, "04square"), nullptr);
+    // With Control: the settings go with the brush left and come from the brush taken.
+    PaintBrushKeyStatus = [] { return 1; };
+    PaintBrush = 1;
+    InitBrush();
+    EXPECT_EQ(BrushSizeNumeric.value, 40);
+    EXPECT_EQ(Brushes[3].sizeValue, 33);
+    PaintBrushKeyStatus = nullptr;
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, BrushFiles, testing::Values(8, 12));
 
 TEST(BrushSize, PixelsForASizeValue) {
