@@ -376,6 +376,57 @@ TEST_P(PaintMedia, SmearInBothModeMarksTheMaskModified) {
     PaintBothRevealPBuf = nullptr;
 }
 
+TEST_P(PaintMedia, FilterWithoutTheFilterLibraryRevealsTheUnfilteredPictureAndSaysSoOnce) {
+    Canvas canvas(GetParam());
+    ASSERT_TRUE(Ready(canvas));
+    PaintEngineHook.filterRegion = nullptr;
+    const auto cov = Covered(40, 60, 120, 60, true);
+    // The filter over a smear: a reveal medium now, revealing the front picture unfiltered.
+    PaintContext c = Context(PAINT_MEDIUM_SMEAR, PAINT_MASK_OFF);
+    c.filter = 1;
+    c.brush_colour_source = PAINT_SOURCE_FRONT;
+    MessageBuffer[0] = 0;
+    Stroke(c, 40, 60, 120, 60);
+    EXPECT_NE(std::strstr(MessageBuffer, "filter not available"), nullptr) << MessageBuffer;
+    int wrong = 0;
+    for (int y = 0; y < FH; y++)
+        for (int x = 0; x < FW; x++)
+            if (cov[size_t(y) * FW + size_t(x)])
+                for (int ch = 0; ch < 3; ch++)
+                    wrong += std::abs(Get(PaintDestinationPBuf, x, y, ch) -
+                                      Get(PaintFrontPBuf, x, y, ch)) > 1;
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_P(PaintMedia, WashAndShadeChangeThePictureUnderTheStrokeOnly) {
+    Canvas canvas(GetParam());
+    ASSERT_TRUE(Ready(canvas));
+    const auto before = Pixels(PaintDestinationPBuf);
+    const auto cov = Covered(40, 60, 120, 60);
+    for (int medium : {PAINT_MEDIUM_WASH, PAINT_MEDIUM_SHADE}) {
+        std::memcpy(PaintDestinationPBuf->Fh.buffer, before.data(), before.size());
+        PaintContext c = Context(medium, PAINT_MASK_OFF);
+        Stroke(c, 40, 60, 120, 60);
+        PaintBuffer was = *PaintDestinationPBuf;
+        was.Fh.buffer = const_cast<uint8_t*>(before.data());
+        int outside = 0, inside = 0, changed = 0;
+        for (int y = 0; y < FH; y++)
+            for (int x = 0; x < FW; x++) {
+                bool diff = false;
+                for (int ch = 0; ch < 3; ch++)
+                    diff |= std::abs(Get(PaintDestinationPBuf, x, y, ch) - Get(&was, x, y, ch)) > 1;
+                if (cov[size_t(y) * FW + size_t(x)]) {
+                    inside++;
+                    changed += diff;
+                } else {
+                    outside += diff;
+                }
+            }
+        EXPECT_EQ(outside, 0) << medium;
+        EXPECT_GT(changed, inside * 9 / 10) << medium;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, PaintMedia, testing::Values(8, 16));
 
 } // namespace
