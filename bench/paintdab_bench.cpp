@@ -7,9 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include "display/graphics.h"
-#include "display/xgraphics.h"
 #include "display/pointer.h"
 #include "display/tiling.h"
+#include "display/xgraphics.h"
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
@@ -138,8 +138,8 @@ void BM_MyPaintDab(benchmark::State& state) {
         mypaint_surface_begin_atomic(surface);
         for (int i = 0; i < kBatch; i++)
             mypaint_surface_draw_dab(surface, float(200 + rng() % 600), float(200 + rng() % 600),
-                                     radius, 0.8f, 0.4f, 0.2f, 0.5f, 0.5f, 1.0f, 1.0f, 0.0f,
-                                     0.0f, 0.0f);
+                                     radius, 0.8f, 0.4f, 0.2f, 0.5f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f,
+                                     0.0f);
         MyPaintRectangle roi;
         mypaint_surface_end_atomic(surface, &roi);
     }

@@ -4,8 +4,8 @@
 
 #include "base/error.h"
 #include "base/message.h"
-#include "base/settings.h"
 #include "base/savefile.h"
+#include "base/settings.h"
 #include "frame/colordepth.h"
 #include "imageio/imageio.h"
 #include "menu/keyboard.h"
@@ -411,12 +411,12 @@ void InitBrush() {
     if (PaintBrush < 0 || PaintBrush >= BrushItemCount) return;
     const int keys = PaintBrushKeyStatus ? PaintBrushKeyStatus() : KeyboardCheckStatus();
     const bool control = keys == 1;
-    PaintNumeric* numerics[8] = {&BrushSizeNumeric,     &BrushRateNumeric,  &BrushPressureNumeric,
-                                 &BrushNoiseNumeric,    &BrushJitterNumeric, &BrushDirectionNumeric,
-                                 &BrushRollNumeric,     &BrushColorNumeric};
-    int* sources[8] = {&BrushSizeSource,   &BrushRateSource,      &BrushPressureSource,
-                       &BrushNoiseSource,  &BrushJitterSource,    &BrushDirectionSource,
-                       &BrushRollSource,   &BrushColorSource};
+    PaintNumeric* numerics[8] = {&BrushSizeNumeric,  &BrushRateNumeric,   &BrushPressureNumeric,
+                                 &BrushNoiseNumeric, &BrushJitterNumeric, &BrushDirectionNumeric,
+                                 &BrushRollNumeric,  &BrushColorNumeric};
+    int* sources[8] = {&BrushSizeSource,  &BrushRateSource,   &BrushPressureSource,
+                       &BrushNoiseSource, &BrushJitterSource, &BrushDirectionSource,
+                       &BrushRollSource,  &BrushColorSource};
     if (PreviousPaintBrush >= 0 && PreviousPaintBrush < BrushItemCount && control) {
         BrushRecord& old = Brushes[PreviousPaintBrush];
         int32_t* w = ParamWords(&old);

@@ -17,8 +17,8 @@
 
 constexpr int BRUSH_PRESSURE_MAP_SIZE = 101; // opacity by pressure percent 0..100
 constexpr int BRUSH_MAX_SIZE = 512;
-constexpr int BRUSH_RECORD_BYTES = 488;   // the record as stored in a file
-constexpr int BRUSH_TRAILER_BYTES = 556;  // the trailer after the image
+constexpr int BRUSH_RECORD_BYTES = 488;  // the record as stored in a file
+constexpr int BRUSH_TRAILER_BYTES = 556; // the trailer after the image
 constexpr uint16_t BRUSH_MAGIC = 64251;
 constexpr float BRUSH_VERSION = 4.4f;
 
@@ -57,21 +57,21 @@ void BrushRecordFromBytes(const uint8_t in[BRUSH_RECORD_BYTES], BrushRecord* rec
 
 // One item of the brush strip: item i shows brush i.
 struct BrushStripItem {
-    char* label;        // the brush file's path (owned)
+    char* label; // the brush file's path (owned)
     int16_t width, height;
-    GLenum format;      // GL_LUMINANCE
+    GLenum format; // GL_LUMINANCE
     int16_t flag;
     unsigned char* icon; // size x size grey bytes; at 8 bits also the brush's pixels
 };
 
 extern BrushRecord* Brushes;
 extern BrushStripItem* BrushItems;
-extern int16_t BrushItemCount;   // brushes loaded (the strip's item count)
-extern int BrushCapacity;        // slots allocated in both arrays
+extern int16_t BrushItemCount;     // brushes loaded (the strip's item count)
+extern int BrushCapacity;          // slots allocated in both arrays
 extern int16_t PreviousPaintBrush; // -1 before the first selection
 extern char PaintBrushName[1024];
-extern int16_t BrushSize;        // the current brush's size, set with its texture
-extern int BrushMenu;            // 1 while the brush editor is open
+extern int16_t BrushSize; // the current brush's size, set with its texture
+extern int BrushMenu;     // 1 while the brush editor is open
 extern uint32_t BrushPressureMap[BRUSH_PRESSURE_MAP_SIZE];
 extern char PaintBrushDirectory[1024]; // from the "Brush" keyword
 extern char PaintBrushExtension[32];   // "brush"

@@ -137,7 +137,7 @@ TEST_P(BrushFiles, TrailerChecksSkipWithTheirMessages) {
         uint32_t u;
         std::memcpy(&u, &v, 4);
         b[t + 4] = uint8_t(u >> 24), b[t + 5] = uint8_t(u >> 16), b[t + 6] = uint8_t(u >> 8),
-        b[t + 7] = uint8_t(u);
+              b[t + 7] = uint8_t(u);
         return b;
     };
     auto withSize = [&](int s) {
@@ -233,7 +233,8 @@ TEST_P(BrushFiles, ABrushImageFromImageMagickWithOurTrailerLoads) {
     }();
     const fs::path img = dir / "im.sgi";
     const std::string cmd = "/usr/bin/convert -size 16x16 gradient:black-white -depth 16 "
-                            "-type TrueColor -compress None 'sgi:" + img.string() + "' 2>/dev/null";
+                            "-type TrueColor -compress None 'sgi:" +
+                            img.string() + "' 2>/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     auto file = Slurp(img);
     file.insert(file.end(), trailer.begin(), trailer.end());

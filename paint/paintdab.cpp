@@ -34,13 +34,13 @@ const uint8_t* PixelUnderPen(PaintBuffer* buffer, int tile) {
     const int x = int(wx + 0.5f), y = int(wy + 0.5f);
     const FrameHeader& fh = buffer->Fh;
     if (x < 0 || y < 0 || x >= fh.width || y >= fh.height) return nullptr;
-    return static_cast<const uint8_t*>(fh.buffer) + size_t(y) * fh.rowInc +
-           size_t(x) * fh.inc;
+    return static_cast<const uint8_t*>(fh.buffer) + size_t(y) * fh.rowInc + size_t(x) * fh.inc;
 }
 
 // Locks the save buffer for a read when nobody else holds it.
 struct SaveLock {
-    explicit SaveLock(PaintBuffer* b) : buffer(b), locked(b == PaintSavePBuf && PaintLockBuffer(b)) {
+    explicit SaveLock(PaintBuffer* b)
+        : buffer(b), locked(b == PaintSavePBuf && PaintLockBuffer(b)) {
         if (b == PaintSavePBuf && !locked) InMemory(b);
     }
     ~SaveLock() {
@@ -142,8 +142,8 @@ const BrushEvaluator BrushFunctions[PAINT_EVAL_SOURCES] = {
     EvalZero, EvalConstant, EvalPressure, EvalDirection, EvalFront,
     EvalBack, EvalSave,     EvalTarget,   EvalZero,      EvalRandom};
 const BrushColourEvaluator ColorFunctions[PAINT_EVAL_SOURCES] = {
-    ColourSame,  ColourSame, ColourSame,   ColourSame, ColourFront,
-    ColourBack,  ColourSave, ColourTarget, ColourSame, ColourSame};
+    ColourSame, ColourSame, ColourSame,   ColourSame, ColourFront,
+    ColourBack, ColourSave, ColourTarget, ColourSame, ColourSame};
 
 float frand() {
     // A 32-bit linear congruential step; 10000 evenly spaced values.
@@ -278,20 +278,19 @@ void DrawBrush(const float colour[3], int clearAround, int tile, int rect[4]) {
     if (alphaReference < 0) alphaReference = 1.0f / ClrGetLmt();
     const BrushRecord& brush = Brushes[PaintBrush];
     const bool randomAngle = brush.type == 1;
-    const bool rotate =
-        BrushDirectionSource != PAINT_SOURCE_OFF || BrushRollSource != PAINT_SOURCE_OFF ||
-        randomAngle;
+    const bool rotate = BrushDirectionSource != PAINT_SOURCE_OFF ||
+                        BrushRollSource != PAINT_SOURCE_OFF || randomAngle;
 
-    const int size = PaintGetBrushSizeInPixels(int(EvaluateBrushSize(int16_t(BrushSizeNumeric.value), tile)));
+    const int size =
+        PaintGetBrushSizeInPixels(int(EvaluateBrushSize(int16_t(BrushSizeNumeric.value), tile)));
     const int rate = int16_t(EvaluateBrushRate(int16_t(BrushRateNumeric.value), tile));
-    int pressure =
-        int16_t(EvaluateBrushPressure(int16_t(BrushPressureNumeric.value), tile) + 0.5f);
+    int pressure = int16_t(EvaluateBrushPressure(int16_t(BrushPressureNumeric.value), tile) + 0.5f);
     const float jitter = EvaluateBrushJitter(int16_t(BrushJitterNumeric.value), tile);
     float angle = 0, roll = 0;
     if (rotate) {
-        angle = randomAngle ? frand() * 360.0f
-                            : EvaluateBrushDirection(int16_t(BrushDirectionNumeric.value), tile) *
-                                  3.6f;
+        angle = randomAngle
+                    ? frand() * 360.0f
+                    : EvaluateBrushDirection(int16_t(BrushDirectionNumeric.value), tile) * 3.6f;
         roll = EvaluateBrushRoll(int16_t(BrushRollNumeric.value), tile) * 3.6f;
     }
     if (BrushSizeSource == PAINT_SOURCE_OFF || BrushRateSource == PAINT_SOURCE_OFF) pressure = 0;

@@ -39,8 +39,9 @@ protected:
         const auto raw = Canvas::Read(GL_FRONT, r);
         std::vector<int> v(size_t(getRectWidth(&r)) * getRectHeight(&r));
         for (size_t i = 0; i < v.size(); i++)
-            v[i] = ClrGetBitPerChnl() == 8 ? raw[i * 4]
-                                           : reinterpret_cast<const uint16_t*>(raw.data())[i * 4] >> 4;
+            v[i] = ClrGetBitPerChnl() == 8
+                       ? raw[i * 4]
+                       : reinterpret_cast<const uint16_t*>(raw.data())[i * 4] >> 4;
         return v;
     }
     static int Sum(const std::vector<int>& v) {
@@ -111,9 +112,8 @@ TEST_P(PaintDab, OneDabEqualsTheTexturedSquareOfTheReference) {
         "hi = np.maximum.reduce(res)\n"
         "np.stack([lo, hi]).astype(np.int32).tofile(sys.argv[2])\n";
     const std::string lim = GetParam() == 8 ? "255" : "4095";
-    ASSERT_EQ(testsupport::RunProgram({"/usr/bin/python3", "-c", script,
-                                       (dir / "tex.raw").string(), (dir / "ref.raw").string(),
-                                       lim}),
+    ASSERT_EQ(testsupport::RunProgram({"/usr/bin/python3", "-c", script, (dir / "tex.raw").string(),
+                                       (dir / "ref.raw").string(), lim}),
               0);
     const std::string ref = testsupport::ReadFile(dir / "ref.raw");
     ASSERT_EQ(ref.size(), got.size() * 8);
@@ -171,12 +171,13 @@ TEST_P(PaintDab, SourcesOfTheDabAsDocumented) {
     } cases[] = {
         {"defaults", [] {}, 1.0f, 0, 101 * 101, 250},
         {"pressure by pressure", [] {}, 0.5f, 0, 101 * 101, 150},
-        {"size source off: size 0, nothing", [] { BrushSizeSource = PAINT_SOURCE_OFF; }, 1.0f, 0,
-         0, 0},
+        {"size source off: size 0, nothing", [] { BrushSizeSource = PAINT_SOURCE_OFF; }, 1.0f, 0, 0,
+         0},
         {"rate source off: pressure 0", [] { BrushRateSource = PAINT_SOURCE_OFF; }, 1.0f, 0,
          101 * 101, 50},
-        {"roll 90 is edge-on", [] { BrushRollSource = PAINT_SOURCE_CONSTANT, BrushRollNumeric.value = 25; },
-         1.0f, 0, 0, 0},
+        {"roll 90 is edge-on",
+         [] { BrushRollSource = PAINT_SOURCE_CONSTANT, BrushRollNumeric.value = 25; }, 1.0f, 0, 0,
+         0},
         {"direction source negative: pressure clamped to 0",
          [] { BrushPressureSource = PAINT_SOURCE_DIRECTION; }, 1.0f, -90, 101 * 101, 50},
     };
@@ -348,7 +349,8 @@ TEST(PaintDabSpacing, SpacingAndSamplesOnALine) {
     EXPECT_FLOAT_EQ(p_brushSpacing(0, 50), 0.5f);
     BrushSizeNumeric.value = 9, BrushRateNumeric.value = 1; // spacing 9.5
     EXPECT_EQ(PaintBrushSamplesOnLine(0, 0, 0, 19), 2);
-    EXPECT_EQ(PaintBrushSamplesOnLine(0, 0, 30000, -30000), int(std::hypot(30000.0, 30000.0) / 9.5));
+    EXPECT_EQ(PaintBrushSamplesOnLine(0, 0, 30000, -30000),
+              int(std::hypot(30000.0, 30000.0) / 9.5));
     EXPECT_EQ(p_brushSamplesOnLineF(0, 0, 0, 18.9f), 1);
     float f[10];
     for (int i = 0; i < 10; i++)

@@ -84,8 +84,7 @@ int CircleFlow() {
         PointerDeltaX = int16_t(tx - PointerX);
         PointerDeltaY = int16_t(ty - PointerY);
         PointerX = tx, PointerY = ty;
-        PointerDirection =
-            int16_t(std::atan2(-FloatPointerDeltaY, -FloatPointerDeltaX) / RADIANS);
+        PointerDirection = int16_t(std::atan2(-FloatPointerDeltaY, -FloatPointerDeltaX) / RADIANS);
     }
     if (++circleReplay > circleCount) {
         circleCount = circleReplay = 0;

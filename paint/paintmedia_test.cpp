@@ -35,7 +35,7 @@ protected:
         zp = *PaintGetZPCanvas();
         if (TileInitScreen(&zp, FW, FH, 1) != 1) return false;
         PaintAllocateBuffers(PAINT_BUF_FRAME, 10);
-        PaintBuffer** roster[] = {&PaintDestinationPBuf, &PaintMaskPBuf, &PaintRevealPBuf,
+        PaintBuffer** roster[] = {&PaintDestinationPBuf,    &PaintMaskPBuf,       &PaintRevealPBuf,
                                   &PaintDestMaskBufferPBuf, &PaintMaskZoomedPBuf, &PaintFrontPBuf};
         for (PaintBuffer** b : roster) {
             *b = PaintGetLockedBuffer(PAINT_BUF_FRAME);
@@ -76,8 +76,8 @@ protected:
         return lim == 255 ? p[c] : reinterpret_cast<const uint16_t*>(p)[c] >> 4;
     }
     void Set(PaintBuffer* b, int x, int y, int c, int v) const {
-        auto* p = static_cast<uint8_t*>(b->Fh.buffer) + size_t(y) * b->Fh.rowInc +
-                  size_t(x) * b->Fh.inc;
+        auto* p =
+            static_cast<uint8_t*>(b->Fh.buffer) + size_t(y) * b->Fh.rowInc + size_t(x) * b->Fh.inc;
         if (lim == 255)
             p[c] = uint8_t(v);
         else
@@ -185,7 +185,9 @@ TEST_P(PaintMedia, RevealMediaUnderEachMaskModeMatchTheModel) {
         std::function<int(int, int, int)> reveal;
         std::function<int(int, int)> target;
     } media[] = {
-        {PAINT_MEDIUM_SOLID, [&](int, int, int c) { return c == 0 ? lim : c == 1 ? 0 : lim / 2; },
+        {PAINT_MEDIUM_SOLID, [&](int, int, int c) { return c == 0   ? lim
+                                                           : c == 1 ? 0
+                                                                    : lim / 2; },
          [&](int, int) { return lim; }},
         {PAINT_MEDIUM_CLONE, [&](int x, int y, int c) { return cloned(&original, x, y, c); },
          [&](int x, int y) { return cloned(&maskOrig, x, y, 0); }},
@@ -271,20 +273,19 @@ TEST_P(PaintMedia, ColourAmountZeroAndAStillMorphChangeNothing) {
     PaintContAirbrush = 0;
     PaintSaveBuffers();
     EXPECT_EQ(Differ(PaintDestinationPBuf, before, &first), 0) << first % FW << "," << first / FW;
-
 }
 
 TEST_P(PaintMedia, RecursiveClonePicksUpItsOwnPaint) {
     Canvas canvas(GetParam());
     ASSERT_TRUE(Ready(canvas));
     // A flat grey picture with one white block where the stroke starts.
-    PaintClearBuffer(&PaintDestinationPBuf->Fh, {uint16_t(lim / 4), uint16_t(lim / 4),
-                                                 uint16_t(lim / 4), uint16_t(lim)});
+    PaintClearBuffer(&PaintDestinationPBuf->Fh,
+                     {uint16_t(lim / 4), uint16_t(lim / 4), uint16_t(lim / 4), uint16_t(lim)});
     for (int y = 50; y < 70; y++)
         for (int x = 20; x < 40; x++)
             for (int ch = 0; ch < 3; ch++)
                 Set(PaintDestinationPBuf, x, y, ch, lim);
-    CloneX = -8, CloneY = 0; // every dab copies what lies 8 pixels behind it
+    CloneX = -8, CloneY = 0;      // every dab copies what lies 8 pixels behind it
     BrushRateNumeric.value = 100; // dabs closer than the offset: each takes up the last
     PaintContext c = Context(PAINT_MEDIUM_RECURSIVE_CLONE, PAINT_MASK_OFF);
     Stroke(c, 30, 60, 130, 60);

@@ -1,6 +1,7 @@
 // The morph medium: the square under the pen at the stroke's start becomes the texture of a
 // disc-shaped triangle fan whose centre follows the pen while its rim stays put.
 #include "display/displayhooks.h"
+#include "display/kqgl.h"
 #include "frame/colordepth.h"
 #include "paint/paintbrush.h"
 #include "paint/paintcanvas.h"
@@ -10,7 +11,6 @@
 #include "paint/paintpaintersint.h"
 #include "paint/paintsurface.h"
 #include "paint/painttransform.h"
-#include "display/kqgl.h"
 
 #include <cmath>
 #include <vector>

@@ -34,7 +34,8 @@ void Refused(const char* why) {
     PointerFlowFunction = PointerFlowPaint;
 }
 
-Temp::Temp(bool want) : b(want ? PaintGetLockedBuffer(PAINT_BUF_FRAME) : nullptr), missing(want && !b) {}
+Temp::Temp(bool want)
+    : b(want ? PaintGetLockedBuffer(PAINT_BUF_FRAME) : nullptr), missing(want && !b) {}
 Temp::~Temp() {
     if (b) PaintReleaseBuffer(b);
 }
@@ -478,8 +479,8 @@ void PaintPaletteImpressionStroke(const PaintContext*, const Rect* canvas) {
     PaintScissor(canvas);
     int px = 0, py = 0;
     while (PointerFlowFunction()) {
-        if (!PaintCheckApplyBrush(PaintContAirbrush, PaintContAirbrushDeltaTime, PointerX,
-                                  PointerY, px, py))
+        if (!PaintCheckApplyBrush(PaintContAirbrush, PaintContAirbrushDeltaTime, PointerX, PointerY,
+                                  px, py))
             continue;
         px = PointerX, py = PointerY;
         PaintStartTimer();

@@ -35,8 +35,7 @@ extern void* stampResizeImagePtr;
 extern int stampResizeXSize, stampResizeYSize;
 // Captures the BrushSizeNumeric-sided square around (x, y) of the canvas (outside parts take
 // colour); 0 without memory (no stamp then).
-int PaintLoadStampImage(int x, int y, const unsigned short colour[4], unsigned read,
-                        unsigned work);
+int PaintLoadStampImage(int x, int y, const unsigned short colour[4], unsigned read, unsigned work);
 // The stamp at width x height into destination (capacity cw x ch pixels); 0 when there is no
 // stamp, the destination is too small or the resized copy cannot be had.
 int PaintGetStampImage(int width, int height, int cw, int ch, void* destination);

@@ -41,8 +41,8 @@ void DabLoop(Dab dab) {
     PaintBeginBrushLoop();
     int px = 0, py = 0;
     while (PointerFlowFunction()) {
-        if (!PaintCheckApplyBrush(PaintContAirbrush, PaintContAirbrushDeltaTime, PointerX,
-                                  PointerY, px, py))
+        if (!PaintCheckApplyBrush(PaintContAirbrush, PaintContAirbrushDeltaTime, PointerX, PointerY,
+                                  px, py))
             continue;
         px = PointerX, py = PointerY;
         PaintStartTimer();

@@ -159,7 +159,9 @@ void PaintWriteMaskInAlphaTile(int tile, PaintBuffer* mask, int channel, float s
     PaintScissor(screen);
     glColorMask(0, 0, 0, 1);
     glDisable(GL_BLEND);
-    kqRewireChnls(channel == 2 ? GREEN_INTO_ALPHA : channel == 4 ? BLUE_INTO_ALPHA : RED_INTO_ALPHA);
+    kqRewireChnls(channel == 2   ? GREEN_INTO_ALPHA
+                  : channel == 4 ? BLUE_INTO_ALPHA
+                                 : RED_INTO_ALPHA);
     if (tile == TILE_DUMMY)
         PaintDisplayCanvas(mask, buffer, TILE_DUMMY, 1);
     else
@@ -242,8 +244,8 @@ int PaintCreateMaskUseRevealTile(int tile, const PaintContext* c, PaintBuffer* s
     return 1;
 }
 
-int PaintCreateMaskReplacementTile(int tile, const PaintContext* c, PaintBuffer* s,
-                                   PaintBuffer* m, PaintBuffer* w, GLenum buffer) {
+int PaintCreateMaskReplacementTile(int tile, const PaintContext* c, PaintBuffer* s, PaintBuffer* m,
+                                   PaintBuffer* w, GLenum buffer) {
     Begin(buffer, tile);
     InMemory(m);
     switch (Kind(c)) {
@@ -313,8 +315,7 @@ int PaintCreateMaskDrawRevealTile(int tile, const PaintContext* c, PaintBuffer* 
 }
 
 void PaintCreateMaskDestTile(int tile, float opacity, PaintBuffer* d, PaintBuffer* r,
-                             PaintBuffer* x, int channel, const uint16_t colour[4],
-                             GLenum buffer) {
+                             PaintBuffer* x, int channel, const uint16_t colour[4], GLenum buffer) {
     Begin(buffer, tile);
     PaintWriteMaskInAlphaTile(tile, r, channel, opacity, buffer);
     PaintSetDrawBuffer(buffer);
@@ -360,8 +361,8 @@ int MakePrepareRevealTile(int tile, const PaintContext* c, PaintBuffer* s, Paint
     }
 }
 
-int PaintDoPrepareRectBufs(const Rect* rect, const PaintContext* c, GLenum buffer,
-                           PaintBuffer* d, PaintBuffer* m) {
+int PaintDoPrepareRectBufs(const Rect* rect, const PaintContext* c, GLenum buffer, PaintBuffer* d,
+                           PaintBuffer* m) {
     if (!CodesValid(c)) return 0;
     PaintBuffer* s = PaintGetRevealSource(c, d, m);
     if (!s || !d || !PaintRevealPBuf) return Refuse("a buffer of the preparation is missing");
@@ -522,8 +523,8 @@ namespace {
 
 using Painter = void (*)(const PaintContext*, const Rect*);
 
-void ByMedium(const PaintContext* c, const Rect* canvas, Painter smear, Painter drag,
-              Painter morph, Painter impression, Painter stamp) {
+void ByMedium(const PaintContext* c, const Rect* canvas, Painter smear, Painter drag, Painter morph,
+              Painter impression, Painter stamp) {
     switch (c->medium) {
     case PAINT_MEDIUM_SMEAR:
     case PAINT_MEDIUM_RECURSIVE_CLONE:
@@ -549,8 +550,8 @@ void ByMedium(const PaintContext* c, const Rect* canvas, Painter smear, Painter 
 } // namespace
 
 void PaintProcMaskOffStroke(const PaintContext* c, const Rect* canvas) {
-    ByMedium(c, canvas, PaintSmearStroke, PaintDragStroke, PaintMorphStroke,
-             PaintImpressionStroke, PaintStampStroke);
+    ByMedium(c, canvas, PaintSmearStroke, PaintDragStroke, PaintMorphStroke, PaintImpressionStroke,
+             PaintStampStroke);
 }
 
 void PaintProcMaskUseStroke(const PaintContext* c, const Rect* canvas) {
@@ -558,8 +559,8 @@ void PaintProcMaskUseStroke(const PaintContext* c, const Rect* canvas) {
 }
 
 void PaintProcMaskDrawStroke(const PaintContext* c, const Rect* canvas) {
-    ByMedium(c, canvas, PaintSmearMaskDrawStroke, PaintDragMaskDrawStroke,
-             PaintMorphMaskDrawStroke, PaintImpressionMaskDrawStroke, PaintStampMaskDrawStroke);
+    ByMedium(c, canvas, PaintSmearMaskDrawStroke, PaintDragMaskDrawStroke, PaintMorphMaskDrawStroke,
+             PaintImpressionMaskDrawStroke, PaintStampMaskDrawStroke);
 }
 
 void PaintProcStroke(const PaintContext* c, const Rect* canvas) {

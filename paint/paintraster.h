@@ -27,10 +27,10 @@ struct PaintContext;
 // modules that exist. An empty entry is a module that is not there: its step is skipped (no undo
 // copies, no paint cursor to hide, no grid lock, no prepare queue, no filter).
 struct PaintEngineHooks {
-    void (*updateUndo)();     // the destination into its undo copy
-    void (*updateMaskUndo)(); // the mask into its undo copy
-    int (*queuePrepare)();    // queue (or run) a reveal preparation
-    void (*removeCursor)();   // the paint cursor off the overlay before drawing
+    void (*updateUndo)();                         // the destination into its undo copy
+    void (*updateMaskUndo)();                     // the mask into its undo copy
+    int (*queuePrepare)();                        // queue (or run) a reveal preparation
+    void (*removeCursor)();                       // the paint cursor off the overlay before drawing
     void (*gridPoint)(int* x, int* y, int scale); // snap to the grid (scale 4: quarter pixels)
     // Runs the named convolution filter setup over the rectangle of source into result (three
     // work images beside); 1 when it ran.
@@ -39,9 +39,9 @@ struct PaintEngineHooks {
 };
 extern PaintEngineHooks PaintEngineHook;
 
-extern int16_t CloneX, CloneY;                 // clone offset, image pixels
-extern char PaintFilterGroup[1024];            // the filter setup the paint filter runs
-extern uint32_t PaintContAirbrushDeltaTime;    // microseconds between airbrush dabs
+extern int16_t CloneX, CloneY;              // clone offset, image pixels
+extern char PaintFilterGroup[1024];         // the filter setup the paint filter runs
+extern uint32_t PaintContAirbrushDeltaTime; // microseconds between airbrush dabs
 
 // ---- Preparation (GL context of the paint window current) ----
 
@@ -59,15 +59,15 @@ int MakePrepareRevealTile(int tile, const PaintContext* context, PaintBuffer* so
 int PaintCreateRevealTile(int tile, const PaintContext* context, PaintBuffer* source,
                           PaintBuffer* destination, PaintBuffer* reveal, GLenum buffer);
 int PaintCreateMaskUseRevealTile(int tile, const PaintContext* context, PaintBuffer* source,
-                                 PaintBuffer* destination, PaintBuffer* mask,
-                                 PaintBuffer* reveal, GLenum buffer);
+                                 PaintBuffer* destination, PaintBuffer* mask, PaintBuffer* reveal,
+                                 GLenum buffer);
 int PaintCreateMaskReplacementTile(int tile, const PaintContext* context, PaintBuffer* source,
                                    PaintBuffer* mask, PaintBuffer* work, GLenum buffer);
 int PaintCreateMaskDrawRevealTile(int tile, const PaintContext* context, PaintBuffer* source,
                                   PaintBuffer* mask, PaintBuffer* reveal, GLenum buffer);
-void PaintCreateMaskDestTile(int tile, float opacity, PaintBuffer* destination,
-                             PaintBuffer* reveal, PaintBuffer* destMask, int channel,
-                             const uint16_t colour[4], GLenum buffer);
+void PaintCreateMaskDestTile(int tile, float opacity, PaintBuffer* destination, PaintBuffer* reveal,
+                             PaintBuffer* destMask, int channel, const uint16_t colour[4],
+                             GLenum buffer);
 int PaintCreateBothRevealTile(int tile, const PaintContext* context, PaintBuffer* mask,
                               PaintBuffer* bothReveal, GLenum buffer);
 void PaintBlendTile_Hard(PaintBuffer* buffer, GLenum glBuffer, int tile, float fraction);
