@@ -428,6 +428,52 @@ TEST_P(PaintMedia, WashAndShadeChangeThePictureUnderTheStrokeOnly) {
     }
 }
 
+// Every medium under every mask mode, and with both: the stroke touches the picture or the mask
+// only near its line, and sets the flags that get the right buffers saved.
+TEST_P(PaintMedia, EveryMediumUnderEveryModeStaysNearItsStrokeAndFlagsWhatItChanged) {
+    Canvas canvas(GetParam());
+    ASSERT_TRUE(Ready(canvas));
+    PaintBothRevealPBuf = PaintGetLockedBuffer(PAINT_BUF_FRAME);
+    ASSERT_NE(PaintBothRevealPBuf, nullptr);
+    const auto before = Pixels(PaintDestinationPBuf);
+    const auto maskBefore = Pixels(PaintMaskPBuf);
+    const int reach = 16; // half a dab, the smear's push, the morph's disc
+    for (int medium = 0; medium < PAINT_MEDIUM_COUNT; medium++)
+        for (int mode : {0, 2, 1, 3}) { // off, use, draw, and both
+            const bool both = mode == 3;
+            std::memcpy(PaintDestinationPBuf->Fh.buffer, before.data(), before.size());
+            std::memcpy(PaintMaskPBuf->Fh.buffer, maskBefore.data(), maskBefore.size());
+            PaintContext c = Context(medium, both ? PAINT_MASK_OFF : mode);
+            c.both = both;
+            PaintBoth = both;
+            CanvasModified = MaskModified = 0;
+            Stroke(c, 40, 60, 120, 60);
+            int far = 0;
+            for (int y = 0; y < FH; y++)
+                for (int x = 0; x < FW; x++) {
+                    if (x >= 40 - reach && x <= 120 + reach && std::abs(y - 60) <= reach) continue;
+                    PaintBuffer was = *PaintDestinationPBuf;
+                    was.Fh.buffer = const_cast<uint8_t*>(before.data());
+                    PaintBuffer maskWas = *PaintMaskPBuf;
+                    maskWas.Fh.buffer = const_cast<uint8_t*>(maskBefore.data());
+                    for (int ch = 0; ch < 3; ch++)
+                        far +=
+                            std::abs(Get(PaintDestinationPBuf, x, y, ch) - Get(&was, x, y, ch)) > 1;
+                    far += std::abs(Get(PaintMaskPBuf, x, y, 0) - Get(&maskWas, x, y, 0)) > 1;
+                }
+            EXPECT_EQ(far, 0) << "medium " << medium << " mode " << mode;
+            // The morph warps the picture alone, also in both mode.
+            const bool maskPainted =
+                mode == PAINT_MASK_DRAW || (both && medium != PAINT_MEDIUM_MORPH);
+            EXPECT_EQ(MaskModified, maskPainted ? 1 : 0) << "medium " << medium << " mode " << mode;
+            EXPECT_EQ(CanvasModified, mode == PAINT_MASK_DRAW ? 0 : 1)
+                << "medium " << medium << " mode " << mode;
+        }
+    PaintBoth = 0;
+    PaintReleaseBuffer(PaintBothRevealPBuf);
+    PaintBothRevealPBuf = nullptr;
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, PaintMedia, testing::Values(8, 16));
 
 } // namespace
