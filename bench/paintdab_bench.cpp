@@ -1,9 +1,9 @@
 // Dabs per second: one DrawBrush blended onto the 8-bit canvas (llvmpipe) at brush sizes 11,
 // 101 and 301, beside libmypaint's dab compositing of the same sizes on one processor (a round
 // dab of the same opacity onto its fixed tiled surface). And the preparation of one 2K tile set
-// per reveal medium beside memcpy of the frame. Rates are of wall-clock time; the GL side ends
-// every batch with glFinish so that queued work is counted. GL runs on the test server's
-// display (its own Xvfb when none is given).
+// per reveal medium (solid, clone, restore, wash, shade) beside memcpy of the frame. Rates are of
+// wall-clock time; the GL side ends every batch with glFinish so that queued work is counted. GL
+// runs on the test server's display (its own Xvfb when none is given).
 #include <benchmark/benchmark.h>
 
 #include "display/graphics.h"
@@ -16,6 +16,7 @@
 #include "menu/viewing.h"
 #include "paint/paintbrush.h"
 #include "paint/paintbuf.h"
+#include "paint/paintbuftest.h"
 #include "paint/paintcanvas.h"
 #include "paint/paintdab.h"
 #include "paint/paintgl.h"
@@ -148,6 +149,78 @@ void BM_MyPaintDab(benchmark::State& state) {
 }
 BENCHMARK(BM_MyPaintDab)->Arg(11)->Arg(101)->Arg(301)->UseRealTime()->Unit(benchmark::kMicrosecond);
 #endif
+
+// ---- Preparation of one 2K tile set per reveal medium, beside memcpy of the frame ----
+
+constexpr int FW = 2048, FH = 1556;
+constexpr int PW = 2560, PH = 1900; // the viewer's band holds the frame
+
+void BM_MemcpyFrame2K(benchmark::State& state) {
+    const size_t n = size_t(FW) * FH * 4;
+    std::vector<char> a(n, 1), b(n, 2);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), n);
+        benchmark::DoNotOptimize(b.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+BENCHMARK(BM_MemcpyFrame2K)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_Prepare2K(benchmark::State& state) {
+    static Gl gl;
+    if (!gl.ctx) return state.SkipWithError("no GL context");
+    ClrSetDepth(8, 0);
+    if (!PaintSurfaceOpen(PW, PH, 8)) return state.SkipWithError("no off-screen surface");
+    GraphicsMaxX = PW - 1, GraphicsMaxY = PH - 1;
+    GraphicsZoomMin = GraphicsZoomMag = 1;
+    FrameWidth = FW, FrameHeight = FH;
+    glViewport(0, 0, PW, PH);
+    PaintScreen(0, 0);
+    ViewingRecord* viewer = ViewingOpen(FW, FH, 0);
+    const Rect zp = *PaintGetZPCanvas();
+    TileInitScreen(&zp, FW, FH, 1);
+    // The frame-buffer pool's pages the manager carves its buffers from.
+    SmallPaintPool pool(size_t(FW) * FH * 4, 2);
+    PaintRegisterBufType(PAINT_BUF_FRAME, FW, FH, 8, CLR_FMT_RGBA);
+    PaintRegisterBufType(PAINT_BUF_WIDE, PW, PH, 8, CLR_FMT_RGBA);
+    PaintAllocateBuffers(PAINT_BUF_FRAME, 3);
+    PaintAllocateBuffers(PAINT_BUF_WIDE, 1);
+    PaintDestinationPBuf = PaintGetLockedBuffer(PAINT_BUF_FRAME);
+    PaintRevealPBuf = PaintGetLockedBuffer(PAINT_BUF_FRAME);
+    PaintFrontPBuf = PaintGetLockedBuffer(PAINT_BUF_FRAME);
+    if (!PaintDestinationPBuf || !PaintRevealPBuf || !PaintFrontPBuf)
+        return state.SkipWithError("no paint buffers");
+    std::mt19937 rng(3);
+    for (PaintBuffer* b : {PaintDestinationPBuf, PaintFrontPBuf})
+        for (int i = 0; i < b->Fh.size; i++)
+            static_cast<uint8_t*>(b->Fh.buffer)[i] = uint8_t(rng());
+    PaintContext c;
+    PaintSetDefaultSettings();
+    PaintGetContext(&c);
+    c.medium = int(state.range(0));
+    c.mask_mode = PAINT_MASK_OFF;
+    c.brush_colour = 100;
+    c.filter = 0;
+    c.brush_colour_source =
+        c.medium == PAINT_MEDIUM_RESTORE ? PAINT_SOURCE_FRONT : PAINT_SOURCE_TARGET;
+    c.paint_colour = {200, 40, 90, 255};
+    PaintMenu = PAINT_MENU_GEOMETRY; // the preparation alone: no read-back of the canvas first
+    for (auto _ : state) {
+        if (!PaintDoPrepareRect(PaintGetWindow(TILE_DUMMY), &c, GL_BACK))
+            return state.SkipWithError("refused");
+        glFinish();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * PaintRevealPBuf->Fh.size);
+    state.counters["tiles"] = TileGetNbTiles();
+    PaintDestinationPBuf = PaintRevealPBuf = PaintFrontPBuf = nullptr;
+    ViewingClose(viewer);
+    PaintSurfaceClose();
+    PaintMenu = PAINT_MENU_RASTER;
+}
+BENCHMARK(BM_Prepare2K)
+    ->DenseRange(PAINT_MEDIUM_SOLID, PAINT_MEDIUM_SHADE)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
