@@ -118,6 +118,8 @@ void MouseMove(short* left, short* middle, short* right) {
     else
         XGraphicsPointerMouseRead(&x, &y, left, middle, right);
     MoveTo(x, y);
+    // Motion queued for the paint flow is no use once every button is up.
+    if (!*left && !*middle && !*right) XGraphicsDropMotion();
 }
 
 } // namespace pointer_internal

@@ -6,6 +6,7 @@
 #include "display/pointer.h"
 #include "platform/x11/tablet.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -110,6 +111,58 @@ TEST_F(Mouse, ReProcessAnswersWithoutReadingTheDevice) {
 }
 
 // The replay tablet: the maker's driver played from scripted samples.
+// A fast stroke: 300 motion events sent in one burst, far quicker than the painter polls. The
+// flow walks every one of them in order, at even steps along the path.
+TEST_F(Mouse, AFastStrokeLosesNoMotionAndKeepsItsStepsEven) {
+    MoveToGL(100, 300);
+    PointerRead();
+    Button(1, true);
+    PointerRead(); // the press, as the canvas pick reads it
+    const float step = 3.0f;
+    PointerSetRate(step);
+    std::vector<std::array<float, 2>> path;
+    for (int i = 0; i < 300; i++) {
+        const int x = 100 + (i + 1) * 2;
+        const int tri = (i + 1) % 40;
+        const int y = 300 + (tri < 20 ? tri : 40 - tri) * 3; // a zig-zag
+        XTestFakeMotionEvent(Input(), 0, x, 1 + (GraphicsMaxY - y), CurrentTime);
+        path.push_back({float(x), float(y + kMouseRow)});
+    }
+    Flush();
+    std::vector<std::array<float, 2>> samples;
+    const float x0 = PointerX, y0 = PointerY;
+    for (int still = 0; still < 5;) {
+        ASSERT_EQ(PointerFlow(), 1);
+        if (FloatPointerDeltaX == 0 && FloatPointerDeltaY == 0) {
+            still++;
+            continue;
+        }
+        still = 0;
+        samples.push_back({FloatPointerX, FloatPointerY});
+    }
+    // Every event lies within one step of a sample; the count is the path's length over the step.
+    double length = 0;
+    float px = x0, py = y0;
+    for (const auto& e : path) {
+        length += std::hypot(double(e[0] - px), double(e[1] - py));
+        px = e[0], py = e[1];
+        float best = 1e9f;
+        for (const auto& s : samples)
+            best = std::min(best, std::hypot(s[0] - e[0], s[1] - e[1]));
+        ASSERT_LE(best, step) << e[0] << "," << e[1];
+    }
+    EXPECT_NEAR(double(samples.size()), length / step, 1.0);
+    // Consecutive samples are one step apart along the path (never more in a straight line).
+    for (size_t i = 1; i < samples.size(); i++)
+        ASSERT_LE(std::hypot(samples[i][0] - samples[i - 1][0], samples[i][1] - samples[i - 1][1]),
+                  step + 0.01f);
+    Button(1, false);
+    int calls = 0;
+    while (PointerFlow() && calls < 100)
+        calls++;
+    EXPECT_EQ(PointerPressureOn, 0);
+}
+
 class Tablet : public testing::Test {
 protected:
     void SetUp() override {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 
 float PointerFlowStep = 1.0f;
 int PointerSpacing = 0;
@@ -59,14 +60,77 @@ void MoveTo(float x, float y) {
     PointerDeltaY = static_cast<short>(PointerY - oldY);
 }
 
+// The mouse flow walks the pointer's path through every motion event the server sent while the
+// button was held, in order, in steps of PointerFlowStep along the path: a fast stroke paints
+// along its whole path, however few times the painter polls.
+struct MouseWalk {
+    float x = 0, y = 0;      // where the walk has got to
+    float need = 0;          // path length still to go before the next sample
+    std::deque<Point> ahead; // queued positions not reached yet
+};
+MouseWalk mouse;
+
+void TakeMotion() {
+    short mx, my;
+    while (XGraphicsTakeMotion(&mx, &my))
+        mouse.ahead.push_back({float(mx), float(my), 0});
+}
+
 int MouseFlow() {
-    last = {static_cast<float>(PointerX), static_cast<float>(PointerY), FloatPointerPressure};
-    short l, m, r;
-    pointer_internal::MouseMove(&l, &m, &r);
+    short qx, qy, l, m, r;
+    XGraphicsPointerMouseRead(&qx, &qy, &l, &m, &r);
     int p = 10 * l + 20 * m + 40 * r;
+    const bool down = p > 0;
+    if (!started) {
+        started = true;
+        mouse = MouseWalk{};
+        mouse.x = FloatPointerX = PointerX;
+        mouse.y = FloatPointerY = PointerY;
+        mouse.need = PointerFlowStep;
+    }
+    TakeMotion();
+    // After a release, what was queued before it is still walked, at the last pressure.
+    if (!down && !mouse.ahead.empty()) p = PointerPressure > 0 ? PointerPressure : 10;
+    PointerSample = 1;
+    const float fromX = FloatPointerX, fromY = FloatPointerY;
+    bool reached = false;
+    while (!mouse.ahead.empty()) {
+        const Point& t = mouse.ahead.front();
+        const float dx = t.x - mouse.x, dy = t.y - mouse.y;
+        const float d = std::hypot(dx, dy);
+        if (d >= mouse.need && d > 0) {
+            mouse.x += dx * mouse.need / d;
+            mouse.y += dy * mouse.need / d;
+            mouse.need = PointerFlowStep;
+            reached = true;
+            break;
+        }
+        mouse.x = t.x, mouse.y = t.y;
+        mouse.need -= d;
+        mouse.ahead.pop_front();
+    }
     PointerPressure = static_cast<short>(p > 50 ? 50 : p);
     FloatPointerPressure = PointerPressure / 50.0f;
-    PointerSample = 1;
+    if (!reached) {
+        // Nothing a step away yet: the pen stays where it was (no movement, no dab due).
+        FloatPointerDeltaX = FloatPointerDeltaY = 0;
+        PointerDeltaX = PointerDeltaY = 0;
+        if (!down) {
+            FloatPointerPressure = 0;
+            PointerPressure = 0;
+        }
+        return Finish();
+    }
+    const short oldX = PointerX, oldY = PointerY;
+    FloatPointerX = mouse.x, FloatPointerY = mouse.y;
+    PointerX = static_cast<short>(mouse.x), PointerY = static_cast<short>(mouse.y);
+    PointerDeltaX = static_cast<short>(PointerX - oldX);
+    PointerDeltaY = static_cast<short>(PointerY - oldY);
+    FloatPointerDeltaX = mouse.x - fromX;
+    FloatPointerDeltaY = mouse.y - fromY;
+    PointerDirection =
+        static_cast<short>(std::atan2(-FloatPointerDeltaY, -FloatPointerDeltaX) * 180.0 / M_PI);
+    pointer_internal::CallCursorFunction();
     return Finish();
 }
 

@@ -326,7 +326,9 @@ int XGraphicsCreateMainWindow() {
                               GraphicsHeight - 1, 0, 0, 0);
     assert(top != 0 && "top != NULL");
     SetWMProperties();
-    XSelectInput(display, top, KeyPressMask | ButtonPressMask | ButtonReleaseMask);
+    // Motion while a button is held: the paint flow takes every sample of a stroke in order.
+    XSelectInput(display, top,
+                 KeyPressMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask);
 
     PairResult regular;
     regularWidx = CreateWindowPair(regularAttrs, 8, overlayAttrs, 15, 0, 0, GraphicsWidth,

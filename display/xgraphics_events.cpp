@@ -491,6 +491,24 @@ void MouseRead(short* x, short* y, short* left, short* middle, short* right, boo
 
 } // namespace
 
+int XGraphicsTakeMotion(short* x, short* y) {
+    Display* d = XGraphicsGetDisplay();
+    if (!d || !XGraphicsTopWindow()) return 0;
+    XEvent ev;
+    if (!XCheckTypedWindowEvent(d, XGraphicsTopWindow(), MotionNotify, &ev)) return 0;
+    *x = static_cast<short>(ev.xmotion.x);
+    *y = static_cast<short>(GraphicsMaxY + 2 - ev.xmotion.y);
+    return 1;
+}
+
+void XGraphicsDropMotion() {
+    Display* d = XGraphicsGetDisplay();
+    if (!d || !XGraphicsTopWindow()) return;
+    XEvent ev;
+    while (XCheckTypedWindowEvent(d, XGraphicsTopWindow(), MotionNotify, &ev)) {
+    }
+}
+
 void XGraphicsPointerMouseRead(short* x, short* y, short* left, short* middle, short* right) {
     MouseRead(x, y, left, middle, right, true);
 }

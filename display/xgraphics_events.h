@@ -45,6 +45,11 @@ void XGraphicsPointerMouseRead(short* x, short* y, short* left, short* middle, s
 void XGraphicsPointerMouseReadHeld(short* x, short* y, short* left, short* middle, short* right);
 // Forgets the presses not reported yet (a press still held is kept).
 void XGraphicsForgetLatchedPresses();
+// Motion while a button is held, as the server sent it: the oldest queued motion event of the
+// top window taken off the queue, 1 with its position (the mouse read's coordinates), 0 when
+// none is queued. Painting takes every one; other reads drop them (XGraphicsDropMotion).
+int XGraphicsTakeMotion(short* x, short* y);
+void XGraphicsDropMotion();
 void XG_QueryPointer(int* x, int* y);
 void XG_GetMouseScreen(int* x, int* y);
 void XG_InitPickMatrix(double width, double height, const int viewport[4]);

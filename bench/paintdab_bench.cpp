@@ -1,0 +1,227 @@
+// Dabs per second: one DrawBrush blended onto the 8-bit canvas (llvmpipe) at brush sizes 11,
+// 101 and 301, beside libmypaint's dab compositing of the same sizes on one processor (a round
+// dab of the same opacity onto its fixed tiled surface). And the preparation of one 2K tile set
+// per reveal medium (solid, clone, restore, wash, shade) beside memcpy of the frame. Rates are of
+// wall-clock time; the GL side ends every batch with glFinish so that queued work is counted. GL
+// runs on the test server's display (its own Xvfb when none is given).
+#include <benchmark/benchmark.h>
+
+#include "display/graphics.h"
+#include "display/pointer.h"
+#include "display/tiling.h"
+#include "display/xgraphics.h"
+#include "frame/colordepth.h"
+#include "frames/framesinit.h"
+#include "frames/memory.h"
+#include "menu/viewing.h"
+#include "paint/paintbrush.h"
+#include "paint/paintbuf.h"
+#include "paint/paintbuftest.h"
+#include "paint/paintcanvas.h"
+#include "paint/paintdab.h"
+#include "paint/paintgl.h"
+#include "paint/paintmem.h"
+#include "paint/paintraster.h"
+#include "paint/paintstate.h"
+#include "paint/paintsurface.h"
+#include "paint/painttransform.h"
+#include "testsupport/testsupport.h"
+
+#include <GL/gl.h>
+#include <GL/glx.h>
+
+#ifdef ZINTH_HAVE_MYPAINT
+extern "C" {
+#include <libmypaint/mypaint-fixed-tiled-surface.h>
+}
+#endif
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int SW = 1024, SH = 1024;
+constexpr int kBatch = 64;
+
+struct Gl {
+    Display* dpy = nullptr;
+    GLXContext ctx = nullptr;
+    Window win = 0;
+    Gl() {
+        dpy = testsupport::OpenTestDisplay();
+        if (!dpy) return;
+        int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_ALPHA_SIZE, 8, None};
+        XVisualInfo* vi = glXChooseVisual(dpy, DefaultScreen(dpy), attrs);
+        if (!vi) return;
+        XSetWindowAttributes swa{};
+        swa.colormap = XCreateColormap(dpy, RootWindow(dpy, vi->screen), vi->visual, AllocNone);
+        win = XCreateWindow(dpy, RootWindow(dpy, vi->screen), 0, 0, 16, 16, 0, vi->depth,
+                            InputOutput, vi->visual, CWColormap, &swa);
+        ctx = glXCreateContext(dpy, vi, nullptr, True);
+        XFree(vi);
+        glXMakeCurrent(dpy, win, ctx);
+    }
+};
+
+// A soft round brush of 64 pixels as the current brush.
+void SoftBrush() {
+    PaintFreeBrushes();
+    PaintReserveBrushes(1);
+    BrushRecord& b = Brushes[0];
+    std::memset(&b, 0, sizeof b);
+    b.size = 64;
+    for (int i = 0; i < BRUSH_PRESSURE_MAP_SIZE; i++)
+        b.pressureMap[i] = uint32_t(i * 255 / 100) << 24;
+    auto* icon = static_cast<unsigned char*>(p_malloc(64 * 64));
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) {
+            const double r = std::hypot((x + 0.5) / 32 - 1, (y + 0.5) / 32 - 1);
+            icon[y * 64 + x] = uint8_t(r >= 1 ? 0 : 255 * (1 - r));
+        }
+    b.pixels = icon;
+    b.bitsPerChannel = 8;
+    b.colourFormat = 1;
+    BrushItems[0].icon = icon;
+    BrushItems[0].width = BrushItems[0].height = 64;
+    BrushItemCount = 1;
+    PaintBrush = 0;
+    PaintSetDefaultSettings();
+    p_resetBrushParameters();
+    BrushDirectionSource = PAINT_SOURCE_OFF;
+    BrushPressureSource = PAINT_SOURCE_CONSTANT;
+    BrushPressureNumeric.value = 50;
+    SetDrawBrushFunctions();
+    std::memcpy(BrushPressureMap, b.pressureMap, sizeof BrushPressureMap);
+    PaintSetupBrushTexture();
+}
+
+void BM_DrawBrush(benchmark::State& state) {
+    static Gl gl;
+    if (!gl.ctx) return state.SkipWithError("no GL context");
+    ClrSetDepth(8, 0);
+    if (!PaintSurfaceOpen(SW, SH, 8)) return state.SkipWithError("no off-screen surface");
+    GraphicsMaxX = SW - 1, GraphicsMaxY = SH - 1;
+    PaintScreen(0, 0);
+    SoftBrush();
+    BrushSizeNumeric.value = int(state.range(0)) - 1;
+    PaintSetDrawBuffer(GL_FRONT);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    std::mt19937 rng(1);
+    const float colour[3] = {0.8f, 0.4f, 0.2f};
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; i++) {
+            PointerX = short(200 + rng() % 600), PointerY = short(200 + rng() % 600);
+            FloatPointerX = PointerX, FloatPointerY = PointerY;
+            DrawBrush(colour, 0, -1, nullptr);
+        }
+        glFinish();
+    }
+    glDisable(GL_BLEND);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
+    PaintFreeBrushes();
+    PaintSurfaceClose();
+}
+BENCHMARK(BM_DrawBrush)->Arg(11)->Arg(101)->Arg(301)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+#ifdef ZINTH_HAVE_MYPAINT
+void BM_MyPaintDab(benchmark::State& state) {
+    MyPaintFixedTiledSurface* s = mypaint_fixed_tiled_surface_new(SW, SH);
+    MyPaintSurface* surface = mypaint_fixed_tiled_surface_interface(s);
+    const float radius = float(state.range(0)) / 2;
+    std::mt19937 rng(1);
+    for (auto _ : state) {
+        mypaint_surface_begin_atomic(surface);
+        for (int i = 0; i < kBatch; i++)
+            mypaint_surface_draw_dab(surface, float(200 + rng() % 600), float(200 + rng() % 600),
+                                     radius, 0.8f, 0.4f, 0.2f, 0.5f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f,
+                                     0.0f);
+        MyPaintRectangle roi;
+        mypaint_surface_end_atomic(surface, &roi);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
+    mypaint_surface_unref(surface);
+}
+BENCHMARK(BM_MyPaintDab)->Arg(11)->Arg(101)->Arg(301)->UseRealTime()->Unit(benchmark::kMicrosecond);
+#endif
+
+// ---- Preparation of one 2K tile set per reveal medium, beside memcpy of the frame ----
+
+constexpr int FW = 2048, FH = 1556;
+constexpr int PW = 2560, PH = 1900; // the viewer's band holds the frame
+
+void BM_MemcpyFrame2K(benchmark::State& state) {
+    const size_t n = size_t(FW) * FH * 4;
+    std::vector<char> a(n, 1), b(n, 2);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), n);
+        benchmark::DoNotOptimize(b.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+BENCHMARK(BM_MemcpyFrame2K)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_Prepare2K(benchmark::State& state) {
+    static Gl gl;
+    if (!gl.ctx) return state.SkipWithError("no GL context");
+    ClrSetDepth(8, 0);
+    if (!PaintSurfaceOpen(PW, PH, 8)) return state.SkipWithError("no off-screen surface");
+    GraphicsMaxX = PW - 1, GraphicsMaxY = PH - 1;
+    GraphicsZoomMin = GraphicsZoomMag = 1;
+    FrameWidth = FW, FrameHeight = FH;
+    glViewport(0, 0, PW, PH);
+    PaintScreen(0, 0);
+    ViewingRecord* viewer = ViewingOpen(FW, FH, 0);
+    const Rect zp = *PaintGetZPCanvas();
+    TileInitScreen(&zp, FW, FH, 1);
+    // The frame-buffer pool's pages the manager carves its buffers from.
+    SmallPaintPool pool(size_t(FW) * FH * 4, 2);
+    PaintRegisterBufType(PAINT_BUF_FRAME, FW, FH, 8, CLR_FMT_RGBA);
+    PaintRegisterBufType(PAINT_BUF_WIDE, PW, PH, 8, CLR_FMT_RGBA);
+    PaintAllocateBuffers(PAINT_BUF_FRAME, 3);
+    PaintAllocateBuffers(PAINT_BUF_WIDE, 1);
+    PaintDestinationPBuf = PaintGetLockedBuffer(PAINT_BUF_FRAME);
+    PaintRevealPBuf = PaintGetLockedBuffer(PAINT_BUF_FRAME);
+    PaintFrontPBuf = PaintGetLockedBuffer(PAINT_BUF_FRAME);
+    if (!PaintDestinationPBuf || !PaintRevealPBuf || !PaintFrontPBuf)
+        return state.SkipWithError("no paint buffers");
+    std::mt19937 rng(3);
+    for (PaintBuffer* b : {PaintDestinationPBuf, PaintFrontPBuf})
+        for (int i = 0; i < b->Fh.size; i++)
+            static_cast<uint8_t*>(b->Fh.buffer)[i] = uint8_t(rng());
+    PaintContext c;
+    PaintSetDefaultSettings();
+    PaintGetContext(&c);
+    c.medium = int(state.range(0));
+    c.mask_mode = PAINT_MASK_OFF;
+    c.brush_colour = 100;
+    c.filter = 0;
+    c.brush_colour_source =
+        c.medium == PAINT_MEDIUM_RESTORE ? PAINT_SOURCE_FRONT : PAINT_SOURCE_TARGET;
+    c.paint_colour = {200, 40, 90, 255};
+    PaintMenu = PAINT_MENU_GEOMETRY; // the preparation alone: no read-back of the canvas first
+    for (auto _ : state) {
+        if (!PaintDoPrepareRect(PaintGetWindow(TILE_DUMMY), &c, GL_BACK))
+            return state.SkipWithError("refused");
+        glFinish();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * PaintRevealPBuf->Fh.size);
+    state.counters["tiles"] = TileGetNbTiles();
+    PaintDestinationPBuf = PaintRevealPBuf = PaintFrontPBuf = nullptr;
+    ViewingClose(viewer);
+    PaintSurfaceClose();
+    PaintMenu = PAINT_MENU_RASTER;
+}
+BENCHMARK(BM_Prepare2K)
+    ->DenseRange(PAINT_MEDIUM_SOLID, PAINT_MEDIUM_SHADE)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
