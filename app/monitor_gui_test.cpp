@@ -7,6 +7,11 @@
 #include "sim/probeline.h"
 #include "sim/simtest.h"
 
+#include "calibration/dtp92.h"
+#include "calibration/monitor.h"
+
+#include <GL/gl.h>
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
@@ -47,6 +52,49 @@ protected:
             Pause(10);
         }
         return false;
+    }
+    // The display measured again through the ramps it holds now: patches drawn by this process
+    // in a window of its own over the whole screen, read by a second simulated colorimeter
+    // looking at the same screen, fitted as the page fits them. The profile, or nothing when the
+    // window or the probe could not be had.
+    bool MeasureThroughTheRamps(DisplayDevColorProfile* out) {
+        simtest::Probe probe("sim-colorimeter", {"--model", "display=" + screen.display()});
+        Display* d = XOpenDisplay(screen.display().c_str());
+        if (!probe.ready() || !d) return false;
+        int attrs[] = {GLX_RGBA, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
+        XVisualInfo* vi = glXChooseVisual(d, DefaultScreen(d), attrs);
+        bool ok = false;
+        if (vi) {
+            const int w = DisplayWidth(d, vi->screen), h = DisplayHeight(d, vi->screen);
+            XSetWindowAttributes swa{};
+            swa.colormap = XCreateColormap(d, RootWindow(d, vi->screen), vi->visual, AllocNone);
+            swa.override_redirect = True;
+            const Window win = XCreateWindow(d, RootWindow(d, vi->screen), 0, 0, unsigned(w),
+                                             unsigned(h), 0, vi->depth, InputOutput, vi->visual,
+                                             CWColormap | CWOverrideRedirect, &swa);
+            XMapRaised(d, win);
+            XSync(d, False);
+            GLXContext ctx = glXCreateContext(d, vi, nullptr, True);
+            if (ctx && glXMakeCurrent(d, win, ctx)) {
+                glViewport(0, 0, w, h);
+                glMatrixMode(GL_PROJECTION);
+                glLoadIdentity();
+                glOrtho(0, w, 0, h, -1, 1);
+                DTP92 probeOfTheTest(nullptr);
+                Monitor m;
+                if (probeOfTheTest.init(probe.link().c_str()) &&
+                    m.CalibrateUsingColoriMeter(&probeOfTheTest, 0, 0, w - 1, h - 1)) {
+                    *out = *m.profile();
+                    ok = true;
+                }
+                glXMakeCurrent(d, None, nullptr);
+                glXDestroyContext(d, ctx);
+            }
+            XDestroyWindow(d, win);
+            XFree(vi);
+        }
+        XCloseDisplay(d);
+        return ok;
     }
     void Type22() {
         Xdotool(Move(KeyCol, Two) + " click 1 sleep 0.1" + Move(KeyCol, Point) +
@@ -115,6 +163,20 @@ TEST_F(MonitorOnScreen, GammaByHandThenCalibratedAgainstTheColorimeter) {
         // quarter drive land on 128 and 64 of 255): 2.2 within 0.03 puts 128 at 185 to 187.
         EXPECT_TRUE(RampAt128(186, 30, 1)) << Log();
         ExpectPage("app", "monitor_page.png");
+
+        // Through the ramps now loaded the display answers linearly: each channel's fitted
+        // gamma is 1 (the target) within 0.02, its offset near 0 (the ramps' 8-bit steps at a
+        // quarter drive leave up to 0.03).
+        DisplayDevColorProfile again("again");
+        ASSERT_TRUE(MeasureThroughTheRamps(&again));
+        for (int c = 1; c <= 3; ++c) {
+            EXPECT_NEAR(again.inq_gamma(DisplayDevColorProfile::phosphor(c)), 1.0, 0.02) << c;
+            EXPECT_NEAR(again.inq_offset(DisplayDevColorProfile::phosphor(c)), 0.0, 0.03) << c;
+        }
+        double wx, wy, wY;
+        again.inq_chromaticity(DisplayDevColorProfile::white, wx, wy, wY);
+        EXPECT_NEAR(wx, 0.3127, 0.002);
+        EXPECT_NEAR(wy, 0.3290, 0.002);
 
         // Saved by name in the calibration directory.
         PressLogged(1170, 288, "MoncalFileSave");
