@@ -272,8 +272,14 @@ void MoncalInit() {
         MoncalCIEy[i] = n > 0 ? MoncalCIEy[n - 1] : 0;
     }
     if (!MoncalViewer && FrameWidth > 0 && FrameHeight > 0) {
+        // Opening a viewer makes it current: the page that was current keeps its own (the
+        // calibration page takes this one when it is entered).
+        ViewingRecord* previous = ViewingGetCurrentViewer();
+        int bytes = 0;
+        void* buffer = previous ? ViewingGetCurrentBuffer(&bytes) : nullptr;
         MoncalViewer = ViewingOpen(FrameWidth, FrameHeight, 0);
         ViewingSetDisplayFunction(MoncalViewerFrame);
+        if (previous) ViewingSetViewer(previous, buffer, bytes);
     }
     if (MoncalAvailableDevice == 0) MoncalMode = 1;
 }
