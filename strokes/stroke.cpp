@@ -13,7 +13,7 @@
 #include <cstring>
 
 PaintStroke *paintGeometryStrokes, *paintCutPasteStrokes, *savePaintGeometryStrokes,
-    *savePaintCutPasteStrokes, *currentPaintStroke, *paintAutoStrokePtr;
+    *savePaintCutPasteStrokes, *paintAutoStrokePtr;
 int paintGeometryMenu;
 int gGradientMaskDraw;
 
@@ -63,6 +63,7 @@ void StrokeSettingsUseTable() {
         const int setting = a->setting;
         *a = StrokeTableArgs;
         a->setting = setting;
+        a->brushSize = StrokeTableBrushSize; // the brush size numeric, in screen units
     };
     StrokeSettings.getBrushSizeNumeric = [] { return StrokeTableBrushSize; };
     StrokeSettings.setBrushSizeNumeric = [](int v) { StrokeTableBrushSize = v; };
@@ -83,7 +84,7 @@ StrokeSettingsProvider StrokeSettings = [] {
 // ---- Creation ----
 
 size_t p_strokeDataBytes(int count, int valuesPerPoint, int pointType) {
-    if (count <= 0 || valuesPerPoint <= 0) return 0;
+    if (count <= 0 || valuesPerPoint <= 0 || count > STROKE_MAX_POINTS) return 0;
     return static_cast<size_t>(count) * static_cast<size_t>(valuesPerPoint) *
            (pointType == 1 ? 2u : 4u);
 }

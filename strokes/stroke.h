@@ -5,6 +5,7 @@
 // small provider so that the model runs without a page.
 #pragma once
 
+#include "paint/paintstrategy.h"
 #include "paint/paintstrokehooks.h"
 
 #include <cstdint>
@@ -15,6 +16,8 @@ struct Channel;
 constexpr int STROKE_NAME_SIZE = 1024;  // filterName
 constexpr int STROKE_TEXT_SIZE = 1025;  // textString, textFont: 1024 characters and the end
 constexpr int STROKE_TEXT_MAX = 1024;
+// Largest point count of one array: more is refused like exhausted memory.
+constexpr int STROKE_MAX_POINTS = 1 << 22;
 
 enum {
     STROKE_RECTANGLE = 0,
@@ -201,7 +204,7 @@ extern float StrokeTableFrame, StrokeTableZoom;
 
 // Lists held by the page.
 extern PaintStroke *paintGeometryStrokes, *paintCutPasteStrokes, *savePaintGeometryStrokes,
-    *savePaintCutPasteStrokes, *currentPaintStroke, *paintAutoStrokePtr;
+    *savePaintCutPasteStrokes, *paintAutoStrokePtr; // currentPaintStroke: paintstrategy.h
 extern int paintGeometryMenu; // 1 graphics world, 2 cut/paste world, else none
 
 // ---- Creation and disposal ----

@@ -16,8 +16,9 @@ uint32_t Word1(const StrokeColour& c) { return (static_cast<uint32_t>(c.r) << 16
 uint32_t Word2(const StrokeColour& c) { return (static_cast<uint32_t>(c.b) << 16) | c.a; }
 
 void CopyText(char* dst, const char* src, size_t size) {
-    strncpy(dst, src, size - 1);
-    dst[size - 1] = 0;
+    const size_t n = strnlen(src, size - 1);
+    memmove(dst, src, n);
+    dst[n] = 0;
 }
 
 } // namespace

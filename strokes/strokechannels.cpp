@@ -21,7 +21,6 @@ struct LeafSpec {
 Channel* Group(const char* name, Channel* father) {
     Channel* g = ChAllocate(name);
     if (!g) return nullptr;
-    ChSetCollapsed(g, 1);
     ChSetFather(g, father);
     return g;
 }
@@ -86,6 +85,9 @@ bool BuildTree(PaintStroke* s, Channel* root) {
     ok &= Leaves(s, s->maskGroup = Group("mask", root), {{&P::maskColour, "a"}});
     ok &= Leaves(s, s->textGroup = Group("text", root),
                  {{&P::textSize, "size"}, {&P::textKern, "kern"}, {&P::textItalic, "italic"}});
+    // Every group below the root folds in the editors (a flag only groups with children take).
+    for (Channel* c = ChGetChild(root); c; c = ChGetBrother(c))
+        ChSetCollapsedRec(c, 1);
     return ok;
 }
 

@@ -121,6 +121,7 @@ int p_getEllipsePoints(const PaintStroke* st, float** out, float) {
     if (rate < 1) rate = 1;
     if (rate > 100) rate = 100;
     const int divisor = 104 - rate;
+    if (!CircleLUTInited) PaintInitCircleLUT();
     float px = circleTable[0][0] * rx + cx, py = circleTable[0][1] * ry + cy;
     int written = 0;
     for (int k = 1; k < PAINT_CIRCLE_STEPS; k++) {
@@ -176,10 +177,8 @@ int SamplePolygon(const float* pts, int size, int g, int type, int drawType, int
     const int S = g - open;
     if (S <= 0) return 0;
     int T = S * n + open;
-    float step = 1 / static_cast<float>(n);
-    if (!(s > 0)) step = 0.01f;
-    else if (s > 1) step = 1;
-    else step = s;
+    // t advances by the clamped step itself.
+    float step = !(s > 0) ? 0.01f : (s > 1 ? 1.f : s);
     if (type == STROKE_POLYGON && (drawType == 0 || drawType == 3) && T > 256) {
         n = (256 - open) / S;
         if (n < 1) n = 1;
