@@ -295,10 +295,15 @@ void p_moveStrokePoints(PaintStroke* s, float dx, float dy) {
 void p_moveOneStroke(PaintStroke* s, float dx, float dy) {
     if (!s) return;
     p_moveStrokePoints(s, dx, dy);
-    for (Channel* c : {s->transformCx, s->gradientStartX, s->gradientEndX})
+    // Keys and current value alike.
+    for (Channel* c : {s->transformCx, s->gradientStartX, s->gradientEndX}) {
         ChOffset(c, 0, dx);
-    for (Channel* c : {s->transformCy, s->gradientStartY, s->gradientEndY})
+        ChSetValue(c, ChGetCurrentValue(c) + dx);
+    }
+    for (Channel* c : {s->transformCy, s->gradientStartY, s->gradientEndY}) {
         ChOffset(c, 0, dy);
+        ChSetValue(c, ChGetCurrentValue(c) + dy);
+    }
     p_moveAllShapes(s->shapes, dx, dy);
 }
 

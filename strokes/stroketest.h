@@ -3,6 +3,7 @@
 #pragma once
 
 #include "frame/colordepth.h"
+#include "paint/paintmem.h"
 #include "paint/paintstate.h"
 #include "strokes/stroke.h"
 #include "strokes/strokeedit.h"
