@@ -55,6 +55,9 @@ PaintStroke* p_appendStrokeCopy(PaintStroke** head, const PaintStroke* src, cons
     s->rightTangentDataPoints = own.rightTangentDataPoints;
     s->autoContinuityTangentDataPoints = own.autoContinuityTangentDataPoints;
     s->rootChannel = own.rootChannel;
+    // The settings gave the new stroke the page's correction name: the copy takes the source's.
+    p_free(&s->colourCorrectName);
+    if (src->colourCorrectName) s->colourCorrectName = p_strdup(src->colourCorrectName);
     s->next = s->prev = nullptr;
     s->textLayout = nullptr;
     s->shapes = nullptr;

@@ -333,6 +333,24 @@ private:
         memcpy(field, text, n + 1);
         return true;
     }
+    bool FreshName() {
+        for (int tries = 0; tries < 100000; tries++) {
+            bool used = false;
+            for (const PaintStroke* o = list_; o && !used; o = o->next)
+                used = o != s_ && o->name && s_->name && strcmp(o->name, s_->name) == 0;
+            if (!used) return true;
+            p_nextStrokeNameCount();
+            p_setUniqueStrokeNameCount(nullptr);
+            char name[32];
+            snprintf(name, sizeof name, "%s%d", "stroke", p_getStrokeNameCount());
+            char* copy = p_strdup(name);
+            if (!copy) return false;
+            p_free(&s_->name);
+            s_->name = copy;
+            ChSetName(s_->rootChannel, copy);
+        }
+        return true;
+    }
     bool Text();
     bool Points(int token);
     bool Shape(int which);
@@ -449,7 +467,8 @@ bool Reader::Shape(int which) {
 
 bool Reader::Token() {
     PaintStroke* s = s_;
-    const char* w = word_;
+    char w[STROKE_WORD_MAX + 1]; // the token: reading its values reuses the word buffer
+    memcpy(w, word_, strlen(word_) + 1);
     auto is = [w](const char* t) { return strcmp(w, t) == 0; };
     long v;
     if (is("type")) return Int(&s->type, 0, 255);
@@ -584,12 +603,15 @@ bool Reader::Open() {
         s_ = p_newStroke(STROKE_RECTANGLE, 0, 0, none, none, none, nullptr, nullptr, nullptr,
                          nullptr, 2, 0);
         if (!s_) return Fail("out of memory");
+        p_free(&s_->colourCorrectName); // the settings gave it the page's; a block names its own
         p_appendStroke(&list_, s_);
     } else {
         p_finishReadStroke(s_);
         PaintStroke* copy = p_appendStrokeCopy(&list_, s_, nullptr, 0);
         if (!copy) return Fail("out of memory");
         s_ = copy;
+        // Fresh among the strokes read so far too, which are in no page list yet.
+        if (!FreshName()) return Fail("out of memory");
     }
     lastShape_ = nullptr;
     for (;;) {
