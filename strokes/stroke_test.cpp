@@ -347,3 +347,30 @@ TEST_F(Strokes, RecordedPointsGrowByBlocksAndMeasureTheirPath) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Strokes, HookTableServesTheRecordToThePaintEngine) {
+    const PaintStrokeHooks saved = PaintStrokeHook;
+    StrokesInstallHooks();
+    PaintStroke* rec = PaintStrokeHook.allocateStroke(4, 1);
+    ASSERT_NE(rec, nullptr);
+    PaintStrokeHook.addStrokeShortPoint(rec, 8, 12, 50, 2);
+    int x = 0, y = 0, p = 0, d = 0;
+    PaintStrokeHook.getStrokeShortPoint(rec, 1, &x, &y, &p, &d);
+    EXPECT_EQ(x, 8);
+    EXPECT_EQ(p, 50);
+    EXPECT_EQ(PaintStrokeHook.strokePointCount(rec), 1);
+    p_appendStroke(&list, rec);
+    PaintStroke* paste = Add(STROKE_PASTE, {0, 0});
+    EXPECT_EQ(PaintStrokeHook.strokeKind(paste), PAINT_STROKE_KIND_PASTE);
+    EXPECT_EQ(PaintCountStrokes(list, 1), 2);
+    PaintStrokeTransform t{};
+    PaintStrokeHook.getTrans(paste, &t);
+    EXPECT_FLOAT_EQ(t.sx, 1);
+    PaintStrokeHook.disposeAllStrokes(&list, 0);
+    EXPECT_EQ(list, nullptr);
+    PaintStrokeHook = saved;
+}
+
+} // namespace
