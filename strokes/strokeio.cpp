@@ -264,7 +264,7 @@ private:
     int Word() {
         int c;
         do
-            c = fgetc(f_);
+            c = getc_unlocked(f_);
         while (c != EOF && isspace(c));
         if (c == EOF) return 0;
         int n = 0;
@@ -274,7 +274,7 @@ private:
                 return -1;
             }
             word_[n++] = static_cast<char>(c);
-            c = fgetc(f_);
+            c = getc_unlocked(f_);
         }
         word_[n] = 0;
         return 1;
@@ -318,12 +318,12 @@ private:
     bool Quoted(char* field, size_t size) {
         int c;
         do
-            c = fgetc(f_);
+            c = getc_unlocked(f_);
         while (c != EOF && c != '\'');
         if (c == EOF) return Fail("quoted name cut by the end of the file");
         char text[STROKE_TEXT_SIZE + 1];
         size_t n = 0;
-        while ((c = fgetc(f_)) != EOF && c != '\'') {
+        while ((c = getc_unlocked(f_)) != EOF && c != '\'') {
             if (n + 1 >= size) return Fail("quoted name longer than its field");
             text[n++] = static_cast<char>(c);
         }
@@ -368,19 +368,19 @@ bool Reader::Text() {
     }
     int c;
     do
-        c = fgetc(f_);
+        c = getc_unlocked(f_);
     while (c != EOF && c != '\'');
     if (c == EOF) return Fail("text cut by the end of the file");
     char text[STROKE_TEXT_SIZE];
     for (long i = 0; i < take; i++) {
-        if ((c = fgetc(f_)) == EOF) return Fail("text cut by the end of the file");
+        if ((c = getc_unlocked(f_)) == EOF) return Fail("text cut by the end of the file");
         text[i] = static_cast<char>(c);
     }
     text[take] = 0;
     // The rest of an over-long text is passed over, so its characters are not read as tokens.
     for (long i = take; i < length; i++)
-        if (fgetc(f_) == EOF) return Fail("text cut by the end of the file");
-    fgetc(f_); // the closing quote
+        if (getc_unlocked(f_) == EOF) return Fail("text cut by the end of the file");
+    getc_unlocked(f_); // the closing quote
     memcpy(s_->textString, text, static_cast<size_t>(take) + 1);
     return true;
 }
