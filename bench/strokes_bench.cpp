@@ -29,8 +29,8 @@ PaintStroke* Build() {
     const StrokeColour white{255, 255, 255, 0};
     PaintStroke* list = nullptr;
     for (int s = 0; s < kStrokes; s++) {
-        PaintStroke* st = p_addStroke(&list, STROKE_POLYGON, 0, kPoints, white, white, white,
-                                      nullptr, nullptr);
+        PaintStroke* st =
+            p_addStroke(&list, STROKE_POLYGON, 0, kPoints, white, white, white, nullptr, nullptr);
         float* p = static_cast<float*>(st->dataPoints);
         for (int k = 0; k < kKeys; k++) {
             for (int i = 0; i < 2 * kPoints; i++)

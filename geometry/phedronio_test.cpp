@@ -5,6 +5,7 @@
 #include "geometry/phedronio.h"
 
 #include "channel/token.h"
+#include "testsupport/commalocale.h"
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -259,31 +260,7 @@ TEST(PHedronText, BuiltPolyhedraRoundTripByteForByte) {
     }
 }
 
-// A locale whose decimal separator is a comma, made for the test when the system has none.
-class CommaLocale {
-public:
-    CommaLocale() {
-        for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE.utf8"})
-            if (setlocale(LC_NUMERIC, name)) return;
-        testsupport::WriteFile(dir_ / "comma.def", "LC_NUMERIC\ndecimal_point \",\"\n"
-                                                   "thousands_sep \".\"\ngrouping 3;3\n"
-                                                   "END LC_NUMERIC\n");
-        std::string out;
-        testsupport::RunProgram({"localedef", "-c", "-i", (dir_ / "comma.def").string(), "-f",
-                                 "ANSI_X3.4-1968", (dir_ / "comma").string()},
-                                &out);
-        setenv("LOCPATH", dir_.path().c_str(), 1);
-        setlocale(LC_NUMERIC, "comma");
-    }
-    ~CommaLocale() {
-        setlocale(LC_NUMERIC, "C");
-        unsetenv("LOCPATH");
-    }
-    bool Active() const { return localeconv()->decimal_point[0] == ','; }
-
-private:
-    testsupport::TempDir dir_;
-};
+using testsupport::CommaLocale;
 
 TEST(PHedronText, ACommaDecimalLocaleChangesNothing) {
     std::vector<std::string> plain;

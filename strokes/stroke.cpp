@@ -48,7 +48,9 @@ float StrokeTableFrame = 1, StrokeTableZoom = 1;
 
 namespace {
 
-const char* TableCorrectName() { return "Linear"; }
+const char* TableCorrectName() {
+    return "Linear";
+}
 
 int TableBrushSizeInPixels(int size) {
     if (size <= 0) return 0;
@@ -190,8 +192,8 @@ PaintStroke* p_addStroke(PaintStroke** head, int type, int drawType, int count, 
     const int saved = StrokeSettings.getBrushSizeNumeric();
     const float zoom = StrokeSettings.appliedZoom();
     StrokeSettings.setBrushSizeNumeric(static_cast<int>(static_cast<float>(saved) * zoom));
-    PaintStroke* s = p_newStroke(type, drawType, count, c1, c2, c3, nullptr, pasteName,
-                                 correctName, nullptr, 2, 0);
+    PaintStroke* s = p_newStroke(type, drawType, count, c1, c2, c3, nullptr, pasteName, correctName,
+                                 nullptr, 2, 0);
     StrokeSettings.setBrushSizeNumeric(saved);
     if (!s) return nullptr;
     p_initStrokeAutoContinuity(s, s->dataPointsCount);

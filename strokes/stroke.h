@@ -13,8 +13,8 @@
 
 struct Channel;
 
-constexpr int STROKE_NAME_SIZE = 1024;  // filterName
-constexpr int STROKE_TEXT_SIZE = 1025;  // textString, textFont: 1024 characters and the end
+constexpr int STROKE_NAME_SIZE = 1024; // filterName
+constexpr int STROKE_TEXT_SIZE = 1025; // textString, textFont: 1024 characters and the end
 constexpr int STROKE_TEXT_MAX = 1024;
 // Largest point count of one array: more is refused like exhausted memory.
 constexpr int STROKE_MAX_POINTS = 1 << 22;
@@ -82,9 +82,8 @@ struct PaintStroke {
     Channel *colour3Group, *colour3R, *colour3G, *colour3B;
     Channel *shapeGroup, *shapeN;
     Channel *wireframeGroup, *wireWidth;
-    Channel *cutoutGroup, *embossGroup, *embossOffset, *embossLightDir, *shadowGroup,
-        *shadowShearX, *shadowShearY, *shadowScaleX, *shadowScaleY, *shadowSoftness,
-        *shadowOpacity;
+    Channel *cutoutGroup, *embossGroup, *embossOffset, *embossLightDir, *shadowGroup, *shadowShearX,
+        *shadowShearY, *shadowScaleX, *shadowScaleY, *shadowSoftness, *shadowOpacity;
     Channel *fillGroup, *fillRange, *fillSoftness;
     Channel *maskGroup, *maskColour;
     Channel *textGroup, *textSize, *textKern, *textItalic;
@@ -282,7 +281,12 @@ void p_clearSaveStrokeState(PaintStroke* list);
 void p_swapStrokeState(PaintStroke* stroke);
 void p_resetStrokeSaveArea(PaintStroke* stroke);
 
-// ---- Recorded points ----
+// ---- Points ----
+// The values of float point k (x and y first).
+inline const float* p_strokePoint(const PaintStroke* s, int k) {
+    return static_cast<const float*>(s->dataPoints) + static_cast<size_t>(k) * s->dataPointsSize;
+}
+
 int p_reallocStrokeData(PaintStroke* stroke, int count);
 int p_addStrokeShortPoint(PaintStroke* stroke, int x, int y, int pressure, int direction);
 void p_getStrokeShortPoint(const PaintStroke* stroke, int n, int16_t* x, int16_t* y,
@@ -296,8 +300,7 @@ float p_measureStrokePath(const PaintStroke* list, int stop, float length, int* 
 int p_setPaintBothParameters(PaintStroke* list, int medium, int filter, int pasteBlendType);
 int p_unsetPaintBothParameters(PaintStroke* list);
 int p_setCutParameters(PaintStroke* list, int drawType, int auxDrawType, int medium, int filter,
-                       float brushColour, float r, float g, float b, float a,
-                       int changeDrawTypes);
+                       float brushColour, float r, float g, float b, float a, int changeDrawTypes);
 int p_unsetCutParameters(PaintStroke* list, int changeDrawTypes);
 
 // Fills the strokes module's entries of the paint engine's hook table.

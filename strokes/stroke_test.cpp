@@ -17,8 +17,8 @@ TEST_F(Strokes, NewTwoPointStrokeHasItsFieldsArraysAndFirstFreeName) {
                                   nullptr, nullptr);
     ASSERT_NE(s1, nullptr);
     const StrokeColour red{255, 0, 0, 0}, green{0, 255, 0, 0}, blue{0, 0, 255, 0};
-    PaintStroke* s = p_addStroke(&paintStrokes, STROKE_LINE, 1, 2, red, green, blue, nullptr,
-                                 nullptr);
+    PaintStroke* s =
+        p_addStroke(&paintStrokes, STROKE_LINE, 1, 2, red, green, blue, nullptr, nullptr);
     ASSERT_NE(s, nullptr);
     EXPECT_STREQ(s1->name, "stroke1");
     EXPECT_STREQ(s->name, "stroke2"); // stroke1 is taken
@@ -45,8 +45,8 @@ TEST_F(Strokes, NewTwoPointStrokeHasItsFieldsArraysAndFirstFreeName) {
     EXPECT_EQ(s->autoContinuityTangentDataPoints[0], 1);
     EXPECT_STREQ(ChGetName(s->rootChannel), "stroke2");
 
-    PaintStroke* none = p_addStroke(&other, STROKE_RECTANGLE, 0, 0, kWhite, kWhite, kWhite,
-                                    nullptr, nullptr);
+    PaintStroke* none =
+        p_addStroke(&other, STROKE_RECTANGLE, 0, 0, kWhite, kWhite, kWhite, nullptr, nullptr);
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->dataPoints, nullptr);
     EXPECT_EQ(none->dataPointsCount, 0);
@@ -106,8 +106,8 @@ TEST_F(Strokes, FailedCreationLeavesBrushSizeNumeric) {
     StrokeTableZoom = 2;
     StrokeTableBrushSize = 40;
     // A stroke whose point arrays cannot exist fails.
-    PaintStroke* s = p_addStroke(&list, STROKE_POLYGON, 0, STROKE_MAX_POINTS + 1, kWhite, kWhite, kWhite,
-                                 nullptr, nullptr);
+    PaintStroke* s = p_addStroke(&list, STROKE_POLYGON, 0, STROKE_MAX_POINTS + 1, kWhite, kWhite,
+                                 kWhite, nullptr, nullptr);
     EXPECT_EQ(s, nullptr);
     EXPECT_EQ(list, nullptr);
     EXPECT_EQ(StrokeTableBrushSize, 40);

@@ -12,8 +12,12 @@
 
 namespace {
 
-uint32_t Word1(const StrokeColour& c) { return (static_cast<uint32_t>(c.r) << 16) | c.g; }
-uint32_t Word2(const StrokeColour& c) { return (static_cast<uint32_t>(c.b) << 16) | c.a; }
+uint32_t Word1(const StrokeColour& c) {
+    return (static_cast<uint32_t>(c.r) << 16) | c.g;
+}
+uint32_t Word2(const StrokeColour& c) {
+    return (static_cast<uint32_t>(c.b) << 16) | c.a;
+}
 
 void CopyText(char* dst, const char* src, size_t size) {
     const size_t n = strnlen(src, size - 1);
@@ -128,8 +132,8 @@ void p_setStrokeArgs(PaintStroke* s, const StrokeArgsRecord* a) {
         s->clone[3] = static_cast<float>(a->cloneOriginY);
     }
     if (on({47})) {
-        const char* name = StrokeSettings.correctPasteName ? StrokeSettings.correctPasteName()
-                                                           : nullptr;
+        const char* name =
+            StrokeSettings.correctPasteName ? StrokeSettings.correctPasteName() : nullptr;
         char* copy = name ? p_strdup(name) : nullptr;
         p_free(&s->colourCorrectName);
         s->colourCorrectName = copy;
@@ -202,8 +206,8 @@ void p_saveStrokeState(PaintStroke* s) {
     p_copyDataPoints(s->rightTangentDataPoints,
                      reinterpret_cast<void**>(&s->savedRightTangentDataPoints), n, size, 0, 1);
     p_copyDataPoints(s->autoContinuityTangentDataPoints,
-                     reinterpret_cast<void**>(&s->savedAutoContinuityTangentDataPoints), n, size,
-                     0, 1);
+                     reinterpret_cast<void**>(&s->savedAutoContinuityTangentDataPoints), n, size, 0,
+                     1);
     if (s->savedDataPoints && s->savedLeftTangentDataPoints && s->savedRightTangentDataPoints &&
         s->savedAutoContinuityTangentDataPoints) {
         s->savedDataPointsCount = n;

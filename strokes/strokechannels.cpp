@@ -9,7 +9,9 @@
 
 #include <cmath>
 
-float p_getGeometryFrame() { return StrokeSettings.geometryFrame(); }
+float p_getGeometryFrame() {
+    return StrokeSettings.geometryFrame();
+}
 
 namespace {
 
@@ -41,27 +43,39 @@ bool BuildTree(PaintStroke* s, Channel* root) {
     using P = PaintStroke;
     bool ok = true;
     ok &= Leaves(s, s->transformGroup = Group("transform", root),
-                 {{&P::transformTx, "tx"}, {&P::transformTy, "ty"}, {&P::transformSx, "sx"},
-                  {&P::transformSy, "sy"}, {&P::transformRz, "rz"}, {&P::transformCx, "cx"},
+                 {{&P::transformTx, "tx"},
+                  {&P::transformTy, "ty"},
+                  {&P::transformSx, "sx"},
+                  {&P::transformSy, "sy"},
+                  {&P::transformRz, "rz"},
+                  {&P::transformCx, "cx"},
                   {&P::transformCy, "cy"}});
     ok &= Leaves(s, s->brushGroup = Group("brush", root),
-                 {{&P::brushSize, "size"}, {&P::brushRate, "rate"}, {&P::brushPressure, "pressure"},
-                  {&P::brushJitter, "jitter"}, {&P::brushDirection, "direction"},
-                  {&P::brushRoll, "roll"}, {&P::brushColour, "color"}});
+                 {{&P::brushSize, "size"},
+                  {&P::brushRate, "rate"},
+                  {&P::brushPressure, "pressure"},
+                  {&P::brushJitter, "jitter"},
+                  {&P::brushDirection, "direction"},
+                  {&P::brushRoll, "roll"},
+                  {&P::brushColour, "color"}});
     s->gradientGroup = Group("gradient", root);
     s->gradientStartGroup = s->gradientGroup ? Group("start", s->gradientGroup) : nullptr;
     ok &= Leaves(s, s->gradientStartGroup, {{&P::gradientStartX, "x"}, {&P::gradientStartY, "y"}});
-    s->gradientStartColourGroup = s->gradientStartGroup ? Group("colour", s->gradientStartGroup)
-                                                        : nullptr;
+    s->gradientStartColourGroup =
+        s->gradientStartGroup ? Group("colour", s->gradientStartGroup) : nullptr;
     ok &= Leaves(s, s->gradientStartColourGroup,
-                 {{&P::gradientStartR, "r"}, {&P::gradientStartG, "g"}, {&P::gradientStartB, "b"},
+                 {{&P::gradientStartR, "r"},
+                  {&P::gradientStartG, "g"},
+                  {&P::gradientStartB, "b"},
                   {&P::gradientStartA, "a"}});
     s->gradientEndGroup = s->gradientGroup ? Group("end", s->gradientGroup) : nullptr;
     ok &= Leaves(s, s->gradientEndGroup, {{&P::gradientEndX, "x"}, {&P::gradientEndY, "y"}});
-    s->gradientEndColourGroup = s->gradientEndGroup ? Group("colour", s->gradientEndGroup)
-                                                    : nullptr;
+    s->gradientEndColourGroup =
+        s->gradientEndGroup ? Group("colour", s->gradientEndGroup) : nullptr;
     ok &= Leaves(s, s->gradientEndColourGroup,
-                 {{&P::gradientEndR, "r"}, {&P::gradientEndG, "g"}, {&P::gradientEndB, "b"},
+                 {{&P::gradientEndR, "r"},
+                  {&P::gradientEndG, "g"},
+                  {&P::gradientEndB, "b"},
                   {&P::gradientEndA, "a"}});
     ok &= Leaves(s, s->colour1Group = Group("colour1", root),
                  {{&P::colour1R, "r"}, {&P::colour1G, "g"}, {&P::colour1B, "b"}});
@@ -77,9 +91,12 @@ bool BuildTree(PaintStroke* s, Channel* root) {
                  {{&P::embossOffset, "offset"}, {&P::embossLightDir, "light dir"}});
     s->shadowGroup = s->cutoutGroup ? Group("shadow", s->cutoutGroup) : nullptr;
     ok &= Leaves(s, s->shadowGroup,
-                 {{&P::shadowShearX, "shear x"}, {&P::shadowShearY, "shear y"},
-                  {&P::shadowScaleX, "scale x"}, {&P::shadowScaleY, "scale y"},
-                  {&P::shadowSoftness, "softness"}, {&P::shadowOpacity, "opacity"}});
+                 {{&P::shadowShearX, "shear x"},
+                  {&P::shadowShearY, "shear y"},
+                  {&P::shadowScaleX, "scale x"},
+                  {&P::shadowScaleY, "scale y"},
+                  {&P::shadowSoftness, "softness"},
+                  {&P::shadowOpacity, "opacity"}});
     ok &= Leaves(s, s->fillGroup = Group("fill", root),
                  {{&P::fillRange, "range"}, {&P::fillSoftness, "softness"}});
     ok &= Leaves(s, s->maskGroup = Group("mask", root), {{&P::maskColour, "a"}});
@@ -93,29 +110,84 @@ bool BuildTree(PaintStroke* s, Channel* root) {
 
 using P = PaintStroke;
 // Every channel field of the tree below the root, in the builder's order.
-constexpr Channel* P::*kTreeFields[] = {&P::brushGroup, &P::brushSize, &P::brushRate, &P::brushPressure, &P::brushJitter,
-     &P::brushDirection, &P::brushRoll, &P::brushColour, &P::gradientGroup,
-     &P::gradientStartGroup, &P::gradientEndGroup, &P::gradientStartColourGroup,
-     &P::gradientEndColourGroup, &P::gradientStartX, &P::gradientStartY, &P::gradientStartR,
-     &P::gradientStartG, &P::gradientStartB, &P::gradientStartA, &P::gradientEndX,
-     &P::gradientEndY, &P::gradientEndR, &P::gradientEndG, &P::gradientEndB,
-     &P::gradientEndA, &P::transformGroup, &P::transformTx, &P::transformTy, &P::transformSx,
-     &P::transformSy, &P::transformRz, &P::transformCx, &P::transformCy, &P::colour1Group,
-     &P::colour1R, &P::colour1G, &P::colour1B, &P::colour2Group, &P::colour2R, &P::colour2G,
-     &P::colour2B, &P::colour3Group, &P::colour3R, &P::colour3G, &P::colour3B,
-     &P::shapeGroup, &P::shapeN, &P::wireframeGroup, &P::wireWidth, &P::cutoutGroup,
-     &P::embossGroup, &P::embossOffset, &P::embossLightDir, &P::shadowGroup,
-     &P::shadowShearX, &P::shadowShearY, &P::shadowScaleX, &P::shadowScaleY,
-     &P::shadowSoftness, &P::shadowOpacity, &P::fillGroup, &P::fillRange, &P::fillSoftness,
-     &P::maskGroup, &P::maskColour, &P::textGroup, &P::textSize, &P::textKern,
-     &P::textItalic};
+constexpr Channel* P::*kTreeFields[] = {&P::brushGroup,
+                                        &P::brushSize,
+                                        &P::brushRate,
+                                        &P::brushPressure,
+                                        &P::brushJitter,
+                                        &P::brushDirection,
+                                        &P::brushRoll,
+                                        &P::brushColour,
+                                        &P::gradientGroup,
+                                        &P::gradientStartGroup,
+                                        &P::gradientEndGroup,
+                                        &P::gradientStartColourGroup,
+                                        &P::gradientEndColourGroup,
+                                        &P::gradientStartX,
+                                        &P::gradientStartY,
+                                        &P::gradientStartR,
+                                        &P::gradientStartG,
+                                        &P::gradientStartB,
+                                        &P::gradientStartA,
+                                        &P::gradientEndX,
+                                        &P::gradientEndY,
+                                        &P::gradientEndR,
+                                        &P::gradientEndG,
+                                        &P::gradientEndB,
+                                        &P::gradientEndA,
+                                        &P::transformGroup,
+                                        &P::transformTx,
+                                        &P::transformTy,
+                                        &P::transformSx,
+                                        &P::transformSy,
+                                        &P::transformRz,
+                                        &P::transformCx,
+                                        &P::transformCy,
+                                        &P::colour1Group,
+                                        &P::colour1R,
+                                        &P::colour1G,
+                                        &P::colour1B,
+                                        &P::colour2Group,
+                                        &P::colour2R,
+                                        &P::colour2G,
+                                        &P::colour2B,
+                                        &P::colour3Group,
+                                        &P::colour3R,
+                                        &P::colour3G,
+                                        &P::colour3B,
+                                        &P::shapeGroup,
+                                        &P::shapeN,
+                                        &P::wireframeGroup,
+                                        &P::wireWidth,
+                                        &P::cutoutGroup,
+                                        &P::embossGroup,
+                                        &P::embossOffset,
+                                        &P::embossLightDir,
+                                        &P::shadowGroup,
+                                        &P::shadowShearX,
+                                        &P::shadowShearY,
+                                        &P::shadowScaleX,
+                                        &P::shadowScaleY,
+                                        &P::shadowSoftness,
+                                        &P::shadowOpacity,
+                                        &P::fillGroup,
+                                        &P::fillRange,
+                                        &P::fillSoftness,
+                                        &P::maskGroup,
+                                        &P::maskColour,
+                                        &P::textGroup,
+                                        &P::textSize,
+                                        &P::textKern,
+                                        &P::textItalic};
 
 void ClearTreeFields(PaintStroke* s) {
     for (Channel* P::*f : kTreeFields)
         s->*f = nullptr;
 }
 
-float Limit() { return static_cast<float>(ClrGetLmt()); }
+float Limit() {
+    return static_cast<float>(ClrGetLmt());
+}
 
 } // namespace
 
@@ -140,24 +212,32 @@ void p_setStrokeChannelDefaults(PaintStroke* s) {
         float v;
     };
     const D defaults[] = {
-        {s->transformTx, 0},      {s->transformTy, 0},       {s->transformSx, 1},
-        {s->transformSy, 1},      {s->transformRz, 0},       {s->transformCx, 0},
-        {s->transformCy, 0},      {s->brushSize, 100},       {s->brushRate, 90},
-        {s->brushPressure, 100},  {s->brushJitter, 100},     {s->brushDirection, 100},
-        {s->brushRoll, 100},      {s->brushColour, 100},     {s->gradientStartX, 0},
-        {s->gradientStartY, 0},   {s->gradientEndX, 0},      {s->gradientEndY, 0},
-        {s->gradientStartR, white}, {s->gradientStartG, white}, {s->gradientStartB, white},
-        {s->gradientStartA, 100}, {s->gradientEndR, white},  {s->gradientEndG, white},
-        {s->gradientEndB, white}, {s->gradientEndA, 100},    {s->colour1R, white},
-        {s->colour1G, white},     {s->colour1B, white},      {s->colour2R, white},
-        {s->colour2G, white},     {s->colour2B, white},      {s->colour3R, white},
-        {s->colour3G, white},     {s->colour3B, white},      {s->shapeN, 1},
-        {s->wireWidth, 2},        {s->embossOffset, 2},      {s->embossLightDir, 1},
-        {s->shadowShearX, 0},     {s->shadowShearY, 0},      {s->shadowScaleX, 1},
-        {s->shadowScaleY, 1},     {s->shadowSoftness, 0},    {s->shadowOpacity, 100},
-        {s->fillRange, ClrGetBitPerChnl() == 12 ? 800.f : 50.f},
-        {s->fillSoftness, 100},   {s->maskColour, Limit()},  {s->textSize, 50},
-        {s->textKern, 0},         {s->textItalic, 0},
+        {s->transformTx, 0},        {s->transformTy, 0},
+        {s->transformSx, 1},        {s->transformSy, 1},
+        {s->transformRz, 0},        {s->transformCx, 0},
+        {s->transformCy, 0},        {s->brushSize, 100},
+        {s->brushRate, 90},         {s->brushPressure, 100},
+        {s->brushJitter, 100},      {s->brushDirection, 100},
+        {s->brushRoll, 100},        {s->brushColour, 100},
+        {s->gradientStartX, 0},     {s->gradientStartY, 0},
+        {s->gradientEndX, 0},       {s->gradientEndY, 0},
+        {s->gradientStartR, white}, {s->gradientStartG, white},
+        {s->gradientStartB, white}, {s->gradientStartA, 100},
+        {s->gradientEndR, white},   {s->gradientEndG, white},
+        {s->gradientEndB, white},   {s->gradientEndA, 100},
+        {s->colour1R, white},       {s->colour1G, white},
+        {s->colour1B, white},       {s->colour2R, white},
+        {s->colour2G, white},       {s->colour2B, white},
+        {s->colour3R, white},       {s->colour3G, white},
+        {s->colour3B, white},       {s->shapeN, 1},
+        {s->wireWidth, 2},          {s->embossOffset, 2},
+        {s->embossLightDir, 1},     {s->shadowShearX, 0},
+        {s->shadowShearY, 0},       {s->shadowScaleX, 1},
+        {s->shadowScaleY, 1},       {s->shadowSoftness, 0},
+        {s->shadowOpacity, 100},    {s->fillRange, ClrGetBitPerChnl() == 12 ? 800.f : 50.f},
+        {s->fillSoftness, 100},     {s->maskColour, Limit()},
+        {s->textSize, 50},          {s->textKern, 0},
+        {s->textItalic, 0},
     };
     for (const D& d : defaults) {
         ChSetDefaultValue(d.c, d.v);
@@ -173,23 +253,18 @@ void p_setStrokeChannelClipping(PaintStroke* s) {
     };
     const float levels = static_cast<float>(ClrGetLmt()) + 1;
     const R ranges[] = {
-        {s->brushSize, 1, 512},        {s->brushRate, 1, 100},
-        {s->brushPressure, 0, 100},    {s->brushJitter, 0, 100},
-        {s->brushDirection, 0, 100},   {s->brushRoll, 0, 100},
-        {s->brushColour, 0, 100},      {s->gradientStartR, 0, 100},
-        {s->gradientStartG, 0, 100},   {s->gradientStartB, 0, 100},
-        {s->gradientStartA, 0, 100},   {s->gradientEndR, 0, 100},
-        {s->gradientEndG, 0, 100},     {s->gradientEndB, 0, 100},
-        {s->gradientEndA, 0, 100},     {s->colour1R, 0, 100},
-        {s->colour1G, 0, 100},         {s->colour1B, 0, 100},
-        {s->colour2R, 0, 100},         {s->colour2G, 0, 100},
-        {s->colour2B, 0, 100},         {s->colour3R, 0, 100},
-        {s->colour3G, 0, 100},         {s->colour3B, 0, 100},
-        {s->embossOffset, 0, 10},      {s->embossLightDir, 0, 7},
-        {s->shadowSoftness, 0, 200},   {s->shadowOpacity, 0, 100},
-        {s->fillRange, 1, levels / 2}, {s->fillSoftness, 0, 100},
-        {s->maskColour, 0, 100},       {s->textSize, 1, 2000},
-        {s->textKern, -1000, 1000},    {s->textItalic, -60, 60},
+        {s->brushSize, 1, 512},      {s->brushRate, 1, 100},        {s->brushPressure, 0, 100},
+        {s->brushJitter, 0, 100},    {s->brushDirection, 0, 100},   {s->brushRoll, 0, 100},
+        {s->brushColour, 0, 100},    {s->gradientStartR, 0, 100},   {s->gradientStartG, 0, 100},
+        {s->gradientStartB, 0, 100}, {s->gradientStartA, 0, 100},   {s->gradientEndR, 0, 100},
+        {s->gradientEndG, 0, 100},   {s->gradientEndB, 0, 100},     {s->gradientEndA, 0, 100},
+        {s->colour1R, 0, 100},       {s->colour1G, 0, 100},         {s->colour1B, 0, 100},
+        {s->colour2R, 0, 100},       {s->colour2G, 0, 100},         {s->colour2B, 0, 100},
+        {s->colour3R, 0, 100},       {s->colour3G, 0, 100},         {s->colour3B, 0, 100},
+        {s->embossOffset, 0, 10},    {s->embossLightDir, 0, 7},     {s->shadowSoftness, 0, 200},
+        {s->shadowOpacity, 0, 100},  {s->fillRange, 1, levels / 2}, {s->fillSoftness, 0, 100},
+        {s->maskColour, 0, 100},     {s->textSize, 1, 2000},        {s->textKern, -1000, 1000},
+        {s->textItalic, -60, 60},
     };
     for (const R& r : ranges)
         ChSetValueClipping(r.c, 1, r.lo, r.hi);
@@ -364,17 +439,31 @@ void p_getMaskColour(const PaintStroke* s, float out[4]) {
 int PaintIsGradientOpaque(const PaintStroke* s) {
     return s && p_getLeaf(s->gradientStartA) >= 99.9999f && p_getLeaf(s->gradientEndA) >= 99.9999f;
 }
-float p_getBrushSize(const PaintStroke* s) { return s ? p_getLeaf(s->brushSize) : 0; }
-float p_getBrushRate(const PaintStroke* s) { return s ? p_getLeaf(s->brushRate) : 0; }
-float p_getBrushColour(const PaintStroke* s) { return s ? p_getLeaf(s->brushColour) : 0; }
+float p_getBrushSize(const PaintStroke* s) {
+    return s ? p_getLeaf(s->brushSize) : 0;
+}
+float p_getBrushRate(const PaintStroke* s) {
+    return s ? p_getLeaf(s->brushRate) : 0;
+}
+float p_getBrushColour(const PaintStroke* s) {
+    return s ? p_getLeaf(s->brushColour) : 0;
+}
 float p_getBrushSizeInPixels(const PaintStroke* s) {
     return static_cast<float>(
         StrokeSettings.brushSizeInPixels(static_cast<int>(p_getBrushSize(s))));
 }
-float p_getWireWidth(const PaintStroke* s) { return s ? p_getLeaf(s->wireWidth) : 0; }
-float p_getTextSize(const PaintStroke* s) { return s ? p_getLeaf(s->textSize) : 0; }
-float p_getTextItalize(const PaintStroke* s) { return s ? p_getLeaf(s->textItalic) : 0; }
-float p_getMaskColourValue(const PaintStroke* s) { return s ? p_getLeaf(s->maskColour) : 0; }
+float p_getWireWidth(const PaintStroke* s) {
+    return s ? p_getLeaf(s->wireWidth) : 0;
+}
+float p_getTextSize(const PaintStroke* s) {
+    return s ? p_getLeaf(s->textSize) : 0;
+}
+float p_getTextItalize(const PaintStroke* s) {
+    return s ? p_getLeaf(s->textItalic) : 0;
+}
+float p_getMaskColourValue(const PaintStroke* s) {
+    return s ? p_getLeaf(s->maskColour) : 0;
+}
 void p_getTransTXYZ(const PaintStroke* s, float* x, float* y, float* z) {
     *x = p_getLeaf(s->transformTx), *y = p_getLeaf(s->transformTy), *z = 0;
 }

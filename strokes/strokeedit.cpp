@@ -37,10 +37,10 @@ PaintStroke* p_appendStrokeCopy(PaintStroke** head, const PaintStroke* src, cons
     p_getColour1(src, c1);
     p_getColour2(src, c2);
     p_getColour3(src, c3);
-    PaintStroke* s = p_newStroke(src->type, src->drawType, src->dataPointsCount, LevelsOf(c1),
-                                 LevelsOf(c2), LevelsOf(c3), name, src->pasteName,
-                                 src->colourCorrectName, src->pastePrefixName,
-                                 src->dataPointsSize, src->dataPointsType);
+    PaintStroke* s =
+        p_newStroke(src->type, src->drawType, src->dataPointsCount, LevelsOf(c1), LevelsOf(c2),
+                    LevelsOf(c3), name, src->pasteName, src->colourCorrectName,
+                    src->pastePrefixName, src->dataPointsSize, src->dataPointsType);
     if (!s) return nullptr;
     // Keep the copy's own pointers, take every other field of the source.
     PaintStroke own = *s;
@@ -67,8 +67,8 @@ PaintStroke* p_appendStrokeCopy(PaintStroke** head, const PaintStroke* src, cons
     p_copyStrokeChannels(src, s);
     const int n = src->dataPointsCount, size = src->dataPointsSize, type = src->dataPointsType;
     p_copyDataPoints(src->dataPoints, &s->dataPoints, n, size, type, 0);
-    p_copyDataPoints(src->leftTangentDataPoints, reinterpret_cast<void**>(&s->leftTangentDataPoints),
-                     n, size, 0, 0);
+    p_copyDataPoints(src->leftTangentDataPoints,
+                     reinterpret_cast<void**>(&s->leftTangentDataPoints), n, size, 0, 0);
     p_copyDataPoints(src->rightTangentDataPoints,
                      reinterpret_cast<void**>(&s->rightTangentDataPoints), n, size, 0, 0);
     p_copyDataPoints(src->autoContinuityTangentDataPoints,
@@ -259,7 +259,9 @@ int p_selectedStrokes(const PaintStroke* list) {
         if (s->selected == 1) return 1;
     return 0;
 }
-int p_anySelectedStroke(const PaintStroke* list) { return p_selectedStrokes(list); }
+int p_anySelectedStroke(const PaintStroke* list) {
+    return p_selectedStrokes(list);
+}
 PaintStroke* p_getFirstSelectedStroke(PaintStroke* list, int type, int anyType) {
     for (PaintStroke* s = list; s; s = s->next)
         if (s->selected == 1 && (anyType == 1 || s->type == type)) return s;
@@ -269,8 +271,7 @@ PaintStroke* p_getFirstSelectedStroke(PaintStroke* list, int type, int anyType) 
 // ---- Points of one stroke ----
 
 void p_deleteStrokePoint(PaintStroke* s, int index) {
-    if (!s || s->dataPointsType != 0 || !s->dataPoints || index < 0 ||
-        index >= s->dataPointsCount)
+    if (!s || s->dataPointsType != 0 || !s->dataPoints || index < 0 || index >= s->dataPointsCount)
         return;
     const int c = --s->dataPointsCount, size = s->dataPointsSize;
     for (float* arr : {static_cast<float*>(s->dataPoints), s->leftTangentDataPoints,
@@ -297,7 +298,9 @@ void p_copyStrokePoint(PaintStroke* s, int index) {
 
 // ---- Lists ----
 
-PaintStroke* p_lastStroke(PaintStroke* list) { return p_tailStroke(list); }
+PaintStroke* p_lastStroke(PaintStroke* list) {
+    return p_tailStroke(list);
+}
 
 void p_mergeStrokes(PaintStroke** result, PaintStroke* a, PaintStroke* b) {
     if (!result) return;
@@ -322,9 +325,15 @@ void p_splitStrokes(PaintStroke* list, PaintStroke** a, PaintStroke** b) {
 
 // ---- Names ----
 
-void p_resetStrokeNameCount() { strokeNameCount = 1; }
-void p_nextStrokeNameCount() { strokeNameCount++; }
-int p_getStrokeNameCount() { return strokeNameCount; }
+void p_resetStrokeNameCount() {
+    strokeNameCount = 1;
+}
+void p_nextStrokeNameCount() {
+    strokeNameCount++;
+}
+int p_getStrokeNameCount() {
+    return strokeNameCount;
+}
 
 static bool NameUsed(const PaintStroke* list, const char* name, const PaintStroke* ignored) {
     for (const PaintStroke* s = list; s; s = s->next)

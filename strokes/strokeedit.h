@@ -47,8 +47,7 @@ void p_nextStrokeNameCount();
 int p_getStrokeNameCount();
 int p_setUniqueStrokeNameCount(const PaintStroke* ignored);
 void p_setPastePrefixName(PaintStroke* list, const char* prefix, int ignored);
-void p_setSelectedStrokeColour(PaintStroke* list, uint32_t word1, uint32_t word2,
-                               int selectedOnly);
+void p_setSelectedStrokeColour(PaintStroke* list, uint32_t word1, uint32_t word2, int selectedOnly);
 int p_anyTransparentStroke(const PaintStroke* list);
 int p_anyOutlineFuzzyStroke(const PaintStroke* list);
 int p_anyGradientOrPasteStroke(const PaintStroke* list);

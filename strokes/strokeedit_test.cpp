@@ -81,9 +81,9 @@ TEST_F(StrokeEdit, OrderOperations) {
         int which;
         const char* expected;
     } cases[] = {
-        {"pop last", p_popStroke, 2, "C A B"},   {"pop head", p_popStroke, 0, "B A C"},
-        {"push head", p_pushStroke, 0, "B C A"}, {"push second", p_pushStroke, 1, "B A C"},
-        {"push third", p_pushStroke, 2, "A C B"}, {"to tail", p_popStrokeToTail, 0, "B C A"},
+        {"pop last", p_popStroke, 2, "C A B"},       {"pop head", p_popStroke, 0, "B A C"},
+        {"push head", p_pushStroke, 0, "B C A"},     {"push second", p_pushStroke, 1, "B A C"},
+        {"push third", p_pushStroke, 2, "A C B"},    {"to tail", p_popStrokeToTail, 0, "B C A"},
         {"to head", p_pushStrokeToHead, 2, "C A B"},
     };
     for (const Case& k : cases) {
@@ -135,8 +135,8 @@ TEST_F(StrokeEdit, PointsOfOneStroke) {
 
 TEST_F(StrokeEdit, GeneratedNamesSkipThoseInUse) {
     for (const char* n : {"stroke1", "stroke3"}) {
-        PaintStroke* s = p_addStroke(&paintStrokes, 0, 0, 1, kWhite, kWhite, kWhite, nullptr,
-                                     nullptr);
+        PaintStroke* s =
+            p_addStroke(&paintStrokes, 0, 0, 1, kWhite, kWhite, kWhite, nullptr, nullptr);
         p_free(&s->name);
         s->name = p_strdup(n);
     }

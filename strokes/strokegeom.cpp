@@ -15,10 +15,6 @@
 
 namespace {
 
-const float* Pt(const PaintStroke* s, int k) {
-    return static_cast<const float*>(s->dataPoints) + static_cast<size_t>(k) * s->dataPointsSize;
-}
-
 bool FloatPoints(const PaintStroke* s) {
     return s && s->dataPoints && s->dataPointsCount > 0 && s->dataPointsType == 0 &&
            s->dataPointsSize >= 2;
@@ -30,35 +26,38 @@ void p_calStrokeCenter(const PaintStroke* s, float* x, float* y) {
     *x = *y = 0;
     if (!FloatPoints(s)) return;
     const int n = s->dataPointsCount;
-    const float* p0 = Pt(s, 0);
+    const float* p0 = p_strokePoint(s, 0);
     switch (s->type) {
     case STROKE_RECTANGLE:
         if (n < 2) return;
         if (s->alternateDefine == 1)
             *x = p0[0], *y = p0[1];
         else
-            *x = (p0[0] + Pt(s, 1)[0]) / 2, *y = (p0[1] + Pt(s, 1)[1]) / 2;
+            *x = (p0[0] + p_strokePoint(s, 1)[0]) / 2, *y = (p0[1] + p_strokePoint(s, 1)[1]) / 2;
         return;
     case STROKE_CIRCLE:
         if (s->alternateDefine == 1 && n >= 2)
-            *x = (p0[0] + Pt(s, 1)[0]) / 2, *y = (p0[1] + Pt(s, 1)[1]) / 2;
+            *x = (p0[0] + p_strokePoint(s, 1)[0]) / 2, *y = (p0[1] + p_strokePoint(s, 1)[1]) / 2;
         else
             *x = p0[0], *y = p0[1];
         return;
     case STROKE_ELLIPSE:
     case STROKE_FILL:
     case STROKE_PASTE:
-    case STROKE_TEXT: *x = p0[0], *y = p0[1]; return;
+    case STROKE_TEXT:
+        *x = p0[0], *y = p0[1];
+        return;
     case STROKE_TRIANGLE:
     case STROKE_POLYGON:
     case STROKE_LINE: {
         double sx = 0, sy = 0;
         for (int i = 0; i < n; i++)
-            sx += Pt(s, i)[0], sy += Pt(s, i)[1];
+            sx += p_strokePoint(s, i)[0], sy += p_strokePoint(s, i)[1];
         *x = static_cast<float>(sx / n), *y = static_cast<float>(sy / n);
         return;
     }
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -120,8 +119,7 @@ void p_toggleStrokeAutoTangent(PaintStroke* s, int index) {
 
 void p_findOnePointTangent(const float* points, float* left, float* right, const float* automatic,
                            int count, int size, int i, int open) {
-    if (!points || !left || !right || !automatic || count <= 0 || size <= 0 || i < 0 ||
-        i >= count)
+    if (!points || !left || !right || !automatic || count <= 0 || size <= 0 || i < 0 || i >= count)
         return;
     if (static_cast<int>(automatic[i * size]) == 0) return;
     const int prev = i == 0 ? count - 1 : i - 1, next = i == count - 1 ? 0 : i + 1;
@@ -162,7 +160,9 @@ void Grow(float* box, float x, float y, float m) {
     box[3] = std::max(box[3], y + m);
 }
 
-float BrushMargin(const PaintStroke* s) { return p_getBrushSizeInPixels(s) * 0.5f + 1; }
+float BrushMargin(const PaintStroke* s) {
+    return p_getBrushSizeInPixels(s) * 0.5f + 1;
+}
 
 } // namespace
 
@@ -187,29 +187,35 @@ void p_findOneStrokeBBox(PaintStroke* s) {
     case 0:
         m = s->type == STROKE_POLYGON && s->auxDrawType == 2 ? BrushMargin(s) : 5.f;
         break;
-    case GRAPHICS_WIREFRAME: m = static_cast<float>(static_cast<int>(p_getWireWidth(s) * 1.414f) + 5); break;
+    case GRAPHICS_WIREFRAME:
+        m = static_cast<float>(static_cast<int>(p_getWireWidth(s) * 1.414f) + 5);
+        break;
     case 2:
-    case 3: m = BrushMargin(s); break;
-    default: m = 0; break;
+    case 3:
+        m = BrushMargin(s);
+        break;
+    default:
+        m = 0;
+        break;
     }
     const int n = s->dataPointsCount;
-    const float* p0 = Pt(s, 0);
+    const float* p0 = p_strokePoint(s, 0);
     switch (s->type) {
     case STROKE_RECTANGLE:
     case STROKE_LINE:
         if (n < 2) return;
         if (s->alternateDefine == 1) {
-            const float* p1 = Pt(s, 1);
+            const float* p1 = p_strokePoint(s, 1);
             Grow(box, 2 * p0[0] - p1[0], 2 * p0[1] - p1[1], m);
             Grow(box, p1[0], p1[1], m);
         } else {
             for (int i = 0; i < n; i++)
-                Grow(box, Pt(s, i)[0], Pt(s, i)[1], m);
+                Grow(box, p_strokePoint(s, i)[0], p_strokePoint(s, i)[1], m);
         }
         return;
     case STROKE_CIRCLE: {
         if (n < 2) return;
-        const float* p1 = Pt(s, 1);
+        const float* p1 = p_strokePoint(s, 1);
         float cx = p0[0], cy = p0[1];
         if (s->alternateDefine == 1) cx = (p0[0] + p1[0]) / 2, cy = (p0[1] + p1[1]) / 2;
         const float r = std::hypot(p1[0] - cx, p1[1] - cy);
@@ -218,7 +224,8 @@ void p_findOneStrokeBBox(PaintStroke* s) {
     }
     case STROKE_ELLIPSE: {
         if (n < 3) return;
-        const float rx = std::fabs(Pt(s, 1)[0] - p0[0]), ry = std::fabs(Pt(s, 2)[1] - p0[1]);
+        const float rx = std::fabs(p_strokePoint(s, 1)[0] - p0[0]),
+                    ry = std::fabs(p_strokePoint(s, 2)[1] - p0[1]);
         box[0] = p0[0] - rx - m, box[1] = p0[1] - ry - m;
         box[2] = p0[0] + rx + m, box[3] = p0[1] + ry + m;
         return;
@@ -368,7 +375,8 @@ void p_scaleStrokePoints(PaintStroke* list, int W, int H) {
         p_mapPointArray(s->rightTangentDataPoints, n, size, 0, sx, sy, ox, oy, nx, ny);
         if (s->shapeCount > 0)
             for (ShapeRecord* k = s->shapes; k; k = k->next)
-                for (float* arr : {k->dataPoints, k->leftTangentDataPoints, k->rightTangentDataPoints})
+                for (float* arr :
+                     {k->dataPoints, k->leftTangentDataPoints, k->rightTangentDataPoints})
                     p_mapPointArray(arr, k->dataPointsCount, k->dataPointsSize, 0, sx, sy, ox, oy,
                                     nx, ny);
         for (Channel* c : {s->transformTx, s->transformCx, s->gradientStartX, s->gradientEndX})

@@ -24,10 +24,13 @@ struct SetupName {
 };
 
 const SetupName kSetup[] = {
-    {"correct_front", paintCorrectFrontName},  {"correct_back", paintCorrectBackName},
-    {"correct_save", paintCorrectSaveName},    {"correct_mask", paintCorrectMaskName},
+    {"correct_front", paintCorrectFrontName},
+    {"correct_back", paintCorrectBackName},
+    {"correct_save", paintCorrectSaveName},
+    {"correct_mask", paintCorrectMaskName},
     {"correct_destination", paintCorrectDestName},
-    {"correct_save_mask", paintCorrectMaskSaveName}, {"keyer", paintKeyName},
+    {"correct_save_mask", paintCorrectMaskSaveName},
+    {"keyer", paintKeyName},
 };
 
 bool Differs(const char* a, const char* b) {
@@ -81,7 +84,8 @@ void p_writeOneStroke(FILE* f, const PaintStroke* s, const PaintStroke* p, int f
     fprintf(f, "%s\n", "{");
     integer("type", s->type, p->type);
     integer("alternate_define", s->alternateDefine, p->alternateDefine);
-    if (s->name && (first || Differs(s->name, p->name))) fprintf(f, "%s%s %s\n", in, "name", s->name);
+    if (s->name && (first || Differs(s->name, p->name)))
+        fprintf(f, "%s%s %s\n", in, "name", s->name);
     WriteName(f, in, "paste_prefix_name", s->pastePrefixName, p->pastePrefixName, first);
     WriteName(f, in, "paste_name", s->pasteName, p->pasteName, first);
     WriteName(f, in, "colour_correct_name", s->colourCorrectName, p->colourCorrectName, first);
@@ -172,10 +176,10 @@ void p_writeOneStroke(FILE* f, const PaintStroke* s, const PaintStroke* p, int f
         const struct {
             const char* token;
             const float* values;
-        } tangents[] = {{"left_tangent_data_points", s->leftTangentDataPoints},
-                        {"right_tangent_data_points", s->rightTangentDataPoints},
-                        {"auto_continuity_tangent_data_points",
-                         s->autoContinuityTangentDataPoints}};
+        } tangents[] = {
+            {"left_tangent_data_points", s->leftTangentDataPoints},
+            {"right_tangent_data_points", s->rightTangentDataPoints},
+            {"auto_continuity_tangent_data_points", s->autoContinuityTangentDataPoints}};
         if (s->dataPointsType == 0)
             for (const auto& t : tangents)
                 if (t.values) {
@@ -535,9 +539,12 @@ bool Reader::Token() {
     if (is("colour_1") || is("colour_2") || is("colour_3")) {
         float r, g, b;
         if (!Float(&r) || !Float(&g) || !Float(&b)) return false;
-        if (is("colour_1")) p_setColourChannelValues(s->colour1R, s->colour1G, s->colour1B, r, g, b);
-        if (is("colour_2")) p_setColourChannelValues(s->colour2R, s->colour2G, s->colour2B, r, g, b);
-        if (is("colour_3")) p_setColourChannelValues(s->colour3R, s->colour3G, s->colour3B, r, g, b);
+        if (is("colour_1"))
+            p_setColourChannelValues(s->colour1R, s->colour1G, s->colour1B, r, g, b);
+        if (is("colour_2"))
+            p_setColourChannelValues(s->colour2R, s->colour2G, s->colour2B, r, g, b);
+        if (is("colour_3"))
+            p_setColourChannelValues(s->colour3R, s->colour3G, s->colour3B, r, g, b);
         return true;
     }
     if (is("mask_colour")) {

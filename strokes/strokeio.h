@@ -9,14 +9,14 @@
 
 #include <cstdio>
 
-constexpr int STROKE_WORD_MAX = 199;        // longest word the reader takes
+constexpr int STROKE_WORD_MAX = 199;            // longest word the reader takes
 constexpr int STROKE_READ_MAX_POINTS = 1 << 20; // largest point count of one array
 
 void p_writeStrokes(FILE* file, const PaintStroke* list);
-void p_writeOneStroke(FILE* file, const PaintStroke* stroke, const PaintStroke* previous,
-                      int first, const char* indent);
-void p_writeDataPoints(FILE* file, int pointType, int count, int valuesPerPoint,
-                       const void* values, const char* indent);
+void p_writeOneStroke(FILE* file, const PaintStroke* stroke, const PaintStroke* previous, int first,
+                      const char* indent);
+void p_writeDataPoints(FILE* file, int pointType, int count, int valuesPerPoint, const void* values,
+                       const char* indent);
 // Reads blocks to the end of the file into a new list stored in *head (which the caller passes
 // empty). Returns 1, or 0 (with a message on the standard error stream and *head untouched) for a
 // null address, an allocation failure or input the writer never produces.

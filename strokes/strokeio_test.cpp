@@ -249,7 +249,8 @@ TEST_F(StrokeIo, RefusedInputLeavesTheCallersListAlone) {
         {"path in paste name", "{\n   paste_name ../../etc/passwd\n}\n"},
         {"slash in font", "{\n   text_font 'fonts/x'\n}\n"},
         {"host in prefix", "{\n   paste_prefix_name host:cuts\n}\n"},
-        {"control in correction", "{\n   colour_correct_name a\x01" "b\n}\n"},
+        {"control in correction", "{\n   colour_correct_name a\x01"
+                                  "b\n}\n"},
         {"path in keyer", "keyer /tmp/k\n"},
     };
     for (const Case& c : cases) {

@@ -10,10 +10,6 @@
 
 namespace {
 
-const float* Pt(const PaintStroke* s, int k) {
-    return static_cast<const float*>(s->dataPoints) + static_cast<size_t>(k) * s->dataPointsSize;
-}
-
 bool HasPoints(const PaintStroke* s) {
     return s && s->dataPoints && s->dataPointsCount > 0 && s->dataPointsType == 0 &&
            s->dataPointsSize >= 2;
@@ -80,7 +76,8 @@ int p_getLinePoints(const PaintStroke* st, float** out, float s) {
     float* o = Alloc(n + 1, size);
     *out = o;
     if (!o) return 0;
-    return Edge(o, size, 0, Pt(st, 0)[0], Pt(st, 0)[1], Pt(st, 1)[0], Pt(st, 1)[1], n);
+    return Edge(o, size, 0, p_strokePoint(st, 0)[0], p_strokePoint(st, 0)[1],
+                p_strokePoint(st, 1)[0], p_strokePoint(st, 1)[1], n);
 }
 
 int p_getRectPoints(const PaintStroke* st, float** out, float s) {
@@ -89,8 +86,8 @@ int p_getRectPoints(const PaintStroke* st, float** out, float s) {
     float* o = Alloc(4 * n, size);
     *out = o;
     if (!o) return 0;
-    const float* p0 = Pt(st, 0);
-    const float* p1 = Pt(st, 1);
+    const float* p0 = p_strokePoint(st, 0);
+    const float* p1 = p_strokePoint(st, 1);
     float cx = p0[0], cy = p0[1];
     if (st->alternateDefine) cx = p0[0] - (p1[0] - p0[0]), cy = p0[1] - (p1[1] - p0[1]);
     int at = Edge(o, size, 0, cx, cy, p1[0], cy, n);
@@ -106,13 +103,13 @@ int p_getEllipsePoints(const PaintStroke* st, float** out, float) {
     float* o = Alloc(181, size);
     *out = o;
     if (!o) return 0;
-    const float* p0 = Pt(st, 0);
-    const float* p1 = Pt(st, 1);
+    const float* p0 = p_strokePoint(st, 0);
+    const float* p1 = p_strokePoint(st, 1);
     float cx = p0[0], cy = p0[1];
     if (st->alternateDefine) cx = p0[0] + (p1[0] - p0[0]) / 2, cy = p0[1] + (p1[1] - p0[1]) / 2;
     float rx = std::fabs(p1[0] - cx), ry;
     if (st->type == STROKE_ELLIPSE) {
-        ry = std::fabs(Pt(st, 2)[1] - cy);
+        ry = std::fabs(p_strokePoint(st, 2)[1] - cy);
     } else {
         const float dy = p1[1] - cy;
         rx = ry = std::sqrt(rx * rx + dy * dy);

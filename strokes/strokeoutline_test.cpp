@@ -14,7 +14,9 @@ namespace {
 
 using StrokeOutline = StrokeTest;
 
-std::vector<float> Xy(const float* p, int count) { return std::vector<float>(p, p + 2 * count); }
+std::vector<float> Xy(const float* p, int count) {
+    return std::vector<float>(p, p + 2 * count);
+}
 
 TEST_F(StrokeOutline, SamplesPerEdgeFollowTheStep) {
     const std::pair<float, int> cases[] = {{0.3f, 3}, {0, 100}, {-2, 100}, {5, 1}, {0.25f, 4}};
@@ -87,8 +89,8 @@ TEST_F(StrokeOutline, RegularPolygons) {
     PaintStroke* p = Add(STROKE_POLYGON, {0, 0, 0, 0, 0, 0, 0, 0});
     p_makePolygon(p, 1, 0, 0, 4);
     const float* q = static_cast<float*>(p->dataPoints);
-    const float expected[] = {0.7071f, -0.7071f, 0.7071f, 0.7071f, -0.7071f, 0.7071f,
-                              -0.7071f, -0.7071f};
+    const float expected[] = {0.7071f,  -0.7071f, 0.7071f,  0.7071f,
+                              -0.7071f, 0.7071f,  -0.7071f, -0.7071f};
     for (int i = 0; i < 8; i++)
         EXPECT_NEAR(q[i], expected[i], 1e-4) << i;
     p_makePolygon(p, 1, 0, 0, 5); // more corners than points: nothing

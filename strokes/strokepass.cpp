@@ -67,8 +67,10 @@ int p_setPaintBothParameters(PaintStroke* list, int medium, int filter, int past
         s->medium = static_cast<int16_t>(medium);
         s->filterOn = static_cast<int16_t>(filter);
         if (s->gradientType != 0) s->auxDrawType = 0;
-        if (s->auxDrawType == 3) s->auxDrawType = 4;
-        else if (s->auxDrawType == 5) s->auxDrawType = 6;
+        if (s->auxDrawType == 3)
+            s->auxDrawType = 4;
+        else if (s->auxDrawType == 5)
+            s->auxDrawType = 6;
         s->pasteBlendType = static_cast<uint8_t>(pasteBlendType);
         s->passActive = 1;
         float grey[4] = {0, 0, 0, 0};
@@ -95,8 +97,7 @@ int p_unsetPaintBothParameters(PaintStroke* list) {
 }
 
 int p_setCutParameters(PaintStroke* list, int drawType, int auxDrawType, int medium, int filter,
-                       float brushColour, float r, float g, float b, float a,
-                       int changeDrawTypes) {
+                       float brushColour, float r, float g, float b, float a, int changeDrawTypes) {
     if (AnyInPass(list)) {
         fprintf(stderr, "p_setCutParameters: the strokes are already switched\n");
         return 0;

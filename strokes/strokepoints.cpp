@@ -42,8 +42,8 @@ int p_addStrokeShortPoint(PaintStroke* s, int x, int y, int pressure, int direct
     return 1;
 }
 
-void p_getStrokeShortPoint(const PaintStroke* s, int n, int16_t* x, int16_t* y,
-                           int16_t* pressure, int16_t* direction) {
+void p_getStrokeShortPoint(const PaintStroke* s, int n, int16_t* x, int16_t* y, int16_t* pressure,
+                           int16_t* direction) {
     if (!s || !s->dataPoints || s->dataPointsType != 1 || n < 1 || n > s->dataPointsCount ||
         s->dataPointsSize < 4)
         return;

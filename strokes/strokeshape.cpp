@@ -160,7 +160,8 @@ ShapeRecord* p_copyAllShapes(const ShapeRecord* head) {
         if (!c) break;
         const size_t bytes = p_strokeDataBytes(k->dataPointsCount, k->dataPointsSize, 0);
         if (k->dataPoints) memcpy(c->dataPoints, k->dataPoints, bytes);
-        if (k->leftTangentDataPoints) memcpy(c->leftTangentDataPoints, k->leftTangentDataPoints, bytes);
+        if (k->leftTangentDataPoints)
+            memcpy(c->leftTangentDataPoints, k->leftTangentDataPoints, bytes);
         if (k->rightTangentDataPoints)
             memcpy(c->rightTangentDataPoints, k->rightTangentDataPoints, bytes);
         if (k->autoContinuityTangentDataPoints)
@@ -332,8 +333,7 @@ int p_interpShapeKeys(int kind, const ShapeRecord* P, const ShapeRecord* K, cons
                       const ShapeRecord* A, float t, float** points, float** left, float** right,
                       float** continuity) {
     int n = std::max(K->dataPointsCount, N->dataPointsCount);
-    if (kind == 1 || kind == 2)
-        n = std::max(n, std::max(P->dataPointsCount, A->dataPointsCount));
+    if (kind == 1 || kind == 2) n = std::max(n, std::max(P->dataPointsCount, A->dataPointsCount));
     if (n <= 0) return 0;
     float* out[3] = {NewFloats(n, 2), NewFloats(n, 2), NewFloats(n, 2)};
     if (!out[0] || !out[1] || !out[2]) {
@@ -345,8 +345,7 @@ int p_interpShapeKeys(int kind, const ShapeRecord* P, const ShapeRecord* K, cons
     const float t2 = t * t, t3 = t2 * t;
     const float wp = -t3 / 2 + t2 - t / 2, wk = 3 * t3 / 2 - 5 * t2 / 2 + 1,
                 wn = -3 * t3 / 2 + 2 * t2 + t / 2, wa = t3 / 2 - t2 / 2;
-    float* ShapeRecord::*arrays[3] = {&ShapeRecord::dataPoints,
-                                      &ShapeRecord::leftTangentDataPoints,
+    float* ShapeRecord::*arrays[3] = {&ShapeRecord::dataPoints, &ShapeRecord::leftTangentDataPoints,
                                       &ShapeRecord::rightTangentDataPoints};
     // A key's array of n points in the blend's layout (two values per point), or a padded copy.
     auto view = [n](const ShapeRecord* key, const float* values, float** owned) -> const float* {
@@ -395,7 +394,8 @@ void PaintEvalShape(PaintStroke* list, float frame) {
         if (v > static_cast<float>(s->shapeCount)) v = static_cast<float>(s->shapeCount);
         const int i = static_cast<int>(v);
         ShapeRecord* K = p_nthShape(s->shapes, i);
-        if (std::fabs(static_cast<float>(i) - v) < kSame && (s->shapeInterp == 0 || s->shapeInterp == 1)) {
+        if (std::fabs(static_cast<float>(i) - v) < kSame &&
+            (s->shapeInterp == 0 || s->shapeInterp == 1)) {
             SetStrokeFromShape(s, K);
         } else {
             const ShapeRecord* P = K->prev ? K->prev : K;

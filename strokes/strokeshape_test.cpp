@@ -86,12 +86,12 @@ TEST_F(StrokeShape, EvaluationShowsKeysAndBlends) {
         int interp;
         float n, x0;
     } cases[] = {
-        {0, 2.5f, 25},    // midway between keys 2 and 3
-        {0, 0.2f, 10},    // below 1 shows the first key
-        {0, 9, 40},       // beyond the count shows the last
-        {1, 3, 30},       // a whole value shows that key
-        {2, 3, 30},       // through the blend at t = 0, the same points
-        {1, 2.5f, 25},    // Catmull-Rom through keys 1 to 4, evenly spaced: linear
+        {0, 2.5f, 25},     // midway between keys 2 and 3
+        {0, 0.2f, 10},     // below 1 shows the first key
+        {0, 9, 40},        // beyond the count shows the last
+        {1, 3, 30},        // a whole value shows that key
+        {2, 3, 30},        // through the blend at t = 0, the same points
+        {1, 2.5f, 25},     // Catmull-Rom through keys 1 to 4, evenly spaced: linear
         {1, 3.5f, 36.25f}, // into the last key: A is the current key (30), not 50
     };
     for (const Case& c : cases) {
@@ -154,7 +154,7 @@ TEST_F(StrokeShape, PointsInsertedIntoEveryKey) {
     ASSERT_EQ(k->dataPointsCount, 5);
     EXPECT_FLOAT_EQ(k->dataPoints[0], 0); // midway between the old first (0, 0) and last (0, 10)
     EXPECT_FLOAT_EQ(k->dataPoints[1], 5);
-    EXPECT_FLOAT_EQ(k->dataPoints[2], 0); // the old first point follows
+    EXPECT_FLOAT_EQ(k->dataPoints[2], 0);              // the old first point follows
     EXPECT_FLOAT_EQ(k->leftTangentDataPoints[0], 100); // handles copy the point after
     EXPECT_FLOAT_EQ(k->leftTangentDataPoints[2], 100);
     EXPECT_FLOAT_EQ(k->dataPoints[8], 0);

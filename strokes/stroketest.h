@@ -43,8 +43,8 @@ protected:
 
     // A float stroke of the given type appended to list, with its points set.
     PaintStroke* Add(int type, std::vector<float> xy, int drawType = 0) {
-        PaintStroke* s = p_addStroke(&list, type, drawType, static_cast<int>(xy.size() / 2),
-                                     kWhite, kWhite, kWhite, nullptr, nullptr);
+        PaintStroke* s = p_addStroke(&list, type, drawType, static_cast<int>(xy.size() / 2), kWhite,
+                                     kWhite, kWhite, nullptr, nullptr);
         if (s)
             for (size_t i = 0; i < xy.size(); i++)
                 static_cast<float*>(s->dataPoints)[i] = xy[i];

@@ -19,8 +19,8 @@ public:
         WriteFile(dir_ / "comma.def", "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\n"
                                       "grouping 3;3\nEND LC_NUMERIC\n");
         std::string out;
-        RunProgram({"localedef", "-c", "-i", (dir_ / "comma.def").string(), "-f",
-                    "ANSI_X3.4-1968", (dir_ / "comma").string()},
+        RunProgram({"localedef", "-c", "-i", (dir_ / "comma.def").string(), "-f", "ANSI_X3.4-1968",
+                    (dir_ / "comma").string()},
                    &out);
         setenv("LOCPATH", dir_.path().c_str(), 1);
         setlocale(LC_NUMERIC, "comma");
