@@ -269,6 +269,32 @@ void p_getTransTXYZ(const PaintStroke* s, float* x, float* y, float* z);
 void p_getTransSXYZ(const PaintStroke* s, float* x, float* y, float* z);
 void p_getTransRXYZ(const PaintStroke* s, float* x, float* y, float* z);
 void p_getTransCXY(const PaintStroke* s, float* x, float* y);
+// As the plain ones, but a leaf without a key at the geometry frame reports its current value.
+void p_getTransCurrentSXYZ(const PaintStroke* s, float* x, float* y, float* z);
+void p_getTransCurrentRXYZ(const PaintStroke* s, float* x, float* y, float* z);
+float p_getTextKern(const PaintStroke* s);
+float p_getShadShearX(const PaintStroke* s);
+float p_getShadShearY(const PaintStroke* s);
+float p_getShadScaleX(const PaintStroke* s);
+float p_getShadScaleY(const PaintStroke* s);
+float p_getShadSoftness(const PaintStroke* s);
+float p_getShadColour(const PaintStroke* s);
+float p_getEmbossLdir(const PaintStroke* s);
+float p_getEmbossOffset(const PaintStroke* s);
+float p_getFillRange(const PaintStroke* s);
+float p_getFillSoftness(const PaintStroke* s);
+float p_getBrushPressure(const PaintStroke* s);
+float p_getBrushJitter(const PaintStroke* s);
+float p_getBrushDirection(const PaintStroke* s);
+float p_getBrushRoll(const PaintStroke* s);
+void p_getGradientStart(const PaintStroke* s, float* x, float* y);
+void p_getGradientEnd(const PaintStroke* s, float* x, float* y);
+// The three colours for the page's mask mode: as they are in modes 0 and 2, their luminance as
+// a grey in mode 1.
+void p_getGradientColours(const PaintStroke* s, float out1[4], float out2[4], float out3[4]);
+// The values at the geometry frame become the leaves' defaults.
+void p_setCurrentColourCenterToStrokeChannelDefault(PaintStroke* s);
+void p_setCurrentGradientToStrokeChannelDefault(PaintStroke* s);
 // A display float (0 to 1) as a level of the channel depth: times 255, 4095 or 65535, plus 0.5,
 // truncated; out of range 65535.
 uint16_t p_floatToLevel(float value);

@@ -1,6 +1,7 @@
 // Stroke records, channel trees, settings applied with and without auto key, saved state and
 // recorded points.
 #include "channel/channel.h"
+#include "ip/ipcolour.h"
 #include "strokes/strokeshape.h"
 #include "strokes/stroketest.h"
 
@@ -371,6 +372,41 @@ TEST_F(Strokes, HookTableServesTheRecordToThePaintEngine) {
     PaintStrokeHook.disposeAllStrokes(&list, 0);
     EXPECT_EQ(list, nullptr);
     PaintStrokeHook = saved;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Strokes, MaskDrawingColoursAndUnkeyedEdits) {
+    IP_RGB_to_YUV_Init();
+    const StrokeColour red{255, 0, 0, 0};
+    PaintStroke* s =
+        p_addStroke(&list, STROKE_RECTANGLE, 0, 2, red, kWhite, kWhite, nullptr, nullptr);
+    float c1[4], c2[4], c3[4];
+    MaskMode = 1;
+    p_getGradientColours(s, c1, c2, c3);
+    EXPECT_FLOAT_EQ(c1[0], c1[1]);
+    EXPECT_FLOAT_EQ(c1[1], c1[2]);
+    EXPECT_LT(c1[0], c2[0]); // red is darker than white as a grey
+    EXPECT_GT(c1[0], 0);
+    MaskMode = 0;
+    p_getGradientColours(s, c1, c2, c3);
+    EXPECT_FLOAT_EQ(c1[0], 1);
+    EXPECT_FLOAT_EQ(c1[1], 0);
+
+    // An edit not yet keyed shows through the current getters only.
+    ChSetValue(s->transformSx, 2);
+    ChKey(s->transformSx, 1, 1);
+    StrokeTableFrame = 3;
+    ChSetValue(s->transformSx, 5);
+    float x, y, z;
+    p_getTransSXYZ(s, &x, &y, &z);
+    EXPECT_FLOAT_EQ(x, 2);
+    p_getTransCurrentSXYZ(s, &x, &y, &z);
+    EXPECT_FLOAT_EQ(x, 5);
+    p_setCurrentColourCenterToStrokeChannelDefault(s);
+    EXPECT_FLOAT_EQ(ChGetDefaultValue(s->colour1G), 0);
 }
 
 } // namespace

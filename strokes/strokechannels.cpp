@@ -3,6 +3,7 @@
 // rule of every leaf write, and the getters that evaluate leaves at the geometry frame.
 #include "channel/channel.h"
 #include "frame/colordepth.h"
+#include "ip/ipcolour.h"
 #include "paint/paintgl.h"
 #include "paint/paintstate.h"
 #include "strokes/stroke.h"
@@ -475,4 +476,118 @@ void p_getTransRXYZ(const PaintStroke* s, float* x, float* y, float* z) {
 }
 void p_getTransCXY(const PaintStroke* s, float* x, float* y) {
     *x = p_getLeaf(s->transformCx), *y = p_getLeaf(s->transformCy);
+}
+
+// ---- More getters and default setters ----
+
+float p_getTextKern(const PaintStroke* s) {
+    return s ? p_getLeaf(s->textKern) : 0;
+}
+float p_getShadShearX(const PaintStroke* s) {
+    return s ? p_getLeaf(s->shadowShearX) : 0;
+}
+float p_getShadShearY(const PaintStroke* s) {
+    return s ? p_getLeaf(s->shadowShearY) : 0;
+}
+float p_getShadScaleX(const PaintStroke* s) {
+    return s ? p_getLeaf(s->shadowScaleX) : 0;
+}
+float p_getShadScaleY(const PaintStroke* s) {
+    return s ? p_getLeaf(s->shadowScaleY) : 0;
+}
+float p_getShadSoftness(const PaintStroke* s) {
+    return s ? p_getLeaf(s->shadowSoftness) : 0;
+}
+float p_getShadColour(const PaintStroke* s) {
+    return s ? p_getLeaf(s->shadowOpacity) : 0;
+}
+float p_getEmbossLdir(const PaintStroke* s) {
+    return s ? p_getLeaf(s->embossLightDir) : 0;
+}
+float p_getEmbossOffset(const PaintStroke* s) {
+    return s ? p_getLeaf(s->embossOffset) : 0;
+}
+float p_getFillRange(const PaintStroke* s) {
+    return s ? p_getLeaf(s->fillRange) : 0;
+}
+float p_getFillSoftness(const PaintStroke* s) {
+    return s ? p_getLeaf(s->fillSoftness) : 0;
+}
+float p_getBrushPressure(const PaintStroke* s) {
+    return s ? p_getLeaf(s->brushPressure) : 0;
+}
+float p_getBrushJitter(const PaintStroke* s) {
+    return s ? p_getLeaf(s->brushJitter) : 0;
+}
+float p_getBrushDirection(const PaintStroke* s) {
+    return s ? p_getLeaf(s->brushDirection) : 0;
+}
+float p_getBrushRoll(const PaintStroke* s) {
+    return s ? p_getLeaf(s->brushRoll) : 0;
+}
+
+void p_getGradientStart(const PaintStroke* s, float* x, float* y) {
+    *x = p_getLeaf(s->gradientStartX), *y = p_getLeaf(s->gradientStartY);
+}
+void p_getGradientEnd(const PaintStroke* s, float* x, float* y) {
+    *x = p_getLeaf(s->gradientEndX), *y = p_getLeaf(s->gradientEndY);
+}
+
+namespace {
+
+// A leaf without a key at the geometry frame reports its current, not yet keyed, value.
+float CurrentOrKeyed(const Channel* c) {
+    if (!c) return 0;
+    if (ChGetKeyIndexFromFrame(c, p_getGeometryFrame()) < 0) return ChGetCurrentValue(c);
+    return p_getLeaf(c);
+}
+
+} // namespace
+
+void p_getTransCurrentSXYZ(const PaintStroke* s, float* x, float* y, float* z) {
+    *x = CurrentOrKeyed(s->transformSx), *y = CurrentOrKeyed(s->transformSy), *z = 0;
+}
+void p_getTransCurrentRXYZ(const PaintStroke* s, float* x, float* y, float* z) {
+    *x = 0, *y = 0, *z = CurrentOrKeyed(s->transformRz);
+}
+
+void p_getGradientColours(const PaintStroke* s, float out1[4], float out2[4], float out3[4]) {
+    if (!s) return;
+    if (MaskMode == 0 || MaskMode == 2) {
+        p_getColour1(s, out1);
+        p_getColour2(s, out2);
+        p_getColour3(s, out3);
+        return;
+    }
+    if (MaskMode != 1) return;
+    using Getter = void (*)(const PaintStroke*, float[4]);
+    const Getter getters[3] = {p_getColour1, p_getColour2, p_getColour3};
+    float* outs[3] = {out1, out2, out3};
+    const int depth = ClrGetBitPerChnl();
+    const float top = depth == 8 ? 255.f : (depth == 12 ? 4095.f : 65535.f);
+    for (int i = 0; i < 3; i++) {
+        float c[4];
+        getters[i](s, c);
+        int y, u, v;
+        IP_RGB_to_YUV_Pixel(p_floatToLevel(c[0]), p_floatToLevel(c[1]), p_floatToLevel(c[2]), &y,
+                            &u, &v);
+        outs[i][0] = outs[i][1] = outs[i][2] = static_cast<float>(y) / top;
+        outs[i][3] = 0;
+    }
+}
+
+void p_setCurrentColourCenterToStrokeChannelDefault(PaintStroke* s) {
+    if (!s) return;
+    for (Channel* c :
+         {s->transformCx, s->transformCy, s->colour1R, s->colour1G, s->colour1B, s->colour2R,
+          s->colour2G, s->colour2B, s->colour3R, s->colour3G, s->colour3B})
+        ChSetDefaultValue(c, p_getLeaf(c));
+}
+
+void p_setCurrentGradientToStrokeChannelDefault(PaintStroke* s) {
+    if (!s) return;
+    for (Channel* c : {s->gradientStartX, s->gradientStartY, s->gradientEndX, s->gradientEndY,
+                       s->gradientStartR, s->gradientStartG, s->gradientStartB, s->gradientStartA,
+                       s->gradientEndR, s->gradientEndG, s->gradientEndB, s->gradientEndA})
+        ChSetDefaultValue(c, p_getLeaf(c));
 }

@@ -79,3 +79,10 @@ void p_translateStrokes(PaintStroke* list, float dx, float dy, int selectedOnly)
 void p_mapPointArray(void* array, int count, int valuesPerPoint, int pointType, float sx, float sy,
                      float ox, float oy, float nx, float ny);
 void p_scaleStrokePoints(PaintStroke* list, int width, int height);
+void p_scaleOneStrokePoints(PaintStroke* stroke, float sx, float sy, float cx, float cy);
+int p_scaleOneStroke(PaintStroke* stroke, float sx, float sy, float ox, float oy, float nx,
+                     float ny);
+void p_scaleAllStrokes(PaintStroke* list, float sx, float sy, float ox, float oy, float nx,
+                       float ny);
+void p_updateStrokeArgs(int selectedOnly, PaintStroke* list, const StrokeArgsRecord* args);
+void p_resetStrokeCenter(PaintStroke* list, int selectedOnly);

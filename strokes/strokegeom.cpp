@@ -388,3 +388,34 @@ void p_scaleStrokePoints(PaintStroke* list, int W, int H) {
         s->framebufferCenter[0] = cx, s->framebufferCenter[1] = cy;
     }
 }
+
+// ---- Scaling ----
+
+void p_scaleOneStrokePoints(PaintStroke* s, float sx, float sy, float cx, float cy) {
+    if (!s || s->dataPointsType != 0) return;
+    p_mapPointArray(s->dataPoints, s->dataPointsCount, s->dataPointsSize, 0, sx, sy, cx, cy, cx,
+                    cy);
+}
+
+int p_scaleOneStroke(PaintStroke* s, float sx, float sy, float ox, float oy, float nx, float ny) {
+    if (!s || s->dataPointsType != 0) return 0;
+    p_mapPointArray(s->dataPoints, s->dataPointsCount, s->dataPointsSize, 0, sx, sy, ox, oy, nx,
+                    ny);
+    return s->dataPointsCount;
+}
+
+void p_scaleAllStrokes(PaintStroke* list, float sx, float sy, float ox, float oy, float nx,
+                       float ny) {
+    for (PaintStroke* s = list; s; s = s->next)
+        p_scaleOneStroke(s, sx, sy, ox, oy, nx, ny);
+}
+
+void p_updateStrokeArgs(int selectedOnly, PaintStroke* list, const StrokeArgsRecord* args) {
+    for (PaintStroke* s = list; s; s = s->next)
+        if (!selectedOnly || s->selected == 1) p_setStrokeArgs(s, args);
+}
+
+void p_resetStrokeCenter(PaintStroke* list, int selectedOnly) {
+    for (PaintStroke* s = list; s; s = s->next)
+        if (!selectedOnly || s->selected == 1) p_resetOneStrokeCenter(s);
+}

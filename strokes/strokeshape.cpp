@@ -8,6 +8,7 @@
 #include "paint/paintmem.h"
 #include "strokes/strokeedit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -485,4 +486,40 @@ void p_initShapeAutoContinuity(PaintStroke* s) {
                 k->autoContinuityTangentDataPoints[i * k->dataPointsSize] = 1;
                 k->autoContinuityTangentDataPoints[i * k->dataPointsSize + 1] = 1;
             }
+}
+
+void p_findShapeTangent(PaintStroke* s) {
+    if (!s) return;
+    const bool bezier = s->type == STROKE_POLYGON && s->pointInterp == 3;
+    for (ShapeRecord* k = s->shapes; k; k = k->next) {
+        const int n = k->dataPointsCount, size = k->dataPointsSize;
+        if (n <= 0 || !k->dataPoints || !k->leftTangentDataPoints || !k->rightTangentDataPoints)
+            continue;
+        if (!bezier) {
+            std::fill(k->leftTangentDataPoints, k->leftTangentDataPoints + n * size, 0.f);
+            std::fill(k->rightTangentDataPoints, k->rightTangentDataPoints + n * size, 0.f);
+            continue;
+        }
+        for (int i = 0; i < n; i++)
+            p_findOnePointTangent(k->dataPoints, k->leftTangentDataPoints,
+                                  k->rightTangentDataPoints, k->autoContinuityTangentDataPoints, n,
+                                  size, i, s->auxDrawType == 2);
+    }
+}
+
+void p_findShapeOnePointTangent(PaintStroke* s, int index) {
+    if (!s || index < 0 || !s->shapes) return;
+    const bool bezier = s->type == STROKE_POLYGON && s->pointInterp == 3;
+    for (ShapeRecord* k = s->shapes; k; k = k->next) {
+        const int n = k->dataPointsCount, size = k->dataPointsSize;
+        if (bezier || index >= n) {
+            p_findOnePointTangent(k->dataPoints, k->leftTangentDataPoints,
+                                  k->rightTangentDataPoints, k->autoContinuityTangentDataPoints, n,
+                                  size, index, s->auxDrawType == 2);
+        } else if (k->leftTangentDataPoints && k->rightTangentDataPoints) {
+            k->leftTangentDataPoints[index * size] = k->leftTangentDataPoints[index * size + 1] = 0;
+            k->rightTangentDataPoints[index * size] = k->rightTangentDataPoints[index * size + 1] =
+                0;
+        }
+    }
 }

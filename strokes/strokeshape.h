@@ -21,6 +21,9 @@ void PaintEvalShape(PaintStroke* list, float frame);
 void p_addShapePointToAllShapes(PaintStroke* stroke, int index, int after);
 void p_deleteShapePointFromAllShapes(PaintStroke* stroke, int index);
 void p_initShapeAutoContinuity(PaintStroke* stroke);
+// Tangents of every key (computed for Bezier polygons, cleared otherwise), all or one point.
+void p_findShapeTangent(PaintStroke* stroke);
+void p_findShapeOnePointTangent(PaintStroke* stroke, int index);
 ShapeRecord* p_findShapeAtFrame(ShapeRecord* head, float frame);
 ShapeRecord* p_nthShape(ShapeRecord* head, int n);
 void p_shiftShapeIndexKeys(Channel* channel, float from, float delta);
