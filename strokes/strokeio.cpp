@@ -396,6 +396,7 @@ bool Reader::Points(int token) {
     if (count == 0) return true;
     const int size = s_->dataPointsSize, type = s_->dataPointsType;
     if (size <= 0) return Fail("points of no values");
+    if (count * size > STROKE_READ_MAX_POINTS) return Fail("more values than a stroke holds");
     if (token > 0 && count != s_->dataPointsCount)
         return Fail("a tangent count unlike the point count");
     if (token == 0 && type != 0 && type != 1) return Fail("unknown point type");
@@ -439,6 +440,7 @@ bool Reader::Shape(int which) {
     if (s_->dataPointsType != 0) return Fail("shape keys on a stroke of 16-bit points");
     const int size = s_->dataPointsSize;
     if (size <= 0) return Fail("shape points of no values");
+    if (count * size > STROKE_READ_MAX_POINTS) return Fail("more values than a stroke holds");
     if (count == 0) return true;
     float* target = nullptr;
     if (which == 0) {

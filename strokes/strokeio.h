@@ -10,7 +10,7 @@
 #include <cstdio>
 
 constexpr int STROKE_WORD_MAX = 199;            // longest word the reader takes
-constexpr int STROKE_READ_MAX_POINTS = 1 << 20; // largest point count of one array
+constexpr int STROKE_READ_MAX_POINTS = 1 << 20; // most values (points x size) of one array
 
 void p_writeStrokes(FILE* file, const PaintStroke* list);
 void p_writeOneStroke(FILE* file, const PaintStroke* stroke, const PaintStroke* previous, int first,

@@ -239,6 +239,7 @@ TEST_F(StrokeIo, RefusedInputLeavesTheCallersListAlone) {
         {"negative text length", "{\n   text_string -3 'abc'\n}\n"},
         {"huge count", "{\n   data_points 99999999999\n}\n"},
         {"negative count", "{\n   data_points -4\n}\n"},
+        {"wide huge count", "{\n   data_points_size 255\n   data_points 1000000\n}\n"},
         {"tangent count", "{\n   data_points 2\n      1 2\n      3 4\n   "
                           "left_tangent_data_points 3\n      0 0\n      0 0\n      0 0\n}\n"},
         {"shape on 16-bit", "{\n   data_points_size 4\n   data_points_type 1\n   "
