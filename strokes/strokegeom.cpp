@@ -78,8 +78,24 @@ void p_findOneStrokeCenter(PaintStroke* s) {
 }
 
 void p_resetOneStrokeCenter(PaintStroke* s) {
-    // Square pixels: the centre follows the points and nothing moves on screen.
-    p_findOneStrokeCenter(s);
+    if (!s) return;
+    if (!p_nonSquarePixelRatio() || s->type == STROKE_PASTE || s->type == STROKE_FILL) {
+        // Square pixels: the centre follows the points and nothing moves on screen.
+        p_findOneStrokeCenter(s);
+    } else {
+        // Non-square pixels: the centre goes back to where the stroke was placed, and the points
+        // shift in x by what the change would move the first point on screen.
+        float tx, ty, tz;
+        p_getTransTXYZ(s, &tx, &ty, &tz);
+        PaintMatrix before, after;
+        p_genMatrix(s, &before);
+        p_setOneStrokeCenter(s, s->origCxy[0] - tx, s->origCxy[1] - ty);
+        p_genMatrix(s, &after);
+        if (FloatPoints(s)) {
+            const float* p0 = p_strokePoint(s, 0);
+            p_moveStrokePoints(s, p_calXRatioMove(&before, &after, p0[0], p0[1]), 0);
+        }
+    }
     p_findOneStrokeBBox(s);
 }
 
