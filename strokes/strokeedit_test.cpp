@@ -223,12 +223,14 @@ TEST_F(StrokeEdit, BoxTests) {
     PaintStroke* r = Add(STROKE_RECTANGLE, {0, 0, 10, 10});
     EXPECT_EQ(p_strokeInBox(list, 500, 500, 600, 600, 0), 0);
     EXPECT_EQ(p_strokeInBox(list, 12, 12, 20, 20, 0), 1); // within the margin of 5
+    p_translateOneStroke(r, 1000, 0); // the box is tested where the transform puts it
+    EXPECT_EQ(p_strokeInBox(list, 12, 12, 20, 20, 0), 0);
+    EXPECT_EQ(p_strokeInBox(list, 1000, 0, 1001, 1, 0), 1);
     PaintStroke* f = Add(STROKE_FILL, {1000, 1000});
     EXPECT_EQ(p_strokeInBox(list, 500, 500, 600, 600, 0), 1);
     EXPECT_EQ(p_strokeInBox(list, 500, 500, 600, 600, 1), 0);
     f->selected = 1;
     EXPECT_EQ(p_strokeInBox(list, 500, 500, 600, 600, 1), 1);
-    (void)r;
 }
 
 TEST_F(StrokeEdit, CentresTangentsAndMoves) {

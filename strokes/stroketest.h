@@ -15,10 +15,12 @@
 class StrokeTest : public ::testing::Test {
 protected:
     StrokeArgsRecord savedArgs = StrokeTableArgs;
+    PaintStrokeHooks savedHooks = PaintStrokeHook;
 
     void SetUp() override {
         ClrSetDepth(8, 0);
         StrokeSettingsUseTable();
+        StrokesInstallHooks(); // the paint engine's matrices read strokes through them
         StrokeTableFrame = 1;
         StrokeTableAutoKey = 0;
         StrokeTableZoom = 1;
@@ -36,6 +38,7 @@ protected:
         p_disposeAllStrokes(&list, 0);
         p_clearUndoBuffer();
         StrokeTableArgs = savedArgs;
+        PaintStrokeHook = savedHooks;
     }
 
     PaintStroke* list = nullptr;
