@@ -1,0 +1,47 @@
+// The strokes module's entries of the paint engine's hook table: reading a stroke, the records,
+// points, counts, selection, box tests, nudges, undo and shape evaluation. The drawing entries
+// stay empty until the stroke drawing joins.
+#include "strokes/strokeedit.h"
+#include "strokes/strokeshape.h"
+
+void StrokesInstallHooks() {
+    PaintStrokeHooks& h = PaintStrokeHook;
+    h.strokeKind = [](const PaintStroke* s) { return s ? static_cast<int>(s->type) : -1; };
+    h.strokeBox = [](const PaintStroke* s, float box[4]) {
+        for (int i = 0; i < 4; i++)
+            box[i] = s ? s->boundingBox[i] : 0;
+    };
+    h.getTrans = [](const PaintStroke* s, PaintStrokeTransform* t) {
+        if (!s || !t) return;
+        p_getTransTXYZ(s, &t->tx, &t->ty, &t->tz);
+        p_getTransSXYZ(s, &t->sx, &t->sy, &t->sz);
+        p_getTransRXYZ(s, &t->rx, &t->ry, &t->rz);
+        p_getTransCXY(s, &t->cx, &t->cy);
+    };
+    h.getOneStrokeTransformPosition = p_getOneStrokeTransformPosition;
+    h.allocateStroke = p_allocateStroke;
+    h.addStrokeShortPoint = [](PaintStroke* s, int x, int y, int pressure, int direction) {
+        p_addStrokeShortPoint(s, x, y, pressure, direction);
+    };
+    h.getStrokeShortPoint = [](const PaintStroke* s, int n, int* x, int* y, int* pressure,
+                               int* direction) {
+        int16_t v[4] = {static_cast<int16_t>(*x), static_cast<int16_t>(*y),
+                        static_cast<int16_t>(*pressure), static_cast<int16_t>(*direction)};
+        p_getStrokeShortPoint(s, n, &v[0], &v[1], &v[2], &v[3]);
+        *x = v[0], *y = v[1], *pressure = v[2], *direction = v[3];
+    };
+    h.strokePointCount = [](const PaintStroke* s) { return s ? s->dataPointsCount : 0; };
+    h.disposeAllStrokes = p_disposeAllStrokes;
+    h.getUserMaxSamples = [](PaintStroke* l, int byDistance, float fraction) {
+        return p_getUserMaxSamples(l, byDistance, fraction);
+    };
+    h.countStrokes = [](PaintStroke* l, int all) { return p_countStrokes(l, all); };
+    h.countStrokePoints = [](PaintStroke* l) { return p_countStrokePoints(l); };
+    h.selectStroke = p_selectStroke;
+    h.selectNoneStroke = p_selectNoneStroke;
+    h.strokeInBox = p_strokeInBox;
+    h.strokeInList = [](PaintStroke* l, const PaintStroke* s) { return p_strokeInList(l, s); };
+    h.translateStrokes = p_translateStrokes;
+    h.undoStroke = p_undoStroke;
+    h.evalShape = PaintEvalShape;
+}
