@@ -37,12 +37,14 @@ int Bits() {
     return bits;
 }
 
-// Strips of one drawer call: colours from the buffer, x and y from the vertex grid. The last
-// column and row of the drawn rectangle are pushed outward a little: their vertices sit on
-// pixel centres, which the GL leaves out on a polygon's right and top edges. The push must
-// survive the rasteriser's snapping of vertices to its sub-pixel grid (1/256 pixel on
-// llvmpipe, 1/16 on older boards), so it is 1/16 pixel, far from the next centre.
+// Strips of one drawer call: colours from the buffer, x and y from the vertex grid. The GL
+// leaves pixel centres on a polygon's right and top edges out, and the vertices sit on pixel
+// centres, so the last column and row of the drawn rectangle get a thin edge of their own
+// colour pushed outward past them. The push must survive the rasteriser's snapping of
+// vertices to its sub-pixel grid (1/256 pixel on llvmpipe, 1/16 on older boards); the colour
+// of the edge is the last pixel's, so every centre keeps its exact colour.
 constexpr float kLastPush = 1.0f / 16;
+
 struct Strips {
     const void* buffer;
     const float* grid;
@@ -63,7 +65,8 @@ struct Strips {
         return wide ? static_cast<const uint16_t*>(buffer)[i] >= 16
                     : static_cast<const uint8_t*>(buffer)[i] != 0;
     }
-    void Vertex(int c, int r) const {
+    // pushY: the thin top edge, both vertices on row r, the second pushed upward.
+    void Vertex(int c, int r, float dx = 0, float dy = 0) const {
         if (!Inside(c, r)) return;
         const size_t i = size_t(r) * width + c;
         if (wide)
@@ -71,13 +74,24 @@ struct Strips {
         else
             glColor4ubv(static_cast<const uint8_t*>(buffer) + i * 4);
         const float* v = grid + i * 3;
-        glVertex2f(c == lastX ? v[0] + kLastPush : v[0], r == lastY ? v[1] + kLastPush : v[1]);
+        glVertex2f(v[0] + dx, v[1] + dy);
+    }
+    void Pair(int c, int r, int h, float dx = 0) const {
+        if (h == 0) {
+            Vertex(c, r, dx), Vertex(c, r, dx, kLastPush);
+        } else {
+            Vertex(c, r, dx), Vertex(c, r + h, dx);
+        }
+    }
+    // A column, and after the rectangle's last column its pushed edge.
+    void Give(int c, int r, int h) const {
+        Pair(c, r, h);
+        if (c == lastX) Pair(c, r, h, kLastPush);
     }
     void Column(int c, int r, int h) {
         if (!open) glBegin(GL_QUAD_STRIP);
         open = true;
-        Vertex(c, r);
-        Vertex(c, r + h);
+        Give(c, r, h);
     }
     void End() {
         if (open) glEnd();
@@ -88,7 +102,7 @@ struct Strips {
         if (!sparse) {
             glBegin(GL_QUAD_STRIP);
             for (int c = x1; c <= x2; ++c)
-                Vertex(c, r), Vertex(c, r + h);
+                Give(c, r, h);
             glEnd();
             return;
         }
@@ -130,7 +144,7 @@ int Stepped(const void* buffer, int x1, int x2, int y1, int y2, int sx, int sy, 
         if (!sparse) {
             glBegin(GL_QUAD_STRIP);
             for (int c : cols)
-                s.Vertex(c, r), s.Vertex(c, r + h);
+                s.Give(c, r, h);
             glEnd();
             continue;
         }
@@ -149,6 +163,22 @@ int Stepped(const void* buffer, int x1, int x2, int y1, int y2, int sx, int sy, 
         }
         s.End();
     }
+    if (rows.size() > 1) {
+        // The pushed edge of the last row, over the columns next to something to show.
+        const int below = rows[rows.size() - 2];
+        for (size_t i = 0; i < cols.size(); ++i) {
+            const int c = cols[i];
+            bool use = !sparse;
+            for (int cc : {i > 0 ? cols[i - 1] : c, c, i + 1 < cols.size() ? cols[i + 1] : c})
+                for (int rr : {below, y2})
+                    use = use || s.Opaque(cc, rr);
+            if (use)
+                s.Column(c, y2, 0);
+            else
+                s.End();
+        }
+        s.End();
+    }
     return 1;
 }
 
@@ -162,6 +192,7 @@ int Rows(const void* buffer, int x1, int x2, int y1, int y2, bool sparse) {
         else
             glBegin(GL_QUAD_STRIP), glEnd();
     }
+    if (x2 >= x1 && y2 > y1) s.Row(x1, x2, y2, 0, sparse);
     return 1;
 }
 
@@ -183,6 +214,7 @@ void FieldRows(const void* buffer, int x1, int x2, int y1, int y2, int field, bo
         else
             glBegin(GL_QUAD_STRIP), glEnd();
     }
+    if (x2 >= x1 && y2 > y1) s.Row(x1, x2, y2, 0, sparse);
 }
 
 int LayerDepth() {

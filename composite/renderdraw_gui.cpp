@@ -74,7 +74,7 @@ TEST_F(DrawScreen, ASingleOpaquePixelDrawsExactlyItsFourQuads) {
         four);
     // The plain drawers draw every quad; a layer all transparent draws nothing when sparse.
     EXPECT_EQ(Quads(Feedback([&] { RenderDrawRows(layer.data(), 0, W - 1, 0, H - 1); })).size(),
-              size_t(W - 1) * (H - 1));
+              size_t(W) * H); // with the edges pushed past the last column and row
     Set(7, 9, 0, 0, 0, 0);
     EXPECT_TRUE(Feedback([&] { RenderDrawRowsSparse(layer.data(), 0, W - 1, 0, H - 1); }).empty());
     EXPECT_TRUE(
@@ -90,8 +90,10 @@ TEST_F(DrawScreen, FieldsDrawTheRowsOfTheirParity) {
     for (int field : {1, 2}) {
         const bool odd = VideoFieldParity(short(field)) != 0;
         std::set<std::pair<int, int>> want;
-        for (int r = odd ? 11 : 10; r + 2 <= (odd ? 19 : 20); r += 2)
+        const int top = odd ? 19 : 20;
+        for (int r = odd ? 11 : 10; r + 2 <= top; r += 2)
             want.insert({r, r + 2});
+        want.insert({top, top}); // the thin edge past the last row
         EXPECT_EQ(
             RowSpans(Feedback([&] { RenderDrawFieldRows(layer.data(), 2, 6, 10, 20, field); })),
             want)
@@ -108,7 +110,7 @@ TEST_F(DrawScreen, SteppedColumnsAndAShortRectangleStayInside) {
     // Rows 3 to 5 at a step of 8: one strip between them, nothing outside.
     const auto spans =
         RowSpans(Feedback([&] { RenderDrawStepped(layer.data(), 0, 10, 3, 5, 8, 8, 0); }));
-    EXPECT_EQ(spans, (std::set<std::pair<int, int>>{{3, 5}}));
+    EXPECT_EQ(spans, (std::set<std::pair<int, int>>{{3, 5}, {5, 5}}));
 }
 
 TEST_F(DrawScreen, PointPreviewOfAUniformImageDrawsNoPoint) {

@@ -27,6 +27,12 @@ void ReadTile(void* output, int tile) {
     lrectreadTile(output, tile, CLR_FMT_RGB);
 }
 
+// The accumulation reads the buffer the passes draw into.
+void Accumulate(float weight) {
+    glReadBuffer(GraphicsRGB ? GL_BACK : GL_FRONT);
+    glAccum(GL_ACCUM, weight);
+}
+
 void DrawLayer(RenderRecord* r) {
     RenderLayerTransform(r);
     RenderImageTransform();
@@ -138,7 +144,7 @@ void FinalRows(RenderRecord* r, void* output, int field) {
             glClear(GL_ACCUM_BUFFER_BIT);
             for (int k = 0; k < n * n; ++k) {
                 FinalTile(r, tile, field, jitter[k].x * r->aaScale, jitter[k].y * r->aaScale);
-                glAccum(GL_ACCUM, 1.0f / float(n * n));
+                Accumulate(1.0f / float(n * n));
             }
             glAccum(GL_RETURN, 1.0f);
             ReadTile(output, tile);
@@ -177,7 +183,7 @@ int SurfaceTile(RenderRecord* r, int interruptible, int tile, int field) {
         for (int k = 0; k < n * n && result; ++k) {
             result = RenderSurfacePass(r, interruptible, tile, parity, jitter[k].x * r->aaScale,
                                        jitter[k].y * r->aaScale);
-            glAccum(GL_ACCUM, 1.0f / float(n * n));
+            Accumulate(1.0f / float(n * n));
         }
         glAccum(GL_RETURN, 1.0f);
     }
