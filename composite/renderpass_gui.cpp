@@ -8,9 +8,11 @@
 #include "chanedit/camera.h"
 #include "display/displaytest.h"
 #include "display/graphics.h"
+#include "display/pointer.h"
 #include "display/tiling.h"
 #include "display/xgraphics.h"
 #include "frame/colordepth.h"
+#include "menu/viewing.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +213,35 @@ TEST_F(PassScreen, AnInterruptedFullPassReturnsZeroWithTheTilesReadSoFar) {
     EXPECT_EQ(r->frontDirty, 0);
     // Nothing after the interruption was read; the front, at least one tile, is not there.
     EXPECT_NE(part, full);
+}
+
+// The pen read through the pointer layer, pressed with XTest.
+TEST_F(PassScreen, APenPressStopsTheFullPassAndHoldsTheQuickPassGrid) {
+    RenderSetInterruptTest(nullptr);
+    PointerSettleMicroseconds = 0;
+    PointerDevice = 0;
+    PointerInit();
+    displaytest::MoveToGL(300, 400);
+    displaytest::Button(1, true);
+    std::fill(out.begin(), out.end(), 7);
+    EXPECT_EQ(RenderFull(r, out.data()), 0);
+    EXPECT_EQ(r->frontDirty + r->matteDirty, 0); // preparation had completed
+    EXPECT_EQ(out[0], 7);                        // no tile was read
+    // A disc asked for while the pen is held in the quick pass with the whole frame: the old
+    // flat grid stays until the pen is released.
+    ViewingRecord* viewer = ViewingOpen(W, H, 0);
+    ASSERT_NE(viewer, nullptr);
+    RenderSetShape(r, 1, 100);
+    RenderTouchPolygons(r);
+    RenderQuick(r);
+    EXPECT_EQ(r->polygonsDirty, 1);
+    EXPECT_EQ(pool->Vertex(0, 5)[1], 5.0f);
+    displaytest::Button(1, false);
+    PointerRead();
+    RenderQuick(r);
+    EXPECT_EQ(r->polygonsDirty, 0);
+    EXPECT_EQ(pool->Vertex(0, 5)[1], H / 2.0f); // the edge column collapsed to the centre
+    ViewingClose(viewer);
 }
 
 TEST_F(PassScreen, ARecordWithoutBuffersDrawsNothingAndReadsNothing) {
