@@ -40,6 +40,7 @@
 #include "colour/glowpage.h"
 #include "colour/luteditorpage.h"
 #include "filter/filterpage.h"
+#include "composite/subpixel.h"
 #include "display/displayhooks.h"
 #include "tracker/stabpage.h"
 #include "display/gammaramps.h"
@@ -423,6 +424,9 @@ void ModulesRegister() {
     FlexRegisterFunctions(FLEX_OPTICS, OpticsMenuFunctions);
     InitSetHook(INIT_OPTICS_INIT, OpticsInit);
     InitSetHook(INIT_OPTICS_UNINIT, OpticsUnInit);
+
+    // The jitter tables of the anti-aliased renders, filled once before the compositing page.
+    InitSetHook(INIT_SUBPIXEL_INIT, SubPixelInit);
 
     // The LUT editor for the input LUTs of 10-bit log scans, opened from the Images page while
     // that type is chosen for import (its button follows CineonLutEditorEnable).

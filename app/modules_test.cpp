@@ -8,6 +8,7 @@
 #include "colour/colorpicker.h"
 #include "colour/glowpage.h"
 #include "colour/luteditorpage.h"
+#include "composite/subpixel.h"
 #include "display/displayhooks.h"
 #include "display/gammaramps.h"
 #include "frames/framesinit.h"
@@ -127,6 +128,7 @@ TEST(Modules, TheGlowPageAndTheLutEditorJoin) {
     ModulesRegister();
     EXPECT_EQ(InitGetHook(INIT_OPTICS_INIT), OpticsInit);
     EXPECT_EQ(InitGetHook(INIT_OPTICS_UNINIT), OpticsUnInit);
+    EXPECT_EQ(InitGetHook(INIT_SUBPIXEL_INIT), SubPixelInit);
     EXPECT_EQ(InitGetHook(INIT_LUT_EDITOR_INIT), LutEditorInit);
     EXPECT_EQ(InitGetHook(INIT_LUT_EDITOR_UNINIT), LutEditorUnInit);
     EXPECT_EQ(FlexFunctionsList[FLEX_OPTICS], OpticsMenuFunctions);

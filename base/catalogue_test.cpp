@@ -271,7 +271,7 @@ TEST(Catalogue, ScannerReadsCallsAsTheCompilerWould) {
 }
 
 TEST(Catalogue, EveryNumberTheSourcesRaiseHasAFittingText) {
-    ResTable errors = Load("error.res", 808);
+    ResTable errors = Load("error.res", 809);
     ResTable messages = Load("message.res", 900);
     ASSERT_STREQ(messages.slots[0].text, "%s");
 

@@ -17,7 +17,7 @@ struct ErrorJump {
     int number; // the error number; 0 is an abort that shows nothing
 };
 
-constexpr int ERROR_MAX = 808;         // highest error number
+constexpr int ERROR_MAX = 809;         // highest error number
 constexpr int ERROR_BUFFER_SIZE = 200; // a formatted text keeps at most 199 characters
 
 extern const char ErrorUnknown[];            // "SYSTEM : UNKNOWN ERROR"

@@ -87,7 +87,7 @@ TEST_F(ErrorTest, RenumberedSlotCarriesItsHelpSubject) {
     WriteErrors("=40 /*7: Forty with help*/\n/*3: Forty-one*/\n");
     // Slot 0 of the file is now 40; the shipped lines after it renumber from 0 again: illegal.
     std::string file = ReadFile(home / "bin/res/error.res");
-    file = file.substr(0, file.find("=0 ")) + "=42 /*0: forty-two*/\n=808 /*0: last*/\n";
+    file = file.substr(0, file.find("=0 ")) + "=42 /*0: forty-two*/\n=809 /*0: last*/\n";
     WriteFile(home / "bin/res/error.res", file);
     ErrorInit();
     Raise([] { Error(40); });
@@ -270,7 +270,7 @@ TEST_F(ErrorTest, TextsEndingEarlyEndTheProgram) {
 
 TEST_F(ErrorTest, IllegalRenumberingEndsTheProgramWithTheReport) {
     for (const char* bad :
-         {"=5 /*0: five*/\n\n=4 /*0: back*/\n", "=5 /*0: five*/\n\n=809 /*0: x*/\n"}) {
+         {"=5 /*0: five*/\n\n=4 /*0: back*/\n", "=5 /*0: five*/\n\n=810 /*0: x*/\n"}) {
         SCOPED_TRACE(bad);
         WriteFile(home / "bin/res/error.res", bad);
         EXPECT_EXIT(

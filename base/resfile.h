@@ -51,11 +51,11 @@ bool ResFormatSignature(const char* format, std::string* signature);
 int ResCheckAgainst(ResTable* table, const ResTable& reference, const char* unknown,
                     const char* path, const char* fallback);
 
-// The catalogue compiled into the program, parsed once (slots 0..808 and 0..900).
+// The catalogue compiled into the program, parsed once (slots 0..809 and 0..900).
 const ResTable& ResShippedErrors();
 const ResTable& ResShippedMessages();
 
-constexpr int ERROR_SLOTS = 809;
+constexpr int ERROR_SLOTS = 810;
 constexpr int MESSAGE_SLOTS = 901;
 
 // Reads a numbered-text file into table as ErrorInit and MessageInit require: a missing,

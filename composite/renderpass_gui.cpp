@@ -1,0 +1,259 @@
+// The passes on the program's own display, tile by tile: what the final and full passes leave
+// in the output against the images they were given, the anti-aliasing and accumulation forms
+// against each other, the preparation forms against each other, fields and interruption.
+#include "composite/render.h"
+#include "composite/rendertest.h"
+#include "composite/subpixel.h"
+
+#include "chanedit/camera.h"
+#include "display/displaytest.h"
+#include "display/graphics.h"
+#include "display/pointer.h"
+#include "display/tiling.h"
+#include "display/xgraphics.h"
+#include "frame/colordepth.h"
+#include "menu/viewing.h"
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int W = 48, H = 32;
+
+struct PassScreen : ::testing::Test {
+    rendertest::Pool* pool = nullptr;
+    ChCameraRecord* camera = nullptr;
+    RenderRecord* r = nullptr;
+    std::vector<uint8_t> out = std::vector<uint8_t>(size_t(W) * H * 3, 0);
+
+    void SetUp() override {
+        displaytest::StartGraphics();
+        pool = new rendertest::Pool(W, H, 8);
+        Rect screen{0, 315, GraphicsMaxX, GraphicsMaxY};
+        ASSERT_EQ(TileInitScreen(&screen, W, H, 1), 1);
+        SubPixelInit();
+        camera = ChCameraAllocate();
+        ChCameraSetProjType(camera, CH_CAMERA_ORTHO);
+        // One world unit per pixel, pixel centres on whole positions from the frame's centre.
+        ChCameraSetOrtho(camera, 0, -W / 2.0f - 0.5f, W / 2.0f - 0.5f, -H / 2.0f - 0.5f,
+                         H / 2.0f - 0.5f, 1, 1000);
+        const float eye[3] = {0, 0, 100}, poi[3] = {0, 0, 0};
+        ChCameraSetLookat(camera, eye, poi, 0);
+        r = RenderAllocate();
+        r->camera = &camera;
+        RenderSetBuffers(r, Buf(0), Buf(1), Buf(2), Buf(3), Buf(4), Buf(5), Buf(6));
+        RenderSetInterruptTest([] { return 0; });
+        RenderSoftwareOnly = 0;
+        glShadeModel(GL_SMOOTH);
+        Fill(0, [](int x, int y, int c) { return uint8_t(40 + x * 3 + y * 2 + c * 20); });
+        Fill(1, [](int x, int y, int c) { return uint8_t(c == 1 ? 30 + x + y : 90); });
+        Fill(2, [](int, int, int) { return uint8_t(255); });
+    }
+    void TearDown() override {
+        RenderSetInterruptTest(nullptr);
+        RenderSoftwareOnly = 0;
+        RenderDispose(&r);
+        ChCameraDispose(&camera);
+        delete pool;
+        Rect screen{0, 315, GraphicsMaxX, GraphicsMaxY};
+        TileInitScreen(&screen, 720, 486, 1);
+    }
+    void* Buf(int i) { return pool->Buffer(i); }
+    template <typename F>
+    void Fill(int i, F f) {
+        auto* p = static_cast<uint8_t*>(Buf(i));
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                for (int c = 0; c < 3; ++c)
+                    p[(size_t(y) * W + x) * 3 + c] = f(x, y, c);
+        if (i == 0) RenderTouchFront(r);
+        if (i == 2) RenderTouchMatte(r);
+    }
+    uint8_t In(int i, int x, int y, int c) {
+        return static_cast<uint8_t*>(Buf(i))[(size_t(y) * W + x) * 3 + c];
+    }
+    uint8_t Out(int x, int y, int c) const { return out[(size_t(y) * W + x) * 3 + c]; }
+    std::vector<uint8_t> Final(int field = 3) {
+        std::fill(out.begin(), out.end(), 0);
+        RenderFinal(r, out.data(), field);
+        return out;
+    }
+    static int Worst(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        int worst = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            worst = std::max(worst, std::abs(a[i] - b[i]));
+        return worst;
+    }
+};
+
+TEST_F(PassScreen, IdentityGivesTheFrontAndAWholeTranslationMovesIt) {
+    Final();
+    int worst = 0, edge = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int d = std::abs(Out(x, y, c) - In(0, x, y, c));
+                int& into = x == W - 1 || y == H - 1 ? edge : worst;
+                into = std::max(into, d);
+            }
+    EXPECT_EQ(worst, 0);
+    EXPECT_LE(edge, 1);
+    RenderSetTranslation(r, 3, 2);
+    Final();
+    worst = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const bool covered = x >= 3 && y >= 2;
+                const int want = covered ? In(0, x - 3, y - 2, c) : In(1, x, y, c);
+                worst = std::max(worst, std::abs(Out(x, y, c) - want));
+            }
+    EXPECT_LE(worst, 1);
+}
+
+TEST_F(PassScreen, ThroughAMatteTheFrontMixesWithTheBack) {
+    Fill(2, [](int x, int y, int) { return uint8_t((x * 5 + y * 3) % 256); });
+    Final();
+    int worst = 0;
+    for (int y = 0; y < H - 1; ++y)
+        for (int x = 0; x < W - 1; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const float a = In(2, x, y, 2) / 255.0f;
+                const float want = In(0, x, y, c) * a + In(1, x, y, c) * (1 - a);
+                worst = std::max(worst, int(std::lround(std::abs(Out(x, y, c) - want))));
+            }
+    EXPECT_LE(worst, 1);
+    // A matte of 0, or a transparency of 100, gives the back exactly.
+    Fill(2, [](int, int, int) { return uint8_t(0); });
+    Final();
+    EXPECT_EQ(std::memcmp(out.data(), Buf(1), out.size()), 0);
+    Fill(2, [](int, int, int) { return uint8_t(255); });
+    RenderSetTransparency(r, 100);
+    Final();
+    EXPECT_EQ(std::memcmp(out.data(), Buf(1), out.size()), 0);
+}
+
+// A jitter of (jx, jy) moves the layer over the back as a translation of (jx, jy) does.
+TEST_F(PassScreen, AntiAliasingAveragesTheJitteredPasses) {
+    RenderSetRotation(r, 17);
+    RenderSetScaling(r, 0.8f, 0.8f);
+    const auto one = Final();
+    RenderSoftwareOnly = 2; // accumulation in memory
+    for (int16_t level : {2, 3}) {
+        RenderSetAA(r, level, 0);
+        EXPECT_LE(Worst(Final(), one), 1) << "level " << level << " at scale 0";
+        RenderSetAA(r, level, 1);
+        const auto memory = Final();
+        std::vector<double> average(out.size(), 0);
+        RenderSetAA(r, 1, 1);
+        for (int k = 0; k < level * level; ++k) {
+            const SubPixelOffset j = SubPixelJitter[level - 1][k];
+            RenderSetParentTransform(r, j.x, j.y, 0, 1, 1);
+            const auto pass = Final();
+            for (size_t i = 0; i < pass.size(); ++i)
+                average[i] += pass[i] / double(level * level);
+        }
+        RenderSetParentTransform(r, 0, 0, 0, 1, 1);
+        double worst = 0;
+        for (size_t i = 0; i < average.size(); ++i)
+            worst = std::max(worst, std::abs(average[i] - memory[i]));
+        EXPECT_LE(worst, 1.0) << "level " << level;
+    }
+    RenderSetAA(r, 2, 0);
+    RenderSoftwareOnly = 0;
+    EXPECT_EQ(Final(), one) << "graphics accumulation at scale 0";
+}
+
+TEST_F(PassScreen, AlphaPlaneAndInMemoryPreparationAgree) {
+    if (!GraphicsAlpha) GTEST_SKIP() << "no alpha planes in this visual";
+    Fill(2, [](int x, int y, int) { return uint8_t((x * 7 + y * 3) % 256); });
+    RenderSetTransparency(r, 30);
+    RenderSoftwareOnly = 0;
+    RenderTouchFront(r);
+    const auto planes = Final();
+    std::vector<uint8_t> layerPlanes(static_cast<uint8_t*>(Buf(3)),
+                                     static_cast<uint8_t*>(Buf(3)) + size_t(W) * H * 4);
+    RenderSoftwareOnly = 1;
+    RenderTouchFront(r);
+    const auto memory = Final();
+    std::vector<uint8_t> layerMemory(static_cast<uint8_t*>(Buf(3)),
+                                     static_cast<uint8_t*>(Buf(3)) + size_t(W) * H * 4);
+    EXPECT_LE(Worst(layerPlanes, layerMemory), 1);
+    EXPECT_LE(Worst(planes, memory), 1);
+}
+
+TEST_F(PassScreen, FieldsTakeTheRowsOfTheirParityAndInterlaceIntoTheFrame) {
+    Fill(0, [](int x, int y, int c) { return uint8_t(40 + x * 3 + (y & 1) * 100 + c); });
+    const auto frame = Final(3);
+    std::vector<uint8_t> interlaced(out.size());
+    for (int field : {1, 2}) {
+        const int parity = VideoFieldParity(short(field)) ? 1 : 0;
+        Final(field);
+        for (int y = parity; y < H; y += 2)
+            std::memcpy(&interlaced[size_t(y) * W * 3], &out[size_t(y) * W * 3], size_t(W) * 3);
+    }
+    EXPECT_EQ(interlaced, frame);
+}
+
+TEST_F(PassScreen, AnInterruptedFullPassReturnsZeroWithTheTilesReadSoFar) {
+    std::vector<uint8_t> full(out.size(), 0);
+    EXPECT_EQ(RenderFull(r, full.data()), 1);
+    static int calls;
+    calls = 0;
+    RenderSetInterruptTest([] { return ++calls > 3 ? 1 : 0; });
+    std::vector<uint8_t> part(out.size(), 0);
+    EXPECT_EQ(RenderFull(r, part.data()), 0);
+    EXPECT_EQ(r->frontDirty, 0);
+    // Nothing after the interruption was read; the front, at least one tile, is not there.
+    EXPECT_NE(part, full);
+}
+
+// The pen read through the pointer layer, pressed with XTest.
+TEST_F(PassScreen, APenPressStopsTheFullPassAndHoldsTheQuickPassGrid) {
+    RenderSetInterruptTest(nullptr);
+    PointerSettleMicroseconds = 0;
+    PointerDevice = 0;
+    PointerInit();
+    displaytest::MoveToGL(300, 400);
+    displaytest::Button(1, true);
+    std::fill(out.begin(), out.end(), 7);
+    EXPECT_EQ(RenderFull(r, out.data()), 0);
+    EXPECT_EQ(r->frontDirty + r->matteDirty, 0); // preparation had completed
+    EXPECT_EQ(out[0], 7);                        // no tile was read
+    // A disc asked for while the pen is held in the quick pass with the whole frame: the old
+    // flat grid stays until the pen is released.
+    ViewingRecord* viewer = ViewingOpen(W, H, 0);
+    ASSERT_NE(viewer, nullptr);
+    RenderSetShape(r, 1, 100);
+    RenderTouchPolygons(r);
+    RenderQuick(r);
+    EXPECT_EQ(r->polygonsDirty, 1);
+    EXPECT_EQ(pool->Vertex(0, 5)[1], 5.0f);
+    displaytest::Button(1, false);
+    PointerRead();
+    RenderQuick(r);
+    EXPECT_EQ(r->polygonsDirty, 0);
+    EXPECT_EQ(pool->Vertex(0, 5)[1], H / 2.0f); // the edge column collapsed to the centre
+    ViewingClose(viewer);
+}
+
+TEST_F(PassScreen, ARecordWithoutBuffersDrawsNothingAndReadsNothing) {
+    RenderRecord* bare = RenderAllocate();
+    bare->camera = &camera;
+    std::fill(out.begin(), out.end(), 7);
+    RenderFinal(bare, out.data(), 3);
+    EXPECT_EQ(RenderFull(bare, out.data()), 1);
+    RenderQuick(bare);
+    EXPECT_EQ(out[0], 7);
+    RenderDispose(&bare);
+    EXPECT_EQ(RenderFull(nullptr, out.data()), 0);
+}
+
+} // namespace
