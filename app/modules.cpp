@@ -34,6 +34,7 @@
 #include "colour/colourconfig.h"
 #include "colour/colourpage.h"
 #include "colour/glowpage.h"
+#include "grain/degrainpage.h"
 #include "colour/luteditorpage.h"
 #include "display/displayhooks.h"
 #include "display/gammaramps.h"
@@ -405,6 +406,11 @@ void ModulesRegister() {
     FlexRegisterFunctions(FLEX_OPTICS, OpticsMenuFunctions);
     InitSetHook(INIT_OPTICS_INIT, OpticsInit);
     InitSetHook(INIT_OPTICS_UNINIT, OpticsUnInit);
+
+    // The grain-removal page (on the effect-module frame), reached from the Effects page.
+    FlexRegisterFunctions(FLEX_DEGRAIN, DeGrainMenuFunctions);
+    InitSetHook(INIT_DEGRAIN_INIT, DeGrainInit);
+    InitSetHook(INIT_DEGRAIN_UNINIT, DeGrainUnInit);
 
     // The LUT editor for the input LUTs of 10-bit log scans, opened from the Images page while
     // that type is chosen for import (its button follows CineonLutEditorEnable).
