@@ -35,6 +35,7 @@
 #include "colour/colourpage.h"
 #include "colour/glowpage.h"
 #include "grain/degrainpage.h"
+#include "grain/grainconfig.h"
 #include "grain/regrainpage.h"
 #include "colour/luteditorpage.h"
 #include "display/displayhooks.h"
@@ -412,11 +413,13 @@ void ModulesRegister() {
     FlexRegisterFunctions(FLEX_DEGRAIN, DeGrainMenuFunctions);
     InitSetHook(INIT_DEGRAIN_INIT, DeGrainInit);
     InitSetHook(INIT_DEGRAIN_UNINIT, DeGrainUnInit);
+    ConfigSetHandler(CONFIG_DEGRAIN, DeGrainConfig);
 
     // The grain-synthesis page (on the effect-module frame), reached from the Effects page.
     FlexRegisterFunctions(FLEX_REGRAIN, ReGrainMenuFunctions);
     InitSetHook(INIT_REGRAIN_INIT, ReGrainInit);
     InitSetHook(INIT_REGRAIN_UNINIT, ReGrainUnInit);
+    ConfigSetHandler(CONFIG_REGRAIN, ReGrainConfig);
 
     // The LUT editor for the input LUTs of 10-bit log scans, opened from the Images page while
     // that type is chosen for import (its button follows CineonLutEditorEnable).

@@ -8,6 +8,7 @@
 #include "edit/timeline.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
+#include "grain/grainconfig.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
 #include "reels/clipselect.h"
@@ -316,6 +317,11 @@ void DeGrainSliderChanged(int i, int phase) {
     SliderStart[i] = r.value;
 }
 
+void DeGrainValuesChanged() {
+    LoadRecords();
+    Rerender();
+}
+
 void DeGrainUndo() {
     if (!DeGrainActiveNode) return;
     DeGrainActiveNode->undo();
@@ -359,6 +365,12 @@ MenuFunctionRecord DeGrainMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"DeGrainResult", MENU_TYPE_INT, 0x213, &DeGrainInfo.Show, ModuleSetDisplay, nullptr,
      MODULE_SHOW_RESULT, nullptr, MenuPickRect, nullptr},
+    {"DeGrainLoad", MENU_TYPE_TEXT, 0x28e, &DeGrainLoadRecord, LibraryFileInit, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"DeGrainSave", MENU_TYPE_TEXT, 0x28e, &DeGrainSaveRecord, LibraryFileInit, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"DeGrainRemove", MENU_TYPE_TEXT, 0x28e, &DeGrainRemoveRecord, LibraryFileInit, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"DeGrainReset", MENU_TYPE_BUTTON, kButton, nullptr, Reset, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"DeGrainUndo", MENU_TYPE_BUTTON, kButton, nullptr, DeGrainUndo, nullptr, 0, nullptr,

@@ -39,6 +39,8 @@ void DeGrainSame();
 // typed value reaches the node and renders again.
 void DeGrainSliderChanged(int slider, int phase);
 void DeGrainUndo();
+// The node's values changed (a setup loaded): the page shows them and renders again.
+void DeGrainValuesChanged();
 void DeGrainResetParams();
 void DeGrainProcess();
 
