@@ -9,6 +9,7 @@
 #include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "grain/grainconfig.h"
+#include "grain/grainpage.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
 #include "reels/clipselect.h"
@@ -102,36 +103,6 @@ int NeedRender(int) {
     return 1;
 }
 
-// The page's frame moved (by the timeline or the keys): the front read there, the grain removed
-// and shown.
-void FrameMoved() {
-    if (!Current()) return;
-    ModuleFrameNumeric.value = std::clamp(ModuleFrameNumeric.value, 1, ModuleFrameNumeric.maximum);
-    ModuleLoadFrames(ModuleFrameNumeric.value, 0);
-    ModuleCurrentFrameUpdate();
-    MenuUpdate(&ModuleFrameNumeric, 1);
-}
-
-// The page has no keys: the key buttons do nothing.
-void NoKey() {}
-
-// Runs through the frames towards one end, each rendered and shown, until the pen is pressed.
-void Run(int step) {
-    while (Current()) {
-        const int next = ModuleFrameNumeric.value + step;
-        if (next < 1 || next > ModuleFrameNumeric.maximum) break;
-        ModuleFrameNumeric.value = next;
-        FrameMoved();
-        if (MenuDevice.penRead && MenuDevice.penRead() > 0) break;
-    }
-}
-void Backward() {
-    Run(-1);
-}
-void Forward() {
-    Run(1);
-}
-
 void Enter(ClipRecord* front, int frame) {
     if (!DeGrainPageNode) DeGrainInit();
     if (!front || front->Frames <= 0) Error(532, front ? front->name : "");
@@ -152,7 +123,7 @@ void Enter(ClipRecord* front, int frame) {
 }
 
 void End() {
-    TimeLineClearCallback();
+    GrainPageClose();
     if (DeGrainActiveNode) {
         if (DeGrainActiveNode->exitPage) DeGrainActiveNode->exitPage(DeGrainActiveNode);
         DeGrainActiveNode->entered = 0;
@@ -241,10 +212,7 @@ void degrainDeGrain(DeGrainNode* node, int width, int height, unsigned char* fro
 
 void DeGrainEnter() {
     if (!DeGrainPageNode) DeGrainInit();
-    if (DeGrainInfo.Clip[0]) ModuleSetup(&DeGrainInfo);
-    TimeLineSetCallback(FrameMoved, NoKey, FrameMoved, Backward, Forward, FrameMoved, NoKey,
-                        FrameMoved, &ModuleFrameNumeric, &ModuleFramesNumeric, FrameMoved);
-    TimeLineUpdate();
+    GrainPageOpen(&DeGrainInfo);
 }
 
 void DeGrainSelect() {

@@ -8,6 +8,7 @@
 #include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "grain/filmstock.h"
+#include "grain/grainpage.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
 #include "reels/clipselect.h"
@@ -84,34 +85,8 @@ int NeedRender(int) {
     return 1;
 }
 
-void FrameMoved() {
-    if (!Current()) return;
-    ModuleFrameNumeric.value = std::clamp(ModuleFrameNumeric.value, 1, ModuleFrameNumeric.maximum);
-    ModuleLoadFrames(ModuleFrameNumeric.value, 0);
-    ModuleCurrentFrameUpdate();
-    MenuUpdate(&ModuleFrameNumeric, 1);
-}
-
-void NoKey() {}
-
-void Run(int step) {
-    while (Current()) {
-        const int next = ModuleFrameNumeric.value + step;
-        if (next < 1 || next > ModuleFrameNumeric.maximum) break;
-        ModuleFrameNumeric.value = next;
-        FrameMoved();
-        if (MenuDevice.penRead && MenuDevice.penRead() > 0) break;
-    }
-}
-void Backward() {
-    Run(-1);
-}
-void Forward() {
-    Run(1);
-}
-
 void End() {
-    TimeLineClearCallback();
+    GrainPageClose();
     ModuleEnd(&ReGrainInfo);
     PushMenu(-1);
     MenuDisplay();
@@ -177,10 +152,7 @@ void ReGrainUnInit() {
 
 void ReGrainEnter() {
     if (!ReGrainPageNode) ReGrainInit();
-    if (ReGrainInfo.Clip[0]) ModuleSetup(&ReGrainInfo);
-    TimeLineSetCallback(FrameMoved, NoKey, FrameMoved, Backward, Forward, FrameMoved, NoKey,
-                        FrameMoved, &ModuleFrameNumeric, &ModuleFramesNumeric, FrameMoved);
-    TimeLineUpdate();
+    GrainPageOpen(&ReGrainInfo);
 }
 
 void ReGrainSelect() {

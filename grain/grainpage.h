@@ -1,0 +1,11 @@
+// The shared timeline of the two grain pages on the effect-module frame: while a page is open the
+// timeline's buttons move its frame (the pages have no keys, so the key buttons do nothing), and
+// running plays through the frames, each rendered and shown, until the pen is pressed.
+#pragma once
+
+struct ModuleRecord;
+
+// The page opened: the timeline drives its frame.
+void GrainPageOpen(ModuleRecord* page);
+// The page left: the timeline let go.
+void GrainPageClose();
