@@ -1,13 +1,19 @@
 // The shared timeline of the grain pages.
 #include "grain/grainpage.h"
 
+#include "base/error.h"
 #include "edit/effect.h"
 #include "edit/timeline.h"
 #include "menu/menu.h"
+#include "reels/reels.h"
+#include "reels/roles.h"
 
 #include <algorithm>
 
 namespace {
+
+// No clip to process, or no reel to take the new clip.
+constexpr int ERR_NO_FRONT = 435, ERR_NO_DESTINATION = 436;
 
 ModuleRecord* Open = nullptr;
 
@@ -55,4 +61,13 @@ void GrainPageOpen(ModuleRecord* page) {
 void GrainPageClose() {
     TimeLineClearCallback();
     Open = nullptr;
+}
+
+void GrainPageProcess(ModuleRecord* page) {
+    ClipRecord* front = page->Clip[0];
+    if (!front || front->Frames <= 0) Error(ERR_NO_FRONT);
+    // Reels 18 and 19 take no new clips.
+    if (DestinationReel < 0 || DestinationReel >= 18) Error(ERR_NO_DESTINATION);
+    if (ModuleInfo != page) ModuleSetup(page);
+    ModuleProcess();
 }

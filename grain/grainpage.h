@@ -9,3 +9,6 @@ struct ModuleRecord;
 void GrainPageOpen(ModuleRecord* page);
 // The page left: the timeline let go.
 void GrainPageClose();
+// From the current frame to the last into a new clip at the destination: error 435 without a
+// front, 436 without a reel that takes new clips.
+void GrainPageProcess(ModuleRecord* page);

@@ -18,9 +18,6 @@
 
 namespace {
 
-// No clip to process, or no reel to take the new clip.
-constexpr int ERR_NO_FRONT = 435, ERR_NO_DESTINATION = 436;
-
 constexpr uint32_t kButton =
     MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
 constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
@@ -189,12 +186,7 @@ void ReGrainStockChanged() {
 }
 
 void ReGrainProcess() {
-    ClipRecord* front = ReGrainInfo.Clip[0];
-    if (!front || front->Frames <= 0) Error(ERR_NO_FRONT);
-    // Reels 18 and 19 take no new clips.
-    if (DestinationReel < 0 || DestinationReel >= 18) Error(ERR_NO_DESTINATION);
-    if (ModuleInfo != &ReGrainInfo) ModuleSetup(&ReGrainInfo);
-    ModuleProcess();
+    GrainPageProcess(&ReGrainInfo);
 }
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
