@@ -1,9 +1,9 @@
 // The Grain page in the running program, driven with XTest as an operator would: a sequence is
-// imported onto reel 1, the page opens from the Effects page, Select picks the clip and a
-// destination after it, a stock is chosen and only the red gain typed on the keypad, the page and
-// its picture are compared with their golden captures, Process makes the new clip from the first
-// frame, and the new clip exported from the Images page has grain in red only: the green and blue
-// channels, whose gain stayed 0, equal the imported frames.
+// imported onto reel 1, the page opens from the Effects page, Same before any Select is refused,
+// Select picks the clip and a destination after it, a stock is chosen and only the red gain typed
+// on the keypad, the page and its picture are compared with their golden captures, Process makes
+// the new clip from the first frame, and the new clip exported from the Images page has grain in
+// red only: the green and blue channels, whose gain stayed 0, equal the imported frames.
 //
 // The golden pictures testdata/regrain_*.png are this test's own captures, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
@@ -30,6 +30,11 @@ TEST_F(ReGrainOnScreen, GrainOfTheTypedGainReachesOnlyItsChannel) {
     PressLogged(330, 892, "[Effects]");
     ASSERT_TRUE(Drawn(10, 340, 300, 44)) << "the Grain button";
     PressLogged(160, 362, "[Grain]");
+    // Same before any Select: refused.
+    ASSERT_TRUE(Drawn(160, 900, 140, 44)) << "the Same button";
+    Press(230, 922);
+    ASSERT_TRUE(WaitForCount("No clips were saved for this page yet", 10)) << Log();
+    Settle();
     PressLogged(80, 922, "[Select]");
     Press(640, 165);  // the clip
     Press(1150, 165); // the destination after it
@@ -44,7 +49,7 @@ TEST_F(ReGrainOnScreen, GrainOfTheTypedGainReachesOnlyItsChannel) {
     Settle();
     ExpectPage("app", "regrain_page.png");
 
-    PressLogged(380, 922, "[View]");
+    PressLogged(530, 922, "[View]");
     PressLogged(230, 282, "[Result]");
     Settle();
     ExpectPage("app", "regrain_view.png");
@@ -53,7 +58,7 @@ TEST_F(ReGrainOnScreen, GrainOfTheTypedGainReachesOnlyItsChannel) {
     // From the first frame, Process (once: a press repeated while it runs would make another).
     PressLogged(38, 642, "[|<]");
     Settle();
-    Press(230, 922);
+    Press(380, 922);
     ASSERT_TRUE(WaitForCount("REGRAIN : 3 frames processed into clip", 60)) << Log();
     Settle();
     PressLogged(1210, 32, "ReGrainExit");

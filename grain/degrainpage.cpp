@@ -220,13 +220,8 @@ void DeGrainSelect() {
 }
 
 void DeGrainSame() {
-    if (!degrainSelected || !DeGrainClipSet.valid) Error(331);
-    if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) return;
-    const int reel = DestinationReel, position = DestinationClip;
-    ClipSetFind(&DeGrainClipSet);
-    DestinationReel = reel;
-    DestinationClip = position;
-    Enter(FrontClipPtr, FrontFrame);
+    if (!degrainSelected) DeGrainClipSet.valid = 0;
+    if (GrainPageSame(&DeGrainClipSet)) Enter(FrontClipPtr, FrontFrame);
 }
 
 void DeGrainSliderChanged(int i, int phase) {

@@ -5,6 +5,7 @@
 #include "edit/effect.h"
 #include "edit/timeline.h"
 #include "menu/menu.h"
+#include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
 
@@ -70,4 +71,14 @@ void GrainPageProcess(ModuleRecord* page) {
     if (DestinationReel < 0 || DestinationReel >= 18) Error(ERR_NO_DESTINATION);
     if (ModuleInfo != page) ModuleSetup(page);
     ModuleProcess();
+}
+
+int GrainPageSame(ClipSetRecord* set) {
+    if (!set->valid) Error(331);
+    if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) return 0;
+    const int16_t reel = DestinationReel, position = DestinationClip;
+    ClipSetFind(set);
+    DestinationReel = reel;
+    DestinationClip = position;
+    return 1;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 struct ModuleRecord;
+struct ClipSetRecord;
 
 // The page opened: the timeline drives its frame.
 void GrainPageOpen(ModuleRecord* page);
@@ -12,3 +13,6 @@ void GrainPageClose();
 // From the current frame to the last into a new clip at the destination: error 435 without a
 // front, 436 without a reel that takes new clips.
 void GrainPageProcess(ModuleRecord* page);
+// Same: a new destination picked on the reels and the clips of the page's last Select chosen
+// again (error 331 when there was none). 0 when the operator refused the pick.
+int GrainPageSame(ClipSetRecord* set);

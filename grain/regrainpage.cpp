@@ -128,6 +128,7 @@ ModuleRecord ReGrainInfo = {
     .NeedRenderHook = NeedRender,
 };
 ReGrainNode* ReGrainPageNode = nullptr;
+ClipSetRecord ReGrainClipSet = {};
 int32_t regrainStock = 0;
 NumericFloatRecord regrainValues[10] = {
     {0, 0, 10, 0.01f}, {0, 0, 10, 0.01f}, {0, 0, 10, 0.01f}, {0, 0, 100, 1}, {0, 0, 100, 1},
@@ -152,9 +153,11 @@ void ReGrainEnter() {
     GrainPageOpen(&ReGrainInfo);
 }
 
-void ReGrainSelect() {
+namespace {
+
+// The page on the front clip picked.
+void Enter() {
     if (!ReGrainPageNode) ReGrainInit();
-    if (!ClipSelect(ROLE_FRONT | ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) return;
     ClipRecord* front = FrontClipPtr;
     if (!front || front->Frames <= 0) Error(532, front ? front->name : "");
     ReGrainInfo.Clip[0] = front;
@@ -170,6 +173,18 @@ void ReGrainSelect() {
     TimeLineUpdate();
     MenuUpdate(&ModuleFrameNumeric, 1);
     MenuUpdate(&ModuleFramesNumeric, 1);
+}
+
+} // namespace
+
+void ReGrainSelect() {
+    if (!ClipSelect(ROLE_FRONT | ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) return;
+    ClipSetSave(&ReGrainClipSet);
+    Enter();
+}
+
+void ReGrainSame() {
+    if (GrainPageSame(&ReGrainClipSet)) Enter();
 }
 
 void ReGrainValueChanged(int i, int phase) {
@@ -195,6 +210,8 @@ MenuFunctionRecord ReGrainMenuFunctions[] = {
     {"ReGrainEnter", MENU_TYPE_BUTTON, kButton, nullptr, ReGrainEnter, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"ReGrainSelect", MENU_TYPE_BUTTON, kButton, nullptr, ReGrainSelect, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ReGrainSame", MENU_TYPE_BUTTON, kButton, nullptr, ReGrainSame, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"ReGrainDisplay", MENU_TYPE_BUTTON, 0, nullptr, ViewingPC, nullptr, 0, ViewingDisplay,
      ViewingMenuPickBuffer, ViewingGhost},
