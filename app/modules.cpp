@@ -38,6 +38,9 @@
 #include "colour/colourlasso.h"
 #include "colour/colourpage.h"
 #include "colour/glowpage.h"
+#include "grain/degrainpage.h"
+#include "grain/grainconfig.h"
+#include "grain/regrainpage.h"
 #include "colour/luteditorpage.h"
 #include "filter/filterpage.h"
 #include "composite/subpixel.h"
@@ -427,6 +430,17 @@ void ModulesRegister() {
 
     // The jitter tables of the anti-aliased renders, filled once before the compositing page.
     InitSetHook(INIT_SUBPIXEL_INIT, SubPixelInit);
+    // The grain-removal page (on the effect-module frame), reached from the Effects page.
+    FlexRegisterFunctions(FLEX_DEGRAIN, DeGrainMenuFunctions);
+    InitSetHook(INIT_DEGRAIN_INIT, DeGrainInit);
+    InitSetHook(INIT_DEGRAIN_UNINIT, DeGrainUnInit);
+    ConfigSetHandler(CONFIG_DEGRAIN, DeGrainConfig);
+
+    // The grain-synthesis page (on the effect-module frame), reached from the Effects page.
+    FlexRegisterFunctions(FLEX_REGRAIN, ReGrainMenuFunctions);
+    InitSetHook(INIT_REGRAIN_INIT, ReGrainInit);
+    InitSetHook(INIT_REGRAIN_UNINIT, ReGrainUnInit);
+    ConfigSetHandler(CONFIG_REGRAIN, ReGrainConfig);
 
     // The LUT editor for the input LUTs of 10-bit log scans, opened from the Images page while
     // that type is chosen for import (its button follows CineonLutEditorEnable).

@@ -7,6 +7,8 @@
 #include "clip/cliphooks.h"
 #include "colour/colorpicker.h"
 #include "colour/glowpage.h"
+#include "grain/degrainpage.h"
+#include "grain/regrainpage.h"
 #include "colour/luteditorpage.h"
 #include "composite/subpixel.h"
 #include "display/displayhooks.h"
@@ -151,6 +153,31 @@ TEST(Modules, TheGlowPageAndTheLutEditorJoin) {
     }
     EXPECT_EQ(duplicates.find("Optics"), std::string::npos) << duplicates;
     EXPECT_EQ(duplicates.find("LutEditor"), std::string::npos) << duplicates;
+    FlexRegistryRelease();
+    InitClearHooks();
+}
+
+// The two grain pages join: their start-up and shutdown steps, and their rows for the menu files,
+// each found by its name.
+TEST(Modules, TheGrainPagesJoin) {
+    ModulesRegister();
+    EXPECT_EQ(InitGetHook(INIT_DEGRAIN_INIT), DeGrainInit);
+    EXPECT_EQ(InitGetHook(INIT_DEGRAIN_UNINIT), DeGrainUnInit);
+    EXPECT_EQ(InitGetHook(INIT_REGRAIN_INIT), ReGrainInit);
+    EXPECT_EQ(InitGetHook(INIT_REGRAIN_UNINIT), ReGrainUnInit);
+    EXPECT_EQ(FlexFunctionsList[FLEX_DEGRAIN], DeGrainMenuFunctions);
+    EXPECT_EQ(FlexFunctionsList[FLEX_REGRAIN], ReGrainMenuFunctions);
+    testing::internal::CaptureStderr();
+    FlexRegistryBuild();
+    const std::string duplicates = testing::internal::GetCapturedStderr();
+    for (const MenuFunctionRecord* table : {DeGrainMenuFunctions, ReGrainMenuFunctions})
+        for (const MenuFunctionRecord* f = table; f->type != MENU_TYPE_END; ++f) {
+            std::string lower = f->name;
+            for (char& c : lower)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_EQ(FlexRegistryLookup(lower.c_str()), f) << f->name;
+        }
+    EXPECT_EQ(duplicates.find("Grain"), std::string::npos) << duplicates;
     FlexRegistryRelease();
     InitClearHooks();
 }

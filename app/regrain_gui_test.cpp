@@ -1,0 +1,86 @@
+// The Grain page in the running program, driven with XTest as an operator would: a sequence is
+// imported onto reel 1, the page opens from the Effects page, Same before any Select is refused,
+// Select picks the clip and a destination after it, a stock is chosen and only the red gain typed
+// on the keypad, the page and its picture are compared with their golden captures, Process makes
+// the new clip from the first frame, and the new clip exported from the Images page has grain in
+// red only: the green and blue channels, whose gain stayed 0, equal the imported frames.
+//
+// The golden pictures testdata/regrain_*.png are this test's own captures, made with
+// ZINTH_WRITE_GOLDEN=1 and checked by eye.
+#include "app/screentest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReGrainOnScreen : public screentest::ProgramOnScreen {};
+
+TEST_F(ReGrainOnScreen, GrainOfTheTypedGainReachesOnlyItsChannel) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures(); // clip shot_ on reel 1
+    const fs::path images = home / "images";
+
+    PressLogged(330, 892, "[Effects]");
+    ASSERT_TRUE(Drawn(330, 290, 300, 44)) << "the Grain button";
+    PressLogged(480, 312, "[Grain]");
+    // Same before any Select: refused.
+    ASSERT_TRUE(Drawn(160, 900, 140, 44)) << "the Same button";
+    Press(230, 922);
+    ASSERT_TRUE(WaitForCount("No clips were saved for this page yet", 10)) << Log();
+    Settle();
+    PressLogged(80, 922, "[Select]");
+    Press(640, 165);  // the clip
+    Press(1150, 165); // the destination after it
+    Settle();
+
+    ASSERT_TRUE(Drawn(110, 850, 96, 44)) << "the 5248 stock button";
+    PressLogged(158, 872, "[5248]");
+    PressLogged(108, 822, "[Red gain 0.00]");
+    Settle();
+    Xdotool(" type --delay 60 1.5");
+    Xdotool(" key Return");
+    Settle();
+    ExpectPage("app", "regrain_page.png");
+
+    PressLogged(530, 922, "[View]");
+    PressLogged(230, 282, "[Result]");
+    Settle();
+    ExpectPage("app", "regrain_view.png");
+    PressLogged(1210, 32, "[Controls]");
+
+    // From the first frame, Process (once: a press repeated while it runs would make another).
+    PressLogged(38, 642, "[|<]");
+    Settle();
+    Press(380, 922);
+    ASSERT_TRUE(WaitForCount("REGRAIN : 3 frames processed into clip", 60)) << Log();
+    Settle();
+    PressLogged(1210, 32, "ReGrainExit");
+    PressLogged(1210, 32, "[Return]");
+
+    ExportCentredClip("grained");
+    for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::string n = std::to_string(i);
+        const fs::path made = images / ("grained.000" + n + ".sgi");
+        ASSERT_TRUE(fs::exists(made)) << made << "\n" << Log();
+        std::vector<uint8_t> in = Pixels(images / ("shot_000" + n + ".sgi")), got = Pixels(made);
+        ASSERT_EQ(in.size(), got.size());
+        size_t red = 0, others = 0;
+        for (size_t k = 0; k < in.size(); ++k)
+            (k % 3 == 0 ? red : others) += in[k] != got[k];
+        EXPECT_GT(red, in.size() / 6) << "red has no grain";
+        EXPECT_EQ(others, 0u) << "grain in green or blue";
+    }
+
+    PressLogged(1210, 32, "[Return]");
+    ExitFromMain(z);
+}
+
+} // namespace

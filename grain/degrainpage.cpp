@@ -1,0 +1,350 @@
+// The grain-removal page: its module record on the effect-module frame, the selection of the
+// clips, rendering through the page's DeGrainNode, the linked gain and radius sliders with their
+// undo and reset, and processing into a new clip through the frame's output loop.
+#include "grain/degrainpage.h"
+
+#include "base/error.h"
+#include "base/message.h"
+#include "edit/timeline.h"
+#include "frames/framesinit.h"
+#include "frames/memory.h"
+#include "grain/grainconfig.h"
+#include "grain/grainpage.h"
+#include "menu/menu.h"
+#include "menu/viewing.h"
+#include "reels/clipselect.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kButton =
+    MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
+constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
+constexpr uint32_t kToggle =
+    MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
+
+// The value each slider had at its last call: what the links move the others by.
+float SliderStart[6];
+// 1 between the start of an adjustment and its end: the cells were backed up for undo.
+int BackedUp = 0;
+
+NodeFloatParam* Cell(DeGrainNode* n, int i) {
+    NodeFloatParam* cells[6] = {&n->redGain,   &n->greenGain,   &n->blueGain,
+                                &n->redRadius, &n->greenRadius, &n->blueRadius};
+    return cells[i];
+}
+
+// The records follow the node's cells (clamped into their ranges).
+void LoadRecords() {
+    DeGrainNode* n = DeGrainActiveNode;
+    if (!n) return;
+    for (int i = 0; i < 6; i++) {
+        NodeFloatParam* c = Cell(n, i);
+        c->value = std::clamp(c->value, c->min, c->max);
+        NumericFloatRecord& r = degrainSliders[i];
+        r.minimum = c->min;
+        r.maximum = c->max;
+        r.increment = c->step;
+        if (r.value != c->value) {
+            r.value = c->value;
+            MenuUpdate(&r, 0);
+        }
+        SliderStart[i] = r.value;
+    }
+}
+
+bool Current() {
+    return ModuleInfo == &DeGrainInfo && DeGrainInfo.Clip[0] && DeGrainActiveNode;
+}
+
+void Rerender() {
+    if (Current()) ModuleCurrentFrameUpdate();
+}
+
+// The page node reads the frame the effect-module frame loaded into its front buffer.
+int ReadLoaded(DeGrainNode*, long, unsigned char*) {
+    return 0;
+}
+
+void Render(int frame, int draw) {
+    DeGrainNode* n = DeGrainActiveNode;
+    ModuleRecord& m = DeGrainInfo;
+    if (!draw || !n || !m.Buffer[0] || !m.Result) return;
+    if (n == DeGrainPageNode) {
+        if (!degrainSetBuffers(n, FrameWidth, FrameHeight, static_cast<unsigned char*>(m.Buffer[0]),
+                               static_cast<unsigned char*>(FrameB),
+                               static_cast<unsigned char*>(FrameC),
+                               static_cast<unsigned char*>(FrameD),
+                               static_cast<unsigned char*>(m.Result), FrameBufferSize))
+            return;
+        n->readFrame = ReadLoaded;
+        // A frame the module frame read anew: everything that depends on it is recomputed.
+        if (m.LastRead[0] != n->loadedFrame) {
+            n->loadedFrame = m.LastRead[0];
+            n->renderedFrame = -1;
+        }
+        n->render(frame, 0);
+        return;
+    }
+    // A caller's node reads and renders into its own buffers; the page shows its output.
+    n->loadFrames(frame);
+    n->render(frame, 0);
+    if (n->outputBuffer && n->bufferBytes)
+        std::memcpy(m.Result, n->outputBuffer, std::min(n->bufferBytes, FrameBufferSize));
+}
+
+int NeedRender(int) {
+    return 1;
+}
+
+void Enter(ClipRecord* front, int frame) {
+    if (!DeGrainPageNode) DeGrainInit();
+    if (!front || front->Frames <= 0) Error(532, front ? front->name : "");
+    DeGrainInfo.Clip[0] = front;
+    DeGrainInfo.FrontFrame = std::max(frame, 0);
+    DeGrainInfo.Quick = 0;
+    DeGrainInfo.Show = 1;
+    DeGrainActiveNode = DeGrainPageNode;
+    DeGrainActiveNode->entered = 1;
+    DeGrainActiveNode->frameCount = front->Frames;
+    DeGrainActiveNode->flush(0x27);
+    LoadRecords();
+    ModuleSetup(&DeGrainInfo);
+    ModuleUpdateSetup(&DeGrainInfo);
+    TimeLineUpdate();
+    MenuUpdate(&ModuleFrameNumeric, 1);
+    MenuUpdate(&ModuleFramesNumeric, 1);
+}
+
+void End() {
+    GrainPageClose();
+    if (DeGrainActiveNode) {
+        if (DeGrainActiveNode->exitPage) DeGrainActiveNode->exitPage(DeGrainActiveNode);
+        DeGrainActiveNode->entered = 0;
+    }
+    ModuleEnd(&DeGrainInfo);
+    PushMenu(-1);
+    MenuDisplay();
+}
+
+void ResetConfirmed() {
+    DeGrainResetParams();
+}
+
+void Reset() {
+    MessageDisplay(785, "DEGRAIN");
+    if (MenuCheckConfirm(nullptr)) ResetConfirmed();
+}
+
+void RedGain(int phase) {
+    DeGrainSliderChanged(0, phase);
+}
+void GreenGain(int phase) {
+    DeGrainSliderChanged(1, phase);
+}
+void BlueGain(int phase) {
+    DeGrainSliderChanged(2, phase);
+}
+void RedRadius(int phase) {
+    DeGrainSliderChanged(3, phase);
+}
+void GreenRadius(int phase) {
+    DeGrainSliderChanged(4, phase);
+}
+void BlueRadius(int phase) {
+    DeGrainSliderChanged(5, phase);
+}
+
+} // namespace
+
+ModuleRecord DeGrainInfo = {
+    .Name = "DEGRAIN",
+    .RenderHook = Render,
+    .NeedRenderHook = NeedRender,
+};
+DeGrainNode* DeGrainPageNode = nullptr;
+DeGrainNode* DeGrainActiveNode = nullptr;
+ClipSetRecord DeGrainClipSet = {};
+int32_t degrainSelected = 0;
+int32_t degrainPropGain = 0, degrainPropRadius = 0;
+NumericFloatRecord degrainSliders[6] = {
+    {0, 0, 100, 1}, {0, 0, 100, 1}, {0, 0, 100, 1}, {0, 0, 100, 1}, {0, 0, 100, 1}, {0, 0, 100, 1},
+};
+
+void DeGrainInit() {
+    if (DeGrainPageNode) return;
+    DeGrainPageNode = new DeGrainNode();
+    DeGrainActiveNode = DeGrainPageNode;
+    LoadRecords();
+    ModuleInit(&DeGrainInfo, 1);
+}
+
+void DeGrainUnInit() {
+    if (ModuleInfo == &DeGrainInfo) ModuleInfo = nullptr;
+    if (DeGrainActiveNode == DeGrainPageNode) DeGrainActiveNode = nullptr;
+    delete DeGrainPageNode;
+    DeGrainPageNode = nullptr;
+    degrainSelected = 0;
+}
+
+void degrainDeGrain(DeGrainNode* node, int width, int height, unsigned char* front,
+                    unsigned char* smooth, unsigned char* edges, unsigned char* spare,
+                    unsigned char* output, int frame, int frames, DeGrainFrameFn readFrame,
+                    void* readData, DeGrainFrameFn writeFrame, void* writeData,
+                    DeGrainExitFn exitPage) {
+    if (!node) return;
+    DeGrainActiveNode = node;
+    degrainSetCallbacks(node, readFrame, readData, writeFrame, writeData, exitPage);
+    degrainSetBuffers(node, width, height, front, smooth, edges, spare, output,
+                      size_t(height) * size_t((width * (node->lutDepth == 12 ? 6 : 3) + 3) & ~3));
+    node->entered = 1;
+    node->frameCount = frames;
+    node->frame = std::clamp(frame, 1, std::max(frames, 1));
+    node->flush(0x27);
+    LoadRecords();
+}
+
+void DeGrainEnter() {
+    if (!DeGrainPageNode) DeGrainInit();
+    GrainPageOpen(&DeGrainInfo);
+}
+
+void DeGrainSelect() {
+    if (!ClipSelect(ROLE_FRONT | ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) return;
+    ClipSetSave(&DeGrainClipSet);
+    degrainSelected = 1;
+    Enter(FrontClipPtr, FrontFrame);
+}
+
+void DeGrainSame() {
+    if (!degrainSelected) DeGrainClipSet.valid = 0;
+    if (GrainPageSame(&DeGrainClipSet)) Enter(FrontClipPtr, FrontFrame);
+}
+
+void DeGrainSliderChanged(int i, int phase) {
+    DeGrainNode* n = DeGrainActiveNode;
+    if (!n || i < 0 || i > 5) return;
+    const int group = i < 3 ? 0 : 3;
+    const bool linked = (i < 3 ? degrainPropGain : degrainPropRadius) != 0;
+    NumericFloatRecord& r = degrainSliders[i];
+    // The undo point: the dragged channel, and with the link on the whole group.
+    auto backup = [&] {
+        if (BackedUp) return;
+        for (int k = group; k < group + 3; k++)
+            if (k == i || linked) GrainBackup(*Cell(n, k));
+        BackedUp = 1;
+    };
+    // The link: the others move by what the dragged one moved, clamped and on their steps.
+    auto follow = [&] {
+        if (!linked) return;
+        const float delta = r.value - SliderStart[i];
+        for (int k = group; k < group + 3; k++) {
+            if (k == i) continue;
+            NodeFloatParam* c = Cell(n, k);
+            float v = std::clamp(degrainSliders[k].value + delta, c->min, c->max);
+            if (c->step > 0 && v > c->min && v < c->max)
+                v = float(std::round(double(v) / c->step) * c->step);
+            if (degrainSliders[k].value != v) {
+                degrainSliders[k].value = v;
+                MenuUpdate(&degrainSliders[k], 0);
+            }
+            SliderStart[k] = v;
+        }
+    };
+    switch (phase) {
+    case NUMERIC_OPENED:
+        BackedUp = 0;
+        backup();
+        break;
+    case NUMERIC_DRAG_STEP:
+        backup();
+        follow();
+        break;
+    case NUMERIC_UPDATED:
+        break;
+    default: // the end of a drag, a typed value, a step up or down: the node takes it
+        backup();
+        follow();
+        for (int k = group; k < group + 3; k++)
+            Cell(n, k)->value = degrainSliders[k].value;
+        BackedUp = 0;
+        Rerender();
+        break;
+    }
+    SliderStart[i] = r.value;
+}
+
+void DeGrainValuesChanged() {
+    LoadRecords();
+    Rerender();
+}
+
+void DeGrainUndo() {
+    if (!DeGrainActiveNode) return;
+    DeGrainActiveNode->undo();
+    LoadRecords();
+    Rerender();
+}
+
+void DeGrainResetParams() {
+    if (!DeGrainActiveNode) return;
+    DeGrainActiveNode->backup(1);
+    DeGrainActiveNode->resetParams(0);
+    LoadRecords();
+    Rerender();
+}
+
+void DeGrainProcess() {
+    GrainPageProcess(&DeGrainInfo);
+}
+
+#define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
+
+MenuFunctionRecord DeGrainMenuFunctions[] = {
+    {"DeGrainEnter", MENU_TYPE_BUTTON, kButton, nullptr, DeGrainEnter, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"DeGrainSelect", MENU_TYPE_BUTTON, kButton, nullptr, DeGrainSelect, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"DeGrainSame", MENU_TYPE_BUTTON, kButton, nullptr, DeGrainSame, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"DeGrainDisplay", MENU_TYPE_BUTTON, 0, nullptr, ViewingPC, nullptr, 0, ViewingDisplay,
+     ViewingMenuPickBuffer, ViewingGhost},
+    {"DeGrainExit", MENU_TYPE_BUTTON, kButton, nullptr, End, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"DeGrainProcess", MENU_TYPE_BUTTON, kButton, nullptr, DeGrainProcess, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"DeGrainFront", MENU_TYPE_INT, 0x213, &DeGrainInfo.Show, ModuleSetDisplay, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"DeGrainResult", MENU_TYPE_INT, 0x213, &DeGrainInfo.Show, ModuleSetDisplay, nullptr,
+     MODULE_SHOW_RESULT, nullptr, MenuPickRect, nullptr},
+    {"DeGrainLoad", MENU_TYPE_TEXT, 0x28e, &DeGrainLoadRecord, LibraryFileInit, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"DeGrainSave", MENU_TYPE_TEXT, 0x28e, &DeGrainSaveRecord, LibraryFileInit, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"DeGrainRemove", MENU_TYPE_TEXT, 0x28e, &DeGrainRemoveRecord, LibraryFileInit, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"DeGrainReset", MENU_TYPE_BUTTON, kButton, nullptr, Reset, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"DeGrainUndo", MENU_TYPE_BUTTON, kButton, nullptr, DeGrainUndo, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"DeGrainPropGain", MENU_TYPE_BOOLEAN, kToggle, &degrainPropGain, nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"DeGrainPropRadius", MENU_TYPE_BOOLEAN, kToggle, &degrainPropRadius, nullptr, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"DeGrainRedGain", MENU_TYPE_FLOAT, kValue, &degrainSliders[0], PHASED(RedGain), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"DeGrainGreenGain", MENU_TYPE_FLOAT, kValue, &degrainSliders[1], PHASED(GreenGain), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"DeGrainBlueGain", MENU_TYPE_FLOAT, kValue, &degrainSliders[2], PHASED(BlueGain), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"DeGrainRedRadius", MENU_TYPE_FLOAT, kValue, &degrainSliders[3], PHASED(RedRadius), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"DeGrainGreenRadius", MENU_TYPE_FLOAT, kValue, &degrainSliders[4], PHASED(GreenRadius),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DeGrainBlueRadius", MENU_TYPE_FLOAT, kValue, &degrainSliders[5], PHASED(BlueRadius), nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+};

@@ -1,0 +1,137 @@
+// The grain pages' configuration lines and the grain-removal page's setup files through the file
+// library.
+#include "grain/grainconfig.h"
+
+#include "base/config.h"
+#include "base/error.h"
+#include "base/eval.h"
+#include "base/message.h"
+#include "grain/degrainpage.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Too long for the setup directory or extension buffer; a setup file that does not read.
+constexpr int ERR_CONFIG_TOO_LONG = 289, ERR_SETUP_UNREADABLE = 288;
+
+char DeGrainFileName[LIBRARY_PATH_SIZE];
+
+// Both values checked before either is copied, so a refused line changes nothing.
+void Check(size_t size, const char* value, const char* what) {
+    if (value && std::strlen(value) >= size)
+        ErrorFatal(ERR_CONFIG_TOO_LONG, what, int(size) - 1); // the reader adds file and line
+}
+
+void Set(char* destination, size_t size, const char* value) {
+    if (value && value[0]) std::snprintf(destination, size, "%s", value);
+}
+
+void Keyword(char* directory, char* extension, size_t extensionSize, const char* page) {
+    const std::string d = std::string("The ") + page + " directory";
+    const std::string e = std::string("The ") + page + " extension";
+    Check(LIBRARY_PATH_SIZE, EvalChar[1], d.c_str());
+    Check(extensionSize, EvalChar[2], e.c_str());
+    Set(directory, LIBRARY_PATH_SIZE, EvalChar[1]);
+    Set(extension, extensionSize, EvalChar[2]);
+}
+
+void DeGrainKeyword() {
+    Keyword(DeGrainDirectory, DeGrainExtension, sizeof DeGrainExtension, "grain removal");
+}
+
+void ReGrainKeyword() {
+    Keyword(ReGrainDirectory, ReGrainExtension, sizeof ReGrainExtension, "grain");
+}
+
+const FlexCommand kDeGrain[] = {{"DeGrain", 2, 0, DeGrainKeyword}, {nullptr, 0, 0, nullptr}};
+const FlexCommand kReGrain[] = {{"ReGrain", 2, 0, ReGrainKeyword}, {nullptr, 0, 0, nullptr}};
+
+// The cells a setup sets, kept so that a malformed file leaves the node as it was.
+struct Cells {
+    NodeFloatParam gains[3], radii[3];
+    NodeFlagParam fieldMode, crop;
+    NodeIntParam box[4];
+};
+
+Cells Keep(const DeGrainNode& n) {
+    return {{n.redGain, n.greenGain, n.blueGain},
+            {n.redRadius, n.greenRadius, n.blueRadius},
+            n.fieldMode,
+            n.crop,
+            {n.cropX1, n.cropY1, n.cropX2, n.cropY2}};
+}
+
+void Restore(DeGrainNode& n, const Cells& c) {
+    n.redGain = c.gains[0];
+    n.greenGain = c.gains[1];
+    n.blueGain = c.gains[2];
+    n.redRadius = c.radii[0];
+    n.greenRadius = c.radii[1];
+    n.blueRadius = c.radii[2];
+    n.fieldMode = c.fieldMode;
+    n.crop = c.crop;
+    n.cropX1 = c.box[0];
+    n.cropY1 = c.box[1];
+    n.cropX2 = c.box[2];
+    n.cropY2 = c.box[3];
+}
+
+} // namespace
+
+char DeGrainDirectory[LIBRARY_PATH_SIZE] = "~/degrain", DeGrainExtension[32] = "degrain";
+char ReGrainDirectory[LIBRARY_PATH_SIZE] = "~/regrain", ReGrainExtension[32] = "regrain";
+
+LibraryFileRecord DeGrainLoadRecord = {DeGrainFileName,  LIBRARY_PATH_SIZE, 0,
+                                       DeGrainLoadSetup, DeGrainDirectory,  DeGrainExtension};
+LibraryFileRecord DeGrainSaveRecord = {DeGrainFileName,  LIBRARY_PATH_SIZE, 0,
+                                       DeGrainSaveSetup, DeGrainDirectory,  DeGrainExtension};
+LibraryFileRecord DeGrainRemoveRecord = {DeGrainFileName,  LIBRARY_PATH_SIZE, 0,
+                                         LibraryRemoveAll, DeGrainDirectory,  DeGrainExtension};
+
+int DeGrainConfig(const char* line) {
+    return ConfigParseCommands(line, kDeGrain);
+}
+
+int ReGrainConfig(const char* line) {
+    return ConfigParseCommands(line, kReGrain);
+}
+
+void DeGrainLoadSetup(const char* name) {
+    DeGrainNode* n = DeGrainActiveNode;
+    if (!n) return;
+    char path[LIBRARY_PATH_SIZE];
+    LibraryMakePath(DeGrainDirectory, DeGrainExtension, name, path);
+    MessageDisplay(783, "DEGRAIN", path);
+    FILE* f = std::fopen(path, "r");
+    if (!f) ErrorUnix("%s", path);
+    const Cells kept = Keep(*n);
+    const int ok = n->loadASCII(f);
+    std::fclose(f);
+    if (!ok) {
+        Restore(*n, kept);
+        Error(ERR_SETUP_UNREADABLE, path);
+    }
+    n->flush(0x20);
+    DeGrainValuesChanged();
+}
+
+void DeGrainSaveSetup(const char* name) {
+    DeGrainNode* n = DeGrainActiveNode;
+    if (!n) return;
+    char path[LIBRARY_PATH_SIZE];
+    LibraryMakePath(DeGrainDirectory, DeGrainExtension, name, path);
+    if (CheckFileExists(path) && !LibraryCheckOverwrite(path)) return;
+    MessageDisplay(784, "DEGRAIN", path);
+    n->backup(0);
+    FILE* f = std::fopen(path, "w");
+    if (!f) ErrorUnix("%s", path);
+    n->saveASCII(f);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) ErrorUnix("%s", path);
+    LibrarySetPermissions(path);
+}
