@@ -66,7 +66,7 @@ TEST_F(ErrorTest, RaisingFormatsTheNumberedText) {
     EXPECT_EQ(ERROR_FatalFlag, 1);
 
     // A slot the file leaves unknown, and numbers outside the table.
-    EXPECT_EQ(Raise([] { Error(2); }), 2);
+    EXPECT_EQ(Raise([] { Error(3); }), 3);
     EXPECT_STREQ(ERROR_Buffer, ErrorUnknown);
     EXPECT_EQ(Raise([] { Error(900, "x"); }), 900);
     EXPECT_STREQ(ERROR_Buffer, "Error : 900");
