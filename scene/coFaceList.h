@@ -4,42 +4,17 @@
 // the axis nodes above it; its own matrix is the identity.
 #pragma once
 
-#include <GL/gl.h>
+#include "coGeometryList.h"
 
 #include <cstdint>
 
-struct Channel;
 struct CoNode;
 struct CoDatabase;
 struct FaceRecord;
 
-constexpr int CO_MATERIAL_LISTS = 9;
-
-struct CoFaceListData {
+struct CoFaceListData : CoGeometryListCommon {
     int32_t count;
     FaceRecord** faces; // count entries, owned
-    Channel* scaling;   // percent
-    Channel* material;  // group of the five below
-    Channel* shininess; // 0..100
-    Channel* specular;  // "r", "g", "b", percent
-    Channel* ambient;
-    Channel* diffuse;
-    Channel* transparency; // percent, 0 opaque
-    Channel* pixelAccuracy;
-    int32_t image;
-    int32_t layer; // -1 for none
-    int32_t renderScreenSubdiv;
-    GLuint materialLists[CO_MATERIAL_LISTS]; // entry 1 is this node's material
-};
-
-// Attribute numbers, shared with the polyhedra list.
-enum CoMaterialAttribute : int {
-    CO_ATTR_SHININESS = 0,
-    CO_ATTR_DIFFUSE = 1,  // 1, 2, 3: r, g, b
-    CO_ATTR_SPECULAR = 4, // 4, 5, 6
-    CO_ATTR_AMBIENT = 7,  // 7, 8, 9
-    CO_ATTR_TRANSPARENCY = 10,
-    CO_ATTR_PIXEL_ACCURACY = 11,
 };
 
 CoNode* CoFaceListAllocate(CoDatabase* database, const char* name);
