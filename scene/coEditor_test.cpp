@@ -109,6 +109,29 @@ TEST_F(EditorTest, WriteBackKeysOnlyWhatChanged) {
     EXPECT_EQ(ChGetCurrentValue(e->rollChannel), 15);
 }
 
+TEST_F(EditorTest, ViewportRefitsTheCameras) {
+    ChCameraRecord* top = CoEditorGetCamera(e, 1);
+    ChCameraRecord* schematic = CoEditorGetCamera(e, 4);
+    EXPECT_FLOAT_EQ(top->winTop - top->winBottom, 1023 * 2.0f); // the allocation zooms by 2
+    const float pan[3] = {40, 30, 0};
+    ChCameraPan(top, pan);
+    ChCameraPan(schematic, pan);
+    const float topEye[3] = {top->eye[0], top->eye[1], top->eye[2]};
+    CoEditorCameraSetAttribute(e, 7, 30, 0);
+    CoEditorSetViewport(e, 0, 639, 0, 479);
+    // The orthographic views span the viewport's height, about a unit a pixel, keeping pans.
+    EXPECT_FLOAT_EQ(top->winTop - top->winBottom, 479);
+    EXPECT_EQ(top->vpRight, 639);
+    EXPECT_FLOAT_EQ(top->eye[0], topEye[0]);
+    EXPECT_FLOAT_EQ(top->eye[1], topEye[1]);
+    // The schematic is centred again, one unit a pixel; camera 0 keeps its lens.
+    EXPECT_FLOAT_EQ(schematic->winRight - schematic->winLeft, 640);
+    EXPECT_FLOAT_EQ(schematic->eye[0], 0);
+    EXPECT_FLOAT_EQ(schematic->eye[2], 5000);
+    EXPECT_FLOAT_EQ(CoEditorCameraGetAttribute(e, 7), 30);
+    EXPECT_FLOAT_EQ(CoEditorCameraGetAttribute(e, 10), 10000);
+}
+
 TEST_F(EditorTest, ChannelEditorExposeSwapsItsArguments) {
     static int interactive = -1, swap = -1;
     CoEditorSetExposeCallback(

@@ -78,7 +78,7 @@ int DrawSlot(ChCameraRecord*, CoNode* node, float matrix[16], int mode) {
     else
         Faces(node, d, -1, false);
     coGeometryListFinish();
-    if (highlight && mode != 1) Outlines(d, highlight);
+    if (highlight) Outlines(d, highlight); // on top of what was drawn
     glPopMatrix();
     return 1;
 }
