@@ -2,8 +2,10 @@
 // geometry, deep copies, and scene files round-tripping imported OBJ models.
 #include "coPHedraList.h"
 
+#include "coFaceList.h"
 #include "coNodeIO.h"
 #include "coNodeTestSupport.h"
+#include "coTextureNode.h"
 
 #include "channel/channel.h"
 #include "channel/token.h"
@@ -28,7 +30,8 @@ struct PHListTest : cotest::SceneTest {
                           [] { return CoPHListAllocate(readInto, ""); });
     }
     void TearDown() override {
-        CoNodeIOAddMethod("PHedraList", nullptr, nullptr);
+        for (const char* k : {"PHedraList", "FaceList", "Texture"})
+            CoNodeIOAddMethod(k, nullptr, nullptr);
         cotest::SceneTest::TearDown();
     }
 };
@@ -122,6 +125,25 @@ TEST_F(PHListTest, ImportedModelsRoundTripThroughTheSceneFile) {
     readInto = other;
     EXPECT_EQ(CoNodeReadFile(file.c_str(), other), 0);
     CoDatabaseDispose(&other);
+}
+
+TEST_F(PHListTest, HandWrittenSceneOfEveryGeometryNodeReads) {
+    CoNodeIOAddMethod("FaceList", [](CoNode* n) { return int(CoFaceListGet(n) != nullptr); },
+                      [] { return CoFaceListAllocate(readInto, ""); });
+    CoNodeIOAddMethod("Texture", [](CoNode* n) { return int(CoTextureGet(n) != nullptr); },
+                      [] { return CoTextureAllocate(readInto, ""); });
+    const auto file = testsupport::SourceDir() / "scene/fuzz/geometry_lists.nodes";
+    ASSERT_EQ(CoNodeReadFile(file.c_str(), db), 1) << ChTokenErrorText();
+    ASSERT_EQ(CoNodeGetNumChildren(root), 2);
+    CoNode* cube = CoNodeGetChild(root, 0);
+    ASSERT_NE(CoPHListGet(cube), nullptr);
+    EXPECT_EQ(CoPHListGet(cube)->count, 1);
+    EXPECT_EQ(CoPHListGet(cube)->renderScreenSubdiv, 1);
+    EXPECT_EQ(CoTextureGetCtype(CoTextureGet(CoNodeGetChild(cube, 0))), CO_TEXTURE_CYLINDER);
+    CoFaceListData* faces = CoFaceListGet(CoNodeGetChild(root, 1));
+    ASSERT_NE(faces, nullptr);
+    EXPECT_EQ(faces->count, 1);
+    EXPECT_EQ(faces->layer, 0);
 }
 
 } // namespace
