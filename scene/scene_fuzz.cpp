@@ -2,10 +2,13 @@
 // both sides once, every node but the root under a parent, no cycle) that writes back, or in a
 // refusal; never in an overrun or a loop. Registers rows of its own, as the tests do.
 #include "coNode.h"
+#include "coFaceList.h"
 #include "coNodeIO.h"
+#include "coPHedraList.h"
 #include "coShadow.h"
 #include "coSurface.h"
 #include "coTexture.h"
+#include "coTextureNode.h"
 
 #include "channel/token.h"
 
@@ -90,6 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         });
         CoNodeIOAddMethod("Shadow", [](CoNode* n) { return int(CoShadowGet(n) != nullptr); },
                           [] { return CoShadowAllocate(target, ""); });
+        CoNodeIOAddMethod("Texture", [](CoNode* n) { return int(CoTextureGet(n) != nullptr); },
+                          [] { return CoTextureAllocate(target, ""); });
+        CoNodeIOAddMethod("FaceList", [](CoNode* n) { return int(CoFaceListGet(n) != nullptr); },
+                          [] { return CoFaceListAllocate(target, ""); });
+        CoNodeIOAddMethod("PHedraList", [](CoNode* n) { return int(CoPHListGet(n) != nullptr); },
+                          [] { return CoPHListAllocate(target, ""); });
         registered = true;
     }
     std::string text(reinterpret_cast<const char*>(data), size);
