@@ -214,7 +214,7 @@ CoTextureSlot* CoTextureFindOne(CoNode* node, int field, int, int shadow, int la
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     if (CoSurfaceGetCropLayer(layer, shadow, 1, &x1, &y1, &x2, &y2)) *mask = ~0u;
     int rowStep = 1;
-    const uint32_t flags = field != -1 ? CO_TEXTURE_FIELD : 0;
+    const uint32_t flags = field != -1 ? uint32_t(CO_TEXTURE_FIELD) : 0u;
     CoDrawApplyFieldParity(field, &y1, &y2, &rowStep);
     const uint32_t bit = 1u << (field + 1);
     CoTextureSlot* slot = CoTextureLoadOne(image, depth, format, components, -1, -1, flags, x1, y1,
