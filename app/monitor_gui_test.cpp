@@ -208,4 +208,47 @@ TEST_F(MonitorOnScreen, GammaByHandThenCalibratedAgainstTheColorimeter) {
     EXPECT_EQ(Ramp(), before);
 }
 
+// The Barco monitor's own sensor on the page: the monitor calibrates itself and reports its
+// profile, whose gammas the page loads; a typed colour temperature goes to the monitor as its
+// preset; the server's own ramps come back at the end.
+TEST_F(MonitorOnScreen, TheMonitorsSensorCalibratesAndTakesATypedTemperature) {
+    const std::vector<unsigned> before = Ramp();
+    ASSERT_EQ(before.size(), 256u) << "no RandR gamma on the test's server";
+    simtest::Probe sensor("sim-monitorsensor", {});
+    ASSERT_TRUE(sensor.ready());
+    testsupport::WriteFile(home / "cfg/default.cfg",
+                           testsupport::ReadFile(home / "cfg/default.cfg") +
+                               "\nMoncalDevice Barco Calibrator, " + sensor.link() + "\n");
+    {
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        PressLogged(200, 842, "[System]");
+        PressLogged(110, 480, "[Monitor]");
+        Settle();
+        ASSERT_TRUE(Drawn(475, 230, 150, 36)) << "Calibrate is on the page";
+        PressLogged(550, 248, "[Calibrate]");
+        Press(ConfirmX, ButtonY);
+        // The monitor's calibration ("AC") and its profile read back; the sensor's gamma 2.2.
+        const std::string ac = sim::TraceForm("AC,,1,1,1");
+        EXPECT_NE(sensor.received(ac).find(ac), std::string::npos) << Log() << sensor.trace();
+        Settle(60);
+        EXPECT_TRUE(RampAt128(186, 30, 1)) << Log();
+
+        // 9300 typed on the keypad: the monitor's third preset is selected.
+        PressLogged(860, 168, "[Temp 6500]");
+        Settle(); // the keypad is up
+        Xdotool(Move(1126, 636) + " click 1 sleep 0.1" + Move(1126, 520) + " click 1 sleep 0.1" +
+                Move(942, 462) + " click 1 sleep 0.1" + Move(942, 462) + " click 1 sleep 0.1" +
+                Move(EnterX, EnterY) + " click 1");
+        const std::string preset = sim::TraceForm("CT,2");
+        EXPECT_NE(sensor.received(preset).find(preset), std::string::npos) << Log();
+        Settle();
+
+        PressLogged(ExitX, ButtonY, "[Return]");
+        PressLogged(ExitX, ButtonY, "[Return]");
+        ExitFromMain(z);
+    }
+    EXPECT_EQ(Ramp(), before);
+}
+
 } // namespace
