@@ -39,6 +39,7 @@
 #include "colour/colourpage.h"
 #include "colour/glowpage.h"
 #include "colour/luteditorpage.h"
+#include "paint/paintconfig.h"
 #include "filter/filterpage.h"
 #include "display/displayhooks.h"
 #include "tracker/stabpage.h"
@@ -467,6 +468,8 @@ void ModulesRegister() {
     // The filter pages and filter files, reached from the Effects page.
     FlexRegisterFunctions(FLEX_FILTER, FilterMenuFunctions());
     ConfigSetHandler(CONFIG_FILTER, FilterConfig);
+    // The paint page's configuration lines.
+    ConfigSetHandler(CONFIG_PAINT, PaintConfig);
     InitSetHook(INIT_FILTER_INIT, FilterInit);
     // The stabilizer page and its tracking engine, reached from the Effects page.
     FlexRegisterFunctions(FLEX_STABILIZER, StabilizerMenuFunctions);
