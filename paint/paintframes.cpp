@@ -425,6 +425,20 @@ void PaintLoadFrames() {
     PaintRollXNumeric.value = PaintRollYNumeric.value = 0;
 }
 
+void PaintReadStoredFrame(int frame, void* pixels, int fmt) {
+    ReadInto(frame, pixels, fmt);
+}
+
+void PaintWriteStoredFrame(int frame, PaintBuffer* buffer) {
+    if (!buffer || !buffer->Fh.buffer) return;
+    if (ClrGetBytePerPixel(buffer->Fh.fmt) == ClrGetBytePerPixel(CLR_FMT_RGB)) {
+        WriteFrame(frame, buffer->Fh.buffer);
+        return;
+    }
+    IP_FormatChange_Buffer(buffer->Fh.buffer, buffer->Fh.fmt, IP_Buffer, CLR_FMT_RGB);
+    WriteFrame(frame, IP_Buffer);
+}
+
 // ---- Stepping ----
 
 void PaintGotoFrame(int frame) {

@@ -80,6 +80,10 @@ int PaintLoadBackFrame(int frame, PaintBuffer* buffer);
 int PaintLoadMaskFrame(int frame, PaintBuffer* buffer);
 int PaintLoadDestFrame(int frame, PaintBuffer* buffer, int fmt);
 
+// A stored three-channel frame into pixels of format fmt; a buffer's picture written as one.
+void PaintReadStoredFrame(int frame, void* pixels, int fmt);
+void PaintWriteStoredFrame(int frame, PaintBuffer* buffer);
+
 // ---- Stepping ----
 
 // Save, change frame, load, take the undo copies. The step ones act once per call.
