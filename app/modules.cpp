@@ -40,6 +40,7 @@
 #include "colour/glowpage.h"
 #include "colour/luteditorpage.h"
 #include "paint/paintconfig.h"
+#include "paint/paintpage.h"
 #include "filter/filterpage.h"
 #include "display/displayhooks.h"
 #include "tracker/stabpage.h"
@@ -470,6 +471,7 @@ void ModulesRegister() {
     ConfigSetHandler(CONFIG_FILTER, FilterConfig);
     // The paint page's configuration lines.
     ConfigSetHandler(CONFIG_PAINT, PaintConfig);
+    FlexRegisterFunctions(FLEX_PAINT, PaintMenuFunctions());
     InitSetHook(INIT_FILTER_INIT, FilterInit);
     // The stabilizer page and its tracking engine, reached from the Effects page.
     FlexRegisterFunctions(FLEX_STABILIZER, StabilizerMenuFunctions);
