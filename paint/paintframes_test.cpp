@@ -249,6 +249,46 @@ TEST_F(PaintFramesTest, FullFramestoreRefusesTheSaveAndKeepsTablesAndFlags) {
         decFrameRef(f);
 }
 
+TEST_F(PaintFramesTest, EndVariantsKeepOrDropThePaintedClips) {
+    // Discard with no clip made deletes nothing; after a save it deletes the destination.
+    SelectFront(2);
+    PaintGotoFrame(1);
+    const size_t reel1 = Clip[1].size();
+    ASSERT_EQ(PaintEndClips(1, [] { return 1; }), 1);
+    EXPECT_EQ(Clip[1].size(), reel1);
+    ReelsClear();
+    RolesClear();
+
+    SelectFront(2);
+    PaintGotoFrame(1);
+    Stroke(PaintDestinationPBuf, 0x21);
+    CanvasModified = 1;
+    ASSERT_EQ(PaintSaveCurrentFrame(), 1);
+    const int painted = DestinationClipPtr->table[0].No;
+    EXPECT_EQ(PaintEndClips(1, [] { return 0; }), 0); // refused: the page stays
+    EXPECT_EQ(DestinationClipAllocated, 1);
+    ASSERT_EQ(PaintEndClips(1, [] { return 1; }), 1);
+    EXPECT_EQ(DestinationClipAllocated, 0);
+    EXPECT_EQ(getFrameRef(painted), 0);
+    ReelsClear();
+    RolesClear();
+
+    // A full framestore at the end asks first; a refusal keeps the painting marked unsaved.
+    SelectFront(2);
+    PaintGotoFrame(1);
+    std::vector<int> taken;
+    for (int n = getNbFreeFrames(); n > 0; n--)
+        taken.push_back(allocFreeFrame());
+    Stroke(PaintDestinationPBuf, 0x22);
+    CanvasModified = 1;
+    EXPECT_EQ(PaintEndClips(0, [] { return 0; }), 0);
+    EXPECT_EQ(CanvasModified, 1);
+    EXPECT_EQ(PaintEndClips(0, [] { return 1; }), 1);
+    EXPECT_EQ(CanvasModified, 0);
+    for (int f : taken)
+        decFrameRef(f);
+}
+
 TEST_F(PaintFramesTest, UndoExchangesWithThePictureBeforeTheLastChange) {
     SelectFront(2);
     PaintGotoFrame(1); // settling takes the undo copies
