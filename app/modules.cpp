@@ -42,6 +42,8 @@
 #include "grain/grainconfig.h"
 #include "grain/regrainpage.h"
 #include "colour/luteditorpage.h"
+#include "paint/paintconfig.h"
+#include "paint/paintpage.h"
 #include "filter/filterpage.h"
 #include "composite/subpixel.h"
 #include "display/displayhooks.h"
@@ -488,6 +490,9 @@ void ModulesRegister() {
     // The filter pages and filter files, reached from the Effects page.
     FlexRegisterFunctions(FLEX_FILTER, FilterMenuFunctions());
     ConfigSetHandler(CONFIG_FILTER, FilterConfig);
+    // The paint page's configuration lines.
+    ConfigSetHandler(CONFIG_PAINT, PaintConfig);
+    FlexRegisterFunctions(FLEX_PAINT, PaintMenuFunctions());
     InitSetHook(INIT_FILTER_INIT, FilterInit);
     // The stabilizer page and its tracking engine, reached from the Effects page.
     FlexRegisterFunctions(FLEX_STABILIZER, StabilizerMenuFunctions);
