@@ -99,7 +99,7 @@ float EvalTarget(int16_t v, int t) {
     return Sample(PaintDestinationPBuf, v, t);
 }
 float EvalRandom(int16_t v, int) {
-    return frand() * v;
+    return PaintFrand() * v;
 }
 
 PaintColour ColourSame(int16_t, PaintColour c, int) {
@@ -145,7 +145,7 @@ const BrushColourEvaluator ColorFunctions[PAINT_EVAL_SOURCES] = {
     ColourSame, ColourSame, ColourSame,   ColourSame, ColourFront,
     ColourBack, ColourSave, ColourTarget, ColourSame, ColourSame};
 
-float frand() {
+float PaintFrand() {
     // A 32-bit linear congruential step; 10000 evenly spaced values.
     randomState = randomState * 1664525u + 1013904223u;
     return float((randomState >> 8) % 10000u) * 0.0001f;
@@ -289,7 +289,7 @@ void DrawBrush(const float colour[3], int clearAround, int tile, int rect[4]) {
     float angle = 0, roll = 0;
     if (rotate) {
         angle = randomAngle
-                    ? frand() * 360.0f
+                    ? PaintFrand() * 360.0f
                     : EvaluateBrushDirection(int16_t(BrushDirectionNumeric.value), tile) * 3.6f;
         roll = EvaluateBrushRoll(int16_t(BrushRollNumeric.value), tile) * 3.6f;
     }
@@ -300,8 +300,8 @@ void DrawBrush(const float colour[3], int clearAround, int tile, int rect[4]) {
 
     int x = PointerX, y = PointerY;
     if (jitter != 0) {
-        x = int(x + (frand() - 0.5f) * jitter);
-        y = int(y + (frand() - 0.5f) * jitter);
+        x = int(x + (PaintFrand() - 0.5f) * jitter);
+        y = int(y + (PaintFrand() - 0.5f) * jitter);
     }
     if (rect) {
         const int half = size >> 1;

@@ -8,7 +8,7 @@
 // buffers, colour masks and blending.
 //
 // Also here: the dab spacing handed to the pointer flow (PaintSetRate), the number of dabs on a
-// line, and frand, the program's pseudo-random numbers.
+// line, and PaintFrand, the painters' pseudo-random numbers.
 #pragma once
 
 #include "paint/paintstate.h"
@@ -66,7 +66,7 @@ int PaintBrushSamplesOnLine(int x1, int y1, int x2, int y2);
 int p_brushSamplesOnLineF(float x1, float y1, float x2, float y2);
 
 // A pseudo-random float in [0, 1) in steps of 0.0001; the seed makes runs repeatable.
-float frand();
+float PaintFrand();
 void PaintSeedRandom(uint32_t seed);
 
 // Numbered message of every refused stroke or code ("PAINT : Refused: %s").

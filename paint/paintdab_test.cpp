@@ -254,7 +254,7 @@ TEST_P(PaintDab, JitterScattersUnderHalfItsValueAndRateGoesOverOnlyOnChange) {
         maxDx = std::max(maxDx, std::abs(cx - 300));
         maxDy = std::max(maxDy, std::abs(cy - 200));
     }
-    // (frand() - 0.5) x 100 lies in -50..49.99; truncated from a positive position, at most 50.
+    // (PaintFrand() - 0.5) x 100 lies in -50..49.99; truncated from a positive position, at most 50.
     EXPECT_LE(maxDx, 50);
     EXPECT_LE(maxDy, 50);
     EXPECT_GT(maxDx, 40);
@@ -354,7 +354,7 @@ TEST(PaintDabSpacing, SpacingAndSamplesOnALine) {
     EXPECT_EQ(p_brushSamplesOnLineF(0, 0, 0, 18.9f), 1);
     float f[10];
     for (int i = 0; i < 10; i++)
-        f[i] = frand();
+        f[i] = PaintFrand();
     for (float v : f) {
         EXPECT_GE(v, 0.0f);
         EXPECT_LT(v, 1.0f);
