@@ -199,6 +199,7 @@ TEST_F(MonitorOnScreen, GammaByHandThenCalibratedAgainstTheColorimeter) {
     testsupport::WriteFile(home / "cfg/default.cfg",
                            testsupport::ReadFile(home / "cfg/default.cfg") +
                                "Gamma studio.monitor\n");
+    fs::remove(home / ".log"); // the first run's lines must not answer for the second
     {
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
