@@ -67,7 +67,10 @@ TEST_F(FontsOnScreen, InstallProxiesLoadAndRemoveFromTheFontsPage) {
 
     // Proxies: one picture per font entry, its header checked; a second press draws none.
     const auto fonts = Entries(".font");
-    PressLogged(ProxiesX, ProxiesY, "[Proxies]");
+    // One press: a second one while the pictures are drawn would stop the drawing, as the pen
+    // does; the program takes the press from the server's events however busy it is.
+    Press(ProxiesX, ProxiesY);
+    ASSERT_TRUE(WaitForCount("[Proxies]", 60)) << Log();
     // A busy machine can make the program look idle while it draws: wait for what it writes.
     ASSERT_TRUE(WaitForCount("Drawing the proxy of font", 240, fonts.size())) << Log();
     for (int i = 0; i < 2000 && !fs::exists(List() / (*fonts.rbegin() + ".p")); ++i)
@@ -82,7 +85,8 @@ TEST_F(FontsOnScreen, InstallProxiesLoadAndRemoveFromTheFontsPage) {
     }
     const size_t drawn = Count("Drawing the proxy of font");
     EXPECT_EQ(drawn, fonts.size());
-    PressLogged(ProxiesX, ProxiesY, "[Proxies]");
+    Press(ProxiesX, ProxiesY);
+    ASSERT_TRUE(WaitForCount("[Proxies]", 60, 2)) << Log();
     Settle(60);
     EXPECT_EQ(Count("Drawing the proxy of font"), drawn);
 
