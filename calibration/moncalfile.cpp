@@ -28,7 +28,7 @@ const char* const Keywords[] = {"Device",
                                 "Red",
                                 "Green",
                                 "Blue",
-                                "Color specification",
+                                "Color coordinates",
                                 "White",
                                 "x",
                                 "y",
@@ -111,7 +111,7 @@ std::string MoncalFileText() {
         for (int c = 0; c < 3; ++c)
             Append(out, "\t%s %.5f\n", ChannelNames[c], MoncalGroups[g].channel[c].value);
     }
-    Append(out, "Color specification\n");
+    Append(out, "Color coordinates\n");
     static const char* const colours[4] = {"White", "Red", "Green", "Blue"};
     static const int index[4] = {MONCAL_W, MONCAL_R, MONCAL_G, MONCAL_B};
     for (int k = 0; k < 4; ++k) {
