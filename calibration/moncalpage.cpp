@@ -252,8 +252,7 @@ void Measure() {
         if (MoncalCreateDevices()) {
             ok = colorimeter->readXYZ(X, Y, Z);
             if (!ok) why = colorimeter->getStatusString();
-        } else
-            why = "";
+        }
     } else if (BarcoMonitor* b = Barco()) {
         ok = b->ReadXYZ(Monitor::BuiltIn, X, Y, Z);
         if (!ok) why = MonitorText();
@@ -320,10 +319,11 @@ void Calibrate() {
             GraphicsKnownState();
             if (ok) {
                 result = monitor->profile();
-                double cct;
-                if (colorimeter->port()->isOpen() || colorimeter->init(Port())) {
-                    if (colorimeter->readCCT(cct)) MoncalFileTemperature = float(cct);
-                }
+                // The white just measured gives the temperature: the calibration has closed the
+                // probe, and opening it again only to ask would repeat its whole set-up.
+                double x, y, Y, cct, mk;
+                result->inq_chromaticity(DisplayDevColorProfile::white, x, y, Y);
+                if (ColorConv::xy_to_CCT(x, y, cct, mk) == 0) MoncalFileTemperature = float(cct);
             } else
                 why = MonitorText();
         }
@@ -720,7 +720,6 @@ namespace {
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
 
-TextFieldRecord* const kNoRecord = nullptr;
 LibraryFileRecord SaveRecord = {
     MoncalFileName, int16_t(sizeof MoncalFileName), 0, MoncalSaveFile, MoncalDirectory,
     MoncalExtension};
