@@ -7,6 +7,7 @@
 #include "coIntList.h"
 #include "coLight.h"
 #include "coNode.h"
+#include "coSchematic.h"
 
 #include "chanedit/camera.h"
 #include "channel/vmath.h"
@@ -237,6 +238,7 @@ void CoDrawAll(CoDatabase* database, int render, int lighting, int level, int re
     if (database->schematic) {
         // The schematic draws no textures: the slots of the 3D view stay for its return.
         CoTextureTouchImage();
+        CoSchematicDraw(database, render, lighting, level);
         return;
     }
     Draw3D(database, render, lighting, level, 0, renderA, renderB);
@@ -263,8 +265,10 @@ void CoDrawTwoSidedLighting(CoDatabase* database, int twoSided) {
 }
 
 CoNode* CoDrawPickAll(CoDatabase* database, int makePath, int keep, int toggle, int pickParts) {
-    if (!database || database->schematic)
+    if (!database)
         return nullptr;
+    if (database->schematic)
+        return CoSchematicPick(database, makePath, keep, toggle);
     ChCameraRecord* camera = database->camera;
     CoNode* root = database->root;
     if (!camera || !root)

@@ -15,7 +15,7 @@ extern int CoDrawTwoSided;
 // geometry, 2 the rest (axes, lights), 3 shadows; shadows are drawn first in a pass of their own
 // unless shadow mix is on. With lighting, the scene's lights are bound for the draw (light 0 as
 // a default white directional light when none is) and unbound after it. A schematic database
-// draws nothing until the schematic view exists.
+// draws its schematic view.
 void CoDrawAll(CoDatabase* database, int render, int lighting, int level, int renderA,
                int renderB);
 void CoDrawConditional(CoDatabase* database, int render, int lighting, int level, int pass);
@@ -23,8 +23,8 @@ void CoDrawTwoSidedLighting(CoDatabase* database, int twoSided);
 
 // Picks through the database's camera: the hit node or null. With makePath the hit's path goes
 // to the selection (toggle as CoSelectionAddPath takes it); with keep, clicking the current
-// node again or empty space leaves the selection alone. A schematic database picks nothing
-// until the schematic view exists.
+// node again or empty space leaves the selection alone. A schematic database picks in its
+// schematic view.
 CoNode* CoDrawPickAll(CoDatabase* database, int makePath, int keep, int toggle, int pickParts);
 
 // Parity -1 whole frame, 0 odd lines, 1 even lines (step 2); anything else is reported and

@@ -137,12 +137,12 @@ TEST_F(CoDrawTest, PickPrefersSelectedAndBuildsThePath) {
     CoPickPart part;
     EXPECT_EQ(CoNodeGetLastPickedPart(a, &part), 1);
     EXPECT_EQ(part.word[0], 0);
-    // No camera, no database, a schematic database: nothing.
+    // No camera (in the 3D view or in the schematic), no database: nothing.
+    CoDatabaseSetCamera(db, nullptr);
+    EXPECT_EQ(CoDrawPickAll(db, 0, 0, 0, 1), nullptr);
     CoDatabaseSetSchematic(db, 1);
     EXPECT_EQ(CoDrawPickAll(db, 0, 0, 0, 1), nullptr);
     CoDatabaseSetSchematic(db, 0);
-    CoDatabaseSetCamera(db, nullptr);
-    EXPECT_EQ(CoDrawPickAll(db, 0, 0, 0, 1), nullptr);
     EXPECT_EQ(CoDrawPickAll(nullptr, 0, 0, 0, 1), nullptr);
 }
 

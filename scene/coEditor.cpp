@@ -3,12 +3,14 @@
 #include "coEditor.h"
 
 #include "coDraw.h"
+#include "coEditorPen.h"
 #include "coNode.h"
 
 #include "chanedit/camera.h"
 #include "chanedit/canvas.h"
 #include "chanedit/chdraw.h"
 #include "chanedit/editor.h"
+#include "chanedit/interact.h"
 #include "chanedit/trackball.h"
 #include "channel/channel.h"
 #include "channel/vectorchannel.h"
@@ -18,7 +20,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <chrono>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -134,7 +138,37 @@ void MakeCameraChannels(CoEditor* e, Channel* root) {
     ChCallUpdateCallback(g, 0);
 }
 
-void ValueDrag(ChannelEditorRecord*) {}
+// A press that drags a channel's value in the channel editor: one unit a pixel of horizontal
+// movement, keyed with auto key, the view redrawn at every step. The pause first lets a click
+// pass without changing anything.
+void ValueDrag(ChannelEditorRecord* ce) {
+    Channel* channel = CeGetCurrentChannel(ce);
+    auto* e = static_cast<CoEditor*>(CeGetClientData(ce));
+    if (!channel || !e) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const float frame = CeGetCurrentFrame(ce);
+    float v = ChGetCurrentValue(channel);
+    int x, y;
+    CeGetPointer(ce, &x, &y);
+    int lastX = x;
+    bool first = true;
+    while (CeGetPointerDown(ce)) {
+        const int moved = CeGetPointer(ce, &x, &y);
+        if (!moved && !first) {
+            CeIdlePoll();
+            continue;
+        }
+        first = false;
+        v += float(x - lastX);
+        ChSetValue(channel, v);
+        if (e->autoKey)
+            CeChannelSetKey(ce, channel);
+        else
+            ChCallUpdateCallback(channel, frame);
+        lastX = x;
+        CoEditorCallExposeCallback(e, 1, 1);
+    }
+}
 
 void SetUpChannelEditor(CoEditor* e, Channel* root) {
     ChannelEditorRecord* ce = e->channelEditor;
@@ -205,7 +239,10 @@ CoEditor* CoEditorAllocate() {
         SetUpChannelEditor(e, e->database ? CoNodeGetChannel(CoDatabaseGetRoot(e->database))
                                           : nullptr);
     e->trackball = ChTrackballAllocate();
-    if (e->trackball) ChTrackballSetAppData(e->trackball, e);
+    if (e->trackball) {
+        ChTrackballSetAppData(e->trackball, e);
+        ChTrackballSetExposeCallback(e->trackball, coEditorTrackballExpose);
+    }
     return e;
 }
 
@@ -419,6 +456,7 @@ void CoEditorDraw(CoEditor* e, int level, int swap) {
                 ChCameraDrawFustrum(e->cameras[0]);
                 ChCameraDrawPoi(e->cameras[0], 48);
             }
+            coEditorDrawTrackball(e);
             Smooth(false);
         }
     }
