@@ -39,10 +39,16 @@ constexpr int kRightAltKey = 144;
 CoNode* trackballNode = nullptr;
 float trackballFrame = -1.0f;
 
-bool ShiftHeld() { return getbutton(LEFTSHIFTKEY) || getbutton(RIGHTSHIFTKEY); }
-bool AltHeld() { return getbutton(kLeftAltKey) || getbutton(kRightAltKey); }
+bool ShiftHeld() {
+    return getbutton(LEFTSHIFTKEY) || getbutton(RIGHTSHIFTKEY);
+}
+bool AltHeld() {
+    return getbutton(kLeftAltKey) || getbutton(kRightAltKey);
+}
 
-ChCameraRecord* Camera(CoEditor* e) { return e->cameras[e->currentCamera]; }
+ChCameraRecord* Camera(CoEditor* e) {
+    return e->cameras[e->currentCamera];
+}
 
 // The pointer on the current camera's working plane.
 void PointerWorld(CoEditor* e, float out[3]) {
@@ -197,7 +203,9 @@ void SchematicDrag(CoEditor* e, CoNode* node, int withChildren, int onlySelected
     });
 }
 
-int16_t Clamp16(int v) { return int16_t(std::clamp(v, -32768, 32767)); }
+int16_t Clamp16(int v) {
+    return int16_t(std::clamp(v, -32768, 32767));
+}
 
 // A parent-child link made or cut by a press on a node and a release on another, or a stroke
 // from empty space across a link.
@@ -266,7 +274,9 @@ void TangentsDone(CoEditor* e, CoNode* node) {
     WaitRelease(e);
 }
 
-void SetEye(ChCameraRecord* c, const float eye[3]) { ChCameraSetPosition(c, eye[0], eye[1], eye[2]); }
+void SetEye(ChCameraRecord* c, const float eye[3]) {
+    ChCameraSetPosition(c, eye[0], eye[1], eye[2]);
+}
 
 } // namespace
 
@@ -342,20 +352,47 @@ void CoEditorHandlePointerPress(CoEditor* e) {
         return;
     }
     switch (e->editMode) {
-    case CO_EDIT_SELECT: CoEditorSelect(e); break;
-    case CO_EDIT_MOVE: CoEditorMove(e); break;
-    case CO_EDIT_DELETE_PART: CoEditorDelete(e); break;
-    case CO_EDIT_TRANSLATE: CoEditorTranslate(e); break;
-    case CO_EDIT_ROTATE: CoEditorRotate(e); break;
-    case CO_EDIT_PARENT: CoEditorParent(e); break;
-    case CO_EDIT_CHILD: CoEditorChild(e); break;
-    case CO_EDIT_CUT: CoEditorCut(e); break;
-    case CO_EDIT_PAN: CoEditorPanCamera(e); break;
-    case CO_EDIT_ZOOM: CoEditorZoomCamera(e); break;
-    case CO_EDIT_ORBIT: CoEditorOrbitCamera(e); break;
-    case CO_EDIT_BREAK_TANGENTS: CoEditorBreak(e); break;
-    case CO_EDIT_AUTO_TANGENTS: CoEditorAuto(e); break;
-    default: break;
+    case CO_EDIT_SELECT:
+        CoEditorSelect(e);
+        break;
+    case CO_EDIT_MOVE:
+        CoEditorMove(e);
+        break;
+    case CO_EDIT_DELETE_PART:
+        CoEditorDelete(e);
+        break;
+    case CO_EDIT_TRANSLATE:
+        CoEditorTranslate(e);
+        break;
+    case CO_EDIT_ROTATE:
+        CoEditorRotate(e);
+        break;
+    case CO_EDIT_PARENT:
+        CoEditorParent(e);
+        break;
+    case CO_EDIT_CHILD:
+        CoEditorChild(e);
+        break;
+    case CO_EDIT_CUT:
+        CoEditorCut(e);
+        break;
+    case CO_EDIT_PAN:
+        CoEditorPanCamera(e);
+        break;
+    case CO_EDIT_ZOOM:
+        CoEditorZoomCamera(e);
+        break;
+    case CO_EDIT_ORBIT:
+        CoEditorOrbitCamera(e);
+        break;
+    case CO_EDIT_BREAK_TANGENTS:
+        CoEditorBreak(e);
+        break;
+    case CO_EDIT_AUTO_TANGENTS:
+        CoEditorAuto(e);
+        break;
+    default:
+        break;
     }
 }
 
@@ -382,8 +419,8 @@ void CoEditorTranslate(CoEditor* e) {
         CoEditorCallExposeCallback(e, 1, 1);
 }
 
-void CoEditorMovePicked(CoEditor* e, CoNode* node, int withChildren, int onlySelected,
-                        CoNode* root, int x, int y) {
+void CoEditorMovePicked(CoEditor* e, CoNode* node, int withChildren, int onlySelected, CoNode* root,
+                        int x, int y) {
     if (e->currentCamera == CO_EDITOR_SCHEMATIC)
         SchematicDrag(e, node, withChildren, onlySelected, root, true, x, y);
 }
@@ -398,9 +435,15 @@ void CoEditorRotate(CoEditor* e) {
         CoEditorCallExposeCallback(e, 1, 1);
 }
 
-void CoEditorParent(CoEditor* e) { Link(e, false, true); }
-void CoEditorChild(CoEditor* e) { Link(e, false, false); }
-void CoEditorCut(CoEditor* e) { Link(e, true, true); }
+void CoEditorParent(CoEditor* e) {
+    Link(e, false, true);
+}
+void CoEditorChild(CoEditor* e) {
+    Link(e, false, false);
+}
+void CoEditorCut(CoEditor* e) {
+    Link(e, true, true);
+}
 
 void CoEditorDelete(CoEditor* e) {
     CoNode* node = coEditorPick(e, 0, 1);

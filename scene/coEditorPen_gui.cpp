@@ -159,7 +159,8 @@ TEST_F(PenScreen, CameraDragsKeyOnlyTheChannelsTheyChange) {
     struct Case {
         int mode;
         bool eye, poi;
-    } cases[] = {{CO_EDIT_ZOOM, true, false}, {CO_EDIT_ORBIT, true, false}, {CO_EDIT_PAN, true, true}};
+    } cases[] = {
+        {CO_EDIT_ZOOM, true, false}, {CO_EDIT_ORBIT, true, false}, {CO_EDIT_PAN, true, true}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.mode);
         CoEditorCameraReset(e, 1000, 40, 1, 10000);

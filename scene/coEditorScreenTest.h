@@ -31,7 +31,7 @@ namespace editorscreen {
 using Point = std::array<int, 2>;
 
 inline std::atomic<int> exposes{0};
-inline std::atomic<int> readX{-1}, readY{-1};     // the pointer at the editor's last read
+inline std::atomic<int> readX{-1}, readY{-1};       // the pointer at the editor's last read
 inline std::atomic<int> exposedX{-1}, exposedY{-1}; // that read, as of the last redraw
 
 // The editor's pointer: the real X pointer and left button, noting where it was read.
@@ -133,9 +133,8 @@ protected:
                 XTestFakeMotionEvent(d, 0, path[i][0], 1 + (GraphicsMaxY - path[i][1]),
                                      CurrentTime);
                 XSync(d, False);
-                WaitFor([&] {
-                    return (exposedX == path[i][0] && exposedY == path[i][1]) || finished;
-                });
+                WaitFor(
+                    [&] { return (exposedX == path[i][0] && exposedY == path[i][1]) || finished; });
             }
             XTestFakeButtonEvent(d, 1, False, CurrentTime);
             XSync(d, False);

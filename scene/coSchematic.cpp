@@ -152,8 +152,12 @@ bool Hit(ChCameraRecord* camera, const CoNode* node) {
 
 } // namespace
 
-void CoSchematicSetFontHandle(unsigned font) { fontHandle = font; }
-void CoSchematicSetArrowsDown(int on) { arrowsDown = on; }
+void CoSchematicSetFontHandle(unsigned font) {
+    fontHandle = font;
+}
+void CoSchematicSetArrowsDown(int on) {
+    arrowsDown = on;
+}
 
 CoNode* coSchematicCollapsedAncestor(const CoNode* node) {
     if (!node) return nullptr;

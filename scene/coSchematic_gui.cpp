@@ -55,13 +55,14 @@ protected:
         std::vector<Segment> out;
         for (const auto& p : geometrytest::Feedback([&] { CoSchematicDraw(db, 0, 0, 0); }))
             if (p.token == GL_LINE_TOKEN || p.token == GL_LINE_RESET_TOKEN)
-                out.push_back({p.v[0].x, p.v[0].y, p.v[1].x, p.v[1].y,
-                               p.v[0].rgba[0] > 0.9f && p.v[0].rgba[1] > 0.9f &&
-                                   p.v[0].rgba[2] < 0.1f});
+                out.push_back(
+                    {p.v[0].x, p.v[0].y, p.v[1].x, p.v[1].y,
+                     p.v[0].rgba[0] > 0.9f && p.v[0].rgba[1] > 0.9f && p.v[0].rgba[2] < 0.1f});
         return out;
     }
     // Segments from a to b (either way round), within a pixel.
-    static int Between(const std::vector<Segment>& lines, Point a, Point b, bool* yellow = nullptr) {
+    static int Between(const std::vector<Segment>& lines, Point a, Point b,
+                       bool* yellow = nullptr) {
         int n = 0;
         auto near = [](float x, float y, Point p) {
             return std::fabs(x - float(p[0])) <= 1 && std::fabs(y - float(p[1])) <= 1;
@@ -260,7 +261,8 @@ protected:
         const struct {
             CoNode* node;
             int16_t x, y;
-        } places[] = {{axis, -200, 150}, {light, -200, -100}, {cube, 200, 150}, {texture, 200, -100}};
+        } places[] = {
+            {axis, -200, 150}, {light, -200, -100}, {cube, 200, 150}, {texture, 200, -100}};
         for (const auto& p : places)
             p.node->schematicX = p.x, p.node->schematicY = p.y;
         CoEditorCameraReset(e, 1500, 40, 1, 10000);
@@ -281,8 +283,8 @@ protected:
         const auto shot = std::filesystem::temp_directory_path() /
                           ("zinth-" + std::to_string(getpid()) + "-" + name + ".png");
         ASSERT_TRUE(testsupport::CaptureWindow(std::getenv("DISPLAY"), shot));
-        EXPECT_TRUE(testsupport::MatchesGolden(
-            shot, testsupport::SourceDir() / "scene/testdata" / (std::string(name) + ".png")));
+        EXPECT_TRUE(testsupport::MatchesGolden(shot, testsupport::SourceDir() / "scene/testdata" /
+                                                         (std::string(name) + ".png")));
         std::filesystem::remove(shot);
     }
 };

@@ -23,8 +23,11 @@ struct SchematicTest : cotest::SceneTest {
     std::string Links() {
         std::string s;
         for (const CoSchematicLink& l : coSchematicLinks(db))
-            s += std::string(l.from->name) + (l.dotted ? "." : l.thick ? "=" : ">") + l.to->name +
-                 " ";
+            s += std::string(l.from->name) +
+                 (l.dotted  ? "."
+                  : l.thick ? "="
+                            : ">") +
+                 l.to->name + " ";
         return s;
     }
 };
@@ -83,10 +86,10 @@ TEST_F(SchematicTest, StrokeFindsTheFirstLinkItCrosses) {
         CoNode* parent;
         CoNode* child;
     } cases[] = {
-        {{0, 50, 0}, {0, -50, 0}, a, b},        // across a-b
-        {{0, -50, 0}, {0, -150, 0}, a, c},      // across a-c only
+        {{0, 50, 0}, {0, -50, 0}, a, b},              // across a-b
+        {{0, -50, 0}, {0, -150, 0}, a, c},            // across a-c only
         {{0, 300, 0}, {0, 100, 0}, nullptr, nullptr}, // above everything
-        {{0, 50, 0}, {0, -500, 0}, a, b},       // across both: the first in child order
+        {{0, 50, 0}, {0, -500, 0}, a, b},             // across both: the first in child order
     };
     for (const Case& k : cases) {
         const int found = CoSchematicParentIntersect(db, k.a, k.b, &parent, &child);
