@@ -2,6 +2,8 @@
 // pointer and buttons moved and pressed with XTest while the editor's modal drags poll them.
 #include "coEditorScreenTest.h"
 
+#include "channel/path.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -213,6 +215,113 @@ TEST_F(PenScreen, SpaceBarSelectsInEveryModeAndModeTwoDoesNothing) {
     Gesture({pa, {pa[0] + 3, pa[1]}});
     EXPECT_EQ(CoSelectionGetNum(db), 0);
     EXPECT_EQ(exposes, before);
+}
+
+// A node whose parts are the keys of a motion path: part word 0 names the key; it moves, deletes
+// and hands out its path's keys, and is hit wherever the pen goes down.
+struct PathNode {
+    static inline ChPathRecord* path = nullptr;
+    static inline float moved[3] = {0, 0, 0};
+    static inline int deleted = -1, keyed = 0;
+    static CoNode* Make(CoDatabase* db) {
+        CoNode* n = CoNodeAllocate(db, "Path", CO_GROUP, 1);
+        path = ChPathAllocate("path", 3, nullptr, nullptr);
+        for (int k = 0; k < 3; ++k) {
+            ChPathKeyRecord* key = ChPathKeyAllocate();
+            key->position[0] = float(100 * k);
+            ChPathKeyInsertAfter(path, path->lastKey, key);
+        }
+        deleted = -1, keyed = 0;
+        CoNodeMethods* m = n->methods;
+        m->pick = [](ChCameraRecord*, CoNode*, float*, int parts, CoPickPart* out) {
+            out->word[0] = parts ? 1 : -1;
+            return 1;
+        };
+        m->getPositionPart = [](CoNode*, float* x, float* y, float* z, CoPickPart* part) {
+            ChPathKeyGetPos(path, ChPathGetKeyByIndex(path, part->word[0]), moved);
+            *x = moved[0], *y = moved[1], *z = moved[2];
+            return 1;
+        };
+        m->setPositionPart = [](CoNode*, float x, float y, float z, CoPickPart*, int key, float) {
+            moved[0] = x, moved[1] = y, moved[2] = z;
+            keyed += key;
+            return 1;
+        };
+        m->deletePart = [](CoNode*, CoPickPart* part) {
+            deleted = part->word[0];
+            return 1;
+        };
+        m->getMotionPath = [](CoNode*, CoPickPart* part, ChPathRecord** out, int* handle,
+                              int* key) {
+            *out = path;
+            *handle = 0;
+            *key = part->word[0];
+            return 1;
+        };
+        return n;
+    }
+};
+
+TEST_F(PenScreen, PartsAndTangentsOfThePickedKey) {
+    CoNode* n = PathNode::Make(db);
+    CoEditorSetCamera(e, 1);
+    const float at[3] = {100, 0, 0};
+    const Point p = Screen(at);
+    // Move: the key follows the pen in world units (one a pixel here, near enough).
+    CoEditorSetEditMode(e, CO_EDIT_MOVE);
+    Gesture({p, {p[0] + 20, p[1]}, {p[0] + 40, p[1] + 10}});
+    EXPECT_NEAR(PathNode::moved[0], 140, 2);
+    EXPECT_NEAR(PathNode::moved[1], 10, 2);
+    EXPECT_GT(PathNode::keyed, 0);
+    // Delete the part; break toggles the key's continuity; auto gives it automatic tangents.
+    CoEditorSetEditMode(e, CO_EDIT_DELETE_PART);
+    Gesture({p});
+    EXPECT_EQ(PathNode::deleted, 1);
+    ChPathKeyRecord* key = ChPathGetKeyByIndex(PathNode::path, 1);
+    key->continuity = 1;
+    key->automaticTangent = 0;
+    CoEditorSetEditMode(e, CO_EDIT_BREAK_TANGENTS);
+    Gesture({p});
+    EXPECT_EQ(key->continuity, 0);
+    Gesture({p});
+    EXPECT_EQ(key->continuity, 1);
+    CoEditorSetEditMode(e, CO_EDIT_AUTO_TANGENTS);
+    Gesture({p});
+    EXPECT_EQ(key->automaticTangent, 1);
+    // A node without parts moves nothing.
+    n->methods->lastPicked.word[0] = -1;
+    n->methods->pick = [](ChCameraRecord*, CoNode*, float*, int, CoPickPart*) { return 1; };
+    PathNode::moved[0] = -1;
+    CoEditorSetEditMode(e, CO_EDIT_MOVE);
+    Gesture({p, {p[0] + 20, p[1]}});
+    EXPECT_EQ(PathNode::moved[0], -1);
+    ChPathDispose(&PathNode::path);
+}
+
+TEST_F(PenScreen, RotateTurnsTheCurrentNodeWithTheTrackball) {
+    CoNode* n = CoNodeAllocate(db, "Turn", CO_GROUP, 1);
+    static float angles[3];
+    angles[0] = angles[1] = angles[2] = 0;
+    n->methods->getRotation = [](CoNode*, float* x, float* y, float* z) {
+        *x = angles[0], *y = angles[1], *z = angles[2];
+    };
+    n->methods->setRotation = [](CoNode*, float x, float y, float z, int, float) {
+        angles[0] = x, angles[1] = y, angles[2] = z;
+    };
+    n->methods->pick = [](ChCameraRecord*, CoNode*, float*, int, CoPickPart*) { return 1; };
+    CoSelectionAddNodePaths(n, 0);
+    CoEditorSetCamera(e, 1);
+    CoEditorSetEditMode(e, CO_EDIT_ROTATE);
+    // A free drag inside the ball (radius 200 about the origin) turns the node.
+    const float centre[3] = {0, 0, 0};
+    const Point c = Screen(centre);
+    Gesture({{c[0] + 30, c[1] + 20}, {c[0] + 60, c[1] + 20}, {c[0] + 90, c[1] + 20}});
+    EXPECT_GT(std::fabs(angles[0]) + std::fabs(angles[1]) + std::fabs(angles[2]), 5);
+    // Not in the schematic view.
+    const float before[3] = {angles[0], angles[1], angles[2]};
+    CoEditorSetCamera(e, CO_EDITOR_SCHEMATIC);
+    Gesture({{c[0] + 30, c[1] + 20}, {c[0] + 90, c[1] + 20}});
+    EXPECT_EQ(angles[1], before[1]);
 }
 
 } // namespace

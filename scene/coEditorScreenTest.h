@@ -15,6 +15,7 @@
 
 #include "chanedit/camera.h"
 #include "chanedit/editor.h"
+#include "chanedit/trackball.h"
 #include "channel/channel.h"
 #include "channel/vectorchannel.h"
 
@@ -87,10 +88,14 @@ protected:
         CoEditorSetExposeCallback(e, Redraw, nullptr);
         CoEditorSetHierarchyCallback(e, Hierarchy);
         CeSetPointerFunction(CoEditorGetChannelEditor(e), WatchPointer);
+        ChTrackballSetPointer(WatchPointer);
         refuse = asked = 0;
         XGraphicsForgetLatchedPresses();
     }
-    void TearDown() override { CoEditorDispose(&e); }
+    void TearDown() override {
+        ChTrackballSetPointer(nullptr);
+        CoEditorDispose(&e);
+    }
 
     CoNode* Node(const char* name, int x, int y) {
         CoNode* n = CoNodeAllocate(db, name, CO_GROUP, 1);
