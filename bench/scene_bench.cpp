@@ -6,6 +6,9 @@
 // drag step (the press's single pick is spread over the steps).
 #include <benchmark/benchmark.h>
 
+// The test polyhedra before the X headers, whose macros clash with GoogleTest's names.
+#include "geometry/geometrytest.h"
+
 #include "scene/coAxis.h"
 #include "scene/coDraw.h"
 #include "scene/coEditor.h"
@@ -19,7 +22,6 @@
 #include "display/pointer.h"
 #include "display/xgraphics.h"
 #include "frame/colordepth.h"
-#include "geometry/phedron.h"
 
 #include <GL/gl.h>
 
@@ -50,23 +52,6 @@ void Redraw(CoEditor* e, int, int swap) {
     ++steps;
 }
 
-PHedronRecord* Cube(float size) {
-    PHedronRecord* p = gePHedronBeginNew();
-    geVec3 v[8];
-    for (int i = 0; i < 8; ++i) {
-        v[i][0] = (i & 1) ? size : 0;
-        v[i][1] = (i & 2) ? size : 0;
-        v[i][2] = (i & 4) ? size : 0;
-    }
-    gePHedronAddVertices(p, 8, v);
-    const int32_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
-                                 {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-    for (const auto& f : faces)
-        gePHedronIndexAddPolygon(p, 4, f, nullptr, nullptr, -1, -1);
-    gePHedronEndNew(p);
-    return p;
-}
-
 CoEditor* Editor() {
     static CoEditor* e = nullptr;
     if (e) return e;
@@ -93,7 +78,7 @@ CoEditor* Editor() {
         const float x = i ? float((i % 25) - 12) * 80 : 0, z = i ? float(i / 25 - 10) * 80 : 0;
         CoNodeSetPosition(axis, x, 0, z, 0, 0);
         CoNode* cube = CoPHListAllocate(db, ("cube" + std::to_string(i)).c_str());
-        CoPHListAddOnePolyhedron(cube, Cube(30));
+        CoPHListAddOnePolyhedron(cube, geometrytest::Cube(30));
         CoNodeAddChild(axis, cube);
     }
     CoEditorSetEditMode(e, CO_EDIT_TRANSLATE);

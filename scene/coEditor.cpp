@@ -10,7 +10,6 @@
 #include "chanedit/canvas.h"
 #include "chanedit/chdraw.h"
 #include "chanedit/editor.h"
-#include "chanedit/interact.h"
 #include "chanedit/trackball.h"
 #include "channel/channel.h"
 #include "channel/vectorchannel.h"
@@ -20,9 +19,7 @@
 
 #include <cfloat>
 #include <cmath>
-#include <chrono>
 #include <new>
-#include <thread>
 
 namespace {
 
@@ -103,11 +100,16 @@ Channel* AttributeChannel(CoEditor* e, int attribute) {
     if (attribute >= 0 && attribute <= 2) return VectorLeaf(e->positionChannel, attribute);
     if (attribute >= 3 && attribute <= 5) return VectorLeaf(e->interestChannel, attribute - 3);
     switch (attribute) {
-    case 6: return e->rollChannel;
-    case 7: return e->fovChannel;
-    case 9: return e->nearChannel;
-    case 10: return e->farChannel;
-    default: return nullptr;
+    case 6:
+        return e->rollChannel;
+    case 7:
+        return e->fovChannel;
+    case 9:
+        return e->nearChannel;
+    case 10:
+        return e->farChannel;
+    default:
+        return nullptr;
     }
 }
 
@@ -138,38 +140,6 @@ void MakeCameraChannels(CoEditor* e, Channel* root) {
     ChCallUpdateCallback(g, 0);
 }
 
-// A press that drags a channel's value in the channel editor: one unit a pixel of horizontal
-// movement, keyed with auto key, the view redrawn at every step. The pause first lets a click
-// pass without changing anything.
-void ValueDrag(ChannelEditorRecord* ce) {
-    Channel* channel = CeGetCurrentChannel(ce);
-    auto* e = static_cast<CoEditor*>(CeGetClientData(ce));
-    if (!channel || !e) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    const float frame = CeGetCurrentFrame(ce);
-    float v = ChGetCurrentValue(channel);
-    int x, y;
-    CeGetPointer(ce, &x, &y);
-    int lastX = x;
-    bool first = true;
-    while (CeGetPointerDown(ce)) {
-        const int moved = CeGetPointer(ce, &x, &y);
-        if (!moved && !first) {
-            CeIdlePoll();
-            continue;
-        }
-        first = false;
-        v += float(x - lastX);
-        ChSetValue(channel, v);
-        if (e->autoKey)
-            CeChannelSetKey(ce, channel);
-        else
-            ChCallUpdateCallback(channel, frame);
-        lastX = x;
-        CoEditorCallExposeCallback(e, 1, 1);
-    }
-}
-
 void SetUpChannelEditor(CoEditor* e, Channel* root) {
     ChannelEditorRecord* ce = e->channelEditor;
     CeSetPrefFlag(ce, 6, 1);
@@ -183,7 +153,7 @@ void SetUpChannelEditor(CoEditor* e, Channel* root) {
         MakeCameraChannels(e, root);
     }
     CeSetExposeCallback(ce, CoEditorChannelExposeCallback, e);
-    CeSetValueUpdateCallback(ce, ValueDrag);
+    CeSetValueUpdateCallback(ce, coEditorValueDrag);
     CeBackupChannel(ce);
 }
 
@@ -195,10 +165,17 @@ void Grid(CoEditor* e) {
     char axis = 0;
     switch (e->currentCamera) {
     case CO_EDITOR_SCHEMATIC:
-    case 1: axis = 'z'; break;
-    case 2: axis = 'x'; break;
-    case 3: axis = 'y'; break;
-    default: axis = e->gridPlane == 1 ? 'z' : e->gridPlane == 2 ? 'y' : e->gridPlane == 3 ? 'x' : 0;
+    case 1:
+        axis = 'z';
+        break;
+    case 2:
+        axis = 'x';
+        break;
+    case 3:
+        axis = 'y';
+        break;
+    default:
+        axis = e->gridPlane == 1 ? 'z' : e->gridPlane == 2 ? 'y' : e->gridPlane == 3 ? 'x' : 0;
     }
     if (axis) ChDrawGrid(e->gridSize, e->gridStep, axis);
     glDisable(GL_LINE_STIPPLE);
@@ -218,8 +195,12 @@ void Smooth(bool on) {
 
 } // namespace
 
-void CoEditorSetAspectRatio(float ratio) { aspectRatio = ratio; }
-void CoEditorSetDottedLineStyle(int pattern) { dottedLine = uint16_t(pattern); }
+void CoEditorSetAspectRatio(float ratio) {
+    aspectRatio = ratio;
+}
+void CoEditorSetDottedLineStyle(int pattern) {
+    dottedLine = uint16_t(pattern);
+}
 
 CoEditor* CoEditorAllocate() {
     auto* e = new (std::nothrow) CoEditor{};
@@ -318,11 +299,10 @@ void CoEditorCameraReset(CoEditor* e, float eyeZ, float fov, float near, float f
     if (!e || !e->cameraChannel) return;
     Channel* g = e->cameraChannel;
     ChClear(g);
-    for (Channel* c :
-         {g, VectorLeaf(e->positionChannel, 0), VectorLeaf(e->positionChannel, 1),
-          VectorLeaf(e->positionChannel, 2), VectorLeaf(e->interestChannel, 0),
-          VectorLeaf(e->interestChannel, 1), VectorLeaf(e->interestChannel, 2), e->rollChannel,
-          e->fovChannel, e->nearChannel, e->farChannel}) {
+    for (Channel* c : {g, VectorLeaf(e->positionChannel, 0), VectorLeaf(e->positionChannel, 1),
+                       VectorLeaf(e->positionChannel, 2), VectorLeaf(e->interestChannel, 0),
+                       VectorLeaf(e->interestChannel, 1), VectorLeaf(e->interestChannel, 2),
+                       e->rollChannel, e->fovChannel, e->nearChannel, e->farChannel}) {
         ChSetInterpType(c, CH_INTERP_HERMITE);
         ChSetExtrapType(c, CH_EXTRAP_CONSTANT);
     }
@@ -335,15 +315,20 @@ void CoEditorCameraReset(CoEditor* e, float eyeZ, float fov, float near, float f
     ChCallUpdateCallback(g, 0);
 }
 
-Channel* CoEditorCameraGetChannel(CoEditor* e) { return e ? e->cameraChannel : nullptr; }
+Channel* CoEditorCameraGetChannel(CoEditor* e) {
+    return e ? e->cameraChannel : nullptr;
+}
 
 void CoEditorSetEditMode(CoEditor* e, int mode) {
     if (!e) return;
     e->editMode = mode;
-    if (mode >= 0 && mode < CO_EDIT_MODES) CeSetEditMode(e->channelEditor, kChannelEditorMode[mode]);
+    if (mode >= 0 && mode < CO_EDIT_MODES)
+        CeSetEditMode(e->channelEditor, kChannelEditorMode[mode]);
 }
 
-int CoEditorGetEditMode(CoEditor* e) { return e ? e->editMode : CO_EDIT_MODES; }
+int CoEditorGetEditMode(CoEditor* e) {
+    return e ? e->editMode : CO_EDIT_MODES;
+}
 
 void CoEditorSetAutoKey(CoEditor* e, int on) {
     if (e) e->autoKey = on;
@@ -355,7 +340,9 @@ void CoEditorSetCurrentFrame(CoEditor* e, float frame) {
     if (e->channelEditor) CeSetCurrentFrame(e->channelEditor, frame);
 }
 
-float CoEditorGetCurrentFrame(CoEditor* e) { return e ? e->currentFrame : 0.0f; }
+float CoEditorGetCurrentFrame(CoEditor* e) {
+    return e ? e->currentFrame : 0.0f;
+}
 
 void CoEditorSetGrid(CoEditor* e, int plane, int halfExtent, int step) {
     if (!e) return;
@@ -388,7 +375,9 @@ void CoEditorSetClientData(CoEditor* e, void* data) {
     if (e) e->clientData = data;
 }
 
-void* CoEditorGetClientData(CoEditor* e) { return e ? e->clientData : nullptr; }
+void* CoEditorGetClientData(CoEditor* e) {
+    return e ? e->clientData : nullptr;
+}
 
 void CoEditorCallExposeCallback(CoEditor* e, int interactive, int swap) {
     if (!e) return;
@@ -414,8 +403,12 @@ void CoEditorChannelExposeCallback(ChannelEditorRecord* ce, int first, int secon
     CoEditorCallExposeCallback(e, second, first);
 }
 
-CoDatabase* CoEditorGetDatabase(CoEditor* e) { return e ? e->database : nullptr; }
-CoNode* CoEditorGetRoot(CoEditor* e) { return e ? CoDatabaseGetRoot(e->database) : nullptr; }
+CoDatabase* CoEditorGetDatabase(CoEditor* e) {
+    return e ? e->database : nullptr;
+}
+CoNode* CoEditorGetRoot(CoEditor* e) {
+    return e ? CoDatabaseGetRoot(e->database) : nullptr;
+}
 ChannelEditorRecord* CoEditorGetChannelEditor(CoEditor* e) {
     return e ? e->channelEditor : nullptr;
 }
@@ -491,7 +484,8 @@ void coEditorCameraToChannels(CoEditor* e, ChCameraRecord* camera) {
     const struct {
         Channel* channel;
         int attribute;
-    } scalars[] = {{e->fovChannel, 7}, {e->rollChannel, 6}, {e->nearChannel, 9}, {e->farChannel, 10}};
+    } scalars[] = {
+        {e->fovChannel, 7}, {e->rollChannel, 6}, {e->nearChannel, 9}, {e->farChannel, 10}};
     for (const auto& s : scalars) {
         const float value = ChCameraGetAttribute(camera, s.attribute);
         if (std::fabs(ChGetCurrentValue(s.channel) - value) < 1e-4f) continue;

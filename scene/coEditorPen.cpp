@@ -25,8 +25,10 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -343,6 +345,28 @@ void coEditorTrackballExpose(ChTrackballRecord* t) {
         CoNodeSetRotation(node, t->rotation[0], t->rotation[1], t->rotation[2], e->autoKey,
                           e->currentFrame);
     CoEditorCallExposeCallback(e, 1, 1);
+}
+
+void coEditorValueDrag(ChannelEditorRecord* ce) {
+    Channel* channel = CeGetCurrentChannel(ce);
+    auto* e = static_cast<CoEditor*>(CeGetClientData(ce));
+    if (!channel || !e) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const float frame = CeGetCurrentFrame(ce);
+    float v = ChGetCurrentValue(channel);
+    bool started = false;
+    int previous = 0;
+    Drag(e, true, [&] {
+        if (!started) previous = lastX, started = true;
+        v += float(lastX - previous);
+        previous = lastX;
+        ChSetValue(channel, v);
+        if (e->autoKey)
+            CeChannelSetKey(ce, channel);
+        else
+            ChCallUpdateCallback(channel, frame);
+        CoEditorCallExposeCallback(e, 1, 1);
+    });
 }
 
 void CoEditorHandlePointerPress(CoEditor* e) {

@@ -7,6 +7,7 @@
 struct CoEditor;
 struct CoNode;
 struct ChTrackballRecord;
+struct ChannelEditorRecord;
 
 // The operation of the edit mode; with the space bar held, a select in every mode. Nothing in
 // mode 2 (the owning page handles presses) or for a null editor.
@@ -41,6 +42,11 @@ CoNode* coEditorPick(CoEditor* editor, int select, int pickParts);
 bool coEditorTrackballSetUp(CoEditor* editor);
 void coEditorDrawTrackball(CoEditor* editor);
 void coEditorTrackballExpose(ChTrackballRecord* trackball);
+
+// The channel editor's value drag (its value-update callback): the current channel's value
+// follows the pen's horizontal movement, one unit a pixel, keyed with auto key, the view redrawn
+// at every step. A short pause first lets a click pass without changing anything.
+void coEditorValueDrag(ChannelEditorRecord* channelEditor);
 
 // Adds dx, dy to the schematic positions of node (and with withChildren, of every node below it,
 // each once), skipping unselected nodes with onlySelected. Positions stop at the 16-bit range.

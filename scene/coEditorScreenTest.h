@@ -126,6 +126,8 @@ protected:
         if (held) displaytest::Key(held, true);
         PointerX = short(path[0][0]);
         PointerY = short(path[0][1]);
+        // A redraw of an earlier gesture at the same place is not this one's.
+        exposedX = exposedY = readX = readY = -1;
         const int before = exposes;
         std::atomic<bool> finished{false};
         displaytest::Button(1, true);
