@@ -205,6 +205,17 @@ void SchematicDrag(CoEditor* e, CoNode* node, int withChildren, int onlySelected
     });
 }
 
+// Move and translate: the picked node dragged in the schematic, or by drag3D in the other views
+// (a redraw alone when the node cannot be dragged so).
+void NodeDrag(CoEditor* e, int pickParts, bool (*drag3D)(CoEditor*, CoNode*)) {
+    CoNode* node = coEditorPick(e, 1, pickParts);
+    if (!node) return;
+    if (e->currentCamera == CO_EDITOR_SCHEMATIC)
+        SchematicDrag(e, node, 0, 0, nullptr, false, 0, 0);
+    else if (!drag3D(e, node))
+        CoEditorCallExposeCallback(e, 1, 1);
+}
+
 int16_t Clamp16(int v) {
     return int16_t(std::clamp(v, -32768, 32767));
 }
@@ -276,8 +287,30 @@ void TangentsDone(CoEditor* e, CoNode* node) {
     WaitRelease(e);
 }
 
-void SetEye(ChCameraRecord* c, const float eye[3]) {
-    ChCameraSetPosition(c, eye[0], eye[1], eye[2]);
+// A camera drag: the working plane through the point of interest, then at every movement the
+// camera as it was at the press, the whole movement from the press applied to it, camera 0's
+// channels written back and the view redrawn; a final redraw after the release.
+template <typename Apply>
+void CameraDrag(CoEditor* e, ChCameraRecord* c, Apply apply) {
+    float eye[3], poi[3];
+    std::memcpy(eye, c->eye, sizeof eye);
+    std::memcpy(poi, c->poi, sizeof poi);
+    const float window[4] = {c->winLeft, c->winRight, c->winBottom, c->winTop};
+    ChCameraSetAutoWorkingPlane(c, poi, 0);
+    float s[3];
+    PointerWorld(e, s);
+    Drag(e, false, [&] {
+        ChCameraSetPosition(c, eye[0], eye[1], eye[2]);
+        ChCameraSetPointOfInterest(c, poi[0], poi[1], poi[2]);
+        c->winLeft = window[0], c->winRight = window[1];
+        c->winBottom = window[2], c->winTop = window[3];
+        float p[3];
+        PointerWorld(e, p);
+        apply(s, p);
+        coEditorCameraToChannels(e, c);
+        CoEditorCallExposeCallback(e, 1, 1);
+    });
+    CoEditorCallExposeCallback(e, 0, 1);
 }
 
 } // namespace
@@ -426,21 +459,10 @@ void CoEditorSelect(CoEditor* e) {
 }
 
 void CoEditorMove(CoEditor* e) {
-    CoNode* node = coEditorPick(e, 1, 1);
-    if (!node) return;
-    if (e->currentCamera == CO_EDITOR_SCHEMATIC)
-        SchematicDrag(e, node, 0, 0, nullptr, false, 0, 0);
-    else if (!MovePart(e, node))
-        CoEditorCallExposeCallback(e, 1, 1);
+    NodeDrag(e, 1, MovePart);
 }
-
 void CoEditorTranslate(CoEditor* e) {
-    CoNode* node = coEditorPick(e, 1, 0);
-    if (!node) return;
-    if (e->currentCamera == CO_EDITOR_SCHEMATIC)
-        SchematicDrag(e, node, 0, 0, nullptr, false, 0, 0);
-    else if (!Translate(e, node))
-        CoEditorCallExposeCallback(e, 1, 1);
+    NodeDrag(e, 0, Translate);
 }
 
 void CoEditorMovePicked(CoEditor* e, CoNode* node, int withChildren, int onlySelected, CoNode* root,
@@ -507,79 +529,33 @@ void CoEditorZoomCamera(CoEditor* e) {
     ChCameraRecord* c = Camera(e);
     if (c->projType == CH_CAMERA_PERSPECTIVE) {
         coEditorBackupChannels(e);
-        float eye[3];
-        std::memcpy(eye, c->eye, sizeof eye);
-        ChCameraSetAutoWorkingPlane(c, c->poi, 0);
         float d[3];
         VctSub(c->poi, c->eye, d);
         if (VctLen(d) < 1e-4f) return; // no line of sight to dolly along
-        float s[3];
-        PointerWorld(e, s);
-        Drag(e, false, [&] {
-            SetEye(c, eye);
-            float p[3], delta[3];
-            PointerWorld(e, p);
-            VctSub(p, s, delta);
-            ChCameraDoily(c, delta);
-            coEditorCameraToChannels(e, c);
-            CoEditorCallExposeCallback(e, 1, 1);
-        });
-    } else {
-        ChCameraSetAutoWorkingPlane(c, c->poi, 0);
-        const float window[4] = {c->winLeft, c->winRight, c->winBottom, c->winTop};
-        float s[3];
-        PointerWorld(e, s);
-        Drag(e, false, [&] {
-            c->winLeft = window[0], c->winRight = window[1];
-            c->winBottom = window[2], c->winTop = window[3];
-            float p[3], delta[3];
-            PointerWorld(e, p);
-            VctSub(p, s, delta);
-            ChCameraDoily(c, delta);
-            CoEditorCallExposeCallback(e, 1, 1);
-        });
     }
-    CoEditorCallExposeCallback(e, 0, 1);
+    // A dolly moves the eye along the line of sight by the movement's x; an orthographic view
+    // scales its window by the movement against the window's width.
+    CameraDrag(e, c, [c](const float s[3], const float p[3]) {
+        float delta[3];
+        VctSub(p, s, delta);
+        ChCameraDoily(c, delta);
+    });
 }
 
 void CoEditorOrbitCamera(CoEditor* e) {
     ChCameraRecord* c = Camera(e);
     if (c->projType == CH_CAMERA_ORTHO) return;
     if (e->currentCamera == 0) coEditorBackupChannels(e);
-    float eye[3];
-    std::memcpy(eye, c->eye, sizeof eye);
-    ChCameraSetAutoWorkingPlane(c, c->poi, 0);
-    float s[3];
-    PointerWorld(e, s);
-    Drag(e, false, [&] {
-        SetEye(c, eye);
-        float p[3];
-        PointerWorld(e, p);
-        ChCameraOrbit(c, s, p);
-        coEditorCameraToChannels(e, c);
-        CoEditorCallExposeCallback(e, 1, 1);
-    });
-    CoEditorCallExposeCallback(e, 0, 1);
+    CameraDrag(e, c, [c](const float s[3], const float p[3]) { ChCameraOrbit(c, s, p); });
 }
 
 void CoEditorPanCamera(CoEditor* e) {
     ChCameraRecord* c = Camera(e);
     if (e->currentCamera == 0) coEditorBackupChannels(e);
-    float eye[3], poi[3];
-    std::memcpy(eye, c->eye, sizeof eye);
-    std::memcpy(poi, c->poi, sizeof poi);
-    ChCameraSetAutoWorkingPlane(c, poi, 0);
-    float s[3];
-    PointerWorld(e, s);
-    Drag(e, false, [&] {
-        SetEye(c, eye);
-        ChCameraSetPointOfInterest(c, poi[0], poi[1], poi[2]);
-        float p[3], delta[3];
-        PointerWorld(e, p);
+    // Eye and point of interest move against the pen, so the scene follows it.
+    CameraDrag(e, c, [c](const float s[3], const float p[3]) {
+        float delta[3];
         VctSub(s, p, delta);
         ChCameraPan(c, delta);
-        coEditorCameraToChannels(e, c);
-        CoEditorCallExposeCallback(e, 1, 1);
     });
-    CoEditorCallExposeCallback(e, 0, 1);
 }
