@@ -197,7 +197,7 @@ void SchematicDrag(CoEditor* e, CoNode* node, int withChildren, int onlySelected
             children = !children;
             if (root) selected = !selected;
         }
-        CoNode* from = selected && root ? root : node;
+        CoNode* from = selected ? root : node;
         coEditorShiftSchematic(from, int(c[0] - s[0]), int(c[1] - s[1]), children, selected);
         CoNodeUnFlagAll(e->database, CO_VISITED);
         std::memcpy(s, c, sizeof c);
