@@ -123,6 +123,40 @@ TEST_F(PenScreen, SchematicDragWithAltTakesTheBranchOnce) {
     EXPECT_EQ(d->schematicY, -190);
 }
 
+TEST_F(PenScreen, MovePickedDragsTheSelectedNodesBelowARoot) {
+    CoNode* r = Node("r", 0, 300);
+    CoNode* a = Node("a", -100, 0);
+    CoNode* b = Node("b", 100, 0);
+    CoNode* c = Node("c", -100, -200);
+    ASSERT_TRUE(CoNodeAddChild(r, a));
+    ASSERT_TRUE(CoNodeAddChild(r, b));
+    ASSERT_TRUE(CoNodeAddChild(a, c));
+    CoNodeFlag(a, CO_SELECTED);
+    CoNodeFlag(c, CO_SELECTED);
+    CoEditorSetCamera(e, CO_EDITOR_SCHEMATIC);
+    int startX = -100;
+    auto press = [&] { CoEditorMovePicked(e, a, 1, 1, r, startX, 0); };
+    // The selected nodes below the root move, whichever was picked.
+    const Point pa = Schematic(-100, 0);
+    Gesture({pa, {pa[0] + 30, pa[1]}}, 0, press);
+    EXPECT_EQ(a->schematicX, -70);
+    EXPECT_EQ(c->schematicX, -70);
+    EXPECT_EQ(b->schematicX, 100);
+    EXPECT_EQ(r->schematicX, 0);
+    // Alt turns both round: the picked node alone.
+    startX = -70;
+    const Point now = Schematic(-70, 0);
+    Gesture({now, {now[0] + 30, now[1]}}, XK_Alt_L, press);
+    EXPECT_EQ(a->schematicX, -40);
+    EXPECT_EQ(c->schematicX, -70);
+    EXPECT_EQ(b->schematicX, 100);
+    EXPECT_EQ(r->schematicX, 0);
+    // Nothing outside the schematic view.
+    CoEditorSetCamera(e, 1);
+    Gesture({now, {now[0] + 30, now[1]}}, 0, press);
+    EXPECT_EQ(a->schematicX, -40);
+}
+
 TEST_F(PenScreen, OrthographicZoomScalesByTheDragAgainstTheWindow) {
     CoEditorSetCamera(e, 1);
     CoEditorSetEditMode(e, CO_EDIT_ZOOM);

@@ -24,6 +24,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -120,8 +121,9 @@ protected:
 
     // Presses at the first point (the page's pointer sample is there, as when it forwards a
     // press), moves through the others and releases; the operation runs in between. With a
-    // single point the release waits for the editor's first redraw.
-    void Gesture(std::vector<Point> path, KeySym held = 0) {
+    // single point the release waits for the editor's first redraw. The press goes to the
+    // editor's press handling unless another handler is given.
+    void Gesture(std::vector<Point> path, KeySym held = 0, std::function<void()> press = {}) {
         displaytest::MoveToGL(path[0][0], path[0][1]);
         if (held) displaytest::Key(held, true);
         PointerX = short(path[0][0]);
@@ -147,7 +149,10 @@ protected:
             XSync(d, False);
             XCloseDisplay(d);
         });
-        CoEditorHandlePointerPress(e);
+        if (press)
+            press();
+        else
+            CoEditorHandlePointerPress(e);
         finished = true;
         hand.join();
         if (held) displaytest::Key(held, false);
