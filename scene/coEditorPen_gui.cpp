@@ -157,6 +157,24 @@ TEST_F(PenScreen, MovePickedDragsTheSelectedNodesBelowARoot) {
     EXPECT_EQ(a->schematicX, -40);
 }
 
+TEST_F(PenScreen, ChannelValueFollowsThePenOneUnitAPixel) {
+    Channel* fov = nullptr;
+    for (Channel* ch = CoEditorCameraGetChannel(e)->child; ch; ch = ch->brother)
+        if (!std::strcmp(ChGetName(ch), "fov")) fov = ch;
+    ASSERT_NE(fov, nullptr);
+    ChannelEditorRecord* ce = CoEditorGetChannelEditor(e);
+    CeSetCurrentChannel(ce, fov);
+    CoEditorSetCurrentFrame(e, 5);
+    const Point p{400, 300};
+    // The drag starts after a short pause: the pen moves once the first step has redrawn.
+    Gesture({p, p, {p[0] + 12, p[1] + 40}, {p[0] + 20, p[1]}}, 0,
+            [ce] { CeCallValueUpdateCallback(ce); });
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(fov), 60);
+    ASSERT_EQ(Keys(fov), 1u);
+    EXPECT_FLOAT_EQ(fov->keys[0].frame, 5);
+    EXPECT_FLOAT_EQ(CoEditorCameraGetAttribute(e, 7), 60);
+}
+
 TEST_F(PenScreen, OrthographicZoomScalesByTheDragAgainstTheWindow) {
     CoEditorSetCamera(e, 1);
     CoEditorSetEditMode(e, CO_EDIT_ZOOM);
