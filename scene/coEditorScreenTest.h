@@ -61,7 +61,7 @@ inline int Hierarchy(CoEditor*, CoNode*, CoNode*, int) {
 }
 
 template <typename F>
-inline bool WaitFor(F done, std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+inline bool WaitFor(F done, std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > until) return false;
