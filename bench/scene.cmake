@@ -1,5 +1,4 @@
-# Scene editor drag: the steps of a translate drag in a scene of 1,000 nodes (500 axes each
-# holding a cube), against bare draws of the same scene. Needs an X server with GLX ($DISPLAY;
-# run it under xvfb-run otherwise).
-zinth_benchmark(scene_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_bench.cpp
-                DEPS zinth_scene zinth_geometry)
+# Scene files of 10,000 axes: writing and reading them, against the channel library reading the
+# same channel and path blocks alone; and one pick among 1,000 axes against one draw of them
+# (these two need an X server: run under xvfb-run).
+zinth_benchmark(scene_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_bench.cpp DEPS zinth_scene)

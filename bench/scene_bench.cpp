@@ -1,29 +1,30 @@
-// The scene editor's drag in a scene of 1,000 nodes: 500 axes, each the parent of a polyhedra
-// list holding a cube. BM_DragSteps is one translate press of kSteps drag steps (each reads the
-// pointer, moves and keys the axis, and redraws the view through the editor: handles and icon
-// flags on every node, grid, geometry and icon passes, camera icons, swap); BM_BareDraws is
-// kSteps bare CoDrawAll of the same scene. Their ratio less one is the editor's own share of a
-// drag step (the press's single pick is spread over the steps).
-#include <benchmark/benchmark.h>
-
-// The test polyhedra before the X headers, whose macros clash with GoogleTest's names.
-#include "geometry/geometrytest.h"
-
+// Scene files of 10,000 axes: the writer, the reader (nodes made through the registry, then
+// linked), and as the peer the channel library reading the same channel and path blocks into
+// one axis alone. The reader's goal is under 1 s and within 3x of the peer.
+//
+// Picking among 1,000 axes with the pointer on the last one (so every axis is tried), against
+// one draw of the same scene; the pick's goal is within 3x of the draw. These two need an X
+// server with GLX ($DISPLAY; run under xvfb-run otherwise).
 #include "scene/coAxis.h"
 #include "scene/coDraw.h"
-#include "scene/coEditor.h"
-#include "scene/coEditorPen.h"
 #include "scene/coNode.h"
-#include "scene/coPHedraList.h"
+#include "scene/coNodeIO.h"
 
 #include "chanedit/camera.h"
-#include "chanedit/editor.h"
 #include "display/graphics.h"
 #include "display/pointer.h"
 #include "display/xgraphics.h"
 #include "frame/colordepth.h"
 
+#include "channel/channelfile.h"
+#include "channel/path.h"
+#include "channel/pathfile.h"
+#include "channel/token.h"
+
+#include <benchmark/benchmark.h>
+
 #include <GL/gl.h>
+#include <GL/glu.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,31 +32,116 @@
 
 namespace {
 
-constexpr int kAxes = 500;
-constexpr int kSteps = 100;
+constexpr int kAxes = 10000;
+CoDatabase* target = nullptr;
 
-int steps = 0;
-int reads = 0;
-
-// A pen that moves at every read and lifts after kSteps steps (each step reads it twice).
-void ScriptedPen(int* x, int* y, int* pressure) {
-    ++reads;
-    *x = 640 + reads % 7;
-    *y = 512;
-    *pressure = reads < 2 * kSteps + 2;
+CoDatabase* MakeScene() {
+    CoDatabaseInit();
+    CoNodeIOAddMethod("Axis", [](CoNode* n) { return int(n->type == CO_AXIS); },
+                      [] { return CoAxisAllocate(target, ""); });
+    CoDatabase* db = CoDatabaseAllocate();
+    for (int i = 0; i < kAxes; ++i) {
+        CoNode* n = CoAxisAllocate(db, ("axis" + std::to_string(i)).c_str());
+        CoAxisData* a = CoAxisGet(n);
+        CoAxisSetAttribute(a, 3, float(i % 360), 1, 1);
+        CoAxisSetAttribute(a, 3, float(i % 90), 1, 50);
+        CoAxisSetPosition(a, float(i), 0, 0);
+    }
+    return db;
 }
 
-void Redraw(CoEditor* e, int, int swap) {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    CoEditorDraw(e, 2, swap);
-    glFinish();
-    ++steps;
+std::string SceneText(CoDatabase* db) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&buffer, &size);
+    CoNodeSaveHeader(out);
+    CoNodeSaveFileOne(out, CoDatabaseGetRoot(db));
+    std::fclose(out);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return text;
 }
 
-CoEditor* Editor() {
-    static CoEditor* e = nullptr;
-    if (e) return e;
-    if (!getenv("DISPLAY")) {
+void WriteScene(benchmark::State& state) {
+    CoDatabase* db = MakeScene();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        FILE* out = std::fopen("/dev/null", "w");
+        CoNodeSaveHeader(out);
+        CoNodeSaveFileOne(out, CoDatabaseGetRoot(db));
+        bytes = size_t(std::ftell(out));
+        std::fclose(out);
+    }
+    state.counters["axes"] = kAxes;
+    (void)bytes;
+    CoDatabaseDispose(&db);
+}
+BENCHMARK(WriteScene)->Unit(benchmark::kMillisecond);
+
+void ReadScene(benchmark::State& state) {
+    CoDatabase* db = MakeScene();
+    std::string text = SceneText(db);
+    CoDatabaseDispose(&db);
+    for (auto _ : state) {
+        target = CoDatabaseAllocate();
+        FILE* in = fmemopen(text.data(), text.size(), "r");
+        ChTokenBegin(in);
+        float version = 0;
+        CoNodeReadHeader(in, &version);
+        int ok = CoNodeReadFileOne(in, target);
+        std::fclose(in);
+        if (!ok || CoDatabaseGetSize(target) != kAxes + 1)
+            state.SkipWithError("scene did not read back");
+        state.PauseTiming();
+        CoDatabaseDispose(&target);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(ReadScene)->Unit(benchmark::kMillisecond);
+
+// The peer: the same channel and path blocks read by the channel library into one axis.
+void ReadChannelBlocksAlone(benchmark::State& state) {
+    CoDatabase* db = MakeScene();
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&buffer, &size);
+    for (int i = 1; i <= kAxes; ++i) {
+        CoNode* n = CoDatabaseGetNode(db, i);
+        ChSaveGroupAscii(out, n->channel);
+        ChPathSaveOneAscii(out, CoAxisGet(n)->path);
+    }
+    std::fclose(out);
+    std::string text(buffer, size);
+    std::free(buffer);
+    CoNode* one = CoDatabaseGetNode(db, 1);
+    for (auto _ : state) {
+        FILE* in = fmemopen(text.data(), text.size(), "r");
+        ChTokenBegin(in);
+        for (int i = 0; i < kAxes; ++i)
+            if (!ChReadGroupAscii(in, one->channel) ||
+                !ChPathReadOneAscii(in, CoAxisGet(one)->path)) {
+                state.SkipWithError("blocks did not read back");
+                break;
+            }
+        std::fclose(in);
+    }
+    CoDatabaseDispose(&db);
+}
+BENCHMARK(ReadChannelBlocksAlone)->Unit(benchmark::kMillisecond);
+
+constexpr int kPickAxes = 1000;
+
+struct GLScene {
+    CoDatabase* db = nullptr;
+    ChCameraRecord* camera = nullptr;
+    CoNode* last = nullptr;
+};
+
+// 1,000 axes on a 40 by 25 grid in a front view of 1,000 by 600 pixels, the pointer on the last.
+GLScene& PickScene() {
+    static GLScene s;
+    if (s.db) return s;
+    if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "scene_bench: no X server (run under xvfb-run)\n");
         std::exit(1);
     }
@@ -64,57 +150,55 @@ CoEditor* Editor() {
     GraphicsInit();
     GraphicsScreen();
     CoDatabaseInit();
-    CoEditorSetAspectRatio(1280.0f / 1024.0f);
-    e = CoEditorAllocate();
-    CoEditorSetViewport(e, 0, 1279, 0, 1023);
-    CoEditorCameraReset(e, 3000, 40, 1, 10000);
-    CoEditorSetCamera(e, 0);
-    CoEditorSetExposeCallback(e, Redraw, nullptr);
-    CeSetPointerFunction(CoEditorGetChannelEditor(e), ScriptedPen);
-    CoDatabase* db = CoEditorGetDatabase(e);
-    // The dragged axis first, at the origin under the pen; the others on a grid around it.
-    for (int i = 0; i < kAxes; ++i) {
-        CoNode* axis = CoAxisAllocate(db, ("axis" + std::to_string(i)).c_str());
-        const float x = i ? float((i % 25) - 12) * 80 : 0, z = i ? float(i / 25 - 10) * 80 : 0;
-        CoNodeSetPosition(axis, x, 0, z, 0, 0);
-        CoNode* cube = CoPHListAllocate(db, ("cube" + std::to_string(i)).c_str());
-        CoPHListAddOnePolyhedron(cube, geometrytest::Cube(30));
-        CoNodeAddChild(axis, cube);
+    s.db = CoDatabaseAllocate();
+    s.camera = ChCameraAllocate();
+    ChCameraSetViewport(s.camera, 0, 999, 0, 599);
+    ChCameraSetOrtho(s.camera, 0, -5000, 5000, -3000, 3000, -1000, 1000);
+    CoDatabaseSetCamera(s.db, s.camera);
+    for (int i = 0; i < kPickAxes; ++i) {
+        s.last = CoAxisAllocate(s.db, ("axis" + std::to_string(i)).c_str());
+        CoAxisData* a = CoAxisGet(s.last);
+        CoAxisSetPosition(a, float(-4800 + (i % 40) * 240), float(-2800 + (i / 40) * 230), 0);
+        CoAxisSetRotation(a, 20, 30, 0);
     }
-    CoEditorSetEditMode(e, CO_EDIT_TRANSLATE);
-    return e;
+    ChCameraViewport(s.camera);
+    ChCameraSetup(s.camera);
+    GLdouble mv[16], pr[16], x, y, z;
+    GLint vp[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+    glGetDoublev(GL_PROJECTION_MATRIX, pr);
+    glGetIntegerv(GL_VIEWPORT, vp);
+    float p[3];
+    CoNodeGetPosition(s.last, &p[0], &p[1], &p[2]);
+    gluProject(p[0], p[1], p[2], mv, pr, vp, &x, &y, &z);
+    PointerX = short(x + 0.5);
+    PointerY = short(y + 0.5);
+    return s;
 }
 
-void BM_DragSteps(benchmark::State& state) {
-    CoEditor* e = Editor();
+void DrawAxes(benchmark::State& state) {
+    GLScene& s = PickScene();
     for (auto _ : state) {
-        steps = reads = 0;
-        PointerX = 640; // the press, on the dragged axis in the middle of the view
-        PointerY = 512;
-        CoEditorHandlePointerPress(e);
-        if (steps < kSteps) {
-            state.SkipWithError("the press missed the axis");
+        CoDrawAll(s.db, 0, 0, 0, 0, 0);
+        glFinish();
+    }
+    state.counters["axes"] = kPickAxes;
+}
+BENCHMARK(DrawAxes)->Unit(benchmark::kMillisecond);
+
+void PickAmongAxes(benchmark::State& state) {
+    GLScene& s = PickScene();
+    for (auto _ : state) {
+        if (CoDrawPickAll(s.db, 0, 0, 0, 0) != s.last) {
+            state.SkipWithError("the pick missed the axis under the pointer");
             break;
         }
+        glFinish();
     }
+    state.counters["axes"] = kPickAxes;
 }
-
-void BM_BareDraws(benchmark::State& state) {
-    CoEditor* e = Editor();
-    CoDatabase* db = CoEditorGetDatabase(e);
-    ChCameraRecord* camera = CoEditorGetCurrentCamera(e);
-    for (auto _ : state)
-        for (int i = 0; i < kSteps; ++i) {
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            ChCameraViewport(camera);
-            ChCameraSetup(camera);
-            CoDrawAll(db, 0, 0, 2, 0, -1);
-            glFinish();
-        }
-}
+BENCHMARK(PickAmongAxes)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK(BM_DragSteps)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BareDraws)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();
