@@ -10,11 +10,9 @@
 #include "scene/coNode.h"
 #include "scene/coNodeIO.h"
 
+#include "bench/benchgraphics.h"
 #include "chanedit/camera.h"
-#include "display/graphics.h"
 #include "display/pointer.h"
-#include "display/xgraphics.h"
-#include "frame/colordepth.h"
 
 #include "channel/channelfile.h"
 #include "channel/path.h"
@@ -37,8 +35,9 @@ CoDatabase* target = nullptr;
 
 CoDatabase* MakeScene() {
     CoDatabaseInit();
-    CoNodeIOAddMethod("Axis", [](CoNode* n) { return int(n->type == CO_AXIS); },
-                      [] { return CoAxisAllocate(target, ""); });
+    CoNodeIOAddMethod(
+        "Axis", [](CoNode* n) { return int(n->type == CO_AXIS); },
+        [] { return CoAxisAllocate(target, ""); });
     CoDatabase* db = CoDatabaseAllocate();
     for (int i = 0; i < kAxes; ++i) {
         CoNode* n = CoAxisAllocate(db, ("axis" + std::to_string(i)).c_str());
@@ -141,14 +140,7 @@ struct GLScene {
 GLScene& PickScene() {
     static GLScene s;
     if (s.db) return s;
-    if (!std::getenv("DISPLAY")) {
-        std::fprintf(stderr, "scene_bench: no X server (run under xvfb-run)\n");
-        std::exit(1);
-    }
-    XGraphicsOpenDisplay();
-    ClrSetDepth(8, 0);
-    GraphicsInit();
-    GraphicsScreen();
+    BenchOpenGraphics("scene_bench");
     CoDatabaseInit();
     s.db = CoDatabaseAllocate();
     s.camera = ChCameraAllocate();

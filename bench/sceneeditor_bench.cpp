@@ -16,12 +16,10 @@
 #include "scene/coNode.h"
 #include "scene/coPHedraList.h"
 
+#include "bench/benchgraphics.h"
 #include "chanedit/camera.h"
 #include "chanedit/editor.h"
-#include "display/graphics.h"
 #include "display/pointer.h"
-#include "display/xgraphics.h"
-#include "frame/colordepth.h"
 
 #include <GL/gl.h>
 
@@ -55,14 +53,7 @@ void Redraw(CoEditor* e, int, int swap) {
 CoEditor* Editor() {
     static CoEditor* e = nullptr;
     if (e) return e;
-    if (!getenv("DISPLAY")) {
-        std::fprintf(stderr, "sceneeditor_bench: no X server (run under xvfb-run)\n");
-        std::exit(1);
-    }
-    XGraphicsOpenDisplay();
-    ClrSetDepth(8, 0);
-    GraphicsInit();
-    GraphicsScreen();
+    BenchOpenGraphics("sceneeditor_bench");
     CoDatabaseInit();
     CoEditorSetAspectRatio(1280.0f / 1024.0f);
     e = CoEditorAllocate();
