@@ -73,6 +73,7 @@ CoEditor* Editor() {
         CoNodeAddChild(axis, cube);
     }
     CoEditorSetEditMode(e, CO_EDIT_TRANSLATE);
+    CoEditorDraw(e, 2, 1); // display lists compiled before anything is timed
     return e;
 }
 
