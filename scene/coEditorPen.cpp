@@ -525,8 +525,8 @@ int CoEditorAuto(CoEditor* e) {
 }
 
 void CoEditorZoomCamera(CoEditor* e) {
-    if (e->currentCamera == CO_EDITOR_SCHEMATIC) return;
     ChCameraRecord* c = Camera(e);
+    if (!c || e->currentCamera == CO_EDITOR_SCHEMATIC) return;
     if (c->projType == CH_CAMERA_PERSPECTIVE) {
         coEditorBackupChannels(e);
         float d[3];
@@ -544,13 +544,14 @@ void CoEditorZoomCamera(CoEditor* e) {
 
 void CoEditorOrbitCamera(CoEditor* e) {
     ChCameraRecord* c = Camera(e);
-    if (c->projType == CH_CAMERA_ORTHO) return;
+    if (!c || c->projType == CH_CAMERA_ORTHO) return;
     if (e->currentCamera == 0) coEditorBackupChannels(e);
     CameraDrag(e, c, [c](const float s[3], const float p[3]) { ChCameraOrbit(c, s, p); });
 }
 
 void CoEditorPanCamera(CoEditor* e) {
     ChCameraRecord* c = Camera(e);
+    if (!c) return;
     if (e->currentCamera == 0) coEditorBackupChannels(e);
     // Eye and point of interest move against the pen, so the scene follows it.
     CameraDrag(e, c, [c](const float s[3], const float p[3]) {
