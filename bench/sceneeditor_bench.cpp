@@ -3,7 +3,8 @@
 // pointer, moves and keys the axis, and redraws the view through the editor: handles and icon
 // flags on every node, grid, geometry and icon passes, camera icons, swap); BM_BareDraws is
 // kSteps bare CoDrawAll of the same scene. Their ratio less one is the editor's own share of a
-// drag step (the press's single pick is spread over the steps).
+// drag step (the press's single pick is spread over the steps). On a busy machine compare medians
+// of interleaved runs: --benchmark_repetitions=8 --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 
 // The test polyhedra before the X headers, whose macros clash with GoogleTest's names.
