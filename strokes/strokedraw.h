@@ -12,6 +12,8 @@
 
 #include "frame/rect.h"
 #include "paint/paintbuf.h"
+#include "paint/paintraster.h"
+#include "paint/paintstate.h"
 #include "paint/paintstrategy.h"
 #include "paint/painttransform.h"
 #include "strokes/stroke.h"
@@ -176,6 +178,11 @@ void PaintUnsetBrushArg();
 constexpr int STROKE_BRUSH_SCRATCH_SLOT = 9;
 // Icon of a primitive type in the geometry strip; -1 for a paste (the icon stays).
 int p_geometryIconOfType(int type);
+
+// Page globals the menus from a stroke write (the paste correction, the text, the point count).
+extern char paintCorrectPasteName[PAINT_NAME_SIZE];
+extern char paintGeometryTextString[STROKE_TEXT_SIZE];
+extern PaintNumeric paintGeometryPolyPointsNumeric;
 
 // ---- Lists ----
 
