@@ -184,6 +184,12 @@ extern char paintCorrectPasteName[PAINT_NAME_SIZE];
 extern char paintGeometryTextString[STROKE_TEXT_SIZE];
 extern PaintNumeric paintGeometryPolyPointsNumeric;
 
+// The frame at which stroke channels are evaluated (the page sets the frame shown or rendered).
+float p_getGeometryFrameNumber();
+void p_setGeometryFrameNumber(float frame);
+// Points the stroke model's settings provider at the paint page's globals (start-up).
+void StrokeSettingsUsePage();
+
 // ---- Lists ----
 
 struct RevealSettingsRecord {

@@ -207,3 +207,35 @@ TEST_P(StrokeSettingsTest, TextBoxIsTheCentredLayout) {
     PaintStroke* flat = Make(STROKE_RECTANGLE, {10, 10, 20, 10.2f}, 4);
     EXPECT_EQ(p_getTextSubdivisionSize(flat, TILE_DUMMY), 1);
 }
+
+// With the page's provider a new stroke takes the page's settings.
+TEST_P(StrokeSettingsTest, PageProviderGivesThePageSettings) {
+    StrokeSettingsUsePage();
+    paintGeometryType = STROKE_LINE;
+    paintLineGeometryDrawType = 0;
+    PaintMedium = PAINT_MEDIUM_CLONE;
+    paintGeometryWireWidthNumeric.value = 6;
+    paintGeometryStartFrameNumeric.value = 3;
+    paintGeometryEndFrameNumeric.value = 9;
+    p_setGeometryFrameNumber(5);
+    std::strcpy(paintGeometryTextString, "word");
+    PaintStroke* s = p_addStroke(&list, STROKE_LINE, 1, 2, kWhite, kWhite, kWhite, nullptr,
+                                 nullptr);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->medium, PAINT_MEDIUM_CLONE);
+    EXPECT_EQ(s->startFrame, 1); // a new stroke covers every frame
+    EXPECT_FLOAT_EQ(p_getWireWidth(s), 6);
+    EXPECT_FLOAT_EQ(p_getGeometryFrame(), 5);
+    StrokeArgsRecord a{};
+    a.setting = 12;
+    StrokeSettings.loadStrokeArgs(&a);
+    EXPECT_EQ(a.setting, 12);
+    EXPECT_EQ(a.drawType, 1); // a line's draw type is the line draw type plus 1
+    EXPECT_STREQ(a.textString, "word");
+    EXPECT_EQ(a.startFrame, 3);
+    EXPECT_EQ(a.endFrame, 9);
+    PaintMedium = 0;
+    paintGeometryTextString[0] = 0;
+    p_setGeometryFrameNumber(1);
+    StrokeSettingsUseTable();
+}
