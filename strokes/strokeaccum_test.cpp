@@ -3,58 +3,11 @@
 // coverage within one level.
 #include "strokes/strokedrawtest.h"
 
-#include <GL/glx.h>
-
-namespace {
-
-// A double-buffered pbuffer of the canvas size with an accumulation buffer, current while the
-// object lives; the test program's own context is current again afterwards.
-struct AccumulationDrawable {
-    Display* dpy = nullptr;
-    GLXPbuffer pbuffer = 0;
-    GLXContext ctx = nullptr;
-    GLXDrawable savedDraw = 0, savedRead = 0;
-    GLXContext savedCtx = nullptr;
-    bool ok = false;
-
-    AccumulationDrawable() {
-        dpy = painttest::GlContext::Get().dpy;
-        if (!dpy) return;
-        const int attrs[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                             GLX_DOUBLEBUFFER, True, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
-                             GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8, GLX_ACCUM_RED_SIZE, 16,
-                             GLX_ACCUM_GREEN_SIZE, 16, GLX_ACCUM_BLUE_SIZE, 16,
-                             GLX_ACCUM_ALPHA_SIZE, 16, None};
-        int count = 0;
-        GLXFBConfig* configs = glXChooseFBConfig(dpy, DefaultScreen(dpy), attrs, &count);
-        if (!configs || count == 0) return;
-        const int size[] = {GLX_PBUFFER_WIDTH, painttest::W, GLX_PBUFFER_HEIGHT, painttest::H,
-                            None};
-        pbuffer = glXCreatePbuffer(dpy, configs[0], size);
-        ctx = glXCreateNewContext(dpy, configs[0], GLX_RGBA_TYPE, nullptr, True);
-        XFree(configs);
-        if (!pbuffer || !ctx) return;
-        savedCtx = glXGetCurrentContext();
-        savedDraw = glXGetCurrentDrawable();
-        savedRead = glXGetCurrentReadDrawable();
-        ok = glXMakeContextCurrent(dpy, pbuffer, pbuffer, ctx);
-    }
-    ~AccumulationDrawable() {
-        if (!dpy) return;
-        if (savedCtx) glXMakeContextCurrent(dpy, savedDraw, savedRead, savedCtx);
-        if (ctx) glXDestroyContext(dpy, ctx);
-        if (pbuffer) glXDestroyPbuffer(dpy, pbuffer);
-    }
-};
-
-} // namespace
+#include "strokes/accumdrawable.h"
 
 TEST(StrokeAccumulationTest, GraphicsAndSoftwareSumsAgree) {
-    AccumulationDrawable drawable;
+    AccumulationDrawable drawable(painttest::GlContext::Get().dpy, painttest::W, painttest::H);
     if (!drawable.ok) GTEST_SKIP() << "no pbuffer with an accumulation buffer";
-    GLint accumBits = 0;
-    glGetIntegerv(GL_ACCUM_RED_BITS, &accumBits);
-    if (accumBits == 0) GTEST_SKIP() << "no accumulation buffer";
 
     ClrSetDepth(8, 0);
     StrokeSettingsUseTable();
