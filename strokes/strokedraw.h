@@ -190,6 +190,21 @@ void p_setGeometryFrameNumber(float frame);
 // Points the stroke model's settings provider at the paint page's globals (start-up).
 void StrokeSettingsUsePage();
 
+// ---- Library files ----
+
+// The image fitted into the frame keeping its shape, centred (inclusive corners).
+void PaintFitRect(int imageWidth, int imageHeight, int frameWidth, int frameHeight, Rect* out);
+// The header's active rectangle (or, with its outside flag, the frame around it) filled with a
+// colour of 0..1 values at the header's depth.
+void PaintFillRectColour(FrameHeader* fh, float r, float g, float b, float a);
+// The image fitted into a frame of the fill colour (levels of the program depth), saved as the
+// proxy picture of path.
+void PaintSaveImageProxy(const void* pixels, int fmt, int depth, int width, int height,
+                         const uint16_t fill[4], const char* path);
+// The library rows of the medium filter and the text font: the chosen name taken.
+void PaintLoadFilter(const char* name);
+void PaintTextLoadFont(const char* name);
+
 // ---- Lists ----
 
 struct RevealSettingsRecord {

@@ -48,4 +48,11 @@ void StrokesInstallHooks() {
     h.drawStroke = PaintDrawStroke;
     h.drawBorderStrokeWireFrame = PaintDrawBorderStrokeWireFrame;
     h.paintUpdateMenu = [](PaintStroke* s) { p_paintUpdateMenu(s); };
+    // The fill colour comes as four levels of the program depth.
+    h.saveImageProxy = [](const void* pixels, int fmt, int bits, int width, int height,
+                          const void* fill, const char* path) {
+        static const uint16_t black[4] = {0, 0, 0, 0};
+        PaintSaveImageProxy(pixels, fmt, bits, width, height,
+                            fill ? static_cast<const uint16_t*>(fill) : black, path);
+    };
 }
