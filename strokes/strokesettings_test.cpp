@@ -239,3 +239,48 @@ TEST_P(StrokeSettingsTest, PageProviderGivesThePageSettings) {
     p_setGeometryFrameNumber(1);
     StrokeSettingsUseTable();
 }
+
+// Whole lists: one reveal for two equal strokes, two when the second one's colour differs;
+// hidden strokes and strokes outside the frame are skipped; an empty mask list draws nothing.
+TEST_P(StrokeSettingsTest, ListSharesTheRevealOfEqualStrokes) {
+    BrushColorNumeric = PaintNumeric{100, 0, 100, 1};
+    PaintFrameNumeric.value = 1;
+    Make(STROKE_RECTANGLE, {10, 10, 30, 30});
+    PaintStroke* second = Make(STROKE_RECTANGLE, {40, 40, 60, 60});
+    long before = StrokeRevealPreparations;
+    PaintDrawStrokeList(list, TILE_DUMMY, 2, reveal, 0, 0, 0);
+    EXPECT_EQ(StrokeRevealPreparations - before, 1);
+
+    p_setChannelAtGeometryFrame(second->colour1R, 20);
+    before = StrokeRevealPreparations;
+    PaintDrawStrokeList(list, TILE_DUMMY, 2, reveal, 0, 0, 0);
+    EXPECT_EQ(StrokeRevealPreparations - before, 2);
+
+    second->hide = 1;
+    before = StrokeRevealPreparations;
+    PaintDrawStrokeList(list, TILE_DUMMY, 2, reveal, 0, 0, 0);
+    EXPECT_EQ(StrokeRevealPreparations - before, 1);
+    second->hide = 0;
+    second->startFrame = 5;
+    EXPECT_FALSE(p_strokeIsDrawable(second, 0));
+    second->startFrame = 1;
+    second->selected = 0;
+    EXPECT_FALSE(p_strokeIsDrawable(second, 1));
+
+    // Quick previews never prepare.
+    before = StrokeRevealPreparations;
+    PaintDrawStrokeList(list, TILE_DUMMY, 0, reveal, 0, 0, 0);
+    EXPECT_EQ(StrokeRevealPreparations, before);
+
+    float box[4] = {0, 0, 0, 0};
+    PaintStroke* none = nullptr;
+    EXPECT_EQ(PaintDrawMaskStrokeList(none, TILE_DUMMY, 2, nullptr, &box[0], &box[1], &box[2],
+                                      &box[3], 0),
+              0);
+    EXPECT_EQ(box[0], 10000);
+    EXPECT_EQ(box[2], -10000);
+    EXPECT_EQ(PaintDrawMaskStrokeList(list, TILE_DUMMY, 2, nullptr, &box[0], &box[1], &box[2],
+                                      &box[3], 0),
+              1);
+    EXPECT_LT(box[0], box[2]);
+}
