@@ -141,8 +141,8 @@ void BM_TextRedrawRebuilds(benchmark::State& state) {
     enginetest::EngineState engine;
     GFontSetCur(GFontFind(enginetest::MiniPath().c_str(), nullptr, 0));
     const StrokeColour white{255, 255, 255, 255};
-    PaintStroke* text = p_addStroke(&scene.list, STROKE_TEXT, 0, 1, white, white, white, nullptr,
-                                    nullptr);
+    PaintStroke* text =
+        p_addStroke(&scene.list, STROKE_TEXT, 0, 1, white, white, white, nullptr, nullptr);
     static_cast<float*>(text->dataPoints)[0] = 960;
     static_cast<float*>(text->dataPoints)[1] = 540;
     std::strcpy(text->textString, "ABBA");

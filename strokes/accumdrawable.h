@@ -15,11 +15,29 @@ struct AccumulationDrawable {
 
     AccumulationDrawable(Display* display, int width, int height) : dpy(display) {
         if (!dpy) return;
-        const int attrs[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                             GLX_DOUBLEBUFFER, True, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
-                             GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8, GLX_ACCUM_RED_SIZE, 16,
-                             GLX_ACCUM_GREEN_SIZE, 16, GLX_ACCUM_BLUE_SIZE, 16,
-                             GLX_ACCUM_ALPHA_SIZE, 16, None};
+        const int attrs[] = {GLX_DRAWABLE_TYPE,
+                             GLX_PBUFFER_BIT,
+                             GLX_RENDER_TYPE,
+                             GLX_RGBA_BIT,
+                             GLX_DOUBLEBUFFER,
+                             True,
+                             GLX_RED_SIZE,
+                             8,
+                             GLX_GREEN_SIZE,
+                             8,
+                             GLX_BLUE_SIZE,
+                             8,
+                             GLX_ALPHA_SIZE,
+                             8,
+                             GLX_ACCUM_RED_SIZE,
+                             16,
+                             GLX_ACCUM_GREEN_SIZE,
+                             16,
+                             GLX_ACCUM_BLUE_SIZE,
+                             16,
+                             GLX_ACCUM_ALPHA_SIZE,
+                             16,
+                             None};
         int count = 0;
         GLXFBConfig* configs = glXChooseFBConfig(dpy, DefaultScreen(dpy), attrs, &count);
         if (!configs || count == 0) return;
@@ -38,8 +56,10 @@ struct AccumulationDrawable {
     }
     ~AccumulationDrawable() {
         if (!dpy) return;
-        if (savedCtx) glXMakeContextCurrent(dpy, savedDraw, savedRead, savedCtx);
-        else glXMakeContextCurrent(dpy, None, None, nullptr);
+        if (savedCtx)
+            glXMakeContextCurrent(dpy, savedDraw, savedRead, savedCtx);
+        else
+            glXMakeContextCurrent(dpy, None, None, nullptr);
         if (ctx) glXDestroyContext(dpy, ctx);
         if (pbuffer) glXDestroyPbuffer(dpy, pbuffer);
     }

@@ -31,10 +31,10 @@ TEST(StrokeAccumulationTest, GraphicsAndSoftwareSumsAgree) {
         PaintRevealSource source{0, nullptr, &PaintRevealPBuf};
         PaintStroke* list = nullptr;
         const StrokeColour white{255, 255, 255, 255};
-        PaintStroke* s = p_addStroke(&list, STROKE_POLYGON, 0, 5, white, white, white, nullptr,
-                                     nullptr);
-        const float pts[10] = {20.3f, 10.1f, 130.7f, 25.2f, 90.4f, 60.9f, 120.2f, 100.6f, 30.5f,
-                               80.3f};
+        PaintStroke* s =
+            p_addStroke(&list, STROKE_POLYGON, 0, 5, white, white, white, nullptr, nullptr);
+        const float pts[10] = {20.3f, 10.1f,  130.7f, 25.2f, 90.4f,
+                               60.9f, 120.2f, 100.6f, 30.5f, 80.3f};
         std::copy(pts, pts + 10, static_cast<float*>(s->dataPoints));
         p_findOneStrokeBBox(s);
         float ox, oy;

@@ -32,17 +32,15 @@ const float kJitter4[][2] = {{0.375f, 0.25f}, {0.125f, 0.75f}, {0.875f, 0.25f}, 
 const float kJitter8[][2] = {{0.5625f, 0.4375f}, {0.0625f, 0.9375f}, {0.3125f, 0.6875f},
                              {0.6875f, 0.8125f}, {0.8125f, 0.1875f}, {0.9375f, 0.5625f},
                              {0.4375f, 0.0625f}, {0.1875f, 0.3125f}};
-const float kJitter9[][2] = {{0.5f, 0.5f},           {0.166666f, 0.944444f},
-                             {0.5f, 0.166666f},      {0.5f, 0.833333f},
-                             {0.166666f, 0.277777f}, {0.833333f, 0.388888f},
-                             {0.166666f, 0.611111f}, {0.833333f, 0.722222f},
-                             {0.833333f, 0.055555f}};
-const float kJitter16[][2] = {{0.375f, 0.4375f}, {0.625f, 0.0625f}, {0.875f, 0.1875f},
-                              {0.125f, 0.0625f}, {0.375f, 0.6875f}, {0.875f, 0.4375f},
-                              {0.625f, 0.5625f}, {0.375f, 0.9375f}, {0.625f, 0.3125f},
-                              {0.125f, 0.5625f}, {0.125f, 0.8125f}, {0.375f, 0.1875f},
-                              {0.875f, 0.9375f}, {0.875f, 0.6875f}, {0.125f, 0.3125f},
-                              {0.625f, 0.8125f}};
+const float kJitter9[][2] = {
+    {0.5f, 0.5f},           {0.166666f, 0.944444f}, {0.5f, 0.166666f},
+    {0.5f, 0.833333f},      {0.166666f, 0.277777f}, {0.833333f, 0.388888f},
+    {0.166666f, 0.611111f}, {0.833333f, 0.722222f}, {0.833333f, 0.055555f}};
+const float kJitter16[][2] = {
+    {0.375f, 0.4375f}, {0.625f, 0.0625f}, {0.875f, 0.1875f}, {0.125f, 0.0625f},
+    {0.375f, 0.6875f}, {0.875f, 0.4375f}, {0.625f, 0.5625f}, {0.375f, 0.9375f},
+    {0.625f, 0.3125f}, {0.125f, 0.5625f}, {0.125f, 0.8125f}, {0.375f, 0.1875f},
+    {0.875f, 0.9375f}, {0.875f, 0.6875f}, {0.125f, 0.3125f}, {0.625f, 0.8125f}};
 
 bool IsShape(const PaintStroke* s) {
     return s->type != STROKE_FILL && s->type != STROKE_PASTE;
@@ -88,20 +86,34 @@ void p_getStrokeDrawColour(const PaintStroke* s, const PaintStrokeStrategy* st, 
         out[3] = 1;
         return;
     }
-    if (s->maskmode == 1 && !maskDrawing) PaintColourToFloat(MaskColor, out);
-    else p_getColour1(s, out);
+    if (s->maskmode == 1 && !maskDrawing)
+        PaintColourToFloat(MaskColor, out);
+    else
+        p_getColour1(s, out);
     out[3] = 1.0f;
 }
 
 int p_getJitterOffset(int pass, int passes, float* dx, float* dy) {
     const float(*table)[2] = nullptr;
     switch (passes) {
-    case 1: table = kJitter1; break;
-    case 4: table = kJitter4; break;
-    case 8: table = kJitter8; break;
-    case 9: table = kJitter9; break;
-    case 16: table = kJitter16; break;
-    default: std::printf("illegal jitter samples %d\n", passes); return 0;
+    case 1:
+        table = kJitter1;
+        break;
+    case 4:
+        table = kJitter4;
+        break;
+    case 8:
+        table = kJitter8;
+        break;
+    case 9:
+        table = kJitter9;
+        break;
+    case 16:
+        table = kJitter16;
+        break;
+    default:
+        std::printf("illegal jitter samples %d\n", passes);
+        return 0;
     }
     if (pass < 0 || pass >= passes) return 0;
     float z = ViewingGetCurrentViewer() ? ViewingGetAppliedZoom() : 1.0f;
@@ -139,8 +151,8 @@ void p_accumulateCoverage(const PaintStroke*, int tile, const Rect* window,
                 setRect(&w, w.x1, w.y1, w.x1 + width - 1, w.y1 + height - 1);
                 PaintReadPixels(st->coverageBuffer->buffer, b, &target, &w);
                 const int x = w.x1 - canvas->x1, y = w.y1 - canvas->y1;
-                IP_acbuf_Rect(b->Fh.buffer, CLR_FMT_RGBA, IP_ACC_ACCUM, 1.0f, x, y,
-                              x + width - 1, y + height - 1, b->Fh.rowInc);
+                IP_acbuf_Rect(b->Fh.buffer, CLR_FMT_RGBA, IP_ACC_ACCUM, 1.0f, x, y, x + width - 1,
+                              y + height - 1, b->Fh.rowInc);
             }
             PaintReleaseBuffer(b);
         }
@@ -258,12 +270,18 @@ void p_drawWideLine(const float* p, const float colour[4], int count, int closed
     } else {
         for (int i = 0; i < count; i++) {
             float px, py, qx, qy; // previous and next
-            if (i + 1 < count) qx = p[2 * (i + 1)], qy = p[2 * (i + 1) + 1];
-            else if (closed) qx = p[0], qy = p[1];
-            else qx = 2 * p[2 * i] - p[2 * (i - 1)], qy = 2 * p[2 * i + 1] - p[2 * (i - 1) + 1];
-            if (i > 0) px = p[2 * (i - 1)], py = p[2 * (i - 1) + 1];
-            else if (closed) px = p[2 * (count - 1)], py = p[2 * (count - 1) + 1];
-            else px = 2 * p[0] - p[2], py = 2 * p[1] - p[3];
+            if (i + 1 < count)
+                qx = p[2 * (i + 1)], qy = p[2 * (i + 1) + 1];
+            else if (closed)
+                qx = p[0], qy = p[1];
+            else
+                qx = 2 * p[2 * i] - p[2 * (i - 1)], qy = 2 * p[2 * i + 1] - p[2 * (i - 1) + 1];
+            if (i > 0)
+                px = p[2 * (i - 1)], py = p[2 * (i - 1) + 1];
+            else if (closed)
+                px = p[2 * (count - 1)], py = p[2 * (count - 1) + 1];
+            else
+                px = 2 * p[0] - p[2], py = 2 * p[1] - p[3];
             float ex, ey, bx, by;
             Unit(qx - p[2 * i], qy - p[2 * i + 1], &ex, &ey);
             Unit(px - p[2 * i], py - p[2 * i + 1], &bx, &by);
@@ -380,8 +398,8 @@ void p_drawBrushSegment(const PaintStroke* s, int tile, float x0, float y0, floa
     PointerX = savedX, PointerY = savedY;
 }
 
-void PaintDrawStroke(PaintStroke* s, int tile, PaintStrokeStrategy* st, float* xmin,
-                     float* ymin, float* xmax, float* ymax, int maskDrawing) {
+void PaintDrawStroke(PaintStroke* s, int tile, PaintStrokeStrategy* st, float* xmin, float* ymin,
+                     float* xmax, float* ymax, int maskDrawing) {
     if (!s || !st || s->dataPointsCount <= 0 || !s->dataPoints) return;
     if (s->type == STROKE_FILL && s->maskmode == 1) return;
     const bool shape = IsShape(s);
@@ -444,7 +462,8 @@ void PaintDrawStroke(PaintStroke* s, int tile, PaintStrokeStrategy* st, float* x
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
     Rect win = {0, 0, -1, -1};
     PaintStrokeScreenBBox(s, tile, &image, &win);
@@ -461,19 +480,25 @@ void PaintDrawStroke(PaintStroke* s, int tile, PaintStrokeStrategy* st, float* x
     case STROKE_ELLIPSE:
         if (n >= 3) p_drawEllipseStroke(s, tile, st, colour, &win, &window);
         break;
-    case STROKE_FILL: p_drawFillStrokeCanvas(s, tile, st, colour, &fx1, &fy1, &fx2, &fy2); break;
+    case STROKE_FILL:
+        p_drawFillStrokeCanvas(s, tile, st, colour, &fx1, &fy1, &fx2, &fy2);
+        break;
     case STROKE_TRIANGLE:
         if (n >= 2) p_drawPolygonStroke(s, tile, st, colour, &win, &window, 0);
         break;
     case STROKE_POLYGON:
         if (n >= 2) p_drawPolygonStroke(s, tile, st, colour, &win, &window, n >= 4);
         break;
-    case STROKE_PASTE: break; // pastes are drawn by the paste module
-    case STROKE_TEXT: p_drawTextStroke(s, tile, st, colour, &win, &window); break;
+    case STROKE_PASTE:
+        break; // pastes are drawn by the paste module
+    case STROKE_TEXT:
+        p_drawTextStroke(s, tile, st, colour, &win, &window);
+        break;
     case STROKE_LINE:
         if (n >= 2) p_drawLineStroke(s, tile, st, colour, &win, &window);
         break;
-    default: break;
+    default:
+        break;
     }
     if (brushInForce) {
         PaintUnsetBrushArg();
@@ -487,8 +512,7 @@ void PaintDrawStroke(PaintStroke* s, int tile, PaintStrokeStrategy* st, float* x
         const int ox = c ? c->x1 : 0, oy = c ? c->y1 : 0;
         bx1 = float(fx1 + ox), by1 = float(fy1 + oy), bx2 = float(fx2 + ox), by2 = float(fy2 + oy);
     } else {
-        float box[4] = {s->boundingBox[0], s->boundingBox[1], s->boundingBox[2],
-                        s->boundingBox[3]};
+        float box[4] = {s->boundingBox[0], s->boundingBox[1], s->boundingBox[2], s->boundingBox[3]};
         p_transformBBox(box, &image);
         p_worldToScreen(tile, box[0], box[1], &bx1, &by1);
         p_worldToScreen(tile, box[2], box[3], &bx2, &by2);

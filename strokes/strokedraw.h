@@ -42,10 +42,9 @@ void p_compositeCoverage(int tile, int passes, const PaintStrokeStrategy* strate
                          const Rect* window);
 // Clears the accumulation the passes of one stroke sum into (graphics or software).
 void p_clearAccumulation();
-void p_drawWideLine(const float* points, const float colour[4], int count, int closed,
-                    float width);
-void p_drawBrushSegment(const PaintStroke* stroke, int tile, float x0, float y0, float x1,
-                        float y1, int pressure, int firstDab, const PaintMatrix* window,
+void p_drawWideLine(const float* points, const float colour[4], int count, int closed, float width);
+void p_drawBrushSegment(const PaintStroke* stroke, int tile, float x0, float y0, float x1, float y1,
+                        int pressure, int firstDab, const PaintMatrix* window,
                         const PaintStrokeStrategy* strategy, const float colour[4]);
 void p_drawBrushDab(int tile, const PaintMatrix* window, const PaintStrokeStrategy* strategy,
                     const float colour[4]);
@@ -73,8 +72,7 @@ void p_drawLineStroke(PaintStroke* s, int tile, const PaintStrokeStrategy* st,
 void p_drawFillStrokeCanvas(PaintStroke* s, int tile, const PaintStrokeStrategy* st,
                             const float colour[4], int* x1, int* y1, int* x2, int* y2);
 // The window corners of a rectangle stroke (point 0 the centre with alternateDefine 1).
-void p_rectangleCorners(const PaintStroke* s, int tile, float* x0, float* y0, float* x1,
-                        float* y1);
+void p_rectangleCorners(const PaintStroke* s, int tile, float* x0, float* y0, float* x1, float* y1);
 // The window centre and radius of a circle stroke.
 void p_circleGeometry(const PaintStroke* s, int tile, float* cx, float* cy, float* r);
 
@@ -83,9 +81,9 @@ void p_circleGeometry(const PaintStroke* s, int tile, float* cx, float* cy, floa
 // Each fill reports the filled box in buffer pixels. YUV fills take the colour and the switches
 // in the order U, Y, V.
 using StrokeColourFill = void (*)(PaintBuffer* source, PaintBuffer* target, PaintBuffer* reveal,
-                                  int x, int y, int low, int high, int c0, int c1, int c2,
-                                  int* x1, int* y1, int* x2, int* y2, float opacity, int on0,
-                                  int on1, int on2);
+                                  int x, int y, int low, int high, int c0, int c1, int c2, int* x1,
+                                  int* y1, int* x2, int* y2, float opacity, int on0, int on1,
+                                  int on2);
 using StrokeMaskFill = void (*)(PaintBuffer* source, PaintBuffer* target, PaintBuffer* reveal,
                                 int x, int y, int low, int high, int value, float opacity);
 struct StrokeFillHooks {
@@ -146,8 +144,8 @@ int GradientFindPoint(const GradientRecord* g, float x, float y, GradientPointRe
 int GradientFindNthPoint(const GradientRecord* g, int n, GradientPointRecord** out);
 // Draws over the area (image corners) by rampType; a null gradient or one of more than 253
 // points is refused with a message and draws nothing.
-void GradientDraw(const GradientRecord* g, GLenum buffer, int tile, int zoomed, float x1,
-                  float y1, float x2, float y2);
+void GradientDraw(const GradientRecord* g, GLenum buffer, int tile, int zoomed, float x1, float y1,
+                  float x2, float y2);
 void GradientDrawQuad(const GradientRecord* g, GLenum buffer, int tile, int zoomed, float x1,
                       float y1, float x2, float y2);
 void GradientDrawCircle(const GradientRecord* g, GLenum buffer, int tile, int zoomed, float x1,
@@ -221,8 +219,7 @@ struct RevealSettingsRecord {
 void PaintDrawStrokeList(PaintStroke* list, int tile, int displayType, PaintBuffer* source,
                          int selectedOnly, int showPoints, int showTangents);
 int PaintDrawMaskStrokeList(PaintStroke* list, int tile, int displayType, PaintBuffer* mask,
-                            float* xmin, float* ymin, float* xmax, float* ymax,
-                            int selectedOnly);
+                            float* xmin, float* ymin, float* xmax, float* ymax, int selectedOnly);
 // Whether a stroke of a list is drawn at the paint frame.
 int p_strokeIsDrawable(const PaintStroke* s, int selectedOnly);
 void p_prepareStrokeReveal(PaintStroke* s, int tile, PaintStrokeStrategy* st,
@@ -230,8 +227,8 @@ void p_prepareStrokeReveal(PaintStroke* s, int tile, PaintStrokeStrategy* st,
 int p_revealNeedsPrepare(const PaintStroke* s, const PaintStrokeStrategy* st,
                          const RevealSettingsRecord* rs);
 int p_revealSettingsDiffer(const PaintStroke* s, const RevealSettingsRecord* rs);
-void p_prepareGradientReveal(PaintStroke* s, int tile, const PaintContext* context,
-                             GLenum buffer, PaintBuffer* reveal, PaintBuffer* canvasCopy);
+void p_prepareGradientReveal(PaintStroke* s, int tile, const PaintContext* context, GLenum buffer,
+                             PaintBuffer* reveal, PaintBuffer* canvasCopy);
 void p_installReveal(PaintStrokeStrategy* st, PaintBuffer* reveal, int tile);
 void p_useStrokeSettings(int begin, const PaintStroke* s, RevealSettingsRecord* rs);
 void p_drawFillStroke(PaintStroke* s, int tile, RevealSettingsRecord* rs, int selectedOnly);

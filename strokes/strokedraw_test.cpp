@@ -35,10 +35,14 @@ std::vector<FeedbackItem> Feedback(F draw) {
     for (int i = 0; i < n;) {
         FeedbackItem item{buffer[i++], {}};
         int vertices = 0;
-        if (item.token == GL_POLYGON_TOKEN) vertices = int(buffer[i++]);
-        else if (item.token == GL_LINE_TOKEN || item.token == GL_LINE_RESET_TOKEN) vertices = 2;
-        else if (item.token == GL_POINT_TOKEN) vertices = 1;
-        else if (item.token == GL_PASS_THROUGH_TOKEN) i++;
+        if (item.token == GL_POLYGON_TOKEN)
+            vertices = int(buffer[i++]);
+        else if (item.token == GL_LINE_TOKEN || item.token == GL_LINE_RESET_TOKEN)
+            vertices = 2;
+        else if (item.token == GL_POINT_TOKEN)
+            vertices = 1;
+        else if (item.token == GL_PASS_THROUGH_TOKEN)
+            i++;
         for (int k = 0; k < vertices; k++, i += 2)
             item.xy.push_back(buffer[i]), item.xy.push_back(buffer[i + 1]);
         out.push_back(item);
@@ -224,7 +228,9 @@ TEST_P(StrokeDrawTest, BadStrokesDrawNothing) {
         {"coincident polygon", STROKE_POLYGON, {30, 30, 30, 30, 30, 30, 30, 30}, nullptr},
         {"one-point rectangle", STROKE_RECTANGLE, {30, 30}, nullptr},
         {"empty text", STROKE_TEXT, {50, 50}, nullptr},
-        {"text without a font", STROKE_TEXT, {50, 50},
+        {"text without a font",
+         STROKE_TEXT,
+         {50, 50},
          [](PaintStroke* s) { std::snprintf(s->textString, sizeof s->textString, "abc"); }},
         {"mask-draw fill", STROKE_FILL, {50, 50}, [](PaintStroke* s) { s->maskmode = 1; }},
     };
@@ -278,8 +284,11 @@ TEST_P(StrokeDrawTest, PassOffsetsAndDrawingColour) {
     struct {
         int pass, passes;
         float dx, dy;
-    } offsets[] = {{0, 1, 0, 0}, {0, 4, -0.125f, -0.25f}, {3, 4, 0.125f, 0.25f},
-                   {8, 9, 0.333333f, -0.444445f}, {15, 16, 0.125f, 0.3125f}};
+    } offsets[] = {{0, 1, 0, 0},
+                   {0, 4, -0.125f, -0.25f},
+                   {3, 4, 0.125f, 0.25f},
+                   {8, 9, 0.333333f, -0.444445f},
+                   {15, 16, 0.125f, 0.3125f}};
     for (auto o : offsets) {
         float dx = 0, dy = 0;
         ASSERT_EQ(p_getJitterOffset(o.pass, o.passes, &dx, &dy), 1);

@@ -95,15 +95,14 @@ protected:
     }
     // Channel c (0 red ... 3 alpha) of the frame's pixels in GL_BACK, 0..1, row y first.
     std::vector<float> Channel(int c) {
-        const Rect r = {int(ox), int(oy), int(ox) + painttest::FW - 1,
-                        int(oy) + painttest::FH - 1};
+        const Rect r = {int(ox), int(oy), int(ox) + painttest::FW - 1, int(oy) + painttest::FH - 1};
         std::vector<uint8_t> raw = painttest::Canvas::Read(GL_BACK, r);
         std::vector<float> out(size_t(painttest::FW) * painttest::FH);
         const bool bytes = ClrGetBitPerChnl() == 8;
         for (size_t i = 0; i < out.size(); i++)
-            out[i] = bytes ? raw[i * 4 + c] / 255.0f
-                           : (reinterpret_cast<const uint16_t*>(raw.data())[i * 4 + c] >> 4) /
-                                 4095.0f;
+            out[i] =
+                bytes ? raw[i * 4 + c] / 255.0f
+                      : (reinterpret_cast<const uint16_t*>(raw.data())[i * 4 + c] >> 4) / 4095.0f;
         return out;
     }
     static float At(const std::vector<float>& v, int x, int y) {

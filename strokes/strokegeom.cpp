@@ -5,8 +5,8 @@
 #include "channel/vmath.h"
 #include "fonts/textindirect.h"
 #include "paint/paintcanvas.h"
-#include "paint/paintstate.h"
 #include "paint/paintmem.h"
+#include "paint/paintstate.h"
 #include "paint/painttransform.h"
 #include "strokes/strokeedit.h"
 #include "strokes/strokeoutline.h"
@@ -304,7 +304,8 @@ void p_findOneStrokeBBox(PaintStroke* s) {
         }
         return;
     }
-    default: return;
+    default:
+        return;
     }
 }
 

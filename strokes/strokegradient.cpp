@@ -214,11 +214,13 @@ void Vertex(int tile, int zoomed, float x, float y) {
 
 } // namespace
 
-void GradientDraw(const GradientRecord* g, GLenum buffer, int tile, int zoomed, float x1,
-                  float y1, float x2, float y2) {
+void GradientDraw(const GradientRecord* g, GLenum buffer, int tile, int zoomed, float x1, float y1,
+                  float x2, float y2) {
     if (!Drawable(g)) return;
-    if (g->rampType == 1) GradientDrawQuad(g, buffer, tile, zoomed, x1, y1, x2, y2);
-    else if (g->rampType == 2) GradientDrawCircle(g, buffer, tile, zoomed, x1, y1, x2, y2);
+    if (g->rampType == 1)
+        GradientDrawQuad(g, buffer, tile, zoomed, x1, y1, x2, y2);
+    else if (g->rampType == 2)
+        GradientDrawCircle(g, buffer, tile, zoomed, x1, y1, x2, y2);
     else if (std::getenv("ZINTH_DEBUG"))
         std::printf("Gradient Draw Called while type == GRADIENT_OFF\n");
 }

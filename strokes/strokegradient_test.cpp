@@ -31,16 +31,25 @@ TEST_P(GradientDrawTest, RampsGiveTheBlendAtEveryPixel) {
     struct Case {
         const char* what;
         int type;
-        std::vector<float> points; // x, y of each point, red first then blue
+        std::vector<float> points;            // x, y of each point, red first then blue
         std::function<float(float, float)> t; // blue fraction at a pixel centre
-        float tolerance;                       // the wedges of the radial ramp are chords
+        float tolerance;                      // the wedges of the radial ramp are chords
     } cases[] = {
-        {"linear up", 1, {20, 10, 20, 90}, [](float, float y) { return Clamp01((y - 10) / 80); },
+        {"linear up",
+         1,
+         {20, 10, 20, 90},
+         [](float, float y) { return Clamp01((y - 10) / 80); },
          2.5f / 255},
-        {"linear leftward", 1, {100, 60, 20, 60},
-         [](float x, float) { return Clamp01((100 - x) / 80); }, 2.5f / 255},
-        {"radial", 2, {80, 60, 80, 100},
-         [](float x, float y) { return Clamp01(std::hypot(x - 80, y - 60) / 40); }, 6.0f / 255},
+        {"linear leftward",
+         1,
+         {100, 60, 20, 60},
+         [](float x, float) { return Clamp01((100 - x) / 80); },
+         2.5f / 255},
+        {"radial",
+         2,
+         {80, 60, 80, 100},
+         [](float x, float y) { return Clamp01(std::hypot(x - 80, y - 60) / 40); },
+         6.0f / 255},
         {"one point", 1, {50, 50}, [](float, float) { return 0.0f; }, 0},
         {"off", 0, {20, 10, 20, 90}, nullptr, 0},
     };
@@ -195,12 +204,9 @@ TEST_P(GradientDrawTest, PickNamesOfHandles) {
 
     // The gizmo about (300, 400): rotation handle 100 pixels along the rotation.
     p_setChannelAtGeometryFrame(s->transformRz, 90);
-    EXPECT_EQ(Picked(300, 500, [&] { PaintDrawTransform(300, 400, s); }),
-              (std::set<GLuint>{5004}));
-    EXPECT_EQ(Picked(350, 450, [&] { PaintDrawTransform(300, 400, s); }),
-              (std::set<GLuint>{5001}));
-    EXPECT_EQ(Picked(300, 400, [&] { PaintDrawTransform(300, 400, s); }),
-              (std::set<GLuint>{5006}));
+    EXPECT_EQ(Picked(300, 500, [&] { PaintDrawTransform(300, 400, s); }), (std::set<GLuint>{5004}));
+    EXPECT_EQ(Picked(350, 450, [&] { PaintDrawTransform(300, 400, s); }), (std::set<GLuint>{5001}));
+    EXPECT_EQ(Picked(300, 400, [&] { PaintDrawTransform(300, 400, s); }), (std::set<GLuint>{5006}));
 }
 
 // The mesh of a filled glyph: begin, vertex, vertex, swap, vertex, swap, vertex, end draws the

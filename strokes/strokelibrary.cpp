@@ -66,8 +66,8 @@ void PaintFitRect(int imageWidth, int imageHeight, int frameWidth, int frameHeig
 void PaintFillRectColour(FrameHeader* fh, float r, float g, float b, float a) {
     if (!fh || !fh->buffer) return;
     const int channels = fh->fmt == CLR_FMT_RGBA || fh->fmt == CLR_FMT_YUVA ? 4
-                         : fh->inc == 1 || fh->inc == 2                  ? 1
-                                                                          : 3;
+                         : fh->inc == 1 || fh->inc == 2                     ? 1
+                                                                            : 3;
     const int depth = fh->depth;
     auto level = [&](float v) -> uint16_t {
         if (depth == 8) return uint16_t(v * 255 + 0.5f);
@@ -92,8 +92,10 @@ void PaintFillRectColour(FrameHeader* fh, float r, float g, float b, float a) {
         for (int x = 0; x <= rc.x2 - rc.x1; x++)
             for (int c = 0; c < channels; c++) {
                 unsigned char* p = first + size_t(x) * fh->inc + size_t(c) * bytes;
-                if (bytes == 1) *p = uint8_t(values[c]);
-                else std::memcpy(p, &values[c], 2);
+                if (bytes == 1)
+                    *p = uint8_t(values[c]);
+                else
+                    std::memcpy(p, &values[c], 2);
             }
         const size_t rowBytes = size_t(rc.x2 - rc.x1 + 1) * fh->inc;
         for (int y = rc.y1 + 1; y <= rc.y2; y++)
@@ -109,8 +111,7 @@ void PaintSaveImageProxy(const void* pixels, int fmt, int depth, int width, int 
     FrameHeader frame;
     FrameHeaderInit(&frame, work->Fh.buffer, CLR_FMT_RGB, ClrGetBitPerChnl(), FrameWidth,
                     FrameHeight);
-    IP_Clear_Buffer(frame.buffer, CLR_FMT_RGB,
-                    IpColour16{fill[0], fill[1], fill[2], fill[3]});
+    IP_Clear_Buffer(frame.buffer, CLR_FMT_RGB, IpColour16{fill[0], fill[1], fill[2], fill[3]});
     FrameHeader image;
     FrameHeaderInit(&image, const_cast<void*>(pixels), fmt, depth, width, height);
     PaintFitRect(width, height, FrameWidth, FrameHeight, &frame.active);

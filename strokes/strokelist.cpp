@@ -49,8 +49,10 @@ uint16_t FloatToCode(float v) {
 
 // The stroke's colour as the reveal sees it: its mask colour when the mask is the target.
 void RevealColour(const PaintStroke* s, bool maskTarget, float out[4]) {
-    if (maskTarget) p_getMaskColour(s, out);
-    else p_getColour1(s, out);
+    if (maskTarget)
+        p_getMaskColour(s, out);
+    else
+        p_getColour1(s, out);
 }
 
 void LoadFilterIfOn() {
@@ -116,8 +118,8 @@ void p_useStrokeSettings(int begin, const PaintStroke* s, RevealSettingsRecord* 
         const bool maskTarget = MaskMode == PAINT_MASK_DRAW;
         float c[4];
         RevealColour(s, maskTarget, c);
-        PaintColor = PaintColour{FloatToCode(c[0]), FloatToCode(c[1]), FloatToCode(c[2]),
-                                 FloatToCode(c[3])};
+        PaintColor =
+            PaintColour{FloatToCode(c[0]), FloatToCode(c[1]), FloatToCode(c[2]), FloatToCode(c[3])};
         if (maskTarget && s->gradientType) gGradientMaskDraw = 1;
         PaintMedium = s->medium;
         PaintFilter = s->filterOn;
@@ -405,8 +407,8 @@ void PaintDrawStrokeList(PaintStroke* list, int tile, int displayType, PaintBuff
         PaintContext context;
         PaintGetContext(&context);
         if (const Rect* canvas = PaintGetCanvas(tile, 1))
-            PaintOverlayShowBrush(&context, PaintShowSource ? PaintShowPBuf : PaintMaskPBuf,
-                                  canvas, canvas, st.drawBuffer);
+            PaintOverlayShowBrush(&context, PaintShowSource ? PaintShowPBuf : PaintMaskPBuf, canvas,
+                                  canvas, st.drawBuffer);
     }
     Rect d = PaintGetDisplay();
     PaintScissor(&d);
@@ -419,8 +421,7 @@ void PaintDrawStrokeList(PaintStroke* list, int tile, int displayType, PaintBuff
 }
 
 int PaintDrawMaskStrokeList(PaintStroke* list, int tile, int displayType, PaintBuffer* mask,
-                            float* xmin, float* ymin, float* xmax, float* ymax,
-                            int selectedOnly) {
+                            float* xmin, float* ymin, float* xmax, float* ymax, int selectedOnly) {
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT | GL_SCISSOR_BIT);
     PaintSetDrawBuffer(GL_BACK);
     PaintScissorCanvas(tile, 1);

@@ -87,7 +87,8 @@ void PaintDrawStrokeTangentPoints(const PaintStroke* s) {
     p_genMatrix(s, &m);
     std::vector<float> w(size_t(n) * 2);
     for (int i = 0; i < n; i++)
-        HandlePosition(&m, p_strokePoint(s, i)[0], p_strokePoint(s, i)[1], &w[2 * i], &w[2 * i + 1]);
+        HandlePosition(&m, p_strokePoint(s, i)[0], p_strokePoint(s, i)[1], &w[2 * i],
+                       &w[2 * i + 1]);
     Begin(GL_LINE_BIT);
     for (int side = 0; side < 2; side++) {
         const float* handles = side == 0 ? s->leftTangentDataPoints : s->rightTangentDataPoints;
@@ -97,8 +98,9 @@ void PaintDrawStrokeTangentPoints(const PaintStroke* s) {
             HandlePosition(&m, PointValue(handles, s, i, 0), PointValue(handles, s, i, 1), &hx,
                            &hy);
             kqOutRecti(int(hx) - 4, int(hy) - 4, int(hx) + 4, int(hy) + 4);
-            const bool automatic = s->autoContinuityTangentDataPoints &&
-                                   int(PointValue(s->autoContinuityTangentDataPoints, s, i, 0)) == 1;
+            const bool automatic =
+                s->autoContinuityTangentDataPoints &&
+                int(PointValue(s->autoContinuityTangentDataPoints, s, i, 0)) == 1;
             if (automatic) {
                 glEnable(GL_LINE_STIPPLE);
                 glLineStipple(1, 0x3333);
@@ -138,8 +140,10 @@ void PaintDrawGradientVctPoints(const PaintStroke* s) {
             Rect r = BoxAround(x, y);
             if (!paintGeometryPick) glDisable(GL_COLOR_LOGIC_OP);
             float c[4];
-            if (end) p_getGradientColour2(s, c);
-            else p_getGradientColour1(s, c);
+            if (end)
+                p_getGradientColour2(s, c);
+            else
+                p_getGradientColour1(s, c);
             glColor4fv(c);
             kqFillRectr(&r);
             Rect grown = {r.x1 - 1, r.y1 - 1, r.x2 + 1, r.y2 + 1};

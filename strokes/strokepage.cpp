@@ -28,8 +28,8 @@ void LoadFromPage(StrokeArgsRecord* a) {
     *a = StrokeArgsRecord{};
     a->setting = setting;
     a->type = paintGeometryType;
-    a->drawType = paintGeometryType == STROKE_LINE ? paintLineGeometryDrawType + 1
-                                                   : paintGeometryDrawType;
+    a->drawType =
+        paintGeometryType == STROKE_LINE ? paintLineGeometryDrawType + 1 : paintGeometryDrawType;
     a->auxDrawType = paintGeometryAuxDrawType;
     a->gradientType = paintGeometryGradient;
     a->pasteBlendType = paintGeometryPasteBlendType;
@@ -109,6 +109,8 @@ void StrokeSettingsUsePage() {
     StrokeSettings.autoKey = [] { return paintGeometryAutoKey; };
     StrokeSettings.brushSizeInPixels = PaintGetBrushSizeInPixels;
     StrokeSettings.brushRate = [] { return BrushRateNumeric.value; };
-    StrokeSettings.correctPasteName = [] { return static_cast<const char*>(paintCorrectPasteName); };
+    StrokeSettings.correctPasteName = [] {
+        return static_cast<const char*>(paintCorrectPasteName);
+    };
     StrokeSettings.trackChannel = nullptr;
 }

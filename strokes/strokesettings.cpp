@@ -59,15 +59,24 @@ void BrushFunctionsFor(int brush) {
 
 int p_geometryIconOfType(int type) {
     switch (type) {
-    case STROKE_RECTANGLE: return 1;
-    case STROKE_CIRCLE: return 2;
-    case STROKE_ELLIPSE: return 3;
-    case STROKE_FILL: return 6;
-    case STROKE_TRIANGLE: return 4;
-    case STROKE_POLYGON: return 5;
-    case STROKE_TEXT: return 7;
-    case STROKE_LINE: return 0;
-    default: return -1;
+    case STROKE_RECTANGLE:
+        return 1;
+    case STROKE_CIRCLE:
+        return 2;
+    case STROKE_ELLIPSE:
+        return 3;
+    case STROKE_FILL:
+        return 6;
+    case STROKE_TRIANGLE:
+        return 4;
+    case STROKE_POLYGON:
+        return 5;
+    case STROKE_TEXT:
+        return 7;
+    case STROKE_LINE:
+        return 0;
+    default:
+        return -1;
     }
 }
 
@@ -180,15 +189,24 @@ void p_paintUpdateMenu(const PaintStroke* s) {
     case STROKE_PASTE: {
         int shadow = 0;
         switch (s->auxDrawType) {
-        case 1: shadow = 1; break;
-        case 3: shadow = 2; break;
-        case 5: shadow = 3; break;
+        case 1:
+            shadow = 1;
+            break;
+        case 3:
+            shadow = 2;
+            break;
+        case 5:
+            shadow = 3;
+            break;
         case 6:
             shadow = 3;
             paintGeometryExtrudeColour = 1;
             break;
-        case 7: shadow = 4; break;
-        default: break;
+        case 7:
+            shadow = 4;
+            break;
+        default:
+            break;
         }
         SetSwitch(&paintGeometryDropShadow, shadow);
         Update(&paintGeometryExtrudeColour);

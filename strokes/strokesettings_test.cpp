@@ -219,8 +219,8 @@ TEST_P(StrokeSettingsTest, PageProviderGivesThePageSettings) {
     paintGeometryEndFrameNumeric.value = 9;
     p_setGeometryFrameNumber(5);
     std::strcpy(paintGeometryTextString, "word");
-    PaintStroke* s = p_addStroke(&list, STROKE_LINE, 1, 2, kWhite, kWhite, kWhite, nullptr,
-                                 nullptr);
+    PaintStroke* s =
+        p_addStroke(&list, STROKE_LINE, 1, 2, kWhite, kWhite, kWhite, nullptr, nullptr);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->medium, PAINT_MEDIUM_CLONE);
     EXPECT_EQ(s->startFrame, 1); // a new stroke covers every frame

@@ -3,9 +3,9 @@
 // painted along their outlines with the stroke's brush; and fill strokes flood-filled on a copy
 // of the canvas.
 #include "base/message.h"
+#include "display/kqgl.h"
 #include "frame/colordepth.h"
 #include "ip/ipcolour.h"
-#include "display/kqgl.h"
 #include "menu/viewing.h"
 #include "paint/paintcanvas.h"
 #include "paint/paintdab.h"
@@ -371,8 +371,8 @@ void DrawPolygon(void* d) {
     }
 }
 
-void PolygonPasses(PaintStroke* s, int tile, const PaintStrokeStrategy* st,
-                   const float colour[4], const Rect* window, int tessellate) {
+void PolygonPasses(PaintStroke* s, int tile, const PaintStrokeStrategy* st, const float colour[4],
+                   const Rect* window, int tessellate) {
     const int wire = s->drawType == GRAPHICS_WIREFRAME;
     float* out = nullptr;
     const int count = p_getPolygonPoints(s, &out, BrushStep(s), wire ? 1 : 0);
@@ -434,8 +434,10 @@ void p_drawPolygonStroke(PaintStroke* s, int tile, const PaintStrokeStrategy* st
         return;
     }
     if (s->drawType <= 1) {
-        if (s->auxDrawType == 2 && s->drawType == 0) PaintPolygonOutline(s, tile, wm, st, colour);
-        else PolygonPasses(s, tile, st, colour, window, tessellate);
+        if (s->auxDrawType == 2 && s->drawType == 0)
+            PaintPolygonOutline(s, tile, wm, st, colour);
+        else
+            PolygonPasses(s, tile, st, colour, window, tessellate);
     } else if (s->drawType == 2 || s->drawType == 3) {
         if (s->drawType == 3 && s->auxDrawType != 2)
             PolygonPasses(s, tile, st, colour, window, tessellate);

@@ -66,9 +66,9 @@ TextIndirect* p_strokeTextLayout(PaintStroke* s, int tile, int triangulate) {
     const int size = int(p_getTextSize(s)), kern = int(p_getTextKern(s)),
               italic = int(p_getTextItalize(s)), subdivision = p_getTextSubdivisionSize(s, tile);
     auto* kept = static_cast<TextIndirect*>(s->textLayout);
-    if (kept && (size != s->textCacheSize || kern != s->textCacheKern ||
-                 italic != s->textCacheItalic || subdivision != s->textCacheSubdivision ||
-                 (triangulate && !kept->triangulated)))
+    if (kept &&
+        (size != s->textCacheSize || kern != s->textCacheKern || italic != s->textCacheItalic ||
+         subdivision != s->textCacheSubdivision || (triangulate && !kept->triangulated)))
         p_freeTextLayout(s);
     if (subdivision != s->textCacheSubdivision) TextIndirectSetScreenSize(float(subdivision));
     s->textCacheSize = size, s->textCacheKern = kern, s->textCacheItalic = italic;
@@ -116,8 +116,12 @@ void p_drawTextMesh(const TextIndirect* t, int tile, float cx, float cy,
                 swap = false, triangles = false, current = 0;
                 glBegin(GL_TRIANGLE_STRIP);
                 break;
-            case 3: glEnd(); break;
-            case 4: swap = !swap; break;
+            case 3:
+                glEnd();
+                break;
+            case 4:
+                swap = !swap;
+                break;
             case 5: {
                 float xy[2];
                 std::memcpy(xy, p, sizeof xy);
@@ -157,7 +161,8 @@ void p_drawTextMesh(const TextIndirect* t, int tile, float cx, float cy,
                 current = 1 - current;
                 break;
             }
-            default: break; // 0, 1 and unknown bytes carry nothing
+            default:
+                break; // 0, 1 and unknown bytes carry nothing
             }
         }
     }
@@ -221,7 +226,8 @@ void DrawTextPass(void* d) {
     auto* p = static_cast<TextPass*>(d);
     if (p->s->drawType == 1)
         DrawTextOutline(p->t, p->tile, p->cx, p->cy, p->colour, p->st, nullptr, p->s, 2);
-    else p_drawTextMesh(p->t, p->tile, p->cx, p->cy, p->st, p->colour);
+    else
+        p_drawTextMesh(p->t, p->tile, p->cx, p->cy, p->st, p->colour);
 }
 
 } // namespace
