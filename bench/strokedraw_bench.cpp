@@ -83,17 +83,7 @@ struct Scene {
         ok = true;
     }
 
-    PaintStrokeStrategy Strategy() const {
-        PaintStrokeStrategy st{};
-        st.usesReveal = 1;
-        st.drawBuffer = GL_BACK;
-        st.revealTarget = &source;
-        st.coverageBuffer = &back;
-        st.samples[0] = st.samples[1] = 16;
-        st.samples[2] = st.samples[3] = 1;
-        st.displayType = 3;
-        return st;
-    }
+    PaintStrokeStrategy Strategy() const { return RevealStrategy(&source, &back, 16); }
 };
 
 Scene& TheScene() {

@@ -1,9 +1,27 @@
-// Test and benchmark helper: a double-buffered pbuffer with an accumulation buffer and its own
+// Test and benchmark helpers: a strategy record of the final display through a reveal, and a
+// double-buffered pbuffer with an accumulation buffer and its own
 // context, current while the object lives (the context current before is made current again
 // afterwards), so that the graphics accumulation path of stroke drawing can run headless.
 #pragma once
 
+#include "paint/paintstrategy.h"
+
 #include <GL/glx.h>
+
+// Display type 3 into the back buffer through the reveal, with the given passes for the draw
+// types 0 and 1 (one for the brush draw types).
+inline PaintStrokeStrategy RevealStrategy(const PaintRevealSource* reveal,
+                                          const PaintDrawTarget* coverage, int passes) {
+    PaintStrokeStrategy st{};
+    st.usesReveal = 1;
+    st.drawBuffer = GL_BACK;
+    st.revealTarget = reveal;
+    st.coverageBuffer = coverage;
+    st.samples[0] = st.samples[1] = passes;
+    st.samples[2] = st.samples[3] = 1;
+    st.displayType = 3;
+    return st;
+}
 
 struct AccumulationDrawable {
     Display* dpy = nullptr;

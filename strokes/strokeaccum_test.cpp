@@ -48,14 +48,7 @@ TEST(StrokeAccumulationTest, GraphicsAndSoftwareSumsAgree) {
             glClearColor(0, 0, 0, 0);
             glClear(GL_COLOR_BUFFER_BIT);
             GraphicsAcbuf = hardware;
-            PaintStrokeStrategy st{};
-            st.usesReveal = 1;
-            st.drawBuffer = GL_BACK;
-            st.revealTarget = &source;
-            st.coverageBuffer = &back;
-            st.samples[0] = st.samples[1] = 16;
-            st.samples[2] = st.samples[3] = 1;
-            st.displayType = 3;
+            PaintStrokeStrategy st = RevealStrategy(&source, &back, 16);
             float a = 0, b = 0, c = 0, d = 0;
             PaintDrawStroke(s, TILE_DUMMY, &st, &a, &b, &c, &d, 0);
             const Rect r = {int(ox), int(oy), int(ox) + painttest::FW - 1,

@@ -9,6 +9,7 @@
 #include "display/graphics.h"
 #include "ip/ipinit.h"
 #include "ip/ipsoftacc.h"
+#include "strokes/accumdrawable.h"
 #include "paint/paintgl.h"
 #include "paint/paintstate.h"
 #include "strokes/strokedraw.h"
@@ -73,16 +74,7 @@ protected:
         glPopAttrib();
     }
     // Display type 3 through the reveal with antialias n.
-    void Strategy(int n) {
-        st = PaintStrokeStrategy{};
-        st.usesReveal = 1;
-        st.drawBuffer = GL_BACK;
-        st.revealTarget = &revealSource;
-        st.coverageBuffer = &back;
-        st.samples[0] = st.samples[1] = n * n;
-        st.samples[2] = st.samples[3] = 1;
-        st.displayType = 3;
-    }
+    void Strategy(int n) { st = RevealStrategy(&revealSource, &back, n * n); }
     // A float stroke with its box up to date.
     PaintStroke* Make(int type, std::vector<float> xy, int drawType = 0) {
         PaintStroke* s = Add(type, std::move(xy), drawType);
