@@ -507,6 +507,12 @@ void PaintDrawStroke(PaintStroke* s, int tile, PaintStrokeStrategy* st, float* x
     glPopMatrix();
 
     float bx1, by1, bx2, by2;
+    if (s->type == STROKE_FILL && (fx2 < fx1 || fy2 < fy1)) {
+        // Nothing was filled: the box stays as it was.
+        glDisable(GL_BLEND);
+        glPopAttrib();
+        return;
+    }
     if (s->type == STROKE_FILL) {
         const Rect* c = PaintGetCanvas(tile, 1);
         const int ox = c ? c->x1 : 0, oy = c ? c->y1 : 0;

@@ -3,6 +3,7 @@
 // polygon against Pillow, the shape geometry, and what bad strokes leave (nothing).
 #include "strokes/strokedrawtest.h"
 
+#include "paint/paintbrushtest.h"
 #include "strokes/strokeoutline.h"
 
 #include <algorithm>
@@ -330,4 +331,84 @@ TEST_P(StrokeDrawTest, BrushOutlineTurnsQuickPreviewIntoWireFrames) {
         paintGeometryRegen = savedRegen;
         EXPECT_EQ(quick.displayType, pickRegen ? 0 : 1);
     }
+}
+
+// A rectangle of draw type 2 is painted with its own brush along its outline: the reveal shows
+// on the sides, not inside; while picking the segment is only a band with colour writes off.
+TEST_P(StrokeDrawTest, BrushOutlinePaintsTheSides) {
+    painttest::MakeTableBrush(5, std::vector<int>(25, 255), painttest::FullMap());
+    PaintStroke* s = Make(STROKE_RECTANGLE, {20, 20, 80, 70}, 2);
+    p_setChannelAtGeometryFrame(s->brushSize, 4);
+    p_setChannelAtGeometryFrame(s->brushRate, 90);
+    s->brushSizeSource = s->brushRateSource = s->brushPressureSource = PAINT_SOURCE_CONSTANT;
+    p_findOneStrokeBBox(s);
+    Draw(s);
+    std::vector<float> red = Channel(0);
+    int sides = 0;
+    for (int x = 24; x < 76; x += 4)
+        sides += At(red, x, 20) > 0.5f && At(red, x, 70) > 0.5f;
+    EXPECT_GE(sides, 12);
+    EXPECT_GT(At(red, 20, 45), 0.5f);
+    EXPECT_EQ(At(red, 50, 45), 0.0f);
+
+    // Picking: a band, nothing painted, the colour mask as it was.
+    ClearBack();
+    paintGeometryPick = 1;
+    glColorMask(1, 1, 1, 1);
+    PaintMatrix m;
+    p_identityMatrix(&m);
+    const float white[4] = {1, 1, 1, 1};
+    p_drawBrushSegment(s, TILE_DUMMY, ox + 10, oy + 10, ox + 50, oy + 10, 50, 1, &m, &st, white);
+    paintGeometryPick = 0;
+    GLboolean mask[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_TRUE(mask[0] && mask[3]);
+    red = Channel(0);
+    EXPECT_EQ(*std::max_element(red.begin(), red.end()), 0.0f);
+}
+
+// Fill strokes over the whole display hand the paint engine's fill the seed through the
+// stroke's matrix, the tolerances from range and softness, the colour as levels and the
+// switches; the window box reports the filled area. Without a fill: nothing and a message.
+TEST_P(StrokeDrawTest, FillStrokeHandsTheFillItsArguments) {
+    PaintStroke* s = Make(STROKE_FILL, {30, 40});
+    s->fillChannelSelect = 1 | 4;
+    p_setChannelAtGeometryFrame(s->fillRange, 50);
+    p_setChannelAtGeometryFrame(s->fillSoftness, 20);
+    p_setChannelAtGeometryFrame(s->transformTx, 5);
+    PaintStrokeStrategy plain{};
+    PaintDefineStrokeStrategy(1, &plain);
+    float box[4] = {1e9f, 1e9f, -1e9f, -1e9f};
+    PaintDrawStroke(s, TILE_DUMMY, &plain, &box[0], &box[1], &box[2], &box[3], 0);
+    EXPECT_EQ(box[0], 1e9f); // no fill: nothing reported
+
+    static struct { int x, y, low, high, c0, on0, on1, on2; } got;
+    const StrokeFillHooks saved = StrokeFillHook;
+    StrokeFillHook.seedFillRGB = [](PaintBuffer*, PaintBuffer*, PaintBuffer*, int x, int y, int low,
+                                    int high, int c0, int, int, int* x1, int* y1, int* x2, int* y2,
+                                    float, int on0, int on1, int on2) {
+        got = {x, y, low, high, c0, on0, on1, on2};
+        *x1 = x - 3, *y1 = y - 3, *x2 = x + 3, *y2 = y + 3;
+    };
+    PaintDrawStroke(s, TILE_DUMMY, &plain, &box[0], &box[1], &box[2], &box[3], 0);
+    StrokeFillHook = saved;
+    EXPECT_EQ(got.x, 35);
+    EXPECT_EQ(got.y, 40);
+    EXPECT_EQ(got.low, 40);
+    EXPECT_EQ(got.high, 10);
+    float c1[4];
+    p_getColour1(s, c1);
+    EXPECT_EQ(got.c0, int(c1[0] * ClrGetLmt() + 0.5f));
+    EXPECT_EQ(got.on0, 1);
+    EXPECT_EQ(got.on1, 0);
+    EXPECT_EQ(got.on2, 1);
+    // The box is widened to the filled area in window coordinates, and only widened.
+    EXPECT_EQ(box[0], 32 + std::floor(ox));
+    EXPECT_EQ(box[3], 43 + std::floor(oy));
+    float wide[4] = {0, 0, 1000, 1000};
+    StrokeFillHook.seedFillRGB = saved.seedFillRGB;
+    PaintDrawStroke(Make(STROKE_RECTANGLE, {10, 10, 20, 20}), TILE_DUMMY, &plain, &wide[0],
+                    &wide[1], &wide[2], &wide[3], 0);
+    EXPECT_EQ(wide[0], 0);
+    EXPECT_EQ(wide[2], 1000);
 }
