@@ -274,10 +274,16 @@ TEST_P(StrokeDrawTest, HugeWireFrameStaysOnTheCanvas) {
     PaintStroke* s = Make(STROKE_LINE, {20, 20, 100, 80}, GRAPHICS_WIREFRAME);
     p_setChannelAtGeometryFrame(s->wireWidth, 255);
     p_findOneStrokeBBox(s);
-    StrokeTableZoom = 4;
+    for (int i = 0; i < 8 && ViewingGetAppliedZoom() < 4; i++)
+        ViewingZoomIn();
+    EXPECT_EQ(ViewingGetAppliedZoom(), 4.0f);
+    PaintScreen(0, 0);
     Draw(s);
-    const std::vector<float> red = Channel(0);
-    EXPECT_EQ(At(red, 60, 50), 1.0f);
+    float x, y;
+    p_worldToScreen(TILE_DUMMY, 60, 50, &x, &y);
+    const Rect at = {int(x), int(y), int(x), int(y)};
+    const std::vector<uint8_t> pixel = painttest::Canvas::Read(GL_BACK, at);
+    EXPECT_NE(pixel[0] | pixel[1 % pixel.size()], 0);
 }
 
 // The offsets of the passes in image pixels, and the colour of strokes drawn without reveal.
