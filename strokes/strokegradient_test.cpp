@@ -247,3 +247,29 @@ TEST_P(GradientDrawTest, TextMeshCommands) {
     EXPECT_EQ(triangles[0], (T{{0, 0}, {10, 0}, {0, 10}}));
     EXPECT_EQ(triangles[1], (T{{0, 0}, {0, 10}, {10, 10}}));
 }
+
+// Border wire frames: with the canvas inside the display the strokes' wire frames show only
+// outside the canvas (the canvas area is put back); hidden strokes and fills draw none.
+TEST_P(GradientDrawTest, BorderWireFramesOnlyOutsideTheCanvas) {
+    const Rect* canvas = PaintGetZPCanvas();
+    const Rect display = PaintGetDisplay();
+    ASSERT_TRUE(display.x1 < canvas->x1 && canvas->x2 < display.x2);
+    PaintFrameNumeric.value = 1;
+    // A rectangle reaching 30 pixels left of the frame.
+    Make(STROKE_RECTANGLE, {-30, 20, 40, 60});
+    PaintStroke* hidden = Make(STROKE_RECTANGLE, {-60, 80, 10, 100});
+    hidden->hide = 1;
+    PaintDrawBorderStrokeWireFrame(list, 0);
+    const std::vector<float> inside = Channel(0);
+    EXPECT_EQ(*std::max_element(inside.begin(), inside.end()), 0.0f);
+    float x, y;
+    p_worldToScreen(TILE_DUMMY, -30, 40, &x, &y); // the left side, outside the canvas
+    auto lit = [](float px, float py) {
+        const Rect at = {int(px), int(py), int(px), int(py)};
+        const std::vector<uint8_t> v = painttest::Canvas::Read(GL_BACK, at);
+        return (v[0] | v[1] | v[2]) != 0;
+    };
+    EXPECT_TRUE(lit(x, y) || lit(x + 1, y) || lit(x - 1, y));
+    p_worldToScreen(TILE_DUMMY, -60, 90, &x, &y);
+    EXPECT_FALSE(lit(x, y) || lit(x + 1, y) || lit(x - 1, y));
+}
