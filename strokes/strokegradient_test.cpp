@@ -273,3 +273,30 @@ TEST_P(GradientDrawTest, BorderWireFramesOnlyOutsideTheCanvas) {
     p_worldToScreen(TILE_DUMMY, -60, 90, &x, &y);
     EXPECT_FALSE(lit(x, y) || lit(x + 1, y) || lit(x - 1, y));
 }
+
+// Control points of pastes and tangent handles of Bezier polygons answer to their names.
+TEST_P(GradientDrawTest, PickNamesOfPointsAndTangents) {
+    PaintStroke* paste = Make(STROKE_PASTE, {40, 40, 70, 30});
+    float x, y;
+    p_worldToScreen(TILE_DUMMY, 70, 30, &x, &y);
+    for (int shadow : {0, 1}) {
+        paste->auxDrawType = uint8_t(shadow);
+        const std::set<GLuint> want = shadow ? std::set<GLuint>{1} : std::set<GLuint>{};
+        EXPECT_EQ(Picked(x, y, [&] { PaintDrawStrokePoints(paste, 0); }), want) << shadow;
+    }
+    PaintStroke* poly = Make(STROKE_POLYGON, {20, 20, 60, 20, 40, 60});
+    ASSERT_NE(poly->leftTangentDataPoints, nullptr);
+    ASSERT_NE(poly->rightTangentDataPoints, nullptr);
+    const int n = 3;
+    poly->leftTangentDataPoints[2 * 1] = 60, poly->leftTangentDataPoints[2 * 1 + 1] = 90;
+    poly->rightTangentDataPoints[2 * 2] = 100, poly->rightTangentDataPoints[2 * 2 + 1] = 100;
+    auto picked = [&](float ix, float iy) {
+        p_worldToScreen(TILE_DUMMY, ix, iy, &x, &y);
+        return Picked(x, y, [&] { PaintDrawStrokeTangentPoints(poly); });
+    };
+    poly->pointInterp = 0; // linear: no handles
+    EXPECT_TRUE(picked(60, 90).empty());
+    poly->pointInterp = 3;
+    EXPECT_EQ(picked(60, 90), (std::set<GLuint>{n + 1}));
+    EXPECT_EQ(picked(100, 100), (std::set<GLuint>{2 * n + 2}));
+}
