@@ -79,6 +79,14 @@ void Unit(float x, float y, float* ux, float* uy) {
 
 } // namespace
 
+void p_strokeBoxOnScreen(const PaintStroke* s, const PaintMatrix* m, int tile, float* x1, float* y1,
+                         float* x2, float* y2) {
+    float box[4] = {s->boundingBox[0], s->boundingBox[1], s->boundingBox[2], s->boundingBox[3]};
+    p_transformBBox(box, m);
+    p_worldToScreen(tile, box[0], box[1], x1, y1);
+    p_worldToScreen(tile, box[2], box[3], x2, y2);
+}
+
 void p_getStrokeDrawColour(const PaintStroke* s, const PaintStrokeStrategy* st, int maskDrawing,
                            float out[4]) {
     if (st->usesReveal) {
@@ -518,10 +526,7 @@ void PaintDrawStroke(PaintStroke* s, int tile, PaintStrokeStrategy* st, float* x
         const int ox = c ? c->x1 : 0, oy = c ? c->y1 : 0;
         bx1 = float(fx1 + ox), by1 = float(fy1 + oy), bx2 = float(fx2 + ox), by2 = float(fy2 + oy);
     } else {
-        float box[4] = {s->boundingBox[0], s->boundingBox[1], s->boundingBox[2], s->boundingBox[3]};
-        p_transformBBox(box, &image);
-        p_worldToScreen(tile, box[0], box[1], &bx1, &by1);
-        p_worldToScreen(tile, box[2], box[3], &bx2, &by2);
+        p_strokeBoxOnScreen(s, &image, tile, &bx1, &by1, &bx2, &by2);
     }
     if (xmin && bx1 < *xmin) *xmin = bx1;
     if (ymin && by1 < *ymin) *ymin = by1;

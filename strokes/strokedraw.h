@@ -31,6 +31,9 @@ extern int TextureBrushes;    // 1: dabs are the brush texture (the engine's onl
 
 void PaintDrawStroke(PaintStroke* stroke, int tile, PaintStrokeStrategy* strategy, float* xmin,
                      float* ymin, float* xmax, float* ymax, int maskDrawing);
+// The stroke's boundingBox through m, both corners in window coordinates of the tile.
+void p_strokeBoxOnScreen(const PaintStroke* s, const PaintMatrix* m, int tile, float* x1, float* y1,
+                         float* x2, float* y2);
 void p_getStrokeDrawColour(const PaintStroke* stroke, const PaintStrokeStrategy* strategy,
                            int maskDrawing, float out[4]);
 // 1 and the offset in image pixels for a pass count with a table (1, 4, 8, 9, 16); otherwise

@@ -216,11 +216,8 @@ void PaintDrawSelectedBox(const PaintStroke* s) {
     EnterRGBInvert();
     PaintMatrix m;
     p_genMatrix(s, &m);
-    float box[4] = {s->boundingBox[0], s->boundingBox[1], s->boundingBox[2], s->boundingBox[3]};
-    p_transformBBox(box, &m);
     float x1, y1, x2, y2;
-    p_worldToScreen(TILE_DUMMY, box[0], box[1], &x1, &y1);
-    p_worldToScreen(TILE_DUMMY, box[2], box[3], &x2, &y2);
+    p_strokeBoxOnScreen(s, &m, TILE_DUMMY, &x1, &y1, &x2, &y2);
     kqOutRectf(x1, y1, x2, y2);
     glPopAttrib();
 }

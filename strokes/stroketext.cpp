@@ -52,11 +52,8 @@ int p_getTextSubdivisionSize(const PaintStroke* s, int tile) {
     if (!s) return 1;
     PaintMatrix m;
     p_genTranslateScaleMatrix(s, &m);
-    float box[4] = {s->boundingBox[0], s->boundingBox[1], s->boundingBox[2], s->boundingBox[3]};
-    p_transformBBox(box, &m);
     float x1, y1, x2, y2;
-    p_worldToScreen(tile, box[0], box[1], &x1, &y1);
-    p_worldToScreen(tile, box[2], box[3], &x2, &y2);
+    p_strokeBoxOnScreen(s, &m, tile, &x1, &y1, &x2, &y2);
     const float h = y2 - y1;
     return h < 1 ? 1 : int(h);
 }
