@@ -18,7 +18,7 @@
 
 #include <GL/glu.h>
 
-#include <cassert>
+#include <cstdio>
 #include <cmath>
 #include <vector>
 
@@ -300,7 +300,6 @@ void LinePasses(PaintStroke* s, int tile, const PaintStrokeStrategy* st, const f
                 const Rect* window) {
     if (s->drawType != GRAPHICS_WIREFRAME) {
         std::fprintf(stderr, "paintdgeom.c: stroke->drawType == GRAPHICS_WIREFRAME failed\n");
-        assert(s->drawType == GRAPHICS_WIREFRAME);
         return;
     }
     std::vector<float> w;
