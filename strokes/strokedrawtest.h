@@ -9,9 +9,9 @@
 #include "display/graphics.h"
 #include "ip/ipinit.h"
 #include "ip/ipsoftacc.h"
-#include "strokes/accumdrawable.h"
 #include "paint/paintgl.h"
 #include "paint/paintstate.h"
+#include "strokes/accumdrawable.h"
 #include "strokes/strokedraw.h"
 #include "strokes/stroketest.h"
 

@@ -18,8 +18,8 @@
 
 #include <GL/glu.h>
 
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 StrokeFillHooks StrokeFillHook{};
