@@ -55,6 +55,7 @@
 #include "display/tiling.h"
 #include "display/xgraphics.h"
 #include "strokes/stroke.h"
+#include "strokes/strokedraw.h"
 #include "display/xgraphics_events.h"
 #include "edit/dissolve.h"
 #include "edit/effect.h"
@@ -221,6 +222,7 @@ void ModulesApplyOptions(const ProgramOptions& o) {
 void ModulesRegister() {
     // The stroke model's services to the paint engine (records, points, counts, disposal).
     StrokesInstallHooks();
+    StrokeSettingsUsePage();
     // Numbered texts, configuration, log, saved state, setup-file library, AppleSingle files.
     InitSetHook(INIT_ERROR_INIT, ErrorInit);
     InitSetHook(INIT_MESSAGE_INIT, MessageInit);

@@ -1,6 +1,7 @@
 // Stroke records and lists: allocation, creation from the page's settings, disposal, linking,
 // renaming and the list queries; and the table-filled settings provider the model starts with.
 #include "strokes/stroke.h"
+#include "strokes/strokedraw.h"
 
 #include "channel/channel.h"
 #include "frames/framesinit.h"
@@ -244,7 +245,7 @@ void p_disposeStroke(PaintStroke** address) {
     p_free(&s->savedAutoContinuityTangentDataPoints);
     p_disposeAllShapes(&s->savedShapes);
     p_free(&s->savedColourCorrectName);
-    s->textLayout = nullptr; // owned by the text drawing's cache
+    p_freeTextLayout(s);
     p_free(address);
 }
 

@@ -4,6 +4,7 @@
 #include "channel/channel.h"
 #include "paint/paintmem.h"
 #include "strokes/stroke.h"
+#include "strokes/strokedraw.h"
 #include "strokes/strokeedit.h"
 #include "strokes/strokeshape.h"
 
@@ -87,7 +88,7 @@ void p_setStrokeArgs(PaintStroke* s, const StrokeArgsRecord* a) {
     if (on({67})) leaf(s->textItalic, a->textItalic, false);
     if (on({68})) CopyText(s->textString, a->textString, sizeof s->textString);
     if (on({69})) CopyText(s->textFont, a->textFont, sizeof s->textFont);
-    if (on({37, 65, 66, 67, 68, 69})) s->textLayout = nullptr;
+    if (on({37, 65, 66, 67, 68, 69})) p_freeTextLayout(s);
     if (on({2})) {
         float zoom = StrokeSettings.appliedZoom();
         if (!(zoom > 0)) zoom = 1;
@@ -270,7 +271,7 @@ void p_swapStrokeState(PaintStroke* s) {
     swap(s->shapes, s->savedShapes);
     swap(s->shapeCount, s->savedShapeCount);
     swap(s->shapeInterp, s->savedShapeInterp);
-    s->textLayout = nullptr;
+    p_freeTextLayout(s);
 }
 
 void p_resetStrokeSaveArea(PaintStroke* s) {

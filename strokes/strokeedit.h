@@ -67,6 +67,9 @@ void p_findOnePointTangent(const float* points, float* left, float* right, const
                            int count, int valuesPerPoint, int index, int open);
 void p_findOneStrokeTangent(PaintStroke* stroke);
 void p_findOneStrokeBBox(PaintStroke* stroke);
+// The size of the paste a paste stroke shows at a frame (from 0): 1 and the size when the paste
+// list holds it; empty until the pastes join (the box of a paste stroke then stays empty).
+extern int (*StrokePasteSizeHook)(const char* pasteName, int frame, int* width, int* height);
 void p_findAllStrokeBBox(PaintStroke* list);
 int p_boxInBox(int ax1, int ay1, int ax2, int ay2, int bx1, int by1, int bx2, int by2);
 int p_strokeInBox(PaintStroke* list, float x1, float y1, float x2, float y2, int selectedOnly);

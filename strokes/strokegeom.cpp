@@ -3,8 +3,10 @@
 // made for another frame size.
 #include "channel/channel.h"
 #include "channel/vmath.h"
+#include "fonts/textindirect.h"
 #include "paint/paintcanvas.h"
 #include "paint/paintmem.h"
+#include "paint/paintstate.h"
 #include "paint/painttransform.h"
 #include "strokes/strokeedit.h"
 #include "strokes/strokeoutline.h"
@@ -182,6 +184,8 @@ float BrushMargin(const PaintStroke* s) {
 
 } // namespace
 
+int (*StrokePasteSizeHook)(const char*, int, int*, int*) = nullptr;
+
 void p_findOneStrokeBBox(PaintStroke* s) {
     if (!s) return;
     float* box = s->boundingBox;
@@ -261,9 +265,46 @@ void p_findOneStrokeBBox(PaintStroke* s) {
         p_free(&samples);
         return;
     }
+    case STROKE_TEXT: {
+        m += 4;
+        if (!s->textLayout && s->textString[0]) {
+            const int size = int(p_getTextSize(s)), kern = int(p_getTextKern(s)),
+                      italic = int(p_getTextItalize(s));
+            s->textLayout = TextIndirectGetSegments(s->textString, size, kern, italic, 0);
+            s->textCacheSize = size, s->textCacheKern = kern, s->textCacheItalic = italic;
+        }
+        const auto* t = static_cast<const TextIndirect*>(s->textLayout);
+        if (!t) return;
+        const float cx = (t->xmin + t->xmax) / 2, cy = (t->ymin + t->ymax) / 2;
+        box[0] = p0[0] + t->xmin - cx - m, box[1] = p0[1] + t->ymin - cy - m;
+        box[2] = p0[0] + t->xmax - cx + m, box[3] = p0[1] + t->ymax - cy + m;
+        return;
+    }
+    case STROKE_PASTE: {
+        int width = 0, height = 0;
+        if (!StrokePasteSizeHook || !s->pasteName ||
+            !StrokePasteSizeHook(s->pasteName, PaintFrameNumeric.value - 1, &width, &height))
+            return;
+        const float hw = width * 0.5f + m, hh = height * 0.5f + m;
+        Grow(box, p0[0] - hw, p0[1] - hh, 0);
+        Grow(box, p0[0] + hw, p0[1] + hh, 0);
+        if (s->auxDrawType == 1 && n >= 2) {
+            // The drop shadow about point 1, scaled and sheared.
+            const float* p1 = p_strokePoint(s, 1);
+            const float sx = p_getShadScaleX(s), sy = p_getShadScaleY(s);
+            const float hx = p_getShadShearX(s), hy = p_getShadShearY(s);
+            Grow(box, hx < 0 ? p1[0] - (hw - hx) * sx : p1[0] - hw * sx,
+                 hy < 0 ? p1[1] - (hh - hy) * sy : p1[1] - hh * sy, 0);
+            Grow(box, hx > 0 ? p1[0] + (hw + hx) * sx : p1[0] + hw * sx,
+                 hy > 0 ? p1[1] + (hh + hy) * sy : p1[1] + hh * sy, 0);
+        } else if (s->auxDrawType == 3) {
+            const float offset = p_getEmbossOffset(s);
+            Grow(box, p0[0] - hw - offset, p0[1] - hh - offset, 0);
+            Grow(box, p0[0] + hw + offset, p0[1] + hh + offset, 0);
+        }
+        return;
+    }
     default:
-        // Pastes and text measure what the paste list and the text generator hold; without them
-        // the box stays empty.
         return;
     }
 }

@@ -1,6 +1,7 @@
 // The strokes module's entries of the paint engine's hook table: reading a stroke, the records,
-// points, counts, selection, box tests, nudges, undo and shape evaluation. The drawing entries
-// stay empty until the stroke drawing joins.
+// points, counts, selection, box tests, nudges, undo and shape evaluation; and of the
+// drawing: one stroke, the border wire frames and the menus shown from a stroke.
+#include "strokes/strokedraw.h"
 #include "strokes/strokeedit.h"
 #include "strokes/strokeshape.h"
 
@@ -44,4 +45,14 @@ void StrokesInstallHooks() {
     h.translateStrokes = p_translateStrokes;
     h.undoStroke = p_undoStroke;
     h.evalShape = PaintEvalShape;
+    h.drawStroke = PaintDrawStroke;
+    h.drawBorderStrokeWireFrame = PaintDrawBorderStrokeWireFrame;
+    h.paintUpdateMenu = [](PaintStroke* s) { p_paintUpdateMenu(s); };
+    // The fill colour comes as four levels of the program depth.
+    h.saveImageProxy = [](const void* pixels, int fmt, int bits, int width, int height,
+                          const void* fill, const char* path) {
+        static const uint16_t black[4] = {0, 0, 0, 0};
+        PaintSaveImageProxy(pixels, fmt, bits, width, height,
+                            fill ? static_cast<const uint16_t*>(fill) : black, path);
+    };
 }

@@ -1,0 +1,302 @@
+// Gradient ramps drawn on the canvas against the colour each pixel must take, the list
+// operations of gradients, the pick names of the overlays, and the mesh of filled text.
+#include "strokes/strokedrawtest.h"
+
+#include "fonts/textindirect.h"
+
+#include <GL/glu.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <set>
+
+namespace {
+
+const float kRed[4] = {1, 0, 0, 1}, kBlue[4] = {0, 0, 1, 1};
+
+float Clamp01(float t) {
+    return t < 0 ? 0 : (t > 1 ? 1 : t);
+}
+
+} // namespace
+
+using GradientDrawTest = StrokeDrawTest;
+INSTANTIATE_TEST_SUITE_P(Depths, GradientDrawTest, ::testing::Values(8, 12));
+
+// Linear, radial, leftward and one-point ramps over the whole frame: each pixel centre takes the
+// blend of red to blue at its distance along the axis (or from the centre), the outer bands
+// the end colours; type 0 draws nothing.
+TEST_P(GradientDrawTest, RampsGiveTheBlendAtEveryPixel) {
+    struct Case {
+        const char* what;
+        int type;
+        std::vector<float> points;            // x, y of each point, red first then blue
+        std::function<float(float, float)> t; // blue fraction at a pixel centre
+        float tolerance;                      // the wedges of the radial ramp are chords
+    } cases[] = {
+        {"linear up",
+         1,
+         {20, 10, 20, 90},
+         [](float, float y) { return Clamp01((y - 10) / 80); },
+         2.5f / 255},
+        {"linear leftward",
+         1,
+         {100, 60, 20, 60},
+         [](float x, float) { return Clamp01((100 - x) / 80); },
+         2.5f / 255},
+        {"radial",
+         2,
+         {80, 60, 80, 100},
+         [](float x, float y) { return Clamp01(std::hypot(x - 80, y - 60) / 40); },
+         6.0f / 255},
+        {"one point", 1, {50, 50}, [](float, float) { return 0.0f; }, 0},
+        {"off", 0, {20, 10, 20, 90}, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearBack();
+        GradientRecord* g = nullptr;
+        ASSERT_EQ(GradientNew(&g), GRADIENT_OK);
+        for (size_t i = 0; i < c.points.size(); i += 2)
+            ASSERT_EQ(GradientAddLast(g, c.points[i], c.points[i + 1], i ? kBlue : kRed),
+                      GRADIENT_OK);
+        g->rampType = c.type;
+        GradientDraw(g, GL_BACK, TILE_DUMMY, 1, 0, 0, painttest::FW, painttest::FH);
+        GradientDelete(&g);
+        EXPECT_EQ(g, nullptr);
+        const std::vector<float> red = Channel(0), blue = Channel(2);
+        for (int y = 0; y < painttest::FH; y += 3)
+            for (int x = 0; x < painttest::FW; x += 3) {
+                if (!c.t) {
+                    ASSERT_EQ(At(red, x, y) + At(blue, x, y), 0.0f);
+                    continue;
+                }
+                const float t = c.t(x + 0.5f, y + 0.5f);
+                ASSERT_NEAR(At(blue, x, y), t, c.tolerance + 2 * Level()) << x << "," << y;
+                ASSERT_NEAR(At(red, x, y), 1 - t, c.tolerance + 2 * Level()) << x << "," << y;
+            }
+    }
+}
+
+// A drawn gradient holds at most 253 points: more is refused and draws nothing.
+TEST_P(GradientDrawTest, TooManyPointsDrawNothing) {
+    GradientRecord* g = nullptr;
+    ASSERT_EQ(GradientNew(&g), GRADIENT_OK);
+    for (int i = 0; i < 254; i++)
+        GradientAddLast(g, 10, float(i), kRed);
+    GradientDraw(g, GL_BACK, TILE_DUMMY, 1, 0, 0, painttest::FW, painttest::FH);
+    GradientDelete(&g);
+    const std::vector<float> red = Channel(0);
+    EXPECT_EQ(*std::max_element(red.begin(), red.end()), 0.0f);
+}
+
+// The list operations: linking, the current point, removal at the ends and in the middle,
+// duplication, and finding.
+TEST(GradientListTest, LinkRemoveDuplicateFind) {
+    GradientRecord* g = nullptr;
+    ASSERT_EQ(GradientNew(&g), GRADIENT_OK);
+    EXPECT_EQ(g->rampType, 1);
+    GradientAddLast(g, 1, 0, kRed);
+    GradientAddLast(g, 3, 0, kRed);
+    GradientInsertAfter(g, g->firstPoint, 2, 0, kBlue);
+    GradientAddFirst(g, 0, 0, kBlue);
+    EXPECT_EQ(g->currentPoint->x, 0);
+    std::vector<float> xs;
+    for (auto* p = g->firstPoint; p; p = p->next)
+        xs.push_back(p->x);
+    EXPECT_EQ(xs, (std::vector<float>{0, 1, 2, 3}));
+    EXPECT_EQ(g->size, 4);
+
+    GradientPointRecord* p = nullptr;
+    EXPECT_EQ(GradientFindNthPoint(g, 4, &p), GRADIENT_NOT_FOUND);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(GradientFindNthPoint(g, -1, &p), GRADIENT_NOT_FOUND);
+    ASSERT_EQ(GradientFindPoint(g, 2, 0, &p), GRADIENT_FOUND);
+    g->currentPoint = p;
+    GradientDeletePoint(g, &p);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(g->currentPoint, g->firstPoint);
+    EXPECT_EQ(g->size, 3);
+
+    g->rampType = 2;
+    GradientRecord* copy = nullptr;
+    ASSERT_EQ(GradientDuplicate(g, &copy), GRADIENT_OK);
+    EXPECT_EQ(copy->rampType, 1);
+    EXPECT_EQ(copy->size, 3);
+    EXPECT_EQ(copy->firstPoint->x, 0);
+    EXPECT_EQ(copy->lastPoint->x, 3);
+    EXPECT_EQ(copy->firstPoint->next->x, 1);
+
+    GradientRemoveLast(g);
+    EXPECT_EQ(g->currentPoint, g->lastPoint);
+    GradientRemoveFirst(g);
+    GradientRemoveFirst(g);
+    EXPECT_EQ(g->size, 0);
+    EXPECT_EQ(g->firstPoint, nullptr);
+    EXPECT_EQ(g->lastPoint, nullptr);
+    GradientRemoveFirst(g); // an empty gradient stays empty
+    GradientDelete(&g);
+    GradientDelete(&copy);
+    EXPECT_EQ(copy, nullptr);
+}
+
+namespace {
+
+// The names hit by drawing within a 3 x 3 pick window around a window point.
+std::set<GLuint> Picked(float x, float y, const std::function<void()>& draw) {
+    std::vector<GLuint> buffer(4096);
+    glSelectBuffer(GLsizei(buffer.size()), buffer.data());
+    glRenderMode(GL_SELECT);
+    glInitNames();
+    glPushName(0);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluPickMatrix(x, y, 3, 3, viewport);
+    gluOrtho2D(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3]);
+    glMatrixMode(GL_MODELVIEW);
+    paintGeometryPick = 1;
+    draw();
+    paintGeometryPick = 0;
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    const int hits = glRenderMode(GL_RENDER);
+    std::set<GLuint> names;
+    for (int h = 0, i = 0; h < hits; h++) {
+        const GLuint count = buffer[i];
+        for (GLuint k = 0; k < count; k++)
+            names.insert(buffer[i + 3 + k]);
+        i += 3 + int(count);
+    }
+    return names;
+}
+
+} // namespace
+
+// Picking: the gradient's end is name 3n + 2, its start 3n + 1, a control point its index, the
+// transform's handles their fixed names.
+TEST_P(GradientDrawTest, PickNamesOfHandles) {
+    PaintStroke* s = Make(STROKE_POLYGON, {20, 20, 60, 20, 40, 50});
+    s->gradientType = 1;
+    p_setChannelAtGeometryFrame(s->gradientStartX, 30);
+    p_setChannelAtGeometryFrame(s->gradientStartY, 80);
+    p_setChannelAtGeometryFrame(s->gradientEndX, 120);
+    p_setChannelAtGeometryFrame(s->gradientEndY, 90);
+    const int n = 3;
+    auto window = [&](float x, float y, float* wx, float* wy) {
+        p_worldToScreen(TILE_DUMMY, x, y, wx, wy);
+    };
+    float x, y;
+    window(120, 90, &x, &y);
+    EXPECT_EQ(Picked(x, y, [&] { PaintDrawGradientVctPoints(s); }), (std::set<GLuint>{3 * n + 2}));
+    window(30, 80, &x, &y);
+    EXPECT_EQ(Picked(x, y, [&] { PaintDrawGradientVctPoints(s); }), (std::set<GLuint>{3 * n + 1}));
+    window(60, 20, &x, &y);
+    EXPECT_EQ(Picked(x, y, [&] { PaintDrawStrokePoints(s, 0); }), (std::set<GLuint>{1}));
+    // Without a gradient nothing answers.
+    s->gradientType = 0;
+    window(120, 90, &x, &y);
+    EXPECT_TRUE(Picked(x, y, [&] { PaintDrawGradientVctPoints(s); }).empty());
+
+    // The gizmo about (300, 400): rotation handle 100 pixels along the rotation.
+    p_setChannelAtGeometryFrame(s->transformRz, 90);
+    EXPECT_EQ(Picked(300, 500, [&] { PaintDrawTransform(300, 400, s); }), (std::set<GLuint>{5004}));
+    EXPECT_EQ(Picked(350, 450, [&] { PaintDrawTransform(300, 400, s); }), (std::set<GLuint>{5001}));
+    EXPECT_EQ(Picked(300, 400, [&] { PaintDrawTransform(300, 400, s); }), (std::set<GLuint>{5006}));
+}
+
+// The mesh of a filled glyph: begin, vertex, vertex, swap, vertex, swap, vertex, end draws the
+// triangles (0,0) (1,0) (0,1) and (0,0) (0,1) (1,1), placed with the layout centred on the point.
+TEST_P(GradientDrawTest, TextMeshCommands) {
+    std::vector<unsigned char> mesh;
+    auto op = [&](unsigned char c) { mesh.push_back(c); };
+    auto vertex = [&](float x, float y) {
+        op(5);
+        const float xy[2] = {x, y};
+        const auto* b = reinterpret_cast<const unsigned char*>(xy);
+        mesh.insert(mesh.end(), b, b + 8);
+    };
+    op(2), vertex(0, 0), vertex(10, 0), op(4), vertex(0, 10), op(4), vertex(10, 10), op(3);
+    TextSegment segment{nullptr, mesh.data(), 8};
+    TextSegment* segments[1] = {&segment};
+    TextIndirect layout{segments, 1, 1, 0, 0, 10, 10};
+    PaintStrokeStrategy plain{};
+    PaintDefineStrokeStrategy(1, &plain);
+    const float white[4] = {1, 1, 1, 1};
+    std::vector<GLfloat> buffer(4096);
+    glFeedbackBuffer(GLsizei(buffer.size()), GL_2D, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    p_drawTextMesh(&layout, TILE_DUMMY, 45, 35, &plain, white); // box centre (5, 5) onto (45, 35)
+    const int used = glRenderMode(GL_RENDER);
+    std::vector<std::set<std::pair<int, int>>> triangles;
+    for (int i = 0; i < used;) {
+        if (buffer[i++] != GL_POLYGON_TOKEN) break;
+        const int count = int(buffer[i++]);
+        std::set<std::pair<int, int>> t;
+        for (int k = 0; k < count; k++, i += 2)
+            t.insert({int(std::lround(buffer[i] - 0.375f - ox)) - 40,
+                      int(std::lround(buffer[i + 1] - 0.375f - oy)) - 30});
+        triangles.push_back(t);
+    }
+    using T = std::set<std::pair<int, int>>;
+    ASSERT_EQ(triangles.size(), 2u);
+    EXPECT_EQ(triangles[0], (T{{0, 0}, {10, 0}, {0, 10}}));
+    EXPECT_EQ(triangles[1], (T{{0, 0}, {0, 10}, {10, 10}}));
+}
+
+// Border wire frames: with the canvas inside the display the strokes' wire frames show only
+// outside the canvas (the canvas area is put back); hidden strokes and fills draw none.
+TEST_P(GradientDrawTest, BorderWireFramesOnlyOutsideTheCanvas) {
+    const Rect* canvas = PaintGetZPCanvas();
+    const Rect display = PaintGetDisplay();
+    ASSERT_TRUE(display.x1 < canvas->x1 && canvas->x2 < display.x2);
+    PaintFrameNumeric.value = 1;
+    // A rectangle reaching 30 pixels left of the frame.
+    Make(STROKE_RECTANGLE, {-30, 20, 40, 60});
+    PaintStroke* hidden = Make(STROKE_RECTANGLE, {-60, 80, 10, 100});
+    hidden->hide = 1;
+    PaintDrawBorderStrokeWireFrame(list, 0);
+    const std::vector<float> inside = Channel(0);
+    EXPECT_EQ(*std::max_element(inside.begin(), inside.end()), 0.0f);
+    float x, y;
+    p_worldToScreen(TILE_DUMMY, -30, 40, &x, &y); // the left side, outside the canvas
+    auto lit = [](float px, float py) {
+        const Rect at = {int(px), int(py), int(px), int(py)};
+        const std::vector<uint8_t> v = painttest::Canvas::Read(GL_BACK, at);
+        return (v[0] | v[1] | v[2]) != 0;
+    };
+    EXPECT_TRUE(lit(x, y) || lit(x + 1, y) || lit(x - 1, y));
+    p_worldToScreen(TILE_DUMMY, -60, 90, &x, &y);
+    EXPECT_FALSE(lit(x, y) || lit(x + 1, y) || lit(x - 1, y));
+}
+
+// Control points of pastes and tangent handles of Bezier polygons answer to their names.
+TEST_P(GradientDrawTest, PickNamesOfPointsAndTangents) {
+    PaintStroke* paste = Make(STROKE_PASTE, {40, 40, 70, 30});
+    float x, y;
+    p_worldToScreen(TILE_DUMMY, 70, 30, &x, &y);
+    for (int shadow : {0, 1}) {
+        paste->auxDrawType = uint8_t(shadow);
+        const std::set<GLuint> want = shadow ? std::set<GLuint>{1} : std::set<GLuint>{};
+        EXPECT_EQ(Picked(x, y, [&] { PaintDrawStrokePoints(paste, 0); }), want) << shadow;
+    }
+    PaintStroke* poly = Make(STROKE_POLYGON, {20, 20, 60, 20, 40, 60});
+    ASSERT_NE(poly->leftTangentDataPoints, nullptr);
+    ASSERT_NE(poly->rightTangentDataPoints, nullptr);
+    const int n = 3;
+    poly->leftTangentDataPoints[2 * 1] = 60, poly->leftTangentDataPoints[2 * 1 + 1] = 90;
+    poly->rightTangentDataPoints[2 * 2] = 100, poly->rightTangentDataPoints[2 * 2 + 1] = 100;
+    auto picked = [&](float ix, float iy) {
+        p_worldToScreen(TILE_DUMMY, ix, iy, &x, &y);
+        return Picked(x, y, [&] { PaintDrawStrokeTangentPoints(poly); });
+    };
+    poly->pointInterp = 0; // linear: no handles
+    EXPECT_TRUE(picked(60, 90).empty());
+    poly->pointInterp = 3;
+    EXPECT_EQ(picked(60, 90), (std::set<GLuint>{n + 1}));
+    EXPECT_EQ(picked(100, 100), (std::set<GLuint>{2 * n + 2}));
+}
