@@ -46,3 +46,11 @@ private:
 
 // Runs a shell command line of the test itself (tools such as xdotool and xwd); its output.
 std::string Shell(const std::string& command, int* status = nullptr);
+// Runs several such command lines side by side (pictures made or compared by ImageMagick, one
+// process each) and waits for all; each one's output (standard output and error) and status,
+// in the order given.
+struct ShellResult {
+    std::string out;
+    int status = -1;
+};
+std::vector<ShellResult> ShellEach(const std::vector<std::string>& commands);

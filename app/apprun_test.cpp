@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -109,6 +110,30 @@ std::string Shell(const std::string& command, int* status) {
     int s = testsupport::RunProgram({"/bin/sh", "-c", command}, &out);
     if (status) *status = s;
     return out;
+}
+
+std::vector<ShellResult> ShellEach(const std::vector<std::string>& commands) {
+    std::vector<ShellResult> results(commands.size());
+    if (commands.empty()) return results;
+    char pattern[] = "/tmp/zinth-shell-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    if (!dir) return results;
+    const std::filesystem::path d(dir);
+    std::string script;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const std::string n = (d / std::to_string(i)).string();
+        script += "( " + commands[i] + " ) > " + n + ".out 2>&1; echo $? > " + n + ".rc &\n";
+    }
+    script += "wait\n";
+    testsupport::RunProgram({"/bin/sh", "-c", script});
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const std::filesystem::path n = d / std::to_string(i);
+        results[i].out = testsupport::ReadFile(n.string() + ".out");
+        const std::string rc = testsupport::ReadFile(n.string() + ".rc");
+        if (!rc.empty()) results[i].status = std::atoi(rc.c_str());
+    }
+    std::filesystem::remove_all(d);
+    return results;
 }
 
 AppRun RunZinth(const std::vector<std::string>& args, const std::vector<std::string>& env,

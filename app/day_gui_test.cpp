@@ -78,10 +78,13 @@ protected:
 
 TEST_F(DayOnScreen, ImportCorrectPlayMixExportSaveRestartKeepsEveryName) {
     testsupport::TempDir outside;
+    std::vector<std::string> commands;
     for (int i = 1; i <= 3; ++i)
-        Shell("/usr/bin/convert -size 720x576 -seed " + std::to_string(i) +
-              " plasma: -depth 8 -type TrueColor " +
-              (outside / ("f_000" + std::to_string(i) + ".tif")).string());
+        commands.push_back("/usr/bin/convert -size 720x576 -seed " + std::to_string(i) +
+                           " plasma: -depth 8 -type TrueColor " +
+                           (outside / ("f_000" + std::to_string(i) + ".tif")).string());
+    for (const ShellResult& r : ShellEach(commands))
+        ASSERT_EQ(r.status, 0) << r.out;
     {
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();

@@ -66,22 +66,24 @@ protected:
     fs::path MakeFrames(const std::string& dir, bool rle) {
         const fs::path d = home / dir;
         fs::create_directories(d);
+        std::vector<std::string> commands;
         for (int i = 1; i <= Frames; ++i) {
             char name[64];
             std::snprintf(name, sizeof name, "shot_%04d.sgi", i);
-            int status = 0;
-            Shell("/usr/bin/convert -size 720x576 xc:'rgb(" + std::to_string(20 * i) + ",80," +
-                      std::to_string(250 - 17 * i) + ")' \\( -size 360x288 -seed " +
-                      std::to_string(i + (rle ? 50 : 0)) + " plasma: \\) -geometry +" +
-                      std::to_string(30 * i) + "+" + std::to_string(20 * i) +
-                      " -composite -gravity center -font "
-                      "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -pointsize 160 -fill white "
-                      "-annotate 0 " +
-                      std::to_string(i) + " -depth 8 -type TrueColor -compress " +
-                      (rle ? "RLE" : "None") + " sgi:" + (d / name).string(),
-                  &status);
-            EXPECT_EQ(status, 0) << name;
+            commands.push_back(
+                "/usr/bin/convert -size 720x576 xc:'rgb(" + std::to_string(20 * i) + ",80," +
+                std::to_string(250 - 17 * i) + ")' \\( -size 360x288 -seed " +
+                std::to_string(i + (rle ? 50 : 0)) + " plasma: \\) -geometry +" +
+                std::to_string(30 * i) + "+" + std::to_string(20 * i) +
+                " -composite -gravity center -font "
+                "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -pointsize 160 -fill white "
+                "-annotate 0 " +
+                std::to_string(i) + " -depth 8 -type TrueColor -compress " +
+                (rle ? "RLE" : "None") + " sgi:" + (d / name).string());
         }
+        const std::vector<ShellResult> made = ShellEach(commands);
+        for (size_t i = 0; i < made.size(); ++i)
+            EXPECT_EQ(made[i].status, 0) << commands[i] << ": " << made[i].out;
         return d;
     }
     // Starts framepush in dir (its output in push.out), as the operator would type it.
@@ -208,17 +210,22 @@ protected:
         WaitForCount(done, 20, before + 1);
         ASSERT_GT(Count("10 " + done), size_t(0)) << testsupport::ReadFile(home / ".log");
         Settle(); // the files written
+        std::vector<std::string> commands, names;
         for (int i = 1; i <= Frames; ++i) {
             char a[64], b[64];
             std::snprintf(a, sizeof a, "shot_%04d.sgi", i);
             std::snprintf(b, sizeof b, "back.%04d.sgi", i);
             ASSERT_TRUE(fs::exists(images / b)) << b;
-            const std::string differing =
-                Shell("/usr/bin/compare -metric AE " + (dir / a).string() + " " +
-                      (images / b).string() + " null: 2>&1");
+            commands.push_back("/usr/bin/compare -metric AE " + (dir / a).string() + " " +
+                               (images / b).string() + " null:");
+            names.push_back(std::string(a) + " against " + b);
+        }
+        const std::vector<ShellResult> compared = ShellEach(commands);
+        for (size_t i = 0; i < compared.size(); ++i) {
+            const std::string& differing = compared[i].out;
             EXPECT_TRUE(!differing.empty() && std::isdigit(differing[0]) &&
                         std::atol(differing.c_str()) == 0)
-                << a << " against " << b << ": " << differing;
+                << names[i] << ": " << differing;
         }
         PressLogged(ExitX, ButtonY, "[Return]"); // the entered name closed the list: to Main
     }
@@ -274,10 +281,13 @@ protected:
     void ImportBesideAPush(int n, const fs::path& dir, const std::string& clip) {
         const fs::path images = home / "images";
         fs::create_directories(images);
+        std::vector<std::string> commands;
         for (int i = 1; i <= n; ++i)
-            Shell("/usr/bin/convert -size 720x576 -seed " + std::to_string(i) +
-                  " plasma: -depth 8 -type TrueColor " +
-                  (images / ("imp_000" + std::to_string(i) + ".sgi")).string());
+            commands.push_back("/usr/bin/convert -size 720x576 -seed " + std::to_string(i) +
+                               " plasma: -depth 8 -type TrueColor " +
+                               (images / ("imp_000" + std::to_string(i) + ".sgi")).string());
+        for (const ShellResult& r : ShellEach(commands))
+            EXPECT_EQ(r.status, 0) << r.out;
         PressLogged(200, 792, "[Images]");
         PressLogged(320, 682, "[Sequence]");
         Press(110, 792); // Import: logged once the destination is picked

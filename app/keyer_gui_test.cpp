@@ -46,9 +46,13 @@ protected:
     void Import(const std::string& name, int n, const std::function<std::string(int)>& draw) {
         const fs::path images = home / "images";
         fs::create_directories(images);
+        std::vector<std::string> commands;
         for (int i = 1; i <= n; ++i)
-            Shell("/usr/bin/convert -size 720x576 " + draw(i) + " -depth 8 -type TrueColor " +
-                  (images / (name + "_000" + std::to_string(i) + ".sgi")).string());
+            commands.push_back("/usr/bin/convert -size 720x576 " + draw(i) +
+                               " -depth 8 -type TrueColor " +
+                               (images / (name + "_000" + std::to_string(i) + ".sgi")).string());
+        for (const ShellResult& r : ShellEach(commands))
+            ASSERT_EQ(r.status, 0) << r.out;
         PressLogged(200, 792, "[Images]");
         PressLogged(320, 682, "[Sequence]");
         Press(110, 792);

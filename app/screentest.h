@@ -265,12 +265,15 @@ protected:
     void ImportSequence(int n) {
         const fs::path images = home / "images";
         fs::create_directories(images);
+        std::vector<std::string> commands;
         for (int i = 1; i <= n; ++i) {
             const std::string k = std::to_string(i);
-            Shell("/usr/bin/convert -size 720x576 -seed " + k +
-                  " plasma: -depth 8 -type TrueColor " +
-                  (images / ("shot_000" + k + ".sgi")).string());
+            commands.push_back("/usr/bin/convert -size 720x576 -seed " + k +
+                               " plasma: -depth 8 -type TrueColor " +
+                               (images / ("shot_000" + k + ".sgi")).string());
         }
+        for (const ShellResult& r : ShellEach(commands))
+            EXPECT_EQ(r.status, 0) << r.out;
         PressLogged(200, 792, "[Images]");
         PressLogged(320, 682, "[Sequence]");
         // Import waits for the destination to be picked on the reel before its press is logged.

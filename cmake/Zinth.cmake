@@ -117,6 +117,20 @@ function(zinth_unity target)
   endforeach()
 endfunction()
 
+# Precompiled GoogleTest header for the test executables: every test file includes it, and
+# parsing it cost about a third of a test file's compile time. One header per executable.
+# GCC 12 then reports std::string's inlined copies in test files as out of bounds (a known false
+# -Warray-bounds of that compiler, which the header's different inlining brings out): off for
+# the test executables of that compiler only.
+function(zinth_test_pch target)
+  if(ZINTH_PCH)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} PRIVATE -Wno-array-bounds)
+    endif()
+  endif()
+endfunction()
+
 function(zinth_library name)
   cmake_parse_arguments(Z "" "" "DEPS;TEST_DEPS;EXCLUDE;TEST_PROPERTIES;ALONE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
@@ -139,6 +153,7 @@ function(zinth_library name)
   if(tests)
     add_executable(${name}_tests ${tests})
     zinth_unity(${name}_tests ${Z_ALONE})
+    zinth_test_pch(${name}_tests)
     target_link_libraries(${name}_tests PRIVATE zinth_${name} ${Z_TEST_DEPS} zinth_testsupport
                           GTest::gmock GTest::gtest_main Threads::Threads)
     zinth_test_properties()
@@ -192,6 +207,7 @@ function(zinth_screen_tests name)
   zinth_uses(TEST ${Z_DEPS})
   add_executable(${name}_gui_tests ${gui})
   zinth_unity(${name}_gui_tests ${Z_ALONE})
+  zinth_test_pch(${name}_gui_tests)
   target_link_libraries(${name}_gui_tests PRIVATE ${Z_DEPS} zinth_testsupport X11::Xtst
                         GTest::gtest_main Threads::Threads)
   zinth_test_environment(env)

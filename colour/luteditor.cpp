@@ -67,18 +67,13 @@ float& Field(LutEditorChannel& c, int which) {
 }
 
 char* LutPath(const char* name, char* path) {
-    return LibraryMakePath(LutEditorDirectory(), LutExtension, name, path);
+    return LibraryMakePath(LutEditorDirectory(), GraphicsLutExtension(), name, path);
 }
 
 } // namespace
 
 const char* LutEditorDirectory() {
-    static char directory[LIBRARY_PATH_SIZE];
-    if (LutDirectory[0] == '/' || LutDirectory[0] == '~' || !LutDirectory[0])
-        std::snprintf(directory, sizeof directory, "%s", LutDirectory[0] ? LutDirectory : "~/lut");
-    else
-        std::snprintf(directory, sizeof directory, "~/%.1000s", LutDirectory);
-    return directory;
+    return GraphicsLutDirectory();
 }
 
 void LutEditorBuildTable(const LutEditorChannel& ch, int lmt, uint16_t* table) {
@@ -138,7 +133,7 @@ int LutEditorSave(const char* name) {
     if (const int e = SaveFileWhole(path, text.data(), text.size(), LibraryPermissions))
         Error(ERR_LUT_WRITE, path, std::strerror(e));
     LibrarySetPermissionsQuiet(path);
-    if (LibraryHooks.scanFiles) LibraryHooks.scanFiles(LutEditorDirectory(), LutExtension);
+    if (LibraryHooks.scanFiles) LibraryHooks.scanFiles(LutEditorDirectory(), GraphicsLutExtension());
     return 1;
 }
 
@@ -166,18 +161,15 @@ void LutEditorLoad(const char* name) {
 
 int LutEditorApply(const char* name) {
     if (!LutEditorSave(name)) return 0;
-    // The image page reads its LUTs from the installation's "lut" directory: the bare name when
-    // the editor's directory is that one, else the saved file's whole path.
-    char path[LIBRARY_PATH_SIZE], ours[LIBRARY_PATH_SIZE], images[LIBRARY_PATH_SIZE];
+    // The image page reads its LUTs from the same configured directory: the bare name.
+    char path[LIBRARY_PATH_SIZE];
     LutPath(name, path);
-    FramesExpandHome(ours, sizeof ours, LutEditorDirectory());
-    FramesExpandHome(images, sizeof images, "~/lut");
     const char* slash = std::strrchr(path, '/');
     std::string bare = slash ? slash + 1 : path;
-    if (bare.size() > 4 && bare.compare(bare.size() - 4, 4, ".lut") == 0)
-        bare.resize(bare.size() - 4);
-    const bool same = std::strcmp(ours, images) == 0 && std::strcmp(LutExtension, "lut") == 0;
-    ImageInLUTLoad(same ? bare.c_str() : path);
+    const std::string dot = std::string(".") + GraphicsLutExtension();
+    if (bare.size() > dot.size() && bare.compare(bare.size() - dot.size(), dot.size(), dot) == 0)
+        bare.resize(bare.size() - dot.size());
+    ImageInLUTLoad(bare.c_str());
     InLutTitle();
     UseInLut = 1;
     UseInLutSet();

@@ -51,6 +51,21 @@ char LutDirectory[1024] = "lut";
 char LutExtension[20] = "lut";
 GraphicsNumeric BackgroundIntensity = {58.82353f, 0, 100, 0.1f};
 
+const char* GraphicsLutDirectory() {
+    static char directory[sizeof LutDirectory + 2] = "~/lut";
+    if (LutDirectory[0] == '/' || LutDirectory[0] == '~')
+        std::snprintf(directory, sizeof directory, "%s", LutDirectory);
+    else if (LutDirectory[0])
+        std::snprintf(directory, sizeof directory, "~/%s", LutDirectory);
+    else
+        std::snprintf(directory, sizeof directory, "~/lut");
+    return directory;
+}
+
+const char* GraphicsLutExtension() {
+    return LutExtension[0] ? LutExtension : "lut";
+}
+
 namespace {
 
 int reducedGrey = 0;
@@ -169,6 +184,7 @@ void LutKeyword() {
     // Longer values are cut to the fields' sizes.
     std::snprintf(LutDirectory, sizeof LutDirectory, "%s", EvalChar[1] ? EvalChar[1] : "");
     std::snprintf(LutExtension, sizeof LutExtension, "%s", EvalChar[2] ? EvalChar[2] : "");
+    GraphicsLutDirectory(); // the file records holding the directory see the new one
 }
 
 } // namespace

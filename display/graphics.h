@@ -37,6 +37,13 @@ extern GLuint GraphicsPatternOffList, GraphicsPatternToneList, GraphicsPatternOd
     GraphicsPatternHalfList;
 extern char LutDirectory[1024];
 extern char LutExtension[20];
+// The LUT files' directory as the file library takes it: the configured one ("~" the
+// installation; a relative name lies in the installation), "~/lut" when none is configured.
+// The buffer keeps its address and is brought up to date by each call and by the
+// configuration line, so a file record may hold it.
+const char* GraphicsLutDirectory();
+// The LUT files' extension: the configured one, "lut" when none is.
+const char* GraphicsLutExtension();
 
 struct GraphicsNumeric {
     float value, lower, upper, step;

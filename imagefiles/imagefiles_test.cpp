@@ -11,6 +11,7 @@
 #include "base/message.h"
 #include "base/programflags.h"
 #include "base/testhome.h"
+#include "display/graphics.h"
 #include "files/librarybrowse.h"
 #include "frame/colordepth.h"
 #include "frames/frameidmap.h"
@@ -185,6 +186,18 @@ TEST(ImageLuts, EmptyNameGivesNoSetMissingFileAnErrorTitlesAreCut) {
     const int bad = Raised([] { ImageInLUTLoad("bad"); });
     EXPECT_TRUE(bad >= 650 && bad <= 653) << bad;
     EXPECT_NE(ImageInLutSet, nullptr); // the set in use stays
+    // A configured LUT directory and extension are where the page looks (relative to the
+    // installation); the default place no longer answers.
+    fs::create_directories(home / "luts/film");
+    testsupport::WriteFile(home / "luts/film/print.cube1d", lut);
+    std::snprintf(LutDirectory, sizeof LutDirectory, "luts/film");
+    std::snprintf(LutExtension, sizeof LutExtension, "cube1d");
+    EXPECT_EQ(Raised([] { ImageInLUTLoad("print"); }), -1);
+    EXPECT_NE(ImageInLutSet, nullptr);
+    EXPECT_STREQ(ImageInLutName, "print");
+    EXPECT_NE(Raised([] { ImageInLUTLoad("negative"); }), -1);
+    std::snprintf(LutDirectory, sizeof LutDirectory, "lut");
+    std::snprintf(LutExtension, sizeof LutExtension, "lut");
     char title[16];
     ImageLutTitleOf("a_very_long_lut_name", title);
     EXPECT_STREQ(title, "a_very_lon...");

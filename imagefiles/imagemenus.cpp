@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "base/library.h"
+#include "display/graphics.h"
 #include "frame/colordepth.h"
 #include "imagefiles/imagemodule.h"
 #include "imagefiles/imageops.h"
@@ -55,10 +56,11 @@ LibraryFileRecord ImageLibrarySave = {ImageFileName, sizeof ImageFileName, 0,
                                       ExportFile,    ImageDirectory,       ImageExtension};
 LibraryFileRecord ImageLibraryRemove = {ImageFileName, sizeof ImageFileName, 0,
                                         RemoveFile,    ImageDirectory,       ImageExtension};
-LibraryFileRecord ImageLibraryInLut = {LutFileName, sizeof LutFileName, 0, ImportLut, "~/lut",
-                                       "lut"};
-LibraryFileRecord ImageLibraryOutLut = {LutFileName, sizeof LutFileName, 0, ExportLut, "~/lut",
-                                        "lut"};
+// The LUT files lie in the configured LUT directory (its buffer follows the configuration).
+LibraryFileRecord ImageLibraryInLut = {LutFileName, sizeof LutFileName, 0, ImportLut,
+                                       GraphicsLutDirectory(), LutExtension};
+LibraryFileRecord ImageLibraryOutLut = {LutFileName, sizeof LutFileName, 0, ExportLut,
+                                        GraphicsLutDirectory(), LutExtension};
 TextFieldRecord ExtensionField = {ExtensionText, sizeof ExtensionText, 0, NewExtension};
 TextFieldRecord SequenceField = {ImageSequenceName, sizeof ImageSequenceName, 0, nullptr};
 TextFieldRecord ExportFormatField = {ImageExportFormat, sizeof ImageExportFormat, 0, nullptr};

@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "base/message.h"
 #include "base/tools.h"
+#include "display/graphics.h"
 #include "files/apple.h"
 #include "frames/framesinit.h"
 #include "menu/menu.h"
@@ -57,8 +58,6 @@ constexpr int ERR_LUT_EOF = 650, ERR_LUT_MEMORY = 651, ERR_LUT_SYNTAX = 652, ERR
 constexpr int ERR_LIBRARY = 451; // library codes the page otherwise ignored
 constexpr int ERR_UNPACK = 452;
 constexpr int MSG_LUT_WARNING = 576, MSG_UNPACK = 575;
-const char LutDirectory[] = "~/lut";
-const char LutExtension[] = "lut";
 
 char UnpackFile[IMAGE_NAME_SIZE] = "";
 
@@ -112,7 +111,7 @@ IMLutSet* LoadLut(const char* name, char* storedName, char* title) {
     IMLutSet* set = nullptr;
     if (chosen[0]) {
         char path[LIBRARY_PATH_SIZE];
-        LibraryMakePath(LutDirectory, LutExtension, chosen, path);
+        LibraryMakePath(GraphicsLutDirectory(), GraphicsLutExtension(), chosen, path);
         set = ImageLutRead(path);
     }
     if (storedName != chosen) Copy(storedName, IMAGE_NAME_SIZE, chosen);

@@ -20,6 +20,8 @@ float coPatchTransparency = 0;
 float coPatchOpacity = 0;
 int coPatchUseAlphaTable = 0;
 CoPatchAlphaTable coPatchAlphaTable;
+// The depth the alpha table was last made for: the union holds one table or the other.
+static int coPatchAlphaDepth = 8;
 
 int CoPatchSetTransparency(float transparency, int depth, const uint16_t* curve) {
     const float t = transparency > 0 ? std::min(transparency, 1.0f) : 0.0f;
@@ -30,6 +32,7 @@ int CoPatchSetTransparency(float transparency, int depth, const uint16_t* curve)
         return 1;
     }
     coPatchUseAlphaTable = 1;
+    coPatchAlphaDepth = depth == 12 ? 12 : 8;
     if (depth == 8) {
         for (int i = 0; i < 256; ++i) {
             double src = curve ? curve[i] : i;
@@ -374,7 +377,9 @@ void CoPatchDrawMeshQuickTexture(const float* vertices, const float* normals, in
     if (columns < 2 || strips < 1) return;
     uint8_t rgba[4] = {255, 255, 255, 255};
     if (colour) rgba[0] = colour[0], rgba[1] = colour[1], rgba[2] = colour[2];
-    if (coPatchUseAlphaTable) rgba[3] = coPatchAlphaTable.table8[255];
+    if (coPatchUseAlphaTable) // full coverage through the table, scaled to 8 bits
+        rgba[3] = coPatchAlphaDepth == 12 ? uint8_t(coPatchAlphaTable.table12[4095] >> 8)
+                                          : coPatchAlphaTable.table8[255];
     glColor4ubv(rgba);
     for (int r = 0; r < strips; ++r) {
         glBegin(GL_QUAD_STRIP);

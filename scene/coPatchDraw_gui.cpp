@@ -264,6 +264,19 @@ TEST_F(PatchScreen, AlphaTableScalesTheDrawnAlpha) {
             EXPECT_FLOAT_EQ(v.rgba[3], 1.0f);
             EXPECT_NEAR(v.rgba[0], 100.0 * 16 / 65535, 1e-4);
         }
+    // The quick textured mesh takes full coverage through the table of either depth: half
+    // transparent at 12 bits is half, not a byte of the deep table read as an 8-bit one.
+    std::vector<float> mesh = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+    for (int depth : {8, 12}) {
+        CoPatchSetTransparency(0.5f, depth, nullptr);
+        std::set<int> quick;
+        for (const FbPrim& p : Polygons(Feedback([&] {
+                 CoPatchDrawMeshQuickTexture(mesh.data(), nullptr, 2, 2, 1, 0, 1, 0, 1, nullptr);
+             })))
+            for (const auto& v : p.v)
+                quick.insert(int(std::lround(v.rgba[3] * 255)));
+        EXPECT_EQ(quick, std::set<int>{128}) << depth << " bits";
+    }
     // A shadow takes its alpha from the matte under the given colour.
     std::vector<uint8_t> matte = {0, 64, 128, 255};
     CoPatchSetTransparency(0, 8, nullptr);

@@ -89,7 +89,7 @@ TEST(Dtp92, RepliesAndTheirFailures) {
         int ok, status, error;
         const char* text;
     };
-    const std::string len255 = std::string(251, 'A') + "<00>";
+    const std::string len255 = std::string(251, 'A').append("<00>");
     const std::string len256 = std::string(256, 'A');
     const Case cases[] = {
         {"values", {"--reply", "X 12.5 Y 13.1 Z 14.0<00>"}, 1, 0, 0, "No DTP92 errors.\n"},
