@@ -10,6 +10,10 @@
 #include "frames/memory.h"
 #include "grain/grainconfig.h"
 #include "grain/grainpage.h"
+#include "grain/grainview.h"
+#include "display/graphics.h"
+#include "display/xgraphics_events.h"
+#include "menu/cursor.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
 #include "reels/clipselect.h"
@@ -37,6 +41,21 @@ NodeFloatParam* Cell(DeGrainNode* n, int i) {
     return cells[i];
 }
 
+// The crop, field and channel switches follow the node's cells.
+void LoadSwitches() {
+    DeGrainNode* n = DeGrainActiveNode;
+    if (!n) return;
+    int32_t* page[6] = {&degrainCrop, &degrainFieldMode, &degrainExclusive,
+                        &degrainShow[0],  &degrainShow[1],   &degrainShow[2]};
+    const int node[6] = {n->crop.value,      n->fieldMode.value, n->exclusive.value,
+                         n->showRed.value, n->showGreen.value, n->showBlue.value};
+    for (int i = 0; i < 6; i++)
+        if (*page[i] != node[i]) {
+            *page[i] = node[i];
+            MenuUpdate(page[i], 0);
+        }
+}
+
 // The records follow the node's cells (clamped into their ranges).
 void LoadRecords() {
     DeGrainNode* n = DeGrainActiveNode;
@@ -54,6 +73,7 @@ void LoadRecords() {
         }
         SliderStart[i] = r.value;
     }
+    LoadSwitches();
 }
 
 bool Current() {
@@ -69,17 +89,23 @@ int ReadLoaded(DeGrainNode*, long, unsigned char*) {
     return 0;
 }
 
+// The page's own node works in the module frame's buffers.
+int Bind(DeGrainNode* n) {
+    ModuleRecord& m = DeGrainInfo;
+    return m.Buffer[0] && m.Result &&
+           degrainSetBuffers(n, FrameWidth, FrameHeight, static_cast<unsigned char*>(m.Buffer[0]),
+                             static_cast<unsigned char*>(FrameB),
+                             static_cast<unsigned char*>(FrameC),
+                             static_cast<unsigned char*>(FrameD),
+                             static_cast<unsigned char*>(m.Result), FrameBufferSize);
+}
+
 void Render(int frame, int draw) {
     DeGrainNode* n = DeGrainActiveNode;
     ModuleRecord& m = DeGrainInfo;
     if (!draw || !n || !m.Buffer[0] || !m.Result) return;
     if (n == DeGrainPageNode) {
-        if (!degrainSetBuffers(n, FrameWidth, FrameHeight, static_cast<unsigned char*>(m.Buffer[0]),
-                               static_cast<unsigned char*>(FrameB),
-                               static_cast<unsigned char*>(FrameC),
-                               static_cast<unsigned char*>(FrameD),
-                               static_cast<unsigned char*>(m.Result), FrameBufferSize))
-            return;
+        if (!Bind(n)) return;
         n->readFrame = ReadLoaded;
         // A frame the module frame read anew: everything that depends on it is recomputed.
         if (m.LastRead[0] != n->loadedFrame) {
@@ -100,6 +126,84 @@ int NeedRender(int) {
     return 1;
 }
 
+// A crop box drawn since the node was sized: the preview renders that box only.
+bool CropValid(const DeGrainNode* n) {
+    return n->crop.value == 1 && n->cropX1.changed != -1 && n->cropY1.changed != -1 &&
+           n->cropX2.changed != -1 && n->cropY2.changed != -1;
+}
+
+// The viewer: the front, or the whole result when no crop is on; a drawn box shows the result
+// inside it over the front in either view, outlined; all under the channel switches.
+void DrawPicture() {
+    DeGrainNode* n = DeGrainActiveNode;
+    ModuleRecord& m = DeGrainInfo;
+    if (!n || !m.Buffer[0]) return;
+    const int show[3] = {n->showRed.value, n->showGreen.value, n->showBlue.value};
+    const bool valid = CropValid(n);
+    // The front view renders nothing by itself: the box it shows is rendered here (a frame
+    // already rendered costs nothing).
+    if (valid) Render(ModuleFrameNumeric.value, 1);
+    void* whole = m.Show == MODULE_SHOW_RESULT && !n->crop.value ? m.Result : m.Buffer[0];
+    GrainDrawBuffer(whole, FrameWidth, FrameHeight, n->exclusive.value, show);
+    if (valid) {
+        GrainDrawArea(m.Result, n->cropX1.value, n->cropY1.value, n->cropX2.value,
+                      n->cropY2.value, n->exclusive.value, show);
+        GrainOutlineBox(n->cropX1.value, n->cropY1.value, n->cropX2.value, n->cropY2.value);
+    }
+}
+
+void Redraw() {
+    if (Current() && GraphicsInitFlag) ViewingDraw(1);
+}
+
+// A press in the viewer with the crop switch on draws a new box (at least 32 x 32).
+void CropDrag() {
+    DeGrainNode* n = DeGrainActiveNode;
+    if (!n || !Current()) return;
+    if (MenuDevice.keyStatus && MenuDevice.keyStatus() == KEYSTATUS_CONTROL) return;
+    if (!n->crop.value) return;
+    float fx1, fy1, fx2, fy2;
+    if (GrainDragBox(3, &fx1, &fy1, &fx2, &fy2)) DeGrainSetCrop(fx1, fy1, fx2, fy2);
+    if (GraphicsInitFlag) GraphicsScreen();
+    CursorChange(1);
+    MenuDisplay();
+}
+
+void Crop() {
+    DeGrainNode* n = DeGrainActiveNode;
+    if (!n) return;
+    n->crop.value = degrainCrop;
+    if (n->crop.value != n->crop.applied || n->crop.changed) {
+        n->crop.changed = 0;
+        n->crop.applied = n->crop.value;
+        n->renderedFrame = -1;
+    }
+    Rerender();
+}
+
+void Channels() {
+    DeGrainNode* n = DeGrainActiveNode;
+    if (!n) return;
+    const int was[3] = {n->showRed.value, n->showGreen.value, n->showBlue.value};
+    const int defaults[3] = {n->showRed.defaultValue, n->showGreen.defaultValue,
+                             n->showBlue.defaultValue};
+    int exclusive = degrainExclusive, show[3] = {degrainShow[0], degrainShow[1], degrainShow[2]};
+    GrainChannelsPressed(n->exclusive.value, was, &exclusive, show, defaults);
+    n->exclusive.value = exclusive;
+    n->showRed.value = show[0];
+    n->showGreen.value = show[1];
+    n->showBlue.value = show[2];
+    LoadSwitches();
+    Redraw();
+}
+
+void FieldMode() {
+    DeGrainNode* n = DeGrainActiveNode;
+    if (!n) return;
+    n->fieldMode.value = degrainFieldMode;
+    Rerender();
+}
+
 void Enter(ClipRecord* front, int frame) {
     if (!DeGrainPageNode) DeGrainInit();
     if (!front || front->Frames <= 0) Error(532, front ? front->name : "");
@@ -108,6 +212,7 @@ void Enter(ClipRecord* front, int frame) {
     DeGrainInfo.Quick = 0;
     DeGrainInfo.Show = 1;
     DeGrainActiveNode = DeGrainPageNode;
+    Bind(DeGrainActiveNode);
     DeGrainActiveNode->entered = 1;
     DeGrainActiveNode->frameCount = front->Frames;
     DeGrainActiveNode->flush(0x27);
@@ -164,12 +269,16 @@ ModuleRecord DeGrainInfo = {
     .Name = "DEGRAIN",
     .RenderHook = Render,
     .NeedRenderHook = NeedRender,
+    .DisplayHook = DrawPicture,
+    .ViewerChangeHook = CropDrag,
 };
 DeGrainNode* DeGrainPageNode = nullptr;
 DeGrainNode* DeGrainActiveNode = nullptr;
 ClipSetRecord DeGrainClipSet = {};
 int32_t degrainSelected = 0;
 int32_t degrainPropGain = 0, degrainPropRadius = 0;
+int32_t degrainCrop = 0, degrainFieldMode = 0, degrainExclusive = 0;
+int32_t degrainShow[3] = {1, 1, 1};
 NumericFloatRecord degrainSliders[6] = {
     {0, 0, 100, 1}, {0, 0, 100, 1}, {0, 0, 100, 1}, {0, 0, 100, 1}, {0, 0, 100, 1}, {0, 0, 100, 1},
 };
@@ -297,8 +406,46 @@ void DeGrainResetParams() {
     Rerender();
 }
 
+int DeGrainSetCrop(float fx1, float fy1, float fx2, float fy2) {
+    DeGrainNode* n = DeGrainActiveNode;
+    int box[4];
+    if (!n || !GrainCropFromDrag(fx1, fy1, fx2, fy2, n->frameWidth, n->frameHeight, 32, box))
+        return 0;
+    NodeIntParam* cells[4] = {&n->cropX1, &n->cropY1, &n->cropX2, &n->cropY2};
+    for (int i = 0; i < 4; i++) {
+        cells[i]->value = GrainClamp(*cells[i], box[i]);
+        cells[i]->changed = 0;
+    }
+    Rerender();
+    return 1;
+}
+
 void DeGrainProcess() {
-    GrainPageProcess(&DeGrainInfo);
+    DeGrainNode* n = DeGrainActiveNode;
+    if (!n) {
+        GrainPageProcess(&DeGrainInfo);
+        return;
+    }
+    // Whole frames whatever the crop switch says; the switch is back afterwards, and after an
+    // error or a stop too.
+    n->crop.backup = n->crop.value;
+    n->crop.value = 0;
+    n->crop.changed = 0;
+    const int was = DeGrainInfo.Show;
+    auto restore = [&] {
+        std::swap(n->crop.value, n->crop.backup);
+        degrainCrop = n->crop.value;
+        DeGrainInfo.Show = was;
+        MenuUpdate(&degrainCrop, 0);
+    };
+    try {
+        GrainPageProcess(&DeGrainInfo);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    Rerender();
 }
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
@@ -346,5 +493,19 @@ MenuFunctionRecord DeGrainMenuFunctions[] = {
      nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"DeGrainBlueRadius", MENU_TYPE_FLOAT, kValue, &degrainSliders[5], PHASED(BlueRadius), nullptr,
      0, nullptr, MenuPickRect, nullptr},
+    {"DeGrainCrop", MENU_TYPE_BOOLEAN, kToggle, &degrainCrop, Crop, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"DeGrainExcl", MENU_TYPE_BOOLEAN, kToggle, &degrainExclusive, Channels, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"DeGrainShowRed", MENU_TYPE_BOOLEAN, kToggle, &degrainShow[0], Channels, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"DeGrainShowGreen", MENU_TYPE_BOOLEAN, kToggle, &degrainShow[1], Channels, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"DeGrainShowBlue", MENU_TYPE_BOOLEAN, kToggle, &degrainShow[2], Channels, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"DeGrainFrameMode", MENU_TYPE_INT, 0x213, &degrainFieldMode, FieldMode, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"DeGrainFieldMode", MENU_TYPE_INT, 0x213, &degrainFieldMode, FieldMode, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
