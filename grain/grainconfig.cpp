@@ -7,6 +7,7 @@
 #include "base/eval.h"
 #include "base/message.h"
 #include "grain/degrainpage.h"
+#include "grain/regrainpage.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +20,7 @@ namespace {
 constexpr int ERR_CONFIG_TOO_LONG = 289, ERR_SETUP_UNREADABLE = 288;
 
 char DeGrainFileName[LIBRARY_PATH_SIZE];
+char ReGrainFileName[LIBRARY_PATH_SIZE];
 
 // Both values checked before either is copied, so a refused line changes nothing.
 void Check(size_t size, const char* value, const char* what) {
@@ -89,6 +91,12 @@ LibraryFileRecord DeGrainLoadRecord = {DeGrainFileName,  LIBRARY_PATH_SIZE, 0,
                                        DeGrainLoadSetup, DeGrainDirectory,  DeGrainExtension};
 LibraryFileRecord DeGrainSaveRecord = {DeGrainFileName,  LIBRARY_PATH_SIZE, 0,
                                        DeGrainSaveSetup, DeGrainDirectory,  DeGrainExtension};
+LibraryFileRecord ReGrainLoadRecord = {ReGrainFileName,  LIBRARY_PATH_SIZE, 0,
+                                       ReGrainLoadSetup, ReGrainDirectory,  ReGrainExtension};
+LibraryFileRecord ReGrainSaveRecord = {ReGrainFileName,  LIBRARY_PATH_SIZE, 0,
+                                       ReGrainSaveSetup, ReGrainDirectory,  ReGrainExtension};
+LibraryFileRecord ReGrainRemoveRecord = {ReGrainFileName,  LIBRARY_PATH_SIZE, 0,
+                                         LibraryRemoveAll, ReGrainDirectory,  ReGrainExtension};
 LibraryFileRecord DeGrainRemoveRecord = {DeGrainFileName,  LIBRARY_PATH_SIZE, 0,
                                          LibraryRemoveAll, DeGrainDirectory,  DeGrainExtension};
 
@@ -127,6 +135,45 @@ void DeGrainSaveSetup(const char* name) {
     if (CheckFileExists(path) && !LibraryCheckOverwrite(path)) return;
     MessageDisplay(784, "DEGRAIN", path);
     n->backup(0);
+    FILE* f = std::fopen(path, "w");
+    if (!f) ErrorUnix("%s", path);
+    n->saveASCII(f);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) ErrorUnix("%s", path);
+    LibrarySetPermissions(path);
+}
+
+void ReGrainLoadSetup(const char* name) {
+    ReGrainNode* n = ReGrainPageNode;
+    if (!n) return;
+    char path[LIBRARY_PATH_SIZE];
+    LibraryMakePath(ReGrainDirectory, ReGrainExtension, name, path);
+    MessageDisplay(783, "REGRAIN", path);
+    FILE* f = std::fopen(path, "r");
+    if (!f) ErrorUnix("%s", path);
+    // One undo step: Undo all takes the loaded values back, and a malformed file leaves the
+    // values as they were.
+    n->backupAll(1);
+    const int ok = n->loadASCII(f);
+    std::fclose(f);
+    if (!ok) {
+        n->undoAll();
+        n->backupAll(1);
+        ReGrainValuesChanged();
+        Error(ERR_SETUP_UNREADABLE, path);
+    }
+    std::snprintf(ReGrainFileName, sizeof ReGrainFileName, "%s", "Untitled");
+    ReGrainValuesChanged();
+}
+
+void ReGrainSaveSetup(const char* name) {
+    ReGrainNode* n = ReGrainPageNode;
+    if (!n) return;
+    char path[LIBRARY_PATH_SIZE];
+    LibraryMakePath(ReGrainDirectory, ReGrainExtension, name, path);
+    if (CheckFileExists(path) && !LibraryCheckOverwrite(path)) return;
+    MessageDisplay(784, "REGRAIN", path);
     FILE* f = std::fopen(path, "w");
     if (!f) ErrorUnix("%s", path);
     n->saveASCII(f);

@@ -1,20 +1,33 @@
 // The grain-synthesis page: its module record on the effect-module frame, the selection of the
-// clips, rendering through the page's ReGrainNode, the stock, gain, radius and f-stop values,
-// and processing into a new clip through the frame's output loop.
+// clips, rendering through the page's ReGrainNode, the stock (a film or the custom curves), the
+// sliders with their swatches, the crop box and channel display of the viewer, grain measured
+// from the picture, the resets and undo of the value groups, setups, and processing into a new
+// clip through the frame's output loop.
 #include "grain/regrainpage.h"
 
 #include "base/error.h"
+#include "base/message.h"
+#include "display/graphics.h"
+#include "display/xgraphics_events.h"
 #include "edit/timeline.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "grain/filmstock.h"
+#include "grain/grainconfig.h"
+#include "grain/grainmeasure.h"
 #include "grain/grainpage.h"
+#include "grain/grainview.h"
+#include "grain/regrainedit.h"
+#include "menu/cursor.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
 #include "reels/clipselect.h"
 #include "reels/roles.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -22,53 +35,83 @@ constexpr uint32_t kButton =
     MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
 constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
 constexpr uint32_t kGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
+constexpr uint32_t kToggle =
+    MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
+// A slider: the keypad's drag on the value, the item drawn by the page.
+constexpr uint32_t kSlider = MENU_FN_EDIT | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
 
 // The framestore frame the node's front buffer holds (-1: none yet).
 int FrontShown = -1;
 
-NodeFloatParam* Cell(ReGrainNode* n, int i) {
-    NodeFloatParam* cells[10] = {
-        &n->redGain,     &n->greenGain,  &n->blueGain,     &n->redRadiusX,  &n->greenRadiusX,
-        &n->blueRadiusX, &n->redRadiusY, &n->greenRadiusY, &n->blueRadiusY, &n->fStop};
-    return cells[i];
+bool Monochrome(int stock) {
+    return stock == FILM_STOCK_MONO || stock == GRAIN_STOCK_CUSTOM_MONO;
+}
+
+// The page's switches follow the node.
+void LoadSwitches() {
+    ReGrainNode* n = ReGrainPageNode;
+    if (!n) return;
+    const int stock = n->filmStock.value;
+    int32_t* page[8] = {&regrainCrop,    &regrainExclusive, &regrainShow[0], &regrainShow[1],
+                        &regrainShow[2], &regrainSetMenu,   &regrainMono,    &regrainStock};
+    const int node[8] = {n->crop.value,
+                         n->exclusive.value,
+                         n->showRed.value,
+                         n->showGreen.value,
+                         n->showBlue.value,
+                         stock >= GRAIN_STOCK_CUSTOM ? 2 : 1,
+                         Monochrome(stock) ? 1 : 0,
+                         stock < GRAIN_STOCK_CUSTOM ? stock : regrainStock};
+    for (int i = 0; i < 8; i++)
+        if (*page[i] != node[i]) {
+            *page[i] = node[i];
+            MenuUpdate(page[i], 0);
+        }
 }
 
 // The records follow the node's cells (clamped into their ranges).
 void LoadRecords() {
     ReGrainNode* n = ReGrainPageNode;
     if (!n) return;
-    for (int i = 0; i < 10; i++) {
-        NodeFloatParam* c = Cell(n, i);
-        c->value = std::clamp(c->value, c->min, c->max);
-        NumericFloatRecord& r = regrainValues[i];
-        r.minimum = c->min;
-        r.maximum = c->max;
-        r.increment = c->step;
-        if (r.value != c->value) {
-            r.value = c->value;
-            MenuUpdate(&r, 0);
-        }
-    }
-    regrainStock = std::clamp(n->filmStock.value, 0, FILM_STOCK_COUNT - 1);
+    ReGrainBindSliders(n);
+    for (auto& r : regrainValues)
+        MenuUpdate(&r, 0);
+    LoadSwitches();
 }
 
 bool Current() {
     return ModuleInfo == &ReGrainInfo && ReGrainInfo.Clip[0] && ReGrainPageNode;
 }
 
+bool CropValid(const ReGrainNode* n) {
+    return n->crop.value == 1 && n->cropX1.changed != -1 && n->cropY1.changed != -1 &&
+           n->cropX2.changed != -1 && n->cropY2.changed != -1;
+}
+
+// The node's display state follows the viewer: 0 the front, 3 the result.
+void FollowShow() {
+    if (ReGrainPageNode) ReGrainPageNode->state = ReGrainInfo.Show == MODULE_SHOW_RESULT ? 3 : 0;
+}
+
 void Rerender() {
+    FollowShow();
     if (Current()) ModuleCurrentFrameUpdate();
+}
+
+int Bind(ReGrainNode* n) {
+    ModuleRecord& m = ReGrainInfo;
+    return m.Buffer[0] && m.Result &&
+           regrainSetBuffers(n, FrameWidth, FrameHeight, FrameBufferSize,
+                             static_cast<unsigned char*>(m.Buffer[0]), nullptr, nullptr,
+                             static_cast<unsigned char*>(FrameB),
+                             static_cast<unsigned char*>(FrameC),
+                             static_cast<unsigned char*>(m.Result));
 }
 
 void Render(int frame, int draw) {
     ReGrainNode* n = ReGrainPageNode;
     ModuleRecord& m = ReGrainInfo;
-    if (!draw || !n || !m.Buffer[0] || !m.Result) return;
-    if (!regrainSetBuffers(n, FrameWidth, FrameHeight, FrameBufferSize,
-                           static_cast<unsigned char*>(m.Buffer[0]), nullptr, nullptr,
-                           static_cast<unsigned char*>(FrameB), static_cast<unsigned char*>(FrameC),
-                           static_cast<unsigned char*>(m.Result)))
-        return;
+    if (!draw || !n || !Bind(n)) return;
     // A front read anew is laid under the same grain again.
     int flags = 0;
     if (m.LastRead[0] != FrontShown) {
@@ -82,6 +125,44 @@ int NeedRender(int) {
     return 1;
 }
 
+// The viewer: the front, or the whole result without the crop; a drawn box shows the grain
+// inside it in either view, outlined; all under the channel switches.
+void DrawPicture() {
+    ReGrainNode* n = ReGrainPageNode;
+    ModuleRecord& m = ReGrainInfo;
+    if (!n || !m.Buffer[0]) return;
+    FollowShow();
+    const int show[3] = {n->showRed.value, n->showGreen.value, n->showBlue.value};
+    const bool valid = CropValid(n);
+    if (valid) Render(ModuleFrameNumeric.value, 1);
+    void* whole = m.Show == MODULE_SHOW_RESULT && !n->crop.value ? m.Result : m.Buffer[0];
+    GrainDrawBuffer(whole, FrameWidth, FrameHeight, n->exclusive.value, show);
+    if (valid) {
+        GrainDrawArea(m.Result, n->cropX1.value, n->cropY1.value, n->cropX2.value,
+                      n->cropY2.value, n->exclusive.value, show);
+        GrainOutlineBox(n->cropX1.value, n->cropY1.value, n->cropX2.value, n->cropY2.value);
+    }
+}
+
+// A press in the viewer: with Control alone a box measures the grain under it; else, with the
+// crop switch on, a new crop box (at least 15 x 15).
+void ViewerPress() {
+    ReGrainNode* n = ReGrainPageNode;
+    if (!n || !Current()) return;
+    const bool control = MenuDevice.keyStatus && MenuDevice.keyStatus() == KEYSTATUS_CONTROL;
+    if (!control && !n->crop.value) return;
+    float fx1, fy1, fx2, fy2;
+    if (GrainDragBox(control ? 1 : 3, &fx1, &fy1, &fx2, &fy2)) {
+        if (control)
+            ReGrainMeasureDrag(fx1, fy1, fx2, fy2);
+        else
+            ReGrainSetCrop(fx1, fy1, fx2, fy2);
+    }
+    if (GraphicsInitFlag) GraphicsScreen();
+    CursorChange(1);
+    MenuDisplay();
+}
+
 void End() {
     GrainPageClose();
     ModuleEnd(&ReGrainInfo);
@@ -89,35 +170,124 @@ void End() {
     MenuDisplay();
 }
 
-void RedGain(int phase) {
-    ReGrainValueChanged(0, phase);
+void Crop() {
+    ReGrainNode* n = ReGrainPageNode;
+    if (!n) return;
+    n->crop.value = regrainCrop;
+    if (n->crop.value != n->crop.applied || n->crop.changed) n->renderedFrame = -1;
+    n->crop.changed = 0;
+    n->crop.applied = n->crop.value;
+    Rerender();
 }
-void GreenGain(int phase) {
-    ReGrainValueChanged(1, phase);
+
+void Channels() {
+    ReGrainNode* n = ReGrainPageNode;
+    if (!n) return;
+    const int was[3] = {n->showRed.value, n->showGreen.value, n->showBlue.value};
+    const int defaults[3] = {n->showRed.defaultValue, n->showGreen.defaultValue,
+                             n->showBlue.defaultValue};
+    int exclusive = regrainExclusive, show[3] = {regrainShow[0], regrainShow[1], regrainShow[2]};
+    GrainChannelsPressed(n->exclusive.value, was, &exclusive, show, defaults);
+    n->exclusive.value = exclusive;
+    n->showRed.value = show[0];
+    n->showGreen.value = show[1];
+    n->showBlue.value = show[2];
+    LoadSwitches();
+    if (Current() && GraphicsInitFlag) ViewingDraw(1);
 }
-void BlueGain(int phase) {
-    ReGrainValueChanged(2, phase);
+
+// The stock buttons, the stock and custom-curve menus and the monochrome switch (which chooses
+// between the colour and the monochrome custom curves).
+void Stock() {
+    ReGrainNode* n = ReGrainPageNode;
+    if (!n) return;
+    const int stock =
+        regrainSetMenu == 2 ? (regrainMono ? GRAIN_STOCK_CUSTOM_MONO : GRAIN_STOCK_CUSTOM)
+                            : std::clamp(int(regrainStock), 0, FILM_STOCK_COUNT - 1);
+    ReGrainSetStock(n, stock);
+    LoadSwitches();
+    Rerender();
 }
-void RedRadiusX(int phase) {
-    ReGrainValueChanged(3, phase);
+
+void Group(void (ReGrainNode::*backup)(int), void (ReGrainNode::*reset)(int)) {
+    ReGrainNode* n = ReGrainPageNode;
+    if (!n) return;
+    (n->*backup)(1);
+    (n->*reset)(0);
+    ReGrainValuesChanged();
 }
-void GreenRadiusX(int phase) {
-    ReGrainValueChanged(4, phase);
+
+void Undo(void (ReGrainNode::*undo)()) {
+    ReGrainNode* n = ReGrainPageNode;
+    if (!n) return;
+    (n->*undo)();
+    ReGrainValuesChanged();
 }
-void BlueRadiusX(int phase) {
-    ReGrainValueChanged(5, phase);
+
+void ResetAll() {
+    MessageDisplay(785, "REGRAIN");
+    if (MenuCheckConfirm(nullptr)) Group(&ReGrainNode::backupAll, &ReGrainNode::resetAll);
 }
-void RedRadiusY(int phase) {
-    ReGrainValueChanged(6, phase);
+void UndoAll() {
+    Undo(&ReGrainNode::undoAll);
 }
-void GreenRadiusY(int phase) {
-    ReGrainValueChanged(7, phase);
+void ResetType() {
+    Group(&ReGrainNode::backupType, &ReGrainNode::resetType);
 }
-void BlueRadiusY(int phase) {
-    ReGrainValueChanged(8, phase);
+void UndoType() {
+    Undo(&ReGrainNode::undoType);
 }
-void FStop(int phase) {
-    ReGrainValueChanged(9, phase);
+void ResetCustom() {
+    Group(&ReGrainNode::backupCustom, &ReGrainNode::resetCustom);
+}
+void UndoCustom() {
+    Undo(&ReGrainNode::undoCustom);
+}
+
+template <int I>
+void Slider(int phase) {
+    ReGrainValueChanged(I, phase);
+}
+
+// A slider: the strip of its own parameter in its channel's plane, the other planes showing
+// the grain of the other channels, and the knob at the value.
+template <int I>
+void DrawSlider() {
+    const MenuItemRecord* item = MenuItem;
+    if (!item || !GraphicsInitFlag) return;
+    const int strip = SWATCH_GAIN + I / 3, channel = I % 3;
+    const int left = ButtonCanvasLeft, bottom = ButtonCanvasBottom;
+    const int width = ButtonCanvasRight - left + 1, height = ButtonCanvasTop - bottom + 1;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelZoom(float(width) / GRAIN_SWATCH_WIDTH, float(height) / GRAIN_SWATCH_HEIGHT);
+    glRasterPos2i(left, bottom);
+    glColorMask(channel == 0, channel == 1, channel == 2, 0);
+    glDrawPixels(GRAIN_SWATCH_WIDTH, GRAIN_SWATCH_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE,
+                 regrainSwatch[strip]);
+    glColorMask(channel != 0, channel != 1, channel != 2, 0);
+    glDrawPixels(GRAIN_SWATCH_WIDTH, GRAIN_SWATCH_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE,
+                 regrainSwatch[SWATCH_DISPLAY]);
+    glColorMask(1, 1, 1, 1);
+    glPixelZoom(1, 1);
+    const NumericFloatRecord& r = regrainValues[I];
+    const float span = r.maximum - r.minimum;
+    const int y = bottom + (span > 0 ? int((r.value - r.minimum) * float(height - 8) / span) : 0);
+    MenuDrawItem(item->activeLook, 0, item->x, y, item->width, 8, "", item->textX, item->textY,
+                 item->activeColor, item->flags);
+}
+
+void DrawGrain() {
+    if (!MenuItem || !GraphicsInitFlag) return;
+    const int left = ButtonCanvasLeft, bottom = ButtonCanvasBottom;
+    const int width = ButtonCanvasRight - left + 1, height = ButtonCanvasTop - bottom + 1;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelZoom(float(width) / GRAIN_SWATCH_WIDTH, float(height) / GRAIN_SWATCH_HEIGHT);
+    glRasterPos2i(left, bottom);
+    glColorMask(1, 1, 1, 0);
+    glDrawPixels(GRAIN_SWATCH_WIDTH, GRAIN_SWATCH_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE,
+                 regrainSwatch[SWATCH_DISPLAY]);
+    glColorMask(1, 1, 1, 1);
+    glPixelZoom(1, 1);
 }
 
 } // namespace
@@ -126,14 +296,14 @@ ModuleRecord ReGrainInfo = {
     .Name = "REGRAIN",
     .RenderHook = Render,
     .NeedRenderHook = NeedRender,
+    .DisplayHook = DrawPicture,
+    .ViewerChangeHook = ViewerPress,
 };
 ReGrainNode* ReGrainPageNode = nullptr;
 ClipSetRecord ReGrainClipSet = {};
 int32_t regrainStock = 0;
-NumericFloatRecord regrainValues[10] = {
-    {0, 0, 10, 0.01f}, {0, 0, 10, 0.01f}, {0, 0, 10, 0.01f}, {0, 0, 100, 1}, {0, 0, 100, 1},
-    {0, 0, 100, 1},    {0, 0, 100, 1},    {0, 0, 100, 1},    {0, 0, 100, 1}, {0, -3, 3, 1},
-};
+int32_t regrainSetMenu = 1, regrainMono = 0;
+int32_t regrainCrop = 0, regrainExclusive = 0, regrainShow[3] = {1, 1, 1};
 
 void ReGrainInit() {
     if (ReGrainPageNode) return;
@@ -165,9 +335,11 @@ void Enter() {
     ReGrainInfo.Quick = 0;
     ReGrainInfo.Show = 1;
     ReGrainPageNode->frameCount = front->Frames;
+    Bind(ReGrainPageNode);
     ReGrainPageNode->flush(0x27);
     FrontShown = -1;
     LoadRecords();
+    ReGrainBuildSwatches(ReGrainPageNode, !Monochrome(ReGrainPageNode->filmStock.value));
     ModuleSetup(&ReGrainInfo);
     ModuleUpdateSetup(&ReGrainInfo);
     TimeLineUpdate();
@@ -188,20 +360,72 @@ void ReGrainSame() {
 }
 
 void ReGrainValueChanged(int i, int phase) {
-    ReGrainNode* n = ReGrainPageNode;
-    if (!n || i < 0 || i > 9 || phase == NUMERIC_OPENED || phase == NUMERIC_UPDATED) return;
-    Cell(n, i)->value = regrainValues[i].value;
-    Rerender();
+    if (ReGrainSliderAction(ReGrainPageNode, i, phase)) Rerender();
 }
 
 void ReGrainStockChanged() {
-    if (!ReGrainPageNode) return;
-    ReGrainPageNode->filmStock.value = std::clamp(int(regrainStock), 0, FILM_STOCK_COUNT - 1);
+    Stock();
+}
+
+void ReGrainValuesChanged() {
+    LoadRecords();
+    if (ReGrainPageNode)
+        ReGrainBuildSwatches(ReGrainPageNode, !Monochrome(ReGrainPageNode->filmStock.value));
     Rerender();
 }
 
+int ReGrainSetCrop(float fx1, float fy1, float fx2, float fy2) {
+    ReGrainNode* n = ReGrainPageNode;
+    int box[4];
+    if (!n || !GrainCropFromDrag(fx1, fy1, fx2, fy2, n->frameWidth, n->frameHeight, 15, box))
+        return 0;
+    NodeIntParam* cells[4] = {&n->cropX1, &n->cropY1, &n->cropX2, &n->cropY2};
+    for (int i = 0; i < 4; i++) {
+        cells[i]->value = GrainClamp(*cells[i], box[i]);
+        cells[i]->changed = 0;
+    }
+    Rerender();
+    return 1;
+}
+
+int ReGrainMeasureDrag(float fx1, float fy1, float fx2, float fy2) {
+    ReGrainNode* n = ReGrainPageNode;
+    int a[4];
+    if (!n || !GrainAreaFromDrag(fx1, fy1, fx2, fy2, n->frameWidth, n->frameHeight, a)) return 0;
+    FollowShow();
+    if (!regrainMeasure(n, a[0], a[1], a[2], a[3])) return 0;
+    ReGrainSyncSliders(n, 0);
+    Rerender();
+    return 1;
+}
+
 void ReGrainProcess() {
-    GrainPageProcess(&ReGrainInfo);
+    ReGrainNode* n = ReGrainPageNode;
+    if (!n) {
+        GrainPageProcess(&ReGrainInfo);
+        return;
+    }
+    // Whole frames whatever the crop switch says; the switch is back afterwards, and after an
+    // error or a stop too.
+    n->crop.backup = n->crop.value;
+    n->crop.value = 0;
+    n->crop.changed = 0;
+    const int was = ReGrainInfo.Show;
+    auto restore = [&] {
+        std::swap(n->crop.value, n->crop.backup);
+        regrainCrop = n->crop.value;
+        ReGrainInfo.Show = was;
+        FollowShow();
+        MenuUpdate(&regrainCrop, 0);
+    };
+    try {
+        GrainPageProcess(&ReGrainInfo);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    Rerender();
 }
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
@@ -225,25 +449,83 @@ MenuFunctionRecord ReGrainMenuFunctions[] = {
      MODULE_SHOW_RESULT, nullptr, MenuPickRect, nullptr},
     {"ReGrainStock", MENU_TYPE_INT, kGroup, &regrainStock, ReGrainStockChanged, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ReGrainRedGain", MENU_TYPE_FLOAT, kValue, &regrainValues[0], PHASED(RedGain), nullptr, 0,
+    {"ReGrainRedGain", MENU_TYPE_FLOAT, kValue, &regrainValues[0], PHASED(Slider<0>), nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"ReGrainGreenGain", MENU_TYPE_FLOAT, kValue, &regrainValues[1], PHASED(GreenGain), nullptr, 0,
+    {"ReGrainGreenGain", MENU_TYPE_FLOAT, kValue, &regrainValues[1], PHASED(Slider<1>), nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"ReGrainBlueGain", MENU_TYPE_FLOAT, kValue, &regrainValues[2], PHASED(BlueGain), nullptr, 0,
+    {"ReGrainBlueGain", MENU_TYPE_FLOAT, kValue, &regrainValues[2], PHASED(Slider<2>), nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"ReGrainRedRadiusX", MENU_TYPE_FLOAT, kValue, &regrainValues[3], PHASED(RedRadiusX), nullptr,
+    {"ReGrainRedRadiusX", MENU_TYPE_FLOAT, kValue, &regrainValues[3], PHASED(Slider<3>), nullptr,
      0, nullptr, MenuPickRect, nullptr},
-    {"ReGrainGreenRadiusX", MENU_TYPE_FLOAT, kValue, &regrainValues[4], PHASED(GreenRadiusX),
+    {"ReGrainGreenRadiusX", MENU_TYPE_FLOAT, kValue, &regrainValues[4], PHASED(Slider<4>),
      nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"ReGrainBlueRadiusX", MENU_TYPE_FLOAT, kValue, &regrainValues[5], PHASED(BlueRadiusX), nullptr,
+    {"ReGrainBlueRadiusX", MENU_TYPE_FLOAT, kValue, &regrainValues[5], PHASED(Slider<5>), nullptr,
      0, nullptr, MenuPickRect, nullptr},
-    {"ReGrainRedRadiusY", MENU_TYPE_FLOAT, kValue, &regrainValues[6], PHASED(RedRadiusY), nullptr,
+    {"ReGrainRedRadiusY", MENU_TYPE_FLOAT, kValue, &regrainValues[6], PHASED(Slider<6>), nullptr,
      0, nullptr, MenuPickRect, nullptr},
-    {"ReGrainGreenRadiusY", MENU_TYPE_FLOAT, kValue, &regrainValues[7], PHASED(GreenRadiusY),
+    {"ReGrainGreenRadiusY", MENU_TYPE_FLOAT, kValue, &regrainValues[7], PHASED(Slider<7>),
      nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"ReGrainBlueRadiusY", MENU_TYPE_FLOAT, kValue, &regrainValues[8], PHASED(BlueRadiusY), nullptr,
+    {"ReGrainBlueRadiusY", MENU_TYPE_FLOAT, kValue, &regrainValues[8], PHASED(Slider<8>), nullptr,
      0, nullptr, MenuPickRect, nullptr},
-    {"ReGrainFStop", MENU_TYPE_FLOAT, kValue, &regrainValues[9], PHASED(FStop), nullptr, 0, nullptr,
+    {"ReGrainFStop", MENU_TYPE_FLOAT, kValue, &regrainValues[9], PHASED(Slider<9>), nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ReGrainSetMenu", MENU_TYPE_INT, kGroup, &regrainSetMenu, Stock, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ReGrainMonochrome", MENU_TYPE_BOOLEAN, kToggle, &regrainMono, Stock, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"ReGrainCrop", MENU_TYPE_BOOLEAN, kToggle, &regrainCrop, Crop, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"ReGrainExcl", MENU_TYPE_BOOLEAN, kToggle, &regrainExclusive, Channels, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"ReGrainShowRed", MENU_TYPE_BOOLEAN, kToggle, &regrainShow[0], Channels, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"ReGrainShowGreen", MENU_TYPE_BOOLEAN, kToggle, &regrainShow[1], Channels, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"ReGrainShowBlue", MENU_TYPE_BOOLEAN, kToggle, &regrainShow[2], Channels, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"ReGrainPropGain", MENU_TYPE_BOOLEAN, kToggle, &regrainProp[0], nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"ReGrainPropRadiusX", MENU_TYPE_BOOLEAN, kToggle, &regrainProp[1], nullptr, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"ReGrainPropRadiusY", MENU_TYPE_BOOLEAN, kToggle, &regrainProp[2], nullptr, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"ReGrainRedGainSlider", MENU_TYPE_FLOAT, kSlider, &regrainValues[0], PHASED(Slider<0>),
+     nullptr, 0, DrawSlider<0>, MenuPickRect, nullptr},
+    {"ReGrainGreenGainSlider", MENU_TYPE_FLOAT, kSlider, &regrainValues[1], PHASED(Slider<1>),
+     nullptr, 0, DrawSlider<1>, MenuPickRect, nullptr},
+    {"ReGrainBlueGainSlider", MENU_TYPE_FLOAT, kSlider, &regrainValues[2], PHASED(Slider<2>),
+     nullptr, 0, DrawSlider<2>, MenuPickRect, nullptr},
+    {"ReGrainRedRadiusXSlider", MENU_TYPE_FLOAT, kSlider, &regrainValues[3], PHASED(Slider<3>),
+     nullptr, 0, DrawSlider<3>, MenuPickRect, nullptr},
+    {"ReGrainGreenRadiusXSlider", MENU_TYPE_FLOAT, kSlider, &regrainValues[4], PHASED(Slider<4>),
+     nullptr, 0, DrawSlider<4>, MenuPickRect, nullptr},
+    {"ReGrainBlueRadiusXSlider", MENU_TYPE_FLOAT, kSlider, &regrainValues[5], PHASED(Slider<5>),
+     nullptr, 0, DrawSlider<5>, MenuPickRect, nullptr},
+    {"ReGrainRedRadiusYSlider", MENU_TYPE_FLOAT, kSlider, &regrainValues[6], PHASED(Slider<6>),
+     nullptr, 0, DrawSlider<6>, MenuPickRect, nullptr},
+    {"ReGrainGreenRadiusYSlider", MENU_TYPE_FLOAT, kSlider, &regrainValues[7], PHASED(Slider<7>),
+     nullptr, 0, DrawSlider<7>, MenuPickRect, nullptr},
+    {"ReGrainBlueRadiusYSlider", MENU_TYPE_FLOAT, kSlider, &regrainValues[8], PHASED(Slider<8>),
+     nullptr, 0, DrawSlider<8>, MenuPickRect, nullptr},
+    {"ReGrainGrain", MENU_TYPE_BUTTON, 0, nullptr, nullptr, nullptr, 0, DrawGrain, nullptr,
+     nullptr},
+    {"ReGrainLoad", MENU_TYPE_TEXT, 0x28e, &ReGrainLoadRecord, LibraryFileInit, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ReGrainSave", MENU_TYPE_TEXT, 0x28e, &ReGrainSaveRecord, LibraryFileInit, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ReGrainRemove", MENU_TYPE_TEXT, 0x28e, &ReGrainRemoveRecord, LibraryFileInit, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ReGrainResetAll", MENU_TYPE_BUTTON, kButton, nullptr, ResetAll, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ReGrainUndoAll", MENU_TYPE_BUTTON, kButton, nullptr, UndoAll, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ReGrainResetType", MENU_TYPE_BUTTON, kButton, nullptr, ResetType, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ReGrainUndoType", MENU_TYPE_BUTTON, kButton, nullptr, UndoType, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"RegrainResetCustom", MENU_TYPE_BUTTON, kButton, nullptr, ResetCustom, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"RegrainUndoCustom", MENU_TYPE_BUTTON, kButton, nullptr, UndoCustom, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
