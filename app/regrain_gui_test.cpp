@@ -1,9 +1,10 @@
 // The Grain page in the running program, driven with XTest as an operator would: a sequence is
 // imported onto reel 1, the page opens from the Effects page, Same before any Select is refused,
-// Select picks the clip and a destination after it, a stock is chosen and only the red gain typed
-// on the keypad, the page and its picture are compared with their golden captures, Process makes
-// the new clip from the first frame, and the new clip exported from the Images page has grain in
-// red only: the green and blue channels, whose gain stayed 0, equal the imported frames.
+// Select picks the clip and a destination after it, a stock is chosen, the gain link put out and
+// only the red gain typed on the keypad, the page and its picture are compared with their golden
+// captures, Process makes the new clip from the first frame, and the new clip exported from the
+// Images page has grain in red only: the green and blue channels, whose gain stayed 0, equal the
+// imported frames.
 //
 // The golden pictures testdata/regrain_*.png are this test's own captures, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
@@ -42,6 +43,8 @@ TEST_F(ReGrainOnScreen, GrainOfTheTypedGainReachesOnlyItsChannel) {
 
     ASSERT_TRUE(Drawn(110, 850, 96, 44)) << "the 5248 stock button";
     PressLogged(158, 872, "[5248]");
+    // The gain link (lit from the start) off: only red takes the typed gain.
+    PressLogged(686, 772, "[Gain link]");
     PressLogged(108, 822, "[Red gain 0.00]");
     Settle();
     Xdotool(" type --delay 60 1.5");

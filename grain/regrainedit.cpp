@@ -32,9 +32,12 @@ bool Monochrome(int stock) {
 // The noise plane the swatches of channel c start from: the red seed's for monochrome grain.
 int SwatchColour = 1;
 
+// A seed of 0 would start every row of the noise alike (0 stays 0 under the generator): the
+// swatches then take one of their own.
 unsigned SwatchSeed(const ReGrainNode* n, int c) {
-    if (!SwatchColour) return n->redSeed;
-    return c == 0 ? n->redSeed : c == 1 ? n->greenSeed : n->blueSeed;
+    if (!SwatchColour) return n->redSeed ? n->redSeed : 1u;
+    const unsigned s = c == 0 ? n->redSeed : c == 1 ? n->greenSeed : n->blueSeed;
+    return s ? s : 1u + unsigned(c);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "base/message.h"
 #include "display/graphics.h"
+#include "display/kqgl.h"
 #include "display/xgraphics_events.h"
 #include "edit/timeline.h"
 #include "frames/framesinit.h"
@@ -244,6 +245,21 @@ void UndoCustom() {
     Undo(&ReGrainNode::undoCustom);
 }
 
+// A swatch image (rows of 108 bytes, 4-byte aligned) drawn at an item's lower left corner, into
+// the colour planes of the mask; the pixel state is given back afterwards.
+void DrawSwatch(int image, int x, int y, bool r, bool g, bool b) {
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glColorMask(r, g, b, 0);
+    kqDrawPixels(x, y, x + GRAIN_SWATCH_WIDTH - 1, y + GRAIN_SWATCH_HEIGHT - 1, GL_RGB,
+                 GL_UNSIGNED_BYTE, regrainSwatch[image]);
+    glColorMask(1, 1, 1, 1);
+    glPopClientAttrib();
+}
+
 template <int I>
 void Slider(int phase) {
     ReGrainValueChanged(I, phase);
@@ -256,19 +272,9 @@ void DrawSlider() {
     const MenuItemRecord* item = MenuItem;
     if (!item || !GraphicsInitFlag) return;
     const int strip = SWATCH_GAIN + I / 3, channel = I % 3;
-    const int left = ButtonCanvasLeft, bottom = ButtonCanvasBottom;
-    const int width = ButtonCanvasRight - left + 1, height = ButtonCanvasTop - bottom + 1;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelZoom(float(width) / GRAIN_SWATCH_WIDTH, float(height) / GRAIN_SWATCH_HEIGHT);
-    glRasterPos2i(left, bottom);
-    glColorMask(channel == 0, channel == 1, channel == 2, 0);
-    glDrawPixels(GRAIN_SWATCH_WIDTH, GRAIN_SWATCH_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE,
-                 regrainSwatch[strip]);
-    glColorMask(channel != 0, channel != 1, channel != 2, 0);
-    glDrawPixels(GRAIN_SWATCH_WIDTH, GRAIN_SWATCH_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE,
-                 regrainSwatch[SWATCH_DISPLAY]);
-    glColorMask(1, 1, 1, 1);
-    glPixelZoom(1, 1);
+    const int left = item->x, bottom = item->y, height = item->height;
+    DrawSwatch(strip, left, bottom, channel == 0, channel == 1, channel == 2);
+    DrawSwatch(SWATCH_DISPLAY, left, bottom, channel != 0, channel != 1, channel != 2);
     const NumericFloatRecord& r = regrainValues[I];
     const float span = r.maximum - r.minimum;
     const int y = bottom + (span > 0 ? int((r.value - r.minimum) * float(height - 8) / span) : 0);
@@ -277,17 +283,9 @@ void DrawSlider() {
 }
 
 void DrawGrain() {
-    if (!MenuItem || !GraphicsInitFlag) return;
-    const int left = ButtonCanvasLeft, bottom = ButtonCanvasBottom;
-    const int width = ButtonCanvasRight - left + 1, height = ButtonCanvasTop - bottom + 1;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelZoom(float(width) / GRAIN_SWATCH_WIDTH, float(height) / GRAIN_SWATCH_HEIGHT);
-    glRasterPos2i(left, bottom);
-    glColorMask(1, 1, 1, 0);
-    glDrawPixels(GRAIN_SWATCH_WIDTH, GRAIN_SWATCH_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE,
-                 regrainSwatch[SWATCH_DISPLAY]);
-    glColorMask(1, 1, 1, 1);
-    glPixelZoom(1, 1);
+    const MenuItemRecord* item = MenuItem;
+    if (!item || !GraphicsInitFlag) return;
+    DrawSwatch(SWATCH_DISPLAY, item->x, item->y, true, true, true);
 }
 
 } // namespace
