@@ -4,6 +4,7 @@
 #include "grain/degrainpage.h"
 
 #include "base/error.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "edit/timeline.h"
 #include "frames/framesinit.h"
@@ -416,6 +417,8 @@ int DeGrainSetCrop(float fx1, float fy1, float fx2, float fy2) {
         cells[i]->value = GrainClamp(*cells[i], box[i]);
         cells[i]->changed = 0;
     }
+    Log("%s : crop box %d,%d to %d,%d\n", "DEGRAIN", n->cropX1.value, n->cropY1.value,
+        n->cropX2.value, n->cropY2.value);
     Rerender();
     return 1;
 }

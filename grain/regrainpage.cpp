@@ -6,6 +6,7 @@
 #include "grain/regrainpage.h"
 
 #include "base/error.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "display/graphics.h"
 #include "display/kqgl.h"
@@ -382,6 +383,8 @@ int ReGrainSetCrop(float fx1, float fy1, float fx2, float fy2) {
         cells[i]->value = GrainClamp(*cells[i], box[i]);
         cells[i]->changed = 0;
     }
+    Log("%s : crop box %d,%d to %d,%d\n", "REGRAIN", n->cropX1.value, n->cropY1.value,
+        n->cropX2.value, n->cropY2.value);
     Rerender();
     return 1;
 }
