@@ -395,6 +395,7 @@ int ReGrainMeasureDrag(float fx1, float fy1, float fx2, float fy2) {
     if (!n || !GrainAreaFromDrag(fx1, fy1, fx2, fy2, n->frameWidth, n->frameHeight, a)) return 0;
     FollowShow();
     if (!regrainMeasure(n, a[0], a[1], a[2], a[3])) return 0;
+    Log("REGRAIN : grain measured over %d,%d to %d,%d\n", a[0], a[1], a[2], a[3]);
     ReGrainSyncSliders(n, 0);
     Rerender();
     return 1;
