@@ -19,6 +19,7 @@
 #include "grain/grainmeasure.h"
 #include "grain/grainpage.h"
 #include "grain/grainview.h"
+#include "grain/regraincurves.h"
 #include "grain/regrainedit.h"
 #include "menu/cursor.h"
 #include "menu/menu.h"
@@ -307,12 +308,14 @@ int32_t regrainCrop = 0, regrainExclusive = 0, regrainShow[3] = {1, 1, 1};
 void ReGrainInit() {
     if (ReGrainPageNode) return;
     ReGrainPageNode = new ReGrainNode();
+    ReGrainCurvesInit(ReGrainPageNode);
     LoadRecords();
     ModuleInit(&ReGrainInfo, 1);
 }
 
 void ReGrainUnInit() {
     if (ModuleInfo == &ReGrainInfo) ModuleInfo = nullptr;
+    ReGrainCurvesUnInit();
     delete ReGrainPageNode;
     ReGrainPageNode = nullptr;
 }
@@ -364,6 +367,10 @@ void ReGrainValueChanged(int i, int phase) {
 
 void ReGrainStockChanged() {
     Stock();
+}
+
+void ReGrainRerender() {
+    Rerender();
 }
 
 void ReGrainValuesChanged() {
@@ -529,5 +536,13 @@ MenuFunctionRecord ReGrainMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"RegrainUndoCustom", MENU_TYPE_BUTTON, kButton, nullptr, UndoCustom, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
+    {"ReGrainCurves", MENU_TYPE_BUTTON, 0, &ReGrainCurveEditor, ReGrainCurvesPress, nullptr, 0,
+     ReGrainCurvesDraw, MenuPickRect, ReGrainCurvesNotify},
+    {"RegrainCurvesMode", MENU_TYPE_INT, 0x213, &regrainCurvesMode, ReGrainCurvesSetMode, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"RegrainCurvesHome", MENU_TYPE_BUTTON, kButton, nullptr, ReGrainCurvesHome, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"RegrainPlotColour", MENU_TYPE_BUTTON, kButton, nullptr, ReGrainPlotColour, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };

@@ -32,6 +32,8 @@ void ReGrainSame();
 // the node and renders again.
 void ReGrainValueChanged(int value, int phase);
 void ReGrainStockChanged();
+// The preview rendered again and shown (after the curves changed).
+void ReGrainRerender();
 // The node's values changed (a setup loaded, a reset): the page shows them and renders again.
 void ReGrainValuesChanged();
 // A crop box from a drag's image corners (at least 15 x 15, inside the frame), and grain
