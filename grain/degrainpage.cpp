@@ -11,7 +11,7 @@
 #include "frames/memory.h"
 #include "grain/grainconfig.h"
 #include "grain/grainpage.h"
-#include "grain/grainview.h"
+#include "grain/graincells.h"
 #include "display/graphics.h"
 #include "display/xgraphics_events.h"
 #include "menu/cursor.h"
@@ -127,30 +127,15 @@ int NeedRender(int) {
     return 1;
 }
 
-// A crop box drawn since the node was sized: the preview renders that box only.
-bool CropValid(const DeGrainNode* n) {
-    return n->crop.value == 1 && n->cropX1.changed != -1 && n->cropY1.changed != -1 &&
-           n->cropX2.changed != -1 && n->cropY2.changed != -1;
-}
-
-// The viewer: the front, or the whole result when no crop is on; a drawn box shows the result
-// inside it over the front in either view, outlined; all under the channel switches.
+// The front view renders nothing by itself: a box it shows is rendered here first (a frame
+// already rendered costs nothing).
 void DrawPicture() {
     DeGrainNode* n = DeGrainActiveNode;
     ModuleRecord& m = DeGrainInfo;
     if (!n || !m.Buffer[0]) return;
-    const int show[3] = {n->showRed.value, n->showGreen.value, n->showBlue.value};
-    const bool valid = CropValid(n);
-    // The front view renders nothing by itself: the box it shows is rendered here (a frame
-    // already rendered costs nothing).
-    if (valid) Render(ModuleFrameNumeric.value, 1);
-    void* whole = m.Show == MODULE_SHOW_RESULT && !n->crop.value ? m.Result : m.Buffer[0];
-    GrainDrawBuffer(whole, FrameWidth, FrameHeight, n->exclusive.value, show);
-    if (valid) {
-        GrainDrawArea(m.Result, n->cropX1.value, n->cropY1.value, n->cropX2.value,
-                      n->cropY2.value, n->exclusive.value, show);
-        GrainOutlineBox(n->cropX1.value, n->cropY1.value, n->cropX2.value, n->cropY2.value);
-    }
+    if (GrainCropValid(n)) Render(ModuleFrameNumeric.value, 1);
+    GrainDrawPicture(n, m.Buffer[0], m.Result, m.Show == MODULE_SHOW_RESULT, FrameWidth,
+                     FrameHeight);
 }
 
 void Redraw() {
@@ -183,18 +168,8 @@ void Crop() {
 }
 
 void Channels() {
-    DeGrainNode* n = DeGrainActiveNode;
-    if (!n) return;
-    const int was[3] = {n->showRed.value, n->showGreen.value, n->showBlue.value};
-    const int defaults[3] = {n->showRed.defaultValue, n->showGreen.defaultValue,
-                             n->showBlue.defaultValue};
-    int exclusive = degrainExclusive, show[3] = {degrainShow[0], degrainShow[1], degrainShow[2]};
-    GrainChannelsPressed(n->exclusive.value, was, &exclusive, show, defaults);
-    n->exclusive.value = exclusive;
-    n->showRed.value = show[0];
-    n->showGreen.value = show[1];
-    n->showBlue.value = show[2];
-    LoadSwitches();
+    if (!DeGrainActiveNode) return;
+    GrainSetChannels(DeGrainActiveNode, &degrainExclusive, degrainShow);
     Redraw();
 }
 
@@ -408,46 +383,13 @@ void DeGrainResetParams() {
 }
 
 int DeGrainSetCrop(float fx1, float fy1, float fx2, float fy2) {
-    DeGrainNode* n = DeGrainActiveNode;
-    int box[4];
-    if (!n || !GrainCropFromDrag(fx1, fy1, fx2, fy2, n->frameWidth, n->frameHeight, 32, box))
-        return 0;
-    NodeIntParam* cells[4] = {&n->cropX1, &n->cropY1, &n->cropX2, &n->cropY2};
-    for (int i = 0; i < 4; i++) {
-        cells[i]->value = GrainClamp(*cells[i], box[i]);
-        cells[i]->changed = 0;
-    }
-    Log("%s : crop box %d,%d to %d,%d\n", "DEGRAIN", n->cropX1.value, n->cropY1.value,
-        n->cropX2.value, n->cropY2.value);
+    if (!GrainSetCrop(DeGrainActiveNode, "DEGRAIN", fx1, fy1, fx2, fy2, 32)) return 0;
     Rerender();
     return 1;
 }
 
 void DeGrainProcess() {
-    DeGrainNode* n = DeGrainActiveNode;
-    if (!n) {
-        GrainPageProcess(&DeGrainInfo);
-        return;
-    }
-    // Whole frames whatever the crop switch says; the switch is back afterwards, and after an
-    // error or a stop too.
-    n->crop.backup = n->crop.value;
-    n->crop.value = 0;
-    n->crop.changed = 0;
-    const int was = DeGrainInfo.Show;
-    auto restore = [&] {
-        std::swap(n->crop.value, n->crop.backup);
-        degrainCrop = n->crop.value;
-        DeGrainInfo.Show = was;
-        MenuUpdate(&degrainCrop, 0);
-    };
-    try {
-        GrainPageProcess(&DeGrainInfo);
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
+    GrainProcessWhole(&DeGrainInfo, DeGrainActiveNode, &degrainCrop);
     Rerender();
 }
 

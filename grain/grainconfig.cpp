@@ -82,6 +82,25 @@ void Restore(DeGrainNode& n, const Cells& c) {
     n.cropY2 = c.box[3];
 }
 
+// A node's values written to a setup of the directory (message 784); a declined overwrite
+// writes nothing, a file that cannot be written is an error naming it.
+template <class Node>
+void SaveSetup(Node* n, const char* directory, const char* extension, const char* name,
+               const char* page) {
+    if (!n) return;
+    char path[LIBRARY_PATH_SIZE];
+    LibraryMakePath(directory, extension, name, path);
+    if (CheckFileExists(path) && !LibraryCheckOverwrite(path)) return;
+    MessageDisplay(784, page, path);
+    FILE* f = std::fopen(path, "w");
+    if (!f) ErrorUnix("%s", path);
+    n->saveASCII(f);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) ErrorUnix("%s", path);
+    LibrarySetPermissions(path);
+}
+
 } // namespace
 
 char DeGrainDirectory[LIBRARY_PATH_SIZE] = "~/degrain", DeGrainExtension[32] = "degrain";
@@ -128,20 +147,7 @@ void DeGrainLoadSetup(const char* name) {
 }
 
 void DeGrainSaveSetup(const char* name) {
-    DeGrainNode* n = DeGrainActiveNode;
-    if (!n) return;
-    char path[LIBRARY_PATH_SIZE];
-    LibraryMakePath(DeGrainDirectory, DeGrainExtension, name, path);
-    if (CheckFileExists(path) && !LibraryCheckOverwrite(path)) return;
-    MessageDisplay(784, "DEGRAIN", path);
-    n->backup(0);
-    FILE* f = std::fopen(path, "w");
-    if (!f) ErrorUnix("%s", path);
-    n->saveASCII(f);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) ErrorUnix("%s", path);
-    LibrarySetPermissions(path);
+    SaveSetup(DeGrainActiveNode, DeGrainDirectory, DeGrainExtension, name, "DEGRAIN");
 }
 
 void ReGrainLoadSetup(const char* name) {
@@ -168,17 +174,5 @@ void ReGrainLoadSetup(const char* name) {
 }
 
 void ReGrainSaveSetup(const char* name) {
-    ReGrainNode* n = ReGrainPageNode;
-    if (!n) return;
-    char path[LIBRARY_PATH_SIZE];
-    LibraryMakePath(ReGrainDirectory, ReGrainExtension, name, path);
-    if (CheckFileExists(path) && !LibraryCheckOverwrite(path)) return;
-    MessageDisplay(784, "REGRAIN", path);
-    FILE* f = std::fopen(path, "w");
-    if (!f) ErrorUnix("%s", path);
-    n->saveASCII(f);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) ErrorUnix("%s", path);
-    LibrarySetPermissions(path);
+    SaveSetup(ReGrainPageNode, ReGrainDirectory, ReGrainExtension, name, "REGRAIN");
 }

@@ -105,14 +105,20 @@ unsigned Routing(const int show[3]) {
     return show[0] ? 0x007u : show[1] ? 0x070u : 0x700u;
 }
 
-void BlackImage(int x1, int y1, int x2, int y2) {
-    short wx1, wy1, wx2, wy2;
-    ViewingImageToWindow(float(x1) - 0.5f, float(y1) - 0.5f, &wx1, &wy1);
-    ViewingImageToWindow(float(x2) + 0.5f, float(y2) + 0.5f, &wx2, &wy2);
+// The window rectangle of the image pixels x1..x2 by y1..y2 (their outer edges), with the
+// screen projection set to draw it in black.
+void BlackOver(int x1, int y1, int x2, int y2, short w[4]) {
+    ViewingImageToWindow(float(x1) - 0.5f, float(y1) - 0.5f, &w[0], &w[1]);
+    ViewingImageToWindow(float(x2) + 0.5f, float(y2) + 0.5f, &w[2], &w[3]);
     GraphicsScreen();
-    glColorMask(1, 1, 1, 0);
     glColor4ub(0, 0, 0, 0);
-    glRecti(wx1, wy1, wx2, wy2);
+}
+
+void BlackImage(int x1, int y1, int x2, int y2) {
+    short w[4];
+    BlackOver(x1, y1, x2, y2, w);
+    glColorMask(1, 1, 1, 0);
+    glRecti(w[0], w[1], w[2], w[3]);
 }
 
 template <class Write>
@@ -150,13 +156,10 @@ void GrainDrawArea(void* buffer, int x1, int y1, int x2, int y2, int exclusive,
 
 void GrainOutlineBox(int x1, int y1, int x2, int y2) {
     if (!GraphicsInitFlag) return;
-    short wx1, wy1, wx2, wy2;
-    ViewingImageToWindow(float(x1) - 0.5f, float(y1) - 0.5f, &wx1, &wy1);
-    ViewingImageToWindow(float(x2) + 0.5f, float(y2) + 0.5f, &wx2, &wy2);
-    GraphicsScreen();
+    short w[4];
+    BlackOver(x1, y1, x2, y2, w);
     glColorMask(1, 1, 1, 1);
-    glColor4ub(0, 0, 0, 0);
-    kqOutRects(wx1, wy1, wx2, wy2);
+    kqOutRects(w[0], w[1], w[2], w[3]);
 }
 
 int GrainDragBox(int colour, float* fx1, float* fy1, float* fx2, float* fy2) {

@@ -5,6 +5,7 @@
 #include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "display/graphics.h"
+#include "display/kqgl.h"
 #include "display/pointer.h"
 #include "edit/chvalue.h"
 #include "frame/colordepth.h"
@@ -33,16 +34,7 @@ int Levels() {
     return ClrGetBitPerChnl() == 12 ? 4096 : 256;
 }
 
-void Rect2(float x1, float y1, float x2, float y2) {
-    glBegin(GL_LINE_LOOP);
-    glVertex2f(x1, y1);
-    glVertex2f(x2, y1);
-    glVertex2f(x2, y2);
-    glVertex2f(x1, y2);
-    glEnd();
-}
-
-void Window() {
+void HomeView() {
     if (!ReGrainCurveEditor) return;
     const float r = float(Levels()), l = r - 1;
     CeSetOrtho(ReGrainCurveEditor, -0.15625f * r, l + 0.15625f * r, -3.90625f, 23.90625f);
@@ -61,12 +53,12 @@ void Canvas(const ReGrainNode* n) {
     glLoadIdentity();
     const float r = float(Levels());
     glColor3ub(96, 96, 96);
-    Rect2(0, 0, r / 2, 5);
-    Rect2(r / 2, 5, r, 20);
-    Rect2(r / 4, 0, 3 * r / 4, 20);
-    Rect2(0, 10, r, 15);
+    kqOutRectf(0, 0, r / 2, 5);
+    kqOutRectf(r / 2, 5, r, 20);
+    kqOutRectf(r / 4, 0, 3 * r / 4, 20);
+    kqOutRectf(0, 10, r, 15);
     glColor3ub(50, 50, 50);
-    Rect2(0, 0, r, 20);
+    kqOutRectf(0, 0, r, 20);
     if (n && n->plot) {
         const GLubyte colours[3][3] = {{255, 100, 100}, {100, 255, 100}, {100, 100, 255}};
         for (int k = 0; k < 3; k++) {
@@ -169,7 +161,7 @@ void ReGrainCurvesDraw() {
     ChannelEditorRecord* e = ReGrainCurveEditor;
     if (!e || !GraphicsInitFlag) return;
     if (Fresh) {
-        Window();
+        HomeView();
         CeSetFontHandle(e, &MenuCurrentFont);
         Fresh = 0;
     }
@@ -208,7 +200,7 @@ void ReGrainCurvesSetMode() {
 }
 
 void ReGrainCurvesHome() {
-    Window();
+    HomeView();
     MenuUpdate(&ReGrainCurveEditor, 1);
     MenuDisplay();
 }

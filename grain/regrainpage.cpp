@@ -18,7 +18,8 @@
 #include "grain/grainconfig.h"
 #include "grain/grainmeasure.h"
 #include "grain/grainpage.h"
-#include "grain/grainview.h"
+#include "grain/graincells.h"
+#include "chanedit/editor.h"
 #include "grain/regraincurves.h"
 #include "grain/regrainedit.h"
 #include "menu/cursor.h"
@@ -86,11 +87,6 @@ bool Current() {
     return ModuleInfo == &ReGrainInfo && ReGrainInfo.Clip[0] && ReGrainPageNode;
 }
 
-bool CropValid(const ReGrainNode* n) {
-    return n->crop.value == 1 && n->cropX1.changed != -1 && n->cropY1.changed != -1 &&
-           n->cropX2.changed != -1 && n->cropY2.changed != -1;
-}
-
 // The node's display state follows the viewer: 0 the front, 3 the result.
 void FollowShow() {
     if (ReGrainPageNode) ReGrainPageNode->state = ReGrainInfo.Show == MODULE_SHOW_RESULT ? 3 : 0;
@@ -128,23 +124,15 @@ int NeedRender(int) {
     return 1;
 }
 
-// The viewer: the front, or the whole result without the crop; a drawn box shows the grain
-// inside it in either view, outlined; all under the channel switches.
+// The front view renders nothing by itself: a box it shows is rendered here first.
 void DrawPicture() {
     ReGrainNode* n = ReGrainPageNode;
     ModuleRecord& m = ReGrainInfo;
     if (!n || !m.Buffer[0]) return;
     FollowShow();
-    const int show[3] = {n->showRed.value, n->showGreen.value, n->showBlue.value};
-    const bool valid = CropValid(n);
-    if (valid) Render(ModuleFrameNumeric.value, 1);
-    void* whole = m.Show == MODULE_SHOW_RESULT && !n->crop.value ? m.Result : m.Buffer[0];
-    GrainDrawBuffer(whole, FrameWidth, FrameHeight, n->exclusive.value, show);
-    if (valid) {
-        GrainDrawArea(m.Result, n->cropX1.value, n->cropY1.value, n->cropX2.value,
-                      n->cropY2.value, n->exclusive.value, show);
-        GrainOutlineBox(n->cropX1.value, n->cropY1.value, n->cropX2.value, n->cropY2.value);
-    }
+    if (GrainCropValid(n)) Render(ModuleFrameNumeric.value, 1);
+    GrainDrawPicture(n, m.Buffer[0], m.Result, m.Show == MODULE_SHOW_RESULT, FrameWidth,
+                     FrameHeight);
 }
 
 // A press in the viewer: with Control alone a box measures the grain under it; else, with the
@@ -186,16 +174,9 @@ void Crop() {
 void Channels() {
     ReGrainNode* n = ReGrainPageNode;
     if (!n) return;
-    const int was[3] = {n->showRed.value, n->showGreen.value, n->showBlue.value};
-    const int defaults[3] = {n->showRed.defaultValue, n->showGreen.defaultValue,
-                             n->showBlue.defaultValue};
-    int exclusive = regrainExclusive, show[3] = {regrainShow[0], regrainShow[1], regrainShow[2]};
-    GrainChannelsPressed(n->exclusive.value, was, &exclusive, show, defaults);
-    n->exclusive.value = exclusive;
-    n->showRed.value = show[0];
-    n->showGreen.value = show[1];
-    n->showBlue.value = show[2];
-    LoadSwitches();
+    const int current = GrainSetChannels(n, &regrainExclusive, regrainShow);
+    Channel* curves[3] = {n->redCurve, n->greenCurve, n->blueCurve};
+    if (current >= 0 && ReGrainCurveEditor) CeSetCurrentChannel(ReGrainCurveEditor, curves[current]);
     if (Current() && GraphicsInitFlag) ViewingDraw(1);
 }
 
@@ -381,17 +362,7 @@ void ReGrainValuesChanged() {
 }
 
 int ReGrainSetCrop(float fx1, float fy1, float fx2, float fy2) {
-    ReGrainNode* n = ReGrainPageNode;
-    int box[4];
-    if (!n || !GrainCropFromDrag(fx1, fy1, fx2, fy2, n->frameWidth, n->frameHeight, 15, box))
-        return 0;
-    NodeIntParam* cells[4] = {&n->cropX1, &n->cropY1, &n->cropX2, &n->cropY2};
-    for (int i = 0; i < 4; i++) {
-        cells[i]->value = GrainClamp(*cells[i], box[i]);
-        cells[i]->changed = 0;
-    }
-    Log("%s : crop box %d,%d to %d,%d\n", "REGRAIN", n->cropX1.value, n->cropY1.value,
-        n->cropX2.value, n->cropY2.value);
+    if (!GrainSetCrop(ReGrainPageNode, "REGRAIN", fx1, fy1, fx2, fy2, 15)) return 0;
     Rerender();
     return 1;
 }
@@ -409,31 +380,7 @@ int ReGrainMeasureDrag(float fx1, float fy1, float fx2, float fy2) {
 }
 
 void ReGrainProcess() {
-    ReGrainNode* n = ReGrainPageNode;
-    if (!n) {
-        GrainPageProcess(&ReGrainInfo);
-        return;
-    }
-    // Whole frames whatever the crop switch says; the switch is back afterwards, and after an
-    // error or a stop too.
-    n->crop.backup = n->crop.value;
-    n->crop.value = 0;
-    n->crop.changed = 0;
-    const int was = ReGrainInfo.Show;
-    auto restore = [&] {
-        std::swap(n->crop.value, n->crop.backup);
-        regrainCrop = n->crop.value;
-        ReGrainInfo.Show = was;
-        FollowShow();
-        MenuUpdate(&regrainCrop, 0);
-    };
-    try {
-        GrainPageProcess(&ReGrainInfo);
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
+    GrainProcessWhole(&ReGrainInfo, ReGrainPageNode, &regrainCrop);
     Rerender();
 }
 
