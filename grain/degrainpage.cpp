@@ -195,6 +195,7 @@ void Enter(ClipRecord* front, int frame) {
     LoadRecords();
     ModuleSetup(&DeGrainInfo);
     ModuleUpdateSetup(&DeGrainInfo);
+    GrainPageViewer();
     TimeLineUpdate();
     MenuUpdate(&ModuleFrameNumeric, 1);
     MenuUpdate(&ModuleFramesNumeric, 1);

@@ -1,8 +1,10 @@
 // Processing on the grain pages without a display: with a crop box drawn the new clip still holds
 // whole frames, equal to a node's own renders of the front's frames, and the crop switch and box
-// are back afterwards, after a stop with the pen too (the frames made kept).
+// are back afterwards, after a stop with the pen too (the frames made kept). The viewer's keys
+// step the page's frame.
 #include "base/error.h"
 #include "grain/degrainpage.h"
+#include "grain/grainpage.h"
 #include "grain/regrainpage.h"
 #include "menu/menu.h"
 #include "reels/clipstoretest.h"
@@ -131,6 +133,28 @@ TEST_F(GrainProcess, SynthesisMakesWholeFramesWithACropBoxAndGivesTheBoxBack) {
     for (size_t k = 0; k < size_t(FrameWidth) * 50 * 3; k++)
         differ += made[k] != was[k];
     EXPECT_GT(differ, size_t(FrameWidth) * 50);
+}
+
+TEST_F(GrainProcess, TheViewersArrowsHomeAndEndStepTheFramePageKeysDoNothing) {
+    ClipRecord* front = ClipStoreForTest::MakeClip(0, 4, 2);
+    DeGrainInfo.Clip[0] = front;
+    DeGrainInfo.FrontFrame = 0;
+    DeGrainInfo.Quick = 0;
+    GrainPageOpen(&DeGrainInfo);
+    ASSERT_EQ(ModuleFrameNumeric.value, 1);
+    struct Step {
+        const char* key;
+        int code, frame;
+    } steps[] = {{"left at the first frame", 73, 1}, {"right", 80, 2}, {"page up", 163, 2},
+                 {"page down", 165, 2},              {"end", 164, 4},   {"right at the last", 80, 4},
+                 {"home", 162, 1}};
+    for (const Step& k : steps) {
+        GrainPageKeyEvent(k.code);
+        EXPECT_EQ(ModuleFrameNumeric.value, k.frame) << k.key;
+    }
+    GrainPageClose();
+    GrainPageKeyEvent(80);
+    EXPECT_EQ(ModuleFrameNumeric.value, 1) << "a closed page takes no keys";
 }
 
 } // namespace

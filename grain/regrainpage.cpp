@@ -301,9 +301,18 @@ void ReGrainUnInit() {
     ReGrainPageNode = nullptr;
 }
 
+namespace {
+
+// A character on the viewer: the curve editor's modes while the custom curves are shown.
+int CurveKey(int c) {
+    return ReGrainCurvesKey(c, regrainSetMenu);
+}
+
+} // namespace
+
 void ReGrainEnter() {
     if (!ReGrainPageNode) ReGrainInit();
-    GrainPageOpen(&ReGrainInfo);
+    GrainPageOpen(&ReGrainInfo, CurveKey);
 }
 
 namespace {
@@ -325,6 +334,7 @@ void Enter() {
     ReGrainBuildSwatches(ReGrainPageNode, !Monochrome(ReGrainPageNode->filmStock.value));
     ModuleSetup(&ReGrainInfo);
     ModuleUpdateSetup(&ReGrainInfo);
+    GrainPageViewer();
     TimeLineUpdate();
     MenuUpdate(&ModuleFrameNumeric, 1);
     MenuUpdate(&ModuleFramesNumeric, 1);
