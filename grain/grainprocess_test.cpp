@@ -157,4 +157,26 @@ TEST_F(GrainProcess, TheViewersArrowsHomeAndEndStepTheFramePageKeysDoNothing) {
     EXPECT_EQ(ModuleFrameNumeric.value, 1) << "a closed page takes no keys";
 }
 
+TEST(ReGrainSame, PlainModeFallsBackOnACompositingSelectionsFrontAndCompositingNeedsItsOwn) {
+    const ClipSetRecord plain = ReGrainClipSet, comp = ReGrainCompClipSet;
+    struct Case {
+        const char* what;
+        int plainValid, compValid, mode;
+        const ClipSetRecord* want;
+    } cases[] = {
+        {"nothing selected", 0, 0, 0, nullptr},
+        {"compositing without its selection", 1, 0, 1, nullptr},
+        {"plain after a compositing selection", 0, 1, 0, &ReGrainCompClipSet},
+        {"plain after both", 1, 1, 0, &ReGrainClipSet},
+        {"compositing after both", 1, 1, 1, &ReGrainCompClipSet},
+    };
+    for (const Case& c : cases) {
+        ReGrainClipSet.valid = c.plainValid;
+        ReGrainCompClipSet.valid = c.compValid;
+        EXPECT_EQ(ReGrainSameSet(c.mode), c.want) << c.what;
+    }
+    ReGrainClipSet = plain;
+    ReGrainCompClipSet = comp;
+}
+
 } // namespace

@@ -44,8 +44,14 @@ constexpr uint32_t kToggle =
 // A slider: the keypad's drag on the value, the item drawn by the page.
 constexpr uint32_t kSlider = MENU_FN_EDIT | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
 
-// The framestore frame the node's front buffer holds (-1: none yet).
-int FrontShown = -1;
+// The framestore frames the node's front, back and matte buffers hold (-1: none yet).
+int FrontShown = -1, BackShown = -1, MatteShown = -1;
+
+// The back and matte are read by the effect frame: these stand for their readers, so that the
+// node's back and matte modes know there are a back and a matte.
+int ReadByTheFrame(ReGrainNode*, int, unsigned char*) {
+    return 0;
+}
 
 bool Monochrome(int stock) {
     return stock == FILM_STOCK_MONO || stock == GRAIN_STOCK_CUSTOM_MONO;
@@ -89,7 +95,9 @@ bool Current() {
 
 // The node's display state follows the viewer: 0 the front, 3 the result.
 void FollowShow() {
-    if (ReGrainPageNode) ReGrainPageNode->state = ReGrainInfo.Show == MODULE_SHOW_RESULT ? 3 : 0;
+    if (!ReGrainPageNode) return;
+    const int show = ReGrainInfo.Show;
+    ReGrainPageNode->state = show == MODULE_SHOW_RESULT ? 3 : show == 2 ? 1 : show == 4 ? 2 : 0;
 }
 
 void Rerender() {
@@ -101,7 +109,9 @@ int Bind(ReGrainNode* n) {
     ModuleRecord& m = ReGrainInfo;
     return m.Buffer[0] && m.Result &&
            regrainSetBuffers(n, FrameWidth, FrameHeight, FrameBufferSize,
-                             static_cast<unsigned char*>(m.Buffer[0]), nullptr, nullptr,
+                             static_cast<unsigned char*>(m.Buffer[0]),
+                             static_cast<unsigned char*>(m.Buffer[1]),
+                             static_cast<unsigned char*>(m.Buffer[2]),
                              static_cast<unsigned char*>(FrameB),
                              static_cast<unsigned char*>(FrameC),
                              static_cast<unsigned char*>(m.Result));
@@ -116,6 +126,12 @@ void Render(int frame, int draw) {
     if (m.LastRead[0] != FrontShown) {
         FrontShown = m.LastRead[0];
         flags = GRAIN_LUT_RED | GRAIN_LUT_GREEN | GRAIN_LUT_BLUE;
+    }
+    // A back or matte read anew: the grain applied again.
+    if (m.LastRead[1] != BackShown || m.LastRead[2] != MatteShown) {
+        BackShown = m.LastRead[1];
+        MatteShown = m.LastRead[2];
+        flags |= GRAIN_LUT_RED | GRAIN_LUT_GREEN | GRAIN_LUT_BLUE;
     }
     n->render(frame, flags);
 }
@@ -190,6 +206,19 @@ void Stock() {
                             : std::clamp(int(regrainStock), 0, FILM_STOCK_COUNT - 1);
     ReGrainSetStock(n, stock);
     LoadSwitches();
+    Rerender();
+}
+
+// Grain over the back, and through the matte (1) or its inverse (2).
+void Modes() {
+    ReGrainNode* n = ReGrainPageNode;
+    if (!n) return;
+    n->backMode.value = GrainClamp(n->backMode, int(regrainBackMode));
+    n->matteMode.value = GrainClamp(n->matteMode, int(regrainMatteMode));
+    regrainBackMode = n->backMode.value;
+    regrainMatteMode = n->matteMode.value;
+    MenuUpdate(&regrainBackMode, 0);
+    MenuUpdate(&regrainMatteMode, 0);
     Rerender();
 }
 
@@ -281,7 +310,8 @@ ModuleRecord ReGrainInfo = {
     .ViewerChangeHook = ViewerPress,
 };
 ReGrainNode* ReGrainPageNode = nullptr;
-ClipSetRecord ReGrainClipSet = {};
+ClipSetRecord ReGrainClipSet = {}, ReGrainCompClipSet = {};
+int32_t regrainMode = 0, regrainCompositing = 0, regrainBackMode = 0, regrainMatteMode = 0;
 int32_t regrainStock = 0;
 int32_t regrainSetMenu = 1, regrainMono = 0;
 int32_t regrainCrop = 0, regrainExclusive = 0, regrainShow[3] = {1, 1, 1};
@@ -318,20 +348,31 @@ void ReGrainEnter() {
 namespace {
 
 // The page on the front clip picked.
-void Enter() {
+void Enter(bool compositing) {
     if (!ReGrainPageNode) ReGrainInit();
     ClipRecord* front = FrontClipPtr;
     if (!front || front->Frames <= 0) Error(532, front ? front->name : "");
+    if (compositing && (!BackClipPtr || !MatteClipPtr)) compositing = false;
     ReGrainInfo.Clip[0] = front;
+    ReGrainInfo.Clip[1] = compositing ? BackClipPtr : nullptr;
+    ReGrainInfo.Clip[2] = compositing ? MatteClipPtr : nullptr;
+    ReGrainInfo.Buffer[1] = compositing ? FrameF : nullptr;
+    ReGrainInfo.Buffer[2] = compositing ? FrameG : nullptr;
     ReGrainInfo.FrontFrame = std::max(int(FrontFrame), 0);
     ReGrainInfo.Quick = 0;
     ReGrainInfo.Show = 1;
-    ReGrainPageNode->frameCount = front->Frames;
-    Bind(ReGrainPageNode);
-    ReGrainPageNode->flush(0x27);
-    FrontShown = -1;
+    regrainCompositing = compositing ? 1 : 0;
+    ReGrainNode* n = ReGrainPageNode;
+    regrainSetCallbacks(n, nullptr, nullptr, compositing ? ReadByTheFrame : nullptr, nullptr,
+                        compositing ? ReadByTheFrame : nullptr, nullptr, nullptr, nullptr, nullptr);
+    regrainBackMode = n->backMode.value;
+    regrainMatteMode = n->matteMode.value;
+    n->frameCount = front->Frames;
+    Bind(n);
+    n->flush(63);
+    FrontShown = BackShown = MatteShown = -1;
     LoadRecords();
-    ReGrainBuildSwatches(ReGrainPageNode, !Monochrome(ReGrainPageNode->filmStock.value));
+    ReGrainBuildSwatches(n, !Monochrome(n->filmStock.value));
     ModuleSetup(&ReGrainInfo);
     ModuleUpdateSetup(&ReGrainInfo);
     GrainPageViewer();
@@ -343,13 +384,30 @@ void Enter() {
 } // namespace
 
 void ReGrainSelect() {
+    if (regrainMode == 1) {
+        if (!ClipSelect(ROLE_FRONT | ROLE_BACK | ROLE_MATTE | ROLE_DESTINATION,
+                        CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE))
+            return;
+        ClipSetSave(&ReGrainCompClipSet);
+        Enter(true);
+        return;
+    }
     if (!ClipSelect(ROLE_FRONT | ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) return;
     ClipSetSave(&ReGrainClipSet);
-    Enter();
+    Enter(false);
+}
+
+ClipSetRecord* ReGrainSameSet(int mode) {
+    if (mode == 1) return ReGrainCompClipSet.valid ? &ReGrainCompClipSet : nullptr;
+    if (ReGrainClipSet.valid) return &ReGrainClipSet;
+    return ReGrainCompClipSet.valid ? &ReGrainCompClipSet : nullptr;
 }
 
 void ReGrainSame() {
-    if (GrainPageSame(&ReGrainClipSet)) Enter();
+    ClipSetRecord* set = ReGrainSameSet(regrainMode);
+    if (!set) Error(331);
+    // Plain after a compositing selection: its front alone.
+    if (GrainPageSame(set)) Enter(regrainMode == 1);
 }
 
 void ReGrainValueChanged(int i, int phase) {
@@ -434,6 +492,16 @@ MenuFunctionRecord ReGrainMenuFunctions[] = {
     {"ReGrainBlueRadiusY", MENU_TYPE_FLOAT, kValue, &regrainValues[8], PHASED(Slider<8>), nullptr,
      0, nullptr, MenuPickRect, nullptr},
     {"ReGrainFStop", MENU_TYPE_FLOAT, kValue, &regrainValues[9], PHASED(Slider<9>), nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ReGrainMode", MENU_TYPE_INT, 0x213, &regrainMode, nullptr, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ReGrainBack", MENU_TYPE_INT, 0x213, &ReGrainInfo.Show, ModuleSetDisplay, nullptr, 2, nullptr,
+     MenuPickRect, nullptr},
+    {"ReGrainMatte", MENU_TYPE_INT, 0x213, &ReGrainInfo.Show, ModuleSetDisplay, nullptr, 4, nullptr,
+     MenuPickRect, nullptr},
+    {"ReGrainBackMode", MENU_TYPE_INT, 0x213, &regrainBackMode, Modes, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"ReGrainMatteMode", MENU_TYPE_INT, 0x213, &regrainMatteMode, Modes, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
     {"ReGrainSetMenu", MENU_TYPE_INT, kGroup, &regrainSetMenu, Stock, nullptr, 0, nullptr,
      MenuPickRect, nullptr},

@@ -13,7 +13,11 @@ struct MenuFunctionRecord;
 
 extern ModuleRecord ReGrainInfo;
 extern ReGrainNode* ReGrainPageNode; // created by ReGrainInit
-extern ClipSetRecord ReGrainClipSet; // the clips of the last Select
+extern ClipSetRecord ReGrainClipSet;     // the clips of the last plain Select
+extern ClipSetRecord ReGrainCompClipSet; // of the last compositing Select
+// The selection mode (0 front and destination, 1 front, back, matte and destination), 1 while
+// the page works with a back and a matte, and the back and matte modes shown.
+extern int32_t regrainMode, regrainCompositing, regrainBackMode, regrainMatteMode;
 extern int32_t regrainStock;         // the stock button lit: 0 to 6
 // 1 the film stocks, 2 the custom curves; 1 for one grain in the three channels.
 extern int32_t regrainSetMenu, regrainMono;
@@ -28,6 +32,10 @@ void ReGrainEnter();
 // Select with a new destination (error 331 before any).
 void ReGrainSelect();
 void ReGrainSame();
+// The clips Same picks again in a selection mode: a compositing selection's in compositing mode;
+// in plain mode a plain selection's, else a compositing selection's front alone. Null when there
+// is none (error 331).
+ClipSetRecord* ReGrainSameSet(int mode);
 // A slider or the f-stop in a numeric-editor phase: the end of a drag, or a typed value, reaches
 // the node and renders again.
 void ReGrainValueChanged(int value, int phase);
