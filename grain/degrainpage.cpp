@@ -30,6 +30,8 @@ constexpr uint32_t kButton =
 constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
 constexpr uint32_t kToggle =
     MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
+// A slider: the keypad's drag on the value, the item drawn by the page.
+constexpr uint32_t kSlider = MENU_FN_EDIT | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
 
 // The value each slider had at its last call: what the links move the others by.
 float SliderStart[6];
@@ -219,6 +221,21 @@ void ResetConfirmed() {
 void Reset() {
     MessageDisplay(785, "DEGRAIN");
     if (MenuCheckConfirm(nullptr)) ResetConfirmed();
+}
+
+// A slider: its track, and the knob (8 pixels high, the item's width) at the value.
+template <int I>
+void DrawSlider() {
+    const MenuItemRecord* item = MenuItem;
+    if (!item || !GraphicsInitFlag) return;
+    MenuDrawItem(item->inactiveLook, 0, item->x, item->y, item->width, item->height, "",
+                 item->textX, item->textY, item->inactiveColor, item->flags);
+    const NumericFloatRecord& r = degrainSliders[I];
+    const float span = r.maximum - r.minimum;
+    const int y =
+        item->y + (span > 0 ? int((r.value - r.minimum) * float(item->height - 8) / span) : 0);
+    MenuDrawItem(item->activeLook, 0, item->x, y, item->width, 8, "", item->textX, item->textY,
+                 item->activeColor, item->flags);
 }
 
 void RedGain(int phase) {
@@ -439,6 +456,18 @@ MenuFunctionRecord DeGrainMenuFunctions[] = {
      nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"DeGrainBlueRadius", MENU_TYPE_FLOAT, kValue, &degrainSliders[5], PHASED(BlueRadius), nullptr,
      0, nullptr, MenuPickRect, nullptr},
+    {"DeGrainRedGainSlider", MENU_TYPE_FLOAT, kSlider, &degrainSliders[0], PHASED(RedGain),
+     nullptr, 0, DrawSlider<0>, MenuPickRect, nullptr},
+    {"DeGrainGreenGainSlider", MENU_TYPE_FLOAT, kSlider, &degrainSliders[1], PHASED(GreenGain),
+     nullptr, 0, DrawSlider<1>, MenuPickRect, nullptr},
+    {"DeGrainBlueGainSlider", MENU_TYPE_FLOAT, kSlider, &degrainSliders[2], PHASED(BlueGain),
+     nullptr, 0, DrawSlider<2>, MenuPickRect, nullptr},
+    {"DeGrainRedRadiusSlider", MENU_TYPE_FLOAT, kSlider, &degrainSliders[3], PHASED(RedRadius),
+     nullptr, 0, DrawSlider<3>, MenuPickRect, nullptr},
+    {"DeGrainGreenRadiusSlider", MENU_TYPE_FLOAT, kSlider, &degrainSliders[4],
+     PHASED(GreenRadius), nullptr, 0, DrawSlider<4>, MenuPickRect, nullptr},
+    {"DeGrainBlueRadiusSlider", MENU_TYPE_FLOAT, kSlider, &degrainSliders[5], PHASED(BlueRadius),
+     nullptr, 0, DrawSlider<5>, MenuPickRect, nullptr},
     {"DeGrainCrop", MENU_TYPE_BOOLEAN, kToggle, &degrainCrop, Crop, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
     {"DeGrainExcl", MENU_TYPE_BOOLEAN, kToggle, &degrainExclusive, Channels, nullptr, 1, nullptr,
