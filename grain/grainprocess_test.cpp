@@ -1,7 +1,7 @@
 // Processing on the grain pages without a display: with a crop box drawn the new clip still holds
 // whole frames, equal to a node's own renders of the front's frames, and the crop switch and box
 // are back afterwards, after a stop with the pen too (the frames made kept). The viewer's keys
-// step the page's frame.
+// step the page's frame; a job longer than its clip repeats the clip's last frame.
 #include "base/error.h"
 #include "grain/degrainpage.h"
 #include "grain/grainpage.h"
@@ -155,6 +155,31 @@ TEST_F(GrainProcess, TheViewersArrowsHomeAndEndStepTheFramePageKeysDoNothing) {
     GrainPageClose();
     GrainPageKeyEvent(80);
     EXPECT_EQ(ModuleFrameNumeric.value, 1) << "a closed page takes no keys";
+}
+
+TEST_F(GrainProcess, AJobLongerThanTheClipRepeatsItsLastFrame) {
+    ClipRecord* front = ClipStoreForTest::MakeClip(0, 2, 5);
+    ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 2, -1, 0));
+    DeGrainInfo.Clip[0] = front;
+    DeGrainInfo.FrontFrame = 0;
+    DeGrainInfo.Quick = 1;
+    DeGrainNode* n = DeGrainActiveNode;
+    degrainCrop = n->crop.value = 0;
+    for (NodeFloatParam* c : {&n->redRadius, &n->greenRadius, &n->blueRadius})
+        c->value = 10;
+    GrainPageOpen(&DeGrainInfo);
+    ModuleFramesNumeric.value = 5; // typed on the Frames item
+    DeGrainProcess();
+    GrainPageClose();
+    ClipRecord* out = DestinationClipPtr;
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->Frames, 5);
+    const size_t picture = size_t(FrameWidth) * FrameHeight * 3;
+    const std::vector<uint8_t> last = ClipStoreForTest::Read(out, 1);
+    EXPECT_NE(std::memcmp(ClipStoreForTest::Read(out, 0).data(), last.data(), picture), 0);
+    for (int i = 2; i < 5; i++)
+        EXPECT_EQ(std::memcmp(ClipStoreForTest::Read(out, i).data(), last.data(), picture), 0)
+            << "frame " << i + 1 << " is the clip's last frame, processed";
 }
 
 TEST(ReGrainSame, PlainModeFallsBackOnACompositingSelectionsFrontAndCompositingNeedsItsOwn) {
