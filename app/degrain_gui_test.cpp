@@ -6,6 +6,10 @@
 // first frame, and the new clip exported from the Images page equals, frame by frame, what a
 // grain-removal node without a display makes of the imported frames with the same values.
 //
+// A second run draws a crop box at the picture's right edge (it grows to 32 x 32 and moves back
+// inside), after the crop switch alone showed the front in both views, and shows the blue channel
+// alone as grey.
+//
 // The golden pictures testdata/degrain_*.png are this test's own captures, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
 #include "app/screentest.h"
@@ -17,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -124,6 +129,56 @@ TEST_F(DeGrainOnScreen, LinkedValuesTypedOnTheKeypadReachTheProcessedClip) {
         EXPECT_FALSE(got == in) << "no grain removed";
     }
 
+    PressLogged(1210, 32, "[Return]");
+    ExitFromMain(z);
+}
+
+TEST_F(DeGrainOnScreen, ACropBoxAtTheEdgeGrowsInsideAndOneChannelShowsAsGrey) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures();
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(480, 362, "[Grain removal]");
+    PressLogged(80, 922, "[Select]");
+    Press(640, 165);
+    Press(1150, 165);
+    Settle();
+    PressLogged(686, 822, "[Radius link]");
+    TypeValue(108, 822, "[Red radius 0]", "40");
+
+    PressLogged(530, 922, "[View]");
+    ASSERT_TRUE(Drawn(460, 260, 140, 44)) << "the Crop button";
+    PressLogged(530, 282, "[Crop]");
+    // The switch alone, no box yet: the front in both views.
+    PressLogged(80, 282, "[Front]");
+    Settle();
+    const fs::path front = Capture();
+    PressLogged(230, 282, "[Result]");
+    Settle();
+    const fs::path result = Capture();
+    EXPECT_FALSE(Differ(front, result, "720x576+281+67")) << "crop on without a box";
+
+    // A 10 x 10 drag against the picture's right edge (the picture spans x 281 to 1000).
+    Xdotool(Move(985, 600) + " mousedown 1 sleep 0.3" + Move(990, 605) + " sleep 0.3" +
+            Move(995, 610) + " sleep 0.3 mouseup 1");
+    ASSERT_TRUE(WaitForCount("DEGRAIN : crop box", 10)) << Log();
+    const std::string log = Log();
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + log.rfind("crop box"), "crop box %d,%d to %d,%d", &x1, &y1,
+                          &x2, &y2),
+              4);
+    EXPECT_EQ(x2, W - 1) << "moved back inside the frame";
+    EXPECT_EQ(x2 - x1 + 1, 32);
+    EXPECT_EQ(y2 - y1 + 1, 32);
+
+    // One channel as grey: exclusive keeps red, then blue pressed shows blue alone.
+    PressLogged(658, 282, "[Excl]");
+    PressLogged(858, 282, "[B]");
+    Settle();
+    ExpectPage("app", "degrain_crop.png");
+
+    PressLogged(1210, 32, "[Controls]");
+    PressLogged(1210, 32, "DeGrainExit");
     PressLogged(1210, 32, "[Return]");
     ExitFromMain(z);
 }

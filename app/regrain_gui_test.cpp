@@ -1,9 +1,14 @@
 // The Grain page in the running program, driven with XTest as an operator would: a sequence is
 // imported onto reel 1, the page opens from the Effects page, Same before any Select is refused,
-// Select picks the clip and a destination after it, a stock is chosen and only the red gain typed
-// on the keypad, the page and its picture are compared with their golden captures, Process makes
-// the new clip from the first frame, and the new clip exported from the Images page has grain in
-// red only: the green and blue channels, whose gain stayed 0, equal the imported frames.
+// Select picks the clip and a destination after it, a stock is chosen, the gain link put out and
+// only the red gain typed on the keypad, the page and its picture are compared with their golden
+// captures, Process makes the new clip from the first frame, and the new clip exported from the
+// Images page has grain in red only: the green and blue channels, whose gain stayed 0, equal the
+// imported frames.
+//
+// A second run draws a crop box (a 10 x 10 drag grows to 15 x 15) and measures the grain of the
+// picture under a drag with Control held: the gains and radii, their strips and the grain display
+// follow, compared with golden captures of the picture and of the values.
 //
 // The golden pictures testdata/regrain_*.png are this test's own captures, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
@@ -11,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -42,6 +48,8 @@ TEST_F(ReGrainOnScreen, GrainOfTheTypedGainReachesOnlyItsChannel) {
 
     ASSERT_TRUE(Drawn(110, 850, 96, 44)) << "the 5248 stock button";
     PressLogged(158, 872, "[5248]");
+    // The gain link (lit from the start) off: only red takes the typed gain.
+    PressLogged(686, 772, "[Gain link]");
     PressLogged(108, 822, "[Red gain 0.00]");
     Settle();
     Xdotool(" type --delay 60 1.5");
@@ -79,6 +87,49 @@ TEST_F(ReGrainOnScreen, GrainOfTheTypedGainReachesOnlyItsChannel) {
         EXPECT_EQ(others, 0u) << "grain in green or blue";
     }
 
+    PressLogged(1210, 32, "[Return]");
+    ExitFromMain(z);
+}
+
+TEST_F(ReGrainOnScreen, ACropBoxGrowsToFifteenAndAControlDragMeasuresTheGrain) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures();
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(480, 312, "[Grain]");
+    PressLogged(80, 922, "[Select]");
+    Press(640, 165);
+    Press(1150, 165);
+    Settle();
+    PressLogged(58, 872, "[5245]");
+
+    PressLogged(530, 922, "[View]");
+    PressLogged(230, 282, "[Result]");
+    PressLogged(530, 282, "[Crop]");
+    // A 10 x 10 drag in the middle of the picture (x 281 to 1000, y 381 to 956).
+    Xdotool(Move(600, 600) + " mousedown 1 sleep 0.3" + Move(605, 605) + " sleep 0.3" +
+            Move(610, 610) + " sleep 0.3 mouseup 1");
+    ASSERT_TRUE(WaitForCount("REGRAIN : crop box", 10)) << Log();
+    std::string log = Log();
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + log.rfind("crop box"), "crop box %d,%d to %d,%d", &x1, &y1,
+                          &x2, &y2),
+              4);
+    EXPECT_EQ(x2 - x1 + 1, 15);
+    EXPECT_EQ(y2 - y1 + 1, 15);
+
+    // Control held: a box over the picture measures its grain, nothing else happens to the crop.
+    Xdotool(" keydown ctrl" + Move(400, 450) + " mousedown 1 sleep 0.3" + Move(500, 520) +
+            " sleep 0.3" + Move(560, 560) + " sleep 0.3 mouseup 1 keyup ctrl");
+    ASSERT_TRUE(WaitForCount("REGRAIN : grain measured", 10)) << Log();
+    EXPECT_EQ(Count("REGRAIN : crop box"), 1u);
+    Settle();
+    ExpectPage("app", "regrain_crop.png");
+
+    PressLogged(1210, 32, "[Controls]");
+    Settle();
+    ExpectPage("app", "regrain_measured.png");
+    PressLogged(1210, 32, "ReGrainExit");
     PressLogged(1210, 32, "[Return]");
     ExitFromMain(z);
 }

@@ -1,12 +1,13 @@
 // The grain nodes in milliseconds per frame (the best of n runs) on one configuration: synthesis
 // on a new frame (noise, filters and application) or after a gain change alone (tables and
 // application), removal on a new frame (edge map, four smoothing passes and blend) or after a
-// gain change alone (table and blend). "dump" writes raw 8-bit frames for the peers of
+// gain change alone (table and blend); a radius change (a radius slider's step: everything but
+// the noise, or the whole removal). "dump" writes raw 8-bit frames for the peers of
 // bench/grain-vs-peers.sh: the clean picture, our grain on it, our removal of that grain, each
 // as packed RGB and as the three planes stacked as one grey picture (width x 3 height).
 //
-//   build/bench/grain_bench width height bits processors regrain|regraingain|degrain|degraingain
-//                           [runs]
+//   build/bench/grain_bench width height bits processors
+//       regrain|regraingain|regrainradius|degrain|degraingain|degrainradius [runs]
 //   build/bench/grain_bench width height 8 processors dump directory
 #include <algorithm>
 #include <chrono>
@@ -83,7 +84,8 @@ void Write(const std::string& path, const std::vector<uint8_t>& img, int w, int 
 int main(int argc, char** argv) {
     if (argc < 6) {
         std::fprintf(stderr, "usage: grain_bench width height bits processors "
-                             "regrain|regraingain|degrain|degraingain|dump [runs|directory]\n");
+                             "regrain|regraingain|regrainradius|degrain|degraingain|degrainradius|dump "
+                             "[runs|directory]\n");
         return 2;
     }
     const int w = std::atoi(argv[1]), h = std::atoi(argv[2]), bits = std::atoi(argv[3]);
@@ -149,6 +151,15 @@ int main(int argc, char** argv) {
             for (NodeFloatParam* g : {&re.redGain, &re.greenGain, &re.blueGain})
                 g->value = i % 2 ? 1.0f : 1.5f;
             re.render(1, 0);
+        } else if (mode == "regrainradius") {
+            // A radius slider's step: filters, noise and tables of every channel anew.
+            for (NodeFloatParam* r : {&re.redRadiusX, &re.greenRadiusX, &re.blueRadiusX})
+                r->value = i % 2 ? 30.0f : 35.0f;
+            re.render(1, 0);
+        } else if (mode == "degrainradius") {
+            for (NodeFloatParam* r : {&de.redRadius, &de.greenRadius, &de.blueRadius})
+                r->value = i % 2 ? 20.0f : 25.0f;
+            de.render(1, 0);
         } else if (mode == "degrain") {
             de.render(i + 2, 0);
         } else if (mode == "degraingain") {

@@ -4,12 +4,17 @@
 #include "grain/degrainpage.h"
 
 #include "base/error.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "edit/timeline.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "grain/grainconfig.h"
 #include "grain/grainpage.h"
+#include "grain/graincells.h"
+#include "display/graphics.h"
+#include "display/xgraphics_events.h"
+#include "menu/cursor.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
 #include "reels/clipselect.h"
@@ -25,6 +30,8 @@ constexpr uint32_t kButton =
 constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
 constexpr uint32_t kToggle =
     MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
+// A slider: the keypad's drag on the value, the item drawn by the page.
+constexpr uint32_t kSlider = MENU_FN_EDIT | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
 
 // The value each slider had at its last call: what the links move the others by.
 float SliderStart[6];
@@ -35,6 +42,21 @@ NodeFloatParam* Cell(DeGrainNode* n, int i) {
     NodeFloatParam* cells[6] = {&n->redGain,   &n->greenGain,   &n->blueGain,
                                 &n->redRadius, &n->greenRadius, &n->blueRadius};
     return cells[i];
+}
+
+// The crop, field and channel switches follow the node's cells.
+void LoadSwitches() {
+    DeGrainNode* n = DeGrainActiveNode;
+    if (!n) return;
+    int32_t* page[6] = {&degrainCrop, &degrainFieldMode, &degrainExclusive,
+                        &degrainShow[0],  &degrainShow[1],   &degrainShow[2]};
+    const int node[6] = {n->crop.value,      n->fieldMode.value, n->exclusive.value,
+                         n->showRed.value, n->showGreen.value, n->showBlue.value};
+    for (int i = 0; i < 6; i++)
+        if (*page[i] != node[i]) {
+            *page[i] = node[i];
+            MenuUpdate(page[i], 0);
+        }
 }
 
 // The records follow the node's cells (clamped into their ranges).
@@ -54,6 +76,7 @@ void LoadRecords() {
         }
         SliderStart[i] = r.value;
     }
+    LoadSwitches();
 }
 
 bool Current() {
@@ -69,17 +92,23 @@ int ReadLoaded(DeGrainNode*, long, unsigned char*) {
     return 0;
 }
 
+// The page's own node works in the module frame's buffers.
+int Bind(DeGrainNode* n) {
+    ModuleRecord& m = DeGrainInfo;
+    return m.Buffer[0] && m.Result &&
+           degrainSetBuffers(n, FrameWidth, FrameHeight, static_cast<unsigned char*>(m.Buffer[0]),
+                             static_cast<unsigned char*>(FrameB),
+                             static_cast<unsigned char*>(FrameC),
+                             static_cast<unsigned char*>(FrameD),
+                             static_cast<unsigned char*>(m.Result), FrameBufferSize);
+}
+
 void Render(int frame, int draw) {
     DeGrainNode* n = DeGrainActiveNode;
     ModuleRecord& m = DeGrainInfo;
     if (!draw || !n || !m.Buffer[0] || !m.Result) return;
     if (n == DeGrainPageNode) {
-        if (!degrainSetBuffers(n, FrameWidth, FrameHeight, static_cast<unsigned char*>(m.Buffer[0]),
-                               static_cast<unsigned char*>(FrameB),
-                               static_cast<unsigned char*>(FrameC),
-                               static_cast<unsigned char*>(FrameD),
-                               static_cast<unsigned char*>(m.Result), FrameBufferSize))
-            return;
+        if (!Bind(n)) return;
         n->readFrame = ReadLoaded;
         // A frame the module frame read anew: everything that depends on it is recomputed.
         if (m.LastRead[0] != n->loadedFrame) {
@@ -100,6 +129,59 @@ int NeedRender(int) {
     return 1;
 }
 
+// The front view renders nothing by itself: a box it shows is rendered here first (a frame
+// already rendered costs nothing).
+void DrawPicture() {
+    DeGrainNode* n = DeGrainActiveNode;
+    ModuleRecord& m = DeGrainInfo;
+    if (!n || !m.Buffer[0]) return;
+    if (GrainCropValid(n)) Render(ModuleFrameNumeric.value, 1);
+    GrainDrawPicture(n, m.Buffer[0], m.Result, m.Show == MODULE_SHOW_RESULT, FrameWidth,
+                     FrameHeight);
+}
+
+void Redraw() {
+    if (Current() && GraphicsInitFlag) ViewingDraw(1);
+}
+
+// A press in the viewer with the crop switch on draws a new box (at least 32 x 32).
+void CropDrag() {
+    DeGrainNode* n = DeGrainActiveNode;
+    if (!n || !Current()) return;
+    if (MenuDevice.keyStatus && MenuDevice.keyStatus() == KEYSTATUS_CONTROL) return;
+    if (!n->crop.value) return;
+    float fx1, fy1, fx2, fy2;
+    if (GrainDragBox(3, &fx1, &fy1, &fx2, &fy2)) DeGrainSetCrop(fx1, fy1, fx2, fy2);
+    if (GraphicsInitFlag) GraphicsScreen();
+    CursorChange(1);
+    MenuDisplay();
+}
+
+void Crop() {
+    DeGrainNode* n = DeGrainActiveNode;
+    if (!n) return;
+    n->crop.value = degrainCrop;
+    if (n->crop.value != n->crop.applied || n->crop.changed) {
+        n->crop.changed = 0;
+        n->crop.applied = n->crop.value;
+        n->renderedFrame = -1;
+    }
+    Rerender();
+}
+
+void Channels() {
+    if (!DeGrainActiveNode) return;
+    GrainSetChannels(DeGrainActiveNode, &degrainExclusive, degrainShow);
+    Redraw();
+}
+
+void FieldMode() {
+    DeGrainNode* n = DeGrainActiveNode;
+    if (!n) return;
+    n->fieldMode.value = degrainFieldMode;
+    Rerender();
+}
+
 void Enter(ClipRecord* front, int frame) {
     if (!DeGrainPageNode) DeGrainInit();
     if (!front || front->Frames <= 0) Error(532, front ? front->name : "");
@@ -108,12 +190,14 @@ void Enter(ClipRecord* front, int frame) {
     DeGrainInfo.Quick = 0;
     DeGrainInfo.Show = 1;
     DeGrainActiveNode = DeGrainPageNode;
+    Bind(DeGrainActiveNode);
     DeGrainActiveNode->entered = 1;
     DeGrainActiveNode->frameCount = front->Frames;
     DeGrainActiveNode->flush(0x27);
     LoadRecords();
     ModuleSetup(&DeGrainInfo);
     ModuleUpdateSetup(&DeGrainInfo);
+    GrainPageViewer();
     TimeLineUpdate();
     MenuUpdate(&ModuleFrameNumeric, 1);
     MenuUpdate(&ModuleFramesNumeric, 1);
@@ -137,6 +221,21 @@ void ResetConfirmed() {
 void Reset() {
     MessageDisplay(785, "DEGRAIN");
     if (MenuCheckConfirm(nullptr)) ResetConfirmed();
+}
+
+// A slider: its track, and the knob (8 pixels high, the item's width) at the value.
+template <int I>
+void DrawSlider() {
+    const MenuItemRecord* item = MenuItem;
+    if (!item || !GraphicsInitFlag) return;
+    MenuDrawItem(item->inactiveLook, 0, item->x, item->y, item->width, item->height, "",
+                 item->textX, item->textY, item->inactiveColor, item->flags);
+    const NumericFloatRecord& r = degrainSliders[I];
+    const float span = r.maximum - r.minimum;
+    const int y =
+        item->y + (span > 0 ? int((r.value - r.minimum) * float(item->height - 8) / span) : 0);
+    MenuDrawItem(item->activeLook, 0, item->x, y, item->width, 8, "", item->textX, item->textY,
+                 item->activeColor, item->flags);
 }
 
 void RedGain(int phase) {
@@ -164,12 +263,16 @@ ModuleRecord DeGrainInfo = {
     .Name = "DEGRAIN",
     .RenderHook = Render,
     .NeedRenderHook = NeedRender,
+    .DisplayHook = DrawPicture,
+    .ViewerChangeHook = CropDrag,
 };
 DeGrainNode* DeGrainPageNode = nullptr;
 DeGrainNode* DeGrainActiveNode = nullptr;
 ClipSetRecord DeGrainClipSet = {};
 int32_t degrainSelected = 0;
 int32_t degrainPropGain = 0, degrainPropRadius = 0;
+int32_t degrainCrop = 0, degrainFieldMode = 0, degrainExclusive = 0;
+int32_t degrainShow[3] = {1, 1, 1};
 NumericFloatRecord degrainSliders[6] = {
     {0, 0, 100, 1}, {0, 0, 100, 1}, {0, 0, 100, 1}, {0, 0, 100, 1}, {0, 0, 100, 1}, {0, 0, 100, 1},
 };
@@ -297,8 +400,15 @@ void DeGrainResetParams() {
     Rerender();
 }
 
+int DeGrainSetCrop(float fx1, float fy1, float fx2, float fy2) {
+    if (!GrainSetCrop(DeGrainActiveNode, "DEGRAIN", fx1, fy1, fx2, fy2, 32)) return 0;
+    Rerender();
+    return 1;
+}
+
 void DeGrainProcess() {
-    GrainPageProcess(&DeGrainInfo);
+    GrainProcessWhole(&DeGrainInfo, DeGrainActiveNode, &degrainCrop);
+    Rerender();
 }
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
@@ -346,5 +456,31 @@ MenuFunctionRecord DeGrainMenuFunctions[] = {
      nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"DeGrainBlueRadius", MENU_TYPE_FLOAT, kValue, &degrainSliders[5], PHASED(BlueRadius), nullptr,
      0, nullptr, MenuPickRect, nullptr},
+    {"DeGrainRedGainSlider", MENU_TYPE_FLOAT, kSlider, &degrainSliders[0], PHASED(RedGain),
+     nullptr, 0, DrawSlider<0>, MenuPickRect, nullptr},
+    {"DeGrainGreenGainSlider", MENU_TYPE_FLOAT, kSlider, &degrainSliders[1], PHASED(GreenGain),
+     nullptr, 0, DrawSlider<1>, MenuPickRect, nullptr},
+    {"DeGrainBlueGainSlider", MENU_TYPE_FLOAT, kSlider, &degrainSliders[2], PHASED(BlueGain),
+     nullptr, 0, DrawSlider<2>, MenuPickRect, nullptr},
+    {"DeGrainRedRadiusSlider", MENU_TYPE_FLOAT, kSlider, &degrainSliders[3], PHASED(RedRadius),
+     nullptr, 0, DrawSlider<3>, MenuPickRect, nullptr},
+    {"DeGrainGreenRadiusSlider", MENU_TYPE_FLOAT, kSlider, &degrainSliders[4],
+     PHASED(GreenRadius), nullptr, 0, DrawSlider<4>, MenuPickRect, nullptr},
+    {"DeGrainBlueRadiusSlider", MENU_TYPE_FLOAT, kSlider, &degrainSliders[5], PHASED(BlueRadius),
+     nullptr, 0, DrawSlider<5>, MenuPickRect, nullptr},
+    {"DeGrainCrop", MENU_TYPE_BOOLEAN, kToggle, &degrainCrop, Crop, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"DeGrainExcl", MENU_TYPE_BOOLEAN, kToggle, &degrainExclusive, Channels, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"DeGrainShowRed", MENU_TYPE_BOOLEAN, kToggle, &degrainShow[0], Channels, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"DeGrainShowGreen", MENU_TYPE_BOOLEAN, kToggle, &degrainShow[1], Channels, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"DeGrainShowBlue", MENU_TYPE_BOOLEAN, kToggle, &degrainShow[2], Channels, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"DeGrainFrameMode", MENU_TYPE_INT, 0x213, &degrainFieldMode, FieldMode, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"DeGrainFieldMode", MENU_TYPE_INT, 0x213, &degrainFieldMode, FieldMode, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };

@@ -17,6 +17,8 @@ extern DeGrainNode* DeGrainActiveNode; // the node every item acts on
 extern ClipSetRecord DeGrainClipSet;   // the clips of the last Select
 extern int32_t degrainSelected;        // 1 once Select has run
 extern int32_t degrainPropGain, degrainPropRadius;
+// The crop switch, frame (0) or field (1) mode, and the channel display switches.
+extern int32_t degrainCrop, degrainFieldMode, degrainExclusive, degrainShow[3];
 // The slider records: red, green, blue gain, then red, green, blue radius.
 extern NumericFloatRecord degrainSliders[6];
 
@@ -42,6 +44,11 @@ void DeGrainUndo();
 // The node's values changed (a setup loaded): the page shows them and renders again.
 void DeGrainValuesChanged();
 void DeGrainResetParams();
+// From the current frame to the last into a new clip, whole frames with the crop switch off
+// meanwhile (back as it was afterwards, after a stop or an error too).
 void DeGrainProcess();
+// A crop box from a drag's image corners (at least 32 x 32, inside the frame); 0 when the drag
+// missed the frame.
+int DeGrainSetCrop(float fx1, float fy1, float fx2, float fy2);
 
 extern MenuFunctionRecord DeGrainMenuFunctions[];

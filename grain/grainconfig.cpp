@@ -7,6 +7,7 @@
 #include "base/eval.h"
 #include "base/message.h"
 #include "grain/degrainpage.h"
+#include "grain/regrainpage.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +20,7 @@ namespace {
 constexpr int ERR_CONFIG_TOO_LONG = 289, ERR_SETUP_UNREADABLE = 288;
 
 char DeGrainFileName[LIBRARY_PATH_SIZE];
+char ReGrainFileName[LIBRARY_PATH_SIZE];
 
 // Both values checked before either is copied, so a refused line changes nothing.
 void Check(size_t size, const char* value, const char* what) {
@@ -80,6 +82,25 @@ void Restore(DeGrainNode& n, const Cells& c) {
     n.cropY2 = c.box[3];
 }
 
+// A node's values written to a setup of the directory (message 784); a declined overwrite
+// writes nothing, a file that cannot be written is an error naming it.
+template <class Node>
+void SaveSetup(Node* n, const char* directory, const char* extension, const char* name,
+               const char* page) {
+    if (!n) return;
+    char path[LIBRARY_PATH_SIZE];
+    LibraryMakePath(directory, extension, name, path);
+    if (CheckFileExists(path) && !LibraryCheckOverwrite(path)) return;
+    MessageDisplay(784, page, path);
+    FILE* f = std::fopen(path, "w");
+    if (!f) ErrorUnix("%s", path);
+    n->saveASCII(f);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) ErrorUnix("%s", path);
+    LibrarySetPermissions(path);
+}
+
 } // namespace
 
 char DeGrainDirectory[LIBRARY_PATH_SIZE] = "~/degrain", DeGrainExtension[32] = "degrain";
@@ -89,6 +110,12 @@ LibraryFileRecord DeGrainLoadRecord = {DeGrainFileName,  LIBRARY_PATH_SIZE, 0,
                                        DeGrainLoadSetup, DeGrainDirectory,  DeGrainExtension};
 LibraryFileRecord DeGrainSaveRecord = {DeGrainFileName,  LIBRARY_PATH_SIZE, 0,
                                        DeGrainSaveSetup, DeGrainDirectory,  DeGrainExtension};
+LibraryFileRecord ReGrainLoadRecord = {ReGrainFileName,  LIBRARY_PATH_SIZE, 0,
+                                       ReGrainLoadSetup, ReGrainDirectory,  ReGrainExtension};
+LibraryFileRecord ReGrainSaveRecord = {ReGrainFileName,  LIBRARY_PATH_SIZE, 0,
+                                       ReGrainSaveSetup, ReGrainDirectory,  ReGrainExtension};
+LibraryFileRecord ReGrainRemoveRecord = {ReGrainFileName,  LIBRARY_PATH_SIZE, 0,
+                                         LibraryRemoveAll, ReGrainDirectory,  ReGrainExtension};
 LibraryFileRecord DeGrainRemoveRecord = {DeGrainFileName,  LIBRARY_PATH_SIZE, 0,
                                          LibraryRemoveAll, DeGrainDirectory,  DeGrainExtension};
 
@@ -120,18 +147,32 @@ void DeGrainLoadSetup(const char* name) {
 }
 
 void DeGrainSaveSetup(const char* name) {
-    DeGrainNode* n = DeGrainActiveNode;
+    SaveSetup(DeGrainActiveNode, DeGrainDirectory, DeGrainExtension, name, "DEGRAIN");
+}
+
+void ReGrainLoadSetup(const char* name) {
+    ReGrainNode* n = ReGrainPageNode;
     if (!n) return;
     char path[LIBRARY_PATH_SIZE];
-    LibraryMakePath(DeGrainDirectory, DeGrainExtension, name, path);
-    if (CheckFileExists(path) && !LibraryCheckOverwrite(path)) return;
-    MessageDisplay(784, "DEGRAIN", path);
-    n->backup(0);
-    FILE* f = std::fopen(path, "w");
+    LibraryMakePath(ReGrainDirectory, ReGrainExtension, name, path);
+    MessageDisplay(783, "REGRAIN", path);
+    FILE* f = std::fopen(path, "r");
     if (!f) ErrorUnix("%s", path);
-    n->saveASCII(f);
-    const bool failed = std::ferror(f) != 0;
+    // One undo step: Undo all takes the loaded values back, and a malformed file leaves the
+    // values as they were.
+    n->backupAll(1);
+    const int ok = n->loadASCII(f);
     std::fclose(f);
-    if (failed) ErrorUnix("%s", path);
-    LibrarySetPermissions(path);
+    if (!ok) {
+        n->undoAll();
+        n->backupAll(1);
+        ReGrainValuesChanged();
+        Error(ERR_SETUP_UNREADABLE, path);
+    }
+    std::snprintf(ReGrainFileName, sizeof ReGrainFileName, "%s", "Untitled");
+    ReGrainValuesChanged();
+}
+
+void ReGrainSaveSetup(const char* name) {
+    SaveSetup(ReGrainPageNode, ReGrainDirectory, ReGrainExtension, name, "REGRAIN");
 }

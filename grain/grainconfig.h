@@ -7,6 +7,7 @@
 extern char DeGrainDirectory[LIBRARY_PATH_SIZE], DeGrainExtension[32];
 extern char ReGrainDirectory[LIBRARY_PATH_SIZE], ReGrainExtension[32];
 extern LibraryFileRecord DeGrainLoadRecord, DeGrainSaveRecord, DeGrainRemoveRecord;
+extern LibraryFileRecord ReGrainLoadRecord, ReGrainSaveRecord, ReGrainRemoveRecord;
 
 // The configuration handlers: 1 when the line was theirs. A directory or extension longer than
 // its buffer is fatal error 289 (the configuration reader names the file and line).
@@ -18,3 +19,7 @@ int ReGrainConfig(const char* line);
 // it, the node unchanged when it is malformed).
 void DeGrainLoadSetup(const char* name);
 void DeGrainSaveSetup(const char* name);
+// The grain-synthesis page's setups (the stock, gains, radii, f-stop and custom curves): a load
+// is one step that Undo all takes back; a malformed file leaves the values as they were.
+void ReGrainLoadSetup(const char* name);
+void ReGrainSaveSetup(const char* name);
