@@ -201,6 +201,12 @@ void StabilizerDrawBox(float x, float y, float w, float h, int colour, int patte
 
 namespace {
 bool OverlaySuspended = false;
+// The page whose viewer item was drawn last: the boxes are drawn over the picture only there.
+int ViewerPage = -1;
+void ViewerItemDraw() {
+    ViewerPage = MenuCurrent;
+    ViewingDisplay();
+}
 } // namespace
 
 void StabilizerClearOverlay() {
@@ -217,7 +223,8 @@ void StabilizerClearOverlay() {
 // tracked point when asked (during runs), else where its rows put it; the path through the
 // tracked positions of the shift keys with a square at each.
 void StabilizerDrawOverlay(StabRecord* e, int atTracked) {
-    if (!e || !e->trackers || !GraphicsInitFlag || OverlaySuspended) return;
+    if (!e || !e->trackers || !GraphicsInitFlag || OverlaySuspended || ViewerPage != MenuCurrent)
+        return;
     const int f = ShownFrame();
     drawmode(OVERDRAW);
     GraphicsScreen();
@@ -783,6 +790,7 @@ void StabilizerRefresh() {
     StabilizerGetValues(e, e->currentFrame);
     StabilizerPreviewResult(e, e->currentTracker, e->currentFrame, e->oversampling);
     if (GraphicsInitFlag) ViewingDraw(1);
+    if (e->editor) ModuleUpdateChannelEditor(e->editor); // only where the page shows it
 }
 
 namespace {
@@ -1074,7 +1082,7 @@ bool FillTable(MenuFunctionRecord* table) {
          1, nullptr, MenuPickRect, nullptr});
     add({"StabilizerAutoKeyMode", MENU_TYPE_BOOLEAN, kToggle, &AutoKey, SettingsChanged, nullptr, 1,
          nullptr, MenuPickRect, nullptr});
-    add({"StabilizerDisplay", MENU_TYPE_BUTTON, 0, nullptr, ViewingPC, nullptr, 0, ViewingDisplay,
+    add({"StabilizerDisplay", MENU_TYPE_BUTTON, 0, nullptr, ViewingPC, nullptr, 0, ViewerItemDraw,
          MenuPickRect, nullptr});
     const std::pair<const char*, LibraryFileRecord*> files[] = {
         {"StabilizerLoad", &LoadRecord},

@@ -7,6 +7,9 @@
 #include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "display/graphics.h"
+#include "display/xgraphics.h"
+#include "edit/chvalue.h"
+#include "edit/effect.h"
 #include "frame/colordepth.h"
 #include "menu/cursor.h"
 #include "menu/menu.h"
@@ -367,6 +370,82 @@ void ExtrapChanged() {
     StabilizerRefresh();
 }
 
+// The embedded channel editor: shown only on the page whose item drew it last.
+bool EditorShown() {
+    return GraphicsInitFlag && StabilizerInfo.EditorPage >= 0 &&
+           StabilizerInfo.EditorPage == MenuCurrent;
+}
+
+void EditorRedraw() {
+    StabRecord* e = Engine();
+    if (e && e->editor && EditorShown()) ModuleUpdateChannelEditor(e->editor);
+}
+
+void EditorExpose(ChannelEditorRecord*, int swap, int) {
+    if (!EditorShown()) return;
+    EditorRedraw();
+    if (swap) swapbuffers();
+}
+
+// A value picked in the editor's list: dragged with the pen's pressure or typed on the keypad;
+// then the picture follows.
+void EditorValue(ChannelEditorRecord* editor) {
+    ModuleValueUpdateCallback(editor);
+    StabRecord* e = Engine();
+    if (!e) return;
+    StabilizerGetValues(e, e->currentFrame);
+    StabilizerPreviewResult(e, e->currentTracker, e->currentFrame, e->oversampling);
+}
+
+void ChEditDraw() {
+    StabRecord* e = Engine();
+    if (!e || !e->editor || !GraphicsInitFlag) return;
+    ChannelEditorRecord* ed = e->editor;
+    StabilizerInfo.EditorPage = MenuCurrent;
+    if (CeGetFirstTimeFlag(ed, 1)) {
+        // Frames a little beyond the range, values over the larger side of the frame.
+        const float m = static_cast<float>(std::max(e->frameWidth, e->frameHeight));
+        CeSetOrtho(ed, -10, static_cast<float>(e->lastFrame + 10), -m / 2, m / 2);
+        CeInitTrackDisplay(ed, 20, MenuCurrentFontHeight ? MenuCurrentFontHeight : 15);
+        CeInitHierarchyDisplay(ed, 200, 15);
+        CeSetEditMode(ed, ModuleEditMode);
+    }
+    if (!ed->font) CeSetFontHandle(ed, &MenuCurrentFont);
+    CeSetExposeCallback(ed, EditorExpose, e);
+    CeSetValueUpdateCallback(ed, EditorValue);
+    CeSetViewport(ed, ButtonCanvasLeft, ButtonCanvasRight, ButtonCanvasBottom, ButtonCanvasTop);
+    CeSetCurrentFrame(ed, static_cast<float>(e->currentFrame));
+    ModuleUpdateChannelEditor(ed);
+}
+
+void ChEdit() {
+    StabRecord* e = Engine();
+    if (!e || !e->editor) return;
+    CeSetCurrentFrame(e->editor, static_cast<float>(e->currentFrame));
+    CeHandlePointerPress(e->editor);
+    // The editor's cursor may have moved the frame, or a key the curves.
+    const int f = std::clamp(static_cast<int>(std::lround(CeGetCurrentFrame(e->editor))), 1,
+                             std::max(1, e->lastFrame));
+    if (f != e->currentFrame)
+        StabilizerGotoFrame(e, f);
+    else
+        StabilizerRefresh();
+    EditorRedraw();
+}
+
+int ChEditGhost(int) {
+    StabRecord* e = Engine();
+    if (GraphicsInitFlag && e && e->editor)
+        CursorChange(ChannelEditModeCursor(CeGetEditMode(e->editor)));
+    return 0;
+}
+
+// The channel editor's sub-menu.
+void ShowEditor() {
+    StabilizerSetMenu = 5;
+    StabilizerSetMenuAction();
+}
+
 // Back to the rows of the tracker the engine last showed.
 void Controls() {
     StabRecord* e = Engine();
@@ -423,11 +502,15 @@ int StabilizerAddEditFunctions(MenuFunctionRecord* table, int n) {
     add(Button("StabilizerAverage", Average));
     add(Button("StabilizerJitter", Jitter));
     add(Button("StabilizerControls", Controls));
+    add(Button("StabilizerChannels", ShowEditor));
+    add(Button("StabilizerHideView", StabilizerClearOverlay));
+    add({"StabilizerChEdit", MENU_TYPE_BUTTON, 0x29a, nullptr, ChEdit, nullptr, 0, ChEditDraw,
+         MenuPickRect, ChEditGhost});
     add({"StabilizerOver", MENU_TYPE_INT, kValue, &OverNumeric, PHASED(OverChanged), nullptr, 0,
          nullptr, MenuPickRect, nullptr});
-    add({"StabilizerInterpType", MENU_TYPE_INT, kGroup, &InterpType, InterpChanged, nullptr, 0,
+    add({"StabilizerInterpType", MENU_TYPE_INT, 0x21b, &InterpType, InterpChanged, nullptr, 0,
          nullptr, MenuPickRect, nullptr});
-    add({"StabilizerExtrapType", MENU_TYPE_INT, kGroup, &ExtrapType, ExtrapChanged, nullptr, 0,
+    add({"StabilizerExtrapType", MENU_TYPE_INT, 0x21b, &ExtrapType, ExtrapChanged, nullptr, 0,
          nullptr, MenuPickRect, nullptr});
     const char* const displays[4] = {"StabilizerFront", "StabilizerBack", "StabilizerMatte",
                                      "StabilizerResult"};
