@@ -68,6 +68,23 @@ TEST_F(StabilizerOnScreen, SelectAutoViewAndExport) {
     EXPECT_EQ(Log().find("STABILIZER : tracker 1 box at 360.00, 288.00, half sizes 10, 10"),
               std::string::npos)
         << Log();
+    ASSERT_NE(Log().find("STABILIZER : tracker 1 box at 360.00, 288.00, half sizes 22, 22"),
+              std::string::npos)
+        << Log();
+    // A drag from inside the widened box moves it; one from its right side's middle with P
+    // held widens it keeping its square, without P only its width changes.
+    Xdotool(Move(640, 668) + " keydown ctrl mousedown 1 sleep 0.5" + Move(646, 668) +
+            " sleep 0.5" + Move(652, 668) + " sleep 0.5 mouseup 1 keyup ctrl");
+    ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 box at 372.00, 288.00, half sizes 22, 22", 20))
+        << Log();
+    Xdotool(Move(675, 668) + " keydown ctrl keydown p mousedown 1 sleep 0.5" + Move(681, 668) +
+            " sleep 0.5" + Move(687, 668) + " sleep 0.5 mouseup 1 keyup p keyup ctrl");
+    ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 box at 372.00, 288.00, half sizes 34, 34", 20))
+        << Log();
+    Xdotool(Move(687, 668) + " keydown ctrl mousedown 1 sleep 0.5" + Move(693, 668) +
+            " sleep 0.5 mouseup 1 keyup ctrl");
+    ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 box at 372.00, 288.00, half sizes 40, 34", 20))
+        << Log();
     PressLogged(530, 282, "[Result]");
     Settle();
     Xdotool(Move(500, 600) + " keydown alt mousedown 1 sleep 0.5" + Move(510, 600) + " sleep 0.5" +
