@@ -4,6 +4,7 @@
 // the rows' increment at a zoom.
 #include "chanedit/editor.h"
 #include "channel/channel.h"
+#include "menu/menu.h"
 #include "tracker/stabanalysis.h"
 #include "tracker/stabpage.h"
 #include "tracker/stabpagestate.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -321,6 +324,61 @@ TEST(StabPageEdit, RowIncrementIsOneScreenPixel) {
         EXPECT_FLOAT_EQ(StabilizerValues[3][STABV_OFFY].increment, c.step) << c.zoom;
     }
     StabilizerSetZoomStep(1);
+}
+
+} // namespace
+
+namespace {
+
+// The page's menu function of a name.
+const MenuFunctionRecord* Function(const char* name) {
+    for (const MenuFunctionRecord* f = StabilizerMenuFunctions; f->type != MENU_TYPE_END; ++f)
+        if (std::string(f->name) == name) return f;
+    return nullptr;
+}
+
+void Phase(const char* name, int phase) {
+    const MenuFunctionRecord* f = Function(name);
+    ASSERT_NE(f, nullptr) << name;
+    reinterpret_cast<void (*)(int)>(f->action)(phase);
+}
+
+TEST(StabPageEdit, RowsAndColourWriteTheEngine) {
+    EditRig p(2);
+    ASSERT_TRUE(p.rig.Stabilise(&p.clip, 1, 8));
+    StabilizerGotoFrame(p.e(), 3);
+    // The search box's position rows of tracker 2 key its track channels at the frame.
+    StabilizerValues[1][STABV_TRACKX].value = 30.5f;
+    Phase("StabilizerTrackX1", 0);
+    Phase("StabilizerTrackX1", 3);
+    ASSERT_NE(ChGetKeyFromFrame(p.r(1)->trackX, 3), nullptr);
+    EXPECT_FLOAT_EQ(stabValue(p.r(1)->trackX, 3), 30.5f);
+    EXPECT_EQ(p.e()->currentTracker, 1);
+    // Typing is not entering: phase 4 writes nothing.
+    StabilizerValues[1][STABV_TRACKY].value = 12;
+    Phase("StabilizerTrackY1", 4);
+    EXPECT_TRUE(p.r(1)->trackY->keys.empty());
+    // An offset is one point: both of its channels are keyed.
+    StabilizerValues[0][STABV_OFFX].value = 4;
+    Phase("StabilizerOffsetX0", 5);
+    EXPECT_NE(ChGetKeyFromFrame(p.r(0)->offsetX, 3), nullptr);
+    EXPECT_NE(ChGetKeyFromFrame(p.r(0)->offsetY, 3), nullptr);
+    EXPECT_FLOAT_EQ(stabValue(p.r(0)->offsetX, 3), 4);
+
+    // The border colour: taken when the picker ends with it, clamped to the depth's limit.
+    const uint16_t before[3] = {p.e()->colour[0], p.e()->colour[1], p.e()->colour[2]};
+    const uint16_t picked[4] = {255, 128, 4000, 0};
+    std::copy(picked, picked + 4, StabilizerColour);
+    const MenuFunctionRecord* colour = Function("StabilizerColor");
+    ASSERT_NE(colour, nullptr);
+    auto pickerPhase = reinterpret_cast<void (*)(int, int)>(colour->action);
+    pickerPhase(0, 0); // opened: nothing yet
+    EXPECT_EQ(p.e()->colour[0], before[0]);
+    EXPECT_EQ(p.e()->colour[2], before[2]);
+    pickerPhase(1, 0);
+    EXPECT_EQ(p.e()->colour[0], 255);
+    EXPECT_EQ(p.e()->colour[1], 128);
+    EXPECT_EQ(p.e()->colour[2], 255);
 }
 
 } // namespace
