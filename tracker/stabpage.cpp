@@ -996,18 +996,6 @@ LibraryFileRecord ExportTrackRecord = {
     TextDirectory, TextExtension};
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
-constexpr uint32_t kButton =
-    MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
-constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
-constexpr uint32_t kGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
-constexpr uint32_t kToggle =
-    MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
-constexpr uint32_t kFile = 0x28e;
-
-MenuFunctionRecord Button(const char* name, void (*action)()) {
-    return {name, MENU_TYPE_BUTTON, kButton,      nullptr, action, nullptr,
-            0,    nullptr,          MenuPickRect, nullptr};
-}
 
 // The per-tracker rows: names with the tracker's digit, actions bound to the tracker.
 const char* const kFloatNames[STABV_FLOATS] = {"RefX",       "RefY",        "RefWidth", "RefHeight",
@@ -1056,32 +1044,32 @@ constexpr int kTableSize = 200;
 bool FillTable(MenuFunctionRecord* table) {
     int n = 0;
     auto add = [&](const MenuFunctionRecord& r) { table[n++] = r; };
-    add(Button("StabilizerSelect", StabilizerSelect));
-    add(Button("StabilizerSame", StabilizerSame));
-    add(Button("StabilizerAuto", StabilizerAuto));
-    add(Button("StabilizerApply", StabilizerApply));
-    add(Button("StabilizerAnalyze", StabilizerAnalyze));
-    add(Button("StabilizerStep", StabilizerStep));
-    add(Button("StabilizerSnap", StabilizerSnap));
-    add(Button("StabilizerRemKey", StabilizerRemKey));
-    add(Button("StabilizerResetTracker", ResetTracker));
-    add(Button("StabilizerExit", Exit));
-    add({"StabilizerMode", MENU_TYPE_INT, kGroup, &StabilizerMode, nullptr, nullptr, 0, nullptr,
-         MenuPickRect, nullptr});
-    add({"StabilizerSetMenu", MENU_TYPE_INT, kGroup, &StabilizerSetMenu, StabilizerSetMenuAction,
-         nullptr, 1, nullptr, MenuPickRect, nullptr});
-    add({"StabilizerTolerance", MENU_TYPE_FLOAT, kValue, &Tolerance, PHASED(ToleranceChanged),
-         nullptr, 0, nullptr, MenuPickRect, nullptr});
-    add({"StabilizerOversampling", MENU_TYPE_BOOLEAN, kToggle, &Oversampling, SettingsChanged,
-         nullptr, 1, nullptr, MenuPickRect, nullptr});
-    add({"StabilizerRoll", MENU_TYPE_BOOLEAN, kToggle, &Roll, SettingsChanged, nullptr, 1, nullptr,
-         MenuPickRect, nullptr});
-    add({"StabilizerMatchLuminance", MENU_TYPE_BOOLEAN, kToggle, &MatchLuminance, SettingsChanged,
-         nullptr, 1, nullptr, MenuPickRect, nullptr});
-    add({"StabilizerMatchEdges", MENU_TYPE_BOOLEAN, kToggle, &MatchEdges, SettingsChanged, nullptr,
-         1, nullptr, MenuPickRect, nullptr});
-    add({"StabilizerAutoKeyMode", MENU_TYPE_BOOLEAN, kToggle, &AutoKey, SettingsChanged, nullptr, 1,
+    add(StabilizerButton("StabilizerSelect", StabilizerSelect));
+    add(StabilizerButton("StabilizerSame", StabilizerSame));
+    add(StabilizerButton("StabilizerAuto", StabilizerAuto));
+    add(StabilizerButton("StabilizerApply", StabilizerApply));
+    add(StabilizerButton("StabilizerAnalyze", StabilizerAnalyze));
+    add(StabilizerButton("StabilizerStep", StabilizerStep));
+    add(StabilizerButton("StabilizerSnap", StabilizerSnap));
+    add(StabilizerButton("StabilizerRemKey", StabilizerRemKey));
+    add(StabilizerButton("StabilizerResetTracker", ResetTracker));
+    add(StabilizerButton("StabilizerExit", Exit));
+    add({"StabilizerMode", MENU_TYPE_INT, STAB_FN_GROUP, &StabilizerMode, nullptr, nullptr, 0,
          nullptr, MenuPickRect, nullptr});
+    add({"StabilizerSetMenu", MENU_TYPE_INT, STAB_FN_GROUP, &StabilizerSetMenu,
+         StabilizerSetMenuAction, nullptr, 1, nullptr, MenuPickRect, nullptr});
+    add({"StabilizerTolerance", MENU_TYPE_FLOAT, STAB_FN_VALUE, &Tolerance,
+         PHASED(ToleranceChanged), nullptr, 0, nullptr, MenuPickRect, nullptr});
+    add({"StabilizerOversampling", MENU_TYPE_BOOLEAN, STAB_FN_TOGGLE, &Oversampling,
+         SettingsChanged, nullptr, 1, nullptr, MenuPickRect, nullptr});
+    add({"StabilizerRoll", MENU_TYPE_BOOLEAN, STAB_FN_TOGGLE, &Roll, SettingsChanged, nullptr, 1,
+         nullptr, MenuPickRect, nullptr});
+    add({"StabilizerMatchLuminance", MENU_TYPE_BOOLEAN, STAB_FN_TOGGLE, &MatchLuminance,
+         SettingsChanged, nullptr, 1, nullptr, MenuPickRect, nullptr});
+    add({"StabilizerMatchEdges", MENU_TYPE_BOOLEAN, STAB_FN_TOGGLE, &MatchEdges, SettingsChanged,
+         nullptr, 1, nullptr, MenuPickRect, nullptr});
+    add({"StabilizerAutoKeyMode", MENU_TYPE_BOOLEAN, STAB_FN_TOGGLE, &AutoKey, SettingsChanged,
+         nullptr, 1, nullptr, MenuPickRect, nullptr});
     add({"StabilizerDisplay", MENU_TYPE_BUTTON, 0, nullptr, ViewingPC, nullptr, 0, ViewerItemDraw,
          MenuPickRect, nullptr});
     const std::pair<const char*, LibraryFileRecord*> files[] = {
@@ -1094,32 +1082,32 @@ bool FillTable(MenuFunctionRecord* table) {
         {"StabilizerExportTrack", &ExportTrackRecord},
     };
     for (auto [name, record] : files)
-        add({name, MENU_TYPE_TEXT, kFile, record, LibraryFileInit, nullptr, 0, nullptr,
+        add({name, MENU_TYPE_TEXT, 0x28e, record, LibraryFileInit, nullptr, 0, nullptr,
              MenuPickRect, nullptr});
     for (int t = 0; t < 4; ++t) {
         for (int k = 0; k < STABV_FLOATS; ++k) {
             std::snprintf(RowNames[t][k], sizeof RowNames[t][k], "Stabilizer%s%d", kFloatNames[k],
                           t);
-            add({RowNames[t][k], MENU_TYPE_FLOAT, kValue, &StabilizerValues[t][k],
+            add({RowNames[t][k], MENU_TYPE_FLOAT, STAB_FN_VALUE, &StabilizerValues[t][k],
                  PHASED(FloatActions(t)[k]), nullptr, 0, nullptr, MenuPickRect, nullptr});
         }
         for (int k = 0; k < STABF_FLAGS; ++k) {
             char* name = RowNames[t][STABV_FLOATS + k];
             std::snprintf(name, 40, "Stabilizer%s%d", kFlagNames[k], t);
-            add({name, MENU_TYPE_BOOLEAN, kToggle, &StabilizerFlags[t][k], FlagActions(t)[k],
+            add({name, MENU_TYPE_BOOLEAN, STAB_FN_TOGGLE, &StabilizerFlags[t][k], FlagActions(t)[k],
                  nullptr, 1, nullptr, MenuPickRect, nullptr});
         }
     }
     for (int k = 0; k < STABV_FLOATS; ++k) {
         std::snprintf(RowNames[4][k], sizeof RowNames[4][k], "Stabilizer%s", kFloatNames[k]);
-        add({RowNames[4][k], MENU_TYPE_FLOAT, kValue, &Shown[k], PHASED(kShownFloats[k]), nullptr,
-             0, nullptr, MenuPickRect, nullptr});
+        add({RowNames[4][k], MENU_TYPE_FLOAT, STAB_FN_VALUE, &Shown[k], PHASED(kShownFloats[k]),
+             nullptr, 0, nullptr, MenuPickRect, nullptr});
     }
     for (int k = 0; k < STABF_FLAGS; ++k) {
         char* name = RowNames[4][STABV_FLOATS + k];
         std::snprintf(name, 40, "Stabilizer%s", kFlagNames[k]);
-        add({name, MENU_TYPE_BOOLEAN, kToggle, &ShownFlags[k], kShownFlags[k], nullptr, 1, nullptr,
-             MenuPickRect, nullptr});
+        add({name, MENU_TYPE_BOOLEAN, STAB_FN_TOGGLE, &ShownFlags[k], kShownFlags[k], nullptr, 1,
+             nullptr, MenuPickRect, nullptr});
     }
     n = StabilizerAddEditFunctions(table, n);
     add({"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr});

@@ -283,28 +283,21 @@ void StabilizerResultMode() {
 
 namespace {
 
-void Filter(void (*filter)(ChannelEditorRecord*)) {
+// An edit of the channels selected in the editor, undoable, then the page again.
+void EditSelected(void (*edit)(StabRecord* e)) {
     StabRecord* e = Engine();
     if (!e || !e->editor) return;
     CeBackupChannel(e->editor);
-    filter(e->editor);
+    edit(e);
     StabilizerRefresh();
 }
 
 void Average() {
-    StabRecord* e = Engine();
-    if (!e || !e->editor) return;
-    CeBackupChannel(e->editor);
-    stabAverageSelected(e->editor, e->over);
-    StabilizerRefresh();
+    EditSelected([](StabRecord* e) { stabAverageSelected(e->editor, e->over); });
 }
 
 void Jitter() {
-    StabRecord* e = Engine();
-    if (!e || !e->editor) return;
-    CeBackupChannel(e->editor);
-    stabJitterSelected(e->editor, e->over);
-    StabilizerRefresh();
+    EditSelected([](StabRecord* e) { stabJitterSelected(e->editor, e->over); });
 }
 
 void OverChanged(int) {
@@ -340,11 +333,7 @@ void ColourPicked(int phase, int) {
 }
 
 void ResetSelected() {
-    StabRecord* e = Engine();
-    if (!e || !e->editor) return;
-    CeBackupChannel(e->editor);
-    stabResetSelected(e->editor);
-    StabilizerRefresh();
+    EditSelected([](StabRecord* e) { stabResetSelected(e->editor); });
 }
 
 void RemoveKey() {
@@ -355,19 +344,11 @@ void RemoveKey() {
 }
 
 void InterpChanged() {
-    StabRecord* e = Engine();
-    if (!e || !e->editor) return;
-    CeBackupChannel(e->editor);
-    ChSetInterpTypeSelected(e->root, InterpType);
-    StabilizerRefresh();
+    EditSelected([](StabRecord* e) { ChSetInterpTypeSelected(e->root, InterpType); });
 }
 
 void ExtrapChanged() {
-    StabRecord* e = Engine();
-    if (!e || !e->editor) return;
-    CeBackupChannel(e->editor);
-    ChSetExtrapTypeSelected(e->root, ExtrapType);
-    StabilizerRefresh();
+    EditSelected([](StabRecord* e) { ChSetExtrapTypeSelected(e->root, ExtrapType); });
 }
 
 // The embedded channel editor: shown only on the page whose item drew it last.
@@ -455,17 +436,6 @@ void Controls() {
 }
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
-constexpr uint32_t kButton =
-    MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
-constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
-constexpr uint32_t kGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
-constexpr uint32_t kToggle =
-    MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
-
-MenuFunctionRecord Button(const char* name, void (*action)()) {
-    return {name, MENU_TYPE_BUTTON, kButton,      nullptr, action, nullptr,
-            0,    nullptr,          MenuPickRect, nullptr};
-}
 
 const char* const kCrossNames[6] = {"StabilizerCrossLuminanceRed",  "StabilizerCrossLuminanceGreen",
                                     "StabilizerCrossLuminanceBlue", "StabilizerCrossEdgeRed",
@@ -482,32 +452,36 @@ const char* const kShowNames[STABS_COUNT] = {"StabilizerShowTracker1", "Stabiliz
 
 int StabilizerAddEditFunctions(MenuFunctionRecord* table, int n) {
     auto add = [&](const MenuFunctionRecord& r) { table[n++] = r; };
-    add(Button("StabilizerFirst", StabilizerFirst));
-    add(Button("StabilizerLast", StabilizerLast));
-    add(Button("StabilizerStepBackward", StabilizerStepBackward));
-    add(Button("StabilizerStepForward", StabilizerStepForward));
-    add(Button("StabilizerPreviousKey", StabilizerPreviousKey));
-    add(Button("StabilizerNextKey", StabilizerNextKey));
-    add(Button("StabilizerBackward", StabilizerBackward));
-    add(Button("StabilizerForward", StabilizerForward));
-    add(Button("StabilizerReset", [] { Confirmed(StabilizerResetConfirmed); }));
-    add(Button("StabilizerResetAll", [] { Confirmed(StabilizerResetAllConfirmed); }));
-    add({"StabilizerResetWhat", MENU_TYPE_INT, kGroup, &StabilizerResetWhat, nullptr, nullptr, 0,
-         nullptr, MenuPickRect, nullptr});
-    add(Button("StabilizerCopy", StabilizerCopy));
-    add(Button("StabilizerResetSelected", ResetSelected));
-    add(Button("StabilizerRemoveKey", RemoveKey));
-    add(Button("StabilizerNegate", [] { Filter(stabNegateSelected); }));
-    add(Button("StabilizerReverse", [] { Filter(stabReverseSelected); }));
-    add(Button("StabilizerAverage", Average));
-    add(Button("StabilizerJitter", Jitter));
-    add(Button("StabilizerControls", Controls));
-    add(Button("StabilizerChannels", ShowEditor));
-    add(Button("StabilizerHideView", StabilizerClearOverlay));
+    add(StabilizerButton("StabilizerFirst", StabilizerFirst));
+    add(StabilizerButton("StabilizerLast", StabilizerLast));
+    add(StabilizerButton("StabilizerStepBackward", StabilizerStepBackward));
+    add(StabilizerButton("StabilizerStepForward", StabilizerStepForward));
+    add(StabilizerButton("StabilizerPreviousKey", StabilizerPreviousKey));
+    add(StabilizerButton("StabilizerNextKey", StabilizerNextKey));
+    add(StabilizerButton("StabilizerBackward", StabilizerBackward));
+    add(StabilizerButton("StabilizerForward", StabilizerForward));
+    add(StabilizerButton("StabilizerReset", [] { Confirmed(StabilizerResetConfirmed); }));
+    add(StabilizerButton("StabilizerResetAll", [] { Confirmed(StabilizerResetAllConfirmed); }));
+    add({"StabilizerResetWhat", MENU_TYPE_INT, STAB_FN_GROUP, &StabilizerResetWhat, nullptr,
+         nullptr, 0, nullptr, MenuPickRect, nullptr});
+    add(StabilizerButton("StabilizerCopy", StabilizerCopy));
+    add(StabilizerButton("StabilizerResetSelected", ResetSelected));
+    add(StabilizerButton("StabilizerRemoveKey", RemoveKey));
+    add(StabilizerButton("StabilizerNegate", [] {
+        EditSelected([](StabRecord* e) { stabNegateSelected(e->editor); });
+    }));
+    add(StabilizerButton("StabilizerReverse", [] {
+        EditSelected([](StabRecord* e) { stabReverseSelected(e->editor); });
+    }));
+    add(StabilizerButton("StabilizerAverage", Average));
+    add(StabilizerButton("StabilizerJitter", Jitter));
+    add(StabilizerButton("StabilizerControls", Controls));
+    add(StabilizerButton("StabilizerChannels", ShowEditor));
+    add(StabilizerButton("StabilizerHideView", StabilizerClearOverlay));
     add({"StabilizerChEdit", MENU_TYPE_BUTTON, 0x29a, nullptr, ChEdit, nullptr, 0, ChEditDraw,
          MenuPickRect, ChEditGhost});
-    add({"StabilizerOver", MENU_TYPE_INT, kValue, &OverNumeric, PHASED(OverChanged), nullptr, 0,
-         nullptr, MenuPickRect, nullptr});
+    add({"StabilizerOver", MENU_TYPE_INT, STAB_FN_VALUE, &OverNumeric, PHASED(OverChanged), nullptr,
+         0, nullptr, MenuPickRect, nullptr});
     add({"StabilizerInterpType", MENU_TYPE_INT, 0x21b, &InterpType, InterpChanged, nullptr, 0,
          nullptr, MenuPickRect, nullptr});
     add({"StabilizerExtrapType", MENU_TYPE_INT, 0x21b, &ExtrapType, ExtrapChanged, nullptr, 0,
@@ -520,15 +494,15 @@ int StabilizerAddEditFunctions(MenuFunctionRecord* table, int n) {
     for (int i = 0; i < STABS_COUNT; ++i)
         add({kShowNames[i], MENU_TYPE_BOOLEAN, 0x213, &StabilizerShow[i], nullptr, nullptr, 1,
              nullptr, MenuPickRect, nullptr});
-    add({"StabilizerShowPath", MENU_TYPE_BOOLEAN, kToggle, &StabilizerShowPath, ShowPathChanged,
-         nullptr, 1, nullptr, MenuPickRect, nullptr});
+    add({"StabilizerShowPath", MENU_TYPE_BOOLEAN, STAB_FN_TOGGLE, &StabilizerShowPath,
+         ShowPathChanged, nullptr, 1, nullptr, MenuPickRect, nullptr});
     add({"StabilizerResultMode", MENU_TYPE_INT, 0x213, &StabilizerResultModeValue,
          StabilizerResultMode, nullptr, 0, nullptr, MenuPickRect, nullptr});
     for (int i = 0; i < 6; ++i) {
-        add({kCrossNames[i], MENU_TYPE_FLOAT, kValue, &StabilizerCrossValues[i], nullptr, nullptr,
-             0, nullptr, nullptr, nullptr});
-        add({kAutoNames[i], MENU_TYPE_FLOAT, kValue, &AutoValues[i], nullptr, nullptr, 0, nullptr,
-             nullptr, nullptr});
+        add({kCrossNames[i], MENU_TYPE_FLOAT, STAB_FN_VALUE, &StabilizerCrossValues[i], nullptr,
+             nullptr, 0, nullptr, nullptr, nullptr});
+        add({kAutoNames[i], MENU_TYPE_FLOAT, STAB_FN_VALUE, &AutoValues[i], nullptr, nullptr, 0,
+             nullptr, nullptr, nullptr});
     }
     add({"StabilizerColor", MENU_TYPE_COLOR, MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM,
          StabilizerColour,

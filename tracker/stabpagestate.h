@@ -18,6 +18,19 @@ constexpr int STABF_ACTIVE = 0, STABF_FIXEDREF = 1, STABF_FIXEDX = 2, STABF_FIXE
 constexpr int STABS_TRACKER1 = 0, STABS_BACK = 4, STABS_RESULT = 5, STABS_PROCESS = 6,
               STABS_COUNT = 7;
 
+// Flags of the page's menu functions, and a plain button.
+constexpr uint32_t STAB_FN_BUTTON =
+    MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
+constexpr uint32_t STAB_FN_VALUE =
+    MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
+constexpr uint32_t STAB_FN_GROUP = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
+constexpr uint32_t STAB_FN_TOGGLE =
+    MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
+inline MenuFunctionRecord StabilizerButton(const char* name, void (*action)()) {
+    return {name, MENU_TYPE_BUTTON, STAB_FN_BUTTON, nullptr, action, nullptr,
+            0,    nullptr,          MenuPickRect,   nullptr};
+}
+
 extern NumericFloatRecord StabilizerValues[4][STABV_FLOATS];
 extern int32_t StabilizerFlags[4][STABF_FLAGS];
 extern int32_t StabilizerShow[STABS_COUNT];
