@@ -528,6 +528,7 @@ void StabilizerInit() {
     if (StabilizerEngine) return;
     StabPage.makeCurrent = [](StabRecord* e) { StabilizerCurrent = e; };
     StabPage.openRun = OpenRun;
+    StabPage.installEditor = StabilizerInstallEditor;
     StabPage.resultShown = [] { return StabilizerInfo.Show == MODULE_SHOW_RESULT ? 1 : 0; };
     EnsureDirectory(StabilizerSetupDirectory);
     StabilizerEngine = stabOpen(4);

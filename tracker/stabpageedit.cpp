@@ -378,6 +378,16 @@ void EditorValue(ChannelEditorRecord* editor) {
     StabilizerPreviewResult(e, e->currentTracker, e->currentFrame, e->oversampling);
 }
 
+} // namespace
+
+void StabilizerInstallEditor(StabRecord* e) {
+    if (!e || !e->editor) return;
+    CeSetExposeCallback(e->editor, EditorExpose, e);
+    CeSetValueUpdateCallback(e->editor, EditorValue);
+}
+
+namespace {
+
 void ChEditDraw() {
     StabRecord* e = Engine();
     if (!e || !e->editor || !GraphicsInitFlag) return;
@@ -392,8 +402,7 @@ void ChEditDraw() {
         CeSetEditMode(ed, ModuleEditMode);
     }
     if (!ed->font) CeSetFontHandle(ed, &MenuCurrentFont);
-    CeSetExposeCallback(ed, EditorExpose, e);
-    CeSetValueUpdateCallback(ed, EditorValue);
+    StabilizerInstallEditor(e);
     CeSetViewport(ed, ButtonCanvasLeft, ButtonCanvasRight, ButtonCanvasBottom, ButtonCanvasTop);
     CeSetCurrentFrame(ed, static_cast<float>(e->currentFrame));
     ModuleUpdateChannelEditor(ed);

@@ -54,6 +54,8 @@ void StabilizerApplyDisplay();
 void StabilizerForgetZoom();
 // The sub-menu's action: a tracker menu makes its tracker current.
 void StabilizerSetMenuAction();
+// The page's callbacks on an engine's channel editor: its redraws and the values picked in it.
+void StabilizerInstallEditor(StabRecord* engine);
 // The extra menu functions of the editor, navigation, resets, statistics and filters, appended
 // to the table at n; returns the new count.
 int StabilizerAddEditFunctions(MenuFunctionRecord* table, int n);
