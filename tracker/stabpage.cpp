@@ -94,7 +94,7 @@ Channel* StabilizerRowChannel(StabTrackerRecord* r, int kind) {
     return c[kind];
 }
 
-void StabilizerGetValues(StabRecord* e, int f) {
+void StabilizerGetValues(StabRecord* e, int f, bool redraw) {
     if (!e) return;
     for (int t = 0; t < std::min(4, e->trackerCount); ++t) {
         StabTrackerRecord* r = &e->trackers[t];
@@ -133,7 +133,7 @@ void StabilizerGetValues(StabRecord* e, int f) {
     AutoKey = e->autoKey;
     for (int c = 0; c < 3; ++c)
         StabilizerColour[c] = e->colour[c];
-    if (GraphicsInitFlag) MenuDisplay();
+    if (redraw && GraphicsInitFlag) MenuDisplay();
 }
 
 namespace {
@@ -148,6 +148,8 @@ void Render(int f, int) {
         StabilizerRenderResult(e, e->currentTracker, f);
     } else {
         stabReadFrames(e, f);
+        // The rows (and the boxes drawn from them) follow the frame row and the time line.
+        StabilizerGetValues(e, f, false);
         StabilizerPreviewResult(e, e->currentTracker, f, e->oversampling);
     }
     StabilizerInfo.Result = e->workBuffer ? e->workBuffer : e->trackedBuffer;

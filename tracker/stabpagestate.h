@@ -42,8 +42,8 @@ extern int32_t StabilizerSetMenu; // 1 to 4 a tracker's rows, 5 the channel edit
 
 // The channel of a tracker a float row is bound to.
 Channel* StabilizerRowChannel(StabTrackerRecord* tracker, int row);
-// The rows and settings from the engine at a frame.
-void StabilizerGetValues(StabRecord* engine, int frame);
+// The rows and settings from the engine at a frame; the page redrawn when asked.
+void StabilizerGetValues(StabRecord* engine, int frame, bool redraw = true);
 // After an edit: the rows again, the preview and the viewer.
 void StabilizerRefresh();
 // Sets the show flags, the display and the sub-menu from the engine's state and size.
