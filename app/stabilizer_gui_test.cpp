@@ -1,12 +1,16 @@
 // The Stabilizer page in the running program, driven with XTest as an operator would: a sequence
 // is imported onto reel 1, the page opens from the Effects page, Select picks the clip and a
 // destination after it on the reel, Auto tracks the first tracker through the clip and writes a
-// new clip of as many frames, the View page shows the picture with the tracker's boxes (compared
-// with its golden picture), a Control drag widens the reference box from a corner handle and an
-// Alt drag in the result moves the offset, and the new clip exported from the Images page starts
-// with the imported first frame unchanged (the reference frame moves by nothing).
+// new clip of as many frames, the View page shows the picture with the tracker's boxes and path
+// (compared with its golden picture), a Control drag widens the reference box from a corner handle
+// and an Alt drag in the result moves the offset, and the new clip exported from the Images page
+// starts with the imported first frame unchanged (the reference frame moves by nothing).
 //
-// The golden picture testdata/stabilizer_view.png is this test's own capture, made with
+// In composite mode Select picks front, back and matte (here the same clip) and the destination;
+// Auto writes the front moved with the back over it; the View page shows back, matte and result;
+// the Channels page shows the trackers' channels in the editor.
+//
+// The golden pictures testdata/stabilizer_*.png are these tests' own captures, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
 #include "app/screentest.h"
 
@@ -44,8 +48,12 @@ TEST_F(StabilizerOnScreen, SelectAutoViewAndExport) {
         << (fs::exists(home / ".messagelog") ? testsupport::ReadFile(home / ".messagelog") : "");
     Settle();
 
-    // The picture with the reference box (solid) and the search box (dotted) in red.
+    // The picture with the reference box (solid) and the search box (dashed) in red with their
+    // handles, and the path through the tracked points of the three frames.
     PressLogged(1130, 922, "[View]");
+    Settle();
+    ASSERT_TRUE(Drawn(1060, 260, 140, 44)) << "Path is on the page";
+    PressLogged(1130, 282, "[Path]");
     Settle();
     ExpectPage("app", "stabilizer_view.png");
 
@@ -53,17 +61,34 @@ TEST_F(StabilizerOnScreen, SelectAutoViewAndExport) {
     // its centre; in the result, Alt and a drag moves the tracker's offset.
     PressLogged(80, 282, "[Front]");
     Settle();
-    Xdotool(Move(650, 678) + " keydown ctrl mousedown 1 sleep 0.5" + Move(656, 684) +
-            " sleep 0.5" + Move(662, 690) + " sleep 0.5 mouseup 1 keyup ctrl");
+    Xdotool(Move(650, 678) + " keydown ctrl mousedown 1 sleep 0.5" + Move(656, 684) + " sleep 0.5" +
+            Move(662, 690) + " sleep 0.5 mouseup 1 keyup ctrl");
     ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 box at 360.00, 288.00, half sizes", 20))
         << Log();
     EXPECT_EQ(Log().find("STABILIZER : tracker 1 box at 360.00, 288.00, half sizes 10, 10"),
               std::string::npos)
         << Log();
-    PressLogged(230, 282, "[Result]");
+    ASSERT_NE(Log().find("STABILIZER : tracker 1 box at 360.00, 288.00, half sizes 22, 22"),
+              std::string::npos)
+        << Log();
+    // A drag from inside the widened box moves it; one from its right side's middle with P
+    // held widens it keeping its square, without P only its width changes.
+    Xdotool(Move(640, 668) + " keydown ctrl mousedown 1 sleep 0.5" + Move(646, 668) +
+            " sleep 0.5" + Move(652, 668) + " sleep 0.5 mouseup 1 keyup ctrl");
+    ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 box at 372.00, 288.00, half sizes 22, 22", 20))
+        << Log();
+    Xdotool(Move(675, 668) + " keydown ctrl keydown p mousedown 1 sleep 0.5" + Move(681, 668) +
+            " sleep 0.5" + Move(687, 668) + " sleep 0.5 mouseup 1 keyup p keyup ctrl");
+    ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 box at 372.00, 288.00, half sizes 34, 34", 20))
+        << Log();
+    Xdotool(Move(687, 668) + " keydown ctrl mousedown 1 sleep 0.5" + Move(693, 668) +
+            " sleep 0.5 mouseup 1 keyup ctrl");
+    ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 box at 372.00, 288.00, half sizes 40, 34", 20))
+        << Log();
+    PressLogged(530, 282, "[Result]");
     Settle();
-    Xdotool(Move(500, 600) + " keydown alt mousedown 1 sleep 0.5" + Move(510, 600) +
-            " sleep 0.5" + Move(520, 600) + " sleep 0.5 mouseup 1 keyup alt");
+    Xdotool(Move(500, 600) + " keydown alt mousedown 1 sleep 0.5" + Move(510, 600) + " sleep 0.5" +
+            Move(520, 600) + " sleep 0.5 mouseup 1 keyup alt");
     ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 offset ", 20)) << Log();
     EXPECT_EQ(Log().find("STABILIZER : tracker 1 offset 0.00, 0.00"), std::string::npos) << Log();
     PressLogged(1210, 32, "[Controls]");
@@ -87,6 +112,53 @@ TEST_F(StabilizerOnScreen, SelectAutoViewAndExport) {
 
     PressLogged(1210, 32, "[Return]");
     ExitFromMain(z);
+}
+
+TEST_F(StabilizerOnScreen, CompositeModeAndChannels) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures(); // clip shot_ on reel 1
+
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(480, 512, "[Stabilizer]");
+    Settle();
+    ASSERT_TRUE(Drawn(160, 850, 140, 44)) << "Composite is on the page";
+    PressLogged(230, 872, "[Composite]");
+    PressLogged(80, 922, "[Select]");
+    Press(640, 165);  // front
+    Press(640, 165);  // back
+    Press(640, 165);  // matte
+    Press(1150, 165); // the destination after it
+    Settle();
+
+    PressLogged(380, 922, "[Auto]");
+    ASSERT_TRUE(WaitForCount("STABILIZER : 3 frames written", 30)) << Log() << z.out() << z.err();
+    Settle();
+
+    // The back and the matte read from their clips, then the result over the back.
+    PressLogged(1130, 922, "[View]");
+    Settle();
+    PressLogged(230, 282, "[Back]");
+    PressLogged(380, 282, "[Matte]");
+    PressLogged(530, 282, "[Result]");
+    Settle();
+    ExpectPage("app", "stabilizer_composite.png");
+    PressLogged(1210, 32, "[Controls]");
+
+    // The trackers' channels in the editor, then back to the controls.
+    ASSERT_TRUE(Drawn(610, 440, 140, 44)) << "Channels is on the page";
+    PressLogged(680, 462, "[Channels]");
+    Settle();
+    ExpectPage("app", "stabilizer_channels.png");
+    PressLogged(1210, 32, "[Controls]");
+    Settle();
+    ASSERT_TRUE(Drawn(10, 900, 140, 44)) << "back on the controls";
+
+    PressLogged(1210, 32, "[Return]"); // leaves the page: to the Effects page
+    PressLogged(1210, 32, "[Return]"); // to the Main page
+    PressLogged(1210, 32, "[Exit]");
+    Press(1080, 32);
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << Log();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <type_traits>
 #include <vector>
@@ -530,6 +531,16 @@ struct SpanTables {
     }
 };
 
+// The tables of a length, built once per thread: small transforms (the tracker's rows of 32)
+// would otherwise spend as long setting up their tables as transforming.
+template <class T, bool Inverse>
+const SpanTables<T, Inverse>& TablesOf(unsigned N) {
+    thread_local std::unique_ptr<SpanTables<T, Inverse>> kept[33];
+    std::unique_ptr<SpanTables<T, Inverse>>& p = kept[fls(N)];
+    if (!p) p = std::make_unique<SpanTables<T, Inverse>>(N);
+    return *p;
+}
+
 // The forward stages of spans n down to 16 and the 8-point kernels over n contiguous samples.
 void ForwardGroup(float* x, unsigned n, int t, const SpanTables<float, false>& w) {
     if (n >= 32) {
@@ -771,7 +782,7 @@ void LanesGroupAvx2(float* x, std::ptrdiff_t sd, unsigned n, int t,
 const bool haveAvx2 = __builtin_cpu_supports("avx2");
 
 void ForwardContiguous(float* base, unsigned N) {
-    const SpanTables<float, false> w(N);
+    const SpanTables<float, false>& w = TablesOf<float, false>(N);
     if (haveAvx2)
         ForwardGroupAvx2(base, N, fls(N), w);
     else
@@ -779,7 +790,7 @@ void ForwardContiguous(float* base, unsigned N) {
 }
 
 void InverseContiguous(float* base, unsigned N) {
-    const SpanTables<double, true> w(N);
+    const SpanTables<double, true>& w = TablesOf<double, true>(N);
     InverseGroup(base, N, fls(N), w);
 }
 
@@ -794,7 +805,7 @@ void RgbFftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lan
         ForwardContiguous(base, N);
         return;
     }
-    const SpanTables<float, false> w(N);
+    const SpanTables<float, false>& w = TablesOf<float, false>(N);
     if (haveAvx2)
         LanesGroupAvx2(base, sd, N, fls(N), w, runs);
     else

@@ -310,11 +310,12 @@ void ModuleDisplay() {
     void* shown = m->Result;
     for (int i = 0; i < 4; i++)
         if (m->Show == (1 << i) && m->Buffer[i]) shown = m->Buffer[i];
+    // The frame's keys first: a page's display hook may put its own in their place.
+    ViewingKeyboardSet(ModuleKeyPress, ModuleKeyEvent);
     glColorMask(1, 1, 1, 0);
     ViewingRectWriteBuffer(shown, 3);
     if (m->DisplayHook) m->DisplayHook();
     glColorMask(1, 1, 1, 1);
-    ViewingKeyboardSet(ModuleKeyPress, ModuleKeyEvent);
 }
 
 void ModuleCopyFrontToBack() {

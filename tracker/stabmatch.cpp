@@ -138,15 +138,26 @@ namespace {
 // Pixels (srcX.., srcY..) of an image with rows of `stride` pixels, normalised by the statistics
 // and windowed, into one part (real or imaginary) of the array rectangle (x1, y1)-(x2, y2); that
 // part of every other sample becomes 0.
+// The window's weights of a length, worked out once per thread: every step of a tracker fills
+// windows of the same few lengths.
+const std::vector<float>& KaiserTable(int n) {
+    thread_local std::vector<std::vector<float>> kept;
+    if (static_cast<size_t>(n) >= kept.size()) kept.resize(static_cast<size_t>(n) + 1);
+    std::vector<float>& k = kept[static_cast<size_t>(n)];
+    if (k.empty()) {
+        k.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            k[static_cast<size_t>(i)] = Kaiser(i, n);
+    }
+    return k;
+}
+
 void FillPart(const void* pixels, int stride, int srcX, int srcY, const float stats[6],
               rgbcomplex_t* array, int x1, int y1, int x2, int y2, int W, int H,
               float complex_t::*part) {
     const int c = x2 - x1 + 1, r = y2 - y1 + 1;
-    std::vector<float> kx(static_cast<size_t>(c)), ky(static_cast<size_t>(r));
-    for (int i = 0; i < c; ++i)
-        kx[static_cast<size_t>(i)] = Kaiser(i, c);
-    for (int j = 0; j < r; ++j)
-        ky[static_cast<size_t>(j)] = Kaiser(j, r);
+    const std::vector<float>& kx = KaiserTable(c);
+    const std::vector<float>& ky = KaiserTable(r);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             rgbcomplex_t& s = array[static_cast<long>(y) * W + x];
@@ -201,15 +212,36 @@ void FillWindow(const void* frame, int fw, const StabWindow& w, const float stat
     stabFillSearch(frame, fw, stats, array, ax, ay, ax + c - 1, ay + r - 1, W, H, w.x1, w.y1);
 }
 
-// The half-swap of all three channels at once (the sizes are even): quadrants trade places, so
-// zero displacement lands on (W/2, H/2).
-void Shift3(rgbcomplex_t* a, int W, int H) {
+// The inverse transform as the forward one of the conjugates, conjugated: the forward
+// transform's vectorised passes serve both directions, and the half-swap that follows takes the
+// second conjugation along.
+void Conjugate(rgbcomplex_t* a, long n) {
+    float* f = &a->r.re;
+    for (long i = 0; i < 3 * n; ++i)
+        f[2 * i + 1] = -f[2 * i + 1];
+}
+
+void Inverse2d(rgbcomplex_t* a, int W, int H) {
+    Conjugate(a, static_cast<long>(W) * H);
+    rgbfft2d(a, 1, static_cast<unsigned>(W), static_cast<unsigned>(H));
+}
+
+// The half-swap of all three channels (the sizes are even) with the conjugation that ends the
+// inverse transform: quadrants trade places, so zero displacement lands on (W/2, H/2).
+void Shift3Conjugate(rgbcomplex_t* a, int W, int H) {
     const int m = W / 2, o = H / 2;
+    auto swap = [](rgbcomplex_t* p, rgbcomplex_t* q, int n) {
+        for (int i = 0; i < n; ++i) {
+            const rgbcomplex_t t = p[i];
+            p[i] = {{q[i].r.re, -q[i].r.im}, {q[i].g.re, -q[i].g.im}, {q[i].b.re, -q[i].b.im}};
+            q[i] = {{t.r.re, -t.r.im}, {t.g.re, -t.g.im}, {t.b.re, -t.b.im}};
+        }
+    };
     for (int y = 0; y < o; ++y) {
         rgbcomplex_t* top = a + static_cast<long>(y) * W;
         rgbcomplex_t* bottom = a + static_cast<long>(y + o) * W;
-        std::swap_ranges(top, top + m, bottom + m);
-        std::swap_ranges(top + m, top + W, bottom);
+        swap(top, bottom + m, m);
+        swap(top + m, bottom, m);
     }
 }
 
@@ -253,8 +285,8 @@ void stabAutoCorrelate(StabRecord* e, int t, const void* frame, int capX, int ca
             scores[2 * k + 1] = sum.im / N;
         }
     } else {
-        rgbifft2d(a, 1, static_cast<unsigned>(W), static_cast<unsigned>(H));
-        Shift3(a, W, H);
+        Inverse2d(a, W, H);
+        Shift3Conjugate(a, W, H);
         Six(a[static_cast<long>(w.cy) * W + w.cx], N, scores);
     }
     stabParameters(e, t, scores, s);
@@ -453,8 +485,8 @@ int stabCrossCorrelate(StabRecord* e, int t, const void* frame, int px, int py, 
     stabFillReference(patch, hw, hh, r->refStats, a, W, H);
     rgbfft2d(a, 1, static_cast<unsigned>(W), static_cast<unsigned>(H));
     rgbfftmatch2d(a, static_cast<unsigned>(W), static_cast<unsigned>(H));
-    rgbifft2d(a, 1, static_cast<unsigned>(W), static_cast<unsigned>(H));
-    Shift3(a, W, H);
+    Inverse2d(a, W, H);
+    Shift3Conjugate(a, W, H);
     float X = 0, Y = 0;
     rgbcomplex_t* best = stabCoarseMatch(e, t, a, stats, &X, &Y, W, H);
     if (!best) return 0;

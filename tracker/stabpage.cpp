@@ -13,7 +13,9 @@
 #include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "display/graphics.h"
+#include "display/kqgl.h"
 #include "display/pointer.h"
+#include "display/xgraphics.h"
 #include "display/xgraphics_events.h"
 #include "frame/colordepth.h"
 #include "frames/frameio.h"
@@ -28,6 +30,7 @@
 #include "reels/roles.h"
 #include "tracker/stabanalysis.h"
 #include "tracker/stabfile.h"
+#include "tracker/stabpagestate.h"
 #include "tracker/stabrender.h"
 
 #include <GL/gl.h>
@@ -65,62 +68,75 @@ ClipRecord* MatteSource = nullptr;
 // Page values mirrored with the engine.
 NumericFloatRecord Tolerance = {100, 0, 100, 1};
 int32_t Oversampling = 0, Roll = 0, MatchLuminance = 1, MatchEdges = 1, AutoKey = 1;
-int32_t SetMenu = 1;
 
-// The values of the first four trackers: ten floats bound to channels, four flags.
-constexpr int V_REFX = 0, V_REFY = 1, V_REFW = 2, V_REFH = 3, V_TRACKW = 4, V_TRACKH = 5,
-              V_SHIFTX = 6, V_SHIFTY = 7, V_OFFX = 8, V_OFFY = 9, V_FLOATS = 10;
-constexpr int F_ACTIVE = 0, F_FIXEDREF = 1, F_FIXEDX = 2, F_FIXEDY = 3, F_FLAGS = 4;
-NumericFloatRecord Values[4][V_FLOATS];
-int32_t Flags[4][F_FLAGS];
 // The rows without a digit show and edit the current tracker.
-NumericFloatRecord Shown[V_FLOATS];
-int32_t ShownFlags[F_FLAGS];
+NumericFloatRecord Shown[STABV_FLOATS];
+int32_t ShownFlags[STABF_FLAGS];
 bool ArmBackup = false;
-
-Channel* ChannelOf(StabTrackerRecord* r, int kind) {
-    Channel* const c[V_FLOATS] = {r->refX,       r->refY,        r->refWidth, r->refHeight,
-                                  r->trackWidth, r->trackHeight, r->shiftX,   r->shiftY,
-                                  r->offsetX,    r->offsetY};
-    return c[kind];
-}
 
 int ShownFrame() {
     return std::max(1, int(ModuleFrameNumeric.value));
 }
+} // namespace
 
-// The page's values from the engine at a frame.
-void GetValues(StabRecord* e, int f) {
+NumericFloatRecord StabilizerValues[4][STABV_FLOATS];
+int32_t StabilizerFlags[4][STABF_FLAGS];
+int32_t StabilizerShow[STABS_COUNT] = {1, 1, 1, 1, 0, 1, 1};
+int32_t StabilizerShowPath = 0;
+int32_t StabilizerOver = 1;
+uint16_t StabilizerColour[4] = {0, 0, 0, 0};
+int32_t StabilizerSetMenu = 1;
+
+Channel* StabilizerRowChannel(StabTrackerRecord* r, int kind) {
+    Channel* const c[STABV_FLOATS] = {r->refX,       r->refY,        r->refWidth, r->refHeight,
+                                      r->trackWidth, r->trackHeight, r->shiftX,   r->shiftY,
+                                      r->offsetX,    r->offsetY,     r->trackX,   r->trackY};
+    return c[kind];
+}
+
+void StabilizerGetValues(StabRecord* e, int f, bool redraw) {
     if (!e) return;
     for (int t = 0; t < std::min(4, e->trackerCount); ++t) {
         StabTrackerRecord* r = &e->trackers[t];
         const int K = stabRefKeyFrame(e, t, f);
-        for (int k = 0; k < V_FLOATS; ++k) {
-            Channel* c = ChannelOf(r, k);
-            const bool atKey = k == V_REFW || k == V_REFH || k == V_TRACKW || k == V_TRACKH;
+        float sx, sy;
+        stabSearchCentre(e, t, f, &sx, &sy);
+        for (int k = 0; k < STABV_FLOATS; ++k) {
+            Channel* c = StabilizerRowChannel(r, k);
+            const bool atKey =
+                k == STABV_REFW || k == STABV_REFH || k == STABV_TRACKW || k == STABV_TRACKH;
             float lo = -10000, hi = 10000;
             ChGetValueClipping(c, &lo, &hi);
-            Values[t][k] = {stabValue(c, atKey ? K : f), lo, hi, 1};
+            // The search box's position rows show where the box is: keyed, else tracked.
+            const float v = k == STABV_TRACKX   ? sx
+                            : k == STABV_TRACKY ? sy
+                                                : stabValue(c, atKey ? K : f);
+            StabilizerValues[t][k] = {
+                v, lo, hi,
+                StabilizerValues[t][k].increment > 0 ? StabilizerValues[t][k].increment : 1};
         }
-        Flags[t][F_ACTIVE] = r->active;
-        Flags[t][F_FIXEDREF] = r->fixedRef;
-        Flags[t][F_FIXEDX] = r->fixedX;
-        Flags[t][F_FIXEDY] = r->fixedY;
+        StabilizerFlags[t][STABF_ACTIVE] = r->active;
+        StabilizerFlags[t][STABF_FIXEDREF] = r->fixedRef;
+        StabilizerFlags[t][STABF_FIXEDX] = r->fixedX;
+        StabilizerFlags[t][STABF_FIXEDY] = r->fixedY;
     }
     const int t = std::min(e->currentTracker, 3);
-    for (int k = 0; k < V_FLOATS; ++k)
-        Shown[k] = Values[t][k];
-    for (int k = 0; k < F_FLAGS; ++k)
-        ShownFlags[k] = Flags[t][k];
+    for (int k = 0; k < STABV_FLOATS; ++k)
+        Shown[k] = StabilizerValues[t][k];
+    for (int k = 0; k < STABF_FLAGS; ++k)
+        ShownFlags[k] = StabilizerFlags[t][k];
     Tolerance.value = e->tolerance;
     Oversampling = e->oversampling;
     Roll = e->roll;
     MatchLuminance = e->matchLuminance;
     MatchEdges = e->matchEdges;
     AutoKey = e->autoKey;
-    if (GraphicsInitFlag) MenuDisplay();
+    for (int c = 0; c < 3; ++c)
+        StabilizerColour[c] = e->colour[c];
+    if (redraw && GraphicsInitFlag) MenuDisplay();
 }
 
+namespace {
 // Renders what the viewer shows at the module frame: the output of a run, else the preview.
 bool AutoTracking = false;
 void Render(int f, int) {
@@ -132,6 +148,8 @@ void Render(int f, int) {
         StabilizerRenderResult(e, e->currentTracker, f);
     } else {
         stabReadFrames(e, f);
+        // The rows (and the boxes drawn from them) follow the frame row and the time line.
+        StabilizerGetValues(e, f, false);
         StabilizerPreviewResult(e, e->currentTracker, f, e->oversampling);
     }
     StabilizerInfo.Result = e->workBuffer ? e->workBuffer : e->trackedBuffer;
@@ -145,64 +163,126 @@ void LoadFrames(int frame, int, ModuleRecord*) {
     if (StabilizerCurrent) stabReadFrames(StabilizerCurrent, frame + 1);
 }
 
-// The trackers over the picture: reference boxes solid, search boxes dotted, in the tracker's
-// pure colour; the tracked path when asked.
-void Box(float cx, float cy, float hw, float hh) {
-    float x1, y1, x2, y2;
-    ViewingImageToWindowFloat(cx - hw - 0.5f, cy - hh - 0.5f, &x1, &y1);
-    ViewingImageToWindowFloat(cx + hw + 0.5f, cy + hh + 0.5f, &x2, &y2);
-    glBegin(GL_LINE_LOOP);
-    glVertex2f(x1, y1);
-    glVertex2f(x2, y1);
-    glVertex2f(x2, y2);
-    glVertex2f(x1, y2);
-    glEnd();
-    // The corner handles the pen takes.
-    for (float x : {x1, x2})
-        for (float y : {y1, y2})
-            glRectf(x - 3, y - 3, x + 4, y + 4);
+// The window rectangle of a box as drawn and picked: from (x - w, y - h) to (x + w + 1, y + h + 1)
+// in image pixels, the outline one pixel outside on the low sides.
+void BoxWindow(float x, float y, float w, float h, short* x1, short* y1, short* x2, short* y2) {
+    ViewingImageToWindow(x - w, y - h, x1, y1);
+    ViewingImageToWindow(x + w + 1, y + h + 1, x2, y2);
+    *x1 = short(*x1 - 1);
+    *y1 = short(*y1 - 1);
 }
 
-void DrawOverlay() {
-    StabRecord* e = StabilizerCurrent;
-    if (!e || !GraphicsInitFlag) return;
-    const int f = ShownFrame();
-    glDrawBuffer(GL_BACK);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDisable(GL_BLEND);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_DEPTH_TEST);
+void Handle(int x, int y) {
+    kqOutRects(x - 1, y - 1, x + 1, y + 1);
+}
+
+} // namespace
+
+int StabilizerTrackerColour(const StabRecord* e, int t) {
+    return e && e->trackerCount > 4 ? 1 : t % 3 + 1;
+}
+
+void StabilizerDrawBox(float x, float y, float w, float h, int colour, int pattern) {
+    short X1, Y1, X2, Y2, CX, CY;
+    BoxWindow(x, y, w, h, &X1, &Y1, &X2, &Y2);
+    XG_OverlayIndex(colour);
+    glLineStipple(1, static_cast<GLushort>(pattern));
+    glEnable(GL_LINE_STIPPLE);
+    kqOutRects(X1, Y1, X2, Y2);
+    glDisable(GL_LINE_STIPPLE);
+    ViewingImageToWindow(x + 0.5f, y + 0.5f, &CX, &CY);
+    // Handles only where the pen can take them apart from the box's inside.
+    const int wide = X2 - X1 - 1, high = Y2 - Y1 - 1;
+    if (wide < 10 || high < 10) return;
+    Handle(X1, Y1), Handle(X1, Y2), Handle(X2, Y1), Handle(X2, Y2);
+    if (wide >= 16) Handle(CX, Y1), Handle(CX, Y2);
+    if (high >= 16) Handle(X1, CY), Handle(X2, CY);
+    kqOutRectf(CX - 1, CY, CX + 1, CY);
+    kqOutRectf(CX, CY - 1, CX, CY + 1);
+}
+
+namespace {
+bool OverlaySuspended = false;
+// The page whose viewer item was drawn last: the boxes are drawn over the picture only there.
+int ViewerPage = -1;
+void ViewerItemDraw() {
+    ViewerPage = MenuCurrent;
+    ViewingDisplay();
+}
+} // namespace
+
+void StabilizerClearOverlay() {
+    if (!GraphicsInitFlag) return;
+    drawmode(OVERDRAW);
     GraphicsScreen();
     ViewingGraphicsFrameMask();
+    XG_OverlayClearIndex(0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawmode(NORMALDRAW);
+}
+
+// Reference boxes solid, search boxes dashed, in the tracker's colour; the search box on the
+// tracked point when asked (during runs), else where its rows put it; the path through the
+// tracked positions of the shift keys with a square at each.
+void StabilizerDrawOverlay(StabRecord* e, int atTracked) {
+    if (!e || !e->trackers || !GraphicsInitFlag || OverlaySuspended || ViewerPage != MenuCurrent)
+        return;
+    const int f = ShownFrame();
+    drawmode(OVERDRAW);
+    GraphicsScreen();
+    ViewingGraphicsFrameMask();
+    XG_OverlayClearIndex(0);
+    glClear(GL_COLOR_BUFFER_BIT);
     glLineWidth(1);
     for (int t = 0; t < std::min(4, e->trackerCount); ++t) {
         StabTrackerRecord* r = &e->trackers[t];
-        if (!r->active) continue;
-        float rgb[3] = {0, 0, 0};
-        rgb[t % 3] = 1;
-        glColor3fv(rgb);
-        Box(stabRefX(e, t, f), stabRefY(e, t, f), stabRefWidth(e, t, f), stabRefHeight(e, t, f));
-        float sx, sy;
-        stabSearchCentre(e, t, f, &sx, &sy);
-        glEnable(GL_LINE_STIPPLE);
-        glLineStipple(1, 0x0f0f);
-        Box(sx, sy, stabTrackWidth(e, t, f), stabTrackHeight(e, t, f));
-        glDisable(GL_LINE_STIPPLE);
-        if (e->showPath && !r->shiftX->keys.empty()) {
-            glBegin(GL_LINE_STRIP);
-            for (const ChannelKeyRecord& k : r->shiftX->keys) {
-                const int kf = stabRound(k.frame);
-                float wx, wy;
-                ViewingImageToWindowFloat(stabTrackedX(e, t, kf), stabTrackedY(e, t, kf), &wx, &wy);
-                glVertex2f(wx, wy);
-            }
-            glEnd();
+        const NumericFloatRecord* v = StabilizerValues[t];
+        const int c = StabilizerTrackerColour(e, t);
+        if (r->active || !ChGetCollapsed(r->ref))
+            StabilizerDrawBox(v[STABV_REFX].value, v[STABV_REFY].value, v[STABV_REFW].value,
+                              v[STABV_REFH].value, c, 0xFFFF);
+        if (!r->active && ChGetCollapsed(r->shift)) continue;
+        const float sx = atTracked ? stabTrackedX(e, t, f) : v[STABV_TRACKX].value;
+        const float sy = atTracked ? stabTrackedY(e, t, f) : v[STABV_TRACKY].value;
+        StabilizerDrawBox(sx, sy, v[STABV_TRACKW].value, v[STABV_TRACKH].value, c, 0xF0F0);
+        if (!e->showPath || r->shiftX->keys.empty()) continue;
+        XG_OverlayIndex(c);
+        glBegin(GL_LINE_STRIP);
+        for (const ChannelKeyRecord& k : r->shiftX->keys) {
+            short wx, wy;
+            const int kf = stabRound(k.frame);
+            ViewingImageToWindow(stabPosX(e, t, kf) + 0.5f, stabPosY(e, t, kf) + 0.5f, &wx, &wy);
+            glVertex2i(wx, wy);
+        }
+        glEnd();
+        for (const ChannelKeyRecord& k : r->shiftX->keys) {
+            short wx, wy;
+            const int kf = stabRound(k.frame);
+            ViewingImageToWindow(stabPosX(e, t, kf) + 0.5f, stabPosY(e, t, kf) + 0.5f, &wx, &wy);
+            kqOutRects(wx - 2, wy - 2, wx + 2, wy + 2);
         }
     }
+    drawmode(NORMALDRAW);
+    GraphicsScreen();
 }
 
+void StabilizerSuspendOverlay(bool suspended) {
+    OverlaySuspended = suspended;
+    if (suspended)
+        StabilizerClearOverlay();
+    else
+        StabilizerDrawOverlay(StabilizerCurrent, 0);
+}
+
+namespace {
+// The display's picture: the front of a composite is four channels; then the boxes.
 void DrawPicture() {
-    DrawOverlay();
+    StabRecord* e = StabilizerCurrent;
+    if (!e) return;
+    if (StabilizerDisplay == 0 && e->compositeBuffer) ViewingRectWriteBuffer(e->compositeBuffer, 6);
+    StabilizerDrawOverlay(e, 0);
+    ViewingKeyboardSet(StabilizerKeyInput, StabilizerKeyEvent);
+    StabilizerSetZoomStep(ViewingGetZoom());
 }
 
 // The engine's page side of a run: the module frame on the engine's clips at the first frame.
@@ -213,15 +293,18 @@ void OpenRun(StabRecord* e, int firstFrame) {
     m.Clip[1] = m.Clip[2] = m.Clip[3] = nullptr;
     for (int i = 0; i < 4; ++i)
         m.Buffer[i] = nullptr;
+    // The inputs the display choices show: the tracked clip (front when stabilising, back when
+    // compositing) and the matte; the front of a composite is drawn by the page itself.
     m.Buffer[0] = e->trackedBuffer;
+    m.Buffer[1] = e->trackedBuffer;
+    m.Buffer[2] = e->matteBuffer;
     m.Result = e->workBuffer ? e->workBuffer : e->trackedBuffer;
     m.LoadFramesHook = LoadFrames;
     m.FrontFrame = firstFrame - 1;
-    m.Show = MODULE_SHOW_RESULT;
     ModuleSetup(&m);
     ModuleFramesNumeric.value = e->lastFrame;
     ModuleFrameNumeric.maximum = std::max(1, e->lastFrame);
-    SetMenu = e->setMenu > e->trackerCount && e->setMenu < 5 ? e->trackerCount : e->setMenu;
+    StabilizerSyncPage(e);
     ModuleUpdateSetup(&m);
     StabilizerGotoFrame(e, firstFrame);
 }
@@ -303,45 +386,54 @@ void StabilizerDragStep(int code, float dx, float dy, bool p, float* x, float* y
 }
 
 namespace {
-// The window rectangle of a box as the overlay draws it, and its hit code for the pointer.
-int PickBox(float cx, float cy, float hw, float hh, int px, int py) {
-    float x1, y1, x2, y2;
-    ViewingImageToWindowFloat(cx - hw - 0.5f, cy - hh - 0.5f, &x1, &y1);
-    ViewingImageToWindowFloat(cx + hw + 0.5f, cy + hh + 0.5f, &x2, &y2);
-    return vuPickBox(int16_t(std::lround(x1)), int16_t(std::lround(y1)), int16_t(std::lround(x2)),
-                     int16_t(std::lround(y2)), int16_t(px), int16_t(py));
+// The hit code of a box for the pointer, at the window rectangle the overlay draws.
+int PickBox(float x, float y, float w, float h, int px, int py) {
+    short x1, y1, x2, y2;
+    BoxWindow(x, y, w, h, &x1, &y1, &x2, &y2);
+    return vuPickBox(x1, y1, x2, y2, int16_t(px), int16_t(py));
 }
 
-// Follows the pen until it lifts, moving or sizing a box; the channels of the box are set at
-// every step and keyed at the end when auto key is on.
-void DragBox(StabRecord* e, int t, int code, Channel* cx, Channel* cy, Channel* cw, Channel* ch) {
+// Follows the pen until it lifts, moving or sizing the box of rows (x, y, w, h) of a tracker
+// within the rows' limits; then its channels take the rows, keyed when auto key is on (sizes
+// after a resize, the position after a move).
+void DragBox(StabRecord* e, int t, int code, int rx, int ry, int rw, int rh) {
+    StabTrackerRecord* r = &e->trackers[t];
+    NumericFloatRecord* v = StabilizerValues[t];
     const int f = e->currentFrame;
-    float x = ChGetCurrentValue(cx), y = ChGetCurrentValue(cy);
-    float w = ChGetCurrentValue(cw), h = ChGetCurrentValue(ch);
+    float x = v[rx].value, y = v[ry].value, w = v[rw].value, h = v[rh].value;
     CeBackupChannel(e->editor);
     while (PointerRead() > 0) {
         const float dx = ViewingPointerDeltaX(), dy = ViewingPointerDeltaY();
-        if (dx == 0 && dy == 0) continue;
+        if ((code == 1 && dx == 0) || (code == 2 && dy == 0) || (dx == 0 && dy == 0)) continue;
         StabilizerDragStep(code, dx, dy, getbutton(48) != 0, &x, &y, &w, &h);
-        ChSetValue(cx, x);
-        ChSetValue(cy, y);
-        ChSetValue(cw, w);
-        ChSetValue(ch, h);
-        if (GraphicsInitFlag) ViewingDraw(1);
-    }
-    if (e->autoKey) {
-        if (code > 3) {
-            ChKey(cw, static_cast<float>(f), 1);
-            ChKey(ch, static_cast<float>(f), 1);
-        } else {
-            ChKey(cx, static_cast<float>(f), 1);
-            ChKey(cy, static_cast<float>(f), 1);
+        bool changed = false;
+        for (auto [row, value] : {std::pair{rx, &x}, {ry, &y}, {rw, &w}, {rh, &h}}) {
+            const float before = v[row].value;
+            v[row].value = std::clamp(*value, v[row].minimum, v[row].maximum);
+            *value = v[row].value;
+            changed |= v[row].value != before;
         }
+        if (changed) StabilizerDrawOverlay(e, 0);
     }
-    e->trackers[t].capFrame = -1;
-    Log("STABILIZER : tracker %d box at %.2f, %.2f, half sizes %.0f, %.0f\n", t + 1,
-        double(ChGetCurrentValue(cx)), double(ChGetCurrentValue(cy)), double(ChGetCurrentValue(cw)),
-        double(ChGetCurrentValue(ch)));
+    Channel* cx = StabilizerRowChannel(r, rx);
+    Channel* cy = StabilizerRowChannel(r, ry);
+    Channel* cw = StabilizerRowChannel(r, rw);
+    Channel* ch = StabilizerRowChannel(r, rh);
+    ChSetValue(cx, x);
+    ChSetValue(cy, y);
+    ChSetValue(cw, w);
+    ChSetValue(ch, h);
+    if (e->autoKey) {
+        ChKey(code > 3 ? cw : cx, static_cast<float>(f), 1);
+        ChKey(code > 3 ? ch : cy, static_cast<float>(f), 1);
+    }
+    // A reference moved or resized is taken again at this frame.
+    if (rx == STABV_REFX) {
+        r->capFrame = -1;
+        r->defaultRefFrame = f;
+    }
+    Log("STABILIZER : tracker %d box at %.2f, %.2f, half sizes %.0f, %.0f\n", t + 1, double(x),
+        double(y), double(w), double(h));
 }
 } // namespace
 
@@ -352,27 +444,34 @@ void StabilizerPointerPress() {
     const int px = int(ViewingPointerX()), py = int(ViewingPointerY());
     const bool result = StabilizerInfo.Show == MODULE_SHOW_RESULT;
     const int f = e->currentFrame, n = std::min(4, e->trackerCount);
+    const int current = std::min(e->currentTracker, 3);
     if (status == 4) {
         // Alt in the result: the current tracker's offset follows the pen.
         if (!result) return;
-        StabTrackerRecord* r = &e->trackers[e->currentTracker];
+        StabTrackerRecord* r = &e->trackers[current];
+        NumericFloatRecord* v = StabilizerValues[current];
         CeBackupChannel(e->editor);
         while (PointerRead() > 0) {
             const float dx = ViewingPointerDeltaX(), dy = ViewingPointerDeltaY();
             if (dx == 0 && dy == 0) continue;
-            ChSetValue(r->offsetX, ChGetCurrentValue(r->offsetX) + dx);
-            ChSetValue(r->offsetY, ChGetCurrentValue(r->offsetY) + dy);
-            StabilizerPreviewResult(e, e->currentTracker, f, 0);
+            v[STABV_OFFX].value =
+                std::clamp(v[STABV_OFFX].value + dx, v[STABV_OFFX].minimum, v[STABV_OFFX].maximum);
+            v[STABV_OFFY].value =
+                std::clamp(v[STABV_OFFY].value + dy, v[STABV_OFFY].minimum, v[STABV_OFFY].maximum);
+            ChSetValue(r->offsetX, v[STABV_OFFX].value);
+            ChSetValue(r->offsetY, v[STABV_OFFY].value);
+            if (e->autoKey) {
+                ChKey(r->offsetX, static_cast<float>(f), 1);
+                ChKey(r->offsetY, static_cast<float>(f), 1);
+            }
+            StabilizerPreviewResult(e, current, f, 0);
             if (GraphicsInitFlag) ViewingDraw(1);
         }
-        if (e->autoKey) {
-            ChKey(r->offsetX, static_cast<float>(f), 1);
-            ChKey(r->offsetY, static_cast<float>(f), 1);
-        }
-        Log("STABILIZER : tracker %d offset %.2f, %.2f\n", e->currentTracker + 1,
+        Log("STABILIZER : tracker %d offset %.2f, %.2f\n", current + 1,
             double(ChGetCurrentValue(r->offsetX)), double(ChGetCurrentValue(r->offsetY)));
-        StabilizerPreviewResult(e, e->currentTracker, f, e->oversampling);
-        GetValues(e, f);
+        StabilizerPreviewResult(e, current, f, e->oversampling);
+        StabilizerGetValues(e, f);
+        if (GraphicsInitFlag) ViewingDraw(1);
         return;
     }
     if (result) return;
@@ -380,28 +479,27 @@ void StabilizerPointerPress() {
     // Control), then reference boxes.
     for (int pass = status == 1 ? 1 : 0; pass < 2; ++pass)
         for (int k = 0; k < n; ++k) {
-            const int t = (e->currentTracker + k) % n;
-            StabTrackerRecord* r = &e->trackers[t];
-            if (!r->active) continue;
-            int code;
-            if (pass == 0) {
-                float sx, sy;
-                stabSearchCentre(e, t, f, &sx, &sy);
-                code = PickBox(sx, sy, stabTrackWidth(e, t, f), stabTrackHeight(e, t, f), px, py);
-                if (!code) continue;
-                ChSetValue(r->trackX, sx);
-                ChSetValue(r->trackY, sy);
-                DragBox(e, t, code, r->trackX, r->trackY, r->trackWidth, r->trackHeight);
-            } else {
-                code = PickBox(stabRefX(e, t, f), stabRefY(e, t, f), stabRefWidth(e, t, f),
-                               stabRefHeight(e, t, f), px, py);
-                if (!code) continue;
-                DragBox(e, t, code, r->refX, r->refY, r->refWidth, r->refHeight);
-            }
-            GetValues(e, f);
+            const int t = (current + k) % n;
+            if (!e->trackers[t].active) continue;
+            const NumericFloatRecord* v = StabilizerValues[t];
+            const int base = pass == 0 ? STABV_TRACKX : STABV_REFX;
+            const int rx = base, ry = base + 1, rw = pass == 0 ? STABV_TRACKW : STABV_REFW,
+                      rh = rw + 1;
+            const int code = PickBox(v[rx].value, v[ry].value, v[rw].value, v[rh].value, px, py);
+            if (!code) continue;
+            DragBox(e, t, code, rx, ry, rw, rh);
+            StabilizerGetValues(e, f);
             if (GraphicsInitFlag) ViewingDraw(1);
             return;
         }
+    // No box hit: the current tracker's box (search box, or reference box with Control) follows.
+    if (!e->trackers[current].active) return;
+    if (status == 1)
+        DragBox(e, current, 3, STABV_REFX, STABV_REFY, STABV_REFW, STABV_REFH);
+    else
+        DragBox(e, current, 3, STABV_TRACKX, STABV_TRACKY, STABV_TRACKW, STABV_TRACKH);
+    StabilizerGetValues(e, f);
+    if (GraphicsInitFlag) ViewingDraw(1);
 }
 
 // Configuration.
@@ -432,6 +530,7 @@ void StabilizerInit() {
     if (StabilizerEngine) return;
     StabPage.makeCurrent = [](StabRecord* e) { StabilizerCurrent = e; };
     StabPage.openRun = OpenRun;
+    StabPage.installEditor = StabilizerInstallEditor;
     StabPage.resultShown = [] { return StabilizerInfo.Show == MODULE_SHOW_RESULT ? 1 : 0; };
     EnsureDirectory(StabilizerSetupDirectory);
     StabilizerEngine = stabOpen(4);
@@ -570,7 +669,7 @@ void StabilizerGotoFrame(StabRecord* e, int frame) {
     stabReadFrames(e, frame);
     if (e->root) ChUpdateMotion(e->root, static_cast<float>(frame));
     if (e->editor) CeSetCurrentFrame(e->editor, static_cast<float>(frame));
-    GetValues(e, frame);
+    StabilizerGetValues(e, frame);
     ModuleCurrentFrame();
     if (GraphicsInitFlag) {
         MenuUpdate(&ModuleFrameNumeric, 1);
@@ -600,10 +699,12 @@ void Run(bool track) {
     ProcessTimerStart(&timer, count);
     ModuleProcessMode = 1;
     AutoTracking = track;
+    StabilizerSuspendOverlay(true);
     int written = 0;
     auto close = [&] {
         ModuleProcessMode = 0;
         AutoTracking = false;
+        StabilizerSuspendOverlay(false);
         const int frames = StabilizerOutputClip ? int(StabilizerOutputClip->Frames) : 0;
         ReelCenterClip(DestinationReel, DestinationClip, 0);
         ReelReDraw = 1;
@@ -616,7 +717,7 @@ void Run(bool track) {
             ModuleFrameNumeric.value = f;
             if (e->root) ChUpdateMotion(e->root, static_cast<float>(f));
             Render(f, 1);
-            GetValues(e, f);
+            StabilizerGetValues(e, f);
             if (GraphicsInitFlag) ViewingDraw(1);
             if (e->writeResult && e->workBuffer) {
                 ++written;
@@ -659,7 +760,7 @@ void StabilizerAnalyze() {
     ProcessTimerStart(&timer, count);
     for (int k = 0; k < count; ++k) {
         stabAnalyzeTracks(e, e->currentFrame);
-        GetValues(e, e->currentFrame);
+        StabilizerGetValues(e, e->currentFrame);
         if (GraphicsInitFlag) ViewingDraw(1);
         const float each = ProcessTime(&timer);
         MessageDisplay(STAB_MSG_ANALYSIS, count, k + 1, double(each),
@@ -674,7 +775,7 @@ void StabilizerStep() {
     StabRecord* e = StabilizerCurrent;
     if (!e) return;
     stabAnalyzeTracks(e, e->currentFrame);
-    GetValues(e, e->currentFrame);
+    StabilizerGetValues(e, e->currentFrame);
     Step(e);
 }
 
@@ -682,20 +783,20 @@ void StabilizerSnap() {
     StabRecord* e = StabilizerCurrent;
     if (!e) return;
     stabSnapReference(e, e->currentTracker, e->currentFrame);
-    GetValues(e, e->currentFrame);
+    StabilizerGetValues(e, e->currentFrame);
     MessageDisplay(STAB_MSG_SNAP, e->currentTracker + 1, e->currentFrame);
 }
 
-// Value edits and the page's menu functions.
-namespace {
-
-void Refresh() {
+void StabilizerRefresh() {
     StabRecord* e = StabilizerCurrent;
     if (!e) return;
-    GetValues(e, e->currentFrame);
+    StabilizerGetValues(e, e->currentFrame);
     StabilizerPreviewResult(e, e->currentTracker, e->currentFrame, e->oversampling);
     if (GraphicsInitFlag) ViewingDraw(1);
+    if (e->editor) ModuleUpdateChannelEditor(e->editor); // only where the page shows it
 }
+
+namespace {
 
 void EditValue(int t, int kind, int phase) {
     StabRecord* e = StabilizerCurrent;
@@ -711,19 +812,26 @@ void EditValue(int t, int kind, int phase) {
         ArmBackup = false;
     }
     e->currentTracker = t;
-    Channel* c = ChannelOf(r, kind);
-    ChSetValue(c, Values[t][kind].value);
+    Channel* c = StabilizerRowChannel(r, kind);
+    ChSetValue(c, StabilizerValues[t][kind].value);
     if (e->autoKey) ChKey(c, static_cast<float>(e->currentFrame), 1);
-    if (kind == V_REFX || kind == V_REFY || kind == V_REFW || kind == V_REFH) r->capFrame = -1;
-    Refresh();
+    // The offset is one point: both of its channels are keyed together.
+    if (kind == STABV_OFFX || kind == STABV_OFFY) {
+        Channel* other = StabilizerRowChannel(r, kind == STABV_OFFX ? STABV_OFFY : STABV_OFFX);
+        ChSetValue(other, StabilizerValues[t][kind == STABV_OFFX ? STABV_OFFY : STABV_OFFX].value);
+        if (e->autoKey) ChKey(other, static_cast<float>(e->currentFrame), 1);
+    }
+    if (kind == STABV_REFX || kind == STABV_REFY || kind == STABV_REFW || kind == STABV_REFH)
+        r->capFrame = -1;
+    StabilizerRefresh();
 }
 
 void EditFlag(int t, int kind) {
     StabTrackerRecord* r = stabTracker(StabilizerCurrent, t);
     if (!r || t >= 4) return;
-    int* const target[F_FLAGS] = {&r->active, &r->fixedRef, &r->fixedX, &r->fixedY};
-    *target[kind] = Flags[t][kind];
-    Refresh();
+    int* const target[STABF_FLAGS] = {&r->active, &r->fixedRef, &r->fixedX, &r->fixedY};
+    *target[kind] = StabilizerFlags[t][kind];
+    StabilizerRefresh();
 }
 
 template <int T, int K>
@@ -740,28 +848,28 @@ int CurrentShown() {
 template <int K>
 void ShownValueAction(int phase) {
     const int t = CurrentShown();
-    Values[t][K] = Shown[K];
+    StabilizerValues[t][K] = Shown[K];
     EditValue(t, K, phase);
 }
 template <int K>
 void ShownFlagAction() {
     const int t = CurrentShown();
-    Flags[t][K] = ShownFlags[K];
+    StabilizerFlags[t][K] = ShownFlags[K];
     EditFlag(t, K);
 }
-constexpr void (*kShownFloats[V_FLOATS])(int) = {
-    ShownValueAction<0>, ShownValueAction<1>, ShownValueAction<2>, ShownValueAction<3>,
-    ShownValueAction<4>, ShownValueAction<5>, ShownValueAction<6>, ShownValueAction<7>,
-    ShownValueAction<8>, ShownValueAction<9>};
-constexpr void (*kShownFlags[F_FLAGS])() = {ShownFlagAction<0>, ShownFlagAction<1>,
-                                            ShownFlagAction<2>, ShownFlagAction<3>};
+constexpr void (*kShownFloats[STABV_FLOATS])(int) = {
+    ShownValueAction<0>, ShownValueAction<1>, ShownValueAction<2>,  ShownValueAction<3>,
+    ShownValueAction<4>, ShownValueAction<5>, ShownValueAction<6>,  ShownValueAction<7>,
+    ShownValueAction<8>, ShownValueAction<9>, ShownValueAction<10>, ShownValueAction<11>};
+constexpr void (*kShownFlags[STABF_FLAGS])() = {ShownFlagAction<0>, ShownFlagAction<1>,
+                                                ShownFlagAction<2>, ShownFlagAction<3>};
 
 void ToleranceChanged(int phase) {
     StabRecord* e = StabilizerCurrent;
     if (!e) return;
     e->tolerance = Tolerance.value;
     if (phase == NUMERIC_UPDATED) return;
-    if (stabCheckMatch(e, e->currentTracker, e->currentFrame, e->tolerance)) Refresh();
+    if (stabCheckMatch(e, e->currentTracker, e->currentFrame, e->tolerance)) StabilizerRefresh();
 }
 
 void SettingsChanged() {
@@ -772,33 +880,29 @@ void SettingsChanged() {
     e->matchLuminance = MatchLuminance;
     e->matchEdges = MatchEdges;
     e->autoKey = AutoKey;
-    Refresh();
+    StabilizerRefresh();
 }
 
-void SetMenuChanged() {
+} // namespace
+
+void StabilizerSetMenuAction() {
     StabRecord* e = StabilizerCurrent;
     if (!e) return;
-    if (SetMenu >= 1 && SetMenu <= std::min(4, e->trackerCount)) {
-        e->currentTracker = SetMenu - 1;
-        e->setMenu = SetMenu;
-    }
-    Refresh();
+    // A tracker menu makes its tracker current; one the engine lacks leaves it as it was.
+    if (StabilizerSetMenu >= 1 && StabilizerSetMenu <= std::min(4, e->trackerCount))
+        e->currentTracker = StabilizerSetMenu - 1;
+    if (StabilizerSetMenu != 5) e->setMenu = StabilizerSetMenu;
+    StabilizerRefresh();
 }
 
-void RemKey() {
-    StabRecord* e = StabilizerCurrent;
-    if (!e) return;
-    CeBackupChannel(e->editor);
-    stabRemShift(e, e->currentTracker, e->currentFrame);
-    Refresh();
-}
+namespace {
 
 void ResetTrackerConfirmed() {
     StabRecord* e = StabilizerCurrent;
     if (!e) return;
     CeBackupChannel(e->editor);
     stabResetTracker(e, e->currentTracker);
-    Refresh();
+    StabilizerRefresh();
 }
 void ResetTracker() {
     MessageDisplay(STAB_MSG_RESET);
@@ -807,6 +911,7 @@ void ResetTracker() {
 
 void Exit() {
     StabRecord* e = StabilizerCurrent;
+    StabilizerClearOverlay();
     if (e) {
         if (e->done) e->done(e);
         e->running = 0;
@@ -853,7 +958,7 @@ void TextFile(const char* name, bool track, bool save) {
     StabRecord* e = StabilizerCurrent;
     if (!e) return;
     // The tracker whose values are shown; with another sub-menu shown, nothing.
-    const int t = SetMenu - 1;
+    const int t = StabilizerSetMenu - 1;
     if (t < 0 || t >= std::min(4, e->trackerCount)) return;
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(TextDirectory, TextExtension, name, path);
@@ -869,7 +974,7 @@ void TextFile(const char* name, bool track, bool save) {
         std::snprintf(TextName, sizeof TextName, "%s", name);
     } else {
         std::snprintf(TextName, sizeof TextName, "Untitled");
-        Refresh();
+        StabilizerRefresh();
     }
 }
 
@@ -894,34 +999,22 @@ LibraryFileRecord ExportTrackRecord = {
     TextDirectory, TextExtension};
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
-constexpr uint32_t kButton =
-    MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
-constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
-constexpr uint32_t kGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
-constexpr uint32_t kToggle =
-    MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
-constexpr uint32_t kFile = 0x28e;
-
-MenuFunctionRecord Button(const char* name, void (*action)()) {
-    return {name, MENU_TYPE_BUTTON, kButton,      nullptr, action, nullptr,
-            0,    nullptr,          MenuPickRect, nullptr};
-}
 
 // The per-tracker rows: names with the tracker's digit, actions bound to the tracker.
-const char* const kFloatNames[V_FLOATS] = {"RefX",       "RefY",        "RefWidth", "RefHeight",
-                                           "TrackWidth", "TrackHeight", "ShiftX",   "ShiftY",
-                                           "OffsetX",    "OffsetY"};
-const char* const kFlagNames[F_FLAGS] = {"Active", "FixedRef", "FixedX", "FixedY"};
-char RowNames[5][V_FLOATS + F_FLAGS][40];
+const char* const kFloatNames[STABV_FLOATS] = {"RefX",       "RefY",        "RefWidth", "RefHeight",
+                                               "TrackWidth", "TrackHeight", "ShiftX",   "ShiftY",
+                                               "OffsetX",    "OffsetY",     "TrackX",   "TrackY"};
+const char* const kFlagNames[STABF_FLAGS] = {"Active", "FixedRef", "FixedX", "FixedY"};
+char RowNames[5][STABV_FLOATS + STABF_FLAGS][40];
 
 template <int T>
 struct Rows {
-    static constexpr void (*floats[V_FLOATS])(int) = {
-        ValueAction<T, 0>, ValueAction<T, 1>, ValueAction<T, 2>, ValueAction<T, 3>,
-        ValueAction<T, 4>, ValueAction<T, 5>, ValueAction<T, 6>, ValueAction<T, 7>,
-        ValueAction<T, 8>, ValueAction<T, 9>};
-    static constexpr void (*flags[F_FLAGS])() = {FlagAction<T, 0>, FlagAction<T, 1>,
-                                                 FlagAction<T, 2>, FlagAction<T, 3>};
+    static constexpr void (*floats[STABV_FLOATS])(int) = {
+        ValueAction<T, 0>, ValueAction<T, 1>, ValueAction<T, 2>,  ValueAction<T, 3>,
+        ValueAction<T, 4>, ValueAction<T, 5>, ValueAction<T, 6>,  ValueAction<T, 7>,
+        ValueAction<T, 8>, ValueAction<T, 9>, ValueAction<T, 10>, ValueAction<T, 11>};
+    static constexpr void (*flags[STABF_FLAGS])() = {FlagAction<T, 0>, FlagAction<T, 1>,
+                                                     FlagAction<T, 2>, FlagAction<T, 3>};
 };
 
 void (*const* FloatActions(int t))(int) {
@@ -949,42 +1042,38 @@ void (*const* FlagActions(int t))() {
     }
 }
 
-constexpr int kTableSize = 160;
+constexpr int kTableSize = 200;
 
 bool FillTable(MenuFunctionRecord* table) {
     int n = 0;
     auto add = [&](const MenuFunctionRecord& r) { table[n++] = r; };
-    add(Button("StabilizerSelect", StabilizerSelect));
-    add(Button("StabilizerSame", StabilizerSame));
-    add(Button("StabilizerAuto", StabilizerAuto));
-    add(Button("StabilizerApply", StabilizerApply));
-    add(Button("StabilizerAnalyze", StabilizerAnalyze));
-    add(Button("StabilizerStep", StabilizerStep));
-    add(Button("StabilizerSnap", StabilizerSnap));
-    add(Button("StabilizerRemKey", RemKey));
-    add(Button("StabilizerResetTracker", ResetTracker));
-    add(Button("StabilizerExit", Exit));
-    add({"StabilizerMode", MENU_TYPE_INT, kGroup, &StabilizerMode, nullptr, nullptr, 0, nullptr,
-         MenuPickRect, nullptr});
-    add({"StabilizerSetMenu", MENU_TYPE_INT, kGroup, &SetMenu, SetMenuChanged, nullptr, 1, nullptr,
-         MenuPickRect, nullptr});
-    add({"StabilizerTolerance", MENU_TYPE_FLOAT, kValue, &Tolerance, PHASED(ToleranceChanged),
-         nullptr, 0, nullptr, MenuPickRect, nullptr});
-    add({"StabilizerOversampling", MENU_TYPE_BOOLEAN, kToggle, &Oversampling, SettingsChanged,
-         nullptr, 1, nullptr, MenuPickRect, nullptr});
-    add({"StabilizerRoll", MENU_TYPE_BOOLEAN, kToggle, &Roll, SettingsChanged, nullptr, 1, nullptr,
-         MenuPickRect, nullptr});
-    add({"StabilizerMatchLuminance", MENU_TYPE_BOOLEAN, kToggle, &MatchLuminance, SettingsChanged,
-         nullptr, 1, nullptr, MenuPickRect, nullptr});
-    add({"StabilizerMatchEdges", MENU_TYPE_BOOLEAN, kToggle, &MatchEdges, SettingsChanged, nullptr,
-         1, nullptr, MenuPickRect, nullptr});
-    add({"StabilizerAutoKeyMode", MENU_TYPE_BOOLEAN, kToggle, &AutoKey, SettingsChanged, nullptr, 1,
+    add(StabilizerButton("StabilizerSelect", StabilizerSelect));
+    add(StabilizerButton("StabilizerSame", StabilizerSame));
+    add(StabilizerButton("StabilizerAuto", StabilizerAuto));
+    add(StabilizerButton("StabilizerApply", StabilizerApply));
+    add(StabilizerButton("StabilizerAnalyze", StabilizerAnalyze));
+    add(StabilizerButton("StabilizerStep", StabilizerStep));
+    add(StabilizerButton("StabilizerSnap", StabilizerSnap));
+    add(StabilizerButton("StabilizerRemKey", StabilizerRemKey));
+    add(StabilizerButton("StabilizerResetTracker", ResetTracker));
+    add(StabilizerButton("StabilizerExit", Exit));
+    add({"StabilizerMode", MENU_TYPE_INT, STAB_FN_GROUP, &StabilizerMode, nullptr, nullptr, 0,
          nullptr, MenuPickRect, nullptr});
-    add({"StabilizerShowFront", MENU_TYPE_INT, 0x213, &StabilizerInfo.Show, ModuleSetDisplay,
+    add({"StabilizerSetMenu", MENU_TYPE_INT, STAB_FN_GROUP, &StabilizerSetMenu,
+         StabilizerSetMenuAction, nullptr, 1, nullptr, MenuPickRect, nullptr});
+    add({"StabilizerTolerance", MENU_TYPE_FLOAT, STAB_FN_VALUE, &Tolerance,
+         PHASED(ToleranceChanged), nullptr, 0, nullptr, MenuPickRect, nullptr});
+    add({"StabilizerOversampling", MENU_TYPE_BOOLEAN, STAB_FN_TOGGLE, &Oversampling,
+         SettingsChanged, nullptr, 1, nullptr, MenuPickRect, nullptr});
+    add({"StabilizerRoll", MENU_TYPE_BOOLEAN, STAB_FN_TOGGLE, &Roll, SettingsChanged, nullptr, 1,
+         nullptr, MenuPickRect, nullptr});
+    add({"StabilizerMatchLuminance", MENU_TYPE_BOOLEAN, STAB_FN_TOGGLE, &MatchLuminance,
+         SettingsChanged, nullptr, 1, nullptr, MenuPickRect, nullptr});
+    add({"StabilizerMatchEdges", MENU_TYPE_BOOLEAN, STAB_FN_TOGGLE, &MatchEdges, SettingsChanged,
          nullptr, 1, nullptr, MenuPickRect, nullptr});
-    add({"StabilizerShowResult", MENU_TYPE_INT, 0x213, &StabilizerInfo.Show, ModuleSetDisplay,
-         nullptr, MODULE_SHOW_RESULT, nullptr, MenuPickRect, nullptr});
-    add({"StabilizerDisplay", MENU_TYPE_BUTTON, 0, nullptr, ViewingPC, nullptr, 0, ViewingDisplay,
+    add({"StabilizerAutoKeyMode", MENU_TYPE_BOOLEAN, STAB_FN_TOGGLE, &AutoKey, SettingsChanged,
+         nullptr, 1, nullptr, MenuPickRect, nullptr});
+    add({"StabilizerDisplay", MENU_TYPE_BUTTON, 0, nullptr, ViewingPC, nullptr, 0, ViewerItemDraw,
          MenuPickRect, nullptr});
     const std::pair<const char*, LibraryFileRecord*> files[] = {
         {"StabilizerLoad", &LoadRecord},
@@ -996,33 +1085,34 @@ bool FillTable(MenuFunctionRecord* table) {
         {"StabilizerExportTrack", &ExportTrackRecord},
     };
     for (auto [name, record] : files)
-        add({name, MENU_TYPE_TEXT, kFile, record, LibraryFileInit, nullptr, 0, nullptr,
+        add({name, MENU_TYPE_TEXT, 0x28e, record, LibraryFileInit, nullptr, 0, nullptr,
              MenuPickRect, nullptr});
     for (int t = 0; t < 4; ++t) {
-        for (int k = 0; k < V_FLOATS; ++k) {
+        for (int k = 0; k < STABV_FLOATS; ++k) {
             std::snprintf(RowNames[t][k], sizeof RowNames[t][k], "Stabilizer%s%d", kFloatNames[k],
                           t);
-            add({RowNames[t][k], MENU_TYPE_FLOAT, kValue, &Values[t][k], PHASED(FloatActions(t)[k]),
-                 nullptr, 0, nullptr, MenuPickRect, nullptr});
+            add({RowNames[t][k], MENU_TYPE_FLOAT, STAB_FN_VALUE, &StabilizerValues[t][k],
+                 PHASED(FloatActions(t)[k]), nullptr, 0, nullptr, MenuPickRect, nullptr});
         }
-        for (int k = 0; k < F_FLAGS; ++k) {
-            char* name = RowNames[t][V_FLOATS + k];
+        for (int k = 0; k < STABF_FLAGS; ++k) {
+            char* name = RowNames[t][STABV_FLOATS + k];
             std::snprintf(name, 40, "Stabilizer%s%d", kFlagNames[k], t);
-            add({name, MENU_TYPE_BOOLEAN, kToggle, &Flags[t][k], FlagActions(t)[k], nullptr, 1,
-                 nullptr, MenuPickRect, nullptr});
+            add({name, MENU_TYPE_BOOLEAN, STAB_FN_TOGGLE, &StabilizerFlags[t][k], FlagActions(t)[k],
+                 nullptr, 1, nullptr, MenuPickRect, nullptr});
         }
     }
-    for (int k = 0; k < V_FLOATS; ++k) {
+    for (int k = 0; k < STABV_FLOATS; ++k) {
         std::snprintf(RowNames[4][k], sizeof RowNames[4][k], "Stabilizer%s", kFloatNames[k]);
-        add({RowNames[4][k], MENU_TYPE_FLOAT, kValue, &Shown[k], PHASED(kShownFloats[k]), nullptr,
-             0, nullptr, MenuPickRect, nullptr});
+        add({RowNames[4][k], MENU_TYPE_FLOAT, STAB_FN_VALUE, &Shown[k], PHASED(kShownFloats[k]),
+             nullptr, 0, nullptr, MenuPickRect, nullptr});
     }
-    for (int k = 0; k < F_FLAGS; ++k) {
-        char* name = RowNames[4][V_FLOATS + k];
+    for (int k = 0; k < STABF_FLAGS; ++k) {
+        char* name = RowNames[4][STABV_FLOATS + k];
         std::snprintf(name, 40, "Stabilizer%s", kFlagNames[k]);
-        add({name, MENU_TYPE_BOOLEAN, kToggle, &ShownFlags[k], kShownFlags[k], nullptr, 1, nullptr,
-             MenuPickRect, nullptr});
+        add({name, MENU_TYPE_BOOLEAN, STAB_FN_TOGGLE, &ShownFlags[k], kShownFlags[k], nullptr, 1,
+             nullptr, MenuPickRect, nullptr});
     }
+    n = StabilizerAddEditFunctions(table, n);
     add({"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr});
     return n <= kTableSize;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "edit/effect.h"
+#include "edit/keypad.h"
 #include "tracker/stabengine.h"
 
 struct ClipRecord;
@@ -62,5 +63,48 @@ int vuPickBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t px, int16_
 // the handle held; proportional keeps the side ratio on the side middles.
 void StabilizerDragStep(int code, float dx, float dy, bool proportional, float* x, float* y,
                         float* w, float* h);
+// The overlay: every tracker's boxes (and path), one box, the tracker's colour index (1 red,
+// 2 green, 3 blue), clearing, and suspending it during runs.
+void StabilizerDrawOverlay(StabRecord* engine, int atTracked);
+void StabilizerDrawBox(float x, float y, float halfWidth, float halfHeight, int colour,
+                       int pattern);
+int StabilizerTrackerColour(const StabRecord* engine, int tracker);
+void StabilizerClearOverlay();
+void StabilizerSuspendOverlay(bool suspended);
+
+// What the viewer shows: 0 front, 1 back (the tracked clip), 2 matte, 3 result.
+extern int32_t StabilizerDisplay;
+// The increment of the box rows: one screen pixel in image units at the viewer's zoom.
+void StabilizerSetZoomStep(float zoom);
+// The viewer's keyboard: characters (1 to 4 trackers, editor modes, N snap, \\ path, ` active)
+// and key codes (arrows, function keys, Insert, Home, End, Page Up and Down, Delete, BackSpace).
+int StabilizerKeyInput(int c, int a, int b, int d);
+void StabilizerKeyEvent(int key);
+
+// Frame moves: first, last, one back or forward, the previous or next key of the editor's
+// current channel (the current tracker's shift x without one), playing back or forward.
+void StabilizerFirst();
+void StabilizerLast();
+void StabilizerStepBackward();
+void StabilizerStepForward();
+void StabilizerPreviousKey();
+void StabilizerNextKey();
+void StabilizerBackward();
+void StabilizerForward();
+
+// Value edits: key removal at the current frame, resets after the confirming press, the motion
+// to the channel clipboard, the match statistics of the current tracker.
+extern int32_t StabilizerResetWhat; // 0 trackers, 1 offsets, 2 shifts, 3 search boxes, 4 refs
+void StabilizerRemKey();
+void StabilizerRemoveKeys(ChannelEditorRecord* editor, int frame);
+void StabilizerResetConfirmed();
+void StabilizerResetAllConfirmed();
+void StabilizerCopy();
+// The clipboard editor StabilizerCopy fills (tests read it).
+ChannelEditorRecord* StabilizerCopyEditor();
+extern int32_t StabilizerResultModeValue; // 0 raw, 1 ratio, 2 relative difference
+extern NumericFloatRecord StabilizerCrossValues[6];
+void StabilizerResultMode();
+
 // The viewer's pen callback: drags a box of the trackers, or with Alt in the result the offset.
 void StabilizerPointerPress();
