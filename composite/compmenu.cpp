@@ -33,6 +33,12 @@ void Then() {
     Redraw();
 }
 
+// Leaving: the page that opened the compositing page comes back.
+void End() {
+    CompEnd();
+    if (MenuStackPointer > 0) PushMenu(-1);
+}
+
 void Invalidate() {
     CompInvalidate();
     Redraw();
@@ -163,7 +169,7 @@ MenuFunctionRecord CompositeMenuFunctions[] = {
     ROW("CompSame", T_BUTTON, 0x21a, nullptr, CompSame, nullptr, 0, nullptr, nullptr),
     {"CompDisplay", T_BUTTON, 0, nullptr, ViewingPC, nullptr, 0, ViewingDisplay, ViewingMenuPickBuffer,
      ViewingGhost},
-    BUTTON("CompEnd", 0x29a, CompEnd),
+    BUTTON("CompEnd", 0x29a, End),
     BUTTON("CompProcess", 0x1a, CompProcess),
     ROW("CompSetMenu", T_INT, 0x213, &Comp.setMenu, nullptr, nullptr, 0, nullptr, nullptr),
     ROW("CompShowFront", T_INT, 0x213, &Comp.displayMode, Redraw, nullptr, 0, nullptr, nullptr),

@@ -101,7 +101,7 @@ const CompChannelDef* CompChannelRow(const Channel* channel);
 
 // ---- Start-up, entry and leaving --------------------------------------------------------------
 
-int CompositeConfig(char* line);
+int CompositeConfig(const char* line);
 void CompositeInit();
 void CompositeUnInit();
 void CompSelect();

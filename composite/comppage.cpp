@@ -130,7 +130,7 @@ const FlexCommand CompConfigCommands[] = {
 
 } // namespace
 
-int CompositeConfig(char* line) {
+int CompositeConfig(const char* line) {
     return ConfigParseCommands(line, CompConfigCommands);
 }
 
