@@ -167,6 +167,9 @@ void CompChannelsInit() {
     CompCameraPath = ChPathAllocate("camera_pos", 2, C.cameraSpeed, &Comp.cameraPathMode);
     ChPathSetPositionChannels(CompObjectPath, C.objectX, C.objectY, nullptr);
     ChPathSetPositionChannels(CompCameraPath, C.cameraX, C.cameraY, nullptr);
+    static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    ChPathSetTransform(CompObjectPath, identity);
+    ChPathSetTransform(CompCameraPath, identity);
     ChPathSetSelected(CompObjectPath, 1);
     ChPathSetSelected(CompCameraPath, 0);
     CompSelectedPath = 0;

@@ -196,6 +196,12 @@ void WriteBody(FILE* f) {
 
 // ---- Reading ----------------------------------------------------------------------------------
 
+Channel* Twin(Channel* tree, Channel* original) {
+    char name[CH_FULL_NAME_SIZE];
+    ChGetFullName(original, CompRoot, name);
+    return ChGetFromFullName(tree, name);
+}
+
 struct Scratch {
     CompSettings settings = Comp;
     int storedWidth = -1, storedHeight = -1;
@@ -204,10 +210,10 @@ struct Scratch {
     CorrRecord* corr[3] = {nullptr, nullptr, nullptr};
     Scratch() {
         tree = ChCopy(CompRoot);
-        // Reading replaces keys; a tree read from a file starts from the defaults.
-        for (int i = 0; i < 2; ++i) {
-            paths[i] = ChPathAllocate(i ? "camera_pos" : "translation", 2, nullptr, nullptr);
-        }
+        // The scratch paths are timed by the scratch tree's speed channels, so reading them
+        // touches nothing of the page.
+        paths[0] = ChPathAllocate("translation", 2, Twin(tree, CompCh.objectSpeed), nullptr);
+        paths[1] = ChPathAllocate("camera_pos", 2, Twin(tree, CompCh.cameraSpeed), nullptr);
     }
     ~Scratch() {
         ChDispose(&tree);
@@ -339,12 +345,24 @@ int ReadHeader(FILE* f, Scratch* s) {
     return 0;
 }
 
+// Skips the comment lines before a block's version line and reads that line.
+int Version(FILE* f, const char* keyword) {
+    char word[CH_WORD_SIZE];
+    while (ChGetString(f, word))
+        if (std::strcmp(word, keyword) == 0) {
+            float version = 0;
+            if (!ChGetFloat(f, &version)) return 0;
+            ChGetLine(f);
+            return 1;
+        }
+    return 0;
+}
+
 int ReadBody(FILE* f, Scratch* s) {
     ChReset(s->tree);
-    float version = 0;
-    if (!ChPathReadHeader(f, &version)) return 0;
+    if (!Version(f, "ChannelPathFileVersion")) return 0;
     if (!ChPathReadOneAscii(f, s->paths[0]) || !ChPathReadOneAscii(f, s->paths[1])) return 0;
-    if (!ChReadHeader(f, &version)) return 0;
+    if (!Version(f, "ChannelFileVersion")) return 0;
     return ChReadGroupAscii(f, s->tree);
 }
 
@@ -358,12 +376,6 @@ int ReadCompanions(const std::string& path, Scratch* s) {
         if (!ColourIndirectLoadSetup(c.c_str(), s->corr[i])) return 0;
     }
     return 1;
-}
-
-Channel* Twin(Channel* tree, Channel* original) {
-    char name[CH_FULL_NAME_SIZE];
-    ChGetFullName(original, CompRoot, name);
-    return ChGetFromFullName(tree, name);
 }
 
 void ScaleTree(Channel* tree, ChPathRecord* paths[2], float fx, float fy) {
