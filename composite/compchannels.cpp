@@ -32,7 +32,7 @@ CompTrackerParent Parent{0, 0, 0, 1};
 } // namespace
 
 #define ROW(name, slot, parent, def, lo, hi, sens, code, link)                                     \
-    {name, &C.slot, parent, def, lo, hi, sens, code, link}
+    { name, &C.slot, parent, def, lo, hi, sens, code, link }
 #define GROUP(name, slot, parent) ROW(name, slot, parent, 0, -INF, INF, 1.0f, ' ', nullptr)
 
 CompChannelDef CompChannelTable[] = {
@@ -125,7 +125,8 @@ void EachLeaf(void (*fn)(Channel*, float), float frame) {
 
 // The crop follows the frame: its edges cannot leave the picture.
 void CropRanges() {
-    const float w = float(FrameWidth > 0 ? FrameWidth : 1), h = float(FrameHeight > 0 ? FrameHeight : 1);
+    const float w = float(FrameWidth > 0 ? FrameWidth : 1),
+                h = float(FrameHeight > 0 ? FrameHeight : 1);
     ChSetValueClipping(C.cropSoftness, 1, 0, w * 0.5f);
     ChSetValueClipping(C.cropLeft, 1, 0, w - 1);
     ChSetValueClipping(C.cropRight, 1, 0, w - 1);

@@ -177,13 +177,15 @@ void CompCorrect(int input) {
     if (input == 0 && Comp.backMode && Comp.matteMode) {
         CurrentBackFrame = -1;
         CorrSetInvertMatte(corr, Comp.matteMode == 2);
-        ColourIndirectCall(corr, CompBuf.front, CompBuf.back, CompBuf.matte, FrameI, FrameJ,
-                           FrameE, FrameK, FrameO, FrameP, FrameQ, CompReadFront,
-                           CompReadBackCorrected, CompReadMatte, CompOutputFrame, done, frame,
-                           count, Comp.autoKeyMode, 0, nullptr, nullptr);
+        ColourIndirectCall(corr, CompBuf.front, CompBuf.back, CompBuf.matte, FrameI, FrameJ, FrameE,
+                           FrameK, FrameO, FrameP, FrameQ, CompReadFront, CompReadBackCorrected,
+                           CompReadMatte, CompOutputFrame, done, frame, count, Comp.autoKeyMode, 0,
+                           nullptr, nullptr);
     } else {
         void* buffer = input == 0 ? CompBuf.front : input == 1 ? CompBuf.back : CompBuf.matte;
-        ColourReader reader = input == 0 ? CompReadFront : input == 1 ? CompReadBack : CompReadMatte;
+        ColourReader reader = input == 0   ? CompReadFront
+                              : input == 1 ? CompReadBack
+                                           : CompReadMatte;
         ColourIndirectCall(corr, buffer, nullptr, nullptr, FrameI, FrameJ, FrameE, FrameK, FrameO,
                            FrameP, FrameQ, input == 0 ? reader : nullptr,
                            input == 1 ? reader : nullptr, input == 2 ? reader : nullptr,
@@ -244,7 +246,8 @@ void CompStabilizer() {
     if (!Stab) Stab = CompStabHooks.open(2);
     if (!Stab) return;
     CurrentBackFrame = -1;
-    const long size1 = long(FrameWidth) * FrameHeight * 16, size2 = long(FrameWidth) * FrameHeight * 4;
+    const long size1 = long(FrameWidth) * FrameHeight * 16,
+               size2 = long(FrameWidth) * FrameHeight * 4;
     StabWork1.assign(size_t(size1), 0);
     StabWork2.assign(size_t(size2), 0);
     CompStabHooks.track(Stab, CompBuf.back, FrameWidth, CompBuf.viewer, StabWork1.data(), size1,

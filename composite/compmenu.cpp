@@ -14,12 +14,12 @@
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
 
-LibraryFileRecord CompLibraryLoad = {CompFileName, LIBRARY_PATH_SIZE, 0, CompLoadSetup,
-                                     CompDirectory, CompExtension};
-LibraryFileRecord CompLibrarySave = {CompFileName, LIBRARY_PATH_SIZE, 0, CompSaveSetup,
-                                     CompDirectory, CompExtension};
-LibraryFileRecord CompLibraryRemove = {CompFileName, LIBRARY_PATH_SIZE, 0, CompRemoveSetup,
-                                       CompDirectory, CompExtension};
+LibraryFileRecord CompLibraryLoad = {CompFileName,  LIBRARY_PATH_SIZE, 0,
+                                     CompLoadSetup, CompDirectory,     CompExtension};
+LibraryFileRecord CompLibrarySave = {CompFileName,  LIBRARY_PATH_SIZE, 0,
+                                     CompSaveSetup, CompDirectory,     CompExtension};
+LibraryFileRecord CompLibraryRemove = {CompFileName,    LIBRARY_PATH_SIZE, 0,
+                                       CompRemoveSetup, CompDirectory,     CompExtension};
 
 namespace {
 
@@ -161,14 +161,15 @@ constexpr uint32_t T_BUTTON = MENU_TYPE_BUTTON, T_INT = MENU_TYPE_INT, T_BOOL = 
 } // namespace
 
 #define ROW(name, type, flags, value, action, post, match, draw, notify)                           \
-    {name, type, flags, value, action, post, match, draw, MenuPickRect, notify}
-#define BUTTON(name, flags, action) ROW(name, T_BUTTON, flags, nullptr, action, nullptr, 0, nullptr, nullptr)
+    { name, type, flags, value, action, post, match, draw, MenuPickRect, notify }
+#define BUTTON(name, flags, action)                                                                \
+    ROW(name, T_BUTTON, flags, nullptr, action, nullptr, 0, nullptr, nullptr)
 
 MenuFunctionRecord CompositeMenuFunctions[] = {
     BUTTON("CompEffects", 0x29a, CompSelect),
     ROW("CompSame", T_BUTTON, 0x21a, nullptr, CompSame, nullptr, 0, nullptr, nullptr),
-    {"CompDisplay", T_BUTTON, 0, nullptr, ViewingPC, nullptr, 0, ViewingDisplay, ViewingMenuPickBuffer,
-     ViewingGhost},
+    {"CompDisplay", T_BUTTON, 0, nullptr, ViewingPC, nullptr, 0, ViewingDisplay,
+     ViewingMenuPickBuffer, ViewingGhost},
     BUTTON("CompEnd", 0x29a, End),
     BUTTON("CompProcess", 0x1a, CompProcess),
     ROW("CompSetMenu", T_INT, 0x213, &Comp.setMenu, nullptr, nullptr, 0, nullptr, nullptr),
@@ -224,28 +225,30 @@ MenuFunctionRecord CompositeMenuFunctions[] = {
     ROW("CompAALevel", T_INT, 0x226, &Comp.aaLevel, nullptr, nullptr, 0, nullptr, nullptr),
     ROW("CompSoftnessLevel", T_INT, 0x226, &Comp.softnessLevel, nullptr, nullptr, 0, nullptr,
         nullptr),
-    ROW("CompQuickResolution", T_INT, 0x226, &Comp.quickResolution, PHASED([](int) { Invalidate(); }),
-        nullptr, 0, nullptr, nullptr),
+    ROW("CompQuickResolution", T_INT, 0x226, &Comp.quickResolution,
+        PHASED([](int) { Invalidate(); }), nullptr, 0, nullptr, nullptr),
     ROW("CompGridSnap", T_BOOL, 0x213, &Comp.gridSnap, nullptr, nullptr, 1, nullptr, nullptr),
     ROW("CompGridSize", T_INT, 0x226, &Comp.gridSize, nullptr, nullptr, 0, nullptr, nullptr),
     ROW("CompYSnapMode", T_BOOL, 0x20b, &Comp.ySnapMode, nullptr, nullptr, 1, nullptr, nullptr),
-    ROW("CompYGridSize", T_INT, 0x226, &Comp.yGridSize, PHASED(YGrid), nullptr, 0, nullptr, nullptr),
+    ROW("CompYGridSize", T_INT, 0x226, &Comp.yGridSize, PHASED(YGrid), nullptr, 0, nullptr,
+        nullptr),
     ROW("CompAutoKeyMode", T_BOOL, 0x20b, &Comp.autoKeyMode, nullptr, nullptr, 1, nullptr, nullptr),
     ROW("CompUpdateMode", T_BOOL, 0x20b, &Comp.updateMode, nullptr, nullptr, 1, nullptr, nullptr),
     ROW("CompPlayLock", T_BOOL, 0x213, &Comp.playLock, nullptr, nullptr, 1, nullptr, nullptr),
-    ROW("CompClippingMode", T_BOOL, 0x213, &Comp.clippingMode, nullptr, nullptr, 1, nullptr, nullptr),
+    ROW("CompClippingMode", T_BOOL, 0x213, &Comp.clippingMode, nullptr, nullptr, 1, nullptr,
+        nullptr),
     ROW("CompSafeActionMode", T_BOOL, 0x213, &Comp.safeActionMode, Redraw, nullptr, 1, nullptr,
         nullptr),
     ROW("CompSafeTitleMode", T_BOOL, 0x213, &Comp.safeTitleMode, Redraw, nullptr, 1, nullptr,
         nullptr),
-    ROW("CompTranslationMode", T_BOOL, 0x213, &Comp.translationMode, Invalidate, nullptr, 1, nullptr,
-        nullptr),
+    ROW("CompTranslationMode", T_BOOL, 0x213, &Comp.translationMode, Invalidate, nullptr, 1,
+        nullptr, nullptr),
     ROW("CompRotationMode", T_BOOL, 0x213, &Comp.rotationMode, Invalidate, nullptr, 1, nullptr,
         nullptr),
     ROW("CompScalingMode", T_BOOL, 0x213, &Comp.scalingMode, Invalidate, nullptr, 1, nullptr,
         nullptr),
-    ROW("CompTranslationModeInvert", T_BOOL, 0x213, &Comp.translationModeInvert, Invalidate, nullptr,
-        1, nullptr, nullptr),
+    ROW("CompTranslationModeInvert", T_BOOL, 0x213, &Comp.translationModeInvert, Invalidate,
+        nullptr, 1, nullptr, nullptr),
     ROW("CompRotationModeInvert", T_BOOL, 0x213, &Comp.rotationModeInvert, Invalidate, nullptr, 1,
         nullptr, nullptr),
     ROW("CompScalingModeInvert", T_BOOL, 0x213, &Comp.scalingModeInvert, Invalidate, nullptr, 1,
@@ -264,8 +267,8 @@ MenuFunctionRecord CompositeMenuFunctions[] = {
     ROW("CompCorrectMatte", T_BUTTON, 0x21a, nullptr, Correct<2>, nullptr, 2, nullptr, nullptr),
     ROW("CompCorrectResetFront", T_BUTTON, 0x21a, nullptr, Then<CorrectReset<0>>, nullptr, 0,
         nullptr, nullptr),
-    ROW("CompCorrectResetBack", T_BUTTON, 0x21a, nullptr, Then<CorrectReset<1>>, nullptr, 1, nullptr,
-        nullptr),
+    ROW("CompCorrectResetBack", T_BUTTON, 0x21a, nullptr, Then<CorrectReset<1>>, nullptr, 1,
+        nullptr, nullptr),
     ROW("CompCorrectResetMatte", T_BUTTON, 0x21a, nullptr, Then<CorrectReset<2>>, nullptr, 2,
         nullptr, nullptr),
     ROW("CompStabilizer", T_BUTTON, 0x21a, nullptr, CompStabilizer, nullptr, 1, nullptr, nullptr),

@@ -28,7 +28,7 @@ struct CompSettings {
     NumericRecord frame, frames;
     NumericRecord gridSize, aaLevel, softnessLevel, quickResolution, yGridSize;
     NumericFloatRecord channelEntry;
-    int32_t displayMode; // 0 front, 1 back, 2 matte, 3 result
+    int32_t displayMode;                    // 0 front, 1 back, 2 matte, 3 result
     int32_t frontMode, backMode, matteMode; // 0 off, 1 on, 2 locked (matte: inverted)
     int32_t frontLock, backLock;            // -1 when not locked
     int32_t fieldMode;

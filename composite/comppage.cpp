@@ -5,8 +5,8 @@
 #include "composite/render.h"
 
 #include "base/config.h"
-#include "base/eval.h"
 #include "base/error.h"
+#include "base/eval.h"
 #include "base/message.h"
 #include "chanedit/camera.h"
 #include "chanedit/editor.h"
@@ -89,8 +89,8 @@ void CompClampSettings(CompSettings* s) {
     in(s->frames);
     s->frame.maximum = s->frames.value;
     in(s->frame);
-    for (NumericRecord* r : {&s->gridSize, &s->aaLevel, &s->softnessLevel, &s->quickResolution,
-                             &s->yGridSize})
+    for (NumericRecord* r :
+         {&s->gridSize, &s->aaLevel, &s->softnessLevel, &s->quickResolution, &s->yGridSize})
         in(*r);
     mode(s->displayMode, 3, 3);
     mode(s->frontMode, 2, 1);
@@ -103,11 +103,25 @@ void CompClampSettings(CompSettings* s) {
     mode(s->extrapType, 2, 0);
     if (s->frontLock < -1) s->frontLock = -1;
     if (s->backLock < -1) s->backLock = -1;
-    for (int32_t* f : {&s->fieldMode, &s->shadow, &s->texture, &s->clippingMode, &s->grid,
-                       &s->gridSnap, &s->ySnapMode, &s->autoKeyMode, &s->updateMode, &s->playLock,
-                       &s->safeActionMode, &s->safeTitleMode, &s->translationMode,
-                       &s->rotationMode, &s->scalingMode, &s->translationModeInvert,
-                       &s->rotationModeInvert, &s->scalingModeInvert, &s->objectPathMode,
+    for (int32_t* f : {&s->fieldMode,
+                       &s->shadow,
+                       &s->texture,
+                       &s->clippingMode,
+                       &s->grid,
+                       &s->gridSnap,
+                       &s->ySnapMode,
+                       &s->autoKeyMode,
+                       &s->updateMode,
+                       &s->playLock,
+                       &s->safeActionMode,
+                       &s->safeTitleMode,
+                       &s->translationMode,
+                       &s->rotationMode,
+                       &s->scalingMode,
+                       &s->translationModeInvert,
+                       &s->rotationModeInvert,
+                       &s->scalingModeInvert,
+                       &s->objectPathMode,
                        &s->cameraPathMode})
         flag(*f);
 }
@@ -148,7 +162,8 @@ void CompositeInit() {
         CompViewer = ViewingOpen(FrameWidth, FrameHeight, 0);
         ViewingSetDisplayFunction(CompViewerDisplay);
         ViewingSetPCFunction(CompViewerPick);
-        ViewingSetGhostFunction([](int) { CursorChange(CompCursorForMode(CompEditorMode(Comp.channelMode))); });
+        ViewingSetGhostFunction(
+            [](int) { CursorChange(CompCursorForMode(CompEditorMode(Comp.channelMode))); });
         ViewingSetFrameBufferSilent(1);
     }
     CompCamera = ChCameraAllocate();
@@ -457,8 +472,8 @@ void CompScrub(int left, int width) {
     if (!MenuDevice.penRead) return;
     int last = Comp.frame.value;
     while (PenDown()) {
-        const int f = CompTimeLineFrame(float(PointerX), float(left), float(width),
-                                        Comp.frames.value);
+        const int f =
+            CompTimeLineFrame(float(PointerX), float(left), float(width), Comp.frames.value);
         if (f == last) continue;
         last = f;
         Comp.frame.value = f;

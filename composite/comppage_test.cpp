@@ -142,7 +142,8 @@ TEST_F(CompPage, ALockedFrontHoldsTheMatteWhileTheBackFollowsAndAModeChosenAgain
 
     CompSnapshot();
     const long reads = CompInputReads;
-    for (auto action : {CompFrontModeAction, CompBackModeAction, CompMatteModeAction}) action();
+    for (auto action : {CompFrontModeAction, CompBackModeAction, CompMatteModeAction})
+        action();
     EXPECT_EQ(CompInputReads, reads);
     EXPECT_EQ(CompResultValid, 1);
 }
@@ -287,9 +288,12 @@ TEST_F(CompPage, SnappingFollowsTheModifiersAndTheGrid) {
         int snap, size, keys;
         float x, y, wantX, wantY;
     } cases[] = {
-        {1, 50, 0, 74, -26, 50, -50},        {1, 50, 0, 75, -75, 100, -100},
-        {1, 50, ALT | CONTROL, 74, -26, 70, -30}, {0, 50, ALT, 74.4f, -26.6f, 74, -27},
-        {0, 50, 0, 74.4f, -26.6f, 74.4f, -26.6f}, {1, 0, 0, 74.4f, 3.2f, 74.4f, 3.2f},
+        {1, 50, 0, 74, -26, 50, -50},
+        {1, 50, 0, 75, -75, 100, -100},
+        {1, 50, ALT | CONTROL, 74, -26, 70, -30},
+        {0, 50, ALT, 74.4f, -26.6f, 74, -27},
+        {0, 50, 0, 74.4f, -26.6f, 74.4f, -26.6f},
+        {1, 0, 0, 74.4f, 3.2f, 74.4f, 3.2f},
     };
     for (const Case& c : cases) {
         Comp.gridSnap = c.snap;
@@ -338,10 +342,10 @@ TEST_F(CompPage, AnAltDragOfScaleKeepsTheRatioUnlessScaleStartsAtZero) {
 }
 
 TEST_F(CompPage, HeldLetterKeysChooseTheEditModeAndTwoAtOnceDoNothing) {
-    const std::pair<int, int> cases[] = {{1 << 3, 1},  {1 << 4, 4},  {1 << 5, 11},
-                                         {1 << 6, 2},  {1 << 10, 0}, {1 << 12, 9},
-                                         {1 << 14, 3}, {1 << 16, 5}, {1 << 20, 10},
-                                         {(1 << 3) | (1 << 6), -1},  {(1 << 3) | 4, -1}};
+    const std::pair<int, int> cases[] = {
+        {1 << 3, 1},       {1 << 4, 4},  {1 << 5, 11}, {1 << 6, 2},   {1 << 10, 0},
+        {1 << 12, 9},      {1 << 14, 3}, {1 << 16, 5}, {1 << 20, 10}, {(1 << 3) | (1 << 6), -1},
+        {(1 << 3) | 4, -1}};
     for (auto [state, mode] : cases)
         EXPECT_EQ(CompHeldKeyMode(state), mode) << state;
     Comp.channelMode = 0;
@@ -490,10 +494,9 @@ TEST_F(CompPage, OldSetupsLoadTheirFieldsAndBadOnesAreRefusedWithNothingChanged)
     EXPECT_EQ(Comp.scalingMode, 1);
 
     CompResetSettings();
-    for (auto [name, bytes, error] :
-         {std::tuple{"magic", make(0xFBF1, 3.5f, 148), 470},
-          std::tuple{"version", make(0xFBF0, 3.4f, 148), 471},
-          std::tuple{"short", make(0xFBF0, 3.5f, 100), 470}}) {
+    for (auto [name, bytes, error] : {std::tuple{"magic", make(0xFBF1, 3.5f, 148), 470},
+                                      std::tuple{"version", make(0xFBF0, 3.4f, 148), 471},
+                                      std::tuple{"short", make(0xFBF0, 3.5f, 100), 470}}) {
         write(name, bytes);
         EXPECT_EQ(Raised([&] { CompLoadSetup(name); }), error) << name;
         EXPECT_EQ(Comp.aaLevel.value, 1) << name;
@@ -507,11 +510,10 @@ TEST_F(CompPage, SetupsFromHalfTheSizeAreScaledOnlyWhenAsked) {
         Channel* c;
         float v;
         bool scaled;
-    } keyed[] = {{CompCh.objectX, 10, true},      {CompCh.offsetY, -4, true},
-                 {CompCh.shearX, 6, true},        {CompCh.shadowY, 3, true},
-                 {CompCh.cropLeft, 20, true},     {CompCh.tracker2Y, 9, true},
-                 {CompCh.scaleX, 80, false},      {CompCh.rotate, 30, false},
-                 {CompCh.transparency, 40, false}};
+    } keyed[] = {
+        {CompCh.objectX, 10, true}, {CompCh.offsetY, -4, true},  {CompCh.shearX, 6, true},
+        {CompCh.shadowY, 3, true},  {CompCh.cropLeft, 20, true}, {CompCh.tracker2Y, 9, true},
+        {CompCh.scaleX, 80, false}, {CompCh.rotate, 30, false},  {CompCh.transparency, 40, false}};
     for (const Keyed& k : keyed) {
         ChSetValue(k.c, k.v);
         ChKey(k.c, 1, 1);

@@ -460,8 +460,8 @@ void CompSaveSetup(const char* name) {
         fresh[i] = Companion(path, i) + ".new";
         ok = ColourIndirectSaveSetup(fresh[i].c_str(), corr) != 0;
     }
-    const int error = ok ? SaveFileWhole(path.c_str(), data.data(), data.size(), LibraryPermissions)
-                         : EIO;
+    const int error =
+        ok ? SaveFileWhole(path.c_str(), data.data(), data.size(), LibraryPermissions) : EIO;
     if (error) {
         for (const std::string& s : fresh)
             if (!s.empty()) unlink(s.c_str());

@@ -108,7 +108,7 @@ int CompHeldKeyMode(int state) {
     // U 65536, Z 1 << 20. Only one letter alone counts.
     static const struct {
         int bit, mode;
-    } keys[] = {{1 << 3, 1},  {1 << 4, 4},  {1 << 5, 11},  {1 << 6, 2}, {1 << 10, 0},
+    } keys[] = {{1 << 3, 1},  {1 << 4, 4},  {1 << 5, 11}, {1 << 6, 2},  {1 << 10, 0},
                 {1 << 12, 9}, {1 << 14, 3}, {1 << 16, 5}, {1 << 20, 10}};
     for (const auto& k : keys)
         if (state == k.bit) return k.mode;
@@ -292,8 +292,10 @@ void CompDrawOverlays() {
     RenderParentGetMatrix(CompositeRender, m);
     ChPathSetTransform(CompObjectPath, m);
     glShadeModel(GL_FLAT);
-    if (Comp.objectPathMode && Shown(CompCh.objectSpeed)) ChPathDraw(CompObjectPath, CompCamera, 0, 1);
-    if (Comp.cameraPathMode && Shown(CompCh.cameraSpeed)) ChPathDraw(CompCameraPath, CompCamera, 0, 1);
+    if (Comp.objectPathMode && Shown(CompCh.objectSpeed))
+        ChPathDraw(CompObjectPath, CompCamera, 0, 1);
+    if (Comp.cameraPathMode && Shown(CompCh.cameraSpeed))
+        ChPathDraw(CompCameraPath, CompCamera, 0, 1);
     glShadeModel(GL_SMOOTH);
     AxisAndTrackers(false);
     glMatrixMode(GL_PROJECTION);
