@@ -26,6 +26,8 @@
 
 #include <GL/gl.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -137,8 +139,13 @@ void CompPath() {
         std::snprintf(CompExtension, sizeof CompExtension, "%s", EvalChar[2]);
 }
 
+void Accumulation() {
+    RenderGraphicsAccumulation = EvalChar[1] && std::strcmp(EvalChar[1], "graphics") == 0;
+}
+
 const FlexCommand CompConfigCommands[] = {
     {"Composite", 2, 0, CompPath},
+    {"CompositeAccumulation", 1, 0, Accumulation},
     {"", 0, 0, nullptr},
 };
 
@@ -150,6 +157,12 @@ int CompositeConfig(const char* line) {
 
 void CompositeInit() {
     if (CompositeRender) return;
+    // The configured setup directory is made when missing, so Load and Save can list it.
+    if (CompDirectory[0]) {
+        char dir[LIBRARY_PATH_SIZE];
+        FramesExpandHome(dir, sizeof dir, CompDirectory);
+        mkdir(dir, 0775);
+    }
     MessageDisplay(MSG_INIT);
     CompChannelsInit();
     if (FrameWidth > 0 && FrameVertice)

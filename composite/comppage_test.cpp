@@ -568,3 +568,27 @@ TEST_F(CompPage, TheTrackerButtonWithoutATrackerChangesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CompConfig, TheKeywordsSetTheDirectoryExtensionAndAccumulation) {
+    char directory[sizeof CompDirectory], extension[sizeof CompExtension];
+    std::memcpy(directory, CompDirectory, sizeof directory);
+    std::memcpy(extension, CompExtension, sizeof extension);
+    EXPECT_NE(CompositeConfig("Composite \"/tmp/setups\", \"comp\""), 0);
+    EXPECT_STREQ(CompDirectory, "/tmp/setups");
+    EXPECT_STREQ(CompExtension, "comp");
+    // An extension longer than its buffer is refused, the old one kept.
+    CompositeConfig("Composite \"/tmp/setups\", \"an-extension-far-too-long\"");
+    EXPECT_STREQ(CompExtension, "comp");
+    EXPECT_EQ(RenderGraphicsAccumulation, 0);
+    EXPECT_NE(CompositeConfig("CompositeAccumulation graphics"), 0);
+    EXPECT_EQ(RenderGraphicsAccumulation, 1);
+    CompositeConfig("CompositeAccumulation memory");
+    EXPECT_EQ(RenderGraphicsAccumulation, 0);
+    EXPECT_EQ(CompositeConfig("Compositor x"), 0);
+    std::memcpy(CompDirectory, directory, sizeof directory);
+    std::memcpy(CompExtension, extension, sizeof extension);
+}
+
+} // namespace

@@ -137,7 +137,7 @@ void FinalRows(RenderRecord* r, void* output, int field) {
             FinalTile(r, tile, field, 0, 0);
             ReadTile(output, tile);
         }
-    } else if (GraphicsAcbuf && RenderSoftwareOnly < 2) {
+    } else if (GraphicsAcbuf && RenderGraphicsAccumulation && RenderSoftwareOnly < 2) {
         for (int tile = TileFirst(); tile <= TileLast(); ++tile) {
             RenderCameraSetup(r, tile);
             glClearAccum(0, 0, 0, 0);

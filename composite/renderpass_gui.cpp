@@ -168,7 +168,9 @@ TEST_F(PassScreen, AntiAliasingAveragesTheJitteredPasses) {
     }
     RenderSetAA(r, 2, 0);
     RenderSoftwareOnly = 0;
+    RenderGraphicsAccumulation = 1;
     EXPECT_EQ(Final(), one) << "graphics accumulation at scale 0";
+    RenderGraphicsAccumulation = 0;
 }
 
 TEST_F(PassScreen, AlphaPlaneAndInMemoryPreparationAgree) {

@@ -24,6 +24,7 @@
 #include <cstring>
 
 int RenderSoftwareOnly = 0;
+int RenderGraphicsAccumulation = 0;
 
 namespace {
 
