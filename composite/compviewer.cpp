@@ -279,7 +279,8 @@ void CompDrawOverlays() {
     glPushMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    ChCameraSetup(CompCamera);
+    // The camera on the viewer's picture, as the quick pass draws it.
+    RenderViewingCameraSetup(CompositeRender);
     Begin();
     if (Comp.grid) {
         glColor4ub(255, 63, 63, 63);
