@@ -170,6 +170,29 @@ TEST_F(CompPage, ScrubbingWithPlayLockReadsNothingUntilTheRelease) {
     EXPECT_EQ(CurrentBackFrame, back->table[Comp.frame.value - 1].No);
 }
 
+TEST_F(CompPage, PlayingForwardFromTheLastFramePlaysFromTheFirst) {
+    ClipRecord* front = ClipStoreForTest::MakeClip(0, 5, 1);
+    Roles(front, nullptr, nullptr, 4);
+    CompEnter();
+    ASSERT_EQ(Comp.frame.value, 5);
+    static std::vector<int> shown;
+    shown.clear();
+    // The pen is looked at once a frame, after the frame is shown.
+    MenuDevice.penRead = [] {
+        shown.push_back(Comp.frame.value);
+        return 0;
+    };
+    Comp.playLock = 0;
+    CompPlay(1);
+    EXPECT_EQ(shown, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(Comp.frame.value, 5);
+    EXPECT_EQ(Comp.clippingMode, 1) << "clipping comes back after playing";
+    shown.clear();
+    CompPlay(0);
+    EXPECT_EQ(shown, (std::vector<int>{4, 3, 2, 1}));
+    EXPECT_EQ(CurrentFrontFrame, front->table[0].No);
+}
+
 TEST_F(CompPage, TheTimeLineMapsBothWaysAndOneFrameKeepsTheMarkerAtTheLeft) {
     EXPECT_EQ(CompTimeLineFrame(50, 100, 200, 40), 1);
     EXPECT_EQ(CompTimeLineFrame(400, 100, 200, 40), 40);

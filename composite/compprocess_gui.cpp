@@ -8,6 +8,8 @@
 #include "reels/clipstoretest.h"
 
 #include "channel/channel.h"
+#include "colour/colourindirect.h"
+#include "colour/corr.h"
 #include "display/displaytest.h"
 #include "display/tiling.h"
 #include "edit/effect.h"
@@ -139,6 +141,30 @@ TEST_F(ProcessScreen, FieldsAreRenderedHalfAFrameApartAndInterlaced) {
     IP_Interlace_Buffer(&a, &b, &a);
     EXPECT_EQ(Worst(written, one), 0);
     EXPECT_GT(Worst(written, Rendered(10)), 0) << "the second field comes from half a frame on";
+}
+
+TEST_F(ProcessScreen, AFrontCorrectionIsAppliedBeforeRendering) {
+    CorrRecord* corr = CompCorrectionMake(0);
+    ASSERT_NE(corr, nullptr);
+    ChSetValue(corr->tone[0][0][0], 140);
+    ChSetValue(corr->tone[0][2][0], 60);
+    CurrentFrontFrame = -1;
+    CompGotoFrame(10);
+    CompProcess();
+    ASSERT_EQ(DestinationClipPtr->Frames, 1);
+    const std::vector<uint8_t> written = ClipStoreForTest::Read(DestinationClipPtr, 0);
+    // By hand: the raw front corrected, then the final pass over it.
+    std::vector<uint8_t> raw = ClipStoreForTest::Read(front_, 9);
+    ASSERT_EQ(ColourIndirectProcessBuffer(corr, raw.data(), nullptr, nullptr, CompBuf.front, 10),
+              1);
+    RenderTouchFront(CompositeRender);
+    std::vector<uint8_t> out(FrameBufferSize);
+    CompSetFrame(10, 1);
+    CompRenderFinal(out.data(), 3);
+    EXPECT_EQ(Worst(written, out), 0);
+    CompDisposeCorrections();
+    CurrentFrontFrame = -1;
+    EXPECT_GT(Worst(written, Rendered(10)), 10) << "the correction shows";
 }
 
 TEST_F(ProcessScreen, APenPressStopsWithTheFramesWrittenAndTheRecorderClosed) {
