@@ -8,8 +8,11 @@
 #include "channel/channel.h"
 #include "channel/path.h"
 #include "channel/walk.h"
+#include "display/graphics.h"
+#include "edit/chvalue.h"
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
+#include "menu/menu.h"
 
 #include <cfloat>
 #include <cmath>
@@ -161,6 +164,14 @@ void CompChannelsInit() {
     CropRanges();
     ChReset(CompRoot);
     CeSetEditMode(CompEditor, CompEditorMode(Comp.channelMode));
+    CeSetValueUpdateCallback(CompEditor, CompEditorValuePick);
+    // The editor asks for the page again after its own edits: the viewer shows the new values.
+    CeSetExposeCallback(
+        CompEditor,
+        [](ChannelEditorRecord*, int, int) {
+            if (GraphicsInitFlag && CompActive) MenuReDraw = 1;
+        },
+        nullptr);
     CeSetCurrentFrame(CompEditor, 1);
     CeBackupChannel(CompEditor);
     Collapse();
@@ -396,7 +407,36 @@ namespace {
 int NumericBusy = 0;
 float NumericAmount = 0;
 
+void ValueBackup() {
+    CeBackupChannel(CompEditor);
+}
+
+void ValueChanged(Channel* c) {
+    if (Comp.autoKeyMode) CompKeyChannel(c, float(Comp.frame.value));
+    CompInvalidate();
+    CeCallExposeCallback(CompEditor, 1, 1);
+}
+
 } // namespace
+
+void CompEditorValuePick(ChannelEditorRecord* editor) {
+    Channel* c = CeGetCurrentChannel(editor);
+    const CompChannelDef* row = CompChannelRow(c);
+    if (!c || !row) return;
+    if (ChannelValueDrag(editor, row->sensitivity, {ValueBackup, ValueChanged})) return;
+    // A tap: typed entry on the value; the modes that scale or offset keys take any amount.
+    if (NumericIsActive()) NumericEnd();
+    const int mode = CompEditorMode(Comp.channelMode);
+    if (mode >= 6 && mode <= 8) {
+        Comp.channelEntry = {0, -FLT_MAX, FLT_MAX, 1.0f};
+    } else {
+        float lo = -FLT_MAX, hi = FLT_MAX;
+        ChGetValueClipping(c, &lo, &hi);
+        Comp.channelEntry = {ChGetCurrentValue(c), lo, hi, 1.0f};
+    }
+    NumericInit(&Comp.channelEntry, NUMERIC_FLOAT, PickItem ? &PickItem->lit : nullptr,
+                CompNumericCheck, nullptr, 0);
+}
 
 void CompNumericCheck(int phase) {
     Channel* c = CompEditor ? CeGetCurrentChannel(CompEditor) : nullptr;

@@ -167,6 +167,8 @@ void CompUndo();
 void CompInterpApply();
 void CompExtrapApply();
 void CompNumericCheck(int phase);
+// The editor's value callback: a held press drags the value, a tap opens typed entry.
+void CompEditorValuePick(ChannelEditorRecord* editor);
 int CompHasKeys(Channel* channel);
 
 // ---- Inputs, renders and process --------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "channel/path.h"
 #include "display/graphics.h"
 #include "display/pointer.h"
+#include "edit/chvalue.h"
 #include "frames/framesinit.h"
 #include "menu/cursor.h"
 #include "menu/keyboard.h"
@@ -81,20 +82,7 @@ int CompEditorMode(int pageMode) {
 }
 
 int CompCursorForMode(int editorMode) {
-    switch (editorMode) {
-    case 0:
-        return 20;
-    case 1:
-        return 18;
-    case 2:
-        return 19;
-    case 9:
-        return 14;
-    case 10:
-        return 15;
-    default:
-        return -1;
-    }
+    return ChannelEditModeCursor(editorMode);
 }
 
 void CompApplyEditMode() {
