@@ -123,6 +123,15 @@ extern int RenderSoftwareOnly;
 // accumulation leaves anti-aliased edges up to 30 levels off).
 extern int RenderGraphicsAccumulation;
 
+// The final passes at more than 8 bits draw into a 16-bit off-screen buffer the size of the
+// window (when the GL offers frame buffer objects), so 12-bit frames keep their precision.
+// Begin returns 1 when it is bound; the passes read their tiles from RenderReadBuffer().
+extern int RenderOffscreenDisabled; // 1 keeps the final passes in the window (tests)
+int RenderOffscreenBegin();
+void RenderOffscreenEnd();
+int RenderOffscreenBound();
+unsigned RenderReadBuffer();
+
 // Geometry and cameras.
 void RenderUpdatePolygons(RenderRecord* r);
 float* RenderComputeSquare();
