@@ -615,3 +615,27 @@ TEST(CompConfig, TheKeywordsSetTheDirectoryExtensionAndAccumulation) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CompPage, RemovingASetupTakesItsCompanionsProxyAndOldFilesAlong) {
+    ChSetValue(CompCorrectionMake(2)->tone[0][0][0], 110);
+    CompSaveSetup("gone");
+    const std::string p = Setup("gone").string();
+    // (The proxy is made by the program's framestore hook; a stand-in will do here.)
+    for (const char* extra : {".p", ".channel", ".motionpath"})
+        std::ofstream(p + extra) << "old\n";
+    ASSERT_TRUE(fs::exists(p + ".m." + ColourExtension));
+    CompRemoveSetup("gone");
+    for (const std::string& f :
+         {p, p + ".p", p + ".channel", p + ".motionpath", p + ".m." + std::string(ColourExtension)})
+        EXPECT_FALSE(fs::exists(f)) << f;
+    // A refused removal leaves everything.
+    CompSaveSetup("kept2");
+    LibraryHooks.confirmOnly = [] { return 0; };
+    EXPECT_NE(Raised([] { CompRemoveSetup("kept2"); }), -1);
+    EXPECT_TRUE(fs::exists(Setup("kept2")));
+    EXPECT_TRUE(fs::exists(Setup("kept2").string() + ".m." + ColourExtension));
+}
+
+} // namespace

@@ -20,6 +20,7 @@
 #include "colour/corr.h"
 #include "display/graphics.h"
 #include "edit/syspage.h"
+#include "files/libraryproxy.h"
 #include "frames/framesinit.h"
 #include "menu/menu.h"
 
@@ -475,6 +476,9 @@ void CompSaveSetup(const char* name) {
             unlink(c.c_str());
     }
     LibrarySetPermissionsQuiet(path.c_str());
+    // The proxy: the last full or final render, else a full render made now on the display.
+    if (!CompFullResult && GraphicsInitFlag && CompActive) CompRenderFull();
+    if (CompFullResult && CompBuf.result) LibrarySaveProxy(path.c_str(), CompBuf.result);
 }
 
 void CompLoadSetup(const char* name) {
