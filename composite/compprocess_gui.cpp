@@ -7,7 +7,9 @@
 
 #include "reels/clipstoretest.h"
 
+#include "chanedit/camera.h"
 #include "channel/channel.h"
+#include "channel/path.h"
 #include "colour/colourindirect.h"
 #include "colour/corr.h"
 #include "display/displaytest.h"
@@ -240,6 +242,48 @@ TEST_F(ProcessScreen, AStillCompositeMatchesImageMagick) {
                 worst = std::max(worst, std::abs(int(ours[(size_t(y) * w + x) * 3 + c]) -
                                                  int(q[(size_t(h - 1 - y) * w + x) * 3 + c])));
     EXPECT_LE(worst, 2);
+}
+
+// In add-key mode a press on the result adds a key to the object path at the current frame
+// under the pen, and the key follows the pen until it is lifted.
+TEST_F(ProcessScreen, AnAddedPathKeyFollowsThePen) {
+    Comp.displayMode = 3;
+    Comp.objectPathMode = 1;
+    Comp.gridSnap = 0;
+    Comp.channelMode = 1;
+    CompApplyEditMode();
+    CompSelectedPath = 0;
+    ChPathClear(CompObjectPath);
+    CompRenderQuick(); // the viewer's camera as the operator sees it
+    displaytest::MoveToGL(600, 600);
+    static int calls;
+    calls = 0;
+    MenuDevice.penRead = [] {
+        if (++calls == 2) displaytest::MoveToGL(660, 630);
+        return calls <= 3 ? 1 : 0;
+    };
+    CompViewerPick();
+    ASSERT_EQ(CompObjectPath->keyCount, 1);
+    ChPathKeyRecord* key = ChPathGetFirstKey(CompObjectPath);
+    EXPECT_FLOAT_EQ(key->frame, float(Comp.frame.value));
+    // Where the pen was lifted, in the world.
+    CompCameraUpdate();
+    RenderViewingCameraSetup(CompositeRender);
+    float want[3] = {0, 0, 0};
+    ChCameraGetMouseWorld(CompCamera, want);
+    float at[3];
+    ChPathKeyGetPos(CompObjectPath, key, at);
+    EXPECT_NEAR(at[0], want[0], 0.5f);
+    EXPECT_NEAR(at[1], want[1], 0.5f);
+    // 60 pixels of pen movement moved it well away from where it was added.
+    displaytest::MoveToGL(600, 600);
+    float first[3] = {0, 0, 0};
+    ChCameraGetMouseWorld(CompCamera, first);
+    EXPECT_GT(std::abs(at[0] - first[0]), 30);
+    // The object follows its path at the current frame.
+    EXPECT_NEAR(ChGetCurrentValue(CompCh.objectX), at[0], 0.5f);
+    Comp.channelMode = 0;
+    CompApplyEditMode();
 }
 
 // Last: it leaves the framestore full.
