@@ -46,6 +46,7 @@
 #include "paint/paintpage.h"
 #include "filter/filterpage.h"
 #include "composite/subpixel.h"
+#include "composite/composite.h"
 #include "display/displayhooks.h"
 #include "tracker/stabpage.h"
 #include "display/gammaramps.h"
@@ -466,6 +467,11 @@ void ModulesRegister() {
     FlexRegisterFunctions(FLEX_KEY, KeyMenuFunctions);
     InitSetHook(INIT_KEY_INIT, KeyInit);
     InitSetHook(INIT_KEY_UNINIT, KeyUnInit);
+    // The compositing page (Effects, Compositing).
+    ConfigSetHandler(CONFIG_COMPOSITE, CompositeConfig);
+    FlexRegisterFunctions(FLEX_COMPOSITE, CompositeMenuFunctions);
+    InitSetHook(INIT_COMPOSITE_INIT, CompositeInit);
+    InitSetHook(INIT_COMPOSITE_UNINIT, CompositeUnInit);
     // The difference-matte page (Effects, Difference).
     FlexRegisterFunctions(FLEX_DIFFERENCE, DifferenceMenuFunctions);
     InitSetHook(INIT_DIFFERENCE_INIT, DifferenceInit);

@@ -116,8 +116,21 @@ void RenderGenerateShadowBuffer(const void* matteWork, void* shadowLayer, void* 
                                 const uint16_t colour[4], int16_t softness, int16_t cropSoftness,
                                 int matteOn, int remakeMatte);
 // 0 prepares with the alpha planes when the visual has them, 1 always in memory; 2 also keeps
-// the final passes off the graphics accumulation buffer (the configuration's choice).
+// the final passes off the graphics accumulation buffer.
 extern int RenderSoftwareOnly;
+// The final passes of the row renderer average their jittered passes in memory, exactly; 1
+// uses the visual's accumulation buffer instead (the configuration's choice: Mesa's software
+// accumulation leaves anti-aliased edges up to 30 levels off).
+extern int RenderGraphicsAccumulation;
+
+// The final passes at more than 8 bits draw into a 16-bit off-screen buffer the size of the
+// window (when the GL offers frame buffer objects), so 12-bit frames keep their precision.
+// Begin returns 1 when it is bound; the passes read their tiles from RenderReadBuffer().
+extern int RenderOffscreenDisabled; // 1 keeps the final passes in the window (tests)
+int RenderOffscreenBegin();
+void RenderOffscreenEnd();
+int RenderOffscreenBound();
+unsigned RenderReadBuffer();
 
 // Geometry and cameras.
 void RenderUpdatePolygons(RenderRecord* r);

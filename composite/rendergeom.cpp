@@ -166,17 +166,19 @@ void RenderImageTransform() {
 
 void RenderParentGetMatrix(const RenderRecord* r, float matrix[16]) {
     if (!r || !matrix) return;
-    GLint mode;
-    glGetIntegerv(GL_MATRIX_MODE, &mode);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glTranslatef(r->parentTranslateX, r->parentTranslateY, 0);
-    glRotatef(r->parentRotate, 0, 0, 1);
-    glScalef(r->parentScaleX, r->parentScaleY, 1);
-    glGetFloatv(GL_MODELVIEW_MATRIX, matrix);
-    glPopMatrix();
-    glMatrixMode(GLenum(mode));
+    // Translate, rotate about z, scale, as GL would compose them, without needing a context.
+    const double a = double(r->parentRotate) * M_PI / 180.0;
+    const float c = float(std::cos(a)), s = float(std::sin(a));
+    for (int i = 0; i < 16; ++i)
+        matrix[i] = 0;
+    matrix[0] = c * r->parentScaleX;
+    matrix[1] = s * r->parentScaleX;
+    matrix[4] = -s * r->parentScaleY;
+    matrix[5] = c * r->parentScaleY;
+    matrix[10] = 1;
+    matrix[12] = r->parentTranslateX;
+    matrix[13] = r->parentTranslateY;
+    matrix[15] = 1;
 }
 
 void RenderViewingCameraSetup(RenderRecord* r) {

@@ -23,13 +23,13 @@ bool Shown(const RenderRecord* r) {
 }
 
 void ReadTile(void* output, int tile) {
-    glReadBuffer(GraphicsRGB ? GL_BACK : GL_FRONT);
+    glReadBuffer(RenderReadBuffer());
     lrectreadTile(output, tile, CLR_FMT_RGB);
 }
 
 // The accumulation reads the buffer the passes draw into.
 void Accumulate(float weight) {
-    glReadBuffer(GraphicsRGB ? GL_BACK : GL_FRONT);
+    glReadBuffer(RenderReadBuffer());
     glAccum(GL_ACCUM, weight);
 }
 
@@ -137,7 +137,8 @@ void FinalRows(RenderRecord* r, void* output, int field) {
             FinalTile(r, tile, field, 0, 0);
             ReadTile(output, tile);
         }
-    } else if (GraphicsAcbuf && RenderSoftwareOnly < 2) {
+    } else if (GraphicsAcbuf && RenderGraphicsAccumulation && RenderSoftwareOnly < 2 &&
+               !RenderOffscreenBound()) {
         for (int tile = TileFirst(); tile <= TileLast(); ++tile) {
             RenderCameraSetup(r, tile);
             glClearAccum(0, 0, 0, 0);
@@ -263,10 +264,14 @@ void RenderFinal(RenderRecord* r, void* output, int field) {
     RenderUpdatePolygons(r);
     RenderBeginDrawing();
     if (output && Bound(r)) {
-        if (r->renderType == 0)
+        if (r->renderType == 0) {
+            // The surfaces average in the window's accumulation buffer: only rows go off screen.
+            RenderOffscreenBegin();
             FinalRows(r, output, field);
-        else if (r->renderType == 1)
+            RenderOffscreenEnd();
+        } else if (r->renderType == 1) {
             SurfaceTiles(r, 0, output, field);
+        }
     }
     RenderEndDrawing();
 }

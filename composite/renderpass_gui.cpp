@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace {
@@ -168,7 +169,9 @@ TEST_F(PassScreen, AntiAliasingAveragesTheJitteredPasses) {
     }
     RenderSetAA(r, 2, 0);
     RenderSoftwareOnly = 0;
+    RenderGraphicsAccumulation = 1;
     EXPECT_EQ(Final(), one) << "graphics accumulation at scale 0";
+    RenderGraphicsAccumulation = 0;
 }
 
 TEST_F(PassScreen, AlphaPlaneAndInMemoryPreparationAgree) {
@@ -254,6 +257,60 @@ TEST_F(PassScreen, ARecordWithoutBuffersDrawsNothingAndReadsNothing) {
     EXPECT_EQ(out[0], 7);
     RenderDispose(&bare);
     EXPECT_EQ(RenderFull(nullptr, out.data()), 0);
+}
+
+} // namespace
+
+namespace {
+
+// At 12 bits the final pass keeps every level of a smooth front: the window holds 8 bits a
+// channel, the off-screen buffer 16.
+TEST_F(PassScreen, TwelveBitFramesKeepTheirLevelsOffScreen) {
+    delete pool;
+    pool = new rendertest::Pool(W, H, 12);
+    RenderSetBuffers(r, Buf(0), Buf(1), Buf(2), Buf(3), Buf(4), Buf(5), Buf(6));
+    RenderTouchPolygons(r); // the new pool's vertex grid
+    auto* front = static_cast<uint16_t*>(Buf(0));
+    auto* matte = static_cast<uint16_t*>(Buf(2));
+    for (int i = 0; i < W * H; ++i)
+        for (int c = 0; c < 3; ++c) {
+            front[i * 3 + c] = uint16_t(((i * 2 + c * 700) % 4096) << 4);
+            matte[i * 3 + c] = uint16_t(4095 << 4);
+        }
+    std::vector<uint16_t> got(size_t(W) * H * 3);
+    auto render = [&] {
+        RenderTouchFront(r);
+        RenderTouchMatte(r);
+        std::fill(got.begin(), got.end(), 0);
+        RenderFinal(r, got.data(), 3);
+        int worst = 0;
+        for (int y = 0; y < H - 1; ++y)
+            for (int x = 0; x < W - 1; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const size_t k = (size_t(y) * W + x) * 3 + c;
+                    worst = std::max(worst, std::abs((got[k] >> 4) - (front[k] >> 4)));
+                }
+        return worst;
+    };
+    auto levels = [&] {
+        std::set<int> seen;
+        for (uint16_t v : got)
+            seen.insert(v >> 4);
+        return seen.size();
+    };
+    const int offscreen = render();
+    const size_t offscreenLevels = levels();
+    RenderOffscreenDisabled = 1;
+    const int window = render();
+    EXPECT_LE(offscreen, 2) << "12-bit levels through the off-screen buffer";
+    EXPECT_GT(offscreenLevels, 1000u);
+    // The window's 8 bits lose levels (else this test would prove nothing).
+    EXPECT_GT(window, 4);
+    EXPECT_LE(levels(), 256u);
+    RenderOffscreenDisabled = 0;
+    delete pool;
+    pool = new rendertest::Pool(W, H, 8);
+    RenderTouchPolygons(r);
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include <cstring>
 
 int RenderSoftwareOnly = 0;
+int RenderGraphicsAccumulation = 0;
 
 namespace {
 
@@ -35,8 +36,9 @@ void FillTable(float f, int lmt) {
         Table[v] = int32_t(float(v) * f);
 }
 
+// The window's planes hold 8 bits: deeper frames are prepared in memory.
 bool AlphaPlanes() {
-    return GraphicsAlpha && RenderSoftwareOnly == 0;
+    return GraphicsAlpha && RenderSoftwareOnly == 0 && ClrGetBitPerChnl() <= 8;
 }
 
 // Blue carries the matte: source channel 2 into target channel 3.

@@ -1,0 +1,74 @@
+// The Compositing page in the running program, driven with XTest as an operator would: three
+// pictures imported onto reel 1, the page opened from the Effects page with the clip picked as
+// front, back and matte and a destination after it, the viewer with its grid and safe frames,
+// the front dragged by its axis off the back, the page compared with its golden picture, and
+// Process making a new clip of the frames from the current one to the last.
+//
+// The golden picture testdata/composite_view.png is this test's own capture, made with
+// ZINTH_WRITE_GOLDEN=1 and checked by eye.
+#include "app/screentest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using screentest::ButtonY;
+using screentest::ExitX;
+
+class CompositeOnScreen : public screentest::ProgramOnScreen {};
+
+TEST_F(CompositeOnScreen, AFrontDraggedOverTheBackIsShownAndProcessed) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures();
+    PressLogged(330, 892, "[Effects]");
+    ASSERT_TRUE(Drawn(10, 290, 300, 44)) << "no Compositing button on the Effects page";
+    PressLogged(160, 312, "[Compositing]");
+    Settle();
+    ASSERT_TRUE(Drawn(10, 910, 120, 44)) << "the Compositing page is not drawn";
+    PressLogged(70, 932, "[Select]");
+    Press(640, 165);  // front: shot_
+    Press(640, 165);  // back: shot_
+    Press(640, 165);  // matte: shot_
+    Press(1150, 165); // the destination after it
+    Settle();
+    testsupport::CaptureWindow(screen.display(), "/tmp/i58_after_select.png");
+    PressLogged(445, 932, "[View]");
+    Settle();
+    ASSERT_TRUE(Drawn(10, 330, 1260, 600)) << "no picture in the viewer";
+    PressLogged(695, 282, "[Grid]");
+    PressLogged(820, 282, "[Safe action]");
+    PressLogged(945, 282, "[Safe title]");
+    Settle();
+    // The axis's x arrow starts at the picture's centre: dragged 120 pixels right and 60 up,
+    // the front moves off the back.
+    Xdotool(Move(690, 669) + " mousedown 1 sleep 0.2" + Move(750, 699) + " sleep 0.2" +
+            Move(810, 729) + " sleep 0.2 mouseup 1");
+    Settle();
+    ExpectPage("app", "composite_view.png");
+
+    // Process from the current frame (the first) to the last: three frames in a new clip.
+    PressLogged(570, 282, "[Process]");
+    Settle(60);
+    PressLogged(ExitX, ButtonY, "[Controls]");
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+    // The new clip, centred on reel 1, holds the three composited frames.
+    ExportCentredClip("comp");
+    std::vector<std::filesystem::path> frames;
+    for (const auto& e : std::filesystem::directory_iterator(home / "images"))
+        if (e.path().filename().string().rfind("comp", 0) == 0) frames.push_back(e.path());
+    std::sort(frames.begin(), frames.end());
+    ASSERT_EQ(frames.size(), 3u) << Log();
+    // Not the imported clip: the front lies moved over the back.
+    EXPECT_TRUE(Differ(frames[0], home / "images" / "shot_0001.sgi", "720x576+0+0"));
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(z);
+}
+
+} // namespace

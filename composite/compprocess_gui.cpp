@@ -1,0 +1,300 @@
+// The compositing process on the test display over a real framestore: the frames it writes
+// against the final pass rendering the same settings, fields rendered half a frame apart and
+// interlaced, a pen press in mid-run, and a framestore with no free frame.
+#include "composite/composite.h"
+#include "composite/render.h"
+#include "composite/subpixel.h"
+
+#include "reels/clipstoretest.h"
+
+#include "chanedit/camera.h"
+#include "channel/channel.h"
+#include "channel/path.h"
+#include "colour/colourindirect.h"
+#include "colour/corr.h"
+#include "display/displaytest.h"
+#include "display/tiling.h"
+#include "edit/effect.h"
+#include "frame/framehead.h"
+#include "ip/ipinterlace.h"
+#include "menu/menu.h"
+#include "reels/roles.h"
+#include "tasks/mpfork.h"
+
+#include <GL/gl.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class ProcessScreen : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        store_ = new ClipStoreForTest;
+        MpSetFrameSizeFunction([](int* w, int* h) { *w = IP_FrameWidth, *h = IP_FrameHeight; });
+        displaytest::StartGraphics();
+        Rect screen{0, 315, GraphicsMaxX, GraphicsMaxY};
+        TileInitScreen(&screen, FrameWidth, FrameHeight, 1);
+        SubPixelInit();
+        CompositeInit();
+        RenderSetInterruptTest([] { return 0; });
+    }
+    static void TearDownTestSuite() {
+        RenderSetInterruptTest(nullptr);
+        delete store_;
+        store_ = nullptr;
+    }
+    void SetUp() override {
+        Presses = 0, PressAt = -1;
+        MenuDevice.penRead = [] { return PressAt >= 0 && ++Presses >= PressAt ? 1 : 0; };
+        MenuDevice.waitOff = nullptr;
+        Began = Ended = 0;
+        Recorded.clear();
+        ModuleDdr.begin = [] { ++Began; };
+        ModuleDdr.end = [](int, int) { ++Ended; };
+        ModuleDdr.recordFrame = [](void*, int frame) { Recorded.push_back(frame); };
+        RolesClear();
+        CompResetSettings();
+        front_ = ClipStoreForTest::MakeClip(0, 10, 1);
+        back_ = ClipStoreForTest::MakeClip(1, 10, 50);
+        short reel, index;
+        ASSERT_TRUE(ReelFindClip(front_, &reel, &index));
+        ASSERT_TRUE(RoleSet(ROLE_FRONT, reel, index, 6));
+        ASSERT_TRUE(ReelFindClip(back_, &reel, &index));
+        ASSERT_TRUE(RoleSet(ROLE_BACK, reel, index, 0));
+        ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 3, -1, 0));
+        Comp.matteMode = 0;
+        CompEnter();
+        CompMatteModeAction();
+        // A front turning, shrinking and moving over the back, anti-aliased.
+        Comp.objectPathMode = 0;
+        Key(CompCh.rotate, 1, 0, 10, 40);
+        Key(CompCh.scaleX, 1, 60, 10, 90);
+        Key(CompCh.objectX, 1, -30, 10, 45);
+        Comp.aaLevel.value = 2;
+    }
+    void TearDown() override {
+        ModuleDdr = {};
+        MenuDevice.penRead = nullptr;
+    }
+    static void Key(Channel* c, float f1, float v1, float f2, float v2) {
+        ChSetValue(c, v1);
+        ChKey(c, f1, 1);
+        ChSetValue(c, v2);
+        ChKey(c, f2, 1);
+    }
+    static size_t Bytes() { return size_t(FrameWidth) * FrameHeight * 3; }
+    // What the final pass makes of the page's settings at frame f, field 3, alone.
+    static std::vector<uint8_t> Rendered(float f, int field = 3) {
+        Comp.frame.value = int(f);
+        CompSetFrame(f, 1);
+        CompUpdateInputs();
+        CompSetFrame(f, 1);
+        std::vector<uint8_t> out(FrameBufferSize);
+        CompRenderFinal(out.data(), field);
+        return out;
+    }
+    static int Worst(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        int worst = 0;
+        for (size_t i = 0; i < Bytes(); ++i)
+            worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+        return worst;
+    }
+
+    static ClipStoreForTest* store_;
+    static inline int Presses = 0, PressAt = -1, Began = 0, Ended = 0;
+    static inline std::vector<int> Recorded;
+    ClipRecord *front_ = nullptr, *back_ = nullptr;
+};
+ClipStoreForTest* ProcessScreen::store_ = nullptr;
+
+TEST_F(ProcessScreen, FromFrameSevenOfTenFourFramesEqualToTheFinalPass) {
+    ASSERT_EQ(Comp.frame.value, 7);
+    ASSERT_EQ(Comp.frames.value, 10);
+    CompProcess();
+    ClipRecord* out = DestinationClipPtr;
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->Frames, 4);
+    EXPECT_EQ(Comp.frame.value, 10);
+    EXPECT_EQ(Began, 1);
+    EXPECT_EQ(Ended, 1);
+    EXPECT_EQ(Recorded, (std::vector<int>{6, 7, 8, 9}));
+    std::vector<uint8_t> first;
+    for (int i = 0; i < 4; ++i) {
+        const std::vector<uint8_t> written = ClipStoreForTest::Read(out, i);
+        EXPECT_EQ(Worst(written, Rendered(float(7 + i))), 0) << "frame " << 7 + i;
+        if (i == 0) first = written;
+    }
+    // The composite moves: the frames are not one picture.
+    EXPECT_GT(Worst(first, ClipStoreForTest::Read(out, 3)), 20);
+}
+
+TEST_F(ProcessScreen, FieldsAreRenderedHalfAFrameApartAndInterlaced) {
+    Comp.fieldMode = 1;
+    CompGotoFrame(10);
+    CompProcess();
+    ASSERT_EQ(DestinationClipPtr->Frames, 1);
+    const std::vector<uint8_t> written = ClipStoreForTest::Read(DestinationClipPtr, 0);
+    std::vector<uint8_t> one = Rendered(10, 1), two = Rendered(10.5f, 2);
+    FrameHeader a{}, b{};
+    FrameHeaderInit(&a, one.data(), CLR_FMT_RGB, 8, FrameWidth, FrameHeight);
+    FrameHeaderInit(&b, two.data(), CLR_FMT_RGB, 8, FrameWidth, FrameHeight);
+    IP_Interlace_Buffer(&a, &b, &a);
+    EXPECT_EQ(Worst(written, one), 0);
+    EXPECT_GT(Worst(written, Rendered(10)), 0) << "the second field comes from half a frame on";
+}
+
+TEST_F(ProcessScreen, AFrontCorrectionIsAppliedBeforeRendering) {
+    CorrRecord* corr = CompCorrectionMake(0);
+    ASSERT_NE(corr, nullptr);
+    ChSetValue(corr->tone[0][0][0], 140);
+    ChSetValue(corr->tone[0][2][0], 60);
+    CurrentFrontFrame = -1;
+    CompGotoFrame(10);
+    CompProcess();
+    ASSERT_EQ(DestinationClipPtr->Frames, 1);
+    const std::vector<uint8_t> written = ClipStoreForTest::Read(DestinationClipPtr, 0);
+    // By hand: the raw front corrected, then the final pass over it.
+    std::vector<uint8_t> raw = ClipStoreForTest::Read(front_, 9);
+    ASSERT_EQ(ColourIndirectProcessBuffer(corr, raw.data(), nullptr, nullptr, CompBuf.front, 10),
+              1);
+    RenderTouchFront(CompositeRender);
+    std::vector<uint8_t> out(FrameBufferSize);
+    CompSetFrame(10, 1);
+    CompRenderFinal(out.data(), 3);
+    EXPECT_EQ(Worst(written, out), 0);
+    CompDisposeCorrections();
+    CurrentFrontFrame = -1;
+    EXPECT_GT(Worst(written, Rendered(10)), 10) << "the correction shows";
+}
+
+TEST_F(ProcessScreen, APenPressStopsWithTheFramesWrittenAndTheRecorderClosed) {
+    PressAt = 2;
+    EXPECT_EQ(Raised([] { CompProcess(); }), 5);
+    ASSERT_NE(DestinationClipPtr, nullptr);
+    EXPECT_EQ(DestinationClipPtr->Frames, 2);
+    EXPECT_EQ(Ended, 1);
+    EXPECT_EQ(CompProcessing, 0);
+    for (int i = 0; i < DestinationClipPtr->Frames; ++i)
+        EXPECT_GE(DestinationClipPtr->table[i].No, 0);
+}
+
+// The final frame of a still front over the back through a matte is what ImageMagick's
+// composite makes of the same three pictures.
+TEST_F(ProcessScreen, AStillCompositeMatchesImageMagick) {
+    std::vector<uint8_t> pixels(FrameBufferSize, 0);
+    const int w = FrameWidth, h = FrameHeight;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels[(size_t(y) * w + x) * 3 + 2] =
+                uint8_t(((x / 3) ^ (y / 5)) & 1 ? 255 : x * 255 / (w - 1));
+    ClipRecord* matte = ReelAllocateClip(2, 0, -1);
+    const int frame = allocFreeFrame();
+    WriteFrame(frame, pixels.data());
+    ClipAllocateFrames(matte, 1);
+    ClipFramePtr->No = frame;
+    short reel, index;
+    ASSERT_TRUE(ReelFindClip(matte, &reel, &index));
+    ASSERT_TRUE(RoleSet(ROLE_MATTE, reel, index, 0));
+    CompResetChannels();
+    Comp.aaLevel.value = 1;
+    Comp.matteMode = 1;
+    CompEnter();
+    CompMatteModeAction();
+    // Square pixels: the picture lands on the output pixel for pixel, as the other program's does.
+    const float screen = GraphicsScreenAspectRatio, pixel = GraphicsPixelAspectRatio;
+    GraphicsScreenAspectRatio = float(w) / float(h);
+    GraphicsPixelAspectRatio = 1;
+    const std::vector<uint8_t> ours = Rendered(float(Comp.frame.value));
+    GraphicsScreenAspectRatio = screen, GraphicsPixelAspectRatio = pixel;
+
+    testsupport::TempDir dir;
+    auto ppm = [&](const std::string& name, const void* data, int channels) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        std::string bytes = (channels == 3 ? "P6\n" : "P5\n") + std::to_string(w) + " " +
+                            std::to_string(h) + "\n255\n";
+        // Files run top to bottom, frames bottom to top.
+        for (int y = h - 1; y >= 0; --y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* px = p + (size_t(y) * w + x) * 3;
+                if (channels == 3)
+                    bytes.append(reinterpret_cast<const char*>(px), 3);
+                else
+                    bytes.push_back(char(px[2]));
+            }
+        testsupport::WriteFile(dir / name, bytes);
+        return (dir / name).string();
+    };
+    const std::string back = ppm("back.ppm", CompBuf.back, 3),
+                      front = ppm("front.ppm", CompBuf.front, 3),
+                      mask = ppm("matte.pgm", CompBuf.matte, 1), out = (dir / "out.ppm").string();
+    ASSERT_EQ(testsupport::RunProgram({"/usr/bin/convert", back, front, mask, "-composite", out}),
+              0);
+    const std::string theirs = testsupport::ReadFile(out);
+    ASSERT_GE(theirs.size(), size_t(w) * h * 3);
+    const auto* q =
+        reinterpret_cast<const uint8_t*>(theirs.data() + theirs.size() - size_t(w) * h * 3);
+    int worst = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(int(ours[(size_t(y) * w + x) * 3 + c]) -
+                                                 int(q[(size_t(h - 1 - y) * w + x) * 3 + c])));
+    EXPECT_LE(worst, 2);
+}
+
+// In add-key mode a press on the result adds a key to the object path at the current frame
+// under the pen, and the key follows the pen until it is lifted.
+TEST_F(ProcessScreen, AnAddedPathKeyFollowsThePen) {
+    Comp.displayMode = 3;
+    Comp.objectPathMode = 1;
+    Comp.gridSnap = 0;
+    Comp.channelMode = 1;
+    CompApplyEditMode();
+    CompSelectedPath = 0;
+    ChPathClear(CompObjectPath);
+    CompRenderQuick(); // the viewer's camera as the operator sees it
+    displaytest::MoveToGL(600, 600);
+    static int calls;
+    calls = 0;
+    MenuDevice.penRead = [] {
+        if (++calls == 2) displaytest::MoveToGL(660, 630);
+        return calls <= 3 ? 1 : 0;
+    };
+    CompViewerPick();
+    ASSERT_EQ(CompObjectPath->keyCount, 1);
+    ChPathKeyRecord* key = ChPathGetFirstKey(CompObjectPath);
+    EXPECT_FLOAT_EQ(key->frame, float(Comp.frame.value));
+    // Where the pen was lifted, in the world.
+    CompCameraUpdate();
+    RenderViewingCameraSetup(CompositeRender);
+    float want[3] = {0, 0, 0};
+    ChCameraGetMouseWorld(CompCamera, want);
+    float at[3];
+    ChPathKeyGetPos(CompObjectPath, key, at);
+    EXPECT_NEAR(at[0], want[0], 0.5f);
+    EXPECT_NEAR(at[1], want[1], 0.5f);
+    // 60 pixels of pen movement moved it well away from where it was added.
+    displaytest::MoveToGL(600, 600);
+    float first[3] = {0, 0, 0};
+    ChCameraGetMouseWorld(CompCamera, first);
+    EXPECT_GT(std::abs(at[0] - first[0]), 30);
+    // The object follows its path at the current frame.
+    EXPECT_NEAR(ChGetCurrentValue(CompCh.objectX), at[0], 0.5f);
+    Comp.channelMode = 0;
+    CompApplyEditMode();
+}
+
+// Last: it leaves the framestore full.
+TEST_F(ProcessScreen, WithNoFreeFrameTheClipHoldsNoEntryWithoutAFrame) {
+    while (Raised([] { allocFreeFrame(); }) == -1) {
+    }
+    EXPECT_EQ(Raised([] { CompProcess(); }), 109);
+    ASSERT_NE(DestinationClipPtr, nullptr);
+    EXPECT_EQ(DestinationClipPtr->Frames, 0);
+    EXPECT_EQ(Ended, 1);
+    EXPECT_EQ(CompProcessing, 0);
+}
+
+} // namespace
