@@ -167,7 +167,9 @@ void TxAttCopy(TxDocRec* doc, TxTokRec* d, const TxTokRec* s, int mask) {
     if (mask & TX_ATT_COLOURS) copyColours(d->fill, d->outline, d->drop, s->fill, s->outline, s->drop);
     if (mask & TX_ATT_FONT) {
         TxTokUnSetFont(d);
-        if (mask & TX_ATT_NAME) moveName(doc, &d->fontName, s->fontName);
+        // By name: the source may come from another pool (the clipboard outlives layers).
+        if (mask & TX_ATT_NAME)
+            moveName(doc, &d->fontName, s->fontName ? TxAttAddFontName(doc, s->fontName->name) : nullptr);
         if (mask & (TX_ATT_NAME | TX_ATT_SIZE)) {
             d->fontSize = s->fontSize;
             d->italic = s->italic;
