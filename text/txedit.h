@@ -124,5 +124,9 @@ int TxdHandleArrowKeys(TxDocRec* doc, int code);
 using TxDragPick = TxTokRec* (*)(void* data);
 using TxRedraw = void (*)(void* data);
 void TxdHandlePointer(TxDocRec* doc, TxTokRec* token, TxDragPick dragPick, TxRedraw redraw, void* data);
+// The token under the window position (x, y) through the camera, the layer drawn under the base
+// matrix; none when no character is there.
+struct ChCameraRecord;
+TxTokRec* TxdTokenPickAt(TxDocRec* doc, const float base[16], ChCameraRecord* camera, float x, float y);
 void TxdSetPickCallBack(TxDocRec* doc, TxPickCallBack callback);
 void TxdCallPickCallBack(TxDocRec* doc);

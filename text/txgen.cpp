@@ -3,6 +3,7 @@
 
 #include "chanedit/camera.h"
 #include "chanedit/chdraw.h"
+#include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "text/txedit.h"
 
@@ -397,4 +398,119 @@ int TxgHandleArrowKeys(int code) {
     default: break;
     }
     return 1;
+}
+
+namespace {
+
+TxTokRec* pickLayer(TxDocRec* doc, float x, float y) {
+    return TxdTokenPickAt(doc, txIdentMat, theGen->camera, x, y);
+}
+
+// Follows the pointer while the button is held; the first token under each new position.
+TxTokRec* dragPick(void*) {
+    TxGenRec* g = theGen;
+    if (!g || !g->pointer || !g->current) return nullptr;
+    for (;;) {
+        int x = 0, y = 0, buttons = 0;
+        g->pointer(&x, &y, &buttons);
+        if (buttons <= 0) return nullptr;
+        if (x == g->lastX && y == g->lastY) continue;
+        g->lastX = x;
+        g->lastY = y;
+        TxTokRec* t = pickLayer(g->current, float(x), float(y));
+        if (t) return t;
+    }
+}
+
+void redraw(void*) {
+    TxgDisplay();
+}
+
+bool handleHit(TxDocRec* doc, float x, float y) {
+    GLuint buffer[512];
+    glPushAttrib(GL_VIEWPORT_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    ChCameraViewport(theGen->camera);
+    glSelectBuffer(512, buffer);
+    glRenderMode(GL_SELECT);
+    glInitNames();
+    glPushName(1);
+    ChCameraDoSetup(theGen->camera, 1, x, y, 6, 6);
+    TxXfmDrawAxis(&doc->xfm, 40, 4);
+    const int hits = glRenderMode(GL_RENDER);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+    return hits != 0;
+}
+
+// The layer's position follows the pointer on the working plane until the button lifts; keyed at
+// the editor's frame when asked.
+void dragHandle(TxDocRec* doc) {
+    TxGenRec* g = theGen;
+    float inverse[16];
+    std::memcpy(inverse, txIdentMat, sizeof inverse);
+    const float frame = g->editor ? CeGetCurrentFrame(g->editor) : 0;
+    if (g->editor) CeBackupChannel(g->editor);
+    while (g->pointer) {
+        int x = 0, y = 0, buttons = 0;
+        g->pointer(&x, &y, &buttons);
+        if (buttons <= 0) break;
+        float w[3];
+        if (!ChCameraScreenToWorld(g->camera, float(x), float(y), w)) break;
+        if (g->gridSnap) {
+            w[0] = TxgSnap(w[0], g->gridSize);
+            w[1] = TxgSnap(w[1], g->gridSize);
+        }
+        float p[2];
+        TxMatApply(inverse, w[0], w[1], p);
+        ChSetValue(doc->xfm.transX, p[0]);
+        ChSetValue(doc->xfm.transY, p[1]);
+        if (g->keyFlags & 1) {
+            ChKey(doc->xfm.transX, frame, 1);
+            ChKey(doc->xfm.transY, frame, 1);
+        }
+        TxgDisplay();
+    }
+}
+
+} // namespace
+
+void TxgSetChannelEditor(ChannelEditorRecord* editor) {
+    if (theGen) theGen->editor = editor;
+}
+
+int TxgHandlerPointer(int x, int y, int buttons) {
+    TxGenRec* g = theGen;
+    if (!g || buttons <= 0) return 0;
+    if (x < g->left || x > g->right || y < g->viewBottom || y > g->viewTop) return 0;
+    const float fx = float(x), fy = float(y);
+    TxDocRec* current = g->current;
+    if (current && (g->decoration & 6) == 6 && handleHit(current, fx, fy)) {
+        dragHandle(current);
+        return 2;
+    }
+    if (current) {
+        if (TxTokRec* t = pickLayer(current, fx, fy)) {
+            g->lastX = x;
+            g->lastY = y;
+            TxdHandlePointer(current, t, dragPick, redraw, g);
+            return 2;
+        }
+    }
+    for (TxDocRec* d = g->top; d; d = d->previous) {
+        if (d == current || !pickLayer(d, fx, fy)) continue;
+        TxgDocSetCur(d);
+        if (current && TxdDocIsEmpty(current)) TxgDocDelete(current);
+        return 2;
+    }
+    if (current && TxdDocIsEmpty(current)) TxgDocDelete(current);
+    float w[3];
+    if (g->adding && ChCameraScreenToWorld(g->camera, fx, fy, w)) TxgNewLayerAt(w[0], w[1]);
+    return 2;
 }

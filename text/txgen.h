@@ -102,5 +102,10 @@ float TxgSnap(float value, float grid);
 TxDocRec* TxgNewLayerAt(float x, float y);
 
 // Input.
+void TxgSetChannelEditor(ChannelEditorRecord* editor);
+// A press at window position (x, y): 0 when it is not for the generator (no button, outside
+// the viewport), 2 when handled: the current layer's handle dragged, its characters selected,
+// another layer made current, or a new layer made where the operator clicked (adding mode).
+int TxgHandlerPointer(int x, int y, int buttons);
 int TxgHandleKeyboard(int code);
 int TxgHandleArrowKeys(int code);
