@@ -4,7 +4,10 @@
 #include "fonts/fontlist.h"
 #include "fonts/gfdraw.h"
 #include "fonts/gfont.h"
+#include "display/xgraphics.h"
+#include "display/xgraphics_events.h"
 #include "text/txedit.h"
+#include "text/txfile.h"
 #include "text/txgen.h"
 
 #include <cstdio>
@@ -56,7 +59,29 @@ void* TextKitInstance(const char* name, float size, float slant) {
     return h ? GFontSetSize(h, size, slant) : nullptr;
 }
 
+namespace {
+
+// The readers load fonts of the font list only, by the last component of the name they carry;
+// a name the list cannot load gives Helvetica.
+const char* loadFont(const char* name) {
+    const char* slash = name ? std::strrchr(name, '/') : nullptr;
+    const char* base = slash ? slash + 1 : name;
+    if (base && *base && std::strcmp(base, "..") != 0 && std::strcmp(base, ".") != 0) FontLoad(base);
+    if (!fontLastNameRead || !*fontLastNameRead) FontLoad("Helvetica");
+    return fontLastNameRead && *fontLastNameRead ? fontLastNameRead : "Helvetica";
+}
+
+const char* instanceName(void* instance) {
+    const GFont* h = static_cast<const GFont*>(instance);
+    return h && h->font ? h->font->baseName : nullptr;
+}
+
+} // namespace
+
 void TextInit() {
+    TxFileHooks.loadFont = loadFont;
+    TxFileHooks.loadType = [] { return FontLoadType; };
+    TxFileHooks.instanceName = instanceName;
     TxFontKitSet(draw, render, drawOut, renderOut, under, underOut, metrics, TextKitInstance, unInstance,
                  FontKitValid);
     txSetUnderOutEnding = setUnderOutEnding;
