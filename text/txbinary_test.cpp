@@ -24,7 +24,7 @@ std::string Dir() {
     static std::string dir = [] {
         char made[] = "/tmp/zinth-txbin-XXXXXX";
         std::string d = mkdtemp(made) ? made : "/tmp";
-        const std::string c = "python3 " ZINTH_TEXT_SOURCE "/tests/make_binary.py " + d;
+        const std::string c = "/usr/bin/python3 " ZINTH_TEXT_SOURCE "/tests/make_binary.py " + d;
         EXPECT_EQ(std::system(c.c_str()), 0);
         return d;
     }();
