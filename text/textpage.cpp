@@ -769,10 +769,18 @@ int TextSaveSetupFile(const char* path, int width, int height, float aspect) {
 }
 
 void TextRenderFrame(const void* front, void* out, int width, int height, int bits, int level, float) {
-    if (!theGen || width <= 0 || height <= 0) return;
     level = std::clamp(level, 1, 4);
-    const int n = level * level;
-    const SubPixelOffset* jitter = SubPixelJitter[level - 1];
+    std::vector<float> offsets;
+    for (int i = 0; i < level * level; ++i) {
+        offsets.push_back(SubPixelJitter[level - 1][i].x);
+        offsets.push_back(SubPixelJitter[level - 1][i].y);
+    }
+    TextRenderPasses(front, out, width, height, bits, offsets.data(), level * level);
+}
+
+void TextRenderPasses(const void* front, void* out, int width, int height, int bits, const float* offsets,
+                      int n) {
+    if (!theGen || width <= 0 || height <= 0 || n <= 0) return;
     const bool deep = bits == 12;
     const size_t stride = deep ? (size_t(width) * 6 + 3) & ~size_t(3) : (size_t(width) * 3 + 3) & ~size_t(3);
     std::vector<float> sum(size_t(width) * size_t(height) * 3, 0.0f);
@@ -797,7 +805,7 @@ void TextRenderFrame(const void* front, void* out, int width, int height, int bi
         glLoadIdentity();
         glRasterPos2i(0, 0);
         glDrawPixels(width, height, GL_RGB, deep ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE, front);
-        SetCamera(0, width, 0, height, jitter[i].x, jitter[i].y);
+        SetCamera(0, width, 0, height, offsets[2 * i], offsets[2 * i + 1]);
         ChCameraViewport(theGen->camera);
         ChCameraSetup(theGen->camera);
         TxgRenderLayers(~0);

@@ -1,0 +1,94 @@
+// Rendering the layers into a frame on a screen of its own: one pass at level 1, sixteen at
+// level 4, and a level-4 frame equal to the mean of sixteen single passes at the jitter table's
+// offsets.
+#include "text/textpage.h"
+#include "text/txgen.h"
+#include "text/txtest.h"
+
+#include "composite/subpixel.h"
+#include "display/displaytest.h"
+#include "frame/colordepth.h"
+#include "frames/framesinit.h"
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr int W = 64, H = 40;
+int glyphs = 0;
+
+// A glyph drawn as a slanted quad inside its box, so edges fall between pixels.
+void DrawGlyph(void* instance, int) {
+    const auto* i = static_cast<const txtest::Instance*>(instance);
+    ++glyphs;
+    const float s = i->size / 100;
+    glBegin(GL_QUADS);
+    glVertex2f(3 * s, -10 * s);
+    glVertex2f(37.3f * s, -10 * s);
+    glVertex2f(42.1f * s, 61.7f * s);
+    glVertex2f(7.9f * s, 61.7f * s);
+    glEnd();
+}
+
+struct RenderScreen : ::testing::Test {
+    std::vector<uint8_t> front = std::vector<uint8_t>(size_t(W) * H * 3);
+    void SetUp() override {
+        displaytest::StartGraphics();
+        SubPixelInit();
+        ClrSetDepth(8, W);
+        FrameWidth = W;
+        FrameHeight = H;
+        TxFontKitSet(DrawGlyph, DrawGlyph, DrawGlyph, DrawGlyph, nullptr, nullptr, txtest::Metrics,
+                     txtest::Make, txtest::Free, txtest::Valid);
+        ASSERT_NE(TxgMake(0, W, 0, H), nullptr);
+        const float fill[4] = {1, 0.9f, 0.2f, 1}, black[4] = {0, 0, 0, 1};
+        TxgSetDefaultFont("Helvetica", 23, 0, TX_FILL, fill, black, black);
+        TxgSetDefaultCentering(0);
+        TxDocRec* d = TxgNewLayerAt(-27.3f, 6.4f);
+        txtest::Type(d, "AVW");
+        for (size_t k = 0; k < front.size(); ++k)
+            front[k] = uint8_t(20 + (k * 7) % 90);
+    }
+    void TearDown() override { TxgKill(); }
+};
+
+TEST_F(RenderScreen, PassesPerLevel) {
+    std::vector<uint8_t> out(front.size());
+    for (int level : {1, 2, 4}) {
+        glyphs = 0;
+        TextRenderFrame(front.data(), out.data(), W, H, 8, level, 1);
+        EXPECT_EQ(glyphs, 3 * level * level) << level;
+    }
+    // Something was drawn over the front.
+    int changed = 0;
+    for (size_t k = 0; k < out.size(); ++k)
+        changed += out[k] != front[k];
+    EXPECT_GT(changed, 100);
+}
+
+TEST_F(RenderScreen, LevelFourIsTheMeanOfSixteenJitteredPasses) {
+    std::vector<uint8_t> four(front.size());
+    TextRenderFrame(front.data(), four.data(), W, H, 8, 4, 1);
+    std::vector<double> mean(front.size(), 0.0);
+    std::vector<uint8_t> one(front.size());
+    for (int i = 0; i < 16; ++i) {
+        const float offset[2] = {SubPixelJitter[3][i].x, SubPixelJitter[3][i].y};
+        TextRenderPasses(front.data(), one.data(), W, H, 8, offset, 1);
+        for (size_t k = 0; k < one.size(); ++k)
+            mean[k] += one[k] / 16.0;
+    }
+    int edges = 0;
+    for (size_t k = 0; k < four.size(); ++k) {
+        ASSERT_NEAR(four[k], mean[k], 1.0) << k;
+        edges += std::fabs(mean[k] - std::round(mean[k])) > 0.1;
+    }
+    EXPECT_GT(edges, 10) << "the passes differ at the glyphs' edges";
+}
+
+} // namespace
