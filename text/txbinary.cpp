@@ -230,11 +230,7 @@ TxDocRec* TxReadF(FILE* file, FILE* animation, TxAttPool* pool) {
     const float version = MagicReadBinaryHeader(file, "TEXT PLAIN");
     if (!(version >= 0 && version <= 1.0f)) return nullptr;
     ChCNumbers c;
-    TxRulerRec ruler;
-    TxRulerInit(&ruler);
-    const float none[4] = {0, 0, 0, 0};
-    TxDocRec* doc = TxdDocMake(pool, &ruler, nullptr, 0, 0, none, none, none);
-    TxRulerEmpty(&ruler);
+    TxDocRec* doc = TxdDocMakeBare(pool);
     if (!doc) return nullptr;
     doc->curStyle = TX_FILL;
     bool ok = readTransform(file, animation, &doc->xfm);

@@ -126,6 +126,15 @@ TxDocRec* TxdDocMake(TxAttPool* pool, const TxRulerRec* ruler, const char* fontN
     return doc;
 }
 
+TxDocRec* TxdDocMakeBare(TxAttPool* pool) {
+    TxRulerRec ruler;
+    TxRulerInit(&ruler);
+    const float none[4] = {0, 0, 0, 0};
+    TxDocRec* doc = TxdDocMake(pool, &ruler, nullptr, 0, 0, none, none, none);
+    TxRulerEmpty(&ruler);
+    return doc;
+}
+
 void TxDocEmpty(TxDocRec* doc) {
     if (!doc) return;
     for (TxParaRec* p = doc->firstPara; p;) {

@@ -201,6 +201,9 @@ TxDocRec* TxDocMake(TxAttPool* pool, const TxRulerRec* ruler, const char* fontNa
                     int style, const float fill[4], const float outline[4], const float drop[4]);
 TxDocRec* TxdDocMake(TxAttPool* pool, const TxRulerRec* ruler, const char* fontName, float fontSize,
                      int style, const float fill[4], const float outline[4], const float drop[4]);
+// A laid-out document from a fresh ruler with no font name, size 0, style 0 and clear colours:
+// what the file readers fill.
+TxDocRec* TxdDocMakeBare(TxAttPool* pool);
 void TxDocEmpty(TxDocRec* doc);
 void TxDocKill(TxDocRec* doc);
 TxDocRec* TxDocDuplicate(TxDocRec* doc);

@@ -313,11 +313,7 @@ int TxgSave(FILE* f) {
 TxDocRec* LibTextLoadDoc(FILE* f, TxAttPool* pool) {
     if (!f || !theGen) return nullptr;
     ChCNumbers c;
-    TxRulerRec ruler;
-    TxRulerInit(&ruler);
-    const float none[4] = {0, 0, 0, 0};
-    TxDocRec* doc = TxdDocMake(pool, &ruler, nullptr, 0, 0, none, none, none);
-    TxRulerEmpty(&ruler);
+    TxDocRec* doc = TxdDocMakeBare(pool);
     if (!doc) return nullptr;
     TxgAddNewDoc(doc);
     int centred = 0;
