@@ -32,7 +32,8 @@ std::string outline, afm;
 bool Fonts() {
     const std::string d = ZINTH_TEXT_BENCH_FONTS;
     if (!std::filesystem::exists(d + "/.made")) {
-        const std::string c = std::string(ZINTH_TEXT_SCRIPTS) + "/fonts '" + d + "' >/dev/null 2>&1 && touch '" + d + "/.made'";
+        const std::string c = std::string(ZINTH_TEXT_SCRIPTS) + "/fonts '" + d +
+                              "' >/dev/null 2>&1 && touch '" + d + "/.made'";
         if (std::system(c.c_str()) != 0) return false;
     }
     outline = d + "/outline/Helvetica.pfa";
@@ -47,7 +48,9 @@ void Kit() {
                  [](void* i, int c) { GFontRenderOut(static_cast<GFont*>(i), c); },
                  [](void* i, float a, float b) { GFontDrawUnder(static_cast<GFont*>(i), a, b); },
                  [](void* i, float a, float b) { GFontDrawUnderOut(static_cast<GFont*>(i), a, b); },
-                 [](void* i, int c, int n, float out[4]) { return FontKitChMetrics(static_cast<GFont*>(i), c, n, out); },
+                 [](void* i, int c, int n, float out[4]) {
+                     return FontKitChMetrics(static_cast<GFont*>(i), c, n, out);
+                 },
                  [](const char*, float size, float slant) -> void* {
                      GFont* h = GFontFind(outline.c_str(), afm.c_str(), 0);
                      return h ? GFontSetSize(h, size, slant) : nullptr;
@@ -99,16 +102,16 @@ void Typing(benchmark::State& state) {
     std::vector<double> ms;
     for (auto _ : state) {
         ms.push_back(1e3 * glbench::Seconds([&] {
-            TxdCharInsert(d, 'x');
-            glClear(GL_COLOR_BUFFER_BIT);
-            glMatrixMode(GL_PROJECTION);
-            glLoadIdentity();
-            glOrtho(-360, 360, -243, 243, -100, 100);
-            glMatrixMode(GL_MODELVIEW);
-            glLoadIdentity();
-            TxDocDraw(d, 1, 0, 38);
-            glFinish();
-        }));
+                         TxdCharInsert(d, 'x');
+                         glClear(GL_COLOR_BUFFER_BIT);
+                         glMatrixMode(GL_PROJECTION);
+                         glLoadIdentity();
+                         glOrtho(-360, 360, -243, 243, -100, 100);
+                         glMatrixMode(GL_MODELVIEW);
+                         glLoadIdentity();
+                         TxDocDraw(d, 1, 0, 38);
+                         glFinish();
+                     }));
     }
     state.counters["median_ms"] = glbench::Median(ms);
     state.counters["frame_ms"] = 1000.0 / 60;
@@ -135,7 +138,8 @@ void Render(benchmark::State& state) {
     const int level = int(state.range(0));
     std::vector<double> s;
     for (auto _ : state)
-        s.push_back(glbench::Seconds([&] { TextRenderFrame(front.data(), out.data(), 720, 486, 8, level, 1); }));
+        s.push_back(glbench::Seconds(
+            [&] { TextRenderFrame(front.data(), out.data(), 720, 486, 8, level, 1); }));
     state.counters["fps"] = 1.0 / glbench::Median(s);
     TxgDocDelete(d);
 }

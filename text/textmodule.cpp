@@ -1,11 +1,11 @@
 // Text module start-up: the font kit over the font engine, and the generator.
 #include "text/textmodule.h"
 
+#include "display/xgraphics.h"
+#include "display/xgraphics_events.h"
 #include "fonts/fontlist.h"
 #include "fonts/gfdraw.h"
 #include "fonts/gfont.h"
-#include "display/xgraphics.h"
-#include "display/xgraphics_events.h"
 #include "text/txedit.h"
 #include "text/txfile.h"
 #include "text/txgen.h"
@@ -51,10 +51,13 @@ void* TextKitInstance(const char* name, float size, float slant) {
     const char* slash = std::strrchr(name, '/');
     const char* base = slash ? slash + 1 : name;
     if (!*base || std::strcmp(base, ".") == 0 || std::strcmp(base, "..") == 0) return nullptr;
-    const int type = theGen && theGen->current ? TxdGetFontInterpType(theGen->current) : FontLoadType;
+    const int type =
+        theGen && theGen->current ? TxdGetFontInterpType(theGen->current) : FontLoadType;
     char path[FONT_PATH_SIZE + 300], metricsPath[FONT_PATH_SIZE + 300];
-    std::snprintf(path, sizeof path, "%s/%s.%s", FontDirectory, base, type == 1 ? FontCIDExtension : FontExtension);
-    std::snprintf(metricsPath, sizeof metricsPath, "%s/%s.%s", FontDirectory, base, FontMetricsExtension);
+    std::snprintf(path, sizeof path, "%s/%s.%s", FontDirectory, base,
+                  type == 1 ? FontCIDExtension : FontExtension);
+    std::snprintf(metricsPath, sizeof metricsPath, "%s/%s.%s", FontDirectory, base,
+                  FontMetricsExtension);
     GFont* h = GFontFind(path, metricsPath, type);
     return h ? GFontSetSize(h, size, slant) : nullptr;
 }
@@ -66,7 +69,8 @@ namespace {
 const char* loadFont(const char* name) {
     const char* slash = name ? std::strrchr(name, '/') : nullptr;
     const char* base = slash ? slash + 1 : name;
-    if (base && *base && std::strcmp(base, "..") != 0 && std::strcmp(base, ".") != 0) FontLoad(base);
+    if (base && *base && std::strcmp(base, "..") != 0 && std::strcmp(base, ".") != 0)
+        FontLoad(base);
     if (!fontLastNameRead || !*fontLastNameRead) FontLoad("Helvetica");
     return fontLastNameRead && *fontLastNameRead ? fontLastNameRead : "Helvetica";
 }
@@ -82,8 +86,8 @@ void TextInit() {
     TxFileHooks.loadFont = loadFont;
     TxFileHooks.loadType = [] { return FontLoadType; };
     TxFileHooks.instanceName = instanceName;
-    TxFontKitSet(draw, render, drawOut, renderOut, under, underOut, metrics, TextKitInstance, unInstance,
-                 FontKitValid);
+    TxFontKitSet(draw, render, drawOut, renderOut, under, underOut, metrics, TextKitInstance,
+                 unInstance, FontKitValid);
     txSetUnderOutEnding = setUnderOutEnding;
     if (!theGen) TxgMake(0, 1280, 315, 1024);
 }

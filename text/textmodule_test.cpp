@@ -24,7 +24,9 @@ std::string Box(int advance) {
 // A small Type 1 font: A 667 wide, B 500, space 278.
 std::string MiniPath() {
     fonttest::MiniFont f;
-    f.glyphs = {{".notdef", "0 500 hsbw\nendchar"}, {"space", "0 278 hsbw\nendchar"}, {"A", Box(667)},
+    f.glyphs = {{".notdef", "0 500 hsbw\nendchar"},
+                {"space", "0 278 hsbw\nendchar"},
+                {"A", Box(667)},
                 {"B", Box(500)}};
     f.encoding = "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
                  "dup 32 /space put\ndup 65 /A put\ndup 66 /B put\nreadonly def";
@@ -44,9 +46,7 @@ protected:
         FontLoadType = 0;
         TextInit();
     }
-    void TearDown() override {
-        TextUnInit();
-    }
+    void TearDown() override { TextUnInit(); }
     std::string list;
 };
 

@@ -59,7 +59,8 @@ namespace {
 constexpr uint32_t kButton =
     MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
 constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
-constexpr uint32_t kToggle = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
+constexpr uint32_t kToggle =
+    MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
 constexpr uint32_t kChoice = 0x21b;
 constexpr uint32_t kFile = 0x28e;
 
@@ -70,13 +71,14 @@ char FontName[LIBRARY_PATH_SIZE] = "";
 char ImportExtension[20] = "txt";
 char FontExtensionNow[20] = "font";
 
-NumericFloatRecord FontSize = {50, 1, 2000, 1}, Italize = {0, -60, 60, 1}, Kerning = {0, -1000, 1000, 1},
-                   LeftIndent = {0, 0, 1000, 1}, LeftMargin = {0, 0, 1000, 1},
-                   TextWidth = {400, 1, 2147483647.0f, 1}, Leading = {0, 0, 2147483647.0f, 1},
-                   Separation = {0, 0, 2147483647.0f, 1}, DocWidth = {0, 1, 2147483647.0f, 1},
-                   GridSize = {50, 2, 1000, 1}, SoftShadow = {1, 1, 10, 0.5f},
-                   FillOpacity = {100, 0, 100, 1}, OutOpacity = {100, 0, 100, 1},
-                   DropOpacity = {50, 0, 100, 1}, AALevel = {1, 1, 4, 1};
+NumericFloatRecord FontSize = {50, 1, 2000, 1}, Italize = {0, -60, 60, 1},
+                   Kerning = {0, -1000, 1000, 1}, LeftIndent = {0, 0, 1000, 1},
+                   LeftMargin = {0, 0, 1000, 1}, TextWidth = {400, 1, 2147483647.0f, 1},
+                   Leading = {0, 0, 2147483647.0f, 1}, Separation = {0, 0, 2147483647.0f, 1},
+                   DocWidth = {0, 1, 2147483647.0f, 1}, GridSize = {50, 2, 1000, 1},
+                   SoftShadow = {1, 1, 10, 0.5f}, FillOpacity = {100, 0, 100, 1},
+                   OutOpacity = {100, 0, 100, 1}, DropOpacity = {50, 0, 100, 1},
+                   AALevel = {1, 1, 4, 1};
 int32_t SetMenu = 2, Justification = 1, DocCentre = 0, ParaCentre = 1, Layering = 0, CutCopy = 3,
         DocFrameCentre = 0, DropShadow = 0, Underline = 0, Outline = 0, Fill = 1, ResultMode = 0,
         ShowKeyboard = 0, PlayLock = 1, FrameMode = 0, SafeAction = 0, SafeTitle = 0,
@@ -105,8 +107,8 @@ void FromFloats(const float in[4], ColorPickerColour* c, NumericFloatRecord* opa
 }
 
 int StyleBits() {
-    return (DropShadow ? TX_DROPSHADOW : 0) | (Underline ? TX_UNDERLINE : 0) | (Outline ? TX_OUTLINE : 0) |
-           (Fill ? TX_FILL : 0);
+    return (DropShadow ? TX_DROPSHADOW : 0) | (Underline ? TX_UNDERLINE : 0) |
+           (Outline ? TX_OUTLINE : 0) | (Fill ? TX_FILL : 0);
 }
 
 TxDocRec* Doc() {
@@ -168,7 +170,8 @@ void Reset() {
     PlayLock = 1;
     FrameMode = 0;
     FontSize.value = 50;
-    Italize.value = Kerning.value = LeftIndent.value = LeftMargin.value = Leading.value = Separation.value = 0;
+    Italize.value = Kerning.value = LeftIndent.value = LeftMargin.value = Leading.value =
+        Separation.value = 0;
     TextWidth.value = DocWidth.value = float(w);
     GridSize.value = 50;
     SoftShadow.value = 1;
@@ -197,7 +200,8 @@ void Reset() {
     }
     std::snprintf(PageFont, sizeof PageFont, "%s", TextDefaultFont);
     FontLoadSilent(PageFont);
-    if (fontLastNameRead && *fontLastNameRead) std::snprintf(PageFont, sizeof PageFont, "%s", fontLastNameRead);
+    if (fontLastNameRead && *fontLastNameRead)
+        std::snprintf(PageFont, sizeof PageFont, "%s", fontLastNameRead);
     Defaults();
 }
 
@@ -205,7 +209,8 @@ void Reset() {
 void SetCamera(int left, int right, int bottom, int top, float jx, float jy) {
     if (!theGen) return;
     TxgSetViewport(left, right, bottom, top);
-    const float w = float(FrameWidth > 0 ? FrameWidth : right - left), h = float(FrameHeight > 0 ? FrameHeight : top - bottom);
+    const float w = float(FrameWidth > 0 ? FrameWidth : right - left),
+                h = float(FrameHeight > 0 ? FrameHeight : top - bottom);
     ChCameraSetOrtho(theGen->camera, 0, -w / 2 - 0.5f - jx, w / 2 - 0.5f - jx, -h / 2 - 0.5f - jy,
                      h / 2 - 0.5f - jy, -100, 100);
 }
@@ -214,7 +219,8 @@ void ViewerCamera() {
     float x1, y1, x2, y2;
     ViewingImageToWindowFloat(0, 0, &x1, &y1);
     ViewingImageToWindowFloat(float(FrameWidth), float(FrameHeight), &x2, &y2);
-    SetCamera(int(std::lround(x1)), int(std::lround(x2)), int(std::lround(y1)), int(std::lround(y2)), 0, 0);
+    SetCamera(int(std::lround(x1)), int(std::lround(x2)), int(std::lround(y1)),
+              int(std::lround(y2)), 0, 0);
 }
 
 void SafeFrames() {
@@ -297,7 +303,8 @@ int NeedRender(int) {
 }
 
 void Start() {
-    if (!ClipSelect(ROLE_FRONT | ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) ErrorAbort();
+    if (!ClipSelect(ROLE_FRONT | ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE))
+        ErrorAbort();
     ModuleRecord& m = TextInfo;
     m.Clip[0] = FrontClipPtr;
     m.FrontFrame = std::max(int(FrontFrame), 0);
@@ -316,8 +323,8 @@ void Start() {
     MenuUpdate(&ModuleFrameNumeric, 1);
     MenuUpdate(&ModuleFramesNumeric, 1);
     Entered = true;
-    Log("TEXT : front %s, frame %d of %d\n", FrontClipPtr ? FrontClipPtr->name : "", int(ModuleFrameNumeric.value),
-        int(ModuleFramesNumeric.value));
+    Log("TEXT : front %s, frame %d of %d\n", FrontClipPtr ? FrontClipPtr->name : "",
+        int(ModuleFrameNumeric.value), int(ModuleFramesNumeric.value));
 }
 
 void End() {
@@ -464,11 +471,21 @@ void FontChosen(const char* name) {
 void LayeringAction() {
     OnDoc([](TxDocRec* d) {
         switch (Layering) {
-        case 0: TxgDocPush(d); break;
-        case 1: TxgDocPop(d); break;
-        case 2: TxgDocPushToBack(d); break;
-        case 3: TxgDocPopToFront(d); break;
-        default: TxgDocDelete(d); break;
+        case 0:
+            TxgDocPush(d);
+            break;
+        case 1:
+            TxgDocPop(d);
+            break;
+        case 2:
+            TxgDocPushToBack(d);
+            break;
+        case 3:
+            TxgDocPopToFront(d);
+            break;
+        default:
+            TxgDocDelete(d);
+            break;
         }
     });
     Redraw();
@@ -476,8 +493,8 @@ void LayeringAction() {
 
 void CutCopyAction() {
     OnDoc([](TxDocRec* d) {
-        int (*const ops[])(TxDocRec*) = {TxdClipCutChar, TxdClipCutText, TxdClipCopyChar, TxdClipCopyText,
-                                         TxdClipCopyStyle, TxdClipCopyRuler};
+        int (*const ops[])(TxDocRec*) = {TxdClipCutChar,  TxdClipCutText,   TxdClipCopyChar,
+                                         TxdClipCopyText, TxdClipCopyStyle, TxdClipCopyRuler};
         if (!ops[std::clamp(CutCopy, 0, 5)](d)) ringbell();
     });
     Redraw();
@@ -580,7 +597,8 @@ void LoadSetup(const char* name) {
         if (!LoadMultiple) TxgDocWipeAll();
         TxgLoad(f);
         std::fclose(f);
-        if (header.maxFrames > ModuleFramesNumeric.value) ModuleFramesNumeric.value = header.maxFrames;
+        if (header.maxFrames > ModuleFramesNumeric.value)
+            ModuleFramesNumeric.value = header.maxFrames;
         FrameMode = header.fieldMode;
         float factors[2];
         if (TextRescaleFactors(header, FrameWidth, FrameHeight, GraphicsScreenAspectRatio, factors))
@@ -622,20 +640,27 @@ void RemoveSetup(const char* name) {
     unlink(path);
 }
 
-LibraryFileRecord LoadRecord = {SetupName, LIBRARY_PATH_SIZE, 0, LoadSetup, TextSetupDirectory, "ttg"};
-LibraryFileRecord SaveRecord = {SetupName, LIBRARY_PATH_SIZE, 0, SaveSetup, TextSetupDirectory, "ttg"};
-LibraryFileRecord RemoveRecord = {SetupName, LIBRARY_PATH_SIZE, 0, RemoveSetup, TextSetupDirectory, "ttg"};
-LibraryFileRecord ImportRecord = {ImportName, LIBRARY_PATH_SIZE, 0, ImportText, TextSetupDirectory, ImportExtension};
-LibraryFileRecord FontRecord = {FontName, LIBRARY_PATH_SIZE, 0, FontChosen, FontDirectory, FontExtensionNow};
+LibraryFileRecord LoadRecord = {SetupName, LIBRARY_PATH_SIZE,  0,
+                                LoadSetup, TextSetupDirectory, "ttg"};
+LibraryFileRecord SaveRecord = {SetupName, LIBRARY_PATH_SIZE,  0,
+                                SaveSetup, TextSetupDirectory, "ttg"};
+LibraryFileRecord RemoveRecord = {SetupName,   LIBRARY_PATH_SIZE,  0,
+                                  RemoveSetup, TextSetupDirectory, "ttg"};
+LibraryFileRecord ImportRecord = {ImportName, LIBRARY_PATH_SIZE,  0,
+                                  ImportText, TextSetupDirectory, ImportExtension};
+LibraryFileRecord FontRecord = {FontName,   LIBRARY_PATH_SIZE, 0,
+                                FontChosen, FontDirectory,     FontExtensionNow};
 
 void FontLoadAction() {
-    std::snprintf(FontExtensionNow, sizeof FontExtensionNow, "%s", FontLoadType == 1 ? FontCIDExtension : FontExtension);
+    std::snprintf(FontExtensionNow, sizeof FontExtensionNow, "%s",
+                  FontLoadType == 1 ? FontCIDExtension : FontExtension);
     LibraryFileInit();
 }
 
 void ImportAction() {
     TxDocRec* d = Doc();
-    std::snprintf(ImportExtension, sizeof ImportExtension, "%s", d && d->interpType ? "asian" : "txt");
+    std::snprintf(ImportExtension, sizeof ImportExtension, "%s",
+                  d && d->interpType ? "asian" : "txt");
     LibraryFileInit();
 }
 
@@ -726,27 +751,37 @@ int TextReadSetupHeader(FILE* f, TextSetupHeader* h) {
     ChCNumbers c;
     ChTokenBegin(f);
     if (!ChGetToken(f, "Module") || !ChGetToken(f, "Text")) return 0;
-    static const char* const words[] = {"FrameHeight", "FrameWidth", "FrameAspectRatio", "CurrentFrame",
-                                        "MaxFrames",   "FieldRenderingMode", "GridMode", "GridSize",
-                                        "End",         nullptr};
+    static const char* const words[] = {
+        "FrameHeight",        "FrameWidth", "FrameAspectRatio", "CurrentFrame", "MaxFrames",
+        "FieldRenderingMode", "GridMode",   "GridSize",         "End",          nullptr};
     ChTokenParseFile(f, words, [&](FILE* s, int k) -> int {
         switch (k) {
-        case 0: return ChGetInt(s, &h->width) ? 0 : -1;
-        case 1: return ChGetInt(s, &h->height) ? 0 : -1;
-        case 2: return ChGetFloat(s, &h->aspect) ? 0 : -1;
-        case 3: return ChGetInt(s, &h->currentFrame) ? 0 : -1;
-        case 4: return ChGetInt(s, &h->maxFrames) ? 0 : -1;
-        case 5: return ChGetBoolean(s, &h->fieldMode) ? 0 : -1;
-        case 6: return ChGetBoolean(s, &h->gridSnap) ? 0 : -1;
-        case 7: return ChGetInt(s, &h->gridSize) ? 0 : -1;
-        default: return 1;
+        case 0:
+            return ChGetInt(s, &h->width) ? 0 : -1;
+        case 1:
+            return ChGetInt(s, &h->height) ? 0 : -1;
+        case 2:
+            return ChGetFloat(s, &h->aspect) ? 0 : -1;
+        case 3:
+            return ChGetInt(s, &h->currentFrame) ? 0 : -1;
+        case 4:
+            return ChGetInt(s, &h->maxFrames) ? 0 : -1;
+        case 5:
+            return ChGetBoolean(s, &h->fieldMode) ? 0 : -1;
+        case 6:
+            return ChGetBoolean(s, &h->gridSnap) ? 0 : -1;
+        case 7:
+            return ChGetInt(s, &h->gridSize) ? 0 : -1;
+        default:
+            return 1;
         }
     });
     h->gridSize = std::clamp(h->gridSize, 2, 1000);
     return 1;
 }
 
-int TextRescaleFactors(const TextSetupHeader& s, int width, int height, float aspect, float out[2]) {
+int TextRescaleFactors(const TextSetupHeader& s, int width, int height, float aspect,
+                       float out[2]) {
     if (!(s.width > 0 && s.height > 0 && s.aspect > 0) || height <= 0 || !(aspect > 0)) return 0;
     if (!SystemScaleSetups) return 0;
     if (s.width == width && s.height == height && std::fabs(s.aspect - aspect) < 0.0001f) return 0;
@@ -768,7 +803,8 @@ int TextSaveSetupFile(const char* path, int width, int height, float aspect) {
     return err;
 }
 
-void TextRenderFrame(const void* front, void* out, int width, int height, int bits, int level, float) {
+void TextRenderFrame(const void* front, void* out, int width, int height, int bits, int level,
+                     float) {
     level = std::clamp(level, 1, 4);
     std::vector<float> offsets;
     for (int i = 0; i < level * level; ++i) {
@@ -778,11 +814,12 @@ void TextRenderFrame(const void* front, void* out, int width, int height, int bi
     TextRenderPasses(front, out, width, height, bits, offsets.data(), level * level);
 }
 
-void TextRenderPasses(const void* front, void* out, int width, int height, int bits, const float* offsets,
-                      int n) {
+void TextRenderPasses(const void* front, void* out, int width, int height, int bits,
+                      const float* offsets, int n) {
     if (!theGen || width <= 0 || height <= 0 || n <= 0) return;
     const bool deep = bits == 12;
-    const size_t stride = deep ? (size_t(width) * 6 + 3) & ~size_t(3) : (size_t(width) * 3 + 3) & ~size_t(3);
+    const size_t stride =
+        deep ? (size_t(width) * 6 + 3) & ~size_t(3) : (size_t(width) * 3 + 3) & ~size_t(3);
     std::vector<float> sum(size_t(width) * size_t(height) * 3, 0.0f);
     std::vector<float> pass(sum.size());
     glPushAttrib(GL_ALL_ATTRIB_BITS);
@@ -824,9 +861,12 @@ void TextRenderPasses(const void* front, void* out, int width, int height, int b
         unsigned char* row = static_cast<unsigned char*>(out) + size_t(y) * stride;
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < 3; ++c) {
-                const float v = std::clamp(sum[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(c)] * scale, 0.0f, 1.0f);
+                const float v =
+                    std::clamp(sum[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(c)] * scale,
+                               0.0f, 1.0f);
                 if (deep)
-                    reinterpret_cast<uint16_t*>(row)[x * 3 + c] = uint16_t(std::lround(v * 4095) * 16);
+                    reinterpret_cast<uint16_t*>(row)[x * 3 + c] =
+                        uint16_t(std::lround(v * 4095) * 16);
                 else
                     row[x * 3 + c] = uint8_t(std::lround(v * 255));
             }
@@ -841,8 +881,8 @@ MenuFunctionRecord TextMenuFunctions[90];
 
 namespace {
 
-MenuFunctionRecord Row(const char* name, uint32_t type, uint32_t flags, void* value, void (*action)(),
-                       int32_t match = 0) {
+MenuFunctionRecord Row(const char* name, uint32_t type, uint32_t flags, void* value,
+                       void (*action)(), int32_t match = 0) {
     return {name, type, flags, value, action, nullptr, match, nullptr, MenuPickRect, nullptr};
 }
 

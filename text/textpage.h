@@ -36,7 +36,8 @@ void TextWriteSetup(FILE* f, int width, int height, float aspect);
 int TextReadSetupHeader(FILE* f, TextSetupHeader* header);
 // The factors a setup saved at (width, height, aspect) is scaled by at (h, aspect now); 0 when
 // it is not rescaled: the saved values missing or not positive, or nothing differs.
-int TextRescaleFactors(const TextSetupHeader& saved, int width, int height, float aspect, float out[2]);
+int TextRescaleFactors(const TextSetupHeader& saved, int width, int height, float aspect,
+                       float out[2]);
 // Saves the generator's layers as the setup at path: a temporary file renamed into place, so a
 // failed save leaves the previous setup whole. Returns 0 or the system error.
 int TextSaveSetupFile(const char* path, int width, int height, float aspect);

@@ -42,7 +42,8 @@ void measure(TxTokRec* t) {
     float m[4] = {0, 0, 0, 0};
     if (t->instance && txFontKit.chMetrics) {
         const int code = t->code == 10 ? 32 : t->code;
-        const int next = t->code == 10 ? 32 : (t->next && sameFont(t, t->next) ? t->next->code : 32);
+        const int next =
+            t->code == 10 ? 32 : (t->next && sameFont(t, t->next) ? t->next->code : 32);
         if (!txFontKit.chMetrics(t->instance, code, next, m)) std::memset(m, 0, sizeof m);
     }
     t->box[0] = m[0];
@@ -125,7 +126,8 @@ void TxAttUnrefSurf(TxDocRec*, TxSurfRec* entry) {
 
 void TxAttSetCur(TxDocRec* doc, const TxTokRec* t, int mask) {
     if (!doc || !t || t->code == 10) return;
-    if (mask & TX_ATT_COLOURS) copyColours(doc->curFill, doc->curOutline, doc->curDrop, t->fill, t->outline, t->drop);
+    if (mask & TX_ATT_COLOURS)
+        copyColours(doc->curFill, doc->curOutline, doc->curDrop, t->fill, t->outline, t->drop);
     if (mask & TX_ATT_NAME) moveName(doc, &doc->curFontName, t->fontName);
     if (mask & TX_ATT_SIZE) doc->curFontSize = t->fontSize;
     if (mask & TX_ATT_STYLE) doc->curStyle = t->style;
@@ -136,7 +138,8 @@ void TxAttSetCur(TxDocRec* doc, const TxTokRec* t, int mask) {
 
 void TxAttSetChar(TxDocRec* doc, TxTokRec* t, int mask) {
     if (!doc || !t) return;
-    if (mask & TX_ATT_COLOURS) copyColours(t->fill, t->outline, t->drop, doc->curFill, doc->curOutline, doc->curDrop);
+    if (mask & TX_ATT_COLOURS)
+        copyColours(t->fill, t->outline, t->drop, doc->curFill, doc->curOutline, doc->curDrop);
     if (mask & TX_ATT_FONT) {
         TxTokUnSetFont(t);
         if (mask & TX_ATT_NAME) moveName(doc, &t->fontName, doc->curFontName);
@@ -164,12 +167,14 @@ void TxAttCharClear(TxDocRec* doc, TxTokRec* t, int mask) {
 
 void TxAttCopy(TxDocRec* doc, TxTokRec* d, const TxTokRec* s, int mask) {
     if (!doc || !doc->pool || !d || !s) return;
-    if (mask & TX_ATT_COLOURS) copyColours(d->fill, d->outline, d->drop, s->fill, s->outline, s->drop);
+    if (mask & TX_ATT_COLOURS)
+        copyColours(d->fill, d->outline, d->drop, s->fill, s->outline, s->drop);
     if (mask & TX_ATT_FONT) {
         TxTokUnSetFont(d);
         // By name: the source may come from another pool (the clipboard outlives layers).
         if (mask & TX_ATT_NAME)
-            moveName(doc, &d->fontName, s->fontName ? TxAttAddFontName(doc, s->fontName->name) : nullptr);
+            moveName(doc, &d->fontName,
+                     s->fontName ? TxAttAddFontName(doc, s->fontName->name) : nullptr);
         if (mask & (TX_ATT_NAME | TX_ATT_SIZE)) {
             d->fontSize = s->fontSize;
             d->italic = s->italic;

@@ -105,7 +105,8 @@ bool readParagraph(FILE* f, FILE* anim, TxParaRec* p) {
     TxRulerRec& r = p->ruler;
     int just;
     float left, indent, right, shadow[2];
-    if (!readInt(f, &just) || !readFloat(f, &left) || !readFloat(f, &indent) || !readFloat(f, &right))
+    if (!readInt(f, &just) || !readFloat(f, &left) || !readFloat(f, &indent) ||
+        !readFloat(f, &right))
         return false;
     if (just < Justify_Left || just > Justify_Title_Right) return false;
     r.justification = just;
@@ -121,7 +122,8 @@ bool readParagraph(FILE* f, FILE* anim, TxParaRec* p) {
 
 void setCurrentFont(TxDocRec* doc, const char* name) {
     const char* loaded = TxFileHooks.loadFont ? TxFileHooks.loadFont(name) : name;
-    TxFontNameRec* e = TxAttRefFontName(doc, TxAttAddFontName(doc, loaded && *loaded ? loaded : "Helvetica"));
+    TxFontNameRec* e =
+        TxAttRefFontName(doc, TxAttAddFontName(doc, loaded && *loaded ? loaded : "Helvetica"));
     TxAttUnrefFontName(doc, doc->curFontName);
     doc->curFontName = e;
 }
@@ -131,7 +133,8 @@ bool readAttribute(FILE* f, FILE* anim, TxDocRec* doc, int* items, int count) {
     int kind;
     if (!readInt(f, &kind)) return false;
     switch (kind) {
-    case 0: return false;
+    case 0:
+        return false;
     case 1: {
         float c[12];
         for (float& v : c)
@@ -150,7 +153,8 @@ bool readAttribute(FILE* f, FILE* anim, TxDocRec* doc, int* items, int count) {
         setCurrentFont(doc, name);
         return true;
     }
-    case 3: return readFloat(f, &doc->curFontSize);
+    case 3:
+        return readFloat(f, &doc->curFontSize);
     case 4: {
         int style;
         if (!readInt(f, &style)) {
@@ -173,9 +177,12 @@ bool readAttribute(FILE* f, FILE* anim, TxDocRec* doc, int* items, int count) {
         }
         return readParagraph(f, anim, p);
     }
-    case 6: return readFloat(f, &doc->curKern);
-    case 8: return readFloat(f, &doc->curItalic);
-    default: return true;
+    case 6:
+        return readFloat(f, &doc->curKern);
+    case 8:
+        return readFloat(f, &doc->curItalic);
+    default:
+        return true;
     }
 }
 
@@ -217,8 +224,10 @@ void MagicWriteAsciiHeader(FILE* file, const char* kind, float version) {
 float MagicReadAsciiHeader(FILE* file, const char* kind) {
     ChCNumbers c;
     char line[4096];
-    if (!std::fgets(line, sizeof line, file) || std::strncmp(line, txMagic, kMagicLength) != 0) return -1;
-    if (kind && (!std::fgets(line, sizeof line, file) || std::strncmp(line, kind, std::strlen(kind)) != 0))
+    if (!std::fgets(line, sizeof line, file) || std::strncmp(line, txMagic, kMagicLength) != 0)
+        return -1;
+    if (kind &&
+        (!std::fgets(line, sizeof line, file) || std::strncmp(line, kind, std::strlen(kind)) != 0))
         return -1;
     float v;
     if (!std::fgets(line, sizeof line, file) || std::sscanf(line, "%f", &v) != 1) return -1;

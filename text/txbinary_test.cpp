@@ -1,8 +1,8 @@
 // The binary readers against fixtures written by tests/make_binary.py from the byte tables: the
 // documents they describe (tokens, attributes, paragraphs, transform and ruler channels with
 // their keys), versions, and damaged files refused whole without leaks.
-#include "text/txfile.h"
 #include "text/txedit.h"
+#include "text/txfile.h"
 #include "text/txgen.h"
 #include "text/txtest.h"
 
@@ -13,10 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -142,10 +142,13 @@ TEST_F(TxBinary, DamagedRecordsAreRefusedWhole) {
     }
     const std::string head = plain.substr(0, 22 + 10 + 4 + 48 + 1);
     const auto items = [&](int count, const std::string& body) {
-        return head + std::string{char(count >> 24), char(count >> 16), char(count >> 8), char(count)} + body;
+        return head +
+               std::string{char(count >> 24), char(count >> 16), char(count >> 8), char(count)} +
+               body;
     };
     const std::string kind0 = std::string("\0\0\0\0\0", 5);
-    const std::string longName = std::string("\0\0\0\0\2\0\1\x86\xa0", 9) + std::string(100000, 'x');
+    const std::string longName =
+        std::string("\0\0\0\0\2\0\1\x86\xa0", 9) + std::string(100000, 'x');
     struct Case {
         const char* what;
         std::string bytes;

@@ -10,11 +10,13 @@
 TxFontKit txFontKit;
 int (*txSetUnderOutEnding)(int code) = nullptr;
 
-void TxFontKitSet(TxKitGlyph draw, TxKitGlyph render, TxKitGlyph drawOutline, TxKitGlyph renderOutline,
-                  TxKitUnder drawUnderline, TxKitUnder drawUnderlineOutline, TxKitMetrics chMetrics,
-                  TxKitInstance instance, TxKitUnInstance unInstance, TxKitValid valid) {
-    txFontKit = {draw,     render,     drawOutline, renderOutline, drawUnderline, drawUnderlineOutline,
-                 chMetrics, instance, unInstance,  valid};
+void TxFontKitSet(TxKitGlyph draw, TxKitGlyph render, TxKitGlyph drawOutline,
+                  TxKitGlyph renderOutline, TxKitUnder drawUnderline,
+                  TxKitUnder drawUnderlineOutline, TxKitMetrics chMetrics, TxKitInstance instance,
+                  TxKitUnInstance unInstance, TxKitValid valid) {
+    txFontKit = {
+        draw,      render,   drawOutline, renderOutline, drawUnderline, drawUnderlineOutline,
+        chMetrics, instance, unInstance,  valid};
 }
 
 namespace {
@@ -166,9 +168,9 @@ void TxDocKill(TxDocRec* doc) {
 
 TxDocRec* TxDocDuplicate(TxDocRec* doc) {
     if (!doc) return nullptr;
-    TxDocRec* copy =
-        TxDocMake(doc->pool, &doc->lastPara->ruler, doc->curFontName ? doc->curFontName->name : nullptr,
-                  doc->curFontSize, doc->curStyle, doc->curFill, doc->curOutline, doc->curDrop);
+    TxDocRec* copy = TxDocMake(
+        doc->pool, &doc->lastPara->ruler, doc->curFontName ? doc->curFontName->name : nullptr,
+        doc->curFontSize, doc->curStyle, doc->curFill, doc->curOutline, doc->curDrop);
     if (!copy) return nullptr;
     for (TxTokRec* t = doc->firstTok; t && t != doc->lastTok; t = t->next)
         TxTokInsertCopy(copy, t, TX_ATT_ALL);
@@ -382,7 +384,8 @@ void TxDelete(TxDocRec* doc) {
 
 int TxTokOrderred(const TxTokRec* a, const TxTokRec* b) {
     if (!a || !b) return 1;
-    const unsigned pa = unsigned(a->para ? a->para->index : 0), pb = unsigned(b->para ? b->para->index : 0);
+    const unsigned pa = unsigned(a->para ? a->para->index : 0),
+                   pb = unsigned(b->para ? b->para->index : 0);
     if (pa != pb) return pa < pb;
     return unsigned(a->index) < unsigned(b->index);
 }

@@ -190,9 +190,10 @@ struct TxFontKit {
     TxKitValid valid;
 };
 extern TxFontKit txFontKit;
-void TxFontKitSet(TxKitGlyph draw, TxKitGlyph render, TxKitGlyph drawOutline, TxKitGlyph renderOutline,
-                  TxKitUnder drawUnderline, TxKitUnder drawUnderlineOutline, TxKitMetrics chMetrics,
-                  TxKitInstance instance, TxKitUnInstance unInstance, TxKitValid valid);
+void TxFontKitSet(TxKitGlyph draw, TxKitGlyph render, TxKitGlyph drawOutline,
+                  TxKitGlyph renderOutline, TxKitUnder drawUnderline,
+                  TxKitUnder drawUnderlineOutline, TxKitMetrics chMetrics, TxKitInstance instance,
+                  TxKitUnInstance unInstance, TxKitValid valid);
 // The underline ending handed to the kit's underline drawer while a line is drawn.
 extern int (*txSetUnderOutEnding)(int code);
 

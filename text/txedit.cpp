@@ -230,7 +230,8 @@ void TxSelExpandUp(TxDocRec* doc) {
 TxTokRec* TxTokFindIndented(TxLineRec* line, float x) {
     if (!line) return nullptr;
     for (TxTokRec* t = line->first; t; t = t->next) {
-        if (x < t->x + t->advance) return (x - t->x < t->advance / 2 || t == line->last) ? t : t->next;
+        if (x < t->x + t->advance)
+            return (x - t->x < t->advance / 2 || t == line->last) ? t : t->next;
         if (t == line->last) break;
     }
     return line->last;
@@ -240,7 +241,9 @@ TxTokRec* TxTokFindBelow(TxDocRec*, TxTokRec* token) {
     if (!token || !token->para) return nullptr;
     TxLineRec* l = TxLineFind(token->para, token);
     if (!l) return nullptr;
-    TxLineRec* below = l->next ? l->next : token->para->next ? token->para->next->firstLine : nullptr;
+    TxLineRec* below = l->next             ? l->next
+                       : token->para->next ? token->para->next->firstLine
+                                           : nullptr;
     if (!below) return nullptr;
     TxTokRec* t = TxTokFindIndented(below, token->x);
     return t ? t : below->last;
@@ -250,8 +253,9 @@ TxTokRec* TxTokFindAbove(TxDocRec*, TxTokRec* token) {
     if (!token || !token->para) return nullptr;
     TxLineRec* l = TxLineFind(token->para, token);
     if (!l) return nullptr;
-    TxLineRec* above =
-        l->previous ? l->previous : token->para->previous ? token->para->previous->lastLine : nullptr;
+    TxLineRec* above = l->previous             ? l->previous
+                       : token->para->previous ? token->para->previous->lastLine
+                                               : nullptr;
     if (!above) return nullptr;
     TxTokRec* t = TxTokFindIndented(above, token->x);
     return t ? t : above->last;
@@ -507,7 +511,8 @@ void TxdDocToggleCentred(TxDocRec* doc) {
     if (doc) TxdDocSetCentred(doc, doc->xfm.offset == nullptr);
 }
 void TxdParaSetCentred(TxDocRec* doc, int on) {
-    if (doc && doc->curPara) TxXfmSetOffset(&doc->curPara->xfm, on ? doc->curPara->centre : nullptr, 1);
+    if (doc && doc->curPara)
+        TxXfmSetOffset(&doc->curPara->xfm, on ? doc->curPara->centre : nullptr, 1);
 }
 void TxdParaToggleCentred(TxDocRec* doc) {
     if (doc && doc->curPara) TxdParaSetCentred(doc, doc->curPara->xfm.offset == nullptr);
@@ -633,7 +638,8 @@ int TxdClipPaste(TxDocRec* doc) {
             if (made) last = made;
         }
         if (doc->selEnd) TxDelete(doc);
-        TxDocPaginate(doc, first ? first : doc->cursor, last && last->next ? last->next : doc->lastTok);
+        TxDocPaginate(doc, first ? first : doc->cursor,
+                      last && last->next ? last->next : doc->lastTok);
         break;
     }
     case TX_CLIP_RULER: {
@@ -657,7 +663,8 @@ int TxdClipPaste(TxDocRec* doc) {
         if (doc->selEnd) layoutSelection(doc);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return 1;
 }
@@ -667,14 +674,31 @@ int TxdHandleKeyboard(TxDocRec* doc, int code) {
     if (TxAltDown()) {
         int ok = 1;
         switch (code) {
-        case 'q': case 'Q': return 0;
-        case 'a': case 'A': TxdSelectAll(doc); break;
-        case 'c': ok = TxdClipCopyText(doc); break;
-        case 'C': ok = TxdClipCopyChar(doc); break;
-        case 'x': ok = TxdClipCutText(doc); break;
-        case 'X': ok = TxdClipCutChar(doc); break;
-        case 'v': case 'V': TxdClipPaste(doc); break;
-        default: break;
+        case 'q':
+        case 'Q':
+            return 0;
+        case 'a':
+        case 'A':
+            TxdSelectAll(doc);
+            break;
+        case 'c':
+            ok = TxdClipCopyText(doc);
+            break;
+        case 'C':
+            ok = TxdClipCopyChar(doc);
+            break;
+        case 'x':
+            ok = TxdClipCutText(doc);
+            break;
+        case 'X':
+            ok = TxdClipCutChar(doc);
+            break;
+        case 'v':
+        case 'V':
+            TxdClipPaste(doc);
+            break;
+        default:
+            break;
         }
         if (!ok && txKeys.bell) txKeys.bell();
         return 1;
@@ -693,16 +717,26 @@ int TxdHandleArrowKeys(TxDocRec* doc, int code) {
     if (txKeys.keyDown && !txKeys.keyDown(code)) return 1;
     const bool shift = TxShiftDown();
     switch (code) {
-    case TX_KEY_LEFT: shift ? TxdSelExpandBack(doc) : TxdCurBackward(doc); break;
-    case TX_KEY_DOWN: shift ? TxdSelExpandDown(doc) : TxdCurDown(doc); break;
-    case TX_KEY_RIGHT: shift ? TxdSelExpandFor(doc) : TxdCurForward(doc); break;
-    case TX_KEY_UP: shift ? TxdSelExpandUp(doc) : TxdCurUp(doc); break;
-    default: break;
+    case TX_KEY_LEFT:
+        shift ? TxdSelExpandBack(doc) : TxdCurBackward(doc);
+        break;
+    case TX_KEY_DOWN:
+        shift ? TxdSelExpandDown(doc) : TxdCurDown(doc);
+        break;
+    case TX_KEY_RIGHT:
+        shift ? TxdSelExpandFor(doc) : TxdCurForward(doc);
+        break;
+    case TX_KEY_UP:
+        shift ? TxdSelExpandUp(doc) : TxdCurUp(doc);
+        break;
+    default:
+        break;
     }
     return 1;
 }
 
-void TxdHandlePointer(TxDocRec* doc, TxTokRec* q, TxDragPick dragPick, TxRedraw redraw, void* data) {
+void TxdHandlePointer(TxDocRec* doc, TxTokRec* q, TxDragPick dragPick, TxRedraw redraw,
+                      void* data) {
     if (!doc || !q) return;
     TxTokRec* anchor;
     bool flag = false;

@@ -20,7 +20,13 @@ int TxShiftDown();
 int TxAltDown();
 
 // Clipboard kinds.
-enum : int { TX_CLIP_EMPTY = 0, TX_CLIP_TEXT = 1, TX_CLIP_CHARS = 2, TX_CLIP_RULER = 3, TX_CLIP_STYLE = 4 };
+enum : int {
+    TX_CLIP_EMPTY = 0,
+    TX_CLIP_TEXT = 1,
+    TX_CLIP_CHARS = 2,
+    TX_CLIP_RULER = 3,
+    TX_CLIP_STYLE = 4
+};
 int TxClipKind();
 TxDocRec* TxClipDoc();
 void TxClipRelease(); // at the end of the program
@@ -123,10 +129,12 @@ int TxdHandleKeyboard(TxDocRec* doc, int code);
 int TxdHandleArrowKeys(TxDocRec* doc, int code);
 using TxDragPick = TxTokRec* (*)(void* data);
 using TxRedraw = void (*)(void* data);
-void TxdHandlePointer(TxDocRec* doc, TxTokRec* token, TxDragPick dragPick, TxRedraw redraw, void* data);
+void TxdHandlePointer(TxDocRec* doc, TxTokRec* token, TxDragPick dragPick, TxRedraw redraw,
+                      void* data);
 // The token under the window position (x, y) through the camera, the layer drawn under the base
 // matrix; none when no character is there.
 struct ChCameraRecord;
-TxTokRec* TxdTokenPickAt(TxDocRec* doc, const float base[16], ChCameraRecord* camera, float x, float y);
+TxTokRec* TxdTokenPickAt(TxDocRec* doc, const float base[16], ChCameraRecord* camera, float x,
+                         float y);
 void TxdSetPickCallBack(TxDocRec* doc, TxPickCallBack callback);
 void TxdCallPickCallBack(TxDocRec* doc);

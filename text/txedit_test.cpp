@@ -24,7 +24,10 @@ protected:
         txtest::Install();
         keysDown.clear();
         bells = 0;
-        txKeys.keyDown = [](int code) { return int(keysDown.count(code) || code == TX_KEY_LEFT || code == TX_KEY_RIGHT || code == TX_KEY_UP || code == TX_KEY_DOWN); };
+        txKeys.keyDown = [](int code) {
+            return int(keysDown.count(code) || code == TX_KEY_LEFT || code == TX_KEY_RIGHT ||
+                       code == TX_KEY_UP || code == TX_KEY_DOWN);
+        };
         txKeys.bell = [] { ++bells; };
         pool = TxAttMake();
         doc = txtest::MakeDoc(pool);
@@ -187,10 +190,10 @@ TEST_F(TxEdit, DraggingSelects) {
         std::vector<int> moves;
         const char* selected;
     } cases[] = {
-        {{4}, "bcd"},       // forwards from the anchor: up to the token before the pointer
-        {{4, 0}, "a"},      // back before the anchor: from the pointer to before the anchor
-        {{4, 1}, "b"},      // back onto the anchor: the anchor alone
-        {{}, ""},           // a click: the caret only
+        {{4}, "bcd"},  // forwards from the anchor: up to the token before the pointer
+        {{4, 0}, "a"}, // back before the anchor: from the pointer to before the anchor
+        {{4, 1}, "b"}, // back onto the anchor: the anchor alone
+        {{}, ""},      // a click: the caret only
     };
     for (const Case& c : cases) {
         path.clear();

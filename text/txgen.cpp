@@ -163,7 +163,8 @@ void TxgSetColours(unsigned a, unsigned b, unsigned c) {
 }
 // Kept within the menu's 2 to 1,000, so drawing the grid never divides by zero.
 void TxgSetGridSize(float size) {
-    if (theGen) theGen->gridSize = std::isfinite(size) ? std::fmin(std::fmax(size, 2.0f), 1000.0f) : 50.0f;
+    if (theGen)
+        theGen->gridSize = std::isfinite(size) ? std::fmin(std::fmax(size, 2.0f), 1000.0f) : 50.0f;
 }
 void TxgSetGridSnapMode(int on) {
     if (theGen) theGen->gridSnap = on;
@@ -392,10 +393,17 @@ int TxgHandleArrowKeys(int code) {
     case TX_KEY_LEFT:
         if (g->current != g->bottom) TxgDocSetCur(shift ? g->bottom : g->current->previous);
         break;
-    case TX_KEY_RIGHT: TxgDocSetCur(shift ? g->top : (g->current->next ? g->current->next : g->current)); break;
-    case TX_KEY_DOWN: shift ? TxgDocPushToBack(g->current) : TxgDocPush(g->current); break;
-    case TX_KEY_UP: shift ? TxgDocPopToFront(g->current) : TxgDocPop(g->current); break;
-    default: break;
+    case TX_KEY_RIGHT:
+        TxgDocSetCur(shift ? g->top : (g->current->next ? g->current->next : g->current));
+        break;
+    case TX_KEY_DOWN:
+        shift ? TxgDocPushToBack(g->current) : TxgDocPush(g->current);
+        break;
+    case TX_KEY_UP:
+        shift ? TxgDocPopToFront(g->current) : TxgDocPop(g->current);
+        break;
+    default:
+        break;
     }
     return 1;
 }

@@ -1,7 +1,7 @@
 // The layer list: order and moves, the current layer with the Alt arrows, deletion, snapping to
 // the grid, new layers at a position and scaling to a new frame size.
-#include "text/txgen.h"
 #include "text/txedit.h"
+#include "text/txgen.h"
 #include "text/txtest.h"
 
 #include "channel/channel.h"

@@ -87,7 +87,8 @@ void take(TxTokRec* t, float advance) {
 Run measureRun(TxParaRec* p, TxTokRec* t, float x, float k) {
     Run r{kindOf(t), x, x, 0, 0, 0, t, t};
     if (r.kind == RUN_END || r.kind == RUN_TAB) {
-        take(t, r.kind == RUN_END ? t->size[0] + k + t->userKern : TxRulerFindNextTab(&p->ruler, x) - x);
+        take(t, r.kind == RUN_END ? t->size[0] + k + t->userKern
+                                  : TxRulerFindNextTab(&p->ruler, x) - x);
         r.y0 = t->box[1];
         r.y1 = t->box[4];
         r.total = t->advance;
@@ -132,10 +133,18 @@ void justify(TxParaRec* p, TxLineRec* l, float available) {
         if (t == l->first) break;
     }
     switch (p->ruler.justification) {
-    case Justify_Centre: l->justOffset = (available - l->width) / 2; break;
-    case Justify_Right: l->justOffset = available - l->width; break;
-    case Justify_Title_Centre: l->justOffset = -l->width / 2; break;
-    case Justify_Title_Right: l->justOffset = -l->width; break;
+    case Justify_Centre:
+        l->justOffset = (available - l->width) / 2;
+        break;
+    case Justify_Right:
+        l->justOffset = available - l->width;
+        break;
+    case Justify_Title_Centre:
+        l->justOffset = -l->width / 2;
+        break;
+    case Justify_Title_Right:
+        l->justOffset = -l->width;
+        break;
     case Justify_Just: {
         l->justOffset = 0;
         if (l->last == p->end) break;
@@ -162,7 +171,9 @@ void justify(TxParaRec* p, TxLineRec* l, float available) {
         l->width = available;
         break;
     }
-    default: l->justOffset = 0; break;
+    default:
+        l->justOffset = 0;
+        break;
     }
 }
 
@@ -252,7 +263,8 @@ TxTokRec* fillLine(TxParaRec* p, TxLineRec* l, TxTokRec* s, float x0, float righ
 
 void placePara(TxParaRec* p) {
     if (p->previous)
-        p->pos[1] = p->previous->pos[1] + p->previous->box[1] - ChGetCurrentValue(p->ruler.separation);
+        p->pos[1] =
+            p->previous->pos[1] + p->previous->box[1] - ChGetCurrentValue(p->ruler.separation);
     else
         p->pos[1] = 0;
 }

@@ -88,7 +88,8 @@ TEST_F(TxLayout, BreaksAndJustifications) {
         Set(c.justification, 0, 0, c.right);
         EXPECT_EQ(Lines(doc->firstPara), c.lines) << c.text;
         int i = 0;
-        for (TxLineRec* l = doc->firstPara->firstLine; l && i < int(c.widths.size()); l = l->next, ++i)
+        for (TxLineRec* l = doc->firstPara->firstLine; l && i < int(c.widths.size());
+             l = l->next, ++i)
             EXPECT_FLOAT_EQ(l->width, c.widths[size_t(i)]) << c.text << " line " << i;
     }
 }

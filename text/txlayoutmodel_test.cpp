@@ -35,9 +35,9 @@ std::string ReferenceDir() {
         if (!fs::exists("/usr/share/fonts/type1/urw-base35")) return std::string();
         const std::string d = std::string(ZINTH_TEXT_BUILD) + "/reference";
         const std::string made = d + "/.made";
-        const std::string c = "mkdir -p '" + d + "' && flock '" + d + ".lock' sh -c \"test -e '" + made +
-                              "' || { " + std::string(ZINTH_TEXT_SCRIPTS) + "/fonts '" + d + "' && touch '" +
-                              made + "'; }\" >/dev/null 2>&1";
+        const std::string c = "mkdir -p '" + d + "' && flock '" + d + ".lock' sh -c \"test -e '" +
+                              made + "' || { " + std::string(ZINTH_TEXT_SCRIPTS) + "/fonts '" + d +
+                              "' && touch '" + made + "'; }\" >/dev/null 2>&1";
         if (!fs::exists(made)) std::system(c.c_str());
         return fs::exists(made) ? d : std::string();
     }();
@@ -70,13 +70,20 @@ std::vector<Doc> RandomDocs(int paragraphs) {
         Doc d{float(600 + pick(600)), {}};
         const int n = 1 + pick(5);
         for (int i = 0; i < n && made < paragraphs; ++i, ++made) {
-            Doc::Para p{pick(7),          float(pick(4) * 20), float(pick(3) * 30), float(150 + pick(900)),
-                        float(pick(3) * 7), float(pick(5) - 2), float(pick(3) * 5),  {}};
+            Doc::Para p{pick(7),
+                        float(pick(4) * 20),
+                        float(pick(3) * 30),
+                        float(150 + pick(900)),
+                        float(pick(3) * 7),
+                        float(pick(5) - 2),
+                        float(pick(3) * 5),
+                        {}};
             const int words = pick(25);
             for (int w = 0; w < words; ++w) {
                 const int len = 1 + pick(9);
                 for (int k = 0; k < len; ++k)
-                    p.tokens.push_back({letters[size_t(pick(int(letters.size())))], pick(6) == 0 ? float(pick(7) - 3) : 0.0f});
+                    p.tokens.push_back({letters[size_t(pick(int(letters.size())))],
+                                        pick(6) == 0 ? float(pick(7) - 3) : 0.0f});
                 const int gap = pick(10);
                 if (gap == 0)
                     p.tokens.push_back({9, 0});
@@ -97,9 +104,12 @@ TEST(TxLayoutModel, MatchesTheReferenceScript) {
     outlinePath = ref + "/outline/Helvetica.pfa";
     afmPath = ref + "/afm/Helvetica.afm";
     ASSERT_TRUE(fs::exists(outlinePath) && fs::exists(afmPath));
-    TxFontKitSet(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                 [](void* i, int c, int n, float out[4]) { return FontKitChMetrics(static_cast<GFont*>(i), c, n, out); },
-                 Instance, [](void* i) { GFontFree(static_cast<GFont*>(i)); }, [] { return 1; });
+    TxFontKitSet(
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        [](void* i, int c, int n, float out[4]) {
+            return FontKitChMetrics(static_cast<GFont*>(i), c, n, out);
+        },
+        Instance, [](void* i) { GFontFree(static_cast<GFont*>(i)); }, [] { return 1; });
     const std::vector<Doc> docs = RandomDocs(200);
     const std::string in = ref + "/layout.in", out = ref + "/layout.out";
     {
@@ -107,16 +117,16 @@ TEST(TxLayoutModel, MatchesTheReferenceScript) {
         for (const Doc& d : docs) {
             f << "D " << d.width << "\n";
             for (const Doc::Para& p : d.paras) {
-                f << "P " << p.just << " " << p.left << " " << p.indent << " " << p.right << " " << p.leading
-                  << " " << p.kern << " " << p.separation << "\n";
+                f << "P " << p.just << " " << p.left << " " << p.indent << " " << p.right << " "
+                  << p.leading << " " << p.kern << " " << p.separation << "\n";
                 for (auto [code, kern] : p.tokens)
                     f << "T " << code << " " << kern << "\n";
                 f << "E\n";
             }
         }
     }
-    const std::string c = "/usr/bin/python3 " ZINTH_TEXT_SOURCE "/tests/layout_model.py '" + afmPath + "' 50 '" +
-                          in + "' '" + out + "'";
+    const std::string c = "/usr/bin/python3 " ZINTH_TEXT_SOURCE "/tests/layout_model.py '" +
+                          afmPath + "' 50 '" + in + "' '" + out + "'";
     ASSERT_EQ(std::system(c.c_str()), 0);
     std::ifstream expected(out);
     TxAttPool* pool = TxAttMake();

@@ -36,7 +36,8 @@ TxTokRec* walk(TxDocRec* doc, const GLuint* buffer, int hits) {
 
 } // namespace
 
-TxTokRec* TxdTokenPickAt(TxDocRec* doc, const float base[16], ChCameraRecord* camera, float x, float y) {
+TxTokRec* TxdTokenPickAt(TxDocRec* doc, const float base[16], ChCameraRecord* camera, float x,
+                         float y) {
     if (!doc || !camera) return nullptr;
     float layer[16];
     TxXfmCalcMat(layer, &doc->xfm);

@@ -14,34 +14,54 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
 const ChMixRecord justNames[] = {
-    {0, "Justify_Left"},       {1, "Justify_Centre"},       {2, "Justify_Right"},
-    {3, "Justify_Just"},       {4, "Justify_Title_Left"},   {5, "Justify_Title_Centre"},
+    {0, "Justify_Left"},        {1, "Justify_Centre"},     {2, "Justify_Right"},
+    {3, "Justify_Just"},        {4, "Justify_Title_Left"}, {5, "Justify_Title_Centre"},
     {6, "Justify_Title_Right"}, {-1, "END_OF_TABLE"},
 };
 const ChMixRecord styleNames[] = {
-    {1, "Underline"},  {2, "Outline"},     {4, "Fill"},     {8, "Superscript"},
+    {1, "Underline"},  {2, "Outline"},     {4, "Fill"},      {8, "Superscript"},
     {16, "Subscript"}, {32, "DropShadow"}, {64, "Standard"}, {-1, "END_OF_TABLE"},
 };
 const ChMixRecord paraNames[] = {{0, "First"}, {1, "Inside"}, {2, "Last"}, {-1, "END_OF_TABLE"}};
 
 enum {
-    K_COLOUR_FILL, K_COLOUR_OUT, K_COLOUR_DROP, K_FONT_NAME, K_FONT_SIZE, K_FONT_STYLE,
-    K_PARAGRAPH_TYPE, K_KERN, K_ITALIC, K_CENTRE_X, K_CENTRE_Y, K_HAS_OFFSET, K_TEXT_LENGTH,
-    K_TEXT, K_JUSTIFICATION, K_LEFT_MARGIN, K_LEFT_INDENT, K_RIGHT_MARGIN, K_DOC_WIDTH,
-    K_DOC_HEIGHT, K_EXTRA_CHANNELS, K_DOC_INTERP, K_END, K_END_LAYER,
+    K_COLOUR_FILL,
+    K_COLOUR_OUT,
+    K_COLOUR_DROP,
+    K_FONT_NAME,
+    K_FONT_SIZE,
+    K_FONT_STYLE,
+    K_PARAGRAPH_TYPE,
+    K_KERN,
+    K_ITALIC,
+    K_CENTRE_X,
+    K_CENTRE_Y,
+    K_HAS_OFFSET,
+    K_TEXT_LENGTH,
+    K_TEXT,
+    K_JUSTIFICATION,
+    K_LEFT_MARGIN,
+    K_LEFT_INDENT,
+    K_RIGHT_MARGIN,
+    K_DOC_WIDTH,
+    K_DOC_HEIGHT,
+    K_EXTRA_CHANNELS,
+    K_DOC_INTERP,
+    K_END,
+    K_END_LAYER,
 };
 const char* const layerWords[] = {
-    "ColourFill", "ColourOut", "ColourDrop", "FontName", "FontSize", "FontStyle",
-    "ParagraphType", "Kern", "ItalicAngle", "TransformCenterX", "TransformCenterY",
-    "TransformHasOffset", "TextLength", "Text", "Justification", "LeftMargin", "LeftIndent",
-    "RightMargin", "DocWidth", "DocHeight", "ExtraChannels", "DocInterpType", "End", "EndLayer",
-    nullptr,
+    "ColourFill",       "ColourOut",          "ColourDrop",  "FontName",    "FontSize",
+    "FontStyle",        "ParagraphType",      "Kern",        "ItalicAngle", "TransformCenterX",
+    "TransformCenterY", "TransformHasOffset", "TextLength",  "Text",        "Justification",
+    "LeftMargin",       "LeftIndent",         "RightMargin", "DocWidth",    "DocHeight",
+    "ExtraChannels",    "DocInterpType",      "End",         "EndLayer",    nullptr,
 };
 const char* const genWords[] = {"NumberOfLayer", "EndGen", nullptr};
 
@@ -124,7 +144,8 @@ void writeParagraph(FILE* f, TxDocRec* doc, TxParaRec* p) {
 bool readQuoted(FILE* f, std::string* out) {
     struct stat st;
     long left = 1 << 20;
-    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) left = long(st.st_size) - std::ftell(f) + 2;
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode))
+        left = long(st.st_size) - std::ftell(f) + 2;
     if (left < 2) left = 2;
     std::string buffer(size_t(left), '\0');
     if (!ChGetComplexString(f, buffer.data(), buffer.size())) return false;
@@ -138,7 +159,8 @@ int styleFromWord(const char* word) {
     size_t start = 0;
     for (;;) {
         const size_t end = w.find('&', start);
-        const std::string part = w.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string part =
+            w.substr(start, end == std::string::npos ? std::string::npos : end - start);
         bool known = false;
         for (const ChMixRecord* r = styleNames; r->value != -1; ++r)
             if (part == r->name) {
@@ -174,10 +196,15 @@ bool readTransformTail(FILE* f, TxXfmRec* xfm, int* hasOffset) {
             if (!ChGetFloat(s, &v)) return -1;
             xfm->centre[1] = v;
             return 0;
-        case K_HAS_OFFSET: return ChGetBoolean(s, hasOffset) ? 0 : -1;
-        case K_END: return 1;
-        case K_END_LAYER: ChPushString("EndLayer"); return -1;
-        default: return 0;
+        case K_HAS_OFFSET:
+            return ChGetBoolean(s, hasOffset) ? 0 : -1;
+        case K_END:
+            return 1;
+        case K_END_LAYER:
+            ChPushString("EndLayer");
+            return -1;
+        default:
+            return 0;
         }
     });
 }
@@ -191,12 +218,19 @@ bool readRulerTail(FILE* f, TxRulerRec* r) {
             r->justification = v;
             return 0;
         }
-        case K_LEFT_MARGIN: return ChGetFloat(s, &r->leftMargin) ? 0 : -1;
-        case K_LEFT_INDENT: return ChGetFloat(s, &r->leftIndent) ? 0 : -1;
-        case K_RIGHT_MARGIN: return ChGetFloat(s, &r->rightMargin) ? 0 : -1;
-        case K_END: return 1;
-        case K_END_LAYER: ChPushString("EndLayer"); return -1;
-        default: return 0;
+        case K_LEFT_MARGIN:
+            return ChGetFloat(s, &r->leftMargin) ? 0 : -1;
+        case K_LEFT_INDENT:
+            return ChGetFloat(s, &r->leftIndent) ? 0 : -1;
+        case K_RIGHT_MARGIN:
+            return ChGetFloat(s, &r->rightMargin) ? 0 : -1;
+        case K_END:
+            return 1;
+        case K_END_LAYER:
+            ChPushString("EndLayer");
+            return -1;
+        default:
+            return 0;
         }
     });
 }
@@ -330,23 +364,29 @@ TxDocRec* LibTextLoadDoc(FILE* f, TxAttPool* pool) {
         ChTokenParseFile(f, layerWords, [&](FILE* s, int k) -> int {
             float v;
             switch (k) {
-            case K_COLOUR_FILL: return readColour(s, doc->curFill) ? 0 : -1;
-            case K_COLOUR_OUT: return readColour(s, doc->curOutline) ? 0 : -1;
-            case K_COLOUR_DROP: return readColour(s, doc->curDrop) ? 0 : -1;
+            case K_COLOUR_FILL:
+                return readColour(s, doc->curFill) ? 0 : -1;
+            case K_COLOUR_OUT:
+                return readColour(s, doc->curOutline) ? 0 : -1;
+            case K_COLOUR_DROP:
+                return readColour(s, doc->curDrop) ? 0 : -1;
             case K_FONT_NAME: {
                 char name[CH_WORD_SIZE];
                 if (!ChGetString(s, name)) return -1;
                 const char* loaded = TxFileHooks.loadFont ? TxFileHooks.loadFont(name) : name;
                 if (TxFileHooks.loadType) doc->interpType = TxFileHooks.loadType();
-                TxFontNameRec* e =
-                    TxAttRefFontName(doc, TxAttAddFontName(doc, loaded && *loaded ? loaded : "Helvetica"));
+                TxFontNameRec* e = TxAttRefFontName(
+                    doc, TxAttAddFontName(doc, loaded && *loaded ? loaded : "Helvetica"));
                 TxAttUnrefFontName(doc, doc->curFontName);
                 doc->curFontName = e;
                 return 0;
             }
-            case K_FONT_SIZE: return ChGetFloat(s, &doc->curFontSize) ? 0 : -1;
-            case K_ITALIC: return ChGetFloat(s, &doc->curItalic) ? 0 : -1;
-            case K_KERN: return ChGetFloat(s, &doc->curKern) ? 0 : -1;
+            case K_FONT_SIZE:
+                return ChGetFloat(s, &doc->curFontSize) ? 0 : -1;
+            case K_ITALIC:
+                return ChGetFloat(s, &doc->curItalic) ? 0 : -1;
+            case K_KERN:
+                return ChGetFloat(s, &doc->curKern) ? 0 : -1;
             case K_FONT_STYLE: {
                 char word[CH_FLAGS_SIZE];
                 if (!ChGetString(s, word)) return -1;
@@ -400,10 +440,15 @@ TxDocRec* LibTextLoadDoc(FILE* f, TxAttPool* pool) {
                 if (!ChGetFloat(s, &v)) return -1;
                 doc->extent[4] = v;
                 return 0;
-            case K_EXTRA_CHANNELS: return ChReadGroupAscii(s, doc->transparency) ? 0 : -1;
-            case K_DOC_INTERP: return ChGetInt(s, &doc->interpType) ? 0 : -1;
-            case K_END_LAYER: ended = true; return 1;
-            default: return 0;
+            case K_EXTRA_CHANNELS:
+                return ChReadGroupAscii(s, doc->transparency) ? 0 : -1;
+            case K_DOC_INTERP:
+                return ChGetInt(s, &doc->interpType) ? 0 : -1;
+            case K_END_LAYER:
+                ended = true;
+                return 1;
+            default:
+                return 0;
             }
         });
     }

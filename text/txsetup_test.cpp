@@ -1,8 +1,8 @@
 // The layer section of the setup file: a save, load and save again gives the same text (also
 // under a comma-decimal locale), style runs and quotes come back as written, long runs split and
 // join, and damaged sections read as far as they go without inventing layers.
-#include "text/txfile.h"
 #include "text/txedit.h"
+#include "text/txfile.h"
 #include "text/txgen.h"
 #include "text/txtest.h"
 
@@ -50,7 +50,8 @@ protected:
     void SetUp() override {
         txtest::Install();
         ASSERT_NE(TxgMake(0, 800, 0, 600), nullptr);
-        const float fill[4] = {1, 0.5f, 0.25f, 1}, outline[4] = {0, 0, 0, 1}, drop[4] = {0, 0, 0, 0.5f};
+        const float fill[4] = {1, 0.5f, 0.25f, 1}, outline[4] = {0, 0, 0, 1},
+                    drop[4] = {0, 0, 0, 0.5f};
         TxgSetDefaultFont("Helvetica", 60, 0, TX_FILL, fill, outline, drop);
     }
     void TearDown() override {
@@ -127,7 +128,8 @@ TEST_F(TxSetup, LongTextSplitsOverTextLinesAndJoins) {
     txtest::Type(d, text);
     const std::string saved = Save();
     size_t lines = 0;
-    for (size_t at = saved.find("Text \""); at != std::string::npos; at = saved.find("Text \"", at + 1))
+    for (size_t at = saved.find("Text \""); at != std::string::npos;
+         at = saved.find("Text \"", at + 1))
         ++lines;
     EXPECT_EQ(lines, 3u);
     TxgDocWipeAll();
@@ -169,7 +171,8 @@ TEST_F(TxSetup, DamagedSectionsReadAsFarAsTheyGo) {
         // A negative text length ends the layer there.
         {replace(saved, "TextLength 3", "TextLength -4"), {"\n", "two\n"}},
         // An unknown style name reads as Fill; a word that is no number reads as 0.
-        {replace(replace(saved, "NumberOfLayer 2", "NumberOfLayer 1"), "FontSize 60", "FontSize big"),
+        {replace(replace(saved, "NumberOfLayer 2", "NumberOfLayer 1"), "FontSize 60",
+                 "FontSize big"),
          {"one\n"}},
         {"", {}},
     };
@@ -187,7 +190,8 @@ TEST_F(TxSetup, DamagedSectionsReadAsFarAsTheyGo) {
     // A quoted string far longer than any buffer is read whole.
     TxgDocWipeAll();
     const std::string big(10000, 'x');
-    ASSERT_EQ(Load(replace(replace(saved, "TextLength 3\nText \"one\"", "TextLength 3\nText \"" + big + "\""),
+    ASSERT_EQ(Load(replace(replace(saved, "TextLength 3\nText \"one\"",
+                                   "TextLength 3\nText \"" + big + "\""),
                            "NumberOfLayer 2", "NumberOfLayer 1")),
               1);
     EXPECT_EQ(Text(Layers()[0]), big + "\n");

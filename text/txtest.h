@@ -23,11 +23,19 @@ inline int& LiveInstances() {
 
 inline float Width(int code) {
     switch (code) {
-    case ' ': return 250;
-    case 'i': case 'l': return 200;
-    case 'W': case 'M': return 900;
-    case 'A': case 'V': return 700;
-    default: return code >= 0x100 ? 1000 : 500;
+    case ' ':
+        return 250;
+    case 'i':
+    case 'l':
+        return 200;
+    case 'W':
+    case 'M':
+        return 900;
+    case 'A':
+    case 'V':
+        return 700;
+    default:
+        return code >= 0x100 ? 1000 : 500;
     }
 }
 

@@ -125,8 +125,10 @@ void TxXfmScaleTranslation(TxXfmRec* xfm, const float factors[2]) {
     ChScaleValues(xfm->transY, 0, factors[1]);
     // A channel without keys holds its value alone: that is scaled too, so a still layer moves
     // with the frame as an animated one does.
-    if (xfm->transX && xfm->transX->keys.empty()) ChSetValue(xfm->transX, xfm->transX->value * factors[0]);
-    if (xfm->transY && xfm->transY->keys.empty()) ChSetValue(xfm->transY, xfm->transY->value * factors[1]);
+    if (xfm->transX && xfm->transX->keys.empty())
+        ChSetValue(xfm->transX, xfm->transX->value * factors[0]);
+    if (xfm->transY && xfm->transY->keys.empty())
+        ChSetValue(xfm->transY, xfm->transY->value * factors[1]);
 }
 
 int TxXfmUpdate(Channel* channel, float frame) {
@@ -205,7 +207,8 @@ void TxXfmDrawAxis(TxXfmRec* xfm, float size, int style) {
     glTranslatef(xfm->centre[0] + ChGetCurrentValue(xfm->transX),
                  xfm->centre[1] + ChGetCurrentValue(xfm->transY), 0);
     glRotatef(ChGetCurrentValue(xfm->rotation), 0, 0, 1);
-    glScalef(ChGetCurrentValue(xfm->scaleX) * size / 100, ChGetCurrentValue(xfm->scaleY) * size / 100, size);
+    glScalef(ChGetCurrentValue(xfm->scaleX) * size / 100,
+             ChGetCurrentValue(xfm->scaleY) * size / 100, size);
     if (style == 4) {
         glPushName(1);
         glColor4ub(255, 0, 0, 255);

@@ -20,9 +20,9 @@ struct TxXfmRec {
     Channel* transY;
     Channel* speed;
     float centre[3];
-    int offsetOn;       // the offset translate of step 2 applies
+    int offsetOn;        // the offset translate of step 2 applies
     const float* offset; // two floats owned by the layer or paragraph, or none
-    float matrix[16];   // the last matrix made, column-major
+    float matrix[16];    // the last matrix made, column-major
 };
 
 // When set, the update callbacks of the text channels also move their channel to the frame they
