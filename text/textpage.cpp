@@ -11,6 +11,7 @@
 #include "base/library.h"
 #include "base/log.h"
 #include "base/message.h"
+#include "base/savefile.h"
 #include "base/strpath.h"
 #include "chanedit/camera.h"
 #include "chanedit/editor.h"
@@ -791,15 +792,15 @@ int TextRescaleFactors(const TextSetupHeader& s, int width, int height, float as
 }
 
 int TextSaveSetupFile(const char* path, int width, int height, float aspect) {
-    const std::string temporary = std::string(path) + ".tmp";
-    FILE* f = std::fopen(temporary.c_str(), "w");
-    if (!f) return errno ? errno : EIO;
+    char* data = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&data, &size);
+    if (!f) return errno ? errno : ENOMEM;
     TextWriteSetup(f, width, height, aspect);
-    int err = std::ferror(f) ? (errno ? errno : EIO) : 0;
-    if (std::fflush(f) != 0 || fsync(fileno(f)) != 0) err = errno ? errno : EIO;
-    if (std::fclose(f) != 0 && !err) err = errno ? errno : EIO;
-    if (!err && std::rename(temporary.c_str(), path) != 0) err = errno ? errno : EIO;
-    if (err) unlink(temporary.c_str());
+    const bool written = std::fclose(f) == 0;
+    // Replaced whole: a failure leaves the previous setup as it was.
+    const int err = written ? SaveFileWhole(path, data, size, 0660) : ENOMEM;
+    std::free(data);
     return err;
 }
 
