@@ -29,8 +29,10 @@
 #include "fonts/fontlist.h"
 #include "fonts/gfont.h"
 #include "frame/colordepth.h"
+#include "frame/framehead.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
+#include "ip/ipinterlace.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
 #include "reels/clipselect.h"
@@ -295,8 +297,12 @@ void Render(int frame, int draw) {
     if (!theGen) return;
     TxgGoFrame(float(frame));
     if (!draw || !m->Result || !m->Buffer[0] || !GraphicsInitFlag) return;
-    TextRenderFrame(m->Buffer[0], m->Result, FrameWidth, FrameHeight, ClrGetBitPerChnl(),
-                    int(AALevel.value), float(frame));
+    if (FrameMode)
+        TextRenderFields(m->Buffer[0], m->Result, FrameWidth, FrameHeight, ClrGetBitPerChnl(),
+                         int(AALevel.value), float(frame));
+    else
+        TextRenderFrame(m->Buffer[0], m->Result, FrameWidth, FrameHeight, ClrGetBitPerChnl(),
+                        int(AALevel.value), float(frame));
 }
 
 int NeedRender(int) {
@@ -813,6 +819,22 @@ void TextRenderFrame(const void* front, void* out, int width, int height, int bi
         offsets.push_back(SubPixelJitter[level - 1][i].y);
     }
     TextRenderPasses(front, out, width, height, bits, offsets.data(), level * level);
+}
+
+void TextRenderFields(const void* front, void* out, int width, int height, int bits, int level,
+                      float frame) {
+    if (!theGen) return;
+    const size_t stride =
+        bits == 12 ? (size_t(width) * 6 + 3) & ~size_t(3) : (size_t(width) * 3 + 3) & ~size_t(3);
+    std::vector<uint8_t> later(stride * size_t(height));
+    TxgGoFrame(frame + 0.5f);
+    TextRenderFrame(front, later.data(), width, height, bits, level, frame + 0.5f);
+    TxgGoFrame(frame);
+    TextRenderFrame(front, out, width, height, bits, level, frame);
+    FrameHeader a, b;
+    FrameHeaderInit(&a, out, CLR_FMT_RGB, bits, width, height);
+    FrameHeaderInit(&b, later.data(), CLR_FMT_RGB, bits, width, height);
+    IP_Interlace_Buffer(&a, &b, &a);
 }
 
 void TextRenderPasses(const void* front, void* out, int width, int height, int bits,

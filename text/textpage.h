@@ -45,6 +45,10 @@ int TextSaveSetupFile(const char* path, int width, int height, float aspect);
 // up), with level x level jittered passes accumulated in software. Needs a GL context.
 void TextRenderFrame(const void* front, void* out, int width, int height, int bits, int level,
                      float frame);
+// Field rendering: the layers at frame and at frame + 0.5, the two renders interlaced (the
+// dominant field from the first). The layers are left at frame.
+void TextRenderFields(const void* front, void* out, int width, int height, int bits, int level,
+                      float frame);
 // The same with the passes' sub-pixel offsets given (x, y pairs in pixels): their mean.
 void TextRenderPasses(const void* front, void* out, int width, int height, int bits,
                       const float* offsets, int passes);

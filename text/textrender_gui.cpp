@@ -5,15 +5,18 @@
 #include "text/txgen.h"
 #include "text/txtest.h"
 
+#include "channel/channel.h"
 #include "composite/subpixel.h"
 #include "display/displaytest.h"
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
+#include "ip/ipinterlace.h"
 
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -89,6 +92,41 @@ TEST_F(RenderScreen, LevelFourIsTheMeanOfSixteenJitteredPasses) {
         edges += std::fabs(mean[k] - std::round(mean[k])) > 0.1;
     }
     EXPECT_GT(edges, 10) << "the passes differ at the glyphs' edges";
+}
+
+// In field mode a layer moving 10 pixels a frame shows in the two fields 5 pixels apart.
+TEST_F(RenderScreen, FieldsHalfAFrameApart) {
+    TxDocRec* d = theGen->current;
+    Channel* x = d->xfm.transX;
+    ChSetInterpType(x, CH_INTERP_LINEAR);
+    ChSetValue(x, -27.3f);
+    ChKey(x, 1, 1);
+    ChSetValue(x, -17.3f);
+    ChKey(x, 2, 1);
+    std::vector<uint8_t> fields(front.size()), still(front.size());
+    std::fill(front.begin(), front.end(), 0);
+    TextRenderFields(front.data(), fields.data(), W, H, 8, 1, 1);
+    // The first lit column of a row, in the render of one field.
+    auto firstLit = [&](const std::vector<uint8_t>& img, int row) {
+        for (int c = 0; c < W; ++c)
+            if (img[(size_t(row) * W + size_t(c)) * 3] > 128) return c;
+        return -1;
+    };
+    const int dominant = IP_DominantField();
+    int a = -1, b = -1;
+    for (int row = 0; row < H && (a < 0 || b < 0); ++row) {
+        const bool fieldOne = (H - 1 - row) % 2 == 0;
+        const int c = firstLit(fields, row);
+        if (c < 0) continue;
+        if (fieldOne == (dominant == 1)) {
+            if (a < 0) a = c;
+        } else if (b < 0) {
+            b = c;
+        }
+    }
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    EXPECT_EQ(b - a, 5) << "the second field at frame 1.5";
 }
 
 } // namespace
