@@ -94,6 +94,29 @@ TEST_F(RenderScreen, LevelFourIsTheMeanOfSixteenJitteredPasses) {
     EXPECT_GT(edges, 10) << "the passes differ at the glyphs' edges";
 }
 
+// Each line's last token (a space, a tab or the end of the paragraph) is not drawn; the caret
+// still stands on it.
+TEST_F(RenderScreen, LinesLastTokensAreNotDrawn) {
+    TxDocRec* d = theGen->current;
+    struct Case {
+        const char* text;
+        float right;
+        int drawn;
+    } cases[] = {{"AV", 500, 2}, {"AV W", 500, 4}, {"AV W", 20, 3}, {"", 500, 0}};
+    for (const Case& c : cases) {
+        while (d->firstTok != d->lastTok)
+            TxTokRemove(d, d->firstTok);
+        d->cursor = d->lastTok;
+        txtest::Type(d, c.text);
+        d->firstPara->ruler.rightMargin = c.right;
+        TxDocPaginateAll(d);
+        glyphs = 0;
+        TxDocDraw(d, 1, 0, 38);
+        EXPECT_EQ(glyphs, c.drawn) << c.text << " " << c.right;
+        EXPECT_EQ(d->cursor, d->lastTok);
+    }
+}
+
 // In field mode a layer moving 10 pixels a frame shows in the two fields 5 pixels apart.
 TEST_F(RenderScreen, FieldsHalfAFrameApart) {
     TxDocRec* d = theGen->current;
