@@ -99,22 +99,26 @@ void Typing(benchmark::State& state) {
     for (int i = 0; i < 5000; ++i)
         t = t->next;
     TxdCurSet(d, t);
-    std::vector<double> ms;
+    std::vector<double> ms, edit, draw;
     for (auto _ : state) {
-        ms.push_back(1e3 * glbench::Seconds([&] {
-                         TxdCharInsert(d, 'x');
-                         glClear(GL_COLOR_BUFFER_BIT);
-                         glMatrixMode(GL_PROJECTION);
-                         glLoadIdentity();
-                         glOrtho(-360, 360, -243, 243, -100, 100);
-                         glMatrixMode(GL_MODELVIEW);
-                         glLoadIdentity();
-                         TxDocDraw(d, 1, 0, 38);
-                         glFinish();
-                     }));
+        const double e = glbench::Seconds([&] { TxdCharInsert(d, 'x'); });
+        const double g = glbench::Seconds([&] {
+            glClear(GL_COLOR_BUFFER_BIT);
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glOrtho(-360, 360, -243, 243, -100, 100);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            TxDocDraw(d, 1, 0, 38);
+            glFinish();
+        });
+        edit.push_back(1e3 * e);
+        draw.push_back(1e3 * g);
+        ms.push_back(1e3 * (e + g));
     }
     state.counters["median_ms"] = glbench::Median(ms);
-    state.counters["frame_ms"] = 1000.0 / 60;
+    state.counters["insert_layout_ms"] = glbench::Median(edit);
+    state.counters["draw_ms"] = glbench::Median(draw);
     state.counters["frames_of_60Hz"] = glbench::Median(ms) / (1000.0 / 60);
     TxgDocDelete(d);
 }
