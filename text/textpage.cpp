@@ -717,7 +717,10 @@ void TextPageInit() {
     FramesExpandHome(dir, sizeof dir, TextSetupDirectory);
     mkdir(dir, 0775);
     Reset();
+    TextInfo.Editor = CeAllocate();
     ModuleInit(&TextInfo, 0);
+    // The editor shows the current layer's channels, which the layer keeps.
+    TxgSetChannelEditor(TextInfo.Editor);
 }
 
 void TextWriteSetup(FILE* f, int width, int height, float aspect) {

@@ -67,6 +67,7 @@ TxGenRec* TxgMake(int left, int right, int bottom, int top) {
 
 void TxgKill() {
     if (!theGen) return;
+    TxgSetChannelEditor(nullptr);
     TxgDocWipeAll();
     TxClipRelease();
     TxRulerEmpty(&theGen->ruler);
@@ -247,15 +248,28 @@ void TxgDocPop(TxDocRec* doc) {
     TxgDocAddBefore(doc, above);
 }
 
+namespace {
+// The channel editor shows the current layer's channels only; the layer keeps owning them.
+void editorShow(TxDocRec* doc) {
+    if (theGen && theGen->editor && doc && !ChGetFather(doc->layer))
+        CeShowChannel(theGen->editor, doc->layer);
+}
+void editorHide(TxDocRec* doc) {
+    if (theGen && theGen->editor && doc) CeRemoveChannel(theGen->editor, doc->layer);
+}
+} // namespace
+
 void TxgDocSetCur(TxDocRec* doc) {
     TxGenRec* g = theGen;
     if (!g || !doc || doc == g->current) return;
     if (g->current) {
         ChSetHidden(g->current->layer, 1);
         ChSetSelected(g->current->layer, 0);
+        editorHide(g->current);
     }
     g->current = doc;
     ChSetHidden(doc->layer, 0);
+    editorShow(doc);
     TxdCallPickCallBack(doc);
 }
 
@@ -282,6 +296,7 @@ void TxgDocDelete(TxDocRec* doc) {
     TxGenRec* g = theGen;
     if (!g || !doc) return;
     unlink(doc);
+    editorHide(doc);
     if (g->current == doc) g->current = nullptr;
     ChCutChildFromParent(doc->layer);
     TxDocKill(doc);
@@ -490,7 +505,10 @@ void dragHandle(TxDocRec* doc) {
 } // namespace
 
 void TxgSetChannelEditor(ChannelEditorRecord* editor) {
-    if (theGen) theGen->editor = editor;
+    if (!theGen) return;
+    editorHide(theGen->current);
+    theGen->editor = editor;
+    editorShow(theGen->current);
 }
 
 int TxgHandlerPointer(int x, int y, int buttons) {
