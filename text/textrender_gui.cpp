@@ -103,6 +103,12 @@ TEST_F(RenderScreen, LinesLastTokensAreNotDrawn) {
         float right;
         int drawn;
     } cases[] = {{"AV", 500, 2}, {"AV W", 500, 4}, {"AV W", 20, 3}, {"", 500, 0}};
+    // A view of the whole layer.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-200, 200, -200, 200, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
     for (const Case& c : cases) {
         while (d->firstTok != d->lastTok)
             TxTokRemove(d, d->firstTok);
@@ -115,6 +121,38 @@ TEST_F(RenderScreen, LinesLastTokensAreNotDrawn) {
         EXPECT_EQ(glyphs, c.drawn) << c.text << " " << c.right;
         EXPECT_EQ(d->cursor, d->lastTok);
     }
+}
+
+// Lines wholly outside the view are not drawn; the ones in it are.
+TEST_F(RenderScreen, LinesOutsideTheViewAreLeftOut) {
+    TxDocRec* d = theGen->current;
+    for (int i = 0; i < 40; ++i)
+        txtest::Type(d, "AV\n");
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-200, 200, -1000, 200, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glyphs = 0;
+    TxDocDraw(d, 0, 0, 38);
+    const int all = glyphs;
+    EXPECT_EQ(all, 3 + 40 * 2) << "the whole layer in view";
+    // Only the top of the layer in view (lines are 23 units apart).
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-200, 200, -100, 100, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glyphs = 0;
+    TxDocDraw(d, 0, 0, 38);
+    EXPECT_LT(glyphs, all);
+    EXPECT_GE(glyphs, 3 + 2 * 4) << "every line that shows";
+    // A rotated character transform draws everything.
+    ChSetValue(d->firstPara->ruler.chars.rotation, 10);
+    for (TxParaRec* p = d->firstPara; p; p = p->next)
+        ChSetValue(p->ruler.chars.rotation, 10);
+    glyphs = 0;
+    TxDocDraw(d, 0, 0, 38);
+    EXPECT_EQ(glyphs, all);
 }
 
 // In field mode a layer moving 10 pixels a frame shows in the two fields 5 pixels apart.

@@ -9,6 +9,7 @@
 
 #include <GL/gl.h>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -30,6 +31,55 @@ void underline(const TxTokRec* t, bool outline) {
     TxKitUnder f = outline ? txFontKit.drawUnderlineOutline : txFontKit.drawUnderline;
     if (f) f(t->instance, t->cell[0], t->cell[3]);
 }
+
+// Whether the transform leaves glyphs within their cells (no rotation, scale or shear).
+bool plain(const TxXfmRec& x) {
+    return ChGetCurrentValue(x.rotation) == 0 && ChGetCurrentValue(x.scaleX) == 100 &&
+           ChGetCurrentValue(x.scaleY) == 100 && ChGetCurrentValue(x.shearX) == 0 &&
+           ChGetCurrentValue(x.shearY) == 0;
+}
+
+// Lines wholly outside the view are not drawn: a long layer costs what shows of it. The box is
+// the line's, widened by its height and the shadow's and superscript's shifts; the test is
+// left out where a character transform could carry glyphs beyond it.
+struct Culler {
+    float clip[16];
+    float margin = 0;
+    bool on = false;
+    void begin(const TxParaRec* p) {
+        const TxRulerRec& r = p->ruler;
+        on = plain(r.chars) && plain(r.shadows);
+        if (!on) return;
+        float mv[16], pr[16];
+        glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+        glGetFloatv(GL_PROJECTION_MATRIX, pr);
+        TxMatMul(clip, pr, mv);
+        margin = std::fabs(ChGetCurrentValue(r.super)) +
+                 std::fabs(ChGetCurrentValue(r.shadows.transX)) +
+                 std::fabs(ChGetCurrentValue(r.shadows.transY)) +
+                 std::fabs(ChGetCurrentValue(r.chars.transX)) +
+                 std::fabs(ChGetCurrentValue(r.chars.transY));
+    }
+    bool outside(const TxLineRec* l) const {
+        if (!on) return false;
+        const float m = margin + l->height;
+        const float x0 = l->pos[0] - m, x1 = l->pos[0] + std::max(l->width, l->box[3]) + m;
+        const float y0 = l->pos[1] + l->box[1] - m, y1 = l->pos[1] + l->box[4] + m;
+        int left = 0, right = 0, below = 0, above = 0;
+        for (float x : {x0, x1})
+            for (float y : {y0, y1}) {
+                const float cx = clip[0] * x + clip[4] * y + clip[12];
+                const float cy = clip[1] * x + clip[5] * y + clip[13];
+                const float cw = clip[3] * x + clip[7] * y + clip[15];
+                if (!(cw > 0)) return false;
+                left += cx < -cw;
+                right += cx > cw;
+                below += cy < -cw;
+                above += cy > cw;
+            }
+        return left == 4 || right == 4 || below == 4 || above == 4;
+    }
+};
 
 } // namespace
 
@@ -102,7 +152,10 @@ void TxDocDraw(TxDocRec* doc, int editing, int render, int mask) {
         glPushMatrix();
         glTranslatef(0, p->pos[1], 0);
         TxXfmSet(&p->xfm);
+        Culler cull;
+        cull.begin(p);
         for (TxLineRec* l = p->firstLine; l; l = l->next) {
+            if (cull.outside(l)) continue;
             glPushMatrix();
             glTranslatef(0, l->pos[1], 0);
             for (TxTokRec* t = l->first; t; t = t->next) {
