@@ -125,8 +125,8 @@ TEST_F(FontsOnScreen, InstallProxiesLoadAndRemoveFromTheFontsPage) {
 
     PressLogged(screentest::ExitX, screentest::ButtonY, "[Return]");
     ExitFromMain(z);
-    // -d lists the steps skipped: the text module's still, no longer the fonts'.
-    EXPECT_NE(z.out().find("TextInit (module not built)"), std::string::npos) << z.out();
+    // -d lists the steps skipped: neither the fonts' nor the text module's any more.
+    EXPECT_EQ(z.out().find("TextInit (module not built)"), std::string::npos) << z.out();
     EXPECT_EQ(z.out().find("FontInit (module not built)"), std::string::npos);
 }
 

@@ -74,6 +74,9 @@
 #include "fonts/fontlist.h"
 #include "fonts/fontslate.h"
 #include "fonts/gfont.h"
+#include "text/textmodule.h"
+#include "text/textpage.h"
+#include "text/txedit.h"
 #include "frame/colordepth.h"
 #include "frame/framehead.h"
 #include "frame/videoconfig.h"
@@ -642,6 +645,18 @@ void ModulesRegister() {
         *bytes = IP_Buffer ? size_t(FrameByteSize) : 0;
         return IP_Buffer;
     };
+
+    // Text: the configuration lines, the font kit and the generator at start-up (after the
+    // fonts), the Text page's functions, and the keys and bell the editing asks.
+    ConfigSetHandler(CONFIG_TEXT, TextConfig);
+    InitSetHook(INIT_TEXT_INIT, [] {
+        TextInit();
+        TextPageInit();
+    });
+    InitSetHook(INIT_TEXT_UNINIT, TextUnInit);
+    FlexRegisterFunctions(FLEX_TEXT, TextMenuFunctions);
+    txKeys.keyDown = getbutton;
+    txKeys.bell = ringbell;
 
     // Clip management: the saved desktop (loaded at start, saved at exit, before reel changes
     // that ask for it and by the auto-save at the end of every pass), the partition's clip

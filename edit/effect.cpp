@@ -295,6 +295,7 @@ void ModuleSaveResult(void* buffer, int begin, int end) {
     // The frame first: a full framestore raises its error here, and the new clip keeps only the
     // frames written so far (no entry without a frame).
     const int n = allocFreeFrame();
+    if (n < 0) Error(109); // no frame left: never a write to frame -1
     ClipAllocateFrames(DestinationClipPtr, 1);
     ClipFrameRecord* entry = ClipFramePtr;
     WriteFrame(n, buffer);

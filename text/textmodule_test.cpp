@@ -1,0 +1,82 @@
+// Start-up of the text module: the font kit over the font engine measures with the font list's
+// fonts, and a document's font name reaches the engine only as a name of the list.
+#include "text/textmodule.h"
+#include "text/txgen.h"
+
+#include "fonts/fontfixture.h"
+#include "fonts/fontlist.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Box(int advance) {
+    return "0 " + std::to_string(advance) +
+           " hsbw\n20 0 rmoveto 300 0 rlineto 0 700 rlineto -300 0 rlineto closepath\nendchar";
+}
+
+// A small Type 1 font: A 667 wide, B 500, space 278.
+std::string MiniPath() {
+    fonttest::MiniFont f;
+    f.glyphs = {{".notdef", "0 500 hsbw\nendchar"},
+                {"space", "0 278 hsbw\nendchar"},
+                {"A", Box(667)},
+                {"B", Box(500)}};
+    f.encoding = "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+                 "dup 32 /space put\ndup 65 /A put\ndup 66 /B put\nreadonly def";
+    return fonttest::Assemble("TextMini", f.Raw());
+}
+
+class TextModule : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string mini = MiniPath();
+        if (mini.empty()) GTEST_SKIP() << "t1asm is missing";
+        list = fonttest::ScratchDir() + "/textlist";
+        fs::create_directories(list);
+        fs::remove(list + "/Mini.font");
+        fs::create_symlink(mini, list + "/Mini.font");
+        std::snprintf(FontDirectory, sizeof FontDirectory, "%s", list.c_str());
+        FontLoadType = 0;
+        TextInit();
+    }
+    void TearDown() override { TextUnInit(); }
+    std::string list;
+};
+
+TEST_F(TextModule, KitMeasuresWithTheListsFonts) {
+    ASSERT_NE(theGen, nullptr);
+    const float fill[4] = {0, 0, 0, 1};
+    TxgSetDefaultFont("Mini", 100, 0, TX_FILL, fill, fill, fill);
+    TxDocRec* d = TxgNewLayerAt(0, 0);
+    ASSERT_NE(d, nullptr);
+    TxTokRec* a = TxCharInsert(d, 'A');
+    TxCharInsert(d, 'B');
+    TxDocPaginateAll(d);
+    ASSERT_NE(a->instance, nullptr);
+    EXPECT_NEAR(a->advance, 66.7f, 0.01f);
+    EXPECT_NEAR(a->next->x, 66.7f, 0.01f);
+}
+
+TEST_F(TextModule, FontNamesAreNamesOfTheList) {
+    struct Case {
+        const char* name;
+        bool found;
+    } cases[] = {
+        {"Mini", true}, {"../../Mini", true}, {"/elsewhere/Mini", true},
+        {"..", false},  {"Mini/", false},     {"Nothing", false},
+    };
+    for (const Case& c : cases) {
+        void* h = TextKitInstance(c.name, 10, 0);
+        EXPECT_EQ(h != nullptr, c.found) << c.name;
+        if (h) txFontKit.unInstance(h);
+    }
+}
+
+} // namespace

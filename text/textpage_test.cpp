@@ -1,0 +1,132 @@
+// The Text page's setup files without a screen: the header written and read back (the width in
+// "FrameHeight"), the layers after it, rescaling only when asked and when the saved size is
+// known, and a save that fails leaving the previous setup whole.
+#include "text/textpage.h"
+#include "text/txfile.h"
+#include "text/txgen.h"
+#include "text/txtest.h"
+
+#include "edit/syspage.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class TextSetup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        txtest::Install();
+        ASSERT_NE(TxgMake(0, 720, 0, 486), nullptr);
+        char made[] = "/tmp/zinth-textsetup-XXXXXX";
+        ASSERT_NE(mkdtemp(made), nullptr);
+        dir = made;
+    }
+    void TearDown() override {
+        TxgKill();
+        chmod(dir.c_str(), 0700);
+        fs::remove_all(dir);
+        SystemScaleSetups = 0;
+    }
+    std::string dir;
+};
+
+TEST_F(TextSetup, HeaderThenLayers) {
+    TxDocRec* d = TxgNewLayerAt(0, 0);
+    txtest::Type(d, "Hi");
+    const std::string path = dir + "/one.ttg";
+    ASSERT_EQ(TextSaveSetupFile(path.c_str(), 720, 486, 1.333f), 0);
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    const std::string text = Slurp(path);
+    EXPECT_EQ(text.rfind("Module Text\n", 0), 0u) << text;
+    EXPECT_NE(text.find("FrameHeight 720\n"), std::string::npos)
+        << "the width, as stored setups have it";
+    EXPECT_NE(text.find("FrameWidth 486\n"), std::string::npos);
+    EXPECT_NE(text.find("NumberOfLayer 1"), std::string::npos);
+    FILE* f = std::fopen(path.c_str(), "r");
+    TextSetupHeader h;
+    ASSERT_EQ(TextReadSetupHeader(f, &h), 1);
+    EXPECT_EQ(h.width, 720);
+    EXPECT_EQ(h.height, 486);
+    EXPECT_FLOAT_EQ(h.aspect, 1.333f);
+    TxgDocWipeAll();
+    EXPECT_EQ(TxgLoad(f), 1);
+    std::fclose(f);
+    ASSERT_NE(theGen->top, nullptr);
+    EXPECT_EQ(txtest::Text(theGen->top), "Hi\n");
+    // A file without the header is told apart.
+    const std::string other = dir + "/other.ttg";
+    std::ofstream(other) << "NumberOfLayer 0\nEndGen\n";
+    f = std::fopen(other.c_str(), "r");
+    TextSetupHeader none;
+    EXPECT_EQ(TextReadSetupHeader(f, &none), 0);
+    std::fclose(f);
+}
+
+TEST_F(TextSetup, RescaledOnlyWhenAskedAndKnown) {
+    struct Case {
+        int scale;
+        int width, height;
+        float aspect;
+        bool rescaled;
+        float x, y;
+    } cases[] = {
+        {1, 720, 486, 1.333f, false, 0, 0},                      // the same size and aspect
+        {0, 720, 576, 1.333f, false, 0, 0},                      // the setting off
+        {1, 720, 576, 1.333f, true, 486.0f / 576, 486.0f / 576}, // another height
+        {1, -1, -1, -1, false, 0, 0},                            // header without the size
+        {1, 720, 0, 1.333f, false, 0, 0},                        // a height of 0
+    };
+    for (const Case& c : cases) {
+        SystemScaleSetups = c.scale;
+        TextSetupHeader h;
+        h.width = c.width;
+        h.height = c.height;
+        h.aspect = c.aspect;
+        float f[2] = {0, 0};
+        EXPECT_EQ(TextRescaleFactors(h, 720, 486, 1.333f, f) != 0, c.rescaled) << c.height;
+        if (c.rescaled) {
+            EXPECT_NEAR(f[0], c.x, 1e-5);
+            EXPECT_NEAR(f[1], c.y, 1e-5);
+        }
+    }
+}
+
+TEST_F(TextSetup, AFailedSaveLeavesThePreviousSetup) {
+    TxDocRec* d = TxgNewLayerAt(0, 0);
+    txtest::Type(d, "First");
+    const std::string path = dir + "/keep.ttg";
+    ASSERT_EQ(TextSaveSetupFile(path.c_str(), 720, 486, 1.333f), 0);
+    const std::string before = Slurp(path);
+    txtest::Type(d, " and more");
+    if (geteuid() != 0) {
+        chmod(dir.c_str(), 0500);
+        EXPECT_NE(TextSaveSetupFile(path.c_str(), 720, 486, 1.333f), 0);
+        chmod(dir.c_str(), 0700);
+        EXPECT_EQ(Slurp(path), before);
+    }
+    // A link where the setup belongs is refused; its target stays untouched.
+    const std::string target = dir + "/target", link = dir + "/link.ttg";
+    std::ofstream(target) << "mine";
+    fs::create_symlink(target, link);
+    EXPECT_NE(TextSaveSetupFile(link.c_str(), 720, 486, 1.333f), 0);
+    EXPECT_EQ(Slurp(target), "mine");
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+// Rendering the layers into a frame on a screen of its own: one pass at level 1, sixteen at
+// level 4, and a level-4 frame equal to the mean of sixteen single passes at the jitter table's
+// offsets.
+#include "text/textpage.h"
+#include "text/txgen.h"
+#include "text/txtest.h"
+
+#include "channel/channel.h"
+#include "composite/subpixel.h"
+#include "display/displaytest.h"
+#include "frame/colordepth.h"
+#include "frames/framesinit.h"
+#include "ip/ipinterlace.h"
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr int W = 64, H = 40;
+int glyphs = 0;
+
+// A glyph drawn as a slanted quad inside its box, so edges fall between pixels.
+void DrawGlyph(void* instance, int) {
+    const auto* i = static_cast<const txtest::Instance*>(instance);
+    ++glyphs;
+    const float s = i->size / 100;
+    glBegin(GL_QUADS);
+    glVertex2f(3 * s, -10 * s);
+    glVertex2f(37.3f * s, -10 * s);
+    glVertex2f(42.1f * s, 61.7f * s);
+    glVertex2f(7.9f * s, 61.7f * s);
+    glEnd();
+}
+
+struct RenderScreen : ::testing::Test {
+    std::vector<uint8_t> front = std::vector<uint8_t>(size_t(W) * H * 3);
+    void SetUp() override {
+        displaytest::StartGraphics();
+        SubPixelInit();
+        ClrSetDepth(8, W);
+        FrameWidth = W;
+        FrameHeight = H;
+        TxFontKitSet(DrawGlyph, DrawGlyph, DrawGlyph, DrawGlyph, nullptr, nullptr, txtest::Metrics,
+                     txtest::Make, txtest::Free, txtest::Valid);
+        ASSERT_NE(TxgMake(0, W, 0, H), nullptr);
+        const float fill[4] = {1, 0.9f, 0.2f, 1}, black[4] = {0, 0, 0, 1};
+        TxgSetDefaultFont("Helvetica", 23, 0, TX_FILL, fill, black, black);
+        TxgSetDefaultCentering(0);
+        TxDocRec* d = TxgNewLayerAt(-27.3f, 6.4f);
+        txtest::Type(d, "AVW");
+        for (size_t k = 0; k < front.size(); ++k)
+            front[k] = uint8_t(20 + (k * 7) % 90);
+    }
+    void TearDown() override { TxgKill(); }
+};
+
+TEST_F(RenderScreen, PassesPerLevel) {
+    std::vector<uint8_t> out(front.size());
+    for (int level : {1, 2, 4}) {
+        glyphs = 0;
+        TextRenderFrame(front.data(), out.data(), W, H, 8, level, 1);
+        EXPECT_EQ(glyphs, 3 * level * level) << level;
+    }
+    // Something was drawn over the front.
+    int changed = 0;
+    for (size_t k = 0; k < out.size(); ++k)
+        changed += out[k] != front[k];
+    EXPECT_GT(changed, 100);
+}
+
+TEST_F(RenderScreen, LevelFourIsTheMeanOfSixteenJitteredPasses) {
+    std::vector<uint8_t> four(front.size());
+    TextRenderFrame(front.data(), four.data(), W, H, 8, 4, 1);
+    std::vector<double> mean(front.size(), 0.0);
+    std::vector<uint8_t> one(front.size());
+    for (int i = 0; i < 16; ++i) {
+        const float offset[2] = {SubPixelJitter[3][i].x, SubPixelJitter[3][i].y};
+        TextRenderPasses(front.data(), one.data(), W, H, 8, offset, 1);
+        for (size_t k = 0; k < one.size(); ++k)
+            mean[k] += one[k] / 16.0;
+    }
+    int edges = 0;
+    for (size_t k = 0; k < four.size(); ++k) {
+        ASSERT_NEAR(four[k], mean[k], 1.0) << k;
+        edges += std::fabs(mean[k] - std::round(mean[k])) > 0.1;
+    }
+    EXPECT_GT(edges, 10) << "the passes differ at the glyphs' edges";
+}
+
+// Each line's last token (a space, a tab or the end of the paragraph) is not drawn; the caret
+// still stands on it.
+TEST_F(RenderScreen, LinesLastTokensAreNotDrawn) {
+    TxDocRec* d = theGen->current;
+    struct Case {
+        const char* text;
+        float right;
+        int drawn;
+    } cases[] = {{"AV", 500, 2}, {"AV W", 500, 4}, {"AV W", 20, 3}, {"", 500, 0}};
+    // A view of the whole layer.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-200, 200, -200, 200, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    for (const Case& c : cases) {
+        while (d->firstTok != d->lastTok)
+            TxTokRemove(d, d->firstTok);
+        d->cursor = d->lastTok;
+        txtest::Type(d, c.text);
+        d->firstPara->ruler.rightMargin = c.right;
+        TxDocPaginateAll(d);
+        glyphs = 0;
+        TxDocDraw(d, 1, 0, 38);
+        EXPECT_EQ(glyphs, c.drawn) << c.text << " " << c.right;
+        EXPECT_EQ(d->cursor, d->lastTok);
+    }
+}
+
+// Lines wholly outside the view are not drawn; the ones in it are.
+TEST_F(RenderScreen, LinesOutsideTheViewAreLeftOut) {
+    TxDocRec* d = theGen->current;
+    for (int i = 0; i < 40; ++i)
+        txtest::Type(d, "AV\n");
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-200, 200, -1000, 200, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glyphs = 0;
+    TxDocDraw(d, 0, 0, 38);
+    const int all = glyphs;
+    EXPECT_EQ(all, 3 + 40 * 2) << "the whole layer in view";
+    // Only the top of the layer in view (lines are 23 units apart).
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-200, 200, -100, 100, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glyphs = 0;
+    TxDocDraw(d, 0, 0, 38);
+    EXPECT_LT(glyphs, all);
+    EXPECT_GE(glyphs, 3 + 2 * 4) << "every line that shows";
+    // A rotated character transform draws everything.
+    ChSetValue(d->firstPara->ruler.chars.rotation, 10);
+    for (TxParaRec* p = d->firstPara; p; p = p->next)
+        ChSetValue(p->ruler.chars.rotation, 10);
+    glyphs = 0;
+    TxDocDraw(d, 0, 0, 38);
+    EXPECT_EQ(glyphs, all);
+}
+
+// In field mode a layer moving 10 pixels a frame shows in the two fields 5 pixels apart.
+TEST_F(RenderScreen, FieldsHalfAFrameApart) {
+    TxDocRec* d = theGen->current;
+    Channel* x = d->xfm.transX;
+    ChSetInterpType(x, CH_INTERP_LINEAR);
+    ChSetValue(x, -27.3f);
+    ChKey(x, 1, 1);
+    ChSetValue(x, -17.3f);
+    ChKey(x, 2, 1);
+    std::vector<uint8_t> fields(front.size()), still(front.size());
+    std::fill(front.begin(), front.end(), 0);
+    TextRenderFields(front.data(), fields.data(), W, H, 8, 1, 1);
+    // The first lit column of a row, in the render of one field.
+    auto firstLit = [&](const std::vector<uint8_t>& img, int row) {
+        for (int c = 0; c < W; ++c)
+            if (img[(size_t(row) * W + size_t(c)) * 3] > 128) return c;
+        return -1;
+    };
+    const int dominant = IP_DominantField();
+    int a = -1, b = -1;
+    for (int row = 0; row < H && (a < 0 || b < 0); ++row) {
+        const bool fieldOne = (H - 1 - row) % 2 == 0;
+        const int c = firstLit(fields, row);
+        if (c < 0) continue;
+        if (fieldOne == (dominant == 1)) {
+            if (a < 0) a = c;
+        } else if (b < 0) {
+            b = c;
+        }
+    }
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    EXPECT_EQ(b - a, 5) << "the second field at frame 1.5";
+}
+
+} // namespace
