@@ -3,6 +3,7 @@
 #include "paint/paintpage.h"
 
 #include "base/error.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "display/displayhooks.h"
 #include "display/graphics.h"
@@ -39,6 +40,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
 
@@ -71,6 +73,15 @@ void QuickShow() {
     PaintDisplayCanvas(PaintDestinationPBuf, GL_FRONT, TILE_DUMMY, 1);
     glPopAttrib();
     glFlush();
+}
+
+// The log keeps which framestore frames a painted clip ended with.
+void LogClip(const char* role, const ClipRecord* clip) {
+    if (!clip) return;
+    std::string frames;
+    for (int i = 0; i < clip->Frames; i++)
+        frames += " " + std::to_string(clip->table[i].No);
+    Log("PAINT      : %s clip of %d frames:%s\n", role, int(clip->Frames), frames.c_str());
 }
 
 void Redisplay() {
@@ -302,6 +313,8 @@ int PaintEndVariant(int variant) {
     // A full framestore: the operator is asked whether the unsaved paint may go.
     if (!PaintEndClips(variant, GraphicsInitFlag ? +confirm : nullptr)) return 0;
     PointerSetPressureCorrection(PaintSavedPressureCorrection);
+    LogClip("destination", DestinationClipAllocated ? DestinationClipPtr : nullptr);
+    LogClip("mask", MaskClipAllocated ? MaskClipPtr : nullptr);
     if ((DestinationClipAllocated || MaskClipAllocated) && DestinationClipPtr) {
         short reel, pos;
         if (ReelFindClip(DestinationClipPtr, &reel, &pos)) ReelCenterClip(reel, pos, 0);
