@@ -49,9 +49,11 @@ protected:
         const fs::path raw = home / ("frame" + std::to_string(frame) + ".rgb");
         const fs::path png = home / ("frame" + std::to_string(frame) + ".png");
         Shell("cd " + home.path().string() + " && " + EnvLine() + " " +
-              (testsupport::BinDir() / "fsvol").string() + " read " + (home / "framestore.vol").string() + " 0 " +
-              std::to_string(frame) + " " + raw.string() + " > /dev/null 2>&1");
-        Shell("/usr/bin/convert -size 720x576 -depth 8 rgb:" + raw.string() + " -flip " + png.string());
+              (testsupport::BinDir() / "fsvol").string() + " read " +
+              (home / "framestore.vol").string() + " 0 " + std::to_string(frame) + " " +
+              raw.string() + " > /dev/null 2>&1");
+        Shell("/usr/bin/convert -size 720x576 -depth 8 rgb:" + raw.string() + " -flip " +
+              png.string());
         return png;
     }
 };
@@ -84,7 +86,7 @@ TEST_F(PaintOnScreen, AStrokeIsUndoneRedoneAndKeptInTheDestinationClip) {
     Press(1150, 165);
     Settle();
     const fs::path entered = Capture();
-    ASSERT_TRUE(Drawn(entered, 10, 265, 110, 44)); // Undo
+    ASSERT_TRUE(Drawn(entered, 10, 265, 110, 44));   // Undo
     ASSERT_TRUE(Drawn(entered, 280, 340, 720, 576)); // the picture on the canvas
 
     // One stroke across the picture with the right button held (pressure 40 of 50).

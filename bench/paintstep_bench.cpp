@@ -5,16 +5,16 @@
 // beside it, writing and reading the same bytes with the same transfers on the same file system.
 #include <benchmark/benchmark.h>
 
+#include "base/programflags.h"
 #include "bench/benchhome.h"
 #include "display/graphics.h"
-#include "display/xgraphics.h"
 #include "display/tiling.h"
+#include "display/xgraphics.h"
 #include "frame/colordepth.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "frames/memorytest.h"
-#include "base/programflags.h"
 #include "framestore/framerefs.h"
 #include "ip/ipinit.h"
 #include "menu/viewing.h"

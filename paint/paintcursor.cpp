@@ -35,7 +35,8 @@ float Radius() {
 
 // Runs draw in the overlay planes with exclusive-or, scissored to the view (geometry menu) or
 // the canvas.
-template <typename F> void Xor(F draw) {
+template <typename F>
+void Xor(F draw) {
     EnterOverlay();
     glPushAttrib(GL_SCISSOR_BIT | GL_LINE_BIT | GL_ENABLE_BIT);
     if (Geometry()) {

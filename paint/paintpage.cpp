@@ -115,7 +115,8 @@ void Same() {
 }
 
 void End() {
-    const int variant = PickItem && (PickItem->flags & MENU_ITEM_OWN_VALUE) ? PickItem->ownValue : 0;
+    const int variant =
+        PickItem && (PickItem->flags & MENU_ITEM_OWN_VALUE) ? PickItem->ownValue : 0;
     if (!PaintEndVariant(variant)) return;
     if (GraphicsInitFlag && MenuStackPointer > 0) PushMenu(-1);
 }
@@ -235,8 +236,8 @@ MenuFunctionRecord Table[] = {
      MenuPickRect, nullptr},
     {"PaintStepBackward", MENU_TYPE_BUTTON, kButton, nullptr, StepBackward, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"PaintForward", MENU_TYPE_BUTTON, kButton, nullptr, Forward, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
+    {"PaintForward", MENU_TYPE_BUTTON, kButton, nullptr, Forward, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
     {"PaintBackward", MENU_TYPE_BUTTON, kButton, nullptr, Backward, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"PaintFrame", MENU_TYPE_INT, kValue, &PaintFrameNumeric, PHASED(FrameChanged), nullptr, 0,
@@ -273,8 +274,8 @@ void PaintStart() {
     }
     PaintEngineHook.queuePrepare = PaintQueuePrepare;
     PaintEngineHook.removeCursor = RemovePaintCursor;
-    PaintMakeDestMaskBufferHook = [](PaintBuffer* d, PaintBuffer* dm, PaintBuffer* m,
-                                     PaintColour c, int) { PaintMakeDestMaskBuffer(d, dm, m, c); };
+    PaintMakeDestMaskBufferHook = [](PaintBuffer* d, PaintBuffer* dm, PaintBuffer* m, PaintColour c,
+                                     int) { PaintMakeDestMaskBuffer(d, dm, m, c); };
     PaintMenu = PAINT_MENU_RASTER;
     PaintCanvasMode = 1;
     if (Brushes && BrushItemCount > 0) {
@@ -409,18 +410,28 @@ int p_paintKeyInput(int c, int, int, int) {
         PaintShowTransp = !PaintShowTransp;
         if (MaskMode == PAINT_MASK_DRAW || PaintShow == 1) Redisplay();
         return 1;
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
 void p_paintKeyEvent(int key) {
     if (!PaintActive) return;
     switch (key) {
-    case KEY_LEFT_ARROW: PaintStepBackward(); break;
-    case KEY_RIGHT_ARROW: PaintStepForward(); break;
-    case KEY_HOME: PaintFirst(); break;
-    case KEY_END: PaintLast(); break;
-    default: return;
+    case KEY_LEFT_ARROW:
+        PaintStepBackward();
+        break;
+    case KEY_RIGHT_ARROW:
+        PaintStepForward();
+        break;
+    case KEY_HOME:
+        PaintFirst();
+        break;
+    case KEY_END:
+        PaintLast();
+        break;
+    default:
+        return;
     }
     Redisplay();
 }

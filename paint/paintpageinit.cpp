@@ -5,8 +5,8 @@
 #include "base/error.h"
 #include "base/message.h"
 #include "base/settings.h"
-#include "display/pointer.h"
 #include "display/graphics.h"
+#include "display/pointer.h"
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
@@ -54,8 +54,8 @@ struct PreviewSaved {
     bool active = false;
     int16_t brush = 0;
     int size = 0, rate = 0, pressure = 0;
-    int sizeSource = 0, rateSource = 0, pressureSource = 0, jitterSource = 0,
-        directionSource = 0, rollSource = 0, colourSource = 0;
+    int sizeSource = 0, rateSource = 0, pressureSource = 0, jitterSource = 0, directionSource = 0,
+        rollSource = 0, colourSource = 0;
     uint32_t map[BRUSH_PRESSURE_MAP_SIZE] = {};
 } Saved;
 

@@ -123,7 +123,8 @@ void CloneOrigin(const PaintContext& c) {
         PaintMakePrepare(TILE_DUMMY, &now);
         PointerWaitOff();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -131,15 +132,20 @@ void ControlPick(const PaintContext& c) {
     switch (c.medium) {
     case PAINT_MEDIUM_SOLID:
     case PAINT_MEDIUM_WASH:
-    case PAINT_MEDIUM_SHADE: PickColour(); break;
+    case PAINT_MEDIUM_SHADE:
+        PickColour();
+        break;
     case PAINT_MEDIUM_CLONE:
-    case PAINT_MEDIUM_RECURSIVE_CLONE: CloneOrigin(c); break;
+    case PAINT_MEDIUM_RECURSIVE_CLONE:
+        CloneOrigin(c);
+        break;
     case PAINT_MEDIUM_STAMP:
         CursorChange(1);
         NotAvailable("Stamp");
         PointerWaitOff();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -167,7 +173,9 @@ void PaintCanvas() {
     PaintContext c;
     PaintGetContext(&c);
     switch (KeyboardCheckStatus()) {
-    case KEY_CONTROL: ControlPick(c); return;
+    case KEY_CONTROL:
+        ControlPick(c);
+        return;
     case KEY_R:
         if (PaintMenu == PAINT_MENU_RASTER) {
             RemovePaintCursor();
@@ -177,17 +185,30 @@ void PaintCanvas() {
             Regeneration();
         }
         return;
-    case KEY_ALT_R: return; // the roll is taken back when the roll offsets exist
-    case KEY_S: BrushSizeDrag(); return;
-    case KEY_SPACE: ViewingPan(); return;
-    default: break;
+    case KEY_ALT_R:
+        return; // the roll is taken back when the roll offsets exist
+    case KEY_S:
+        BrushSizeDrag();
+        return;
+    case KEY_SPACE:
+        ViewingPan();
+        return;
+    default:
+        break;
     }
     SaveBuffersMaskMode = MaskMode;
     switch (PaintMenu) {
-    case PAINT_MENU_RASTER: p_paintRasterPick(&c); break;
-    case PAINT_MENU_GEOMETRY: p_paintGeometryPick(); break;
-    case PAINT_MENU_LIBRARY: p_dragCropBox(); break;
-    default: break;
+    case PAINT_MENU_RASTER:
+        p_paintRasterPick(&c);
+        break;
+    case PAINT_MENU_GEOMETRY:
+        p_paintGeometryPick();
+        break;
+    case PAINT_MENU_LIBRARY:
+        p_dragCropBox();
+        break;
+    default:
+        break;
     }
 }
 
@@ -201,11 +222,21 @@ void p_paintRasterPick(const PaintContext* context) {
     case 2:
         PaintPrepareIfDirty(context);
         switch (PaintCanvasGeomMode) {
-        case 0: p_paintLineShape(); break;
-        case 1: p_paintRectShape(); break;
-        case 2: p_paintCircleShape(); break;
-        case 3: p_paintTriangleShape(); break;
-        default: p_paintNoShape(); break;
+        case 0:
+            p_paintLineShape();
+            break;
+        case 1:
+            p_paintRectShape();
+            break;
+        case 2:
+            p_paintCircleShape();
+            break;
+        case 3:
+            p_paintTriangleShape();
+            break;
+        default:
+            p_paintNoShape();
+            break;
         }
         break;
     case 3:
@@ -220,8 +251,11 @@ void p_paintRasterPick(const PaintContext* context) {
         else
             NotAvailable("Fill");
         break;
-    case 5: NotAvailable("Roll"); break;
-    default: break;
+    case 5:
+        NotAvailable("Roll");
+        break;
+    default:
+        break;
     }
     if (PaintSurfaceIsOpen()) {
         const Rect* z = PaintGetZPCanvas();
@@ -240,20 +274,36 @@ void p_paintGeometryPick() {
     }
     void (*add)() = nullptr;
     switch (paintGeometryType) {
-    case 0: add = h.addRectangle; break;
-    case 1: add = h.addCircle; break;
-    case 2: add = h.addEllipse; break;
+    case 0:
+        add = h.addRectangle;
+        break;
+    case 1:
+        add = h.addCircle;
+        break;
+    case 2:
+        add = h.addEllipse;
+        break;
     case 3:
         if (h.addFill) return h.addFill(0, 3);
         break;
-    case 4: add = h.addTriangle; break;
+    case 4:
+        add = h.addTriangle;
+        break;
     case 5:
         if (h.addPolygon) return h.addPolygon(0, 5);
         break;
-    case 6: add = h.addPaste; break;
-    case 7: add = h.addText; break;
-    case 8: add = h.addLine; break;
-    default: std::printf("Paint Graphics : unknown type %d\n", paintGeometryType); return;
+    case 6:
+        add = h.addPaste;
+        break;
+    case 7:
+        add = h.addText;
+        break;
+    case 8:
+        add = h.addLine;
+        break;
+    default:
+        std::printf("Paint Graphics : unknown type %d\n", paintGeometryType);
+        return;
     }
     if (add)
         add();
@@ -301,9 +351,8 @@ void PaintCanvasGhost() {
     switch (KeyboardCheckStatus()) {
     case KEY_CONTROL:
         RemovePaintCursor();
-        CursorChange(c.medium == PAINT_MEDIUM_CLONE || c.medium == PAINT_MEDIUM_RECURSIVE_CLONE
-                         ? 8
-                         : 10);
+        CursorChange(
+            c.medium == PAINT_MEDIUM_CLONE || c.medium == PAINT_MEDIUM_RECURSIVE_CLONE ? 8 : 10);
         return;
     case KEY_R:
         if (PaintMenu == PAINT_MENU_RASTER) {
@@ -311,24 +360,37 @@ void PaintCanvasGhost() {
             CursorChange(27);
         }
         return;
-    case KEY_ALT_R: return;
+    case KEY_ALT_R:
+        return;
     case KEY_SPACE:
         RemovePaintCursor();
         CursorChange(14);
         return;
-    default: break;
+    default:
+        break;
     }
     if (PaintMenu == PAINT_MENU_GEOMETRY) {
         CursorChange(25);
         return;
     }
     switch (PaintCanvasMode) {
-    case 1: CursorChange(11); break;
-    case 2: CursorChange(28); break;
-    case 3: CursorChange(29); break;
-    case 4: CursorChange(26); break;
-    case 5: CursorChange(27); break;
-    default: break;
+    case 1:
+        CursorChange(11);
+        break;
+    case 2:
+        CursorChange(28);
+        break;
+    case 3:
+        CursorChange(29);
+        break;
+    case 4:
+        CursorChange(26);
+        break;
+    case 5:
+        CursorChange(27);
+        break;
+    default:
+        break;
     }
     DrawPaintCursor();
 }
@@ -355,10 +417,17 @@ int PaintAutoMask() {
     PaintSaveBuffers();
     PaintBuffer* source = PaintDestinationPBuf;
     switch (BrushColorSource) {
-    case PAINT_SOURCE_FRONT: source = PaintFrontPBuf; break;
-    case PAINT_SOURCE_BACK: source = PaintBackPBuf; break;
-    case PAINT_SOURCE_SAVE: source = PaintSavePBuf; break;
-    default: break;
+    case PAINT_SOURCE_FRONT:
+        source = PaintFrontPBuf;
+        break;
+    case PAINT_SOURCE_BACK:
+        source = PaintBackPBuf;
+        break;
+    case PAINT_SOURCE_SAVE:
+        source = PaintSavePBuf;
+        break;
+    default:
+        break;
     }
     if (!source || !PaintMaskPBuf) return 0;
     PaintBuffer* temp = PaintGetLockedBuffer(PAINT_BUF_FRAME);
@@ -377,8 +446,8 @@ int PaintAutoMask() {
                  float(PaintAutoGainNumericValue));
     if (invert) {
         FrameHeader fh;
-        FrameHeaderInit(&fh, PaintMaskPBuf->Fh.buffer, CLR_FMT_RGB, ClrGetBitPerChnl(),
-                        FrameWidth, FrameHeight);
+        FrameHeaderInit(&fh, PaintMaskPBuf->Fh.buffer, CLR_FMT_RGB, ClrGetBitPerChnl(), FrameWidth,
+                        FrameHeight);
         IP_Negative_BufferFH(&fh, &fh);
     }
     if (differ) {

@@ -151,8 +151,7 @@ void PaintDoRedrawCanvas() {
                 PaintDisplayCanvas(PaintGeometryRefreshPBuf, draw, TILE_DUMMY, 1);
             if (PaintShow == 1 && MaskMode != PAINT_MASK_DRAW) {
                 if (PaintShowSource == 0)
-                    PaintOverlayMask(PaintMaskPBuf, 1, MaskColor, PaintMaskTransparencyValue,
-                                     draw);
+                    PaintOverlayMask(PaintMaskPBuf, 1, MaskColor, PaintMaskTransparencyValue, draw);
                 else
                     PaintOverlayShow(nullptr, draw, PaintShowPBuf, 0.5f, TILE_DUMMY);
             }

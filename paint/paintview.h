@@ -15,7 +15,7 @@ struct PaintContext;
 // ---- Redraw and overlays (the paint window's GL context current) ----
 
 extern struct PaintNumeric PaintCropLeftNumeric, PaintCropRightNumeric, PaintCropBottomNumeric,
-    PaintCropTopNumeric;   // the crop box, image pixels
+    PaintCropTopNumeric;    // the crop box, image pixels
 extern int gRedrawGraphics; // the geometry must be drawn again from the strokes
 
 // One channel (1 red, 2 green, 4 blue) of buffer, times scale, into the alpha planes of draw
@@ -64,7 +64,7 @@ void p_dragCropBox();
 extern void (*PaintFillAtPointerHook)();
 extern void (*PaintAutoPaintHook)();
 extern PaintColour PaintAutoMaskColour[2]; // the auto mask's two colours
-extern int PaintAutoGainNumericValue;     // softness percent of the auto mask (100 at load)
+extern int PaintAutoGainNumericValue;      // softness percent of the auto mask (100 at load)
 // Builds the mask from the luma of the colour source between the two colours' lumas (the
 // negative when the second is the darker); 0 when no work buffer could be had.
 int PaintAutoMask();

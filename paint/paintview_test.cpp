@@ -79,15 +79,15 @@ protected:
         return {p, p + b->Fh.size};
     }
     // The largest difference between the canvas and the model over the colour channels.
-    template <typename Model> int Worst(const std::vector<uint8_t>& screen, Model model) const {
+    template <typename Model>
+    int Worst(const std::vector<uint8_t>& screen, Model model) const {
         const auto d = Pixels(PaintDestinationPBuf), m = Pixels(PaintMaskPBuf),
                    s = Pixels(PaintShowPBuf);
         int worst = 0;
         for (size_t i = 0; i < size_t(FW) * FH; i++)
             for (int c = 0; c < 3; c++)
-                worst = std::max(worst, std::abs(At(screen, i, c) - model(At(d, i, c),
-                                                                            At(m, i, 0),
-                                                                            At(s, i, c), c)));
+                worst = std::max(worst, std::abs(At(screen, i, c) -
+                                                 model(At(d, i, c), At(m, i, 0), At(s, i, c), c)));
         return worst;
     }
     TestHome home;
@@ -130,8 +130,10 @@ TEST_P(PaintView, RedrawDrawsTheDestinationThenTheMaskTintOrTheShowPicture) {
                 const float a = float(m) / float(lim) * c.transparency;
                 return int(std::lround(float(tint[ch]) * a + float(d) * (1 - a)));
             }
-            case 2: return (s + d + 1) / 2;
-            default: return d;
+            case 2:
+                return (s + d + 1) / 2;
+            default:
+                return d;
             }
         });
         EXPECT_LE(worst, c.overlay == 2 ? 1 : tol) << c.what;
