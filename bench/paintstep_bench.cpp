@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/programflags.h"
+#include "bench/benchgl.h"
 #include "bench/benchhome.h"
 #include "display/graphics.h"
 #include "display/tiling.h"
@@ -45,26 +46,6 @@ namespace {
 constexpr int FW = 2048, FH = 1556;
 constexpr int SW = 2560, SH = 1900; // the viewer's band (rows 315 up) holds the frame
 constexpr int Frames = 6;
-
-struct Gl {
-    Display* dpy = nullptr;
-    GLXContext ctx = nullptr;
-    Window win = 0;
-    Gl() {
-        dpy = testsupport::OpenTestDisplay();
-        if (!dpy) return;
-        int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_ALPHA_SIZE, 8, None};
-        XVisualInfo* vi = glXChooseVisual(dpy, DefaultScreen(dpy), attrs);
-        if (!vi) return;
-        XSetWindowAttributes swa{};
-        swa.colormap = XCreateColormap(dpy, RootWindow(dpy, vi->screen), vi->visual, AllocNone);
-        win = XCreateWindow(dpy, RootWindow(dpy, vi->screen), 0, 0, 16, 16, 0, vi->depth,
-                            InputOutput, vi->visual, CWColormap, &swa);
-        ctx = glXCreateContext(dpy, vi, nullptr, True);
-        XFree(vi);
-        glXMakeCurrent(dpy, win, ctx);
-    }
-};
 
 // A 2K volume file with a front clip of Frames frames on reel 0 and the destination on reel 1.
 struct Store {
@@ -112,7 +93,7 @@ struct Store {
 };
 
 void BM_PaintStep2K(benchmark::State& state) {
-    static Gl gl;
+    static BenchGl gl;
     static Store store;
     if (!gl.ctx || !store.ok) {
         state.SkipWithError(!gl.ctx ? "no GL context" : "no 2K volume");
