@@ -1,7 +1,7 @@
 // The paint page's frame operations without a screen, on a file-backed framestore: play runs to
-// either end and saves the painted frame on the way, an edit of the frames numeric never goes below
-// the frames the clips hold and the frame numeric follows it, and the step and end keys move like
-// their buttons.
+// either end and saves the painted frame on the way, an edit of the frames numeric never goes
+// below the frames the clips hold and the frame numeric follows it, and the step and end keys
+// move like their buttons.
 #include "paint/paintpage.h"
 
 #include "frame/colordepth.h"
