@@ -3,6 +3,7 @@
 #include "paint/paintpage.h"
 
 #include "base/error.h"
+#include "base/library.h"
 #include "base/log.h"
 #include "base/message.h"
 #include "display/displayhooks.h"
@@ -20,6 +21,7 @@
 #include "paint/paintbrush.h"
 #include "paint/paintbuf.h"
 #include "paint/paintcanvas.h"
+#include "paint/paintconfig.h"
 #include "paint/paintdab.h"
 #include "paint/paintflow.h"
 #include "paint/paintframes.h"
@@ -288,7 +290,14 @@ void PaintStart() {
         PointerFlowSetSpacing(PaintSpacing);
     }
     PaintSetRate(BrushSizeNumeric.value, BrushRateNumeric.value);
-    if (PaintFirstStart) PaintFirstStart = 0;
+    if (PaintFirstStart) {
+        // The settings the operator left at the last end come back once, at the first start.
+        PaintFirstStart = 0;
+        char path[LIBRARY_PATH_SIZE];
+        if (PaintStrokeHook.loadSet && std::strlen(SetDirectory) < 1000 &&
+            CheckFileExists(LibraryMakePath(SetDirectory, SetExtension, "default", path)) == 1)
+            PaintStrokeHook.loadSet("default");
+    }
     if (GraphicsInitFlag) glDisable(GL_DITHER);
     PaintLoadFrames();
     PaintUpdateUndo(PaintDestinationPBuf);
@@ -314,6 +323,8 @@ int PaintEndVariant(int variant) {
     // A full framestore: the operator is asked whether the unsaved paint may go.
     if (!PaintEndClips(variant, GraphicsInitFlag ? +confirm : nullptr)) return 0;
     PointerSetPressureCorrection(PaintSavedPressureCorrection);
+    if (PaintSet >= 1 && PaintSet <= PAINT_SET_COUNT) PaintGetContext(&gPaintContext[PaintSet - 1]);
+    if (PaintStrokeHook.saveSet) PaintStrokeHook.saveSet("default");
     LogClip("destination", DestinationClipAllocated ? DestinationClipPtr : nullptr);
     LogClip("mask", MaskClipAllocated ? MaskClipPtr : nullptr);
     if ((DestinationClipAllocated || MaskClipAllocated) && DestinationClipPtr) {
