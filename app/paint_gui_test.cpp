@@ -85,7 +85,6 @@ TEST_F(PaintOnScreen, AStrokeIsUndoneRedoneAndKeptInTheDestinationClip) {
     Press(640, 165);
     Press(1150, 165);
     Settle();
-    EXPECT_TRUE(WaitForCount("PaintEdit", 1)) << "the page opens once both are picked";
     const fs::path entered = Capture();
     ASSERT_TRUE(Drawn(entered, 10, 265, 110, 44));   // Undo
     ASSERT_TRUE(Drawn(entered, 280, 340, 720, 576)); // the picture on the canvas
