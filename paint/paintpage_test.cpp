@@ -4,42 +4,17 @@
 // move like their buttons.
 #include "paint/paintpage.h"
 
-#include "frame/colordepth.h"
-#include "frames/framesinit.h"
-#include "paint/paintbuf.h"
-#include "paint/paintframes.h"
-#include "paint/paintstate.h"
-#include "reels/clipstoretest.h"
-#include "reels/roles.h"
-
-#include <gtest/gtest.h>
+#include "paint/paintclipstest.h"
 
 #include <cstring>
 
 namespace {
 
-class PaintPageTest : public ::testing::Test {
+class PaintPageTest : public PaintClipsTest {
 protected:
-    static void SetUpTestSuite() { store = new ClipStoreForTest(); }
-    static void TearDownTestSuite() {
-        delete store;
-        store = nullptr;
-    }
+    // A front clip of five frames on reel 0, the destination a new clip on reel 1, the page up.
     void SetUp() override {
-        ReelsClear();
-        RolesClear();
-        PaintInitBufMgt();
-        ASSERT_EQ(PaintRegisterBufType(PAINT_BUF_FRAME, FrameWidth, FrameHeight, _ClrBitPerChnl, 6),
-                  1);
-        ASSERT_EQ(PaintAllocateBuffers(PAINT_BUF_FRAME, 8), 8);
-        PaintDestinationPBuf = PaintGetLockedBuffer(PAINT_BUF_FRAME);
-        PaintFrontPBuf = PaintBackPBuf = PaintGetLockedBuffer(PAINT_BUF_FRAME);
-        PaintUndoPBuf = PaintGetLockedBuffer(PAINT_BUF_FRAME);
-        PaintMaskPBuf = PaintGetLockedBuffer(PAINT_BUF_FRAME);
-        PaintUndoMaskPBuf = PaintGetLockedBuffer(PAINT_BUF_FRAME);
-        CanvasModified = MaskModified = ScreenModified = 0;
-        MaskMode = PAINT_MASK_OFF;
-        PaintMenu = PAINT_MENU_RASTER;
+        PaintClipsTest::SetUp();
         ClipStoreForTest::MakeClip(0, 5, 1);
         ASSERT_TRUE(RoleSet(ROLE_FRONT, 0, 0, 0));
         ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 1, -1, 0));
@@ -49,15 +24,9 @@ protected:
     }
     void TearDown() override {
         PaintActive = 0;
-        PaintDestinationPBuf = PaintFrontPBuf = PaintBackPBuf = PaintUndoPBuf = nullptr;
-        PaintMaskPBuf = PaintUndoMaskPBuf = nullptr;
-        PaintUnInitBufMgt();
-        ReelsClear();
-        RolesClear();
+        PaintClipsTest::TearDown();
     }
-    static ClipStoreForTest* store;
 };
-ClipStoreForTest* PaintPageTest::store = nullptr;
 
 TEST_F(PaintPageTest, PlayRunsToEitherEndSavingThePaintedFrameFirst) {
     PaintGotoFrame(2);
