@@ -1,9 +1,9 @@
 // The Paint page on the screen: it opens from the Main page through the Effects page and
-// returns; and a first paint session on a five-frame clip: front and destination picked on the
-// reel, one stroke painted with the pen held by the right button (the mouse's strongest
-// pressure), Undo and Undo again (the stroke goes and comes back on the canvas), a step forward
-// and End, after which the destination clip shares the unpainted frames with the front clip and
-// holds the painted one in a frame of its own.
+// returns; and a first paint session on a five-frame clip pushed by framepush and loaded from
+// the clip library: front and destination picked on the reel, one stroke painted with the pen
+// held by the right button (the mouse's strongest pressure), Undo and Undo again (the stroke goes
+// and comes back on the canvas), a step forward and End, after which the destination clip shares
+// the unpainted frames with the front clip and holds the painted one in a frame of its own.
 #include "app/screentest.h"
 
 #include "testsupport/screencapture.h"
@@ -73,7 +73,25 @@ TEST_F(PaintOnScreen, ThePaintPageOpensFromTheEffectsPageAndReturns) {
 TEST_F(PaintOnScreen, AStrokeIsUndoneRedoneAndKeptInTheDestinationClip) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportSequence(5);
+    // Five pictures pushed into a clip by framepush, taken in by the default library and loaded
+    // onto the first reel.
+    const fs::path images = home / "images";
+    fs::create_directories(images);
+    for (int i = 1; i <= 5; ++i)
+        Shell("/usr/bin/convert -size 720x576 -seed " + std::to_string(i) +
+              " plasma: -depth 8 -type TrueColor " +
+              (images / ("shot_000" + std::to_string(i) + ".sgi")).string());
+    int status = 0;
+    Shell("cd " + home.path().string() + " && " + EnvLine() + " " +
+              (testsupport::BinDir() / "framepush").string() + " shot images/shot_000%d.sgi 1 5",
+          &status);
+    ASSERT_EQ(status, 0);
+    PressLogged(330, 842, "[Clip library]");
+    PressLogged(100, 930, "ClipMgt : library Default");
+    PressLogged(100, 792, "[Load from library]");
+    PressLogged(640, 432, "load onto reel 1");
+    PressLogged(290, 930, "[Select all]");
+    PressLogged(100, 746, "loaded onto reel 1");
     PressLogged(ExitX, ButtonY, "[Return]");
     PressLogged(330, 892, "[Effects]");
     ASSERT_TRUE(Drawn(330, 390, 300, 44));
