@@ -195,6 +195,7 @@ void StorageFailure(int code, int, const char* text) {
 // What the error handler resets, in its order, for the modules that are built.
 void ResetState(int number) {
     CursorOn();
+    PaintErrorReset(); // a stroke the error cut short ends its capture and apply
     // Nothing is left half made on the reels: clips an error left without frames go, and no
     // frame stays picked.
     ReelRemoveEmptyClips();
@@ -504,6 +505,10 @@ void ModulesRegister() {
     // The paint page's configuration lines.
     ConfigSetHandler(CONFIG_PAINT, PaintConfig);
     FlexRegisterFunctions(FLEX_PAINT, PaintMenuFunctions());
+    InitSetHook(INIT_PAINT_INIT, PaintInit);
+    InitSetHook(INIT_PAINT_UNINIT, PaintUnInit);
+    ColorPickerBrush = {PaintColorPickerInitBrush, PaintColorPickerUninitBrush,
+                        PaintColorPickerSetPressure, PaintColorPickerDrawBrush};
     InitSetHook(INIT_FILTER_INIT, FilterInit);
     // The stabilizer page and its tracking engine, reached from the Effects page.
     FlexRegisterFunctions(FLEX_STABILIZER, StabilizerMenuFunctions);

@@ -1,12 +1,62 @@
 // The Paint page on the screen: it opens from the Main page through the Effects page and
-// returns.
+// returns; and a first paint session on a five-frame clip pushed by framepush and loaded from
+// the clip library: front and destination picked on the reel, one stroke painted with the pen
+// held by the right button (the mouse's strongest pressure), Undo and Undo again (the stroke goes
+// and comes back on the canvas), a step forward and End, after which the destination clip shares
+// the unpainted frames with the front clip and holds the painted one in a frame of its own.
 #include "app/screentest.h"
+
+#include "testsupport/screencapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+#include <sstream>
+
 namespace {
 
-class PaintOnScreen : public screentest::ProgramOnScreen {};
+using namespace screentest;
+
+class PaintOnScreen : public screentest::ProgramOnScreen {
+protected:
+    std::string EnvLine() {
+        std::string line = "env";
+        for (const std::string& e : env)
+            line += " '" + e + "'";
+        return line;
+    }
+    // The framestore frames of the clip a log line names ("PAINT      : destination clip of ...").
+    std::vector<int> ClipFrames(const std::string& role) {
+        const std::string log = Log();
+        const std::regex line("PAINT      : " + role + " clip of [0-9]+ frames:([ 0-9]+)");
+        std::vector<int> frames;
+        std::smatch m;
+        if (!std::regex_search(log, m, line)) return frames;
+        std::istringstream in(m[1].str());
+        for (int f; in >> f;)
+            frames.push_back(f);
+        return frames;
+    }
+    // Pixels that differ between two pictures of one size (ImageMagick's count).
+    static long DifferentPixels(const fs::path& a, const fs::path& b) {
+        const std::string n =
+            Shell("/usr/bin/compare -metric AE " + a.string() + " " + b.string() + " null: 2>&1");
+        return n.empty() ? -1 : std::atol(n.c_str());
+    }
+    // One stored frame as a PNG (720 x 576, three channels of 8 bits).
+    fs::path ReadFrame(int frame) {
+        const fs::path raw = home / ("frame" + std::to_string(frame) + ".rgb");
+        const fs::path png = home / ("frame" + std::to_string(frame) + ".png");
+        Shell("cd " + home.path().string() + " && " + EnvLine() + " " +
+              (testsupport::BinDir() / "fsvol").string() + " read " +
+              (home / "framestore.vol").string() + " 0 " + std::to_string(frame) + " " +
+              raw.string() + " > /dev/null 2>&1");
+        Shell("/usr/bin/convert -size 720x576 -depth 8 rgb:" + raw.string() + " -flip " +
+              png.string());
+        return png;
+    }
+};
 
 TEST_F(PaintOnScreen, ThePaintPageOpensFromTheEffectsPageAndReturns) {
     ZinthProcess z({"-m"}, env);
@@ -17,6 +67,95 @@ TEST_F(PaintOnScreen, ThePaintPageOpensFromTheEffectsPageAndReturns) {
     Settle();
     EXPECT_TRUE(Drawn(10, 900, 140, 44)); // Select
     PressLogged(1210, 32, "[Return]");
+    EXPECT_TRUE(z.running()) << z.err();
+}
+
+TEST_F(PaintOnScreen, AStrokeIsUndoneRedoneAndKeptInTheDestinationClip) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    // Five pictures pushed into a clip by framepush, taken in by the default library and loaded
+    // onto the first reel.
+    const fs::path images = home / "images";
+    fs::create_directories(images);
+    for (int i = 1; i <= 5; ++i)
+        Shell("/usr/bin/convert -size 720x576 -seed " + std::to_string(i) +
+              " plasma: -depth 8 -type TrueColor " +
+              (images / ("shot_000" + std::to_string(i) + ".sgi")).string());
+    int status = 0;
+    Shell("cd " + home.path().string() + " && " + EnvLine() + " " +
+              (testsupport::BinDir() / "framepush").string() + " shot images/shot_000%d.sgi 1 5",
+          &status);
+    ASSERT_EQ(status, 0);
+    PressLogged(330, 842, "[Clip library]");
+    PressLogged(100, 930, "ClipMgt : library Default");
+    PressLogged(100, 792, "[Load from library]");
+    PressLogged(640, 432, "load onto reel 1");
+    PressLogged(290, 930, "[Select all]");
+    PressLogged(100, 746, "loaded onto reel 1");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(330, 892, "[Effects]");
+    ASSERT_TRUE(Drawn(330, 390, 300, 44));
+    PressLogged(480, 412, "[Paint]");
+    Settle();
+    ASSERT_TRUE(Drawn(10, 900, 140, 44));
+    // Front: the imported clip, centred on the first reel; the destination after it.
+    PressLogged(80, 922, "[Select]");
+    Press(640, 165);
+    Press(1150, 165);
+    Settle();
+    const fs::path entered = Capture();
+    ASSERT_TRUE(Drawn(entered, 10, 265, 110, 44));   // Undo
+    ASSERT_TRUE(Drawn(entered, 280, 340, 720, 576)); // the picture on the canvas
+
+    // One stroke across the picture with the right button held (pressure 40 of 50).
+    std::string stroke = Move(450, 560) + " mousedown 3";
+    for (int i = 1; i <= 30; ++i)
+        stroke += Move(450 + 12 * i, 560 + 4 * i);
+    stroke += " mouseup 3" + Move(1240, 700);
+    Xdotool(stroke);
+    Settle();
+    EXPECT_GE(Count("PaintCanvas"), 1u) << "the touch of the canvas is logged";
+    ExpectPage("app", "paint_stroke.png");
+
+    PressLogged(65, 287, "[Undo]");
+    Settle();
+    ExpectPage("app", "paint_undone.png");
+    // Undo again, from the keyboard (the log folds a repeated press into one line): the stroke
+    // comes back.
+    Xdotool(Move(1240, 700) + " key z");
+    Settle();
+    EXPECT_TRUE(testsupport::MatchesGolden(Capture(), testsupport::SourceDir() / "app" /
+                                                          "testdata" / "paint_stroke.png"));
+    ASSERT_TRUE(Drawn(355, 265, 110, 44)); // Step >
+    PressLogged(410, 287, "[Step >]");
+    Settle();
+    PressLogged(1210, 32, "[End]");
+    Settle();
+
+    // The destination clip: the painted frame has a frame of its own, the others are the
+    // front's frames (shared by reference).
+    const std::vector<int> dest = ClipFrames("destination");
+    ASSERT_EQ(dest.size(), 5u) << Log() << z.out() << z.err();
+    std::vector<int> distinct;
+    for (int f : dest)
+        if (std::find(distinct.begin(), distinct.end(), f) == distinct.end()) distinct.push_back(f);
+    EXPECT_EQ(distinct.size(), 5u);
+    int painted = -1;
+    for (size_t i = 0; i < dest.size(); ++i) {
+        const fs::path shot = ReadFrame(dest[i]);
+        const fs::path original = home / "images" / ("shot_000" + std::to_string(i + 1) + ".sgi");
+        if (DifferentPixels(shot, original) != 0) {
+            EXPECT_EQ(painted, -1) << "more than one frame differs from the imported picture";
+            painted = int(i);
+            // The band the stroke crossed, against its golden.
+            const fs::path band = home / "band.png";
+            Shell("/usr/bin/convert " + shot.string() + " -crop 400x160+150+216 +repage " +
+                  band.string());
+            EXPECT_TRUE(testsupport::MatchesGolden(band, testsupport::SourceDir() / "app" /
+                                                             "testdata" / "paint_frame.png"));
+        }
+    }
+    EXPECT_NE(painted, -1) << "no painted frame in the destination clip";
     EXPECT_TRUE(z.running()) << z.err();
 }
 

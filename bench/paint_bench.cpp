@@ -5,6 +5,7 @@
 // own Xvfb when none is given); nothing is mapped.
 #include <benchmark/benchmark.h>
 
+#include "bench/benchgl.h"
 #include "display/graphics.h"
 #include "display/xgraphics.h"
 #include "frame/colordepth.h"
@@ -65,28 +66,8 @@ BENCHMARK(BM_PaintMemcpy)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-struct Gl {
-    Display* dpy = nullptr;
-    GLXContext ctx = nullptr;
-    Window win = 0;
-    Gl() {
-        dpy = testsupport::OpenTestDisplay();
-        if (!dpy) return;
-        int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_ALPHA_SIZE, 8, None};
-        XVisualInfo* vi = glXChooseVisual(dpy, DefaultScreen(dpy), attrs);
-        if (!vi) return;
-        XSetWindowAttributes swa{};
-        swa.colormap = XCreateColormap(dpy, RootWindow(dpy, vi->screen), vi->visual, AllocNone);
-        win = XCreateWindow(dpy, RootWindow(dpy, vi->screen), 0, 0, 16, 16, 0, vi->depth,
-                            InputOutput, vi->visual, CWColormap, &swa);
-        ctx = glXCreateContext(dpy, vi, nullptr, True);
-        XFree(vi);
-        glXMakeCurrent(dpy, win, ctx);
-    }
-};
-
 void BM_ReadCanvas2K(benchmark::State& state) {
-    static Gl gl;
+    static BenchGl gl;
     const int bits = int(state.range(0));
     if (!gl.ctx) {
         state.SkipWithError("no GL context");

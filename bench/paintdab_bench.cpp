@@ -6,6 +6,7 @@
 // runs on the test server's display (its own Xvfb when none is given).
 #include <benchmark/benchmark.h>
 
+#include "bench/benchgl.h"
 #include "display/graphics.h"
 #include "display/pointer.h"
 #include "display/tiling.h"
@@ -46,26 +47,6 @@ namespace {
 constexpr int SW = 1024, SH = 1024;
 constexpr int kBatch = 64;
 
-struct Gl {
-    Display* dpy = nullptr;
-    GLXContext ctx = nullptr;
-    Window win = 0;
-    Gl() {
-        dpy = testsupport::OpenTestDisplay();
-        if (!dpy) return;
-        int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_ALPHA_SIZE, 8, None};
-        XVisualInfo* vi = glXChooseVisual(dpy, DefaultScreen(dpy), attrs);
-        if (!vi) return;
-        XSetWindowAttributes swa{};
-        swa.colormap = XCreateColormap(dpy, RootWindow(dpy, vi->screen), vi->visual, AllocNone);
-        win = XCreateWindow(dpy, RootWindow(dpy, vi->screen), 0, 0, 16, 16, 0, vi->depth,
-                            InputOutput, vi->visual, CWColormap, &swa);
-        ctx = glXCreateContext(dpy, vi, nullptr, True);
-        XFree(vi);
-        glXMakeCurrent(dpy, win, ctx);
-    }
-};
-
 // A soft round brush of 64 pixels as the current brush.
 void SoftBrush() {
     PaintFreeBrushes();
@@ -99,7 +80,7 @@ void SoftBrush() {
 }
 
 void BM_DrawBrush(benchmark::State& state) {
-    static Gl gl;
+    static BenchGl gl;
     if (!gl.ctx) return state.SkipWithError("no GL context");
     ClrSetDepth(8, 0);
     if (!PaintSurfaceOpen(SW, SH, 8)) return state.SkipWithError("no off-screen surface");
@@ -167,7 +148,7 @@ void BM_MemcpyFrame2K(benchmark::State& state) {
 BENCHMARK(BM_MemcpyFrame2K)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Prepare2K(benchmark::State& state) {
-    static Gl gl;
+    static BenchGl gl;
     if (!gl.ctx) return state.SkipWithError("no GL context");
     ClrSetDepth(8, 0);
     if (!PaintSurfaceOpen(PW, PH, 8)) return state.SkipWithError("no off-screen surface");

@@ -6,6 +6,7 @@
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
 #include "paint/paintbuf.h"
+#include "paint/paintclipstest.h"
 #include "paint/paintstate.h"
 #include "reels/clipstoretest.h"
 #include "reels/roles.h"
@@ -18,42 +19,8 @@
 
 namespace {
 
-class PaintFramesTest : public ::testing::Test {
+class PaintFramesTest : public PaintClipsTest {
 protected:
-    static void SetUpTestSuite() { store = new ClipStoreForTest(); }
-    static void TearDownTestSuite() {
-        delete store;
-        store = nullptr;
-    }
-    void SetUp() override {
-        ReelsClear();
-        RolesClear();
-        PaintInitBufMgt();
-        ASSERT_EQ(PaintRegisterBufType(PAINT_BUF_FRAME, FrameWidth, FrameHeight, _ClrBitPerChnl, 6),
-                  1);
-        ASSERT_EQ(PaintAllocateBuffers(PAINT_BUF_FRAME, 8), 8);
-        PaintDestinationPBuf = PaintGetLockedBuffer(PAINT_BUF_FRAME);
-        PaintFrontPBuf = PaintBackPBuf = PaintGetLockedBuffer(PAINT_BUF_FRAME);
-        PaintUndoPBuf = PaintGetLockedBuffer(PAINT_BUF_FRAME);
-        PaintMaskPBuf = PaintGetLockedBuffer(PAINT_BUF_FRAME);
-        PaintUndoMaskPBuf = PaintGetLockedBuffer(PAINT_BUF_FRAME);
-        CanvasModified = MaskModified = ScreenModified = 0;
-        PaintReverseMask = 0;
-        MaskMode = PAINT_MASK_OFF;
-        PaintBoth = 0;
-        PaintMenu = PAINT_MENU_RASTER;
-        PaintFrameNumeric = {1, 1, 1, 1};
-        PaintFramesNumeric = {1, 1, 1, 1};
-    }
-    void TearDown() override {
-        if (paintNoClipRefFrameAllocated) PaintEndClips(3, nullptr);
-        PaintDestinationPBuf = PaintFrontPBuf = PaintBackPBuf = PaintUndoPBuf = nullptr;
-        PaintMaskPBuf = PaintUndoMaskPBuf = nullptr;
-        PaintUnInitBufMgt();
-        ReelsClear();
-        RolesClear();
-    }
-
     // Front clip of n frames on reel 0, destination a new clip at the end of reel 1.
     static void SelectFront(int n, int mode = PAINT_FRONT_CLIP) {
         ClipStoreForTest::MakeClip(0, n, 1);
@@ -73,10 +40,7 @@ protected:
         auto* p = static_cast<const uint8_t*>(b->Fh.buffer);
         return std::vector<uint8_t>(p, p + b->Fh.size);
     }
-
-    static ClipStoreForTest* store;
 };
-ClipStoreForTest* PaintFramesTest::store = nullptr;
 
 TEST_F(PaintFramesTest, ClipModesSelectTheirRoles) {
     const int masks[] = {33, 35, 37, 39, 32};

@@ -1,22 +1,104 @@
-// The paint page's menu operations and their table.
+// The paint page's menu operations and their table: select and same, the clip-mode chooser, the
+// canvas, the frame numerics, stepping, play and scrub, undo, the end variants and the keys.
 #include "paint/paintpage.h"
 
 #include "base/error.h"
+#include "base/library.h"
+#include "base/log.h"
+#include "base/message.h"
+#include "display/displayhooks.h"
+#include "display/graphics.h"
+#include "display/kqgl.h"
+#include "display/pointer.h"
+#include "display/tiling.h"
+#include "display/xgraphics.h"
 #include "frames/framesinit.h"
+#include "frames/memory.h"
+#include "menu/cursor.h"
+#include "menu/keyboard.h"
 #include "menu/menu.h"
+#include "menu/viewing.h"
+#include "paint/paintbrush.h"
 #include "paint/paintbuf.h"
+#include "paint/paintcanvas.h"
+#include "paint/paintconfig.h"
+#include "paint/paintdab.h"
+#include "paint/paintflow.h"
 #include "paint/paintframes.h"
+#include "paint/paintgl.h"
+#include "paint/paintmem.h"
+#include "paint/paintraster.h"
 #include "paint/paintroster.h"
 #include "paint/paintstate.h"
+#include "paint/paintstrokehooks.h"
+#include "paint/painttransform.h"
+#include "paint/paintview.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
 
+#include <GL/gl.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string>
+
+#define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
 
 namespace {
 
 constexpr uint32_t kButton = MENU_FN_REDRAW_ITEM | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE;
+constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
+constexpr uint32_t kGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
+constexpr uint32_t kWidget = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
+
+constexpr int KEY_LEFT_ARROW = 73, KEY_RIGHT_ARROW = 80, KEY_HOME = 162, KEY_END = 164;
+
+void (*SavedCursorFunction)() = nullptr;
+
+bool Graphics() {
+    return GraphicsInitFlag && PaintViewer;
+}
+
+bool PenDown() {
+    return PointerRead() > 0;
+}
+
+// Shows the destination picture of the current frame only (while stepping or playing with the
+// pen down): one read, one draw.
+void QuickShow() {
+    if (!Graphics() || !PaintDestinationPBuf) return;
+    PaintLoadDestFrame(PaintFrameNumeric.value, PaintDestinationPBuf, CLR_FMT_RGBA);
+    glPushAttrib(GL_COLOR_BUFFER_BIT);
+    PaintScreen(0, 0);
+    PaintDisplayCanvas(PaintDestinationPBuf, GL_FRONT, TILE_DUMMY, 1);
+    glPopAttrib();
+    glFlush();
+}
+
+// The log keeps which framestore frames a painted clip ended with.
+void LogClip(const char* role, const ClipRecord* clip) {
+    if (!clip) return;
+    std::string frames;
+    for (int i = 0; i < clip->Frames; i++)
+        frames += " " + std::to_string(clip->table[i].No);
+    Log("PAINT      : %s clip of %d frames:%s\n", role, int(clip->Frames), frames.c_str());
+}
+
+void Redisplay() {
+    if (GraphicsInitFlag) MenuDisplay();
+}
+
+// The canvas and the tiles over the paint viewer's current image.
+void UseViewer() {
+    if (!Graphics()) return;
+    ViewingSetViewer(PaintViewer, IP_Buffer, int(FrameBufferSize));
+    ViewingKeyboardSet(p_paintKeyInput, p_paintKeyEvent);
+    PaintScreen(0, 0);
+    const Rect zp = *PaintGetZPCanvas();
+    TileInitScreen(&zp, FrameWidth, FrameHeight, 1);
+}
 
 void Select() {
     const int mode = PaintClipSelect;
@@ -26,31 +108,148 @@ void Select() {
     PaintStart();
 }
 
+void Same() {
+    const int mode = PaintClipSelect;
+    PaintSelectMask = -1;
+    if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_KEEP_CURSOR)) ErrorAbort();
+    ClipSetFind(&PaintClipSets[mode]);
+    PaintStart();
+}
+
 void End() {
-    PaintEndVariant(0);
+    const int variant =
+        PickItem && (PickItem->flags & MENU_ITEM_OWN_VALUE) ? PickItem->ownValue : 0;
+    if (!PaintEndVariant(variant)) return;
+    if (GraphicsInitFlag && MenuStackPointer > 0) PushMenu(-1);
 }
 
 void Undo() {
-    if (PaintActive) PaintUndo();
+    if (!PaintActive) return;
+    const int glyph = CursorCurrent;
+    CursorChange(0);
+    PaintUndo();
+    CursorChange(glyph);
 }
+
+// Step while the pen stays down; the full load runs once at the release.
 void StepForward() {
-    if (PaintActive) PaintStepForward();
+    if (!PaintActive) return;
+    PaintStepForward();
+    while (PaintFrameNumeric.value < PaintFramesNumeric.value && PenDown()) {
+        PaintStepForward();
+        QuickShow();
+    }
 }
 void StepBackward() {
-    if (PaintActive) PaintStepBackward();
+    if (!PaintActive) return;
+    PaintStepBackward();
+    while (PaintFrameNumeric.value > 1 && PenDown()) {
+        PaintStepBackward();
+        QuickShow();
+    }
+}
+void First() {
+    if (PaintActive) PaintFirst();
+}
+void Last() {
+    if (PaintActive) PaintLast();
+}
+void Forward() {
+    if (PaintActive) PaintPlay(1);
+}
+void Backward() {
+    if (PaintActive) PaintPlay(-1);
+}
+
+void FrameChanged(int phase) {
+    if (!PaintActive || phase < 2) return;
+    PaintGotoFrame(PaintFrameNumeric.value);
+}
+
+void FramesChanged(int phase) {
+    PaintFramesChanged(phase);
+}
+
+void TimeLine() {
+    if (PaintActive && PickItem) PaintScrub(PickItem->x, PickItem->width);
+}
+
+void TimeLineDraw() {
+    if (!GraphicsInitFlag) return;
+    const int x = PaintTimeLineMarkerX(PaintFrameNumeric.value, PaintFramesNumeric.value,
+                                       ButtonCanvasLeft, ButtonCanvasRight);
+    glColor3f(1, 1, 0);
+    glRecti(ButtonCanvasLeft + x, ButtonCanvasBottom, ButtonCanvasLeft + x + 5,
+            ButtonCanvasTop + 1);
+}
+
+void CanvasDraw() {
+    if (!PaintActive || !Graphics()) return;
+    glPushAttrib(GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    PaintRedrawCanvas();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+}
+
+void CanvasPick() {
+    if (!PaintActive || !Graphics()) return;
+    PaintScreen(0, 0);
+    PaintCanvas();
+    if (GraphicsInitFlag) XG_LoadScreenProjection();
+}
+
+int CanvasNotify(int reason) {
+    if (!PaintActive || !Graphics()) return 0;
+    PaintScreen(0, 0);
+    PaintCanvasNotify(reason);
+    XG_LoadScreenProjection();
+    return 0;
+}
+
+void CanvasArea() {
+    const Rect r = PaintMenu == PAINT_MENU_GEOMETRY && PaintWideScreen ? PaintGetDisplay()
+                                                                       : *PaintGetZPCanvas();
+    glRectf(float(r.x1), float(r.y1), float(r.x2 + 1), float(r.y2 + 1));
 }
 
 MenuFunctionRecord Table[] = {
     {"PaintSelect", MENU_TYPE_BUTTON, kButton, nullptr, Select, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
+    {"PaintSame", MENU_TYPE_BUTTON, kButton, nullptr, Same, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintClipSelect", MENU_TYPE_INT, kGroup, &PaintClipSelect, nullptr, PaintClipSelectChange, 0,
+     nullptr, MenuPickRect, nullptr},
     {"PaintEnd", MENU_TYPE_BUTTON, kButton, nullptr, End, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"PaintUndo", MENU_TYPE_BUTTON, kButton, nullptr, Undo, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintFirst", MENU_TYPE_BUTTON, kButton, nullptr, First, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintLast", MENU_TYPE_BUTTON, kButton, nullptr, Last, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"PaintStepForward", MENU_TYPE_BUTTON, kButton, nullptr, StepForward, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"PaintStepBackward", MENU_TYPE_BUTTON, kButton, nullptr, StepBackward, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
+    {"PaintForward", MENU_TYPE_BUTTON, kButton, nullptr, Forward, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintBackward", MENU_TYPE_BUTTON, kButton, nullptr, Backward, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintFrame", MENU_TYPE_INT, kValue, &PaintFrameNumeric, PHASED(FrameChanged), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintFrames", MENU_TYPE_INT, kValue, &PaintFramesNumeric, PHASED(FramesChanged), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintTimeLine", MENU_TYPE_BUTTON, kWidget, &PaintFrameNumeric, TimeLine, nullptr, 0,
+     TimeLineDraw, MenuPickRect, nullptr},
+    {"PaintCanvas", MENU_TYPE_BUTTON, 0, nullptr, CanvasPick, nullptr, 0, CanvasDraw, CanvasArea,
+     CanvasNotify},
     {nullptr, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
 
@@ -58,28 +257,204 @@ MenuFunctionRecord Table[] = {
 
 void PaintStart() {
     const int mode = PaintClipSelect;
-    PaintInitBufMgt();
-    PaintAllocateStartBuffers(mode, FrameWidth, FrameHeight);
+    MessageDisplay(120);
     PaintStartClips(mode);
+    ReelReDraw = 1;
+    UseViewer();
+    PaintInitBufMgt();
+    int vw = FrameWidth, vh = FrameHeight;
+    if (Graphics()) {
+        const Rect v = ViewingGetViewport();
+        vw = getRectWidth(&v), vh = getRectHeight(&v);
+    }
+    PaintAllocateStartBuffers(mode, vw, vh);
     PaintActive = 1;
+    if (Graphics()) {
+        SavedCursorFunction = displayHooks.cursorFunction;
+        displayHooks.cursorFunction = PaintCursorFunction;
+        MenuPreDisplayFunction = PaintSaveBuffers;
+    }
+    PaintEngineHook.queuePrepare = PaintQueuePrepare;
+    PaintEngineHook.removeCursor = RemovePaintCursor;
+    PaintMakeDestMaskBufferHook = [](PaintBuffer* d, PaintBuffer* dm, PaintBuffer* m, PaintColour c,
+                                     int) { PaintMakeDestMaskBuffer(d, dm, m, c); };
+    PaintMenu = PAINT_MENU_RASTER;
+    PaintCanvasMode = 1;
+    if (Brushes && BrushItemCount > 0) {
+        InitBrush();
+        if (Graphics()) PaintSetupBrushTexture();
+    }
+    SetDrawBrushFunctions();
+    if (GraphicsInitFlag) {
+        PointerStream();
+        PointerFlowSetSpacing(PaintSpacing);
+    }
+    PaintSetRate(BrushSizeNumeric.value, BrushRateNumeric.value);
+    if (PaintFirstStart) {
+        // The settings the operator left at the last end come back once, at the first start.
+        PaintFirstStart = 0;
+        char path[LIBRARY_PATH_SIZE];
+        if (PaintStrokeHook.loadSet && std::strlen(SetDirectory) < 1000 &&
+            CheckFileExists(LibraryMakePath(SetDirectory, SetExtension, "default", path)) == 1)
+            PaintStrokeHook.loadSet("default");
+    }
+    if (GraphicsInitFlag) glDisable(GL_DITHER);
     PaintLoadFrames();
     PaintUpdateUndo(PaintDestinationPBuf);
     PaintUpdateMaskUndo(PaintMaskPBuf);
-    ReelReDraw = 1;
+    if (PaintStrokeHook.correctBuffers) PaintStrokeHook.correctBuffers(0, 0, 0);
+    if (Graphics()) {
+        PaintContext c;
+        PaintGetContext(&c);
+        PaintMakePrepare(TILE_DUMMY, &c);
+        XG_LoadScreenProjection();
+    } else {
+        PaintQueuePrepare();
+    }
+    PaintSavedPressureCorrection = PointerGetPressureCorrection();
+    PointerSetPressureCorrection(1);
+    if (Graphics()) p_setCursorColour();
 }
 
 int PaintEndVariant(int variant) {
     if (!PaintActive) return 1;
-    // Without a confirmation service here a full framestore refuses the end: nothing is lost.
-    if (!PaintEndClips(variant, nullptr)) return 0;
-    if (DestinationClipAllocated && DestinationClipPtr) {
+    RemovePaintCursor();
+    auto confirm = [] { return GraphicsInitFlag ? MenuCheckConfirm(nullptr) : 0; };
+    // A full framestore: the operator is asked whether the unsaved paint may go.
+    if (!PaintEndClips(variant, GraphicsInitFlag ? +confirm : nullptr)) return 0;
+    PointerSetPressureCorrection(PaintSavedPressureCorrection);
+    if (PaintSet >= 1 && PaintSet <= PAINT_SET_COUNT) PaintGetContext(&gPaintContext[PaintSet - 1]);
+    if (PaintStrokeHook.saveSet) PaintStrokeHook.saveSet("default");
+    LogClip("destination", DestinationClipAllocated ? DestinationClipPtr : nullptr);
+    LogClip("mask", MaskClipAllocated ? MaskClipPtr : nullptr);
+    if ((DestinationClipAllocated || MaskClipAllocated) && DestinationClipPtr) {
         short reel, pos;
         if (ReelFindClip(DestinationClipPtr, &reel, &pos)) ReelCenterClip(reel, pos, 0);
     }
+    if (GraphicsInitFlag) {
+        displayHooks.cursorFunction = SavedCursorFunction;
+        MenuPreDisplayFunction = nullptr;
+        MenuPostDisplayFunction = nullptr;
+        MenuGhostFunction = nullptr;
+        KeyboardClear();
+        glDisable(GL_TEXTURE_2D);
+        PointerSwitchStream();
+        ClearOverlay();
+    }
+    PaintEngineHook.queuePrepare = nullptr;
+    PaintEngineHook.removeCursor = nullptr;
+    PaintMakeDestMaskBufferHook = nullptr;
+    PaintCursor = 0;
+    PaintClearWideScreen();
     PaintReleaseStartBuffers();
+    if (MaskMode == PAINT_MASK_DRAW) PaintBoth = 0;
     PaintActive = 0;
     ReelReDraw = 1;
     return 1;
+}
+
+void PaintClipSelectChange() {
+    const int16_t mask = int16_t(PaintClipSelectMaskOf(PaintClipSelect));
+    if (mask != PaintSelectMask && PaintSelectMask != -1) ClipSelectResetFlag = 1;
+    PaintSelectMask = mask;
+}
+
+void PaintFramesChanged(int phase) {
+    if (!PaintActive) return;
+    PaintFramesNumeric.value = std::max(PaintFramesNumeric.value, PaintFramesNumeric.minimum);
+    if (int16_t(phase) > 1) PaintGotoFrame(PaintFrameNumeric.value);
+    PaintFrameNumeric.maximum = PaintFramesNumeric.value;
+    if (PaintFrameNumeric.value > PaintFramesNumeric.value) {
+        PaintGotoFrame(PaintFramesNumeric.value);
+        MenuUpdate(&PaintFrameNumeric, 1);
+    }
+}
+
+void PaintPlay(int direction) {
+    if (!PaintSaveCurrentFrame()) return;
+    if (GraphicsInitFlag) PointerWaitOff();
+    const int last = PaintFramesNumeric.value;
+    while (direction < 0 ? PaintFrameNumeric.value > 1 : PaintFrameNumeric.value < last) {
+        PaintFrameNumeric.value += direction < 0 ? -1 : 1;
+        QuickShow();
+        if (GraphicsInitFlag && PenDown()) break;
+    }
+    PaintGotoFrame(PaintFrameNumeric.value);
+}
+
+void PaintScrub(int left, int width) {
+    if (!PaintSaveCurrentFrame()) return;
+    const int start = PaintFrameNumeric.value;
+    while (PenDown()) {
+        if (PointerDeltaX == 0) continue;
+        const int f = PaintTimeLineFrameAt(PointerX, left, width, PaintFramesNumeric.value);
+        if (f == PaintFrameNumeric.value) continue;
+        PaintFrameNumeric.value = f;
+        QuickShow();
+        MenuUpdate(&PaintFrameNumeric, 1);
+    }
+    (void)start;
+    PaintGotoFrame(PaintFrameNumeric.value);
+}
+
+int p_paintKeyInput(int c, int, int, int) {
+    if (!PaintActive) return 0;
+    switch (c) {
+    case 'z':
+    case 'Z':
+        Undo();
+        Redisplay();
+        return 1;
+    case 'h':
+    case 'H':
+        if (PaintGetCursorEnable()) {
+            RemovePaintCursor();
+            PaintSetCursorEnable(0);
+        } else {
+            PaintSetCursorEnable(1);
+            DrawPaintCursor();
+        }
+        return 1;
+    case 't':
+    case 'T':
+        PaintMaskTransparencyValue = PaintMaskTransparencyValue == 1.0f ? 0.5f : 1.0f;
+        PaintShowTransp = !PaintShowTransp;
+        if (MaskMode == PAINT_MASK_DRAW || PaintShow == 1) Redisplay();
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void p_paintKeyEvent(int key) {
+    if (!PaintActive) return;
+    switch (key) {
+    case KEY_LEFT_ARROW:
+        PaintStepBackward();
+        break;
+    case KEY_RIGHT_ARROW:
+        PaintStepForward();
+        break;
+    case KEY_HOME:
+        PaintFirst();
+        break;
+    case KEY_END:
+        PaintLast();
+        break;
+    default:
+        return;
+    }
+    Redisplay();
+}
+
+void PaintErrorReset() {
+    if (!PaintActive) return;
+    // A raise inside a stroke skipped the brush loop's end: the live pen, the cursor and the
+    // pixel coordinates are given back, and the screen is read into the buffers at the next save.
+    PointerFlowFunction = PointerFlowPaint;
+    PaintSetCursorEnable(1);
+    PaintCursor = 0;
+    if (GraphicsInitFlag) kqEnablePixelCoord();
 }
 
 MenuFunctionRecord* PaintMenuFunctions() {

@@ -1,0 +1,52 @@
+// Test helper: the paint page's clip side on a file-backed framestore (one per test suite), with
+// the buffers the frames are loaded into and saved from taken afresh for every test, and the
+// page's flags and numerics at their start values.
+#pragma once
+
+#include "frame/colordepth.h"
+#include "frames/framesinit.h"
+#include "paint/paintbuf.h"
+#include "paint/paintframes.h"
+#include "paint/paintstate.h"
+#include "reels/clipstoretest.h"
+#include "reels/roles.h"
+
+#include <gtest/gtest.h>
+
+class PaintClipsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { store = new ClipStoreForTest(); }
+    static void TearDownTestSuite() {
+        delete store;
+        store = nullptr;
+    }
+    void SetUp() override {
+        ReelsClear();
+        RolesClear();
+        PaintInitBufMgt();
+        ASSERT_EQ(PaintRegisterBufType(PAINT_BUF_FRAME, FrameWidth, FrameHeight, _ClrBitPerChnl, 6),
+                  1);
+        ASSERT_EQ(PaintAllocateBuffers(PAINT_BUF_FRAME, 8), 8);
+        PaintDestinationPBuf = PaintGetLockedBuffer(PAINT_BUF_FRAME);
+        PaintFrontPBuf = PaintBackPBuf = PaintGetLockedBuffer(PAINT_BUF_FRAME);
+        PaintUndoPBuf = PaintGetLockedBuffer(PAINT_BUF_FRAME);
+        PaintMaskPBuf = PaintGetLockedBuffer(PAINT_BUF_FRAME);
+        PaintUndoMaskPBuf = PaintGetLockedBuffer(PAINT_BUF_FRAME);
+        CanvasModified = MaskModified = ScreenModified = 0;
+        PaintReverseMask = 0;
+        MaskMode = PAINT_MASK_OFF;
+        PaintBoth = 0;
+        PaintMenu = PAINT_MENU_RASTER;
+        PaintFrameNumeric = {1, 1, 1, 1};
+        PaintFramesNumeric = {1, 1, 1, 1};
+    }
+    void TearDown() override {
+        if (paintNoClipRefFrameAllocated) PaintEndClips(3, nullptr);
+        PaintDestinationPBuf = PaintFrontPBuf = PaintBackPBuf = PaintUndoPBuf = nullptr;
+        PaintMaskPBuf = PaintUndoMaskPBuf = nullptr;
+        PaintUnInitBufMgt();
+        ReelsClear();
+        RolesClear();
+    }
+    static inline ClipStoreForTest* store = nullptr;
+};
