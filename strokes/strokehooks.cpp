@@ -44,4 +44,17 @@ void StrokesInstallHooks() {
     h.translateStrokes = p_translateStrokes;
     h.undoStroke = p_undoStroke;
     h.evalShape = PaintEvalShape;
+    h.appendStroke = p_appendStroke;
+    h.nextStroke = [](const PaintStroke* s) { return s ? s->next : nullptr; };
+    h.removeStroke = [](PaintStroke** head, PaintStroke* s) {
+        p_unlinkStroke(head, s);
+        p_disposeStroke(&s);
+    };
+    h.isolateStroke = [](PaintStroke* s, PaintStroke** next, PaintStroke** prev) {
+        *next = s->next, *prev = s->prev;
+        s->next = s->prev = nullptr;
+    };
+    h.relinkStroke = [](PaintStroke* s, PaintStroke* next, PaintStroke* prev) {
+        s->next = next, s->prev = prev;
+    };
 }
