@@ -70,17 +70,18 @@ struct Box {
 // (paints and marks visited). Returns false when the stack could not grow.
 template <class F>
 bool SpanFill(F& f, int width, int height, int sx, int sy, Box* box) {
+    f.Row(sy);
     int xr = sx;
-    while (xr < width && f.Belongs(xr, sy))
+    while (xr < width && f.Belongs(xr))
         xr++;
     xr--;
     int xl = sx;
-    while (xl >= 0 && f.Belongs(xl, sy))
+    while (xl >= 0 && f.Belongs(xl))
         xl--;
     xl++;
     if (box) *box = {xl, sy, xr, sy};
     for (int x = xl; x <= xr; x++)
-        f.Paint(x, sy);
+        f.Paint(x);
     SpanStack stack;
     stack.Push(xl, xr, xl, xr, sy - 1, -1);
     stack.Push(xl, xr, xl, xr, sy + 1, +1);
@@ -88,41 +89,40 @@ bool SpanFill(F& f, int width, int height, int sx, int sy, Box* box) {
         const FillSpan s = stack.spans[--stack.count];
         if (s.row < 0 || s.row > height - 1) continue;
         const int y = s.row;
+        f.Row(y);
+        // Every painted pixel lies in a run that is emitted, so the box grows by runs.
         auto emit = [&](int L, int R) {
+            if (box) box->Widen(L, y), box->Widen(R, y);
             const int E = R + 1;
             stack.Push(L, R, L - 1, E, y + s.step, s.step);
             if (s.parent_right < R) stack.Push(s.parent_right + 1, R, L - 1, E, y - s.step, -s.step);
             if (L < s.parent_left) stack.Push(L, s.parent_left - 1, L - 1, E, y - s.step, -s.step);
         };
-        bool inRun = f.Belongs(s.x_left, y);
+        bool inRun = f.Belongs(s.x_left);
         int L = s.x_left;
         if (inRun) {
-            f.Paint(s.x_left, y);
-            if (box) box->Widen(s.x_left, y);
-            for (int x = s.x_left - 1; x >= 0 && f.Belongs(x, y); x--) {
-                f.Paint(x, y);
-                if (box) box->Widen(x, y);
+            f.Paint(s.x_left);
+            for (int x = s.x_left - 1; x >= 0 && f.Belongs(x); x--) {
+                f.Paint(x);
                 L = x;
             }
         }
         int x = s.x_left + 1;
-        for (; x <= width - 1; x++) {
+        for (;;) {
             if (inRun) {
-                if (f.Belongs(x, y)) {
-                    f.Paint(x, y);
-                    if (box) box->Widen(x, y);
-                } else {
-                    emit(L, x - 1);
-                    inRun = false;
-                }
+                while (x <= width - 1 && f.Belongs(x))
+                    f.Paint(x++);
+                if (x > width - 1) break;
+                emit(L, x - 1);
+                inRun = false;
+                x++;
             } else {
-                if (x > s.x_right) break;
-                if (f.Belongs(x, y)) {
-                    f.Paint(x, y);
-                    if (box) box->Widen(x, y);
-                    inRun = true;
-                    L = x;
-                }
+                while (x <= s.x_right && !f.Belongs(x))
+                    x++;
+                if (x > s.x_right || x > width - 1) break;
+                f.Paint(x);
+                inRun = true;
+                L = x++;
             }
         }
         if (inRun) emit(L, width - 1);
@@ -211,6 +211,42 @@ struct Visited {
     ~Visited() { p_free(&map); }
 };
 
+// Pointers of the current row of the buffers a fill reads and writes.
+template <bool D12>
+struct RowCache {
+    const unsigned char *sr = nullptr, *rr = nullptr;
+    unsigned char *dr = nullptr, *vr = nullptr;
+    void Set(const FrameHeader& src, const FrameHeader& dst, const FrameHeader* rev,
+             Visited& seen, int y) {
+        sr = FrameHeaderRow(&src, y);
+        dr = FrameHeaderRow(&dst, y);
+        rr = rev ? FrameHeaderRow(rev, y) : nullptr;
+        vr = seen.map + size_t(y) * seen.width;
+    }
+    static int At(const unsigned char* row, int x, int c) {
+        if constexpr (D12) return reinterpret_cast<const uint16_t*>(row)[x * 4 + c] >> 4;
+        else return row[x * 4 + c];
+    }
+    static void Put(unsigned char* row, int x, int c, int v) {
+        if constexpr (D12) reinterpret_cast<uint16_t*>(row)[x * 4 + c] = uint16_t(v << 4);
+        else row[x * 4 + c] = uint8_t(v);
+    }
+    // Alpha written back at 12 bits too, so every channel of a painted pixel loses its low bits.
+    static void KeepAlpha(unsigned char* row, int x) {
+        if constexpr (D12) Put(row, x, 3, At(row, x, 3));
+    }
+};
+
+// The luma of every channel level, as BT.601 weights times the level, summed in the order of
+// the coverage's luma so the index is the same.
+struct LumaTables {
+    double r[4096], g[4096], b[4096];
+    explicit LumaTables(int levels) {
+        for (int v = 0; v < levels; v++)
+            r[v] = 0.299 * v, g[v] = 0.587 * v, b[v] = 0.114 * v;
+    }
+};
+
 // Four-channel seed fill: membership within the outer ranges, coverage by luma (or Y).
 template <bool D12, bool YUV, bool REVEAL>
 struct SeedFour {
@@ -218,32 +254,39 @@ struct SeedFour {
     Visited& seen;
     const Ranges& r;
     const float* table;
+    const LumaTables* luma;
     int colour[3];
     bool on[3];
-    bool Belongs(int x, int y) const {
-        if (seen.Seen(x, y)) return false;
+    RowCache<D12> row{};
+    using RC = RowCache<D12>;
+    void Row(int y) { row.Set(src, dst, rev, seen, y); }
+    bool Belongs(int x) const {
+        if (row.vr[x]) return false;
         for (int c = 0; c < 3; c++) {
-            const int v = Get<D12>(src, x, y, c);
+            const int v = RC::At(row.sr, x, c);
             if (v < r.olo[c] || v > r.ohi[c]) return false;
         }
         return true;
     }
-    void Paint(int x, int y) {
-        int s[3], d[4];
-        for (int c = 0; c < 3; c++)
-            s[c] = Get<D12>(src, x, y, c);
-        for (int c = 0; c < 4; c++)
-            d[c] = Get<D12>(dst, x, y, c);
-        const int index = YUV ? s[1] : int(Luma(s[0], s[1], s[2]));
+    void Paint(int x) {
+        const int s0 = RC::At(row.sr, x, 0), s1 = RC::At(row.sr, x, 1), s2 = RC::At(row.sr, x, 2);
+        const int s[3] = {s0, s1, s2};
+        const int index = YUV ? s1 : int((luma->b[s2] + luma->g[s1]) + luma->r[s0]);
         const float a = table[index];
         const float b = 1.0f - a;
         for (int c = 0; c < 3; c++) {
             if (!on[c]) continue;
-            const int f = REVEAL ? Get<D12>(*rev, x, y, c) : colour[c];
-            d[c] = int(float(f) * a + b * float(s[c]));
+            const int f = REVEAL ? RC::At(row.rr, x, c) : colour[c];
+            // Full coverage gives the fill colour and none the source, as the mix would.
+            const int v = a == 1.0f ? f : a == 0.0f ? s[c] : int(float(f) * a + b * float(s[c]));
+            RC::Put(row.dr, x, c, v);
         }
-        Put4<D12>(dst, x, y, d);
-        seen.Mark(x, y);
+        if constexpr (D12) {
+            for (int c = 0; c < 3; c++)
+                if (!on[c]) RC::Put(row.dr, x, c, RC::At(row.dr, x, c));
+        }
+        RC::KeepAlpha(row.dr, x);
+        row.vr[x] = 1;
     }
 };
 
@@ -255,22 +298,23 @@ struct BoundaryFour {
     const Ranges& r;
     int colour[3];
     bool on[3];
-    bool Outside(int x, int y) const {
+    RowCache<D12> row{};
+    using RC = RowCache<D12>;
+    void Row(int y) { row.Set(src, dst, rev, seen, y); }
+    bool Belongs(int x) const {
+        if (row.vr[x]) return false;
         for (int c = 0; c < 3; c++) {
-            const int v = Get<D12>(src, x, y, c);
+            const int v = RC::At(row.sr, x, c);
             if (v < r.olo[c] || v > r.ohi[c]) return true;
         }
         return false;
     }
-    bool Belongs(int x, int y) const { return !seen.Seen(x, y) && Outside(x, y); }
-    void Paint(int x, int y) {
-        int d[4];
-        for (int c = 0; c < 4; c++)
-            d[c] = Get<D12>(dst, x, y, c);
+    void Paint(int x) {
         for (int c = 0; c < 3; c++)
-            if (on[c]) d[c] = REVEAL ? Get<D12>(*rev, x, y, c) : colour[c];
-        Put4<D12>(dst, x, y, d);
-        seen.Mark(x, y);
+            RC::Put(row.dr, x, c, on[c] ? (REVEAL ? RC::At(row.rr, x, c) : colour[c])
+                                        : RC::At(row.dr, x, c));
+        RC::KeepAlpha(row.dr, x);
+        row.vr[x] = 1;
     }
 };
 
@@ -280,6 +324,10 @@ bool Usable(const PaintBuffer* b) {
 bool Covers(const PaintBuffer* b, const PaintBuffer* source) {
     return b->Fh.width >= source->Fh.width && b->Fh.height >= source->Fh.height &&
            b->Fh.depth == source->Fh.depth;
+}
+// Four channels of the depth's size a pixel.
+bool FourChannels(const PaintBuffer* b) {
+    return b->Fh.inc == 4 * (b->Fh.depth == 12 ? 2 : 1);
 }
 
 void SayNoMemory(const char* what) {
@@ -305,14 +353,20 @@ bool FourRefused(const FourArgs& a) {
     if (s.depth != 8 && s.depth != 12) return true;
     if (a.hard < 0 || a.soft < 0) return true;
     if (!Covers(a.destination, a.source) || (a.reveal && !Covers(a.reveal, a.source))) return true;
+    if (!FourChannels(a.source) || !FourChannels(a.destination) ||
+        (a.reveal && !FourChannels(a.reveal)))
+        return true;
     return false;
 }
 
 template <template <bool, bool, bool> class Kind, bool D12, bool YUV, bool REVEAL, class... Extra>
 bool RunFour(const FourArgs& a, Visited& seen, const Ranges& r, Box* box, Extra... extra) {
-    Kind<D12, YUV, REVEAL> f{a.source->Fh, a.destination->Fh,
+    Kind<D12, YUV, REVEAL> f{a.source->Fh,
+                             a.destination->Fh,
                              a.reveal ? &a.reveal->Fh : nullptr,
-                             seen, r, extra...,
+                             seen,
+                             r,
+                             extra...,
                              {a.colour[0], a.colour[1], a.colour[2]},
                              {a.on[0] != 0, a.on[1] != 0, a.on[2] != 0}};
     return SpanFill(f, a.source->Fh.width, a.source->Fh.height, a.x, a.y, box);
@@ -359,7 +413,9 @@ int SeedFill(const FourArgs& a) {
     BuildCoverage(r, limit + 1, a.yuv, a.opacity, table);
     Box box{};
     const float* t = table;
-    const bool whole = Dispatch<SeedFour>(a, seen, r, &box, t);
+    static const LumaTables luma(4096);
+    const LumaTables* l = &luma;
+    const bool whole = Dispatch<SeedFour>(a, seen, r, &box, t, l);
     WriteBox(a, box);
     if (!whole) {
         SayNoMemory("no memory to finish the fill: part of the region is unfilled");
@@ -427,12 +483,14 @@ struct SeedMask {
     Visited& seen;
     int lo, hi;
     const float* table;
-    bool Belongs(int x, int y) const {
+    int y = 0;
+    void Row(int row) { y = row; }
+    bool Belongs(int x) const {
         if (seen.Seen(x, y)) return false;
         const int v = src.Get(x, y);
         return v >= lo && v <= hi;
     }
-    void Paint(int x, int y) {
+    void Paint(int x) {
         const int v = src.Get(x, y);
         const float a = table[v];
         const float ra = float(rev.Get(x, y)) * a;
@@ -446,12 +504,14 @@ struct BoundaryMask {
     MaskChannel<D12> src, dst, rev;
     Visited& seen;
     int lo, hi;
-    bool Belongs(int x, int y) const {
+    int y = 0;
+    void Row(int row) { y = row; }
+    bool Belongs(int x) const {
         if (seen.Seen(x, y)) return false;
         const int v = src.Get(x, y);
         return v < lo || v > hi;
     }
-    void Paint(int x, int y) {
+    void Paint(int x) {
         dst.Put(x, y, rev.Get(x, y));
         seen.Mark(x, y);
     }
