@@ -268,11 +268,14 @@ struct SeedFour {
         }
         return true;
     }
+    // A hard fill at full opacity covers every member fully (its luma cannot leave the inner
+    // range), so the luma is not needed.
+    bool full = false;
     void Paint(int x) {
         const int s0 = RC::At(row.sr, x, 0), s1 = RC::At(row.sr, x, 1), s2 = RC::At(row.sr, x, 2);
         const int s[3] = {s0, s1, s2};
-        const int index = YUV ? s1 : int((luma->b[s2] + luma->g[s1]) + luma->r[s0]);
-        const float a = table[index];
+        const int index = full ? 0 : YUV ? s1 : int((luma->b[s2] + luma->g[s1]) + luma->r[s0]);
+        const float a = full ? 1.0f : table[index];
         const float b = 1.0f - a;
         for (int c = 0; c < 3; c++) {
             if (!on[c]) continue;
@@ -369,6 +372,7 @@ bool RunFour(const FourArgs& a, Visited& seen, const Ranges& r, Box* box, Extra.
                              extra...,
                              {a.colour[0], a.colour[1], a.colour[2]},
                              {a.on[0] != 0, a.on[1] != 0, a.on[2] != 0}};
+    if constexpr (requires { f.full; }) f.full = a.soft == 0 && a.opacity == 1.0f;
     return SpanFill(f, a.source->Fh.width, a.source->Fh.height, a.x, a.y, box);
 }
 
