@@ -33,8 +33,8 @@ std::vector<unsigned char> Fixture() {
 }
 
 void Rate(benchmark::State& state) {
-    state.counters["Mpixel/s"] = benchmark::Counter(double(FW) * FH / 1e6 * double(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["Mpixel/s"] = benchmark::Counter(
+        double(FW) * FH / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_SeedFill(benchmark::State& state) {

@@ -25,16 +25,22 @@ bool Recording() {
 }
 
 void Pause() {
-    if (PaintAutoHook.pause) PaintAutoHook.pause();
-    else PointerWaitTime(1000000);
+    if (PaintAutoHook.pause)
+        PaintAutoHook.pause();
+    else
+        PointerWaitTime(1000000);
 }
 void WaitUp() {
-    if (PaintAutoHook.waitPenUp) PaintAutoHook.waitPenUp();
-    else PointerWaitOff();
+    if (PaintAutoHook.waitPenUp)
+        PaintAutoHook.waitPenUp();
+    else
+        PointerWaitOff();
 }
 void WaitDown() {
-    if (PaintAutoHook.waitPenDown) PaintAutoHook.waitPenDown();
-    else PointerWaitOn();
+    if (PaintAutoHook.waitPenDown)
+        PaintAutoHook.waitPenDown();
+    else
+        PointerWaitOn();
 }
 int PenRead() {
     return PaintAutoHook.penRead ? PaintAutoHook.penRead() : PointerRead();
@@ -149,8 +155,10 @@ void PaintAutoPaint(const PaintContext* given) {
     }
     if (!recording) PointerSetXY(penX, penY);
     PrepareBuffers(TILE_DUMMY, given);
-    if (!recording) CursorChange(glyph);
-    else paintAutoUser = 1;
+    if (!recording)
+        CursorChange(glyph);
+    else
+        paintAutoUser = 1;
 }
 
 void PaintAutoProcess() {

@@ -29,8 +29,8 @@ constexpr int PAINT_MSG_AUTO_OFFSET = 155;
 
 extern PaintNumeric paintAutoRandomNumeric;  // {2000, 1, 1000000, 10}
 extern PaintNumeric paintAutoWriteOnNumeric; // {1, 1, 90000, 1}
-extern int paintAutoRunning; // 1 while the auto flow produces samples
-extern int paintAutoPoll;    // 1: the flow reads the pen every 64 samples
+extern int paintAutoRunning;                 // 1 while the auto flow produces samples
+extern int paintAutoPoll;                    // 1: the flow reads the pen every 64 samples
 
 // What the auto paint asks of the pen, the page and the clock; an empty entry is the live one
 // (the pointer, the page's frames), tests and replays put their own.

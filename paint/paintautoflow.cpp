@@ -41,8 +41,10 @@ bool Recording() {
 }
 
 void WaitUp() {
-    if (PaintAutoHook.waitPenUp) PaintAutoHook.waitPenUp();
-    else PointerWaitOff();
+    if (PaintAutoHook.waitPenUp)
+        PaintAutoHook.waitPenUp();
+    else
+        PointerWaitOff();
 }
 
 // The grid lock as the live pen has it: the float position in quarter pixels, the integer one
@@ -204,14 +206,16 @@ void p_autoFlowBegin(int wait, float playFactor, int noOffset) {
             st.total = 0;
             if (wait) {
                 WaitUp();
-                if (PaintAutoHook.waitPenDown) PaintAutoHook.waitPenDown();
-                else PointerWaitOn();
+                if (PaintAutoHook.waitPenDown)
+                    PaintAutoHook.waitPenDown();
+                else
+                    PointerWaitOn();
             }
         } else {
             st.current = paintAutoStrokes;
             if (st.current) {
-                st.playLimit = PaintStrokeHook.getUserMaxSamples(paintAutoStrokes,
-                                                                 PaintAutoPlayByDistance, playFactor);
+                st.playLimit = PaintStrokeHook.getUserMaxSamples(
+                    paintAutoStrokes, PaintAutoPlayByDistance, playFactor);
                 Samples = int16_t(PaintStrokeHook.strokePointCount(st.current));
                 int qx = 0, qy = 0, pressure = 0, direction = 0;
                 PaintStrokeHook.getStrokeShortPoint(st.current, 1, &qx, &qy, &pressure, &direction);
@@ -264,9 +268,12 @@ int PointerAutoFlow() {
             CumulativeY = float(c.y1);
             SampleLines--;
         }
-        if (PaintAutoDirection == 0) PointerDirection = 90;
-        else if (PaintAutoDirection == 1) PointerDirection = 0;
-        else if (PaintAutoDirection == 2) PointerDirection = 45;
+        if (PaintAutoDirection == 0)
+            PointerDirection = 90;
+        else if (PaintAutoDirection == 1)
+            PointerDirection = 0;
+        else if (PaintAutoDirection == 2)
+            PointerDirection = 45;
         FloatPointerX = CumulativeX, FloatPointerY = CumulativeY;
         PointerX = short(CumulativeX), PointerY = short(CumulativeY);
         SetPressure(FloatLinePressure);
@@ -311,11 +318,14 @@ int p_autoFlowEnd() {
         glColorMask(1, 1, 1, 0);
         glDisable(GL_BLEND);
         const int strokes = PaintCountStrokes(paintAutoStrokes, 1);
-        const int points =
-            PaintStrokeHook.countStrokePoints ? PaintStrokeHook.countStrokePoints(paintAutoStrokes) : 0;
+        const int points = PaintStrokeHook.countStrokePoints
+                               ? PaintStrokeHook.countStrokePoints(paintAutoStrokes)
+                               : 0;
         MessageDisplay(PAINT_MSG_AUTO_RECORDED, strokes, points);
-        if (PaintAutoHook.pause) PaintAutoHook.pause();
-        else PointerWaitTime(1000000);
+        if (PaintAutoHook.pause)
+            PaintAutoHook.pause();
+        else
+            PointerWaitTime(1000000);
     }
     PointerFlowFunction = PointerFlowPaint;
     SetPressure(0);

@@ -5,10 +5,10 @@
 #include "base/error.h"
 #include "base/library.h"
 #include "base/message.h"
-#include "channel/channel.h"
-#include "channel/channelfile.h"
 #include "chanedit/canvas.h"
 #include "chanedit/editor.h"
+#include "channel/channel.h"
+#include "channel/channelfile.h"
 #include "display/kqgl.h"
 #include "display/pointer.h"
 #include "display/xgraphics.h"
@@ -83,8 +83,10 @@ unsigned Raw(int x, int y, int c) {
 }
 void SetRaw(int x, int y, int c, unsigned v) {
     const size_t i = (size_t(y) * editW + x) * 4 + c;
-    if (Deep()) reinterpret_cast<uint16_t*>(editImage.data())[i] = uint16_t(v);
-    else editImage[i] = uint8_t(v);
+    if (Deep())
+        reinterpret_cast<uint16_t*>(editImage.data())[i] = uint16_t(v);
+    else
+        editImage[i] = uint8_t(v);
 }
 // A level on the program's scale stored into red, green and blue.
 void SetGrey(int x, int y, unsigned level) {
@@ -123,8 +125,9 @@ int BrushEditSetArea(int left, int right, int bottom, int top) {
     const int w = right - left + 1, h = top - bottom + 1;
     const long bytes = long(w) * h * 4 * SampleBytes();
     if (w < 3 || h < 3 || bytes > BRUSH_EDIT_MEMORY) {
-        MessageDisplay(PAINT_MSG_REFUSED, w < 3 || h < 3 ? "brush edit area under 3 pixels"
-                                                         : "brush edit area larger than the palette");
+        MessageDisplay(PAINT_MSG_REFUSED, w < 3 || h < 3
+                                              ? "brush edit area under 3 pixels"
+                                              : "brush edit area larger than the palette");
         return 0;
     }
     BrushEditLeft = int16_t(left), BrushEditRight = int16_t(right);
@@ -151,7 +154,8 @@ void BrushEditInit() {
     CursorChange(0);
     if (BrushMenu == 0) {
         if (PaintStrokeHook.loadPaletteQuiet) {
-            if (!PaintStrokeHook.loadPaletteQuiet("current")) PaintStrokeHook.loadPaletteQuiet("default");
+            if (!PaintStrokeHook.loadPaletteQuiet("current"))
+                PaintStrokeHook.loadPaletteQuiet("default");
         }
     } else if (BrushMenu == 1) {
         if (!paletteCleared) {
@@ -279,8 +283,10 @@ void BrushEditRectGrab() {
             const int a = std::abs(px - x0);
             const int sign = x0 < px ? 1 : -1;
             ny = y0 < py ? y0 + a : y0 - a;
-            if (ny > canvas.y2) ny = canvas.y2, nx = x0 + sign * (canvas.y2 - y0);
-            else if (ny < canvas.y1) ny = canvas.y1, nx = x0 + sign * (y0 - canvas.y1);
+            if (ny > canvas.y2)
+                ny = canvas.y2, nx = x0 + sign * (canvas.y2 - y0);
+            else if (ny < canvas.y1)
+                ny = canvas.y1, nx = x0 + sign * (y0 - canvas.y1);
         }
         if (nx == x && ny == y) continue;
         outline();
@@ -392,7 +398,9 @@ void BrushEditMakeBrushKeys(int keys) {
             float d = sqrtf(float(dx * dx + dy * dy)) * s;
             if (rough) d += float((PaintFrand() - 0.5) * 30.0);
             const int k = int(d);
-            const unsigned v = k < 0 ? table[0] : k > limit ? table[size_t(limit)] : table[size_t(k)];
+            const unsigned v = k < 0       ? table[0]
+                               : k > limit ? table[size_t(limit)]
+                                           : table[size_t(k)];
             SetGrey(j, i, v);
             SetGrey(editW - 1 - j, i, v);
         }
@@ -531,11 +539,10 @@ int BrushEditSave(const char* name) {
             LibrarySetPermissions(path);
             if (PaintStrokeHook.saveImageProxy) {
                 const Rect zero = {0, 0, 0, 0};
-                PaintStrokeHook.saveImageProxy(Brushes[PaintBrush].pixels,
-                                               Brushes[PaintBrush].colourFormat,
-                                               Brushes[PaintBrush].bitsPerChannel,
-                                               BrushItems[PaintBrush].width,
-                                               BrushItems[PaintBrush].height, &zero, path);
+                PaintStrokeHook.saveImageProxy(
+                    Brushes[PaintBrush].pixels, Brushes[PaintBrush].colourFormat,
+                    Brushes[PaintBrush].bitsPerChannel, BrushItems[PaintBrush].width,
+                    BrushItems[PaintBrush].height, &zero, path);
             }
         }
     }
@@ -663,7 +670,12 @@ void BrushEditChannelHandlerGhost() {
             CeSetEditMode(BrushEditChe, m.mode);
         }
     const int mode = CeGetEditMode(BrushEditChe);
-    CursorChange(mode == 0 ? 20 : mode == 1 ? 18 : mode == 2 ? 19 : mode == 9 ? 14 : mode == 10 ? 15 : -1);
+    CursorChange(mode == 0    ? 20
+                 : mode == 1  ? 18
+                 : mode == 2  ? 19
+                 : mode == 9  ? 14
+                 : mode == 10 ? 15
+                              : -1);
 }
 
 void BrushEditSetChannelEditMode() {

@@ -47,7 +47,7 @@ int BrushEditHeight();
 // The edit image: W x H RGBA pixels at the program depth (12 bits: value x 16), no padding.
 void* BrushEditImagePixels();
 
-void BrushEditInit(); // opens or closes the editor by BrushMenu
+void BrushEditInit();  // opens or closes the editor by BrushMenu
 void BrushEditImage(); // a pen press in the edit area
 void BrushEditReadRect(int x1, int y1, int x2, int y2, int w, int h);
 void BrushEditRectGrab();

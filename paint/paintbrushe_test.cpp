@@ -55,8 +55,10 @@ protected:
                 const size_t i = (size_t(y) * BrushEditWidth() + x) * 4;
                 const int v[4] = {r, g, b, a};
                 for (int c = 0; c < 4; c++) {
-                    if (lim == 255) static_cast<uint8_t*>(BrushEditImagePixels())[i + c] = uint8_t(v[c]);
-                    else static_cast<uint16_t*>(BrushEditImagePixels())[i + c] = uint16_t(v[c] << 4);
+                    if (lim == 255)
+                        static_cast<uint8_t*>(BrushEditImagePixels())[i + c] = uint8_t(v[c]);
+                    else
+                        static_cast<uint16_t*>(BrushEditImagePixels())[i + c] = uint16_t(v[c] << 4);
                 }
             }
     }
@@ -70,8 +72,11 @@ TEST(BrushEditGaussian, ProfileValues) {
         int d;
         float w;
         int peak, want;
-    } const cases[] = {{100, 200.0f, 255, 254}, {101, 200.0f, 255, 255}, {0, 200.0f, 255, 1},
-                       {0, 31.0f, 4095, 9}, {16, 31.0f, 4095, 4095}};
+    } const cases[] = {{100, 200.0f, 255, 254},
+                       {101, 200.0f, 255, 255},
+                       {0, 200.0f, 255, 1},
+                       {0, 31.0f, 4095, 9},
+                       {16, 31.0f, 4095, 4095}};
     for (const Case& c : cases)
         EXPECT_EQ(BrushEditGaussianProfile(c.d, c.w, c.peak), c.want) << c.d << " " << c.w;
 }
@@ -119,7 +124,8 @@ TEST_P(BrushEditor, InvertTwiceAndBlurOfAUniformImage) {
                 if (lim == 255)
                     static_cast<uint8_t*>(BrushEditImagePixels())[i] = uint8_t(x * 13 + y * 7 + c);
                 else
-                    static_cast<uint16_t*>(BrushEditImagePixels())[i] = uint16_t((x * 211 + y * 7 + c) << 4);
+                    static_cast<uint16_t*>(BrushEditImagePixels())[i] =
+                        uint16_t((x * 211 + y * 7 + c) << 4);
             }
     const auto before = Image();
     BrushEditInvert();
@@ -130,8 +136,8 @@ TEST_P(BrushEditor, InvertTwiceAndBlurOfAUniformImage) {
 
     Fill(120, 33, 250, 77);
     BrushEditBlur();
-    for (auto [x, y] : {std::pair{0, 0}, std::pair{16, 8}, std::pair{0, 4}, std::pair{8, 0},
-                        std::pair{8, 4}}) {
+    for (auto [x, y] :
+         {std::pair{0, 0}, std::pair{16, 8}, std::pair{0, 4}, std::pair{8, 0}, std::pair{8, 4}}) {
         EXPECT_EQ(Level(x, y, 0), 120) << x << "," << y;
         EXPECT_EQ(Level(x, y, 1), 33);
         EXPECT_EQ(Level(x, y, 2), 250);

@@ -59,10 +59,14 @@ struct SpanStack {
 struct Box {
     int x0, y0, x1, y1;
     void Widen(int x, int y) {
-        if (x < x0) x0 = x;
-        else if (x > x1) x1 = x;
-        if (y < y0) y0 = y;
-        else if (y > y1) y1 = y;
+        if (x < x0)
+            x0 = x;
+        else if (x > x1)
+            x1 = x;
+        if (y < y0)
+            y0 = y;
+        else if (y > y1)
+            y1 = y;
     }
 };
 
@@ -95,7 +99,8 @@ bool SpanFill(F& f, int width, int height, int sx, int sy, Box* box) {
             if (box) box->Widen(L, y), box->Widen(R, y);
             const int E = R + 1;
             stack.Push(L, R, L - 1, E, y + s.step, s.step);
-            if (s.parent_right < R) stack.Push(s.parent_right + 1, R, L - 1, E, y - s.step, -s.step);
+            if (s.parent_right < R)
+                stack.Push(s.parent_right + 1, R, L - 1, E, y - s.step, -s.step);
             if (L < s.parent_left) stack.Push(L, s.parent_left - 1, L - 1, E, y - s.step, -s.step);
         };
         bool inRun = f.Belongs(s.x_left);
@@ -138,8 +143,10 @@ double Luma(double r, double g, double b) {
 template <bool D12>
 inline int Get(const FrameHeader& fh, int x, int y, int c) {
     const unsigned char* p = FrameHeaderPixel(&fh, x, y);
-    if constexpr (D12) return reinterpret_cast<const uint16_t*>(p)[c] >> 4;
-    else return p[c];
+    if constexpr (D12)
+        return reinterpret_cast<const uint16_t*>(p)[c] >> 4;
+    else
+        return p[c];
 }
 template <bool D12>
 inline void Put4(const FrameHeader& fh, int x, int y, const int v[4]) {
@@ -174,9 +181,12 @@ void CoverageFromRamps(int levels, int lumaLow, int lumaHigh, int rampLow, int r
                        float opacity, float* table) {
     for (int v = 0; v < levels; v++) {
         float a;
-        if (v < lumaLow) a = rampLow ? float(rampLow - (lumaLow - v)) / float(rampLow) : 0.0f;
-        else if (v > lumaHigh) a = rampHigh ? float(rampHigh - (v - lumaHigh)) / float(rampHigh) : 0.0f;
-        else a = 1.0f;
+        if (v < lumaLow)
+            a = rampLow ? float(rampLow - (lumaLow - v)) / float(rampLow) : 0.0f;
+        else if (v > lumaHigh)
+            a = rampHigh ? float(rampHigh - (v - lumaHigh)) / float(rampHigh) : 0.0f;
+        else
+            a = 1.0f;
         table[v] = std::clamp(a, 0.0f, 1.0f) * opacity;
     }
 }
@@ -216,20 +226,24 @@ template <bool D12>
 struct RowCache {
     const unsigned char *sr = nullptr, *rr = nullptr;
     unsigned char *dr = nullptr, *vr = nullptr;
-    void Set(const FrameHeader& src, const FrameHeader& dst, const FrameHeader* rev,
-             Visited& seen, int y) {
+    void Set(const FrameHeader& src, const FrameHeader& dst, const FrameHeader* rev, Visited& seen,
+             int y) {
         sr = FrameHeaderRow(&src, y);
         dr = FrameHeaderRow(&dst, y);
         rr = rev ? FrameHeaderRow(rev, y) : nullptr;
         vr = seen.map + size_t(y) * seen.width;
     }
     static int At(const unsigned char* row, int x, int c) {
-        if constexpr (D12) return reinterpret_cast<const uint16_t*>(row)[x * 4 + c] >> 4;
-        else return row[x * 4 + c];
+        if constexpr (D12)
+            return reinterpret_cast<const uint16_t*>(row)[x * 4 + c] >> 4;
+        else
+            return row[x * 4 + c];
     }
     static void Put(unsigned char* row, int x, int c, int v) {
-        if constexpr (D12) reinterpret_cast<uint16_t*>(row)[x * 4 + c] = uint16_t(v << 4);
-        else row[x * 4 + c] = uint8_t(v);
+        if constexpr (D12)
+            reinterpret_cast<uint16_t*>(row)[x * 4 + c] = uint16_t(v << 4);
+        else
+            row[x * 4 + c] = uint8_t(v);
     }
     // Alpha written back at 12 bits too, so every channel of a painted pixel loses its low bits.
     static void KeepAlpha(unsigned char* row, int x) {
@@ -314,8 +328,8 @@ struct BoundaryFour {
     }
     void Paint(int x) {
         for (int c = 0; c < 3; c++)
-            RC::Put(row.dr, x, c, on[c] ? (REVEAL ? RC::At(row.rr, x, c) : colour[c])
-                                        : RC::At(row.dr, x, c));
+            RC::Put(row.dr, x, c,
+                    on[c] ? (REVEAL ? RC::At(row.rr, x, c) : colour[c]) : RC::At(row.dr, x, c));
         RC::KeepAlpha(row.dr, x);
         row.vr[x] = 1;
     }
@@ -380,13 +394,15 @@ template <template <bool, bool, bool> class Kind, class... Extra>
 bool Dispatch(const FourArgs& a, Visited& seen, const Ranges& r, Box* box, Extra... extra) {
     const bool d12 = a.source->Fh.depth == 12, rev = a.reveal != nullptr;
     if (d12) {
-        if (a.yuv) return rev ? RunFour<Kind, true, true, true>(a, seen, r, box, extra...)
-                              : RunFour<Kind, true, true, false>(a, seen, r, box, extra...);
+        if (a.yuv)
+            return rev ? RunFour<Kind, true, true, true>(a, seen, r, box, extra...)
+                       : RunFour<Kind, true, true, false>(a, seen, r, box, extra...);
         return rev ? RunFour<Kind, true, false, true>(a, seen, r, box, extra...)
                    : RunFour<Kind, true, false, false>(a, seen, r, box, extra...);
     }
-    if (a.yuv) return rev ? RunFour<Kind, false, true, true>(a, seen, r, box, extra...)
-                          : RunFour<Kind, false, true, false>(a, seen, r, box, extra...);
+    if (a.yuv)
+        return rev ? RunFour<Kind, false, true, true>(a, seen, r, box, extra...)
+                   : RunFour<Kind, false, true, false>(a, seen, r, box, extra...);
     return rev ? RunFour<Kind, false, false, true>(a, seen, r, box, extra...)
                : RunFour<Kind, false, false, false>(a, seen, r, box, extra...);
 }
@@ -471,13 +487,17 @@ struct MaskChannel {
     int offset; // byte offset of the channel in a pixel
     int Get(int x, int y) const {
         const unsigned char* p = FrameHeaderPixel(fh, x, y) + offset;
-        if constexpr (D12) return *reinterpret_cast<const uint16_t*>(p) >> 4;
-        else return *p;
+        if constexpr (D12)
+            return *reinterpret_cast<const uint16_t*>(p) >> 4;
+        else
+            return *p;
     }
     void Put(int x, int y, int v) const {
         unsigned char* p = FrameHeaderPixel(fh, x, y) + offset;
-        if constexpr (D12) *reinterpret_cast<uint16_t*>(p) = uint16_t(v << 4);
-        else *p = uint8_t(v);
+        if constexpr (D12)
+            *reinterpret_cast<uint16_t*>(p) = uint16_t(v << 4);
+        else
+            *p = uint8_t(v);
     }
 };
 
@@ -536,8 +556,8 @@ bool MaskRefused(PaintBuffer* src, PaintBuffer* dst, PaintBuffer* rev, int x, in
 }
 
 template <bool D12>
-int MaskFill(PaintBuffer* src, PaintBuffer* dst, PaintBuffer* rev, int x, int y, int hard,
-             int soft, float opacity, bool boundary) {
+int MaskFill(PaintBuffer* src, PaintBuffer* dst, PaintBuffer* rev, int x, int y, int hard, int soft,
+             float opacity, bool boundary) {
     const FrameHeader& s = src->Fh;
     const int limit = D12 ? 4095 : 255;
     MaskChannel<D12> cs{&s, ChannelOffset(s, CLR_RED)};
@@ -575,34 +595,85 @@ int MaskFill(PaintBuffer* src, PaintBuffer* dst, PaintBuffer* rev, int x, int y,
 
 } // namespace paintfillcore
 
-
 int PaintSeedFillRGB(PaintBuffer* source, PaintBuffer* destination, PaintBuffer* reveal, int x,
                      int y, int hard, int soft, int red, int green, int blue, int* xMin, int* yMin,
                      int* xMax, int* yMax, float opacity, int redOn, int greenOn, int blueOn) {
-    return paintfillcore::SeedFill({source, destination, reveal, x, y, hard, soft, {red, green, blue}, xMin, yMin,
-                     xMax, yMax, opacity, {redOn, greenOn, blueOn}, false});
+    return paintfillcore::SeedFill({source,
+                                    destination,
+                                    reveal,
+                                    x,
+                                    y,
+                                    hard,
+                                    soft,
+                                    {red, green, blue},
+                                    xMin,
+                                    yMin,
+                                    xMax,
+                                    yMax,
+                                    opacity,
+                                    {redOn, greenOn, blueOn},
+                                    false});
 }
 
 int PaintSeedFillYUV(PaintBuffer* source, PaintBuffer* destination, PaintBuffer* reveal, int x,
                      int y, int hard, int soft, int u, int yy, int v, int* xMin, int* yMin,
                      int* xMax, int* yMax, float opacity, int uOn, int yOn, int vOn) {
-    return paintfillcore::SeedFill({source, destination, reveal, x, y, hard, soft, {v, yy, u}, xMin, yMin, xMax,
-                     yMax, opacity, {vOn, yOn, uOn}, true});
+    return paintfillcore::SeedFill({source,
+                                    destination,
+                                    reveal,
+                                    x,
+                                    y,
+                                    hard,
+                                    soft,
+                                    {v, yy, u},
+                                    xMin,
+                                    yMin,
+                                    xMax,
+                                    yMax,
+                                    opacity,
+                                    {vOn, yOn, uOn},
+                                    true});
 }
 
 int PaintBoundaryFillRGB(PaintBuffer* source, PaintBuffer* destination, PaintBuffer* reveal, int x,
                          int y, int hard, int soft, int red, int green, int blue, int* xMin,
                          int* yMin, int* xMax, int* yMax, float opacity, int redOn, int greenOn,
                          int blueOn) {
-    return paintfillcore::BoundaryFill({source, destination, reveal, x, y, hard, soft, {red, green, blue}, xMin,
-                         yMin, xMax, yMax, opacity, {redOn, greenOn, blueOn}, false});
+    return paintfillcore::BoundaryFill({source,
+                                        destination,
+                                        reveal,
+                                        x,
+                                        y,
+                                        hard,
+                                        soft,
+                                        {red, green, blue},
+                                        xMin,
+                                        yMin,
+                                        xMax,
+                                        yMax,
+                                        opacity,
+                                        {redOn, greenOn, blueOn},
+                                        false});
 }
 
 int PaintBoundaryFillYUV(PaintBuffer* source, PaintBuffer* destination, PaintBuffer* reveal, int x,
                          int y, int hard, int soft, int u, int yy, int v, int* xMin, int* yMin,
                          int* xMax, int* yMax, float opacity, int uOn, int yOn, int vOn) {
-    return paintfillcore::BoundaryFill({source, destination, reveal, x, y, hard, soft, {v, yy, u}, xMin, yMin,
-                         xMax, yMax, opacity, {vOn, yOn, uOn}, true});
+    return paintfillcore::BoundaryFill({source,
+                                        destination,
+                                        reveal,
+                                        x,
+                                        y,
+                                        hard,
+                                        soft,
+                                        {v, yy, u},
+                                        xMin,
+                                        yMin,
+                                        xMax,
+                                        yMax,
+                                        opacity,
+                                        {vOn, yOn, uOn},
+                                        true});
 }
 
 int PaintSeedFillMaskDrawRGB(PaintBuffer* maskSource, PaintBuffer* maskDestination,
@@ -611,9 +682,10 @@ int PaintSeedFillMaskDrawRGB(PaintBuffer* maskSource, PaintBuffer* maskDestinati
     if (paintfillcore::MaskRefused(maskSource, maskDestination, reveal, x, y, hard, soft))
         return PAINT_FILL_NOTHING;
     if (maskSource->Fh.depth == 12)
-        return paintfillcore::MaskFill<true>(maskSource, maskDestination, reveal, x, y, hard, soft, opacity,
-                              false);
-    return paintfillcore::MaskFill<false>(maskSource, maskDestination, reveal, x, y, hard, soft, opacity, false);
+        return paintfillcore::MaskFill<true>(maskSource, maskDestination, reveal, x, y, hard, soft,
+                                             opacity, false);
+    return paintfillcore::MaskFill<false>(maskSource, maskDestination, reveal, x, y, hard, soft,
+                                          opacity, false);
 }
 
 int PaintBoundaryFillMaskDrawRGB(PaintBuffer* maskSource, PaintBuffer* maskDestination,
@@ -621,15 +693,18 @@ int PaintBoundaryFillMaskDrawRGB(PaintBuffer* maskSource, PaintBuffer* maskDesti
     if (paintfillcore::MaskRefused(maskSource, maskDestination, reveal, x, y, hard, soft))
         return PAINT_FILL_NOTHING;
     if (maskSource->Fh.depth == 12)
-        return paintfillcore::MaskFill<true>(maskSource, maskDestination, reveal, x, y, hard, soft, 1.0f, true);
-    return paintfillcore::MaskFill<false>(maskSource, maskDestination, reveal, x, y, hard, soft, 1.0f, true);
+        return paintfillcore::MaskFill<true>(maskSource, maskDestination, reveal, x, y, hard, soft,
+                                             1.0f, true);
+    return paintfillcore::MaskFill<false>(maskSource, maskDestination, reveal, x, y, hard, soft,
+                                          1.0f, true);
 }
 
-int PaintFillCoverageTable(int depth, int yuv, const int key[3], int hard, int soft,
-                           float opacity, float* table) {
+int PaintFillCoverageTable(int depth, int yuv, const int key[3], int hard, int soft, float opacity,
+                           float* table) {
     if (depth != 8 && depth != 12) return 0;
     const int limit = depth == 12 ? 4095 : 255;
-    paintfillcore::BuildCoverage(paintfillcore::MakeRanges(key, hard, soft, limit), limit + 1, yuv != 0, opacity, table);
+    paintfillcore::BuildCoverage(paintfillcore::MakeRanges(key, hard, soft, limit), limit + 1,
+                                 yuv != 0, opacity, table);
     return 1;
 }
 

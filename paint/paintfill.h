@@ -59,8 +59,8 @@ int PaintBoundaryFillMaskDrawRGB(PaintBuffer* maskSource, PaintBuffer* maskDesti
 
 // The coverage table of a seed fill (levels 0 .. 2^depth - 1) for key colour key (channels 0..2
 // at the depth's scale), for the tests and the fill strokes' previews. 0 for a bad depth.
-int PaintFillCoverageTable(int depth, int yuv, const int key[3], int hard, int soft,
-                           float opacity, float* table);
+int PaintFillCoverageTable(int depth, int yuv, const int key[3], int hard, int soft, float opacity,
+                           float* table);
 
 // For the tests: the next n work allocations of the fills succeed and the ones after fail (-1:
 // none fail). The visited map is the first, the span stack and each of its growths the next.

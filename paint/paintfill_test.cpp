@@ -49,8 +49,10 @@ struct Image {
     }
     void Set(int x, int y, int c, int v) {
         unsigned char* p = FrameHeaderPixel(&pb.Fh, x, y);
-        if (pb.Fh.depth == 8) p[c] = uint8_t(v);
-        else reinterpret_cast<uint16_t*>(p)[c] = uint16_t(v << 4);
+        if (pb.Fh.depth == 8)
+            p[c] = uint8_t(v);
+        else
+            reinterpret_cast<uint16_t*>(p)[c] = uint16_t(v << 4);
     }
     void SetRGB(int x, int y, int r, int g, int b, int a = 7) {
         Set(x, y, 0, r), Set(x, y, 1, g), Set(x, y, 2, b), Set(x, y, 3, a);
@@ -114,16 +116,17 @@ const PillowCase kPillowCases[] = {
     {"diagonal_seed", "fill rgb(20,40,60) line 0,0 47,47", 40, 5, false, 0, 0, 0},
     {"diagonal_boundary", "fill rgb(20,40,60) line 0,0 47,47", 5, 40, true, 20, 40, 60},
     // Two squares of the seed colour touching only at a corner: only the seeded one fills.
-    {"corner_seed", "fill rgb(90,90,90) rectangle 10,10 19,19 rectangle 20,20 29,29", 12, 12,
-     false, 0, 0, 0},
+    {"corner_seed", "fill rgb(90,90,90) rectangle 10,10 19,19 rectangle 20,20 29,29", 12, 12, false,
+     0, 0, 0},
     // A closed ring with a gap of one diagonal step: the boundary still holds.
     {"ring_boundary",
      "fill none stroke rgb(250,0,0) rectangle 8,8 40,30 fill rgb(250,0,0) stroke none "
      "rectangle 44,2 46,4",
      20, 20, true, 250, 0, 0},
     // Near colours count only with the range: range 0 stops at a one-level difference.
-    {"near_colour_seed", "fill rgb(128,129,128) rectangle 0,20 63,23 fill rgb(128,128,128) "
-                         "rectangle 30,0 33,47",
+    {"near_colour_seed",
+     "fill rgb(128,129,128) rectangle 0,20 63,23 fill rgb(128,128,128) "
+     "rectangle 30,0 33,47",
      31, 2, false, 0, 0, 0},
     // A seed in a region reaching the edges: the fill ends at the image edge.
     {"edges_boundary", "fill rgb(0,0,255) line 63,0 0,47", 0, 0, true, 0, 0, 255},
@@ -152,9 +155,9 @@ else:
     ImageDraw.floodfill(img, (x, y), fill, thresh=0)
 img.save(sys.argv[2])
 )";
-    ASSERT_EQ(0, RunProgram({"/usr/bin/python3", "-c", script, fixture, expect,
-                             std::to_string(c.x), std::to_string(c.y), c.boundary ? "1" : "0",
-                             std::to_string(c.br), std::to_string(c.bg), std::to_string(c.bb)}));
+    ASSERT_EQ(0, RunProgram({"/usr/bin/python3", "-c", script, fixture, expect, std::to_string(c.x),
+                             std::to_string(c.y), c.boundary ? "1" : "0", std::to_string(c.br),
+                             std::to_string(c.bg), std::to_string(c.bb)}));
     int w, h, w2, h2;
     std::vector<unsigned char> in, want;
     ASSERT_TRUE(ReadPPM(fixture, &w, &h, &in));
@@ -191,7 +194,10 @@ img.save(sys.argv[2])
                     if (img.Get(x, y, ch) != want[(size_t(y) * w + x) * 3 + ch] * s) wrong++;
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(img.Get(c.x, c.y, 3), 9) << "alpha keeps the destination's";
-        EXPECT_EQ(x0, bx0); EXPECT_EQ(y0, by0); EXPECT_EQ(x1, bx1); EXPECT_EQ(y1, by1);
+        EXPECT_EQ(x0, bx0);
+        EXPECT_EQ(y0, by0);
+        EXPECT_EQ(x1, bx1);
+        EXPECT_EQ(y1, by1);
     }
 }
 
@@ -212,8 +218,11 @@ TEST_F(FillTest, SoftEdgeEqualsCoverageModel) {
     struct Case {
         int depth, yuv, hard, soft, withReveal;
     };
-    const Case cases[] = {{8, 0, 10, 30, 1}, {12, 0, 160, 480, 1}, {8, 0, 0, 40, 0},
-                          {12, 1, 80, 400, 1}, {8, 1, 3, 25, 0}};
+    const Case cases[] = {{8, 0, 10, 30, 1},
+                          {12, 0, 160, 480, 1},
+                          {8, 0, 0, 40, 0},
+                          {12, 1, 80, 400, 1},
+                          {8, 1, 3, 25, 0}};
     TempDir dir;
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "depth " << k.depth << " yuv " << k.yuv << " hard "
@@ -271,12 +280,12 @@ mixed = np.trunc(f * a + b * src.astype(np.float32)).astype(np.int64)
 out = np.where(region[..., None], mixed, src)
 out.astype(np.int32).tofile(sys.argv[12])
 )";
-        ASSERT_EQ(0, RunProgram({"/usr/bin/python3", "-c", script, std::to_string(w),
-                                 std::to_string(h), std::to_string(k.depth), std::to_string(k.yuv),
-                                 std::to_string(k.hard), std::to_string(k.soft),
-                                 std::to_string(k.withReveal), std::to_string(sx),
-                                 std::to_string(sy), (dir / "src.i32").string(),
-                                 (dir / "rev.i32").string(), (dir / "out.i32").string()}));
+        ASSERT_EQ(
+            0, RunProgram({"/usr/bin/python3", "-c", script, std::to_string(w), std::to_string(h),
+                           std::to_string(k.depth), std::to_string(k.yuv), std::to_string(k.hard),
+                           std::to_string(k.soft), std::to_string(k.withReveal), std::to_string(sx),
+                           std::to_string(sy), (dir / "src.i32").string(),
+                           (dir / "rev.i32").string(), (dir / "out.i32").string()}));
         int xa, ya, xb, yb;
         const int r = k.yuv ? PaintSeedFillYUV(&src.pb, &dst.pb, k.withReveal ? &rev.pb : nullptr,
                                                sx, sy, k.hard, k.soft, 65 * s, 33 * s, 17 * s, &xa,
@@ -317,30 +326,98 @@ TEST_F(FillTest, SeedFillRules) {
         int want[4];
     };
     const Case cases[] = {
-        {"lone pixel fills itself only", 8, 5, 5, {1, 1, 1}, false,
-         [](Image& i) { i.SetRGB(3, 3, 10, 10, 10); }, 3, 3, 4, 3, {100, 100, 100, 7}},
-        {"lone pixel itself", 8, 5, 5, {1, 1, 1}, false,
-         [](Image& i) { i.SetRGB(3, 3, 10, 10, 10); }, 3, 3, 3, 3, {200, 10, 50, 7}},
-        {"softness 0 is hard", 8, 30, 0, {1, 1, 1}, false,
-         [](Image& i) { i.SetRGB(5, 0, 120, 120, 120); }, 0, 0, 5, 0, {200, 10, 50, 7}},
+        {"lone pixel fills itself only",
+         8,
+         5,
+         5,
+         {1, 1, 1},
+         false,
+         [](Image& i) { i.SetRGB(3, 3, 10, 10, 10); },
+         3,
+         3,
+         4,
+         3,
+         {100, 100, 100, 7}},
+        {"lone pixel itself",
+         8,
+         5,
+         5,
+         {1, 1, 1},
+         false,
+         [](Image& i) { i.SetRGB(3, 3, 10, 10, 10); },
+         3,
+         3,
+         3,
+         3,
+         {200, 10, 50, 7}},
+        {"softness 0 is hard",
+         8,
+         30,
+         0,
+         {1, 1, 1},
+         false,
+         [](Image& i) { i.SetRGB(5, 0, 120, 120, 120); },
+         0,
+         0,
+         5,
+         0,
+         {200, 10, 50, 7}},
         // Softness 100: a pixel 10 levels off the seed's luma on a ramp of 40 gets 3/4.
-        {"softness 100 ramps", 8, 0, 40, {1, 1, 1}, false,
-         [](Image& i) { i.SetRGB(5, 0, 110, 110, 110); }, 0, 0, 5, 0,
+        {"softness 100 ramps",
+         8,
+         0,
+         40,
+         {1, 1, 1},
+         false,
+         [](Image& i) { i.SetRGB(5, 0, 110, 110, 110); },
+         0,
+         0,
+         5,
+         0,
          {int(200 * 0.75f + 0.25f * 110), int(10 * 0.75f + 0.25f * 110),
           int(50 * 0.75f + 0.25f * 110), 7}},
-        {"red only keeps green, blue and alpha", 8, 0, 0, {1, 0, 0}, false, [](Image&) {}, 0, 0,
-         7, 5, {200, 100, 100, 7}},
+        {"red only keeps green, blue and alpha",
+         8,
+         0,
+         0,
+         {1, 0, 0},
+         false,
+         [](Image&) {},
+         0,
+         0,
+         7,
+         5,
+         {200, 100, 100, 7}},
         // Channels 0..2 are V, Y, U: a U far off but within the range is filled fully since Y
         // matches.
-        {"yuv follows y", 8, 2, 60, {1, 1, 1}, true,
-         [](Image& i) { i.SetRGB(6, 2, 100, 100, 150); }, 0, 0, 6, 2, {50, 10, 200, 7}},
+        {"yuv follows y",
+         8,
+         2,
+         60,
+         {1, 1, 1},
+         true,
+         [](Image& i) { i.SetRGB(6, 2, 100, 100, 150); },
+         0,
+         0,
+         6,
+         2,
+         {50, 10, 200, 7}},
         // Out of the luma ramp yet inside the channel range: kept, and the flood passes on.
-        {"coverage 0 passes the flood", 8, 0, 20, {1, 1, 1}, false,
+        {"coverage 0 passes the flood",
+         8,
+         0,
+         20,
+         {1, 1, 1},
+         false,
          [](Image& i) {
              for (int y = 0; y < 6; y++)
                  i.SetRGB(4, y, 80, 80, 80);
          },
-         0, 0, 7, 5, {200, 10, 50, 7}},
+         0,
+         0,
+         7,
+         5,
+         {200, 10, 50, 7}},
         {"12 bits", 12, 0, 0, {1, 1, 1}, false, [](Image&) {}, 2, 2, 6, 1, {200, 10, 50, 7}},
     };
     for (const Case& c : cases) {
@@ -349,13 +426,12 @@ TEST_F(FillTest, SeedFillRules) {
         img.Fill(100, 100, 100);
         c.paint(img);
         int b[4];
-        const int r =
-            c.yuv ? PaintSeedFillYUV(&img.pb, &img.pb, nullptr, c.sx, c.sy, c.hard, c.soft, 200,
-                                     10, 50, &b[0], &b[1], &b[2], &b[3], 1.0f, c.enables[2],
-                                     c.enables[1], c.enables[0])
-                  : PaintSeedFillRGB(&img.pb, &img.pb, nullptr, c.sx, c.sy, c.hard, c.soft, 200,
-                                     10, 50, &b[0], &b[1], &b[2], &b[3], 1.0f, c.enables[0],
-                                     c.enables[1], c.enables[2]);
+        const int r = c.yuv ? PaintSeedFillYUV(&img.pb, &img.pb, nullptr, c.sx, c.sy, c.hard,
+                                               c.soft, 200, 10, 50, &b[0], &b[1], &b[2], &b[3],
+                                               1.0f, c.enables[2], c.enables[1], c.enables[0])
+                            : PaintSeedFillRGB(&img.pb, &img.pb, nullptr, c.sx, c.sy, c.hard,
+                                               c.soft, 200, 10, 50, &b[0], &b[1], &b[2], &b[3],
+                                               1.0f, c.enables[0], c.enables[1], c.enables[2]);
         EXPECT_EQ(r, PAINT_FILL_DONE);
         for (int ch = 0; ch < 4; ch++)
             EXPECT_EQ(img.Get(c.px, c.py, ch), c.want[ch]) << "channel " << ch;
@@ -387,8 +463,8 @@ TEST_F(FillTest, BoundaryFillRules) {
     Image img(10, 8, 8);
     img.Fill(50, 50, 50);
     for (int y = 0; y < 8; y++)
-        img.SetRGB(5, y, 200, 0, 0);  // the wall
-    img.SetRGB(5, 3, 200, 0, 9);      // two channels match, the third is out of the range
+        img.SetRGB(5, y, 200, 0, 0); // the wall
+    img.SetRGB(5, 3, 200, 0, 9);     // two channels match, the third is out of the range
     BFillPickRNumeric.value = 200, BFillPickGNumeric.value = 0, BFillPickBNumeric.value = 0;
     int b[4] = {-1, -1, -1, -1};
 
@@ -407,26 +483,29 @@ TEST_F(FillTest, BoundaryFillRules) {
     EXPECT_EQ(img.Get(9, 7, 0), 9);
     EXPECT_EQ(img.Get(5, 3, 2), 7);
     EXPECT_EQ(img.Get(5, 0, 0), 200) << "boundary pixels keep their colour";
-    EXPECT_EQ(b[0], 0); EXPECT_EQ(b[2], 9);
+    EXPECT_EQ(b[0], 0);
+    EXPECT_EQ(b[2], 9);
 
     // A range of 9 takes the gap into the wall: the right half stays.
     Image again(10, 8, 8);
     again.memory = before;
-    EXPECT_EQ(PaintBoundaryFillRGB(&again.pb, &again.pb, nullptr, 0, 0, 4, 5, 9, 8, 7, &b[0],
-                                   &b[1], &b[2], &b[3], 1.0f, 1, 1, 1),
+    EXPECT_EQ(PaintBoundaryFillRGB(&again.pb, &again.pb, nullptr, 0, 0, 4, 5, 9, 8, 7, &b[0], &b[1],
+                                   &b[2], &b[3], 1.0f, 1, 1, 1),
               PAINT_FILL_DONE);
     EXPECT_EQ(again.Get(9, 7, 0), 50);
     EXPECT_EQ(again.Get(4, 7, 0), 9);
 
     // YUV: the settings hold Y, U, V and map onto the channels V, Y, U.
     Image yuv(6, 1, 8, CLR_FMT_YUVA);
-    yuv.Fill(10, 20, 30);                        // V 10, Y 20, U 30
-    yuv.SetRGB(3, 0, 70, 50, 60);                // the boundary: Y 50, U 60, V 70
+    yuv.Fill(10, 20, 30);         // V 10, Y 20, U 30
+    yuv.SetRGB(3, 0, 70, 50, 60); // the boundary: Y 50, U 60, V 70
     BFillPickRNumeric.value = 50, BFillPickGNumeric.value = 60, BFillPickBNumeric.value = 70;
     EXPECT_EQ(PaintBoundaryFillYUV(&yuv.pb, &yuv.pb, nullptr, 0, 0, 0, 0, 1, 2, 3, &b[0], &b[1],
                                    &b[2], &b[3], 1.0f, 1, 1, 1),
               PAINT_FILL_DONE);
-    EXPECT_EQ(yuv.Get(2, 0, 0), 3); EXPECT_EQ(yuv.Get(2, 0, 1), 2); EXPECT_EQ(yuv.Get(2, 0, 2), 1);
+    EXPECT_EQ(yuv.Get(2, 0, 0), 3);
+    EXPECT_EQ(yuv.Get(2, 0, 1), 2);
+    EXPECT_EQ(yuv.Get(2, 0, 2), 1);
     EXPECT_EQ(yuv.Get(4, 0, 1), 20) << "beyond the boundary";
 }
 

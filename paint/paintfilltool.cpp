@@ -2,6 +2,7 @@
 #include "paint/paintfilltool.h"
 
 #include "display/pointer.h"
+#include "display/tiling.h"
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
 #include "ip/ipcolour.h"
@@ -18,7 +19,6 @@
 #include "paint/paintstrokehooks.h"
 #include "paint/painttemp.h"
 #include "paint/painttransform.h"
-#include "display/tiling.h"
 
 #include <GL/gl.h>
 
@@ -43,8 +43,10 @@ int Sample(const FrameHeader& fh, int x, int y, int c) {
 }
 void Store(const FrameHeader& fh, int x, int y, int c, int v) {
     unsigned char* p = FrameHeaderPixel(&fh, x, y);
-    if (fh.depth == 8) p[c] = uint8_t(v);
-    else reinterpret_cast<uint16_t*>(p)[c] = uint16_t(v << 4);
+    if (fh.depth == 8)
+        p[c] = uint8_t(v);
+    else
+        reinterpret_cast<uint16_t*>(p)[c] = uint16_t(v << 4);
 }
 
 // A FRAME view of buffer: itself, or its frame-sized part copied into scratch when it is WIDE.
@@ -71,8 +73,8 @@ int FillYuv(PaintBuffer* source, PaintBuffer* destination, int x, int y, int har
     const int bits = Bits();
     const IpColourDir toYuv = IpColourDir::RgbToYuv;
     PaintBuffer* s = AsFrame(source, B);
-    IpColourConvert(toYuv, bits, s->Fh.buffer, CLR_FMT_RGBA, A->Fh.buffer, CLR_FMT_YUVA,
-                    Pixels(A), true);
+    IpColourConvert(toYuv, bits, s->Fh.buffer, CLR_FMT_RGBA, A->Fh.buffer, CLR_FMT_YUVA, Pixels(A),
+                    true);
     PaintBuffer* reveal = nullptr;
     if (PaintRevealPBuf && PaintRevealPBuf->Fh.buffer) {
         PaintBuffer* r = AsFrame(PaintRevealPBuf, B);
@@ -212,7 +214,8 @@ void PaintUpdateFillColourSpace() {
         SetNumeric(&BFillPickGNumeric, q);
         SetNumeric(&BFillPickBNumeric, r);
     }
-    if (PaintStrokeHook.updateGeometryFillColourSpace) PaintStrokeHook.updateGeometryFillColourSpace();
+    if (PaintStrokeHook.updateGeometryFillColourSpace)
+        PaintStrokeHook.updateGeometryFillColourSpace();
 }
 
 void p_bufcpyWideToFrame(PaintBuffer* frame, PaintBuffer* wide) {
@@ -241,15 +244,15 @@ int PaintFillAt(PaintBuffer* source, PaintBuffer* destination, int x, int y) {
         if (PaintFillColourSpace == 1) {
             result = FillYuv(source, destination, x, y, hard, soft);
         } else if (PaintBoundaryFill) {
-            result = PaintBoundaryFillRGB(source, destination, PaintRevealPBuf, x, y, hard, soft,
-                                          PaintColor.r, PaintColor.g, PaintColor.b, &x0, &y0, &x1,
-                                          &y1, 1.0f, PaintFillChannelR, PaintFillChannelG,
-                                          PaintFillChannelB);
+            result =
+                PaintBoundaryFillRGB(source, destination, PaintRevealPBuf, x, y, hard, soft,
+                                     PaintColor.r, PaintColor.g, PaintColor.b, &x0, &y0, &x1, &y1,
+                                     1.0f, PaintFillChannelR, PaintFillChannelG, PaintFillChannelB);
         } else {
-            result = PaintSeedFillRGB(source, destination, PaintRevealPBuf, x, y, hard, soft,
-                                      PaintColor.r, PaintColor.g, PaintColor.b, &x0, &y0, &x1, &y1,
-                                      1.0f, PaintFillChannelR, PaintFillChannelG,
-                                      PaintFillChannelB);
+            result =
+                PaintSeedFillRGB(source, destination, PaintRevealPBuf, x, y, hard, soft,
+                                 PaintColor.r, PaintColor.g, PaintColor.b, &x0, &y0, &x1, &y1, 1.0f,
+                                 PaintFillChannelR, PaintFillChannelG, PaintFillChannelB);
         }
         if (result != PAINT_FILL_NOTHING) CanvasModified = 1;
         break;
@@ -259,8 +262,8 @@ int PaintFillAt(PaintBuffer* source, PaintBuffer* destination, int x, int y) {
         result = PaintBoundaryFill
                      ? PaintBoundaryFillMaskDrawRGB(PaintMaskPBuf, PaintMaskPBuf, PaintRevealPBuf,
                                                     x, y, hard, soft)
-                     : PaintSeedFillMaskDrawRGB(PaintMaskPBuf, PaintMaskPBuf, PaintRevealPBuf, x,
-                                                y, hard, soft, PaintColor.r, 1.0f);
+                     : PaintSeedFillMaskDrawRGB(PaintMaskPBuf, PaintMaskPBuf, PaintRevealPBuf, x, y,
+                                                hard, soft, PaintColor.r, 1.0f);
         if (result != PAINT_FILL_NOTHING) MaskModified = 1;
         break;
     default:

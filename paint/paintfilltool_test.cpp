@@ -31,8 +31,10 @@ void Set(PaintBuffer* b, int x, int y, int r, int g, int bl) {
     unsigned char* p = FrameHeaderPixel(&b->Fh, x, y);
     const int v[4] = {r, g, bl, 5};
     for (int c = 0; c < 4; c++) {
-        if (b->Fh.depth == 8) p[c] = uint8_t(v[c]);
-        else reinterpret_cast<uint16_t*>(p)[c] = uint16_t(v[c] << 4);
+        if (b->Fh.depth == 8)
+            p[c] = uint8_t(v[c]);
+        else
+            reinterpret_cast<uint16_t*>(p)[c] = uint16_t(v[c] << 4);
     }
 }
 std::vector<unsigned char> Bytes(const PaintBuffer* b) {
@@ -126,8 +128,8 @@ TEST_P(FillTool, YuvFillChangesOnlyTheFilledPixels) {
     for (int y = 0; y < FH; y++)
         for (int x = 0; x < FW; x++)
             if (noisy(x, y))
-                Set(d, x, y, ((x * 37 + y * 11) % 251) * s + (x % 3),
-                    ((x * 13 + y * 71) % 239) * s, ((x * 5 + y * 29) % 233) * s + 1);
+                Set(d, x, y, ((x * 37 + y * 11) % 251) * s + (x % 3), ((x * 13 + y * 71) % 239) * s,
+                    ((x * 5 + y * 29) % 233) * s + 1);
     const auto before = Bytes(d);
     PaintFillColourSpace = 1;
     FillRangeNumeric.value = 0;
@@ -136,10 +138,10 @@ TEST_P(FillTool, YuvFillChangesOnlyTheFilledPixels) {
     for (int y = 0; y < FH; y++)
         for (int x = 0; x < FW; x++)
             if (noisy(x, y) || x == 8)
-                changed += std::memcmp(FrameHeaderPixel(&d->Fh, x, y),
-                                       before.data() + size_t(y) * d->Fh.rowInc +
-                                           size_t(x) * d->Fh.inc,
-                                       size_t(d->Fh.inc)) != 0;
+                changed +=
+                    std::memcmp(FrameHeaderPixel(&d->Fh, x, y),
+                                before.data() + size_t(y) * d->Fh.rowInc + size_t(x) * d->Fh.inc,
+                                size_t(d->Fh.inc)) != 0;
     EXPECT_EQ(changed, 0);
     for (int c = 0; c < 3; c++)
         EXPECT_NEAR(Get(d, 1, 4, c), (30 + 30 * c) * s, 2 * s) << c;

@@ -228,11 +228,13 @@ int PaintGridSegments(const Rect& d, const Rect& canvas, PaintSegment* out, int 
         float X, Y;
         ToScreen(g->points[k].x, g->points[k].y, &X, &Y);
         if (d.x1 <= X && X <= d.x2) {
-            if (n < max) out[n] = {float(int(X)), float(canvas.y2), float(int(X)), float(canvas.y1)};
+            if (n < max)
+                out[n] = {float(int(X)), float(canvas.y2), float(int(X)), float(canvas.y1)};
             n++;
         }
         if (d.y1 <= Y && Y <= d.y2) {
-            if (n < max) out[n] = {float(canvas.x1), float(int(Y)), float(canvas.x2), float(int(Y))};
+            if (n < max)
+                out[n] = {float(canvas.x1), float(int(Y)), float(canvas.x2), float(int(Y))};
             n++;
         }
     }

@@ -30,10 +30,10 @@ struct PaintGrid {
 // Makes the grid for these resolutions (keeping on and lock type) with the lines of the current
 // frame size; a resolution of 0 or less (or no memory) leaves no grid.
 void PaintSetGridXYRes(int xRes, int yRes);
-void PaintSetGridOn(int on);          // a 20 x 10 grid first when there is none
-int PaintGetGridOn();                 // 0 without a grid
-void PaintSetGridLockType(int lock);  // a 20 x 10 grid first when there is none
-const PaintGrid* PaintGetGrid();      // null without a grid
+void PaintSetGridOn(int on);         // a 20 x 10 grid first when there is none
+int PaintGetGridOn();                // 0 without a grid
+void PaintSetGridLockType(int lock); // a 20 x 10 grid first when there is none
+const PaintGrid* PaintGetGrid();     // null without a grid
 void PaintFreeGrid();
 // Snaps a point in units of 1 / scale screen pixel (4: the pen's quarter pixels) in place.
 void PaintGetGridPoint(int16_t* x, int16_t* y, int scale);

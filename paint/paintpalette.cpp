@@ -3,8 +3,8 @@
 
 #include "base/message.h"
 #include "display/graphics.h"
-#include "display/xgraphics.h"
 #include "display/kqgl.h"
+#include "display/xgraphics.h"
 #include "ipscreen/ipwatermelon.h"
 #include "menu/keyboard.h"
 #include "paint/paintbuf.h"

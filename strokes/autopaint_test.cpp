@@ -74,8 +74,8 @@ protected:
         zp = *PaintGetZPCanvas();
         if (TileInitScreen(&zp, FW, FH, 1) != 1) return false;
         PaintAllocateBuffers(PAINT_BUF_FRAME, 6);
-        for (PaintBuffer** b : {&PaintDestinationPBuf, &PaintRevealPBuf, &PaintUndoPBuf,
-                                &PaintFrontPBuf}) {
+        for (PaintBuffer** b :
+             {&PaintDestinationPBuf, &PaintRevealPBuf, &PaintUndoPBuf, &PaintFrontPBuf}) {
             *b = PaintGetLockedBuffer(PAINT_BUF_FRAME);
             if (!*b) return false;
             taken.push_back(*b);
