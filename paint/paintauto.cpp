@@ -20,21 +20,11 @@
 
 namespace {
 
-bool Recording() {
-    return paintAutoType == PAINT_AUTO_USER && paintAutoUser == 0;
-}
-
 void Pause() {
     if (PaintAutoHook.pause)
         PaintAutoHook.pause();
     else
         PointerWaitTime(1000000);
-}
-void WaitUp() {
-    if (PaintAutoHook.waitPenUp)
-        PaintAutoHook.waitPenUp();
-    else
-        PointerWaitOff();
 }
 void WaitDown() {
     if (PaintAutoHook.waitPenDown)
@@ -104,14 +94,14 @@ void PaintAutoPaint(const PaintContext* given) {
         Pause();
         return;
     }
-    const bool recording = Recording();
+    const bool recording = p_autoRecording();
     const int16_t glyph = CursorCurrent;
     if (!recording) CursorChange(0);
     const short penX = PointerX, penY = PointerY;
     paintAutoPoll = 1;
     SaveBuffersMaskMode = MaskMode;
     PaintSaveBuffers();
-    if (!recording) WaitUp();
+    if (!recording) p_autoWaitPenUp();
     const int mode = MaskMode;
     if (mode == PAINT_MASK_OFF || mode == PAINT_MASK_USE || mode == PAINT_MASK_DRAW) {
         if (mode == PAINT_MASK_DRAW) {
@@ -129,7 +119,7 @@ void PaintAutoPaint(const PaintContext* given) {
                 const short x = PointerX, y = PointerY;
                 const float fx = FloatPointerX, fy = FloatPointerY;
                 if (PenRead() > 0) {
-                    WaitUp();
+                    p_autoWaitPenUp();
                     p_autoFlowEnd();
                 } else {
                     PointerX = x, PointerY = y, FloatPointerX = fx, FloatPointerY = fy;
@@ -182,7 +172,7 @@ void PaintAutoProcess() {
     const int n = PaintFramesNumeric.value - PaintFrameNumeric.value + 1;
     ProcessTimerRecord timer{};
     ProcessTimerStart(&timer, n);
-    WaitUp();
+    p_autoWaitPenUp();
     const bool byStroke = paintAutoType == PAINT_AUTO_USER && PaintAutoPlayByStroke == 1 &&
                           PaintStrokeHook.nextStroke && PaintStrokeHook.isolateStroke &&
                           PaintStrokeHook.relinkStroke;
@@ -217,7 +207,7 @@ void PaintAutoProcess() {
         MessageDisplay(PAINT_MSG_AUTO_PROGRESS, n, k + 1, double(average * float(k + 1)),
                        timer.minutes * 60 + timer.seconds);
         if (PenRead() > 0) {
-            WaitUp();
+            p_autoWaitPenUp();
             break;
         }
     }

@@ -54,6 +54,8 @@ void p_autoFlowBegin(int wait, float playFactor, int noOffset);
 int PointerAutoFlow();
 int p_autoFlowUser();
 int p_autoFlowEnd();
+int p_autoRecording();  // type 2 recording
+void p_autoWaitPenUp(); // through the hook
 
 // ---- Auto paint ----
 

@@ -36,31 +36,6 @@ struct AutoState {
     float lastX = 0, lastY = 0; // recording: the last recorded position
 } st;
 
-bool Recording() {
-    return paintAutoType == PAINT_AUTO_USER && paintAutoUser == 0;
-}
-
-void WaitUp() {
-    if (PaintAutoHook.waitPenUp)
-        PaintAutoHook.waitPenUp();
-    else
-        PointerWaitOff();
-}
-
-// The grid lock as the live pen has it: the float position in quarter pixels, the integer one
-// in pixels.
-void Snap() {
-    if (paintGridLockType == 0 || !PaintEngineHook.gridPoint) return;
-    int16_t qx, qy;
-    p_floatToQuarter(FloatPointerX, FloatPointerY, &qx, &qy);
-    int x = qx, y = qy;
-    PaintEngineHook.gridPoint(&x, &y, 4);
-    p_quarterToFloat(int16_t(x), int16_t(y), &FloatPointerX, &FloatPointerY);
-    x = PointerX, y = PointerY;
-    PaintEngineHook.gridPoint(&x, &y, 1);
-    PointerX = int16_t(x), PointerY = int16_t(y);
-}
-
 void SetPressure(float pressure) {
     FloatPointerPressure = pressure;
     PointerPressureOn = pressure > 0 ? 1 : 0;
@@ -152,7 +127,7 @@ int PlayStep() {
             ReadPoint(st.current, 1, offset);
             PointerDeltaX = PointerDeltaY = 0;
             FloatPointerDeltaX = FloatPointerDeltaY = 0;
-            Snap();
+            p_snapPointerToGrid();
         }
         return 0;
     }
@@ -163,15 +138,26 @@ int PlayStep() {
     FloatPointerDeltaX = FloatPointerX - px, FloatPointerDeltaY = FloatPointerY - py;
     PointerDeltaX = short(FloatPointerDeltaX), PointerDeltaY = short(FloatPointerDeltaY);
     Samples--;
-    Snap();
+    p_snapPointerToGrid();
     return PointerPressureOn;
 }
 
 } // namespace
 
+int p_autoRecording() {
+    return paintAutoType == PAINT_AUTO_USER && paintAutoUser == 0;
+}
+
+void p_autoWaitPenUp() {
+    if (PaintAutoHook.waitPenUp)
+        PaintAutoHook.waitPenUp();
+    else
+        PointerWaitOff();
+}
+
 void p_autoFlowBegin(int wait, float playFactor, int noOffset) {
     const int16_t glyph = CursorCurrent;
-    if (!Recording()) CursorChange(0);
+    if (!p_autoRecording()) CursorChange(0);
     paintAutoRunning = 1;
     st.sampleCounter = 0;
     const Rect c = *PaintGetZPCanvas();
@@ -205,7 +191,7 @@ void p_autoFlowBegin(int wait, float playFactor, int noOffset) {
             st.current = nullptr;
             st.total = 0;
             if (wait) {
-                WaitUp();
+                p_autoWaitPenUp();
                 if (PaintAutoHook.waitPenDown)
                     PaintAutoHook.waitPenDown();
                 else
@@ -234,19 +220,19 @@ void p_autoFlowBegin(int wait, float playFactor, int noOffset) {
     default:
         break;
     }
-    if (wait && !Recording()) WaitUp();
+    if (wait && !p_autoRecording()) p_autoWaitPenUp();
     PointerFlowFunction = PointerAutoFlow;
     FloatLinePressure = 1;
     CursorChange(glyph);
 }
 
 int PointerAutoFlow() {
-    if (!Recording() && paintAutoPoll == 1 && st.sampleCounter % 64 == 0) {
+    if (!p_autoRecording() && paintAutoPoll == 1 && st.sampleCounter % 64 == 0) {
         st.sampleCounter = 0;
         const short x = PointerX, y = PointerY;
         const float fx = FloatPointerX, fy = FloatPointerY;
         if ((PaintAutoHook.penRead ? PaintAutoHook.penRead() : PointerRead()) > 0) {
-            WaitUp();
+            p_autoWaitPenUp();
             return p_autoFlowEnd();
         }
         PointerX = x, PointerY = y, FloatPointerX = fx, FloatPointerY = fy;
@@ -277,7 +263,7 @@ int PointerAutoFlow() {
         FloatPointerX = CumulativeX, FloatPointerY = CumulativeY;
         PointerX = short(CumulativeX), PointerY = short(CumulativeY);
         SetPressure(FloatLinePressure);
-        Snap();
+        p_snapPointerToGrid();
         break;
     case PAINT_AUTO_RANDOM:
         if (Samples == 0) return p_autoFlowEnd();
@@ -289,7 +275,7 @@ int PointerAutoFlow() {
         }
         PointerDirection = short(drand48() * 360);
         SetPressure(FloatLinePressure);
-        Snap();
+        p_snapPointerToGrid();
         PointerDeltaX = short(int(drand48() * 7) - 3);
         PointerDeltaY = short(int(drand48() * 7) - 3);
         FloatPointerDeltaX = PointerDeltaX, FloatPointerDeltaY = PointerDeltaY;
@@ -313,8 +299,8 @@ int p_autoFlowUser() {
 }
 
 int p_autoFlowEnd() {
-    if (Recording()) {
-        WaitUp();
+    if (p_autoRecording()) {
+        p_autoWaitPenUp();
         glColorMask(1, 1, 1, 0);
         glDisable(GL_BLEND);
         const int strokes = PaintCountStrokes(paintAutoStrokes, 1);

@@ -564,6 +564,9 @@ void PointerForEditor(int* x, int* y, int* pressure) {
 }
 
 void CurveExpose(ChannelEditorRecord* editor, int swap, int rebuild) {
+    // Nothing is drawn before the editor has its place on the page (first display) nor while
+    // the brush editor is closed: the editor's own set-up calls this too.
+    if (viewUnset || BrushMenu != 1) return;
     CeDraw(editor);
     if (rebuild == 1 && HaveImage()) {
         BrushEditMakeBrush();
@@ -633,6 +636,10 @@ void BrushEditChannelReset() {
     BrushEditChannelSetDefault();
     BrushEditMakeBrush();
     if (BrushEditChe) CeDraw(BrushEditChe);
+}
+
+void BrushEditChannelPlace(int left, int right, int bottom, int top) {
+    if (BrushEditChe) CeSetViewport(BrushEditChe, left, right, bottom, top);
 }
 
 void BrushEditChannelDisplay() {

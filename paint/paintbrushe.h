@@ -68,6 +68,8 @@ int BrushEditSave(const char* name);
 void BrushEditChannelInit();
 void BrushEditChannelSetDefault();
 void BrushEditChannelReset();
+// The curve editor's place on the page (the button canvas of its menu item), then its drawing.
+void BrushEditChannelPlace(int left, int right, int bottom, int top);
 void BrushEditChannelDisplay();
 void BrushEditChannelHandler();
 void BrushEditChannelHandlerGhost();

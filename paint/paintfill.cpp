@@ -361,6 +361,21 @@ struct FourArgs {
     bool yuv;
 };
 
+// The arguments of the four-channel forms, colour and enables in pixel channel order.
+FourArgs Args(PaintBuffer* source, PaintBuffer* destination, PaintBuffer* reveal, int x, int y,
+              int hard, int soft, int c0, int c1, int c2, int* xMin, int* yMin, int* xMax,
+              int* yMax, float opacity, int on0, int on1, int on2, int yuv) {
+    FourArgs a;
+    a.source = source, a.destination = destination, a.reveal = reveal;
+    a.x = x, a.y = y, a.hard = hard, a.soft = soft;
+    a.colour[0] = c0, a.colour[1] = c1, a.colour[2] = c2;
+    a.xMin = xMin, a.yMin = yMin, a.xMax = xMax, a.yMax = yMax;
+    a.opacity = opacity;
+    a.on[0] = on0, a.on[1] = on1, a.on[2] = on2;
+    a.yuv = yuv != 0;
+    return a;
+}
+
 bool FourRefused(const FourArgs& a) {
     if (!Usable(a.source) || !Usable(a.destination)) return true;
     if (a.reveal && !Usable(a.reveal)) return true;
@@ -598,82 +613,34 @@ int MaskFill(PaintBuffer* src, PaintBuffer* dst, PaintBuffer* rev, int x, int y,
 int PaintSeedFillRGB(PaintBuffer* source, PaintBuffer* destination, PaintBuffer* reveal, int x,
                      int y, int hard, int soft, int red, int green, int blue, int* xMin, int* yMin,
                      int* xMax, int* yMax, float opacity, int redOn, int greenOn, int blueOn) {
-    return paintfillcore::SeedFill({source,
-                                    destination,
-                                    reveal,
-                                    x,
-                                    y,
-                                    hard,
-                                    soft,
-                                    {red, green, blue},
-                                    xMin,
-                                    yMin,
-                                    xMax,
-                                    yMax,
-                                    opacity,
-                                    {redOn, greenOn, blueOn},
-                                    false});
+    return paintfillcore::SeedFill(paintfillcore::Args(source, destination, reveal, x, y, hard,
+                                                       soft, red, green, blue, xMin, yMin, xMax,
+                                                       yMax, opacity, redOn, greenOn, blueOn, 0));
 }
 
 int PaintSeedFillYUV(PaintBuffer* source, PaintBuffer* destination, PaintBuffer* reveal, int x,
                      int y, int hard, int soft, int u, int yy, int v, int* xMin, int* yMin,
                      int* xMax, int* yMax, float opacity, int uOn, int yOn, int vOn) {
-    return paintfillcore::SeedFill({source,
-                                    destination,
-                                    reveal,
-                                    x,
-                                    y,
-                                    hard,
-                                    soft,
-                                    {v, yy, u},
-                                    xMin,
-                                    yMin,
-                                    xMax,
-                                    yMax,
-                                    opacity,
-                                    {vOn, yOn, uOn},
-                                    true});
+    return paintfillcore::SeedFill(paintfillcore::Args(source, destination, reveal, x, y, hard,
+                                                       soft, v, yy, u, xMin, yMin, xMax, yMax,
+                                                       opacity, vOn, yOn, uOn, 1));
 }
 
 int PaintBoundaryFillRGB(PaintBuffer* source, PaintBuffer* destination, PaintBuffer* reveal, int x,
                          int y, int hard, int soft, int red, int green, int blue, int* xMin,
                          int* yMin, int* xMax, int* yMax, float opacity, int redOn, int greenOn,
                          int blueOn) {
-    return paintfillcore::BoundaryFill({source,
-                                        destination,
-                                        reveal,
-                                        x,
-                                        y,
-                                        hard,
-                                        soft,
-                                        {red, green, blue},
-                                        xMin,
-                                        yMin,
-                                        xMax,
-                                        yMax,
-                                        opacity,
-                                        {redOn, greenOn, blueOn},
-                                        false});
+    return paintfillcore::BoundaryFill(
+        paintfillcore::Args(source, destination, reveal, x, y, hard, soft, red, green, blue, xMin,
+                            yMin, xMax, yMax, opacity, redOn, greenOn, blueOn, 0));
 }
 
 int PaintBoundaryFillYUV(PaintBuffer* source, PaintBuffer* destination, PaintBuffer* reveal, int x,
                          int y, int hard, int soft, int u, int yy, int v, int* xMin, int* yMin,
                          int* xMax, int* yMax, float opacity, int uOn, int yOn, int vOn) {
-    return paintfillcore::BoundaryFill({source,
-                                        destination,
-                                        reveal,
-                                        x,
-                                        y,
-                                        hard,
-                                        soft,
-                                        {v, yy, u},
-                                        xMin,
-                                        yMin,
-                                        xMax,
-                                        yMax,
-                                        opacity,
-                                        {vOn, yOn, uOn},
-                                        true});
+    return paintfillcore::BoundaryFill(paintfillcore::Args(source, destination, reveal, x, y, hard,
+                                                           soft, v, yy, u, xMin, yMin, xMax, yMax,
+                                                           opacity, vOn, yOn, uOn, 1));
 }
 
 int PaintSeedFillMaskDrawRGB(PaintBuffer* maskSource, PaintBuffer* maskDestination,

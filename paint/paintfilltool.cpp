@@ -36,12 +36,12 @@ int Bits() {
 }
 
 // Channel c of (x, y) of a four-channel buffer on the depth's own scale.
-int Sample(const FrameHeader& fh, int x, int y, int c) {
+int FillSample(const FrameHeader& fh, int x, int y, int c) {
     const unsigned char* p = FrameHeaderPixel(&fh, x, y);
     if (fh.depth == 8) return p[c];
     return reinterpret_cast<const uint16_t*>(p)[c] >> 4;
 }
-void Store(const FrameHeader& fh, int x, int y, int c, int v) {
+void FillStore(const FrameHeader& fh, int x, int y, int c, int v) {
     unsigned char* p = FrameHeaderPixel(&fh, x, y);
     if (fh.depth == 8)
         p[c] = uint8_t(v);
@@ -100,13 +100,13 @@ int FillYuv(PaintBuffer* source, PaintBuffer* destination, int x, int y, int har
             for (int px = x0; px <= x1; px++) {
                 int a[4], b[4];
                 for (int c = 0; c < 4; c++)
-                    a[c] = Sample(A->Fh, px, py, c), b[c] = Sample(B->Fh, px, py, c);
+                    a[c] = FillSample(A->Fh, px, py, c), b[c] = FillSample(B->Fh, px, py, c);
                 if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) continue;
                 int r, g, bl;
                 IpColourPixel(IpColourDir::YuvToRgb, bits, a[1], a[2], a[0], &r, &g, &bl);
-                Store(destination->Fh, px, py, 0, r);
-                Store(destination->Fh, px, py, 1, g);
-                Store(destination->Fh, px, py, 2, bl);
+                FillStore(destination->Fh, px, py, 0, r);
+                FillStore(destination->Fh, px, py, 1, g);
+                FillStore(destination->Fh, px, py, 2, bl);
             }
     }
     PaintReleaseTempBuffers(work, 2);
@@ -163,7 +163,8 @@ void PaintGridRes(int16_t phase) {
 void PaintPickBoundaryAt(int x, int y) {
     PaintBuffer* b = MaskMode == PAINT_MASK_DRAW ? PaintMaskPBuf : PaintDestinationPBuf;
     if (!b || !b->Fh.buffer || x < 0 || y < 0 || x >= b->Fh.width || y >= b->Fh.height) return;
-    const int r = Sample(b->Fh, x, y, 0), g = Sample(b->Fh, x, y, 1), bl = Sample(b->Fh, x, y, 2);
+    const int r = FillSample(b->Fh, x, y, 0), g = FillSample(b->Fh, x, y, 1),
+              bl = FillSample(b->Fh, x, y, 2);
     if (PaintFillColourSpace == 1) {
         int yy, u, v;
         IpColourPixel(IpColourDir::RgbToYuv, Bits(), r, g, bl, &yy, &u, &v);

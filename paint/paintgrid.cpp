@@ -47,7 +47,7 @@ void ComputeGridPoints(PaintGrid* g, int x, int y) {
     }
 }
 
-bool Usable(const PaintGrid* g) {
+bool GridUsable(const PaintGrid* g) {
     return g && g->points && g->x_res > 0 && g->y_res > 0 && g->on;
 }
 
@@ -162,7 +162,7 @@ void PaintFreeGrid() {
 
 void PaintSnapToGrid(int16_t* x, int16_t* y, int s, const Rect& display) {
     const PaintGrid* g = p_gridRecord;
-    if (!Usable(g)) return;
+    if (!GridUsable(g)) return;
     int tx = int(std::abs(getRectWidth(&display) / (g->x_res + 1)) * 0.15 * s);
     if (tx < 10) tx = 10 * s;
     int ty = int(std::abs(getRectHeight(&display) / (g->y_res + 1)) * 0.15 * s);
@@ -222,7 +222,7 @@ void PaintGetGridPoint(int16_t* x, int16_t* y, int scale) {
 
 int PaintGridSegments(const Rect& d, const Rect& canvas, PaintSegment* out, int max) {
     const PaintGrid* g = p_gridRecord;
-    if (!Usable(g) || g->count <= 0) return 0;
+    if (!GridUsable(g) || g->count <= 0) return 0;
     int n = 0;
     for (int k = 0; k < g->count; k++) {
         float X, Y;
@@ -254,7 +254,7 @@ int PaintGuideSegments(int type, const Rect& d, float zoom, PaintSegment* out, i
 
 void PaintDisplayGrid() {
     const PaintGrid* g = p_gridRecord;
-    if (!Usable(g)) return;
+    if (!GridUsable(g)) return;
     auto* segs = static_cast<PaintSegment*>(p_malloc(sizeof(PaintSegment) * 2 * size_t(g->count)));
     if (!segs) return;
     const Rect display = PaintGetDisplay();
