@@ -68,7 +68,7 @@ int SaveFrame() {
 // Strokes while the flow runs.
 void PaintWhileRunning(const PaintContext* context) {
     while (paintAutoRunning) {
-        const Rect canvas = *PaintGetZPCanvas();
+        const Rect canvas = *p_autoCanvas();
         PaintCanvasStroke(context, &canvas);
     }
 }
@@ -111,7 +111,7 @@ void PaintAutoPaint(const PaintContext* given) {
         }
         p_autoFlowBegin(0, 1.0f, 0);
         while (paintAutoRunning) {
-            const Rect canvas = *PaintGetZPCanvas();
+            const Rect canvas = *p_autoCanvas();
             PaintCanvasStroke(given, &canvas);
             if (recording) {
                 if (paintAutoRunning) WaitDown();

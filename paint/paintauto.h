@@ -10,6 +10,7 @@
 #include "paint/paintstate.h"
 
 struct PaintContext;
+struct Rect;
 
 enum PaintAutoTypeCode {
     PAINT_AUTO_RASTER = 0,
@@ -42,7 +43,10 @@ struct PaintAutoHooks {
     void (*pause)();       // the one-second pause after a message
     void (*loadFrame)();   // load, key and correct the current frame and show it
     int (*saveFrame)();    // PaintSaveCurrentFrame
+    const Rect* (*canvas)(); // the canvas the flows cover (PaintGetZPCanvas)
 };
+// The canvas the auto flows cover, through the hook.
+const Rect* p_autoCanvas();
 extern PaintAutoHooks PaintAutoHook;
 
 // ---- The flow ----

@@ -87,6 +87,24 @@ TEST_F(AutoFlow, RasterScansColumnsFromTheFootUp) {
     }
 }
 
+TEST_F(AutoFlow, RasterOnACanvasFourHundredHigh) {
+    // Brush size 100: 16 samples a column, 25 apart; 300 wide: 12 further columns, each
+    // beginning with one sample at its foot.
+    static const Rect tall = {50, 20, 350, 420};
+    PaintAutoHook.canvas = [] { return &tall; };
+    paintAutoType = PAINT_AUTO_RASTER;
+    BrushSizeNumeric.value = 100;
+    const auto v = Run();
+    ASSERT_EQ(v.size(), size_t(16 + 12 * 17));
+    EXPECT_FLOAT_EQ(v[0].second, 45.0f);
+    EXPECT_FLOAT_EQ(v[15].second, 420.0f);
+    for (int column = 1; column <= 12; column++) {
+        const auto foot = v[size_t(16 + (column - 1) * 17)];
+        EXPECT_FLOAT_EQ(foot.first, 50.0f + 25.0f * float(column)) << column;
+        EXPECT_FLOAT_EQ(foot.second, 20.0f) << column;
+    }
+}
+
 TEST_F(AutoFlow, RandomCountImageTypeAndThePenWatch) {
     Canvas canvas(8);
     ASSERT_TRUE(canvas.ok);

@@ -63,7 +63,7 @@ bool HaveStrokeHooks() {
 
 int RecordStep() {
     const int down = PaintAutoHook.penFlow ? PaintAutoHook.penFlow() : PointerFlowPaint();
-    const Rect* c = PaintGetZPCanvas();
+    const Rect* c = p_autoCanvas();
     if (down && !st.inStroke &&
         (PointerX < c->x1 - 50 || PointerX > c->x2 + 50 || PointerY < c->y1 - 50 ||
          PointerY > c->y2 + 50))
@@ -144,6 +144,10 @@ int PlayStep() {
 
 } // namespace
 
+const Rect* p_autoCanvas() {
+    return PaintAutoHook.canvas ? PaintAutoHook.canvas() : PaintGetZPCanvas();
+}
+
 int p_autoRecording() {
     return paintAutoType == PAINT_AUTO_USER && paintAutoUser == 0;
 }
@@ -160,7 +164,7 @@ void p_autoFlowBegin(int wait, float playFactor, int noOffset) {
     if (!p_autoRecording()) CursorChange(0);
     paintAutoRunning = 1;
     st.sampleCounter = 0;
-    const Rect c = *PaintGetZPCanvas();
+    const Rect c = *p_autoCanvas();
     switch (paintAutoType) {
     case PAINT_AUTO_RASTER: {
         const int16_t w = int16_t(c.x2 - c.x1), h = int16_t(c.y2 - c.y1);
@@ -237,7 +241,7 @@ int PointerAutoFlow() {
         }
         PointerX = x, PointerY = y, FloatPointerX = fx, FloatPointerY = fy;
     }
-    const Rect c = *PaintGetZPCanvas();
+    const Rect c = *p_autoCanvas();
     st.sampleCounter++;
     switch (paintAutoType) {
     case PAINT_AUTO_RASTER:
