@@ -36,13 +36,13 @@ extern int paintAutoPoll;                    // 1: the flow reads the pen every 
 // What the auto paint asks of the pen, the page and the clock; an empty entry is the live one
 // (the pointer, the page's frames), tests and replays put their own.
 struct PaintAutoHooks {
-    int (*penRead)();      // the pen once: > 0 touching (PointerRead)
-    int (*penFlow)();      // the live pen's next sample while recording (PointerFlowPaint)
-    void (*waitPenUp)();   // PointerWaitOff
-    void (*waitPenDown)(); // PointerWaitOn
-    void (*pause)();       // the one-second pause after a message
-    void (*loadFrame)();   // load, key and correct the current frame and show it
-    int (*saveFrame)();    // PaintSaveCurrentFrame
+    int (*penRead)();        // the pen once: > 0 touching (PointerRead)
+    int (*penFlow)();        // the live pen's next sample while recording (PointerFlowPaint)
+    void (*waitPenUp)();     // PointerWaitOff
+    void (*waitPenDown)();   // PointerWaitOn
+    void (*pause)();         // the one-second pause after a message
+    void (*loadFrame)();     // load, key and correct the current frame and show it
+    int (*saveFrame)();      // PaintSaveCurrentFrame
     const Rect* (*canvas)(); // the canvas the flows cover (PaintGetZPCanvas)
 };
 // The canvas the auto flows cover, through the hook.

@@ -224,68 +224,86 @@ TEST_F(FillTest, SoftEdgeEqualsCoverageModel) {
                           {12, 1, 80, 400, 1},
                           {8, 1, 3, 25, 0}};
     TempDir dir;
-    for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << "depth " << k.depth << " yuv " << k.yuv << " hard "
-                                        << k.hard << " soft " << k.soft);
+    const int sx = 20, sy = 20;
+    auto sample = [&](const Case& k, int x, int y, int c) {
+        // 12 bits: the low levels between the 8-bit steps are used too.
+        return k.depth == 12 ? source8(x, y, c) * 16 + (x * 7 + c) % 16 : source8(x, y, c);
+    };
+    // The model's inputs for every case, then one run of the model over them all.
+    std::vector<std::string> args = {"/usr/bin/python3", "-c", "", dir.path().string()};
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const Case& k = cases[i];
         const int s = k.depth == 12 ? 16 : 1;
-        Image src(w, h, k.depth), rev(w, h, k.depth), dst(w, h, k.depth);
         std::vector<int32_t> srcInts, revInts;
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w; x++)
                 for (int c = 0; c < 3; c++) {
-                    // 12 bits: the low levels between the 8-bit steps are used too.
-                    const int sv = source8(x, y, c) * s + (k.depth == 12 ? (x * 7 + c) % 16 : 0);
-                    src.Set(x, y, c, sv);
-                    rev.Set(x, y, c, reveal8(x, y, c) * s);
-                    srcInts.push_back(sv);
+                    srcInts.push_back(sample(k, x, y, c));
                     revInts.push_back(reveal8(x, y, c) * s);
                 }
         auto bytes = [](const std::vector<int32_t>& v) {
             return std::string(reinterpret_cast<const char*>(v.data()), v.size() * 4);
         };
-        testsupport::WriteFile(dir / "src.i32", bytes(srcInts));
-        testsupport::WriteFile(dir / "rev.i32", bytes(revInts));
-        dst.memory = src.memory;
-        const int sx = 20, sy = 20;
-        const char* script = R"(
-import sys, numpy as np, scipy.ndimage as nd
-w, h, depth, yuv, hard, soft, rev_on, sx, sy = (int(v) for v in sys.argv[1:10])
-L = 4095 if depth == 12 else 255
-src = np.fromfile(sys.argv[10], np.int32).reshape(h, w, 3).astype(np.int64)
-rev = np.fromfile(sys.argv[11], np.int32).reshape(h, w, 3).astype(np.int64)
-const = np.array([17, 33, 65]) * (16 if depth == 12 else 1)
-K = src[sy, sx]
-lo = np.clip(K - hard, 0, L); hi = np.clip(K + hard, 0, L)
-olo = np.clip(K - hard - soft, 0, L); ohi = np.clip(K + hard + soft, 0, L)
-luma = lambda r, g, b: (0.114 * b + 0.587 * g) + 0.299 * r
-if yuv:
-    ll, lh = int(lo[1]), int(hi[1]); rl, rh = int(lo[1] - olo[1]), int(ohi[1] - hi[1])
-else:
-    ll = int(luma(*lo)); lh = int(luma(*hi))
-    rl = int(ll - luma(*olo)); rh = int(luma(*ohi) - lh)
-t = np.ones(L + 1, np.float32)
-for v in range(L + 1):
-    if v < ll: a = np.float32(rl - (ll - v)) / np.float32(rl) if rl else np.float32(0)
-    elif v > lh: a = np.float32(rh - (v - lh)) / np.float32(rh) if rh else np.float32(0)
-    else: a = np.float32(1)
-    t[v] = np.float32(min(max(a, np.float32(0)), np.float32(1)))
-inside = np.all((src >= olo) & (src <= ohi), axis=2)
-lab, _ = nd.label(inside, structure=[[0, 1, 0], [1, 1, 1], [0, 1, 0]])
-region = lab == lab[sy, sx]
-idx = src[..., 1] if yuv else luma(src[..., 0], src[..., 1], src[..., 2]).astype(np.int64)
-a = t[idx][..., None]
-b = np.float32(1) - a
-f = (rev if rev_on else np.broadcast_to(const, src.shape)).astype(np.float32)
-mixed = np.trunc(f * a + b * src.astype(np.float32)).astype(np.int64)
-out = np.where(region[..., None], mixed, src)
-out.astype(np.int32).tofile(sys.argv[12])
+        testsupport::WriteFile(dir / ("src" + std::to_string(i)), bytes(srcInts));
+        testsupport::WriteFile(dir / ("rev" + std::to_string(i)), bytes(revInts));
+        args.push_back(std::to_string(i) + "," + std::to_string(k.depth) + "," +
+                       std::to_string(k.yuv) + "," + std::to_string(k.hard) + "," +
+                       std::to_string(k.soft) + "," + std::to_string(k.withReveal));
+    }
+    args[2] = R"(
+import sys, os, numpy as np, scipy.ndimage as nd
+d = sys.argv[1]
+w, h, sx, sy = %d, %d, %d, %d
+for case in sys.argv[2:]:
+    i, depth, yuv, hard, soft, rev_on = (int(v) for v in case.split(','))
+    L = 4095 if depth == 12 else 255
+    src = np.fromfile(os.path.join(d, 'src%%d' %% i), np.int32).reshape(h, w, 3).astype(np.int64)
+    rev = np.fromfile(os.path.join(d, 'rev%%d' %% i), np.int32).reshape(h, w, 3).astype(np.int64)
+    const = np.array([17, 33, 65]) * (16 if depth == 12 else 1)
+    K = src[sy, sx]
+    lo = np.clip(K - hard, 0, L); hi = np.clip(K + hard, 0, L)
+    olo = np.clip(K - hard - soft, 0, L); ohi = np.clip(K + hard + soft, 0, L)
+    luma = lambda r, g, b: (0.114 * b + 0.587 * g) + 0.299 * r
+    if yuv:
+        ll, lh = int(lo[1]), int(hi[1]); rl, rh = int(lo[1] - olo[1]), int(ohi[1] - hi[1])
+    else:
+        ll = int(luma(*lo)); lh = int(luma(*hi))
+        rl = int(ll - luma(*olo)); rh = int(luma(*ohi) - lh)
+    t = np.ones(L + 1, np.float32)
+    for v in range(L + 1):
+        if v < ll: a = np.float32(rl - (ll - v)) / np.float32(rl) if rl else np.float32(0)
+        elif v > lh: a = np.float32(rh - (v - lh)) / np.float32(rh) if rh else np.float32(0)
+        else: a = np.float32(1)
+        t[v] = np.float32(min(max(a, np.float32(0)), np.float32(1)))
+    inside = np.all((src >= olo) & (src <= ohi), axis=2)
+    lab, _ = nd.label(inside, structure=[[0, 1, 0], [1, 1, 1], [0, 1, 0]])
+    region = lab == lab[sy, sx]
+    idx = src[..., 1] if yuv else luma(src[..., 0], src[..., 1], src[..., 2]).astype(np.int64)
+    a = t[idx][..., None]
+    b = np.float32(1) - a
+    f = (rev if rev_on else np.broadcast_to(const, src.shape)).astype(np.float32)
+    mixed = np.trunc(f * a + b * src.astype(np.float32)).astype(np.int64)
+    out = np.where(region[..., None], mixed, src)
+    out.astype(np.int32).tofile(os.path.join(d, 'out%%d' %% i))
 )";
-        ASSERT_EQ(
-            0, RunProgram({"/usr/bin/python3", "-c", script, std::to_string(w), std::to_string(h),
-                           std::to_string(k.depth), std::to_string(k.yuv), std::to_string(k.hard),
-                           std::to_string(k.soft), std::to_string(k.withReveal), std::to_string(sx),
-                           std::to_string(sy), (dir / "src.i32").string(),
-                           (dir / "rev.i32").string(), (dir / "out.i32").string()}));
+    char script[4096];
+    std::snprintf(script, sizeof script, args[2].c_str(), w, h, sx, sy);
+    args[2] = script;
+    ASSERT_EQ(0, RunProgram(args));
+
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const Case& k = cases[i];
+        SCOPED_TRACE(testing::Message() << "depth " << k.depth << " yuv " << k.yuv << " hard "
+                                        << k.hard << " soft " << k.soft);
+        const int s = k.depth == 12 ? 16 : 1;
+        Image src(w, h, k.depth), rev(w, h, k.depth), dst(w, h, k.depth);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                for (int c = 0; c < 3; c++) {
+                    src.Set(x, y, c, sample(k, x, y, c));
+                    rev.Set(x, y, c, reveal8(x, y, c) * s);
+                }
+        dst.memory = src.memory;
         int xa, ya, xb, yb;
         const int r = k.yuv ? PaintSeedFillYUV(&src.pb, &dst.pb, k.withReveal ? &rev.pb : nullptr,
                                                sx, sy, k.hard, k.soft, 65 * s, 33 * s, 17 * s, &xa,
@@ -294,7 +312,7 @@ out.astype(np.int32).tofile(sys.argv[12])
                                                sx, sy, k.hard, k.soft, 17 * s, 33 * s, 65 * s, &xa,
                                                &ya, &xb, &yb, 1.0f, 1, 1, 1);
         ASSERT_EQ(r, PAINT_FILL_DONE);
-        const std::string outBytes = testsupport::ReadFile(dir / "out.i32");
+        const std::string outBytes = testsupport::ReadFile(dir / ("out" + std::to_string(i)));
         ASSERT_EQ(outBytes.size(), size_t(w) * h * 3 * 4);
         const auto* out = reinterpret_cast<const int32_t*>(outBytes.data());
         int wrong = 0, changed = 0;
