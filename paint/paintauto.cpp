@@ -153,7 +153,9 @@ void PaintAutoPaint(const PaintContext* given) {
 
 void PaintAutoProcess() {
     if (PaintMenu != PAINT_MENU_RASTER) return;
-    SaveFrame();
+    // A frame that cannot be saved (its message said why) stops the run before anything is
+    // painted over it or the page moves on.
+    if (!SaveFrame()) return;
     const int refusal = paintAutoType != PAINT_AUTO_USER ? 0
                         : paintAutoUser == 1 && PaintCountStrokes(paintAutoStrokes, 1) == 0
                             ? PAINT_MSG_AUTO_NOTHING
@@ -201,7 +203,7 @@ void PaintAutoProcess() {
         }
         ScreenModified = 1;
         CanvasModified = 1;
-        SaveFrame();
+        if (!SaveFrame()) break;
         PaintFrameNumeric.value++;
         const float average = ProcessTime(&timer);
         MessageDisplay(PAINT_MSG_AUTO_PROGRESS, n, k + 1, double(average * float(k + 1)),

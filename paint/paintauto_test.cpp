@@ -112,6 +112,8 @@ TEST_F(AutoFlow, RandomCountImageTypeAndThePenWatch) {
     paintAutoType = PAINT_AUTO_RANDOM;
     paintAutoRandomNumeric.value = 0;
     EXPECT_TRUE(Run().empty());
+    paintAutoRandomNumeric.value = 40000; // past a 16-bit count
+    EXPECT_EQ(Run().size(), 40000u);
     paintAutoRandomNumeric.value = 500;
     const auto v = Run();
     ASSERT_EQ(v.size(), 500u);

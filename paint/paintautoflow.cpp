@@ -34,6 +34,9 @@ struct AutoState {
     int strokeCount = 0;
     int offsetX = 0, offsetY = 0;
     float lastX = 0, lastY = 0; // recording: the last recorded position
+    // Random dabs or points of the stroke being played still to give: an int, since both run
+    // past the 16-bit sample count (a random count up to 1,000,000, strokes as long).
+    int left = 0;
 } st;
 
 void SetPressure(float pressure) {
@@ -119,11 +122,11 @@ int RecordStep() {
 int PlayStep() {
     if (!st.current) return p_autoFlowEnd();
     const bool offset = PaintAutoPlayOffset == 1;
-    if (Samples == 0) {
+    if (st.left == 0) {
         st.current = PaintStrokeHook.nextStroke(st.current);
         if (st.current) {
             if (st.total > st.playLimit) return p_autoFlowEnd();
-            Samples = int16_t(PaintStrokeHook.strokePointCount(st.current));
+            st.left = PaintStrokeHook.strokePointCount(st.current);
             ReadPoint(st.current, 1, offset);
             PointerDeltaX = PointerDeltaY = 0;
             FloatPointerDeltaX = FloatPointerDeltaY = 0;
@@ -134,10 +137,10 @@ int PlayStep() {
     if (++st.total > st.playLimit) return p_autoFlowEnd();
     const float px = FloatPointerX, py = FloatPointerY;
     const int count = PaintStrokeHook.strokePointCount(st.current);
-    ReadPoint(st.current, count - Samples + 1, offset);
+    ReadPoint(st.current, count - st.left + 1, offset);
     FloatPointerDeltaX = FloatPointerX - px, FloatPointerDeltaY = FloatPointerY - py;
     PointerDeltaX = short(FloatPointerDeltaX), PointerDeltaY = short(FloatPointerDeltaY);
-    Samples--;
+    st.left--;
     p_snapPointerToGrid();
     return PointerPressureOn;
 }
@@ -178,7 +181,7 @@ void p_autoFlowBegin(int wait, float playFactor, int noOffset) {
         break;
     }
     case PAINT_AUTO_RANDOM:
-        Samples = int16_t(std::min(paintAutoRandomNumeric.value, 32767));
+        st.left = std::max(paintAutoRandomNumeric.value, 0);
         IncX = float(c.x2 - c.x1 + 1);
         IncY = float(c.y2 - c.y1 + 1);
         break;
@@ -206,7 +209,7 @@ void p_autoFlowBegin(int wait, float playFactor, int noOffset) {
             if (st.current) {
                 st.playLimit = PaintStrokeHook.getUserMaxSamples(
                     paintAutoStrokes, PaintAutoPlayByDistance, playFactor);
-                Samples = int16_t(PaintStrokeHook.strokePointCount(st.current));
+                st.left = PaintStrokeHook.strokePointCount(st.current);
                 int qx = 0, qy = 0, pressure = 0, direction = 0;
                 PaintStrokeHook.getStrokeShortPoint(st.current, 1, &qx, &qy, &pressure, &direction);
                 PointerPressure = short(pressure), PointerDirection = short(direction);
@@ -270,7 +273,7 @@ int PointerAutoFlow() {
         p_snapPointerToGrid();
         break;
     case PAINT_AUTO_RANDOM:
-        if (Samples == 0) return p_autoFlowEnd();
+        if (st.left == 0) return p_autoFlowEnd();
         {
             const double r = drand48(), r2 = drand48();
             FloatPointerX = float(r * IncX + c.x1), FloatPointerY = float(r2 * IncY + c.y1);
@@ -283,7 +286,7 @@ int PointerAutoFlow() {
         PointerDeltaX = short(int(drand48() * 7) - 3);
         PointerDeltaY = short(int(drand48() * 7) - 3);
         FloatPointerDeltaX = PointerDeltaX, FloatPointerDeltaY = PointerDeltaY;
-        Samples--;
+        st.left--;
         break;
     case PAINT_AUTO_USER:
         if (!p_autoFlowUser()) return 0;

@@ -224,6 +224,17 @@ TEST_F(AutoPaintStrokes, ProcessWritesOnOverFramesAndStopsAtThePen) {
     touchAt = reads + 1;
     EXPECT_EQ(Process().size(), 1u);
     EXPECT_EQ(PaintFrameNumeric.value, 2);
+
+    // A save refused on the third frame ends the run there, on that frame.
+    touchAt = 1 << 30;
+    static int saves;
+    saves = 0;
+    PaintAutoHook.saveFrame = [] { return ++saves <= 3 ? 1 : 0; };
+    PaintAutoHook.loadFrame = [] {};
+    PaintFrameNumeric = {1, 1, 6, 1};
+    PaintAutoProcess();
+    EXPECT_EQ(saves, 4) << "the current frame, two painted ones, the refused one";
+    EXPECT_EQ(PaintFrameNumeric.value, 3);
 }
 
 TEST_F(AutoPaintStrokes, ProcessRefusesRecordingOffsetAndNothingToPlay) {
