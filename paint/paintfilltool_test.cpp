@@ -1,18 +1,25 @@
 // The fill tool on the page's buffers: the settings it takes, the boundary pick, the undo copy
 // and modified flags it leaves, the YUV fill that leaves the rest of the picture exact, and the
 // fill-kind defaults and colour-space conversion of the boundary colour.
+#include "paint/paintgltest.h" // first: gtest before the X headers
+
 #include "paint/paintfilltool.h"
 
 #include "base/error.h"
 #include "base/message.h"
 #include "base/testhome.h"
+#include "display/pointer.h"
+#include "display/tiling.h"
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
 #include "paint/paintbuf.h"
 #include "paint/paintbuftest.h"
+#include "paint/paintcanvas.h"
 #include "paint/paintfill.h"
+#include "paint/paintgl.h"
 #include "paint/paintroster.h"
 #include "paint/paintstate.h"
+#include "paint/painttransform.h"
 
 #include <gtest/gtest.h>
 
@@ -193,5 +200,83 @@ TEST_P(FillTool, FillKindDefaultsAndColourSpaceOfTheBoundary) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, FillTool, ::testing::Values(8, 12));
+
+} // namespace
+
+// The tool on a paint viewer: the press mapped to its image pixel, the reveal of the whole frame
+// prepared with the solid medium, the fill, its undo copy and flag.
+namespace {
+
+using namespace painttest;
+
+class FillToolOnCanvas : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ErrorInit();
+        MessageInit();
+    }
+    void TearDown() override {
+        for (PaintBuffer* b : taken)
+            PaintReleaseBuffer(b);
+        PaintDestinationPBuf = PaintRevealPBuf = PaintUndoPBuf = PaintMaskPBuf =
+            PaintDestMaskBufferPBuf = PaintMaskZoomedPBuf = PaintFrontPBuf = nullptr;
+        PaintMedium = PAINT_MEDIUM_SOLID;
+    }
+    TestHome home;
+    std::vector<PaintBuffer*> taken;
+};
+
+TEST_F(FillToolOnCanvas, PressFillsTheRegionUnderThePenWithThePaintColour) {
+    Canvas canvas(8);
+    ASSERT_TRUE(canvas.ok);
+    PaintScreen(0, 0);
+    const Rect zp = *PaintGetZPCanvas();
+    ASSERT_EQ(TileInitScreen(&zp, painttest::FW, painttest::FH, 1), 1);
+    PaintAllocateBuffers(PAINT_BUF_FRAME, 10);
+    for (PaintBuffer** b : {&PaintDestinationPBuf, &PaintRevealPBuf, &PaintUndoPBuf, &PaintMaskPBuf,
+                            &PaintDestMaskBufferPBuf, &PaintMaskZoomedPBuf, &PaintFrontPBuf}) {
+        *b = PaintGetLockedBuffer(PAINT_BUF_FRAME);
+        ASSERT_NE(*b, nullptr);
+        taken.push_back(*b);
+    }
+    // Two rooms of grey with a wall at image column 80.
+    PaintBuffer* d = PaintDestinationPBuf;
+    for (int y = 0; y < painttest::FH; y++)
+        for (int x = 0; x < painttest::FW; x++)
+            Set(d, x, y, x == 80 ? 250 : 90, x == 80 ? 250 : 90, x == 80 ? 250 : 90);
+    std::memcpy(PaintFrontPBuf->Fh.buffer, d->Fh.buffer, size_t(d->Fh.size));
+    const auto before = Bytes(d);
+    PaintMenu = PAINT_MENU_RASTER;
+    MaskMode = PAINT_MASK_OFF;
+    PaintBoth = PaintShow = 0;
+    PaintMedium = PAINT_MEDIUM_CLONE; // the fill takes the solid medium all the same
+    PaintFillMedium = 0;
+    PaintBoundaryFill = 0;
+    PaintFillColourSpace = 0;
+    PaintColor = {200, 10, 20, 255};
+    FillRangeNumeric.value = 10, FillSoftnessNumeric.value = 0;
+    CanvasModified = ScreenModified = 0;
+    PaintDisplayCanvas(d, GL_FRONT, TILE_DUMMY, 1);
+
+    float sx, sy;
+    p_worldToScreen(TILE_DUMMY, 100.0f, 60.0f, &sx, &sy);
+    PointerX = short(sx), PointerY = short(sy);
+    p_fillAtPointer(d, d);
+    EXPECT_EQ(CanvasModified, 1);
+    EXPECT_EQ(Get(d, 120, 10, 0), 200) << "the right room, in the paint colour";
+    EXPECT_EQ(Get(d, 120, 10, 1), 10);
+    EXPECT_EQ(Get(d, 40, 10, 0), 90) << "the left room stays";
+    EXPECT_EQ(Get(d, 80, 10, 0), 250) << "the wall stays";
+    EXPECT_EQ(Bytes(PaintUndoPBuf), before);
+    EXPECT_EQ(PaintMedium, PAINT_MEDIUM_CLONE) << "the medium is put back";
+
+    // A press off the canvas does nothing.
+    const auto filled = Bytes(d);
+    CanvasModified = 0;
+    PointerX = short(zp.x2 + 20), PointerY = short(zp.y2 + 20);
+    p_fillAtPointer(d, d);
+    EXPECT_EQ(Bytes(d), filled);
+    EXPECT_EQ(CanvasModified, 0);
+}
 
 } // namespace
