@@ -139,18 +139,21 @@ void p_quarterToFloat(int16_t qx, int16_t qy, float* x, float* y) {
     *y = float((qy >> 2) + (qy & 3) * 0.25);
 }
 
+void p_snapPointerToGrid() {
+    if (paintGridLockType == 0 || !PaintEngineHook.gridPoint) return;
+    int16_t qx, qy;
+    p_floatToQuarter(FloatPointerX, FloatPointerY, &qx, &qy);
+    int x = qx, y = qy;
+    PaintEngineHook.gridPoint(&x, &y, 4);
+    p_quarterToFloat(int16_t(x), int16_t(y), &FloatPointerX, &FloatPointerY);
+    x = PointerX, y = PointerY;
+    PaintEngineHook.gridPoint(&x, &y, 1);
+    PointerX = int16_t(x), PointerY = int16_t(y);
+}
+
 int PointerFlowPaint() {
     PointerFlow();
-    if (paintGridLockType != 0 && PaintEngineHook.gridPoint) {
-        int16_t qx, qy;
-        p_floatToQuarter(FloatPointerX, FloatPointerY, &qx, &qy);
-        int x = qx, y = qy;
-        PaintEngineHook.gridPoint(&x, &y, 4);
-        p_quarterToFloat(int16_t(x), int16_t(y), &FloatPointerX, &FloatPointerY);
-        x = PointerX, y = PointerY;
-        PaintEngineHook.gridPoint(&x, &y, 1);
-        PointerX = int16_t(x), PointerY = int16_t(y);
-    }
+    p_snapPointerToGrid();
     if (KeyboardStatus == KEYS_ALT_S && FloatPointerPressure > 0)
         FloatPointerPressure = BrushPressureNumeric.value / 100.0f;
     PointerPressureOn = FloatPointerPressure > 0 ? 1 : 0;

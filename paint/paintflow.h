@@ -29,6 +29,9 @@ extern int SaveBuffersMaskMode;        // mask mode of the stroke on the screen
 // The live pen: the display's evenly spaced flow, grid lock, and with exactly Alt and S held
 // the brush pressure value instead of the pen's. Returns PointerPressureOn.
 int PointerFlowPaint();
+// The grid lock of the pen position (float in quarter pixels, integer in pixels), while a lock
+// type is set.
+void p_snapPointerToGrid();
 int PointerFlowLine();
 int PointerFlowLineFloat();
 // A line of pressure 0..50 (pen units; clamped): nothing when it has no samples.

@@ -91,6 +91,14 @@ struct PaintStrokeHooks {
     void (*saveSet)(const char* name);
     void (*saveImageProxy)(const void* pixels, int fmt, int bits, int width, int height,
                            const void* rect, const char* path);
+
+    // The auto-paint recording: a stroke appended to a list, the stroke after one, one taken out
+    // of its list and disposed of, and a stroke played alone (its links cleared, then put back).
+    void (*appendStroke)(PaintStroke** head, PaintStroke* stroke);
+    PaintStroke* (*nextStroke)(const PaintStroke* stroke);
+    void (*removeStroke)(PaintStroke** head, PaintStroke* stroke);
+    void (*isolateStroke)(PaintStroke* stroke, PaintStroke** next, PaintStroke** prev);
+    void (*relinkStroke)(PaintStroke* stroke, PaintStroke* next, PaintStroke* prev);
 };
 
 extern PaintStrokeHooks PaintStrokeHook;

@@ -55,4 +55,17 @@ void StrokesInstallHooks() {
         PaintSaveImageProxy(pixels, fmt, bits, width, height,
                             fill ? static_cast<const uint16_t*>(fill) : black, path);
     };
+    h.appendStroke = p_appendStroke;
+    h.nextStroke = [](const PaintStroke* s) { return s ? s->next : nullptr; };
+    h.removeStroke = [](PaintStroke** head, PaintStroke* s) {
+        p_unlinkStroke(head, s);
+        p_disposeStroke(&s);
+    };
+    h.isolateStroke = [](PaintStroke* s, PaintStroke** next, PaintStroke** prev) {
+        *next = s->next, *prev = s->prev;
+        s->next = s->prev = nullptr;
+    };
+    h.relinkStroke = [](PaintStroke* s, PaintStroke* next, PaintStroke* prev) {
+        s->next = next, s->prev = prev;
+    };
 }

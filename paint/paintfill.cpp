@@ -1,0 +1,680 @@
+// Seed and boundary fills: one span-filling core over a growable stack of pending spans and a
+// visited map, with the membership and painting of each fill kind as template arguments, so the
+// eight four-channel loops (depth x colour space x fill colour) carry no per-pixel branch on
+// those choices.
+#include "paint/paintfill.h"
+
+#include "base/message.h"
+#include "frame/colordepth.h"
+#include "paint/paintbuf.h"
+#include "paint/paintdab.h"
+#include "paint/paintmem.h"
+
+#include <algorithm>
+#include <cstdint>
+
+PaintNumeric BFillPickRNumeric = {0, 0, 4095, 1};
+PaintNumeric BFillPickGNumeric = {0, 0, 4095, 1};
+PaintNumeric BFillPickBNumeric = {0, 0, 4095, 1};
+
+namespace paintfillcore {
+
+int failAfter = -1;
+
+void* WorkAlloc(void* old, size_t bytes, bool zeroed) {
+    if (failAfter == 0) return nullptr;
+    if (failAfter > 0) failAfter--;
+    if (zeroed) return p_calloc(bytes, 1);
+    return p_realloc(old, bytes);
+}
+
+// One pending span; the fields of a span record in the order the core reads them.
+struct FillSpan {
+    int32_t x_left, x_right, parent_left, parent_right, row, step;
+};
+
+// The span stack: last in, first out, grown by doubling. A push that cannot grow it marks the
+// stack broken and the fill ends.
+struct SpanStack {
+    FillSpan* spans = nullptr;
+    int count = 0, capacity = 0;
+    bool broken = false;
+    bool Push(int xl, int xr, int pl, int pr, int row, int step) {
+        if (count == capacity) {
+            const int grown = capacity ? capacity * 2 : 256;
+            void* p = WorkAlloc(spans, size_t(grown) * sizeof(FillSpan), false);
+            if (!p) {
+                broken = true;
+                return false;
+            }
+            spans = static_cast<FillSpan*>(p);
+            capacity = grown;
+        }
+        spans[count++] = {xl, xr, pl, pr, row, step};
+        return true;
+    }
+    ~SpanStack() { p_free(&spans); }
+};
+
+struct Box {
+    int x0, y0, x1, y1;
+    void Widen(int x, int y) {
+        if (x < x0)
+            x0 = x;
+        else if (x > x1)
+            x1 = x;
+        if (y < y0)
+            y0 = y;
+        else if (y > y1)
+            y1 = y;
+    }
+};
+
+// The span-filling core. F supplies Belongs(x, y) (not visited and a member) and Paint(x, y)
+// (paints and marks visited). Returns false when the stack could not grow.
+template <class F>
+bool SpanFill(F& f, int width, int height, int sx, int sy, Box* box) {
+    f.Row(sy);
+    int xr = sx;
+    while (xr < width && f.Belongs(xr))
+        xr++;
+    xr--;
+    int xl = sx;
+    while (xl >= 0 && f.Belongs(xl))
+        xl--;
+    xl++;
+    if (box) *box = {xl, sy, xr, sy};
+    for (int x = xl; x <= xr; x++)
+        f.Paint(x);
+    SpanStack stack;
+    stack.Push(xl, xr, xl, xr, sy - 1, -1);
+    stack.Push(xl, xr, xl, xr, sy + 1, +1);
+    while (stack.count > 0 && !stack.broken) {
+        const FillSpan s = stack.spans[--stack.count];
+        if (s.row < 0 || s.row > height - 1) continue;
+        const int y = s.row;
+        f.Row(y);
+        // Every painted pixel lies in a run that is emitted, so the box grows by runs.
+        auto emit = [&](int L, int R) {
+            if (box) box->Widen(L, y), box->Widen(R, y);
+            const int E = R + 1;
+            stack.Push(L, R, L - 1, E, y + s.step, s.step);
+            if (s.parent_right < R)
+                stack.Push(s.parent_right + 1, R, L - 1, E, y - s.step, -s.step);
+            if (L < s.parent_left) stack.Push(L, s.parent_left - 1, L - 1, E, y - s.step, -s.step);
+        };
+        bool inRun = f.Belongs(s.x_left);
+        int L = s.x_left;
+        if (inRun) {
+            f.Paint(s.x_left);
+            for (int x = s.x_left - 1; x >= 0 && f.Belongs(x); x--) {
+                f.Paint(x);
+                L = x;
+            }
+        }
+        int x = s.x_left + 1;
+        for (;;) {
+            if (inRun) {
+                while (x <= width - 1 && f.Belongs(x))
+                    f.Paint(x++);
+                if (x > width - 1) break;
+                emit(L, x - 1);
+                inRun = false;
+                x++;
+            } else {
+                while (x <= s.x_right && !f.Belongs(x))
+                    x++;
+                if (x > s.x_right || x > width - 1) break;
+                f.Paint(x);
+                inRun = true;
+                L = x++;
+            }
+        }
+        if (inRun) emit(L, width - 1);
+    }
+    return !stack.broken;
+}
+
+double Luma(double r, double g, double b) {
+    return (0.114 * b + 0.587 * g) + 0.299 * r;
+}
+
+// Channel c of pixel (x, y) at the depth's scale, and a pixel of four written back.
+template <bool D12>
+inline int Get(const FrameHeader& fh, int x, int y, int c) {
+    const unsigned char* p = FrameHeaderPixel(&fh, x, y);
+    if constexpr (D12)
+        return reinterpret_cast<const uint16_t*>(p)[c] >> 4;
+    else
+        return p[c];
+}
+template <bool D12>
+inline void Put4(const FrameHeader& fh, int x, int y, const int v[4]) {
+    unsigned char* p = FrameHeaderPixel(&fh, x, y);
+    if constexpr (D12) {
+        auto* w = reinterpret_cast<uint16_t*>(p);
+        for (int c = 0; c < 4; c++)
+            w[c] = uint16_t(v[c] << 4);
+    } else {
+        for (int c = 0; c < 4; c++)
+            p[c] = uint8_t(v[c]);
+    }
+}
+
+struct Ranges {
+    int lo[3], hi[3]; // inner
+    int olo[3], ohi[3];
+};
+
+Ranges MakeRanges(const int key[3], int hard, int soft, int limit) {
+    Ranges r;
+    for (int c = 0; c < 3; c++) {
+        r.lo[c] = std::clamp(key[c] - hard, 0, limit);
+        r.hi[c] = std::clamp(key[c] + hard, 0, limit);
+        r.olo[c] = std::clamp(key[c] - hard - soft, 0, limit);
+        r.ohi[c] = std::clamp(key[c] + hard + soft, 0, limit);
+    }
+    return r;
+}
+
+void CoverageFromRamps(int levels, int lumaLow, int lumaHigh, int rampLow, int rampHigh,
+                       float opacity, float* table) {
+    for (int v = 0; v < levels; v++) {
+        float a;
+        if (v < lumaLow)
+            a = rampLow ? float(rampLow - (lumaLow - v)) / float(rampLow) : 0.0f;
+        else if (v > lumaHigh)
+            a = rampHigh ? float(rampHigh - (v - lumaHigh)) / float(rampHigh) : 0.0f;
+        else
+            a = 1.0f;
+        table[v] = std::clamp(a, 0.0f, 1.0f) * opacity;
+    }
+}
+
+void BuildCoverage(const Ranges& r, int levels, bool yuv, float opacity, float* table) {
+    int lumaLow, lumaHigh, rampLow, rampHigh;
+    if (yuv) {
+        lumaLow = r.lo[1], lumaHigh = r.hi[1];
+        rampLow = r.lo[1] - r.olo[1], rampHigh = r.ohi[1] - r.hi[1];
+    } else {
+        const double ll = Luma(r.lo[0], r.lo[1], r.lo[2]);
+        const double lh = Luma(r.hi[0], r.hi[1], r.hi[2]);
+        lumaLow = int(ll);
+        lumaHigh = int(lh);
+        rampLow = int(lumaLow - Luma(r.olo[0], r.olo[1], r.olo[2]));
+        rampHigh = int(Luma(r.ohi[0], r.ohi[1], r.ohi[2]) - lumaHigh);
+    }
+    CoverageFromRamps(levels, lumaLow, lumaHigh, rampLow, rampHigh, opacity, table);
+}
+
+// The visited map: one byte a pixel of the source.
+struct Visited {
+    unsigned char* map = nullptr;
+    int width = 0;
+    bool Make(int w, int h) {
+        width = w;
+        map = static_cast<unsigned char*>(WorkAlloc(nullptr, size_t(w) * size_t(h), true));
+        return map != nullptr;
+    }
+    bool Seen(int x, int y) const { return map[size_t(y) * width + x]; }
+    void Mark(int x, int y) { map[size_t(y) * width + x] = 1; }
+    ~Visited() { p_free(&map); }
+};
+
+// Pointers of the current row of the buffers a fill reads and writes.
+template <bool D12>
+struct RowCache {
+    const unsigned char *sr = nullptr, *rr = nullptr;
+    unsigned char *dr = nullptr, *vr = nullptr;
+    void Set(const FrameHeader& src, const FrameHeader& dst, const FrameHeader* rev, Visited& seen,
+             int y) {
+        sr = FrameHeaderRow(&src, y);
+        dr = FrameHeaderRow(&dst, y);
+        rr = rev ? FrameHeaderRow(rev, y) : nullptr;
+        vr = seen.map + size_t(y) * seen.width;
+    }
+    static int At(const unsigned char* row, int x, int c) {
+        if constexpr (D12)
+            return reinterpret_cast<const uint16_t*>(row)[x * 4 + c] >> 4;
+        else
+            return row[x * 4 + c];
+    }
+    static void Put(unsigned char* row, int x, int c, int v) {
+        if constexpr (D12)
+            reinterpret_cast<uint16_t*>(row)[x * 4 + c] = uint16_t(v << 4);
+        else
+            row[x * 4 + c] = uint8_t(v);
+    }
+    // Alpha written back at 12 bits too, so every channel of a painted pixel loses its low bits.
+    static void KeepAlpha(unsigned char* row, int x) {
+        if constexpr (D12) Put(row, x, 3, At(row, x, 3));
+    }
+};
+
+// The luma of every channel level, as BT.601 weights times the level, summed in the order of
+// the coverage's luma so the index is the same.
+struct LumaTables {
+    double r[4096], g[4096], b[4096];
+    explicit LumaTables(int levels) {
+        for (int v = 0; v < levels; v++)
+            r[v] = 0.299 * v, g[v] = 0.587 * v, b[v] = 0.114 * v;
+    }
+};
+
+// Four-channel seed fill: membership within the outer ranges, coverage by luma (or Y).
+template <bool D12, bool YUV, bool REVEAL>
+struct SeedFour {
+    const FrameHeader &src, &dst, *rev;
+    Visited& seen;
+    const Ranges& r;
+    const float* table;
+    const LumaTables* luma;
+    int colour[3];
+    bool on[3];
+    RowCache<D12> row{};
+    using RC = RowCache<D12>;
+    void Row(int y) { row.Set(src, dst, rev, seen, y); }
+    bool Belongs(int x) const {
+        if (row.vr[x]) return false;
+        for (int c = 0; c < 3; c++) {
+            const int v = RC::At(row.sr, x, c);
+            if (v < r.olo[c] || v > r.ohi[c]) return false;
+        }
+        return true;
+    }
+    // A hard fill at full opacity covers every member fully (its luma cannot leave the inner
+    // range), so the luma is not needed.
+    bool full = false;
+    void Paint(int x) {
+        const int s0 = RC::At(row.sr, x, 0), s1 = RC::At(row.sr, x, 1), s2 = RC::At(row.sr, x, 2);
+        const int s[3] = {s0, s1, s2};
+        const int index = full ? 0 : YUV ? s1 : int((luma->b[s2] + luma->g[s1]) + luma->r[s0]);
+        const float a = full ? 1.0f : table[index];
+        const float b = 1.0f - a;
+        for (int c = 0; c < 3; c++) {
+            if (!on[c]) continue;
+            const int f = REVEAL ? RC::At(row.rr, x, c) : colour[c];
+            // Full coverage gives the fill colour and none the source, as the mix would.
+            const int v = a == 1.0f ? f : a == 0.0f ? s[c] : int(float(f) * a + b * float(s[c]));
+            RC::Put(row.dr, x, c, v);
+        }
+        if constexpr (D12) {
+            for (int c = 0; c < 3; c++)
+                if (!on[c]) RC::Put(row.dr, x, c, RC::At(row.dr, x, c));
+        }
+        RC::KeepAlpha(row.dr, x);
+        row.vr[x] = 1;
+    }
+};
+
+// Four-channel boundary fill: membership outside the boundary range, a hard copy of the colour.
+template <bool D12, bool YUV, bool REVEAL>
+struct BoundaryFour {
+    const FrameHeader &src, &dst, *rev;
+    Visited& seen;
+    const Ranges& r;
+    int colour[3];
+    bool on[3];
+    RowCache<D12> row{};
+    using RC = RowCache<D12>;
+    void Row(int y) { row.Set(src, dst, rev, seen, y); }
+    bool Belongs(int x) const {
+        if (row.vr[x]) return false;
+        for (int c = 0; c < 3; c++) {
+            const int v = RC::At(row.sr, x, c);
+            if (v < r.olo[c] || v > r.ohi[c]) return true;
+        }
+        return false;
+    }
+    void Paint(int x) {
+        for (int c = 0; c < 3; c++)
+            RC::Put(row.dr, x, c,
+                    on[c] ? (REVEAL ? RC::At(row.rr, x, c) : colour[c]) : RC::At(row.dr, x, c));
+        RC::KeepAlpha(row.dr, x);
+        row.vr[x] = 1;
+    }
+};
+
+bool Usable(const PaintBuffer* b) {
+    return b && b->Fh.buffer;
+}
+bool Covers(const PaintBuffer* b, const PaintBuffer* source) {
+    return b->Fh.width >= source->Fh.width && b->Fh.height >= source->Fh.height &&
+           b->Fh.depth == source->Fh.depth;
+}
+// Four channels of the depth's size a pixel.
+bool FourChannels(const PaintBuffer* b) {
+    return b->Fh.inc == 4 * (b->Fh.depth == 12 ? 2 : 1);
+}
+
+void SayNoMemory(const char* what) {
+    MessageDisplay(PAINT_MSG_REFUSED, what);
+}
+
+struct FourArgs {
+    PaintBuffer *source, *destination, *reveal;
+    int x, y, hard, soft;
+    int colour[3];
+    int *xMin, *yMin, *xMax, *yMax;
+    float opacity;
+    int on[3];
+    bool yuv;
+};
+
+// The arguments of the four-channel forms, colour and enables in pixel channel order.
+FourArgs Args(PaintBuffer* source, PaintBuffer* destination, PaintBuffer* reveal, int x, int y,
+              int hard, int soft, int c0, int c1, int c2, int* xMin, int* yMin, int* xMax,
+              int* yMax, float opacity, int on0, int on1, int on2, int yuv) {
+    FourArgs a;
+    a.source = source, a.destination = destination, a.reveal = reveal;
+    a.x = x, a.y = y, a.hard = hard, a.soft = soft;
+    a.colour[0] = c0, a.colour[1] = c1, a.colour[2] = c2;
+    a.xMin = xMin, a.yMin = yMin, a.xMax = xMax, a.yMax = yMax;
+    a.opacity = opacity;
+    a.on[0] = on0, a.on[1] = on1, a.on[2] = on2;
+    a.yuv = yuv != 0;
+    return a;
+}
+
+bool FourRefused(const FourArgs& a) {
+    if (!Usable(a.source) || !Usable(a.destination)) return true;
+    if (a.reveal && !Usable(a.reveal)) return true;
+    const FrameHeader& s = a.source->Fh;
+    if (a.x < 0 || a.y < 0 || a.x >= s.width || a.y >= s.height) return true;
+    if (!a.on[0] && !a.on[1] && !a.on[2]) return true;
+    if (s.depth != 8 && s.depth != 12) return true;
+    if (a.hard < 0 || a.soft < 0) return true;
+    if (!Covers(a.destination, a.source) || (a.reveal && !Covers(a.reveal, a.source))) return true;
+    if (!FourChannels(a.source) || !FourChannels(a.destination) ||
+        (a.reveal && !FourChannels(a.reveal)))
+        return true;
+    return false;
+}
+
+template <template <bool, bool, bool> class Kind, bool D12, bool YUV, bool REVEAL, class... Extra>
+bool RunFour(const FourArgs& a, Visited& seen, const Ranges& r, Box* box, Extra... extra) {
+    Kind<D12, YUV, REVEAL> f{a.source->Fh,
+                             a.destination->Fh,
+                             a.reveal ? &a.reveal->Fh : nullptr,
+                             seen,
+                             r,
+                             extra...,
+                             {a.colour[0], a.colour[1], a.colour[2]},
+                             {a.on[0] != 0, a.on[1] != 0, a.on[2] != 0}};
+    if constexpr (requires { f.full; }) f.full = a.soft == 0 && a.opacity == 1.0f;
+    return SpanFill(f, a.source->Fh.width, a.source->Fh.height, a.x, a.y, box);
+}
+
+template <template <bool, bool, bool> class Kind, class... Extra>
+bool Dispatch(const FourArgs& a, Visited& seen, const Ranges& r, Box* box, Extra... extra) {
+    const bool d12 = a.source->Fh.depth == 12, rev = a.reveal != nullptr;
+    if (d12) {
+        if (a.yuv)
+            return rev ? RunFour<Kind, true, true, true>(a, seen, r, box, extra...)
+                       : RunFour<Kind, true, true, false>(a, seen, r, box, extra...);
+        return rev ? RunFour<Kind, true, false, true>(a, seen, r, box, extra...)
+                   : RunFour<Kind, true, false, false>(a, seen, r, box, extra...);
+    }
+    if (a.yuv)
+        return rev ? RunFour<Kind, false, true, true>(a, seen, r, box, extra...)
+                   : RunFour<Kind, false, true, false>(a, seen, r, box, extra...);
+    return rev ? RunFour<Kind, false, false, true>(a, seen, r, box, extra...)
+               : RunFour<Kind, false, false, false>(a, seen, r, box, extra...);
+}
+
+void WriteBox(const FourArgs& a, Box box) {
+    const FrameHeader& s = a.source->Fh;
+    if (a.xMin) *a.xMin = std::max(box.x0, 0);
+    if (a.yMin) *a.yMin = std::max(box.y0, 0);
+    if (a.xMax) *a.xMax = std::min(box.x1, s.width - 1);
+    if (a.yMax) *a.yMax = std::min(box.y1, s.height - 1);
+}
+
+int SeedFill(const FourArgs& a) {
+    if (FourRefused(a)) return PAINT_FILL_NOTHING;
+    const FrameHeader& s = a.source->Fh;
+    const bool d12 = s.depth == 12;
+    const int limit = d12 ? 4095 : 255;
+    Visited seen;
+    if (!seen.Make(s.width, s.height)) {
+        SayNoMemory("no memory for the fill");
+        return PAINT_FILL_NO_MEMORY;
+    }
+    int key[3];
+    for (int c = 0; c < 3; c++)
+        key[c] = d12 ? Get<true>(s, a.x, a.y, c) : Get<false>(s, a.x, a.y, c);
+    const Ranges r = MakeRanges(key, a.hard, a.soft, limit);
+    float table[4096];
+    BuildCoverage(r, limit + 1, a.yuv, a.opacity, table);
+    Box box{};
+    const float* t = table;
+    static const LumaTables luma(4096);
+    const LumaTables* l = &luma;
+    const bool whole = Dispatch<SeedFour>(a, seen, r, &box, t, l);
+    WriteBox(a, box);
+    if (!whole) {
+        SayNoMemory("no memory to finish the fill: part of the region is unfilled");
+        return PAINT_FILL_NO_MEMORY;
+    }
+    return PAINT_FILL_DONE;
+}
+
+int BoundaryFill(const FourArgs& a) {
+    if (FourRefused(a)) return PAINT_FILL_NOTHING;
+    const FrameHeader& s = a.source->Fh;
+    const bool d12 = s.depth == 12;
+    const int limit = d12 ? 4095 : 255;
+    int key[3];
+    if (a.yuv)
+        key[0] = BFillPickBNumeric.value, key[1] = BFillPickRNumeric.value,
+        key[2] = BFillPickGNumeric.value;
+    else
+        key[0] = BFillPickRNumeric.value, key[1] = BFillPickGNumeric.value,
+        key[2] = BFillPickBNumeric.value;
+    const Ranges r = MakeRanges(key, a.hard, a.soft, limit);
+    // A seed on the boundary itself is a pick of the boundary: nothing to fill.
+    bool seedOutside = false;
+    for (int c = 0; c < 3; c++) {
+        const int v = d12 ? Get<true>(s, a.x, a.y, c) : Get<false>(s, a.x, a.y, c);
+        if (v < r.olo[c] || v > r.ohi[c]) seedOutside = true;
+    }
+    if (!seedOutside) return PAINT_FILL_NOTHING;
+    Visited seen;
+    if (!seen.Make(s.width, s.height)) {
+        SayNoMemory("no memory for the fill");
+        return PAINT_FILL_NO_MEMORY;
+    }
+    Box box{};
+    const bool whole = Dispatch<BoundaryFour>(a, seen, r, &box);
+    WriteBox(a, box);
+    if (!whole) {
+        SayNoMemory("no memory to finish the fill: part of the region is unfilled");
+        return PAINT_FILL_NO_MEMORY;
+    }
+    return PAINT_FILL_DONE;
+}
+
+// ---- Mask forms: one channel ----
+
+template <bool D12>
+struct MaskChannel {
+    const FrameHeader* fh;
+    int offset; // byte offset of the channel in a pixel
+    int Get(int x, int y) const {
+        const unsigned char* p = FrameHeaderPixel(fh, x, y) + offset;
+        if constexpr (D12)
+            return *reinterpret_cast<const uint16_t*>(p) >> 4;
+        else
+            return *p;
+    }
+    void Put(int x, int y, int v) const {
+        unsigned char* p = FrameHeaderPixel(fh, x, y) + offset;
+        if constexpr (D12)
+            *reinterpret_cast<uint16_t*>(p) = uint16_t(v << 4);
+        else
+            *p = uint8_t(v);
+    }
+};
+
+template <bool D12>
+struct SeedMask {
+    MaskChannel<D12> src, dst, rev;
+    Visited& seen;
+    int lo, hi;
+    const float* table;
+    int y = 0;
+    void Row(int row) { y = row; }
+    bool Belongs(int x) const {
+        if (seen.Seen(x, y)) return false;
+        const int v = src.Get(x, y);
+        return v >= lo && v <= hi;
+    }
+    void Paint(int x) {
+        const int v = src.Get(x, y);
+        const float a = table[v];
+        const float ra = float(rev.Get(x, y)) * a;
+        dst.Put(x, y, int(double(ra) + double(1.0f - a) * v));
+        seen.Mark(x, y);
+    }
+};
+
+template <bool D12>
+struct BoundaryMask {
+    MaskChannel<D12> src, dst, rev;
+    Visited& seen;
+    int lo, hi;
+    int y = 0;
+    void Row(int row) { y = row; }
+    bool Belongs(int x) const {
+        if (seen.Seen(x, y)) return false;
+        const int v = src.Get(x, y);
+        return v < lo || v > hi;
+    }
+    void Paint(int x) {
+        dst.Put(x, y, rev.Get(x, y));
+        seen.Mark(x, y);
+    }
+};
+
+int ChannelOffset(const FrameHeader& fh, int selector) {
+    return ClrGetChnlIndex(fh.fmt, selector) * (fh.depth == 8 ? 1 : 2);
+}
+
+bool MaskRefused(PaintBuffer* src, PaintBuffer* dst, PaintBuffer* rev, int x, int y, int hard,
+                 int soft) {
+    if (!Usable(src) || !Usable(dst) || !Usable(rev)) return true;
+    const FrameHeader& s = src->Fh;
+    if (x < 0 || y < 0 || x >= s.width || y >= s.height) return true;
+    if (s.depth != 8 && s.depth != 12) return true;
+    if (hard < 0 || soft < 0) return true;
+    return !Covers(dst, src) || !Covers(rev, src);
+}
+
+template <bool D12>
+int MaskFill(PaintBuffer* src, PaintBuffer* dst, PaintBuffer* rev, int x, int y, int hard, int soft,
+             float opacity, bool boundary) {
+    const FrameHeader& s = src->Fh;
+    const int limit = D12 ? 4095 : 255;
+    MaskChannel<D12> cs{&s, ChannelOffset(s, CLR_RED)};
+    MaskChannel<D12> cd{&dst->Fh, ChannelOffset(dst->Fh, CLR_RED)};
+    MaskChannel<D12> cr{&rev->Fh, ChannelOffset(rev->Fh, CLR_GREEN)};
+    const int key = boundary ? BFillPickRNumeric.value : cs.Get(x, y);
+    const int lo = std::clamp(key - hard, 0, limit), hi = std::clamp(key + hard, 0, limit);
+    const int olo = std::clamp(key - hard - soft, 0, limit);
+    const int ohi = std::clamp(key + hard + soft, 0, limit);
+    if (boundary) {
+        const int v = cs.Get(x, y);
+        if (v >= olo && v <= ohi) return PAINT_FILL_NOTHING;
+    }
+    Visited seen;
+    if (!seen.Make(s.width, s.height)) {
+        SayNoMemory("no memory for the fill");
+        return PAINT_FILL_NO_MEMORY;
+    }
+    bool whole;
+    if (boundary) {
+        BoundaryMask<D12> f{cs, cd, cr, seen, olo, ohi};
+        whole = SpanFill(f, s.width, s.height, x, y, nullptr);
+    } else {
+        float table[4096];
+        CoverageFromRamps(limit + 1, lo, hi, lo - olo, ohi - hi, opacity, table);
+        SeedMask<D12> f{cs, cd, cr, seen, olo, ohi, table};
+        whole = SpanFill(f, s.width, s.height, x, y, nullptr);
+    }
+    if (!whole) {
+        SayNoMemory("no memory to finish the fill: part of the region is unfilled");
+        return PAINT_FILL_NO_MEMORY;
+    }
+    return PAINT_FILL_DONE;
+}
+
+} // namespace paintfillcore
+
+int PaintSeedFillRGB(PaintBuffer* source, PaintBuffer* destination, PaintBuffer* reveal, int x,
+                     int y, int hard, int soft, int red, int green, int blue, int* xMin, int* yMin,
+                     int* xMax, int* yMax, float opacity, int redOn, int greenOn, int blueOn) {
+    return paintfillcore::SeedFill(paintfillcore::Args(source, destination, reveal, x, y, hard,
+                                                       soft, red, green, blue, xMin, yMin, xMax,
+                                                       yMax, opacity, redOn, greenOn, blueOn, 0));
+}
+
+int PaintSeedFillYUV(PaintBuffer* source, PaintBuffer* destination, PaintBuffer* reveal, int x,
+                     int y, int hard, int soft, int u, int yy, int v, int* xMin, int* yMin,
+                     int* xMax, int* yMax, float opacity, int uOn, int yOn, int vOn) {
+    return paintfillcore::SeedFill(paintfillcore::Args(source, destination, reveal, x, y, hard,
+                                                       soft, v, yy, u, xMin, yMin, xMax, yMax,
+                                                       opacity, vOn, yOn, uOn, 1));
+}
+
+int PaintBoundaryFillRGB(PaintBuffer* source, PaintBuffer* destination, PaintBuffer* reveal, int x,
+                         int y, int hard, int soft, int red, int green, int blue, int* xMin,
+                         int* yMin, int* xMax, int* yMax, float opacity, int redOn, int greenOn,
+                         int blueOn) {
+    return paintfillcore::BoundaryFill(
+        paintfillcore::Args(source, destination, reveal, x, y, hard, soft, red, green, blue, xMin,
+                            yMin, xMax, yMax, opacity, redOn, greenOn, blueOn, 0));
+}
+
+int PaintBoundaryFillYUV(PaintBuffer* source, PaintBuffer* destination, PaintBuffer* reveal, int x,
+                         int y, int hard, int soft, int u, int yy, int v, int* xMin, int* yMin,
+                         int* xMax, int* yMax, float opacity, int uOn, int yOn, int vOn) {
+    return paintfillcore::BoundaryFill(paintfillcore::Args(source, destination, reveal, x, y, hard,
+                                                           soft, v, yy, u, xMin, yMin, xMax, yMax,
+                                                           opacity, vOn, yOn, uOn, 1));
+}
+
+int PaintSeedFillMaskDrawRGB(PaintBuffer* maskSource, PaintBuffer* maskDestination,
+                             PaintBuffer* reveal, int x, int y, int hard, int soft, int,
+                             float opacity) {
+    if (paintfillcore::MaskRefused(maskSource, maskDestination, reveal, x, y, hard, soft))
+        return PAINT_FILL_NOTHING;
+    if (maskSource->Fh.depth == 12)
+        return paintfillcore::MaskFill<true>(maskSource, maskDestination, reveal, x, y, hard, soft,
+                                             opacity, false);
+    return paintfillcore::MaskFill<false>(maskSource, maskDestination, reveal, x, y, hard, soft,
+                                          opacity, false);
+}
+
+int PaintBoundaryFillMaskDrawRGB(PaintBuffer* maskSource, PaintBuffer* maskDestination,
+                                 PaintBuffer* reveal, int x, int y, int hard, int soft) {
+    if (paintfillcore::MaskRefused(maskSource, maskDestination, reveal, x, y, hard, soft))
+        return PAINT_FILL_NOTHING;
+    if (maskSource->Fh.depth == 12)
+        return paintfillcore::MaskFill<true>(maskSource, maskDestination, reveal, x, y, hard, soft,
+                                             1.0f, true);
+    return paintfillcore::MaskFill<false>(maskSource, maskDestination, reveal, x, y, hard, soft,
+                                          1.0f, true);
+}
+
+int PaintFillCoverageTable(int depth, int yuv, const int key[3], int hard, int soft, float opacity,
+                           float* table) {
+    if (depth != 8 && depth != 12) return 0;
+    const int limit = depth == 12 ? 4095 : 255;
+    paintfillcore::BuildCoverage(paintfillcore::MakeRanges(key, hard, soft, limit), limit + 1,
+                                 yuv != 0, opacity, table);
+    return 1;
+}
+
+void PaintFillFailAllocationsAfter(int n) {
+    paintfillcore::failAfter = n;
+}
