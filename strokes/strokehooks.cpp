@@ -1,6 +1,8 @@
 // The strokes module's entries of the paint engine's hook table: reading a stroke, the records,
 // points, counts, selection, box tests, nudges, undo and shape evaluation; and of the
-// drawing: one stroke, the border wire frames and the menus shown from a stroke.
+// drawing: one stroke, the border wire frames and the menus shown from a stroke; and the fills
+// that fill strokes draw with.
+#include "paint/paintfill.h"
 #include "strokes/strokedraw.h"
 #include "strokes/strokeedit.h"
 #include "strokes/strokeshape.h"
@@ -67,5 +69,40 @@ void StrokesInstallHooks() {
     };
     h.relinkStroke = [](PaintStroke* s, PaintStroke* next, PaintStroke* prev) {
         s->next = next, s->prev = prev;
+    };
+    // Fill strokes fill through the paint engine's seed and boundary fills.
+    StrokeFillHook.seedFillRGB = [](PaintBuffer* a, PaintBuffer* b, PaintBuffer* r, int x, int y,
+                                    int hard, int soft, int c0, int c1, int c2, int* x1, int* y1,
+                                    int* x2, int* y2, float opacity, int on0, int on1, int on2) {
+        PaintSeedFillRGB(a, b, r, x, y, hard, soft, c0, c1, c2, x1, y1, x2, y2, opacity, on0, on1,
+                         on2);
+    };
+    StrokeFillHook.boundaryFillRGB = [](PaintBuffer* a, PaintBuffer* b, PaintBuffer* r, int x,
+                                        int y, int hard, int soft, int c0, int c1, int c2, int* x1,
+                                        int* y1, int* x2, int* y2, float opacity, int on0, int on1,
+                                        int on2) {
+        PaintBoundaryFillRGB(a, b, r, x, y, hard, soft, c0, c1, c2, x1, y1, x2, y2, opacity, on0,
+                             on1, on2);
+    };
+    StrokeFillHook.seedFillYUV = [](PaintBuffer* a, PaintBuffer* b, PaintBuffer* r, int x, int y,
+                                    int hard, int soft, int c0, int c1, int c2, int* x1, int* y1,
+                                    int* x2, int* y2, float opacity, int on0, int on1, int on2) {
+        PaintSeedFillYUV(a, b, r, x, y, hard, soft, c0, c1, c2, x1, y1, x2, y2, opacity, on0, on1,
+                         on2);
+    };
+    StrokeFillHook.boundaryFillYUV = [](PaintBuffer* a, PaintBuffer* b, PaintBuffer* r, int x,
+                                        int y, int hard, int soft, int c0, int c1, int c2, int* x1,
+                                        int* y1, int* x2, int* y2, float opacity, int on0, int on1,
+                                        int on2) {
+        PaintBoundaryFillYUV(a, b, r, x, y, hard, soft, c0, c1, c2, x1, y1, x2, y2, opacity, on0,
+                             on1, on2);
+    };
+    StrokeFillHook.seedFillMaskDrawRGB = [](PaintBuffer* a, PaintBuffer* b, PaintBuffer* r, int x,
+                                            int y, int hard, int soft, int value, float opacity) {
+        PaintSeedFillMaskDrawRGB(a, b, r, x, y, hard, soft, value, opacity);
+    };
+    StrokeFillHook.boundaryFillMaskDrawRGB = [](PaintBuffer* a, PaintBuffer* b, PaintBuffer* r,
+                                                int x, int y, int hard, int soft, int, float) {
+        PaintBoundaryFillMaskDrawRGB(a, b, r, x, y, hard, soft);
     };
 }

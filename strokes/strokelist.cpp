@@ -23,7 +23,6 @@
 #include <cstring>
 
 long StrokeRevealPreparations = 0;
-int PaintBoundaryFill = 0;
 void (*StrokeUpdateControlsHook)(PaintStroke*, int, int, int) = nullptr;
 
 namespace {
