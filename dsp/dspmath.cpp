@@ -2,6 +2,7 @@
 // part of the result the filter design and its golden values rest on: mind which steps are
 // single and which double precision before changing an expression.
 #include "dsp/dspmath.h"
+#include "dsp/dspsqrt8.h"
 
 #include <cmath>
 #include <cstdint>
@@ -32,6 +33,31 @@ const uint8_t kRootTable[256] = {
 } // namespace
 
 namespace dsp {
+
+// The table again, each entry already at its place in a float's fraction (bits 16 to 22), for
+// the eight-wide root, which gathers 32-bit words.
+const int32_t kRootFraction[256] = {
+#define ZINTH_ROOT_ROW(i) int32_t(kRootTable[i]) << 16
+#define ZINTH_ROOT_ROW8(i)                                                                         \
+    ZINTH_ROOT_ROW(i), ZINTH_ROOT_ROW(i + 1), ZINTH_ROOT_ROW(i + 2), ZINTH_ROOT_ROW(i + 3),        \
+        ZINTH_ROOT_ROW(i + 4), ZINTH_ROOT_ROW(i + 5), ZINTH_ROOT_ROW(i + 6), ZINTH_ROOT_ROW(i + 7)
+#define ZINTH_ROOT_ROW64(i)                                                                        \
+    ZINTH_ROOT_ROW8(i), ZINTH_ROOT_ROW8(i + 8), ZINTH_ROOT_ROW8(i + 16), ZINTH_ROOT_ROW8(i + 24),  \
+        ZINTH_ROOT_ROW8(i + 32), ZINTH_ROOT_ROW8(i + 40), ZINTH_ROOT_ROW8(i + 48),                 \
+        ZINTH_ROOT_ROW8(i + 56)
+    ZINTH_ROOT_ROW64(0), ZINTH_ROOT_ROW64(64), ZINTH_ROOT_ROW64(128), ZINTH_ROOT_ROW64(192),
+#undef ZINTH_ROOT_ROW64
+#undef ZINTH_ROOT_ROW8
+#undef ZINTH_ROOT_ROW
+};
+
+bool HaveAvx2() {
+    static const bool have = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return have;
+}
 
 unsigned sqrtl(unsigned x) {
     if (x < 2) return x;
