@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
+
+#include <immintrin.h>
 
 #include "frame/colordepth.h"
 #include "ip/ipassert.h"
@@ -17,6 +20,109 @@
 namespace {
 
 constexpr int kOne = 65536; // 1 in the ramp and matte tables
+
+// The row work of the 32-bit sums eight columns at a time where the processor has AVX2, the
+// same integers as the scalar loops.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// sums += add - sub (either may be null).
+void SlideAvx2(uint32_t* sums, const uint32_t* add, const uint32_t* sub, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i s = _mm256_loadu_si256((const __m256i*)(sums + i));
+        if (add) s = _mm256_add_epi32(s, _mm256_loadu_si256((const __m256i*)(add + i)));
+        if (sub) s = _mm256_sub_epi32(s, _mm256_loadu_si256((const __m256i*)(sub + i)));
+        _mm256_storeu_si256((__m256i*)(sums + i), s);
+    }
+    for (; i < n; i++)
+        sums[i] += (add ? add[i] : 0) - (sub ? sub[i] : 0);
+}
+
+// Eight quotients sum / N by the multipliers M (see Band::Divisors).
+inline __m256i Quotients(const uint32_t* sums, const uint32_t* N, const uint32_t* M) {
+    const __m256i s = _mm256_loadu_si256((const __m256i*)sums);
+    const __m256i m = _mm256_loadu_si256((const __m256i*)M);
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(s, m), 32);
+    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(s, 32), _mm256_srli_epi64(m, 32));
+    const __m256i q = _mm256_blend_epi32(even, odd, 0xAA);
+    const __m256i r = _mm256_sub_epi32(s, _mm256_mullo_epi32(q, _mm256_loadu_si256((const __m256i*)N)));
+    return _mm256_add_epi32(q, _mm256_srai_epi32(r, 31));
+}
+
+// out = sums / N truncated, sixteen at a time; returns how many were done. Words (12 bits:
+// level x 16, at most 65535) or bytes.
+size_t DivideAvx2(const uint32_t* sums, const uint32_t* N, const uint32_t* M, void* out, size_t n,
+                  bool words) {
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i a = Quotients(sums + i, N + i, M + i);
+        const __m256i b = Quotients(sums + i + 8, N + i + 8, M + i + 8);
+        const __m256i w = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+        if (words)
+            _mm256_storeu_si256((__m256i*)((uint16_t*)out + i), w);
+        else
+            _mm_storeu_si128((__m128i*)((uint8_t*)out + i),
+                             _mm_packus_epi16(_mm256_castsi256_si128(w),
+                                              _mm256_extracti128_si256(w, 1)));
+    }
+    return i;
+}
+
+#pragma GCC pop_options
+
+const bool kAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// The rows a band works in come from a block each thread keeps from frame to frame (it only
+// grows): a frame's bands take no fresh pages and clear nothing they are about to write.
+class Scratch {
+public:
+    // Room for `bytes` (the band's whole need, asked once before any take).
+    static void Reserve(size_t bytes) {
+        Block& b = block;
+        b.used = 0;
+        if (bytes > b.size) {
+            b.mem.reset(new uint8_t[bytes]);
+            b.size = bytes;
+        }
+    }
+    template <class T>
+    static T* Take(size_t n) {
+        Block& b = block;
+        T* p = reinterpret_cast<T*>(b.mem.get() + b.used);
+        b.used += Room<T>(n);
+        return p;
+    }
+    template <class T>
+    static size_t Room(size_t n) {
+        return (n * sizeof(T) + 63) / 64 * 64;
+    }
+
+private:
+    struct Block {
+        std::unique_ptr<uint8_t[]> mem;
+        size_t size = 0, used = 0;
+    };
+    static thread_local Block block;
+};
+thread_local Scratch::Block Scratch::block;
+
+// A row of the scratch block.
+template <class T>
+struct Row {
+    T* p = nullptr;
+    size_t n = 0;
+    void Take(size_t count) { p = Scratch::Take<T>(n = count); }
+    T* data() { return p; }
+    const T* data() const { return p; }
+    T& operator[](size_t i) { return p[i]; }
+    const T& operator[](size_t i) const { return p[i]; }
+    T* begin() { return p; }
+    T* end() { return p + n; }
+};
 
 template <int Bits>
 struct Depth {
@@ -45,14 +151,21 @@ public:
           passes_(passes), rx_(rx), ry_(ry), W_(IP_FrameWidth), H_(IP_FrameHeight),
           ring_(2 * ry + 2), stages_(passes) {
         const size_t n = (size_t)W_ * 3;
-        row_.resize(n);
+        Scratch::Reserve(Scratch::Room<S>(n) +
+                         (size_t)passes * (Scratch::Room<Sum>(n) +
+                                           Scratch::Room<uint32_t>(n * (size_t)ring_) +
+                                           Scratch::Room<S>(n)) +
+                         Scratch::Room<uint32_t>((size_t)W_) + 2 * Scratch::Room<uint32_t>(n));
+        row_.Take(n);
         for (Stage& st : stages_) {
-            st.sums.resize(n);
-            st.rows.resize(n * ring_);
-            st.out.resize(n);
+            st.sums.Take(n);
+            st.rows.Take(n * ring_);
+            st.out.Take(n);
         }
+        N_.Take(n);
+        M_.Take(n);
         // Columns in the clipped window of each column, and their reciprocals.
-        wx_.resize(W_);
+        wx_.Take(W_);
         for (long x = 0; x < W_; x++)
             wx_[x] = (uint32_t)(std::min(W_ - 1, x + rx) - std::max(0L, x - rx) + 1);
     }
@@ -76,9 +189,9 @@ public:
 
 private:
     struct Stage {
-        std::vector<Sum> sums;      // column sums of the row sums in the window
-        std::vector<uint32_t> rows; // the row sums of the rows in the window, a ring
-        std::vector<S> out;         // the row made last
+        Row<Sum> sums;      // column sums of the row sums in the window
+        Row<uint32_t> rows; // the row sums of the rows in the window, a ring
+        Row<S> out;         // the row made last
         long next = 0, lo = 0, hi = -1;
     };
 
@@ -139,9 +252,6 @@ private:
     void Divisors(uint64_t wy) {
         if (wy == divisorsWy_) return;
         divisorsWy_ = wy;
-        const size_t n = (size_t)W_ * 3;
-        N_.resize(n);
-        M_.resize(n);
         for (long x = 0; x < W_; x++) {
             const uint64_t N = wx_[x] * wy;
             for (int c = 0; c < 3; c++) {
@@ -157,6 +267,24 @@ private:
         const long y = st.next++;
         const long lo = std::max(0L, y - ry_), hi = std::min(H_ - 1, y + ry_);
         const size_t n = (size_t)W_ * 3;
+        constexpr bool narrow = sizeof(Sum) == 4;
+        if (narrow && kAvx2) {
+            // A row leaving and a row entering in one sweep of the sums.
+            for (; st.lo < lo || st.hi < hi;) {
+                const uint32_t* out = nullptr;
+                uint32_t* in = nullptr;
+                if (st.lo < lo) out = &st.rows[(size_t)(st.lo++ % ring_) * n];
+                if (st.hi < hi) {
+                    // The ring holds 2 ry + 2 rows: the one entering never overwrites the one
+                    // leaving.
+                    const S* v = k ? Produce(k - 1) : Bright();
+                    in = &st.rows[(size_t)((st.hi + 1) % ring_) * n];
+                    RowSums(v, in);
+                    st.hi++;
+                }
+                SlideAvx2(reinterpret_cast<uint32_t*>(st.sums.data()), in, out, n);
+            }
+        }
         for (; st.lo < lo; st.lo++) {
             const uint32_t* r = &st.rows[(size_t)(st.lo % ring_) * n];
             for (size_t i = 0; i < n; i++)
@@ -176,7 +304,10 @@ private:
         if (sizeof(Sum) == 4 && N[0] > 1 && N[n - 1] > 1) {
             // Every N is at least 2 once the one at a corner is (the corners have the fewest).
             const uint32_t* M = M_.data();
-            for (size_t i = 0; i < n; i++) {
+            const size_t done =
+                kAvx2 ? DivideAvx2(reinterpret_cast<const uint32_t*>(sums), N, M, out, n, Bits != 8)
+                      : 0;
+            for (size_t i = done; i < n; i++) {
                 const uint32_t sum = (uint32_t)sums[i];
                 uint32_t q = (uint32_t)(((uint64_t)sum * M[i]) >> 32);
                 const int32_t r = (int32_t)(sum - q * N[i]);
@@ -228,9 +359,9 @@ private:
     long rx_, ry_, W_, H_;
     long ring_;
     std::vector<Stage> stages_;
-    std::vector<S> row_;
-    std::vector<uint32_t> wx_;
-    std::vector<uint32_t> N_, M_;
+    Row<S> row_;
+    Row<uint32_t> wx_;
+    Row<uint32_t> N_, M_;
     uint64_t divisorsWy_ = 0;
     long next0_ = 0;
 };
