@@ -39,6 +39,17 @@ void SlideAvx2(uint32_t* sums, const uint32_t* add, const uint32_t* sub, size_t 
         sums[i] += (add ? add[i] : 0) - (sub ? sub[i] : 0);
 }
 
+// out = hi - lo.
+void DifferenceAvx2(uint32_t* out, const uint32_t* hi, const uint32_t* lo, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_si256((__m256i*)(out + i),
+                            _mm256_sub_epi32(_mm256_loadu_si256((const __m256i*)(hi + i)),
+                                             _mm256_loadu_si256((const __m256i*)(lo + i))));
+    for (; i < n; i++)
+        out[i] = hi[i] - lo[i];
+}
+
 // Eight quotients sum / N by the multipliers M (see Band::Divisors).
 inline __m256i Quotients(const uint32_t* sums, const uint32_t* N, const uint32_t* M) {
     const __m256i s = _mm256_loadu_si256((const __m256i*)sums);
@@ -155,7 +166,9 @@ public:
                          (size_t)passes * (Scratch::Room<Sum>(n) +
                                            Scratch::Room<uint32_t>(n * (size_t)ring_) +
                                            Scratch::Room<S>(n)) +
-                         Scratch::Room<uint32_t>((size_t)W_) + 2 * Scratch::Room<uint32_t>(n));
+                         Scratch::Room<uint32_t>((size_t)W_) + 2 * Scratch::Room<uint32_t>(n) +
+                         Scratch::Room<uint32_t>(n + 3));
+        prefix_.Take(n + 3);
         row_.Take(n);
         for (Stage& st : stages_) {
             st.sums.Take(n);
@@ -217,6 +230,10 @@ private:
     // The row sums of a row of the stage before (the clipped window across) into the ring slot:
     // the left edge (the window growing), the middle, the right edge (shrinking).
     void RowSums(const S* v, uint32_t* out) {
+        if (kAvx2) {
+            RowSumsByPrefix(v, out);
+            return;
+        }
         const long W = W_, rx = rx_;
         uint32_t s0 = 0, s1 = 0, s2 = 0;
         for (long x = 0; x < std::min(rx, W); x++) {
@@ -243,6 +260,32 @@ private:
             }
             out[x * 3] = s0, out[x * 3 + 1] = s1, out[x * 3 + 2] = s2;
         }
+    }
+
+    // The same sums as differences of the running sums of the row, P[x + 1] = v[0] + ... + v[x]
+    // per channel (modulo 2^32, exact for the windows, which fit 32 bits): the chain of additions
+    // is one per sample, and the differences of the middle columns go eight at a time.
+    void RowSumsByPrefix(const S* v, uint32_t* out) {
+        const long W = W_, rx = rx_;
+        uint32_t* P = prefix_.data();
+        uint32_t s0 = 0, s1 = 0, s2 = 0;
+        P[0] = P[1] = P[2] = 0;
+        for (long x = 0; x < W; x++) {
+            s0 += v[x * 3], s1 += v[x * 3 + 1], s2 += v[x * 3 + 2];
+            P[x * 3 + 3] = s0, P[x * 3 + 4] = s1, P[x * 3 + 5] = s2;
+        }
+        auto edge = [&](long x) {
+            const long hi = std::min(W - 1, x + rx) + 1, lo = std::max(0L, x - rx);
+            for (int c = 0; c < 3; c++)
+                out[x * 3 + c] = P[hi * 3 + c] - P[lo * 3 + c];
+        };
+        const long first = std::min(rx, W), last = std::max(first, W - rx); // middle [first, last)
+        for (long x = 0; x < first; x++)
+            edge(x);
+        DifferenceAvx2(out + first * 3, P + (first + rx + 1) * 3, P + (first - rx) * 3,
+                       (size_t)(last - first) * 3);
+        for (long x = last; x < W; x++)
+            edge(x);
     }
 
     // The divisors of a row whose window holds wy rows (each sample's window size) and, for
@@ -362,6 +405,7 @@ private:
     Row<S> row_;
     Row<uint32_t> wx_;
     Row<uint32_t> N_, M_;
+    Row<uint32_t> prefix_; // the running sums of RowSumsByPrefix
     uint64_t divisorsWy_ = 0;
     long next0_ = 0;
 };
