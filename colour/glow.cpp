@@ -80,6 +80,71 @@ size_t DivideAvx2(const uint32_t* sums, const uint32_t* N, const uint32_t* M, vo
     return i;
 }
 
+// Eight samples of the blend: c the front's levels, g the blurred values, offsets the byte
+// offsets of each lane's channel table in the glow tables.
+inline __m256i BlendLanes(__m256i c, __m256i g, __m256i offsets, const uint16_t* table, int lmt,
+                          bool add) {
+    const __m256i q = _mm256_and_si256(
+        _mm256_i32gather_epi32((const int*)table,
+                               _mm256_add_epi32(offsets, _mm256_slli_epi32(g, 1)), 1),
+        _mm256_set1_epi32(0xFFFF));
+    const __m256i L = _mm256_set1_epi32(lmt);
+    if (add) return _mm256_min_epi32(_mm256_add_epi32(c, q), L);
+    // keep = ((L - c)(L - q) + L / 2) / L, the quotient as (x + 1 + (x >> b)) >> b with
+    // L = 2^b - 1: exact for every x the product of two levels can make.
+    const int b = lmt == 255 ? 8 : 12;
+    const __m256i x = _mm256_add_epi32(
+        _mm256_mullo_epi32(_mm256_sub_epi32(L, c), _mm256_sub_epi32(L, q)),
+        _mm256_set1_epi32(lmt / 2));
+    const __m256i keep = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1)), _mm256_srli_epi32(x, b)), b);
+    return _mm256_sub_epi32(L, keep);
+}
+
+// BlendRow's samples 24 (eight pixels) at a time; returns how many were done. table holds the
+// three channels' glow tables of `work` entries each, and one entry more (the gather reads
+// two bytes beyond the last).
+size_t BlendAvx2(const void* front, const void* glowRow, void* out, size_t n,
+                 const uint16_t* table, int work, bool words, bool add) {
+    const int lmt = words ? 4095 : 255;
+    __m256i offsets[3];
+    for (int v = 0; v < 3; v++) {
+        alignas(32) int32_t o[8];
+        for (int j = 0; j < 8; j++)
+            o[j] = (v * 8 + j) % 3 * work * 2;
+        offsets[v] = _mm256_load_si256((const __m256i*)o);
+    }
+    size_t i = 0;
+    for (; i + 24 <= n; i += 24)
+        for (int v = 0; v < 3; v++) {
+            const size_t at = i + 8 * (size_t)v;
+            if (words) {
+                const auto* f = (const uint16_t*)front + at;
+                const auto* g = (const uint16_t*)glowRow + at;
+                const __m256i c =
+                    _mm256_srli_epi32(_mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i*)f)), 4);
+                const __m256i r = BlendLanes(
+                    c, _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i*)g)), offsets[v],
+                    table, lmt, add);
+                const __m256i w = _mm256_permute4x64_epi64(
+                    _mm256_packus_epi32(_mm256_slli_epi32(r, 4), _mm256_setzero_si256()), 0x08);
+                _mm_storeu_si128((__m128i*)((uint16_t*)out + at), _mm256_castsi256_si128(w));
+            } else {
+                const auto* f = (const uint8_t*)front + at;
+                const auto* g = (const uint8_t*)glowRow + at;
+                const __m256i r = BlendLanes(
+                    _mm256_cvtepu8_epi32(_mm_loadl_epi64((const __m128i*)f)),
+                    _mm256_cvtepu8_epi32(_mm_loadl_epi64((const __m128i*)g)), offsets[v], table,
+                    lmt, add);
+                const __m256i w = _mm256_permute4x64_epi64(
+                    _mm256_packus_epi32(r, _mm256_setzero_si256()), 0x08);
+                const __m128i b = _mm_packus_epi16(_mm256_castsi256_si128(w), _mm_setzero_si128());
+                _mm_storel_epi64((__m128i*)((uint8_t*)out + at), b);
+            }
+        }
+    return i;
+}
+
 #pragma GCC pop_options
 
 const bool kAvx2 = [] {
@@ -376,14 +441,17 @@ private:
         const S* f = f_ + y * W_ * 3;
         S* o = d_ + y * W_ * 3;
         const long n = W_ * 3;
+        const long done = kAvx2 ? (long)BlendAvx2(f, g, o, (size_t)n, glow_, D::work, Bits != 8,
+                                                  blend_ == GLOW_ADD)
+                                : 0;
         if (blend_ == GLOW_ADD) {
-            for (long i = 0; i < n; i += 3)
+            for (long i = done; i < n; i += 3)
                 for (int k = 0; k < 3; k++) {
                     const uint32_t c = f[i + k] >> D::shift, q = glow_[k * D::work + g[i + k]];
                     o[i + k] = (S)(std::min(lmt, c + q) << D::shift);
                 }
         } else {
-            for (long i = 0; i < n; i += 3)
+            for (long i = done; i < n; i += 3)
                 for (int k = 0; k < 3; k++) {
                     const uint32_t c = f[i + k] >> D::shift, q = glow_[k * D::work + g[i + k]];
                     const uint32_t keep = ((lmt - c) * (lmt - q) + lmt / 2) / lmt;
@@ -420,7 +488,7 @@ void Run(const void* front, const void* matte, void* dst, void* work, const Glow
     for (int v = 0; v <= lmt; v++)
         mtab[v] = (int)std::floor((double)v * kOne / lmt + 0.5);
     // glow = min(LMT, blurred level x intensity x tint), per channel by the blurred value.
-    std::vector<uint16_t> glow(3 * D::work);
+    std::vector<uint16_t> glow(3 * D::work + 1); // one beyond, for the blend's gathers
     const double scale = 1.0 / (1 << D::shift);
     for (int k = 0; k < 3; k++) {
         const double gain = std::max(0.0, p.intensity) / 100.0 * std::clamp(p.tint[k], 0.0, 1.0);
