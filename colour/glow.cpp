@@ -145,6 +145,42 @@ size_t BlendAvx2(const void* front, const void* glowRow, void* out, size_t n,
     return i;
 }
 
+// bright = (c w + 1/2) >> 16 of each sample, w per pixel (BrightRow), eight pixels (24
+// samples) at a time; returns the pixels done. The product fits 32 bits: c is at most 65520
+// (the 12-bit word with its low bits clear) and w at most 65536.
+size_t ScaleAvx2(const void* front, const uint32_t* w, void* out, size_t pixels, bool words) {
+    const __m256i spread[3] = {_mm256_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2),
+                               _mm256_setr_epi32(2, 3, 3, 3, 4, 4, 4, 5),
+                               _mm256_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7)};
+    const __m256i half = _mm256_set1_epi32(1 << 15), level = _mm256_set1_epi32(0xFFF0);
+    size_t p = 0;
+    for (; p + 8 <= pixels; p += 8) {
+        const __m256i w8 = _mm256_loadu_si256((const __m256i*)(w + p));
+        for (int v = 0; v < 3; v++) {
+            const size_t at = p * 3 + 8 * (size_t)v;
+            const __m256i wv = _mm256_permutevar8x32_epi32(w8, spread[v]);
+            if (words) {
+                const __m256i c = _mm256_and_si256(
+                    _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i*)((const uint16_t*)front + at))),
+                    level);
+                const __m256i r = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(c, wv), half), 16);
+                const __m256i o = _mm256_permute4x64_epi64(
+                    _mm256_packus_epi32(r, _mm256_setzero_si256()), 0x08);
+                _mm_storeu_si128((__m128i*)((uint16_t*)out + at), _mm256_castsi256_si128(o));
+            } else {
+                const __m256i c = _mm256_cvtepu8_epi32(
+                    _mm_loadl_epi64((const __m128i*)((const uint8_t*)front + at)));
+                const __m256i r = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(c, wv), half), 16);
+                const __m256i o = _mm256_permute4x64_epi64(
+                    _mm256_packus_epi32(r, _mm256_setzero_si256()), 0x08);
+                _mm_storel_epi64((__m128i*)((uint8_t*)out + at),
+                                 _mm_packus_epi16(_mm256_castsi256_si128(o), _mm_setzero_si128()));
+            }
+        }
+    }
+    return p;
+}
+
 #pragma GCC pop_options
 
 const bool kAvx2 = [] {
@@ -232,8 +268,9 @@ public:
                                            Scratch::Room<uint32_t>(n * (size_t)ring_) +
                                            Scratch::Room<S>(n)) +
                          Scratch::Room<uint32_t>((size_t)W_) + 2 * Scratch::Room<uint32_t>(n) +
-                         Scratch::Room<uint32_t>(n + 3));
+                         Scratch::Room<uint32_t>(n + 3) + Scratch::Room<uint32_t>((size_t)W_));
         prefix_.Take(n + 3);
+        weights_.Take(W_);
         row_.Take(n);
         for (Stage& st : stages_) {
             st.sums.Take(n);
@@ -278,6 +315,24 @@ private:
         const long y = next0_++;
         const S* f = f_ + y * W_ * 3;
         const S* m = m_ ? m_ + y * W_ * 3 : nullptr;
+        if (kAvx2) {
+            // The weights first, then the samples scaled eight pixels at a time.
+            uint32_t* wp = weights_.data();
+            for (long x = 0; x < W_; x++) {
+                const long i = x * 3;
+                const int r = f[i] >> D::shift, g = f[i + 1] >> D::shift, b = f[i + 2] >> D::shift;
+                const int L = (IP_MonoRed[r] + IP_MonoGreen[g] + IP_MonoBlue[b]) >> 12;
+                uint64_t w = (uint64_t)ramp_[L];
+                if (m) w = (w * (uint64_t)mtab_[m[i + 2] >> D::shift] + kOne / 2) >> 16;
+                wp[x] = (uint32_t)w;
+            }
+            const long done = (long)ScaleAvx2(f, wp, row_.data(), (size_t)W_, Bits != 8);
+            for (long i = done * 3; i < W_ * 3; i++) {
+                const uint64_t c = Bits == 8 ? f[i] : (uint64_t)(f[i] >> 4) << 4;
+                row_[i] = (S)((c * wp[i / 3] + kOne / 2) >> 16);
+            }
+            return row_.data();
+        }
         for (long i = 0; i < W_ * 3; i += 3) {
             const int r = f[i] >> D::shift, g = f[i + 1] >> D::shift, b = f[i + 2] >> D::shift;
             const int L = (IP_MonoRed[r] + IP_MonoGreen[g] + IP_MonoBlue[b]) >> 12;
@@ -473,7 +528,8 @@ private:
     Row<S> row_;
     Row<uint32_t> wx_;
     Row<uint32_t> N_, M_;
-    Row<uint32_t> prefix_; // the running sums of RowSumsByPrefix
+    Row<uint32_t> prefix_;  // the running sums of RowSumsByPrefix
+    Row<uint32_t> weights_; // each pixel's w(L) m of the bright row
     uint64_t divisorsWy_ = 0;
     long next0_ = 0;
 };
