@@ -57,7 +57,8 @@ inline __m256i Quotients(const uint32_t* sums, const uint32_t* N, const uint32_t
     const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(s, m), 32);
     const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(s, 32), _mm256_srli_epi64(m, 32));
     const __m256i q = _mm256_blend_epi32(even, odd, 0xAA);
-    const __m256i r = _mm256_sub_epi32(s, _mm256_mullo_epi32(q, _mm256_loadu_si256((const __m256i*)N)));
+    const __m256i r =
+        _mm256_sub_epi32(s, _mm256_mullo_epi32(q, _mm256_loadu_si256((const __m256i*)N)));
     return _mm256_add_epi32(q, _mm256_srai_epi32(r, 31));
 }
 
@@ -73,9 +74,9 @@ size_t DivideAvx2(const uint32_t* sums, const uint32_t* N, const uint32_t* M, vo
         if (words)
             _mm256_storeu_si256((__m256i*)((uint16_t*)out + i), w);
         else
-            _mm_storeu_si128((__m128i*)((uint8_t*)out + i),
-                             _mm_packus_epi16(_mm256_castsi256_si128(w),
-                                              _mm256_extracti128_si256(w, 1)));
+            _mm_storeu_si128(
+                (__m128i*)((uint8_t*)out + i),
+                _mm_packus_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1)));
     }
     return i;
 }
@@ -93,9 +94,9 @@ inline __m256i BlendLanes(__m256i c, __m256i g, __m256i offsets, const uint16_t*
     // keep = ((L - c)(L - q) + L / 2) / L, the quotient as (x + 1 + (x >> b)) >> b with
     // L = 2^b - 1: exact for every x the product of two levels can make.
     const int b = lmt == 255 ? 8 : 12;
-    const __m256i x = _mm256_add_epi32(
-        _mm256_mullo_epi32(_mm256_sub_epi32(L, c), _mm256_sub_epi32(L, q)),
-        _mm256_set1_epi32(lmt / 2));
+    const __m256i x =
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(L, c), _mm256_sub_epi32(L, q)),
+                         _mm256_set1_epi32(lmt / 2));
     const __m256i keep = _mm256_srli_epi32(
         _mm256_add_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1)), _mm256_srli_epi32(x, b)), b);
     return _mm256_sub_epi32(L, keep);
@@ -104,8 +105,8 @@ inline __m256i BlendLanes(__m256i c, __m256i g, __m256i offsets, const uint16_t*
 // BlendRow's samples 24 (eight pixels) at a time; returns how many were done. table holds the
 // three channels' glow tables of `work` entries each, and one entry more (the gather reads
 // two bytes beyond the last).
-size_t BlendAvx2(const void* front, const void* glowRow, void* out, size_t n,
-                 const uint16_t* table, int work, bool words, bool add) {
+size_t BlendAvx2(const void* front, const void* glowRow, void* out, size_t n, const uint16_t* table,
+                 int work, bool words, bool add) {
     const int lmt = words ? 4095 : 255;
     __m256i offsets[3];
     for (int v = 0; v < 3; v++) {
@@ -123,21 +124,21 @@ size_t BlendAvx2(const void* front, const void* glowRow, void* out, size_t n,
                 const auto* g = (const uint16_t*)glowRow + at;
                 const __m256i c =
                     _mm256_srli_epi32(_mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i*)f)), 4);
-                const __m256i r = BlendLanes(
-                    c, _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i*)g)), offsets[v],
-                    table, lmt, add);
+                const __m256i r =
+                    BlendLanes(c, _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i*)g)),
+                               offsets[v], table, lmt, add);
                 const __m256i w = _mm256_permute4x64_epi64(
                     _mm256_packus_epi32(_mm256_slli_epi32(r, 4), _mm256_setzero_si256()), 0x08);
                 _mm_storeu_si128((__m128i*)((uint16_t*)out + at), _mm256_castsi256_si128(w));
             } else {
                 const auto* f = (const uint8_t*)front + at;
                 const auto* g = (const uint8_t*)glowRow + at;
-                const __m256i r = BlendLanes(
-                    _mm256_cvtepu8_epi32(_mm_loadl_epi64((const __m128i*)f)),
-                    _mm256_cvtepu8_epi32(_mm_loadl_epi64((const __m128i*)g)), offsets[v], table,
-                    lmt, add);
-                const __m256i w = _mm256_permute4x64_epi64(
-                    _mm256_packus_epi32(r, _mm256_setzero_si256()), 0x08);
+                const __m256i r =
+                    BlendLanes(_mm256_cvtepu8_epi32(_mm_loadl_epi64((const __m128i*)f)),
+                               _mm256_cvtepu8_epi32(_mm_loadl_epi64((const __m128i*)g)), offsets[v],
+                               table, lmt, add);
+                const __m256i w =
+                    _mm256_permute4x64_epi64(_mm256_packus_epi32(r, _mm256_setzero_si256()), 0x08);
                 const __m128i b = _mm_packus_epi16(_mm256_castsi256_si128(w), _mm_setzero_si128());
                 _mm_storel_epi64((__m128i*)((uint8_t*)out + at), b);
             }
@@ -160,19 +161,22 @@ size_t ScaleAvx2(const void* front, const uint32_t* w, void* out, size_t pixels,
             const size_t at = p * 3 + 8 * (size_t)v;
             const __m256i wv = _mm256_permutevar8x32_epi32(w8, spread[v]);
             if (words) {
-                const __m256i c = _mm256_and_si256(
-                    _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i*)((const uint16_t*)front + at))),
-                    level);
-                const __m256i r = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(c, wv), half), 16);
-                const __m256i o = _mm256_permute4x64_epi64(
-                    _mm256_packus_epi32(r, _mm256_setzero_si256()), 0x08);
+                const __m256i c =
+                    _mm256_and_si256(_mm256_cvtepu16_epi32(_mm_loadu_si128(
+                                         (const __m128i*)((const uint16_t*)front + at))),
+                                     level);
+                const __m256i r =
+                    _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(c, wv), half), 16);
+                const __m256i o =
+                    _mm256_permute4x64_epi64(_mm256_packus_epi32(r, _mm256_setzero_si256()), 0x08);
                 _mm_storeu_si128((__m128i*)((uint16_t*)out + at), _mm256_castsi256_si128(o));
             } else {
                 const __m256i c = _mm256_cvtepu8_epi32(
                     _mm_loadl_epi64((const __m128i*)((const uint8_t*)front + at)));
-                const __m256i r = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(c, wv), half), 16);
-                const __m256i o = _mm256_permute4x64_epi64(
-                    _mm256_packus_epi32(r, _mm256_setzero_si256()), 0x08);
+                const __m256i r =
+                    _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(c, wv), half), 16);
+                const __m256i o =
+                    _mm256_permute4x64_epi64(_mm256_packus_epi32(r, _mm256_setzero_si256()), 0x08);
                 _mm_storel_epi64((__m128i*)((uint8_t*)out + at),
                                  _mm_packus_epi16(_mm256_castsi256_si128(o), _mm_setzero_si128()));
             }
@@ -264,9 +268,9 @@ public:
           ring_(2 * ry + 2), stages_(passes) {
         const size_t n = (size_t)W_ * 3;
         Scratch::Reserve(Scratch::Room<S>(n) +
-                         (size_t)passes * (Scratch::Room<Sum>(n) +
-                                           Scratch::Room<uint32_t>(n * (size_t)ring_) +
-                                           Scratch::Room<S>(n)) +
+                         (size_t)passes *
+                             (Scratch::Room<Sum>(n) + Scratch::Room<uint32_t>(n * (size_t)ring_) +
+                              Scratch::Room<S>(n)) +
                          Scratch::Room<uint32_t>((size_t)W_) + 2 * Scratch::Room<uint32_t>(n) +
                          Scratch::Room<uint32_t>(n + 3) + Scratch::Room<uint32_t>((size_t)W_));
         prefix_.Take(n + 3);

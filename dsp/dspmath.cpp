@@ -4,6 +4,7 @@
 #include "dsp/dspmath.h"
 #include "dsp/dspsqrt8.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -13,7 +14,7 @@ namespace {
 
 // Entry i: the top 7 fraction bits of sqrt(s (1 + m/128)), m = i mod 128, s = 1 below 128 and 2
 // from 128 on: floor((sqrt(s (1 + m/128)) - 1) 128).
-const uint8_t kRootTable[256] = {
+constexpr uint8_t kRootTable[256] = {
     0,   0,   0,   1,   1,   2,   2,   3,   3,   4,   4,   5,   5,   6,   6,   7,   7,   8,   8,
     9,   9,   10,  10,  11,  11,  11,  12,  12,  13,  13,  14,  14,  15,  15,  16,  16,  16,  17,
     17,  18,  18,  19,  19,  19,  20,  20,  21,  21,  22,  22,  22,  23,  23,  24,  24,  25,  25,
@@ -36,20 +37,12 @@ namespace dsp {
 
 // The table again, each entry already at its place in a float's fraction (bits 16 to 22), for
 // the eight-wide root, which gathers 32-bit words.
-const int32_t kRootFraction[256] = {
-#define ZINTH_ROOT_ROW(i) int32_t(kRootTable[i]) << 16
-#define ZINTH_ROOT_ROW8(i)                                                                         \
-    ZINTH_ROOT_ROW(i), ZINTH_ROOT_ROW(i + 1), ZINTH_ROOT_ROW(i + 2), ZINTH_ROOT_ROW(i + 3),        \
-        ZINTH_ROOT_ROW(i + 4), ZINTH_ROOT_ROW(i + 5), ZINTH_ROOT_ROW(i + 6), ZINTH_ROOT_ROW(i + 7)
-#define ZINTH_ROOT_ROW64(i)                                                                        \
-    ZINTH_ROOT_ROW8(i), ZINTH_ROOT_ROW8(i + 8), ZINTH_ROOT_ROW8(i + 16), ZINTH_ROOT_ROW8(i + 24),  \
-        ZINTH_ROOT_ROW8(i + 32), ZINTH_ROOT_ROW8(i + 40), ZINTH_ROOT_ROW8(i + 48),                 \
-        ZINTH_ROOT_ROW8(i + 56)
-    ZINTH_ROOT_ROW64(0), ZINTH_ROOT_ROW64(64), ZINTH_ROOT_ROW64(128), ZINTH_ROOT_ROW64(192),
-#undef ZINTH_ROOT_ROW64
-#undef ZINTH_ROOT_ROW8
-#undef ZINTH_ROOT_ROW
-};
+extern constexpr std::array<int32_t, 256> kRootFraction = [] {
+    std::array<int32_t, 256> t{};
+    for (int i = 0; i < 256; i++)
+        t[size_t(i)] = int32_t(kRootTable[i]) << 16;
+    return t;
+}();
 
 bool HaveAvx2() {
     static const bool have = [] {

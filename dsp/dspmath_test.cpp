@@ -75,10 +75,10 @@ __attribute__((target("avx2"))) void Roots8(const float* x, float* r, int* recip
 // for exactly the positive normal numbers (the others go back to the scalar root).
 TEST(FastRoot, EightWideMatchesTheScalarRoot) {
     if (!dsp::HaveAvx2()) GTEST_SKIP() << "no AVX2 here";
-    std::vector<float> xs = {0.0f,     -0.0f,   -1.0f,    std::numeric_limits<float>::min(),
-                             1e-40f,   INFINITY, NAN,     std::numeric_limits<float>::max(),
-                             1.0f,     2.0f,     3.99f,   4.0f,
-                             0.25f,    1e-30f,   7.5e37f, 123456.789f};
+    std::vector<float> xs = {0.0f,   -0.0f,    -1.0f,   std::numeric_limits<float>::min(),
+                             1e-40f, INFINITY, NAN,     std::numeric_limits<float>::max(),
+                             1.0f,   2.0f,     3.99f,   4.0f,
+                             0.25f,  1e-30f,   7.5e37f, 123456.789f};
     // Every table entry, under odd and even exponents, at both ends of its fraction range.
     for (int e = -126; e <= 127; e += 37)
         for (uint32_t m = 0; m < (1u << 23); m += 0x1FFFF) {

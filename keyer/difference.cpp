@@ -209,10 +209,9 @@ const Shuffles kShuffles;
 
 __m128i Channel(const __m128i d[3], int c) {
     const auto* m = kShuffles.pick[c];
-    return _mm_or_si128(
-        _mm_or_si128(_mm_shuffle_epi8(d[0], _mm_load_si128((const __m128i*)m[0])),
-                     _mm_shuffle_epi8(d[1], _mm_load_si128((const __m128i*)m[1]))),
-        _mm_shuffle_epi8(d[2], _mm_load_si128((const __m128i*)m[2])));
+    return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(d[0], _mm_load_si128((const __m128i*)m[0])),
+                                     _mm_shuffle_epi8(d[1], _mm_load_si128((const __m128i*)m[1]))),
+                        _mm_shuffle_epi8(d[2], _mm_load_si128((const __m128i*)m[2])));
 }
 
 // The ramps of eight differences of each channel, the largest taken, clamped, through the gain.
@@ -223,14 +222,14 @@ __m256i Mattes8(__m256i r, __m256i g, __m256i b, const __m256 t[3], const __m256
         _mm256_mul_ps(_mm256_sub_ps(_mm256_cvtepi32_ps(b), t[2]), f[2]));
     const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(255);
     const __m256i m = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(x), zero), top);
-    const __m256 v = _mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(m), _mm256_set1_ps(Arith8.lift)),
-                                   _mm256_set1_ps(Arith8.gain));
+    const __m256 v =
+        _mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(m), _mm256_set1_ps(Arith8.lift)),
+                      _mm256_set1_ps(Arith8.gain));
     return _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(v), zero), top);
 }
 
 // Sixteen pixels at a time; returns the first pixel left for the tables.
-size_t MatteRange8Avx2(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t first,
-                       size_t end) {
+size_t MatteRange8Avx2(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t first, size_t end) {
     __m256 t[3], f[3];
     for (int c = 0; c < 3; c++)
         t[c] = _mm256_set1_ps(Arith8.t[c]), f[c] = _mm256_set1_ps(Arith8.f[c]);
@@ -251,7 +250,8 @@ size_t MatteRange8Avx2(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t 
                                    _mm256_cvtepu8_epi32(_mm_srli_si128(g, 8)),
                                    _mm256_cvtepu8_epi32(_mm_srli_si128(bl, 8)), t, f);
         const __m256i w = _mm256_packus_epi32(lo, hi); // 0-3 8-11 | 4-7 12-15
-        const __m128i m = _mm_packus_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+        const __m128i m =
+            _mm_packus_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
         for (int k = 0; k < 3; k++)
             _mm_storeu_si128((__m128i*)(out + i + 16 * size_t(k)),
                              _mm_shuffle_epi8(m, _mm_load_si128((const __m128i*)spread[k])));

@@ -211,8 +211,8 @@ TEST(DifferenceMatte, EightBitsFollowTheTablesForEveryRamp) {
     }
     struct Case {
         int tolerance, softness, switchG, gain, lift;
-    } cases[] = {{0, 7, 1, 100, 0},   {20, 0, 1, 100, 0},   {3, 1000, 1, 100, 0},
-                 {10, 3, 0, 100, 0},  {255, 40, 1, 100, 0}, {5, 11, 1, -250, 17},
+    } cases[] = {{0, 7, 1, 100, 0},    {20, 0, 1, 100, 0},      {3, 1000, 1, 100, 0},
+                 {10, 3, 0, 100, 0},   {255, 40, 1, 100, 0},    {5, 11, 1, -250, 17},
                  {0, 255, 1, 33, -17}, {40, 9, 1, 10000, -9999}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.tolerance << " " << c.softness << " " << c.gain);

@@ -115,7 +115,7 @@ inline void Split(const float* a, __m256& x, __m256& y, __m256& z) {
     const __m256 m14 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a + 4)),
                                             _mm_loadu_ps(a + 16), 1); // y1 z1 x2 y2 | y5 ..
     const __m256 m25 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a + 8)),
-                                            _mm_loadu_ps(a + 20), 1); // z2 x3 y3 z3 | z6 ..
+                                            _mm_loadu_ps(a + 20), 1);       // z2 x3 y3 z3 | z6 ..
     const __m256 xy = _mm256_shuffle_ps(m14, m25, _MM_SHUFFLE(2, 1, 3, 2)); // x2 y2 x3 y3
     const __m256 yz = _mm256_shuffle_ps(m03, m14, _MM_SHUFFLE(1, 0, 2, 1)); // y0 z0 y1 z1
     x = _mm256_shuffle_ps(m03, xy, _MM_SHUFFLE(2, 0, 3, 0));
