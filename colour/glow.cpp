@@ -50,9 +50,34 @@ void DifferenceAvx2(uint32_t* out, const uint32_t* hi, const uint32_t* lo, size_
         out[i] = hi[i] - lo[i];
 }
 
+// The running sums of a row of W pixels per channel: P[3 (x + 1) + c] = v[c] + ... + v[3 x + c],
+// a pixel's three samples in one vector (the fourth lane, the next pixel's first sample,
+// masked off and overwritten by the next store).
+void PrefixAvx2(const void* v, uint32_t* P, long W, bool words) {
+    const __m128i three = _mm_setr_epi32(-1, -1, -1, 0);
+    __m128i s = _mm_setzero_si128();
+    for (long x = 0; x + 1 < W; x++) {
+        __m128i c;
+        if (words) {
+            c = _mm_cvtepu16_epi32(_mm_loadl_epi64((const __m128i*)((const uint16_t*)v + x * 3)));
+        } else {
+            int32_t four;
+            std::memcpy(&four, (const uint8_t*)v + x * 3, sizeof four);
+            c = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(four));
+        }
+        s = _mm_add_epi32(s, _mm_and_si128(c, three));
+        _mm_storeu_si128((__m128i*)(P + x * 3 + 3), s);
+    }
+    if (W < 1) return;
+    alignas(16) uint32_t last[4];
+    _mm_store_si128((__m128i*)last, s);
+    for (int c = 0; c < 3; c++)
+        P[W * 3 + c] = last[c] + (words ? ((const uint16_t*)v)[(W - 1) * 3 + c]
+                                        : ((const uint8_t*)v)[(W - 1) * 3 + c]);
+}
+
 // Eight quotients sum / N by the multipliers M (see Band::Divisors).
-inline __m256i Quotients(const uint32_t* sums, const uint32_t* N, const uint32_t* M) {
-    const __m256i s = _mm256_loadu_si256((const __m256i*)sums);
+inline __m256i Quotients(__m256i s, const uint32_t* N, const uint32_t* M) {
     const __m256i m = _mm256_loadu_si256((const __m256i*)M);
     const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(s, m), 32);
     const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(s, 32), _mm256_srli_epi64(m, 32));
@@ -62,22 +87,48 @@ inline __m256i Quotients(const uint32_t* sums, const uint32_t* N, const uint32_t
     return _mm256_add_epi32(q, _mm256_srai_epi32(r, 31));
 }
 
+// Sixteen quotients (at most 65535) at out + i, as words or bytes.
+inline void StoreQuotients(__m256i a, __m256i b, void* out, size_t i, bool words) {
+    const __m256i w = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+    if (words)
+        _mm256_storeu_si256((__m256i*)((uint16_t*)out + i), w);
+    else
+        _mm_storeu_si128((__m128i*)((uint8_t*)out + i),
+                         _mm_packus_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1)));
+}
+
 // out = sums / N truncated, sixteen at a time; returns how many were done. Words (12 bits:
 // level x 16, at most 65535) or bytes.
 size_t DivideAvx2(const uint32_t* sums, const uint32_t* N, const uint32_t* M, void* out, size_t n,
                   bool words) {
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        const __m256i a = Quotients(sums + i, N + i, M + i);
-        const __m256i b = Quotients(sums + i + 8, N + i + 8, M + i + 8);
-        const __m256i w = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
-        if (words)
-            _mm256_storeu_si256((__m256i*)((uint16_t*)out + i), w);
-        else
-            _mm_storeu_si128(
-                (__m128i*)((uint8_t*)out + i),
-                _mm_packus_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1)));
+        const __m256i a = Quotients(_mm256_loadu_si256((const __m256i*)(sums + i)), N + i, M + i);
+        const __m256i b =
+            Quotients(_mm256_loadu_si256((const __m256i*)(sums + i + 8)), N + i + 8, M + i + 8);
+        StoreQuotients(a, b, out, i, words);
     }
+    return i;
+}
+
+// SlideAvx2 and DivideAvx2 in one sweep: the sums slid over all n, the quotients of the first
+// ones (returned: how many) written.
+size_t SlideDivideAvx2(uint32_t* sums, const uint32_t* add, const uint32_t* sub,
+                       const uint32_t* N, const uint32_t* M, void* out, size_t n, bool words) {
+    size_t i = 0;
+    auto slide = [&](size_t at) {
+        __m256i s = _mm256_loadu_si256((const __m256i*)(sums + at));
+        if (add) s = _mm256_add_epi32(s, _mm256_loadu_si256((const __m256i*)(add + at)));
+        if (sub) s = _mm256_sub_epi32(s, _mm256_loadu_si256((const __m256i*)(sub + at)));
+        _mm256_storeu_si256((__m256i*)(sums + at), s);
+        return s;
+    };
+    for (; i + 16 <= n; i += 16) {
+        const __m256i a = Quotients(slide(i), N + i, M + i);
+        const __m256i b = Quotients(slide(i + 8), N + i + 8, M + i + 8);
+        StoreQuotients(a, b, out, i, words);
+    }
+    SlideAvx2(sums + i, add ? add + i : nullptr, sub ? sub + i : nullptr, n - i);
     return i;
 }
 
@@ -272,8 +323,8 @@ public:
                              (Scratch::Room<Sum>(n) + Scratch::Room<uint32_t>(n * (size_t)ring_) +
                               Scratch::Room<S>(n)) +
                          Scratch::Room<uint32_t>((size_t)W_) + 2 * Scratch::Room<uint32_t>(n) +
-                         Scratch::Room<uint32_t>(n + 3) + Scratch::Room<uint32_t>((size_t)W_));
-        prefix_.Take(n + 3);
+                         Scratch::Room<uint32_t>(n + 4) + Scratch::Room<uint32_t>((size_t)W_));
+        prefix_.Take(n + 4); // one beyond: PrefixAvx2 stores four lanes
         weights_.Take(W_);
         row_.Take(n);
         for (Stage& st : stages_) {
@@ -392,12 +443,8 @@ private:
     void RowSumsByPrefix(const S* v, uint32_t* out) {
         const long W = W_, rx = rx_;
         uint32_t* P = prefix_.data();
-        uint32_t s0 = 0, s1 = 0, s2 = 0;
         P[0] = P[1] = P[2] = 0;
-        for (long x = 0; x < W; x++) {
-            s0 += v[x * 3], s1 += v[x * 3 + 1], s2 += v[x * 3 + 2];
-            P[x * 3 + 3] = s0, P[x * 3 + 4] = s1, P[x * 3 + 5] = s2;
-        }
+        PrefixAvx2(v, P, W, Bits != 8);
         auto edge = [&](long x) {
             const long hi = std::min(W - 1, x + rx) + 1, lo = std::max(0L, x - rx);
             for (int c = 0; c < 3; c++)
@@ -435,6 +482,8 @@ private:
         const long lo = std::max(0L, y - ry_), hi = std::min(H_ - 1, y + ry_);
         const size_t n = (size_t)W_ * 3;
         constexpr bool narrow = sizeof(Sum) == 4;
+        size_t divided = 0; // quotients already written by the fused sweep
+        bool fused = false;
         if (narrow && kAvx2) {
             // A row leaving and a row entering in one sweep of the sums.
             for (; st.lo < lo || st.hi < hi;) {
@@ -449,7 +498,19 @@ private:
                     RowSums(v, in);
                     st.hi++;
                 }
-                SlideAvx2(reinterpret_cast<uint32_t*>(st.sums.data()), in, out, n);
+                uint32_t* sums = reinterpret_cast<uint32_t*>(st.sums.data());
+                if (st.lo == lo && st.hi == hi) {
+                    // The last row in: slide and divide in one sweep when the quick division
+                    // holds (the divisors made after the stages below made theirs).
+                    Divisors((uint64_t)(hi - lo + 1));
+                    if (N_[0] > 1 && N_[n - 1] > 1) {
+                        divided = SlideDivideAvx2(sums, in, out, N_.data(), M_.data(),
+                                                  st.out.data(), n, Bits != 8);
+                        fused = true;
+                        break;
+                    }
+                }
+                SlideAvx2(sums, in, out, n);
             }
         }
         for (; st.lo < lo; st.lo++) {
@@ -472,8 +533,9 @@ private:
             // Every N is at least 2 once the one at a corner is (the corners have the fewest).
             const uint32_t* M = M_.data();
             const size_t done =
-                kAvx2 ? DivideAvx2(reinterpret_cast<const uint32_t*>(sums), N, M, out, n, Bits != 8)
-                      : 0;
+                fused   ? divided
+                : kAvx2 ? DivideAvx2(reinterpret_cast<const uint32_t*>(sums), N, M, out, n, Bits != 8)
+                        : 0;
             for (size_t i = done; i < n; i++) {
                 const uint32_t sum = (uint32_t)sums[i];
                 uint32_t q = (uint32_t)(((uint64_t)sum * M[i]) >> 32);
