@@ -18,7 +18,8 @@
 // immediate mode, one call per colour and vertex). Mesh, load average 26 to 29: with one fast
 // root per cell out of line, 35.6 ms against 6.6 ms (ratio 5.5); with the normals eight cells
 // at a time (AVX2, the eight-wide root), 18.0 to 19.6 ms against 9.5 to 10.6 ms (ratio 1.75 and
-// 1.9, goal met; the vertices alone 4.7 to 6.4 ms).
+// 1.9, goal met; the vertices alone 4.7 to 6.4 ms); at load 5, 10.1 to 10.2 ms against 5.6 to
+// 5.9 ms (ratio 1.8).
 #include "scene/coPatch.h"
 #include "scene/coTexture.h"
 

@@ -56,6 +56,21 @@ void Build() {
     DifferenceBuildGainTable();
 }
 
+// The 8-bit matte samples (buffer 2) that are not the largest of the pixel's three table
+// entries through the gain table (front in buffer 0, back in 1).
+int MattesOffTheTables(Buffers& b) {
+    int wrong = 0;
+    for (int i = 0; i < W * H; i++) {
+        int m = 0;
+        for (int c = 0; c < 3; c++)
+            m = std::max(m, DifferenceMatteEntry(c, int(b.Bytes(0)[i * 3 + c]) -
+                                                        int(b.Bytes(1)[i * 3 + c])));
+        for (int c = 0; c < 3; c++)
+            wrong += b.Bytes(2)[i * 3 + c] != DifferenceGainEntry(m);
+    }
+    return wrong;
+}
+
 TEST(DifferenceTables, ToleranceSoftnessSwitchesGainAndLift) {
     KeyEnv env(8, W, H, 1);
     Defaults(DIFF_RGB);
@@ -170,15 +185,7 @@ TEST_F(Pictures, TheRgbMatteIsTheLargestChannelDifference) {
         DifferenceTolerance[DIFF_G].value = 30;
         Build();
         DifferenceComputeMatte();
-        int wrong = 0;
-        for (int i = 0; i < W * H; i++) {
-            int m = 0;
-            for (int c = 0; c < 3; c++)
-                m = std::max(m, DifferenceMatteEntry(c, int(b.Bytes(0)[i * 3 + c]) -
-                                                            int(b.Bytes(1)[i * 3 + c])));
-            wrong += b.Bytes(2)[i * 3 + 1] != DifferenceGainEntry(m);
-        }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(MattesOffTheTables(b), 0);
     }
     Defaults(DIFF_RGB);
     Build();
@@ -226,16 +233,7 @@ TEST(DifferenceMatte, EightBitsFollowTheTablesForEveryRamp) {
         DifferenceLift[DIFF_RGB].value = c.lift;
         Build();
         DifferenceComputeMatte();
-        int wrong = 0;
-        for (int i = 0; i < W * H; i++) {
-            int m = 0;
-            for (int k = 0; k < 3; k++)
-                m = std::max(m, DifferenceMatteEntry(k, int(b.Bytes(0)[i * 3 + k]) -
-                                                            int(b.Bytes(1)[i * 3 + k])));
-            for (int k = 0; k < 3; k++)
-                wrong += b.Bytes(2)[i * 3 + k] != DifferenceGainEntry(m);
-        }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(MattesOffTheTables(b), 0);
     }
 }
 
