@@ -93,8 +93,9 @@ inline void StoreQuotients(__m256i a, __m256i b, void* out, size_t i, bool words
     if (words)
         _mm256_storeu_si256((__m256i*)((uint16_t*)out + i), w);
     else
-        _mm_storeu_si128((__m128i*)((uint8_t*)out + i),
-                         _mm_packus_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1)));
+        _mm_storeu_si128(
+            (__m128i*)((uint8_t*)out + i),
+            _mm_packus_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1)));
 }
 
 // out = sums / N truncated, sixteen at a time; returns how many were done. Words (12 bits:
@@ -113,8 +114,8 @@ size_t DivideAvx2(const uint32_t* sums, const uint32_t* N, const uint32_t* M, vo
 
 // SlideAvx2 and DivideAvx2 in one sweep: the sums slid over all n, the quotients of the first
 // ones (returned: how many) written.
-size_t SlideDivideAvx2(uint32_t* sums, const uint32_t* add, const uint32_t* sub,
-                       const uint32_t* N, const uint32_t* M, void* out, size_t n, bool words) {
+size_t SlideDivideAvx2(uint32_t* sums, const uint32_t* add, const uint32_t* sub, const uint32_t* N,
+                       const uint32_t* M, void* out, size_t n, bool words) {
     size_t i = 0;
     auto slide = [&](size_t at) {
         __m256i s = _mm256_loadu_si256((const __m256i*)(sums + at));
@@ -532,10 +533,10 @@ private:
         if (sizeof(Sum) == 4 && N[0] > 1 && N[n - 1] > 1) {
             // Every N is at least 2 once the one at a corner is (the corners have the fewest).
             const uint32_t* M = M_.data();
-            const size_t done =
-                fused   ? divided
-                : kAvx2 ? DivideAvx2(reinterpret_cast<const uint32_t*>(sums), N, M, out, n, Bits != 8)
-                        : 0;
+            const size_t done = fused   ? divided
+                                : kAvx2 ? DivideAvx2(reinterpret_cast<const uint32_t*>(sums), N, M,
+                                                     out, n, Bits != 8)
+                                        : 0;
             for (size_t i = done; i < n; i++) {
                 const uint32_t sum = (uint32_t)sums[i];
                 uint32_t q = (uint32_t)(((uint64_t)sum * M[i]) >> 32);
