@@ -257,6 +257,12 @@ public:
             b.size = bytes;
         }
     }
+    // After a band: a block beyond what the usual radii need (wide windows make rings of
+    // hundreds of rows) is given back rather than kept by every worker.
+    static void Release() {
+        Block& b = block;
+        if (b.size > kKeep) b.mem.reset(), b.size = 0;
+    }
     template <class T>
     static T* Take(size_t n) {
         Block& b = block;
@@ -270,6 +276,7 @@ public:
     }
 
 private:
+    static constexpr size_t kKeep = size_t(8) << 20;
     struct Block {
         std::unique_ptr<uint8_t[]> mem;
         size_t size = 0, used = 0;
@@ -340,6 +347,10 @@ public:
         for (long x = 0; x < W_; x++)
             wx_[x] = (uint32_t)(std::min(W_ - 1, x + rx) - std::max(0L, x - rx) + 1);
     }
+
+    ~Band() { Scratch::Release(); }
+    Band(const Band&) = delete;
+    Band& operator=(const Band&) = delete;
 
     void Run(long y0, long y1) {
         // The first row each stage makes for this band, and the window rows it starts with.
