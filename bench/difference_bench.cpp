@@ -3,6 +3,12 @@
 // of n runs, beside memcpy of the same bytes (front and back in, the matte out).
 // bench/difference-vs-opencv.sh alternates it with the same matte in OpenCV.
 //
+// 8-core EPYC shared with other helpers, Dec 2026, 720 x 486 at load 26 to 29: the table pass
+// 0.47 ms on one worker, 0.21 to 0.27 ms on all (6.0x and 2.7x to 3.3x memcpy); the AVX2 pass
+// 0.20 to 0.22 ms on 1, 2 and all workers (2.5x to 2.7x memcpy, OpenCV 2.6x to 3.1x slower). At
+// load 3 to 4: 0.20, 0.10 and 0.044 ms on 1, 2 and 8 workers (2.7x, 1.3x and 0.55x memcpy,
+// OpenCV 2.1x, 4.5x and 9.6x slower); 2048 x 1556: 1.9, 0.98 and 0.71 ms (1.4x, 0.8x, 0.4x).
+//
 //   build/bench/difference_bench width height processors [runs]
 #include <algorithm>
 #include <chrono>

@@ -3,6 +3,14 @@
 // memcpy of the same bytes. bench/glow-vs-peers.sh runs it beside the same steps in OpenCV
 // and ImageMagick.
 //
+// 8-core EPYC shared with other helpers, Dec 2026, radius 8, three passes, old and new kernels
+// in the same runs: the scalar passes 69 to 94 ms on one worker and 69 ms on all, the AVX2
+// passes 33 to 39 ms on one worker and 10.6 ms on all (the scalar kernel also took and cleared
+// fresh band rows per frame, which stalled its workers). bench/glow-vs-peers.sh at load 4 to 6:
+// all workers 8.0 to 8.7 ms, 8.3x to 11.2x memcpy (0.8 to 1.0 ms; goal 10x met in two rounds
+// of three), 2 workers 18x to 27x, one worker 35x to 45x (one thread stays arithmetic-bound);
+// OpenCV 5x to 16x slower at every count.
+//
 //   build/bench/glow_bench [--benchmark_filter=Glow]
 #include <benchmark/benchmark.h>
 

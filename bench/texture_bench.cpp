@@ -14,10 +14,12 @@
 //
 // 8-core EPYC shared with other builds (load average 9 to 11), Mesa llvmpipe under Xvfb,
 // Dec 2026, two runs: load 0.08 to 0.11 ms against 0.08 to 0.10 ms (ratio 1.01 and 1.06: 0.95x
-// the peer's speed, goal met); mesh 20.6 to 23.6 ms against memcpy 4.3 to 5.8 ms (ratio 4.3 and
-// 4.4, goal of 3x missed: the vertices alone take 4.0 to 4.4 ms, memcpy's time, and the normals
-// the rest, one fast root of the frequency-domain kernels per cell); draw 78 to 131 ms against
-// 60 to 103 ms (ratio 1.2 and 1.9: immediate mode, one call per colour and vertex).
+// the peer's speed, goal met); draw 78 to 131 ms against 60 to 103 ms (ratio 1.2 and 1.9:
+// immediate mode, one call per colour and vertex). Mesh, load average 26 to 29: with one fast
+// root per cell out of line, 35.6 ms against 6.6 ms (ratio 5.5); with the normals eight cells
+// at a time (AVX2, the eight-wide root), 18.0 to 19.6 ms against 9.5 to 10.6 ms (ratio 1.75 and
+// 1.9, goal met; the vertices alone 4.7 to 6.4 ms); at load 5, 10.1 to 10.2 ms against 5.6 to
+// 5.9 ms (ratio 1.8).
 #include "scene/coPatch.h"
 #include "scene/coTexture.h"
 

@@ -26,6 +26,10 @@
 // pass keeps the running column sums of its window and the row sums of the rows in it, pulling
 // rows from the pass before as it needs them, and the last pass's rows are blended at once. The
 // frame is read once and written once; a band recomputes the rows its windows reach beyond it.
+// Where the processor has AVX2 (asked at run time) the row work goes eight samples at a time:
+// the row sums as differences of running sums, the column sums slid and divided together, the
+// bright rows scaled and the blend's tables gathered; every step keeps the scalar integers, so
+// the levels are the same on any processor.
 #pragma once
 
 struct GlowParams {

@@ -2,7 +2,9 @@
 // part of the result the filter design and its golden values rest on: mind which steps are
 // single and which double precision before changing an expression.
 #include "dsp/dspmath.h"
+#include "dsp/dspsqrt8.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,7 +14,7 @@ namespace {
 
 // Entry i: the top 7 fraction bits of sqrt(s (1 + m/128)), m = i mod 128, s = 1 below 128 and 2
 // from 128 on: floor((sqrt(s (1 + m/128)) - 1) 128).
-const uint8_t kRootTable[256] = {
+constexpr uint8_t kRootTable[256] = {
     0,   0,   0,   1,   1,   2,   2,   3,   3,   4,   4,   5,   5,   6,   6,   7,   7,   8,   8,
     9,   9,   10,  10,  11,  11,  11,  12,  12,  13,  13,  14,  14,  15,  15,  16,  16,  16,  17,
     17,  18,  18,  19,  19,  19,  20,  20,  21,  21,  22,  22,  22,  23,  23,  24,  24,  25,  25,
@@ -32,6 +34,23 @@ const uint8_t kRootTable[256] = {
 } // namespace
 
 namespace dsp {
+
+// The table again, each entry already at its place in a float's fraction (bits 16 to 22), for
+// the eight-wide root, which gathers 32-bit words.
+extern constexpr std::array<int32_t, 256> kRootFraction = [] {
+    std::array<int32_t, 256> t{};
+    for (int i = 0; i < 256; i++)
+        t[size_t(i)] = int32_t(kRootTable[i]) << 16;
+    return t;
+}();
+
+bool HaveAvx2() {
+    static const bool have = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return have;
+}
 
 unsigned sqrtl(unsigned x) {
     if (x < 2) return x;

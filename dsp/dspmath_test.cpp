@@ -1,14 +1,18 @@
 // Square roots, powers of two, I0, the Kaiser window and sinc, with the values the filter design
 // and the stabilizer rest on, I0 against scipy, and the roots kept out of the C library's way.
 #include "dsp/dspmath.h"
+#include "dsp/dspsqrt8.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "dsp/dsptest.h"
 
@@ -61,6 +65,45 @@ TEST(FastRoot, ExactAtPowersOfFourAndNeverAboveTheRoot) {
 
 // The fast root would answer every sqrtf of the process, the GL driver's included, if it were
 // the global symbol; it lives in its own namespace and the library's stays the library's.
+__attribute__((target("avx2"))) void Roots8(const float* x, float* r, int* recipe) {
+    __m256 ok;
+    _mm256_storeu_ps(r, dsp::sqrtf8(_mm256_loadu_ps(x), &ok));
+    *recipe = _mm256_movemask_ps(ok);
+}
+
+// The eight-wide root gives the scalar root's bits in every lane it vouches for, and vouches
+// for exactly the positive normal numbers (the others go back to the scalar root).
+TEST(FastRoot, EightWideMatchesTheScalarRoot) {
+    if (!dsp::HaveAvx2()) GTEST_SKIP() << "no AVX2 here";
+    std::vector<float> xs = {0.0f,   -0.0f,    -1.0f,   std::numeric_limits<float>::min(),
+                             1e-40f, INFINITY, NAN,     std::numeric_limits<float>::max(),
+                             1.0f,   2.0f,     3.99f,   4.0f,
+                             0.25f,  1e-30f,   7.5e37f, 123456.789f};
+    // Every table entry, under odd and even exponents, at both ends of its fraction range.
+    for (int e = -126; e <= 127; e += 37)
+        for (uint32_t m = 0; m < (1u << 23); m += 0x1FFFF) {
+            const uint32_t bits = uint32_t(e + 127) << 23 | m;
+            float x;
+            std::memcpy(&x, &bits, sizeof x);
+            xs.push_back(x);
+        }
+    while (xs.size() % 8)
+        xs.push_back(1.0f);
+    for (size_t i = 0; i < xs.size(); i += 8) {
+        float r[8];
+        int recipe;
+        Roots8(&xs[i], r, &recipe);
+        for (int k = 0; k < 8; k++) {
+            const float x = xs[i + size_t(k)];
+            const bool normal = std::isnormal(x) && x > 0;
+            EXPECT_EQ((recipe >> k & 1) != 0, normal) << x;
+            if (normal) {
+                EXPECT_EQ(r[k], dsp::sqrtf(x)) << x;
+            }
+        }
+    }
+}
+
 TEST(FastRoot, LeavesTheLibraryRootsAlone) {
     volatile float two = 2.0f;
     EXPECT_EQ(::sqrtf(two), 1.41421354f);

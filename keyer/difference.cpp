@@ -28,6 +28,8 @@
 
 #include <GL/gl.h>
 
+#include <immintrin.h>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -64,6 +66,18 @@ std::vector<uint16_t> MatteTable[3]; // 2L + 1 entries per channel position
 uint8_t Matte8[3][511];
 uint8_t Gain8[256];
 bool Folded8 = false;
+// The same tables as arithmetic for the AVX2 pass, in the tables' own single-precision steps:
+// matte = clamp(trunc((d - t) f), 0, L) per channel position (f = 0 for a switched-off channel,
+// 2L for softness 0), gain = clamp(trunc((m + l) g), 0, L). Both are non-decreasing, so the
+// largest channel can be taken before the clamps. Used only while they give every table entry.
+struct Ramp8 {
+    float t[3] = {}, f[3] = {}, lift = 0, gain = 1;
+    bool exact = false;
+} Arith8;
+
+int RampAt(float d, float t, float f) {
+    return std::clamp(int((d - t) * f), 0, 255);
+}
 
 void BuildEightBitTables() {
     if (ClrGetBitPerChnl() != 8 || GainTable.size() != 256 || MatteTable[0].size() != 511) return;
@@ -76,6 +90,14 @@ void BuildEightBitTables() {
             const int m = MatteTable[p][size_t(i)];
             Matte8[p][i] = uint8_t(Folded8 ? Gain8[m] : m);
         }
+    Arith8.exact = true;
+    for (int p = 0; p < 3; p++)
+        for (int d = -255; d <= 255; d++)
+            Arith8.exact &= RampAt(float(std::abs(d)), Arith8.t[p], Arith8.f[p]) ==
+                            MatteTable[p][size_t(d + 255)];
+    for (int i = 0; i < 256; i++)
+        Arith8.exact &=
+            std::clamp(int((float(i) + Arith8.lift) * Arith8.gain), 0, 255) == GainTable[size_t(i)];
 }
 int32_t YuvOf[2] = {-1, -1};      // framestore frames whose conversions the YUV buffers hold
 int32_t Looked[3] = {-1, -1, -1}; // front, back and third frames of the last look-up
@@ -147,20 +169,110 @@ void MatteSlice(const T* a, const T* b, T* out) {
     }
 }
 
-// The 8-bit pass on byte tables (see BuildEightBitTables).
-void MatteSlice8(const uint8_t* a, const uint8_t* b, uint8_t* out) {
-    int first, n;
-    MpForkInfo(&first, &n);
+// The 8-bit pass on byte tables (see BuildEightBitTables) over pixels [first, end).
+void MatteRange8(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t first, size_t end) {
     const uint8_t* t0 = Matte8[0] + 255;
     const uint8_t* t1 = Matte8[1] + 255;
     const uint8_t* t2 = Matte8[2] + 255;
     const bool folded = Folded8;
-    for (size_t i = size_t(first) * 3, e = i + size_t(n) * 3; i < e; i += 3) {
+    for (size_t i = first * 3, e = end * 3; i < e; i += 3) {
         uint8_t m = std::max(t0[a[i] - b[i]], t1[a[i + 1] - b[i + 1]]);
         m = std::max(m, t2[a[i + 2] - b[i + 2]]);
         if (!folded) m = Gain8[m];
         out[i] = out[i + 1] = out[i + 2] = m;
     }
+}
+
+// Byte shuffles of the 16-pixel AVX2 pass: pick[c][k] gathers channel c of the pixels held in
+// the k-th 16 bytes of 48; spread[k] writes the 16 mattes (in the order the packs leave them:
+// pixels 0-3, 8-11, 4-7, 12-15) three times each into the k-th 16 bytes of the output.
+struct Shuffles {
+    alignas(16) int8_t pick[3][3][16];
+    alignas(16) int8_t spread[3][16];
+    Shuffles() {
+        for (int c = 0; c < 3; c++)
+            for (int k = 0; k < 3; k++)
+                for (int j = 0; j < 16; j++) {
+                    const int from = 3 * j + c - 16 * k;
+                    pick[c][k][j] = int8_t(from >= 0 && from < 16 ? from : 0x80);
+                }
+        static const int place[16] = {0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15};
+        for (int k = 0; k < 3; k++)
+            for (int j = 0; j < 16; j++)
+                spread[k][j] = int8_t(place[(16 * k + j) / 3]);
+    }
+};
+const Shuffles kShuffles;
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+__m128i Channel(const __m128i d[3], int c) {
+    const auto* m = kShuffles.pick[c];
+    return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(d[0], _mm_load_si128((const __m128i*)m[0])),
+                                     _mm_shuffle_epi8(d[1], _mm_load_si128((const __m128i*)m[1]))),
+                        _mm_shuffle_epi8(d[2], _mm_load_si128((const __m128i*)m[2])));
+}
+
+// The ramps of eight differences of each channel, the largest taken, clamped, through the gain.
+__m256i Mattes8(__m256i r, __m256i g, __m256i b, const __m256 t[3], const __m256 f[3]) {
+    const __m256 x = _mm256_max_ps(
+        _mm256_max_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_cvtepi32_ps(r), t[0]), f[0]),
+                      _mm256_mul_ps(_mm256_sub_ps(_mm256_cvtepi32_ps(g), t[1]), f[1])),
+        _mm256_mul_ps(_mm256_sub_ps(_mm256_cvtepi32_ps(b), t[2]), f[2]));
+    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(255);
+    const __m256i m = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(x), zero), top);
+    const __m256 v =
+        _mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(m), _mm256_set1_ps(Arith8.lift)),
+                      _mm256_set1_ps(Arith8.gain));
+    return _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(v), zero), top);
+}
+
+// Sixteen pixels at a time; returns the first pixel left for the tables.
+size_t MatteRange8Avx2(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t first, size_t end) {
+    __m256 t[3], f[3];
+    for (int c = 0; c < 3; c++)
+        t[c] = _mm256_set1_ps(Arith8.t[c]), f[c] = _mm256_set1_ps(Arith8.f[c]);
+    const auto* spread = kShuffles.spread;
+    size_t p = first;
+    for (; p + 16 <= end; p += 16) {
+        const size_t i = p * 3;
+        __m128i d[3];
+        for (int k = 0; k < 3; k++) {
+            const __m128i x = _mm_loadu_si128((const __m128i*)(a + i + 16 * size_t(k)));
+            const __m128i y = _mm_loadu_si128((const __m128i*)(b + i + 16 * size_t(k)));
+            d[k] = _mm_sub_epi8(_mm_max_epu8(x, y), _mm_min_epu8(x, y));
+        }
+        const __m128i r = Channel(d, 0), g = Channel(d, 1), bl = Channel(d, 2);
+        const __m256i lo = Mattes8(_mm256_cvtepu8_epi32(r), _mm256_cvtepu8_epi32(g),
+                                   _mm256_cvtepu8_epi32(bl), t, f);
+        const __m256i hi = Mattes8(_mm256_cvtepu8_epi32(_mm_srli_si128(r, 8)),
+                                   _mm256_cvtepu8_epi32(_mm_srli_si128(g, 8)),
+                                   _mm256_cvtepu8_epi32(_mm_srli_si128(bl, 8)), t, f);
+        const __m256i w = _mm256_packus_epi32(lo, hi); // 0-3 8-11 | 4-7 12-15
+        const __m128i m =
+            _mm_packus_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+        for (int k = 0; k < 3; k++)
+            _mm_storeu_si128((__m128i*)(out + i + 16 * size_t(k)),
+                             _mm_shuffle_epi8(m, _mm_load_si128((const __m128i*)spread[k])));
+    }
+    return p;
+}
+
+#pragma GCC pop_options
+
+const bool HaveAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+void MatteSlice8(const uint8_t* a, const uint8_t* b, uint8_t* out) {
+    int first, n;
+    MpForkInfo(&first, &n);
+    size_t p = size_t(first);
+    const size_t end = p + size_t(n);
+    if (HaveAvx2 && Arith8.exact) p = MatteRange8Avx2(a, b, out, p, end);
+    MatteRange8(a, b, out, p, end);
 }
 
 template <class T, int S>
@@ -204,6 +316,7 @@ void DifferenceBuildGainTable() {
     GainTable.assign(size_t(L) + 1, 0);
     for (int i = 0; i <= L; i++)
         GainTable[size_t(i)] = std::clamp(int((float(i) + l) * g), 0, L);
+    Arith8.lift = l, Arith8.gain = g;
     BuildEightBitTables();
 }
 
@@ -214,6 +327,8 @@ void DifferenceBuildMatteTables() {
         const int on = DifferenceSwitch[c], t = DifferenceTolerance[c].value,
                   w = DifferenceSoftness[c].value;
         const float f = w ? float(L) / float(w) : 0.0f;
+        Arith8.t[p] = float(t);
+        Arith8.f[p] = !on ? 0.0f : w ? f : float(2 * L);
         std::vector<uint16_t>& table = MatteTable[p];
         table.assign(size_t(2 * L + 1), 0);
         for (int i = 0; i <= 2 * L; i++) {

@@ -56,6 +56,21 @@ void Build() {
     DifferenceBuildGainTable();
 }
 
+// The 8-bit matte samples (buffer 2) that are not the largest of the pixel's three table
+// entries through the gain table (front in buffer 0, back in 1).
+int MattesOffTheTables(Buffers& b) {
+    int wrong = 0;
+    for (int i = 0; i < W * H; i++) {
+        int m = 0;
+        for (int c = 0; c < 3; c++)
+            m = std::max(m, DifferenceMatteEntry(c, int(b.Bytes(0)[i * 3 + c]) -
+                                                        int(b.Bytes(1)[i * 3 + c])));
+        for (int c = 0; c < 3; c++)
+            wrong += b.Bytes(2)[i * 3 + c] != DifferenceGainEntry(m);
+    }
+    return wrong;
+}
+
 TEST(DifferenceTables, ToleranceSoftnessSwitchesGainAndLift) {
     KeyEnv env(8, W, H, 1);
     Defaults(DIFF_RGB);
@@ -170,15 +185,7 @@ TEST_F(Pictures, TheRgbMatteIsTheLargestChannelDifference) {
         DifferenceTolerance[DIFF_G].value = 30;
         Build();
         DifferenceComputeMatte();
-        int wrong = 0;
-        for (int i = 0; i < W * H; i++) {
-            int m = 0;
-            for (int c = 0; c < 3; c++)
-                m = std::max(m, DifferenceMatteEntry(c, int(b.Bytes(0)[i * 3 + c]) -
-                                                            int(b.Bytes(1)[i * 3 + c])));
-            wrong += b.Bytes(2)[i * 3 + 1] != DifferenceGainEntry(m);
-        }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(MattesOffTheTables(b), 0);
     }
     Defaults(DIFF_RGB);
     Build();
@@ -197,6 +204,37 @@ TEST_F(Pictures, TheRgbMatteIsTheLargestChannelDifference) {
     for (size_t i = 0; i < comp.size(); i++)
         worst = std::max(worst, std::abs(int(comp[i]) - int(b.Bytes(4)[i])));
     EXPECT_LE(worst, 1);
+}
+
+// The 8-bit matte is every pixel's largest table entry through the gain table, whatever the
+// ramp: softness not dividing the range, a hard step, a wide ramp, switched-off channels,
+// tolerances at the top, negative gains, lifts past the range; every difference appears.
+TEST(DifferenceMatte, EightBitsFollowTheTablesForEveryRamp) {
+    KeyEnv env(8, W, H, 3);
+    Buffers b;
+    for (int i = 0; i < W * H * 3; i++) {
+        b.Bytes(0)[i] = uint8_t(i * 7 % 256);
+        b.Bytes(1)[i] = uint8_t((i / 3) * 13 % 256);
+    }
+    struct Case {
+        int tolerance, softness, switchG, gain, lift;
+    } cases[] = {{0, 7, 1, 100, 0},    {20, 0, 1, 100, 0},      {3, 1000, 1, 100, 0},
+                 {10, 3, 0, 100, 0},   {255, 40, 1, 100, 0},    {5, 11, 1, -250, 17},
+                 {0, 255, 1, 33, -17}, {40, 9, 1, 10000, -9999}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tolerance << " " << c.softness << " " << c.gain);
+        Defaults(DIFF_RGB);
+        for (int ch : {DIFF_R, DIFF_G, DIFF_B}) {
+            DifferenceTolerance[ch].value = c.tolerance + ch;
+            DifferenceSoftness[ch].value = c.softness * (ch + 1) / 2;
+        }
+        DifferenceSwitch[DIFF_G] = c.switchG;
+        DifferenceGain[DIFF_RGB].value = c.gain;
+        DifferenceLift[DIFF_RGB].value = c.lift;
+        Build();
+        DifferenceComputeMatte();
+        EXPECT_EQ(MattesOffTheTables(b), 0);
+    }
 }
 
 // At 12 bits the composite keeps the low bits a trip through 8 bits would lose.

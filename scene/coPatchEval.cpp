@@ -5,6 +5,9 @@
 #include "coPatch.h"
 
 #include "dsp/dspmath.h"
+#include "dsp/dspsqrt8.h"
+
+#include <immintrin.h>
 
 #include <algorithm>
 #include <vector>
@@ -81,12 +84,11 @@ void CoPatchComputeXYSteps(float width, float height, int nx, int ny, int countX
 
 namespace {
 
-// The cell normals of one row of cells between vertex rows p (first) and q, the last entry
-// repeating its neighbour.
-void NormalRow(int countX, const float* p, const float* q, float* out, float z) {
-    const int cells = countX - 1;
-    float* o = out;
-    for (int c = 0; c < cells; ++c, p += 3, q += 3, o += 3) {
+// Cells [c0, c1) of a normal row (see NormalRow), one at a time.
+void NormalCells(int c0, int c1, const float* p, const float* q, float* out, float z) {
+    p += size_t(c0) * 3, q += size_t(c0) * 3;
+    float* o = out + size_t(c0) * 3;
+    for (int c = c0; c < c1; ++c, p += 3, q += 3, o += 3) {
         const float e1x = p[3] - p[0], e1y = p[4] - p[1], e1z = p[5] - p[2];
         const float e2x = q[0] - p[3], e2y = q[1] - p[4], e2z = q[2] - p[5];
         const float x = e1y * e2z - e1z * e2y;
@@ -101,6 +103,87 @@ void NormalRow(int countX, const float* p, const float* q, float* out, float z) 
             o[0] = 0, o[1] = 0, o[2] = z;
         }
     }
+}
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// Eight points of x, y, z triples (24 floats) as the eight x, the eight y and the eight z.
+inline void Split(const float* a, __m256& x, __m256& y, __m256& z) {
+    const __m256 m03 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a)),
+                                            _mm_loadu_ps(a + 12), 1); // x0 y0 z0 x1 | x4 ..
+    const __m256 m14 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a + 4)),
+                                            _mm_loadu_ps(a + 16), 1); // y1 z1 x2 y2 | y5 ..
+    const __m256 m25 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a + 8)),
+                                            _mm_loadu_ps(a + 20), 1);       // z2 x3 y3 z3 | z6 ..
+    const __m256 xy = _mm256_shuffle_ps(m14, m25, _MM_SHUFFLE(2, 1, 3, 2)); // x2 y2 x3 y3
+    const __m256 yz = _mm256_shuffle_ps(m03, m14, _MM_SHUFFLE(1, 0, 2, 1)); // y0 z0 y1 z1
+    x = _mm256_shuffle_ps(m03, xy, _MM_SHUFFLE(2, 0, 3, 0));
+    y = _mm256_shuffle_ps(yz, xy, _MM_SHUFFLE(3, 1, 2, 0));
+    z = _mm256_shuffle_ps(yz, m25, _MM_SHUFFLE(3, 0, 3, 1));
+}
+
+// The inverse of Split.
+inline void Join(float* a, __m256 x, __m256 y, __m256 z) {
+    const __m256 rxy = _mm256_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0)); // x0 x2 y0 y2
+    const __m256 ryz = _mm256_shuffle_ps(y, z, _MM_SHUFFLE(3, 1, 3, 1)); // y1 y3 z1 z3
+    const __m256 rzx = _mm256_shuffle_ps(z, x, _MM_SHUFFLE(3, 1, 2, 0)); // z0 z2 x1 x3
+    const __m256 r03 = _mm256_shuffle_ps(rxy, rzx, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 r14 = _mm256_shuffle_ps(ryz, rxy, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256 r25 = _mm256_shuffle_ps(rzx, ryz, _MM_SHUFFLE(3, 1, 3, 1));
+    _mm_storeu_ps(a, _mm256_castps256_ps128(r03));
+    _mm_storeu_ps(a + 4, _mm256_castps256_ps128(r14));
+    _mm_storeu_ps(a + 8, _mm256_castps256_ps128(r25));
+    _mm_storeu_ps(a + 12, _mm256_extractf128_ps(r03, 1));
+    _mm_storeu_ps(a + 16, _mm256_extractf128_ps(r14, 1));
+    _mm_storeu_ps(a + 20, _mm256_extractf128_ps(r25, 1));
+}
+
+// NormalCells eight cells at a time: the same expressions in the same order (no fused
+// multiply-adds), so the bits are those of the scalar cells. A group with a lane the fast root's
+// bit recipe does not cover (a cell of zero area, an overflow) is left to the scalar cells.
+int NormalCellsAvx2(int cells, const float* p, const float* q, float* out, float z) {
+    int c = 0;
+    for (; c + 8 <= cells; c += 8) {
+        const size_t at = size_t(c) * 3;
+        __m256 px, py, pz, nx, ny, nz, qx, qy, qz;
+        Split(p + at, px, py, pz);
+        Split(p + at + 3, nx, ny, nz);
+        Split(q + at, qx, qy, qz);
+        const __m256 e1x = _mm256_sub_ps(nx, px), e1y = _mm256_sub_ps(ny, py),
+                     e1z = _mm256_sub_ps(nz, pz);
+        const __m256 e2x = _mm256_sub_ps(qx, nx), e2y = _mm256_sub_ps(qy, ny),
+                     e2z = _mm256_sub_ps(qz, nz);
+        const __m256 x = _mm256_sub_ps(_mm256_mul_ps(e1y, e2z), _mm256_mul_ps(e1z, e2y));
+        const __m256 y = _mm256_sub_ps(_mm256_mul_ps(e1z, e2x), _mm256_mul_ps(e1x, e2z));
+        const __m256 w = _mm256_sub_ps(_mm256_mul_ps(e1x, e2y), _mm256_mul_ps(e1y, e2x));
+        const __m256 s = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(x, x), _mm256_mul_ps(y, y)),
+                                       _mm256_mul_ps(w, w));
+        __m256 recipe;
+        const __m256 len = dsp::sqrtf8(s, &recipe);
+        // The recipe's roots of normal numbers are positive and finite; beyond 3e38 is the
+        // scalar's zero-area case.
+        const __m256 fine =
+            _mm256_and_ps(recipe, _mm256_cmp_ps(len, _mm256_set1_ps(3.0e38f), _CMP_LT_OQ));
+        if (_mm256_movemask_ps(fine) != 0xFF) {
+            NormalCells(c, c + 8, p, q, out, z);
+            continue;
+        }
+        const __m256 k = _mm256_div_ps(_mm256_set1_ps(1.0f), len);
+        Join(out + at, _mm256_mul_ps(x, k), _mm256_mul_ps(y, k), _mm256_mul_ps(w, k));
+    }
+    return c;
+}
+
+#pragma GCC pop_options
+
+// The cell normals of one row of cells between vertex rows p (first) and q, the last entry
+// repeating its neighbour.
+void NormalRow(int countX, const float* p, const float* q, float* out, float z) {
+    const int cells = countX - 1;
+    const int done = dsp::HaveAvx2() ? NormalCellsAvx2(cells, p, q, out, z) : 0;
+    NormalCells(done, cells, p, q, out, z);
+    float* o = out + size_t(cells) * 3;
     o[0] = o[-3], o[1] = o[-2], o[2] = o[-1];
 }
 
