@@ -119,14 +119,15 @@ endfunction()
 
 # Precompiled GoogleTest header for the test executables: every test file includes it, and
 # parsing it cost about a third of a test file's compile time. One header per executable.
-# GCC 12 then reports std::string's inlined copies in test files as out of bounds (a known false
-# -Warray-bounds of that compiler, which the header's different inlining brings out): off for
-# the test executables of that compiler only.
+# GCC 12 then reports std::string's inlined copies in test files as out of bounds (the known
+# false -Warray-bounds and -Wstringop-overflow/-overread of that compiler's string code, which
+# the header's different inlining brings out): off for the test executables of that compiler.
 function(zinth_test_pch target)
   if(ZINTH_PCH)
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-      target_compile_options(${target} PRIVATE -Wno-array-bounds)
+      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow
+                             -Wno-stringop-overread)
     endif()
   endif()
 endfunction()
