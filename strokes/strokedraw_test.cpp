@@ -384,12 +384,13 @@ TEST_P(StrokeDrawTest, FillStrokeHandsTheFillItsArguments) {
     p_setChannelAtGeometryFrame(s->transformTx, 5);
     PaintStrokeStrategy plain{};
     PaintDefineStrokeStrategy(1, &plain);
+    const StrokeFillHooks saved = StrokeFillHook;
+    StrokeFillHook = {};
     float box[4] = {1e9f, 1e9f, -1e9f, -1e9f};
     PaintDrawStroke(s, TILE_DUMMY, &plain, &box[0], &box[1], &box[2], &box[3], 0);
     EXPECT_EQ(box[0], 1e9f); // no fill: nothing reported
 
     static struct { int x, y, low, high, c0, on0, on1, on2; } got;
-    const StrokeFillHooks saved = StrokeFillHook;
     StrokeFillHook.seedFillRGB = [](PaintBuffer*, PaintBuffer*, PaintBuffer*, int x, int y, int low,
                                     int high, int c0, int, int, int* x1, int* y1, int* x2, int* y2,
                                     float, int on0, int on1, int on2) {
@@ -412,9 +413,10 @@ TEST_P(StrokeDrawTest, FillStrokeHandsTheFillItsArguments) {
     EXPECT_EQ(box[0], 32 + std::floor(ox));
     EXPECT_EQ(box[3], 43 + std::floor(oy));
     float wide[4] = {0, 0, 1000, 1000};
-    StrokeFillHook.seedFillRGB = saved.seedFillRGB;
+    StrokeFillHook = {};
     PaintDrawStroke(Make(STROKE_RECTANGLE, {10, 10, 20, 20}), TILE_DUMMY, &plain, &wide[0],
                     &wide[1], &wide[2], &wide[3], 0);
     EXPECT_EQ(wide[0], 0);
     EXPECT_EQ(wide[2], 1000);
+    StrokeFillHook = saved;
 }

@@ -60,7 +60,7 @@ void LoadFilterIfOn() {
 
 void SayFillsNotAvailable() {
     static bool said = false;
-    if (!said) MessageDisplay(0, "PAINT : %s", STROKE_FILLS_NOT_AVAILABLE);
+    if (!said) MessageDisplay(0, "PAINT : fills not available");
     said = true;
 }
 
