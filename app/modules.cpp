@@ -646,6 +646,7 @@ void ModulesRegister() {
     KeyboardHooks.fontValidCharacter = GFontIsValidCharacter;
     archiveHooks.slateText = FontSlateText;
     FontHooks.penPressed = [] { return PointerReadPressure() > 0 ? 1 : 0; };
+    FontHooks.penWaitUp = [] { PointerWaitOff(); };
     FontHooks.sampleBuffer = [](size_t* bytes) -> void* {
         *bytes = IP_Buffer ? size_t(FrameByteSize) : 0;
         return IP_Buffer;

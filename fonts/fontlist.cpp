@@ -446,6 +446,7 @@ int FontProxys() {
     }
     const std::string list = expanded(FontDirectory);
     int drawn = 0;
+    if (FontHooks.penWaitUp) FontHooks.penWaitUp();
     KeptState kept;
     for (const std::string& entry : listDirectory(list)) {
         if (!hasExtension(entry, FontExtension)) continue;

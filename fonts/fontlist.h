@@ -30,8 +30,10 @@ struct FontHookTable {
     // The work buffer the proxy samples are read back into, and its size in bytes (the frame
     // module's image buffer); none: proxies cannot be made.
     void* (*sampleBuffer)(size_t* bytes) = nullptr;
-    // True when the operator pressed the pen since the last call.
+    // True while the pen is pressed: it stops the proxies.
     int (*penPressed)() = nullptr;
+    // Waits for the pen to lift: the press that started the proxies must not stop them.
+    void (*penWaitUp)() = nullptr;
 };
 extern FontHookTable FontHooks;
 

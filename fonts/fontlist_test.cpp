@@ -271,6 +271,14 @@ TEST(FontList, ProxiesAreDrawnOnceAndAgainAfterTheFontChanges) {
     fs::last_write_time(inst.outline + "/Mini.pfa", later);
     EXPECT_EQ(FontProxys(), 1);
 
+    // The press that started the pass is waited off first: held until then, it stops nothing.
+    fs::last_write_time(inst.outline + "/Mini.pfa", later + std::chrono::seconds(1));
+    static bool lifted;
+    lifted = false;
+    FontHooks.penWaitUp = [] { lifted = true; };
+    FontHooks.penPressed = [] { return lifted ? 0 : 1; };
+    EXPECT_EQ(FontProxys(), 1);
+
     // The pen stops the pass: what was written stays, and the drawing state is put back.
     fs::last_write_time(inst.outline + "/Mini.pfa", later + std::chrono::seconds(2));
     FontHooks.penPressed = [] { return 1; };
