@@ -1,9 +1,10 @@
 // The LUT editor in the running program, driven with XTest as an operator would: on the Images
 // page its button is there only while the Cineon type is chosen for import; the editor opens,
 // previews a 10-bit log scan picked from the image directory, and its page (the three curves and
-// the preview) is compared with its golden picture; white is typed on the keypad, the sample
-// rows say that sampling is not available (no lasso yet), and Apply writes the LUT file whose
-// tables are the conversion's with that white, and makes it the Images page's input LUT.
+// the preview) is compared with its golden picture; white is typed on the keypad, and Apply
+// writes the LUT file whose tables are the conversion's with that white, and makes it the Images
+// page's input LUT; then Sample white with a Control-drag box over the scan's bright patch takes
+// that patch's code for white.
 //
 // The golden picture testdata/luteditor_page.png is this test's own capture, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
@@ -42,7 +43,7 @@ protected:
     }
 };
 
-TEST_F(LutEditorOnScreen, OpensForCineonImportsPreviewsAndAppliesTheTypedWhite) {
+TEST_F(LutEditorOnScreen, OpensForCineonImportsPreviewsAppliesTheTypedWhiteAndSamplesWhite) {
     fs::create_directories(home / "images");
     MakeScan(home / "images/scan.cin");
     ZinthProcess z({"-m"}, env);
@@ -76,10 +77,6 @@ TEST_F(LutEditorOnScreen, OpensForCineonImportsPreviewsAndAppliesTheTypedWhite) 
     Xdotool(Move(EnterX, EnterY) + " click 1");
     Settle();
 
-    // No lasso yet: the sample rows say so.
-    PressLogged(680, 410, "[Sample black]");
-    ASSERT_TRUE(WaitForCount("Sampling not available", 5)) << Log();
-
     // Apply: the file written in the LUT directory, then in force on the Images page.
     PressLogged(1055, 360, "LutEditorApply");
     Settle(); // the file list is up
@@ -102,6 +99,19 @@ TEST_F(LutEditorOnScreen, OpensForCineonImportsPreviewsAndAppliesTheTypedWhite) 
         for (int c = 0; c < LUT_EDITOR_ENTRIES; c++)
             ASSERT_EQ(set->tables[k][c], want[c]) << k << " " << c;
     IMLutFree(&set);
+
+    // Sample white, then a box drawn with Control held inside the bright patch (the preview's
+    // picture is 450 x 360 from (440, 450), the patch its upper right quarter): white becomes
+    // the patch's code on the row.
+    ASSERT_TRUE(Drawn(760, 390, 140, 40)) << "the Sample white row";
+    PressLogged(830, 410, "[Sample white]");
+    Xdotool(" keydown ctrl" + Move(700, 660) + " mousedown 1 sleep 0.2" + Move(780, 720) +
+            " sleep 0.2" + Move(850, 780) + " sleep 0.2 mouseup 1 sleep 0.2 keyup ctrl");
+    ASSERT_TRUE(WaitForCount("Average codes red 685.0, green 685.0, blue 685.0", 10)) << Log();
+    Settle();
+    PressLogged(108, 872, "[White 685]");
+    Xdotool(Move(EnterX, EnterY) + " click 1");
+    Settle();
 
     PressLogged(1210, 32, "LutEditorEnd");
     PressLogged(1210, 32, "[Return]");

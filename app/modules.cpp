@@ -493,6 +493,17 @@ void ModulesRegister() {
         },
         LassoClear,
     };
+    // The LUT editor's sample rows: the same box, its positions mapped through the preview's fit
+    // instead of the viewer's for as long as the drag lasts.
+    LutEditorLasso = {[](float box[4]) {
+        const LassoPointerHooks viewer = LassoPointer;
+        LassoPointer.inside = LutEditorPreviewInside;
+        LassoPointer.toImage = LutEditorPreviewToFrame;
+        LassoPointer.toWindow = LutEditorPreviewToWindow;
+        const int made = ColourLassoSampleBox(box);
+        LassoPointer = viewer;
+        return made;
+    }};
     // The test signals' tables at the program's depth; the Format, Composite and Processing pages.
     InitSetHook(INIT_PROCESS_INIT, ProcessInit);
     FlexRegisterFunctions(FLEX_FORMAT, FormatMenuFunctions);

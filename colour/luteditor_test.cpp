@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -296,27 +297,106 @@ TEST_P(LutEditor, SamplingAveragesTheCodesInsideTheBox) {
     EXPECT_EQ(LutEditorTables[0][301], Lmt());
 }
 
-// The page's sampling: the lasso's box in window coordinates over the preview item (here twice
-// the frame's size, from (100, 50)) taken to frame pixels; without the lasso nothing changes.
+// The sample rows' pen: each read answers the next step of the script, and lifted at its last
+// position once the script is used up. The lasso's stand-in traces as the keyer's box does: from
+// the press to where the pen lifts, both corners mapped through the preview's fit and rounded.
+struct PenStep {
+    int pressed, x, y;
+};
+std::vector<PenStep> Script;
+size_t ScriptNext = 0;
+int ScriptKeys = 0;
+int ScriptRead(int* x, int* y) {
+    const PenStep& s = Script[std::min(ScriptNext, Script.size() - 1)];
+    const int pressed = ScriptNext < Script.size() ? s.pressed : 0;
+    ScriptNext++;
+    *x = s.x;
+    *y = s.y;
+    return pressed;
+}
+int ScriptKeyStatus() {
+    return ScriptKeys;
+}
+int LassoStandIn(float box[4]) {
+    // It starts where the page took the press: the pen has not moved since.
+    if (ScriptNext == 0 || !Script[ScriptNext - 1].pressed) return 0;
+    const int x = Script[ScriptNext - 1].x, y = Script[ScriptNext - 1].y;
+    int ex = x, ey = y;
+    while (ScriptRead(&ex, &ey) > 0) {
+    }
+    float ax, ay, bx, by;
+    LutEditorPreviewToFrame(float(x), float(y), &ax, &ay);
+    LutEditorPreviewToFrame(float(ex), float(ey), &bx, &by);
+    box[0] = std::round(std::min(ax, bx)), box[1] = std::round(std::min(ay, by));
+    box[2] = std::round(std::max(ax, bx)), box[3] = std::round(std::max(ay, by));
+    return 1;
+}
+
+// The page's sampling over the preview item (here twice the frame's size, from (100, 50): frame
+// pixel (i, j) covers window x 100 + 2i ... 101 + 2i, y 50 + 2j ... 51 + 2j). Every script starts
+// with the press still on the row's button, away from the preview, which must lift before the
+// press that samples is taken; red holds 100 on even columns and 300 on odd ones, green + 1.
 TEST_P(LutEditor, TheLassoBoxOverThePreviewSamplesThoseCodes) {
     const fs::path file = CineonRamp({100, 300});
     LutEditorReadPreview(file.c_str());
-    LutEditorLasso.drag = nullptr;
-    LutEditorSampleOn(0, 100, 50, 2 * W, 2 * H);
-    EXPECT_EQ(LutEditorParams[0].black, 95) << "no lasso: not available";
-    // Columns 2 and 3 (codes 100 and 300), rows 0 to 3: window x 104 ... 107, y 50 ... 57.
-    LutEditorLasso.drag = [](int* x1, int* y1, int* x2, int* y2) {
-        *x1 = 107;
-        *y1 = 57;
-        *x2 = 104;
-        *y2 = 50;
-        return 1;
+    struct Case {
+        const char* what;
+        int white, control;
+        bool lasso;
+        std::vector<PenStep> pen; // after the button's press and its release
+        int taken;
+        float red, green; // the sampled value of each channel (unchanged: the default)
     };
-    LutEditorLink = 0;
-    LutEditorSampleOn(1, 100, 50, 2 * W, 2 * H);
-    EXPECT_EQ(LutEditorParams[0].white, 200);
-    EXPECT_EQ(LutEditorParams[1].white, 201);
-    EXPECT_EQ(LutEditorTables[2][202], Lmt());
+    const Case cases[] = {
+        {"Control-drag over columns 2 and 3, rows 0 to 3",
+         1,
+         1,
+         true,
+         {{1, 107, 57}, {1, 105, 53}, {1, 104, 50}},
+         1,
+         200,
+         201},
+        {"Control-drag over column 2 alone, into black",
+         0,
+         1,
+         true,
+         {{1, 104, 50}, {1, 105, 57}},
+         1,
+         100,
+         101},
+        {"a tap: the one pixel under it", 1, 0, true, {{1, 107, 57}}, 1, 300, 301},
+        {"a tap on the picture's last pixel", 1, 0, true, {{1, 227, 81}}, 1, 300, 301},
+        {"a tap just right of the picture", 1, 0, true, {{1, 228, 81}}, 0, 685, 685},
+        {"Control-press off the preview", 1, 1, true, {{1, 90, 60}, {1, 120, 60}}, 0, 685, 685},
+        {"Control-drag without the lasso", 1, 1, false, {{1, 107, 57}, {1, 104, 50}}, 0, 685, 685},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LutEditorReset();
+        LutEditorLink = 0;
+        Script = {{1, 680, 410}, {1, 680, 410}, {0, 680, 410}, {0, 680, 410}};
+        Script.insert(Script.end(), c.pen.begin(), c.pen.end());
+        ScriptNext = 0;
+        ScriptKeys = c.control;
+        LutEditorPen = {ScriptRead, ScriptKeyStatus};
+        LutEditorLasso.drag = c.lasso ? LassoStandIn : nullptr;
+        EXPECT_EQ(LutEditorSampleOn(c.white, 100, 50, 2 * W, 2 * H), c.taken);
+        EXPECT_GE(ScriptNext, Script.size()) << "the loop ends with the pen lifted";
+        const int which = c.white ? 0 : 1;
+        const float unchanged = c.white ? 685 : 95;
+        LutEditorChannelShown = 0;
+        EXPECT_EQ(LutEditorGetValue(which), c.taken ? c.red : unchanged);
+        LutEditorChannelShown = 1;
+        EXPECT_EQ(LutEditorGetValue(which), c.taken ? c.green : unchanged);
+        LutEditorChannelShown = 0;
+    }
+    // The fit maps back to the window where it came from.
+    float fx, fy, wx, wy;
+    LutEditorPreviewToFrame(131, 77, &fx, &fy);
+    LutEditorPreviewToWindow(fx, fy, &wx, &wy);
+    EXPECT_FLOAT_EQ(wx, 131);
+    EXPECT_FLOAT_EQ(wy, 77);
+    LutEditorPenDefaults();
     LutEditorLasso.drag = nullptr;
 }
 

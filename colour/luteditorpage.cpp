@@ -9,10 +9,12 @@
 #include "colour/luteditor.h"
 #include "colour/pagerows.h"
 #include "display/graphics.h"
+#include "display/pointer.h"
 #include "edit/keypad.h"
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
 #include "imagefiles/imagemodule.h"
+#include "menu/keyboard.h"
 #include "menu/menu.h"
 
 #include <GL/gl.h>
@@ -20,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -47,6 +50,33 @@ char FileTitle[64] = "";    // the previewed file's name
 char Codes[96] = "";        // the last sample's average codes
 std::vector<uint8_t> Shown; // the preview through the tables, at the program's depth
 bool ShownValid = false;
+
+// The frame fitted into a rectangle, its aspect kept and centred: the picture's lower left
+// corner in window pixels and its scale.
+struct Fit {
+    int x = 0, y = 0, w = 0, h = 0; // the picture
+    float s = 1;
+};
+Fit FitInto(int left, int bottom, int width, int height) {
+    Fit f;
+    if (FrameWidth <= 0 || FrameHeight <= 0 || width <= 0 || height <= 0) return f;
+    f.s = std::min(float(width) / float(FrameWidth), float(height) / float(FrameHeight));
+    f.x = left + int((float(width) - f.s * float(FrameWidth)) / 2);
+    f.y = bottom + int((float(height) - f.s * float(FrameHeight)) / 2);
+    f.w = int(f.s * float(FrameWidth));
+    f.h = int(f.s * float(FrameHeight));
+    return f;
+}
+Fit SampleFit;      // the preview's fit while the sample rows run
+int Canvas[4] = {}; // where the preview was last drawn: left, bottom, width, height
+bool CanvasValid = false;
+
+int PointerPen(int* x, int* y) {
+    const int pressed = PointerRead();
+    *x = PointerX;
+    *y = PointerY;
+    return pressed;
+}
 
 // Undo: the values and tables before the last change; undoing exchanges them.
 struct Snapshot {
@@ -172,7 +202,10 @@ MenuItemRecord* PreviewItem() {
 void SampleWith(int white) {
     MenuItemRecord* item = PreviewItem();
     if (!item) return;
-    LutEditorSampleOn(white, item->x, item->y, item->width, item->height);
+    if (CanvasValid)
+        LutEditorSampleOn(white, Canvas[0], Canvas[1], Canvas[2], Canvas[3]);
+    else
+        LutEditorSampleOn(white, item->x, item->y, item->width, item->height);
 }
 void SampleBlackAction() {
     SampleWith(0);
@@ -264,12 +297,12 @@ void DrawPreview() {
     glColor3f(0, 0, 0);
     glRecti(l, b, r + 1, t + 1);
     if (!ShownValid || FrameWidth <= 0 || FrameHeight <= 0) return;
-    // Fitted into the item, the frame's aspect kept.
-    const float sx = float(r - l + 1) / float(FrameWidth),
-                sy = float(t - b + 1) / float(FrameHeight);
-    const float s = std::min(sx, sy);
-    const int x = l + int((float(r - l + 1) - s * float(FrameWidth)) / 2);
-    const int y = b + int((float(t - b + 1) - s * float(FrameHeight)) / 2);
+    // Fitted into the item, the frame's aspect kept; the sample rows map the pen through it.
+    Canvas[0] = l, Canvas[1] = b, Canvas[2] = r - l + 1, Canvas[3] = t - b + 1;
+    CanvasValid = true;
+    const Fit f = FitInto(l, b, r - l + 1, t - b + 1);
+    const int x = f.x, y = f.y;
+    const float s = f.s;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glRasterPos2i(x, y);
     glPixelZoom(s, s);
@@ -335,29 +368,81 @@ void LutEditorRefresh() {
     RedrawPictures();
 }
 
-void LutEditorSampleOn(int white, int x, int y, int w, int h) {
-    if (!LutEditorLasso.drag) {
-        MessageDisplay(MSG_NO_SAMPLING);
-        Log("%s\n", MessageBuffer);
-        return;
+LutEditorPenHooks LutEditorPen = {PointerPen, KeyboardCheckStatus};
+
+void LutEditorPenDefaults() {
+    LutEditorPen = {PointerPen, KeyboardCheckStatus};
+}
+
+void LutEditorPreviewToFrame(float wx, float wy, float* fx, float* fy) {
+    const Fit& f = SampleFit;
+    *fx = (wx + 0.5f - float(f.x)) / f.s - 0.5f;
+    *fy = (wy + 0.5f - float(f.y)) / f.s - 0.5f;
+}
+
+void LutEditorPreviewToWindow(float fx, float fy, float* wx, float* wy) {
+    const Fit& f = SampleFit;
+    *wx = (fx + 0.5f) * f.s + float(f.x) - 0.5f;
+    *wy = (fy + 0.5f) * f.s + float(f.y) - 0.5f;
+}
+
+int LutEditorPreviewInside(float wx, float wy) {
+    const Fit& f = SampleFit;
+    return wx >= float(f.x) && wx < float(f.x + f.w) && wy >= float(f.y) && wy < float(f.y + f.h);
+}
+
+int LutEditorSampleOn(int white, int x, int y, int w, int h) {
+    if (!LutEditorPen.read || !LutEditorPen.keys) return 0;
+    SampleFit = FitInto(x, y, w, h);
+    int px = 0, py = 0;
+    // The press that chose the row lifts first; the next press samples.
+    while (LutEditorPen.read(&px, &py) > 0) {
     }
-    int x1, y1, x2, y2;
-    if (!LutEditorLasso.drag(&x1, &y1, &x2, &y2) || w <= 0 || h <= 0 || FrameWidth <= 0) return;
-    // Window coordinates to frame pixels, through the fit DrawPreview uses.
-    const float s = std::min(float(w) / float(FrameWidth), float(h) / float(FrameHeight));
-    const float ox = float(x) + (float(w) - s * float(FrameWidth)) / 2;
-    const float oy = float(y) + (float(h) - s * float(FrameHeight)) / 2;
-    auto fx = [&](int v) { return int((float(v) - ox) / s); };
-    auto fy = [&](int v) { return int((float(v) - oy) / s); };
+    while (LutEditorPen.read(&px, &py) <= 0) {
+    }
+    auto lift = [&] {
+        while (LutEditorPen.read(&px, &py) > 0) {
+        }
+    };
+    const bool onPicture = !LutEditorRaw.empty() && SampleFit.w > 0 && SampleFit.h > 0 &&
+                           LutEditorPreviewInside(float(px), float(py));
+    if (!onPicture) {
+        lift();
+        return 0;
+    }
+    int box[4];
+    if (LutEditorPen.keys() & 1) {
+        // Control: the lasso's rubber band, traced until the pen lifts.
+        if (!LutEditorLasso.drag) {
+            MessageDisplay(MSG_NO_SAMPLING);
+            Log("%s\n", MessageBuffer);
+            lift();
+            return 0;
+        }
+        float b[4];
+        const int made = LutEditorLasso.drag(b);
+        lift();
+        if (!made) return 0;
+        for (int k = 0; k < 4; k++)
+            box[k] = int(std::lround(b[k]));
+    } else {
+        // A tap: the pixel under the press.
+        float fx, fy;
+        LutEditorPreviewToFrame(float(px), float(py), &fx, &fy);
+        lift();
+        box[0] = box[2] = int(std::lround(fx));
+        box[1] = box[3] = int(std::lround(fy));
+    }
     double codes[3];
-    if (!LutEditorAverageCodes(fx(x1), fy(y1), fx(x2), fy(y2), codes)) return;
+    if (!LutEditorAverageCodes(box[0], box[1], box[2], box[3], codes)) return 0;
     Backup();
-    LutEditorSample(white, fx(x1), fy(y1), fx(x2), fy(y2));
+    LutEditorSample(white, box[0], box[1], box[2], box[3]);
     std::snprintf(Codes, sizeof Codes, "%.1f %.1f %.1f", codes[0], codes[1], codes[2]);
     MessageDisplay(MSG_CODES, codes[0], codes[1], codes[2]);
     Log("%s\n", MessageBuffer);
     LutEditorRefresh();
     if (GraphicsInitFlag) MenuUpdate(Codes, 1);
+    return 1;
 }
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))

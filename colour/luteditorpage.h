@@ -17,15 +17,36 @@ void LutEditorPreviewFile(const char* name);
 // The shown channel's values onto the rows; the curves and the preview redrawn.
 void LutEditorRefresh();
 
-// The rubber band of a Control-drag on the preview (the keyer's box lasso): runs the drag and
-// gives its box in window coordinates; 0 when there was none. Null until the keyer fills it:
-// the sample items then say that sampling is not available.
+// The pen and the keys the sample rows read: the pointer and the keyboard by default; tests
+// script them.
+struct LutEditorPenHooks {
+    int (*read)(int* x, int* y); // pressed (> 0) and the window position
+    int (*keys)();               // keyboard modifiers (bit 1 Control)
+};
+extern LutEditorPenHooks LutEditorPen;
+void LutEditorPenDefaults();
+
+// The rubber band of a Control-drag on the preview (the keyer's box lasso): called with the pen
+// pressed on the preview, it traces until the pen lifts, positions mapped through the preview's
+// fit below, and gives the box in frame pixels (x1, y1, x2, y2); 0 when none was drawn. Null
+// until start-up fills it: a Control-press then says that sampling is not available.
 struct LutEditorLassoHooks {
-    int (*drag)(int* x1, int* y1, int* x2, int* y2);
+    int (*drag)(float box[4]);
 };
 extern LutEditorLassoHooks LutEditorLasso;
-// Samples black (0) or white (1) through the lasso over the preview item at (x, y), w x h.
-void LutEditorSampleOn(int white, int x, int y, int w, int h);
+
+// The preview's fit while the sample rows run: a window position to frame coordinates (pixel
+// centres on whole numbers, so rounding gives the pixel under it) and back, and whether a window
+// position lies on the picture.
+void LutEditorPreviewToFrame(float wx, float wy, float* fx, float* fy);
+void LutEditorPreviewToWindow(float fx, float fy, float* wx, float* wy);
+int LutEditorPreviewInside(float wx, float wy);
+
+// Samples black (0) or white (1) on the preview item at (x, y), w x h, in a modal loop: the
+// press that chose the row lifts, the next press is taken. A Control-drag on the picture
+// averages the codes inside the lasso's box, a plain tap takes the one pixel under it, a press
+// off the picture ends the loop with nothing changed. 1 when a sample was taken.
+int LutEditorSampleOn(int white, int x, int y, int w, int h);
 
 extern char LutEditorLutName[1024];  // the LUT file's name (Load, Save, Remove, Apply)
 extern char LutEditorFileName[1024]; // the previewed file
