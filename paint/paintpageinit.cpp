@@ -11,13 +11,17 @@
 #include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "menu/viewing.h"
+#include "paint/paintauto.h"
 #include "paint/paintbrush.h"
 #include "paint/paintconfig.h"
 #include "paint/paintdab.h"
+#include "paint/paintfilltool.h"
 #include "paint/paintgl.h"
 #include "paint/paintroster.h"
 #include "paint/paintstate.h"
 #include "paint/paintstrokehooks.h"
+#include "paint/paintsurface.h"
+#include "paint/painttransform.h"
 #include "paint/paintview.h"
 
 #include <dirent.h>
@@ -59,7 +63,32 @@ struct PreviewSaved {
     uint32_t map[BRUSH_PRESSURE_MAP_SIZE] = {};
 } Saved;
 
+// A press in fill mode: the fill reads and writes the destination (PaintFillAt turns to the mask
+// in mask-draw mode), so the undo copy it takes is the picture before it. The fill changes the
+// buffers only: the canvas, which the next stroke paints over and reads back, shows them again.
+void FillAtPointer() {
+    p_fillAtPointer(PaintDestinationPBuf, PaintDestinationPBuf);
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
+    PaintSetDrawBuffer(GL_FRONT);
+    PaintScissorCanvas(TILE_DUMMY, 1);
+    PaintDoRedrawCanvas();
+    glPopAttrib();
+}
+
+// A press in auto-paint mode: like a stroke, from a reveal that is up to date.
+void AutoPaint() {
+    PaintContext c;
+    PaintGetContext(&c);
+    PaintPrepareIfDirty(&c);
+    PaintAutoPaint(&c);
+}
+
 } // namespace
+
+void PaintInstallCanvasTools() {
+    PaintFillAtPointerHook = FillAtPointer;
+    PaintAutoPaintHook = AutoPaint;
+}
 
 void PaintClearWideScreen() {
     PaintWideScreen = 0;
@@ -96,6 +125,7 @@ void PaintInit() {
         std::fprintf(stderr, "PAINT      : no brush directory %s\n", brushes.c_str());
     }
     PaintSetDefaultSettings();
+    PaintInstallCanvasTools();
     for (PaintContext& set : gPaintContext)
         PaintGetContext(&set);
 }

@@ -63,6 +63,11 @@ void p_dragCropBox();
 // The tools of modules beside the page (null while absent: the touch says "not available").
 extern void (*PaintFillAtPointerHook)();
 extern void (*PaintAutoPaintHook)();
+// Fills the two entries above with the page's own tools (the page's start-up calls it): the fill
+// at the pointer into the destination (the mask in mask-draw mode) with its undo copy, the canvas
+// shown again afterwards; and the auto paint with the current settings, the reveal prepared first
+// when due.
+void PaintInstallCanvasTools();
 extern PaintColour PaintAutoMaskColour[2]; // the auto mask's two colours
 extern int PaintAutoGainNumericValue;      // softness percent of the auto mask (100 at load)
 // Builds the mask from the luma of the colour source between the two colours' lumas (the

@@ -1,14 +1,17 @@
 // The paint canvas on the screen: the redraw's overlays against a model of the blend (the mask
 // tinted at its transparency, a second picture at exactly half strength, alpha back at 1.0
 // afterwards), the destination-with-mask picture and what GL_BACK holds after it is made, a
-// stroke undone and redone through the canvas read-back, and where the cursor's circles go.
+// stroke undone and redone through the canvas read-back, a press in fill mode and in auto-paint
+// mode through the page's canvas pick, and where the cursor's circles go.
 #include "paint/paintgltest.h"
 
 #include "base/message.h"
 #include "base/testhome.h"
 #include "display/pointer.h"
 #include "display/tiling.h"
+#include "paint/paintauto.h"
 #include "paint/paintbrushtest.h"
+#include "paint/paintfilltool.h"
 #include "paint/paintflow.h"
 #include "paint/paintframes.h"
 #include "paint/paintgl.h"
@@ -61,6 +64,11 @@ protected:
         PaintDestinationPBuf = PaintMaskPBuf = PaintShowPBuf = PaintRevealPBuf = PaintUndoPBuf =
             PaintUndoMaskPBuf = nullptr;
         PaintEngineHook = {};
+        PaintAutoHook = {};
+        PaintFillAtPointerHook = PaintAutoPaintHook = nullptr;
+        PaintCanvasMode = 1;
+        paintAutoType = PAINT_AUTO_RASTER;
+        paintAutoPoll = 0;
         MaskMode = PAINT_MASK_OFF;
         PaintShow = 0;
         PaintFreeBrushes();
@@ -227,6 +235,95 @@ TEST_P(PaintView, AStrokeOnTheCanvasIsUndoneAndRedone) {
     // The canvas shows what the destination holds after a redraw.
     PaintDoRedrawCanvas();
     EXPECT_EQ(Canvas::Read(GL_FRONT, zp), stroke);
+}
+
+TEST_P(PaintView, AFillPressFillsThePressedRegionOnTheCanvasAndIsUndone) {
+    Canvas canvas(GetParam());
+    ASSERT_TRUE(Ready(canvas));
+    PaintInstallCanvasTools();
+    // Two regions: the left half darker than the right by far more than the fill's range.
+    const uint16_t dark = uint16_t(lim * 35 / 100), light = uint16_t(lim * 63 / 100);
+    PaintClearBuffer(&PaintDestinationPBuf->Fh, {dark, dark, dark, uint16_t(lim)});
+    for (int y = 0; y < FH; y++)
+        for (int x = FW / 2; x < FW; x++) {
+            unsigned char* p = FrameHeaderPixel(&PaintDestinationPBuf->Fh, x, y);
+            for (int c = 0; c < 3; c++)
+                if (lim == 255)
+                    p[c] = uint8_t(light);
+                else
+                    reinterpret_cast<uint16_t*>(p)[c] = uint16_t(light << 4);
+        }
+    PaintMedium = PAINT_MEDIUM_SOLID;
+    PaintFillMedium = PaintBoundaryFill = PaintFillColourSpace = 0;
+    PaintFillChannelR = PaintFillChannelG = PaintFillChannelB = 1;
+    FillRangeNumeric.value = lim / 25, FillSoftnessNumeric.value = 0;
+    PaintColor = {uint16_t(lim), 0, uint16_t(lim / 2), uint16_t(lim)};
+    PaintCanvasMode = 4;
+    PaintDoRedrawCanvas();
+    const auto before = Pixels(PaintDestinationPBuf);
+
+    float sx, sy;
+    p_worldToScreen(TILE_DUMMY, float(FW * 3 / 4), float(FH / 2), &sx, &sy);
+    PointerX = short(sx), PointerY = short(sy);
+    PaintCanvas();
+    const auto filled = Pixels(PaintDestinationPBuf);
+    const int want[2][3] = {{dark, dark, dark}, {lim, 0, lim / 2}};
+    int wrong = 0;
+    for (int y = 0; y < FH; y++)
+        for (int x = 0; x < FW; x++)
+            for (int c = 0; c < 3; c++)
+                wrong += At(filled, size_t(y) * FW + size_t(x), c) != want[x >= FW / 2][c];
+    EXPECT_EQ(wrong, 0) << "the pressed half takes the paint colour, the other stays";
+    EXPECT_EQ(CanvasModified, 1);
+    const auto screen = Canvas::Read(GL_FRONT, zp);
+    int unshown = 0;
+    for (size_t i = 0; i < size_t(FW) * FH; i++)
+        for (int c = 0; c < 3; c++)
+            unshown += At(screen, i, c) != At(filled, i, c);
+    EXPECT_EQ(unshown, 0) << "the canvas shows the fill";
+
+    PaintUndo();
+    EXPECT_EQ(Pixels(PaintDestinationPBuf), before);
+}
+
+TEST_P(PaintView, AnAutoPaintPressPaintsFromAFreshRevealAndMarksTheCanvas) {
+    Canvas canvas(GetParam());
+    ASSERT_TRUE(Ready(canvas));
+    PaintInstallCanvasTools();
+    PaintAutoHook.penRead = [] { return 0; };
+    PaintAutoHook.waitPenUp = [] {};
+    PaintAutoHook.pause = [] {};
+    MakeTableBrush(8, std::vector<int>(64, 255), FullMap());
+    BrushSizeNumeric.value = 10;
+    BrushRateNumeric.value = 1;
+    SetDrawBrushFunctions();
+    PaintMedium = PAINT_MEDIUM_SOLID;
+    PaintFilter = 0;
+    BrushColorNumeric.value = 100;
+    PaintColor = {uint16_t(lim), 0, 0, uint16_t(lim)};
+    paintAutoType = PAINT_AUTO_RANDOM;
+    paintAutoRandomNumeric.value = 200;
+    // A clear mask in use: the dabs lay down the prepared reveal, the paint colour everywhere.
+    MaskMode = PAINT_MASK_USE;
+    PaintClearBuffer(&PaintMaskPBuf->Fh, {0, 0, 0, 0});
+    PaintCanvasMode = 3;
+    PaintDoRedrawCanvas();
+    // The dab source is still the picture itself (the colour changed since the last
+    // preparation): dabs from it would leave the canvas as it is.
+    PaintDisplayCanvas(PaintDestinationPBuf, GL_BACK, TILE_DUMMY, 1);
+    PaintQueuePrepare();
+    const auto before = Pixels(PaintDestinationPBuf);
+
+    PaintCanvas();
+    EXPECT_EQ(CanvasModified, 1);
+    EXPECT_EQ(paintAutoRunning, 0);
+    const auto screen = Canvas::Read(GL_FRONT, zp);
+    int painted = 0;
+    for (size_t i = 0; i < size_t(FW) * FH; i++)
+        painted += At(screen, i, 0) == lim && At(screen, i, 1) == 0 && At(screen, i, 2) == 0 &&
+                   (At(before, i, 0) != lim || At(before, i, 1) != 0 || At(before, i, 2) != 0);
+    EXPECT_GT(painted, FW * FH / 10) << "the paint colour lies over much of the canvas";
+    EXPECT_EQ(Pixels(PaintUndoPBuf), before) << "the undo copy is the picture before";
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PaintView, ::testing::Values(8, 16));
