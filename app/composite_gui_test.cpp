@@ -71,4 +71,32 @@ TEST_F(CompositeOnScreen, AFrontDraggedOverTheBackIsShownAndProcessed) {
     ExitFromMain(z);
 }
 
+// The Tracker button opens the Stabilizer page on the back clip in track-only mode: Auto tracks
+// through the clip's three frames without writing any, and leaving the page comes back to the
+// Compositing page.
+TEST_F(CompositeOnScreen, TheTrackerButtonTracksTheBackOnTheStabilizerPage) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures();
+    PressLogged(330, 892, "[Effects]");
+    ASSERT_TRUE(Drawn(10, 290, 300, 44)) << "no Compositing button on the Effects page";
+    PressLogged(160, 312, "[Compositing]");
+    Settle();
+    ASSERT_TRUE(Drawn(10, 910, 120, 44)) << "the Compositing page is not drawn";
+    PressLogged(70, 932, "[Select]");
+    Press(640, 165);  // front: shot_
+    Press(640, 165);  // back: shot_
+    Press(640, 165);  // matte: shot_
+    Press(1150, 165); // the destination after it
+    Settle();
+    PressLogged(820, 734, "[Tracker]");
+    Settle();
+    PressLogged(380, 922, "[Auto]\tStabilizerAuto"); // the Stabilizer page is up
+    ASSERT_TRUE(WaitForCount("STABILIZER : analysed to frame 3", 30)) << Log();
+    PressLogged(ExitX, ButtonY, "[Return]\tStabilizerExit");
+    PressLogged(ExitX, ButtonY, "[Return]\tCompEnd"); // back on the Compositing page
+    PressLogged(ExitX, ButtonY, "[Return]");          // to the Main page
+    ExitFromMain(z);
+}
+
 } // namespace

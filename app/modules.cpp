@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include "app/compstab.h"
 #include "app/init.h"
 #include "app/options.h"
 #include "app/program.h"
@@ -526,6 +527,8 @@ void ModulesRegister() {
     ConfigSetHandler(CONFIG_STABILIZER, StabilizerConfig);
     InitSetHook(INIT_STABILIZER_INIT, StabilizerInit);
     InitSetHook(INIT_STABILIZER_UNINIT, StabilizerUnInit);
+    // The compositing page's tracker button runs this engine in track-only mode.
+    CompStabJoin();
 
     // The effect-module frame and the mix and dissolve pages on it, with their setup files.
     FlexRegisterFunctions(FLEX_MODULE, ModuleMenuFunctions);
