@@ -289,6 +289,9 @@ void DrawPicture() {
 void OpenRun(StabRecord* e, int firstFrame) {
     ModuleRecord& m = StabilizerInfo;
     m.Editor = e->editor;
+    // A track-only run is another page's on its back clip: the clip of this page's last run may
+    // be gone since.
+    if (e->state == STAB_TRACK) TrackedClip = BackClipPtr;
     m.Clip[0] = TrackedClip;
     m.Clip[1] = m.Clip[2] = m.Clip[3] = nullptr;
     for (int i = 0; i < 4; ++i)
