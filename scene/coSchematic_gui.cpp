@@ -289,8 +289,8 @@ protected:
     }
 };
 
-TEST_F(EditorGolden, PerspectiveTopAndSchematicViewsOfOneScene) {
-    ExpectView(0, "editor_perspective");
+TEST_F(EditorGolden, CameraTopAndSchematicViewsOfOneScene) {
+    ExpectView(0, "editor_camera");
     ExpectView(1, "editor_top");
     ExpectView(CO_EDITOR_SCHEMATIC, "editor_schematic");
 }
