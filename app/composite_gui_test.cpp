@@ -20,24 +20,30 @@ namespace {
 using screentest::ButtonY;
 using screentest::ExitX;
 
-class CompositeOnScreen : public screentest::ProgramOnScreen {};
+class CompositeOnScreen : public screentest::ProgramOnScreen {
+protected:
+    // From the Main page: three pictures imported as clip shot_, the Compositing page opened
+    // from the Effects page and shot_ picked as front, back and matte, the destination after it.
+    void OpenOnThreePictures() {
+        ImportThreePictures();
+        PressLogged(330, 892, "[Effects]");
+        ASSERT_TRUE(Drawn(10, 290, 300, 44)) << "no Compositing button on the Effects page";
+        PressLogged(160, 312, "[Compositing]");
+        Settle();
+        ASSERT_TRUE(Drawn(10, 910, 120, 44)) << "the Compositing page is not drawn";
+        PressLogged(70, 932, "[Select]");
+        Press(640, 165);  // front: shot_
+        Press(640, 165);  // back: shot_
+        Press(640, 165);  // matte: shot_
+        Press(1150, 165); // the destination after it
+        Settle();
+    }
+};
 
 TEST_F(CompositeOnScreen, AFrontDraggedOverTheBackIsShownAndProcessed) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportThreePictures();
-    PressLogged(330, 892, "[Effects]");
-    ASSERT_TRUE(Drawn(10, 290, 300, 44)) << "no Compositing button on the Effects page";
-    PressLogged(160, 312, "[Compositing]");
-    Settle();
-    ASSERT_TRUE(Drawn(10, 910, 120, 44)) << "the Compositing page is not drawn";
-    PressLogged(70, 932, "[Select]");
-    Press(640, 165);  // front: shot_
-    Press(640, 165);  // back: shot_
-    Press(640, 165);  // matte: shot_
-    Press(1150, 165); // the destination after it
-    Settle();
-    testsupport::CaptureWindow(screen.display(), "/tmp/i58_after_select.png");
+    ASSERT_NO_FATAL_FAILURE(OpenOnThreePictures());
     PressLogged(445, 932, "[View]");
     Settle();
     ASSERT_TRUE(Drawn(10, 330, 1260, 600)) << "no picture in the viewer";
@@ -77,21 +83,12 @@ TEST_F(CompositeOnScreen, AFrontDraggedOverTheBackIsShownAndProcessed) {
 TEST_F(CompositeOnScreen, TheTrackerButtonTracksTheBackOnTheStabilizerPage) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportThreePictures();
-    PressLogged(330, 892, "[Effects]");
-    ASSERT_TRUE(Drawn(10, 290, 300, 44)) << "no Compositing button on the Effects page";
-    PressLogged(160, 312, "[Compositing]");
-    Settle();
-    ASSERT_TRUE(Drawn(10, 910, 120, 44)) << "the Compositing page is not drawn";
-    PressLogged(70, 932, "[Select]");
-    Press(640, 165);  // front: shot_
-    Press(640, 165);  // back: shot_
-    Press(640, 165);  // matte: shot_
-    Press(1150, 165); // the destination after it
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(OpenOnThreePictures());
+    ASSERT_TRUE(Drawn(760, 712, 120, 44)) << "no Tracker button on the Compositing page";
     PressLogged(820, 734, "[Tracker]");
     Settle();
-    PressLogged(380, 922, "[Auto]\tStabilizerAuto"); // the Stabilizer page is up
+    ASSERT_TRUE(Drawn(310, 900, 140, 44)) << "the Stabilizer page is not drawn";
+    PressLogged(380, 922, "[Auto]\tStabilizerAuto");
     ASSERT_TRUE(WaitForCount("STABILIZER : analysed to frame 3", 30)) << Log();
     PressLogged(ExitX, ButtonY, "[Return]\tStabilizerExit");
     PressLogged(ExitX, ButtonY, "[Return]\tCompEnd"); // back on the Compositing page
