@@ -33,6 +33,7 @@ protected:
     void TearDown() override {
         FlexRegisterFunctions(FLEX_PROGRAM, nullptr);
         FlexRegisterFunctions(FLEX_SYSTEM, nullptr);
+        FlexRegisterFunctions(FLEX_PAINT_WAITING, nullptr);
     }
     MenuTestHome home;
 };
@@ -416,6 +417,23 @@ TEST_F(FlexTest, RegistryMatchesWithoutCaseAndTheEarlierTableWins) {
     EXPECT_EQ(FlexRegistryLookup("testbutton"), &TestFunctions[0]);
     EXPECT_EQ(FlexRegistryLookup("box"), &MenuMenuFunctions[3]);
     EXPECT_EQ(FlexRegistryLookup("TestButton"), nullptr); // keys are lower case
+
+    // A row still waiting for its module fills a gap but never shadows the real row, quietly.
+    MenuFunctionRecord waiting[] = {
+        {"TestButton", MENU_TYPE_BUTTON, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
+         nullptr},
+        {"NotYet", MENU_TYPE_BUTTON, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+        {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    };
+    FlexRegisterFunctions(FLEX_SYSTEM, nullptr);
+    FlexRegisterFunctions(FLEX_PAINT_WAITING, waiting);
+    testing::internal::CaptureStderr();
+    FlexRegistryBuild();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(FlexRegistryLookup("testbutton"), &TestFunctions[0]);
+    EXPECT_EQ(FlexRegistryLookup("notyet"), &waiting[1]);
+    FlexRegisterFunctions(FLEX_PAINT_WAITING, nullptr);
+    FlexRegistryBuild();
     FlexRegistryRelease();
     EXPECT_EQ(FlexRegistryLookup("testbutton"), nullptr);
 

@@ -54,6 +54,7 @@ void FlexRegistryBuild() {
         for (MenuFunctionRecord* row = table; row->name && row->name[0]; ++row) {
             std::string key = Lower(row->name);
             if (Registry->count(key)) {
+                if (t == FLEX_PAINT_WAITING) continue; // the real row is registered
                 std::fprintf(stderr, "Duplicate menu entry : %s\n", row->name);
                 continue;
             }
