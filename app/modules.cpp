@@ -483,7 +483,11 @@ void ModulesRegister() {
     InitSetHook(INIT_DIFFERENCE_UNINIT, DifferenceUnInit);
     ColourLassoHooks = {
         [](int kind) -> void* { return LassoAllocate(kind); },
-        [](void* lasso) { LassoSet(static_cast<LassoRecord*>(lasso)); },
+        [](void* lasso) {
+            LassoSet(static_cast<LassoRecord*>(lasso));
+            // The box is drawn over the picture as the pen traces it.
+            LassoSetDrawCallBack([] { LassoDraw(1); });
+        },
         LassoSetActive,
         [](void* lasso) { return LassoHandle(static_cast<LassoRecord*>(lasso)); },
         [](float box[4]) {
@@ -501,6 +505,7 @@ void ModulesRegister() {
         LassoPointer.inside = LutEditorPreviewInside;
         LassoPointer.toImage = LutEditorPreviewToFrame;
         LassoPointer.toWindow = LutEditorPreviewToWindow;
+        LassoPointer.mask = LutEditorPreviewMask;
         const int made = ColourLassoSampleBox(box);
         LassoPointer = viewer;
         return made;
