@@ -227,6 +227,7 @@ void FinalAgainstPlainGL(benchmark::State& state) {
     const int aa = int(state.range(0));
     Comp.aaLevel.value = aa;
     Comp.texture = int(state.range(1)); // the page's Texture switch: rows or the textured surface
+    RenderSoftwareOnly = int(state.range(2)); // the configuration line: no alpha planes
     CompSetRenderModes();
     std::vector<uint8_t> out(FrameBufferSize), peer(FrameBufferSize);
     PlainGL gl;
@@ -263,11 +264,12 @@ void FinalAgainstPlainGL(benchmark::State& state) {
     state.counters["accum_bits"] = gl.accumBits;
     state.counters["load"] = load[0];
     Comp.texture = 0;
+    RenderSoftwareOnly = 0;
     CompSetRenderModes();
 }
 BENCHMARK(FinalAgainstPlainGL)
-    ->ArgsProduct({{1, 3}, {0, 1}})
-    ->ArgNames({"aa", "texture"})
+    ->ArgsProduct({{1, 3}, {0, 1}, {0, 1}})
+    ->ArgNames({"aa", "texture", "memory"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
