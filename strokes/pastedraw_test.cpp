@@ -11,7 +11,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -150,40 +152,69 @@ protected:
         testsupport::WriteFile(
             path, std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(float)));
     }
-    // The largest difference, in levels, between the drawing and numpy's.
-    float Compare(const std::vector<float>& before, const PasteRecord* p,
-                  const std::vector<float>& drawn, const std::vector<std::string>& args,
-                  float limit) {
-        testsupport::TempDir dir;
+    // The drawings waiting for numpy's pictures: one python run compares them all (starting
+    // python and numpy costs more than the whole comparison).
+    struct Pending {
+        std::string what;
+        std::vector<float> drawn;
+        float limit;
+    };
+    std::vector<Pending> pending;
+    std::unique_ptr<testsupport::TempDir> staged;
+    std::string cases;
+    void Stage(const std::string& what, const std::vector<float>& before, const PasteRecord* p,
+               const std::vector<float>& drawn, const std::vector<std::string>& args,
+               float limit) {
+        if (!staged) staged = std::make_unique<testsupport::TempDir>();
+        const std::filesystem::path dir = *staged / ("case" + std::to_string(pending.size()));
+        std::filesystem::create_directories(dir);
         WriteFloats(dir / "canvas.f32", before);
         WriteFloats(dir / "paste.f32", PasteFloats(p));
         testsupport::WriteFile(dir / "levels.txt", std::to_string(Top()));
         testsupport::WriteFile(dir / "shape.txt",
                                std::to_string(painttest::FH) + " " + std::to_string(painttest::FW) +
                                    " " + std::to_string(PH) + " " + std::to_string(PW));
-        std::vector<std::string> argv = {
-            "/usr/bin/python3",
-            (testsupport::SourceDir() / "strokes/tests/paste_reference.py").string(),
-            (dir / "").string()};
-        argv.insert(argv.end(), args.begin(), args.end());
+        cases += dir.string();
+        for (const auto& a : args)
+            cases += " " + a;
+        cases += "\n";
+        pending.push_back({what, drawn, limit});
+    }
+    // Runs numpy over every staged drawing and checks each against its limit in levels.
+    void CompareStaged() {
+        if (pending.empty()) return;
+        testsupport::WriteFile(*staged / "cases.txt", cases);
         std::string out;
-        EXPECT_EQ(testsupport::RunProgram(argv, &out), 0) << out;
-        std::ifstream in(dir / "expected.f32", std::ios::binary);
-        std::vector<float> expected(drawn.size());
-        in.read(reinterpret_cast<char*>(expected.data()), std::streamsize(expected.size() * 4));
-        EXPECT_TRUE(in.good());
-        float worst = 0;
-        size_t where = 0;
-        for (size_t i = 0; i < drawn.size(); i++) {
-            const float d = std::fabs(drawn[i] - expected[i]) * float(Top());
-            if (d > worst) worst = d, where = i;
+        ASSERT_EQ(testsupport::RunProgram({"/usr/bin/python3",
+                                           (testsupport::SourceDir() /
+                                            "strokes/tests/paste_reference.py")
+                                               .string(),
+                                           (*staged / "cases.txt").string()},
+                                          &out),
+                  0)
+            << out;
+        for (size_t k = 0; k < pending.size(); k++) {
+            const Pending& c = pending[k];
+            std::ifstream in(*staged / ("case" + std::to_string(k)) / "expected.f32",
+                             std::ios::binary);
+            std::vector<float> expected(c.drawn.size());
+            in.read(reinterpret_cast<char*>(expected.data()),
+                    std::streamsize(expected.size() * 4));
+            EXPECT_TRUE(in.good()) << c.what;
+            float worst = 0;
+            size_t where = 0;
+            for (size_t i = 0; i < c.drawn.size(); i++) {
+                const float d = std::fabs(c.drawn[i] - expected[i]) * float(Top());
+                if (d > worst) worst = d, where = i;
+            }
+            EXPECT_LE(worst, c.limit)
+                << c.what << ": pixel " << (where / 3) % painttest::FW << ","
+                << (where / 3) / painttest::FW << " channel " << where % 3 << ": drawn "
+                << c.drawn[where] * float(Top()) << " numpy " << expected[where] * float(Top());
         }
-        if (worst > limit)
-            ADD_FAILURE() << "pixel " << (where / 3) % painttest::FW << ","
-                          << (where / 3) / painttest::FW << " channel " << where % 3 << ": drawn "
-                          << drawn[where] * float(Top()) << " numpy "
-                          << expected[where] * float(Top());
-        return worst;
+        pending.clear();
+        cases.clear();
+        staged.reset();
     }
 };
 
@@ -192,7 +223,6 @@ TEST_P(PasteDrawTest, BlendTypesEqualNumpy) {
     PasteRecord* p = MakePaste();
     for (int type = 0; type <= 9; type++)
         for (int opacity : {100, 60}) {
-            SCOPED_TRACE(testing::Message() << "blend " << type << " opacity " << opacity);
             ShowCanvas();
             const std::vector<float> before = Frame();
             PaintStroke* s = MakeStroke(p, {80, 60});
@@ -204,22 +234,22 @@ TEST_P(PasteDrawTest, BlendTypesEqualNumpy) {
             float c1[4];
             p_getColour1(s, c1);
             DrawPlain(s);
-            const float worst =
-                Compare(before, p, Frame(),
-                        {"blend", std::to_string(type), std::to_string(opacity), std::to_string(PX),
-                         std::to_string(PY), std::to_string(c1[0]), std::to_string(c1[1]),
-                         std::to_string(c1[2])},
-                        Limit(type, opacity));
-            EXPECT_LE(worst, Limit(type, opacity));
+            Stage("blend " + std::to_string(type) + " opacity " + std::to_string(opacity),
+                  before, p, Frame(),
+                  {"blend", std::to_string(type), std::to_string(opacity), std::to_string(PX),
+                   std::to_string(PY), std::to_string(c1[0]), std::to_string(c1[1]),
+                   std::to_string(c1[2])},
+                  Limit(type, opacity));
             p_disposeAllStrokes(&list, 0);
         }
+    CompareStaged();
 }
 
 TEST_P(PasteDrawTest, SoftShadowEqualsNumpyAndHardShadowCoversItsShape) {
     if (Python().empty()) GTEST_SKIP() << "numpy is not installed";
     PasteRecord* p = MakePaste();
     for (int softness : {0, 3, 6}) {
-        SCOPED_TRACE(testing::Message() << "softness " << softness);
+        const std::string what = "softness " + std::to_string(softness);
         ShowCanvas();
         const std::vector<float> before = Frame();
         // Point 1 (the shadow) 10 right and 12 down; the paste itself at opacity 0.
@@ -249,7 +279,7 @@ TEST_P(PasteDrawTest, SoftShadowEqualsNumpyAndHardShadowCoversItsShape) {
                                                    std::to_string(c1[0]),
                                                    std::to_string(c1[1]),
                                                    std::to_string(c1[2])};
-            EXPECT_LE(Compare(before, p, drawn, args, Limit(5, 70)), Limit(5, 70));
+            Stage(what, before, p, drawn, args, Limit(5, 70));
         } else {
             const std::vector<std::string> args = {"shadow",
                                                    std::to_string(softness),
@@ -259,10 +289,11 @@ TEST_P(PasteDrawTest, SoftShadowEqualsNumpyAndHardShadowCoversItsShape) {
                                                    std::to_string(c1[0]),
                                                    std::to_string(c1[1]),
                                                    std::to_string(c1[2])};
-            EXPECT_LE(Compare(before, p, drawn, args, ShadowLimit()), ShadowLimit());
+            Stage(what, before, p, drawn, args, ShadowLimit());
         }
         p_disposeAllStrokes(&list, 0);
     }
+    CompareStaged();
 }
 
 TEST_P(PasteDrawTest, TextureAndFullMeshAgree) {
