@@ -7,13 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "batch/processingpage.h"
 #include "clip/softclip.h"
 #include "clip/timecode.h"
+#include "colour/colorpicker.h"
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
 #include "framestore/framerefs.h"
+#include "menu/menu.h"
 #include "reels/clipstoretest.h"
 #include "reels/softedit.h"
 #include "tasks/mptest.h"
@@ -98,10 +102,9 @@ TEST(TestSignal, TheSequenceIsDrand48s) {
 TEST(TestSignal, NoiseIsDrawnInPixelOrder) {
     const int w = 61, h = 37;
     testsupport::TempDir dir;
-    ASSERT_EQ(0, testsupport::RunProgram({"python3",
-                                          (testsupport::SourceDir() / "batch/testdata/noise.py").string(),
-                                          dir.path().string(), "9", std::to_string(w),
-                                          std::to_string(h)}));
+    ASSERT_EQ(0, testsupport::RunProgram(
+                     {"python3", (testsupport::SourceDir() / "batch/testdata/noise.py").string(),
+                      dir.path().string(), "9", std::to_string(w), std::to_string(h)}));
     for (int bits : {8, 12})
         for (int kind : {0, 1}) {
             Size size(w, h, bits);
@@ -162,12 +165,12 @@ TEST_F(ColorFrames, BlackRefersToTheReservedFrame) {
 
 TEST_F(ColorFrames, BarsShareOneFrameAndCarryTheirTone) {
     const int free = getNbFreeFrames();
-    ClipRecord* silent = ProcessDoColorFrame(10, 4, ColorFrameColor, 1, -1, 0);
+    ClipRecord* silent = ProcessDoColorFrame(10, 4, ProcessRGBOf(ColorFrameColor), 1, -1, 0);
     ASSERT_NE(silent, nullptr);
     EXPECT_EQ(getNbFreeFrames(), free - 1);
     EXPECT_EQ(getFrameRef(silent->table[0].No), 10);
     EXPECT_EQ(getSoftAudioClip(silent->SoftClip), nullptr);
-    ClipRecord* toned = ProcessDoColorFrame(10, 5, ColorFrameColor, 1, -1, 3);
+    ClipRecord* toned = ProcessDoColorFrame(10, 5, ProcessRGBOf(ColorFrameColor), 1, -1, 3);
     ASSERT_NE(toned, nullptr);
     MoClip* tone = getSoftAudioClip(toned->SoftClip);
     ASSERT_NE(tone, nullptr);
@@ -179,11 +182,69 @@ TEST_F(ColorFrames, BarsShareOneFrameAndCarryTheirTone) {
 
 TEST_F(ColorFrames, NoiseFramesAreNewFrames) {
     const int free = getNbFreeFrames();
-    ClipRecord* c = ProcessDoColorFrame(3, 2, ColorFrameColor, 1, -1, 3);
+    ClipRecord* c = ProcessDoColorFrame(3, 2, ProcessRGBOf(ColorFrameColor), 1, -1, 3);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->Frames, 3);
     EXPECT_EQ(getNbFreeFrames(), free - 3);
     EXPECT_NE(ClipStoreForTest::Read(c, 0), ClipStoreForTest::Read(c, 1));
+}
+
+// The colour boxes through their rows: a tap takes the box's colour, also into the picker; a
+// hold stores the solid colour, the picker's colour first while a colour is being picked.
+TEST(ColorFrameBoxes, ATapTakesTheBoxAndAHoldStoresTheColour) {
+    Size size(16, 8);
+    auto row = [](const char* name) {
+        for (MenuFunctionRecord* f = ProcessingMenuFunctions; f->type != MENU_TYPE_END; f++)
+            if (std::string(f->name) == name) return f;
+        return static_cast<MenuFunctionRecord*>(nullptr);
+    };
+    ASSERT_NE(row("ColorFrameColor"), nullptr);
+    EXPECT_EQ(row("ColorFrameColor")->value, &ColorFrameColor);
+    const MenuDeviceTable device = MenuDevice;
+    const int holdMs = ProcessColorBoxHoldMs;
+    ProcessColorBoxHoldMs = 20;
+    static int reads;
+    auto press = [&](int box, bool hold) {
+        MenuFunctionRecord* f = row(("ColorFrameBox" + std::to_string(box)).c_str());
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->value, &ColorFrameBox[box]);
+        reads = 0;
+        MenuDevice.penRead =
+            hold ? +[] { return ++reads, 100; } : +[] { return ++reads > 1 ? 0 : 100; };
+        PickFunction = f;
+        f->action();
+        PickFunction = nullptr;
+    };
+    auto rgb = [](ProcessColour c) { return std::vector<int>{c.r, c.g, c.b}; };
+
+    press(5, false); // red
+    EXPECT_EQ(rgb(ColorFrameColor), (std::vector<int>{255, 0, 0}));
+    uint32_t w[2];
+    ColorPickerGetColor(w);
+    EXPECT_EQ(w[0], 255u << 16);
+    EXPECT_EQ(w[1] >> 16, 0u);
+    EXPECT_LE(reads, 3) << "a tap answers when the pen lifts";
+
+    press(0, true); // white box now holds red
+    EXPECT_EQ(rgb(ColorFrameBox[0]), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(rgb(ColorFrameColor), (std::vector<int>{255, 0, 0}));
+
+    // While a colour is picked, a hold takes the picker's colour first.
+    ColorPickerColour picked = {1, 2, 3, 0};
+    int32_t active = 0;
+    ColorPickerInit(&picked, &active, nullptr);
+    ColorPickerSetColor(10u << 16 | 20u, 30u << 16);
+    press(7, true);
+    ColorPickerAbort();
+    EXPECT_EQ(rgb(ColorFrameBox[7]), (std::vector<int>{10, 20, 30}));
+    EXPECT_EQ(rgb(ColorFrameColor), (std::vector<int>{10, 20, 30}));
+    EXPECT_EQ(rgb(ColorFrameBox[6]), (std::vector<int>{0, 0, 255})) << "other boxes unchanged";
+
+    // A solid clip in the taken colour.
+    ProcessColorFrameBox(2, false); // cyan
+    EXPECT_EQ(rgb(ColorFrameColor), (std::vector<int>{0, 255, 255}));
+    MenuDevice = device;
+    ProcessColorBoxHoldMs = holdMs;
 }
 
 } // namespace
