@@ -5,11 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "base/error.h"
+#include "base/videostandard.h"
 #include "framestore/framerefs.h"
+#include "ip/ipinterlace.h"
 #include "reels/clipstoretest.h"
+#include "testsupport/testsupport.h"
 
 namespace {
 
@@ -20,7 +27,9 @@ protected:
         delete store_;
         store_ = nullptr;
     }
-    void SetUp() override { FormatUserInterrupt = [] { return 0; }; }
+    void SetUp() override {
+        FormatUserInterrupt = [] { return 0; };
+    }
     void TearDown() override { ReelsClear(); }
     // A clip of n painted frames whose entries carry their index in their last word.
     static ClipRecord* Make(int n, int seed) {
@@ -126,7 +135,9 @@ TEST_F(FormatEffects, InterleaveAndDealShareFrames) {
     std::vector<std::vector<int>> groups;
     for (int j = 0; j < 3; j++)
         groups.push_back(Numbers(dealt[j]));
-    std::sort(groups.begin(), groups.end(), [](auto& x, auto& y) { return x.size() > y.size() || (x.size() == y.size() && x < y); });
+    std::sort(groups.begin(), groups.end(), [](auto& x, auto& y) {
+        return x.size() > y.size() || (x.size() == y.size() && x < y);
+    });
     EXPECT_EQ(groups[0], (std::vector<int>{S[0], S[3], S[6]}));
     EXPECT_EQ(groups[1], (std::vector<int>{S[1], S[4]}));
     EXPECT_EQ(groups[2], (std::vector<int>{S[2], S[5]}));
@@ -178,6 +189,139 @@ TEST_F(FormatEffects, APenPressKeepsTheFramesMade) {
     EXPECT_EQ(Raised(FormatDeInterlaceClip, five), 5);
     ASSERT_EQ(Clip[1].size(), 1u);
     EXPECT_EQ(Clip[1][0]->Frames, 6);
+}
+
+// ---- Against ffmpeg's field filters, on raw rgb24 frames (rows top first) ----
+
+// A clip of n frames of noise: every line differs from its neighbours, so a line taken from the
+// wrong field or frame shows.
+ClipRecord* NoiseClip(int n, unsigned seed) {
+    ClipRecord* c = ReelAllocateClip(0, 0, -1);
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> pixels(FrameBufferSize);
+    for (int i = 0; i < n; i++) {
+        for (size_t k = 0; k + 4 <= pixels.size(); k += 4) {
+            const uint32_t r = rng();
+            std::memcpy(&pixels[k], &r, 4);
+        }
+        const int frame = allocFreeFrame();
+        WriteFrame(frame, pixels.data());
+        ClipAllocateFrames(c, 1);
+        ClipFramePtr->No = frame;
+    }
+    return c;
+}
+
+// The clip's frames as one raw rgb24 stream; the framestore keeps the bottom row first.
+std::string Raw(const ClipRecord* c) {
+    const size_t row = size_t(FrameWidth) * 3;
+    std::string out;
+    for (int i = 0; i < c->Frames; i++) {
+        const std::vector<uint8_t> p = ClipStoreForTest::Read(c, i);
+        for (int r = FrameHeight - 1; r >= 0; r--)
+            out.append(reinterpret_cast<const char*>(p.data()) + r * row, row);
+    }
+    return out;
+}
+
+// A clip of the frames of a raw rgb24 stream.
+ClipRecord* ClipOfRaw(const std::string& raw) {
+    const size_t row = size_t(FrameWidth) * 3, bytes = row * FrameHeight;
+    ClipRecord* c = ReelAllocateClip(0, 0, -1);
+    std::vector<uint8_t> pixels(FrameBufferSize);
+    for (size_t at = 0; at + bytes <= raw.size(); at += bytes) {
+        for (int r = 0; r < FrameHeight; r++)
+            std::memcpy(pixels.data() + r * row, raw.data() + at + (FrameHeight - 1 - r) * row,
+                        row);
+        const int frame = allocFreeFrame();
+        WriteFrame(frame, pixels.data());
+        ClipAllocateFrames(c, 1);
+        ClipFramePtr->No = frame;
+    }
+    return c;
+}
+
+// The output of each of ffmpeg's filter graphs over the raw stream in, from one run: every
+// frame each graph outputs, none dropped or repeated.
+std::vector<std::string> Ffmpeg(const std::filesystem::path& dir, const std::string& in,
+                                const std::vector<std::string>& graphs) {
+    const std::filesystem::path src = dir / "in.rgb";
+    testsupport::WriteFile(src, in);
+    const std::string size = std::to_string(FrameWidth) + "x" + std::to_string(FrameHeight);
+    std::string complex = "[0]split=" + std::to_string(graphs.size());
+    for (size_t g = 0; g < graphs.size(); g++)
+        complex += "[s" + std::to_string(g) + "]";
+    std::vector<std::string> argv = {
+        "/usr/bin/ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "rawvideo",  "-pix_fmt",
+        "rgb24",           "-s", size,    "-r",       "24", "-i", src.string()};
+    for (size_t g = 0; g < graphs.size(); g++)
+        complex += ";[s" + std::to_string(g) + "]" + graphs[g] + "[o" + std::to_string(g) + "]";
+    argv.insert(argv.end(), {"-filter_complex", complex});
+    for (size_t g = 0; g < graphs.size(); g++)
+        argv.insert(argv.end(), {"-map", "[o" + std::to_string(g) + "]", "-fps_mode", "passthrough",
+                                 "-f", "rawvideo", "-pix_fmt", "rgb24",
+                                 (dir / ("out" + std::to_string(g) + ".rgb")).string()});
+    std::string log;
+    EXPECT_EQ(testsupport::RunProgram(argv, &log), 0) << complex << ": " << log;
+    std::vector<std::string> out;
+    for (size_t g = 0; g < graphs.size(); g++)
+        out.push_back(testsupport::ReadFile(dir / ("out" + std::to_string(g) + ".rgb")));
+    return out;
+}
+
+// Film expand is ffmpeg's telecine with the 3:2 pattern, and film compress of ffmpeg's telecine
+// with the pick on its fourth frame gives back the source; interlace the weave of the first field
+// of frame 2k and the second of frame 2k + 1, de-interlace by line doubling each field doubled to
+// full height; the first field is ffmpeg's top field when it is the picture's top line, else its
+// bottom field.
+TEST_F(FormatEffects, FieldAndFilmEffectsEqualFfmpeg) {
+    if (!std::filesystem::exists("/usr/bin/ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    testsupport::TempDir dir;
+    const int dominance = VideoFieldDominance;
+    const int interp = DeInterlaceInterp;
+    DeInterlaceInterp = 0;
+    const size_t frameBytes = size_t(FrameWidth) * FrameHeight * 3;
+    for (int d : {0, 1}) {
+        VideoFieldDominance = d;
+        // Field 1 holds the picture's top line (the framestore's last row).
+        const bool top = IP_DominantField() == 1;
+        const std::string first = top ? "top" : "bottom";
+        SCOPED_TRACE("first field " + first);
+        const ClipRecord* eight = NoiseClip(8, 11 + d);
+        const std::string source = Raw(eight);
+        const std::string pick =
+            top ? "eq(mod(n\\,4)\\,0)+eq(mod(n\\,4)\\,3)" : "eq(mod(n\\,4)\\,1)+eq(mod(n\\,4)\\,2)";
+        const std::vector<std::string> peer =
+            Ffmpeg(dir.path(), source,
+                   {"telecine=first_field=" + first + ":pattern=32",
+                    "setfield=tff,separatefields,select='" + pick + "',weave=first_field=" + first,
+                    std::string(top ? "setfield=tff" : "setfield=bff") +
+                        ",separatefields,scale=w=iw:h=ih*2:flags=neighbor"});
+        ASSERT_EQ(peer.size(), 3u);
+
+        const ClipRecord* expanded = FormatFilmExpandClip(eight, 1, -1);
+        ASSERT_EQ(expanded->Frames, 10);
+        ASSERT_EQ(peer[0].size(), 10 * frameBytes);
+        EXPECT_TRUE(Raw(expanded) == peer[0]) << "film expand";
+
+        // ffmpeg's telecined frames as a clip, compressed with the pick on the fourth: the source.
+        const ClipRecord* compressed = FormatFilmCompressClip(ClipOfRaw(peer[0]), 3, 1, -1);
+        ASSERT_EQ(compressed->Frames, 8);
+        EXPECT_TRUE(Raw(compressed) == source) << "film compress";
+
+        const ClipRecord* interlaced = FormatInterlaceClip(eight, 1, -1);
+        ASSERT_EQ(interlaced->Frames, 4);
+        ASSERT_EQ(peer[1].size(), 4 * frameBytes);
+        EXPECT_TRUE(Raw(interlaced) == peer[1]) << "interlace";
+
+        const ClipRecord* doubled = FormatDeInterlaceClip(eight, 1, -1);
+        ASSERT_EQ(doubled->Frames, 16);
+        ASSERT_EQ(peer[2].size(), 16 * frameBytes);
+        EXPECT_TRUE(Raw(doubled) == peer[2]) << "de-interlace";
+        ReelsClear();
+    }
+    VideoFieldDominance = dominance;
+    DeInterlaceInterp = interp;
 }
 
 } // namespace
