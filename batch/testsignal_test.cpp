@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "batch/processingpage.h"
+#include "clip/MoAudio.h"
 #include "clip/softclip.h"
 #include "clip/timecode.h"
 #include "colour/colorpicker.h"
@@ -178,6 +180,60 @@ TEST_F(ColorFrames, BarsShareOneFrameAndCarryTheirTone) {
     // count x channels x rate / fps samples of two bytes.
     const int fps = toned->fps > 0 ? toned->fps : FramesPerSecondNumeric.value;
     EXPECT_EQ(static_cast<MoAudio*>(tone)->getByteSize(), 2L * (10 * 2 * 48000 / fps));
+}
+
+// The 1 kHz tone of a clip of bars, written to a WAV file: sox finds its frequency within 1 %
+// and the length of count frames of samples.
+TEST_F(ColorFrames, TheToneMeasuresAsItsFrequencyAndLength) {
+    if (!std::filesystem::exists("/usr/bin/sox")) GTEST_SKIP() << "sox is not installed";
+    ClipRecord* bars = ProcessDoColorFrame(25, 3, ProcessRGBOf(ColorFrameColor), 1, -1, 3);
+    ASSERT_NE(bars, nullptr);
+    auto* tone = static_cast<MoAudio*>(getSoftAudioClip(bars->SoftClip));
+    ASSERT_NE(tone, nullptr);
+    const AudioParams& a = tone->getParams();
+    ASSERT_EQ(a.width, 2);
+    std::string pcm;
+    std::vector<int16_t> chunk(4096);
+    for (int n; (n = tone->readSamples(chunk.data(), int(chunk.size() * 2))) > 0;)
+        pcm.append(reinterpret_cast<const char*>(chunk.data()), size_t(n) * 2);
+    const int fps = bars->fps > 0 ? bars->fps : FramesPerSecondNumeric.value;
+    const long samples = 25L * a.channels * a.inputRate / fps;
+    EXPECT_EQ(long(pcm.size() / 2), samples);
+
+    // A canonical 16-bit PCM WAV header, little-endian fields.
+    std::string wav;
+    auto u32 = [&](uint32_t v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
+    wav += "RIFF";
+    u32(uint32_t(36 + pcm.size()));
+    wav += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(uint16_t(a.channels));
+    u32(uint32_t(a.inputRate));
+    u32(uint32_t(a.inputRate * a.channels * 2));
+    u16(uint16_t(a.channels * 2));
+    u16(16);
+    wav += "data";
+    u32(uint32_t(pcm.size()));
+    wav += pcm;
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "tone.wav", wav);
+    std::string out;
+    ASSERT_EQ(
+        testsupport::RunProgram({"/bin/sh", "-c", "exec /usr/bin/sox \"$0\" -n remix 1 stat 2>&1",
+                                 (dir / "tone.wav").string()},
+                                &out),
+        0)
+        << out;
+    auto field = [&](const std::string& name) {
+        const size_t at = out.find(name);
+        EXPECT_NE(at, std::string::npos) << name << " in " << out;
+        return at == std::string::npos ? 0.0 : std::atof(out.c_str() + out.find(':', at) + 1);
+    };
+    EXPECT_NEAR(field("Rough   frequency"), 1000.0, 10.0) << out;
+    // The first channel alone (sox measures the interleaved channels as one signal).
+    EXPECT_EQ(long(field("Samples read")), samples / a.channels) << out;
 }
 
 TEST_F(ColorFrames, NoiseFramesAreNewFrames) {
