@@ -111,13 +111,26 @@ ClipRecord* ProcessAverageClip(const ClipRecord* front, int reel, int pos) {
     Run run(front, reel, pos, MSG_AVERAGE, frames);
     std::vector<int64_t> sum(static_cast<size_t>(Samples()));
     std::vector<int32_t> v;
+    // Adds the source frame at index i (clamped) times w into the sums.
+    auto add = [&](int i, int64_t w) {
+        ReadValues(front, i, v);
+        for (size_t k = 0; k < sum.size(); k++)
+            sum[k] += w * v[k];
+    };
     for (int out = 0; out < frames; out++) {
         run.Progress(out);
-        std::fill(sum.begin(), sum.end(), 0);
-        for (int i = 0; i < n; i++) {
-            ReadValues(front, out + offset + i, v);
-            for (size_t k = 0; k < sum.size(); k++)
-                sum[k] += int64_t(weights[size_t(i)]) * v[k];
+        if (AverageType == 0 && out > 0) {
+            // The running box slides: the frame leaving the window out, the one entering in.
+            // The sums are exact integers, so this is the window's sum whatever its length.
+            add(out - 1 + offset, -1);
+            add(out + offset + n - 1, 1);
+        } else if (AverageType == 0) {
+            for (int i = 0; i < n; i++)
+                add(out + offset + i, 1);
+        } else {
+            std::fill(sum.begin(), sum.end(), 0);
+            for (int i = 0; i < n; i++)
+                add(out + offset + i, weights[size_t(i)]);
         }
         StoreAverage(sum, total);
         run.Write(FrameB, &front->table[out]);
@@ -174,8 +187,8 @@ ClipRecord* ProcessSingleClip(ProcessKind kind, const ClipRecord* front, int ree
             hard = IP_Flip_Buffer(FrameA, FrameB, CLR_FMT_RGB, std::clamp(FlipMode, 0, 2) + 1);
             break;
         case PROCESS_AUTOMATTE:
-            hard = IP_AutoMatte(FrameA, FrameB, CLR_FMT_RGB, AutoMatteMin.value,
-                                AutoMatteMax.value, AutoMatteGain.value);
+            hard = IP_AutoMatte(FrameA, FrameB, CLR_FMT_RGB, AutoMatteMin.value, AutoMatteMax.value,
+                                AutoMatteGain.value);
             break;
         case PROCESS_MONOCHROME:
             hard = IP_Monochrome_Buffer(FrameA, FrameB, CLR_FMT_RGB);

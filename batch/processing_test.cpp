@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -80,6 +81,25 @@ TEST_F(Processing, AveragesUseTheirWindowsAndWeights) {
     const ClipRecord* weighted = ProcessAverageClip(c, 1, -1);
     ExpectMean(weighted, 0, c, {{0, 5}, {1, 1}});
     ExpectMean(weighted, 2, c, {{0, 1}, {1, 2}, {2, 2}, {3, 1}});
+
+    // The running box slides its window: every frame of every length and alignment is the mean
+    // of its clamped window, also windows longer than the clip.
+    AverageType = 0;
+    for (int centred : {0, 1})
+        for (int n : {2, 4, 5, 8}) {
+            SCOPED_TRACE(testing::Message() << "centred " << centred << " over " << n);
+            AverageWhichFrames = centred;
+            AverageOver.value = n;
+            const ClipRecord* box = ProcessAverageClip(c, 1, -1);
+            ASSERT_EQ(box->Frames, 5);
+            const int offset = centred ? -(n / 2) : -(n - 1);
+            for (int out = 0; out < 5; out++) {
+                std::vector<std::pair<int, int>> window;
+                for (int i = 0; i < n; i++)
+                    window.push_back({std::clamp(out + offset + i, 0, 4), 1});
+                ExpectMean(box, out, c, window);
+            }
+        }
 }
 
 TEST_F(Processing, CompoundsAverageGroups) {
