@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/programflags.h"
 #include "base/videostandard.h"
 #include "framestore/framerefs.h"
 #include "ip/ipinterlace.h"
@@ -87,6 +89,34 @@ TEST_F(FormatEffects, FieldEffectsMakeTheirFrameCounts) {
     const ClipRecord* in = FormatInterlaceClip(five, 1, -1);
     EXPECT_EQ(in->Frames, 2);
     EXPECT_EQ(Tags(in), (std::vector<int>{0, 2})) << "the entry of the first field's frame";
+}
+
+// With the speed option a reverse-dominance run prints its three profilers, one cycle a frame;
+// without it, nothing.
+TEST_F(FormatEffects, ReverseDominancePrintsItsProfilersWithTheSpeedOption) {
+    const ClipRecord* three = Make(3, 5);
+    const int speed = Speed;
+    for (int on : {0, 1}) {
+        Speed = on;
+        testing::internal::CaptureStdout();
+        FormatReverseDominanceClip(three, 1, -1);
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (!on) {
+            EXPECT_EQ(out.find("profiling"), std::string::npos) << out;
+            continue;
+        }
+        // After the run's progress messages.
+        size_t at = out.find("*** Reverse dominance profiling ***\n\n");
+        ASSERT_NE(at, std::string::npos) << out;
+        for (const char* name : {"Frame Time", "I/O Time", "Cpu Time"}) {
+            at = out.find(std::string("Profiler ") + name + ":", at);
+            ASSERT_NE(at, std::string::npos) << name << " in " << out;
+            const size_t cycles = out.find("Nb of cycles:", at);
+            ASSERT_NE(cycles, std::string::npos);
+            EXPECT_EQ(std::atoi(out.c_str() + cycles + 13), 3) << name;
+        }
+    }
+    Speed = speed;
 }
 
 TEST_F(FormatEffects, ClipsWithoutEnoughFramesAreRefused) {
