@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "base/error.h"
 #include "framestore/framerefs.h"
 #include "reels/clipstoretest.h"
+#include "testsupport/testsupport.h"
 
 namespace {
 
@@ -100,6 +102,52 @@ TEST_F(Processing, AveragesUseTheirWindowsAndWeights) {
                 ExpectMean(box, out, c, window);
             }
         }
+}
+
+// Every frame of the averages and compounds against a numpy model written from their
+// definitions, within one level.
+TEST_F(Processing, AveragesAndCompoundsMatchANumpyModel) {
+    if (testsupport::RunProgram({"/usr/bin/python3", "-c", "import numpy"}) != 0)
+        GTEST_SKIP() << "numpy is not installed";
+    const ClipRecord* c = ClipStoreForTest::MakeClip(0, 6, 21);
+    testsupport::TempDir dir;
+    auto dump = [&](const ClipRecord* clip, const char* name) {
+        std::string raw;
+        for (int i = 0; i < clip->Frames; i++) {
+            const std::vector<uint8_t> p = Picture(clip, i);
+            raw.append(p.begin(), p.end());
+        }
+        testsupport::WriteFile(dir / name, raw);
+    };
+    dump(c, "source.raw");
+    struct Case {
+        const char* kind;
+        int n;
+        int centred;
+    };
+    std::vector<std::string> argv = {
+        "/usr/bin/python3",
+        (testsupport::SourceDir() / "batch/testdata/averages.py").string(),
+        (dir / "source.raw").string(),
+        std::to_string(c->Frames),
+        std::to_string(FrameWidth),
+        std::to_string(FrameHeight)};
+    int made = 0;
+    for (const Case& k : {Case{"box", 3, 0}, Case{"box", 4, 1}, Case{"box", 9, 1},
+                          Case{"weighted", 5, 0}, Case{"weighted", 4, 1}, Case{"weighted", 7, 1},
+                          Case{"compound", 2, 0}, Case{"compound", 4, 0}}) {
+        const bool compound = std::string(k.kind) == "compound";
+        AverageType = std::string(k.kind) == "weighted";
+        AverageWhichFrames = k.centred;
+        AverageOver.value = CompoundOver.value = k.n;
+        const std::string name = "made" + std::to_string(made++) + ".raw";
+        dump(compound ? ProcessCompoundClip(c, 1, -1) : ProcessAverageClip(c, 1, -1), name.c_str());
+        argv.insert(argv.end(), {k.kind, std::to_string(k.n), k.centred ? "centred" : "trailing",
+                                 (dir / name).string()});
+        ReelErase(1);
+    }
+    std::string out;
+    EXPECT_EQ(testsupport::RunProgram(argv, &out), 0) << out;
 }
 
 TEST_F(Processing, CompoundsAverageGroups) {
