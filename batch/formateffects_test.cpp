@@ -210,6 +210,42 @@ TEST_F(FormatEffects, CompositeHoldsTheLastFramesOfShorterClips) {
     EXPECT_NE(Picture(c, 4), Picture(c, 5));
 }
 
+// A framestore that fills mid-run: error 109, the new clip keeps the frames written (film
+// expand also the source frames it shares), the source clip and its references are untouched.
+TEST_F(FormatEffects, AFullFramestoreKeepsTheFramesMade) {
+    ClipRecord* five = Make(5, 7);
+    ClipRecord* eight = Make(8, 9);
+    const std::vector<int> fiveFrames = Numbers(five), eightFrames = Numbers(eight);
+    std::vector<int> taken;
+    while (getNbFreeFrames() > 3)
+        taken.push_back(allocFreeFrame());
+    struct Case {
+        const char* what;
+        ClipRecord* (*run)(const ClipRecord*, int, int);
+        const ClipRecord* source;
+        int kept; // entries in the new clip
+    };
+    for (const Case& c : {Case{"de-interlace", FormatDeInterlaceClip, five, 3},
+                          // a, I(a, b), I(b, c), c, d, e, I(e, f): no frame for I(f, g)
+                          Case{"film expand", FormatFilmExpandClip, eight, 7}}) {
+        SCOPED_TRACE(c.what);
+        const int free = getNbFreeFrames();
+        EXPECT_EQ(Raised(c.run, c.source), 109);
+        ASSERT_EQ(Clip[1].size(), 1u);
+        EXPECT_EQ(Clip[1][0]->Frames, c.kept);
+        for (int i = 0; i < Clip[1][0]->Frames; i++)
+            EXPECT_GT(getFrameRef(Clip[1][0]->table[i].No), 0);
+        ReelErase(1);
+        EXPECT_EQ(getNbFreeFrames(), free) << "the kept frames go with their clip";
+    }
+    EXPECT_EQ(Numbers(five), fiveFrames);
+    EXPECT_EQ(Numbers(eight), eightFrames);
+    for (int f : eightFrames)
+        EXPECT_EQ(getFrameRef(f), 1);
+    for (int f : taken)
+        decFrameRef(f);
+}
+
 // A press of the pen ends the run; the new clip keeps what was made.
 TEST_F(FormatEffects, APenPressKeepsTheFramesMade) {
     static int calls;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "batch/processingpage.h"
 #include "clip/MoAudio.h"
 #include "clip/softclip.h"
@@ -180,6 +181,24 @@ TEST_F(ColorFrames, BarsShareOneFrameAndCarryTheirTone) {
     // count x channels x rate / fps samples of two bytes.
     const int fps = toned->fps > 0 ? toned->fps : FramesPerSecondNumeric.value;
     EXPECT_EQ(static_cast<MoAudio*>(tone)->getByteSize(), 2L * (10 * 2 * 48000 / fps));
+}
+
+// Noise frames on a framestore that fills mid-run: error 109 and a clip of the frames made.
+TEST_F(ColorFrames, AFullFramestoreKeepsTheNoiseFramesMade) {
+    std::vector<int> taken;
+    while (getNbFreeFrames() > 2)
+        taken.push_back(allocFreeFrame());
+    int raised = 0;
+    try {
+        ProcessDoColorFrame(5, 1, ProcessRGBOf(ColorFrameColor), 1, -1, 0);
+    } catch (const ErrorJump& j) {
+        raised = j.number;
+    }
+    EXPECT_EQ(raised, 109);
+    ASSERT_EQ(Clip[1].size(), 1u);
+    EXPECT_EQ(Clip[1][0]->Frames, 2);
+    for (int f : taken)
+        decFrameRef(f);
 }
 
 // The 1 kHz tone of a clip of bars, written to a WAV file: sox finds its frequency within 1 %
