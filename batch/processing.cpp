@@ -36,7 +36,7 @@ int64_t Check12Sums[3] = {0, 0, 0};
 
 namespace {
 
-constexpr int ERR_NO_COMPOUND = 510;
+constexpr int ERR_NO_COMPOUND = 510, ERR_CHECK12_DEPTH = 511;
 constexpr int MSG_AVERAGE = 205, MSG_COMPOUND = 206, MSG_FLIP = 207, MSG_LOGIC = 208,
               MSG_AUTOMATTE = 209, MSG_MONO = 210, MSG_NEGATIVE = 211, MSG_POSTERISE = 212,
               MSG_TO_YUV = 215, MSG_FROM_YUV = 216, MSG_CHECK12 = 217, MSG_CHECK12_SUMS = 218;
@@ -163,6 +163,10 @@ ClipRecord* ProcessCompoundClip(const ClipRecord* front, int reel, int pos) {
 
 ClipRecord* ProcessSingleClip(ProcessKind kind, const ClipRecord* front, int reel, int pos) {
     NeedFrames(front, "PROCESS");
+    // The check classes 12-bit samples: at another depth there is nothing to classify, and the
+    // operator gets an error instead of a program stopped on the operator's assertion.
+    if (kind == PROCESS_CHECK12 && ClrGetBitPerChnl() != 12)
+        Error(ERR_CHECK12_DEPTH, ClrGetBitPerChnl());
     static const int messages[] = {MSG_FLIP,      MSG_AUTOMATTE, MSG_MONO,     MSG_NEGATIVE,
                                    MSG_POSTERISE, MSG_TO_YUV,    MSG_FROM_YUV, MSG_CHECK12};
     const int frames = front->Frames;

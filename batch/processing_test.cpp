@@ -188,6 +188,21 @@ TEST_F(Processing, RepeatedFramesAreMadeOnce) {
         ASSERT_EQ(n[k], 255 - a[k]);
 }
 
+// At 8 bits the 12-bit check is refused before it makes a clip (the sample classes exist only
+// at 12 bits): an error, not a program stopped on an assertion.
+TEST_F(Processing, TheTwelveBitCheckAtEightBitsIsRefused) {
+    const ClipRecord* c = ClipStoreForTest::MakeClip(0, 2, 3);
+    int raised = -1;
+    try {
+        ProcessSingleClip(PROCESS_CHECK12, c, 1, -1);
+    } catch (const ErrorJump& j) {
+        raised = j.number;
+    }
+    EXPECT_EQ(raised, 511);
+    EXPECT_NE(std::string(ERROR_Buffer).find("12 bits"), std::string::npos) << ERROR_Buffer;
+    EXPECT_TRUE(Clip[1].empty()) << "no clip made";
+}
+
 TEST_F(Processing, MatteLimitsAndLogicOps) {
     AutoMatteMax.value = 0.5f;
     AutoMatteMin.value = 3;
