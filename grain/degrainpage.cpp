@@ -18,6 +18,7 @@
 #include "menu/menu.h"
 #include "menu/viewing.h"
 #include "reels/clipselect.h"
+#include "reels/roles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -222,6 +223,34 @@ void Reset() {
     MessageDisplay(785, "DEGRAIN");
     if (MenuCheckConfirm(nullptr)) ResetConfirmed();
 }
+
+// Back from the player: the node's read and rendered frames are stale.
+void PlayFlush() {
+    if (DeGrainActiveNode) DeGrainActiveNode->flush(0x27);
+}
+
+void Play() {
+    GrainPagePlay(PlayFlush);
+}
+
+// Alt over the Front button: another front clip picked on the reels, the rest kept.
+void LoadFront() {
+    DeGrainNode* n = DeGrainActiveNode;
+    if (ClipRecord* c = GrainPagePickClip(ROLE_FRONT); c && n && Current()) {
+        GrainPageNewFront(c);
+        n->frameCount = c->Frames;
+        n->flush(0x27);
+        Log("DEGRAIN : front %s\n", c->name);
+    }
+    GrainPageReturnFromPick();
+}
+
+int AltCursor(int) {
+    if (GraphicsInitFlag) CursorChange(GrainAltHeld() ? 2 : 1);
+    return 0;
+}
+
+void DrawNothing() {}
 
 // A slider: its track, and the knob (8 pixels high, the item's width) at the value.
 template <int I>
@@ -478,6 +507,10 @@ MenuFunctionRecord DeGrainMenuFunctions[] = {
      nullptr, MenuPickRect, nullptr},
     {"DeGrainShowBlue", MENU_TYPE_BOOLEAN, kToggle, &degrainShow[2], Channels, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
+    {"DeGrainPlay", MENU_TYPE_BUTTON, kButton, nullptr, Play, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"DeGrainLoadFront", MENU_TYPE_BUTTON, MENU_FN_WAIT_RELEASE, nullptr, nullptr, LoadFront, 0,
+     DrawNothing, GrainPickWithAlt, AltCursor},
     {"DeGrainFrameMode", MENU_TYPE_INT, 0x213, &degrainFieldMode, FieldMode, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"DeGrainFieldMode", MENU_TYPE_INT, 0x213, &degrainFieldMode, FieldMode, nullptr, 1, nullptr,
