@@ -181,10 +181,13 @@ TEST_F(ReGrainOnScreen, CompositingShowsTheFrontOverTheBackAroundTheBoxAndAltLoa
     ASSERT_TRUE(WaitForCount("REGRAIN : 3 frames processed into clip", 60)) << Log();
     Settle();
     ASSERT_TRUE(Drawn(842, 200, 56, 40)) << "the Play button";
+    const fs::path before = Capture();
     PressLogged(870, 220, "[Play]");
     Settle();
     PressLogged(1210, 32, "[Return]"); // the player's end
     Settle();
+    EXPECT_FALSE(Differ(before, Capture(), "1260x600+10+92"))
+        << "the picture is not as it was before the player";
     PressLogged(1210, 32, "[Controls]");
     PressLogged(1210, 32, "ReGrainExit");
     PressLogged(1210, 32, "[Return]");
