@@ -107,8 +107,7 @@ TEST_F(ReGrainOnScreen, ACropBoxGrowsToFifteenAndAControlDragMeasuresTheGrain) {
     PressLogged(230, 282, "[Result]");
     PressLogged(530, 282, "[Crop]");
     // A 10 x 10 drag in the middle of the picture (x 281 to 1000, y 381 to 956).
-    Xdotool(Move(600, 600) + " mousedown 1 sleep 0.3" + Move(605, 605) + " sleep 0.3" +
-            Move(610, 610) + " sleep 0.3 mouseup 1");
+    DragInViewer({}, {{600, 600}, {605, 605}, {610, 610}});
     ASSERT_TRUE(WaitForCount("REGRAIN : crop box", 10)) << Log();
     std::string log = Log();
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -119,8 +118,7 @@ TEST_F(ReGrainOnScreen, ACropBoxGrowsToFifteenAndAControlDragMeasuresTheGrain) {
     EXPECT_EQ(y2 - y1 + 1, 15);
 
     // Control held: a box over the picture measures its grain, nothing else happens to the crop.
-    Xdotool(" keydown ctrl" + Move(400, 450) + " mousedown 1 sleep 0.3" + Move(500, 520) +
-            " sleep 0.3" + Move(560, 560) + " sleep 0.3 mouseup 1 keyup ctrl");
+    DragInViewer({"ctrl"}, {{400, 450}, {500, 520}, {560, 560}});
     ASSERT_TRUE(WaitForCount("REGRAIN : grain measured", 10)) << Log();
     EXPECT_EQ(Count("REGRAIN : crop box"), 1u);
     Settle();
@@ -149,7 +147,7 @@ TEST_F(ReGrainOnScreen, CompositingShowsTheFrontOverTheBackAroundTheBoxAndAltLoa
     PressLogged(80, 922, "[Select]");
     for (int role = 0; role < 3; ++role)
         Press(640, 165); // front, back and matte: the clip
-    Press(1150, 165); // the destination after the clip
+    Press(1150, 165);    // the destination after the clip
     Settle();
     PressLogged(58, 872, "[5245]");
 
@@ -161,8 +159,7 @@ TEST_F(ReGrainOnScreen, CompositingShowsTheFrontOverTheBackAroundTheBoxAndAltLoa
     PressLogged(530, 162, "[Matte]");
     PressLogged(230, 282, "[Result]");
     PressLogged(530, 282, "[Crop]");
-    Xdotool(Move(600, 600) + " mousedown 1 sleep 0.3" + Move(650, 650) + " sleep 0.3" +
-            Move(700, 700) + " sleep 0.3 mouseup 1");
+    DragInViewer({}, {{600, 600}, {650, 650}, {700, 700}});
     ASSERT_TRUE(WaitForCount("REGRAIN : crop box", 10)) << Log();
     Settle();
     ExpectPage("app", "regrain_composite.png");

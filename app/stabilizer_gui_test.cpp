@@ -17,49 +17,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class StabilizerOnScreen : public screentest::ProgramOnScreen {
-protected:
-    // A drag in the viewer with `keys` held (xdotool key names), through the points of `path`
-    // (the program's coordinates): the press waits until the program has taken it (its pick
-    // reaches the log), each move until the viewer shows it, then the release; no fixed pauses.
-    void Drag(const std::vector<std::string>& keys, const std::vector<std::pair<int, int>>& path) {
-        std::string down, up;
-        for (const std::string& k : keys) {
-            down += " keydown " + k;
-            up += " keyup " + k;
-        }
-        const size_t before = Log().size();
-        Xdotool(Move(path[0].first, path[0].second) + down + " mousedown 1");
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (Log().size() == before && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(screentest::Poll);
-        EXPECT_GT(Log().size(), before) << "the press in the viewer was not taken";
-        for (size_t i = 1; i < path.size(); ++i) {
-            const fs::path was = Capture();
-            Xdotool(Move(path[i].first, path[i].second));
-            bool shown = false;
-            until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!shown && std::chrono::steady_clock::now() < until)
-                shown = Differ(was, Capture(), kViewer);
-            EXPECT_TRUE(shown) << "the viewer did not follow the move to " << path[i].first << ", "
-                               << path[i].second;
-        }
-        Xdotool(" mouseup 1" + up);
-    }
-    // The viewer's part of a capture (the window's top left origin).
-    static constexpr const char* kViewer = "1260x600+10+92";
-};
+class StabilizerOnScreen : public screentest::ProgramOnScreen {};
 
 TEST_F(StabilizerOnScreen, SelectAutoViewAndExport) {
     ZinthProcess z({"-m"}, env);
@@ -96,7 +62,7 @@ TEST_F(StabilizerOnScreen, SelectAutoViewAndExport) {
     // its centre; in the result, Alt and a drag moves the tracker's offset.
     PressLogged(80, 282, "[Front]");
     Settle();
-    Drag({"ctrl"}, {{650, 678}, {656, 684}, {662, 690}});
+    DragInViewer({"ctrl"}, {{650, 678}, {656, 684}, {662, 690}});
     ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 box at 360.00, 288.00, half sizes", 20))
         << Log();
     EXPECT_EQ(Log().find("STABILIZER : tracker 1 box at 360.00, 288.00, half sizes 10, 10"),
@@ -107,18 +73,18 @@ TEST_F(StabilizerOnScreen, SelectAutoViewAndExport) {
         << Log();
     // A drag from inside the widened box moves it; one from its right side's middle with P
     // held widens it keeping its square, without P only its width changes.
-    Drag({"ctrl"}, {{640, 668}, {646, 668}, {652, 668}});
+    DragInViewer({"ctrl"}, {{640, 668}, {646, 668}, {652, 668}});
     ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 box at 372.00, 288.00, half sizes 22, 22", 20))
         << Log();
-    Drag({"ctrl", "p"}, {{675, 668}, {681, 668}, {687, 668}});
+    DragInViewer({"ctrl", "p"}, {{675, 668}, {681, 668}, {687, 668}});
     ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 box at 372.00, 288.00, half sizes 34, 34", 20))
         << Log();
-    Drag({"ctrl"}, {{687, 668}, {693, 668}});
+    DragInViewer({"ctrl"}, {{687, 668}, {693, 668}});
     ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 box at 372.00, 288.00, half sizes 40, 34", 20))
         << Log();
     PressLogged(530, 282, "[Result]");
     Settle();
-    Drag({"alt"}, {{500, 600}, {510, 600}, {520, 600}});
+    DragInViewer({"alt"}, {{500, 600}, {510, 600}, {520, 600}});
     ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 offset ", 20)) << Log();
     EXPECT_EQ(Log().find("STABILIZER : tracker 1 offset 0.00, 0.00"), std::string::npos) << Log();
     PressLogged(1210, 32, "[Controls]");

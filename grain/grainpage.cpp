@@ -2,11 +2,11 @@
 #include "grain/grainpage.h"
 
 #include "base/error.h"
+#include "display/graphics.h"
+#include "display/xgraphics_events.h"
 #include "edit/effect.h"
 #include "edit/playpage.h"
 #include "edit/timeline.h"
-#include "display/graphics.h"
-#include "display/xgraphics_events.h"
 #include "frames/framesinit.h"
 #include "menu/cursor.h"
 #include "menu/menu.h"
@@ -111,9 +111,7 @@ ClipRecord* GrainPagePickClip(int role) {
     const int16_t reel = DestinationReel, position = DestinationClip;
     ClipRecord* picked = nullptr;
     if (ClipSelect(role, CLIP_SELECT_CLEAR))
-        picked = role == ROLE_FRONT  ? FrontClipPtr
-                 : role == ROLE_BACK ? BackClipPtr
-                                     : MatteClipPtr;
+        picked = role == ROLE_FRONT ? FrontClipPtr : role == ROLE_BACK ? BackClipPtr : MatteClipPtr;
     DestinationReel = reel;
     DestinationClip = position;
     if (picked && picked->Frames <= 0) picked = nullptr;

@@ -32,7 +32,9 @@ protected:
         delete store_;
         store_ = nullptr;
     }
-    void SetUp() override { MenuDevice.penRead = [] { return 0; }; }
+    void SetUp() override {
+        MenuDevice.penRead = [] { return 0; };
+    }
     void TearDown() override { MenuDevice.penRead = nullptr; }
     static ClipStoreForTest* store_;
 };
@@ -157,8 +159,12 @@ TEST_F(GrainProcess, TheViewersArrowsHomeAndEndStepTheFramePageKeysDoNothing) {
     struct Step {
         const char* key;
         int code, frame;
-    } steps[] = {{"left at the first frame", 73, 1}, {"right", 80, 2}, {"page up", 163, 2},
-                 {"page down", 165, 2},              {"end", 164, 4},   {"right at the last", 80, 4},
+    } steps[] = {{"left at the first frame", 73, 1},
+                 {"right", 80, 2},
+                 {"page up", 163, 2},
+                 {"page down", 165, 2},
+                 {"end", 164, 4},
+                 {"right at the last", 80, 4},
                  {"home", 162, 1}};
     for (const Step& k : steps) {
         GrainPageKeyEvent(k.code);

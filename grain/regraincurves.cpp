@@ -116,7 +116,7 @@ void ReGrainCurvesInit(ReGrainNode* n) {
     ChannelEditorRecord* e = CeAllocate();
     if (!e) return;
     CeSetCurrentFrame(e, 100000); // outside the levels: no current-frame line
-    CeShowChannel(e, n->curves); // the node owns the curves
+    CeShowChannel(e, n->curves);  // the node owns the curves
     CeSetTopLevelChannel(e, n->curves);
     CeSetEditMode(e, regrainCurvesMode);
     CeSetExposeCallback(e, EditorExposed, n);

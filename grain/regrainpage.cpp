@@ -8,19 +8,19 @@
 #include "base/error.h"
 #include "base/log.h"
 #include "base/message.h"
+#include "chanedit/editor.h"
 #include "display/graphics.h"
 #include "display/kqgl.h"
-#include "frame/colordepth.h"
 #include "display/xgraphics_events.h"
 #include "edit/timeline.h"
+#include "frame/colordepth.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "grain/filmstock.h"
+#include "grain/graincells.h"
 #include "grain/grainconfig.h"
 #include "grain/grainmeasure.h"
 #include "grain/grainpage.h"
-#include "grain/graincells.h"
-#include "chanedit/editor.h"
 #include "grain/regraincurves.h"
 #include "grain/regrainedit.h"
 #include "ip/iptwoimg.h"
@@ -110,13 +110,11 @@ void Rerender() {
 int Bind(ReGrainNode* n) {
     ModuleRecord& m = ReGrainInfo;
     return m.Buffer[0] && m.Result &&
-           regrainSetBuffers(n, FrameWidth, FrameHeight, FrameBufferSize,
-                             static_cast<unsigned char*>(m.Buffer[0]),
-                             static_cast<unsigned char*>(m.Buffer[1]),
-                             static_cast<unsigned char*>(m.Buffer[2]),
-                             static_cast<unsigned char*>(FrameB),
-                             static_cast<unsigned char*>(FrameC),
-                             static_cast<unsigned char*>(m.Result));
+           regrainSetBuffers(
+               n, FrameWidth, FrameHeight, FrameBufferSize,
+               static_cast<unsigned char*>(m.Buffer[0]), static_cast<unsigned char*>(m.Buffer[1]),
+               static_cast<unsigned char*>(m.Buffer[2]), static_cast<unsigned char*>(FrameB),
+               static_cast<unsigned char*>(FrameC), static_cast<unsigned char*>(m.Result));
 }
 
 void Render(int frame, int draw) {
@@ -223,7 +221,8 @@ void Channels() {
     if (!n) return;
     const int current = GrainSetChannels(n, &regrainExclusive, regrainShow);
     Channel* curves[3] = {n->redCurve, n->greenCurve, n->blueCurve};
-    if (current >= 0 && ReGrainCurveEditor) CeSetCurrentChannel(ReGrainCurveEditor, curves[current]);
+    if (current >= 0 && ReGrainCurveEditor)
+        CeSetCurrentChannel(ReGrainCurveEditor, curves[current]);
     if (Current() && GraphicsInitFlag) ViewingDraw(1);
 }
 
@@ -232,9 +231,9 @@ void Channels() {
 void Stock() {
     ReGrainNode* n = ReGrainPageNode;
     if (!n) return;
-    const int stock =
-        regrainSetMenu == 2 ? (regrainMono ? GRAIN_STOCK_CUSTOM_MONO : GRAIN_STOCK_CUSTOM)
-                            : std::clamp(int(regrainStock), 0, FILM_STOCK_COUNT - 1);
+    const int stock = regrainSetMenu == 2
+                          ? (regrainMono ? GRAIN_STOCK_CUSTOM_MONO : GRAIN_STOCK_CUSTOM)
+                          : std::clamp(int(regrainStock), 0, FILM_STOCK_COUNT - 1);
     ReGrainSetStock(n, stock);
     LoadSwitches();
     Rerender();
@@ -550,20 +549,20 @@ MenuFunctionRecord ReGrainMenuFunctions[] = {
      nullptr, MenuPickRect, nullptr},
     {"ReGrainBlueGain", MENU_TYPE_FLOAT, kValue, &regrainValues[2], PHASED(Slider<2>), nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"ReGrainRedRadiusX", MENU_TYPE_FLOAT, kValue, &regrainValues[3], PHASED(Slider<3>), nullptr,
+    {"ReGrainRedRadiusX", MENU_TYPE_FLOAT, kValue, &regrainValues[3], PHASED(Slider<3>), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ReGrainGreenRadiusX", MENU_TYPE_FLOAT, kValue, &regrainValues[4], PHASED(Slider<4>), nullptr,
      0, nullptr, MenuPickRect, nullptr},
-    {"ReGrainGreenRadiusX", MENU_TYPE_FLOAT, kValue, &regrainValues[4], PHASED(Slider<4>),
-     nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ReGrainBlueRadiusX", MENU_TYPE_FLOAT, kValue, &regrainValues[5], PHASED(Slider<5>), nullptr,
      0, nullptr, MenuPickRect, nullptr},
-    {"ReGrainRedRadiusY", MENU_TYPE_FLOAT, kValue, &regrainValues[6], PHASED(Slider<6>), nullptr,
+    {"ReGrainRedRadiusY", MENU_TYPE_FLOAT, kValue, &regrainValues[6], PHASED(Slider<6>), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ReGrainGreenRadiusY", MENU_TYPE_FLOAT, kValue, &regrainValues[7], PHASED(Slider<7>), nullptr,
      0, nullptr, MenuPickRect, nullptr},
-    {"ReGrainGreenRadiusY", MENU_TYPE_FLOAT, kValue, &regrainValues[7], PHASED(Slider<7>),
-     nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ReGrainBlueRadiusY", MENU_TYPE_FLOAT, kValue, &regrainValues[8], PHASED(Slider<8>), nullptr,
      0, nullptr, MenuPickRect, nullptr},
-    {"ReGrainFStop", MENU_TYPE_FLOAT, kValue, &regrainValues[9], PHASED(Slider<9>), nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
+    {"ReGrainFStop", MENU_TYPE_FLOAT, kValue, &regrainValues[9], PHASED(Slider<9>), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"ReGrainMode", MENU_TYPE_INT, 0x213, &regrainMode, nullptr, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"ReGrainBack", MENU_TYPE_INT, 0x213, &ReGrainInfo.Show, ModuleSetDisplay, nullptr, 2, nullptr,
@@ -592,8 +591,8 @@ MenuFunctionRecord ReGrainMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"ReGrainShowRed", MENU_TYPE_BOOLEAN, kToggle, &regrainShow[0], Channels, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
-    {"ReGrainShowGreen", MENU_TYPE_BOOLEAN, kToggle, &regrainShow[1], Channels, nullptr, 1,
-     nullptr, MenuPickRect, nullptr},
+    {"ReGrainShowGreen", MENU_TYPE_BOOLEAN, kToggle, &regrainShow[1], Channels, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
     {"ReGrainShowBlue", MENU_TYPE_BOOLEAN, kToggle, &regrainShow[2], Channels, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
     {"ReGrainPropGain", MENU_TYPE_BOOLEAN, kToggle, &regrainProp[0], nullptr, nullptr, 1, nullptr,
@@ -642,10 +641,10 @@ MenuFunctionRecord ReGrainMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"ReGrainCurves", MENU_TYPE_BUTTON, 0, &ReGrainCurveEditor, ReGrainCurvesPress, nullptr, 0,
      ReGrainCurvesDraw, MenuPickRect, ReGrainCurvesNotify},
-    {"RegrainCurvesMode", MENU_TYPE_INT, 0x213, &regrainCurvesMode, ReGrainCurvesSetMode, nullptr, 0,
+    {"RegrainCurvesMode", MENU_TYPE_INT, 0x213, &regrainCurvesMode, ReGrainCurvesSetMode, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"RegrainCurvesHome", MENU_TYPE_BUTTON, kButton, nullptr, ReGrainCurvesHome, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"RegrainCurvesHome", MENU_TYPE_BUTTON, kButton, nullptr, ReGrainCurvesHome, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
     {"RegrainPlotColour", MENU_TYPE_BUTTON, kButton, nullptr, ReGrainPlotColour, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
