@@ -107,8 +107,7 @@ TEST_F(ReGrainOnScreen, ACropBoxGrowsToFifteenAndAControlDragMeasuresTheGrain) {
     PressLogged(230, 282, "[Result]");
     PressLogged(530, 282, "[Crop]");
     // A 10 x 10 drag in the middle of the picture (x 281 to 1000, y 381 to 956).
-    Xdotool(Move(600, 600) + " mousedown 1 sleep 0.3" + Move(605, 605) + " sleep 0.3" +
-            Move(610, 610) + " sleep 0.3 mouseup 1");
+    DragInViewer({}, {{600, 600}, {605, 605}, {610, 610}});
     ASSERT_TRUE(WaitForCount("REGRAIN : crop box", 10)) << Log();
     std::string log = Log();
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -119,8 +118,7 @@ TEST_F(ReGrainOnScreen, ACropBoxGrowsToFifteenAndAControlDragMeasuresTheGrain) {
     EXPECT_EQ(y2 - y1 + 1, 15);
 
     // Control held: a box over the picture measures its grain, nothing else happens to the crop.
-    Xdotool(" keydown ctrl" + Move(400, 450) + " mousedown 1 sleep 0.3" + Move(500, 520) +
-            " sleep 0.3" + Move(560, 560) + " sleep 0.3 mouseup 1 keyup ctrl");
+    DragInViewer({"ctrl"}, {{400, 450}, {500, 520}, {560, 560}});
     ASSERT_TRUE(WaitForCount("REGRAIN : grain measured", 10)) << Log();
     EXPECT_EQ(Count("REGRAIN : crop box"), 1u);
     Settle();
@@ -129,6 +127,65 @@ TEST_F(ReGrainOnScreen, ACropBoxGrowsToFifteenAndAControlDragMeasuresTheGrain) {
     PressLogged(1210, 32, "[Controls]");
     Settle();
     ExpectPage("app", "regrain_measured.png");
+    PressLogged(1210, 32, "ReGrainExit");
+    PressLogged(1210, 32, "[Return]");
+    ExitFromMain(z);
+}
+
+// Compositing: the clip picked as front, back and matte; the grain laid over the back through the
+// matte, the picture around a crop box is the front over the back. Alt over Back picks the back
+// again on the reels and comes back to the picture; Play plays the processed clip and returns.
+TEST_F(ReGrainOnScreen, CompositingShowsTheFrontOverTheBackAroundTheBoxAndAltLoadsAClip) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures();
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(480, 312, "[Grain]");
+    Settle();
+    ASSERT_TRUE(Drawn(710, 900, 96, 44)) << "the Comp button";
+    PressLogged(758, 922, "[Comp]");
+    PressLogged(80, 922, "[Select]");
+    for (int role = 0; role < 3; ++role)
+        Press(640, 165); // front, back and matte: the clip
+    Press(1150, 165);    // the destination after the clip
+    Settle();
+    PressLogged(58, 872, "[5245]");
+
+    PressLogged(530, 922, "[View]");
+    Settle();
+    ASSERT_TRUE(Drawn(900, 260, 96, 44)) << "the Back button";
+    ASSERT_TRUE(Drawn(160, 140, 140, 44)) << "the Over back button";
+    PressLogged(230, 162, "[Over back]");
+    PressLogged(530, 162, "[Matte]");
+    PressLogged(230, 282, "[Result]");
+    PressLogged(530, 282, "[Crop]");
+    DragInViewer({}, {{600, 600}, {650, 650}, {700, 700}});
+    ASSERT_TRUE(WaitForCount("REGRAIN : crop box", 10)) << Log();
+    Settle();
+    ExpectPage("app", "regrain_composite.png");
+
+    // Without Alt the press is the Back view's; with Alt it picks a back on the reels.
+    Xdotool(Move(948, 282) + " keydown alt mousedown 1");
+    ASSERT_TRUE(WaitForCount("ReGrainLoadBack", 10)) << Log();
+    Xdotool(" mouseup 1 keyup alt");
+    Press(640, 165); // the back, on the reels of the page's controls (the pick waits for it)
+    ASSERT_TRUE(WaitForCount("REGRAIN : back shot_", 10)) << Log();
+    Settle();
+    ASSERT_TRUE(Drawn(900, 260, 96, 44)) << "back on the picture";
+    EXPECT_EQ(Count("[Back]"), 0u) << "the Back view was pressed";
+
+    PressLogged(380, 282, "[Process]");
+    ASSERT_TRUE(WaitForCount("REGRAIN : 3 frames processed into clip", 60)) << Log();
+    Settle();
+    ASSERT_TRUE(Drawn(842, 200, 56, 40)) << "the Play button";
+    const fs::path before = Capture();
+    PressLogged(870, 220, "[Play]");
+    Settle();
+    PressLogged(1210, 32, "[Return]"); // the player's end
+    Settle();
+    EXPECT_FALSE(Differ(before, Capture(), "1260x600+10+92"))
+        << "the picture is not as it was before the player";
+    PressLogged(1210, 32, "[Controls]");
     PressLogged(1210, 32, "ReGrainExit");
     PressLogged(1210, 32, "[Return]");
     ExitFromMain(z);

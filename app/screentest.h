@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace screentest {
@@ -379,6 +380,36 @@ protected:
             std::this_thread::sleep_for(Poll);
         }
         return true;
+    }
+    // A drag in a page's viewer (at 10, 330, 1260 by 600) with `keys` held (xdotool key names)
+    // through the points of `path` (the program's coordinates), without fixed pauses: the press
+    // waits until the program has taken it (its pick reaches the log), each move until the
+    // viewer shows it (a rubber band, a box, a picture that follows), then the release.
+    void DragInViewer(const std::vector<std::string>& keys,
+                      const std::vector<std::pair<int, int>>& path) {
+        const std::string viewer = "1260x600+10+92"; // the window's top left origin
+        std::string down, up;
+        for (const std::string& k : keys) {
+            down += " keydown " + k;
+            up += " keyup " + k;
+        }
+        const size_t before = Log().size();
+        Xdotool(Move(path[0].first, path[0].second) + down + " mousedown 1");
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Log().size() == before && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(Poll);
+        EXPECT_GT(Log().size(), before) << "the press in the viewer was not taken";
+        for (size_t i = 1; i < path.size(); ++i) {
+            const fs::path was = Capture();
+            Xdotool(Move(path[i].first, path[i].second));
+            bool shown = false;
+            until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!shown && std::chrono::steady_clock::now() < until)
+                shown = Differ(was, Capture(), viewer);
+            EXPECT_TRUE(shown) << "the viewer did not follow the move to " << path[i].first << ", "
+                               << path[i].second;
+        }
+        Xdotool(" mouseup 1" + up);
     }
     // xdotool's mousemove to a position in the program's coordinates (origin bottom left), to
     // chain with other xdotool commands in one Xdotool call (clicks, drags, sleeps).

@@ -7,8 +7,9 @@
 // starts with the imported first frame unchanged (the reference frame moves by nothing).
 //
 // In composite mode Select picks front, back and matte (here the same clip) and the destination;
-// Auto writes the front moved with the back over it; the View page shows back, matte and result;
-// the Channels page shows the trackers' channels in the editor.
+// Auto writes the front moved with the back over it; the View page shows back, matte and result,
+// Play plays the new clip and comes back; the Channels page shows the trackers' channels in the
+// editor.
 //
 // The golden pictures testdata/stabilizer_*.png are these tests' own captures, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
@@ -61,8 +62,7 @@ TEST_F(StabilizerOnScreen, SelectAutoViewAndExport) {
     // its centre; in the result, Alt and a drag moves the tracker's offset.
     PressLogged(80, 282, "[Front]");
     Settle();
-    Xdotool(Move(650, 678) + " keydown ctrl mousedown 1 sleep 0.5" + Move(656, 684) + " sleep 0.5" +
-            Move(662, 690) + " sleep 0.5 mouseup 1 keyup ctrl");
+    DragInViewer({"ctrl"}, {{650, 678}, {656, 684}, {662, 690}});
     ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 box at 360.00, 288.00, half sizes", 20))
         << Log();
     EXPECT_EQ(Log().find("STABILIZER : tracker 1 box at 360.00, 288.00, half sizes 10, 10"),
@@ -73,22 +73,18 @@ TEST_F(StabilizerOnScreen, SelectAutoViewAndExport) {
         << Log();
     // A drag from inside the widened box moves it; one from its right side's middle with P
     // held widens it keeping its square, without P only its width changes.
-    Xdotool(Move(640, 668) + " keydown ctrl mousedown 1 sleep 0.5" + Move(646, 668) +
-            " sleep 0.5" + Move(652, 668) + " sleep 0.5 mouseup 1 keyup ctrl");
+    DragInViewer({"ctrl"}, {{640, 668}, {646, 668}, {652, 668}});
     ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 box at 372.00, 288.00, half sizes 22, 22", 20))
         << Log();
-    Xdotool(Move(675, 668) + " keydown ctrl keydown p mousedown 1 sleep 0.5" + Move(681, 668) +
-            " sleep 0.5" + Move(687, 668) + " sleep 0.5 mouseup 1 keyup p keyup ctrl");
+    DragInViewer({"ctrl", "p"}, {{675, 668}, {681, 668}, {687, 668}});
     ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 box at 372.00, 288.00, half sizes 34, 34", 20))
         << Log();
-    Xdotool(Move(687, 668) + " keydown ctrl mousedown 1 sleep 0.5" + Move(693, 668) +
-            " sleep 0.5 mouseup 1 keyup ctrl");
+    DragInViewer({"ctrl"}, {{687, 668}, {693, 668}});
     ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 box at 372.00, 288.00, half sizes 40, 34", 20))
         << Log();
     PressLogged(530, 282, "[Result]");
     Settle();
-    Xdotool(Move(500, 600) + " keydown alt mousedown 1 sleep 0.5" + Move(510, 600) + " sleep 0.5" +
-            Move(520, 600) + " sleep 0.5 mouseup 1 keyup alt");
+    DragInViewer({"alt"}, {{500, 600}, {510, 600}, {520, 600}});
     ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 offset ", 20)) << Log();
     EXPECT_EQ(Log().find("STABILIZER : tracker 1 offset 0.00, 0.00"), std::string::npos) << Log();
     PressLogged(1210, 32, "[Controls]");
@@ -143,6 +139,13 @@ TEST_F(StabilizerOnScreen, CompositeModeAndChannels) {
     PressLogged(530, 282, "[Result]");
     Settle();
     ExpectPage("app", "stabilizer_composite.png");
+    // Play plays the clip just written and returns to the page.
+    ASSERT_TRUE(Drawn(1090, 200, 112, 44)) << "Play is on the page";
+    PressLogged(1146, 222, "[Play]");
+    Settle();
+    PressLogged(1210, 32, "[Return]"); // the player's end
+    Settle();
+    ASSERT_TRUE(Drawn(460, 260, 140, 44)) << "back on the picture's page";
     PressLogged(1210, 32, "[Controls]");
 
     // The trackers' channels in the editor, then back to the controls.

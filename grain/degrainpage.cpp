@@ -6,18 +6,19 @@
 #include "base/error.h"
 #include "base/log.h"
 #include "base/message.h"
+#include "display/graphics.h"
+#include "display/xgraphics_events.h"
 #include "edit/timeline.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
+#include "grain/graincells.h"
 #include "grain/grainconfig.h"
 #include "grain/grainpage.h"
-#include "grain/graincells.h"
-#include "display/graphics.h"
-#include "display/xgraphics_events.h"
 #include "menu/cursor.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
 #include "reels/clipselect.h"
+#include "reels/roles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,9 +49,9 @@ NodeFloatParam* Cell(DeGrainNode* n, int i) {
 void LoadSwitches() {
     DeGrainNode* n = DeGrainActiveNode;
     if (!n) return;
-    int32_t* page[6] = {&degrainCrop, &degrainFieldMode, &degrainExclusive,
-                        &degrainShow[0],  &degrainShow[1],   &degrainShow[2]};
-    const int node[6] = {n->crop.value,      n->fieldMode.value, n->exclusive.value,
+    int32_t* page[6] = {&degrainCrop,    &degrainFieldMode, &degrainExclusive,
+                        &degrainShow[0], &degrainShow[1],   &degrainShow[2]};
+    const int node[6] = {n->crop.value,    n->fieldMode.value, n->exclusive.value,
                          n->showRed.value, n->showGreen.value, n->showBlue.value};
     for (int i = 0; i < 6; i++)
         if (*page[i] != node[i]) {
@@ -222,6 +223,34 @@ void Reset() {
     MessageDisplay(785, "DEGRAIN");
     if (MenuCheckConfirm(nullptr)) ResetConfirmed();
 }
+
+// Back from the player: the node's read and rendered frames are stale.
+void PlayFlush() {
+    if (DeGrainActiveNode) DeGrainActiveNode->flush(0x27);
+}
+
+void Play() {
+    GrainPagePlay(PlayFlush);
+}
+
+// Alt over the Front button: another front clip picked on the reels, the rest kept.
+void LoadFront() {
+    DeGrainNode* n = DeGrainActiveNode;
+    if (ClipRecord* c = GrainPagePickClip(ROLE_FRONT); c && n && Current()) {
+        GrainPageNewFront(c);
+        n->frameCount = c->Frames;
+        n->flush(0x27);
+        Log("DEGRAIN : front %s\n", c->name);
+    }
+    GrainPageReturnFromPick();
+}
+
+int AltCursor(int) {
+    if (GraphicsInitFlag) CursorChange(GrainAltHeld() ? 2 : 1);
+    return 0;
+}
+
+void DrawNothing() {}
 
 // A slider: its track, and the knob (8 pixels high, the item's width) at the value.
 template <int I>
@@ -456,16 +485,16 @@ MenuFunctionRecord DeGrainMenuFunctions[] = {
      nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"DeGrainBlueRadius", MENU_TYPE_FLOAT, kValue, &degrainSliders[5], PHASED(BlueRadius), nullptr,
      0, nullptr, MenuPickRect, nullptr},
-    {"DeGrainRedGainSlider", MENU_TYPE_FLOAT, kSlider, &degrainSliders[0], PHASED(RedGain),
-     nullptr, 0, DrawSlider<0>, MenuPickRect, nullptr},
+    {"DeGrainRedGainSlider", MENU_TYPE_FLOAT, kSlider, &degrainSliders[0], PHASED(RedGain), nullptr,
+     0, DrawSlider<0>, MenuPickRect, nullptr},
     {"DeGrainGreenGainSlider", MENU_TYPE_FLOAT, kSlider, &degrainSliders[1], PHASED(GreenGain),
      nullptr, 0, DrawSlider<1>, MenuPickRect, nullptr},
     {"DeGrainBlueGainSlider", MENU_TYPE_FLOAT, kSlider, &degrainSliders[2], PHASED(BlueGain),
      nullptr, 0, DrawSlider<2>, MenuPickRect, nullptr},
     {"DeGrainRedRadiusSlider", MENU_TYPE_FLOAT, kSlider, &degrainSliders[3], PHASED(RedRadius),
      nullptr, 0, DrawSlider<3>, MenuPickRect, nullptr},
-    {"DeGrainGreenRadiusSlider", MENU_TYPE_FLOAT, kSlider, &degrainSliders[4],
-     PHASED(GreenRadius), nullptr, 0, DrawSlider<4>, MenuPickRect, nullptr},
+    {"DeGrainGreenRadiusSlider", MENU_TYPE_FLOAT, kSlider, &degrainSliders[4], PHASED(GreenRadius),
+     nullptr, 0, DrawSlider<4>, MenuPickRect, nullptr},
     {"DeGrainBlueRadiusSlider", MENU_TYPE_FLOAT, kSlider, &degrainSliders[5], PHASED(BlueRadius),
      nullptr, 0, DrawSlider<5>, MenuPickRect, nullptr},
     {"DeGrainCrop", MENU_TYPE_BOOLEAN, kToggle, &degrainCrop, Crop, nullptr, 1, nullptr,
@@ -474,10 +503,14 @@ MenuFunctionRecord DeGrainMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"DeGrainShowRed", MENU_TYPE_BOOLEAN, kToggle, &degrainShow[0], Channels, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
-    {"DeGrainShowGreen", MENU_TYPE_BOOLEAN, kToggle, &degrainShow[1], Channels, nullptr, 1,
-     nullptr, MenuPickRect, nullptr},
+    {"DeGrainShowGreen", MENU_TYPE_BOOLEAN, kToggle, &degrainShow[1], Channels, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
     {"DeGrainShowBlue", MENU_TYPE_BOOLEAN, kToggle, &degrainShow[2], Channels, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
+    {"DeGrainPlay", MENU_TYPE_BUTTON, kButton, nullptr, Play, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"DeGrainLoadFront", MENU_TYPE_BUTTON, MENU_FN_WAIT_RELEASE, nullptr, nullptr, LoadFront, 0,
+     DrawNothing, GrainPickWithAlt, AltCursor},
     {"DeGrainFrameMode", MENU_TYPE_INT, 0x213, &degrainFieldMode, FieldMode, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"DeGrainFieldMode", MENU_TYPE_INT, 0x213, &degrainFieldMode, FieldMode, nullptr, 1, nullptr,

@@ -6,6 +6,8 @@
 #include "base/error.h"
 #include "base/eval.h"
 #include "base/message.h"
+#include "files/libraryproxy.h"
+#include "frames/framesinit.h"
 #include "grain/degrainpage.h"
 #include "grain/regrainpage.h"
 
@@ -82,6 +84,13 @@ void Restore(DeGrainNode& n, const Cells& c) {
     n.cropY2 = c.box[3];
 }
 
+const unsigned char* FrontOf(const DeGrainNode& n) {
+    return n.frontBuffer;
+}
+const unsigned char* FrontOf(const ReGrainNode& n) {
+    return n.front;
+}
+
 // A node's values written to a setup of the directory (message 784); a declined overwrite
 // writes nothing, a file that cannot be written is an error naming it.
 template <class Node>
@@ -99,6 +108,11 @@ void SaveSetup(Node* n, const char* directory, const char* extension, const char
     std::fclose(f);
     if (failed) ErrorUnix("%s", path);
     LibrarySetPermissions(path);
+    // The setup's picture in the library is the front frame the values were set on (only a
+    // buffer of the program's frame size can be made into one).
+    const unsigned char* front = FrontOf(*n);
+    if (front && n->frameWidth == FrameWidth && n->frameHeight == FrameHeight)
+        LibrarySaveProxy(path, front);
 }
 
 } // namespace

@@ -2,9 +2,13 @@
 #include "grain/grainpage.h"
 
 #include "base/error.h"
-#include "edit/effect.h"
-#include "edit/timeline.h"
 #include "display/graphics.h"
+#include "display/xgraphics_events.h"
+#include "edit/effect.h"
+#include "edit/playpage.h"
+#include "edit/timeline.h"
+#include "frames/framesinit.h"
+#include "menu/cursor.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
 #include "reels/clipselect.h"
@@ -48,12 +52,15 @@ int KeyInput(int c, int, int, int) {
 
 // The viewer shows what the effect frame draws, then takes the page's keys again (the frame
 // installs its own with every drawing).
-void Display() {
+void ShowPicture() {
     ModuleDisplay();
     if (Current()) ViewingKeyboardSet(KeyInput, GrainPageKeyEvent);
 }
 
+// Runs from the frame after the button's press until the pen is pressed again or the end is
+// reached, each frame read, rendered and shown.
 void Run(int step) {
+    if (MenuDevice.waitOff) MenuDevice.waitOff();
     while (Current()) {
         const int next = ModuleFrameNumeric.value + step;
         if (next < 1 || next > ModuleFrameNumeric.maximum) break;
@@ -69,7 +76,73 @@ void Forward() {
     Run(1);
 }
 
+void (*PlayFlush)() = nullptr;
+
+// Back from the player, which used the frame buffers: the page's inputs read again and the
+// frame rendered anew.
+void PlayEnded() {
+    if (PlayFlush) PlayFlush();
+    if (!Current()) return;
+    for (int& r : Open->LastRead)
+        r = -1;
+    Open->Rendered = -1;
+    GrainPageViewer();
+    FrameMoved();
+}
+
 } // namespace
+
+void GrainPagePlay(void (*flush)()) {
+    if (!Current()) return;
+    PlayFlush = flush;
+    PlayDestination(PlayEnded, 0);
+}
+
+bool GrainAltHeld() {
+    return MenuDevice.keyStatus && (MenuDevice.keyStatus() & KEYSTATUS_ALT);
+}
+
+void GrainPickWithAlt() {
+    if (GrainAltHeld()) MenuPickRect();
+}
+
+ClipRecord* GrainPagePickClip(int role) {
+    // The pick clears the earlier roles: the destination of the page's Select stays.
+    const int16_t reel = DestinationReel, position = DestinationClip;
+    ClipRecord* picked = nullptr;
+    if (ClipSelect(role, CLIP_SELECT_CLEAR))
+        picked = role == ROLE_FRONT ? FrontClipPtr : role == ROLE_BACK ? BackClipPtr : MatteClipPtr;
+    DestinationReel = reel;
+    DestinationClip = position;
+    if (picked && picked->Frames <= 0) picked = nullptr;
+    return picked;
+}
+
+void GrainPageNewFront(ClipRecord* clip) {
+    if (!Open || !clip) return;
+    Open->Clip[0] = clip;
+    Open->LastRead[0] = -1;
+    Open->Rendered = -1;
+    Open->FrontFrame = std::clamp(int(FrontFrame), 0, clip->Frames - 1);
+    ModuleFramesNumeric.value = clip->Frames;
+    ModuleFrameNumeric.maximum = std::max(int(clip->Frames), 1);
+    ModuleFrameNumeric.value = Open->FrontFrame + 1;
+    TimeLineUpdate();
+    MenuUpdate(&ModuleFramesNumeric, 1);
+}
+
+void GrainPageReturnFromPick() {
+    PushMenu(-1);
+    if (Current()) {
+        if (GraphicsInitFlag && Open->Viewer)
+            ViewingSetViewer(Open->Viewer, Open->Result, int(FrameByteSize));
+        GrainPageViewer();
+        FrameMoved();
+    }
+    ReelReDraw = 1;
+    CursorChange(1);
+    MenuDisplay();
+}
 
 void GrainPageKeyEvent(int key) {
     if (!Current()) return;
@@ -99,7 +172,7 @@ void GrainPageKeyEvent(int key) {
 
 void GrainPageViewer() {
     if (!GraphicsInitFlag || !Current()) return;
-    ViewingSetDisplayFunction(Display);
+    ViewingSetDisplayFunction(ShowPicture);
     ViewingKeyboardSet(KeyInput, GrainPageKeyEvent);
 }
 

@@ -15,6 +15,21 @@ void GrainPageOpen(ModuleRecord* page, int (*characters)(int c) = nullptr);
 // made it current).
 void GrainPageViewer();
 void GrainPageKeyEvent(int key);
+// Plays the destination clip on the play page; back from it, `flush` (may be null) empties the
+// node's kept work and the page's frame is read and rendered anew.
+void GrainPagePlay(void (*flush)());
+// The items that answer a press only while Alt is held (loading a clip over a view button):
+// their pick function, and whether Alt is held now.
+void GrainPickWithAlt();
+bool GrainAltHeld();
+// One clip picked on the reels for `role` (ROLE_FRONT, ROLE_BACK or ROLE_MATTE), the page's
+// destination kept; null when the operator refused or picked an empty clip.
+struct ClipRecord;
+ClipRecord* GrainPagePickClip(int role);
+// The open page's front is now `clip`, from the frame picked on it, over its whole length.
+void GrainPageNewFront(ClipRecord* clip);
+// After a clip pick: back to the page that was shown, its frame read and shown again.
+void GrainPageReturnFromPick();
 // The page left: the timeline let go.
 void GrainPageClose();
 // From the current frame to the last into a new clip at the destination: error 435 without a

@@ -1,7 +1,8 @@
 // Processing on the grain pages without a display: with a crop box drawn the new clip still holds
 // whole frames, equal to a node's own renders of the front's frames, and the crop switch and box
 // are back afterwards, after a stop with the pen too (the frames made kept). The viewer's keys
-// step the page's frame; a job longer than its clip repeats the clip's last frame.
+// step the page's frame and F1 to F4 its view (the back and matte only where the page composites);
+// a job longer than its clip repeats the clip's last frame.
 #include "base/error.h"
 #include "grain/degrainpage.h"
 #include "grain/grainpage.h"
@@ -31,7 +32,9 @@ protected:
         delete store_;
         store_ = nullptr;
     }
-    void SetUp() override { MenuDevice.penRead = [] { return 0; }; }
+    void SetUp() override {
+        MenuDevice.penRead = [] { return 0; };
+    }
     void TearDown() override { MenuDevice.penRead = nullptr; }
     static ClipStoreForTest* store_;
 };
@@ -133,6 +136,17 @@ TEST_F(GrainProcess, SynthesisMakesWholeFramesWithACropBoxAndGivesTheBoxBack) {
     for (size_t k = 0; k < size_t(FrameWidth) * 50 * 3; k++)
         differ += made[k] != was[k];
     EXPECT_GT(differ, size_t(FrameWidth) * 50);
+
+    // From the last frame: one frame, into another new clip.
+    ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 3, -1, 0));
+    ReGrainInfo.FrontFrame = 1;
+    ReGrainInfo.Quick = 0; // from the page's frame, not from the first
+    ModuleInfo = nullptr;  // the page set up again at its front frame
+    ReGrainProcess();
+    ReGrainInfo.Quick = 1;
+    ASSERT_NE(DestinationClipPtr, nullptr);
+    EXPECT_NE(DestinationClipPtr, out);
+    EXPECT_EQ(DestinationClipPtr->Frames, 1);
 }
 
 TEST_F(GrainProcess, TheViewersArrowsHomeAndEndStepTheFramePageKeysDoNothing) {
@@ -145,8 +159,12 @@ TEST_F(GrainProcess, TheViewersArrowsHomeAndEndStepTheFramePageKeysDoNothing) {
     struct Step {
         const char* key;
         int code, frame;
-    } steps[] = {{"left at the first frame", 73, 1}, {"right", 80, 2}, {"page up", 163, 2},
-                 {"page down", 165, 2},              {"end", 164, 4},   {"right at the last", 80, 4},
+    } steps[] = {{"left at the first frame", 73, 1},
+                 {"right", 80, 2},
+                 {"page up", 163, 2},
+                 {"page down", 165, 2},
+                 {"end", 164, 4},
+                 {"right at the last", 80, 4},
                  {"home", 162, 1}};
     for (const Step& k : steps) {
         GrainPageKeyEvent(k.code);
@@ -155,6 +173,30 @@ TEST_F(GrainProcess, TheViewersArrowsHomeAndEndStepTheFramePageKeysDoNothing) {
     GrainPageClose();
     GrainPageKeyEvent(80);
     EXPECT_EQ(ModuleFrameNumeric.value, 1) << "a closed page takes no keys";
+
+    // The views by key on the grain page: F2 (back) and F3 (matte) only where the page composites;
+    // F4 shows the result, once more changes nothing, F1 the front again.
+    void* kept[2] = {ReGrainInfo.Buffer[1], ReGrainInfo.Buffer[2]};
+    ReGrainInfo.Clip[0] = front;
+    ReGrainInfo.FrontFrame = 0;
+    ReGrainInfo.Buffer[1] = ReGrainInfo.Buffer[2] = nullptr;
+    GrainPageOpen(&ReGrainInfo);
+    ReGrainInfo.Show = 1;
+    struct View {
+        const char* key;
+        int code, show;
+    } views[] = {{"F2 plain", 147, 1},
+                 {"F3 plain", 148, 1},
+                 {"F4", 149, MODULE_SHOW_RESULT},
+                 {"F4 again", 149, MODULE_SHOW_RESULT},
+                 {"F1", 146, 1}};
+    for (const View& v : views) {
+        GrainPageKeyEvent(v.code);
+        EXPECT_EQ(ReGrainInfo.Show, v.show) << v.key;
+    }
+    GrainPageClose();
+    ReGrainInfo.Buffer[1] = kept[0];
+    ReGrainInfo.Buffer[2] = kept[1];
 }
 
 TEST_F(GrainProcess, AJobLongerThanTheClipRepeatsItsLastFrame) {

@@ -7,6 +7,7 @@
 #include "display/graphics.h"
 #include "display/kqgl.h"
 #include "display/pointer.h"
+#include "display/xgraphics.h"
 #include "edit/chvalue.h"
 #include "frame/colordepth.h"
 #include "grain/regrain.h"
@@ -38,6 +39,7 @@ void HomeView() {
     if (!ReGrainCurveEditor) return;
     const float r = float(Levels()), l = r - 1;
     CeSetOrtho(ReGrainCurveEditor, -0.15625f * r, l + 0.15625f * r, -3.90625f, 23.90625f);
+    ReGrainCurvesGrid(ReGrainCurveEditor, int(l)); // the depth may have changed
 }
 
 // The grid (lines at a quarter, half and three quarters of the levels and at amplitudes 5, 10 and
@@ -71,16 +73,54 @@ void Canvas(const ReGrainNode* n) {
     }
 }
 
+// Where the editor item was last drawn: the editor's expose redraws there during its drags.
+int Area[4] = {0, 0, 0, 0};
+
+// The editor in its item: the grey ground, the grid and plotted levels, then the curves.
+void DrawEditor() {
+    ChannelEditorRecord* e = ReGrainCurveEditor;
+    if (!e || !GraphicsInitFlag || Area[2] < 1 || Area[3] < 1) return;
+    glViewport(Area[0], Area[1], Area[2], Area[3]);
+    glScissor(Area[0], Area[1], Area[2], Area[3]);
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(0.4745098f, 0.4745098f, 0.4745098f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    Canvas(ReGrainPageNode);
+    CeDraw(e);
+    GraphicsScreen();
+}
+
+// The editor's own redraw while it drags keys: the whole canvas (not the curves alone over what
+// was there), and with a change the preview rendered anew. Nothing while the stocks are shown.
+void EditorExposed(ChannelEditorRecord*, int swap, int changed) {
+    if (regrainSetMenu != 2) return;
+    DrawEditor();
+    if (changed) ReGrainRerender();
+    if (swap && GraphicsInitFlag) swapbuffers();
+}
+
 } // namespace
+
+void ReGrainCurvesGrid(ChannelEditorRecord* e, int limit) {
+    ChCanvasRecord* c = e ? CeGetSplineCanvas(e) : nullptr;
+    if (!c) return;
+    // Levels across, amplitudes 0 to 20 up: keys snap to whole levels and tenths.
+    CcSetClipping(c, 1, 0, float(limit), 0, 20);
+    CcSetXGridStep(c, 1);
+    CcSetYGridStep(c, 0.1f);
+}
 
 void ReGrainCurvesInit(ReGrainNode* n) {
     if (ReGrainCurveEditor || !n || !n->curves) return;
     ChannelEditorRecord* e = CeAllocate();
     if (!e) return;
     CeSetCurrentFrame(e, 100000); // outside the levels: no current-frame line
-    CeShowChannel(e, n->curves); // the node owns the curves
+    CeShowChannel(e, n->curves);  // the node owns the curves
     CeSetTopLevelChannel(e, n->curves);
     CeSetEditMode(e, regrainCurvesMode);
+    CeSetExposeCallback(e, EditorExposed, n);
+    ReGrainCurvesGrid(e, Levels() - 1);
     ReGrainCurveEditor = e;
     Fresh = 1;
 }
@@ -170,15 +210,11 @@ void ReGrainCurvesDraw() {
     const int x1 = item->x, y1 = item->y, x2 = item->x + item->width - 1,
               y2 = item->y + item->height - 1;
     CeSetViewport(e, x1, x2, y1, y2);
-    glViewport(x1, y1, item->width, item->height);
-    glScissor(x1, y1, item->width, item->height);
-    glEnable(GL_SCISSOR_TEST);
-    glClearColor(0.4745098f, 0.4745098f, 0.4745098f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
-    Canvas(ReGrainPageNode);
-    CeDraw(e);
-    GraphicsScreen();
+    Area[0] = x1;
+    Area[1] = y1;
+    Area[2] = item->width;
+    Area[3] = item->height;
+    DrawEditor();
 }
 
 void ReGrainCurvesPress() {

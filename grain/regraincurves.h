@@ -13,6 +13,9 @@ extern int regrainCurvesMode;                   // the editor's edit mode (its r
 extern int ReGrainPreviousEditMode;             // the mode before the last key change
 
 void ReGrainCurvesInit(ReGrainNode* node);
+// The editor's canvas for levels 0 to `limit` across and amplitudes 0 to 20 up: keys clipped to
+// that area, on whole levels and tenths.
+void ReGrainCurvesGrid(ChannelEditorRecord* editor, int limit);
 void ReGrainCurvesUnInit();
 
 // A character typed on the viewer: the edit mode of its letter (A add, D delete, M edit, S

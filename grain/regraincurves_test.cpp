@@ -2,6 +2,9 @@
 // curves shown, space going back) and the colour plot's markers.
 #include "grain/regraincurves.h"
 
+#include "chanedit/canvas.h"
+#include "chanedit/editor.h"
+
 #include "grain/graintest.h"
 #include "grain/regrain.h"
 
@@ -52,6 +55,32 @@ TEST(ReGrainCurves, TheColourPlotMovesTheShownChannelsMarkersInsideTheImageOnly)
     for (auto [x, y] : {std::pair{-1.0f, 3.0f}, {40.0f, 3.0f}, {3.0f, 30.5f}})
         EXPECT_EQ(ReGrainPlotAt(&n, x, y), 0);
     EXPECT_EQ(n.plotLevel[0], 10);
+}
+
+// The editor's canvas takes the levels of the program's depth across and amplitudes 0 to 20 up,
+// and its own redraw is the page's (the grid under the curves, the preview following).
+TEST(ReGrainCurves, TheCanvasSpansTheDepthsLevelsAndTheEditorRedrawsThroughThePage) {
+    for (auto [depth, limit] : {std::pair{8, 255}, {12, 4095}}) {
+        SCOPED_TRACE(depth);
+        GrainProgram program(depth, 40, 30);
+        ReGrainNode n;
+        ReGrainCurvesInit(&n);
+        ASSERT_NE(ReGrainCurveEditor, nullptr);
+        const ChCanvasRecord* c = CeGetSplineCanvas(ReGrainCurveEditor);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->clipping, 1);
+        EXPECT_EQ(c->clipXMin, 0);
+        EXPECT_EQ(c->clipXMax, float(limit));
+        EXPECT_EQ(c->clipYMin, 0);
+        EXPECT_EQ(c->clipYMax, 20);
+        EXPECT_EQ(c->xStep, 1);
+        EXPECT_FLOAT_EQ(c->yStep, 0.1f);
+        EXPECT_NE(ReGrainCurveEditor->expose, nullptr);
+        // Without a page shown (and with the stocks shown) the redraw does nothing at all.
+        CeCallExposeCallback(ReGrainCurveEditor, 1, 1);
+        ReGrainCurvesUnInit();
+        EXPECT_EQ(ReGrainCurveEditor, nullptr);
+    }
 }
 
 } // namespace

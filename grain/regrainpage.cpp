@@ -8,20 +8,22 @@
 #include "base/error.h"
 #include "base/log.h"
 #include "base/message.h"
+#include "chanedit/editor.h"
 #include "display/graphics.h"
 #include "display/kqgl.h"
 #include "display/xgraphics_events.h"
 #include "edit/timeline.h"
+#include "frame/colordepth.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "grain/filmstock.h"
+#include "grain/graincells.h"
 #include "grain/grainconfig.h"
 #include "grain/grainmeasure.h"
 #include "grain/grainpage.h"
-#include "grain/graincells.h"
-#include "chanedit/editor.h"
 #include "grain/regraincurves.h"
 #include "grain/regrainedit.h"
+#include "ip/iptwoimg.h"
 #include "menu/cursor.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
@@ -108,13 +110,11 @@ void Rerender() {
 int Bind(ReGrainNode* n) {
     ModuleRecord& m = ReGrainInfo;
     return m.Buffer[0] && m.Result &&
-           regrainSetBuffers(n, FrameWidth, FrameHeight, FrameBufferSize,
-                             static_cast<unsigned char*>(m.Buffer[0]),
-                             static_cast<unsigned char*>(m.Buffer[1]),
-                             static_cast<unsigned char*>(m.Buffer[2]),
-                             static_cast<unsigned char*>(FrameB),
-                             static_cast<unsigned char*>(FrameC),
-                             static_cast<unsigned char*>(m.Result));
+           regrainSetBuffers(
+               n, FrameWidth, FrameHeight, FrameBufferSize,
+               static_cast<unsigned char*>(m.Buffer[0]), static_cast<unsigned char*>(m.Buffer[1]),
+               static_cast<unsigned char*>(m.Buffer[2]), static_cast<unsigned char*>(FrameB),
+               static_cast<unsigned char*>(FrameC), static_cast<unsigned char*>(m.Result));
 }
 
 void Render(int frame, int draw) {
@@ -140,15 +140,44 @@ int NeedRender(int) {
     return 1;
 }
 
-// The front view renders nothing by itself: a box it shows is rendered here first.
+// What the result view shows around a crop box: the front, or with the grain laid over the back
+// through the matte, the front and back composited through the matte (or its inverse) as the
+// whole render would, so the box sits in the picture it will be part of. Made again only when
+// the frame or the matte mode changed (a flush forgets it).
+void* CompositeAround(ReGrainNode* n, int frame) {
+    ModuleRecord& m = ReGrainInfo;
+    if (!n->backMode.value || !n->matteMode.value || !n->back || !n->matte || !n->spare)
+        return m.Buffer[0];
+    if (n->compositeFrame != frame || n->compositeMatteMode != n->matteMode.value) {
+        const bool inverse = n->matteMode.value == 2;
+        IP_Matte_Buffer(inverse ? n->back : n->front, inverse ? n->front : n->back, n->matte,
+                        n->spare, CLR_FMT_RGB, 1, 0, 1.0f, 100);
+        n->compositeFrame = frame;
+        n->compositeMatteMode = n->matteMode.value;
+    }
+    return n->spare;
+}
+
+// The viewer: the front, the back or the matte as chosen; the result whole, or with the crop on
+// the front (or the front over the back) with the box's result inside it; all under the channel
+// switches. The front view renders nothing by itself: a box it shows is rendered here first.
 void DrawPicture() {
     ReGrainNode* n = ReGrainPageNode;
     ModuleRecord& m = ReGrainInfo;
     if (!n || !m.Buffer[0]) return;
     FollowShow();
-    if (GrainCropValid(n)) Render(ModuleFrameNumeric.value, 1);
-    GrainDrawPicture(n, m.Buffer[0], m.Result, m.Show == MODULE_SHOW_RESULT, FrameWidth,
-                     FrameHeight);
+    const int frame = ModuleFrameNumeric.value;
+    if (GrainCropValid(n)) Render(frame, 1);
+    void* whole = m.Buffer[0];
+    if (m.Show == 2) whole = m.Buffer[1];
+    if (m.Show == 4) whole = m.Buffer[2];
+    if (m.Show == MODULE_SHOW_RESULT) whole = n->crop.value ? CompositeAround(n, frame) : m.Result;
+    const int show[3] = {n->showRed.value, n->showGreen.value, n->showBlue.value};
+    GrainDrawBuffer(whole, FrameWidth, FrameHeight, n->exclusive.value, show);
+    if (!GrainCropValid(n)) return;
+    GrainDrawArea(m.Result, n->cropX1.value, n->cropY1.value, n->cropX2.value, n->cropY2.value,
+                  n->exclusive.value, show);
+    GrainOutlineBox(n->cropX1.value, n->cropY1.value, n->cropX2.value, n->cropY2.value);
 }
 
 // A press in the viewer: with Control alone a box measures the grain under it; else, with the
@@ -192,7 +221,8 @@ void Channels() {
     if (!n) return;
     const int current = GrainSetChannels(n, &regrainExclusive, regrainShow);
     Channel* curves[3] = {n->redCurve, n->greenCurve, n->blueCurve};
-    if (current >= 0 && ReGrainCurveEditor) CeSetCurrentChannel(ReGrainCurveEditor, curves[current]);
+    if (current >= 0 && ReGrainCurveEditor)
+        CeSetCurrentChannel(ReGrainCurveEditor, curves[current]);
     if (Current() && GraphicsInitFlag) ViewingDraw(1);
 }
 
@@ -201,9 +231,9 @@ void Channels() {
 void Stock() {
     ReGrainNode* n = ReGrainPageNode;
     if (!n) return;
-    const int stock =
-        regrainSetMenu == 2 ? (regrainMono ? GRAIN_STOCK_CUSTOM_MONO : GRAIN_STOCK_CUSTOM)
-                            : std::clamp(int(regrainStock), 0, FILM_STOCK_COUNT - 1);
+    const int stock = regrainSetMenu == 2
+                          ? (regrainMono ? GRAIN_STOCK_CUSTOM_MONO : GRAIN_STOCK_CUSTOM)
+                          : std::clamp(int(regrainStock), 0, FILM_STOCK_COUNT - 1);
     ReGrainSetStock(n, stock);
     LoadSwitches();
     Rerender();
@@ -271,6 +301,46 @@ void DrawSwatch(int image, int x, int y, bool r, bool g, bool b) {
     glColorMask(1, 1, 1, 1);
     glPopClientAttrib();
 }
+
+// Back from the player: everything the node kept of the frame is stale.
+void PlayFlush() {
+    if (ReGrainPageNode) ReGrainPageNode->flush(63);
+    FrontShown = BackShown = MatteShown = -1;
+}
+
+void Play() {
+    GrainPagePlay(PlayFlush);
+}
+
+// Alt over the Front, Back or Matte button: another clip for that input picked on the reels,
+// the rest kept. A back or a matte only where the page composites.
+template <int Role>
+void LoadClip() {
+    ReGrainNode* n = ReGrainPageNode;
+    ClipRecord* c = GrainPagePickClip(Role);
+    const int slot = Role == ROLE_FRONT ? 0 : Role == ROLE_BACK ? 1 : 2;
+    if (c && n && Current() && ReGrainInfo.Buffer[slot]) {
+        if (slot == 0) {
+            GrainPageNewFront(c);
+            n->frameCount = c->Frames;
+        } else {
+            ReGrainInfo.Clip[slot] = c;
+            ReGrainInfo.LastRead[slot] = -1;
+        }
+        n->flush(slot == 0 ? 49 : slot == 1 ? 50 : 52);
+        FrontShown = BackShown = MatteShown = -1;
+        Log("REGRAIN : %s %s\n", slot == 0 ? "front" : slot == 1 ? "back" : "matte", c->name);
+    }
+    GrainPageReturnFromPick();
+}
+
+template <int Glyph>
+int AltCursor(int) {
+    if (GraphicsInitFlag) CursorChange(GrainAltHeld() ? Glyph : 1);
+    return 0;
+}
+
+void DrawNothing() {}
 
 template <int I>
 void Slider(int phase) {
@@ -479,26 +549,34 @@ MenuFunctionRecord ReGrainMenuFunctions[] = {
      nullptr, MenuPickRect, nullptr},
     {"ReGrainBlueGain", MENU_TYPE_FLOAT, kValue, &regrainValues[2], PHASED(Slider<2>), nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"ReGrainRedRadiusX", MENU_TYPE_FLOAT, kValue, &regrainValues[3], PHASED(Slider<3>), nullptr,
+    {"ReGrainRedRadiusX", MENU_TYPE_FLOAT, kValue, &regrainValues[3], PHASED(Slider<3>), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ReGrainGreenRadiusX", MENU_TYPE_FLOAT, kValue, &regrainValues[4], PHASED(Slider<4>), nullptr,
      0, nullptr, MenuPickRect, nullptr},
-    {"ReGrainGreenRadiusX", MENU_TYPE_FLOAT, kValue, &regrainValues[4], PHASED(Slider<4>),
-     nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ReGrainBlueRadiusX", MENU_TYPE_FLOAT, kValue, &regrainValues[5], PHASED(Slider<5>), nullptr,
      0, nullptr, MenuPickRect, nullptr},
-    {"ReGrainRedRadiusY", MENU_TYPE_FLOAT, kValue, &regrainValues[6], PHASED(Slider<6>), nullptr,
+    {"ReGrainRedRadiusY", MENU_TYPE_FLOAT, kValue, &regrainValues[6], PHASED(Slider<6>), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ReGrainGreenRadiusY", MENU_TYPE_FLOAT, kValue, &regrainValues[7], PHASED(Slider<7>), nullptr,
      0, nullptr, MenuPickRect, nullptr},
-    {"ReGrainGreenRadiusY", MENU_TYPE_FLOAT, kValue, &regrainValues[7], PHASED(Slider<7>),
-     nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ReGrainBlueRadiusY", MENU_TYPE_FLOAT, kValue, &regrainValues[8], PHASED(Slider<8>), nullptr,
      0, nullptr, MenuPickRect, nullptr},
-    {"ReGrainFStop", MENU_TYPE_FLOAT, kValue, &regrainValues[9], PHASED(Slider<9>), nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
+    {"ReGrainFStop", MENU_TYPE_FLOAT, kValue, &regrainValues[9], PHASED(Slider<9>), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"ReGrainMode", MENU_TYPE_INT, 0x213, &regrainMode, nullptr, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"ReGrainBack", MENU_TYPE_INT, 0x213, &ReGrainInfo.Show, ModuleSetDisplay, nullptr, 2, nullptr,
      MenuPickRect, nullptr},
     {"ReGrainMatte", MENU_TYPE_INT, 0x213, &ReGrainInfo.Show, ModuleSetDisplay, nullptr, 4, nullptr,
      MenuPickRect, nullptr},
+    {"ReGrainPlay", MENU_TYPE_BUTTON, kButton, nullptr, Play, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ReGrainLoadFront", MENU_TYPE_BUTTON, MENU_FN_WAIT_RELEASE, nullptr, nullptr,
+     LoadClip<ROLE_FRONT>, 0, DrawNothing, GrainPickWithAlt, AltCursor<2>},
+    {"ReGrainLoadBack", MENU_TYPE_BUTTON, MENU_FN_WAIT_RELEASE, nullptr, nullptr,
+     LoadClip<ROLE_BACK>, 0, DrawNothing, GrainPickWithAlt, AltCursor<3>},
+    {"ReGrainLoadMatte", MENU_TYPE_BUTTON, MENU_FN_WAIT_RELEASE, nullptr, nullptr,
+     LoadClip<ROLE_MATTE>, 0, DrawNothing, GrainPickWithAlt, AltCursor<4>},
     {"ReGrainBackMode", MENU_TYPE_INT, 0x213, &regrainBackMode, Modes, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
     {"ReGrainMatteMode", MENU_TYPE_INT, 0x213, &regrainMatteMode, Modes, nullptr, 1, nullptr,
@@ -513,8 +591,8 @@ MenuFunctionRecord ReGrainMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"ReGrainShowRed", MENU_TYPE_BOOLEAN, kToggle, &regrainShow[0], Channels, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
-    {"ReGrainShowGreen", MENU_TYPE_BOOLEAN, kToggle, &regrainShow[1], Channels, nullptr, 1,
-     nullptr, MenuPickRect, nullptr},
+    {"ReGrainShowGreen", MENU_TYPE_BOOLEAN, kToggle, &regrainShow[1], Channels, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
     {"ReGrainShowBlue", MENU_TYPE_BOOLEAN, kToggle, &regrainShow[2], Channels, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
     {"ReGrainPropGain", MENU_TYPE_BOOLEAN, kToggle, &regrainProp[0], nullptr, nullptr, 1, nullptr,
@@ -563,10 +641,10 @@ MenuFunctionRecord ReGrainMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"ReGrainCurves", MENU_TYPE_BUTTON, 0, &ReGrainCurveEditor, ReGrainCurvesPress, nullptr, 0,
      ReGrainCurvesDraw, MenuPickRect, ReGrainCurvesNotify},
-    {"RegrainCurvesMode", MENU_TYPE_INT, 0x213, &regrainCurvesMode, ReGrainCurvesSetMode, nullptr, 0,
+    {"RegrainCurvesMode", MENU_TYPE_INT, 0x213, &regrainCurvesMode, ReGrainCurvesSetMode, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"RegrainCurvesHome", MENU_TYPE_BUTTON, kButton, nullptr, ReGrainCurvesHome, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"RegrainCurvesHome", MENU_TYPE_BUTTON, kButton, nullptr, ReGrainCurvesHome, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
     {"RegrainPlotColour", MENU_TYPE_BUTTON, kButton, nullptr, ReGrainPlotColour, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},

@@ -66,7 +66,9 @@ ClipRecord* FrontSource = nullptr;
 ClipRecord* MatteSource = nullptr;
 
 // Page values mirrored with the engine.
-NumericFloatRecord Tolerance = {100, 0, 100, 1};
+// The tolerance shows 50 until an engine is shown; every entry then shows the engine's own
+// (100 on a new engine: every match accepted until the operator asks for more).
+NumericFloatRecord Tolerance = {50, 0, 100, 1};
 int32_t Oversampling = 0, Roll = 0, MatchLuminance = 1, MatchEdges = 1, AutoKey = 1;
 
 // The rows without a digit show and edit the current tracker.
@@ -131,6 +133,7 @@ void StabilizerGetValues(StabRecord* e, int f, bool redraw) {
     MatchLuminance = e->matchLuminance;
     MatchEdges = e->matchEdges;
     AutoKey = e->autoKey;
+    StabilizerInfo.AutoKey = e->autoKey; // the editor's value edits key by it
     for (int c = 0; c < 3; ++c)
         StabilizerColour[c] = e->colour[c];
     if (redraw && GraphicsInitFlag) MenuDisplay();
@@ -883,6 +886,7 @@ void SettingsChanged() {
     e->matchLuminance = MatchLuminance;
     e->matchEdges = MatchEdges;
     e->autoKey = AutoKey;
+    StabilizerInfo.AutoKey = AutoKey;
     StabilizerRefresh();
 }
 

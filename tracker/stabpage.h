@@ -91,6 +91,8 @@ void StabilizerPreviousKey();
 void StabilizerNextKey();
 void StabilizerBackward();
 void StabilizerForward();
+// Plays the destination clip; back from the player the page reads and shows its frame anew.
+void StabilizerPlay();
 
 // Value edits: key removal at the current frame, resets after the confirming press, the motion
 // to the channel clipboard, the match statistics of the current tracker.

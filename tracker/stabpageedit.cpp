@@ -10,6 +10,7 @@
 #include "display/xgraphics.h"
 #include "edit/chvalue.h"
 #include "edit/effect.h"
+#include "edit/playpage.h"
 #include "frame/colordepth.h"
 #include "menu/cursor.h"
 #include "menu/menu.h"
@@ -18,6 +19,8 @@
 #include "tracker/stabpage.h"
 #include "tracker/stabpagestate.h"
 #include "tracker/stabrender.h"
+
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -116,7 +119,7 @@ void KeyMove(bool next) {
 }
 
 // Plays one frame at a time while the pen stays up, after waiting for it to lift.
-void Play(int step) {
+void RunFrames(int step) {
     StabRecord* e = Engine();
     if (!e) return;
     while (StabilizerPenPressed()) {
@@ -137,12 +140,50 @@ void StabilizerNextKey() {
     KeyMove(true);
 }
 
+namespace {
+// Back from the player, which used the frame buffers: the engine's frames read again at the
+// current frame and the result shown anew.
+void PlayDone() {
+    StabRecord* e = Engine();
+    if (!e) return;
+    stabFlush(e, 63);
+    // The module frame's record of what it read and rendered is stale too.
+    for (int& r : StabilizerInfo.LastRead)
+        r = -1;
+    StabilizerInfo.Rendered = -1;
+    // Read and rendered only: the player's viewer is still the current one here, and the
+    // player draws the page's viewer again once it has made it current.
+    if (GraphicsInitFlag) CursorChange(0);
+    const int f = e->currentFrame;
+    stabReadFrames(e, f);
+    if (e->root) ChUpdateMotion(e->root, static_cast<float>(f));
+    StabilizerGetValues(e, f);
+    StabilizerPreviewResult(e, e->currentTracker, f, e->oversampling);
+    if (GraphicsInitFlag) CursorChange(1);
+}
+} // namespace
+
+void StabilizerPlay() {
+    if (!Engine()) return;
+    PlayDestination(PlayDone, 0);
+    // The boxes are not the player's: the overlay cleared over the whole screen (the mask of
+    // a viewer would stay on the player's and clip the page's drawing after it).
+    if (GraphicsInitFlag) {
+        drawmode(OVERDRAW);
+        GraphicsScreen();
+        GraphicsScreenMask();
+        XG_OverlayClearIndex(0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        drawmode(NORMALDRAW);
+    }
+}
+
 void StabilizerBackward() {
-    Play(-1);
+    RunFrames(-1);
 }
 
 void StabilizerForward() {
-    Play(1);
+    RunFrames(1);
 }
 
 // Key removal.
@@ -371,8 +412,10 @@ void EditorExpose(ChannelEditorRecord*, int swap, int) {
 // A value picked in the editor's list: dragged with the pen's pressure or typed on the keypad;
 // then the picture follows.
 void EditorValue(ChannelEditorRecord* editor) {
-    ModuleValueUpdateCallback(editor);
     StabRecord* e = Engine();
+    // A dragged or typed value is keyed by the page's own auto key, not by the effect frame's.
+    if (e) StabilizerInfo.AutoKey = e->autoKey;
+    ModuleValueUpdateCallback(editor);
     if (!e) return;
     StabilizerGetValues(e, e->currentFrame);
     StabilizerPreviewResult(e, e->currentTracker, e->currentFrame, e->oversampling);
@@ -469,6 +512,7 @@ int StabilizerAddEditFunctions(MenuFunctionRecord* table, int n) {
     add(StabilizerButton("StabilizerNextKey", StabilizerNextKey));
     add(StabilizerButton("StabilizerBackward", StabilizerBackward));
     add(StabilizerButton("StabilizerForward", StabilizerForward));
+    add(StabilizerButton("StabilizerPlay", StabilizerPlay));
     add(StabilizerButton("StabilizerReset", [] { Confirmed(StabilizerResetConfirmed); }));
     add(StabilizerButton("StabilizerResetAll", [] { Confirmed(StabilizerResetAllConfirmed); }));
     add({"StabilizerResetWhat", MENU_TYPE_INT, STAB_FN_GROUP, &StabilizerResetWhat, nullptr,

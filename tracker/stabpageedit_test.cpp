@@ -4,6 +4,8 @@
 // the rows' increment at a zoom.
 #include "chanedit/editor.h"
 #include "channel/channel.h"
+#include "display/pointer.h"
+#include "edit/effect.h"
 #include "menu/menu.h"
 #include "tracker/stabanalysis.h"
 #include "tracker/stabpage.h"
@@ -379,6 +381,46 @@ TEST(StabPageEdit, RowsAndColourWriteTheEngine) {
     EXPECT_EQ(p.e()->colour[0], 255);
     EXPECT_EQ(p.e()->colour[1], 128);
     EXPECT_EQ(p.e()->colour[2], 255);
+}
+
+} // namespace
+
+namespace {
+
+// A value dragged in the channel editor is keyed by the page's own auto key, whatever the
+// effect frame's says.
+TEST(StabPageEdit, EditorDragsKeyByThePagesAutoKey) {
+    for (int autoKey : {1, 0}) {
+        SCOPED_TRACE(autoKey);
+        EditRig p(1, 8);
+        ASSERT_TRUE(p.rig.Stabilise(&p.clip, 1, 8));
+        StabilizerGotoFrame(p.e(), 4);
+        p.e()->autoKey = autoKey;
+        StabilizerInfo.AutoKey = !autoKey;
+        Channel* c = p.r(0)->shiftX;
+        ChClear(c);
+        // The page's editor on the effect frame, as the page's start-up leaves it.
+        StabilizerInstallEditor(p.e());
+        StabilizerInfo.Editor = p.e()->editor;
+        ModuleRecord* frame = ModuleInfo;
+        ModuleInfo = &StabilizerInfo;
+        CeSetCurrentChannel(p.e()->editor, c);
+        // The pen down at full pressure, moving 8 pixels right at each read, for five reads.
+        static int reads;
+        reads = 0;
+        MenuDeviceTable kept = MenuDevice;
+        MenuDevice.penRead = [] {
+            PointerX = static_cast<int16_t>(100 + 8 * reads);
+            PointerPressure = 50;
+            return ++reads <= 5 ? 50 : 0;
+        };
+        CeCallValueUpdateCallback(p.e()->editor);
+        MenuDevice = kept;
+        ModuleInfo = frame;
+        StabilizerInfo.Editor = nullptr;
+        EXPECT_NE(ChGetCurrentValue(c), 0.0f) << "the drag moved nothing";
+        EXPECT_EQ(KeyFrames(c), autoKey ? std::vector<int>{4} : std::vector<int>{});
+    }
 }
 
 } // namespace
