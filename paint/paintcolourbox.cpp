@@ -35,7 +35,7 @@
 int SwipeY = 0, Swipe3Y = 2;
 int16_t PaletteGraduatedRight = 799;
 int (*PaintPenHeld)() = nullptr;
-int (*PaintPaletteKeyStatus)() = nullptr;
+int (*PaintSettingsKeyStatus)() = nullptr;
 void (*PaintGraduatedBoxRedraw)() = nullptr;
 void (*PaintColourPickerAbort)() = nullptr;
 
@@ -46,7 +46,7 @@ int16_t swipeLastY = 0;
 int16_t CloneOriginX = 0, CloneOriginY = 0; // where the clone offset was started
 
 int Keys() {
-    return PaintPaletteKeyStatus ? PaintPaletteKeyStatus() : KeyboardCheckStatus();
+    return PaintSettingsKeyStatus ? PaintSettingsKeyStatus() : KeyboardCheckStatus();
 }
 
 // The pen still down 0.2 s after the press.

@@ -144,7 +144,8 @@ void PaintChangeSetting() {
         return;
     }
     if (GraphicsInitFlag) PaintSaveBuffers();
-    if (KeyboardCheckStatus() & 1) { // Control: only remember the number
+    const int keys = PaintSettingsKeyStatus ? PaintSettingsKeyStatus() : KeyboardCheckStatus();
+    if (keys & 1) { // Control: only remember the number
         OldPaintSet = PaintSet;
         return;
     }

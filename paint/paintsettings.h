@@ -62,8 +62,8 @@ extern int SwipeY, Swipe3Y;
 extern int16_t PaletteGraduatedRight; // right edge of the graduated box: bounds the swipe
 // Tap or hold: the pen held for 0.2 s after the press is a hold. A test may put its own here.
 extern int (*PaintPenHeld)();
-// The keyboard word the palette reads (KeyboardCheckStatus when null).
-extern int (*PaintPaletteKeyStatus)();
+// The keyboard word the palette and the set choice read (KeyboardCheckStatus when null).
+extern int (*PaintSettingsKeyStatus)();
 constexpr int PAINT_KEY_S = 0x4000; // keyboard status bit of the S key
 
 void p_prepareColourMedia();
