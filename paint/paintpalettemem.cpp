@@ -6,6 +6,7 @@
 #include "paint/paintmem.h"
 #include "paint/paintstrokehooks.h"
 
+#include <cerrno>
 #include <cstring>
 
 unsigned char* Palette = nullptr;
@@ -41,8 +42,10 @@ void PaletteSetCell(unsigned char* palette, int n, const uint16_t rgba[4]) {
 
 void PaintInitPalette() {
     PaintAllocatePalette();
+    const int savedErrno = errno;
     if (PaintStrokeHook.loadPaletteQuiet && !PaintStrokeHook.loadPaletteQuiet("current"))
         PaintStrokeHook.loadPaletteQuiet("default");
+    errno = savedErrno;
     PaletteModified = 0;
 }
 

@@ -18,6 +18,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
 #include <vector>
 
 char PictureFileName[LIBRARY_PATH_SIZE], MaskFileName[LIBRARY_PATH_SIZE],
@@ -121,6 +123,13 @@ MenuFunctionRecord* PaintSettingsMenuFunctions() {
         table.push_back({nullptr, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr});
     }
     return table.data();
+}
+
+void PaintLibraryMakeDirectory(const char* path) {
+    const char* slash = path ? std::strrchr(path, '/') : nullptr;
+    if (!slash || slash == path) return;
+    const std::string dir(path, size_t(slash - path));
+    mkdir(dir.c_str(), 0770); // already there: nothing to do; refused: the write says why
 }
 
 void StrokesInstallLibraryHooks() {

@@ -79,6 +79,10 @@ int PaintLibraryNameSafe(const char* name);
 // directory either.
 int PaintLibraryBareName(const char* name);
 
+// Makes the directory a library file is about to be written in when it is missing (one level,
+// mode 0770 less the umask), so that the first save of a fresh installation finds its place.
+void PaintLibraryMakeDirectory(const char* path);
+
 // Fills the strokes module's library entries of the paint engine's hook table.
 void StrokesInstallLibraryHooks();
 MenuFunctionRecord* PaintSettingsMenuFunctions(); // the table registered at FLEX_PAINT_SETTINGS

@@ -136,6 +136,7 @@ void PaintWritePaletteFile(const char* path, int proxy) {
     platform::PutBEFloat(file.data() + 8, float(bits));
     std::memcpy(file.data() + PALETTE_FILE_HEADER, Palette, size);
     SwapWords(file.data() + PALETTE_FILE_HEADER, size, bits);
+    PaintLibraryMakeDirectory(path);
     if (int code = SaveFileWhole(path, file.data(), file.size(), LibraryPermissions))
         ErrorUnixCode(0, code, "%s", path);
     if (proxy)

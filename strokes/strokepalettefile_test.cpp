@@ -169,3 +169,16 @@ TEST_F(PaintLibraryFiles, StartUpReadsCurrentElseDefault) {
 }
 
 } // namespace
+
+namespace {
+
+// A fresh installation has no palette directory: the first save makes it, under the
+// installation, and leaves nothing at the top of the file system.
+TEST_F(PaintLibraryFiles, FirstSaveMakesTheDirectory) {
+    std::snprintf(PaletteDirectory, PAINT_DIRECTORY_SIZE, "~/palette");
+    PaintSavePaletteQuiet("current", 0);
+    EXPECT_TRUE(std::filesystem::exists(home / "palette/current.pal"));
+    EXPECT_EQ(PaintLoadPaletteQuiet("current"), 1);
+}
+
+} // namespace

@@ -137,6 +137,7 @@ void WriteRect(const char* path, Rgb* colour, Rgb* alpha, const IMRect& rect) {
     rec.height = int16_t(colour->height);
     rec.channels = alpha ? IM_CHAN_RGBA : IM_CHAN_RGB;
     rec.frameBits = Bits();
+    PaintLibraryMakeDirectory(path);
     const std::string temp = SaveFileTemporary(path);
     std::remove(temp.c_str());
     if (int r = IM_WriteRect(temp.c_str(), IM_FILE_SGI, &rec, &rect)) {

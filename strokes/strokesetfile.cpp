@@ -371,6 +371,7 @@ void PaintSaveSet(const char* name) {
     SetPath(name, path);
     MessageDisplay(kMsgSave, path);
     const std::string text = SetText(PaintWriteSet);
+    PaintLibraryMakeDirectory(path);
     if (SaveFileWhole(path, text.data(), text.size(), LibraryPermissions) != 0 ||
         LibrarySetPermissionsQuiet(path))
         MessageDisplay(kMsgSaveFailed, path);
@@ -381,6 +382,7 @@ void PaintSaveCurrentSet(const char* name) {
     SetPath(name, path);
     MessageDisplay(kMsgSave, path);
     const std::string text = SetText(PaintWriteCurrentSet);
+    PaintLibraryMakeDirectory(path);
     if (int code = SaveFileWhole(path, text.data(), text.size(), LibraryPermissions))
         ErrorUnixCode(0, code, "%s", path);
     LibrarySetPermissions(path);
