@@ -24,8 +24,8 @@
 #include "paint/paintsurface.h"
 #include "paint/paintview.h"
 
-#include "channel/channel.h"
 #include "chanedit/editor.h"
+#include "channel/channel.h"
 
 #include <GL/gl.h>
 
@@ -347,10 +347,10 @@ MenuFunctionRecord SettingsTable[] = {
      MenuPickRect, nullptr},
     {"PaintCustomMedium", MENU_TYPE_INT, kGroup, &PaintDisplayMedium, InitMedium, nullptr, 3,
      nullptr, MenuPickRect, nullptr},
-    {"PaintCustomMediumType", MENU_TYPE_INT, kGroup, &PaintCustomMedium, InitCustomMedium,
-     nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintStampImage", MENU_TYPE_BUTTON, kButton, &PaintStampMediumDummy, PaintPickStamp,
-     nullptr, 0, PaintDisplayStampImage, MenuPickRect, nullptr},
+    {"PaintCustomMediumType", MENU_TYPE_INT, kGroup, &PaintCustomMedium, InitCustomMedium, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"PaintStampImage", MENU_TYPE_BUTTON, kButton, &PaintStampMediumDummy, PaintPickStamp, nullptr,
+     0, PaintDisplayStampImage, MenuPickRect, nullptr},
     {"PaintFilter", MENU_TYPE_BOOLEAN, kToggle, &PaintFilter, PaintToggleFilter, nullptr, 1,
      nullptr, MenuPickRect, nullptr},
     {"PaintSet1", MENU_TYPE_INT, kGroup, &PaintSet, PaintChangeSetting, nullptr, 1, nullptr,
@@ -379,10 +379,10 @@ MenuFunctionRecord SettingsTable[] = {
      nullptr, MenuPickRect, nullptr},
     {"Palette", MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, PaintPalette, nullptr, 0,
      PaintDisplayPaletteStrip, MenuPickRect, PaletteNotify},
-    {"PaletteBox", MENU_TYPE_BUTTON, MENU_FN_TITLE | MENU_FN_REDRAW_ITEM, nullptr,
-     PaletteColorBox, nullptr, 0, PaintDisplayColorBox, MenuPickRect, nullptr},
-    {"PaintColor", MENU_TYPE_COLOR, MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM,
-     &PaintColor, PHASED16(PaintColorBox), nullptr, 0, MenuDrawColor, MenuPickRect, nullptr},
+    {"PaletteBox", MENU_TYPE_BUTTON, MENU_FN_TITLE | MENU_FN_REDRAW_ITEM, nullptr, PaletteColorBox,
+     nullptr, 0, PaintDisplayColorBox, MenuPickRect, nullptr},
+    {"PaintColor", MENU_TYPE_COLOR, MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM, &PaintColor,
+     PHASED16(PaintColorBox), nullptr, 0, MenuDrawColor, MenuPickRect, nullptr},
     {"BrushEditImage", MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, nullptr, nullptr, 0,
      DisplayBrushImage, MenuPickRect, BrushImageNotify},
     {"BrushPressureReset", MENU_TYPE_BUTTON, kButton, nullptr, BrushPressureReset, nullptr, 0,

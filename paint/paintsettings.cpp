@@ -281,8 +281,9 @@ void PaintIncSelection() {
 void p_selectStrokeByNumber() {
     PaintNumeric& n = paintGeometrySelectionNumeric;
     n.value = std::clamp(n.value, n.minimum, std::max(n.minimum, n.maximum));
-    PaintStroke* s =
-        PaintStrokeHook.selectStroke ? PaintStrokeHook.selectStroke(paintStrokes, n.value) : nullptr;
+    PaintStroke* s = PaintStrokeHook.selectStroke
+                         ? PaintStrokeHook.selectStroke(paintStrokes, n.value)
+                         : nullptr;
     if (s) {
         MenuUpdate(&paintGeometrySelectionNumeric, 1);
         if (PaintStrokeHook.paintUpdateMenu) PaintStrokeHook.paintUpdateMenu(s);

@@ -31,9 +31,9 @@ void LoadPaletteRow(const char* name) {
     PaintLoadPalette(name);
 }
 
-#define RECORD(buffer, handler, dir, ext)                                                         \
-    LibraryFileRecord {                                                                           \
-        buffer, LIBRARY_PATH_SIZE, 0, handler, dir, ext                                           \
+#define RECORD(buffer, handler, dir, ext)                                                          \
+    LibraryFileRecord {                                                                            \
+        buffer, LIBRARY_PATH_SIZE, 0, handler, dir, ext                                            \
     }
 
 struct Row {
@@ -50,8 +50,7 @@ Row rows[] = {
     {"SaveMask", RECORD(MaskFileName, PaintSaveMask, MaskDirectory, MaskExtension)},
     {"RemoveMask", RECORD(MaskFileName, LibraryRemoveAll, MaskDirectory, MaskExtension)},
     {"LoadPalette", RECORD(PaletteFileName, LoadPaletteRow, PaletteDirectory, PaletteExtension)},
-    {"SavePalette",
-     RECORD(PaletteFileName, PaintSavePalette, PaletteDirectory, PaletteExtension)},
+    {"SavePalette", RECORD(PaletteFileName, PaintSavePalette, PaletteDirectory, PaletteExtension)},
     {"RemovePalette",
      RECORD(PaletteFileName, LibraryRemoveAll, PaletteDirectory, PaletteExtension)},
     {"LoadStamp", RECORD(PictureFileName, PaintLoadStamp, PictureDirectory, PictureExtension)},
@@ -116,10 +115,10 @@ MenuFunctionRecord* PaintSettingsMenuFunctions() {
         for (MenuFunctionRecord* r = PaintSettingsRows(); r->name; r++)
             table.push_back(*r);
         for (Row& r : rows)
-            table.push_back({r.name, MENU_TYPE_TEXT, 0x28e, &r.record,
-                             IsPaletteRow(r.name) ? PaintPaletteLibraryFileInit
-                                                  : PaintLibraryFileInit,
-                             nullptr, 0, nullptr, MenuPickRect, nullptr});
+            table.push_back(
+                {r.name, MENU_TYPE_TEXT, 0x28e, &r.record,
+                 IsPaletteRow(r.name) ? PaintPaletteLibraryFileInit : PaintLibraryFileInit, nullptr,
+                 0, nullptr, MenuPickRect, nullptr});
         table.push_back({nullptr, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr});
     }
     return table.data();

@@ -58,7 +58,7 @@ void ConvertPalette(const unsigned char* from, int fileBits, unsigned char* to, 
     for (int i = 0; i < PALETTE_CELLS * 4; i++) {
         uint16_t v;
         std::memcpy(&v, from + size_t(i) * 2, 2);
-        const float f = fileBits == 8 ? _Clr8toFloat[v & 255]
+        const float f = fileBits == 8    ? _Clr8toFloat[v & 255]
                         : fileBits == 12 ? _Clr12toFloat[v & 4095]
                                          : float(v) / in;
         const uint16_t w = uint16_t(f * out + 0.5f);
@@ -195,7 +195,8 @@ void PaintSavePaletteProxy(int right, int left, int bottom, int top, const unsig
             uint16_t rgb[3];
             for (int k = 0; k < 3; k++)
                 rgb[k] = uint16_t(bits == 8 ? cell[k] : cell[k] << 4);
-            const int x0 = l.e + c * (l.swatchWidth + 4), y0 = l.g + h + 20 + r * (l.swatchHeight + 4);
+            const int x0 = l.e + c * (l.swatchWidth + 4),
+                      y0 = l.g + h + 20 + r * (l.swatchHeight + 4);
             for (int y = 0; y < l.swatchHeight; y++)
                 for (int x = 0; x < l.swatchWidth; x++)
                     put(x0 + x, y0 + y, rgb);

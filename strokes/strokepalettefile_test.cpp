@@ -6,8 +6,8 @@
 #include "platform/byteorder.h"
 
 #include <cmath>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -31,15 +31,16 @@ TEST_F(PaintLibraryFiles, PaletteHeaderIsBigEndianByteForByte) {
     const std::string file = Path("box.pal");
     // The header and one cell read by an independent reader of the stored layout.
     std::string out;
-    ASSERT_EQ(testsupport::RunProgram(
-                  {"/usr/bin/python3", "-c",
-                   "import struct,sys\n"
-                   "d=open(sys.argv[1],'rb').read()\n"
-                   "m,z,v,b=struct.unpack('>HHff',d[:12])\n"
-                   "print(len(d),m,z,v,b,d[12:104]==bytes(92),struct.unpack('>4H',d[104+24:104+32]))",
-                   file},
-                  &out),
-              0);
+    ASSERT_EQ(
+        testsupport::RunProgram(
+            {"/usr/bin/python3", "-c",
+             "import struct,sys\n"
+             "d=open(sys.argv[1],'rb').read()\n"
+             "m,z,v,b=struct.unpack('>HHff',d[:12])\n"
+             "print(len(d),m,z,v,b,d[12:104]==bytes(92),struct.unpack('>4H',d[104+24:104+32]))",
+             file},
+            &out),
+        0);
     EXPECT_EQ(out, "345704 64242 0 3.5 8.0 True (258, 772, 1286, 1800)\n");
 }
 
@@ -91,9 +92,7 @@ TEST_F(PaintLibraryFiles, BadPaletteFilesLeaveThePaletteAlone) {
         change(bytes);
         WriteFile(Path("bad.pal"), bytes);
     };
-    auto putFloat = [](std::string& b, int at, float v) {
-        platform::PutBEFloat(b.data() + at, v);
-    };
+    auto putFloat = [](std::string& b, int at, float v) { platform::PutBEFloat(b.data() + at, v); };
     struct Case {
         const char* what;
         std::function<void(std::string&)> change;

@@ -28,8 +28,7 @@
 
 namespace {
 
-constexpr int kMsgLoadPicture = 123, kMsgLoadMask = 124, kMsgSavePicture = 132,
-              kMsgSaveMask = 133;
+constexpr int kMsgLoadPicture = 123, kMsgLoadMask = 124, kMsgSavePicture = 132, kMsgSaveMask = 133;
 constexpr int kErrChannels = 394, kErrName = 400, kErrImage = 401;
 
 int Bits() {
@@ -84,8 +83,7 @@ void SetSample(PaintBuffer* b, int x, int y, int c, unsigned v) {
     Error(kErrImage, path, IM_ErrorStr(code));
 }
 
-const char* MakePath(const char* directory, const char* extension, const char* name,
-                     char* path) {
+const char* MakePath(const char* directory, const char* extension, const char* name, char* path) {
     if (!PaintLibraryNameSafe(name)) Error(kErrName, name ? name : "");
     return LibraryMakePath(directory, extension, name, path);
 }
@@ -97,8 +95,8 @@ struct Info {
 Info ReadInfo(const char* path, bool rgbOnly) {
     int type = IM_FILE_SGI, compress = 0, orientation = 0;
     Info i{};
-    if (int r = IM_InfoGet(path, &type, &i.width, &i.height, &i.channels, &compress, &orientation,
-                           0))
+    if (int r =
+            IM_InfoGet(path, &type, &i.width, &i.height, &i.channels, &compress, &orientation, 0))
         ImageError(path, r);
     if (i.channels != IM_CHAN_RGB && (rgbOnly || i.channels != IM_CHAN_RGBA))
         Error(kErrChannels, path, IM_ChannelName(i.channels));
@@ -113,7 +111,8 @@ struct Placement {
 Placement Centre(int w, int h, int fw, int fh) {
     const int dx = (w - fw) / 2, dy = (h - fh) / 2;
     return {{std::max(dx, 0), std::max(dy, 0), std::min(w, fw), std::min(h, fh)},
-            std::max(-dx, 0), std::max(-dy, 0)};
+            std::max(-dx, 0),
+            std::max(-dy, 0)};
 }
 
 // Reads the source rectangle into frame-sized colour (and alpha) buffers at (x, y).
@@ -193,7 +192,8 @@ void SaveProxy(const char* path, const Rgb& colour, const IMRect& crop) {
 }
 
 PaintBuffer* Destination() {
-    if (!PaintDestinationPBuf || !PaintDestinationPBuf->Fh.buffer) Error(kErrImage, "", "no picture");
+    if (!PaintDestinationPBuf || !PaintDestinationPBuf->Fh.buffer)
+        Error(kErrImage, "", "no picture");
     return PaintDestinationPBuf;
 }
 

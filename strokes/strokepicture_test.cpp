@@ -153,7 +153,8 @@ TEST_F(PaintPictures, PicturesAreCentredOnTheFrame) {
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w; x++)
                 for (int k = 0; k < 3; k++)
-                    wrong += Px(dest, c.toX + x, c.toY + y, k) != image.At(c.fromX + x, c.fromY + y, k);
+                    wrong +=
+                        Px(dest, c.toX + x, c.toY + y, k) != image.At(c.fromX + x, c.fromY + y, k);
         EXPECT_EQ(wrong, 0);
         // Outside the placed picture the frame is as it was.
         if (c.toX > 0) {
@@ -233,7 +234,9 @@ TEST_F(PaintPictures, MasksTakeTheRedChannel) {
     PaintLoadPicture(Path("m.sgi").c_str());
     EXPECT_EQ(maskMemory, before);
     // A mask file must be RGB.
-    ASSERT_EQ(RunProgram({"/usr/bin/convert", Path("m.sgi"), "-alpha", "set", "sgi:" + Path("a.sgi")}), 0);
+    ASSERT_EQ(
+        RunProgram({"/usr/bin/convert", Path("m.sgi"), "-alpha", "set", "sgi:" + Path("a.sgi")}),
+        0);
     EXPECT_EQ(Raised([&] { PaintLoadMask(Path("a.sgi").c_str()); }), 394);
 }
 

@@ -28,7 +28,20 @@ constexpr int kMsgLoad = 130, kMsgSave = 139, kMsgSetIgnored = 134, kMsgSaveFail
 constexpr int kErrMagic = 404, kErrVersion = 405, kErrName = 400, kErrWord = 402,
               kErrLongName = 403;
 
-enum Kind { NUMBER, SOURCE, COLOUR_SOURCE, BRUSH_TYPE, MEDIUM, WORD_HLS, ON_OFF, NAME, YUV, SKIP_NUMBER, SKIP_SOURCE, SKIP_NAME };
+enum Kind {
+    NUMBER,
+    SOURCE,
+    COLOUR_SOURCE,
+    BRUSH_TYPE,
+    MEDIUM,
+    WORD_HLS,
+    ON_OFF,
+    NAME,
+    YUV,
+    SKIP_NUMBER,
+    SKIP_SOURCE,
+    SKIP_NAME
+};
 
 // The 38 lines of a block in their order, with where each value lives in a record.
 struct Line {

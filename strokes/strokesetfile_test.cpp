@@ -87,8 +87,10 @@ TEST_F(PaintSetFiles, LinesAreReadByTheirRules) {
         {"fill_channel_u on\nfill_channel_u off", [] { return PaintFillChannelU; }, 0},
         {"wash_shade_type hls", [] { return paintWashShadeType; }, 1},
         {"fill_colour_space yuv", [] { return PaintFillColourSpace; }, 1},
-        {"filter_name 'Soften_medium'", [] { return int(!strcmp(PaintFilterName, "Soften_medium")); }, 1},
-        {"filter_name 'My Soft Filter'", [] { return int(!strcmp(PaintFilterName, "My Soft Filter")); }, 1},
+        {"filter_name 'Soften_medium'",
+         [] { return int(!strcmp(PaintFilterName, "Soften_medium")); }, 1},
+        {"filter_name 'My Soft Filter'",
+         [] { return int(!strcmp(PaintFilterName, "My Soft Filter")); }, 1},
         {"filter_name", [] { return int(!strcmp(PaintFilterName, "Unchanged")); }, 1},
     };
     for (const Case& c : cases) {
