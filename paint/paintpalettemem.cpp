@@ -13,7 +13,7 @@ unsigned char* Palette = nullptr;
 int16_t PaletteLeft = 0, PaletteRight = 799, PaletteBottom = 0, PaletteTop = 199;
 int PaletteModified = 0;
 
-size_t PaintGetPaletteSize(int bits) {
+size_t PaintPaletteBytes(int bits) {
     if (bits == -1) bits = ClrGetBitPerChnl();
     if (bits == 8) return 675 * 512;
     if (bits == 12 || bits == 16) return 1345 * 512;
@@ -22,7 +22,7 @@ size_t PaintGetPaletteSize(int bits) {
 
 unsigned char* PaintAllocatePalette() {
     PaintFreePalette(&Palette);
-    const size_t size = PaintGetPaletteSize(-1);
+    const size_t size = PaintPaletteBytes(-1);
     Palette = size ? static_cast<unsigned char*>(p_calloc(1, size)) : nullptr;
     if (!Palette) Error(384);
     return Palette;

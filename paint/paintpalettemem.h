@@ -16,8 +16,8 @@ extern int16_t PaletteLeft, PaletteRight, PaletteBottom, PaletteTop; // inclusiv
 extern int PaletteModified;
 
 // Bytes of the palette memory at a depth (-1: the program's): 345600 at 8 bits, 688640 at 12
-// or 16; 0 for any other depth.
-size_t PaintGetPaletteSize(int bits);
+// or 16; 0 for any other depth (a palette file's depth is checked before it is asked).
+size_t PaintPaletteBytes(int bits);
 // Takes zeroed palette memory for the program depth (error 384 when none can be had); the
 // memory already there is given back first.
 unsigned char* PaintAllocatePalette();

@@ -28,7 +28,7 @@
 namespace {
 
 constexpr int kMsgLoad = 126, kMsgSave = 135;
-constexpr int kErrMagic = 397, kErrVersion = 398, kErrBits = 399;
+constexpr int kErrMagic = 397, kErrVersion = 398, kErrBits = 399, kErrName = 389;
 
 // The 16-bit values of a palette memory of the given depth between the host's order and the
 // file's: the cells always, the picture when its samples are words.
@@ -111,7 +111,7 @@ int PaintReadPaletteFile(const char* path) {
     // A depth the program cannot read would turn the palette into noise: refuse it.
     if (fileBits != 8 && fileBits != 12 && fileBits != 16) Error(kErrBits, path, double(bitsField));
     const int bits = ClrGetBitPerChnl();
-    const size_t fileSize = PaintGetPaletteSize(fileBits), size = PaintGetPaletteSize(bits);
+    const size_t fileSize = PaintPaletteBytes(fileBits), size = PaintPaletteBytes(bits);
     if (!size) return 0;
     // The whole memory is read aside first: a short file leaves the palette as it was.
     std::vector<unsigned char> data(fileSize);
@@ -128,7 +128,7 @@ int PaintReadPaletteFile(const char* path) {
 
 void PaintWritePaletteFile(const char* path, int proxy) {
     const int bits = ClrGetBitPerChnl();
-    const size_t size = PaintGetPaletteSize(bits);
+    const size_t size = PaintPaletteBytes(bits);
     if (!Palette || !size) return;
     std::vector<unsigned char> file(PALETTE_FILE_HEADER + size, 0);
     platform::PutBE16(file.data(), PALETTE_FILE_MAGIC);
@@ -206,7 +206,7 @@ void PaintSavePaletteProxy(int right, int left, int bottom, int top, const unsig
 
 namespace {
 const char* PalettePath(const char* name, char* path) {
-    if (!PaintLibraryNameSafe(name)) Error(400, name ? name : "");
+    if (!PaintLibraryNameSafe(name)) Error(kErrName, name ? name : "");
     return LibraryMakePath(PaletteDirectory, PaletteExtension, name, path);
 }
 } // namespace

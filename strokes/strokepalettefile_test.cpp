@@ -48,7 +48,7 @@ TEST_F(PaintLibraryFiles, PaletteLengthsAndRoundTripAtEachDepth) {
     for (int bits : {8, 12}) {
         SCOPED_TRACE(bits);
         Depth(bits);
-        const size_t size = PaintGetPaletteSize(-1);
+        const size_t size = PaintPaletteBytes(-1);
         for (size_t i = 0; i < size; i++)
             Palette[i] = uint8_t(i * 7 + bits);
         const std::vector<unsigned char> before(Palette, Palette + size);
@@ -137,7 +137,7 @@ TEST_F(PaintLibraryFiles, FailedPaletteSaveKeepsThePreviousFile) {
     EXPECT_EQ(ReadFile(Path("current.pal")), before);
     // Names that would leave the directory are refused before anything is touched.
     for (const char* name : {"../up", "host:pal", "a/../../b", "tab\tname", ""})
-        EXPECT_EQ(Raised([&] { PaintSavePaletteQuiet(name, 0); }), 400) << name;
+        EXPECT_EQ(Raised([&] { PaintSavePaletteQuiet(name, 0); }), 389) << name;
 }
 
 TEST_F(PaintLibraryFiles, PaletteProxyLayout) {

@@ -29,7 +29,7 @@
 namespace {
 
 constexpr int kMsgLoadPicture = 123, kMsgLoadMask = 124, kMsgSavePicture = 132, kMsgSaveMask = 133;
-constexpr int kErrChannels = 394, kErrName = 400, kErrImage = 401;
+constexpr int kErrChannels = 394, kErrName = 389, kErrImage = 390;
 
 int Bits() {
     return ClrGetBitPerChnl() == 8 ? 8 : 12;

@@ -280,7 +280,7 @@ TEST_F(PaintPictures, RefusedFilesLeaveTheBuffersAlone) {
     for (const char* name : {"short.sgi", "magic.sgi", "missing.sgi", "grey.sgi"}) {
         SCOPED_TRACE(name);
         const int raised = Raised([&] { PaintLoadPicture(Path(name).c_str()); });
-        EXPECT_EQ(raised, std::string(name) == "grey.sgi" ? 394 : 401);
+        EXPECT_EQ(raised, std::string(name) == "grey.sgi" ? 394 : 390);
         EXPECT_NE(std::string(ERROR_Buffer).find(name), std::string::npos);
         EXPECT_EQ(destMemory, before);
         EXPECT_EQ(Crop(), crop);

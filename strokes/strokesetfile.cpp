@@ -24,9 +24,9 @@ char PaintSetName[LIBRARY_PATH_SIZE];
 
 namespace {
 
-constexpr int kMsgLoad = 130, kMsgSave = 139, kMsgSetIgnored = 134, kMsgSaveFailed = 136;
-constexpr int kErrMagic = 404, kErrVersion = 405, kErrName = 400, kErrWord = 402,
-              kErrLongName = 403;
+constexpr int kMsgLoad = 130, kMsgSave = 139, kMsgSetIgnored = 159, kMsgSaveFailed = 160;
+constexpr int kErrMagic = 404, kErrVersion = 405, kErrName = 389, kErrWord = 391,
+              kErrLongName = 392;
 
 enum Kind {
     NUMBER,

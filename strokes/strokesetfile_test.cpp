@@ -141,12 +141,12 @@ TEST_F(PaintSetFiles, RefusedFilesLeaveTheSetsAlone) {
         {"magic", "64501 3.5\nbrush_rate 50\n", 404},
         {"empty", "", 404},
         {"version", "64500 3.6\nbrush_rate 50\n", 405},
-        {"long word", "64500 3.5\nbrush_rate 50\n" + longWord + "\n", 402},
-        {"long name", "64500 3.5\nbrush_rate 50\nfilter_name '" + longName + "'\n", 403},
-        {"name with a directory", "64500 3.5\nbrush_rate 50\nfilter_name 'a/b'\n", 400},
-        {"name going up", "64500 3.5\nbrush_rate 50\ncorrect_front_name '..'\n", 400},
-        {"name with a host", "64500 3.5\nbrush_rate 50\nfilter_name 'h:f'\n", 400},
-        {"name with a control character", "64500 3.5\nfilter_name 'a\x01'\n", 400},
+        {"long word", "64500 3.5\nbrush_rate 50\n" + longWord + "\n", 391},
+        {"long name", "64500 3.5\nbrush_rate 50\nfilter_name '" + longName + "'\n", 392},
+        {"name with a directory", "64500 3.5\nbrush_rate 50\nfilter_name 'a/b'\n", 389},
+        {"name going up", "64500 3.5\nbrush_rate 50\ncorrect_front_name '..'\n", 389},
+        {"name with a host", "64500 3.5\nbrush_rate 50\nfilter_name 'h:f'\n", 389},
+        {"name with a control character", "64500 3.5\nfilter_name 'a\x01'\n", 389},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
