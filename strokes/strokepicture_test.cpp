@@ -203,18 +203,43 @@ TEST_F(PaintPictures, FilesWrittenByImageMagickLoadEqualToTheirPixels) {
         {"16 bits, run-length", {"-depth", "16", "-compress", "RLE"}},
         {"16 bits, verbatim", {"-depth", "16", "-compress", "None"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Make(image, Path("magick.sgi"), c.options);
-        destMemory.assign(destMemory.size(), 0);
-        PaintLoadPicture(Path("magick.sgi").c_str());
-        int wrong = 0;
-        for (int y = 0; y < 200; y++)
-            for (int x = 0; x < 300; x++)
-                for (int k = 0; k < 3; k++)
-                    wrong += Px(dest, 210 + x, 143 + y, k) != image.At(x, y, k);
-        EXPECT_EQ(wrong, 0);
-    }
+    for (int bits : {8, 12})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << " at " << bits << " bits");
+            Buffers(bits);
+            Make(image, Path("magick.sgi"), c.options);
+            destMemory.assign(destMemory.size(), 0);
+            PaintLoadPicture(Path("magick.sgi").c_str());
+            int wrong = 0;
+            for (int y = 0; y < 200; y++)
+                for (int x = 0; x < 300; x++)
+                    for (int k = 0; k < 3; k++)
+                        wrong += Px(dest, 210 + x, 143 + y, k) != image.At(x, y, k);
+            EXPECT_EQ(wrong, 0);
+        }
+}
+
+TEST_F(PaintPictures, MaskUseSavesTheMaskAsAlphaAndMaskDrawLoadsItBack) {
+    std::mt19937 g(5);
+    for (auto& v : destMemory)
+        v = uint8_t(g());
+    for (auto& v : maskMemory)
+        v = uint8_t(g());
+    MaskMode = PAINT_MASK_USE;
+    PaintSavePicture(Path("rgba.sgi").c_str());
+    const Image magick = ReadMagick(Path("rgba.sgi"), 4);
+    EXPECT_EQ(magick.At(10, 20, 3), Px(mask, 10, 20, 0));
+    EXPECT_EQ(magick.At(10, 20, 1), Px(dest, 10, 20, 1));
+    const std::vector<uint8_t> savedMask = maskMemory;
+    maskMemory.assign(maskMemory.size(), 0);
+    MaskMode = PAINT_MASK_DRAW;
+    PaintLoadPicture(Path("rgba.sgi").c_str());
+    EXPECT_EQ(MaskModified, 1);
+    int wrong = 0;
+    for (int y = 0; y < 486; y += 7)
+        for (int x = 0; x < 720; x += 5)
+            wrong += Px(mask, x, y, 1) != savedMask[(size_t(y) * 720 + x) * 4];
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(PaintPictures, MasksTakeTheRedChannel) {

@@ -184,3 +184,42 @@ TEST_F(PaintSetFiles, FailedSaveKeepsThePreviousFile) {
 }
 
 } // namespace
+
+namespace {
+
+// The page's library rows: each a text row whose record names its buffer, handler, directory
+// and extension; the settings rows of the page come first in the same table.
+TEST(PaintLibraryRows, RowsCarryTheirRecords) {
+    struct {
+        const char* row;
+        void (*handler)(const char*);
+        const char* directory;
+        const char* extension;
+    } rows[] = {
+        {"LoadPicture", PaintLoadPicture, PictureDirectory, PictureExtension},
+        {"SaveMask", PaintSaveMask, MaskDirectory, MaskExtension},
+        {"SavePalette", PaintSavePalette, PaletteDirectory, PaletteExtension},
+        {"LoadStamp", PaintLoadStamp, PictureDirectory, PictureExtension},
+        {"SaveCurrentSet", PaintSaveCurrentSet, SetDirectory, SetExtension},
+        {"RemoveSet", LibraryRemoveAll, SetDirectory, SetExtension},
+    };
+    for (auto r : rows) {
+        SCOPED_TRACE(r.row);
+        const LibraryFileRecord* record = PaintLibraryRecord(r.row);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->handler, r.handler);
+        EXPECT_EQ(record->directory, r.directory);
+        EXPECT_EQ(record->extension, r.extension);
+    }
+    EXPECT_EQ(PaintLibraryRecord("LoadCutout"), nullptr); // another module's row
+    int text = 0, found = 0;
+    for (const MenuFunctionRecord* f = PaintSettingsMenuFunctions(); f->name; f++) {
+        text += f->type == MENU_TYPE_TEXT;
+        found += !strcmp(f->name, "PaintSet5") || !strcmp(f->name, "PaletteBox") ||
+                 !strcmp(f->name, "LoadSet");
+    }
+    EXPECT_EQ(text, 16);
+    EXPECT_EQ(found, 3);
+}
+
+} // namespace
