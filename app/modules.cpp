@@ -59,6 +59,7 @@
 #include "strokes/stroke.h"
 #include "strokes/strokedraw.h"
 #include "strokes/pastemenu.h"
+#include "strokes/strokelibfiles.h"
 #include "display/xgraphics_events.h"
 #include "edit/dissolve.h"
 #include "edit/effect.h"
@@ -229,6 +230,7 @@ void ModulesApplyOptions(const ProgramOptions& o) {
 void ModulesRegister() {
     // The stroke model's services to the paint engine (records, points, counts, disposal).
     StrokesInstallHooks();
+    StrokesInstallLibraryHooks();
     StrokeSettingsUsePage();
     // Numbered texts, configuration, log, saved state, setup-file library, AppleSingle files.
     InitSetHook(INIT_ERROR_INIT, ErrorInit);
@@ -524,6 +526,7 @@ void ModulesRegister() {
     ConfigSetHandler(CONFIG_PAINT, PaintConfig);
     FlexRegisterFunctions(FLEX_PAINT, PaintMenuFunctions());
     FlexRegisterFunctions(FLEX_PAINT_PASTE, PasteMenuFunctions());
+    FlexRegisterFunctions(FLEX_PAINT_SETTINGS, PaintSettingsMenuFunctions());
     InitSetHook(INIT_PAINT_INIT, PaintInit);
     InitSetHook(INIT_PAINT_UNINIT, PaintUnInit);
     ColorPickerBrush = {PaintColorPickerInitBrush, PaintColorPickerUninitBrush,

@@ -11,11 +11,13 @@
 char BrushDirectory[PAINT_DIRECTORY_SIZE], BrushExtension[PAINT_EXTENSION_SIZE] = "brush";
 char MediumDirectory[PAINT_DIRECTORY_SIZE], MediumExtension[PAINT_EXTENSION_SIZE] = "medium";
 char PaperDirectory[PAINT_DIRECTORY_SIZE], PaperExtension[PAINT_EXTENSION_SIZE] = "paper";
-char SetDirectory[PAINT_DIRECTORY_SIZE], SetExtension[PAINT_EXTENSION_SIZE] = "set";
-char PictureDirectory[PAINT_DIRECTORY_SIZE], PictureExtension[PAINT_EXTENSION_SIZE] = "sgi";
-char MaskDirectory[PAINT_DIRECTORY_SIZE], MaskExtension[PAINT_EXTENSION_SIZE] = "sgi";
+char SetDirectory[PAINT_DIRECTORY_SIZE] = "~/set", SetExtension[PAINT_EXTENSION_SIZE] = "set";
+char PictureDirectory[PAINT_DIRECTORY_SIZE] = "~/picture",
+     PictureExtension[PAINT_EXTENSION_SIZE] = "sgi";
+char MaskDirectory[PAINT_DIRECTORY_SIZE] = "~/mask", MaskExtension[PAINT_EXTENSION_SIZE] = "sgi";
 char CutoutDirectory[PAINT_DIRECTORY_SIZE], CutoutExtension[PAINT_EXTENSION_SIZE] = "sgi";
-char PaletteDirectory[PAINT_DIRECTORY_SIZE], PaletteExtension[PAINT_EXTENSION_SIZE] = "pal";
+char PaletteDirectory[PAINT_DIRECTORY_SIZE] = "~/palette",
+     PaletteExtension[PAINT_EXTENSION_SIZE] = "pal";
 char GeometryDirectory[PAINT_DIRECTORY_SIZE], GeometryExtension[PAINT_EXTENSION_SIZE] = "geom";
 char AutoPaintDirectory[PAINT_DIRECTORY_SIZE], AutoPaintExtension[PAINT_EXTENSION_SIZE] = "auto";
 char SequenceDirectory[PAINT_DIRECTORY_SIZE], SequenceExtension[PAINT_EXTENSION_SIZE] = "seq";

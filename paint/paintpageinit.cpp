@@ -17,6 +17,7 @@
 #include "paint/paintdab.h"
 #include "paint/paintfilltool.h"
 #include "paint/paintgl.h"
+#include "paint/paintpalettemem.h"
 #include "paint/paintroster.h"
 #include "paint/paintstate.h"
 #include "paint/paintstrokehooks.h"
@@ -128,9 +129,11 @@ void PaintInit() {
     PaintInstallCanvasTools();
     for (PaintContext& set : gPaintContext)
         PaintGetContext(&set);
+    PaintInitPalette();
 }
 
 void PaintUnInit() {
+    PaintUnInitPalette();
     PaintFreeBrushes();
     if (PaintViewer) {
         ViewingClose(PaintViewer);

@@ -1,0 +1,399 @@
+// The palette of the paint page: the colour boxes (a tap takes a box's colour, a hold stores the
+// paint colour in it), the paintable palette strip (a tap picks the colour under the pen, a hold
+// paints on it), the paint colour item, the swipe at the bottom edge that switches the button
+// rows, the palette picture in the brush editor's image button and the brush pressure curve.
+#include "display/graphics.h"
+#include "display/kqgl.h"
+#include "display/pixtransfer.h"
+#include "display/pointer.h"
+#include "display/xgraphics.h"
+#include "frame/colordepth.h"
+#include "frame/framehead.h"
+#include "ip/ipcolour.h"
+#include "menu/cursor.h"
+#include "menu/keyboard.h"
+#include "paint/paintbrush.h"
+#include "paint/paintbrushe.h"
+#include "paint/paintcanvas.h"
+#include "paint/paintgl.h"
+#include "paint/paintpalette.h"
+#include "paint/paintpalettemem.h"
+#include "paint/paintraster.h"
+#include "paint/paintsettings.h"
+#include "paint/paintstrokehooks.h"
+#include "paint/paintsurface.h"
+#include "paint/paintview.h"
+
+#include "chanedit/editor.h"
+#include "channel/channel.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstring>
+
+int SwipeY = 0, Swipe3Y = 2;
+int16_t PaletteGraduatedRight = 799;
+int (*PaintPenHeld)() = nullptr;
+int (*PaintSettingsKeyStatus)() = nullptr;
+void (*PaintGraduatedBoxRedraw)() = nullptr;
+void (*PaintColourPickerAbort)() = nullptr;
+
+namespace {
+
+constexpr int kCursorPaint = 1, kCursorClone = 8, kCursorPalette = 11;
+int16_t swipeLastY = 0;
+int16_t CloneOriginX = 0, CloneOriginY = 0; // where the clone offset was started
+
+int Keys() {
+    return PaintSettingsKeyStatus ? PaintSettingsKeyStatus() : KeyboardCheckStatus();
+}
+
+// The pen still down 0.2 s after the press.
+bool Held() {
+    if (PaintPenHeld) return PaintPenHeld() != 0;
+    if (!GraphicsInitFlag) return false;
+    PointerWaitTime(200000);
+    return PointerRead() > 0;
+}
+
+void ColourYuv() {
+    int y = 0, u = 0, v = 0;
+    IP_RGB_to_YUV_Pixel(PaintColor.r, PaintColor.g, PaintColor.b, &y, &u, &v);
+    PaintColorYuv = {uint16_t(v), uint16_t(y), uint16_t(u), 0};
+}
+
+void ColourChanged() {
+    ColourYuv();
+    MenuUpdate(&PaintColor, 1);
+}
+
+void ColourToStrokesOrReveal() {
+    if (PaintMenu == PAINT_MENU_GEOMETRY)
+        p_updateStroke(PAINT_SETTING_COLOUR, 1, 1, 1);
+    else
+        p_prepareColourMedia();
+}
+
+Rect PaletteRect() {
+    return {PaletteLeft, PaletteBottom, PaletteRight, PaletteTop};
+}
+
+} // namespace
+
+void p_prepareColourMedia() {
+    if (PaintMedium == PAINT_MEDIUM_SOLID || PaintMedium == PAINT_MEDIUM_WASH ||
+        PaintMedium == PAINT_MEDIUM_SHADE)
+        PaintQueuePrepare();
+}
+
+PaintColour PaintColourFromPixel(const void* pixel, int bits) {
+    uint16_t c[4];
+    if (bits == 8) {
+        const auto* b = static_cast<const uint8_t*>(pixel);
+        for (int i = 0; i < 4; i++)
+            c[i] = b[i];
+    } else {
+        std::memcpy(c, pixel, sizeof c);
+        if (bits == 12)
+            for (auto& v : c)
+                v = uint16_t(v >> 4);
+    }
+    return {c[0], c[1], c[2], c[3]};
+}
+
+void p_pickColourAt(int16_t x, int16_t y) {
+    uint16_t pixel[4] = {};
+    PaintReadPixel(GL_FRONT, pixel, x, y);
+    PaintColor = PaintColourFromPixel(pixel, ClrGetBitPerChnl());
+    ColourChanged();
+}
+
+void PaletteColorBox() {
+    if (!Palette || !PickItem) return;
+    const int n = int(PickItem->ownValue) & 255;
+    if (Held()) {
+        const uint16_t c[4] = {PaintColor.r, PaintColor.g, PaintColor.b, PaintColor.a};
+        PaletteSetCell(Palette, n, c);
+        MenuUpdateItem(PickItem, 1);
+        PaletteModified = 1;
+        if (n <= 1 && PaintGraduatedBoxRedraw) PaintGraduatedBoxRedraw();
+        if (PaintMenu == PAINT_MENU_GEOMETRY && n <= 1)
+            p_updateStroke(n == 0 ? PAINT_SETTING_COLOUR_0 : PAINT_SETTING_COLOUR_1, 1, 1, 1);
+        return;
+    }
+    OldPaintColor = PaintColor;
+    uint16_t c[4];
+    PaletteGetCell(Palette, n, c);
+    PaintColor = {c[0], c[1], c[2], c[3]};
+    ColourChanged();
+    ColourToStrokesOrReveal();
+}
+
+void PaintPalette() {
+    const int16_t x = PointerX, y = PointerY;
+    if (!Held()) {
+        CursorOff();
+        RemovePaintCursor();
+        OldPaintColor = PaintColor;
+        p_pickColourAt(x, y);
+        CursorOn();
+        ColourToStrokesOrReveal();
+        return;
+    }
+    const int keys = Keys();
+    if (keys == 1 &&
+        (PaintMedium == PAINT_MEDIUM_CLONE || PaintMedium == PAINT_MEDIUM_RECURSIVE_CLONE)) {
+        CloneOriginX = PointerX, CloneOriginY = PointerY;
+        CursorChange(kCursorClone);
+        PointerWaitOff();
+        PointerWaitOn();
+        CursorChange(kCursorPaint);
+        CloneX = int16_t(CloneOriginX - PointerX);
+        CloneY = int16_t(CloneOriginY - PointerY);
+        PointerWaitOff();
+        return;
+    }
+    const Rect palette = PaletteRect();
+    if (keys == PAINT_KEY_S) {
+        while (PointerRead() > 0) {
+            if (PointerDeltaX == 0) continue;
+            RemovePaintCursor();
+            BrushSizeNumeric.value = std::clamp(BrushSizeNumeric.value + PointerDeltaX,
+                                                BrushSizeNumeric.minimum, BrushSizeNumeric.maximum);
+            DrawPaintCursor();
+            MenuUpdate(&BrushSizeNumeric, 1);
+            PaintScissor(&palette);
+        }
+        return;
+    }
+    CursorOff();
+    RemovePaintCursor();
+    glPushAttrib(GL_SCISSOR_BIT);
+    PaintScissor(&palette);
+    if (PaintMenu == PAINT_MENU_RASTER) {
+        PaintAreaNow(PaletteLeft, PaletteRight, PaletteBottom, PaletteTop);
+    } else if (PaintMenu == PAINT_MENU_GEOMETRY) {
+        if (paintGeometryType == 6 && PaintStrokeHook.graphicsPasteInArea)
+            PaintStrokeHook.graphicsPasteInArea(PaletteLeft, PaletteRight, PaletteBottom,
+                                                PaletteTop);
+        else
+            PaintAreaNow(PaletteLeft, PaletteRight, PaletteBottom, PaletteTop);
+    }
+    RemovePaintCursor();
+    if (Palette) {
+        PaintSetReadBuffer(GL_FRONT);
+        p_lrectread(PaletteLeft, PaletteBottom, PaletteLeft + PALETTE_WIDTH - 1,
+                    PaletteBottom + PALETTE_HEIGHT - 1, Palette + PALETTE_CELL_BYTES);
+    }
+    CursorOn();
+    PaletteModified = 1;
+    glPopAttrib();
+}
+
+void PaintColorBox(int16_t phase) {
+    if (phase == 0) {
+        OldPaintColor = PaintColor;
+        if (Held()) {
+            if (PaintColourPickerAbort) PaintColourPickerAbort();
+            MenuDisplay();
+        }
+    } else if (phase == 1) {
+        ColourYuv();
+        ColourToStrokesOrReveal();
+    }
+}
+
+int p_checkPaletteSwipe(int x, int y) {
+    int flipped = 0;
+    if (y < 6 && swipeLastY > 5 && swipeLastY < GraphicsMaxY && x >= PaletteLeft &&
+        x <= PaletteGraduatedRight) {
+        p_toggleSwipe();
+        flipped = 1;
+    }
+    swipeLastY = int16_t(y);
+    return flipped;
+}
+
+void p_resetSwipeTrack() {
+    swipeLastY = 100;
+}
+
+void p_toggleSwipe() {
+    if (PaintDisplayMenu == 1 && (paintGeometryDrawType == 2 || paintGeometryDrawType == 3) &&
+        paintSubMenu == 0) {
+        Swipe3Y = Swipe3Y >= 3 ? 1 : Swipe3Y + 1;
+        SwipeY = Swipe3Y == 2 ? 0 : 1;
+    } else {
+        SwipeY = !SwipeY;
+        Swipe3Y = SwipeY == 0 ? 2 : 1;
+    }
+    MenuDisplay();
+}
+
+void PaintPaletteGhost() {
+    p_checkPaletteSwipe(PointerX, PointerY);
+    if (!GraphicsInitFlag) return;
+    const Rect palette = PaletteRect();
+    PaintScissor(&palette);
+    CursorChange(kCursorPalette);
+}
+
+void DisplayBrushImage() {
+    BrushEditLeft = ButtonCanvasLeft, BrushEditRight = ButtonCanvasRight;
+    BrushEditBottom = ButtonCanvasBottom, BrushEditTop = ButtonCanvasTop;
+    if (!GraphicsInitFlag || !Palette) return;
+    const int w = BrushEditRight - BrushEditLeft + 1, h = BrushEditTop - BrushEditBottom + 1;
+    if (w <= 0 || h <= 0) return;
+    glPushAttrib(GL_COLOR_BUFFER_BIT);
+    glColorMask(1, 1, 1, 1);
+    glDisable(GL_BLEND);
+    FrameHeader fh;
+    FrameHeaderInit(&fh, Palette + PALETTE_CELL_BYTES, CLR_FMT_RGBA, ClrGetBitPerChnl(), w, h);
+    const Rect image = {0, 0, w - 1, h - 1};
+    const Rect screen = {BrushEditLeft, BrushEditBottom, BrushEditRight, BrushEditTop};
+    lrectwriteFH(&fh, &image, &screen);
+    glPopAttrib();
+}
+
+void BrushImageGhost() {
+    if (!GraphicsInitFlag) return;
+    const Rect r = {BrushEditLeft, BrushEditBottom, BrushEditRight, BrushEditTop};
+    PaintScissor(&r);
+    CursorChange(kCursorPalette);
+}
+
+void PaintPressureLevels(float (*curve)(float t), uint32_t levels[101]) {
+    float t = 0.0f; // accumulated in single precision, as the curve was always sampled
+    for (int i = 0; i <= 100; i++) {
+        const float v = curve(t) * 255.0f;
+        levels[i] = v > 0 ? uint32_t(v) : 0;
+        t += 0.01f;
+    }
+}
+
+void BrushPressureUpdate() {
+    if (!BrushEditChn || !Brushes || PaintBrush < 0 || PaintBrush >= BrushItemCount) return;
+    static Channel* curve;
+    curve = BrushEditChn;
+    uint32_t levels[101];
+    PaintPressureLevels([](float t) { return ChGetInterpolatedValue(curve, t); }, levels);
+    for (int i = 0; i <= 100; i++)
+        Brushes[PaintBrush].pressureMap[i] = levels[i] << 24;
+    InitBrush();
+}
+
+void BrushPressureReset() {
+    if (!BrushEditChn) return;
+    BrushEditChannelSetDefault();
+    ChSetEaseInOut(BrushEditChn, 0);
+    if (BrushEditChe && GraphicsInitFlag) CeDraw(BrushEditChe);
+    BrushEditMakeBrush();
+}
+
+// Draw function of the colour boxes: the box's colour over its button.
+void PaintDisplayColorBox() {
+    if (!GraphicsInitFlag || !Palette || !MenuItem) return;
+    uint16_t c[4];
+    PaletteGetCell(Palette, int(MenuItem->ownValue) & 255, c);
+    const float* table = ClrGetBitPerChnl() == 8 ? _Clr8toFloat : _Clr12toFloat;
+    const int mask = ClrGetBitPerChnl() == 8 ? 255 : 4095;
+    glColor4f(table[c[0] & mask], table[c[1] & mask], table[c[2] & mask], 1.0f);
+    glRecti(ButtonCanvasLeft, ButtonCanvasBottom, ButtonCanvasRight + 1, ButtonCanvasTop + 1);
+}
+
+// Draw function of the palette strip: the palette picture at its place (taken from the item
+// the first time).
+void PaintDisplayPaletteStrip() {
+    static bool placed = false;
+    if (!placed) {
+        PaletteLeft = ButtonCanvasLeft, PaletteRight = ButtonCanvasRight;
+        PaletteBottom = ButtonCanvasBottom, PaletteTop = ButtonCanvasTop;
+        placed = true;
+    }
+    if (!GraphicsInitFlag || !Palette) return;
+    glPushAttrib(GL_COLOR_BUFFER_BIT);
+    glColorMask(1, 1, 1, 1);
+    PaintSetDrawBuffer(GL_BACK);
+    const Rect r = {PaletteLeft, PaletteBottom, int16_t(PaletteLeft + PALETTE_WIDTH - 1),
+                    int16_t(PaletteBottom + PALETTE_HEIGHT - 1)};
+    p_lrectwrite(&r, Palette + PALETTE_CELL_BYTES);
+    glPopAttrib();
+}
+
+namespace {
+
+#define PHASED16(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int16_t)>(f))
+
+constexpr uint32_t kButton = MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
+constexpr uint32_t kGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
+constexpr uint32_t kToggle = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM;
+
+int PaletteNotify(int reason) {
+    if (reason == 0) PaintPaletteGhost();
+    return 0;
+}
+int BrushImageNotify(int reason) {
+    if (reason == 0) BrushImageGhost();
+    return 0;
+}
+
+MenuFunctionRecord SettingsTable[] = {
+    {"PaintSolid", MENU_TYPE_INT, kGroup, &PaintDisplayMedium, InitMedium, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintClone", MENU_TYPE_INT, kGroup, &PaintDisplayMedium, InitMedium, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintRestore", MENU_TYPE_INT, kGroup, &PaintDisplayMedium, InitMedium, nullptr, 2, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintCustomMedium", MENU_TYPE_INT, kGroup, &PaintDisplayMedium, InitMedium, nullptr, 3,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintCustomMediumType", MENU_TYPE_INT, kGroup, &PaintCustomMedium, InitCustomMedium, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"PaintStampImage", MENU_TYPE_BUTTON, kButton, &PaintStampMediumDummy, PaintPickStamp, nullptr,
+     0, PaintDisplayStampImage, MenuPickRect, nullptr},
+    {"PaintFilter", MENU_TYPE_BOOLEAN, kToggle, &PaintFilter, PaintToggleFilter, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintSet1", MENU_TYPE_INT, kGroup, &PaintSet, PaintChangeSetting, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintSet2", MENU_TYPE_INT, kGroup, &PaintSet, PaintChangeSetting, nullptr, 2, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintSet3", MENU_TYPE_INT, kGroup, &PaintSet, PaintChangeSetting, nullptr, 3, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintSet4", MENU_TYPE_INT, kGroup, &PaintSet, PaintChangeSetting, nullptr, 4, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintSet5", MENU_TYPE_INT, kGroup, &PaintSet, PaintChangeSetting, nullptr, 5, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintSetEdit", MENU_TYPE_BOOLEAN, kToggle, &PaintSetEditFlag, PaintSetEdit, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintPapers", MENU_TYPE_BUTTON, kButton, &PaintPaper, PaintPapers, nullptr, 0,
+     DisplayPaintPapers, MenuPickRect, nullptr},
+    {"PaintPapersScroll", MENU_TYPE_BUTTON, kButton, nullptr, PaintPapersScroll, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintIncSize", MENU_TYPE_BUTTON, kButton, nullptr, PaintIncSize, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintDecSize", MENU_TYPE_BUTTON, kButton, nullptr, PaintDecSize, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintDecSelection", MENU_TYPE_BUTTON, kButton, nullptr, PaintDecSelection, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintIncSelection", MENU_TYPE_BUTTON, kButton, nullptr, PaintIncSelection, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"Palette", MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, PaintPalette, nullptr, 0,
+     PaintDisplayPaletteStrip, MenuPickRect, PaletteNotify},
+    {"PaletteBox", MENU_TYPE_BUTTON, MENU_FN_TITLE | MENU_FN_REDRAW_ITEM, nullptr, PaletteColorBox,
+     nullptr, 0, PaintDisplayColorBox, MenuPickRect, nullptr},
+    {"PaintColor", MENU_TYPE_COLOR, MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM, &PaintColor,
+     PHASED16(PaintColorBox), nullptr, 0, MenuDrawColor, MenuPickRect, nullptr},
+    {"BrushEditImage", MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, nullptr, nullptr, 0,
+     DisplayBrushImage, MenuPickRect, BrushImageNotify},
+    {"BrushPressureReset", MENU_TYPE_BUTTON, kButton, nullptr, BrushPressureReset, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"BrushPressureUpdate", MENU_TYPE_BUTTON, kButton, nullptr, BrushPressureUpdate, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {nullptr, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+};
+
+} // namespace
+
+MenuFunctionRecord* PaintSettingsRows() {
+    return SettingsTable;
+}
