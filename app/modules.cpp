@@ -56,6 +56,7 @@
 #include "display/pointer.h"
 #include "display/tiling.h"
 #include "display/xgraphics.h"
+#include "strokes/geommenu.h"
 #include "strokes/stroke.h"
 #include "strokes/strokedraw.h"
 #include "display/xgraphics_events.h"
@@ -517,6 +518,7 @@ void ModulesRegister() {
     // The paint page's configuration lines.
     ConfigSetHandler(CONFIG_PAINT, PaintConfig);
     FlexRegisterFunctions(FLEX_PAINT, PaintMenuFunctions());
+    FlexRegisterFunctions(FLEX_PAINT_GEOMETRY, GeomMenuFunctions());
     InitSetHook(INIT_PAINT_INIT, PaintInit);
     InitSetHook(INIT_PAINT_UNINIT, PaintUnInit);
     ColorPickerBrush = {PaintColorPickerInitBrush, PaintColorPickerUninitBrush,
