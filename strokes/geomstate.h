@@ -80,6 +80,12 @@ void p_checkCurrentStroke();
 
 // ---- Worlds (strokeworld.cpp) ----
 
+// The tiles a pass goes over: TileFirst to TileLast, or the whole display (-1) while the screen
+// has no tiling.
+void p_passTiles(int* first, int* last);
+// A tile's canvas read from a GL buffer into a paint buffer (the whole canvas for -1).
+int p_readPassTile(unsigned glBuffer, PaintBuffer* buffer, int tile);
+
 void PaintEnterGeometry(int world);
 void PaintLeaveGeometry(int target);
 // Draws the active list over its background into the tile (or the whole display for -1), both

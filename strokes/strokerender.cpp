@@ -39,16 +39,20 @@ void GeometryFrame(float frame) {
 }
 
 bool SingleTile() {
-    return TileLast() - TileFirst() + 1 < 2;
+    int first, last;
+    p_passTiles(&first, &last);
+    return last - first + 1 < 2;
 }
 
 // Each tile that a stroke touches (every tile when there is only one) drawn at final quality and
 // read into the buffer.
 void RenderTilesInto(PaintBuffer* target) {
-    for (int t = TileFirst(); t <= TileLast(); t++) {
+    int first, last;
+    p_passTiles(&first, &last);
+    for (int t = first; t <= last; t++) {
         if (!SingleTile() && !PaintIsStrokeInTile(paintStrokes, t, 0)) continue;
         PaintDisplayGeometry(GEOM_DISPLAY_FINAL, t, 0);
-        if (target) PaintReadTile(GL_BACK, target, t);
+        p_readPassTile(GL_BACK, target, t);
     }
 }
 
@@ -84,11 +88,13 @@ GeomFrameHooks GeomFrames = {
 void p_readCanvasToTarget(int tile, int glBuffer, PaintBuffer* maskTarget,
                           PaintBuffer* destinationTarget) {
     PaintBuffer* target = MaskMode == PAINT_MASK_DRAW ? maskTarget : destinationTarget;
-    if (target) PaintReadTile(GLenum(glBuffer), target, tile);
+    p_readPassTile(unsigned(glBuffer), target, tile);
 }
 
 void p_processStrokesFrame() {
-    for (int t = TileFirst(); t <= TileLast(); t++) {
+    int first, last;
+    p_passTiles(&first, &last);
+    for (int t = first; t <= last; t++) {
         if (!SingleTile() && !PaintIsStrokeInTile(paintStrokes, t, 0)) continue;
         PaintDisplayGeometry(GEOM_DISPLAY_FINAL, t, 0);
         p_readCanvasToTarget(t, GL_BACK, PaintMaskPBuf, PaintDestinationPBuf);

@@ -88,6 +88,17 @@ void GeometryFrameAndShapes() {
 
 } // namespace
 
+void p_passTiles(int* first, int* last) {
+    *first = TileFirst(), *last = TileLast();
+    if (*first > *last) *first = *last = GEOM_TILE_ALL;
+}
+
+int p_readPassTile(unsigned glBuffer, PaintBuffer* buffer, int tile) {
+    if (!buffer) return 0;
+    if (tile == GEOM_TILE_ALL) return PaintReadCanvas(GLenum(glBuffer), buffer, tile, 1);
+    return PaintReadTile(GLenum(glBuffer), buffer, tile);
+}
+
 void p_checkCurrentStroke() {
     if (currentPaintStroke && !p_strokeInList(paintStrokes, currentPaintStroke)) {
         currentPaintStroke = nullptr;
@@ -294,10 +305,10 @@ void PaintLeaveGeometry(int target) {
 }
 
 void p_tackGeometryTile(int selectedOnly, int tile) {
-    assert(tile >= TileFirst() && tile <= TileLast());
+    assert((tile >= TileFirst() && tile <= TileLast()) || tile == GEOM_TILE_ALL);
     if (MaskMode == PAINT_MASK_OFF || MaskMode == PAINT_MASK_USE) {
         PaintDrawStrokeList(paintStrokes, tile, GEOM_DISPLAY_FINAL, nullptr, selectedOnly, 0, 0);
-        if (PaintDestinationPBuf) PaintReadTile(GL_BACK, PaintDestinationPBuf, tile);
+        p_readPassTile(GL_BACK, PaintDestinationPBuf, tile);
     }
     if (MaskMode == PAINT_MASK_DRAW || PaintBoth) {
         const int savedMask = MaskMode;
@@ -317,7 +328,7 @@ void p_tackGeometryTile(int selectedOnly, int tile) {
             PaintScissor(canvas);
             glClearColor(0, float(PaintColorYuv.b) / float(ClrGetLmt()), 0, 0);
             glClear(GL_COLOR_BUFFER_BIT);
-            if (PaintMaskPBuf) PaintReadTile(GL_BACK, PaintMaskPBuf, tile);
+            p_readPassTile(GL_BACK, PaintMaskPBuf, tile);
         }
         glPopAttrib();
         if (both) {
@@ -342,7 +353,8 @@ void p_tackStrokes(int selectedOnly) {
     BusyCursor busy;
     float zoom = 1;
     p_beginProcessView(&zoom);
-    const int first = TileFirst(), last = TileLast();
+    int first, last;
+    p_passTiles(&first, &last);
     for (int t = first; t <= last; t++)
         if (last - first + 1 < 2 || PaintIsStrokeInTile(paintStrokes, t, selectedOnly))
             p_tackGeometryTile(selectedOnly, t);
