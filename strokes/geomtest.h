@@ -133,16 +133,16 @@ protected:
         list = nullptr;
     }
     static const float* P(const PaintStroke* s, int k) { return p_strokePoint(s, k); }
-    // Pixels of the destination buffer's red channel above half, and their centre.
-    int RedPixels(const PaintBuffer* b, float* cx = nullptr, float* cy = nullptr,
-                  int row = -1) const {
+    // Pixels of a buffer whose red is above a level (half by default), and their centre.
+    int RedPixels(const PaintBuffer* b, float* cx = nullptr, float* cy = nullptr, int row = -1,
+                  int above = 128) const {
         const auto* px = static_cast<const uint8_t*>(b->Fh.buffer);
         int n = 0;
         double sx = 0, sy = 0;
         for (int y = 0; y < painttest::FH; y++) {
             if (row >= 0 && y != row) continue;
             for (int x = 0; x < painttest::FW; x++)
-                if (px[(size_t(y) * painttest::FW + x) * 4] > 128) n++, sx += x, sy += y;
+                if (px[(size_t(y) * painttest::FW + x) * 4] > above) n++, sx += x, sy += y;
         }
         if (cx) *cx = n ? float(sx / n) : -1;
         if (cy) *cy = n ? float(sy / n) : -1;
