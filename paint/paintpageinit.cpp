@@ -13,6 +13,7 @@
 #include "menu/viewing.h"
 #include "paint/paintauto.h"
 #include "paint/paintbrush.h"
+#include "paint/paintchannelpage.h"
 #include "paint/paintconfig.h"
 #include "paint/paintdab.h"
 #include "paint/paintfilltool.h"
@@ -126,12 +127,14 @@ void PaintInit() {
     }
     PaintSetDefaultSettings();
     PaintInstallCanvasTools();
+    PaintChannelEditorInit();
     for (PaintContext& set : gPaintContext)
         PaintGetContext(&set);
 }
 
 void PaintUnInit() {
     PaintFreeBrushes();
+    PaintChannelEditorUnInit();
     if (PaintViewer) {
         ViewingClose(PaintViewer);
         PaintViewer = nullptr;

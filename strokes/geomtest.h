@@ -107,7 +107,6 @@ protected:
         if (!IsSkipped()) {
             GeomPointer = savedInput;
             GeomFrames = savedFrames;
-            if (geometryChannel) ChCutLink(geometryChannel);
             p_freeAnimHier(&geometryChannel);
             p_disposeAllStrokes(&paintGeometryStrokes, 0);
             p_disposeAllStrokes(&paintCutPasteStrokes, 0);

@@ -194,7 +194,7 @@ void p_updateGeometry(void*) {
 }
 
 void p_updateGeometryAnimation() {
-    if (geometryChannel) ChCutLink(geometryChannel);
+    if (PaintChn) ChCutLink(PaintChn);
     p_freeAnimHier(&geometryChannel);
     geometryChannel = p_makeAnimHier(paintStrokes, 1);
     if (PaintChn) {

@@ -6,8 +6,12 @@
 #include "strokes/geomtest.h"
 
 #include "channel/channel.h"
+#include "menu/menu.h"
 #include "menu/viewing.h"
+#include "strokes/geommenu.h"
 #include "strokes/strokeedit.h"
+
+#include <cstring>
 
 namespace {
 
@@ -21,7 +25,6 @@ protected:
     }
     void TearDown() override {
         if (!IsSkipped()) {
-            if (geometryChannel) ChCutLink(geometryChannel);
             p_freeAnimHier(&geometryChannel);
             ChDispose(&PaintChn);
         }
@@ -153,5 +156,45 @@ TEST_P(WorldTest, TackingWritesTheSelectedStrokesAndIsUndoable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bits8, WorldTest, ::testing::Values(8));
+
+} // namespace
+
+namespace {
+
+MenuFunctionRecord* Row(const char* name) {
+    for (MenuFunctionRecord* r = GeomMenuFunctions(); r->name; r++)
+        if (std::strcmp(r->name, name) == 0) return r;
+    return nullptr;
+}
+
+class GeomRowsTest : public WorldTest {};
+
+TEST_P(GeomRowsTest, TheRowsCallWhatTheMenuWouldCall) {
+    for (const char* name :
+         {"processGeometry", "tackGeometry", "paintGeometryRenderMode", "paintGeometryRegen",
+          "paintGeometryDisplayType", "paintGeometryTackType", "paintMultiLineGeometry",
+          "PaintAnimationChannelEdit", "paintGeometryAnimEditMode", "paintGeometryAnimInterp",
+          "paintGeometryAnimExtrap", "resetSelectAnim", "resetAllAnim", "frameSelectAnim",
+          "frameAllAnim", "undoAnim", "nextAnim", "previousAnim", "removeKeyAnim", "setKeyAnim",
+          "trackAnim", "copyChannel", "pasteChannel"})
+        EXPECT_NE(Row(name), nullptr) << name;
+    EXPECT_EQ(Row("paintGeometryRenderMode")->value, &paintGeometryField);
+    // Tack pressed with a selected stroke: it goes into the image.
+    paintGeometryMenu = GEOM_WORLD_GRAPHICS;
+    PaintStroke* s = Make(STROKE_RECTANGLE, {20, 20, 60, 50});
+    Seed(s);
+    s->selected = 1;
+    Row("tackGeometry")->action();
+    EXPECT_EQ(paintStrokes, nullptr);
+    EXPECT_GT(RedPixels(PaintDestinationPBuf), 1000);
+    // Render pressed with nothing in the list: nothing happens.
+    GeomFrames.saveFrame = [] {
+        ADD_FAILURE() << "nothing to save";
+        return 1;
+    };
+    Row("processGeometry")->action();
+}
+
+INSTANTIATE_TEST_SUITE_P(Bits8, GeomRowsTest, ::testing::Values(8));
 
 } // namespace
