@@ -73,9 +73,10 @@ struct Scene {
                              STROKE_POLYGON};
         for (int i = 0; i < kStrokes; i++) {
             const int kind = kinds[i % 5];
-            const int n = kind == STROKE_POLYGON ? 8 : kind == STROKE_RECTANGLE ? 2
-                          : kind == STROKE_CIRCLE                            ? 2
-                                                                             : 3;
+            const int n = kind == STROKE_POLYGON     ? 8
+                          : kind == STROKE_RECTANGLE ? 2
+                          : kind == STROKE_CIRCLE    ? 2
+                                                     : 3;
             PaintStroke* s = p_addStroke(&paintStrokes, kind, i % 2, n, c, c, c, nullptr, nullptr);
             auto* p = static_cast<float*>(s->dataPoints);
             const float cx = x(rng), cy = y(rng), radius = r(rng);

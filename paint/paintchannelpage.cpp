@@ -9,9 +9,9 @@
 #include "channel/channel.h"
 #include "channel/walk.h"
 #include "display/graphics.h"
+#include "display/kqgl.h"
 #include "display/pointer.h"
 #include "display/xgraphics.h"
-#include "display/kqgl.h"
 #include "display/xgraphics_events.h"
 #include "edit/keypad.h"
 #include "menu/cursor.h"
@@ -28,8 +28,7 @@
 
 ChannelEditorRecord* PaintChe = nullptr;
 Channel* PaintChn = nullptr;
-int PaintChannelEditMode = 0, PaintChannelInterp = 2, PaintChannelExtrap = 0,
-    PaintChannelTrack = 0;
+int PaintChannelEditMode = 0, PaintChannelInterp = 2, PaintChannelExtrap = 0, PaintChannelTrack = 0;
 void (*PaintChannelRedrawGeometry)(int swap) = nullptr;
 int (*PaintChannelPenRead)(int* x, int* pressure) = nullptr;
 
@@ -39,8 +38,8 @@ PaintFloatNumeric PaintChannelNumericValue = {0, -3.4028235e38f, 3.4028235e38f, 
 namespace {
 
 int firstDisplay = 1;
-int undoTaken = 0;           // an undo copy taken in the current numeric entry
-float rememberedValue = 0;   // the value remembered at the first final phase of an entry
+int undoTaken = 0;         // an undo copy taken in the current numeric entry
+float rememberedValue = 0; // the value remembered at the first final phase of an entry
 Channel* lastChannel = nullptr;
 float lastValue = 0;
 int repeatFlag = 0;
@@ -123,7 +122,8 @@ void PaintChannelEditorInit() {
     if (PaintChe) return;
     PaintChe = CeAllocate();
     if (!PaintChe) return;
-    CeSetPointerFunction(PaintChe, [](int* x, int* y, int* pressure) { PointerGet(x, y, pressure); });
+    CeSetPointerFunction(PaintChe,
+                         [](int* x, int* y, int* pressure) { PointerGet(x, y, pressure); });
     PaintChn = ChAllocate("Paint");
     if (PaintChn) {
         CeAddChannel(PaintChe, PaintChn);
@@ -173,8 +173,8 @@ void PaintChannelHandler() {
 int p_paintChannelModeForKeys(int keys) {
     static const struct {
         int bit, mode;
-    } map[] = {{8, 1}, {16, 4}, {32, 11}, {64, 2}, {1024, 0}, {4096, 9}, {1 << 21, 9},
-               {1 << 14, 3}, {1 << 16, 5}, {1 << 20, 10}};
+    } map[] = {{8, 1},    {16, 4},      {32, 11},     {64, 2},      {1024, 0},
+               {4096, 9}, {1 << 21, 9}, {1 << 14, 3}, {1 << 16, 5}, {1 << 20, 10}};
     for (const auto& m : map)
         if (keys == m.bit) return m.mode;
     return -1;
@@ -337,8 +337,9 @@ void p_paintChannelValue(ChannelEditorRecord* editor) {
             ChGetValueClipping(c, &lo, &hi);
             PaintChannelNumericValue = {ChGetCurrentValue(c), lo, hi, 1};
         }
-        NumericInit(&PaintChannelNumericValue, NUMERIC_FLOAT, nullptr,
-                    [](int phase) { p_paintChannelNumeric(int16_t(phase)); }, nullptr, 0);
+        NumericInit(
+            &PaintChannelNumericValue, NUMERIC_FLOAT, nullptr,
+            [](int phase) { p_paintChannelNumeric(int16_t(phase)); }, nullptr, 0);
         return;
     }
     if (paintGeometryRegen && (paintGeometryDisplayType == 0 || paintGeometryDisplayType == 1))
@@ -437,7 +438,8 @@ void p_paintChannelExpose(ChannelEditorRecord* editor, int swap, int redrawGeome
         CeDraw(editor);
     }
     if (InGeometry() && redrawGeometry) {
-        const int changed = p_channelChangedSinceLast(editor, &lastChannel, &lastValue, &repeatFlag);
+        const int changed =
+            p_channelChangedSinceLast(editor, &lastChannel, &lastValue, &repeatFlag);
         lastChannel = CeGetCurrentChannel(editor);
         if (lastChannel) lastValue = ChGetCurrentValue(lastChannel);
         if (changed) {

@@ -47,7 +47,7 @@ TEST_F(PaintChannelEditor, DragSamplesMoveByHalfThePenTimesPressure) {
         int dx;
         float pressure;
         int d;
-    } cases[] = {{50, 1.0f, 25}, {1, 1.0f, 0}, {-50, 1.0f, -25}, {3, 1.0f, 1},
+    } cases[] = {{50, 1.0f, 25}, {1, 1.0f, 0},   {-50, 1.0f, -25}, {3, 1.0f, 1},
                  {-3, 1.0f, -1}, {50, 0.5f, 12}, {0, 1.0f, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(p_paintChannelDragDelta(c.dx, c.pressure), c.d) << c.dx << " at " << c.pressure;
@@ -109,10 +109,10 @@ TEST_F(PaintChannelEditor, OffsetAndScaleModesWorkOnTheKeys) {
         std::vector<float> frames;
         float valueAt6;
     } cases[] = {
-        {7, 0, {2, 6}, 30},   // typing 0 changes nothing
-        {7, 2, {2, 10}, 20},  // distances from the first key's frame doubled: 6 is half way
-        {6, 5, {2, 6}, 35},   // values offset
-        {8, 2, {2, 6}, 60},   // values scaled about 0
+        {7, 0, {2, 6}, 30},  // typing 0 changes nothing
+        {7, 2, {2, 10}, 20}, // distances from the first key's frame doubled: 6 is half way
+        {6, 5, {2, 6}, 35},  // values offset
+        {8, 2, {2, 6}, 60},  // values scaled about 0
     };
     for (const Case& c : cases) {
         keyed();
@@ -128,10 +128,9 @@ TEST_F(PaintChannelEditor, OffsetAndScaleModesWorkOnTheKeys) {
 TEST_F(PaintChannelEditor, HeldKeysPickEditModesAndGlyphs) {
     struct Case {
         int keys, mode, glyph;
-    } cases[] = {{8, 1, 18},        {16, 4, -1},       {32, 11, -1}, {64, 2, 19},
-                 {1024, 0, 20},     {4096, 9, 14},     {1 << 21, 9, 14},
-                 {1 << 14, 3, -1},  {1 << 16, 5, -1},  {1 << 20, 10, 15},
-                 {8 | 16, -1, -1},  {0, -1, -1}};
+    } cases[] = {{8, 1, 18},       {16, 4, -1},       {32, 11, -1},     {64, 2, 19},
+                 {1024, 0, 20},    {4096, 9, 14},     {1 << 21, 9, 14}, {1 << 14, 3, -1},
+                 {1 << 16, 5, -1}, {1 << 20, 10, 15}, {8 | 16, -1, -1}, {0, -1, -1}};
     for (const Case& c : cases) {
         EXPECT_EQ(p_paintChannelModeForKeys(c.keys), c.mode) << c.keys;
         if (c.mode >= 0) {

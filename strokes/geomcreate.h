@@ -8,10 +8,10 @@
 // How a moving point p follows the pointer (p0 the first point, p1 a second point).
 enum PointConstraint {
     POINT_FREE = 0,
-    POINT_DIAGONAL = 1,      // squares: 45 degrees from p1
-    POINT_EQUAL_AXES = 2,    // ellipse with equal axes
-    POINT_OFFSET = 3,        // both points of a paste moved together
-    POINT_EQUILATERAL = 4,   // equilateral triangle on a horizontal base
+    POINT_DIAGONAL = 1,    // squares: 45 degrees from p1
+    POINT_EQUAL_AXES = 2,  // ellipse with equal axes
+    POINT_OFFSET = 3,      // both points of a paste moved together
+    POINT_EQUILATERAL = 4, // equilateral triangle on a horizontal base
     POINT_REGULAR_POLYGON = 5,
 };
 
@@ -24,8 +24,8 @@ extern void (*GeomCleanPasteList)();
 
 // One constraint update for the pointer at (ptrX, ptrY) in stroke coordinates (not the regular
 // polygon, which rebuilds every point).
-void p_applyConstraint(int constraint, const float* p0, float* p1, float* p, float ptrX,
-                       float ptrY, float dx, float dy);
+void p_applyConstraint(int constraint, const float* p0, float* p1, float* p, float ptrX, float ptrY,
+                       float dx, float dy);
 // The grid-snapped pointer in image coordinates into the first count points.
 void p_getPointerPoints(float* points, int valuesPerPoint, int count, int readFirst);
 // One interactive placement: button up the point follows until a press, then until the release.

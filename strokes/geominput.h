@@ -3,8 +3,8 @@
 #pragma once
 
 struct GeomInput {
-    int (*read)();    // samples the pointer (PointerX/Y, deltas); nonzero while a button is held
-    int (*keys)();    // the held keys as a bit set (1 Control, 2 Shift, 4 Alt, 0x1000 P)
+    int (*read)();     // samples the pointer (PointerX/Y, deltas); nonzero while a button is held
+    int (*keys)();     // the held keys as a bit set (1 Control, 2 Shift, 4 Alt, 0x1000 P)
     void (*waitOff)(); // waits until the button is up
 };
 extern GeomInput GeomPointer;

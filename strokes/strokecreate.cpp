@@ -49,8 +49,8 @@ void PointerInStroke(const PaintMatrix* inverse, float* x, float* y) {
 
 } // namespace
 
-void p_applyConstraint(int constraint, const float* p0, float* p1, float* p, float ptrX,
-                       float ptrY, float dx, float dy) {
+void p_applyConstraint(int constraint, const float* p0, float* p1, float* p, float ptrX, float ptrY,
+                       float dx, float dy) {
     switch (constraint) {
     case POINT_FREE:
         p[0] = ptrX, p[1] = ptrY;
@@ -202,8 +202,8 @@ static void Finish(GeomCreation* c, PaintStroke* s) {
 void PaintGraphicsAddLine() {
     if (paintMultiLineGeometry) {
         GeomCreation c = p_beginCreation(true);
-        PaintStroke* s = p_addPointsByPointer(STROKE_LINE, paintLineGeometryDrawType + 1,
-                                              c.earlier, c.background, paintGeometryPrefPointInk);
+        PaintStroke* s = p_addPointsByPointer(STROKE_LINE, paintLineGeometryDrawType + 1, c.earlier,
+                                              c.background, paintGeometryPrefPointInk);
         p_releaseBackground(&c);
         if (!s) {
             p_abandonCreation(&c);
@@ -319,8 +319,7 @@ void PaintGraphicsAddPaste() {
     }
     p_getPointerPoints(Pt(s, 0), s->dataPointsSize, 2, 1);
     Pt(s, 1)[0] = Pt(s, 0)[0] + 10, Pt(s, 1)[1] = Pt(s, 0)[1] - 10;
-    p_getPoint(Pt(s, 0), Pt(s, 0), Pt(s, 1), 10, -10, s, paintStrokes, POINT_OFFSET,
-               c.background);
+    p_getPoint(Pt(s, 0), Pt(s, 0), Pt(s, 1), 10, -10, s, paintStrokes, POINT_OFFSET, c.background);
     Finish(&c, s);
 }
 

@@ -86,10 +86,10 @@ TEST_P(CreateTest, HeldKeysChooseTheConstraint) {
         int type;
         float want[3][2]; // points after a drag from (10, 10) to (40, 25)
     } cases[] = {
-        {GEOM_KEY_P, STROKE_RECTANGLE, {{10, 10}, {40, 40}, {0, 0}}},      // a square
+        {GEOM_KEY_P, STROKE_RECTANGLE, {{10, 10}, {40, 40}, {0, 0}}},                // a square
         {GEOM_KEY_P | GEOM_KEY_ALT, STROKE_RECTANGLE, {{10, 10}, {40, 25}, {0, 0}}}, // neither
         {0, STROKE_RECTANGLE, {{10, 10}, {40, 25}, {0, 0}}},
-        {GEOM_KEY_P, STROKE_ELLIPSE, {{10, 10}, {40, 10}, {10, 40}}},     // equal axes
+        {GEOM_KEY_P, STROKE_ELLIPSE, {{10, 10}, {40, 10}, {10, 40}}}, // equal axes
         {GEOM_KEY_P, STROKE_TRIANGLE, {{10, 10}, {40, 10}, {25, 10 + 30 * 0.866025f}}},
     };
     for (const Case& c : cases) {

@@ -138,7 +138,8 @@ PaintStroke* p_addPointsByPointer(int type, int drawType, PaintStroke*, PaintBuf
                 p_worldToScreen(TILE_DUMMY, wx, wy, &lx, &ly);
                 int16_t px = PointerX, py = PointerY;
                 PaintGetGridPoint(&px, &py, 1);
-                if (std::fabs(px - lx) <= FREEHAND_SPACING && std::fabs(py - ly) <= FREEHAND_SPACING)
+                if (std::fabs(px - lx) <= FREEHAND_SPACING &&
+                    std::fabs(py - ly) <= FREEHAND_SPACING)
                     continue;
                 if (!e.Room(lastPlaced + 1)) break;
                 lastPlaced++;
@@ -175,8 +176,8 @@ void PaintGraphicsAddPolygon(int, int) {
         if (s) {
             p_getPointerPoints(Pt(s, 0), s->dataPointsSize, s->dataPointsCount, 1);
             p_findOneStrokeCenter(s);
-            p_getPoint(Pt(s, 0), Pt(s, 0), Pt(s, 0), 0, 0, s, paintStrokes,
-                       POINT_REGULAR_POLYGON, c.background);
+            p_getPoint(Pt(s, 0), Pt(s, 0), Pt(s, 0), 0, 0, s, paintStrokes, POINT_REGULAR_POLYGON,
+                       c.background);
             p_releaseBackground(&c);
             if (p_nonSquarePixelRatio()) p_correctAnamorphicStroke(s);
             discard = p_polygonDiscarded(s->dataPointsCount, s->pointInterp, s->drawType, 1);

@@ -13,24 +13,32 @@ TEST(PolygonDiscard, ShortPolygonsAreGivenUpByInterpolation) {
     struct Case {
         int n, interp, drawType, regular, discarded;
     } cases[] = {
-        {3, 1, 1, 0, 1}, {3, 2, 1, 0, 1}, {4, 1, 1, 0, 0}, {4, 2, 0, 0, 0},
-        {1, 0, 1, 0, 1}, {1, 3, 1, 0, 1}, {2, 0, 1, 0, 0}, {2, 3, 0, 0, 0},
-        {0, 0, 1, 0, 1}, {0, 3, 1, 0, 1},
+        {3, 1, 1, 0, 1},
+        {3, 2, 1, 0, 1},
+        {4, 1, 1, 0, 0},
+        {4, 2, 0, 0, 0},
+        {1, 0, 1, 0, 1},
+        {1, 3, 1, 0, 1},
+        {2, 0, 1, 0, 0},
+        {2, 3, 0, 0, 0},
+        {0, 0, 1, 0, 1},
+        {0, 3, 1, 0, 1},
         // A filled linear regular polygon needs 3 points; entered one by one 2 will do.
-        {2, 0, 0, 1, 1}, {2, 0, 0, 0, 0}, {2, 0, 1, 1, 0}, {3, 0, 0, 1, 0},
+        {2, 0, 0, 1, 1},
+        {2, 0, 0, 0, 0},
+        {2, 0, 1, 1, 0},
+        {3, 0, 0, 1, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(p_polygonDiscarded(c.n, c.interp, c.drawType, c.regular), c.discarded)
-            << "n " << c.n << " interp " << c.interp << " draw type " << c.drawType
-            << " regular " << c.regular;
+            << "n " << c.n << " interp " << c.interp << " draw type " << c.drawType << " regular "
+            << c.regular;
 }
 
 class PolygonTest : public GeomTest {
 protected:
     // The canvas press that starts the entry is at (x, y).
-    void PressAt(float x, float y) {
-        PointerX = short(originX + x), PointerY = short(originY + y);
-    }
+    void PressAt(float x, float y) { PointerX = short(originX + x), PointerY = short(originY + y); }
     // Clicks at each vertex after the first (which was a click too).
     static std::vector<GeomPenSample> Clicks(const std::vector<std::pair<float, float>>& v) {
         std::vector<GeomPenSample> out = {{v[0].first, v[0].second, 0}};
@@ -71,9 +79,9 @@ TEST_P(PolygonTest, TooFewVerticesAreDiscardedAndTheEarlierStrokesComeBack) {
         std::vector<std::pair<float, float>> v;
         int kept;
     } cases[] = {
-        {0, {{20, 20}}, 0},                         // a click, then at once outside
-        {1, {{20, 20}, {40, 20}, {40, 40}}, 0},     // Catmull-Rom needs 4
-        {0, {{20, 20}, {40, 20}}, 1},               // two points one by one remain
+        {0, {{20, 20}}, 0},                     // a click, then at once outside
+        {1, {{20, 20}, {40, 20}, {40, 40}}, 0}, // Catmull-Rom needs 4
+        {0, {{20, 20}, {40, 20}}, 1},           // two points one by one remain
         {1, {{20, 20}, {40, 20}, {40, 40}, {20, 40}}, 1},
     };
     for (const Case& c : cases) {
@@ -110,8 +118,15 @@ TEST_P(PolygonTest, PointInkPlacesOneVertexPerPress) {
     // Press at (10, 10), drag to (50, 10) and release; click there without moving; click at
     // (50, 50); then outside.
     PressAt(10, 10);
-    Pen({{10, 10, 1}, {30, 10, 1}, {50, 10, 1}, {50, 10, 0}, {50, 10, 1}, {50, 10, 0},
-         {50, 50, 0}, {50, 50, 1}, {50, 50, 0}});
+    Pen({{10, 10, 1},
+         {30, 10, 1},
+         {50, 10, 1},
+         {50, 10, 0},
+         {50, 10, 1},
+         {50, 10, 0},
+         {50, 50, 0},
+         {50, 50, 1},
+         {50, 50, 0}});
     PaintGraphicsAddPolygon(0, 5);
     ASSERT_NE(paintStrokes, nullptr);
     // One vertex at the press; the rubber band then starts where the pen was released.

@@ -139,6 +139,20 @@ void PaintProcessStrokes(void*) {
     PaintShow = 0;
     float zoom = 1;
     p_beginProcessView(&zoom);
+    // A frame that cannot be saved raises an error out of the loop: the view, the show overlay
+    // and the processing flag are given back on the way out all the same.
+    struct Restore {
+        float zoom;
+        int show;
+        bool armed = true;
+        ~Restore() {
+            if (!armed) return;
+            p_endProcessView(zoom);
+            PaintShow = show;
+            currentShowPoint =
+                paintGeometryEditType == GEOM_EDIT_EDIT ? GEOM_SHOW_EDIT : GEOM_SHOW_NONE;
+        }
+    } restore{zoom, savedShow};
     const int last = PaintFramesNumeric.value;
     const int count = last - PaintFrameNumeric.value + 1;
     ProcessTimerRecord timer{};
@@ -189,6 +203,7 @@ void PaintProcessStrokes(void*) {
         if (GeomPointer.read()) break;
     }
     if (PaintFrameNumeric.value > last) PaintFrameNumeric.value = last;
+    restore.armed = false;
     p_endProcessView(zoom);
     PaintSetDrawBuffer(GL_BACK);
     GeomFrames.loadFrame();

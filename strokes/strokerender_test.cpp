@@ -5,6 +5,8 @@
 // frame twice.
 #include "strokes/geomtest.h"
 
+#include "base/error.h"
+#include "menu/viewing.h"
 #include "testsupport/screencapture.h"
 #include "testsupport/testsupport.h"
 
@@ -106,8 +108,8 @@ TEST_P(RenderTest, AKeyedRectangleIsRenderedIntoEveryFrameOfTheRange) {
         const std::string convert = "/usr/bin/convert " + (dir / (name + ".ppm")).string() + " " +
                                     (dir / (name + ".png")).string();
         if (std::system(convert.c_str()) != 0) GTEST_SKIP() << "no /usr/bin/convert";
-        EXPECT_TRUE(testsupport::MatchesGolden(dir / (name + ".png"), goldens / (name + ".png"), 2,
-                                               0.002));
+        EXPECT_TRUE(
+            testsupport::MatchesGolden(dir / (name + ".png"), goldens / (name + ".png"), 2, 0.002));
     }
     // Pixels 10 to 29, then 90 to 109.
     EXPECT_FLOAT_EQ(CentreX(saved[1]), 19.5f);
@@ -194,6 +196,23 @@ TEST_P(RenderTest, StopsPastRangesEmptyListsAndPaintBoth) {
         }
     }
     PaintBoth = 0;
+}
+
+TEST_P(RenderTest, AFrameThatCannotBeSavedGivesTheViewBack) {
+    KeyedRectangle();
+    Range(1, 5);
+    PaintShow = 1;
+    GeomFrames.saveFrame = [] {
+        if (++polls > 2) throw ErrorJump{109};
+        return 1;
+    };
+    VuSetZoom(ViewingGetVu(), 2);
+    EXPECT_THROW(PaintProcessStrokes(nullptr), ErrorJump);
+    EXPECT_EQ(paintProcessing, 0);
+    EXPECT_EQ(PaintShow, 1);
+    EXPECT_FLOAT_EQ(VuGetZoom(ViewingGetVu()), 2);
+    VuSetZoom(ViewingGetVu(), 1);
+    PaintShow = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(Bits8, RenderTest, ::testing::Values(8));

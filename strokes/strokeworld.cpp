@@ -5,8 +5,8 @@
 // the strokes burnt into the raster buffers and taken out of the list (undoable).
 #include "strokes/geomstate.h"
 
-#include "channel/channel.h"
 #include "chanedit/editor.h"
+#include "channel/channel.h"
 #include "display/tiling.h"
 #include "display/viewer.h"
 #include "display/xgraphics.h"
@@ -162,7 +162,8 @@ void PaintDrawAllStrokes(int displayType, int tile, PaintBuffer* source, int, in
             glRectf(float(canvas->x1), float(canvas->y1), float(canvas->x2 + 1),
                     float(canvas->y2 + 1));
             glDisable(GL_BLEND);
-            if (PaintGeometryRefreshPBuf) PaintReadCanvas(GL_BACK, PaintGeometryRefreshPBuf, tile, 1);
+            if (PaintGeometryRefreshPBuf)
+                PaintReadCanvas(GL_BACK, PaintGeometryRefreshPBuf, tile, 1);
             glPopAttrib();
         }
     } else {

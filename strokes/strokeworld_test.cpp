@@ -107,8 +107,10 @@ TEST_P(WorldTest, LeavingToThePaintMenuResetsAReducedView) {
     struct Case {
         int target;
         float zoomBefore, zoomAfter;
-    } cases[] = {{PAINT_MENU_RASTER, -1, 1}, {PAINT_MENU_LIBRARY, -1, -1},
-                 {PAINT_MENU_SETUP, -1, -1}, {PAINT_MENU_RASTER, 2, 2}};
+    } cases[] = {{PAINT_MENU_RASTER, -1, 1},
+                 {PAINT_MENU_LIBRARY, -1, -1},
+                 {PAINT_MENU_SETUP, -1, -1},
+                 {PAINT_MENU_RASTER, 2, 2}};
     for (const Case& c : cases) {
         PaintEnterGeometry(GEOM_ENTER_GRAPHICS);
         VuSetZoom(vu, c.zoomBefore);
@@ -170,13 +172,29 @@ MenuFunctionRecord* Row(const char* name) {
 class GeomRowsTest : public WorldTest {};
 
 TEST_P(GeomRowsTest, TheRowsCallWhatTheMenuWouldCall) {
-    for (const char* name :
-         {"processGeometry", "tackGeometry", "paintGeometryRenderMode", "paintGeometryRegen",
-          "paintGeometryDisplayType", "paintGeometryTackType", "paintMultiLineGeometry",
-          "PaintAnimationChannelEdit", "paintGeometryAnimEditMode", "paintGeometryAnimInterp",
-          "paintGeometryAnimExtrap", "resetSelectAnim", "resetAllAnim", "frameSelectAnim",
-          "frameAllAnim", "undoAnim", "nextAnim", "previousAnim", "removeKeyAnim", "setKeyAnim",
-          "trackAnim", "copyChannel", "pasteChannel"})
+    for (const char* name : {"processGeometry",
+                             "tackGeometry",
+                             "paintGeometryRenderMode",
+                             "paintGeometryRegen",
+                             "paintGeometryDisplayType",
+                             "paintGeometryTackType",
+                             "paintMultiLineGeometry",
+                             "PaintAnimationChannelEdit",
+                             "paintGeometryAnimEditMode",
+                             "paintGeometryAnimInterp",
+                             "paintGeometryAnimExtrap",
+                             "resetSelectAnim",
+                             "resetAllAnim",
+                             "frameSelectAnim",
+                             "frameAllAnim",
+                             "undoAnim",
+                             "nextAnim",
+                             "previousAnim",
+                             "removeKeyAnim",
+                             "setKeyAnim",
+                             "trackAnim",
+                             "copyChannel",
+                             "pasteChannel"})
         EXPECT_NE(Row(name), nullptr) << name;
     EXPECT_EQ(Row("paintGeometryRenderMode")->value, &paintGeometryField);
     // Tack pressed with a selected stroke: it goes into the image.
