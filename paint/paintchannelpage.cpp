@@ -13,6 +13,7 @@
 #include "display/pointer.h"
 #include "display/xgraphics.h"
 #include "display/xgraphics_events.h"
+#include "edit/chvalue.h"
 #include "edit/keypad.h"
 #include "menu/cursor.h"
 #include "menu/menu.h"
@@ -181,20 +182,7 @@ int p_paintChannelModeForKeys(int keys) {
 }
 
 int p_paintChannelGlyphForMode(int mode) {
-    switch (mode) {
-    case 0:
-        return 20;
-    case 1:
-        return 18;
-    case 2:
-        return 19;
-    case 9:
-        return 14;
-    case 10:
-        return 15;
-    default:
-        return -1;
-    }
+    return ChannelEditModeCursor(mode);
 }
 
 int PaintChannelHandlerGhost(int) {

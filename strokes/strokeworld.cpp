@@ -86,6 +86,23 @@ void GeometryFrameAndShapes() {
     PaintEvalShape(paintStrokes, p_getGeometryFrameNumber());
 }
 
+// From one world to the other: the active list parked in the world left, the other's made active;
+// the graphics world's strokes evaluated at the paint frame; a list with strokes takes the mask
+// mode, an empty one is only redrawn.
+void SwitchWorld(PaintStroke** parkLeft, int menu, PaintStroke* list) {
+    *parkLeft = paintStrokes;
+    paintGeometryMenu = menu;
+    paintStrokes = list;
+    p_checkCurrentStroke();
+    if (menu == GEOM_WORLD_GRAPHICS) GeometryFrameAndShapes();
+    p_updateGeometryAnimation();
+    p_setStrokeCount();
+    if (paintStrokes)
+        ApplyMaskModeToAll();
+    else
+        EmptyListRedraw();
+}
+
 } // namespace
 
 void p_passTiles(int* first, int* last) {
@@ -249,30 +266,11 @@ void PaintEnterGeometry(int world) {
         ApplyMaskModeToAll();
         slotLeft = GEOM_RASTER_BRUSH_SLOT;
     } else if (paintGeometryMenu == GEOM_WORLD_GRAPHICS && world == GEOM_ENTER_CUTPASTE) {
-        paintGeometryStrokes = paintStrokes;
-        paintGeometryMenu = GEOM_WORLD_CUTPASTE;
-        paintStrokes = paintCutPasteStrokes;
-        p_checkCurrentStroke();
-        p_updateGeometryAnimation();
-        p_setStrokeCount();
-        if (paintStrokes)
-            ApplyMaskModeToAll();
-        else
-            EmptyListRedraw();
+        SwitchWorld(&paintGeometryStrokes, GEOM_WORLD_CUTPASTE, paintCutPasteStrokes);
         paintGeometryType = STROKE_PASTE;
         slotLeft = paintGeometryLastType;
     } else if (paintGeometryMenu == GEOM_WORLD_CUTPASTE && world == GEOM_ENTER_GRAPHICS) {
-        paintCutPasteStrokes = paintStrokes;
-        paintGeometryMenu = GEOM_WORLD_GRAPHICS;
-        paintStrokes = paintGeometryStrokes;
-        p_checkCurrentStroke();
-        GeometryFrameAndShapes();
-        p_updateGeometryAnimation();
-        p_setStrokeCount();
-        if (paintStrokes)
-            ApplyMaskModeToAll();
-        else
-            EmptyListRedraw();
+        SwitchWorld(&paintCutPasteStrokes, GEOM_WORLD_GRAPHICS, paintGeometryStrokes);
         paintGeometryType = paintGeometryLastType;
         slotLeft = STROKE_PASTE;
     }
