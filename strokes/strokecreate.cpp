@@ -221,10 +221,8 @@ void PaintGraphicsAddLine() {
     p_getPoint(Pt(s, 0), Pt(s, 0), Pt(s, 1), 0, 0, s, paintStrokes, POINT_FREE, c.background);
     if (p_nonSquarePixelRatio()) p_correctAnamorphicStroke(s);
     if (keepList) {
-        // Added to the page's list directly: it is the last stroke, with nothing set aside.
-        PaintStroke* head = paintStrokes;
-        p_unlinkStroke(&paintStrokes, s);
-        p_finishNewStroke(s, head, 0);
+        // Added to the page's list directly (its last stroke): nothing was set aside.
+        p_finishNewStroke(s, nullptr, 0);
         return;
     }
     Finish(&c, s);
@@ -333,7 +331,6 @@ void p_finishNewStroke(PaintStroke* stroke, PaintStroke* earlier, int fromCut) {
     if (paintGeometryTackType == 1) {
         if (paintStrokes != stroke) {
             p_unlinkStroke(&paintStrokes, stroke);
-            p_selectNoneStroke(paintStrokes);
             paintStrokes->selected = 1;
             p_tackGeometry(nullptr);
             // What the tack left stays; the new stroke joins it as the latest.

@@ -146,6 +146,31 @@ TEST_P(CreateTest, APasteWithoutACurrentPasteCreatesNothing) {
     EXPECT_EQ(p_countStrokes(paintStrokes, 1), 1);
 }
 
+TEST_P(CreateTest, ALineOverTheShowPictureJoinsThePageListDirectly) {
+    PaintShow = 1;
+    struct Case {
+        bool earlier;
+        int count;
+    } cases[] = {{false, 1}, {true, 3}};
+    for (const Case& c : cases) {
+        p_disposeAllStrokes(&paintStrokes, 0);
+        if (c.earlier) {
+            Make(STROKE_CIRCLE, {5, 5, 8, 8});
+            Make(STROKE_CIRCLE, {15, 5, 18, 8});
+            Seed(nullptr);
+        }
+        Pen({{10, 10, 1}, {50, 30, 1}, {50, 30, 0}});
+        PaintGraphicsAddLine();
+        ASSERT_EQ(p_countStrokes(paintStrokes, 1), c.count);
+        PaintStroke* s = p_lastStroke(paintStrokes);
+        EXPECT_EQ(s->type, STROKE_LINE);
+        EXPECT_EQ(s->next, nullptr);
+        EXPECT_FLOAT_EQ(P(s, 1)[0], 50);
+        EXPECT_EQ(currentPaintStroke, s);
+    }
+    PaintShow = 0;
+}
+
 INSTANTIATE_TEST_SUITE_P(Bits8, CreateTest, ::testing::Values(8));
 
 } // namespace
