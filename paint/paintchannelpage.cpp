@@ -22,6 +22,7 @@
 #include "paint/paintstate.h"
 #include "paint/paintstrategy.h"
 #include "paint/paintstrokehooks.h"
+#include "paint/paintview.h"
 
 #include <cmath>
 #include <cstdint>
@@ -31,6 +32,7 @@ ChannelEditorRecord* PaintChe = nullptr;
 Channel* PaintChn = nullptr;
 int PaintChannelEditMode = 0, PaintChannelInterp = 2, PaintChannelExtrap = 0, PaintChannelTrack = 0;
 void (*PaintChannelRedrawGeometry)(int swap) = nullptr;
+void (*PaintGeometryFrameHook)(float frame) = nullptr;
 int (*PaintChannelPenRead)(int* x, int* pressure) = nullptr;
 
 int SwipeY = 0;
@@ -44,7 +46,6 @@ float rememberedValue = 0; // the value remembered at the first final phase of a
 Channel* lastChannel = nullptr;
 float lastValue = 0;
 int repeatFlag = 0;
-int gRedrawGraphics = 0;
 
 bool InGeometry() {
     return PaintMenu == PAINT_MENU_GEOMETRY;
@@ -457,4 +458,10 @@ void p_redrawPaintChannels(ChannelEditorRecord* editor, int redrawGeometry) {
 void p_setPaintChannelFrame(float frame, int updateValues) {
     if (PaintChe) CeSetCurrentFrame(PaintChe, frame);
     if (updateValues) AllLeavesAt(frame);
+}
+
+void PaintFrameStepped() {
+    const float frame = float(PaintFrameNumeric.value);
+    p_setPaintChannelFrame(frame, 1);
+    if (PaintGeometryFrameHook) PaintGeometryFrameHook(frame);
 }

@@ -24,6 +24,12 @@ extern PaintFloatNumeric PaintChannelNumericValue;
 // Called after the page's geometry changed: redraws the strokes with the standard redraw (set
 // by the strokes module; empty without it).
 extern void (*PaintChannelRedrawGeometry)(int swap);
+// The strokes evaluated and drawn again at the frame the page stepped to (set by the strokes
+// module; empty without it).
+extern void (*PaintGeometryFrameHook)(float frame);
+// After every step to another frame: the editor's frame and every channel's value, then the
+// geometry.
+void PaintFrameStepped();
 // The pen as a value drag reads it: nonzero while held, its x and pressure (0..255); the pointer
 // layer's when empty (the tests play a script).
 extern int (*PaintChannelPenRead)(int* x, int* pressure);

@@ -144,7 +144,10 @@ TEST_F(PaintChannelEditor, ResetsFramesAndTheExposeDecision) {
     ChKey(tx, 1, 1);
     ChSetValue(tx, 9);
     ChKey(tx, 9, 1);
-    // The frame reaches every leaf under the root.
+    // The frame reaches every leaf under the root, after a step of the page too.
+    PaintFrameNumeric.value = 1;
+    PaintFrameStepped();
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(tx), 7);
     p_setPaintChannelFrame(9, 1);
     EXPECT_FLOAT_EQ(ChGetCurrentValue(tx), 9);
     EXPECT_FLOAT_EQ(CeGetCurrentFrame(PaintChe), 9);

@@ -407,6 +407,14 @@ void StrokesInstallGeomHooks() {
     h.addPaste = PaintGraphicsAddPaste;
     h.addFill = PaintGraphicsAddFill;
     h.addPolygon = PaintGraphicsAddPolygon;
+    // A step to another frame in a geometry world: the strokes at that frame, drawn in full so
+    // that the canvas's refresh picture shows them.
+    PaintGeometryFrameHook = [](float frame) {
+        if (paintGeometryMenu == GEOM_WORLD_NONE || PaintIsProcessing()) return;
+        p_setGeometryFrameNumber(frame);
+        PaintEvalShape(paintStrokes, frame);
+        if (ViewingGetCurrentViewer()) PaintDisplayGeometry(GEOM_DISPLAY_FULL, GEOM_TILE_ALL, 0);
+    };
     PaintChannelRedrawGeometry = [](int swap) {
         PaintDisplayGeometry(paintGeometryRegen ? GEOM_DISPLAY_FULL : paintGeometryDisplayType,
                              GEOM_TILE_ALL, swap);

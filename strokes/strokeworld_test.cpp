@@ -157,6 +157,31 @@ TEST_P(WorldTest, TackingWritesTheSelectedStrokesAndIsUndoable) {
     EXPECT_EQ(paintGeometryAll, 0);
 }
 
+TEST_P(WorldTest, AStepToAnotherFrameShowsTheStrokesThere) {
+    PaintStroke* s = Make(STROKE_RECTANGLE, {10, 50, 30, 70});
+    paintGeometryStrokes = list;
+    list = nullptr;
+    PaintEnterGeometry(GEOM_ENTER_GRAPHICS);
+    paintGeometryAutoKey = 1;
+    p_setGeometryFrameNumber(1);
+    p_setChannelAtGeometryFrame(s->transformTx, 0);
+    p_setGeometryFrameNumber(5);
+    p_setChannelAtGeometryFrame(s->transformTx, 80);
+    paintGeometryAutoKey = 0;
+    ASSERT_NE(PaintGeometryFrameHook, nullptr);
+    PaintFrameNumeric.value = 5;
+    PaintFrameStepped();
+    EXPECT_FLOAT_EQ(p_getGeometryFrameNumber(), 5);
+    float cx = 0;
+    EXPECT_GT(RedPixels(PaintGeometryRefreshPBuf, &cx), 300);
+    EXPECT_NEAR(cx, 99.5f, 0.1) << "the refresh picture holds the strokes at frame 5";
+    // Outside the geometry worlds a step leaves the strokes alone.
+    PaintLeaveGeometry(PAINT_MENU_RASTER);
+    PaintFrameNumeric.value = 2;
+    PaintFrameStepped();
+    EXPECT_FLOAT_EQ(p_getGeometryFrameNumber(), 5);
+}
+
 INSTANTIATE_TEST_SUITE_P(Bits8, WorldTest, ::testing::Values(8));
 
 } // namespace
