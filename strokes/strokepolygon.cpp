@@ -5,6 +5,7 @@
 // placement with P held, and gives up polygons too short for their interpolation.
 #include "strokes/geomcreate.h"
 
+#include "base/message.h"
 #include "display/pointer.h"
 #include "frame/rect.h"
 #include "menu/cursor.h"
@@ -189,6 +190,7 @@ void PaintGraphicsAddPolygon(int, int) {
         if (s) discard = p_polygonDiscarded(s->dataPointsCount, s->pointInterp, s->drawType, 0);
     }
     if (!s || discard) {
+        if (discard) MessageDisplay(0, "PAINT : Too few points for this polygon: not kept");
         if (s) p_deleteStroke(&paintStrokes, s);
         p_abandonCreation(&c);
         currentPaintStroke = nullptr;
