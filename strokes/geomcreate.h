@@ -17,10 +17,6 @@ enum PointConstraint {
 
 // 1: lines are entered point by point.
 extern int paintMultiLineGeometry;
-// The current paste's name (1 when there is one), and the clean-up of unused pastes; empty
-// until the pastes join (a paste primitive is then refused with a message).
-extern int (*GeomCurrentPasteName)(const char** name);
-extern void (*GeomCleanPasteList)();
 
 // One constraint update for the pointer at (ptrX, ptrY) in stroke coordinates (not the regular
 // polygon, which rebuilds every point).

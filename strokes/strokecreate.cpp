@@ -16,6 +16,7 @@
 #include "paint/paintgrid.h"
 #include "paint/painttransform.h"
 #include "strokes/geominput.h"
+#include "strokes/paste.h"
 #include "strokes/strokedraw.h"
 #include "strokes/strokeedit.h"
 #include "strokes/strokeoutline.h"
@@ -25,8 +26,6 @@
 #include <cstdio>
 
 int paintMultiLineGeometry = 0;
-int (*GeomCurrentPasteName)(const char** name) = nullptr;
-void (*GeomCleanPasteList)() = nullptr;
 
 namespace {
 
@@ -304,8 +303,8 @@ void PaintGraphicsAddFill(int, int) {
 }
 
 void PaintGraphicsAddPaste() {
-    const char* name = nullptr;
-    if (!GeomCurrentPasteName || !GeomCurrentPasteName(&name) || !name || !*name) {
+    const char* name = p_getCurrentPasteName();
+    if (!name || !*name) {
         MessageDisplay(0, "PAINT : No current paste: cut one first");
         return;
     }
@@ -342,7 +341,7 @@ void p_finishNewStroke(PaintStroke* stroke, PaintStroke* earlier, int fromCut) {
         p_findOneStrokeBBox(stroke);
         p_tackGeometry(nullptr);
         p_updateGeometryAnimation();
-        if (paintGeometryMenu == GEOM_WORLD_CUTPASTE && GeomCleanPasteList) GeomCleanPasteList();
+        if (paintGeometryMenu == GEOM_WORLD_CUTPASTE) p_cleanPasteList(paintStrokes);
         p_clearUndoBuffer();
         if (MaskMode == PAINT_MASK_DRAW) {
             PaintDrawStrokeList(paintStrokes, TILE_DUMMY, 2, nullptr, 0, 1, 1);
@@ -401,7 +400,7 @@ void p_finishNewStroke(PaintStroke* stroke, PaintStroke* earlier, int fromCut) {
     }
     p_standardRedraw();
     p_clearUndoBuffer();
-    if (paintGeometryMenu == GEOM_WORLD_CUTPASTE && GeomCleanPasteList) GeomCleanPasteList();
+    if (paintGeometryMenu == GEOM_WORLD_CUTPASTE) p_cleanPasteList(paintStrokes);
     geometryUndoBufferValid = 0;
     p_getTransCXY(stroke, &stroke->origCxy[0], &stroke->origCxy[1]);
 }

@@ -4,6 +4,7 @@
 // that fill strokes draw with.
 #include "paint/paintfill.h"
 #include "strokes/geomstate.h"
+#include "strokes/pastedraw.h"
 #include "strokes/strokedraw.h"
 #include "strokes/strokeedit.h"
 #include "strokes/strokeshape.h"
@@ -50,6 +51,7 @@ void StrokesInstallHooks() {
     h.undoStroke = p_undoStroke;
     h.evalShape = PaintEvalShape;
     h.drawStroke = PaintDrawStroke;
+    PasteInstallHooks();
     h.drawBorderStrokeWireFrame = PaintDrawBorderStrokeWireFrame;
     h.paintUpdateMenu = [](PaintStroke* s) { p_paintUpdateMenu(s); };
     // The fill colour comes as four levels of the program depth.
