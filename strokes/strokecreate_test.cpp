@@ -5,6 +5,7 @@
 // the two tack types.
 #include "strokes/geomtest.h"
 
+#include "strokes/paste.h"
 #include "strokes/strokeedit.h"
 
 #include <cmath>
@@ -169,6 +170,25 @@ TEST_P(CreateTest, ALineOverTheShowPictureJoinsThePageListDirectly) {
         EXPECT_EQ(currentPaintStroke, s);
     }
     PaintShow = 0;
+}
+
+TEST_P(CreateTest, APasteStrokeFollowsThePointerWithItsTwoPointsTogether) {
+    paintGeometryMenu = GEOM_WORLD_CUTPASTE;
+    PasteRecord* paste = PaintCreatePaste(0, 0, 8, 8, CLR_FMT_RGBA, 0, nullptr);
+    ASSERT_NE(paste, nullptr);
+    Pen({{20, 30, 1}, {40, 50, 1}, {40, 50, 0}});
+    PaintGraphicsAddPaste();
+    ASSERT_NE(paintStrokes, nullptr);
+    EXPECT_EQ(paintStrokes->type, STROKE_PASTE);
+    EXPECT_STREQ(paintStrokes->pasteName, paste->name);
+    EXPECT_STREQ(paintStrokes->colourCorrectName, "Paste");
+    EXPECT_FLOAT_EQ(P(paintStrokes, 0)[0], 40);
+    EXPECT_FLOAT_EQ(P(paintStrokes, 1)[0], 50);
+    EXPECT_FLOAT_EQ(P(paintStrokes, 1)[1], 40);
+    EXPECT_EQ(paintStrokes->gradientType, 0) << "no gradient set up for a paste";
+    p_disposeAllStrokes(&paintStrokes, 0);
+    p_clearUndoBuffer();
+    p_deleteAllPaste();
 }
 
 INSTANTIATE_TEST_SUITE_P(Bits8, CreateTest, ::testing::Values(8));
