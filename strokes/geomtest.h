@@ -131,6 +131,19 @@ protected:
         paintStrokes = list;
         list = nullptr;
     }
+    // A red rectangle 20 x 20 at (10, 50), moved right by 80 between frames 1 and 5 (keyed with
+    // auto key), left in the fixture's list; the geometry frame back on 1.
+    PaintStroke* KeyedRectangle() {
+        PaintStroke* s = Make(STROKE_RECTANGLE, {10, 50, 30, 70});
+        paintGeometryAutoKey = 1;
+        p_setGeometryFrameNumber(1);
+        p_setChannelAtGeometryFrame(s->transformTx, 0);
+        p_setGeometryFrameNumber(5);
+        p_setChannelAtGeometryFrame(s->transformTx, 80);
+        paintGeometryAutoKey = 0;
+        p_setGeometryFrameNumber(1);
+        return s;
+    }
     static const float* P(const PaintStroke* s, int k) { return p_strokePoint(s, k); }
     // Pixels of a buffer whose red is above a level (half by default), and their centre.
     int RedPixels(const PaintBuffer* b, float* cx = nullptr, float* cy = nullptr, int row = -1,

@@ -47,17 +47,10 @@ protected:
         GeomPointer.waitOff = [] {};
     }
 
-    // A red rectangle 20 x 20 at (10, 50), moved right by 80 between frames 1 and 5.
-    PaintStroke* KeyedRectangle() {
-        PaintStroke* s = Make(STROKE_RECTANGLE, {10, 50, 30, 70});
+    // The keyed rectangle as the page's list.
+    PaintStroke* KeyedList() {
+        PaintStroke* s = KeyedRectangle();
         Seed(s);
-        paintGeometryAutoKey = 1;
-        p_setGeometryFrameNumber(1);
-        p_setChannelAtGeometryFrame(s->transformTx, 0);
-        p_setGeometryFrameNumber(5);
-        p_setChannelAtGeometryFrame(s->transformTx, 80);
-        paintGeometryAutoKey = 0;
-        p_setGeometryFrameNumber(1);
         return s;
     }
     void Range(int first, int last) {
@@ -86,7 +79,7 @@ protected:
 };
 
 TEST_P(RenderTest, AKeyedRectangleIsRenderedIntoEveryFrameOfTheRange) {
-    PaintStroke* s = KeyedRectangle();
+    PaintStroke* s = KeyedList();
     Range(1, 5);
     PaintProcessStrokes(nullptr);
     // The current frame saved first, then each of the five.
@@ -120,7 +113,7 @@ TEST_P(RenderTest, FieldsShowTwoPositionsHalfAFrameApartOnAlternateLines) {
     if (!fs::exists("/usr/bin/python3") ||
         std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0)
         GTEST_SKIP() << "numpy is not installed (scripts/deps/strokes.txt)";
-    PaintStroke* s = KeyedRectangle();
+    PaintStroke* s = KeyedList();
     paintGeometryField = 1;
     Range(2, 2);
     PaintProcessStrokes(nullptr);
@@ -179,7 +172,7 @@ TEST_P(RenderTest, StopsPastRangesEmptyListsAndPaintBoth) {
     };
     for (const Case& c : cases) {
         p_disposeAllStrokes(&paintStrokes, 0);
-        if (c.strokes) KeyedRectangle();
+        if (c.strokes) KeyedList();
         saved.clear(), savedFrame.clear(), savedMask.clear();
         polls = 0;
         stopAfter = c.stopAfter;
@@ -199,7 +192,7 @@ TEST_P(RenderTest, StopsPastRangesEmptyListsAndPaintBoth) {
 }
 
 TEST_P(RenderTest, AFrameThatCannotBeSavedGivesTheViewBack) {
-    KeyedRectangle();
+    KeyedList();
     Range(1, 5);
     PaintShow = 1;
     GeomFrames.saveFrame = [] {

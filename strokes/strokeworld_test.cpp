@@ -158,16 +158,10 @@ TEST_P(WorldTest, TackingWritesTheSelectedStrokesAndIsUndoable) {
 }
 
 TEST_P(WorldTest, AStepToAnotherFrameShowsTheStrokesThere) {
-    PaintStroke* s = Make(STROKE_RECTANGLE, {10, 50, 30, 70});
+    KeyedRectangle();
     paintGeometryStrokes = list;
     list = nullptr;
     PaintEnterGeometry(GEOM_ENTER_GRAPHICS);
-    paintGeometryAutoKey = 1;
-    p_setGeometryFrameNumber(1);
-    p_setChannelAtGeometryFrame(s->transformTx, 0);
-    p_setGeometryFrameNumber(5);
-    p_setChannelAtGeometryFrame(s->transformTx, 80);
-    paintGeometryAutoKey = 0;
     ASSERT_NE(PaintGeometryFrameHook, nullptr);
     PaintFrameNumeric.value = 5;
     PaintFrameStepped();
