@@ -56,6 +56,7 @@
 #include "display/pointer.h"
 #include "display/tiling.h"
 #include "display/xgraphics.h"
+#include "strokes/geommenu.h"
 #include "strokes/stroke.h"
 #include "strokes/strokedraw.h"
 #include "strokes/pastemenu.h"
@@ -525,6 +526,7 @@ void ModulesRegister() {
     // The paint page's configuration lines.
     ConfigSetHandler(CONFIG_PAINT, PaintConfig);
     FlexRegisterFunctions(FLEX_PAINT, PaintMenuFunctions());
+    FlexRegisterFunctions(FLEX_PAINT_GEOMETRY, GeomMenuFunctions());
     FlexRegisterFunctions(FLEX_PAINT_PASTE, PasteMenuFunctions());
     FlexRegisterFunctions(FLEX_PAINT_SETTINGS, PaintSettingsMenuFunctions());
     InitSetHook(INIT_PAINT_INIT, PaintInit);

@@ -13,6 +13,7 @@
 #include "ip/ipcopy.h"
 #include "ip/iponeimg.h"
 #include "paint/paintbuf.h"
+#include "paint/paintchannelpage.h"
 #include "paint/paintflow.h"
 #include "paint/paintmem.h"
 #include "paint/paintraster.h"
@@ -172,6 +173,7 @@ void Settle() {
     PaintUpdateUndo(PaintDestinationPBuf);
     PaintUpdateMaskUndo(PaintMaskPBuf);
     if (PaintEngineHook.queuePrepare) PaintEngineHook.queuePrepare();
+    PaintFrameStepped();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "menu/viewing.h"
 #include "paint/paintauto.h"
 #include "paint/paintbrush.h"
+#include "paint/paintchannelpage.h"
 #include "paint/paintconfig.h"
 #include "paint/paintdab.h"
 #include "paint/paintfilltool.h"
@@ -127,6 +128,7 @@ void PaintInit() {
     }
     PaintSetDefaultSettings();
     PaintInstallCanvasTools();
+    PaintChannelEditorInit();
     for (PaintContext& set : gPaintContext)
         PaintGetContext(&set);
     PaintInitPalette();
@@ -135,6 +137,7 @@ void PaintInit() {
 void PaintUnInit() {
     PaintUnInitPalette();
     PaintFreeBrushes();
+    PaintChannelEditorUnInit();
     if (PaintViewer) {
         ViewingClose(PaintViewer);
         PaintViewer = nullptr;

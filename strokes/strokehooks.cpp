@@ -3,12 +3,14 @@
 // drawing: one stroke, the border wire frames and the menus shown from a stroke; and the fills
 // that fill strokes draw with.
 #include "paint/paintfill.h"
+#include "strokes/geomstate.h"
 #include "strokes/pastedraw.h"
 #include "strokes/strokedraw.h"
 #include "strokes/strokeedit.h"
 #include "strokes/strokeshape.h"
 
 void StrokesInstallHooks() {
+    StrokesInstallGeomHooks();
     PaintStrokeHooks& h = PaintStrokeHook;
     h.strokeKind = [](const PaintStroke* s) { return s ? static_cast<int>(s->type) : -1; };
     h.strokeBox = [](const PaintStroke* s, float box[4]) {
