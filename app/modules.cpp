@@ -56,6 +56,7 @@
 #include "display/pointer.h"
 #include "display/tiling.h"
 #include "display/xgraphics.h"
+#include "strokes/geomedit.h"
 #include "strokes/stroke.h"
 #include "strokes/strokedraw.h"
 #include "display/xgraphics_events.h"
@@ -229,6 +230,7 @@ void ModulesRegister() {
     // The stroke model's services to the paint engine (records, points, counts, disposal).
     StrokesInstallHooks();
     StrokeSettingsUsePage();
+    GeomEditInstallHooks(); // stroke editing, setting updates, numerics, auto-paint conversion
     // Numbered texts, configuration, log, saved state, setup-file library, AppleSingle files.
     InitSetHook(INIT_ERROR_INIT, ErrorInit);
     InitSetHook(INIT_MESSAGE_INIT, MessageInit);
