@@ -30,6 +30,9 @@ struct GeomEditIo {
     void (*updateAnimation)(); // the page's channel hierarchy rebuilt from the active list
     // The stroke's shape channel alone selected and made current in the page's channel editor.
     void (*shapeChannelCurrent)(PaintStroke* stroke);
+    // Leaving and loading the frames of the paint frame (PaintSaveCurrentFrame, PaintLoadFrames).
+    void (*saveFrame)();
+    void (*loadFrames)();
 };
 extern GeomEditIo GeomIo;
 // Puts the program's own entries back (the pointer layer, the keyboard, GL drawing).

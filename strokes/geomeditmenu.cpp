@@ -8,6 +8,7 @@
 #include "menu/menu.h"
 #include "menu/viewing.h"
 #include "paint/paintcanvas.h"
+#include "paint/paintframes.h"
 #include "paint/paintstate.h"
 #include "paint/paintstrokehooks.h"
 #include "paint/paintview.h"
@@ -60,6 +61,8 @@ GeomEditIo ProgramIo() {
         if (PaintStrokeHook.updateGeometryAnimation) PaintStrokeHook.updateGeometryAnimation();
     };
     io.shapeChannelCurrent = nullptr; // the page's channel editor
+    io.saveFrame = [] { PaintSaveCurrentFrame(); };
+    io.loadFrames = PaintLoadFrames;
     return io;
 }
 

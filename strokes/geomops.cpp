@@ -5,7 +5,6 @@
 #include "menu/cursor.h"
 #include "menu/menu.h"
 #include "paint/paintcanvas.h"
-#include "paint/paintframes.h"
 #include "paint/paintstate.h"
 #include "paint/paintstrategy.h"
 #include "strokes/geomedit.h"
@@ -165,7 +164,7 @@ void ShapeKeys(bool add) {
 
 void StepShapes(bool forward) {
     if (!paintStrokes) return;
-    PaintSaveCurrentFrame();
+    if (GeomIo.saveFrame) GeomIo.saveFrame();
     for (PaintStroke* s = paintStrokes; s; s = s->next) {
         if (s->selected != 1) continue;
         const float from = float(PaintFrameNumeric.value);
@@ -173,7 +172,7 @@ void StepShapes(bool forward) {
         p_findOneStrokeBBox(s);
         if (GeomIo.shapeChannelCurrent) GeomIo.shapeChannelCurrent(s);
     }
-    PaintLoadFrames();
+    if (GeomIo.loadFrames) GeomIo.loadFrames();
     PaintEvalShape(paintStrokes, float(PaintFrameNumeric.value));
     Redraw();
     MenuUpdate(&PaintFrameNumeric, 0);

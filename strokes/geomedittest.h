@@ -1,0 +1,60 @@
+// Test fixture of the geometry editing: the stroke model's fixture with the geometry menus up in
+// the edit mode, the editing's drawings counted instead of drawn, the keyboard word and a
+// scripted pen (each read takes the next sample; the last one repeats).
+#pragma once
+
+#include "paint/paintstate.h"
+#include "strokes/geomedit.h"
+#include "strokes/stroketest.h"
+
+#include <vector>
+
+struct PenSample {
+    float x, y;
+    int down;
+};
+
+class GeomEditTest : public StrokeTest {
+protected:
+    static inline std::vector<PenSample> script;
+    static inline size_t reads = 0;
+    static inline int keys = 0;
+    static inline int drawn = 0, redraws = 0, menus = 0, animations = 0, canvases = 0;
+    static inline PaintBuffer* lastBackground = nullptr;
+    GeomEditIo savedIo = GeomIo;
+    int savedMenu = PaintMenu, savedEdit = paintGeometryEditType, savedShow = currentShowPoint;
+
+    void SetUp() override {
+        StrokeTest::SetUp();
+        script = {{0, 0, 0}};
+        reads = 0, keys = 0, drawn = redraws = menus = animations = canvases = 0;
+        lastBackground = nullptr;
+        GeomIo = GeomEditIo{};
+        GeomIo.pen = [](float* x, float* y) {
+            const PenSample& s = script[reads < script.size() ? reads : script.size() - 1];
+            reads++;
+            *x = s.x, *y = s.y;
+            return s.down;
+        };
+        GeomIo.keys = [] { return keys; };
+        GeomIo.drawList = [](PaintStroke*, PaintBuffer* b) { drawn++, lastBackground = b; };
+        GeomIo.standardRedraw = [] { redraws++; };
+        GeomIo.menuDisplay = [] { menus++; };
+        GeomIo.updateAnimation = [] { animations++; };
+        GeomIo.redrawCanvas = [] { canvases++; };
+        PaintMenu = PAINT_MENU_GEOMETRY;
+        paintGeometryEditType = 2;
+        paintGeometryAll = 0;
+        paintGeometryMenu = 1;
+    }
+    void TearDown() override {
+        GeomIo = savedIo;
+        PaintMenu = savedMenu, paintGeometryEditType = savedEdit, currentShowPoint = savedShow;
+        paintGeometryAll = 0;
+        currentPaintStroke = nullptr;
+        StrokeTest::TearDown();
+    }
+    // The fixture's list becomes the page's active list.
+    void UseList() { paintStrokes = list, list = nullptr; }
+    static void Script(std::vector<PenSample> s) { script = std::move(s), reads = 0; }
+};
