@@ -7,6 +7,7 @@
 #pragma once
 
 #include "paint/paintstate.h"
+#include "strokes/geomstate.h"
 #include "strokes/stroke.h"
 
 struct MenuFunctionRecord;
@@ -67,7 +68,6 @@ extern void (*GeomResetPasteOriginHook)(PaintStroke* stroke);
 
 // ---- Menu operations ----
 
-extern int paintGeometryAll; // 1 while every unhidden stroke is selected
 void p_deleteGeometry();
 void p_selectGeometry();
 void p_selectAllGeometry();

@@ -14,8 +14,11 @@ struct PenSample {
     int down;
 };
 
-class GeomEditTest : public StrokeTest {
+// On the stroke model's fixture, or on the drawing fixture when picks need GL.
+template <class Base>
+class GeomEditFixture : public Base {
 protected:
+    using Base::list;
     static inline std::vector<PenSample> script;
     static inline size_t reads = 0;
     static inline int keys = 0;
@@ -25,7 +28,8 @@ protected:
     int savedMenu = PaintMenu, savedEdit = paintGeometryEditType, savedShow = currentShowPoint;
 
     void SetUp() override {
-        StrokeTest::SetUp();
+        Base::SetUp();
+        if (this->IsSkipped()) return;
         script = {{0, 0, 0}};
         reads = 0, keys = 0, drawn = redraws = menus = animations = canvases = 0;
         lastBackground = nullptr;
@@ -52,9 +56,10 @@ protected:
         PaintMenu = savedMenu, paintGeometryEditType = savedEdit, currentShowPoint = savedShow;
         paintGeometryAll = 0;
         currentPaintStroke = nullptr;
-        StrokeTest::TearDown();
+        Base::TearDown();
     }
     // The fixture's list becomes the page's active list.
     void UseList() { paintStrokes = list, list = nullptr; }
     static void Script(std::vector<PenSample> s) { script = std::move(s), reads = 0; }
 };
+using GeomEditTest = GeomEditFixture<StrokeTest>;
