@@ -22,7 +22,8 @@ struct Walk {
 int Direction(int x, int y, const Walk& w) {
     if (x == w.x && y == w.y) return 0;
     const auto dx = static_cast<int16_t>(x - w.x), dy = static_cast<int16_t>(y - w.y);
-    return static_cast<int>(std::atan2(-double(dy), -double(dx)) / 0.017453292519943295);
+    // Negated as integers: a level move gives +180, never the -180 of a negative zero.
+    return static_cast<int>(std::atan2(double(-dy), double(-dx)) / 0.017453292519943295);
 }
 
 // Samples (stride values each, x and y first) through the matrix onto the screen, appended.
