@@ -121,9 +121,11 @@ public:
         glPopMatrix();
         glMatrixMode(GLenum(mode_));
     }
-    // Runs draw under select mode; the hit count and the first hit's first name.
+    // Runs draw under select mode; whether anything was hit, and the first hit's first name.
+    // More hit records than the buffer holds come back as -1: that is a hit too, and the first
+    // record is complete (a point and its tangents drawn on one spot make four records each).
     template <class Draw>
-    static int Select(Draw draw, GLuint* firstName) {
+    static bool Select(Draw draw, GLuint* firstName) {
         GLuint hits[kSelectWords] = {};
         glSelectBuffer(kSelectWords, hits);
         glRenderMode(GL_SELECT);
@@ -132,8 +134,8 @@ public:
         draw();
         glPopName();
         const int n = glRenderMode(GL_RENDER);
-        if (n > 0 && hits[0] > 0) *firstName = hits[3];
-        return n;
+        if (n != 0 && hits[0] > 0) *firstName = hits[3];
+        return n != 0;
     }
 
 private:
@@ -161,7 +163,7 @@ PaintStroke* p_pickStroke(PaintStroke* list, int* foundPoint, int* pickName, int
         for (PaintStroke* s = list; s && !hit; s = s->next) {
             if (s->hide) continue;
             GLuint name = GLuint(-1);
-            const int n = Picking::Select(
+            const bool any = Picking::Select(
                 [&] {
                     ScissorDisplay();
                     PaintDrawStrokePoints(s, 0);
@@ -173,7 +175,7 @@ PaintStroke* p_pickStroke(PaintStroke* list, int* foundPoint, int* pickName, int
                     }
                 },
                 &name);
-            if (n <= 0) continue;
+            if (!any) continue;
             hit = s;
             if (pointsOnly) {
                 if (pickName) *pickName = int(name);
@@ -189,16 +191,16 @@ int p_pickTransformHandle(float x, float y, PaintStroke* stroke, int* handleName
     if (!stroke) return 0;
     const Pen pen = Read();
     GLuint name = GLuint(-1);
-    int n = 0;
+    bool any = false;
     glPushAttrib(GL_SCISSOR_BIT | GL_ENABLE_BIT);
     {
         Picking picking(pen.x, pen.y, 12);
-        n = Picking::Select([&] { PaintDrawTransform(x, y, stroke); }, &name);
+        any = Picking::Select([&] { PaintDrawTransform(x, y, stroke); }, &name);
         const Rect* canvas = PaintGetZPCanvas();
         if (canvas) PaintScissor(canvas);
     }
     glPopAttrib();
-    if (n <= 0 || name == GLuint(-1)) return 0;
+    if (!any || name == GLuint(-1)) return 0;
     if (handleName) *handleName = int(name);
     return 1;
 }

@@ -299,6 +299,24 @@ TEST_P(StrokeGlPickTest, CopyPushAndPop) {
     EXPECT_EQ(paintStrokes, a);
 }
 
+// Many points on one spot make more hit records than the selection buffer holds: still a hit,
+// with the first record's name.
+TEST_P(StrokeGlPickTest, CrowdedPointsStillPick) {
+    std::vector<float> xy;
+    for (int i = 0; i < 12; i++)
+        xy.push_back(50 + 0.1f * i), xy.push_back(50);
+    PaintStroke* s = Make(STROKE_POLYGON, xy);
+    s->pointInterp = 3;
+    for (int i = 0; i < 12; i++)
+        for (float* t : {s->leftTangentDataPoints, s->rightTangentDataPoints})
+            t[i * s->dataPointsSize] = 50, t[i * s->dataPointsSize + 1] = 50;
+    PressAt(50, 50);
+    int found = 0, name = -1;
+    EXPECT_EQ(p_pickStroke(list, &found, &name, 2, 1), s);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(name, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, StrokeGlPickTest, ::testing::Values(8));
 
 } // namespace
