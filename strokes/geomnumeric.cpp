@@ -3,6 +3,7 @@
 // (from the state saved when the drag began, so the previews leave no trace); the brush
 // numerics in the painting menus; the roll of the paint buffers, which accumulates; the crop
 // edges held in order; the selection numeric; and the shift numerics, which only trace.
+#include "base/message.h"
 #include "menu/menu.h"
 #include "paint/paintbrush.h"
 #include "paint/paintbuf.h"
@@ -145,7 +146,13 @@ void PaintDoRollFrame(PaintBuffer* source, PaintBuffer* result, PaintBuffer*, in
 }
 
 void Paint_NC_Geometry(int phase, int setting) {
-    if (!EditingSelected()) return;
+    if (!EditingSelected()) {
+        // The operator edits a stroke setting with no stroke to take it: say so when he starts.
+        const auto p = static_cast<int16_t>(phase);
+        if ((p == 0 || p == 4) && PaintMenu == PAINT_MENU_GEOMETRY && paintGeometryEditType == 2)
+            MessageDisplay(0, "PAINT : no stroke selected");
+        return;
+    }
     PaintBuffer* background = geometryBuffer.Get();
     const auto p = static_cast<int16_t>(phase);
     if (p == 0) {

@@ -3,6 +3,9 @@
 // menu, the roll that accumulates, the crop edges held in order, the selection numeric.
 #include "paint/paintbrush.h"
 #include "paint/paintbuftest.h"
+#include "base/error.h"
+#include "base/message.h"
+#include "base/testhome.h"
 #include "display/pointer.h"
 #include "paint/paintdab.h"
 #include "paint/paintmem.h"
@@ -11,6 +14,8 @@
 #include "strokes/strokeedit.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -73,6 +78,26 @@ TEST_F(GeomNumericTest, StrokeSettingNeedsSelectionMenusAndEditMode) {
         EXPECT_EQ(x, 0);
         EXPECT_EQ(drawn + redraws, 0);
     }
+}
+
+// Starting to drag or typing a stroke setting in the edit mode with no stroke selected says so.
+TEST_F(GeomNumericTest, NothingSelectedSaysSo) {
+    static std::vector<std::string> shown;
+    shown.clear();
+    TestHome home; // the numbered texts
+    ErrorInit();
+    MessageInit();
+    const MessageDrawHooks saved = MessageHooks;
+    MessageHooks.draw = [](const MessageArea&, const char* text, int) { shown.push_back(text); };
+    a->selected = 0;
+    void (*tx)(int) = GeomNumericAction("TransformTX");
+    for (int phase : {0, 1, 2, 4})
+        tx(phase);
+    paintGeometryEditType = 0;
+    tx(0);
+    MessageHooks = saved;
+    EXPECT_EQ(shown, (std::vector<std::string>{"PAINT : no stroke selected",
+                                               "PAINT : no stroke selected"}));
 }
 
 // "BrushSize" typed as 100 at zoom 2 in the geometry menus: the update runs with the numeric at
