@@ -98,8 +98,9 @@ void BM_PickStroke(benchmark::State& state) {
     if (where == 1) PenAt(8, 8);
     if (where == 2) PenAt(FW - 20, 20);
     PaintScreen(0, 0);
-    PaintStroke* want = where == 0 ? scene.strokes.front() : where == 1 ? scene.strokes.back()
-                                                                          : nullptr;
+    PaintStroke* want = where == 0   ? scene.strokes.front()
+                        : where == 1 ? scene.strokes.back()
+                                     : nullptr;
     for (auto _ : state) {
         PaintStroke* hit = p_pickStroke(scene.list, nullptr, nullptr, 2, 0);
         if (hit != want) return state.SkipWithError("picked the wrong stroke");
@@ -144,7 +145,12 @@ void BM_ColourIdPickPeer(benchmark::State& state) {
         if (id != want) return state.SkipWithError("the peer picked the wrong stroke");
     }
 }
-BENCHMARK(BM_ColourIdPickPeer)->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColourIdPickPeer)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // One pen movement of a point drag among 100 strokes: the point moved, the box found, the list
 // drawn in the quick display over the whole viewer, finished. A 60 Hz frame is 16.7 ms.

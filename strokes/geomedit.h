@@ -25,7 +25,7 @@ struct GeomEditIo {
     void (*swap)();
     // The standard redraw of the active list and the menus (the geometry world draws it).
     void (*standardRedraw)();
-    void (*redrawCanvas)();                 // PaintDoRedrawCanvas
+    void (*redrawCanvas)();                  // PaintDoRedrawCanvas
     void (*showBuffer)(PaintBuffer* buffer); // a buffer shown on the canvas in the back buffer
     void (*menuDisplay)();
     void (*updateAnimation)(); // the page's channel hierarchy rebuilt from the active list
@@ -40,8 +40,15 @@ extern GeomEditIo GeomIo;
 void GeomEditUseProgramIo();
 
 // Keyboard word values compared for equality (no other key may be held).
-enum { GEOM_KEY_SHIFT = 2, GEOM_KEY_A = 8, GEOM_KEY_SHIFT_A = 10, GEOM_KEY_B = 16, GEOM_KEY_D = 64,
-       GEOM_KEY_M = 1024, GEOM_KEY_P = 4096 };
+enum {
+    GEOM_KEY_SHIFT = 2,
+    GEOM_KEY_A = 8,
+    GEOM_KEY_SHIFT_A = 10,
+    GEOM_KEY_B = 16,
+    GEOM_KEY_D = 64,
+    GEOM_KEY_M = 1024,
+    GEOM_KEY_P = 4096
+};
 
 // ---- Setting updates ----
 

@@ -109,8 +109,7 @@ MenuFunctionRecord Table[] = {
      nullptr},
     // Setting updates.
     CHOICE("paintGeometryDrawType", paintGeometryDrawType, 0, p_updateGeometryDrawType),
-    CHOICE("paintLineGeometryDrawType", paintLineGeometryDrawType, 0,
-           p_updateLineGeometryDrawType),
+    CHOICE("paintLineGeometryDrawType", paintLineGeometryDrawType, 0, p_updateLineGeometryDrawType),
     CHOICE("paintGeometryGradient", paintGeometryGradient, 0, p_updateGeometryGradient),
     TOGGLE("paintGeometryOpenPoly", paintGeometryOpenPoly, p_updateGeometryAuxDrawType),
     TOGGLE("paintGeometryExtrudeColour", paintGeometryExtrudeColour, p_updateGeometryAuxDrawType),

@@ -1,12 +1,12 @@
 // The paint numerics' actions: the stroke-setting drag (previews, then the final value applied
 // once from the state of the first phase), the brush size in screen units, the rate in either
 // menu, the roll that accumulates, the crop edges held in order, the selection numeric.
-#include "paint/paintbrush.h"
-#include "paint/paintbuftest.h"
 #include "base/error.h"
 #include "base/message.h"
 #include "base/testhome.h"
 #include "display/pointer.h"
+#include "paint/paintbrush.h"
+#include "paint/paintbuftest.h"
 #include "paint/paintdab.h"
 #include "paint/paintmem.h"
 #include "paint/paintview.h"
@@ -67,12 +67,14 @@ TEST_F(GeomNumericTest, StrokeSettingNeedsSelectionMenusAndEditMode) {
     StrokeTableArgs.translateX = 25;
     struct Case {
         int selected, menu, edit;
-    } cases[] = {{0, PAINT_MENU_GEOMETRY, 2}, {1, PAINT_MENU_RASTER, 2}, {1, PAINT_MENU_GEOMETRY, 0}};
+    } cases[] = {
+        {0, PAINT_MENU_GEOMETRY, 2}, {1, PAINT_MENU_RASTER, 2}, {1, PAINT_MENU_GEOMETRY, 0}};
     for (const Case& c : cases) {
         a->selected = int8_t(c.selected);
         PaintMenu = c.menu;
         paintGeometryEditType = c.edit;
-        for (int phase : {0, 1, 2}) tx(phase);
+        for (int phase : {0, 1, 2})
+            tx(phase);
         float x, y, z;
         p_getTransTXYZ(a, &x, &y, &z);
         EXPECT_EQ(x, 0);

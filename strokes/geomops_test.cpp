@@ -4,7 +4,6 @@
 #include "strokes/strokeedit.h"
 #include "strokes/strokeshape.h"
 
-
 namespace {
 
 class GeomOpsTest : public GeomEditTest {

@@ -50,15 +50,20 @@ void FirstDirection(PaintStroke* s, bool closed) {
     if (s->dataPointsCount < 2 || !s->dataPoints) return;
     int16_t* first = ShortPoint(s, 0);
     const int second = ShortPoint(s, 1)[3];
-    first[3] = static_cast<int16_t>(
-        closed ? (second + ShortPoint(s, s->dataPointsCount - 1)[3]) / 2 : second);
+    first[3] = static_cast<int16_t>(closed ? (second + ShortPoint(s, s->dataPointsCount - 1)[3]) / 2
+                                           : second);
 }
 
 bool Qualifies(const PaintStroke* s) {
     if (s->selected != 1 && !paintGeometryAll) return false;
     switch (s->type) {
-    case STROKE_RECTANGLE: case STROKE_CIRCLE: case STROKE_ELLIPSE: case STROKE_TRIANGLE:
-    case STROKE_POLYGON: case STROKE_TEXT: case STROKE_LINE:
+    case STROKE_RECTANGLE:
+    case STROKE_CIRCLE:
+    case STROKE_ELLIPSE:
+    case STROKE_TRIANGLE:
+    case STROKE_POLYGON:
+    case STROKE_TEXT:
+    case STROKE_LINE:
         return true;
     default:
         return false;
@@ -98,8 +103,8 @@ void p_doConvertPrimitiveToAutoPaint(PaintStroke* list, PaintStroke** autoHead) 
                     for (GfVertex* v = path->first ? path->first->next : nullptr; v; v = v->next)
                         contour.push_back(v->x), contour.push_back(v->y);
                     float* samples = nullptr;
-                    const int n = p_getTextPoints(contour.data(), int(contour.size() / 2),
-                                                  &samples, step);
+                    const int n =
+                        p_getTextPoints(contour.data(), int(contour.size() / 2), &samples, step);
                     if (samples) Store(out, samples, n, 2, ox, oy, m, pressure, &walk);
                     p_free(&samples);
                     FirstDirection(out, false);
@@ -115,7 +120,8 @@ void p_doConvertPrimitiveToAutoPaint(PaintStroke* list, PaintStroke** autoHead) 
         case STROKE_RECTANGLE:
             n = p_getRectPoints(s, &samples, step);
             break;
-        case STROKE_CIRCLE: case STROKE_ELLIPSE:
+        case STROKE_CIRCLE:
+        case STROKE_ELLIPSE:
             n = p_getEllipsePoints(s, &samples, step);
             break;
         case STROKE_LINE:

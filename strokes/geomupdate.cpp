@@ -67,8 +67,25 @@ void p_updateStrokeModel(int setting, int onlySelected) {
     if (!paintStrokes || (onlySelected && !p_selectedStrokes(paintStrokes))) return;
     p_doUpdateStroke(setting, onlySelected);
     switch (setting) {
-    case 2: case 5: case 37: case 42: case 51: case 52: case 53: case 54: case 55: case 62:
-    case 65: case 66: case 67: case 68: case 70: case 71: case 72: case 73: case 74:
+    case 2:
+    case 5:
+    case 37:
+    case 42:
+    case 51:
+    case 52:
+    case 53:
+    case 54:
+    case 55:
+    case 62:
+    case 65:
+    case 66:
+    case 67:
+    case 68:
+    case 70:
+    case 71:
+    case 72:
+    case 73:
+    case 74:
         p_findAllStrokeBBox(paintStrokes);
         break;
     case 43:
@@ -146,11 +163,21 @@ void p_updateGeometryAuxDrawType() {
         paintGeometryAuxDrawType = paintGeometryOpenPoly == 1 ? 2 : 0;
     } else if (paintGeometryType == STROKE_PASTE) {
         switch (paintGeometryDropShadow) {
-        case 1: paintGeometryAuxDrawType = 1; break;
-        case 2: paintGeometryAuxDrawType = 3; break;
-        case 3: paintGeometryAuxDrawType = paintGeometryExtrudeColour == 1 ? 6 : 5; break;
-        case 4: paintGeometryAuxDrawType = 7; break;
-        default: paintGeometryAuxDrawType = 0; break;
+        case 1:
+            paintGeometryAuxDrawType = 1;
+            break;
+        case 2:
+            paintGeometryAuxDrawType = 3;
+            break;
+        case 3:
+            paintGeometryAuxDrawType = paintGeometryExtrudeColour == 1 ? 6 : 5;
+            break;
+        case 4:
+            paintGeometryAuxDrawType = 7;
+            break;
+        default:
+            paintGeometryAuxDrawType = 0;
+            break;
         }
         if (paintGeometryDropShadow >= 1 && paintGeometryDropShadow <= 4) {
             // A shadow needs the plain blend: the selected strokes take it at once, in any mode.
@@ -231,8 +258,7 @@ void p_updateGeometryShapeInterpType() {
 }
 
 void p_changeGeometryDisplayType() {
-    if (paintGeometryDisplayType == 2 && paintGeometryRegen == 0 &&
-        PaintStrokeHook.displayGeometry)
+    if (paintGeometryDisplayType == 2 && paintGeometryRegen == 0 && PaintStrokeHook.displayGeometry)
         PaintStrokeHook.displayGeometry(2, -1, 0);
 }
 

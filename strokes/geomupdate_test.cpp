@@ -77,8 +77,8 @@ TEST_F(GeomUpdateTest, DrawTypePairs) {
         bool line;
         int set, wantDraw, wantLine;
     } cases[] = {
-        {false, 1, 1, 0}, {false, 2, 2, 1}, {false, 0, 0, 7}, {false, 3, 3, 7},
-        {true, 0, 1, 0},  {true, 1, 2, 1},
+        {false, 1, 1, 0}, {false, 2, 2, 1}, {false, 0, 0, 7},
+        {false, 3, 3, 7}, {true, 0, 1, 0},  {true, 1, 2, 1},
     };
     for (const Case& c : cases) {
         paintGeometryDrawType = paintLineGeometryDrawType = 7;
@@ -138,8 +138,8 @@ TEST_F(GeomUpdateTest, DropShadowChoices) {
 // Shape interpolation reaches both worlds' strokes, hidden or not, selected or not.
 TEST_F(GeomUpdateTest, ShapeInterpolationReachesBothWorlds) {
     PaintStroke* other = nullptr;
-    PaintStroke* c = p_addStroke(&other, STROKE_CIRCLE, 0, 2, kWhite, kWhite, kWhite, nullptr,
-                                 nullptr);
+    PaintStroke* c =
+        p_addStroke(&other, STROKE_CIRCLE, 0, 2, kWhite, kWhite, kWhite, nullptr, nullptr);
     c->hide = 1;
     paintCutPasteStrokes = other;
     PaintMenu = PAINT_MENU_RASTER; // runs whatever the menus show

@@ -20,8 +20,8 @@
 #include <GL/glu.h>
 
 #include <cmath>
-#include <initializer_list>
 #include <cstdio>
+#include <initializer_list>
 
 namespace {
 
@@ -223,7 +223,8 @@ void p_dragStroke(PaintStroke* list, PaintStroke* stroke) {
 }
 
 float p_rotationDelta(float previous, float a) {
-    const bool prevUpper = previous >= 25 && previous <= 180, prevLower = previous >= -180 && previous <= -25;
+    const bool prevUpper = previous >= 25 && previous <= 180,
+               prevLower = previous >= -180 && previous <= -25;
     const bool aUpper = a >= 25 && a <= 180, aLower = a >= -180 && a <= -25;
     if (prevUpper && aLower) return a + 360 - previous;
     if (aUpper && prevLower) return a - (360 + previous);
@@ -280,8 +281,7 @@ void p_dragStrokePoint(PaintStroke* list, PaintStroke* s, int name) {
         if (name < n) {
             points[name * size] = lx, points[name * size + 1] = ly;
             if (left) left[name * size] = lx - px0 + lx0, left[name * size + 1] = ly - py0 + ly0;
-            if (right)
-                right[name * size] = lx - px0 + rx0, right[name * size + 1] = ly - py0 + ry0;
+            if (right) right[name * size] = lx - px0 + rx0, right[name * size + 1] = ly - py0 + ry0;
         } else if (name < 3 * n) {
             const bool isLeft = name < 2 * n;
             const int i = isLeft ? name - n : name - 2 * n;
@@ -325,8 +325,8 @@ void p_dragTransformHandle(PaintStroke* list, PaintStroke* s, int handle) {
     PaintBuffer* background = nullptr;
     PaintGetDestinationBuffer(&background);
     Pen last = Read();
-    float previous = float(std::atan2(last.y - currentTransformY, last.x - currentTransformX) *
-                           180 / M_PI);
+    float previous =
+        float(std::atan2(last.y - currentTransformY, last.x - currentTransformX) * 180 / M_PI);
     float tx0 = 0, ty0 = 0, tz0 = 0;
     float startX = last.x, startY = last.y;
     float handleX = currentTransformX + 50, handleY = currentTransformY;

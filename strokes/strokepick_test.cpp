@@ -40,7 +40,7 @@ TEST_F(StrokePickTest, RotationDeltaAcrossTheHalfTurn) {
         {170, -170, 20},  // upper band to lower band: on through 180
         {-170, 170, -20}, // and back
         {10, 30, 20},     {-30, -10, 20}, {20, -20, -40}, // near 0 no wrap
-        {25, -25, 310},   // band edges count: 25..180 to -180..-25
+        {25, -25, 310},                                   // band edges count: 25..180 to -180..-25
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(p_rotationDelta(c.previous, c.a), c.delta) << c.previous << " " << c.a;
@@ -54,8 +54,8 @@ TEST_F(StrokePickTest, TangentDragFollowsContinuity) {
         bool left;
         float wantX, wantY; // the opposite tangent
     } cases[] = {
-        {1, 1, true, 50, 30}, {1, 2, true, 50, 40}, {1, 0, true, 70, 50}, {0, 2, true, 70, 50},
-        {1, 1, false, 50, 40}, {1, 2, false, 50, 40},
+        {1, 1, true, 50, 30}, {1, 2, true, 50, 40},  {1, 0, true, 70, 50},
+        {0, 2, true, 70, 50}, {1, 1, false, 50, 40}, {1, 2, false, 50, 40},
     };
     for (const Case& c : cases) {
         PaintStroke* s = Polygon();
@@ -100,8 +100,8 @@ TEST_F(StrokePickTest, PointDragCarriesTangents) {
     EXPECT_EQ(Get(static_cast<float*>(s->dataPoints), s, 1), std::make_pair(60.0f, 40.0f));
 
     // A stroke of no points cannot be edited point-wise.
-    PaintStroke* empty = p_addStroke(&list, STROKE_POLYGON, 0, 0, kWhite, kWhite, kWhite, nullptr,
-                                     nullptr);
+    PaintStroke* empty =
+        p_addStroke(&list, STROKE_POLYGON, 0, 0, kWhite, kWhite, kWhite, nullptr, nullptr);
     testing::internal::CaptureStdout();
     p_dragStrokePoint(list, empty, 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -153,7 +153,8 @@ TEST_F(StrokePickTest, RotationAccumulatesAcrossTheHalfTurn) {
     currentTransformX = 0, currentTransformY = 0;
     auto at = [](float degrees) {
         const double r = degrees * M_PI / 180;
-        return PenSample{float(std::lround(100 * std::cos(r))), float(std::lround(100 * std::sin(r))), 1};
+        return PenSample{float(std::lround(100 * std::cos(r))),
+                         float(std::lround(100 * std::sin(r))), 1};
     };
     Script({at(150), at(170), at(-170), at(-150), at(-150)});
     script.back().down = 0;
