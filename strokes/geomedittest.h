@@ -63,3 +63,16 @@ protected:
     static void Script(std::vector<PenSample> s) { script = std::move(s), reads = 0; }
 };
 using GeomEditTest = GeomEditFixture<StrokeTest>;
+
+// Two rectangles as the page's active list, the first selected.
+class GeomTwoStrokesTest : public GeomEditTest {
+protected:
+    PaintStroke *a = nullptr, *b = nullptr;
+    void SetUp() override {
+        GeomEditTest::SetUp();
+        a = Add(STROKE_RECTANGLE, {10, 10, 40, 30});
+        b = Add(STROKE_RECTANGLE, {50, 50, 70, 80});
+        UseList();
+        a->selected = 1;
+    }
+};

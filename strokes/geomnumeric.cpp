@@ -276,26 +276,26 @@ void Paint_NC_ShiftY(int phase) {
     std::printf(Final(phase) ? "end %d\n" : "%d\n", PaintShiftYNumeric.value);
 }
 
+namespace {
+
+// The edited edge (low or high of a pair) gives way to its partner when they cross.
+void CropOrder(PaintNumeric& low, PaintNumeric& high, bool lowEdited) {
+    if (high.value >= low.value) return;
+    PaintNumeric& moved = lowEdited ? low : high;
+    moved.value = lowEdited ? high.value : low.value;
+    MenuUpdate(&moved, 1);
+}
+
+} // namespace
+
 void Paint_NC_CropLeftBottom(int) {
-    if (PaintCropRightNumeric.value < PaintCropLeftNumeric.value) {
-        PaintCropLeftNumeric.value = PaintCropRightNumeric.value;
-        MenuUpdate(&PaintCropLeftNumeric, 1);
-    }
-    if (PaintCropTopNumeric.value < PaintCropBottomNumeric.value) {
-        PaintCropBottomNumeric.value = PaintCropTopNumeric.value;
-        MenuUpdate(&PaintCropBottomNumeric, 1);
-    }
+    CropOrder(PaintCropLeftNumeric, PaintCropRightNumeric, true);
+    CropOrder(PaintCropBottomNumeric, PaintCropTopNumeric, true);
 }
 
 void Paint_NC_CropRightTop(int) {
-    if (PaintCropRightNumeric.value < PaintCropLeftNumeric.value) {
-        PaintCropRightNumeric.value = PaintCropLeftNumeric.value;
-        MenuUpdate(&PaintCropRightNumeric, 1);
-    }
-    if (PaintCropTopNumeric.value < PaintCropBottomNumeric.value) {
-        PaintCropTopNumeric.value = PaintCropBottomNumeric.value;
-        MenuUpdate(&PaintCropTopNumeric, 1);
-    }
+    CropOrder(PaintCropLeftNumeric, PaintCropRightNumeric, false);
+    CropOrder(PaintCropBottomNumeric, PaintCropTopNumeric, false);
 }
 
 void Paint_NC_GeometrySelection(int phase) {

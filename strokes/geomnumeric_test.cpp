@@ -19,16 +19,8 @@
 
 namespace {
 
-class GeomNumericTest : public GeomEditTest {
+class GeomNumericTest : public GeomTwoStrokesTest {
 protected:
-    PaintStroke *a = nullptr, *b = nullptr;
-    void SetUp() override {
-        GeomEditTest::SetUp();
-        a = Add(STROKE_RECTANGLE, {10, 10, 40, 30});
-        b = Add(STROKE_RECTANGLE, {50, 50, 70, 80});
-        UseList();
-        a->selected = 1;
-    }
     static float Rz(const PaintStroke* s) {
         float x, y, z;
         p_getTransRXYZ(s, &x, &y, &z);

@@ -5,17 +5,7 @@
 
 namespace {
 
-class GeomUpdateTest : public GeomEditTest {
-protected:
-    PaintStroke *a = nullptr, *b = nullptr;
-    void SetUp() override {
-        GeomEditTest::SetUp();
-        a = Add(STROKE_RECTANGLE, {10, 10, 40, 30});
-        b = Add(STROKE_RECTANGLE, {50, 50, 70, 80});
-        UseList();
-        a->selected = 1;
-    }
-};
+using GeomUpdateTest = GeomTwoStrokesTest;
 
 // Senders' flags: (only while editing, only the selected strokes).
 TEST_F(GeomUpdateTest, FlagsChooseTheStrokesThatChange) {
