@@ -1,8 +1,12 @@
 // The geometry menu operations on the active list: delete, the all-strokes switch, snapshots,
 // shape-key stepping, hiding and the selection numeric's title.
+#include "menu/menu.h"
 #include "strokes/geomedittest.h"
 #include "strokes/strokeedit.h"
 #include "strokes/strokeshape.h"
+
+#include <set>
+#include <string>
 
 namespace {
 
@@ -167,6 +171,74 @@ TEST_F(GeomOpsTest, HideAndUnhide) {
     EXPECT_EQ(p_countStrokes(paintStrokes, 0), 1);
     p_unhideGeometry();
     EXPECT_EQ(p_countStrokes(paintStrokes, 0), 3);
+}
+
+} // namespace
+
+namespace {
+
+// The paste button: nothing without a current paste; a press on the palette stamps it there,
+// a press elsewhere (neither canvas nor palette) does nothing.
+TEST_F(GeomOpsTest, PasteButtonByWhereThePressLands) {
+    static int added, stamped;
+    static const char* current;
+    added = stamped = 0;
+    current = nullptr;
+    const GeomPasteHooks saved = GeomPaste;
+    GeomPaste.currentPasteName = [] { return current; };
+    GeomPaste.addPaste = [] { added++; };
+    GeomPaste.pasteInArea = [](int l, int r, int b, int t) {
+        stamped++;
+        EXPECT_EQ(l, 700);
+        EXPECT_EQ(r, 800);
+        EXPECT_EQ(b, 10);
+        EXPECT_EQ(t, 60);
+    };
+    const int16_t pl = PaletteLeft, pr = PaletteRight, pb = PaletteBottom, pt = PaletteTop;
+    PaletteLeft = 700, PaletteRight = 800, PaletteBottom = 10, PaletteTop = 60;
+    Script({{750, 30, 1}, {750, 30, 0}});
+    p_pasteGeometry();
+    EXPECT_EQ(reads, 0u); // no paste: not even waiting for the pen
+    current = "logo";
+    // The button's own press is released first, then the next press counts.
+    Script({{5, 5, 1}, {5, 5, 0}, {750, 30, 1}, {750, 30, 0}});
+    p_pasteGeometry();
+    EXPECT_EQ(stamped, 1);
+    Script({{5, 5, 0}, {850, 30, 1}, {850, 30, 0}});
+    p_pasteGeometry();
+    EXPECT_EQ(stamped, 1);
+    EXPECT_EQ(added, 0);
+    PaletteLeft = pl, PaletteRight = pr, PaletteBottom = pb, PaletteTop = pt;
+    GeomPaste = saved;
+}
+
+// Shape keys are added at and deleted from the current frame on the selected strokes only.
+TEST_F(GeomOpsTest, ShapeKeysOnTheSelection) {
+    Three();
+    At(1)->selected = 1;
+    const int saved = PaintFrameNumeric.value;
+    PaintFrameNumeric.value = 7;
+    p_addGeometryShape();
+    EXPECT_EQ(p_countShapes(At(1)->shapes), 1);
+    EXPECT_EQ(p_countShapes(At(0)->shapes), 0);
+    EXPECT_EQ(redraws, 1);
+    p_deleteGeometryShape();
+    EXPECT_EQ(p_countShapes(At(1)->shapes), 0);
+    PaintFrameNumeric.value = saved;
+}
+
+// Every row of the table has something to run, no name twice, and the stroke-setting family
+// has its actions.
+TEST(GeomEditMenu, RowsAreComplete) {
+    std::set<std::string> names;
+    for (MenuFunctionRecord* r = GeomEditMenuFunctions(); r->name; r++) {
+        EXPECT_TRUE(r->action || r->postAction) << r->name;
+        EXPECT_TRUE(names.insert(r->name).second) << r->name;
+    }
+    for (const char* row : {"TransformRZ", "paintGeometryEndFrame", "paintGeometryEmbossLdir"})
+        EXPECT_TRUE(names.count(row)) << row;
+    EXPECT_TRUE(names.count("paintGeometryAll"));
+    EXPECT_TRUE(names.count("paintConvertPrimitive"));
 }
 
 } // namespace
