@@ -161,7 +161,10 @@ void Paint_NC_Geometry(int phase, int setting) {
             if (s->selected == 1) p_saveStrokeState(s);
     } else if (Final(phase)) {
         // Back to the state of the first phase, so only the final value is applied and keyed.
-        p_undoStroke(&paintStrokes);
+        // Only an exchange of saved states: with none saved (the stroke was selected after the
+        // drag began, or the saved states were emptied meanwhile) the list's undo would take
+        // the last stroke out of the list instead.
+        if (strokeUndoStateSaved == 1) p_undoStroke(&paintStrokes);
         p_updateStroke(setting, 1, 1, 0);
         geometryBuffer.Forget();
         return;

@@ -51,6 +51,23 @@ TEST_F(GeomNumericTest, RotationDragEndsFromTheFirstPhaseState) {
     EXPECT_EQ(Rz(a), 10);
 }
 
+// A stroke selected only after the editor opened (no state saved at the first phase) takes
+// the final value, and no stroke leaves the list.
+TEST_F(GeomNumericTest, FinalPhaseWithoutSavedStateKeepsTheList) {
+    void (*tx)(int) = GeomNumericAction("TransformTX");
+    a->selected = 0;
+    tx(0); // nothing selected yet
+    a->selected = 1;
+    p_clearUndoBuffer();
+    StrokeTableArgs.translateX = 12;
+    tx(4);
+    tx(3);
+    EXPECT_EQ(p_countStrokes(paintStrokes, 1), 2);
+    float x, y, z;
+    p_getTransTXYZ(a, &x, &y, &z);
+    EXPECT_EQ(x, 12);
+}
+
 // Without a selected stroke, outside the geometry menus or outside the edit mode nothing moves.
 TEST_F(GeomNumericTest, StrokeSettingNeedsSelectionMenusAndEditMode) {
     void (*tx)(int) = GeomNumericAction("TransformTX");
