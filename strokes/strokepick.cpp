@@ -5,6 +5,7 @@
 // the control overlays drawn at the end of every list drawing.
 #include "menu/cursor.h"
 #include "menu/menu.h"
+#include "menu/viewing.h"
 #include "paint/paintcanvas.h"
 #include "paint/paintgl.h"
 #include "paint/paintgrid.h"
@@ -561,7 +562,8 @@ void p_modifyOneGeometry(PaintStroke** list, int editType) {
 // ---- Control overlays ----
 
 void PaintUpdateStrokeControls(PaintStroke* list, int tile, int showPoints, int showTangents) {
-    if (tile != -1) return;
+    // The mode changes call it whether or not a canvas is shown.
+    if (tile != -1 || !ViewingGetCurrentViewer()) return;
     auto visible = [](const PaintStroke* s) { return !s->hide && p_strokeIsDrawable(s, 0); };
     switch (currentShowPoint) {
     case 1:
