@@ -318,6 +318,34 @@ TEST_P(StrokeGlPickTest, CrowdedPointsStillPick) {
     EXPECT_EQ(name, 0);
 }
 
+// The overlays by mode: boxes around the selected strokes in the select mode, nothing with mode
+// 0 or for a real tile.
+TEST_P(StrokeGlPickTest, OverlaysByMode) {
+    PaintStroke* a = Make(STROKE_RECTANGLE, {20, 20, 60, 50});
+    Make(STROKE_RECTANGLE, {90, 60, 120, 90});
+    a->selected = 1;
+    auto lit = [&](int x0, int x1) {
+        int n = 0;
+        const std::vector<float> red = Channel(0);
+        for (int y = 0; y < painttest::FH; y++)
+            for (int x = x0; x < x1; x++)
+                n += At(red, x, y) > 0;
+        return n;
+    };
+    struct Case {
+        int mode, tile;
+        bool wantA;
+    } cases[] = {{4, -1, true}, {0, -1, false}, {4, 0, false}};
+    for (const Case& c : cases) {
+        ClearBack();
+        PaintSetDrawBuffer(GL_BACK); // as after the list's drawing
+        currentShowPoint = c.mode;
+        PaintUpdateStrokeControls(list, c.tile, 1, 1);
+        EXPECT_EQ(lit(0, 80) > 0, c.wantA) << c.mode << " " << c.tile;
+        EXPECT_EQ(lit(85, painttest::FW), 0) << c.mode; // b is not selected
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, StrokeGlPickTest, ::testing::Values(8));
 
 } // namespace
