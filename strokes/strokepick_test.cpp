@@ -318,6 +318,47 @@ TEST_P(StrokeGlPickTest, CrowdedPointsStillPick) {
     EXPECT_EQ(name, 0);
 }
 
+// Edit mode: a press on a corner picks the point and drags it (the stroke becomes current and
+// alone selected, its state saved, a key shape recorded); a press on the move handle of the
+// current stroke drags the handle instead; a press outside the display does nothing.
+TEST_P(StrokeGlPickTest, EditModePicksPointsThenHandles) {
+    PaintStroke* a = Make(STROKE_RECTANGLE, {20, 20, 60, 50});
+    PaintStroke* b = Make(STROKE_RECTANGLE, {90, 60, 120, 90});
+    UseList();
+    b->selected = 1;
+    float sx, sy;
+    p_worldToScreen(TILE_DUMMY, 60, 50, &sx, &sy);
+    // Read by the handler, the edit, the point pick and the drag's start; then moved.
+    Script({{sx, sy, 1},
+            {sx, sy, 1},
+            {sx, sy, 1},
+            {sx, sy, 1},
+            {sx + 10, sy + 5, 1},
+            {sx + 10, sy + 5, 0}});
+    p_modifyOneGeometry(&paintStrokes, 2);
+    EXPECT_EQ(currentPaintStroke, a);
+    EXPECT_EQ(a->selected, 1);
+    EXPECT_EQ(b->selected, 0);
+    EXPECT_FLOAT_EQ(p_strokePoint(a, 1)[0], 70);
+    EXPECT_FLOAT_EQ(p_strokePoint(a, 1)[1], 55);
+    EXPECT_EQ(p_countShapes(a->shapes), 1);
+    EXPECT_EQ(animations, 1);
+
+    // The move handle sits 50 pixels right of the handle point.
+    const float hx = currentTransformX + 50, hy = currentTransformY;
+    Script({{hx, hy, 1}, {hx, hy, 1}, {hx, hy, 1}, {hx, hy, 1}, {hx + 8, hy, 1}, {hx + 8, hy, 0}});
+    p_modifyOneGeometry(&paintStrokes, 2);
+    float tx, ty, tz;
+    p_getTransTXYZ(a, &tx, &ty, &tz);
+    EXPECT_FLOAT_EQ(tx, 8);
+    EXPECT_FLOAT_EQ(p_strokePoint(a, 1)[0], 70); // the points stay
+
+    const Rect d = PaintGetDisplay();
+    Script({{float(d.x2 + 5), float(d.y2 + 5), 1}, {float(d.x2 + 5), float(d.y2 + 5), 0}});
+    p_modifyOneGeometry(&paintStrokes, 2);
+    EXPECT_EQ(currentPaintStroke, a);
+}
+
 // The overlays by mode: boxes around the selected strokes in the select mode, nothing with mode
 // 0 or for a real tile.
 TEST_P(StrokeGlPickTest, OverlaysByMode) {
