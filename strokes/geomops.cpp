@@ -14,7 +14,7 @@
 
 #include <cstdio>
 
-// Also defined with the geometry worlds: when both halves meet, one definition goes.
+// Defined here until the geometry worlds, which own it (strokes/geomstate.h), join.
 int paintGeometryAll = 0;
 GeomPasteHooks GeomPaste{};
 int16_t PaletteLeft = 0, PaletteRight = -1, PaletteBottom = 0, PaletteTop = -1;
