@@ -105,8 +105,10 @@ TEST_F(LutEditorOnScreen, OpensForCineonImportsPreviewsAppliesTheTypedWhiteAndSa
     // the patch's code on the row.
     ASSERT_TRUE(Drawn(760, 390, 140, 40)) << "the Sample white row";
     PressLogged(830, 410, "[Sample white]");
-    Xdotool(" keydown ctrl" + Move(700, 660) + " mousedown 1 sleep 0.2" + Move(780, 720) +
-            " sleep 0.2" + Move(850, 780) + " sleep 0.2 mouseup 1 sleep 0.2 keyup ctrl");
+    // The box is drawn as it is traced: its left side crosses the patch while the pen is down.
+    Xdotool(" keydown ctrl" + Move(700, 660) + " mousedown 1 sleep 0.2" + Move(780, 720));
+    EXPECT_TRUE(WaitUntil([&] { return Drawn(696, 670, 8, 40); })) << "the box while it is traced";
+    Xdotool(Move(850, 780) + " sleep 0.2 mouseup 1 sleep 0.2 keyup ctrl");
     ASSERT_TRUE(WaitForCount("Average codes red 685.0, green 685.0, blue 685.0", 10)) << Log();
     Settle();
     PressLogged(108, 872, "[White 685]");

@@ -59,6 +59,7 @@
 #include "strokes/geomedit.h"
 #include "strokes/stroke.h"
 #include "strokes/strokedraw.h"
+#include "strokes/pastemenu.h"
 #include "display/xgraphics_events.h"
 #include "edit/dissolve.h"
 #include "edit/effect.h"
@@ -485,7 +486,11 @@ void ModulesRegister() {
     InitSetHook(INIT_DIFFERENCE_UNINIT, DifferenceUnInit);
     ColourLassoHooks = {
         [](int kind) -> void* { return LassoAllocate(kind); },
-        [](void* lasso) { LassoSet(static_cast<LassoRecord*>(lasso)); },
+        [](void* lasso) {
+            LassoSet(static_cast<LassoRecord*>(lasso));
+            // The box is drawn over the picture as the pen traces it.
+            LassoSetDrawCallBack([] { LassoDraw(1); });
+        },
         LassoSetActive,
         [](void* lasso) { return LassoHandle(static_cast<LassoRecord*>(lasso)); },
         [](float box[4]) {
@@ -503,6 +508,7 @@ void ModulesRegister() {
         LassoPointer.inside = LutEditorPreviewInside;
         LassoPointer.toImage = LutEditorPreviewToFrame;
         LassoPointer.toWindow = LutEditorPreviewToWindow;
+        LassoPointer.mask = LutEditorPreviewMask;
         const int made = ColourLassoSampleBox(box);
         LassoPointer = viewer;
         return made;
@@ -519,6 +525,7 @@ void ModulesRegister() {
     // The paint page's configuration lines.
     ConfigSetHandler(CONFIG_PAINT, PaintConfig);
     FlexRegisterFunctions(FLEX_PAINT, PaintMenuFunctions());
+    FlexRegisterFunctions(FLEX_PAINT_PASTE, PasteMenuFunctions());
     InitSetHook(INIT_PAINT_INIT, PaintInit);
     InitSetHook(INIT_PAINT_UNINIT, PaintUnInit);
     ColorPickerBrush = {PaintColorPickerInitBrush, PaintColorPickerUninitBrush,

@@ -1,8 +1,9 @@
 // The Processing page in the running program, driven with XTest as an operator would: the page
 // opened from the Effects page, SMPTE bars at 100 % with a 1 kHz tone chosen by pressing their
-// cycles, Color frame pressed and the destination picked on the empty first reel: a clip of one
-// frame of bars is made; the page is compared with testdata/processing_page.png (this test's
-// own capture, made with ZINTH_WRITE_GOLDEN=1 and checked by eye).
+// cycles, the red colour box tapped, Color frame pressed and the destination picked on the empty
+// first reel: a clip of one frame of bars is made; the page is compared with
+// testdata/processing_page.png (this test's own capture, made with ZINTH_WRITE_GOLDEN=1 and checked
+// by eye).
 #include "app/screentest.h"
 
 #include <gtest/gtest.h>
@@ -20,15 +21,19 @@ TEST_F(ProcessingOnScreen, ColorFrameMakesBarsWithATone) {
     Settle();
     ASSERT_TRUE(Drawn(170, 650, 170, 44)) << "the colour-frame mode";
     // Each press moves a cycle to its next title.
-    for (const char* title : {"[Mono noise]", "[Colour noise]", "[SMPTE bars 75]", "[SMPTE bars 100]"})
+    for (const char* title :
+         {"[Mono noise]", "[Colour noise]", "[SMPTE bars 75]", "[SMPTE bars 100]"})
         PressLogged(255, 672, title);
     for (const char* title : {"[60 Hz]", "[400 Hz]", "[1 kHz]"})
         PressLogged(585, 672, title);
+    // A tap on the red box makes it the solid colour, shown in the Colour swatch.
+    ASSERT_TRUE(Drawn(10, 600, 720, 44)) << "the colour and its boxes";
+    PressLogged(550, 622, "ColorFrameBox5");
     Settle();
     ExpectPage("app", "processing_page.png");
 
-    Press(85, 672);   // Color frame: the destination follows
-    Press(640, 165);  // the empty first reel
+    Press(85, 672);  // Color frame: the destination follows
+    Press(640, 165); // the empty first reel
     ASSERT_TRUE(WaitForCount("PROCESSING : clip ", 30)) << Log();
     EXPECT_EQ(Count("of 1 frames"), 1u) << Log();
     Settle();

@@ -370,6 +370,16 @@ protected:
             std::this_thread::sleep_for(Poll);
         }
     }
+    // Waits until done() holds, polled; false after the seconds given.
+    template <class Done>
+    bool WaitUntil(Done done, int seconds = 10) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(Poll);
+        }
+        return true;
+    }
     // xdotool's mousemove to a position in the program's coordinates (origin bottom left), to
     // chain with other xdotool commands in one Xdotool call (clicks, drags, sleeps).
     static std::string Move(int x, int y) {

@@ -4,14 +4,17 @@
 #include "batch/newclip.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "base/clock.h"
 #include "base/error.h"
 #include "base/message.h"
+#include "base/programflags.h"
 #include "base/videostandard.h"
 #include "display/pointer.h"
+#include "foundation/KqIntervalTimer.h"
 #include "frame/colordepth.h"
 #include "frame/framehead.h"
 #include "frames/frameio.h"
@@ -66,20 +69,48 @@ ClipRecord* FormatReverseDominanceClip(const ClipRecord* front, int reel, int po
     NeedFrames(front, 1, "REVERSE DOMINANCE");
     const int n = front->Frames;
     Run run(front, reel, pos, MSG_REVERSE, n - 1);
+    // The whole step of a frame, its read and write, and its field work; gone however the run
+    // ends, printed after a whole run with the speed option.
+    struct Profiler {
+        KqHwProfiler* p;
+        explicit Profiler(const char* name) : p(createHwProfiler(name)) {}
+        ~Profiler() { destroyHwProfiler(p); }
+        Profiler(const Profiler&) = delete;
+        Profiler& operator=(const Profiler&) = delete;
+    };
+    Profiler frameTime("Frame Time"), ioTime("I/O Time"), cpuTime("Cpu Time");
     FrameHeader a = Describe(FrameA), b = Describe(FrameB), c = Describe(FrameC),
                 d = Describe(FrameD);
     for (int i = 0; i < n; i++) {
+        startHwProfiler(frameTime.p);
+        startHwProfiler(ioTime.p);
         Read(front, i, FrameA);
+        stopHwProfiler(ioTime.p);
         if (i >= 1) {
             run.Progress(i - 1);
+            startHwProfiler(cpuTime.p);
             IP_DeInterlace_Buffer(&a, &c, 1, 0);
             VideoFieldDominance = !VideoFieldDominance;
             IP_Interlace_Buffer(&b, &c, &d);
             VideoFieldDominance = !VideoFieldDominance;
+            stopHwProfiler(cpuTime.p);
+            startHwProfiler(ioTime.p);
             run.Write(FrameD, front->table[i]);
-            run.Poll();
+            stopHwProfiler(ioTime.p);
         }
+        startHwProfiler(cpuTime.p);
         IP_DeInterlace_Buffer(&a, &b, 2, 0);
+        stopHwProfiler(cpuTime.p);
+        stopHwProfiler(frameTime.p);
+        for (Profiler* p : {&frameTime, &ioTime, &cpuTime})
+            endCycleHwProfiler(p->p);
+        if (i >= 1) run.Poll();
+    }
+    if (Speed) {
+        std::fputs("*** Reverse dominance profiling ***\n\n", stdout);
+        std::fflush(stdout);
+        for (Profiler* p : {&frameTime, &ioTime, &cpuTime})
+            printHwProfiler(p->p);
     }
     return run.out;
 }
@@ -207,8 +238,10 @@ ClipRecord* FormatCombinationClip(const ClipRecord* front, const ClipRecord* bac
         Read(front, i, FrameA);
         Read(back, i, FrameB);
         Read(matte, i, FrameC);
-        bool hard = IP_CopyChannel_Buffer(FrameA, CLR_FMT_RGB, CLR_RED, FrameD, CLR_FMT_RGB, CLR_RED);
-        hard |= IP_CopyChannel_Buffer(FrameB, CLR_FMT_RGB, CLR_GREEN, FrameD, CLR_FMT_RGB, CLR_GREEN);
+        bool hard =
+            IP_CopyChannel_Buffer(FrameA, CLR_FMT_RGB, CLR_RED, FrameD, CLR_FMT_RGB, CLR_RED);
+        hard |=
+            IP_CopyChannel_Buffer(FrameB, CLR_FMT_RGB, CLR_GREEN, FrameD, CLR_FMT_RGB, CLR_GREEN);
         hard |= IP_CopyChannel_Buffer(FrameC, CLR_FMT_RGB, CLR_BLUE, FrameD, CLR_FMT_RGB, CLR_BLUE);
         if (hard) ReelReDraw = 2;
         run.Write(FrameD, front->table[i]);

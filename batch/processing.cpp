@@ -36,7 +36,7 @@ int64_t Check12Sums[3] = {0, 0, 0};
 
 namespace {
 
-constexpr int ERR_NO_COMPOUND = 510;
+constexpr int ERR_NO_COMPOUND = 510, ERR_CHECK12_DEPTH = 511;
 constexpr int MSG_AVERAGE = 205, MSG_COMPOUND = 206, MSG_FLIP = 207, MSG_LOGIC = 208,
               MSG_AUTOMATTE = 209, MSG_MONO = 210, MSG_NEGATIVE = 211, MSG_POSTERISE = 212,
               MSG_TO_YUV = 215, MSG_FROM_YUV = 216, MSG_CHECK12 = 217, MSG_CHECK12_SUMS = 218;
@@ -111,13 +111,26 @@ ClipRecord* ProcessAverageClip(const ClipRecord* front, int reel, int pos) {
     Run run(front, reel, pos, MSG_AVERAGE, frames);
     std::vector<int64_t> sum(static_cast<size_t>(Samples()));
     std::vector<int32_t> v;
+    // Adds the source frame at index i (clamped) times w into the sums.
+    auto add = [&](int i, int64_t w) {
+        ReadValues(front, i, v);
+        for (size_t k = 0; k < sum.size(); k++)
+            sum[k] += w * v[k];
+    };
     for (int out = 0; out < frames; out++) {
         run.Progress(out);
-        std::fill(sum.begin(), sum.end(), 0);
-        for (int i = 0; i < n; i++) {
-            ReadValues(front, out + offset + i, v);
-            for (size_t k = 0; k < sum.size(); k++)
-                sum[k] += int64_t(weights[size_t(i)]) * v[k];
+        if (AverageType == 0 && out > 0) {
+            // The running box slides: the frame leaving the window out, the one entering in.
+            // The sums are exact integers, so this is the window's sum whatever its length.
+            add(out - 1 + offset, -1);
+            add(out + offset + n - 1, 1);
+        } else if (AverageType == 0) {
+            for (int i = 0; i < n; i++)
+                add(out + offset + i, 1);
+        } else {
+            std::fill(sum.begin(), sum.end(), 0);
+            for (int i = 0; i < n; i++)
+                add(out + offset + i, weights[size_t(i)]);
         }
         StoreAverage(sum, total);
         run.Write(FrameB, &front->table[out]);
@@ -150,6 +163,10 @@ ClipRecord* ProcessCompoundClip(const ClipRecord* front, int reel, int pos) {
 
 ClipRecord* ProcessSingleClip(ProcessKind kind, const ClipRecord* front, int reel, int pos) {
     NeedFrames(front, "PROCESS");
+    // The check classes 12-bit samples: at another depth there is nothing to classify, and the
+    // operator gets an error instead of a program stopped on the operator's assertion.
+    if (kind == PROCESS_CHECK12 && ClrGetBitPerChnl() != 12)
+        Error(ERR_CHECK12_DEPTH, ClrGetBitPerChnl());
     static const int messages[] = {MSG_FLIP,      MSG_AUTOMATTE, MSG_MONO,     MSG_NEGATIVE,
                                    MSG_POSTERISE, MSG_TO_YUV,    MSG_FROM_YUV, MSG_CHECK12};
     const int frames = front->Frames;
@@ -174,8 +191,8 @@ ClipRecord* ProcessSingleClip(ProcessKind kind, const ClipRecord* front, int ree
             hard = IP_Flip_Buffer(FrameA, FrameB, CLR_FMT_RGB, std::clamp(FlipMode, 0, 2) + 1);
             break;
         case PROCESS_AUTOMATTE:
-            hard = IP_AutoMatte(FrameA, FrameB, CLR_FMT_RGB, AutoMatteMin.value,
-                                AutoMatteMax.value, AutoMatteGain.value);
+            hard = IP_AutoMatte(FrameA, FrameB, CLR_FMT_RGB, AutoMatteMin.value, AutoMatteMax.value,
+                                AutoMatteGain.value);
             break;
         case PROCESS_MONOCHROME:
             hard = IP_Monochrome_Buffer(FrameA, FrameB, CLR_FMT_RGB);

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "base/error.h"
 #include "framestore/framerefs.h"
 #include "reels/clipstoretest.h"
+#include "testsupport/testsupport.h"
 
 namespace {
 
@@ -80,6 +83,71 @@ TEST_F(Processing, AveragesUseTheirWindowsAndWeights) {
     const ClipRecord* weighted = ProcessAverageClip(c, 1, -1);
     ExpectMean(weighted, 0, c, {{0, 5}, {1, 1}});
     ExpectMean(weighted, 2, c, {{0, 1}, {1, 2}, {2, 2}, {3, 1}});
+
+    // The running box slides its window: every frame of every length and alignment is the mean
+    // of its clamped window, also windows longer than the clip.
+    AverageType = 0;
+    for (int centred : {0, 1})
+        for (int n : {2, 4, 5, 8}) {
+            SCOPED_TRACE(testing::Message() << "centred " << centred << " over " << n);
+            AverageWhichFrames = centred;
+            AverageOver.value = n;
+            const ClipRecord* box = ProcessAverageClip(c, 1, -1);
+            ASSERT_EQ(box->Frames, 5);
+            const int offset = centred ? -(n / 2) : -(n - 1);
+            for (int out = 0; out < 5; out++) {
+                std::vector<std::pair<int, int>> window;
+                for (int i = 0; i < n; i++)
+                    window.push_back({std::clamp(out + offset + i, 0, 4), 1});
+                ExpectMean(box, out, c, window);
+            }
+        }
+}
+
+// Every frame of the averages and compounds against a numpy model written from their
+// definitions, within one level.
+TEST_F(Processing, AveragesAndCompoundsMatchANumpyModel) {
+    if (testsupport::RunProgram({"/usr/bin/python3", "-c", "import numpy"}) != 0)
+        GTEST_SKIP() << "numpy is not installed";
+    const ClipRecord* c = ClipStoreForTest::MakeClip(0, 6, 21);
+    testsupport::TempDir dir;
+    auto dump = [&](const ClipRecord* clip, const char* name) {
+        std::string raw;
+        for (int i = 0; i < clip->Frames; i++) {
+            const std::vector<uint8_t> p = Picture(clip, i);
+            raw.append(p.begin(), p.end());
+        }
+        testsupport::WriteFile(dir / name, raw);
+    };
+    dump(c, "source.raw");
+    struct Case {
+        const char* kind;
+        int n;
+        int centred;
+    };
+    std::vector<std::string> argv = {
+        "/usr/bin/python3",
+        (testsupport::SourceDir() / "batch/testdata/averages.py").string(),
+        (dir / "source.raw").string(),
+        std::to_string(c->Frames),
+        std::to_string(FrameWidth),
+        std::to_string(FrameHeight)};
+    int made = 0;
+    for (const Case& k : {Case{"box", 3, 0}, Case{"box", 4, 1}, Case{"box", 9, 1},
+                          Case{"weighted", 5, 0}, Case{"weighted", 4, 1}, Case{"weighted", 7, 1},
+                          Case{"compound", 2, 0}, Case{"compound", 4, 0}}) {
+        const bool compound = std::string(k.kind) == "compound";
+        AverageType = std::string(k.kind) == "weighted";
+        AverageWhichFrames = k.centred;
+        AverageOver.value = CompoundOver.value = k.n;
+        const std::string name = "made" + std::to_string(made++) + ".raw";
+        dump(compound ? ProcessCompoundClip(c, 1, -1) : ProcessAverageClip(c, 1, -1), name.c_str());
+        argv.insert(argv.end(), {k.kind, std::to_string(k.n), k.centred ? "centred" : "trailing",
+                                 (dir / name).string()});
+        ReelErase(1);
+    }
+    std::string out;
+    EXPECT_EQ(testsupport::RunProgram(argv, &out), 0) << out;
 }
 
 TEST_F(Processing, CompoundsAverageGroups) {
@@ -118,6 +186,21 @@ TEST_F(Processing, RepeatedFramesAreMadeOnce) {
     const std::vector<uint8_t> a = Picture(one, 0), n = Picture(neg, 0);
     for (size_t k = 0; k < a.size(); k += 101)
         ASSERT_EQ(n[k], 255 - a[k]);
+}
+
+// At 8 bits the 12-bit check is refused before it makes a clip (the sample classes exist only
+// at 12 bits): an error, not a program stopped on an assertion.
+TEST_F(Processing, TheTwelveBitCheckAtEightBitsIsRefused) {
+    const ClipRecord* c = ClipStoreForTest::MakeClip(0, 2, 3);
+    int raised = -1;
+    try {
+        ProcessSingleClip(PROCESS_CHECK12, c, 1, -1);
+    } catch (const ErrorJump& j) {
+        raised = j.number;
+    }
+    EXPECT_EQ(raised, 511);
+    EXPECT_NE(std::string(ERROR_Buffer).find("12 bits"), std::string::npos) << ERROR_Buffer;
+    EXPECT_TRUE(Clip[1].empty()) << "no clip made";
 }
 
 TEST_F(Processing, MatteLimitsAndLogicOps) {

@@ -2,12 +2,15 @@
 // logic operations) and a destination on the reels, makes the new clip and picks again until a
 // pick is cancelled; ColorFrame picks only the destination of a generated clip.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include "base/log.h"
 #include "batch/processing.h"
 #include "batch/processingpage.h"
 #include "batch/testsignal.h"
+#include "colour/colorpicker.h"
 #include "edit/keypad.h"
 #include "menu/menu.h"
 #include "reels/clipselect.h"
@@ -15,6 +18,24 @@
 
 int32_t ColorFrameMode = 0, ToneType = 0;
 NumericRecord ColorFrameCount = {1, 1, 1000, 1};
+int ProcessColorBoxHoldMs = 250; // a quarter of a second
+
+void ProcessColorFrameBox(int box, bool held) {
+    if (box < 0 || box >= 8) return;
+    ProcessColour& b = ColorFrameBox[box];
+    if (held) {
+        if (ColorPickerGetActive()) {
+            uint32_t w[2];
+            ColorPickerGetColor(w);
+            ColorFrameColor = {uint16_t(w[0] >> 16), uint16_t(w[0] & 0xffff), uint16_t(w[1] >> 16),
+                               ColorFrameColor.a};
+        }
+        b = {ColorFrameColor.r, ColorFrameColor.g, ColorFrameColor.b, b.a};
+    } else {
+        ColorFrameColor = {b.r, b.g, b.b, ColorFrameColor.a};
+        ColorPickerSetColor(uint32_t(b.r) << 16 | b.g, uint32_t(b.b) << 16 | ColorFrameColor.a);
+    }
+}
 
 namespace {
 
@@ -49,26 +70,59 @@ void LogicOps() {
 }
 void ColorFrame() {
     if (!ClipSelect(ROLE_DESTINATION, 0)) return;
-    if (const ClipRecord* made =
-            ProcessDoColorFrame(ColorFrameCount.value, ColorFrameMode, ColorFrameColor,
-                                DestinationReel, DestinationClip, ToneType))
+    if (const ClipRecord* made = ProcessDoColorFrame(ColorFrameCount.value, ColorFrameMode,
+                                                     ProcessRGBOf(ColorFrameColor), DestinationReel,
+                                                     DestinationClip, ToneType))
         Log("PROCESSING : clip %s of %d frames\n", made->name, int(made->Frames));
     ReelReDraw = 1;
+}
+
+// A press on a box: a hold when the pen is still down after the hold time (polled, so a tap
+// answers as soon as the pen lifts).
+void ColorBox() {
+    const int box = PickFunction ? PickFunction->matchValue : -1;
+    bool held = true;
+    if (MenuDevice.penRead) {
+        const auto end =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(ProcessColorBoxHoldMs);
+        while ((held = MenuDevice.penRead() > 0) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ProcessColorFrameBox(box, held);
+    MenuDisplay();
 }
 
 #define RANGE(r) reinterpret_cast<void (*)()>(static_cast<void*>(&r))
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
 constexpr uint32_t kNumber = MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDIT | MENU_FN_TITLE;
 constexpr uint32_t kButton = MENU_FN_REDRAW_ITEM | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE;
-constexpr uint32_t kChoice = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE | MENU_FN_SET;
+constexpr uint32_t kChoice =
+    MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE | MENU_FN_SET;
 
 void Limits(int phase) {
     if (phase != NUMERIC_OPENED && phase != NUMERIC_DRAG_STEP) ProcessAutoMatteLimits();
 }
 
+const char* const kBoxNames[8] = {"ColorFrameBox0", "ColorFrameBox1", "ColorFrameBox2",
+                                  "ColorFrameBox3", "ColorFrameBox4", "ColorFrameBox5",
+                                  "ColorFrameBox6", "ColorFrameBox7"};
+
 MenuFunctionRecord Row(const char* name, uint32_t type, uint32_t flags, void* value,
                        void (*action)(), void (*post)() = nullptr, int match = 0) {
-    return MenuFunctionRecord{name, type, flags, value, action, post, match, nullptr, MenuPickRect,
+    return MenuFunctionRecord{name, type,  flags,   value,        action,
+                              post, match, nullptr, MenuPickRect, nullptr};
+}
+
+MenuFunctionRecord Box(int i) {
+    return MenuFunctionRecord{kBoxNames[i],
+                              MENU_TYPE_COLOR,
+                              MENU_FN_TITLE | MENU_FN_REDRAW_ITEM,
+                              &ColorFrameBox[i],
+                              ColorBox,
+                              nullptr,
+                              i,
+                              MenuDrawColor,
+                              MenuPickRect,
                               nullptr};
 }
 
@@ -99,6 +153,16 @@ MenuFunctionRecord ProcessingMenuFunctions[] = {
     Row("ColorFrame", MENU_TYPE_BUTTON, kButton, nullptr, ColorFrame),
     Row("ColorFrameMode", MENU_TYPE_INT, kChoice, &ColorFrameMode, nullptr),
     Row("ColorFrameCount", MENU_TYPE_INT, kNumber, &ColorFrameCount, nullptr),
+    {"ColorFrameColor", MENU_TYPE_COLOR, MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM,
+     &ColorFrameColor, nullptr, nullptr, 0, MenuDrawColor, MenuPickRect, nullptr},
+    Box(0),
+    Box(1),
+    Box(2),
+    Box(3),
+    Box(4),
+    Box(5),
+    Box(6),
+    Box(7),
     Row("Check12Enable", MENU_TYPE_BOOLEAN, kChoice | MENU_FN_REDRAW_ITEM, &Check12Enable, nullptr,
         nullptr, 1),
     Row("Check12", MENU_TYPE_BUTTON, kButton, nullptr, Single<PROCESS_CHECK12>),

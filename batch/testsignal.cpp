@@ -34,10 +34,22 @@ const ProcessRGB kSmpteBottom[2][6] = {
 const int32_t kPalSteps[2][8] = {{191, 169, 134, 112, 78, 57, 21, 0},
                                  {255, 225, 178, 149, 105, 76, 29, 0}};
 const ProcessRGB kBars[2][8] = {
-    {{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0}, {191, 0, 191}, {191, 0, 0},
-     {0, 0, 191}, {0, 0, 0}},
-    {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0}, {255, 0, 255}, {255, 0, 0},
-     {0, 0, 255}, {0, 0, 0}},
+    {{191, 191, 191},
+     {191, 191, 0},
+     {0, 191, 191},
+     {0, 191, 0},
+     {191, 0, 191},
+     {191, 0, 0},
+     {0, 0, 191},
+     {0, 0, 0}},
+    {{255, 255, 255},
+     {255, 255, 0},
+     {0, 255, 255},
+     {0, 255, 0},
+     {255, 0, 255},
+     {255, 0, 0},
+     {0, 0, 255},
+     {0, 0, 0}},
 };
 const ProcessRGB kBoxes[8] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
                               {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
@@ -47,8 +59,8 @@ const ProcessRGB kBoxes[8] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0,
 ProcessRGB ProcessSmpteBottom[2][6];
 int32_t ProcessPalSteps[2][8];
 ProcessRGB ProcessBars[2][8];
-ProcessRGB ColorFrameColor = {255, 255, 255};
-ProcessRGB ColorFrameBox[8];
+ProcessColour ColorFrameColor = {255, 255, 255, 0};
+ProcessColour ColorFrameBox[8];
 int (*ProcessUserInterrupt)() = PointerGetUserInterrupt;
 
 namespace {
@@ -150,7 +162,9 @@ void ProcessInit() {
     // The tables from their 8-bit values, widened at 12 bits; so a change of depth between
     // tests or runs never widens twice.
     const bool twelve = bits == 12;
-    auto at = [twelve](ProcessRGB c) { return twelve ? ProcessRGB{Widen(c.r), Widen(c.g), Widen(c.b)} : c; };
+    auto at = [twelve](ProcessRGB c) {
+        return twelve ? ProcessRGB{Widen(c.r), Widen(c.g), Widen(c.b)} : c;
+    };
     for (int s = 0; s < 2; s++) {
         for (int i = 0; i < 6; i++)
             ProcessSmpteBottom[s][i] = at(kSmpteBottom[s][i]);
@@ -159,9 +173,11 @@ void ProcessInit() {
             ProcessBars[s][i] = at(kBars[s][i]);
         }
     }
-    for (int i = 0; i < 8; i++)
-        ColorFrameBox[i] = at(kBoxes[i]);
-    ColorFrameColor = twelve ? ProcessRGB{4095, 4095, 4095} : ProcessRGB{255, 255, 255};
+    for (int i = 0; i < 8; i++) {
+        const ProcessRGB c = at(kBoxes[i]);
+        ColorFrameBox[i] = {uint16_t(c.r), uint16_t(c.g), uint16_t(c.b), 0};
+    }
+    ColorFrameColor = twelve ? ProcessColour{4095, 4095, 4095, 0} : ProcessColour{255, 255, 255, 0};
 }
 
 void ProcessBarWidths(int width, int k, int* widths) {
@@ -239,15 +255,16 @@ void ProcessingTone(ClipRecord* clip, int toneType, int count) {
     static const struct {
         double frequency;
         const char* name;
-    } tones[] = {{60, "60Hz Tone"}, {400, "400Hz Tone"}, {1000, "1kHz Tone"}, {10000, "10kHz Tone"}};
+    } tones[] = {
+        {60, "60Hz Tone"}, {400, "400Hz Tone"}, {1000, "1kHz Tone"}, {10000, "10kHz Tone"}};
     if (!clip || !clip->SoftClip || toneType < 1 || toneType > 4) return;
     const AudioParams params = audioDefaultParams();
     int fps = clip->fps;
     if (fps <= 0) fps = FramesPerSecondNumeric.value > 0 ? FramesPerSecondNumeric.value : 30;
     const long length = long(count) * params.channels * params.outputRate / fps;
     // Level 16384 of a 16-bit full scale.
-    MoClip* tone = SoftAToneCreate(&params, tones[toneType - 1].frequency, 16384.0 / 32768.0,
-                                   int(length));
+    MoClip* tone =
+        SoftAToneCreate(&params, tones[toneType - 1].frequency, 16384.0 / 32768.0, int(length));
     // The track takes the new clip's only reference.
     if (tone) setSoftAudioClip(clip->SoftClip, tone, tones[toneType - 1].name, 0, 1);
 }
@@ -262,9 +279,9 @@ ClipRecord* ProcessDoColorFrame(int count, int mode, ProcessRGB colour, int reel
             frame = allocFreeFrame();
             if (frame < 0) Error(ERR_NO_FREE_FRAME);
             if (mode == 0) {
-                IP_Clear_Buffer(FrameA, CLR_FMT_RGB,
-                                IpColour16{uint16_t(colour.r), uint16_t(colour.g),
-                                           uint16_t(colour.b), 0});
+                IP_Clear_Buffer(
+                    FrameA, CLR_FMT_RGB,
+                    IpColour16{uint16_t(colour.r), uint16_t(colour.g), uint16_t(colour.b), 0});
             } else if (mode <= 4) {
                 ProcessSmpteBars(FrameA, mode);
             } else {

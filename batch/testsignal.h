@@ -16,8 +16,17 @@ struct ProcessRGB {
 extern ProcessRGB ProcessSmpteBottom[2][6]; // modes 3 and 4
 extern int32_t ProcessPalSteps[2][8];       // modes 5 and 6 (greys)
 extern ProcessRGB ProcessBars[2][8];        // 75 % and 100 %
-extern ProcessRGB ColorFrameColor;
-extern ProcessRGB ColorFrameBox[8];
+
+// The page's solid colour and its palette of eight boxes as colour items hold them: four 16-bit
+// words (R, G, B, A) at the program's depth; the page never sets A.
+struct ProcessColour {
+    uint16_t r, g, b, a;
+};
+extern ProcessColour ColorFrameColor;
+extern ProcessColour ColorFrameBox[8];
+inline ProcessRGB ProcessRGBOf(ProcessColour c) {
+    return {c.r, c.g, c.b};
+}
 
 // Start-up: at 12 bits every table colour c becomes (c << 4) | (c >> 4).
 void ProcessInit();

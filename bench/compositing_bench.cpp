@@ -2,7 +2,12 @@
 // against the layer renderer's final pass alone rendering the same frames (page_share is what
 // the page adds: evaluation, input reads, the output clip; the goal is under 0.15), alternated
 // round by round so the machine's load falls on both alike; and the input reads per processed
-// frame when front, back and matte are locked (0 once the first frame is read).
+// frame when front, back and matte are locked (0 once the first frame is read). And the final
+// pass against the GL's own cost for the same pixels: Mesa drawing the back, the shadow and the
+// front as textured, blended quads through the matte from one vertex array, once per layer and
+// anti-aliasing pass (accumulated), read back as the final pass's output is; alternated frame
+// set by frame set. The ratios: against the same number of passes (goal 1.5) and against one
+// plain pass (goal 1.5 x AA squared).
 #include "composite/composite.h"
 #include "composite/render.h"
 #include "composite/subpixel.h"
@@ -22,6 +27,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -99,6 +106,172 @@ double FinalAlone(std::vector<uint8_t>& out) {
     }
     return total;
 }
+
+// The plain GL render of the same layers: textures from the inputs (front and matte packed as
+// RGBA on the way), then per pass the back, the shadow (black through the matte, offset) and the
+// front (turned and shrunk about the centre) as quads of one vertex array, jittered a sub-pixel
+// per pass and summed in the accumulation buffer, or in memory when the window has none.
+struct PlainGL {
+    GLuint tex[2] = {0, 0};
+    std::vector<uint8_t> rgba, pass;
+    std::vector<uint32_t> sum;
+    std::vector<float> vertices; // x, y, s, t per corner: back, shadow, front
+    int accumBits = 0;
+
+    void Quad(float cx, float cy, float sx, float sy, float degrees) {
+        const float a = degrees * float(M_PI) / 180, c = std::cos(a), s = std::sin(a);
+        const float corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (auto& k : corner) {
+            const float x = k[0] * sx * FrameWidth / 2, y = k[1] * sy * FrameHeight / 2;
+            vertices.insert(vertices.end(), {cx + c * x - s * y, cy + s * x + c * y,
+                                             (k[0] + 1) / 2, (k[1] + 1) / 2});
+        }
+    }
+
+    double Frame(int aa, const uint8_t* front, const uint8_t* back, const uint8_t* matte,
+                 uint8_t* out, int passes) {
+        const int w = FrameWidth, h = FrameHeight;
+        return glbench::Seconds([&] {
+            if (!tex[0]) {
+                glGenTextures(2, tex);
+                glGetIntegerv(GL_ACCUM_RED_BITS, &accumBits);
+                const float cx = w / 2.0f, cy = h / 2.0f;
+                Quad(cx, cy, 1, 1, 0);                   // back
+                Quad(cx + 12, cy - 12, 0.75f, 0.75f, 15); // shadow
+                Quad(cx, cy, 0.75f, 0.75f, 15);           // front
+            }
+            rgba.resize(size_t(w) * h * 4);
+            for (size_t i = 0, n = size_t(w) * h; i < n; ++i) {
+                std::copy_n(front + i * 3, 3, &rgba[i * 4]);
+                rgba[i * 4 + 3] = matte[i * 3];
+            }
+            glPushAttrib(GL_ALL_ATTRIB_BITS);
+            glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+            glMatrixMode(GL_PROJECTION);
+            glPushMatrix();
+            glLoadIdentity();
+            glOrtho(0, w, 0, h, -1, 1);
+            glMatrixMode(GL_MODELVIEW);
+            glPushMatrix();
+            glViewport(0, 0, w, h);
+            glDisable(GL_DEPTH_TEST);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glEnable(GL_TEXTURE_2D);
+            for (int i = 0; i < 2; ++i) {
+                glBindTexture(GL_TEXTURE_2D, tex[i]);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                if (i == 0)
+                    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, back);
+                else
+                    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                                 rgba.data());
+            }
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), vertices.data());
+            glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), vertices.data() + 2);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+            const bool accum = accumBits > 0 && passes > 1;
+            if (!accum && passes > 1) sum.assign(size_t(w) * h * 3, 0);
+            pass.resize(size_t(w) * h * 3);
+            for (int p = 0; p < passes; ++p) {
+                glLoadIdentity();
+                glTranslatef(float(p % aa) / float(aa), float(p / aa) / float(aa), 0);
+                glDisable(GL_BLEND);
+                glBindTexture(GL_TEXTURE_2D, tex[0]);
+                glColor4f(1, 1, 1, 1);
+                glDrawArrays(GL_QUADS, 0, 4);
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                glBindTexture(GL_TEXTURE_2D, tex[1]);
+                glColor4f(0, 0, 0, 0.6f);
+                glDrawArrays(GL_QUADS, 4, 4);
+                glColor4f(1, 1, 1, 1);
+                glDrawArrays(GL_QUADS, 8, 4);
+                if (accum) {
+                    glAccum(p ? GL_ACCUM : GL_LOAD, 1.0f / float(passes));
+                } else if (passes > 1) {
+                    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pass.data());
+                    for (size_t i = 0; i < sum.size(); ++i)
+                        sum[i] += pass[i];
+                }
+            }
+            if (accum) glAccum(GL_RETURN, 1);
+            if (passes == 1 || accum) {
+                glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, out);
+            } else {
+                for (size_t i = 0; i < sum.size(); ++i)
+                    out[i] = uint8_t(sum[i] / unsigned(passes));
+            }
+            glMatrixMode(GL_PROJECTION);
+            glPopMatrix();
+            glMatrixMode(GL_MODELVIEW);
+            glPopMatrix();
+            glPopClientAttrib();
+            glPopAttrib();
+        });
+    }
+};
+
+void FinalAgainstPlainGL(benchmark::State& state) {
+    if (!SetUp()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    if (ClrGetBitPerChnl() != 8 || ClrGetBytePerPixel(CLR_FMT_RGB) != 3) {
+        state.SkipWithError("the plain render takes 8-bit RGB frames");
+        return;
+    }
+    const int aa = int(state.range(0));
+    Comp.aaLevel.value = aa;
+    Comp.texture = int(state.range(1)); // the page's Texture switch: rows or the textured surface
+    RenderSoftwareOnly = int(state.range(2)); // the configuration line: no alpha planes
+    CompSetRenderModes();
+    std::vector<uint8_t> out(FrameBufferSize), peer(FrameBufferSize);
+    PlainGL gl;
+    std::vector<double> ours, same, one, ratioSame, ratioOne;
+    for (auto _ : state)
+        for (int round = 0; round < 5; ++round) {
+            const double a = FinalAlone(out);
+            double b = 0, c = 0;
+            for (int f = 1; f <= kFrames; ++f) {
+                Comp.frame.value = f;
+                CompSetFrame(float(f), 1);
+                CompUpdateInputs();
+                const auto* r = CompositeRender;
+                const auto* front = static_cast<const uint8_t*>(r->front);
+                const auto* back = static_cast<const uint8_t*>(r->back);
+                const auto* matte = static_cast<const uint8_t*>(r->matte);
+                if (!front || !back || !matte) {
+                    state.SkipWithError("the inputs are not bound");
+                    return;
+                }
+                b += gl.Frame(aa, front, back, matte, peer.data(), aa * aa);
+                c += gl.Frame(aa, front, back, matte, peer.data(), 1);
+            }
+            ours.push_back(a), same.push_back(b), one.push_back(c);
+            ratioSame.push_back(a / b), ratioOne.push_back(a / c);
+        }
+    double load[1] = {0};
+    getloadavg(load, 1);
+    state.counters["final_s_per_frame"] = glbench::Median(ours) / kFrames;
+    state.counters["gl_same_passes_s_per_frame"] = glbench::Median(same) / kFrames;
+    state.counters["gl_one_pass_s_per_frame"] = glbench::Median(one) / kFrames;
+    state.counters["ratio_same_passes"] = glbench::Median(ratioSame);
+    state.counters["ratio_one_pass"] = glbench::Median(ratioOne);
+    state.counters["accum_bits"] = gl.accumBits;
+    state.counters["load"] = load[0];
+    Comp.texture = 0;
+    RenderSoftwareOnly = 0;
+    CompSetRenderModes();
+}
+BENCHMARK(FinalAgainstPlainGL)
+    ->ArgsProduct({{1, 3}, {0, 1}, {0, 1}})
+    ->ArgNames({"aa", "texture", "memory"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void ProcessAgainstFinalPass(benchmark::State& state) {
     if (!SetUp()) {

@@ -391,6 +391,12 @@ int LutEditorPreviewInside(float wx, float wy) {
     return wx >= float(f.x) && wx < float(f.x + f.w) && wy >= float(f.y) && wy < float(f.y + f.h);
 }
 
+void LutEditorPreviewMask() {
+    const Fit& f = SampleFit;
+    glScissor(f.x, f.y, f.w, f.h);
+    glEnable(GL_SCISSOR_TEST);
+}
+
 int LutEditorSampleOn(int white, int x, int y, int w, int h) {
     if (!LutEditorPen.read || !LutEditorPen.keys) return 0;
     SampleFit = FitInto(x, y, w, h);

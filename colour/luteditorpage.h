@@ -41,6 +41,8 @@ extern LutEditorLassoHooks LutEditorLasso;
 void LutEditorPreviewToFrame(float wx, float wy, float* fx, float* fy);
 void LutEditorPreviewToWindow(float fx, float fy, float* wx, float* wy);
 int LutEditorPreviewInside(float wx, float wy);
+// Limits drawing to the preview's picture (the sampling box is drawn and cleared there).
+void LutEditorPreviewMask();
 
 // Samples black (0) or white (1) on the preview item at (x, y), w x h, in a modal loop: the
 // press that chose the row lifts, the next press is taken. A Control-drag on the picture

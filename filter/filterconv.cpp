@@ -1,8 +1,8 @@
 // The convolution paths of a matrix stage. Direct convolution is the reference: per pixel and
 // channel the cells are summed in a fixed order, the running sum truncated to an integer after
 // every cell, then scaled by the gain, truncated and clamped; edge pixels repeat outwards.
-// Each processor builds edge-padded float copies of the source rows its band reads, then runs
-// cell by cell over whole rows, so every pixel (edges included) takes one code path and the
+// Each processor keeps edge-padded float copies of the source rows its output row reads, then
+// runs cell by cell over whole rows, so every pixel (edges included) takes one code path and the
 // inner loop vectorises across pixels while each sum keeps its cell order.
 #include <algorithm>
 #include <cmath>
@@ -59,18 +59,16 @@ inline int32_t Step(int32_t acc, float w, float p) {
 }
 
 // One cell over a row of samples: the running sum truncated after the cell.
-__attribute__((target_clones("avx2", "default"))) void CellTruncating(int32_t* __restrict ac,
-                                                                        const float* __restrict p,
-                                                                        float w, long n) {
+__attribute__((target_clones("avx2", "default"))) void
+CellTruncating(int32_t* __restrict ac, const float* __restrict p, float w, long n) {
     for (long i = 0; i < n; i++)
         ac[i] = Step(ac[i], w, p[i]);
 }
 
 // The same where every partial sum is an integer that a float holds exactly (integer weights,
 // sums below 2^24): truncating would change nothing, so the sum stays a float.
-__attribute__((target_clones("avx2", "default"))) void CellExact(float* __restrict ac,
-                                                                   const float* __restrict p,
-                                                                   float w, long n) {
+__attribute__((target_clones("avx2", "default"))) void
+CellExact(float* __restrict ac, const float* __restrict p, float w, long n) {
     for (long i = 0; i < n; i++)
         ac[i] += w * p[i];
 }
@@ -93,32 +91,45 @@ void DirectBand(const DirectJob* job) {
     const int padW = rw + 2 * h;
     const long n = (long)rw * el;
 
-    // Padded float rows of source rows r0 - h ... r1 + h, each clamped into the frame.
-    const int padRows = count + 2 * h;
-    std::vector<float> pad((size_t)padRows * padW * el);
-    for (int r = 0; r < padRows; r++) {
-        const int sy = std::clamp(r0 - h + r, 0, src->height - 1);
+    // Padded float rows of the source, each clamped into the frame, in a ring of the 2h + 1
+    // rows an output row reads: band row k (source row r0 - h + k) lives in slot k mod 2h + 1.
+    // A ring, not the band's every row: a 2K band would be tens of megabytes to clear and
+    // fault in on every call.
+    const int ringRows = 2 * h + 1;
+    std::vector<float> ring((size_t)ringRows * padW * el);
+    auto slot = [&](int k) { return ring.data() + (size_t)(k % ringRows) * padW * el; };
+    auto load = [&](int k) {
+        const int sy = std::clamp(r0 - h + k, 0, src->height - 1);
         const T* row = reinterpret_cast<const T*>(FrameHeaderRow(src, sy));
-        float* out = pad.data() + (size_t)r * padW * el;
+        float* out = slot(k);
         for (int j = 0; j < padW; j++) {
             const int sx = std::clamp(x1 - h + j, 0, src->width - 1);
             for (int c = 0; c < el; c++)
                 out[j * el + c] = (float)(row[(long)sx * el + c] >> shift);
         }
-    }
+    };
+    for (int k = 0; k < 2 * h; k++)
+        load(k);
     std::vector<int32_t> acc(n);
     std::vector<float> exactAcc(job->exact ? n : 0);
+    // A row goes in pieces small enough that a piece's sums and its source samples stay in the
+    // first-level cache through all the cells (a 2K row of floats does not); each sum still
+    // takes its cells in the same order.
+    constexpr long kPiece = 1024;
     for (int y = r0; y <= r1; y++) {
+        load(y - r0 + 2 * h); // the row entering the window
         std::fill(acc.begin(), acc.end(), 0);
         std::fill(exactAcc.begin(), exactAcc.end(), 0.0f);
-        for (const Cell& cell : *job->cells) {
-            // Source row y + 5 - b, column x + 5 - a.
-            const float* p = pad.data() + (size_t)(y - r0 + h + 5 - cell.b) * padW * el +
-                             (long)(h + 5 - cell.a) * el;
-            if (job->exact)
-                CellExact(exactAcc.data(), p, cell.w, n);
-            else
-                CellTruncating(acc.data(), p, cell.w, n);
+        for (long at = 0; at < n; at += kPiece) {
+            const long len = std::min(kPiece, n - at);
+            for (const Cell& cell : *job->cells) {
+                // Source row y + 5 - b, column x + 5 - a.
+                const float* p = slot(y - r0 + h + 5 - cell.b) + (long)(h + 5 - cell.a) * el + at;
+                if (job->exact)
+                    CellExact(exactAcc.data() + at, p, cell.w, len);
+                else
+                    CellTruncating(acc.data() + at, p, cell.w, len);
+            }
         }
         if (job->exact)
             for (long i = 0; i < n; i++)
@@ -144,7 +155,11 @@ void FilterConvolveDirect(const FrameHeader* src, const FrameHeader* dst, const 
     FILTER_ASSERT(src->height == dst->height, "SourceFh->height == DestinationFh->height");
     FILTER_ASSERT(src->depth == 8 || src->depth == 12, "0");
     const std::vector<Cell> cells = Cells(m);
-    DirectJob job{src,  dst, &cells, m->Size / 2, (float)((double)m->Gain / 100.0),
+    DirectJob job{src,
+                  dst,
+                  &cells,
+                  m->Size / 2,
+                  (float)((double)m->Gain / 100.0),
                   ExactSums(cells, src->depth == 12 ? 4095 : 255)};
     const int rows = src->active.y2 - src->active.y1 + 1;
     if (rows <= 0 || src->active.x2 < src->active.x1) return;

@@ -41,6 +41,10 @@ void DefaultCursor(int glyph) {
     if (GraphicsInitFlag) CursorChange(glyph);
 }
 
+void DrawMask() {
+    (LassoPointer.mask ? LassoPointer.mask : ViewingGraphicsFrameMask)();
+}
+
 // Tracing rounds each image coordinate to the nearest pixel (in double precision).
 float Rounded(float v) {
     return truncf(float(double(v) + 0.5));
@@ -74,12 +78,13 @@ int ReadPen() {
 
 } // namespace
 
-LassoPointerHooks LassoPointer = {DefaultRead,    KeyboardCheckStatus, DefaultInside,
-                                  DefaultToImage, DefaultToWindow,     DefaultCursor};
+LassoPointerHooks LassoPointer = {DefaultRead,     KeyboardCheckStatus, DefaultInside,
+                                  DefaultToImage,  DefaultToWindow,     DefaultCursor,
+                                  ViewingGraphicsFrameMask};
 
 void LassoPointerDefaults() {
-    LassoPointer = {DefaultRead,    KeyboardCheckStatus, DefaultInside,
-                    DefaultToImage, DefaultToWindow,     DefaultCursor};
+    LassoPointer = {DefaultRead,    KeyboardCheckStatus, DefaultInside,           DefaultToImage,
+                    DefaultToWindow, DefaultCursor,      ViewingGraphicsFrameMask};
 }
 
 void GetWindowCoord(float x, float y, short* wx, short* wy) {
@@ -92,7 +97,7 @@ void GetWindowCoord(float x, float y, short* wx, short* wy) {
 void LassoClear() {
     if (!GraphicsInitFlag) return;
     drawmode(OVERDRAW);
-    ViewingGraphicsFrameMask();
+    DrawMask();
     XG_OverlayClearIndex(0);
     glClear(GL_COLOR_BUFFER_BIT);
     drawmode(NORMALDRAW);
@@ -149,7 +154,7 @@ void LassoDraw(int clear) {
     if (!clear && !CL->Active && !CL->Visible) return;
     drawmode(OVERDRAW);
     GraphicsScreen();
-    ViewingGraphicsFrameMask();
+    DrawMask();
     if (clear) {
         XG_OverlayClearIndex(0);
         glClear(GL_COLOR_BUFFER_BIT);

@@ -15,6 +15,7 @@ struct LassoPointerHooks {
     void (*toImage)(float wx, float wy, float* ix, float* iy);
     void (*toWindow)(float ix, float iy, float* wx, float* wy);
     void (*cursor)(int glyph);
+    void (*mask)(); // limits drawing and clearing to the picture's region (the viewer's frame)
 };
 extern LassoPointerHooks LassoPointer;
 void LassoPointerDefaults();

@@ -42,7 +42,8 @@ struct Pen : testing::Test {
             Inside,
             [](float wx, float wy, float* ix, float* iy) { *ix = wx / 2, *iy = wy / 2; },
             [](float ix, float iy, float* wx, float* wy) { *wx = ix * 2, *wy = iy * 2; },
-            [](int) {}};
+            [](int) {},
+            nullptr};
     }
     void TearDown() override {
         LassoDeallocate(&box);

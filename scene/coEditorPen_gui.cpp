@@ -321,7 +321,9 @@ TEST_F(PenScreen, PartsAndTangentsOfThePickedKey) {
     const Point p = Screen(at);
     // Move: the key follows the pen in world units (one a pixel here, near enough).
     CoEditorSetEditMode(e, CO_EDIT_MOVE);
+    firstRedraw = true;
     Gesture({p, {p[0] + 20, p[1]}, {p[0] + 40, p[1] + 10}});
+    firstRedraw = false;
     EXPECT_NEAR(PathNode::moved[0], 140, 2);
     EXPECT_NEAR(PathNode::moved[1], 10, 2);
     EXPECT_GT(PathNode::keyed, 0);

@@ -123,6 +123,10 @@ protected:
     // press), moves through the others and releases; the operation runs in between. With a
     // single point the release waits for the editor's first redraw. The press goes to the
     // editor's press handling unless another handler is given.
+    // Whether the drags of the gestures redraw as they start (moves of nodes and parts do;
+    // camera drags do not).
+    bool firstRedraw = false;
+
     void Gesture(std::vector<Point> path, KeySym held = 0, std::function<void()> press = {}) {
         displaytest::MoveToGL(path[0][0], path[0][1]);
         if (held) displaytest::Key(held, true);
@@ -134,10 +138,13 @@ protected:
         std::atomic<bool> finished{false};
         displaytest::Button(1, true);
         // An operation that returns at once (nothing to drag) ends the gesture early.
-        std::thread hand([&path, before, &finished] {
+        std::thread hand([this, &path, before, &finished] {
             Display* d = XOpenDisplay(nullptr);
             if (!d) return;
-            if (path.size() == 1) WaitFor([&] { return exposes > before || finished; });
+            // A drag that redraws as it starts has taken the pointer's starting place by then:
+            // a move made before it would be lost from the drag.
+            if (path.size() == 1 || firstRedraw)
+                WaitFor([&] { return exposes > before || finished; });
             for (size_t i = 1; i < path.size(); ++i) {
                 XTestFakeMotionEvent(d, 0, path[i][0], 1 + (GraphicsMaxY - path[i][1]),
                                      CurrentTime);
