@@ -70,8 +70,6 @@ void p_resetTransformSEFrameGeometry();
 void p_updateGeometryShapeInterpType();
 void p_changeGeometryDisplayType();
 void p_updateGeometryDisplayType();
-// The paste side (put a paste stroke back on its paste); empty until the pastes join.
-extern void (*GeomResetPasteOriginHook)(PaintStroke* stroke);
 
 // ---- Menu operations ----
 
@@ -94,16 +92,7 @@ void p_geometrySelectAllChange();
 // The selection numeric's title: "    None", "     All" or "%d Selected".
 void p_geometrySelectionTitle(char* out, int size);
 void p_geometrySelectionDisplay();
-// The paste side of the menu operations; empty until the pastes join (the paste button then
-// does nothing, the snapshots keep strokes only).
-struct GeomPasteHooks {
-    const char* (*currentPasteName)();
-    void (*copyAllPasteToSave)();
-    void (*appendAllPasteFromSaveToHead)();
-    void (*addPaste)(); // PaintGraphicsAddPaste from the press
-    void (*pasteInArea)(int left, int right, int bottom, int top);
-};
-extern GeomPasteHooks GeomPaste;
+// The palette rectangle on the screen (inclusive), where the paste button stamps the paste.
 extern int16_t PaletteLeft, PaletteRight, PaletteBottom, PaletteTop;
 
 // ---- Numeric actions (phase: 0 begin, 1 drag, 2 released, 3 ended, 4 typed, 5 and 6 stepped) ----

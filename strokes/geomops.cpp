@@ -8,6 +8,7 @@
 #include "paint/paintstate.h"
 #include "paint/paintstrategy.h"
 #include "strokes/geomedit.h"
+#include "strokes/paste.h"
 #include "strokes/strokedraw.h"
 #include "strokes/strokeedit.h"
 #include "strokes/strokeshape.h"
@@ -16,7 +17,6 @@
 
 // Defined here until the geometry worlds, which own it (strokes/geomstate.h), join.
 int paintGeometryAll = 0;
-GeomPasteHooks GeomPaste{};
 int16_t PaletteLeft = 0, PaletteRight = -1, PaletteBottom = 0, PaletteTop = -1;
 
 namespace {
@@ -129,7 +129,7 @@ void p_saveGeometry() {
     p_disposeAllStrokes(snapshot, 0);
     p_copyAllStrokes(snapshot, paintStrokes);
     p_selectNoneStroke(*snapshot);
-    if (paintGeometryMenu != 1 && GeomPaste.copyAllPasteToSave) GeomPaste.copyAllPasteToSave();
+    if (paintGeometryMenu != 1) p_copyAllPasteToSave();
 }
 
 void p_restoreGeometry() {
@@ -137,8 +137,7 @@ void p_restoreGeometry() {
     PaintStroke* snapshot = graphics ? savePaintGeometryStrokes : savePaintCutPasteStrokes;
     if (!snapshot) return;
     p_copyAllStrokes(&paintStrokes, snapshot); // appended after the last stroke
-    if (!graphics && GeomPaste.appendAllPasteFromSaveToHead)
-        GeomPaste.appendAllPasteFromSaveToHead();
+    if (!graphics) p_appendAllPasteFromSaveToHead();
     PaintEvalShape(paintStrokes, float(PaintFrameNumeric.value));
     Rebuild();
     p_updateStroke(20, 0, 0, 0);
@@ -198,7 +197,7 @@ void p_nextGeometryShape() {
 }
 
 void p_pasteGeometry() {
-    if (!GeomPaste.currentPasteName || !GeomPaste.currentPasteName()) return;
+    if (!p_getCurrentPasteName()) return;
     CursorChange(kDrawCursor);
     float x = 0, y = 0;
     WaitPen(false, &x, &y);
@@ -208,10 +207,11 @@ void p_pasteGeometry() {
         paintGeometryType = STROKE_PASTE;
         if (GeomIo.drawList) GeomIo.drawList(paintStrokes, nullptr);
         if (GeomIo.swap) GeomIo.swap();
-        if (GeomPaste.addPaste) GeomPaste.addPaste();
+        if (PaintStrokeHook.addPaste) PaintStrokeHook.addPaste();
     } else if (x >= PaletteLeft && x <= PaletteRight && y >= PaletteBottom && y <= PaletteTop) {
-        if (GeomPaste.pasteInArea)
-            GeomPaste.pasteInArea(PaletteLeft, PaletteRight, PaletteBottom, PaletteTop);
+        if (PaintStrokeHook.graphicsPasteInArea)
+            PaintStrokeHook.graphicsPasteInArea(PaletteLeft, PaletteRight, PaletteBottom,
+                                                PaletteTop);
     }
     WaitPen(false, &x, &y);
 }

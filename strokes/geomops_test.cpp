@@ -1,7 +1,9 @@
 // The geometry menu operations on the active list: delete, the all-strokes switch, snapshots,
 // shape-key stepping, hiding and the selection numeric's title.
+#include "frame/colordepth.h"
 #include "menu/menu.h"
 #include "strokes/geomedittest.h"
+#include "strokes/paste.h"
 #include "strokes/strokeedit.h"
 #include "strokes/strokeshape.h"
 
@@ -181,13 +183,9 @@ namespace {
 // a press elsewhere (neither canvas nor palette) does nothing.
 TEST_F(GeomOpsTest, PasteButtonByWhereThePressLands) {
     static int added, stamped;
-    static const char* current;
     added = stamped = 0;
-    current = nullptr;
-    const GeomPasteHooks saved = GeomPaste;
-    GeomPaste.currentPasteName = [] { return current; };
-    GeomPaste.addPaste = [] { added++; };
-    GeomPaste.pasteInArea = [](int l, int r, int b, int t) {
+    PaintStrokeHook.addPaste = [] { added++; };
+    PaintStrokeHook.graphicsPasteInArea = [](int l, int r, int b, int t) {
         stamped++;
         EXPECT_EQ(l, 700);
         EXPECT_EQ(r, 800);
@@ -199,7 +197,7 @@ TEST_F(GeomOpsTest, PasteButtonByWhereThePressLands) {
     Script({{750, 30, 1}, {750, 30, 0}});
     p_pasteGeometry();
     EXPECT_EQ(reads, 0u); // no paste: not even waiting for the pen
-    current = "logo";
+    ASSERT_NE(PaintCreatePaste(10, 10, 4, 4, CLR_FMT_RGBA, 0, "logo"), nullptr);
     // The button's own press is released first, then the next press counts.
     Script({{5, 5, 1}, {5, 5, 0}, {750, 30, 1}, {750, 30, 0}});
     p_pasteGeometry();
@@ -209,7 +207,7 @@ TEST_F(GeomOpsTest, PasteButtonByWhereThePressLands) {
     EXPECT_EQ(stamped, 1);
     EXPECT_EQ(added, 0);
     PaletteLeft = pl, PaletteRight = pr, PaletteBottom = pb, PaletteTop = pt;
-    GeomPaste = saved;
+    p_deleteAllPaste();
 }
 
 // Shape keys are added at and deleted from the current frame on the selected strokes only.

@@ -7,13 +7,12 @@
 #include "paint/paintstrategy.h"
 #include "paint/painttransform.h"
 #include "strokes/geomedit.h"
+#include "strokes/paste.h"
 #include "strokes/strokedraw.h"
 #include "strokes/strokeedit.h"
 #include "strokes/strokeshape.h"
 
 #include <initializer_list>
-
-void (*GeomResetPasteOriginHook)(PaintStroke* stroke) = nullptr;
 
 namespace {
 
@@ -41,9 +40,8 @@ bool Affected(const PaintStroke* s, int onlySelected) {
 }
 
 void ResetPasteOrigins() {
-    if (!GeomResetPasteOriginHook) return;
     for (PaintStroke* s = paintStrokes; s; s = s->next)
-        if (s->selected == 1 && s->type == STROKE_PASTE) GeomResetPasteOriginHook(s);
+        if (s->selected == 1 && s->type == STROKE_PASTE) p_resetPasteOrigin(s);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The update entry: which strokes a setting reaches under its flags, the state saved before it,
 // the repairs after it, and the geometry menu's update rows.
+#include "frame/colordepth.h"
 #include "strokes/geomedittest.h"
+#include "strokes/paste.h"
 #include "strokes/strokeedit.h"
 
 namespace {
@@ -168,6 +170,26 @@ TEST_F(GeomUpdateTest, ResetTransformAndFrames) {
     p_getTransTXYZ(b, &tx, &ty, &tz);
     EXPECT_EQ(tx, 30);
     EXPECT_EQ(redraws, 1);
+}
+
+// The reset puts a selected paste stroke back on its paste, centred on it.
+TEST_F(GeomUpdateTest, ResetPutsPasteStrokesBackOnTheirPastes) {
+    ASSERT_NE(PaintCreatePaste(100, 40, 20, 10, CLR_FMT_RGBA, 0, "logo"), nullptr);
+    PaintStroke* p = nullptr;
+    PaintStroke* moved = nullptr;
+    for (int selected : {1, 0}) {
+        PaintStroke* s =
+            p_addStroke(&paintStrokes, STROKE_PASTE, 0, 2, kWhite, kWhite, kWhite, "logo", nullptr);
+        auto* v = static_cast<float*>(s->dataPoints);
+        v[0] = 5, v[1] = 5, v[s->dataPointsSize] = 15, v[s->dataPointsSize + 1] = 10;
+        s->selected = int8_t(selected);
+        (selected ? p : moved) = s;
+    }
+    p_resetTransformSEFrameGeometry();
+    EXPECT_FLOAT_EQ(p_strokePoint(p, 0)[0], 110);
+    EXPECT_FLOAT_EQ(p_strokePoint(p, 0)[1], 45);
+    EXPECT_FLOAT_EQ(p_strokePoint(moved, 0)[0], 5);
+    p_deleteAllPaste();
 }
 
 // Interpolation changes recompute the continuity of the affected strokes.

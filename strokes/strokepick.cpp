@@ -13,6 +13,7 @@
 #include "paint/paintstrategy.h"
 #include "paint/painttransform.h"
 #include "strokes/geomedit.h"
+#include "strokes/paste.h"
 #include "strokes/strokedraw.h"
 #include "strokes/strokeedit.h"
 #include "strokes/strokeshape.h"
@@ -375,8 +376,7 @@ void p_dragTransformHandle(PaintStroke* list, PaintStroke* s, int handle) {
                 p_updateStrokeArgs(1, list, &a);
             }
             for (PaintStroke* t = list; t; t = t->next)
-                if (t->selected == 1 && t->type == STROKE_PASTE && GeomResetPasteOriginHook)
-                    GeomResetPasteOriginHook(t);
+                if (t->selected == 1 && t->type == STROKE_PASTE) p_resetPasteOrigin(t);
             p_resetStrokeCenter(list, 1);
         }
         DrawList(list, background);
