@@ -57,6 +57,7 @@
 #include "display/tiling.h"
 #include "display/xgraphics.h"
 #include "strokes/geommenu.h"
+#include "strokes/geomedit.h"
 #include "strokes/stroke.h"
 #include "strokes/strokedraw.h"
 #include "strokes/pastemenu.h"
@@ -233,6 +234,7 @@ void ModulesRegister() {
     StrokesInstallHooks();
     StrokesInstallLibraryHooks();
     StrokeSettingsUsePage();
+    GeomEditInstallHooks(); // stroke editing, setting updates, numerics, auto-paint conversion
     // Numbered texts, configuration, log, saved state, setup-file library, AppleSingle files.
     InitSetHook(INIT_ERROR_INIT, ErrorInit);
     InitSetHook(INIT_MESSAGE_INIT, MessageInit);
@@ -527,6 +529,7 @@ void ModulesRegister() {
     ConfigSetHandler(CONFIG_PAINT, PaintConfig);
     FlexRegisterFunctions(FLEX_PAINT, PaintMenuFunctions());
     FlexRegisterFunctions(FLEX_PAINT_GEOMETRY, GeomMenuFunctions());
+    FlexRegisterFunctions(FLEX_PAINT_GEOMETRY_EDIT, GeomEditMenuFunctions());
     FlexRegisterFunctions(FLEX_PAINT_PASTE, PasteMenuFunctions());
     FlexRegisterFunctions(FLEX_PAINT_SETTINGS, PaintSettingsMenuFunctions());
     InitSetHook(INIT_PAINT_INIT, PaintInit);

@@ -73,6 +73,7 @@ enum FlexTableSlot {
     FLEX_REGRAIN,
     FLEX_PAINT_SETTINGS, // the paint page's media, sets, palette and library rows
     FLEX_PAINT_GEOMETRY, // the paint page's graphics rows
+    FLEX_PAINT_GEOMETRY_EDIT, // the paint page's stroke editing rows
     FLEX_PAINT_PASTE,    // the paint page's cut-and-paste and geometry-file rows
     FLEX_PAINT_WAITING,  // rows whose module is not there yet: they only fill gaps, silently
     FLEX_TABLES

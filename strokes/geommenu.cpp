@@ -32,8 +32,6 @@ MenuFunctionRecord Table[] = {
      1, nullptr, MenuPickRect, nullptr},
     {"paintGeometryRegen", MENU_TYPE_BOOLEAN, kSwitch, &paintGeometryRegen, nullptr, Update, 1,
      nullptr, MenuPickRect, nullptr},
-    {"paintGeometryDisplayType", MENU_TYPE_INT, kSwitch, &paintGeometryDisplayType, nullptr, Update,
-     0, nullptr, MenuPickRect, nullptr},
     {"paintGeometryTackType", MENU_TYPE_INT, kSwitch, &paintGeometryTackType, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"paintMultiLineGeometry", MENU_TYPE_BOOLEAN, kSwitch, &paintMultiLineGeometry, nullptr,

@@ -195,7 +195,6 @@ TEST_P(GeomRowsTest, TheRowsCallWhatTheMenuWouldCall) {
                              "tackGeometry",
                              "paintGeometryRenderMode",
                              "paintGeometryRegen",
-                             "paintGeometryDisplayType",
                              "paintGeometryTackType",
                              "paintMultiLineGeometry",
                              "PaintAnimationChannelEdit",

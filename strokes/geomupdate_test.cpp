@@ -1,0 +1,212 @@
+// The update entry: which strokes a setting reaches under its flags, the state saved before it,
+// the repairs after it, and the geometry menu's update rows.
+#include "frame/colordepth.h"
+#include "strokes/geomedittest.h"
+#include "strokes/paste.h"
+#include "strokes/strokeedit.h"
+
+namespace {
+
+using GeomUpdateTest = GeomTwoStrokesTest;
+
+// Senders' flags: (only while editing, only the selected strokes).
+TEST_F(GeomUpdateTest, FlagsChooseTheStrokesThatChange) {
+    struct Case {
+        int editType, onlyInEdit, onlySelected, selectedA;
+        int wantA, wantB, wantRedraw;
+    } cases[] = {
+        {2, 1, 1, 1, 2, 0, 1}, // editing: the selection takes it
+        {0, 1, 1, 1, 0, 0, 0}, // adding: a colour or draw change reaches no stroke
+        {0, 0, 0, 0, 2, 2, 1}, // entering geometry: every stroke, selected or not
+        {2, 1, 1, 0, 0, 0, 0}, // nothing selected
+        {2, 1, 0, 0, 2, 2, 1},
+    };
+    for (const Case& c : cases) {
+        a->drawType = b->drawType = 0;
+        a->selected = int8_t(c.selectedA);
+        paintGeometryEditType = c.editType;
+        redraws = menus = 0;
+        StrokeTableArgs.drawType = 2;
+        p_updateStroke(37, c.onlyInEdit, c.onlySelected, 1);
+        EXPECT_EQ(a->drawType, c.wantA) << c.editType << c.onlyInEdit << c.onlySelected;
+        EXPECT_EQ(b->drawType, c.wantB);
+        EXPECT_EQ(redraws, c.wantRedraw);
+        EXPECT_EQ(menus, c.wantRedraw);
+    }
+}
+
+// The strokes untouched still redraw when the other world's strokes are shown behind.
+TEST_F(GeomUpdateTest, BackgroundStrokesStillRedraw) {
+    paintGeometryEditType = 0;
+    const int saved = paintGeometryPrefAllObjects;
+    paintGeometryPrefAllObjects = 1;
+    PaintStroke* other = nullptr;
+    p_addStroke(&other, STROKE_CIRCLE, 0, 2, kWhite, kWhite, kWhite, nullptr, nullptr);
+    paintCutPasteStrokes = other;
+    p_updateStroke(38, 1, 1, 0);
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(menus, 0);
+    paintCutPasteStrokes = nullptr;
+    p_disposeAllStrokes(&other, 0);
+    paintGeometryPrefAllObjects = saved;
+}
+
+// The state before the change is saved, so the geometry undo gives it back.
+TEST_F(GeomUpdateTest, EarlierStateIsSavedForUndo) {
+    a->maskmode = 0;
+    StrokeTableArgs.maskmode = 2;
+    p_updateStroke(20, 0, 0, 0);
+    EXPECT_EQ(a->maskmode, 2);
+    EXPECT_EQ(b->maskmode, 2);
+    p_undoStroke(&paintStrokes);
+    EXPECT_EQ(a->maskmode, 0);
+    EXPECT_EQ(b->maskmode, 0);
+}
+
+// The draw type and the line draw type follow each other.
+TEST_F(GeomUpdateTest, DrawTypePairs) {
+    struct Case {
+        bool line;
+        int set, wantDraw, wantLine;
+    } cases[] = {
+        {false, 1, 1, 0}, {false, 2, 2, 1}, {false, 0, 0, 7},
+        {false, 3, 3, 7}, {true, 0, 1, 0},  {true, 1, 2, 1},
+    };
+    for (const Case& c : cases) {
+        paintGeometryDrawType = paintLineGeometryDrawType = 7;
+        if (c.line) {
+            paintLineGeometryDrawType = c.set;
+            p_updateLineGeometryDrawType();
+        } else {
+            paintGeometryDrawType = c.set;
+            p_updateGeometryDrawType();
+        }
+        EXPECT_EQ(paintGeometryDrawType, c.wantDraw) << c.line << c.set;
+        EXPECT_EQ(paintLineGeometryDrawType, c.wantLine) << c.line << c.set;
+    }
+    // Outside the geometry menus nothing moves.
+    PaintMenu = PAINT_MENU_RASTER;
+    paintGeometryDrawType = 1, paintLineGeometryDrawType = 7;
+    p_updateGeometryDrawType();
+    EXPECT_EQ(paintLineGeometryDrawType, 7);
+}
+
+// Drop shadows for pastes: the aux draw type by choice, the blend reset on the selected strokes
+// even outside the edit mode; the aux draw type itself reaches them only in the edit mode.
+TEST_F(GeomUpdateTest, DropShadowChoices) {
+    const int savedType = paintGeometryType;
+    paintGeometryType = STROKE_PASTE;
+    struct Case {
+        int shadow, extrude, wantAux;
+    } cases[] = {{1, 0, 1}, {2, 0, 3}, {3, 0, 5}, {3, 1, 6}, {4, 0, 7}, {0, 0, 0}, {5, 0, 0}};
+    for (const Case& c : cases) {
+        paintGeometryEditType = 0;
+        paintGeometryDropShadow = c.shadow, paintGeometryExtrudeColour = c.extrude;
+        paintGeometryPasteBlendType = 4;
+        a->pasteBlendType = b->pasteBlendType = 4;
+        a->auxDrawType = 9;
+        StrokeTableArgs.pasteBlendType = 0;
+        StrokeTableArgs.auxDrawType = c.wantAux;
+        p_updateGeometryAuxDrawType();
+        EXPECT_EQ(paintGeometryAuxDrawType, c.wantAux) << c.shadow;
+        const bool shadow = c.shadow >= 1 && c.shadow <= 4;
+        EXPECT_EQ(paintGeometryPasteBlendType, shadow ? 0 : 4);
+        EXPECT_EQ(a->pasteBlendType, shadow ? 0 : 4);
+        EXPECT_EQ(b->pasteBlendType, 4);
+        EXPECT_EQ(a->auxDrawType, 9); // add mode
+        paintGeometryEditType = 2;
+        p_updateGeometryAuxDrawType();
+        EXPECT_EQ(a->auxDrawType, c.wantAux);
+    }
+    paintGeometryType = STROKE_POLYGON;
+    for (int open : {0, 1}) {
+        paintGeometryOpenPoly = open;
+        p_updateGeometryAuxDrawType();
+        EXPECT_EQ(paintGeometryAuxDrawType, open ? 2 : 0);
+    }
+    paintGeometryType = savedType;
+}
+
+// Shape interpolation reaches both worlds' strokes, hidden or not, selected or not.
+TEST_F(GeomUpdateTest, ShapeInterpolationReachesBothWorlds) {
+    PaintStroke* other = nullptr;
+    PaintStroke* c =
+        p_addStroke(&other, STROKE_CIRCLE, 0, 2, kWhite, kWhite, kWhite, nullptr, nullptr);
+    c->hide = 1;
+    paintCutPasteStrokes = other;
+    PaintMenu = PAINT_MENU_RASTER; // runs whatever the menus show
+    StrokeTableArgs.shapeInterp = 2;
+    p_updateGeometryShapeInterpType();
+    EXPECT_EQ(a->shapeInterp, 2);
+    EXPECT_EQ(b->shapeInterp, 2);
+    EXPECT_EQ(c->shapeInterp, 2);
+    EXPECT_EQ(redraws, 0);
+    paintCutPasteStrokes = nullptr;
+    p_disposeAllStrokes(&other, 0);
+}
+
+// The reset of transform and frames: numerics back, selected strokes take them, end 90000.
+TEST_F(GeomUpdateTest, ResetTransformAndFrames) {
+    paintGeometryTransformTXNumeric.value = 30;
+    paintGeometryTransformRZNumeric.value = 45;
+    paintGeometryEndFrameNumeric.value = 20;
+    a->endFrame = b->endFrame = 20;
+    p_setChannelAtGeometryFrame(a->transformTx, 30);
+    p_setChannelAtGeometryFrame(b->transformTx, 30);
+    // The fixture's settings stand for the numerics the reset wrote.
+    StrokeTableArgs.translateX = 0, StrokeTableArgs.rotateZ = 0;
+    StrokeTableArgs.scaleX = StrokeTableArgs.scaleY = 1;
+    StrokeTableArgs.startFrame = 1, StrokeTableArgs.endFrame = 90000;
+    p_resetTransformSEFrameGeometry();
+    EXPECT_EQ(paintGeometryTransformTXNumeric.value, 0);
+    EXPECT_EQ(paintGeometryTransformRZNumeric.value, 0);
+    EXPECT_EQ(paintGeometryEndFrameNumeric.value, 90000);
+    EXPECT_EQ(paintGeometryStartFrameNumeric.value, 1);
+    EXPECT_EQ(a->endFrame, 90000);
+    EXPECT_EQ(b->endFrame, 20);
+    float tx, ty, tz;
+    p_getTransTXYZ(a, &tx, &ty, &tz);
+    EXPECT_EQ(tx, 0);
+    p_getTransTXYZ(b, &tx, &ty, &tz);
+    EXPECT_EQ(tx, 30);
+    EXPECT_EQ(redraws, 1);
+}
+
+// The reset puts a selected paste stroke back on its paste, centred on it.
+TEST_F(GeomUpdateTest, ResetPutsPasteStrokesBackOnTheirPastes) {
+    ASSERT_NE(PaintCreatePaste(100, 40, 20, 10, CLR_FMT_RGBA, 0, "logo"), nullptr);
+    PaintStroke* p = nullptr;
+    PaintStroke* moved = nullptr;
+    for (int selected : {1, 0}) {
+        PaintStroke* s =
+            p_addStroke(&paintStrokes, STROKE_PASTE, 0, 2, kWhite, kWhite, kWhite, "logo", nullptr);
+        auto* v = static_cast<float*>(s->dataPoints);
+        v[0] = 5, v[1] = 5, v[s->dataPointsSize] = 15, v[s->dataPointsSize + 1] = 10;
+        s->selected = int8_t(selected);
+        (selected ? p : moved) = s;
+    }
+    p_resetTransformSEFrameGeometry();
+    EXPECT_FLOAT_EQ(p_strokePoint(p, 0)[0], 110);
+    EXPECT_FLOAT_EQ(p_strokePoint(p, 0)[1], 45);
+    EXPECT_FLOAT_EQ(p_strokePoint(moved, 0)[0], 5);
+    p_deleteAllPaste();
+}
+
+// Interpolation changes recompute the continuity of the affected strokes.
+TEST_F(GeomUpdateTest, InterpolationRepairsContinuity) {
+    PaintStroke* p = nullptr;
+    p_addStroke(&p, STROKE_POLYGON, 0, 4, kWhite, kWhite, kWhite, nullptr, nullptr);
+    float* pts = static_cast<float*>(p->dataPoints);
+    const float xy[] = {0, 0, 10, 0, 10, 10, 0, 10};
+    for (int i = 0; i < 4; i++)
+        pts[i * p->dataPointsSize] = xy[2 * i], pts[i * p->dataPointsSize + 1] = xy[2 * i + 1];
+    p->autoContinuityTangentDataPoints[0] = 0;
+    p->selected = 1;
+    p_appendStroke(&paintStrokes, p);
+    StrokeTableArgs.pointInterp = 3;
+    p_updateGeometryInterpType();
+    EXPECT_EQ(p->pointInterp, 3);
+    EXPECT_EQ(p->autoContinuityTangentDataPoints[0], 1);
+}
+
+} // namespace
