@@ -35,7 +35,6 @@ void (*PaintChannelRedrawGeometry)(int swap) = nullptr;
 void (*PaintGeometryFrameHook)(float frame) = nullptr;
 int (*PaintChannelPenRead)(int* x, int* pressure) = nullptr;
 
-int SwipeY = 0;
 PaintFloatNumeric PaintChannelNumericValue = {0, -3.4028235e38f, 3.4028235e38f, 1};
 
 namespace {

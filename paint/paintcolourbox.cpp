@@ -70,7 +70,7 @@ void ColourChanged() {
 
 void ColourToStrokesOrReveal() {
     if (PaintMenu == PAINT_MENU_GEOMETRY)
-        p_updateStroke(PAINT_SETTING_COLOUR, 1, 1, 1);
+        PaintUpdateStrokes(PAINT_SETTING_COLOUR, 1, 1, 1);
     else
         p_prepareColourMedia();
 }
@@ -119,7 +119,7 @@ void PaletteColorBox() {
         PaletteModified = 1;
         if (n <= 1 && PaintGraduatedBoxRedraw) PaintGraduatedBoxRedraw();
         if (PaintMenu == PAINT_MENU_GEOMETRY && n <= 1)
-            p_updateStroke(n == 0 ? PAINT_SETTING_COLOUR_0 : PAINT_SETTING_COLOUR_1, 1, 1, 1);
+            PaintUpdateStrokes(n == 0 ? PAINT_SETTING_COLOUR_0 : PAINT_SETTING_COLOUR_1, 1, 1, 1);
         return;
     }
     OldPaintColor = PaintColor;

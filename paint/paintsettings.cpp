@@ -55,7 +55,7 @@ void LoadFilter() {
 // The medium's change reaches the strokes or the reveal.
 void MediumChanged() {
     if (InGeometry()) {
-        p_updateStroke(PAINT_SETTING_MEDIUM, 1, 1, 1);
+        PaintUpdateStrokes(PAINT_SETTING_MEDIUM, 1, 1, 1);
     } else {
         PaintQueuePrepare();
         if (GraphicsInitFlag) PaintSetupFrameBuffer();
@@ -78,13 +78,13 @@ void SizeChanged() {
     const int size = BrushSizeNumeric.value;
     BrushSizeNumeric.value =
         int(p_worldToScreenBrushSize(ViewingGetAppliedZoom(), float(BrushSizeNumeric.value)));
-    p_updateStroke(PAINT_SETTING_SIZE, 1, 1, 0);
+    PaintUpdateStrokes(PAINT_SETTING_SIZE, 1, 1, 0);
     BrushSizeNumeric.value = size;
 }
 
 } // namespace
 
-void p_updateStroke(int setting, int a, int b, int c) {
+void PaintUpdateStrokes(int setting, int a, int b, int c) {
     if (PaintStrokeHook.updateStroke) PaintStrokeHook.updateStroke(setting, a, b, c);
 }
 
@@ -125,7 +125,7 @@ void p_checkMedium() {
 void PaintToggleFilter() {
     if (PaintFilter) LoadFilter();
     if (InGeometry())
-        p_updateStroke(PAINT_SETTING_FILTER, 1, 1, 1);
+        PaintUpdateStrokes(PAINT_SETTING_FILTER, 1, 1, 1);
     else
         PaintQueuePrepare();
 }
@@ -201,14 +201,14 @@ void PaintChangeSetting() {
         }
         PaintSetRate(BrushSizeNumeric.value, BrushRateNumeric.value);
         SetDrawBrushFunctions();
-        if (InGeometry()) p_updateStroke(PAINT_SETTING_BRUSH, 1, 1, 0);
+        if (InGeometry()) PaintUpdateStrokes(PAINT_SETTING_BRUSH, 1, 1, 0);
     }
     const bool any = ch.brush == 1 || ch.colour == 1 || ch.medium == 1 || ch.filter == 1 ||
                      ch.correct_front == 1 || ch.correct_back == 1 || ch.correct_save == 1 ||
                      ch.correct_mask == 1 || ch.correct_save_mask == 1 || ch.correct_target == 1;
     if (any) {
         if (InGeometry()) {
-            if (ch.brush != 1) p_updateStroke(PAINT_SETTING_BRUSH, 1, 1, 0);
+            if (ch.brush != 1) PaintUpdateStrokes(PAINT_SETTING_BRUSH, 1, 1, 0);
         } else {
             PaintQueuePrepare();
         }
@@ -313,7 +313,7 @@ void p_setGeometryTypeFromIcon() {
 }
 
 void PaintTextStringEdit(const char*) {
-    p_updateStroke(PAINT_SETTING_TEXT, 1, 1, 0);
+    PaintUpdateStrokes(PAINT_SETTING_TEXT, 1, 1, 0);
 }
 
 void InitPapers() {}

@@ -28,8 +28,8 @@ enum PaintStrokeSetting {
     PAINT_SETTING_FILTER = 44,
     PAINT_SETTING_TEXT = 68,
 };
-// p_updateStroke through the strokes' hook; nothing while the strokes module is absent.
-void p_updateStroke(int setting, int a, int b, int c);
+// The strokes' update entry through its hook; nothing while the strokes module is absent.
+void PaintUpdateStrokes(int setting, int a, int b, int c);
 
 void InitMedium();
 void InitCustomMedium();

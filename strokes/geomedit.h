@@ -6,6 +6,7 @@
 // reach them are in GeomEditMenuFunctions.
 #pragma once
 
+#include "paint/paintpalettemem.h"
 #include "paint/paintstate.h"
 #include "strokes/geomstate.h"
 #include "strokes/stroke.h"
@@ -92,8 +93,7 @@ void p_geometrySelectAllChange();
 // The selection numeric's title: "    None", "     All" or "%d Selected".
 void p_geometrySelectionTitle(char* out, int size);
 void p_geometrySelectionDisplay();
-// The palette rectangle on the screen (inclusive), where the paste button stamps the paste.
-extern int16_t PaletteLeft, PaletteRight, PaletteBottom, PaletteTop;
+// The paste button stamps the paste in the palette's rectangle (paint/paintpalettemem.h).
 
 // ---- Numeric actions (phase: 0 begin, 1 drag, 2 released, 3 ended, 4 typed, 5 and 6 stepped) ----
 

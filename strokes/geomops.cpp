@@ -16,7 +16,6 @@
 #include <cstdio>
 
 // Defined here until the geometry worlds, which own it (strokes/geomstate.h), join.
-int16_t PaletteLeft = 0, PaletteRight = -1, PaletteBottom = 0, PaletteTop = -1;
 
 namespace {
 
