@@ -121,6 +121,17 @@ pid_t SprelRunnerPid(); // the runner's process, 0 when none (tests)
 int SprelAskClips();
 int SprelCallProcessStart();
 void* SprelCallProcess();
+// The process call in two halves, so that the program writes the previous result while the
+// plug-in works: the send, then the wait for its result (as SprelCallProcess answers).
+void SprelCallProcessSend();
+void* SprelCallProcessWait();
+// Which shared frame buffer p is (-1 none), and the one the program is still writing out, which
+// the plug-in is not offered until it is told otherwise (-1 none).
+int SprelBufferIndex(const void* p);
+void SprelSetWriting(int index);
+// While held, the frame buffers stay mapped after the runner ends (a crash during a call), so a
+// result that came back whole before it can still be written; released, they go with it.
+void SprelHoldBuffers(bool hold);
 // A control's callback (only while the page is open): 1 when it gave a new result buffer.
 int SprelCallControl(int index, int final);
 void* SprelCallInteract(int x, int y, float pressure, float imageX, float imageY, float zoom);

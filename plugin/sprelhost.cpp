@@ -72,6 +72,9 @@ struct Runner {
     size_t size = 0;
 };
 Runner R;
+bool Holding = false;
+SprelShared* Kept = nullptr;
+size_t KeptSize = 0;
 char LoadedPath[1024];
 bool Loaded = false;
 
@@ -119,7 +122,13 @@ void CloseRunner() {
         }
         close(R.pidfd);
     }
-    if (R.shared) munmap(R.shared, R.size);
+    if (R.shared && Holding) {
+        // A result still on its way into the framestore outlives the runner.
+        Kept = R.shared;
+        KeptSize = R.size;
+    } else if (R.shared) {
+        munmap(R.shared, R.size);
+    }
     R = Runner{};
 }
 
@@ -159,6 +168,7 @@ void StartRunner() {
     s->maxClips = SprelMaxClips;
     s->frameStride = int64_t(stride);
     s->buffersOffset = int64_t(SprelSharedHeadSize());
+    s->writing = -1;
     // The child's ends without close-on-exec, for the spawn only.
     const int childMem = fcntl(mem, F_DUPFD, 10), childSock = fcntl(pair[1], F_DUPFD, 10);
     char a1[32], a2[16], a3[16];
@@ -194,7 +204,7 @@ double Seconds() {
 
 // One call into the runner, serving its requests until it answers. A runner that ends during
 // the call, or that the pen ends after it has not answered for a second, unloads the plug-in.
-SprelWire Call(SprelWire m) {
+void Send(const SprelWire& m) {
     if (!R.shared) SprelRaise("no plug-in loaded");
     if (SprelSend(R.sock, m) != 0) {
         const std::string how = HowEnded();
@@ -203,6 +213,10 @@ SprelWire Call(SprelWire m) {
         Forget();
         Error(ERR_SPREL_STOPPED, label, how.c_str());
     }
+}
+
+// The answer to the call sent last, serving the runner's requests until it comes.
+SprelWire Wait() {
     const double start = Seconds();
     std::exception_ptr raised;
     for (;;) {
@@ -250,6 +264,11 @@ SprelWire Call(SprelWire m) {
     }
 }
 
+SprelWire Call(const SprelWire& m) {
+    Send(m);
+    return Wait();
+}
+
 SprelWire Simple(int op) {
     SprelWire m;
     std::memset(&m, 0, SPREL_WIRE_HEAD + 1);
@@ -258,13 +277,16 @@ SprelWire Simple(int op) {
 }
 
 // The call copy into the mapping and the call; the result's errors raised as the plug-in's.
-SprelWire CallWithRecord(SprelWire m, const SprelInfo& record) {
-    if (!R.shared) SprelRaise("no plug-in loaded");
-    R.shared->info = record;
-    SprelWire a = Call(m);
+SprelWire Checked(const SprelWire& a) {
     if (a.status == SPREL_RESULT_ERROR) SprelRaise(a.text);
     if (a.status == SPREL_RESULT_ABORT) SprelRaise(nullptr);
     return a;
+}
+
+SprelWire CallWithRecord(const SprelWire& m, const SprelInfo& record) {
+    if (!R.shared) SprelRaise("no plug-in loaded");
+    R.shared->info = record;
+    return Checked(Call(m));
 }
 
 void* ResultPointer(const SprelWire& a) {
@@ -595,6 +617,37 @@ int SprelCallProcessStart() {
 
 void* SprelCallProcess() {
     return ResultPointer(CallWithRecord(Simple(SPREL_CALL_PROCESS), SprelCall));
+}
+
+void SprelCallProcessSend() {
+    if (!R.shared) SprelRaise("no plug-in loaded");
+    R.shared->info = SprelCall;
+    Send(Simple(SPREL_CALL_PROCESS));
+}
+
+void* SprelCallProcessWait() {
+    return ResultPointer(Checked(Wait()));
+}
+
+int SprelBufferIndex(const void* p) {
+    if (!R.shared || !p) return -1;
+    const char* base = static_cast<const char*>(SprelBuffer(0));
+    const ptrdiff_t at = static_cast<const char*>(p) - base;
+    const ptrdiff_t stride = ptrdiff_t(R.shared->frameStride);
+    if (at < 0 || at % stride != 0 || at / stride >= SprelMaxClips + 3) return -1;
+    return int(at / stride);
+}
+
+void SprelHoldBuffers(bool hold) {
+    Holding = hold;
+    if (!hold && Kept) {
+        munmap(Kept, KeptSize);
+        Kept = nullptr;
+    }
+}
+
+void SprelSetWriting(int index) {
+    if (R.shared) R.shared->writing = index;
 }
 
 int SprelCallControl(int index, int final) {

@@ -42,8 +42,9 @@ bool PenDown() {
 int SameFlag = 0;
 
 // Frames go between the framestore and the shared buffers through the program's own memory:
-// a direct transfer into or out of a shared file-backed mapping pins it page by page on the
-// slow path, which costs several times the one copy.
+// a direct transfer into or out of the shared mapping (shared memory, in small pages only) costs
+// several times the one copy (measured 1.3 ms more a PAL frame read, 1.9 ms more written, against
+// 0.1 ms for a copy), so the copies stay and the writes overlap the plug-in's work instead.
 uint8_t* Staging() {
     static std::vector<uint8_t> buffer;
     if (buffer.size() < FrameBufferSize) buffer.assign(FrameBufferSize, 0);
@@ -180,6 +181,29 @@ void SprelProcessClips() {
         if (interactive && ModuleDdr.end) ModuleDdr.end(0, out ? out->Frames : 0);
         CursorChange(-3);
     };
+    // A result in one of the free buffers is written into the framestore while the plug-in
+    // works on the next frame (the runner offers it a spare in its place); one anywhere else (an
+    // input, the scratch) is written at once, before anything can overwrite it.
+    void* pending = nullptr;
+    auto store = [&](void* buffer) {
+        const int frame = allocFreeFrame();
+        if (frame < 0) Error(ERR_SPREL_FULL, label, written, count);
+        WriteShared(frame, buffer);
+        ClipAllocateFrames(out, 1);
+        ClipFramePtr->No = frame;
+        written++;
+    };
+    // The runner reads which buffer is being written at each call: it changes only between calls.
+    auto flush = [&] {
+        void* buffer = pending;
+        pending = nullptr;
+        if (buffer) store(buffer);
+    };
+    auto overlapping = [&](void* buffer) {
+        const int i = SprelBufferIndex(buffer);
+        return !interactive && ((i >= SprelClipCount && i <= SprelMaxClips) || i == SprelMaxClips + 2);
+    };
+    SprelHoldBuffers(true);
     try {
         int j = first, previous = first - 1;
         while (j <= last) {
@@ -196,30 +220,55 @@ void SprelProcessClips() {
             const int n = SprelCallProcessStart();
             if (n == 0) {
                 // A plug-in that keeps asking for more input on the last frame is ended by the pen.
-                if (PenDown()) Error(ERR_SPREL_PEN);
+                if (PenDown()) {
+                    flush();
+                    Error(ERR_SPREL_PEN);
+                }
                 if (j < last) j++;
                 continue;
             }
             j++;
             for (int k = 0; k < n; k++) {
-                void* buffer = SprelCallProcess();
+                SprelSetWriting(pending ? SprelBufferIndex(pending) : -1);
+                SprelCallProcessSend();
+                try {
+                    flush();
+                } catch (...) {
+                    // The call under way is answered before the error goes on.
+                    try {
+                        SprelCallProcessWait();
+                    } catch (...) {
+                    }
+                    throw;
+                }
+                void* buffer = SprelCallProcessWait();
                 if (!buffer) break;
-                const int frame = allocFreeFrame();
-                if (frame < 0) Error(ERR_SPREL_FULL, label, written, count);
-                WriteShared(frame, buffer);
-                ClipAllocateFrames(out, 1);
-                ClipFramePtr->No = frame;
-                written++;
+                if (overlapping(buffer))
+                    pending = buffer;
+                else
+                    store(buffer);
                 if (interactive) {
                     SprelResultBuffer = buffer;
                     Redraw();
                     if (SprelPage.frameDisplay) SprelPage.frameDisplay();
                     if (ModuleDdr.recordFrame) ModuleDdr.recordFrame(buffer, written - 1);
                 }
-                if (PenDown()) Error(ERR_SPREL_PEN);
+                if (PenDown()) {
+                    flush();
+                    Error(ERR_SPREL_PEN);
+                }
             }
         }
+        flush();
+        SprelSetWriting(-1);
     } catch (...) {
+        // A result that came back whole before the fault is kept.
+        try {
+            flush();
+        } catch (...) {
+        }
+        SprelSetWriting(-1);
+        SprelHoldBuffers(false);
         try {
             end();
         } catch (...) {
@@ -228,6 +277,7 @@ void SprelProcessClips() {
         Log("%s\n", MessageBuffer);
         throw;
     }
+    SprelHoldBuffers(false);
     end();
     if (out) {
         MessageDisplay(MSG_SPREL_PROCESSED, label, written, out->name, int(DestinationReel) + 1);

@@ -102,7 +102,8 @@ struct SprelControlState {
 };
 
 // The head of the mapping; the frame buffers follow at SprelShared::buffersOffset, each
-// frameStride bytes: inputs 0 .. maxClips-1, then the result, then the scratch buffer.
+// frameStride bytes: inputs 0 .. maxClips-1, then the result, then the scratch buffer, then a
+// spare that stands in for the buffer the program is still writing into the framestore.
 struct SprelShared {
     SprelInfo info; // the record of the current call
     int32_t found;  // SPREL_HAS_ bits
@@ -111,6 +112,9 @@ struct SprelShared {
     int32_t maxClips;
     int64_t frameStride;
     int64_t buffersOffset;
+    // The buffer whose result the program is writing while the plug-in works on the next frame
+    // (-1 none): the runner offers the spare in its place and copies results elsewhere.
+    int32_t writing;
     SprelControlState controls[SPREL_MAX_CONTROLS];
 };
 
@@ -118,7 +122,7 @@ inline size_t SprelSharedHeadSize() {
     return (sizeof(SprelShared) + 4095) & ~size_t(4095);
 }
 inline size_t SprelSharedSize(int maxClips, size_t frameStride) {
-    return SprelSharedHeadSize() + size_t(maxClips + 2) * frameStride;
+    return SprelSharedHeadSize() + size_t(maxClips + 3) * frameStride;
 }
 // Buffer i of the mapping: input clips below maxClips, then the result and the scratch.
 inline void* SprelSharedBuffer(SprelShared* s, int i) {

@@ -201,12 +201,22 @@ void Classify(void* p, bool aligned, bool redraw, SprelWire* d) {
         d->offset = q - base;
         return;
     }
+    if (Shared->writing == Shared->maxClips) {
+        void* spare = SprelSharedBuffer(Shared, Shared->maxClips + 2);
+        std::memcpy(spare, p, bytes);
+        d->status = SPREL_RESULT_SHARED;
+        d->offset = static_cast<char*>(spare) - base;
+        return;
+    }
     std::memcpy(SprelSharedBuffer(Shared, Shared->maxClips), p, bytes);
     d->status = SPREL_RESULT_COPIED;
 }
 
 SprelInfo CallRecord() {
     SprelInfo info = Shared->info;
+    // A buffer the program is still writing out is not offered: the spare stands in for it.
+    for (int i = 0; i < Shared->maxClips; i++)
+        Buffers[i] = SprelSharedBuffer(Shared, i == Shared->writing ? Shared->maxClips + 2 : i);
     info.buffers = Buffers;
     return info;
 }
