@@ -264,7 +264,7 @@ void FinalAgainstPlainGL(benchmark::State& state) {
     state.counters["accum_bits"] = gl.accumBits;
     state.counters["load"] = load[0];
     Comp.texture = 0;
-    RenderSoftwareOnly = 0;
+    RenderSoftwareOnly = -1;
     CompSetRenderModes();
 }
 BENCHMARK(FinalAgainstPlainGL)
