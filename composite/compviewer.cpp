@@ -11,6 +11,7 @@
 #include "channel/channel.h"
 #include "channel/path.h"
 #include "display/graphics.h"
+#include "display/kqgl.h"
 #include "display/pointer.h"
 #include "edit/chvalue.h"
 #include "frames/framesinit.h"
@@ -201,7 +202,7 @@ void Arrow(const char* label) {
     glVertex2f(70, 4);
     glEnd();
     glRasterPos2f(90, 0);
-    (void)label;
+    kqPrintString(nullptr, label);
 }
 
 bool Shown(Channel* speed) {
