@@ -8,11 +8,13 @@
 #include "reels/clipstoretest.h"
 
 #include "chanedit/camera.h"
+#include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "channel/path.h"
 #include "colour/colourindirect.h"
 #include "colour/corr.h"
 #include "display/displaytest.h"
+#include "display/pointer.h"
 #include "display/tiling.h"
 #include "edit/effect.h"
 #include "files/libraryproxy.h"
@@ -84,6 +86,11 @@ protected:
     void TearDown() override {
         ModuleDdr = {};
         MenuDevice.penRead = nullptr;
+        // The inputs go again, so the small framestore lasts through every test.
+        for (ClipRecord* c : {front_, back_}) {
+            short reel, index;
+            if (c && ReelFindClip(c, &reel, &index)) ClipDelete(reel, index);
+        }
     }
     static void Key(Channel* c, float f1, float v1, float f2, float v2) {
         ChSetValue(c, v1);
@@ -357,6 +364,75 @@ TEST_F(ProcessScreen, SaveWritesTheProxyOfTheCurrentFrameWithNoRenderBefore) {
     LibraryProxyHeight = height;
     std::memcpy(CompDirectory, directory, sizeof directory);
     std::filesystem::remove_all(dir);
+}
+
+// Pan mode drags the camera so the picture follows the pen: the point of the world pressed
+// stays under the pen; zoom mode turns the zoom down half a unit for every pixel to the right.
+TEST_F(ProcessScreen, PanKeepsThePressedPointUnderThePenAndZoomFollowsItAcross) {
+    Comp.displayMode = 3;
+    Comp.gridSnap = 0;
+    Comp.autoKeyMode = 0;
+    Comp.channelMode = 9; // pan
+    CompApplyEditMode();
+    CompRenderQuick();
+    CompCameraUpdate();
+    RenderViewingCameraSetup(CompositeRender);
+    displaytest::MoveToGL(600, 600);
+    float pressed[3] = {0, 0, 0};
+    ChCameraGetMouseWorld(CompCamera, pressed);
+    static int calls;
+    calls = 0;
+    MenuDevice.penRead = [] {
+        if (++calls == 2) displaytest::MoveToGL(660, 630);
+        return calls <= 3 ? 1 : 0;
+    };
+    const float x0 = ChGetCurrentValue(CompCh.cameraX), y0 = ChGetCurrentValue(CompCh.cameraY);
+    CompViewerPick();
+    EXPECT_GT(std::abs(ChGetCurrentValue(CompCh.cameraX) - x0), 30);
+    EXPECT_GT(std::abs(ChGetCurrentValue(CompCh.cameraY) - y0), 15);
+    CompCameraUpdate();
+    RenderViewingCameraSetup(CompositeRender);
+    float under[3] = {0, 0, 0};
+    ChCameraGetMouseWorld(CompCamera, under);
+    EXPECT_NEAR(under[0], pressed[0], 0.5f);
+    EXPECT_NEAR(under[1], pressed[1], 0.5f);
+
+    Comp.channelMode = 10; // zoom
+    CompApplyEditMode();
+    const float zoom = ChGetCurrentValue(CompCh.zoom);
+    displaytest::MoveToGL(600, 600);
+    PointerX = 600; // as the pen's reading keeps it
+    calls = 0;
+    MenuDevice.penRead = [] {
+        if (++calls == 2) displaytest::MoveToGL(640, 600), PointerX = 640;
+        return calls <= 3 ? 1 : 0;
+    };
+    CompViewerPick();
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(CompCh.zoom), zoom - 20);
+    Comp.channelMode = 0;
+    CompApplyEditMode();
+}
+
+// A letter key held alone switches the edit mode; two letters held together change nothing.
+TEST_F(ProcessScreen, AHeldLetterSwitchesTheEditModeAndTwoAtOnceDoNot) {
+    static int held;
+    MenuDevice.keyStatus = [] { return held; };
+    Comp.channelMode = 0;
+    const struct {
+        int keys, mode;
+    } cases[] = {{1 << 12, 9},               // P: pan
+                 {1 << 20, 10},              // Z: zoom
+                 {(1 << 12) | (1 << 3), 10}, // P with A: stays
+                 {1 << 3, 1},                // A: add a key
+                 {0, 1},                     // nothing held: stays
+                 {1 << 10, 0}};              // M: move
+    for (const auto& c : cases) {
+        held = c.keys;
+        CompPollHeldKeys();
+        EXPECT_EQ(Comp.channelMode, c.mode) << c.keys;
+        EXPECT_EQ(CeGetEditMode(CompEditor), CompEditorMode(c.mode)) << c.keys;
+    }
+    MenuDevice.keyStatus = nullptr;
 }
 
 // Last: it leaves the framestore full.

@@ -483,6 +483,10 @@ void DragCamera(bool zoom) {
     MouseWorld(press, 0);
     const float x0 = V(CompCh.cameraX), y0 = V(CompCh.cameraY);
     while (PenDown()) {
+        // The pen is read against the camera as it was at the press: against the moved one
+        // the pressed point is already under the pen, and the camera would jump back.
+        ChSetValue(CompCh.cameraX, x0);
+        ChSetValue(CompCh.cameraY, y0);
         CompCameraUpdate();
         float p[3] = {0, 0, 0};
         MouseWorld(p, 0);

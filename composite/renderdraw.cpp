@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -46,18 +45,6 @@ int Bits() {
 // of the edge is the last pixel's, so every centre keeps its exact colour.
 constexpr float kLastPush = 1.0f / 16;
 
-// The vertices of a row of strips go into one interleaved array (x, y as floats, then the
-// colour as the buffer holds it) and are drawn strip by strip from it: one call per strip
-// instead of two per vertex, the same vertices in the same order, so the same pixels.
-struct StripVertex8 {
-    float x, y;
-    uint8_t c[4];
-};
-struct StripVertex16 {
-    float x, y;
-    uint16_t c[4];
-};
-
 struct Strips {
     const void* buffer;
     const float* grid;
@@ -65,29 +52,11 @@ struct Strips {
     int lastX, lastY;
     bool wide;
     bool open = false;
-    std::vector<StripVertex8> narrowVertices;
-    std::vector<StripVertex16> wideVertices;
-    std::vector<std::pair<int, int>> strips; // first vertex and count of each strip
-    int first = 0;
 
     Strips(const void* b, int x2, int y2)
         : buffer(b), grid(static_cast<const float*>(FrameVertice)), width(FrameWidth),
-          height(FrameHeight), lastX(x2), lastY(y2), wide(Bits() != 8) {
-        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glDisableClientState(GL_EDGE_FLAG_ARRAY);
-    }
-    ~Strips() {
-        Flush();
-        glPopClientAttrib();
-    }
-    Strips(const Strips&) = delete;
-    Strips& operator=(const Strips&) = delete;
+          height(FrameHeight), lastX(x2), lastY(y2), wide(Bits() != 8) {}
 
-    int Count() const { return int(wide ? wideVertices.size() : narrowVertices.size()); }
     bool Inside(int c, int r) const { return c >= 0 && r >= 0 && c < width && r < height; }
     // Samples outside the frame count as transparent.
     bool Opaque(int c, int r) const {
@@ -97,19 +66,17 @@ struct Strips {
                     : static_cast<const uint8_t*>(buffer)[i] != 0;
     }
     // pushY: the thin top edge, both vertices on row r, the second pushed upward.
-    void Vertex(int c, int r, float dx = 0, float dy = 0) {
+    void Vertex(int c, int r, float dx = 0, float dy = 0) const {
         if (!Inside(c, r)) return;
         const size_t i = size_t(r) * width + c;
+        if (wide)
+            glColor4usv(static_cast<const uint16_t*>(buffer) + i * 4);
+        else
+            glColor4ubv(static_cast<const uint8_t*>(buffer) + i * 4);
         const float* v = grid + i * 3;
-        if (wide) {
-            const uint16_t* k = static_cast<const uint16_t*>(buffer) + i * 4;
-            wideVertices.push_back({v[0] + dx, v[1] + dy, {k[0], k[1], k[2], k[3]}});
-        } else {
-            const uint8_t* k = static_cast<const uint8_t*>(buffer) + i * 4;
-            narrowVertices.push_back({v[0] + dx, v[1] + dy, {k[0], k[1], k[2], k[3]}});
-        }
+        glVertex2f(v[0] + dx, v[1] + dy);
     }
-    void Pair(int c, int r, int h, float dx = 0) {
+    void Pair(int c, int r, int h, float dx = 0) const {
         if (h == 0) {
             Vertex(c, r, dx), Vertex(c, r, dx, kLastPush);
         } else {
@@ -117,48 +84,26 @@ struct Strips {
         }
     }
     // A column, and after the rectangle's last column its pushed edge.
-    void Give(int c, int r, int h) {
+    void Give(int c, int r, int h) const {
         Pair(c, r, h);
         if (c == lastX) Pair(c, r, h, kLastPush);
     }
-    void Begin() {
-        first = Count();
-        open = true;
-    }
     void Column(int c, int r, int h) {
-        if (!open) Begin();
+        if (!open) glBegin(GL_QUAD_STRIP);
+        open = true;
         Give(c, r, h);
     }
     void End() {
-        if (open && Count() > first) strips.emplace_back(first, Count() - first);
+        if (open) glEnd();
         open = false;
-    }
-    // Draws the strips gathered so far.
-    void Flush() {
-        End();
-        if (!strips.empty()) {
-            if (wide) {
-                glVertexPointer(2, GL_FLOAT, sizeof(StripVertex16), &wideVertices[0].x);
-                glColorPointer(4, GL_UNSIGNED_SHORT, sizeof(StripVertex16), wideVertices[0].c);
-            } else {
-                glVertexPointer(2, GL_FLOAT, sizeof(StripVertex8), &narrowVertices[0].x);
-                glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(StripVertex8), narrowVertices[0].c);
-            }
-            for (auto [f, n] : strips)
-                glDrawArrays(GL_QUAD_STRIP, f, n);
-        }
-        strips.clear();
-        narrowVertices.clear();
-        wideVertices.clear();
     }
     // Every column of a full-resolution strip, or only those next to a non-transparent sample.
     void Row(int x1, int x2, int r, int h, bool sparse) {
         if (!sparse) {
-            Begin();
+            glBegin(GL_QUAD_STRIP);
             for (int c = x1; c <= x2; ++c)
                 Give(c, r, h);
-            End();
-            Flush();
+            glEnd();
             return;
         }
         for (int c = x1; c <= x2; ++c) {
@@ -170,7 +115,7 @@ struct Strips {
             else
                 End();
         }
-        Flush();
+        End();
     }
 };
 
@@ -197,10 +142,10 @@ int Stepped(const void* buffer, int x1, int x2, int y1, int y2, int sx, int sy, 
         const int r = rows[k], h = rows[k + 1] - r;
         if (interruptible && h == sy && k > 0 && RenderInterrupted()) return 0;
         if (!sparse) {
-            s.Begin();
+            glBegin(GL_QUAD_STRIP);
             for (int c : cols)
                 s.Give(c, r, h);
-            s.Flush();
+            glEnd();
             continue;
         }
         for (size_t i = 0; i < cols.size(); ++i) {
@@ -216,7 +161,7 @@ int Stepped(const void* buffer, int x1, int x2, int y1, int y2, int sx, int sy, 
             else
                 s.End();
         }
-        s.Flush();
+        s.End();
     }
     if (rows.size() > 1) {
         // The pushed edge of the last row, over the columns next to something to show.
@@ -242,7 +187,10 @@ int Rows(const void* buffer, int x1, int x2, int y1, int y2, bool sparse) {
     Strips s(buffer, x2, y2);
     for (int r = y1; r < y2; ++r) {
         if (RenderInterrupted()) return 0;
-        if (x2 >= x1) s.Row(x1, x2, r, 1, sparse);
+        if (x2 >= x1)
+            s.Row(x1, x2, r, 1, sparse);
+        else
+            glBegin(GL_QUAD_STRIP), glEnd();
     }
     if (x2 >= x1 && y2 > y1) s.Row(x1, x2, y2, 0, sparse);
     return 1;
@@ -261,7 +209,10 @@ void FieldRows(const void* buffer, int x1, int x2, int y1, int y2, int field, bo
     int count = 0;
     for (int r = y1; r < y2; r += h) {
         if (++count % 101 == 0) CursorBusy();
-        if (x2 >= x1) s.Row(x1, x2, r, h, sparse);
+        if (x2 >= x1)
+            s.Row(x1, x2, r, h, sparse);
+        else
+            glBegin(GL_QUAD_STRIP), glEnd();
     }
     if (x2 >= x1 && y2 > y1) s.Row(x1, x2, y2, 0, sparse);
 }
