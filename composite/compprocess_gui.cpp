@@ -435,6 +435,89 @@ TEST_F(ProcessScreen, AHeldLetterSwitchesTheEditModeAndTwoAtOnceDoNot) {
     MenuDevice.keyStatus = nullptr;
 }
 
+// On a path of two keys: break mode turns a key picked under the pen into a corner and back
+// into a smooth key; the whole-path mode drags every key by the pen's movement in the world.
+TEST_F(ProcessScreen, BreakTogglesAPickedKeyAndAWholePathMovesWithThePen) {
+    Comp.displayMode = 3;
+    Comp.objectPathMode = 1;
+    Comp.gridSnap = 0;
+    CompSelectedPath = 0;
+    ChPathClear(CompObjectPath);
+    // The path and its handles are shown while the speed channel is open in the tree.
+    std::vector<Channel*> opened;
+    for (Channel* a = ChGetFather(CompCh.objectSpeed); a; a = ChGetFather(a))
+        if (ChGetCollapsed(a)) opened.push_back(a), ChSetCollapsed(a, 0);
+    CompRenderQuick();
+    static int calls;
+    static int moveX, moveY;
+    // A press at (x, y) held for three readings, moved to (x + moveX, y + moveY) at the second.
+    auto press = [](int mode, int x, int y) {
+        Comp.channelMode = mode;
+        CompApplyEditMode();
+        CompRenderQuick(); // the viewer as the operator sees it before the press
+        CompCameraUpdate();
+        RenderViewingCameraSetup(CompositeRender);
+        // The pointer, and the position the pen's reading keeps, which picking reads.
+        displaytest::MoveToGL(x, y);
+        PointerX = short(x), PointerY = short(y);
+        calls = 0;
+        static int px, py;
+        px = x, py = y;
+        MenuDevice.penRead = [] {
+            if (++calls == 2) {
+                displaytest::MoveToGL(px + moveX, py + moveY);
+                PointerX = short(px + moveX), PointerY = short(py + moveY);
+            }
+            return calls <= 3 ? 1 : 0;
+        };
+        CompViewerPick();
+    };
+    moveX = moveY = 0;
+    press(1, 600, 600); // add a key at frame 7
+    Comp.frame.value = 9;
+    CompSetFrame(9, 1);
+    press(1, 700, 650); // and one at frame 9
+    ASSERT_EQ(CompObjectPath->keyCount, 2);
+    ChPathKeyRecord* first = ChPathGetFirstKey(CompObjectPath);
+    const int smooth = first->continuity;
+    ASSERT_NE(smooth, 0);
+    CompSelectedPath = 1;
+    press(3, 600, 600); // select mode: the path under the pen
+    EXPECT_EQ(CompSelectedPath, 0);
+    press(4, 600, 600);
+    EXPECT_EQ(first->continuity, 0) << "break";
+    press(4, 400, 400); // nothing under the pen
+    EXPECT_EQ(first->continuity, 0);
+    press(4, 600, 600);
+    EXPECT_NE(first->continuity, 0) << "unbreak";
+    // The whole path moves by a key picked before (the last press picked the first key).
+
+    float before[2][3], after[2][3];
+    for (int k = 0; k < 2; ++k)
+        ChPathKeyGetPos(CompObjectPath, ChPathGetKeyByIndex(CompObjectPath, k), before[k]);
+    CompCameraUpdate();
+    RenderViewingCameraSetup(CompositeRender);
+    float from[3] = {0, 0, 0}, to[3] = {0, 0, 0};
+    displaytest::MoveToGL(600, 600);
+    ChCameraGetMouseWorld(CompCamera, from);
+    displaytest::MoveToGL(640, 620);
+    ChCameraGetMouseWorld(CompCamera, to);
+    moveX = 40, moveY = 20;
+    press(8, 600, 600);
+    for (int k = 0; k < 2; ++k) {
+        ChPathKeyGetPos(CompObjectPath, ChPathGetKeyByIndex(CompObjectPath, k), after[k]);
+        EXPECT_NEAR(after[k][0] - before[k][0], to[0] - from[0], 0.5f) << k;
+        EXPECT_NEAR(after[k][1] - before[k][1], to[1] - from[1], 0.5f) << k;
+    }
+    EXPECT_GT(std::abs(to[0] - from[0]), 20);
+    Comp.channelMode = 0;
+    CompApplyEditMode();
+    ChPathClear(CompObjectPath);
+    Comp.objectPathMode = 0;
+    for (Channel* a : opened)
+        ChSetCollapsed(a, 1);
+}
+
 // Last: it leaves the framestore full.
 TEST_F(ProcessScreen, WithNoFreeFrameTheClipHoldsNoEntryWithoutAFrame) {
     while (Raised([] { allocFreeFrame(); }) == -1) {
