@@ -358,12 +358,7 @@ void CompIdle() {
 // ---- Process ----------------------------------------------------------------------------------
 
 void CompOutputFrame(void* buffer, int begin, int end, int index) {
-    if (begin)
-        ModuleDestinationBegin(nullptr);
-    else if (end)
-        ModuleDestinationEnd();
-    else
-        ModuleDestinationAppend(buffer, index);
+    ModuleDestinationWrite(buffer, begin, end, index);
 }
 
 void CompProcess() {

@@ -301,6 +301,15 @@ void ModuleDestinationEnd() {
     if (ModuleDdr.end) ModuleDdr.end(0, DestinationClipPtr ? DestinationClipPtr->Frames : 0);
 }
 
+void ModuleDestinationWrite(void* buffer, int begin, int end, int frame) {
+    if (begin)
+        ModuleDestinationBegin(nullptr);
+    else if (end)
+        ModuleDestinationEnd();
+    else
+        ModuleDestinationAppend(buffer, frame);
+}
+
 void ModuleSaveResult(void* buffer, int begin, int end) {
     if (begin) {
         // The new clip takes the front clip's name, as the other processes name theirs.

@@ -110,6 +110,8 @@ void ModuleSaveResult(void* buffer, int begin, int end);
 void ModuleDestinationBegin(const char* name);
 ClipFrameRecord* ModuleDestinationAppend(void* buffer, int frame);
 void ModuleDestinationEnd();
+// The three in the form the process loops call them: begin, end, or one frame appended.
+void ModuleDestinationWrite(void* buffer, int begin, int end, int frame);
 void ModuleDisplay();
 void ModuleCopyFrontToBack();
 

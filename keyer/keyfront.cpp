@@ -86,12 +86,7 @@ int ReadMatte(int frame, void* destination) {
 } // namespace
 
 void KeyCorrectWriteFrame(void* data, int begin, int end, int length) {
-    if (begin)
-        ModuleDestinationBegin(nullptr);
-    else if (end)
-        ModuleDestinationEnd();
-    else
-        ModuleDestinationAppend(data, length);
+    ModuleDestinationWrite(data, begin, end, length);
 }
 
 void KeyCorrectDone(int frame, const char*) {
