@@ -12,6 +12,7 @@
 #include "channel/channel.h"
 #include "channel/path.h"
 #include "colour/colourindirect.h"
+#include "colour/colourpage.h"
 #include "colour/corr.h"
 #include "display/displaytest.h"
 #include "display/pointer.h"
@@ -516,6 +517,29 @@ TEST_F(ProcessScreen, BreakTogglesAPickedKeyAndAWholePathMovesWithThePen) {
     Comp.objectPathMode = 0;
     for (Channel* a : opened)
         ChSetCollapsed(a, 1);
+}
+
+// Correct on the back goes to the colour page with the back on it; leaving the colour page
+// brings the page back at its frame, with the correction made there applied to the back.
+TEST_F(ProcessScreen, TheColourPageRoundTripBringsThePageBackWithTheBackCorrected) {
+    const auto before = Rendered(7);
+    CompCorrect(1);
+    EXPECT_EQ(ColourIndirectMode, 1);
+    EXPECT_EQ(CompCorrecting, 1);
+    CorrRecord* corr = *CompCorrection(1);
+    ASSERT_NE(corr, nullptr);
+    ChSetValue(corr->tone[0][0][0], 140); // as the operator's slider leaves it
+    ChSetValue(corr->tone[0][2][0], 60);
+    ASSERT_EQ(ColourEndPage(0), 1);
+    EXPECT_EQ(ColourIndirectMode, 0);
+    EXPECT_EQ(CompCorrecting, -1);
+    EXPECT_EQ(CompActive, 1);
+    EXPECT_EQ(Comp.frame.value, 7);
+    const auto after = Rendered(7);
+    EXPECT_GT(Worst(before, after), 10) << "the back's correction shows";
+    CompDisposeCorrections();
+    CurrentBackFrame = -1;
+    EXPECT_EQ(Worst(before, Rendered(7)), 0) << "and goes with the correction";
 }
 
 // Last: it leaves the framestore full.
