@@ -123,8 +123,8 @@ struct PlainGL {
         const float corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
         for (auto& k : corner) {
             const float x = k[0] * sx * FrameWidth / 2, y = k[1] * sy * FrameHeight / 2;
-            vertices.insert(vertices.end(), {cx + c * x - s * y, cy + s * x + c * y,
-                                             (k[0] + 1) / 2, (k[1] + 1) / 2});
+            vertices.insert(vertices.end(), {cx + c * x - s * y, cy + s * x + c * y, (k[0] + 1) / 2,
+                                             (k[1] + 1) / 2});
         }
     }
 
@@ -136,7 +136,7 @@ struct PlainGL {
                 glGenTextures(2, tex);
                 glGetIntegerv(GL_ACCUM_RED_BITS, &accumBits);
                 const float cx = w / 2.0f, cy = h / 2.0f;
-                Quad(cx, cy, 1, 1, 0);                   // back
+                Quad(cx, cy, 1, 1, 0);                    // back
                 Quad(cx + 12, cy - 12, 0.75f, 0.75f, 15); // shadow
                 Quad(cx, cy, 0.75f, 0.75f, 15);           // front
             }
@@ -163,7 +163,8 @@ struct PlainGL {
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
                 if (i == 0)
-                    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, back);
+                    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                                 back);
                 else
                     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                                  rgba.data());
@@ -264,7 +265,7 @@ void FinalAgainstPlainGL(benchmark::State& state) {
     state.counters["accum_bits"] = gl.accumBits;
     state.counters["load"] = load[0];
     Comp.texture = 0;
-    RenderSoftwareOnly = 0;
+    RenderSoftwareOnly = -1;
     CompSetRenderModes();
 }
 BENCHMARK(FinalAgainstPlainGL)

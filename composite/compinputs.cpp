@@ -358,22 +358,7 @@ void CompIdle() {
 // ---- Process ----------------------------------------------------------------------------------
 
 void CompOutputFrame(void* buffer, int begin, int end, int index) {
-    if (begin) {
-        ReelAllocateClip(DestinationReel, 0, DestinationClip);
-        if (ModuleDdr.begin) ModuleDdr.begin();
-        return;
-    }
-    if (end) {
-        ReelCenterClip(DestinationReel, DestinationClip, 0);
-        if (ModuleDdr.end) ModuleDdr.end(0, DestinationClipPtr ? DestinationClipPtr->Frames : 0);
-        return;
-    }
-    // The frame comes first: a full framestore leaves no entry without a frame.
-    const int frame = allocFreeFrame();
-    ClipAllocateFrames(DestinationClipPtr, 1);
-    ClipFramePtr->No = frame;
-    WriteFrame(frame, buffer);
-    if (ModuleDdr.recordFrame) ModuleDdr.recordFrame(buffer, index);
+    ModuleDestinationWrite(buffer, begin, end, index);
 }
 
 void CompProcess() {

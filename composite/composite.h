@@ -107,7 +107,6 @@ void CompositeUnInit();
 void CompSelect();
 void CompSame();
 void CompEnd();
-void CompClipSelect();
 // Entry with the clips of the current roles: frame, frame count, binding (what Select does once
 // the clips are picked).
 void CompEnter();

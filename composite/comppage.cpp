@@ -259,16 +259,6 @@ void CompSame() {
     ChooseMultiSample();
 }
 
-void CompClipSelect() {
-    if (ClipSelect(ROLE_FRONT | ROLE_MATTE, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) {
-        if (MenuStackPointer > 0) PushMenu(-1);
-        CompBind();
-    } else if (MenuStackPointer > 0) {
-        PushMenu(-1);
-    }
-    MenuReDraw = 1;
-}
-
 void CompEnd() {
     CompActive = 0;
     if (GraphicsInitFlag) {

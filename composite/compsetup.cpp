@@ -476,8 +476,15 @@ void CompSaveSetup(const char* name) {
             unlink(c.c_str());
     }
     LibrarySetPermissionsQuiet(path.c_str());
-    // The proxy: the last full or final render, else a full render made now on the display.
-    if (!CompFullResult && GraphicsInitFlag && CompActive) CompRenderFull();
+    // The proxy shows what was saved: the last full or final render while the channels still
+    // match it, else the current frame rendered now with the final pass (the full render draws
+    // only rows and gives way to the pen; the final pass draws either renderer to the end).
+    if (GraphicsInitFlag && CompActive && CompBuf.result && !CompResultUpToDate()) {
+        RenderTouchTexture(CompositeRender); // as the process does: the textures afresh
+        CompRenderFinal(CompBuf.result, 3);
+        CompSnapshot();
+        MenuReDraw = 1;
+    }
     if (CompFullResult && CompBuf.result) LibrarySaveProxy(path.c_str(), CompBuf.result);
 }
 

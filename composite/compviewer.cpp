@@ -11,6 +11,7 @@
 #include "channel/channel.h"
 #include "channel/path.h"
 #include "display/graphics.h"
+#include "display/kqgl.h"
 #include "display/pointer.h"
 #include "edit/chvalue.h"
 #include "frames/framesinit.h"
@@ -201,7 +202,7 @@ void Arrow(const char* label) {
     glVertex2f(70, 4);
     glEnd();
     glRasterPos2f(90, 0);
-    (void)label;
+    kqPrintString(nullptr, label);
 }
 
 bool Shown(Channel* speed) {
@@ -482,6 +483,10 @@ void DragCamera(bool zoom) {
     MouseWorld(press, 0);
     const float x0 = V(CompCh.cameraX), y0 = V(CompCh.cameraY);
     while (PenDown()) {
+        // The pen is read against the camera as it was at the press: against the moved one
+        // the pressed point is already under the pen, and the camera would jump back.
+        ChSetValue(CompCh.cameraX, x0);
+        ChSetValue(CompCh.cameraY, y0);
         CompCameraUpdate();
         float p[3] = {0, 0, 0};
         MouseWorld(p, 0);

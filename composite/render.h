@@ -115,8 +115,9 @@ void RenderCombineFrontMatteTransparency(const void* front, const void* matte, f
 void RenderGenerateShadowBuffer(const void* matteWork, void* shadowLayer, void* shadowMatte,
                                 const uint16_t colour[4], int16_t softness, int16_t cropSoftness,
                                 int matteOn, int remakeMatte);
-// 0 prepares with the alpha planes when the visual has them, 1 always in memory; 2 also keeps
-// the final passes off the graphics accumulation buffer.
+// -1 (the default) prepares in memory on a GL that draws on the processors and with the alpha
+// planes on a board that has them; 0 prepares with the alpha planes when the visual has them,
+// 1 always in memory; 2 also keeps the final passes off the graphics accumulation buffer.
 extern int RenderSoftwareOnly;
 // The final passes of the row renderer average their jittered passes in memory, exactly; 1
 // uses the visual's accumulation buffer instead (the configuration's choice: Mesa's software

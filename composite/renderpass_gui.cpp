@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -59,7 +60,7 @@ struct PassScreen : ::testing::Test {
     }
     void TearDown() override {
         RenderSetInterruptTest(nullptr);
-        RenderSoftwareOnly = 0;
+        RenderSoftwareOnly = -1;
         RenderDispose(&r);
         ChCameraDispose(&camera);
         delete pool;
@@ -190,6 +191,14 @@ TEST_F(PassScreen, AlphaPlaneAndInMemoryPreparationAgree) {
                                      static_cast<uint8_t*>(Buf(3)) + size_t(W) * H * 4);
     EXPECT_LE(Worst(layerPlanes, layerMemory), 1);
     EXPECT_LE(Worst(planes, memory), 1);
+    // The default follows the GL: in memory where it draws on the processors, else the planes.
+    const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const bool software = renderer.find("llvmpipe") != std::string::npos ||
+                          renderer.find("softpipe") != std::string::npos;
+    RenderSoftwareOnly = -1;
+    RenderTouchFront(r);
+    const auto automatic = Final();
+    EXPECT_EQ(automatic, software ? memory : planes) << renderer;
 }
 
 TEST_F(PassScreen, FieldsTakeTheRowsOfTheirParityAndInterlaceIntoTheFrame) {

@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <cstring>
 
-int RenderSoftwareOnly = 0;
+int RenderSoftwareOnly = -1;
 int RenderGraphicsAccumulation = 0;
 
 namespace {
@@ -36,9 +36,23 @@ void FillTable(float f, int lmt) {
         Table[v] = int32_t(float(v) * f);
 }
 
+// A GL that rasterises on the processors (Mesa's llvmpipe or softpipe) draws, rewires and reads
+// back the alpha planes with the processors too, through several copies of the frame: the pool
+// prepares the same layer in memory three times faster there.
+bool SoftwareGL() {
+    static int known = -1;
+    if (known < 0) {
+        const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        if (!name) return false; // no context yet: ask again next time
+        known = std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") ? 1 : 0;
+    }
+    return known == 1;
+}
+
 // The window's planes hold 8 bits: deeper frames are prepared in memory.
 bool AlphaPlanes() {
-    return GraphicsAlpha && RenderSoftwareOnly == 0 && ClrGetBitPerChnl() <= 8;
+    if (!GraphicsAlpha || ClrGetBitPerChnl() > 8) return false;
+    return RenderSoftwareOnly == 0 || (RenderSoftwareOnly < 0 && !SoftwareGL());
 }
 
 // Blue carries the matte: source channel 2 into target channel 3.

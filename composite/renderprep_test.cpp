@@ -8,11 +8,14 @@
 #include "ip/ipfilter.h"
 #include "tasks/mpfork.h"
 #include "tasks/mptest.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -190,6 +193,39 @@ TEST_F(PrepTest, ResultsAreEqualOnOneTwoAndFourWorkers) {
     }
     EXPECT_EQ(results[0], results[1]);
     EXPECT_EQ(results[0], results[2]);
+}
+
+} // namespace
+
+namespace {
+
+// The blur of a front under a full matte is ImageMagick's mean of the same box, inside the
+// frame's border, within a level.
+TEST_F(PrepTest, BlurIsImageMagicksBoxMeanAwayFromTheBorder) {
+    Bind();
+    Fill8(0, [](int x, int y, int c) { return uint8_t((x * 37 + y * 91 + c * 53) * 7 % 251); });
+    Fill8(2, [](int, int, int) { return uint8_t(255); });
+    const int b = 2;
+    RenderSetBlur(r, b);
+    RenderGenerateFront(r, 0);
+    testsupport::TempDir dir;
+    std::string ppm = "P6\n" + std::to_string(W) + " " + std::to_string(H) + "\n255\n";
+    ppm.append(static_cast<const char*>(pool.Buffer(0)), size_t(W) * H * 3);
+    testsupport::WriteFile(dir / "front.ppm", ppm);
+    const std::string box = std::to_string(2 * b + 1) + "x" + std::to_string(2 * b + 1);
+    ASSERT_EQ(testsupport::RunProgram({"/usr/bin/convert", (dir / "front.ppm").string(),
+                                       "-statistic", "Mean", box, (dir / "mean.ppm").string()}),
+              0);
+    const std::string mean = testsupport::ReadFile(dir / "mean.ppm");
+    ASSERT_GE(mean.size(), size_t(W) * H * 3);
+    const auto* m = reinterpret_cast<const uint8_t*>(mean.data() + mean.size() - size_t(W) * H * 3);
+    int worst = 0;
+    for (int y = b; y < H - b; ++y)
+        for (int x = b; x < W - b; ++x)
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(int(At<uint8_t>(pool.Buffer(3), W, x, y, 4)[c]) -
+                                                 int(m[(size_t(y) * W + x) * 3 + c])));
+    EXPECT_LE(worst, 1);
 }
 
 } // namespace

@@ -276,33 +276,60 @@ void ModuleProcess() {
     Busy(1);
 }
 
-void ModuleSaveResult(void* buffer, int begin, int end) {
-    if (begin) {
-        // The new clip takes the front clip's name, as the other processes name theirs.
-        ClipRecord* front = ModuleInfo ? ModuleInfo->Clip[0] : nullptr;
-        const std::string name = front ? front->name : "";
-        if (ClipRecord* made = ReelAllocateClip(DestinationReel, 0, DestinationClip))
-            ClipSetName(made, name.c_str());
-        if (ModuleDdr.begin) ModuleDdr.begin();
-        return;
-    }
-    if (end) {
-        ReelCenterClip(DestinationReel, DestinationClip, 0);
-        if (ModuleDdr.end) ModuleDdr.end(0, DestinationClipPtr ? DestinationClipPtr->Frames : 0);
-        return;
-    }
-    if (!DestinationClipPtr) return;
+void ModuleDestinationBegin(const char* name) {
+    ClipRecord* made = ReelAllocateClip(DestinationReel, 0, DestinationClip);
+    if (made && name) ClipSetName(made, name);
+    if (ModuleDdr.begin) ModuleDdr.begin();
+}
+
+ClipFrameRecord* ModuleDestinationAppend(void* buffer, int frame) {
+    if (!DestinationClipPtr) return nullptr;
     // The frame first: a full framestore raises its error here, and the new clip keeps only the
     // frames written so far (no entry without a frame).
     const int n = allocFreeFrame();
     if (n < 0) Error(109); // no frame left: never a write to frame -1
     ClipAllocateFrames(DestinationClipPtr, 1);
     ClipFrameRecord* entry = ClipFramePtr;
-    WriteFrame(n, buffer);
-    if (ModuleInfo && ModuleInfo->SaveResultHook)
-        ModuleInfo->SaveResultHook(ModuleInfo->Rendered - 1, entry);
     entry->No = n;
-    if (ModuleDdr.recordFrame) ModuleDdr.recordFrame(buffer, ModuleFrameNumeric.value - 1);
+    WriteFrame(n, buffer);
+    if (ModuleDdr.recordFrame) ModuleDdr.recordFrame(buffer, frame);
+    return entry;
+}
+
+void ModuleDestinationEnd() {
+    ReelCenterClip(DestinationReel, DestinationClip, 0);
+    if (ModuleDdr.end) ModuleDdr.end(0, DestinationClipPtr ? DestinationClipPtr->Frames : 0);
+}
+
+void ModuleDestinationWrite(void* buffer, int begin, int end, int frame) {
+    if (begin)
+        ModuleDestinationBegin(nullptr);
+    else if (end)
+        ModuleDestinationEnd();
+    else
+        ModuleDestinationAppend(buffer, frame);
+}
+
+void ModuleSaveResult(void* buffer, int begin, int end) {
+    if (begin) {
+        // The new clip takes the front clip's name, as the other processes name theirs.
+        ClipRecord* front = ModuleInfo ? ModuleInfo->Clip[0] : nullptr;
+        const std::string name = front ? front->name : "";
+        ModuleDestinationBegin(name.c_str());
+        return;
+    }
+    if (end) {
+        ModuleDestinationEnd();
+        return;
+    }
+    ClipFrameRecord* entry = ModuleDestinationAppend(buffer, ModuleFrameNumeric.value - 1);
+    // A page may fill the entry from its inputs (a dissolve's held frames); it keeps the frame
+    // just written.
+    if (entry && ModuleInfo && ModuleInfo->SaveResultHook) {
+        const auto no = entry->No;
+        ModuleInfo->SaveResultHook(ModuleInfo->Rendered - 1, entry);
+        entry->No = no;
+    }
 }
 
 void ModuleDisplay() {

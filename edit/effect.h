@@ -101,6 +101,17 @@ void ModuleProcess();
 // The output side of ModuleProcess: begin (a new clip at the destination), end (centre the
 // reel), or one frame appended to the new clip.
 void ModuleSaveResult(void* buffer, int begin, int end);
+// The new clip of a process at the destination, shared by every page that processes into one:
+// Begin opens it (named when a name is given) and the disk recorder's bracket; Append allocates
+// a frame first (a full framestore raises error 109 before the clip grows, so no entry is left
+// without a frame), appends its entry, writes the frame and hands it to the recorder, and
+// returns the entry (null when there is no new clip); End centres the reel on the clip and
+// closes the recorder's bracket.
+void ModuleDestinationBegin(const char* name);
+ClipFrameRecord* ModuleDestinationAppend(void* buffer, int frame);
+void ModuleDestinationEnd();
+// The three in the form the process loops call them: begin, end, or one frame appended.
+void ModuleDestinationWrite(void* buffer, int begin, int end, int frame);
 void ModuleDisplay();
 void ModuleCopyFrontToBack();
 

@@ -86,24 +86,7 @@ int ReadMatte(int frame, void* destination) {
 } // namespace
 
 void KeyCorrectWriteFrame(void* data, int begin, int end, int length) {
-    if (begin) {
-        ReelAllocateClip(DestinationReel, 0, DestinationClip);
-        if (ModuleDdr.begin) ModuleDdr.begin();
-        return;
-    }
-    if (end) {
-        ReelCenterClip(DestinationReel, DestinationClip, 0);
-        if (ModuleDdr.end) ModuleDdr.end(0, DestinationClipPtr ? DestinationClipPtr->Frames : 0);
-        return;
-    }
-    if (!DestinationClipPtr) return;
-    // The frame first: a full framestore raises its error before the clip grows.
-    const int n = allocFreeFrame();
-    ClipAllocateFrames(DestinationClipPtr, 1);
-    ClipFrameRecord* entry = ClipFramePtr;
-    WriteFrame(n, data);
-    entry->No = n;
-    if (ModuleDdr.recordFrame) ModuleDdr.recordFrame(data, length);
+    ModuleDestinationWrite(data, begin, end, length);
 }
 
 void KeyCorrectDone(int frame, const char*) {
