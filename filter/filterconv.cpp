@@ -50,27 +50,98 @@ bool ExactSums(const std::vector<Cell>& cells, int limit) {
     return total * limit < 16777216.0;
 }
 
-// float(acc) + w * p kept inside the range of the 32-bit sum.
-inline int32_t Step(int32_t acc, float w, float p) {
-    float v = (float)acc + w * p;
+// A block of 64 samples keeps its sums in registers through all the cells, so a cell costs one
+// load and one multiply-add per sample instead of also loading and storing the sums.
+// The helpers taking and returning these vectors are always inlined, so the ABI note GCC gives
+// for them in the functions built without AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef float V8 __attribute__((vector_size(32), aligned(4)));
+typedef int32_t I8 __attribute__((vector_size(32), aligned(4)));
+constexpr long kBlock = 64;
+
+[[gnu::always_inline]] inline V8 Load(const float* p) {
+    V8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// float(acc) + w * p kept inside the range of the 32-bit sum, then truncated: the sum is held
+// as a float, which is exact (a truncated float is an integer a float holds).
+[[gnu::always_inline]] inline float Step(float acc, float w, float p) {
+    float v = acc + w * p;
     v = v < -2147483520.0f ? -2147483520.0f : v;
     v = v > 2147483520.0f ? 2147483520.0f : v;
-    return (int32_t)v;
+    return (float)(int32_t)v;
+}
+[[gnu::always_inline]] inline V8 Step(V8 acc, V8 w, V8 p) {
+    const V8 lo = V8{} - 2147483520.0f, hi = V8{} + 2147483520.0f;
+    V8 v = acc + w * p;
+    v = v < lo ? lo : v;
+    v = v > hi ? hi : v;
+    return __builtin_convertvector(__builtin_convertvector(v, I8), V8);
 }
 
-// One cell over a row of samples: the running sum truncated after the cell.
-__attribute__((target_clones("avx2", "default"))) void
-CellTruncating(int32_t* __restrict ac, const float* __restrict p, float w, long n) {
-    for (long i = 0; i < n; i++)
-        ac[i] = Step(ac[i], w, p[i]);
+// The sums of n samples over every cell: rows[c] + i is cell c's sample for sum i. Truncating
+// keeps the cells' order and truncates after each; exact sums (integer weights, sums below
+// 2^24) are the same in any order and with a fused multiply-add.
+template <bool Truncating>
+[[gnu::always_inline]] inline void SumCells(float* __restrict out, const float* const* rows, const float* weights,
+                     int cells, long n) {
+    constexpr int R = kBlock / 8;
+    long at = 0;
+    for (; at + kBlock <= n; at += kBlock) {
+        V8 s[R] = {};
+        for (int c = 0; c < cells; c++) {
+            const V8 w = V8{} + weights[c];
+            const float* p = rows[c] + at;
+            for (int r = 0; r < R; r++) {
+                if (Truncating) s[r] = Step(s[r], w, Load(p + 8 * r));
+                else s[r] += w * Load(p + 8 * r);
+            }
+        }
+        std::memcpy(out + at, s, sizeof s);
+    }
+    for (; at + 8 <= n; at += 8) {
+        V8 s = {};
+        for (int c = 0; c < cells; c++) {
+            const V8 w = V8{} + weights[c];
+            if (Truncating) s = Step(s, w, Load(rows[c] + at));
+            else s += w * Load(rows[c] + at);
+        }
+        std::memcpy(out + at, &s, sizeof s);
+    }
+    for (; at < n; at++) {
+        float a = 0;
+        for (int c = 0; c < cells; c++) {
+            if (Truncating) a = Step(a, weights[c], rows[c][at]);
+            else a += weights[c] * rows[c][at];
+        }
+        out[at] = a;
+    }
 }
 
-// The same where every partial sum is an integer that a float holds exactly (integer weights,
-// sums below 2^24): truncating would change nothing, so the sum stays a float.
-__attribute__((target_clones("avx2", "default"))) void
-CellExact(float* __restrict ac, const float* __restrict p, float w, long n) {
-    for (long i = 0; i < n; i++)
-        ac[i] += w * p[i];
+// No fused multiply-add where the sums truncate: the product is rounded before the add.
+__attribute__((target("avx2"))) void SumTruncatingAvx2(float* out, const float* const* rows,
+                                                       const float* w, int cells, long n) {
+    SumCells<true>(out, rows, w, cells, n);
+}
+void SumTruncatingPlain(float* out, const float* const* rows, const float* w, int cells, long n) {
+    SumCells<true>(out, rows, w, cells, n);
+}
+__attribute__((target("avx2,fma"))) void SumExactFma(float* out, const float* const* rows,
+                                                     const float* w, int cells, long n) {
+    SumCells<false>(out, rows, w, cells, n);
+}
+void SumExactPlain(float* out, const float* const* rows, const float* w, int cells, long n) {
+    SumCells<false>(out, rows, w, cells, n);
+}
+
+typedef void (*SumFn)(float*, const float* const*, const float*, int, long);
+SumFn Summer(bool exact) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool fma = avx2 && __builtin_cpu_supports("fma");
+    if (exact) return fma ? SumExactFma : SumExactPlain;
+    return avx2 ? SumTruncatingAvx2 : SumTruncatingPlain;
 }
 
 template <class T>
@@ -110,35 +181,26 @@ void DirectBand(const DirectJob* job) {
     };
     for (int k = 0; k < 2 * h; k++)
         load(k);
-    std::vector<int32_t> acc(n);
-    std::vector<float> exactAcc(job->exact ? n : 0);
-    // A row goes in pieces small enough that a piece's sums and its source samples stay in the
-    // first-level cache through all the cells (a 2K row of floats does not); each sum still
-    // takes its cells in the same order.
-    constexpr long kPiece = 1024;
+    std::vector<float> acc(n);
+    const int cells = (int)job->cells->size();
+    std::vector<const float*> rows(cells);
+    std::vector<float> weights(cells);
+    for (int c = 0; c < cells; c++)
+        weights[c] = (*job->cells)[c].w;
+    const SumFn sum = Summer(job->exact);
     for (int y = r0; y <= r1; y++) {
         load(y - r0 + 2 * h); // the row entering the window
-        std::fill(acc.begin(), acc.end(), 0);
-        std::fill(exactAcc.begin(), exactAcc.end(), 0.0f);
-        for (long at = 0; at < n; at += kPiece) {
-            const long len = std::min(kPiece, n - at);
-            for (const Cell& cell : *job->cells) {
-                // Source row y + 5 - b, column x + 5 - a.
-                const float* p = slot(y - r0 + h + 5 - cell.b) + (long)(h + 5 - cell.a) * el + at;
-                if (job->exact)
-                    CellExact(exactAcc.data() + at, p, cell.w, len);
-                else
-                    CellTruncating(acc.data() + at, p, cell.w, len);
-            }
+        for (int c = 0; c < cells; c++) {
+            // Source row y + 5 - b, column x + 5 - a.
+            const Cell& cell = (*job->cells)[c];
+            rows[c] = slot(y - r0 + h + 5 - cell.b) + (long)(h + 5 - cell.a) * el;
         }
-        if (job->exact)
-            for (long i = 0; i < n; i++)
-                acc[i] = (int32_t)exactAcc[i];
-        const int32_t* ac = acc.data();
+        sum(acc.data(), rows.data(), weights.data(), cells, n);
+        const float* ac = acc.data();
         T* out = reinterpret_cast<T*>(FrameHeaderRow(dst, y)) + (long)x1 * el;
         for (int x = 0; x < rw; x++)
             for (int c = 0; c < colour; c++) {
-                float v = (float)ac[(long)x * el + c] * job->gain;
+                float v = ac[(long)x * el + c] * job->gain;
                 v = std::clamp(v, -1.0f, (float)lmt + 1.0f);
                 const int o = std::clamp((int)v, 0, lmt);
                 out[(long)x * el + c] = (T)(o << shift);
