@@ -85,8 +85,8 @@ constexpr long kBlock = 64;
 // keeps the cells' order and truncates after each; exact sums (integer weights, sums below
 // 2^24) are the same in any order and with a fused multiply-add.
 template <bool Truncating>
-[[gnu::always_inline]] inline void SumCells(float* __restrict out, const float* const* rows, const float* weights,
-                     int cells, long n) {
+[[gnu::always_inline]] inline void SumCells(float* __restrict out, const float* const* rows,
+                                            const float* weights, int cells, long n) {
     constexpr int R = kBlock / 8;
     long at = 0;
     for (; at + kBlock <= n; at += kBlock) {
@@ -95,8 +95,10 @@ template <bool Truncating>
             const V8 w = V8{} + weights[c];
             const float* p = rows[c] + at;
             for (int r = 0; r < R; r++) {
-                if (Truncating) s[r] = Step(s[r], w, Load(p + 8 * r));
-                else s[r] += w * Load(p + 8 * r);
+                if (Truncating)
+                    s[r] = Step(s[r], w, Load(p + 8 * r));
+                else
+                    s[r] += w * Load(p + 8 * r);
             }
         }
         std::memcpy(out + at, s, sizeof s);
@@ -105,16 +107,20 @@ template <bool Truncating>
         V8 s = {};
         for (int c = 0; c < cells; c++) {
             const V8 w = V8{} + weights[c];
-            if (Truncating) s = Step(s, w, Load(rows[c] + at));
-            else s += w * Load(rows[c] + at);
+            if (Truncating)
+                s = Step(s, w, Load(rows[c] + at));
+            else
+                s += w * Load(rows[c] + at);
         }
         std::memcpy(out + at, &s, sizeof s);
     }
     for (; at < n; at++) {
         float a = 0;
         for (int c = 0; c < cells; c++) {
-            if (Truncating) a = Step(a, weights[c], rows[c][at]);
-            else a += weights[c] * rows[c][at];
+            if (Truncating)
+                a = Step(a, weights[c], rows[c][at]);
+            else
+                a += weights[c] * rows[c][at];
         }
         out[at] = a;
     }
