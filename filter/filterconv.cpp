@@ -150,6 +150,66 @@ SumFn Summer(bool exact) {
     return avx2 ? SumTruncatingAvx2 : SumTruncatingPlain;
 }
 
+// Samples to floats (12-bit samples shifted down), eight at a time.
+template <class T>
+[[gnu::always_inline]] inline void WidenRow(float* __restrict out, const T* __restrict in, long n) {
+    typedef T T8 __attribute__((vector_size(8 * sizeof(T)), aligned(sizeof(T))));
+    const int shift = sizeof(T) == 2 ? 4 : 0;
+    long i = 0;
+    for (; i + 8 <= n; i += 8) {
+        T8 t;
+        std::memcpy(&t, in + i, sizeof t);
+        const V8 v = __builtin_convertvector(t >> shift, V8);
+        std::memcpy(out + i, &v, sizeof v);
+    }
+    for (; i < n; i++)
+        out[i] = (float)(in[i] >> shift);
+}
+
+// Sums to samples: scaled by the gain, truncated and clamped to the channel's range, eight at a
+// time.
+template <class T>
+[[gnu::always_inline]] inline void NarrowRow(T* __restrict out, const float* __restrict ac,
+                                             float gain, long n) {
+    typedef T T8 __attribute__((vector_size(8 * sizeof(T)), aligned(sizeof(T))));
+    const int shift = sizeof(T) == 2 ? 4 : 0;
+    const int lmt = sizeof(T) == 2 ? 4095 : 255;
+    const V8 lo = V8{} - 1.0f, hi = V8{} + ((float)lmt + 1.0f);
+    const I8 zero = {}, top = I8{} + lmt;
+    long i = 0;
+    for (; i + 8 <= n; i += 8) {
+        V8 v = Load(ac + i) * gain;
+        v = v < lo ? lo : v;
+        v = v > hi ? hi : v;
+        I8 o = __builtin_convertvector(v, I8);
+        o = o < zero ? zero : o;
+        o = o > top ? top : o;
+        const T8 t = __builtin_convertvector(o << shift, T8);
+        std::memcpy(out + i, &t, sizeof t);
+    }
+    for (; i < n; i++) {
+        const float v = std::clamp(ac[i] * gain, -1.0f, (float)lmt + 1.0f);
+        out[i] = (T)(std::clamp((int)v, 0, lmt) << shift);
+    }
+}
+
+__attribute__((target_clones("avx2", "default"))) void Widen(float* out, const uint8_t* in,
+                                                             long n) {
+    WidenRow(out, in, n);
+}
+__attribute__((target_clones("avx2", "default"))) void Widen(float* out, const uint16_t* in,
+                                                             long n) {
+    WidenRow(out, in, n);
+}
+__attribute__((target_clones("avx2", "default"))) void Narrow(uint8_t* out, const float* ac,
+                                                              float gain, long n) {
+    NarrowRow(out, ac, gain, n);
+}
+__attribute__((target_clones("avx2", "default"))) void Narrow(uint16_t* out, const float* ac,
+                                                              float gain, long n) {
+    NarrowRow(out, ac, gain, n);
+}
+
 template <class T>
 void DirectBand(const DirectJob* job) {
     int first, count;
@@ -179,11 +239,19 @@ void DirectBand(const DirectJob* job) {
         const int sy = std::clamp(r0 - h + k, 0, src->height - 1);
         const T* row = reinterpret_cast<const T*>(FrameHeaderRow(src, sy));
         float* out = slot(k);
-        for (int j = 0; j < padW; j++) {
+        // Columns x1 - h + j inside the frame are one run; the rest repeat the edge.
+        const int in0 = std::clamp(h - x1, 0, padW),
+                  in1 = std::clamp(src->width - x1 + h, in0, padW);
+        auto edge = [&](int j) {
             const int sx = std::clamp(x1 - h + j, 0, src->width - 1);
             for (int c = 0; c < el; c++)
                 out[j * el + c] = (float)(row[(long)sx * el + c] >> shift);
-        }
+        };
+        for (int j = 0; j < in0; j++)
+            edge(j);
+        for (int j = in1; j < padW; j++)
+            edge(j);
+        Widen(out + (long)in0 * el, row + (long)(x1 - h + in0) * el, (long)(in1 - in0) * el);
     };
     for (int k = 0; k < 2 * h; k++)
         load(k);
@@ -204,6 +272,10 @@ void DirectBand(const DirectJob* job) {
         sum(acc.data(), rows.data(), weights.data(), cells, n);
         const float* ac = acc.data();
         T* out = reinterpret_cast<T*>(FrameHeaderRow(dst, y)) + (long)x1 * el;
+        if (colour == el) {
+            Narrow(out, ac, job->gain, n);
+            continue;
+        }
         for (int x = 0; x < rw; x++)
             for (int c = 0; c < colour; c++) {
                 float v = ac[(long)x * el + c] * job->gain;
