@@ -5,6 +5,7 @@
 // runs cell by cell over whole rows, so every pixel (edges included) takes one code path and the
 // inner loop vectorises across pixels while each sum keeps its cell order.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "filter/filterint.h"
 #include "frame/colordepth.h"
 #include "ip/ipsoftacc.h"
+#include "tasks/mp.h"
 #include "tasks/mpfork.h"
 
 namespace {
@@ -37,7 +39,10 @@ struct DirectJob {
     const std::vector<Cell>* cells;
     int h;
     float gain;
-    bool exact; // integer weights whose sums a float holds exactly
+    bool exact;             // integer weights whose sums a float holds exactly
+    int rows;               // rows of the active rectangle
+    int chunk;              // rows a processor takes at a time
+    std::atomic<int>* next; // the first row no processor has taken
 };
 
 // Integer weights whose partial sums stay below 2^24 at the channel limit.
@@ -212,9 +217,6 @@ __attribute__((target_clones("avx2", "default"))) void Narrow(uint16_t* out, con
 
 template <class T>
 void DirectBand(const DirectJob* job) {
-    int first, count;
-    MpForkInfo(&first, &count);
-    if (count <= 0) return;
     const FrameHeader* src = job->src;
     const FrameHeader* dst = job->dst;
     const int h = job->h;
@@ -224,17 +226,18 @@ void DirectBand(const DirectJob* job) {
     const int colour = FilterColourElements(src->fmt);
     const int x1 = src->active.x1, x2 = src->active.x2;
     const int rw = x2 - x1 + 1;
-    const int r0 = src->active.y1 + first, r1 = r0 + count - 1;
     const int padW = rw + 2 * h;
     const long n = (long)rw * el;
 
     // Padded float rows of the source, each clamped into the frame, in a ring of the 2h + 1
-    // rows an output row reads: band row k (source row r0 - h + k) lives in slot k mod 2h + 1.
+    // rows an output row reads: row k of a run of rows from r0 (source row r0 - h + k) lives in
+    // slot k mod 2h + 1.
     // A ring, not the band's every row: a 2K band would be tens of megabytes to clear and
     // fault in on every call.
     const int ringRows = 2 * h + 1;
     std::vector<float> ring((size_t)ringRows * padW * el);
     auto slot = [&](int k) { return ring.data() + (size_t)(k % ringRows) * padW * el; };
+    int r0 = 0;
     auto load = [&](int k) {
         const int sy = std::clamp(r0 - h + k, 0, src->height - 1);
         const T* row = reinterpret_cast<const T*>(FrameHeaderRow(src, sy));
@@ -253,8 +256,6 @@ void DirectBand(const DirectJob* job) {
             edge(j);
         Widen(out + (long)in0 * el, row + (long)(x1 - h + in0) * el, (long)(in1 - in0) * el);
     };
-    for (int k = 0; k < 2 * h; k++)
-        load(k);
     std::vector<float> acc(n);
     const int cells = (int)job->cells->size();
     std::vector<const float*> rows(cells);
@@ -262,27 +263,37 @@ void DirectBand(const DirectJob* job) {
     for (int c = 0; c < cells; c++)
         weights[c] = (*job->cells)[c].w;
     const SumFn sum = Summer(job->exact);
-    for (int y = r0; y <= r1; y++) {
-        load(y - r0 + 2 * h); // the row entering the window
-        for (int c = 0; c < cells; c++) {
-            // Source row y + 5 - b, column x + 5 - a.
-            const Cell& cell = (*job->cells)[c];
-            rows[c] = slot(y - r0 + h + 5 - cell.b) + (long)(h + 5 - cell.a) * el;
-        }
-        sum(acc.data(), rows.data(), weights.data(), cells, n);
-        const float* ac = acc.data();
-        T* out = reinterpret_cast<T*>(FrameHeaderRow(dst, y)) + (long)x1 * el;
-        if (colour == el) {
-            Narrow(out, ac, job->gain, n);
-            continue;
-        }
-        for (int x = 0; x < rw; x++)
-            for (int c = 0; c < colour; c++) {
-                float v = ac[(long)x * el + c] * job->gain;
-                v = std::clamp(v, -1.0f, (float)lmt + 1.0f);
-                const int o = std::clamp((int)v, 0, lmt);
-                out[(long)x * el + c] = (T)(o << shift);
+    // Runs of rows are taken from a shared counter rather than fixed bands, so a processor
+    // that the machine's other work slows down takes fewer and nobody waits for it at the end.
+    for (;;) {
+        const int start = job->next->fetch_add(job->chunk, std::memory_order_relaxed);
+        if (start >= job->rows) break;
+        r0 = src->active.y1 + start;
+        const int r1 = r0 + std::min(job->chunk, job->rows - start) - 1;
+        for (int k = 0; k < 2 * h; k++)
+            load(k);
+        for (int y = r0; y <= r1; y++) {
+            load(y - r0 + 2 * h); // the row entering the window
+            for (int c = 0; c < cells; c++) {
+                // Source row y + 5 - b, column x + 5 - a.
+                const Cell& cell = (*job->cells)[c];
+                rows[c] = slot(y - r0 + h + 5 - cell.b) + (long)(h + 5 - cell.a) * el;
             }
+            sum(acc.data(), rows.data(), weights.data(), cells, n);
+            const float* ac = acc.data();
+            T* out = reinterpret_cast<T*>(FrameHeaderRow(dst, y)) + (long)x1 * el;
+            if (colour == el) {
+                Narrow(out, ac, job->gain, n);
+                continue;
+            }
+            for (int x = 0; x < rw; x++)
+                for (int c = 0; c < colour; c++) {
+                    float v = ac[(long)x * el + c] * job->gain;
+                    v = std::clamp(v, -1.0f, (float)lmt + 1.0f);
+                    const int o = std::clamp((int)v, 0, lmt);
+                    out[(long)x * el + c] = (T)(o << shift);
+                }
+        }
     }
 }
 
@@ -295,14 +306,20 @@ void FilterConvolveDirect(const FrameHeader* src, const FrameHeader* dst, const 
     FILTER_ASSERT(src->height == dst->height, "SourceFh->height == DestinationFh->height");
     FILTER_ASSERT(src->depth == 8 || src->depth == 12, "0");
     const std::vector<Cell> cells = Cells(m);
+    const int rows = src->active.y2 - src->active.y1 + 1;
+    if (rows <= 0 || src->active.x2 < src->active.x1) return;
+    // About four runs a processor, of at least 16 rows: each run loads 2h rows beyond its own.
+    const int chunk = std::max(16, rows / (4 * MpProcessors()));
+    std::atomic<int> next{0};
     DirectJob job{src,
                   dst,
                   &cells,
                   m->Size / 2,
                   (float)((double)m->Gain / 100.0),
-                  ExactSums(cells, src->depth == 12 ? 4095 : 255)};
-    const int rows = src->active.y2 - src->active.y1 + 1;
-    if (rows <= 0 || src->active.x2 < src->active.x1) return;
+                  ExactSums(cells, src->depth == 12 ? 4095 : 255),
+                  rows,
+                  chunk,
+                  &next};
     if (src->depth == 12)
         MpForkVar(DirectBand<uint16_t>, rows, &job);
     else
