@@ -2,8 +2,9 @@
 // channel the cells are summed in a fixed order, the running sum truncated to an integer after
 // every cell, then scaled by the gain, truncated and clamped; edge pixels repeat outwards.
 // Each processor keeps edge-padded float copies of the source rows its output row reads, then
-// runs cell by cell over whole rows, so every pixel (edges included) takes one code path and the
-// inner loop vectorises across pixels while each sum keeps its cell order.
+// sums a block of 64 pixels' samples in registers cell by cell, so every pixel (edges included)
+// takes one code path and the work vectorises across pixels while each sum keeps its cell
+// order. Processors take runs of rows from a shared counter.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
