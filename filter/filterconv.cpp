@@ -2,9 +2,11 @@
 // channel the cells are summed in a fixed order, the running sum truncated to an integer after
 // every cell, then scaled by the gain, truncated and clamped; edge pixels repeat outwards.
 // Each processor keeps edge-padded float copies of the source rows its output row reads, then
-// runs cell by cell over whole rows, so every pixel (edges included) takes one code path and the
-// inner loop vectorises across pixels while each sum keeps its cell order.
+// sums a block of 64 pixels' samples in registers cell by cell, so every pixel (edges included)
+// takes one code path and the work vectorises across pixels while each sum keeps its cell
+// order. Processors take runs of rows from a shared counter.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "filter/filterint.h"
 #include "frame/colordepth.h"
 #include "ip/ipsoftacc.h"
+#include "tasks/mp.h"
 #include "tasks/mpfork.h"
 
 namespace {
@@ -37,7 +40,10 @@ struct DirectJob {
     const std::vector<Cell>* cells;
     int h;
     float gain;
-    bool exact; // integer weights whose sums a float holds exactly
+    bool exact;             // integer weights whose sums a float holds exactly
+    int rows;               // rows of the active rectangle
+    int chunk;              // rows a processor takes at a time
+    std::atomic<int>* next; // the first row no processor has taken
 };
 
 // Integer weights whose partial sums stay below 2^24 at the channel limit.
@@ -50,34 +56,168 @@ bool ExactSums(const std::vector<Cell>& cells, int limit) {
     return total * limit < 16777216.0;
 }
 
-// float(acc) + w * p kept inside the range of the 32-bit sum.
-inline int32_t Step(int32_t acc, float w, float p) {
-    float v = (float)acc + w * p;
+// A block of 64 samples keeps its sums in registers through all the cells, so a cell costs one
+// load and one multiply-add per sample instead of also loading and storing the sums.
+// The helpers taking and returning these vectors are always inlined, so the ABI note GCC gives
+// for them in the functions built without AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef float V8 __attribute__((vector_size(32), aligned(4)));
+typedef int32_t I8 __attribute__((vector_size(32), aligned(4)));
+constexpr long kBlock = 64;
+
+[[gnu::always_inline]] inline V8 Load(const float* p) {
+    V8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// float(acc) + w * p kept inside the range of the 32-bit sum, then truncated: the sum is held
+// as a float, which is exact (a truncated float is an integer a float holds).
+[[gnu::always_inline]] inline float Step(float acc, float w, float p) {
+    float v = acc + w * p;
     v = v < -2147483520.0f ? -2147483520.0f : v;
     v = v > 2147483520.0f ? 2147483520.0f : v;
-    return (int32_t)v;
+    return (float)(int32_t)v;
+}
+[[gnu::always_inline]] inline V8 Step(V8 acc, V8 w, V8 p) {
+    const V8 lo = V8{} - 2147483520.0f, hi = V8{} + 2147483520.0f;
+    V8 v = acc + w * p;
+    v = v < lo ? lo : v;
+    v = v > hi ? hi : v;
+    return __builtin_convertvector(__builtin_convertvector(v, I8), V8);
 }
 
-// One cell over a row of samples: the running sum truncated after the cell.
-__attribute__((target_clones("avx2", "default"))) void
-CellTruncating(int32_t* __restrict ac, const float* __restrict p, float w, long n) {
-    for (long i = 0; i < n; i++)
-        ac[i] = Step(ac[i], w, p[i]);
+// The sums of n samples over every cell: rows[c] + i is cell c's sample for sum i. Truncating
+// keeps the cells' order and truncates after each; exact sums (integer weights, sums below
+// 2^24) are the same in any order and with a fused multiply-add.
+template <bool Truncating>
+[[gnu::always_inline]] inline void SumCells(float* __restrict out, const float* const* rows,
+                                            const float* weights, int cells, long n) {
+    constexpr int R = kBlock / 8;
+    long at = 0;
+    for (; at + kBlock <= n; at += kBlock) {
+        V8 s[R] = {};
+        for (int c = 0; c < cells; c++) {
+            const V8 w = V8{} + weights[c];
+            const float* p = rows[c] + at;
+            for (int r = 0; r < R; r++) {
+                if (Truncating)
+                    s[r] = Step(s[r], w, Load(p + 8 * r));
+                else
+                    s[r] += w * Load(p + 8 * r);
+            }
+        }
+        std::memcpy(out + at, s, sizeof s);
+    }
+    for (; at + 8 <= n; at += 8) {
+        V8 s = {};
+        for (int c = 0; c < cells; c++) {
+            const V8 w = V8{} + weights[c];
+            if (Truncating)
+                s = Step(s, w, Load(rows[c] + at));
+            else
+                s += w * Load(rows[c] + at);
+        }
+        std::memcpy(out + at, &s, sizeof s);
+    }
+    for (; at < n; at++) {
+        float a = 0;
+        for (int c = 0; c < cells; c++) {
+            if (Truncating)
+                a = Step(a, weights[c], rows[c][at]);
+            else
+                a += weights[c] * rows[c][at];
+        }
+        out[at] = a;
+    }
 }
 
-// The same where every partial sum is an integer that a float holds exactly (integer weights,
-// sums below 2^24): truncating would change nothing, so the sum stays a float.
-__attribute__((target_clones("avx2", "default"))) void
-CellExact(float* __restrict ac, const float* __restrict p, float w, long n) {
-    for (long i = 0; i < n; i++)
-        ac[i] += w * p[i];
+// No fused multiply-add where the sums truncate: the product is rounded before the add.
+__attribute__((target("avx2"))) void SumTruncatingAvx2(float* out, const float* const* rows,
+                                                       const float* w, int cells, long n) {
+    SumCells<true>(out, rows, w, cells, n);
+}
+void SumTruncatingPlain(float* out, const float* const* rows, const float* w, int cells, long n) {
+    SumCells<true>(out, rows, w, cells, n);
+}
+__attribute__((target("avx2,fma"))) void SumExactFma(float* out, const float* const* rows,
+                                                     const float* w, int cells, long n) {
+    SumCells<false>(out, rows, w, cells, n);
+}
+void SumExactPlain(float* out, const float* const* rows, const float* w, int cells, long n) {
+    SumCells<false>(out, rows, w, cells, n);
+}
+
+typedef void (*SumFn)(float*, const float* const*, const float*, int, long);
+SumFn Summer(bool exact) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool fma = avx2 && __builtin_cpu_supports("fma");
+    if (exact) return fma ? SumExactFma : SumExactPlain;
+    return avx2 ? SumTruncatingAvx2 : SumTruncatingPlain;
+}
+
+// Samples to floats (12-bit samples shifted down), eight at a time.
+template <class T>
+[[gnu::always_inline]] inline void WidenRow(float* __restrict out, const T* __restrict in, long n) {
+    typedef T T8 __attribute__((vector_size(8 * sizeof(T)), aligned(sizeof(T))));
+    const int shift = sizeof(T) == 2 ? 4 : 0;
+    long i = 0;
+    for (; i + 8 <= n; i += 8) {
+        T8 t;
+        std::memcpy(&t, in + i, sizeof t);
+        const V8 v = __builtin_convertvector(t >> shift, V8);
+        std::memcpy(out + i, &v, sizeof v);
+    }
+    for (; i < n; i++)
+        out[i] = (float)(in[i] >> shift);
+}
+
+// Sums to samples: scaled by the gain, truncated and clamped to the channel's range, eight at a
+// time.
+template <class T>
+[[gnu::always_inline]] inline void NarrowRow(T* __restrict out, const float* __restrict ac,
+                                             float gain, long n) {
+    typedef T T8 __attribute__((vector_size(8 * sizeof(T)), aligned(sizeof(T))));
+    const int shift = sizeof(T) == 2 ? 4 : 0;
+    const int lmt = sizeof(T) == 2 ? 4095 : 255;
+    const V8 lo = V8{} - 1.0f, hi = V8{} + ((float)lmt + 1.0f);
+    const I8 zero = {}, top = I8{} + lmt;
+    long i = 0;
+    for (; i + 8 <= n; i += 8) {
+        V8 v = Load(ac + i) * gain;
+        v = v < lo ? lo : v;
+        v = v > hi ? hi : v;
+        I8 o = __builtin_convertvector(v, I8);
+        o = o < zero ? zero : o;
+        o = o > top ? top : o;
+        const T8 t = __builtin_convertvector(o << shift, T8);
+        std::memcpy(out + i, &t, sizeof t);
+    }
+    for (; i < n; i++) {
+        const float v = std::clamp(ac[i] * gain, -1.0f, (float)lmt + 1.0f);
+        out[i] = (T)(std::clamp((int)v, 0, lmt) << shift);
+    }
+}
+
+__attribute__((target_clones("avx2", "default"))) void Widen(float* out, const uint8_t* in,
+                                                             long n) {
+    WidenRow(out, in, n);
+}
+__attribute__((target_clones("avx2", "default"))) void Widen(float* out, const uint16_t* in,
+                                                             long n) {
+    WidenRow(out, in, n);
+}
+__attribute__((target_clones("avx2", "default"))) void Narrow(uint8_t* out, const float* ac,
+                                                              float gain, long n) {
+    NarrowRow(out, ac, gain, n);
+}
+__attribute__((target_clones("avx2", "default"))) void Narrow(uint16_t* out, const float* ac,
+                                                              float gain, long n) {
+    NarrowRow(out, ac, gain, n);
 }
 
 template <class T>
 void DirectBand(const DirectJob* job) {
-    int first, count;
-    MpForkInfo(&first, &count);
-    if (count <= 0) return;
     const FrameHeader* src = job->src;
     const FrameHeader* dst = job->dst;
     const int h = job->h;
@@ -87,62 +227,74 @@ void DirectBand(const DirectJob* job) {
     const int colour = FilterColourElements(src->fmt);
     const int x1 = src->active.x1, x2 = src->active.x2;
     const int rw = x2 - x1 + 1;
-    const int r0 = src->active.y1 + first, r1 = r0 + count - 1;
     const int padW = rw + 2 * h;
     const long n = (long)rw * el;
 
     // Padded float rows of the source, each clamped into the frame, in a ring of the 2h + 1
-    // rows an output row reads: band row k (source row r0 - h + k) lives in slot k mod 2h + 1.
+    // rows an output row reads: row k of a run of rows from r0 (source row r0 - h + k) lives in
+    // slot k mod 2h + 1.
     // A ring, not the band's every row: a 2K band would be tens of megabytes to clear and
     // fault in on every call.
     const int ringRows = 2 * h + 1;
     std::vector<float> ring((size_t)ringRows * padW * el);
     auto slot = [&](int k) { return ring.data() + (size_t)(k % ringRows) * padW * el; };
+    int r0 = 0;
     auto load = [&](int k) {
         const int sy = std::clamp(r0 - h + k, 0, src->height - 1);
         const T* row = reinterpret_cast<const T*>(FrameHeaderRow(src, sy));
         float* out = slot(k);
-        for (int j = 0; j < padW; j++) {
+        // Columns x1 - h + j inside the frame are one run; the rest repeat the edge.
+        const int in0 = std::clamp(h - x1, 0, padW),
+                  in1 = std::clamp(src->width - x1 + h, in0, padW);
+        auto edge = [&](int j) {
             const int sx = std::clamp(x1 - h + j, 0, src->width - 1);
             for (int c = 0; c < el; c++)
                 out[j * el + c] = (float)(row[(long)sx * el + c] >> shift);
-        }
+        };
+        for (int j = 0; j < in0; j++)
+            edge(j);
+        for (int j = in1; j < padW; j++)
+            edge(j);
+        Widen(out + (long)in0 * el, row + (long)(x1 - h + in0) * el, (long)(in1 - in0) * el);
     };
-    for (int k = 0; k < 2 * h; k++)
-        load(k);
-    std::vector<int32_t> acc(n);
-    std::vector<float> exactAcc(job->exact ? n : 0);
-    // A row goes in pieces small enough that a piece's sums and its source samples stay in the
-    // first-level cache through all the cells (a 2K row of floats does not); each sum still
-    // takes its cells in the same order.
-    constexpr long kPiece = 1024;
-    for (int y = r0; y <= r1; y++) {
-        load(y - r0 + 2 * h); // the row entering the window
-        std::fill(acc.begin(), acc.end(), 0);
-        std::fill(exactAcc.begin(), exactAcc.end(), 0.0f);
-        for (long at = 0; at < n; at += kPiece) {
-            const long len = std::min(kPiece, n - at);
-            for (const Cell& cell : *job->cells) {
+    std::vector<float> acc(n);
+    const int cells = (int)job->cells->size();
+    std::vector<const float*> rows(cells);
+    std::vector<float> weights(cells);
+    for (int c = 0; c < cells; c++)
+        weights[c] = (*job->cells)[c].w;
+    const SumFn sum = Summer(job->exact);
+    // Runs of rows are taken from a shared counter rather than fixed bands, so a processor
+    // that the machine's other work slows down takes fewer and nobody waits for it at the end.
+    for (;;) {
+        const int start = job->next->fetch_add(job->chunk, std::memory_order_relaxed);
+        if (start >= job->rows) break;
+        r0 = src->active.y1 + start;
+        const int r1 = r0 + std::min(job->chunk, job->rows - start) - 1;
+        for (int k = 0; k < 2 * h; k++)
+            load(k);
+        for (int y = r0; y <= r1; y++) {
+            load(y - r0 + 2 * h); // the row entering the window
+            for (int c = 0; c < cells; c++) {
                 // Source row y + 5 - b, column x + 5 - a.
-                const float* p = slot(y - r0 + h + 5 - cell.b) + (long)(h + 5 - cell.a) * el + at;
-                if (job->exact)
-                    CellExact(exactAcc.data() + at, p, cell.w, len);
-                else
-                    CellTruncating(acc.data() + at, p, cell.w, len);
+                const Cell& cell = (*job->cells)[c];
+                rows[c] = slot(y - r0 + h + 5 - cell.b) + (long)(h + 5 - cell.a) * el;
             }
+            sum(acc.data(), rows.data(), weights.data(), cells, n);
+            const float* ac = acc.data();
+            T* out = reinterpret_cast<T*>(FrameHeaderRow(dst, y)) + (long)x1 * el;
+            if (colour == el) {
+                Narrow(out, ac, job->gain, n);
+                continue;
+            }
+            for (int x = 0; x < rw; x++)
+                for (int c = 0; c < colour; c++) {
+                    float v = ac[(long)x * el + c] * job->gain;
+                    v = std::clamp(v, -1.0f, (float)lmt + 1.0f);
+                    const int o = std::clamp((int)v, 0, lmt);
+                    out[(long)x * el + c] = (T)(o << shift);
+                }
         }
-        if (job->exact)
-            for (long i = 0; i < n; i++)
-                acc[i] = (int32_t)exactAcc[i];
-        const int32_t* ac = acc.data();
-        T* out = reinterpret_cast<T*>(FrameHeaderRow(dst, y)) + (long)x1 * el;
-        for (int x = 0; x < rw; x++)
-            for (int c = 0; c < colour; c++) {
-                float v = (float)ac[(long)x * el + c] * job->gain;
-                v = std::clamp(v, -1.0f, (float)lmt + 1.0f);
-                const int o = std::clamp((int)v, 0, lmt);
-                out[(long)x * el + c] = (T)(o << shift);
-            }
     }
 }
 
@@ -155,14 +307,20 @@ void FilterConvolveDirect(const FrameHeader* src, const FrameHeader* dst, const 
     FILTER_ASSERT(src->height == dst->height, "SourceFh->height == DestinationFh->height");
     FILTER_ASSERT(src->depth == 8 || src->depth == 12, "0");
     const std::vector<Cell> cells = Cells(m);
+    const int rows = src->active.y2 - src->active.y1 + 1;
+    if (rows <= 0 || src->active.x2 < src->active.x1) return;
+    // About four runs a processor, of at least 16 rows: each run loads 2h rows beyond its own.
+    const int chunk = std::max(16, rows / (4 * MpProcessors()));
+    std::atomic<int> next{0};
     DirectJob job{src,
                   dst,
                   &cells,
                   m->Size / 2,
                   (float)((double)m->Gain / 100.0),
-                  ExactSums(cells, src->depth == 12 ? 4095 : 255)};
-    const int rows = src->active.y2 - src->active.y1 + 1;
-    if (rows <= 0 || src->active.x2 < src->active.x1) return;
+                  ExactSums(cells, src->depth == 12 ? 4095 : 255),
+                  rows,
+                  chunk,
+                  &next};
     if (src->depth == 12)
         MpForkVar(DirectBand<uint16_t>, rows, &job);
     else
