@@ -12,6 +12,7 @@
 #include "ip/ipinit.h"
 #include "ip/ipsoftacc.h"
 #include "menu/viewing.h"
+#include "strokes/pastedraw.h"
 #include "paint/paintcanvas.h"
 #include "paint/paintdab.h"
 #include "paint/paintflow.h"
@@ -498,7 +499,8 @@ void PaintDrawStroke(PaintStroke* s, int tile, PaintStrokeStrategy* st, float* x
         if (n >= 2) p_drawPolygonStroke(s, tile, st, colour, &win, &window, n >= 4);
         break;
     case STROKE_PASTE:
-        break; // pastes are drawn by the paste module
+        p_drawPasteStroke(s, tile, st, colour, &win, &window);
+        break;
     case STROKE_TEXT:
         p_drawTextStroke(s, tile, st, colour, &win, &window);
         break;

@@ -3,6 +3,7 @@
 // drawing: one stroke, the border wire frames and the menus shown from a stroke; and the fills
 // that fill strokes draw with.
 #include "paint/paintfill.h"
+#include "strokes/pastedraw.h"
 #include "strokes/strokedraw.h"
 #include "strokes/strokeedit.h"
 #include "strokes/strokeshape.h"
@@ -48,6 +49,7 @@ void StrokesInstallHooks() {
     h.undoStroke = p_undoStroke;
     h.evalShape = PaintEvalShape;
     h.drawStroke = PaintDrawStroke;
+    PasteInstallHooks();
     h.drawBorderStrokeWireFrame = PaintDrawBorderStrokeWireFrame;
     h.paintUpdateMenu = [](PaintStroke* s) { p_paintUpdateMenu(s); };
     // The fill colour comes as four levels of the program depth.
