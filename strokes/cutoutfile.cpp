@@ -212,8 +212,8 @@ void PaintSavePasteProxy(PasteRecord* paste, const char* path) {
             }
         }
     }
-    PaintSaveImageProxy(rgb.data(), CLR_FMT_RGB, paste->Fh.depth, paste->width, paste->height,
-                        fill, path);
+    PaintSaveImageProxy(rgb.data(), CLR_FMT_RGB, paste->Fh.depth, paste->width, paste->height, fill,
+                        path);
 }
 
 int PaintLoadPasteImage(const char* name, const char* path, PasteRecord* head, int index) {
@@ -231,8 +231,8 @@ int PaintLoadPasteImage(const char* name, const char* path, PasteRecord* head, i
         }
     }
     PasteRecord* paste = PaintAllocatePaste(0, 0, rows.width, rows.height, CLR_FMT_RGBA,
-                                            head ? (head->name ? head->name : name) : pasteName,
-                                            0, head ? 1 : 0, index);
+                                            head ? (head->name ? head->name : name) : pasteName, 0,
+                                            head ? 1 : 0, index);
     if (!paste || !paste->Fh.buffer) {
         if (paste) p_disposePaste(&paste);
         return 0;

@@ -49,7 +49,8 @@ void CopyName(char* to, const char* from, size_t size) {
 }
 
 // Text built in memory, then written whole under a temporary name and renamed into place.
-template <class Body> void WriteText(const char* path, Body body) {
+template <class Body>
+void WriteText(const char* path, Body body) {
     char* data = nullptr;
     size_t size = 0;
     FILE* f = open_memstream(&data, &size);

@@ -44,57 +44,106 @@ LibraryFileRecord Record(char* buffer, void (*handler)(const char*), char* direc
     return LibraryFileRecord{buffer, LIBRARY_PATH_SIZE, 0, handler, directory, extension};
 }
 
-LibraryFileRecord LoadCutoutRecord = Record(CutoutFileName, PaintLoadCutout, CutoutDirectory, CutoutExtension);
-LibraryFileRecord SaveCutoutRecord = Record(CutoutFileName, PaintSaveCutout, CutoutDirectory, CutoutExtension);
-LibraryFileRecord RemoveCutoutRecord = Record(CutoutFileName, PaintRemoveCutout, CutoutDirectory, CutoutExtension);
-LibraryFileRecord LoadCutSeqRecord = Record(CutoutFileName, PaintLoadCutSeq, CutoutDirectory, CutoutExtension);
-LibraryFileRecord SaveCutSeqRecord = Record(CutoutFileName, PaintSaveCutSeq, CutoutDirectory, CutoutExtension);
-LibraryFileRecord RemoveCutSeqRecord = Record(CutoutFileName, PaintRemoveCutSeq, CutoutDirectory, CutoutExtension);
-LibraryFileRecord SaveGeometryRecord = Record(GeometryFileName, SaveGeometryRow, GeometryDirectory, GeometryExtension);
-LibraryFileRecord LoadGeometryRecord = Record(GeometryFileName, LoadGeometryRow, GeometryDirectory, GeometryExtension);
-LibraryFileRecord RemoveGeometryRecord = Record(GeometryFileName, PaintRemoveGeometry, GeometryDirectory, GeometryExtension);
-LibraryFileRecord SaveAutoPaintRecord = Record(AutoPaintFileName, PaintSaveAutoPaint, AutoPaintDirectory, AutoPaintExtension);
-LibraryFileRecord LoadAutoPaintRecord = Record(AutoPaintFileName, PaintLoadAutoPaint, AutoPaintDirectory, AutoPaintExtension);
-LibraryFileRecord RemoveAutoPaintRecord = Record(AutoPaintFileName, PaintRemoveAutoPaint, AutoPaintDirectory, AutoPaintExtension);
+LibraryFileRecord LoadCutoutRecord =
+    Record(CutoutFileName, PaintLoadCutout, CutoutDirectory, CutoutExtension);
+LibraryFileRecord SaveCutoutRecord =
+    Record(CutoutFileName, PaintSaveCutout, CutoutDirectory, CutoutExtension);
+LibraryFileRecord RemoveCutoutRecord =
+    Record(CutoutFileName, PaintRemoveCutout, CutoutDirectory, CutoutExtension);
+LibraryFileRecord LoadCutSeqRecord =
+    Record(CutoutFileName, PaintLoadCutSeq, CutoutDirectory, CutoutExtension);
+LibraryFileRecord SaveCutSeqRecord =
+    Record(CutoutFileName, PaintSaveCutSeq, CutoutDirectory, CutoutExtension);
+LibraryFileRecord RemoveCutSeqRecord =
+    Record(CutoutFileName, PaintRemoveCutSeq, CutoutDirectory, CutoutExtension);
+LibraryFileRecord SaveGeometryRecord =
+    Record(GeometryFileName, SaveGeometryRow, GeometryDirectory, GeometryExtension);
+LibraryFileRecord LoadGeometryRecord =
+    Record(GeometryFileName, LoadGeometryRow, GeometryDirectory, GeometryExtension);
+LibraryFileRecord RemoveGeometryRecord =
+    Record(GeometryFileName, PaintRemoveGeometry, GeometryDirectory, GeometryExtension);
+LibraryFileRecord SaveAutoPaintRecord =
+    Record(AutoPaintFileName, PaintSaveAutoPaint, AutoPaintDirectory, AutoPaintExtension);
+LibraryFileRecord LoadAutoPaintRecord =
+    Record(AutoPaintFileName, PaintLoadAutoPaint, AutoPaintDirectory, AutoPaintExtension);
+LibraryFileRecord RemoveAutoPaintRecord =
+    Record(AutoPaintFileName, PaintRemoveAutoPaint, AutoPaintDirectory, AutoPaintExtension);
 
 MenuFunctionRecord Table[] = {
-    {"LoadCutout", MENU_TYPE_TEXT, kLibrary, &LoadCutoutRecord, LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"SaveCutout", MENU_TYPE_TEXT, kLibrary, &SaveCutoutRecord, LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"RemoveCutout", MENU_TYPE_TEXT, kLibrary, &RemoveCutoutRecord, LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"LoadCutSeq", MENU_TYPE_TEXT, kLibrary, &LoadCutSeqRecord, LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"SaveCutSeq", MENU_TYPE_TEXT, kLibrary, &SaveCutSeqRecord, LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"RemoveCutSeq", MENU_TYPE_TEXT, kLibrary, &RemoveCutSeqRecord, LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"SaveGeometry", MENU_TYPE_TEXT, kLibrary, &SaveGeometryRecord, LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"LoadGeometry", MENU_TYPE_TEXT, kLibrary, &LoadGeometryRecord, LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"RemoveGeometry", MENU_TYPE_TEXT, kLibrary, &RemoveGeometryRecord, LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"SaveAutoPaint", MENU_TYPE_TEXT, kLibrary, &SaveAutoPaintRecord, LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"LoadAutoPaint", MENU_TYPE_TEXT, kLibrary, &LoadAutoPaintRecord, LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"RemoveAutoPaint", MENU_TYPE_TEXT, kLibrary, &RemoveAutoPaintRecord, LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectDest", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectDest, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectFront", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectFront, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectBack", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectBack, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectMask", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectMask, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectSave", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectSave, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectMaskSave", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectMaskSave, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectResetDest", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectResetDest, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectResetFront", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectResetFront, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectResetBack", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectResetBack, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectResetMask", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectResetMask, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectResetSave", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectResetSave, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectResetMaskSave", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectResetMaskSave, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectDestName", MENU_TYPE_TEXT, kLibrary, PaintCorrectLibrary(0), LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectFrontName", MENU_TYPE_TEXT, kLibrary, PaintCorrectLibrary(1), LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectBackName", MENU_TYPE_TEXT, kLibrary, PaintCorrectLibrary(2), LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectMaskName", MENU_TYPE_TEXT, kLibrary, PaintCorrectLibrary(3), LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectSaveName", MENU_TYPE_TEXT, kLibrary, PaintCorrectLibrary(4), LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectMaskSaveName", MENU_TYPE_TEXT, kLibrary, PaintCorrectLibrary(5), LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectPaste", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectPaste, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectResetPaste", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectResetPaste, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectPasteName", MENU_TYPE_TEXT, kLibrary, PaintCorrectLibrary(6), LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintKey", MENU_TYPE_BUTTON, kButton, nullptr, p_key, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintResetKey", MENU_TYPE_BUTTON, kButton, nullptr, p_resetKey, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintKeySource", MENU_TYPE_INT, kGroup, &paintKeySource, nullptr, p_callKeyBuffers, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintKeyName", MENU_TYPE_TEXT, kLibrary, PaintKeyLibrary(), LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"LoadCutout", MENU_TYPE_TEXT, kLibrary, &LoadCutoutRecord, LibraryFileInit, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"SaveCutout", MENU_TYPE_TEXT, kLibrary, &SaveCutoutRecord, LibraryFileInit, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"RemoveCutout", MENU_TYPE_TEXT, kLibrary, &RemoveCutoutRecord, LibraryFileInit, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"LoadCutSeq", MENU_TYPE_TEXT, kLibrary, &LoadCutSeqRecord, LibraryFileInit, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"SaveCutSeq", MENU_TYPE_TEXT, kLibrary, &SaveCutSeqRecord, LibraryFileInit, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"RemoveCutSeq", MENU_TYPE_TEXT, kLibrary, &RemoveCutSeqRecord, LibraryFileInit, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"SaveGeometry", MENU_TYPE_TEXT, kLibrary, &SaveGeometryRecord, LibraryFileInit, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"LoadGeometry", MENU_TYPE_TEXT, kLibrary, &LoadGeometryRecord, LibraryFileInit, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"RemoveGeometry", MENU_TYPE_TEXT, kLibrary, &RemoveGeometryRecord, LibraryFileInit, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"SaveAutoPaint", MENU_TYPE_TEXT, kLibrary, &SaveAutoPaintRecord, LibraryFileInit, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"LoadAutoPaint", MENU_TYPE_TEXT, kLibrary, &LoadAutoPaintRecord, LibraryFileInit, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"RemoveAutoPaint", MENU_TYPE_TEXT, kLibrary, &RemoveAutoPaintRecord, LibraryFileInit, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"PaintCorrectDest", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectDest, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintCorrectFront", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectFront, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintCorrectBack", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectBack, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintCorrectMask", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectMask, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintCorrectSave", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectSave, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintCorrectMaskSave", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectMaskSave, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintCorrectResetDest", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectResetDest, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintCorrectResetFront", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectResetFront, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"PaintCorrectResetBack", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectResetBack, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintCorrectResetMask", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectResetMask, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintCorrectResetSave", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectResetSave, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintCorrectResetMaskSave", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectResetMaskSave,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"PaintCorrectDestName", MENU_TYPE_TEXT, kLibrary, PaintCorrectLibrary(0), LibraryFileInit,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"PaintCorrectFrontName", MENU_TYPE_TEXT, kLibrary, PaintCorrectLibrary(1), LibraryFileInit,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"PaintCorrectBackName", MENU_TYPE_TEXT, kLibrary, PaintCorrectLibrary(2), LibraryFileInit,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"PaintCorrectMaskName", MENU_TYPE_TEXT, kLibrary, PaintCorrectLibrary(3), LibraryFileInit,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"PaintCorrectSaveName", MENU_TYPE_TEXT, kLibrary, PaintCorrectLibrary(4), LibraryFileInit,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"PaintCorrectMaskSaveName", MENU_TYPE_TEXT, kLibrary, PaintCorrectLibrary(5), LibraryFileInit,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"PaintCorrectPaste", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectPaste, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintCorrectResetPaste", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectResetPaste, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"PaintCorrectPasteName", MENU_TYPE_TEXT, kLibrary, PaintCorrectLibrary(6), LibraryFileInit,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"PaintKey", MENU_TYPE_BUTTON, kButton, nullptr, p_key, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintResetKey", MENU_TYPE_BUTTON, kButton, nullptr, p_resetKey, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintKeySource", MENU_TYPE_INT, kGroup, &paintKeySource, nullptr, p_callKeyBuffers, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintKeyName", MENU_TYPE_TEXT, kLibrary, PaintKeyLibrary(), LibraryFileInit, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {nullptr, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
 

@@ -7,10 +7,10 @@
 #include "base/message.h"
 #include "colour/colourindirect.h"
 #include "colour/colourpage.h"
+#include "display/viewer.h"
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
 #include "ip/iponeimg.h"
-#include "display/viewer.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
 #include "paint/paintbuf.h"
@@ -114,8 +114,7 @@ long FramePixels() {
 
 // Corrects a buffer's colour channels in place through work (packed source) and scratch
 // (result). 1 when processed.
-int Apply(CorrRecord* setup, PaintBuffer* buffer, int frame, void* work, void* scratch,
-          bool grey) {
+int Apply(CorrRecord* setup, PaintBuffer* buffer, int frame, void* work, void* scratch, bool grey) {
     if (!buffer || !buffer->Fh.buffer) return 0;
     const int depth = buffer->Fh.depth;
     PackRGB(buffer->Fh.buffer, work, FramePixels(), depth, grey);
@@ -290,8 +289,8 @@ int PaintCorrectBuffers(int reload, int single, int code) {
     void* s = work.b->Fh.buffer;
     if ((single == 0 || code == 1) && PaintClipSelect != PAINT_NO_CLIP)
         PaintCorrectOneBuffer(frame, reload, PAINT_CORRECT_FRONT, w, s);
-    if ((single == 0 || code == 2) &&
-        (PaintClipSelect == PAINT_FRONT_BACK_CLIP || PaintClipSelect == PAINT_FRONT_BACK_MATTE_CLIP))
+    if ((single == 0 || code == 2) && (PaintClipSelect == PAINT_FRONT_BACK_CLIP ||
+                                       PaintClipSelect == PAINT_FRONT_BACK_MATTE_CLIP))
         PaintCorrectOneBuffer(frame, reload, PAINT_CORRECT_BACK, w, s);
     if ((single == 0 || code == 3) && (PaintClipSelect == PAINT_FRONT_MATTE_CLIP ||
                                        PaintClipSelect == PAINT_FRONT_BACK_MATTE_CLIP))
@@ -309,8 +308,8 @@ int PaintCorrectPasteBuffer(const char* name, PasteRecord* paste) {
     if (!ColourIndirectLoadSetup(SetupPath(name).c_str(), paintCorrectPaste)) return 0;
     if (paste->correctName && std::strcmp(paste->correctName, name) == 0 && paste->correctData)
         return 1;
-    if (!paste->Fh.buffer || paste->width <= 0 || paste->height <= 0 ||
-        paste->width > FrameWidth || paste->height > FrameHeight)
+    if (!paste->Fh.buffer || paste->width <= 0 || paste->height <= 0 || paste->width > FrameWidth ||
+        paste->height > FrameHeight)
         return 0;
     const long count = long(paste->width) * paste->height;
     const int depth = paste->Fh.depth;
@@ -324,8 +323,7 @@ int PaintCorrectPasteBuffer(const char* name, PasteRecord* paste) {
                                      result.data(), PaintFrameNumeric.value))
         result = work; // a failed processing leaves the copy equal to the paste's colours
     // The copy takes the corrected colours and the paste's own alpha.
-    std::memcpy(paste->correctData->buffer, paste->Fh.buffer,
-                size_t(count) * (depth == 8 ? 4 : 8));
+    std::memcpy(paste->correctData->buffer, paste->Fh.buffer, size_t(count) * (depth == 8 ? 4 : 8));
     UnpackRGB(result.data(), paste->correctData->buffer, count, depth);
     return 1;
 }
@@ -580,7 +578,8 @@ void PaintCorrectResetTarget(int code) {
 }
 
 namespace {
-template <int Code> void ResetAsked() {
+template <int Code>
+void ResetAsked() {
     MessageDisplay(kMsgReset);
     if (MenuCheckConfirm(nullptr)) PaintCorrectResetTarget(Code);
 }

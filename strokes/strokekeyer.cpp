@@ -13,7 +13,7 @@ void p_callKeyBuffers() {}
 void p_keyLoad(const char*) {}
 
 LibraryFileRecord* PaintKeyLibrary() {
-    static LibraryFileRecord record{paintKeyName, PAINT_NAME_SIZE, 0, p_keyLoad, KeyDirectory,
-                                    KeyExtension};
+    static LibraryFileRecord record{paintKeyName, PAINT_NAME_SIZE, 0,
+                                    p_keyLoad,    KeyDirectory,    KeyExtension};
     return &record;
 }

@@ -8,9 +8,9 @@ struct LibraryFileRecord;
 
 // Would key the loaded buffers of the current frame (reload 1 after a geometry load).
 void PaintKeyBuffers(int reload);
-void p_key();             // "PaintKey"
-void p_resetKey();        // "PaintResetKey"
-void p_callKeyBuffers();  // after "PaintKeySource" changes
+void p_key();                     // "PaintKey"
+void p_resetKey();                // "PaintResetKey"
+void p_callKeyBuffers();          // after "PaintKeySource" changes
 void p_keyLoad(const char* name); // load handler of the key library row
 
 // The key library row: {paintKeyName, load handler p_keyLoad, KeyDirectory, "key"}.
