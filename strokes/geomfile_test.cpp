@@ -5,10 +5,13 @@
 #include "strokes/geomfile.h"
 
 #include "channel/channel.h"
+#include "colour/colourindirect.h"
 #include "edit/syspage.h"
+#include "menu/menu.h"
 #include "paint/paintstate.h"
 #include "strokes/cutoutfile.h"
 #include "strokes/cutoutfiletest.h"
+#include "strokes/geomfilemenu.h"
 #include "strokes/strokeedit.h"
 
 #include <csignal>
@@ -190,6 +193,11 @@ TEST_F(GeomFileTest, AFailedLoadKeepsTheGeometryUndoBufferPastesAndNames) {
     ASSERT_EQ(Save("good"), -1);
     fs::remove(Path("good.smoke.3.sgi")); // a cut-out missing in mid-load
     WriteText(Path("body.geom"), "64255 4\n{\ntype 99999999999\n");
+    // Names that would reach outside the cut-out directory.
+    const char* const unsafe[] = {"../up", "a/b", "host:x", "ctl\x01x", ".."};
+    for (size_t i = 0; i < std::size(unsafe); i++)
+        WriteText(Path("name" + std::to_string(i) + ".geom"),
+                  std::string("64255 4\n{\n type 6\n paste_name ") + unsafe[i] + "\n}\n");
 
     Wipe();
     AddTo(&paintGeometryStrokes, STROKE_CIRCLE, {1, 1, 2, 2});
@@ -198,7 +206,7 @@ TEST_F(GeomFileTest, AFailedLoadKeepsTheGeometryUndoBufferPastesAndNames) {
     PasteRecord* mine = Make("mine", 3, 3, 0, 0);
     std::snprintf(paintCorrectDestName, PAINT_NAME_SIZE, "%s", "before");
 
-    for (const char* file : {"good", "body"}) {
+    for (const char* file : {"good", "body", "name0", "name1", "name2", "name3", "name4"}) {
         const int error = Load(file);
         EXPECT_NE(error, -1) << file;
         EXPECT_NE(std::string(ErrorLastText()).find(file), std::string::npos) << ErrorLastText();
@@ -213,6 +221,7 @@ TEST_F(GeomFileTest, AFailedLoadKeepsTheGeometryUndoBufferPastesAndNames) {
         EXPECT_STREQ(paintCorrectDestName, "before") << file;
     }
     EXPECT_EQ(Load("body"), 400);
+    EXPECT_EQ(Load("name0"), 400);
     std::snprintf(paintCorrectDestName, PAINT_NAME_SIZE, "%s", "Linear");
 }
 
@@ -319,4 +328,52 @@ TEST_F(GeomFileTest, AutoPaintFilesHoldTheRecordedStrokesAlone) {
     ASSERT_EQ(Raised([] { PaintLoadAutoPaint("rec"); }), -1);
     PaintSaveAutoPaint("rec");
     EXPECT_EQ(ReadText(Path("rec.auto")), again);
+}
+
+TEST_F(GeomFileTest, TheLibraryRowsCallTheOperationsAsTheMenuDoes) {
+    MenuFunctionRecord* table = GeomFileMenuFunctions();
+    auto row = [&](const char* name) -> MenuFunctionRecord* {
+        for (MenuFunctionRecord* r = table; r->name; r++)
+            if (std::strcmp(r->name, name) == 0) return r;
+        return nullptr;
+    };
+    for (const char* name : {"LoadCutout",
+                             "SaveCutout",
+                             "RemoveCutout",
+                             "LoadCutSeq",
+                             "SaveCutSeq",
+                             "RemoveCutSeq",
+                             "SaveGeometry",
+                             "LoadGeometry",
+                             "RemoveGeometry",
+                             "SaveAutoPaint",
+                             "LoadAutoPaint",
+                             "RemoveAutoPaint",
+                             "PaintCorrectDest",
+                             "PaintCorrectResetMaskSave",
+                             "PaintCorrectFrontName",
+                             "PaintCorrectPaste",
+                             "PaintCorrectResetPaste",
+                             "PaintCorrectPasteName",
+                             "PaintKey",
+                             "PaintResetKey",
+                             "PaintKeySource",
+                             "PaintKeyName"})
+        EXPECT_NE(row(name), nullptr) << name;
+
+    // The library hands the record's handler the name picked in the browser.
+    auto library = [&](const char* name) {
+        return static_cast<LibraryFileRecord*>(row(name)->value);
+    };
+    AddTo(&paintGeometryStrokes, STROKE_RECTANGLE, {1, 1, 5, 1, 5, 5, 1, 5});
+    library("SaveGeometry")->handler(Path("fromrow").c_str());
+    EXPECT_STREQ(library("SaveGeometry")->fileName, "fromrow");
+    EXPECT_TRUE(fs::exists(Path("fromrow.geom")));
+    Wipe();
+    library("LoadGeometry")->handler("fromrow");
+    EXPECT_EQ(p_countStrokes(paintGeometryStrokes, 1), 1);
+    library("RemoveGeometry")->handler("fromrow");
+    EXPECT_FALSE(fs::exists(Path("fromrow.geom")));
+    EXPECT_STREQ(library("PaintCorrectDestName")->directory, ColourDirectory);
+    EXPECT_STREQ(library("PaintKeyName")->fileName, paintKeyName);
 }
