@@ -64,6 +64,8 @@ protected:
         ChKey(poly->transformTx, 1, 1);
         poly->transformTx->value = 9;
         ChKey(poly->transformTx, 3, 1);
+        poly->shadowShearX->value = 12; // a leaf whose name holds a blank
+        ChKey(poly->shadowShearX, 2, 1);
         AddTo(&paintCutPasteStrokes, STROKE_PASTE, {12, 40}, "paste3");
         AddTo(&paintCutPasteStrokes, STROKE_PASTE, {50, 20}, "paste3");
         PaintStroke* seq = AddTo(&paintCutPasteStrokes, STROKE_PASTE, {30, 30}, "smoke");
@@ -159,6 +161,8 @@ TEST_F(GeomFileTest, AGeometryWithPastesAndASequenceComesBackWholeAndSavesAgainB
     const PaintStroke* poly = paintGeometryStrokes->next;
     EXPECT_EQ(poly->type, STROKE_POLYGON);
     EXPECT_EQ(poly->transformTx->keys.size(), 2u); // the animation came from the companion
+    ASSERT_EQ(poly->shadowShearX->keys.size(), 1u);
+    EXPECT_FLOAT_EQ(poly->shadowShearX->keys[0].value, 12);
     EXPECT_FLOAT_EQ(p_strokePoint(poly, 1)[0], 40);
 
     PasteRecord* paste = p_getPasteByName("paste3");
