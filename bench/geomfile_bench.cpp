@@ -111,6 +111,14 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
+void Report(benchmark::State& state, size_t bytes, const std::vector<double>& ours,
+            const std::vector<double>& peers) {
+    state.counters["bytes"] = double(bytes);
+    state.counters["ours_s"] = Median(ours);
+    state.counters["fio_s"] = Median(peers);
+    state.counters["ratio"] = Median(peers) > 0 ? Median(ours) / Median(peers) : 0;
+}
+
 double Since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -132,10 +140,7 @@ void BM_GeometrySave(benchmark::State& state) {
         state.ResumeTiming();
     }
     Wipe();
-    state.counters["bytes"] = double(bytes);
-    state.counters["ours_s"] = Median(ours);
-    state.counters["fio_s"] = Median(peers);
-    state.counters["ratio"] = Median(peers) > 0 ? Median(ours) / Median(peers) : 0;
+    Report(state, bytes, ours, peers);
 }
 BENCHMARK(BM_GeometrySave)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -162,10 +167,7 @@ void BM_GeometryLoad(benchmark::State& state) {
         kStrokes)
         state.SkipWithError("the geometry did not load whole");
     Wipe();
-    state.counters["bytes"] = double(bytes);
-    state.counters["ours_s"] = Median(ours);
-    state.counters["fio_s"] = Median(peers);
-    state.counters["ratio"] = Median(peers) > 0 ? Median(ours) / Median(peers) : 0;
+    Report(state, bytes, ours, peers);
 }
 BENCHMARK(BM_GeometryLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -226,6 +226,15 @@ void ReadChannels(PaintStroke* list, float version, const char* dvePath) {
     p_selectStrokeChannel(list, 0, version);
 }
 
+// The geometry file's path, its bare name (given back in the caller's name buffer too) and the
+// path of its channel companion.
+void GeometryPaths(char* name, char* path, char* bare, char* dvePath) {
+    LibraryMakePath(GeometryDirectory, GeometryExtension, name, path);
+    CopyName(bare, Library_File, LIBRARY_PATH_SIZE);
+    CopyName(name, bare, LIBRARY_PATH_SIZE);
+    LibraryMakePath(GeometryDirectory, DveExtension, bare, dvePath);
+}
+
 void RemoveWithProxy(const char* directory, const char* extension, const char* name) {
     if (!name) return;
     char path[LIBRARY_PATH_SIZE];
@@ -270,11 +279,8 @@ void p_invertFilterColourKeys(PaintStroke* list) {
 
 void PaintSaveGeometry(char* name) {
     if (!name) return;
-    char path[LIBRARY_PATH_SIZE];
-    LibraryMakePath(GeometryDirectory, GeometryExtension, name, path);
-    char bare[LIBRARY_PATH_SIZE];
-    CopyName(bare, Library_File, sizeof bare);
-    CopyName(name, bare, LIBRARY_PATH_SIZE);
+    char path[LIBRARY_PATH_SIZE], bare[LIBRARY_PATH_SIZE], dvePath[LIBRARY_PATH_SIZE];
+    GeometryPaths(name, path, bare, dvePath);
     if (!LibraryCheckOverwrite(path)) return;
     MessageDisplay(kMsgSaveGeometry, path);
 
@@ -285,8 +291,6 @@ void PaintSaveGeometry(char* name) {
         p_writeStrokes(f, paintStrokes);
     });
 
-    char dvePath[LIBRARY_PATH_SIZE];
-    LibraryMakePath(GeometryDirectory, DveExtension, bare, dvePath);
     MessageDisplay(kMsgSaveChannels, dvePath);
     {
         AnimHier hier(paintStrokes);
@@ -301,11 +305,8 @@ void PaintSaveGeometry(char* name) {
 
 void PaintLoadGeometry(char* name) {
     if (!name) return;
-    char path[LIBRARY_PATH_SIZE];
-    LibraryMakePath(GeometryDirectory, GeometryExtension, name, path);
-    char bare[LIBRARY_PATH_SIZE];
-    CopyName(bare, Library_File, sizeof bare);
-    CopyName(name, bare, LIBRARY_PATH_SIZE);
+    char path[LIBRARY_PATH_SIZE], bare[LIBRARY_PATH_SIZE], dvePath[LIBRARY_PATH_SIZE];
+    GeometryPaths(name, path, bare, dvePath);
     MessageDisplay(kMsgLoadGeometry, path);
     FILE* f = OpenForReading(path);
     int magic = 0;
@@ -318,8 +319,6 @@ void PaintLoadGeometry(char* name) {
     if (!read) Error(kErrGeomMagic, path);
     p_selectNoneStroke(aside.strokes);
 
-    char dvePath[LIBRARY_PATH_SIZE];
-    LibraryMakePath(GeometryDirectory, DveExtension, bare, dvePath);
     MessageDisplay(kMsgLoadChannels, dvePath);
     if (aside.strokes) ReadChannels(aside.strokes, version, dvePath);
     p_setStrokeDefaultTransformPosition(aside.strokes);

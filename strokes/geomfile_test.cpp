@@ -28,6 +28,19 @@ std::string ReadText(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// A channel file less the line of its creation date.
+std::string Undated(const std::string& text) {
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        if (line.find("CreationDate") == std::string::npos) out += line + "\n";
+        at = end + 1;
+    }
+    return out;
+}
+
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
@@ -188,7 +201,7 @@ TEST_F(GeomFileTest, AGeometryWithPastesAndASequenceComesBackWholeAndSavesAgainB
 
     ASSERT_EQ(Save("logo"), -1);
     EXPECT_EQ(ReadText(Path("logo.geom")), geom);
-    EXPECT_EQ(ReadText(Path("logo.dve")), dve);
+    EXPECT_EQ(Undated(ReadText(Path("logo.dve"))), Undated(dve)); // the date moves on
     std::snprintf(paintKeyName, PAINT_NAME_SIZE, "%s", "None");
 }
 
