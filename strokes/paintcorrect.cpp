@@ -177,30 +177,43 @@ int LoadDest(int frame, PaintBuffer* b) {
     return PaintLoadDestFrame(frame, b, b->Fh.fmt);
 }
 
+// The alpha of the target while the colour page shows its colours.
+std::vector<uint16_t> keptAlpha;
+
 // The packed RGB of the target as the colour page shows it, in its own buffer (held while the
-// page is shown).
+// page is shown); its alpha is kept aside.
 void ShowAsRGB(PaintBuffer* buffer, bool grey) {
     if (!buffer || !buffer->Fh.buffer) return;
-    PackRGB(buffer->Fh.buffer, buffer->Fh.buffer, FramePixels(), buffer->Fh.depth, grey);
+    const long n = FramePixels();
+    keptAlpha.resize(size_t(n));
+    for (long i = 0; i < n; i++)
+        keptAlpha[size_t(i)] = buffer->Fh.depth == 8
+                                   ? static_cast<const uint8_t*>(buffer->Fh.buffer)[4 * i + 3]
+                                   : static_cast<const uint16_t*>(buffer->Fh.buffer)[4 * i + 3];
+    PackRGB(buffer->Fh.buffer, buffer->Fh.buffer, n, buffer->Fh.depth, grey);
 }
 
-// Undoes ShowAsRGB: the packed pixels spread back from the last, alpha made opaque.
+// Undoes ShowAsRGB: the packed pixels spread back from the last, with the alpha kept aside.
 void BackToRGBA(PaintBuffer* buffer) {
     if (!buffer || !buffer->Fh.buffer) return;
     const long n = FramePixels();
+    const bool kept = keptAlpha.size() == size_t(n);
     if (buffer->Fh.depth == 8) {
         auto* p = static_cast<uint8_t*>(buffer->Fh.buffer);
         for (long i = n - 1; i >= 0; i--) {
             const uint8_t r = p[3 * i], g = p[3 * i + 1], b = p[3 * i + 2];
-            p[4 * i] = r, p[4 * i + 1] = g, p[4 * i + 2] = b, p[4 * i + 3] = 255;
+            p[4 * i] = r, p[4 * i + 1] = g, p[4 * i + 2] = b;
+            p[4 * i + 3] = kept ? uint8_t(keptAlpha[size_t(i)]) : 255;
         }
     } else {
         auto* p = static_cast<uint16_t*>(buffer->Fh.buffer);
         for (long i = n - 1; i >= 0; i--) {
             const uint16_t r = p[3 * i], g = p[3 * i + 1], b = p[3 * i + 2];
-            p[4 * i] = r, p[4 * i + 1] = g, p[4 * i + 2] = b, p[4 * i + 3] = 0xfff0;
+            p[4 * i] = r, p[4 * i + 1] = g, p[4 * i + 2] = b;
+            p[4 * i + 3] = kept ? keptAlpha[size_t(i)] : 0xfff0;
         }
     }
+    keptAlpha.clear();
 }
 
 void KeepView() {
