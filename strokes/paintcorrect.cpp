@@ -7,6 +7,7 @@
 #include "base/message.h"
 #include "colour/colourindirect.h"
 #include "colour/colourpage.h"
+#include "display/graphics.h"
 #include "display/viewer.h"
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
@@ -68,6 +69,11 @@ bool IsLinear(const char* name) {
 CorrRecord* MakeSetup(CorrRecord** setup, const char* name) {
     if (!*setup) *setup = CorrAllocate(name);
     return *setup;
+}
+
+// A question only the operator at the screen can answer: without one it is not confirmed.
+int Confirmed(int (*ask)(void (*)())) {
+    return GraphicsInitFlag ? ask(nullptr) : 0;
 }
 
 void Refused(const char* what) {
@@ -413,7 +419,7 @@ void PaintCorrectReturn(int frame, const char* setupPath) {
         CopyName(t.name, Library_File);
     } else {
         MessageDisplay(kMsgSaveSetup, t.setupName);
-        if (MenuCheckConfirmOnly(nullptr)) {
+        if (Confirmed(MenuCheckConfirmOnly)) {
             CopyName(t.name, t.setupName);
             ColourIndirectSaveSetup(SetupPath(t.setupName).c_str(), *t.setup);
         }
@@ -518,7 +524,7 @@ void PaintCorrectPasteReturn(int, const char* setupPath) {
         const bool wasLinear = IsLinear(paintCorrectPasteName);
         if (wasLinear) CopyName(paintCorrectPasteName, "Paste");
         MessageDisplay(kMsgSaveSetup, paintCorrectPasteName);
-        if (MenuCheckConfirm(nullptr)) {
+        if (Confirmed(MenuCheckConfirm)) {
             ColourIndirectSaveSetup(SetupPath(paintCorrectPasteName).c_str(), paintCorrectPaste);
             if (paintCorrectedPaste) p_setPasteCorrectName(paintCorrectedPaste, kLinear);
         } else if (wasLinear) {
@@ -594,7 +600,7 @@ namespace {
 template <int Code>
 void ResetAsked() {
     MessageDisplay(kMsgReset);
-    if (MenuCheckConfirm(nullptr)) PaintCorrectResetTarget(Code);
+    if (Confirmed(MenuCheckConfirm)) PaintCorrectResetTarget(Code);
 }
 } // namespace
 
@@ -619,7 +625,7 @@ void PaintCorrectResetMaskSave() {
 
 void PaintCorrectResetPaste() {
     MessageDisplay(kMsgReset);
-    if (!MenuCheckConfirm(nullptr)) return;
+    if (!Confirmed(MenuCheckConfirm)) return;
     CopyName(paintCorrectPasteName, kLinear);
     if (PaintStrokeHook.updateStroke) PaintStrokeHook.updateStroke(kSettingCorrectName, 1, 1, 0);
 }

@@ -102,3 +102,20 @@ TEST_F(PaintCorrectPage, ASetupLoadedInTheColourPageCorrectsTheSaveBuffer) {
             ASSERT_EQ(p[4 * i + c], c == 3 ? before[4 * i + 3] : 255 - before[4 * i + c])
                 << i << " channel " << c;
 }
+
+TEST_F(PaintCorrectPage, LeavingWithoutASetupOrAConfirmationChangesNothing) {
+    const long n = long(FrameWidth) * FrameHeight;
+    auto* p = static_cast<uint8_t*>(PaintMaskSavePBuf->Fh.buffer);
+    for (long i = 0; i < 4 * n; i++)
+        p[i] = uint8_t(i * 5 + 3);
+    const std::vector<uint8_t> before(p, p + 4 * n);
+    PaintCorrectMaskSave();
+    ASSERT_EQ(ColourIndirectMode, 1);
+    ASSERT_EQ(ColourEndPage(0), 1);
+    EXPECT_STREQ(paintCorrectMaskSaveName, "Linear");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "PaintMaskSave.correct"));
+    // A mask keeps its value in red: it comes back grey from it, its alpha as it was.
+    for (long i = 0; i < n; i++)
+        for (int c = 0; c < 4; c++)
+            ASSERT_EQ(p[4 * i + c], before[4 * i + (c == 3 ? 3 : 0)]) << i << " channel " << c;
+}
