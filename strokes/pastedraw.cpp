@@ -160,6 +160,10 @@ void p_drawPasteTexture(PasteRecord* paste, float x, float y, int useColour, Pas
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     CoTextureBind(slot);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    // Texture coordinates as given: a matrix left by brush textures would rescale them.
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
     glBegin(GL_POLYGON);
     glTexCoord2f(s0, t0);
     glVertex2f(x - float(hw) * sx, y - float(hh) * sy);
@@ -170,6 +174,9 @@ void p_drawPasteTexture(PasteRecord* paste, float x, float y, int useColour, Pas
     glTexCoord2f(s0, t1);
     glVertex2f(x - (float(hw) - kx) * sx, y + float(H - hh) * sy);
     glEnd();
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
     CoTextureUnBind(slot);
     glPopAttrib();
 }

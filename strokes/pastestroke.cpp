@@ -132,9 +132,13 @@ int p_pasteExtrudeSteps(float x0, float y0, float x1, float y1, float zoom) {
     return static_cast<int>(d);
 }
 
-void p_drawPasteStroke(PaintStroke* s, int tile, PaintStrokeStrategy* st, const float colour[4],
+void p_drawPasteStroke(PaintStroke* s, int tile, PaintStrokeStrategy* st, const float drawColour[4],
                        const Rect*, const PaintMatrix*) {
     if (!s || !st || !s->dataPoints || s->dataPointsCount < 1) return;
+    // Shadows, extrusions and silhouettes are in colour 1, also when the stroke list draws the
+    // other strokes as coverage for a reveal.
+    float colour[4] = {drawColour[0], drawColour[1], drawColour[2], 1};
+    if (st->usesReveal) p_getColour1(s, colour), colour[3] = 1;
     PasteRecord* paste =
         p_getPasteBySequenceName(s->pasteName, PaintFrameNumeric.value - s->startFrame);
     if (!paste) return;
