@@ -58,6 +58,7 @@
 #include "display/xgraphics.h"
 #include "strokes/stroke.h"
 #include "strokes/strokedraw.h"
+#include "strokes/pastemenu.h"
 #include "display/xgraphics_events.h"
 #include "edit/dissolve.h"
 #include "edit/effect.h"
@@ -517,6 +518,7 @@ void ModulesRegister() {
     // The paint page's configuration lines.
     ConfigSetHandler(CONFIG_PAINT, PaintConfig);
     FlexRegisterFunctions(FLEX_PAINT, PaintMenuFunctions());
+    FlexRegisterFunctions(FLEX_PAINT_PASTE, PasteMenuFunctions());
     InitSetHook(INIT_PAINT_INIT, PaintInit);
     InitSetHook(INIT_PAINT_UNINIT, PaintUnInit);
     ColorPickerBrush = {PaintColorPickerInitBrush, PaintColorPickerUninitBrush,

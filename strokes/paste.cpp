@@ -35,7 +35,8 @@ void CopyImageAndOutline(const PasteRecord* from, PasteRecord* to) {
         to->outline =
             static_cast<PastePoint*>(p_malloc(sizeof(PastePoint) * size_t(from->outlineCount)));
         if (to->outline) {
-            std::memcpy(to->outline, from->outline, sizeof(PastePoint) * size_t(from->outlineCount));
+            std::memcpy(to->outline, from->outline,
+                        sizeof(PastePoint) * size_t(from->outlineCount));
             to->outlineCount = from->outlineCount;
         }
     }
@@ -55,8 +56,8 @@ PasteRecord* CopyOne(const PasteRecord* p) {
 
 // ---- Creation and fields ----
 
-PasteRecord* PaintAllocatePaste(float x, float y, int width, int height, int fmt,
-                                const char* name, int sequence, int member, int frameIndex) {
+PasteRecord* PaintAllocatePaste(float x, float y, int width, int height, int fmt, const char* name,
+                                int sequence, int member, int frameIndex) {
     auto* p = static_cast<PasteRecord*>(p_calloc(1, sizeof(PasteRecord)));
     if (!p) return nullptr;
     p->x = x, p->y = y, p->width = width, p->height = height;
@@ -134,8 +135,7 @@ int PaintAllocatePasteCorrectData(PasteRecord* paste) {
             return 0;
         }
     }
-    FrameHeaderInit(fh, memory, paste->Fh.fmt, paste->Fh.depth, paste->Fh.width,
-                    paste->Fh.height);
+    FrameHeaderInit(fh, memory, paste->Fh.fmt, paste->Fh.depth, paste->Fh.width, paste->Fh.height);
     paste->correctData = fh;
     return 1;
 }
@@ -216,7 +216,9 @@ int p_countPastes(const PasteRecord* list) {
 
 // ---- Queries ----
 
-PasteRecord* p_getPasteByName(const char* name) { return p_findPasteByName(pasteList, name); }
+PasteRecord* p_getPasteByName(const char* name) {
+    return p_findPasteByName(pasteList, name);
+}
 
 PasteRecord* p_pasteAtFrame(PasteRecord* p, int index) {
     if (!p || p->sequence != 1) return p;
@@ -236,7 +238,9 @@ const char* p_getLastPasteName() {
     return p ? p->name : nullptr;
 }
 
-const char* p_getCurrentPasteName() { return currentPaste ? currentPaste->name : nullptr; }
+const char* p_getCurrentPasteName() {
+    return currentPaste ? currentPaste->name : nullptr;
+}
 
 // ---- Deletion ----
 
@@ -283,7 +287,9 @@ void p_deletePaste(PasteRecord** list, PasteRecord* paste) {
     DisposeWithFrames(paste);
 }
 
-void p_deleteAllPaste() { p_disposePasteList(&pasteList); }
+void p_deleteAllPaste() {
+    p_disposePasteList(&pasteList);
+}
 
 void p_deleteAllButLastPaste() {
     if (!pasteList || !pasteList->next) return;

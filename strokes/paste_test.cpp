@@ -94,7 +94,8 @@ TEST_F(PasteTest, SequenceIndexClamps) {
             EXPECT_EQ(got, plain);
         } else {
             ASSERT_NE(got, nullptr);
-            EXPECT_EQ(std::string(got->name), std::string(head->name) + "." + std::to_string(c.frame));
+            EXPECT_EQ(std::string(got->name),
+                      std::string(head->name) + "." + std::to_string(c.frame));
         }
     }
     EXPECT_EQ(p_getPasteBySequenceName("none", 0), nullptr);

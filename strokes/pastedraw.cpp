@@ -34,8 +34,7 @@ struct MeshColours {
     uint16_t colour[3];
     int alphaOffset;
 
-    MeshColours(const FrameHeader* source, int d, int useColour, const PasteColour& c,
-                int opacity)
+    MeshColours(const FrameHeader* source, int d, int useColour, const PasteColour& c, int opacity)
         : fh(source), depth(d), fixed(useColour != 0), full(opacity == 100) {
         const int res = ClrGetRes();
         table.resize(size_t(res));
@@ -193,7 +192,9 @@ void p_drawPastePixels(PasteRecord* paste, float x, float y, int useColour, Past
     if (!MeshSetup(paste, src, x, y, scaleX, scaleY, shearX, shearY, &g, &depth)) return;
     const MeshColours mc(src, depth, useColour, colour, opacity);
     const int W = std::min(paste->width, src->width), H = std::min(paste->height, src->height);
-    auto columnClear = [&](int c, int r) { return mc.Transparent(c, r) && mc.Transparent(c, r + 1); };
+    auto columnClear = [&](int c, int r) {
+        return mc.Transparent(c, r) && mc.Transparent(c, r + 1);
+    };
     for (int r = 0; r + 1 < H; r++) {
         bool open = false;
         for (int c = 0; c < W; c++) {

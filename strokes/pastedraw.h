@@ -44,8 +44,8 @@ int p_correctPaste(const char* setupName, PasteRecord* paste);
 
 void p_drawPasteStroke(PaintStroke* s, int tile, PaintStrokeStrategy* st, const float colour[4],
                        const Rect* window, const PaintMatrix* windowMatrix);
-void p_drawPasteWireFrame(PaintStroke* s, int tile, PaintStrokeStrategy* st,
-                          const float colour[4], PasteRecord* paste);
+void p_drawPasteWireFrame(PaintStroke* s, int tile, PaintStrokeStrategy* st, const float colour[4],
+                          PasteRecord* paste);
 void p_drawPasteEffects(PaintStroke* s, int tile, PasteRecord* paste, PaintStrokeStrategy* st,
                         const float colour[4], int shadow, int extrude, int extrudeColour);
 void p_drawPasteShadow(PaintStroke* s, int tile, PasteRecord* paste, const float colour[4],
@@ -57,11 +57,11 @@ void p_drawPasteExtrude(PaintStroke* s, int tile, PasteRecord* paste, PaintStrok
 void p_drawPasteBlend(PaintStroke* s, int tile, PasteRecord* paste, const float colour[4],
                       PaintStrokeStrategy* st);
 void p_getEmbossDirection(const PaintStroke* s, int* dx, int* dy, int* offset);
-void p_drawPasteSilhouette(PaintStroke* s, int tile, PasteRecord* paste,
-                           PaintStrokeStrategy* st, const float colour[4]);
+void p_drawPasteSilhouette(PaintStroke* s, int tile, PasteRecord* paste, PaintStrokeStrategy* st,
+                           const float colour[4]);
 void p_drawPasteEmboss(PaintStroke* s, int tile, PasteRecord* paste, PaintStrokeStrategy* st);
-void p_drawPasteEmbossPass(PaintStroke* s, int tile, PasteRecord* paste,
-                           PaintStrokeStrategy* st, float dx, float dy, float colourScale);
+void p_drawPasteEmbossPass(PaintStroke* s, int tile, PasteRecord* paste, PaintStrokeStrategy* st,
+                           float dx, float dy, float colourScale);
 // The number of extrusion copies between two window points at a viewer zoom.
 int p_pasteExtrudeSteps(float x0, float y0, float x1, float y1, float zoom);
 

@@ -70,8 +70,10 @@ protected:
     void Put(const FrameHeader* fh, int x, int y, const int v[4]) {
         unsigned char* p = FrameHeaderPixel(fh, x, y);
         for (int c = 0; c < 4; c++) {
-            if (ClrGetBitPerChnl() == 8) p[c] = uint8_t(v[c]);
-            else reinterpret_cast<uint16_t*>(p)[c] = uint16_t(v[c] << 4);
+            if (ClrGetBitPerChnl() == 8)
+                p[c] = uint8_t(v[c]);
+            else
+                reinterpret_cast<uint16_t*>(p)[c] = uint16_t(v[c] << 4);
         }
     }
     // A canvas of gentle colour ramps.
@@ -110,7 +112,8 @@ protected:
         s->pasteName = p_strdup(p->name);
         return s;
     }
-    void Channels(const PaintStroke* s, std::initializer_list<std::pair<struct Channel*, float>> values) {
+    void Channels(const PaintStroke* s,
+                  std::initializer_list<std::pair<struct Channel*, float>> values) {
         (void)s;
         for (const auto& [leaf, v] : values)
             p_setChannelAtGeometryFrame(leaf, v);
@@ -144,8 +147,8 @@ protected:
         return out;
     }
     static void WriteFloats(const std::string& path, const std::vector<float>& v) {
-        testsupport::WriteFile(path, std::string(reinterpret_cast<const char*>(v.data()),
-                                                 v.size() * sizeof(float)));
+        testsupport::WriteFile(
+            path, std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(float)));
     }
     // The largest difference, in levels, between the drawing and numpy's.
     float Compare(const std::vector<float>& before, const PasteRecord* p,
@@ -155,10 +158,9 @@ protected:
         WriteFloats(dir / "canvas.f32", before);
         WriteFloats(dir / "paste.f32", PasteFloats(p));
         testsupport::WriteFile(dir / "levels.txt", std::to_string(Top()));
-        testsupport::WriteFile(dir / "shape.txt", std::to_string(painttest::FH) + " " +
-                                                      std::to_string(painttest::FW) + " " +
-                                                      std::to_string(PH) + " " +
-                                                      std::to_string(PW));
+        testsupport::WriteFile(dir / "shape.txt",
+                               std::to_string(painttest::FH) + " " + std::to_string(painttest::FW) +
+                                   " " + std::to_string(PH) + " " + std::to_string(PW));
         std::vector<std::string> argv = {
             "/usr/bin/python3",
             (testsupport::SourceDir() / "strokes/tests/paste_reference.py").string(),
@@ -204,9 +206,9 @@ TEST_P(PasteDrawTest, BlendTypesEqualNumpy) {
             DrawPlain(s);
             const float worst =
                 Compare(before, p, Frame(),
-                        {"blend", std::to_string(type), std::to_string(opacity),
-                         std::to_string(PX), std::to_string(PY), std::to_string(c1[0]),
-                         std::to_string(c1[1]), std::to_string(c1[2])},
+                        {"blend", std::to_string(type), std::to_string(opacity), std::to_string(PX),
+                         std::to_string(PY), std::to_string(c1[0]), std::to_string(c1[1]),
+                         std::to_string(c1[2])},
                         Limit(type, opacity));
             EXPECT_LE(worst, Limit(type, opacity));
             p_disposeAllStrokes(&list, 0);
@@ -239,15 +241,24 @@ TEST_P(PasteDrawTest, SoftShadowEqualsNumpyAndHardShadowCoversItsShape) {
         const std::vector<float> drawn = Frame();
         if (softness == 0) {
             // Hard: the shadow colour over the shadow's alpha, by the mesh.
-            const std::vector<std::string> args = {"blend", "5", "70", std::to_string(PX + 10),
-                                                   std::to_string(PY - 12), std::to_string(c1[0]),
-                                                   std::to_string(c1[1]), std::to_string(c1[2])};
+            const std::vector<std::string> args = {"blend",
+                                                   "5",
+                                                   "70",
+                                                   std::to_string(PX + 10),
+                                                   std::to_string(PY - 12),
+                                                   std::to_string(c1[0]),
+                                                   std::to_string(c1[1]),
+                                                   std::to_string(c1[2])};
             EXPECT_LE(Compare(before, p, drawn, args, Limit(5, 70)), Limit(5, 70));
         } else {
-            const std::vector<std::string> args = {
-                "shadow", std::to_string(softness), "70", std::to_string(PX + 10),
-                std::to_string(PY - 12), std::to_string(c1[0]), std::to_string(c1[1]),
-                std::to_string(c1[2])};
+            const std::vector<std::string> args = {"shadow",
+                                                   std::to_string(softness),
+                                                   "70",
+                                                   std::to_string(PX + 10),
+                                                   std::to_string(PY - 12),
+                                                   std::to_string(c1[0]),
+                                                   std::to_string(c1[1]),
+                                                   std::to_string(c1[2])};
             EXPECT_LE(Compare(before, p, drawn, args, ShadowLimit()), ShadowLimit());
         }
         p_disposeAllStrokes(&list, 0);

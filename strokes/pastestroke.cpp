@@ -35,7 +35,9 @@ int p_correctPaste(const char* setupName, PasteRecord* paste) {
 
 namespace {
 
-PasteColour Colour(const float c[4]) { return {{c[0], c[1], c[2], c[3]}}; }
+PasteColour Colour(const float c[4]) {
+    return {{c[0], c[1], c[2], c[3]}};
+}
 
 void WindowPoint(const PaintStroke* s, int tile, int k, float* x, float* y) {
     const float* p = p_strokePoint(s, k);
@@ -47,7 +49,9 @@ float Zoom() {
     return z > 0 ? z : 1;
 }
 
-int Opacity(const PaintStroke* s) { return static_cast<int>(p_getBrushColour(s)); }
+int Opacity(const PaintStroke* s) {
+    return static_cast<int>(p_getBrushColour(s));
+}
 
 // The stroke's model-view matrix over window coordinates of the tile.
 void LoadStrokeMatrix(const PaintStroke* s, int tile) {
@@ -155,8 +159,8 @@ void p_drawPasteStroke(PaintStroke* s, int tile, PaintStrokeStrategy* st, const 
     glPopMatrix();
 }
 
-void p_drawPasteWireFrame(PaintStroke* s, int tile, PaintStrokeStrategy* st,
-                          const float colour[4], PasteRecord* paste) {
+void p_drawPasteWireFrame(PaintStroke* s, int tile, PaintStrokeStrategy* st, const float colour[4],
+                          PasteRecord* paste) {
     if (!s || !paste) return;
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_ENABLE_BIT);
     PaintSetDrawBuffer(st->drawBuffer);
@@ -366,8 +370,8 @@ void p_drawPasteSilhouette(PaintStroke* s, int tile, PasteRecord* paste, PaintSt
     float x, y;
     WindowPoint(s, tile, 0, &x, &y);
     for (int k : {0, 1, -1})
-        PaintDrawPaste(paste, x + float(k) * fx, y + float(k) * fy, 1, Colour(colour), 100, z, z,
-                       0, 0, 0, gPaintTextureCutPaste);
+        PaintDrawPaste(paste, x + float(k) * fx, y + float(k) * fy, 1, Colour(colour), 100, z, z, 0,
+                       0, 0, gPaintTextureCutPaste);
 }
 
 void p_drawPasteEmboss(PaintStroke* s, int tile, PasteRecord* paste, PaintStrokeStrategy* st) {
@@ -451,8 +455,9 @@ void p_drawPasteBlend(PaintStroke* s, int tile, PasteRecord* paste, const float 
                        gPaintTextureCutPaste);
     } else if (flat) {
         const PasteColour black{{0, 0, 0, 0}};
-        const PasteColour fixed =
-            type == 3 ? black : type == 4 ? PASTE_WHITE_NO_ALPHA : Colour(colour);
+        const PasteColour fixed = type == 3   ? black
+                                  : type == 4 ? PASTE_WHITE_NO_ALPHA
+                                              : Colour(colour);
         PaintDrawPaste(paste, x, y, 1, fixed, opacity, z, z, 0, 0, 0, 0);
     } else if ((type == 1 || type == 2 || type == 9) && GraphicsAcbuf) {
         CanvasSave save;
