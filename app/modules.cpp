@@ -62,6 +62,7 @@
 #include "strokes/strokedraw.h"
 #include "strokes/pastemenu.h"
 #include "strokes/strokelibfiles.h"
+#include "strokes/geomfilemenu.h"
 #include "display/xgraphics_events.h"
 #include "edit/dissolve.h"
 #include "edit/effect.h"
@@ -531,6 +532,7 @@ void ModulesRegister() {
     FlexRegisterFunctions(FLEX_PAINT_GEOMETRY, GeomMenuFunctions());
     FlexRegisterFunctions(FLEX_PAINT_GEOMETRY_EDIT, GeomEditMenuFunctions());
     FlexRegisterFunctions(FLEX_PAINT_PASTE, PasteMenuFunctions());
+    FlexRegisterFunctions(FLEX_PAINT_FILES, GeomFileMenuFunctions());
     FlexRegisterFunctions(FLEX_PAINT_SETTINGS, PaintSettingsMenuFunctions());
     InitSetHook(INIT_PAINT_INIT, PaintInit);
     InitSetHook(INIT_PAINT_UNINIT, PaintUnInit);

@@ -214,13 +214,26 @@ char* ChGetFullName(const Channel* channel, const Channel* root, char* buffer) {
     return buffer;
 }
 
+namespace {
+// The first channel below parent, in tree order, whose names from there down spell path: only
+// the branches whose names begin the path are walked, so a tree of many channels (a geometry of
+// a thousand strokes) is searched without building every full name.
+Channel* FindBelow(Channel* parent, const char* path) {
+    for (Channel* k = parent->child; k; k = k->brother) {
+        const size_t n = k->name.size();
+        if (strncmp(path, k->name.c_str(), n) != 0) continue;
+        if (path[n] == '\0') return k;
+        if (path[n] == '/')
+            if (Channel* found = FindBelow(k, path + n + 1)) return found;
+    }
+    return nullptr;
+}
+} // namespace
+
 Channel* ChGetFromFullName(Channel* root, const char* fullName) {
     if (!root || !fullName || !*fullName) return nullptr;
     if (root->name == fullName) return root;
-    char full[CH_FULL_NAME_SIZE];
-    for (Channel* c = root; c; c = ChGetNext(root, c, nullptr))
-        if (strcmp(ChGetFullName(c, root, full), fullName) == 0) return c;
-    return nullptr;
+    return FindBelow(root, fullName);
 }
 
 Channel* ChCopy(const Channel* channel) {

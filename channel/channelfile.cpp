@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -69,6 +70,25 @@ Channel* nextLeaf(Channel* root, Channel* node) {
     for (Channel* c = ChGetNext(root, node, nullptr); c; c = ChGetNext(root, c, nullptr))
         if (!c->child) return c;
     return nullptr;
+}
+
+// A leaf's name may hold blanks ("shear x"), and the writer puts the name alone on its line:
+// the words after the first one up to the end of the line belong to it. The newline stays for
+// the reader's line count.
+void AppendRestOfLine(FILE* f, char* name, size_t size) {
+    std::string rest;
+    int c;
+    while ((c = getc(f)) != EOF && c != '\n')
+        rest += static_cast<char>(c);
+    if (c == '\n') ungetc(c, f);
+    const size_t first = rest.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return;
+    rest = rest.substr(first, rest.find_last_not_of(" \t\r") - first + 1);
+    const size_t n = strlen(name);
+    if (n + 1 + rest.size() < size) {
+        name[n] = ' ';
+        memcpy(name + n + 1, rest.c_str(), rest.size() + 1);
+    }
 }
 
 bool errorRecorded() {
@@ -163,6 +183,7 @@ struct BlockReader {
         if (group) {
             char name[CH_FULL_NAME_SIZE];
             if (!ChGetString(f, name)) return -1;
+            AppendRestOfLine(f, name, sizeof name);
             Channel* found = name[0] ? ChGetFromFullName(group, name) : nullptr;
             if (found && found->child) found = nullptr;
             if (!found && name[0]) {

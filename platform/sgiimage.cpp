@@ -224,6 +224,7 @@ SgiImage* iopen(const char* file, const char* mode, unsigned type, unsigned dim,
     im->zsize = GetBE16(h + 10);
     im->min = int32_t(GetBE32(h + 12));
     im->max = int32_t(GetBE32(h + 16));
+    im->dummy = GetBE32(h + 20);
     std::memcpy(im->name, h + 24, 79);
     im->type = uint16_t(storage << 8 | bpc);
     if (im->dim == 1) im->ysize = 1;
@@ -342,6 +343,7 @@ int iclose(SgiImage* im) {
         PutBE32(h + 12, uint32_t(im->min));
         PutBE32(h + 16,
                 uint32_t(im->haveMinMax ? im->max : (SGI_BPP(im->type) == 1 ? 255 : 65535)));
+        PutBE32(h + 20, im->dummy);
         std::memcpy(h + 24, im->name, 79);
         ok = ok && WriteAt(im->fd, h, sizeof h, 0);
         if (SGI_ISRLE(im->type)) {

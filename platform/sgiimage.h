@@ -36,6 +36,7 @@ struct SgiImage {
     uint16_t dim = 0;  // 1, 2 or 3
     uint16_t xsize = 0, ysize = 0, zsize = 0;
     int32_t min = 0, max = 0;
+    uint32_t dummy = 0; // header bytes 20 to 23: unused by the format, free for the caller
     char name[80] = {};
 
     // Private to the implementation.

@@ -4,9 +4,11 @@
 // that fill strokes draw with.
 #include "paint/paintfill.h"
 #include "strokes/geomstate.h"
+#include "strokes/paintcorrect.h"
 #include "strokes/pastedraw.h"
 #include "strokes/strokedraw.h"
 #include "strokes/strokeedit.h"
+#include "strokes/strokekeyer.h"
 #include "strokes/strokeshape.h"
 
 void StrokesInstallHooks() {
@@ -74,6 +76,13 @@ void StrokesInstallHooks() {
     h.relinkStroke = [](PaintStroke* s, PaintStroke* next, PaintStroke* prev) {
         s->next = next, s->prev = prev;
     };
+    // Colour correction of the paint buffers and pastes, and the keyer hook.
+    h.correctBuffers = [](int reload, int single, int code) {
+        PaintCorrectBuffers(reload, single, code);
+    };
+    h.correctResetAll = PaintCorrectResetAll;
+    h.keyBuffers = PaintKeyBuffers;
+    PasteCorrectHook = PaintCorrectPasteBuffer;
     // Fill strokes fill through the paint engine's seed and boundary fills.
     StrokeFillHook.seedFillRGB = [](PaintBuffer* a, PaintBuffer* b, PaintBuffer* r, int x, int y,
                                     int hard, int soft, int c0, int c1, int c2, int* x1, int* y1,

@@ -7,6 +7,7 @@
 #include "channel/token.h"
 #include "paint/paintmem.h"
 #include "paint/paintstate.h"
+#include "strokes/paste.h"
 #include "strokes/strokeedit.h"
 #include "strokes/strokeshape.h"
 
@@ -88,6 +89,14 @@ void p_writeOneStroke(FILE* f, const PaintStroke* s, const PaintStroke* p, int f
         fprintf(f, "%s%s %s\n", in, "name", s->name);
     WriteName(f, in, "paste_prefix_name", s->pastePrefixName, p->pastePrefixName, first);
     WriteName(f, in, "paste_name", s->pasteName, p->pasteName, first);
+    // A written paste name carries the sequence range of that paste, so that a load knows which
+    // numbered cut-outs to read.
+    if (s->pasteName && (first || !p->pasteName || strcmp(s->pasteName, p->pasteName) != 0))
+        if (const PasteRecord* paste = p_getPasteByName(s->pasteName)) {
+            fprintf(f, "%s%s %d\n", in, "paste_sequence", static_cast<int>(paste->sequence));
+            fprintf(f, "%s%s %d\n", in, "paste_sequence_start", paste->sequenceStart);
+            fprintf(f, "%s%s %d\n", in, "paste_sequence_end", paste->sequenceEnd);
+        }
     WriteName(f, in, "colour_correct_name", s->colourCorrectName, p->colourCorrectName, first);
     integer("draw_type1", s->drawType, p->drawType);
     if (first || std::fabs(s->transformPosition[0] - p->transformPosition[0]) > 0.0001f ||
