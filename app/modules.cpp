@@ -45,6 +45,7 @@
 #include "colour/luteditorpage.h"
 #include "paint/paintconfig.h"
 #include "paint/paintpage.h"
+#include "paint/paintmenu.h"
 #include "filter/filterpage.h"
 #include "composite/subpixel.h"
 #include "composite/composite.h"
@@ -517,6 +518,9 @@ void ModulesRegister() {
     // The paint page's configuration lines.
     ConfigSetHandler(CONFIG_PAINT, PaintConfig);
     FlexRegisterFunctions(FLEX_PAINT, PaintMenuFunctions());
+    // The paint page's rows whose module is not in the program yet say "not available".
+    FlexRegisterFunctions(FLEX_PAINT_WAITING, PaintMenuWaitingFunctions());
+    PaintPlayDestinationHook = PlayDestination;
     InitSetHook(INIT_PAINT_INIT, PaintInit);
     InitSetHook(INIT_PAINT_UNINIT, PaintUnInit);
     ColorPickerBrush = {PaintColorPickerInitBrush, PaintColorPickerUninitBrush,
