@@ -47,7 +47,10 @@ void PaintWriteBufferFrame(int frame, PaintBuffer* buffer) {
 }
 
 void PaintReadBufferFrame(int frame, PaintBuffer* buffer) {
-    if (Resident(buffer)) PaintReadStoredFrame(frame, buffer->Fh.buffer, buffer->Fh.fmt);
+    if (!Resident(buffer)) return;
+    // The frame has no fourth channel: it reads back as 0 whatever the memory held before.
+    std::memset(buffer->Fh.buffer, 0, size_t(buffer->Fh.size));
+    PaintReadStoredFrame(frame, buffer->Fh.buffer, buffer->Fh.fmt);
 }
 
 void PaintSaveSwapOut(PaintBuffer* buffer) {
@@ -140,7 +143,8 @@ int PaintCheckGeomMagic(FILE* file, const char* name, int closeOnFailure, int* m
         if (closeOnFailure && file) std::fclose(file);
         Error(PAINT_ERR_GEOM_MAGIC, name ? name : "");
     }
-    if (double(v) - 0.0001 > double(PAINT_GEOM_VERSION)) {
+    // In the version's own precision: 4.0001 as read is still version 4.
+    if (v - 0.0001f > PAINT_GEOM_VERSION) {
         if (closeOnFailure) std::fclose(file);
         Error(PAINT_ERR_GEOM_VERSION, name ? name : "");
     }
