@@ -4,14 +4,20 @@
 // held by the right button (the mouse's strongest pressure), Undo and Undo again (the stroke goes
 // and comes back on the canvas), a step forward and End, after which the destination clip shares
 // the unpainted frames with the front clip and holds the painted one in a frame of its own.
+#include "app/modules.h"
 #include "app/screentest.h"
-
+#include "menu/flex.h"
+#include "paint/paintmenu.h"
 #include "testsupport/screencapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -20,6 +26,57 @@ using namespace screentest;
 
 class PaintOnScreen : public screentest::ProgramOnScreen {
 protected:
+    // The items of the paint menu file's pages: page, function name, title and place.
+    struct Row {
+        std::string page, name, title;
+        int x, y, w, h;
+    };
+    static std::vector<Row> MenuRows() {
+        std::ifstream in(testsupport::HomeSourceDir() / "menu" / "default.paint");
+        std::vector<Row> rows;
+        Row r{};
+        static const std::set<std::string> keywords = {"Button", "InActive", "Active", "end",
+                                                       "PushMenu", "PopMenu"};
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("Menu ", 0) == 0) {
+                r.page = line.substr(5, line.find(',') - 5);
+                continue;
+            }
+            if (line.empty() || line[0] != '\t') continue;
+            std::istringstream words(line.substr(1));
+            std::string first;
+            words >> first;
+            if (first == "Size") {
+                char comma;
+                words >> r.w >> comma >> r.h;
+            } else if (first == "Location") {
+                char comma;
+                words >> r.x >> comma >> r.y;
+            } else if (first == "Title") {
+                if (r.title.empty()) r.title = line.substr(line.find("Title ") + 6);
+            } else if (!keywords.count(first)) {
+                r.name = first;
+                rows.push_back(r);
+                r.title.clear();
+            }
+        }
+        return rows;
+    }
+    // The rows that the program offers only as waiting rows ("not available").
+    static std::set<std::string> WaitingNames() {
+        ModulesRegister();
+        FlexRegistryBuild();
+        const MenuFunctionRecord* waiting = PaintMenuWaitingFunctions();
+        std::set<std::string> names;
+        for (const MenuFunctionRecord* w = waiting; w->name && w->name[0]; ++w) {
+            std::string lower = w->name;
+            for (char& c : lower)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            if (FlexRegistryLookup(lower.c_str()) == w) names.insert(w->name);
+        }
+        FlexRegistryRelease();
+        return names;
+    }
     std::string EnvLine() {
         std::string line = "env";
         for (const std::string& e : env)
@@ -156,6 +213,72 @@ TEST_F(PaintOnScreen, AStrokeIsUndoneRedoneAndKeptInTheDestinationClip) {
         }
     }
     EXPECT_NE(painted, -1) << "no painted frame in the destination clip";
+    EXPECT_TRUE(z.running()) << z.err();
+}
+
+TEST_F(PaintOnScreen, EveryRowWaitingForItsModuleSaysSoAndChangesNothing) {
+    const std::set<std::string> waiting = WaitingNames();
+    ASSERT_GT(waiting.size(), 100u);
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PressLogged(330, 892, "[Effects]");
+    ASSERT_TRUE(Drawn(330, 390, 300, 44));
+    PressLogged(480, 412, "[Paint]");
+    Settle();
+    // A new frame without a clip: only the destination is picked.
+    PressLogged(525, 862, "[No clip]");
+    PressLogged(80, 922, "[Select]");
+    Press(640, 165);
+    Settle();
+    ASSERT_TRUE(Drawn(10, 190, 96, 28)); // the Paint tab
+
+    // Each sub-menu (tab, then each of its pages): every waiting row pressed once.
+    const std::vector<Row> rows = MenuRows();
+    std::map<std::string, Row> tabs, pages;
+    for (const Row& r : rows) {
+        if (r.page == "PaintEdit" && r.y == 190 && r.x < 500) tabs[r.name] = r;
+        if (r.name == "PaintMenuPage") pages[r.page + std::to_string(r.x)] = r;
+    }
+    ASSERT_EQ(tabs.size(), 5u);
+    const std::map<std::string, std::string> tabMenu = {{"PaintPaint", "PaintMenuPaint"},
+                                                        {"PaintGraphics", "PaintMenuGraphics"},
+                                                        {"PaintCutPaste", "PaintMenuCutPaste"},
+                                                        {"PaintLibrary", "PaintMenuLibrary"},
+                                                        {"PaintSetup", "PaintMenuSetup"}};
+    size_t pressed = 0;
+    for (const auto& [tab, menu] : tabMenu) {
+        const Row& t = tabs.at(tab);
+        PressLogged(t.x + t.w / 2, t.y + t.h / 2, "[" + t.title + "]");
+        for (int page = 1; page <= 3; page++) {
+            const std::string pageMenu = menu + std::to_string(page);
+            if (std::none_of(rows.begin(), rows.end(),
+                             [&](const Row& r) { return r.page == pageMenu; }))
+                break;
+            for (const auto& [key, p] : pages)
+                if (p.page == menu && key == menu + std::to_string(510 + 54 * (page - 1)))
+                    PressLogged(p.x + p.w / 2, p.y + p.h / 2, "[" + p.title + "]");
+            Settle();
+            const fs::path before = Capture();
+            // One click on each, queued in one go: the program takes them in order.
+            std::string clicks;
+            std::vector<std::string> names;
+            for (const Row& r : rows) {
+                if (r.page != pageMenu || !waiting.count(r.name)) continue;
+                clicks += Move(r.x + r.w / 2, r.y + r.h / 2) + " click 1";
+                names.push_back(r.name);
+            }
+            if (!clicks.empty()) Xdotool(clicks);
+            for (const std::string& name : names) {
+                EXPECT_TRUE(WaitForCount("PAINT      : " + name + " is not available", 20))
+                    << name;
+                ++pressed;
+            }
+            Settle();
+            // Above the message line the page is as it was.
+            EXPECT_FALSE(Differ(before, Capture(), "1280x960+0+0")) << pageMenu;
+        }
+    }
+    EXPECT_GE(pressed, waiting.size() - 40) << "most waiting rows are placed in the sub-menus";
     EXPECT_TRUE(z.running()) << z.err();
 }
 

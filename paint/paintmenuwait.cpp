@@ -3,7 +3,9 @@
 // is drawn and answers. They sit in the registry's last slot: a real row of the same name wins.
 #include "paint/paintmenu.h"
 
+#include "base/log.h"
 #include "base/message.h"
+#include "display/graphics.h"
 #include "menu/flex.h"
 #include "menu/menu.h"
 
@@ -101,7 +103,14 @@ const char* const PaintMenuRowNames[] = {
 namespace {
 
 void NotAvailable() {
-    MessageDisplay(PAINT_MSG_NOT_AVAILABLE, PickFunction ? PickFunction->name : "");
+    const char* name = PickFunction ? PickFunction->name : "";
+    MessageDisplay(PAINT_MSG_NOT_AVAILABLE, name);
+    Log("PAINT      : %s is not available\n", name); // the log keeps what the operator asked for
+    // A row placed with a sub-menu (a numeric's keypad) showed it while pressed: the page again.
+    if (PickItem && PickItem->subMenuOn && GraphicsInitFlag) {
+        PickItem->lit = 0;
+        MenuDisplay();
+    }
 }
 
 } // namespace
@@ -110,7 +119,7 @@ MenuFunctionRecord* PaintMenuWaitingFunctions() {
     static std::vector<MenuFunctionRecord> table;
     if (table.empty()) {
         for (const char* const* n = PaintMenuRowNames; *n; ++n)
-            table.push_back({*n, MENU_TYPE_BUTTON, MENU_FN_TITLE | MENU_FN_REDRAW_PAGE, nullptr,
+            table.push_back({*n, MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr,
                              NotAvailable, nullptr, 0, nullptr, MenuPickRect, nullptr});
         table.push_back({"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
                          nullptr});
