@@ -62,6 +62,42 @@ protected:
         }
         return rows;
     }
+    // From the Main page: five pictures pushed into a clip by framepush, taken in by the default
+    // library and loaded onto the first reel; then Effects, Paint, Select with that clip as the
+    // front and the reel after it as the destination. The PaintEdit page is then up.
+    void EnterPaintOnAPushedClip() {
+        const fs::path images = home / "images";
+        fs::create_directories(images);
+        for (int i = 1; i <= 5; ++i)
+            Shell("/usr/bin/convert -size 720x576 -seed " + std::to_string(i) +
+                  " plasma: -depth 8 -type TrueColor " +
+                  (images / ("shot_000" + std::to_string(i) + ".sgi")).string());
+        int status = 0;
+        Shell("cd " + home.path().string() + " && " + EnvLine() + " " +
+                  (testsupport::BinDir() / "framepush").string() + " shot images/shot_000%d.sgi 1 5",
+              &status);
+        ASSERT_EQ(status, 0);
+        PressLogged(330, 842, "[Clip library]");
+        PressLogged(100, 930, "ClipMgt : library Default");
+        PressLogged(100, 792, "[Load from library]");
+        PressLogged(640, 432, "load onto reel 1");
+        PressLogged(290, 930, "[Select all]");
+        PressLogged(100, 746, "loaded onto reel 1");
+        PressLogged(ExitX, ButtonY, "[Return]");
+        PressLogged(330, 892, "[Effects]");
+        ASSERT_TRUE(Drawn(330, 390, 300, 44));
+        PressLogged(480, 412, "[Paint]");
+        Settle();
+        ASSERT_TRUE(Drawn(10, 900, 140, 44));
+        // Front: the imported clip, centred on the first reel; the destination after it.
+        PressLogged(80, 922, "[Select]");
+        Press(640, 165);
+        Press(1150, 165);
+        Settle();
+        const fs::path entered = Capture();
+        ASSERT_TRUE(Drawn(entered, 10, 265, 110, 44));   // Undo
+        ASSERT_TRUE(Drawn(entered, 280, 340, 720, 576)); // the picture on the canvas
+    }
     // The rows that the program offers only as waiting rows ("not available").
     static std::set<std::string> WaitingNames() {
         ModulesRegister();
@@ -130,39 +166,8 @@ TEST_F(PaintOnScreen, ThePaintPageOpensFromTheEffectsPageAndReturns) {
 TEST_F(PaintOnScreen, AStrokeIsUndoneRedoneAndKeptInTheDestinationClip) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    // Five pictures pushed into a clip by framepush, taken in by the default library and loaded
-    // onto the first reel.
-    const fs::path images = home / "images";
-    fs::create_directories(images);
-    for (int i = 1; i <= 5; ++i)
-        Shell("/usr/bin/convert -size 720x576 -seed " + std::to_string(i) +
-              " plasma: -depth 8 -type TrueColor " +
-              (images / ("shot_000" + std::to_string(i) + ".sgi")).string());
-    int status = 0;
-    Shell("cd " + home.path().string() + " && " + EnvLine() + " " +
-              (testsupport::BinDir() / "framepush").string() + " shot images/shot_000%d.sgi 1 5",
-          &status);
-    ASSERT_EQ(status, 0);
-    PressLogged(330, 842, "[Clip library]");
-    PressLogged(100, 930, "ClipMgt : library Default");
-    PressLogged(100, 792, "[Load from library]");
-    PressLogged(640, 432, "load onto reel 1");
-    PressLogged(290, 930, "[Select all]");
-    PressLogged(100, 746, "loaded onto reel 1");
-    PressLogged(ExitX, ButtonY, "[Return]");
-    PressLogged(330, 892, "[Effects]");
-    ASSERT_TRUE(Drawn(330, 390, 300, 44));
-    PressLogged(480, 412, "[Paint]");
-    Settle();
-    ASSERT_TRUE(Drawn(10, 900, 140, 44));
-    // Front: the imported clip, centred on the first reel; the destination after it.
-    PressLogged(80, 922, "[Select]");
-    Press(640, 165);
-    Press(1150, 165);
-    Settle();
-    const fs::path entered = Capture();
-    ASSERT_TRUE(Drawn(entered, 10, 265, 110, 44));   // Undo
-    ASSERT_TRUE(Drawn(entered, 280, 340, 720, 576)); // the picture on the canvas
+    EnterPaintOnAPushedClip();
+    if (HasFatalFailure()) return;
 
     // One stroke across the picture with the right button held (pressure 40 of 50).
     std::string stroke = Move(450, 560) + " mousedown 3";
@@ -213,6 +218,68 @@ TEST_F(PaintOnScreen, AStrokeIsUndoneRedoneAndKeptInTheDestinationClip) {
         }
     }
     EXPECT_NE(painted, -1) << "no painted frame in the destination clip";
+    EXPECT_TRUE(z.running()) << z.err();
+}
+
+// The mask and view rows on the screen: the mask drawn with a stroke, reversed with the lock on,
+// the frame and its mask rolled with R held, the picture wiped through the mask, set 3 typed and
+// the flip book played with "f"; the page, the painted frame and the mask kept in its reserved
+// frame against their goldens.
+TEST_F(PaintOnScreen, AMaskIsDrawnReversedRolledAndWipedThrough) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterPaintOnAPushedClip();
+    if (HasFatalFailure()) return;
+    // The Paint sub-menu's first page: Mask draw, Mask use, Reverse, Rev. lock, Wipe.
+    const fs::path page = Capture();
+    for (auto [x, y] : {std::pair{634, 156}, {738, 156}, {218, 126}, {322, 126}, {946, 126}})
+        ASSERT_TRUE(Drawn(page, x, y, 102, 28)) << x << "," << y;
+
+    PressLogged(685, 170, "[Mask draw]");
+    Settle();
+    std::string stroke = Move(450, 560) + " mousedown 3";
+    for (int i = 1; i <= 30; ++i)
+        stroke += Move(450 + 12 * i, 560 + 4 * i);
+    stroke += " mouseup 3" + Move(1240, 700);
+    Xdotool(stroke);
+    Settle();
+    // The lock first: the reversed mask then stays reversed for the whole clip.
+    PressLogged(373, 140, "[Rev. lock]");
+    PressLogged(269, 140, "[Reverse]");
+    Settle();
+    ExpectPage("app", "paint_mask_reversed.png");
+
+    // R held: the pen drags the roll (frame and mask together), 60 right and 30 down. The roll
+    // follows the live pen: each step waits for the program to be in it.
+    Xdotool(Move(600, 600) + " keydown r mousedown 1");
+    ASSERT_TRUE(WaitForCount("PAINT      : rolling", 10)) << Log();
+    Xdotool(Move(630, 585) + Move(660, 570));
+    Xdotool(" mouseup 1 keyup r" + Move(1240, 700));
+    ASSERT_TRUE(WaitForCount("PAINT      : rolled to 60, -30", 10)) << Log();
+    Settle();
+    ExpectPage("app", "paint_mask_rolled.png");
+
+    // Through the mask: the wipe colour (white) only where the mask lets it.
+    PressLogged(789, 170, "[Mask use]");
+    PressLogged(997, 140, "[Wipe]");
+    Settle();
+    ExpectPage("app", "paint_wiped_through.png");
+
+    // Set 3, then the flip book once round (the key released at once).
+    Xdotool(Move(1240, 700) + " key 3 key f");
+    Settle();
+    ExpectPage("app", "paint_after_flip.png");
+    PressLogged(1210, 32, "[End]");
+    Settle();
+
+    const std::vector<int> dest = ClipFrames("destination");
+    ASSERT_EQ(dest.size(), 5u) << Log();
+    EXPECT_TRUE(testsupport::MatchesGolden(ReadFrame(dest[0]), testsupport::SourceDir() / "app" /
+                                                                   "testdata" /
+                                                                   "paint_wiped_frame.png"));
+    // The mask the page keeps for the next visit, in its reserved frame.
+    EXPECT_TRUE(testsupport::MatchesGolden(ReadFrame(2), testsupport::SourceDir() / "app" /
+                                                             "testdata" / "paint_kept_mask.png"));
     EXPECT_TRUE(z.running()) << z.err();
 }
 

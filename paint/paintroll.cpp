@@ -1,6 +1,7 @@
 // Roll and wipe of the painted frame.
 #include "paint/paintroll.h"
 
+#include "base/log.h"
 #include "base/message.h"
 #include "display/graphics.h"
 #include "display/kqgl.h"
@@ -162,6 +163,7 @@ int PaintApplyRoll() {
 
 void p_rollDrag() {
     if (!GraphicsInitFlag) return;
+    Log("PAINT      : rolling\n");
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
     PaintScissorCanvas(-1, 1);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
@@ -208,8 +210,13 @@ void p_rollDrag() {
         PaintUpdateMaskUndo(PaintMaskPBuf);
         CanvasModified = 1;
         MaskModified = 1;
+        // The canvas from the rolled buffers (not the last drag sample), and the reveal again.
+        PaintDoRedrawCanvas();
+        swapbuffers();
+        PaintQueuePrepare();
         if (PaintShow == 1) Redisplay();
         CursorChange(glyph);
+        Log("PAINT      : rolled to %d, %d\n", paintSaveRollX, paintSaveRollY);
     }
     GiveBack(a, b);
     glPopAttrib();

@@ -12,6 +12,9 @@
 #include "frame/colordepth.h"
 #include "frame/framehead.h"
 #include "frames/framesinit.h"
+#include "frames/frameio.h"
+#include "frames/memory.h"
+#include "ip/ipcopy.h"
 #include "ip/iponeimg.h"
 #include "menu/cursor.h"
 #include "paint/paintbuf.h"
@@ -82,7 +85,10 @@ void PaintMaskSaveSwapIn(PaintBuffer* buffer) {
 void PaintWriteMaskToFrameStore(PaintBuffer* buffer) {
     if (!buffer || !PaintIsBufferInMemory(buffer)) return;
     Trace("\tWriting out Mask buffer.\n");
-    PaintWriteBufferFrame(PAINT_MASK_FRAME, buffer);
+    // The live mask is the red channel (green holds the target while the mask is drawn): it is
+    // stored grey, as the mask clips store it.
+    IP_CopyChannel_Buffer(buffer->Fh.buffer, buffer->Fh.fmt, 1, IP_Buffer, CLR_FMT_RGB, 7);
+    WriteFrame(PAINT_MASK_FRAME, IP_Buffer);
 }
 
 void PaintReadMaskFromFrameStore(PaintBuffer* buffer) {

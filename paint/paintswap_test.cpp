@@ -72,8 +72,13 @@ TEST_F(PaintSwapTest, SavePictureSavedMaskAndMaskSurviveLeavingThePage) {
     Noise(PaintSavePBuf, 3);
     Noise(PaintMaskSavePBuf, 4);
     Noise(PaintMaskPBuf, 5);
-    const auto save = Pixels(PaintSavePBuf), maskSave = Pixels(PaintMaskSavePBuf),
-               mask = Pixels(PaintMaskPBuf);
+    const auto save = Pixels(PaintSavePBuf), maskSave = Pixels(PaintMaskSavePBuf);
+    // The mask is its red channel: it is kept grey.
+    auto mask = Pixels(PaintMaskPBuf);
+    const int bpp = ClrGetBytePerPixel(PaintMaskPBuf->Fh.fmt), channel = bpp / 4;
+    for (size_t p = 0; p < mask.size(); p += size_t(bpp))
+        for (int c = 1; c < 3; c++)
+            std::memcpy(&mask[p + size_t(c * channel)], &mask[p], size_t(channel));
     PaintUnlockBuffer(PaintSavePBuf);
     PaintUnlockBuffer(PaintMaskSavePBuf);
     // The page ends: what it keeps goes to the reserved frames, and every buffer is given up.
