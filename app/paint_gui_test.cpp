@@ -236,6 +236,9 @@ TEST_F(PaintOnScreen, AMaskIsDrawnReversedRolledAndWipedThrough) {
         ASSERT_TRUE(Drawn(page, x, y, 102, 28)) << x << "," << y;
 
     PressLogged(685, 170, "[Mask draw]");
+    // The pen over the canvas first: the hover prepares the mask drawing that the mode change
+    // queued, so the stroke below starts at once (the pen is followed live).
+    Xdotool(Move(450, 560));
     Settle();
     std::string stroke = Move(450, 560) + " mousedown 3";
     for (int i = 1; i <= 30; ++i)
@@ -256,6 +259,8 @@ TEST_F(PaintOnScreen, AMaskIsDrawnReversedRolledAndWipedThrough) {
     Xdotool(Move(630, 585) + Move(660, 570));
     Xdotool(" mouseup 1 keyup r" + Move(1240, 700));
     ASSERT_TRUE(WaitForCount("PAINT      : rolled to 60, -30", 10)) << Log();
+    // The pen over the canvas again: the hover prepares what the roll queued.
+    Xdotool(Move(1230, 690));
     Settle();
     ExpectPage("app", "paint_mask_rolled.png");
 

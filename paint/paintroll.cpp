@@ -9,6 +9,7 @@
 #include "display/tiling.h"
 #include "display/viewer.h"
 #include "display/xgraphics.h"
+#include "display/xgraphics_events.h"
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
 #include "ip/ipcolour.h"
@@ -92,6 +93,14 @@ void RollInPlace(PaintBuffer* buffer, PaintBuffer* out, PaintBuffer* scratch, in
 
 void Redisplay() {
     if (GraphicsInitFlag) MenuDisplay();
+}
+
+// In mask draw the painting starts from the destination with the mask over it: built again from
+// the rolled buffers.
+void RebuildDestMask() {
+    if (GraphicsInitFlag && MaskMode == PAINT_MASK_DRAW && PaintDestMaskBufferPBuf)
+        PaintMakeDestMaskBuffer(PaintDestinationPBuf, PaintDestMaskBufferPBuf, PaintMaskPBuf,
+                                MaskColor);
 }
 
 } // namespace
@@ -178,7 +187,9 @@ void p_rollDrag() {
     PaintBuffer *a = nullptr, *b = nullptr;
     bool moved = false, refused = false;
     for (;;) {
-        while (PointerRead() > 0 && !refused) {
+        // The read that finds the pen lifted still carries its last movement.
+        for (bool down = PointerRead() > 0; down && !refused;) {
+            down = PointerRead() > 0;
             if (PointerDeltaX == 0 && PointerDeltaY == 0) continue;
             if (!a && !TakeScratch(a, b)) {
                 refused = true;
@@ -195,7 +206,6 @@ void p_rollDrag() {
             MenuUpdate(&PaintRollYNumeric, 1);
         }
         if (refused || KeyboardCheckStatus() != KEY_R) break;
-        if (PointerRead() <= 0) continue; // R still held: the next touch rolls on
     }
     if (moved) {
         const int glyph = CursorCurrent;
@@ -211,6 +221,7 @@ void p_rollDrag() {
         CanvasModified = 1;
         MaskModified = 1;
         // The canvas from the rolled buffers (not the last drag sample), and the reveal again.
+        RebuildDestMask();
         PaintDoRedrawCanvas();
         swapbuffers();
         PaintQueuePrepare();
@@ -220,6 +231,8 @@ void p_rollDrag() {
     }
     GiveBack(a, b);
     glPopAttrib();
+    // The presses the drag followed are still queued: they were the roll's, not a stroke's.
+    qreset();
 }
 
 void PaintResetRollFrame() {
@@ -237,6 +250,7 @@ void PaintResetRollFrame() {
     RollInPlace(PaintDestinationPBuf, a, b, -paintSaveRollX, -paintSaveRollY);
     GiveBack(a, b);
     if (GraphicsInitFlag && ViewingGetCurrentViewer()) {
+        RebuildDestMask();
         PaintDoRedrawCanvas();
         swapbuffers();
     }
