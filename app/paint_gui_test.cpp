@@ -35,8 +35,8 @@ protected:
         std::ifstream in(testsupport::HomeSourceDir() / "menu" / "default.paint");
         std::vector<Row> rows;
         Row r{};
-        static const std::set<std::string> keywords = {"Button", "InActive", "Active", "end",
-                                                       "PushMenu", "PopMenu"};
+        static const std::set<std::string> keywords = {"Button", "InActive", "Active",
+                                                       "end",    "PushMenu", "PopMenu"};
         for (std::string line; std::getline(in, line);) {
             if (line.rfind("Menu ", 0) == 0) {
                 r.page = line.substr(5, line.find(',') - 5);
@@ -74,7 +74,8 @@ protected:
                   (images / ("shot_000" + std::to_string(i) + ".sgi")).string());
         int status = 0;
         Shell("cd " + home.path().string() + " && " + EnvLine() + " " +
-                  (testsupport::BinDir() / "framepush").string() + " shot images/shot_000%d.sgi 1 5",
+                  (testsupport::BinDir() / "framepush").string() +
+                  " shot images/shot_000%d.sgi 1 5",
               &status);
         ASSERT_EQ(status, 0);
         PressLogged(330, 842, "[Clip library]");
@@ -341,8 +342,7 @@ TEST_F(PaintOnScreen, EveryRowWaitingForItsModuleSaysSoAndChangesNothing) {
             }
             if (!clicks.empty()) Xdotool(clicks);
             for (const std::string& name : names) {
-                EXPECT_TRUE(WaitForCount("PAINT      : " + name + " is not available", 20))
-                    << name;
+                EXPECT_TRUE(WaitForCount("PAINT      : " + name + " is not available", 20)) << name;
                 ++pressed;
             }
             Settle();

@@ -79,11 +79,10 @@ int PaintFlipBookKey(int n, int (*keyHeld)()) {
         PaintReleaseTempBuffers(buffers, got);
         return 0;
     }
-    const int played =
-        PaintFlipBook(PaintFrameNumeric.value, n, keyHeld, MaskColor,
-                      PaintClipSelect == PAINT_FRONT_MATTE_CLIP ||
-                          PaintClipSelect == PAINT_FRONT_BACK_MATTE_CLIP,
-                      PaintFlipType, buffers);
+    const int played = PaintFlipBook(PaintFrameNumeric.value, n, keyHeld, MaskColor,
+                                     PaintClipSelect == PAINT_FRONT_MATTE_CLIP ||
+                                         PaintClipSelect == PAINT_FRONT_BACK_MATTE_CLIP,
+                                     PaintFlipType, buffers);
     PaintReleaseTempBuffers(buffers, got);
     return played > 0 ? 1 : 0;
 }

@@ -48,8 +48,8 @@ protected:
     static std::set<std::string> PlacedNames() {
         std::ifstream in(testsupport::HomeSourceDir() / "menu" / "default.paint");
         std::set<std::string> names;
-        static const std::set<std::string> keywords = {"Button", "InActive", "Active", "Size",
-                                                       "Location", "Title", "end"};
+        static const std::set<std::string> keywords = {"Button",   "InActive", "Active", "Size",
+                                                       "Location", "Title",    "end"};
         for (std::string line; std::getline(in, line);) {
             if (line.empty() || line[0] != '\t') continue;
             std::istringstream words(line);

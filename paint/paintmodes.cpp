@@ -9,8 +9,8 @@
 #include "frame/colordepth.h"
 #include "frame/framehead.h"
 #include "frames/framesinit.h"
-#include "ip/iponeimg.h"
 #include "ip/ipcolour.h"
+#include "ip/iponeimg.h"
 #include "menu/cursor.h"
 #include "menu/menu.h"
 #include "paint/paintbuf.h"
@@ -82,7 +82,8 @@ int StoredFrame(const ClipRecord* clip, int i) {
 }
 
 bool HasBackClip() {
-    return PaintClipSelect == PAINT_FRONT_BACK_CLIP || PaintClipSelect == PAINT_FRONT_BACK_MATTE_CLIP;
+    return PaintClipSelect == PAINT_FRONT_BACK_CLIP ||
+           PaintClipSelect == PAINT_FRONT_BACK_MATTE_CLIP;
 }
 
 const ClipRecord* PaintedClip() {
@@ -209,8 +210,7 @@ int PaintShowSourceChange() {
 }
 
 int PaintShowTranspChange() {
-    if (MaskMode == PAINT_MASK_DRAW || (PaintShow == 1 && PaintShowSource == 0))
-        RedrawOrPrepare();
+    if (MaskMode == PAINT_MASK_DRAW || (PaintShow == 1 && PaintShowSource == 0)) RedrawOrPrepare();
     return 1;
 }
 

@@ -31,8 +31,8 @@ protected:
         PaintShowPBuf = PaintGetSwapBuffer(PAINT_BUF_FRAME, PaintShowLoad, PaintNoSwapOut, 1);
         PaintShow = PaintShowSource = 0;
         PaintShowBeforeMaskDraw = 0;
-        PaintShowZoomedPBuf = PaintBothRevealPBuf = PaintDestMaskBufferPBuf =
-            PaintMaskZoomedPBuf = nullptr;
+        PaintShowZoomedPBuf = PaintBothRevealPBuf = PaintDestMaskBufferPBuf = PaintMaskZoomedPBuf =
+            nullptr;
         PaintClipSelect = PAINT_FRONT_CLIP;
     }
     void TearDown() override {
@@ -62,9 +62,7 @@ protected:
         PaintReadStoredFrame(frame, p.data(), like->Fh.fmt);
         return p;
     }
-    static void Fill(PaintBuffer* b, int v) {
-        std::memset(b->Fh.buffer, v, size_t(b->Fh.size));
-    }
+    static void Fill(PaintBuffer* b, int v) { std::memset(b->Fh.buffer, v, size_t(b->Fh.size)); }
     // A stored frame's picture (the page's padding after it left out).
     static std::vector<uint8_t> Read(const ClipRecord* c, int i) {
         std::vector<uint8_t> p = ClipStoreForTest::Read(c, i);
@@ -88,13 +86,13 @@ TEST_F(PaintModesTest, ShowSourcesReadTheirFrameOrTheCurrentPicture) {
         int stored;            // front frame index read, or -1
         PaintBuffer** current; // the stand-in otherwise
     } cases[] = {
-        {3, 2, 2, nullptr},                  // past the end: the last frame
-        {3, 1, 1, nullptr},                  // the frame before
-        {3, 4, 2, nullptr},                  // front after the last: the last
-        {1, 1, -1, &PaintDestinationPBuf},   // before frame 1: the current destination
-        {1, 3, -1, &PaintFrontPBuf},         // front before frame 1: the current front
-        {2, 5, -1, &PaintFrontPBuf},         // the current front, copied
-        {2, 6, -1, &PaintBackPBuf},          // no back clip in mode 0: the back picture
+        {3, 2, 2, nullptr},                // past the end: the last frame
+        {3, 1, 1, nullptr},                // the frame before
+        {3, 4, 2, nullptr},                // front after the last: the last
+        {1, 1, -1, &PaintDestinationPBuf}, // before frame 1: the current destination
+        {1, 3, -1, &PaintFrontPBuf},       // front before frame 1: the current front
+        {2, 5, -1, &PaintFrontPBuf},       // the current front, copied
+        {2, 6, -1, &PaintBackPBuf},        // no back clip in mode 0: the back picture
         {2, 7, -1, &PaintBackPBuf},
         {2, 8, -1, &PaintBackPBuf},
     };
@@ -105,7 +103,8 @@ TEST_F(PaintModesTest, ShowSourcesReadTheirFrameOrTheCurrentPicture) {
         Fill(PaintShowPBuf, 0);
         PaintShowLoad(PaintShowPBuf);
         if (c.stored >= 0)
-            EXPECT_EQ(Pixels(PaintShowPBuf), Stored(FrontClipPtr->table[c.stored].No, PaintShowPBuf));
+            EXPECT_EQ(Pixels(PaintShowPBuf),
+                      Stored(FrontClipPtr->table[c.stored].No, PaintShowPBuf));
         else
             EXPECT_EQ(Pixels(PaintShowPBuf), Pixels(*c.current));
     }

@@ -25,22 +25,22 @@
 #include "paint/paintcanvas.h"
 #include "paint/paintconfig.h"
 #include "paint/paintdab.h"
+#include "paint/paintflip.h"
 #include "paint/paintflow.h"
 #include "paint/paintframes.h"
 #include "paint/paintgl.h"
 #include "paint/paintmem.h"
-#include "paint/paintflip.h"
 #include "paint/paintmenu.h"
 #include "paint/paintmodes.h"
-#include "paint/paintroll.h"
-#include "paint/paintswap.h"
-#include "paint/paintzoom.h"
 #include "paint/paintraster.h"
+#include "paint/paintroll.h"
 #include "paint/paintroster.h"
 #include "paint/paintstate.h"
 #include "paint/paintstrokehooks.h"
+#include "paint/paintswap.h"
 #include "paint/painttransform.h"
 #include "paint/paintview.h"
+#include "paint/paintzoom.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
@@ -448,8 +448,8 @@ void SwitchSet(int n) {
 void RedrawAfterFlip() {
     if (PaintMenu == PAINT_MENU_GEOMETRY) {
         if (PaintStrokeHook.displayGeometry)
-            PaintStrokeHook.displayGeometry(
-                paintGeometryRegen == 1 ? 2 : paintGeometryDisplayType, -1, 1);
+            PaintStrokeHook.displayGeometry(paintGeometryRegen == 1 ? 2 : paintGeometryDisplayType,
+                                            -1, 1);
     } else if (Graphics()) {
         PaintContext c;
         PaintGetContext(&c);
@@ -542,19 +542,35 @@ void p_paintKeyEvent(int key) {
             VuRecord* vu = ViewingGetVu();
             if (!vu) return;
             switch (key) {
-            case KEY_LEFT_ARROW: VuSetXPan(vu, VuGetXPan(vu) - 1); break;
-            case KEY_DOWN_ARROW: VuSetYPan(vu, VuGetYPan(vu) - 1); break;
-            case KEY_RIGHT_ARROW: VuSetXPan(vu, VuGetXPan(vu) + 1); break;
-            case KEY_UP_ARROW: VuSetYPan(vu, VuGetYPan(vu) + 1); break;
-            default: return;
+            case KEY_LEFT_ARROW:
+                VuSetXPan(vu, VuGetXPan(vu) - 1);
+                break;
+            case KEY_DOWN_ARROW:
+                VuSetYPan(vu, VuGetYPan(vu) - 1);
+                break;
+            case KEY_RIGHT_ARROW:
+                VuSetXPan(vu, VuGetXPan(vu) + 1);
+                break;
+            case KEY_UP_ARROW:
+                VuSetYPan(vu, VuGetYPan(vu) + 1);
+                break;
+            default:
+                return;
             }
             PaintRefreshCanvas();
         } else {
             switch (key) {
-            case KEY_DOWN_ARROW: PaintZoomOut(); break;
-            case KEY_UP_ARROW: PaintZoomIn(); break;
-            case KEY_HOME: PaintZoomHome(); break;
-            default: return;
+            case KEY_DOWN_ARROW:
+                PaintZoomOut();
+                break;
+            case KEY_UP_ARROW:
+                PaintZoomIn();
+                break;
+            case KEY_HOME:
+                PaintZoomHome();
+                break;
+            default:
+                return;
             }
         }
         Redisplay();
@@ -625,8 +641,8 @@ MenuFunctionRecord* PaintMenuFunctions() {
             all.push_back(*r);
         for (const MenuFunctionRecord* r = PaintMenuRows(); r->name; ++r)
             all.push_back(*r);
-        all.push_back({"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
-                       nullptr});
+        all.push_back(
+            {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr});
     }
     return all.data();
 }

@@ -25,11 +25,11 @@
 #include "paint/paintgl.h"
 #include "paint/paintmem.h"
 #include "paint/paintraster.h"
+#include "paint/paintroll.h"
 #include "paint/paintstate.h"
 #include "paint/paintstrokehooks.h"
 #include "paint/paintsurface.h"
 #include "paint/painttransform.h"
-#include "paint/paintroll.h"
 #include "paint/paintzoom.h"
 
 #include <algorithm>

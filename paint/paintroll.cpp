@@ -148,8 +148,8 @@ int PaintDoRollFrame(PaintBuffer* source, PaintBuffer* destination, PaintBuffer*
     const int bpp = ClrGetBytePerPixel(CLR_FMT_RGBA);
     void* s = Resident(scratch) ? scratch->Fh.buffer : nullptr;
     const int r = PaintRollPixels(source->Fh.buffer, source->Fh.rowInc, destination->Fh.buffer,
-                                  destination->Fh.rowInc, s, s ? scratch->Fh.rowInc : 0,
-                                  FrameWidth, FrameHeight, bpp, dx, dy);
+                                  destination->Fh.rowInc, s, s ? scratch->Fh.rowInc : 0, FrameWidth,
+                                  FrameHeight, bpp, dx, dy);
     return r > 0 ? 1 : 0;
 }
 
@@ -347,8 +347,8 @@ void PaintWipeCanvas() {
     PaintFilter = filter;
     if (PaintMenu == PAINT_MENU_GEOMETRY) {
         if (PaintStrokeHook.displayGeometry)
-            PaintStrokeHook.displayGeometry(
-                paintGeometryRegen == 1 ? 2 : paintGeometryDisplayType, -1, 1);
+            PaintStrokeHook.displayGeometry(paintGeometryRegen == 1 ? 2 : paintGeometryDisplayType,
+                                            -1, 1);
         Redisplay();
     } else {
         PaintQueuePrepare();

@@ -14,8 +14,7 @@ extern int paintSaveRollX, paintSaveRollY; // the roll already in the destinatio
 // when it rolled, 0 when it only copied (both offsets a whole number of frames), -1 when a
 // scratch buffer was needed and not given (nothing written). Whole-row block copies only.
 int PaintRollPixels(const void* source, long sourceRow, void* destination, long destinationRow,
-                    void* scratch, long scratchRow, int width, int height, int bpp, int dx,
-                    int dy);
+                    void* scratch, long scratchRow, int width, int height, int bpp, int dx, int dy);
 // The same on whole frame buffers of the page (frame size, four channels).
 int PaintDoRollFrame(PaintBuffer* source, PaintBuffer* destination, PaintBuffer* scratch, int dx,
                      int dy);

@@ -66,7 +66,9 @@ TEST(PaintRoll, WholeFramesCopyAndOffsetsReduceModuloTheFrame) {
 
     struct Case {
         int dx, dy, rx, ry;
-    } same[] = {{W + 3, 0, 3, 0}, {0, -H - 2, 0, -2}, {-4 * W + 1, 7 * H + 4, 1, 4},
+    } same[] = {{W + 3, 0, 3, 0},
+                {0, -H - 2, 0, -2},
+                {-4 * W + 1, 7 * H + 4, 1, 4},
                 {1000000, -1000001, 1000000 % W, -(1000001 % H)}};
     for (const Case& c : same) {
         SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);

@@ -9,8 +9,8 @@
 #include "paint/paintbuf.h"
 #include "paint/paintframes.h"
 #include "paint/paintmodes.h"
-#include "paint/paintswap.h"
 #include "paint/paintstate.h"
+#include "paint/paintswap.h"
 
 #include <algorithm>
 #include <cstring>
@@ -81,7 +81,8 @@ void PaintAllocateStartBuffers(int mode, int viewportWidth, int viewportHeight) 
     PaintShowZoomedPBuf = PaintBothRevealPBuf = PaintDestMaskBufferPBuf = PaintMaskZoomedPBuf =
         nullptr;
     PaintSavePBuf = PaintGetSwapBuffer(PAINT_BUF_FRAME, PaintSaveSwapIn, PaintSaveSwapOut, 0);
-    PaintMaskSavePBuf = PaintGetSwapBuffer(PAINT_BUF_FRAME, PaintMaskSaveSwapIn, PaintMaskSaveSwapOut, 0);
+    PaintMaskSavePBuf =
+        PaintGetSwapBuffer(PAINT_BUF_FRAME, PaintMaskSaveSwapIn, PaintMaskSaveSwapOut, 0);
     PaintShowPBuf = PaintGetSwapBuffer(PAINT_BUF_FRAME, PaintShowLoad, PaintNoSwapOut, 0);
     for (PaintBuffer*& r : PaintRecentPBuf)
         r = PaintGetSwapBuffer(PAINT_BUF_FRAME, PaintRecentSwapIn, PaintNoSwapOut, 0);

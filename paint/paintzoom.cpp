@@ -54,8 +54,8 @@ void RedrawMenus() {
 void RedrawOrPrepare() {
     if (Geometry()) {
         if (PaintStrokeHook.displayGeometry)
-            PaintStrokeHook.displayGeometry(
-                paintGeometryRegen == 1 ? 2 : paintGeometryDisplayType, -1, 1);
+            PaintStrokeHook.displayGeometry(paintGeometryRegen == 1 ? 2 : paintGeometryDisplayType,
+                                            -1, 1);
         RedrawMenus();
     } else if (Canvas()) {
         PaintContext c;
