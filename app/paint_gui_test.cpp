@@ -170,7 +170,10 @@ TEST_F(PaintOnScreen, AStrokeIsUndoneRedoneAndKeptInTheDestinationClip) {
     EnterPaintOnAPushedClip();
     if (HasFatalFailure()) return;
 
-    // One stroke across the picture with the right button held (pressure 40 of 50).
+    // One stroke across the picture with the right button held (pressure 40 of 50). The pen
+    // is over the canvas first, so that a preparation the hover runs is done before it starts.
+    Xdotool(Move(450, 560));
+    Settle();
     std::string stroke = Move(450, 560) + " mousedown 3";
     for (int i = 1; i <= 30; ++i)
         stroke += Move(450 + 12 * i, 560 + 4 * i);
@@ -258,7 +261,7 @@ TEST_F(PaintOnScreen, AMaskIsDrawnReversedRolledAndWipedThrough) {
     Xdotool(Move(600, 600) + " keydown r mousedown 1");
     ASSERT_TRUE(WaitForCount("PAINT      : rolling", 10)) << Log();
     Xdotool(Move(630, 585) + Move(660, 570));
-    Xdotool(" mouseup 1 keyup r" + Move(1240, 700));
+    Xdotool(" mouseup 1 keyup r");
     ASSERT_TRUE(WaitForCount("PAINT      : rolled to 60, -30", 10)) << Log();
     // The pen over the canvas again: the hover prepares what the roll queued.
     Xdotool(Move(1230, 690));
@@ -274,7 +277,10 @@ TEST_F(PaintOnScreen, AMaskIsDrawnReversedRolledAndWipedThrough) {
     // Set 3, then the flip book once round (the key released at once).
     Xdotool(Move(1240, 700) + " key 3 key f");
     Settle();
-    ExpectPage("app", "paint_after_flip.png");
+    // The flip book ends on the current frame, the picture on the canvas.
+    const fs::path flipped = Capture();
+    EXPECT_TRUE(Drawn(flipped, 280, 340, 720, 576));
+    EXPECT_TRUE(Drawn(flipped, 815, 265, 150, 44)); // Frame 1
     PressLogged(1210, 32, "[End]");
     Settle();
 

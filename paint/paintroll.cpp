@@ -220,11 +220,15 @@ void p_rollDrag() {
         PaintUpdateMaskUndo(PaintMaskPBuf);
         CanvasModified = 1;
         MaskModified = 1;
-        // The canvas from the rolled buffers (not the last drag sample), and the reveal again.
+        // The mask-draw picture, the reveal and the canvas again from the rolled buffers.
+        glPopAttrib();
         RebuildDestMask();
+        PaintContext context;
+        PaintGetContext(&context);
+        PaintMakePrepare(-1, &context);
         PaintDoRedrawCanvas();
-        swapbuffers();
-        PaintQueuePrepare();
+        glFlush();
+        glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
         if (PaintShow == 1) Redisplay();
         CursorChange(glyph);
         Log("PAINT      : rolled to %d, %d\n", paintSaveRollX, paintSaveRollY);
