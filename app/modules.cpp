@@ -45,6 +45,7 @@
 #include "colour/luteditorpage.h"
 #include "paint/paintconfig.h"
 #include "paint/paintpage.h"
+#include "paint/paintmenu.h"
 #include "filter/filterpage.h"
 #include "composite/subpixel.h"
 #include "composite/composite.h"
@@ -534,6 +535,9 @@ void ModulesRegister() {
     FlexRegisterFunctions(FLEX_PAINT_PASTE, PasteMenuFunctions());
     FlexRegisterFunctions(FLEX_PAINT_FILES, GeomFileMenuFunctions());
     FlexRegisterFunctions(FLEX_PAINT_SETTINGS, PaintSettingsMenuFunctions());
+    // The paint page's rows whose module is not in the program yet say "not available".
+    FlexRegisterFunctions(FLEX_PAINT_WAITING, PaintMenuWaitingFunctions());
+    PaintPlayDestinationHook = PlayDestination;
     InitSetHook(INIT_PAINT_INIT, PaintInit);
     InitSetHook(INIT_PAINT_UNINIT, PaintUnInit);
     ColorPickerBrush = {PaintColorPickerInitBrush, PaintColorPickerUninitBrush,

@@ -4,14 +4,20 @@
 // held by the right button (the mouse's strongest pressure), Undo and Undo again (the stroke goes
 // and comes back on the canvas), a step forward and End, after which the destination clip shares
 // the unpainted frames with the front clip and holds the painted one in a frame of its own.
+#include "app/modules.h"
 #include "app/screentest.h"
-
+#include "menu/flex.h"
+#include "paint/paintmenu.h"
 #include "testsupport/screencapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -20,6 +26,94 @@ using namespace screentest;
 
 class PaintOnScreen : public screentest::ProgramOnScreen {
 protected:
+    // The items of the paint menu file's pages: page, function name, title and place.
+    struct Row {
+        std::string page, name, title;
+        int x, y, w, h;
+    };
+    static std::vector<Row> MenuRows() {
+        std::ifstream in(testsupport::HomeSourceDir() / "menu" / "default.paint");
+        std::vector<Row> rows;
+        Row r{};
+        static const std::set<std::string> keywords = {"Button", "InActive", "Active",
+                                                       "end",    "PushMenu", "PopMenu"};
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("Menu ", 0) == 0) {
+                r.page = line.substr(5, line.find(',') - 5);
+                continue;
+            }
+            if (line.empty() || line[0] != '\t') continue;
+            std::istringstream words(line.substr(1));
+            std::string first;
+            words >> first;
+            if (first == "Size") {
+                char comma;
+                words >> r.w >> comma >> r.h;
+            } else if (first == "Location") {
+                char comma;
+                words >> r.x >> comma >> r.y;
+            } else if (first == "Title") {
+                if (r.title.empty()) r.title = line.substr(line.find("Title ") + 6);
+            } else if (!keywords.count(first)) {
+                r.name = first;
+                rows.push_back(r);
+                r.title.clear();
+            }
+        }
+        return rows;
+    }
+    // From the Main page: five pictures pushed into a clip by framepush, taken in by the default
+    // library and loaded onto the first reel; then Effects, Paint, Select with that clip as the
+    // front and the reel after it as the destination. The PaintEdit page is then up.
+    void EnterPaintOnAPushedClip() {
+        const fs::path images = home / "images";
+        fs::create_directories(images);
+        for (int i = 1; i <= 5; ++i)
+            Shell("/usr/bin/convert -size 720x576 -seed " + std::to_string(i) +
+                  " plasma: -depth 8 -type TrueColor " +
+                  (images / ("shot_000" + std::to_string(i) + ".sgi")).string());
+        int status = 0;
+        Shell("cd " + home.path().string() + " && " + EnvLine() + " " +
+                  (testsupport::BinDir() / "framepush").string() +
+                  " shot images/shot_000%d.sgi 1 5",
+              &status);
+        ASSERT_EQ(status, 0);
+        PressLogged(330, 842, "[Clip library]");
+        PressLogged(100, 930, "ClipMgt : library Default");
+        PressLogged(100, 792, "[Load from library]");
+        PressLogged(640, 432, "load onto reel 1");
+        PressLogged(290, 930, "[Select all]");
+        PressLogged(100, 746, "loaded onto reel 1");
+        PressLogged(ExitX, ButtonY, "[Return]");
+        PressLogged(330, 892, "[Effects]");
+        ASSERT_TRUE(Drawn(330, 390, 300, 44));
+        PressLogged(480, 412, "[Paint]");
+        Settle();
+        ASSERT_TRUE(Drawn(10, 900, 140, 44));
+        // Front: the imported clip, centred on the first reel; the destination after it.
+        PressLogged(80, 922, "[Select]");
+        Press(640, 165);
+        Press(1150, 165);
+        Settle();
+        const fs::path entered = Capture();
+        ASSERT_TRUE(Drawn(entered, 10, 265, 110, 44));   // Undo
+        ASSERT_TRUE(Drawn(entered, 280, 340, 720, 576)); // the picture on the canvas
+    }
+    // The rows that the program offers only as waiting rows ("not available").
+    static std::set<std::string> WaitingNames() {
+        ModulesRegister();
+        FlexRegistryBuild();
+        const MenuFunctionRecord* waiting = PaintMenuWaitingFunctions();
+        std::set<std::string> names;
+        for (const MenuFunctionRecord* w = waiting; w->name && w->name[0]; ++w) {
+            std::string lower = w->name;
+            for (char& c : lower)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            if (FlexRegistryLookup(lower.c_str()) == w) names.insert(w->name);
+        }
+        FlexRegistryRelease();
+        return names;
+    }
     std::string EnvLine() {
         std::string line = "env";
         for (const std::string& e : env)
@@ -73,41 +167,13 @@ TEST_F(PaintOnScreen, ThePaintPageOpensFromTheEffectsPageAndReturns) {
 TEST_F(PaintOnScreen, AStrokeIsUndoneRedoneAndKeptInTheDestinationClip) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    // Five pictures pushed into a clip by framepush, taken in by the default library and loaded
-    // onto the first reel.
-    const fs::path images = home / "images";
-    fs::create_directories(images);
-    for (int i = 1; i <= 5; ++i)
-        Shell("/usr/bin/convert -size 720x576 -seed " + std::to_string(i) +
-              " plasma: -depth 8 -type TrueColor " +
-              (images / ("shot_000" + std::to_string(i) + ".sgi")).string());
-    int status = 0;
-    Shell("cd " + home.path().string() + " && " + EnvLine() + " " +
-              (testsupport::BinDir() / "framepush").string() + " shot images/shot_000%d.sgi 1 5",
-          &status);
-    ASSERT_EQ(status, 0);
-    PressLogged(330, 842, "[Clip library]");
-    PressLogged(100, 930, "ClipMgt : library Default");
-    PressLogged(100, 792, "[Load from library]");
-    PressLogged(640, 432, "load onto reel 1");
-    PressLogged(290, 930, "[Select all]");
-    PressLogged(100, 746, "loaded onto reel 1");
-    PressLogged(ExitX, ButtonY, "[Return]");
-    PressLogged(330, 892, "[Effects]");
-    ASSERT_TRUE(Drawn(330, 390, 300, 44));
-    PressLogged(480, 412, "[Paint]");
-    Settle();
-    ASSERT_TRUE(Drawn(10, 900, 140, 44));
-    // Front: the imported clip, centred on the first reel; the destination after it.
-    PressLogged(80, 922, "[Select]");
-    Press(640, 165);
-    Press(1150, 165);
-    Settle();
-    const fs::path entered = Capture();
-    ASSERT_TRUE(Drawn(entered, 10, 265, 110, 44));   // Undo
-    ASSERT_TRUE(Drawn(entered, 280, 340, 720, 576)); // the picture on the canvas
+    EnterPaintOnAPushedClip();
+    if (HasFatalFailure()) return;
 
-    // One stroke across the picture with the right button held (pressure 40 of 50).
+    // One stroke across the picture with the right button held (pressure 40 of 50). The pen
+    // is over the canvas first, so that a preparation the hover runs is done before it starts.
+    Xdotool(Move(450, 560));
+    Settle();
     std::string stroke = Move(450, 560) + " mousedown 3";
     for (int i = 1; i <= 30; ++i)
         stroke += Move(450 + 12 * i, 560 + 4 * i);
@@ -156,6 +222,141 @@ TEST_F(PaintOnScreen, AStrokeIsUndoneRedoneAndKeptInTheDestinationClip) {
         }
     }
     EXPECT_NE(painted, -1) << "no painted frame in the destination clip";
+    EXPECT_TRUE(z.running()) << z.err();
+}
+
+// The mask and view rows on the screen: the mask drawn with a stroke, reversed with the lock on,
+// the frame and its mask rolled with R held, the picture wiped through the mask, set 3 typed and
+// the flip book played with "f"; the page, the painted frame and the mask kept in its reserved
+// frame against their goldens.
+TEST_F(PaintOnScreen, AMaskIsDrawnReversedRolledAndWipedThrough) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterPaintOnAPushedClip();
+    if (HasFatalFailure()) return;
+    // The Paint sub-menu's first page: Mask draw, Mask use, Reverse, Rev. lock, Wipe.
+    const fs::path page = Capture();
+    for (auto [x, y] : {std::pair{634, 156}, {738, 156}, {218, 126}, {322, 126}, {946, 126}})
+        ASSERT_TRUE(Drawn(page, x, y, 102, 28)) << x << "," << y;
+
+    PressLogged(685, 170, "[Mask draw]");
+    // The pen over the canvas first: the hover prepares the mask drawing that the mode change
+    // queued, so the stroke below starts at once (the pen is followed live).
+    Xdotool(Move(450, 560));
+    Settle();
+    std::string stroke = Move(450, 560) + " mousedown 3";
+    for (int i = 1; i <= 30; ++i)
+        stroke += Move(450 + 12 * i, 560 + 4 * i);
+    stroke += " mouseup 3" + Move(1240, 700);
+    Xdotool(stroke);
+    Settle();
+    // The lock first: the reversed mask then stays reversed for the whole clip.
+    PressLogged(373, 140, "[Rev. lock]");
+    PressLogged(269, 140, "[Reverse]");
+    Settle();
+    ExpectPage("app", "paint_mask_reversed.png");
+
+    // R held: the pen drags the roll (frame and mask together), 60 right and 30 down. The roll
+    // follows the live pen: each step waits for the program to be in it.
+    Xdotool(Move(600, 600) + " keydown r mousedown 1");
+    ASSERT_TRUE(WaitForCount("PAINT      : rolling", 10)) << Log();
+    Xdotool(Move(630, 585) + Move(660, 570));
+    Xdotool(" mouseup 1 keyup r");
+    ASSERT_TRUE(WaitForCount("PAINT      : rolled to 60, -30", 10)) << Log();
+    // The pen over the canvas again: the hover prepares what the roll queued.
+    Xdotool(Move(1230, 690));
+    Settle();
+    ExpectPage("app", "paint_mask_rolled.png");
+
+    // Through the mask: the wipe colour (white) only where the mask lets it.
+    PressLogged(789, 170, "[Mask use]");
+    PressLogged(997, 140, "[Wipe]");
+    Settle();
+    ExpectPage("app", "paint_wiped_through.png");
+
+    // Set 3, then the flip book once round (the key released at once).
+    Xdotool(Move(1240, 700) + " key 3 key f");
+    Settle();
+    // The flip book ends on the current frame, the picture on the canvas.
+    const fs::path flipped = Capture();
+    EXPECT_TRUE(Drawn(flipped, 280, 340, 720, 576));
+    EXPECT_TRUE(Drawn(flipped, 815, 265, 150, 44)); // Frame 1
+    PressLogged(1210, 32, "[End]");
+    Settle();
+
+    const std::vector<int> dest = ClipFrames("destination");
+    ASSERT_EQ(dest.size(), 5u) << Log();
+    EXPECT_TRUE(testsupport::MatchesGolden(ReadFrame(dest[0]), testsupport::SourceDir() / "app" /
+                                                                   "testdata" /
+                                                                   "paint_wiped_frame.png"));
+    // The mask the page keeps for the next visit, in its reserved frame.
+    EXPECT_TRUE(testsupport::MatchesGolden(ReadFrame(2), testsupport::SourceDir() / "app" /
+                                                             "testdata" / "paint_kept_mask.png"));
+    EXPECT_TRUE(z.running()) << z.err();
+}
+
+TEST_F(PaintOnScreen, EveryRowWaitingForItsModuleSaysSoAndChangesNothing) {
+    const std::set<std::string> waiting = WaitingNames();
+    ASSERT_GT(waiting.size(), 100u);
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PressLogged(330, 892, "[Effects]");
+    ASSERT_TRUE(Drawn(330, 390, 300, 44));
+    PressLogged(480, 412, "[Paint]");
+    Settle();
+    // A new frame without a clip: only the destination is picked.
+    PressLogged(525, 862, "[No clip]");
+    PressLogged(80, 922, "[Select]");
+    Press(640, 165);
+    Settle();
+    ASSERT_TRUE(Drawn(10, 190, 96, 28)); // the Paint tab
+
+    // Each sub-menu (tab, then each of its pages): every waiting row pressed once.
+    const std::vector<Row> rows = MenuRows();
+    std::map<std::string, Row> tabs, pages;
+    for (const Row& r : rows) {
+        if (r.page == "PaintEdit" && r.y == 190 && r.x < 500) tabs[r.name] = r;
+        if (r.name == "PaintMenuPage") pages[r.page + std::to_string(r.x)] = r;
+    }
+    ASSERT_EQ(tabs.size(), 5u);
+    const std::map<std::string, std::string> tabMenu = {{"PaintPaint", "PaintMenuPaint"},
+                                                        {"PaintGraphics", "PaintMenuGraphics"},
+                                                        {"PaintCutPaste", "PaintMenuCutPaste"},
+                                                        {"PaintLibrary", "PaintMenuLibrary"},
+                                                        {"PaintSetup", "PaintMenuSetup"}};
+    size_t pressed = 0;
+    for (const auto& [tab, menu] : tabMenu) {
+        const Row& t = tabs.at(tab);
+        PressLogged(t.x + t.w / 2, t.y + t.h / 2, "[" + t.title + "]");
+        for (int page = 1; page <= 3; page++) {
+            const std::string pageMenu = menu + std::to_string(page);
+            if (std::none_of(rows.begin(), rows.end(),
+                             [&](const Row& r) { return r.page == pageMenu; }))
+                break;
+            for (const auto& [key, p] : pages)
+                if (p.page == menu && key == menu + std::to_string(510 + 54 * (page - 1)))
+                    PressLogged(p.x + p.w / 2, p.y + p.h / 2, "[" + p.title + "]");
+            Settle();
+            const fs::path before = Capture();
+            // One click on each, queued in one go: the program takes them in order.
+            std::string clicks;
+            std::vector<std::string> names;
+            for (const Row& r : rows) {
+                if (r.page != pageMenu || !waiting.count(r.name)) continue;
+                clicks += Move(r.x + r.w / 2, r.y + r.h / 2) + " click 1";
+                names.push_back(r.name);
+            }
+            if (!clicks.empty()) Xdotool(clicks);
+            for (const std::string& name : names) {
+                EXPECT_TRUE(WaitForCount("PAINT      : " + name + " is not available", 20)) << name;
+                ++pressed;
+            }
+            Settle();
+            // Above the message line the page is as it was.
+            EXPECT_FALSE(Differ(before, Capture(), "1280x960+0+0")) << pageMenu;
+        }
+    }
+    EXPECT_GE(pressed, waiting.size() - 40) << "most waiting rows are placed in the sub-menus";
     EXPECT_TRUE(z.running()) << z.err();
 }
 

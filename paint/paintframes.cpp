@@ -17,6 +17,7 @@
 #include "paint/paintflow.h"
 #include "paint/paintmem.h"
 #include "paint/paintraster.h"
+#include "paint/paintroll.h"
 #include "paint/paintstate.h"
 #include "reels/roles.h"
 
@@ -297,6 +298,7 @@ int PaintUnshareMaskClip() {
 // ---- Save ----
 
 int PaintSaveCurrentFrame() {
+    PaintResetRollFrame(); // a frame is stored as it was painted, not rolled
     const int f = PaintFrameNumeric.value - 1;
     if (PaintMenu != PAINT_MENU_GEOMETRY) PaintSaveBuffers();
     const bool dest = CanvasModified && PaintDestinationPBuf && f >= 0;

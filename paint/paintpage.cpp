@@ -11,7 +11,9 @@
 #include "display/kqgl.h"
 #include "display/pointer.h"
 #include "display/tiling.h"
+#include "display/viewer.h"
 #include "display/xgraphics.h"
+#include "display/xgraphics_events.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "menu/cursor.h"
@@ -23,16 +25,22 @@
 #include "paint/paintcanvas.h"
 #include "paint/paintconfig.h"
 #include "paint/paintdab.h"
+#include "paint/paintflip.h"
 #include "paint/paintflow.h"
 #include "paint/paintframes.h"
 #include "paint/paintgl.h"
 #include "paint/paintmem.h"
+#include "paint/paintmenu.h"
+#include "paint/paintmodes.h"
 #include "paint/paintraster.h"
+#include "paint/paintroll.h"
 #include "paint/paintroster.h"
 #include "paint/paintstate.h"
 #include "paint/paintstrokehooks.h"
+#include "paint/paintswap.h"
 #include "paint/painttransform.h"
 #include "paint/paintview.h"
+#include "paint/paintzoom.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
@@ -43,6 +51,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
 
@@ -53,7 +62,8 @@ constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM |
 constexpr uint32_t kGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
 constexpr uint32_t kWidget = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
 
-constexpr int KEY_LEFT_ARROW = 73, KEY_RIGHT_ARROW = 80, KEY_HOME = 162, KEY_END = 164;
+constexpr int KEY_LEFT_ARROW = 73, KEY_RIGHT_ARROW = 80, KEY_UP_ARROW = 81, KEY_DOWN_ARROW = 74,
+              KEY_HOME = 162, KEY_END = 164, KEY_T = 25, KEY_F1 = 146;
 
 void (*SavedCursorFunction)() = nullptr;
 
@@ -299,7 +309,13 @@ void PaintStart() {
             PaintStrokeHook.loadSet("default");
     }
     if (GraphicsInitFlag) glDisable(GL_DITHER);
+    paintSaveRollX = paintSaveRollY = 0;
+    PaintRollXNumeric.value = PaintRollYNumeric.value = 0;
+    PaintMenuPage = 0;
     PaintLoadFrames();
+    // Without a matte the mask is the one the operator left at the last visit.
+    if (mode != PAINT_FRONT_MATTE_CLIP && mode != PAINT_FRONT_BACK_MATTE_CLIP)
+        PaintReadMaskFromFrameStore(PaintMaskPBuf);
     PaintUpdateUndo(PaintDestinationPBuf);
     PaintUpdateMaskUndo(PaintMaskPBuf);
     if (PaintStrokeHook.correctBuffers) PaintStrokeHook.correctBuffers(0, 0, 0);
@@ -320,8 +336,15 @@ int PaintEndVariant(int variant) {
     if (!PaintActive) return 1;
     RemovePaintCursor();
     auto confirm = [] { return GraphicsInitFlag ? MenuCheckConfirm(nullptr) : 0; };
+    PaintResetRollFrame();
+    // The save buffers and the mask keep their pictures for the next visit.
+    PaintSwapOutSaveBuffers();
+    PaintWriteMaskToFrameStore(PaintMaskPBuf);
     // A full framestore: the operator is asked whether the unsaved paint may go.
     if (!PaintEndClips(variant, GraphicsInitFlag ? +confirm : nullptr)) return 0;
+    // The whole clip was seen reversed: the stored mask frames become what was seen.
+    if (variant == 0 && PaintReverseMask == 1 && PaintReverseMaskLock == 1)
+        PaintReverseMaskClipFrames(0, nullptr);
     PointerSetPressureCorrection(PaintSavedPressureCorrection);
     if (PaintSet >= 1 && PaintSet <= PAINT_SET_COUNT) PaintGetContext(&gPaintContext[PaintSet - 1]);
     if (PaintStrokeHook.saveSet) PaintStrokeHook.saveSet("default");
@@ -397,14 +420,77 @@ void PaintScrub(int left, int width) {
     PaintGotoFrame(PaintFrameNumeric.value);
 }
 
+namespace {
+
+// Waits until a key of the program's key table is up.
+void WaitKeyUp(int key) {
+    if (!GraphicsInitFlag) return;
+    while (getbutton(key)) {
+    }
+}
+
+// The settings of another paint set: the current ones are kept in their set first.
+void SwitchSet(int n) {
+    if (n == PaintSet || n < 1 || n > PAINT_SET_COUNT) return;
+    PaintSaveBuffers();
+    PaintGetContext(&gPaintContext[PaintSet - 1]);
+    OldPaintSet = PaintSet;
+    PaintSet = n;
+    PaintContextChanges changes{};
+    PaintUpdateContext(&gPaintContext[n - 1], &changes);
+    if (changes.brush || changes.medium || changes.filter) {
+        SetDrawBrushFunctions();
+        PaintSetRate(BrushSizeNumeric.value, BrushRateNumeric.value);
+    }
+    PaintQueuePrepare();
+}
+
+void RedrawAfterFlip() {
+    if (PaintMenu == PAINT_MENU_GEOMETRY) {
+        if (PaintStrokeHook.displayGeometry)
+            PaintStrokeHook.displayGeometry(paintGeometryRegen == 1 ? 2 : paintGeometryDisplayType,
+                                            -1, 1);
+    } else if (Graphics()) {
+        PaintContext c;
+        PaintGetContext(&c);
+        PaintMakePrepare(TILE_DUMMY, &c);
+    }
+}
+
+// The alternative rows of the sub-menu: the next page.
+void ToggleRows() {
+    PaintMenuPage = (PaintMenuPage + 1) % 3;
+}
+
+} // namespace
+
 int p_paintKeyInput(int c, int, int, int) {
     if (!PaintActive) return 0;
+    const int glyph = CursorCurrent;
+    int handled = 1;
     switch (c) {
-    case 'z':
-    case 'Z':
-        Undo();
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+        if (c - '0' != PaintSet) {
+            SwitchSet(c - '0');
+            Redisplay();
+        }
+        break;
+    case 'f':
+    case 'F': {
+        CursorChange(0);
+        if (!PaintSaveCurrentFrame()) break;
+        const int n = c == 'F' ? 4 : 2;
+        PaintFlipBookKey(n, [] { return GraphicsInitFlag ? getbutton(19) : 0; });
+        CursorChange(0);
+        RedrawAfterFlip();
         Redisplay();
-        return 1;
+        CursorChange(glyph);
+        break;
+    }
     case 'h':
     case 'H':
         if (PaintGetCursorEnable()) {
@@ -414,37 +500,127 @@ int p_paintKeyInput(int c, int, int, int) {
             PaintSetCursorEnable(1);
             DrawPaintCursor();
         }
-        return 1;
-    case 't':
-    case 'T':
-        PaintMaskTransparencyValue = PaintMaskTransparencyValue == 1.0f ? 0.5f : 1.0f;
-        PaintShowTransp = !PaintShowTransp;
-        if (MaskMode == PAINT_MASK_DRAW || PaintShow == 1) Redisplay();
-        return 1;
+        WaitKeyUp(27);
+        break;
+    case 'w':
+    case 'W':
+        CursorChange(0);
+        PaintDelayPrepare = !PaintDelayPrepare;
+        CursorChange(glyph);
+        break;
+    case 'z':
+    case 'Z':
+        Undo();
+        Redisplay();
+        WaitKeyUp(20);
+        break;
+    case '\\':
+        ToggleRows();
+        Redisplay();
+        WaitKeyUp(57);
+        break;
+    case '`':
+        ToggleRows();
+        Redisplay();
+        WaitKeyUp(55);
+        break;
     default:
-        return 0;
+        handled = 0;
+        break;
     }
+    if (GraphicsInitFlag) qreset();
+    return handled;
 }
 
 void p_paintKeyEvent(int key) {
     if (!PaintActive) return;
+    const int status = GraphicsInitFlag ? KeyboardCheckStatus() : 0;
+    const bool control = status & 1, shift = status & 2;
+    const int glyph = CursorCurrent;
+    if (control) {
+        if (shift) {
+            VuRecord* vu = ViewingGetVu();
+            if (!vu) return;
+            switch (key) {
+            case KEY_LEFT_ARROW:
+                VuSetXPan(vu, VuGetXPan(vu) - 1);
+                break;
+            case KEY_DOWN_ARROW:
+                VuSetYPan(vu, VuGetYPan(vu) - 1);
+                break;
+            case KEY_RIGHT_ARROW:
+                VuSetXPan(vu, VuGetXPan(vu) + 1);
+                break;
+            case KEY_UP_ARROW:
+                VuSetYPan(vu, VuGetYPan(vu) + 1);
+                break;
+            default:
+                return;
+            }
+            PaintRefreshCanvas();
+        } else {
+            switch (key) {
+            case KEY_DOWN_ARROW:
+                PaintZoomOut();
+                break;
+            case KEY_UP_ARROW:
+                PaintZoomIn();
+                break;
+            case KEY_HOME:
+                PaintZoomHome();
+                break;
+            default:
+                return;
+            }
+        }
+        Redisplay();
+        if (GraphicsInitFlag) qreset();
+        return;
+    }
+    if (shift) {
+        static const int sources[4] = {1, 2, 4, 3};
+        if (key >= KEY_F1 && key <= KEY_F1 + 3) PaintPreviewBuffer(0, key, sources[key - KEY_F1]);
+        if (GraphicsInitFlag) qreset();
+        return;
+    }
     switch (key) {
+    case KEY_T:
+        CursorChange(0);
+        PaintMaskTransparencyValue = PaintMaskTransparencyValue == 1.0f ? 0.5f : 1.0f;
+        PaintShowTransp = !PaintShowTransp;
+        PaintShowTranspChange();
+        if (MaskMode == PAINT_MASK_DRAW || PaintShow == 1) Redisplay();
+        WaitKeyUp(KEY_T);
+        CursorChange(glyph);
+        break;
     case KEY_LEFT_ARROW:
         PaintStepBackward();
+        Redisplay();
         break;
     case KEY_RIGHT_ARROW:
         PaintStepForward();
+        Redisplay();
+        break;
+    case KEY_DOWN_ARROW:
+        PaintZoomOut();
+        Redisplay();
+        break;
+    case KEY_UP_ARROW:
+        PaintZoomIn();
+        Redisplay();
         break;
     case KEY_HOME:
         PaintFirst();
+        Redisplay();
         break;
     case KEY_END:
         PaintLast();
+        Redisplay();
         break;
     default:
-        return;
+        break;
     }
-    Redisplay();
+    if (GraphicsInitFlag) qreset();
 }
 
 void PaintErrorReset() {
@@ -458,5 +634,15 @@ void PaintErrorReset() {
 }
 
 MenuFunctionRecord* PaintMenuFunctions() {
-    return Table;
+    // The page's own rows, then those of the menu, modes, view, grabs, roll and wipe.
+    static std::vector<MenuFunctionRecord> all;
+    if (all.empty()) {
+        for (const MenuFunctionRecord* r = Table; r->name; ++r)
+            all.push_back(*r);
+        for (const MenuFunctionRecord* r = PaintMenuRows(); r->name; ++r)
+            all.push_back(*r);
+        all.push_back(
+            {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr});
+    }
+    return all.data();
 }

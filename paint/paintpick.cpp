@@ -25,10 +25,12 @@
 #include "paint/paintgl.h"
 #include "paint/paintmem.h"
 #include "paint/paintraster.h"
+#include "paint/paintroll.h"
 #include "paint/paintstate.h"
 #include "paint/paintstrokehooks.h"
 #include "paint/paintsurface.h"
 #include "paint/painttransform.h"
+#include "paint/paintzoom.h"
 
 #include <algorithm>
 #include <cmath>
@@ -180,18 +182,19 @@ void PaintCanvas() {
         if (PaintMenu == PAINT_MENU_RASTER) {
             RemovePaintCursor();
             CursorChange(27);
-            NotAvailable("Roll");
+            p_rollDrag();
         } else if (PaintMenu == PAINT_MENU_GEOMETRY || PaintMenu == 2) {
             Regeneration();
         }
         return;
     case KEY_ALT_R:
-        return; // the roll is taken back when the roll offsets exist
+        PaintResetRollFrame();
+        return;
     case KEY_S:
         BrushSizeDrag();
         return;
     case KEY_SPACE:
-        ViewingPan();
+        PaintPanInteractive(0, 1);
         return;
     default:
         break;
@@ -252,7 +255,7 @@ void p_paintRasterPick(const PaintContext* context) {
             NotAvailable("Fill");
         break;
     case 5:
-        NotAvailable("Roll");
+        p_rollDrag();
         break;
     default:
         break;
@@ -358,6 +361,7 @@ void PaintCanvasGhost() {
         if (PaintMenu == PAINT_MENU_RASTER) {
             RemovePaintCursor();
             CursorChange(27);
+            p_rollDrag();
         }
         return;
     case KEY_ALT_R:

@@ -8,7 +8,9 @@
 #include "frames/framesinit.h"
 #include "paint/paintbuf.h"
 #include "paint/paintframes.h"
+#include "paint/paintmodes.h"
 #include "paint/paintstate.h"
+#include "paint/paintswap.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,33 +23,6 @@ bool WideFromFrame = false; // the WIDE buffers could not be had: FRAME serves
 void Clear(PaintBuffer* b) {
     if (b && b->Fh.buffer) std::memset(b->Fh.buffer, 0, size_t(b->Fh.size));
 }
-// Reserved and tagged frames hold three channels; the buffers four.
-void ReloadFrom(PaintBuffer* b, int frame) {
-    if (!b || !b->Fh.buffer) return;
-    if (frame < 0) {
-        Clear(b);
-        return;
-    }
-    PaintReadStoredFrame(frame, b->Fh.buffer, b->Fh.fmt);
-}
-void SaveIn(PaintBuffer* b) {
-    ReloadFrom(b, PAINT_SAVE_FRAME);
-}
-void SaveOut(PaintBuffer* b) {
-    PaintWriteStoredFrame(PAINT_SAVE_FRAME, b);
-}
-void MaskSaveIn(PaintBuffer* b) {
-    ReloadFrom(b, PAINT_MASK_SAVE_FRAME);
-}
-void MaskSaveOut(PaintBuffer* b) {
-    PaintWriteStoredFrame(PAINT_MASK_SAVE_FRAME, b);
-}
-// The show and recent buffers reload from the frame in their tag (0: none yet).
-void TaggedIn(PaintBuffer* b) {
-    ReloadFrom(b, b->tag > 0 ? b->tag : -1);
-}
-void TaggedOut(PaintBuffer*) {}
-
 } // namespace
 
 PaintBuffer* PaintGetWideBuffer() {
@@ -105,11 +80,12 @@ void PaintAllocateStartBuffers(int mode, int viewportWidth, int viewportHeight) 
     PaintRevealPBuf = PaintGetWideBuffer();
     PaintShowZoomedPBuf = PaintBothRevealPBuf = PaintDestMaskBufferPBuf = PaintMaskZoomedPBuf =
         nullptr;
-    PaintSavePBuf = PaintGetSwapBuffer(PAINT_BUF_FRAME, SaveIn, SaveOut, 0);
-    PaintMaskSavePBuf = PaintGetSwapBuffer(PAINT_BUF_FRAME, MaskSaveIn, MaskSaveOut, 0);
-    PaintShowPBuf = PaintGetSwapBuffer(PAINT_BUF_FRAME, TaggedIn, TaggedOut, 0);
+    PaintSavePBuf = PaintGetSwapBuffer(PAINT_BUF_FRAME, PaintSaveSwapIn, PaintSaveSwapOut, 0);
+    PaintMaskSavePBuf =
+        PaintGetSwapBuffer(PAINT_BUF_FRAME, PaintMaskSaveSwapIn, PaintMaskSaveSwapOut, 0);
+    PaintShowPBuf = PaintGetSwapBuffer(PAINT_BUF_FRAME, PaintShowLoad, PaintNoSwapOut, 0);
     for (PaintBuffer*& r : PaintRecentPBuf)
-        r = PaintGetSwapBuffer(PAINT_BUF_FRAME, TaggedIn, TaggedOut, 0);
+        r = PaintGetSwapBuffer(PAINT_BUF_FRAME, PaintRecentSwapIn, PaintNoSwapOut, 0);
     PaintTakeFrontBack(mode);
     for (PaintBuffer* b : {PaintDestinationPBuf, PaintUndoPBuf, PaintUndoMaskPBuf, PaintMaskPBuf,
                            PaintGeometryRefreshPBuf, PaintFrontPBuf, PaintBackPBuf})

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "paint/paintpalettemem.h"
+#include "paint/paintroll.h"
 #include "paint/paintstate.h"
 #include "strokes/geomstate.h"
 #include "strokes/stroke.h"
@@ -115,11 +116,7 @@ void Paint_NC_ShiftY(int phase);
 void Paint_NC_CropLeftBottom(int phase);
 void Paint_NC_CropRightTop(int phase);
 void Paint_NC_GeometrySelection(int phase);
-extern int paintSaveRollX, paintSaveRollY;
 extern PaintNumeric PaintShiftXNumeric, PaintShiftYNumeric;
-// Rolls source by (dx, dy) with wrap-around into result (scratch unused: the roll is one pass).
-void PaintDoRollFrame(PaintBuffer* source, PaintBuffer* result, PaintBuffer* scratch, int dx,
-                      int dy);
 // The one-line actions of the stroke-setting family, by row name; null for another name.
 void (*GeomNumericAction(const char* row))(int);
 

@@ -255,14 +255,6 @@ void GeomCutoutName(const char* prefix, const char* pasteName, char* out, size_t
         std::snprintf(out, size, "%s", pasteName ? pasteName : "");
 }
 
-int PaintCheckGeomMagic(FILE* file, const char* path, int closeOnError, int* magic,
-                        float* version) {
-    const int sound = file ? ReadHeader(file, magic, version) : 0;
-    if (sound == 1) return 1;
-    if (closeOnError && file) std::fclose(file);
-    Error(sound == 0 ? kErrGeomMagic : kErrGeomVersion, path ? path : "");
-}
-
 void p_invertFilterColourKeys(PaintStroke* list) {
     for (PaintStroke* s = list; s; s = s->next) {
         if (!s->filterOn || !s->brushColour) continue;

@@ -9,6 +9,7 @@
 // keeps the page's geometry, its undo buffer, its pastes and its setup names.
 #pragma once
 
+#include "paint/paintswap.h" // PaintCheckGeomMagic
 #include "strokes/stroke.h"
 
 #include <cstdio>
@@ -18,10 +19,6 @@ constexpr float GEOM_VERSION = 4;
 
 extern char DveExtension[32]; // "dve"
 
-// Reads the header's integer and version. 1 when the magic is right and the version not above
-// 4 (within 0.0001); otherwise closes the file when closeOnError is set and raises error 400
-// (magic) or 401 (version) with the path.
-int PaintCheckGeomMagic(FILE* file, const char* path, int closeOnError, int* magic, float* version);
 
 // The name buffer holds the path chosen in the browser (LIBRARY_PATH_SIZE bytes); on return it
 // holds the bare file name.

@@ -25,7 +25,6 @@
 #include <cstring>
 #include <vector>
 
-int paintSaveRollX = 0, paintSaveRollY = 0;
 PaintNumeric PaintShiftXNumeric = {0, -500, 500, 1}, PaintShiftYNumeric = {0, -500, 500, 1};
 
 namespace {
@@ -124,26 +123,6 @@ void Roll(int phase, const PaintNumeric& numeric, int* applied, bool* rebuild, b
 }
 
 } // namespace
-
-void PaintDoRollFrame(PaintBuffer* source, PaintBuffer* result, PaintBuffer*, int dx, int dy) {
-    if (!source || !result || !source->Fh.buffer || !result->Fh.buffer) return;
-    const FrameHeader& s = source->Fh;
-    const FrameHeader& r = result->Fh;
-    if (s.width != r.width || s.height != r.height || s.inc != r.inc || s.width <= 0 ||
-        s.height <= 0)
-        return;
-    const int w = s.width, h = s.height;
-    const int ox = ((dx % w) + w) % w, oy = ((dy % h) + h) % h;
-    const size_t rowBytes = size_t(w) * size_t(s.inc);
-    const size_t split = size_t(w - ox) * size_t(s.inc);
-    for (int y = 0; y < h; y++) {
-        const unsigned char* from = FrameHeaderRow(&s, y);
-        unsigned char* to = FrameHeaderRow(&r, (y + oy) % h);
-        // Pixel x lands at x + ox, the last ox pixels wrap to the front.
-        std::memmove(to + size_t(ox) * size_t(s.inc), from, split);
-        std::memmove(to, from + split, rowBytes - split);
-    }
-}
 
 void Paint_NC_Geometry(int phase, int setting) {
     if (!EditingSelected()) {

@@ -1,0 +1,337 @@
+// The paint page's rows for the sub-menu switches, the mode rows, the resets, play, the display
+// and masking switches, the view, the grabs, roll and wipe: the part of the page's table that
+// the rows' own modules offer.
+#include "base/error.h"
+#include "base/message.h"
+#include "display/graphics.h"
+#include "menu/keyboard.h"
+#include "menu/menu.h"
+#include "paint/paintdab.h"
+#include "paint/paintframes.h"
+#include "paint/paintmenu.h"
+#include "paint/paintmodes.h"
+#include "paint/paintroll.h"
+#include "paint/paintstate.h"
+#include "paint/paintstrokehooks.h"
+#include "paint/paintswap.h"
+#include "paint/paintview.h"
+#include "paint/paintzoom.h"
+
+#define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
+
+namespace {
+
+constexpr int MSG_CONVERT = 152;
+
+constexpr uint32_t kButton = 0x21a;     // the plain buttons
+constexpr uint32_t kWaitButton = 0x29a; // buttons that wait for the pen's release
+constexpr uint32_t kToggle = 0x243;
+constexpr uint32_t kToggleRedraw = 0x213;
+constexpr uint32_t kModeRow = 0x21a;
+constexpr uint32_t kNumeric = 0x226;
+
+int Picked() {
+    if (PickItem && (PickItem->flags & MENU_ITEM_OWN_VALUE)) return PickItem->ownValue;
+    return PickFunction ? PickFunction->matchValue : 0;
+}
+
+int Confirm() {
+    return GraphicsInitFlag ? MenuCheckConfirm(nullptr) : 0;
+}
+
+bool Active() {
+    return PaintActive != 0;
+}
+
+void Redisplay() {
+    if (GraphicsInitFlag) MenuDisplay();
+}
+
+bool AltAlone() {
+    return KeyboardCheckStatus() == KEYSTATUS_ALT_ALONE;
+}
+
+void MenuPaint() {
+    SetPaintMenuPaint();
+}
+void MenuGraphics() {
+    SetPaintMenuGraphics();
+}
+void MenuCutPaste() {
+    SetPaintMenuCutPaste();
+}
+void MenuLibrary() {
+    SetPaintMenuLibrary();
+}
+void MenuSetup() {
+    SetPaintMenuSetup();
+}
+void SetupMode() {
+    SetupModeChange(Picked());
+}
+void CanvasMode() {
+    CanvasModeChange(Picked());
+}
+void AutoUser() {
+    AutoPaintUserChange(Picked());
+}
+void ResetAll() {
+    PaintResetAll(Confirm);
+}
+void ResetCanvas() {
+    PaintResetCanvasConfirm(Confirm);
+}
+void ResetAuto() {
+    PaintResetAutoConfirm(Confirm);
+}
+void ResetFill() {
+    PaintResetFillConfirm(Confirm);
+}
+void ResetGeom() {
+    PaintResetGeomConfirm(Confirm);
+}
+void ResetRoll() {
+    PaintResetRollConfirm(Confirm);
+}
+void ResetTransform() {
+    if (!PaintStrokeHook.resetTransformSEFrameGeometry) {
+        MessageDisplay(PAINT_MSG_NOT_AVAILABLE, "Reset transform");
+        return;
+    }
+    if (!Confirm()) Error(10);
+    PaintStrokeHook.resetTransformSEFrameGeometry();
+}
+void ConvertPrimitive() {
+    if (!PaintStrokeHook.doConvertPrimitiveToAutoPaint) {
+        MessageDisplay(PAINT_MSG_NOT_AVAILABLE, "Convert");
+        return;
+    }
+    MessageDisplay(MSG_CONVERT);
+    if (!Confirm()) Error(10);
+    PaintStrokeHook.doConvertPrimitiveToAutoPaint(paintStrokes, &paintAutoStrokes);
+}
+void Play() {
+    PaintPlayStart();
+}
+
+// The switches act only while the page is up; the menu engine has set the global already.
+void Show() {
+    if (Active()) PaintShowChange();
+}
+void ShowSource() {
+    if (Active()) PaintShowSourceChange();
+}
+void ShowTransp() {
+    if (Active()) PaintShowTranspChange();
+}
+void Both() {
+    if (Active()) PaintBothChange();
+}
+void MaskModeRow() {
+    if (Active()) PaintMaskModeChange(Picked());
+    Redisplay();
+}
+void MaskColour() {
+    if (Active()) MaskColorBox();
+}
+void Reverse() {
+    if (Active()) ReverseMask();
+}
+void ReverseLock() {
+    PaintReverseMaskLockChange();
+}
+void ReverseClip() {
+    if (Active()) ReverseMaskClip();
+}
+
+void SaveCanvas() {
+    if (Active()) PaintSaveCanvas(AltAlone());
+}
+void RestoreCanvas() {
+    if (Active()) PaintRestoreCanvas(AltAlone());
+}
+void Preview() {
+    if (Active()) PaintMenuPreviewBuffer();
+}
+void ZoomIn() {
+    if (Active()) PaintZoomIn();
+}
+void ZoomOut() {
+    if (Active()) PaintZoomOut();
+}
+void ZoomHome() {
+    if (Active()) PaintZoomHome();
+}
+void Pan() {
+    if (Active()) PaintPan();
+}
+void DdrPreview() {
+    if (Active()) PaintPreviewFromDdr();
+}
+void GrabPicture() {
+    if (Active()) PaintFrameGrabPicture();
+}
+void GrabMask() {
+    if (Active()) PaintFrameGrabMask();
+}
+void Wipe() {
+    if (Active()) PaintWipeCanvas();
+}
+void ResetRollFrame() {
+    if (Active()) PaintResetRollFrame();
+}
+// The roll numerics: a typed value rolls the frame to it.
+void RollChanged(int phase) {
+    if (!Active() || phase < 2) return;
+    if (PaintApplyRoll() && GraphicsInitFlag) {
+        PaintContext c;
+        PaintGetContext(&c);
+        PaintMakePrepare(-1, &c);
+        PaintDoRedrawCanvas();
+    }
+}
+
+MenuFunctionRecord Rows[] = {
+    {"PaintPaint", MENU_TYPE_INT, 0x213, &PaintDisplayMenu, MenuPaint, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintGraphics", MENU_TYPE_INT, 0x213, &PaintDisplayMenu, MenuGraphics, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintCutPaste", MENU_TYPE_INT, 0x213, &PaintDisplayMenu, MenuCutPaste, nullptr, 2, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintLibrary", MENU_TYPE_INT, 0x213, &PaintDisplayMenu, MenuLibrary, nullptr, 3, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintSetup", MENU_TYPE_INT, 0x213, &PaintDisplayMenu, MenuSetup, nullptr, 4, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintDisplayMenu", MENU_TYPE_INT, 0, &PaintDisplayMenu, nullptr, nullptr, 0, nullptr, nullptr,
+     nullptr},
+    {"PaintMenuPage", MENU_TYPE_INT, 0x213, &PaintMenuPage, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintCanvasPaintMode", MENU_TYPE_INT, kModeRow, &PaintCanvasMode, CanvasMode, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintCanvasGeometryMode", MENU_TYPE_INT, kModeRow, &PaintCanvasMode, CanvasMode, nullptr, 2,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintCanvasAutoPaintMode", MENU_TYPE_INT, kModeRow, &PaintCanvasMode, CanvasMode, nullptr, 3,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintCanvasFillMode", MENU_TYPE_INT, kModeRow, &PaintCanvasMode, CanvasMode, nullptr, 4,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintCanvasRollMode", MENU_TYPE_INT, kModeRow, &PaintCanvasMode, CanvasMode, nullptr, 5,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintCanvasMode", MENU_TYPE_INT, 0, &PaintCanvasMode, nullptr, nullptr, 0, nullptr, nullptr,
+     nullptr},
+    {"PaintSetupPrefMode", MENU_TYPE_INT, kModeRow, &PaintSetupMode, SetupMode, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintSetupRenderingMode", MENU_TYPE_INT, kModeRow, &PaintSetupMode, SetupMode, nullptr, 2,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintSetupGridGuideMode", MENU_TYPE_INT, kModeRow, &PaintSetupMode, SetupMode, nullptr, 3,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintSetupCCMode", MENU_TYPE_INT, kModeRow, &PaintSetupMode, SetupMode, nullptr, 4, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintSetupFlipbookMode", MENU_TYPE_INT, kModeRow, &PaintSetupMode, SetupMode, nullptr, 5,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintSetupMode", MENU_TYPE_INT, 0, &PaintSetupMode, nullptr, nullptr, 0, nullptr, nullptr,
+     nullptr},
+    {"PaintAutoUserRecord", MENU_TYPE_INT, kModeRow, &paintAutoUser, AutoUser, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintAutoUserPlay", MENU_TYPE_INT, kModeRow, &paintAutoUser, AutoUser, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"paintGeometryEditAttributes", MENU_TYPE_INT, 0x203, &paintGeometryEditSubType,
+     PaintEditSubModeChange, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryEditAnimation", MENU_TYPE_INT, 0x203, &paintGeometryEditSubType,
+     PaintEditSubModeChange, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryEditTransform", MENU_TYPE_INT, 0x203, &paintGeometryEditSubType,
+     PaintEditSubModeChange, nullptr, 2, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryEditShapes", MENU_TYPE_INT, 0x203, &paintGeometryEditSubType,
+     PaintEditSubModeChange, nullptr, 3, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryEditHiding", MENU_TYPE_INT, 0x203, &paintGeometryEditSubType,
+     PaintEditSubModeChange, nullptr, 4, nullptr, MenuPickRect, nullptr},
+    {"PaintResetAll", MENU_TYPE_BUTTON, kButton, nullptr, ResetAll, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintResetCanvasConfirm", MENU_TYPE_BUTTON, kButton, nullptr, ResetCanvas, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintResetAutoConfirm", MENU_TYPE_BUTTON, kButton, nullptr, ResetAuto, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintResetFillConfirm", MENU_TYPE_BUTTON, kButton, nullptr, ResetFill, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintResetGeomConfirm", MENU_TYPE_BUTTON, kButton, nullptr, ResetGeom, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintResetRollConfirm", MENU_TYPE_BUTTON, kButton, nullptr, ResetRoll, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"resetTransformSEFrameGeometryConfirm", MENU_TYPE_BUTTON, kButton, nullptr, ResetTransform,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"paintConvertPrimitive", MENU_TYPE_BUTTON, kButton, nullptr, ConvertPrimitive, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintPlay", MENU_TYPE_BUTTON, kButton, nullptr, Play, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintWait", MENU_TYPE_BOOLEAN, 0x2, &PaintWait, nullptr, nullptr, 1, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintDelayPrepare", MENU_TYPE_BOOLEAN, kToggle, &PaintDelayPrepare, nullptr, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintSetSpacing", MENU_TYPE_BOOLEAN, kToggle, &PaintSpacing, nullptr, PaintSetSpacing, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintShow", MENU_TYPE_BOOLEAN, kToggleRedraw, &PaintShow, Show, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintShowSource", MENU_TYPE_INT, kToggleRedraw, &PaintShowSource, ShowSource, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintShowTransp", MENU_TYPE_BOOLEAN, kToggle, &PaintShowTransp, ShowTransp, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintBoth", MENU_TYPE_BOOLEAN, kToggleRedraw, &PaintBoth, Both, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"MaskDraw", MENU_TYPE_INT, 0x212, &MaskMode, MaskModeRow, nullptr, 1, nullptr, MenuPickRect,
+     nullptr},
+    {"MaskUse", MENU_TYPE_INT, 0x212, &MaskMode, MaskModeRow, nullptr, 2, nullptr, MenuPickRect,
+     nullptr},
+    {"MaskColor", MENU_TYPE_INT, 0x212, nullptr, MaskColour, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintReverseMaskLock", MENU_TYPE_BOOLEAN, kToggle, &PaintReverseMaskLock, ReverseLock,
+     nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"PaintReverseMask", MENU_TYPE_BOOLEAN, kToggleRedraw, &PaintReverseMask, nullptr, Reverse, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"ReverseMask", MENU_TYPE_BUTTON, kButton, nullptr, Reverse, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ReverseMaskClip", MENU_TYPE_BUTTON, kButton, nullptr, ReverseClip, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"SavePictureMask", MENU_TYPE_BUTTON, kButton, nullptr, SaveCanvas, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"RestorePicture", MENU_TYPE_BUTTON, kButton, nullptr, RestoreCanvas, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PreviewBuffer", MENU_TYPE_BUTTON, kButton, nullptr, Preview, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintZoomIn", MENU_TYPE_BUTTON, kButton, nullptr, ZoomIn, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintZoomOut", MENU_TYPE_BUTTON, kButton, nullptr, ZoomOut, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintZoomHome", MENU_TYPE_BUTTON, kButton, nullptr, ZoomHome, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintPan", MENU_TYPE_BUTTON, kButton, nullptr, Pan, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintPlayFromDdr", MENU_TYPE_BUTTON, kButton, nullptr, DdrPreview, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"GrabPicture", MENU_TYPE_BUTTON, kWaitButton, nullptr, GrabPicture, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"GrabMask", MENU_TYPE_BUTTON, kWaitButton, nullptr, GrabMask, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"GrabCutout", MENU_TYPE_BUTTON, kWaitButton, nullptr, PaintFrameGrabCutout, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintCropReset", MENU_TYPE_BUTTON, 0x9a, nullptr, PaintCropReset, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"Wipe", MENU_TYPE_BUTTON, kButton, nullptr, Wipe, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"WipeMedium", MENU_TYPE_BOOLEAN, kToggle, &PaintWipeMedium, nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintResetRollFrame", MENU_TYPE_BUTTON, kButton, nullptr, ResetRollFrame, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintRollX", MENU_TYPE_INT, kNumeric, &PaintRollXNumeric, PHASED(RollChanged), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintRollY", MENU_TYPE_INT, kNumeric, &PaintRollYNumeric, PHASED(RollChanged), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintFlipType", MENU_TYPE_INT, 0x213, &PaintFlipType, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintFrameRate", MENU_TYPE_INT, kNumeric, &PaintFrameRateNumeric, nullptr, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {nullptr, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+};
+
+} // namespace
+
+MenuFunctionRecord* PaintMenuRows() {
+    return Rows;
+}
