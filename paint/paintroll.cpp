@@ -145,11 +145,17 @@ int PaintRollPixels(const void* source, long sourceRow, void* destination, long 
 int PaintDoRollFrame(PaintBuffer* source, PaintBuffer* destination, PaintBuffer* scratch, int dx,
                      int dy) {
     if (!Resident(source) || !Resident(destination)) return 0;
-    const int bpp = ClrGetBytePerPixel(CLR_FMT_RGBA);
     void* s = Resident(scratch) ? scratch->Fh.buffer : nullptr;
+    // The buffers' own size and pixel when their headers give them (the page's buffers are
+    // frame sized, four channels at the program's depth).
+    const int bpp = source->Fh.inc > 0 ? source->Fh.inc : ClrGetBytePerPixel(CLR_FMT_RGBA);
+    const int w = source->Fh.width > 0 ? source->Fh.width : FrameWidth;
+    const int h = source->Fh.height > 0 ? source->Fh.height : FrameHeight;
+    if (destination->Fh.width > 0 && (destination->Fh.width != w || destination->Fh.height != h))
+        return 0;
     const int r = PaintRollPixels(source->Fh.buffer, source->Fh.rowInc, destination->Fh.buffer,
-                                  destination->Fh.rowInc, s, s ? scratch->Fh.rowInc : 0, FrameWidth,
-                                  FrameHeight, bpp, dx, dy);
+                                  destination->Fh.rowInc, s, s ? scratch->Fh.rowInc : 0, w, h, bpp,
+                                  dx, dy);
     return r > 0 ? 1 : 0;
 }
 

@@ -272,13 +272,14 @@ TEST(GeomRollTest, RollAccumulates) {
 // Rolls wrap around both ways, rows and columns.
 TEST(GeomRollTest, RollFrameWraps) {
     constexpr int W = 5, H = 3;
-    unsigned char src[W * H * 4], dst[W * H * 4];
+    unsigned char src[W * H * 4], dst[W * H * 4], scratch[W * H * 4];
     for (int i = 0; i < W * H; i++)
         src[i * 4] = uint8_t(i);
-    PaintBuffer s{}, r{};
+    PaintBuffer s{}, r{}, t{};
     FrameHeaderInit(&s.Fh, src, CLR_FMT_RGBA, 8, W, H);
     FrameHeaderInit(&r.Fh, dst, CLR_FMT_RGBA, 8, W, H);
-    PaintDoRollFrame(&s, &r, nullptr, -1, 4);
+    FrameHeaderInit(&t.Fh, scratch, CLR_FMT_RGBA, 8, W, H);
+    ASSERT_EQ(PaintDoRollFrame(&s, &r, &t, -1, 4), 1);
     for (int y = 0; y < H; y++)
         for (int x = 0; x < W; x++) {
             const int fx = ((x + 1) % W), fy = ((y - 4) % H + H) % H;
