@@ -203,8 +203,7 @@ void RollChanged(int phase) {
 
 // The auto mask and the auto paint work on the page's buffers: only while the page is up.
 void AutoMask() {
-    if (!Active()) return;
-    if (!PaintAutoMask()) MessageDisplay(PAINT_MSG_NOT_AVAILABLE, "Auto mask");
+    if (Active()) PaintAutoMask(); // a refusal says why
 }
 void AutoPaint() {
     if (Active()) PaintAutoPaint(nullptr);
