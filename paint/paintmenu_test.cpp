@@ -224,8 +224,7 @@ TEST_F(PaintMenuTest, WiredRowsCallTheirHandlers) {
         {"BrushPressureSource", &BrushPressureSource, SetDrawBrushFunctions,
          p_updateBrushPressureSource},
         {"BrushNoiseSource", &BrushNoiseSource, SetDrawBrushFunctions, p_updateBrushNoiseSource},
-        {"BrushJitterSource", &BrushJitterSource, SetDrawBrushFunctions,
-         p_updateBrushJitterSource},
+        {"BrushJitterSource", &BrushJitterSource, SetDrawBrushFunctions, p_updateBrushJitterSource},
         {"BrushDirectionSource", &BrushDirectionSource, SetDrawBrushFunctions,
          p_updateBrushDirectionSource},
         {"BrushRollSource", &BrushRollSource, SetDrawBrushFunctions, p_updateBrushRollSource},
@@ -254,6 +253,10 @@ TEST_F(PaintMenuTest, WiredRowsCallTheirHandlers) {
         {"BrushEditChannelEdit", nullptr, BrushEditChannelHandler, nullptr},
         {"SwipeY", &SwipeY, nullptr, nullptr},
         {"Swipe3Y", &Swipe3Y, nullptr, nullptr},
+        {"PaintSetContAirbrush", &PaintContAirbrush, nullptr, nullptr},
+        {"paintGeometryPrefThickLine", &paintGeometryPrefThickLine, nullptr, nullptr},
+        {"paintGeometryAntialias", &paintGeometryAntialiasNumeric, nullptr, nullptr},
+        {"paintGeometryTypeStatus", &paintGeometryType, nullptr, nullptr},
     };
     const MenuFunctionRecord* waiting = PaintMenuWaitingFunctions();
     for (const Case& c : cases) {

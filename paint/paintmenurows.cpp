@@ -38,7 +38,7 @@ constexpr uint32_t kToggleRedraw = 0x213;
 constexpr uint32_t kModeRow = 0x21a;
 constexpr uint32_t kNumeric = 0x226;
 constexpr uint32_t kWidget = 0x29a; // an area the pen works in while held
-constexpr uint32_t kState = 0;       // shows a value; nothing to press
+constexpr uint32_t kState = 0;      // shows a value; nothing to press
 
 int Picked() {
     if (PickItem && (PickItem->flags & MENU_ITEM_OWN_VALUE)) return PickItem->ownValue;
@@ -450,11 +450,54 @@ MenuFunctionRecord Rows[] = {
      MenuPickRect, nullptr},
     {"BrushEditChannelEditMode", MENU_TYPE_INT, kToggleRedraw, &BrushEditChannelEditMode, nullptr,
      BrushEditSetChannelEditMode, 0, nullptr, MenuPickRect, nullptr},
-    {"BrushEditChannelEdit", MENU_TYPE_BUTTON, kWidget, nullptr, BrushEditChannelHandler, nullptr, 0,
-     BrushCurveDisplay, MenuPickRect, BrushCurveNotify},
+    {"BrushEditChannelEdit", MENU_TYPE_BUTTON, kWidget, nullptr, BrushEditChannelHandler, nullptr,
+     0, BrushCurveDisplay, MenuPickRect, BrushCurveNotify},
     // The alternative button rows' state (the backslash key flips them).
     {"SwipeY", MENU_TYPE_BOOLEAN, kState, &SwipeY, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
     {"Swipe3Y", MENU_TYPE_INT, kState, &Swipe3Y, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
+    // Value rows: the menu sets the setting; the modules that own it read it.
+    {"PaintSetContAirbrush", MENU_TYPE_BOOLEAN, kToggle, &PaintContAirbrush, nullptr, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintAutoGotoEdit", MENU_TYPE_BOOLEAN, kToggle, &paintAutoGotoEdit, nullptr, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintWashShadeType", MENU_TYPE_INT, kToggleRedraw, &paintWashShadeType, nullptr, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintCanvasGeomMode", MENU_TYPE_INT, kToggleRedraw, &PaintCanvasGeomMode, nullptr, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintCanvasGeomEqualSides", MENU_TYPE_BOOLEAN, kToggleRedraw, &PaintCanvasGeomEqualSides,
+     nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"PaintLineConstraint", MENU_TYPE_BOOLEAN, kToggle, &PaintLineConstraint, nullptr, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintLineMultiple", MENU_TYPE_BOOLEAN, kToggleRedraw, &PaintLineMultiple, nullptr, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"paintSubMenu", MENU_TYPE_BOOLEAN, kToggleRedraw, &paintSubMenu, nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"paintGeometryAutoKey", MENU_TYPE_BOOLEAN, kToggle, &paintGeometryAutoKey, nullptr, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"paintGeometryAutoPolyPoint", MENU_TYPE_BOOLEAN, kToggle, &paintGeometryAutoPolyPoint, nullptr,
+     nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryPrefAllObjects", MENU_TYPE_BOOLEAN, kToggle, &paintGeometryPrefAllObjects,
+     nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryPrefPointInk", MENU_TYPE_BOOLEAN, kToggle, &paintGeometryPrefPointInk, nullptr,
+     nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryPrefSolidLine", MENU_TYPE_BOOLEAN, kToggle, &paintGeometryPrefSolidLine, nullptr,
+     nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryPrefControlPoints", MENU_TYPE_BOOLEAN, kToggle, &paintGeometryPrefControlPoints,
+     nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryPrefTangentPoints", MENU_TYPE_BOOLEAN, kToggle, &paintGeometryPrefTangentPoints,
+     nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryPrefThickLine", MENU_TYPE_BOOLEAN, kToggle, &paintGeometryPrefThickLine, nullptr,
+     nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryCount", MENU_TYPE_INT, kNumeric, &paintGeometryCountNumeric, nullptr, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"paintGeometryAntialias", MENU_TYPE_INT, kNumeric, &paintGeometryAntialiasNumeric, nullptr,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryPasteStep", MENU_TYPE_INT, kNumeric, &paintGeometryPasteStepNumeric, nullptr,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryTypeStatus", MENU_TYPE_INT, kState, &paintGeometryType, nullptr, nullptr, 0,
+     nullptr, nullptr, nullptr},
+    {"paintGeometryEditSubType", MENU_TYPE_INT, kState, &paintGeometryEditSubType, nullptr, nullptr,
+     0, nullptr, nullptr, nullptr},
     {nullptr, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
 
