@@ -254,6 +254,7 @@ TEST_F(PaintMenuTest, WiredRowsCallTheirHandlers) {
         {"SwipeY", &SwipeY, nullptr, nullptr},
         {"Swipe3Y", &Swipe3Y, nullptr, nullptr},
         {"PaintSetContAirbrush", &PaintContAirbrush, nullptr, nullptr},
+        {"PaintPaper", &PaintPaper, InitPaper, nullptr},
         {"paintGeometryPrefThickLine", &paintGeometryPrefThickLine, nullptr, nullptr},
         {"paintGeometryAntialias", &paintGeometryAntialiasNumeric, nullptr, nullptr},
         {"paintGeometryTypeStatus", &paintGeometryType, nullptr, nullptr},

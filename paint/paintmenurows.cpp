@@ -488,6 +488,8 @@ MenuFunctionRecord Rows[] = {
      nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"paintGeometryPrefThickLine", MENU_TYPE_BOOLEAN, kToggle, &paintGeometryPrefThickLine, nullptr,
      nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"PaintPaper", MENU_TYPE_INT, kToggle, &PaintPaper, InitPaper, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
     {"paintGeometryCount", MENU_TYPE_INT, kNumeric, &paintGeometryCountNumeric, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"paintGeometryAntialias", MENU_TYPE_INT, kNumeric, &paintGeometryAntialiasNumeric, nullptr,
