@@ -297,7 +297,7 @@ TEST_F(PaintOnScreen, AMaskIsDrawnReversedRolledAndWipedThrough) {
 
 TEST_F(PaintOnScreen, EveryRowWaitingForItsModuleSaysSoAndChangesNothing) {
     const std::set<std::string> waiting = WaitingNames();
-    ASSERT_GT(waiting.size(), 100u);
+    ASSERT_FALSE(waiting.empty()); // the registry was read: the geometry rows still wait
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     PressLogged(330, 892, "[Effects]");
@@ -356,7 +356,7 @@ TEST_F(PaintOnScreen, EveryRowWaitingForItsModuleSaysSoAndChangesNothing) {
             EXPECT_FALSE(Differ(before, Capture(), "1280x960+0+0")) << pageMenu;
         }
     }
-    EXPECT_GE(pressed, waiting.size() - 40) << "most waiting rows are placed in the sub-menus";
+    EXPECT_GE(pressed + 40, waiting.size()) << "most waiting rows are placed in the sub-menus";
     EXPECT_TRUE(z.running()) << z.err();
 }
 

@@ -1,13 +1,22 @@
 // The paint page's menu: every row the page's menu file places exists in the registry (real or
 // waiting), the waiting ones say "not available" and change nothing, the page's own rows win
-// over them; the mode rows; and the resets behind their confirmation.
+// over them and call their modules' handlers; the mode rows; the resets behind their
+// confirmation; the queued preparation; and the set and row keys.
 #include "paint/paintmenu.h"
 
 #include "base/error.h"
 #include "base/message.h"
 #include "menu/flex.h"
 #include "menu/menu.h"
+#include "paint/paintauto.h"
+#include "paint/paintbrush.h"
+#include "paint/paintbrushe.h"
+#include "paint/paintdab.h"
+#include "paint/paintfill.h"
+#include "paint/paintfilltool.h"
+#include "paint/paintframes.h"
 #include "paint/paintpage.h"
+#include "paint/paintsettings.h"
 #include "paint/paintstate.h"
 #include "paint/paintview.h"
 #include "reels/clipstoretest.h"
@@ -198,3 +207,155 @@ TEST_F(PaintMenuTest, GroupResetsTouchOnlyTheirGroup) {
 }
 
 } // namespace
+
+// The rows whose handlers live in the page's own modules call exactly those handlers; the
+// wrappers act only while the page is up.
+TEST_F(PaintMenuTest, WiredRowsCallTheirHandlers) {
+    FlexRegistryBuild();
+    using Fn = void (*)();
+    const Fn gridRes = reinterpret_cast<Fn>(static_cast<void (*)(int16_t)>(PaintGridRes));
+    struct Case {
+        const char* name;
+        const void* value;
+        Fn action, post;
+    } cases[] = {
+        {"BrushSizeSource", &BrushSizeSource, SetDrawBrushFunctions, p_updateBrushSizeSource},
+        {"BrushRateSource", &BrushRateSource, SetDrawBrushFunctions, p_updateBrushRateSource},
+        {"BrushPressureSource", &BrushPressureSource, SetDrawBrushFunctions,
+         p_updateBrushPressureSource},
+        {"BrushNoiseSource", &BrushNoiseSource, SetDrawBrushFunctions, p_updateBrushNoiseSource},
+        {"BrushJitterSource", &BrushJitterSource, SetDrawBrushFunctions, p_updateBrushJitterSource},
+        {"BrushDirectionSource", &BrushDirectionSource, SetDrawBrushFunctions,
+         p_updateBrushDirectionSource},
+        {"BrushRollSource", &BrushRollSource, SetDrawBrushFunctions, p_updateBrushRollSource},
+        {"BrushColorSource", &BrushColorUISource, PaintSetBrushColourSource,
+         p_updateBrushColourSource},
+        {"PaintGuideType", &PaintGuideType, nullptr, PaintGuideTypeChanged},
+        {"PaintGridLockType", &paintGridLockType, nullptr, PaintGridLockType},
+        {"PaintGridXRes", &paintGridXResNumeric, gridRes, nullptr},
+        {"PaintGridYRes", &paintGridYResNumeric, gridRes, nullptr},
+        {"PaintBoundaryFill", &PaintBoundaryFill, PaintSetBoundaryFill, nullptr},
+        {"PaintFillColourSpace", &PaintFillColourSpace, PaintUpdateFillColourSpace, nullptr},
+        {"FillMedium", &PaintFillMedium, nullptr, nullptr},
+        {"FillBoundaryPickR", &BFillPickRNumeric, nullptr, nullptr},
+        {"PaintAutoRandom", &paintAutoRandomNumeric, nullptr, nullptr},
+        {"PaintAutoType", &paintAutoType, nullptr, nullptr},
+        {"BrushMenu", &BrushMenu, BrushEditInit, nullptr},
+        {"BrushEditUpdate", nullptr, BrushEditUpdate, nullptr},
+        {"BrushEditNew", nullptr, BrushEditNew, nullptr},
+        {"BrushEditMono", nullptr, BrushEditMono, nullptr},
+        {"BrushEditReset", nullptr, BrushEditChannelReset, nullptr},
+        {"BrushEditInvert", nullptr, BrushEditInvert, nullptr},
+        {"BrushEditRectGrab", nullptr, BrushEditRectGrab, nullptr},
+        {"BrushEditBlur", nullptr, BrushEditBlur, nullptr},
+        {"BrushEditChannelEditMode", &BrushEditChannelEditMode, nullptr,
+         BrushEditSetChannelEditMode},
+        {"BrushEditChannelEdit", nullptr, BrushEditChannelHandler, nullptr},
+        {"SwipeY", &SwipeY, nullptr, nullptr},
+        {"Swipe3Y", &Swipe3Y, nullptr, nullptr},
+        {"PaintSetContAirbrush", &PaintContAirbrush, nullptr, nullptr},
+        {"PaintPaper", &PaintPaper, InitPaper, nullptr},
+        {"paintGeometryPrefThickLine", &paintGeometryPrefThickLine, nullptr, nullptr},
+        {"paintGeometryAntialias", &paintGeometryAntialiasNumeric, nullptr, nullptr},
+        {"paintGeometryTypeStatus", &paintGeometryType, nullptr, nullptr},
+    };
+    const MenuFunctionRecord* waiting = PaintMenuWaitingFunctions();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MenuFunctionRecord* row = FlexRegistryLookup(Lower(c.name).c_str());
+        ASSERT_NE(row, nullptr);
+        EXPECT_FALSE(row >= waiting && row < waiting + 363) << "still waiting";
+        EXPECT_EQ(row->value, c.value);
+        EXPECT_EQ(row->action, c.action);
+        EXPECT_EQ(row->postAction, c.post);
+    }
+    // The curve area draws and hovers through the editor.
+    const MenuFunctionRecord* curve = FlexRegistryLookup("brusheditchanneledit");
+    EXPECT_NE(curve->draw, nullptr);
+    EXPECT_NE(curve->notify, nullptr);
+
+    // The colour source row turns the menu's choice into the source word.
+    const int colourSource = BrushColorSource, uiSource = BrushColorUISource;
+    BrushColorUISource = 2;
+    FlexRegistryLookup("brushcolorsource")->action();
+    EXPECT_EQ(BrushColorSource, PAINT_SOURCE_BACK);
+    BrushColorSource = colourSource, BrushColorUISource = uiSource;
+
+    // The page's tools: nothing while the page is down; up, each runs.
+    const PaintAutoHooks hooks = PaintAutoHook;
+    static int saves;
+    PaintAutoHook.saveFrame = [] { return ++saves, 0; }; // refused: the run stops there
+    PaintAutoHook.pause = [] {};
+    const int active = PaintActive, menu = PaintMenu, type = paintAutoType, user = paintAutoUser;
+    PaintMenu = PAINT_MENU_RASTER;
+    paintAutoType = PAINT_AUTO_USER, paintAutoUser = 1; // play with nothing recorded
+    for (int up : {0, 1}) {
+        SCOPED_TRACE(up);
+        PaintActive = up;
+        saves = 0;
+        MessageBuffer[0] = 0;
+        FlexRegistryLookup("paintautoprocess")->action();
+        EXPECT_EQ(saves, up);
+        FlexRegistryLookup("paintautopaint")->action();
+        EXPECT_EQ(MessageBuffer[0] != 0, up == 1) << MessageBuffer;
+        MessageBuffer[0] = 0;
+        FlexRegistryLookup("paintautomask")->action(); // no buffers: refused with a message
+        EXPECT_EQ(std::string(MessageBuffer).find("auto mask refused") != std::string::npos,
+                  up == 1)
+            << MessageBuffer;
+    }
+    PaintActive = active, PaintMenu = menu, paintAutoType = type, paintAutoUser = user;
+    PaintAutoHook = hooks;
+}
+
+// A queued preparation only marks the reveal dirty while the delay is on; with it off the
+// preparation runs at once and leaves nothing dirty.
+TEST_F(PaintMenuTest, QueuedPreparationFollowsTheDelaySwitch) {
+    const int delay = PaintDelayPrepare;
+    PaintDelayPrepare = 1;
+    PaintPrepareDirty = 0;
+    EXPECT_EQ(PaintQueuePrepare(), 0);
+    EXPECT_EQ(PaintPrepareDirty, 1);
+    PaintDelayPrepare = 0;
+    PaintQueuePrepare();
+    EXPECT_EQ(PaintPrepareDirty, 0);
+    PaintDelayPrepare = delay;
+}
+
+// The page's keys: a digit changes the set through the set switch (the settings of the chosen
+// set become current), the backslash and the backquote flip the alternative rows.
+TEST_F(PaintMenuTest, DigitKeysChangeSetsAndBackslashFlipsTheRows) {
+    const int active = PaintActive, set = PaintSet, old = OldPaintSet, edit = PaintSetEditFlag;
+    const int size = BrushSizeNumeric.value;
+    int (*keys)() = PaintSettingsKeyStatus;
+    PaintSettingsKeyStatus = [] { return 0; };
+    PaintActive = 1;
+    PaintSet = OldPaintSet = 1;
+    PaintSetEditFlag = 0;
+    PaintContext third;
+    PaintGetContext(&third);
+    third.brush_size = size == 40 ? 41 : 40;
+    const PaintContext saved = gPaintContext[2];
+    gPaintContext[2] = third;
+    EXPECT_EQ(p_paintKeyInput('3', 0, 0, 0), 1);
+    EXPECT_EQ(PaintSet, 3);
+    EXPECT_EQ(OldPaintSet, 3);
+    EXPECT_EQ(BrushSizeNumeric.value, third.brush_size);
+
+    const int swipe = SwipeY, swipe3 = Swipe3Y, page = PaintMenuPage, display = PaintDisplayMenu;
+    PaintDisplayMenu = 0;
+    SwipeY = 1;
+    for (int c : {'\\', '`'}) {
+        SCOPED_TRACE(c);
+        const int before = SwipeY;
+        EXPECT_EQ(p_paintKeyInput(c, 0, 0, 0), 1);
+        EXPECT_EQ(SwipeY, !before);
+        EXPECT_EQ(Swipe3Y, SwipeY == 0 ? 2 : 1);
+        EXPECT_EQ(PaintMenuPage, page); // the sub-menu's pages are the numbered buttons'
+    }
+    SwipeY = swipe, Swipe3Y = swipe3, PaintDisplayMenu = display;
+    gPaintContext[2] = saved;
+    BrushSizeNumeric.value = size;
+    PaintActive = active, PaintSet = set, OldPaintSet = old, PaintSetEditFlag = edit;
+    PaintSettingsKeyStatus = keys;
+}

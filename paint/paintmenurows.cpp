@@ -1,16 +1,23 @@
 // The paint page's rows for the sub-menu switches, the mode rows, the resets, play, the display
-// and masking switches, the view, the grabs, roll and wipe: the part of the page's table that
-// the rows' own modules offer.
+// and masking switches, the view, the grabs, roll and wipe, the brush sources, the auto mask,
+// the grid, guide and fill settings, the auto paint and the brush editor: the part of the page's
+// table that the rows' own modules offer.
 #include "base/error.h"
 #include "base/message.h"
 #include "display/graphics.h"
 #include "menu/keyboard.h"
 #include "menu/menu.h"
+#include "paint/paintauto.h"
+#include "paint/paintbrush.h"
+#include "paint/paintbrushe.h"
 #include "paint/paintdab.h"
+#include "paint/paintfill.h"
+#include "paint/paintfilltool.h"
 #include "paint/paintframes.h"
 #include "paint/paintmenu.h"
 #include "paint/paintmodes.h"
 #include "paint/paintroll.h"
+#include "paint/paintsettings.h"
 #include "paint/paintstate.h"
 #include "paint/paintstrokehooks.h"
 #include "paint/paintswap.h"
@@ -18,6 +25,7 @@
 #include "paint/paintzoom.h"
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
+#define PHASED16(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int16_t)>(f))
 
 namespace {
 
@@ -29,6 +37,8 @@ constexpr uint32_t kToggle = 0x243;
 constexpr uint32_t kToggleRedraw = 0x213;
 constexpr uint32_t kModeRow = 0x21a;
 constexpr uint32_t kNumeric = 0x226;
+constexpr uint32_t kWidget = 0x29a; // an area the pen works in while held
+constexpr uint32_t kState = 0;      // shows a value; nothing to press
 
 int Picked() {
     if (PickItem && (PickItem->flags & MENU_ITEM_OWN_VALUE)) return PickItem->ownValue;
@@ -191,6 +201,26 @@ void RollChanged(int phase) {
     }
 }
 
+// The auto mask and the auto paint work on the page's buffers: only while the page is up.
+void AutoMask() {
+    if (Active()) PaintAutoMask(); // a refusal says why
+}
+void AutoPaint() {
+    if (Active()) PaintAutoPaint(nullptr);
+}
+void AutoProcess() {
+    if (Active()) PaintAutoProcess();
+}
+// The brush editor's curve area: placed where the menu draws its item, then drawn.
+void BrushCurveDisplay() {
+    BrushEditChannelPlace(ButtonCanvasLeft, ButtonCanvasRight, ButtonCanvasBottom, ButtonCanvasTop);
+    BrushEditChannelDisplay();
+}
+int BrushCurveNotify(int reason) {
+    if (reason == 0) BrushEditChannelHandlerGhost();
+    return 0;
+}
+
 MenuFunctionRecord Rows[] = {
     {"PaintPaint", MENU_TYPE_INT, 0x213, &PaintDisplayMenu, MenuPaint, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
@@ -327,6 +357,149 @@ MenuFunctionRecord Rows[] = {
      MenuPickRect, nullptr},
     {"PaintFrameRate", MENU_TYPE_INT, kNumeric, &PaintFrameRateNumeric, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
+    // The brush sources: the evaluators picked again, the change handed to the strokes.
+    {"BrushSizeSource", MENU_TYPE_INT, kToggleRedraw, &BrushSizeSource, SetDrawBrushFunctions,
+     p_updateBrushSizeSource, 0, nullptr, MenuPickRect, nullptr},
+    {"BrushRateSource", MENU_TYPE_INT, kToggleRedraw, &BrushRateSource, SetDrawBrushFunctions,
+     p_updateBrushRateSource, 0, nullptr, MenuPickRect, nullptr},
+    {"BrushPressureSource", MENU_TYPE_INT, kToggleRedraw, &BrushPressureSource,
+     SetDrawBrushFunctions, p_updateBrushPressureSource, 0, nullptr, MenuPickRect, nullptr},
+    {"BrushNoiseSource", MENU_TYPE_INT, kToggleRedraw, &BrushNoiseSource, SetDrawBrushFunctions,
+     p_updateBrushNoiseSource, 0, nullptr, MenuPickRect, nullptr},
+    {"BrushJitterSource", MENU_TYPE_INT, kToggleRedraw, &BrushJitterSource, SetDrawBrushFunctions,
+     p_updateBrushJitterSource, 0, nullptr, MenuPickRect, nullptr},
+    {"BrushDirectionSource", MENU_TYPE_INT, kToggleRedraw, &BrushDirectionSource,
+     SetDrawBrushFunctions, p_updateBrushDirectionSource, 0, nullptr, MenuPickRect, nullptr},
+    {"BrushRollSource", MENU_TYPE_INT, kToggleRedraw, &BrushRollSource, SetDrawBrushFunctions,
+     p_updateBrushRollSource, 0, nullptr, MenuPickRect, nullptr},
+    {"BrushColorSource", MENU_TYPE_INT, kToggleRedraw, &BrushColorUISource,
+     PaintSetBrushColourSource, p_updateBrushColourSource, 0, nullptr, MenuPickRect, nullptr},
+    // The auto mask from the luma between its two colours.
+    {"PaintAutoMask", MENU_TYPE_BUTTON, kButton, nullptr, AutoMask, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    // The grid, the guides and the fill settings.
+    {"PaintGuideType", MENU_TYPE_INT, kToggleRedraw, &PaintGuideType, nullptr,
+     PaintGuideTypeChanged, 0, nullptr, MenuPickRect, nullptr},
+    {"PaintGridLockType", MENU_TYPE_INT, kToggleRedraw, &paintGridLockType, nullptr,
+     PaintGridLockType, 0, nullptr, MenuPickRect, nullptr},
+    {"PaintGridLockTypeStatus", MENU_TYPE_INT, kState, &paintGridLockType, nullptr, nullptr, 0,
+     nullptr, nullptr, nullptr},
+    {"PaintGridXRes", MENU_TYPE_INT, kNumeric, &paintGridXResNumeric, PHASED16(PaintGridRes),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"PaintGridYRes", MENU_TYPE_INT, kNumeric, &paintGridYResNumeric, PHASED16(PaintGridRes),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"PaintBoundaryFill", MENU_TYPE_BOOLEAN, kToggleRedraw, &PaintBoundaryFill,
+     PaintSetBoundaryFill, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"PaintFillColourSpace", MENU_TYPE_INT, kToggleRedraw, &PaintFillColourSpace,
+     PaintUpdateFillColourSpace, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"FillMedium", MENU_TYPE_BOOLEAN, kToggle, &PaintFillMedium, nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"FillPickBoundary", MENU_TYPE_BOOLEAN, kToggle, &FillPickBoundary, nullptr, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"FillBoundaryPickR", MENU_TYPE_INT, kNumeric, &BFillPickRNumeric, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"FillBoundaryPickG", MENU_TYPE_INT, kNumeric, &BFillPickGNumeric, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"FillBoundaryPickB", MENU_TYPE_INT, kNumeric, &BFillPickBNumeric, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    // The auto paint and its settings.
+    {"PaintAutoPaint", MENU_TYPE_BUTTON, kButton, nullptr, AutoPaint, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintAutoProcess", MENU_TYPE_BUTTON, kButton, nullptr, AutoProcess, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintAutoType", MENU_TYPE_INT, kToggleRedraw, &paintAutoType, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintAutoDirection", MENU_TYPE_INT, kToggleRedraw, &PaintAutoDirection, nullptr, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintAutoUser", MENU_TYPE_INT, kToggleRedraw, &paintAutoUser, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintAutoImage", MENU_TYPE_INT, kToggleRedraw, &PaintAutoImage, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintAutoRandom", MENU_TYPE_INT, kNumeric, &paintAutoRandomNumeric, nullptr, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintAutoWriteOn", MENU_TYPE_INT, kNumeric, &paintAutoWriteOnNumeric, nullptr, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintAutoPlayOffset", MENU_TYPE_BOOLEAN, kToggleRedraw, &PaintAutoPlayOffset, nullptr,
+     nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"PaintAutoPlayByDistance", MENU_TYPE_BOOLEAN, kToggle, &PaintAutoPlayByDistance, nullptr,
+     nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"PaintAutoPlayByStroke", MENU_TYPE_BOOLEAN, kToggle, &PaintAutoPlayByStroke, nullptr, nullptr,
+     1, nullptr, MenuPickRect, nullptr},
+    {"PaintAutoPlayBackward", MENU_TYPE_BOOLEAN, kToggle, &PaintAutoPlayBackward, nullptr, nullptr,
+     1, nullptr, MenuPickRect, nullptr},
+    // The brush editor.
+    {"BrushMenu", MENU_TYPE_INT, kState, &BrushMenu, BrushEditInit, nullptr, 0, nullptr, nullptr,
+     nullptr},
+    {"BrushEditUpdate", MENU_TYPE_BUTTON, kButton, nullptr, BrushEditUpdate, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"BrushEditNew", MENU_TYPE_BUTTON, kButton, nullptr, BrushEditNew, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"BrushEditMono", MENU_TYPE_BUTTON, kButton, nullptr, BrushEditMono, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"BrushEditReset", MENU_TYPE_BUTTON, kButton, nullptr, BrushEditChannelReset, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"BrushEditInvert", MENU_TYPE_BUTTON, kButton, nullptr, BrushEditInvert, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"BrushEditRectGrab", MENU_TYPE_BUTTON, kButton, nullptr, BrushEditRectGrab, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"BrushEditBlur", MENU_TYPE_BUTTON, kButton, nullptr, BrushEditBlur, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"BrushEditIOType", MENU_TYPE_INT, kToggleRedraw, &BrushEditIOType, nullptr, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"BrushEditType", MENU_TYPE_INT, kToggleRedraw, &BrushEditType, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"BrushEditChannelEditMode", MENU_TYPE_INT, kToggleRedraw, &BrushEditChannelEditMode, nullptr,
+     BrushEditSetChannelEditMode, 0, nullptr, MenuPickRect, nullptr},
+    {"BrushEditChannelEdit", MENU_TYPE_BUTTON, kWidget, nullptr, BrushEditChannelHandler, nullptr,
+     0, BrushCurveDisplay, MenuPickRect, BrushCurveNotify},
+    // The alternative button rows' state (the backslash key flips them).
+    {"SwipeY", MENU_TYPE_BOOLEAN, kState, &SwipeY, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"Swipe3Y", MENU_TYPE_INT, kState, &Swipe3Y, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
+    // Value rows: the menu sets the setting; the modules that own it read it.
+    {"PaintSetContAirbrush", MENU_TYPE_BOOLEAN, kToggle, &PaintContAirbrush, nullptr, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintAutoGotoEdit", MENU_TYPE_BOOLEAN, kToggle, &paintAutoGotoEdit, nullptr, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintWashShadeType", MENU_TYPE_INT, kToggleRedraw, &paintWashShadeType, nullptr, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintCanvasGeomMode", MENU_TYPE_INT, kToggleRedraw, &PaintCanvasGeomMode, nullptr, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintCanvasGeomEqualSides", MENU_TYPE_BOOLEAN, kToggleRedraw, &PaintCanvasGeomEqualSides,
+     nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"PaintLineConstraint", MENU_TYPE_BOOLEAN, kToggle, &PaintLineConstraint, nullptr, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintLineMultiple", MENU_TYPE_BOOLEAN, kToggleRedraw, &PaintLineMultiple, nullptr, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"paintSubMenu", MENU_TYPE_BOOLEAN, kToggleRedraw, &paintSubMenu, nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"paintGeometryAutoKey", MENU_TYPE_BOOLEAN, kToggle, &paintGeometryAutoKey, nullptr, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"paintGeometryAutoPolyPoint", MENU_TYPE_BOOLEAN, kToggle, &paintGeometryAutoPolyPoint, nullptr,
+     nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryPrefAllObjects", MENU_TYPE_BOOLEAN, kToggle, &paintGeometryPrefAllObjects,
+     nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryPrefPointInk", MENU_TYPE_BOOLEAN, kToggle, &paintGeometryPrefPointInk, nullptr,
+     nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryPrefSolidLine", MENU_TYPE_BOOLEAN, kToggle, &paintGeometryPrefSolidLine, nullptr,
+     nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryPrefControlPoints", MENU_TYPE_BOOLEAN, kToggle, &paintGeometryPrefControlPoints,
+     nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryPrefTangentPoints", MENU_TYPE_BOOLEAN, kToggle, &paintGeometryPrefTangentPoints,
+     nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryPrefThickLine", MENU_TYPE_BOOLEAN, kToggle, &paintGeometryPrefThickLine, nullptr,
+     nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"PaintPaper", MENU_TYPE_INT, kToggle, &PaintPaper, InitPaper, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"paintGeometryCount", MENU_TYPE_INT, kNumeric, &paintGeometryCountNumeric, nullptr, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"paintGeometryAntialias", MENU_TYPE_INT, kNumeric, &paintGeometryAntialiasNumeric, nullptr,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryPasteStep", MENU_TYPE_INT, kNumeric, &paintGeometryPasteStepNumeric, nullptr,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryTypeStatus", MENU_TYPE_INT, kState, &paintGeometryType, nullptr, nullptr, 0,
+     nullptr, nullptr, nullptr},
+    {"paintGeometryEditSubType", MENU_TYPE_INT, kState, &paintGeometryEditSubType, nullptr, nullptr,
+     0, nullptr, nullptr, nullptr},
     {nullptr, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
 

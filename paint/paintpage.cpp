@@ -35,6 +35,7 @@
 #include "paint/paintraster.h"
 #include "paint/paintroll.h"
 #include "paint/paintroster.h"
+#include "paint/paintsettings.h"
 #include "paint/paintstate.h"
 #include "paint/paintstrokehooks.h"
 #include "paint/paintswap.h"
@@ -429,22 +430,6 @@ void WaitKeyUp(int key) {
     }
 }
 
-// The settings of another paint set: the current ones are kept in their set first.
-void SwitchSet(int n) {
-    if (n == PaintSet || n < 1 || n > PAINT_SET_COUNT) return;
-    PaintSaveBuffers();
-    PaintGetContext(&gPaintContext[PaintSet - 1]);
-    OldPaintSet = PaintSet;
-    PaintSet = n;
-    PaintContextChanges changes{};
-    PaintUpdateContext(&gPaintContext[n - 1], &changes);
-    if (changes.brush || changes.medium || changes.filter) {
-        SetDrawBrushFunctions();
-        PaintSetRate(BrushSizeNumeric.value, BrushRateNumeric.value);
-    }
-    PaintQueuePrepare();
-}
-
 void RedrawAfterFlip() {
     if (PaintMenu == PAINT_MENU_GEOMETRY) {
         if (PaintStrokeHook.displayGeometry)
@@ -455,11 +440,6 @@ void RedrawAfterFlip() {
         PaintGetContext(&c);
         PaintMakePrepare(TILE_DUMMY, &c);
     }
-}
-
-// The alternative rows of the sub-menu: the next page.
-void ToggleRows() {
-    PaintMenuPage = (PaintMenuPage + 1) % 3;
 }
 
 } // namespace
@@ -475,7 +455,8 @@ int p_paintKeyInput(int c, int, int, int) {
     case '4':
     case '5':
         if (c - '0' != PaintSet) {
-            SwitchSet(c - '0');
+            PaintSet = c - '0';
+            PaintChangeSetting();
             Redisplay();
         }
         break;
@@ -515,13 +496,11 @@ int p_paintKeyInput(int c, int, int, int) {
         WaitKeyUp(20);
         break;
     case '\\':
-        ToggleRows();
-        Redisplay();
+        p_toggleSwipe();
         WaitKeyUp(57);
         break;
     case '`':
-        ToggleRows();
-        Redisplay();
+        p_toggleSwipe();
         WaitKeyUp(55);
         break;
     default:

@@ -433,7 +433,10 @@ int PaintAutoMask() {
     default:
         break;
     }
-    if (!source || !PaintMaskPBuf) return 0;
+    if (!source || !PaintMaskPBuf) {
+        MessageDisplay(0, "No picture or mask to build from: auto mask refused");
+        return 0;
+    }
     PaintBuffer* temp = PaintGetLockedBuffer(PAINT_BUF_FRAME);
     if (!temp) {
         MessageDisplay(0, "No paint work buffer free: auto mask refused");

@@ -209,9 +209,16 @@ int PaintMakePrepare(int tile, const PaintContext* context) {
     return PrepareBuffers(tile, context);
 }
 
+// With the delay on (W flips it), a settings change only marks the reveal dirty and the first
+// press on the canvas prepares it once; with it off the reveal is prepared at once.
 int PaintQueuePrepare() {
-    PaintPrepareDirty = 1;
-    return 1;
+    if (PaintDelayPrepare) {
+        PaintPrepareDirty = 1;
+        return 0;
+    }
+    PaintContext c;
+    PaintGetContext(&c);
+    return PaintMakePrepare(TILE_DUMMY, &c);
 }
 
 int PaintPrepareIfDirty(const PaintContext* context) {
