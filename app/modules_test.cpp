@@ -182,4 +182,14 @@ TEST(Modules, TheGrainPagesJoin) {
     InitClearHooks();
 }
 
+// No module's row has the name of another module's row: the menu files would reach only one.
+TEST(Modules, NoRowNameIsOfferedTwice) {
+    ModulesRegister();
+    testing::internal::CaptureStderr();
+    FlexRegistryBuild();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    FlexRegistryRelease();
+    InitClearHooks();
+}
+
 } // namespace

@@ -66,18 +66,6 @@ GeomEditIo ProgramIo() {
     return io;
 }
 
-void Confirmed(void (*operation)()) {
-    if (!GraphicsInitFlag || MenuCheckConfirm(nullptr)) operation();
-}
-
-void ResetTransformConfirm() {
-    Confirmed(p_resetTransformSEFrameGeometry);
-}
-
-void ConvertPrimitiveConfirm() {
-    Confirmed(p_convertPrimitiveToAutoPaint);
-}
-
 #define BUTTON(name, fn)                                                                           \
     { name, MENU_TYPE_BUTTON, kButton, nullptr, fn, nullptr, 0, nullptr, MenuPickRect, nullptr }
 #define CHOICE(name, var, value, fn)                                                               \
@@ -134,11 +122,7 @@ MenuFunctionRecord Table[] = {
     CHOICE("paintGeometryPush", paintGeometryEditType, 10, p_updateGeometryEditType),
     CHOICE("paintGeometryDisplayType", paintGeometryDisplayType, 0, p_changeGeometryDisplayType),
     CHOICE("paintGeometryPixelRatio", paintGeometryPixelRatio, 1, p_updateGeometryPixelRatio),
-    BUTTON("resetTransformSEFrameGeometryConfirm", ResetTransformConfirm),
-    BUTTON("paintConvertPrimitive", ConvertPrimitiveConfirm),
     // Numeric fields.
-    NUMERIC("PaintRollX", MENU_TYPE_INT, PaintRollXNumeric, Paint_NC_RollX),
-    NUMERIC("PaintRollY", MENU_TYPE_INT, PaintRollYNumeric, Paint_NC_RollY),
     NUMERIC("PaintShiftX", MENU_TYPE_INT, PaintShiftXNumeric, Paint_NC_ShiftX),
     NUMERIC("PaintShiftY", MENU_TYPE_INT, PaintShiftYNumeric, Paint_NC_ShiftY),
     NUMERIC("BrushSize", MENU_TYPE_INT, BrushSizeNumeric, Paint_NC_Size),

@@ -2,6 +2,7 @@
 // shape-key stepping, hiding and the selection numeric's title.
 #include "frame/colordepth.h"
 #include "menu/menu.h"
+#include "paint/paintpage.h"
 #include "strokes/geomedittest.h"
 #include "strokes/paste.h"
 #include "strokes/strokeedit.h"
@@ -236,7 +237,10 @@ TEST(GeomEditMenu, RowsAreComplete) {
     for (const char* row : {"TransformRZ", "paintGeometryEndFrame", "paintGeometryEmbossLdir"})
         EXPECT_TRUE(names.count(row)) << row;
     EXPECT_TRUE(names.count("paintGeometryAll"));
-    EXPECT_TRUE(names.count("paintConvertPrimitive"));
+    // The page's own table answers the reset, convert and roll rows (through the strokes' hooks):
+    // a row in both would be registered twice.
+    for (MenuFunctionRecord* r = PaintMenuFunctions(); r->name && r->name[0]; r++)
+        EXPECT_FALSE(names.count(r->name)) << r->name;
 }
 
 } // namespace
