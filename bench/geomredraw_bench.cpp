@@ -18,6 +18,7 @@
 #include "paint/paintcanvas.h"
 #include "paint/paintgl.h"
 #include "paint/paintsurface.h"
+#include "strokebench.h"
 #include "strokes/accumdrawable.h"
 #include "strokes/geomcreate.h"
 #include "strokes/strokedraw.h"
@@ -31,38 +32,23 @@
 
 namespace {
 
-constexpr int FW = 1920, FH = 1080;
-constexpr int SW = 2048, SH = 1440;
+using strokebench::FH;
+using strokebench::FW;
+using strokebench::SH;
+using strokebench::SW;
 constexpr int kStrokes = 100;
 
 struct Scene {
-    std::unique_ptr<AccumulationDrawable> drawable;
-    std::unique_ptr<SmallPaintPool> pool;
-    std::unique_ptr<IpSoftAccumulatorScope> accumulator;
-    ViewingRecord* viewer = nullptr;
+    strokebench::Screen screen;
     PaintBuffer* background = nullptr;
     bool ok = false;
 
     Scene() {
-        drawable = std::make_unique<AccumulationDrawable>(testsupport::OpenTestDisplay(), SW, SH);
-        if (!drawable->ok) return;
-        ClrSetDepth(8, 0);
-        StrokesInstallHooks();
-        StrokeSettingsUseTable();
-        GraphicsMaxX = SW - 1, GraphicsMaxY = SH - 1;
-        GraphicsZoomMin = GraphicsZoomMag = 1;
-        FrameWidth = FW, FrameHeight = FH;
-        glViewport(0, 0, SW, SH);
-        viewer = ViewingOpen(FW, FH, 0);
-        IP_FrameWidth = FW, IP_FrameHeight = FH, IP_FramePixelSize = FW * FH;
-        accumulator = std::make_unique<IpSoftAccumulatorScope>();
-        pool = std::make_unique<SmallPaintPool>(size_t(FW) * FH * 4, 8);
-        PaintRegisterBufType(PAINT_BUF_FRAME, FW, FH, 8, CLR_FMT_RGBA);
-        PaintAllocateBuffers(PAINT_BUF_FRAME, 6);
+        if (!screen.Open(8, 6, true)) return;
         PaintRevealPBuf = PaintGetLockedBuffer(PAINT_BUF_FRAME);
         PaintDestinationPBuf = PaintGetLockedBuffer(PAINT_BUF_FRAME);
         background = PaintGetLockedBuffer(PAINT_BUF_FRAME);
-        if (!viewer || !PaintRevealPBuf || !PaintDestinationPBuf || !background) return;
+        if (!PaintRevealPBuf || !PaintDestinationPBuf || !background) return;
         PaintClearBuffer(&PaintRevealPBuf->Fh, PaintColour{255, 0, 0, 255});
         PaintClearBuffer(&PaintDestinationPBuf->Fh, PaintColour{20, 40, 60, 255});
         PaintClearBuffer(&background->Fh, PaintColour{20, 40, 60, 255});

@@ -20,6 +20,7 @@
 #include "paint/paintcanvas.h"
 #include "paint/paintgl.h"
 #include "paint/paintsurface.h"
+#include "strokebench.h"
 #include "strokes/accumdrawable.h"
 #include "strokes/strokedraw.h"
 #include "strokes/strokeedit.h"
@@ -32,16 +33,13 @@
 
 namespace {
 
-constexpr int FW = 1920, FH = 1080;
-constexpr int SW = 2048, SH = 1440; // the viewer's band (rows 315 up) holds the frame
+using strokebench::FH;
+using strokebench::FW;
 
 // The canvas: the pbuffer's own buffers, the viewer on a 1080p frame, the buffer types, the
 // software accumulation store and a red reveal.
 struct Scene {
-    std::unique_ptr<AccumulationDrawable> drawable;
-    std::unique_ptr<SmallPaintPool> pool;
-    ViewingRecord* viewer = nullptr;
-    std::unique_ptr<IpSoftAccumulatorScope> accumulator;
+    strokebench::Screen screen;
     PaintBuffer* reveal = nullptr;
     PaintStroke* list = nullptr;
     PaintStroke* polygon = nullptr;
@@ -51,24 +49,11 @@ struct Scene {
     const char* why = "no pbuffer with an accumulation buffer";
 
     Scene() {
-        drawable = std::make_unique<AccumulationDrawable>(testsupport::OpenTestDisplay(), SW, SH);
-        if (!drawable->ok) return;
-        ClrSetDepth(8, 0);
-        StrokeSettingsUseTable();
-        StrokesInstallHooks();
-        GraphicsMaxX = SW - 1, GraphicsMaxY = SH - 1;
-        GraphicsZoomMin = GraphicsZoomMag = 1;
-        FrameWidth = FW, FrameHeight = FH;
-        glViewport(0, 0, SW, SH);
-        viewer = ViewingOpen(FW, FH, 0);
-        IP_FrameWidth = FW, IP_FrameHeight = FH, IP_FramePixelSize = FW * FH;
-        accumulator = std::make_unique<IpSoftAccumulatorScope>();
-        pool = std::make_unique<SmallPaintPool>(size_t(FW) * FH * 4, 6);
-        PaintRegisterBufType(PAINT_BUF_FRAME, FW, FH, 8, CLR_FMT_RGBA);
-        PaintAllocateBuffers(PAINT_BUF_FRAME, 4);
+        const bool open = screen.Open(6, 4, true);
+        if (!screen.drawable->ok) return;
         reveal = PaintGetLockedBuffer(PAINT_BUF_FRAME);
         why = "no viewer or no frame buffer";
-        if (!viewer || !reveal) return;
+        if (!open || !reveal) return;
         PaintClearBuffer(&reveal->Fh, PaintColour{255, 0, 0, 255});
         PaintRevealPBuf = reveal;
         const StrokeColour white{255, 255, 255, 255};

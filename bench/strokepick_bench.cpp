@@ -16,6 +16,7 @@
 #include "paint/paintbuftest.h"
 #include "paint/paintgl.h"
 #include "paint/painttransform.h"
+#include "strokebench.h"
 #include "strokes/accumdrawable.h"
 #include "strokes/geomedit.h"
 #include "strokes/strokedraw.h"
@@ -28,31 +29,19 @@
 
 namespace {
 
-constexpr int FW = 1920, FH = 1080;
-constexpr int SW = 2048, SH = 1440; // the viewer's band (rows 315 up) holds the frame
+using strokebench::FH;
+using strokebench::FW;
+using strokebench::SH;
+using strokebench::SW;
 
 struct Scene {
-    std::unique_ptr<AccumulationDrawable> drawable;
-    std::unique_ptr<SmallPaintPool> pool;
-    ViewingRecord* viewer = nullptr;
+    strokebench::Screen screen;
     PaintStroke* list = nullptr;
     std::vector<PaintStroke*> strokes;
     bool ok = false;
 
     Scene() {
-        drawable = std::make_unique<AccumulationDrawable>(testsupport::OpenTestDisplay(), SW, SH);
-        if (!drawable->ok) return;
-        ClrSetDepth(8, 0);
-        StrokeSettingsUseTable();
-        StrokesInstallHooks();
-        GraphicsMaxX = SW - 1, GraphicsMaxY = SH - 1;
-        GraphicsZoomMin = GraphicsZoomMag = 1;
-        FrameWidth = FW, FrameHeight = FH;
-        glViewport(0, 0, SW, SH);
-        viewer = ViewingOpen(FW, FH, 0);
-        pool = std::make_unique<SmallPaintPool>(size_t(FW) * FH * 4, 2);
-        PaintRegisterBufType(PAINT_BUF_FRAME, FW, FH, 8, CLR_FMT_RGBA);
-        if (!viewer) return;
+        if (!screen.Open(2, 0, false)) return;
         // 1,000 rectangles of 20 to 60 pixels, none over the corner (8, 8) where the last one
         // alone is put.
         std::mt19937 rng(7);
