@@ -1,8 +1,9 @@
-// The paint settings on the screen, kept across a restart: a colour taken from the palette strip
-// and stored in the colour box by holding it, a stroke painted on the strip, the brush made
-// larger, the sets saved as "s1"; after Exit (which keeps the palette as "current") and a new
-// start, "s1" loaded back shows the same colour box, palette strip and brush size as the page
-// captured before Exit.
+// The paint settings on the screen, kept across a restart: the paint colour stored in the colour
+// box by holding it, the strip's colour taken by a tap and the box's given back by another, the
+// brush made larger, the five sets saved as "s1" through the file list; after Exit (which keeps
+// the palette as "current") and a new start, "s1" loaded back, the page shows the same colour
+// box, palette strip and paint colour as the page captured before Exit; the palette and set
+// files are checked as written.
 #include "app/painttest_gui.h"
 #include "app/screentest.h"
 #include "testsupport/screencapture.h"
@@ -56,6 +57,23 @@ protected:
         PressLogged(second.x + 54 + second.w / 2, second.y + second.h / 2, "[2]");
         Settle();
     }
+    // The Library tab, then one of its rows: the file list comes up and the name is typed.
+    void LibraryRow(const std::string& name, const std::string& title, const std::string& file) {
+        PressRow(Placed("PaintLibrary", "PaintEdit", Capture()), "[Library]");
+        Settle();
+        PressRow(Placed(name, "PaintMenuLibrary1", Capture()), "[" + title + "]");
+        Settle(); // the file list is up
+        TypeName(file);
+        Settle();
+    }
+    // From the Library tab: the Paint tab's second page again.
+    void BackToThePalette() {
+        PressRow(Placed("PaintPaint", "PaintEdit", Capture()), "[Paint]");
+        Settle();
+        const Row second = MenuRow("PaintMenuPage", "PaintMenuPaint");
+        PressLogged(second.x + 54 + second.w / 2, second.y + second.h / 2, "[2]");
+        Settle();
+    }
     // The page above the message line (the message is the last file's name), as a picture.
     fs::path Rows() {
         const fs::path shot = Capture();
@@ -73,7 +91,7 @@ protected:
     }
 };
 
-TEST_F(PaintSettingsOnScreen, TheColourBoxAndThePaletteComeBackAfterARestart) {
+TEST_F(PaintSettingsOnScreen, TheColourBoxPaletteAndSetComeBackAfterARestart) {
     const fs::path golden = testsupport::SourceDir() / "app" / "testdata" / "paintsettings_box.png";
     {
         ZinthProcess z({"-m"}, env);
@@ -106,6 +124,10 @@ TEST_F(PaintSettingsOnScreen, TheColourBoxAndThePaletteComeBackAfterARestart) {
         EXPECT_FALSE(Differ(page, Capture(), Crop(colour))) << "the box did not give its colour";
         PressRow(inc, "[Inc Size]");
         Settle();
+        // The five sets saved as "s1" through the file list, then the palette page again.
+        LibraryRow("SaveSet", "Save Set", "s1");
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists(home / "set/s1.set"); })) << Log();
+        BackToThePalette();
         if (!testsupport::MatchesGolden(Rows(), golden))
             ADD_FAILURE() << "the page before Exit is not its golden";
         LeaveAndExit(z, "[End]");
@@ -115,6 +137,17 @@ TEST_F(PaintSettingsOnScreen, TheColourBoxAndThePaletteComeBackAfterARestart) {
     ASSERT_TRUE(fs::exists(current)) << Log();
     const uintmax_t size = fs::file_size(current);
     EXPECT_TRUE(size == 104 + 345600 || size == 104 + 688640) << size;
+    // The set file: its magic and version, then the five sets in order, each with its brush.
+    const std::string sets = testsupport::ReadFile(home / "set/s1.set");
+    EXPECT_EQ(sets.rfind("64500 3.5\n", 0), 0u) << sets;
+    size_t at = 0;
+    for (int n = 1; n <= 5; ++n) {
+        at = sets.find("\nset " + std::to_string(n) + "\n", at);
+        ASSERT_NE(at, std::string::npos) << "set " << n << " missing:\n" << sets;
+        const size_t next = sets.find("\nset ", at + 1);
+        EXPECT_NE(sets.substr(at, next - at).find("\nbrush_size "), std::string::npos) << n;
+        at += 1;
+    }
 
     // A new start reads "current": the page shows the same box, strip and colour. (The first
     // run's log is put aside, so that the waits read the new one.)
@@ -123,6 +156,8 @@ TEST_F(PaintSettingsOnScreen, TheColourBoxAndThePaletteComeBackAfterARestart) {
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     EnterPaintPalettePage();
     if (HasFatalFailure()) return;
+    LibraryRow("LoadSet", "Load Set", "s1");
+    BackToThePalette();
     EXPECT_TRUE(testsupport::MatchesGolden(Rows(), golden)) << "the palette did not come back";
     EXPECT_TRUE(z.running()) << z.err();
 }
