@@ -5,6 +5,7 @@
 // and comes back on the canvas), a step forward and End, after which the destination clip shares
 // the unpainted frames with the front clip and holds the painted one in a frame of its own.
 #include "app/modules.h"
+#include "app/painttest_gui.h"
 #include "app/screentest.h"
 #include "menu/flex.h"
 #include "paint/paintmenu.h"
@@ -26,42 +27,8 @@ using namespace screentest;
 
 class PaintOnScreen : public screentest::ProgramOnScreen {
 protected:
-    // The items of the paint menu file's pages: page, function name, title and place.
-    struct Row {
-        std::string page, name, title;
-        int x, y, w, h;
-    };
-    static std::vector<Row> MenuRows() {
-        std::ifstream in(testsupport::HomeSourceDir() / "menu" / "default.paint");
-        std::vector<Row> rows;
-        Row r{};
-        static const std::set<std::string> keywords = {"Button", "InActive", "Active",
-                                                       "end",    "PushMenu", "PopMenu"};
-        for (std::string line; std::getline(in, line);) {
-            if (line.rfind("Menu ", 0) == 0) {
-                r.page = line.substr(5, line.find(',') - 5);
-                continue;
-            }
-            if (line.empty() || line[0] != '\t') continue;
-            std::istringstream words(line.substr(1));
-            std::string first;
-            words >> first;
-            if (first == "Size") {
-                char comma;
-                words >> r.w >> comma >> r.h;
-            } else if (first == "Location") {
-                char comma;
-                words >> r.x >> comma >> r.y;
-            } else if (first == "Title") {
-                if (r.title.empty()) r.title = line.substr(line.find("Title ") + 6);
-            } else if (!keywords.count(first)) {
-                r.name = first;
-                rows.push_back(r);
-                r.title.clear();
-            }
-        }
-        return rows;
-    }
+    using Row = painttest::Row;
+    static std::vector<Row> MenuRows() { return painttest::MenuRows(); }
     // From the Main page: five pictures pushed into a clip by framepush, taken in by the default
     // library and loaded onto the first reel; then Effects, Paint, Select with that clip as the
     // front and the reel after it as the destination. The PaintEdit page is then up.

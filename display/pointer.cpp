@@ -230,8 +230,10 @@ void PointerWaitTime(long microseconds) {
     for (;;) {
         PointerRead();
         gettimeofday(&now, nullptr);
-        if (now.tv_sec != start.tv_sec) break;
-        if (now.tv_usec - start.tv_usec >= microseconds) break;
+        // The whole time gone, seconds included: a wait that crosses a second's turn is not cut
+        // short there (a tap would be taken for a hold).
+        if ((now.tv_sec - start.tv_sec) * 1000000L + (now.tv_usec - start.tv_usec) >= microseconds)
+            break;
     }
 }
 

@@ -79,6 +79,22 @@ Rect PaletteRect() {
     return {PaletteLeft, PaletteBottom, PaletteRight, PaletteTop};
 }
 
+// The part of the palette picture that the strip shows: its bottom left corner, as much of it
+// as the strip's item holds, so that the picture never covers the rows around the item.
+Rect PaletteShown() {
+    const int w = std::min<int>(PALETTE_WIDTH, PaletteRight - PaletteLeft + 1);
+    const int h = std::min<int>(PALETTE_HEIGHT, PaletteTop - PaletteBottom + 1);
+    return {0, 0, w - 1, h - 1};
+}
+
+// The palette picture as a frame of its whole size, for the part shown to be taken from it.
+FrameHeader PalettePicture() {
+    FrameHeader fh;
+    FrameHeaderInit(&fh, Palette + PALETTE_CELL_BYTES, CLR_FMT_RGBA, ClrGetBitPerChnl(),
+                    PALETTE_WIDTH, PALETTE_HEIGHT);
+    return fh;
+}
+
 } // namespace
 
 void p_prepareColourMedia() {
@@ -183,8 +199,11 @@ void PaintPalette() {
     RemovePaintCursor();
     if (Palette) {
         PaintSetReadBuffer(GL_FRONT);
-        p_lrectread(PaletteLeft, PaletteBottom, PaletteLeft + PALETTE_WIDTH - 1,
-                    PaletteBottom + PALETTE_HEIGHT - 1, Palette + PALETTE_CELL_BYTES);
+        const FrameHeader fh = PalettePicture();
+        const Rect image = PaletteShown();
+        const Rect screen = {PaletteLeft, PaletteBottom, PaletteLeft + image.x2,
+                             PaletteBottom + image.y2};
+        lrectreadFH(&fh, &image, &screen);
     }
     CursorOn();
     PaletteModified = 1;
@@ -315,9 +334,11 @@ void PaintDisplayPaletteStrip() {
     glPushAttrib(GL_COLOR_BUFFER_BIT);
     glColorMask(1, 1, 1, 1);
     PaintSetDrawBuffer(GL_BACK);
-    const Rect r = {PaletteLeft, PaletteBottom, int16_t(PaletteLeft + PALETTE_WIDTH - 1),
-                    int16_t(PaletteBottom + PALETTE_HEIGHT - 1)};
-    p_lrectwrite(&r, Palette + PALETTE_CELL_BYTES);
+    const FrameHeader fh = PalettePicture();
+    const Rect image = PaletteShown();
+    const Rect screen = {PaletteLeft, PaletteBottom, PaletteLeft + image.x2,
+                         PaletteBottom + image.y2};
+    lrectwriteFH(&fh, &image, &screen);
     glPopAttrib();
 }
 

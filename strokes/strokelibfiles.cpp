@@ -67,9 +67,16 @@ bool IsPaletteRow(const char* name) {
     return std::strstr(name, "Palette") != nullptr;
 }
 
-// The action of the library rows: the paint is saved, the browser opens on the row's record.
+// The action of the library rows: the paint is saved, the browser opens on the row's record,
+// in its directory, made first when missing (a fresh installation has none of them yet).
 void PaintLibraryFileInit() {
     if (PaintActive) PaintSaveBuffers();
+    if (PickFunction && PickFunction->value) {
+        const auto* record = static_cast<const LibraryFileRecord*>(PickFunction->value);
+        char path[LIBRARY_PATH_SIZE];
+        PaintLibraryMakeDirectory(
+            LibraryMakePath(record->directory, record->extension, "name", path));
+    }
     LibraryFileInit();
     KeyboardClear();
 }
