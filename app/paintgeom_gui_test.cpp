@@ -91,7 +91,19 @@ TEST_F(PaintGeometryOnScreen, APrimitiveIsDrawnEditedRenderedAndUndone) {
     EXPECT_GE(Count("PAINT      : picked stroke 1, point"), 1u) << Log();
     ExpectPage("app", "paintgeom_edited.png");
 
-    // The range rendered: every frame of the clip gets the strokes.
+    // The last frame of the range (auto key is on from the start): the same vertex dragged up.
+    ASSERT_TRUE(Drawn(470, 265, 110, 44)); // Last
+    PressLogged(525, 287, "[Last]");
+    Settle();
+    DragInViewer({}, {{700, 420}, {700, 520}, {700, 620}});
+    Settle();
+    EXPECT_GE(Count("PAINT      : picked stroke 1, point 3"), 2u) << Log();
+    ExpectPage("app", "paintgeom_keyed.png");
+
+    // The range rendered from its first frame: every frame of the clip gets the strokes.
+    ASSERT_TRUE(Drawn(125, 265, 110, 44)); // First
+    PressLogged(180, 287, "[First]");
+    Settle();
     PressRow(page1, "processGeometry", "[process Geome");
     Settle(30);
 
