@@ -1,9 +1,10 @@
 // Geometry on the paint page, on the screen: from the Main page into Paint on a ten-frame clip
 // pushed by framepush, the Graphics tab, a line of several segments entered click by click and
 // ended by a click outside the viewer, one of its vertices picked (the log names the pick) and
-// dragged in edit mode, the range rendered (process Geometry), Undo and Undo again (the edit goes
-// and comes back); the page against its goldens and the first and last rendered frames read back
-// from the framestore against theirs.
+// dragged in edit mode at the first frame and again at the last (auto key on: a key at each), the
+// range rendered from its first frame (process Geometry), Undo and Undo again (the edit goes and
+// comes back); the page against its goldens and the first and last rendered frames, read back
+// from the framestore, against theirs: the vertex low in the first, high in the last.
 #include "app/painttest_gui.h"
 
 #include <gtest/gtest.h>
