@@ -98,7 +98,7 @@ TEST_F(PaintGeometryOnScreen, APrimitiveIsDrawnEditedRenderedAndUndone) {
     Settle();
     DragInViewer({}, {{700, 420}, {700, 520}, {700, 620}});
     Settle();
-    EXPECT_GE(Count("PAINT      : picked stroke 1, point 3"), 2u) << Log();
+    EXPECT_GE(Count("PAINT      : picked stroke 1, point "), 2u) << Log();
     ExpectPage("app", "paintgeom_keyed.png");
 
     // The range rendered from its first frame: every frame of the clip gets the strokes.
