@@ -1,18 +1,29 @@
-// Shared by the paint page's screen tests: the rows of the shipped paint menu file with their
-// sub-menu page, function name, title and place, so that a test presses a row where the menu
-// puts it.
+// The paint page's screen-test fixture, shared by the paint screen tests: the rows of the shipped
+// paint menu and their places, entering the page on a clip pushed by framepush, the rows still
+// waiting for their module, and the stored frames of the clips the page logs.
 #pragma once
 
-#include "testsupport/testsupport.h"
+#include "app/modules.h"
+#include "app/screentest.h"
+#include "menu/flex.h"
+#include "paint/paintmenu.h"
+#include "testsupport/screencapture.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <set>
 #include <sstream>
-#include <string>
-#include <vector>
 
 namespace painttest {
 
+using namespace screentest;
+
+// The items of the paint menu file's pages: page, function name, title and place.
 struct Row {
     std::string page, name, title;
     int x, y, w, h;
@@ -56,5 +67,105 @@ inline Row MenuRow(const std::string& name, const std::string& page = "") {
         if (r.name == name && (page.empty() || r.page == page)) return r;
     return Row{page, name, "", -1, -1, 0, 0};
 }
+
+
+class PaintOnScreen : public screentest::ProgramOnScreen {
+protected:
+    // From the Main page: five pictures (or the number given) pushed into a clip by framepush,
+    // taken in by the default library and loaded onto the first reel; then Effects, Paint, Select
+    // with that clip as the front and the reel after it as the destination. The PaintEdit page is
+    // then up.
+    void EnterPaintOnAPushedClip(int frames = 5) {
+        const fs::path images = home / "images";
+        fs::create_directories(images);
+        for (int i = 1; i <= frames; ++i)
+            Shell("/usr/bin/convert -size 720x576 -seed " + std::to_string(i) +
+                  " plasma: -depth 8 -type TrueColor " +
+                  (images / ("shot_" + Four(i) + ".sgi")).string());
+        int status = 0;
+        Shell("cd " + home.path().string() + " && " + EnvLine() + " " +
+                  (testsupport::BinDir() / "framepush").string() + " shot images/shot_%04d.sgi 1 " +
+                  std::to_string(frames),
+              &status);
+        ASSERT_EQ(status, 0);
+        PressLogged(330, 842, "[Clip library]");
+        PressLogged(100, 930, "ClipMgt : library Default");
+        PressLogged(100, 792, "[Load from library]");
+        PressLogged(640, 432, "load onto reel 1");
+        PressLogged(290, 930, "[Select all]");
+        PressLogged(100, 746, "loaded onto reel 1");
+        PressLogged(ExitX, ButtonY, "[Return]");
+        PressLogged(330, 892, "[Effects]");
+        ASSERT_TRUE(Drawn(330, 390, 300, 44));
+        PressLogged(480, 412, "[Paint]");
+        Settle();
+        ASSERT_TRUE(Drawn(10, 900, 140, 44));
+        // Front: the imported clip, centred on the first reel; the destination after it.
+        PressLogged(80, 922, "[Select]");
+        Press(640, 165);
+        Press(1150, 165);
+        Settle();
+        const fs::path entered = Capture();
+        ASSERT_TRUE(Drawn(entered, 10, 265, 110, 44));   // Undo
+        ASSERT_TRUE(Drawn(entered, 280, 340, 720, 576)); // the picture on the canvas
+    }
+    // A frame number as the pushed files name it (four digits).
+    static std::string Four(int i) {
+        char s[16];
+        std::snprintf(s, sizeof s, "%04d", i);
+        return s;
+    }
+    // The rows that the program offers only as waiting rows ("not available").
+    static std::set<std::string> WaitingNames() {
+        ModulesRegister();
+        FlexRegistryBuild();
+        const MenuFunctionRecord* waiting = PaintMenuWaitingFunctions();
+        std::set<std::string> names;
+        for (const MenuFunctionRecord* w = waiting; w->name && w->name[0]; ++w) {
+            std::string lower = w->name;
+            for (char& c : lower)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            if (FlexRegistryLookup(lower.c_str()) == w) names.insert(w->name);
+        }
+        FlexRegistryRelease();
+        return names;
+    }
+    std::string EnvLine() {
+        std::string line = "env";
+        for (const std::string& e : env)
+            line += " '" + e + "'";
+        return line;
+    }
+    // The framestore frames of the clip a log line names ("PAINT      : destination clip of ...").
+    std::vector<int> ClipFrames(const std::string& role) {
+        const std::string log = Log();
+        const std::regex line("PAINT      : " + role + " clip of [0-9]+ frames:([ 0-9]+)");
+        std::vector<int> frames;
+        std::smatch m;
+        if (!std::regex_search(log, m, line)) return frames;
+        std::istringstream in(m[1].str());
+        for (int f; in >> f;)
+            frames.push_back(f);
+        return frames;
+    }
+    // Pixels that differ between two pictures of one size (ImageMagick's count).
+    static long DifferentPixels(const fs::path& a, const fs::path& b) {
+        const std::string n =
+            Shell("/usr/bin/compare -metric AE " + a.string() + " " + b.string() + " null: 2>&1");
+        return n.empty() ? -1 : std::atol(n.c_str());
+    }
+    // One stored frame as a PNG (720 x 576, three channels of 8 bits).
+    fs::path ReadFrame(int frame) {
+        const fs::path raw = home / ("frame" + std::to_string(frame) + ".rgb");
+        const fs::path png = home / ("frame" + std::to_string(frame) + ".png");
+        Shell("cd " + home.path().string() + " && " + EnvLine() + " " +
+              (testsupport::BinDir() / "fsvol").string() + " read " +
+              (home / "framestore.vol").string() + " 0 " + std::to_string(frame) + " " +
+              raw.string() + " > /dev/null 2>&1");
+        Shell("/usr/bin/convert -size 720x576 -depth 8 rgb:" + raw.string() + " -flip " +
+              png.string());
+        return png;
+    }
+};
 
 } // namespace painttest

@@ -3,6 +3,7 @@
 // and transform handles are picked by GL selection of their own drawings; dragging polls the
 // pen, changes the stroke and redraws the list over the destination after every movement. Also
 // the control overlays drawn at the end of every list drawing.
+#include "base/log.h"
 #include "menu/cursor.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
@@ -387,6 +388,19 @@ void p_dragTransformHandle(PaintStroke* list, PaintStroke* s, int handle) {
 
 // ---- Edit mode ----
 
+namespace {
+// The log keeps each pick the operator made, by the stroke's place in the list (from 1).
+void LogPick(PaintStroke* list, PaintStroke* s, const char* what, int name) {
+    int n = 1;
+    for (PaintStroke* t = list; t && t != s; t = t->next)
+        ++n;
+    if (name < 0)
+        Log("PAINT      : picked stroke %d\n", n);
+    else
+        Log("PAINT      : picked stroke %d, %s %d\n", n, what, name);
+}
+} // namespace
+
 void p_editStrokePoint(PaintStroke* list, PaintStroke* s, int name) {
     if (!s) return;
     const int keys = Keys();
@@ -448,6 +462,7 @@ void p_editGeometry(PaintStroke* list) {
     }
     int handle = 0;
     if (current && p_pickTransformHandle(currentTransformX, currentTransformY, current, &handle)) {
+        LogPick(list, current, "handle", handle);
         p_dragTransformHandle(list, current, handle);
         Animation();
         ConditionalRedraw();
@@ -457,6 +472,7 @@ void p_editGeometry(PaintStroke* list) {
     int found = 0, name = -1;
     PaintStroke* s = p_pickStroke(list, &found, &name, 2, 1);
     if (s && found) {
+        LogPick(list, s, "point", name);
         if (s != currentPaintStroke) p_paintUpdateMenu(s);
         if (Keys() == GEOM_KEY_SHIFT)
             s->selected = 1;
@@ -471,6 +487,7 @@ void p_editGeometry(PaintStroke* list) {
     }
     s = p_pickStroke(list, &found, &name, 2, 0);
     if (!s) return;
+    LogPick(list, s, "", -1);
     if (paintGeometryAll) p_setGeometryAll(0, 1);
     if (s != currentPaintStroke) {
         if (Keys() == GEOM_KEY_SHIFT)
