@@ -11,7 +11,9 @@
 namespace {
 
 using namespace screentest;
+using painttest::MenuRows;
 using painttest::PaintOnScreen;
+using painttest::Row;
 
 TEST_F(PaintOnScreen, ThePaintPageOpensFromTheEffectsPageAndReturns) {
     ZinthProcess z({"-m"}, env);

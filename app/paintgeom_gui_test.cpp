@@ -12,6 +12,8 @@
 namespace {
 
 using namespace screentest;
+using painttest::MenuRows;
+using painttest::Row;
 
 class PaintGeometryOnScreen : public painttest::PaintOnScreen {
 protected:
