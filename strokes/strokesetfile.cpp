@@ -317,8 +317,9 @@ void PaintReadSet(FILE* file, const char* path) {
         case SKIP_NAME: {
             const char* name = PaintGetFilename(file, path);
             if (!name) break;
-            // The names are used later as file names of other libraries: keep them there.
-            if (!PaintLibraryBareName(name)) Error(kErrName, path);
+            // The names are used later as file names of other libraries: keep them there. An
+            // empty name is no name (a set saved with no correction or key chosen).
+            if (*name && !PaintLibraryBareName(name)) Error(kErrName, path);
             if (line->kind == NAME) CopyName(target->*line->name, name);
             break;
         }

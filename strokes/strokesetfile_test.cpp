@@ -42,6 +42,8 @@ TEST_F(PaintSetFiles, WrittenReadAndWrittenAgainByteIdentical) {
         gPaintContext[n].brush_colour_source = PAINT_SOURCE_FRONT + n % 4;
         std::snprintf(gPaintContext[n].filter_name, PAINT_NAME_SIZE, "Filter %d", n);
     }
+    // A set with no correction chosen: its empty name is written and read back as no name.
+    gPaintContext[2].correct_target_name[0] = '\0';
     PaintSaveSet("first");
     const std::string first = ReadFile(Path("first.set"));
     EXPECT_EQ(first.substr(0, 16), "64500 3.5\nset 1\n");
@@ -54,6 +56,7 @@ TEST_F(PaintSetFiles, WrittenReadAndWrittenAgainByteIdentical) {
     PaintLoadSet("first");
     for (int n = 0; n < PAINT_SET_COUNT; n++)
         EXPECT_EQ(gPaintContext[n].brush_size, before[n].brush_size);
+    EXPECT_STREQ(gPaintContext[2].correct_target_name, "");
     PaintSaveSet("second");
     EXPECT_EQ(ReadFile(Path("second.set")), first);
     // The same numbers under a locale that writes decimal commas.
