@@ -5,6 +5,7 @@
 // and comes back on the canvas), a step forward and End, after which the destination clip shares
 // the unpainted frames with the front clip and holds the painted one in a frame of its own.
 #include "app/modules.h"
+#include "app/painttest_gui.h"
 #include "app/screentest.h"
 #include "menu/flex.h"
 #include "paint/paintmenu.h"
@@ -122,15 +123,7 @@ protected:
     }
     // The framestore frames of the clip a log line names ("PAINT      : destination clip of ...").
     std::vector<int> ClipFrames(const std::string& role) {
-        const std::string log = Log();
-        const std::regex line("PAINT      : " + role + " clip of [0-9]+ frames:([ 0-9]+)");
-        std::vector<int> frames;
-        std::smatch m;
-        if (!std::regex_search(log, m, line)) return frames;
-        std::istringstream in(m[1].str());
-        for (int f; in >> f;)
-            frames.push_back(f);
-        return frames;
+        return painttest::ClipFrames(Log(), role);
     }
     // Pixels that differ between two pictures of one size (ImageMagick's count).
     static long DifferentPixels(const fs::path& a, const fs::path& b) {

@@ -3,6 +3,7 @@
 // last frame, and the destination corrected through the Colour page with a setup from the colour
 // library (loaded by name first): the Colour page comes up over the paint page and its Return
 // brings the paint page back. The page against its goldens; End keeps a clip of three frames.
+#include "app/painttest_gui.h"
 #include "app/screentest.h"
 
 #include "channel/channel.h"
@@ -12,9 +13,6 @@
 #include "testsupport/screencapture.h"
 
 #include <gtest/gtest.h>
-
-#include <regex>
-#include <sstream>
 
 namespace {
 
@@ -51,18 +49,6 @@ protected:
     void PressRow(int x, int y, const std::string& title, int w = 102, int h = 28) {
         ASSERT_TRUE(Drawn(x, y, w, h)) << title;
         PressLogged(x + w / 2, y + h / 2, "[" + title + "]");
-    }
-    // The framestore frames of the destination clip the page logs when it ends.
-    std::vector<int> DestinationFrames() {
-        const std::string log = Log();
-        const std::regex line("PAINT      : destination clip of [0-9]+ frames:([ 0-9]+)");
-        std::vector<int> frames;
-        std::smatch m;
-        if (!std::regex_search(log, m, line)) return frames;
-        std::istringstream in(m[1].str());
-        for (int f; in >> f;)
-            frames.push_back(f);
-        return frames;
     }
 };
 
@@ -116,7 +102,7 @@ TEST_F(PaintPasteOnScreen,
         ExpectPage("app", "paintpaste_corrected.png");
         PressLogged(1210, 32, "[End]");
         Settle();
-        EXPECT_EQ(DestinationFrames().size(), 3u) << Log();
+        EXPECT_EQ(painttest::ClipFrames(Log(), "destination").size(), 3u) << Log();
         PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
         PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
         EXPECT_TRUE(z.running()) << z.err();
