@@ -23,6 +23,18 @@ namespace painttest {
 
 using namespace screentest;
 
+// The framestore frames of the clip a log line names ("PAINT      : destination clip of ...").
+inline std::vector<int> ClipFrames(const std::string& log, const std::string& role) {
+    const std::regex line("PAINT      : " + role + " clip of [0-9]+ frames:([ 0-9]+)");
+    std::vector<int> frames;
+    std::smatch m;
+    if (!std::regex_search(log, m, line)) return frames;
+    std::istringstream in(m[1].str());
+    for (int f; in >> f;)
+        frames.push_back(f);
+    return frames;
+}
+
 // The items of the paint menu file's pages: page, function name, title and place.
 struct Row {
     std::string page, name, title;
@@ -137,17 +149,7 @@ protected:
         return line;
     }
     // The framestore frames of the clip a log line names ("PAINT      : destination clip of ...").
-    std::vector<int> ClipFrames(const std::string& role) {
-        const std::string log = Log();
-        const std::regex line("PAINT      : " + role + " clip of [0-9]+ frames:([ 0-9]+)");
-        std::vector<int> frames;
-        std::smatch m;
-        if (!std::regex_search(log, m, line)) return frames;
-        std::istringstream in(m[1].str());
-        for (int f; in >> f;)
-            frames.push_back(f);
-        return frames;
-    }
+    std::vector<int> ClipFrames(const std::string& role) { return painttest::ClipFrames(Log(), role); }
     // Pixels that differ between two pictures of one size (ImageMagick's count).
     static long DifferentPixels(const fs::path& a, const fs::path& b) {
         const std::string n =

@@ -408,6 +408,8 @@ void PaintCorrectEnter(int code) {
                        gLent[2]->Fh.buffer, gLent[3]->Fh.buffer, gLent[4]->Fh.buffer, reader,
                        nullptr, nullptr, StoreNothing, PaintCorrectReturn, first, count,
                        paintGeometryAutoKey, 0, nullptr, nullptr);
+    // The Colour page comes up over the paint page; its end returns here.
+    if (GraphicsInitFlag) PushMenuByName("Colour");
 }
 
 void PaintCorrectReturn(int frame, const char* setupPath) {
@@ -513,6 +515,8 @@ void PaintCorrectPaste() {
                        nullptr, nullptr, StoreNothing, PaintCorrectPasteReturn,
                        PaintFrameNumeric.value, PaintFramesNumeric.value, paintGeometryAutoKey, 0,
                        nullptr, nullptr);
+    // The Colour page comes up over the paint page; its end returns here.
+    if (GraphicsInitFlag) PushMenuByName("Colour");
 }
 
 void PaintCorrectPasteReturn(int, const char* setupPath) {

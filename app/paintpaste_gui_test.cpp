@@ -1,0 +1,112 @@
+// Pastes on the Paint page as an operator makes them: a three-frame clip imported from the Main
+// page, the frame cut into a paste, the paste placed with a drop shadow, the clip stepped to its
+// last frame, and the destination corrected through the Colour page with a setup from the colour
+// library (loaded by name first): the Colour page comes up over the paint page and its Return
+// brings the paint page back. The page against its goldens; End keeps a clip of three frames.
+#include "app/painttest_gui.h"
+#include "app/screentest.h"
+
+#include "channel/channel.h"
+#include "colour/colourindirect.h"
+#include "colour/corr.h"
+#include "frame/colordepth.h"
+#include "testsupport/screencapture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace screentest;
+
+class PaintPasteOnScreen : public screentest::ProgramOnScreen {
+protected:
+    // A colour setup as the Colour page saves it: the master gain at 130, in the colour library.
+    void SaveWarmSetup() {
+        fs::create_directories(home / "colour");
+        ClrSetDepth(8, 720);
+        CorrRecord* record = CorrAllocate("warm");
+        ChSetValue(record->tone[CORR_MASTER][CORR_GAIN][CORR_ALL], 130);
+        ASSERT_NE(ColourIndirectSaveSetup((home / "colour" / "warm.correct").c_str(), record), 0);
+        CorrDispose(&record);
+    }
+    // From the Main page: Effects, Paint and Select; the clip centred on the first reel is the
+    // front (Front mode) and the reel after it the destination, or with `newFrame` only the
+    // destination is picked for a new frame. The PaintEdit page is then up.
+    void EnterPaint(bool newFrame) {
+        PressLogged(330, 892, "[Effects]");
+        ASSERT_TRUE(Drawn(330, 390, 300, 44));
+        PressLogged(480, 412, "[Paint]");
+        Settle();
+        if (newFrame) PressLogged(525, 862, "[No clip]");
+        ASSERT_TRUE(Drawn(10, 900, 140, 44));
+        PressLogged(80, 922, "[Select]");
+        Press(640, 165);
+        if (!newFrame) Press(1150, 165);
+        Settle();
+        ASSERT_TRUE(Drawn(10, 190, 96, 28)); // the Paint tab
+    }
+    // A row of the sub-menu on the screen, checked drawn, pressed and its title logged.
+    void PressRow(int x, int y, const std::string& title, int w = 102, int h = 28) {
+        ASSERT_TRUE(Drawn(x, y, w, h)) << title;
+        PressLogged(x + w / 2, y + h / 2, "[" + title + "]");
+    }
+};
+
+TEST_F(PaintPasteOnScreen,
+       AFramePasteIsPlacedWithAShadowAndTheDestinationCorrectedOnTheColourPage) {
+    SaveWarmSetup();
+    if (HasFatalFailure()) return;
+    {
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        ImportThreePictures();
+        EnterPaint(false);
+        if (HasFatalFailure()) return;
+
+        // Cut+Paste: the whole frame cut into a paste.
+        PressRow(206, 190, "Cut+Paste", 96, 28);
+        PressRow(322, 156, "cut Frame");
+        // Graphics, second page: the drop shadow for the strokes placed from now on.
+        PressRow(108, 190, "Graphics", 96, 28);
+        PressRow(564, 190, "2", 50, 28);
+        PressRow(1050, 126, "Drop Shadow");
+        // Cut+Paste again: the paste placed with a press on the canvas.
+        PressRow(206, 190, "Cut+Paste", 96, 28);
+        PressRow(426, 156, "paste Geometr");
+        // The pen held on the canvas until the paste shows under it.
+        const fs::path before = Capture();
+        Xdotool(Move(700, 560) + " mousedown 1");
+        EXPECT_TRUE(WaitUntil([&] { return Differ(before, Capture(), "1260x600+10+92"); }, 20));
+        Xdotool(" mouseup 1" + Move(1240, 700));
+        Settle();
+        ExpectPage("app", "paintpaste_placed.png");
+        // The clip stepped to its last frame.
+        PressRow(355, 265, "Step >", 110, 44);
+        Settle();
+        PressRow(470, 265, "Last", 110, 44);
+        Settle();
+        // Setup: the destination's setup loaded by name, then corrected on the Colour page.
+        PressRow(402, 190, "Setup", 96, 28);
+        PressLogged(1101, 80, "[Correct Dest ]");
+        Settle(); // the file list is up
+        TypeName("warm");
+        Settle();
+        PressRow(1050, 96, "Correct Dest");
+        Settle();
+        ASSERT_TRUE(Drawn(1150, 10, 120, 44)); // the Colour page's Return
+        ExpectPage("app", "paintpaste_colour.png");
+        PressLogged(1210, 32, "ColourEnd");
+        // The setup kept under the target's name: the question confirmed.
+        Press(ConfirmX, ButtonY);
+        Settle();
+        ExpectPage("app", "paintpaste_corrected.png");
+        PressLogged(1210, 32, "[End]");
+        Settle();
+        EXPECT_EQ(painttest::ClipFrames(Log(), "destination").size(), 3u) << Log();
+        PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
+        PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+        EXPECT_TRUE(z.running()) << z.err();
+    }
+}
+
+} // namespace
