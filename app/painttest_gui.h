@@ -149,7 +149,9 @@ protected:
         return line;
     }
     // The framestore frames of the clip a log line names ("PAINT      : destination clip of ...").
-    std::vector<int> ClipFrames(const std::string& role) { return painttest::ClipFrames(Log(), role); }
+    std::vector<int> ClipFrames(const std::string& role) {
+        return painttest::ClipFrames(Log(), role);
+    }
     // Pixels that differ between two pictures of one size (ImageMagick's count).
     static long DifferentPixels(const fs::path& a, const fs::path& b) {
         const std::string n =
