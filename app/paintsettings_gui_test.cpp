@@ -79,8 +79,7 @@ protected:
         const fs::path shot = Capture();
         fs::path rows = shot;
         rows.replace_extension(".rows.png");
-        Shell("/usr/bin/convert " + shot.string() + " -crop 1280x960+0+0 +repage " +
-              rows.string());
+        Shell("/usr/bin/convert " + shot.string() + " -crop 1280x960+0+0 +repage " + rows.string());
         return rows;
     }
     // An item's place as an ImageMagick crop of a capture (origin top left).

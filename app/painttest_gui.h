@@ -80,7 +80,6 @@ inline Row MenuRow(const std::string& name, const std::string& page = "") {
     return Row{page, name, "", -1, -1, 0, 0};
 }
 
-
 class PaintOnScreen : public screentest::ProgramOnScreen {
 protected:
     // From the Main page: five pictures (or the number given) pushed into a clip by framepush,
