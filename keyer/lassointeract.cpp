@@ -78,13 +78,13 @@ int ReadPen() {
 
 } // namespace
 
-LassoPointerHooks LassoPointer = {DefaultRead,     KeyboardCheckStatus, DefaultInside,
-                                  DefaultToImage,  DefaultToWindow,     DefaultCursor,
-                                  ViewingGraphicsFrameMask};
+LassoPointerHooks LassoPointer = {
+    DefaultRead,     KeyboardCheckStatus, DefaultInside,           DefaultToImage,
+    DefaultToWindow, DefaultCursor,       ViewingGraphicsFrameMask};
 
 void LassoPointerDefaults() {
-    LassoPointer = {DefaultRead,    KeyboardCheckStatus, DefaultInside,           DefaultToImage,
-                    DefaultToWindow, DefaultCursor,      ViewingGraphicsFrameMask};
+    LassoPointer = {DefaultRead,     KeyboardCheckStatus, DefaultInside,           DefaultToImage,
+                    DefaultToWindow, DefaultCursor,       ViewingGraphicsFrameMask};
 }
 
 void GetWindowCoord(float x, float y, short* wx, short* wy) {

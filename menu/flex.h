@@ -71,12 +71,12 @@ enum FlexTableSlot {
     FLEX_SOFT_EDIT,
     FLEX_DEGRAIN,
     FLEX_REGRAIN,
-    FLEX_PAINT_SETTINGS, // the paint page's media, sets, palette and library rows
-    FLEX_PAINT_GEOMETRY, // the paint page's graphics rows
+    FLEX_PAINT_SETTINGS,      // the paint page's media, sets, palette and library rows
+    FLEX_PAINT_GEOMETRY,      // the paint page's graphics rows
     FLEX_PAINT_GEOMETRY_EDIT, // the paint page's stroke editing rows
-    FLEX_PAINT_PASTE,    // the paint page's cut-and-paste rows
-    FLEX_PAINT_FILES,    // the paint page's geometry, cut-out and correction rows
-    FLEX_PAINT_WAITING,  // rows whose module is not there yet: they only fill gaps, silently
+    FLEX_PAINT_PASTE,         // the paint page's cut-and-paste rows
+    FLEX_PAINT_FILES,         // the paint page's geometry, cut-out and correction rows
+    FLEX_PAINT_WAITING,       // rows whose module is not there yet: they only fill gaps, silently
     FLEX_TABLES
 };
 

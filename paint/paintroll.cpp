@@ -153,9 +153,9 @@ int PaintDoRollFrame(PaintBuffer* source, PaintBuffer* destination, PaintBuffer*
     const int h = source->Fh.height > 0 ? source->Fh.height : FrameHeight;
     if (destination->Fh.width > 0 && (destination->Fh.width != w || destination->Fh.height != h))
         return 0;
-    const int r = PaintRollPixels(source->Fh.buffer, source->Fh.rowInc, destination->Fh.buffer,
-                                  destination->Fh.rowInc, s, s ? scratch->Fh.rowInc : 0, w, h, bpp,
-                                  dx, dy);
+    const int r =
+        PaintRollPixels(source->Fh.buffer, source->Fh.rowInc, destination->Fh.buffer,
+                        destination->Fh.rowInc, s, s ? scratch->Fh.rowInc : 0, w, h, bpp, dx, dy);
     return r > 0 ? 1 : 0;
 }
 

@@ -201,7 +201,8 @@ void SprelProcessClips() {
     };
     auto overlapping = [&](void* buffer) {
         const int i = SprelBufferIndex(buffer);
-        return !interactive && ((i >= SprelClipCount && i <= SprelMaxClips) || i == SprelMaxClips + 2);
+        return !interactive &&
+               ((i >= SprelClipCount && i <= SprelMaxClips) || i == SprelMaxClips + 2);
     };
     SprelHoldBuffers(true);
     try {

@@ -19,7 +19,6 @@ constexpr float GEOM_VERSION = 4;
 
 extern char DveExtension[32]; // "dve"
 
-
 // The name buffer holds the path chosen in the browser (LIBRARY_PATH_SIZE bytes); on return it
 // holds the bare file name.
 void PaintSaveGeometry(char* name);

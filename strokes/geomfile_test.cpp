@@ -117,7 +117,8 @@ TEST_F(GeomFileTest, HeaderToleranceTable) {
     } cases[] = {
         {"64255 4\n", -1, -1},       {"64255 4.00005\n", -1, -1}, {"64255 3.5\n", -1, -1},
         {"64255 4.001\n", 401, 403}, {"64254 4\n", 400, 402},     {"", 400, 402},
-        {"hello 4\n", 400, 402},     {"64255\n", 400, 403}, // no version: unreadable, the wrong magic
+        {"hello 4\n", 400, 402},     {"64255\n", 400, 403}, // no version: unreadable, the wrong
+                                                            // magic
     };
     for (const Case& c : cases) {
         WriteText(Path("h.geom"), c.text);

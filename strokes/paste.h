@@ -19,11 +19,11 @@ struct PastePoint {
 };
 
 struct PasteRecord {
-    char* name;          // a frame paste is "<head name>.<frame index>"
-    float x, y;          // lower-left corner of the image in frame pixels
+    char* name; // a frame paste is "<head name>.<frame index>"
+    float x, y; // lower-left corner of the image in frame pixels
     int32_t width, height;
-    FrameHeader Fh;      // the image; Fh.buffer is owned (null for a head or an empty paste)
-    int32_t sequence;    // 1: a sequence head whose images are in frames
+    FrameHeader Fh;   // the image; Fh.buffer is owned (null for a head or an empty paste)
+    int32_t sequence; // 1: a sequence head whose images are in frames
     int16_t sequenceStart, sequenceEnd;
     int32_t drawnCorrected;   // the texture drawing last used correctData
     char* correctName;        // setup correctData was made with; "Paste" when made
@@ -43,8 +43,8 @@ extern int pasteNameCounter; // 1 at start, never reset
 // ---- Creation and fields ----
 // member 1 names the paste "<name>.<frameIndex>"; otherwise a null name is generated
 // ("paste<n>", skipping names in pasteList). Null on failure, nothing left allocated.
-PasteRecord* PaintAllocatePaste(float x, float y, int width, int height, int fmt,
-                                const char* name, int sequence, int member, int frameIndex);
+PasteRecord* PaintAllocatePaste(float x, float y, int width, int height, int fmt, const char* name,
+                                int sequence, int member, int frameIndex);
 // Allocates, appends to pasteList and makes it currentPaste.
 PasteRecord* PaintCreatePaste(float x, float y, int width, int height, int fmt, int sequence,
                               const char* name);

@@ -163,8 +163,7 @@ protected:
     std::unique_ptr<testsupport::TempDir> staged;
     std::string cases;
     void Stage(const std::string& what, const std::vector<float>& before, const PasteRecord* p,
-               const std::vector<float>& drawn, const std::vector<std::string>& args,
-               float limit) {
+               const std::vector<float>& drawn, const std::vector<std::string>& args, float limit) {
         if (!staged) staged = std::make_unique<testsupport::TempDir>();
         const std::filesystem::path dir = *staged / ("case" + std::to_string(pending.size()));
         std::filesystem::create_directories(dir);
@@ -185,12 +184,11 @@ protected:
         if (pending.empty()) return;
         testsupport::WriteFile(*staged / "cases.txt", cases);
         std::string out;
-        ASSERT_EQ(testsupport::RunProgram({"/usr/bin/python3",
-                                           (testsupport::SourceDir() /
-                                            "strokes/tests/paste_reference.py")
-                                               .string(),
-                                           (*staged / "cases.txt").string()},
-                                          &out),
+        ASSERT_EQ(testsupport::RunProgram(
+                      {"/usr/bin/python3",
+                       (testsupport::SourceDir() / "strokes/tests/paste_reference.py").string(),
+                       (*staged / "cases.txt").string()},
+                      &out),
                   0)
             << out;
         for (size_t k = 0; k < pending.size(); k++) {
@@ -198,8 +196,7 @@ protected:
             std::ifstream in(*staged / ("case" + std::to_string(k)) / "expected.f32",
                              std::ios::binary);
             std::vector<float> expected(c.drawn.size());
-            in.read(reinterpret_cast<char*>(expected.data()),
-                    std::streamsize(expected.size() * 4));
+            in.read(reinterpret_cast<char*>(expected.data()), std::streamsize(expected.size() * 4));
             EXPECT_TRUE(in.good()) << c.what;
             float worst = 0;
             size_t where = 0;
@@ -234,8 +231,8 @@ TEST_P(PasteDrawTest, BlendTypesEqualNumpy) {
             float c1[4];
             p_getColour1(s, c1);
             DrawPlain(s);
-            Stage("blend " + std::to_string(type) + " opacity " + std::to_string(opacity),
-                  before, p, Frame(),
+            Stage("blend " + std::to_string(type) + " opacity " + std::to_string(opacity), before,
+                  p, Frame(),
                   {"blend", std::to_string(type), std::to_string(opacity), std::to_string(PX),
                    std::to_string(PY), std::to_string(c1[0]), std::to_string(c1[1]),
                    std::to_string(c1[2])},

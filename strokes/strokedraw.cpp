@@ -12,12 +12,12 @@
 #include "ip/ipinit.h"
 #include "ip/ipsoftacc.h"
 #include "menu/viewing.h"
-#include "strokes/pastedraw.h"
 #include "paint/paintcanvas.h"
 #include "paint/paintdab.h"
 #include "paint/paintflow.h"
 #include "paint/paintgl.h"
 #include "paint/paintsurface.h"
+#include "strokes/pastedraw.h"
 
 #include <cmath>
 #include <cstdio>
