@@ -33,16 +33,7 @@ TEST_F(PaintOnScreen, AStrokeIsUndoneRedoneAndKeptInTheDestinationClip) {
     EnterPaintOnAPushedClip();
     if (HasFatalFailure()) return;
 
-    // One stroke across the picture with the right button held (pressure 40 of 50). The pen
-    // is over the canvas first, so that a preparation the hover runs is done before it starts.
-    Xdotool(Move(450, 560));
-    Settle();
-    std::string stroke = Move(450, 560) + " mousedown 3";
-    for (int i = 1; i <= 30; ++i)
-        stroke += Move(450 + 12 * i, 560 + 4 * i);
-    stroke += " mouseup 3" + Move(1240, 700);
-    Xdotool(stroke);
-    Settle();
+    StrokeAcrossTheCanvas();
     EXPECT_GE(Count("PaintCanvas"), 1u) << "the touch of the canvas is logged";
     ExpectPage("app", "paint_stroke.png");
 
@@ -105,14 +96,7 @@ TEST_F(PaintOnScreen, AMaskIsDrawnReversedRolledAndWipedThrough) {
     PressLogged(685, 170, "[Mask draw]");
     // The pen over the canvas first: the hover prepares the mask drawing that the mode change
     // queued, so the stroke below starts at once (the pen is followed live).
-    Xdotool(Move(450, 560));
-    Settle();
-    std::string stroke = Move(450, 560) + " mousedown 3";
-    for (int i = 1; i <= 30; ++i)
-        stroke += Move(450 + 12 * i, 560 + 4 * i);
-    stroke += " mouseup 3" + Move(1240, 700);
-    Xdotool(stroke);
-    Settle();
+    StrokeAcrossTheCanvas();
     // The lock first: the reversed mask then stays reversed for the whole clip.
     PressLogged(373, 140, "[Rev. lock]");
     PressLogged(269, 140, "[Reverse]");

@@ -148,6 +148,18 @@ protected:
         return line;
     }
     // The framestore frames of the clip a log line names ("PAINT      : destination clip of ...").
+    // One stroke across the picture with the right button held (pressure 40 of 50); the pen
+    // rests over the canvas first, so that a preparation the hover runs is done before it starts.
+    void StrokeAcrossTheCanvas() {
+        Xdotool(Move(450, 560));
+        Settle();
+        std::string stroke = Move(450, 560) + " mousedown 3";
+        for (int i = 1; i <= 30; ++i)
+            stroke += Move(450 + 12 * i, 560 + 4 * i);
+        stroke += " mouseup 3" + Move(1240, 700);
+        Xdotool(stroke);
+        Settle();
+    }
     std::vector<int> ClipFrames(const std::string& role) {
         return painttest::ClipFrames(Log(), role);
     }

@@ -17,6 +17,7 @@
 #include "archive/archive.h"
 #include "archive/archiveseg.h"
 #include "archive/filedevice.h"
+#include "fioterse.h"
 #include "framestore/framerefs.h"
 #include "framestore/storage.h"
 #include "framestore/volumeheader.h"
@@ -110,14 +111,7 @@ double FioMBps(const char* rw, bool direct = false) {
                              "--output-format=terse", "--terse-version=3"},
                             &out);
     // Terse v3: read bandwidth (KiB/s) is field 7, write bandwidth field 48.
-    std::vector<std::string> f;
-    size_t start = out.find("3;");
-    std::string line = start == std::string::npos ? "" : out.substr(start);
-    size_t p = 0;
-    while ((p = line.find(';')) != std::string::npos) {
-        f.push_back(line.substr(0, p));
-        line.erase(0, p + 1);
-    }
+    const std::vector<std::string> f = FioTerseFields(out);
     const size_t field = std::string(rw) == "read" ? 6 : 47;
     return f.size() > field ? std::atof(f[field].c_str()) * 1024.0 / 1e6 : 0.0;
 }

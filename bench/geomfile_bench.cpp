@@ -7,6 +7,7 @@
 
 #include "base/library.h"
 #include "bench/benchhome.h"
+#include "fioterse.h"
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
 #include "paint/paintconfig.h"
@@ -94,14 +95,7 @@ double FioSeconds(const char* rw, size_t bytes) {
                              "--invalidate=0", "--output-format=terse", "--terse-version=3"},
                             &out);
     // Terse v3: read runtime (ms) is field 9, write runtime field 50.
-    std::vector<std::string> f;
-    size_t start = out.find("3;");
-    std::string line = start == std::string::npos ? "" : out.substr(start);
-    size_t p = 0;
-    while ((p = line.find(';')) != std::string::npos) {
-        f.push_back(line.substr(0, p));
-        line.erase(0, p + 1);
-    }
+    const std::vector<std::string> f = FioTerseFields(out);
     const size_t field = std::string(rw) == "read" ? 8 : 49;
     return f.size() > field ? std::atof(f[field].c_str()) / 1000.0 : 0.0;
 }
