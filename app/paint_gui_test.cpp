@@ -37,15 +37,18 @@ TEST_F(PaintOnScreen, AStrokeIsUndoneRedoneAndKeptInTheDestinationClip) {
     EXPECT_GE(Count("PaintCanvas"), 1u) << "the touch of the canvas is logged";
     ExpectPage("app", "paint_stroke.png");
 
+    const fs::path goldens = testsupport::SourceDir() / "app" / "testdata";
     PressLogged(65, 287, "[Undo]");
     Settle();
+    // A loaded machine may redraw late: the page is given time to show the undone canvas.
+    WaitUntil([&] { return testsupport::MatchesGolden(Capture(), goldens / "paint_undone.png"); });
     ExpectPage("app", "paint_undone.png");
     // Undo again, from the keyboard (the log folds a repeated press into one line): the stroke
     // comes back.
     Xdotool(Move(1240, 700) + " key z");
     Settle();
-    EXPECT_TRUE(testsupport::MatchesGolden(Capture(), testsupport::SourceDir() / "app" /
-                                                          "testdata" / "paint_stroke.png"));
+    WaitUntil([&] { return testsupport::MatchesGolden(Capture(), goldens / "paint_stroke.png"); });
+    EXPECT_TRUE(testsupport::MatchesGolden(Capture(), goldens / "paint_stroke.png"));
     ASSERT_TRUE(Drawn(355, 265, 110, 44)); // Step >
     PressLogged(410, 287, "[Step >]");
     Settle();
