@@ -100,7 +100,7 @@ TEST_F(DayOnScreen, ImportCorrectPlayMixExportSaveRestartKeepsEveryName) {
         PressAt(Left + 110, 792);
         PressAt(ReelMiddle, 895);
         ASSERT_TRUE(WaitForCount("[Import]", 30)) << Log();
-        ASSERT_TRUE(Drawn(Left + 10, 860, 400, 36)) << "the browser's first place, ../";
+        ASSERT_TRUE(DrawnSoon(Left + 10, 860, 400, 36)) << "the browser's first place, ../";
         PressItem(210, 878, "DirTitle(0)");
         TypeName((outside / "f_0001").string());
         ASSERT_TRUE(WaitForCount("3 frames imported into clip f_ on reel 1", 20)) << Log();

@@ -115,12 +115,13 @@ TEST_F(PaintSettingsOnScreen, TheColourBoxPaletteAndSetComeBackAfterARestart) {
         Settle();
         // Tapped: the strip gives the colour under the pen (its black) ...
         PressLogged(strip.x + 8, strip.y + 8, "[Palette]");
-        Settle();
-        EXPECT_TRUE(Differ(page, Capture(), Crop(colour))) << "the paint colour did not change";
+        // The strip tells a tap from a hold only when the pen has stayed up a while.
+        EXPECT_TRUE(WaitUntil([&] { return Differ(page, Capture(), Crop(colour)); }))
+            << "the paint colour did not change";
         // ... and the box gives back the colour it keeps.
         PressLogged(Middle(box).first, Middle(box).second, "[Palette Box]");
-        Settle();
-        EXPECT_FALSE(Differ(page, Capture(), Crop(colour))) << "the box did not give its colour";
+        EXPECT_TRUE(WaitUntil([&] { return !Differ(page, Capture(), Crop(colour)); }))
+            << "the box did not give its colour";
         PressRow(inc, "[Inc Size]");
         Settle();
         // The five sets saved as "s1" through the file list, then the palette page again.

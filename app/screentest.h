@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -220,6 +221,11 @@ protected:
     bool Drawn(int x, int y, int width, int height) {
         return Drawn(Capture(), x, y, width, height);
     }
+    // Waits until something is drawn in the item (a page or list still being drawn after the
+    // line its press logged); false when it stays flat for the seconds given.
+    bool DrawnSoon(int x, int y, int width, int height, int seconds = 10) {
+        return WaitUntil([&] { return Drawn(x, y, width, height); }, seconds);
+    }
     // The same in a capture already made (several items of one picture).
     bool Drawn(const fs::path& shot, int x, int y, int width, int height) {
         // The window is one row shorter than the screen and starts one row below its top.
@@ -325,18 +331,24 @@ protected:
         std::string bytes = testsupport::ReadFile(raw);
         return {bytes.begin(), bytes.end()};
     }
+    // A part of a capture as ImageMagick's crop geometry gives it ("WxH+X+Y", origin top left).
+    struct Box {
+        int width = 0, height = 0, x = 0, y = 0;
+    };
+    static Box ParseCrop(const std::string& crop) {
+        Box b;
+        std::sscanf(crop.c_str(), "%dx%d%d%d", &b.width, &b.height, &b.x, &b.y);
+        return b;
+    }
     // The spread of a part of a capture (0 for one flat colour).
     static double Spread(const fs::path& shot, const std::string& crop) {
-        return std::atof(Trim(Shell("/usr/bin/convert " + shot.string() + " -crop " + crop +
-                                    " -format '%[fx:standard_deviation]' info:"))
-                             .c_str());
+        const Box b = ParseCrop(crop);
+        return testsupport::RegionSpread(shot, b.x, b.y, b.width, b.height);
     }
     // True when two captures differ inside a part of the screen.
     static bool Differ(const fs::path& a, const fs::path& b, const std::string& crop) {
-        const std::string n = Shell("/usr/bin/convert " + a.string() + " " + b.string() +
-                                    " -crop " + crop + " +repage -compose difference -composite" +
-                                    " -format '%[fx:maxima]' info: 2>/dev/null");
-        return std::atof(n.c_str()) > 0;
+        const Box r = ParseCrop(crop);
+        return testsupport::RegionsDiffer(a, b, r.x, r.y, r.width, r.height);
     }
     // From the Main page: Exit and Confirm; the program ends with status 0.
     void ExitFromMain(ZinthProcess& z) {

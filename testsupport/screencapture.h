@@ -1,20 +1,34 @@
 // What the operator sees, for screen tests: a capture of a program's top-level window with its
 // children and overlay composited as the X server shows them, its comparison with a golden
-// picture at a small tolerance, and the spread of a part of a capture (is something drawn there).
+// picture at a small tolerance, and looks at parts of captures (is something drawn there, did it
+// change). Everything runs in the test's own process (Xlib and libpng): a screen test makes
+// hundreds of captures and looks, and a program started for each cost seconds on a busy machine.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
 // Writes the top-level window called name on display (":N") as a PNG file: the window with its
-// children (the GL window, the overlay) as they show on the screen. False when no such window is
-// mapped or the capture fails.
+// children (the GL window, the overlay) as they show on the screen, the part off the screen left
+// out. False when no such window is mapped or the capture fails.
 bool CaptureWindow(const std::string& display, const std::filesystem::path& png,
                    const std::string& name = "Zinth");
+
+// A picture read from a file as 8-bit RGB rows, top row first.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    const uint8_t* At(int x, int y) const { return rgb.data() + (size_t(y) * width + x) * 3; }
+};
+// Reads a PNG file of any colour type and depth (palette, grey, alpha dropped, 16 bits cut to 8);
+// false when it cannot be read.
+bool ReadPicture(const std::filesystem::path& png, Picture* picture);
 
 // A capture matches its golden picture when both have the same size and at most maxFraction of
 // the pixels differ by more than fuzzPercent in a channel (X bitmap fonts may differ a little
@@ -25,7 +39,12 @@ testing::AssertionResult MatchesGolden(const std::filesystem::path& shot,
                                        double maxFraction = 0.005);
 
 // The standard deviation (0 to 1) of a rectangle of a capture, in window pixels with the origin
-// at the top left: 0 for one flat colour, above 0 where something is drawn.
+// at the top left, averaged over the three channels: 0 for one flat colour, above 0 where
+// something is drawn. The rectangle is cut to the picture; 0 when nothing of it is left.
 double RegionSpread(const std::filesystem::path& png, int x, int y, int width, int height);
+
+// True when two pictures of one size differ anywhere inside the rectangle (origin top left).
+bool RegionsDiffer(const std::filesystem::path& a, const std::filesystem::path& b, int x, int y,
+                   int width, int height);
 
 } // namespace testsupport

@@ -11,6 +11,8 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -101,3 +103,55 @@ TEST(ScreenCapture, GoldenPicturesMatchWithinTheTolerance) {
 }
 
 } // namespace
+
+// The in-process reading and looking agree with ImageMagick's on pictures of every PNG colour
+// type ImageMagick writes (palette, grey, RGB, with alpha, 16 bits): the same pixels, and the
+// spread of a part within a thousandth of its standard deviation.
+TEST(ScreenCapture, PicturesAndSpreadsAgreeWithImageMagick) {
+    testsupport::TempDir dir;
+    const std::string source = (dir / "source.png").string();
+    ASSERT_EQ(testsupport::RunProgram({"/usr/bin/convert", "-size", "64x48", "-seed", "3",
+                                       "plasma:", "-depth", "8", source}),
+              0);
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+    } kinds[] = {
+        {"rgb.png", {"-depth", "8", "-type", "TrueColor"}},
+        {"palette.png", {"-colors", "16", "PNG8:"}},
+        {"grey.png", {"-colorspace", "Gray", "-depth", "8"}},
+        {"alpha.png", {"-alpha", "on", "-type", "TrueColorAlpha"}},
+        {"deep.png", {"-depth", "16"}},
+    };
+    for (const auto& k : kinds) {
+        const fs::path file = dir / k.name;
+        std::vector<std::string> argv{"/usr/bin/convert", source};
+        for (const std::string& a : k.args)
+            if (a.back() != ':') argv.push_back(a);
+        const std::string prefix = k.args.back().back() == ':' ? k.args.back() : "";
+        argv.push_back(prefix + file.string());
+        ASSERT_EQ(testsupport::RunProgram(argv), 0) << k.name;
+        std::string rgb;
+        testsupport::RunProgram(
+            {"/usr/bin/convert", file.string(), "-depth", "8", "-alpha", "off", "rgb:-"}, &rgb);
+        testsupport::Picture p;
+        ASSERT_TRUE(testsupport::ReadPicture(file, &p)) << k.name;
+        ASSERT_EQ(p.width, 64);
+        ASSERT_EQ(p.height, 48);
+        EXPECT_EQ(std::string(p.rgb.begin(), p.rgb.end()), rgb) << k.name;
+        for (const char* crop : {"10x10+0+0", "30x20+20+15", "64x48+0+0"}) {
+            int w, h, x, y;
+            std::sscanf(crop, "%dx%d+%d+%d", &w, &h, &x, &y);
+            std::string im;
+            testsupport::RunProgram({"/usr/bin/convert", file.string(), "-alpha", "off", "-crop",
+                                     crop, "+repage", "-format", "%[fx:standard_deviation]",
+                                     "info:"},
+                                    &im);
+            EXPECT_NEAR(testsupport::RegionSpread(file, x, y, w, h), std::atof(im.c_str()), 1e-3)
+                << k.name << " " << crop;
+        }
+    }
+    EXPECT_FALSE(testsupport::RegionsDiffer(dir / "rgb.png", dir / "palette.png", 0, 0, 0, 0));
+    EXPECT_TRUE(testsupport::RegionsDiffer(dir / "rgb.png", dir / "grey.png", 0, 0, 64, 48));
+    EXPECT_FALSE(testsupport::RegionsDiffer(dir / "rgb.png", dir / "deep.png", 0, 0, 64, 48));
+}
