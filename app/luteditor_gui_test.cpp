@@ -51,7 +51,7 @@ TEST_F(LutEditorOnScreen, OpensForCineonImportsPreviewsAppliesTheTypedWhiteAndSa
 
     PressLogged(200, 792, "[Images]");
     Settle();
-    EXPECT_FALSE(Drawn(850, 338, 200, 40)) << "no LUT editor button for SGI files";
+    EXPECT_FALSE(Drawn(Capture(), 850, 338, 200, 40)) << "no LUT editor button for SGI files";
     PressLogged(215, 736, "[Cineon]");
     Settle();
     ASSERT_TRUE(Drawn(850, 338, 200, 40)) << "the LUT editor button for Cineon imports";

@@ -41,13 +41,13 @@ TEST_F(PaintOnScreen, AStrokeIsUndoneRedoneAndKeptInTheDestinationClip) {
     PressLogged(65, 287, "[Undo]");
     Settle();
     // A loaded machine may redraw late: the page is given time to show the undone canvas.
-    WaitUntil([&] { return testsupport::MatchesGolden(Capture(), goldens / "paint_undone.png"); });
+    WaitUntil([&] { return testsupport::LooksLike(Capture(), goldens / "paint_undone.png"); });
     ExpectPage("app", "paint_undone.png");
     // Undo again, from the keyboard (the log folds a repeated press into one line): the stroke
     // comes back.
     Xdotool(Move(1240, 700) + " key z");
     Settle();
-    WaitUntil([&] { return testsupport::MatchesGolden(Capture(), goldens / "paint_stroke.png"); });
+    WaitUntil([&] { return testsupport::LooksLike(Capture(), goldens / "paint_stroke.png"); });
     EXPECT_TRUE(testsupport::MatchesGolden(Capture(), goldens / "paint_stroke.png"));
     ASSERT_TRUE(Drawn(355, 265, 110, 44)); // Step >
     PressLogged(410, 287, "[Step >]");

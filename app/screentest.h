@@ -211,20 +211,23 @@ protected:
     }
     // The page on the screen matches its golden picture testdata/<name> beside the test (made
     // with ZINTH_WRITE_GOLDEN=1 and checked by eye).
+    // The X server may show a page later than the program finished drawing it (a loaded
+    // machine): the screen is looked at again for a few seconds before it is found wrong.
     void ExpectPage(const std::string& folder, const std::string& name) {
-        EXPECT_TRUE(testsupport::MatchesGolden(Capture(), testsupport::SourceDir() / folder /
-                                                              "testdata" / name));
+        const fs::path golden = testsupport::SourceDir() / folder / "testdata" / name;
+        fs::path shot = Capture();
+        if (!std::getenv("ZINTH_WRITE_GOLDEN"))
+            WaitUntil([&] { return testsupport::LooksLike(shot = Capture(), golden); }, 10);
+        EXPECT_TRUE(testsupport::MatchesGolden(shot, golden));
     }
     // Something is drawn in the item whose bottom left corner is at (x, y) in the program's
     // coordinates (origin bottom left) and whose size is width by height: its picture is not
     // one flat colour. Checked before the item is pressed.
-    bool Drawn(int x, int y, int width, int height) {
-        return Drawn(Capture(), x, y, width, height);
-    }
-    // Waits until something is drawn in the item (a page or list still being drawn after the
-    // line its press logged); false when it stays flat for the seconds given.
+    // The screen is looked at again for a few seconds while the item is still flat (a page or
+    // list drawn after the line its press logged, a loaded X server showing it late).
+    bool Drawn(int x, int y, int width, int height) { return DrawnSoon(x, y, width, height, 10); }
     bool DrawnSoon(int x, int y, int width, int height, int seconds = 10) {
-        return WaitUntil([&] { return Drawn(x, y, width, height); }, seconds);
+        return WaitUntil([&] { return Drawn(Capture(), x, y, width, height); }, seconds);
     }
     // The same in a capture already made (several items of one picture).
     bool Drawn(const fs::path& shot, int x, int y, int width, int height) {

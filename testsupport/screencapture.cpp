@@ -190,6 +190,30 @@ bool CaptureWindow(const std::string& display, const fs::path& png, const std::s
     return ok;
 }
 
+// The count of pixels of have that differ from want by more than the fuzz in a channel.
+static size_t Differing(const Picture& have, const Picture& want, double fuzzPercent) {
+    // A pixel differs when one of its channels differs by more than the fuzz of the full range.
+    const double limit = fuzzPercent * 255 / 100;
+    size_t differing = 0;
+    for (size_t i = 0; i < have.rgb.size(); i += 3)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(have.rgb[i + c]) - int(want.rgb[i + c])) > limit) {
+                ++differing;
+                break;
+            }
+    return differing;
+}
+
+bool LooksLike(const fs::path& shot, const fs::path& golden, double fuzzPercent,
+               double maxFraction) {
+    Picture have, want;
+    if (!Read(shot, &have) || !Read(golden, &want) || have.width != want.width ||
+        have.height != want.height)
+        return false;
+    return double(Differing(have, want, fuzzPercent)) <=
+           maxFraction * double(want.width) * want.height;
+}
+
 testing::AssertionResult MatchesGolden(const fs::path& shot, const fs::path& golden,
                                        double fuzzPercent, double maxFraction) {
     Picture have, want;
@@ -208,15 +232,7 @@ testing::AssertionResult MatchesGolden(const fs::path& shot, const fs::path& gol
         return testing::AssertionFailure()
                << shot << " is " << have.width << "x" << have.height << ", the golden picture "
                << golden << " " << want.width << "x" << want.height;
-    // A pixel differs when one of its channels differs by more than the fuzz of the full range.
-    const double limit = fuzzPercent * 255 / 100;
-    size_t differing = 0;
-    for (size_t i = 0; i < have.rgb.size(); i += 3)
-        for (size_t c = 0; c < 3; ++c)
-            if (std::abs(int(have.rgb[i + c]) - int(want.rgb[i + c])) > limit) {
-                ++differing;
-                break;
-            }
+    const size_t differing = Differing(have, want, fuzzPercent);
     const double pixels = double(want.width) * want.height;
     if (double(differing) <= maxFraction * pixels) return testing::AssertionSuccess();
     // The capture is kept where the build is, to be looked at after the run.

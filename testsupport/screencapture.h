@@ -38,6 +38,11 @@ testing::AssertionResult MatchesGolden(const std::filesystem::path& shot,
                                        const std::filesystem::path& golden, double fuzzPercent = 10,
                                        double maxFraction = 0.005);
 
+// The same look without a word about it: no golden written, no capture kept (for a test that
+// waits until the screen shows the page).
+bool LooksLike(const std::filesystem::path& shot, const std::filesystem::path& golden,
+               double fuzzPercent = 10, double maxFraction = 0.005);
+
 // The standard deviation (0 to 1) of a rectangle of a capture, in window pixels with the origin
 // at the top left, averaged over the three channels: 0 for one flat colour, above 0 where
 // something is drawn. The rectangle is cut to the picture; 0 when nothing of it is left.
