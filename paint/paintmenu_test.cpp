@@ -41,10 +41,12 @@ protected:
     }
     void SetUp() override {
         FlexRegisterFunctions(FLEX_PAINT, PaintMenuFunctions());
+        FlexRegisterFunctions(FLEX_PAINT_SETTINGS, PaintSettingsRows());
         FlexRegisterFunctions(FLEX_PAINT_WAITING, PaintMenuWaitingFunctions());
     }
     void TearDown() override {
         FlexRegisterFunctions(FLEX_PAINT, nullptr);
+        FlexRegisterFunctions(FLEX_PAINT_SETTINGS, nullptr);
         FlexRegisterFunctions(FLEX_PAINT_WAITING, nullptr);
         FlexRegistryRelease();
     }
@@ -69,6 +71,12 @@ protected:
         }
         return names;
     }
+    // A row of the waiting table (the stand-ins that say "not available").
+    static bool Waiting(const MenuFunctionRecord* row) {
+        for (const MenuFunctionRecord* w = PaintMenuWaitingFunctions(); w->name && w->name[0]; ++w)
+            if (w == row) return true;
+        return false;
+    }
     static inline ClipStoreForTest* store = nullptr;
 };
 
@@ -91,22 +99,28 @@ TEST_F(PaintMenuTest, EveryRowIsPlacedAndRegisteredOnce) {
         if (program.count(name)) continue;
         EXPECT_NE(FlexRegistryLookup(Lower(name).c_str()), nullptr) << name;
     }
-    // The page's own rows win over the waiting ones.
-    const MenuFunctionRecord* waiting = PaintMenuWaitingFunctions();
+    // The page's own rows win over the waiting ones, and the waiting table leaves them out.
     auto isWaiting = [&](const char* name) {
-        const MenuFunctionRecord* r = FlexRegistryLookup(Lower(name).c_str());
-        return r >= waiting && r < waiting + 363;
+        return Waiting(FlexRegistryLookup(Lower(name).c_str()));
     };
+    std::set<std::string> waitingNames;
+    for (const MenuFunctionRecord* w = PaintMenuWaitingFunctions(); w->name && w->name[0]; ++w)
+        waitingNames.insert(w->name);
     for (const char* own : {"PaintSelect", "PaintUndo", "MaskDraw", "PaintShow", "PaintRollX",
-                            "PaintZoomIn", "Wipe", "PaintResetAll", "PaintPaint", "GrabMask"})
+                            "PaintZoomIn", "Wipe", "PaintResetAll", "PaintPaint", "GrabMask",
+                            "PaintSolid", "PaintNextKey", "PaintBrushes", "WipeColor",
+                            "PaletteGraduatedBox", "PaintLineAngle", "PaintGrab"}) {
         EXPECT_FALSE(isWaiting(own)) << own;
-    for (const char* later : {"PaintSolid", "LoadPicture", "cutGeometry", "PaintCorrectFront"})
+        EXPECT_FALSE(waitingNames.count(own)) << own;
+    }
+    for (const char* later : {"LoadPicture", "cutGeometry", "PaintCorrectFront"})
         EXPECT_TRUE(isWaiting(later)) << later;
 }
 
 TEST_F(PaintMenuTest, AWaitingRowSaysNotAvailableAndChangesNothing) {
     FlexRegistryBuild();
-    MenuFunctionRecord* row = FlexRegistryLookup("paintsolid");
+    // The library rows join from the strokes module, which this program leaves out.
+    MenuFunctionRecord* row = FlexRegistryLookup("savepicture");
     ASSERT_NE(row, nullptr);
     ASSERT_NE(row->action, nullptr);
     EXPECT_EQ(row->value, nullptr);
@@ -115,7 +129,7 @@ TEST_F(PaintMenuTest, AWaitingRowSaysNotAvailableAndChangesNothing) {
     MessageBuffer[0] = 0;
     row->action();
     PickFunction = nullptr;
-    EXPECT_NE(std::string(MessageBuffer).find("PaintSolid is not available"), std::string::npos)
+    EXPECT_NE(std::string(MessageBuffer).find("SavePicture is not available"), std::string::npos)
         << MessageBuffer;
     EXPECT_EQ(PaintMedium, medium);
     EXPECT_EQ(PaintDisplayMedium, display);
@@ -259,12 +273,11 @@ TEST_F(PaintMenuTest, WiredRowsCallTheirHandlers) {
         {"paintGeometryAntialias", &paintGeometryAntialiasNumeric, nullptr, nullptr},
         {"paintGeometryTypeStatus", &paintGeometryType, nullptr, nullptr},
     };
-    const MenuFunctionRecord* waiting = PaintMenuWaitingFunctions();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const MenuFunctionRecord* row = FlexRegistryLookup(Lower(c.name).c_str());
         ASSERT_NE(row, nullptr);
-        EXPECT_FALSE(row >= waiting && row < waiting + 363) << "still waiting";
+        EXPECT_FALSE(Waiting(row)) << "still waiting";
         EXPECT_EQ(row->value, c.value);
         EXPECT_EQ(row->action, c.action);
         EXPECT_EQ(row->postAction, c.post);
