@@ -2,6 +2,7 @@
 // paint colour in it), the paintable palette strip (a tap picks the colour under the pen, a hold
 // paints on it), the paint colour item, the swipe at the bottom edge that switches the button
 // rows, the palette picture in the brush editor's image button and the brush pressure curve.
+#include "base/log.h"
 #include "display/graphics.h"
 #include "display/kqgl.h"
 #include "display/pixtransfer.h"
@@ -30,6 +31,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 int SwipeY = 0, Swipe3Y = 2;
@@ -58,12 +60,18 @@ int Keys() {
     return PaintSettingsKeyStatus ? PaintSettingsKeyStatus() : KeyboardCheckStatus();
 }
 
-// The pen still down 0.2 s after the press.
+// The pen still down 0.2 s after the press. A pen that moves before then is held already: the
+// drag is painted from where it is rather than lost to the wait.
 bool Held() {
     if (PaintPenHeld) return PaintPenHeld() != 0;
     if (!GraphicsInitFlag) return false;
-    PointerWaitTime(200000);
-    return PointerRead() > 0;
+    const int x = PointerX, y = PointerY;
+    for (int waited = 0; waited < 200000; waited += 10000) {
+        PointerWaitTime(10000);
+        if (PointerRead() <= 0) return false;
+        if (std::abs(PointerX - x) > 2 || std::abs(PointerY - y) > 2) return true;
+    }
+    return true;
 }
 
 void ColourYuv() {
@@ -192,6 +200,7 @@ void PaintPalette() {
         }
         return;
     }
+    Log("PAINT      : painting on the palette\n"); // the hold was taken: the pen paints
     CursorOff();
     RemovePaintCursor();
     glPushAttrib(GL_SCISSOR_BIT);
@@ -436,7 +445,9 @@ namespace {
 #define PHASED16(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int16_t)>(f))
 
 constexpr uint32_t kButton = MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
-constexpr uint32_t kGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
+// A choice that redraws the page takes a press once (the pen is waited off).
+constexpr uint32_t kGroup =
+    MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE | MENU_FN_WAIT_RELEASE;
 constexpr uint32_t kToggle = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM;
 
 int PaletteNotify(int reason) {

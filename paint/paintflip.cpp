@@ -33,8 +33,7 @@ int PaintFlipSwapInterval(const SwapIntervalRow* table, int rate, int* index) {
     if (!table || !index) return 2;
     const int16_t* pattern = PlayRow(table, rate)->pattern;
     if (!pattern || pattern[0] <= 0) return 2;
-    int j = *index;
-    if (j < 0 || pattern[j] <= 0) j = 0; // an index from another pattern starts it again
+    const int j = *index > 0 ? *index : 0; // an index this function gave for this pattern
     const int refreshes = pattern[j];
     *index = pattern[j + 1] > 0 ? j + 1 : 0;
     return refreshes;
