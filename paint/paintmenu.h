@@ -63,8 +63,8 @@ struct PaintFloatNumeric;
 extern int PaletteType;      // the palette strip shows the palette picture (0) or the reveal (1)
 extern int PaintPlayOn;      // play of the painted clip is running (shown, not pressed)
 extern int PaintLibraryMode; // the library rows' mode: load 0, save 1, remove 2, grab 3
-extern PaintNumeric ImpressionSamplesNumeric; // dabs the impression medium takes per stroke
-extern PaintNumeric PaintAutoGainNumeric;     // softness percent of the auto mask
+extern PaintNumeric ImpressionSamplesNumeric;   // dabs the impression medium takes per stroke
+extern PaintNumeric PaintAutoGainNumeric;       // softness percent of the auto mask
 extern PaintFloatNumeric PaintLineAngleNumeric; // the angle a constrained line snaps to
 // The numerics' values handed to the settings the painting reads.
 void PaintAutoGainChanged();

@@ -6,6 +6,8 @@
 
 #include "base/error.h"
 #include "base/message.h"
+#include "channel/channel.h"
+#include "edit/playtables.h"
 #include "menu/flex.h"
 #include "menu/menu.h"
 #include "paint/paintauto.h"
@@ -22,8 +24,6 @@
 #include "paint/paintstate.h"
 #include "paint/paintview.h"
 #include "reels/clipstoretest.h"
-#include "channel/channel.h"
-#include "edit/playtables.h"
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -110,10 +110,10 @@ TEST_F(PaintMenuTest, EveryRowIsPlacedAndRegisteredOnce) {
     std::set<std::string> waitingNames;
     for (const MenuFunctionRecord* w = PaintMenuWaitingFunctions(); w->name && w->name[0]; ++w)
         waitingNames.insert(w->name);
-    for (const char* own : {"PaintSelect", "PaintUndo", "MaskDraw", "PaintShow", "PaintRollX",
-                            "PaintZoomIn", "Wipe", "PaintResetAll", "PaintPaint", "GrabMask",
-                            "PaintSolid", "PaintNextKey", "PaintBrushes", "WipeColor",
-                            "PaletteGraduatedBox", "PaintLineAngle", "PaintGrab"}) {
+    for (const char* own :
+         {"PaintSelect", "PaintUndo", "MaskDraw", "PaintShow", "PaintRollX", "PaintZoomIn", "Wipe",
+          "PaintResetAll", "PaintPaint", "GrabMask", "PaintSolid", "PaintNextKey", "PaintBrushes",
+          "WipeColor", "PaletteGraduatedBox", "PaintLineAngle", "PaintGrab"}) {
         EXPECT_FALSE(isWaiting(own)) << own;
         EXPECT_FALSE(waitingNames.count(own)) << own;
     }

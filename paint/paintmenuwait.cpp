@@ -412,8 +412,8 @@ MenuFunctionRecord* PaintMenuWaitingFunctions() {
     if (table.empty()) {
         for (const char* const* n = PaintMenuRowNames; *n; ++n)
             if (!OwnRow(*n))
-                table.push_back({*n, MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, NotAvailable, nullptr, 0,
-                             nullptr, MenuPickRect, nullptr});
+                table.push_back({*n, MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, NotAvailable,
+                                 nullptr, 0, nullptr, MenuPickRect, nullptr});
         table.push_back(
             {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr});
     }

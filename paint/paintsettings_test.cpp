@@ -287,8 +287,8 @@ TEST_F(PaintSettings, WipeColourAndGraduatedBox) {
         PaletteGraduatedBox();
         EXPECT_EQ(OldPaintColor.r, 9);
         EXPECT_EQ(OldPaintColor.b, 7);
-        EXPECT_EQ(strokeUpdates, geometry ? std::vector<int>{PAINT_SETTING_COLOUR}
-                                          : std::vector<int>{});
+        EXPECT_EQ(strokeUpdates,
+                  geometry ? std::vector<int>{PAINT_SETTING_COLOUR} : std::vector<int>{});
         EXPECT_EQ(PaintPrepareDirty, geometry ? 0 : 1);
     }
 }

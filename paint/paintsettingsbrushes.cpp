@@ -31,8 +31,7 @@ void TakeBrushes() {
 
 } // namespace
 
-ScrollButtonRecord BrushesButton = {&PaintBrush, InitBrushMenu, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                    nullptr};
+ScrollButtonRecord BrushesButton = {&PaintBrush, InitBrushMenu, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr};
 
 void InitBrushMenu() {
     if (PaintBrush < 0 || PaintBrush >= BrushItemCount) PaintBrush = 0;

@@ -6,9 +6,9 @@
 #include "strokes/strokelibfiles.h"
 
 #include "filter/filterpage.h"
+#include "fonts/fontlist.h"
 #include "menu/keyboard.h"
 #include "menu/menu.h"
-#include "fonts/fontlist.h"
 #include "paint/paintbrush.h"
 #include "paint/paintbrushe.h"
 #include "paint/paintconfig.h"
@@ -72,10 +72,14 @@ Row rows[] = {
     {"RemoveSet", RECORD(SetFileName, LibraryRemoveAll, SetDirectory, SetExtension)},
     {"PaintFilterName",
      RECORD(PaintLibraryFilterName, PaintLoadFilter, FilterDirectory, FilterExtension)},
-    {"BrushEditLoad", RECORD(BrushEditName, LoadBrushRow, PaintBrushDirectory, PaintBrushExtension)},
-    {"BrushEditSave", RECORD(BrushEditName, SaveBrushRow, PaintBrushDirectory, PaintBrushExtension)},
-    {"BrushPressureLoad", RECORD(BrushEditName, LoadBrushRow, PaintBrushDirectory, PaintBrushExtension)},
-    {"BrushPressureSave", RECORD(BrushEditName, SaveBrushRow, PaintBrushDirectory, PaintBrushExtension)},
+    {"BrushEditLoad",
+     RECORD(BrushEditName, LoadBrushRow, PaintBrushDirectory, PaintBrushExtension)},
+    {"BrushEditSave",
+     RECORD(BrushEditName, SaveBrushRow, PaintBrushDirectory, PaintBrushExtension)},
+    {"BrushPressureLoad",
+     RECORD(BrushEditName, LoadBrushRow, PaintBrushDirectory, PaintBrushExtension)},
+    {"BrushPressureSave",
+     RECORD(BrushEditName, SaveBrushRow, PaintBrushDirectory, PaintBrushExtension)},
     {"paintGeometryTextLoadFont",
      RECORD(paintGeometryTextFont, PaintTextLoadFont, FontDirectory, FontExtension)},
 };

@@ -250,8 +250,8 @@ TEST(PaintLibraryRows, RowsCarryTheirRecords) {
                  !strcmp(f->name, "LoadSet");
     }
     // The brush editor's four file rows share one record kind in the brush directory.
-    for (const char* row : {"BrushEditLoad", "BrushEditSave", "BrushPressureLoad",
-                            "BrushPressureSave"}) {
+    for (const char* row :
+         {"BrushEditLoad", "BrushEditSave", "BrushPressureLoad", "BrushPressureSave"}) {
         const LibraryFileRecord* record = PaintLibraryRecord(row);
         ASSERT_NE(record, nullptr) << row;
         EXPECT_EQ(record->directory, PaintBrushDirectory) << row;
