@@ -63,6 +63,7 @@
 #include "files/apple.h"
 #include "files/librarybrowse.h"
 #include "files/libraryproxy.h"
+#include "filter/filter.h"
 #include "filter/filterpage.h"
 #include "fonts/fontlist.h"
 #include "fonts/fontslate.h"
@@ -104,6 +105,8 @@
 #include "paint/paintconfig.h"
 #include "paint/paintmenu.h"
 #include "paint/paintpage.h"
+#include "paint/paintraster.h"
+#include "paint/paintsettings.h"
 #include "plugin/sprel.h"
 #include "plugin/sprelpage.h"
 #include "reels/clipselect.h"
@@ -128,6 +131,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -212,6 +216,28 @@ void ResetState(int number) {
     GraphicsScreen();
     CursorChange(1);
     PointerStart();
+}
+
+// The paint filter: a filter file of the filter library (a bare name or a path) loaded into the
+// setup the paint page's filter runs, and that setup run over a rectangle.
+FilterRecord PaintFilterSetup;
+
+void PaintFilterLoad(const char* nameOrPath) {
+    if (!nameOrPath || !*nameOrPath) return;
+    char path[LIBRARY_PATH_SIZE];
+    if (std::strchr(nameOrPath, '/'))
+        std::snprintf(path, sizeof path, "%s", nameOrPath);
+    else
+        LibraryMakePath(FilterDirectory, FilterExtension, nameOrPath, path);
+    FilterLoadInTo(path, &PaintFilterSetup, 0); // a file that cannot be read says so, numbered
+    std::snprintf(PaintFilterGroup, sizeof PaintFilterGroup, "%s", PaintFilterSetup.name);
+}
+
+int PaintFilterRun(const void* source, void* result, void* work1, void* work2, void* work3,
+                   const Rect* rect, int fmt, const char*) {
+    FilterRegion(const_cast<void*>(source), result, work1, work2, work3, rect, fmt,
+                 &PaintFilterSetup);
+    return 1;
 }
 
 void WaitEscapeHeld() {
@@ -538,6 +564,11 @@ void ModulesRegister() {
     // The paint page's rows whose module is not in the program yet say "not available".
     FlexRegisterFunctions(FLEX_PAINT_WAITING, PaintMenuWaitingFunctions());
     PaintPlayDestinationHook = PlayDestination;
+    FilterRecordDefaults(&PaintFilterSetup);
+    PaintFilterLoadHook = PaintFilterLoad;
+    StrokeFilterLoadHook = PaintFilterLoad;
+    PaintEngineHook.filterRegion = PaintFilterRun;
+    PaintColourPickerAbort = ColorPickerAbort;
     InitSetHook(INIT_PAINT_INIT, PaintInit);
     InitSetHook(INIT_PAINT_UNINIT, PaintUnInit);
     ColorPickerBrush = {PaintColorPickerInitBrush, PaintColorPickerUninitBrush,

@@ -162,4 +162,44 @@ TEST_F(PaintSettingsOnScreen, TheColourBoxPaletteAndSetComeBackAfterARestart) {
     EXPECT_TRUE(z.running()) << z.err();
 }
 
+// The brush strip takes a tap on another brush (the strip shows it chosen) and the palette
+// strip, held and dragged across, is painted with the paint colour; the page against its golden.
+TEST_F(PaintSettingsOnScreen, TheBrushStripChoosesABrushAndThePaletteStripIsPaintedOn) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterPaintPalettePage();
+    if (HasFatalFailure()) return;
+    const fs::path page = Capture();
+    const Row strip = Coloured("Palette", "PaintMenuPaint2", page);
+    const Row brushes = Placed("PaintBrushes", "PaintMenuPaint2", page);
+    if (HasFailure()) return;
+
+    // The strip's tiles are as high as the strip: the second tile is the second brush.
+    const int side = brushes.h;
+    PressLogged(brushes.x + side + side / 2, Middle(brushes).second, "[Brushes]");
+    EXPECT_TRUE(WaitUntil([&] { return Differ(page, Capture(), Crop(brushes)); }))
+        << "the strip did not show the new brush chosen";
+    Settle();
+    const fs::path chosen = Capture();
+
+    // Held, then dragged across the strip: the paint colour (white) lands on its black.
+    const int y = Middle(strip).second;
+    Xdotool(Move(strip.x + 10, y) + " mousedown 1");
+    ASSERT_TRUE(WaitForCount("[Palette]", 1)) << Log();
+    ASSERT_TRUE(WaitForCount("PAINT      : painting on the palette", 1)) << Log();
+    std::string drag;
+    for (int i = 1; i <= 20; ++i)
+        drag += Move(strip.x + 10 + 4 * i, y + (i % 3) - 1);
+    Xdotool(drag + " mouseup 1");
+    Settle();
+    const fs::path painted = Capture();
+    EXPECT_TRUE(Differ(chosen, painted, Crop(strip))) << "the palette strip was not painted";
+    // Nothing around the strip changed with it.
+    EXPECT_FALSE(Differ(chosen, painted, "1280x140+0+0"));
+    const fs::path golden =
+        testsupport::SourceDir() / "app" / "testdata" / "paintsettings_strips.png";
+    EXPECT_TRUE(testsupport::MatchesGolden(Rows(), golden));
+    EXPECT_TRUE(z.running()) << z.err();
+}
+
 } // namespace

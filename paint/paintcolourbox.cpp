@@ -2,6 +2,7 @@
 // paint colour in it), the paintable palette strip (a tap picks the colour under the pen, a hold
 // paints on it), the paint colour item, the swipe at the bottom edge that switches the button
 // rows, the palette picture in the brush editor's image button and the brush pressure curve.
+#include "base/log.h"
 #include "display/graphics.h"
 #include "display/kqgl.h"
 #include "display/pixtransfer.h"
@@ -30,18 +31,28 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 int SwipeY = 0, Swipe3Y = 2;
 int16_t PaletteGraduatedRight = 799;
 int (*PaintPenHeld)() = nullptr;
 int (*PaintSettingsKeyStatus)() = nullptr;
-void (*PaintGraduatedBoxRedraw)() = nullptr;
+Rect GraduatedBoxRect = {0, 0, 0, 0};
+int PaletteGraduatedDummy = 0;
+
+namespace {
+void RedrawGraduatedBox() {
+    if (GraphicsInitFlag) MenuUpdate(&PaletteGraduatedDummy, 1);
+}
+} // namespace
+
+void (*PaintGraduatedBoxRedraw)() = RedrawGraduatedBox;
 void (*PaintColourPickerAbort)() = nullptr;
 
 namespace {
 
-constexpr int kCursorPaint = 1, kCursorClone = 8, kCursorPalette = 11;
+constexpr int kCursorPaint = 1, kCursorClone = 8, kCursorPick = 10, kCursorPalette = 11;
 int16_t swipeLastY = 0;
 int16_t CloneOriginX = 0, CloneOriginY = 0; // where the clone offset was started
 
@@ -49,12 +60,18 @@ int Keys() {
     return PaintSettingsKeyStatus ? PaintSettingsKeyStatus() : KeyboardCheckStatus();
 }
 
-// The pen still down 0.2 s after the press.
+// The pen still down 0.2 s after the press. A pen that moves before then is held already: the
+// drag is painted from where it is rather than lost to the wait.
 bool Held() {
     if (PaintPenHeld) return PaintPenHeld() != 0;
     if (!GraphicsInitFlag) return false;
-    PointerWaitTime(200000);
-    return PointerRead() > 0;
+    const int x = PointerX, y = PointerY;
+    for (int waited = 0; waited < 200000; waited += 10000) {
+        PointerWaitTime(10000);
+        if (PointerRead() <= 0) return false;
+        if (std::abs(PointerX - x) > 2 || std::abs(PointerY - y) > 2) return true;
+    }
+    return true;
 }
 
 void ColourYuv() {
@@ -183,6 +200,7 @@ void PaintPalette() {
         }
         return;
     }
+    Log("PAINT      : painting on the palette\n"); // the hold was taken: the pen paints
     CursorOff();
     RemovePaintCursor();
     glPushAttrib(GL_SCISSOR_BIT);
@@ -310,6 +328,86 @@ void BrushPressureReset() {
     BrushEditMakeBrush();
 }
 
+// ---- The graduated box, the wipe colour and the auto mask's colours ----
+
+void PaintDisplayGraduatedBox() {
+    GraduatedBoxRect = {ButtonCanvasLeft, ButtonCanvasBottom, ButtonCanvasRight, ButtonCanvasTop};
+    if (!GraphicsInitFlag || !Palette) return;
+    uint16_t top[4], bottom[4];
+    PaletteGetCell(Palette, 0, top);
+    PaletteGetCell(Palette, 1, bottom);
+    const float* table = ClrGetBitPerChnl() == 8 ? _Clr8toFloat : _Clr12toFloat;
+    const int mask = ClrGetBitPerChnl() == 8 ? 255 : 4095;
+    GLint shade = GL_FLAT;
+    glGetIntegerv(GL_SHADE_MODEL, &shade);
+    glShadeModel(GL_SMOOTH);
+    const Rect& r = GraduatedBoxRect;
+    glBegin(GL_POLYGON);
+    glColor4f(table[bottom[0] & mask], table[bottom[1] & mask], table[bottom[2] & mask], 1.0f);
+    glVertex2i(r.x1, r.y1);
+    glVertex2i(r.x2 + 1, r.y1);
+    glColor4f(table[top[0] & mask], table[top[1] & mask], table[top[2] & mask], 1.0f);
+    glVertex2i(r.x2 + 1, r.y2 + 1);
+    glVertex2i(r.x1, r.y2 + 1);
+    glEnd();
+    glShadeModel(GLenum(shade));
+}
+
+void PaletteGraduatedBox() {
+    OldPaintColor = PaintColor;
+    if (GraphicsInitFlag) {
+        const int glyph = CursorCurrent;
+        CursorChange(kCursorPick);
+        do {
+            if (PaintMedium == PAINT_MEDIUM_STAMP)
+                p_loadStampAt(PointerX, PointerY);
+            else
+                p_pickColourAt(PointerX, PointerY);
+        } while (PointerRead() > 0);
+        CursorChange(glyph);
+    }
+    if (PaintMenu == PAINT_MENU_GEOMETRY)
+        PaintUpdateStrokes(PAINT_SETTING_COLOUR, 1, 1, 1);
+    else
+        PaintQueuePrepare();
+}
+
+void PaintWipeColorBox() {
+    WipeColor = PaintColor;
+    PaintColor = OldPaintColor;
+    ColourChanged();
+    if (PaintMenu == PAINT_MENU_RASTER) PaintQueuePrepare();
+}
+
+void PaintSetAutoMaskColour(int slot, const void* pixel, int bits) {
+    if (slot < 0 || slot > 1 || !pixel) return;
+    PaintAutoMaskColour[slot] = PaintColourFromPixel(pixel, bits);
+}
+
+namespace {
+// The next press's pixel of the front buffer into an auto mask colour.
+void PickAutoMaskColour(int slot) {
+    if (!GraphicsInitFlag) return;
+    PointerWaitOff();
+    RemovePaintCursor();
+    CursorChange(kCursorPick);
+    PointerWaitOn();
+    PointerRead();
+    uint16_t pixel[4] = {};
+    PaintReadPixel(GL_FRONT, pixel, PointerX, PointerY);
+    PaintSetAutoMaskColour(slot, pixel, ClrGetBitPerChnl());
+    CursorChange(kCursorPaint);
+    PointerWaitOff(); // the press that picked is not taken by the menu as well
+}
+} // namespace
+
+void PaintAutoMaskColour1() {
+    PickAutoMaskColour(0);
+}
+void PaintAutoMaskColour2() {
+    PickAutoMaskColour(1);
+}
+
 // Draw function of the colour boxes: the box's colour over its button.
 void PaintDisplayColorBox() {
     if (!GraphicsInitFlag || !Palette || !MenuItem) return;
@@ -347,7 +445,9 @@ namespace {
 #define PHASED16(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int16_t)>(f))
 
 constexpr uint32_t kButton = MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
-constexpr uint32_t kGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
+// A choice that redraws the page takes a press once (the pen is waited off).
+constexpr uint32_t kGroup =
+    MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE | MENU_FN_WAIT_RELEASE;
 constexpr uint32_t kToggle = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM;
 
 int PaletteNotify(int reason) {
@@ -409,6 +509,22 @@ MenuFunctionRecord SettingsTable[] = {
     {"BrushPressureReset", MENU_TYPE_BUTTON, kButton, nullptr, BrushPressureReset, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"BrushPressureUpdate", MENU_TYPE_BUTTON, kButton, nullptr, BrushPressureUpdate, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintBrushes", MENU_TYPE_BUTTON, MENU_FN_TITLE | MENU_FN_WAIT_RELEASE, &PaintBrush,
+     PaintBrushes, nullptr, 0, DisplayPaintBrushes, MenuPickRect, nullptr},
+    {"PaintBrushesScroll", MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, PaintBrushesScroll, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintBrush", MENU_TYPE_INT, 0x243, &PaintBrushChoice, PaintBrushPicked, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintBrushName", MENU_TYPE_DISPLAY, 0x9a, PaintBrushName, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaletteGraduatedBox", MENU_TYPE_BUTTON, 0x212, &PaletteGraduatedDummy, PaletteGraduatedBox,
+     nullptr, 0, PaintDisplayGraduatedBox, MenuPickRect, nullptr},
+    {"WipeColor", MENU_TYPE_INT, 0x212, nullptr, PaintWipeColorBox, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintAutoMaskColour1", MENU_TYPE_BUTTON, kButton, nullptr, PaintAutoMaskColour1, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintAutoMaskColour2", MENU_TYPE_BUTTON, kButton, nullptr, PaintAutoMaskColour2, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {nullptr, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };

@@ -4,6 +4,8 @@
 #include "display/graphics.h"
 #include "display/xgraphics.h"
 #include "display/xgraphics_events.h"
+#include "edit/play.h"
+#include "edit/playtables.h"
 #include "menu/cursor.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
@@ -18,6 +20,24 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+
+namespace {
+void SetSwapInterval(int refreshes) {
+    if (GraphicsInitFlag) swapinterval(refreshes);
+}
+} // namespace
+
+void (*PaintFlipSetSwapInterval)(int refreshes) = SetSwapInterval;
+
+int PaintFlipSwapInterval(const SwapIntervalRow* table, int rate, int* index) {
+    if (!table || !index) return 2;
+    const int16_t* pattern = PlayRow(table, rate)->pattern;
+    if (!pattern || pattern[0] <= 0) return 2;
+    const int j = *index > 0 ? *index : 0; // an index this function gave for this pattern
+    const int refreshes = pattern[j];
+    *index = pattern[j + 1] > 0 ? j + 1 : 0;
+    return refreshes;
+}
 
 int PaintFlipBook(int current, int n, int (*keyHeld)(), PaintColour maskColour, int maskFromClip,
                   int flipType, PaintBuffer** pictures) {
@@ -48,23 +68,26 @@ int PaintFlipBook(int current, int n, int (*keyHeld)(), PaintColour maskColour, 
         glDisable(GL_BLEND);
         CursorChange(1);
     }
-    int played = 0;
+    int played = 0, cadence = 0;
     for (int i = first;; i = i == last ? first : i + 1) {
         PaintFrameNumeric.value = i;
         if (canvas) {
             MenuUpdate(&PaintFrameNumeric, 1);
             PaintDisplayCanvas(pictures[i - first], GL_BACK, -1, 1);
             swapbuffers();
-            swapinterval(2);
         }
+        // Each picture held for the refreshes the display's cadence gives the flip book's rate.
+        const int refreshes =
+            PaintFlipSwapInterval(SwapInterval, PaintFrameRateNumeric.value, &cadence);
+        if (PaintFlipSetSwapInterval) PaintFlipSetSwapInterval(refreshes);
         played++;
         const bool held = keyHeld && keyHeld();
         if (canvas) qreset();
         if (!held && i == current) break;
     }
     PaintFrameNumeric.value = current;
+    if (PaintFlipSetSwapInterval) PaintFlipSetSwapInterval(1);
     if (canvas) {
-        swapinterval(1);
         glPopAttrib();
     }
     return played;

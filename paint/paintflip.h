@@ -4,6 +4,7 @@
 
 struct PaintBuffer;
 struct PaintColour;
+struct SwapIntervalRow;
 
 constexpr int PAINT_FLIP_MAX = 4;
 
@@ -16,3 +17,9 @@ int PaintFlipBook(int current, int n, int (*keyHeld)(), PaintColour maskColour, 
 // The "f" (n 2) and "F" (n 4) key: the temporary buffers taken and given back around it; 0 when
 // too few could be had (nothing done).
 int PaintFlipBookKey(int n, int (*keyHeld)());
+// The swap interval of the next picture: entry *index of the display's cadence for rate in
+// table (the play tables of the display's refresh), *index stepping on and back to the start at
+// the pattern's end; 2 without a table.
+int PaintFlipSwapInterval(const SwapIntervalRow* table, int rate, int* index);
+// What the flip book sets the swap interval with (swapinterval; a test may watch it).
+extern void (*PaintFlipSetSwapInterval)(int refreshes);

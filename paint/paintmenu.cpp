@@ -191,7 +191,7 @@ void p_resetAutoPaintSettings() {
 
 void p_resetLineSettings() {
     PaintLineConstraint = 0;
-    PaintLineAngle = 45.0f;
+    PaintLineAngle = PaintLineAngleNumeric.value = 45.0f;
     PaintLineMultiple = 0;
     PaintCanvasGeomEqualSides = 0;
     PaintCanvasGeomMode = 0;
@@ -313,11 +313,13 @@ void PaintPlayStart() {
     PaintWriteMaskToFrameStore(PaintMaskPBuf);
     PaintModesOff();
     if (GraphicsInitFlag) GraphicsClearOverlay();
+    PaintPlayOn = 1;
     PaintPlayDestinationHook(PaintPlayEnd, 0);
     CursorChange(glyph);
 }
 
 void PaintPlayEnd() {
+    PaintPlayOn = 0;
     if (!PaintActive) return;
     const int glyph = CursorCurrent;
     CursorChange(0);

@@ -56,3 +56,25 @@ void PaintPlayEnd();
 
 // The rows of this module, added to the page's table.
 MenuFunctionRecord* PaintMenuRows();
+
+// Settings that only their rows set; the modules that paint read them.
+struct PaintNumeric;
+struct PaintFloatNumeric;
+extern int PaletteType;      // the palette strip shows the palette picture (0) or the reveal (1)
+extern int PaintPlayOn;      // play of the painted clip is running (shown, not pressed)
+extern int PaintLibraryMode; // the library rows' mode: load 0, save 1, remove 2, grab 3
+extern PaintNumeric ImpressionSamplesNumeric;   // dabs the impression medium takes per stroke
+extern PaintNumeric PaintAutoGainNumeric;       // softness percent of the auto mask
+extern PaintFloatNumeric PaintLineAngleNumeric; // the angle a constrained line snaps to
+// The numerics' values handed to the settings the painting reads.
+void PaintAutoGainChanged();
+void PaintLineAngleChanged();
+
+// Key-frame stepping: the frame of the paint channels' key before or after the current frame,
+// or 0 when there is none in that direction.
+int PaintKeyFrameBefore(int frame);
+int PaintKeyFrameAfter(int frame);
+// Roll back, save and go to the key before or after the current frame; nothing without one.
+// A key beyond the last frame makes the clip that long.
+void PaintPreviousKey();
+void PaintNextKey();

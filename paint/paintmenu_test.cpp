@@ -6,14 +6,18 @@
 
 #include "base/error.h"
 #include "base/message.h"
+#include "channel/channel.h"
+#include "edit/playtables.h"
 #include "menu/flex.h"
 #include "menu/menu.h"
 #include "paint/paintauto.h"
 #include "paint/paintbrush.h"
 #include "paint/paintbrushe.h"
+#include "paint/paintchannelpage.h"
 #include "paint/paintdab.h"
 #include "paint/paintfill.h"
 #include "paint/paintfilltool.h"
+#include "paint/paintflip.h"
 #include "paint/paintframes.h"
 #include "paint/paintpage.h"
 #include "paint/paintsettings.h"
@@ -41,10 +45,12 @@ protected:
     }
     void SetUp() override {
         FlexRegisterFunctions(FLEX_PAINT, PaintMenuFunctions());
+        FlexRegisterFunctions(FLEX_PAINT_SETTINGS, PaintSettingsRows());
         FlexRegisterFunctions(FLEX_PAINT_WAITING, PaintMenuWaitingFunctions());
     }
     void TearDown() override {
         FlexRegisterFunctions(FLEX_PAINT, nullptr);
+        FlexRegisterFunctions(FLEX_PAINT_SETTINGS, nullptr);
         FlexRegisterFunctions(FLEX_PAINT_WAITING, nullptr);
         FlexRegistryRelease();
     }
@@ -69,6 +75,12 @@ protected:
         }
         return names;
     }
+    // A row of the waiting table (the stand-ins that say "not available").
+    static bool Waiting(const MenuFunctionRecord* row) {
+        for (const MenuFunctionRecord* w = PaintMenuWaitingFunctions(); w->name && w->name[0]; ++w)
+            if (w == row) return true;
+        return false;
+    }
     static inline ClipStoreForTest* store = nullptr;
 };
 
@@ -91,22 +103,28 @@ TEST_F(PaintMenuTest, EveryRowIsPlacedAndRegisteredOnce) {
         if (program.count(name)) continue;
         EXPECT_NE(FlexRegistryLookup(Lower(name).c_str()), nullptr) << name;
     }
-    // The page's own rows win over the waiting ones.
-    const MenuFunctionRecord* waiting = PaintMenuWaitingFunctions();
+    // The page's own rows win over the waiting ones, and the waiting table leaves them out.
     auto isWaiting = [&](const char* name) {
-        const MenuFunctionRecord* r = FlexRegistryLookup(Lower(name).c_str());
-        return r >= waiting && r < waiting + 363;
+        return Waiting(FlexRegistryLookup(Lower(name).c_str()));
     };
-    for (const char* own : {"PaintSelect", "PaintUndo", "MaskDraw", "PaintShow", "PaintRollX",
-                            "PaintZoomIn", "Wipe", "PaintResetAll", "PaintPaint", "GrabMask"})
+    std::set<std::string> waitingNames;
+    for (const MenuFunctionRecord* w = PaintMenuWaitingFunctions(); w->name && w->name[0]; ++w)
+        waitingNames.insert(w->name);
+    for (const char* own :
+         {"PaintSelect", "PaintUndo", "MaskDraw", "PaintShow", "PaintRollX", "PaintZoomIn", "Wipe",
+          "PaintResetAll", "PaintPaint", "GrabMask", "PaintSolid", "PaintNextKey", "PaintBrushes",
+          "WipeColor", "PaletteGraduatedBox", "PaintLineAngle", "PaintGrab"}) {
         EXPECT_FALSE(isWaiting(own)) << own;
-    for (const char* later : {"PaintSolid", "LoadPicture", "cutGeometry", "PaintCorrectFront"})
+        EXPECT_FALSE(waitingNames.count(own)) << own;
+    }
+    for (const char* later : {"LoadPicture", "cutGeometry", "PaintCorrectFront"})
         EXPECT_TRUE(isWaiting(later)) << later;
 }
 
 TEST_F(PaintMenuTest, AWaitingRowSaysNotAvailableAndChangesNothing) {
     FlexRegistryBuild();
-    MenuFunctionRecord* row = FlexRegistryLookup("paintsolid");
+    // The library rows join from the strokes module, which this program leaves out.
+    MenuFunctionRecord* row = FlexRegistryLookup("savepicture");
     ASSERT_NE(row, nullptr);
     ASSERT_NE(row->action, nullptr);
     EXPECT_EQ(row->value, nullptr);
@@ -115,7 +133,7 @@ TEST_F(PaintMenuTest, AWaitingRowSaysNotAvailableAndChangesNothing) {
     MessageBuffer[0] = 0;
     row->action();
     PickFunction = nullptr;
-    EXPECT_NE(std::string(MessageBuffer).find("PaintSolid is not available"), std::string::npos)
+    EXPECT_NE(std::string(MessageBuffer).find("SavePicture is not available"), std::string::npos)
         << MessageBuffer;
     EXPECT_EQ(PaintMedium, medium);
     EXPECT_EQ(PaintDisplayMedium, display);
@@ -259,12 +277,11 @@ TEST_F(PaintMenuTest, WiredRowsCallTheirHandlers) {
         {"paintGeometryAntialias", &paintGeometryAntialiasNumeric, nullptr, nullptr},
         {"paintGeometryTypeStatus", &paintGeometryType, nullptr, nullptr},
     };
-    const MenuFunctionRecord* waiting = PaintMenuWaitingFunctions();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const MenuFunctionRecord* row = FlexRegistryLookup(Lower(c.name).c_str());
         ASSERT_NE(row, nullptr);
-        EXPECT_FALSE(row >= waiting && row < waiting + 363) << "still waiting";
+        EXPECT_FALSE(Waiting(row)) << "still waiting";
         EXPECT_EQ(row->value, c.value);
         EXPECT_EQ(row->action, c.action);
         EXPECT_EQ(row->postAction, c.post);
@@ -359,3 +376,121 @@ TEST_F(PaintMenuTest, DigitKeysChangeSetsAndBackslashFlipsTheRows) {
     PaintActive = active, PaintSet = set, OldPaintSet = old, PaintSetEditFlag = edit;
     PaintSettingsKeyStatus = keys;
 }
+
+namespace {
+
+// The rows that only set a value, the brush strip and the colour boxes: bound where the painting
+// reads them, each with its own handler; the library mode's rows carry their modes.
+TEST_F(PaintMenuTest, SettingRowsBindTheirValuesAndHandlers) {
+    FlexRegistryBuild();
+    using Fn = void (*)();
+    struct Case {
+        const char* name;
+        const void* value;
+        Fn action;
+        int match;
+    } cases[] = {
+        {"PaletteType", &PaletteType, nullptr, 1},
+        {"PaintPlayOn", &PaintPlayOn, nullptr, 1},
+        {"PaintLoad", &PaintLibraryMode, nullptr, 0},
+        {"PaintSave", &PaintLibraryMode, nullptr, 1},
+        {"PaintRemove", &PaintLibraryMode, nullptr, 2},
+        {"PaintGrab", &PaintLibraryMode, nullptr, 3},
+        {"ImpressionSamples", &ImpressionSamplesNumeric, nullptr, 0},
+        {"PaintAutoGain", &PaintAutoGainNumeric, PaintAutoGainChanged, 0},
+        {"PaintLineAngle", &PaintLineAngleNumeric, PaintLineAngleChanged, 0},
+        {"PaintBrushes", &PaintBrush, PaintBrushes, 0},
+        {"PaintBrushesScroll", nullptr, PaintBrushesScroll, 0},
+        {"PaintBrush", &PaintBrushChoice, PaintBrushPicked, 0},
+        {"PaintBrushName", PaintBrushName, nullptr, 0},
+        {"PaletteGraduatedBox", &PaletteGraduatedDummy, PaletteGraduatedBox, 0},
+        {"WipeColor", nullptr, PaintWipeColorBox, 0},
+        {"PaintAutoMaskColour1", nullptr, PaintAutoMaskColour1, 0},
+        {"PaintAutoMaskColour2", nullptr, PaintAutoMaskColour2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MenuFunctionRecord* row = FlexRegistryLookup(Lower(c.name).c_str());
+        ASSERT_NE(row, nullptr);
+        EXPECT_FALSE(Waiting(row));
+        EXPECT_EQ(row->value, c.value);
+        EXPECT_EQ(row->action, c.action);
+        EXPECT_EQ(row->matchValue, c.match);
+    }
+    // The numerics hand their values to the settings the painting reads.
+    PaintAutoGainNumeric.value = 40;
+    PaintAutoGainChanged();
+    EXPECT_EQ(PaintAutoGainNumericValue, 40);
+    PaintLineAngleNumeric.value = 30;
+    PaintLineAngleChanged();
+    EXPECT_EQ(PaintLineAngle, 30.0f);
+    p_resetLineSettings();
+    EXPECT_EQ(PaintLineAngle, 45.0f);
+    EXPECT_EQ(PaintLineAngleNumeric.value, 45.0f);
+    PaintAutoGainNumeric.value = PaintAutoGainNumericValue = 100;
+}
+
+// A switch that redraws the whole page waits for the pen's release: a press still held when the
+// redraw ends is not taken a second time (which would switch it back).
+TEST_F(PaintMenuTest, WholePageSwitchesTakeAPressOnce) {
+    for (const MenuFunctionRecord* table : {PaintMenuFunctions(), PaintSettingsRows()})
+        for (const MenuFunctionRecord* r = table; r->name && r->name[0]; ++r) {
+            const bool toggles = r->type == MENU_TYPE_BOOLEAN;
+            if (toggles && (r->flags & MENU_FN_SET) && (r->flags & MENU_FN_REDRAW_PAGE)) {
+                EXPECT_TRUE(r->flags & MENU_FN_WAIT_RELEASE) << r->name;
+            }
+        }
+}
+
+// The key steps find the paint channels' keys before and after a frame, truncated to a frame
+// and never before frame 1; without a key in that direction the frame stays.
+TEST_F(PaintMenuTest, KeyStepsFindTheChannelsKeys) {
+    PaintChannelEditorInit();
+    ASSERT_NE(PaintChn, nullptr);
+    Channel* group = ChAllocate("stroke1");
+    Channel* a = ChAllocate("tx");
+    Channel* b = ChAllocate("ty");
+    ChSetFather(a, group);
+    ChSetFather(b, group);
+    ChSetFather(group, PaintChn);
+    for (float f : {0.5f, 4.0f, 9.75f})
+        ChKey(a, f, 1);
+    ChKey(b, 6.0f, 1);
+    struct {
+        int frame, before, after;
+    } cases[] = {
+        {1, 1, 4}, {4, 1, 6}, {5, 4, 6}, {6, 4, 9}, {9, 6, 9}, {10, 9, 0}, {20, 9, 0},
+    };
+    for (auto c : cases) {
+        EXPECT_EQ(PaintKeyFrameBefore(c.frame), c.before) << c.frame;
+        EXPECT_EQ(PaintKeyFrameAfter(c.frame), c.after) << c.frame;
+    }
+    // Past the last key: nothing moves.
+    PaintFrameNumeric = {10, 1, 10, 1};
+    PaintFramesNumeric = {10, 1, 10000, 1};
+    PaintNextKey();
+    EXPECT_EQ(PaintFrameNumeric.value, 10);
+    EXPECT_EQ(PaintFramesNumeric.value, 10);
+    PaintChannelEditorUnInit();
+    ChDispose(&group);
+    EXPECT_EQ(PaintKeyFrameAfter(1), 0); // no channels at all
+}
+
+// The flip book holds each picture for the refreshes of the display's cadence at its rate, the
+// pattern repeating; without a cadence table every picture is held two refreshes.
+TEST_F(PaintMenuTest, FlipBookFollowsTheDisplaysCadence) {
+    auto run = [](const SwapIntervalRow* table, int rate, int n) {
+        std::vector<int> got;
+        int index = 0;
+        for (int i = 0; i < n; i++)
+            got.push_back(PaintFlipSwapInterval(table, rate, &index));
+        return got;
+    };
+    EXPECT_EQ(run(SwapInterval_60, 24, 4), (std::vector<int>{2, 3, 2, 3}));
+    EXPECT_EQ(run(SwapInterval_60, 30, 3), (std::vector<int>{2, 2, 2}));
+    EXPECT_EQ(run(SwapInterval_60, 60, 2), (std::vector<int>{1, 1}));
+    EXPECT_EQ(run(SwapInterval_50, 25, 2), (std::vector<int>{2, 2}));
+    EXPECT_EQ(run(nullptr, 24, 2), (std::vector<int>{2, 2}));
+}
+
+} // namespace

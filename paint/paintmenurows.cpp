@@ -34,7 +34,9 @@ constexpr int MSG_CONVERT = 152;
 constexpr uint32_t kButton = 0x21a;     // the plain buttons
 constexpr uint32_t kWaitButton = 0x29a; // buttons that wait for the pen's release
 constexpr uint32_t kToggle = 0x243;
-constexpr uint32_t kToggleRedraw = 0x213;
+// A switch that redraws the whole page takes the press once: the pen is waited off, or the
+// press still held when the redraw ends would switch it back.
+constexpr uint32_t kToggleRedraw = 0x213 | MENU_FN_WAIT_RELEASE;
 constexpr uint32_t kModeRow = 0x21a;
 constexpr uint32_t kNumeric = 0x226;
 constexpr uint32_t kWidget = 0x29a; // an area the pen works in while held
@@ -122,6 +124,12 @@ void ConvertPrimitive() {
 }
 void Play() {
     PaintPlayStart();
+}
+void PreviousKey() {
+    if (Active()) PaintPreviousKey();
+}
+void NextKey() {
+    if (Active()) PaintNextKey();
 }
 
 // The switches act only while the page is up; the menu engine has set the global already.
@@ -222,19 +230,19 @@ int BrushCurveNotify(int reason) {
 }
 
 MenuFunctionRecord Rows[] = {
-    {"PaintPaint", MENU_TYPE_INT, 0x213, &PaintDisplayMenu, MenuPaint, nullptr, 0, nullptr,
+    {"PaintPaint", MENU_TYPE_INT, kToggleRedraw, &PaintDisplayMenu, MenuPaint, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"PaintGraphics", MENU_TYPE_INT, 0x213, &PaintDisplayMenu, MenuGraphics, nullptr, 1, nullptr,
-     MenuPickRect, nullptr},
-    {"PaintCutPaste", MENU_TYPE_INT, 0x213, &PaintDisplayMenu, MenuCutPaste, nullptr, 2, nullptr,
-     MenuPickRect, nullptr},
-    {"PaintLibrary", MENU_TYPE_INT, 0x213, &PaintDisplayMenu, MenuLibrary, nullptr, 3, nullptr,
-     MenuPickRect, nullptr},
-    {"PaintSetup", MENU_TYPE_INT, 0x213, &PaintDisplayMenu, MenuSetup, nullptr, 4, nullptr,
+    {"PaintGraphics", MENU_TYPE_INT, kToggleRedraw, &PaintDisplayMenu, MenuGraphics, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintCutPaste", MENU_TYPE_INT, kToggleRedraw, &PaintDisplayMenu, MenuCutPaste, nullptr, 2,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintLibrary", MENU_TYPE_INT, kToggleRedraw, &PaintDisplayMenu, MenuLibrary, nullptr, 3,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintSetup", MENU_TYPE_INT, kToggleRedraw, &PaintDisplayMenu, MenuSetup, nullptr, 4, nullptr,
      MenuPickRect, nullptr},
     {"PaintDisplayMenu", MENU_TYPE_INT, 0, &PaintDisplayMenu, nullptr, nullptr, 0, nullptr, nullptr,
      nullptr},
-    {"PaintMenuPage", MENU_TYPE_INT, 0x213, &PaintMenuPage, nullptr, nullptr, 0, nullptr,
+    {"PaintMenuPage", MENU_TYPE_INT, kToggleRedraw, &PaintMenuPage, nullptr, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"PaintCanvasPaintMode", MENU_TYPE_INT, kModeRow, &PaintCanvasMode, CanvasMode, nullptr, 1,
      nullptr, MenuPickRect, nullptr},
@@ -353,7 +361,7 @@ MenuFunctionRecord Rows[] = {
      nullptr, MenuPickRect, nullptr},
     {"PaintRollY", MENU_TYPE_INT, kNumeric, &PaintRollYNumeric, PHASED(RollChanged), nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"PaintFlipType", MENU_TYPE_INT, 0x213, &PaintFlipType, nullptr, nullptr, 0, nullptr,
+    {"PaintFlipType", MENU_TYPE_INT, kToggleRedraw, &PaintFlipType, nullptr, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"PaintFrameRate", MENU_TYPE_INT, kNumeric, &PaintFrameRateNumeric, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
@@ -500,6 +508,29 @@ MenuFunctionRecord Rows[] = {
      nullptr, nullptr, nullptr},
     {"paintGeometryEditSubType", MENU_TYPE_INT, kState, &paintGeometryEditSubType, nullptr, nullptr,
      0, nullptr, nullptr, nullptr},
+    // Key-frame stepping and the settings only their rows set.
+    {"PaintPreviousKey", MENU_TYPE_BUTTON, kButton, nullptr, PreviousKey, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintNextKey", MENU_TYPE_BUTTON, kButton, nullptr, NextKey, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"PaletteType", MENU_TYPE_BOOLEAN, kToggleRedraw, &PaletteType, nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintPlayOn", MENU_TYPE_BOOLEAN, kState, &PaintPlayOn, nullptr, nullptr, 1, nullptr, nullptr,
+     nullptr},
+    {"PaintLoad", MENU_TYPE_INT, kToggleRedraw, &PaintLibraryMode, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintSave", MENU_TYPE_INT, kToggleRedraw, &PaintLibraryMode, nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintRemove", MENU_TYPE_INT, kToggleRedraw, &PaintLibraryMode, nullptr, nullptr, 2, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintGrab", MENU_TYPE_INT, kToggleRedraw, &PaintLibraryMode, nullptr, nullptr, 3, nullptr,
+     MenuPickRect, nullptr},
+    {"ImpressionSamples", MENU_TYPE_INT, kNumeric, &ImpressionSamplesNumeric, nullptr, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintAutoGain", MENU_TYPE_INT, kNumeric, &PaintAutoGainNumeric, PaintAutoGainChanged, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"PaintLineAngle", MENU_TYPE_FLOAT, kNumeric, &PaintLineAngleNumeric, PaintLineAngleChanged,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
     {nullptr, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
 

@@ -3,12 +3,16 @@
 // is drawn and answers. They sit in the registry's last slot: a real row of the same name wins.
 #include "paint/paintmenu.h"
 
+#include "paint/paintpage.h"
+#include "paint/paintsettings.h"
+
 #include "base/log.h"
 #include "base/message.h"
 #include "display/graphics.h"
 #include "menu/flex.h"
 #include "menu/menu.h"
 
+#include <cstring>
 #include <vector>
 
 const char* const PaintMenuRowNames[] = {
@@ -393,12 +397,23 @@ void NotAvailable() {
 
 } // namespace
 
+namespace {
+// Offered by this module's own tables: such a row waits for nothing.
+bool OwnRow(const char* name) {
+    for (const MenuFunctionRecord* table : {PaintMenuFunctions(), PaintSettingsRows()})
+        for (const MenuFunctionRecord* r = table; r->name && r->name[0]; ++r)
+            if (std::strcmp(r->name, name) == 0) return true;
+    return false;
+}
+} // namespace
+
 MenuFunctionRecord* PaintMenuWaitingFunctions() {
     static std::vector<MenuFunctionRecord> table;
     if (table.empty()) {
         for (const char* const* n = PaintMenuRowNames; *n; ++n)
-            table.push_back({*n, MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, NotAvailable, nullptr, 0,
-                             nullptr, MenuPickRect, nullptr});
+            if (!OwnRow(*n))
+                table.push_back({*n, MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, NotAvailable,
+                                 nullptr, 0, nullptr, MenuPickRect, nullptr});
         table.push_back(
             {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr});
     }

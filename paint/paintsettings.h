@@ -5,6 +5,7 @@
 // to the strokes in the geometry menu and re-prepares the reveal elsewhere.
 #pragma once
 
+#include "frame/rect.h"
 #include "menu/menu.h"
 #include "paint/paintstate.h"
 
@@ -56,6 +57,21 @@ void PaintDisplayStampImage();
 void PaintPickStamp();
 void p_loadStampAt(int16_t x, int16_t y);
 
+// ---- The brush strip ----
+
+struct ScrollButtonRecord;
+extern ScrollButtonRecord BrushesButton; // the strip: its tiles are the loaded brushes
+extern int PaintBrushChoice;             // the brush row's value (PaintBrush as a menu value)
+// The strip's action: PaintBrush becomes current (the open brush editor follows it).
+void InitBrushMenu();
+// Pick, draw and scroll of the strip; a tap on the current brush in the raster menu opens or
+// closes the brush editor.
+void PaintBrushes();
+void DisplayPaintBrushes();
+void PaintBrushesScroll();
+// The brush row: the brush of its value becomes current; a number past the table changes nothing.
+void PaintBrushPicked();
+
 // ---- Palette and colour boxes ----
 
 extern int SwipeY, Swipe3Y;
@@ -91,7 +107,26 @@ void PaintDisplayPaletteStrip();
 // its library rows to them in the table registered at FLEX_PAINT_SETTINGS.
 MenuFunctionRecord* PaintSettingsRows();
 
-// Redraw of the graduated colour box (boxes 0 and 1 are its ends) and the abandon of the colour
-// picker opened on the paint colour; null while their owners are absent.
+// Redraw of the graduated colour box (boxes 0 and 1 are its ends; the page's own redraw of its
+// row unless a test puts another here) and the abandon of the colour picker opened on the paint
+// colour (the colour module's abort, filled at start-up; null without it).
 extern void (*PaintGraduatedBoxRedraw)();
 extern void (*PaintColourPickerAbort)();
+
+// ---- The graduated box, the wipe colour and the auto mask's colours ----
+
+extern Rect GraduatedBoxRect;     // where the graduated box was drawn last
+extern int PaletteGraduatedDummy; // the value the graduated box's row is redrawn by
+// Draw function of the graduated box: a vertical ramp from box 1 at the bottom to box 0 at the
+// top.
+void PaintDisplayGraduatedBox();
+// Pressing or dragging along the ramp takes the colour under the pen (the stamp medium loads
+// the stamp there instead) until the pen lifts; the previous colour is kept for the colour rows.
+void PaletteGraduatedBox();
+// The colour just taken becomes the wipe colour; the paint colour gets its previous value back.
+void PaintWipeColorBox();
+// Picks one of the auto mask's two colours from the screen: the next press's pixel.
+void PaintAutoMaskColour1();
+void PaintAutoMaskColour2();
+// Stores a pixel read at the program depth as auto mask colour slot (0 or 1).
+void PaintSetAutoMaskColour(int slot, const void* pixel, int bits);

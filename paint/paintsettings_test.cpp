@@ -5,7 +5,11 @@
 
 #include "display/pointer.h"
 #include "frame/colordepth.h"
+#include "menu/menuscroll.h"
+#include "paint/paintbrush.h"
+#include "paint/paintbrushe.h"
 #include "paint/paintdab.h"
+#include "paint/paintmem.h"
 #include "paint/paintpalettemem.h"
 #include "paint/paintstate.h"
 #include "paint/paintstrokehooks.h"
@@ -15,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 extern int GraphicsMaxY; // the last GL row (display/xgraphics.h, which brings X11 in)
@@ -31,6 +36,7 @@ protected:
     void (*savedPreDisplay)() = MenuPreDisplayFunction;
     MenuItemRecord* savedPick = PickItem;
     MenuItemRecord box{};
+    void (*savedGraduatedRedraw)() = PaintGraduatedBoxRedraw;
 
     void SetUp() override {
         ClrSetDepth(8, 0);
@@ -56,7 +62,7 @@ protected:
         PaintFreePalette(&Palette);
         PaintStrokeHook = savedHooks;
         MenuPreDisplayFunction = savedPreDisplay;
-        PaintGraduatedBoxRedraw = nullptr;
+        PaintGraduatedBoxRedraw = savedGraduatedRedraw;
         PaintPenHeld = nullptr;
         PaintSettingsKeyStatus = nullptr;
         PickItem = savedPick;
@@ -257,6 +263,119 @@ TEST_F(PaintSettings, SelectionStepsWrapAround) {
     selected = 0;
     PaintIncSelection();
     EXPECT_EQ(selected, 0);
+}
+
+// The wipe colour row takes the colour just picked and gives the paint colour back; the
+// graduated box keeps the colour it replaces and hands the new one on as the other colour rows do.
+TEST_F(PaintSettings, WipeColourAndGraduatedBox) {
+    OldPaintColor = {1, 2, 3, 0};
+    PaintColor = {200, 100, 50, 0};
+    PaintWipeColorBox();
+    EXPECT_EQ(WipeColor.r, 200);
+    EXPECT_EQ(WipeColor.b, 50);
+    EXPECT_EQ(PaintColor.r, 1);
+    EXPECT_EQ(PaintColor.b, 3);
+    EXPECT_EQ(PaintPrepareDirty, 1); // the reveal is prepared again in the raster menu
+
+    for (const bool geometry : {false, true}) {
+        SCOPED_TRACE(geometry);
+        PaintMenu = geometry ? PAINT_MENU_GEOMETRY : PAINT_MENU_RASTER;
+        PaintPrepareDirty = 0;
+        strokeUpdates.clear();
+        PaintColor = {9, 8, 7, 0};
+        OldPaintColor = {0, 0, 0, 0};
+        PaletteGraduatedBox();
+        EXPECT_EQ(OldPaintColor.r, 9);
+        EXPECT_EQ(OldPaintColor.b, 7);
+        EXPECT_EQ(strokeUpdates,
+                  geometry ? std::vector<int>{PAINT_SETTING_COLOUR} : std::vector<int>{});
+        EXPECT_EQ(PaintPrepareDirty, geometry ? 0 : 1);
+    }
+}
+
+// An auto mask colour is the pixel as read at the program's depth, in its slot only.
+TEST_F(PaintSettings, AutoMaskColourFromAPixel) {
+    const uint8_t bytes[4] = {255, 128, 1, 9};
+    const uint16_t words[4] = {0xFFF0, 0x8000, 0x0010, 0};
+    PaintAutoMaskColour[0] = PaintAutoMaskColour[1] = {0, 0, 0, 0};
+    PaintSetAutoMaskColour(1, bytes, 8);
+    EXPECT_EQ(PaintAutoMaskColour[1].r, 255);
+    EXPECT_EQ(PaintAutoMaskColour[1].a, 9);
+    EXPECT_EQ(PaintAutoMaskColour[0].r, 0);
+    PaintSetAutoMaskColour(0, words, 12);
+    EXPECT_EQ(PaintAutoMaskColour[0].r, 4095);
+    EXPECT_EQ(PaintAutoMaskColour[0].g, 2048);
+    EXPECT_EQ(PaintAutoMaskColour[0].b, 1);
+    PaintSetAutoMaskColour(2, bytes, 8); // no such slot: nothing written
+    PaintSetAutoMaskColour(-1, bytes, 8);
+    EXPECT_EQ(PaintAutoMaskColour[0].r, 4095);
+    EXPECT_EQ(PaintAutoMaskColour[1].g, 128);
+}
+
+// Three brushes in the strip, as the menu lays it out: a tap takes the brush under the pen and
+// makes it current, a tap on the current brush opens (and then closes) the brush editor, a drag
+// only scrolls; the brush row picks by number and refuses a number past the table.
+TEST_F(PaintSettings, BrushStripTapsDragsAndTheBrushRow) {
+    PaintFreeBrushes();
+    ASSERT_EQ(PaintReserveBrushes(3), 1);
+    static const char* const labels[] = {"/b/zero.brush", "/b/one.brush", "/b/two.brush"};
+    std::vector<std::vector<unsigned char>> icons(3, std::vector<unsigned char>(16, 200));
+    for (int i = 0; i < 3; i++) {
+        BrushRecord& b = Brushes[i];
+        std::memset(&b, 0, sizeof b);
+        b.size = 4;
+        b.pixels = icons[size_t(i)].data();
+        b.bitsPerChannel = 8;
+        b.colourFormat = 1;
+        BrushItems[i] = {p_strdup(labels[i]), 4, 4, GL_LUMINANCE, 0, icons[size_t(i)].data()};
+    }
+    BrushItemCount = 3;
+    PaintBrush = 0;
+    PreviousPaintBrush = -1;
+    BrushMenu = 0;
+    // The strip's item: 90 wide, 30 high from (100, 50): tiles of 30.
+    ButtonCanvasLeft = 100, ButtonCanvasRight = 189, ButtonCanvasBottom = 50, ButtonCanvasTop = 79;
+    DisplayPaintBrushes();
+    EXPECT_EQ(BrushesButton.count, 3);
+    const auto savedPen = MenuDevice.penRead;
+    auto tap = [&](int x) {
+        PointerX = int16_t(x), PointerY = 60;
+        MenuDevice.penRead = [] { return 0; };
+        PaintBrushes();
+    };
+    tap(100 + 30 + 5);
+    EXPECT_EQ(PaintBrush, 1);
+    EXPECT_EQ(PaintBrushChoice, 1);
+    EXPECT_STREQ(PaintBrushName, "/b/one.brush");
+    EXPECT_EQ(BrushMenu, 0);
+    tap(100 + 30 + 20); // the current brush again: the editor opens, then closes
+    EXPECT_EQ(PaintBrush, 1);
+    EXPECT_EQ(BrushMenu, 1);
+    tap(100 + 30 + 20);
+    EXPECT_EQ(BrushMenu, 0);
+    // A drag of more than ten pixels scrolls and chooses nothing.
+    static int samples;
+    samples = 0;
+    PointerX = 165, PointerY = 60;
+    MenuDevice.penRead = [] {
+        PointerX = int16_t(165 - 6 * ++samples);
+        return samples < 4 ? 1 : 0;
+    };
+    PaintBrushes();
+    EXPECT_EQ(PaintBrush, 1);
+    MenuDevice.penRead = savedPen;
+
+    PaintBrushChoice = 2;
+    PaintBrushPicked();
+    EXPECT_EQ(PaintBrush, 2);
+    EXPECT_STREQ(PaintBrushName, "/b/two.brush");
+    PaintBrushChoice = 7;
+    PaintBrushPicked();
+    EXPECT_EQ(PaintBrush, 2);
+    EXPECT_EQ(PaintBrushChoice, 2);
+    for (int i = 0; i < 3; i++)
+        BrushItems[i].icon = nullptr, Brushes[i].pixels = nullptr; // the test owns them
+    PaintFreeBrushes();
 }
 
 } // namespace

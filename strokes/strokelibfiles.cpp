@@ -6,8 +6,11 @@
 #include "strokes/strokelibfiles.h"
 
 #include "filter/filterpage.h"
+#include "fonts/fontlist.h"
 #include "menu/keyboard.h"
 #include "menu/menu.h"
+#include "paint/paintbrush.h"
+#include "paint/paintbrushe.h"
 #include "paint/paintconfig.h"
 #include "paint/paintflow.h"
 #include "paint/paintframes.h"
@@ -30,6 +33,14 @@ namespace {
 void LoadPaletteRow(const char* name) {
     PaintLoadPalette(name);
 }
+// The brush editor's files: the brush, its pressure curve or both, by the editor's file type.
+void LoadBrushRow(const char* name) {
+    BrushEditLoad(name);
+}
+void SaveBrushRow(const char* name) {
+    BrushEditSave(name);
+}
+char BrushEditName[LIBRARY_PATH_SIZE] = "userbrush";
 
 #define RECORD(buffer, handler, dir, ext)                                                          \
     LibraryFileRecord {                                                                            \
@@ -61,7 +72,24 @@ Row rows[] = {
     {"RemoveSet", RECORD(SetFileName, LibraryRemoveAll, SetDirectory, SetExtension)},
     {"PaintFilterName",
      RECORD(PaintLibraryFilterName, PaintLoadFilter, FilterDirectory, FilterExtension)},
+    {"BrushEditLoad",
+     RECORD(BrushEditName, LoadBrushRow, PaintBrushDirectory, PaintBrushExtension)},
+    {"BrushEditSave",
+     RECORD(BrushEditName, SaveBrushRow, PaintBrushDirectory, PaintBrushExtension)},
+    {"BrushPressureLoad",
+     RECORD(BrushEditName, LoadBrushRow, PaintBrushDirectory, PaintBrushExtension)},
+    {"BrushPressureSave",
+     RECORD(BrushEditName, SaveBrushRow, PaintBrushDirectory, PaintBrushExtension)},
+    {"paintGeometryTextLoadFont",
+     RECORD(paintGeometryTextFont, PaintTextLoadFont, FontDirectory, FontExtension)},
 };
+
+// The text of the text strokes, typed into its row.
+void TextStringTyped(const char* text) {
+    PaintTextStringEdit(text);
+}
+TextFieldRecord TextStringField = {paintGeometryTextString, STROKE_TEXT_SIZE - 1, 0,
+                                   TextStringTyped};
 
 bool IsPaletteRow(const char* name) {
     return std::strstr(name, "Palette") != nullptr;
@@ -126,6 +154,9 @@ MenuFunctionRecord* PaintSettingsMenuFunctions() {
                 {r.name, MENU_TYPE_TEXT, 0x28e, &r.record,
                  IsPaletteRow(r.name) ? PaintPaletteLibraryFileInit : PaintLibraryFileInit, nullptr,
                  0, nullptr, MenuPickRect, nullptr});
+        table.push_back({"paintGeometryTextString", MENU_TYPE_TEXT,
+                         MENU_FN_EDIT | MENU_FN_KEEP_TEXT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM,
+                         &TextStringField, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr});
         table.push_back({nullptr, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr});
     }
     return table.data();

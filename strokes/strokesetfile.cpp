@@ -334,15 +334,21 @@ void PaintWriteCurrentSet(FILE* file) {
     WriteBlock(file, c);
 }
 
+// While the sets are edited the settings on the page belong to the current set, so they are
+// stored into it first; otherwise the file holds the sets as stored. Either way the page keeps
+// the settings it had: saving never takes back a change the operator made.
 void PaintWriteSet(FILE* file) {
+    const int current = PaintSet >= 1 && PaintSet <= PAINT_SET_COUNT ? PaintSet : 1;
+    if (PaintSetEditFlag) PaintGetContext(&gPaintContext[current - 1]);
+    PaintContext shown;
+    PaintGetContext(&shown);
     PaintContextChanges changes;
     for (int n = 1; n <= PAINT_SET_COUNT; n++) {
         PaintUpdateContext(&gPaintContext[n - 1], &changes);
         std::fprintf(file, "%s %d\n", "set", n);
         PaintWriteCurrentSet(file);
     }
-    const int current = PaintSet >= 1 && PaintSet <= PAINT_SET_COUNT ? PaintSet : 1;
-    PaintUpdateContext(&gPaintContext[current - 1], &changes);
+    PaintUpdateContext(&shown, &changes);
 }
 
 void PaintLoadSet(const char* name) {

@@ -3,7 +3,9 @@
 // files leaving the sets as they were.
 #include "strokes/strokelibtest.h"
 
+#include "fonts/fontlist.h"
 #include "paint/paintbrush.h"
+#include "strokes/strokedraw.h"
 #include "testsupport/commalocale.h"
 
 #include <filesystem>
@@ -174,6 +176,31 @@ TEST_F(PaintSetFiles, RefusedFilesLeaveTheSetsAlone) {
     EXPECT_GT(Raised([] { PaintLoadSet("missing"); }), 0);
 }
 
+// Saving the sets never takes back what the page shows: outside set editing the file holds the
+// stored sets and the page keeps a size stepped since; while editing, the current set takes the
+// page's settings first.
+TEST_F(PaintSetFiles, SavingTheSetsKeepsThePagesSettings) {
+    for (int n = 0; n < PAINT_SET_COUNT; n++)
+        gPaintContext[n].brush_size = 20 + n;
+    PaintSet = OldPaintSet = 1;
+    PaintUpdateContext(&gPaintContext[0], &*std::make_unique<PaintContextChanges>());
+    for (const int editing : {0, 1}) {
+        SCOPED_TRACE(editing);
+        PaintSetEditFlag = editing;
+        BrushSizeNumeric.value = 75; // Inc Size on the page
+        PaintSaveSet("kept");
+        EXPECT_EQ(BrushSizeNumeric.value, 75);
+        const std::string text = ReadFile(Path("kept.set"));
+        const size_t set1 = text.find("set 1\n"), set2 = text.find("set 2\n");
+        ASSERT_NE(set2, std::string::npos) << text;
+        const std::string first = text.substr(set1, set2 - set1);
+        EXPECT_NE(first.find(editing ? "brush_size 75\n" : "brush_size 20\n"), std::string::npos)
+            << first;
+        EXPECT_NE(text.find("brush_size 21\n"), std::string::npos);
+    }
+    PaintSetEditFlag = 0;
+}
+
 TEST_F(PaintSetFiles, FailedSaveKeepsThePreviousFile) {
     PaintSaveSet("default");
     const std::string before = ReadFile(Path("default.set"));
@@ -205,6 +232,7 @@ TEST(PaintLibraryRows, RowsCarryTheirRecords) {
         {"LoadStamp", PaintLoadStamp, PictureDirectory, PictureExtension},
         {"SaveCurrentSet", PaintSaveCurrentSet, SetDirectory, SetExtension},
         {"RemoveSet", LibraryRemoveAll, SetDirectory, SetExtension},
+        {"paintGeometryTextLoadFont", PaintTextLoadFont, FontDirectory, FontExtension},
     };
     for (auto r : rows) {
         SCOPED_TRACE(r.row);
@@ -221,7 +249,16 @@ TEST(PaintLibraryRows, RowsCarryTheirRecords) {
         found += !strcmp(f->name, "PaintSet5") || !strcmp(f->name, "PaletteBox") ||
                  !strcmp(f->name, "LoadSet");
     }
-    EXPECT_EQ(text, 16);
+    // The brush editor's four file rows share one record kind in the brush directory.
+    for (const char* row :
+         {"BrushEditLoad", "BrushEditSave", "BrushPressureLoad", "BrushPressureSave"}) {
+        const LibraryFileRecord* record = PaintLibraryRecord(row);
+        ASSERT_NE(record, nullptr) << row;
+        EXPECT_EQ(record->directory, PaintBrushDirectory) << row;
+        EXPECT_STREQ(record->fileName, "userbrush") << row;
+    }
+    EXPECT_EQ(text, 22); // with the text strokes' string
+
     EXPECT_EQ(found, 3);
 }
 
