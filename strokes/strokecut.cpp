@@ -19,7 +19,6 @@
 #include "paint/paintstate.h"
 #include "paint/paintsurface.h"
 #include "paint/painttransform.h"
-#include "paint/paintview.h"
 #include "strokes/geomcreate.h"
 #include "strokes/geominput.h"
 #include "strokes/geomstate.h"
@@ -108,10 +107,14 @@ int CutTile(int tile, PaintBuffer* work, float box[4]) {
     CopyBackToBack(tile);
     kqUnwireChnls();
     if (MaskMode == PAINT_MASK_USE && PaintMaskPBuf) {
+        // coverage - mask in alpha (the mask's red routed there): the write through the blend,
+        // which the page's own mask-in-alpha writer turns off.
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);
         glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
-        PaintWriteMaskInAlpha(PaintMaskPBuf, 1, 1.0f, GL_BACK, tile, 1);
+        kqRewireChnls(8);
+        DisplayInto(PaintMaskPBuf, tile);
+        kqUnwireChnls();
         glBlendEquation(GL_FUNC_ADD);
         glDisable(GL_BLEND);
     }
