@@ -100,7 +100,8 @@ int CutTile(int tile, PaintBuffer* work, float box[4]) {
     PaintSetDrawBuffer(GL_BACK);
     PaintScissorCanvas(tile, 1);
     glDisable(GL_BLEND);
-    if (const Rect* canvas = PaintGetCanvas(tile, 1)) PaintMonochromeBuffer(GL_BACK, GL_BACK, canvas);
+    if (const Rect* canvas = PaintGetCanvas(tile, 1))
+        PaintMonochromeBuffer(GL_BACK, GL_BACK, canvas);
     // The grey level of the coverage becomes the alpha.
     glColorMask(0, 0, 0, 1);
     kqRewireChnls(8);
@@ -296,8 +297,8 @@ PaintStroke* p_addCutPasteStroke() {
     const char* name = p_getCurrentPasteName();
     if (!name || !*name) return nullptr;
     const StrokeColour white{255, 255, 255, 255};
-    PaintStroke* s = p_addStroke(&paintStrokes, STROKE_PASTE, 0, 2, white, white, white, name,
-                                 "Paste");
+    PaintStroke* s =
+        p_addStroke(&paintStrokes, STROKE_PASTE, 0, 2, white, white, white, name, "Paste");
     if (!s) return nullptr;
     if (!p_getPasteByName(name)) return s;
     auto* v = static_cast<float*>(s->dataPoints);
@@ -349,9 +350,9 @@ PasteRecord* p_cutStrokesToPaste(PasteRecord* sequence, int isSequence, int inde
     if (w <= 0 || h <= 0) return nullptr;
     float wx = 0, wy = 0;
     p_screenToWorld(first, float(x0), float(y0), &wx, &wy);
-    PasteRecord* paste =
-        isSequence ? PaintCreatePasteSequence(sequence, wx, wy, w, h, CLR_FMT_RGBA, index)
-                   : PaintCreatePaste(wx, wy, w, h, CLR_FMT_RGBA, 0, nullptr);
+    PasteRecord* paste = isSequence
+                             ? PaintCreatePasteSequence(sequence, wx, wy, w, h, CLR_FMT_RGBA, index)
+                             : PaintCreatePaste(wx, wy, w, h, CLR_FMT_RGBA, 0, nullptr);
     if (!paste || !paste->Fh.buffer) return nullptr;
     for (int r = 0; r < h; r++)
         std::memcpy(FrameHeaderRow(&paste->Fh, r),
@@ -380,9 +381,9 @@ void p_cutGeometryToPaste() {
             }
             ProcessTime(&timer);
             char text[160];
-            std::snprintf(text, sizeof text, "PAINT : Cutting %d frames: %d done, about %d min %d s left",
-                          last - first + 1, frame - first + 1, int(timer.minutes),
-                          int(timer.seconds));
+            std::snprintf(
+                text, sizeof text, "PAINT : Cutting %d frames: %d done, about %d min %d s left",
+                last - first + 1, frame - first + 1, int(timer.minutes), int(timer.seconds));
             MessageDisplay(0, text);
             if (GeomPointer.read && GeomPointer.read()) break;
         }
@@ -431,8 +432,8 @@ int p_rectGeometryCutStep() {
     {
         CutOverrides overrides;
         const StrokeColour white = CutWhite();
-        PaintStroke* s =
-            p_addStroke(&paintStrokes, STROKE_RECTANGLE, 0, 2, white, white, white, nullptr, nullptr);
+        PaintStroke* s = p_addStroke(&paintStrokes, STROKE_RECTANGLE, 0, 2, white, white, white,
+                                     nullptr, nullptr);
         if (!s) return 0;
         float* p0 = static_cast<float*>(s->dataPoints);
         float* p1 = p0 + s->dataPointsSize;

@@ -87,9 +87,9 @@ TEST_F(FrameCut, WholeFrameWithOpaqueOrMaskedAlpha) {
 
 } // namespace
 
-#include "strokes/geomtest.h"
 #include "ip/ipinit.h"
 #include "scene/coTexture.h"
+#include "strokes/geomtest.h"
 
 namespace {
 
@@ -283,7 +283,13 @@ TEST_P(CutOnCanvas, ARectangleDrawnForTheCutGoesAndItsPasteStrokeStays) {
     // Kept selected: two rectangles, then the press outside ends the row.
     paintKeepCutSelected = 1;
     paintRectGeometryCut = 1;
-    Pen({{50, 50, 0}, {50, 50, 1}, {60, 60, 1}, {60, 60, 0}, {70, 20, 0}, {70, 20, 1}, {80, 30, 1},
+    Pen({{50, 50, 0},
+         {50, 50, 1},
+         {60, 60, 1},
+         {60, 60, 0},
+         {70, 20, 0},
+         {70, 20, 1},
+         {80, 30, 1},
          {80, 30, 0}});
     const int before = p_countPastes(pasteList);
     p_selectRectGeometryCut();
