@@ -1,8 +1,9 @@
 // Pastes on the Paint page as an operator makes them: a three-frame clip imported from the Main
-// page, the frame cut into a paste, the paste placed with a drop shadow, the clip stepped to its
-// last frame, and the destination corrected through the Colour page with a setup from the colour
-// library (loaded by name first): the Colour page comes up over the paint page and its Return
-// brings the paint page back. The page against its goldens; End keeps a clip of three frames.
+// page, the frame cut into a paste, the paste placed with a drop shadow and rendered into the
+// three frames, and the destination of the last corrected through the Colour page with a setup from
+// the colour library (loaded by name first): the Colour page comes up over the paint page and its
+// Return brings the paint page back. The page against its goldens; End keeps a clip of three
+// frames, each holding the paste.
 #include "app/painttest_gui.h"
 #include "app/screentest.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 using namespace screentest;
 
-class PaintPasteOnScreen : public screentest::ProgramOnScreen {
+class PaintPasteOnScreen : public painttest::PaintOnScreen {
 protected:
     // A colour setup as the Colour page saves it: the master gain at 130, in the colour library.
     void SaveWarmSetup() {
@@ -80,9 +81,10 @@ TEST_F(PaintPasteOnScreen,
         Xdotool(" mouseup 1" + Move(1240, 700));
         Settle();
         ExpectPage("app", "paintpaste_placed.png");
-        // The clip stepped to its last frame.
-        PressRow(355, 265, "Step >", 110, 44);
-        Settle();
+        // The strokes rendered into the three frames of the clip, from the first; the clip then
+        // stands on its last frame.
+        PressRow(10, 96, "process Geome");
+        Settle(120);
         PressRow(470, 265, "Last", 110, 44);
         Settle();
         // Setup: the destination's setup loaded by name, then corrected on the Colour page.
@@ -102,7 +104,23 @@ TEST_F(PaintPasteOnScreen,
         ExpectPage("app", "paintpaste_corrected.png");
         PressLogged(1210, 32, "[End]");
         Settle();
-        EXPECT_EQ(painttest::ClipFrames(Log(), "destination").size(), 3u) << Log();
+        const std::vector<int> dest = ClipFrames("destination");
+        EXPECT_EQ(dest.size(), 3u) << Log();
+        // Every frame holds the paste: it differs from its imported picture, and the middle of
+        // the paste (the first frame's picture) is the same in the first two (the last one was
+        // corrected).
+        ASSERT_EQ(dest.size(), 3u);
+        std::vector<fs::path> middles;
+        for (size_t i = 0; i < dest.size(); i++) {
+            const fs::path frame = ReadFrame(dest[i]);
+            const fs::path imported =
+                home / "images" / ("shot_000" + std::to_string(i + 1) + ".sgi");
+            EXPECT_GT(DifferentPixels(frame, imported), 0) << "frame " << i + 1;
+            middles.push_back(home / ("middle" + std::to_string(i) + ".png"));
+            Shell("/usr/bin/convert " + frame.string() + " -crop 200x120+330+300 +repage " +
+                  middles.back().string());
+        }
+        EXPECT_EQ(DifferentPixels(middles[0], middles[1]), 0);
         PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
         PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
         EXPECT_TRUE(z.running()) << z.err();

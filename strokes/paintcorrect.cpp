@@ -4,6 +4,7 @@
 #include "strokes/paintcorrect.h"
 
 #include "base/library.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "colour/colourindirect.h"
 #include "colour/colourpage.h"
@@ -555,8 +556,10 @@ int PaintCorrectLoadTarget(int code, const char* name) {
     }
     if (!ColourIndirectLoadSetup(path.c_str(), setup)) {
         Refused(path.c_str());
+        Log("PAINT      : no correction read from %s\n", path.c_str());
         return 0;
     }
+    Log("PAINT      : correction %s read for %s\n", bare.c_str(), t.setupName);
     CopyName(t.name, bare.c_str());
     PaintCorrectOneBuffer(PaintFrameNumeric.value, 1, code, work.a->Fh.buffer, work.b->Fh.buffer);
     Redraw();

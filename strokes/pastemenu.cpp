@@ -1,5 +1,5 @@
-// The cut-and-paste rows of the paint page: the frame cut and the switches of cuts and paste
-// drawing.
+// The cut-and-paste rows of the paint page: the frame, stroke, rectangle and polygon cuts and the
+// switches of cuts and paste drawing.
 #include "strokes/pastemenu.h"
 
 #include "menu/menu.h"
@@ -14,10 +14,25 @@ constexpr uint32_t kSwitch = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM;
 void CutFrame() {
     PaintCutFrame();
 }
+void CutGeometry() {
+    p_cutGeometry();
+}
+void RectCut() {
+    p_selectRectGeometryCut();
+}
+void PolyCut() {
+    p_selectPolyGeometryCut();
+}
 
 MenuFunctionRecord Table[] = {
     {"cutFrame", MENU_TYPE_BUTTON, kButton, nullptr, CutFrame, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
+    {"cutGeometry", MENU_TYPE_BUTTON, kButton, nullptr, CutGeometry, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"rectCutGeometry", MENU_TYPE_BOOLEAN, kSwitch, &paintRectGeometryCut, nullptr, RectCut, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"polyCutGeometry", MENU_TYPE_BOOLEAN, kSwitch, &paintPolyGeometryCut, nullptr, PolyCut, 1,
+     nullptr, MenuPickRect, nullptr},
     {"PaintKeepCutSelected", MENU_TYPE_BOOLEAN, kSwitch, &paintKeepCutSelected, nullptr, nullptr, 1,
      nullptr, MenuPickRect, nullptr},
     {"paintGeometryCutSequence", MENU_TYPE_BOOLEAN, kSwitch, &paintGeometryCutSequence, nullptr,
