@@ -43,6 +43,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -124,7 +125,9 @@ GFont* Helvetica(const std::string& dir) {
                      0);
 }
 
-void Raster(benchmark::State& state, int style) {
+// box: clear and read back only the glyph's pixels (its box at the size, a pixel around it), as
+// FreeType's bitmap holds only those; else the whole 256 x 256 picture per glyph.
+void Raster(benchmark::State& state, int style, bool box) {
     const std::string dir = ReferenceFontDir();
     GL gl;
     if (dir.empty() || !gl.ok) {
@@ -139,18 +142,121 @@ void Raster(benchmark::State& state, int style) {
     FT_New_Face(lib, (dir + "/outline/Helvetica.pfa").c_str(), 0, &face);
     FT_Set_Pixel_Sizes(face, 0, kSize);
     std::vector<unsigned char> pixels(size_t(kW) * kH);
-    std::vector<int> codes;
-    for (int i = 0; i < h->font->glyphCount; ++i)
-        codes.push_back(h->font->glyphs[i].code);
+    struct Glyph {
+        int code;
+        int x, y, w, h; // the pixels read back
+    };
+    std::vector<Glyph> glyphs;
+    constexpr int ox = 30, oy = 60;
+    const float k = h->font->matrix[0] * kSize;
+    long boxPixels = 0;
+    for (int i = 0; i < h->font->glyphCount; ++i) {
+        const GFontChar& g = h->font->glyphs[i];
+        Glyph e{g.code, 0, 0, kW, kH};
+        if (box) {
+            e.x = std::clamp(int(std::floor(ox + g.box[0] * k)) - 1, 0, kW);
+            e.y = std::clamp(int(std::floor(oy + g.box[1] * k)) - 1, 0, kH);
+            e.w = std::clamp(int(std::ceil(ox + g.box[2] * k)) + 1, 0, kW) - e.x;
+            e.h = std::clamp(int(std::ceil(oy + g.box[3] * k)) + 1, 0, kH) - e.y;
+        }
+        boxPixels += long(e.w) * e.h;
+        glyphs.push_back(e);
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
     auto ours = [&] {
         GFontSetStyle(style);
-        for (int code : codes) {
+        if (box) glEnable(GL_SCISSOR_TEST);
+        for (const Glyph& e : glyphs) {
+            glScissor(e.x, e.y, e.w, e.h);
             glClear(GL_COLOR_BUFFER_BIT);
             glLoadIdentity();
-            glTranslatef(30, 60, 0);
-            const char text[2] = {static_cast<char>(code), 0};
+            glTranslatef(ox, oy, 0);
+            const char text[2] = {static_cast<char>(e.code), 0};
             GFontDrawStr(text);
-            glReadPixels(0, 0, kW, kH, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
+            if (e.w > 0 && e.h > 0)
+                glReadPixels(e.x, e.y, e.w, e.h, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
+        }
+        glDisable(GL_SCISSOR_TEST);
+    };
+    long ftPixels = 0;
+    auto freetype = [&] {
+        ftPixels = 0;
+        for (const Glyph& e : glyphs) {
+            FT_Load_Glyph(
+                face, FT_Get_Name_Index(face, const_cast<char*>(GFontCharNameFromID(h, e.code))),
+                FT_LOAD_NO_HINTING);
+            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
+            ftPixels += long(face->glyph->bitmap.width) * face->glyph->bitmap.rows;
+        }
+    };
+    ours(); // the meshes cached
+    for (auto _ : state)
+        Pairs(state, "ours", "freetype", ours, freetype);
+    state.counters["glyphs"] = double(glyphs.size());
+    state.counters["pixels_read"] = double(boxPixels);
+    state.counters["freetype_pixels"] = double(ftPixels);
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    GFontSetStyle(0);
+    GFontSetCur(nullptr);
+    GFontFree(h);
+}
+void RasterFilledVsFreeType(benchmark::State& s) {
+    Raster(s, 0, false);
+}
+void RasterRenderedVsFreeType(benchmark::State& s) {
+    Raster(s, 4, false);
+}
+void RasterFilledBoxesVsFreeType(benchmark::State& s) {
+    Raster(s, 0, true);
+}
+void RasterRenderedBoxesVsFreeType(benchmark::State& s) {
+    Raster(s, 4, true);
+}
+
+// The glyphs set as lines of text at 200 pixels, one GFontDrawStr a line, four lines to a
+// 1024 x 1024 frame, each frame cleared and read back once: titles on frames.
+void RasterLines(benchmark::State& state, int style) {
+    const std::string dir = ReferenceFontDir();
+    GL gl;
+    if (dir.empty() || !gl.ok) {
+        state.SkipWithError("needs the URW base fonts and an X display");
+        return;
+    }
+    GFont* h = Helvetica(dir);
+    GFontSetCur(GFontSetSize(h, kSize, 0));
+    FT_Library lib;
+    FT_Init_FreeType(&lib);
+    FT_Face face;
+    FT_New_Face(lib, (dir + "/outline/Helvetica.pfa").c_str(), 0, &face);
+    FT_Set_Pixel_Sizes(face, 0, kSize);
+    constexpr int kFrame = 1024, kLines = 4;
+    std::vector<std::string> lines(1);
+    float width = 0;
+    std::vector<int> codes;
+    for (int i = 0; i < h->font->glyphCount; ++i) {
+        const GFontChar& g = h->font->glyphs[i];
+        codes.push_back(g.code);
+        const float w = g.width * h->font->matrix[0] * kSize;
+        if (width + w > kFrame - 20) {
+            lines.emplace_back();
+            width = 0;
+        }
+        lines.back() += static_cast<char>(g.code);
+        width += w;
+    }
+    std::vector<unsigned char> pixels(size_t(kFrame) * kFrame);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    auto ours = [&] {
+        GFontSetStyle(style);
+        for (size_t l = 0; l < lines.size(); l += kLines) {
+            glClear(GL_COLOR_BUFFER_BIT);
+            for (size_t k = l; k < std::min(lines.size(), l + kLines); ++k) {
+                glLoadIdentity();
+                glTranslatef(10, float(kFrame - 200 - 250 * int(k - l)), 0);
+                GFontDrawStr(lines[k].c_str());
+            }
+            glReadPixels(0, 0, kFrame, kFrame, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
         }
     };
     auto freetype = [&] {
@@ -161,21 +267,22 @@ void Raster(benchmark::State& state, int style) {
             FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
         }
     };
-    ours(); // the meshes cached
+    ours();
     for (auto _ : state)
         Pairs(state, "ours", "freetype", ours, freetype);
     state.counters["glyphs"] = double(codes.size());
+    state.counters["frames"] = double((lines.size() + kLines - 1) / kLines);
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
     GFontSetStyle(0);
     GFontSetCur(nullptr);
     GFontFree(h);
 }
-void RasterFilledVsFreeType(benchmark::State& s) {
-    Raster(s, 0);
+void RasterFilledLinesVsFreeType(benchmark::State& s) {
+    RasterLines(s, 0);
 }
-void RasterRenderedVsFreeType(benchmark::State& s) {
-    Raster(s, 4);
+void RasterRenderedLinesVsFreeType(benchmark::State& s) {
+    RasterLines(s, 4);
 }
 
 GfPath* PathsOf(const GFontChar& g) {
@@ -370,6 +477,10 @@ void LoadBesideFreeType(benchmark::State& state) {
 
 BENCHMARK(RasterFilledVsFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RasterRenderedVsFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RasterFilledBoxesVsFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RasterRenderedBoxesVsFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RasterFilledLinesVsFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RasterRenderedLinesVsFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(MeshVsGLU)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawStringVsVertexArray)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadBesideFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -46,8 +46,10 @@ void withHandle(const GFont* h, F&& draw) {
 
 // The triangles GfDrawMesh's strips draw, in the same order and with the same corners: GL's
 // strip rule, restarts at each swap as GfDrawMesh makes them.
-std::vector<float> stripTriangles(const unsigned char* mesh, int records) {
-    std::vector<float> out, strip;
+void stripTriangles(const unsigned char* mesh, int records, std::vector<float>& out) {
+    static std::vector<float> strip;
+    out.clear();
+    strip.clear();
     bool inStrip = false;
     auto end = [&] {
         const size_t n = strip.size() / 2;
@@ -98,7 +100,6 @@ std::vector<float> stripTriangles(const unsigned char* mesh, int records) {
         }
     }
     end();
-    return out;
 }
 
 // The glyph's cached mesh as separate triangles, made from the mesh on first use; none without
@@ -107,7 +108,8 @@ const float* triangles(GFontChar* g, int* count) {
     *count = 0;
     if (!g->mesh) return nullptr;
     if (!g->meshTriangles) {
-        const std::vector<float> t = stripTriangles(g->mesh, g->meshRecords);
+        static std::vector<float> t;
+        stripTriangles(g->mesh, g->meshRecords, t);
         if (t.empty()) return nullptr;
         g->meshTriangles = static_cast<float*>(std::malloc(t.size() * sizeof(float)));
         if (!g->meshTriangles) return nullptr;
@@ -261,7 +263,10 @@ int GfCharTriDraw(GFontChar* g) {
     if (!g) return 0;
     if (g->contourCount == 0) return 1;
     if (GfTriangulateChar(g, 50)) {
-        GfDrawMesh(GfMeshBytes(), GfMeshRecords());
+        // The fresh mesh in one draw.
+        static std::vector<float> fresh;
+        stripTriangles(GfMeshBytes(), GfMeshRecords(), fresh);
+        drawTriangles(fresh.data(), static_cast<int>(fresh.size() / 6));
     } else {
         drawCached(g);
     }

@@ -75,11 +75,26 @@ int boundSide(const GfVertex* a, const GfVertex* b, const std::vector<Segment>& 
     return left == right ? 0 : left ? 1 : -1;
 }
 
+// Whether a path of one contour bounds the fill, told at its longest segment.
+bool boundsFill(const GfPath* p, const std::vector<Segment>& contours) {
+    const GfVertex* best = nullptr;
+    double len2 = 0;
+    for (const GfVertex* a = p->first; a && a->next; a = a->next) {
+        const double dx = double(a->next->x) - a->x, dy = double(a->next->y) - a->y;
+        if (dx * dx + dy * dy > len2) {
+            len2 = dx * dx + dy * dy;
+            best = a;
+        }
+    }
+    return !best || boundSide(best, best->next, contours) != 0;
+}
+
 // Keeps the paths that bound the contours' fill. A path whose every segment bounds it stays as
 // it is; one whose segments bound nothing goes. A path bounding the fill only in part (left
 // where crossings joined pieces of different contours) gives its bounding segments, turned
 // so the fill lies on their left, and these are linked end to start into new loops.
-void keepBoundingPaths(GfPath* paths, const std::vector<Segment>& contours) {
+void keepBoundingPaths(GfPath* paths, const std::vector<Segment>& contours,
+                       const std::vector<const GfPath*>& merged) {
     struct Piece {
         float x0, y0, x1, y1;
         bool used;
@@ -89,6 +104,12 @@ void keepBoundingPaths(GfPath* paths, const std::vector<Segment>& contours) {
     for (GfPath* p = paths; p; p = p->next) {
         last = p;
         if (!p->keep) continue;
+        // A path no crossing with another contour touched is one contour, or a part of one:
+        // one side test tells for all of it.
+        if (std::find(merged.begin(), merged.end(), p) == merged.end()) {
+            p->keep = boundsFill(p, contours) ? 1 : 0;
+            continue;
+        }
         int bounding = 0, other = 0;
         for (const GfVertex* a = p->first; a && a->next; a = a->next) {
             const int side = boundSide(a, a->next, contours);
@@ -138,6 +159,15 @@ void keepBoundingPaths(GfPath* paths, const std::vector<Segment>& contours) {
         }
         last = loop;
     }
+}
+
+// Segments whose boxes lie apart neither cross nor touch: the common case, told without the
+// segment test.
+bool boxesApart(const GfVertex* v, const GfVertex* a, const GfVertex* c, const GfVertex* b) {
+    return std::max(v->x, a->x) < std::min(c->x, b->x) ||
+           std::max(c->x, b->x) < std::min(v->x, a->x) ||
+           std::max(v->y, a->y) < std::min(c->y, b->y) ||
+           std::max(c->y, b->y) < std::min(v->y, a->y);
 }
 
 GfVertex* crossingVertex(float x, float y) {
@@ -423,7 +453,7 @@ void PathFind(GfPath* paths) {
                     c = b;
                     continue;
                 }
-                int code = LineIntersect(v, a, c, b, &X, &Y);
+                int code = boxesApart(v, a, c, b) ? GF_APART : LineIntersect(v, a, c, b, &X, &Y);
                 if (code == GF_CROSS) {
                     GfVertex* x1 = crossingVertex(X, Y);
                     GfVertex* x2 = crossingVertex(X, Y);
@@ -475,7 +505,8 @@ void PathFind(GfPath* paths) {
             for (GfPath* Q = P->next; Q && budget > 0; Q = Q->next) {
                 for (GfVertex* c = Q->first; c && c->next && budget > 0;) {
                     GfVertex* b = c->next;
-                    int code = LineIntersect(v, a, c, b, &X, &Y);
+                    int code =
+                        boxesApart(v, a, c, b) ? GF_APART : LineIntersect(v, a, c, b, &X, &Y);
                     if (code == GF_CROSS) {
                         GfVertex* x1 = crossingVertex(X, Y);
                         GfVertex* x2 = crossingVertex(X, Y);
@@ -562,7 +593,7 @@ void PathFind(GfPath* paths) {
     if (!paths) return;
     for (GfPath* p = paths; p; p = p->next)
         p->keep = p == paths || !isIn(cutLoops, p);
-    keepBoundingPaths(paths, contours);
+    keepBoundingPaths(paths, contours, merged);
     for (GfPath* prev = paths; prev && prev->next;) {
         GfPath* Q = prev->next;
         if (!Q->keep) {
