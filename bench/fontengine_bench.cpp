@@ -4,7 +4,10 @@
 //   Raster:  the glyphs of Helvetica drawn one by one with GFontDrawStr at 200 pixels (style 0
 //            from the cached meshes and style 4 rendered) and read back, against FreeType
 //            loading and rendering the same glyphs at the same size (FT_Load_Glyph,
-//            FT_Render_Glyph). The caches are warm (one untimed pass first).
+//            FT_Render_Glyph). The caches are warm (one untimed pass first). Three ways: the
+//            whole 256 x 256 picture cleared and read per glyph; only the glyph's box (as
+//            FreeType's bitmap holds only that); the glyphs set as lines of text, four lines to a
+//            1024 x 1024 frame read back once.
 //   Mesh:    the cleaned outlines of the glyphs triangulated (GfTriPath) against GLU's
 //            tessellator (odd winding) on the same outlines.
 //   Draw:    GFontDrawStr of 1,000 glyphs per frame against the same triangles from one vertex
@@ -15,15 +18,18 @@
 //
 //   build/bench/fontengine_bench
 //
-// 8-core EPYC shared with other builds, Mesa llvmpipe under Xvfb (load average 9.8, Dec 2026):
-//   Raster, 204 glyphs: style 0 154 ms against FreeType's 3.7 ms (ratio 43), style 4 158 ms
-//     (47): nearly all of ours is the software GL's clear, draw and read-back of 256 x 256
-//     pixels per glyph; FreeType renders into memory. The goal (faster than FreeType) is not met
-//     on a software GL.
-//   Mesh, 202 glyphs: ours 0.54 ms, GLU 2.2 ms (0.24).
-//   Draw, 1,000 glyphs (26,520 triangles): GFontDrawStr 3.8 ms, one vertex array 1.2 ms (3.25).
-//   Load: GFontFind 10.5 ms (interpreter, AFM, outlines cached for every glyph), FreeType
-//     opening the file with its AFM and flattening the same glyphs 4.0 ms (2.6).
+// 8-core EPYC shared with other builds, Mesa llvmpipe under Xvfb, Dec 2026, ours over the peer:
+//   Draw, 1,000 glyphs (26,520 triangles): 1.19 (load 42; was 4.27 at load 23 when every glyph
+//     replayed its strips in immediate mode under its own matrix: the string's glyphs are now
+//     placed on the CPU and drawn in one vertex array).
+//   Raster, 204 glyphs, style 0 / style 4: whole pictures 28.8 / 33.5 (were 31.0 / 45.1), boxes
+//     15.6 / 16.8, lines of text 4.3 / 7.4 (load 42). The software GL's clear, flush and
+//     read-back per picture dominate (perf: llvmpipe and its thread barriers; the engine's own
+//     cleaning and meshing under 3%); FreeType renders into memory. The goal (faster than
+//     FreeType) is not met on a software GL.
+//   Mesh, 202 glyphs: 0.07 to 0.25 (GLU's time varies most with the load).
+//   Load: GFontFind (interpreter, AFM, outlines cached for every glyph) 1.5 to 2.8 times
+//     FreeType opening the file with its AFM and flattening the same glyphs.
 #include "fonts/gfcache.h"
 #include "fonts/gfdraw.h"
 #include "fonts/gfont.h"
