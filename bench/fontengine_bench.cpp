@@ -131,22 +131,52 @@ GFont* Helvetica(const std::string& dir) {
                      0);
 }
 
+// What the raster runs share: a GL window, Helvetica current at 200 pixels, and FreeType's face
+// of the same file at the same size.
+struct RasterRun {
+    GL gl;
+    GFont* h = nullptr;
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    bool ok = false;
+    RasterRun() {
+        const std::string dir = ReferenceFontDir();
+        if (dir.empty() || !gl.ok) return;
+        h = Helvetica(dir);
+        GFontSetCur(GFontSetSize(h, kSize, 0));
+        FT_Init_FreeType(&lib);
+        ok = h && FT_New_Face(lib, (dir + "/outline/Helvetica.pfa").c_str(), 0, &face) == 0;
+        if (face) FT_Set_Pixel_Sizes(face, 0, kSize);
+    }
+    ~RasterRun() {
+        if (face) FT_Done_Face(face);
+        if (lib) FT_Done_FreeType(lib);
+        GFontSetStyle(0);
+        GFontSetCur(nullptr);
+        if (h) GFontFree(h);
+    }
+    // FreeType loads and renders every glyph of the font; the pixels of its bitmaps.
+    long FreeType() {
+        long pixels = 0;
+        for (int i = 0; i < h->font->glyphCount; ++i) {
+            FT_Load_Glyph(face, FT_Get_Name_Index(face, h->font->glyphs[i].name),
+                          FT_LOAD_NO_HINTING);
+            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
+            pixels += long(face->glyph->bitmap.width) * face->glyph->bitmap.rows;
+        }
+        return pixels;
+    }
+};
+
 // box: clear and read back only the glyph's pixels (its box at the size, a pixel around it), as
 // FreeType's bitmap holds only those; else the whole 256 x 256 picture per glyph.
 void Raster(benchmark::State& state, int style, bool box) {
-    const std::string dir = ReferenceFontDir();
-    GL gl;
-    if (dir.empty() || !gl.ok) {
+    RasterRun run;
+    if (!run.ok) {
         state.SkipWithError("needs the URW base fonts and an X display");
         return;
     }
-    GFont* h = Helvetica(dir);
-    GFontSetCur(GFontSetSize(h, kSize, 0));
-    FT_Library lib;
-    FT_Init_FreeType(&lib);
-    FT_Face face;
-    FT_New_Face(lib, (dir + "/outline/Helvetica.pfa").c_str(), 0, &face);
-    FT_Set_Pixel_Sizes(face, 0, kSize);
+    GFont* h = run.h;
     std::vector<unsigned char> pixels(size_t(kW) * kH);
     struct Glyph {
         int code;
@@ -185,27 +215,13 @@ void Raster(benchmark::State& state, int style, bool box) {
         glDisable(GL_SCISSOR_TEST);
     };
     long ftPixels = 0;
-    auto freetype = [&] {
-        ftPixels = 0;
-        for (const Glyph& e : glyphs) {
-            FT_Load_Glyph(
-                face, FT_Get_Name_Index(face, const_cast<char*>(GFontCharNameFromID(h, e.code))),
-                FT_LOAD_NO_HINTING);
-            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
-            ftPixels += long(face->glyph->bitmap.width) * face->glyph->bitmap.rows;
-        }
-    };
+    auto freetype = [&] { ftPixels = run.FreeType(); };
     ours(); // the meshes cached
     for (auto _ : state)
         Pairs(state, "ours", "freetype", ours, freetype);
     state.counters["glyphs"] = double(glyphs.size());
     state.counters["pixels_read"] = double(boxPixels);
     state.counters["freetype_pixels"] = double(ftPixels);
-    FT_Done_Face(face);
-    FT_Done_FreeType(lib);
-    GFontSetStyle(0);
-    GFontSetCur(nullptr);
-    GFontFree(h);
 }
 void RasterFilledVsFreeType(benchmark::State& s) {
     Raster(s, 0, false);
@@ -223,26 +239,17 @@ void RasterRenderedBoxesVsFreeType(benchmark::State& s) {
 // The glyphs set as lines of text at 200 pixels, one GFontDrawStr a line, four lines to a
 // 1024 x 1024 frame, each frame cleared and read back once: titles on frames.
 void RasterLines(benchmark::State& state, int style) {
-    const std::string dir = ReferenceFontDir();
-    GL gl;
-    if (dir.empty() || !gl.ok) {
+    RasterRun run;
+    if (!run.ok) {
         state.SkipWithError("needs the URW base fonts and an X display");
         return;
     }
-    GFont* h = Helvetica(dir);
-    GFontSetCur(GFontSetSize(h, kSize, 0));
-    FT_Library lib;
-    FT_Init_FreeType(&lib);
-    FT_Face face;
-    FT_New_Face(lib, (dir + "/outline/Helvetica.pfa").c_str(), 0, &face);
-    FT_Set_Pixel_Sizes(face, 0, kSize);
+    GFont* h = run.h;
     constexpr int kFrame = 1024, kLines = 4;
     std::vector<std::string> lines(1);
     float width = 0;
-    std::vector<int> codes;
     for (int i = 0; i < h->font->glyphCount; ++i) {
         const GFontChar& g = h->font->glyphs[i];
-        codes.push_back(g.code);
         const float w = g.width * h->font->matrix[0] * kSize;
         if (width + w > kFrame - 20) {
             lines.emplace_back();
@@ -265,24 +272,12 @@ void RasterLines(benchmark::State& state, int style) {
             glReadPixels(0, 0, kFrame, kFrame, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
         }
     };
-    auto freetype = [&] {
-        for (int code : codes) {
-            FT_Load_Glyph(face,
-                          FT_Get_Name_Index(face, const_cast<char*>(GFontCharNameFromID(h, code))),
-                          FT_LOAD_NO_HINTING);
-            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
-        }
-    };
+    auto freetype = [&] { run.FreeType(); };
     ours();
     for (auto _ : state)
         Pairs(state, "ours", "freetype", ours, freetype);
-    state.counters["glyphs"] = double(codes.size());
+    state.counters["glyphs"] = double(h->font->glyphCount);
     state.counters["frames"] = double((lines.size() + kLines - 1) / kLines);
-    FT_Done_Face(face);
-    FT_Done_FreeType(lib);
-    GFontSetStyle(0);
-    GFontSetCur(nullptr);
-    GFontFree(h);
 }
 void RasterFilledLinesVsFreeType(benchmark::State& s) {
     RasterLines(s, 0);
