@@ -136,14 +136,6 @@ void drawTriangles(const float* xy, int count) {
     glPopClientAttrib();
 }
 
-// A glyph filled from its cached mesh, which is made first when missing.
-void drawCached(GFontChar* g) {
-    if (!g->mesh) GfTrigCacheChar(g);
-    int n = 0;
-    const float* t = triangles(g, &n);
-    drawTriangles(t, n);
-}
-
 } // namespace
 
 void shear(float xAngle, float yAngle) {
@@ -263,12 +255,10 @@ int GfCharTriDraw(GFontChar* g) {
     if (!g) return 0;
     if (g->contourCount == 0) return 1;
     if (GfTriangulateChar(g, 50)) {
-        // The fresh mesh in one draw.
-        static std::vector<float> fresh;
-        stripTriangles(GfMeshBytes(), GfMeshRecords(), fresh);
-        drawTriangles(fresh.data(), static_cast<int>(fresh.size() / 6));
+        GfDrawMesh(GfMeshBytes(), GfMeshRecords());
     } else {
-        drawCached(g);
+        if (!g->mesh) GfTrigCacheChar(g);
+        GfDrawMesh(g->mesh, g->meshRecords);
     }
     return 1;
 }
@@ -292,7 +282,10 @@ void GfCharRenderOutline(GfFont* font, GFontChar* g) {
 void GfDraw(GfFont* font, int code) {
     GFontChar* g = GfCharFindByID(font, code);
     if (!g || g->code == 0 || !(GfCharScreenSize(g) > 0)) return;
-    drawCached(g);
+    // One glyph: its strips replayed as they are (fewer points than separate triangles, and
+    // no client arrays set up for one small draw).
+    if (!g->mesh) GfTrigCacheChar(g);
+    GfDrawMesh(g->mesh, g->meshRecords);
 }
 
 void GfDrawOutline(GfFont* font, int code) {
@@ -430,7 +423,8 @@ void GFontDrawStr(const char* text) {
         glMultMatrixf(f->matrix);
         switch (style & 6) {
         case 0:
-            drawCached(g);
+            if (!g->mesh) GfTrigCacheChar(g);
+            GfDrawMesh(g->mesh, g->meshRecords);
             break;
         case 2:
             GfCacheCharDrawOutline(g);
