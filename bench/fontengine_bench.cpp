@@ -18,15 +18,16 @@
 //
 //   build/bench/fontengine_bench
 //
-// 8-core EPYC shared with other builds, Mesa llvmpipe under Xvfb, Dec 2026, ours over the peer:
-//   Draw, 1,000 glyphs (26,520 triangles): 1.19 (load 42; was 4.27 at load 23 when every glyph
+// 8-core EPYC shared with other builds, Mesa llvmpipe under Xvfb, Dec 2026, ours over the peer
+// (several runs at load averages 20 to 45; the per-picture runs swing most with the load):
+//   Draw, 1,000 glyphs (26,520 triangles): 1.07 to 1.19 (was 4.27 at load 23 when every glyph
 //     replayed its strips in immediate mode under its own matrix: the string's glyphs are now
-//     placed on the CPU and drawn in one vertex array).
-//   Raster, 204 glyphs, style 0 / style 4: whole pictures 28.8 / 33.5 (were 31.0 / 45.1), boxes
-//     15.6 / 16.8, lines of text 4.3 / 7.4 (load 42). The software GL's clear, flush and
-//     read-back per picture dominate (perf: llvmpipe and its thread barriers; the engine's own
-//     cleaning and meshing under 3%); FreeType renders into memory. The goal (faster than
-//     FreeType) is not met on a software GL.
+//     placed on the CPU and drawn as one array of triangles).
+//   Raster, 204 glyphs, style 0 / style 4: whole pictures 29 to 84 / 33 to 78 (were 31 / 45),
+//     glyph boxes 15 to 41 / 17 to 37, lines of text 4.3 to 6 / 7.3 to 9.6. The software GL's
+//     clear, flush and read-back per picture dominate (perf: llvmpipe and its thread barriers;
+//     the engine's own cleaning and meshing under 3%); FreeType renders into memory. The goal
+//     (faster than FreeType) is not met on a software GL.
 //   Mesh, 202 glyphs: 0.07 to 0.25 (GLU's time varies most with the load).
 //   Load: GFontFind (interpreter, AFM, outlines cached for every glyph) 1.5 to 2.8 times
 //     FreeType opening the file with its AFM and flattening the same glyphs.
