@@ -90,13 +90,24 @@ TEST_F(FontsOnScreen, InstallProxiesLoadAndRemoveFromTheFontsPage) {
     Settle(60);
     EXPECT_EQ(Count("Drawing the proxy of font"), drawn);
 
-    // The CID load type lists the markers of the font library's fonts.
+    // The CID load type lists the markers of the font library's fonts: one of them, named in
+    // the list, is loaded (the name field takes twelve characters).
+    std::string cid;
+    for (const std::string& n : Entries(".cid")) {
+        const std::string stem = n.substr(0, n.size() - 4);
+        if (stem.size() <= 12 && (cid.empty() || stem == "IPAGothic")) cid = stem;
+    }
     PressLogged(CidX, TypeY, "[CID]");
     PressLogged(LoadX, LoadY, "FontLoad");
     Settle();
     EXPECT_TRUE(Drawn(10, 680, 240, 230));
-    screentest::Pause(50);
-    PressLogged(screentest::ExitX, screentest::ButtonY, "[Return]");
+    if (!cid.empty()) {
+        TypeName(cid);
+        EXPECT_TRUE(screentest::WaitFor(home / ".log", "Loading font " + cid, 10)) << Log();
+    } else {
+        screentest::Pause(50);
+        PressLogged(screentest::ExitX, screentest::ButtonY, "[Return]");
+    }
     Settle();
     PressLogged(Type1X, TypeY, "[Type 1]");
 

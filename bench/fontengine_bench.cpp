@@ -4,7 +4,10 @@
 //   Raster:  the glyphs of Helvetica drawn one by one with GFontDrawStr at 200 pixels (style 0
 //            from the cached meshes and style 4 rendered) and read back, against FreeType
 //            loading and rendering the same glyphs at the same size (FT_Load_Glyph,
-//            FT_Render_Glyph). The caches are warm (one untimed pass first).
+//            FT_Render_Glyph). The caches are warm (one untimed pass first). Three ways: the
+//            whole 256 x 256 picture cleared and read per glyph; only the glyph's box (as
+//            FreeType's bitmap holds only that); the glyphs set as lines of text, four lines to a
+//            1024 x 1024 frame read back once.
 //   Mesh:    the cleaned outlines of the glyphs triangulated (GfTriPath) against GLU's
 //            tessellator (odd winding) on the same outlines.
 //   Draw:    GFontDrawStr of 1,000 glyphs per frame against the same triangles from one vertex
@@ -15,15 +18,19 @@
 //
 //   build/bench/fontengine_bench
 //
-// 8-core EPYC shared with other builds, Mesa llvmpipe under Xvfb (load average 9.8, Dec 2026):
-//   Raster, 204 glyphs: style 0 154 ms against FreeType's 3.7 ms (ratio 43), style 4 158 ms
-//     (47): nearly all of ours is the software GL's clear, draw and read-back of 256 x 256
-//     pixels per glyph; FreeType renders into memory. The goal (faster than FreeType) is not met
-//     on a software GL.
-//   Mesh, 202 glyphs: ours 0.54 ms, GLU 2.2 ms (0.24).
-//   Draw, 1,000 glyphs (26,520 triangles): GFontDrawStr 3.8 ms, one vertex array 1.2 ms (3.25).
-//   Load: GFontFind 10.5 ms (interpreter, AFM, outlines cached for every glyph), FreeType
-//     opening the file with its AFM and flattening the same glyphs 4.0 ms (2.6).
+// 8-core EPYC shared with other builds, Mesa llvmpipe under Xvfb, Dec 2026, ours over the peer
+// (several runs at load averages 20 to 45; the per-picture runs swing most with the load):
+//   Draw, 1,000 glyphs (26,520 triangles): 1.07 to 1.19 (was 4.27 at load 23 when every glyph
+//     replayed its strips in immediate mode under its own matrix: the string's glyphs are now
+//     placed on the CPU and drawn as one array of triangles).
+//   Raster, 204 glyphs, style 0 / style 4: whole pictures 29 to 84 / 33 to 78 (were 31 / 45),
+//     glyph boxes 15 to 41 / 17 to 37, lines of text 4.3 to 6 / 7.3 to 9.6. The software GL's
+//     clear, flush and read-back per picture dominate (perf: llvmpipe and its thread barriers;
+//     the engine's own cleaning and meshing under 3%); FreeType renders into memory. The goal
+//     (faster than FreeType) is not met on a software GL.
+//   Mesh, 202 glyphs: 0.07 to 0.25 (GLU's time varies most with the load).
+//   Load: GFontFind (interpreter, AFM, outlines cached for every glyph) 1.5 to 2.8 times
+//     FreeType opening the file with its AFM and flattening the same glyphs.
 #include "fonts/gfcache.h"
 #include "fonts/gfdraw.h"
 #include "fonts/gfont.h"
@@ -43,6 +50,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -124,58 +132,159 @@ GFont* Helvetica(const std::string& dir) {
                      0);
 }
 
-void Raster(benchmark::State& state, int style) {
-    const std::string dir = ReferenceFontDir();
+// What the raster runs share: a GL window, Helvetica current at 200 pixels, and FreeType's face
+// of the same file at the same size.
+struct RasterRun {
     GL gl;
-    if (dir.empty() || !gl.ok) {
+    GFont* h = nullptr;
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    bool ok = false;
+    RasterRun() {
+        const std::string dir = ReferenceFontDir();
+        if (dir.empty() || !gl.ok) return;
+        h = Helvetica(dir);
+        GFontSetCur(GFontSetSize(h, kSize, 0));
+        FT_Init_FreeType(&lib);
+        ok = h && FT_New_Face(lib, (dir + "/outline/Helvetica.pfa").c_str(), 0, &face) == 0;
+        if (face) FT_Set_Pixel_Sizes(face, 0, kSize);
+    }
+    ~RasterRun() {
+        if (face) FT_Done_Face(face);
+        if (lib) FT_Done_FreeType(lib);
+        GFontSetStyle(0);
+        GFontSetCur(nullptr);
+        if (h) GFontFree(h);
+    }
+    // FreeType loads and renders every glyph of the font; the pixels of its bitmaps.
+    long FreeType() {
+        long pixels = 0;
+        for (int i = 0; i < h->font->glyphCount; ++i) {
+            FT_Load_Glyph(face, FT_Get_Name_Index(face, h->font->glyphs[i].name),
+                          FT_LOAD_NO_HINTING);
+            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
+            pixels += long(face->glyph->bitmap.width) * face->glyph->bitmap.rows;
+        }
+        return pixels;
+    }
+};
+
+// box: clear and read back only the glyph's pixels (its box at the size, a pixel around it), as
+// FreeType's bitmap holds only those; else the whole 256 x 256 picture per glyph.
+void Raster(benchmark::State& state, int style, bool box) {
+    RasterRun run;
+    if (!run.ok) {
         state.SkipWithError("needs the URW base fonts and an X display");
         return;
     }
-    GFont* h = Helvetica(dir);
-    GFontSetCur(GFontSetSize(h, kSize, 0));
-    FT_Library lib;
-    FT_Init_FreeType(&lib);
-    FT_Face face;
-    FT_New_Face(lib, (dir + "/outline/Helvetica.pfa").c_str(), 0, &face);
-    FT_Set_Pixel_Sizes(face, 0, kSize);
+    GFont* h = run.h;
     std::vector<unsigned char> pixels(size_t(kW) * kH);
-    std::vector<int> codes;
-    for (int i = 0; i < h->font->glyphCount; ++i)
-        codes.push_back(h->font->glyphs[i].code);
+    struct Glyph {
+        int code;
+        int x, y, w, h; // the pixels read back
+    };
+    std::vector<Glyph> glyphs;
+    constexpr int ox = 30, oy = 60;
+    const float k = h->font->matrix[0] * kSize;
+    long boxPixels = 0;
+    for (int i = 0; i < h->font->glyphCount; ++i) {
+        const GFontChar& g = h->font->glyphs[i];
+        Glyph e{g.code, 0, 0, kW, kH};
+        if (box) {
+            e.x = std::clamp(int(std::floor(ox + g.box[0] * k)) - 1, 0, kW);
+            e.y = std::clamp(int(std::floor(oy + g.box[1] * k)) - 1, 0, kH);
+            e.w = std::clamp(int(std::ceil(ox + g.box[2] * k)) + 1, 0, kW) - e.x;
+            e.h = std::clamp(int(std::ceil(oy + g.box[3] * k)) + 1, 0, kH) - e.y;
+        }
+        boxPixels += long(e.w) * e.h;
+        glyphs.push_back(e);
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
     auto ours = [&] {
         GFontSetStyle(style);
-        for (int code : codes) {
+        if (box) glEnable(GL_SCISSOR_TEST);
+        for (const Glyph& e : glyphs) {
+            glScissor(e.x, e.y, e.w, e.h);
             glClear(GL_COLOR_BUFFER_BIT);
             glLoadIdentity();
-            glTranslatef(30, 60, 0);
-            const char text[2] = {static_cast<char>(code), 0};
+            glTranslatef(ox, oy, 0);
+            const char text[2] = {static_cast<char>(e.code), 0};
             GFontDrawStr(text);
-            glReadPixels(0, 0, kW, kH, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
+            if (e.w > 0 && e.h > 0)
+                glReadPixels(e.x, e.y, e.w, e.h, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
         }
+        glDisable(GL_SCISSOR_TEST);
     };
-    auto freetype = [&] {
-        for (int code : codes) {
-            FT_Load_Glyph(face,
-                          FT_Get_Name_Index(face, const_cast<char*>(GFontCharNameFromID(h, code))),
-                          FT_LOAD_NO_HINTING);
-            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
-        }
-    };
+    long ftPixels = 0;
+    auto freetype = [&] { ftPixels = run.FreeType(); };
     ours(); // the meshes cached
     for (auto _ : state)
         Pairs(state, "ours", "freetype", ours, freetype);
-    state.counters["glyphs"] = double(codes.size());
-    FT_Done_Face(face);
-    FT_Done_FreeType(lib);
-    GFontSetStyle(0);
-    GFontSetCur(nullptr);
-    GFontFree(h);
+    state.counters["glyphs"] = double(glyphs.size());
+    state.counters["pixels_read"] = double(boxPixels);
+    state.counters["freetype_pixels"] = double(ftPixels);
 }
 void RasterFilledVsFreeType(benchmark::State& s) {
-    Raster(s, 0);
+    Raster(s, 0, false);
 }
 void RasterRenderedVsFreeType(benchmark::State& s) {
-    Raster(s, 4);
+    Raster(s, 4, false);
+}
+void RasterFilledBoxesVsFreeType(benchmark::State& s) {
+    Raster(s, 0, true);
+}
+void RasterRenderedBoxesVsFreeType(benchmark::State& s) {
+    Raster(s, 4, true);
+}
+
+// The glyphs set as lines of text at 200 pixels, one GFontDrawStr a line, four lines to a
+// 1024 x 1024 frame, each frame cleared and read back once: titles on frames.
+void RasterLines(benchmark::State& state, int style) {
+    RasterRun run;
+    if (!run.ok) {
+        state.SkipWithError("needs the URW base fonts and an X display");
+        return;
+    }
+    GFont* h = run.h;
+    constexpr int kFrame = 1024, kLines = 4;
+    std::vector<std::string> lines(1);
+    float width = 0;
+    for (int i = 0; i < h->font->glyphCount; ++i) {
+        const GFontChar& g = h->font->glyphs[i];
+        const float w = g.width * h->font->matrix[0] * kSize;
+        if (width + w > kFrame - 20) {
+            lines.emplace_back();
+            width = 0;
+        }
+        lines.back() += static_cast<char>(g.code);
+        width += w;
+    }
+    std::vector<unsigned char> pixels(size_t(kFrame) * kFrame);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    auto ours = [&] {
+        GFontSetStyle(style);
+        for (size_t l = 0; l < lines.size(); l += kLines) {
+            glClear(GL_COLOR_BUFFER_BIT);
+            for (size_t k = l; k < std::min(lines.size(), l + kLines); ++k) {
+                glLoadIdentity();
+                glTranslatef(10, float(kFrame - 200 - 250 * int(k - l)), 0);
+                GFontDrawStr(lines[k].c_str());
+            }
+            glReadPixels(0, 0, kFrame, kFrame, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
+        }
+    };
+    auto freetype = [&] { run.FreeType(); };
+    ours();
+    for (auto _ : state)
+        Pairs(state, "ours", "freetype", ours, freetype);
+    state.counters["glyphs"] = double(h->font->glyphCount);
+    state.counters["frames"] = double((lines.size() + kLines - 1) / kLines);
+}
+void RasterFilledLinesVsFreeType(benchmark::State& s) {
+    RasterLines(s, 0);
+}
+void RasterRenderedLinesVsFreeType(benchmark::State& s) {
+    RasterLines(s, 4);
 }
 
 GfPath* PathsOf(const GFontChar& g) {
@@ -370,6 +479,10 @@ void LoadBesideFreeType(benchmark::State& state) {
 
 BENCHMARK(RasterFilledVsFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RasterRenderedVsFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RasterFilledBoxesVsFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RasterRenderedBoxesVsFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RasterFilledLinesVsFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RasterRenderedLinesVsFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(MeshVsGLU)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawStringVsVertexArray)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadBesideFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "channel/curve.h"
 #include "fonts/gfont.h"
 #include "fonts/gfpath.h"
+#include "fonts/glyph.h"
 
 #include <cfloat>
 #include <cmath>
@@ -34,9 +35,7 @@ void dropOutlines(GFontChar* g) {
 
 void GfCacheChar(GfFont* font, GFontChar* g, float size) {
     if (!g) return;
-    std::free(g->mesh);
-    g->mesh = nullptr;
-    g->meshRecords = g->meshBytes = 0;
+    GfCharDropMesh(g);
     dropOutlines(g);
     float t = tolerance(font, size);
     for (int i = 0; i < g->contourCount; ++i) {
@@ -103,15 +102,13 @@ void GfTrigCacheChar(GFontChar* g) {
             std::fflush(stdout);
         } else {
             std::memcpy(copy, GfMeshBytes(), static_cast<size_t>(GfMeshSize()));
-            std::free(g->mesh);
+            GfCharDropMesh(g);
             g->mesh = copy;
             g->meshRecords = GfMeshRecords();
             g->meshBytes = GfMeshSize();
             return;
         }
     }
-    std::free(g->mesh);
-    g->mesh = nullptr;
-    g->meshRecords = g->meshBytes = 0;
+    GfCharDropMesh(g);
     g->cached = 0;
 }

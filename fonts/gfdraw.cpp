@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -39,6 +42,98 @@ void withHandle(const GFont* h, F&& draw) {
     shear(h->slant, 0);
     draw(h->font);
     glPopMatrix();
+}
+
+// The triangles GfDrawMesh's strips draw, in the same order and with the same corners: GL's
+// strip rule, restarts at each swap as GfDrawMesh makes them.
+void stripTriangles(const unsigned char* mesh, int records, std::vector<float>& out) {
+    static std::vector<float> strip;
+    out.clear();
+    strip.clear();
+    bool inStrip = false;
+    auto end = [&] {
+        const size_t n = strip.size() / 2;
+        for (size_t i = 2; i < n; ++i) {
+            size_t a = i - 2, b = i - 1;
+            if (i & 1) std::swap(a, b);
+            for (size_t k : {a, b, i}) {
+                out.push_back(strip[2 * k]);
+                out.push_back(strip[2 * k + 1]);
+            }
+        }
+        strip.clear();
+        inStrip = false;
+    };
+    float slot[2][2] = {{0, 0}, {0, 0}};
+    int next = 0;
+    bool swap = false;
+    const unsigned char* p = mesh;
+    for (int r = 0; r < records; ++r) {
+        const unsigned char op = *p++;
+        if (op == GF_MESH_STRIP_BEGIN) {
+            end();
+            inStrip = true;
+            swap = false;
+            next = 0;
+        } else if (op == GF_MESH_STRIP_END) {
+            end();
+        } else if (op == GF_MESH_SWAP) {
+            swap = !swap;
+        } else if (op == GF_MESH_VERTEX) {
+            float v[2];
+            std::memcpy(v, p, 8);
+            p += 8;
+            if (inStrip) strip.insert(strip.end(), v, v + 2);
+            if (swap) {
+                swap = false;
+                const bool was = inStrip;
+                end();
+                inStrip = was;
+                if (inStrip) {
+                    strip.insert(strip.end(), slot[next], slot[next] + 2);
+                    strip.insert(strip.end(), v, v + 2);
+                }
+                next = 1 - next;
+            }
+            std::memcpy(slot[next], v, 8);
+            next = 1 - next;
+        }
+    }
+    end();
+}
+
+// The glyph's cached mesh as separate triangles, made from the mesh on first use; none without
+// a mesh.
+const float* triangles(GFontChar* g, int* count) {
+    *count = 0;
+    if (!g->mesh) return nullptr;
+    if (!g->meshTriangles) {
+        static std::vector<float> t;
+        stripTriangles(g->mesh, g->meshRecords, t);
+        if (t.empty()) return nullptr;
+        g->meshTriangles = static_cast<float*>(std::malloc(t.size() * sizeof(float)));
+        if (!g->meshTriangles) return nullptr;
+        std::memcpy(g->meshTriangles, t.data(), t.size() * sizeof(float));
+        g->meshTriangleCount = static_cast<int>(t.size() / 6);
+    }
+    *count = g->meshTriangleCount;
+    return g->meshTriangles;
+}
+
+// One draw of triangles from an array of x, y pairs; the caller's client arrays are kept and
+// none of them but the vertices is read.
+void drawTriangles(const float* xy, int count) {
+    if (!xy || count <= 0) return;
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_EDGE_FLAG_ARRAY);
+    glDisableClientState(GL_INDEX_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, xy);
+    glDrawArrays(GL_TRIANGLES, 0, 3 * count);
+    glPopClientAttrib();
 }
 
 } // namespace
@@ -187,6 +282,8 @@ void GfCharRenderOutline(GfFont* font, GFontChar* g) {
 void GfDraw(GfFont* font, int code) {
     GFontChar* g = GfCharFindByID(font, code);
     if (!g || g->code == 0 || !(GfCharScreenSize(g) > 0)) return;
+    // One glyph: its strips replayed as they are (fewer points than separate triangles, and
+    // no client arrays set up for one small draw).
     if (!g->mesh) GfTrigCacheChar(g);
     GfDrawMesh(g->mesh, g->meshRecords);
 }
@@ -268,21 +365,59 @@ void GFontDrawUnderOut(const GFont* h, float x0, float x1) {
     underHandle(h, x0, x1, GfDrawUnderlineOutline);
 }
 
+namespace {
+
+// The font matrix maps glyph units into the plane without perspective or depth: a string's
+// filled glyphs can then be placed on the CPU and drawn at once.
+bool planar(const float* m) {
+    return m[2] == 0 && m[3] == 0 && m[6] == 0 && m[7] == 0 && m[14] == 0 && m[15] == 1;
+}
+
+// The filled glyphs of a string, placed as the matrix steps would place them, in one array.
+std::vector<float> stringTriangles;
+
+} // namespace
+
 void GFontDrawStr(const char* text) {
     GFont* cur = GFontGetCur();
     if (!text || !cur || !cur->font) return;
     GfFont* f = cur->font;
-    float a = f->matrix[0];
+    const float* m = f->matrix;
+    float a = m[0];
     int style = GFontGetStyle();
     int offset = GFontGetEncodingOffset();
     glPushMatrix();
     glScalef(cur->size, cur->size, cur->size);
+    // Filled from the caches: every glyph's triangles moved into place here and drawn at once.
+    // The advance is summed as the matrix steps sum it.
+    const bool batch = (style & 6) == 0 && planar(m);
+    stringTriangles.clear();
+    auto flush = [&] {
+        drawTriangles(stringTriangles.data(), static_cast<int>(stringTriangles.size() / 6));
+        stringTriangles.clear();
+    };
     float sum = 0;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
         GFontChar* g = GfCharFindByID(f, *p + offset);
         if (!g) {
+            if (batch) flush();
             glPopMatrix();
             return;
+        }
+        if (batch) {
+            if (!g->mesh) GfTrigCacheChar(g);
+            int n = 0;
+            const float* t = triangles(g, &n);
+            const size_t at = stringTriangles.size();
+            stringTriangles.resize(at + 6 * static_cast<size_t>(n));
+            float* out = stringTriangles.data() + at;
+            for (int k = 0; k < 3 * n; ++k) {
+                const float x = t[2 * k], y = t[2 * k + 1];
+                out[2 * k] = m[0] * x + m[4] * y + m[12] + sum;
+                out[2 * k + 1] = m[1] * x + m[5] * y + m[13];
+            }
+            sum += a * g->width;
+            continue;
         }
         glPushMatrix();
         glMultMatrixf(f->matrix);
@@ -305,6 +440,7 @@ void GFontDrawStr(const char* text) {
         glTranslatef(a * g->width, 0, 0);
         sum += a * g->width;
     }
+    if (batch) flush();
     glPopMatrix();
     if ((style & GF_STYLE_UNDERLINE) && a != 0) {
         glPushMatrix();

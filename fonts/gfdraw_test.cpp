@@ -15,9 +15,12 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -206,6 +209,77 @@ TEST(GlyphDrawing, AGlyphThatNeverTriangulatesDrawsNothingFilled) {
     EXPECT_FALSE(draw(GfRenderOutline).empty());
     f->references = 0;
     GfKill(f, nullptr);
+}
+
+// The triangles of a feedback, each with its corners in order and rounded to a thousandth of
+// a pixel, sorted: what two draws cover, whatever order they draw it in.
+std::vector<std::array<long, 6>> Triangles(const std::vector<FbPrim>& prims) {
+    std::vector<std::array<long, 6>> out;
+    for (const auto& p : prims) {
+        if (p.v.size() != 3) continue;
+        std::array<std::pair<long, long>, 3> c;
+        for (int i = 0; i < 3; ++i)
+            c[i] = {std::lround(p.v[i].x * 1000), std::lround(p.v[i].y * 1000)};
+        std::sort(c.begin(), c.end());
+        out.push_back({c[0].first, c[0].second, c[1].first, c[1].second, c[2].first, c[2].second});
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(GlyphDrawing, FilledStringsDrawTheTrianglesOfTheMeshStrips) {
+    const std::string ref = enginetest::ReferenceDir();
+    if (ref.empty()) GTEST_SKIP() << "the URW base fonts are not installed (scripts/fonts)";
+    GLContext gl;
+    NEED_GL(gl);
+    EngineState state;
+    GFont* h = GFontFind((ref + "/outline/Helvetica.pfa").c_str(), nullptr, 0);
+    ASSERT_NE(h, nullptr);
+    GFontSetCur(GFontSetSize(h, 60, 0));
+    const char* text = "Q&g@%8B";
+    const auto drawn = Feedback([&] {
+        glLoadIdentity();
+        glTranslatef(5, 100, 0);
+        GFontDrawStr(text);
+    });
+    // The strips replayed glyph by glyph through the font's matrix.
+    const auto strips = Feedback([&] {
+        glLoadIdentity();
+        glTranslatef(5, 100, 0);
+        glScalef(60, 60, 60);
+        for (const char* p = text; *p; ++p) {
+            GFontChar* g = GfCharFindByID(h->font, *p);
+            glPushMatrix();
+            glMultMatrixf(h->font->matrix);
+            GfDrawMesh(g->mesh, g->meshRecords);
+            glPopMatrix();
+            glTranslatef(h->font->matrix[0] * g->width, 0, 0);
+        }
+    });
+    const auto a = Triangles(drawn), b = Triangles(strips);
+    EXPECT_GT(b.size(), 100u);
+    ASSERT_EQ(a.size(), b.size());
+    int apart = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        for (int k = 0; k < 6; ++k)
+            apart += std::abs(a[i][k] - b[i][k]) > 2;
+    EXPECT_EQ(apart, 0);
+    // One glyph by its code draws its mesh's triangles too.
+    GFontChar* q = GfCharFindByID(h->font, 'Q');
+    auto one = [&](bool mesh) {
+        return Triangles(Feedback([&] {
+            glLoadIdentity();
+            glTranslatef(5, 100, 0);
+            glScalef(0.1f, 0.1f, 1);
+            if (mesh)
+                GfDrawMesh(q->mesh, q->meshRecords);
+            else
+                GfDraw(h->font, 'Q');
+        }));
+    };
+    EXPECT_EQ(one(false), one(true));
+    GFontSetCur(nullptr);
+    GFontFree(h);
 }
 
 TEST(GlyphDrawing, SlantShearsTheGlyph) {

@@ -7,6 +7,8 @@
 #include "fonts/glyph.h"
 #include "geometry/triangulator.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +32,142 @@ void freeVertices(GfVertex* v) {
         std::free(v);
         v = n;
     }
+}
+
+// The segments of the contours as given, for the winding numbers of their fill.
+struct Segment {
+    float x0, y0, x1, y1;
+};
+
+std::vector<Segment> segmentsOf(const GfPath* paths) {
+    std::vector<Segment> s;
+    for (const GfPath* p = paths; p; p = p->next)
+        for (const GfVertex* a = p->first; a && a->next; a = a->next)
+            s.push_back({a->x, a->y, a->next->x, a->next->y});
+    return s;
+}
+
+// The winding number of the contours around (x, y).
+int winding(const std::vector<Segment>& segments, double x, double y) {
+    int w = 0;
+    for (const Segment& e : segments) {
+        const double cross =
+            (double(e.x1) - e.x0) * (y - e.y0) - (x - e.x0) * (double(e.y1) - e.y0);
+        if (e.y0 <= y && e.y1 > y && cross > 0)
+            ++w;
+        else if (e.y0 > y && e.y1 <= y && cross < 0)
+            --w;
+    }
+    return w;
+}
+
+// How the segment a -> b lies on the contours' fill under the nonzero rule (the rule font
+// programs fill by): 1 covered on its left only, -1 on its right only, 0 on both sides or on
+// neither (it bounds nothing), 2 too short to tell.
+int boundSide(const GfVertex* a, const GfVertex* b, const std::vector<Segment>& contours) {
+    const double dx = double(b->x) - a->x, dy = double(b->y) - a->y;
+    const double len = std::sqrt(dx * dx + dy * dy);
+    if (!(len > 1e-6)) return 2;
+    const double eps = std::min(len * 1e-3, 1e-2);
+    const double mx = (double(a->x) + b->x) / 2, my = (double(a->y) + b->y) / 2;
+    const bool left = winding(contours, mx - dy / len * eps, my + dx / len * eps) != 0;
+    const bool right = winding(contours, mx + dy / len * eps, my - dx / len * eps) != 0;
+    return left == right ? 0 : left ? 1 : -1;
+}
+
+// Whether a path of one contour bounds the fill, told at its longest segment.
+bool boundsFill(const GfPath* p, const std::vector<Segment>& contours) {
+    const GfVertex* best = nullptr;
+    double len2 = 0;
+    for (const GfVertex* a = p->first; a && a->next; a = a->next) {
+        const double dx = double(a->next->x) - a->x, dy = double(a->next->y) - a->y;
+        if (dx * dx + dy * dy > len2) {
+            len2 = dx * dx + dy * dy;
+            best = a;
+        }
+    }
+    return !best || boundSide(best, best->next, contours) != 0;
+}
+
+// Keeps the paths that bound the contours' fill. A path whose every segment bounds it stays as
+// it is; one whose segments bound nothing goes. A path bounding the fill only in part (left
+// where crossings joined pieces of different contours) gives its bounding segments, turned
+// so the fill lies on their left, and these are linked end to start into new loops.
+void keepBoundingPaths(GfPath* paths, const std::vector<Segment>& contours,
+                       const std::vector<const GfPath*>& merged) {
+    struct Piece {
+        float x0, y0, x1, y1;
+        bool used;
+    };
+    std::vector<Piece> pieces;
+    GfPath* last = paths;
+    for (GfPath* p = paths; p; p = p->next) {
+        last = p;
+        if (!p->keep) continue;
+        // A path no crossing with another contour touched is one contour, or a part of one:
+        // one side test tells for all of it.
+        if (std::find(merged.begin(), merged.end(), p) == merged.end()) {
+            p->keep = boundsFill(p, contours) ? 1 : 0;
+            continue;
+        }
+        int bounding = 0, other = 0;
+        for (const GfVertex* a = p->first; a && a->next; a = a->next) {
+            const int side = boundSide(a, a->next, contours);
+            bounding += side == 1 || side == -1;
+            other += side == 0;
+        }
+        if (other == 0) continue;
+        p->keep = 0;
+        if (bounding == 0) continue;
+        for (const GfVertex* a = p->first; a && a->next; a = a->next) {
+            const GfVertex* b = a->next;
+            const int side = boundSide(a, b, contours);
+            if (side == 1) pieces.push_back({a->x, a->y, b->x, b->y, false});
+            if (side == -1) pieces.push_back({b->x, b->y, a->x, a->y, false});
+        }
+    }
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].used) continue;
+        pieces[i].used = true;
+        GfVertex* first = AllocVertex(pieces[i].x0, pieces[i].y0);
+        GfVertex* tail = first ? (first->next = AllocVertex(pieces[i].x1, pieces[i].y1)) : nullptr;
+        if (!tail) {
+            freeVertices(first);
+            continue;
+        }
+        // Follow the pieces from end to start until the loop closes or no piece goes on.
+        for (size_t guard = 0; guard < pieces.size() && !same(tail, first); ++guard) {
+            size_t k = 0;
+            while (k < pieces.size() &&
+                   (pieces[k].used || pieces[k].x0 != tail->x || pieces[k].y0 != tail->y))
+                ++k;
+            if (k == pieces.size()) break;
+            pieces[k].used = true;
+            GfVertex* v = AllocVertex(pieces[k].x1, pieces[k].y1);
+            if (!v) break;
+            tail->next = v;
+            tail = v;
+        }
+        if (!same(tail, first)) {
+            freeVertices(first);
+            continue;
+        }
+        GfPath* loop = AllocPath(last, first);
+        if (!loop) {
+            freeVertices(first);
+            continue;
+        }
+        last = loop;
+    }
+}
+
+// Segments whose boxes lie apart neither cross nor touch: the common case, told without the
+// segment test.
+bool boxesApart(const GfVertex* v, const GfVertex* a, const GfVertex* c, const GfVertex* b) {
+    return std::max(v->x, a->x) < std::min(c->x, b->x) ||
+           std::max(c->x, b->x) < std::min(v->x, a->x) ||
+           std::max(v->y, a->y) < std::min(c->y, b->y) ||
+           std::max(c->y, b->y) < std::min(v->y, a->y);
 }
 
 GfVertex* crossingVertex(float x, float y) {
@@ -288,6 +426,15 @@ void PathFind(GfPath* paths) {
         }
     }
 
+    // The contours as they stand now, before crossings change them.
+    const std::vector<Segment> contours = segmentsOf(paths);
+    // Loops a single contour cut off itself go, as the figure eight's second loop does; a loop
+    // cut from a path that already took another contour's tail is judged by the fill.
+    std::vector<const GfPath*> cutLoops, merged;
+    auto isIn = [](const std::vector<const GfPath*>& list, const GfPath* p) {
+        return std::find(list.begin(), list.end(), p) != list.end();
+    };
+
     // 2. Crossings. Every change adds a vertex or shortens a loop; the budget keeps rounding
     // from cutting the same corner forever.
     long budget = 64;
@@ -306,7 +453,7 @@ void PathFind(GfPath* paths) {
                     c = b;
                     continue;
                 }
-                int code = LineIntersect(v, a, c, b, &X, &Y);
+                int code = boxesApart(v, a, c, b) ? GF_APART : LineIntersect(v, a, c, b, &X, &Y);
                 if (code == GF_CROSS) {
                     GfVertex* x1 = crossingVertex(X, Y);
                     GfVertex* x2 = crossingVertex(X, Y);
@@ -327,6 +474,7 @@ void PathFind(GfPath* paths) {
                         break;
                     }
                     loop->keep = 0;
+                    (isIn(merged, P) ? merged : cutLoops).push_back(loop);
                     x2->next = a;
                     c->next = x3;
                     v->next = x1;
@@ -343,6 +491,7 @@ void PathFind(GfPath* paths) {
                         break;
                     }
                     loop->keep = 0;
+                    (isIn(merged, P) ? merged : cutLoops).push_back(loop);
                     c->next = y;
                     v->next = b;
                     a = b;
@@ -356,7 +505,8 @@ void PathFind(GfPath* paths) {
             for (GfPath* Q = P->next; Q && budget > 0; Q = Q->next) {
                 for (GfVertex* c = Q->first; c && c->next && budget > 0;) {
                     GfVertex* b = c->next;
-                    int code = LineIntersect(v, a, c, b, &X, &Y);
+                    int code =
+                        boxesApart(v, a, c, b) ? GF_APART : LineIntersect(v, a, c, b, &X, &Y);
                     if (code == GF_CROSS) {
                         GfVertex* x1 = crossingVertex(X, Y);
                         GfVertex* x2 = crossingVertex(X, Y);
@@ -371,6 +521,8 @@ void PathFind(GfPath* paths) {
                         c->next = x2;
                         x2->next = a;
                         Q->keep = 0;
+                        merged.push_back(P);
+                        merged.push_back(Q);
                         a = x1;
                         c = x2;
                         --budget;
@@ -378,6 +530,8 @@ void PathFind(GfPath* paths) {
                         v->next = b;
                         c->next = a;
                         Q->keep = 0;
+                        merged.push_back(P);
+                        merged.push_back(Q);
                         GfVertex* oldA = a;
                         a = b;
                         c = oldA;
@@ -409,7 +563,37 @@ void PathFind(GfPath* paths) {
         }
     }
 
-    // 4. Dropping.
+    // Halves that close only as a chain of three or more (contours meeting at shared points
+    // around a loop): each open path takes the later one that starts where it ends, until it
+    // closes.
+    for (GfPath* P = paths; P; P = P->next) {
+        for (bool grew = true; grew;) {
+            grew = false;
+            GfVertex* tail = lastVertex(P);
+            if (!P->first || !tail || same(P->first, tail)) break;
+            for (GfPath* prevQ = P; prevQ->next; prevQ = prevQ->next) {
+                GfPath* Q = prevQ->next;
+                if (!Q->first || !Q->first->next || !same(Q->first, tail)) continue;
+                tail->next = Q->first->next;
+                std::free(Q->first);
+                prevQ->next = Q->next;
+                std::free(Q);
+                grew = true;
+                break;
+            }
+        }
+    }
+
+    // 4. Dropping. A loop a contour cut off itself goes. Of the paths two contours' crossings
+    // and touches made, those that bound the contours' fill stay: around the union where the
+    // contours turn the same way, and around the hole where they turn opposite ways (which
+    // merging into the union alone would fill). A contour lying inside another turning the
+    // same way bounds nothing and goes too: filled even-odd it would cut a hole. The flags are
+    // all set first, so every test sees the same paths.
+    if (!paths) return;
+    for (GfPath* p = paths; p; p = p->next)
+        p->keep = p == paths || !isIn(cutLoops, p);
+    keepBoundingPaths(paths, contours, merged);
     for (GfPath* prev = paths; prev && prev->next;) {
         GfPath* Q = prev->next;
         if (!Q->keep) {
@@ -420,6 +604,14 @@ void PathFind(GfPath* paths) {
             prev = Q;
         }
     }
+    // The list's first path stays where the caller holds it: a later one takes its place.
+    if (!paths->keep && paths->next) {
+        GfPath* n = paths->next;
+        freeVertices(paths->first);
+        *paths = *n;
+        std::free(n);
+    }
+    paths->keep = 1;
 }
 
 GfPath* NewResolvePathIntersection(CrvRecord** contours, int count) {

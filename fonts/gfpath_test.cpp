@@ -123,6 +123,14 @@ TEST(GlyphPaths, CleaningTable) {
          {{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{1, 1}, {1, 3}, {3, 3}, {3, 1}}},
          {16, 4},
          4},
+        {"a square inside one turning the same way bounds nothing and goes",
+         {{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{1, 1}, {3, 1}, {3, 3}, {1, 3}}},
+         {16},
+         4},
+        {"the overlap of squares turning opposite ways stays open: two L shapes of 3",
+         {{{0, 0}, {2, 0}, {2, 2}, {0, 2}}, {{1, 1}, {1, 3}, {3, 3}, {3, 1}}},
+         {3, 3},
+         0},
     };
     for (const auto& c : cases) {
         std::vector<CrvRecord*> list;

@@ -5,7 +5,18 @@
 
 #include <cstdlib>
 
-GFontChar* GfCharMake() { return static_cast<GFontChar*>(std::calloc(1, sizeof(GFontChar))); }
+GFontChar* GfCharMake() {
+    return static_cast<GFontChar*>(std::calloc(1, sizeof(GFontChar)));
+}
+
+void GfCharDropMesh(GFontChar* g) {
+    std::free(g->mesh);
+    g->mesh = nullptr;
+    g->meshRecords = g->meshBytes = 0;
+    std::free(g->meshTriangles);
+    g->meshTriangles = nullptr;
+    g->meshTriangleCount = 0;
+}
 
 void GfCharEmpty(GFontChar* g) {
     if (!g) return;
@@ -19,11 +30,10 @@ void GfCharEmpty(GFontChar* g) {
     std::free(g->kernPairs);
     g->kernPairs = nullptr;
     g->kernCount = 0;
-    std::free(g->mesh);
-    g->mesh = nullptr;
-    g->meshRecords = g->meshBytes = 0;
+    GfCharDropMesh(g);
     if (g->outlinePoints)
-        for (int i = 0; i < g->outlineCount; ++i) std::free(g->outlinePoints[i]);
+        for (int i = 0; i < g->outlineCount; ++i)
+            std::free(g->outlinePoints[i]);
     std::free(g->outlinePoints);
     g->outlinePoints = nullptr;
     std::free(g->outlineSizes);

@@ -30,10 +30,16 @@ struct GFontChar {
     int cached;
     int* outlineSizes;
     float** outlinePoints;
+    // The mesh as separate triangles (x, y at each corner, in the order GL draws the strips),
+    // made on the first filled draw and dropped with the mesh.
+    float* meshTriangles;
+    int meshTriangleCount;
 };
 
 // A zeroed glyph (calloc), none when memory is short.
 GFontChar* GfCharMake();
+// Frees the mesh and the triangles made from it.
+void GfCharDropMesh(GFontChar* glyph);
 // Frees everything the glyph owns (contours, name, kern pairs, mesh, cached outlines) and
 // zeroes those fields; the record itself stays with the caller.
 void GfCharEmpty(GFontChar* glyph);
