@@ -2,10 +2,11 @@
 // a blue-screen sequence is imported onto reel 1, the Keyer page opens from the Effects page,
 // Select picks the clip as front, back and key-in and a destination after it, the key colour is
 // dragged on the blue of the picture, the tolerance widened by a drag on its value, a crop box
-// drawn with Control held, the page's result view compared with its golden picture, the setup
+// drawn with Control held, the key colour swatch following the method (RGB, then YUV), the
+// page's result view compared with its golden picture, the setup
 // saved and Process makes the new clip, whose frames equal the processing interface's mattes of
-// the saved setup; the spill-curve page and the Difference page's composite against their
-// goldens.
+// the saved setup; the spill-curve page with its hue band and the Difference page's composite
+// against their goldens.
 //
 // The golden pictures testdata/keyer_*.png and difference_composite.png are this test's own
 // captures, made with ZINTH_WRITE_GOLDEN=1 and checked by eye.
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,6 +75,19 @@ protected:
         std::string bytes = testsupport::ReadFile(raw);
         return {bytes.begin(), bytes.end()};
     }
+    // The colour of one pixel of a capture at (x, y) in the program's coordinates.
+    std::array<int, 3> Colour(const fs::path& shot, int x, int y) {
+        const int top = (screenHeight - 2) - y;
+        std::array<int, 3> c{};
+        const std::string out =
+            Shell("/usr/bin/convert " + shot.string() + " -crop 1x1+" + std::to_string(x) + "+" +
+                  std::to_string(top) +
+                  " -format '%[fx:int(255*r+0.5)] %[fx:int(255*g+0.5)] %[fx:int(255*b+0.5)]' "
+                  "info:");
+        std::sscanf(out.c_str(), "%d %d %d", &c[0], &c[1], &c[2]);
+        return c;
+    }
+    static bool Bluish(std::array<int, 3> c) { return c[2] > c[0] + 60 && c[2] > c[1] + 60; }
     // A skin-coloured disc moving across a blue backing, a bluish card at the bottom left.
     static std::string BlueScreen(int i) {
         const std::string x = std::to_string(200 + 60 * i);
@@ -119,6 +134,21 @@ TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
     Xdotool(Move(85, 100) + " mousedown 1 sleep 0.2" + Move(120, 100) + " sleep 0.2" +
             Move(160, 100) + " sleep 0.2" + Move(200, 100) + " sleep 0.2 mouseup 1");
     Settle();
+    // The swatch follows the method in use: YUV has no key colour yet, then gets the backing's
+    // from a drag; back on RGB the RGB key shows again.
+    ASSERT_TRUE(Bluish(Colour(Capture(), 1215, 262))) << "the RGB key colour is not shown";
+    ASSERT_TRUE(Drawn(755, 78, 110, 44)) << "no YUV method on the picture page";
+    PressLogged(810, 100, "[YUV]");
+    Settle();
+    EXPECT_FALSE(Bluish(Colour(Capture(), 1215, 262))) << "YUV shows a key colour before one";
+    Press(1215, 262);
+    Xdotool(Move(850, 880) + " mousedown 1 sleep 0.2" + Move(900, 860) + " sleep 0.2 mouseup 1");
+    ASSERT_TRUE(WaitForCount("[Key colour]", 10, 2)) << Log();
+    Settle();
+    EXPECT_TRUE(Bluish(Colour(Capture(), 1215, 262))) << "the YUV key colour is not shown";
+    PressLogged(695, 100, "[RGB]");
+    Settle();
+    EXPECT_TRUE(Bluish(Colour(Capture(), 1215, 262)));
     // A crop box drawn with Control held, and switched on.
     PressLogged(65, 150, "[Crop]");
     Xdotool(" keydown ctrl" + Move(330, 420) + " mousedown 1 sleep 0.2" + Move(600, 700) +
@@ -155,6 +185,24 @@ TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
     PressLogged(65, 287, "[Spill]");
     Settle();
     ExpectPage("app", "keyer_spill.png");
+    {
+        // Under the curves (value 12 of 0 to 100) the hue band runs red, green, blue across,
+        // and wraps to red at its right end; above it (value 110) the canvas's grey.
+        const fs::path shot = Capture();
+        auto at = [&](float hue, float value) {
+            // The canvas shows hues -25 to 281 across the item (10 to 1010) and values -20 to
+            // 120 up it (70 to 950).
+            return Colour(shot, 10 + int((hue + 25) / 306 * 1000), 70 + int((value + 20) / 140 * 880));
+        };
+        auto dominant = [](std::array<int, 3> c, int k) {
+            return c[k] > c[(k + 1) % 3] + 20 && c[k] > c[(k + 2) % 3] + 20;
+        };
+        EXPECT_TRUE(dominant(at(4, 12), 0)) << "no red at hue 0";
+        EXPECT_TRUE(dominant(at(80, 12), 1)) << "no green at a third";
+        EXPECT_TRUE(dominant(at(175, 12), 2)) << "no blue at two thirds";
+        EXPECT_TRUE(dominant(at(251, 12), 0)) << "the band does not wrap to red";
+        EXPECT_EQ(at(130, 110), (std::array<int, 3>{121, 121, 121}));
+    }
     PressLogged(1210, 32, "[Controls]");
     PressLogged(1210, 32, "KeyEnd");
     PressLogged(1210, 32, "[Return]");

@@ -9,6 +9,7 @@
 #include "channel/channel.h"
 #include "colour/colourpage.h"
 #include "colour/corr.h"
+#include "display/pointer.h"
 #include "edit/effect.h"
 #include "frame/colordepth.h"
 #include "frames/frameio.h"
@@ -433,6 +434,128 @@ TEST_F(KeyPage, RemovingASetupTakesItsCompanions) {
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(std::filesystem::exists(path + ".Mask"));
     LibraryHooks.confirmOnly = nullptr;
+}
+
+// What each poll of the pen saw: the current frame and whether the key passes were told the
+// operator scrubs. The pen goes down at poll pressAt (never with -1); while it is down the
+// pointer follows xs, and the pen lifts after the last x.
+struct PenScript {
+    static inline std::vector<std::pair<int, int>> Seen;
+    static inline std::vector<short> Xs;
+    static inline int PressAt = -1;
+    static void Start(int pressAt, std::vector<short> xs = {}) {
+        Seen.clear();
+        PressAt = pressAt;
+        Xs = std::move(xs);
+        MenuDevice.penRead = [] {
+            Seen.emplace_back(KeyValues.frame.value, KeyRun.scrub);
+            if (!Xs.empty()) {
+                const size_t i = Seen.size() - 1;
+                if (i >= Xs.size()) return 0;
+                PointerX = Xs[i];
+                return 1;
+            }
+            return int(Seen.size()) - 1 == PressAt ? 1 : 0;
+        };
+    }
+    static std::vector<int> Frames() {
+        std::vector<int> v;
+        for (auto [f, scrub] : Seen)
+            v.push_back(f);
+        return v;
+    }
+    static bool AlwaysScrubbing() {
+        return std::all_of(Seen.begin(), Seen.end(), [](auto p) { return p.second == 1; });
+    }
+};
+
+// Play runs to the end of the range and stops there; started at that end it begins again from
+// the other; a pen press stops it where it is. Each frame shown is read.
+TEST_F(KeyPage, PlayStopsAtTheEndOrAtAPress) {
+    ClipRecord* front = MakeClip(0, 6, 4);
+    Roles(front, front, front, 0);
+    KeyEnter();
+    const struct {
+        int start, direction, pressAt;
+        std::vector<int> polls; // the frame at each poll of the pen
+    } cases[] = {
+        {3, 1, -1, {3, 4, 5, 6}},
+        {6, 1, -1, {1, 2, 3, 4, 5, 6}}, // from the last frame: again from the first
+        {4, -1, -1, {4, 3, 2, 1}},
+        {1, -1, -1, {6, 5, 4, 3, 2, 1}}, // from the first frame: again from the last
+        {2, 1, 2, {2, 3, 4}},            // the pen pressed at the third poll
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.start << " by " << c.direction);
+        KeyGoToFrame(c.start);
+        KeyMark.key = 0;
+        PenScript::Start(c.pressAt);
+        KeyPlay(c.direction);
+        EXPECT_EQ(PenScript::Frames(), c.polls);
+        EXPECT_TRUE(PenScript::AlwaysScrubbing());
+        EXPECT_EQ(KeyRun.scrub, 0);
+        EXPECT_EQ(KeyMark.key, 1) << "one full key at the end";
+        const int last = c.polls.back();
+        EXPECT_EQ(KeyValues.frame.value, last);
+        EXPECT_EQ(KeyLookedUp[0], front->table[last - 1].No);
+    }
+}
+
+// The frame follows the pen across the time line (clamped at both ends), only horizontal moves
+// count, and the inputs of each frame are read.
+TEST_F(KeyPage, TheTimeLineFollowsThePen) {
+    ClipRecord* front = MakeClip(0, 25, 6);
+    Roles(front, front, front, 0);
+    KeyEnter();
+    KeyMark.key = 0;
+    PenScript::Start(-1, {400, 400, 50, 2000, 250});
+    KeyTimeLineDrag(100, 600);
+    EXPECT_EQ(PenScript::Frames(), (std::vector<int>{1, 13, 13, 1, 25, 7}));
+    EXPECT_TRUE(PenScript::AlwaysScrubbing());
+    EXPECT_EQ(KeyRun.scrub, 0);
+    EXPECT_EQ(KeyMark.key, 1);
+    EXPECT_EQ(KeyValues.frame.value, 7);
+    EXPECT_EQ(KeyLookedUp[0], front->table[6].No);
+}
+
+// Previous and next key search the mask's shapes on the mask section; a key before frame 1 or
+// after the range takes the range's end, no key that way leaves the frame alone.
+TEST_F(KeyPage, PreviousAndNextKeyTakeTheRangesEnds) {
+    ClipRecord* front = MakeClip(0, 10, 7);
+    Roles(front, front, front, 0);
+    KeyEnter();
+    KeyRecord* r = KeyPageRecord;
+    r->updateMode = 0; // the shapes' values are not the mask's here
+    r->setMenu = 1, r->matteMenu = 3;
+    ChClear(r->shapes);
+    for (float k : {0.5f, 4.0f, 7.5f, 30.0f}) {
+        ChSetValue(r->shapes, 0);
+        ChKey(r->shapes, k, 1);
+    }
+    const struct {
+        int from;
+        void (*move)();
+        int to;
+    } cases[] = {
+        {6, KeyPreviousKey, 4}, {4, KeyPreviousKey, 10}, {3, KeyPreviousKey, 10},
+        {5, KeyNextKey, 7},     {8, KeyNextKey, 10},     {9, KeyNextKey, 10},
+    };
+    for (const auto& c : cases) {
+        KeyGoToFrame(c.from);
+        c.move();
+        EXPECT_EQ(KeyValues.frame.value, c.to) << "from " << c.from;
+        EXPECT_EQ(KeyLookedUp[0], front->table[c.to - 1].No);
+    }
+    ChClear(r->shapes);
+    ChSetValue(r->shapes, 0);
+    ChKey(r->shapes, 5, 1);
+    KeyGoToFrame(8);
+    KeyNextKey();
+    EXPECT_EQ(KeyValues.frame.value, 8) << "no key after: unchanged";
+    KeyGoToFrame(2);
+    KeyPreviousKey();
+    EXPECT_EQ(KeyValues.frame.value, 2) << "no key before: unchanged";
+    ChClear(r->shapes);
 }
 
 TEST(KeyTimeLine, FramesAndMarker) {
