@@ -192,7 +192,8 @@ TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
         auto at = [&](float hue, float value) {
             // The canvas shows hues -25 to 281 across the item (10 to 1010) and values -20 to
             // 120 up it (70 to 950).
-            return Colour(shot, 10 + int((hue + 25) / 306 * 1000), 70 + int((value + 20) / 140 * 880));
+            return Colour(shot, 10 + int((hue + 25) / 306 * 1000),
+                          70 + int((value + 20) / 140 * 880));
         };
         auto dominant = [](std::array<int, 3> c, int k) {
             return c[k] > c[(k + 1) % 3] + 20 && c[k] > c[(k + 2) % 3] + 20;
@@ -203,6 +204,11 @@ TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
         EXPECT_TRUE(dominant(at(251, 12), 0)) << "the band does not wrap to red";
         EXPECT_EQ(at(130, 110), (std::array<int, 3>{121, 121, 121}));
     }
+    // A reset asks for the confirmation the page offers.
+    ASSERT_TRUE(Drawn(1020, 10, 120, 44)) << "no Confirm on the spill page";
+    PressLogged(1205, 828, "[Reset]");
+    PressLogged(1080, 32, "[Confirm]");
+    Settle();
     PressLogged(1210, 32, "[Controls]");
     PressLogged(1210, 32, "KeyEnd");
     PressLogged(1210, 32, "[Return]");

@@ -477,8 +477,8 @@ void KeyTimeLineDrag(int left, int width) {
     while (MenuDevice.penRead() > 0) {
         if (PointerX == last) continue;
         last = PointerX;
-        MoveStep(KeyTimeLineFrame(float(PointerX), float(left), float(width),
-                                  KeyValues.frames.value));
+        MoveStep(
+            KeyTimeLineFrame(float(PointerX), float(left), float(width), KeyValues.frames.value));
         KeyDrawLassos();
     }
     KeyRun.scrub = 0;
