@@ -558,6 +558,27 @@ TEST_F(KeyPage, PreviousAndNextKeyTakeTheRangesEnds) {
     ChClear(r->shapes);
 }
 
+// The function keys of the viewer pick the front, back, key and result views; the key view
+// after the back matte asks for the front matte again; other events change nothing.
+TEST_F(KeyPage, FunctionKeysPickTheirViews) {
+    ClipRecord* front = MakeClip(0, 3, 8);
+    Roles(front, front, front, 0);
+    KeyEnter();
+    const struct {
+        int event, mode;
+    } cases[] = {{146, KEY_SHOW_FRONT},  {147, KEY_SHOW_BACK},   {148, KEY_SHOW_KEY},
+                 {149, KEY_SHOW_RESULT}, {150, KEY_SHOW_RESULT}, {145, KEY_SHOW_RESULT}};
+    for (const auto& c : cases) {
+        KeyKeyboardEvent(c.event);
+        EXPECT_EQ(KeyPageRecord->displayMode, c.mode) << "event " << c.event;
+        EXPECT_EQ(KeyValues.showMode, c.mode);
+    }
+    KeyRun.showingFrontMatte = 0; // the display holds the back matte
+    KeyMark.display = 0;
+    KeyKeyboardEvent(148);
+    EXPECT_EQ(KeyMark.display, 1);
+}
+
 TEST(KeyTimeLine, FramesAndMarker) {
     // The pointer beyond either end gives the first or the last frame.
     EXPECT_EQ(KeyTimeLineFrame(-50, 100, 600, 25), 1);

@@ -12,6 +12,7 @@
 #include "keyer/keytest.h"
 #include "keyer/keyvalues.h"
 #include "keyer/lasso.h"
+#include "menu/menu.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,44 @@ TEST_F(Picture, TheSampleBoxWidensTheSwitchedOnComponents) {
     KeyLoadPageValues();
     KeyRectSample();
     EXPECT_EQ(Tol(KEY_RGB, 0, KEY_LOW_TOL), 3);
+}
+
+// Held keys over the picture in the key section: T widens the tolerance, S the softness, P
+// plots the colour under the pen (keyboard status bits 4096, 16384 and 32768); in another
+// section they start nothing.
+TEST_F(Picture, HeldKeysStartTheirToolsInTheKeySection) {
+    static int status = 0;
+    MenuDevice.keyStatus = [] { return status; };
+    Pixel(5, 5, 60, 0, 0);
+    struct Case {
+        int status, matteMenu;
+        int lowSoft, lowTol, plotOn;
+    };
+    const Case cases[] = {
+        {32768, 0, 0, 40, 0},  // T: the tolerance reaches the sample, the softness closes
+        {16384, 0, 30, 10, 0}, // S: the softness reaches the sample
+        {4096, 0, 20, 10, 1},  // P: the plot, values untouched
+        {32768, 1, 20, 10, 0}, // the matte section: nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        r->keyRange = KEY_RGB;
+        r->setMenu = 1, r->matteMenu = c.matteMenu;
+        r->rgbFlags.plotOn = 0;
+        ChSetValue(r->rgb.key[0], 100);
+        ChSetValue(r->rgb.lowTol[0], 10), ChSetValue(r->rgb.lowSoft[0], 20);
+        KeyLoadPageValues();
+        status = c.status;
+        Path = {{5.5f, 5.5f}}, Next = 0;
+        KeyKeyboardInput(0, 0, 0, 0);
+        EXPECT_EQ(Tol(KEY_RGB, 0, KEY_LOW_SOFT), c.lowSoft);
+        EXPECT_EQ(Tol(KEY_RGB, 0, KEY_LOW_TOL), c.lowTol);
+        EXPECT_EQ(r->rgbFlags.plotOn, c.plotOn);
+        if (c.plotOn) {
+            EXPECT_EQ(r->rgbFlags.plot[0], 60);
+        }
+    }
+    MenuDevice.keyStatus = nullptr;
 }
 
 } // namespace
