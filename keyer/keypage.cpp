@@ -418,6 +418,23 @@ void KeyNextKey() {
     KeyGoToFrame(k > float(KeyValues.frames.value) ? KeyValues.frames.value : int(k));
 }
 
+namespace {
+
+// The channel editor's item on the page that shows (its frame cursor follows the frame).
+void RedrawChannelEditor() {
+    if (!MenuList || MenuCurrent <= 0) return;
+    MenuWalk(
+        MenuCurrent, false,
+        [](MenuItemRecord* item, void*) {
+            if (item->function && item->function->name &&
+                !std::strcmp(item->function->name, "KeyChEdit"))
+                MenuUpdateItem(item, 0);
+        },
+        nullptr);
+}
+
+} // namespace
+
 // The values animated on the section that shows, redrawn as the frame moves, then the frame.
 void KeyUpdateFrameMenus() {
     KeyRecord* r = KeyCurrent;
@@ -443,15 +460,8 @@ void KeyUpdateFrameMenus() {
     } else if (r && r->setMenu == 1 && r->matteMenu == 3) {
         update(KeyValues.maskFilterWidth);
         update(KeyValues.maskFilterHeight);
-    } else if (r && r->setMenu == 3 && MenuList && MenuCurrent > 0) {
-        MenuWalk(
-            MenuCurrent, false,
-            [](MenuItemRecord* item, void*) {
-                if (item->function && item->function->name &&
-                    !std::strcmp(item->function->name, "KeyChEdit"))
-                    MenuUpdateItem(item, 0);
-            },
-            nullptr);
+    } else if (r && r->setMenu == 3) {
+        RedrawChannelEditor();
     }
     update(KeyValues.frame);
 }
@@ -505,15 +515,20 @@ void KeyFrameAction(int phase) {
         KeySetCurrentFrame(float(KeyValues.frame.value), 0);
         KeyReadFrames();
     }
+    RedrawChannelEditor();
 }
 
 void KeyFramesAction(int phase) {
-    if (phase == NUMERIC_OPENED || phase == NUMERIC_DRAG_STEP) return;
+    if (phase == NUMERIC_OPENED || phase == NUMERIC_DRAG_STEP) {
+        RedrawChannelEditor();
+        return;
+    }
     KeyValues.frame.maximum = KeyValues.frames.value;
     if (KeyValues.frame.value > KeyValues.frames.value) {
         KeyValues.frame.value = KeyValues.frames.value;
         KeySetCurrentFrame(float(KeyValues.frame.value), 0);
         KeyReadFrames();
+        RedrawChannelEditor();
     }
 }
 

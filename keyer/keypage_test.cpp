@@ -11,6 +11,7 @@
 #include "colour/corr.h"
 #include "display/pointer.h"
 #include "edit/effect.h"
+#include "edit/keypad.h"
 #include "frame/colordepth.h"
 #include "frames/frameio.h"
 #include "frames/memory.h"
@@ -556,6 +557,47 @@ TEST_F(KeyPage, PreviousAndNextKeyTakeTheRangesEnds) {
     KeyPreviousKey();
     EXPECT_EQ(KeyValues.frame.value, 2) << "no key before: unchanged";
     ChClear(r->shapes);
+}
+
+// Lowering the frame count below the current frame moves the frame to the new count and reads
+// it; raising the count changes only the frame's maximum.
+TEST_F(KeyPage, TheFrameCountBoundsTheCurrentFrame) {
+    ClipRecord* front = MakeClip(0, 10, 9);
+    Roles(front, front, front, 7);
+    KeyEnter();
+    ASSERT_EQ(KeyValues.frame.value, 8);
+    KeyValues.frames.value = 5;
+    KeyFramesAction(NUMERIC_STORED);
+    EXPECT_EQ(KeyValues.frame.maximum, 5);
+    EXPECT_EQ(KeyValues.frame.value, 5);
+    EXPECT_EQ(KeyLookedUp[0], front->table[4].No);
+    KeyValues.frames.value = 9;
+    KeyFramesAction(NUMERIC_STORED);
+    EXPECT_EQ(KeyValues.frame.maximum, 9);
+    EXPECT_EQ(KeyValues.frame.value, 5);
+}
+
+// Moving the frame takes the animated values at the new frame in update mode; without it the
+// inputs are read again but every value stays as it was.
+TEST_F(KeyPage, UpdateModeDecidesWhetherValuesFollowTheFrame) {
+    ClipRecord* front = MakeClip(0, 6, 10);
+    Roles(front, front, front, 0);
+    KeyEnter();
+    KeyRecord* r = KeyPageRecord;
+    for (auto [frame, value] : {std::pair{1.0f, 10.0f}, {5.0f, 50.0f}}) {
+        ChSetValue(r->rgb.lowTol[0], value);
+        ChKey(r->rgb.lowTol[0], frame, 1);
+    }
+    const NumericRecord& lowTol = KeyValues.range[KEY_RGB][0][KEY_LOW_TOL];
+    r->updateMode = 1;
+    KeyGoToFrame(5);
+    EXPECT_EQ(lowTol.value, 50);
+    r->updateMode = 0;
+    KeyGoToFrame(1);
+    EXPECT_EQ(lowTol.value, 50);
+    EXPECT_EQ(KeyLookedUp[0], front->table[0].No);
+    r->updateMode = 1;
+    ChClear(r->rgb.lowTol[0]);
 }
 
 // The function keys of the viewer pick the front, back, key and result views; the key view
