@@ -8,8 +8,9 @@
 // the saved setup; the spill-curve page with its hue band and the Difference page's composite
 // against their goldens.
 //
-// The golden pictures testdata/keyer_*.png and difference_composite.png are this test's own
-// captures, made with ZINTH_WRITE_GOLDEN=1 and checked by eye.
+// The golden pictures testdata/keyer_*.png (result view, spill and matte curves) and
+// difference_composite.png are this test's own captures, made with ZINTH_WRITE_GOLDEN=1 and checked
+// by eye.
 #include "app/screentest.h"
 
 #include "channel/channel.h"
@@ -209,6 +210,11 @@ TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
     PressLogged(1205, 828, "[Reset]");
     PressLogged(1080, 32, "[Confirm]");
     Settle();
+    PressLogged(1210, 32, "[Controls]");
+    // The matte-curve page: its grid and outline under the two curves.
+    PressLogged(195, 287, "[Curves]");
+    Settle();
+    ExpectPage("app", "keyer_matte_curves.png");
     PressLogged(1210, 32, "[Controls]");
     PressLogged(1210, 32, "KeyEnd");
     PressLogged(1210, 32, "[Return]");
