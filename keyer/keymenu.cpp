@@ -197,11 +197,15 @@ void Value_erodeWidth(int phase) {
 void Value_shrinkWidth(int phase) {
     KeyShrinkWidthAction(phase);
 }
+// The slips reach the record in every phase; the inputs are read again, and keyed, only once a
+// value is settled (not while the keypad opens or a drag steps).
 void Slips(int phase) {
-    if (phase == NUMERIC_OPENED || !KeyCurrent) return;
+    if (!KeyCurrent) return;
     KeyStructSetSlip(KeyCurrent, KeyValues.frontSlip.value, KeyValues.backSlip.value,
                      KeyValues.keyInSlip.value);
+    if (phase == NUMERIC_OPENED || phase == NUMERIC_DRAG_STEP) return;
     KeyReadFrames();
+    KeyMark.key = 1;
     Redraw();
 }
 void Value_frontSlip(int phase) {

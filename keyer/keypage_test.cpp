@@ -600,6 +600,31 @@ TEST_F(KeyPage, UpdateModeDecidesWhetherValuesFollowTheFrame) {
     ChClear(r->rgb.lowTol[0]);
 }
 
+// A slip typed or stepped reaches the record and reads the inputs again; while the keypad opens
+// or a drag steps it reaches the record only.
+TEST_F(KeyPage, SlipsReadTheInputsOnceSettled) {
+    ClipRecord* front = MakeClip(0, 8, 11);
+    ClipRecord* back = MakeClip(1, 8, 12);
+    Roles(front, back, front, 3);
+    KeyEnter();
+    MenuFunctionRecord* f = Row("KeyBackSlip");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->value, &KeyValues.backSlip);
+    const struct {
+        int phase, slip, read; // read: the back frame looked up afterwards (from 1)
+    } cases[] = {
+        {NUMERIC_OPENED, 2, 4}, {NUMERIC_DRAG_STEP, 3, 4}, {NUMERIC_DRAG_END, 3, 7},
+        {NUMERIC_PLUS, 4, 8},   {NUMERIC_MINUS, -2, 2},    {NUMERIC_STORED, 1, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.phase);
+        KeyValues.backSlip.value = c.slip;
+        reinterpret_cast<void (*)(int)>(f->action)(c.phase);
+        EXPECT_EQ(KeyPageRecord->backSlip, c.slip);
+        EXPECT_EQ(KeyLookedUp[1], back->table[c.read - 1].No);
+    }
+}
+
 // The function keys of the viewer pick the front, back, key and result views; the key view
 // after the back matte asks for the front matte again; other events change nothing.
 TEST_F(KeyPage, FunctionKeysPickTheirViews) {
