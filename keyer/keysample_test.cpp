@@ -3,6 +3,7 @@
 // a scripted pen over a small key source.
 #include "keyer/keysample.h"
 
+#include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "edit/keypad.h"
 #include "keyer/keykernels.h"
@@ -235,6 +236,20 @@ TEST_F(Picture, HeldKeysStartTheirToolsInTheKeySection) {
         }
     }
     MenuDevice.keyStatus = nullptr;
+}
+
+// Outside the key section the letters choose the edit mode of the section's editor: "a" on the
+// channels sets the page's mode 2, the editor's mode 1; a second "a" changes nothing.
+TEST_F(Picture, LettersChooseTheEditorsMode) {
+    r->setMenu = 0;
+    KeyValues.chMode = 0;
+    EXPECT_EQ(KeyKeyboardInput('a', 0, 0, 0), 1);
+    EXPECT_EQ(KeyValues.chMode, 2);
+    EXPECT_EQ(CeGetEditMode(r->channelEditor), 1);
+    CeSetEditMode(r->channelEditor, 3);
+    EXPECT_EQ(KeyKeyboardInput('A', 0, 0, 0), 1);
+    EXPECT_EQ(CeGetEditMode(r->channelEditor), 3) << "the same mode again changes nothing";
+    EXPECT_EQ(KeyKeyboardInput('q', 0, 0, 0), 0);
 }
 
 } // namespace
