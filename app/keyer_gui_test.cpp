@@ -8,7 +8,7 @@
 // the saved setup; the spill-curve page with its hue band and the Difference page's composite
 // against their goldens.
 //
-// The golden pictures testdata/keyer_*.png (result view, spill and matte curves) and
+// The golden pictures testdata/keyer_*.png (result view, spill and matte curves, the further controls) and
 // difference_composite.png are this test's own captures, made with ZINTH_WRITE_GOLDEN=1 and checked
 // by eye.
 #include "app/screentest.h"
@@ -215,6 +215,14 @@ TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
     PressLogged(195, 287, "[Curves]");
     Settle();
     ExpectPage("app", "keyer_matte_curves.png");
+    PressLogged(1210, 32, "[Controls]");
+    // The rest of the controls: slips, blur sizes, the channel key, the mask's modes, the comp.
+    ASSERT_TRUE(Drawn(1010, 265, 120, 44)) << "no More on the controls page";
+    PressLogged(1070, 287, "[More]");
+    Settle();
+    ExpectPage("app", "keyer_more.png");
+    PressLogged(85, 692, "[Cut inside]");
+    PressLogged(245, 552, "[Blend]");
     PressLogged(1210, 32, "[Controls]");
     PressLogged(1210, 32, "KeyEnd");
     PressLogged(1210, 32, "[Return]");
