@@ -8,7 +8,7 @@
 // the saved setup; the spill-curve page with its hue band and the Difference page's composite
 // against their goldens.
 //
-// The golden pictures testdata/keyer_*.png (result view, spill and matte curves, the further controls) and
+// The golden pictures testdata/keyer_*.png (result view, spill and matte curves, the further controls, the channels) and
 // difference_composite.png are this test's own captures, made with ZINTH_WRITE_GOLDEN=1 and checked
 // by eye.
 #include "app/screentest.h"
@@ -223,6 +223,11 @@ TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
     ExpectPage("app", "keyer_more.png");
     PressLogged(85, 692, "[Cut inside]");
     PressLogged(245, 552, "[Blend]");
+    PressLogged(1210, 32, "[Controls]");
+    // The channel editor with its rows clear of the histogram below it.
+    PressLogged(320, 287, "[Channels]");
+    Settle();
+    ExpectPage("app", "keyer_channels.png");
     PressLogged(1210, 32, "[Controls]");
     PressLogged(1210, 32, "KeyEnd");
     PressLogged(1210, 32, "[Return]");
