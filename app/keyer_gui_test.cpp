@@ -8,10 +8,18 @@
 // the saved setup; the spill-curve page with its hue band and the Difference page's composite
 // against their goldens.
 //
-// The golden pictures testdata/keyer_*.png (result view, spill and matte curves, the further controls, the channels) and
-// difference_composite.png are this test's own captures, made with ZINTH_WRITE_GOLDEN=1 and checked
-// by eye.
+// The golden pictures testdata/keyer_*.png (result view, spill and matte curves, the further
+// controls, the channels) and difference_composite.png are this test's own captures, made with
+// ZINTH_WRITE_GOLDEN=1 and checked by eye.
 #include "app/screentest.h"
+
+#include "app/program.h"
+#include "base/error.h"
+#include "base/eval.h"
+#include "base/testhome.h"
+#include "display/xgraphics.h"
+#include "menu/flex.h"
+#include "menu/menu.h"
 
 #include "channel/channel.h"
 #include "frame/colordepth.h"
@@ -25,10 +33,13 @@
 
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -303,6 +314,51 @@ TEST_F(KeyerOnScreen, DifferenceCompositeOfAPlate) {
     PressLogged(1210, 32, "[Return]");
     PressLogged(1210, 32, "[Return]");
     ExitFromMain(z);
+}
+
+// An item by its first title, else its function's name.
+std::string Label(const MenuItemRecord& item) {
+    return item.stateCount > 0 && item.labels && item.labels[0] ? item.labels[0]
+                                                                : item.function->name;
+}
+
+// No item of the Keyer's and the Difference's pages lies over another in the shipped menu set:
+// an item drawn under another can never be pressed.
+TEST(KeyerMenuPages, NoItemCoversAnother) {
+    TestHome home;
+    std::filesystem::copy(testsupport::HomeSourceDir() / "menu", home / "menu",
+                          std::filesystem::copy_options::recursive);
+    ErrorInit();
+    GraphicsWidth = 1280;
+    GraphicsHeight = 1024;
+    std::snprintf(MenuDirectory, sizeof MenuDirectory, "%s", (home / "menu").c_str());
+    FlexRegisterFunctions(FLEX_PROGRAM, ProgramMenuFunctions);
+    EvalReset();
+    ASSERT_EQ(Raised([] { FlexRead("menu"); }), -1) << ERROR_Buffer;
+    const char* pages[] = {"KeyEdit",     "KeyView", "KeyCurves",  "KeyMatteCurves",
+                           "KeyChannels", "KeyMore", "Difference", "DifferenceView"};
+    int found = 0;
+    for (int page = 1; page < FlexMenuListCount; ++page) {
+        const char* name = MenuList[page].name;
+        if (!name || std::none_of(std::begin(pages), std::end(pages),
+                                  [&](const char* p) { return !std::strcmp(p, name); }))
+            continue;
+        ++found;
+        std::vector<const MenuItemRecord*> items;
+        for (int i = MenuList[page].firstItem; strcasecmp(MenuItems[i].function->name, "end"); ++i)
+            items.push_back(&MenuItems[i]);
+        for (size_t a = 0; a < items.size(); ++a)
+            for (size_t b = a + 1; b < items.size(); ++b) {
+                const MenuItemRecord &p = *items[a], &q = *items[b];
+                EXPECT_FALSE(p.x < q.x + q.width && q.x < p.x + p.width && p.y < q.y + q.height &&
+                             q.y < p.y + p.height)
+                    << name << ": " << Label(p) << " at " << p.x << "," << p.y << " and "
+                    << Label(q) << " at " << q.x << "," << q.y;
+            }
+    }
+    EXPECT_EQ(found, int(std::size(pages)));
+    FlexRegisterFunctions(FLEX_PROGRAM, nullptr);
+    MenuDirectory[0] = '\0';
 }
 
 } // namespace
