@@ -252,4 +252,33 @@ TEST_F(Picture, LettersChooseTheEditorsMode) {
     EXPECT_EQ(KeyKeyboardInput('q', 0, 0, 0), 0);
 }
 
+// Set tolerance (softness) from the picture: a press inside the picture first closes the
+// switched-on tolerances (softnesses) of the method, then widens them onto the samples.
+TEST_F(Picture, SetToleranceAndSoftnessStartClosed) {
+    struct Case {
+        void (*tool)();
+        int sample;
+        int lowSoft, lowTol, highTol, highSoft;
+    };
+    const Case cases[] = {
+        {KeySetTolColor, 95, 15, 5, 0, 20},   // the tolerance reopened within the ramp
+        {KeySetSoftColor, 70, 20, 10, 10, 0}, // the softness reopened down to the sample
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sample);
+        r->keyRange = KEY_RGB;
+        ChSetValue(r->rgb.key[0], 100);
+        ChSetValue(r->rgb.lowTol[0], 10), ChSetValue(r->rgb.highTol[0], 10);
+        ChSetValue(r->rgb.lowSoft[0], 20), ChSetValue(r->rgb.highSoft[0], 20);
+        KeyLoadPageValues();
+        Pixel(2, 2, c.sample, 0, 0);
+        Path = {{2.5f, 2.5f}, {2.5f, 2.5f}}, Next = 0;
+        c.tool();
+        EXPECT_EQ(Tol(KEY_RGB, 0, KEY_LOW_SOFT), c.lowSoft);
+        EXPECT_EQ(Tol(KEY_RGB, 0, KEY_LOW_TOL), c.lowTol);
+        EXPECT_EQ(Tol(KEY_RGB, 0, KEY_HIGH_TOL), c.highTol);
+        EXPECT_EQ(Tol(KEY_RGB, 0, KEY_HIGH_SOFT), c.highSoft);
+    }
+}
+
 } // namespace
