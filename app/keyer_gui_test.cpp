@@ -5,8 +5,8 @@
 // drawn with Control held, the key colour swatch following the method (RGB, then YUV), the
 // page's result view compared with its golden picture, the setup
 // saved and Process makes the new clip, whose frames equal the processing interface's mattes of
-// the saved setup; the spill-curve page with its hue band and the Difference page's composite
-// against their goldens.
+// the saved setup; the spill-curve page with its hue band (a key dragged there redraws the whole
+// canvas while the pen holds it) and the Difference page's composite against their goldens.
 //
 // The golden pictures testdata/keyer_*.png (result view, spill and matte curves, the further
 // controls, the channels) and difference_composite.png are this test's own captures, made with
@@ -215,6 +215,32 @@ TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
         EXPECT_TRUE(dominant(at(175, 12), 2)) << "no blue at two thirds";
         EXPECT_TRUE(dominant(at(251, 12), 0)) << "the band does not wrap to red";
         EXPECT_EQ(at(130, 110), (std::array<int, 3>{121, 121, 121}));
+    }
+    {
+        // The suppress curve's middle key dragged down: while the pen holds it the canvas is
+        // drawn whole, so the curve shows where the key is and leaves nothing where it passed.
+        auto x = [](float hue) { return 10 + int((hue + 25) / 306 * 1000); };
+        auto y = [](float value) { return 70 + int((value + 20) / 140 * 880); };
+        auto whitish = [](std::array<int, 3> c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; };
+        // The key at the pen's place while the pen holds it, waited for on the screen.
+        auto follows = [&](float value) {
+            Xdotool(Move(x(128), y(value)));
+            for (int i = 0; i < 500; i++) {
+                const fs::path held = Capture();
+                if (whitish(Colour(held, x(128), y(value)))) return held;
+                Pause(10);
+            }
+            ADD_FAILURE() << "the key does not follow the pen to " << value;
+            return fs::path();
+        };
+        Xdotool(Move(x(128), y(50)) + " mousedown 1");
+        follows(35);
+        const fs::path held = follows(20);
+        if (!held.empty()) {
+            EXPECT_FALSE(whitish(Colour(held, x(128), y(35)))) << "the curve leaves a trace";
+        }
+        Xdotool(" mouseup 1");
+        Settle();
     }
     // A reset asks for the confirmation the page offers.
     ASSERT_TRUE(Drawn(1020, 10, 120, 44)) << "no Confirm on the spill page";

@@ -7,6 +7,7 @@
 #include "channel/channel.h"
 #include "display/graphics.h"
 #include "display/kqgl.h"
+#include "display/xgraphics.h"
 #include "edit/chvalue.h"
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
@@ -37,9 +38,50 @@ void Line(float x1, float y1, float x2, float y2) {
     glEnd();
 }
 
-// Common frame of both canvases: the view on a frame-all, the viewport.
+// Where each canvas was drawn last: the editors redraw there while they drag keys, when the
+// menu has moved on to other items.
+struct Area {
+    int16_t left = 0, right = 0, bottom = 0, top = 0;
+};
+Area SpillArea, MatteArea;
+
+// The item's canvas taken as the one being drawn for the span of a redraw by the editor.
+struct InArea {
+    Area saved{ButtonCanvasLeft, ButtonCanvasRight, ButtonCanvasBottom, ButtonCanvasTop};
+    explicit InArea(const Area& a) {
+        ButtonCanvasLeft = a.left, ButtonCanvasRight = a.right;
+        ButtonCanvasBottom = a.bottom, ButtonCanvasTop = a.top;
+    }
+    ~InArea() {
+        ButtonCanvasLeft = saved.left, ButtonCanvasRight = saved.right;
+        ButtonCanvasBottom = saved.bottom, ButtonCanvasTop = saved.top;
+    }
+};
+
+// The editor's own redraw during a drag: the whole canvas (ground, band, grid and curves), not
+// the curves alone over what was drawn before them.
+void Exposed(ChannelEditorRecord* e, int swap, int) {
+    KeyRecord* r = KeyCurrent;
+    if (!GraphicsInitFlag || !r) return;
+    const bool spill = e == r->suppEditor;
+    const Area& a = spill ? SpillArea : MatteArea;
+    if (a.right <= a.left) return;
+    {
+        InArea in(a);
+        if (spill)
+            KeyCurvesDraw();
+        else
+            KeyMatteCurvesDraw();
+    }
+    if (swap) swapbuffers();
+}
+
+// Common frame of both canvases: the view on a frame-all, the viewport, the area remembered.
 bool Begin(ChannelEditorRecord* e, int* pending, float x0, float x1, float y0, float y1) {
     if (!GraphicsInitFlag || !e) return false;
+    if (e->expose != Exposed) CeSetExposeCallback(e, Exposed, nullptr);
+    (KeyCurrent && e == KeyCurrent->suppEditor ? SpillArea : MatteArea) =
+        Area{ButtonCanvasLeft, ButtonCanvasRight, ButtonCanvasBottom, ButtonCanvasTop};
     if (!e->font) CeSetFontHandle(e, &MenuCurrentFont);
     if (*pending) {
         CeSetOrtho(e, x0, x1, y0, y1);
