@@ -100,6 +100,12 @@ protected:
         return c;
     }
     static bool Bluish(std::array<int, 3> c) { return c[2] > c[0] + 60 && c[2] > c[1] + 60; }
+    // A page opened by the item at (x, y), compared with its golden once drawn.
+    void OpenAgainstGolden(int x, int y, const std::string& logged, const std::string& golden) {
+        PressLogged(x, y, logged);
+        Settle();
+        ExpectPage("app", golden);
+    }
     // A skin-coloured disc moving across a blue backing, a bluish card at the bottom left.
     static std::string BlueScreen(int i) {
         const std::string x = std::to_string(200 + 60 * i);
@@ -249,22 +255,16 @@ TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
     Settle();
     PressLogged(1210, 32, "[Controls]");
     // The matte-curve page: its grid and outline under the two curves.
-    PressLogged(195, 287, "[Curves]");
-    Settle();
-    ExpectPage("app", "keyer_matte_curves.png");
+    OpenAgainstGolden(195, 287, "[Curves]", "keyer_matte_curves.png");
     PressLogged(1210, 32, "[Controls]");
     // The rest of the controls: slips, blur sizes, the channel key, the mask's modes, the comp.
     ASSERT_TRUE(Drawn(1010, 265, 120, 44)) << "no More on the controls page";
-    PressLogged(1070, 287, "[More]");
-    Settle();
-    ExpectPage("app", "keyer_more.png");
+    OpenAgainstGolden(1070, 287, "[More]", "keyer_more.png");
     PressLogged(85, 692, "[Cut inside]");
     PressLogged(245, 552, "[Blend]");
     PressLogged(1210, 32, "[Controls]");
     // The channel editor with its rows clear of the histogram below it.
-    PressLogged(320, 287, "[Channels]");
-    Settle();
-    ExpectPage("app", "keyer_channels.png");
+    OpenAgainstGolden(320, 287, "[Channels]", "keyer_channels.png");
     PressLogged(1210, 32, "[Controls]");
     PressLogged(1210, 32, "KeyEnd");
     PressLogged(1210, 32, "[Return]");
