@@ -2,14 +2,24 @@
 // a blue-screen sequence is imported onto reel 1, the Keyer page opens from the Effects page,
 // Select picks the clip as front, back and key-in and a destination after it, the key colour is
 // dragged on the blue of the picture, the tolerance widened by a drag on its value, a crop box
-// drawn with Control held, the page's result view compared with its golden picture, the setup
+// drawn with Control held, the key colour swatch following the method (RGB, then YUV), the
+// page's result view compared with its golden picture, the setup
 // saved and Process makes the new clip, whose frames equal the processing interface's mattes of
-// the saved setup; the spill-curve page and the Difference page's composite against their
-// goldens.
+// the saved setup; the spill-curve page with its hue band (a key dragged there redraws the whole
+// canvas while the pen holds it) and the Difference page's composite against their goldens.
 //
-// The golden pictures testdata/keyer_*.png and difference_composite.png are this test's own
-// captures, made with ZINTH_WRITE_GOLDEN=1 and checked by eye.
+// The golden pictures testdata/keyer_*.png (result view, spill and matte curves, the further
+// controls, the channels) and difference_composite.png are this test's own captures, made with
+// ZINTH_WRITE_GOLDEN=1 and checked by eye.
 #include "app/screentest.h"
+
+#include "app/program.h"
+#include "base/error.h"
+#include "base/eval.h"
+#include "base/testhome.h"
+#include "display/xgraphics.h"
+#include "menu/flex.h"
+#include "menu/menu.h"
 
 #include "channel/channel.h"
 #include "frame/colordepth.h"
@@ -23,9 +33,13 @@
 
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -73,6 +87,25 @@ protected:
         std::string bytes = testsupport::ReadFile(raw);
         return {bytes.begin(), bytes.end()};
     }
+    // The colour of one pixel of a capture at (x, y) in the program's coordinates.
+    std::array<int, 3> Colour(const fs::path& shot, int x, int y) {
+        const int top = (screenHeight - 2) - y;
+        std::array<int, 3> c{};
+        const std::string out =
+            Shell("/usr/bin/convert " + shot.string() + " -crop 1x1+" + std::to_string(x) + "+" +
+                  std::to_string(top) +
+                  " -format '%[fx:int(255*r+0.5)] %[fx:int(255*g+0.5)] %[fx:int(255*b+0.5)]' "
+                  "info:");
+        std::sscanf(out.c_str(), "%d %d %d", &c[0], &c[1], &c[2]);
+        return c;
+    }
+    static bool Bluish(std::array<int, 3> c) { return c[2] > c[0] + 60 && c[2] > c[1] + 60; }
+    // A page opened by the item at (x, y), compared with its golden once drawn.
+    void OpenAgainstGolden(int x, int y, const std::string& logged, const std::string& golden) {
+        PressLogged(x, y, logged);
+        Settle();
+        ExpectPage("app", golden);
+    }
     // A skin-coloured disc moving across a blue backing, a bluish card at the bottom left.
     static std::string BlueScreen(int i) {
         const std::string x = std::to_string(200 + 60 * i);
@@ -119,6 +152,21 @@ TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
     Xdotool(Move(85, 100) + " mousedown 1 sleep 0.2" + Move(120, 100) + " sleep 0.2" +
             Move(160, 100) + " sleep 0.2" + Move(200, 100) + " sleep 0.2 mouseup 1");
     Settle();
+    // The swatch follows the method in use: YUV has no key colour yet, then gets the backing's
+    // from a drag; back on RGB the RGB key shows again.
+    ASSERT_TRUE(Bluish(Colour(Capture(), 1215, 262))) << "the RGB key colour is not shown";
+    ASSERT_TRUE(Drawn(755, 78, 110, 44)) << "no YUV method on the picture page";
+    PressLogged(810, 100, "[YUV]");
+    Settle();
+    EXPECT_FALSE(Bluish(Colour(Capture(), 1215, 262))) << "YUV shows a key colour before one";
+    Press(1215, 262);
+    Xdotool(Move(850, 880) + " mousedown 1 sleep 0.2" + Move(900, 860) + " sleep 0.2 mouseup 1");
+    ASSERT_TRUE(WaitForCount("[Key colour]", 10, 2)) << Log();
+    Settle();
+    EXPECT_TRUE(Bluish(Colour(Capture(), 1215, 262))) << "the YUV key colour is not shown";
+    PressLogged(695, 100, "[RGB]");
+    Settle();
+    EXPECT_TRUE(Bluish(Colour(Capture(), 1215, 262)));
     // A crop box drawn with Control held, and switched on.
     PressLogged(65, 150, "[Crop]");
     Xdotool(" keydown ctrl" + Move(330, 420) + " mousedown 1 sleep 0.2" + Move(600, 700) +
@@ -155,6 +203,68 @@ TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
     PressLogged(65, 287, "[Spill]");
     Settle();
     ExpectPage("app", "keyer_spill.png");
+    {
+        // Under the curves (value 12 of 0 to 100) the hue band runs red, green, blue across,
+        // and wraps to red at its right end; above it (value 110) the canvas's grey.
+        const fs::path shot = Capture();
+        auto at = [&](float hue, float value) {
+            // The canvas shows hues -25 to 281 across the item (10 to 1010) and values -20 to
+            // 120 up it (70 to 950).
+            return Colour(shot, 10 + int((hue + 25) / 306 * 1000),
+                          70 + int((value + 20) / 140 * 880));
+        };
+        auto dominant = [](std::array<int, 3> c, int k) {
+            return c[k] > c[(k + 1) % 3] + 20 && c[k] > c[(k + 2) % 3] + 20;
+        };
+        EXPECT_TRUE(dominant(at(4, 12), 0)) << "no red at hue 0";
+        EXPECT_TRUE(dominant(at(80, 12), 1)) << "no green at a third";
+        EXPECT_TRUE(dominant(at(175, 12), 2)) << "no blue at two thirds";
+        EXPECT_TRUE(dominant(at(251, 12), 0)) << "the band does not wrap to red";
+        EXPECT_EQ(at(130, 110), (std::array<int, 3>{121, 121, 121}));
+    }
+    {
+        // The suppress curve's middle key dragged down: while the pen holds it the canvas is
+        // drawn whole, so the curve shows where the key is and leaves nothing where it passed.
+        auto x = [](float hue) { return 10 + int((hue + 25) / 306 * 1000); };
+        auto y = [](float value) { return 70 + int((value + 20) / 140 * 880); };
+        auto whitish = [](std::array<int, 3> c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; };
+        // The key at the pen's place while the pen holds it, waited for on the screen.
+        auto follows = [&](float value) {
+            Xdotool(Move(x(128), y(value)));
+            for (int i = 0; i < 500; i++) {
+                const fs::path held = Capture();
+                if (whitish(Colour(held, x(128), y(value)))) return held;
+                Pause(10);
+            }
+            ADD_FAILURE() << "the key does not follow the pen to " << value;
+            return fs::path();
+        };
+        Xdotool(Move(x(128), y(50)) + " mousedown 1");
+        follows(35);
+        const fs::path held = follows(20);
+        if (!held.empty()) {
+            EXPECT_FALSE(whitish(Colour(held, x(128), y(35)))) << "the curve leaves a trace";
+        }
+        Xdotool(" mouseup 1");
+        Settle();
+    }
+    // A reset asks for the confirmation the page offers.
+    ASSERT_TRUE(Drawn(1020, 10, 120, 44)) << "no Confirm on the spill page";
+    PressLogged(1205, 828, "[Reset]");
+    PressLogged(1080, 32, "[Confirm]");
+    Settle();
+    PressLogged(1210, 32, "[Controls]");
+    // The matte-curve page: its grid and outline under the two curves.
+    OpenAgainstGolden(195, 287, "[Curves]", "keyer_matte_curves.png");
+    PressLogged(1210, 32, "[Controls]");
+    // The rest of the controls: slips, blur sizes, the channel key, the mask's modes, the comp.
+    ASSERT_TRUE(Drawn(1010, 265, 120, 44)) << "no More on the controls page";
+    OpenAgainstGolden(1070, 287, "[More]", "keyer_more.png");
+    PressLogged(85, 692, "[Cut inside]");
+    PressLogged(245, 552, "[Blend]");
+    PressLogged(1210, 32, "[Controls]");
+    // The channel editor with its rows clear of the histogram below it.
+    OpenAgainstGolden(320, 287, "[Channels]", "keyer_channels.png");
     PressLogged(1210, 32, "[Controls]");
     PressLogged(1210, 32, "KeyEnd");
     PressLogged(1210, 32, "[Return]");
@@ -230,6 +340,51 @@ TEST_F(KeyerOnScreen, DifferenceCompositeOfAPlate) {
     PressLogged(1210, 32, "[Return]");
     PressLogged(1210, 32, "[Return]");
     ExitFromMain(z);
+}
+
+// An item by its first title, else its function's name.
+std::string Label(const MenuItemRecord& item) {
+    return item.stateCount > 0 && item.labels && item.labels[0] ? item.labels[0]
+                                                                : item.function->name;
+}
+
+// No item of the Keyer's and the Difference's pages lies over another in the shipped menu set:
+// an item drawn under another can never be pressed.
+TEST(KeyerMenuPages, NoItemCoversAnother) {
+    TestHome home;
+    std::filesystem::copy(testsupport::HomeSourceDir() / "menu", home / "menu",
+                          std::filesystem::copy_options::recursive);
+    ErrorInit();
+    GraphicsWidth = 1280;
+    GraphicsHeight = 1024;
+    std::snprintf(MenuDirectory, sizeof MenuDirectory, "%s", (home / "menu").c_str());
+    FlexRegisterFunctions(FLEX_PROGRAM, ProgramMenuFunctions);
+    EvalReset();
+    ASSERT_EQ(Raised([] { FlexRead("menu"); }), -1) << ERROR_Buffer;
+    const char* pages[] = {"KeyEdit",     "KeyView", "KeyCurves",  "KeyMatteCurves",
+                           "KeyChannels", "KeyMore", "Difference", "DifferenceView"};
+    int found = 0;
+    for (int page = 1; page < FlexMenuListCount; ++page) {
+        const char* name = MenuList[page].name;
+        if (!name || std::none_of(std::begin(pages), std::end(pages),
+                                  [&](const char* p) { return !std::strcmp(p, name); }))
+            continue;
+        ++found;
+        std::vector<const MenuItemRecord*> items;
+        for (int i = MenuList[page].firstItem; strcasecmp(MenuItems[i].function->name, "end"); ++i)
+            items.push_back(&MenuItems[i]);
+        for (size_t a = 0; a < items.size(); ++a)
+            for (size_t b = a + 1; b < items.size(); ++b) {
+                const MenuItemRecord &p = *items[a], &q = *items[b];
+                EXPECT_FALSE(p.x < q.x + q.width && q.x < p.x + p.width && p.y < q.y + q.height &&
+                             q.y < p.y + p.height)
+                    << name << ": " << Label(p) << " at " << p.x << "," << p.y << " and "
+                    << Label(q) << " at " << q.x << "," << q.y;
+            }
+    }
+    EXPECT_EQ(found, int(std::size(pages)));
+    FlexRegisterFunctions(FLEX_PROGRAM, nullptr);
+    MenuDirectory[0] = '\0';
 }
 
 } // namespace

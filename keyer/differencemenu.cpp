@@ -104,11 +104,14 @@ void Swatch() {
     glDisable(GL_SCISSOR_TEST);
 }
 
+// The marker in the item's own colours: the active one while the item is lit.
 void TimeLineDraw() {
-    if (!GraphicsInitFlag) return;
+    if (!GraphicsInitFlag || !MenuItem) return;
     const int x = DifferenceTimeLineMarker(DifferenceFrame.value, DifferenceFrames.value,
                                            ButtonCanvasLeft, ButtonCanvasRight);
-    glColor3f(1, 1, 0);
+    const uint32_t c =
+        MenuColors[MenuItem->lit ? MenuItem->activeColor : MenuItem->inactiveColor].displayed;
+    glColor3ub(GLubyte(c >> 24), GLubyte(c >> 16), GLubyte(c >> 8));
     glRecti(x, ButtonCanvasBottom, x + 6, ButtonCanvasTop + 2);
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "chanedit/canvas.h"
 #include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "colour/colourindirect.h"
@@ -39,13 +40,22 @@ const CurveSpec kSpill[6] = {
     {"Blue", {0, 0, 100}, {50, 50, 255}},     {"Lum", {0, 0, 0}, {255, 255, 255}},
 };
 
-ChannelEditorRecord* MakeEditor(Channel* parent, int pref2) {
+// The curve pages draw the canvas's ground, grid and outline themselves (the hue band goes under
+// the spill curves), so the canvas only snaps and clips.
+ChannelEditorRecord* MakeEditor(Channel* parent, int pref2, float right, float top) {
     ChannelEditorRecord* e = CeAllocate();
     if (!e) return nullptr;
     CeSetPrefFlag(e, 1, 0);
     CeSetPrefFlag(e, 2, pref2);
     CeSetPrefFlag(e, 3, 2);
     CeSetPrefFlag(e, 4, 0);
+    if (ChCanvasRecord* c = CeGetSplineCanvas(e)) {
+        for (int i = 0; i < 7; i++)
+            CcSetPrefFlag(c, i, i < 2);
+        CcSetXGridStep(c, 1);
+        CcSetYGridStep(c, 1);
+        CcSetClipping(c, 1, 0, right, 0, top);
+    }
     CeSetCurrentFrame(e, -10000);
     CeAddChannel(e, parent);
     CeSetTopLevelChannel(e, parent);
@@ -173,7 +183,7 @@ int KeyCreateSpillCurves(Channel** children, ChannelEditorRecord** editor) {
         children[i] = c;
     }
     children[KEY_ADJUST] = parent;
-    *editor = MakeEditor(parent, 3);
+    *editor = MakeEditor(parent, 3, res, 100);
     if (!*editor) {
         ChDispose(&parent);
         std::fill(children, children + 7, nullptr);
@@ -203,7 +213,7 @@ int KeyCreateMatteCurves(Channel** children, ChannelEditorRecord** editor) {
         children[i] = c;
     }
     children[KEY_MATTE_CURVES] = parent;
-    *editor = MakeEditor(parent, 1);
+    *editor = MakeEditor(parent, 1, lmt, lmt);
     if (!*editor) {
         ChDispose(&parent);
         std::fill(children, children + 3, nullptr);

@@ -77,29 +77,19 @@ void FramesChanged(int phase) {
 
 void TimeLine() {
     MenuItemRecord* item = PickItem;
-    if (!item || !MenuDevice.penRead) return;
-    KeyRun.scrub = 1;
-    short last = -1;
-    while (MenuDevice.penRead() > 0) {
-        if (PointerX == last) continue;
-        last = PointerX;
-        const int f = KeyTimeLineFrame(float(PointerX), float(item->x), float(item->width),
-                                       KeyValues.frames.value);
-        if (f == KeyValues.frame.value) continue;
-        KeyGoToFrame(f);
-        Redraw();
-        KeyDrawLassos();
-    }
-    KeyRun.scrub = 0;
-    KeyMark.key = 1;
+    if (!item) return;
+    KeyTimeLineDrag(item->x, item->width);
     Redraw();
 }
 
+// The marker in the item's own colours: the active one while the item is lit.
 void TimeLineDraw() {
-    if (!GraphicsInitFlag) return;
+    if (!GraphicsInitFlag || !MenuItem) return;
     const int x = KeyTimeLineMarker(KeyValues.frame.value, KeyValues.frames.value, ButtonCanvasLeft,
                                     ButtonCanvasRight);
-    glColor3f(1, 1, 0);
+    const uint32_t c =
+        MenuColors[MenuItem->lit ? MenuItem->activeColor : MenuItem->inactiveColor].displayed;
+    glColor3ub(GLubyte(c >> 24), GLubyte(c >> 16), GLubyte(c >> 8));
     glRecti(x, ButtonCanvasBottom, x + 6, ButtonCanvasTop + 2);
 }
 
@@ -109,30 +99,12 @@ void Transport() {
     Redraw();
 }
 
-void Play(int direction) {
-    if (MenuDevice.waitOff) MenuDevice.waitOff();
-    const int n = KeyValues.frames.value;
-    int f = KeyValues.frame.value;
-    if (direction < 0 && f < 2) f = n;
-    if (direction > 0 && f >= n) f = 1;
-    KeyGoToFrame(f);
-    KeyRun.scrub = 1;
-    while (!(MenuDevice.penRead && MenuDevice.penRead() > 0)) {
-        if (direction < 0 ? KeyValues.frame.value < 2 : KeyValues.frame.value >= n) break;
-        KeyGoToFrame(KeyValues.frame.value + direction);
-        Redraw();
-    }
-    KeyRun.scrub = 0;
-    KeyMark.key = 1;
-    Redraw();
-}
-
 void PlayBackward() {
-    Play(-1);
+    KeyPlay(-1);
 }
 
 void PlayForward() {
-    Play(1);
+    KeyPlay(1);
 }
 
 void ShowChanged() {
@@ -225,11 +197,15 @@ void Value_erodeWidth(int phase) {
 void Value_shrinkWidth(int phase) {
     KeyShrinkWidthAction(phase);
 }
+// The slips reach the record in every phase; the inputs are read again, and keyed, only once a
+// value is settled (not while the keypad opens or a drag steps).
 void Slips(int phase) {
-    if (phase == NUMERIC_OPENED || !KeyCurrent) return;
+    if (!KeyCurrent) return;
     KeyStructSetSlip(KeyCurrent, KeyValues.frontSlip.value, KeyValues.backSlip.value,
                      KeyValues.keyInSlip.value);
+    if (phase == NUMERIC_OPENED || phase == NUMERIC_DRAG_STEP) return;
     KeyReadFrames();
+    KeyMark.key = 1;
     Redraw();
 }
 void Value_frontSlip(int phase) {
@@ -324,10 +300,13 @@ void RangeBar() {
     glDisable(GL_SCISSOR_TEST);
 }
 
-template <int S>
+// The swatch of every space's key-colour item shows the key colour of the method in use, so the
+// one on the picture page follows the method too.
 void Swatch() {
     KeyRecord* r = KeyCurrent;
-    if (!GraphicsInitFlag || !r || !KeyFlags(r, S)->keySet) return;
+    if (!GraphicsInitFlag || !r || r->keyRange < KEY_RGB || r->keyRange > KEY_HLS) return;
+    const int S = r->keyRange;
+    if (!KeyFlags(r, S)->keySet) return;
     int k[3];
     for (int l = 0; l < 3; l++)
         k[l] = int(ChGetCurrentValue(KeySpace(r, S)->key[l]));
@@ -867,7 +846,7 @@ MenuFunctionRecord KeyMenuFunctions[] = {
     {"KeyRGBBHigh", MENU_TYPE_BOOLEAN, kToggle, &KeyValues.spaceFlag[0][2], ChannelFlags, nullptr,
      1, nullptr, MenuPickRect, nullptr},
     {"KeyRGBSetKeyColor", MENU_TYPE_BUTTON, kButton, KeyValues.keyColor[0], KeyPickKeyColor,
-     nullptr, 0, Swatch<0>, MenuPickRect, nullptr},
+     nullptr, 0, Swatch, MenuPickRect, nullptr},
     {"KeyRGBPlotColor", MENU_TYPE_BUTTON, kButton, nullptr, KeyPlotColor, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"KeyRGBSetTolColor", MENU_TYPE_BUTTON, kButton, nullptr, KeySetTolColor, nullptr, 0, nullptr,
@@ -923,7 +902,7 @@ MenuFunctionRecord KeyMenuFunctions[] = {
     {"KeyYUVVHigh", MENU_TYPE_BOOLEAN, kToggle, &KeyValues.spaceFlag[1][2], ChannelFlags, nullptr,
      1, nullptr, MenuPickRect, nullptr},
     {"KeyYUVSetKeyColor", MENU_TYPE_BUTTON, kButton, KeyValues.keyColor[1], KeyPickKeyColor,
-     nullptr, 0, Swatch<1>, MenuPickRect, nullptr},
+     nullptr, 0, Swatch, MenuPickRect, nullptr},
     {"KeyYUVPlotColor", MENU_TYPE_BUTTON, kButton, nullptr, KeyPlotColor, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"KeyYUVSetTolColor", MENU_TYPE_BUTTON, kButton, nullptr, KeySetTolColor, nullptr, 0, nullptr,
@@ -979,7 +958,7 @@ MenuFunctionRecord KeyMenuFunctions[] = {
     {"KeyHLSSHigh", MENU_TYPE_BOOLEAN, kToggle, &KeyValues.spaceFlag[2][2], ChannelFlags, nullptr,
      1, nullptr, MenuPickRect, nullptr},
     {"KeyHLSSetKeyColor", MENU_TYPE_BUTTON, kButton, KeyValues.keyColor[2], KeyPickKeyColor,
-     nullptr, 0, Swatch<2>, MenuPickRect, nullptr},
+     nullptr, 0, Swatch, MenuPickRect, nullptr},
     {"KeyHLSPlotColor", MENU_TYPE_BUTTON, kButton, nullptr, KeyPlotColor, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"KeyHLSSetTolColor", MENU_TYPE_BUTTON, kButton, nullptr, KeySetTolColor, nullptr, 0, nullptr,

@@ -10,6 +10,7 @@
 #include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "display/graphics.h"
+#include "display/pointer.h"
 #include "display/xgraphics.h"
 #include "edit/effect.h"
 #include "frame/colordepth.h"
@@ -417,20 +418,117 @@ void KeyNextKey() {
     KeyGoToFrame(k > float(KeyValues.frames.value) ? KeyValues.frames.value : int(k));
 }
 
+namespace {
+
+// The channel editor's item on the page that shows (its frame cursor follows the frame).
+void RedrawChannelEditor() {
+    if (!MenuList || MenuCurrent <= 0) return;
+    MenuWalk(
+        MenuCurrent, false,
+        [](MenuItemRecord* item, void*) {
+            if (item->function && item->function->name &&
+                !std::strcmp(item->function->name, "KeyChEdit"))
+                MenuUpdateItem(item, 0);
+        },
+        nullptr);
+}
+
+} // namespace
+
+// The values animated on the section that shows, redrawn as the frame moves, then the frame.
+void KeyUpdateFrameMenus() {
+    KeyRecord* r = KeyCurrent;
+    auto update = [](NumericRecord& v) { MenuUpdate(&v, 0); };
+    if (r && r->setMenu == 0) {
+        update(KeyValues.filterWidth);
+        update(KeyValues.filterHeight);
+    } else if (r && r->setMenu == 1 && r->matteMenu == 0) {
+        if (r->keyRange >= KEY_RGB && r->keyRange <= KEY_HLS) {
+            for (auto& letter : KeyValues.range[r->keyRange])
+                for (NumericRecord& v : letter)
+                    update(v);
+            MenuUpdate(KeyValues.keyColor[r->keyRange], 0);
+        } else {
+            update(KeyValues.diffSoft);
+        }
+    } else if (r && r->setMenu == 1 && r->matteMenu == 1) {
+        for (NumericRecord* v :
+             {&KeyValues.erodeWidth, &KeyValues.shrinkWidth, &KeyValues.matteFilterWidth,
+              &KeyValues.matteFilterHeight, &KeyValues.histoMinInput, &KeyValues.histoMaxInput,
+              &KeyValues.histoMinOutput, &KeyValues.histoMaxOutput})
+            update(*v);
+    } else if (r && r->setMenu == 1 && r->matteMenu == 3) {
+        update(KeyValues.maskFilterWidth);
+        update(KeyValues.maskFilterHeight);
+    } else if (r && r->setMenu == 3) {
+        RedrawChannelEditor();
+    }
+    update(KeyValues.frame);
+}
+
+// One step of a move that follows the pen or plays: the values, the inputs, the animated items
+// and the picture.
+namespace {
+void MoveStep(int frame) {
+    KeyValues.frame.value = frame;
+    KeySetCurrentFrame(float(frame), 0);
+    KeyReadFrames();
+    KeyUpdateFrameMenus();
+    Redraw();
+}
+} // namespace
+
+void KeyTimeLineDrag(int left, int width) {
+    if (!MenuDevice.penRead) return;
+    KeyRun.scrub = 1;
+    int last = -1;
+    // The pointer is read once before each pass, so the first pass moves to where the pen went
+    // down; only horizontal moves change anything.
+    while (MenuDevice.penRead() > 0) {
+        if (PointerX == last) continue;
+        last = PointerX;
+        MoveStep(
+            KeyTimeLineFrame(float(PointerX), float(left), float(width), KeyValues.frames.value));
+        KeyDrawLassos();
+    }
+    KeyRun.scrub = 0;
+    KeyMark.key = 1;
+}
+
+void KeyPlay(int direction) {
+    if (MenuDevice.waitOff) MenuDevice.waitOff();
+    const int n = std::max(KeyValues.frames.value, 1);
+    if (direction < 0 && KeyValues.frame.value < 2) KeyValues.frame.value = n;
+    if (direction > 0 && KeyValues.frame.value >= n) KeyValues.frame.value = 1;
+    KeyRun.scrub = 1;
+    while (!PenDown()) {
+        const int f = KeyValues.frame.value;
+        if (direction < 0 ? f < 2 : f >= n) break;
+        MoveStep(f + direction);
+    }
+    KeyRun.scrub = 0;
+    KeyMark.key = 1;
+}
+
 void KeyFrameAction(int phase) {
     if (phase != NUMERIC_OPENED && phase != NUMERIC_DRAG_STEP) {
         KeySetCurrentFrame(float(KeyValues.frame.value), 0);
         KeyReadFrames();
     }
+    RedrawChannelEditor();
 }
 
 void KeyFramesAction(int phase) {
-    if (phase == NUMERIC_OPENED || phase == NUMERIC_DRAG_STEP) return;
+    if (phase == NUMERIC_OPENED || phase == NUMERIC_DRAG_STEP) {
+        RedrawChannelEditor();
+        return;
+    }
     KeyValues.frame.maximum = KeyValues.frames.value;
     if (KeyValues.frame.value > KeyValues.frames.value) {
         KeyValues.frame.value = KeyValues.frames.value;
         KeySetCurrentFrame(float(KeyValues.frame.value), 0);
         KeyReadFrames();
+        RedrawChannelEditor();
     }
 }
 

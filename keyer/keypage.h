@@ -63,6 +63,14 @@ void KeyFramesAction(int phase);
 // The time line: the frame for a pointer x over the item, and the marker's left x.
 int KeyTimeLineFrame(float x, float left, float width, int frames);
 int KeyTimeLineMarker(int current, int frames, int canvasLeft, int canvasRight);
+// The frame follows the pen over a time line at (left, width) until the pen is lifted; a full
+// key is asked for once, at the end. No histogram is counted meanwhile.
+void KeyTimeLineDrag(int left, int width);
+// Play one way (-1 backward, +1 forward) from the current frame until the range's end or a pen
+// press; started at that end it starts again from the other.
+void KeyPlay(int direction);
+// The values animated on the section that shows, and the frame, redrawn as the frame moves.
+void KeyUpdateFrameMenus();
 
 // Views.
 void KeyShowMode(int mode);

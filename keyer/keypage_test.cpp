@@ -9,7 +9,9 @@
 #include "channel/channel.h"
 #include "colour/colourpage.h"
 #include "colour/corr.h"
+#include "display/pointer.h"
 #include "edit/effect.h"
+#include "edit/keypad.h"
 #include "frame/colordepth.h"
 #include "frames/frameio.h"
 #include "frames/memory.h"
@@ -433,6 +435,215 @@ TEST_F(KeyPage, RemovingASetupTakesItsCompanions) {
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(std::filesystem::exists(path + ".Mask"));
     LibraryHooks.confirmOnly = nullptr;
+}
+
+// What each poll of the pen saw: the current frame and whether the key passes were told the
+// operator scrubs. The pen goes down at poll pressAt (never with -1); while it is down the
+// pointer follows xs, and the pen lifts after the last x.
+struct PenScript {
+    static inline std::vector<std::pair<int, int>> Seen;
+    static inline std::vector<short> Xs;
+    static inline int PressAt = -1;
+    static void Start(int pressAt, std::vector<short> xs = {}) {
+        Seen.clear();
+        PressAt = pressAt;
+        Xs = std::move(xs);
+        MenuDevice.penRead = [] {
+            Seen.emplace_back(KeyValues.frame.value, KeyRun.scrub);
+            if (!Xs.empty()) {
+                const size_t i = Seen.size() - 1;
+                if (i >= Xs.size()) return 0;
+                PointerX = Xs[i];
+                return 1;
+            }
+            return int(Seen.size()) - 1 == PressAt ? 1 : 0;
+        };
+    }
+    static std::vector<int> Frames() {
+        std::vector<int> v;
+        for (auto [f, scrub] : Seen)
+            v.push_back(f);
+        return v;
+    }
+    static bool AlwaysScrubbing() {
+        return std::all_of(Seen.begin(), Seen.end(), [](auto p) { return p.second == 1; });
+    }
+};
+
+// Play runs to the end of the range and stops there; started at that end it begins again from
+// the other; a pen press stops it where it is. Each frame shown is read.
+TEST_F(KeyPage, PlayStopsAtTheEndOrAtAPress) {
+    ClipRecord* front = MakeClip(0, 6, 4);
+    Roles(front, front, front, 0);
+    KeyEnter();
+    const struct {
+        int start, direction, pressAt;
+        std::vector<int> polls; // the frame at each poll of the pen
+    } cases[] = {
+        {3, 1, -1, {3, 4, 5, 6}},
+        {6, 1, -1, {1, 2, 3, 4, 5, 6}}, // from the last frame: again from the first
+        {4, -1, -1, {4, 3, 2, 1}},
+        {1, -1, -1, {6, 5, 4, 3, 2, 1}}, // from the first frame: again from the last
+        {2, 1, 2, {2, 3, 4}},            // the pen pressed at the third poll
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.start << " by " << c.direction);
+        KeyGoToFrame(c.start);
+        KeyMark.key = 0;
+        PenScript::Start(c.pressAt);
+        KeyPlay(c.direction);
+        EXPECT_EQ(PenScript::Frames(), c.polls);
+        EXPECT_TRUE(PenScript::AlwaysScrubbing());
+        EXPECT_EQ(KeyRun.scrub, 0);
+        EXPECT_EQ(KeyMark.key, 1) << "one full key at the end";
+        const int last = c.polls.back();
+        EXPECT_EQ(KeyValues.frame.value, last);
+        EXPECT_EQ(KeyLookedUp[0], front->table[last - 1].No);
+    }
+}
+
+// The frame follows the pen across the time line (clamped at both ends), only horizontal moves
+// count, and the inputs of each frame are read.
+TEST_F(KeyPage, TheTimeLineFollowsThePen) {
+    ClipRecord* front = MakeClip(0, 25, 6);
+    Roles(front, front, front, 0);
+    KeyEnter();
+    KeyMark.key = 0;
+    PenScript::Start(-1, {400, 400, 50, 2000, 250});
+    KeyTimeLineDrag(100, 600);
+    EXPECT_EQ(PenScript::Frames(), (std::vector<int>{1, 13, 13, 1, 25, 7}));
+    EXPECT_TRUE(PenScript::AlwaysScrubbing());
+    EXPECT_EQ(KeyRun.scrub, 0);
+    EXPECT_EQ(KeyMark.key, 1);
+    EXPECT_EQ(KeyValues.frame.value, 7);
+    EXPECT_EQ(KeyLookedUp[0], front->table[6].No);
+}
+
+// Previous and next key search the mask's shapes on the mask section; a key before frame 1 or
+// after the range takes the range's end, no key that way leaves the frame alone.
+TEST_F(KeyPage, PreviousAndNextKeyTakeTheRangesEnds) {
+    ClipRecord* front = MakeClip(0, 10, 7);
+    Roles(front, front, front, 0);
+    KeyEnter();
+    KeyRecord* r = KeyPageRecord;
+    r->updateMode = 0; // the shapes' values are not the mask's here
+    r->setMenu = 1, r->matteMenu = 3;
+    ChClear(r->shapes);
+    for (float k : {0.5f, 4.0f, 7.5f, 30.0f}) {
+        ChSetValue(r->shapes, 0);
+        ChKey(r->shapes, k, 1);
+    }
+    const struct {
+        int from;
+        void (*move)();
+        int to;
+    } cases[] = {
+        {6, KeyPreviousKey, 4}, {4, KeyPreviousKey, 10}, {3, KeyPreviousKey, 10},
+        {5, KeyNextKey, 7},     {8, KeyNextKey, 10},     {9, KeyNextKey, 10},
+    };
+    for (const auto& c : cases) {
+        KeyGoToFrame(c.from);
+        c.move();
+        EXPECT_EQ(KeyValues.frame.value, c.to) << "from " << c.from;
+        EXPECT_EQ(KeyLookedUp[0], front->table[c.to - 1].No);
+    }
+    ChClear(r->shapes);
+    ChSetValue(r->shapes, 0);
+    ChKey(r->shapes, 5, 1);
+    KeyGoToFrame(8);
+    KeyNextKey();
+    EXPECT_EQ(KeyValues.frame.value, 8) << "no key after: unchanged";
+    KeyGoToFrame(2);
+    KeyPreviousKey();
+    EXPECT_EQ(KeyValues.frame.value, 2) << "no key before: unchanged";
+    ChClear(r->shapes);
+}
+
+// Lowering the frame count below the current frame moves the frame to the new count and reads
+// it; raising the count changes only the frame's maximum.
+TEST_F(KeyPage, TheFrameCountBoundsTheCurrentFrame) {
+    ClipRecord* front = MakeClip(0, 10, 9);
+    Roles(front, front, front, 7);
+    KeyEnter();
+    ASSERT_EQ(KeyValues.frame.value, 8);
+    KeyValues.frames.value = 5;
+    KeyFramesAction(NUMERIC_STORED);
+    EXPECT_EQ(KeyValues.frame.maximum, 5);
+    EXPECT_EQ(KeyValues.frame.value, 5);
+    EXPECT_EQ(KeyLookedUp[0], front->table[4].No);
+    KeyValues.frames.value = 9;
+    KeyFramesAction(NUMERIC_STORED);
+    EXPECT_EQ(KeyValues.frame.maximum, 9);
+    EXPECT_EQ(KeyValues.frame.value, 5);
+}
+
+// Moving the frame takes the animated values at the new frame in update mode; without it the
+// inputs are read again but every value stays as it was.
+TEST_F(KeyPage, UpdateModeDecidesWhetherValuesFollowTheFrame) {
+    ClipRecord* front = MakeClip(0, 6, 10);
+    Roles(front, front, front, 0);
+    KeyEnter();
+    KeyRecord* r = KeyPageRecord;
+    for (auto [frame, value] : {std::pair{1.0f, 10.0f}, {5.0f, 50.0f}}) {
+        ChSetValue(r->rgb.lowTol[0], value);
+        ChKey(r->rgb.lowTol[0], frame, 1);
+    }
+    const NumericRecord& lowTol = KeyValues.range[KEY_RGB][0][KEY_LOW_TOL];
+    r->updateMode = 1;
+    KeyGoToFrame(5);
+    EXPECT_EQ(lowTol.value, 50);
+    r->updateMode = 0;
+    KeyGoToFrame(1);
+    EXPECT_EQ(lowTol.value, 50);
+    EXPECT_EQ(KeyLookedUp[0], front->table[0].No);
+    r->updateMode = 1;
+    ChClear(r->rgb.lowTol[0]);
+}
+
+// A slip typed or stepped reaches the record and reads the inputs again; while the keypad opens
+// or a drag steps it reaches the record only.
+TEST_F(KeyPage, SlipsReadTheInputsOnceSettled) {
+    ClipRecord* front = MakeClip(0, 8, 11);
+    ClipRecord* back = MakeClip(1, 8, 12);
+    Roles(front, back, front, 3);
+    KeyEnter();
+    MenuFunctionRecord* f = Row("KeyBackSlip");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->value, &KeyValues.backSlip);
+    const struct {
+        int phase, slip, read; // read: the back frame looked up afterwards (from 1)
+    } cases[] = {
+        {NUMERIC_OPENED, 2, 4}, {NUMERIC_DRAG_STEP, 3, 4}, {NUMERIC_DRAG_END, 3, 7},
+        {NUMERIC_PLUS, 4, 8},   {NUMERIC_MINUS, -2, 2},    {NUMERIC_STORED, 1, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.phase);
+        KeyValues.backSlip.value = c.slip;
+        reinterpret_cast<void (*)(int)>(f->action)(c.phase);
+        EXPECT_EQ(KeyPageRecord->backSlip, c.slip);
+        EXPECT_EQ(KeyLookedUp[1], back->table[c.read - 1].No);
+    }
+}
+
+// The function keys of the viewer pick the front, back, key and result views; the key view
+// after the back matte asks for the front matte again; other events change nothing.
+TEST_F(KeyPage, FunctionKeysPickTheirViews) {
+    ClipRecord* front = MakeClip(0, 3, 8);
+    Roles(front, front, front, 0);
+    KeyEnter();
+    const struct {
+        int event, mode;
+    } cases[] = {{146, KEY_SHOW_FRONT},  {147, KEY_SHOW_BACK},   {148, KEY_SHOW_KEY},
+                 {149, KEY_SHOW_RESULT}, {150, KEY_SHOW_RESULT}, {145, KEY_SHOW_RESULT}};
+    for (const auto& c : cases) {
+        KeyKeyboardEvent(c.event);
+        EXPECT_EQ(KeyPageRecord->displayMode, c.mode) << "event " << c.event;
+        EXPECT_EQ(KeyValues.showMode, c.mode);
+    }
+    KeyRun.showingFrontMatte = 0; // the display holds the back matte
+    KeyMark.display = 0;
+    KeyKeyboardEvent(148);
+    EXPECT_EQ(KeyMark.display, 1);
 }
 
 TEST(KeyTimeLine, FramesAndMarker) {

@@ -3,6 +3,7 @@
 // a scripted pen over a small key source.
 #include "keyer/keysample.h"
 
+#include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "edit/keypad.h"
 #include "keyer/keykernels.h"
@@ -12,6 +13,7 @@
 #include "keyer/keytest.h"
 #include "keyer/keyvalues.h"
 #include "keyer/lasso.h"
+#include "menu/menu.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +198,87 @@ TEST_F(Picture, TheSampleBoxWidensTheSwitchedOnComponents) {
     KeyLoadPageValues();
     KeyRectSample();
     EXPECT_EQ(Tol(KEY_RGB, 0, KEY_LOW_TOL), 3);
+}
+
+// Held keys over the picture in the key section: T widens the tolerance, S the softness, P
+// plots the colour under the pen (keyboard status bits 4096, 16384 and 32768); in another
+// section they start nothing.
+TEST_F(Picture, HeldKeysStartTheirToolsInTheKeySection) {
+    static int status = 0;
+    MenuDevice.keyStatus = [] { return status; };
+    Pixel(5, 5, 60, 0, 0);
+    struct Case {
+        int status, matteMenu;
+        int lowSoft, lowTol, plotOn;
+    };
+    const Case cases[] = {
+        {32768, 0, 0, 40, 0},  // T: the tolerance reaches the sample, the softness closes
+        {16384, 0, 30, 10, 0}, // S: the softness reaches the sample
+        {4096, 0, 20, 10, 1},  // P: the plot, values untouched
+        {32768, 1, 20, 10, 0}, // the matte section: nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        r->keyRange = KEY_RGB;
+        r->setMenu = 1, r->matteMenu = c.matteMenu;
+        r->rgbFlags.plotOn = 0;
+        ChSetValue(r->rgb.key[0], 100);
+        ChSetValue(r->rgb.lowTol[0], 10), ChSetValue(r->rgb.lowSoft[0], 20);
+        KeyLoadPageValues();
+        status = c.status;
+        Path = {{5.5f, 5.5f}}, Next = 0;
+        KeyKeyboardInput(0, 0, 0, 0);
+        EXPECT_EQ(Tol(KEY_RGB, 0, KEY_LOW_SOFT), c.lowSoft);
+        EXPECT_EQ(Tol(KEY_RGB, 0, KEY_LOW_TOL), c.lowTol);
+        EXPECT_EQ(r->rgbFlags.plotOn, c.plotOn);
+        if (c.plotOn) {
+            EXPECT_EQ(r->rgbFlags.plot[0], 60);
+        }
+    }
+    MenuDevice.keyStatus = nullptr;
+}
+
+// Outside the key section the letters choose the edit mode of the section's editor: "a" on the
+// channels sets the page's mode 2, the editor's mode 1; a second "a" changes nothing.
+TEST_F(Picture, LettersChooseTheEditorsMode) {
+    r->setMenu = 0;
+    KeyValues.chMode = 0;
+    EXPECT_EQ(KeyKeyboardInput('a', 0, 0, 0), 1);
+    EXPECT_EQ(KeyValues.chMode, 2);
+    EXPECT_EQ(CeGetEditMode(r->channelEditor), 1);
+    CeSetEditMode(r->channelEditor, 3);
+    EXPECT_EQ(KeyKeyboardInput('A', 0, 0, 0), 1);
+    EXPECT_EQ(CeGetEditMode(r->channelEditor), 3) << "the same mode again changes nothing";
+    EXPECT_EQ(KeyKeyboardInput('q', 0, 0, 0), 0);
+}
+
+// Set tolerance (softness) from the picture: a press inside the picture first closes the
+// switched-on tolerances (softnesses) of the method, then widens them onto the samples.
+TEST_F(Picture, SetToleranceAndSoftnessStartClosed) {
+    struct Case {
+        void (*tool)();
+        int sample;
+        int lowSoft, lowTol, highTol, highSoft;
+    };
+    const Case cases[] = {
+        {KeySetTolColor, 95, 15, 5, 0, 20},   // the tolerance reopened within the ramp
+        {KeySetSoftColor, 70, 20, 10, 10, 0}, // the softness reopened down to the sample
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sample);
+        r->keyRange = KEY_RGB;
+        ChSetValue(r->rgb.key[0], 100);
+        ChSetValue(r->rgb.lowTol[0], 10), ChSetValue(r->rgb.highTol[0], 10);
+        ChSetValue(r->rgb.lowSoft[0], 20), ChSetValue(r->rgb.highSoft[0], 20);
+        KeyLoadPageValues();
+        Pixel(2, 2, c.sample, 0, 0);
+        Path = {{2.5f, 2.5f}, {2.5f, 2.5f}}, Next = 0;
+        c.tool();
+        EXPECT_EQ(Tol(KEY_RGB, 0, KEY_LOW_SOFT), c.lowSoft);
+        EXPECT_EQ(Tol(KEY_RGB, 0, KEY_LOW_TOL), c.lowTol);
+        EXPECT_EQ(Tol(KEY_RGB, 0, KEY_HIGH_TOL), c.highTol);
+        EXPECT_EQ(Tol(KEY_RGB, 0, KEY_HIGH_SOFT), c.highSoft);
+    }
 }
 
 } // namespace
