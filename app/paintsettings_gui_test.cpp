@@ -114,12 +114,12 @@ TEST_F(PaintSettingsOnScreen, TheColourBoxPaletteAndSetComeBackAfterARestart) {
         Xdotool(" mouseup 1");
         Settle();
         // Tapped: the strip gives the colour under the pen (its black) ...
-        PressLogged(strip.x + 8, strip.y + 8, "[Palette]");
+        TapLogged(strip.x + 8, strip.y + 8, "[Palette]");
         // The strip tells a tap from a hold only when the pen has stayed up a while.
         EXPECT_TRUE(WaitUntil([&] { return Differ(page, Capture(), Crop(colour)); }))
             << "the paint colour did not change";
         // ... and the box gives back the colour it keeps.
-        PressLogged(Middle(box).first, Middle(box).second, "[Palette Box]");
+        TapLogged(Middle(box).first, Middle(box).second, "[Palette Box]");
         EXPECT_TRUE(WaitUntil([&] { return !Differ(page, Capture(), Crop(colour)); }))
             << "the box did not give its colour";
         PressRow(inc, "[Inc Size]");
@@ -192,8 +192,9 @@ TEST_F(PaintSettingsOnScreen, TheBrushStripChoosesABrushAndThePaletteStripIsPain
         drag += Move(strip.x + 10 + 4 * i, y + (i % 3) - 1);
     Xdotool(drag + " mouseup 1");
     Settle();
-    const fs::path painted = Capture();
-    EXPECT_TRUE(Differ(chosen, painted, Crop(strip))) << "the palette strip was not painted";
+    fs::path painted = Capture();
+    EXPECT_TRUE(WaitUntil([&] { return Differ(chosen, painted = Capture(), Crop(strip)); }))
+        << "the palette strip was not painted";
     // Nothing around the strip changed with it.
     EXPECT_FALSE(Differ(chosen, painted, "1280x140+0+0"));
     const fs::path golden =

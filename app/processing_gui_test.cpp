@@ -28,7 +28,7 @@ TEST_F(ProcessingOnScreen, ColorFrameMakesBarsWithATone) {
         PressLogged(585, 672, title);
     // A tap on the red box makes it the solid colour, shown in the Colour swatch.
     ASSERT_TRUE(Drawn(10, 600, 720, 44)) << "the colour and its boxes";
-    PressLogged(550, 622, "ColorFrameBox5");
+    TapLogged(550, 622, "ColorFrameBox5");
     Settle();
     ExpectPage("app", "processing_page.png");
 

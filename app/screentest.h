@@ -250,6 +250,18 @@ protected:
         ASSERT_GT(Count(line), before) << line << " not logged:\n"
                                        << testsupport::ReadFile(home / ".log");
     }
+    // A tap where an item tells a tap from a hold (a colour box, the palette strip): the button
+    // goes down and up in one call, since a release sent by a second program can come after the
+    // hold's time on a loaded machine; repeated as PressLogged repeats until the line is logged.
+    void TapLogged(int x, int y, const std::string& line) {
+        const size_t before = Count(line);
+        for (int attempt = 0; attempt < 4 && Count(line) <= before; ++attempt) {
+            Xdotool(" mousemove " + std::to_string(x) + " " +
+                    std::to_string(screenHeight - 1 - y) + " click 1");
+            WaitForCount(line, 3, before + 1);
+        }
+        ASSERT_GT(Count(line), before) << line << " not logged:\n" << Log();
+    }
     size_t Count(const std::string& line) {
         const std::string log =
             fs::exists(home / ".log") ? testsupport::ReadFile(home / ".log") : "";
