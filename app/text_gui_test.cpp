@@ -21,7 +21,7 @@ class TextOnScreen : public screentest::ProgramOnScreen {
 protected:
     // A file name typed with the pointer below the viewer (over the viewer, keys go to it).
     void TypeFileName(const std::string& name) {
-        std::string keys = " mousemove 640 1000 key";
+        std::string keys = " mousemove 640 600 key";
         for (int i = 0; i < 12; ++i)
             keys += " BackSpace";
         Xdotool(keys + " type --delay 60 " + name);

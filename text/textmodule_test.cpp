@@ -1,10 +1,12 @@
 // Start-up of the text module: the font kit over the font engine measures with the font list's
 // fonts, and a document's font name reaches the engine only as a name of the list.
 #include "text/textmodule.h"
+#include "text/textpage.h"
 #include "text/txgen.h"
 
 #include "fonts/fontfixture.h"
 #include "fonts/fontlist.h"
+#include "fonts/gfont.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +23,19 @@ std::string Box(int advance) {
            " hsbw\n20 0 rmoveto 300 0 rlineto 0 700 rlineto -300 0 rlineto closepath\nendchar";
 }
 
-// A small Type 1 font: A 667 wide, B 500, space 278.
-std::string MiniPath() {
+// A small Type 1 font: A 667 wide (or a), B 500, space 278.
+std::string MiniPath(const char* name = "Mini", int a = 667) {
     fonttest::MiniFont f;
     f.glyphs = {{".notdef", "0 500 hsbw\nendchar"},
                 {"space", "0 278 hsbw\nendchar"},
-                {"A", Box(667)},
+                {"A", Box(a)},
                 {"B", Box(500)}};
     f.encoding = "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
                  "dup 32 /space put\ndup 65 /A put\ndup 66 /B put\nreadonly def";
-    return fonttest::Assemble("TextMini", f.Raw());
+    std::string raw = f.Raw();
+    const std::string mini = "/FontName /Mini def";
+    raw.replace(raw.find(mini), mini.size(), std::string("/FontName /") + name + " def");
+    return fonttest::Assemble(name, raw);
 }
 
 class TextModule : public ::testing::Test {
@@ -42,6 +47,9 @@ protected:
         fs::create_directories(list);
         fs::remove(list + "/Mini.font");
         fs::create_symlink(mini, list + "/Mini.font");
+        const std::string wide = MiniPath("Wide", 900);
+        fs::remove(list + "/Wide.font");
+        fs::create_symlink(wide, list + "/Wide.font");
         std::snprintf(FontDirectory, sizeof FontDirectory, "%s", list.c_str());
         FontLoadType = 0;
         TextInit();
@@ -76,6 +84,40 @@ TEST_F(TextModule, FontNamesAreNamesOfTheList) {
         void* h = TextKitInstance(c.name, 10, 0);
         EXPECT_EQ(h != nullptr, c.found) << c.name;
         if (h) txFontKit.unInstance(h);
+    }
+}
+
+// Choosing a layer makes its font the current one: the font row names it, new text takes it,
+// and the load type is the layer's.
+TEST_F(TextModule, APickedLayerBringsItsFont) {
+    ASSERT_NE(theGen, nullptr);
+    TxgSetPickCallBack(TextPagePicked);
+    const float fill[4] = {0, 0, 0, 1};
+    TxgSetDefaultFont("Mini", 100, 0, TX_FILL, fill, fill, fill);
+    TxDocRec* mini = TxgNewLayerAt(0, 0);
+    TxgSetDefaultFont("Wide", 100, 0, TX_FILL, fill, fill, fill);
+    TxDocRec* wide = TxgNewLayerAt(0, 200);
+    ASSERT_NE(mini, nullptr);
+    ASSERT_NE(wide, nullptr);
+    struct Case {
+        TxDocRec* layer;
+        const char* name;
+        float advance;
+    } cases[] = {{mini, "Mini", 66.7f}, {wide, "Wide", 90}, {mini, "Mini", 66.7f}};
+    for (const Case& c : cases) {
+        FontLoadType = 1;
+        TxgDocSetCur(c.layer);
+        EXPECT_EQ(FontLoadType, 0) << c.name;
+        ASSERT_NE(GFontGetCur(), nullptr) << c.name;
+        EXPECT_STREQ(GFontGetName(GFontGetCur()), c.name);
+        EXPECT_STREQ(TextPageFont(), c.name);
+        EXPECT_STREQ(TextPageFontRow(), c.name);
+        // A layer made now types in the picked font.
+        TxDocRec* fresh = TxgNewLayerAt(300, 0);
+        TxTokRec* a = TxCharInsert(fresh, 'A');
+        TxDocPaginateAll(fresh);
+        EXPECT_NEAR(a->advance, c.advance, 0.01f) << c.name;
+        TxgDocDelete(fresh);
     }
 }
 

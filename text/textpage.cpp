@@ -130,10 +130,28 @@ void Redraw() {
     if (GraphicsInitFlag && ModuleInfo == &TextInfo) ViewingDraw(1);
 }
 
+// A layer's font made the current font (with the layer's load type) when it is another than
+// the one loaded: what is typed next, the font row and the keyboard's character check follow
+// the layer.
+// The page keeps the layer's name for new text: the name the font kit found its glyphs by.
+void TakeFont(const TxDocRec* doc) {
+    const bool sameType = FontLoadType == doc->interpType;
+    FontLoadType = doc->interpType;
+    if (!doc->curFontName || !doc->curFontName->name) return;
+    const char* name = doc->curFontName->name;
+    const char* slash = std::strrchr(name, '/');
+    const char* base = slash ? slash + 1 : name;
+    const bool loaded = sameType && std::strcmp(FontName, base) == 0 && fontLastNameRead &&
+                        *fontLastNameRead;
+    if (!loaded && *base) FontLoad(base);
+    std::snprintf(PageFont, sizeof PageFont, "%s", name);
+    std::snprintf(FontName, sizeof FontName, "%s", base);
+}
+
 // The values of a layer made current come into the page.
 void Picked(TxDocRec* doc) {
     if (!doc) return;
-    if (doc->curFontName) std::snprintf(PageFont, sizeof PageFont, "%s", doc->curFontName->name);
+    TakeFont(doc);
     FontSize.value = doc->curFontSize;
     Italize.value = doc->curItalic;
     Kerning.value = doc->curKern;
@@ -658,10 +676,16 @@ LibraryFileRecord ImportRecord = {ImportName, LIBRARY_PATH_SIZE,  0,
 LibraryFileRecord FontRecord = {FontName,   LIBRARY_PATH_SIZE, 0,
                                 FontChosen, FontDirectory,     FontExtensionNow};
 
+// While a font is chosen the keys are the browser's; leaving it gives them back to the page.
 void FontLoadAction() {
+    if (GraphicsInitFlag) ViewingKeyboardSet(nullptr, nullptr);
     std::snprintf(FontExtensionNow, sizeof FontExtensionNow, "%s",
                   FontLoadType == 1 ? FontCIDExtension : FontExtension);
     LibraryFileInit();
+}
+
+void ExitLoadFont() {
+    if (GraphicsInitFlag && Entered) ViewingKeyboardSet(PageKey, PageKeyEvent);
 }
 
 void ImportAction() {
@@ -698,6 +722,18 @@ ModuleRecord TextInfo = {
 
 int TextConfig(const char* line) {
     return ConfigParseCommands(line, kCommands);
+}
+
+void TextPagePicked(TxDocRec* doc) {
+    Picked(doc);
+}
+
+const char* TextPageFont() {
+    return PageFont;
+}
+
+const char* TextPageFontRow() {
+    return FontName;
 }
 
 void TextPageInit() {
@@ -929,7 +965,7 @@ bool FillTable() {
     auto add = [&](const MenuFunctionRecord& r) { t[n++] = r; };
     add(Row("Text", MENU_TYPE_BUTTON, 0x29a, nullptr, Start));
     add(Row("TextEnd", MENU_TYPE_BUTTON, 0x29a, nullptr, End));
-    add(Row("TextExitLoadFont", MENU_TYPE_BUTTON, 0x29a, nullptr, Nothing));
+    add(Row("TextExitLoadFont", MENU_TYPE_BUTTON, 0x29a, nullptr, ExitLoadFont));
     add({"TextDisplay", MENU_TYPE_BUTTON, 0, nullptr, ViewingPC, nullptr, 0, ViewingDisplay,
          ViewingMenuPickBuffer, ViewingGhost});
     add(Frame("TextProcess", "ModuleProcess"));

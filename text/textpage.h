@@ -7,6 +7,7 @@
 #include <cstdio>
 
 struct MenuFunctionRecord;
+struct TxDocRec;
 struct ModuleRecord;
 
 extern char TextSetupDirectory[1024];
@@ -21,6 +22,12 @@ constexpr int TEXT_MSG_START = 520, TEXT_MSG_PROCESS = 521, TEXT_MSG_LOAD = 522,
               TEXT_MSG_SAVE = 523, TEXT_MSG_RESET = 524, TEXT_MSG_DELETE = 525;
 
 int TextConfig(const char* line);
+// The generator's pick callback: a layer made current brings its values into the page, and its
+// font becomes the current font (with the layer's load type) when it is another one.
+void TextPagePicked(TxDocRec* doc);
+// The font name the page gives new text, and the name its font row shows.
+const char* TextPageFont();
+const char* TextPageFontRow();
 // The page's part of start-up: its state reset and the page font loaded.
 void TextPageInit();
 
