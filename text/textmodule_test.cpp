@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -118,6 +120,41 @@ TEST_F(TextModule, APickedLayerBringsItsFont) {
         TxDocPaginateAll(fresh);
         EXPECT_NEAR(a->advance, c.advance, 0.01f) << c.name;
         TxgDocDelete(fresh);
+    }
+}
+
+// The glyph's triangles cover its shape once (the box glyph's 300 by 700 units), and the map
+// scales them by the size through the font matrix and shears them by the slant.
+TEST_F(TextModule, GlyphTrianglesCoverTheGlyph) {
+    struct Case {
+        float size, slant;
+    } cases[] = {{100, 0}, {40, 15}};
+    for (const Case& c : cases) {
+        void* h = TextKitInstance("Mini", c.size, c.slant);
+        ASSERT_NE(h, nullptr);
+        const float* xy = nullptr;
+        float a[6];
+        const int n = TextKitTriangles(h, 'A', &xy, a);
+        ASSERT_GT(n, 0);
+        EXPECT_EQ(n % 3, 0);
+        double area = 0;
+        float left = 1e9f, right = -1e9f;
+        for (int i = 0; i < n; i += 3) {
+            const float* p = xy + 2 * i;
+            area += std::fabs((p[2] - p[0]) * (p[5] - p[1]) - (p[4] - p[0]) * (p[3] - p[1])) / 2;
+            for (int k = 0; k < 3; ++k) {
+                left = std::min(left, p[2 * k]);
+                right = std::max(right, p[2 * k]);
+            }
+        }
+        EXPECT_NEAR(area, 300.0 * 700, 1) << c.size;
+        EXPECT_NEAR(left, 20, 0.01);
+        EXPECT_NEAR(right, 320, 0.01);
+        EXPECT_NEAR(a[0], c.size / 1000, 1e-6);
+        EXPECT_NEAR(a[3], c.size / 1000, 1e-6);
+        EXPECT_NEAR(a[2], c.size / 1000 * std::tan(c.slant * 3.14159265 / 180), 1e-5) << c.slant;
+        EXPECT_EQ(TextKitTriangles(h, 'Z', &xy, a), 0) << "no such glyph";
+        txFontKit.unInstance(h);
     }
 }
 

@@ -2,6 +2,7 @@
 // level 4, and a level-4 frame equal to the mean of sixteen single passes at the jitter table's
 // offsets.
 #include "text/textpage.h"
+#include "text/txedit.h"
 #include "text/txgen.h"
 #include "text/txtest.h"
 
@@ -39,6 +40,17 @@ void DrawGlyph(void* instance, int) {
     glEnd();
 }
 
+// The same glyph as triangles for the live view's batches.
+int GlyphTriangles(void* instance, int, const float** xy, float a[6]) {
+    static const float quad[] = {3, -10, 37.3f, -10,   42.1f, 61.7f,
+                                 3, -10, 42.1f, 61.7f, 7.9f,  61.7f};
+    const float s = static_cast<const txtest::Instance*>(instance)->size / 100;
+    a[0] = a[3] = s;
+    a[1] = a[2] = a[4] = a[5] = 0;
+    *xy = quad;
+    return 6;
+}
+
 struct RenderScreen : ::testing::Test {
     std::vector<uint8_t> front = std::vector<uint8_t>(size_t(W) * H * 3);
     void SetUp() override {
@@ -58,7 +70,10 @@ struct RenderScreen : ::testing::Test {
         for (size_t k = 0; k < front.size(); ++k)
             front[k] = uint8_t(20 + (k * 7) % 90);
     }
-    void TearDown() override { TxgKill(); }
+    void TearDown() override {
+        TxgKill();
+        txKitTriangles = nullptr;
+    }
 };
 
 TEST_F(RenderScreen, PassesPerLevel) {
@@ -188,6 +203,64 @@ TEST_F(RenderScreen, FieldsHalfAFrameApart) {
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
     EXPECT_EQ(b - a, 5) << "the second field at frame 1.5";
+}
+
+// The live view draws plain filled characters in batches of triangles: the picture is the one
+// drawn glyph by glyph, with the caret, a selection, other styles, colours, transparencies and a
+// moved character transform among them; only the characters of other styles reach the glyph
+// drawer.
+TEST_F(RenderScreen, BatchedCharactersDrawAsGlyphByGlyph) {
+    TxDocRec* d = theGen->current;
+    txtest::Type(d, "\nWAVA AV\nVAW");
+    TxParaRec* second = d->firstPara->next;
+    ChSetValue(second->ruler.chars.transX, 3.5f);
+    ChSetValue(second->ruler.chars.transY, -2.25f);
+    // The third paragraph half transparent, in another colour.
+    TxdSelSet(d, second->next->first, second->next->end->previous);
+    TxdFillColour(d, 0.2f, 0.8f, 0.9f, 0.5f);
+    // An underlined character in the second paragraph.
+    TxTokRec* u = second->first->next;
+    TxdSelSet(d, u, u);
+    TxdAddFontStyle(d, TX_UNDERLINE);
+    TxDocPaginateAll(d);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-W, W, -2 * H, H / 2, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    auto draw = [&](bool batched) {
+        txKitTriangles = batched ? GlyphTriangles : nullptr;
+        glViewport(0, 0, W, H);
+        glClearColor(0.1f, 0.1f, 0.1f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glyphs = 0;
+        TxDocDraw(d, 1, 0, 38);
+        glFinish();
+        std::vector<uint8_t> px(size_t(W) * H * 4);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    };
+    TxTokRec* third = u->next->next;
+    for (bool selection : {true, false}) {
+        // A selection in the second paragraph, or the caret there.
+        if (selection)
+            TxdSelSet(d, third, third->next);
+        else
+            TxdCurSet(d, third);
+        const std::vector<uint8_t> one = draw(false);
+        const int all = glyphs;
+        const std::vector<uint8_t> batched = draw(true);
+        EXPECT_EQ(glyphs, 1) << "only the underlined character, of " << all;
+        int lit = 0, differ = 0;
+        for (size_t k = 0; k < one.size(); ++k) {
+            lit += one[k] > 40;
+            differ += std::abs(int(one[k]) - int(batched[k])) > 1;
+        }
+        EXPECT_GT(lit, 200) << "characters in view";
+        EXPECT_EQ(differ, 0) << (selection ? "with the selection" : "with the caret");
+    }
 }
 
 } // namespace
