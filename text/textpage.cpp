@@ -18,6 +18,7 @@
 #include "channel/channel.h"
 #include "channel/token.h"
 #include "colour/colorpicker.h"
+#include "composite/render.h"
 #include "composite/subpixel.h"
 #include "display/graphics.h"
 #include "display/kqgl.h"
@@ -141,8 +142,8 @@ void TakeFont(const TxDocRec* doc) {
     const char* name = doc->curFontName->name;
     const char* slash = std::strrchr(name, '/');
     const char* base = slash ? slash + 1 : name;
-    const bool loaded = sameType && std::strcmp(FontName, base) == 0 && fontLastNameRead &&
-                        *fontLastNameRead;
+    const bool loaded =
+        sameType && std::strcmp(FontName, base) == 0 && fontLastNameRead && *fontLastNameRead;
     if (!loaded && *base) FontLoad(base);
     std::snprintf(PageFont, sizeof PageFont, "%s", name);
     std::snprintf(FontName, sizeof FontName, "%s", base);
@@ -240,8 +241,9 @@ void ViewerCamera() {
     float x1, y1, x2, y2;
     ViewingImageToWindowFloat(0, 0, &x1, &y1);
     ViewingImageToWindowFloat(float(FrameWidth), float(FrameHeight), &x2, &y2);
-    SetCamera(int(std::lround(x1)), int(std::lround(x2)), int(std::lround(y1)),
-              int(std::lround(y2)), 0, 0);
+    // The viewport's last column and row are inclusive.
+    SetCamera(int(std::lround(x1)), int(std::lround(x2)) - 1, int(std::lround(y1)),
+              int(std::lround(y2)) - 1, 0, 0);
 }
 
 void SafeFrames() {
@@ -876,6 +878,25 @@ void TextRenderFields(const void* front, void* out, int width, int height, int b
     IP_Interlace_Buffer(&a, &b, &a);
 }
 
+namespace {
+
+// The camera of one tile of the frame (its pixels x0.. x0 + w, y0.. y0 + h, rows bottom up) with
+// a sub-pixel jitter: the frame's projection cut to the tile.
+void TileCamera(int width, int height, int x0, int y0, int w, int h, float jx, float jy) {
+    TxgSetViewport(0, w - 1, 0, h - 1); // the last column and row, inclusive
+    const float left = -float(width) / 2 - 0.5f - jx + float(x0),
+                bottom = -float(height) / 2 - 0.5f - jy + float(y0);
+    ChCameraSetOrtho(theGen->camera, 0, left, left + float(w), bottom, bottom + float(h), -100,
+                     100);
+    ChCameraViewport(theGen->camera);
+    glScissor(0, 0, w, h); // the camera turns the scissor on: the whole tile
+    ChCameraSetup(theGen->camera);
+}
+
+} // namespace
+
+int TextTileWidth = 0, TextTileHeight = 0;
+
 void TextRenderPasses(const void* front, void* out, int width, int height, int bits,
                       const float* offsets, int n) {
     if (!theGen || width <= 0 || height <= 0 || n <= 0) return;
@@ -883,40 +904,78 @@ void TextRenderPasses(const void* front, void* out, int width, int height, int b
     const size_t stride =
         deep ? (size_t(width) * 6 + 3) & ~size_t(3) : (size_t(width) * 3 + 3) & ~size_t(3);
     std::vector<float> sum(size_t(width) * size_t(height) * 3, 0.0f);
-    std::vector<float> pass(sum.size());
     glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glDrawBuffer(GL_BACK);
-    glReadBuffer(GL_BACK);
+    // At 12 bits the passes go to the 16-bit off-screen buffer: the window keeps 8 bits.
+    const bool offscreen = deep && RenderOffscreenBegin();
+    if (!offscreen) {
+        glDrawBuffer(GL_BACK);
+        glReadBuffer(GL_BACK);
+    }
+    // Tiles no larger than the window (or the buffer, as large): frames of any size.
+    const int windowW = GraphicsInitFlag ? GraphicsMaxX + 1 : width,
+              windowH = GraphicsInitFlag ? GraphicsMaxY + 1 : height;
+    const int tileW = std::min(width, TextTileWidth > 0 ? TextTileWidth : windowW),
+              tileH = std::min(height, TextTileHeight > 0 ? TextTileHeight : windowH);
+    // The graphics accumulation buffer when the configuration asks for it (as for the layer
+    // renderer) and the passes are in the window; else the sum in memory.
+    const bool graphics = GraphicsAcbuf && RenderGraphicsAccumulation && !offscreen;
+    const float soft = SoftShadow.value;
+    std::vector<float> pass(size_t(tileW) * size_t(tileH) * 3);
     glColorMask(1, 1, 1, 1);
     glDisable(GL_SCISSOR_TEST);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    for (int i = 0; i < n; ++i) {
-        glViewport(0, 0, width, height);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, width, 0, height, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glRasterPos2i(0, 0);
-        glDrawPixels(width, height, GL_RGB, deep ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE, front);
-        SetCamera(0, width, 0, height, offsets[2 * i], offsets[2 * i + 1]);
-        ChCameraViewport(theGen->camera);
-        ChCameraSetup(theGen->camera);
-        TxgRenderLayers(~0);
-        glFinish();
-        glReadPixels(0, 0, width, height, GL_RGB, GL_FLOAT, pass.data());
-        for (size_t k = 0; k < sum.size(); ++k)
-            sum[k] += pass[k];
-    }
+    for (int y0 = 0; y0 < height; y0 += tileH)
+        for (int x0 = 0; x0 < width; x0 += tileW) {
+            const int w = std::min(tileW, width - x0), h = std::min(tileH, height - y0);
+            for (int i = 0; i < n; ++i) {
+                glDisable(GL_SCISSOR_TEST);
+                glViewport(0, 0, w, h);
+                glMatrixMode(GL_PROJECTION);
+                glLoadIdentity();
+                glOrtho(0, w, 0, h, -1, 1);
+                glMatrixMode(GL_MODELVIEW);
+                glLoadIdentity();
+                glRasterPos2i(0, 0);
+                glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
+                glPixelStorei(GL_UNPACK_SKIP_PIXELS, x0);
+                glPixelStorei(GL_UNPACK_SKIP_ROWS, y0);
+                glDrawPixels(w, h, GL_RGB, deep ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE, front);
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+                glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+                glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+                const float jx = offsets[2 * i], jy = offsets[2 * i + 1];
+                // Drop shadows jittered wider by the soft-shadow factor, the rest as given.
+                TileCamera(width, height, x0, y0, w, h, jx * soft, jy * soft);
+                TxgRenderLayers(TX_DROPSHADOW);
+                TileCamera(width, height, x0, y0, w, h, jx, jy);
+                TxgRenderLayers(~TX_DROPSHADOW);
+                glFinish();
+                if (graphics) {
+                    glAccum(i == 0 ? GL_LOAD : GL_ACCUM, 1.0f / float(n));
+                    if (i + 1 < n) continue;
+                    glAccum(GL_RETURN, 1.0f);
+                }
+                glReadPixels(0, 0, w, h, GL_RGB, GL_FLOAT, pass.data());
+                // The accumulation returns the mean; the memory sum is scaled at the end.
+                const float weight = graphics ? float(n) : 1.0f;
+                for (int r = 0; r < h; ++r) {
+                    float* row = sum.data() + (size_t(y0 + r) * size_t(width) + size_t(x0)) * 3;
+                    const float* from = pass.data() + size_t(r) * size_t(w) * 3;
+                    for (int k = 0; k < w * 3; ++k)
+                        row[k] += weight * from[k];
+                }
+            }
+        }
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
+    if (offscreen) RenderOffscreenEnd();
     glPopAttrib();
     const float scale = 1.0f / float(n);
     for (int y = 0; y < height; ++y) {

@@ -146,7 +146,7 @@ void TxTokenDraw(TxTokRec* t, int render, int mask) {
         glTranslatef(0, super, 0);
     else if (t->style & TX_SUBSCRIPT)
         glTranslatef(0, -super, 0);
-    if (t->style & TX_DROPSHADOW) {
+    if ((t->style & TX_DROPSHADOW) && (mask & TX_DROPSHADOW)) {
         glPushMatrix();
         if (r) {
             // The shadow transform without its offset point.
