@@ -37,6 +37,7 @@
 #include "menu/menu.h"
 #include "menu/viewing.h"
 #include "reels/clipselect.h"
+#include "reels/reels.h"
 #include "reels/roles.h"
 #include "text/txedit.h"
 #include "text/txfile.h"
@@ -306,6 +307,8 @@ void ViewerPress() {
     ViewerCamera();
     int x = 0, y = 0, pressure = 0;
     PointerGet(&x, &y, &pressure);
+    // Logged before the generator takes it: a drag of the handle lasts until the pen lifts.
+    Log("TEXT : press at %d, %d\n", x, y);
     TxgHandlerPointer(x, y, std::max(pressure, 1));
     Log("TEXT : pick at %d, %d: %d layers, current %s\n", x, y, theGen->count,
         Doc() ? (TxdDocIsEmpty(Doc()) ? "empty" : "with text") : "none");
@@ -327,6 +330,11 @@ void Render(int frame, int draw) {
 
 int NeedRender(int) {
     return 1;
+}
+
+// Where each processed frame went: the log names the framestore's frame.
+void SavedResult(int index, ClipFrameRecord* entry) {
+    if (entry) Log("TEXT : processed frame %d stored as frame %d\n", index + 1, int(entry->No));
 }
 
 void Start() {
@@ -719,6 +727,7 @@ ModuleRecord TextInfo = {
     .Name = "TEXT",
     .RenderHook = Render,
     .NeedRenderHook = NeedRender,
+    .SaveResultHook = SavedResult,
     .EditorPage = -2,
 };
 
