@@ -35,28 +35,6 @@ protected:
         Xdotool(keys + " type --delay 60 " + name);
         Xdotool(" key Return");
     }
-    // Ten pictures pushed into clip "shot" and loaded onto reel 1 from the default library.
-    void PushTenFrames() {
-        const fs::path images = home / "images";
-        fs::create_directories(images);
-        for (int i = 1; i <= 10; ++i)
-            Shell("/usr/bin/convert -size 720x576 -seed " + std::to_string(i) +
-                  " plasma: -depth 8 -type TrueColor " +
-                  (images / ("shot_" + Four(i) + ".sgi")).string());
-        int status = 0;
-        Shell("cd " + home.path().string() + " && " + EnvLine() + " " +
-                  (testsupport::BinDir() / "framepush").string() +
-                  " shot images/shot_%04d.sgi 1 10",
-              &status);
-        ASSERT_EQ(status, 0);
-        PressLogged(330, 842, "[Clip library]");
-        PressLogged(100, 930, "ClipMgt : library Default");
-        PressLogged(100, 792, "[Load from library]");
-        PressLogged(640, 432, "load onto reel 1");
-        PressLogged(290, 930, "[Select all]");
-        PressLogged(100, 746, "loaded onto reel 1");
-        PressLogged(screentest::ExitX, screentest::ButtonY, "[Return]");
-    }
     // The framestore frames the page logged for the processed frames, by frame of the clip.
     std::map<int, int> ProcessedFrames() {
         std::map<int, int> stored;
@@ -71,7 +49,7 @@ protected:
 TEST_F(TextOnScreen, TypedTitleKeyedSavedLoadedAndProcessed) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    PushTenFrames();
+    PushClipOntoReel(10);
 
     PressLogged(330, 892, "[Effects]");
     ASSERT_TRUE(Drawn(10, 240, 300, 44)) << "the Text button";
