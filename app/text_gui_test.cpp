@@ -85,6 +85,7 @@ TEST_F(TextOnScreen, TypedTitleKeyedSavedLoadedAndProcessed) {
     // Back at frame 1 the layer stands where it was keyed there.
     PressLogged(38, 179, "[|<]");
     Settle();
+    EXPECT_TRUE(Drawn(10, 966, 1260, 48)) << "the title line over the viewer";
     ExpectPage("app", "text_page.png");
 
     // Saved, every layer deleted, loaded again.
