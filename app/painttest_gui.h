@@ -82,11 +82,10 @@ inline Row MenuRow(const std::string& name, const std::string& page = "") {
 
 class PaintOnScreen : public screentest::ProgramOnScreen {
 protected:
-    // From the Main page: five pictures (or the number given) pushed into a clip by framepush,
-    // taken in by the default library and loaded onto the first reel; then Effects, Paint, Select
-    // with that clip as the front and the reel after it as the destination. The PaintEdit page is
-    // then up.
-    void EnterPaintOnAPushedClip(int frames = 5) {
+    // From the Main page: pictures (five or the number given) pushed into clip "shot" by
+    // framepush, taken in by the default library and loaded onto the first reel; back on the Main
+    // page.
+    void PushClipOntoReel(int frames = 5) {
         const fs::path images = home / "images";
         fs::create_directories(images);
         for (int i = 1; i <= frames; ++i)
@@ -106,6 +105,13 @@ protected:
         PressLogged(290, 930, "[Select all]");
         PressLogged(100, 746, "loaded onto reel 1");
         PressLogged(ExitX, ButtonY, "[Return]");
+    }
+    // From the Main page: five pictures (or the number given) pushed into a clip by framepush,
+    // taken in by the default library and loaded onto the first reel; then Effects, Paint, Select
+    // with that clip as the front and the reel after it as the destination. The PaintEdit page is
+    // then up.
+    void EnterPaintOnAPushedClip(int frames = 5) {
+        PushClipOntoReel(frames);
         PressLogged(330, 892, "[Effects]");
         ASSERT_TRUE(Drawn(330, 390, 300, 44));
         PressLogged(480, 412, "[Paint]");

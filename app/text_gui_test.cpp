@@ -1,38 +1,55 @@
-// The Text page in the running program, driven with XTest as an operator would: a clip is
-// imported onto reel 1, the page opens from the Effects page on it with a destination, a press
-// in the viewer makes a layer, "Hello", Return, "World" are typed into it, the page is compared
-// with its golden capture, the setup is saved as "title1", every layer deleted and the setup
-// loaded again, and the layers are processed into a new clip.
+// The Text page in the running program, driven with XTest as an operator would: ten pictures are
+// pushed into a clip with framepush and loaded onto reel 1, the page opens from the Effects page
+// on it with a destination, a press in the viewer makes a layer, "Hello", Return, "World" are
+// typed into it, its position handle is dragged at frame 1 and at frame 10 (keyed there, the
+// auto-key mode being on), the page is compared with its golden capture at frame 1, the setup
+// is saved as "title1" (compared with its golden), every layer deleted and the setup loaded again,
+// and the layers are processed into a new clip whose first and last frames, read back with fsvol,
+// are compared with their goldens. File names are typed with the pointer over the viewer: the keys
+// go to the name.
 //
-// The golden picture testdata/text_page.png is this test's own capture, made with
+// The golden pictures testdata/text_page.png, text_frame1.png and text_frame10.png and the setup
+// text_title1.ttg (its creation date left out) are this test's own, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
-#include "app/screentest.h"
+#include "app/painttest_gui.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
 #include <string>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TextOnScreen : public screentest::ProgramOnScreen {
+class TextOnScreen : public painttest::PaintOnScreen {
 protected:
-    // A file name typed with the pointer below the viewer (over the viewer, keys go to it).
+    // A file name typed with the pointer over the viewer.
     void TypeFileName(const std::string& name) {
-        std::string keys = " mousemove 640 1000 key";
+        std::string keys = Move(640, 600) + " key";
         for (int i = 0; i < 12; ++i)
             keys += " BackSpace";
         Xdotool(keys + " type --delay 60 " + name);
         Xdotool(" key Return");
     }
+    // The framestore frames the page logged for the processed frames, by frame of the clip.
+    std::map<int, int> ProcessedFrames() {
+        std::map<int, int> stored;
+        const std::string log = Log();
+        const std::regex line("TEXT : processed frame ([0-9]+) stored as frame ([0-9]+)");
+        for (std::sregex_iterator i(log.begin(), log.end(), line), end; i != end; ++i)
+            stored[std::stoi((*i)[1])] = std::stoi((*i)[2]);
+        return stored;
+    }
 };
 
-TEST_F(TextOnScreen, TypedTitleSavedLoadedAndProcessed) {
+TEST_F(TextOnScreen, TypedTitleKeyedSavedLoadedAndProcessed) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportThreePictures(); // clip shot_ on reel 1
+    PushClipOntoReel(10);
 
     PressLogged(330, 892, "[Effects]");
     ASSERT_TRUE(Drawn(10, 240, 300, 44)) << "the Text button";
@@ -41,7 +58,8 @@ TEST_F(TextOnScreen, TypedTitleSavedLoadedAndProcessed) {
     PressLogged(80, 922, "[Select]");
     Press(640, 165);  // the clip
     Press(1150, 165); // the destination after it
-    ASSERT_TRUE(WaitForCount("TEXT : front shot_", 20)) << Log();
+    ASSERT_TRUE(WaitForCount("TEXT : front shot", 20)) << Log();
+    ASSERT_TRUE(WaitForCount("frame 1 of 10", 1)) << Log();
     Settle();
 
     // A press in the viewer makes a layer there; the keys go into it.
@@ -49,10 +67,25 @@ TEST_F(TextOnScreen, TypedTitleSavedLoadedAndProcessed) {
     PressLogged(500, 700, "TEXT : pick at");
     ASSERT_TRUE(WaitForCount("1 layers, current empty", 10)) << Log();
     Settle();
-    Xdotool(" mousemove 500 320 type --delay 80 Hello");
+    Xdotool(Move(500, 320) + " type --delay 80 Hello");
     Xdotool(" key Return");
     Xdotool(" type --delay 80 World");
     Settle();
+
+    // The position handle (the layer's axes from the press) dragged left at frame 1 and right at
+    // frame 10: each drag keys the position there.
+    DragInViewer({}, {{500, 730}, {450, 730}, {400, 730}});
+    ASSERT_TRUE(WaitForCount("TEXT : pick at", 2)) << Log();
+    Settle();
+    PressLogged(872, 179, "[>|]");
+    Settle();
+    DragInViewer({}, {{400, 730}, {500, 730}, {600, 730}});
+    ASSERT_TRUE(WaitForCount("TEXT : pick at", 3)) << Log();
+    Settle();
+    // Back at frame 1 the layer stands where it was keyed there.
+    PressLogged(38, 179, "[|<]");
+    Settle();
+    EXPECT_TRUE(Drawn(10, 966, 1260, 48)) << "the title line over the viewer";
     ExpectPage("app", "text_page.png");
 
     // Saved, every layer deleted, loaded again.
@@ -63,6 +96,12 @@ TEST_F(TextOnScreen, TypedTitleSavedLoadedAndProcessed) {
     const std::string saved = testsupport::ReadFile(home / "text" / "title1.ttg");
     EXPECT_NE(saved.find("Text \"Hello\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("Text \"World\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("MaxFrames 10"), std::string::npos) << saved;
+    // The whole file, its creation date aside, against its golden.
+    const std::string undated = std::regex_replace(saved, std::regex("CreationDate [^\n]*"), "");
+    const fs::path golden = testsupport::SourceDir() / "app" / "testdata" / "text_title1.ttg";
+    if (std::getenv("ZINTH_WRITE_GOLDEN")) std::ofstream(golden) << undated;
+    EXPECT_EQ(undated, testsupport::ReadFile(golden));
     Settle();
     PressLogged(1005, 255, "[Delete all]");
     Press(screentest::ConfirmX, 27);
@@ -74,12 +113,20 @@ TEST_F(TextOnScreen, TypedTitleSavedLoadedAndProcessed) {
     ASSERT_TRUE(WaitForCount("title1.ttg: 1 layers", 20)) << Log();
     Settle();
 
-    // Processed from the first frame into a new clip.
+    // Processed from the first frame into a new clip: its first frame has the title where it was
+    // keyed at frame 1, its last where it was keyed at frame 10.
     PressLogged(38, 179, "[|<]");
     Settle();
     PressLogged(60, 293, "[Process]");
-    ASSERT_TRUE(WaitForCount("TEXT : 3 frames processed into clip", 120)) << Log();
+    ASSERT_TRUE(WaitForCount("TEXT : 10 frames processed into clip", 120)) << Log();
     Settle();
+    const std::map<int, int> stored = ProcessedFrames();
+    ASSERT_EQ(stored.size(), 10u) << Log();
+    for (int frame : {1, 10})
+        EXPECT_TRUE(testsupport::MatchesGolden(ReadFrame(stored.at(frame)),
+                                               testsupport::SourceDir() / "app" / "testdata" /
+                                                   ("text_frame" + std::to_string(frame) + ".png")))
+            << frame;
     PressLogged(1210, 27, "[Return]");
 }
 

@@ -1,8 +1,10 @@
 // The text generator with the outline font engine in Helvetica (the reference fonts of
 // scripts/fonts): typing one character into a 10,000-character layer, as one paragraph and as a
 // hundred (the paragraph laid out again, the layer drawn), against the 16.7 ms of one frame of a
-// 60 Hz display; and frames per second of rendering a two-line title over a 720 x 486 frame at
-// anti-aliasing levels 1 and 4 (1 and 16 passes).
+// 60 Hz display, with the plain characters gathered into batches of triangles (second argument
+// 1, as the program draws) and glyph by glyph (0); and frames per second of rendering a two-line
+// title over a 720 x 486 frame at anti-aliasing levels 1 and 4 (1 and 16 passes).
+#include "text/textmodule.h"
 #include "text/textpage.h"
 #include "text/txedit.h"
 #include "text/txgen.h"
@@ -41,6 +43,10 @@ bool Fonts() {
     return std::filesystem::exists(outline);
 }
 
+// Plain characters gathered into batches of triangles (as the program does) or drawn glyph by
+// glyph.
+bool gathered = true;
+
 void Kit() {
     TxFontKitSet([](void* i, int c) { GFontDraw(static_cast<GFont*>(i), c); },
                  [](void* i, int c) { GFontRender(static_cast<GFont*>(i), c); },
@@ -56,6 +62,7 @@ void Kit() {
                      return h ? GFontSetSize(h, size, slant) : nullptr;
                  },
                  [](void* i) { GFontFree(static_cast<GFont*>(i)); }, [] { return 1; });
+    txKitTriangles = gathered ? TextKitTriangles : nullptr;
 }
 
 bool Ready() {
@@ -93,6 +100,8 @@ void Typing(benchmark::State& state) {
         state.SkipWithError("no GL context or reference fonts");
         return;
     }
+    gathered = state.range(1) != 0;
+    Kit();
     TxDocRec* d = Layer(int(state.range(0)));
     // The caret in the middle of the layer.
     TxTokRec* t = d->firstTok;
@@ -100,18 +109,22 @@ void Typing(benchmark::State& state) {
         t = t->next;
     TxdCurSet(d, t);
     std::vector<double> ms, edit, draw;
+    auto redraw = [&] {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-360, 360, -243, 243, -100, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        TxDocDraw(d, 1, 0, 38);
+        glFinish();
+    };
+    // Untimed draws first: the glyphs' meshes are made on their first drawing.
+    for (int i = 0; i < 3; ++i)
+        redraw();
     for (auto _ : state) {
         const double e = glbench::Seconds([&] { TxdCharInsert(d, 'x'); });
-        const double g = glbench::Seconds([&] {
-            glClear(GL_COLOR_BUFFER_BIT);
-            glMatrixMode(GL_PROJECTION);
-            glLoadIdentity();
-            glOrtho(-360, 360, -243, 243, -100, 100);
-            glMatrixMode(GL_MODELVIEW);
-            glLoadIdentity();
-            TxDocDraw(d, 1, 0, 38);
-            glFinish();
-        });
+        const double g = glbench::Seconds(redraw);
         edit.push_back(1e3 * e);
         draw.push_back(1e3 * g);
         ms.push_back(1e3 * (e + g));
@@ -122,7 +135,8 @@ void Typing(benchmark::State& state) {
     state.counters["frames_of_60Hz"] = glbench::Median(ms) / (1000.0 / 60);
     TxgDocDelete(d);
 }
-BENCHMARK(Typing)->Arg(1)->Arg(100)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(Typing)->Args({1, 0})->Args({1, 1})->Args({100, 1})->Args({100, 0})->Iterations(30)->Unit(
+    benchmark::kMillisecond);
 
 void Render(benchmark::State& state) {
     if (!Ready()) {

@@ -4,14 +4,20 @@
 #include "display/xgraphics.h"
 #include "display/xgraphics_events.h"
 #include "fonts/fontlist.h"
+#include "fonts/gfcache.h"
 #include "fonts/gfdraw.h"
 #include "fonts/gfont.h"
+#include "fonts/glyph.h"
 #include "text/txedit.h"
 #include "text/txfile.h"
 #include "text/txgen.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,7 +50,98 @@ void unInstance(void* i) {
     FontKitUnInstance(handle(i));
 }
 
+// A glyph's mesh (triangle strips, with the swap records the engine draws as restarts) as plain
+// triangles, made once per glyph and kept while the glyph keeps its mesh.
+struct Triangles {
+    const unsigned char* mesh = nullptr;
+    int records = -1;
+    std::vector<float> xy;
+};
+std::map<std::pair<const GfFont*, int>, Triangles> glyphTriangles;
+
+void stripToTriangles(const std::vector<float>& strip, std::vector<float>& out) {
+    const size_t n = strip.size() / 2;
+    for (size_t k = 2; k < n; ++k)
+        for (size_t v : {k - 2, k - 1, k}) {
+            out.push_back(strip[2 * v]);
+            out.push_back(strip[2 * v + 1]);
+        }
+}
+
+// The records read as the engine's mesh drawer reads them (2 begin a strip, 3 end it, 4 make the
+// next point restart the strip from the one before, 5 a point).
+void meshTriangles(const unsigned char* mesh, int records, std::vector<float>& out) {
+    std::vector<float> strip;
+    float slot[2][2] = {{0, 0}, {0, 0}};
+    int next = 0;
+    bool swap = false;
+    const unsigned char* p = mesh;
+    auto point = [&](const float v[2]) {
+        strip.push_back(v[0]);
+        strip.push_back(v[1]);
+    };
+    for (int r = 0; r < records; ++r) {
+        const unsigned char op = *p++;
+        if (op == 2) {
+            strip.clear();
+            swap = false;
+            next = 0;
+        } else if (op == 3) {
+            stripToTriangles(strip, out);
+            strip.clear();
+        } else if (op == 4) {
+            swap = !swap;
+        } else if (op == 5) {
+            float v[2];
+            std::memcpy(v, p, 8);
+            p += 8;
+            point(v);
+            if (swap) {
+                swap = false;
+                stripToTriangles(strip, out);
+                strip.clear();
+                point(slot[next]);
+                point(v);
+                next = 1 - next;
+            }
+            std::memcpy(slot[next], v, 8);
+            next = 1 - next;
+        }
+    }
+    stripToTriangles(strip, out);
+}
+
+float tangent(float degrees) {
+    return degrees == 0 ? 0.0f : float(1.0 / std::tan((90.0 - degrees) * 0.017453));
+}
+
 } // namespace
+
+int TextKitTriangles(void* i, int code, const float** xy, float a[6]) {
+    const GFont* h = handle(i);
+    if (!h || !h->font) return 0;
+    GFontChar* g = GfCharFindByID(h->font, code);
+    if (!g || g->code == 0) return 0;
+    if (!g->mesh) GfTrigCacheChar(g);
+    Triangles& t = glyphTriangles[{h->font, code}];
+    if (t.mesh != g->mesh || t.records != g->meshRecords) {
+        t.xy.clear();
+        if (g->mesh) meshTriangles(g->mesh, g->meshRecords, t.xy);
+        t.mesh = g->mesh;
+        t.records = g->meshRecords;
+    }
+    // As the engine draws: scaled by the size, through the font matrix, sheared by the slant.
+    const float* m = h->font->matrix;
+    const float s = h->size, tx = tangent(h->slant);
+    a[0] = s * m[0];
+    a[1] = s * m[1];
+    a[2] = s * (m[0] * tx + m[4]);
+    a[3] = s * (m[1] * tx + m[5]);
+    a[4] = s * m[12];
+    a[5] = s * m[13];
+    *xy = t.xy.data();
+    return int(t.xy.size() / 2);
+}
 
 void* TextKitInstance(const char* name, float size, float slant) {
     if (!name) return nullptr;
@@ -89,9 +186,12 @@ void TextInit() {
     TxFontKitSet(draw, render, drawOut, renderOut, under, underOut, metrics, TextKitInstance,
                  unInstance, FontKitValid);
     txSetUnderOutEnding = setUnderOutEnding;
+    txKitTriangles = TextKitTriangles;
     if (!theGen) TxgMake(0, 1280, 315, 1024);
 }
 
 void TextUnInit() {
     TxgKill();
+    txKitTriangles = nullptr;
+    glyphTriangles.clear();
 }

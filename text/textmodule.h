@@ -11,3 +11,6 @@ void TextUnInit();
 // document's font name, at the size and slant; the load type of the generator's current layer,
 // else the font module's. None for a name that is no file name.
 void* TextKitInstance(const char* name, float size, float slant);
+// The kit's glyph triangles over the font engine's meshes (kept per glyph), with the map the
+// engine's drawing applies for the instance's size, font matrix and slant.
+int TextKitTriangles(void* instance, int code, const float** xy, float affine[6]);

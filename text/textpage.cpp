@@ -18,6 +18,7 @@
 #include "channel/channel.h"
 #include "channel/token.h"
 #include "colour/colorpicker.h"
+#include "composite/render.h"
 #include "composite/subpixel.h"
 #include "display/graphics.h"
 #include "display/kqgl.h"
@@ -36,6 +37,7 @@
 #include "menu/menu.h"
 #include "menu/viewing.h"
 #include "reels/clipselect.h"
+#include "reels/reels.h"
 #include "reels/roles.h"
 #include "text/txedit.h"
 #include "text/txfile.h"
@@ -130,10 +132,28 @@ void Redraw() {
     if (GraphicsInitFlag && ModuleInfo == &TextInfo) ViewingDraw(1);
 }
 
+// A layer's font made the current font (with the layer's load type) when it is another than
+// the one loaded: what is typed next, the font row and the keyboard's character check follow
+// the layer.
+// The page keeps the layer's name for new text: the name the font kit found its glyphs by.
+void TakeFont(const TxDocRec* doc) {
+    const bool sameType = FontLoadType == doc->interpType;
+    FontLoadType = doc->interpType;
+    if (!doc->curFontName || !doc->curFontName->name) return;
+    const char* name = doc->curFontName->name;
+    const char* slash = std::strrchr(name, '/');
+    const char* base = slash ? slash + 1 : name;
+    const bool loaded =
+        sameType && std::strcmp(FontName, base) == 0 && fontLastNameRead && *fontLastNameRead;
+    if (!loaded && *base) FontLoad(base);
+    std::snprintf(PageFont, sizeof PageFont, "%s", name);
+    std::snprintf(FontName, sizeof FontName, "%s", base);
+}
+
 // The values of a layer made current come into the page.
 void Picked(TxDocRec* doc) {
     if (!doc) return;
-    if (doc->curFontName) std::snprintf(PageFont, sizeof PageFont, "%s", doc->curFontName->name);
+    TakeFont(doc);
     FontSize.value = doc->curFontSize;
     Italize.value = doc->curItalic;
     Kerning.value = doc->curKern;
@@ -222,8 +242,9 @@ void ViewerCamera() {
     float x1, y1, x2, y2;
     ViewingImageToWindowFloat(0, 0, &x1, &y1);
     ViewingImageToWindowFloat(float(FrameWidth), float(FrameHeight), &x2, &y2);
-    SetCamera(int(std::lround(x1)), int(std::lround(x2)), int(std::lround(y1)),
-              int(std::lround(y2)), 0, 0);
+    // The viewport's last column and row are inclusive.
+    SetCamera(int(std::lround(x1)), int(std::lround(x2)) - 1, int(std::lround(y1)),
+              int(std::lround(y2)) - 1, 0, 0);
 }
 
 void SafeFrames() {
@@ -247,6 +268,18 @@ void PageKeyEvent(int key) {
     if (!theGen) return;
     TxgHandleArrowKeys(key);
     Redraw();
+}
+
+// The viewer clears up to the top of the window, where the page's title line stands: the line
+// is drawn again over it.
+void TitleOverViewer() {
+    if (!MenuItems || MenuCurrent < 0) return;
+    for (int i = MenuList[MenuCurrent].firstItem;
+         MenuItems[i].function && MenuItems[i].function->type != MENU_TYPE_END; ++i)
+        if (std::strcmp(MenuItems[i].function->name, "ProgramTitle") == 0) {
+            MenuUpdateItem(&MenuItems[i], 0);
+            return;
+        }
 }
 
 // The viewer's display: the chosen buffer, then the live layers over the front frame.
@@ -277,6 +310,9 @@ void Display() {
         glPopMatrix();
         glPopAttrib();
     }
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    TitleOverViewer();
+    glPopAttrib();
     ViewingKeyboardSet(PageKey, PageKeyEvent);
 }
 
@@ -286,6 +322,8 @@ void ViewerPress() {
     ViewerCamera();
     int x = 0, y = 0, pressure = 0;
     PointerGet(&x, &y, &pressure);
+    // Logged before the generator takes it: a drag of the handle lasts until the pen lifts.
+    Log("TEXT : press at %d, %d\n", x, y);
     TxgHandlerPointer(x, y, std::max(pressure, 1));
     Log("TEXT : pick at %d, %d: %d layers, current %s\n", x, y, theGen->count,
         Doc() ? (TxdDocIsEmpty(Doc()) ? "empty" : "with text") : "none");
@@ -307,6 +345,11 @@ void Render(int frame, int draw) {
 
 int NeedRender(int) {
     return 1;
+}
+
+// Where each processed frame went: the log names the framestore's frame.
+void SavedResult(int index, ClipFrameRecord* entry) {
+    if (entry) Log("TEXT : processed frame %d stored as frame %d\n", index + 1, int(entry->No));
 }
 
 void Start() {
@@ -658,10 +701,16 @@ LibraryFileRecord ImportRecord = {ImportName, LIBRARY_PATH_SIZE,  0,
 LibraryFileRecord FontRecord = {FontName,   LIBRARY_PATH_SIZE, 0,
                                 FontChosen, FontDirectory,     FontExtensionNow};
 
+// While a font is chosen the keys are the browser's; leaving it gives them back to the page.
 void FontLoadAction() {
+    if (GraphicsInitFlag) ViewingKeyboardSet(nullptr, nullptr);
     std::snprintf(FontExtensionNow, sizeof FontExtensionNow, "%s",
                   FontLoadType == 1 ? FontCIDExtension : FontExtension);
     LibraryFileInit();
+}
+
+void ExitLoadFont() {
+    if (GraphicsInitFlag && Entered) ViewingKeyboardSet(PageKey, PageKeyEvent);
 }
 
 void ImportAction() {
@@ -693,11 +742,24 @@ ModuleRecord TextInfo = {
     .Name = "TEXT",
     .RenderHook = Render,
     .NeedRenderHook = NeedRender,
+    .SaveResultHook = SavedResult,
     .EditorPage = -2,
 };
 
 int TextConfig(const char* line) {
     return ConfigParseCommands(line, kCommands);
+}
+
+void TextPagePicked(TxDocRec* doc) {
+    Picked(doc);
+}
+
+const char* TextPageFont() {
+    return PageFont;
+}
+
+const char* TextPageFontRow() {
+    return FontName;
 }
 
 void TextPageInit() {
@@ -840,6 +902,25 @@ void TextRenderFields(const void* front, void* out, int width, int height, int b
     IP_Interlace_Buffer(&a, &b, &a);
 }
 
+namespace {
+
+// The camera of one tile of the frame (its pixels x0.. x0 + w, y0.. y0 + h, rows bottom up) with
+// a sub-pixel jitter: the frame's projection cut to the tile.
+void TileCamera(int width, int height, int x0, int y0, int w, int h, float jx, float jy) {
+    TxgSetViewport(0, w - 1, 0, h - 1); // the last column and row, inclusive
+    const float left = -float(width) / 2 - 0.5f - jx + float(x0),
+                bottom = -float(height) / 2 - 0.5f - jy + float(y0);
+    ChCameraSetOrtho(theGen->camera, 0, left, left + float(w), bottom, bottom + float(h), -100,
+                     100);
+    ChCameraViewport(theGen->camera);
+    glScissor(0, 0, w, h); // the camera turns the scissor on: the whole tile
+    ChCameraSetup(theGen->camera);
+}
+
+} // namespace
+
+int TextTileWidth = 0, TextTileHeight = 0;
+
 void TextRenderPasses(const void* front, void* out, int width, int height, int bits,
                       const float* offsets, int n) {
     if (!theGen || width <= 0 || height <= 0 || n <= 0) return;
@@ -847,40 +928,78 @@ void TextRenderPasses(const void* front, void* out, int width, int height, int b
     const size_t stride =
         deep ? (size_t(width) * 6 + 3) & ~size_t(3) : (size_t(width) * 3 + 3) & ~size_t(3);
     std::vector<float> sum(size_t(width) * size_t(height) * 3, 0.0f);
-    std::vector<float> pass(sum.size());
     glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glDrawBuffer(GL_BACK);
-    glReadBuffer(GL_BACK);
+    // At 12 bits the passes go to the 16-bit off-screen buffer: the window keeps 8 bits.
+    const bool offscreen = deep && RenderOffscreenBegin();
+    if (!offscreen) {
+        glDrawBuffer(GL_BACK);
+        glReadBuffer(GL_BACK);
+    }
+    // Tiles no larger than the window (or the buffer, as large): frames of any size.
+    const int windowW = GraphicsInitFlag ? GraphicsMaxX + 1 : width,
+              windowH = GraphicsInitFlag ? GraphicsMaxY + 1 : height;
+    const int tileW = std::min(width, TextTileWidth > 0 ? TextTileWidth : windowW),
+              tileH = std::min(height, TextTileHeight > 0 ? TextTileHeight : windowH);
+    // The graphics accumulation buffer when the configuration asks for it (as for the layer
+    // renderer) and the passes are in the window; else the sum in memory.
+    const bool graphics = GraphicsAcbuf && RenderGraphicsAccumulation && !offscreen;
+    const float soft = SoftShadow.value;
+    std::vector<float> pass(size_t(tileW) * size_t(tileH) * 3);
     glColorMask(1, 1, 1, 1);
     glDisable(GL_SCISSOR_TEST);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    for (int i = 0; i < n; ++i) {
-        glViewport(0, 0, width, height);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, width, 0, height, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glRasterPos2i(0, 0);
-        glDrawPixels(width, height, GL_RGB, deep ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE, front);
-        SetCamera(0, width, 0, height, offsets[2 * i], offsets[2 * i + 1]);
-        ChCameraViewport(theGen->camera);
-        ChCameraSetup(theGen->camera);
-        TxgRenderLayers(~0);
-        glFinish();
-        glReadPixels(0, 0, width, height, GL_RGB, GL_FLOAT, pass.data());
-        for (size_t k = 0; k < sum.size(); ++k)
-            sum[k] += pass[k];
-    }
+    for (int y0 = 0; y0 < height; y0 += tileH)
+        for (int x0 = 0; x0 < width; x0 += tileW) {
+            const int w = std::min(tileW, width - x0), h = std::min(tileH, height - y0);
+            for (int i = 0; i < n; ++i) {
+                glDisable(GL_SCISSOR_TEST);
+                glViewport(0, 0, w, h);
+                glMatrixMode(GL_PROJECTION);
+                glLoadIdentity();
+                glOrtho(0, w, 0, h, -1, 1);
+                glMatrixMode(GL_MODELVIEW);
+                glLoadIdentity();
+                glRasterPos2i(0, 0);
+                glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
+                glPixelStorei(GL_UNPACK_SKIP_PIXELS, x0);
+                glPixelStorei(GL_UNPACK_SKIP_ROWS, y0);
+                glDrawPixels(w, h, GL_RGB, deep ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE, front);
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+                glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+                glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+                const float jx = offsets[2 * i], jy = offsets[2 * i + 1];
+                // Drop shadows jittered wider by the soft-shadow factor, the rest as given.
+                TileCamera(width, height, x0, y0, w, h, jx * soft, jy * soft);
+                TxgRenderLayers(TX_DROPSHADOW);
+                TileCamera(width, height, x0, y0, w, h, jx, jy);
+                TxgRenderLayers(~TX_DROPSHADOW);
+                glFinish();
+                if (graphics) {
+                    glAccum(i == 0 ? GL_LOAD : GL_ACCUM, 1.0f / float(n));
+                    if (i + 1 < n) continue;
+                    glAccum(GL_RETURN, 1.0f);
+                }
+                glReadPixels(0, 0, w, h, GL_RGB, GL_FLOAT, pass.data());
+                // The accumulation returns the mean; the memory sum is scaled at the end.
+                const float weight = graphics ? float(n) : 1.0f;
+                for (int r = 0; r < h; ++r) {
+                    float* row = sum.data() + (size_t(y0 + r) * size_t(width) + size_t(x0)) * 3;
+                    const float* from = pass.data() + size_t(r) * size_t(w) * 3;
+                    for (int k = 0; k < w * 3; ++k)
+                        row[k] += weight * from[k];
+                }
+            }
+        }
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
+    if (offscreen) RenderOffscreenEnd();
     glPopAttrib();
     const float scale = 1.0f / float(n);
     for (int y = 0; y < height; ++y) {
@@ -929,7 +1048,7 @@ bool FillTable() {
     auto add = [&](const MenuFunctionRecord& r) { t[n++] = r; };
     add(Row("Text", MENU_TYPE_BUTTON, 0x29a, nullptr, Start));
     add(Row("TextEnd", MENU_TYPE_BUTTON, 0x29a, nullptr, End));
-    add(Row("TextExitLoadFont", MENU_TYPE_BUTTON, 0x29a, nullptr, Nothing));
+    add(Row("TextExitLoadFont", MENU_TYPE_BUTTON, 0x29a, nullptr, ExitLoadFont));
     add({"TextDisplay", MENU_TYPE_BUTTON, 0, nullptr, ViewingPC, nullptr, 0, ViewingDisplay,
          ViewingMenuPickBuffer, ViewingGhost});
     add(Frame("TextProcess", "ModuleProcess"));

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 struct MenuFunctionRecord;
+struct TxDocRec;
 struct ModuleRecord;
 
 extern char TextSetupDirectory[1024];
@@ -14,6 +15,7 @@ extern char TextDefaultFont[1024];
 extern ModuleRecord TextInfo;
 extern MenuFunctionRecord TextMenuFunctions[];
 extern int32_t TextAALevel;
+extern int TextTileWidth, TextTileHeight; // 0: the window's size
 
 // The error raised when a file is not a text setup.
 constexpr int TEXT_ERR_NOT_SETUP = 528;
@@ -21,6 +23,12 @@ constexpr int TEXT_MSG_START = 520, TEXT_MSG_PROCESS = 521, TEXT_MSG_LOAD = 522,
               TEXT_MSG_SAVE = 523, TEXT_MSG_RESET = 524, TEXT_MSG_DELETE = 525;
 
 int TextConfig(const char* line);
+// The generator's pick callback: a layer made current brings its values into the page, and its
+// font becomes the current font (with the layer's load type) when it is another one.
+void TextPagePicked(TxDocRec* doc);
+// The font name the page gives new text, and the name its font row shows.
+const char* TextPageFont();
+const char* TextPageFontRow();
 // The page's part of start-up: its state reset and the page font loaded.
 void TextPageInit();
 
@@ -49,6 +57,10 @@ void TextRenderFrame(const void* front, void* out, int width, int height, int bi
 // dominant field from the first). The layers are left at frame.
 void TextRenderFields(const void* front, void* out, int width, int height, int bits, int level,
                       float frame);
-// The same with the passes' sub-pixel offsets given (x, y pairs in pixels): their mean.
+// The same with the passes' sub-pixel offsets given (x, y pairs in pixels): their mean. The
+// frame is drawn tile by tile, each no larger than the window (or TextTileWidth by
+// TextTileHeight when those are set); at 12 bits into the 16-bit off-screen buffer; the passes
+// summed in memory, or in the graphics accumulation buffer when the layer renderer's
+// configuration asks for it. Drop shadows take the jitter scaled by the soft-shadow value.
 void TextRenderPasses(const void* front, void* out, int width, int height, int bits,
                       const float* offsets, int passes);

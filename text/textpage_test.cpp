@@ -2,11 +2,19 @@
 // "FrameHeight"), the layers after it, rescaling only when asked and when the saved size is
 // known, and a save that fails leaving the previous setup whole.
 #include "text/textpage.h"
+#include "text/txedit.h"
 #include "text/txfile.h"
 #include "text/txgen.h"
 #include "text/txtest.h"
 
+#include "base/error.h"
+#include "base/library.h"
+#include "base/message.h"
+#include "base/testhome.h"
+#include "edit/effect.h"
+#include "edit/keypad.h"
 #include "edit/syspage.h"
+#include "menu/menu.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -127,6 +136,65 @@ TEST_F(TextSetup, AFailedSaveLeavesThePreviousSetup) {
     fs::create_symlink(target, link);
     EXPECT_NE(TextSaveSetupFile(link.c_str(), 720, 486, 1.333f), 0);
     EXPECT_EQ(Slurp(target), "mine");
+}
+
+// The page's rows as the menus call them.
+const MenuFunctionRecord* PageRow(const char* name) {
+    for (const MenuFunctionRecord* r = TextMenuFunctions; r->type != MENU_TYPE_END; ++r)
+        if (std::strcmp(r->name, name) == 0) return r;
+    return nullptr;
+}
+
+class TextPageRows : public TextSetup {
+protected:
+    void SetUp() override {
+        TextSetup::SetUp();
+        ErrorInit();
+        MessageInit();
+        std::snprintf(TextSetupDirectory, sizeof TextSetupDirectory, "%s", dir.c_str());
+    }
+    TestHome installation; // the numbered texts
+};
+
+// A setup's "MaxFrames" raises the page's frame count, never lowers it.
+TEST_F(TextPageRows, LoadingKeepsTheLargerFrameCount) {
+    struct Case {
+        double saved, now, after;
+    } cases[] = {{50, 100, 100}, {150, 100, 150}};
+    const auto* load = static_cast<LibraryFileRecord*>(PageRow("LoadText")->value);
+    TxgNewLayerAt(0, 0);
+    for (const Case& c : cases) {
+        ModuleFramesNumeric.value = c.saved;
+        ASSERT_EQ(TextSaveSetupFile((dir + "/frames.ttg").c_str(), 720, 486, 1.333f), 0);
+        ModuleFramesNumeric.value = c.now;
+        load->handler("frames");
+        EXPECT_EQ(ModuleFramesNumeric.value, c.after) << c.saved;
+        EXPECT_EQ(theGen->count, 1) << "the current layers replaced";
+    }
+}
+
+// Kerning from the page: without a layer nothing changes; with a caret after a character that
+// character is kerned and the default stays; with the caret on the first token the value
+// becomes the default for new text.
+TEST_F(TextPageRows, KerningGoesToTheLayerOrTheDefault) {
+    const MenuFunctionRecord* row = PageRow("TextKerning");
+    auto* value = static_cast<NumericFloatRecord*>(row->value);
+    auto kern = [&](float v) {
+        value->value = v;
+        reinterpret_cast<void (*)(int)>(row->action)(3);
+    };
+    theGen->kern = 0;
+    kern(40);
+    EXPECT_EQ(theGen->kern, 0) << "no layer";
+    TxDocRec* d = TxgNewLayerAt(0, 0);
+    txtest::Type(d, "AV");
+    kern(-30);
+    EXPECT_EQ(d->lastTok->previous->previous->userKern, 0);
+    EXPECT_EQ(d->lastTok->previous->userKern, -30) << "the character before the caret";
+    EXPECT_EQ(theGen->kern, 0);
+    TxdCurSet(d, d->firstTok);
+    kern(25);
+    EXPECT_EQ(theGen->kern, 25) << "nothing before the caret: the default";
 }
 
 } // namespace

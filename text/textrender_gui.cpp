@@ -2,15 +2,20 @@
 // level 4, and a level-4 frame equal to the mean of sixteen single passes at the jitter table's
 // offsets.
 #include "text/textpage.h"
+#include "text/txedit.h"
 #include "text/txgen.h"
 #include "text/txtest.h"
 
 #include "channel/channel.h"
+#include "composite/render.h"
 #include "composite/subpixel.h"
 #include "display/displaytest.h"
+#include "display/graphics.h"
+#include "edit/keypad.h"
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
 #include "ip/ipinterlace.h"
+#include "menu/menu.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -37,6 +43,17 @@ void DrawGlyph(void* instance, int) {
     glVertex2f(42.1f * s, 61.7f * s);
     glVertex2f(7.9f * s, 61.7f * s);
     glEnd();
+}
+
+// The same glyph as triangles for the live view's batches.
+int GlyphTriangles(void* instance, int, const float** xy, float a[6]) {
+    static const float quad[] = {3, -10, 37.3f, -10,   42.1f, 61.7f,
+                                 3, -10, 42.1f, 61.7f, 7.9f,  61.7f};
+    const float s = static_cast<const txtest::Instance*>(instance)->size / 100;
+    a[0] = a[3] = s;
+    a[1] = a[2] = a[4] = a[5] = 0;
+    *xy = quad;
+    return 6;
 }
 
 struct RenderScreen : ::testing::Test {
@@ -58,7 +75,20 @@ struct RenderScreen : ::testing::Test {
         for (size_t k = 0; k < front.size(); ++k)
             front[k] = uint8_t(20 + (k * 7) % 90);
     }
-    void TearDown() override { TxgKill(); }
+    void TearDown() override {
+        TxgKill();
+        txKitTriangles = nullptr;
+        TextTileWidth = TextTileHeight = 0;
+        RenderGraphicsAccumulation = 0;
+        SoftShadow(1);
+        ClrSetDepth(8, W);
+    }
+    // The page's soft-shadow value, as its row sets it.
+    static void SoftShadow(float value) {
+        for (MenuFunctionRecord* r = TextMenuFunctions; r->type != MENU_TYPE_END; ++r)
+            if (std::strcmp(r->name, "TextSoftShadow") == 0)
+                static_cast<NumericFloatRecord*>(r->value)->value = value;
+    }
 };
 
 TEST_F(RenderScreen, PassesPerLevel) {
@@ -188,6 +218,159 @@ TEST_F(RenderScreen, FieldsHalfAFrameApart) {
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
     EXPECT_EQ(b - a, 5) << "the second field at frame 1.5";
+}
+
+// The live view draws plain filled characters in batches of triangles: the picture is the one
+// drawn glyph by glyph, with the caret, a selection, other styles, colours, transparencies and a
+// moved character transform among them; only the characters of other styles reach the glyph
+// drawer.
+TEST_F(RenderScreen, BatchedCharactersDrawAsGlyphByGlyph) {
+    TxDocRec* d = theGen->current;
+    txtest::Type(d, "\nWAVA AV\nVAW");
+    TxParaRec* second = d->firstPara->next;
+    ChSetValue(second->ruler.chars.transX, 3.5f);
+    ChSetValue(second->ruler.chars.transY, -2.25f);
+    // The third paragraph half transparent, in another colour.
+    TxdSelSet(d, second->next->first, second->next->end->previous);
+    TxdFillColour(d, 0.2f, 0.8f, 0.9f, 0.5f);
+    // An underlined character in the second paragraph.
+    TxTokRec* u = second->first->next;
+    TxdSelSet(d, u, u);
+    TxdAddFontStyle(d, TX_UNDERLINE);
+    TxDocPaginateAll(d);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-W, W, -2 * H, H / 2, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    auto draw = [&](bool batched) {
+        txKitTriangles = batched ? GlyphTriangles : nullptr;
+        glViewport(0, 0, W, H);
+        glClearColor(0.1f, 0.1f, 0.1f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glyphs = 0;
+        TxDocDraw(d, 1, 0, 38);
+        glFinish();
+        std::vector<uint8_t> px(size_t(W) * H * 4);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    };
+    TxTokRec* third = u->next->next;
+    for (bool selection : {true, false}) {
+        // A selection in the second paragraph, or the caret there.
+        if (selection)
+            TxdSelSet(d, third, third->next);
+        else
+            TxdCurSet(d, third);
+        const std::vector<uint8_t> one = draw(false);
+        const int all = glyphs;
+        const std::vector<uint8_t> batched = draw(true);
+        EXPECT_EQ(glyphs, 1) << "only the underlined character, of " << all;
+        int lit = 0, differ = 0;
+        for (size_t k = 0; k < one.size(); ++k) {
+            lit += one[k] > 40;
+            differ += std::abs(int(one[k]) - int(batched[k])) > 1;
+        }
+        EXPECT_GT(lit, 200) << "characters in view";
+        EXPECT_EQ(differ, 0) << (selection ? "with the selection" : "with the caret");
+    }
+}
+
+// Frames larger than the window are drawn tile by tile: tiles of 24 by 16 (partial ones at the
+// right and top) give the frame drawn whole; so does the graphics accumulation buffer when the
+// configuration asks for it (within the few levels Mesa's accumulation loses at the edges).
+TEST_F(RenderScreen, TilesAndTheGraphicsAccumulationGiveTheSameFrame) {
+    std::vector<uint8_t> whole(front.size()), other(front.size());
+    TextRenderFrame(front.data(), whole.data(), W, H, 8, 2, 1);
+    struct Case {
+        const char* what;
+        int tileW, tileH, graphics;
+    } cases[] = {{"tiles", 24, 16, 0}, {"graphics accumulation", 0, 0, 1}};
+    for (const Case& c : cases) {
+        if (c.graphics && !GraphicsAcbuf) continue;
+        TextTileWidth = c.tileW;
+        TextTileHeight = c.tileH;
+        RenderGraphicsAccumulation = c.graphics;
+        glyphs = 0;
+        TextRenderFrame(front.data(), other.data(), W, H, 8, 2, 1);
+        const int tiles =
+            c.tileW ? ((W + c.tileW - 1) / c.tileW) * ((H + c.tileH - 1) / c.tileH) : 1;
+        EXPECT_EQ(glyphs, 3 * 4 * tiles) << c.what;
+        // A pixel centre on a glyph's edge may fall either way in one pass (the tile's
+        // projection rounds differently): at most a few by a pass's weight. Mesa's accumulation
+        // buffer leaves the glyphs' edges some levels off; the frame around them is exact.
+        int worst = 0, off = 0, around = 0;
+        for (size_t k = 0; k < whole.size(); ++k) {
+            const int d = std::abs(int(whole[k]) - int(other[k]));
+            worst = std::max(worst, d);
+            off += d > 1;
+            if (whole[k] == front[k]) around = std::max(around, d);
+        }
+        EXPECT_LE(worst, 255 / 4 + 1) << c.what;
+        EXPECT_LE(around, 1) << c.what;
+        if (!c.graphics) {
+            EXPECT_LE(off, 3) << c.what;
+        }
+    }
+}
+
+// At 12 bits the passes keep 12-bit levels (through the 16-bit off-screen buffer): the front
+// comes back exactly and the text has its colour to a level, where the window's 8 bits would
+// move both by several levels.
+TEST_F(RenderScreen, TwelveBitFramesKeepTheirLevels) {
+    ClrSetDepth(12, W);
+    TxDocRec* d = theGen->current;
+    TxdSelSet(d, d->firstTok, d->lastTok->previous);
+    TxdFillColour(d, 1000.0f / 4095, 3001.0f / 4095, 7.0f / 4095, 1);
+    TxdCurSet(d, d->lastTok);
+    const size_t stride = (size_t(W) * 6 + 3) & ~size_t(3);
+    std::vector<uint8_t> deepFront(stride * H), out(stride * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W * 3; ++x)
+            reinterpret_cast<uint16_t*>(deepFront.data() + size_t(y) * stride)[x] = 2001 * 16;
+    TextRenderFrame(deepFront.data(), out.data(), W, H, 12, 1, 1);
+    int text = 0, kept = 0, other = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const uint16_t* p =
+                reinterpret_cast<const uint16_t*>(out.data() + size_t(y) * stride) + x * 3;
+            if (p[0] == 2001 * 16 && p[1] == 2001 * 16 && p[2] == 2001 * 16)
+                ++kept;
+            else if (std::abs(p[0] / 16 - 1000) <= 1 && std::abs(p[1] / 16 - 3001) <= 1 &&
+                     std::abs(p[2] / 16 - 7) <= 1)
+                ++text;
+            else
+                ++other;
+        }
+    EXPECT_GT(text, 50);
+    EXPECT_GT(kept, W * H / 2);
+    EXPECT_EQ(other, 0) << "level 1 leaves no edge between the two";
+}
+
+// Drop shadows take the jitter scaled by the soft-shadow value: a softer shadow changes the
+// frame, and a layer without a shadow renders the same at any value.
+TEST_F(RenderScreen, SoftShadowsSpreadOnlyTheShadow) {
+    TxDocRec* d = theGen->current;
+    struct Case {
+        bool shadow;
+        bool changes;
+    } cases[] = {{false, false}, {true, true}};
+    std::vector<uint8_t> hard(front.size()), soft(front.size());
+    for (const Case& c : cases) {
+        TxdSelSet(d, d->firstTok, d->lastTok->previous);
+        if (c.shadow) TxdAddFontStyle(d, TX_DROPSHADOW);
+        TxdCurSet(d, d->lastTok);
+        SoftShadow(1);
+        TextRenderFrame(front.data(), hard.data(), W, H, 8, 4, 1);
+        SoftShadow(10);
+        TextRenderFrame(front.data(), soft.data(), W, H, 8, 4, 1);
+        int changed = 0;
+        for (size_t k = 0; k < hard.size(); ++k)
+            changed += std::abs(int(hard[k]) - int(soft[k])) > 1;
+        EXPECT_EQ(changed > 20, c.changes) << c.shadow << " " << changed;
+    }
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 TxFontKit txFontKit;
 int (*txSetUnderOutEnding)(int code) = nullptr;
 
+TxKitTriangles txKitTriangles = nullptr;
+
 void TxFontKitSet(TxKitGlyph draw, TxKitGlyph render, TxKitGlyph drawOutline,
                   TxKitGlyph renderOutline, TxKitUnder drawUnderline,
                   TxKitUnder drawUnderlineOutline, TxKitMetrics chMetrics, TxKitInstance instance,

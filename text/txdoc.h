@@ -190,6 +190,13 @@ struct TxFontKit {
     TxKitValid valid;
 };
 extern TxFontKit txFontKit;
+// Optional: a glyph's filled shape as triangles (x, y pairs, three points each) in the glyph's
+// own units, with the affine map {a, b, c, d, e, f} (x' = a x + c y + e, y' = b x + d y + f) that
+// takes them to the token's origin as the kit's draw function would. Returns the number of
+// points; the points stay the kit's. With it, the live view sends the plain filled characters of
+// a paragraph to GL in a few batches instead of one draw per glyph.
+using TxKitTriangles = int (*)(void* instance, int code, const float** xy, float affine[6]);
+extern TxKitTriangles txKitTriangles;
 void TxFontKitSet(TxKitGlyph draw, TxKitGlyph render, TxKitGlyph drawOutline,
                   TxKitGlyph renderOutline, TxKitUnder drawUnderline,
                   TxKitUnder drawUnderlineOutline, TxKitMetrics chMetrics, TxKitInstance instance,

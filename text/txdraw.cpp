@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -81,6 +82,58 @@ struct Culler {
     }
 };
 
+// The plain filled characters of a paragraph gathered as triangles in the paragraph's space and
+// drawn with one call per colour: a long layer no longer costs a draw call and a matrix change
+// per glyph. Characters with other styles are drawn one by one, after what was gathered.
+struct Batch {
+    std::vector<float> xy;
+    float colour[4] = {0, 0, 0, 0};
+    float chars[16]; // the paragraph's character transform
+
+    void flush() {
+        if (xy.empty()) return;
+        glColor4fv(colour);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 0, xy.data());
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(xy.size() / 2));
+        glDisableClientState(GL_VERTEX_ARRAY);
+        xy.clear();
+    }
+    // Whether the token can be gathered: filled only, on the baseline.
+    static bool plainToken(const TxTokRec* t, int mask) {
+        return txKitTriangles && (mask & 4) &&
+               (t->style &
+                (TX_UNDERLINE | TX_OUTLINE | TX_SUPERSCRIPT | TX_SUBSCRIPT | TX_DROPSHADOW)) == 0;
+    }
+    void add(const TxTokRec* t, float y) {
+        if (!(t->style & TX_FILL)) return;
+        const float c[4] = {t->fill[0], t->fill[1], t->fill[2],
+                            clamp01(t->fill[3] * docAlpha * paraAlpha)};
+        if (std::memcmp(c, colour, sizeof c) != 0) {
+            flush();
+            std::memcpy(colour, c, sizeof c);
+        }
+        const float* p = nullptr;
+        float a[6];
+        const int n = txKitTriangles(t->instance, t->code, &p, a);
+        if (n <= 0 || !p) return;
+        // The glyph's map, then the character transform, then the token's place.
+        const float* m = chars;
+        const float A = m[0] * a[0] + m[4] * a[1], B = m[1] * a[0] + m[5] * a[1],
+                    C = m[0] * a[2] + m[4] * a[3], D = m[1] * a[2] + m[5] * a[3],
+                    E = m[0] * a[4] + m[4] * a[5] + m[12] + t->x,
+                    F = m[1] * a[4] + m[5] * a[5] + m[13] + y;
+        const size_t at = xy.size();
+        xy.resize(at + size_t(n) * 2);
+        float* out = xy.data() + at;
+        for (int i = 0; i < n; ++i) {
+            const float x = p[2 * i], yy = p[2 * i + 1];
+            out[2 * i] = A * x + C * yy + E;
+            out[2 * i + 1] = B * x + D * yy + F;
+        }
+    }
+};
+
 } // namespace
 
 void TxTokenDraw(TxTokRec* t, int render, int mask) {
@@ -93,7 +146,7 @@ void TxTokenDraw(TxTokRec* t, int render, int mask) {
         glTranslatef(0, super, 0);
     else if (t->style & TX_SUBSCRIPT)
         glTranslatef(0, -super, 0);
-    if (t->style & TX_DROPSHADOW) {
+    if ((t->style & TX_DROPSHADOW) && (mask & TX_DROPSHADOW)) {
         glPushMatrix();
         if (r) {
             // The shadow transform without its offset point.
@@ -147,6 +200,7 @@ void TxDocDraw(TxDocRec* doc, int editing, int render, int mask) {
         kqOutRectf(doc->extent[0], doc->extent[1], doc->extent[3], doc->extent[4]);
     }
     glColor4fv(colour);
+    Batch batch;
     for (TxParaRec* p = doc->firstPara; p; p = p->next) {
         paraAlpha = TxGetParaTransparency(p);
         glPushMatrix();
@@ -154,39 +208,52 @@ void TxDocDraw(TxDocRec* doc, int editing, int render, int mask) {
         TxXfmSet(&p->xfm);
         Culler cull;
         cull.begin(p);
+        // Gathering needs the character transform to be the same for every token (no
+        // per-character animation reaches it) and the live view's glyphs.
+        const bool gather = !render && cull.on;
+        if (gather) TxXfmCalcMat(batch.chars, &p->ruler.chars);
         for (TxLineRec* l = p->firstLine; l; l = l->next) {
             if (cull.outside(l)) continue;
-            glPushMatrix();
-            glTranslatef(0, l->pos[1], 0);
             for (TxTokRec* t = l->first; t; t = t->next) {
+                const bool caret = editing && t == doc->cursor && !doc->selEnd;
+                const bool selected = editing && t != l->last && (t->flags & TX_TOK_SELECTED) != 0;
+                const bool gathered = gather && t != l->last && Batch::plainToken(t, mask);
+                if (gathered && !caret && !selected) {
+                    batch.add(t, l->pos[1]);
+                    if (t == l->last) break;
+                    continue;
+                }
+                batch.flush();
                 glPushMatrix();
+                glTranslatef(t->x, l->pos[1], 0);
                 if (txSetUnderOutEnding)
                     txSetUnderOutEnding(t == l->first ? 0 : t->next == l->last ? 1 : 3);
-                glTranslatef(t->x, 0, 0);
-                if (std::memcmp(t->fill, colour, sizeof colour) != 0) {
+                if (std::memcmp(t->fill, colour, sizeof colour) != 0)
                     std::memcpy(colour, t->fill, sizeof colour);
-                    glColor4fv(colour);
-                }
-                if (editing && t == doc->cursor && !doc->selEnd) {
+                glColor4fv(colour);
+                if (caret) {
                     glBegin(GL_LINES);
                     glVertex2f(0, l->box[1]);
                     glVertex2f(0, l->box[4]);
                     glEnd();
                 }
                 if (t != l->last) {
-                    if (editing && (t->flags & TX_TOK_SELECTED)) {
+                    if (selected) {
                         glColor4f(colour[0], colour[1], colour[2], 0.31f);
                         glRectf(t->cell[0], l->box[1], t->cell[3], l->box[4]);
                         glColor4fv(colour);
                     }
-                    TxTokenDraw(t, render, mask);
+                    if (gathered)
+                        batch.add(t, l->pos[1]);
+                    else
+                        TxTokenDraw(t, render, mask);
                     glColor4fv(colour);
                 }
                 glPopMatrix();
                 if (t == l->last) break;
             }
-            glPopMatrix();
         }
+        batch.flush();
         glPopMatrix();
     }
     glPopMatrix();
