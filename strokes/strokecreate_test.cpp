@@ -1,9 +1,12 @@
 // Creating primitives with the pen: the constraints of the moving point, press-drag-release and
 // click-move-click placements, the keys that square a rectangle or equalise an ellipse, the
-// equilateral triangle, a primitive placed without motion, the finishing step (joined after the
+// equilateral triangle, primitives placed without motion given up, the finishing step (joined after the
 // earlier strokes, the only selected and current stroke with one shape key, the undo emptied) and
 // the two tack types.
 #include "strokes/geomtest.h"
+
+#include "base/message.h"
+#include "base/testhome.h"
 
 #include "strokes/paste.h"
 #include "strokes/strokeedit.h"
@@ -64,21 +67,46 @@ TEST_P(CreateTest, RectangleByPressDragReleaseIsFinishedSelectedAndCurrent) {
     EXPECT_GT(At(Channel(0), 25, 20), 0.5f);
 }
 
-TEST_P(CreateTest, ClickMoveClickAndAPrimitiveWithoutMotion) {
+TEST_P(CreateTest, ClickMoveClickAndPrimitivesWithoutMotionAreGivenUp) {
+    TestHome home; // the shipped texts, for the message
+    MessageInit();
     Pen({{10, 10, 0}, {20, 15, 0}, {26, 24, 0}, {26, 24, 1}, {26, 24, 0}});
     PaintGraphicsAddCircle();
     ASSERT_NE(paintStrokes, nullptr);
-    EXPECT_FLOAT_EQ(P(paintStrokes, 1)[0], 26);
-    EXPECT_FLOAT_EQ(P(paintStrokes, 1)[1], 24);
-    // No motion at all: every point equal, still finished and selected.
-    Pen({{50, 50, 1}, {50, 50, 1}, {50, 50, 0}});
+    PaintStroke* circle = paintStrokes;
+    EXPECT_FLOAT_EQ(P(circle, 1)[0], 26);
+    EXPECT_FLOAT_EQ(P(circle, 1)[1], 24);
+    // No motion at all: every point on one spot. Nothing is added, the earlier stroke stays the
+    // page's list, and the operator is told.
+    struct Case {
+        const char* kind;
+        void (*make)();
+        int keys;
+    } cases[] = {
+        {"line", PaintGraphicsAddLine, 0},
+        {"rectangle", PaintGraphicsAddRectangle, 0},
+        {"square", PaintGraphicsAddRectangle, GEOM_KEY_P},
+        {"circle", PaintGraphicsAddCircle, 0},
+        {"ellipse", PaintGraphicsAddEllipse, 0},
+        {"triangle", PaintGraphicsAddTriangle, GEOM_KEY_P},
+        {"regular polygon", [] { PaintGraphicsAddPolygon(0, 5); }, GEOM_KEY_P},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        keys = c.keys;
+        MessageBuffer[0] = 0;
+        Pen({{50, 50, 1}, {50, 50, 1}, {50, 50, 0}, {50, 50, 1}, {50, 50, 0}});
+        c.make();
+        EXPECT_EQ(paintStrokes, circle);
+        EXPECT_EQ(p_countStrokes(paintStrokes, 1), 1);
+        EXPECT_EQ(currentPaintStroke, nullptr);
+        EXPECT_NE(std::string(MessageBuffer).find("no size"), std::string::npos) << MessageBuffer;
+    }
+    keys = 0;
+    // The smallest motion is a shape.
+    Pen({{50, 50, 1}, {51, 50, 1}, {51, 50, 0}});
     PaintGraphicsAddRectangle();
-    PaintStroke* s = p_lastStroke(paintStrokes);
-    ASSERT_EQ(p_countStrokes(paintStrokes, 1), 2);
-    EXPECT_FLOAT_EQ(P(s, 0)[0], P(s, 1)[0]);
-    EXPECT_FLOAT_EQ(P(s, 0)[1], P(s, 1)[1]);
-    EXPECT_EQ(s->selected, 1);
-    EXPECT_EQ(currentPaintStroke, s);
+    EXPECT_EQ(p_countStrokes(paintStrokes, 1), 2);
 }
 
 TEST_P(CreateTest, HeldKeysChooseTheConstraint) {
