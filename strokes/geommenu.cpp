@@ -102,8 +102,7 @@ int16_t StripChoice = 8;
 
 void Chosen();
 
-ScrollButtonRecord GeometryButton = {&StripChoice, Chosen, kIcons, 0, 0, 0, 0, 0, 0, 0, 0,
-                                     nullptr};
+ScrollButtonRecord GeometryButton = {&StripChoice, Chosen, kIcons, 0, 0, 0, 0, 0, 0, 0, 0, nullptr};
 
 void Chosen() {
     p_chooseGeometryIcon(StripChoice);
@@ -146,11 +145,12 @@ MenuFunctionRecord Table[] = {
     // The primitive to create: a strip of icons (with its arrow) and a list of the same.
     {"PaintGeometryTypes", MENU_TYPE_BUTTON, MENU_FN_TITLE | MENU_FN_WAIT_RELEASE, &StripChoice,
      PaintGeometry, nullptr, 0, DisplayPaintGeometry, MenuPickRect, nullptr},
-    {"PaintGeometryTypesScroll", MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr,
-     PaintGeometryTypesScroll, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"PaintGeometryTypesScroll", MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, PaintGeometryTypesScroll,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"PaintGeometryType", MENU_TYPE_INT, MENU_FN_SET | MENU_FN_TITLE | MENU_FN_WAIT_RELEASE,
      &paintGeometryIconType, TypeListChosen, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"paintGeometryPolyPoints", MENU_TYPE_INT, kNumeric, &paintGeometryPolyPointsNumeric, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryPolyPoints", MENU_TYPE_INT, kNumeric, &paintGeometryPolyPointsNumeric, nullptr,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
     // The page's channel editor.
     {"PaintAnimationChannelEdit", MENU_TYPE_BUTTON, kWidget, nullptr, PaintChannelHandler, nullptr,
      0, PaintChannelDisplay, MenuPickRect, PaintChannelHandlerGhost},

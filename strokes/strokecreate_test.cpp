@@ -1,8 +1,8 @@
 // Creating primitives with the pen: the constraints of the moving point, press-drag-release and
 // click-move-click placements, the keys that square a rectangle or equalise an ellipse, the
-// equilateral triangle, primitives placed without motion given up, the finishing step (joined after the
-// earlier strokes, the only selected and current stroke with one shape key, the undo emptied) and
-// the two tack types.
+// equilateral triangle, primitives placed without motion given up, the finishing step (joined after
+// the earlier strokes, the only selected and current stroke with one shape key, the undo emptied)
+// and the two tack types.
 #include "strokes/geomtest.h"
 
 #include "base/message.h"

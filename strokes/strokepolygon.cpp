@@ -206,9 +206,10 @@ void PaintGraphicsAddPolygon(int, int) {
     }
     if (!s || discard) {
         p_giveUpNewStroke(&c, s,
-                          !discard                 ? nullptr
-                          : p_strokeHasNoSize(s) ? "PAINT : A shape of no size: not kept"
-                                                 : "PAINT : Too few points for this polygon: not kept");
+                          !discard ? nullptr
+                          : p_strokeHasNoSize(s)
+                              ? "PAINT : A shape of no size: not kept"
+                              : "PAINT : Too few points for this polygon: not kept");
     } else {
         p_finishNewStroke(s, c.earlier, 0);
     }
