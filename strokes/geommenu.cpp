@@ -4,10 +4,12 @@
 // of the page's channel editor.
 #include "strokes/geommenu.h"
 
+#include "base/log.h"
 #include "menu/menu.h"
 #include "menu/menuscroll.h"
 #include "paint/paintchannelpage.h"
 #include "paint/paintsettings.h"
+#include "paint/paintstrokehooks.h"
 #include "strokes/geomcreate.h"
 #include "strokes/strokedraw.h"
 
@@ -108,14 +110,19 @@ void Chosen() {
     p_chooseGeometryIcon(StripChoice);
 }
 
+// While the pen works the strip, its redraws show the tile being chosen, not the page's icon.
+bool StripPicking = false;
+
 void PaintGeometry() {
     GeometryButton.entries = const_cast<ScrollButtonEntry*>(Icons());
+    StripPicking = true;
     MenuPickScrollButton(&GeometryButton);
+    StripPicking = false;
 }
 
 void DisplayPaintGeometry() {
     GeometryButton.entries = const_cast<ScrollButtonEntry*>(Icons());
-    StripChoice = int16_t(paintGeometryIconType);
+    if (!StripPicking) StripChoice = int16_t(paintGeometryIconType);
     MenuDisplayScrollButton(&GeometryButton);
 }
 
@@ -191,8 +198,21 @@ MenuFunctionRecord Table[] = {
 
 void p_chooseGeometryIcon(int icon) {
     // The icon the page starts with (8) stands for the line, as the type it starts with.
-    paintGeometryIconType = icon >= 0 && icon < kIcons ? icon : 0;
+    const int chosen = icon >= 0 && icon < kIcons ? icon : 0;
+    paintGeometryIconType = chosen;
     p_setGeometryTypeFromIcon();
+    if (paintGeometryIconType != chosen) {
+        // The edit-type update loads the current stroke's settings into the menus, its type
+        // among them: the operator's choice is what the next press creates all the same.
+        void (*const update)() = PaintStrokeHook.updateGeometryEditType;
+        PaintStrokeHook.updateGeometryEditType = nullptr;
+        paintGeometryIconType = chosen;
+        p_setGeometryTypeFromIcon();
+        PaintStrokeHook.updateGeometryEditType = update;
+    }
+    static const char* const names[kIcons] = {"line",     "rectangle", "circle", "ellipse",
+                                              "triangle", "polygon",   "fill",   "text"};
+    Log("PAINT      : creating %ss\n", names[paintGeometryIconType]);
 }
 
 MenuFunctionRecord* GeomMenuFunctions() {

@@ -5,6 +5,7 @@
 // step that joins it to the list, tacks by the tack type, keys its first shape and selects it.
 #include "strokes/geomcreate.h"
 
+#include "base/log.h"
 #include "base/message.h"
 #include "base/settings.h"
 #include "display/pointer.h"
@@ -31,6 +32,10 @@ namespace {
 
 constexpr int kCreationCursor = 25;
 constexpr const char* kNoSize = "PAINT : A shape of no size: not kept";
+
+// The kinds by stroke type, as the log names them.
+const char* const KindNames[] = {"rectangle", "circle", "ellipse", "fill", "triangle",
+                                 "polygon",   "paste",  "text",    "line"};
 
 // The strokes a creation set aside, shown while the operator zooms or pans.
 PaintStroke* SetAside = nullptr;
@@ -137,6 +142,9 @@ void p_getPoint(float* p0, float* p1, float* p, float dx, float dy, PaintStroke*
     do {
         if (PointerDeltaX || PointerDeltaY) update(1);
     } while (GeomPointer.read());
+    // The read that reports the release may be the first to see the pointer where the pen was
+    // lifted (the pen is polled): the point goes there.
+    if (PointerDeltaX || PointerDeltaY) update(0);
     currentShowPoint = GEOM_SHOW_NONE;
 }
 
@@ -205,6 +213,7 @@ void p_abandonCreation(GeomCreation* c) {
 PaintStroke* p_newCreationStroke(int type, int drawType, int count, const char* pasteName,
                                  const char* correctName) {
     const PaintColour c1 = PaintColor;
+    if (type >= 0 && type <= STROKE_LINE) Log("PAINT      : placing a %s\n", KindNames[type]);
     // Colours 2 and 3 come from the palette's first two cells; the page keeps none yet, so they
     // take the paint colour as the settings record does.
     return p_addStroke(&paintStrokes, type, drawType, count, Levels(c1), Levels(c1), Levels(c1),
@@ -250,7 +259,10 @@ void p_giveUpNewStroke(GeomCreation* c, PaintStroke* s, const char* why) {
     p_standardRedraw();
     MenuDisplay();
     // Last: the redraw does not cover it.
-    if (why && *why) MessageDisplay(0, why);
+    if (why && *why) {
+        MessageDisplay(0, why);
+        Log("%s\n", why);
+    }
 }
 
 // A shape placed without any motion (all its points on one spot) would draw nothing and could
@@ -468,4 +480,6 @@ void p_finishNewStroke(PaintStroke* stroke, PaintStroke* earlier, int fromCut) {
     if (paintGeometryMenu == GEOM_WORLD_CUTPASTE) p_cleanPasteList(paintStrokes);
     geometryUndoBufferValid = 0;
     p_getTransCXY(stroke, &stroke->origCxy[0], &stroke->origCxy[1]);
+    Log("PAINT      : stroke %d made, %d points\n", p_getStrokeNumber(paintStrokes, stroke, 1),
+        stroke->dataPointsCount);
 }

@@ -5,6 +5,7 @@
 // placement with P held, and gives up polygons too short for their interpolation.
 #include "strokes/geomcreate.h"
 
+#include "base/log.h"
 #include "base/message.h"
 #include "display/pointer.h"
 #include "frame/rect.h"
@@ -142,6 +143,7 @@ PaintStroke* p_addPointsByPointer(int type, int drawType, PaintStroke*, PaintBuf
             e.Redraw();
             break;
         }
+        Log("PAINT      : vertex %d\n", i + 1);
         if (e.count >= GEOM_POLYGON_MAX_POINTS) break;
         int lastPlaced = i;
         if (pointInk) {
