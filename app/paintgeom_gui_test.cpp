@@ -77,13 +77,13 @@ TEST_F(PaintGeometryOnScreen, PrimitivesChosenDrawnEditedRenderedAndUndone) {
     // page turns to edit mode after each shape (Auto Goto Edit): Add again before the next.
     PressRow(page1, "paintGeometryAdd", "[Add]");
     Choose(1, "rectangles");
-    DragInViewer({"p"}, {{330, 420}, {400, 520}, {440, 600}});
+    DragInViewer({"p"}, {{330, 420}, {440, 600}});
     ASSERT_TRUE(WaitForCount("PAINT      : stroke 1 made, 2 points", 10)) << Log();
     Settle();
     // A circle: centre, then the rim.
     PressRow(page1, "paintGeometryAdd", "[Add]");
     Choose(2, "circles");
-    DragInViewer({}, {{560, 450}, {600, 470}, {640, 500}});
+    DragInViewer({}, {{560, 450}, {640, 500}});
     ASSERT_TRUE(WaitForCount("PAINT      : stroke 2 made, 2 points", 10)) << Log();
     Settle();
     // A polygon of five clicks, ended by a click outside the viewer (below it, beside the frame
@@ -104,7 +104,7 @@ TEST_F(PaintGeometryOnScreen, PrimitivesChosenDrawnEditedRenderedAndUndone) {
 
     // Edit mode: the polygon's middle vertex picked (the log says which) and dragged down.
     PressRow(page1, "paintGeometryEdit", "[Edit]");
-    DragInViewer({}, {{900, 460}, {900, 420}, {900, 380}});
+    DragInViewer({}, {{900, 460}, {900, 380}});
     Settle();
     EXPECT_GE(Count("PAINT      : picked stroke 3, point"), 1u) << Log();
     ExpectPage("app", "paintgeom_edited.png");
@@ -113,7 +113,7 @@ TEST_F(PaintGeometryOnScreen, PrimitivesChosenDrawnEditedRenderedAndUndone) {
     ASSERT_TRUE(Drawn(470, 265, 110, 44)); // Last
     PressLogged(525, 287, "[Last]");
     Settle();
-    DragInViewer({}, {{900, 380}, {900, 480}, {900, 580}});
+    DragInViewer({}, {{900, 380}, {900, 580}});
     Settle();
     EXPECT_GE(Count("PAINT      : picked stroke 3, point"), 2u) << Log();
     ExpectPage("app", "paintgeom_keyed.png");
