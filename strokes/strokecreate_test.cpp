@@ -109,6 +109,39 @@ TEST_P(CreateTest, ClickMoveClickAndPrimitivesWithoutMotionAreGivenUp) {
     EXPECT_EQ(p_countStrokes(paintStrokes, 1), 2);
 }
 
+// Zoom and pan between the clicks: the strokes set aside are the page's list while the view
+// keys are served, and after a change of view the moving point follows the pointer at once (the
+// picture moved under it though the pen did not).
+TEST_P(CreateTest, ZoomAndPanWhilePlacing) {
+    PaintStroke* earlier = Make(STROKE_CIRCLE, {5, 5, 8, 8});
+    Seed(earlier);
+    static PaintStroke* listDuringKeys;
+    static PaintStroke* currentDuringKeys;
+    static int calls;
+    listDuringKeys = currentDuringKeys = nullptr;
+    calls = 0;
+    GeomPointer.zoomPan = [] {
+        listDuringKeys = paintStrokes;
+        currentDuringKeys = currentPaintStroke;
+        if (++calls != 2) return 0;
+        // The view panned: the same pen position is another image point.
+        PointerX = short(originX + 44), PointerY = short(originY + 33);
+        PointerDeltaX = PointerDeltaY = 0;
+        return 1;
+    };
+    Pen({{10, 10, 0}, {20, 15, 0}, {20, 15, 0}, {44, 33, 1}, {44, 33, 0}});
+    PaintGraphicsAddRectangle();
+    EXPECT_GE(calls, 2);
+    EXPECT_EQ(listDuringKeys, earlier);
+    EXPECT_EQ(currentDuringKeys, nullptr);
+    PaintStroke* s = p_lastStroke(paintStrokes);
+    ASSERT_NE(s, earlier);
+    EXPECT_EQ(paintStrokes, earlier) << "joined after the earlier stroke";
+    EXPECT_EQ(currentPaintStroke, s);
+    EXPECT_FLOAT_EQ(P(s, 1)[0], 44);
+    EXPECT_FLOAT_EQ(P(s, 1)[1], 33);
+}
+
 TEST_P(CreateTest, HeldKeysChooseTheConstraint) {
     struct Case {
         int keys;
