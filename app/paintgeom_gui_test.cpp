@@ -1,10 +1,11 @@
 // Geometry on the paint page, on the screen: from the Main page into Paint on a ten-frame clip
-// pushed by framepush, the Graphics tab, a line of several segments entered click by click and
-// ended by a click outside the viewer, one of its vertices picked (the log names the pick) and
-// dragged in edit mode at the first frame and again at the last (auto key on: a key at each), the
-// range rendered from its first frame (process Geometry), Undo and Undo again (the edit goes and
-// comes back); the page against its goldens and the first and last rendered frames, read back
-// from the framestore, against theirs: the vertex low in the first, high in the last.
+// pushed by framepush, the Graphics tab; the primitive chosen on its strip of icons each time: a
+// square dragged with P held, a circle dragged, a polygon of five clicks ended by a click outside
+// the viewer; a polygon vertex picked (the log names the pick) and dragged in edit mode at the
+// first frame and again at the last (auto key on: a key at each); the range rendered from its
+// first frame (process Geometry), Undo and Undo again (the edit goes and comes back). The page
+// against its goldens, and the first and last rendered frames, read back from the framestore,
+// against theirs: the vertex low in the first, high in the last.
 #include "app/painttest_gui.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,7 @@ using painttest::Row;
 
 class PaintGeometryOnScreen : public painttest::PaintOnScreen {
 protected:
-    // The centre of a row of the shipped menu, found by its page and function name (and the
-    // value it sets, for rows sharing a function).
+    // The centre of a row of the shipped menu, found by its page and function name.
     std::pair<int, int> RowCentre(const std::string& page, const std::string& name) {
         for (const Row& r : MenuRows())
             if (r.page == page && r.name == name) return {r.x + r.w / 2, r.y + r.h / 2};
@@ -32,75 +32,90 @@ protected:
         ASSERT_TRUE(Drawn(x - 51, y - 14, 102, 28)) << name << " is not drawn";
         PressLogged(x, y, line);
     }
+    // Taps the icon of a primitive on the geometry-type strip (square tiles as high as the strip,
+    // from its left end) and waits until the page says it creates that kind.
+    void Choose(int icon, const std::string& kind) {
+        int left = 0, bottom = 0, height = 0;
+        for (const Row& r : MenuRows())
+            if (r.page == "PaintMenuGraphics1" && r.name == "PaintGeometryTypes")
+                left = r.x, bottom = r.y, height = r.h;
+        ASSERT_GT(height, 0);
+        PressLogged(left + height * icon + height / 2, bottom + height / 2,
+                    "PAINT      : creating " + kind);
+    }
+    // A click in the viewer during a point-by-point entry, taken when the log counts the vertex.
+    void Vertex(int x, int y, int n) {
+        Xdotool(Move(x, y) + " click 1");
+        ASSERT_TRUE(WaitForCount("PAINT      : vertex " + std::to_string(n), 10)) << Log();
+    }
     fs::path Golden(const std::string& name) {
         return testsupport::SourceDir() / "app" / "testdata" / name;
     }
 };
 
-TEST_F(PaintGeometryOnScreen, APrimitiveIsDrawnEditedRenderedAndUndone) {
+TEST_F(PaintGeometryOnScreen, PrimitivesChosenDrawnEditedRenderedAndUndone) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     EnterPaintOnAPushedClip(10);
     if (HasFatalFailure()) return;
 
-    // The Graphics tab: its first page of rows.
+    // The Graphics tab: its first page of rows with the strip of primitives.
     ASSERT_TRUE(Drawn(108, 190, 96, 28));
     PressLogged(156, 204, "[Graphics]");
     Settle();
     const std::string page1 = "PaintMenuGraphics1";
     const fs::path graphics = Capture();
-    for (const char* row : {"paintGeometryAdd", "paintGeometryEdit", "processGeometry"}) {
+    for (const char* row :
+         {"paintGeometryAdd", "paintGeometryEdit", "processGeometry", "PaintGeometryType"}) {
         const auto [x, y] = RowCentre(page1, row);
         ASSERT_TRUE(Drawn(graphics, x - 51, y - 14, 102, 28)) << row;
     }
+    ASSERT_TRUE(Drawn(graphics, 842, 156, 206, 28)); // the strip
     ExpectPage("app", "paintgeom_graphics.png");
 
-    // Lines of several segments (page 2 of the tab), then back on page 1.
-    PressLogged(589, 204, "[2]");
-    Settle();
-    {
-        const auto [x, y] = RowCentre("PaintMenuGraphics2", "paintMultiLineGeometry");
-        ASSERT_TRUE(Drawn(x - 51, y - 14, 102, 28));
-        // One quick click: a press held while the page redraws is taken again and the
-        // switch flips back.
-        Xdotool(Move(x, y) + " click 1");
-        ASSERT_TRUE(WaitForCount("paintMultiLineGeometry(ON)", 10)) << Log();
-        Settle();
-        ASSERT_EQ(Count("paintMultiLineGeometry(OFF)"), 0u) << Log();
-    }
-    PressLogged(535, 204, "[1]");
-    Settle();
-
-    // Add mode: a line of the current type (the page starts on lines) entered point by point,
-    // five clicks across the picture; a click outside the viewer (below it, beside the frame
-    // rows) ends it.
+    // A square: the rectangle's icon, a drag with P held (the corner follows the diagonal). The
+    // page turns to edit mode after each shape (Auto Goto Edit): Add again before the next.
     PressRow(page1, "paintGeometryAdd", "[Add]");
-    Xdotool(Move(420, 500));
+    Choose(1, "rectangles");
+    DragInViewer({"p"}, {{330, 420}, {440, 600}});
+    ASSERT_TRUE(WaitForCount("PAINT      : stroke 1 made, 2 points", 10)) << Log();
     Settle();
+    // A circle: centre, then the rim.
+    PressRow(page1, "paintGeometryAdd", "[Add]");
+    Choose(2, "circles");
+    DragInViewer({}, {{560, 450}, {640, 500}});
+    ASSERT_TRUE(WaitForCount("PAINT      : stroke 2 made, 2 points", 10)) << Log();
+    Settle();
+    // A polygon of five clicks, ended by a click outside the viewer (below it, beside the frame
+    // rows); the first click begins it.
+    PressRow(page1, "paintGeometryAdd", "[Add]");
+    Choose(5, "polygons");
+    Xdotool(Move(700, 420) + " click 1");
+    ASSERT_TRUE(WaitForCount("PAINT      : placing a polygon", 10)) << Log();
     const std::vector<std::pair<int, int>> vertices = {
-        {420, 500}, {560, 760}, {700, 520}, {840, 780}, {940, 560}};
-    // The entry polls the pen: each click is held until the program has seen it (Press).
-    for (const auto& [x, y] : vertices)
-        Press(x, y);
-    Press(1200, 290);
+        {800, 720}, {900, 460}, {960, 760}, {980, 500}};
+    for (size_t i = 0; i < vertices.size(); ++i)
+        Vertex(vertices[i].first, vertices[i].second, int(i) + 2);
+    Xdotool(Move(1200, 290) + " click 1");
+    ASSERT_TRUE(WaitForCount("PAINT      : stroke 3 made, 5 points", 10)) << Log();
     Xdotool(Move(1240, 700));
     Settle();
     ExpectPage("app", "paintgeom_drawn.png");
 
-    // Edit mode: the middle vertex picked (the log says which) and dragged down.
+    // Edit mode: the polygon's middle vertex picked (the log says which) and dragged down.
     PressRow(page1, "paintGeometryEdit", "[Edit]");
-    DragInViewer({}, {{700, 520}, {700, 470}, {700, 420}});
+    DragInViewer({}, {{900, 460}, {900, 380}});
     Settle();
-    EXPECT_GE(Count("PAINT      : picked stroke 1, point"), 1u) << Log();
+    EXPECT_GE(Count("PAINT      : picked stroke 3, point"), 1u) << Log();
     ExpectPage("app", "paintgeom_edited.png");
 
     // The last frame of the range (auto key is on from the start): the same vertex dragged up.
     ASSERT_TRUE(Drawn(470, 265, 110, 44)); // Last
     PressLogged(525, 287, "[Last]");
     Settle();
-    DragInViewer({}, {{700, 420}, {700, 520}, {700, 620}});
+    DragInViewer({}, {{900, 380}, {900, 580}});
     Settle();
-    EXPECT_GE(Count("PAINT      : picked stroke 1, point "), 2u) << Log();
+    EXPECT_GE(Count("PAINT      : picked stroke 3, point"), 2u) << Log();
     ExpectPage("app", "paintgeom_keyed.png");
 
     // The range rendered from its first frame: every frame of the clip gets the strokes.
@@ -115,7 +130,7 @@ TEST_F(PaintGeometryOnScreen, APrimitiveIsDrawnEditedRenderedAndUndone) {
     Settle();
     Xdotool(Move(1240, 700) + " key z");
     Settle();
-    // The page stays on the range's last frame, the edited line over it.
+    // The page stays on the range's last frame, the edited polygon over it.
     ExpectPage("app", "paintgeom_redone.png");
 
     PressLogged(1210, 32, "[End]");

@@ -77,7 +77,7 @@ int paintKeySource = 0, paintGeometryCutMedium = 0;
 int gPaintTextureCutPaste = 1, paintGeometryRegen = 1, paintGeometryAutoKey = 1,
     paintGeometryAutoPolyPoint = 1;
 int paintGeometryType = 8, paintGeometryLastType = 8;
-int16_t paintGeometryIconType = 8;
+int paintGeometryIconType = 8;
 int paintGeometryDrawType = 1, paintLineGeometryDrawType = 0, paintGeometryAuxDrawType = 0,
     paintGeometryPasteBlendType = 0, paintGeometryInterpType = 0,
     paintGeometryShapeInterpType = 0, paintGeometryField = 0, paintGeometryOpenPoly = 0,

@@ -202,7 +202,7 @@ extern int paintKeySource, paintGeometryCutMedium;
 extern int gPaintTextureCutPaste, paintGeometryRegen, paintGeometryAutoKey,
     paintGeometryAutoPolyPoint;
 extern int paintGeometryType, paintGeometryLastType;
-extern int16_t paintGeometryIconType;
+extern int paintGeometryIconType;
 extern int paintGeometryDrawType, paintLineGeometryDrawType, paintGeometryAuxDrawType,
     paintGeometryPasteBlendType, paintGeometryInterpType, paintGeometryShapeInterpType,
     paintGeometryField, paintGeometryOpenPoly, paintGeometryExtrudeColour, paintGeometryGradient,

@@ -28,6 +28,10 @@ void p_getPointerPoints(float* points, int valuesPerPoint, int count, int readFi
 void p_getPoint(float* p0, float* p1, float* p, float dx, float dy, PaintStroke* stroke,
                 PaintStroke* drawn, int constraint, PaintBuffer* background);
 void p_correctAnamorphicStroke(PaintStroke* stroke);
+// Zoom and pan served between placements: the strokes set aside by the creation are the page's
+// list meanwhile; after a change of view the background is read again. 1 when the view changed
+// (the caller then moves its point to the pointer and redraws).
+int p_zoomPanWhileCreating(PaintBuffer* background);
 // The list drawn over the background with the overlay preferences, then swapped.
 void p_drawCreation(PaintStroke* list, PaintBuffer* background);
 
@@ -40,6 +44,11 @@ GeomCreation p_beginCreation(bool setAside);
 void p_releaseBackground(GeomCreation* c);
 // Gives up: what was made is freed, the earlier strokes are the page's list again.
 void p_abandonCreation(GeomCreation* c);
+// 1 when every point of the stroke is on one spot (or it has none).
+int p_strokeHasNoSize(const PaintStroke* stroke);
+// A stroke being created given up with a message: deleted, the earlier strokes the page's list
+// again, the page redrawn.
+void p_giveUpNewStroke(GeomCreation* c, PaintStroke* stroke, const char* why);
 // A stroke added to paintStrokes with the paint colours.
 PaintStroke* p_newCreationStroke(int type, int drawType, int count, const char* pasteName,
                                  const char* correctName);

@@ -6,6 +6,8 @@ struct GeomInput {
     int (*read)();     // samples the pointer (PointerX/Y, deltas); nonzero while a button is held
     int (*keys)();     // the held keys as a bit set (1 Control, 2 Shift, 4 Alt, 0x1000 P)
     void (*waitOff)(); // waits until the button is up
+    int (*zoomPan)();  // serves the zoom and pan keys while a shape is placed: 1 when the view
+                       // changed
 };
 extern GeomInput GeomPointer;
 

@@ -6,3 +6,6 @@
 
 struct MenuFunctionRecord;
 MenuFunctionRecord* GeomMenuFunctions();
+// The primitive of a geometry icon (0 line, 1 rectangle, 2 circle, 3 ellipse, 4 triangle,
+// 5 polygon, 6 fill, 7 text) made the one the pen creates; anything else means the line.
+void p_chooseGeometryIcon(int icon);

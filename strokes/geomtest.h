@@ -102,6 +102,7 @@ protected:
             while (Read()) {
             }
         };
+        GeomPointer.zoomPan = nullptr; // no view keys unless a test gives some
     }
     void TearDown() override {
         if (!IsSkipped()) {

@@ -2,6 +2,7 @@
 // the repairs after it, and the geometry menu's update rows.
 #include "frame/colordepth.h"
 #include "strokes/geomedittest.h"
+#include "strokes/geommenu.h"
 #include "strokes/paste.h"
 #include "strokes/strokeedit.h"
 
@@ -125,6 +126,30 @@ TEST_F(GeomUpdateTest, DropShadowChoices) {
         EXPECT_EQ(paintGeometryAuxDrawType, open ? 2 : 0);
     }
     paintGeometryType = savedType;
+}
+
+// The primitive chosen on the page is what the next press creates, even while a stroke of another
+// kind is current (the edit-type update loads that stroke's settings into the menus).
+TEST_F(GeomUpdateTest, TheChosenPrimitiveWinsOverTheCurrentStrokesType) {
+    const PaintStrokeHooks savedHooks = PaintStrokeHook;
+    PaintStrokeHook.updateGeometryEditType = p_updateGeometryEditType;
+    const int savedType = paintGeometryType, savedIcon = paintGeometryIconType;
+    a->type = STROKE_RECTANGLE;
+    currentPaintStroke = a;
+    paintGeometryEditType = 0;
+    // Icons in order: line, rectangle, circle, ellipse, triangle, polygon, fill, text; anything
+    // else (8, the page's start) stands for the line.
+    const int types[] = {STROKE_LINE,     STROKE_RECTANGLE, STROKE_CIRCLE, STROKE_ELLIPSE,
+                         STROKE_TRIANGLE, STROKE_POLYGON,   STROKE_FILL,   STROKE_TEXT};
+    for (int icon = 0; icon <= 9; ++icon) {
+        p_chooseGeometryIcon(icon);
+        const int want = icon < 8 ? icon : 0;
+        EXPECT_EQ(paintGeometryIconType, want) << icon;
+        EXPECT_EQ(paintGeometryType, types[want]) << icon;
+    }
+    currentPaintStroke = nullptr;
+    paintGeometryType = savedType, paintGeometryIconType = savedIcon;
+    PaintStrokeHook = savedHooks;
 }
 
 // Shape interpolation reaches both worlds' strokes, hidden or not, selected or not.

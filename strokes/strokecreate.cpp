@@ -5,6 +5,7 @@
 // step that joins it to the list, tacks by the tack type, keys its first shape and selects it.
 #include "strokes/geomcreate.h"
 
+#include "base/log.h"
 #include "base/message.h"
 #include "base/settings.h"
 #include "display/pointer.h"
@@ -28,6 +29,17 @@
 int paintMultiLineGeometry = 0;
 
 namespace {
+
+constexpr int kCreationCursor = 25;
+constexpr const char* kNoSize = "PAINT : A shape of no size: not kept";
+
+// The kinds by stroke type, as the log names them.
+const char* const KindNames[] = {"rectangle", "circle", "ellipse", "fill", "triangle",
+                                 "polygon",   "paste",  "text",    "line"};
+
+// The strokes a creation set aside, shown while the operator zooms or pans.
+PaintStroke* SetAside = nullptr;
+bool Aside = false;
 
 float* Pt(PaintStroke* s, int k) {
     return static_cast<float*>(s->dataPoints) + static_cast<size_t>(k) * s->dataPointsSize;
@@ -117,13 +129,22 @@ void p_getPoint(float* p0, float* p1, float* p, float dx, float dy, PaintStroke*
         p_findOneStrokeBBox(stroke);
         p_drawCreation(drawn, background);
     };
-    // Button up: the moving point follows the pointer until the next press.
-    while (!GeomPointer.read())
+    // Button up: the moving point follows the pointer until the next press; the view may be
+    // zoomed and panned meanwhile.
+    while (!GeomPointer.read()) {
+        if (p_zoomPanWhileCreating(background)) {
+            update(0);
+            continue;
+        }
         if (PointerDeltaX || PointerDeltaY) update(0);
+    }
     // Button held: it follows until the release.
     do {
         if (PointerDeltaX || PointerDeltaY) update(1);
     } while (GeomPointer.read());
+    // The read that reports the release may be the first to see the pointer where the pen was
+    // lifted (the pen is polled): the point goes there.
+    if (PointerDeltaX || PointerDeltaY) update(0);
     currentShowPoint = GEOM_SHOW_NONE;
 }
 
@@ -144,10 +165,28 @@ void p_correctAnamorphicStroke(PaintStroke* stroke) {
     p_moveStrokePoints(stroke, mean - tcx, 0);
 }
 
+int p_zoomPanWhileCreating(PaintBuffer* background) {
+    if (!GeomPointer.zoomPan) return 0;
+    PaintStroke* const list = paintStrokes;
+    PaintStroke* const current = currentPaintStroke;
+    if (Aside) paintStrokes = SetAside;
+    currentPaintStroke = nullptr;
+    const int changed = GeomPointer.zoomPan();
+    paintStrokes = list;
+    currentPaintStroke = current;
+    if (!changed) return 0;
+    if (background) PaintReadCanvas(GL_FRONT, background, TILE_DUMMY, 1);
+    CursorChange(kCreationCursor);
+    return 1;
+}
+
 GeomCreation p_beginCreation(bool setAside) {
     GeomCreation c;
     p_setUniqueStrokeNameCount(paintStrokes);
+    SetAside = nullptr;
+    Aside = setAside;
     if (!setAside) return c;
+    SetAside = paintStrokes;
     c.earlier = paintStrokes;
     paintStrokes = nullptr;
     c.background = PaintGetLockedBuffer(PAINT_BUF_FRAME);
@@ -161,6 +200,7 @@ void p_releaseBackground(GeomCreation* c) {
 }
 
 void p_abandonCreation(GeomCreation* c) {
+    SetAside = nullptr, Aside = false;
     p_releaseBackground(c);
     if (c->earlier) {
         // The new list is empty or holds only what was given up.
@@ -173,6 +213,7 @@ void p_abandonCreation(GeomCreation* c) {
 PaintStroke* p_newCreationStroke(int type, int drawType, int count, const char* pasteName,
                                  const char* correctName) {
     const PaintColour c1 = PaintColor;
+    if (type >= 0 && type <= STROKE_LINE) Log("PAINT      : placing a %s\n", KindNames[type]);
     // Colours 2 and 3 come from the palette's first two cells; the page keeps none yet, so they
     // take the paint colour as the settings record does.
     return p_addStroke(&paintStrokes, type, drawType, count, Levels(c1), Levels(c1), Levels(c1),
@@ -198,6 +239,40 @@ static void Finish(GeomCreation* c, PaintStroke* s) {
     c->earlier = nullptr;
 }
 
+int p_strokeHasNoSize(const PaintStroke* s) {
+    if (!s || s->dataPointsCount <= 0) return 1;
+    const float* p = static_cast<const float*>(s->dataPoints);
+    for (int k = 1; k < s->dataPointsCount; k++) {
+        const float* q = p + static_cast<size_t>(k) * s->dataPointsSize;
+        if (q[0] != p[0] || q[1] != p[1]) return 0;
+    }
+    return 1;
+}
+
+void p_giveUpNewStroke(GeomCreation* c, PaintStroke* s, const char* why) {
+    if (s) p_deleteStroke(&paintStrokes, s);
+    p_abandonCreation(c);
+    currentPaintStroke = nullptr;
+    currentPaintPoint = -1;
+    currentShowPoint = GEOM_SHOW_NONE;
+    p_checkCurrentStroke();
+    p_standardRedraw();
+    MenuDisplay();
+    // Last: the redraw does not cover it.
+    if (why && *why) {
+        MessageDisplay(0, why);
+        Log("%s\n", why);
+    }
+}
+
+// A shape placed without any motion (all its points on one spot) would draw nothing and could
+// not be picked again: it is given up with a message.
+static bool Sized(GeomCreation* c, PaintStroke* s) {
+    if (!p_strokeHasNoSize(s)) return true;
+    p_giveUpNewStroke(c, s, kNoSize);
+    return false;
+}
+
 void PaintGraphicsAddLine() {
     if (paintMultiLineGeometry) {
         GeomCreation c = p_beginCreation(true);
@@ -209,7 +284,7 @@ void PaintGraphicsAddLine() {
             p_standardRedraw();
             return;
         }
-        Finish(&c, s);
+        if (Sized(&c, s)) Finish(&c, s);
         GeomPointer.waitOff();
         return;
     }
@@ -219,6 +294,7 @@ void PaintGraphicsAddLine() {
     if (!s) return;
     p_getPoint(Pt(s, 0), Pt(s, 0), Pt(s, 1), 0, 0, s, paintStrokes, POINT_FREE, c.background);
     if (p_nonSquarePixelRatio()) p_correctAnamorphicStroke(s);
+    if (!Sized(&c, s)) return;
     if (keepList) {
         // Added to the page's list directly (its last stroke): nothing was set aside.
         p_finishNewStroke(s, nullptr, 0);
@@ -235,7 +311,7 @@ void PaintGraphicsAddCircle() {
     if (keys == GEOM_KEY_ALT) s->alternateDefine = 1;
     p_getPoint(Pt(s, 0), Pt(s, 0), Pt(s, 1), 0, 0, s, paintStrokes, POINT_FREE, c.background);
     if (keys == GEOM_KEY_ALT && p_nonSquarePixelRatio()) p_correctAnamorphicStroke(s);
-    Finish(&c, s);
+    if (Sized(&c, s)) Finish(&c, s);
 }
 
 void PaintGraphicsAddRectangle() {
@@ -247,7 +323,7 @@ void PaintGraphicsAddRectangle() {
     const int constraint = keys == GEOM_KEY_P ? POINT_DIAGONAL : POINT_FREE;
     p_getPoint(Pt(s, 0), Pt(s, 0), Pt(s, 1), 0, 0, s, paintStrokes, constraint, c.background);
     if (keys != GEOM_KEY_ALT && p_nonSquarePixelRatio()) p_correctAnamorphicStroke(s);
-    Finish(&c, s);
+    if (Sized(&c, s)) Finish(&c, s);
 }
 
 // Ellipse and triangle: one constrained placement with P alone, else two free ones in turn.
@@ -266,7 +342,7 @@ static void ThreePointKind(int type, int constraintWithP, bool recentre) {
         p_getPoint(Pt(s, 0), Pt(s, 1), Pt(s, 2), 0, 0, s, paintStrokes, POINT_FREE, c.background);
     }
     if (recentre && p_nonSquarePixelRatio()) p_correctAnamorphicStroke(s);
-    Finish(&c, s);
+    if (Sized(&c, s)) Finish(&c, s);
 }
 
 void PaintGraphicsAddEllipse() {
@@ -321,6 +397,7 @@ void PaintGraphicsAddPaste() {
 }
 
 void p_finishNewStroke(PaintStroke* stroke, PaintStroke* earlier, int fromCut) {
+    SetAside = nullptr, Aside = false;
     if (!stroke) return;
     if (earlier) {
         p_unlinkStroke(&paintStrokes, stroke);
@@ -403,4 +480,6 @@ void p_finishNewStroke(PaintStroke* stroke, PaintStroke* earlier, int fromCut) {
     if (paintGeometryMenu == GEOM_WORLD_CUTPASTE) p_cleanPasteList(paintStrokes);
     geometryUndoBufferValid = 0;
     p_getTransCXY(stroke, &stroke->origCxy[0], &stroke->origCxy[1]);
+    Log("PAINT      : stroke %d made, %d points\n", p_getStrokeNumber(paintStrokes, stroke, 1),
+        stroke->dataPointsCount);
 }

@@ -1,9 +1,12 @@
 // Creating primitives with the pen: the constraints of the moving point, press-drag-release and
 // click-move-click placements, the keys that square a rectangle or equalise an ellipse, the
-// equilateral triangle, a primitive placed without motion, the finishing step (joined after the
-// earlier strokes, the only selected and current stroke with one shape key, the undo emptied) and
-// the two tack types.
+// equilateral triangle, primitives placed without motion given up, the finishing step (joined after
+// the earlier strokes, the only selected and current stroke with one shape key, the undo emptied)
+// and the two tack types.
 #include "strokes/geomtest.h"
+
+#include "base/message.h"
+#include "base/testhome.h"
 
 #include "strokes/paste.h"
 #include "strokes/strokeedit.h"
@@ -64,21 +67,79 @@ TEST_P(CreateTest, RectangleByPressDragReleaseIsFinishedSelectedAndCurrent) {
     EXPECT_GT(At(Channel(0), 25, 20), 0.5f);
 }
 
-TEST_P(CreateTest, ClickMoveClickAndAPrimitiveWithoutMotion) {
+TEST_P(CreateTest, ClickMoveClickAndPrimitivesWithoutMotionAreGivenUp) {
+    TestHome home; // the shipped texts, for the message
+    MessageInit();
     Pen({{10, 10, 0}, {20, 15, 0}, {26, 24, 0}, {26, 24, 1}, {26, 24, 0}});
     PaintGraphicsAddCircle();
     ASSERT_NE(paintStrokes, nullptr);
-    EXPECT_FLOAT_EQ(P(paintStrokes, 1)[0], 26);
-    EXPECT_FLOAT_EQ(P(paintStrokes, 1)[1], 24);
-    // No motion at all: every point equal, still finished and selected.
-    Pen({{50, 50, 1}, {50, 50, 1}, {50, 50, 0}});
+    PaintStroke* circle = paintStrokes;
+    EXPECT_FLOAT_EQ(P(circle, 1)[0], 26);
+    EXPECT_FLOAT_EQ(P(circle, 1)[1], 24);
+    // No motion at all: every point on one spot. Nothing is added, the earlier stroke stays the
+    // page's list, and the operator is told.
+    struct Case {
+        const char* kind;
+        void (*make)();
+        int keys;
+    } cases[] = {
+        {"line", PaintGraphicsAddLine, 0},
+        {"rectangle", PaintGraphicsAddRectangle, 0},
+        {"square", PaintGraphicsAddRectangle, GEOM_KEY_P},
+        {"circle", PaintGraphicsAddCircle, 0},
+        {"ellipse", PaintGraphicsAddEllipse, 0},
+        {"triangle", PaintGraphicsAddTriangle, GEOM_KEY_P},
+        {"regular polygon", [] { PaintGraphicsAddPolygon(0, 5); }, GEOM_KEY_P},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        keys = c.keys;
+        MessageBuffer[0] = 0;
+        Pen({{50, 50, 1}, {50, 50, 1}, {50, 50, 0}, {50, 50, 1}, {50, 50, 0}});
+        c.make();
+        EXPECT_EQ(paintStrokes, circle);
+        EXPECT_EQ(p_countStrokes(paintStrokes, 1), 1);
+        EXPECT_EQ(currentPaintStroke, nullptr);
+        EXPECT_NE(std::string(MessageBuffer).find("no size"), std::string::npos) << MessageBuffer;
+    }
+    keys = 0;
+    // The smallest motion is a shape.
+    Pen({{50, 50, 1}, {51, 50, 1}, {51, 50, 0}});
     PaintGraphicsAddRectangle();
+    EXPECT_EQ(p_countStrokes(paintStrokes, 1), 2);
+}
+
+// Zoom and pan between the clicks: the strokes set aside are the page's list while the view
+// keys are served, and after a change of view the moving point follows the pointer at once (the
+// picture moved under it though the pen did not).
+TEST_P(CreateTest, ZoomAndPanWhilePlacing) {
+    PaintStroke* earlier = Make(STROKE_CIRCLE, {5, 5, 8, 8});
+    Seed(earlier);
+    static PaintStroke* listDuringKeys;
+    static PaintStroke* currentDuringKeys;
+    static int calls;
+    listDuringKeys = currentDuringKeys = nullptr;
+    calls = 0;
+    GeomPointer.zoomPan = [] {
+        listDuringKeys = paintStrokes;
+        currentDuringKeys = currentPaintStroke;
+        if (++calls != 2) return 0;
+        // The view panned: the same pen position is another image point.
+        PointerX = short(originX + 44), PointerY = short(originY + 33);
+        PointerDeltaX = PointerDeltaY = 0;
+        return 1;
+    };
+    Pen({{10, 10, 0}, {20, 15, 0}, {20, 15, 0}, {44, 33, 1}, {44, 33, 0}});
+    PaintGraphicsAddRectangle();
+    EXPECT_GE(calls, 2);
+    EXPECT_EQ(listDuringKeys, earlier);
+    EXPECT_EQ(currentDuringKeys, nullptr);
     PaintStroke* s = p_lastStroke(paintStrokes);
-    ASSERT_EQ(p_countStrokes(paintStrokes, 1), 2);
-    EXPECT_FLOAT_EQ(P(s, 0)[0], P(s, 1)[0]);
-    EXPECT_FLOAT_EQ(P(s, 0)[1], P(s, 1)[1]);
-    EXPECT_EQ(s->selected, 1);
+    ASSERT_NE(s, earlier);
+    EXPECT_EQ(paintStrokes, earlier) << "joined after the earlier stroke";
     EXPECT_EQ(currentPaintStroke, s);
+    EXPECT_FLOAT_EQ(P(s, 1)[0], 44);
+    EXPECT_FLOAT_EQ(P(s, 1)[1], 33);
 }
 
 TEST_P(CreateTest, HeldKeysChooseTheConstraint) {

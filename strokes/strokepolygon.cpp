@@ -5,6 +5,7 @@
 // placement with P held, and gives up polygons too short for their interpolation.
 #include "strokes/geomcreate.h"
 
+#include "base/log.h"
 #include "base/message.h"
 #include "display/pointer.h"
 #include "frame/rect.h"
@@ -73,6 +74,15 @@ struct Entry {
     }
 };
 
+// Zoom or pan while the rubber band is up: vertex i follows the pointer into the new view.
+bool ZoomOrPan(Entry& e, const PaintMatrix* inverse, int i) {
+    if (!p_zoomPanWhileCreating(e.background)) return false;
+    PointerAt(inverse, &Pt(e.s, i)[0], &Pt(e.s, i)[1]);
+    e.ShowCount();
+    e.Redraw(!InsideDisplay());
+    return true;
+}
+
 } // namespace
 
 int p_polygonDiscarded(int n, int k, int drawType, int regular) {
@@ -112,13 +122,18 @@ PaintStroke* p_addPointsByPointer(int type, int drawType, PaintStroke*, PaintBuf
         // Rubber band while the button is up.
         int held = GeomPointer.read();
         while (!held) {
-            if (PointerDeltaX || PointerDeltaY) {
+            if (!ZoomOrPan(e, &inverse, i) && (PointerDeltaX || PointerDeltaY)) {
                 PointerAt(&inverse, &Pt(s, i)[0], &Pt(s, i)[1]);
                 e.ShowCount();
                 e.Redraw(!InsideDisplay());
             }
             held = GeomPointer.read();
         }
+        // The read that reports a press puts the pointer where the press was made: a click whose
+        // motion no earlier read saw (the pen is polled) fixes its vertex there, not where the
+        // rubber band was last drawn. (Vertex 0 stays where the entry began.)
+        if (i > 0 && (PointerDeltaX || PointerDeltaY))
+            PointerAt(&inverse, &Pt(s, i)[0], &Pt(s, i)[1]);
         // The press that ends the rubber band.
         if (!InsideDisplay()) {
             e.ended = true;
@@ -128,6 +143,7 @@ PaintStroke* p_addPointsByPointer(int type, int drawType, PaintStroke*, PaintBuf
             e.Redraw();
             break;
         }
+        Log("PAINT      : vertex %d\n", i + 1);
         if (e.count >= GEOM_POLYGON_MAX_POINTS) break;
         int lastPlaced = i;
         if (pointInk) {
@@ -181,7 +197,8 @@ void PaintGraphicsAddPolygon(int, int) {
                        c.background);
             p_releaseBackground(&c);
             if (p_nonSquarePixelRatio()) p_correctAnamorphicStroke(s);
-            discard = p_polygonDiscarded(s->dataPointsCount, s->pointInterp, s->drawType, 1);
+            discard = p_polygonDiscarded(s->dataPointsCount, s->pointInterp, s->drawType, 1) ||
+                      p_strokeHasNoSize(s);
         }
     } else {
         s = p_addPointsByPointer(STROKE_POLYGON, paintGeometryDrawType, c.earlier, c.background,
@@ -190,14 +207,11 @@ void PaintGraphicsAddPolygon(int, int) {
         if (s) discard = p_polygonDiscarded(s->dataPointsCount, s->pointInterp, s->drawType, 0);
     }
     if (!s || discard) {
-        if (discard) MessageDisplay(0, "PAINT : Too few points for this polygon: not kept");
-        if (s) p_deleteStroke(&paintStrokes, s);
-        p_abandonCreation(&c);
-        currentPaintStroke = nullptr;
-        currentPaintPoint = -1;
-        p_checkCurrentStroke();
-        p_standardRedraw();
-        MenuDisplay();
+        p_giveUpNewStroke(&c, s,
+                          !discard ? nullptr
+                          : p_strokeHasNoSize(s)
+                              ? "PAINT : A shape of no size: not kept"
+                              : "PAINT : Too few points for this polygon: not kept");
     } else {
         p_finishNewStroke(s, c.earlier, 0);
     }

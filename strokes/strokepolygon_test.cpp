@@ -1,7 +1,11 @@
 // Polygons entered vertex by vertex: clicks and a click outside the display, the rubber band,
 // freehand runs every 4 pixels, point ink, the 256-vertex cap, the discard rules by point count
-// and interpolation, regular polygons with P, and multi-segment lines.
+// and interpolation, regular polygons with P, clicks seen first by the read of their press, and
+// multi-segment lines.
 #include "strokes/geomtest.h"
+
+#include "base/message.h"
+#include "base/testhome.h"
 
 #include "strokes/strokeedit.h"
 
@@ -137,6 +141,34 @@ TEST_P(PolygonTest, PointInkPlacesOneVertexPerPress) {
     EXPECT_FLOAT_EQ(P(paintStrokes, 2)[1], 50);
 }
 
+TEST_P(PolygonTest, AClickWhoseMotionNoReadSawFixesItsVertexWhereItWasMade) {
+    // The pen is polled: the read that reports a press may be the first to see the pointer at
+    // the press (the motion before it fell between two reads). Every vertex but the first is such
+    // a click here, with and without point ink.
+    const std::vector<std::pair<float, float>> v = {
+        {20, 20}, {60, 20}, {70, 50}, {40, 80}, {15, 50}};
+    for (int ink : {0, 1}) {
+        SCOPED_TRACE(ink ? "point ink" : "freehand");
+        paintGeometryPrefPointInk = ink;
+        std::vector<GeomPenSample> pen = {{v[0].first, v[0].second, 0}};
+        for (size_t i = 1; i < v.size(); i++) {
+            pen.push_back({v[i].first, v[i].second, 1});
+            pen.push_back({v[i].first, v[i].second, 0});
+        }
+        PressAt(20, 20);
+        Pen(pen);
+        PaintGraphicsAddPolygon(0, 5);
+        PaintStroke* s = p_lastStroke(paintStrokes);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->dataPointsCount, 5);
+        for (int k = 0; k < 5; k++) {
+            EXPECT_FLOAT_EQ(P(s, k)[0], v[size_t(k)].first) << k;
+            EXPECT_FLOAT_EQ(P(s, k)[1], v[size_t(k)].second) << k;
+        }
+        p_disposeAllStrokes(&paintStrokes, 0);
+    }
+}
+
 TEST_P(PolygonTest, RegularPolygonWithP) {
     keys = GEOM_KEY_P;
     paintGeometryPolyPointsNumeric.value = 6;
@@ -157,16 +189,26 @@ TEST_P(PolygonTest, RegularPolygonWithP) {
     EXPECT_EQ(paintStrokes, nullptr);
 }
 
-TEST_P(PolygonTest, MultiSegmentLinesAreFinishedWhateverTheirCount) {
+TEST_P(PolygonTest, MultiSegmentLinesAreFinishedFromTwoPoints) {
+    TestHome home; // the shipped texts, for the message
+    MessageInit();
     paintMultiLineGeometry = 1;
     paintLineGeometryDrawType = 0;
+    // A click and then at once outside: one point, nothing to draw; given up with a message.
     PressAt(20, 20);
     Pen(Clicks({{20, 20}}));
+    MessageBuffer[0] = 0;
+    PaintGraphicsAddLine();
+    EXPECT_EQ(paintStrokes, nullptr);
+    EXPECT_NE(std::string(MessageBuffer).find("no size"), std::string::npos) << MessageBuffer;
+    // Two points make a line, finished like any other.
+    PressAt(20, 20);
+    Pen(Clicks({{20, 20}, {40, 30}}));
     PaintGraphicsAddLine();
     ASSERT_NE(paintStrokes, nullptr);
     EXPECT_EQ(paintStrokes->type, STROKE_LINE);
     EXPECT_EQ(paintStrokes->drawType, 1);
-    EXPECT_EQ(paintStrokes->dataPointsCount, 1);
+    EXPECT_EQ(paintStrokes->dataPointsCount, 2);
     paintMultiLineGeometry = 0;
 }
 

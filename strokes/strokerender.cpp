@@ -20,6 +20,7 @@
 #include "paint/paintgl.h"
 #include "paint/paintmem.h"
 #include "paint/paintsurface.h"
+#include "paint/paintzoom.h"
 #include "strokes/geominput.h"
 #include "strokes/strokedraw.h"
 #include "strokes/strokeedit.h"
@@ -78,6 +79,7 @@ GeomInput GeomPointer = {
     PointerRead,
     XGraphicsKeyboardCheckStatus,
     [] { PointerWaitOff(); },
+    PaintZoomPanWhileCreating,
 };
 
 GeomFrameHooks GeomFrames = {

@@ -106,7 +106,7 @@ void p_paintUpdateMenu(const PaintStroke* s) {
     p_paintUpdateTransformAndBrush(s);
     paintGeometryType = s->type;
     const int icon = p_geometryIconOfType(s->type);
-    if (icon >= 0) paintGeometryIconType = int16_t(icon);
+    if (icon >= 0) paintGeometryIconType = icon;
     Update(&paintGeometryType);
     Update(&paintGeometryIconType);
 
