@@ -151,13 +151,15 @@ void PlayDone() {
     for (int& r : StabilizerInfo.LastRead)
         r = -1;
     StabilizerInfo.Rendered = -1;
-    // Read and rendered only: the player's viewer is still the current one here, and the
-    // player draws the page's viewer again once it has made it current.
+    // Read and rendered only, nothing drawn: the player's page and viewer are still the current
+    // ones here, and drawing them fills the player's read-ahead rings again, which lie over the
+    // frame buffers from FrameA on (the lower half of the frames just read came back as the
+    // player's pictures). The player draws the page's viewer again once it has made it current.
     if (GraphicsInitFlag) CursorChange(0);
     const int f = e->currentFrame;
     stabReadFrames(e, f);
     if (e->root) ChUpdateMotion(e->root, static_cast<float>(f));
-    StabilizerGetValues(e, f);
+    StabilizerGetValues(e, f, false);
     StabilizerPreviewResult(e, e->currentTracker, f, e->oversampling);
     if (GraphicsInitFlag) CursorChange(1);
 }
