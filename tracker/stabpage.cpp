@@ -725,9 +725,15 @@ void Run(bool track) {
             Render(f, 1);
             StabilizerGetValues(e, f);
             if (GraphicsInitFlag) ViewingDraw(1);
+            // Only the writer's own answer says whether the frame was kept: errno may hold
+            // anything another module left there.
             if (e->writeResult && e->workBuffer) {
+                if (!e->writeResult(e, written + 1, e->workBuffer)) {
+                    close();
+                    Log("STABILIZER : frame %d not written; %d frames written\n", f, written);
+                    Error(STAB_ERR_WRITE, f);
+                }
                 ++written;
-                e->writeResult(e, written, e->workBuffer);
             }
             if (e->workBuffer && ModuleDdr.recordFrame) ModuleDdr.recordFrame(e->workBuffer, f - 1);
             const float each = ProcessTime(&timer);
