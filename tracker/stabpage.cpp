@@ -84,6 +84,7 @@ int ShownFrame() {
 NumericFloatRecord StabilizerValues[4][STABV_FLOATS];
 int32_t StabilizerFlags[4][STABF_FLAGS];
 int32_t StabilizerShow[STABS_COUNT] = {1, 1, 1, 1, 0, 1, 1};
+int32_t StabilizerShowDebug = 0;
 int32_t StabilizerShowPath = 0;
 int32_t StabilizerOver = 1;
 uint16_t StabilizerColour[4] = {0, 0, 0, 0};

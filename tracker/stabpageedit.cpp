@@ -546,9 +546,13 @@ int StabilizerAddEditFunctions(MenuFunctionRecord* table, int n) {
     for (int i = 0; i < 4; ++i)
         add({displays[i], MENU_TYPE_INT, 0x213, &StabilizerDisplay, DisplayChanged, nullptr, i,
              nullptr, MenuPickRect, nullptr});
+    // The show flags hide rows: the menu file gives each an untitled item whose sub-menu holds
+    // the rows, walked (drawn and picked) only while the flag is set. Never picked themselves.
     for (int i = 0; i < STABS_COUNT; ++i)
         add({kShowNames[i], MENU_TYPE_BOOLEAN, 0x213, &StabilizerShow[i], nullptr, nullptr, 1,
-             nullptr, MenuPickRect, nullptr});
+             nullptr, nullptr, nullptr});
+    add({"StabilizerShowDebug", MENU_TYPE_BOOLEAN, 0x213, &StabilizerShowDebug, nullptr, nullptr,
+         1, nullptr, nullptr, nullptr});
     add({"StabilizerShowPath", MENU_TYPE_BOOLEAN, STAB_FN_TOGGLE, &StabilizerShowPath,
          ShowPathChanged, nullptr, 1, nullptr, MenuPickRect, nullptr});
     add({"StabilizerResultMode", MENU_TYPE_INT, 0x213, &StabilizerResultModeValue,
