@@ -91,8 +91,9 @@ TEST_F(CompositeOnScreen, AFrontDraggedOverTheBackIsShownAndProcessed) {
 TEST_F(CompositeOnScreen, TheTrackerButtonTracksTheBackOnTheStabilizerPage) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ASSERT_NO_FATAL_FAILURE(OpenOnThreePictures(
-        [](int frame) { return "+" + std::to_string(4 * (frame - 1)) + "-" + std::to_string(3 * (frame - 1)); }));
+    ASSERT_NO_FATAL_FAILURE(OpenOnThreePictures([](int frame) {
+        return "+" + std::to_string(4 * (frame - 1)) + "-" + std::to_string(3 * (frame - 1));
+    }));
     ASSERT_TRUE(Drawn(760, 712, 120, 44)) << "no Tracker button on the Compositing page";
     PressLogged(820, 734, "[Tracker]");
     Settle();
@@ -103,11 +104,11 @@ TEST_F(CompositeOnScreen, TheTrackerButtonTracksTheBackOnTheStabilizerPage) {
         bool shown;
         const char* what;
     } rows[] = {
-        {10, 800, true, "Tracker 1"},     {160, 800, true, "Tracker 2"},
-        {310, 800, false, "Tracker 3"},   {460, 800, false, "Tracker 4"},
-        {610, 800, true, "Active 1"},     {910, 800, false, "Active 3"},
-        {460, 900, false, "Apply"},       {1090, 640, false, "Play"},
-        {10, 700, false, "Offset x"},     {460, 850, false, "Oversampling"},
+        {10, 800, true, "Tracker 1"},   {160, 800, true, "Tracker 2"},
+        {310, 800, false, "Tracker 3"}, {460, 800, false, "Tracker 4"},
+        {610, 800, true, "Active 1"},   {910, 800, false, "Active 3"},
+        {460, 900, false, "Apply"},     {1090, 640, false, "Play"},
+        {10, 700, false, "Offset x"},   {460, 850, false, "Oversampling"},
     };
     for (const auto& r : rows)
         EXPECT_EQ(Drawn(page, r.x, r.y, 112, 44), r.shown) << r.what;

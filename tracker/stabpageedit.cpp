@@ -551,8 +551,8 @@ int StabilizerAddEditFunctions(MenuFunctionRecord* table, int n) {
     for (int i = 0; i < STABS_COUNT; ++i)
         add({kShowNames[i], MENU_TYPE_BOOLEAN, 0x213, &StabilizerShow[i], nullptr, nullptr, 1,
              nullptr, nullptr, nullptr});
-    add({"StabilizerShowDebug", MENU_TYPE_BOOLEAN, 0x213, &StabilizerShowDebug, nullptr, nullptr,
-         1, nullptr, nullptr, nullptr});
+    add({"StabilizerShowDebug", MENU_TYPE_BOOLEAN, 0x213, &StabilizerShowDebug, nullptr, nullptr, 1,
+         nullptr, nullptr, nullptr});
     add({"StabilizerShowPath", MENU_TYPE_BOOLEAN, STAB_FN_TOGGLE, &StabilizerShowPath,
          ShowPathChanged, nullptr, 1, nullptr, MenuPickRect, nullptr});
     add({"StabilizerResultMode", MENU_TYPE_INT, 0x213, &StabilizerResultModeValue,
