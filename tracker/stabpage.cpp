@@ -702,11 +702,14 @@ void Run(bool track) {
     const int count = e->lastFrame - std::max(1, e->currentFrame) + 1;
     StabilizerOutputClip = nullptr;
     if (ModuleDdr.begin) ModuleDdr.begin();
-    ProcessTimerRecord timer{};
-    ProcessTimerStart(&timer, count);
     ModuleProcessMode = 1;
     AutoTracking = track;
     StabilizerSuspendOverlay(true);
+    // The press that started the run is not one that stops it.
+    while (StabilizerPenPressed()) {
+    }
+    ProcessTimerRecord timer{};
+    ProcessTimerStart(&timer, count);
     int written = 0;
     auto close = [&] {
         ModuleProcessMode = 0;
@@ -769,6 +772,9 @@ void StabilizerAnalyze() {
     StabRecord* e = StabilizerCurrent;
     if (!e) return;
     const int count = e->lastFrame - std::max(1, e->currentFrame) + 1;
+    // The press that started the analysis is not one that stops it.
+    while (StabilizerPenPressed()) {
+    }
     ProcessTimerRecord timer{};
     ProcessTimerStart(&timer, count);
     for (int k = 0; k < count; ++k) {

@@ -1,5 +1,6 @@
 // The page's runs without a screen: Auto writes one frame per frame from the current one to the
-// last inside the recorder bracket, a pen press stops it with error 5 keeping what was written,
+// last inside the recorder bracket, the press that started it is waited out, a later pen press
+// stops it with error 5 keeping what was written,
 // a writer that keeps no frame stops it with the frames before (whatever errno holds), a tracker
 // fixed in both axes is refused before anything is written, runs of an engine without
 // a writer end at the last frame, the track-only state analyses and writes nothing; and the
@@ -114,6 +115,22 @@ TEST(StabPage, TheRunFollowsTheWritersAnswerNotErrno) {
         EXPECT_EQ(Bracket::begins, 1);
         EXPECT_EQ(Bracket::ends, 1); // closed whether the run ends or stops
         EXPECT_EQ(Bracket::recorded, int(c.written.size()));
+    }
+}
+
+// The press that started a run or an analysis is still down when it begins: the run waits for
+// it to lift, and only a later press stops it.
+TEST(StabPage, TheStartingPressIsNotAStop) {
+    static int polls;
+    for (void (*run)() : {StabilizerAuto, StabilizerAnalyze}) {
+        PageRig p(4);
+        ASSERT_TRUE(p.rig.Stabilise(&p.clip, 1, 4, Write));
+        polls = 0;
+        StabilizerPenPressed = [] { return ++polls <= 3 ? 1 : 0; };
+        EXPECT_EQ(p.ErrorOf(run), -1);
+        const bool writes = run == StabilizerAuto;
+        EXPECT_EQ(p.rig.e->currentFrame, 4) << (writes ? "Auto" : "Analyze");
+        EXPECT_EQ(Written.size(), writes ? 4u : 0u);
     }
 }
 
