@@ -126,11 +126,11 @@ TEST_F(CompositeOnScreen, TheTrackerButtonTracksTheBackOnTheStabilizerPage) {
         ASSERT_NE(at, std::string::npos) << head << "\n" << log;
         ASSERT_EQ(std::sscanf(log.c_str() + at + head.size(), "%f, %f", &x[f - 1], &y[f - 1]), 2);
     }
-    const float aspect = (x[1] - x[0]) / 4;
-    EXPECT_GT(aspect, 0.8f);
-    EXPECT_LT(aspect, 1.25f);
+    const float ratio = (x[1] - x[0]) / 4; // the pixel ratio the display gives
+    EXPECT_GT(ratio, 0.8f);
+    EXPECT_LT(ratio, 1.25f);
     for (int f = 2; f <= 3; ++f) {
-        EXPECT_NEAR(x[f - 1] - x[0], 4 * aspect * float(f - 1), 0.05) << f;
+        EXPECT_NEAR(x[f - 1] - x[0], 4 * ratio * float(f - 1), 0.05) << f;
         EXPECT_NEAR(y[f - 1] - y[0], 3.0f * float(f - 1), 0.05) << f;
     }
     PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
