@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,8 +25,13 @@ class CompositeOnScreen : public screentest::ProgramOnScreen {
 protected:
     // From the Main page: three pictures imported as clip shot_, the Compositing page opened
     // from the Effects page and shot_ picked as front, back and matte, the destination after it.
-    void OpenOnThreePictures() {
-        ImportThreePictures();
+    void OpenOnThreePictures(std::string (*moving)(int frame) = nullptr) {
+        if (moving) {
+            ImportSequence(3, moving);
+            PressLogged(ExitX, ButtonY, "[Return]");
+        } else {
+            ImportThreePictures();
+        }
         PressLogged(330, 892, "[Effects]");
         ASSERT_TRUE(Drawn(10, 290, 300, 44)) << "no Compositing button on the Effects page";
         PressLogged(160, 312, "[Compositing]");
@@ -77,22 +83,57 @@ TEST_F(CompositeOnScreen, AFrontDraggedOverTheBackIsShownAndProcessed) {
     ExitFromMain(z);
 }
 
-// The Tracker button opens the Stabilizer page on the back clip in track-only mode: Auto tracks
-// through the clip's three frames without writing any, and leaving the page comes back to the
-// Compositing page.
+// The Tracker button opens the Stabilizer page on the back clip in track-only mode, with the
+// compositing page's engine of two trackers: only trackers 1 and 2 and no process controls are
+// shown. Auto tracks through the clip's three frames (one picture moved 4 pixels right and 3 up
+// from frame to frame) without writing any, and leaving the page comes back to the Compositing
+// page with the tracked motion on its tracker channels.
 TEST_F(CompositeOnScreen, TheTrackerButtonTracksTheBackOnTheStabilizerPage) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ASSERT_NO_FATAL_FAILURE(OpenOnThreePictures());
+    ASSERT_NO_FATAL_FAILURE(OpenOnThreePictures([](int frame) {
+        return "+" + std::to_string(4 * (frame - 1)) + "-" + std::to_string(3 * (frame - 1));
+    }));
     ASSERT_TRUE(Drawn(760, 712, 120, 44)) << "no Tracker button on the Compositing page";
     PressLogged(820, 734, "[Tracker]");
     Settle();
     ASSERT_TRUE(Drawn(310, 900, 140, 44)) << "the Stabilizer page is not drawn";
+    const std::filesystem::path page = Capture();
+    const struct {
+        int x, y;
+        bool shown;
+        const char* what;
+    } rows[] = {
+        {10, 800, true, "Tracker 1"},   {160, 800, true, "Tracker 2"},
+        {310, 800, false, "Tracker 3"}, {460, 800, false, "Tracker 4"},
+        {610, 800, true, "Active 1"},   {910, 800, false, "Active 3"},
+        {460, 900, false, "Apply"},     {1090, 640, false, "Play"},
+        {10, 700, false, "Offset x"},   {460, 850, false, "Oversampling"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(Drawn(page, r.x, r.y, 112, 44), r.shown) << r.what;
     PressLogged(380, 922, "[Auto]\tStabilizerAuto");
     ASSERT_TRUE(WaitForCount("STABILIZER : analysed to frame 3", 30)) << Log();
     PressLogged(ExitX, ButtonY, "[Return]\tStabilizerExit");
     PressLogged(ExitX, ButtonY, "[Return]\tCompEnd"); // back on the Compositing page
-    PressLogged(ExitX, ButtonY, "[Return]");          // to the Main page
+    // Tracker 1's channels: the tracked point moves 4 pixels right (scaled by the display's
+    // pixel aspect) and 3 up each frame, about the first frame's point.
+    float x[3], y[3];
+    for (int f = 1; f <= 3; ++f) {
+        const std::string head = "COMPOSITE : tracker 1 at frame " + std::to_string(f) + ": ";
+        const std::string log = Log();
+        const size_t at = log.find(head);
+        ASSERT_NE(at, std::string::npos) << head << "\n" << log;
+        ASSERT_EQ(std::sscanf(log.c_str() + at + head.size(), "%f, %f", &x[f - 1], &y[f - 1]), 2);
+    }
+    const float ratio = (x[1] - x[0]) / 4; // the pixel ratio the display gives
+    EXPECT_GT(ratio, 0.8f);
+    EXPECT_LT(ratio, 1.25f);
+    for (int f = 2; f <= 3; ++f) {
+        EXPECT_NEAR(x[f - 1] - x[0], 4 * ratio * float(f - 1), 0.05) << f;
+        EXPECT_NEAR(y[f - 1] - y[0], 3.0f * float(f - 1), 0.05) << f;
+    }
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
     ExitFromMain(z);
 }
 

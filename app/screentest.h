@@ -284,14 +284,17 @@ protected:
     // From the Main page: a numbered sequence of n frames made by ImageMagick in images/,
     // imported onto reel 1 by presses (Images, Sequence, Import, the reel, the first file); the
     // program stays on the Images page.
-    void ImportSequence(int n) {
+    // With moving, every frame is the first picture rolled by what moving(frame) gives (the
+    // convert -roll geometry, such as "+4-3").
+    void ImportSequence(int n, std::string (*moving)(int frame) = nullptr) {
         const fs::path images = home / "images";
         fs::create_directories(images);
         std::vector<std::string> commands;
         for (int i = 1; i <= n; ++i) {
             const std::string k = std::to_string(i);
-            commands.push_back("/usr/bin/convert -size 720x576 -seed " + k +
-                               " plasma: -depth 8 -type TrueColor " +
+            commands.push_back("/usr/bin/convert -size 720x576 -seed " + (moving ? "1" : k) +
+                               " plasma: " + (moving ? "-roll " + moving(i) + " " : "") +
+                               "-depth 8 -type TrueColor " +
                                (images / ("shot_000" + k + ".sgi")).string());
         }
         for (const ShellResult& r : ShellEach(commands))

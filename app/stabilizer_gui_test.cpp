@@ -146,6 +146,9 @@ TEST_F(StabilizerOnScreen, CompositeModeAndChannels) {
     PressLogged(1210, 32, "[Return]"); // the player's end
     Settle();
     ASSERT_TRUE(Drawn(460, 260, 140, 44)) << "back on the picture's page";
+    // The result read and rendered again over what the player left in the frame buffers: the
+    // same picture as before Play, no band of the player's frames in it.
+    ExpectPage("app", "stabilizer_composite.png");
     PressLogged(1210, 32, "[Controls]");
 
     // The trackers' channels in the editor, then back to the controls.

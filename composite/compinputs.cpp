@@ -7,6 +7,7 @@
 
 #include "base/clock.h"
 #include "base/error.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "chanedit/editor.h"
 #include "channel/channel.h"
@@ -230,6 +231,11 @@ void TracksFromStab() {
         ChOffset(ys[k], 0, ref[1] - float(FrameHeight - 1) / 2);
         ChScaleValues(xs[k], 0, GraphicsPixelAspectRatio > 0 ? GraphicsPixelAspectRatio : 1.0f);
         ChSetInterpType(group, CH_INTERP_LINEAR);
+        // The track that came back, key by key, in the log.
+        for (size_t i = 0; i < xs[k]->keys.size() && i < ys[k]->keys.size(); ++i)
+            Log("COMPOSITE : tracker %d at frame %.0f: %.2f, %.2f\n", k + 1,
+                double(xs[k]->keys[i].frame), double(xs[k]->keys[i].value),
+                double(ys[k]->keys[i].value));
     }
 }
 

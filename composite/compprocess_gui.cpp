@@ -353,11 +353,7 @@ TEST_F(ProcessScreen, SaveWritesTheProxyOfTheCurrentFrameWithNoRenderBefore) {
             const int d = std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
             worst = std::max(worst, d), differing += d != 0;
         }
-        // The textured final pass drawn first at a new frame is not yet the one drawn next (a
-        // fault of the textured path, left for now): only the rows are compared.
-        if (!texture) {
-            EXPECT_EQ(worst, 0) << differing << " bytes differ";
-        }
+        EXPECT_EQ(worst, 0) << differing << " bytes differ, texture " << texture;
     }
     Comp.texture = 0;
     CompSetRenderModes();
@@ -365,6 +361,25 @@ TEST_F(ProcessScreen, SaveWritesTheProxyOfTheCurrentFrameWithNoRenderBefore) {
     LibraryProxyHeight = height;
     std::memcpy(CompDirectory, directory, sizeof directory);
     std::filesystem::remove_all(dir);
+}
+
+// The textured final pass renders a frame it has not rendered before exactly as it renders the
+// same frame again: a process renders each frame once, so the first one is the one kept. The
+// textures of the new frame's image must be loaded before the back is drawn under them.
+TEST_F(ProcessScreen, TheTexturedFinalPassDrawsANewFrameAsItDrawsItAgain) {
+    Comp.texture = 1;
+    CompSetRenderModes();
+    const struct {
+        int aa, field;
+        float frame;
+    } cases[] = {{1, 3, 8}, {2, 3, 9}, {2, 1, 3}, {3, 2, 4}};
+    for (const auto& c : cases) {
+        Comp.aaLevel.value = c.aa;
+        const auto first = Rendered(c.frame, c.field), again = Rendered(c.frame, c.field);
+        EXPECT_EQ(Worst(first, again), 0) << "AA " << c.aa << ", field " << c.field;
+    }
+    Comp.texture = 0;
+    CompSetRenderModes();
 }
 
 // Pan mode drags the camera so the picture follows the pen: the point of the world pressed

@@ -356,13 +356,12 @@ void RenderFinalShadow(RenderRecord* r, int field, int tile) {
     ShadowEnd();
 }
 
-int RenderSurfacePass(RenderRecord* r, int interruptible, int tile, int parity, float jitterX,
-                      float jitterY) {
-    if (!r || (!r->frontOn && !r->matteOn)) return 1;
-    RenderClearPass(r, tile);
-    RenderSetPassCamera(r, tile, jitterX, jitterY);
+namespace {
+
+// The shadow and the front drawn as textured surfaces; each texture of a changed image is
+// loaded as its tile is first drawn.
+int SurfaceLayers(RenderRecord* r, int tile, int parity, CoSurfaceInterruptFunction interrupt) {
     const int depth = LayerDepth();
-    CoSurfaceInterruptFunction interrupt = interruptible ? RenderInterrupted : nullptr;
     if (r->shadowOn && r->shadowLayer) {
         glPushMatrix();
         RenderLayerTransform(r);
@@ -382,4 +381,23 @@ int RenderSurfacePass(RenderRecord* r, int interruptible, int tile, int parity, 
                                       r->layer, 4, reinterpret_cast<uint32_t*>(&r->frontReload), -1,
                                       depth, CLR_FMT_RGBA, r->blendingMode, nullptr, nullptr, 1, 1,
                                       1, 1, 0, interrupt);
+}
+
+} // namespace
+
+int RenderSurfacePass(RenderRecord* r, int interruptible, int tile, int parity, float jitterX,
+                      float jitterY) {
+    if (!r || (!r->frontOn && !r->matteOn)) return 1;
+    CoSurfaceInterruptFunction interrupt = interruptible ? RenderInterrupted : nullptr;
+    // The textures of an image that changed are loaded before the pass draws the back: the
+    // loader may stage them through the back buffer, over whatever lies there (the first pass at
+    // a new frame lost its back to the staging's white). What this draws is cleared below.
+    const uint32_t bit = 1u << (parity + 1);
+    if ((uint32_t(r->frontReload) | uint32_t(r->shadowReload)) & bit) {
+        RenderSetPassCamera(r, tile, jitterX, jitterY);
+        if (!SurfaceLayers(r, tile, parity, interrupt)) return 0;
+    }
+    RenderClearPass(r, tile);
+    RenderSetPassCamera(r, tile, jitterX, jitterY);
+    return SurfaceLayers(r, tile, parity, interrupt);
 }

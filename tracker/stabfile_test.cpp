@@ -207,6 +207,9 @@ TEST(StabFile, RefusedSetupsLeaveTheEngineAsItWas) {
         {"frame size", edit("FrameWidth 720", "FrameWidth 0")},
         {"reference offset", edit("Average 7", "Average 7\nRefOffsetX 3")},
         {"not a setup", "KeyerFileVersion 4.0\nEnd\n"},
+        {"shift no number", edit("\t\tValue 0.37", "\t\tValue nan")},
+        {"shift infinite", edit("\t\tValue 0.37", "\t\tValue -inf")},
+        {"offset no number", edit("\t\tValue 4\n", "\t\tValue nan\n")},
     };
     StabRecord* other = stabOpen(2);
     Key(other->trackers[0].shiftX, 5, 1.25f);

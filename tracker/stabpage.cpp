@@ -84,6 +84,7 @@ int ShownFrame() {
 NumericFloatRecord StabilizerValues[4][STABV_FLOATS];
 int32_t StabilizerFlags[4][STABF_FLAGS];
 int32_t StabilizerShow[STABS_COUNT] = {1, 1, 1, 1, 0, 1, 1};
+int32_t StabilizerShowDebug = 0;
 int32_t StabilizerShowPath = 0;
 int32_t StabilizerOver = 1;
 uint16_t StabilizerColour[4] = {0, 0, 0, 0};
@@ -701,11 +702,14 @@ void Run(bool track) {
     const int count = e->lastFrame - std::max(1, e->currentFrame) + 1;
     StabilizerOutputClip = nullptr;
     if (ModuleDdr.begin) ModuleDdr.begin();
-    ProcessTimerRecord timer{};
-    ProcessTimerStart(&timer, count);
     ModuleProcessMode = 1;
     AutoTracking = track;
     StabilizerSuspendOverlay(true);
+    // The press that started the run is not one that stops it.
+    while (StabilizerPenPressed()) {
+    }
+    ProcessTimerRecord timer{};
+    ProcessTimerStart(&timer, count);
     int written = 0;
     auto close = [&] {
         ModuleProcessMode = 0;
@@ -725,9 +729,15 @@ void Run(bool track) {
             Render(f, 1);
             StabilizerGetValues(e, f);
             if (GraphicsInitFlag) ViewingDraw(1);
+            // Only the writer's own answer says whether the frame was kept: errno may hold
+            // anything another module left there.
             if (e->writeResult && e->workBuffer) {
+                if (!e->writeResult(e, written + 1, e->workBuffer)) {
+                    close();
+                    Log("STABILIZER : frame %d not written; %d frames written\n", f, written);
+                    Error(STAB_ERR_WRITE, f);
+                }
                 ++written;
-                e->writeResult(e, written, e->workBuffer);
             }
             if (e->workBuffer && ModuleDdr.recordFrame) ModuleDdr.recordFrame(e->workBuffer, f - 1);
             const float each = ProcessTime(&timer);
@@ -762,6 +772,9 @@ void StabilizerAnalyze() {
     StabRecord* e = StabilizerCurrent;
     if (!e) return;
     const int count = e->lastFrame - std::max(1, e->currentFrame) + 1;
+    // The press that started the analysis is not one that stops it.
+    while (StabilizerPenPressed()) {
+    }
     ProcessTimerRecord timer{};
     ProcessTimerStart(&timer, count);
     for (int k = 0; k < count; ++k) {

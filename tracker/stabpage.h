@@ -17,6 +17,7 @@ struct MenuFunctionRecord;
 constexpr int STAB_ERR_FIXED_BOTH = 620; // the current tracker ignores both axes
 constexpr int STAB_ERR_NO_ENGINE = 621;  // no engine, or buffers too small for its boxes
 constexpr int STAB_ERR_SETUP = 622;      // a setup file refused
+constexpr int STAB_ERR_WRITE = 623;      // the writer kept no frame (no output clip)
 constexpr int STAB_MSG_RUN = 540, STAB_MSG_ANALYSIS = 541, STAB_MSG_SNAP = 542, STAB_MSG_LOAD = 543,
               STAB_MSG_SAVE = 544, STAB_MSG_RESET = 545, STAB_MSG_REMOVED = 546,
               STAB_MSG_IMPORT = 547, STAB_MSG_EXPORT = 548;

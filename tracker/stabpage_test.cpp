@@ -1,6 +1,8 @@
 // The page's runs without a screen: Auto writes one frame per frame from the current one to the
-// last inside the recorder bracket, a pen press stops it with error 5 keeping what was written,
-// a tracker fixed in both axes is refused before anything is written, runs of an engine without
+// last inside the recorder bracket, the press that started it is waited out, a later pen press
+// stops it with error 5 keeping what was written,
+// a writer that keeps no frame stops it with the frames before (whatever errno holds), a tracker
+// fixed in both axes is refused before anything is written, runs of an engine without
 // a writer end at the last frame, the track-only state analyses and writes nothing; and the
 // configuration keyword.
 #include "tracker/stabpage.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -82,6 +85,53 @@ TEST(StabPage, APenPressStopsTheRunWithWhatWasWritten) {
     EXPECT_EQ(p.ErrorOf(StabilizerAuto), 5);
     EXPECT_EQ(Written.size(), 3u);
     EXPECT_EQ(Bracket::ends, 1); // closed before the error
+}
+
+// What another module left in errno is no failure of the run: only the writer's answer is.
+TEST(StabPage, TheRunFollowsTheWritersAnswerNotErrno) {
+    static int refuseAt;
+    struct Case {
+        int presetErrno, refuseAt;
+        std::vector<int> written;
+        int error;
+    } cases[] = {
+        {ENOENT, 0, {1, 2, 3, 4, 5}, -1},
+        {EAGAIN, 0, {1, 2, 3, 4, 5}, -1},
+        {0, 3, {1, 2}, STAB_ERR_WRITE},
+        {ENOENT, 1, {}, STAB_ERR_WRITE},
+    };
+    for (const Case& c : cases) {
+        PageRig p(5);
+        refuseAt = c.refuseAt;
+        ASSERT_TRUE(p.rig.Stabilise(&p.clip, 1, 5, [](StabRecord*, int frame, void*) {
+            if (frame == refuseAt) return 0;
+            Written.push_back(frame);
+            return 1;
+        }));
+        StabilizerPenPressed = [] { return 0; };
+        errno = c.presetErrno;
+        EXPECT_EQ(p.ErrorOf(StabilizerAuto), c.error) << c.presetErrno << " " << c.refuseAt;
+        EXPECT_EQ(Written, c.written) << c.presetErrno << " " << c.refuseAt;
+        EXPECT_EQ(Bracket::begins, 1);
+        EXPECT_EQ(Bracket::ends, 1); // closed whether the run ends or stops
+        EXPECT_EQ(Bracket::recorded, int(c.written.size()));
+    }
+}
+
+// The press that started a run or an analysis is still down when it begins: the run waits for
+// it to lift, and only a later press stops it.
+TEST(StabPage, TheStartingPressIsNotAStop) {
+    static int polls;
+    for (void (*run)() : {StabilizerAuto, StabilizerAnalyze}) {
+        PageRig p(4);
+        ASSERT_TRUE(p.rig.Stabilise(&p.clip, 1, 4, Write));
+        polls = 0;
+        StabilizerPenPressed = [] { return ++polls <= 3 ? 1 : 0; };
+        EXPECT_EQ(p.ErrorOf(run), -1);
+        const bool writes = run == StabilizerAuto;
+        EXPECT_EQ(p.rig.e->currentFrame, 4) << (writes ? "Auto" : "Analyze");
+        EXPECT_EQ(Written.size(), writes ? 4u : 0u);
+    }
 }
 
 TEST(StabPage, RefusalsAndRunsThatWriteNothing) {

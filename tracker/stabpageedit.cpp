@@ -151,13 +151,15 @@ void PlayDone() {
     for (int& r : StabilizerInfo.LastRead)
         r = -1;
     StabilizerInfo.Rendered = -1;
-    // Read and rendered only: the player's viewer is still the current one here, and the
-    // player draws the page's viewer again once it has made it current.
+    // Read and rendered only, nothing drawn: the player's page and viewer are still the current
+    // ones here, and drawing them fills the player's read-ahead rings again, which lie over the
+    // frame buffers from FrameA on (the lower half of the frames just read came back as the
+    // player's pictures). The player draws the page's viewer again once it has made it current.
     if (GraphicsInitFlag) CursorChange(0);
     const int f = e->currentFrame;
     stabReadFrames(e, f);
     if (e->root) ChUpdateMotion(e->root, static_cast<float>(f));
-    StabilizerGetValues(e, f);
+    StabilizerGetValues(e, f, false);
     StabilizerPreviewResult(e, e->currentTracker, f, e->oversampling);
     if (GraphicsInitFlag) CursorChange(1);
 }
@@ -544,9 +546,13 @@ int StabilizerAddEditFunctions(MenuFunctionRecord* table, int n) {
     for (int i = 0; i < 4; ++i)
         add({displays[i], MENU_TYPE_INT, 0x213, &StabilizerDisplay, DisplayChanged, nullptr, i,
              nullptr, MenuPickRect, nullptr});
+    // The show flags hide rows: the menu file gives each an untitled item whose sub-menu holds
+    // the rows, walked (drawn and picked) only while the flag is set. Never picked themselves.
     for (int i = 0; i < STABS_COUNT; ++i)
         add({kShowNames[i], MENU_TYPE_BOOLEAN, 0x213, &StabilizerShow[i], nullptr, nullptr, 1,
-             nullptr, MenuPickRect, nullptr});
+             nullptr, nullptr, nullptr});
+    add({"StabilizerShowDebug", MENU_TYPE_BOOLEAN, 0x213, &StabilizerShowDebug, nullptr, nullptr, 1,
+         nullptr, nullptr, nullptr});
     add({"StabilizerShowPath", MENU_TYPE_BOOLEAN, STAB_FN_TOGGLE, &StabilizerShowPath,
          ShowPathChanged, nullptr, 1, nullptr, MenuPickRect, nullptr});
     add({"StabilizerResultMode", MENU_TYPE_INT, 0x213, &StabilizerResultModeValue,

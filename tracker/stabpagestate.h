@@ -34,6 +34,7 @@ inline MenuFunctionRecord StabilizerButton(const char* name, void (*action)()) {
 extern NumericFloatRecord StabilizerValues[4][STABV_FLOATS];
 extern int32_t StabilizerFlags[4][STABF_FLAGS];
 extern int32_t StabilizerShow[STABS_COUNT];
+extern int32_t StabilizerShowDebug; // for the menu file only: nothing sets it
 extern int32_t StabilizerShowPath;
 extern int32_t StabilizerOver;
 // The border colour: the colour item's four channels at the program depth (alpha unused).
