@@ -1,0 +1,248 @@
+// The two smoothing passes of grain removal as direct separable convolutions with the 17 taps
+// the kernel spectrum holds. Samples become floats once per pass (a row with its mirrored
+// margins, or a ring of 17 rows of a column strip), and every output sample is
+//     w8 x0 + w7 (x-1 + x+1) + ... + w0 (x-8 + x+8)
+// summed in single precision in that order, then rounded to the nearest level and clamped. The
+// AVX2 form works eight interleaved samples at once with the very same operations (no fused
+// multiply-adds), so it and the plain form give the same bytes, and no sample depends on where
+// a split of the rows over the processors falls: the mirrors at a region's ends are taken about
+// the region's own first and last pixels, whatever band a row is in.
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+
+#include "dsp/rgbfft.h"
+#include "grain/degrainkernels.h"
+#include "grain/grainsplit.h"
+
+namespace {
+
+constexpr int kTaps = DEGRAIN_TAPS, kMid = DEGRAIN_TAPS / 2;
+// Samples worked at once: three vectors of eight, so each vector's lanes keep one channel order.
+constexpr int kGroup = 24;
+// Pixels in a column strip of the vertical pass: its ring of 17 float rows stays in the L1 cache.
+constexpr int kStrip = 96;
+
+template <class T>
+T* Offset(T* p, std::ptrdiff_t bytes) {
+    using U = std::remove_const_t<T>;
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(const_cast<U*>(p)) + bytes);
+}
+
+// Index j of a line of n samples mirrored about its first and last sample (period 2n - 2).
+inline int MirrorIndex(int j, int n) {
+    if (n == 1) return 0;
+    const int p = 2 * (n - 1);
+    j %= p;
+    if (j < 0) j += p;
+    return j < n ? j : p - j;
+}
+
+// The weights of the three channels, laid out for the vectors of a group: lanes[v][k][i] is the
+// weight of tap pair k (k = 8 the centre) for lane i of vector v, whose channel is (8v + i) % 3.
+struct Weights {
+    alignas(32) float lanes[3][kMid + 1][8];
+    float full; // the largest level: 255 or 65535
+};
+
+// The taps back from the spectrum: its inverse transform is 32 times the scaled taps, which hold
+// `full` / (32 sum), so dividing by `full` leaves taps that sum to 1. The kernel is symmetric; a
+// tap and its mirror are averaged, which also evens out the transforms' rounding.
+Weights WeightsOf(const rgbcomplex_t* spectrum, float full) {
+    rgbcomplex_t v[DEGRAIN_FFT];
+    std::memcpy(v, spectrum, sizeof v);
+    rgbifft(v, 1, DEGRAIN_FFT);
+    Weights w{};
+    w.full = full;
+    for (int c = 0; c < 3; c++) {
+        const float* re = &v[0].r.re + 2 * c;
+        for (int k = 0; k <= kMid; k++) {
+            const float t = (re[6 * k] + re[6 * (kTaps - 1 - k)]) / (2 * full);
+            for (int lane = 0; lane < kGroup; lane++)
+                if (lane % 3 == c) w.lanes[lane / 8][k][lane % 8] = t;
+        }
+    }
+    return w;
+}
+
+template <class S>
+constexpr float Full() {
+    return sizeof(S) == 1 ? 255.0f : 65535.0f;
+}
+
+// One output sample from 17 rows of floats src[0..16] at index n (src[8] the centre).
+template <class S>
+inline S Tap(const float* const* src, const Weights& w, int n) {
+    const int v = (n % kGroup) / 8, lane = n % 8;
+    float acc = w.lanes[v][kMid][lane] * src[kMid][n];
+    for (int k = 0; k < kMid; k++)
+        acc = acc + w.lanes[v][k][lane] * (src[k][n] + src[kTaps - 1 - k][n]);
+    float x = acc + 0.5f;
+    x = x < Full<S>() ? x : Full<S>();
+    x = x > 0.0f ? x : 0.0f;
+    return (S)(int)x;
+}
+
+template <class S>
+void FilterPlain(const float* const* src, const Weights& w, int n, S* out) {
+    for (int i = 0; i < n; i++)
+        out[i] = Tap<S>(src, w, i);
+}
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// n a multiple of kGroup; every src row readable for n floats.
+template <class S>
+void FilterAvx2(const float* const* src, const Weights& w, int n, S* out) {
+    const __m256 half = _mm256_set1_ps(0.5f), top = _mm256_set1_ps(Full<S>()),
+                 zero = _mm256_setzero_ps();
+    for (int i = 0; i < n; i += 8) {
+        const int v = (i % kGroup) / 8;
+        __m256 acc = _mm256_mul_ps(_mm256_load_ps(w.lanes[v][kMid]), _mm256_loadu_ps(src[kMid] + i));
+        for (int k = 0; k < kMid; k++) {
+            const __m256 pair =
+                _mm256_add_ps(_mm256_loadu_ps(src[k] + i), _mm256_loadu_ps(src[kTaps - 1 - k] + i));
+            acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_load_ps(w.lanes[v][k]), pair));
+        }
+        const __m256 x = _mm256_max_ps(_mm256_min_ps(_mm256_add_ps(acc, half), top), zero);
+        const __m256i q = _mm256_cvttps_epi32(x);
+        const __m128i words = _mm256_castsi256_si128(
+            _mm256_permute4x64_epi64(_mm256_packus_epi32(q, _mm256_setzero_si256()), 0x08));
+        if constexpr (sizeof(S) == 1)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), words);
+    }
+}
+
+#pragma GCC pop_options
+
+const bool kAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// n samples (rounded up to a whole group by the caller's buffers) into out.
+template <class S>
+void Filter(const float* const* src, const Weights& w, int n, S* out) {
+    if (kAvx2)
+        FilterAvx2<S>(src, w, (n + kGroup - 1) / kGroup * kGroup, out);
+    else
+        FilterPlain<S>(src, w, n, out);
+}
+
+template <class P>
+using Sample = std::conditional_t<sizeof(P) == 3, uint8_t, uint16_t>;
+
+inline int RoundUp(int n) {
+    return (n + kGroup - 1) / kGroup * kGroup;
+}
+
+// Rows [first, first + count): each row with 8 mirrored pixels on either side as floats, then
+// filtered along the row.
+template <class P>
+void RowsSpan(const P* src, int srcStride, P* dst, int dstStride, const Weights& w, int width,
+              int first, int count) {
+    using S = Sample<P>;
+    const int n = 3 * width, padded = RoundUp(n);
+    std::unique_ptr<float[]> line(new float[(size_t)padded + 3 * (kTaps - 1)]());
+    std::unique_ptr<S[]> out(new S[(size_t)padded]);
+    const float* taps[kTaps];
+    for (int k = 0; k < kTaps; k++)
+        taps[k] = line.get() + 3 * k;
+    for (int y = first; y < first + count; y++) {
+        const S* row = reinterpret_cast<const S*>(Offset(src, (std::ptrdiff_t)y * srcStride));
+        float* l = line.get();
+        auto margin = [&](int from, int to) {
+            for (int j = from; j < to; j++) {
+                const S* p = row + 3 * MirrorIndex(j, width);
+                *l++ = p[0], *l++ = p[1], *l++ = p[2];
+            }
+        };
+        margin(-kMid, 0);
+        l = std::copy(row, row + n, l);
+        margin(width, width + kMid);
+        Filter<S>(taps, w, n, out.get());
+        std::memcpy(Offset(dst, (std::ptrdiff_t)y * dstStride), out.get(), (size_t)n * sizeof(S));
+    }
+}
+
+// Rows [first, first + count) of a region of `rows` rows, in strips of columns: a ring of 17
+// float rows of the strip slides down the band, reading the real rows of the region beyond the
+// band and mirrored rows beyond the region.
+template <class P>
+void ColumnsBand(const P* src, int srcStride, P* dst, int dstStride, const Weights& w, int width,
+                 int rows, int first, int count) {
+    using S = Sample<P>;
+    constexpr int stripSamples = 3 * kStrip;
+    static_assert(stripSamples % kGroup == 0);
+    alignas(32) float ring[kTaps][stripSamples];
+    alignas(32) S out[stripSamples];
+    for (int x0 = 0; x0 < width; x0 += kStrip) {
+        const int n = 3 * std::min(kStrip, width - x0);
+        for (auto& r : ring)
+            std::fill(r + n, r + stripSamples, 0.0f);
+        auto load = [&](int j) { // band row j (from -8) into its ring slot
+            const S* row = reinterpret_cast<const S*>(
+                Offset(src, (std::ptrdiff_t)MirrorIndex(first + j, rows) * srcStride));
+            std::copy(row + 3 * x0, row + 3 * x0 + n, ring[(j + kTaps) % kTaps]);
+        };
+        for (int j = -kMid; j < kMid; j++)
+            load(j);
+        for (int y = 0; y < count; y++) {
+            load(y + kMid);
+            const float* taps[kTaps];
+            for (int k = 0; k < kTaps; k++)
+                taps[k] = ring[(y - kMid + k + 2 * kTaps) % kTaps];
+            Filter<S>(taps, w, n, out);
+            std::memcpy(reinterpret_cast<S*>(Offset(dst, (std::ptrdiff_t)(first + y) * dstStride)) +
+                            3 * x0,
+                        out, (size_t)n * sizeof(S));
+        }
+    }
+}
+
+template <class P>
+void ConvRows(const P* src, int srcStride, P* dst, int dstStride, const rgbcomplex_t* spectrum,
+              int width, int rows) {
+    if (width < 1 || rows < 1) return;
+    const Weights w = WeightsOf(spectrum, Full<Sample<P>>());
+    GrainSplit(rows, 3, 1, [=, &w](int first, int count) {
+        RowsSpan(src, srcStride, dst, dstStride, w, width, first, count);
+    });
+}
+
+template <class P>
+void ConvColumns(const P* src, int srcStride, P* dst, int dstStride, const rgbcomplex_t* spectrum,
+                 int width, int rows) {
+    if (width < 1 || rows < 1) return;
+    const Weights w = WeightsOf(spectrum, Full<Sample<P>>());
+    GrainSplit(rows, 3, 1, [=, &w](int first, int count) {
+        ColumnsBand(src, srcStride, dst, dstStride, w, width, rows, first, count);
+    });
+}
+
+} // namespace
+
+void pipConvRows(const IpRGB8_s* src, int srcStride, IpRGB8_s* dst, int dstStride,
+                 const rgbcomplex_t* spectrum, int width, int rows) {
+    ConvRows(src, srcStride, dst, dstStride, spectrum, width, rows);
+}
+void pipConvRows(const IpRGB16_s* src, int srcStride, IpRGB16_s* dst, int dstStride,
+                 const rgbcomplex_t* spectrum, int width, int rows) {
+    ConvRows(src, srcStride, dst, dstStride, spectrum, width, rows);
+}
+void pipConvColumns(const IpRGB8_s* src, int srcStride, IpRGB8_s* dst, int dstStride,
+                    const rgbcomplex_t* spectrum, int width, int rows) {
+    ConvColumns(src, srcStride, dst, dstStride, spectrum, width, rows);
+}
+void pipConvColumns(const IpRGB16_s* src, int srcStride, IpRGB16_s* dst, int dstStride,
+                    const rgbcomplex_t* spectrum, int width, int rows) {
+    ConvColumns(src, srcStride, dst, dstStride, spectrum, width, rows);
+}
