@@ -16,6 +16,10 @@ void pipSobel(const IpRGB8_s* src, int srcStride, IpRGB8_s* dst, int dstStride, 
 void pipSobel(const IpRGB16_s* src, int srcStride, IpRGB16_s* dst, int dstStride, int x1, int y1,
               int x2, int y2, int width, int height);
 
+// The smoothing passes use AVX2 where the processor has it, unless turned off here (the plain
+// code gives the same bytes; tests compare the two). Returns whether the processor has AVX2.
+bool degrainSmoothVectors(bool on);
+
 // The smoothing passes take the kernel as its spectrum (degrainBuildKernel: the 32-point
 // transform of 17 symmetric taps scaled by 255 or 65535 over 32 times their sum) and convolve
 // each row (or column) with the taps normalised to sum 1, mirrored about the region's first and

@@ -10,6 +10,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -127,11 +128,13 @@ const bool kAvx2 = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
 }();
+// Set between renders only (degrainSmoothVectors), read by the passes.
+std::atomic<bool> useAvx2{kAvx2};
 
 // n samples (rounded up to a whole group by the caller's buffers) into out.
 template <class S>
 void Filter(const float* const* src, const Weights& w, int n, S* out) {
-    if (kAvx2)
+    if (useAvx2.load(std::memory_order_relaxed))
         FilterAvx2<S>(src, w, (n + kGroup - 1) / kGroup * kGroup, out);
     else
         FilterPlain<S>(src, w, n, out);
@@ -229,6 +232,11 @@ void ConvColumns(const P* src, int srcStride, P* dst, int dstStride, const rgbco
 }
 
 } // namespace
+
+bool degrainSmoothVectors(bool on) {
+    useAvx2 = on && kAvx2;
+    return kAvx2;
+}
 
 void pipConvRows(const IpRGB8_s* src, int srcStride, IpRGB8_s* dst, int dstStride,
                  const rgbcomplex_t* spectrum, int width, int rows) {
