@@ -97,8 +97,8 @@ std::vector<S> Front(const fs::path& dir) {
         for (int x = 0; x < W; x++)
             for (int ch = 0; ch < 3; ch++) {
                 const int base = ((x / 11 + y / 7 + ch) % 3) * M / 3;
-                front[((size_t)y * W + x) * 3 + ch] = (S)std::clamp(
-                    base + (int)(gen() % (unsigned)(M / 5)) - M / 10 + M / 8, 0, M);
+                front[((size_t)y * W + x) * 3 + ch] =
+                    (S)std::clamp(base + (int)(gen() % (unsigned)(M / 5)) - M / 10 + M / 8, 0, M);
             }
     fs::create_directory(dir);
     std::ofstream(dir / "front.raw", std::ios::binary)
@@ -173,8 +173,8 @@ TEST(DeGrainReference, EdgeMapAndSmoothingMatchScipy) {
             list << "\n";
         }
     }
-    const std::string cmd = "/usr/bin/python3 " + (dir / "reference.py").string() + " " +
-                            (dir / "cases.txt").string();
+    const std::string cmd =
+        "/usr/bin/python3 " + (dir / "reference.py").string() + " " + (dir / "cases.txt").string();
     const int status = std::system(cmd.c_str());
     if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
         fs::remove_all(dir);

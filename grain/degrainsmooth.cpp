@@ -105,7 +105,8 @@ void FilterAvx2(const float* const* src, const Weights& w, int n, S* out) {
                  zero = _mm256_setzero_ps();
     for (int i = 0; i < n; i += 8) {
         const int v = (i % kGroup) / 8;
-        __m256 acc = _mm256_mul_ps(_mm256_load_ps(w.lanes[v][kMid]), _mm256_loadu_ps(src[kMid] + i));
+        __m256 acc =
+            _mm256_mul_ps(_mm256_load_ps(w.lanes[v][kMid]), _mm256_loadu_ps(src[kMid] + i));
         for (int k = 0; k < kMid; k++) {
             const __m256 pair =
                 _mm256_add_ps(_mm256_loadu_ps(src[k] + i), _mm256_loadu_ps(src[kTaps - 1 - k] + i));
