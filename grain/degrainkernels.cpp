@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 
 #include "grain/grainsplit.h"
 
@@ -22,28 +24,42 @@ constexpr int Max() {
 
 // ---- Edge map ----
 
+// One row of the area: samples of columns x1 to x2 from the row, the rows above and below (the
+// mirrored neighbours at the image's borders), saturated sums of the two differences. The
+// samples of a pixel's neighbours are 3 samples away, so the inner columns run as one plain
+// loop over samples that the compiler vectorises; the border columns pick their mirrors.
+template <class P>
+void SobelRow(const P* row, const P* above, const P* below, P* d, int x1, int x2, int width) {
+    using S = std::conditional_t<sizeof(P) == 3, uint8_t, uint16_t>;
+    constexpr int M = Max<P>();
+    const S* r = reinterpret_cast<const S*>(row);
+    const S* a = reinterpret_cast<const S*>(above);
+    const S* b = reinterpret_cast<const S*>(below);
+    S* o = reinterpret_cast<S*>(d) - 3 * x1;
+    auto pixel = [&](int x, int xl, int xr) {
+        for (int c = 0; c < 3; c++) {
+            const int v = std::abs((int)r[3 * xr + c] - (int)r[3 * xl + c]) +
+                          std::abs((int)b[3 * x + c] - (int)a[3 * x + c]);
+            o[3 * x + c] = (S)(v > M ? M : v);
+        }
+    };
+    const int inFrom = std::max(x1, 1), inTo = std::min(x2, width - 2); // inner columns
+    if (x1 < inFrom) pixel(x1, x1 + 1, x1 + 1);
+    for (int i = 3 * inFrom; i < 3 * (inTo + 1); i++) {
+        const int v = std::abs((int)r[i + 3] - (int)r[i - 3]) + std::abs((int)b[i] - (int)a[i]);
+        o[i] = (S)(v > M ? M : v);
+    }
+    if (x2 > inTo && x2 >= inFrom) pixel(x2, x2 - 1, x2 - 1);
+}
+
 template <class P>
 void SobelRows(const P* src, int srcStride, P* dst, int dstStride, int x1, int x2, int y1,
                int first, int count, int width, int height) {
-    constexpr int M = Max<P>();
     for (int y = first; y < first + count; y++) {
         const int ya = y > 0 ? y - 1 : y + 1, yb = y < height - 1 ? y + 1 : y - 1;
-        const P* row = At(src, (std::ptrdiff_t)y * srcStride);
-        const P* above = At(src, (std::ptrdiff_t)ya * srcStride);
-        const P* below = At(src, (std::ptrdiff_t)yb * srcStride);
-        P* d = At(dst, (std::ptrdiff_t)(y - y1) * dstStride);
-        for (int x = x1; x <= x2; x++) {
-            const int xl = x > 0 ? x - 1 : x + 1, xr = x < width - 1 ? x + 1 : x - 1;
-            auto e = [&](auto P::*c) {
-                const int v = std::abs((int)(row[xr].*c) - (int)(row[xl].*c)) +
-                              std::abs((int)(below[x].*c) - (int)(above[x].*c));
-                return v > M ? M : v;
-            };
-            P& o = d[x - x1];
-            o.r = (decltype(o.r))e(&P::r);
-            o.g = (decltype(o.g))e(&P::g);
-            o.b = (decltype(o.b))e(&P::b);
-        }
+        SobelRow(At(src, (std::ptrdiff_t)y * srcStride), At(src, (std::ptrdiff_t)ya * srcStride),
+                 At(src, (std::ptrdiff_t)yb * srcStride),
+                 At(dst, (std::ptrdiff_t)(y - y1) * dstStride), x1, x2, width);
     }
 }
 

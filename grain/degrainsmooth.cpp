@@ -2,15 +2,16 @@
 // the kernel spectrum holds. Samples become floats once per pass (a row with its mirrored
 // margins, or a ring of 17 rows of a column strip), and every output sample is
 //     w8 x0 + w7 (x-1 + x+1) + ... + w0 (x-8 + x+8)
-// summed in single precision in that order, then rounded to the nearest level and clamped. The
-// AVX2 form works eight interleaved samples at once with the very same operations (no fused
-// multiply-adds), so it and the plain form give the same bytes, and no sample depends on where
-// a split of the rows over the processors falls: the mirrors at a region's ends are taken about
-// the region's own first and last pixels, whatever band a row is in.
+// summed in single precision in that order, each pair's product added by a fused multiply-add,
+// then rounded to the nearest level and clamped. The AVX2 form works eight interleaved samples
+// at once with the very same operations, so it and the plain form give the same bytes, and no
+// sample depends on where a split of the rows over the processors falls: the mirrors at a region's
+// ends are taken about the region's own first and last pixels, whatever band a row is in.
 #include <immintrin.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -27,7 +28,7 @@ constexpr int kTaps = DEGRAIN_TAPS, kMid = DEGRAIN_TAPS / 2;
 // Samples worked at once: three vectors of eight, so each vector's lanes keep one channel order.
 constexpr int kGroup = 24;
 // Pixels in a column strip of the vertical pass: its ring of 17 float rows stays in the L1 cache.
-constexpr int kStrip = 96;
+constexpr int kStrip = 64;
 
 template <class T>
 T* Offset(T* p, std::ptrdiff_t bytes) {
@@ -76,69 +77,80 @@ constexpr float Full() {
     return sizeof(S) == 1 ? 255.0f : 65535.0f;
 }
 
-// One output sample from 17 rows of floats src[0..16] at index n (src[8] the centre).
-template <class S>
-inline S Tap(const float* const* src, const Weights& w, int n) {
+// One output sample at index n from 17 runs of floats, tap k at base + k Step (tap 8 the centre).
+template <int Step, class S>
+inline S Tap(const float* base, const Weights& w, int n) {
     const int v = (n % kGroup) / 8, lane = n % 8;
-    float acc = w.lanes[v][kMid][lane] * src[kMid][n];
+    const float* x = base + n;
+    float acc = w.lanes[v][kMid][lane] * x[kMid * Step];
     for (int k = 0; k < kMid; k++)
-        acc = acc + w.lanes[v][k][lane] * (src[k][n] + src[kTaps - 1 - k][n]);
-    float x = acc + 0.5f;
-    x = x < Full<S>() ? x : Full<S>();
-    x = x > 0.0f ? x : 0.0f;
-    return (S)(int)x;
+        acc = std::fma(w.lanes[v][k][lane], x[k * Step] + x[(kTaps - 1 - k) * Step], acc);
+    float r = acc + 0.5f;
+    r = r < Full<S>() ? r : Full<S>();
+    r = r > 0.0f ? r : 0.0f;
+    return (S)(int)r;
 }
 
-template <class S>
-void FilterPlain(const float* const* src, const Weights& w, int n, S* out) {
+template <int Step, class S>
+void FilterPlain(const float* base, const Weights& w, int n, S* out) {
     for (int i = 0; i < n; i++)
-        out[i] = Tap<S>(src, w, i);
+        out[i] = Tap<Step, S>(base, w, i);
 }
 
 #pragma GCC push_options
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,fma")
 
-// n a multiple of kGroup; every src row readable for n floats.
-template <class S>
-void FilterAvx2(const float* const* src, const Weights& w, int n, S* out) {
+// n a multiple of kGroup; every run readable for n floats.
+template <int Step, class S>
+void FilterAvx2(const float* base, const Weights& w, int n, S* out) {
     const __m256 half = _mm256_set1_ps(0.5f), top = _mm256_set1_ps(Full<S>()),
                  zero = _mm256_setzero_ps();
-    for (int i = 0; i < n; i += 8) {
-        const int v = (i % kGroup) / 8;
-        __m256 acc =
-            _mm256_mul_ps(_mm256_load_ps(w.lanes[v][kMid]), _mm256_loadu_ps(src[kMid] + i));
-        for (int k = 0; k < kMid; k++) {
-            const __m256 pair =
-                _mm256_add_ps(_mm256_loadu_ps(src[k] + i), _mm256_loadu_ps(src[kTaps - 1 - k] + i));
-            acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_load_ps(w.lanes[v][k]), pair));
+    for (int g = 0; g < n; g += kGroup)
+        for (int v = 0; v < 3; v++) {
+            const int i = g + 8 * v;
+            const float* x = base + i;
+            __m256 acc =
+                _mm256_mul_ps(_mm256_load_ps(w.lanes[v][kMid]), _mm256_loadu_ps(x + kMid * Step));
+            for (int k = 0; k < kMid; k++) {
+                const __m256 pair = _mm256_add_ps(_mm256_loadu_ps(x + k * Step),
+                                                  _mm256_loadu_ps(x + (kTaps - 1 - k) * Step));
+                acc = _mm256_fmadd_ps(_mm256_load_ps(w.lanes[v][k]), pair, acc);
+            }
+            const __m256 r = _mm256_max_ps(_mm256_min_ps(_mm256_add_ps(acc, half), top), zero);
+            const __m256i q = _mm256_cvttps_epi32(r);
+            const __m128i words = _mm256_castsi256_si128(
+                _mm256_permute4x64_epi64(_mm256_packus_epi32(q, _mm256_setzero_si256()), 0x08));
+            if constexpr (sizeof(S) == 1)
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                                 _mm_packus_epi16(words, words));
+            else
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), words);
         }
-        const __m256 x = _mm256_max_ps(_mm256_min_ps(_mm256_add_ps(acc, half), top), zero);
-        const __m256i q = _mm256_cvttps_epi32(x);
-        const __m128i words = _mm256_castsi256_si128(
-            _mm256_permute4x64_epi64(_mm256_packus_epi32(q, _mm256_setzero_si256()), 0x08));
-        if constexpr (sizeof(S) == 1)
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
-        else
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), words);
-    }
 }
 
 #pragma GCC pop_options
 
 const bool kAvx2 = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }();
 // Set between renders only (degrainSmoothVectors), read by the passes.
 std::atomic<bool> useAvx2{kAvx2};
 
-// n samples (rounded up to a whole group by the caller's buffers) into out.
-template <class S>
-void Filter(const float* const* src, const Weights& w, int n, S* out) {
-    if (useAvx2.load(std::memory_order_relaxed))
-        FilterAvx2<S>(src, w, (n + kGroup - 1) / kGroup * kGroup, out);
-    else
-        FilterPlain<S>(src, w, n, out);
+// n samples into out; the runs are readable for n rounded up to a whole group.
+template <int Step, class S>
+void Filter(const float* base, const Weights& w, int n, S* out) {
+    if (!useAvx2.load(std::memory_order_relaxed)) {
+        FilterPlain<Step, S>(base, w, n, out);
+        return;
+    }
+    const int whole = n / kGroup * kGroup;
+    FilterAvx2<Step, S>(base, w, whole, out);
+    if (whole < n) {
+        S tail[kGroup];
+        FilterAvx2<Step, S>(base + whole, w, kGroup, tail);
+        std::memcpy(out + whole, tail, (size_t)(n - whole) * sizeof(S));
+    }
 }
 
 template <class P>
@@ -156,10 +168,6 @@ void RowsSpan(const P* src, int srcStride, P* dst, int dstStride, const Weights&
     using S = Sample<P>;
     const int n = 3 * width, padded = RoundUp(n);
     std::unique_ptr<float[]> line(new float[(size_t)padded + 3 * (kTaps - 1)]());
-    std::unique_ptr<S[]> out(new S[(size_t)padded]);
-    const float* taps[kTaps];
-    for (int k = 0; k < kTaps; k++)
-        taps[k] = line.get() + 3 * k;
     for (int y = first; y < first + count; y++) {
         const S* row = reinterpret_cast<const S*>(Offset(src, (std::ptrdiff_t)y * srcStride));
         float* l = line.get();
@@ -172,22 +180,22 @@ void RowsSpan(const P* src, int srcStride, P* dst, int dstStride, const Weights&
         margin(-kMid, 0);
         l = std::copy(row, row + n, l);
         margin(width, width + kMid);
-        Filter<S>(taps, w, n, out.get());
-        std::memcpy(Offset(dst, (std::ptrdiff_t)y * dstStride), out.get(), (size_t)n * sizeof(S));
+        Filter<3>(line.get(), w, n,
+                  reinterpret_cast<S*>(Offset(dst, (std::ptrdiff_t)y * dstStride)));
     }
 }
 
 // Rows [first, first + count) of a region of `rows` rows, in strips of columns: a ring of 17
 // float rows of the strip slides down the band, reading the real rows of the region beyond the
-// band and mirrored rows beyond the region.
+// band and mirrored rows beyond the region. Each row is held twice, in slots s and s + 17, so
+// the 17 rows of any output are 17 consecutive slots.
 template <class P>
 void ColumnsBand(const P* src, int srcStride, P* dst, int dstStride, const Weights& w, int width,
                  int rows, int first, int count) {
     using S = Sample<P>;
     constexpr int stripSamples = 3 * kStrip;
     static_assert(stripSamples % kGroup == 0);
-    alignas(32) float ring[kTaps][stripSamples];
-    alignas(32) S out[stripSamples];
+    alignas(32) float ring[2 * kTaps][stripSamples];
     for (int x0 = 0; x0 < width; x0 += kStrip) {
         const int n = 3 * std::min(kStrip, width - x0);
         for (auto& r : ring)
@@ -195,19 +203,19 @@ void ColumnsBand(const P* src, int srcStride, P* dst, int dstStride, const Weigh
         auto load = [&](int j) { // band row j (from -8) into its ring slot
             const S* row = reinterpret_cast<const S*>(
                 Offset(src, (std::ptrdiff_t)MirrorIndex(first + j, rows) * srcStride));
-            std::copy(row + 3 * x0, row + 3 * x0 + n, ring[(j + kTaps) % kTaps]);
+            float* slot = ring[(j + kTaps) % kTaps];
+            float* twin = slot + kTaps * stripSamples;
+            for (int i = 0; i < n; i++)
+                slot[i] = twin[i] = (float)row[3 * x0 + i];
         };
         for (int j = -kMid; j < kMid; j++)
             load(j);
         for (int y = 0; y < count; y++) {
             load(y + kMid);
-            const float* taps[kTaps];
-            for (int k = 0; k < kTaps; k++)
-                taps[k] = ring[(y - kMid + k + 2 * kTaps) % kTaps];
-            Filter<S>(taps, w, n, out);
-            std::memcpy(reinterpret_cast<S*>(Offset(dst, (std::ptrdiff_t)(first + y) * dstStride)) +
-                            3 * x0,
-                        out, (size_t)n * sizeof(S));
+            Filter<stripSamples>(
+                ring[(y - kMid + 2 * kTaps) % kTaps], w, n,
+                reinterpret_cast<S*>(Offset(dst, (std::ptrdiff_t)(first + y) * dstStride)) +
+                    3 * x0);
         }
     }
 }
