@@ -9,6 +9,11 @@
 //   build/bench/grain_bench width height bits processors
 //       regrain|regraingain|regrainradius|degrain|degraingain|degrainradius [runs]
 //   build/bench/grain_bench width height 8 processors dump directory
+// "regrainclip" and "degrainclip" work a clip of packed 8-bit RGB frames for
+// bench/grain-psnr-clips.py: our grain on directory/clean.rgb into directory/ours.rgb, or our
+// removal of directory/name.rgb into directory/name-removed.rgb (radius 20, gain 100).
+//   build/bench/grain_bench width height 8 processors regrainclip directory frames
+//   build/bench/grain_bench width height 8 processors degrainclip directory frames name
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -83,15 +88,17 @@ void Write(const std::string& path, const std::vector<uint8_t>& img, int w, int 
 
 int main(int argc, char** argv) {
     if (argc < 6) {
-        std::fprintf(stderr, "usage: grain_bench width height bits processors "
-                             "regrain|regraingain|regrainradius|degrain|degraingain|degrainradius|dump "
-                             "[runs|directory]\n");
+        std::fprintf(stderr,
+                     "usage: grain_bench width height bits processors "
+                     "regrain|regraingain|regrainradius|degrain|degraingain|degrainradius|dump "
+                     "[runs|directory]\n");
         return 2;
     }
     const int w = std::atoi(argv[1]), h = std::atoi(argv[2]), bits = std::atoi(argv[3]);
     const int procs = std::atoi(argv[4]);
     const std::string mode = argv[5];
-    const int runs = argc > 6 && mode != "dump" ? std::atoi(argv[6]) : 5;
+    const bool clip = mode == "regrainclip" || mode == "degrainclip";
+    const int runs = argc > 6 && mode != "dump" && !clip ? std::atoi(argv[6]) : 5;
     MpSession pool(procs);
     ClrSetDepth(bits, 0);
     FrameWidth = (int16_t)w;
@@ -139,6 +146,38 @@ int main(int argc, char** argv) {
             Write(dir + "/grained" + ext, grained, w, h, planes);
             Write(dir + "/removed" + ext, b5, w, h, planes);
         }
+        return 0;
+    }
+
+    if (clip) {
+        if (bits != 8 || argc < (mode == "degrainclip" ? 9 : 8)) return 2;
+        const std::string dir = argv[6];
+        const int frames = std::atoi(argv[7]);
+        const bool remove = mode == "degrainclip";
+        const std::string in = dir + (remove ? "/" + std::string(argv[8]) + ".rgb" : "/clean.rgb");
+        const std::string out =
+            dir + (remove ? "/" + std::string(argv[8]) + "-removed.rgb" : "/ours.rgb");
+        FILE* fi = std::fopen(in.c_str(), "rb");
+        FILE* fo = std::fopen(out.c_str(), "wb");
+        if (!fi || !fo) return 1;
+        std::vector<uint8_t>& target = remove ? grained : front;
+        const std::vector<uint8_t>& result = remove ? b5 : b2;
+        const int rb = RowBytes(w, 8);
+        for (int f = 0; f < frames; f++) {
+            for (int y = 0; y < h; y++)
+                if (std::fread(&target[(size_t)y * rb], 1, (size_t)w * 3, fi) != (size_t)w * 3)
+                    return 1;
+            if (remove) {
+                de.render(f + 2, 0);
+            } else {
+                re.flush(0x20); // a new front under the same frame number
+                re.render(f + 2, 0);
+            }
+            for (int y = 0; y < h; y++)
+                std::fwrite(&result[(size_t)y * rb], 1, (size_t)w * 3, fo);
+        }
+        std::fclose(fi);
+        std::fclose(fo);
         return 0;
     }
 
