@@ -165,6 +165,9 @@ TEST(DeGrainKernels, OddRowsAndColumnsAndSmallRegions) {
             pipConvColumns(src.data(), w * 3, dst.data(), w * 3, k, w, h);
             for (const auto& p : dst)
                 ASSERT_EQ(p.b, 200) << w << "x" << h;
+            pipSmooth(src.data(), w * 3, dst.data(), w * 3, k, w, h);
+            for (const auto& p : dst)
+                ASSERT_EQ(p.r, 77) << w << "x" << h;
         }
     // The last of an odd count of rows is smoothed alone: the same as its own pair.
     std::mt19937 gen(5);

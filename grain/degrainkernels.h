@@ -33,6 +33,13 @@ void pipConvColumns(const IpRGB8_s* src, int srcStride, IpRGB8_s* dst, int dstSt
 void pipConvColumns(const IpRGB16_s* src, int srcStride, IpRGB16_s* dst, int dstStride,
                     const rgbcomplex_t* spectrum, int width, int rows);
 
+// Both passes at once, the very bytes of pipConvRows then pipConvColumns with no frame between
+// them; dst must not overlap src.
+void pipSmooth(const IpRGB8_s* src, int srcStride, IpRGB8_s* dst, int dstStride,
+               const rgbcomplex_t* spectrum, int width, int rows);
+void pipSmooth(const IpRGB16_s* src, int srcStride, IpRGB16_s* dst, int dstStride,
+               const rgbcomplex_t* spectrum, int width, int rows);
+
 // out = (L F + (M - L) S + M / 2) / M per channel, L = table[E], M = 255 (8 bits) or 4095 (on
 // the 12-bit values word >> 4, stored back as v << 4 | v >> 8): equal front and smoothed front
 // come back unchanged.

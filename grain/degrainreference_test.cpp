@@ -2,7 +2,8 @@
 // with numpy and scipy.ndimage (mirrored borders, Gaussian taps normalised to 1, each pass
 // rounded to the nearest level): over a whole frame and over an area inside it that reads its
 // real neighbours for the edges, at 8 bits and on 16-bit words, each channel its own radius,
-// split over the processor pool.
+// split over the processor pool. Both passes run at once give the same bytes as run apart, and
+// the plain code the same as AVX2.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -126,6 +127,13 @@ void Check(const Case& c, const fs::path& dir) {
     pipConvRows(area, W * (int)sizeof(P), pass.data(), stride, k, w, h);
     pipConvColumns(pass.data(), stride, smoothFront.data(), stride, k, w, h);
 
+    // Both passes at once give the two passes' very bytes.
+    std::vector<P> fusedEdges((size_t)w * h), fusedFront((size_t)w * h);
+    pipSmooth(edges.data(), stride, fusedEdges.data(), stride, k, w, h);
+    pipSmooth(area, W * (int)sizeof(P), fusedFront.data(), stride, k, w, h);
+    EXPECT_EQ(std::memcmp(fusedEdges.data(), smoothEdges.data(), edges.size() * sizeof(P)), 0);
+    EXPECT_EQ(std::memcmp(fusedFront.data(), smoothFront.data(), edges.size() * sizeof(P)), 0);
+
     // The plain code gives the vector code's very bytes.
     if (degrainSmoothVectors(false)) {
         std::vector<P> plain((size_t)w * h), plainPass((size_t)w * h);
@@ -133,6 +141,9 @@ void Check(const Case& c, const fs::path& dir) {
         pipConvColumns(plainPass.data(), stride, plain.data(), stride, k, w, h);
         EXPECT_EQ(std::memcmp(plain.data(), smoothFront.data(), plain.size() * sizeof(P)), 0)
             << "plain and AVX2 smoothing differ";
+        pipSmooth(area, W * (int)sizeof(P), plain.data(), stride, k, w, h);
+        EXPECT_EQ(std::memcmp(plain.data(), smoothFront.data(), plain.size() * sizeof(P)), 0)
+            << "plain and AVX2 smoothing differ, both passes at once";
     }
     degrainSmoothVectors(true);
 

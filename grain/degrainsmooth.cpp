@@ -160,6 +160,22 @@ inline int RoundUp(int n) {
     return (n + kGroup - 1) / kGroup * kGroup;
 }
 
+// Pixels [from, to) of a row of `width` pixels as floats, mirrored beyond its ends.
+template <class S>
+float* LineOf(const S* row, int width, int from, int to, float* l) {
+    auto mirrored = [&](int a, int b) {
+        for (int j = a; j < b; j++) {
+            const S* p = row + 3 * MirrorIndex(j, width);
+            *l++ = p[0], *l++ = p[1], *l++ = p[2];
+        }
+    };
+    const int in0 = std::clamp(from, 0, width), in1 = std::clamp(to, in0, width);
+    mirrored(from, in0);
+    l = std::copy(row + 3 * in0, row + 3 * in1, l);
+    mirrored(std::max(in1, from), to);
+    return l;
+}
+
 // Rows [first, first + count): each row with 8 mirrored pixels on either side as floats, then
 // filtered along the row.
 template <class P>
@@ -170,16 +186,7 @@ void RowsSpan(const P* src, int srcStride, P* dst, int dstStride, const Weights&
     std::unique_ptr<float[]> line(new float[(size_t)padded + 3 * (kTaps - 1)]());
     for (int y = first; y < first + count; y++) {
         const S* row = reinterpret_cast<const S*>(Offset(src, (std::ptrdiff_t)y * srcStride));
-        float* l = line.get();
-        auto margin = [&](int from, int to) {
-            for (int j = from; j < to; j++) {
-                const S* p = row + 3 * MirrorIndex(j, width);
-                *l++ = p[0], *l++ = p[1], *l++ = p[2];
-            }
-        };
-        margin(-kMid, 0);
-        l = std::copy(row, row + n, l);
-        margin(width, width + kMid);
+        LineOf(row, width, -kMid, width + kMid, line.get());
         Filter<3>(line.get(), w, n,
                   reinterpret_cast<S*>(Offset(dst, (std::ptrdiff_t)y * dstStride)));
     }
@@ -188,14 +195,18 @@ void RowsSpan(const P* src, int srcStride, P* dst, int dstStride, const Weights&
 // Rows [first, first + count) of a region of `rows` rows, in strips of columns: a ring of 17
 // float rows of the strip slides down the band, reading the real rows of the region beyond the
 // band and mirrored rows beyond the region. Each row is held twice, in slots s and s + 17, so
-// the 17 rows of any output are 17 consecutive slots.
-template <class P>
+// the 17 rows of any output are 17 consecutive slots. With Rows, each row comes into the ring
+// already smoothed along the row (rounded to levels, as the horizontal pass stores it), so the
+// two passes run as one with no frame between them.
+template <bool Rows, class P>
 void ColumnsBand(const P* src, int srcStride, P* dst, int dstStride, const Weights& w, int width,
                  int rows, int first, int count) {
     using S = Sample<P>;
     constexpr int stripSamples = 3 * kStrip;
     static_assert(stripSamples % kGroup == 0);
     alignas(32) float ring[2 * kTaps][stripSamples];
+    alignas(32) float line[stripSamples + 3 * (kTaps - 1)] = {};
+    S smoothed[stripSamples];
     for (int x0 = 0; x0 < width; x0 += kStrip) {
         const int n = 3 * std::min(kStrip, width - x0);
         for (auto& r : ring)
@@ -205,8 +216,14 @@ void ColumnsBand(const P* src, int srcStride, P* dst, int dstStride, const Weigh
                 Offset(src, (std::ptrdiff_t)MirrorIndex(first + j, rows) * srcStride));
             float* slot = ring[(j + kTaps) % kTaps];
             float* twin = slot + kTaps * stripSamples;
+            const S* from = row + 3 * x0;
+            if constexpr (Rows) {
+                LineOf(row, width, x0 - kMid, x0 + n / 3 + kMid, line);
+                Filter<3>(line, w, n, smoothed);
+                from = smoothed;
+            }
             for (int i = 0; i < n; i++)
-                slot[i] = twin[i] = (float)row[3 * x0 + i];
+                slot[i] = twin[i] = (float)from[i];
         };
         for (int j = -kMid; j < kMid; j++)
             load(j);
@@ -236,7 +253,17 @@ void ConvColumns(const P* src, int srcStride, P* dst, int dstStride, const rgbco
     if (width < 1 || rows < 1) return;
     const Weights w = WeightsOf(spectrum, Full<Sample<P>>());
     GrainSplit(rows, 3, 1, [=, &w](int first, int count) {
-        ColumnsBand(src, srcStride, dst, dstStride, w, width, rows, first, count);
+        ColumnsBand<false>(src, srcStride, dst, dstStride, w, width, rows, first, count);
+    });
+}
+
+template <class P>
+void Smooth(const P* src, int srcStride, P* dst, int dstStride, const rgbcomplex_t* spectrum,
+            int width, int rows) {
+    if (width < 1 || rows < 1) return;
+    const Weights w = WeightsOf(spectrum, Full<Sample<P>>());
+    GrainSplit(rows, 3, 1, [=, &w](int first, int count) {
+        ColumnsBand<true>(src, srcStride, dst, dstStride, w, width, rows, first, count);
     });
 }
 
@@ -262,4 +289,12 @@ void pipConvColumns(const IpRGB8_s* src, int srcStride, IpRGB8_s* dst, int dstSt
 void pipConvColumns(const IpRGB16_s* src, int srcStride, IpRGB16_s* dst, int dstStride,
                     const rgbcomplex_t* spectrum, int width, int rows) {
     ConvColumns(src, srcStride, dst, dstStride, spectrum, width, rows);
+}
+void pipSmooth(const IpRGB8_s* src, int srcStride, IpRGB8_s* dst, int dstStride,
+               const rgbcomplex_t* spectrum, int width, int rows) {
+    Smooth(src, srcStride, dst, dstStride, spectrum, width, rows);
+}
+void pipSmooth(const IpRGB16_s* src, int srcStride, IpRGB16_s* dst, int dstStride,
+               const rgbcomplex_t* spectrum, int width, int rows) {
+    Smooth(src, srcStride, dst, dstStride, spectrum, width, rows);
 }
