@@ -20,6 +20,7 @@
 
 #include "dsp/rgbfft.h"
 #include "grain/degrainkernels.h"
+#include "grain/grainkernels.h"
 #include "grain/grainsplit.h"
 
 namespace {
@@ -34,15 +35,6 @@ template <class T>
 T* Offset(T* p, std::ptrdiff_t bytes) {
     using U = std::remove_const_t<T>;
     return reinterpret_cast<T*>(reinterpret_cast<char*>(const_cast<U*>(p)) + bytes);
-}
-
-// Index j of a line of n samples mirrored about its first and last sample (period 2n - 2).
-inline int MirrorIndex(int j, int n) {
-    if (n == 1) return 0;
-    const int p = 2 * (n - 1);
-    j %= p;
-    if (j < 0) j += p;
-    return j < n ? j : p - j;
 }
 
 // The weights of the three channels, laid out for the vectors of a group: lanes[v][k][i] is the
@@ -165,7 +157,7 @@ template <class S>
 float* LineOf(const S* row, int width, int from, int to, float* l) {
     auto mirrored = [&](int a, int b) {
         for (int j = a; j < b; j++) {
-            const S* p = row + 3 * MirrorIndex(j, width);
+            const S* p = row + 3 * GrainMirror(j, width);
             *l++ = p[0], *l++ = p[1], *l++ = p[2];
         }
     };
@@ -213,7 +205,7 @@ void ColumnsBand(const P* src, int srcStride, P* dst, int dstStride, const Weigh
             std::fill(r + n, r + stripSamples, 0.0f);
         auto load = [&](int j) { // band row j (from -8) into its ring slot
             const S* row = reinterpret_cast<const S*>(
-                Offset(src, (std::ptrdiff_t)MirrorIndex(first + j, rows) * srcStride));
+                Offset(src, (std::ptrdiff_t)GrainMirror(first + j, rows) * srcStride));
             float* slot = ring[(j + kTaps) % kTaps];
             float* twin = slot + kTaps * stripSamples;
             const S* from = row + 3 * x0;
