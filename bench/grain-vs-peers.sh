@@ -7,7 +7,8 @@
 # settings by PSNR against the clean frame; synthesis against ImageMagick +noise Gaussian then
 # -blur (and ffmpeg noise). Peer times are per frame over 10 frames (ffmpeg) or one frame
 # (ImageMagick) less the same command copying the frames, so start-up and raw input and output
-# are left out. The sections to run may be named (ours, removal, synthesis; all by default);
+# are left out. On one processor the removal's times on both sides are processor time, which a
+# loaded machine does not stretch. The sections to run may be named (ours, removal, synthesis; all by default);
 # GRAIN_BENCH_BEFORE names another build's grain_bench whose removal is timed in the same rounds,
 # to compare a change against the code before it.
 #   bench/grain-vs-peers.sh [build dir] [section...]
@@ -24,6 +25,7 @@ trap 'rm -rf "$tmp"' EXIT
 median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 ms_of() { sed -E 's/.*: ([0-9.]+) ms.*/\1/'; }
+cpu_of() { sed -E 's/.*cpu ([0-9.]+) ms.*/\1/'; }
 now() { date +%s%N; }
 
 if want ours; then
@@ -52,9 +54,17 @@ import sys, numpy as np
 a = np.fromfile(sys.argv[1], np.uint8)[:$((w * h * 3))].astype(float)
 b = np.fromfile(sys.argv[2], np.uint8)[:$((w * h * 3))].astype(float)
 print('%.2f' % (10 * np.log10(255 ** 2 / np.mean((a - b) ** 2))))" "$1" "$2"; }
-# ffmpeg's filter over the 10 grained frames with n threads, in ms per frame less a plain copy.
+# ffmpeg's filter over the 10 grained frames with n threads, in ms per frame less a plain copy:
+# wall time, or with "cpu" on one thread the processor time ffmpeg reports (user and system),
+# which a loaded machine does not stretch.
 ff_ms() {
   local filter=$1 n=$2 t0 t1 t2
+  if [ "$n" = 1 ] && [ "${4:-}" = cpu ]; then
+    t0=$(ff_cpu "$filter" "$3")
+    t1=$(ff_cpu null "$3")
+    echo "scale=3; ($t0 - $t1) * 100" | bc -l
+    return
+  fi
   t0=$(now)
   ffmpeg -v error -y -threads "$n" -filter_threads "$n" $(gray) -i "$tmp/$3" -vf "$filter" \
     $(gray) "$tmp/out.gray"
@@ -64,6 +74,13 @@ ff_ms() {
   t2=$(now)
   echo "scale=3; (($t1 - $t0) - ($t2 - $t1)) / 10000000" | bc -l
 }
+# Seconds of processor time of one single-threaded ffmpeg run of the filter.
+ff_cpu() {
+  ffmpeg -v info -nostats -benchmark -y -threads 1 -filter_threads 1 $(gray) -i "$tmp/$2" -vf "$1" \
+    $(gray) "$tmp/out.gray" 2>&1 | sed -nE 's/.*utime=([0-9.]+)s stime=([0-9.]+)s.*/\1 + \2/p' | bc -l
+}
+# Our time per frame: processor time on one processor, else wall time.
+our_ms() { if [ "$2" = 1 ]; then "$1" $w $h 8 1 degrain 3 | cpu_of; else "$1" $w $h 8 "$2" degrain 3 | ms_of; fi; }
 
 if want removal; then
 echo "== removal at 2048x1556 8 bits: PSNR against the clean frame (grained $(psnr "$tmp/clean.gray" "$tmp/grained.gray") dB)"
@@ -86,14 +103,14 @@ echo "smartblur best $sb: $sbp dB; hqdn3d best $hq: $hqp dB; nlmeans best $nl: $
 for procs in 1 2 "$all"; do
   ours=(); r_sb=(); r_hq=(); r_nl=(); r_bsb=()
   for round in 1 2 3 4 5; do
-    o=$("$bin" $w $h 8 "$procs" degrain 3 | ms_of)
-    s=$(ff_ms "$sb" "$procs" grained10.gray)
-    q=$(ff_ms "$hq" "$procs" grained10.gray)
+    o=$(our_ms "$bin" "$procs")
+    s=$(ff_ms "$sb" "$procs" grained10.gray cpu)
+    q=$(ff_ms "$hq" "$procs" grained10.gray cpu)
     ours+=("$o"); r_sb+=("$(echo "$s / $o" | bc -l)"); r_hq+=("$(echo "$q / $o" | bc -l)")
     if [ -n "$before" ]; then
-      r_bsb+=("$(echo "$s / $("$before" $w $h 8 "$procs" degrain 3 | ms_of)" | bc -l)")
+      r_bsb+=("$(echo "$s / $(our_ms "$before" "$procs")" | bc -l)")
     fi
-    if [ "$round" -le 1 ]; then r_nl+=("$(echo "$(ff_ms "$nl" "$procs" grained10.gray) / $o" | bc -l)"); fi
+    if [ "$round" -le 1 ]; then r_nl+=("$(echo "$(ff_ms "$nl" "$procs" grained10.gray cpu) / $o" | bc -l)"); fi
   done
   printf 'removal %2s procs: ours %8.2f ms  smartblur/ours %6.2f  hqdn3d/ours %6.2f  nlmeans/ours %7.1f (one round)  load %s\n' \
     "$procs" "$(printf '%s\n' "${ours[@]}" | median)" "$(printf '%s\n' "${r_sb[@]}" | median)" \

@@ -2,7 +2,7 @@
 // on a new frame (noise, filters and application) or after a gain change alone (tables and
 // application), removal on a new frame (edge map, four smoothing passes and blend) or after a
 // gain change alone (table and blend); a radius change (a radius slider's step: everything but
-// the noise, or the whole removal). "dump" writes raw 8-bit frames for the peers of
+// the noise, or the whole removal). Each line ends with the processor time of the best run. "dump" writes raw 8-bit frames for the peers of
 // bench/grain-vs-peers.sh: the clean picture, our grain on it, our removal of that grain, each
 // as packed RGB and as the three planes stacked as one grey picture (width x 3 height).
 //
@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <utility> // before tasks/mptest.h, which uses std::exchange
 #include <vector>
@@ -34,6 +35,14 @@ namespace {
 
 double Ms(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+// Processor time of every thread of the process: on one processor, the time of the work itself
+// however often a loaded machine takes the processor away.
+double CpuMs() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 int RowBytes(int w, int bits) {
@@ -181,8 +190,9 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    double best = 1e30;
+    double best = 1e30, bestCpu = 1e30;
     for (int i = 0; i < runs; i++) {
+        const double cpu = CpuMs();
         const auto t = std::chrono::steady_clock::now();
         if (mode == "regrain") {
             re.render(i + 2, 0);
@@ -210,8 +220,9 @@ int main(int argc, char** argv) {
             return 2;
         }
         best = std::min(best, Ms(t));
+        bestCpu = std::min(bestCpu, CpuMs() - cpu);
     }
-    std::printf("%dx%d %d-bit %s %d procs: %.3f ms, %.2f frames/s\n", w, h, bits, mode.c_str(),
-                procs, best, 1000.0 / best);
+    std::printf("%dx%d %d-bit %s %d procs: %.3f ms, %.2f frames/s, cpu %.3f ms\n", w, h, bits,
+                mode.c_str(), procs, best, 1000.0 / best, bestCpu);
     return 0;
 }
