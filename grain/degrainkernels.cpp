@@ -1,6 +1,8 @@
 // Grain removal kernels: the edge map and the blend (the smoothing passes are degrainsmooth).
 #include "grain/degrainkernels.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -74,6 +76,13 @@ void Sobel(const P* src, int srcStride, P* dst, int dstStride, int x1, int y1, i
 
 // ---- Blend ----
 
+// Weights above the maximum count as the maximum.
+template <int M>
+inline unsigned Mix(unsigned f, unsigned s, unsigned l) {
+    l = l < (unsigned)M ? l : (unsigned)M;
+    return (l * f + (M - l) * s + M / 2) / M;
+}
+
 template <class P, int M>
 void MultRows(const P* front, int fs, const P* smooth, int ss, const P* edges, int es, P* out,
               int os, const unsigned* lr, const unsigned* lg, const unsigned* lb, int width,
@@ -85,7 +94,7 @@ void MultRows(const P* front, int fs, const P* smooth, int ss, const P* edges, i
         const P* e = At(edges, (std::ptrdiff_t)y * es);
         P* o = At(out, (std::ptrdiff_t)y * os);
         auto mix = [](unsigned fv, unsigned sv, unsigned l) {
-            const unsigned v = (l * fv + (M - l) * sv + M / 2) / M;
+            const unsigned v = Mix<M>(fv, sv, l);
             return M == 255 ? v : (v << 4) | (v >> 8);
         };
         for (int x = 0; x < width; x++) {
@@ -106,6 +115,76 @@ void MultLut(const P* front, int fs, const P* smooth, int ss, const P* edges, in
     });
 }
 
+// The 8-bit blend eight samples at a time where the processor has AVX2: the weight gathered
+// from one block of the three tables (each channel's 256 after the other's, clamped to 255) and
+// the division by 255 as a multiplication by 0x8081 and a shift by 23, exact for every sum the
+// blend forms; the same integers as Mix.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+inline __m256i Bytes8(const uint8_t* p) {
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+// Samples [0, n) of a row, n a multiple of 24 (so each vector keeps one order of channels).
+void Blend8Avx2(const uint8_t* f, const uint8_t* s, const uint8_t* e, uint8_t* o, const int* table,
+                int n) {
+    const __m256i phase[3] = {_mm256_setr_epi32(0, 256, 512, 0, 256, 512, 0, 256),
+                              _mm256_setr_epi32(512, 0, 256, 512, 0, 256, 512, 0),
+                              _mm256_setr_epi32(256, 512, 0, 256, 512, 0, 256, 512)};
+    const __m256i full = _mm256_set1_epi32(255), half = _mm256_set1_epi32(127),
+                  magic = _mm256_set1_epi32(0x8081);
+    for (int g = 0; g < n; g += 24)
+        for (int v = 0; v < 3; v++) {
+            const int i = g + 8 * v;
+            const __m256i L =
+                _mm256_i32gather_epi32(table, _mm256_add_epi32(Bytes8(e + i), phase[v]), 4);
+            const __m256i x = _mm256_add_epi32(
+                _mm256_add_epi32(_mm256_mullo_epi32(L, Bytes8(f + i)),
+                                 _mm256_mullo_epi32(_mm256_sub_epi32(full, L), Bytes8(s + i))),
+                half);
+            const __m256i q = _mm256_srli_epi32(_mm256_mullo_epi32(x, magic), 23);
+            const __m128i words = _mm256_castsi256_si128(
+                _mm256_permute4x64_epi64(_mm256_packus_epi32(q, _mm256_setzero_si256()), 0x08));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(words, words));
+        }
+}
+
+#pragma GCC pop_options
+
+const bool kBlendAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+void MultLut8(const IpRGB8_s* front, int fs, const IpRGB8_s* smooth, int ss, const IpRGB8_s* edges,
+              int es, IpRGB8_s* out, int os, const unsigned* lr, const unsigned* lg,
+              const unsigned* lb, int width, int rows) {
+    if (width < 1 || rows < 1) return;
+    if (!kBlendAvx2) {
+        MultLut<IpRGB8_s, 255>(front, fs, smooth, ss, edges, es, out, os, lr, lg, lb, width, rows);
+        return;
+    }
+    int table[3 * 256];
+    for (int i = 0; i < 256; i++) {
+        table[i] = (int)std::min(lr[i], 255u);
+        table[256 + i] = (int)std::min(lg[i], 255u);
+        table[512 + i] = (int)std::min(lb[i], 255u);
+    }
+    const int n = 3 * width, whole = n / 24 * 24;
+    GrainSplit(rows, 1, 1, [=, &table](int first, int count) {
+        for (int y = first; y < first + count; y++) {
+            const auto* f = reinterpret_cast<const uint8_t*>(At(front, (std::ptrdiff_t)y * fs));
+            const auto* s = reinterpret_cast<const uint8_t*>(At(smooth, (std::ptrdiff_t)y * ss));
+            const auto* e = reinterpret_cast<const uint8_t*>(At(edges, (std::ptrdiff_t)y * es));
+            auto* o = reinterpret_cast<uint8_t*>(At(out, (std::ptrdiff_t)y * os));
+            Blend8Avx2(f, s, e, o, table, whole);
+            for (int i = whole; i < n; i++)
+                o[i] = (uint8_t)Mix<255>(f[i], s[i], (unsigned)table[(i % 3) * 256 + e[i]]);
+        }
+    });
+}
+
 } // namespace
 
 void pipSobel(const IpRGB8_s* src, int srcStride, IpRGB8_s* dst, int dstStride, int x1, int y1,
@@ -120,8 +199,8 @@ void pipMultLut(const IpRGB8_s* front, int frontStride, const IpRGB8_s* smooth, 
                 const IpRGB8_s* edges, int edgeStride, IpRGB8_s* out, int outStride,
                 const unsigned* redLut, const unsigned* greenLut, const unsigned* blueLut,
                 int width, int rows) {
-    MultLut<IpRGB8_s, 255>(front, frontStride, smooth, smoothStride, edges, edgeStride, out,
-                           outStride, redLut, greenLut, blueLut, width, rows);
+    MultLut8(front, frontStride, smooth, smoothStride, edges, edgeStride, out, outStride, redLut,
+             greenLut, blueLut, width, rows);
 }
 void pipMultLut(const IpRGB12_s* front, int frontStride, const IpRGB12_s* smooth, int smoothStride,
                 const IpRGB12_s* edges, int edgeStride, IpRGB12_s* out, int outStride,

@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kTaps = DEGRAIN_TAPS, kMid = DEGRAIN_TAPS / 2;
 // Samples worked at once: three vectors of eight, so each vector's lanes keep one channel order.
-constexpr int kGroup = 24;
+constexpr int kLaneGroup = 24;
 // Pixels in a column strip of the vertical pass: its ring of 17 float rows stays in the L1 cache.
 constexpr int kStrip = 64;
 
@@ -57,7 +57,7 @@ Weights WeightsOf(const rgbcomplex_t* spectrum, float full) {
         const float* re = &v[0].r.re + 2 * c;
         for (int k = 0; k <= kMid; k++) {
             const float t = (re[6 * k] + re[6 * (kTaps - 1 - k)]) / (2 * full);
-            for (int lane = 0; lane < kGroup; lane++)
+            for (int lane = 0; lane < kLaneGroup; lane++)
                 if (lane % 3 == c) w.lanes[lane / 8][k][lane % 8] = t;
         }
     }
@@ -72,7 +72,7 @@ constexpr float Full() {
 // One output sample at index n from 17 runs of floats, tap k at base + k Step (tap 8 the centre).
 template <int Step, class S>
 inline S Tap(const float* base, const Weights& w, int n) {
-    const int v = (n % kGroup) / 8, lane = n % 8;
+    const int v = (n % kLaneGroup) / 8, lane = n % 8;
     const float* x = base + n;
     float acc = w.lanes[v][kMid][lane] * x[kMid * Step];
     for (int k = 0; k < kMid; k++)
@@ -92,12 +92,12 @@ void FilterPlain(const float* base, const Weights& w, int n, S* out) {
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
 
-// n a multiple of kGroup; every run readable for n floats.
+// n a multiple of kLaneGroup; every run readable for n floats.
 template <int Step, class S>
 void FilterAvx2(const float* base, const Weights& w, int n, S* out) {
     const __m256 half = _mm256_set1_ps(0.5f), top = _mm256_set1_ps(Full<S>()),
                  zero = _mm256_setzero_ps();
-    for (int g = 0; g < n; g += kGroup)
+    for (int g = 0; g < n; g += kLaneGroup)
         for (int v = 0; v < 3; v++) {
             const int i = g + 8 * v;
             const float* x = base + i;
@@ -131,16 +131,16 @@ std::atomic<bool> useAvx2{kAvx2};
 
 // n samples into out; the runs are readable for n rounded up to a whole group.
 template <int Step, class S>
-void Filter(const float* base, const Weights& w, int n, S* out) {
+void SmoothLine(const float* base, const Weights& w, int n, S* out) {
     if (!useAvx2.load(std::memory_order_relaxed)) {
         FilterPlain<Step, S>(base, w, n, out);
         return;
     }
-    const int whole = n / kGroup * kGroup;
+    const int whole = n / kLaneGroup * kLaneGroup;
     FilterAvx2<Step, S>(base, w, whole, out);
     if (whole < n) {
-        S tail[kGroup];
-        FilterAvx2<Step, S>(base + whole, w, kGroup, tail);
+        S tail[kLaneGroup];
+        FilterAvx2<Step, S>(base + whole, w, kLaneGroup, tail);
         std::memcpy(out + whole, tail, (size_t)(n - whole) * sizeof(S));
     }
 }
@@ -149,7 +149,7 @@ template <class P>
 using Sample = std::conditional_t<sizeof(P) == 3, uint8_t, uint16_t>;
 
 inline int RoundUp(int n) {
-    return (n + kGroup - 1) / kGroup * kGroup;
+    return (n + kLaneGroup - 1) / kLaneGroup * kLaneGroup;
 }
 
 // Pixels [from, to) of a row of `width` pixels as floats, mirrored beyond its ends.
@@ -179,8 +179,8 @@ void RowsSpan(const P* src, int srcStride, P* dst, int dstStride, const Weights&
     for (int y = first; y < first + count; y++) {
         const S* row = reinterpret_cast<const S*>(Offset(src, (std::ptrdiff_t)y * srcStride));
         LineOf(row, width, -kMid, width + kMid, line.get());
-        Filter<3>(line.get(), w, n,
-                  reinterpret_cast<S*>(Offset(dst, (std::ptrdiff_t)y * dstStride)));
+        SmoothLine<3>(line.get(), w, n,
+                      reinterpret_cast<S*>(Offset(dst, (std::ptrdiff_t)y * dstStride)));
     }
 }
 
@@ -195,7 +195,7 @@ void ColumnsBand(const P* src, int srcStride, P* dst, int dstStride, const Weigh
                  int rows, int first, int count) {
     using S = Sample<P>;
     constexpr int stripSamples = 3 * kStrip;
-    static_assert(stripSamples % kGroup == 0);
+    static_assert(stripSamples % kLaneGroup == 0);
     alignas(32) float ring[2 * kTaps][stripSamples];
     alignas(32) float line[stripSamples + 3 * (kTaps - 1)] = {};
     S smoothed[stripSamples];
@@ -211,7 +211,7 @@ void ColumnsBand(const P* src, int srcStride, P* dst, int dstStride, const Weigh
             const S* from = row + 3 * x0;
             if constexpr (Rows) {
                 LineOf(row, width, x0 - kMid, x0 + n / 3 + kMid, line);
-                Filter<3>(line, w, n, smoothed);
+                SmoothLine<3>(line, w, n, smoothed);
                 from = smoothed;
             }
             for (int i = 0; i < n; i++)
@@ -221,7 +221,7 @@ void ColumnsBand(const P* src, int srcStride, P* dst, int dstStride, const Weigh
             load(j);
         for (int y = 0; y < count; y++) {
             load(y + kMid);
-            Filter<stripSamples>(
+            SmoothLine<stripSamples>(
                 ring[(y - kMid + 2 * kTaps) % kTaps], w, n,
                 reinterpret_cast<S*>(Offset(dst, (std::ptrdiff_t)(first + y) * dstStride)) +
                     3 * x0);
@@ -250,8 +250,8 @@ void ConvColumns(const P* src, int srcStride, P* dst, int dstStride, const rgbco
 }
 
 template <class P>
-void Smooth(const P* src, int srcStride, P* dst, int dstStride, const rgbcomplex_t* spectrum,
-            int width, int rows) {
+void SmoothBoth(const P* src, int srcStride, P* dst, int dstStride, const rgbcomplex_t* spectrum,
+                int width, int rows) {
     if (width < 1 || rows < 1) return;
     const Weights w = WeightsOf(spectrum, Full<Sample<P>>());
     GrainSplit(rows, 3, 1, [=, &w](int first, int count) {
@@ -284,9 +284,9 @@ void pipConvColumns(const IpRGB16_s* src, int srcStride, IpRGB16_s* dst, int dst
 }
 void pipSmooth(const IpRGB8_s* src, int srcStride, IpRGB8_s* dst, int dstStride,
                const rgbcomplex_t* spectrum, int width, int rows) {
-    Smooth(src, srcStride, dst, dstStride, spectrum, width, rows);
+    SmoothBoth(src, srcStride, dst, dstStride, spectrum, width, rows);
 }
 void pipSmooth(const IpRGB16_s* src, int srcStride, IpRGB16_s* dst, int dstStride,
                const rgbcomplex_t* spectrum, int width, int rows) {
-    Smooth(src, srcStride, dst, dstStride, spectrum, width, rows);
+    SmoothBoth(src, srcStride, dst, dstStride, spectrum, width, rows);
 }
