@@ -5,10 +5,11 @@
 # 2048x1556 8 bits, each pair alternated five times and the medians printed with the load
 # average: removal against ffmpeg smartblur (and hqdn3d and nlmeans), each at the best of a few
 # settings by PSNR against the clean frame; synthesis against ImageMagick +noise Gaussian then
-# -blur (and ffmpeg noise). Peer times are per frame over 10 frames (ffmpeg) or one frame
-# (ImageMagick) less the same command copying the frames, so start-up and raw input and output
-# are left out. On one processor the removal's times on both sides are processor time, which a
-# loaded machine does not stretch. The sections to run may be named (ours, removal, synthesis; all by default);
+# -blur (and ffmpeg noise). Peer times are per frame: ImageMagick's over one frame less the same
+# command copying it, so start-up and raw input and output are left out; ffmpeg's the least of
+# ten frames that its bench filters measure around the filter. On one processor our removal's
+# time is processor time, which a loaded machine does not stretch. The sections to run may be
+# named (ours, removal, synthesis; all by default);
 # GRAIN_BENCH_BEFORE names another build's grain_bench whose removal is timed in the same rounds,
 # to compare a change against the code before it.
 #   bench/grain-vs-peers.sh [build dir] [section...]
@@ -54,30 +55,14 @@ import sys, numpy as np
 a = np.fromfile(sys.argv[1], np.uint8)[:$((w * h * 3))].astype(float)
 b = np.fromfile(sys.argv[2], np.uint8)[:$((w * h * 3))].astype(float)
 print('%.2f' % (10 * np.log10(255 ** 2 / np.mean((a - b) ** 2))))" "$1" "$2"; }
-# ffmpeg's filter over the 10 grained frames with n threads, in ms per frame less a plain copy:
-# wall time, or with "cpu" on one thread the processor time ffmpeg reports (user and system),
-# which a loaded machine does not stretch.
+# ffmpeg's filter over the 10 grained frames with n threads, in ms per frame: the least time
+# its bench filters measure around it on one frame (the best of the ten, as ours is the best of
+# its runs), so decoding, encoding and file input and output are left out.
 ff_ms() {
-  local filter=$1 n=$2 t0 t1 t2
-  if [ "$n" = 1 ] && [ "${4:-}" = cpu ]; then
-    t0=$(ff_cpu "$filter" "$3")
-    t1=$(ff_cpu null "$3")
-    echo "scale=3; ($t0 - $t1) * 100" | bc -l
-    return
-  fi
-  t0=$(now)
-  ffmpeg -v error -y -threads "$n" -filter_threads "$n" $(gray) -i "$tmp/$3" -vf "$filter" \
-    $(gray) "$tmp/out.gray"
-  t1=$(now)
-  ffmpeg -v error -y -threads "$n" -filter_threads "$n" $(gray) -i "$tmp/$3" -vf null \
-    $(gray) "$tmp/copy.gray"
-  t2=$(now)
-  echo "scale=3; (($t1 - $t0) - ($t2 - $t1)) / 10000000" | bc -l
-}
-# Seconds of processor time of one single-threaded ffmpeg run of the filter.
-ff_cpu() {
-  ffmpeg -v info -nostats -benchmark -y -threads 1 -filter_threads 1 $(gray) -i "$tmp/$2" -vf "$1" \
-    $(gray) "$tmp/out.gray" 2>&1 | sed -nE 's/.*utime=([0-9.]+)s stime=([0-9.]+)s.*/\1 + \2/p' | bc -l
+  local filter=$1 n=$2
+  ffmpeg -v info -nostats -threads "$n" -filter_threads "$n" $(gray) -i "$tmp/$3" \
+    -vf "bench=start,$filter,bench=stop" -f null - 2>&1 |
+    sed -nE 's/.*\[bench @ [^]]*\] t:.* min:([0-9.]+).*/\1/p' | tail -1 | awk '{print $1 * 1000}'
 }
 # Our time per frame: processor time on one processor, else wall time.
 our_ms() { if [ "$2" = 1 ]; then "$1" $w $h 8 1 degrain 3 | cpu_of; else "$1" $w $h 8 "$2" degrain 3 | ms_of; fi; }
@@ -104,13 +89,13 @@ for procs in 1 2 "$all"; do
   ours=(); r_sb=(); r_hq=(); r_nl=(); r_bsb=()
   for round in 1 2 3 4 5; do
     o=$(our_ms "$bin" "$procs")
-    s=$(ff_ms "$sb" "$procs" grained10.gray cpu)
-    q=$(ff_ms "$hq" "$procs" grained10.gray cpu)
+    s=$(ff_ms "$sb" "$procs" grained10.gray)
+    q=$(ff_ms "$hq" "$procs" grained10.gray)
     ours+=("$o"); r_sb+=("$(echo "$s / $o" | bc -l)"); r_hq+=("$(echo "$q / $o" | bc -l)")
     if [ -n "$before" ]; then
       r_bsb+=("$(echo "$s / $(our_ms "$before" "$procs")" | bc -l)")
     fi
-    if [ "$round" -le 1 ]; then r_nl+=("$(echo "$(ff_ms "$nl" "$procs" grained10.gray cpu) / $o" | bc -l)"); fi
+    if [ "$round" -le 1 ]; then r_nl+=("$(echo "$(ff_ms "$nl" "$procs" grained10.gray) / $o" | bc -l)"); fi
   done
   printf 'removal %2s procs: ours %8.2f ms  smartblur/ours %6.2f  hqdn3d/ours %6.2f  nlmeans/ours %7.1f (one round)  load %s\n' \
     "$procs" "$(printf '%s\n' "${ours[@]}" | median)" "$(printf '%s\n' "${r_sb[@]}" | median)" \
