@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <type_traits>
 
 #include "grain/grainsplit.h"
@@ -115,39 +116,32 @@ void MultLut(const P* front, int fs, const P* smooth, int ss, const P* edges, in
     });
 }
 
-// The 8-bit blend eight samples at a time where the processor has AVX2: the weight gathered
-// from one block of the three tables (each channel's 256 after the other's, clamped to 255) and
-// the division by 255 as a multiplication by 0x8081 and a shift by 23, exact for every sum the
-// blend forms; the same integers as Mix.
+// The 8-bit blend sixteen samples at a time where the processor has AVX2: each row's weights
+// looked up first (one block of the three tables, each channel's 256 after the other's, clamped
+// to 255), then L F + (255 - L) S + 127 in 16-bit lanes (at most 65152) divided by 255 as
+// (x + 1 + (x >> 8)) >> 8, exact over that range; the same integers as Mix.
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
-inline __m256i Bytes8(const uint8_t* p) {
-    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+inline __m256i Bytes16(const uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
-// Samples [0, n) of a row, n a multiple of 24 (so each vector keeps one order of channels).
-void Blend8Avx2(const uint8_t* f, const uint8_t* s, const uint8_t* e, uint8_t* o, const int* table,
-                int n) {
-    const __m256i phase[3] = {_mm256_setr_epi32(0, 256, 512, 0, 256, 512, 0, 256),
-                              _mm256_setr_epi32(512, 0, 256, 512, 0, 256, 512, 0),
-                              _mm256_setr_epi32(256, 512, 0, 256, 512, 0, 256, 512)};
-    const __m256i full = _mm256_set1_epi32(255), half = _mm256_set1_epi32(127),
-                  magic = _mm256_set1_epi32(0x8081);
-    for (int g = 0; g < n; g += 24)
-        for (int v = 0; v < 3; v++) {
-            const int i = g + 8 * v;
-            const __m256i L =
-                _mm256_i32gather_epi32(table, _mm256_add_epi32(Bytes8(e + i), phase[v]), 4);
-            const __m256i x = _mm256_add_epi32(
-                _mm256_add_epi32(_mm256_mullo_epi32(L, Bytes8(f + i)),
-                                 _mm256_mullo_epi32(_mm256_sub_epi32(full, L), Bytes8(s + i))),
-                half);
-            const __m256i q = _mm256_srli_epi32(_mm256_mullo_epi32(x, magic), 23);
-            const __m128i words = _mm256_castsi256_si128(
-                _mm256_permute4x64_epi64(_mm256_packus_epi32(q, _mm256_setzero_si256()), 0x08));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(words, words));
-        }
+// Samples [0, n) of a row, n a multiple of 16.
+void Blend8Avx2(const uint8_t* f, const uint8_t* s, const uint8_t* l, uint8_t* o, int n) {
+    const __m256i full = _mm256_set1_epi16(255), half = _mm256_set1_epi16(127),
+                  one = _mm256_set1_epi16(1);
+    for (int i = 0; i < n; i += 16) {
+        const __m256i L = Bytes16(l + i);
+        const __m256i x = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(L, Bytes16(f + i)),
+                             _mm256_mullo_epi16(_mm256_sub_epi16(full, L), Bytes16(s + i))),
+            half);
+        const __m256i q = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(x, one), _mm256_srli_epi16(x, 8)), 8);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(q, q), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm256_castsi256_si128(packed));
+    }
 }
 
 #pragma GCC pop_options
@@ -165,22 +159,29 @@ void MultLut8(const IpRGB8_s* front, int fs, const IpRGB8_s* smooth, int ss, con
         MultLut<IpRGB8_s, 255>(front, fs, smooth, ss, edges, es, out, os, lr, lg, lb, width, rows);
         return;
     }
-    int table[3 * 256];
+    uint8_t table[3][256];
     for (int i = 0; i < 256; i++) {
-        table[i] = (int)std::min(lr[i], 255u);
-        table[256 + i] = (int)std::min(lg[i], 255u);
-        table[512 + i] = (int)std::min(lb[i], 255u);
+        table[0][i] = (uint8_t)std::min(lr[i], 255u);
+        table[1][i] = (uint8_t)std::min(lg[i], 255u);
+        table[2][i] = (uint8_t)std::min(lb[i], 255u);
     }
-    const int n = 3 * width, whole = n / 24 * 24;
+    const int n = 3 * width, whole = n / 16 * 16;
     GrainSplit(rows, 1, 1, [=, &table](int first, int count) {
+        std::unique_ptr<uint8_t[]> weights(new uint8_t[(size_t)n]);
+        uint8_t* l = weights.get();
         for (int y = first; y < first + count; y++) {
             const auto* f = reinterpret_cast<const uint8_t*>(At(front, (std::ptrdiff_t)y * fs));
             const auto* s = reinterpret_cast<const uint8_t*>(At(smooth, (std::ptrdiff_t)y * ss));
             const auto* e = reinterpret_cast<const uint8_t*>(At(edges, (std::ptrdiff_t)y * es));
             auto* o = reinterpret_cast<uint8_t*>(At(out, (std::ptrdiff_t)y * os));
-            Blend8Avx2(f, s, e, o, table, whole);
+            for (int i = 0; i < n; i += 3) {
+                l[i] = table[0][e[i]];
+                l[i + 1] = table[1][e[i + 1]];
+                l[i + 2] = table[2][e[i + 2]];
+            }
+            Blend8Avx2(f, s, l, o, whole);
             for (int i = whole; i < n; i++)
-                o[i] = (uint8_t)Mix<255>(f[i], s[i], (unsigned)table[(i % 3) * 256 + e[i]]);
+                o[i] = (uint8_t)Mix<255>(f[i], s[i], l[i]);
         }
     });
 }
