@@ -2,9 +2,10 @@
 // on a new frame (noise, filters and application) or after a gain change alone (tables and
 // application), removal on a new frame (edge map, four smoothing passes and blend) or after a
 // gain change alone (table and blend); a radius change (a radius slider's step: everything but
-// the noise, or the whole removal). Each line ends with the processor time of the best run. "dump" writes raw 8-bit frames for the peers of
-// bench/grain-vs-peers.sh: the clean picture, our grain on it, our removal of that grain, each
-// as packed RGB and as the three planes stacked as one grey picture (width x 3 height).
+// the noise, or the whole removal). Each line ends with the processor time of the best run. "dump"
+// writes raw 8-bit frames for the peers of bench/grain-vs-peers.sh: the clean picture, our grain on
+// it, our removal of that grain, each as packed RGB and as the three planes stacked as one grey
+// picture (width x 3 height).
 //
 //   build/bench/grain_bench width height bits processors
 //       regrain|regraingain|regrainradius|degrain|degraingain|degrainradius [runs]
