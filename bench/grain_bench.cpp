@@ -2,19 +2,26 @@
 // on a new frame (noise, filters and application) or after a gain change alone (tables and
 // application), removal on a new frame (edge map, four smoothing passes and blend) or after a
 // gain change alone (table and blend); a radius change (a radius slider's step: everything but
-// the noise, or the whole removal). "dump" writes raw 8-bit frames for the peers of
-// bench/grain-vs-peers.sh: the clean picture, our grain on it, our removal of that grain, each
-// as packed RGB and as the three planes stacked as one grey picture (width x 3 height).
+// the noise, or the whole removal). Each line ends with the processor time of the best run. "dump"
+// writes raw 8-bit frames for the peers of bench/grain-vs-peers.sh: the clean picture, our grain on
+// it, our removal of that grain, each as packed RGB and as the three planes stacked as one grey
+// picture (width x 3 height).
 //
 //   build/bench/grain_bench width height bits processors
 //       regrain|regraingain|regrainradius|degrain|degraingain|degrainradius [runs]
 //   build/bench/grain_bench width height 8 processors dump directory
+// "regrainclip" and "degrainclip" work a clip of packed 8-bit RGB frames for
+// bench/grain-psnr-clips.py: our grain on directory/clean.rgb into directory/ours.rgb, or our
+// removal of directory/name.rgb into directory/name-removed.rgb (radius 20, gain 100).
+//   build/bench/grain_bench width height 8 processors regrainclip directory frames
+//   build/bench/grain_bench width height 8 processors degrainclip directory frames name
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <utility> // before tasks/mptest.h, which uses std::exchange
 #include <vector>
@@ -29,6 +36,14 @@ namespace {
 
 double Ms(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+// Processor time of every thread of the process: on one processor, the time of the work itself
+// however often a loaded machine takes the processor away.
+double CpuMs() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 int RowBytes(int w, int bits) {
@@ -83,15 +98,17 @@ void Write(const std::string& path, const std::vector<uint8_t>& img, int w, int 
 
 int main(int argc, char** argv) {
     if (argc < 6) {
-        std::fprintf(stderr, "usage: grain_bench width height bits processors "
-                             "regrain|regraingain|regrainradius|degrain|degraingain|degrainradius|dump "
-                             "[runs|directory]\n");
+        std::fprintf(stderr,
+                     "usage: grain_bench width height bits processors "
+                     "regrain|regraingain|regrainradius|degrain|degraingain|degrainradius|dump "
+                     "[runs|directory]\n");
         return 2;
     }
     const int w = std::atoi(argv[1]), h = std::atoi(argv[2]), bits = std::atoi(argv[3]);
     const int procs = std::atoi(argv[4]);
     const std::string mode = argv[5];
-    const int runs = argc > 6 && mode != "dump" ? std::atoi(argv[6]) : 5;
+    const bool clip = mode == "regrainclip" || mode == "degrainclip";
+    const int runs = argc > 6 && mode != "dump" && !clip ? std::atoi(argv[6]) : 5;
     MpSession pool(procs);
     ClrSetDepth(bits, 0);
     FrameWidth = (int16_t)w;
@@ -142,8 +159,41 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    double best = 1e30;
+    if (clip) {
+        if (bits != 8 || argc < (mode == "degrainclip" ? 9 : 8)) return 2;
+        const std::string dir = argv[6];
+        const int frames = std::atoi(argv[7]);
+        const bool remove = mode == "degrainclip";
+        const std::string in = dir + (remove ? "/" + std::string(argv[8]) + ".rgb" : "/clean.rgb");
+        const std::string out =
+            dir + (remove ? "/" + std::string(argv[8]) + "-removed.rgb" : "/ours.rgb");
+        FILE* fi = std::fopen(in.c_str(), "rb");
+        FILE* fo = std::fopen(out.c_str(), "wb");
+        if (!fi || !fo) return 1;
+        std::vector<uint8_t>& target = remove ? grained : front;
+        const std::vector<uint8_t>& result = remove ? b5 : b2;
+        const int rb = RowBytes(w, 8);
+        for (int f = 0; f < frames; f++) {
+            for (int y = 0; y < h; y++)
+                if (std::fread(&target[(size_t)y * rb], 1, (size_t)w * 3, fi) != (size_t)w * 3)
+                    return 1;
+            if (remove) {
+                de.render(f + 2, 0);
+            } else {
+                re.flush(0x20); // a new front under the same frame number
+                re.render(f + 2, 0);
+            }
+            for (int y = 0; y < h; y++)
+                std::fwrite(&result[(size_t)y * rb], 1, (size_t)w * 3, fo);
+        }
+        std::fclose(fi);
+        std::fclose(fo);
+        return 0;
+    }
+
+    double best = 1e30, bestCpu = 1e30;
     for (int i = 0; i < runs; i++) {
+        const double cpu = CpuMs();
         const auto t = std::chrono::steady_clock::now();
         if (mode == "regrain") {
             re.render(i + 2, 0);
@@ -171,8 +221,9 @@ int main(int argc, char** argv) {
             return 2;
         }
         best = std::min(best, Ms(t));
+        bestCpu = std::min(bestCpu, CpuMs() - cpu);
     }
-    std::printf("%dx%d %d-bit %s %d procs: %.3f ms, %.2f frames/s\n", w, h, bits, mode.c_str(),
-                procs, best, 1000.0 / best);
+    std::printf("%dx%d %d-bit %s %d procs: %.3f ms, %.2f frames/s, cpu %.3f ms\n", w, h, bits,
+                mode.c_str(), procs, best, 1000.0 / best, bestCpu);
     return 0;
 }

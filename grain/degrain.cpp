@@ -264,14 +264,13 @@ P* Px(unsigned char* base, int rowBytes, int x, int y) {
     return reinterpret_cast<P*>(base + (size_t)y * rowBytes + (size_t)x * sizeof(P));
 }
 
-// The edge map and the four smoothing passes of one image (a frame area or the rows of one
-// field): E, O, F and S at the region's first pixel, all with one stride.
+// The smoothing of one image (a frame area or the rows of one field) whose edge map stands in
+// O: the edge map into E, the front F into S, both passes at once; all at the region's first
+// pixel, all with one stride. (The output buffer takes the blend afterwards.)
 template <class P>
 void Smooth(P* e, P* o, P* f, P* s, int stride, const rgbcomplex_t* k, int w, int h) {
-    pipConvRows(e, stride, o, stride, k, w, h);
-    pipConvColumns(o, stride, e, stride, k, w, h);
-    pipConvRows(f, stride, o, stride, k, w, h);
-    pipConvColumns(o, stride, s, stride, k, w, h);
+    pipSmooth(o, stride, e, stride, k, w, h);
+    pipSmooth(f, stride, s, stride, k, w, h);
 }
 
 template <class P>
@@ -283,7 +282,7 @@ void Passes(DeGrainNode& n, int x1, int y1, int x2, int y2) {
     P* S = Px<P>(n.smoothBuffer, rb, x1, y1);
     P* O = reinterpret_cast<P*>(n.outputBuffer);
     if (!n.fieldMode.value) {
-        pipSobel(front, rb, E, rb, x1, y1, x2, y2, n.frameWidth, n.frameHeight);
+        pipSobel(front, rb, O, rb, x1, y1, x2, y2, n.frameWidth, n.frameHeight);
         Smooth(E, O, F, S, rb, n.kernelSpectrum, w, h);
         return;
     }
@@ -295,7 +294,9 @@ void Passes(DeGrainNode& n, int x1, int y1, int x2, int y2) {
         const int r2 = (y2 - fld) >= 0 ? (y2 - fld) / 2 : -1;
         if (r1 > r2 || fieldHeight < 2) continue;
         P* image = Px<P>(n.frontBuffer, rb, 0, fld);
-        P* dst = Px<P>(n.edgeBuffer, rb, x1, 2 * r1 + fld);
+        // Into the output buffer's row of the smoothing's images: its origin for the field of
+        // the area's first row, one row on for the other.
+        P* dst = Px<P>(n.outputBuffer, rb, 0, 2 * r1 + fld - y1);
         pipSobel(image, 2 * rb, dst, 2 * rb, x1, r1, x2, r2, n.frameWidth, fieldHeight);
     }
     const int first = (h + 1) / 2, second = h / 2;

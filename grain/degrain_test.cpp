@@ -130,6 +130,27 @@ TEST(DeGrainKernels, NormalisedBlend) {
         pipMultLut(&f, 3, &s, 3, &e, 3, &o, 4, lut, lut, lut, 1, 1);
         EXPECT_EQ(o.r, c.out) << c.F << " " << c.S << " " << c.L;
     }
+    // Whole rows (the processor's eight-sample path and the tail), every channel its own table,
+    // weights above 255 counting as 255.
+    std::mt19937 gen(11);
+    const int w = 37, h = 64; // enough samples to meet every rounding boundary
+    std::vector<IpRGB8_s> F(w * h), S(w * h), E(w * h), O(w * h);
+    for (auto* v : {&F, &S, &E})
+        for (auto& p : *v)
+            p = {(uint8_t)gen(), (uint8_t)gen(), (uint8_t)gen()};
+    unsigned tables[3][256];
+    for (auto& t : tables)
+        for (unsigned& l : t)
+            l = gen() % 300;
+    pipMultLut(F.data(), w * 3, S.data(), w * 3, E.data(), w * 3, O.data(), w * 3, tables[0],
+               tables[1], tables[2], w, h);
+    for (int i = 0; i < w * h; i++)
+        for (int c = 0; c < 3; c++) {
+            auto ch = [c](const IpRGB8_s& p) { return c == 0 ? p.r : c == 1 ? p.g : p.b; };
+            const unsigned L = std::min(tables[c][ch(E[i])], 255u);
+            ASSERT_EQ(ch(O[i]), (L * ch(F[i]) + (255 - L) * ch(S[i]) + 127) / 255) << i << " " << c;
+        }
+
     IpRGB12_s f{0xFFFF, 0, 0}, s{0xFFFF, 0, 0}, e{}, o{};
     std::vector<unsigned> lut(4096, 4095);
     pipMultLut(&f, 6, &s, 6, &e, 6, &o, 8, lut.data(), lut.data(), lut.data(), 1, 1);
@@ -165,6 +186,9 @@ TEST(DeGrainKernels, OddRowsAndColumnsAndSmallRegions) {
             pipConvColumns(src.data(), w * 3, dst.data(), w * 3, k, w, h);
             for (const auto& p : dst)
                 ASSERT_EQ(p.b, 200) << w << "x" << h;
+            pipSmooth(src.data(), w * 3, dst.data(), w * 3, k, w, h);
+            for (const auto& p : dst)
+                ASSERT_EQ(p.r, 77) << w << "x" << h;
         }
     // The last of an odd count of rows is smoothed alone: the same as its own pair.
     std::mt19937 gen(5);

@@ -1,11 +1,15 @@
-// Grain removal kernels: edge map, FFT smoothing passes and the blend.
+// Grain removal kernels: the edge map and the blend (the smoothing passes are degrainsmooth).
 #include "grain/degrainkernels.h"
+
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <type_traits>
 
-#include "dsp/ipfftconv.h"
 #include "grain/grainsplit.h"
 
 namespace {
@@ -16,14 +20,6 @@ T* At(T* p, std::ptrdiff_t bytes) {
     return reinterpret_cast<T*>(reinterpret_cast<char*>(const_cast<U*>(p)) + bytes);
 }
 
-inline int Reflect(int j, int n) {
-    if (n == 1) return 0;
-    const int p = 2 * (n - 1);
-    j %= p;
-    if (j < 0) j += p;
-    return j < n ? j : p - j;
-}
-
 template <class P>
 constexpr int Max() {
     return sizeof(P) == 3 ? 255 : 65535;
@@ -31,28 +27,42 @@ constexpr int Max() {
 
 // ---- Edge map ----
 
+// One row of the area: samples of columns x1 to x2 from the row, the rows above and below (the
+// mirrored neighbours at the image's borders), saturated sums of the two differences. The
+// samples of a pixel's neighbours are 3 samples away, so the inner columns run as one plain
+// loop over samples that the compiler vectorises; the border columns pick their mirrors.
+template <class P>
+void SobelRow(const P* row, const P* above, const P* below, P* d, int x1, int x2, int width) {
+    using S = std::conditional_t<sizeof(P) == 3, uint8_t, uint16_t>;
+    constexpr int M = Max<P>();
+    const S* r = reinterpret_cast<const S*>(row);
+    const S* a = reinterpret_cast<const S*>(above);
+    const S* b = reinterpret_cast<const S*>(below);
+    S* o = reinterpret_cast<S*>(d) - 3 * x1;
+    auto pixel = [&](int x, int xl, int xr) {
+        for (int c = 0; c < 3; c++) {
+            const int v = std::abs((int)r[3 * xr + c] - (int)r[3 * xl + c]) +
+                          std::abs((int)b[3 * x + c] - (int)a[3 * x + c]);
+            o[3 * x + c] = (S)(v > M ? M : v);
+        }
+    };
+    const int inFrom = std::max(x1, 1), inTo = std::min(x2, width - 2); // inner columns
+    if (x1 < inFrom) pixel(x1, x1 + 1, x1 + 1);
+    for (int i = 3 * inFrom; i < 3 * (inTo + 1); i++) {
+        const int v = std::abs((int)r[i + 3] - (int)r[i - 3]) + std::abs((int)b[i] - (int)a[i]);
+        o[i] = (S)(v > M ? M : v);
+    }
+    if (x2 > inTo && x2 >= inFrom) pixel(x2, x2 - 1, x2 - 1);
+}
+
 template <class P>
 void SobelRows(const P* src, int srcStride, P* dst, int dstStride, int x1, int x2, int y1,
                int first, int count, int width, int height) {
-    constexpr int M = Max<P>();
     for (int y = first; y < first + count; y++) {
         const int ya = y > 0 ? y - 1 : y + 1, yb = y < height - 1 ? y + 1 : y - 1;
-        const P* row = At(src, (std::ptrdiff_t)y * srcStride);
-        const P* above = At(src, (std::ptrdiff_t)ya * srcStride);
-        const P* below = At(src, (std::ptrdiff_t)yb * srcStride);
-        P* d = At(dst, (std::ptrdiff_t)(y - y1) * dstStride);
-        for (int x = x1; x <= x2; x++) {
-            const int xl = x > 0 ? x - 1 : x + 1, xr = x < width - 1 ? x + 1 : x - 1;
-            auto e = [&](auto P::*c) {
-                const int v = std::abs((int)(row[xr].*c) - (int)(row[xl].*c)) +
-                              std::abs((int)(below[x].*c) - (int)(above[x].*c));
-                return v > M ? M : v;
-            };
-            P& o = d[x - x1];
-            o.r = (decltype(o.r))e(&P::r);
-            o.g = (decltype(o.g))e(&P::g);
-            o.b = (decltype(o.b))e(&P::b);
-        }
+        SobelRow(At(src, (std::ptrdiff_t)y * srcStride), At(src, (std::ptrdiff_t)ya * srcStride),
+                 At(src, (std::ptrdiff_t)yb * srcStride),
+                 At(dst, (std::ptrdiff_t)(y - y1) * dstStride), x1, x2, width);
     }
 }
 
@@ -65,124 +75,14 @@ void Sobel(const P* src, int srcStride, P* dst, int dstStride, int x1, int y1, i
     });
 }
 
-// ---- Smoothing ----
-
-constexpr int kHalf = DEGRAIN_TAPS / 2;
-constexpr int kRight = DEGRAIN_FFT - kHalf - 1; // the most samples read after a line
-
-// Margins of a line of n samples at `step` bytes mirrored about its end samples.
-template <class P>
-void Mirror(const P* line, int step, int n, P* left, P* right) {
-    for (int j = 1; j <= kHalf; j++)
-        left[j - 1] = *At(line, (std::ptrdiff_t)Reflect(-j, n) * step);
-    for (int j = 1; j <= kRight; j++)
-        right[j - 1] = *At(line, (std::ptrdiff_t)Reflect(n - 1 + j, n) * step);
-}
-
-template <class P>
-void ConvRowsSpan(const P* src, int srcStride, P* dst, int dstStride, const rgbcomplex_t* spectrum,
-                  int width, int first, int count) {
-    const int s = (int)sizeof(P);
-    P la[kHalf], ra[kRight], lb[kHalf], rb[kRight];
-    for (int y = first; y < first + count; y += 2) {
-        const int yb = y + 1 < first + count ? y + 1 : y;
-        const P* a = At(src, (std::ptrdiff_t)y * srcStride);
-        const P* b = At(src, (std::ptrdiff_t)yb * srcStride);
-        Mirror(a, s, width, la, ra);
-        Mirror(b, s, width, lb, rb);
-        ipFFTConv2(a, la, ra, b, lb, rb, s, s, s, 0.0f, spectrum, DEGRAIN_TAPS, nullptr,
-                   DEGRAIN_FFT, At(dst, (std::ptrdiff_t)y * dstStride),
-                   At(dst, (std::ptrdiff_t)yb * dstStride), s, (unsigned)width);
-    }
-}
-
-template <class P>
-void ConvRows(const P* src, int srcStride, P* dst, int dstStride, const rgbcomplex_t* spectrum,
-              int width, int rows) {
-    if (width < 1 || rows < 1) return;
-    // Spans of even rows keep every row with the partner an unsplit pass gives it.
-    GrainSplit(rows, 3, 2, [=](int first, int count) {
-        ConvRowsSpan(src, srcStride, dst, dstStride, spectrum, width, first, count);
-    });
-}
-
-// A band [first, first + count) of the region's rows: real rows across its inner borders,
-// mirrors of the whole region at its top and bottom.
-template <class P>
-void ConvColumnsBand(const P* src, int srcStride, P* dst, int dstStride,
-                     const rgbcomplex_t* spectrum, int width, int rows, int first, int count) {
-    const int s = (int)sizeof(P);
-    P la[kHalf], ra[kRight], lb[kHalf], rb[kRight];
-    const bool top = first == 0, bottom = first + count == rows;
-    for (int x = 0; x < width; x += 2) {
-        const int xb = x + 1 < width ? x + 1 : x;
-        const P* colA = At(src, (std::ptrdiff_t)x * s);
-        const P* colB = At(src, (std::ptrdiff_t)xb * s);
-        Mirror(colA, srcStride, rows, la, ra);
-        Mirror(colB, srcStride, rows, lb, rb);
-        const P* a = At(colA, (std::ptrdiff_t)first * srcStride);
-        const P* b = At(colB, (std::ptrdiff_t)first * srcStride);
-        const P* leftA = top ? la : At(a, -(std::ptrdiff_t)srcStride);
-        const P* leftB = top ? lb : At(b, -(std::ptrdiff_t)srcStride);
-        const P* rightA = bottom ? ra : At(a, (std::ptrdiff_t)count * srcStride);
-        const P* rightB = bottom ? rb : At(b, (std::ptrdiff_t)count * srcStride);
-        // Margins from the mirror arrays step forward through them; real rows step away from
-        // the band.
-        if (top == bottom) {
-            if (top) {
-                ipFFTConv2(a, leftA, rightA, b, leftB, rightB, srcStride, s, s, 0.0f, spectrum,
-                           DEGRAIN_TAPS, nullptr, DEGRAIN_FFT,
-                           At(dst, (std::ptrdiff_t)x * s + (std::ptrdiff_t)first * dstStride),
-                           At(dst, (std::ptrdiff_t)xb * s + (std::ptrdiff_t)first * dstStride),
-                           dstStride, (unsigned)count);
-                continue;
-            }
-            ipFFTConv2(a, leftA, rightA, b, leftB, rightB, srcStride, -srcStride, srcStride, 0.0f,
-                       spectrum, DEGRAIN_TAPS, nullptr, DEGRAIN_FFT,
-                       At(dst, (std::ptrdiff_t)x * s + (std::ptrdiff_t)first * dstStride),
-                       At(dst, (std::ptrdiff_t)xb * s + (std::ptrdiff_t)first * dstStride),
-                       dstStride, (unsigned)count);
-            continue;
-        }
-        // One side mirrored, the other real: the two margins need steps of their own kinds, so
-        // the real side is copied out too (16 rows at most are read on it).
-        P ra2[kRight], rb2[kRight], la2[kHalf], lb2[kHalf];
-        if (top) {
-            // A band of a multiple of 16 rows reads 8 rows below it; the rest stays unread.
-            const int below = std::min(kRight, rows - first - count);
-            for (int j = 0; j < kRight; j++) {
-                const int k = std::min(j, below - 1);
-                ra2[j] = *At(rightA, (std::ptrdiff_t)k * srcStride);
-                rb2[j] = *At(rightB, (std::ptrdiff_t)k * srcStride);
-            }
-            rightA = ra2;
-            rightB = rb2;
-        } else {
-            for (int j = 0; j < kHalf; j++) {
-                la2[j] = *At(leftA, -(std::ptrdiff_t)j * srcStride);
-                lb2[j] = *At(leftB, -(std::ptrdiff_t)j * srcStride);
-            }
-            leftA = la2;
-            leftB = lb2;
-        }
-        ipFFTConv2(a, leftA, rightA, b, leftB, rightB, srcStride, s, s, 0.0f, spectrum,
-                   DEGRAIN_TAPS, nullptr, DEGRAIN_FFT,
-                   At(dst, (std::ptrdiff_t)x * s + (std::ptrdiff_t)first * dstStride),
-                   At(dst, (std::ptrdiff_t)xb * s + (std::ptrdiff_t)first * dstStride), dstStride,
-                   (unsigned)count);
-    }
-}
-
-template <class P>
-void ConvColumns(const P* src, int srcStride, P* dst, int dstStride, const rgbcomplex_t* spectrum,
-                 int width, int rows) {
-    if (width < 1 || rows < 1) return;
-    GrainSplit(rows, DEGRAIN_COLUMN_BAND, DEGRAIN_COLUMN_BAND, [=](int first, int count) {
-        ConvColumnsBand(src, srcStride, dst, dstStride, spectrum, width, rows, first, count);
-    });
-}
-
 // ---- Blend ----
+
+// Weights above the maximum count as the maximum.
+template <int M>
+inline unsigned Mix(unsigned f, unsigned s, unsigned l) {
+    l = l < (unsigned)M ? l : (unsigned)M;
+    return (l * f + (M - l) * s + M / 2) / M;
+}
 
 template <class P, int M>
 void MultRows(const P* front, int fs, const P* smooth, int ss, const P* edges, int es, P* out,
@@ -195,7 +95,7 @@ void MultRows(const P* front, int fs, const P* smooth, int ss, const P* edges, i
         const P* e = At(edges, (std::ptrdiff_t)y * es);
         P* o = At(out, (std::ptrdiff_t)y * os);
         auto mix = [](unsigned fv, unsigned sv, unsigned l) {
-            const unsigned v = (l * fv + (M - l) * sv + M / 2) / M;
+            const unsigned v = Mix<M>(fv, sv, l);
             return M == 255 ? v : (v << 4) | (v >> 8);
         };
         for (int x = 0; x < width; x++) {
@@ -216,6 +116,76 @@ void MultLut(const P* front, int fs, const P* smooth, int ss, const P* edges, in
     });
 }
 
+// The 8-bit blend sixteen samples at a time where the processor has AVX2: each row's weights
+// looked up first (one block of the three tables, each channel's 256 after the other's, clamped
+// to 255), then L F + (255 - L) S + 127 in 16-bit lanes (at most 65152) divided by 255 as
+// (x + 1 + (x >> 8)) >> 8, exact over that range; the same integers as Mix.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+inline __m256i Bytes16(const uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// Samples [0, n) of a row, n a multiple of 16.
+void Blend8Avx2(const uint8_t* f, const uint8_t* s, const uint8_t* l, uint8_t* o, int n) {
+    const __m256i full = _mm256_set1_epi16(255), half = _mm256_set1_epi16(127),
+                  one = _mm256_set1_epi16(1);
+    for (int i = 0; i < n; i += 16) {
+        const __m256i L = Bytes16(l + i);
+        const __m256i x = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(L, Bytes16(f + i)),
+                             _mm256_mullo_epi16(_mm256_sub_epi16(full, L), Bytes16(s + i))),
+            half);
+        const __m256i q = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(x, one), _mm256_srli_epi16(x, 8)), 8);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(q, q), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm256_castsi256_si128(packed));
+    }
+}
+
+#pragma GCC pop_options
+
+const bool kBlendAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+void MultLut8(const IpRGB8_s* front, int fs, const IpRGB8_s* smooth, int ss, const IpRGB8_s* edges,
+              int es, IpRGB8_s* out, int os, const unsigned* lr, const unsigned* lg,
+              const unsigned* lb, int width, int rows) {
+    if (width < 1 || rows < 1) return;
+    if (!kBlendAvx2) {
+        MultLut<IpRGB8_s, 255>(front, fs, smooth, ss, edges, es, out, os, lr, lg, lb, width, rows);
+        return;
+    }
+    uint8_t table[3][256];
+    for (int i = 0; i < 256; i++) {
+        table[0][i] = (uint8_t)std::min(lr[i], 255u);
+        table[1][i] = (uint8_t)std::min(lg[i], 255u);
+        table[2][i] = (uint8_t)std::min(lb[i], 255u);
+    }
+    const int n = 3 * width, whole = n / 16 * 16;
+    GrainSplit(rows, 1, 1, [=, &table](int first, int count) {
+        std::unique_ptr<uint8_t[]> weights(new uint8_t[(size_t)n]);
+        uint8_t* l = weights.get();
+        for (int y = first; y < first + count; y++) {
+            const auto* f = reinterpret_cast<const uint8_t*>(At(front, (std::ptrdiff_t)y * fs));
+            const auto* s = reinterpret_cast<const uint8_t*>(At(smooth, (std::ptrdiff_t)y * ss));
+            const auto* e = reinterpret_cast<const uint8_t*>(At(edges, (std::ptrdiff_t)y * es));
+            auto* o = reinterpret_cast<uint8_t*>(At(out, (std::ptrdiff_t)y * os));
+            for (int i = 0; i < n; i += 3) {
+                l[i] = table[0][e[i]];
+                l[i + 1] = table[1][e[i + 1]];
+                l[i + 2] = table[2][e[i + 2]];
+            }
+            Blend8Avx2(f, s, l, o, whole);
+            for (int i = whole; i < n; i++)
+                o[i] = (uint8_t)Mix<255>(f[i], s[i], l[i]);
+        }
+    });
+}
+
 } // namespace
 
 void pipSobel(const IpRGB8_s* src, int srcStride, IpRGB8_s* dst, int dstStride, int x1, int y1,
@@ -226,28 +196,12 @@ void pipSobel(const IpRGB16_s* src, int srcStride, IpRGB16_s* dst, int dstStride
               int x2, int y2, int width, int height) {
     Sobel(src, srcStride, dst, dstStride, x1, y1, x2, y2, width, height);
 }
-void pipConvRows(const IpRGB8_s* src, int srcStride, IpRGB8_s* dst, int dstStride,
-                 const rgbcomplex_t* spectrum, int width, int rows) {
-    ConvRows(src, srcStride, dst, dstStride, spectrum, width, rows);
-}
-void pipConvRows(const IpRGB16_s* src, int srcStride, IpRGB16_s* dst, int dstStride,
-                 const rgbcomplex_t* spectrum, int width, int rows) {
-    ConvRows(src, srcStride, dst, dstStride, spectrum, width, rows);
-}
-void pipConvColumns(const IpRGB8_s* src, int srcStride, IpRGB8_s* dst, int dstStride,
-                    const rgbcomplex_t* spectrum, int width, int rows) {
-    ConvColumns(src, srcStride, dst, dstStride, spectrum, width, rows);
-}
-void pipConvColumns(const IpRGB16_s* src, int srcStride, IpRGB16_s* dst, int dstStride,
-                    const rgbcomplex_t* spectrum, int width, int rows) {
-    ConvColumns(src, srcStride, dst, dstStride, spectrum, width, rows);
-}
 void pipMultLut(const IpRGB8_s* front, int frontStride, const IpRGB8_s* smooth, int smoothStride,
                 const IpRGB8_s* edges, int edgeStride, IpRGB8_s* out, int outStride,
                 const unsigned* redLut, const unsigned* greenLut, const unsigned* blueLut,
                 int width, int rows) {
-    MultLut<IpRGB8_s, 255>(front, frontStride, smooth, smoothStride, edges, edgeStride, out,
-                           outStride, redLut, greenLut, blueLut, width, rows);
+    MultLut8(front, frontStride, smooth, smoothStride, edges, edgeStride, out, outStride, redLut,
+             greenLut, blueLut, width, rows);
 }
 void pipMultLut(const IpRGB12_s* front, int frontStride, const IpRGB12_s* smooth, int smoothStride,
                 const IpRGB12_s* edges, int edgeStride, IpRGB12_s* out, int outStride,

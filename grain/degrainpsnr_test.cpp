@@ -251,7 +251,10 @@ protected:
 // The settings of the removal node, the best of radii 10 to 100 and gains 0 to 100 on this clip
 // (the node's defaults, radius and gain 0, leave the front as it is): a Gaussian of x = 1.6
 // (sigma 1.13 pixels), the front kept from a smoothed edge strength of 26 on. The gains they
-// give are frozen below: 4.8 dB on the synthesised grain, 2.0 dB on numpy's finer grain.
+// give are frozen below: 4.8 dB on the synthesised grain, 2.0 dB on numpy's finer grain. On that
+// grain no setting in range gives more than 2.7 dB (radius 30): flat areas gain 4.4 dB, but a
+// pixel a few pixels from an edge takes the edge's blur from the smoothed front while its
+// smoothed edge strength is already below what keeps the front (bench/grain-removal-sweep.py).
 constexpr float kRadius = 20, kGain = 100;
 constexpr double kGainOurs = 4.0, kGainNumpy = 1.5;
 

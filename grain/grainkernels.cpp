@@ -32,15 +32,6 @@ void LcgJump(uint64_t k, uint32_t* a, uint32_t* c) {
     *c = rc;
 }
 
-// The sample at index j of a line of n samples mirrored about its end samples, repeatedly.
-inline int Reflect(int j, int n) {
-    if (n == 1) return 0;
-    const int p = 2 * (n - 1);
-    j %= p;
-    if (j < 0) j += p;
-    return j < n ? j : p - j;
-}
-
 } // namespace
 
 void pipNoise(uint8_t* plane, int pixelStep, int rowStride, int x1, int y1, int x2, int y2,
@@ -72,7 +63,7 @@ void ipGrainFilterLine(const uint8_t* src, int step, uint8_t* dst, int dstStep, 
     const int m = GRAIN_FILTER_BAND_ROWS;
     uint8_t line[m + 16], out[m];
     for (int j = -8; j < m + 8; j++)
-        line[j + 8] = src[(std::ptrdiff_t)Reflect(j, n) * step];
+        line[j + 8] = src[(std::ptrdiff_t)GrainMirror(j, n) * step];
     ipFastConv8(line + 8, line + 7, line + 8 + m, 1, -1, 1, a, b, c, bias, out, 1, m);
     for (int i = 0; i < n; i++)
         dst[(std::ptrdiff_t)i * dstStep] = out[i];

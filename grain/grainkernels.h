@@ -12,6 +12,16 @@
 
 #include "dsp/rgbcomplex.h"
 
+// The sample at index j of a line of n samples mirrored about its end samples, repeatedly
+// (period 2n - 2), as the grain filters and the removal's smoothing extend their lines.
+inline int GrainMirror(int j, int n) {
+    if (n == 1) return 0;
+    const int p = 2 * (n - 1);
+    j %= p;
+    if (j < 0) j += p;
+    return j < n ? j : p - j;
+}
+
 // Noise into one plane over the inclusive area: row y (counted from the plane's origin) starts
 // from the seed stepped y times by the minimal standard generator, pixel x from that row state
 // advanced four generator values per pixel, so any sub-area gives exactly the pixels of the
