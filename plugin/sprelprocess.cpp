@@ -52,8 +52,8 @@ uint8_t* Staging() {
     return buffer.data();
 }
 
-// The next frame of each input is read from the framestore while the plug-in works on the
-// current one, into the program's own memory (not the shared buffer the plug-in is reading);
+// The next frame of each input is read from the framestore while the plug-in still works on
+// the current one, into the program's own memory (not the shared buffer the plug-in is reading);
 // the copy into the shared buffer follows once the call has answered. Kept for one run only:
 // between runs the framestore's frames may be written again.
 struct ReadAhead {
@@ -274,7 +274,9 @@ void SprelProcessClips() {
                 SprelCallProcessSend();
                 try {
                     flush();
-                    if (j <= last) ReadInputsAhead(j);
+                    // Only while the plug-in still works: after its answer, reading now or
+                    // at the next frame costs the same, and sooner only crowds the caches.
+                    if (j <= last && SprelRunnerWorking()) ReadInputsAhead(j);
                 } catch (...) {
                     // The call under way is answered before the error goes on.
                     try {
