@@ -244,14 +244,15 @@ TEST_F(Plugins, APlugInThatGoesWrongPartWayLeavesTheProgramAndTheFramesMade) {
     }
 }
 
-// Input frames are read ahead while the plug-in works on the frame before. A run that ends on
-// an error on frame 3 has read frame 4 and never used it; after the source is written again, a
-// run from frame 4 on (and a whole one) gives the pictures the source holds now.
+// Input frames are read ahead while the plug-in works on the frame before (a slow one, so that
+// it is still at work). A run that ends on an error on frame 3 has read frame 4 and never used
+// it; after the source is written again, a run from frame 4 on (and a whole one) gives the
+// pictures the source holds now.
 TEST_F(Plugins, ARunAfterAnErrorReadsTheSourceAsItIsNow) {
     ClipRecord* source = ClipStoreForTest::MakeClip(0, 6, 90);
     Prepare("faulty", {source});
     SprelControlTable[1].record->value = 3;
-    SetText(0, "error");
+    SetText(0, "slow error");
     int number = 0;
     ErrorOf([] { SprelProcessClips(); }, &number);
     ASSERT_EQ(number, ERR_SPREL);
@@ -261,7 +262,7 @@ TEST_F(Plugins, ARunAfterAnErrorReadsTheSourceAsItIsNow) {
         WriteFrame(source->table[i].No, picture.data());
     }
     Prepare("faulty", {source});
-    SetText(0, "");
+    SetText(0, "slow");
     SprelInteractive = 1;
     SprelFrame.value = 5;
     SprelEndFrame.value = 6;
