@@ -37,6 +37,8 @@ extern "C" {
 }
 #endif
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -79,36 +81,64 @@ void SoftBrush() {
     PaintSetupBrushTexture();
 }
 
-void BM_DrawBrush(benchmark::State& state) {
+// The 8-bit canvas with the soft brush at a size, blending as the solid painter does; false
+// when there is no GL.
+bool DabCanvas(benchmark::State& state, int size) {
     static BenchGl gl;
-    if (!gl.ctx) return state.SkipWithError("no GL context");
+    if (!gl.ctx) {
+        state.SkipWithError("no GL context");
+        return false;
+    }
     ClrSetDepth(8, 0);
-    if (!PaintSurfaceOpen(SW, SH, 8)) return state.SkipWithError("no off-screen surface");
+    if (!PaintSurfaceOpen(SW, SH, 8)) {
+        state.SkipWithError("no off-screen surface");
+        return false;
+    }
     GraphicsMaxX = SW - 1, GraphicsMaxY = SH - 1;
     PaintScreen(0, 0);
     SoftBrush();
-    BrushSizeNumeric.value = int(state.range(0)) - 1;
+    BrushSizeNumeric.value = size - 1;
     PaintSetDrawBuffer(GL_FRONT);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    std::mt19937 rng(1);
-    const float colour[3] = {0.8f, 0.4f, 0.2f};
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; i++) {
-            PointerX = short(200 + rng() % 600), PointerY = short(200 + rng() % 600);
-            FloatPointerX = PointerX, FloatPointerY = PointerY;
-            DrawBrush(colour, 0, -1, nullptr);
-        }
-        glFinish();
-    }
+    return true;
+}
+
+void CloseDabCanvas() {
     glDisable(GL_BLEND);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
     PaintFreeBrushes();
     PaintSurfaceClose();
 }
-BENCHMARK(BM_DrawBrush)->Arg(11)->Arg(101)->Arg(301)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// One stroke's worth of dabs at random places, finished: in a run of dabs (texturing and the
+// alpha test set once) as the painters draw them, or each dab setting its own state.
+void DabBatch(std::mt19937& rng, bool run) {
+    static const float colour[3] = {0.8f, 0.4f, 0.2f};
+    if (run) PaintDabRunBegin();
+    for (int i = 0; i < kBatch; i++) {
+        PointerX = short(200 + rng() % 600), PointerY = short(200 + rng() % 600);
+        FloatPointerX = PointerX, FloatPointerY = PointerY;
+        DrawBrush(colour, 0, -1, nullptr);
+    }
+    if (run) PaintDabRunEnd();
+    glFinish();
+}
+
+void BM_DrawBrush(benchmark::State& state) {
+    if (!DabCanvas(state, int(state.range(0)))) return;
+    std::mt19937 rng(1);
+    for (auto _ : state)
+        DabBatch(rng, state.range(1) != 0);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
+    CloseDabCanvas();
+}
+BENCHMARK(BM_DrawBrush)
+    ->ArgsProduct({{11, 101, 301}, {0, 1}})
+    ->ArgNames({"size", "run"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 #ifdef ZINTH_HAVE_MYPAINT
 void BM_MyPaintDab(benchmark::State& state) {
@@ -129,6 +159,59 @@ void BM_MyPaintDab(benchmark::State& state) {
     mypaint_surface_unref(surface);
 }
 BENCHMARK(BM_MyPaintDab)->Arg(11)->Arg(101)->Arg(301)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The same batches alternating (dabs each setting their state, a run of dabs, libmypaint), so
+// the machine's load falls on all three alike: the medians of the time per dab and of each GL
+// way's ratio to libmypaint per round (goal at 101: not above 1).
+void BM_DabsInterleaved(benchmark::State& state) {
+    const int size = int(state.range(0));
+    if (!DabCanvas(state, size)) return;
+    MyPaintFixedTiledSurface* s = mypaint_fixed_tiled_surface_new(SW, SH);
+    MyPaintSurface* surface = mypaint_fixed_tiled_surface_interface(s);
+    std::mt19937 rng(1), peerRng(1);
+    auto now = [] {
+        return std::chrono::duration<double, std::micro>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    std::vector<double> each, run, peer, eachRatio, runRatio;
+    for (auto _ : state) {
+        double t = now();
+        DabBatch(rng, false);
+        const double e = (now() - t) / kBatch;
+        t = now();
+        DabBatch(rng, true);
+        const double r = (now() - t) / kBatch;
+        t = now();
+        mypaint_surface_begin_atomic(surface);
+        for (int i = 0; i < kBatch; i++)
+            mypaint_surface_draw_dab(surface, float(200 + peerRng() % 600),
+                                     float(200 + peerRng() % 600), float(size) / 2, 0.8f, 0.4f,
+                                     0.2f, 0.5f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+        MyPaintRectangle roi;
+        mypaint_surface_end_atomic(surface, &roi);
+        const double p = (now() - t) / kBatch;
+        each.push_back(e), run.push_back(r), peer.push_back(p);
+        eachRatio.push_back(e / p), runRatio.push_back(r / p);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["each_us"] = median(each);
+    state.counters["run_us"] = median(run);
+    state.counters["mypaint_us"] = median(peer);
+    state.counters["each_ratio"] = median(eachRatio);
+    state.counters["run_ratio"] = median(runRatio);
+    mypaint_surface_unref(surface);
+    CloseDabCanvas();
+}
+BENCHMARK(BM_DabsInterleaved)
+    ->Arg(11)
+    ->Arg(101)
+    ->Arg(301)
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
 #endif
 
 // ---- Preparation of one 2K tile set per reveal medium, beside memcpy of the frame ----

@@ -3,6 +3,7 @@
 #include "paint/paintdab.h"
 
 #include "base/message.h"
+#include "display/displayhooks.h"
 #include "display/pointer.h"
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
@@ -122,6 +123,21 @@ PaintColour ColourTarget(int16_t a, PaintColour c, int t) {
 float alphaReference = -1;
 int lastSize = 100, lastRate = 90;
 int rateCalls = 0;
+int runDepth = 0;     // nested runs of dabs
+bool stateOn = false; // texturing and the alpha test left on by a dab of the run
+
+// Texturing with the current brush and the alpha test, as every dab draws.
+void DabStateOn() {
+    glAlphaFunc(GL_GREATER, alphaReference);
+    glEnable(GL_ALPHA_TEST);
+    glBindTexture(GL_TEXTURE_2D, PaintBrushTexture());
+    glEnable(GL_TEXTURE_2D);
+}
+
+void DabStateOff() {
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_ALPHA_TEST);
+}
 
 BrushEvaluator Pick(int* source, const char* name) {
     if (*source < 0 || *source >= PAINT_EVAL_SOURCES) {
@@ -273,6 +289,41 @@ int PaintDabRateCalls() {
     return rateCalls;
 }
 
+namespace {
+// While a run is on, the display layer's cursor function (which the pen flow calls between
+// dabs) first puts the dab state back: whatever it draws is drawn as outside a run.
+void (*runCursorFunction)() = nullptr;
+void CursorFunctionInRun() {
+    PaintDabRunPause();
+    if (runCursorFunction) runCursorFunction();
+}
+} // namespace
+
+void PaintDabRunBegin() {
+    if (runDepth++ > 0) return;
+    runCursorFunction = displayHooks.cursorFunction;
+    displayHooks.cursorFunction = CursorFunctionInRun;
+}
+
+void PaintDabRunPause() {
+    if (!stateOn) return;
+    DabStateOff();
+    stateOn = false;
+}
+
+void PaintDabRunEnd() {
+    if (runDepth == 0) return;
+    if (--runDepth > 0) return;
+    PaintDabRunPause();
+    if (displayHooks.cursorFunction == CursorFunctionInRun)
+        displayHooks.cursorFunction = runCursorFunction;
+    runCursorFunction = nullptr;
+}
+
+bool PaintDabStateOn() {
+    return stateOn;
+}
+
 void DrawBrush(const float colour[3], int clearAround, int tile, int rect[4]) {
     if (PaintBrush < 0 || PaintBrush >= BrushItemCount || !EvaluateBrushSize) return;
     if (alphaReference < 0) alphaReference = 1.0f / ClrGetLmt();
@@ -314,6 +365,7 @@ void DrawBrush(const float colour[3], int clearAround, int tile, int rect[4]) {
         lastSize = size, lastRate = rate;
     }
     if (clearAround) {
+        PaintDabRunPause(); // the clear is neither textured nor alpha tested
         const int s = int(size * 1.5f + 6);
         glColor4f(0, 0, 0, 0);
         glRecti(x - (s >> 1), y - (s >> 1), x - (s >> 1) + s, y - (s >> 1) + s);
@@ -327,17 +379,20 @@ void DrawBrush(const float colour[3], int clearAround, int tile, int rect[4]) {
         glRotatef(angle, 0, 0, 1);
         glRotatef(roll, 1, 0, 0);
     }
-    glAlphaFunc(GL_GREATER, alphaReference);
-    glEnable(GL_ALPHA_TEST);
-    glBindTexture(GL_TEXTURE_2D, PaintBrushTexture());
-    glEnable(GL_TEXTURE_2D);
+    if (runDepth == 0) {
+        DabStateOn();
+    } else if (!stateOn) {
+        DabStateOn();
+        stateOn = true;
+    } else {
+        glBindTexture(GL_TEXTURE_2D, PaintBrushTexture()); // the same one: no state change
+    }
     glBegin(GL_POLYGON);
     glTexCoord2f(0, 0), glVertex2f(-0.5f, -0.5f);
     glTexCoord2f(1, 0), glVertex2f(0.5f, -0.5f);
     glTexCoord2f(1, 1), glVertex2f(0.5f, 0.5f);
     glTexCoord2f(0, 1), glVertex2f(-0.5f, 0.5f);
     glEnd();
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_ALPHA_TEST);
+    if (runDepth == 0) DabStateOff();
     glPopMatrix();
 }

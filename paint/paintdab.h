@@ -50,6 +50,23 @@ void p_updateBrushColourSource();
 // of 1.5 x size + 6 to (0, 0, 0, 0); rect (x1, y1, x2, y2, screen, inclusive) receives the dab's
 // square when given. Nothing is drawn without a brush.
 void DrawBrush(const float colour[3], int clearAround, int tile, int rect[4]);
+// A run of dabs: texturing with the brush and the alpha test stay on from one dab to the next
+// instead of being switched on and off around each (on a software renderer every switch costs a
+// new fragment pipeline, half of a small dab's time). Begin at the start of a stroke's dabs and
+// pause before any other drawing in between (pixel copies and draws are textured and alpha
+// tested too); the next dab of the run switches them on again. End puts them back off. Runs
+// nest; the outermost end ends the run. What a dab draws is the same inside a run as outside.
+// The display layer's cursor function pauses the run before it draws.
+void PaintDabRunBegin();
+void PaintDabRunPause();
+void PaintDabRunEnd();
+bool PaintDabStateOn(); // texturing and the alpha test are on for the run
+struct PaintDabRun {
+    PaintDabRun() { PaintDabRunBegin(); }
+    ~PaintDabRun() { PaintDabRunEnd(); }
+    PaintDabRun(const PaintDabRun&) = delete;
+    PaintDabRun& operator=(const PaintDabRun&) = delete;
+};
 // For the tests: forget the pair last handed to PaintSetRate (back to 100, 90) and count calls.
 void PaintDabResetRateCache();
 int PaintDabRateCalls();

@@ -2,6 +2,7 @@
 // the dab's documented cases, the colour sources, and the rate handed over only on change.
 #include "paint/paintgltest.h"
 
+#include "display/displayhooks.h"
 #include "display/pointer.h"
 #include "paint/paintbrushtest.h"
 #include "paint/paintdab.h"
@@ -9,6 +10,7 @@
 #include "paint/paintmem.h"
 
 #include <cmath>
+#include <random>
 #include <string>
 
 namespace {
@@ -254,7 +256,8 @@ TEST_P(PaintDab, JitterScattersUnderHalfItsValueAndRateGoesOverOnlyOnChange) {
         maxDx = std::max(maxDx, std::abs(cx - 300));
         maxDy = std::max(maxDy, std::abs(cy - 200));
     }
-    // (PaintFrand() - 0.5) x 100 lies in -50..49.99; truncated from a positive position, at most 50.
+    // (PaintFrand() - 0.5) x 100 lies in -50..49.99; truncated from a positive position, at
+    // most 50.
     EXPECT_LE(maxDx, 50);
     EXPECT_LE(maxDy, 50);
     EXPECT_GT(maxDx, 40);
@@ -360,6 +363,90 @@ TEST(PaintDabSpacing, SpacingAndSamplesOnALine) {
         EXPECT_LT(v, 1.0f);
         EXPECT_FLOAT_EQ(std::round(v * 10000) / 10000, v);
     }
+}
+
+// A run of dabs keeps texturing and the alpha test on between its dabs; what it draws must be
+// what the same dabs draw one by one, byte for byte:
+// upright and turned dabs, odd and even sizes, quarter-pixel pen positions, dabs that clear
+// around themselves, and a plain rectangle drawn between dabs after a pause. After the run the
+// GL state is as before it.
+TEST_P(PaintDab, ARunOfDabsDrawsWhatTheDabsDrawOneByOne) {
+    Canvas canvas(GetParam());
+    ASSERT_TRUE(canvas.ok);
+    PaintScreen(0, 0);
+    const int s = 32;
+    std::vector<int> values(s * s);
+    std::mt19937 rng(11);
+    for (int& v : values)
+        v = int(rng() % 256);
+    std::vector<int> map(BRUSH_PRESSURE_MAP_SIZE);
+    for (int i = 0; i < BRUSH_PRESSURE_MAP_SIZE; i++)
+        map[size_t(i)] = 60 + i;
+    struct Case {
+        int size;     // size value
+        bool turned;  // direction source on
+        int clear;    // every third dab clears around itself
+        bool between; // a rectangle between the dabs, after a pause
+    };
+    const Case cases[] = {
+        {0, false, 0, false},  {10, false, 0, false}, {100, false, 0, false}, {47, false, 0, false},
+        {100, true, 0, false}, {30, false, 1, false}, {60, false, 0, true},   {60, true, 1, true},
+    };
+    const Rect all{0, 0, GraphicsMaxX, GraphicsMaxY};
+    // A cursor drawn by the display layer's cursor function, which knows nothing of dabs.
+    void (*savedCursor)() = displayHooks.cursorFunction;
+    displayHooks.cursorFunction = [] {
+        glColor4f(0.8f, 0.8f, 0.1f, 0.7f);
+        glRecti(300, 250, 340, 262);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "size " << c.size << (c.turned ? " turned" : "")
+                     << (c.clear ? " clear" : "") << (c.between ? " between" : ""));
+        MakeTableBrush(s, values, map);
+        BrushSizeNumeric.value = c.size;
+        BrushDirectionSource = c.turned ? PAINT_SOURCE_DIRECTION : PAINT_SOURCE_OFF;
+        SetDrawBrushFunctions();
+        auto paint = [&](bool run) {
+            PaintSetDrawBuffer(GL_FRONT);
+            glClearColor(0.1f, 0.2f, 0.3f, 0.5f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            // Dabs that clear around themselves draw unblended, as the reveal's alpha dabs do.
+            if (!c.clear) glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            if (run) PaintDabRunBegin();
+            for (int i = 0; i < 12; i++) {
+                const float colour[3] = {0.9f, 0.1f * float(i % 7), 0.4f};
+                Pen(120 + 37 * i, 90 + 13 * i, 0.3f + 0.05f * float(i), short(30 * i));
+                FloatPointerX = float(PointerX) + 0.25f * float(i % 4);
+                FloatPointerY = float(PointerY) + 0.25f * float((i + 1) % 4);
+                DrawBrush(colour, c.clear && i % 3 == 0, -1, nullptr);
+                if (c.between && i % 4 == 1) {
+                    PaintDabRunPause();
+                    glColor4f(0.2f, 0.7f, 0.2f, 0.6f);
+                    glRecti(100 + 30 * i, 100, 130 + 30 * i, 140);
+                }
+                if (c.between && i % 4 == 3) displayHooks.cursorFunction(); // as the pen flow
+            }
+            if (run) {
+                EXPECT_EQ(PaintDabStateOn(), !c.between); // on after a dab, off after a cursor
+                PaintDabRunEnd();
+            }
+            EXPECT_FALSE(PaintDabStateOn());
+            EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+            EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
+            glDisable(GL_BLEND);
+            return Canvas::Read(GL_FRONT, all);
+        };
+        const auto alone = paint(false);
+        const auto inRun = paint(true);
+        ASSERT_EQ(alone.size(), inRun.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < alone.size(); i++)
+            differ += alone[i] != inRun[i];
+        EXPECT_EQ(differ, 0u);
+    }
+    displayHooks.cursorFunction = savedCursor;
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PaintDab, testing::Values(8, 16));

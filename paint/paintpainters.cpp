@@ -65,6 +65,7 @@ bool Meets(const Rect* canvas, const Rect* r) {
 
 void ShowTail(const PaintContext* c, const Rect* canvas, const Rect* r, PaintBuffer* t) {
     if (!Meets(canvas, r)) return;
+    PaintDabRunPause();
     Rect v = *r;
     clipRect(&v, canvas);
     glDisable(GL_BLEND);
@@ -190,23 +191,26 @@ void PaintSolidOpaqueStroke(const PaintContext* c, const Rect* canvas) {
     glColorMask(1, 1, 1, 0);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_BLEND);
-    DabLoop([&] {
-        int q[4];
-        DrawBrush(colour, 0, -1, q);
-        Rect r{q[0], q[1], q[2], q[3]};
-        if (both) {
-            PaintSetDrawBuffer(GL_BACK);
-            glColorMask(1, 0, 0, 0);
-            DrawBrush(maskColour, 0, -1, nullptr);
-            PaintSetDrawBuffer(GL_FRONT);
-            glColorMask(1, 1, 1, 0);
-        }
-        if (show && Meets(canvas, &r)) {
-            ShowTail(c, canvas, &r, t.b);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glEnable(GL_BLEND);
-        }
-    });
+    {
+        PaintDabRun run; // only dabs between the dabs, but for the tail that pauses it
+        DabLoop([&] {
+            int q[4];
+            DrawBrush(colour, 0, -1, q);
+            Rect r{q[0], q[1], q[2], q[3]};
+            if (both) {
+                PaintSetDrawBuffer(GL_BACK);
+                glColorMask(1, 0, 0, 0);
+                DrawBrush(maskColour, 0, -1, nullptr);
+                PaintSetDrawBuffer(GL_FRONT);
+                glColorMask(1, 1, 1, 0);
+            }
+            if (show && Meets(canvas, &r)) {
+                ShowTail(c, canvas, &r, t.b);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                glEnable(GL_BLEND);
+            }
+        });
+    }
     glDisable(GL_BLEND);
     glPopAttrib();
 }
@@ -477,6 +481,7 @@ void PaintPaletteImpressionStroke(const PaintContext*, const Rect* canvas) {
     PaintSetDrawBuffer(GL_FRONT);
     PaintSetReadBuffer(GL_BACK);
     PaintScissor(canvas);
+    PaintDabRunBegin(); // a pixel read between the dabs: reads are neither textured nor tested
     int px = 0, py = 0;
     while (PointerFlowFunction()) {
         if (!PaintCheckApplyBrush(PaintContAirbrush, PaintContAirbrushDeltaTime, PointerX, PointerY,
@@ -500,5 +505,6 @@ void PaintPaletteImpressionStroke(const PaintContext*, const Rect* canvas) {
         DrawBrush(colour, 0, -1, nullptr);
         glDisable(GL_BLEND);
     }
+    PaintDabRunEnd(); // before the attributes come back
     glPopAttrib();
 }

@@ -127,6 +127,9 @@ void SprelCallProcessSend();
 void* SprelCallProcessWait();
 // Which shared frame buffer p is (-1 none), and the one the program is still writing out, which
 // the plug-in is not offered until it is told otherwise (-1 none).
+// True while the call sent last runs in the runner with nothing yet to say (no answer, no
+// request waiting): time the program may spend on other work.
+bool SprelRunnerWorking();
 int SprelBufferIndex(const void* p);
 void SprelSetWriting(int index);
 // While held, the frame buffers stay mapped after the runner ends (a crash during a call), so a

@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "base/message.h"
 #include "channel/channel.h"
+#include "frames/frameio.h"
 #include "frames/framesinit.h"
 #include "framestore/framerefs.h"
 #include "menu/menu.h"
@@ -241,6 +242,41 @@ TEST_F(Plugins, APlugInThatGoesWrongPartWayLeavesTheProgramAndTheFramesMade) {
         SprelProcessClips();
         EXPECT_EQ(DestinationClipPtr->Frames, 6);
     }
+}
+
+// Input frames are read ahead while the plug-in works on the frame before (a slow one, so that
+// it is still at work). A run that ends on an error on frame 3 has read frame 4 and never used
+// it; after the source is written again, a run from frame 4 on (and a whole one) gives the
+// pictures the source holds now.
+TEST_F(Plugins, ARunAfterAnErrorReadsTheSourceAsItIsNow) {
+    ClipRecord* source = ClipStoreForTest::MakeClip(0, 6, 90);
+    Prepare("faulty", {source});
+    SprelControlTable[1].record->value = 3;
+    SetText(0, "slow error");
+    int number = 0;
+    ErrorOf([] { SprelProcessClips(); }, &number);
+    ASSERT_EQ(number, ERR_SPREL);
+    std::vector<uint8_t> picture(FrameBufferSize);
+    for (int i = 0; i < 6; i++) {
+        std::fill(picture.begin(), picture.end(), uint8_t(7 + 31 * i));
+        WriteFrame(source->table[i].No, picture.data());
+    }
+    Prepare("faulty", {source});
+    SetText(0, "slow");
+    SprelInteractive = 1;
+    SprelFrame.value = 5;
+    SprelEndFrame.value = 6;
+    Run([] { SprelProcessClips(); });
+    ASSERT_EQ(DestinationClipPtr->Frames, 2);
+    for (int i = 0; i < 2; i++)
+        EXPECT_TRUE(Same(Read(DestinationClipPtr, i), Read(source, 4 + i))) << i;
+    SprelInteractive = 0;
+    SprelFrame.value = 1;
+    Prepare("faulty", {source});
+    Run([] { SprelProcessClips(); });
+    ASSERT_EQ(DestinationClipPtr->Frames, 6);
+    for (int i = 0; i < 6; i++)
+        EXPECT_TRUE(Same(Read(DestinationClipPtr, i), Read(source, i))) << i;
 }
 
 // Loading: the list file's slots, the unchanged reload, the refused files with their texts.

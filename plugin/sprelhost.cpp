@@ -629,6 +629,12 @@ void* SprelCallProcessWait() {
     return ResultPointer(Checked(Wait()));
 }
 
+bool SprelRunnerWorking() {
+    if (!R.shared) return false;
+    pollfd p{R.sock, POLLIN, 0};
+    return poll(&p, 1, 0) == 0;
+}
+
 int SprelBufferIndex(const void* p) {
     if (!R.shared || !p) return -1;
     const char* base = static_cast<const char*>(SprelBuffer(0));

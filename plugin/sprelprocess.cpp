@@ -44,14 +44,56 @@ int SameFlag = 0;
 // Frames go between the framestore and the shared buffers through the program's own memory:
 // a direct transfer into or out of the shared mapping (shared memory, in small pages only) costs
 // several times the one copy (measured 1.3 ms more a PAL frame read, 1.9 ms more written, against
-// 0.1 ms for a copy), so the copies stay and the writes overlap the plug-in's work instead.
+// 0.1 ms for a copy), so the copies stay and the reads and writes overlap the plug-in's work
+// instead.
 uint8_t* Staging() {
     static std::vector<uint8_t> buffer;
     if (buffer.size() < FrameBufferSize) buffer.assign(FrameBufferSize, 0);
     return buffer.data();
 }
 
-void ReadShared(int frame, void* shared) {
+// The next frame of each input is read from the framestore while the plug-in still works on
+// the current one, into the program's own memory (not the shared buffer the plug-in is reading);
+// the copy into the shared buffer follows once the call has answered. Kept for one run only:
+// between runs the framestore's frames may be written again.
+struct ReadAhead {
+    int frame = -1;
+    std::vector<uint8_t> bytes;
+};
+std::vector<ReadAhead> Ahead;
+
+void ForgetReadAhead() {
+    for (ReadAhead& a : Ahead)
+        a.frame = -1;
+}
+
+// The framestore frame input i shows at clip entry index (-1 for none).
+int InputFrame(int i, int index) {
+    const ClipRecord* c = SprelClipPtrs[i];
+    if (!c || c->Frames <= 0) return -1;
+    const int entry = std::min(index, int(c->Frames) - 1);
+    return c->table[std::max(entry, 0)].No;
+}
+
+void ReadInputsAhead(int index) {
+    if (Ahead.size() < size_t(SprelMaxClips)) Ahead.resize(size_t(SprelMaxClips));
+    for (int i = 0; i < SprelClipCount && i < SprelMaxClips; i++) {
+        const int frame = InputFrame(i, index);
+        ReadAhead& a = Ahead[size_t(i)];
+        if (frame < 0 || frame == SprelCurrentFrame[i] || frame == a.frame) continue;
+        if (a.bytes.size() < FrameBufferSize) a.bytes.assign(FrameBufferSize, 0);
+        a.frame = -1; // a read that fails leaves nothing behind
+        ReadFrame(frame, a.bytes.data());
+        a.frame = frame;
+    }
+}
+
+void ReadShared(int i, int frame, void* shared) {
+    if (size_t(i) < Ahead.size() && Ahead[size_t(i)].frame == frame) {
+        std::memcpy(shared, Ahead[size_t(i)].bytes.data(), FrameByteSize);
+        Ahead[size_t(i)].frame = -1;
+        return;
+    }
     ReadFrame(frame, Staging());
     std::memcpy(shared, Staging(), FrameByteSize);
 }
@@ -148,12 +190,9 @@ void SprelReadClipList() {
 void SprelReadInputs(int index) {
     SprelInputsChanged = 0;
     for (int i = 0; i < SprelClipCount && i < SprelMaxClips; i++) {
-        ClipRecord* c = SprelClipPtrs[i];
-        if (!c || c->Frames <= 0) continue;
-        const int entry = std::min(index, int(c->Frames) - 1);
-        const int frame = c->table[std::max(entry, 0)].No;
-        if (frame == SprelCurrentFrame[i]) continue;
-        ReadShared(frame, SprelBuffer(i));
+        const int frame = InputFrame(i, index);
+        if (frame < 0 || frame == SprelCurrentFrame[i]) continue;
+        ReadShared(i, frame, SprelBuffer(i));
         SprelCurrentFrame[i] = frame;
         SprelInputsChanged = 1;
     }
@@ -205,6 +244,7 @@ void SprelProcessClips() {
                ((i >= SprelClipCount && i <= SprelMaxClips) || i == SprelMaxClips + 2);
     };
     SprelHoldBuffers(true);
+    ForgetReadAhead();
     try {
         int j = first, previous = first - 1;
         while (j <= last) {
@@ -234,6 +274,9 @@ void SprelProcessClips() {
                 SprelCallProcessSend();
                 try {
                     flush();
+                    // Only while the plug-in still works: after its answer, reading now or
+                    // at the next frame costs the same, and sooner only crowds the caches.
+                    if (j <= last && SprelRunnerWorking()) ReadInputsAhead(j);
                 } catch (...) {
                     // The call under way is answered before the error goes on.
                     try {
@@ -270,6 +313,7 @@ void SprelProcessClips() {
         }
         SprelSetWriting(-1);
         SprelHoldBuffers(false);
+        ForgetReadAhead();
         try {
             end();
         } catch (...) {
@@ -279,6 +323,7 @@ void SprelProcessClips() {
         throw;
     }
     SprelHoldBuffers(false);
+    ForgetReadAhead();
     end();
     if (out) {
         MessageDisplay(MSG_SPREL_PROCESSED, label, written, out->name, int(DestinationReel) + 1);

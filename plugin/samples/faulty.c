@@ -1,10 +1,13 @@
 /* A sample plug-in that goes wrong on purpose: its text control says how, its int control on
- * which frame (from 0). Until then it passes its input through. */
+ * which frame (from 0). Until then it passes its input through. A text that begins with "slow"
+ * takes 20 ms over every frame first, as a plug-in with real work to do would. */
+#define _POSIX_C_SOURCE 200809L /* nanosleep */
 #include "plugin/plugin_api.h"
 
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 SprelStringRecord SprelString0 = {"", "Fault %s", 0, NULL};
@@ -23,8 +26,16 @@ int SprelInitialise(SprelInfo info) {
     return memory ? 1 : 0;
 }
 
+static int slow(void) {
+    return strncmp(SprelString0.text, "slow", 4) == 0;
+}
+
 static int is(const char* what) {
-    return strcmp(SprelString0.text, what) == 0;
+    const char* fault = SprelString0.text;
+    if (slow())
+        for (fault += 4; *fault == ' ';)
+            fault++;
+    return strcmp(fault, what) == 0;
 }
 
 int SprelClips(void) {
@@ -43,6 +54,10 @@ int SprelProcessStart(SprelInfo info) {
 }
 
 void* SprelProcess(SprelInfo info) {
+    if (slow()) {
+        struct timespec work = {0, 20 * 1000 * 1000};
+        nanosleep(&work, NULL);
+    }
     if (info.frame == SprelInt1.value) {
         if (is("segv")) {
             int* volatile nowhere = NULL;
