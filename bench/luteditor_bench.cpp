@@ -62,7 +62,6 @@ bool DrawingContext() {
     return ok;
 }
 
-
 void BM_KeypadStep(benchmark::State& state) {
     const int bits = int(state.range(0));
     ClrSetDepth(bits, 0);

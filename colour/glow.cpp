@@ -346,8 +346,7 @@ public:
     Band(const S* front, const S* matte, S* dst, const int* ramp, const int* mtab,
          const uint16_t* glow, const GlowAffine* affine, int blend, int passes, int rx, int ry)
         : f_(front), m_(matte), d_(dst), ramp_(ramp), mtab_(mtab), glow_(glow), affine_(affine),
-          blend_(blend),
-          passes_(passes), rx_(rx), ry_(ry), W_(IP_FrameWidth), H_(IP_FrameHeight),
+          blend_(blend), passes_(passes), rx_(rx), ry_(ry), W_(IP_FrameWidth), H_(IP_FrameHeight),
           ring_(2 * ry + 2), stages_(passes) {
         const size_t n = (size_t)W_ * 3;
         Scratch::Reserve(Scratch::Room<S>(n) +
@@ -662,7 +661,8 @@ const GlowTables& GlowTablesFor(const GlowParams& p) {
     const double lmt = D::lmt, scale = 1.0 / (1 << D::shift);
     for (int k = 0; k < 3; k++)
         for (int v = 0; v < D::work; v++)
-            t.glow[k * D::work + v] = (uint16_t)std::min(lmt, std::floor(v * scale * gain[k] + 0.5));
+            t.glow[k * D::work + v] =
+                (uint16_t)std::min(lmt, std::floor(v * scale * gain[k] + 0.5));
     // The shifts tried from the finest whose products fit 32 bits down, three at most; each
     // channel's multiplier is its gain at that shift, rounded, and must give its whole table.
     t.affine = false;
@@ -738,13 +738,11 @@ void Run(const void* front, const void* matte, void* dst, void* work, const Glow
         [&](long first, long count) {
             if (wide) {
                 Band<Bits, uint64_t> band(f, m, d, ramp.data(), mtab.data(), t.glow.data(),
-                                          t.affine ? &t.formula : nullptr, p.blend,
-                                          passes, rx, ry);
+                                          t.affine ? &t.formula : nullptr, p.blend, passes, rx, ry);
                 band.Run(first, first + count);
             } else {
                 Band<Bits, uint32_t> band(f, m, d, ramp.data(), mtab.data(), t.glow.data(),
-                                          t.affine ? &t.formula : nullptr, p.blend,
-                                          passes, rx, ry);
+                                          t.affine ? &t.formula : nullptr, p.blend, passes, rx, ry);
                 band.Run(first, first + count);
             }
         },

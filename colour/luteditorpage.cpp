@@ -46,10 +46,10 @@ NumericFloatRecord Rows[5] = {{685, 1, 1023, 1},
                               {0.6f, 0.01f, 10, 0.01f},
                               {1.7f, 0.01f, 10, 0.01f},
                               {0, 0, 50, 0.5f}};
-int32_t Channel = 0;        // the channel selector rows
-char Title[64] = "";        // the LUT's name as the page shows it
-char FileTitle[64] = "";    // the previewed file's name
-char Codes[96] = "";        // the last sample's average codes
+int32_t Channel = 0;     // the channel selector rows
+char Title[64] = "";     // the LUT's name as the page shows it
+char FileTitle[64] = ""; // the previewed file's name
+char Codes[96] = "";     // the last sample's average codes
 // The preview at the size it is drawn: the codes of the frame pixel under each drawn pixel's
 // centre, remade when the file or the item's size changes, so that a keypad step runs the tables
 // over the few pixels shown and draws them unzoomed instead of zooming the whole frame down.
