@@ -4,7 +4,7 @@
 // the preview) is compared with its golden picture; white is typed on the keypad, and Apply
 // writes the LUT file whose tables are the conversion's with that white, and makes it the Images
 // page's input LUT; then Sample white with a Control-drag box over the scan's bright patch takes
-// that patch's code for white.
+// that patch's code for white, the box drawn while it is traced and gone once the pen lifts.
 //
 // The golden picture testdata/luteditor_page.png is this test's own capture, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
@@ -110,6 +110,8 @@ TEST_F(LutEditorOnScreen, OpensForCineonImportsPreviewsAppliesTheTypedWhiteAndSa
     EXPECT_TRUE(WaitUntil([&] { return Drawn(696, 670, 8, 40); })) << "the box while it is traced";
     Xdotool(Move(850, 780) + " sleep 0.2 mouseup 1 sleep 0.2 keyup ctrl");
     ASSERT_TRUE(WaitForCount("Average codes red 685.0, green 685.0, blue 685.0", 10)) << Log();
+    EXPECT_TRUE(WaitUntil([&] { return !Drawn(Capture(), 696, 670, 8, 40); }))
+        << "the box gone once the pen lifts";
     Settle();
     PressLogged(108, 872, "[White 685]");
     Xdotool(Move(EnterX, EnterY) + " click 1");

@@ -10,6 +10,11 @@
 // all workers 8.0 to 8.7 ms, 8.3x to 11.2x memcpy (0.8 to 1.0 ms; goal 10x met in two rounds
 // of three), 2 workers 18x to 27x, one worker 35x to 45x (one thread stays arithmetic-bound);
 // OpenCV 5x to 16x slower at every count.
+// The blend's table gathers then replaced by a multiply and shift (the tables' own entries,
+// checked), one run of bench/glow-vs-peers.sh at load 8 to 19, three rounds: one worker 25.5 to
+// 26.3 ms, two 13.8 to 15.4 ms, all 4.9 and 6.4 ms (15.4 in a round the load rose), memcpy
+// 0.72 to 1.05 ms: 4.7x and 7.6x memcpy on all workers; ours takes 0.04 to 0.10 of the time
+// OpenCV takes.
 //
 //   build/bench/glow_bench [--benchmark_filter=Glow]
 #include <benchmark/benchmark.h>

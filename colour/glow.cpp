@@ -133,15 +133,32 @@ size_t SlideDivideAvx2(uint32_t* sums, const uint32_t* add, const uint32_t* sub,
     return i;
 }
 
-// Eight samples of the blend: c the front's levels, g the blurred values, offsets the byte
-// offsets of each lane's channel table in the glow tables.
-inline __m256i BlendLanes(__m256i c, __m256i g, __m256i offsets, const uint16_t* table, int lmt,
-                          bool add) {
-    const __m256i q = _mm256_and_si256(
-        _mm256_i32gather_epi32((const int*)table,
-                               _mm256_add_epi32(offsets, _mm256_slli_epi32(g, 1)), 1),
-        _mm256_set1_epi32(0xFFFF));
+// The glow tables as arithmetic where that gives every entry: glow(v) = min(LMT, (min(v, sat) x
+// mul + 2^(shift - 1)) >> shift) per channel, sat the first value whose glow is LMT (the tables
+// rise), the product within 32 bits. Checked against the tables entry by entry when they are
+// made, so the levels are the tables' own.
+struct GlowAffine {
+    uint32_t mul[3], sat[3];
+    int shift;
+};
+
+// Eight samples of the blend: c the front's levels, g the blurred values; the glow read from
+// the tables (offsets: the byte offsets of each lane's channel table) or, with affine, computed
+// (mul, sat: each lane's channel's).
+inline __m256i BlendLanes(__m256i c, __m256i g, __m256i offsets, const uint16_t* table,
+                          const GlowAffine* affine, __m256i mul, __m256i sat, int lmt, bool add) {
     const __m256i L = _mm256_set1_epi32(lmt);
+    __m256i q;
+    if (affine) {
+        const __m256i p = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_min_epu32(g, sat), mul),
+                                           _mm256_set1_epi32(1 << (affine->shift - 1)));
+        q = _mm256_min_epi32(_mm256_srli_epi32(p, affine->shift), L);
+    } else {
+        q = _mm256_and_si256(
+            _mm256_i32gather_epi32((const int*)table,
+                                   _mm256_add_epi32(offsets, _mm256_slli_epi32(g, 1)), 1),
+            _mm256_set1_epi32(0xFFFF));
+    }
     if (add) return _mm256_min_epi32(_mm256_add_epi32(c, q), L);
     // keep = ((L - c)(L - q) + L / 2) / L, the quotient as (x + 1 + (x >> b)) >> b with
     // L = 2^b - 1: exact for every x the product of two levels can make.
@@ -158,14 +175,20 @@ inline __m256i BlendLanes(__m256i c, __m256i g, __m256i offsets, const uint16_t*
 // three channels' glow tables of `work` entries each, and one entry more (the gather reads
 // two bytes beyond the last).
 size_t BlendAvx2(const void* front, const void* glowRow, void* out, size_t n, const uint16_t* table,
-                 int work, bool words, bool add) {
+                 const GlowAffine* affine, int work, bool words, bool add) {
     const int lmt = words ? 4095 : 255;
-    __m256i offsets[3];
+    __m256i offsets[3], mul[3], sat[3];
     for (int v = 0; v < 3; v++) {
-        alignas(32) int32_t o[8];
-        for (int j = 0; j < 8; j++)
-            o[j] = (v * 8 + j) % 3 * work * 2;
+        alignas(32) int32_t o[8], m[8], t[8];
+        for (int j = 0; j < 8; j++) {
+            const int k = (v * 8 + j) % 3;
+            o[j] = k * work * 2;
+            m[j] = affine ? (int32_t)affine->mul[k] : 0;
+            t[j] = affine ? (int32_t)affine->sat[k] : 0;
+        }
         offsets[v] = _mm256_load_si256((const __m256i*)o);
+        mul[v] = _mm256_load_si256((const __m256i*)m);
+        sat[v] = _mm256_load_si256((const __m256i*)t);
     }
     size_t i = 0;
     for (; i + 24 <= n; i += 24)
@@ -178,7 +201,7 @@ size_t BlendAvx2(const void* front, const void* glowRow, void* out, size_t n, co
                     _mm256_srli_epi32(_mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i*)f)), 4);
                 const __m256i r =
                     BlendLanes(c, _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i*)g)),
-                               offsets[v], table, lmt, add);
+                               offsets[v], table, affine, mul[v], sat[v], lmt, add);
                 const __m256i w = _mm256_permute4x64_epi64(
                     _mm256_packus_epi32(_mm256_slli_epi32(r, 4), _mm256_setzero_si256()), 0x08);
                 _mm_storeu_si128((__m128i*)((uint16_t*)out + at), _mm256_castsi256_si128(w));
@@ -188,7 +211,7 @@ size_t BlendAvx2(const void* front, const void* glowRow, void* out, size_t n, co
                 const __m256i r =
                     BlendLanes(_mm256_cvtepu8_epi32(_mm_loadl_epi64((const __m128i*)f)),
                                _mm256_cvtepu8_epi32(_mm_loadl_epi64((const __m128i*)g)), offsets[v],
-                               table, lmt, add);
+                               table, affine, mul[v], sat[v], lmt, add);
                 const __m256i w =
                     _mm256_permute4x64_epi64(_mm256_packus_epi32(r, _mm256_setzero_si256()), 0x08);
                 const __m128i b = _mm_packus_epi16(_mm256_castsi256_si128(w), _mm_setzero_si128());
@@ -321,9 +344,9 @@ class Band {
 
 public:
     Band(const S* front, const S* matte, S* dst, const int* ramp, const int* mtab,
-         const uint16_t* glow, int blend, int passes, int rx, int ry)
-        : f_(front), m_(matte), d_(dst), ramp_(ramp), mtab_(mtab), glow_(glow), blend_(blend),
-          passes_(passes), rx_(rx), ry_(ry), W_(IP_FrameWidth), H_(IP_FrameHeight),
+         const uint16_t* glow, const GlowAffine* affine, int blend, int passes, int rx, int ry)
+        : f_(front), m_(matte), d_(dst), ramp_(ramp), mtab_(mtab), glow_(glow), affine_(affine),
+          blend_(blend), passes_(passes), rx_(rx), ry_(ry), W_(IP_FrameWidth), H_(IP_FrameHeight),
           ring_(2 * ry + 2), stages_(passes) {
         const size_t n = (size_t)W_ * 3;
         Scratch::Reserve(Scratch::Room<S>(n) +
@@ -574,8 +597,8 @@ private:
         const S* f = f_ + y * W_ * 3;
         S* o = d_ + y * W_ * 3;
         const long n = W_ * 3;
-        const long done = kAvx2 ? (long)BlendAvx2(f, g, o, (size_t)n, glow_, D::work, Bits != 8,
-                                                  blend_ == GLOW_ADD)
+        const long done = kAvx2 ? (long)BlendAvx2(f, g, o, (size_t)n, glow_, affine_, D::work,
+                                                  Bits != 8, blend_ == GLOW_ADD)
                                 : 0;
         if (blend_ == GLOW_ADD) {
             for (long i = done; i < n; i += 3)
@@ -599,6 +622,7 @@ private:
     const int* ramp_;
     const int* mtab_;
     const uint16_t* glow_;
+    const GlowAffine* affine_;
     int blend_, passes_;
     long rx_, ry_, W_, H_;
     long ring_;
@@ -612,6 +636,71 @@ private:
     long next0_ = 0;
 };
 
+// The glow tables of a frame's gains (intensity x tint per channel), kept by each thread from
+// frame to frame while the gains stay: glow = min(LMT, blurred level x gain) by the blurred
+// value, and the same as arithmetic where some multiplier and shift give every entry.
+struct GlowTables {
+    int bits = 0;
+    double gain[3] = {-1, -1, -1};
+    std::vector<uint16_t> glow; // three tables of `work` entries, and one beyond for the gathers
+    GlowAffine formula{};
+    bool affine = false;
+};
+
+template <int Bits>
+const GlowTables& GlowTablesFor(const GlowParams& p) {
+    using D = Depth<Bits>;
+    thread_local GlowTables t;
+    double gain[3];
+    for (int k = 0; k < 3; k++)
+        gain[k] = std::max(0.0, p.intensity) / 100.0 * std::clamp(p.tint[k], 0.0, 1.0);
+    if (t.bits == Bits && std::equal(gain, gain + 3, t.gain)) return t;
+    t.bits = Bits;
+    std::copy(gain, gain + 3, t.gain);
+    t.glow.assign(3 * D::work + 1, 0);
+    const double lmt = D::lmt, scale = 1.0 / (1 << D::shift);
+    for (int k = 0; k < 3; k++)
+        for (int v = 0; v < D::work; v++)
+            t.glow[k * D::work + v] =
+                (uint16_t)std::min(lmt, std::floor(v * scale * gain[k] + 0.5));
+    // The shifts tried from the finest whose products fit 32 bits down, three at most; each
+    // channel's multiplier is its gain at that shift, rounded, and must give its whole table.
+    t.affine = false;
+    uint32_t sat[3];
+    for (int k = 0; k < 3; k++) {
+        const uint16_t* table = &t.glow[k * D::work];
+        sat[k] = 0;
+        while (sat[k] + 1 < (uint32_t)D::work && table[sat[k]] < D::lmt)
+            sat[k]++;
+    }
+    int tries = 0;
+    for (int shift = 24; shift >= 8 && !t.affine && tries < 3; shift--) {
+        uint64_t mul[3];
+        bool fits = true;
+        for (int k = 0; k < 3; k++) {
+            const double m = std::floor(gain[k] * std::ldexp(1.0, shift - D::shift) + 0.5);
+            mul[k] = m < 4294967296.0 ? (uint64_t)m : ~uint64_t(0) >> 1;
+            fits = fits && sat[k] * (double)mul[k] + std::ldexp(1.0, shift - 1) < 4294967296.0;
+        }
+        if (!fits) continue;
+        tries++;
+        const uint64_t half = uint64_t(1) << (shift - 1);
+        bool all = true;
+        for (int k = 0; k < 3 && all; k++) {
+            const uint16_t* table = &t.glow[k * D::work];
+            for (uint32_t v = 0; v <= sat[k] && all; v++)
+                all = std::min<uint64_t>(D::lmt, (v * mul[k] + half) >> shift) == table[v];
+            t.formula.mul[k] = (uint32_t)mul[k];
+            t.formula.sat[k] = sat[k];
+        }
+        if (all) {
+            t.formula.shift = shift;
+            t.affine = true;
+        }
+    }
+    return t;
+}
+
 template <int Bits>
 void Run(const void* front, const void* matte, void* dst, void* work, const GlowParams& p) {
     using D = Depth<Bits>;
@@ -621,15 +710,7 @@ void Run(const void* front, const void* matte, void* dst, void* work, const Glow
     GlowRampTable(p, lmt, ramp.data());
     for (int v = 0; v <= lmt; v++)
         mtab[v] = (int)std::floor((double)v * kOne / lmt + 0.5);
-    // glow = min(LMT, blurred level x intensity x tint), per channel by the blurred value.
-    std::vector<uint16_t> glow(3 * D::work + 1); // one beyond, for the blend's gathers
-    const double scale = 1.0 / (1 << D::shift);
-    for (int k = 0; k < 3; k++) {
-        const double gain = std::max(0.0, p.intensity) / 100.0 * std::clamp(p.tint[k], 0.0, 1.0);
-        for (int v = 0; v < D::work; v++)
-            glow[k * D::work + v] =
-                (uint16_t)std::min((double)lmt, std::floor(v * scale * gain + 0.5));
-    }
+    const GlowTables& t = GlowTablesFor<Bits>(p);
     IP_RGB_to_YUV_Init();
     // In place, the bands' windows read front rows another band may already have written: they
     // read a copy.
@@ -656,12 +737,12 @@ void Run(const void* front, const void* matte, void* dst, void* work, const Glow
         IP_FrameHeight, true,
         [&](long first, long count) {
             if (wide) {
-                Band<Bits, uint64_t> band(f, m, d, ramp.data(), mtab.data(), glow.data(), p.blend,
-                                          passes, rx, ry);
+                Band<Bits, uint64_t> band(f, m, d, ramp.data(), mtab.data(), t.glow.data(),
+                                          t.affine ? &t.formula : nullptr, p.blend, passes, rx, ry);
                 band.Run(first, first + count);
             } else {
-                Band<Bits, uint32_t> band(f, m, d, ramp.data(), mtab.data(), glow.data(), p.blend,
-                                          passes, rx, ry);
+                Band<Bits, uint32_t> band(f, m, d, ramp.data(), mtab.data(), t.glow.data(),
+                                          t.affine ? &t.formula : nullptr, p.blend, passes, rx, ry);
                 band.Run(first, first + count);
             }
         },

@@ -28,8 +28,10 @@
 // frame is read once and written once; a band recomputes the rows its windows reach beyond it.
 // Where the processor has AVX2 (asked at run time) the row work goes eight samples at a time:
 // the row sums as differences of running sums, the column sums slid and divided together, the
-// bright rows scaled and the blend's tables gathered; every step keeps the scalar integers, so
-// the levels are the same on any processor.
+// bright rows scaled, and the blend's glow computed as (v x mul + half) >> shift where one
+// multiplier per channel gives every entry of its table (checked entry by entry when the tables
+// are made; else the tables are gathered); every step keeps the scalar integers, so the levels
+// are the same on any processor.
 #pragma once
 
 struct GlowParams {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -248,6 +249,47 @@ for matte in (0, 1):
             }
             EXPECT_LE(worst, 1) << "blend " << blend << ", matte " << withMatte;
             EXPECT_GT(changed, scene.Samples() / 4) << "the glow must reach much of the frame";
+        }
+}
+
+// With radius 0 and a threshold of 0 the blurred value is the sample itself, so every level of a
+// grey frame shows the blend exactly: the glow min(LMT, level x intensity x tint) rounded, laid
+// over by screen or add, for gains that are whole, halves, thirds and beyond the limit.
+TEST_P(GlowTest, EveryLevelBlendsExactly) {
+    ProgramDepth depth(GetParam());
+    const int w = 64, h = GetParam() == 8 ? 4 : 64; // every level once, 8 pixels a row at least
+    GlowFrameSize size(w, h);
+    Rgb grey(GetParam(), w, h);
+    const int lmt = grey.Lmt();
+    for (long i = 0; i < grey.Samples(); i++)
+        grey.Set(i, (int)(i / 3));
+    const struct {
+        double intensity, tint[3];
+    } gains[] = {{100, {1, 1, 1}},     {150, {1, 0.8, 0.5}}, {70, {1.0 / 3, 0.9, 1}},
+                 {37.5, {1, 1, 0.25}}, {0, {1, 1, 1}},       {333, {0.7, 0.01, 1}}};
+    for (const auto& g : gains)
+        for (int blend : {GLOW_SCREEN, GLOW_ADD}) {
+            SCOPED_TRACE(testing::Message() << g.intensity << "% " << g.tint[0] << " " << g.tint[1]
+                                            << " " << g.tint[2] << " blend " << blend);
+            GlowParams p;
+            p.threshold = p.softness = 0;
+            p.radiusX = p.radiusY = 0;
+            p.intensity = g.intensity;
+            std::copy(g.tint, g.tint + 3, p.tint);
+            p.blend = blend;
+            const Rgb out = Glow(grey, nullptr, p);
+            long wrong = 0;
+            for (long i = 0; i < grey.Samples(); i++) {
+                const int c = grey.Get(i);
+                const int q = (int)std::min<double>(
+                    lmt, std::floor(c * (g.intensity / 100.0 * g.tint[i % 3]) + 0.5));
+                const int want = blend == GLOW_ADD ? std::min(lmt, c + q)
+                                                   : lmt - ((lmt - c) * (lmt - q) + lmt / 2) / lmt;
+                if (out.Get(i) != want && wrong++ < 5)
+                    ADD_FAILURE() << "level " << c << " channel " << i % 3 << ": " << out.Get(i)
+                                  << ", not " << want;
+            }
+            EXPECT_EQ(wrong, 0);
         }
 }
 

@@ -23,6 +23,9 @@ namespace {
 
 // Nothing to process, and no destination for the new clip.
 constexpr int ERR_NO_FRONT = 435, ERR_NO_DESTINATION = 436;
+// A run the pen stopped: the effect frame's own number for it (its text says at which frame),
+// and the program's processing abort, which every processing page raises.
+constexpr int ERR_FRAME_STOPPED = 786, ERR_PEN = 5;
 
 ModuleParamRecord* const Rows[5] = {&OpticsThreshold, &OpticsSoftness, &OpticsRadiusX,
                                     &OpticsRadiusY, &OpticsIntensity};
@@ -245,7 +248,15 @@ void OpticsProcess() {
     // Reels 18 and 19 take no new clips (RoleSet refuses them).
     if (DestinationReel < 0 || DestinationReel >= 18) Error(ERR_NO_DESTINATION);
     if (ModuleInfo != &OpticsInfo) ModuleSetup(&OpticsInfo);
-    ModuleProcess();
+    try {
+        ModuleProcess();
+    } catch (const ErrorJump& j) {
+        if (j.number != ERR_FRAME_STOPPED) throw;
+        // The clip and the recorder bracket are closed by now, the frames done kept: the log
+        // keeps where it stopped, the operator sees the abort as on the other processing pages.
+        Log("%s\n", ErrorLastText());
+        Error(ERR_PEN);
+    }
 }
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))

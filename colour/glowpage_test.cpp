@@ -221,7 +221,7 @@ TEST_F(GlowPage, APenPressStopsTheRunKeepingTheFramesDone) {
         OpticsProcess();
         ADD_FAILURE() << "not stopped";
     } catch (const ErrorJump& j) {
-        EXPECT_EQ(j.number, 786);
+        EXPECT_EQ(j.number, 5); // the processing abort, as on every processing page
     }
     ASSERT_NE(DestinationClipPtr, nullptr);
     EXPECT_EQ(DestinationClipPtr->Frames, 2);

@@ -183,13 +183,38 @@ TEST_P(LutEditor, SavedFileReadsBackAndRefusalsWriteNothing) {
             ASSERT_EQ(set->tables[k][c], LutEditorTables[k][c]) << k << " " << c;
     IMLutFree(&set);
 
-    // An existing file is replaced only when the operator confirms; nobody confirms here.
+    // An existing file is replaced only when the operator confirms; nobody confirms here, so
+    // neither Save nor Apply writes it, and Apply leaves the Images page's LUT alone.
     LutEditorSetValue(0, 650);
     EXPECT_EQ(LutEditorSave("film"), 0);
+    EXPECT_EQ(LutEditorApply("film"), 0);
     EXPECT_EQ(testsupport::ReadFile(file), text);
-    EXPECT_FALSE(fs::exists(home_ / "lut/film.lut.tmp"));
-    const int tooLong = Raised([] { LutEditorSave(std::string(1100, 'x').c_str()); });
-    EXPECT_TRUE(tooLong >= 370 && tooLong <= 373) << tooLong;
+    EXPECT_EQ(UseInLut, 0);
+    EXPECT_EQ(ImageInLutSet, nullptr);
+    auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(home_.path()))
+            names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> listed = files();
+    // Names too long for a path, each part with its own number: nothing written, nothing applied.
+    const std::string longPart(1100, 'x');
+    const struct {
+        std::string name;
+        int error;
+    } tooLong[] = {{longPart + ":film", 370},
+                   {longPart + "/film", 371},
+                   {longPart, 372},
+                   {"film." + std::string(25, 'e'), 373}};
+    for (const auto& t : tooLong) {
+        SCOPED_TRACE(t.error);
+        EXPECT_EQ(Raised([&] { LutEditorSave(t.name.c_str()); }), t.error);
+        EXPECT_EQ(Raised([&] { LutEditorApply(t.name.c_str()); }), t.error);
+        EXPECT_EQ(files(), listed);
+        EXPECT_EQ(UseInLut, 0);
+    }
 
     // Loaded back, the tables are the file's; malformed files leave them alone.
     LutEditorReset();

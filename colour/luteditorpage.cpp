@@ -12,8 +12,10 @@
 #include "display/pointer.h"
 #include "edit/keypad.h"
 #include "frame/colordepth.h"
+#include "frame/framehead.h"
 #include "frames/framesinit.h"
 #include "imagefiles/imagemodule.h"
+#include "ip/iponeimg.h"
 #include "menu/keyboard.h"
 #include "menu/menu.h"
 
@@ -44,12 +46,17 @@ NumericFloatRecord Rows[5] = {{685, 1, 1023, 1},
                               {0.6f, 0.01f, 10, 0.01f},
                               {1.7f, 0.01f, 10, 0.01f},
                               {0, 0, 50, 0.5f}};
-int32_t Channel = 0;        // the channel selector rows
-char Title[64] = "";        // the LUT's name as the page shows it
-char FileTitle[64] = "";    // the previewed file's name
-char Codes[96] = "";        // the last sample's average codes
-std::vector<uint8_t> Shown; // the preview through the tables, at the program's depth
-bool ShownValid = false;
+int32_t Channel = 0;     // the channel selector rows
+char Title[64] = "";     // the LUT's name as the page shows it
+char FileTitle[64] = ""; // the previewed file's name
+char Codes[96] = "";     // the last sample's average codes
+// The preview at the size it is drawn: the codes of the frame pixel under each drawn pixel's
+// centre, remade when the file or the item's size changes, so that a keypad step runs the tables
+// over the few pixels shown and draws them unzoomed instead of zooming the whole frame down.
+std::vector<uint16_t> Fitted;
+int FittedW = 0, FittedH = 0;
+std::vector<uint8_t> Shown; // Fitted through the tables, at the program's depth
+bool ShownValid = false;    // a preview to show
 
 // The frame fitted into a rectangle, its aspect kept and centred: the picture's lower left
 // corner in window pixels and its scale.
@@ -112,26 +119,50 @@ void BaseOf(const char* path, char* out, size_t size) {
     out[n] = '\0';
 }
 
-// The preview through the tables (or raw) into the shown buffer.
+// Whether there is a preview to show; it goes through the tables as it is drawn.
 void Render() {
-    ShownValid = false;
-    if (LutEditorRaw.empty() || LutEditorRawWidth != FrameWidth ||
-        LutEditorRawHeight != FrameHeight)
-        return;
+    ShownValid = !LutEditorRaw.empty() && LutEditorRawWidth == FrameWidth &&
+                 LutEditorRawHeight == FrameHeight;
+}
+
+// The fitted codes of w x h drawn pixels, remade when the size asked differs. Rows start on
+// four-byte boundaries, as frame headers and GL's default unpacking have them.
+void FitCodes(int w, int h) {
+    if (w == FittedW && h == FittedH && !Fitted.empty()) return;
+    FrameHeader src;
+    FrameHeaderInit(&src, nullptr, CLR_FMT_RGB, 12, w, h);
+    Fitted.assign(size_t(src.size) / sizeof(uint16_t), 0);
+    FittedW = w, FittedH = h;
+    for (int j = 0; j < h; j++) {
+        const int y = std::min(FrameHeight - 1, int((j + 0.5) * FrameHeight / h));
+        const uint16_t* row = LutEditorRaw.data() + size_t(y) * FrameWidth * 3;
+        uint16_t* to = Fitted.data() + size_t(j) * src.rowInc / sizeof(uint16_t);
+        for (int i = 0; i < w; i++) {
+            const int x = std::min(FrameWidth - 1, int((i + 0.5) * FrameWidth / w));
+            std::copy(row + x * 3, row + x * 3 + 3, to + i * 3);
+        }
+    }
+}
+
+// The fitted codes through the tables (or the raw codes as a straight ramp) into Shown.
+void ShowFitted() {
     const int bits = ClrGetBitPerChnl();
-    Shown.resize(size_t(FrameWidth) * FrameHeight * 3 * (bits == 8 ? 1 : 2));
+    uint16_t ramp[LUT_EDITOR_ENTRIES];
+    const uint16_t* tables[3] = {LutEditorTables[0], LutEditorTables[1], LutEditorTables[2]};
     if (LutEditorShowRaw) {
-        // The codes as a straight ramp: code / 1023 of the largest level.
+        // code / 1023 of the largest level
         const int lmt = ClrGetLmt();
-        uint16_t ramp[LUT_EDITOR_ENTRIES];
         for (int c = 0; c < LUT_EDITOR_ENTRIES; c++)
             ramp[c] = uint16_t((c * lmt + 511) / 1023);
-        const uint16_t* const tables[3] = {ramp, ramp, ramp};
-        LutEditorShowPreview(Shown.data(), tables);
-    } else {
-        LutEditorShowPreview(Shown.data());
+        tables[0] = tables[1] = tables[2] = ramp;
     }
-    ShownValid = true;
+    FrameHeader src, out;
+    FrameHeaderInit(&src, Fitted.data(), CLR_FMT_RGB, 12, FittedW, FittedH);
+    FrameHeaderInit(&out, nullptr, CLR_FMT_RGB, bits, FittedW, FittedH);
+    Shown.resize(size_t(out.size));
+    out.buffer = Shown.data();
+    const IpLut lut = {{tables[0], tables[1], tables[2], nullptr}};
+    IP_Apply_LUT(&src, &out, &lut, 1);
 }
 
 void RedrawPictures() {
@@ -294,24 +325,28 @@ void DrawPreview() {
     if (!GraphicsInitFlag) return;
     const int l = ButtonCanvasLeft, r = ButtonCanvasRight, b = ButtonCanvasBottom,
               t = ButtonCanvasTop;
-    glColor3f(0, 0, 0);
-    glRecti(l, b, r + 1, t + 1);
-    if (!ShownValid || FrameWidth <= 0 || FrameHeight <= 0) return;
-    // Fitted into the item, the frame's aspect kept; the sample rows map the pen through it.
     Canvas[0] = l, Canvas[1] = b, Canvas[2] = r - l + 1, Canvas[3] = t - b + 1;
     CanvasValid = true;
-    const Fit f = FitInto(l, b, r - l + 1, t - b + 1);
-    const int x = f.x, y = f.y;
-    const float s = f.s;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glRasterPos2i(x, y);
-    glPixelZoom(s, s);
-    glDrawPixels(FrameWidth, FrameHeight, GL_RGB,
-                 ClrGetBitPerChnl() == 8 ? GL_UNSIGNED_BYTE : GL_UNSIGNED_SHORT, Shown.data());
-    glPixelZoom(1, 1);
+    LutEditorDrawPreviewIn(l, b, r - l + 1, t - b + 1);
 }
 
 } // namespace
+
+void LutEditorDrawPreviewIn(int left, int bottom, int width, int height) {
+    glColor3f(0, 0, 0);
+    glRecti(left, bottom, left + width, bottom + height);
+    if (!ShownValid || FrameWidth <= 0 || FrameHeight <= 0) return;
+    // Fitted into the item, the frame's aspect kept; the sample rows map the pen through it.
+    const Fit f = FitInto(left, bottom, width, height);
+    if (f.w <= 0 || f.h <= 0) return;
+    FitCodes(f.w, f.h);
+    ShowFitted();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glRasterPos2i(f.x, f.y);
+    glDrawPixels(f.w, f.h, GL_RGB, ClrGetBitPerChnl() == 8 ? GL_UNSIGNED_BYTE : GL_UNSIGNED_SHORT,
+                 Shown.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1); // as the page's other pictures leave it
+}
 
 void LutEditorInit() {
     // The LUT directory is made when it is missing, so Save and the lists can use it.
@@ -327,6 +362,8 @@ void LutEditorUnInit() {
     LutEditorRaw.shrink_to_fit();
     Shown.clear();
     Shown.shrink_to_fit();
+    Fitted.clear();
+    Fitted.shrink_to_fit();
     ShownValid = false;
 }
 
@@ -348,6 +385,7 @@ void LutEditorPreviewFile(const char* name) {
     LutEditorFileName[0] = '\0';
     FileTitle[0] = '\0';
     LutEditorRaw.clear();
+    Fitted.clear();
     ShownValid = false;
     LutEditorReadPreview(path);
     std::snprintf(LutEditorFileName, sizeof LutEditorFileName, "%s", path);
@@ -460,6 +498,8 @@ void End() {
     LutEditorRaw.shrink_to_fit();
     Shown.clear();
     Shown.shrink_to_fit();
+    Fitted.clear();
+    Fitted.shrink_to_fit();
     ShownValid = false;
     PushMenu(-1);
     MenuDisplay();

@@ -16,6 +16,9 @@ void LutEditorEnter();
 void LutEditorPreviewFile(const char* name);
 // The shown channel's values onto the rows; the curves and the preview redrawn.
 void LutEditorRefresh();
+// The preview fitted into a rectangle of the window (aspect kept, centred, black around it),
+// through the tables at the size it is drawn; GL current. The page's preview item draws this.
+void LutEditorDrawPreviewIn(int left, int bottom, int width, int height);
 
 // The pen and the keys the sample rows read: the pointer and the keyboard by default; tests
 // script them.
