@@ -123,6 +123,9 @@ TEST_F(PaintGeometryOnScreen, PrimitivesChosenDrawnEditedRenderedAndUndone) {
     PressLogged(180, 287, "[First]");
     Settle();
     PressRow(page1, "processGeometry", "[process Geome");
+    // The render rests between frames (it looks at the pen): its closing line, not an idle
+    // moment, says it is done; a press before then would stop it.
+    ASSERT_TRUE(WaitForCount("PAINT      : 10 of 10 frames rendered", 60)) << Log();
     Settle(30);
 
     // Undo, then Undo again from the keyboard: the edit goes and comes back.

@@ -187,14 +187,16 @@ TEST_F(PaintSettingsOnScreen, TheBrushStripChoosesABrushAndThePaletteStripIsPain
     Xdotool(Move(strip.x + 10, y) + " mousedown 1");
     ASSERT_TRUE(WaitForCount("[Palette]", 1)) << Log();
     ASSERT_TRUE(WaitForCount("PAINT      : painting on the palette", 1)) << Log();
-    std::string drag;
+    // One move at a time, each its own event, so that a loaded program polling the pen still
+    // sees it travel down before it lifts.
     for (int i = 1; i <= 20; ++i)
-        drag += Move(strip.x + 10 + 4 * i, y + (i % 3) - 1);
-    Xdotool(drag + " mouseup 1");
+        Xdotool(Move(strip.x + 10 + 4 * i, y + (i % 3) - 1));
+    Xdotool(" mouseup 1");
     Settle();
     fs::path painted = Capture();
     EXPECT_TRUE(WaitUntil([&] { return Differ(chosen, painted = Capture(), Crop(strip)); }))
         << "the palette strip was not painted";
+    WaitUntil([&] { return !Differ(painted, painted = Capture(), Crop(strip)); });
     // Nothing around the strip changed with it.
     EXPECT_FALSE(Differ(chosen, painted, "1280x140+0+0"));
     const fs::path golden =

@@ -6,6 +6,7 @@
 #include "strokes/geomstate.h"
 
 #include "base/clock.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "display/pointer.h"
 #include "display/tiling.h"
@@ -205,6 +206,7 @@ void PaintProcessStrokes(void*) {
         if (GeomPointer.read()) break;
     }
     if (PaintFrameNumeric.value > last) PaintFrameNumeric.value = last;
+    Log("PAINT      : %d of %d frames rendered\n", done, count);
     restore.armed = false;
     p_endProcessView(zoom);
     PaintSetDrawBuffer(GL_BACK);
