@@ -300,6 +300,53 @@ inline int FirstMember(const F& f, const unsigned char* visited, int x, int last
     return x;
 }
 
+// The end of a run of unvisited 8-bit members from x (the first pixel past it, at most
+// last + 1): each pixel one word against the three ranges, eight unvisited pixels at a time
+// while the visited map has none among them.
+inline bool InRange8(uint32_t w, uint32_t lo, uint32_t span, int shift) {
+    // Channel c of a little-endian word sits at bits 8c.
+    return uint32_t(((w >> shift) & 255u) - lo) <= span;
+}
+template <class R>
+inline int RunEnd8(const unsigned char* src, const unsigned char* visited, const R& r, int x,
+                   int last) {
+    const uint32_t lo0 = uint32_t(r.olo[0]), lo1 = uint32_t(r.olo[1]), lo2 = uint32_t(r.olo[2]);
+    const uint32_t s0 = uint32_t(r.ohi[0] - r.olo[0]), s1 = uint32_t(r.ohi[1] - r.olo[1]),
+                   s2 = uint32_t(r.ohi[2] - r.olo[2]);
+    auto scan = [&](auto member) {
+        while (x + 8 <= last + 1) {
+            uint64_t seen;
+            std::memcpy(&seen, visited + x, 8);
+            if (seen) break;
+            int k = 0;
+            while (k < 8 && member(x + k))
+                k++;
+            x += k;
+            if (k < 8) return x;
+        }
+        while (x <= last && !visited[x] && member(x))
+            x++;
+        return x;
+    };
+    auto word = [&](int at) {
+        uint32_t w;
+        std::memcpy(&w, src + size_t(at) * 4, 4);
+        return w;
+    };
+    // Range 0 (the exact colour): one compare of the three channels.
+    if ((s0 | s1 | s2) == 0) {
+        const unsigned char key[4] = {uint8_t(lo0), uint8_t(lo1), uint8_t(lo2), 0},
+                            keep[4] = {255, 255, 255, 0};
+        uint32_t k, m;
+        std::memcpy(&k, key, 4), std::memcpy(&m, keep, 4);
+        return scan([&](int at) { return (word(at) & m) == k; });
+    }
+    return scan([&](int at) {
+        const uint32_t w = word(at);
+        return InRange8(w, lo0, s0, 0) && InRange8(w, lo1, s1, 8) && InRange8(w, lo2, s2, 16);
+    });
+}
+
 // A run of 8-bit pixels given the fill colour whole: each pixel one word, its enabled channels
 // replaced and the others (alpha among them) kept. False for the forms that go pixel by pixel
 // (12 bits, a reveal, a soft edge or part opacity).
@@ -362,6 +409,7 @@ struct SeedFour {
     }
     bool Belongs(int x) const { return !row.vr[x] && Member(x); }
     int RunEnd(int x, int last) const {
+        if constexpr (!D12) return RunEnd8(row.sr, row.vr, r, x, last);
         while (x <= last && !row.vr[x] && Member(x))
             x++;
         return x;
