@@ -198,8 +198,7 @@ void PaintRedrawCanvas() {
         glPopAttrib();
     }
     if (PaintSurfaceIsOpen()) PaintSurfacePresent(canvas.x1, canvas.y1, canvas.x2, canvas.y2);
-    MenuPostDisplayFunction =
-        PaintMenu == PAINT_MENU_GEOMETRY ? GridPostDisplay : FramePostDisplay;
+    MenuPostDisplayFunction = PaintMenu == PAINT_MENU_GEOMETRY ? GridPostDisplay : FramePostDisplay;
     MenuGhostFunction = p_menuGhostOffCanvas;
 }
 
