@@ -2,10 +2,11 @@
 // on a four-frame clip whose pictures hold a black box ringed in white; the fill mode, a touch
 // inside the box fills it with the paint colour, Undo takes the fill away and the key brings it
 // back; the grid switched on from the Setup tab is drawn over the canvas and stays drawn after
-// the page redraws, and a brush stroke across it keeps to its intersections; auto paint over the
-// frames from the current one to the last with a write-on of four frames typed on the keypad (the
-// grid still on, so the raster's dabs land on its intersections); End keeps the clip, whose
-// frames, read back from the framestore, match their goldens.
+// the page redraws, and a brush stroke across it keeps to its intersections; auto paint (the
+// raster) over the frames from the current one to the last, the grid still on so that its dabs
+// land on the intersections, with a write-on of four frames typed on the keypad (the raster
+// covers each frame whole: the write-on paces recorded strokes); End keeps the clip, whose frames,
+// read back from the framestore, match their goldens.
 #include "app/painttest_gui.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ protected:
     static std::pair<int, int> OnCanvas(int x, int y) { return {280 + x, 340 + 575 - y}; }
 };
 
-TEST_F(PaintFillOnScreen, AFillIsUndoneTheGridSnapsAStrokeAndAutoPaintWritesOn) {
+TEST_F(PaintFillOnScreen, AFillIsUndoneTheGridSnapsAStrokeAndAutoPaintCoversTheFrames) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     EnterPaintOnAPushedClip(
@@ -95,8 +96,8 @@ TEST_F(PaintFillOnScreen, AFillIsUndoneTheGridSnapsAStrokeAndAutoPaintWritesOn) 
     StrokeAcrossTheCanvas();
     ExpectPage("app", "paintfill_snapped.png");
 
-    // Auto paint from the first frame to the last, written on over four frames; the grid's lock
-    // holds the dabs to its intersections.
+    // Auto paint from the first frame to the last; the grid's lock holds the dabs to its
+    // intersections.
     ASSERT_TRUE(Drawn(564, 190, 50, 28));
     PressLogged(589, 204, "[2]");
     Settle();
