@@ -318,11 +318,12 @@ inline int RunEnd8(const unsigned char* src, const unsigned char* visited, const
             uint64_t seen;
             std::memcpy(&seen, visited + x, 8);
             if (seen) break;
-            int k = 0;
-            while (k < 8 && member(x + k))
-                k++;
-            x += k;
-            if (k < 8) return x;
+            // All eight tested without branches; the first outsider ends the run.
+            unsigned outside = 0;
+            for (int k = 0; k < 8; k++)
+                outside |= unsigned(!member(x + k)) << k;
+            if (outside) return x + __builtin_ctz(outside);
+            x += 8;
         }
         while (x <= last && !visited[x] && member(x))
             x++;
