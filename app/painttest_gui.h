@@ -84,13 +84,13 @@ class PaintOnScreen : public screentest::ProgramOnScreen {
 protected:
     // From the Main page: pictures (five or the number given) pushed into clip "shot" by
     // framepush, taken in by the default library and loaded onto the first reel; back on the Main
-    // page.
-    void PushClipOntoReel(int frames = 5) {
+    // page. `over` is drawn over each picture (ImageMagick options, "" for none).
+    void PushClipOntoReel(int frames = 5, const std::string& over = "") {
         const fs::path images = home / "images";
         fs::create_directories(images);
         for (int i = 1; i <= frames; ++i)
             Shell("/usr/bin/convert -size 720x576 -seed " + std::to_string(i) +
-                  " plasma: -depth 8 -type TrueColor " +
+                  " plasma: " + over + " -depth 8 -type TrueColor " +
                   (images / ("shot_" + Four(i) + ".sgi")).string());
         int status = 0;
         Shell("cd " + home.path().string() + " && " + EnvLine() + " " +
@@ -109,9 +109,9 @@ protected:
     // From the Main page: five pictures (or the number given) pushed into a clip by framepush,
     // taken in by the default library and loaded onto the first reel; then Effects, Paint, Select
     // with that clip as the front and the reel after it as the destination. The PaintEdit page is
-    // then up.
-    void EnterPaintOnAPushedClip(int frames = 5) {
-        PushClipOntoReel(frames);
+    // then up. `over` is drawn over each picture (ImageMagick options, "" for none).
+    void EnterPaintOnAPushedClip(int frames = 5, const std::string& over = "") {
+        PushClipOntoReel(frames, over);
         PressLogged(330, 892, "[Effects]");
         ASSERT_TRUE(Drawn(330, 390, 300, 44));
         PressLogged(480, 412, "[Paint]");

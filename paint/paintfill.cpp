@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 PaintNumeric BFillPickRNumeric = {0, 0, 4095, 1};
 PaintNumeric BFillPickGNumeric = {0, 0, 4095, 1};
@@ -70,22 +71,57 @@ struct Box {
     }
 };
 
-// The span-filling core. F supplies Belongs(x, y) (not visited and a member) and Paint(x, y)
-// (paints and marks visited). Returns false when the stack could not grow.
+// The run operations of a fill's rule F over its current row. A rule may bring its own (word-wide
+// scans, a run painted at once); the rest go pixel by pixel through Belongs and Paint.
+template <class F>
+inline int RunEnd(F& f, int x, int last) { // the first non-member at x or after, at most last + 1
+    if constexpr (requires { f.RunEnd(x, last); })
+        return f.RunEnd(x, last);
+    else {
+        while (x <= last && f.Belongs(x))
+            x++;
+        return x;
+    }
+}
+template <class F>
+inline int RunStart(F& f, int x) { // the first member going left from x down to 0, or x + 1
+    int L = x + 1;
+    while (L > 0 && f.Belongs(L - 1))
+        L--;
+    return L;
+}
+template <class F>
+inline int NextMember(F& f, int x, int last) { // the first member in x..last, or last + 1
+    if constexpr (requires { f.NextMember(x, last); })
+        return f.NextMember(x, last);
+    else {
+        while (x <= last && !f.Belongs(x))
+            x++;
+        return x;
+    }
+}
+template <class F>
+inline void PaintRun(F& f, int L, int R) {
+    if constexpr (requires { f.PaintRun(L, R); })
+        f.PaintRun(L, R);
+    else
+        for (int x = L; x <= R; x++)
+            f.Paint(x);
+}
+
+// The span-filling core. F supplies Belongs(x) (not visited and a member) and Paint(x) (paints
+// and marks visited) on the row Row(y) chose. A run is found whole before it is painted: a
+// member test reads only its own pixel, so painting after the scan gives the same picture even
+// when the source is the destination. Returns false when the stack could not grow.
 template <class F>
 bool SpanFill(F& f, int width, int height, int sx, int sy, Box* box) {
     f.Row(sy);
-    int xr = sx;
-    while (xr < width && f.Belongs(xr))
-        xr++;
-    xr--;
-    int xl = sx;
-    while (xl >= 0 && f.Belongs(xl))
-        xl--;
-    xl++;
+    const int last = width - 1;
+    int xr = RunEnd(f, sx, last) - 1;
+    int xl = RunStart(f, sx - 1);
+    if (xr < sx) xl = sx; // the seed itself is no member: an empty run
     if (box) *box = {xl, sy, xr, sy};
-    for (int x = xl; x <= xr; x++)
-        f.Paint(x);
+    if (xl <= xr) PaintRun(f, xl, xr);
     SpanStack stack;
     stack.Push(xl, xr, xl, xr, sy - 1, -1);
     stack.Push(xl, xr, xl, xr, sy + 1, +1);
@@ -96,6 +132,7 @@ bool SpanFill(F& f, int width, int height, int sx, int sy, Box* box) {
         f.Row(y);
         // Every painted pixel lies in a run that is emitted, so the box grows by runs.
         auto emit = [&](int L, int R) {
+            PaintRun(f, L, R);
             if (box) box->Widen(L, y), box->Widen(R, y);
             const int E = R + 1;
             stack.Push(L, R, L - 1, E, y + s.step, s.step);
@@ -103,34 +140,23 @@ bool SpanFill(F& f, int width, int height, int sx, int sy, Box* box) {
                 stack.Push(s.parent_right + 1, R, L - 1, E, y - s.step, -s.step);
             if (L < s.parent_left) stack.Push(L, s.parent_left - 1, L - 1, E, y - s.step, -s.step);
         };
-        bool inRun = f.Belongs(s.x_left);
-        int L = s.x_left;
-        if (inRun) {
-            f.Paint(s.x_left);
-            for (int x = s.x_left - 1; x >= 0 && f.Belongs(x); x--) {
-                f.Paint(x);
-                L = x;
-            }
+        // A run through the span's left end reaches left past it; the others start inside.
+        int x = s.x_left;
+        if (x <= last && f.Belongs(x)) {
+            const int L = RunStart(f, x - 1);
+            const int E = RunEnd(f, x + 1, last);
+            emit(L, E - 1);
+            x = E + 1;
+        } else {
+            x++;
         }
-        int x = s.x_left + 1;
-        for (;;) {
-            if (inRun) {
-                while (x <= width - 1 && f.Belongs(x))
-                    f.Paint(x++);
-                if (x > width - 1) break;
-                emit(L, x - 1);
-                inRun = false;
-                x++;
-            } else {
-                while (x <= s.x_right && !f.Belongs(x))
-                    x++;
-                if (x > s.x_right || x > width - 1) break;
-                f.Paint(x);
-                inRun = true;
-                L = x++;
-            }
+        while (x <= s.x_right && x <= last) {
+            x = NextMember(f, x, std::min(s.x_right, last));
+            if (x > s.x_right || x > last) break;
+            const int E = RunEnd(f, x + 1, last);
+            emit(x, E - 1);
+            x = E + 1;
         }
-        if (inRun) emit(L, width - 1);
     }
     return !stack.broken;
 }
@@ -251,6 +277,107 @@ struct RowCache {
     }
 };
 
+// The first member at x or after up to last (last + 1 when none): visited pixels are passed
+// eight at a time, as memchr passes bytes that are not the one looked for.
+template <class F>
+inline int FirstMember(const F& f, const unsigned char* visited, int x, int last) {
+    constexpr uint64_t kAllSeen = 0x0101010101010101ull;
+    while (x <= last) {
+        if (visited[x]) {
+            while (x + 8 <= last + 1) {
+                uint64_t w;
+                std::memcpy(&w, visited + x, 8);
+                if (w != kAllSeen) break;
+                x += 8;
+            }
+            while (x <= last && visited[x])
+                x++;
+            continue;
+        }
+        if (f.Member(x)) return x;
+        x++;
+    }
+    return x;
+}
+
+// The end of a run of unvisited 8-bit members from x (the first pixel past it, at most
+// last + 1): each pixel one word against the three ranges, eight unvisited pixels at a time
+// while the visited map has none among them.
+inline bool InRange8(uint32_t w, uint32_t lo, uint32_t span, int shift) {
+    // Channel c of a little-endian word sits at bits 8c.
+    return uint32_t(((w >> shift) & 255u) - lo) <= span;
+}
+template <class R>
+inline int RunEnd8(const unsigned char* src, const unsigned char* visited, const R& r, int x,
+                   int last) {
+    const uint32_t lo0 = uint32_t(r.olo[0]), lo1 = uint32_t(r.olo[1]), lo2 = uint32_t(r.olo[2]);
+    const uint32_t s0 = uint32_t(r.ohi[0] - r.olo[0]), s1 = uint32_t(r.ohi[1] - r.olo[1]),
+                   s2 = uint32_t(r.ohi[2] - r.olo[2]);
+    auto scan = [&](auto member) {
+        while (x + 8 <= last + 1) {
+            uint64_t seen;
+            std::memcpy(&seen, visited + x, 8);
+            if (seen) break;
+            // All eight tested without branches; the first outsider ends the run.
+            unsigned outside = 0;
+            for (int k = 0; k < 8; k++)
+                outside |= unsigned(!member(x + k)) << k;
+            if (outside) return x + __builtin_ctz(outside);
+            x += 8;
+        }
+        while (x <= last && !visited[x] && member(x))
+            x++;
+        return x;
+    };
+    auto word = [&](int at) {
+        uint32_t w;
+        std::memcpy(&w, src + size_t(at) * 4, 4);
+        return w;
+    };
+    // Range 0 (the exact colour): one compare of the three channels.
+    if ((s0 | s1 | s2) == 0) {
+        const unsigned char key[4] = {uint8_t(lo0), uint8_t(lo1), uint8_t(lo2), 0},
+                            keep[4] = {255, 255, 255, 0};
+        uint32_t k, m;
+        std::memcpy(&k, key, 4), std::memcpy(&m, keep, 4);
+        return scan([&](int at) { return (word(at) & m) == k; });
+    }
+    return scan([&](int at) {
+        const uint32_t w = word(at);
+        return InRange8(w, lo0, s0, 0) && InRange8(w, lo1, s1, 8) && InRange8(w, lo2, s2, 16);
+    });
+}
+
+// A run of 8-bit pixels given the fill colour whole: each pixel one word, its enabled channels
+// replaced and the others (alpha among them) kept. False for the forms that go pixel by pixel
+// (12 bits, a reveal, a soft edge or part opacity).
+template <bool D12, bool REVEAL>
+inline bool FillWords(bool full, const bool on[3], const int colour[3], unsigned char* row, int L,
+                      int R) {
+    if constexpr (D12 || REVEAL) {
+        return false;
+    } else {
+        if (!full) return false;
+        uint32_t keep = 0xFFFFFFFFu, put = 0;
+        for (int c = 0; c < 3; c++)
+            if (on[c]) {
+                unsigned char bytes[4] = {0, 0, 0, 0}, mask[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+                bytes[c] = uint8_t(colour[c]), mask[c] = 0;
+                uint32_t b, m;
+                std::memcpy(&b, bytes, 4), std::memcpy(&m, mask, 4);
+                put |= b, keep &= m;
+            }
+        unsigned char* p = row + size_t(L) * 4;
+        for (int x = L; x <= R; x++, p += 4) {
+            uint32_t w;
+            std::memcpy(&w, p, 4);
+            w = (w & keep) | put;
+            std::memcpy(p, &w, 4);
+        }
+        return true;
+    }
+}
+
 // The luma of every channel level, as BT.601 weights times the level, summed in the order of
 // the coverage's luma so the index is the same.
 struct LumaTables {
@@ -274,17 +401,30 @@ struct SeedFour {
     RowCache<D12> row{};
     using RC = RowCache<D12>;
     void Row(int y) { row.Set(src, dst, rev, seen, y); }
-    bool Belongs(int x) const {
-        if (row.vr[x]) return false;
+    bool Member(int x) const {
         for (int c = 0; c < 3; c++) {
             const int v = RC::At(row.sr, x, c);
             if (v < r.olo[c] || v > r.ohi[c]) return false;
         }
         return true;
     }
+    bool Belongs(int x) const { return !row.vr[x] && Member(x); }
+    int RunEnd(int x, int last) const {
+        if constexpr (!D12) return RunEnd8(row.sr, row.vr, r, x, last);
+        while (x <= last && !row.vr[x] && Member(x))
+            x++;
+        return x;
+    }
+    int NextMember(int x, int last) const { return FirstMember(*this, row.vr, x, last); }
     // A hard fill at full opacity covers every member fully (its luma cannot leave the inner
     // range), so the luma is not needed.
     bool full = false;
+    void PaintRun(int L, int R) {
+        if (!FillWords<D12, REVEAL>(full, on, colour, row.dr, L, R))
+            for (int x = L; x <= R; x++)
+                Paint(x);
+        std::memset(row.vr + L, 1, size_t(R - L + 1));
+    }
     void Paint(int x) {
         const int s0 = RC::At(row.sr, x, 0), s1 = RC::At(row.sr, x, 1), s2 = RC::At(row.sr, x, 2);
         const int s[3] = {s0, s1, s2};
@@ -318,13 +458,25 @@ struct BoundaryFour {
     RowCache<D12> row{};
     using RC = RowCache<D12>;
     void Row(int y) { row.Set(src, dst, rev, seen, y); }
-    bool Belongs(int x) const {
-        if (row.vr[x]) return false;
+    bool Member(int x) const {
         for (int c = 0; c < 3; c++) {
             const int v = RC::At(row.sr, x, c);
             if (v < r.olo[c] || v > r.ohi[c]) return true;
         }
         return false;
+    }
+    bool Belongs(int x) const { return !row.vr[x] && Member(x); }
+    int RunEnd(int x, int last) const {
+        while (x <= last && !row.vr[x] && Member(x))
+            x++;
+        return x;
+    }
+    int NextMember(int x, int last) const { return FirstMember(*this, row.vr, x, last); }
+    void PaintRun(int L, int R) {
+        if (!FillWords<D12, REVEAL>(true, on, colour, row.dr, L, R))
+            for (int x = L; x <= R; x++)
+                Paint(x);
+        std::memset(row.vr + L, 1, size_t(R - L + 1));
     }
     void Paint(int x) {
         for (int c = 0; c < 3; c++)

@@ -3,6 +3,7 @@
 
 #include "display/pointer.h"
 #include "display/tiling.h"
+#include "display/xgraphics.h"
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
 #include "ip/ipcolour.h"
@@ -119,21 +120,39 @@ void SetNumeric(PaintNumeric* n, int value) {
 
 } // namespace
 
-void p_redrawGridAndGuides() {
-    if (PaintMenu == PAINT_MENU_LIBRARY) return;
-    if (PaintEngineHook.removeCursor) PaintEngineHook.removeCursor();
+namespace {
+
+// The guides in index 1 and the grid in index 3 over the viewer, through the display layer: the
+// overlay may be emulated in RGBA planes, where the GL's own index calls do nothing.
+void DrawGridAndGuides(bool clear) {
     glPushAttrib(GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
     const Rect display = PaintGetDisplay();
     PaintScissor(&display);
     EnterOverlay();
-    glClearIndex(0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glIndexi(1);
+    if (clear) {
+        XG_OverlayClearIndex(0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    XG_OverlayIndex(1);
     PaintDisplayGuide();
-    glIndexi(3);
+    XG_OverlayIndex(3);
     PaintDisplayGrid();
     ExitOverlay();
     glPopAttrib();
+}
+
+} // namespace
+
+void p_redrawGridAndGuides() {
+    if (PaintMenu == PAINT_MENU_LIBRARY) return;
+    if (PaintEngineHook.removeCursor) PaintEngineHook.removeCursor();
+    DrawGridAndGuides(true);
+}
+
+void p_drawGridAndGuides() {
+    if (PaintMenu == PAINT_MENU_LIBRARY) return;
+    if (!PaintGetGridOn() && !PaintGetGuideType()) return;
+    DrawGridAndGuides(false);
 }
 
 void PaintGuideTypeChanged() {

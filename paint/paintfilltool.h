@@ -18,6 +18,9 @@ extern PaintNumeric paintGridXResNumeric, paintGridYResNumeric;
 // Clears the overlay over the view and draws the guides (index 1) and the grid (index 3);
 // nothing in the library menu.
 void p_redrawGridAndGuides();
+// The grid and guides drawn again over what the overlay holds (nothing cleared, the cursor left
+// alone), so that the overlay's shape stays as it was: the page's display calls it once.
+void p_drawGridAndGuides();
 void PaintGuideTypeChanged(); // the "PaintGuideType" post action
 void PaintGridLockType();     // the "PaintGridLockType" post action: the grid on unless lock 0
 // Applies the typed grid resolutions; the grid stays shown while typing (phases other than 2

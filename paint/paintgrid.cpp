@@ -1,6 +1,7 @@
 // The grid record, its line positions and snapping, and the drawing of grid and guides.
 #include "paint/paintgrid.h"
 
+#include "display/xgraphics.h"
 #include "frames/framesinit.h"
 #include "menu/viewing.h"
 #include "paint/paintcanvas.h"
@@ -111,7 +112,7 @@ void OverlayGrid(int index) {
     glPushAttrib(GL_SCISSOR_BIT);
     PaintScissorCanvas(TILE_DUMMY, 1);
     EnterOverlay();
-    glIndexi(index);
+    XG_OverlayIndex(index);
     if (p_gridRecord) PaintDisplayGrid();
     ExitOverlay();
     glPopAttrib();

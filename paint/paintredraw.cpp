@@ -10,6 +10,7 @@
 #include "menu/viewing.h"
 #include "paint/paintbuf.h"
 #include "paint/paintcanvas.h"
+#include "paint/paintfilltool.h"
 #include "paint/paintflow.h"
 #include "paint/paintgl.h"
 #include "paint/paintraster.h"
@@ -35,7 +36,17 @@ void Tint(PaintColour c) {
 }
 
 // The key and key-event handlers of the page, set by the page when it starts.
-void NoPostDisplay() {}
+// The grid and guides go over the page once it is on the screen, once per display. Drawn from
+// the canvas item's draw instead, or cleared and drawn anew, the overlay's changed shape exposed
+// the window again and the page redrew without end: they are only drawn over what is there.
+void GridPostDisplay() {
+    p_drawGridAndGuides();
+}
+
+void FramePostDisplay() {
+    PaintSetupFrameBuffer();
+    GridPostDisplay();
+}
 
 } // namespace
 
@@ -187,8 +198,7 @@ void PaintRedrawCanvas() {
         glPopAttrib();
     }
     if (PaintSurfaceIsOpen()) PaintSurfacePresent(canvas.x1, canvas.y1, canvas.x2, canvas.y2);
-    MenuPostDisplayFunction =
-        PaintMenu == PAINT_MENU_GEOMETRY ? NoPostDisplay : PaintSetupFrameBuffer;
+    MenuPostDisplayFunction = PaintMenu == PAINT_MENU_GEOMETRY ? GridPostDisplay : FramePostDisplay;
     MenuGhostFunction = p_menuGhostOffCanvas;
 }
 
