@@ -89,9 +89,8 @@ protected:
         const fs::path images = home / "images";
         fs::create_directories(images);
         for (int i = 1; i <= frames; ++i)
-            Shell("/usr/bin/convert -size 720x576 -seed " + std::to_string(i) +
-                  " plasma: " + over + " -depth 8 -type TrueColor " +
-                  (images / ("shot_" + Four(i) + ".sgi")).string());
+            Shell("/usr/bin/convert -size 720x576 -seed " + std::to_string(i) + " plasma: " + over +
+                  " -depth 8 -type TrueColor " + (images / ("shot_" + Four(i) + ".sgi")).string());
         int status = 0;
         Shell("cd " + home.path().string() + " && " + EnvLine() + " " +
                   (testsupport::BinDir() / "framepush").string() + " shot images/shot_%04d.sgi 1 " +

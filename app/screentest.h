@@ -256,8 +256,8 @@ protected:
     void TapLogged(int x, int y, const std::string& line) {
         const size_t before = Count(line);
         for (int attempt = 0; attempt < 4 && Count(line) <= before; ++attempt) {
-            Xdotool(" mousemove " + std::to_string(x) + " " +
-                    std::to_string(screenHeight - 1 - y) + " click 1");
+            Xdotool(" mousemove " + std::to_string(x) + " " + std::to_string(screenHeight - 1 - y) +
+                    " click 1");
             WaitForCount(line, 3, before + 1);
         }
         ASSERT_GT(Count(line), before) << line << " not logged:\n" << Log();

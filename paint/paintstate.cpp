@@ -35,10 +35,10 @@ int16_t PaintBrush = 0;
 int PaintFilter = 0;
 char PaintFilterName[PAINT_NAME_SIZE] = "Soften_medium";
 char PaintLibraryFilterName[PAINT_NAME_SIZE] = "Soften_medium";
-char paintCorrectFrontName[PAINT_NAME_SIZE] = "Linear", paintCorrectBackName[PAINT_NAME_SIZE] =
-                                                            "Linear",
-     paintCorrectDestName[PAINT_NAME_SIZE] = "Linear", paintCorrectMaskName[PAINT_NAME_SIZE] =
-                                                           "Linear",
+char paintCorrectFrontName[PAINT_NAME_SIZE] = "Linear",
+     paintCorrectBackName[PAINT_NAME_SIZE] = "Linear",
+     paintCorrectDestName[PAINT_NAME_SIZE] = "Linear",
+     paintCorrectMaskName[PAINT_NAME_SIZE] = "Linear",
      paintCorrectSaveName[PAINT_NAME_SIZE] = "Linear",
      paintCorrectMaskSaveName[PAINT_NAME_SIZE] = "Linear";
 int PaintFillColourSpace = 0;
@@ -79,11 +79,10 @@ int gPaintTextureCutPaste = 1, paintGeometryRegen = 1, paintGeometryAutoKey = 1,
 int paintGeometryType = 8, paintGeometryLastType = 8;
 int paintGeometryIconType = 8;
 int paintGeometryDrawType = 1, paintLineGeometryDrawType = 0, paintGeometryAuxDrawType = 0,
-    paintGeometryPasteBlendType = 0, paintGeometryInterpType = 0,
-    paintGeometryShapeInterpType = 0, paintGeometryField = 0, paintGeometryOpenPoly = 0,
-    paintGeometryExtrudeColour = 0, paintGeometryGradient = 0, paintGeometryDropShadow = 0,
-    paintGeometryDisplayType = 0, paintGeometryEditType = 0, paintGeometryEditSubType = 0,
-    paintGeometryTackType = 0;
+    paintGeometryPasteBlendType = 0, paintGeometryInterpType = 0, paintGeometryShapeInterpType = 0,
+    paintGeometryField = 0, paintGeometryOpenPoly = 0, paintGeometryExtrudeColour = 0,
+    paintGeometryGradient = 0, paintGeometryDropShadow = 0, paintGeometryDisplayType = 0,
+    paintGeometryEditType = 0, paintGeometryEditSubType = 0, paintGeometryTackType = 0;
 int paintGeometryPrefControlPoints = 1, paintGeometryPrefTangentPoints = 1,
     paintGeometryPrefThickLine = 1, paintGeometryPrefSolidLine = 1, paintGeometryPrefPointInk = 1,
     paintGeometryPrefAllObjects = 0;
@@ -118,8 +117,8 @@ char paintGeometryTextFont[PAINT_NAME_SIZE] = "Times-Roman";
 namespace {
 
 const char* const mediumWords[PAINT_MEDIUM_COUNT] = {
-    "solid", "clone", "restore", "wash", "shade", "smear",
-    "drag", "morph", "impression", "recursive_clone", "stamp"};
+    "solid", "clone",      "restore",         "wash", "shade", "smear", "drag",
+    "morph", "impression", "recursive_clone", "stamp"};
 const char* const sourceWords[8] = {"off",   "constant", "pressure", "direction",
                                     "front", "back",     "save",     "target"};
 
@@ -264,10 +263,18 @@ void PaintUpdateContext(const PaintContext* c, PaintContextChanges* ch) {
 
 int PaintSetBrushColourUISource(int source) {
     switch (source) {
-    case PAINT_SOURCE_FRONT: BrushColorUISource = 1; return 1;
-    case PAINT_SOURCE_BACK: BrushColorUISource = 2; return 1;
-    case PAINT_SOURCE_SAVE: BrushColorUISource = 3; return 1;
-    case PAINT_SOURCE_TARGET: BrushColorUISource = 0; return 1;
+    case PAINT_SOURCE_FRONT:
+        BrushColorUISource = 1;
+        return 1;
+    case PAINT_SOURCE_BACK:
+        BrushColorUISource = 2;
+        return 1;
+    case PAINT_SOURCE_SAVE:
+        BrushColorUISource = 3;
+        return 1;
+    case PAINT_SOURCE_TARGET:
+        BrushColorUISource = 0;
+        return 1;
     }
     BrushColorUISource = 0;
     return 0;

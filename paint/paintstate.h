@@ -100,7 +100,7 @@ struct PaintContext {
     char correct_mask_name[PAINT_NAME_SIZE];
     char correct_save_name[PAINT_NAME_SIZE];
     char correct_save_mask_name[PAINT_NAME_SIZE];
-    int fill_colour_space; // 0 "rgb", 1 "yuv"
+    int fill_colour_space;                              // 0 "rgb", 1 "yuv"
     int fill_channel_r, fill_channel_g, fill_channel_b; // order r g b u y v (set files: y, u)
     int fill_channel_u, fill_channel_y, fill_channel_v;
     int fill_range;
@@ -150,8 +150,8 @@ extern PaintNumeric BrushColorNumeric, PaintMaskNumeric;
 extern int PaintShowTransp;
 extern int PaintShowSource;
 extern int PaintMenu;
-extern int PaintGID;  // GL window of a paint window of its own; -1: none (the page draws in
-                      // the main window)
+extern int PaintGID; // GL window of a paint window of its own; -1: none (the page draws in
+                     // the main window)
 extern int paintWashShadeType;
 extern PaintNumeric BrushSizeNumeric, BrushRateNumeric, BrushPressureNumeric, BrushJitterNumeric,
     BrushDirectionNumeric, BrushRollNumeric, BrushNoiseNumeric;
@@ -174,9 +174,9 @@ extern int PaintWideScreen, PaintBoth, PaintShow;
 
 // The roster of global paint buffers (taken and given back by the page).
 extern PaintBuffer *PaintDestinationPBuf, *PaintUndoMaskPBuf, *PaintUndoPBuf,
-    *PaintGeometryRefreshPBuf, *PaintMaskPBuf, *PaintRevealPBuf, *PaintSavePBuf,
-    *PaintMaskSavePBuf, *PaintShowPBuf, *PaintRecentPBuf[3], *PaintFrontPBuf, *PaintBackPBuf,
-    *PaintShowZoomedPBuf, *PaintBothRevealPBuf, *PaintDestMaskBufferPBuf, *PaintMaskZoomedPBuf;
+    *PaintGeometryRefreshPBuf, *PaintMaskPBuf, *PaintRevealPBuf, *PaintSavePBuf, *PaintMaskSavePBuf,
+    *PaintShowPBuf, *PaintRecentPBuf[3], *PaintFrontPBuf, *PaintBackPBuf, *PaintShowZoomedPBuf,
+    *PaintBothRevealPBuf, *PaintDestMaskBufferPBuf, *PaintMaskZoomedPBuf;
 
 extern int CanvasModified, MaskModified, ScreenModified;
 extern int PaintCustomMedium, PaintDisplayMedium, PaintWipeMedium, PaintFillMedium;
@@ -215,14 +215,13 @@ extern int paintGeometryCutSequence, paintGeometryPixelRatio, paintKeepCutSelect
 extern int paintAutoGotoEdit;
 extern int paintSubMenu, currentShowPoint;
 extern PaintNumeric paintGeometryAntialiasNumeric, paintGeometryPasteStepNumeric,
-    paintGeometryWireWidthNumeric, paintGeometryShadShearXNumeric,
-    paintGeometryShadShearYNumeric, paintGeometryShadSoftnessNumeric,
-    paintGeometryShadColourNumeric, paintGeometryEmbossOffsetNumeric,
-    paintGeometryEmbossLdirNumeric, paintGeometryStartFrameNumeric, paintGeometryEndFrameNumeric,
-    paintGeometryTextSizeNumeric, paintGeometryTextKernNumeric, paintGeometryTextItalizeNumeric,
-    paintGeometryCountNumeric, paintGeometrySelectionNumeric;
+    paintGeometryWireWidthNumeric, paintGeometryShadShearXNumeric, paintGeometryShadShearYNumeric,
+    paintGeometryShadSoftnessNumeric, paintGeometryShadColourNumeric,
+    paintGeometryEmbossOffsetNumeric, paintGeometryEmbossLdirNumeric,
+    paintGeometryStartFrameNumeric, paintGeometryEndFrameNumeric, paintGeometryTextSizeNumeric,
+    paintGeometryTextKernNumeric, paintGeometryTextItalizeNumeric, paintGeometryCountNumeric,
+    paintGeometrySelectionNumeric;
 extern PaintFloatNumeric paintGeometryTransformTXNumeric, paintGeometryTransformTYNumeric,
     paintGeometryTransformSXNumeric, paintGeometryTransformSYNumeric,
-    paintGeometryTransformRZNumeric, paintGeometryShadScaleXNumeric,
-    paintGeometryShadScaleYNumeric;
+    paintGeometryTransformRZNumeric, paintGeometryShadScaleXNumeric, paintGeometryShadScaleYNumeric;
 extern char paintGeometryTextFont[PAINT_NAME_SIZE];

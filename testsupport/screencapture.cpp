@@ -20,7 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Windows come and go while the tree is walked: an error on one that vanished is not fatal.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
 
 // The first window under w (w included, depth first) whose name is name, or None.
 Window FindNamed(Display* dpy, Window w, const std::string& name) {
@@ -129,7 +131,9 @@ bool Clip(const Picture& p, int& x, int& y, int& width, int& height) {
 
 } // namespace
 
-bool ReadPicture(const fs::path& png, Picture* picture) { return Read(png, picture); }
+bool ReadPicture(const fs::path& png, Picture* picture) {
+    return Read(png, picture);
+}
 
 bool CaptureWindow(const std::string& display, const fs::path& png, const std::string& name) {
     Display* dpy = XOpenDisplay(display.c_str());
@@ -242,9 +246,10 @@ testing::AssertionResult MatchesGolden(const fs::path& shot, const fs::path& gol
     fs::copy_file(shot, kept, fs::copy_options::overwrite_existing, ec);
     std::ostringstream fuzz;
     fuzz << fuzzPercent << "%";
-    return testing::AssertionFailure() << (ec ? "" : "kept as " + kept.string() + ": ")
-           << shot << ": " << differing << " of " << pixels << " pixels differ from " << golden
-           << " by more than " << fuzz.str() << " (at most " << maxFraction * pixels << " may)";
+    return testing::AssertionFailure()
+           << (ec ? "" : "kept as " + kept.string() + ": ") << shot << ": " << differing << " of "
+           << pixels << " pixels differ from " << golden << " by more than " << fuzz.str()
+           << " (at most " << maxFraction * pixels << " may)";
 }
 
 double RegionSpread(const fs::path& png, int x, int y, int width, int height) {
