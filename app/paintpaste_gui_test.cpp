@@ -26,7 +26,9 @@ protected:
         fs::create_directories(home / "colour");
         ClrSetDepth(8, 720);
         CorrRecord* record = CorrAllocate("warm");
+        // Keyed, as the page's Auto key keeps it: every frame shows 130.
         ChSetValue(record->tone[CORR_MASTER][CORR_GAIN][CORR_ALL], 130);
+        ChKey(record->tone[CORR_MASTER][CORR_GAIN][CORR_ALL], 1, 1);
         ASSERT_NE(ColourIndirectSaveSetup((home / "colour" / "warm.correct").c_str(), record), 0);
         CorrDispose(&record);
     }
@@ -92,6 +94,7 @@ TEST_F(PaintPasteOnScreen,
         PressLogged(1101, 80, "[Correct Dest ]");
         Settle(); // the file list is up
         TypeName("warm");
+        ASSERT_TRUE(WaitFor(home / ".log", "correction warm read for PaintResult", 20)) << Log();
         Settle();
         PressRow(1050, 96, "Correct Dest");
         Settle();
