@@ -2,8 +2,9 @@
 // page, the frame cut into a paste, the paste placed with a drop shadow and rendered into the
 // three frames, and the destination of the last corrected through the Colour page with a setup from
 // the colour library (loaded by name first): the Colour page comes up over the paint page and its
-// Return brings the paint page back. The page against its goldens; End keeps a clip of three
-// frames, each holding the paste.
+// Return brings the paint page back; the geometry is saved by name in the library, and after a
+// restart loaded back: the page as it was before the exit. The page against its goldens; End
+// keeps a clip of three frames, each holding the paste.
 #include "app/painttest_gui.h"
 #include "app/screentest.h"
 
@@ -26,7 +27,9 @@ protected:
         fs::create_directories(home / "colour");
         ClrSetDepth(8, 720);
         CorrRecord* record = CorrAllocate("warm");
+        // Keyed, as the page's Auto key keeps it: every frame shows 130.
         ChSetValue(record->tone[CORR_MASTER][CORR_GAIN][CORR_ALL], 130);
+        ChKey(record->tone[CORR_MASTER][CORR_GAIN][CORR_ALL], 1, 1);
         ASSERT_NE(ColourIndirectSaveSetup((home / "colour" / "warm.correct").c_str(), record), 0);
         CorrDispose(&record);
     }
@@ -92,6 +95,7 @@ TEST_F(PaintPasteOnScreen,
         PressLogged(1101, 80, "[Correct Dest ]");
         Settle(); // the file list is up
         TypeName("warm");
+        ASSERT_TRUE(WaitFor(home / ".log", "correction warm read for PaintResult", 20)) << Log();
         Settle();
         PressRow(1050, 96, "Correct Dest");
         Settle();
@@ -102,6 +106,17 @@ TEST_F(PaintPasteOnScreen,
         Press(ConfirmX, ButtonY);
         Settle();
         ExpectPage("app", "paintpaste_corrected.png");
+        // Library: the geometry saved as g1 (its folder made as the list opened); the list
+        // closes.
+        PressRow(304, 190, "Library", 96, 28);
+        PressRow(322, 126, "Save Geometry");
+        Settle(); // the file list is up
+        TypeName("g1");
+        EXPECT_TRUE(WaitUntil([&] { return fs::exists(home / "geometry" / "g1.geom"); }, 20))
+            << Log();
+        Settle();
+        ASSERT_TRUE(Drawn(304, 190, 96, 28)) << Log(); // the paint page back
+        ExpectPage("app", "paintpaste_saved.png");
         PressLogged(1210, 32, "[End]");
         Settle();
         const std::vector<int> dest = ClipFrames("destination");
@@ -124,7 +139,29 @@ TEST_F(PaintPasteOnScreen,
         PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
         PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
         EXPECT_TRUE(z.running()) << z.err();
+        ExitFromMain(z);
     }
+    // After a restart the geometry loaded by name over the same clips shows the paste stroke
+    // again, on the frame it was saved on.
+    fs::remove(home / ".log"); // the program starts a new one: presses are counted from none
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterPaint(false);
+    if (HasFatalFailure()) return;
+    PressRow(304, 190, "Library", 96, 28);
+    PressRow(738, 156, "Load Geometry");
+    Settle(); // the file list is up
+    TypeName("g1");
+    Settle();
+    ASSERT_TRUE(Drawn(304, 190, 96, 28)) << Log();
+    PressRow(470, 265, "Last", 110, 44);
+    Settle();
+    ExpectPage("app", "paintpaste_saved.png"); // as it was before the exit
+    PressLogged(1210, 32, "[End]");
+    Settle();
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(z);
 }
 
 } // namespace

@@ -57,11 +57,12 @@ enum CoTextureSlotState : int32_t {
 
 // Load flags of CoTextureLoadOne.
 enum CoTextureLoadFlags : uint32_t {
-    CO_TEXTURE_FIELD = 2,         // every second row, from the region's first row
-    CO_TEXTURE_INVERT_MATTE = 4,  // alpha = 1 - blue for a matte
-    CO_TEXTURE_OPAQUE_BORDER = 8, // opaque black border when clamping to the border
-    CO_TEXTURE_REPEAT = 0x10,     // tiling: repeat, zoom to fill, no clearing
-    CO_TEXTURE_SMOOTH_ZOOM = 0x20 // zoom with the cubic filter instead of point sampling
+    CO_TEXTURE_FIELD = 2,          // every second row, from the region's first row
+    CO_TEXTURE_INVERT_MATTE = 4,   // alpha = 1 - blue for a matte
+    CO_TEXTURE_OPAQUE_BORDER = 8,  // opaque black border when clamping to the border
+    CO_TEXTURE_REPEAT = 0x10,      // tiling: repeat, zoom to fill, no clearing
+    CO_TEXTURE_SMOOTH_ZOOM = 0x20, // zoom with the cubic filter instead of point sampling
+    CO_TEXTURE_KEEP_BACK = 0x40    // a load staged through the back buffer puts its pixels back
 };
 
 struct CoTextureTile {

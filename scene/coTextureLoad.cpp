@@ -205,9 +205,14 @@ bool Resident(const CoTextureSlot* s) {
 }
 
 // Draws the texels into the back buffer at the origin and copies them into the texture; the
-// draw and read buffers, viewport, scissor, matrices and depth test are given back.
+// draw and read buffers, viewport, scissor, matrices and depth test are given back, and with
+// `keep` the back buffer's pixels too (a caller building a picture there, as the paint page does,
+// would otherwise find the texels and a white clear under it). Blending is off for the staging.
 void LoadThroughFrameBuffer(CoTextureSlot* s, const Texels& t, int imageWidth, int imageHeight,
-                            bool field) {
+                            bool field, bool keep) {
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT);
+    glDisable(GL_BLEND);
+    glDisable(GL_COLOR_LOGIC_OP);
     const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
     glDisable(GL_DEPTH_TEST);
     // The texture being filled stays bound but must not texture its own pixels.
@@ -232,6 +237,17 @@ void LoadThroughFrameBuffer(CoTextureSlot* s, const Texels& t, int imageWidth, i
     glLoadIdentity();
     glOrtho(0, tw, 0, th, -1, 1);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    std::vector<GLushort> kept;
+    if (keep) {
+        kept.resize(size_t(tw) * size_t(th) * 4);
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_PACK_ALIGNMENT, 2);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+        glReadPixels(0, 0, tw, th, GL_RGBA, GL_UNSIGNED_SHORT, kept.data());
+        glPopClientAttrib();
+    }
     glClearColor(1, 1, 1, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     {
@@ -249,6 +265,13 @@ void LoadThroughFrameBuffer(CoTextureSlot* s, const Texels& t, int imageWidth, i
     if (imageWidth == s->x2 + 1 && drawnW < tw)
         kqCopyPixels(drawnW - 1, 0, drawnW - 1, th - 1, drawnW, 0, GL_COLOR);
     glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, tw, th, 0);
+    if (keep) {
+        Unpack unpack;
+        unpack.Set(0);
+        glPixelZoom(1, 1);
+        glRasterPos2i(0, 0);
+        glDrawPixels(tw, th, GL_RGBA, GL_UNSIGNED_SHORT, kept.data());
+    }
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
@@ -260,6 +283,7 @@ void LoadThroughFrameBuffer(CoTextureSlot* s, const Texels& t, int imageWidth, i
     glEnable(GL_TEXTURE_2D);
     glReadBuffer(GLenum(readBuffer));
     glDrawBuffer(GLenum(drawBuffer));
+    glPopAttrib();
 }
 
 } // namespace
@@ -364,7 +388,8 @@ CoTextureSlot* CoTextureLoadOne(void* image, int depth, int format, int componen
         if (coTexture.staging) {
             Texels t = Prepare(s, image, depth, format, components, imageWidth, imageHeight, flags,
                                step, false);
-            LoadThroughFrameBuffer(s, t, imageWidth, imageHeight, field);
+            LoadThroughFrameBuffer(s, t, imageWidth, imageHeight, field,
+                                   (flags & CO_TEXTURE_KEEP_BACK) != 0);
             s->filledWidth = s->textureWidth;
             s->filledHeight = s->textureHeight;
         } else {

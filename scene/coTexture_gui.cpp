@@ -460,6 +460,40 @@ TEST_F(TextureScreen, LoadingThroughTheFrameBufferGivesTheDrawBufferBack) {
     EXPECT_EQ(t[(size_t(3) * size_t(s->textureWidth) + 40) * 4 + 0], 39);
 }
 
+// A caller building a picture in the back buffer (blending on, as the paint page draws its
+// pastes) asks for it back: the staged load leaves the picture, and the texels are the image's
+// own, half-covered ones too (not blended with the staging's clear).
+TEST_F(TextureScreen, AStagedLoadCanPutTheBackBufferBack) {
+    CoTextureInitialize(720, 576, 1);
+    glDrawBuffer(GL_BACK);
+    glReadBuffer(GL_BACK);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::vector<uint8_t> image = Ramp(40, 30);
+    for (size_t i = 3; i < image.size(); i += 4)
+        image[i] = 128;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    CoTextureSlot* s = CoTextureLoadOne(image.data(), 8, CLR_FMT_RGBA, 4, 40, 30,
+                                        CO_TEXTURE_KEEP_BACK, -1, -1, -1, -1, 1);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    glDisable(GL_BLEND);
+    for (int at : {0, 20, 39}) {
+        uint8_t px[4] = {};
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(at, at / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        EXPECT_NEAR(px[0], 64, 1) << at;
+        EXPECT_NEAR(px[1], 128, 1) << at;
+        EXPECT_NEAR(px[2], 191, 1) << at;
+    }
+    std::vector<uint8_t> t = Texels(s);
+    const uint8_t* p = &t[(size_t(17) * size_t(s->textureWidth) + 21) * 4];
+    EXPECT_EQ(p[0], 21);
+    EXPECT_EQ(p[1], 17);
+}
+
 TEST_F(TextureScreen, WithoutFastDefinitionWholeRowsMakeATextureOfTheirOwnSize) {
     CoTextureNoFastDefine = 1;
     CoTextureInitialize(720, 576, 0);

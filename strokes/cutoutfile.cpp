@@ -13,6 +13,7 @@
 #include "paint/paintconfig.h"
 #include "platform/sgiimage.h"
 #include "strokes/strokedraw.h"
+#include "strokes/strokelibfiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -129,6 +130,7 @@ void PastePositionFromWord(uint32_t word, float* x, float* y) {
 void PaintSavePasteImage(PasteRecord* paste, const char* path) {
     if (!paste || !path || !paste->Fh.buffer || paste->width <= 0 || paste->height <= 0) return;
     const int bpc = paste->Fh.depth == 8 ? 1 : 2;
+    PaintLibraryMakeDirectory(path);
     SaveFile file;
     if (int code = SaveFileBegin(&file, path, LibraryPermissions)) {
         errno = code;

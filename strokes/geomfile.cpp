@@ -20,6 +20,7 @@
 #include "strokes/strokeedit.h"
 #include "strokes/strokeio.h"
 #include "strokes/strokekeyer.h"
+#include "strokes/strokelibfiles.h"
 #include "strokes/strokeshape.h"
 
 #include <cerrno>
@@ -60,6 +61,8 @@ void WriteText(const char* path, Body body) {
         body(f);
     }
     const bool ok = std::fclose(f) == 0;
+    // A fresh home has no library folder yet: made here as the paint sets make theirs.
+    PaintLibraryMakeDirectory(path);
     const int code = ok ? SaveFileWhole(path, data, size, LibraryPermissions) : ENOMEM;
     std::free(data);
     if (code) {

@@ -274,6 +274,28 @@ TEST_F(GeomFileTest, AFailedSaveKeepsTheOldFilesAndBothWorlds) {
     EXPECT_EQ(paintCutPasteStrokes->type, STROKE_PASTE);
 }
 
+// A fresh home has no geometry or cut-out folder: the first save makes them. A cut-out the
+// frame's size (a frame cut) gets its proxy too.
+TEST_F(GeomFileTest, TheFirstSaveMakesTheLibraryFolders) {
+    const fs::path geometry = dir.path() / "geometry", cutouts = dir.path() / "cutout";
+    std::snprintf(GeometryDirectory, PAINT_DIRECTORY_SIZE, "%s", geometry.c_str());
+    std::snprintf(CutoutDirectory, PAINT_DIRECTORY_SIZE, "%s", cutouts.c_str());
+    AddTo(&paintGeometryStrokes, STROKE_RECTANGLE, {1, 1, 5, 1, 5, 5, 1, 5});
+    AddTo(&paintCutPasteStrokes, STROKE_PASTE, {12, 40}, "paste3");
+    Make("paste3", 7, 5, 12.5f, 40.25f, 1);
+    AddTo(&paintCutPasteStrokes, STROKE_PASTE, {48, 32}, "frame");
+    Make("frame", FrameWidth, FrameHeight, 0, 0, 2);
+    ASSERT_EQ(Save("g1"), -1) << ErrorLastText();
+    for (const fs::path& f :
+         {geometry / "g1.geom", cutouts / "g1.paste3.sgi", cutouts / "g1.frame.sgi"})
+        EXPECT_TRUE(fs::exists(f)) << f;
+    Wipe();
+    ASSERT_EQ(Load("g1"), -1) << ErrorLastText();
+    EXPECT_EQ(p_countStrokes(paintCutPasteStrokes, 1), 2);
+    EXPECT_NE(p_getPasteByName("paste3"), nullptr);
+    EXPECT_NE(p_getPasteByName("frame"), nullptr);
+}
+
 TEST_F(GeomFileTest, OlderFilesInvertTheColourKeysOfFilteredStrokes) {
     PaintStroke* filtered =
         AddTo(&paintGeometryStrokes, STROKE_RECTANGLE, {1, 1, 5, 1, 5, 5, 1, 5});

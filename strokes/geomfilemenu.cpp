@@ -5,6 +5,7 @@
 #include "strokes/geomfilemenu.h"
 
 #include "base/library.h"
+#include "frames/framesinit.h"
 #include "menu/menu.h"
 #include "paint/paintconfig.h"
 #include "paint/paintstate.h"
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -37,6 +39,20 @@ void LoadGeometryRow(const char* name) {
     std::snprintf(buffer, sizeof buffer, "%s", name ? name : "");
     PaintLoadGeometry(buffer);
     std::snprintf(GeometryFileName, sizeof GeometryFileName, "%s", buffer);
+}
+
+// The cut-out, geometry and auto-paint rows list their folder: a fresh home has none yet, so it
+// is made before the list is read (as the colour library makes its own).
+void PaintLibraryInit() {
+    if (PickFunction && PickFunction->value) {
+        const auto* record = static_cast<const LibraryFileRecord*>(PickFunction->value);
+        if (record->directory && record->directory[0]) {
+            char dir[LIBRARY_PATH_SIZE];
+            FramesExpandHome(dir, sizeof dir, record->directory);
+            mkdir(dir, 0775); // already there: nothing to do; refused: the list says why
+        }
+    }
+    LibraryFileInit();
 }
 
 LibraryFileRecord Record(char* buffer, void (*handler)(const char*), char* directory,
@@ -70,29 +86,29 @@ LibraryFileRecord RemoveAutoPaintRecord =
     Record(AutoPaintFileName, PaintRemoveAutoPaint, AutoPaintDirectory, AutoPaintExtension);
 
 MenuFunctionRecord Table[] = {
-    {"LoadCutout", MENU_TYPE_TEXT, kLibrary, &LoadCutoutRecord, LibraryFileInit, nullptr, 0,
+    {"LoadCutout", MENU_TYPE_TEXT, kLibrary, &LoadCutoutRecord, PaintLibraryInit, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"SaveCutout", MENU_TYPE_TEXT, kLibrary, &SaveCutoutRecord, LibraryFileInit, nullptr, 0,
+    {"SaveCutout", MENU_TYPE_TEXT, kLibrary, &SaveCutoutRecord, PaintLibraryInit, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"RemoveCutout", MENU_TYPE_TEXT, kLibrary, &RemoveCutoutRecord, LibraryFileInit, nullptr, 0,
+    {"RemoveCutout", MENU_TYPE_TEXT, kLibrary, &RemoveCutoutRecord, PaintLibraryInit, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"LoadCutSeq", MENU_TYPE_TEXT, kLibrary, &LoadCutSeqRecord, LibraryFileInit, nullptr, 0,
+    {"LoadCutSeq", MENU_TYPE_TEXT, kLibrary, &LoadCutSeqRecord, PaintLibraryInit, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"SaveCutSeq", MENU_TYPE_TEXT, kLibrary, &SaveCutSeqRecord, LibraryFileInit, nullptr, 0,
+    {"SaveCutSeq", MENU_TYPE_TEXT, kLibrary, &SaveCutSeqRecord, PaintLibraryInit, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"RemoveCutSeq", MENU_TYPE_TEXT, kLibrary, &RemoveCutSeqRecord, LibraryFileInit, nullptr, 0,
+    {"RemoveCutSeq", MENU_TYPE_TEXT, kLibrary, &RemoveCutSeqRecord, PaintLibraryInit, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"SaveGeometry", MENU_TYPE_TEXT, kLibrary, &SaveGeometryRecord, LibraryFileInit, nullptr, 0,
+    {"SaveGeometry", MENU_TYPE_TEXT, kLibrary, &SaveGeometryRecord, PaintLibraryInit, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"LoadGeometry", MENU_TYPE_TEXT, kLibrary, &LoadGeometryRecord, LibraryFileInit, nullptr, 0,
+    {"LoadGeometry", MENU_TYPE_TEXT, kLibrary, &LoadGeometryRecord, PaintLibraryInit, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"RemoveGeometry", MENU_TYPE_TEXT, kLibrary, &RemoveGeometryRecord, LibraryFileInit, nullptr, 0,
+    {"RemoveGeometry", MENU_TYPE_TEXT, kLibrary, &RemoveGeometryRecord, PaintLibraryInit, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"SaveAutoPaint", MENU_TYPE_TEXT, kLibrary, &SaveAutoPaintRecord, PaintLibraryInit, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"SaveAutoPaint", MENU_TYPE_TEXT, kLibrary, &SaveAutoPaintRecord, LibraryFileInit, nullptr, 0,
+    {"LoadAutoPaint", MENU_TYPE_TEXT, kLibrary, &LoadAutoPaintRecord, PaintLibraryInit, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"LoadAutoPaint", MENU_TYPE_TEXT, kLibrary, &LoadAutoPaintRecord, LibraryFileInit, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"RemoveAutoPaint", MENU_TYPE_TEXT, kLibrary, &RemoveAutoPaintRecord, LibraryFileInit, nullptr,
+    {"RemoveAutoPaint", MENU_TYPE_TEXT, kLibrary, &RemoveAutoPaintRecord, PaintLibraryInit, nullptr,
      0, nullptr, MenuPickRect, nullptr},
     {"PaintCorrectDest", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectDest, nullptr, 0, nullptr,
      MenuPickRect, nullptr},

@@ -18,6 +18,8 @@
 #include "strokes/strokedraw.h"
 #include "strokes/strokekeyer.h"
 
+#include "channel/channel.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -249,4 +251,16 @@ TEST_F(PaintCorrectTest, ResetsBringLinearBackAndTheKeyerHookTouchesNothing) {
     for (int i = 0; i < 6; i++)
         EXPECT_TRUE(Untouched(*buffers[i], i)) << i;
     EXPECT_STREQ(paintKeyName, "None");
+}
+
+// A setup loaded by name is the target's record from then on: its gain is what the Colour page
+// is handed for the destination.
+TEST_F(PaintCorrectTest, ALoadedSetupKeepsItsGainInTheTargetsRecord) {
+    CorrRecord* warm = CorrAllocate("warm");
+    ChSetValue(warm->tone[CORR_MASTER][CORR_GAIN][CORR_ALL], 130);
+    ASSERT_EQ(ColourIndirectSaveSetup((dir.path() / "warm.correct").c_str(), warm), 1);
+    CorrDispose(&warm);
+    ASSERT_EQ(PaintCorrectLoadTarget(PAINT_CORRECT_DEST, "warm"), 1);
+    ASSERT_NE(paintCorrectDest, nullptr);
+    EXPECT_FLOAT_EQ(paintCorrectDest->tone[CORR_MASTER][CORR_GAIN][CORR_ALL]->value, 130);
 }

@@ -142,8 +142,9 @@ void p_drawPasteTexture(PasteRecord* paste, float x, float y, int useColour, Pas
     int maxW = 0, maxH = 0;
     CoTextureGetMaxSize(4, src->depth, &maxW, &maxH);
     if (src->width > maxW || src->height > maxH) return mesh();
+    // The canvas is being built in the back buffer: a load staged there must put it back.
     CoTextureSlot* slot = CoTextureLoadOne(src->buffer, src->depth, src->fmt, 4, src->width,
-                                           src->height, 0, -1, -1, -1, -1, 1);
+                                           src->height, CO_TEXTURE_KEEP_BACK, -1, -1, -1, -1, 1);
     if (!slot) return mesh();
     float s0 = 0, ds = 1, t0 = 0, dt = 1;
     CoTextureGetCoords(slot, &s0, &ds, &t0, &dt);

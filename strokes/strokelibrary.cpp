@@ -115,7 +115,13 @@ void PaintSaveImageProxy(const void* pixels, int fmt, int depth, int width, int 
     FrameHeader image;
     FrameHeaderInit(&image, const_cast<void*>(pixels), fmt, depth, width, height);
     PaintFitRect(width, height, FrameWidth, FrameHeight, &frame.active);
-    IP_Zoom_Buffer(&image, &frame, 1, 0);
+    // Averaging takes whole-number reductions only: a picture the frame's size (a frame cut) or
+    // smaller, or reduced by a fraction, is sampled.
+    const int fw = frame.active.x2 - frame.active.x1 + 1,
+              fh = frame.active.y2 - frame.active.y1 + 1;
+    const bool whole =
+        fw > 0 && fh > 0 && width > fw && height > fh && width % fw == 0 && height % fh == 0;
+    IP_Zoom_Buffer(&image, &frame, whole ? 1 : 0, 0);
     LibrarySaveProxy(path, frame.buffer);
     LibrarySetPermissions(path);
     PaintReleaseBuffer(work);
