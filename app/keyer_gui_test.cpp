@@ -90,14 +90,12 @@ protected:
     // The colour of one pixel of a capture at (x, y) in the program's coordinates.
     std::array<int, 3> Colour(const fs::path& shot, int x, int y) {
         const int top = (screenHeight - 2) - y;
-        std::array<int, 3> c{};
-        const std::string out =
-            Shell("/usr/bin/convert " + shot.string() + " -crop 1x1+" + std::to_string(x) + "+" +
-                  std::to_string(top) +
-                  " -format '%[fx:int(255*r+0.5)] %[fx:int(255*g+0.5)] %[fx:int(255*b+0.5)]' "
-                  "info:");
-        std::sscanf(out.c_str(), "%d %d %d", &c[0], &c[1], &c[2]);
-        return c;
+        testsupport::Picture p;
+        if (!testsupport::ReadPicture(shot, &p) || x < 0 || top < 0 || x >= p.width ||
+            top >= p.height)
+            return {};
+        const uint8_t* c = p.At(x, top);
+        return {c[0], c[1], c[2]};
     }
     static bool Bluish(std::array<int, 3> c) { return c[2] > c[0] + 60 && c[2] > c[1] + 60; }
     // A page opened by the item at (x, y), compared with its golden once drawn.
