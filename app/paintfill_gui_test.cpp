@@ -69,25 +69,35 @@ TEST_F(PaintFillOnScreen, AFillIsUndoneTheGridSnapsAStrokeAndAutoPaintCoversTheF
     ASSERT_TRUE(Drawn(402, 190, 96, 28));
     PressLogged(450, 204, "[Setup]");
     Settle();
-    // The lock row's kinds in a pop-up list over it: the pen held on the row, moved one entry up
-    // once the list is drawn (the nearest intersection) and let go there.
-    {
-        const Row r = painttest::MenuRow("PaintGridLockType", "PaintMenuSetup1");
-        ASSERT_TRUE(Drawn(r.x, r.y, r.w, r.h));
+    // A row's kinds in a pop-up list over it, the current one under the pen: the pen held on the
+    // row, moved from the current entry to the one wanted once the list is drawn, let go there.
+    auto choose = [&](const std::string& row, int entry, int current) {
+        const Row r = painttest::MenuRow(row, "PaintMenuSetup1");
+        ASSERT_TRUE(Drawn(r.x, r.y, r.w, r.h)) << row;
         const int x = r.x + r.w / 2, y = r.y + r.h / 2;
         const std::string above =
             "102x28+" + std::to_string(r.x) + "+" + std::to_string(1023 - (r.y + 2 * r.h));
-        for (int attempt = 0; attempt < 3 && Count("PaintGridLockType(1)") == 0; ++attempt) {
+        const std::string chosen = row + "(" + std::to_string(entry) + ")";
+        const size_t before = Count(chosen);
+        for (int attempt = 0; attempt < 3 && Count(chosen) == before; ++attempt) {
+            const size_t any = Count(row + "(");
             const fs::path closed = Capture();
             Xdotool(Move(x, y) + " mousedown 1");
             WaitUntil([&] { return Differ(Capture(), closed, above); });
-            Xdotool(Move(x, y + r.h));
-            Xdotool(Move(x, y + r.h) + " mouseup 1" + Move(1240, 700));
-            WaitForCount("PaintGridLockType(", 10, size_t(attempt) + 1);
+            Xdotool(Move(x, y + (entry - current) * r.h));
+            Xdotool(Move(x, y + (entry - current) * r.h) + " mouseup 1" + Move(1240, 700));
+            WaitForCount(row + "(", 10, any + 1);
             Settle();
         }
-        ASSERT_GE(Count("PaintGridLockType(1)"), 1u) << Log();
-    }
+        ASSERT_GT(Count(chosen), before) << Log();
+    };
+    // The guides: both safe frames, seen over the canvas, then none again.
+    choose("PaintGuideType", 3, 0);
+    ExpectPage("app", "paintfill_guides.png");
+    choose("PaintGuideType", 0, 3);
+    // The grid's lock: the nearest intersection.
+    choose("PaintGridLockType", 1, 0);
+    if (HasFatalFailure()) return;
     ExpectPage("app", "paintfill_grid.png");
     PressLogged(58, 204, "[Paint]");
     Settle();
