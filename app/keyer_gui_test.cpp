@@ -237,7 +237,12 @@ TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
             ADD_FAILURE() << "the key does not follow the pen to " << value;
             return fs::path();
         };
+        // The press is taken where the pen is when the program reads it: the move waits until
+        // the press's pick line is in the log.
+        const size_t logged = Log().size();
         Xdotool(Move(x(128), y(50)) + " mousedown 1");
+        EXPECT_TRUE(WaitUntil([&] { return Log().size() > logged; }))
+            << "the press on the key was not taken";
         follows(35);
         const fs::path held = follows(20);
         if (!held.empty()) {
