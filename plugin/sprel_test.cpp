@@ -320,7 +320,9 @@ TEST_F(Plugins, LoadingTheListAndRefusedFiles) {
     };
     std::vector<Refusal> refusals = {
         {Sample("incomplete"), ERR_SPREL, "Missing Function <SprelProcess>"},
-        {Sample("missinghost"), ERR_SPREL_LOAD, "sprelNoSuchFunction"},
+        // The loader's reason follows the path twice; the message's length cuts a long build
+        // path's symbol name, so the reason is looked for, not the name.
+        {Sample("missinghost"), ERR_SPREL_LOAD, "undefined symbol"},
         {Sample("version2"), ERR_SPREL, "Version ERROR 2.000000"},
         {Sample("refuses"), ERR_SPREL, "Sprel Mode Not Supported"},
         {(dir / "nothing.so").string(), ERR_SPREL_LOAD, "nothing.so"},
