@@ -70,6 +70,7 @@
 #include "fonts/gfont.h"
 #include "frame/colordepth.h"
 #include "frame/framehead.h"
+#include "frame/framesdepth.h"
 #include "frame/videoconfig.h"
 #include "frames/frameidmap.h"
 #include "frames/frameio.h"
@@ -86,6 +87,7 @@
 #include "grain/regrainpage.h"
 #include "imagefiles/imagemenus.h"
 #include "imagefiles/imagemodule.h"
+#include "ip/ipproxy.h"
 #include "ip/ipinit.h"
 #include "ip/ipzoom.h"
 #include "keyer/difference.h"
@@ -132,6 +134,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -338,6 +341,20 @@ void ModulesRegister() {
     LibraryHooks.frameSize = [](int* w, int* h) {
         *w = FrameWidth;
         *h = FrameHeight;
+    };
+    // A setup's picture: the frame (the partition's size and depth, as every caller passes)
+    // reduced by the framestore's library resize into a buffer kept for the next save.
+    LibraryHooks.resizeToProxy = [](const void* frame, int w, int h, int code) -> const void* {
+        if (!frame || FrameWidth <= 0 || FrameHeight <= 0 || w <= 0 || h <= 0) return nullptr;
+        static std::vector<uint8_t> proxy;
+        proxy.assign(size_t(FramesDepthToStride(w, code)) * size_t(h), 0);
+        FrameHeader src, dst;
+        FrameHeaderInit(&src, const_cast<void*>(frame), CLR_FMT_RGB,
+                        FramesDepthToClrDepth(FrameDepth), FrameWidth, FrameHeight);
+        FrameHeaderInit(&dst, proxy.data(), FramesDepthToClrFormat(code),
+                        FramesDepthToClrDepth(code), w, h);
+        IP_ResizeLibraryProxy(&src, &dst);
+        return proxy.data();
     };
     LibraryHooks.partitionProxy = [](int* w, int* h, int* depth, float* aspect) {
         *w = ProxyWidth;

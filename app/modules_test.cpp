@@ -11,6 +11,8 @@
 #include "composite/subpixel.h"
 #include "display/displayhooks.h"
 #include "display/gammaramps.h"
+#include "files/libraryproxy.h"
+#include "base/library.h"
 #include "frames/framesinit.h"
 #include "grain/degrainpage.h"
 #include "grain/regrainpage.h"
@@ -26,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
+#include <vector>
 #include <string>
 #include <utility>
 
@@ -179,6 +183,45 @@ TEST(Modules, TheGrainPagesJoin) {
         }
     EXPECT_EQ(duplicates.find("Grain"), std::string::npos) << duplicates;
     FlexRegistryRelease();
+    InitClearHooks();
+}
+
+// A setup's picture: pages hand the library a whole frame, which start-up's resize reduces to
+// the library's picture size; without it no page's library showed a picture.
+TEST(Modules, ASetupsPictureIsTheFrameReduced) {
+    ModulesRegister();
+    ASSERT_NE(LibraryHooks.resizeToProxy, nullptr);
+    const int16_t width = FrameWidth, height = FrameHeight, depth = FrameDepth;
+    const int proxyHeight = LibraryProxyHeight;
+    FrameWidth = 720;
+    FrameHeight = 576;
+    FrameDepth = 130;
+    LibraryProxyHeight = LibraryProxyWidth * FrameHeight / FrameWidth;
+    std::vector<uint8_t> frame(size_t(FrameWidth) * FrameHeight * 3);
+    for (size_t i = 0; i < frame.size(); i += 3) {
+        frame[i] = 200;
+        frame[i + 1] = 100;
+        frame[i + 2] = 30;
+    }
+    testsupport::TempDir dir;
+    const std::string path = (dir / "setup").string();
+    LibrarySaveProxy(path.c_str(), frame.data());
+    std::vector<uint8_t> picture(size_t(LibraryProxyWidth) * LibraryProxyHeight * 4);
+    int w = 0, h = 0, code = 0;
+    ASSERT_TRUE(LibraryLoadProxy(path.c_str(), picture.data(), picture.size(), &w, &h, &code));
+    EXPECT_EQ(w, LibraryProxyWidth);
+    EXPECT_EQ(h, LibraryProxyHeight);
+    EXPECT_EQ(code, LibraryProxyDepth);
+    EXPECT_EQ(picture[0], 200);
+    EXPECT_EQ(picture[1], 100);
+    EXPECT_EQ(picture[2], 30);
+    const size_t last = size_t(h - 1) * LibraryProxyStride(w, code) + size_t(w - 1) * 3;
+    EXPECT_EQ(picture[last], 200);
+    EXPECT_EQ(picture[last + 2], 30);
+    FrameWidth = width;
+    FrameHeight = height;
+    FrameDepth = depth;
+    LibraryProxyHeight = proxyHeight;
     InitClearHooks();
 }
 

@@ -8,9 +8,6 @@
 #include <cassert>
 #include <cstddef>
 
-int VideoStandard = VIDEO_STANDARD_NTSC;
-int VideoFieldDominance = 0;
-
 int _ClrBitPerChnl = 0;
 float _Clr8toFloat[256];
 float _Clr12toFloat[4096];
