@@ -3,6 +3,7 @@
 #include "app/modules.h"
 
 #include "base/error.h"
+#include "base/library.h"
 #include "clip/MoClip.h"
 #include "clip/cliphooks.h"
 #include "colour/colorpicker.h"
@@ -12,7 +13,6 @@
 #include "display/displayhooks.h"
 #include "display/gammaramps.h"
 #include "files/libraryproxy.h"
-#include "base/library.h"
 #include "frames/framesinit.h"
 #include "grain/degrainpage.h"
 #include "grain/regrainpage.h"
@@ -29,9 +29,9 @@
 
 #include <cctype>
 #include <filesystem>
-#include <vector>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
