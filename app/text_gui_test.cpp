@@ -3,13 +3,14 @@
 // on it with a destination, a press in the viewer makes a layer, "Hello", Return, "World" are
 // typed into it, its position handle is dragged at frame 1 and at frame 10 (keyed there, the
 // auto-key mode being on), the page is compared with its golden capture at frame 1, the setup
-// is saved as "title1" (compared with its golden), every layer deleted and the setup loaded again,
-// and the layers are processed into a new clip whose first and last frames, read back with fsvol,
-// are compared with their goldens. File names are typed with the pointer over the viewer: the keys
-// go to the name.
+// is saved as "title1" (compared with its golden, its library picture written beside it), every
+// layer deleted and the setup loaded again from the browser that shows its picture, the layers
+// are processed into a new clip whose first and last frames, read back with fsvol, are compared
+// with their goldens, and the setup is removed with its picture and companion. File names are typed
+// with the pointer over the viewer: the keys go to the name.
 //
-// The golden pictures testdata/text_page.png, text_frame1.png and text_frame10.png and the setup
-// text_title1.ttg (its creation date left out) are this test's own, made with
+// The golden pictures testdata/text_page.png, text_load.png, text_frame1.png and text_frame10.png
+// and the setup text_title1.ttg (its creation date left out) are this test's own, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
 #include "app/painttest_gui.h"
 
@@ -102,6 +103,12 @@ TEST_F(TextOnScreen, TypedTitleKeyedSavedLoadedAndProcessed) {
     const fs::path golden = testsupport::SourceDir() / "app" / "testdata" / "text_title1.ttg";
     if (std::getenv("ZINTH_WRITE_GOLDEN")) std::ofstream(golden) << undated;
     EXPECT_EQ(undated, testsupport::ReadFile(golden));
+    // Its picture in the library: the title over the front frame, at the proxy's size.
+    const fs::path proxy = home / "text" / "title1.ttg.p";
+    ASSERT_TRUE(fs::exists(proxy)) << "the library picture";
+    const std::string picture = testsupport::ReadFile(proxy);
+    ASSERT_GT(picture.size(), 40u);
+    EXPECT_EQ((unsigned char)picture[8] * 256 + (unsigned char)picture[9], 208) << "its width";
     Settle();
     PressLogged(1005, 255, "[Delete all]");
     Press(screentest::ConfirmX, 27);
@@ -109,6 +116,8 @@ TEST_F(TextOnScreen, TypedTitleKeyedSavedLoadedAndProcessed) {
     Settle();
     PressLogged(165, 103, "[Load");
     Settle();
+    // The browser shows the setup with its picture.
+    ExpectPage("app", "text_load.png");
     TypeFileName("title1");
     ASSERT_TRUE(WaitForCount("title1.ttg: 1 layers", 20)) << Log();
     Settle();
@@ -127,6 +136,18 @@ TEST_F(TextOnScreen, TypedTitleKeyedSavedLoadedAndProcessed) {
                                                testsupport::SourceDir() / "app" / "testdata" /
                                                    ("text_frame" + std::to_string(frame) + ".png")))
             << frame;
+
+    // Removed from the library once confirmed: the setup, its picture and its companion.
+    const fs::path companion = home / "text" / "title1.atg";
+    std::ofstream(companion) << "companion";
+    PressLogged(950, 103, "[Remove");
+    Settle();
+    TypeFileName("title1");
+    Press(screentest::ConfirmX, 27);
+    ASSERT_TRUE(WaitForCount("TEXT : removed", 20)) << Log();
+    for (const fs::path& f : {home / "text" / "title1.ttg", proxy, companion})
+        EXPECT_FALSE(fs::exists(f)) << f;
+    Settle();
     PressLogged(1210, 27, "[Return]");
 }
 
