@@ -11,10 +11,14 @@
 #include "base/library.h"
 #include "base/message.h"
 #include "base/testhome.h"
+#include "display/graphics.h"
+#include "display/pointer.h"
 #include "edit/effect.h"
 #include "edit/keypad.h"
 #include "edit/syspage.h"
+#include "frames/framesinit.h"
 #include "menu/menu.h"
+#include "reels/reels.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +32,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -195,6 +200,141 @@ TEST_F(TextPageRows, KerningGoesToTheLayerOrTheDefault) {
     TxdCurSet(d, d->firstTok);
     kern(25);
     EXPECT_EQ(theGen->kern, 25) << "nothing before the caret: the default";
+}
+
+// Removing a setup from the library takes its proxy picture and its "atg" companion with it,
+// once the operator confirms; a refusal leaves all three, and other setups' files stay.
+TEST_F(TextPageRows, RemovingASetupTakesItsPictureAndCompanionOnceConfirmed) {
+    const LibraryHookTable hooks = LibraryHooks;
+    LibraryFileRecord* const saved = Library;
+    Library = static_cast<LibraryFileRecord*>(PageRow("RemoveText")->value);
+    ASSERT_EQ(TextSaveSetupFile((dir + "/gone.ttg").c_str(), 720, 486, 1.333f), 0);
+    const std::vector<std::string> files = {dir + "/gone.ttg", dir + "/gone.ttg.p",
+                                            dir + "/gone.atg"};
+    std::ofstream(files[1]) << "picture";
+    std::ofstream(files[2]) << "companion";
+    std::ofstream(dir + "/kept.atg") << "another setup's";
+    static int answer;
+    LibraryHooks.confirmOnly = [] { return answer; };
+    answer = 0;
+    EXPECT_EQ(Raised([&] { Library->handler("gone"); }), 10) << "refused: the removal stops";
+    for (const std::string& f : files)
+        EXPECT_TRUE(fs::exists(f)) << f;
+    answer = 1;
+    EXPECT_EQ(Raised([&] { Library->handler("gone"); }), -1) << "nothing raised";
+    for (const std::string& f : files)
+        EXPECT_FALSE(fs::exists(f)) << f;
+    EXPECT_TRUE(fs::exists(dir + "/kept.atg"));
+    LibraryHooks = hooks;
+    Library = saved;
+}
+
+// A setup saved at another frame size is scaled to this one only when the system setting asks
+// for it: the layer's type size follows the height.
+TEST_F(TextPageRows, ASetupOfAnotherSizeIsScaledOnlyWhenAsked) {
+    const int16_t width = FrameWidth, height = FrameHeight;
+    const float aspect = GraphicsScreenAspectRatio;
+    FrameWidth = 720;
+    FrameHeight = 486;
+    GraphicsScreenAspectRatio = 1.333f;
+    TxDocRec* d = TxgNewLayerAt(0, 0);
+    txtest::Type(d, "Hi");
+    const float size = d->firstTok->fontSize;
+    ASSERT_EQ(TextSaveSetupFile((dir + "/pal.ttg").c_str(), 720, 576, 1.333f), 0);
+    ASSERT_EQ(TextSaveSetupFile((dir + "/ntsc.ttg").c_str(), 720, 486, 1.333f), 0);
+    const auto* load = static_cast<LibraryFileRecord*>(PageRow("LoadText")->value);
+    struct Case {
+        int setting;
+        const char* name;
+        float factor;
+    } cases[] = {{0, "pal", 1}, {1, "pal", 486.0f / 576}, {1, "ntsc", 1}};
+    for (const Case& c : cases) {
+        SystemScaleSetups = c.setting;
+        load->handler(c.name);
+        ASSERT_NE(theGen->top, nullptr);
+        EXPECT_NEAR(theGen->top->firstTok->fontSize, size * c.factor, 1e-3)
+            << c.name << " with the setting " << c.setting;
+    }
+    FrameWidth = width;
+    FrameHeight = height;
+    GraphicsScreenAspectRatio = aspect;
+}
+
+// The timeline of the page over a clip of ten frames: entered on the clip's last frame, played
+// forward from there it starts again at 1; played back from 1 it starts at the last; a press
+// stops the play where it is; the timeline dragged past either end shows the first or the last
+// frame.
+class TextTimeline : public TextPageRows {
+protected:
+    void SetUp() override {
+        TextPageRows::SetUp();
+        device = MenuDevice;
+        clip.Frames = 10;
+        TextInfo.Clip[0] = &clip;
+        TextInfo.FrontFrame = 9;
+        ModuleSetup(&TextInfo);
+        ModuleUpdateSetup(&TextInfo);
+        Seen().clear();
+    }
+    void TearDown() override {
+        MenuDevice = device;
+        TextInfo.Clip[0] = nullptr;
+        ModuleInfo = nullptr;
+        PickItem = nullptr;
+        TextPageRows::TearDown();
+    }
+    static std::vector<int>& Seen() {
+        static std::vector<int> seen;
+        return seen;
+    }
+    static void Run(const char* row) { PageRow(row)->action(); }
+    MenuDeviceTable device{};
+    ClipRecord clip{};
+};
+
+TEST_F(TextTimeline, PlayingWrapsAtEitherEndAndStopsOnAPress) {
+    EXPECT_EQ(ModuleFrameNumeric.value, 10) << "entered on the clip's last frame";
+    EXPECT_EQ(ModuleFramesNumeric.value, 10);
+    static int stopAt;
+    // The play looks at the pen after showing each frame.
+    MenuDevice.penRead = [] {
+        Seen().push_back(ModuleFrameNumeric.value);
+        return ModuleFrameNumeric.value == stopAt ? 1 : 0;
+    };
+    stopAt = 0;
+    Run("TextForward");
+    EXPECT_EQ(Seen(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(ModuleFrameNumeric.value, 10);
+    Seen().clear();
+    Run("TextFirst");
+    Run("TextBackward");
+    EXPECT_EQ(Seen(), (std::vector<int>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(ModuleFrameNumeric.value, 1);
+    Seen().clear();
+    stopAt = 4;
+    Run("TextForward");
+    EXPECT_EQ(Seen(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(ModuleFrameNumeric.value, 4) << "stopped by the press";
+}
+
+TEST_F(TextTimeline, TheTimelineDraggedPastEitherEndShowsTheFirstOrLastFrame) {
+    MenuItemRecord item{};
+    item.x = 100;
+    item.width = 200;
+    PickItem = &item;
+    // The pen moves to each x in turn, then lifts; the frame shown at each is kept.
+    static const int xs[] = {150, 20, 500, 199, -400};
+    static size_t next;
+    next = 0;
+    MenuDevice.penRead = [] {
+        if (next > 0) Seen().push_back(ModuleFrameNumeric.value);
+        if (next == std::size(xs)) return 0;
+        PointerX = short(xs[next++]);
+        return 1;
+    };
+    Run("TextTimeLine");
+    EXPECT_EQ(Seen(), (std::vector<int>{3, 1, 10, 5, 1}));
+    EXPECT_EQ(ModuleFrameNumeric.value, 1);
 }
 
 } // namespace
