@@ -337,4 +337,57 @@ TEST_F(TextTimeline, TheTimelineDraggedPastEitherEndShowsTheFirstOrLastFrame) {
     EXPECT_EQ(ModuleFrameNumeric.value, 1);
 }
 
+// Setups that cannot be read are refused with a numbered error naming the path, and the layers
+// on the page stay as they were: an empty file, words without the header and without the
+// companion a binary layer file needs, a directory, a missing file.
+TEST_F(TextPageRows, UnreadableSetupsLeaveTheLayers) {
+    const auto* load = static_cast<LibraryFileRecord*>(PageRow("LoadText")->value);
+    TxDocRec* d = TxgNewLayerAt(0, 0);
+    txtest::Type(d, "Keep");
+    std::ofstream(dir + "/empty.ttg");
+    std::ofstream(dir + "/words.ttg") << "Module Texture\nNumberOfLayer 3\n";
+    fs::create_directory(dir + "/folder.ttg");
+    struct Case {
+        const char* name;
+        int error; // 0: the system's error for the file
+    } cases[] = {{"empty", TEXT_ERR_NOT_SETUP},
+                 {"words", TEXT_ERR_NOT_SETUP},
+                 {"folder", TEXT_ERR_NOT_SETUP},
+                 {"absent", 0}};
+    for (const Case& c : cases) {
+        const int raised = Raised([&] { load->handler(c.name); });
+        if (c.error)
+            EXPECT_EQ(raised, c.error) << c.name;
+        else
+            EXPECT_GT(raised, 0) << c.name;
+        EXPECT_NE(std::string(ErrorLastText()).find(dir + "/" + c.name + ".ttg"),
+                  std::string::npos)
+            << ErrorLastText();
+        ASSERT_EQ(theGen->count, 1) << c.name;
+        EXPECT_EQ(txtest::Text(theGen->top), "Keep\n") << c.name;
+    }
+}
+
+// A grid size read from a setup is kept within the menu's limits (drawing the grid divides by
+// it); the keys after it are still read.
+TEST_F(TextSetup, TheGridSizeOfASetupStaysWithinItsLimits) {
+    struct Case {
+        const char* size;
+        int kept;
+    } cases[] = {{"0", 2}, {"-7", 2}, {"5000", 1000}, {"120", 120}};
+    for (const Case& c : cases) {
+        const std::string path = dir + "/grid.ttg";
+        std::ofstream(path) << "Module Text\nFrameHeight 720\nGridSize " << c.size
+                            << "\nMaxFrames 40\nEnd\n";
+        FILE* f = std::fopen(path.c_str(), "r");
+        TextSetupHeader h;
+        ASSERT_EQ(TextReadSetupHeader(f, &h), 1);
+        std::fclose(f);
+        EXPECT_EQ(h.gridSize, c.kept) << c.size;
+        EXPECT_EQ(h.maxFrames, 40) << c.size;
+        EXPECT_EQ(h.width, 720);
+        EXPECT_EQ(h.height, -1) << "not in the file";
+    }
+}
+
 } // namespace
