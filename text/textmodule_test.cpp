@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -206,6 +208,48 @@ TEST_F(TextModule, ALayerKeepsTheFontListsEntryName) {
     ASSERT_NE(back->firstTok->instance, nullptr);
     EXPECT_NEAR(back->firstTok->advance, 0.9f * back->firstTok->fontSize, 0.01f)
         << "measured with the font of the entry";
+    fs::remove(path);
+}
+
+// The font name a setup carries is taken as an entry of the font list: only its last component
+// counts, and a name the list lacks gives Helvetica.
+TEST_F(TextModule, ASetupsFontNameIsAnEntryOfTheList) {
+    ASSERT_NE(theGen, nullptr);
+    TxgSetDefaultFont("Mini", 100, 0, TX_FILL, std::array<float, 4>{}.data(),
+                      std::array<float, 4>{}.data(), std::array<float, 4>{}.data());
+    TxCharInsert(TxgNewLayerAt(0, 0), 'A');
+    const std::string path = list + "/named.ttg";
+    ASSERT_EQ(TextSaveSetupFile(path.c_str(), 720, 486, 1.333f), 0);
+    std::string saved;
+    {
+        std::ifstream in(path);
+        saved.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t at = saved.find("FontName Mini\n");
+    ASSERT_NE(at, std::string::npos) << saved;
+    struct Case {
+        const char* stored;
+        const char* kept;
+    } cases[] = {{"Mini", "Mini"},
+                 {"../../Mini", "Mini"},
+                 {"/elsewhere/Wide", "Wide"},
+                 {"Absent", "Helvetica"},
+                 {"..", "Helvetica"}};
+    for (const Case& c : cases) {
+        std::string text = saved;
+        text.replace(at, std::strlen("FontName Mini"), std::string("FontName ") + c.stored);
+        std::ofstream(path) << text;
+        TxgDocWipeAll();
+        FILE* f = std::fopen(path.c_str(), "r");
+        TextSetupHeader header;
+        ASSERT_EQ(TextReadSetupHeader(f, &header), 1);
+        ASSERT_EQ(TxgLoad(f), 1) << c.stored;
+        std::fclose(f);
+        ASSERT_NE(theGen->top, nullptr);
+        const TxTokRec* a = theGen->top->firstTok;
+        ASSERT_NE(a->fontName, nullptr);
+        EXPECT_STREQ(a->fontName->name, c.kept) << c.stored;
+    }
     fs::remove(path);
 }
 
