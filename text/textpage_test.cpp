@@ -18,7 +18,9 @@
 #include "edit/syspage.h"
 #include "frames/framesinit.h"
 #include "menu/menu.h"
+#include "reels/clipselect.h"
 #include "reels/reels.h"
+#include "reels/reelstest.h"
 
 #include <gtest/gtest.h>
 
@@ -260,8 +262,8 @@ TEST_F(TextPageRows, ASetupOfAnotherSizeIsScaledOnlyWhenAsked) {
     GraphicsScreenAspectRatio = aspect;
 }
 
-// The timeline of the page over a clip of ten frames: entered on the clip's last frame, played
-// forward from there it starts again at 1; played back from 1 it starts at the last; a press
+// The timeline of the page over a clip of ten frames: on the clip's last frame, played forward
+// it starts again at 1; played back from 1 it starts at the last; a press
 // stops the play where it is; the timeline dragged past either end shows the first or the last
 // frame.
 class TextTimeline : public TextPageRows {
@@ -293,7 +295,7 @@ protected:
 };
 
 TEST_F(TextTimeline, PlayingWrapsAtEitherEndAndStopsOnAPress) {
-    EXPECT_EQ(ModuleFrameNumeric.value, 10) << "entered on the clip's last frame";
+    ASSERT_EQ(ModuleFrameNumeric.value, 10) << "at the clip's last frame";
     EXPECT_EQ(ModuleFramesNumeric.value, 10);
     static int stopAt;
     // The play looks at the pen after showing each frame.
@@ -360,8 +362,7 @@ TEST_F(TextPageRows, UnreadableSetupsLeaveTheLayers) {
             EXPECT_EQ(raised, c.error) << c.name;
         else
             EXPECT_GT(raised, 0) << c.name;
-        EXPECT_NE(std::string(ErrorLastText()).find(dir + "/" + c.name + ".ttg"),
-                  std::string::npos)
+        EXPECT_NE(std::string(ErrorLastText()).find(dir + "/" + c.name + ".ttg"), std::string::npos)
             << ErrorLastText();
         ASSERT_EQ(theGen->count, 1) << c.name;
         EXPECT_EQ(txtest::Text(theGen->top), "Keep\n") << c.name;
@@ -388,6 +389,81 @@ TEST_F(TextSetup, TheGridSizeOfASetupStaysWithinItsLimits) {
         EXPECT_EQ(h.width, 720);
         EXPECT_EQ(h.height, -1) << "not in the file";
     }
+}
+
+// Entering the page: the front clip and the destination picked on the reels, the page on the
+// picked frame. Picked on the last frame of a clip of ten, the page stands at frame 10 of 10.
+class TextEntry : public TextPageRows {
+protected:
+    void SetUp() override {
+        TextPageRows::SetUp();
+        device = MenuDevice;
+        savedItems = MenuItems;
+        for (auto& it : items)
+            it = MenuItemRecord{};
+        // Reel 0 across the screen and reel 5 below it; each picture step is 105 pixels.
+        Item(0, 0, 100);
+        Item(1, 5, 300);
+        MenuItems = items.data();
+        for (int i : {0, 1}) {
+            MenuItem = &items[i];
+            ReelDisplayInit();
+        }
+        ReelDragPen = [] { return 0; };
+        MenuDevice.waitOn = [] {
+            PointerX = short(Presses().at(Next()).x);
+            PointerY = short(Presses().at(Next()).y);
+        };
+        MenuDevice.waitOff = [] {};
+        MenuDevice.pick = [] { return Presses().at(Next()++).item; };
+        Next() = 0;
+    }
+    void TearDown() override {
+        MenuItems = savedItems;
+        MenuDevice = device;
+        ReelDragPen = nullptr;
+        ModuleInfo = nullptr;
+        TextInfo.Clip[0] = nullptr;
+        Presses().clear();
+        TextPageRows::TearDown();
+    }
+    void Item(int i, int reel, int y) {
+        items[i].function = &ReelMenuFunctions[0];
+        items[i].stateCount = 1;
+        items[i].ownValue = reel;
+        items[i].x = 10;
+        items[i].y = int16_t(y);
+        items[i].width = 1000;
+        items[i].height = 100;
+    }
+    struct Press {
+        int item, x, y;
+    };
+    static std::vector<Press>& Presses() {
+        static std::vector<Press> p;
+        return p;
+    }
+    static size_t& Next() {
+        static size_t n;
+        return n;
+    }
+    MenuDeviceTable device{};
+    MenuItemRecord* savedItems = nullptr;
+    std::vector<MenuItemRecord> items = std::vector<MenuItemRecord>(MENU_ITEMS_SIZE);
+    ReelsForTest reels;
+};
+
+TEST_F(TextEntry, EnteredOnTheLastFrameOfAClipOfTen) {
+    ClipRecord* front = ReelAllocateClip(0, 10, -1);
+    ReelAllocateClip(5, 4, -1);
+    ReelCenterClip(0, 0, 9); // the clip's last frame in the middle of reel 0 (x 510)
+    ReelCenterClip(5, 0, 0);
+    Presses() = {{0, 510, 150}, {1, 510, 350}}; // the front frame, then the destination
+    PageRow("Text")->action();
+    EXPECT_EQ(Next(), 2u);
+    EXPECT_EQ(TextInfo.Clip[0], front);
+    EXPECT_EQ(ModuleFrameNumeric.value, 10);
+    EXPECT_EQ(ModuleFramesNumeric.value, 10);
 }
 
 } // namespace
