@@ -670,6 +670,14 @@ void SaveSetup(const char* name) {
     Log("TEXT : saved %s with %d layers\n", path, theGen ? theGen->count : 0);
 }
 
+// After a load or an import: the page's values for new text, and the layers as they stand at
+// the current frame (a setup keeps the values of the frame it was saved on).
+void ShowLoaded() {
+    Defaults();
+    TxgGoFrame(float(ModuleFrameNumeric.value));
+    if (ModuleInfo == &TextInfo) ModuleFrameChanged();
+}
+
 void LoadSetup(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     SetupPath(name, "ttg", path);
@@ -700,7 +708,7 @@ void LoadSetup(const char* name) {
         if (!LoadMultiple) TxgDocWipeAll();
         if (!TxgRead(path)) Error(TEXT_ERR_NOT_SETUP, path);
     }
-    Defaults();
+    ShowLoaded();
     Log("TEXT : loaded %s: %d layers\n", path, theGen ? theGen->count : 0);
     Redraw();
 }
@@ -712,6 +720,7 @@ void ImportText(const char* name) {
     SetupPath(name, d->interpType ? "asian" : "txt", path);
     MessageDisplay(TEXT_MSG_LOAD, path);
     if (!TxgCurImportAscii(path, d->interpType)) ErrorUnix("%s", path);
+    ShowLoaded();
     Redraw();
 }
 

@@ -11,6 +11,7 @@
 #include "base/library.h"
 #include "base/message.h"
 #include "base/testhome.h"
+#include "channel/channel.h"
 #include "display/graphics.h"
 #include "display/pointer.h"
 #include "edit/effect.h"
@@ -464,6 +465,27 @@ TEST_F(TextEntry, EnteredOnTheLastFrameOfAClipOfTen) {
     EXPECT_EQ(TextInfo.Clip[0], front);
     EXPECT_EQ(ModuleFrameNumeric.value, 10);
     EXPECT_EQ(ModuleFramesNumeric.value, 10);
+}
+
+// A loaded setup shows its layers as they are at the page's current frame, not as they were at
+// the frame it was saved on.
+TEST_F(TextPageRows, LoadedLayersStandAtTheCurrentFrame) {
+    TxDocRec* d = TxgNewLayerAt(0, 0);
+    txtest::Type(d, "ab");
+    const float plain = d->firstTok->next->x; // the second letter without kerning
+    // The paragraph's kerning keyed 0 at frame 1 and 10 at frame 11; saved at frame 11.
+    Channel* kern = d->firstPara->ruler.kern;
+    ChSetValue(kern, 0);
+    ChKey(kern, 1, 1);
+    ChSetValue(kern, 10);
+    ChKey(kern, 11, 1);
+    ASSERT_EQ(TextSaveSetupFile((dir + "/kerned.ttg").c_str(), 720, 486, 1.333f), 0);
+    ModuleFramesNumeric.value = 20;
+    ModuleFrameNumeric.maximum = 20;
+    ModuleFrameNumeric.value = 1;
+    static_cast<LibraryFileRecord*>(PageRow("LoadText")->value)->handler("kerned");
+    ASSERT_NE(theGen->top, nullptr);
+    EXPECT_FLOAT_EQ(theGen->top->firstTok->next->x, plain) << "the kern of frame 1";
 }
 
 } // namespace
