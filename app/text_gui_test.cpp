@@ -1,13 +1,14 @@
 // The Text page in the running program, driven with XTest as an operator would: ten pictures are
 // pushed into a clip with framepush and loaded onto reel 1, the page opens from the Effects page
-// on it with a destination, a press in the viewer makes a layer, "Hello", Return, "World" are
-// typed into it, its position handle is dragged at frame 1 and at frame 10 (keyed there, the
-// auto-key mode being on), the page is compared with its golden capture at frame 1, the setup
-// is saved as "title1" (compared with its golden, its library picture written beside it), every
-// layer deleted and the setup loaded again from the browser that shows its picture, the layers
-// are processed into a new clip whose first and last frames, read back with fsvol, are compared
-// with their goldens, and the setup is removed with its picture and companion. File names are typed
-// with the pointer over the viewer: the keys go to the name.
+// on it with a destination, a press in the viewer makes a layer, its size (on the keypad),
+// outline and colour (from the picker) are set, "Hello", Return, "World" are typed into it, its
+// position handle is dragged at frame 1 and at frame 10 (keyed there, the auto-key mode being
+// on), the page is compared with its golden capture at frame 1, the setup is saved as "title1"
+// (compared with its golden, its library picture written beside it), every layer deleted and the
+// setup loaded again from the browser that shows its picture, the layers are processed into a
+// new clip whose first and last frames, read back with fsvol, are compared with their goldens,
+// and the setup is removed with its picture and companion. File names are typed with the
+// pointer over the viewer: the keys go to the name.
 //
 // The golden pictures testdata/text_page.png, text_load.png, text_frame1.png and text_frame10.png
 // and the setup text_title1.ttg (its creation date left out) are this test's own, made with
@@ -25,6 +26,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The keypad's keys (7 8 9 / 4 5 6 / 1 2 3 / 0 . =) and its Enter.
+constexpr int KeyX[3] = {942, 1034, 1126};
+constexpr int KeyY[4] = {636, 578, 520, 462};
+constexpr int EnterX = 1218, EnterY = 404;
 
 class TextOnScreen : public painttest::PaintOnScreen {
 protected:
@@ -67,6 +73,19 @@ TEST_F(TextOnScreen, TypedTitleKeyedSavedLoadedAndProcessed) {
     ASSERT_TRUE(Drawn(10, 320, 1260, 640)) << "the viewer";
     PressLogged(500, 700, "TEXT : pick at");
     ASSERT_TRUE(WaitForCount("1 layers, current empty", 10)) << Log();
+    Settle();
+    // What is typed next: size 80 on the keypad, outlined, filled in red from the picker.
+    PressLogged(480, 293, "[Size 50]");
+    Settle(); // the keypad is up
+    Xdotool(Move(KeyX[1], KeyY[0]) + " click 1 sleep 0.2" + Move(KeyX[0], KeyY[3]) +
+            " click 1 sleep 0.2" + Move(EnterX, EnterY) + " click 1");
+    Settle();
+    PressLogged(270, 217, "[Outline]");
+    PressLogged(480, 217, "TextFillColour");
+    Settle(); // the picker is up
+    Press(1100, 645);
+    Press(1069, 645); // the disc's right edge: red
+    PressLogged(960, 322, "ColorPickerOK");
     Settle();
     Xdotool(Move(500, 320) + " type --delay 80 Hello");
     Xdotool(" key Return");

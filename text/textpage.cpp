@@ -228,6 +228,7 @@ void Reset() {
     const char* slash = std::strrchr(TextDefaultFont, '/');
     std::snprintf(PageFont, sizeof PageFont, "%s", slash ? slash + 1 : TextDefaultFont);
     FontLoadSilent(PageFont);
+    std::snprintf(FontName, sizeof FontName, "%s", PageFont); // the font row names it
     Defaults();
 }
 
