@@ -135,4 +135,6 @@ void TextInit() {
 void TextUnInit() {
     TxgKill();
     txKitTriangles = nullptr;
+    // The file hooks read the kit's instances as font handles: they go with the kit.
+    TxFileHooks = TxFileHookTable{};
 }
