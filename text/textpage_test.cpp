@@ -488,4 +488,22 @@ TEST_F(TextPageRows, LoadedLayersStandAtTheCurrentFrame) {
     EXPECT_FLOAT_EQ(theGen->top->firstTok->next->x, plain) << "the kern of frame 1";
 }
 
+// Importing a plain text file into the current layer: its characters come in; without a layer,
+// or without the file, a numbered error names what was asked for and the layers stay.
+TEST_F(TextPageRows, ImportingPlainTextGoesIntoTheCurrentLayer) {
+    const auto* import = static_cast<LibraryFileRecord*>(PageRow("LoadTextAscii")->value);
+    std::ofstream(dir + "/words.txt") << "Hi";
+    EXPECT_GT(Raised([&] { import->handler("words"); }), 0) << "no layer";
+    EXPECT_NE(std::string(ErrorLastText()).find("words"), std::string::npos) << ErrorLastText();
+    EXPECT_EQ(theGen->count, 0);
+    TxDocRec* d = TxgNewLayerAt(0, 0);
+    txtest::Type(d, "Ok ");
+    EXPECT_GT(Raised([&] { import->handler("absent"); }), 0);
+    EXPECT_NE(std::string(ErrorLastText()).find(dir + "/absent.txt"), std::string::npos)
+        << ErrorLastText();
+    EXPECT_EQ(txtest::Text(d), "Ok \n");
+    EXPECT_EQ(Raised([&] { import->handler("words"); }), -1);
+    EXPECT_NE(txtest::Text(d).find("Hi"), std::string::npos) << txtest::Text(d);
+}
+
 } // namespace
