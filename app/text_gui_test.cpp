@@ -1,15 +1,17 @@
 // The Text page in the running program, driven with XTest as an operator would: ten pictures are
 // pushed into a clip with framepush and loaded onto reel 1, the page opens from the Effects page
-// on it with a destination, a press in the viewer makes a layer, "Hello", Return, "World" are
-// typed into it, its position handle is dragged at frame 1 and at frame 10 (keyed there, the
-// auto-key mode being on), the page is compared with its golden capture at frame 1, the setup
-// is saved as "title1" (compared with its golden), every layer deleted and the setup loaded again,
-// and the layers are processed into a new clip whose first and last frames, read back with fsvol,
-// are compared with their goldens. File names are typed with the pointer over the viewer: the keys
-// go to the name.
+// on it with a destination, a press in the viewer makes a layer, its size (on the keypad),
+// outline and colour (from the picker) are set, "Hello", Return, "World" are typed into it, its
+// position handle is dragged at frame 1 and at frame 10 (keyed there, the auto-key mode being
+// on), the page is compared with its golden capture at frame 1, the setup is saved as "title1"
+// (compared with its golden, its library picture written beside it), every layer deleted and the
+// setup loaded again from the browser that shows its picture, the layers are processed into a
+// new clip whose first and last frames, read back with fsvol, are compared with their goldens,
+// and the setup is removed with its picture and companion. File names are typed with the
+// pointer over the viewer: the keys go to the name.
 //
-// The golden pictures testdata/text_page.png, text_frame1.png and text_frame10.png and the setup
-// text_title1.ttg (its creation date left out) are this test's own, made with
+// The golden pictures testdata/text_page.png, text_load.png, text_frame1.png and text_frame10.png
+// and the setup text_title1.ttg (its creation date left out) are this test's own, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
 #include "app/painttest_gui.h"
 
@@ -24,6 +26,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The keypad's keys (7 8 9 / 4 5 6 / 1 2 3 / 0 . =) and its Enter.
+constexpr int KeyX[3] = {942, 1034, 1126};
+constexpr int KeyY[4] = {636, 578, 520, 462};
+constexpr int EnterX = 1218, EnterY = 404;
 
 class TextOnScreen : public painttest::PaintOnScreen {
 protected:
@@ -67,6 +74,19 @@ TEST_F(TextOnScreen, TypedTitleKeyedSavedLoadedAndProcessed) {
     PressLogged(500, 700, "TEXT : pick at");
     ASSERT_TRUE(WaitForCount("1 layers, current empty", 10)) << Log();
     Settle();
+    // What is typed next: size 80 on the keypad, outlined, filled in red from the picker.
+    PressLogged(480, 293, "[Size 50]");
+    Settle(); // the keypad is up
+    Xdotool(Move(KeyX[1], KeyY[0]) + " click 1 sleep 0.2" + Move(KeyX[0], KeyY[3]) +
+            " click 1 sleep 0.2" + Move(EnterX, EnterY) + " click 1");
+    Settle();
+    PressLogged(270, 217, "[Outline]");
+    PressLogged(480, 217, "TextFillColour");
+    Settle(); // the picker is up
+    Press(1100, 645);
+    Press(1069, 645); // the disc's right edge: red
+    PressLogged(960, 322, "ColorPickerOK");
+    Settle();
     Xdotool(Move(500, 320) + " type --delay 80 Hello");
     Xdotool(" key Return");
     Xdotool(" type --delay 80 World");
@@ -102,6 +122,12 @@ TEST_F(TextOnScreen, TypedTitleKeyedSavedLoadedAndProcessed) {
     const fs::path golden = testsupport::SourceDir() / "app" / "testdata" / "text_title1.ttg";
     if (std::getenv("ZINTH_WRITE_GOLDEN")) std::ofstream(golden) << undated;
     EXPECT_EQ(undated, testsupport::ReadFile(golden));
+    // Its picture in the library: the title over the front frame, at the proxy's size.
+    const fs::path proxy = home / "text" / "title1.ttg.p";
+    ASSERT_TRUE(fs::exists(proxy)) << "the library picture";
+    const std::string picture = testsupport::ReadFile(proxy);
+    ASSERT_GT(picture.size(), 40u);
+    EXPECT_EQ((unsigned char)picture[8] * 256 + (unsigned char)picture[9], 208) << "its width";
     Settle();
     PressLogged(1005, 255, "[Delete all]");
     Press(screentest::ConfirmX, 27);
@@ -109,6 +135,8 @@ TEST_F(TextOnScreen, TypedTitleKeyedSavedLoadedAndProcessed) {
     Settle();
     PressLogged(165, 103, "[Load");
     Settle();
+    // The browser shows the setup with its picture.
+    ExpectPage("app", "text_load.png");
     TypeFileName("title1");
     ASSERT_TRUE(WaitForCount("title1.ttg: 1 layers", 20)) << Log();
     Settle();
@@ -127,6 +155,18 @@ TEST_F(TextOnScreen, TypedTitleKeyedSavedLoadedAndProcessed) {
                                                testsupport::SourceDir() / "app" / "testdata" /
                                                    ("text_frame" + std::to_string(frame) + ".png")))
             << frame;
+
+    // Removed from the library once confirmed: the setup, its picture and its companion.
+    const fs::path companion = home / "text" / "title1.atg";
+    std::ofstream(companion) << "companion";
+    PressLogged(950, 103, "[Remove");
+    Settle();
+    TypeFileName("title1");
+    Press(screentest::ConfirmX, 27);
+    ASSERT_TRUE(WaitForCount("TEXT : removed", 20)) << Log();
+    for (const fs::path& f : {home / "text" / "title1.ttg", proxy, companion})
+        EXPECT_FALSE(fs::exists(f)) << f;
+    Settle();
     PressLogged(1210, 27, "[Return]");
 }
 

@@ -321,6 +321,8 @@ void DisplayFileBrowse() {
     kqOutRecti(ButtonCanvasLeft, ButtonCanvasBottom, ButtonCanvasRight,
                ButtonCanvasBottom + int(float(ph) * z) - 1);
     GraphicsScreenMask();
+    // The name in the strip above the picture, which covers where the box put it.
+    MenuDrawItemSize(item.x, y + h, item.width, 30, text);
 }
 
 // ---- Picking ------------------------------------------------------------------------------------

@@ -138,6 +138,10 @@ void drawTriangles(const float* xy, int count) {
 
 } // namespace
 
+const float* GfCharTriangles(GFontChar* g, int* count) {
+    return triangles(g, count);
+}
+
 void shear(float xAngle, float yAngle) {
     if (xAngle == 0 && yAngle == 0) return;
     auto tangent = [](float a) {

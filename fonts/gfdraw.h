@@ -12,6 +12,9 @@ struct GFontChar;
 void shear(float xAngle, float yAngle);
 
 void GfDrawMesh(const unsigned char* mesh, int records);
+// The glyph's cached mesh as separate triangles (x, y at each corner), kept with the glyph;
+// count is the number of triangles. None without a mesh.
+const float* GfCharTriangles(GFontChar* glyph, int* count);
 void GfCacheCharDrawOutline(const GFontChar* glyph);
 float GfCharScreenSize(const GFontChar* glyph);
 int GfCharTriDraw(GFontChar* glyph);

@@ -15,9 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <utility>
-#include <vector>
+#include <string>
 
 namespace {
 
@@ -50,67 +48,6 @@ void unInstance(void* i) {
     FontKitUnInstance(handle(i));
 }
 
-// A glyph's mesh (triangle strips, with the swap records the engine draws as restarts) as plain
-// triangles, made once per glyph and kept while the glyph keeps its mesh.
-struct Triangles {
-    const unsigned char* mesh = nullptr;
-    int records = -1;
-    std::vector<float> xy;
-};
-std::map<std::pair<const GfFont*, int>, Triangles> glyphTriangles;
-
-void stripToTriangles(const std::vector<float>& strip, std::vector<float>& out) {
-    const size_t n = strip.size() / 2;
-    for (size_t k = 2; k < n; ++k)
-        for (size_t v : {k - 2, k - 1, k}) {
-            out.push_back(strip[2 * v]);
-            out.push_back(strip[2 * v + 1]);
-        }
-}
-
-// The records read as the engine's mesh drawer reads them (2 begin a strip, 3 end it, 4 make the
-// next point restart the strip from the one before, 5 a point).
-void meshTriangles(const unsigned char* mesh, int records, std::vector<float>& out) {
-    std::vector<float> strip;
-    float slot[2][2] = {{0, 0}, {0, 0}};
-    int next = 0;
-    bool swap = false;
-    const unsigned char* p = mesh;
-    auto point = [&](const float v[2]) {
-        strip.push_back(v[0]);
-        strip.push_back(v[1]);
-    };
-    for (int r = 0; r < records; ++r) {
-        const unsigned char op = *p++;
-        if (op == 2) {
-            strip.clear();
-            swap = false;
-            next = 0;
-        } else if (op == 3) {
-            stripToTriangles(strip, out);
-            strip.clear();
-        } else if (op == 4) {
-            swap = !swap;
-        } else if (op == 5) {
-            float v[2];
-            std::memcpy(v, p, 8);
-            p += 8;
-            point(v);
-            if (swap) {
-                swap = false;
-                stripToTriangles(strip, out);
-                strip.clear();
-                point(slot[next]);
-                point(v);
-                next = 1 - next;
-            }
-            std::memcpy(slot[next], v, 8);
-            next = 1 - next;
-        }
-    }
-    stripToTriangles(strip, out);
-}
-
 float tangent(float degrees) {
     return degrees == 0 ? 0.0f : float(1.0 / std::tan((90.0 - degrees) * 0.017453));
 }
@@ -122,14 +59,11 @@ int TextKitTriangles(void* i, int code, const float** xy, float a[6]) {
     if (!h || !h->font) return 0;
     GFontChar* g = GfCharFindByID(h->font, code);
     if (!g || g->code == 0) return 0;
+    // The engine keeps the mesh's triangles with the glyph: drawn here as it draws them.
     if (!g->mesh) GfTrigCacheChar(g);
-    Triangles& t = glyphTriangles[{h->font, code}];
-    if (t.mesh != g->mesh || t.records != g->meshRecords) {
-        t.xy.clear();
-        if (g->mesh) meshTriangles(g->mesh, g->meshRecords, t.xy);
-        t.mesh = g->mesh;
-        t.records = g->meshRecords;
-    }
+    int count = 0;
+    const float* triangles = GfCharTriangles(g, &count);
+    if (!triangles || count <= 0) return 0;
     // As the engine draws: scaled by the size, through the font matrix, sheared by the slant.
     const float* m = h->font->matrix;
     const float s = h->size, tx = tangent(h->slant);
@@ -139,8 +73,8 @@ int TextKitTriangles(void* i, int code, const float** xy, float a[6]) {
     a[3] = s * (m[1] * tx + m[5]);
     a[4] = s * m[12];
     a[5] = s * m[13];
-    *xy = t.xy.data();
-    return int(t.xy.size() / 2);
+    *xy = triangles;
+    return count * 3;
 }
 
 void* TextKitInstance(const char* name, float size, float slant) {
@@ -162,14 +96,22 @@ void* TextKitInstance(const char* name, float size, float slant) {
 namespace {
 
 // The readers load fonts of the font list only, by the last component of the name they carry;
-// a name the list cannot load gives Helvetica.
+// a name the list cannot load gives Helvetica. The layer keeps the entry the list loaded, not
+// the font's own name, which the list could not find again after a restart.
 const char* loadFont(const char* name) {
+    static std::string entry;
     const char* slash = name ? std::strrchr(name, '/') : nullptr;
     const char* base = slash ? slash + 1 : name;
-    if (base && *base && std::strcmp(base, "..") != 0 && std::strcmp(base, ".") != 0)
+    entry.clear();
+    if (base && *base && std::strcmp(base, "..") != 0 && std::strcmp(base, ".") != 0) {
         FontLoad(base);
-    if (!fontLastNameRead || !*fontLastNameRead) FontLoad("Helvetica");
-    return fontLastNameRead && *fontLastNameRead ? fontLastNameRead : "Helvetica";
+        if (fontLastNameRead && *fontLastNameRead) entry = base;
+    }
+    if (entry.empty()) {
+        FontLoad("Helvetica");
+        entry = "Helvetica";
+    }
+    return entry.c_str();
 }
 
 const char* instanceName(void* instance) {
@@ -193,5 +135,6 @@ void TextInit() {
 void TextUnInit() {
     TxgKill();
     txKitTriangles = nullptr;
-    glyphTriangles.clear();
+    // The file hooks read the kit's instances as font handles: they go with the kit.
+    TxFileHooks = TxFileHookTable{};
 }

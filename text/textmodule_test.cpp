@@ -2,18 +2,25 @@
 // fonts, and a document's font name reaches the engine only as a name of the list.
 #include "text/textmodule.h"
 #include "text/textpage.h"
+#include "text/txfile.h"
 #include "text/txgen.h"
 
+#include "base/library.h"
 #include "fonts/fontfixture.h"
 #include "fonts/fontlist.h"
 #include "fonts/gfont.h"
+#include "menu/menu.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -156,6 +163,94 @@ TEST_F(TextModule, GlyphTrianglesCoverTheGlyph) {
         EXPECT_EQ(TextKitTriangles(h, 'Z', &xy, a), 0) << "no such glyph";
         txFontKit.unInstance(h);
     }
+}
+
+// A font linked into the list under another name than its own: the layer keeps, shows and saves
+// the list's entry, which a setup read back (after a restart, when only the list knows the font)
+// finds again; the font's own name would not be in the list.
+TEST_F(TextModule, ALayerKeepsTheFontListsEntryName) {
+    ASSERT_NE(theGen, nullptr);
+    const std::string other = MiniPath("OwnName", 900);
+    fs::remove(list + "/entry1.font");
+    fs::create_symlink(other, list + "/entry1.font");
+    const MenuFunctionRecord* row = TextMenuFunctions;
+    while (row->type != MENU_TYPE_END && std::string(row->name) != "TextFontLoad")
+        ++row;
+    ASSERT_EQ(row->type, MENU_TYPE_TEXT);
+    TxgSetPickCallBack(TextPagePicked);
+    TxDocRec* d = TxgNewLayerAt(0, 0);
+    static_cast<LibraryFileRecord*>(row->value)->handler("entry1");
+    EXPECT_STREQ(GFontGetName(GFontGetCur()), "OwnName") << "the font itself is loaded";
+    EXPECT_STREQ(TextPageFont(), "entry1");
+    EXPECT_STREQ(TextPageFontRow(), "entry1");
+    TxCharInsert(d, 'A');
+    ASSERT_NE(d->curFontName, nullptr);
+    EXPECT_STREQ(d->curFontName->name, "entry1");
+
+    const std::string path = list + "/kept.ttg";
+    ASSERT_EQ(TextSaveSetupFile(path.c_str(), 720, 486, 1.333f), 0);
+    std::ifstream in(path);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(text.find("FontName entry1\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("OwnName"), std::string::npos) << text;
+
+    TxgDocWipeAll();
+    FILE* f = std::fopen(path.c_str(), "r");
+    TextSetupHeader header;
+    ASSERT_EQ(TextReadSetupHeader(f, &header), 1);
+    ASSERT_EQ(TxgLoad(f), 1);
+    std::fclose(f);
+    ASSERT_NE(theGen->top, nullptr);
+    TxDocRec* back = theGen->top;
+    ASSERT_NE(back->curFontName, nullptr);
+    EXPECT_STREQ(back->curFontName->name, "entry1");
+    TxDocPaginateAll(back);
+    ASSERT_NE(back->firstTok->instance, nullptr);
+    EXPECT_NEAR(back->firstTok->advance, 0.9f * back->firstTok->fontSize, 0.01f)
+        << "measured with the font of the entry";
+    fs::remove(path);
+}
+
+// The font name a setup carries is taken as an entry of the font list: only its last component
+// counts, and a name the list lacks gives Helvetica.
+TEST_F(TextModule, ASetupsFontNameIsAnEntryOfTheList) {
+    ASSERT_NE(theGen, nullptr);
+    TxgSetDefaultFont("Mini", 100, 0, TX_FILL, std::array<float, 4>{}.data(),
+                      std::array<float, 4>{}.data(), std::array<float, 4>{}.data());
+    TxCharInsert(TxgNewLayerAt(0, 0), 'A');
+    const std::string path = list + "/named.ttg";
+    ASSERT_EQ(TextSaveSetupFile(path.c_str(), 720, 486, 1.333f), 0);
+    std::string saved;
+    {
+        std::ifstream in(path);
+        saved.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t at = saved.find("FontName Mini\n");
+    ASSERT_NE(at, std::string::npos) << saved;
+    struct Case {
+        const char* stored;
+        const char* kept;
+    } cases[] = {{"Mini", "Mini"},
+                 {"../../Mini", "Mini"},
+                 {"/elsewhere/Wide", "Wide"},
+                 {"Absent", "Helvetica"},
+                 {"..", "Helvetica"}};
+    for (const Case& c : cases) {
+        std::string text = saved;
+        text.replace(at, std::strlen("FontName Mini"), std::string("FontName ") + c.stored);
+        std::ofstream(path) << text;
+        TxgDocWipeAll();
+        FILE* f = std::fopen(path.c_str(), "r");
+        TextSetupHeader header;
+        ASSERT_EQ(TextReadSetupHeader(f, &header), 1);
+        ASSERT_EQ(TxgLoad(f), 1) << c.stored;
+        std::fclose(f);
+        ASSERT_NE(theGen->top, nullptr);
+        const TxTokRec* a = theGen->top->firstTok;
+        ASSERT_NE(a->fontName, nullptr);
+        EXPECT_STREQ(a->fontName->name, c.kept) << c.stored;
+    }
+    fs::remove(path);
 }
 
 } // namespace

@@ -27,13 +27,16 @@
 #include "edit/effect.h"
 #include "edit/syspage.h"
 #include "edit/timeline.h"
+#include "files/libraryproxy.h"
 #include "fonts/fontlist.h"
 #include "fonts/gfont.h"
 #include "frame/colordepth.h"
 #include "frame/framehead.h"
+#include "frame/framesdepth.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "ip/ipinterlace.h"
+#include "ip/ipzoom.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
 #include "reels/clipselect.h"
@@ -221,10 +224,11 @@ void Reset() {
         TxgSetGridSize(50);
         TxgSetDefaultKern(0);
     }
-    std::snprintf(PageFont, sizeof PageFont, "%s", TextDefaultFont);
+    // The default font by its entry in the font list, as layers keep their fonts.
+    const char* slash = std::strrchr(TextDefaultFont, '/');
+    std::snprintf(PageFont, sizeof PageFont, "%s", slash ? slash + 1 : TextDefaultFont);
     FontLoadSilent(PageFont);
-    if (fontLastNameRead && *fontLastNameRead)
-        std::snprintf(PageFont, sizeof PageFont, "%s", fontLastNameRead);
+    std::snprintf(FontName, sizeof FontName, "%s", PageFont); // the font row names it
     Defaults();
 }
 
@@ -503,14 +507,19 @@ void OpacityChanged(int) {
     ColoursChanged();
 }
 
+// Layers keep the font list's entry name, not the font's own name (a font linked into the list
+// as "n019003l" may call itself "NimbusSanL-Regu"): the list loads fonts by their entry only,
+// so only that name finds the font again when a saved setup is read after a restart.
 void FontChosen(const char* name) {
     char* base = StrBaseName(name);
-    FontLoad(base ? base : name);
+    const char* entry = base ? base : name;
+    FontLoad(entry);
     if (fontLastNameRead && *fontLastNameRead) {
-        std::snprintf(PageFont, sizeof PageFont, "%s", fontLastNameRead);
+        std::snprintf(PageFont, sizeof PageFont, "%s", entry);
+        std::snprintf(FontName, sizeof FontName, "%s", entry);
         OnDoc([&](TxDocRec* d) {
             if (TxdGetFontInterpType(d) == FontLoadType || TxdDocIsEmpty(d))
-                TxdFontDef(d, PageFont, base, FontLoadType);
+                TxdFontDef(d, PageFont, entry, FontLoadType);
         });
     }
     std::free(base);
@@ -622,6 +631,31 @@ void SetupPath(const char* name, const char* extension, char* out) {
     LibraryMakePath(TextSetupDirectory, extension, name, out);
 }
 
+// The setup's picture in the library: the layers over the current front frame at one pass,
+// point-sampled down to the proxy's size and depth. Rendered into a buffer of its own so the
+// result the page shows keeps its own level.
+void SaveProxy(const char* path) {
+    ModuleRecord* m = &TextInfo;
+    if (!GraphicsInitFlag || !Entered || !theGen || !m->Buffer[0] || LibraryProxyHeight <= 0 ||
+        FrameWidth <= 0 || FrameHeight <= 0)
+        return;
+    const int bits = ClrGetBitPerChnl();
+    FrameHeader frame, proxy;
+    std::vector<uint8_t> rendered(FrameBufferSize);
+    FrameHeaderInit(&frame, rendered.data(), CLR_FMT_RGB, bits, FrameWidth, FrameHeight);
+    const float now = float(ModuleFrameNumeric.value);
+    TxgGoFrame(now);
+    TextRenderFrame(m->Buffer[0], rendered.data(), FrameWidth, FrameHeight, bits, 1, now);
+    std::vector<uint8_t> pixels(LibraryProxyStride(LibraryProxyWidth, LibraryProxyDepth) *
+                                size_t(LibraryProxyHeight));
+    if (pixels.empty()) return;
+    FrameHeaderInit(&proxy, pixels.data(), CLR_FMT_RGB, FramesDepthToClrDepth(LibraryProxyDepth),
+                    LibraryProxyWidth, LibraryProxyHeight);
+    IP_Zoom_Buffer(&frame, &proxy, 0, VIDEO_NON_INTERLACED_ENUM);
+    LibrarySaveProxyData(path, pixels.data(), LibraryProxyWidth, LibraryProxyHeight,
+                         LibraryProxyDepth);
+}
+
 void SaveSetup(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     SetupPath(name, "ttg", path);
@@ -633,7 +667,16 @@ void SaveSetup(const char* name) {
         ErrorUnix("%s", path);
     }
     LibrarySetPermissions(path);
+    SaveProxy(path);
     Log("TEXT : saved %s with %d layers\n", path, theGen ? theGen->count : 0);
+}
+
+// After a load or an import: the page's values for new text, and the layers as they stand at
+// the current frame (a setup keeps the values of the frame it was saved on).
+void ShowLoaded() {
+    Defaults();
+    TxgGoFrame(float(ModuleFrameNumeric.value));
+    if (ModuleInfo == &TextInfo) ModuleFrameChanged();
 }
 
 void LoadSetup(const char* name) {
@@ -666,7 +709,7 @@ void LoadSetup(const char* name) {
         if (!LoadMultiple) TxgDocWipeAll();
         if (!TxgRead(path)) Error(TEXT_ERR_NOT_SETUP, path);
     }
-    Defaults();
+    ShowLoaded();
     Log("TEXT : loaded %s: %d layers\n", path, theGen ? theGen->count : 0);
     Redraw();
 }
@@ -678,6 +721,7 @@ void ImportText(const char* name) {
     SetupPath(name, d->interpType ? "asian" : "txt", path);
     MessageDisplay(TEXT_MSG_LOAD, path);
     if (!TxgCurImportAscii(path, d->interpType)) ErrorUnix("%s", path);
+    ShowLoaded();
     Redraw();
 }
 
@@ -688,6 +732,7 @@ void RemoveSetup(const char* name) {
     SetupPath(base ? base : name, "atg", path);
     std::free(base);
     unlink(path);
+    Log("TEXT : removed %s\n", name);
 }
 
 LibraryFileRecord LoadRecord = {SetupName, LIBRARY_PATH_SIZE,  0,

@@ -11,10 +11,17 @@
 #include "base/library.h"
 #include "base/message.h"
 #include "base/testhome.h"
+#include "channel/channel.h"
+#include "display/graphics.h"
+#include "display/pointer.h"
 #include "edit/effect.h"
 #include "edit/keypad.h"
 #include "edit/syspage.h"
+#include "frames/framesinit.h"
 #include "menu/menu.h"
+#include "reels/clipselect.h"
+#include "reels/reels.h"
+#include "reels/reelstest.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +35,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -195,6 +203,307 @@ TEST_F(TextPageRows, KerningGoesToTheLayerOrTheDefault) {
     TxdCurSet(d, d->firstTok);
     kern(25);
     EXPECT_EQ(theGen->kern, 25) << "nothing before the caret: the default";
+}
+
+// Removing a setup from the library takes its proxy picture and its "atg" companion with it,
+// once the operator confirms; a refusal leaves all three, and other setups' files stay.
+TEST_F(TextPageRows, RemovingASetupTakesItsPictureAndCompanionOnceConfirmed) {
+    const LibraryHookTable hooks = LibraryHooks;
+    LibraryFileRecord* const saved = Library;
+    Library = static_cast<LibraryFileRecord*>(PageRow("RemoveText")->value);
+    ASSERT_EQ(TextSaveSetupFile((dir + "/gone.ttg").c_str(), 720, 486, 1.333f), 0);
+    const std::vector<std::string> files = {dir + "/gone.ttg", dir + "/gone.ttg.p",
+                                            dir + "/gone.atg"};
+    std::ofstream(files[1]) << "picture";
+    std::ofstream(files[2]) << "companion";
+    std::ofstream(dir + "/kept.atg") << "another setup's";
+    static int answer;
+    LibraryHooks.confirmOnly = [] { return answer; };
+    answer = 0;
+    EXPECT_EQ(Raised([&] { Library->handler("gone"); }), 10) << "refused: the removal stops";
+    for (const std::string& f : files)
+        EXPECT_TRUE(fs::exists(f)) << f;
+    answer = 1;
+    EXPECT_EQ(Raised([&] { Library->handler("gone"); }), -1) << "nothing raised";
+    for (const std::string& f : files)
+        EXPECT_FALSE(fs::exists(f)) << f;
+    EXPECT_TRUE(fs::exists(dir + "/kept.atg"));
+    LibraryHooks = hooks;
+    Library = saved;
+}
+
+// A setup saved at another frame size is scaled to this one only when the system setting asks
+// for it: the layer's type size follows the height.
+TEST_F(TextPageRows, ASetupOfAnotherSizeIsScaledOnlyWhenAsked) {
+    const int16_t width = FrameWidth, height = FrameHeight;
+    const float aspect = GraphicsScreenAspectRatio;
+    FrameWidth = 720;
+    FrameHeight = 486;
+    GraphicsScreenAspectRatio = 1.333f;
+    TxDocRec* d = TxgNewLayerAt(0, 0);
+    txtest::Type(d, "Hi");
+    const float size = d->firstTok->fontSize;
+    ASSERT_EQ(TextSaveSetupFile((dir + "/pal.ttg").c_str(), 720, 576, 1.333f), 0);
+    ASSERT_EQ(TextSaveSetupFile((dir + "/ntsc.ttg").c_str(), 720, 486, 1.333f), 0);
+    const auto* load = static_cast<LibraryFileRecord*>(PageRow("LoadText")->value);
+    struct Case {
+        int setting;
+        const char* name;
+        float factor;
+    } cases[] = {{0, "pal", 1}, {1, "pal", 486.0f / 576}, {1, "ntsc", 1}};
+    for (const Case& c : cases) {
+        SystemScaleSetups = c.setting;
+        load->handler(c.name);
+        ASSERT_NE(theGen->top, nullptr);
+        EXPECT_NEAR(theGen->top->firstTok->fontSize, size * c.factor, 1e-3)
+            << c.name << " with the setting " << c.setting;
+    }
+    FrameWidth = width;
+    FrameHeight = height;
+    GraphicsScreenAspectRatio = aspect;
+}
+
+// The timeline of the page over a clip of ten frames: on the clip's last frame, played forward
+// it starts again at 1; played back from 1 it starts at the last; a press
+// stops the play where it is; the timeline dragged past either end shows the first or the last
+// frame.
+class TextTimeline : public TextPageRows {
+protected:
+    void SetUp() override {
+        TextPageRows::SetUp();
+        device = MenuDevice;
+        clip.Frames = 10;
+        TextInfo.Clip[0] = &clip;
+        TextInfo.FrontFrame = 9;
+        ModuleSetup(&TextInfo);
+        ModuleUpdateSetup(&TextInfo);
+        Seen().clear();
+    }
+    void TearDown() override {
+        MenuDevice = device;
+        TextInfo.Clip[0] = nullptr;
+        ModuleInfo = nullptr;
+        PickItem = nullptr;
+        TextPageRows::TearDown();
+    }
+    static std::vector<int>& Seen() {
+        static std::vector<int> seen;
+        return seen;
+    }
+    static void Run(const char* row) { PageRow(row)->action(); }
+    MenuDeviceTable device{};
+    ClipRecord clip{};
+};
+
+TEST_F(TextTimeline, PlayingWrapsAtEitherEndAndStopsOnAPress) {
+    ASSERT_EQ(ModuleFrameNumeric.value, 10) << "at the clip's last frame";
+    EXPECT_EQ(ModuleFramesNumeric.value, 10);
+    static int stopAt;
+    // The play looks at the pen after showing each frame.
+    MenuDevice.penRead = [] {
+        Seen().push_back(ModuleFrameNumeric.value);
+        return ModuleFrameNumeric.value == stopAt ? 1 : 0;
+    };
+    stopAt = 0;
+    Run("TextForward");
+    EXPECT_EQ(Seen(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(ModuleFrameNumeric.value, 10);
+    Seen().clear();
+    Run("TextFirst");
+    Run("TextBackward");
+    EXPECT_EQ(Seen(), (std::vector<int>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(ModuleFrameNumeric.value, 1);
+    Seen().clear();
+    stopAt = 4;
+    Run("TextForward");
+    EXPECT_EQ(Seen(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(ModuleFrameNumeric.value, 4) << "stopped by the press";
+}
+
+TEST_F(TextTimeline, TheTimelineDraggedPastEitherEndShowsTheFirstOrLastFrame) {
+    MenuItemRecord item{};
+    item.x = 100;
+    item.width = 200;
+    PickItem = &item;
+    // The pen moves to each x in turn, then lifts; the frame shown at each is kept.
+    static const int xs[] = {150, 20, 500, 199, -400};
+    static size_t next;
+    next = 0;
+    MenuDevice.penRead = [] {
+        if (next > 0) Seen().push_back(ModuleFrameNumeric.value);
+        if (next == std::size(xs)) return 0;
+        PointerX = short(xs[next++]);
+        return 1;
+    };
+    Run("TextTimeLine");
+    EXPECT_EQ(Seen(), (std::vector<int>{3, 1, 10, 5, 1}));
+    EXPECT_EQ(ModuleFrameNumeric.value, 1);
+}
+
+// Setups that cannot be read are refused with a numbered error naming the path, and the layers
+// on the page stay as they were: an empty file, words without the header and without the
+// companion a binary layer file needs, a directory, a missing file.
+TEST_F(TextPageRows, UnreadableSetupsLeaveTheLayers) {
+    const auto* load = static_cast<LibraryFileRecord*>(PageRow("LoadText")->value);
+    TxDocRec* d = TxgNewLayerAt(0, 0);
+    txtest::Type(d, "Keep");
+    std::ofstream(dir + "/empty.ttg");
+    std::ofstream(dir + "/words.ttg") << "Module Texture\nNumberOfLayer 3\n";
+    fs::create_directory(dir + "/folder.ttg");
+    struct Case {
+        const char* name;
+        int error; // 0: the system's error for the file
+    } cases[] = {{"empty", TEXT_ERR_NOT_SETUP},
+                 {"words", TEXT_ERR_NOT_SETUP},
+                 {"folder", TEXT_ERR_NOT_SETUP},
+                 {"absent", 0}};
+    for (const Case& c : cases) {
+        const int raised = Raised([&] { load->handler(c.name); });
+        if (c.error)
+            EXPECT_EQ(raised, c.error) << c.name;
+        else
+            EXPECT_GT(raised, 0) << c.name;
+        EXPECT_NE(std::string(ErrorLastText()).find(dir + "/" + c.name + ".ttg"), std::string::npos)
+            << ErrorLastText();
+        ASSERT_EQ(theGen->count, 1) << c.name;
+        EXPECT_EQ(txtest::Text(theGen->top), "Keep\n") << c.name;
+    }
+}
+
+// A grid size read from a setup is kept within the menu's limits (drawing the grid divides by
+// it); the keys after it are still read.
+TEST_F(TextSetup, TheGridSizeOfASetupStaysWithinItsLimits) {
+    struct Case {
+        const char* size;
+        int kept;
+    } cases[] = {{"0", 2}, {"-7", 2}, {"5000", 1000}, {"120", 120}};
+    for (const Case& c : cases) {
+        const std::string path = dir + "/grid.ttg";
+        std::ofstream(path) << "Module Text\nFrameHeight 720\nGridSize " << c.size
+                            << "\nMaxFrames 40\nEnd\n";
+        FILE* f = std::fopen(path.c_str(), "r");
+        TextSetupHeader h;
+        ASSERT_EQ(TextReadSetupHeader(f, &h), 1);
+        std::fclose(f);
+        EXPECT_EQ(h.gridSize, c.kept) << c.size;
+        EXPECT_EQ(h.maxFrames, 40) << c.size;
+        EXPECT_EQ(h.width, 720);
+        EXPECT_EQ(h.height, -1) << "not in the file";
+    }
+}
+
+// Entering the page: the front clip and the destination picked on the reels, the page on the
+// picked frame. Picked on the last frame of a clip of ten, the page stands at frame 10 of 10.
+class TextEntry : public TextPageRows {
+protected:
+    void SetUp() override {
+        TextPageRows::SetUp();
+        device = MenuDevice;
+        savedItems = MenuItems;
+        for (auto& it : items)
+            it = MenuItemRecord{};
+        // Reel 0 across the screen and reel 5 below it; each picture step is 105 pixels.
+        Item(0, 0, 100);
+        Item(1, 5, 300);
+        MenuItems = items.data();
+        for (int i : {0, 1}) {
+            MenuItem = &items[i];
+            ReelDisplayInit();
+        }
+        ReelDragPen = [] { return 0; };
+        MenuDevice.waitOn = [] {
+            PointerX = short(Presses().at(Next()).x);
+            PointerY = short(Presses().at(Next()).y);
+        };
+        MenuDevice.waitOff = [] {};
+        MenuDevice.pick = [] { return Presses().at(Next()++).item; };
+        Next() = 0;
+    }
+    void TearDown() override {
+        MenuItems = savedItems;
+        MenuDevice = device;
+        ReelDragPen = nullptr;
+        ModuleInfo = nullptr;
+        TextInfo.Clip[0] = nullptr;
+        Presses().clear();
+        TextPageRows::TearDown();
+    }
+    void Item(int i, int reel, int y) {
+        items[i].function = &ReelMenuFunctions[0];
+        items[i].stateCount = 1;
+        items[i].ownValue = reel;
+        items[i].x = 10;
+        items[i].y = int16_t(y);
+        items[i].width = 1000;
+        items[i].height = 100;
+    }
+    struct Press {
+        int item, x, y;
+    };
+    static std::vector<Press>& Presses() {
+        static std::vector<Press> p;
+        return p;
+    }
+    static size_t& Next() {
+        static size_t n;
+        return n;
+    }
+    MenuDeviceTable device{};
+    MenuItemRecord* savedItems = nullptr;
+    std::vector<MenuItemRecord> items = std::vector<MenuItemRecord>(MENU_ITEMS_SIZE);
+    ReelsForTest reels;
+};
+
+TEST_F(TextEntry, EnteredOnTheLastFrameOfAClipOfTen) {
+    ClipRecord* front = ReelAllocateClip(0, 10, -1);
+    ReelAllocateClip(5, 4, -1);
+    ReelCenterClip(0, 0, 9); // the clip's last frame in the middle of reel 0 (x 510)
+    ReelCenterClip(5, 0, 0);
+    Presses() = {{0, 510, 150}, {1, 510, 350}}; // the front frame, then the destination
+    PageRow("Text")->action();
+    EXPECT_EQ(Next(), 2u);
+    EXPECT_EQ(TextInfo.Clip[0], front);
+    EXPECT_EQ(ModuleFrameNumeric.value, 10);
+    EXPECT_EQ(ModuleFramesNumeric.value, 10);
+}
+
+// A loaded setup shows its layers as they are at the page's current frame, not as they were at
+// the frame it was saved on.
+TEST_F(TextPageRows, LoadedLayersStandAtTheCurrentFrame) {
+    TxDocRec* d = TxgNewLayerAt(0, 0);
+    txtest::Type(d, "ab");
+    const float plain = d->firstTok->next->x; // the second letter without kerning
+    // The paragraph's kerning keyed 0 at frame 1 and 10 at frame 11; saved at frame 11.
+    Channel* kern = d->firstPara->ruler.kern;
+    ChSetValue(kern, 0);
+    ChKey(kern, 1, 1);
+    ChSetValue(kern, 10);
+    ChKey(kern, 11, 1);
+    ASSERT_EQ(TextSaveSetupFile((dir + "/kerned.ttg").c_str(), 720, 486, 1.333f), 0);
+    ModuleFramesNumeric.value = 20;
+    ModuleFrameNumeric.maximum = 20;
+    ModuleFrameNumeric.value = 1;
+    static_cast<LibraryFileRecord*>(PageRow("LoadText")->value)->handler("kerned");
+    ASSERT_NE(theGen->top, nullptr);
+    EXPECT_FLOAT_EQ(theGen->top->firstTok->next->x, plain) << "the kern of frame 1";
+}
+
+// Importing a plain text file into the current layer: its characters come in; without a layer,
+// or without the file, a numbered error names what was asked for and the layers stay.
+TEST_F(TextPageRows, ImportingPlainTextGoesIntoTheCurrentLayer) {
+    const auto* import = static_cast<LibraryFileRecord*>(PageRow("LoadTextAscii")->value);
+    std::ofstream(dir + "/words.txt") << "Hi";
+    EXPECT_GT(Raised([&] { import->handler("words"); }), 0) << "no layer";
+    EXPECT_NE(std::string(ErrorLastText()).find("words"), std::string::npos) << ErrorLastText();
+    EXPECT_EQ(theGen->count, 0);
+    TxDocRec* d = TxgNewLayerAt(0, 0);
+    txtest::Type(d, "Ok ");
+    EXPECT_GT(Raised([&] { import->handler("absent"); }), 0);
+    EXPECT_NE(std::string(ErrorLastText()).find(dir + "/absent.txt"), std::string::npos)
+        << ErrorLastText();
+    EXPECT_EQ(txtest::Text(d), "Ok \n");
+    EXPECT_EQ(Raised([&] { import->handler("words"); }), -1);
+    EXPECT_NE(txtest::Text(d).find("Hi"), std::string::npos) << txtest::Text(d);
 }
 
 } // namespace
