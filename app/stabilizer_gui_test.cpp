@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -227,6 +229,56 @@ TEST_F(StabilizerOnScreen, AutoWritesWhatTheEngineRendersWithoutThePage) {
     EXPECT_NEAR(std::abs(dx), 2 * 4.3, 0.1) << dx;
     EXPECT_NEAR(std::abs(dy), 2 * 3.45, 0.1) << dy;
 
+    PressLogged(1210, 32, "[Return]"); // leaves the page: to the Effects page
+    PressLogged(1210, 32, "[Return]"); // to the Main page
+    ExitFromMain(z);
+}
+
+// A pen press while Auto writes stops the run after the frame in hand: the new clip keeps the
+// frames written, each a frame of its own, and the page says why it stopped.
+TEST_F(StabilizerOnScreen, APenPressStopsAutoKeepingTheFramesWritten) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    constexpr int N = 9; // the most the sequence import names
+    ImportSequence(N, [](int frame) {
+        static std::string geometry;
+        geometry = "+" + std::to_string(frame - 1) + "-" + std::to_string(frame - 1);
+        return geometry;
+    });
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(480, 512, "[Stabilizer]");
+    Settle();
+    PressLogged(80, 922, "[Select]");
+    Press(640, 165);  // the clip
+    Press(1150, 165); // the destination after it
+    ASSERT_TRUE(WaitForCount("STABILIZER : tracked clip of " + std::to_string(N) + " frames:", 20))
+        << Log();
+    Settle();
+    PressLogged(530, 872, "[Oversampling]"); // the slower filter: the run lasts a while longer
+    PressLogged(380, 922, "[Auto]");
+    ASSERT_TRUE(WaitForCount("STABILIZER : frame 3 written", 30)) << Log();
+    // The pen goes down on the message line and stays down until the run has seen it.
+    Xdotool(Move(300, 32) + " mousedown 1");
+    const bool stopped = WaitForCount("STABILIZER : stopped by the pen after ", 20);
+    Xdotool(" mouseup 1");
+    ASSERT_TRUE(stopped) << Log();
+    const std::string log = Log();
+    const std::string head = "STABILIZER : stopped by the pen after ";
+    const int kept = std::atoi(log.c_str() + log.find(head) + head.size());
+    EXPECT_GE(kept, 3);
+    EXPECT_LT(kept, N);
+    EXPECT_EQ(Count("STABILIZER : frame "), size_t(kept)) << log;
+    EXPECT_NE(log.find("Processing interrupted by the pen"), std::string::npos) << log;
+    const std::vector<int> written = ClipFrames("new");
+    EXPECT_EQ(written.size(), size_t(kept)) << log;
+    const std::vector<int> tracked = ClipFrames("tracked");
+    for (int no : written) {
+        EXPECT_NE(no, 8) << "an entry left on the black frame";
+        EXPECT_EQ(std::count(written.begin(), written.end(), no), 1) << no;
+        EXPECT_EQ(std::count(tracked.begin(), tracked.end(), no), 0) << no;
+    }
+    Settle();
     PressLogged(1210, 32, "[Return]"); // leaves the page: to the Effects page
     PressLogged(1210, 32, "[Return]"); // to the Main page
     ExitFromMain(z);

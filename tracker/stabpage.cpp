@@ -753,6 +753,7 @@ void Run(bool track) {
                     Error(STAB_ERR_WRITE, f);
                 }
                 ++written;
+                Log("STABILIZER : frame %d written\n", f);
             }
             if (e->workBuffer && ModuleDdr.recordFrame) ModuleDdr.recordFrame(e->workBuffer, f - 1);
             const float each = ProcessTime(&timer);
