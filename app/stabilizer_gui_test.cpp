@@ -58,6 +58,29 @@ protected:
             frames.push_back(f);
         return frames;
     }
+    // From the Main page: a sequence of n frames imported (moving as ImportSequence takes it),
+    // the Stabilizer page opened from the Effects page, the clip and a destination after it
+    // picked with Select.
+    void OpenOnSequence(int n, std::string (*moving)(int frame)) {
+        ImportSequence(n, moving);
+        PressLogged(ExitX, ButtonY, "[Return]");
+        PressLogged(330, 892, "[Effects]");
+        PressLogged(480, 512, "[Stabilizer]");
+        Settle();
+        PressLogged(80, 922, "[Select]");
+        Press(640, 165);  // the clip
+        Press(1150, 165); // the destination after it
+        ASSERT_TRUE(
+            WaitForCount("STABILIZER : tracked clip of " + std::to_string(n) + " frames:", 20))
+            << Log();
+        Settle();
+    }
+    // From the page: to the Effects page, to the Main page, Exit and Confirm.
+    void ReturnAndExit(ZinthProcess& z) {
+        PressLogged(ExitX, ButtonY, "[Return]");
+        PressLogged(ExitX, ButtonY, "[Return]");
+        ExitFromMain(z);
+    }
     // One stored frame as the program holds it, read by fsvol while the program runs.
     std::vector<uint8_t> StoredFrame(int frame) {
         const fs::path raw = home / ("frame" + std::to_string(frame) + ".raw");
@@ -163,7 +186,7 @@ TEST_F(StabilizerOnScreen, AutoWritesWhatTheEngineRendersWithoutThePage) {
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     // One picture moved 4.3 pixels right and 3.45 down from frame to frame (a whole roll and a
     // resampled fraction, every frame resampled alike).
-    ImportSequence(3, [](int frame) {
+    ASSERT_NO_FATAL_FAILURE(OpenOnSequence(3, [](int frame) {
         static std::string geometry;
         const int k = frame - 1;
         char fraction[64];
@@ -171,16 +194,7 @@ TEST_F(StabilizerOnScreen, AutoWritesWhatTheEngineRendersWithoutThePage) {
         geometry = "+" + std::to_string(4 * k) + "+" + std::to_string(3 * k) +
                    " -virtual-pixel tile -distort SRT '0,0 1 0 " + fraction + "'";
         return geometry;
-    });
-    PressLogged(ExitX, ButtonY, "[Return]");
-    PressLogged(330, 892, "[Effects]");
-    PressLogged(480, 512, "[Stabilizer]");
-    Settle();
-    PressLogged(80, 922, "[Select]");
-    Press(640, 165);  // the clip
-    Press(1150, 165); // the destination after it
-    ASSERT_TRUE(WaitForCount("STABILIZER : tracked clip of 3 frames:", 20)) << Log();
-    Settle();
+    }));
     ASSERT_TRUE(Drawn(460, 850, 140, 44)) << "Oversampling is on the page";
     PressLogged(530, 872, "[Oversampling]");
     // The setup the run starts from, saved under a name typed into the file list.
@@ -228,10 +242,7 @@ TEST_F(StabilizerOnScreen, AutoWritesWhatTheEngineRendersWithoutThePage) {
     StabilizerModeShift(rig.e, t, 3, 0, &dx, &dy);
     EXPECT_NEAR(std::abs(dx), 2 * 4.3, 0.1) << dx;
     EXPECT_NEAR(std::abs(dy), 2 * 3.45, 0.1) << dy;
-
-    PressLogged(1210, 32, "[Return]"); // leaves the page: to the Effects page
-    PressLogged(1210, 32, "[Return]"); // to the Main page
-    ExitFromMain(z);
+    ReturnAndExit(z);
 }
 
 // A pen press while Auto writes stops the run after the frame in hand: the new clip keeps the
@@ -240,21 +251,11 @@ TEST_F(StabilizerOnScreen, APenPressStopsAutoKeepingTheFramesWritten) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     constexpr int N = 9; // the most the sequence import names
-    ImportSequence(N, [](int frame) {
+    ASSERT_NO_FATAL_FAILURE(OpenOnSequence(N, [](int frame) {
         static std::string geometry;
         geometry = "+" + std::to_string(frame - 1) + "-" + std::to_string(frame - 1);
         return geometry;
-    });
-    PressLogged(ExitX, ButtonY, "[Return]");
-    PressLogged(330, 892, "[Effects]");
-    PressLogged(480, 512, "[Stabilizer]");
-    Settle();
-    PressLogged(80, 922, "[Select]");
-    Press(640, 165);  // the clip
-    Press(1150, 165); // the destination after it
-    ASSERT_TRUE(WaitForCount("STABILIZER : tracked clip of " + std::to_string(N) + " frames:", 20))
-        << Log();
-    Settle();
+    }));
     PressLogged(530, 872, "[Oversampling]"); // the slower filter: the run lasts a while longer
     PressLogged(380, 922, "[Auto]");
     ASSERT_TRUE(WaitForCount("STABILIZER : frame 3 written", 30)) << Log();
@@ -279,9 +280,7 @@ TEST_F(StabilizerOnScreen, APenPressStopsAutoKeepingTheFramesWritten) {
         EXPECT_EQ(std::count(tracked.begin(), tracked.end(), no), 0) << no;
     }
     Settle();
-    PressLogged(1210, 32, "[Return]"); // leaves the page: to the Effects page
-    PressLogged(1210, 32, "[Return]"); // to the Main page
-    ExitFromMain(z);
+    ReturnAndExit(z);
 }
 
 TEST_F(StabilizerOnScreen, CompositeModeAndChannels) {
