@@ -77,8 +77,7 @@ TEST_F(CompositeOnScreen, AFrontDraggedOverTheBackIsShownAndProcessed) {
     Settle();
     // The axis's x arrow starts at the picture's centre: dragged 120 pixels right and 60 up,
     // the front moves off the back.
-    Xdotool(Move(690, 669) + " mousedown 1 sleep 0.2" + Move(750, 699) + " sleep 0.2" +
-            Move(810, 729) + " sleep 0.2 mouseup 1");
+    DragInViewer({}, {{690, 669}, {750, 699}, {810, 729}});
     Settle();
     ExpectPage("app", "composite_view.png");
 
