@@ -49,16 +49,26 @@ protected:
     }
     // A drag through the points of path (the program's coordinates) with no key held: the press
     // waits until the program has taken it, each move until the part of the screen given (crop
-    // geometry, origin top left) shows it, then the release.
-    void DragShown(const std::vector<std::pair<int, int>>& path, const std::string& region) {
+    // geometry, origin top left) shows it and then holds still (the program has drawn the last
+    // position, not one before it), then the release.
+    void DragShown(const std::vector<std::pair<int, int>>& path,
+                   const std::string& region = "1260x600+10+92") {
         const size_t before = Log().size();
         Xdotool(Move(path[0].first, path[0].second) + " mousedown 1");
         ASSERT_TRUE(WaitUntil([&] { return Log().size() > before; })) << "the press was not taken";
         for (size_t i = 1; i < path.size(); ++i) {
-            const std::filesystem::path was = Capture();
+            std::filesystem::path last = Capture();
             Xdotool(Move(path[i].first, path[i].second));
-            EXPECT_TRUE(WaitUntil([&] { return Differ(was, Capture(), region); }))
+            EXPECT_TRUE(WaitUntil([&] { return Differ(last, Capture(), region); }))
                 << "no change after the move to " << path[i].first << ", " << path[i].second;
+            last = Capture();
+            EXPECT_TRUE(WaitUntil([&] {
+                const std::filesystem::path now = Capture();
+                const bool still = !Differ(last, now, region);
+                last = now;
+                return still;
+            })) << "the picture does not settle after the move to "
+                << path[i].first << ", " << path[i].second;
         }
         Xdotool(" mouseup 1");
     }
@@ -77,7 +87,7 @@ TEST_F(CompositeOnScreen, AFrontDraggedOverTheBackIsShownAndProcessed) {
     Settle();
     // The axis's x arrow starts at the picture's centre: dragged 120 pixels right and 60 up,
     // the front moves off the back.
-    DragInViewer({}, {{690, 669}, {750, 699}, {810, 729}});
+    DragShown({{690, 669}, {750, 699}, {810, 729}});
     Settle();
     ExpectPage("app", "composite_view.png");
 
@@ -188,20 +198,20 @@ TEST_F(CompositeOnScreen, BothPathsShowOnceTheirSpeedChannelsAreOpen) {
     Settle();
     // The object by its axis at the first frame and the last, then the camera with P held at
     // the first and the last (presses in the viewer apart, so that each one's pick is logged).
-    DragInViewer({}, {{690, 669}, {750, 699}, {810, 729}});
+    DragShown({{690, 669}, {750, 699}, {810, 729}});
     PressLogged(218, 220, "[>|]");
     Settle();
-    DragInViewer({}, {{810, 729}, {840, 689}, {870, 649}});
+    DragShown({{810, 729}, {840, 689}, {870, 649}});
     PressLogged(40, 220, "[|<]");
     Settle();
     // P held over the viewer puts it in pan mode, which stays after the key is let go.
     Xdotool(Move(300, 420) + " keydown p");
     Settle();
     Xdotool(" keyup p");
-    DragInViewer({}, {{300, 420}, {320, 430}, {340, 440}});
+    DragShown({{300, 420}, {320, 430}, {340, 440}});
     PressLogged(218, 220, "[>|]");
     Settle(); // a press during the full render only stops it
-    DragInViewer({}, {{300, 420}, {280, 410}, {260, 400}});
+    DragShown({{300, 420}, {280, 410}, {260, 400}});
     Settle();
     ExpectPage("app", "composite_paths.png");
     const std::filesystem::path both = Capture();
