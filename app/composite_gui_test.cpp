@@ -4,8 +4,11 @@
 // the front dragged by its axis off the back, the page compared with its golden picture, and
 // Process making a new clip of the frames from the current one to the last.
 //
-// The golden picture testdata/composite_view.png is this test's own capture, made with
-// ZINTH_WRITE_GOLDEN=1 and checked by eye.
+// Both motion paths drawn in the viewer once their speed channels are opened in the channel
+// editor's tree (scrolled to them), and the object's path gone again when its group is closed.
+//
+// The golden pictures testdata/composite_view.png, composite_tree.png and composite_paths.png
+// are these tests' own captures, made with ZINTH_WRITE_GOLDEN=1 and checked by eye.
 #include "app/screentest.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +47,31 @@ protected:
         Press(1150, 165); // the destination after it
         Settle();
     }
+    // A drag through the points of path (the program's coordinates) with no key held: the press
+    // waits until the program has taken it, each move until the part of the screen given (crop
+    // geometry, origin top left) shows it and then holds still (the program has drawn the last
+    // position, not one before it), then the release.
+    void DragShown(const std::vector<std::pair<int, int>>& path,
+                   const std::string& region = "1260x600+10+92") {
+        const size_t before = Log().size();
+        Xdotool(Move(path[0].first, path[0].second) + " mousedown 1");
+        ASSERT_TRUE(WaitUntil([&] { return Log().size() > before; })) << "the press was not taken";
+        for (size_t i = 1; i < path.size(); ++i) {
+            std::filesystem::path last = Capture();
+            Xdotool(Move(path[i].first, path[i].second));
+            EXPECT_TRUE(WaitUntil([&] { return Differ(last, Capture(), region); }))
+                << "no change after the move to " << path[i].first << ", " << path[i].second;
+            last = Capture();
+            EXPECT_TRUE(WaitUntil([&] {
+                const std::filesystem::path now = Capture();
+                const bool still = !Differ(last, now, region);
+                last = now;
+                return still;
+            })) << "the picture does not settle after the move to "
+                << path[i].first << ", " << path[i].second;
+        }
+        Xdotool(" mouseup 1");
+    }
 };
 
 TEST_F(CompositeOnScreen, AFrontDraggedOverTheBackIsShownAndProcessed) {
@@ -59,8 +87,7 @@ TEST_F(CompositeOnScreen, AFrontDraggedOverTheBackIsShownAndProcessed) {
     Settle();
     // The axis's x arrow starts at the picture's centre: dragged 120 pixels right and 60 up,
     // the front moves off the back.
-    Xdotool(Move(690, 669) + " mousedown 1 sleep 0.2" + Move(750, 699) + " sleep 0.2" +
-            Move(810, 729) + " sleep 0.2 mouseup 1");
+    DragShown({{690, 669}, {750, 699}, {810, 729}});
     Settle();
     ExpectPage("app", "composite_view.png");
 
@@ -134,6 +161,74 @@ TEST_F(CompositeOnScreen, TheTrackerButtonTracksTheBackOnTheStabilizerPage) {
         EXPECT_NEAR(y[f - 1] - y[0], 3.0f * float(f - 1), 0.05) << f;
     }
     PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+    ExitFromMain(z);
+}
+
+// Both motion paths in the viewer. The viewer draws a path only while its speed channel shows
+// in the channel editor, whose groups start closed: the object's and the camera's translate
+// groups are opened there first. The object is dragged by its axis and the camera panned with P
+// held, at the first frame and at the last, each keying its path (auto key, paths on); the
+// viewer at the last frame shows both paths over the composite, with grid and safe frames.
+TEST_F(CompositeOnScreen, BothPathsShowOnceTheirSpeedChannelsAreOpen) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(OpenOnThreePictures());
+    // Both paths are on from the start (their buttons lit). The editor's tree (rows 15 pixels high
+    // from the top of the editor): scene, camera (closed), object (open). Its triangles open the
+    // camera, then the camera's translate group.
+    ASSERT_TRUE(Drawn(10, 318, 880, 60)) << "no channel editor";
+    Press(40, 340); // camera
+    Settle();
+    Press(55, 325); // camera, translate
+    ASSERT_TRUE(WaitForCount("COMPOSITE : camera path channels open", 10)) << Log();
+    EXPECT_EQ(Count("COMPOSITE : object path channels open"), 0u);
+    // The object's translate group is now the tenth row, below the editor's three: the rows
+    // dragged up by a blank part of the tree bring it to the second row.
+    DragShown({{175, 330}, {175, 390}, {175, 450}}, "880x60+10+645");
+    Press(55, 340); // object, translate
+    ASSERT_TRUE(WaitForCount("COMPOSITE : object path channels open", 10)) << Log();
+    Settle();
+    ExpectPage("app", "composite_tree.png");
+
+    PressLogged(445, 932, "[View]");
+    Settle();
+    PressLogged(695, 282, "[Grid]");
+    PressLogged(820, 282, "[Safe action]");
+    PressLogged(945, 282, "[Safe title]");
+    Settle();
+    // The object by its axis at the first frame and the last, then the camera with P held at
+    // the first and the last (presses in the viewer apart, so that each one's pick is logged).
+    DragShown({{690, 669}, {750, 699}, {810, 729}});
+    PressLogged(218, 220, "[>|]");
+    Settle();
+    DragShown({{810, 729}, {840, 689}, {870, 649}});
+    PressLogged(40, 220, "[|<]");
+    Settle();
+    // P held over the viewer puts it in pan mode, which stays after the key is let go.
+    Xdotool(Move(300, 420) + " keydown p");
+    Settle();
+    Xdotool(" keyup p");
+    DragShown({{300, 420}, {320, 430}, {340, 440}});
+    PressLogged(218, 220, "[>|]");
+    Settle(); // a press during the full render only stops it
+    DragShown({{300, 420}, {280, 410}, {260, 400}});
+    Settle();
+    ExpectPage("app", "composite_paths.png");
+    const std::filesystem::path both = Capture();
+
+    // The object's translate group closed again: its path goes, the camera's stays.
+    PressLogged(ExitX, ButtonY, "[Controls]");
+    Settle();
+    Press(55, 340);
+    ASSERT_TRUE(WaitForCount("COMPOSITE : object path channels closed", 10)) << Log();
+    PressLogged(445, 932, "[View]");
+    Settle();
+    const std::filesystem::path cameraOnly = Capture();
+    EXPECT_TRUE(Differ(both, cameraOnly, "50x70+755+290")) << "the object path is still drawn";
+    EXPECT_FALSE(Differ(both, cameraOnly, "45x25+597+348")) << "the camera path changed";
+    PressLogged(ExitX, ButtonY, "[Controls]");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(ExitX, ButtonY, "[Return]");
     ExitFromMain(z);
 }
 

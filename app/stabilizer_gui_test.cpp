@@ -11,21 +11,92 @@
 // Play plays the new clip and comes back; the Channels page shows the trackers' channels in the
 // editor.
 //
+// Auto against the engine without the page: a clip moving by known fractions of a pixel, tracked
+// and stabilised with oversampling on the page; the frames the run wrote, read back from the
+// framestore with fsvol, equal byte for byte what the engine renders in this test from the same
+// frames with the setup the page saved before the run.
+//
 // The golden pictures testdata/stabilizer_*.png are these tests' own captures, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
 #include "app/screentest.h"
 
+#include "tracker/stabanalysis.h"
+#include "tracker/stabfile.h"
+#include "tracker/stabrender.h"
+#include "tracker/stabtest.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+using screentest::ButtonY;
+using screentest::ExitX;
 
-class StabilizerOnScreen : public screentest::ProgramOnScreen {};
+class StabilizerOnScreen : public screentest::ProgramOnScreen {
+protected:
+    // The framestore frames of the clip a log line names ("STABILIZER : new clip of ...").
+    std::vector<int> ClipFrames(const std::string& role) {
+        const std::string log = Log();
+        const std::regex line("STABILIZER : " + role + " clip of [0-9]+ frames:([ 0-9]+)");
+        std::vector<int> frames;
+        std::smatch m;
+        for (auto i = std::sregex_iterator(log.begin(), log.end(), line);
+             i != std::sregex_iterator(); ++i)
+            m = *i; // the last one
+        if (m.empty()) return frames;
+        std::istringstream in(m[1].str());
+        for (int f; in >> f;)
+            frames.push_back(f);
+        return frames;
+    }
+    // From the Main page: a sequence of n frames imported (moving as ImportSequence takes it),
+    // the Stabilizer page opened from the Effects page, the clip and a destination after it
+    // picked with Select.
+    void OpenOnSequence(int n, std::string (*moving)(int frame)) {
+        ImportSequence(n, moving);
+        PressLogged(ExitX, ButtonY, "[Return]");
+        PressLogged(330, 892, "[Effects]");
+        PressLogged(480, 512, "[Stabilizer]");
+        Settle();
+        PressLogged(80, 922, "[Select]");
+        Press(640, 165);  // the clip
+        Press(1150, 165); // the destination after it
+        ASSERT_TRUE(
+            WaitForCount("STABILIZER : tracked clip of " + std::to_string(n) + " frames:", 20))
+            << Log();
+        Settle();
+    }
+    // From the page: to the Effects page, to the Main page, Exit and Confirm.
+    void ReturnAndExit(ZinthProcess& z) {
+        PressLogged(ExitX, ButtonY, "[Return]");
+        PressLogged(ExitX, ButtonY, "[Return]");
+        ExitFromMain(z);
+    }
+    // One stored frame as the program holds it, read by fsvol while the program runs.
+    std::vector<uint8_t> StoredFrame(int frame) {
+        const fs::path raw = home / ("frame" + std::to_string(frame) + ".raw");
+        std::string command = "cd " + home.path().string() + " && env";
+        for (const std::string& e : env)
+            command += " '" + e + "'";
+        int status = 0;
+        Shell(command + " " + (testsupport::BinDir() / "fsvol").string() + " read " +
+                  (home / "framestore.vol").string() + " 0 " + std::to_string(frame) + " " +
+                  raw.string() + " 2>&1",
+              &status);
+        if (status != 0) return {};
+        const std::string bytes = testsupport::ReadFile(raw);
+        return {bytes.begin(), bytes.end()};
+    }
+};
 
 TEST_F(StabilizerOnScreen, SelectAutoViewAndExport) {
     ZinthProcess z({"-m"}, env);
@@ -108,6 +179,108 @@ TEST_F(StabilizerOnScreen, SelectAutoViewAndExport) {
 
     PressLogged(1210, 32, "[Return]");
     ExitFromMain(z);
+}
+
+TEST_F(StabilizerOnScreen, AutoWritesWhatTheEngineRendersWithoutThePage) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    // One picture moved 4.3 pixels right and 3.45 down from frame to frame (a whole roll and a
+    // resampled fraction, every frame resampled alike).
+    ASSERT_NO_FATAL_FAILURE(OpenOnSequence(3, [](int frame) {
+        static std::string geometry;
+        const int k = frame - 1;
+        char fraction[64];
+        std::snprintf(fraction, sizeof fraction, "%.2f,%.2f", 0.3 * k, 0.45 * k);
+        geometry = "+" + std::to_string(4 * k) + "+" + std::to_string(3 * k) +
+                   " -virtual-pixel tile -distort SRT '0,0 1 0 " + fraction + "'";
+        return geometry;
+    }));
+    ASSERT_TRUE(Drawn(460, 850, 140, 44)) << "Oversampling is on the page";
+    PressLogged(530, 872, "[Oversampling]");
+    // The setup the run starts from, saved under a name typed into the file list.
+    ASSERT_TRUE(Drawn(430, 540, 410, 44)) << "Save is on the page";
+    PressLogged(635, 562, "[Save");
+    Settle();
+    TypeName("before");
+    const fs::path setup = home / "stabilizer" / "before.stabilizer";
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(setup); }, 20)) << Log();
+    Settle();
+
+    PressLogged(380, 922, "[Auto]");
+    ASSERT_TRUE(WaitForCount("STABILIZER : 3 frames written", 30)) << Log() << z.out() << z.err();
+    const std::vector<int> tracked = ClipFrames("tracked"), written = ClipFrames("new");
+    ASSERT_EQ(tracked.size(), 3u) << Log();
+    ASSERT_EQ(written.size(), 3u) << Log();
+
+    // The engine alone, on the page's carve-up of 720 x 576 frame buffers, with the saved setup.
+    constexpr int W = 720, H = 576;
+    StabEnv headless(8, W, H);
+    const unsigned S = W * H * 4;
+    StabRig rig(headless, 4, 10 * S / sizeof(rgbcomplex_t), 3 * S);
+    StabClip clip;
+    for (int no : tracked) {
+        clip.frames.push_back(StoredFrame(no));
+        ASSERT_EQ(clip.frames.back().size(), headless.FrameBytes()) << "framestore frame " << no;
+    }
+    ASSERT_TRUE(rig.Stabilise(&clip, 1, 3));
+    ASSERT_EQ(stabLoadSetupFile(rig.e, setup.c_str()), 0) << stabFileError();
+    ASSERT_EQ(rig.e->oversampling, 1);
+    const int t = rig.e->currentTracker;
+    for (int f = 1; f <= 3; ++f) {
+        stabTrackFrame(rig.e, t, f);
+        StabilizerRenderResult(rig.e, t, f);
+        const std::vector<uint8_t> stored = StoredFrame(written[size_t(f - 1)]);
+        ASSERT_EQ(stored.size(), headless.FrameBytes()) << f;
+        size_t differ = 0;
+        const auto* want = static_cast<const uint8_t*>(rig.e->workBuffer);
+        for (size_t i = 0; i < stored.size(); ++i)
+            differ += stored[i] != want[i];
+        EXPECT_EQ(differ, 0u) << "frame " << f;
+    }
+    // The run followed the clip's motion: the last frame's shift is about the two moves back.
+    float dx = 0, dy = 0;
+    StabilizerModeShift(rig.e, t, 3, 0, &dx, &dy);
+    EXPECT_NEAR(std::abs(dx), 2 * 4.3, 0.1) << dx;
+    EXPECT_NEAR(std::abs(dy), 2 * 3.45, 0.1) << dy;
+    ReturnAndExit(z);
+}
+
+// A pen press while Auto writes stops the run after the frame in hand: the new clip keeps the
+// frames written, each a frame of its own, and the page says why it stopped.
+TEST_F(StabilizerOnScreen, APenPressStopsAutoKeepingTheFramesWritten) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    constexpr int N = 9; // the most the sequence import names
+    ASSERT_NO_FATAL_FAILURE(OpenOnSequence(N, [](int frame) {
+        static std::string geometry;
+        geometry = "+" + std::to_string(frame - 1) + "-" + std::to_string(frame - 1);
+        return geometry;
+    }));
+    PressLogged(530, 872, "[Oversampling]"); // the slower filter: the run lasts a while longer
+    PressLogged(380, 922, "[Auto]");
+    ASSERT_TRUE(WaitForCount("STABILIZER : frame 3 written", 30)) << Log();
+    // The pen goes down on the message line and stays down until the run has seen it.
+    Xdotool(Move(300, 32) + " mousedown 1");
+    const bool stopped = WaitForCount("STABILIZER : stopped by the pen after ", 20);
+    Xdotool(" mouseup 1");
+    ASSERT_TRUE(stopped) << Log();
+    const std::string log = Log();
+    const std::string head = "STABILIZER : stopped by the pen after ";
+    const int kept = std::atoi(log.c_str() + log.find(head) + head.size());
+    EXPECT_GE(kept, 3);
+    EXPECT_LT(kept, N);
+    EXPECT_EQ(Count("STABILIZER : frame "), size_t(kept)) << log;
+    EXPECT_NE(log.find("Processing interrupted by the pen"), std::string::npos) << log;
+    const std::vector<int> written = ClipFrames("new");
+    EXPECT_EQ(written.size(), size_t(kept)) << log;
+    const std::vector<int> tracked = ClipFrames("tracked");
+    for (int no : written) {
+        EXPECT_NE(no, 8) << "an entry left on the black frame";
+        EXPECT_EQ(std::count(written.begin(), written.end(), no), 1) << no;
+        EXPECT_EQ(std::count(tracked.begin(), tracked.end(), no), 0) << no;
+    }
+    Settle();
+    ReturnAndExit(z);
 }
 
 TEST_F(StabilizerOnScreen, CompositeModeAndChannels) {

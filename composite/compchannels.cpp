@@ -166,12 +166,7 @@ void CompChannelsInit() {
     CeSetEditMode(CompEditor, CompEditorMode(Comp.channelMode));
     CeSetValueUpdateCallback(CompEditor, CompEditorValuePick);
     // The editor asks for the page again after its own edits: the viewer shows the new values.
-    CeSetExposeCallback(
-        CompEditor,
-        [](ChannelEditorRecord*, int, int) {
-            if (GraphicsInitFlag && CompActive) MenuReDraw = 1;
-        },
-        nullptr);
+    CeSetExposeCallback(CompEditor, CompEditorExpose, nullptr);
     CeSetCurrentFrame(CompEditor, 1);
     CeBackupChannel(CompEditor);
     Collapse();

@@ -4,9 +4,13 @@
 
 #include "composite/render.h"
 
+#include "base/log.h"
 #include "base/message.h"
 #include "chanedit/editor.h"
+#include "channel/channel.h"
 #include "display/graphics.h"
+#include "display/xgraphics.h"
+#include "edit/effect.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
 
@@ -80,17 +84,32 @@ void TimeLineDraw() {
     glRecti(x, ButtonCanvasBottom, x + 5, ButtonCanvasTop + 2);
 }
 
+// Whether a path's speed channel shows in the editor's tree: the viewer draws the path only then.
+bool SpeedOpen(Channel* speed) {
+    return speed && !ChIsCollapsed(speed);
+}
+
 void EditPress() {
     if (!CompEditor) return;
+    const bool object = SpeedOpen(CompCh.objectSpeed), camera = SpeedOpen(CompCh.cameraSpeed);
     CeSetCurrentFrame(CompEditor, float(Comp.frame.value));
     CeHandlePointerPress(CompEditor);
+    // A quiet line when a press opens or closes the group of a path's speed channel.
+    if (object != SpeedOpen(CompCh.objectSpeed))
+        Log("COMPOSITE : object path channels %s\n", object ? "closed" : "open");
+    if (camera != SpeedOpen(CompCh.cameraSpeed))
+        Log("COMPOSITE : camera path channels %s\n", camera ? "closed" : "open");
     CompInvalidate();
     Redraw();
 }
 
+// The page the editor was last drawn on.
+int EditorPage = -1;
+
 void EditDraw() {
     if (!GraphicsInitFlag || !CompEditor || Comp.setMenu != 0) return;
     ChannelEditorRecord* e = CompEditor;
+    EditorPage = MenuCurrent;
     if (CeGetFirstTimeFlag(e, 1)) {
         CeSetOrtho(e, -10, float(Comp.frames.value + 10), -1100, 1100);
         CeInitTrackDisplay(e, 20, MenuCurrentFontHeight);
@@ -154,6 +173,19 @@ void PathModeRedraw() {
     if (CompEditor) CeCallExposeCallback(CompEditor, 0, 1);
     Redraw();
 }
+
+} // namespace
+
+void CompEditorExpose(ChannelEditorRecord* editor, int swap, int) {
+    if (!GraphicsInitFlag || !CompActive) return;
+    MenuReDraw = 1;
+    // Without a drawing now, a drag in the editor would show nothing until the release.
+    if (editor != CompEditor || Comp.setMenu != 0 || EditorPage != MenuCurrent) return;
+    ModuleUpdateChannelEditor(editor);
+    if (swap) swapbuffers();
+}
+
+namespace {
 
 constexpr uint32_t T_BUTTON = MENU_TYPE_BUTTON, T_INT = MENU_TYPE_INT, T_BOOL = MENU_TYPE_BOOLEAN,
                    T_TEXT = MENU_TYPE_TEXT;

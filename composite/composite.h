@@ -168,6 +168,9 @@ void CompExtrapApply();
 void CompNumericCheck(int phase);
 // The editor's value callback: a held press drags the value, a tap opens typed entry.
 void CompEditorValuePick(ChannelEditorRecord* editor);
+// The editor's own redraws in the middle of a drag (rows, keys, the frame cursor): drawn at once
+// where its item is while the page shows it, and the page asked to redraw after the press.
+void CompEditorExpose(ChannelEditorRecord* editor, int swap, int changed);
 int CompHasKeys(Channel* channel);
 
 // ---- Inputs, renders and process --------------------------------------------------------------

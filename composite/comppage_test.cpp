@@ -582,6 +582,37 @@ TEST_F(CompPage, AFailedSaveKeepsTheOldSetupAndItsCompanions) {
     EXPECT_EQ(Text(companion), companionBefore);
 }
 
+// A companion that is gone takes its input's correction away on a load; one that cannot be
+// read refuses the whole load, the page and its corrections as they were.
+TEST_F(CompPage, AMissingCompanionDropsItsCorrectionAndABrokenOneRefusesTheLoad) {
+    ChSetValue(CompCorrectionMake(0)->tone[0][0][0], 130);
+    ChSetValue(CompCorrectionMake(1)->tone[0][0][0], 70);
+    Comp.aaLevel.value = 3;
+    CompSaveSetup("pair");
+    const fs::path front = Setup("pair").string() + ".f." + ColourExtension;
+    const fs::path back = Setup("pair").string() + ".b." + ColourExtension;
+    ASSERT_TRUE(fs::exists(front));
+    ASSERT_TRUE(fs::remove(back));
+    ChSetValue(CompCorrFront->tone[0][0][0], 10);
+    ASSERT_EQ(Raised([] { CompLoadSetup("pair"); }), -1) << ErrorLastText();
+    ASSERT_NE(CompCorrFront, nullptr);
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(CompCorrFront->tone[0][0][0]), 130);
+    EXPECT_EQ(CompCorrBack, nullptr);
+
+    // The front's companion cut short: refused, nothing taken from the setup.
+    const std::string whole = Text(front);
+    std::ofstream(front, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
+    ChSetValue(CompCorrectionMake(1)->tone[0][0][0], 55);
+    ChSetValue(CompCorrFront->tone[0][0][0], 20);
+    Comp.aaLevel.value = 2;
+    EXPECT_EQ(Raised([] { CompLoadSetup("pair"); }), 472);
+    EXPECT_EQ(Comp.aaLevel.value, 2);
+    ASSERT_NE(CompCorrFront, nullptr);
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(CompCorrFront->tone[0][0][0]), 20);
+    ASSERT_NE(CompCorrBack, nullptr);
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(CompCorrBack->tone[0][0][0]), 55);
+}
+
 TEST_F(CompPage, TheTrackerButtonWithoutATrackerChangesNothing) {
     CompStabHooks = {};
     ChSetValue(CompCh.tracker1X, 3);

@@ -557,6 +557,75 @@ TEST_F(ProcessScreen, TheColourPageRoundTripBringsThePageBackWithTheBackCorrecte
     EXPECT_EQ(Worst(before, Rendered(7)), 0) << "and goes with the correction";
 }
 
+// Correct on the front with a back and a matte puts on the colour page the front corrected
+// over the back with its own correction, through the matte: what the colour page shows equals
+// the two corrections applied by hand to the inputs as the page reads them.
+TEST_F(ProcessScreen, CorrectingTheFrontShowsItOverTheCorrectedBackThroughTheMatte) {
+    ClipRecord* matte = ClipStoreForTest::MakeClip(2, 10, 90);
+    short reel, index;
+    ASSERT_TRUE(ReelFindClip(matte, &reel, &index));
+    ASSERT_TRUE(RoleSet(ROLE_MATTE, reel, index, 0));
+    Comp.matteMode = 1;
+    CompMatteModeAction();
+    CorrRecord* back = CompCorrectionMake(1);
+    ChSetValue(back->tone[0][0][0], 150);
+    ChSetValue(back->tone[0][2][0], 40);
+    const int f = 7;
+    Comp.frame.value = f;
+    CompSetFrame(float(f), 1);
+    CurrentBackFrame = -1;
+    CompUpdateInputs();
+
+    // The inputs as the page's readers give them, its caches left as they were.
+    auto read = [](int (*reader)(int, void*), int32_t* cache, int frame) {
+        std::vector<uint8_t> b(FrameBufferSize);
+        const int32_t kept = *cache;
+        *cache = -1;
+        reader(frame, b.data());
+        *cache = kept;
+        return b;
+    };
+    const auto front = read(CompReadFront, &CurrentFrontFrame, f);
+    const auto rawBack = read(CompReadBack, &CurrentBackFrame, f);
+    const auto matteFrame = read(CompReadMatte, &CurrentMatteFrame, f);
+
+    CompCorrect(0);
+    ASSERT_EQ(ColourIndirectMode, 1);
+    CorrRecord* corr = *CompCorrection(0);
+    ASSERT_NE(corr, nullptr);
+    ChSetValue(corr->tone[0][1][0], 160);
+    ColourRender(f, 1);
+    ASSERT_NE(ColourInfo.Result, nullptr);
+    std::vector<uint8_t> shown(static_cast<const uint8_t*>(ColourInfo.Result),
+                               static_cast<const uint8_t*>(ColourInfo.Result) + Bytes());
+
+    std::vector<uint8_t> correctedBack(FrameBufferSize), want(FrameBufferSize),
+        overRawBack(FrameBufferSize), noMatte(FrameBufferSize);
+    ASSERT_EQ(ColourIndirectProcessBuffer(back, rawBack.data(), nullptr, nullptr,
+                                          correctedBack.data(), f),
+              1);
+    ASSERT_EQ(ColourIndirectProcessBuffer(corr, front.data(), correctedBack.data(),
+                                          matteFrame.data(), want.data(), f),
+              1);
+    ASSERT_EQ(ColourIndirectProcessBuffer(corr, front.data(), rawBack.data(), matteFrame.data(),
+                                          overRawBack.data(), f),
+              1);
+    ASSERT_EQ(ColourIndirectProcessBuffer(corr, front.data(), correctedBack.data(), nullptr,
+                                          noMatte.data(), f),
+              1);
+    EXPECT_EQ(Worst(shown, want), 0);
+    EXPECT_GT(Worst(shown, overRawBack), 10) << "the back's correction is not in the picture";
+    EXPECT_GT(Worst(shown, noMatte), 10) << "the matte is not in the picture";
+
+    ASSERT_EQ(ColourEndPage(0), 1);
+    EXPECT_EQ(ColourIndirectMode, 0);
+    CompDisposeCorrections();
+    Comp.matteMode = 0;
+    CompMatteModeAction();
+    RoleClear(ROLE_MATTE);
+    if (ReelFindClip(matte, &reel, &index)) ClipDelete(reel, index);
+}
+
 // Last: it leaves the framestore full.
 TEST_F(ProcessScreen, WithNoFreeFrameTheClipHoldsNoEntryWithoutAFrame) {
     while (Raised([] { allocFreeFrame(); }) == -1) {

@@ -607,6 +607,19 @@ int StabilizerWriteResult(StabRecord*, int frame, void* buffer) {
     return 1;
 }
 
+namespace {
+// The framestore frames of a clip, in the log: what a second program reads to check the page.
+void LogClipFrames(const char* role, const ClipRecord* clip) {
+    if (!clip) return;
+    char line[4096];
+    int n = std::snprintf(line, sizeof line, "STABILIZER : %s clip of %d frames:", role,
+                          int(clip->Frames));
+    for (int i = 0; i < clip->Frames && n > 0 && n < int(sizeof line) - 16; ++i)
+        n += std::snprintf(line + n, sizeof line - size_t(n), " %d", int(clip->table[i].No));
+    Log("%s\n", line);
+}
+} // namespace
+
 // Entering.
 void StabilizerBegin(int mode) {
     StabRecord* e = StabilizerEngine;
@@ -635,6 +648,7 @@ void StabilizerBegin(int mode) {
                              nullptr);
     }
     if (!ok) Error(STAB_ERR_NO_ENGINE, "the frame buffers are too small for the trackers");
+    LogClipFrames("tracked", TrackedClip);
     MenuReDraw = 1;
 }
 
@@ -716,6 +730,7 @@ void Run(bool track) {
         AutoTracking = false;
         StabilizerSuspendOverlay(false);
         const int frames = StabilizerOutputClip ? int(StabilizerOutputClip->Frames) : 0;
+        LogClipFrames("new", StabilizerOutputClip);
         ReelCenterClip(DestinationReel, DestinationClip, 0);
         ReelReDraw = 1;
         if (ModuleDdr.end) ModuleDdr.end(0, frames);
@@ -738,6 +753,7 @@ void Run(bool track) {
                     Error(STAB_ERR_WRITE, f);
                 }
                 ++written;
+                Log("STABILIZER : frame %d written\n", f);
             }
             if (e->workBuffer && ModuleDdr.recordFrame) ModuleDdr.recordFrame(e->workBuffer, f - 1);
             const float each = ProcessTime(&timer);
