@@ -9,8 +9,8 @@
 #include "paint/paintgl.h"
 #include "paint/paintmem.h"
 
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -385,17 +385,25 @@ TEST_P(PaintDab, ARunOfDabsDrawsWhatTheDabsDrawOneByOne) {
     for (int i = 0; i < BRUSH_PRESSURE_MAP_SIZE; i++)
         map[size_t(i)] = 60 + i;
     struct Case {
-        int size;     // size value
-        bool turned;  // direction source on
-        int clear;    // every third dab clears around itself
-        bool between; // a rectangle between the dabs, after a pause
+        int size;           // size value
+        bool turned;        // direction source on
+        int clear;          // every third dab clears around itself
+        bool between;       // a rectangle between the dabs, after a pause
         bool roll = false;  // roll source on
         bool moved = false; // a modelview of zoom 1.37 shifted by (0.3, -0.7)
     };
     const Case cases[] = {
-        {0, false, 0, false},  {10, false, 0, false}, {100, false, 0, false}, {47, false, 0, false},
-        {100, true, 0, false}, {30, false, 1, false}, {60, false, 0, true},   {60, true, 1, true},
-        {80, true, 0, false, true}, {33, true, 1, true, false, true}, {100, false, 0, false, false, true},
+        {0, false, 0, false},
+        {10, false, 0, false},
+        {100, false, 0, false},
+        {47, false, 0, false},
+        {100, true, 0, false},
+        {30, false, 1, false},
+        {60, false, 0, true},
+        {60, true, 1, true},
+        {80, true, 0, false, true},
+        {33, true, 1, true, false, true},
+        {100, false, 0, false, false, true},
     };
     const Rect all{0, 0, GraphicsMaxX, GraphicsMaxY};
     // A cursor drawn by the display layer's cursor function, which knows nothing of dabs.

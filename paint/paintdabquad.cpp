@@ -29,8 +29,8 @@ DabMatrix DabMatrixMultiply(const DabMatrix& a, const DabMatrix& b) {
     for (int i = 0; i < 4; i++) {
         const float ai0 = a.m[i], ai1 = a.m[4 + i], ai2 = a.m[8 + i], ai3 = a.m[12 + i];
         for (int j = 0; j < 4; j++)
-            p.m[j * 4 + i] =
-                ai0 * b.m[j * 4] + ai1 * b.m[j * 4 + 1] + ai2 * b.m[j * 4 + 2] + ai3 * b.m[j * 4 + 3];
+            p.m[j * 4 + i] = ai0 * b.m[j * 4] + ai1 * b.m[j * 4 + 1] + ai2 * b.m[j * 4 + 2] +
+                             ai3 * b.m[j * 4 + 3];
     }
     return p;
 }
