@@ -5,10 +5,12 @@
 #include "fonts/enginetest.h"
 #include "fonts/gfont.h"
 #include "fonts/textindirect.h"
+#include "paint/paintpalettemem.h"
 #include "paint/paintstrategy.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 using StrokeSettingsTest = StrokeDrawTest;
 INSTANTIATE_TEST_SUITE_P(Depths, StrokeSettingsTest, ::testing::Values(8));
@@ -237,6 +239,50 @@ TEST_P(StrokeSettingsTest, PageProviderGivesThePageSettings) {
     PaintMedium = 0;
     paintGeometryTextString[0] = 0;
     p_setGeometryFrameNumber(1);
+    StrokeSettingsUseTable();
+}
+
+// The page's second and third colours are the colour boxes the paint colour is dropped on (box 1
+// and box 0), so dropping a colour on box 0 and applying it turns a gradient's end to it; a page
+// without palette memory gives the paint colour for both.
+TEST_P(StrokeSettingsTest, PageColoursTwoAndThreeAreTheColourBoxes) {
+    StrokeSettingsUsePage();
+    std::vector<unsigned char> palette(PALETTE_CELL_BYTES);
+    unsigned char* const saved = Palette;
+    Palette = palette.data();
+    const uint16_t red[4] = {255, 0, 0, 255}, blue[4] = {0, 0, 255, 255};
+    PaletteSetCell(Palette, 0, red);
+    PaletteSetCell(Palette, 1, blue);
+    const PaintColour savedColour = PaintColor;
+    PaintColor = PaintColour{0, 255, 0, 255};
+    StrokeArgsRecord a{};
+    StrokeSettings.loadStrokeArgs(&a);
+    auto same = [](StrokeColour c, int r, int g, int b) {
+        return c.r == r && c.g == g && c.b == b;
+    };
+    EXPECT_TRUE(same(a.colour1, 0, 255, 0));
+    EXPECT_TRUE(same(a.colour2, 0, 0, 255));
+    EXPECT_TRUE(same(a.colour3, 255, 0, 0));
+
+    PaintStroke* s = Make(STROKE_RECTANGLE, {10, 10, 30, 30});
+    for (int setting : {39, 40}) {
+        a.setting = setting;
+        p_setStrokeArgs(s, &a);
+    }
+    float start[4], end[4];
+    p_getGradientColour1(s, start);
+    p_getGradientColour2(s, end);
+    EXPECT_FLOAT_EQ(start[2], 1);
+    EXPECT_FLOAT_EQ(start[0], 0);
+    EXPECT_FLOAT_EQ(end[0], 1);
+    EXPECT_FLOAT_EQ(end[2], 0);
+
+    Palette = nullptr;
+    StrokeSettings.loadStrokeArgs(&a);
+    EXPECT_TRUE(same(a.colour2, 0, 255, 0));
+    EXPECT_TRUE(same(a.colour3, 0, 255, 0));
+    Palette = saved;
+    PaintColor = savedColour;
     StrokeSettingsUseTable();
 }
 
