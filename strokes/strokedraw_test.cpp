@@ -4,6 +4,7 @@
 #include "strokes/strokedrawtest.h"
 
 #include "paint/paintbrushtest.h"
+#include "strokes/paste.h"
 #include "strokes/strokeoutline.h"
 
 #include <algorithm>
@@ -420,3 +421,37 @@ TEST_P(StrokeDrawTest, FillStrokeHandsTheFillItsArguments) {
     EXPECT_EQ(wide[2], 1000);
     StrokeFillHook = saved;
 }
+
+namespace {
+
+// A paste stroke's box is the size of its paste at the page's frame, read from the paste list
+// through the hook the strokes fill at start-up: a sequence of a 20 x 10 and a 40 x 30 frame
+// gives boxes 20 wider and 20 taller on the second frame, both centred on the stroke's point.
+TEST_P(StrokeDrawTest, PasteStrokeBoxFollowsItsPasteAtTheFrame) {
+    p_deleteAllPaste();
+    PasteRecord* head = PaintCreatePaste(0, 0, 0, 0, CLR_FMT_RGBA, 1, nullptr);
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(PaintCreatePasteSequence(head, 0, 0, 20, 10, CLR_FMT_RGBA, 0), nullptr);
+    ASSERT_NE(PaintCreatePasteSequence(head, 0, 0, 40, 30, CLR_FMT_RGBA, 1), nullptr);
+    p_setPasteSequenceStartEnd(head, 0, 1);
+    PaintStroke* s = Make(STROKE_PASTE, {80, 60});
+    ASSERT_NE(s, nullptr);
+    s->pasteName = p_strdup(head->name);
+    const int savedFrame = PaintFrameNumeric.value;
+    float size[2][2];
+    for (int frame : {1, 2}) {
+        PaintFrameNumeric.value = frame;
+        p_findOneStrokeBBox(s);
+        const float* b = s->boundingBox;
+        EXPECT_FLOAT_EQ((b[0] + b[2]) / 2, 80) << frame;
+        EXPECT_FLOAT_EQ((b[1] + b[3]) / 2, 60) << frame;
+        size[frame - 1][0] = b[2] - b[0], size[frame - 1][1] = b[3] - b[1];
+    }
+    EXPECT_FLOAT_EQ(size[0][0] - size[0][1], 10); // the margin is the same on all sides
+    EXPECT_FLOAT_EQ(size[1][0] - size[0][0], 20);
+    EXPECT_FLOAT_EQ(size[1][1] - size[0][1], 20);
+    PaintFrameNumeric.value = savedFrame;
+    p_deleteAllPaste();
+}
+
+} // namespace

@@ -7,6 +7,8 @@
 #include "fonts/textindirect.h"
 #include "paint/paintpalettemem.h"
 #include "paint/paintstrategy.h"
+#include "strokes/geomedit.h"
+#include "strokes/geomstate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -284,6 +286,49 @@ TEST_P(StrokeSettingsTest, PageColoursTwoAndThreeAreTheColourBoxes) {
     Palette = saved;
     PaintColor = savedColour;
     StrokeSettingsUseTable();
+}
+
+// A list drawn on the page ends with the editing half's controls (filled at start-up): with the
+// points shown, the picture gains pixels only at the stroke's two points, its centre cross and
+// its gradient's two points; with them hidden it is the list alone.
+TEST_P(StrokeSettingsTest, ListDrawingEndsWithTheStrokeControls) {
+    BrushColorNumeric = PaintNumeric{100, 0, 100, 1};
+    PaintFrameNumeric.value = 1;
+    PaintStroke* s = Make(STROKE_RECTANGLE, {40, 30, 100, 80});
+    float g[4];
+    p_getGradientStart(s, &g[0], &g[1]);
+    p_getGradientEnd(s, &g[2], &g[3]);
+    const std::pair<int, int> handles[] = {
+        {40, 30}, {100, 80}, {70, 55}, {int(g[0]), int(g[1])}, {int(g[2]), int(g[3])}};
+    auto drawn = [&](bool controls, int showPoints) {
+        ClearBack();
+        StrokeUpdateControlsHook = controls ? PaintUpdateStrokeControls : nullptr;
+        PaintDrawStrokeList(list, TILE_DUMMY, 2, reveal, 0, showPoints, 0);
+        std::vector<float> all = Channel(0), g = Channel(1), b = Channel(2);
+        for (size_t i = 0; i < all.size(); i++)
+            all[i] += 2 * g[i] + 4 * b[i];
+        return all;
+    };
+    const int savedShow = currentShowPoint;
+    currentShowPoint = 1; // the points of every stroke
+    const std::vector<float> plain = drawn(false, 1);
+    const std::vector<float> hidden = drawn(true, 0);
+    const std::vector<float> shown = drawn(true, 1);
+    EXPECT_EQ(hidden, plain);
+    int changed = 0, far = 0;
+    for (int y = 0; y < painttest::FH; y++)
+        for (int x = 0; x < painttest::FW; x++) {
+            if (At(shown, x, y) == At(plain, x, y)) continue;
+            changed++;
+            bool near = false;
+            for (auto [px, py] : handles)
+                near = near || (std::abs(x - px) <= 6 && std::abs(y - py) <= 6);
+            far += !near;
+        }
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(far, 0);
+    currentShowPoint = savedShow;
+    GeomEditInstallHooks();
 }
 
 // Whole lists: one reveal for two equal strokes, two when the second one's colour differs;
