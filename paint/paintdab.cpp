@@ -399,7 +399,10 @@ void DrawBrush(const float colour[3], int clearAround, int tile, int rect[4]) {
     glColor4f(colour[0], colour[1], colour[2], float(BrushPressureMap[pressure] >> 24) / 255.0f);
     if (runDepth > 0) {
         // In a run: the corners in clip coordinates under identity matrices, summed as the GL
-        // would sum them (the pixels are the same; the matrices stay still between dabs).
+        // would sum them (the pixels are the same; the matrices stay still between dabs). Both
+        // halves matter: corners in eye coordinates through the GL's projection round apart
+        // from the GL's premultiplied matrix, and each dab stays a polygon, since quads are cut
+        // along the other diagonal and take their texture a little differently.
         if (!stateOn) {
             DabStateOn();
             RunMatricesOn();
