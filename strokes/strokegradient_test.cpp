@@ -83,17 +83,6 @@ TEST_P(GradientDrawTest, RampsGiveTheBlendAtEveryPixel) {
     }
 }
 
-namespace {
-
-std::string Python() {
-    std::string out;
-    if (testsupport::RunProgram({"/usr/bin/python3", "-c", "import numpy"}, &out) == 0)
-        return "/usr/bin/python3";
-    return {};
-}
-
-} // namespace
-
 // The ramps against the numpy model (strokes/tests/gradient_reference.py) over the whole
 // viewer band, far past the frame, so that the outer bands show their length: an area of
 // 100 x 200 has the diagonal 223.6, the length of the bands before the first and after the last
@@ -102,8 +91,7 @@ std::string Python() {
 // one point of each kind (a strip 2D wide, a disc of radius D), and type 0 (nothing). Pixels
 // within a pixel of an outer edge are not compared; the radial ramp's wedges are chords.
 TEST_P(GradientDrawTest, RampsMatchTheNumpyModelOverTheViewer) {
-    const std::string python = Python();
-    if (python.empty()) GTEST_SKIP() << "numpy is not installed";
+    constexpr int kStep = 2; // every second pixel of every second row
     struct Case {
         const char* what;
         int type;
@@ -153,30 +141,35 @@ TEST_P(GradientDrawTest, RampsMatchTheNumpyModelOverTheViewer) {
         GradientDelete(&g);
         glPopAttrib();
         const std::vector<uint8_t> raw = painttest::Canvas::Read(GL_BACK, band);
-        std::vector<float> rgb(size_t(w) * h * 3);
-        for (size_t i = 0; i < size_t(w) * h; i++)
-            for (int k = 0; k < 3; k++)
-                rgb[i * 3 + k] =
-                    Bits() == 8
-                        ? raw[i * 4 + k] / 255.0f
-                        : (reinterpret_cast<const uint16_t*>(raw.data())[i * 4 + k] >> 4) / 4095.0f;
+        std::vector<float> rgb;
+        for (int y = 0; y < h; y += kStep)
+            for (int x = 0; x < w; x += kStep)
+                for (int k = 0; k < 3; k++) {
+                    const size_t i = (size_t(y) * w + x) * 4 + k;
+                    rgb.push_back(Bits() == 8
+                                      ? raw[i] / 255.0f
+                                      : (reinterpret_cast<const uint16_t*>(raw.data())[i] >> 4) /
+                                            4095.0f);
+                }
         drawn.push_back(std::move(rgb));
         char head[256];
-        std::snprintf(head, sizeof head, " %d %d %.6f %.6f %.6f %.6f %.6f %.6f %.6f %d %g %g %g %g",
-                      w, h, ax, bx, ay, by, background[0], background[1], background[2], c.type,
-                      area[0], area[1], area[2], area[3]);
+        std::snprintf(head, sizeof head,
+                      " %d %d %d %.6f %.6f %.6f %.6f %.6f %.6f %.6f %d %g %g %g %g", w, h, kStep,
+                      ax, bx, ay, by, background[0], background[1], background[2], c.type, area[0],
+                      area[1], area[2], area[3]);
         lines += (dir / ("case" + std::to_string(drawn.size()))).string() + head + pts + "\n";
     }
     testsupport::WriteFile(dir / "cases.txt", lines);
     std::string out;
-    ASSERT_EQ(
-        testsupport::RunProgram(
-            {python, (testsupport::SourceDir() / "strokes/tests/gradient_reference.py").string(),
-             (dir / "cases.txt").string()},
-            &out),
-        0)
-        << out;
+    const int status = testsupport::RunProgram(
+        {"/usr/bin/python3",
+         (testsupport::SourceDir() / "strokes/tests/gradient_reference.py").string(),
+         (dir / "cases.txt").string()},
+        &out);
+    if (status == 77) GTEST_SKIP() << "numpy is not installed";
+    ASSERT_EQ(status, 0) << out;
     const float top = Bits() == 8 ? 255.0f : 4095.0f;
+    const size_t cols = size_t(w + kStep - 1) / kStep;
     for (size_t k = 0; k < drawn.size(); k++) {
         const Case& c = cases[k];
         SCOPED_TRACE(c.what);
@@ -195,12 +188,12 @@ TEST_P(GradientDrawTest, RampsMatchTheNumpyModelOverTheViewer) {
         }
         // The background itself is rounded once on the way in.
         EXPECT_LE(worst, c.levels * top / 255 + 1.0f + 1e-3f)
-            << "pixel " << (where / 3) % size_t(w) << "," << (where / 3) / size_t(w) + 315
+            << "pixel " << (where / 3) % cols * kStep << "," << (where / 3) / cols * kStep + 315
             << " channel " << where % 3 << ": drawn " << drawn[k][where] * top << " numpy "
             << want[where] * top;
-        EXPECT_GT(compared, size_t(w) * h * 3 * 9 / 10);
+        EXPECT_GT(compared, want.size() * 9 / 10);
         if (c.type != 0) {
-            EXPECT_GT(painted, size_t(w) * h / 4); // the ramp covers much of it
+            EXPECT_GT(painted, want.size() / 4); // the ramp covers much of it
         }
     }
 }

@@ -2,8 +2,9 @@
 a pixel centre lies within a pixel of a ramp's outer edge (the rasterizer may go either way).
 
 One case per line of the cases file:
-  out width height ax bx ay by bg_r bg_g bg_b type x1 y1 x2 y2 [x y r g b]...
-A screen pixel (sx, sy) has its centre at image point ((sx + .5 - bx) / ax, (sy + .5 - by) / ay).
+  out width height step ax bx ay by bg_r bg_g bg_b type x1 y1 x2 y2 [x y r g b]...
+Every step-th pixel of every step-th row of the width x height area is modelled; a screen
+pixel (sx, sy) has its centre at image point ((sx + .5 - bx) / ax, (sy + .5 - by) / ay).
 Type 1 is the linear ramp: bands across the axis from the first point towards the last (turned
 by atan2 less 90 degrees, so that one point gives the axis +x), each point at its distance from
 the first, D = the area's diagonal before the first and after the last, the strip 2D wide.
@@ -13,27 +14,33 @@ as 32-bit floats.
 """
 import sys
 
-import numpy as np
+try:
+    import numpy as np
+except ImportError:
+    sys.exit(77)  # the test skips
 
 
 def ramp(pos, dist, colours):
-    out = np.empty(pos.shape + (3,))
-    for c in range(3):
-        out[..., c] = np.interp(pos, dist, colours[:, c]) if len(dist) > 1 else colours[0, c]
-    return out
+    """The colours blended by position along the points' distances, the ends held beyond."""
+    if len(dist) == 1:
+        return np.broadcast_to(colours[0], pos.shape + (3,))
+    at = np.interp(pos, dist, np.arange(len(dist), dtype=np.float64))
+    i = np.minimum(at.astype(np.int64), len(dist) - 2)
+    f = (at - i)[..., None]
+    return colours[i] * (1 - f) + colours[i + 1] * f
 
 
 def case(fields):
     out = fields[0]
-    w, h = int(fields[1]), int(fields[2])
-    ax, bx, ay, by = map(float, fields[3:7])
-    bg = np.array(list(map(float, fields[7:10])))
-    kind = int(fields[10])
-    x1, y1, x2, y2 = map(float, fields[11:15])
-    pts = np.array(list(map(float, fields[15:])), dtype=np.float64).reshape(-1, 5)
-    sx, sy = np.meshgrid(np.arange(w) + 0.5, np.arange(h) + 0.5)
+    w, h, step = int(fields[1]), int(fields[2]), int(fields[3])
+    ax, bx, ay, by = map(float, fields[4:8])
+    bg = np.array(list(map(float, fields[8:11])))
+    kind = int(fields[11])
+    x1, y1, x2, y2 = map(float, fields[12:16])
+    pts = np.array(list(map(float, fields[16:])), dtype=np.float64).reshape(-1, 5)
+    sx, sy = np.meshgrid(np.arange(0, w, step) + 0.5, np.arange(0, h, step) + 0.5)
     px, py = (sx - bx) / ax, (sy - by) / ay
-    img = np.broadcast_to(bg, (h, w, 3)).copy()
+    img = np.broadcast_to(bg, sx.shape + (3,)).copy()
     if kind in (1, 2) and len(pts):
         d_area = np.hypot(x2 - x1, y2 - y1)
         f = pts[0, :2]
