@@ -90,6 +90,17 @@ bool DabCanvas(benchmark::State& state, int size) {
         return false;
     }
     ClrSetDepth(8, 0);
+    // The C library maps a large block afresh at every request until it has given one back,
+    // and the software GL takes and gives back a large block at its draws: before that, every
+    // dab pays for fresh pages (three times its own cost at size 101, whichever benchmark runs
+    // first). A running program gave large blocks back long before it paints; so does this
+    // one, with a surface opened and closed, before it measures.
+    static const bool freedOnce = [] {
+        PaintSurfaceOpen(SW, SH, 8);
+        PaintSurfaceClose();
+        return true;
+    }();
+    (void)freedOnce;
     if (!PaintSurfaceOpen(SW, SH, 8)) {
         state.SkipWithError("no off-screen surface");
         return false;
@@ -113,7 +124,8 @@ void CloseDabCanvas() {
 }
 
 // One stroke's worth of dabs at random places, finished: in a run of dabs (texturing and the
-// alpha test set once) as the painters draw them, or each dab setting its own state.
+// alpha test set once, the matrices still, so that the GL joins the dabs into one draw) as the
+// painters draw them, or each dab setting its own state and matrices.
 void DabBatch(std::mt19937& rng, bool run) {
     static const float colour[3] = {0.8f, 0.4f, 0.2f};
     if (run) PaintDabRunBegin();

@@ -388,20 +388,23 @@ GLuint PaintSetupBrushTexture() {
     glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    // Four channels, white with the brush as alpha: the same samples as a luminance-alpha
+    // texture, which the software renderer fetches and unpacks more slowly (a tenth of a large
+    // dab's time).
     if (b.bitsPerChannel == 12) {
-        std::vector<uint16_t> la(n * 2);
+        std::vector<uint16_t> rgba(n * 4);
         const auto* p = static_cast<const uint16_t*>(b.pixels);
         for (size_t i = 0; i < n; i++)
-            la[2 * i] = 65520, la[2 * i + 1] = p[i];
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE12_ALPHA12, size, size, 0, GL_LUMINANCE_ALPHA,
-                     GL_UNSIGNED_SHORT, la.data());
+            rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = 65520, rgba[4 * i + 3] = p[i];
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16, size, size, 0, GL_RGBA, GL_UNSIGNED_SHORT,
+                     rgba.data());
     } else {
-        std::vector<uint8_t> la(n * 2);
+        std::vector<uint8_t> rgba(n * 4);
         const auto* p = static_cast<const uint8_t*>(b.pixels);
         for (size_t i = 0; i < n; i++)
-            la[2 * i] = 255, la[2 * i + 1] = p[i];
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE8_ALPHA8, size, size, 0, GL_LUMINANCE_ALPHA,
-                     GL_UNSIGNED_BYTE, la.data());
+            rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = 255, rgba[4 * i + 3] = p[i];
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     rgba.data());
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     return brushTexture;

@@ -10,6 +10,7 @@
 #include "paint/paintbrush.h"
 #include "paint/paintbuf.h"
 #include "paint/paintcanvas.h"
+#include "paint/paintdabquad.h"
 #include "paint/paintstrokehooks.h"
 #include "paint/painttransform.h"
 
@@ -125,6 +126,10 @@ int lastSize = 100, lastRate = 90;
 int rateCalls = 0;
 int runDepth = 0;     // nested runs of dabs
 bool stateOn = false; // texturing and the alpha test left on by a dab of the run
+// While the state is on in a run, the matrices the run's dabs are placed by; the GL's own are
+// identity then (and put back at a pause), so that no matrix changes between dabs.
+DabMatrix runModelview, runProjection;
+GLint runMatrixMode = GL_MODELVIEW;
 
 // Texturing with the current brush and the alpha test, as every dab draws.
 void DabStateOn() {
@@ -137,6 +142,26 @@ void DabStateOn() {
 void DabStateOff() {
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_ALPHA_TEST);
+}
+
+void RunMatricesOn() {
+    glGetIntegerv(GL_MATRIX_MODE, &runMatrixMode);
+    glGetFloatv(GL_MODELVIEW_MATRIX, runModelview.m);
+    glGetFloatv(GL_PROJECTION_MATRIX, runProjection.m);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+void RunMatricesOff() {
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GLenum(runMatrixMode));
 }
 
 BrushEvaluator Pick(int* source, const char* name) {
@@ -307,6 +332,7 @@ void PaintDabRunBegin() {
 
 void PaintDabRunPause() {
     if (!stateOn) return;
+    RunMatricesOff();
     DabStateOff();
     stateOn = false;
 }
@@ -371,6 +397,38 @@ void DrawBrush(const float colour[3], int clearAround, int tile, int rect[4]) {
         glRecti(x - (s >> 1), y - (s >> 1), x - (s >> 1) + s, y - (s >> 1) + s);
     }
     glColor4f(colour[0], colour[1], colour[2], float(BrushPressureMap[pressure] >> 24) / 255.0f);
+    if (runDepth > 0) {
+        // In a run: the corners in clip coordinates under identity matrices, summed as the GL
+        // would sum them (the pixels are the same; the matrices stay still between dabs). Both
+        // halves matter: corners in eye coordinates through the GL's projection round apart
+        // from the GL's premultiplied matrix, and each dab stays a polygon, since quads are cut
+        // along the other diagonal and take their texture a little differently.
+        if (!stateOn) {
+            DabStateOn();
+            RunMatricesOn();
+            stateOn = true;
+        } else {
+            glBindTexture(GL_TEXTURE_2D, PaintBrushTexture()); // the same one: no state change
+        }
+        DabMatrix m = runModelview;
+        DabMatrixTranslate(&m, float(x), float(y), 0);
+        DabMatrixTranslate(&m, FloatPointerX - PointerX, FloatPointerY - PointerY, 0);
+        DabMatrixScale(&m, float(size), float(size), 1);
+        if (rotate) {
+            DabMatrixRotate(&m, angle, 2);
+            DabMatrixRotate(&m, roll, 0);
+        }
+        const DabMatrix mvp = DabMatrixMultiply(runProjection, m);
+        static const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        glBegin(GL_POLYGON);
+        for (const auto& t : corners) {
+            float v[4];
+            DabMatrixCorner(mvp, t[0] - 0.5f, t[1] - 0.5f, v);
+            glTexCoord2f(t[0], t[1]), glVertex4fv(v);
+        }
+        glEnd();
+        return;
+    }
     glPushMatrix();
     glTranslatef(float(x), float(y), 0);
     glTranslatef(FloatPointerX - PointerX, FloatPointerY - PointerY, 0);
@@ -379,20 +437,13 @@ void DrawBrush(const float colour[3], int clearAround, int tile, int rect[4]) {
         glRotatef(angle, 0, 0, 1);
         glRotatef(roll, 1, 0, 0);
     }
-    if (runDepth == 0) {
-        DabStateOn();
-    } else if (!stateOn) {
-        DabStateOn();
-        stateOn = true;
-    } else {
-        glBindTexture(GL_TEXTURE_2D, PaintBrushTexture()); // the same one: no state change
-    }
+    DabStateOn();
     glBegin(GL_POLYGON);
     glTexCoord2f(0, 0), glVertex2f(-0.5f, -0.5f);
     glTexCoord2f(1, 0), glVertex2f(0.5f, -0.5f);
     glTexCoord2f(1, 1), glVertex2f(0.5f, 0.5f);
     glTexCoord2f(0, 1), glVertex2f(-0.5f, 0.5f);
     glEnd();
-    if (runDepth == 0) DabStateOff();
+    DabStateOff();
     glPopMatrix();
 }

@@ -10,6 +10,7 @@
 #include "paint/paintmem.h"
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -368,8 +369,9 @@ TEST(PaintDabSpacing, SpacingAndSamplesOnALine) {
 // A run of dabs keeps texturing and the alpha test on between its dabs; what it draws must be
 // what the same dabs draw one by one, byte for byte:
 // upright and turned dabs, odd and even sizes, quarter-pixel pen positions, dabs that clear
-// around themselves, and a plain rectangle drawn between dabs after a pause. After the run the
-// GL state is as before it.
+// around themselves, a plain rectangle drawn between dabs after a pause, rolled dabs, and dabs
+// under a modelview that zooms and shifts by fractions. After the run the GL state, the
+// matrices among it, is as before it.
 TEST_P(PaintDab, ARunOfDabsDrawsWhatTheDabsDrawOneByOne) {
     Canvas canvas(GetParam());
     ASSERT_TRUE(canvas.ok);
@@ -383,14 +385,25 @@ TEST_P(PaintDab, ARunOfDabsDrawsWhatTheDabsDrawOneByOne) {
     for (int i = 0; i < BRUSH_PRESSURE_MAP_SIZE; i++)
         map[size_t(i)] = 60 + i;
     struct Case {
-        int size;     // size value
-        bool turned;  // direction source on
-        int clear;    // every third dab clears around itself
-        bool between; // a rectangle between the dabs, after a pause
+        int size;           // size value
+        bool turned;        // direction source on
+        int clear;          // every third dab clears around itself
+        bool between;       // a rectangle between the dabs, after a pause
+        bool roll = false;  // roll source on
+        bool moved = false; // a modelview of zoom 1.37 shifted by (0.3, -0.7)
     };
     const Case cases[] = {
-        {0, false, 0, false},  {10, false, 0, false}, {100, false, 0, false}, {47, false, 0, false},
-        {100, true, 0, false}, {30, false, 1, false}, {60, false, 0, true},   {60, true, 1, true},
+        {0, false, 0, false},
+        {10, false, 0, false},
+        {100, false, 0, false},
+        {47, false, 0, false},
+        {100, true, 0, false},
+        {30, false, 1, false},
+        {60, false, 0, true},
+        {60, true, 1, true},
+        {80, true, 0, false, true},
+        {33, true, 1, true, false, true},
+        {100, false, 0, false, false, true},
     };
     const Rect all{0, 0, GraphicsMaxX, GraphicsMaxY};
     // A cursor drawn by the display layer's cursor function, which knows nothing of dabs.
@@ -402,10 +415,12 @@ TEST_P(PaintDab, ARunOfDabsDrawsWhatTheDabsDrawOneByOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "size " << c.size << (c.turned ? " turned" : "")
-                     << (c.clear ? " clear" : "") << (c.between ? " between" : ""));
+                     << (c.clear ? " clear" : "") << (c.between ? " between" : "")
+                     << (c.roll ? " roll" : "") << (c.moved ? " moved" : ""));
         MakeTableBrush(s, values, map);
         BrushSizeNumeric.value = c.size;
         BrushDirectionSource = c.turned ? PAINT_SOURCE_DIRECTION : PAINT_SOURCE_OFF;
+        BrushRollSource = c.roll ? 9 : PAINT_SOURCE_OFF; // 9: at random;
         SetDrawBrushFunctions();
         auto paint = [&](bool run) {
             PaintSetDrawBuffer(GL_FRONT);
@@ -414,6 +429,15 @@ TEST_P(PaintDab, ARunOfDabsDrawsWhatTheDabsDrawOneByOne) {
             // Dabs that clear around themselves draw unblended, as the reveal's alpha dabs do.
             if (!c.clear) glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glMatrixMode(GL_MODELVIEW);
+            glPushMatrix();
+            if (c.moved) {
+                glTranslatef(0.3f, -0.7f, 0);
+                glScalef(1.37f, 1.37f, 1);
+            }
+            GLfloat before[16], after[16];
+            glGetFloatv(GL_MODELVIEW_MATRIX, before);
+            PaintSeedRandom(5);
             if (run) PaintDabRunBegin();
             for (int i = 0; i < 12; i++) {
                 const float colour[3] = {0.9f, 0.1f * float(i % 7), 0.4f};
@@ -433,6 +457,9 @@ TEST_P(PaintDab, ARunOfDabsDrawsWhatTheDabsDrawOneByOne) {
                 PaintDabRunEnd();
             }
             EXPECT_FALSE(PaintDabStateOn());
+            glGetFloatv(GL_MODELVIEW_MATRIX, after);
+            EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
+            glPopMatrix();
             EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
             EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
             glDisable(GL_BLEND);
@@ -447,6 +474,7 @@ TEST_P(PaintDab, ARunOfDabsDrawsWhatTheDabsDrawOneByOne) {
         EXPECT_EQ(differ, 0u);
     }
     displayHooks.cursorFunction = savedCursor;
+    BrushRollSource = PAINT_SOURCE_OFF;
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PaintDab, testing::Values(8, 16));

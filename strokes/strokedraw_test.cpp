@@ -3,13 +3,18 @@
 // polygon against Pillow, the shape geometry, and what bad strokes leave (nothing).
 #include "strokes/strokedrawtest.h"
 
+#include "base/message.h"
+#include "base/testhome.h"
 #include "paint/paintbrushtest.h"
+#include "strokes/paste.h"
 #include "strokes/strokeoutline.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -420,3 +425,112 @@ TEST_P(StrokeDrawTest, FillStrokeHandsTheFillItsArguments) {
     EXPECT_EQ(wide[2], 1000);
     StrokeFillHook = saved;
 }
+
+namespace {
+
+// Every buffer of a type held, as when the paint page has lent them all out.
+struct HoldAll {
+    std::vector<PaintBuffer*> held;
+    explicit HoldAll(int type) {
+        while (PaintBuffer* b = PaintGetLockedBuffer(type))
+            held.push_back(b);
+    }
+    ~HoldAll() {
+        for (PaintBuffer* b : held)
+            PaintReleaseBuffer(b);
+    }
+};
+
+bool Said(const char* text) {
+    return std::strstr(MessageBuffer, text) != nullptr;
+}
+
+// Missing buffers skip their effect with a message and the program goes on: a fill (RGB and
+// YUV) without a frame buffer fills nothing, border wire frames without a wide buffer draw
+// nothing past the canvas, and say so again after a time with buffers.
+TEST_P(StrokeDrawTest, MissingBuffersSkipTheirEffectWithAMessage) {
+    TestHome home; // the shipped texts of the numbered messages
+    MessageInit();
+    const StrokeFillHooks saved = StrokeFillHook;
+    static int fills = 0;
+    fills = 0;
+    const StrokeColourFill count = [](PaintBuffer*, PaintBuffer*, PaintBuffer*, int, int, int, int,
+                                      int, int, int, int*, int*, int*, int*, float, int, int,
+                                      int) { fills++; };
+    StrokeFillHook.seedFillRGB = StrokeFillHook.seedFillYUV = count;
+    PaintStrokeStrategy plain{};
+    PaintDefineStrokeStrategy(1, &plain);
+    PaintStroke* fill = Make(STROKE_FILL, {30, 40});
+    for (int space : {0, 1}) {
+        SCOPED_TRACE(space ? "YUV" : "RGB");
+        fill->fillColourSpace = uint8_t(space);
+        MessageBuffer[0] = 0;
+        {
+            HoldAll none(PAINT_BUF_FRAME);
+            ASSERT_FALSE(none.held.empty());
+            float box[4] = {1e9f, 1e9f, -1e9f, -1e9f};
+            PaintDrawStroke(fill, TILE_DUMMY, &plain, &box[0], &box[1], &box[2], &box[3], 0);
+            EXPECT_EQ(box[0], 1e9f);
+        }
+        EXPECT_EQ(fills, 0);
+        EXPECT_TRUE(Said("no free frame buffer: the fill is not drawn")) << MessageBuffer;
+    }
+    StrokeFillHook = saved;
+    p_disposeAllStrokes(&list, 0);
+
+    // Border wire frames: the canvas lies inside the display.
+    PaintFrameNumeric.value = 1;
+    Make(STROKE_RECTANGLE, {-30, 20, 40, 60});
+    for (int round = 0; round < 2; round++) {
+        ClearBack();
+        PaintDrawBorderStrokeWireFrame(list, 0); // with a buffer: drawn
+        const std::vector<uint8_t> drawn = painttest::Canvas::Read(GL_BACK, PaintGetDisplay());
+        EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [](uint8_t v) { return v != 0; }));
+        ClearBack();
+        MessageBuffer[0] = 0;
+        {
+            HoldAll none(PAINT_BUF_WIDE);
+            ASSERT_FALSE(none.held.empty());
+            PaintDrawBorderStrokeWireFrame(list, 0);
+        }
+        const std::vector<uint8_t> after = painttest::Canvas::Read(GL_BACK, PaintGetDisplay());
+        EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](uint8_t v) { return v == 0; }));
+        EXPECT_TRUE(Said("no free wide buffer")) << round << ": " << MessageBuffer;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A paste stroke's box is the size of its paste at the page's frame, read from the paste list
+// through the hook the strokes fill at start-up: a sequence of a 20 x 10 and a 40 x 30 frame
+// gives boxes 20 wider and 20 taller on the second frame, both centred on the stroke's point.
+TEST_P(StrokeDrawTest, PasteStrokeBoxFollowsItsPasteAtTheFrame) {
+    p_deleteAllPaste();
+    PasteRecord* head = PaintCreatePaste(0, 0, 0, 0, CLR_FMT_RGBA, 1, nullptr);
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(PaintCreatePasteSequence(head, 0, 0, 20, 10, CLR_FMT_RGBA, 0), nullptr);
+    ASSERT_NE(PaintCreatePasteSequence(head, 0, 0, 40, 30, CLR_FMT_RGBA, 1), nullptr);
+    p_setPasteSequenceStartEnd(head, 0, 1);
+    PaintStroke* s = Make(STROKE_PASTE, {80, 60});
+    ASSERT_NE(s, nullptr);
+    s->pasteName = p_strdup(head->name);
+    const int savedFrame = PaintFrameNumeric.value;
+    float size[2][2];
+    for (int frame : {1, 2}) {
+        PaintFrameNumeric.value = frame;
+        p_findOneStrokeBBox(s);
+        const float* b = s->boundingBox;
+        EXPECT_FLOAT_EQ((b[0] + b[2]) / 2, 80) << frame;
+        EXPECT_FLOAT_EQ((b[1] + b[3]) / 2, 60) << frame;
+        size[frame - 1][0] = b[2] - b[0], size[frame - 1][1] = b[3] - b[1];
+    }
+    EXPECT_FLOAT_EQ(size[0][0] - size[0][1], 10); // the margin is the same on all sides
+    EXPECT_FLOAT_EQ(size[1][0] - size[0][0], 20);
+    EXPECT_FLOAT_EQ(size[1][1] - size[0][1], 20);
+    PaintFrameNumeric.value = savedFrame;
+    p_deleteAllPaste();
+}
+
+} // namespace

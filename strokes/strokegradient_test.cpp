@@ -4,12 +4,16 @@
 
 #include "fonts/textindirect.h"
 
+#include "testsupport/testsupport.h"
+
 #include <GL/glu.h>
 
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -76,6 +80,121 @@ TEST_P(GradientDrawTest, RampsGiveTheBlendAtEveryPixel) {
                 ASSERT_NEAR(At(blue, x, y), t, c.tolerance + 2 * Level()) << x << "," << y;
                 ASSERT_NEAR(At(red, x, y), 1 - t, c.tolerance + 2 * Level()) << x << "," << y;
             }
+    }
+}
+
+// The ramps against the numpy model (strokes/tests/gradient_reference.py) over the whole
+// viewer band, far past the frame, so that the outer bands show their length: an area of
+// 100 x 200 has the diagonal 223.6, the length of the bands before the first and after the last
+// point of a linear ramp and the radius of a radial one. Red to blue 100 apart along x,
+// rightward and leftward (the leftward axis turned by 90 degrees), the same as a radial ramp,
+// one point of each kind (a strip 2D wide, a disc of radius D), and type 0 (nothing). Pixels
+// within a pixel of an outer edge are not compared; the radial ramp's wedges are chords.
+TEST_P(GradientDrawTest, RampsMatchTheNumpyModelOverTheViewer) {
+    constexpr int kStep = 2; // every second pixel of every second row
+    struct Case {
+        const char* what;
+        int type;
+        std::vector<float> points; // x, y; red first, then blue
+        float levels; // of 255: the renderer shades with 8-bit colour steps at either depth
+    } cases[] = {
+        {"linear rightward", 1, {-10, 60, 90, 60}, 2},
+        {"linear leftward", 1, {90, 60, -10, 60}, 2},
+        {"linear upward", 1, {40, 20, 40, 100}, 2},
+        {"radial", 2, {-10, 60, 90, 60}, 6},
+        {"linear one point", 1, {30, 60}, 0},
+        {"radial one point", 2, {30, 60}, 0},
+        {"off", 0, {-10, 60, 90, 60}, 0},
+    };
+    const float area[4] = {-90, -40, 10, 160}; // 100 x 200
+    const Rect band{0, 315, painttest::W - 1, painttest::H - 1};
+    const int w = band.x2 - band.x1 + 1, h = band.y2 - band.y1 + 1;
+    // Screen from image: a pixel centre's image point, for numpy.
+    float s0x, s0y, s1x, s1y;
+    p_worldToScreen(TILE_DUMMY, 0, 0, &s0x, &s0y);
+    p_worldToScreen(TILE_DUMMY, 100, 100, &s1x, &s1y);
+    const float ax = (s1x - s0x) / 100, ay = (s1y - s0y) / 100;
+    const float bx = s0x - float(band.x1), by = s0y - float(band.y1);
+    const float background[3] = {0.25f, 0.5f, 0.125f};
+    testsupport::TempDir dir;
+    std::string lines;
+    std::vector<std::vector<float>> drawn;
+    for (const Case& c : cases) {
+        glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        PaintSetDrawBuffer(GL_BACK);
+        glColorMask(1, 1, 1, 1);
+        glClearColor(background[0], background[1], background[2], 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        GradientRecord* g = nullptr;
+        ASSERT_EQ(GradientNew(&g), GRADIENT_OK);
+        std::string pts;
+        for (size_t i = 0; i < c.points.size(); i += 2) {
+            const float* colour = i ? kBlue : kRed;
+            ASSERT_EQ(GradientAddLast(g, c.points[i], c.points[i + 1], colour), GRADIENT_OK);
+            pts += " " + std::to_string(c.points[i]) + " " + std::to_string(c.points[i + 1]) + " " +
+                   std::to_string(colour[0]) + " " + std::to_string(colour[1]) + " " +
+                   std::to_string(colour[2]);
+        }
+        g->rampType = c.type;
+        GradientDraw(g, GL_BACK, TILE_DUMMY, 1, area[0], area[1], area[2], area[3]);
+        GradientDelete(&g);
+        glPopAttrib();
+        const std::vector<uint8_t> raw = painttest::Canvas::Read(GL_BACK, band);
+        std::vector<float> rgb;
+        for (int y = 0; y < h; y += kStep)
+            for (int x = 0; x < w; x += kStep)
+                for (int k = 0; k < 3; k++) {
+                    const size_t i = (size_t(y) * w + x) * 4 + k;
+                    rgb.push_back(Bits() == 8
+                                      ? raw[i] / 255.0f
+                                      : (reinterpret_cast<const uint16_t*>(raw.data())[i] >> 4) /
+                                            4095.0f);
+                }
+        drawn.push_back(std::move(rgb));
+        char head[256];
+        std::snprintf(head, sizeof head,
+                      " %d %d %d %.6f %.6f %.6f %.6f %.6f %.6f %.6f %d %g %g %g %g", w, h, kStep,
+                      ax, bx, ay, by, background[0], background[1], background[2], c.type, area[0],
+                      area[1], area[2], area[3]);
+        lines += (dir / ("case" + std::to_string(drawn.size()))).string() + head + pts + "\n";
+    }
+    testsupport::WriteFile(dir / "cases.txt", lines);
+    std::string out;
+    const int status = testsupport::RunProgram(
+        {"/usr/bin/python3",
+         (testsupport::SourceDir() / "strokes/tests/gradient_reference.py").string(),
+         (dir / "cases.txt").string()},
+        &out);
+    if (status == 77) GTEST_SKIP() << "numpy is not installed";
+    ASSERT_EQ(status, 0) << out;
+    const float top = Bits() == 8 ? 255.0f : 4095.0f;
+    const size_t cols = size_t(w + kStep - 1) / kStep;
+    for (size_t k = 0; k < drawn.size(); k++) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.what);
+        const std::string bytes = testsupport::ReadFile(dir / ("case" + std::to_string(k + 1)));
+        ASSERT_EQ(bytes.size(), drawn[k].size() * 4);
+        std::vector<float> want(drawn[k].size());
+        std::memcpy(want.data(), bytes.data(), bytes.size());
+        float worst = 0;
+        size_t where = 0, compared = 0, painted = 0;
+        for (size_t i = 0; i < want.size(); i++) {
+            if (std::isnan(want[i])) continue;
+            compared++;
+            painted += std::fabs(want[i] - background[i % 3]) > 0.01f;
+            const float d = std::fabs(drawn[k][i] - want[i]) * top;
+            if (d > worst) worst = d, where = i;
+        }
+        // The background itself is rounded once on the way in.
+        EXPECT_LE(worst, c.levels * top / 255 + 1.0f + 1e-3f)
+            << "pixel " << (where / 3) % cols * kStep << "," << (where / 3) / cols * kStep + 315
+            << " channel " << where % 3 << ": drawn " << drawn[k][where] * top << " numpy "
+            << want[where] * top;
+        EXPECT_GT(compared, want.size() * 9 / 10);
+        if (c.type != 0) {
+            EXPECT_GT(painted, want.size() / 4); // the ramp covers much of it
+        }
     }
 }
 

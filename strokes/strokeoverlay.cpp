@@ -2,6 +2,7 @@
 // centre, Bezier tangent handles, the gradient vector, the transform gizmo, the transformed box)
 // in inverted colour, each under its own GL name while picking; and the wire frames of strokes
 // in the border around a zoomed-out canvas.
+#include "base/message.h"
 #include "display/kqgl.h"
 #include "paint/paintcanvas.h"
 #include "paint/paintgl.h"
@@ -241,11 +242,18 @@ void PaintDrawBorderStrokeWireFrame(PaintStroke* list, int selectedOnly) {
         const int frame = PaintFrameNumeric.value;
         if (frame < s->startFrame || frame > s->endFrame) continue;
         if (!saved) {
+            // Said once while the shortage lasts: the border is redrawn at every pen motion.
+            static bool said = false;
             saved = PaintGetLockedBuffer(PAINT_BUF_WIDE);
             if (!saved) {
+                if (!said)
+                    MessageDisplay(0,
+                                   "PAINT : no free wide buffer: no wire frames past the canvas");
+                said = true;
                 stopped = true;
                 break;
             }
+            said = false;
             PaintReadVerbatim(st.drawBuffer, saved, &area);
         }
         float a = 0, b = 0, c = 0, e = 0;

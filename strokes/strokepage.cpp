@@ -3,6 +3,7 @@
 // auto key, brush sizes in pixels, the brush rate and the paste correction name.
 #include "menu/viewing.h"
 #include "paint/paintbrush.h"
+#include "paint/paintpalettemem.h"
 #include "paint/paintraster.h"
 #include "paint/paintstate.h"
 #include "strokes/strokedraw.h"
@@ -15,6 +16,14 @@ float paintGeometryFrameNumber = 1;
 
 StrokeColour Levels(PaintColour c) {
     return StrokeColour{c.r, c.g, c.b, c.a};
+}
+
+// A colour box of the palette; the paint colour while the page has no palette memory.
+StrokeColour Cell(int n) {
+    if (!Palette) return Levels(PaintColor);
+    uint16_t c[4];
+    PaletteGetCell(Palette, n, c);
+    return StrokeColour{c[0], c[1], c[2], c[3]};
 }
 
 void CopyText(char* to, const char* from, size_t size) {
@@ -56,8 +65,11 @@ void LoadFromPage(StrokeArgsRecord* a) {
     a->fillChannelR = PaintFillChannelR, a->fillChannelG = PaintFillChannelG;
     a->fillChannelB = PaintFillChannelB, a->fillChannelY = PaintFillChannelY;
     a->fillChannelU = PaintFillChannelU, a->fillChannelV = PaintFillChannelV;
-    // The page keeps no palette cells yet: the second and third colours take the paint colour.
-    a->colour1 = a->colour2 = a->colour3 = Levels(PaintColor);
+    // The second and third colours (and so the gradient's ends) are the colour boxes the paint
+    // colour is dropped on: box 1 and box 0, the graduated box's bottom and top.
+    a->colour1 = Levels(PaintColor);
+    a->colour2 = Cell(1);
+    a->colour3 = Cell(0);
     a->maskColour = float(PaintMaskNumeric.value);
     a->rotateZ = paintGeometryTransformRZNumeric.value;
     a->scaleX = paintGeometryTransformSXNumeric.value;

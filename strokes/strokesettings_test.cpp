@@ -5,10 +5,14 @@
 #include "fonts/enginetest.h"
 #include "fonts/gfont.h"
 #include "fonts/textindirect.h"
+#include "paint/paintpalettemem.h"
 #include "paint/paintstrategy.h"
+#include "strokes/geomedit.h"
+#include "strokes/geomstate.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 using StrokeSettingsTest = StrokeDrawTest;
 INSTANTIATE_TEST_SUITE_P(Depths, StrokeSettingsTest, ::testing::Values(8));
@@ -238,6 +242,93 @@ TEST_P(StrokeSettingsTest, PageProviderGivesThePageSettings) {
     paintGeometryTextString[0] = 0;
     p_setGeometryFrameNumber(1);
     StrokeSettingsUseTable();
+}
+
+// The page's second and third colours are the colour boxes the paint colour is dropped on (box 1
+// and box 0), so dropping a colour on box 0 and applying it turns a gradient's end to it; a page
+// without palette memory gives the paint colour for both.
+TEST_P(StrokeSettingsTest, PageColoursTwoAndThreeAreTheColourBoxes) {
+    StrokeSettingsUsePage();
+    std::vector<unsigned char> palette(PALETTE_CELL_BYTES);
+    unsigned char* const saved = Palette;
+    Palette = palette.data();
+    const uint16_t red[4] = {255, 0, 0, 255}, blue[4] = {0, 0, 255, 255};
+    PaletteSetCell(Palette, 0, red);
+    PaletteSetCell(Palette, 1, blue);
+    const PaintColour savedColour = PaintColor;
+    PaintColor = PaintColour{0, 255, 0, 255};
+    StrokeArgsRecord a{};
+    StrokeSettings.loadStrokeArgs(&a);
+    auto same = [](StrokeColour c, int r, int g, int b) {
+        return c.r == r && c.g == g && c.b == b;
+    };
+    EXPECT_TRUE(same(a.colour1, 0, 255, 0));
+    EXPECT_TRUE(same(a.colour2, 0, 0, 255));
+    EXPECT_TRUE(same(a.colour3, 255, 0, 0));
+
+    PaintStroke* s = Make(STROKE_RECTANGLE, {10, 10, 30, 30});
+    for (int setting : {39, 40}) {
+        a.setting = setting;
+        p_setStrokeArgs(s, &a);
+    }
+    float start[4], end[4];
+    p_getGradientColour1(s, start);
+    p_getGradientColour2(s, end);
+    EXPECT_FLOAT_EQ(start[2], 1);
+    EXPECT_FLOAT_EQ(start[0], 0);
+    EXPECT_FLOAT_EQ(end[0], 1);
+    EXPECT_FLOAT_EQ(end[2], 0);
+
+    Palette = nullptr;
+    StrokeSettings.loadStrokeArgs(&a);
+    EXPECT_TRUE(same(a.colour2, 0, 255, 0));
+    EXPECT_TRUE(same(a.colour3, 0, 255, 0));
+    Palette = saved;
+    PaintColor = savedColour;
+    StrokeSettingsUseTable();
+}
+
+// A list drawn on the page ends with the editing half's controls (filled at start-up): with the
+// points shown, the picture gains pixels only at the stroke's two points, its centre cross and
+// its gradient's two points; with them hidden it is the list alone.
+TEST_P(StrokeSettingsTest, ListDrawingEndsWithTheStrokeControls) {
+    BrushColorNumeric = PaintNumeric{100, 0, 100, 1};
+    PaintFrameNumeric.value = 1;
+    PaintStroke* s = Make(STROKE_RECTANGLE, {40, 30, 100, 80});
+    float g[4];
+    p_getGradientStart(s, &g[0], &g[1]);
+    p_getGradientEnd(s, &g[2], &g[3]);
+    const std::pair<int, int> handles[] = {
+        {40, 30}, {100, 80}, {70, 55}, {int(g[0]), int(g[1])}, {int(g[2]), int(g[3])}};
+    auto drawn = [&](bool controls, int showPoints) {
+        ClearBack();
+        StrokeUpdateControlsHook = controls ? PaintUpdateStrokeControls : nullptr;
+        PaintDrawStrokeList(list, TILE_DUMMY, 2, reveal, 0, showPoints, 0);
+        std::vector<float> all = Channel(0), g = Channel(1), b = Channel(2);
+        for (size_t i = 0; i < all.size(); i++)
+            all[i] += 2 * g[i] + 4 * b[i];
+        return all;
+    };
+    const int savedShow = currentShowPoint;
+    currentShowPoint = 1; // the points of every stroke
+    const std::vector<float> plain = drawn(false, 1);
+    const std::vector<float> hidden = drawn(true, 0);
+    const std::vector<float> shown = drawn(true, 1);
+    EXPECT_EQ(hidden, plain);
+    int changed = 0, far = 0;
+    for (int y = 0; y < painttest::FH; y++)
+        for (int x = 0; x < painttest::FW; x++) {
+            if (At(shown, x, y) == At(plain, x, y)) continue;
+            changed++;
+            bool near = false;
+            for (auto [px, py] : handles)
+                near = near || (std::abs(x - px) <= 6 && std::abs(y - py) <= 6);
+            far += !near;
+        }
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(far, 0);
+    currentShowPoint = savedShow;
+    GeomEditInstallHooks();
 }
 
 // Whole lists: one reveal for two equal strokes, two when the second one's colour differs;
