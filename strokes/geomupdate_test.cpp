@@ -1,8 +1,8 @@
 // The update entry: which strokes a setting reaches under its flags, the state saved before it,
 // the repairs after it, and the geometry menu's update rows.
 #include "frame/colordepth.h"
-#include "strokes/geomedittest.h"
 #include "menu/menu.h"
+#include "strokes/geomedittest.h"
 #include "strokes/geommenu.h"
 #include "strokes/paste.h"
 #include "strokes/strokedraw.h"
@@ -297,7 +297,8 @@ TEST_F(GeomUpdateTest, InterpolationRowsChooseEveryKind) {
         EXPECT_EQ(a->pointInterp, 0) << "an unselected stroke changed";
         float handles = 0;
         for (int i = 0; i < p->dataPointsCount * p->dataPointsSize; ++i)
-            handles += std::abs(p->leftTangentDataPoints[i]) + std::abs(p->rightTangentDataPoints[i]);
+            handles +=
+                std::abs(p->leftTangentDataPoints[i]) + std::abs(p->rightTangentDataPoints[i]);
         EXPECT_EQ(handles > 0, kind == 3);
     }
     paintGeometryShapeInterpType = 2;
