@@ -95,6 +95,7 @@ void BM_RedrawPerPenMotion(benchmark::State& state) {
     paintGeometryDisplayType = int(state.range(0));
     PaintScreen(0, 0);
     double total = 0;
+    const long preparedBefore = StrokeRevealPreparations;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         p_drawCreation(state.range(1) ? paintStrokes : nullptr, scene.background);
@@ -106,6 +107,10 @@ void BM_RedrawPerPenMotion(benchmark::State& state) {
     state.counters["ms"] = ms;
     state.counters["of 60 Hz"] = ms / (1000.0 / 60.0);
     state.counters["strokes"] = double(state.range(1) ? kStrokes : 0);
+    state.counters["reveals"] =
+        state.iterations()
+            ? double(StrokeRevealPreparations - preparedBefore) / double(state.iterations())
+            : 0;
 }
 BENCHMARK(BM_RedrawPerPenMotion)
     ->Args({0, 0})
