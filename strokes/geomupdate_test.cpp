@@ -2,6 +2,7 @@
 // the repairs after it, and the geometry menu's update rows.
 #include "frame/colordepth.h"
 #include "menu/menu.h"
+#include "paint/paintchannelpage.h"
 #include "strokes/geomedittest.h"
 #include "strokes/geommenu.h"
 #include "strokes/paste.h"
@@ -263,6 +264,38 @@ std::vector<std::string> ShippedLabels(const std::string& row) {
     }
     ADD_FAILURE() << row << " is not placed";
     return {};
+}
+
+// Each int row of the Graphics pages offers as many labels as its value has meanings, bound to
+// the value its operation reads (a row of one label could only ever set 0: no wireframe, no
+// tacking, no full display, no linear keys).
+TEST(GeomMenuRows, IntRowsOfferEveryValue) {
+    struct Case {
+        const char* row;
+        const void* value;
+        size_t values;
+    } cases[] = {
+        {"paintGeometryDrawType", &paintGeometryDrawType, 4},
+        {"paintLineGeometryDrawType", &paintLineGeometryDrawType, 2},
+        {"paintGeometryTackType", &paintGeometryTackType, 3},
+        {"paintGeometryDisplayType", &paintGeometryDisplayType, 4},
+        {"paintGeometryInterpType", &paintGeometryInterpType, 4},
+        {"paintGeometryShapeInterpType", &paintGeometryShapeInterpType, 3},
+        {"paintGeometryAnimInterp", &PaintChannelInterp, 3},
+        {"paintGeometryAnimExtrap", &PaintChannelExtrap, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(ShippedLabels(c.row).size(), c.values);
+        const MenuFunctionRecord* found = nullptr;
+        for (MenuFunctionRecord* table : {GeomEditMenuFunctions(), GeomMenuFunctions()})
+            for (const MenuFunctionRecord* f = table; f->name && f->name[0]; ++f)
+                if (!std::strcmp(f->name, c.row)) found = f;
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->value, c.value);
+        EXPECT_EQ(found->type, MENU_TYPE_INT);
+        EXPECT_TRUE(found->flags & MENU_FN_SET) << "the entry picked is not stored";
+    }
 }
 
 // The interpolation rows offer every kind the strokes know, and each entry picked reaches the
