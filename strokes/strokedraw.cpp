@@ -72,7 +72,7 @@ void ScissorToWindow(int tile, const Rect* window) {
     }
 }
 
-// At zoom 1 with the whole frame on the canvas, only the window's part of a frame buffer is put
+// At zoom 1 with the whole frame on the canvas, only the window of a frame buffer is put
 // on the screen (a frame's worth of pixels per stroke was most of the full drawing's time); false
 // where the whole canvas must be drawn.
 bool DisplayWindowPart(PaintBuffer* b, GLenum draw, int tile, const Rect* window) {
