@@ -3,7 +3,9 @@
 // square dragged with P held, a circle dragged, a polygon of five clicks ended by a click outside
 // the viewer; a polygon vertex picked (the log names the pick) and dragged in edit mode at the
 // first frame and again at the last (auto key on: a key at each); the range rendered from its
-// first frame (process Geometry), Undo and Undo again (the edit goes and comes back). The page
+// first frame (process Geometry), Undo and Undo again (the edit goes and comes back); the
+// polygon turned into a Bezier curve from the interpolation row's list and a handle of its
+// vertex dragged (the curve bends with it). The page
 // against its goldens, and the first and last rendered frames, read back from the framestore,
 // against theirs: the vertex low in the first, high in the last.
 #include "app/painttest_gui.h"
@@ -47,6 +49,26 @@ protected:
     void Vertex(int x, int y, int n) {
         Xdotool(Move(x, y) + " click 1");
         ASSERT_TRUE(WaitForCount("PAINT      : vertex " + std::to_string(n), 10)) << Log();
+    }
+    // Picks an entry of a row's pop-up list: the pen held on the row, moved from the current
+    // entry to the one wanted once the list is drawn, let go there; the log names the entry.
+    void ChooseFromList(const std::string& page, const std::string& row, int entry, int current) {
+        const Row r = painttest::MenuRow(row, page);
+        ASSERT_TRUE(Drawn(r.x, r.y, r.w, r.h)) << row << " is not drawn";
+        const int x = r.x + r.w / 2, y = r.y + r.h / 2;
+        const std::string chosen = row + "(" + std::to_string(entry) + ")";
+        const size_t before = Count(chosen);
+        const fs::path closed = Capture();
+        Xdotool(Move(x, y) + " mousedown 1");
+        // The list opens below the row (captures are stored bottom row first).
+        const std::string below = std::to_string(r.w) + "x" + std::to_string(3 * r.h) + "+" +
+                                  std::to_string(r.x) + "+" +
+                                  std::to_string(1023 - (r.y + 4 * r.h));
+        WaitUntil([&] { return Differ(Capture(), closed, below); });
+        Xdotool(Move(x, y + (entry - current) * r.h));
+        Xdotool(Move(x, y + (entry - current) * r.h) + " mouseup 1" + Move(1240, 700));
+        ASSERT_TRUE(WaitForCount(chosen, 10, before + 1)) << Log();
+        Settle();
     }
     fs::path Golden(const std::string& name) {
         return testsupport::SourceDir() / "app" / "testdata" / name;
@@ -135,6 +157,20 @@ TEST_F(PaintGeometryOnScreen, PrimitivesChosenDrawnEditedRenderedAndUndone) {
     Settle();
     // The page stays on the range's last frame, the edited polygon over it.
     ExpectPage("app", "paintgeom_redone.png");
+
+    // The polygon (still selected from its pick) made a Bezier curve from the interpolation
+    // row's list: its edges bend and each vertex shows its two handles.
+    ChooseFromList(page1, "paintGeometryInterpType", 3, 0);
+    ExpectPage("app", "paintgeom_curved.png");
+    // The left handle of the middle vertex (900, 580 at this frame, between 800, 720 and
+    // 960, 760): a quarter of the way to its previous vertex along the line through its
+    // neighbours, at 858, 570. Dragged up and left, it pulls the edge from the previous vertex
+    // with it; the right handle turns to stay in line.
+    const size_t picks = Count("PAINT      : picked stroke 3, point 7");
+    DragInViewer({}, {{858, 570}, {800, 470}});
+    Settle();
+    EXPECT_EQ(Count("PAINT      : picked stroke 3, point 7"), picks + 1) << Log();
+    ExpectPage("app", "paintgeom_tangent.png");
 
     PressLogged(1210, 32, "[End]");
     Settle();

@@ -23,12 +23,14 @@
 #include "strokes/geomcreate.h"
 #include "strokes/strokedraw.h"
 #include "strokes/strokeedit.h"
+#include "strokes/strokeoutline.h"
 #include "testsupport/testsupport.h"
 
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -95,6 +97,7 @@ void BM_RedrawPerPenMotion(benchmark::State& state) {
     paintGeometryDisplayType = int(state.range(0));
     PaintScreen(0, 0);
     double total = 0;
+    const long preparedBefore = StrokeRevealPreparations;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         p_drawCreation(state.range(1) ? paintStrokes : nullptr, scene.background);
@@ -106,6 +109,10 @@ void BM_RedrawPerPenMotion(benchmark::State& state) {
     state.counters["ms"] = ms;
     state.counters["of 60 Hz"] = ms / (1000.0 / 60.0);
     state.counters["strokes"] = double(state.range(1) ? kStrokes : 0);
+    state.counters["reveals"] =
+        state.iterations()
+            ? double(StrokeRevealPreparations - preparedBefore) / double(state.iterations())
+            : 0;
 }
 BENCHMARK(BM_RedrawPerPenMotion)
     ->Args({0, 0})
@@ -114,6 +121,69 @@ BENCHMARK(BM_RedrawPerPenMotion)
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The floor under the redraw: the canvas copy, then the strokes' outlines (filled ones as fans,
+// the others as loops) drawn plainly from one vertex array in one call each, swapped. What the
+// stroke redraw costs above this is its own per-stroke work; below it is the GL's.
+void BM_PlainVertexArrayFloor(benchmark::State& state) {
+    Scene& scene = TheScene();
+    if (!scene.ok) {
+        state.SkipWithError("no pbuffer with an accumulation buffer, or no frame buffers");
+        return;
+    }
+    PaintScreen(0, 0);
+    const Rect* canvas = PaintGetCanvas(TILE_DUMMY, 1);
+    if (!canvas) {
+        state.SkipWithError("no canvas");
+        return;
+    }
+    // Filled strokes as triangles (their outlines fanned from the first point), the others as
+    // line segments: two calls for the whole list.
+    std::vector<float> triangles, lines;
+    for (PaintStroke* s = paintStrokes; s; s = s->next) {
+        float* out = nullptr;
+        int n = 0;
+        if (s->type == STROKE_RECTANGLE)
+            n = p_getRectPoints(s, &out, 1);
+        else if (s->type == STROKE_CIRCLE || s->type == STROKE_ELLIPSE)
+            n = p_getEllipsePoints(s, &out, 1);
+        else
+            n = p_getPolygonPoints(s, &out, 1, 0);
+        auto at = [&](int k, std::vector<float>& to) {
+            to.push_back(out[k * s->dataPointsSize] + float(canvas->x1));
+            to.push_back(out[k * s->dataPointsSize + 1] + float(canvas->y1));
+        };
+        for (int k = 1; n >= 3 && s->drawType == 0 && k + 1 < n; k++)
+            at(0, triangles), at(k, triangles), at(k + 1, triangles);
+        for (int k = 0; n >= 2 && s->drawType != 0 && k < n; k++)
+            at(k, lines), at((k + 1) % n, lines);
+        std::free(out);
+    }
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        PaintDisplayCanvas(scene.background, GL_BACK, TILE_DUMMY, 1);
+        glPushAttrib(GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
+        glDisable(GL_BLEND);
+        glColor4ub(200, 180, 40, 255);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 0, triangles.data());
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(triangles.size() / 2));
+        glVertexPointer(2, GL_FLOAT, 0, lines.data());
+        glDrawArrays(GL_LINES, 0, GLsizei(lines.size() / 2));
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glPopAttrib();
+        swapbuffers();
+        glFinish();
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+    }
+    const double ms = state.iterations() ? total / double(state.iterations()) : 0;
+    state.counters["ms"] = ms;
+    state.counters["of 60 Hz"] = ms / (1000.0 / 60.0);
+    state.counters["vertices"] = double((triangles.size() + lines.size()) / 2);
+}
+BENCHMARK(BM_PlainVertexArrayFloor)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

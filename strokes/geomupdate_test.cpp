@@ -1,10 +1,19 @@
 // The update entry: which strokes a setting reaches under its flags, the state saved before it,
 // the repairs after it, and the geometry menu's update rows.
 #include "frame/colordepth.h"
+#include "menu/menu.h"
+#include "paint/paintchannelpage.h"
 #include "strokes/geomedittest.h"
 #include "strokes/geommenu.h"
 #include "strokes/paste.h"
+#include "strokes/strokedraw.h"
 #include "strokes/strokeedit.h"
+#include "testsupport/testsupport.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -232,6 +241,103 @@ TEST_F(GeomUpdateTest, InterpolationRepairsContinuity) {
     p_updateGeometryInterpType();
     EXPECT_EQ(p->pointInterp, 3);
     EXPECT_EQ(p->autoContinuityTangentDataPoints[0], 1);
+}
+
+// The labels the shipped paint menu gives the item bound to a row: one label is a plain row that
+// can only ever choose its first value; more make a list the operator picks from.
+std::vector<std::string> ShippedLabels(const std::string& row) {
+    std::ifstream in(testsupport::HomeSourceDir() / "menu" / "default.paint");
+    std::vector<std::string> labels;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        if (first == "Title") {
+            std::string rest;
+            std::getline(words >> std::ws, rest);
+            labels.push_back(rest);
+        } else if (first == row) {
+            return labels;
+        } else if (first == "Size" || first.empty()) {
+            labels.clear(); // the next item begins
+        }
+    }
+    ADD_FAILURE() << row << " is not placed";
+    return {};
+}
+
+// Each int row of the Graphics pages offers as many labels as its value has meanings, bound to
+// the value its operation reads (a row of one label could only ever set 0: no wireframe, no
+// tacking, no full display, no linear keys).
+TEST(GeomMenuRows, IntRowsOfferEveryValue) {
+    struct Case {
+        const char* row;
+        const void* value;
+        size_t values;
+    } cases[] = {
+        {"paintGeometryDrawType", &paintGeometryDrawType, 4},
+        {"paintLineGeometryDrawType", &paintLineGeometryDrawType, 2},
+        {"paintGeometryTackType", &paintGeometryTackType, 3},
+        {"paintGeometryDisplayType", &paintGeometryDisplayType, 4},
+        {"paintGeometryInterpType", &paintGeometryInterpType, 4},
+        {"paintGeometryShapeInterpType", &paintGeometryShapeInterpType, 3},
+        {"paintGeometryAnimInterp", &PaintChannelInterp, 3},
+        {"paintGeometryAnimExtrap", &PaintChannelExtrap, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(ShippedLabels(c.row).size(), c.values);
+        const MenuFunctionRecord* found = nullptr;
+        for (MenuFunctionRecord* table : {GeomEditMenuFunctions(), GeomMenuFunctions()})
+            for (const MenuFunctionRecord* f = table; f->name && f->name[0]; ++f)
+                if (!std::strcmp(f->name, c.row)) found = f;
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->value, c.value);
+        EXPECT_EQ(found->type, MENU_TYPE_INT);
+        EXPECT_TRUE(found->flags & MENU_FN_SET) << "the entry picked is not stored";
+    }
+}
+
+// The interpolation rows offer every kind the strokes know, and each entry picked reaches the
+// selected polygon in edit mode through the page's own settings: Bezier gives it handles, the
+// others none.
+TEST_F(GeomUpdateTest, InterpolationRowsChooseEveryKind) {
+    EXPECT_EQ(ShippedLabels("paintGeometryInterpType"),
+              (std::vector<std::string>{"Linear", "Catmull-Rom", "B-spline", "Bezier"}));
+    EXPECT_EQ(ShippedLabels("paintGeometryShapeInterpType").size(), 3u);
+
+    StrokeSettingsUsePage(); // the rows' values, not the table's
+    const int savedPoint = paintGeometryInterpType, savedShape = paintGeometryShapeInterpType;
+    a->selected = 0;
+    PaintStroke* p = nullptr;
+    p_addStroke(&p, STROKE_POLYGON, 0, 4, kWhite, kWhite, kWhite, nullptr, nullptr);
+    const float xy[] = {0, 0, 40, 0, 40, 40, 0, 40};
+    for (int i = 0; i < 4; i++)
+        for (int c = 0; c < 2; c++)
+            static_cast<float*>(p->dataPoints)[i * p->dataPointsSize + c] = xy[2 * i + c];
+    p->selected = 1;
+    p_appendStroke(&paintStrokes, p);
+    const MenuFunctionRecord* row = nullptr;
+    for (const MenuFunctionRecord* f = GeomEditMenuFunctions(); f->name && f->name[0]; ++f)
+        if (!std::strcmp(f->name, "paintGeometryInterpType")) row = f;
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->value, &paintGeometryInterpType);
+    for (int kind : {3, 1, 2, 0, 3}) {
+        SCOPED_TRACE(kind);
+        *static_cast<int32_t*>(row->value) = kind; // what the engine sets from the entry picked
+        row->postAction();
+        EXPECT_EQ(p->pointInterp, kind);
+        EXPECT_EQ(a->pointInterp, 0) << "an unselected stroke changed";
+        float handles = 0;
+        for (int i = 0; i < p->dataPointsCount * p->dataPointsSize; ++i)
+            handles +=
+                std::abs(p->leftTangentDataPoints[i]) + std::abs(p->rightTangentDataPoints[i]);
+        EXPECT_EQ(handles > 0, kind == 3);
+    }
+    paintGeometryShapeInterpType = 2;
+    p_updateGeometryShapeInterpType();
+    EXPECT_EQ(p->shapeInterp, 2);
+    paintGeometryInterpType = savedPoint, paintGeometryShapeInterpType = savedShape;
 }
 
 } // namespace

@@ -56,6 +56,38 @@ bool SoftAccumulatorReady() {
     return false;
 }
 
+// The passes' sums and the composite kept to the stroke's window within the canvas: the coverage
+// is clear outside it, and summing the whole canvas for every stroke made the full drawing of a
+// hundred strokes take seconds.
+void ScissorToWindow(int tile, const Rect* window) {
+    const Rect* canvas = PaintGetCanvas(tile, 1);
+    Rect r = window ? *window : Rect{0, 0, -1, -1};
+    if (!canvas || !window) {
+        PaintScissorCanvas(tile, 1);
+    } else if (clipRect(&r, canvas) && r.x2 >= r.x1 && r.y2 >= r.y1) {
+        PaintScissor(&r);
+    } else {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 0, 0);
+    }
+}
+
+// At zoom 1 with the whole frame on the canvas, only the window of a frame buffer is put
+// on the screen (a frame's worth of pixels per stroke was most of the full drawing's time); false
+// where the whole canvas must be drawn.
+bool DisplayWindowPart(PaintBuffer* b, GLenum draw, int tile, const Rect* window) {
+    const Rect* canvas = PaintGetCanvas(tile, 1);
+    if (!b || !canvas || !window || tile != TILE_DUMMY) return false;
+    if (ViewingGetCurrentViewer() && ViewingGetAppliedZoom() != 1.0f) return false;
+    if (getRectWidth(canvas) != b->Fh.width || getRectHeight(canvas) != b->Fh.height) return false;
+    Rect screen = *window;
+    if (!clipRect(&screen, canvas) || screen.x2 < screen.x1 || screen.y2 < screen.y1) return true;
+    const Rect source = {screen.x1 - canvas->x1, screen.y1 - canvas->y1, screen.x2 - canvas->x1,
+                         screen.y2 - canvas->y1};
+    PaintDrawPixels(b, draw, &source, &screen);
+    return true;
+}
+
 // A frame-sized work buffer, or a message once and null.
 PaintBuffer* TakeFrameBuffer() {
     PaintBuffer* b = PaintGetLockedBuffer(PAINT_BUF_FRAME);
@@ -144,9 +176,10 @@ void p_clearAccumulation() {
 void p_accumulateCoverage(const PaintStroke*, int tile, const Rect* window,
                           const PaintStrokeStrategy* st, int passes) {
     if (!st->usesReveal || !st->coverageBuffer || passes < 1) return;
-    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT | GL_CURRENT_BIT);
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT | GL_CURRENT_BIT | GL_SCISSOR_BIT);
     if (GraphicsAcbuf) {
         PaintSetReadBuffer(st->coverageBuffer->buffer);
+        ScissorToWindow(tile, window);
         glAccum(GL_ACCUM, 1.0f / float(passes));
     } else if (SoftAccumulatorReady()) {
         const Rect* canvas = PaintGetCanvas(tile, 1);
@@ -180,7 +213,8 @@ void p_accumulateCoverage(const PaintStroke*, int tile, const Rect* window,
 
 void p_compositeCoverage(int tile, int passes, const PaintStrokeStrategy* st, const Rect* window) {
     if (!st->usesReveal) return;
-    glPushAttrib(GL_COLOR_BUFFER_BIT);
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
+    ScissorToWindow(tile, window);
     glDisable(GL_BLEND);
     glColorMask(0, 0, 0, 1);
     const GLenum coverage = st->coverageBuffer ? st->coverageBuffer->buffer : st->drawBuffer;
@@ -209,12 +243,12 @@ void p_compositeCoverage(int tile, int passes, const PaintStrokeStrategy* st, co
     glEnable(GL_BLEND);
     glBlendFunc(GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA);
     glColorMask(1, 1, 1, 1);
-    PaintScissorCanvas(tile, 1);
     if (const PaintRevealSource* r = st->revealTarget) {
         if (r->onScreen && r->target) {
             PaintCopyCanvas(r->target->buffer, st->drawBuffer, tile, 1);
         } else if (r->buffer && *r->buffer) {
-            PaintDisplayCanvas(*r->buffer, st->drawBuffer, tile, 1);
+            if (!DisplayWindowPart(*r->buffer, st->drawBuffer, tile, window))
+                PaintDisplayCanvas(*r->buffer, st->drawBuffer, tile, 1);
         } else {
             static bool said = false;
             if (!said) MessageDisplay(0, "PAINT : no reveal buffer: strokes show no medium");

@@ -342,7 +342,9 @@ void DrawRun(PaintStroke* list, int tile, PaintStrokeStrategy* st, RevealSetting
     for (PaintStroke* s = list; s; s = s->next) {
         if (!p_strokeIsDrawable(s, selectedOnly)) continue;
         if (drawn) *drawn = 1;
-        glFinish();
+        // No glFinish between strokes: GL keeps their order, and the reads of a reveal or a fill
+        // wait for what was drawn before them; a finish per stroke made the pen's redraw of 100
+        // strokes twice as slow.
         if (tile != TILE_DUMMY && s->type == STROKE_FILL) {
             p_drawFillStroke(s, tile, rs, selectedOnly);
             continue;

@@ -29,6 +29,10 @@
 
 namespace {
 
+// Whether this render already said that its fields are rendered whole (once per render, not once
+// per frame nor once per program).
+bool fieldsWarned = false;
+
 void LoadFrameKeyedAndCorrected() {
     PaintLoadFrames();
     if (PaintStrokeHook.keyBuffers) PaintStrokeHook.keyBuffers(0);
@@ -109,9 +113,9 @@ void p_processStrokesFields() {
     if (!target || !PaintUndoPBuf || !PaintUndoMaskPBuf || !PaintGeometryRefreshPBuf) {
         // Without its scratch buffers a field pass would interlace stale pictures: render whole
         // frames instead and say so once.
-        static bool said = false;
-        if (!said) MessageDisplay(0, "PAINT : no free buffers for fields: frames rendered whole");
-        said = true;
+        if (!fieldsWarned)
+            MessageDisplay(0, "PAINT : no free buffers for fields: frames rendered whole");
+        fieldsWarned = true;
         p_processStrokesFrame();
         return;
     }
@@ -137,6 +141,7 @@ void PaintProcessStrokes(void*) {
         return;
     }
     GeomFrames.saveFrame();
+    fieldsWarned = false;
     currentShowPoint = GEOM_SHOW_NONE;
     const int savedShow = PaintShow;
     PaintShow = 0;

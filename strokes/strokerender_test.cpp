@@ -6,6 +6,8 @@
 #include "strokes/geomtest.h"
 
 #include "base/error.h"
+#include "base/message.h"
+#include "base/testhome.h"
 #include "menu/viewing.h"
 #include "testsupport/screencapture.h"
 #include "testsupport/testsupport.h"
@@ -14,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -150,6 +154,44 @@ print('fields at', e, o)
                             std::to_string(at[1]);
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     EXPECT_NE(at[0], at[1]) << "the rectangle moves between the fields";
+}
+
+// Without the scratch buffers of a field pass, frames are rendered whole (never two stale
+// pictures interlaced) and the operator is told, on each render.
+TEST_P(RenderTest, FieldsWithoutTheirBuffersAreRenderedWholeAndSaid) {
+    TestHome home; // the shipped texts, for the message
+    MessageInit();
+    KeyedList();
+    paintGeometryField = 1;
+    PaintBuffer* const scratch = PaintUndoMaskPBuf;
+    PaintUndoMaskPBuf = nullptr;
+    const MessageDrawHooks hooks = MessageHooks;
+    static std::vector<std::string> shown;
+    MessageHooks.draw = [](const MessageArea&, const char* text, int) { shown.push_back(text); };
+    for (int render = 0; render < 2; render++) {
+        SCOPED_TRACE(render);
+        saved.clear();
+        shown.clear();
+        Range(2, 3);
+        PaintProcessStrokes(nullptr);
+        ASSERT_EQ(saved.size(), 3u);
+        int said = 0;
+        for (const std::string& text : shown)
+            said += text.find("no free buffers for fields") != std::string::npos;
+        EXPECT_EQ(said, 1) << "said once per render";
+        // Every row of the rectangle at one place: the frame's own position, no second field.
+        const float whole = CentreX(saved[1]);
+        ASSERT_GT(whole, 0);
+        for (int y = 0; y < painttest::FH; y++) {
+            const float row = CentreX(saved[1], y);
+            if (row >= 0) {
+                ASSERT_NEAR(row, whole, 0.01) << "row " << y;
+            }
+        }
+    }
+    MessageHooks = hooks;
+    PaintUndoMaskPBuf = scratch;
+    paintGeometryField = 0;
 }
 
 TEST_P(RenderTest, StopsPastRangesEmptyListsAndPaintBoth) {
