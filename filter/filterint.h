@@ -10,6 +10,8 @@
 
 // Direct convolution of the active rectangle over the pool (the reference arithmetic).
 void FilterConvolveDirect(const FrameHeader* src, const FrameHeader* dst, const MatrixInfo* m);
+// The graphics accumulation buffer, tile by tile on the screen (needs the graphics context).
+void FilterConvolveScreen(const FrameHeader* src, const FrameHeader* dst, const MatrixInfo* m);
 // The software accumulation buffer: whole frames displaced cell by cell.
 void FilterConvolveSoftAcc(const FrameHeader* src, const FrameHeader* dst, const MatrixInfo* m);
 
