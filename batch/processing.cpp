@@ -71,15 +71,15 @@ void ReadValues(const ClipRecord* c, int i, std::vector<int32_t>& v) {
     }
 }
 
-// sum / total rounded into FrameB at the program's depth.
-void StoreAverage(const std::vector<int64_t>& sum, int64_t total) {
+// sum / total rounded into a frame buffer at the program's depth.
+void StoreAverage(const std::vector<int64_t>& sum, int64_t total, void* into) {
     const long n = Samples();
     if (ClrGetBitPerChnl() == 12) {
-        uint16_t* p = static_cast<uint16_t*>(FrameB);
+        uint16_t* p = static_cast<uint16_t*>(into);
         for (long k = 0; k < n; k++)
             p[k] = uint16_t(((sum[size_t(k)] + total / 2) / total) << 4);
     } else {
-        uint8_t* p = static_cast<uint8_t*>(FrameB);
+        uint8_t* p = static_cast<uint8_t*>(into);
         for (long k = 0; k < n; k++)
             p[k] = uint8_t((sum[size_t(k)] + total / 2) / total);
     }
@@ -132,11 +132,10 @@ ClipRecord* ProcessAverageClip(const ClipRecord* front, int reel, int pos) {
             for (int i = 0; i < n; i++)
                 add(out + offset + i, weights[size_t(i)]);
         }
-        StoreAverage(sum, total);
-        run.Write(FrameB, &front->table[out]);
+        StoreAverage(sum, total, run.Cached(&front->table[out]));
         run.Poll();
     }
-    return run.out;
+    return run.Done();
 }
 
 ClipRecord* ProcessCompoundClip(const ClipRecord* front, int reel, int pos) {
@@ -154,11 +153,10 @@ ClipRecord* ProcessCompoundClip(const ClipRecord* front, int reel, int pos) {
             for (size_t k = 0; k < sum.size(); k++)
                 sum[k] += v[k];
         }
-        StoreAverage(sum, m);
-        run.Write(FrameB, nullptr);
+        StoreAverage(sum, m, run.Cached(nullptr));
         run.Poll();
     }
-    return run.out;
+    return run.Done();
 }
 
 ClipRecord* ProcessSingleClip(ProcessKind kind, const ClipRecord* front, int reel, int pos) {
@@ -185,24 +183,29 @@ ClipRecord* ProcessSingleClip(ProcessKind kind, const ClipRecord* front, int ree
             continue;
         }
         ReadFrame(src.No, FrameA);
+        // The conversions to and from YUV write their frames directly; the others compute into
+        // the write cache.
+        const bool direct = kind == PROCESS_TO_YUV || kind == PROCESS_FROM_YUV;
+        int made = -1;
+        void* out = direct ? FrameB : run.Cached(&src, &made);
         int hard = 0;
         switch (kind) {
         case PROCESS_FLIP:
-            hard = IP_Flip_Buffer(FrameA, FrameB, CLR_FMT_RGB, std::clamp(FlipMode, 0, 2) + 1);
+            hard = IP_Flip_Buffer(FrameA, out, CLR_FMT_RGB, std::clamp(FlipMode, 0, 2) + 1);
             break;
         case PROCESS_AUTOMATTE:
-            hard = IP_AutoMatte(FrameA, FrameB, CLR_FMT_RGB, AutoMatteMin.value, AutoMatteMax.value,
+            hard = IP_AutoMatte(FrameA, out, CLR_FMT_RGB, AutoMatteMin.value, AutoMatteMax.value,
                                 AutoMatteGain.value);
             break;
         case PROCESS_MONOCHROME:
-            hard = IP_Monochrome_Buffer(FrameA, FrameB, CLR_FMT_RGB);
+            hard = IP_Monochrome_Buffer(FrameA, out, CLR_FMT_RGB);
             break;
         case PROCESS_NEGATIVE:
-            hard = IP_Negative_Buffer(FrameA, FrameB, CLR_FMT_RGB);
+            hard = IP_Negative_Buffer(FrameA, out, CLR_FMT_RGB);
             break;
         case PROCESS_POSTERISE: {
             const int l = PosteriseLevel.value;
-            IP_PosteriseYUV_Buffer(FrameA, FrameB, CLR_FMT_RGB, PosteriseMode == 2 ? 256 : l,
+            IP_PosteriseYUV_Buffer(FrameA, out, CLR_FMT_RGB, PosteriseMode == 2 ? 256 : l,
                                    PosteriseMode == 1 ? 256 : l);
             break;
         }
@@ -215,7 +218,7 @@ ClipRecord* ProcessSingleClip(ProcessKind kind, const ClipRecord* front, int ree
         case PROCESS_CHECK12: {
             FrameHeader s, d;
             FrameHeaderInit(&s, FrameA, CLR_FMT_RGB, ClrGetBitPerChnl(), FrameWidth, FrameHeight);
-            FrameHeaderInit(&d, FrameB, CLR_FMT_RGB, ClrGetBitPerChnl(), FrameWidth, FrameHeight);
+            FrameHeaderInit(&d, out, CLR_FMT_RGB, ClrGetBitPerChnl(), FrameWidth, FrameHeight);
             int c[3] = {0, 0, 0};
             IP_Check12_Buffer(&s, &d, &c[0], &c[1], &c[2]);
             for (int k = 0; k < 3; k++)
@@ -224,14 +227,15 @@ ClipRecord* ProcessSingleClip(ProcessKind kind, const ClipRecord* front, int ree
         }
         }
         if (hard) ReelReDraw = 2;
-        previousMade = run.Write(FrameB, &src);
+        previousMade = direct ? run.Write(FrameB, &src) : made;
         previousSource = src.No;
         run.Poll();
     }
+    ClipRecord* clip = run.Done();
     if (kind == PROCESS_CHECK12)
         MessageDisplay(MSG_CHECK12_SUMS, double(Check12Sums[0]), double(Check12Sums[1]),
                        double(Check12Sums[2]));
-    return run.out;
+    return clip;
 }
 
 ClipRecord* ProcessLogicOpsClip(const ClipRecord* front, const ClipRecord* back, int reel,
@@ -265,7 +269,7 @@ ClipRecord* ProcessLogicOpsClip(const ClipRecord* front, const ClipRecord* back,
         run.Write(FrameC, &front->table[i]);
         run.Poll();
     }
-    return run.out;
+    return run.Done();
 }
 
 void ProcessAutoMatteLimits() {
