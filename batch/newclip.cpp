@@ -70,11 +70,15 @@ void* NewClipRun::Cached(const ClipFrameRecord* entry, int* made) {
     return buffer;
 }
 
-ClipRecord* NewClipRun::Done() {
+void NewClipRun::Flush() {
     if (cached) {
         cached = false;
         FrameCacheFlush();
     }
+}
+
+ClipRecord* NewClipRun::Done() {
+    Flush();
     return out;
 }
 
@@ -86,10 +90,7 @@ void NewClipRun::Share(const ClipFrameRecord& entry) {
 
 void NewClipRun::Poll() {
     if (interrupt && interrupt()) {
-        if (cached) {
-            cached = false;
-            FrameCacheFlush();
-        }
+        Flush();
         Error(ERR_PEN);
     }
 }

@@ -30,6 +30,8 @@ struct NewClipRun {
     void Share(const ClipFrameRecord& entry);
     // Error 5 when the pen is pressed.
     void Poll();
+    // Writes the cached frames.
+    void Flush();
     // Writes the cached frames; the new clip.
     ClipRecord* Done();
 

@@ -1,9 +1,11 @@
-// The processing page's processes (see processing.h). The averages and compounds sum their
-// frames with integer weights in a wide accumulator of their own and divide with rounding, so
-// they need neither the graphics accumulation buffer nor the software one.
+// The processing page's processes (see processing.h). In software the averages and compounds
+// sum their frames with integer weights in a wide accumulator of their own and divide with
+// rounding, so they need no software accumulation buffer; their graphics forms are in
+// processinggl.cpp.
 #include "batch/processing.h"
 
 #include "batch/newclip.h"
+#include "batch/processinggl.h"
 
 #include <algorithm>
 #include <cstring>
@@ -109,6 +111,22 @@ ClipRecord* ProcessAverageClip(const ClipRecord* front, int reel, int pos) {
     for (int w : weights)
         total += w;
     Run run(front, reel, pos, MSG_AVERAGE, frames);
+    if (ProcessUseGraphics()) {
+        if (AverageType == 0) {
+            ProcessGraphicsRunningBox(front, &run, n, AverageWhichFrames);
+            return run.Done();
+        }
+        std::vector<int> indices(static_cast<size_t>(n));
+        for (int out = 0; out < frames; out++) {
+            run.Progress(out);
+            for (int i = 0; i < n; i++)
+                indices[size_t(i)] = out + offset + i;
+            ProcessGraphicsMean(front, indices.data(), weights.data(), n,
+                                run.Cached(&front->table[out]));
+            run.Poll();
+        }
+        return run.Done();
+    }
     std::vector<int64_t> sum(static_cast<size_t>(Samples()));
     std::vector<int32_t> v;
     // Adds the source frame at index i (clamped) times w into the sums.
@@ -143,6 +161,17 @@ ClipRecord* ProcessCompoundClip(const ClipRecord* front, int reel, int pos) {
     const int m = std::max(1, CompoundOver.value), count = front->Frames / m;
     if (count == 0) Error(ERR_NO_COMPOUND, int(front->Frames), m);
     Run run(front, reel, pos, MSG_COMPOUND, count);
+    if (ProcessUseGraphics()) {
+        std::vector<int> indices(static_cast<size_t>(m)), ones(static_cast<size_t>(m), 1);
+        for (int out = 0; out < count; out++) {
+            run.Progress(out);
+            for (int i = 0; i < m; i++)
+                indices[size_t(i)] = out * m + i;
+            ProcessGraphicsMean(front, indices.data(), ones.data(), m, run.Cached(nullptr));
+            run.Poll();
+        }
+        return run.Done();
+    }
     std::vector<int64_t> sum(static_cast<size_t>(Samples()));
     std::vector<int32_t> v;
     for (int out = 0; out < count; out++) {
