@@ -10,28 +10,12 @@
 #include <random>
 #include <vector>
 
+#include "batch/batchtest.h"
 #include "batch/processing.h"
 #include "display/tiling.h"
 #include "reels/clipstoretest.h"
 
 namespace {
-
-ClipRecord* NoiseClip(int n, unsigned seed) {
-    ClipRecord* c = ReelAllocateClip(0, 0, -1);
-    std::mt19937 rng(seed);
-    std::vector<uint8_t> pixels(FrameBufferSize);
-    for (int i = 0; i < n; i++) {
-        for (size_t k = 0; k + 4 <= pixels.size(); k += 4) {
-            const uint32_t r = rng();
-            std::memcpy(&pixels[k], &r, 4);
-        }
-        const int frame = allocFreeFrame();
-        WriteFrame(frame, pixels.data());
-        ClipAllocateFrames(c, 1);
-        ClipFramePtr->No = frame;
-    }
-    return c;
-}
 
 std::vector<uint8_t> Picture(const ClipRecord* c, int i) {
     std::vector<uint8_t> v = ClipStoreForTest::Read(c, i);
