@@ -139,16 +139,23 @@ ClipRecord* ProcessAverageClip(const ClipRecord* front, int reel, int pos) {
         run.Progress(out);
         if (AverageType == 0 && out > 0) {
             // The running box slides: the frame leaving the window out, the one entering in.
-            // The sums are exact integers, so this is the window's sum whatever its length.
-            add(out - 1 + offset, -1);
-            add(out + offset + n - 1, 1);
-        } else if (AverageType == 0) {
-            for (int i = 0; i < n; i++)
-                add(out + offset + i, 1);
+            // The sums are exact integers, so this is the window's sum whatever its length;
+            // where both are the same frame (the clip's ends repeated) nothing changes.
+            const int leaving = std::clamp(out - 1 + offset, 0, frames - 1);
+            const int entering = std::clamp(out + offset + n - 1, 0, frames - 1);
+            if (leaving != entering) {
+                add(leaving, -1);
+                add(entering, 1);
+            }
         } else {
-            std::fill(sum.begin(), sum.end(), 0);
+            // The whole window: each frame read once with the weights of all its places (the
+            // first and last frames repeat outwards).
+            if (out == 0 || AverageType != 0) std::fill(sum.begin(), sum.end(), 0);
+            std::vector<int64_t> at(static_cast<size_t>(frames), 0);
             for (int i = 0; i < n; i++)
-                add(out + offset + i, weights[size_t(i)]);
+                at[size_t(std::clamp(out + offset + i, 0, frames - 1))] += weights[size_t(i)];
+            for (int i = 0; i < frames; i++)
+                if (at[size_t(i)]) add(i, at[size_t(i)]);
         }
         StoreAverage(sum, total, run.Cached(&front->table[out]));
         run.Poll();

@@ -97,8 +97,12 @@ void ProcessGraphicsRunningBox(const ClipRecord* front, NewClipRun* run, int n, 
         ScreenAccumTile(t);
         // Each frame is added as often as it counts, and taken off as often: the buffer's
         // steps cancel exactly and the window does not drift along the clip.
-        for (int k = 0; k < held; k++)
-            tiles.Add(front, 0, t, b);
+        for (int k = 0; k < held; k++) {
+            if (k == 0)
+                tiles.Add(front, 0, t, b);
+            else
+                ScreenAccumAdd(tiles.image, t, 0, 0, b, false); // frame 0 once more, not read again
+        }
         for (int k = 0; k < ahead; k++)
             tiles.Add(front, k, t, b);
         for (int i = 0; i < frames; i++) {
