@@ -17,8 +17,11 @@ extern NumericRecord AverageOver, CompoundOver, PosteriseLevel;
 extern int32_t FlipMode, LogicOpsMode, PosteriseMode, Check12Enable;
 extern NumericFloatRecord AutoMatteMin, AutoMatteMax, AutoMatteGain;
 // The averages and compounds sum in the display's accumulation buffer, tile by tile, when it
-// has one, the frames are 8-bit and this is set (default 1); else in software.
+// has one, the frames are 8-bit and this is set (default 1; the configuration line
+// "ProcessingAccumulation memory" clears it); else in software.
 extern int32_t ProcessGraphicsAccumulation;
+// The configuration line "ProcessingAccumulation graphics" or "ProcessingAccumulation memory".
+int ProcessingConfig(const char* line);
 // Polled after each output frame: non-zero stops with error 5 (the pen by default).
 extern int (*ProcessingUserInterrupt)();
 

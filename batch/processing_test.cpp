@@ -279,4 +279,21 @@ TEST_F(Processing, TheWriteCacheWritesEveryFrameMade) {
         decFrameRef(f);
 }
 
+// The configuration chooses where the averages sum: a word other than "memory" keeps the
+// graphics form allowed; other lines are not the page's.
+TEST(ProcessingConfiguration, AccumulationLine) {
+    struct Case {
+        const char* line;
+        int claimed, allowed;
+    } cases[] = {{"ProcessingAccumulation memory", 1, 0},
+                 {"ProcessingAccumulation graphics", 1, 1},
+                 {"processingaccumulation memory", 1, 0},
+                 {"CompositeAccumulation memory", 0, 1}};
+    for (const Case& c : cases) {
+        ProcessGraphicsAccumulation = 1;
+        EXPECT_EQ(ProcessingConfig(c.line), c.claimed) << c.line;
+        EXPECT_EQ(ProcessGraphicsAccumulation, c.allowed) << c.line;
+    }
+}
+
 } // namespace

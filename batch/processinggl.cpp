@@ -4,8 +4,11 @@
 #include "batch/processinggl.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "base/config.h"
 #include "base/error.h"
+#include "base/eval.h"
 #include "batch/processing.h"
 #include "display/graphics.h"
 #include "display/tiling.h"
@@ -61,6 +64,22 @@ struct WholeFrameTiles {
 };
 
 } // namespace
+
+namespace {
+
+// "ProcessingAccumulation graphics" (the default) or "memory".
+void AccumulationKeyword() {
+    ProcessGraphicsAccumulation = !(EvalChar[1] && std::strcmp(EvalChar[1], "memory") == 0);
+}
+
+const FlexCommand kCommands[] = {{"ProcessingAccumulation", 1, 0, AccumulationKeyword},
+                                 {"", 0, 0, nullptr}};
+
+} // namespace
+
+int ProcessingConfig(const char* line) {
+    return ConfigParseCommands(line, kCommands);
+}
 
 bool ProcessUseGraphics() {
     return ProcessGraphicsAccumulation && GraphicsInitFlag && GraphicsAcbuf &&
