@@ -22,10 +22,7 @@ struct ScreenCell {
 } // namespace
 
 void FilterConvolveScreen(const FrameHeader* src, const FrameHeader* dst, const MatrixInfo* m) {
-    FILTER_ASSERT(isRectEqual(&src->active, &dst->active),
-                  "isRectEqual(&SourceFh->active, &DestinationFh->active)");
-    FILTER_ASSERT(src->width == dst->width, "SourceFh->width == DestinationFh->width");
-    FILTER_ASSERT(src->height == dst->height, "SourceFh->height == DestinationFh->height");
+    FilterCheckStageFrames(src, dst);
     FILTER_ASSERT(src->depth == 8, "SourceFh->depth == 8");
     if (src->active.y2 < src->active.y1 || src->active.x2 < src->active.x1) return;
     const int h = m->Size / 2;
