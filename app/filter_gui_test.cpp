@@ -103,6 +103,9 @@ TEST_F(FilterOnScreen, BoxAndSobelPreviewedSavedAndProcessed) {
     ASSERT_TRUE(WaitForCount("FILTER : clip shot_ of 5 frames", 30)) << Log();
     Settle();
 
+    // The imported frames and the five filtered ones, read back from the framestore beside
+    // the program.
+    ExpectHeldFrames("app", "filter_frames.txt");
     LeaveAndExit(z, "[Return]"); // FilterEdit's Return to the Filter page, then out
 }
 

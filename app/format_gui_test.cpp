@@ -24,12 +24,16 @@ TEST_F(FormatOnScreen, FilmExpandMakesFiveFramesOfFour) {
     ExpectPage("app", "format_page.png");
 
     ASSERT_TRUE(Drawn(350, 750, 150, 44)) << "Film expand";
-    Press(425, 772);                    // Film expand: its picks follow
+    Press(425, 772);                   // Film expand: its picks follow
     PressLogged(640, 165, "[]\tReel"); // the clip
-    Press(640, 265);                    // the destination, the empty reel below
+    Press(640, 265);                   // the destination, the empty reel below
     ASSERT_TRUE(WaitForCount("FORMAT : clip shot_ of 10 frames", 30)) << Log();
     Press(640, 600); // a press on nothing ends the picking
     Settle();
+
+    // The eight frames and the two mixed frames of each group of four, read back from the
+    // framestore beside the program.
+    ExpectHeldFrames("app", "format_frames.txt");
 
     // Return to the Effects page, then the Main page, Exit and Confirm.
     PressLogged(screentest::ExitX, screentest::ButtonY, "[Return]");

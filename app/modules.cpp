@@ -20,6 +20,7 @@
 #include "base/settings.h"
 #include "base/status.h"
 #include "batch/formatpage.h"
+#include "batch/processing.h"
 #include "batch/processingpage.h"
 #include "batch/testsignal.h"
 #include "calibration/moncal.h"
@@ -566,6 +567,7 @@ void ModulesRegister() {
     FlexRegisterFunctions(FLEX_FORMAT, FormatMenuFunctions);
     FlexRegisterFunctions(FLEX_EFFECTS, EffectsMenuFunctions);
     FlexRegisterFunctions(FLEX_PROCESSING, ProcessingMenuFunctions);
+    ConfigSetHandler(CONFIG_BATCH, ProcessingConfig);
 
     // The filter pages and filter files, reached from the Effects page.
     FlexRegisterFunctions(FLEX_FILTER, FilterMenuFunctions());

@@ -38,6 +38,10 @@ TEST_F(ProcessingOnScreen, ColorFrameMakesBarsWithATone) {
     EXPECT_EQ(Count("of 1 frames"), 1u) << Log();
     Settle();
 
+    // The bars frame the new clip holds, read back from the framestore
+    // beside the program.
+    ExpectHeldFrames("app", "processing_frames.txt");
+
     // Return to the Effects page, then the Main page, Exit and Confirm.
     PressLogged(screentest::ExitX, screentest::ButtonY, "[Return]");
     PressLogged(screentest::ExitX, screentest::ButtonY, "[Return]");

@@ -15,6 +15,7 @@
 #include "base/error.h"
 #include "base/programflags.h"
 #include "base/videostandard.h"
+#include "batch/batchtest.h"
 #include "framestore/framerefs.h"
 #include "ip/ipinterlace.h"
 #include "reels/clipstoretest.h"
@@ -258,25 +259,6 @@ TEST_F(FormatEffects, APenPressKeepsTheFramesMade) {
 }
 
 // ---- Against ffmpeg's field filters, on raw rgb24 frames (rows top first) ----
-
-// A clip of n frames of noise: every line differs from its neighbours, so a line taken from the
-// wrong field or frame shows.
-ClipRecord* NoiseClip(int n, unsigned seed) {
-    ClipRecord* c = ReelAllocateClip(0, 0, -1);
-    std::mt19937 rng(seed);
-    std::vector<uint8_t> pixels(FrameBufferSize);
-    for (int i = 0; i < n; i++) {
-        for (size_t k = 0; k + 4 <= pixels.size(); k += 4) {
-            const uint32_t r = rng();
-            std::memcpy(&pixels[k], &r, 4);
-        }
-        const int frame = allocFreeFrame();
-        WriteFrame(frame, pixels.data());
-        ClipAllocateFrames(c, 1);
-        ClipFramePtr->No = frame;
-    }
-    return c;
-}
 
 // The clip's frames as one raw rgb24 stream; the framestore keeps the bottom row first.
 std::string Raw(const ClipRecord* c) {

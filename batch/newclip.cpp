@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "base/message.h"
 #include "frames/frameio.h"
+#include "frames/memory.h"
 #include "framestore/framerefs.h"
 
 namespace {
@@ -21,6 +22,12 @@ NewClipRun::NewClipRun(const ClipRecord* named, int reel, int pos, int msg, int 
 }
 
 NewClipRun::~NewClipRun() {
+    // A run left by an error still writes what it computed: the clip's entries name those
+    // frames. A second error while writing them cannot replace the one on its way.
+    if (cached) try {
+            FrameCacheFlush();
+        } catch (const ErrorJump&) {
+        }
     short r, p;
     if (out && ReelFindClip(out, &r, &p)) ReelCenterClip(r, p, 0);
 }
@@ -43,6 +50,38 @@ int NewClipRun::Write(const void* buffer, const ClipFrameRecord* entry) {
     return frame;
 }
 
+void* NewClipRun::Cached(const ClipFrameRecord* entry, int* made) {
+    if (!cached) {
+        FrameCacheInit(FrameB);
+        cached = true;
+    }
+    const int frame = allocFreeFrame();
+    if (frame < 0) {
+        FrameCacheFlush();
+        Error(ERR_NO_FREE_FRAME);
+    }
+    void* buffer = FrameCache(frame);
+    // The cache holds a reference of its own until the frame is written; the allocation's is
+    // the entry's.
+    ClipAllocateFrames(out, 1);
+    if (entry) *ClipFramePtr = *entry;
+    ClipFramePtr->No = frame;
+    if (made) *made = frame;
+    return buffer;
+}
+
+void NewClipRun::Flush() {
+    if (cached) {
+        cached = false;
+        FrameCacheFlush();
+    }
+}
+
+ClipRecord* NewClipRun::Done() {
+    Flush();
+    return out;
+}
+
 void NewClipRun::Share(const ClipFrameRecord& entry) {
     ClipAllocateFrames(out, 1);
     *ClipFramePtr = entry;
@@ -50,7 +89,10 @@ void NewClipRun::Share(const ClipFrameRecord& entry) {
 }
 
 void NewClipRun::Poll() {
-    if (interrupt && interrupt()) Error(ERR_PEN);
+    if (interrupt && interrupt()) {
+        Flush();
+        Error(ERR_PEN);
+    }
 }
 
 void NewClipNeedFrames(const ClipRecord* c, int least, const char* process) {

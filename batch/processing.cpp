@@ -1,9 +1,11 @@
-// The processing page's processes (see processing.h). The averages and compounds sum their
-// frames with integer weights in a wide accumulator of their own and divide with rounding, so
-// they need neither the graphics accumulation buffer nor the software one.
+// The processing page's processes (see processing.h). In software the averages and compounds
+// sum their frames with integer weights in a wide accumulator of their own and divide with
+// rounding, so they need no software accumulation buffer; their graphics forms are in
+// processinggl.cpp.
 #include "batch/processing.h"
 
 #include "batch/newclip.h"
+#include "batch/processinggl.h"
 
 #include <algorithm>
 #include <cstring>
@@ -71,15 +73,15 @@ void ReadValues(const ClipRecord* c, int i, std::vector<int32_t>& v) {
     }
 }
 
-// sum / total rounded into FrameB at the program's depth.
-void StoreAverage(const std::vector<int64_t>& sum, int64_t total) {
+// sum / total rounded into a frame buffer at the program's depth.
+void StoreAverage(const std::vector<int64_t>& sum, int64_t total, void* into) {
     const long n = Samples();
     if (ClrGetBitPerChnl() == 12) {
-        uint16_t* p = static_cast<uint16_t*>(FrameB);
+        uint16_t* p = static_cast<uint16_t*>(into);
         for (long k = 0; k < n; k++)
             p[k] = uint16_t(((sum[size_t(k)] + total / 2) / total) << 4);
     } else {
-        uint8_t* p = static_cast<uint8_t*>(FrameB);
+        uint8_t* p = static_cast<uint8_t*>(into);
         for (long k = 0; k < n; k++)
             p[k] = uint8_t((sum[size_t(k)] + total / 2) / total);
     }
@@ -109,6 +111,22 @@ ClipRecord* ProcessAverageClip(const ClipRecord* front, int reel, int pos) {
     for (int w : weights)
         total += w;
     Run run(front, reel, pos, MSG_AVERAGE, frames);
+    if (ProcessUseGraphics()) {
+        if (AverageType == 0) {
+            ProcessGraphicsRunningBox(front, &run, n, AverageWhichFrames);
+            return run.Done();
+        }
+        std::vector<int> indices(static_cast<size_t>(n));
+        for (int out = 0; out < frames; out++) {
+            run.Progress(out);
+            for (int i = 0; i < n; i++)
+                indices[size_t(i)] = out + offset + i;
+            ProcessGraphicsMean(front, indices.data(), weights.data(), n,
+                                run.Cached(&front->table[out]));
+            run.Poll();
+        }
+        return run.Done();
+    }
     std::vector<int64_t> sum(static_cast<size_t>(Samples()));
     std::vector<int32_t> v;
     // Adds the source frame at index i (clamped) times w into the sums.
@@ -121,22 +139,28 @@ ClipRecord* ProcessAverageClip(const ClipRecord* front, int reel, int pos) {
         run.Progress(out);
         if (AverageType == 0 && out > 0) {
             // The running box slides: the frame leaving the window out, the one entering in.
-            // The sums are exact integers, so this is the window's sum whatever its length.
-            add(out - 1 + offset, -1);
-            add(out + offset + n - 1, 1);
-        } else if (AverageType == 0) {
-            for (int i = 0; i < n; i++)
-                add(out + offset + i, 1);
+            // The sums are exact integers, so this is the window's sum whatever its length;
+            // where both are the same frame (the clip's ends repeated) nothing changes.
+            const int leaving = std::clamp(out - 1 + offset, 0, frames - 1);
+            const int entering = std::clamp(out + offset + n - 1, 0, frames - 1);
+            if (leaving != entering) {
+                add(leaving, -1);
+                add(entering, 1);
+            }
         } else {
-            std::fill(sum.begin(), sum.end(), 0);
+            // The whole window: each frame read once with the weights of all its places (the
+            // first and last frames repeat outwards).
+            if (out == 0 || AverageType != 0) std::fill(sum.begin(), sum.end(), 0);
+            std::vector<int64_t> at(static_cast<size_t>(frames), 0);
             for (int i = 0; i < n; i++)
-                add(out + offset + i, weights[size_t(i)]);
+                at[size_t(std::clamp(out + offset + i, 0, frames - 1))] += weights[size_t(i)];
+            for (int i = 0; i < frames; i++)
+                if (at[size_t(i)]) add(i, at[size_t(i)]);
         }
-        StoreAverage(sum, total);
-        run.Write(FrameB, &front->table[out]);
+        StoreAverage(sum, total, run.Cached(&front->table[out]));
         run.Poll();
     }
-    return run.out;
+    return run.Done();
 }
 
 ClipRecord* ProcessCompoundClip(const ClipRecord* front, int reel, int pos) {
@@ -144,6 +168,17 @@ ClipRecord* ProcessCompoundClip(const ClipRecord* front, int reel, int pos) {
     const int m = std::max(1, CompoundOver.value), count = front->Frames / m;
     if (count == 0) Error(ERR_NO_COMPOUND, int(front->Frames), m);
     Run run(front, reel, pos, MSG_COMPOUND, count);
+    if (ProcessUseGraphics()) {
+        std::vector<int> indices(static_cast<size_t>(m)), ones(static_cast<size_t>(m), 1);
+        for (int out = 0; out < count; out++) {
+            run.Progress(out);
+            for (int i = 0; i < m; i++)
+                indices[size_t(i)] = out * m + i;
+            ProcessGraphicsMean(front, indices.data(), ones.data(), m, run.Cached(nullptr));
+            run.Poll();
+        }
+        return run.Done();
+    }
     std::vector<int64_t> sum(static_cast<size_t>(Samples()));
     std::vector<int32_t> v;
     for (int out = 0; out < count; out++) {
@@ -154,11 +189,10 @@ ClipRecord* ProcessCompoundClip(const ClipRecord* front, int reel, int pos) {
             for (size_t k = 0; k < sum.size(); k++)
                 sum[k] += v[k];
         }
-        StoreAverage(sum, m);
-        run.Write(FrameB, nullptr);
+        StoreAverage(sum, m, run.Cached(nullptr));
         run.Poll();
     }
-    return run.out;
+    return run.Done();
 }
 
 ClipRecord* ProcessSingleClip(ProcessKind kind, const ClipRecord* front, int reel, int pos) {
@@ -185,24 +219,29 @@ ClipRecord* ProcessSingleClip(ProcessKind kind, const ClipRecord* front, int ree
             continue;
         }
         ReadFrame(src.No, FrameA);
+        // The conversions to and from YUV write their frames directly; the others compute into
+        // the write cache.
+        const bool direct = kind == PROCESS_TO_YUV || kind == PROCESS_FROM_YUV;
+        int made = -1;
+        void* out = direct ? FrameB : run.Cached(&src, &made);
         int hard = 0;
         switch (kind) {
         case PROCESS_FLIP:
-            hard = IP_Flip_Buffer(FrameA, FrameB, CLR_FMT_RGB, std::clamp(FlipMode, 0, 2) + 1);
+            hard = IP_Flip_Buffer(FrameA, out, CLR_FMT_RGB, std::clamp(FlipMode, 0, 2) + 1);
             break;
         case PROCESS_AUTOMATTE:
-            hard = IP_AutoMatte(FrameA, FrameB, CLR_FMT_RGB, AutoMatteMin.value, AutoMatteMax.value,
+            hard = IP_AutoMatte(FrameA, out, CLR_FMT_RGB, AutoMatteMin.value, AutoMatteMax.value,
                                 AutoMatteGain.value);
             break;
         case PROCESS_MONOCHROME:
-            hard = IP_Monochrome_Buffer(FrameA, FrameB, CLR_FMT_RGB);
+            hard = IP_Monochrome_Buffer(FrameA, out, CLR_FMT_RGB);
             break;
         case PROCESS_NEGATIVE:
-            hard = IP_Negative_Buffer(FrameA, FrameB, CLR_FMT_RGB);
+            hard = IP_Negative_Buffer(FrameA, out, CLR_FMT_RGB);
             break;
         case PROCESS_POSTERISE: {
             const int l = PosteriseLevel.value;
-            IP_PosteriseYUV_Buffer(FrameA, FrameB, CLR_FMT_RGB, PosteriseMode == 2 ? 256 : l,
+            IP_PosteriseYUV_Buffer(FrameA, out, CLR_FMT_RGB, PosteriseMode == 2 ? 256 : l,
                                    PosteriseMode == 1 ? 256 : l);
             break;
         }
@@ -215,7 +254,7 @@ ClipRecord* ProcessSingleClip(ProcessKind kind, const ClipRecord* front, int ree
         case PROCESS_CHECK12: {
             FrameHeader s, d;
             FrameHeaderInit(&s, FrameA, CLR_FMT_RGB, ClrGetBitPerChnl(), FrameWidth, FrameHeight);
-            FrameHeaderInit(&d, FrameB, CLR_FMT_RGB, ClrGetBitPerChnl(), FrameWidth, FrameHeight);
+            FrameHeaderInit(&d, out, CLR_FMT_RGB, ClrGetBitPerChnl(), FrameWidth, FrameHeight);
             int c[3] = {0, 0, 0};
             IP_Check12_Buffer(&s, &d, &c[0], &c[1], &c[2]);
             for (int k = 0; k < 3; k++)
@@ -224,14 +263,15 @@ ClipRecord* ProcessSingleClip(ProcessKind kind, const ClipRecord* front, int ree
         }
         }
         if (hard) ReelReDraw = 2;
-        previousMade = run.Write(FrameB, &src);
+        previousMade = direct ? run.Write(FrameB, &src) : made;
         previousSource = src.No;
         run.Poll();
     }
+    ClipRecord* clip = run.Done();
     if (kind == PROCESS_CHECK12)
         MessageDisplay(MSG_CHECK12_SUMS, double(Check12Sums[0]), double(Check12Sums[1]),
                        double(Check12Sums[2]));
-    return run.out;
+    return clip;
 }
 
 ClipRecord* ProcessLogicOpsClip(const ClipRecord* front, const ClipRecord* back, int reel,
@@ -265,7 +305,7 @@ ClipRecord* ProcessLogicOpsClip(const ClipRecord* front, const ClipRecord* back,
         run.Write(FrameC, &front->table[i]);
         run.Poll();
     }
-    return run.out;
+    return run.Done();
 }
 
 void ProcessAutoMatteLimits() {

@@ -16,6 +16,12 @@ extern int32_t AverageWhichFrames; // 0 trailing, else centred
 extern NumericRecord AverageOver, CompoundOver, PosteriseLevel;
 extern int32_t FlipMode, LogicOpsMode, PosteriseMode, Check12Enable;
 extern NumericFloatRecord AutoMatteMin, AutoMatteMax, AutoMatteGain;
+// The averages and compounds sum in the display's accumulation buffer, tile by tile, when it
+// has one, the frames are 8-bit and this is set (default 1; the configuration line
+// "ProcessingAccumulation memory" clears it); else in software.
+extern int32_t ProcessGraphicsAccumulation;
+// The configuration line "ProcessingAccumulation graphics" or "ProcessingAccumulation memory".
+int ProcessingConfig(const char* line);
 // Polled after each output frame: non-zero stops with error 5 (the pen by default).
 extern int (*ProcessingUserInterrupt)();
 
@@ -35,13 +41,14 @@ enum ProcessKind {
 void ProcessAverageWindow(int n, int weighted, int centred, int* weights, int* offset);
 
 // The processes; each answers the new clip. A clip without frames is error 512, a compound
-// that makes no frame 510, a pen press 5 (the frames made are kept).
+// that makes no frame 510, a pen press 5 (the frames made are kept), or 6 when it stops a
+// running average in the accumulation buffer over two or more tiles (each tile runs over the
+// whole clip, so no frame is whole yet: the clip is deleted).
 ClipRecord* ProcessAverageClip(const ClipRecord* front, int reel, int pos);
 ClipRecord* ProcessCompoundClip(const ClipRecord* front, int reel, int pos);
 // A repeated source frame reuses the frame made for it.
 ClipRecord* ProcessSingleClip(ProcessKind kind, const ClipRecord* front, int reel, int pos);
-ClipRecord* ProcessLogicOpsClip(const ClipRecord* front, const ClipRecord* back, int reel,
-                                int pos);
+ClipRecord* ProcessLogicOpsClip(const ClipRecord* front, const ClipRecord* back, int reel, int pos);
 // The 12-bit check's three counts summed over the clip, in the routine's order.
 extern int64_t Check12Sums[3];
 

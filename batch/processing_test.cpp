@@ -221,4 +221,79 @@ TEST_F(Processing, MatteLimitsAndLogicOps) {
     LogicOpsMode = 0;
 }
 
+// The processes compute into the frame write cache: every frame reaches the framestore in the
+// clip's order with its own picture, whether the run ends, a pen press stops it or the
+// framestore fills, and no frame stays held by the cache.
+TEST_F(Processing, TheWriteCacheWritesEveryFrameMade) {
+    FrameCacheInit(FrameB);
+    const int n = FrameCacheCapacity() + 3; // the cache fills and is written mid-run
+    const ClipRecord* src = ClipStoreForTest::MakeClip(0, n, 9);
+    const auto expectNegatives = [&](const ClipRecord* made, int frames) {
+        ASSERT_EQ(made->Frames, frames);
+        EXPECT_EQ(FrameCacheCount(), 0);
+        for (int i = 0; i < frames; i++) {
+            EXPECT_EQ(getFrameRef(made->table[i].No), 1) << "entry " << i;
+            const std::vector<uint8_t> a = Picture(src, i), b = Picture(made, i);
+            for (size_t k = 0; k < a.size(); k += 89)
+                ASSERT_EQ(b[k], 255 - a[k]) << "entry " << i << " sample " << k;
+        }
+    };
+    const auto raised = [&](auto run) {
+        try {
+            run();
+        } catch (const ErrorJump& j) {
+            return j.number;
+        }
+        return -1;
+    };
+
+    expectNegatives(ProcessSingleClip(PROCESS_NEGATIVE, src, 1, -1), n);
+    ReelErase(1);
+
+    static int polls;
+    polls = 0;
+    ProcessingUserInterrupt = [] { return ++polls == 4 ? 1 : 0; };
+    EXPECT_EQ(raised([&] { ProcessSingleClip(PROCESS_NEGATIVE, src, 1, -1); }), 5);
+    ASSERT_EQ(Clip[1].size(), 1u);
+    expectNegatives(Clip[1][0], 4);
+    ReelErase(1);
+    ProcessingUserInterrupt = [] { return 0; };
+
+    // Five free frames: the sixth output frame finds none.
+    std::vector<int> taken;
+    while (getNbFreeFrames() > 5)
+        taken.push_back(allocFreeFrame());
+    const int free = getNbFreeFrames();
+    EXPECT_EQ(raised([&] { ProcessSingleClip(PROCESS_NEGATIVE, src, 1, -1); }), 109);
+    ASSERT_EQ(Clip[1].size(), 1u);
+    expectNegatives(Clip[1][0], 5);
+    AverageOver.value = 1; // the average of one frame reproduces it, through the same cache
+    ReelErase(1);
+    EXPECT_EQ(getNbFreeFrames(), free) << "the kept frames go with their clip";
+    EXPECT_EQ(raised([&] { ProcessAverageClip(src, 1, -1); }), 109);
+    ASSERT_EQ(Clip[1].size(), 1u);
+    ASSERT_EQ(Clip[1][0]->Frames, 5);
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(Picture(Clip[1][0], i), Picture(src, i)) << "entry " << i;
+    for (int f : taken)
+        decFrameRef(f);
+}
+
+// The configuration chooses where the averages sum: a word other than "memory" keeps the
+// graphics form allowed; other lines are not the page's.
+TEST(ProcessingConfiguration, AccumulationLine) {
+    struct Case {
+        const char* line;
+        int claimed, allowed;
+    } cases[] = {{"ProcessingAccumulation memory", 1, 0},
+                 {"ProcessingAccumulation graphics", 1, 1},
+                 {"processingaccumulation memory", 1, 0},
+                 {"CompositeAccumulation memory", 0, 1}};
+    for (const Case& c : cases) {
+        ProcessGraphicsAccumulation = 1;
+        EXPECT_EQ(ProcessingConfig(c.line), c.claimed) << c.line;
+        EXPECT_EQ(ProcessGraphicsAccumulation, c.allowed) << c.line;
+    }
+}
+
 } // namespace

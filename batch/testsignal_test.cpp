@@ -135,6 +135,19 @@ TEST(TestSignalDeath, UnknownKind) {
     EXPECT_DEATH(ProcessNoise(f.data(), 2), "0, file processing.c");
 }
 
+// The page's tables exist for 8 and 12 bits a channel only (the depth is forced here: setting
+// it refuses other depths itself).
+TEST(TestSignalDeath, DepthsOtherThanEightOrTwelveStopAtStartUp) {
+    for (int bits : {10, 16})
+        EXPECT_DEATH(
+            {
+                _ClrBitPerChnl = bits;
+                ProcessInit();
+            },
+            "0, file processing.c")
+            << bits << " bits";
+}
+
 class ColorFrames : public testing::Test {
 protected:
     static void SetUpTestSuite() {

@@ -7,11 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display/graphics.h"
 #include "filter/filterint.h"
 #include "frame/colordepth.h"
+#include "ip/ipfilter.h"
 #include "ip/ipinit.h"
 #include "ip/iponeimg.h"
-#include "ip/ipfilter.h"
 #include "ip/iptwoimg.h"
 
 float FilterEffect = 100.0f;
@@ -63,8 +64,8 @@ void EdgeDetect(const FrameHeader* in, const FrameHeader* out, const FrameHeader
         LoadEdgeKernels(table[type]);
     else
         std::printf("Error in Edge Detection Type\n");
-    const bool bypass =
-        FilterBypassWanted(&stage->MatrixInfo) && (in->fmt == CLR_FMT_RGB || in->fmt == CLR_FMT_RGBA);
+    const bool bypass = FilterBypassWanted(&stage->MatrixInfo) &&
+                        (in->fmt == CLR_FMT_RGB || in->fmt == CLR_FMT_RGBA);
     if (bypass) FilterBypassBegin(in, work2);
     FilterMatrixApply(in, work1, nullptr, &edgeA);
     FilterMatrixApply(in, out, nullptr, &edgeB);
@@ -130,9 +131,18 @@ void FilterMatrixApply(const FrameHeader* source, const FrameHeader* destination
                   "TempFh || (!Filter->MatrixInfo.ChrBypass && !Filter->MatrixInfo.LumBypass)");
     const bool bypass = yuv && FilterBypassWanted(m);
     // The software accumulation buffer exists only where the display has no accumulation
-    // buffer of its own; without it the direct path gives the same sums.
-    const int path = FilterPath == 2 && !IP_InternAcBuf ? 3 : FilterPath;
+    // buffer of its own, and the graphics one only with a graphics context whose visual has
+    // one, for 8-bit frames (the window's colour buffer holds 8 bits); without them the direct
+    // path gives the same sums.
+    int path = FilterPath;
+    if (path == 2 && !IP_InternAcBuf) path = 3;
+    if (path == 1 && !(GraphicsInitFlag && GraphicsAcbuf && source->depth == 8)) path = 3;
     switch (path) {
+    case 1:
+        if (bypass) FilterBypassBegin(source, yuv);
+        FilterConvolveScreen(source, destination, m);
+        if (bypass) FilterBypassEnd(destination, yuv, m);
+        break;
     case 2:
         if (bypass) FilterBypassBegin(source, yuv);
         FilterConvolveSoftAcc(source, destination, m);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "filter/filterint.h"
+#include "filter/filterpage.h"
 #include "filter/filtertest.h"
 #include "frame/framehead.h"
 
@@ -22,19 +23,36 @@ struct MatrixCase {
 
 TEST(FilterMatrix, StagesOnBothDepthsAndPaths) {
     const MatrixCase cases[] = {
-        {"default matrix reproduces its input", 3, {0, 0, 0, 0, 1, 0, 0, 0, 0}, 100,
+        {"default matrix reproduces its input",
+         3,
+         {0, 0, 0, 0, 1, 0, 0, 0, 0},
+         100,
          [](const Picture& s, int x, int y, int c, int) { return s.at(x, y, c); }},
-        {"negative sums clamp at 0", 3, {0, 0, 0, 0, -1, 0, 0, 0, 0}, 100,
+        {"negative sums clamp at 0",
+         3,
+         {0, 0, 0, 0, -1, 0, 0, 0, 0},
+         100,
          [](const Picture&, int, int, int, int) { return 0; }},
-        {"sums clamp at the limit", 3, {0, 0, 0, 0, 3, 0, 0, 0, 0}, 100,
-         [](const Picture& s, int x, int y, int c, int lmt) { return std::min(lmt, 3 * s.at(x, y, c)); }},
+        {"sums clamp at the limit",
+         3,
+         {0, 0, 0, 0, 3, 0, 0, 0, 0},
+         100,
+         [](const Picture& s, int x, int y, int c, int lmt) {
+             return std::min(lmt, 3 * s.at(x, y, c));
+         }},
         // Cell [6][5]: one pixel towards higher x, column 0 repeated (the software accumulation
         // leaves uncovered pixels black).
-        {"a 1 at [6][5] shifts right", 3, {0, 0, 0, 0, 0, 1, 0, 0, 0}, 100,
+        {"a 1 at [6][5] shifts right",
+         3,
+         {0, 0, 0, 0, 0, 1, 0, 0, 0},
+         100,
          [](const Picture& s, int x, int y, int c, int) {
              return x == 0 && FilterPath == 2 ? 0 : s.at(std::max(x - 1, 0), y, c);
          }},
-        {"gain halves, truncated", 3, {0, 0, 0, 0, 1, 0, 0, 0, 0}, 50,
+        {"gain halves, truncated",
+         3,
+         {0, 0, 0, 0, 1, 0, 0, 0, 0},
+         50,
          [](const Picture& s, int x, int y, int c, int) { return s.at(x, y, c) / 2; }},
     };
     for (int bits : {8, 12})
@@ -127,9 +145,8 @@ TEST(FilterChain, EffectMixesWithTheSource) {
         b.run(f);
         for (int i = 0; i < 6 * 4 * 3; i++) {
             const int s = b.src.bytes[i], g = 255 - s;
-            const int want = std::clamp((int)std::lround(s * (100 - e) / 100.0) +
-                                            (int)std::lround(g * e / 100.0),
-                                        0, 255);
+            const int want = std::clamp(
+                (int)std::lround(s * (100 - e) / 100.0) + (int)std::lround(g * e / 100.0), 0, 255);
             ASSERT_EQ(b.fil.bytes[i], g);
             ASSERT_NEAR(b.res.bytes[i], want, 1) << "effect " << e << " sample " << i;
             if (e == 0 || e == 100) {
@@ -238,6 +255,40 @@ TEST(FilterPaths, BoardRule) {
     EXPECT_EQ(FilterPathForRenderer("IR"), 3);
     EXPECT_EQ(FilterPathForRenderer("llvmpipe (LLVM 15.0.6, 256 bits)"), 2);
     EXPECT_EQ(FilterPathForRenderer(nullptr), 2);
+}
+
+// The configuration line chooses any of the three paths; another number keeps the path.
+TEST(FilterPaths, ConfigurationLine) {
+    UsePath keep(3);
+    const int chosen = FilterPathChosen;
+    const struct {
+        const char* line;
+        int path;
+    } cases[] = {{"FilterPath 1", 1},
+                 {"FilterPath 2", 2},
+                 {"FilterPath 4", 2},
+                 {"FilterPath 0", 2},
+                 {"FilterPath 3", 3}};
+    for (const auto& c : cases) {
+        FilterPathChosen = 0;
+        EXPECT_EQ(FilterConfig(c.line), 1) << c.line;
+        EXPECT_EQ(FilterPath, c.path) << c.line;
+        EXPECT_EQ(FilterPathChosen, 1) << c.line;
+    }
+    FilterPathChosen = chosen;
+    // Without a graphics context the board's path gives the direct path's sums.
+    FilterFrameSize size(9, 7);
+    Buffers one, three;
+    one.src.random(3);
+    three.src = one.src;
+    FilterRecord f = EmptyFilter();
+    f.stages[0] = MatrixStage(3, {1, 2, 1, 0, 0, 0, -1, -2, -1});
+    {
+        UsePath board(1);
+        one.run(f);
+    }
+    three.run(f);
+    EXPECT_TRUE(one.fil == three.fil);
 }
 
 } // namespace

@@ -301,10 +301,7 @@ void DirectBand(const DirectJob* job) {
 } // namespace
 
 void FilterConvolveDirect(const FrameHeader* src, const FrameHeader* dst, const MatrixInfo* m) {
-    FILTER_ASSERT(isRectEqual(&src->active, &dst->active),
-                  "isRectEqual(&SourceFh->active, &DestinationFh->active)");
-    FILTER_ASSERT(src->width == dst->width, "SourceFh->width == DestinationFh->width");
-    FILTER_ASSERT(src->height == dst->height, "SourceFh->height == DestinationFh->height");
+    FilterCheckStageFrames(src, dst);
     FILTER_ASSERT(src->depth == 8 || src->depth == 12, "0");
     const std::vector<Cell> cells = Cells(m);
     const int rows = src->active.y2 - src->active.y1 + 1;

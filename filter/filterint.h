@@ -8,8 +8,18 @@
 [[noreturn]] void FilterAssertFail(const char* text, const char* file, int line);
 #define FILTER_ASSERT(cond, text) ((cond) ? (void)0 : FilterAssertFail(text, __FILE__, __LINE__))
 
+// The frames of a matrix stage: the same active rectangle and size.
+inline void FilterCheckStageFrames(const FrameHeader* src, const FrameHeader* dst) {
+    FILTER_ASSERT(isRectEqual(&src->active, &dst->active),
+                  "isRectEqual(&SourceFh->active, &DestinationFh->active)");
+    FILTER_ASSERT(src->width == dst->width, "SourceFh->width == DestinationFh->width");
+    FILTER_ASSERT(src->height == dst->height, "SourceFh->height == DestinationFh->height");
+}
+
 // Direct convolution of the active rectangle over the pool (the reference arithmetic).
 void FilterConvolveDirect(const FrameHeader* src, const FrameHeader* dst, const MatrixInfo* m);
+// The graphics accumulation buffer, tile by tile on the screen (needs the graphics context).
+void FilterConvolveScreen(const FrameHeader* src, const FrameHeader* dst, const MatrixInfo* m);
 // The software accumulation buffer: whole frames displaced cell by cell.
 void FilterConvolveSoftAcc(const FrameHeader* src, const FrameHeader* dst, const MatrixInfo* m);
 

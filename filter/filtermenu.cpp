@@ -17,8 +17,8 @@
 #include "display/pointer.h"
 #include "edit/keypad.h"
 #include "edit/playpage.h"
-#include "filter/filterpage.h"
 #include "files/libraryproxy.h"
+#include "filter/filterpage.h"
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
@@ -175,7 +175,8 @@ void TimeLineDraw() {
     const uint32_t c =
         MenuColorDisplayed(MenuItem->lit ? MenuItem->activeColor : MenuItem->inactiveColor);
     glColor3ub(GLubyte(c >> 24), GLubyte(c >> 16), GLubyte(c >> 8));
-    glRecti(ButtonCanvasLeft + x, ButtonCanvasBottom, ButtonCanvasLeft + x + 5, ButtonCanvasTop + 1);
+    glRecti(ButtonCanvasLeft + x, ButtonCanvasBottom, ButtonCanvasLeft + x + 5,
+            ButtonCanvasTop + 1);
 }
 
 // ---- Values ----------------------------------------------------------------------------------
@@ -259,12 +260,12 @@ void LibrarySave(const char* name) {
     FilterLibrarySaveFile(SaveAskName);
 }
 
-LibraryFileRecord LoadRecord = {FileName, LIBRARY_PATH_SIZE, 0, LibraryLoad, FilterDirectory,
-                                FilterExtension};
-LibraryFileRecord SaveRecord = {FileName, LIBRARY_PATH_SIZE, 0, LibrarySave, FilterDirectory,
-                                FilterExtension};
-LibraryFileRecord RemoveRecord = {FileName,        LIBRARY_PATH_SIZE, 0,
-                                  LibraryRemoveAll, FilterDirectory, FilterExtension};
+LibraryFileRecord LoadRecord = {FileName,    LIBRARY_PATH_SIZE, 0,
+                                LibraryLoad, FilterDirectory,   FilterExtension};
+LibraryFileRecord SaveRecord = {FileName,    LIBRARY_PATH_SIZE, 0,
+                                LibrarySave, FilterDirectory,   FilterExtension};
+LibraryFileRecord RemoveRecord = {FileName,         LIBRARY_PATH_SIZE, 0,
+                                  LibraryRemoveAll, FilterDirectory,   FilterExtension};
 
 // Editing ranges (minimum, maximum, step; the first word unused).
 NumericFloatRecord CellRange = {0, -255, 255, 1};
@@ -277,12 +278,13 @@ NumericRecord BoxRange = {0, 1, 255, 1};
 #define RANGE(r) reinterpret_cast<void (*)()>(static_cast<void*>(&r))
 constexpr uint32_t kNumber = MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDIT | MENU_FN_TITLE;
 constexpr uint32_t kButton = MENU_FN_REDRAW_ITEM | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE;
-constexpr uint32_t kChoice = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE | MENU_FN_SET;
+constexpr uint32_t kChoice =
+    MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE | MENU_FN_SET;
 constexpr uint32_t kToggle =
     MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE | MENU_FN_SET;
 
 MenuFunctionRecord Row(const char* name, uint32_t type, uint32_t flags, void* value,
-                       void (*action)(), void (*post) () = nullptr, int match = 0,
+                       void (*action)(), void (*post)() = nullptr, int match = 0,
                        void (*draw)() = nullptr, void (*pick)() = MenuPickRect) {
     return MenuFunctionRecord{name, type, flags, value, action, post, match, draw, pick, nullptr};
 }
@@ -316,7 +318,8 @@ void BuildTable() {
         Row("FilterIn", MENU_TYPE_INT, kChoice, &FilterView, ViewOther, nullptr, FILTER_VIEW_IN),
         Row("FilterResult", MENU_TYPE_INT, kChoice, &FilterView, ViewResult, nullptr,
             FILTER_VIEW_RESULT),
-        Row("FilterEdit", MENU_TYPE_INT, kChoice, &FilterView, ViewOther, nullptr, FILTER_VIEW_EDIT),
+        Row("FilterEdit", MENU_TYPE_INT, kChoice, &FilterView, ViewOther, nullptr,
+            FILTER_VIEW_EDIT),
         Row("FilterDrawMatrix", MENU_TYPE_INT, kChoice, nullptr, nullptr),
         Row("FilterTypeMatrix", MENU_TYPE_INT, kChoice, &p.Type, ValueChanged, nullptr, 0),
         Row("FilterTypeProc", MENU_TYPE_INT, kChoice, &p.Type, ValueChanged, nullptr, 1),
@@ -330,14 +333,15 @@ void BuildTable() {
         Row("FilterStepForward", MENU_TYPE_BUTTON, kButton, nullptr, StepForward),
         Row("FilterNextKey", MENU_TYPE_BUTTON, kButton, nullptr, nullptr),
         Row("FilterLast", MENU_TYPE_BUTTON, kButton, nullptr, Last),
-        Row("FilterTimeLine", MENU_TYPE_BUTTON, MENU_FN_TITLE, &FilterFrame, TimeLinePick, nullptr, 0,
-            TimeLineDraw),
+        Row("FilterTimeLine", MENU_TYPE_BUTTON, MENU_FN_TITLE, &FilterFrame, TimeLinePick, nullptr,
+            0, TimeLineDraw),
         Row("FilterEnable", MENU_TYPE_BOOLEAN, kToggle, &m.Enable, EnableChanged, nullptr, 1),
         Row("FilterChrBypass", MENU_TYPE_BOOLEAN, kToggle, &m.ChrBypass, ValueChanged, nullptr, 1),
         Row("FilterLumBypass", MENU_TYPE_BOOLEAN, kToggle, &m.LumBypass, ValueChanged, nullptr, 1),
         Row("FilterGain", MENU_TYPE_FLOAT, kNumber, &m.Gain, PHASED(NumericChanged),
             RANGE(GainRange)),
-        Row("FilterHigh", MENU_TYPE_INT, kNumber, &m.High, PHASED(NumericChanged), RANGE(LevelRange)),
+        Row("FilterHigh", MENU_TYPE_INT, kNumber, &m.High, PHASED(NumericChanged),
+            RANGE(LevelRange)),
         Row("FilterLow", MENU_TYPE_INT, kNumber, &m.Low, PHASED(NumericChanged), RANGE(LevelRange)),
         Row("FilterProcInvert", MENU_TYPE_INT, kChoice, &p.Process, ValueChanged, nullptr, 1),
         Row("FilterProcRect", MENU_TYPE_INT, kChoice, &p.Process, ValueChanged, nullptr, 2),
@@ -401,7 +405,6 @@ void FilterInit() {
                                    ? GraphicsHardwareStrings[GraphicsVersion]
                                    : "";
         FilterPath = FilterPathForRenderer(renderer);
-        if (FilterPath == 1) FilterPath = 2; // the screen path is not built: its software twin
     }
     OpenViewer();
 }

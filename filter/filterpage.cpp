@@ -18,8 +18,8 @@
 #include "display/graphics.h"
 #include "display/pointer.h"
 #include "edit/effect.h"
-#include "filter/filterfile.h"
 #include "files/libraryproxy.h"
+#include "filter/filterfile.h"
 #include "frame/colordepth.h"
 #include "frame/framesdepth.h"
 #include "frames/frameio.h"
@@ -200,8 +200,8 @@ void FilterStart() {
 
 void FilterTakeClips(const ClipRecord* front, int frontFrame, int destReel, int destPosition) {
     if (!front || front->Frames <= 0)
-        Error(ERR_TOO_FEW_FRAMES, "FILTER", front ? front->name : "", front ? int(front->Frames) : 0,
-              1);
+        Error(ERR_TOO_FEW_FRAMES, "FILTER", front ? front->name : "",
+              front ? int(front->Frames) : 0, 1);
     FilterFrontClip = front;
     DestReel = short(destReel);
     DestPosition = short(destPosition);
@@ -215,8 +215,8 @@ void FilterTakeClips(const ClipRecord* front, int frontFrame, int destReel, int 
 void FilterProcessClip() {
     const ClipRecord* front = Front();
     if (!front || front->Frames <= 0)
-        Error(ERR_TOO_FEW_FRAMES, "FILTER", front ? front->name : "", front ? int(front->Frames) : 0,
-              1);
+        Error(ERR_TOO_FEW_FRAMES, "FILTER", front ? front->name : "",
+              front ? int(front->Frames) : 0, 1);
     // The range ends at the clip's last frame: beyond it there is no source frame nor entry.
     const int first = std::max(1, FilterFrame.value);
     const int last = std::min(FilterFrames.value, int(front->Frames));
@@ -359,7 +359,8 @@ void FilterLibrarySaveFile(const char* name) {
     LibrarySetPermissions(path);
     FilterMakeProxy();
     const int bits = FramesDepthToClrDepth(LibraryProxyDepth);
-    std::vector<uint8_t> proxy((size_t)LibraryProxyWidth * LibraryProxyHeight * 3 * (bits > 8 ? 2 : 1));
+    std::vector<uint8_t> proxy((size_t)LibraryProxyWidth * LibraryProxyHeight * 3 *
+                               (bits > 8 ? 2 : 1));
     if (!proxy.empty()) {
         FilterProxyPicture(proxy.data());
         LibrarySaveProxyData(path, proxy.data(), LibraryProxyWidth, LibraryProxyHeight,
@@ -378,13 +379,14 @@ void Keyword() {
     set(FilterExtension, sizeof FilterExtension, EvalChar[2]);
 }
 
-// "FilterPath 2" or "FilterPath 3" chooses the convolution path whatever the board.
+// "FilterPath 1", "FilterPath 2" or "FilterPath 3" chooses the convolution path whatever the
+// board.
 void PathKeyword() {
     const int p = int(EvalFloat[1]);
-    if (p == 2 || p == 3)
+    if (p >= 1 && p <= 3)
         FilterPath = p;
     else
-        std::fprintf(stderr, "FilterPath %d: only paths 2 and 3 are built; path %d kept\n", p,
+        std::fprintf(stderr, "FilterPath %d: the paths are 1, 2 and 3; path %d kept\n", p,
                      FilterPath);
     FilterPathChosen = 1;
 }

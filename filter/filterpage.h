@@ -32,7 +32,7 @@ extern const ClipRecord* FilterFrontClip; // the clip the page was started on
 // Polled once a frame while a range is processed: non-zero stops it (the pen by default).
 extern int (*FilterUserInterrupt)();
 
-// Set when the configuration chose the convolution path ("FilterPath 2" or "FilterPath 3");
+// Set when the configuration chose the convolution path ("FilterPath 1", 2 or 3);
 // otherwise start-up takes the board's path.
 extern int FilterPathChosen;
 

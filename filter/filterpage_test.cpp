@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/error.h"
+#include "edit/effect.h"
 #include "files/libraryproxy.h"
 #include "filter/filterfile.h"
 #include "filter/filtertest.h"
@@ -81,7 +82,8 @@ TEST_F(FilterPageTest, ARangeBecomesANewClipOfFilteredFramesWithTheSourceEntries
     const ClipRecord* made = Clip[1][0];
     ASSERT_EQ(made->Frames, 3);
     for (int i = 0; i < 3; i++) {
-        EXPECT_EQ(Picture(ClipStoreForTest::Read(made, i)), Inverted(ClipStoreForTest::Read(front, i + 1)))
+        EXPECT_EQ(Picture(ClipStoreForTest::Read(made, i)),
+                  Inverted(ClipStoreForTest::Read(front, i + 1)))
             << i;
         EXPECT_EQ(made->table[i].tc[3], 11 + i);
         EXPECT_NE(made->table[i].No, front->table[i + 1].No);
@@ -119,12 +121,28 @@ TEST_F(FilterPageTest, TheRangeStaysWithinTheFrontClip) {
 TEST_F(FilterPageTest, AnInterruptedRunKeepsWhatWasMade) {
     ClipRecord* front = ClipStoreForTest::MakeClip(0, 6, 1);
     FilterTakeClips(front, 0, 1, -1);
+    // The disk recorder's bracket: opened once a run, closed with the frames recorded,
+    // whichever way the run ends.
+    static int opened, closed, recorded, closedWith;
+    opened = closed = recorded = 0;
+    closedWith = -1;
+    const ModuleDdrHooks savedDdr = ModuleDdr;
+    ModuleDdr.begin = [] { ++opened; };
+    ModuleDdr.recordFrame = [](void*, int) { ++recorded; };
+    ModuleDdr.end = [](int, int count) {
+        ++closed;
+        closedWith = count;
+    };
     static int calls;
     calls = 0;
     FilterUserInterrupt = [] { return ++calls == 2 ? 1 : 0; };
     EXPECT_EQ(Raised(FilterProcessClip), 5);
     ASSERT_EQ(Clip[1].size(), 1u);
     EXPECT_EQ(Clip[1][0]->Frames, 2);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(closedWith, 2);
+    EXPECT_EQ(recorded, 2);
 
     FilterUserInterrupt = [] { return 0; };
     FilterFrame.value = 1;
@@ -134,6 +152,11 @@ TEST_F(FilterPageTest, AnInterruptedRunKeepsWhatWasMade) {
     EXPECT_EQ(Raised(FilterProcessClip), 109);
     ASSERT_EQ(Clip[1].size(), 2u);
     EXPECT_EQ(Clip[1][0]->Frames + Clip[1][1]->Frames, 2 + 3);
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(closed, 2);
+    EXPECT_EQ(closedWith, 3);
+    EXPECT_EQ(recorded, 2 + 3);
+    ModuleDdr = savedDdr;
     for (int f : taken)
         decFrameRef(f);
 }
