@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 
 #include "base/error.h"
 #include "frames/framesinit.h"
@@ -67,14 +68,17 @@ int SprelWriter::Collect(bool wait) {
     if (queued_ == 0) return -1;
     Slot& s = slots_[oldest_];
     FrameWriteResult result;
+    std::exception_ptr error;
     {
         std::unique_lock<std::mutex> hold(lock_);
         if (!s.done && !wait) return -1;
         changed_.wait(hold, [&] { return s.done; });
         result = s.result;
+        error = s.error;
     }
     oldest_ = (oldest_ + 1) % kSlots;
     queued_--;
+    if (error) std::rethrow_exception(error);
     WriteFrameCheck(result);
     return s.frame;
 }
@@ -86,9 +90,16 @@ void SprelWriter::Run() {
         if (written_ == started_) return;
         Slot& s = slots_[written_ % kSlots];
         hold.unlock();
-        const FrameWriteResult r = WriteFrameAside(s.frame, s.bytes.data(), proxy_);
+        FrameWriteResult r;
+        std::exception_ptr error;
+        try {
+            r = WriteFrameAside(s.frame, s.bytes.data(), proxy_);
+        } catch (...) {
+            error = std::current_exception(); // thrown again where the write is collected
+        }
         hold.lock();
         s.result = r;
+        s.error = error;
         s.done = true;
         written_++;
         changed_.notify_all();

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -42,6 +43,7 @@ private:
         int frame = -1;
         bool done = false;
         FrameWriteResult result;
+        std::exception_ptr error;
     };
     void Run();
 
