@@ -50,8 +50,8 @@ void* archiveBufferAlloc(size_t bytes) {
     // Mapped one huge page larger and cut to a huge-page boundary at both ends: only whole,
     // aligned huge pages can be backed by them.
     const size_t size = HugeRounded(bytes);
-    void* m = mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1,
-                   0);
+    void* m =
+        mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) return nullptr;
     const uintptr_t at = (reinterpret_cast<uintptr_t>(m) + kHuge - 1) / kHuge * kHuge;
     const size_t head = at - reinterpret_cast<uintptr_t>(m);

@@ -1,13 +1,14 @@
 // Frames moved in batches: how items are cut, the order of fills and drains, a move that stops
-// (a failed fill, a drain that stops, an error raised while filling), and the gathering write.
-#include "archive/framebatch.h"
+// (a failed fill, a drain that stops, an error raised while filling), the gathering write, and
+// the transfer buffers.
 #include "archive/fileio.h"
+#include "archive/framebatch.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
