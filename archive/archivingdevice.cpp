@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "archive/devicedata.h"
+#include "archive/fileio.h"
 #include "frame/colordepth.h"
 #include "frame/framehead.h"
 #include "frame/framesdepth.h"
@@ -44,7 +45,7 @@ ArchivingDevice::ArchivingDevice(const char* name, libio::PartitionManager* part
 ArchivingDevice::~ArchivingDevice() {
     resetSegCache();
     std::free(name_);
-    std::free(work_);
+    archiveBufferFree(work_, workBytes_);
 }
 
 int ArchivingDevice::setError(int code, const char* format, ...) {
@@ -259,10 +260,11 @@ uint8_t* ArchivingDevice::workBuffer() {
     }
     need = (need + 4095) / 4096 * 4096;
     if (need > workBytes_) {
-        std::free(work_);
-        work_ = static_cast<uint8_t*>(std::aligned_alloc(4096, need));
+        archiveBufferFree(work_, workBytes_);
+        // Fresh anonymous memory reads as zeros; huge pages spare the framestore's direct
+        // writes from it most of their pinning.
+        work_ = static_cast<uint8_t*>(archiveBufferAlloc(need));
         workBytes_ = work_ ? need : 0;
-        if (work_) std::memset(work_, 0, need);
     }
     return work_;
 }

@@ -1,6 +1,7 @@
 // Whole transfers at an offset, the replacement of a file through a rename, crash points.
 #include "archive/fileio.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <libgen.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 bool archiveWriteAll(int fd, const void* p, size_t n, off_t at) {
@@ -34,6 +36,33 @@ bool archiveReadAll(int fd, void* p, size_t n, off_t at) {
         at += r;
     }
     return true;
+}
+
+namespace {
+constexpr size_t kHuge = size_t(2) << 20;
+
+size_t HugeRounded(size_t bytes) {
+    return (std::max<size_t>(bytes, 1) + kHuge - 1) / kHuge * kHuge;
+}
+} // namespace
+
+void* archiveBufferAlloc(size_t bytes) {
+    // Mapped one huge page larger and cut to a huge-page boundary at both ends: only whole,
+    // aligned huge pages can be backed by them.
+    const size_t size = HugeRounded(bytes);
+    void* m =
+        mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return nullptr;
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(m) + kHuge - 1) / kHuge * kHuge;
+    const size_t head = at - reinterpret_cast<uintptr_t>(m);
+    if (head) munmap(m, head);
+    if (kHuge - head) munmap(reinterpret_cast<void*>(at + size), kHuge - head);
+    madvise(reinterpret_cast<void*>(at), size, MADV_HUGEPAGE); // a hint: refused, pages are small
+    return reinterpret_cast<void*>(at);
+}
+
+void archiveBufferFree(void* buffer, size_t bytes) {
+    if (buffer) munmap(buffer, HugeRounded(bytes));
 }
 
 void archiveCrashPoint(const char* name) {

@@ -1,6 +1,6 @@
 // Whole transfers at an offset (pread/pwrite until done, EINTR retried) and the syncing of a
-// file's directory after a rename: what the file-backed archiving devices share; and the crash
-// points of the save tests.
+// file's directory after a rename: what the file-backed archiving devices share; the buffers
+// frames cross on their way; and the crash points of the save tests.
 #pragma once
 
 #include <cstddef>
@@ -18,3 +18,11 @@ bool archiveReplaceFile(int newFd, const std::string& newPath, const std::string
 // what is on disk stays whole: the point named by the environment variable ZINTH_CRASH_POINT.
 // Without the variable nothing happens.
 void archiveCrashPoint(const char* name);
+
+// A transfer buffer of at least bytes, zeroed, aligned for direct transfers and asked for in huge
+// pages: under a hypervisor, copying a frame batch out of small pages (into the page cache, or
+// the kernel pinning them for a direct transfer) walks thousands of nested page-table entries
+// and costs several times the copy itself. Null when the memory is refused; give it back with
+// archiveBufferFree and the same size.
+void* archiveBufferAlloc(size_t bytes);
+void archiveBufferFree(void* buffer, size_t bytes);

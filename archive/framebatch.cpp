@@ -20,8 +20,11 @@ constexpr size_t kAlign = 4096;    // the device's and the page cache's unit
 constexpr size_t kBatch = 8 << 20; // bytes a batch aims at
 constexpr int kBuffers = 2;        // batches in flight
 
-struct AlignedFree {
-    void operator()(uint8_t* p) const { std::free(p); }
+// A batch buffer in huge pages (see archiveBufferAlloc), given back however the move ends.
+struct BatchBuffer {
+    uint8_t* p = nullptr;
+    size_t bytes = 0;
+    ~BatchBuffer() { archiveBufferFree(p, bytes); }
 };
 
 } // namespace
@@ -82,11 +85,11 @@ bool frameBatchMove(const std::vector<size_t>& cuts, size_t slotBytes,
     for (size_t b = 0; b < batches; ++b)
         most = std::max(most, cuts[b + 1] - cuts[b]);
     const size_t bytes = (most * slotBytes + kAlign - 1) / kAlign * kAlign;
-    std::unique_ptr<uint8_t, AlignedFree> buffers[kBuffers];
+    BatchBuffer buffers[kBuffers];
     for (auto& b : buffers) {
-        void* p = nullptr;
-        if (posix_memalign(&p, kAlign, bytes ? bytes : kAlign) != 0) return false;
-        b.reset(static_cast<uint8_t*>(p));
+        b.bytes = bytes ? bytes : kAlign;
+        b.p = static_cast<uint8_t*>(archiveBufferAlloc(b.bytes));
+        if (!b.p) return false;
     }
 
     std::mutex lock;
@@ -104,7 +107,7 @@ bool frameBatchMove(const std::vector<size_t>& cuts, size_t slotBytes,
             }
             bool ok = false;
             try {
-                ok = fill(cuts[b], cuts[b + 1] - cuts[b], buffers[b % kBuffers].get());
+                ok = fill(cuts[b], cuts[b + 1] - cuts[b], buffers[b % kBuffers].p);
             } catch (...) {
                 error = std::current_exception();
             }
@@ -145,7 +148,7 @@ bool frameBatchMove(const std::vector<size_t>& cuts, size_t slotBytes,
                     break;
                 }
             }
-            ok = drain(cuts[b], cuts[b + 1] - cuts[b], buffers[b % kBuffers].get());
+            ok = drain(cuts[b], cuts[b + 1] - cuts[b], buffers[b % kBuffers].p);
             std::lock_guard<std::mutex> hold(lock);
             ++drained;
             changed.notify_all();

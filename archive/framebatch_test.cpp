@@ -1,10 +1,14 @@
 // Frames moved in batches: how items are cut, the order of fills and drains, a move that stops
-// (a failed fill, a drain that stops, an error raised while filling), and the gathering write.
+// (a failed fill, a drain that stops, an error raised while filling), the gathering write, and
+// the transfer buffers.
+#include "archive/fileio.h"
 #include "archive/framebatch.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -101,6 +105,38 @@ TEST(FrameBatch, AGatheringWriteLaysTheFramesEndToEnd) {
         for (size_t i = 0; i < frame; ++i)
             ASSERT_EQ(back[k * frame + i], uint8_t(k + i)) << k << " " << i;
     close(fd);
+}
+
+size_t MappingCount() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    size_t n = 0;
+    while (std::getline(maps, line))
+        ++n;
+    return n;
+}
+
+// The batch buffers: aligned for direct transfers, zero, every byte usable, and given back
+// whole (a cut mapping that leaves pieces behind would grow the process by a huge page a move).
+TEST(FrameBatch, TransferBuffersAreAlignedZeroAndGivenBackWhole) {
+    const size_t huge = size_t(2) << 20;
+    for (size_t bytes : {size_t(1), size_t(4096), huge - 1, huge, huge + 1, size_t(7464960)}) {
+        SCOPED_TRACE(bytes);
+        auto* p = static_cast<uint8_t*>(archiveBufferAlloc(bytes));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % huge, 0u);
+        size_t nonzero = 0;
+        for (size_t i = 0; i < bytes; i += 4093)
+            nonzero += p[i] != 0;
+        EXPECT_EQ(nonzero + p[bytes - 1], 0u);
+        std::memset(p, 0xA5, bytes);
+        archiveBufferFree(p, bytes);
+    }
+    const size_t before = MappingCount();
+    for (int i = 0; i < 40; ++i)
+        archiveBufferFree(archiveBufferAlloc(size_t(7464960) + size_t(i) * 4096),
+                          size_t(7464960) + size_t(i) * 4096);
+    EXPECT_LE(MappingCount(), before + 2);
 }
 
 } // namespace

@@ -2,6 +2,13 @@
 // (every frame written anew), beside fio's sequential write and read of the same bytes in the
 // same directory ($ZINTH_BENCH_DIR, default the system's temporary directory); the CRC-16 of the
 // check trails beside python's binascii.crc_hqx over the same bytes. Ratios are counters.
+//
+// Dec 2026, 8-core EPYC guest shared with other builds (load 18 to 32), ext4, builds before and
+// after the batch buffers went into huge pages alternated in one run, medians of 5 to 6 runs:
+// write 360 -> 555 MB/s (ours over fio's write 0.5 -> 1.18, fio itself 150 to 850 MB/s as the
+// disk was shared); restore 550 -> 914 MB/s (over fio's read then write 0.6 -> 0.99). perf put a
+// third of the write's time in the kernel's copy out of the batch buffer: from small pages the
+// guest's nested page walks made that copy ten times dearer than from huge ones.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -7,6 +7,12 @@
 //   CallCrossing    one call into the runner and its answer (a start call), alone.
 // The plug-in's time over the operator's should stay within 1.2; a crossing well under 50 us.
 //
+// Dec 2026, 8-core EPYC guest shared with other builds (load 17 to 25), the builds before and
+// after the results went to a writer thread alternated, ten runs each: plug-in 120 -> 118 ms a
+// 100 frames (median), ratio 1.43 -> 1.42, a crossing 20 to 22 us. On a machine that busy the
+// writer gains nothing: it ran 0.56 ms a frame, waited 0.37 ms a frame for a processor, and
+// about 1 ms a frame in the framestore's writes beside the program's reads.
+//
 //   bench/plugin-vs-operator.sh
 #include <benchmark/benchmark.h>
 

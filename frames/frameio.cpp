@@ -39,19 +39,22 @@ bool MainProcess() {
     return gettid() == getpid();
 }
 
-[[noreturn]] void TransferFatal() {
-    const int code = IoGetError();
+// The transfer's error as the thread that made it recorded it.
+[[noreturn]] void TransferFatal(int code, int systemError) {
     char text[ERROR_BUFFER_SIZE];
-    if (IoGetSystemError())
-        std::snprintf(text, sizeof text, "%s (%s)", IoStrError(code),
-                      std::strerror(IoGetSystemError()));
+    if (systemError)
+        std::snprintf(text, sizeof text, "%s (%s)", IoStrError(code), std::strerror(systemError));
     else
         std::snprintf(text, sizeof text, "%s", IoStrError(code));
     ErrorFatal(114, text);
 }
 
-void SoftError(int result) {
-    const char* text = IoStrError(IoGetError());
+[[noreturn]] void TransferFatal() {
+    TransferFatal(IoGetError(), IoGetSystemError());
+}
+
+void SoftError(int result, int code) {
+    const char* text = IoStrError(code);
     if (MainProcess())
         MessageDisplay(15, text);
     else
@@ -59,9 +62,13 @@ void SoftError(int result) {
     (void)result;
 }
 
+void Check(int result, int code, int systemError) {
+    if (result < 0) TransferFatal(code, systemError);
+    if (result > 0) SoftError(result, code);
+}
+
 void Check(int result) {
-    if (result < 0) TransferFatal();
-    if (result > 0) SoftError(result);
+    if (result != 0) Check(result, IoGetError(), IoGetSystemError());
 }
 
 } // namespace
@@ -87,6 +94,21 @@ void WriteFrame(int frame, void* buffer) {
     }
     CurrentVideolaProxy = -1;
     Check(r);
+}
+
+FrameWriteResult WriteFrameAside(int frame, void* buffer, void* proxyBuffer) {
+    FrameWriteResult r;
+    r.result = WriteVideoFrame(buffer, frame, ProxyType, proxyBuffer);
+    if (r.result != 0) {
+        r.code = IoGetError();
+        r.systemError = IoGetSystemError();
+    }
+    return r;
+}
+
+void WriteFrameCheck(const FrameWriteResult& written) {
+    CurrentVideolaProxy = -1;
+    Check(written.result, written.code, written.systemError);
 }
 
 void ReadProxy(int frame, void* buffer) {

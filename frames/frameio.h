@@ -10,6 +10,16 @@ extern int ProxyAspectEnable;
 
 void ReadFrame(int frame, void* buffer);
 void WriteFrame(int frame, void* buffer);
+// A frame write for a thread of its own, with a proxy buffer of that thread's (the partition's
+// proxy-buffer size): the same transfer as WriteFrame, whose result and error WriteFrameCheck
+// then reports on the program's thread as WriteFrame would have.
+struct FrameWriteResult {
+    int result = 0;
+    int code = 0;
+    int systemError = 0;
+};
+FrameWriteResult WriteFrameAside(int frame, void* buffer, void* proxyBuffer);
+void WriteFrameCheck(const FrameWriteResult& written);
 void ReadProxy(int frame, void* buffer);
 void WriteProxy(int frame, void* buffer);
 

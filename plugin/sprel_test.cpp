@@ -8,6 +8,8 @@
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
 #include "framestore/framerefs.h"
+#include "framestore/partitionmanager.h"
+#include "framestore/storage.h"
 #include "menu/menu.h"
 #include "plugin/sprel.h"
 #include "plugin/sprelpage.h"
@@ -152,6 +154,38 @@ TEST_F(Plugins, TheNegativeMatchesImageMagickAndTheSourceStays) {
     std::string count;
     ae >> count;
     EXPECT_EQ(count, "0");
+}
+
+// The results go to the framestore on a thread of their own, with a proxy buffer of its own,
+// while the next frame is processed: every frame of the new clip is the negative of its source
+// frame, in order, and carries the proxy the program's own write makes of the same picture.
+TEST_F(Plugins, FramesWrittenAsideAreInOrderWithTheProxiesTheProgramMakes) {
+    libio::PartitionManager* pm = getCurrentPartitionManager();
+    ASSERT_NE(pm, nullptr);
+    ASSERT_EQ(pm->getPartitionTable()->proxies, 1); // frames with proxies
+    const int frames = 7;                           // more than the writer's two buffers go round
+    ClipRecord* source = ClipStoreForTest::MakeClip(0, frames, 41);
+    Prepare("invert", {source});
+    Run([] { SprelProcessClips(); });
+    ClipRecord* out = DestinationClipPtr;
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->Frames, frames);
+    const size_t proxyBytes = pm->getUnpackProxyByteSize();
+    std::vector<uint8_t> picture(FrameBufferSize), aside(FrameBufferSize), own(FrameBufferSize);
+    const int fresh = allocFreeFrame();
+    ASSERT_GE(fresh, 0);
+    for (int i = 0; i < frames; i++) {
+        SCOPED_TRACE(i);
+        const auto result = Read(out, i), from = Read(source, i);
+        for (size_t b = 0; b < PictureBytes(); b += 1009)
+            ASSERT_EQ(result[b], 255 - from[b]);
+        std::copy(result.begin(), result.begin() + long(PictureBytes()), picture.begin());
+        WriteFrame(fresh, picture.data());
+        ReadProxy(out->table[i].No, aside.data());
+        ReadProxy(fresh, own.data());
+        EXPECT_EQ(std::memcmp(aside.data(), own.data(), proxyBytes), 0);
+    }
+    decFrameRef(fresh);
 }
 
 // Start calls answering 0, 0 and then 3 write 3 frames, after the third input frame was read;

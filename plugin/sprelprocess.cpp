@@ -19,6 +19,7 @@
 #include "menu/cursor.h"
 #include "menu/menu.h"
 #include "plugin/sprel.h"
+#include "plugin/sprelwriter.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
@@ -96,11 +97,6 @@ void ReadShared(int i, int frame, void* shared) {
     }
     ReadFrame(frame, Staging());
     std::memcpy(shared, Staging(), FrameByteSize);
-}
-
-void WriteShared(int frame, const void* shared) {
-    std::memcpy(Staging(), shared, FrameByteSize);
-    WriteFrame(frame, Staging());
 }
 
 void Redraw() {
@@ -220,17 +216,34 @@ void SprelProcessClips() {
         if (interactive && ModuleDdr.end) ModuleDdr.end(0, out ? out->Frames : 0);
         CursorChange(-3);
     };
-    // A result in one of the free buffers is written into the framestore while the plug-in
-    // works on the next frame (the runner offers it a spare in its place); one anywhere else (an
-    // input, the scratch) is written at once, before anything can overwrite it.
+    // A result in one of the free buffers is copied out while the plug-in works on the next
+    // frame (the runner offers it a spare in its place); one anywhere else (an input, the
+    // scratch) is copied at once, before anything can overwrite it. The copies go into the
+    // framestore on the writer's thread, and join the new clip, in order, once written.
     void* pending = nullptr;
-    auto store = [&](void* buffer) {
-        const int frame = allocFreeFrame();
-        if (frame < 0) Error(ERR_SPREL_FULL, label, written, count);
-        WriteShared(frame, buffer);
+    SprelWriter writer;
+    auto take = [&](int frame) {
         ClipAllocateFrames(out, 1);
         ClipFramePtr->No = frame;
         written++;
+    };
+    // The writes that have ended (wait: every write queued).
+    auto collect = [&](bool wait) {
+        for (int frame; (frame = writer.Collect(wait)) >= 0;)
+            take(frame);
+    };
+    auto settle = [&] { collect(true); };
+    auto store = [&](void* buffer) {
+        if (writer.Full()) take(writer.Collect(true));
+        std::memcpy(writer.Buffer(), buffer, FrameByteSize);
+        const int frame = allocFreeFrame();
+        if (frame < 0) {
+            settle();
+            Error(ERR_SPREL_FULL, label, written, count);
+        }
+        writer.Start(frame);
+        // The recorder and the page show the frame as written: it is, before they are told.
+        collect(interactive);
     };
     // The runner reads which buffer is being written at each call: it changes only between calls.
     auto flush = [&] {
@@ -263,6 +276,7 @@ void SprelProcessClips() {
                 // A plug-in that keeps asking for more input on the last frame is ended by the pen.
                 if (PenDown()) {
                     flush();
+                    settle();
                     Error(ERR_SPREL_PEN);
                 }
                 if (j < last) j++;
@@ -299,16 +313,23 @@ void SprelProcessClips() {
                 }
                 if (PenDown()) {
                     flush();
+                    settle();
                     Error(ERR_SPREL_PEN);
                 }
             }
         }
         flush();
+        settle();
         SprelSetWriting(-1);
     } catch (...) {
-        // A result that came back whole before the fault is kept.
+        // A result that came back whole before the fault is kept, and so is the one being
+        // written.
         try {
             flush();
+        } catch (...) {
+        }
+        try {
+            settle();
         } catch (...) {
         }
         SprelSetWriting(-1);
