@@ -215,9 +215,18 @@ PaintBuffer* gResult;
 PaintBuffer* gTemp;
 PaintBuffer* gLent[8];
 unsigned gLentCount;
+bool gLoaned; // a loan of temporary buffers was asked for (it may have dropped page buffers)
 
+unsigned Borrow(int wanted) {
+    gLoaned = true;
+    return gLentCount = PaintGetTempBuffers(gLent, wanted, 0, 0);
+}
+
+// Gives back what was lent; after any loan, even one that lent nothing, the page takes back the
+// buffers it dropped to make room (the destination, front and back among them).
 void ReleaseLent() {
-    if (gLentCount) PaintReleaseTempBuffers(gLent, gLentCount);
+    if (gLoaned) PaintReleaseTempBuffers(gLent, gLentCount);
+    gLoaned = false;
     gLentCount = 0;
     if (gTemp) PaintReleaseBuffer(gTemp);
     if (gResult) PaintReleaseBuffer(gResult);
@@ -417,7 +426,7 @@ void PaintCorrectEnter(int code) {
     PaintSaveCurrentFrame();
     gResult = PaintGetLockedBuffer(PAINT_BUF_FRAME);
     gTemp = PaintGetLockedBuffer(PAINT_BUF_FRAME);
-    gLentCount = (gResult && gTemp) ? PaintGetTempBuffers(gLent, 5, 0, 0) : 0;
+    if (gResult && gTemp) Borrow(5);
     if (!gResult || !gTemp || gLentCount < 5) {
         ReleaseLent();
         Refused("too few work buffers for the colour page");
@@ -517,7 +526,7 @@ void PaintCorrectMaskSave() {
 }
 
 void PaintCorrectPaste() {
-    if (gResult || gLentCount) return;
+    if (gResult || gLoaned) return;
     PaintSaveBuffers();
     paintCorrectedPaste = nullptr;
     if (!MakeSetup(&paintCorrectPaste, "Paste")) return;
@@ -527,8 +536,7 @@ void PaintCorrectPaste() {
         if (s && s->pasteName)
             paste = p_getPasteBySequenceName(s->pasteName, PaintFrameNumeric.value - 1);
     }
-    gLentCount = PaintGetTempBuffers(gLent, 8, 0, 0);
-    if (gLentCount < 8) {
+    if (Borrow(8) < 8) {
         ReleaseLent();
         Refused("too few work buffers for the colour page");
         return;

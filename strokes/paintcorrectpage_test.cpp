@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "paint/painttemp.h"
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -121,6 +122,34 @@ TEST_F(PaintCorrectPage, LeavingWithoutASetupOrAConfirmationChangesNothing) {
     for (long i = 0; i < n; i++)
         for (int c = 0; c < 4; c++)
             ASSERT_EQ(p[4 * i + c], before[4 * i + (c == 3 ? 3 : 0)]) << i << " channel " << c;
+}
+
+// Without the work buffers the page needs, the Colour page is not entered: the destination
+// keeps its pixels (not packed as RGB) and its name, and a loan that lent too few gives the page
+// back the buffers it dropped to make room.
+TEST_F(PaintCorrectPage, RefusedWorkBuffersKeepThePaintPage) {
+    const long n = long(FrameWidth) * FrameHeight;
+    auto* p = static_cast<uint8_t*>(PaintDestinationPBuf->Fh.buffer);
+    for (long i = 0; i < 4 * n; i++)
+        p[i] = uint8_t(i * 3 + 1);
+    const std::vector<uint8_t> before(p, p + 4 * n);
+    std::vector<PaintBuffer*> taken;
+    while (PaintBuffer* b = PaintGetLockedBuffer(PAINT_BUF_FRAME))
+        taken.push_back(b);
+    const int locked = PaintGetNumBufsLocked(PAINT_BUF_FRAME);
+
+    PaintCorrectDest();
+    EXPECT_EQ(ColourIndirectMode, 0);
+    EXPECT_EQ(PaintGetNumBufsLocked(PAINT_BUF_FRAME), locked);
+    EXPECT_STREQ(paintCorrectDestName, "Linear");
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), p));
+
+    PaintCorrectPaste();
+    EXPECT_EQ(ColourIndirectMode, 0);
+    EXPECT_NE(PaintDestinationPBuf, nullptr);
+    EXPECT_NE(PaintFrontPBuf, nullptr);
+    for (PaintBuffer* b : taken)
+        PaintReleaseBuffer(b);
 }
 
 namespace {
