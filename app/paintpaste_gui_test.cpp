@@ -85,7 +85,10 @@ TEST_F(PaintPasteOnScreen,
         const fs::path before = Capture();
         Xdotool(Move(700, 560) + " mousedown 1");
         EXPECT_TRUE(WaitUntil([&] { return Differ(before, Capture(), "1260x600+10+92"); }, 20));
-        Xdotool(" mouseup 1" + Move(1240, 700));
+        // Released where it was pressed, and only then the pen moved aside.
+        Xdotool(" mouseup 1");
+        Settle();
+        Xdotool(Move(1240, 700));
         Settle();
         ExpectPage("app", "paintpaste_placed.png");
         // A step to the next frame: the frame number moves on and the pastes placed for every
