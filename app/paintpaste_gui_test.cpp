@@ -22,6 +22,10 @@ using namespace screentest;
 
 class PaintPasteOnScreen : public painttest::PaintOnScreen {
 protected:
+    // Parts of the page in capture coordinates: the frame's picture on the canvas (without the
+    // pen's cross lines) and the frame number.
+    static constexpr const char* kCanvas = "720x240+280+67";
+    static constexpr const char* kFrameNumber = "150x40+820+718";
     // A colour setup as the Colour page saves it: the master gain at 130, in the colour library.
     void SaveWarmSetup() {
         fs::create_directories(home / "colour");
@@ -81,9 +85,27 @@ TEST_F(PaintPasteOnScreen,
         const fs::path before = Capture();
         Xdotool(Move(700, 560) + " mousedown 1");
         EXPECT_TRUE(WaitUntil([&] { return Differ(before, Capture(), "1260x600+10+92"); }, 20));
-        Xdotool(" mouseup 1" + Move(1240, 700));
+        // Released where it was pressed, and only then the pen moved aside.
+        Xdotool(" mouseup 1");
+        Settle();
+        Xdotool(Move(1240, 700));
         Settle();
         ExpectPage("app", "paintpaste_placed.png");
+        // A step to the next frame: the frame number moves on and the pastes placed for every
+        // frame (the cut frame where it was cut, and its copy) stay drawn over that frame's
+        // picture, the canvas as on the first; a step back to the first.
+        const fs::path onFirst = Capture();
+        PressRow(355, 265, "Step >", 110, 44);
+        Xdotool(Move(1240, 700)); // the pen back over the canvas
+        fs::path onSecond;
+        EXPECT_TRUE(WaitUntil([&] {
+            onSecond = Capture();
+            return Differ(onFirst, onSecond, kFrameNumber) && !Differ(onFirst, onSecond, kCanvas);
+        })) << "the frame number moved on: "
+            << Differ(onFirst, onSecond, kFrameNumber)
+            << ", the canvas changed: " << Differ(onFirst, onSecond, kCanvas);
+        PressRow(240, 265, "Step <", 110, 44);
+        EXPECT_TRUE(WaitUntil([&] { return !Differ(onFirst, Capture(), kFrameNumber); }));
         // The strokes rendered into the three frames of the clip, from the first; the clip then
         // stands on its last frame.
         PressRow(10, 96, "process Geome");

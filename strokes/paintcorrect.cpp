@@ -21,11 +21,13 @@
 #include "paint/paintstate.h"
 #include "paint/paintstrokehooks.h"
 #include "paint/painttemp.h"
+#include "paint/paintview.h"
 #include "strokes/paste.h"
 #include "strokes/stroke.h"
 #include "strokes/strokedraw.h"
 #include "strokes/strokeedit.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -145,9 +147,62 @@ struct WorkPair {
     }
 };
 
+// The canvas shows a changed buffer at once: the geometry drawn again over it in the geometry
+// mode, the display buffers prepared again from the page's settings otherwise.
 void Redraw() {
-    if (PaintMenu == PAINT_MENU_GEOMETRY && PaintStrokeHook.displayGeometry)
-        PaintStrokeHook.displayGeometry(2, -1, 1);
+    if (PaintMenu == PAINT_MENU_GEOMETRY) {
+        if (PaintStrokeHook.displayGeometry) PaintStrokeHook.displayGeometry(2, -1, 1);
+        return;
+    }
+    PaintContext c;
+    PaintGetContext(&c);
+    PaintMakePrepare(-1, &c);
+}
+
+// The destination as it was before its correction, on the frame the correction was made: a new
+// correction replaces the one before instead of stacking on it, and the colour page is shown the
+// picture a correction applies to. Taken only while the destination still holds exactly what
+// the correction made (its pixels' hash); painting over it keeps the corrected picture as the
+// one to correct.
+struct DestBase {
+    std::vector<unsigned char> pixels;
+    int frame = -1;
+    uint64_t made = 0;
+} destBase;
+
+size_t BufferBytes(const PaintBuffer* b) {
+    return size_t(FramePixels()) * (b->Fh.depth == 8 ? 4 : 8);
+}
+
+uint64_t Hash(const PaintBuffer* b) {
+    const auto* p = static_cast<const unsigned char*>(b->Fh.buffer);
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0, n = BufferBytes(b); i < n; i++)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+// Puts the uncorrected picture back when the destination is still the corrected one.
+bool RestoreDestBase(PaintBuffer* b, int frame) {
+    if (destBase.frame != frame || destBase.pixels.size() != BufferBytes(b) ||
+        Hash(b) != destBase.made)
+        return false;
+    std::memcpy(b->Fh.buffer, destBase.pixels.data(), destBase.pixels.size());
+    return true;
+}
+
+int CorrectDest(CorrRecord* setup, PaintBuffer* buffer, int frame, void* work, void* scratch) {
+    if (!buffer->Fh.buffer) return 0;
+    PaintUpdateUndo(buffer);
+    RestoreDestBase(buffer, frame);
+    const auto* p = static_cast<const unsigned char*>(buffer->Fh.buffer);
+    std::vector<unsigned char> base(p, p + BufferBytes(buffer));
+    if (!Apply(setup, buffer, frame, work, scratch, false)) {
+        PaintRetrieveUndo(buffer);
+        return 0;
+    }
+    destBase = {std::move(base), frame, Hash(buffer)};
+    return 1;
 }
 
 // The paint viewer's pan and zoom, kept while the colour page is shown.
@@ -160,9 +215,18 @@ PaintBuffer* gResult;
 PaintBuffer* gTemp;
 PaintBuffer* gLent[8];
 unsigned gLentCount;
+bool gLoaned; // a loan of temporary buffers was asked for (it may have dropped page buffers)
 
+unsigned Borrow(int wanted) {
+    gLoaned = true;
+    return gLentCount = PaintGetTempBuffers(gLent, wanted, 0, 0);
+}
+
+// Gives back what was lent; after any loan, even one that lent nothing, the page takes back the
+// buffers it dropped to make room (the destination, front and back among them).
 void ReleaseLent() {
-    if (gLentCount) PaintReleaseTempBuffers(gLent, gLentCount);
+    if (gLoaned) PaintReleaseTempBuffers(gLent, gLentCount);
+    gLoaned = false;
     gLentCount = 0;
     if (gTemp) PaintReleaseBuffer(gTemp);
     if (gResult) PaintReleaseBuffer(gResult);
@@ -264,8 +328,7 @@ int PaintCorrectOneBuffer(int frame, int reload, int code, void* work, void* scr
     if (!setup || !buffer) return 0;
     switch (code) {
     case PAINT_CORRECT_DEST:
-        PaintUpdateUndo(buffer);
-        return Apply(setup, buffer, frame, work, scratch, false);
+        return CorrectDest(setup, buffer, frame, work, scratch);
     case PAINT_CORRECT_FRONT:
         if (reload) PaintLoadFrontFrame(frame, buffer);
         return Apply(setup, buffer, frame, work, scratch, false);
@@ -363,7 +426,7 @@ void PaintCorrectEnter(int code) {
     PaintSaveCurrentFrame();
     gResult = PaintGetLockedBuffer(PAINT_BUF_FRAME);
     gTemp = PaintGetLockedBuffer(PAINT_BUF_FRAME);
-    gLentCount = (gResult && gTemp) ? PaintGetTempBuffers(gLent, 5, 0, 0) : 0;
+    if (gResult && gTemp) Borrow(5);
     if (!gResult || !gTemp || gLentCount < 5) {
         ReleaseLent();
         Refused("too few work buffers for the colour page");
@@ -400,6 +463,9 @@ void PaintCorrectEnter(int code) {
         break;
     default:
         reader = Reader<&PaintDestinationPBuf, LoadDest, false>;
+        // The page corrects the picture as it was before the correction it carries; the return
+        // stores and corrects that one.
+        if (!IsLinear(t.name) && RestoreDestBase(buffer, first)) CanvasModified = 1;
         ShowAsRGB(buffer, false);
         break;
     }
@@ -460,7 +526,7 @@ void PaintCorrectMaskSave() {
 }
 
 void PaintCorrectPaste() {
-    if (gResult || gLentCount) return;
+    if (gResult || gLoaned) return;
     PaintSaveBuffers();
     paintCorrectedPaste = nullptr;
     if (!MakeSetup(&paintCorrectPaste, "Paste")) return;
@@ -470,8 +536,7 @@ void PaintCorrectPaste() {
         if (s && s->pasteName)
             paste = p_getPasteBySequenceName(s->pasteName, PaintFrameNumeric.value - 1);
     }
-    gLentCount = PaintGetTempBuffers(gLent, 8, 0, 0);
-    if (gLentCount < 8) {
+    if (Borrow(8) < 8) {
         ReleaseLent();
         Refused("too few work buffers for the colour page");
         return;
@@ -561,7 +626,10 @@ int PaintCorrectLoadTarget(int code, const char* name) {
     }
     Log("PAINT      : correction %s read for %s\n", bare.c_str(), t.setupName);
     CopyName(t.name, bare.c_str());
-    PaintCorrectOneBuffer(PaintFrameNumeric.value, 1, code, work.a->Fh.buffer, work.b->Fh.buffer);
+    if (PaintCorrectOneBuffer(PaintFrameNumeric.value, 1, code, work.a->Fh.buffer,
+                              work.b->Fh.buffer) == 1 &&
+        code == PAINT_CORRECT_DEST)
+        CanvasModified = 1; // the corrected destination is stored with the frame
     Redraw();
     return 1;
 }
@@ -644,7 +712,10 @@ void PaintCorrectResetAll() {
         CopyName(t.name, kLinear);
         ColourIndirectResetSetup(*t.setup);
     }
-    Redraw();
+    if (PaintMenu == PAINT_MENU_GEOMETRY && PaintStrokeHook.displayGeometry)
+        PaintStrokeHook.displayGeometry(2, -1, 1);
+    // The frame loaded again brings back the uncorrected front, back and mask.
+    if (PaintActive) PaintGotoFrame(PaintFrameNumeric.value);
 }
 
 LibraryFileRecord* PaintCorrectLibrary(int code) {

@@ -100,6 +100,19 @@ bool Sheared(float shearX, float shearY) {
     return std::fabs(shearX) > PASTE_SHEAR_EPSILON || std::fabs(shearY) > PASTE_SHEAR_EPSILON;
 }
 
+// A mesh's colours are interpolated between its vertices whatever shading an earlier drawing
+// left on (the channel editor and the text draw flat): flat quads would take each pixel's
+// colour from its neighbour.
+struct SmoothShading {
+    SmoothShading() {
+        glPushAttrib(GL_LIGHTING_BIT);
+        glShadeModel(GL_SMOOTH);
+    }
+    ~SmoothShading() { glPopAttrib(); }
+    SmoothShading(const SmoothShading&) = delete;
+    SmoothShading& operator=(const SmoothShading&) = delete;
+};
+
 // Geometry and depth common to both meshes; false when the depth is not drawn.
 bool MeshSetup(const PasteRecord* p, const FrameHeader* src, float x, float y, float scaleX,
                float scaleY, float shearX, float shearY, Geometry* g, int* depth) {
@@ -192,6 +205,7 @@ void p_drawPastePixels(PasteRecord* paste, float x, float y, int useColour, Past
     int depth = 0;
     if (!MeshSetup(paste, src, x, y, scaleX, scaleY, shearX, shearY, &g, &depth)) return;
     const MeshColours mc(src, depth, useColour, colour, opacity);
+    const SmoothShading smooth;
     const int W = std::min(paste->width, src->width), H = std::min(paste->height, src->height);
     auto columnClear = [&](int c, int r) {
         return mc.Transparent(c, r) && mc.Transparent(c, r + 1);
@@ -231,6 +245,7 @@ void p_objectDrawQuickQuad(PasteRecord* paste, int step, float x, float y, int u
     int depth = 0;
     if (!MeshSetup(paste, src, x, y, scaleX, scaleY, shearX, shearY, &g, &depth)) return;
     const MeshColours mc(src, depth, useColour, colour, opacity);
+    const SmoothShading smooth;
     const int W = std::min(paste->width, src->width), H = std::min(paste->height, src->height);
     const int s = step;
     for (int r = 0; r < H; r += s) {

@@ -48,6 +48,8 @@ protected:
         plain.drawBuffer = GL_BACK;
         plain.displayType = 3;
         plain.samples[0] = plain.samples[1] = plain.samples[2] = plain.samples[3] = 1;
+        // Flat shading left on, as the channel editor leaves it on the paint page.
+        glShadeModel(GL_FLAT);
     }
     void TearDown() override {
         if (canvasBuffer) PaintReleaseBuffer(canvasBuffer);
@@ -65,7 +67,8 @@ protected:
     // alpha and the chained opacity and coverage blends each round once more.
     static float Limit(int type, int opacity) {
         const bool flat = type == 3 || type == 4 || type == 5;
-        return (opacity == 100 && !flat ? 1.0f : 3.0f) + 1e-3f;
+        if (opacity != 100) return 3.0f + 1e-3f;
+        return (flat ? 2.0f : 1.0f) + 1e-3f;
     }
     // The soft shadow's blurred alpha and the shadow colour's blend round once each.
     float ShadowLimit() const { return 2.0f + 1e-3f; }
@@ -330,7 +333,7 @@ TEST_P(PasteDrawTest, TextureAndFullMeshAgree) {
 }
 
 // Eight bits: the twelve-bit surface keeps some intermediate steps at about eight bits.
-INSTANTIATE_TEST_SUITE_P(Depths, PasteDrawTest, ::testing::Values(8));
+INSTANTIATE_TEST_SUITE_P(Depths, PasteDrawTest, ::testing::Values(8, 12));
 
 // The meshes without a canvas: vertex pairs counted.
 class PasteMeshTest : public StrokeDrawTest {

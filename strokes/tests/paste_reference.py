@@ -27,19 +27,29 @@ def picture(argv):
         a = np.floor(np.round(A * top) * opacity / 100) / top
         return (a[:-1, :-1] + a[1:, 1:] + a[:-1, 1:] + a[1:, :-1]) / 4
 
+    # Twelve-bit levels travel through GL as the high 12 bits of 16-bit words: level L is
+    # L * 16 / 65535 there (full scale a little under 1), and a drawn word reads back as its
+    # high 12 bits. Eight-bit levels are GL's own.
+    g = 16 * top / 65535.0 if top == 4095 else 1.0
+
+    def drawn(v):
+        if top != 4095:
+            return v
+        return np.floor(np.round(v * 65535) / 16) / top
+
     out = C.copy()
     if mode == "blend":
         t = n
         if t in (3, 4, 5):
             fixed = {3: np.zeros(3), 4: np.ones(3), 5: K}[t]
-            a = mesh_alpha(o)[..., None]
-            r = out[py:py + ph - 1, px:px + pw - 1]
-            out[py:py + ph - 1, px:px + pw - 1] = r * (1 - a) + fixed * a
+            a = mesh_alpha(o)[..., None] * g
+            r = out[py:py + ph - 1, px:px + pw - 1] * g
+            out[py:py + ph - 1, px:px + pw - 1] = drawn(r * (1 - a) + fixed * a)
         else:
             c = C[py:py + ph, px:px + pw]
             if t == 0:
-                a = (A * o / 100)[..., None]
-                res = c * (1 - a) + rgb * a
+                a = (A * o / 100)[..., None] * g
+                res = drawn(c * g * (1 - a) + rgb * g * a)
             else:
                 comb = {
                     1: np.minimum(c + rgb, 1),
@@ -50,8 +60,8 @@ def picture(argv):
                     8: q(c * rgb),
                 }[t]
                 x = c * (1 - o / 100) + comb * (o / 100)
-                a = A[..., None]
-                res = c * (1 - a) + q(x) * a
+                a = A[..., None] * g
+                res = drawn(c * g * (1 - a) + q(x) * g * a)
             out[py:py + ph, px:px + pw] = res
     else:
         s = min(n, 200)
