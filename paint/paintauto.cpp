@@ -103,6 +103,9 @@ void PaintAutoPaint(const PaintContext* given) {
     PaintSaveBuffers();
     if (!recording) p_autoWaitPenUp();
     const int mode = MaskMode;
+    // A recording gives the picture back as it was, flags too: paint made on the frame before
+    // it stays marked unsaved (cleared, the next frame change would drop it unwritten).
+    const int canvasWas = CanvasModified, maskWas = MaskModified;
     if (mode == PAINT_MASK_OFF || mode == PAINT_MASK_USE || mode == PAINT_MASK_DRAW) {
         if (mode == PAINT_MASK_DRAW) {
             if (PaintMaskPBuf && PaintUndoMaskPBuf) PaintUpdateMaskUndo(PaintMaskPBuf);
@@ -130,10 +133,10 @@ void PaintAutoPaint(const PaintContext* given) {
             // A recording leaves the picture as it was.
             if (mode == PAINT_MASK_DRAW) {
                 if (PaintMaskPBuf && PaintUndoMaskPBuf) PaintRetrieveMaskUndo(PaintMaskPBuf);
-                MaskModified = 0;
+                MaskModified = maskWas;
             } else {
                 if (PaintDestinationPBuf && PaintUndoPBuf) PaintRetrieveUndo(PaintDestinationPBuf);
-                CanvasModified = 0;
+                CanvasModified = canvasWas;
             }
             RedrawCanvas();
             ScreenModified = 0;

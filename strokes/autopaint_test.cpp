@@ -337,3 +337,19 @@ TEST_F(AutoPaintStrokes, WriteOnShowsEachFramesFractionOfTheStroke) {
         }
     }
 }
+
+// Paint made on the frame before a recording is neither taken back nor forgotten: the picture
+// keeps it and it stays marked unsaved, so leaving the frame writes it.
+TEST_F(AutoPaintStrokes, RecordingKeepsEarlierUnsavedPaint) {
+    Canvas canvas(8);
+    ASSERT_TRUE(Ready(canvas));
+    auto* d = static_cast<uint8_t*>(PaintDestinationPBuf->Fh.buffer);
+    std::memset(d, 0xEE, size_t(FW) * 4 * 10); // an earlier stroke, not yet saved
+    PaintDisplayCanvas(PaintDestinationPBuf, GL_FRONT, TILE_DUMMY, 1);
+    const auto before = Destination();
+    CanvasModified = 1;
+    Record();
+    EXPECT_EQ(PaintCountStrokes(paintAutoStrokes, 1), 3);
+    EXPECT_EQ(Destination(), before);
+    EXPECT_EQ(CanvasModified, 1) << "the earlier paint would be dropped at the next frame";
+}
