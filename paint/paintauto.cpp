@@ -4,8 +4,10 @@
 
 #include "base/clock.h"
 #include "base/message.h"
+#include "display/graphics.h"
 #include "display/pointer.h"
 #include "menu/cursor.h"
+#include "menu/menu.h"
 #include "paint/paintcanvas.h"
 #include "paint/paintflow.h"
 #include "paint/paintframes.h"
@@ -148,10 +150,13 @@ void PaintAutoPaint(const PaintContext* given) {
     }
     if (!recording) PointerSetXY(penX, penY);
     PrepareBuffers(TILE_DUMMY, given);
-    if (!recording)
+    if (!recording) {
         CursorChange(glyph);
-    else
+    } else {
+        // The page turns to play, and its rows say so.
         paintAutoUser = 1;
+        if (GraphicsInitFlag) MenuUpdate(&paintAutoUser, 1);
+    }
 }
 
 void PaintAutoProcess() {
