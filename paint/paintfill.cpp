@@ -117,6 +117,9 @@ inline void PaintRun(F& f, int L, int R) {
             f.Paint(x);
 }
 
+// Rows a span's scan asks for ahead of it.
+constexpr int kRowsAhead = 3;
+
 // The span-filling core. F supplies Belongs(x) (not visited and a member) and Paint(x) (paints
 // and marks visited) on the row Row(y) chose. A run is found whole before it is painted: a
 // member test reads only its own pixel, so painting after the scan gives the same picture even
@@ -138,6 +141,15 @@ bool SpanFill(F& f, int width, int height, int sx, int sy, Box* box) {
         if (s.row < 0 || s.row > height - 1) continue;
         const int y = s.row;
         f.Row(y);
+        // A fill following a narrow column reads a new row at every step, too far apart for the
+        // processor to guess: the rows ahead in the span's direction are asked for while this
+        // one is scanned, as the spans that reach them are likely the next ones taken.
+        if constexpr (requires { f.Prefetch(y, 0, 0); })
+            for (int ahead = 1; ahead <= kRowsAhead; ahead++) {
+                const int next = y + ahead * s.step;
+                if (next < 0 || next >= height) break;
+                f.Prefetch(next, s.x_left, std::min(s.x_right, last));
+            }
         // Every painted pixel lies in a run that is emitted, so the box grows by runs.
         auto emit = [&](int L, int R) {
             PaintRun(f, L, R);
@@ -312,6 +324,25 @@ inline int FirstMember(const F& f, const unsigned char* visited, int x, int last
     return x;
 }
 
+// Asks for the first cache lines of pixels L - 1 .. R of row y (the processor follows a longer
+// run by itself) in the source, the destination when it is another buffer, and the visited map
+// when the fill keeps one.
+inline void PrefetchRow(const FrameHeader& src, const FrameHeader& dst, const Visited& seen,
+                        bool visit, int y, int L, int R) {
+    constexpr size_t kMost = 4 * 64;
+    L = std::max(L - 1, 0);
+    const size_t bytes = std::min(size_t(R - L + 1) * size_t(src.inc), kMost);
+    const unsigned char* s = FrameHeaderRow(&src, y) + size_t(L) * size_t(src.inc);
+    for (size_t o = 0; o < bytes; o += 64)
+        __builtin_prefetch(s + o, 1);
+    if (dst.buffer != src.buffer) {
+        const unsigned char* d = FrameHeaderRow(&dst, y) + size_t(L) * size_t(dst.inc);
+        for (size_t o = 0; o < bytes; o += 64)
+            __builtin_prefetch(d + o, 1);
+    }
+    if (visit) __builtin_prefetch(seen.map + size_t(y) * size_t(seen.width) + size_t(L), 1);
+}
+
 // Membership of 8-bit pixels within the three outer ranges (or, INVERT, outside them), sixteen
 // at a time: bit k of Block(x) for pixel x + k, members that are not visited. VISIT false serves
 // the fills that need no visited map. A fill's run scans go through these.
@@ -396,6 +427,10 @@ struct Scan8 {
     // when x is none).
     int RunStart(int x) const {
         int L = x + 1;
+        // Most runs begin where the span does: one pixel tells, and the line left of it (often
+        // another cache line) is not read.
+        if (L == 0 || !One(L - 1)) return L;
+        L--;
         while (L >= 16) {
             const unsigned b = Block(L - 16);
             if (b != 0xFFFFu) return L - 16 + (32 - __builtin_clz(~b & 0xFFFFu));
@@ -407,25 +442,28 @@ struct Scan8 {
     }
 };
 
+// The word a run of 8-bit pixels is painted with: the bits it keeps of each pixel (alpha and the
+// channels not enabled) and the fill colour's bits put in their place. Made once a fill.
+struct FillWord {
+    uint32_t keep = 0xFFFFFFFFu, put = 0;
+    void Make(const bool on[3], const int colour[3]) {
+        unsigned char bytes[4] = {0, 0, 0, 0}, mask[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+        for (int c = 0; c < 3; c++)
+            if (on[c]) bytes[c] = uint8_t(colour[c]), mask[c] = 0;
+        std::memcpy(&put, bytes, 4), std::memcpy(&keep, mask, 4);
+    }
+};
+
 // A run of 8-bit pixels given the fill colour whole: each pixel one word, its enabled channels
 // replaced and the others (alpha among them) kept. False for the forms that go pixel by pixel
 // (12 bits, a reveal, a soft edge or part opacity).
 template <bool D12, bool REVEAL>
-inline bool FillWords(bool full, const bool on[3], const int colour[3], unsigned char* row, int L,
-                      int R) {
+inline bool FillWords(bool full, const FillWord& word, unsigned char* row, int L, int R) {
     if constexpr (D12 || REVEAL) {
         return false;
     } else {
         if (!full) return false;
-        uint32_t keep = 0xFFFFFFFFu, put = 0;
-        for (int c = 0; c < 3; c++)
-            if (on[c]) {
-                unsigned char bytes[4] = {0, 0, 0, 0}, mask[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-                bytes[c] = uint8_t(colour[c]), mask[c] = 0;
-                uint32_t b, m;
-                std::memcpy(&b, bytes, 4), std::memcpy(&m, mask, 4);
-                put |= b, keep &= m;
-            }
+        const uint32_t keep = word.keep, put = word.put;
         unsigned char* p = row + size_t(L) * 4;
         int x = L;
 #if defined(__SSE2__)
@@ -483,11 +521,13 @@ struct SeedFour {
     bool Belongs(int x) const { return (!visit || !row.vr[x]) && Member(x); }
     Scan8<true, false> scanSeen{};
     Scan8<false, false> scanAll{};
+    FillWord word{};
     void Row(int y) {
         row.Set(src, dst, rev, seen, y);
         scanSeen.src = scanAll.src = row.sr;
         scanSeen.visited = row.vr;
     }
+    void Prefetch(int y, int L, int R) const { PrefetchRow(src, dst, seen, visit, y, L, R); }
     template <class Do>
     auto Scan(Do what) const {
         if (visit) return what(scanSeen);
@@ -523,7 +563,7 @@ struct SeedFour {
         }
     }
     void PaintRun(int L, int R) {
-        if (!FillWords<D12, REVEAL>(full, on, colour, row.dr, L, R))
+        if (!FillWords<D12, REVEAL>(full, word, row.dr, L, R))
             for (int x = L; x <= R; x++)
                 Paint(x);
         if (visit) std::memset(row.vr + L, 1, size_t(R - L + 1));
@@ -573,11 +613,13 @@ struct BoundaryFour {
     bool Belongs(int x) const { return (!visit || !row.vr[x]) && Member(x); }
     Scan8<true, true> scanSeen{};
     Scan8<false, true> scanAll{};
+    FillWord word{};
     void Row(int y) {
         row.Set(src, dst, rev, seen, y);
         scanSeen.src = scanAll.src = row.sr;
         scanSeen.visited = row.vr;
     }
+    void Prefetch(int y, int L, int R) const { PrefetchRow(src, dst, seen, visit, y, L, R); }
     template <class Do>
     auto Scan(Do what) const {
         if (visit) return what(scanSeen);
@@ -613,7 +655,7 @@ struct BoundaryFour {
         }
     }
     void PaintRun(int L, int R) {
-        if (!FillWords<D12, REVEAL>(true, on, colour, row.dr, L, R))
+        if (!FillWords<D12, REVEAL>(true, word, row.dr, L, R))
             for (int x = L; x <= R; x++)
                 Paint(x);
         if (visit) std::memset(row.vr + L, 1, size_t(R - L + 1));
@@ -717,6 +759,7 @@ bool RunFour(const FourArgs& a, Visited& seen, const Ranges& r, Box* box, Extra.
     if constexpr (requires { f.full; }) f.full = a.soft == 0 && a.opacity == 1.0f;
     f.visit = seen.needed;
     f.scanSeen.Init(r), f.scanAll.Init(r);
+    f.word.Make(f.on, f.colour);
     return SpanFill(f, a.source->Fh.width, a.source->Fh.height, a.x, a.y, box);
 }
 
