@@ -172,17 +172,7 @@ TEST_F(AutoFlow, TwelveBitFramePaintedAndUndoneKeepsEveryLevel) {
         return std::vector<uint16_t>(p, p + samples);
     };
     std::memcpy(PaintDestinationPBuf->Fh.buffer, ground.data(), samples * 2);
-    MakeTableBrush(8, std::vector<int>(64, 255), FullMap());
-    BrushSizeNumeric.value = 4;
-    BrushRateNumeric.value = 1;
-    BrushDirectionSource = PAINT_SOURCE_OFF;
-    SetDrawBrushFunctions();
-    PaintContAirbrush = 0;
-    PaintMenu = PAINT_MENU_RASTER;
-    PaintBoth = PaintShow = 0;
-    MaskMode = PAINT_MASK_OFF;
-    PaintMedium = PAINT_MEDIUM_SOLID;
-    PaintColor = {uint16_t(ClrGetLmt()), 0, 0, uint16_t(ClrGetLmt())};
+    SolidRedBrushOnTheRasterMenu(8, 4);
     ScreenModified = CanvasModified = 0;
     PaintDisplayCanvas(PaintDestinationPBuf, GL_FRONT, TILE_DUMMY, 1);
 

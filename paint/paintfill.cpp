@@ -79,8 +79,8 @@ struct Box {
 // scans, a run painted at once); the rest go pixel by pixel through Belongs and Paint.
 template <class F>
 inline int RunEnd(F& f, int x, int last) { // the first non-member at x or after, at most last + 1
-    if constexpr (requires { f.RunEnd(x, last); })
-        return f.RunEnd(x, last);
+    if constexpr (requires { f.runs; })
+        return f.runs.RunEnd(f, x, last);
     else {
         while (x <= last && f.Belongs(x))
             x++;
@@ -89,8 +89,8 @@ inline int RunEnd(F& f, int x, int last) { // the first non-member at x or after
 }
 template <class F>
 inline int RunStart(F& f, int x) { // the first member going left from x down to 0, or x + 1
-    if constexpr (requires { f.RunStart(x); })
-        return f.RunStart(x);
+    if constexpr (requires { f.runs; })
+        return f.runs.RunStart(f, x);
     else {
         int L = x + 1;
         while (L > 0 && f.Belongs(L - 1))
@@ -100,8 +100,8 @@ inline int RunStart(F& f, int x) { // the first member going left from x down to
 }
 template <class F>
 inline int NextMember(F& f, int x, int last) { // the first member in x..last, or last + 1
-    if constexpr (requires { f.NextMember(x, last); })
-        return f.NextMember(x, last);
+    if constexpr (requires { f.runs; })
+        return f.runs.NextMember(f, x, last);
     else {
         while (x <= last && !f.Belongs(x))
             x++;
@@ -110,8 +110,8 @@ inline int NextMember(F& f, int x, int last) { // the first member in x..last, o
 }
 template <class F>
 inline void PaintRun(F& f, int L, int R) {
-    if constexpr (requires { f.PaintRun(L, R); })
-        f.PaintRun(L, R);
+    if constexpr (requires { f.runs; })
+        f.runs.PaintRun(f, L, R);
     else
         for (int x = L; x <= R; x++)
             f.Paint(x);
@@ -144,11 +144,12 @@ bool SpanFill(F& f, int width, int height, int sx, int sy, Box* box) {
         // A fill following a narrow column reads a new row at every step, too far apart for the
         // processor to guess: the rows ahead in the span's direction are asked for while this
         // one is scanned, as the spans that reach them are likely the next ones taken.
-        if constexpr (requires { f.Prefetch(y, 0, 0); })
+        if constexpr (requires { f.runs; })
             for (int ahead = 1; ahead <= kRowsAhead; ahead++) {
                 const int next = y + ahead * s.step;
                 if (next < 0 || next >= height) break;
-                f.Prefetch(next, s.x_left, std::min(s.x_right, last));
+                PrefetchRow(f.src, f.dst, f.seen, f.runs.visit, next, s.x_left,
+                            std::min(s.x_right, last));
             }
         // Every painted pixel lies in a run that is emitted, so the box grows by runs.
         auto emit = [&](int L, int R) {
@@ -483,6 +484,70 @@ inline bool FillWords(bool full, const FillWord& word, unsigned char* row, int L
     }
 }
 
+// What the four-channel fills share: whether they keep a visited map (false when a fill can
+// tell painted pixels by their colour), the 8-bit run scans and the paint word, and the run
+// operations over them for a fill K (its Member, Belongs, Paint and current row). At 12 bits
+// the runs go pixel by pixel.
+template <bool D12, bool REVEAL, bool INVERT>
+struct FourRuns {
+    bool visit = true;
+    Scan8<true, INVERT> scanSeen{};
+    Scan8<false, INVERT> scanAll{};
+    FillWord word{};
+    void Init(const Ranges& r, const bool on[3], const int colour[3]) {
+        scanSeen.Init(r), scanAll.Init(r), word.Make(on, colour);
+    }
+    template <class Cache>
+    void Row(const Cache& row) {
+        scanSeen.src = scanAll.src = row.sr;
+        scanSeen.visited = row.vr;
+    }
+    template <class Do>
+    auto Scan(Do what) const {
+        if (visit) return what(scanSeen);
+        return what(scanAll);
+    }
+    template <class K>
+    int RunEnd(const K& k, int x, int last) const {
+        if constexpr (!D12) {
+            return Scan([&](const auto& s) { return s.RunEnd(x, last); });
+        } else {
+            while (x <= last && k.Belongs(x))
+                x++;
+            return x;
+        }
+    }
+    template <class K>
+    int RunStart(const K& k, int x) const {
+        if constexpr (!D12) {
+            return Scan([&](const auto& s) { return s.RunStart(x); });
+        } else {
+            int L = x + 1;
+            while (L > 0 && k.Belongs(L - 1))
+                L--;
+            return L;
+        }
+    }
+    template <class K>
+    int NextMember(const K& k, int x, int last) const {
+        if constexpr (!D12) {
+            return Scan([&](const auto& s) { return s.NextMember(x, last); });
+        } else {
+            if (visit) return FirstMember(k, k.row.vr, x, last);
+            while (x <= last && !k.Member(x))
+                x++;
+            return x;
+        }
+    }
+    template <class K>
+    void PaintRun(K& k, int L, int R) const {
+        if (!FillWords<D12, REVEAL>(k.full, word, k.row.dr, L, R))
+            for (int x = L; x <= R; x++)
+                k.Paint(x);
+        if (visit) std::memset(k.row.vr + L, 1, size_t(R - L + 1));
+    }
+};
+
 // The luma of every channel level, as BT.601 weights times the level, summed in the order of
 // the coverage's luma so the index is the same.
 struct LumaTables {
@@ -515,59 +580,10 @@ struct SeedFour {
     // A hard fill at full opacity covers every member fully (its luma cannot leave the inner
     // range), so the luma is not needed.
     bool full = false;
-    // False when the fill needs no visited map: it paints its source in place with a colour
-    // outside the range, so a painted pixel is no member any more.
-    bool visit = true;
-    bool Belongs(int x) const { return (!visit || !row.vr[x]) && Member(x); }
-    Scan8<true, false> scanSeen{};
-    Scan8<false, false> scanAll{};
-    FillWord word{};
-    void Row(int y) {
-        row.Set(src, dst, rev, seen, y);
-        scanSeen.src = scanAll.src = row.sr;
-        scanSeen.visited = row.vr;
-    }
-    void Prefetch(int y, int L, int R) const { PrefetchRow(src, dst, seen, visit, y, L, R); }
-    template <class Do>
-    auto Scan(Do what) const {
-        if (visit) return what(scanSeen);
-        return what(scanAll);
-    }
-    int RunEnd(int x, int last) const {
-        if constexpr (!D12) {
-            return Scan([&](const auto& s) { return s.RunEnd(x, last); });
-        } else {
-            while (x <= last && Belongs(x))
-                x++;
-            return x;
-        }
-    }
-    int RunStart(int x) const {
-        if constexpr (!D12) {
-            return Scan([&](const auto& s) { return s.RunStart(x); });
-        } else {
-            int L = x + 1;
-            while (L > 0 && Belongs(L - 1))
-                L--;
-            return L;
-        }
-    }
-    int NextMember(int x, int last) const {
-        if constexpr (!D12) {
-            return Scan([&](const auto& s) { return s.NextMember(x, last); });
-        } else {
-            if (visit) return FirstMember(*this, row.vr, x, last);
-            while (x <= last && !Member(x))
-                x++;
-            return x;
-        }
-    }
-    void PaintRun(int L, int R) {
-        if (!FillWords<D12, REVEAL>(full, word, row.dr, L, R))
-            for (int x = L; x <= R; x++)
-                Paint(x);
-        if (visit) std::memset(row.vr + L, 1, size_t(R - L + 1));
-    }
+    // The visited flag, run scans and paint word.
+    FourRuns<D12, REVEAL, false> runs{};
+    bool Belongs(int x) const { return (!runs.visit || !row.vr[x]) && Member(x); }
+    void Row(int y) { row.Set(src, dst, rev, seen, y), runs.Row(row); }
     void Paint(int x) {
         const int s0 = RC::At(row.sr, x, 0), s1 = RC::At(row.sr, x, 1), s2 = RC::At(row.sr, x, 2);
         const int s[3] = {s0, s1, s2};
@@ -586,7 +602,7 @@ struct SeedFour {
                 if (!on[c]) RC::Put(row.dr, x, c, RC::At(row.dr, x, c));
         }
         RC::KeepAlpha(row.dr, x);
-        if (visit) row.vr[x] = 1;
+        if (runs.visit) row.vr[x] = 1;
     }
 };
 
@@ -607,65 +623,16 @@ struct BoundaryFour {
         }
         return false;
     }
-    // False when the fill needs no visited map: it paints its source in place with a colour
-    // inside the boundary range, so a painted pixel is no member any more.
-    bool visit = true;
-    bool Belongs(int x) const { return (!visit || !row.vr[x]) && Member(x); }
-    Scan8<true, true> scanSeen{};
-    Scan8<false, true> scanAll{};
-    FillWord word{};
-    void Row(int y) {
-        row.Set(src, dst, rev, seen, y);
-        scanSeen.src = scanAll.src = row.sr;
-        scanSeen.visited = row.vr;
-    }
-    void Prefetch(int y, int L, int R) const { PrefetchRow(src, dst, seen, visit, y, L, R); }
-    template <class Do>
-    auto Scan(Do what) const {
-        if (visit) return what(scanSeen);
-        return what(scanAll);
-    }
-    int RunEnd(int x, int last) const {
-        if constexpr (!D12) {
-            return Scan([&](const auto& s) { return s.RunEnd(x, last); });
-        } else {
-            while (x <= last && Belongs(x))
-                x++;
-            return x;
-        }
-    }
-    int RunStart(int x) const {
-        if constexpr (!D12) {
-            return Scan([&](const auto& s) { return s.RunStart(x); });
-        } else {
-            int L = x + 1;
-            while (L > 0 && Belongs(L - 1))
-                L--;
-            return L;
-        }
-    }
-    int NextMember(int x, int last) const {
-        if constexpr (!D12) {
-            return Scan([&](const auto& s) { return s.NextMember(x, last); });
-        } else {
-            if (visit) return FirstMember(*this, row.vr, x, last);
-            while (x <= last && !Member(x))
-                x++;
-            return x;
-        }
-    }
-    void PaintRun(int L, int R) {
-        if (!FillWords<D12, REVEAL>(true, word, row.dr, L, R))
-            for (int x = L; x <= R; x++)
-                Paint(x);
-        if (visit) std::memset(row.vr + L, 1, size_t(R - L + 1));
-    }
+    bool full = true; // always hard
+    FourRuns<D12, REVEAL, true> runs{};
+    bool Belongs(int x) const { return (!runs.visit || !row.vr[x]) && Member(x); }
+    void Row(int y) { row.Set(src, dst, rev, seen, y), runs.Row(row); }
     void Paint(int x) {
         for (int c = 0; c < 3; c++)
             RC::Put(row.dr, x, c,
                     on[c] ? (REVEAL ? RC::At(row.rr, x, c) : colour[c]) : RC::At(row.dr, x, c));
         RC::KeepAlpha(row.dr, x);
-        if (visit) row.vr[x] = 1;
+        if (runs.visit) row.vr[x] = 1;
     }
 };
 
@@ -756,10 +723,9 @@ bool RunFour(const FourArgs& a, Visited& seen, const Ranges& r, Box* box, Extra.
                              extra...,
                              {a.colour[0], a.colour[1], a.colour[2]},
                              {a.on[0] != 0, a.on[1] != 0, a.on[2] != 0}};
-    if constexpr (requires { f.full; }) f.full = a.soft == 0 && a.opacity == 1.0f;
-    f.visit = seen.needed;
-    f.scanSeen.Init(r), f.scanAll.Init(r);
-    f.word.Make(f.on, f.colour);
+    if constexpr (requires { f.table; }) f.full = a.soft == 0 && a.opacity == 1.0f;
+    f.runs.visit = seen.needed;
+    f.runs.Init(r, f.on, f.colour);
     return SpanFill(f, a.source->Fh.width, a.source->Fh.height, a.x, a.y, box);
 }
 

@@ -83,17 +83,7 @@ protected:
         ground = Canvas::Noise(FW, FH, 4);
         std::memcpy(PaintDestinationPBuf->Fh.buffer, ground.data(), ground.size());
         std::memcpy(PaintFrontPBuf->Fh.buffer, ground.data(), ground.size());
-        MakeTableBrush(8, std::vector<int>(64, 255), FullMap());
-        BrushSizeNumeric.value = 4;
-        BrushRateNumeric.value = 1;
-        BrushDirectionSource = PAINT_SOURCE_OFF;
-        SetDrawBrushFunctions();
-        PaintContAirbrush = 0;
-        PaintMenu = PAINT_MENU_RASTER;
-        PaintBoth = PaintShow = 0;
-        MaskMode = PAINT_MASK_OFF;
-        PaintMedium = PAINT_MEDIUM_SOLID;
-        PaintColor = {uint16_t(ClrGetLmt()), 0, 0, uint16_t(ClrGetLmt())};
+        SolidRedBrushOnTheRasterMenu(8, 4);
         ScreenModified = CanvasModified = MaskModified = 0;
         PaintDisplayCanvas(PaintDestinationPBuf, GL_FRONT, TILE_DUMMY, 1);
         return true;
