@@ -100,8 +100,8 @@ TEST_F(PaintFillOnScreen, AFillIsUndoneTheGridSnapsAStrokeAndAutoPaintCoversTheF
     // The grid's lock: the nearest intersection, said on the status row beside it.
     const Row status = painttest::MenuRow("PaintGridLockTypeStatus", "PaintMenuSetup1");
     ASSERT_GE(status.x, 0);
-    const std::string statusArea = "102x28+" + std::to_string(status.x) + "+" +
-                                   std::to_string(1023 - (status.y + status.h));
+    const std::string statusArea =
+        "102x28+" + std::to_string(status.x) + "+" + std::to_string(1023 - (status.y + status.h));
     ASSERT_TRUE(Drawn(status.x, status.y, status.w, status.h)) << "the lock's status is blank";
     const fs::path unlocked = Capture();
     choose("PaintGridLockType", 1, 0);

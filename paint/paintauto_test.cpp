@@ -164,7 +164,8 @@ TEST_F(AutoFlow, TwelveBitFramePaintedAndUndoneKeepsEveryLevel) {
     for (int y = 0; y < FH; y++)
         for (int x = 0; x < FW; x++) {
             uint16_t* p = &ground[(size_t(y) * FW + x) * 4];
-            p[0] = uint16_t(((x * 25 + y) & 4095) << 4), p[1] = uint16_t(((y * 31 + x) & 4095) << 4);
+            p[0] = uint16_t(((x * 25 + y) & 4095) << 4),
+            p[1] = uint16_t(((y * 31 + x) & 4095) << 4);
             p[2] = uint16_t((((x ^ y) * 13) & 4095) << 4), p[3] = uint16_t(4095 << 4);
         }
     auto picture = [&] {

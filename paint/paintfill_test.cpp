@@ -664,20 +664,20 @@ TEST_F(FillTest, WideFillsEqualAPlainFloodFill) {
             bool boundary, inPlace, useReveal;
             int range, colour[3], on[3];
         } const cases[] = {
-            {false, true, false, 0, {9, 9, 9}, {1, 1, 1}},      // paints out of its range
-            {false, true, false, 3, {61, 70, 80}, {1, 1, 1}},   // paints within it
-            {false, true, false, 3, {250, 70, 80}, {1, 0, 0}},  // red only, out of range
-            {false, false, false, 3, {9, 9, 9}, {0, 1, 1}},     // into another buffer
-            {false, true, true, 3, {0, 0, 0}, {1, 1, 1}},       // the reveal's colour
-            {true, true, false, 0, {200, 20, 30}, {1, 1, 1}},   // the boundary's own colour
-            {true, true, false, 0, {1, 2, 3}, {1, 1, 1}},       // another colour
-            {true, false, true, 10, {0, 0, 0}, {1, 0, 1}},      // reveal, some channels
+            {false, true, false, 0, {9, 9, 9}, {1, 1, 1}},     // paints out of its range
+            {false, true, false, 3, {61, 70, 80}, {1, 1, 1}},  // paints within it
+            {false, true, false, 3, {250, 70, 80}, {1, 0, 0}}, // red only, out of range
+            {false, false, false, 3, {9, 9, 9}, {0, 1, 1}},    // into another buffer
+            {false, true, true, 3, {0, 0, 0}, {1, 1, 1}},      // the reveal's colour
+            {true, true, false, 0, {200, 20, 30}, {1, 1, 1}},  // the boundary's own colour
+            {true, true, false, 0, {1, 2, 3}, {1, 1, 1}},      // another colour
+            {true, false, true, 10, {0, 0, 0}, {1, 0, 1}},     // reveal, some channels
         };
         for (const Case& c : cases)
             for (auto [sx, sy] : {std::pair{0, 0}, std::pair{W - 1, H - 1}, std::pair{150, 40}}) {
-                SCOPED_TRACE(testing::Message() << depth << " bits, boundary " << c.boundary
-                                                << " range " << c.range << " colour "
-                                                << c.colour[0] << " seed " << sx << "," << sy);
+                SCOPED_TRACE(testing::Message()
+                             << depth << " bits, boundary " << c.boundary << " range " << c.range
+                             << " colour " << c.colour[0] << " seed " << sx << "," << sy);
                 Image src = ground, dst = ground;
                 FrameHeaderInit(&src.pb.Fh, src.memory.data(), CLR_FMT_RGBA, depth, W, H);
                 FrameHeaderInit(&dst.pb.Fh, dst.memory.data(), CLR_FMT_RGBA, depth, W, H);

@@ -41,7 +41,8 @@ constexpr uint32_t kModeRow = 0x21a;
 constexpr uint32_t kNumeric = 0x226;
 constexpr uint32_t kWidget = 0x29a; // an area the pen works in while held
 constexpr uint32_t kState = 0;      // shows a value; nothing to press
-constexpr uint32_t kStatus = MENU_FN_TITLE; // a status row: its title for the value, drawn
+// A status row: nothing to press; its title for the value drawn.
+constexpr uint32_t kStatus = MENU_FN_TITLE;
 
 int Picked() {
     if (PickItem && (PickItem->flags & MENU_ITEM_OWN_VALUE)) return PickItem->ownValue;
