@@ -143,16 +143,29 @@ TEST_F(PaintFillOnScreen, AFillIsUndoneTheGridSnapsAStrokeAndAutoPaintCoversTheF
     std::string stroke = Move(450, 560) + " mousedown 3";
     for (int i = 1; i <= 30; ++i)
         stroke += Move(450 + 12 * i, 560 + 4 * i);
+    // The recorded stroke is closed once the program has seen the pen up (its line in the log);
+    // the closing press is then held until the program has taken it (a tap let go at once may be
+    // gone before the recording reads the pen).
     Xdotool(stroke + " mouseup 3" + Move(1240, 700));
-    Press(1240, 700);
+    EXPECT_TRUE(WaitForCount("stroke 1 recorded", 30)) << Log();
+    Xdotool(Move(1240, 700) + " mousedown 1");
+    EXPECT_TRUE(WaitForCount("recording ended by a press off the canvas: 1 strokes", 30)) << Log();
+    Xdotool(" mouseup 1");
     WaitUntil([&] { return Differ(Capture(), unrecorded, playArea); }, 30);
     Settle();
     const fs::path recorded = Capture();
     EXPECT_TRUE(Differ(recorded, unrecorded, playArea)) << "the page did not turn to play";
     EXPECT_FALSE(Differ(recorded, unrecorded, "700x550+290+120")) << "the recording painted";
 
-    // Written on over four frames, typed on the keypad the row opens: 4, then Enter; then the
-    // frames from the first to the last.
+    // Played by distance along the stroke (a count of its points would depend on how many the
+    // pen gave); written on over four frames, typed on the keypad the row opens: 4, then Enter;
+    // then the frames from the first to the last.
+    ASSERT_TRUE(Drawn(618, 190, 50, 28));
+    PressLogged(643, 204, "[3]");
+    Settle();
+    PressRow("PaintMenuPaint3", "PaintAutoPlayByDistance");
+    PressLogged(589, 204, "[2]");
+    Settle();
     PressRow("PaintMenuPaint2", "PaintAutoWriteOn");
     Press(942, 578);
     Press(1218, 404);
