@@ -1,12 +1,13 @@
 // Fills, the grid and auto paint on the paint page, on the screen: from the Main page into Paint
 // on a four-frame clip whose pictures hold a black box ringed in white; the fill mode, a touch
 // inside the box fills it with the paint colour, Undo takes the fill away and the key brings it
-// back; the grid switched on from the Setup tab is drawn over the canvas and stays drawn after
-// the page redraws, and a brush stroke across it keeps to its intersections; auto paint (the
-// raster) over the frames from the current one to the last, the grid still on so that its dabs
-// land on the intersections, with a write-on of four frames typed on the keypad (the raster
-// covers each frame whole: the write-on paces recorded strokes); End keeps the clip, whose frames,
-// read back from the framestore, match their goldens.
+// back; the grid switched on from the Setup tab is drawn over the canvas, its lock shown on the
+// status row beside it, and stays drawn after the page redraws, and a brush stroke across it
+// keeps to its intersections; with the grid off again, one stroke recorded in the auto paint
+// mode (the recording leaves the frame as it was) is written on over the frames from the current
+// one to the last with a write-on of four frames typed on the keypad: a quarter, a half, three
+// quarters and all of the stroke. End keeps the clip, whose frames, read back from the
+// framestore, match their goldens.
 #include "app/painttest_gui.h"
 
 #include <gtest/gtest.h>
@@ -71,8 +72,9 @@ TEST_F(PaintFillOnScreen, AFillIsUndoneTheGridSnapsAStrokeAndAutoPaintCoversTheF
     Settle();
     // A row's kinds in a pop-up list over it, the current one under the pen: the pen held on the
     // row, moved from the current entry to the one wanted once the list is drawn, let go there.
-    auto choose = [&](const std::string& row, int entry, int current) {
-        const Row r = painttest::MenuRow(row, "PaintMenuSetup1");
+    auto choose = [&](const std::string& row, int entry, int current,
+                      const std::string& page = "PaintMenuSetup1") {
+        const Row r = painttest::MenuRow(row, page);
         ASSERT_TRUE(Drawn(r.x, r.y, r.w, r.h)) << row;
         const int x = r.x + r.w / 2, y = r.y + r.h / 2;
         const std::string above =
@@ -95,9 +97,16 @@ TEST_F(PaintFillOnScreen, AFillIsUndoneTheGridSnapsAStrokeAndAutoPaintCoversTheF
     choose("PaintGuideType", 3, 0);
     ExpectPage("app", "paintfill_guides.png");
     choose("PaintGuideType", 0, 3);
-    // The grid's lock: the nearest intersection.
+    // The grid's lock: the nearest intersection, said on the status row beside it.
+    const Row status = painttest::MenuRow("PaintGridLockTypeStatus", "PaintMenuSetup1");
+    ASSERT_GE(status.x, 0);
+    const std::string statusArea =
+        "102x28+" + std::to_string(status.x) + "+" + std::to_string(1023 - (status.y + status.h));
+    ASSERT_TRUE(Drawn(status.x, status.y, status.w, status.h)) << "the lock's status is blank";
+    const fs::path unlocked = Capture();
     choose("PaintGridLockType", 1, 0);
     if (HasFatalFailure()) return;
+    EXPECT_TRUE(Differ(Capture(), unlocked, statusArea)) << "the status row kept its old lock";
     ExpectPage("app", "paintfill_grid.png");
     PressLogged(58, 204, "[Paint]");
     Settle();
@@ -106,12 +115,57 @@ TEST_F(PaintFillOnScreen, AFillIsUndoneTheGridSnapsAStrokeAndAutoPaintCoversTheF
     StrokeAcrossTheCanvas();
     ExpectPage("app", "paintfill_snapped.png");
 
-    // Auto paint from the first frame to the last; the grid's lock holds the dabs to its
-    // intersections.
+    // The grid off again; the lock's status says so.
+    PressLogged(450, 204, "[Setup]");
+    Settle();
+    choose("PaintGridLockType", 0, 1);
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(Differ(Capture(), unlocked, statusArea));
+    PressLogged(58, 204, "[Paint]");
+    Settle();
+
+    // One stroke recorded in the auto paint mode: the strokes kind, Record, the stroke, then a
+    // press well off the canvas ends the recording; the frame is left as it was.
+    PressRow("PaintMenuPaint1", "PaintCanvasAutoPaintMode");
     ASSERT_TRUE(Drawn(564, 190, 50, 28));
     PressLogged(589, 204, "[2]");
     Settle();
-    // Write-on over four frames, typed on the keypad the row opens: 4, then Enter.
+    choose("PaintAutoType", 2, 0, "PaintMenuPaint2");
+    if (HasFatalFailure()) return;
+    PressRow("PaintMenuPaint2", "PaintAutoUserRecord");
+    const Row play = painttest::MenuRow("PaintAutoUserPlay", "PaintMenuPaint2");
+    const std::string playArea =
+        "102x28+" + std::to_string(play.x) + "+" + std::to_string(1023 - (play.y + play.h));
+    const fs::path unrecorded = Capture();
+    // The recording starts with the pen over the canvas and waits inside it for each next
+    // press (the program never rests there): the stroke and the closing press queue on the
+    // server and are taken in order. The page turns to play once the recording is over.
+    std::string stroke = Move(450, 560) + " mousedown 3";
+    for (int i = 1; i <= 30; ++i)
+        stroke += Move(450 + 12 * i, 560 + 4 * i);
+    // The recorded stroke is closed once the program has seen the pen up (its line in the log);
+    // the closing press is then held until the program has taken it (a tap let go at once may be
+    // gone before the recording reads the pen).
+    Xdotool(stroke + " mouseup 3" + Move(1240, 700));
+    EXPECT_TRUE(WaitForCount("stroke 1 recorded", 30)) << Log();
+    Xdotool(Move(1240, 700) + " mousedown 1");
+    EXPECT_TRUE(WaitForCount("recording ended by a press off the canvas: 1 strokes", 30)) << Log();
+    Xdotool(" mouseup 1");
+    WaitUntil([&] { return Differ(Capture(), unrecorded, playArea); }, 30);
+    Settle();
+    const fs::path recorded = Capture();
+    EXPECT_TRUE(Differ(recorded, unrecorded, playArea)) << "the page did not turn to play";
+    EXPECT_FALSE(Differ(recorded, unrecorded, "700x550+290+120")) << "the recording painted";
+
+    // Played by distance along the stroke (a count of its points would depend on how many the
+    // pen gave); written on over four frames, typed on the keypad the row opens: 4, then Enter;
+    // then the frames from the first to the last.
+    ASSERT_TRUE(Drawn(618, 190, 50, 28));
+    PressLogged(643, 204, "[3]");
+    Settle();
+    PressRow("PaintMenuPaint3", "PaintAutoPlayByDistance");
+    PressLogged(589, 204, "[2]");
+    Settle();
     PressRow("PaintMenuPaint2", "PaintAutoWriteOn");
     Press(942, 578);
     Press(1218, 404);

@@ -4,8 +4,10 @@
 
 #include "base/clock.h"
 #include "base/message.h"
+#include "display/graphics.h"
 #include "display/pointer.h"
 #include "menu/cursor.h"
+#include "menu/menu.h"
 #include "paint/paintcanvas.h"
 #include "paint/paintflow.h"
 #include "paint/paintframes.h"
@@ -103,6 +105,9 @@ void PaintAutoPaint(const PaintContext* given) {
     PaintSaveBuffers();
     if (!recording) p_autoWaitPenUp();
     const int mode = MaskMode;
+    // A recording gives the picture back as it was, flags too: paint made on the frame before
+    // it stays marked unsaved (cleared, the next frame change would drop it unwritten).
+    const int canvasWas = CanvasModified, maskWas = MaskModified;
     if (mode == PAINT_MASK_OFF || mode == PAINT_MASK_USE || mode == PAINT_MASK_DRAW) {
         if (mode == PAINT_MASK_DRAW) {
             if (PaintMaskPBuf && PaintUndoMaskPBuf) PaintUpdateMaskUndo(PaintMaskPBuf);
@@ -130,10 +135,10 @@ void PaintAutoPaint(const PaintContext* given) {
             // A recording leaves the picture as it was.
             if (mode == PAINT_MASK_DRAW) {
                 if (PaintMaskPBuf && PaintUndoMaskPBuf) PaintRetrieveMaskUndo(PaintMaskPBuf);
-                MaskModified = 0;
+                MaskModified = maskWas;
             } else {
                 if (PaintDestinationPBuf && PaintUndoPBuf) PaintRetrieveUndo(PaintDestinationPBuf);
-                CanvasModified = 0;
+                CanvasModified = canvasWas;
             }
             RedrawCanvas();
             ScreenModified = 0;
@@ -145,10 +150,13 @@ void PaintAutoPaint(const PaintContext* given) {
     }
     if (!recording) PointerSetXY(penX, penY);
     PrepareBuffers(TILE_DUMMY, given);
-    if (!recording)
+    if (!recording) {
         CursorChange(glyph);
-    else
+    } else {
+        // The page turns to play, and its rows say so.
         paintAutoUser = 1;
+        if (GraphicsInitFlag) MenuUpdate(&paintAutoUser, 1);
+    }
 }
 
 void PaintAutoProcess() {

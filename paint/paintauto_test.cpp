@@ -6,10 +6,17 @@
 #include "base/message.h"
 #include "base/testhome.h"
 #include "display/pointer.h"
+#include "display/tiling.h"
 #include "paint/paintauto.h"
+#include "paint/paintbrushtest.h"
 #include "paint/paintflow.h"
+#include "paint/paintframes.h"
+#include "paint/paintgl.h"
+#include "paint/painttransform.h"
 
 #include <cmath>
+#include <cstring>
+#include <set>
 
 namespace {
 
@@ -135,6 +142,79 @@ TEST_F(AutoFlow, RandomCountImageTypeAndThePenWatch) {
     EXPECT_EQ(Run().size(), 128u);
     EXPECT_EQ(reads, 3);
     paintAutoPoll = 0;
+}
+
+// A frame painted at 12 bits on the 16-bit canvas: the raster paints a square of it, the rest of
+// the picture comes back from the canvas sample for sample (thousands of levels, not 256), Undo
+// gives the picture before the painting byte for byte and Undo again the painting.
+TEST_F(AutoFlow, TwelveBitFramePaintedAndUndoneKeepsEveryLevel) {
+    Canvas canvas(12);
+    ASSERT_TRUE(canvas.ok);
+    ASSERT_EQ(ClrGetBitPerChnl(), 12);
+    PaintScreen(0, 0);
+    Rect zp = *PaintGetZPCanvas();
+    ASSERT_EQ(TileInitScreen(&zp, FW, FH, 1), 1);
+    PaintBuffer* taken[3] = {};
+    for (PaintBuffer*& b : taken)
+        ASSERT_NE(b = PaintGetLockedBuffer(PAINT_BUF_FRAME), nullptr);
+    PaintDestinationPBuf = taken[0], PaintUndoPBuf = taken[1], PaintRevealPBuf = taken[2];
+    // A ground of 12-bit levels that 8 bits cannot hold.
+    const size_t samples = size_t(FW) * FH * 4;
+    std::vector<uint16_t> ground(samples);
+    for (int y = 0; y < FH; y++)
+        for (int x = 0; x < FW; x++) {
+            uint16_t* p = &ground[(size_t(y) * FW + x) * 4];
+            p[0] = uint16_t(((x * 25 + y) & 4095) << 4),
+            p[1] = uint16_t(((y * 31 + x) & 4095) << 4);
+            p[2] = uint16_t((((x ^ y) * 13) & 4095) << 4), p[3] = uint16_t(4095 << 4);
+        }
+    auto picture = [&] {
+        const auto* p = static_cast<const uint16_t*>(PaintDestinationPBuf->Fh.buffer);
+        return std::vector<uint16_t>(p, p + samples);
+    };
+    std::memcpy(PaintDestinationPBuf->Fh.buffer, ground.data(), samples * 2);
+    SolidRedBrushOnTheRasterMenu(8, 4);
+    ScreenModified = CanvasModified = 0;
+    PaintDisplayCanvas(PaintDestinationPBuf, GL_FRONT, TILE_DUMMY, 1);
+
+    // The raster over a square of the canvas, 20 to 60 from its corner.
+    static Rect square;
+    square = {short(zp.x1 + 20), short(zp.y1 + 20), short(zp.x1 + 60), short(zp.y1 + 60)};
+    PaintAutoHook.canvas = [] { return static_cast<const Rect*>(&square); };
+    paintAutoType = PAINT_AUTO_RASTER;
+    PaintAutoPaint(nullptr);
+    EXPECT_EQ(CanvasModified, 1);
+    ScreenModified = 1;
+    PaintSaveBuffers();
+    const auto painted = picture();
+    int changed = 0, kept = 0;
+    std::set<uint16_t> levels;
+    for (int y = 0; y < FH; y++)
+        for (int x = 0; x < FW; x++) {
+            const size_t o = (size_t(y) * FW + x) * 4;
+            const bool far = x < 10 || x > 70 || y < 10 || y > 70;
+            for (int c = 0; c < 3; c++) {
+                if (far) {
+                    kept += painted[o + c] == ground[o + c];
+                    levels.insert(painted[o + c]);
+                }
+                changed += painted[o + c] != ground[o + c];
+            }
+        }
+    EXPECT_GT(changed, 30 * 30) << "the raster painted the square";
+    EXPECT_EQ(kept, int(3 * (FW * FH - 61 * 61))) << "samples away from the square changed";
+    EXPECT_GT(levels.size(), 256u);
+    for (uint16_t v : painted)
+        ASSERT_EQ(v & 15, 0) << "a 12-bit sample holds its value x 16";
+
+    PaintUndo();
+    EXPECT_EQ(picture(), ground);
+    PaintUndo();
+    EXPECT_EQ(picture(), painted);
+    for (PaintBuffer* b : taken)
+        PaintReleaseBuffer(b);
+    PaintDestinationPBuf = PaintUndoPBuf = PaintRevealPBuf = nullptr;
+    PaintFreeBrushes();
 }
 
 } // namespace

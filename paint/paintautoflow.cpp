@@ -2,6 +2,7 @@
 // play-back of the operator's strokes, and the end of the flow.
 #include "paint/paintauto.h"
 
+#include "base/log.h"
 #include "base/message.h"
 #include "display/pointer.h"
 #include "menu/cursor.h"
@@ -69,8 +70,12 @@ int RecordStep() {
     const Rect* c = p_autoCanvas();
     if (down && !st.inStroke &&
         (PointerX < c->x1 - 50 || PointerX > c->x2 + 50 || PointerY < c->y1 - 50 ||
-         PointerY > c->y2 + 50))
+         PointerY > c->y2 + 50)) {
+        // Said while the pen is still down: the end waits for it to lift.
+        Log("PAINT      : recording ended by a press off the canvas: %d strokes\n",
+            PaintCountStrokes(paintAutoStrokes, 1));
         return p_autoFlowEnd();
+    }
     auto record = [] {
         PaintStrokeHook.addStrokeShortPoint(st.current, int(FloatPointerX * 4),
                                             int(FloatPointerY * 4), int(FloatPointerPressure * 50),
@@ -102,6 +107,8 @@ int RecordStep() {
         glColorMask(1, 1, 1, 0);
         glDisable(GL_BLEND);
         MessageDisplay(PAINT_MSG_AUTO_STROKE, st.total, PAINT_AUTO_MAX_POINTS);
+        Log("PAINT      : stroke %d recorded, %d points\n", PaintCountStrokes(paintAutoStrokes, 1),
+            PaintStrokeHook.strokePointCount(st.current));
     } else if (down && st.inStroke && (FloatPointerX != st.lastX || FloatPointerY != st.lastY)) {
         // A stroke that alone would pass the limit is closed here rather than grow without end.
         if (st.total + PaintStrokeHook.strokePointCount(st.current) >= PAINT_AUTO_MAX_POINTS) {

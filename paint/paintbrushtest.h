@@ -57,4 +57,20 @@ inline std::vector<int> FullMap() {
     return std::vector<int>(BRUSH_PRESSURE_MAP_SIZE, 255);
 }
 
+// A solid opaque square brush of the size, spaced one, in the raster menu with nothing masked
+// or shown: the painting a test drives paints red at the program depth.
+inline void SolidRedBrushOnTheRasterMenu(int tableSize, int size) {
+    MakeTableBrush(tableSize, std::vector<int>(size_t(tableSize * tableSize), 255), FullMap());
+    BrushSizeNumeric.value = size;
+    BrushRateNumeric.value = 1;
+    BrushDirectionSource = PAINT_SOURCE_OFF;
+    SetDrawBrushFunctions();
+    PaintContAirbrush = 0;
+    PaintMenu = PAINT_MENU_RASTER;
+    PaintBoth = PaintShow = 0;
+    MaskMode = PAINT_MASK_OFF;
+    PaintMedium = PAINT_MEDIUM_SOLID;
+    PaintColor = {uint16_t(ClrGetLmt()), 0, 0, uint16_t(ClrGetLmt())};
+}
+
 } // namespace painttest

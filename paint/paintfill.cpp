@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 PaintNumeric BFillPickRNumeric = {0, 0, 4095, 1};
 PaintNumeric BFillPickGNumeric = {0, 0, 4095, 1};
 PaintNumeric BFillPickBNumeric = {0, 0, 4095, 1};
@@ -75,8 +79,8 @@ struct Box {
 // scans, a run painted at once); the rest go pixel by pixel through Belongs and Paint.
 template <class F>
 inline int RunEnd(F& f, int x, int last) { // the first non-member at x or after, at most last + 1
-    if constexpr (requires { f.RunEnd(x, last); })
-        return f.RunEnd(x, last);
+    if constexpr (requires { f.runs; })
+        return f.runs.RunEnd(f, x, last);
     else {
         while (x <= last && f.Belongs(x))
             x++;
@@ -85,15 +89,19 @@ inline int RunEnd(F& f, int x, int last) { // the first non-member at x or after
 }
 template <class F>
 inline int RunStart(F& f, int x) { // the first member going left from x down to 0, or x + 1
-    int L = x + 1;
-    while (L > 0 && f.Belongs(L - 1))
-        L--;
-    return L;
+    if constexpr (requires { f.runs; })
+        return f.runs.RunStart(f, x);
+    else {
+        int L = x + 1;
+        while (L > 0 && f.Belongs(L - 1))
+            L--;
+        return L;
+    }
 }
 template <class F>
 inline int NextMember(F& f, int x, int last) { // the first member in x..last, or last + 1
-    if constexpr (requires { f.NextMember(x, last); })
-        return f.NextMember(x, last);
+    if constexpr (requires { f.runs; })
+        return f.runs.NextMember(f, x, last);
     else {
         while (x <= last && !f.Belongs(x))
             x++;
@@ -102,12 +110,15 @@ inline int NextMember(F& f, int x, int last) { // the first member in x..last, o
 }
 template <class F>
 inline void PaintRun(F& f, int L, int R) {
-    if constexpr (requires { f.PaintRun(L, R); })
-        f.PaintRun(L, R);
+    if constexpr (requires { f.runs; })
+        f.runs.PaintRun(f, L, R);
     else
         for (int x = L; x <= R; x++)
             f.Paint(x);
 }
+
+// Rows a span's scan asks for ahead of it.
+constexpr int kRowsAhead = 3;
 
 // The span-filling core. F supplies Belongs(x) (not visited and a member) and Paint(x) (paints
 // and marks visited) on the row Row(y) chose. A run is found whole before it is painted: a
@@ -130,6 +141,16 @@ bool SpanFill(F& f, int width, int height, int sx, int sy, Box* box) {
         if (s.row < 0 || s.row > height - 1) continue;
         const int y = s.row;
         f.Row(y);
+        // A fill following a narrow column reads a new row at every step, too far apart for the
+        // processor to guess: the rows ahead in the span's direction are asked for while this
+        // one is scanned, as the spans that reach them are likely the next ones taken.
+        if constexpr (requires { f.runs; })
+            for (int ahead = 1; ahead <= kRowsAhead; ahead++) {
+                const int next = y + ahead * s.step;
+                if (next < 0 || next >= height) break;
+                PrefetchRow(f.src, f.dst, f.seen, f.runs.visit, next, s.x_left,
+                            std::min(s.x_right, last));
+            }
         // Every painted pixel lies in a run that is emitted, so the box grows by runs.
         auto emit = [&](int L, int R) {
             PaintRun(f, L, R);
@@ -237,9 +258,13 @@ void BuildCoverage(const Ranges& r, int levels, bool yuv, float opacity, float* 
 struct Visited {
     unsigned char* map = nullptr;
     int width = 0;
-    bool Make(int w, int h) {
+    // False for a fill that can tell painted pixels by their colour: its map is had (a fill
+    // refused for want of it is refused whatever it paints) but neither cleared nor used.
+    bool needed = true;
+    bool Make(int w, int h, bool need = true) {
         width = w;
-        map = static_cast<unsigned char*>(WorkAlloc(nullptr, size_t(w) * size_t(h), true));
+        needed = need;
+        map = static_cast<unsigned char*>(WorkAlloc(nullptr, size_t(w) * size_t(h), need));
         return map != nullptr;
     }
     bool Seen(int x, int y) const { return map[size_t(y) * width + x]; }
@@ -300,75 +325,156 @@ inline int FirstMember(const F& f, const unsigned char* visited, int x, int last
     return x;
 }
 
-// The end of a run of unvisited 8-bit members from x (the first pixel past it, at most
-// last + 1): each pixel one word against the three ranges, eight unvisited pixels at a time
-// while the visited map has none among them.
-inline bool InRange8(uint32_t w, uint32_t lo, uint32_t span, int shift) {
-    // Channel c of a little-endian word sits at bits 8c.
-    return uint32_t(((w >> shift) & 255u) - lo) <= span;
+// Asks for the first cache lines of pixels L - 1 .. R of row y (the processor follows a longer
+// run by itself) in the source, the destination when it is another buffer, and the visited map
+// when the fill keeps one.
+inline void PrefetchRow(const FrameHeader& src, const FrameHeader& dst, const Visited& seen,
+                        bool visit, int y, int L, int R) {
+    constexpr size_t kMost = 4 * 64;
+    L = std::max(L - 1, 0);
+    const size_t bytes = std::min(size_t(R - L + 1) * size_t(src.inc), kMost);
+    const unsigned char* s = FrameHeaderRow(&src, y) + size_t(L) * size_t(src.inc);
+    for (size_t o = 0; o < bytes; o += 64)
+        __builtin_prefetch(s + o, 1);
+    if (dst.buffer != src.buffer) {
+        const unsigned char* d = FrameHeaderRow(&dst, y) + size_t(L) * size_t(dst.inc);
+        for (size_t o = 0; o < bytes; o += 64)
+            __builtin_prefetch(d + o, 1);
+    }
+    if (visit) __builtin_prefetch(seen.map + size_t(y) * size_t(seen.width) + size_t(L), 1);
 }
-template <class R>
-inline int RunEnd8(const unsigned char* src, const unsigned char* visited, const R& r, int x,
-                   int last) {
-    const uint32_t lo0 = uint32_t(r.olo[0]), lo1 = uint32_t(r.olo[1]), lo2 = uint32_t(r.olo[2]);
-    const uint32_t s0 = uint32_t(r.ohi[0] - r.olo[0]), s1 = uint32_t(r.ohi[1] - r.olo[1]),
-                   s2 = uint32_t(r.ohi[2] - r.olo[2]);
-    auto scan = [&](auto member) {
-        while (x + 8 <= last + 1) {
-            uint64_t seen;
-            std::memcpy(&seen, visited + x, 8);
-            if (seen) break;
-            // All eight tested without branches; the first outsider ends the run.
-            unsigned outside = 0;
-            for (int k = 0; k < 8; k++)
-                outside |= unsigned(!member(x + k)) << k;
-            if (outside) return x + __builtin_ctz(outside);
-            x += 8;
+
+// Membership of 8-bit pixels within the three outer ranges (or, INVERT, outside them), sixteen
+// at a time: bit k of Block(x) for pixel x + k, members that are not visited. VISIT false serves
+// the fills that need no visited map. A fill's run scans go through these.
+template <bool VISIT, bool INVERT>
+struct Scan8 {
+    const unsigned char* src = nullptr; // the current row, set by the fill's Row
+    const unsigned char* visited = nullptr;
+    uint32_t lo[3] = {}, span[3] = {};
+#if defined(__SSE2__)
+    __m128i vlo{}, vhi{};
+#endif
+    // Made once a fill.
+    void Init(const Ranges& r) {
+        for (int c = 0; c < 3; c++)
+            lo[c] = uint32_t(r.olo[c]), span[c] = uint32_t(r.ohi[c] - r.olo[c]);
+#if defined(__SSE2__)
+        alignas(16) unsigned char l[16], h[16];
+        for (int k = 0; k < 4; k++) {
+            for (int c = 0; c < 3; c++)
+                l[4 * k + c] = uint8_t(r.olo[c]), h[4 * k + c] = uint8_t(r.ohi[c]);
+            l[4 * k + 3] = 0, h[4 * k + 3] = 255; // alpha is never tested
         }
-        while (x <= last && !visited[x] && member(x))
+        vlo = _mm_load_si128(reinterpret_cast<const __m128i*>(l));
+        vhi = _mm_load_si128(reinterpret_cast<const __m128i*>(h));
+#endif
+    }
+    bool One(int x) const {
+        if (VISIT && visited[x]) return false;
+        uint32_t w;
+        std::memcpy(&w, src + size_t(x) * 4, 4);
+        bool in = true;
+        for (int c = 0; c < 3; c++)
+            in = in && uint32_t(((w >> (8 * c)) & 255u) - lo[c]) <= span[c];
+        return in != INVERT;
+    }
+    unsigned Block(int x) const {
+        unsigned bits = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (int q = 0; q < 4; q++) {
+            const __m128i v =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(x + 4 * q) * 4));
+            // A byte below its low or above its high leaves a non-zero saturated difference.
+            const __m128i out = _mm_or_si128(_mm_subs_epu8(v, vhi), _mm_subs_epu8(vlo, v));
+            const __m128i in = _mm_cmpeq_epi32(out, zero);
+            bits |= unsigned(_mm_movemask_ps(_mm_castsi128_ps(in))) << (4 * q);
+        }
+        if constexpr (INVERT) bits ^= 0xFFFFu;
+        if constexpr (VISIT) {
+            const __m128i seen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(visited + x));
+            bits &= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(seen, zero)));
+        }
+#else
+        for (int k = 0; k < 16; k++)
+            bits |= unsigned(One(x + k)) << k;
+#endif
+        return bits;
+    }
+    // The first pixel at x or after that is no member, at most last + 1.
+    int RunEnd(int x, int last) const {
+        while (x + 16 <= last + 1) {
+            const unsigned b = Block(x);
+            if (b != 0xFFFFu) return x + __builtin_ctz(~b);
+            x += 16;
+        }
+        while (x <= last && One(x))
             x++;
         return x;
-    };
-    auto word = [&](int at) {
-        uint32_t w;
-        std::memcpy(&w, src + size_t(at) * 4, 4);
-        return w;
-    };
-    // Range 0 (the exact colour): one compare of the three channels.
-    if ((s0 | s1 | s2) == 0) {
-        const unsigned char key[4] = {uint8_t(lo0), uint8_t(lo1), uint8_t(lo2), 0},
-                            keep[4] = {255, 255, 255, 0};
-        uint32_t k, m;
-        std::memcpy(&k, key, 4), std::memcpy(&m, keep, 4);
-        return scan([&](int at) { return (word(at) & m) == k; });
     }
-    return scan([&](int at) {
-        const uint32_t w = word(at);
-        return InRange8(w, lo0, s0, 0) && InRange8(w, lo1, s1, 8) && InRange8(w, lo2, s2, 16);
-    });
-}
+    // The first member in x..last, or last + 1.
+    int NextMember(int x, int last) const {
+        while (x + 16 <= last + 1) {
+            const unsigned b = Block(x);
+            if (b) return x + __builtin_ctz(b);
+            x += 16;
+        }
+        while (x <= last && !One(x))
+            x++;
+        return x;
+    }
+    // The first member going left from x down to 0 with every pixel between a member (x + 1
+    // when x is none).
+    int RunStart(int x) const {
+        int L = x + 1;
+        // Most runs begin where the span does: one pixel tells, and the line left of it (often
+        // another cache line) is not read.
+        if (L == 0 || !One(L - 1)) return L;
+        L--;
+        while (L >= 16) {
+            const unsigned b = Block(L - 16);
+            if (b != 0xFFFFu) return L - 16 + (32 - __builtin_clz(~b & 0xFFFFu));
+            L -= 16;
+        }
+        while (L > 0 && One(L - 1))
+            L--;
+        return L;
+    }
+};
+
+// The word a run of 8-bit pixels is painted with: the bits it keeps of each pixel (alpha and the
+// channels not enabled) and the fill colour's bits put in their place. Made once a fill.
+struct FillWord {
+    uint32_t keep = 0xFFFFFFFFu, put = 0;
+    void Make(const bool on[3], const int colour[3]) {
+        unsigned char bytes[4] = {0, 0, 0, 0}, mask[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+        for (int c = 0; c < 3; c++)
+            if (on[c]) bytes[c] = uint8_t(colour[c]), mask[c] = 0;
+        std::memcpy(&put, bytes, 4), std::memcpy(&keep, mask, 4);
+    }
+};
 
 // A run of 8-bit pixels given the fill colour whole: each pixel one word, its enabled channels
 // replaced and the others (alpha among them) kept. False for the forms that go pixel by pixel
 // (12 bits, a reveal, a soft edge or part opacity).
 template <bool D12, bool REVEAL>
-inline bool FillWords(bool full, const bool on[3], const int colour[3], unsigned char* row, int L,
-                      int R) {
+inline bool FillWords(bool full, const FillWord& word, unsigned char* row, int L, int R) {
     if constexpr (D12 || REVEAL) {
         return false;
     } else {
         if (!full) return false;
-        uint32_t keep = 0xFFFFFFFFu, put = 0;
-        for (int c = 0; c < 3; c++)
-            if (on[c]) {
-                unsigned char bytes[4] = {0, 0, 0, 0}, mask[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-                bytes[c] = uint8_t(colour[c]), mask[c] = 0;
-                uint32_t b, m;
-                std::memcpy(&b, bytes, 4), std::memcpy(&m, mask, 4);
-                put |= b, keep &= m;
-            }
+        const uint32_t keep = word.keep, put = word.put;
         unsigned char* p = row + size_t(L) * 4;
-        for (int x = L; x <= R; x++, p += 4) {
+        int x = L;
+#if defined(__SSE2__)
+        const __m128i k = _mm_set1_epi32(int(keep)), v = _mm_set1_epi32(int(put));
+        for (; x + 4 <= R + 1; x += 4, p += 16) {
+            __m128i* q = reinterpret_cast<__m128i*>(p);
+            _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(q), k), v));
+        }
+#endif
+        for (; x <= R; x++, p += 4) {
             uint32_t w;
             std::memcpy(&w, p, 4);
             w = (w & keep) | put;
@@ -377,6 +483,70 @@ inline bool FillWords(bool full, const bool on[3], const int colour[3], unsigned
         return true;
     }
 }
+
+// What the four-channel fills share: whether they keep a visited map (false when a fill can
+// tell painted pixels by their colour), the 8-bit run scans and the paint word, and the run
+// operations over them for a fill K (its Member, Belongs, Paint and current row). At 12 bits
+// the runs go pixel by pixel.
+template <bool D12, bool REVEAL, bool INVERT>
+struct FourRuns {
+    bool visit = true;
+    Scan8<true, INVERT> scanSeen{};
+    Scan8<false, INVERT> scanAll{};
+    FillWord word{};
+    void Init(const Ranges& r, const bool on[3], const int colour[3]) {
+        scanSeen.Init(r), scanAll.Init(r), word.Make(on, colour);
+    }
+    template <class Cache>
+    void Row(const Cache& row) {
+        scanSeen.src = scanAll.src = row.sr;
+        scanSeen.visited = row.vr;
+    }
+    template <class Do>
+    auto Scan(Do what) const {
+        if (visit) return what(scanSeen);
+        return what(scanAll);
+    }
+    template <class K>
+    int RunEnd(const K& k, int x, int last) const {
+        if constexpr (!D12) {
+            return Scan([&](const auto& s) { return s.RunEnd(x, last); });
+        } else {
+            while (x <= last && k.Belongs(x))
+                x++;
+            return x;
+        }
+    }
+    template <class K>
+    int RunStart(const K& k, int x) const {
+        if constexpr (!D12) {
+            return Scan([&](const auto& s) { return s.RunStart(x); });
+        } else {
+            int L = x + 1;
+            while (L > 0 && k.Belongs(L - 1))
+                L--;
+            return L;
+        }
+    }
+    template <class K>
+    int NextMember(const K& k, int x, int last) const {
+        if constexpr (!D12) {
+            return Scan([&](const auto& s) { return s.NextMember(x, last); });
+        } else {
+            if (visit) return FirstMember(k, k.row.vr, x, last);
+            while (x <= last && !k.Member(x))
+                x++;
+            return x;
+        }
+    }
+    template <class K>
+    void PaintRun(K& k, int L, int R) const {
+        if (!FillWords<D12, REVEAL>(k.full, word, k.row.dr, L, R))
+            for (int x = L; x <= R; x++)
+                k.Paint(x);
+        if (visit) std::memset(k.row.vr + L, 1, size_t(R - L + 1));
+    }
+};
 
 // The luma of every channel level, as BT.601 weights times the level, summed in the order of
 // the coverage's luma so the index is the same.
@@ -400,7 +570,6 @@ struct SeedFour {
     bool on[3];
     RowCache<D12> row{};
     using RC = RowCache<D12>;
-    void Row(int y) { row.Set(src, dst, rev, seen, y); }
     bool Member(int x) const {
         for (int c = 0; c < 3; c++) {
             const int v = RC::At(row.sr, x, c);
@@ -408,23 +577,13 @@ struct SeedFour {
         }
         return true;
     }
-    bool Belongs(int x) const { return !row.vr[x] && Member(x); }
-    int RunEnd(int x, int last) const {
-        if constexpr (!D12) return RunEnd8(row.sr, row.vr, r, x, last);
-        while (x <= last && !row.vr[x] && Member(x))
-            x++;
-        return x;
-    }
-    int NextMember(int x, int last) const { return FirstMember(*this, row.vr, x, last); }
     // A hard fill at full opacity covers every member fully (its luma cannot leave the inner
     // range), so the luma is not needed.
     bool full = false;
-    void PaintRun(int L, int R) {
-        if (!FillWords<D12, REVEAL>(full, on, colour, row.dr, L, R))
-            for (int x = L; x <= R; x++)
-                Paint(x);
-        std::memset(row.vr + L, 1, size_t(R - L + 1));
-    }
+    // The visited flag, run scans and paint word.
+    FourRuns<D12, REVEAL, false> runs{};
+    bool Belongs(int x) const { return (!runs.visit || !row.vr[x]) && Member(x); }
+    void Row(int y) { row.Set(src, dst, rev, seen, y), runs.Row(row); }
     void Paint(int x) {
         const int s0 = RC::At(row.sr, x, 0), s1 = RC::At(row.sr, x, 1), s2 = RC::At(row.sr, x, 2);
         const int s[3] = {s0, s1, s2};
@@ -443,7 +602,7 @@ struct SeedFour {
                 if (!on[c]) RC::Put(row.dr, x, c, RC::At(row.dr, x, c));
         }
         RC::KeepAlpha(row.dr, x);
-        row.vr[x] = 1;
+        if (runs.visit) row.vr[x] = 1;
     }
 };
 
@@ -457,7 +616,6 @@ struct BoundaryFour {
     bool on[3];
     RowCache<D12> row{};
     using RC = RowCache<D12>;
-    void Row(int y) { row.Set(src, dst, rev, seen, y); }
     bool Member(int x) const {
         for (int c = 0; c < 3; c++) {
             const int v = RC::At(row.sr, x, c);
@@ -465,25 +623,16 @@ struct BoundaryFour {
         }
         return false;
     }
-    bool Belongs(int x) const { return !row.vr[x] && Member(x); }
-    int RunEnd(int x, int last) const {
-        while (x <= last && !row.vr[x] && Member(x))
-            x++;
-        return x;
-    }
-    int NextMember(int x, int last) const { return FirstMember(*this, row.vr, x, last); }
-    void PaintRun(int L, int R) {
-        if (!FillWords<D12, REVEAL>(true, on, colour, row.dr, L, R))
-            for (int x = L; x <= R; x++)
-                Paint(x);
-        std::memset(row.vr + L, 1, size_t(R - L + 1));
-    }
+    bool full = true; // always hard
+    FourRuns<D12, REVEAL, true> runs{};
+    bool Belongs(int x) const { return (!runs.visit || !row.vr[x]) && Member(x); }
+    void Row(int y) { row.Set(src, dst, rev, seen, y), runs.Row(row); }
     void Paint(int x) {
         for (int c = 0; c < 3; c++)
             RC::Put(row.dr, x, c,
                     on[c] ? (REVEAL ? RC::At(row.rr, x, c) : colour[c]) : RC::At(row.dr, x, c));
         RC::KeepAlpha(row.dr, x);
-        row.vr[x] = 1;
+        if (runs.visit) row.vr[x] = 1;
     }
 };
 
@@ -543,6 +692,27 @@ bool FourRefused(const FourArgs& a) {
     return false;
 }
 
+// Whether a four-channel fill must keep a visited map. It need not when it paints its source in
+// place with the constant colour, wholly, and a painted pixel can no longer be a member: a seed
+// fill writing some channel outside its range, a boundary fill writing all three within the
+// boundary's. The membership test then says on its own what the map would have said.
+bool NeedsVisited(const FourArgs& a, const Ranges& r, bool seed) {
+    const FrameHeader &s = a.source->Fh, &d = a.destination->Fh;
+    const bool inPlace = s.buffer == d.buffer && s.rowInc == d.rowInc && s.inc == d.inc &&
+                         s.fmt == d.fmt && s.depth == d.depth;
+    if (!inPlace || a.reveal) return true;
+    const int shift = s.depth == 12 ? 4 : 0;
+    bool anyOut = false, allIn = true;
+    for (int c = 0; c < 3; c++) {
+        // The colour as it is stored and read back.
+        const int v = ((a.colour[c] << shift) & (s.depth == 12 ? 0xFFFF : 0xFF)) >> shift;
+        const bool in = v >= r.olo[c] && v <= r.ohi[c];
+        if (a.on[c] && !in) anyOut = true;
+        if (!a.on[c] || !in) allIn = false;
+    }
+    return seed ? !(a.soft == 0 && a.opacity == 1.0f && anyOut) : !allIn;
+}
+
 template <template <bool, bool, bool> class Kind, bool D12, bool YUV, bool REVEAL, class... Extra>
 bool RunFour(const FourArgs& a, Visited& seen, const Ranges& r, Box* box, Extra... extra) {
     Kind<D12, YUV, REVEAL> f{a.source->Fh,
@@ -553,7 +723,9 @@ bool RunFour(const FourArgs& a, Visited& seen, const Ranges& r, Box* box, Extra.
                              extra...,
                              {a.colour[0], a.colour[1], a.colour[2]},
                              {a.on[0] != 0, a.on[1] != 0, a.on[2] != 0}};
-    if constexpr (requires { f.full; }) f.full = a.soft == 0 && a.opacity == 1.0f;
+    if constexpr (requires { f.table; }) f.full = a.soft == 0 && a.opacity == 1.0f;
+    f.runs.visit = seen.needed;
+    f.runs.Init(r, f.on, f.colour);
     return SpanFill(f, a.source->Fh.width, a.source->Fh.height, a.x, a.y, box);
 }
 
@@ -587,15 +759,15 @@ int SeedFill(const FourArgs& a) {
     const FrameHeader& s = a.source->Fh;
     const bool d12 = s.depth == 12;
     const int limit = d12 ? 4095 : 255;
-    Visited seen;
-    if (!seen.Make(s.width, s.height)) {
-        SayNoMemory("no memory for the fill");
-        return PAINT_FILL_NO_MEMORY;
-    }
     int key[3];
     for (int c = 0; c < 3; c++)
         key[c] = d12 ? Get<true>(s, a.x, a.y, c) : Get<false>(s, a.x, a.y, c);
     const Ranges r = MakeRanges(key, a.hard, a.soft, limit);
+    Visited seen;
+    if (!seen.Make(s.width, s.height, NeedsVisited(a, r, true))) {
+        SayNoMemory("no memory for the fill");
+        return PAINT_FILL_NO_MEMORY;
+    }
     float table[4096];
     BuildCoverage(r, limit + 1, a.yuv, a.opacity, table);
     Box box{};
@@ -632,7 +804,7 @@ int BoundaryFill(const FourArgs& a) {
     }
     if (!seedOutside) return PAINT_FILL_NOTHING;
     Visited seen;
-    if (!seen.Make(s.width, s.height)) {
+    if (!seen.Make(s.width, s.height, NeedsVisited(a, r, false))) {
         SayNoMemory("no memory for the fill");
         return PAINT_FILL_NO_MEMORY;
     }

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -636,6 +637,104 @@ TEST_F(FillTest, RangesFromRangeAndSoftness) {
         EXPECT_EQ(h, c.hard) << c.range << " " << c.softness;
         EXPECT_EQ(s, c.soft) << c.range << " " << c.softness;
     }
+}
+
+// ---- Against a plain flood fill ----
+
+// Wide pictures (the fills scan runs many pixels at a time): a ground of two near colours in
+// bands, boxes of a third colour, a one-pixel diagonal and a ring; hard fills of every form (seed
+// and boundary, 8 and 12 bits, in place or into another buffer, a reveal or the constant colour,
+// colours inside and outside the range, some channels only) equal a breadth-first flood fill.
+TEST_F(FillTest, WideFillsEqualAPlainFloodFill) {
+    constexpr int W = 301, H = 97;
+    for (int depth : {8, 12}) {
+        ClrSetDepth(depth, 0);
+        const int s = depth == 12 ? 16 : 1;
+        Image ground(W, H, depth), reveal(W, H, depth);
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++) {
+                int r = 60 + (y / 5 + x / 37) % 2 * 3, g = 70, b = 80;
+                if ((x % 50 > 20 && x % 50 < 38 && y % 30 > 8 && y % 30 < 20) || x == y + 100 ||
+                    (std::abs(x - 240) + std::abs(y - 50) == 30))
+                    r = 200, g = 20, b = 30;
+                ground.SetRGB(x, y, r * s + (x & 15) % s, g * s, b * s, 5 * s);
+                reveal.SetRGB(x, y, (x * 7) % 256 * s, (y * 5) % 256 * s, 11 * s, 3 * s);
+            }
+        struct Case {
+            bool boundary, inPlace, useReveal;
+            int range, colour[3], on[3];
+        } const cases[] = {
+            {false, true, false, 0, {9, 9, 9}, {1, 1, 1}},     // paints out of its range
+            {false, true, false, 3, {61, 70, 80}, {1, 1, 1}},  // paints within it
+            {false, true, false, 3, {250, 70, 80}, {1, 0, 0}}, // red only, out of range
+            {false, false, false, 3, {9, 9, 9}, {0, 1, 1}},    // into another buffer
+            {false, true, true, 3, {0, 0, 0}, {1, 1, 1}},      // the reveal's colour
+            {true, true, false, 0, {200, 20, 30}, {1, 1, 1}},  // the boundary's own colour
+            {true, true, false, 0, {1, 2, 3}, {1, 1, 1}},      // another colour
+            {true, false, true, 10, {0, 0, 0}, {1, 0, 1}},     // reveal, some channels
+        };
+        for (const Case& c : cases)
+            for (auto [sx, sy] : {std::pair{0, 0}, std::pair{W - 1, H - 1}, std::pair{150, 40}}) {
+                SCOPED_TRACE(testing::Message()
+                             << depth << " bits, boundary " << c.boundary << " range " << c.range
+                             << " colour " << c.colour[0] << " seed " << sx << "," << sy);
+                Image src = ground, dst = ground;
+                FrameHeaderInit(&src.pb.Fh, src.memory.data(), CLR_FMT_RGBA, depth, W, H);
+                FrameHeaderInit(&dst.pb.Fh, dst.memory.data(), CLR_FMT_RGBA, depth, W, H);
+                Image& out = c.inPlace ? src : dst;
+                BFillPickRNumeric.value = 200, BFillPickGNumeric.value = 20;
+                BFillPickBNumeric.value = 30;
+                int key[3];
+                for (int k = 0; k < 3; k++)
+                    key[k] = c.boundary ? (k == 0 ? 200 : k == 1 ? 20 : 30) : ground.Get(sx, sy, k);
+                auto inRange = [&](int x, int y) {
+                    for (int k = 0; k < 3; k++)
+                        if (std::abs(ground.Get(x, y, k) - key[k]) > c.range) return false;
+                    return true;
+                };
+                auto member = [&](int x, int y) { return inRange(x, y) != c.boundary; };
+                // The model: breadth first over the four neighbours.
+                Image want = ground;
+                FrameHeaderInit(&want.pb.Fh, want.memory.data(), CLR_FMT_RGBA, depth, W, H);
+                std::vector<char> seen(size_t(W) * H, 0);
+                std::deque<std::pair<int, int>> todo;
+                if (member(sx, sy)) todo.push_back({sx, sy}), seen[size_t(sy) * W + sx] = 1;
+                while (!todo.empty()) {
+                    auto [x, y] = todo.front();
+                    todo.pop_front();
+                    for (int k = 0; k < 3; k++) {
+                        const int v = c.useReveal ? reveal.Get(x, y, k) : c.colour[k];
+                        want.Set(x, y, k, c.on[k] ? v : ground.Get(x, y, k));
+                    }
+                    want.Set(x, y, 3, ground.Get(x, y, 3));
+                    for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                        const int nx = x + dx, ny = y + dy;
+                        if (nx < 0 || ny < 0 || nx >= W || ny >= H) continue;
+                        char& v = seen[size_t(ny) * W + nx];
+                        if (!v && member(nx, ny)) v = 1, todo.push_back({nx, ny});
+                    }
+                }
+                int b[4];
+                PaintBuffer* rev = c.useReveal ? &reveal.pb : nullptr;
+                const int result =
+                    c.boundary
+                        ? PaintBoundaryFillRGB(&src.pb, &out.pb, rev, sx, sy, c.range, 0,
+                                               c.colour[0], c.colour[1], c.colour[2], &b[0], &b[1],
+                                               &b[2], &b[3], 1.0f, c.on[0], c.on[1], c.on[2])
+                        : PaintSeedFillRGB(&src.pb, &out.pb, rev, sx, sy, c.range, 0, c.colour[0],
+                                           c.colour[1], c.colour[2], &b[0], &b[1], &b[2], &b[3],
+                                           1.0f, c.on[0], c.on[1], c.on[2]);
+                EXPECT_EQ(result, member(sx, sy) ? PAINT_FILL_DONE : PAINT_FILL_NOTHING);
+                if (!member(sx, sy)) continue;
+                int wrong = 0;
+                for (int y = 0; y < H; y++)
+                    for (int x = 0; x < W; x++)
+                        for (int k = 0; k < 4; k++)
+                            wrong += out.Raw(x, y, k) != want.Raw(x, y, k);
+                EXPECT_EQ(wrong, 0);
+            }
+    }
+    ClrSetDepth(8, 0);
 }
 
 } // namespace

@@ -41,6 +41,8 @@ constexpr uint32_t kModeRow = 0x21a;
 constexpr uint32_t kNumeric = 0x226;
 constexpr uint32_t kWidget = 0x29a; // an area the pen works in while held
 constexpr uint32_t kState = 0;      // shows a value; nothing to press
+// A status row: nothing to press; its title for the value drawn.
+constexpr uint32_t kStatus = MENU_FN_TITLE;
 
 int Picked() {
     if (PickItem && (PickItem->flags & MENU_ITEM_OWN_VALUE)) return PickItem->ownValue;
@@ -390,7 +392,7 @@ MenuFunctionRecord Rows[] = {
      PaintGuideTypeChanged, 0, nullptr, MenuPickRect, nullptr},
     {"PaintGridLockType", MENU_TYPE_INT, kToggleRedraw, &paintGridLockType, nullptr,
      PaintGridLockType, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintGridLockTypeStatus", MENU_TYPE_INT, kState, &paintGridLockType, nullptr, nullptr, 0,
+    {"PaintGridLockTypeStatus", MENU_TYPE_INT, kStatus, &paintGridLockType, nullptr, nullptr, 0,
      nullptr, nullptr, nullptr},
     {"PaintGridXRes", MENU_TYPE_INT, kNumeric, &paintGridXResNumeric, PHASED16(PaintGridRes),
      nullptr, 0, nullptr, MenuPickRect, nullptr},

@@ -83,17 +83,7 @@ protected:
         ground = Canvas::Noise(FW, FH, 4);
         std::memcpy(PaintDestinationPBuf->Fh.buffer, ground.data(), ground.size());
         std::memcpy(PaintFrontPBuf->Fh.buffer, ground.data(), ground.size());
-        MakeTableBrush(8, std::vector<int>(64, 255), FullMap());
-        BrushSizeNumeric.value = 4;
-        BrushRateNumeric.value = 1;
-        BrushDirectionSource = PAINT_SOURCE_OFF;
-        SetDrawBrushFunctions();
-        PaintContAirbrush = 0;
-        PaintMenu = PAINT_MENU_RASTER;
-        PaintBoth = PaintShow = 0;
-        MaskMode = PAINT_MASK_OFF;
-        PaintMedium = PAINT_MEDIUM_SOLID;
-        PaintColor = {uint16_t(ClrGetLmt()), 0, 0, uint16_t(ClrGetLmt())};
+        SolidRedBrushOnTheRasterMenu(8, 4);
         ScreenModified = CanvasModified = MaskModified = 0;
         PaintDisplayCanvas(PaintDestinationPBuf, GL_FRONT, TILE_DUMMY, 1);
         return true;
@@ -290,3 +280,66 @@ TEST_F(AutoPaintStrokes, PlayOffsetAndTheRecordingLimit) {
 }
 
 } // namespace
+
+// One recorded stroke written on over four frames: each frame shows the stroke from its start to
+// the frame's fraction of its length (a quarter, a half, three quarters, all), and written off
+// backward the same lengths in the other order, then nothing.
+TEST_F(AutoPaintStrokes, WriteOnShowsEachFramesFractionOfTheStroke) {
+    Canvas canvas(8);
+    ASSERT_TRUE(Ready(canvas));
+    paintAutoType = PAINT_AUTO_USER;
+    paintAutoUser = 0;
+    for (int i = 0; i <= 40; i++)
+        script.push_back({1, float(zp.x1 + 20 + i * 3), float(zp.y1 + 60)});
+    script.push_back({0, float(zp.x1 + 140), float(zp.y1 + 60)});
+    script.push_back({1, float(zp.x2 + 200), float(zp.y2 + 200)});
+    PaintAutoPaint(nullptr);
+    ASSERT_EQ(PaintCountStrokes(paintAutoStrokes, 1), 1);
+    // The painted columns of a frame near the stroke's row: first and last, -1 when none.
+    auto extent = [&](const std::vector<uint8_t>& f) {
+        int first = -1, last = -1;
+        for (int x = 0; x < FW; x++)
+            for (int y = 56; y <= 64; y++) {
+                const size_t o = (size_t(y) * FW + x) * 4;
+                if (std::memcmp(&f[o], &ground[o], 4) == 0) continue;
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+        return std::pair{first, last};
+    };
+    paintAutoWriteOnNumeric.value = 4;
+    for (int backward : {0, 1}) {
+        PaintAutoPlayBackward = backward;
+        const auto frames = Process();
+        ASSERT_EQ(frames.size(), 6u);
+        for (int k = 0; k < 6; k++) {
+            SCOPED_TRACE("backward " + std::to_string(backward) + " frame " + std::to_string(k));
+            const float f = PaintAutoWriteOnFraction(k, 4, backward);
+            const auto [first, last] = extent(frames[size_t(k)]);
+            if (f == 0) {
+                EXPECT_EQ(frames[size_t(k)], ground);
+                continue;
+            }
+            // The brush is 4 wide: its dabs reach 2 either side of the played points.
+            EXPECT_NEAR(first, 20, 3);
+            EXPECT_NEAR(last, 20 + 120 * f, 4);
+        }
+    }
+}
+
+// Paint made on the frame before a recording is neither taken back nor forgotten: the picture
+// keeps it and it stays marked unsaved, so leaving the frame writes it.
+TEST_F(AutoPaintStrokes, RecordingKeepsEarlierUnsavedPaint) {
+    Canvas canvas(8);
+    ASSERT_TRUE(Ready(canvas));
+    auto* d = static_cast<uint8_t*>(PaintDestinationPBuf->Fh.buffer);
+    std::memset(d, 0xEE, size_t(FW) * 4 * 10); // an earlier stroke, not yet saved
+    PaintDisplayCanvas(PaintDestinationPBuf, GL_FRONT, TILE_DUMMY, 1);
+    const auto before = Destination();
+    CanvasModified = 1;
+    Record();
+    EXPECT_EQ(PaintCountStrokes(paintAutoStrokes, 1), 3);
+    EXPECT_EQ(Destination(), before);
+    EXPECT_EQ(CanvasModified, 1) << "the earlier paint would be dropped at the next frame";
+}
