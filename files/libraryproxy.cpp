@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/fileio.h"
+#include "base/savefile.h"
 #include "frame/framesdepth.h"
 #include "platform/byteorder.h"
 
@@ -86,19 +87,16 @@ void LibrarySaveProxyData(const char* path, const void* pixels, int width, int h
     platform::PutBE16(header + 10, uint16_t(height));
     platform::PutBE16(header + 12, uint16_t(depth));
 
-    int fd = open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, LibraryPermissions);
-    if (fd < 0) ErrorUnix("%s", file.c_str());
-    bool ok = FileWriteAll(fd, header, sizeof header) &&
-              FileWriteAll(fd, pixels, stride * size_t(height));
-    int code = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        code = errno;
-    }
-    if (!ok) {
-        unlink(file.c_str()); // a cut-off picture would pass for a good one next time
-        ErrorUnixCode(0, code, "%s", file.c_str());
-    }
+    // The picture is replaced whole: a failed write (a full disk) leaves the previous one.
+    SaveFile out;
+    int code = SaveFileBegin(&out, file.c_str(), LibraryPermissions);
+    if (code == 0) code = SaveFileWrite(&out, header, sizeof header);
+    if (code == 0) code = SaveFileWrite(&out, pixels, stride * size_t(height));
+    if (code == 0)
+        code = SaveFileCommit(&out);
+    else
+        SaveFileAbandon(&out);
+    if (code != 0) ErrorUnixCode(0, code, "%s", file.c_str());
     LibrarySetPermissions(file.c_str());
 }
 

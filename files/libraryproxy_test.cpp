@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <vector>
 
@@ -82,6 +85,39 @@ TEST_F(LibraryTest, ProxyPictures) {
     EXPECT_EQ(Raised([&] { LibrarySaveProxyData(setup.c_str(), pixels.data(), 5, 3, 99); }), 375);
     EXPECT_EQ(Raised([&] { LibrarySaveProxyData(setup.c_str(), pixels.data(), 0, 3, 130); }), 375);
     EXPECT_FALSE(std::filesystem::exists(setup + ".p"));
+}
+
+// A save that cannot finish (a file-size limit stands in for a full disk) keeps the previous
+// picture whole and names the file; a link where the picture goes is refused, its target kept.
+TEST_F(LibraryTest, AFailedProxySaveKeepsThePreviousPicture) {
+    std::string setup = (home / "take.diff").string();
+    std::vector<uint8_t> old(16 * 3, 7), big(208 * 4 * 100, 9);
+    LibrarySaveProxyData(setup.c_str(), old.data(), 5, 3, 130);
+    const std::string before = ReadFile(setup + ".p");
+
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const int raised =
+        Raised([&] { LibrarySaveProxyData(setup.c_str(), big.data(), 208, 100, 130); });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_NE(raised, -1);
+    EXPECT_NE(std::string(ErrorLastText()).find("take.diff.p"), std::string::npos)
+        << ErrorLastText();
+    EXPECT_EQ(ReadFile(setup + ".p"), before);
+    EXPECT_FALSE(std::filesystem::exists(setup + ".p.tmp"));
+
+    const std::string other = (home / "other").string();
+    WriteFile(other, "not a picture");
+    std::filesystem::remove(setup + ".p");
+    std::filesystem::create_symlink(other, setup + ".p");
+    EXPECT_NE(Raised([&] { LibrarySaveProxyData(setup.c_str(), old.data(), 5, 3, 130); }), -1);
+    EXPECT_EQ(ReadFile(other), "not a picture");
 }
 
 TEST_F(LibraryTest, ProxySizeFollowsTheFrameShape) {
