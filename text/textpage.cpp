@@ -93,6 +93,8 @@ int32_t SetMenu = 2, Justification = 1, DocCentre = 0, ParaCentre = 1, Layering 
         LoadMultiple = 0, GridSnap = 0, GridOn = 0;
 ColorPickerColour FillColour{255, 255, 255, 0}, OutColour{0, 0, 0, 0}, DropColour{255, 255, 255, 0};
 bool Entered = false;
+// Set once start-up is over: from then on a page reset also resets the channels.
+bool ResetChannels = false;
 
 float Limit() {
     return float(ClrGetBitPerChnl() == 12 ? 4095 : 255);
@@ -230,6 +232,24 @@ void Reset() {
     FontLoadSilent(PageFont);
     std::snprintf(FontName, sizeof FontName, "%s", PageFont); // the font row names it
     Defaults();
+    // The channels the editor shows go back to their defaults as well (an undo brings them back).
+    if (ResetChannels && TextInfo.Editor) {
+        CeResetChannel(TextInfo.Editor, TextInfo.Editor->root);
+        CeResetTrackCanvas(TextInfo.Editor);
+    }
+}
+
+// After layers went or came, the channels as they now stand become the undo's backup (taken
+// twice, as the editor's undo swaps with it): an undo then never puts the channels of layers
+// that are gone over the ones shown now.
+void BackupChannels() {
+    for (int i = 0; i < 2; ++i)
+        ModuleBackup(&TextInfo, 1);
+}
+
+// The text width the page shows is the current paragraph's, once a layer changed it.
+void ReadTextWidth(const TxDocRec* d) {
+    TextWidth.value = std::max(1.0f, TxdGetCurRightMargin(d) - TxdGetCurLeftMargin(d));
 }
 
 // The camera over the viewer: world units are frame pixels about the frame's centre.
@@ -420,7 +440,7 @@ void RulerChanged(int) {
         TxdLeftMargin(d, LeftMargin.value);
         TxdRightMargin(d, right);
         TxdDocWidth(d, DocWidth.value);
-        TextWidth.value = std::max(1.0f, TxdGetCurRightMargin(d) - TxdGetCurLeftMargin(d));
+        ReadTextWidth(d);
     });
     TxgSetDefaultLeading(Leading.value);
     TxgSetDefaultJustification(Justification);
@@ -435,8 +455,12 @@ void JustificationChanged() {
     RulerChanged(NUMERIC_STORED);
 }
 void DocWidthChanged(int) {
-    OnDoc([](TxDocRec* d) { TxdDocWidth(d, DocWidth.value); });
+    OnDoc([](TxDocRec* d) {
+        TxdDocWidth(d, DocWidth.value);
+        ReadTextWidth(d);
+    });
     TxgSetDefaultDocWidth(DocWidth.value);
+    MenuUpdate(&TextWidth, 1);
     Redraw();
 }
 void SeparationChanged(int) {
@@ -571,6 +595,7 @@ void DeleteCur() {
     MessageDisplay(TEXT_MSG_DELETE);
     if (!MenuCheckConfirm(nullptr)) return;
     TxgDocDelete(Doc());
+    BackupChannels();
     Redraw();
 }
 
@@ -578,6 +603,7 @@ void DeleteAll() {
     MessageDisplay(TEXT_MSG_DELETE);
     if (!MenuCheckConfirm(nullptr)) return;
     TxgDocWipeAll();
+    BackupChannels();
     Log("TEXT : every layer deleted\n");
     Redraw();
 }
@@ -671,12 +697,13 @@ void SaveSetup(const char* name) {
     Log("TEXT : saved %s with %d layers\n", path, theGen ? theGen->count : 0);
 }
 
-// After a load or an import: the page's values for new text, and the layers as they stand at
-// the current frame (a setup keeps the values of the frame it was saved on).
+// After a load or an import: the page's values for new text, the layers as they stand at the
+// current frame (a setup keeps the values of the frame it was saved on), and the undo's backup.
 void ShowLoaded() {
     Defaults();
     TxgGoFrame(float(ModuleFrameNumeric.value));
     if (ModuleInfo == &TextInfo) ModuleFrameChanged();
+    BackupChannels();
 }
 
 void LoadSetup(const char* name) {
@@ -824,10 +851,11 @@ void TextPageInit() {
     FramesExpandHome(dir, sizeof dir, TextSetupDirectory);
     mkdir(dir, 0775);
     Reset();
-    TextInfo.Editor = CeAllocate();
+    if (!TextInfo.Editor) TextInfo.Editor = CeAllocate();
     ModuleInit(&TextInfo, 0);
     // The editor shows the current layer's channels, which the layer keeps.
     TxgSetChannelEditor(TextInfo.Editor);
+    ResetChannels = true;
 }
 
 void TextWriteSetup(FILE* f, int width, int height, float aspect) {

@@ -11,6 +11,7 @@
 #include "base/library.h"
 #include "base/message.h"
 #include "base/testhome.h"
+#include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "display/graphics.h"
 #include "display/pointer.h"
@@ -504,6 +505,129 @@ TEST_F(TextPageRows, ImportingPlainTextGoesIntoTheCurrentLayer) {
     EXPECT_EQ(txtest::Text(d), "Ok \n");
     EXPECT_EQ(Raised([&] { import->handler("words"); }), -1);
     EXPECT_NE(txtest::Text(d).find("Hi"), std::string::npos) << txtest::Text(d);
+}
+
+// The page after start-up, with its channel editor showing the current layer's channels;
+// confirmations answered by the test.
+class TextPageStarted : public TextPageRows {
+protected:
+    void SetUp() override {
+        TextPageRows::SetUp();
+        device = MenuDevice;
+        TextPageInit();
+        ASSERT_NE(TextInfo.Editor, nullptr);
+        ModuleInfo = &TextInfo; // the frame's rows act on the page
+    }
+    void TearDown() override {
+        ModuleInfo = nullptr;
+        MenuDevice = device;
+        TxgSetChannelEditor(nullptr);
+        CeDispose(&TextInfo.Editor);
+        TextPageRows::TearDown();
+    }
+    static void Confirming(bool yes) {
+        MenuDevice.waitOn =
+            yes ? [] { MenuConfirmPressedFlag = 1; } : static_cast<void (*)()>(nullptr);
+    }
+    static void Phase(const char* row, int phase) {
+        reinterpret_cast<void (*)(int)>(PageRow(row)->action)(phase);
+    }
+    static float& Value(const char* row) {
+        return static_cast<NumericFloatRecord*>(PageRow(row)->value)->value;
+    }
+    MenuDeviceTable device{};
+};
+
+// The page's reset, once confirmed, returns the page's values and the shown channels to their
+// defaults, keeping the layers and their text; an undo brings the keys back. Refused, nothing
+// changes.
+TEST_F(TextPageStarted, ThePageResetAlsoResetsTheChannels) {
+    TxDocRec* d = TxgNewLayerAt(100, 50);
+    txtest::Type(d, "Title");
+    ChSetValue(d->xfm.transX, 10);
+    ChKey(d->xfm.transX, 1, 1);
+    ChSetValue(d->xfm.transX, 300);
+    ChKey(d->xfm.transX, 10, 1);
+    Value("TextFontSize") = 80;
+
+    Confirming(false);
+    PageRow("TextSetupResetAll")->action();
+    EXPECT_EQ(ChGetSize(d->xfm.transX), 2) << "refused";
+    EXPECT_EQ(Value("TextFontSize"), 80);
+
+    Confirming(true);
+    PageRow("TextSetupResetAll")->action();
+    EXPECT_EQ(ChGetSize(d->xfm.transX), 0) << "the keys gone";
+    EXPECT_EQ(ChGetCurrentValue(d->xfm.transX), ChGetDefaultValue(d->xfm.transX));
+    EXPECT_EQ(Value("TextFontSize"), 50);
+    ASSERT_EQ(theGen->count, 1);
+    EXPECT_EQ(txtest::Text(d), "Title\n");
+
+    PageRow("TextUndo")->action();
+    EXPECT_EQ(ChGetSize(d->xfm.transX), 2) << "the reset undone";
+}
+
+// Deleting layers (the current one or all) and loading a setup leave the undo's backup holding
+// the channels as they now stand, taken twice; an undo right after changes nothing.
+TEST_F(TextPageStarted, LayersGoneOrLoadedBecomeTheUndosBackup) {
+    static int backups;
+    ChSetPrivateCallback(
+        TextInfo.Editor->root,
+        [](Channel*, int reason, int, float) {
+            if (reason == CH_REASON_BACKUP) ++backups;
+            return 0;
+        },
+        nullptr);
+    for (const char* row : {"TextDeleteCur", "TextDeleteAll", "LoadText"}) {
+        SCOPED_TRACE(row);
+        TxgDocWipeAll();
+        TxgNewLayerAt(0, 0);
+        TxDocRec* d = TxgNewLayerAt(50, 50);
+        txtest::Type(d, "Two");
+        ChSetValue(d->xfm.transY, 80);
+        ChKey(d->xfm.transY, 1, 1);
+        ASSERT_EQ(TextSaveSetupFile((dir + "/two.ttg").c_str(), 720, 486, 1.333f), 0);
+        ModuleBackup(&TextInfo, 1); // a backup of the channels before
+        Confirming(true);
+        backups = 0;
+        if (std::strcmp(row, "LoadText") == 0)
+            static_cast<LibraryFileRecord*>(PageRow(row)->value)->handler("two");
+        else
+            PageRow(row)->action();
+        EXPECT_EQ(backups, 2);
+        ASSERT_NE(TextInfo.Editor->backup, nullptr);
+        EXPECT_TRUE(ChCompareChannels(TextInfo.Editor->backup, TextInfo.Editor->root));
+        const int count = theGen->count;
+        const int shown =
+            TextInfo.Editor->root->child ? ChGetSize(TextInfo.Editor->root->child) : -1;
+        PageRow("TextUndo")->action();
+        EXPECT_EQ(theGen->count, count);
+        EXPECT_EQ(TextInfo.Editor->root->child ? ChGetSize(TextInfo.Editor->root->child) : -1,
+                  shown);
+    }
+}
+
+// A new document width lays the layer out again (a narrower one clamps the right margin for the
+// layout only); the text width the page shows is read back from the layer, whatever the page
+// showed before.
+TEST_F(TextPageStarted, TheDocumentWidthReadsTheTextWidthBack) {
+    TxDocRec* d = TxgNewLayerAt(0, 0);
+    txtest::Type(d, "Wide words");
+    TxdJustification(d, Justify_Left); // a centred paragraph spans the document
+    TxdLeftMargin(d, 40);
+    TxdRightMargin(d, 340);
+    struct {
+        float width, textWidth;
+    } cases[] = {{500, 300}, {200, 300}};
+    for (const auto& c : cases) {
+        Value("TextRightMargin") = 720; // what the page showed
+        Value("TextDocWidth") = c.width;
+        Phase("TextDocWidth", 3);
+        EXPECT_EQ(TxdGetCurDocWidth(d), c.width);
+        EXPECT_EQ(theGen->width, c.width) << "the default for new layers";
+        EXPECT_EQ(Value("TextRightMargin"), c.textWidth)
+            << "the layer's right margin less its left";
+    }
 }
 
 } // namespace
