@@ -32,11 +32,9 @@
 #include "fonts/gfont.h"
 #include "frame/colordepth.h"
 #include "frame/framehead.h"
-#include "frame/framesdepth.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "ip/ipinterlace.h"
-#include "ip/ipzoom.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
 #include "reels/clipselect.h"
@@ -658,28 +656,19 @@ void SetupPath(const char* name, const char* extension, char* out) {
 }
 
 // The setup's picture in the library: the layers over the current front frame at one pass,
-// point-sampled down to the proxy's size and depth. Rendered into a buffer of its own so the
-// result the page shows keeps its own level.
+// reduced as every page's picture is. Rendered into a buffer of its own so the result the page
+// shows keeps its own level.
 void SaveProxy(const char* path) {
     ModuleRecord* m = &TextInfo;
-    if (!GraphicsInitFlag || !Entered || !theGen || !m->Buffer[0] || LibraryProxyHeight <= 0 ||
-        FrameWidth <= 0 || FrameHeight <= 0)
+    if (!GraphicsInitFlag || !Entered || !theGen || !m->Buffer[0] || FrameWidth <= 0 ||
+        FrameHeight <= 0)
         return;
-    const int bits = ClrGetBitPerChnl();
-    FrameHeader frame, proxy;
     std::vector<uint8_t> rendered(FrameBufferSize);
-    FrameHeaderInit(&frame, rendered.data(), CLR_FMT_RGB, bits, FrameWidth, FrameHeight);
     const float now = float(ModuleFrameNumeric.value);
     TxgGoFrame(now);
-    TextRenderFrame(m->Buffer[0], rendered.data(), FrameWidth, FrameHeight, bits, 1, now);
-    std::vector<uint8_t> pixels(LibraryProxyStride(LibraryProxyWidth, LibraryProxyDepth) *
-                                size_t(LibraryProxyHeight));
-    if (pixels.empty()) return;
-    FrameHeaderInit(&proxy, pixels.data(), CLR_FMT_RGB, FramesDepthToClrDepth(LibraryProxyDepth),
-                    LibraryProxyWidth, LibraryProxyHeight);
-    IP_Zoom_Buffer(&frame, &proxy, 0, VIDEO_NON_INTERLACED_ENUM);
-    LibrarySaveProxyData(path, pixels.data(), LibraryProxyWidth, LibraryProxyHeight,
-                         LibraryProxyDepth);
+    TextRenderFrame(m->Buffer[0], rendered.data(), FrameWidth, FrameHeight, ClrGetBitPerChnl(), 1,
+                    now);
+    LibrarySaveProxy(path, rendered.data());
 }
 
 void SaveSetup(const char* name) {
