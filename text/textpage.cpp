@@ -93,6 +93,8 @@ ColorPickerColour FillColour{255, 255, 255, 0}, OutColour{0, 0, 0, 0}, DropColou
 bool Entered = false;
 // Set once start-up is over: from then on a page reset also resets the channels.
 bool ResetChannels = false;
+// The editor's channel tree as start-up left it.
+Channel* RootCopy = nullptr;
 
 float Limit() {
     return float(ClrGetBitPerChnl() == 12 ? 4095 : 255);
@@ -181,6 +183,30 @@ void Picked(TxDocRec* doc) {
     if (GraphicsInitFlag) MenuReDraw = 1;
 }
 
+// The editor shows the current layer's channels only: a reset of all channels also takes the
+// other layers' animation back to their defaults, each moved to the editor's frame.
+void ResetOtherLayers(ModuleRecord* m) {
+    if (!theGen || !m->Editor) return;
+    const float frame = CeGetCurrentFrame(m->Editor);
+    for (TxDocRec* d = theGen->bottom; d; d = d->next) {
+        if (!d->layer || ChGetFather(d->layer) == m->Editor->root)
+            continue; // shown by the editor: reset with its tree
+        ChReset(d->layer);
+        ChCallPrivateCallback(d->layer, CH_REASON_RESET, -1, frame);
+        ChCallUpdateCallback(d->layer, frame);
+        TxdGoFrame(d, frame);
+    }
+}
+
+// After a change that moves a layer or its layout: the channels are evaluated again at the
+// current frame (every layer's, as the view shows them all) and its front frame is read.
+void EvaluateAtCurrentFrame() {
+    const int frame = int(ModuleFrameNumeric.value);
+    if (TextInfo.Editor) CeSetCurrentFrame(TextInfo.Editor, float(frame));
+    TxgGoFrame(float(frame));
+    if (ModuleInfo == &TextInfo) ModuleLoadFrames(frame, 0);
+}
+
 void Reset() {
     const int w = FrameWidth > 0 ? FrameWidth : 720;
     SetMenu = 2;
@@ -230,9 +256,11 @@ void Reset() {
     FontLoadSilent(PageFont);
     std::snprintf(FontName, sizeof FontName, "%s", PageFont); // the font row names it
     Defaults();
-    // The channels the editor shows go back to their defaults as well (an undo brings them back).
+    // The channels go back to their defaults as well, every layer's (an undo brings back the
+    // current layer's, which the editor shows).
     if (ResetChannels && TextInfo.Editor) {
         CeResetChannel(TextInfo.Editor, TextInfo.Editor->root);
+        ResetOtherLayers(&TextInfo);
         CeResetTrackCanvas(TextInfo.Editor);
     }
 }
@@ -469,10 +497,12 @@ void SeparationChanged(int) {
 void DocCentreChanged() {
     OnDoc([](TxDocRec* d) { TxdDocSetCentred(d, DocCentre == 0); });
     TxgSetDefaultCentering(DocCentre == 0);
+    EvaluateAtCurrentFrame();
     Redraw();
 }
 void ParaCentreChanged() {
     OnDoc([](TxDocRec* d) { TxdParaSetCentred(d, ParaCentre == 0); });
+    EvaluateAtCurrentFrame();
     Redraw();
 }
 void DocFrameCentreChanged() {
@@ -482,6 +512,7 @@ void DocFrameCentreChanged() {
         TxgResetCurrentDocPosY();
     else
         TxgResetCurrentDocPosXY();
+    EvaluateAtCurrentFrame();
     Redraw();
 }
 void StyleBit(int value, int bit) {
@@ -803,6 +834,7 @@ ModuleRecord TextInfo = {
     .Name = "TEXT",
     .RenderHook = Render,
     .NeedRenderHook = NeedRender,
+    .ResetAllHook = ResetOtherLayers,
     .SaveResultHook = SavedResult,
     .EditorPage = -2,
 };
@@ -813,6 +845,10 @@ int TextConfig(const char* line) {
 
 void TextPagePicked(TxDocRec* doc) {
     Picked(doc);
+}
+
+const Channel* TextPageStartChannels() {
+    return RootCopy;
 }
 
 const char* TextPageFont() {
@@ -839,9 +875,20 @@ void TextPageInit() {
     char dir[1024];
     FramesExpandHome(dir, sizeof dir, TextSetupDirectory);
     mkdir(dir, 0775);
-    Reset();
     if (!TextInfo.Editor) TextInfo.Editor = CeAllocate();
     ModuleInit(&TextInfo, 0);
+    if (ChannelEditorRecord* e = TextInfo.Editor) {
+        CeSetPointerFunction(e, [](int* x, int* y, int* p) { PointerGet(x, y, p); });
+        ChReset(e->root);
+        CeSetCurrentFrame(e, 1);
+        CeBackupChannel(e);
+        // Folded to its first level, as the editor opens on it.
+        ChSetCollapsedRec(e->root, 1);
+        ChSetCollapsed(e->root, 0);
+        ChDispose(&RootCopy);
+        RootCopy = ChCopy(e->root);
+    }
+    Reset();
     // The editor shows the current layer's channels, which the layer keeps.
     TxgSetChannelEditor(TextInfo.Editor);
     ResetChannels = true;

@@ -9,6 +9,7 @@
 struct MenuFunctionRecord;
 struct TxDocRec;
 struct ModuleRecord;
+struct Channel;
 
 extern char TextSetupDirectory[1024];
 extern char TextDefaultFont[1024];
@@ -29,7 +30,10 @@ void TextPagePicked(TxDocRec* doc);
 // The font name the page gives new text, and the name its font row shows.
 const char* TextPageFont();
 const char* TextPageFontRow();
-// The page's part of start-up: its state reset and the page font loaded.
+// A copy of the channel editor's tree as start-up left it (none before start-up).
+const Channel* TextPageStartChannels();
+// The page's part of start-up: its channel editor reset to defaults at frame 1, backed up,
+// folded to its first level and copied; its state reset and the page font loaded.
 void TextPageInit();
 
 // The setup header and layers written to a stream; the header read back (the saved width,

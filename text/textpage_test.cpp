@@ -163,6 +163,7 @@ protected:
         std::snprintf(TextSetupDirectory, sizeof TextSetupDirectory, "%s", dir.c_str());
     }
     TestHome installation; // the numbered texts
+    MenuDeviceTable device{};
 };
 
 // A setup's "MaxFrames" raises the page's frame count, never lowers it.
@@ -507,6 +508,41 @@ TEST_F(TextPageRows, ImportingPlainTextGoesIntoTheCurrentLayer) {
     EXPECT_NE(txtest::Text(d).find("Hi"), std::string::npos) << txtest::Text(d);
 }
 
+// Start-up readies the channel editor: whatever it held goes back to its defaults at frame 1,
+// that state is the undo's backup, the tree is folded to its first level, and a copy of it is
+// kept.
+TEST_F(TextPageRows, StartUpResetsBacksUpAndFoldsTheEditor) {
+    device = MenuDevice;
+    ChannelEditorRecord* e = CeAllocate();
+    ASSERT_NE(e, nullptr);
+    Channel* group = ChAllocate("group");
+    Channel* inner = ChAllocate("inner");
+    Channel* leaf = ChAllocate("leaf");
+    ChSetFather(inner, group);
+    ChSetFather(leaf, inner);
+    ChSetValue(leaf, 5);
+    ChKey(leaf, 3, 1);
+    CeAddChannel(e, group);
+    CeSetCurrentFrame(e, 7);
+    TextInfo.Editor = e;
+    TextPageInit();
+    EXPECT_EQ(ChGetSize(leaf), 0) << "reset to its defaults";
+    EXPECT_EQ(CeGetCurrentFrame(e), 1);
+    ASSERT_NE(e->backup, nullptr);
+    EXPECT_TRUE(ChCompareChannels(e->backup, e->root));
+    EXPECT_EQ(ChGetCollapsed(e->root), 0);
+    EXPECT_EQ(ChGetCollapsed(group), 1);
+    EXPECT_EQ(ChGetCollapsed(inner), 1);
+    EXPECT_FALSE(ChIsCollapsed(group)) << "the first level shows";
+    EXPECT_TRUE(ChIsCollapsed(leaf));
+    ASSERT_NE(TextPageStartChannels(), nullptr);
+    EXPECT_NE(TextPageStartChannels(), e->root);
+    EXPECT_TRUE(ChCompareChannels(TextPageStartChannels(), e->root));
+    TxgSetChannelEditor(nullptr);
+    CeDispose(&TextInfo.Editor);
+    MenuDevice = device;
+}
+
 // The page after start-up, with its channel editor showing the current layer's channels;
 // confirmations answered by the test.
 class TextPageStarted : public TextPageRows {
@@ -535,7 +571,6 @@ protected:
     static float& Value(const char* row) {
         return static_cast<NumericFloatRecord*>(PageRow(row)->value)->value;
     }
-    MenuDeviceTable device{};
 };
 
 // The page's reset, once confirmed, returns the page's values and the shown channels to their
@@ -627,6 +662,68 @@ TEST_F(TextPageStarted, TheDocumentWidthReadsTheTextWidthBack) {
         EXPECT_EQ(theGen->width, c.width) << "the default for new layers";
         EXPECT_EQ(Value("TextRightMargin"), c.textWidth)
             << "the layer's right margin less its left";
+    }
+}
+
+// Centring a layer or its paragraph, or centring it in the frame, evaluates every layer's
+// channels at the current frame again: a value left off its animation goes back onto it, on
+// the layers the editor does not show as well.
+TEST_F(TextPageStarted, CentringEvaluatesTheLayersAtTheCurrentFrame) {
+    TxDocRec* other = TxgNewLayerAt(-100, 0);
+    txtest::Type(other, "Other");
+    ChSetValue(other->xfm.transX, 0);
+    ChKey(other->xfm.transX, 1, 1);
+    ChSetValue(other->xfm.transX, 100);
+    ChKey(other->xfm.transX, 11, 1);
+    TxDocRec* d = TxgNewLayerAt(100, 50);
+    txtest::Type(d, "Title");
+    ASSERT_EQ(theGen->current, d);
+    ModuleFrameNumeric.value = 6;
+    ChUpdateMotion(other->xfm.transX, 6);
+    const float atSix = ChGetCurrentValue(other->xfm.transX);
+    ASSERT_GT(atSix, 0);
+    ASSERT_LT(atSix, 100);
+    for (const char* row : {"TextDocCentre", "TextParaCentre", "TextDocFrameCentre"}) {
+        SCOPED_TRACE(row);
+        CeSetCurrentFrame(TextInfo.Editor, 2);
+        ChSetValue(other->xfm.transX, 999);
+        PageRow(row)->action();
+        EXPECT_EQ(ChGetCurrentValue(other->xfm.transX), atSix);
+        EXPECT_EQ(CeGetCurrentFrame(TextInfo.Editor), 6);
+    }
+}
+
+// Both resets of the channels (the page's reset and "Reset all") take every layer's animation
+// back to its defaults, not only the current layer's the editor shows; the layers and their
+// text stay.
+TEST_F(TextPageStarted, ResetsCoverEveryLayer) {
+    for (const char* row : {"TextSetupResetAll", "TextResetAll"}) {
+        SCOPED_TRACE(row);
+        TxgDocWipeAll();
+        TxDocRec* below = TxgNewLayerAt(-100, 0);
+        txtest::Type(below, "Below");
+        TxDocRec* above = TxgNewLayerAt(100, 50);
+        txtest::Type(above, "Above");
+        ASSERT_EQ(theGen->current, above);
+        for (TxDocRec* d : {below, above}) {
+            ChSetValue(d->xfm.transY, 10);
+            ChKey(d->xfm.transY, 1, 1);
+            ChSetValue(d->xfm.transY, 80);
+            ChKey(d->xfm.transY, 10, 1);
+            ChSetValue(d->curPara->ruler.leading, 30);
+            ChKey(d->curPara->ruler.leading, 5, 1);
+        }
+        Confirming(true);
+        PageRow(row)->action();
+        for (TxDocRec* d : {below, above}) {
+            SCOPED_TRACE(d == above ? "current layer" : "other layer");
+            EXPECT_EQ(ChGetSize(d->xfm.transY), 0);
+            EXPECT_EQ(ChGetCurrentValue(d->xfm.transY), ChGetDefaultValue(d->xfm.transY));
+            EXPECT_EQ(ChGetSize(d->curPara->ruler.leading), 0);
+            EXPECT_EQ(ChGetCurrentValue(d->curPara->ruler.leading), 0);
+        }
+        EXPECT_EQ(theGen->count, 2);
+        EXPECT_EQ(txtest::Text(below), "Below\n");
     }
 }
 
