@@ -198,6 +198,67 @@ void ResetOtherLayers(ModuleRecord* m) {
     }
 }
 
+// The undo's backup of the layers the editor does not show, taken whenever the editor backs up
+// its own tree, so that an undo after a reset brings every layer's animation back. Each copy
+// goes back only onto the same layer, still in the list and of the same shape.
+struct LayerBackup {
+    TxDocRec* doc;
+    Channel* layer;
+    Channel* copy;
+};
+std::vector<LayerBackup> OtherLayers;
+
+bool Shown(const TxDocRec* d) {
+    return TextInfo.Editor && ChGetFather(d->layer) == TextInfo.Editor->root;
+}
+
+bool SameShape(const Channel* a, const Channel* b) {
+    if (!a || !b) return a == b;
+    if (a->name != b->name) return false;
+    const Channel *x = a->child, *y = b->child;
+    for (; x && y; x = x->brother, y = y->brother)
+        if (!SameShape(x, y)) return false;
+    return !x && !y;
+}
+
+void DropOtherLayers() {
+    for (LayerBackup& b : OtherLayers)
+        ChDispose(&b.copy);
+    OtherLayers.clear();
+}
+
+void BackupOtherLayers() {
+    DropOtherLayers();
+    if (!theGen) return;
+    for (TxDocRec* d = theGen->bottom; d; d = d->next)
+        if (d->layer && !Shown(d)) OtherLayers.push_back({d, d->layer, ChCopy(d->layer)});
+}
+
+// Swapped as the editor swaps its tree with its backup: a second undo redoes.
+void UndoOtherLayers(float frame) {
+    if (!theGen) return;
+    for (LayerBackup& b : OtherLayers) {
+        TxDocRec* d = theGen->bottom;
+        while (d && d != b.doc)
+            d = d->next;
+        if (!d || d->layer != b.layer || Shown(d) || !SameShape(b.copy, d->layer)) continue;
+        Channel* now = ChCopy(d->layer);
+        ChCopyInnarsNoCB(b.copy, d->layer);
+        ChCopyInnarsNoCB(now, b.copy);
+        ChDispose(&now);
+        ChCallUpdateCallback(d->layer, frame);
+        TxdGoFrame(d, frame);
+    }
+}
+
+int EditorRootEvent(Channel*, int reason, int, float frame) {
+    if (reason == CH_REASON_BACKUP)
+        BackupOtherLayers();
+    else if (reason == CH_REASON_UNDO && TextInfo.Editor && TextInfo.Editor->backup)
+        UndoOtherLayers(frame);
+    return 0;
+}
+
 // After a change that moves a layer or its layout: the channels are evaluated again at the
 // current frame (every layer's, as the view shows them all) and its front frame is read.
 void EvaluateAtCurrentFrame() {
@@ -880,6 +941,7 @@ void TextPageInit() {
     if (ChannelEditorRecord* e = TextInfo.Editor) {
         CeSetPointerFunction(e, [](int* x, int* y, int* p) { PointerGet(x, y, p); });
         ChReset(e->root);
+        ChSetPrivateCallback(e->root, EditorRootEvent, nullptr);
         CeSetCurrentFrame(e, 1);
         CeBackupChannel(e);
         // Folded to its first level, as the editor opens on it.

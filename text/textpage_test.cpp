@@ -695,7 +695,7 @@ TEST_F(TextPageStarted, CentringEvaluatesTheLayersAtTheCurrentFrame) {
 
 // Both resets of the channels (the page's reset and "Reset all") take every layer's animation
 // back to its defaults, not only the current layer's the editor shows; the layers and their
-// text stay.
+// text stay, and an undo brings every layer's animation back.
 TEST_F(TextPageStarted, ResetsCoverEveryLayer) {
     for (const char* row : {"TextSetupResetAll", "TextResetAll"}) {
         SCOPED_TRACE(row);
@@ -724,6 +724,18 @@ TEST_F(TextPageStarted, ResetsCoverEveryLayer) {
         }
         EXPECT_EQ(theGen->count, 2);
         EXPECT_EQ(txtest::Text(below), "Below\n");
+
+        PageRow("TextUndo")->action();
+        for (TxDocRec* d : {below, above}) {
+            SCOPED_TRACE(d == above ? "current layer undone" : "other layer undone");
+            EXPECT_EQ(ChGetSize(d->xfm.transY), 2);
+            EXPECT_EQ(ChGetSize(d->curPara->ruler.leading), 1);
+        }
+        // Showing another layer drops the editor's backup: an undo then changes no layer.
+        TxgDocSetCur(below);
+        TxgDocSetCur(above);
+        PageRow("TextUndo")->action();
+        EXPECT_EQ(ChGetSize(below->xfm.transY), 2) << "nothing to undo";
     }
 }
 
