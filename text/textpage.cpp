@@ -317,8 +317,7 @@ void Reset() {
     FontLoadSilent(PageFont);
     std::snprintf(FontName, sizeof FontName, "%s", PageFont); // the font row names it
     Defaults();
-    // The channels go back to their defaults as well, every layer's (an undo brings back the
-    // current layer's, which the editor shows).
+    // The channels go back to their defaults as well, every layer's (an undo brings them back).
     if (ResetChannels && TextInfo.Editor) {
         CeResetChannel(TextInfo.Editor, TextInfo.Editor->root);
         ResetOtherLayers(&TextInfo);
