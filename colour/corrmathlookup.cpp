@@ -54,8 +54,7 @@ __attribute__((target("avx2"))) void Avx2(const uint16_t* tables, const uint16_t
     long p = 0;
     for (; p + 8 <= pixels; p += 8, s += 24, d += 24) {
         __m256i a = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
-        __m256i b =
-            _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)));
+        __m256i b = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)));
         __m256i c =
             _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16)));
         a = _mm256_and_si256(
@@ -75,9 +74,8 @@ __attribute__((target("avx2"))) void Avx2(const uint16_t* tables, const uint16_t
 }
 
 // Sixteen pixels (48 samples, three vectors of sixteen) a step.
-__attribute__((target("avx512f,avx512bw"))) void Avx512(const uint16_t* tables,
-                                                        const uint16_t* s, uint16_t* d,
-                                                        long pixels) {
+__attribute__((target("avx512f,avx512bw"))) void Avx512(const uint16_t* tables, const uint16_t* s,
+                                                        uint16_t* d, long pixels) {
     const int* base = reinterpret_cast<const int*>(tables);
     alignas(64) int offsets[48];
     for (int k = 0; k < 48; k++)
@@ -86,8 +84,7 @@ __attribute__((target("avx512f,avx512bw"))) void Avx512(const uint16_t* tables,
                   o2 = _mm512_load_si512(offsets + 32);
     long p = 0;
     for (; p + 16 <= pixels; p += 16, s += 48, d += 48) {
-        __m512i a =
-            _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
+        __m512i a = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
         __m512i b =
             _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 16)));
         __m512i c =
