@@ -61,20 +61,32 @@ struct BusyLoad {
     }
 };
 
+// The frames, the pool and the load of a run with arguments size, processors and load.
+struct BlendSetup {
+    Size s;
+    MpSession pool;
+    BusyLoad load;
+    std::vector<uint8_t> f, b, o;
+    explicit BlendSetup(benchmark::State& state)
+        : s(Depth(kSizes[state.range(0)])), pool(int(state.range(1))), load(state.range(2) != 0),
+          f(Frame(s.Bytes(), 1)), b(Frame(s.Bytes(), 2)), o(s.Bytes()) {}
+    static Size Depth(Size size) {
+        ClrSetDepth(size.depth, 0);
+        return size;
+    }
+    void Run(float w1, float w2, int16_t op) {
+        DissolveBuffers(f.data(), b.data(), o.data(), s.width, s.height, w1, w2, op);
+    }
+};
+
 void Blend(benchmark::State& state, int16_t op, bool fields) {
-    const Size s = kSizes[state.range(0)];
-    ClrSetDepth(s.depth, 0);
-    MpSession pool(int(state.range(1)));
-    BusyLoad load(state.range(2) != 0);
-    const auto f = Frame(s.Bytes(), 1), b = Frame(s.Bytes(), 2);
-    std::vector<uint8_t> o(s.Bytes());
+    BlendSetup run(state);
     for (auto _ : state) {
-        DissolveBuffers(f.data(), b.data(), o.data(), s.width, s.height, 0.3f,
-                        fields ? 0.35f : 0.3f, op);
-        benchmark::DoNotOptimize(o.data());
+        run.Run(0.3f, fields ? 0.35f : 0.3f, op);
+        benchmark::DoNotOptimize(run.o.data());
     }
     state.SetItemsProcessed(state.iterations());
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.Bytes()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(run.s.Bytes()));
 }
 
 void BM_Dissolve(benchmark::State& state) {
@@ -98,15 +110,8 @@ double Median(std::vector<double> v) {
 // which the pool was slower. The caller alone runs inside a one-processor job, so the same pool
 // stays up between passes.
 void BM_DissolvePoolAgainstOne(benchmark::State& state) {
-    const Size s = kSizes[state.range(0)];
-    ClrSetDepth(s.depth, 0);
-    MpSession pool(int(state.range(1)));
-    BusyLoad load(state.range(2) != 0);
-    const auto f = Frame(s.Bytes(), 1), b = Frame(s.Bytes(), 2);
-    std::vector<uint8_t> o(s.Bytes());
-    auto pass = [&] {
-        DissolveBuffers(f.data(), b.data(), o.data(), s.width, s.height, 0.3f, 0.3f, DISSOLVE_ADD);
-    };
+    BlendSetup run(state);
+    auto pass = [&run] { run.Run(0.3f, 0.3f, DISSOLVE_ADD); };
     auto micros = [](auto t0) {
         return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
             .count();
