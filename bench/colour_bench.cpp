@@ -8,7 +8,8 @@
 // same run (the machine may be shared), counters the median times in microseconds and the
 // median ratio (below 1: ours faster): at 8 bits against OpenCV's cv2.LUT (python3-opencv, timed
 // in a helper process, bench/cvlut.py) on 2048 x 1556 and 4096 x 3112 frames on 1 and 8
-// processors; at 12 bits against memcpy of the same bytes on one.
+// processors; at 12 bits against memcpy of the same bytes on one, the whole pass and the lookup
+// alone in each form the processor runs.
 //
 //   build/bench/colour_bench [--benchmark_filter=Alternating]
 #include <benchmark/benchmark.h>
@@ -27,6 +28,7 @@
 #include "channel/channel.h"
 #include "colour/colourindirect.h"
 #include "colour/corrmath.h"
+#include "colour/corrmathlookup.h"
 #include "frame/colordepth.h"
 #include "ip/ipinit.h"
 #include "tasks/mptest.h"
@@ -263,6 +265,41 @@ void BM_LookupAlternatingMemcpy12(benchmark::State& state) {
     state.counters["cpu_ratio"] = Median(cpuRatio);
 }
 
+// The 12-bit lookup pass alone over a 2048 x 1556 frame in each form this processor runs,
+// alternated with memcpy of the same bytes, one processor: counters the median microseconds of
+// each form and of memcpy, and each form's median ratio to memcpy.
+void BM_LookupFormsMemcpy12(benchmark::State& state) {
+    const size_t samples = size_t(kW) * kH * 3;
+    std::vector<uint16_t> tables(kCorrLookupEntries), src(samples), dst(samples), copy(samples);
+    for (size_t i = 0; i < tables.size(); i++)
+        tables[i] = uint16_t((i * 2654435761u >> 7) & 0xFFF0);
+    for (size_t i = 0; i < samples; i++)
+        src[i] = uint16_t((i * 2654435761u >> 13) & 0xFFF0);
+    const char* names[CORR_LOOKUP_FORMS] = {"scalar", "avx2", "avx512"};
+    std::vector<double> times[CORR_LOOKUP_FORMS + 1], ratios[CORR_LOOKUP_FORMS];
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        std::memcpy(copy.data(), src.data(), samples * 2);
+        benchmark::DoNotOptimize(copy.data());
+        const double m = Micros(std::chrono::steady_clock::now() - t0);
+        times[CORR_LOOKUP_FORMS].push_back(m);
+        for (int form = 0; form < CORR_LOOKUP_FORMS; form++) {
+            if (!CorrLookupHas(form)) continue;
+            t0 = std::chrono::steady_clock::now();
+            CorrLookupWords(tables.data(), src.data(), dst.data(), long(kW) * kH, form);
+            benchmark::DoNotOptimize(dst.data());
+            times[form].push_back(Micros(std::chrono::steady_clock::now() - t0));
+            ratios[form].push_back(times[form].back() / m);
+        }
+    }
+    state.counters["memcpy_us"] = Median(times[CORR_LOOKUP_FORMS]);
+    for (int form = 0; form < CORR_LOOKUP_FORMS; form++)
+        if (!times[form].empty()) {
+            state.counters[std::string(names[form]) + "_us"] = Median(times[form]);
+            state.counters[std::string(names[form]) + "_ratio"] = Median(ratios[form]);
+        }
+}
+
 void Procs(benchmark::internal::Benchmark* b) {
     for (int procs : {1, 2, 4, 8})
         b->Arg(procs);
@@ -286,6 +323,7 @@ BENCHMARK(BM_LookupAlternatingMemcpy12)
     ->Iterations(31)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupFormsMemcpy12)->Iterations(31)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImageMagickLevelGamma)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

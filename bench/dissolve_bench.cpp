@@ -3,10 +3,14 @@
 // words), on 1, 2, 4 and 8 processors, beside memcpy of one frame's bytes (the least a blend
 // that writes a new frame can cost). With load 1 the dissolves run while eight busy processes
 // (one per processor of an eight-processor machine) spin beside them: a pool that waits for
-// workers the machine has given to others shows there.
+// workers the machine has given to others shows there. PoolAgainstOne alternates a pass on
+// eight processors with one in the caller alone, pair by pair in the same run.
 //
 //   build/bench/dissolve_bench
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <csignal>
 #include <cstdint>
@@ -19,6 +23,7 @@
 
 #include "edit/blend.h"
 #include "frame/colordepth.h"
+#include "tasks/mpfork.h"
 #include "tasks/mptest.h"
 
 namespace {
@@ -56,20 +61,32 @@ struct BusyLoad {
     }
 };
 
+// The frames, the pool and the load of a run with arguments size, processors and load.
+struct BlendSetup {
+    Size s;
+    MpSession pool;
+    BusyLoad load;
+    std::vector<uint8_t> f, b, o;
+    explicit BlendSetup(benchmark::State& state)
+        : s(Depth(kSizes[state.range(0)])), pool(int(state.range(1))), load(state.range(2) != 0),
+          f(Frame(s.Bytes(), 1)), b(Frame(s.Bytes(), 2)), o(s.Bytes()) {}
+    static Size Depth(Size size) {
+        ClrSetDepth(size.depth, 0);
+        return size;
+    }
+    void Run(float w1, float w2, int16_t op) {
+        DissolveBuffers(f.data(), b.data(), o.data(), s.width, s.height, w1, w2, op);
+    }
+};
+
 void Blend(benchmark::State& state, int16_t op, bool fields) {
-    const Size s = kSizes[state.range(0)];
-    ClrSetDepth(s.depth, 0);
-    MpSession pool(int(state.range(1)));
-    BusyLoad load(state.range(2) != 0);
-    const auto f = Frame(s.Bytes(), 1), b = Frame(s.Bytes(), 2);
-    std::vector<uint8_t> o(s.Bytes());
+    BlendSetup run(state);
     for (auto _ : state) {
-        DissolveBuffers(f.data(), b.data(), o.data(), s.width, s.height, 0.3f,
-                        fields ? 0.35f : 0.3f, op);
-        benchmark::DoNotOptimize(o.data());
+        run.Run(0.3f, fields ? 0.35f : 0.3f, op);
+        benchmark::DoNotOptimize(run.o.data());
     }
     state.SetItemsProcessed(state.iterations());
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.Bytes()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(run.s.Bytes()));
 }
 
 void BM_Dissolve(benchmark::State& state) {
@@ -80,6 +97,41 @@ void BM_DissolveFields(benchmark::State& state) {
 }
 void BM_NonAdditiveMix(benchmark::State& state) {
     Blend(state, DISSOLVE_MIX, false);
+}
+
+double Median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// The dissolve on the whole pool and in the caller alone, alternated pass by pass in one process
+// (the machine may be shared, and its load changes from second to second): counters the median
+// times in microseconds, the median ratio (below 1: the pool faster) and the share of pairs in
+// which the pool was slower. The caller alone runs inside a one-processor job, so the same pool
+// stays up between passes.
+void BM_DissolvePoolAgainstOne(benchmark::State& state) {
+    BlendSetup run(state);
+    auto pass = [&run] { run.Run(0.3f, 0.3f, DISSOLVE_ADD); };
+    auto micros = [](auto t0) {
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+            .count();
+    };
+    std::vector<double> one, all, ratio;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        mpForkSome(1, pass);
+        one.push_back(micros(t0));
+        t0 = std::chrono::steady_clock::now();
+        pass();
+        all.push_back(micros(t0));
+        ratio.push_back(all.back() / one.back());
+    }
+    state.counters["one_us"] = Median(one);
+    state.counters["pool_us"] = Median(all);
+    state.counters["ratio"] = Median(ratio);
+    state.counters["slower"] =
+        double(std::count_if(ratio.begin(), ratio.end(), [](double r) { return r > 1; })) /
+        double(ratio.size());
 }
 
 void BM_Memcpy(benchmark::State& state) {
@@ -105,6 +157,12 @@ void Args(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Dissolve)->Apply(Args);
 BENCHMARK(BM_DissolveFields)->Apply(Args);
 BENCHMARK(BM_NonAdditiveMix)->Apply(Args);
+BENCHMARK(BM_DissolvePoolAgainstOne)
+    ->ArgsProduct({{0, 1}, {8}, {0, 1}})
+    ->ArgNames({"size", "procs", "load"})
+    ->Iterations(101)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Arg(0)->Arg(1)->ArgName("size")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,11 +1,11 @@
 // The correction pipeline: parameter evaluation, table building and the pool kernels (the
 // mathematics is written down in corrmath.h).
 #include "colour/corrmath.h"
+#include "colour/corrmathlookup.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <utility>
 
 #include "channel/channel.h"
@@ -136,16 +136,13 @@ void Kernel(const CorrTables& t, const T* s, const T* back, const T* matte, T* d
     }
 }
 
-// The lookup pass of the common correction: one table per channel, each output channel read
-// from its own source channel, no composite. The tables hold what is stored (at 12 bits the
-// value already moved up into the top of its word), indexed by what is read, so a sample is
-// one load from a table that stays in the first-level cache: 3 x 256 bytes at 8 bits, 3 x 4096
-// words at 12. Every channel is the same arithmetic as the kernel's, sample for sample.
+// The lookup pass of the common correction at 8 bits: one table per channel, each output
+// channel read from its own source channel, no composite. The tables hold what is stored,
+// indexed by what is read, so a sample is one load from 3 x 256 bytes that stay in the
+// first-level cache (12 bits: corrmathlookup.h). Every channel is the same arithmetic as the
+// kernel's, sample for sample.
 struct ByteTables {
     uint8_t t[3][256];
-};
-struct WordTables {
-    uint16_t t[3][4096];
 };
 
 void LookupBytes(const ByteTables& tables, const uint8_t* s, uint8_t* d, long pixels) {
@@ -170,25 +167,6 @@ void LookupBytes(const ByteTables& tables, const uint8_t* s, uint8_t* d, long pi
     }
 }
 
-void LookupWords(const WordTables& tables, const uint16_t* s, uint16_t* d, long pixels) {
-    const uint16_t *t0 = tables.t[0], *t1 = tables.t[1], *t2 = tables.t[2];
-    long i = 0;
-    for (; i + 4 <= pixels; i += 4, s += 12, d += 12) {
-        uint16_t v[12];
-        for (int k = 0; k < 12; k += 3) {
-            v[k] = t0[s[k] >> 4];
-            v[k + 1] = t1[s[k + 1] >> 4];
-            v[k + 2] = t2[s[k + 2] >> 4];
-        }
-        std::memcpy(d, v, sizeof v);
-    }
-    for (; i < pixels; i++, s += 3, d += 3) {
-        d[0] = t0[s[0] >> 4];
-        d[1] = t1[s[1] >> 4];
-        d[2] = t2[s[2] >> 4];
-    }
-}
-
 bool IdentityRewire(const CorrPlain& plain) {
     return plain.rewire[0] == 0 && plain.rewire[1] == 1 && plain.rewire[2] == 2;
 }
@@ -202,25 +180,23 @@ void ApplyDepth(const CorrTables& t, const void* src, const void* back, const vo
     T* d = static_cast<T*>(dst);
     const bool composite = matte || t.plain.cropOn;
     const long pixelBytes = 6 * (long)sizeof(T); // read and written
-    if (!t.identity && !t.general && !composite && IdentityRewire(t.plain) &&
-        (size_t)t.lmt + 1 == t.first[0].size() && (t.lmt == 255 || t.lmt == 4095)) {
+    if (!t.identity && !t.general && !composite && IdentityRewire(t.plain)) {
         if constexpr (sizeof(T) == 1) {
-            ByteTables tables;
-            for (int c = 0; c < 3; c++)
-                for (int v = 0; v < 256; v++)
-                    tables.t[c][v] = (uint8_t)t.first[c][(size_t)v];
+            if (t.lmt == 255 && t.stored.size() == 3 * 256) {
+                ByteTables tables;
+                for (int c = 0; c < 3; c++)
+                    for (int v = 0; v < 256; v++)
+                        tables.t[c][v] = (uint8_t)t.stored[size_t(c * 256 + v)];
+                IpSplitBytes(IP_FramePixelSize, pixelBytes, fork, [&](long first, long count) {
+                    LookupBytes(tables, s + 3 * first, d + 3 * first, count);
+                });
+                return;
+            }
+        } else if (Shift == 4 && t.lmt == 4095 && t.stored.size() == kCorrLookupEntries) {
+            const uint16_t* tables = t.stored.data();
+            const int form = CorrLookupBest();
             IpSplitBytes(IP_FramePixelSize, pixelBytes, fork, [&](long first, long count) {
-                LookupBytes(tables, s + 3 * first, d + 3 * first, count);
-            });
-            return;
-        } else if (Shift == 4 && t.lmt == 4095) {
-            const std::unique_ptr<WordTables> held(new WordTables);
-            WordTables& tables = *held;
-            for (int c = 0; c < 3; c++)
-                for (int v = 0; v < 4096; v++)
-                    tables.t[c][v] = (uint16_t)(t.first[c][(size_t)v] << 4);
-            IpSplitBytes(IP_FramePixelSize, pixelBytes, fork, [&](long first, long count) {
-                LookupWords(tables, s + 3 * first, d + 3 * first, count);
+                CorrLookupWords(tables, s + 3 * first, d + 3 * first, count, form);
             });
             return;
         }
@@ -464,6 +440,14 @@ void CorrBuildTables(const CorrParams& p, int lmt, CorrTables* t, const CorrReus
                 t->first[c][v] = t->curve[c][master[c][levels[c][v]]];
             if (!IsIdentity(t->first[c]) || t->plain.rewire[c] != c) t->identity = false;
         }
+    }
+    t->stored.clear();
+    if (!t->general && (lmt == 255 || lmt == 4095)) {
+        const int shift = lmt == 4095 ? 4 : 0;
+        t->stored.assign(lmt == 4095 ? size_t(kCorrLookupEntries) : size_t(3 * res), 0);
+        for (int c = 0; c < 3; c++)
+            for (int v = 0; v < res; v++)
+                t->stored[size_t(c * res + v)] = (uint16_t)(t->first[c][size_t(v)] << shift);
     }
 }
 

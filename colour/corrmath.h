@@ -61,6 +61,11 @@ struct CorrTables {
     bool saturate = false;                 // sigma or suppression differ from 1
     std::vector<uint16_t> curve[3];        // general path: P4
     std::vector<uint16_t> levels[3];       // P0..P1 alone, for the next build to take over
+    // The fast path's tables as the pixels store them, built with the rest so a pass only reads
+    // them: at 12 bits the three tables of first moved up into the top of their words, end to
+    // end, with the lookup pass's padding (kCorrLookupEntries); at 8 bits the three tables of
+    // first. Empty on the general path.
+    std::vector<uint16_t> stored;
 };
 
 // The tables last built for a record and what they were built from.
