@@ -6,7 +6,7 @@
 # builds every *.cpp/*.c of the folder (less *_test.cpp, *_gui.cpp, *_fuzz.cpp and *_main.cpp) into the
 # static library zinth_<name>, and every *_test.cpp into the test program <name>_tests, whose
 # GoogleTest cases CTest discovers one by one. All tests share the run's private X server.
-# With ZINTH_UNITY (the default) the library and the test program are each compiled a few
+# With ZINTH_UNITY (the test command's build) the library and the test program are each compiled a few
 # sources at a time, joined into one translation unit (zinth_unity); ALONE names the files of the
 # folder that cannot join (they declare what another file of the folder declares differently).
 #
