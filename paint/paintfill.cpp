@@ -38,27 +38,63 @@ struct FillSpan {
     int32_t x_left, x_right, parent_left, parent_right, row, step;
 };
 
-// The span stack: last in, first out, grown by doubling. A push that cannot grow it marks the
-// stack broken and the fill ends.
-struct SpanStack {
-    FillSpan* spans = nullptr;
-    int count = 0, capacity = 0;
+// The pending spans, kept by row: each row's spans are chained through one pool of records
+// (grown by doubling, a taken record's place reused), so the fill can take the spans of a row
+// together and go through the rows in order. A push that cannot grow the pool marks the store
+// broken and the fill ends.
+struct SpanRows {
+    struct Node {
+        FillSpan s;
+        int next;
+    };
+    Node* pool = nullptr;
+    int* head = nullptr; // per row, the first pending span or -1
+    int used = 0, capacity = 0, free = -1, pending = 0, height = 0;
+    int lo = 0, hi = 0; // no pending span lies above lo or below hi
     bool broken = false;
-    bool Push(int xl, int xr, int pl, int pr, int row, int step) {
-        if (count == capacity) {
-            const int grown = capacity ? capacity * 2 : 256;
-            void* p = WorkAlloc(spans, size_t(grown) * sizeof(FillSpan), false);
-            if (!p) {
-                broken = true;
-                return false;
-            }
-            spans = static_cast<FillSpan*>(p);
-            capacity = grown;
-        }
-        spans[count++] = {xl, xr, pl, pr, row, step};
+    bool Make(int rows) {
+        height = rows;
+        head = static_cast<int*>(WorkAlloc(nullptr, size_t(rows) * sizeof(int), false));
+        if (!head) return !(broken = true);
+        std::memset(head, 0xFF, size_t(rows) * sizeof(int));
         return true;
     }
-    ~SpanStack() { p_free(&spans); }
+    // A span on a row outside the source is never stored: it would be skipped when taken.
+    void Push(int xl, int xr, int pl, int pr, int row, int step) {
+        if (row < 0 || row >= height || broken) return;
+        int i = free;
+        if (i >= 0) {
+            free = pool[i].next;
+        } else {
+            if (used == capacity) {
+                const int grown = capacity ? capacity * 2 : 256;
+                void* p = WorkAlloc(pool, size_t(grown) * sizeof(Node), false);
+                if (!p) {
+                    broken = true;
+                    return;
+                }
+                pool = static_cast<Node*>(p);
+                capacity = grown;
+            }
+            i = used++;
+        }
+        pool[i] = {{xl, xr, pl, pr, row, step}, head[row]};
+        head[row] = i;
+        pending++;
+        lo = std::min(lo, row), hi = std::max(hi, row);
+    }
+    // Takes a pending span of row y; false when the row has none.
+    bool Take(int y, FillSpan* s) {
+        const int i = head[y];
+        if (i < 0) return false;
+        *s = pool[i].s;
+        head[y] = pool[i].next;
+        pool[i].next = free;
+        free = i;
+        pending--;
+        return true;
+    }
+    ~SpanRows() { p_free(&pool), p_free(&head); }
 };
 
 struct Box {
@@ -123,7 +159,11 @@ constexpr int kRowsAhead = 3;
 // The span-filling core. F supplies Belongs(x) (not visited and a member) and Paint(x) (paints
 // and marks visited) on the row Row(y) chose. A run is found whole before it is painted: a
 // member test reads only its own pixel, so painting after the scan gives the same picture even
-// when the source is the destination. Returns false when the stack could not grow.
+// when the source is the destination. The region reached does not hang on the order the pending
+// spans are taken in, so they are taken row by row, sweeping down the rows and back up while any
+// remain: a fill among many narrow columns then reads each row once, in order, where a stack
+// would follow one column down the frame and start every run on a row not yet in cache.
+// Returns false when the pending spans could not be stored.
 template <class F>
 bool SpanFill(F& f, int width, int height, int sx, int sy, Box* box) {
     f.Row(sy);
@@ -133,53 +173,69 @@ bool SpanFill(F& f, int width, int height, int sx, int sy, Box* box) {
     if (xr < sx) xl = sx; // the seed itself is no member: an empty run
     if (box) *box = {xl, sy, xr, sy};
     if (xl <= xr) PaintRun(f, xl, xr);
-    SpanStack stack;
-    stack.Push(xl, xr, xl, xr, sy - 1, -1);
-    stack.Push(xl, xr, xl, xr, sy + 1, +1);
-    while (stack.count > 0 && !stack.broken) {
-        const FillSpan s = stack.spans[--stack.count];
-        if (s.row < 0 || s.row > height - 1) continue;
-        const int y = s.row;
-        f.Row(y);
-        // A fill following a narrow column reads a new row at every step, too far apart for the
-        // processor to guess: the rows ahead in the span's direction are asked for while this
-        // one is scanned, as the spans that reach them are likely the next ones taken.
-        if constexpr (requires { f.runs; })
-            for (int ahead = 1; ahead <= kRowsAhead; ahead++) {
-                const int next = y + ahead * s.step;
-                if (next < 0 || next >= height) break;
-                PrefetchRow(f.src, f.dst, f.seen, f.runs.visit, next, s.x_left,
-                            std::min(s.x_right, last));
+    SpanRows rows;
+    if (!rows.Make(height)) return false;
+    rows.lo = rows.hi = sy;
+    rows.Push(xl, xr, xl, xr, sy - 1, -1);
+    rows.Push(xl, xr, xl, xr, sy + 1, +1);
+    int y = sy, dir = +1;
+    FillSpan s;
+    while (rows.pending > 0 && !rows.broken) {
+        if (rows.head[y] >= 0) {
+            f.Row(y);
+            while (rows.Take(y, &s)) {
+                // The rows ahead in the span's direction are asked for while this one is
+                // scanned: the spans it leaves there are taken soon after.
+                if constexpr (requires { f.runs; })
+                    for (int ahead = 1; ahead <= kRowsAhead; ahead++) {
+                        const int next = y + ahead * s.step;
+                        if (next < 0 || next >= height) break;
+                        PrefetchRow(f.src, f.dst, f.seen, f.runs.visit, next, s.x_left,
+                                    std::min(s.x_right, last));
+                    }
+                // Every painted pixel lies in a run that is emitted, so the box grows by runs.
+                auto emit = [&](int L, int R) {
+                    PaintRun(f, L, R);
+                    if (box) box->Widen(L, y), box->Widen(R, y);
+                    const int E = R + 1;
+                    rows.Push(L, R, L - 1, E, y + s.step, s.step);
+                    if (s.parent_right < R)
+                        rows.Push(s.parent_right + 1, R, L - 1, E, y - s.step, -s.step);
+                    if (L < s.parent_left)
+                        rows.Push(L, s.parent_left - 1, L - 1, E, y - s.step, -s.step);
+                };
+                // A run through the span's left end reaches left past it; the others start
+                // inside.
+                int x = s.x_left;
+                if (x <= last && f.Belongs(x)) {
+                    const int L = RunStart(f, x - 1);
+                    const int E = RunEnd(f, x + 1, last);
+                    emit(L, E - 1);
+                    x = E + 1;
+                } else {
+                    x++;
+                }
+                while (x <= s.x_right && x <= last) {
+                    x = NextMember(f, x, std::min(s.x_right, last));
+                    if (x > s.x_right || x > last) break;
+                    const int E = RunEnd(f, x + 1, last);
+                    emit(x, E - 1);
+                    x = E + 1;
+                }
             }
-        // Every painted pixel lies in a run that is emitted, so the box grows by runs.
-        auto emit = [&](int L, int R) {
-            PaintRun(f, L, R);
-            if (box) box->Widen(L, y), box->Widen(R, y);
-            const int E = R + 1;
-            stack.Push(L, R, L - 1, E, y + s.step, s.step);
-            if (s.parent_right < R)
-                stack.Push(s.parent_right + 1, R, L - 1, E, y - s.step, -s.step);
-            if (L < s.parent_left) stack.Push(L, s.parent_left - 1, L - 1, E, y - s.step, -s.step);
-        };
-        // A run through the span's left end reaches left past it; the others start inside.
-        int x = s.x_left;
-        if (x <= last && f.Belongs(x)) {
-            const int L = RunStart(f, x - 1);
-            const int E = RunEnd(f, x + 1, last);
-            emit(L, E - 1);
-            x = E + 1;
-        } else {
-            x++;
         }
-        while (x <= s.x_right && x <= last) {
-            x = NextMember(f, x, std::min(s.x_right, last));
-            if (x > s.x_right || x > last) break;
-            const int E = RunEnd(f, x + 1, last);
-            emit(x, E - 1);
-            x = E + 1;
+        // On to the next row of the sweep; at its far end, nothing is pending beyond this row,
+        // and the sweep turns back.
+        if (dir > 0 ? y >= rows.hi : y <= rows.lo) {
+            if (dir > 0)
+                rows.hi = y;
+            else
+                rows.lo = y;
+            dir = -dir;
         }
+        y += dir;
     }
-    return !stack.broken;
+    return !rows.broken;
 }
 
 double Luma(double r, double g, double b) {
