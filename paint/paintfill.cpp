@@ -153,8 +153,22 @@ inline void PaintRun(F& f, int L, int R) {
             f.Paint(x);
 }
 
-// Rows a span's scan asks for ahead of it.
-constexpr int kRowsAhead = 3;
+// Pixels either side of a row's pending spans that are asked for on the row after it.
+constexpr int kAheadMargin = 16;
+
+// Asks for the pixels of the row after y in the sweep under the pending spans of row y, from the
+// leftmost to the rightmost (with a margin, for runs reaching past them): the spans that row y
+// leaves there are taken once it is done, and their first pixels are then in cache instead of
+// each waiting for its own.
+template <class F>
+inline void PrefetchAhead(F& f, const SpanRows& rows, int y, int next, int last) {
+    if (next < 0 || next >= rows.height) return;
+    int lo = last, hi = 0;
+    for (int i = rows.head[y]; i >= 0; i = rows.pool[i].next)
+        lo = std::min(lo, rows.pool[i].s.x_left), hi = std::max(hi, rows.pool[i].s.x_right);
+    lo = std::max(lo - kAheadMargin, 0), hi = std::min(hi + kAheadMargin, last);
+    if (lo <= hi) PrefetchRow(f.src, f.dst, f.seen, f.runs.visit, next, lo, hi);
+}
 
 // The span-filling core. F supplies Belongs(x) (not visited and a member) and Paint(x) (paints
 // and marks visited) on the row Row(y) chose. A run is found whole before it is painted: a
@@ -183,16 +197,8 @@ bool SpanFill(F& f, int width, int height, int sx, int sy, Box* box) {
     while (rows.pending > 0 && !rows.broken) {
         if (rows.head[y] >= 0) {
             f.Row(y);
+            if constexpr (requires { f.runs; }) PrefetchAhead(f, rows, y, y + dir, last);
             while (rows.Take(y, &s)) {
-                // The rows ahead in the span's direction are asked for while this one is
-                // scanned: the spans it leaves there are taken soon after.
-                if constexpr (requires { f.runs; })
-                    for (int ahead = 1; ahead <= kRowsAhead; ahead++) {
-                        const int next = y + ahead * s.step;
-                        if (next < 0 || next >= height) break;
-                        PrefetchRow(f.src, f.dst, f.seen, f.runs.visit, next, s.x_left,
-                                    std::min(s.x_right, last));
-                    }
                 // Every painted pixel lies in a run that is emitted, so the box grows by runs.
                 auto emit = [&](int L, int R) {
                     PaintRun(f, L, R);
@@ -381,14 +387,11 @@ inline int FirstMember(const F& f, const unsigned char* visited, int x, int last
     return x;
 }
 
-// Asks for the first cache lines of pixels L - 1 .. R of row y (the processor follows a longer
-// run by itself) in the source, the destination when it is another buffer, and the visited map
-// when the fill keeps one.
+// Asks for the cache lines of pixels L .. R of row y in the source, the destination when it is
+// another buffer, and the visited map when the fill keeps one.
 inline void PrefetchRow(const FrameHeader& src, const FrameHeader& dst, const Visited& seen,
                         bool visit, int y, int L, int R) {
-    constexpr size_t kMost = 4 * 64;
-    L = std::max(L - 1, 0);
-    const size_t bytes = std::min(size_t(R - L + 1) * size_t(src.inc), kMost);
+    const size_t bytes = size_t(R - L + 1) * size_t(src.inc);
     const unsigned char* s = FrameHeaderRow(&src, y) + size_t(L) * size_t(src.inc);
     for (size_t o = 0; o < bytes; o += 64)
         __builtin_prefetch(s + o, 1);
@@ -397,7 +400,11 @@ inline void PrefetchRow(const FrameHeader& src, const FrameHeader& dst, const Vi
         for (size_t o = 0; o < bytes; o += 64)
             __builtin_prefetch(d + o, 1);
     }
-    if (visit) __builtin_prefetch(seen.map + size_t(y) * size_t(seen.width) + size_t(L), 1);
+    if (visit) {
+        const unsigned char* v = seen.map + size_t(y) * size_t(seen.width) + size_t(L);
+        for (size_t o = 0; o < size_t(R - L + 1); o += 64)
+            __builtin_prefetch(v + o, 1);
+    }
 }
 
 // Membership of 8-bit pixels within the three outer ranges (or, INVERT, outside them), sixteen
