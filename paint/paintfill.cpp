@@ -213,11 +213,10 @@ bool SpanFill(F& f, int width, int height, int sx, int sy, Box* box) {
                 // A run through the span's left end reaches left past it; the others start
                 // inside.
                 int x = s.x_left;
-                if (x <= last && f.Belongs(x)) {
-                    const int L = RunStart(f, x - 1);
-                    const int E = RunEnd(f, x + 1, last);
-                    emit(L, E - 1);
-                    x = E + 1;
+                const int E0 = x <= last ? RunEnd(f, x, last) : x;
+                if (E0 > x) {
+                    emit(RunStart(f, x - 1), E0 - 1);
+                    x = E0 + 1;
                 } else {
                     x++;
                 }
