@@ -445,14 +445,18 @@ struct Scan8 {
         unsigned bits = 0;
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
-        for (int q = 0; q < 4; q++) {
-            const __m128i v =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(x + 4 * q) * 4));
-            // A byte below its low or above its high leaves a non-zero saturated difference.
+        const unsigned char* p = src + size_t(x) * 4;
+        // A byte below its low or above its high leaves a non-zero saturated difference; a
+        // pixel's four differences all zero make its lane all ones.
+        auto in = [&](int q) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
             const __m128i out = _mm_or_si128(_mm_subs_epu8(v, vhi), _mm_subs_epu8(vlo, v));
-            const __m128i in = _mm_cmpeq_epi32(out, zero);
-            bits |= unsigned(_mm_movemask_ps(_mm_castsi128_ps(in))) << (4 * q);
-        }
+            return _mm_cmpeq_epi32(out, zero);
+        };
+        // The sixteen lanes narrowed to a byte each, in pixel order, then one bit each.
+        const __m128i lanes =
+            _mm_packs_epi16(_mm_packs_epi32(in(0), in(1)), _mm_packs_epi32(in(2), in(3)));
+        bits = unsigned(_mm_movemask_epi8(lanes));
         if constexpr (INVERT) bits ^= 0xFFFFu;
         if constexpr (VISIT) {
             const __m128i seen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(visited + x));
@@ -530,10 +534,18 @@ inline bool FillWords(bool full, const FillWord& word, unsigned char* row, int L
         unsigned char* p = row + size_t(L) * 4;
         int x = L;
 #if defined(__SSE2__)
+        // Four pixels a store; a run of four or more ends with the four pixels up to its end,
+        // which may overlap the store before it: painting a pixel twice leaves it as once.
         const __m128i k = _mm_set1_epi32(int(keep)), v = _mm_set1_epi32(int(put));
-        for (; x + 4 <= R + 1; x += 4, p += 16) {
-            __m128i* q = reinterpret_cast<__m128i*>(p);
+        auto four = [&](unsigned char* at) {
+            __m128i* q = reinterpret_cast<__m128i*>(at);
             _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(q), k), v));
+        };
+        if (R - L + 1 >= 4) {
+            for (; x + 4 <= R + 1; x += 4, p += 16)
+                four(p);
+            if (x <= R) four(row + size_t(R - 3) * 4);
+            return true;
         }
 #endif
         for (; x <= R; x++, p += 4) {
