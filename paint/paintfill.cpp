@@ -542,9 +542,13 @@ inline bool FillWords(bool full, const FillWord& word, unsigned char* row, int L
             _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(q), k), v));
         };
         if (R - L + 1 >= 4) {
+            // The last four are read before the stores that may overlap them (a read of bytes
+            // just stored in part would wait for them).
+            __m128i* tail = reinterpret_cast<__m128i*>(row + size_t(R - 3) * 4);
+            const __m128i last = _mm_or_si128(_mm_and_si128(_mm_loadu_si128(tail), k), v);
             for (; x + 4 <= R + 1; x += 4, p += 16)
                 four(p);
-            if (x <= R) four(row + size_t(R - 3) * 4);
+            if (x <= R) _mm_storeu_si128(tail, last);
             return true;
         }
 #endif
