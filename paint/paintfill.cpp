@@ -41,7 +41,9 @@ struct FillSpan {
 // The pending spans, kept by row: each row's spans are chained through one pool of records
 // (grown by doubling, a taken record's place reused), so the fill can take the spans of a row
 // together and go through the rows in order. A push that cannot grow the pool marks the store
-// broken and the fill ends.
+// broken and the fill ends. Push and Take (like the box's Widen and the paint of a run) are
+// forced inline: a fill among small runs does them tens of thousands of times, and as calls
+// they cost about a sixth of the fill.
 struct SpanRows {
     struct Node {
         FillSpan s;
@@ -60,7 +62,7 @@ struct SpanRows {
         return true;
     }
     // A span on a row outside the source is never stored: it would be skipped when taken.
-    void Push(int xl, int xr, int pl, int pr, int row, int step) {
+    [[gnu::always_inline]] void Push(int xl, int xr, int pl, int pr, int row, int step) {
         if (row < 0 || row >= height || broken) return;
         int i = free;
         if (i >= 0) {
@@ -84,7 +86,7 @@ struct SpanRows {
         lo = std::min(lo, row), hi = std::max(hi, row);
     }
     // Takes a pending span of row y; false when the row has none.
-    bool Take(int y, FillSpan* s) {
+    [[gnu::always_inline]] bool Take(int y, FillSpan* s) {
         const int i = head[y];
         if (i < 0) return false;
         *s = pool[i].s;
@@ -99,7 +101,7 @@ struct SpanRows {
 
 struct Box {
     int x0, y0, x1, y1;
-    void Widen(int x, int y) {
+    [[gnu::always_inline]] void Widen(int x, int y) {
         if (x < x0)
             x0 = x;
         else if (x > x1)
@@ -200,7 +202,7 @@ bool SpanFill(F& f, int width, int height, int sx, int sy, Box* box) {
             if constexpr (requires { f.runs; }) PrefetchAhead(f, rows, y, y + dir, last);
             while (rows.Take(y, &s)) {
                 // Every painted pixel lies in a run that is emitted, so the box grows by runs.
-                auto emit = [&](int L, int R) {
+                auto emit = [&](int L, int R) [[gnu::always_inline]] {
                     PaintRun(f, L, R);
                     if (box) box->Widen(L, y), box->Widen(R, y);
                     const int E = R + 1;
@@ -525,7 +527,7 @@ struct FillWord {
 // replaced and the others (alpha among them) kept. False for the forms that go pixel by pixel
 // (12 bits, a reveal, a soft edge or part opacity).
 template <bool D12, bool REVEAL>
-inline bool FillWords(bool full, const FillWord& word, unsigned char* row, int L, int R) {
+[[gnu::always_inline]] inline bool FillWords(bool full, const FillWord& word, unsigned char* row, int L, int R) {
     if constexpr (D12 || REVEAL) {
         return false;
     } else {
