@@ -527,7 +527,8 @@ struct FillWord {
 // replaced and the others (alpha among them) kept. False for the forms that go pixel by pixel
 // (12 bits, a reveal, a soft edge or part opacity).
 template <bool D12, bool REVEAL>
-[[gnu::always_inline]] inline bool FillWords(bool full, const FillWord& word, unsigned char* row, int L, int R) {
+[[gnu::always_inline]] inline bool FillWords(bool full, const FillWord& word, unsigned char* row,
+                                             int L, int R) {
     if constexpr (D12 || REVEAL) {
         return false;
     } else {
