@@ -1,7 +1,7 @@
-// Seed and boundary fills: one span-filling core over a growable stack of pending spans and a
-// visited map, with the membership and painting of each fill kind as template arguments, so the
-// eight four-channel loops (depth x colour space x fill colour) carry no per-pixel branch on
-// those choices.
+// Seed and boundary fills: one span-filling core over a growable store of pending spans, taken
+// row by row, and a visited map, with the membership and painting of each fill kind as template
+// arguments, so the eight four-channel loops (depth x colour space x fill colour) carry no
+// per-pixel branch on those choices.
 #include "paint/paintfill.h"
 
 #include "base/message.h"

@@ -591,7 +591,7 @@ TEST_F(FillTest, BadInputIsRefusedAndTouchesNothing) {
 
 TEST_F(FillTest, NoMemoryIsSaidAndNeverSilent) {
     Image img(640, 16, 8);
-    // A comb of 320 teeth joined at the foot: hundreds of pending spans, so the stack grows.
+    // A comb of 320 teeth joined at the foot: hundreds of pending spans, so their store grows.
     img.Fill(10, 10, 10);
     for (int x = 1; x < 640; x += 2)
         for (int y = 0; y < 15; y++)
@@ -609,7 +609,7 @@ TEST_F(FillTest, NoMemoryIsSaidAndNeverSilent) {
     EXPECT_EQ(b[0], -7);
     EXPECT_NE(std::strstr(MessageBuffer, "no memory"), nullptr) << MessageBuffer;
 
-    // The stack cannot grow past its first block: the fill ends and says so.
+    // The pending spans cannot be stored: the fill ends and says so.
     MessageBuffer[0] = 0;
     PaintFillFailAllocationsAfter(2);
     EXPECT_EQ(PaintSeedFillRGB(&img.pb, &img.pb, nullptr, 0, 0, 0, 0, 90, 90, 90, &b[0], &b[1],
@@ -617,7 +617,7 @@ TEST_F(FillTest, NoMemoryIsSaidAndNeverSilent) {
               PAINT_FILL_NO_MEMORY);
     EXPECT_NE(std::strstr(MessageBuffer, "unfilled"), nullptr) << MessageBuffer;
 
-    // With memory the stack grows as far as the region needs.
+    // With memory the store grows as far as the region needs.
     img.memory = before;
     PaintFillFailAllocationsAfter(-1);
     EXPECT_EQ(PaintSeedFillRGB(&img.pb, &img.pb, nullptr, 0, 0, 0, 0, 90, 90, 90, &b[0], &b[1],
