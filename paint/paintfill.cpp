@@ -51,22 +51,25 @@ struct SpanRows {
     };
     Node* pool = nullptr;
     int* head = nullptr; // per row, the first pending span or -1
-    int used = 0, capacity = 0, free = -1, pending = 0, height = 0;
+    int used = 0, capacity = 0, spare = -1, pending = 0, height = 0;
     int lo = 0, hi = 0; // no pending span lies above lo or below hi
     bool broken = false;
     bool Make(int rows) {
         height = rows;
         head = static_cast<int*>(WorkAlloc(nullptr, size_t(rows) * sizeof(int), false));
-        if (!head) return !(broken = true);
+        if (!head) {
+            broken = true;
+            return false;
+        }
         std::memset(head, 0xFF, size_t(rows) * sizeof(int));
         return true;
     }
     // A span on a row outside the source is never stored: it would be skipped when taken.
     [[gnu::always_inline]] void Push(int xl, int xr, int pl, int pr, int row, int step) {
         if (row < 0 || row >= height || broken) return;
-        int i = free;
+        int i = spare;
         if (i >= 0) {
-            free = pool[i].next;
+            spare = pool[i].next;
         } else {
             if (used == capacity) {
                 const int grown = capacity ? capacity * 2 : 256;
@@ -91,8 +94,8 @@ struct SpanRows {
         if (i < 0) return false;
         *s = pool[i].s;
         head[y] = pool[i].next;
-        pool[i].next = free;
-        free = i;
+        pool[i].next = spare;
+        spare = i;
         pending--;
         return true;
     }
