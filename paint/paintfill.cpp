@@ -1,7 +1,7 @@
-// Seed and boundary fills: one span-filling core over a growable stack of pending spans and a
-// visited map, with the membership and painting of each fill kind as template arguments, so the
-// eight four-channel loops (depth x colour space x fill colour) carry no per-pixel branch on
-// those choices.
+// Seed and boundary fills: one span-filling core over a growable store of pending spans, taken
+// row by row, and a visited map, with the membership and painting of each fill kind as template
+// arguments, so the eight four-channel loops (depth x colour space x fill colour) carry no
+// per-pixel branch on those choices.
 #include "paint/paintfill.h"
 
 #include "base/message.h"
@@ -38,32 +38,73 @@ struct FillSpan {
     int32_t x_left, x_right, parent_left, parent_right, row, step;
 };
 
-// The span stack: last in, first out, grown by doubling. A push that cannot grow it marks the
-// stack broken and the fill ends.
-struct SpanStack {
-    FillSpan* spans = nullptr;
-    int count = 0, capacity = 0;
+// The pending spans, kept by row: each row's spans are chained through one pool of records
+// (grown by doubling, a taken record's place reused), so the fill can take the spans of a row
+// together and go through the rows in order. A push that cannot grow the pool marks the store
+// broken and the fill ends. Push and Take (like the box's Widen and the paint of a run) are
+// forced inline: a fill among small runs does them tens of thousands of times, and as calls
+// they cost about a sixth of the fill.
+struct SpanRows {
+    struct Node {
+        FillSpan s;
+        int next;
+    };
+    Node* pool = nullptr;
+    int* head = nullptr; // per row, the first pending span or -1
+    int used = 0, capacity = 0, spare = -1, pending = 0, height = 0;
+    int lo = 0, hi = 0; // no pending span lies above lo or below hi
     bool broken = false;
-    bool Push(int xl, int xr, int pl, int pr, int row, int step) {
-        if (count == capacity) {
-            const int grown = capacity ? capacity * 2 : 256;
-            void* p = WorkAlloc(spans, size_t(grown) * sizeof(FillSpan), false);
-            if (!p) {
-                broken = true;
-                return false;
-            }
-            spans = static_cast<FillSpan*>(p);
-            capacity = grown;
+    bool Make(int rows) {
+        height = rows;
+        head = static_cast<int*>(WorkAlloc(nullptr, size_t(rows) * sizeof(int), false));
+        if (!head) {
+            broken = true;
+            return false;
         }
-        spans[count++] = {xl, xr, pl, pr, row, step};
+        std::memset(head, 0xFF, size_t(rows) * sizeof(int));
         return true;
     }
-    ~SpanStack() { p_free(&spans); }
+    // A span on a row outside the source is never stored: it would be skipped when taken.
+    [[gnu::always_inline]] void Push(int xl, int xr, int pl, int pr, int row, int step) {
+        if (row < 0 || row >= height || broken) return;
+        int i = spare;
+        if (i >= 0) {
+            spare = pool[i].next;
+        } else {
+            if (used == capacity) {
+                const int grown = capacity ? capacity * 2 : 256;
+                void* p = WorkAlloc(pool, size_t(grown) * sizeof(Node), false);
+                if (!p) {
+                    broken = true;
+                    return;
+                }
+                pool = static_cast<Node*>(p);
+                capacity = grown;
+            }
+            i = used++;
+        }
+        pool[i] = {{xl, xr, pl, pr, row, step}, head[row]};
+        head[row] = i;
+        pending++;
+        lo = std::min(lo, row), hi = std::max(hi, row);
+    }
+    // Takes a pending span of row y; false when the row has none.
+    [[gnu::always_inline]] bool Take(int y, FillSpan* s) {
+        const int i = head[y];
+        if (i < 0) return false;
+        *s = pool[i].s;
+        head[y] = pool[i].next;
+        pool[i].next = spare;
+        spare = i;
+        pending--;
+        return true;
+    }
+    ~SpanRows() { p_free(&pool), p_free(&head); }
 };
 
 struct Box {
     int x0, y0, x1, y1;
-    void Widen(int x, int y) {
+    [[gnu::always_inline]] void Widen(int x, int y) {
         if (x < x0)
             x0 = x;
         else if (x > x1)
@@ -117,13 +158,31 @@ inline void PaintRun(F& f, int L, int R) {
             f.Paint(x);
 }
 
-// Rows a span's scan asks for ahead of it.
-constexpr int kRowsAhead = 3;
+// Pixels either side of a row's pending spans that are asked for on the row after it.
+constexpr int kAheadMargin = 16;
+
+// Asks for the pixels of the row after y in the sweep under the pending spans of row y, from the
+// leftmost to the rightmost (with a margin, for runs reaching past them): the spans that row y
+// leaves there are taken once it is done, and their first pixels are then in cache instead of
+// each waiting for its own.
+template <class F>
+inline void PrefetchAhead(F& f, const SpanRows& rows, int y, int next, int last) {
+    if (next < 0 || next >= rows.height) return;
+    int lo = last, hi = 0;
+    for (int i = rows.head[y]; i >= 0; i = rows.pool[i].next)
+        lo = std::min(lo, rows.pool[i].s.x_left), hi = std::max(hi, rows.pool[i].s.x_right);
+    lo = std::max(lo - kAheadMargin, 0), hi = std::min(hi + kAheadMargin, last);
+    if (lo <= hi) PrefetchRow(f.src, f.dst, f.seen, f.runs.visit, next, lo, hi);
+}
 
 // The span-filling core. F supplies Belongs(x) (not visited and a member) and Paint(x) (paints
 // and marks visited) on the row Row(y) chose. A run is found whole before it is painted: a
 // member test reads only its own pixel, so painting after the scan gives the same picture even
-// when the source is the destination. Returns false when the stack could not grow.
+// when the source is the destination. The region reached does not hang on the order the pending
+// spans are taken in, so they are taken row by row, sweeping down the rows and back up while any
+// remain: a fill among many narrow columns then reads each row once, in order, where a stack
+// would follow one column down the frame and start every run on a row not yet in cache.
+// Returns false when the pending spans could not be stored.
 template <class F>
 bool SpanFill(F& f, int width, int height, int sx, int sy, Box* box) {
     f.Row(sy);
@@ -133,53 +192,60 @@ bool SpanFill(F& f, int width, int height, int sx, int sy, Box* box) {
     if (xr < sx) xl = sx; // the seed itself is no member: an empty run
     if (box) *box = {xl, sy, xr, sy};
     if (xl <= xr) PaintRun(f, xl, xr);
-    SpanStack stack;
-    stack.Push(xl, xr, xl, xr, sy - 1, -1);
-    stack.Push(xl, xr, xl, xr, sy + 1, +1);
-    while (stack.count > 0 && !stack.broken) {
-        const FillSpan s = stack.spans[--stack.count];
-        if (s.row < 0 || s.row > height - 1) continue;
-        const int y = s.row;
-        f.Row(y);
-        // A fill following a narrow column reads a new row at every step, too far apart for the
-        // processor to guess: the rows ahead in the span's direction are asked for while this
-        // one is scanned, as the spans that reach them are likely the next ones taken.
-        if constexpr (requires { f.runs; })
-            for (int ahead = 1; ahead <= kRowsAhead; ahead++) {
-                const int next = y + ahead * s.step;
-                if (next < 0 || next >= height) break;
-                PrefetchRow(f.src, f.dst, f.seen, f.runs.visit, next, s.x_left,
-                            std::min(s.x_right, last));
+    SpanRows rows;
+    if (!rows.Make(height)) return false;
+    rows.lo = rows.hi = sy;
+    rows.Push(xl, xr, xl, xr, sy - 1, -1);
+    rows.Push(xl, xr, xl, xr, sy + 1, +1);
+    int y = sy, dir = +1;
+    FillSpan s;
+    while (rows.pending > 0 && !rows.broken) {
+        if (rows.head[y] >= 0) {
+            f.Row(y);
+            if constexpr (requires { f.runs; }) PrefetchAhead(f, rows, y, y + dir, last);
+            while (rows.Take(y, &s)) {
+                // Every painted pixel lies in a run that is emitted, so the box grows by runs.
+                auto emit = [&](int L, int R) [[gnu::always_inline]] {
+                    PaintRun(f, L, R);
+                    if (box) box->Widen(L, y), box->Widen(R, y);
+                    const int E = R + 1;
+                    rows.Push(L, R, L - 1, E, y + s.step, s.step);
+                    if (s.parent_right < R)
+                        rows.Push(s.parent_right + 1, R, L - 1, E, y - s.step, -s.step);
+                    if (L < s.parent_left)
+                        rows.Push(L, s.parent_left - 1, L - 1, E, y - s.step, -s.step);
+                };
+                // A run through the span's left end reaches left past it; the others start
+                // inside.
+                int x = s.x_left;
+                const int E0 = x <= last ? RunEnd(f, x, last) : x;
+                if (E0 > x) {
+                    emit(RunStart(f, x - 1), E0 - 1);
+                    x = E0 + 1;
+                } else {
+                    x++;
+                }
+                while (x <= s.x_right && x <= last) {
+                    x = NextMember(f, x, std::min(s.x_right, last));
+                    if (x > s.x_right || x > last) break;
+                    const int E = RunEnd(f, x + 1, last);
+                    emit(x, E - 1);
+                    x = E + 1;
+                }
             }
-        // Every painted pixel lies in a run that is emitted, so the box grows by runs.
-        auto emit = [&](int L, int R) {
-            PaintRun(f, L, R);
-            if (box) box->Widen(L, y), box->Widen(R, y);
-            const int E = R + 1;
-            stack.Push(L, R, L - 1, E, y + s.step, s.step);
-            if (s.parent_right < R)
-                stack.Push(s.parent_right + 1, R, L - 1, E, y - s.step, -s.step);
-            if (L < s.parent_left) stack.Push(L, s.parent_left - 1, L - 1, E, y - s.step, -s.step);
-        };
-        // A run through the span's left end reaches left past it; the others start inside.
-        int x = s.x_left;
-        if (x <= last && f.Belongs(x)) {
-            const int L = RunStart(f, x - 1);
-            const int E = RunEnd(f, x + 1, last);
-            emit(L, E - 1);
-            x = E + 1;
-        } else {
-            x++;
         }
-        while (x <= s.x_right && x <= last) {
-            x = NextMember(f, x, std::min(s.x_right, last));
-            if (x > s.x_right || x > last) break;
-            const int E = RunEnd(f, x + 1, last);
-            emit(x, E - 1);
-            x = E + 1;
+        // On to the next row of the sweep; at its far end, nothing is pending beyond this row,
+        // and the sweep turns back.
+        if (dir > 0 ? y >= rows.hi : y <= rows.lo) {
+            if (dir > 0)
+                rows.hi = y;
+            else
+                rows.lo = y;
+            dir = -dir;
         }
+        y += dir;
     }
-    return !stack.broken;
+    return !rows.broken;
 }
 
 double Luma(double r, double g, double b) {
@@ -325,14 +391,11 @@ inline int FirstMember(const F& f, const unsigned char* visited, int x, int last
     return x;
 }
 
-// Asks for the first cache lines of pixels L - 1 .. R of row y (the processor follows a longer
-// run by itself) in the source, the destination when it is another buffer, and the visited map
-// when the fill keeps one.
+// Asks for the cache lines of pixels L .. R of row y in the source, the destination when it is
+// another buffer, and the visited map when the fill keeps one.
 inline void PrefetchRow(const FrameHeader& src, const FrameHeader& dst, const Visited& seen,
                         bool visit, int y, int L, int R) {
-    constexpr size_t kMost = 4 * 64;
-    L = std::max(L - 1, 0);
-    const size_t bytes = std::min(size_t(R - L + 1) * size_t(src.inc), kMost);
+    const size_t bytes = size_t(R - L + 1) * size_t(src.inc);
     const unsigned char* s = FrameHeaderRow(&src, y) + size_t(L) * size_t(src.inc);
     for (size_t o = 0; o < bytes; o += 64)
         __builtin_prefetch(s + o, 1);
@@ -341,7 +404,11 @@ inline void PrefetchRow(const FrameHeader& src, const FrameHeader& dst, const Vi
         for (size_t o = 0; o < bytes; o += 64)
             __builtin_prefetch(d + o, 1);
     }
-    if (visit) __builtin_prefetch(seen.map + size_t(y) * size_t(seen.width) + size_t(L), 1);
+    if (visit) {
+        const unsigned char* v = seen.map + size_t(y) * size_t(seen.width) + size_t(L);
+        for (size_t o = 0; o < size_t(R - L + 1); o += 64)
+            __builtin_prefetch(v + o, 1);
+    }
 }
 
 // Membership of 8-bit pixels within the three outer ranges (or, INVERT, outside them), sixteen
@@ -383,14 +450,18 @@ struct Scan8 {
         unsigned bits = 0;
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
-        for (int q = 0; q < 4; q++) {
-            const __m128i v =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(x + 4 * q) * 4));
-            // A byte below its low or above its high leaves a non-zero saturated difference.
+        const unsigned char* p = src + size_t(x) * 4;
+        // A byte below its low or above its high leaves a non-zero saturated difference; a
+        // pixel's four differences all zero make its lane all ones.
+        auto in = [&](int q) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
             const __m128i out = _mm_or_si128(_mm_subs_epu8(v, vhi), _mm_subs_epu8(vlo, v));
-            const __m128i in = _mm_cmpeq_epi32(out, zero);
-            bits |= unsigned(_mm_movemask_ps(_mm_castsi128_ps(in))) << (4 * q);
-        }
+            return _mm_cmpeq_epi32(out, zero);
+        };
+        // The sixteen lanes narrowed to a byte each, in pixel order, then one bit each.
+        const __m128i lanes =
+            _mm_packs_epi16(_mm_packs_epi32(in(0), in(1)), _mm_packs_epi32(in(2), in(3)));
+        bits = unsigned(_mm_movemask_epi8(lanes));
         if constexpr (INVERT) bits ^= 0xFFFFu;
         if constexpr (VISIT) {
             const __m128i seen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(visited + x));
@@ -459,7 +530,8 @@ struct FillWord {
 // replaced and the others (alpha among them) kept. False for the forms that go pixel by pixel
 // (12 bits, a reveal, a soft edge or part opacity).
 template <bool D12, bool REVEAL>
-inline bool FillWords(bool full, const FillWord& word, unsigned char* row, int L, int R) {
+[[gnu::always_inline]] inline bool FillWords(bool full, const FillWord& word, unsigned char* row,
+                                             int L, int R) {
     if constexpr (D12 || REVEAL) {
         return false;
     } else {
@@ -468,10 +540,22 @@ inline bool FillWords(bool full, const FillWord& word, unsigned char* row, int L
         unsigned char* p = row + size_t(L) * 4;
         int x = L;
 #if defined(__SSE2__)
+        // Four pixels a store; a run of four or more ends with the four pixels up to its end,
+        // which may overlap the store before it: painting a pixel twice leaves it as once.
         const __m128i k = _mm_set1_epi32(int(keep)), v = _mm_set1_epi32(int(put));
-        for (; x + 4 <= R + 1; x += 4, p += 16) {
-            __m128i* q = reinterpret_cast<__m128i*>(p);
+        auto four = [&](unsigned char* at) {
+            __m128i* q = reinterpret_cast<__m128i*>(at);
             _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(q), k), v));
+        };
+        if (R - L + 1 >= 4) {
+            // The last four are read before the stores that may overlap them (a read of bytes
+            // just stored in part would wait for them).
+            __m128i* tail = reinterpret_cast<__m128i*>(row + size_t(R - 3) * 4);
+            const __m128i last = _mm_or_si128(_mm_and_si128(_mm_loadu_si128(tail), k), v);
+            for (; x + 4 <= R + 1; x += 4, p += 16)
+                four(p);
+            if (x <= R) _mm_storeu_si128(tail, last);
+            return true;
         }
 #endif
         for (; x <= R; x++, p += 4) {

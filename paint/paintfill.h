@@ -17,8 +17,8 @@
 // Results: PAINT_FILL_DONE; PAINT_FILL_NOTHING when the call is refused and nothing is touched
 // (a missing buffer, a seed outside the source, no channel enabled, a depth other than 8 or 12,
 // a buffer smaller than the source, negative ranges, a boundary fill seeded on the boundary);
-// PAINT_FILL_NO_MEMORY when the visited map cannot be had (nothing touched) or the span stack
-// cannot grow (the fill ends part way), both said with message 147.
+// PAINT_FILL_NO_MEMORY when the visited map cannot be had (nothing touched) or the store of
+// pending spans cannot grow (the fill ends part way), both said with message 147.
 #pragma once
 
 #include "paint/paintstate.h"
@@ -63,5 +63,6 @@ int PaintFillCoverageTable(int depth, int yuv, const int key[3], int hard, int s
                            float* table);
 
 // For the tests: the next n work allocations of the fills succeed and the ones after fail (-1:
-// none fail). The visited map is the first, the span stack and each of its growths the next.
+// none fail). The visited map is the first, then the pending spans' row index, then their
+// store and each of its growths.
 void PaintFillFailAllocationsAfter(int n);

@@ -591,7 +591,7 @@ TEST_F(FillTest, BadInputIsRefusedAndTouchesNothing) {
 
 TEST_F(FillTest, NoMemoryIsSaidAndNeverSilent) {
     Image img(640, 16, 8);
-    // A comb of 320 teeth joined at the foot: hundreds of pending spans, so the stack grows.
+    // A comb of 320 teeth joined at the foot: hundreds of pending spans, so their store grows.
     img.Fill(10, 10, 10);
     for (int x = 1; x < 640; x += 2)
         for (int y = 0; y < 15; y++)
@@ -609,7 +609,7 @@ TEST_F(FillTest, NoMemoryIsSaidAndNeverSilent) {
     EXPECT_EQ(b[0], -7);
     EXPECT_NE(std::strstr(MessageBuffer, "no memory"), nullptr) << MessageBuffer;
 
-    // The stack cannot grow past its first block: the fill ends and says so.
+    // The pending spans cannot be stored: the fill ends and says so.
     MessageBuffer[0] = 0;
     PaintFillFailAllocationsAfter(2);
     EXPECT_EQ(PaintSeedFillRGB(&img.pb, &img.pb, nullptr, 0, 0, 0, 0, 90, 90, 90, &b[0], &b[1],
@@ -617,7 +617,7 @@ TEST_F(FillTest, NoMemoryIsSaidAndNeverSilent) {
               PAINT_FILL_NO_MEMORY);
     EXPECT_NE(std::strstr(MessageBuffer, "unfilled"), nullptr) << MessageBuffer;
 
-    // With memory the stack grows as far as the region needs.
+    // With memory the store grows as far as the region needs.
     img.memory = before;
     PaintFillFailAllocationsAfter(-1);
     EXPECT_EQ(PaintSeedFillRGB(&img.pb, &img.pb, nullptr, 0, 0, 0, 0, 90, 90, 90, &b[0], &b[1],
@@ -734,6 +734,89 @@ TEST_F(FillTest, WideFillsEqualAPlainFloodFill) {
                 EXPECT_EQ(wrong, 0);
             }
     }
+    ClrSetDepth(8, 0);
+}
+
+// Corridors one pixel wide that make the fill turn back up and down the frame many times: a
+// serpentine of columns joined alternately at the top and the bottom, and a square spiral, each
+// seeded in its middle. Every form that keeps no visited map, keeps one, or works at 12 bits
+// reaches exactly the ground a breadth-first flood fill reaches.
+TEST_F(FillTest, CorridorsThatTurnTheFillBackEqualAPlainFloodFill) {
+    constexpr int W = 61, H = 41;
+    auto serpentine = [](int x, int y) {
+        if (x % 2 == 0) return false;
+        const bool openAtTop = x % 4 == 1;
+        return !(openAtTop ? y == 0 : y == H - 1);
+    };
+    auto spiral = [](int x, int y) {
+        // Rings of wall every other pixel around the centre, each cut once, the cuts turning
+        // round the rings so the way in winds.
+        const int cx = 20, cy = 20, dx = x - cx, dy = y - cy;
+        const int ring = std::max(std::abs(dx), std::abs(dy));
+        if (x > 40 || ring % 2 == 1 || ring == 0) return false;
+        const int turn = ring / 2 % 4;
+        const bool cut =
+            (turn == 0 && dy == -ring && dx == 0) || (turn == 1 && dx == ring && dy == 0) ||
+            (turn == 2 && dy == ring && dx == 0) || (turn == 3 && dx == -ring && dy == 0);
+        return !cut;
+    };
+    struct Maze {
+        const char* name;
+        bool (*wall)(int, int);
+        int sx, sy;
+    } const mazes[] = {{"serpentine", +serpentine, 30, 20}, {"spiral", +spiral, 21, 20}};
+    for (const Maze& m : mazes)
+        for (int form = 0; form < 3; form++) {
+            SCOPED_TRACE(testing::Message() << m.name << " form " << form);
+            const int depth = form == 2 ? 12 : 8, s = depth == 12 ? 16 : 1;
+            ClrSetDepth(depth, 0);
+            Image ground(W, H, depth);
+            for (int y = 0; y < H; y++)
+                for (int x = 0; x < W; x++)
+                    m.wall(x, y) ? ground.SetRGB(x, y, 200 * s, 20 * s, 30 * s)
+                                 : ground.SetRGB(x, y, 60 * s, 70 * s, 80 * s);
+            // The model: breadth first over the four neighbours.
+            std::vector<char> reached(size_t(W) * H, 0);
+            std::deque<std::pair<int, int>> todo{{m.sx, m.sy}};
+            reached[size_t(m.sy) * W + m.sx] = 1;
+            while (!todo.empty()) {
+                auto [x, y] = todo.front();
+                todo.pop_front();
+                for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= W || ny >= H || m.wall(nx, ny)) continue;
+                    char& v = reached[size_t(ny) * W + nx];
+                    if (!v) v = 1, todo.push_back({nx, ny});
+                }
+            }
+            Image src = ground, dst = ground;
+            FrameHeaderInit(&src.pb.Fh, src.memory.data(), CLR_FMT_RGBA, depth, W, H);
+            FrameHeaderInit(&dst.pb.Fh, dst.memory.data(), CLR_FMT_RGBA, depth, W, H);
+            // In place with a colour out of the range the fill keeps no visited map; into another
+            // buffer it keeps one; the boundary form runs at 12 bits.
+            int b[4], result;
+            Image& out = form == 0 ? src : dst;
+            if (form < 2) {
+                result = PaintSeedFillRGB(&src.pb, &out.pb, nullptr, m.sx, m.sy, 0, 0, 9, 9, 9,
+                                          &b[0], &b[1], &b[2], &b[3], 1.0f, 1, 1, 1);
+            } else {
+                BFillPickRNumeric.value = 200 * s, BFillPickGNumeric.value = 20 * s;
+                BFillPickBNumeric.value = 30 * s;
+                result = PaintBoundaryFillRGB(&src.pb, &out.pb, nullptr, m.sx, m.sy, 0, 0, 9, 9, 9,
+                                              &b[0], &b[1], &b[2], &b[3], 1.0f, 1, 1, 1);
+            }
+            EXPECT_EQ(result, PAINT_FILL_DONE);
+            int wrong = 0, filled = 0;
+            for (int y = 0; y < H; y++)
+                for (int x = 0; x < W; x++) {
+                    const bool r = reached[size_t(y) * W + x];
+                    filled += r;
+                    for (int k = 0; k < 4; k++)
+                        wrong += out.Get(x, y, k) != (r && k < 3 ? 9 : ground.Get(x, y, k));
+                }
+            EXPECT_EQ(wrong, 0);
+            EXPECT_GT(filled, W * H / 4); // the way winds through much of the picture
+        }
     ClrSetDepth(8, 0);
 }
 
