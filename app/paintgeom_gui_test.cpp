@@ -51,6 +51,14 @@ protected:
         Xdotool(Move(x, y) + " click 1");
         ASSERT_TRUE(WaitForCount("PAINT      : vertex " + std::to_string(n), 10)) << Log();
     }
+    // Into Paint on a ten-frame clip, then the Graphics tab with its first page of rows.
+    void OpenGraphicsOnTenFrames() {
+        EnterPaintOnAPushedClip(10);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(Drawn(108, 190, 96, 28));
+        PressLogged(156, 204, "[Graphics]");
+        Settle();
+    }
     fs::path Golden(const std::string& name) {
         return testsupport::SourceDir() / "app" / "testdata" / name;
     }
@@ -59,13 +67,8 @@ protected:
 TEST_F(PaintGeometryOnScreen, PrimitivesChosenDrawnEditedRenderedAndUndone) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    EnterPaintOnAPushedClip(10);
-    if (HasFatalFailure()) return;
-
     // The Graphics tab: its first page of rows with the strip of primitives.
-    ASSERT_TRUE(Drawn(108, 190, 96, 28));
-    PressLogged(156, 204, "[Graphics]");
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(OpenGraphicsOnTenFrames());
     const std::string page1 = "PaintMenuGraphics1";
     const fs::path graphics = Capture();
     for (const char* row :
@@ -168,11 +171,7 @@ TEST_F(PaintGeometryOnScreen, PrimitivesChosenDrawnEditedRenderedAndUndone) {
 TEST_F(PaintGeometryOnScreen, KeysAreSetInTheChannelEditorAtTheFirstAndLastFrames) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    EnterPaintOnAPushedClip(10);
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(Drawn(108, 190, 96, 28));
-    PressLogged(156, 204, "[Graphics]");
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(OpenGraphicsOnTenFrames());
     PressRow("PaintMenuGraphics1", "paintGeometryAdd", "[Add]");
     Choose(1, "rectangles");
     DragInViewer({"p"}, {{330, 420}, {440, 600}});
