@@ -7,7 +7,8 @@
 // polygon turned into a Bezier curve from the interpolation row's list and a handle of its
 // vertex dragged (the curve bends with it). The page
 // against its goldens, and the first and last rendered frames, read back from the framestore,
-// against theirs: the vertex low in the first, high in the last.
+// against theirs: the vertex low in the first, high in the last. And the channel editor on the
+// tab's third page: a rectangle's tx keyed at the first frame, its value dragged at the last.
 #include "app/painttest_gui.h"
 
 #include <gtest/gtest.h>
@@ -50,24 +51,12 @@ protected:
         Xdotool(Move(x, y) + " click 1");
         ASSERT_TRUE(WaitForCount("PAINT      : vertex " + std::to_string(n), 10)) << Log();
     }
-    // Picks an entry of a row's pop-up list: the pen held on the row, moved from the current
-    // entry to the one wanted once the list is drawn, let go there; the log names the entry.
-    void ChooseFromList(const std::string& page, const std::string& row, int entry, int current) {
-        const Row r = painttest::MenuRow(row, page);
-        ASSERT_TRUE(Drawn(r.x, r.y, r.w, r.h)) << row << " is not drawn";
-        const int x = r.x + r.w / 2, y = r.y + r.h / 2;
-        const std::string chosen = row + "(" + std::to_string(entry) + ")";
-        const size_t before = Count(chosen);
-        const fs::path closed = Capture();
-        Xdotool(Move(x, y) + " mousedown 1");
-        // The list opens below the row (captures are stored bottom row first).
-        const std::string below = std::to_string(r.w) + "x" + std::to_string(3 * r.h) + "+" +
-                                  std::to_string(r.x) + "+" +
-                                  std::to_string(1023 - (r.y + 4 * r.h));
-        WaitUntil([&] { return Differ(Capture(), closed, below); });
-        Xdotool(Move(x, y + (entry - current) * r.h));
-        Xdotool(Move(x, y + (entry - current) * r.h) + " mouseup 1" + Move(1240, 700));
-        ASSERT_TRUE(WaitForCount(chosen, 10, before + 1)) << Log();
+    // Into Paint on a ten-frame clip, then the Graphics tab with its first page of rows.
+    void OpenGraphicsOnTenFrames() {
+        EnterPaintOnAPushedClip(10);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(Drawn(108, 190, 96, 28));
+        PressLogged(156, 204, "[Graphics]");
         Settle();
     }
     fs::path Golden(const std::string& name) {
@@ -78,13 +67,8 @@ protected:
 TEST_F(PaintGeometryOnScreen, PrimitivesChosenDrawnEditedRenderedAndUndone) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    EnterPaintOnAPushedClip(10);
-    if (HasFatalFailure()) return;
-
     // The Graphics tab: its first page of rows with the strip of primitives.
-    ASSERT_TRUE(Drawn(108, 190, 96, 28));
-    PressLogged(156, 204, "[Graphics]");
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(OpenGraphicsOnTenFrames());
     const std::string page1 = "PaintMenuGraphics1";
     const fs::path graphics = Capture();
     for (const char* row :
@@ -178,6 +162,62 @@ TEST_F(PaintGeometryOnScreen, PrimitivesChosenDrawnEditedRenderedAndUndone) {
     ASSERT_EQ(dest.size(), 10u) << Log() << z.out() << z.err();
     EXPECT_TRUE(testsupport::MatchesGolden(ReadFrame(dest[0]), Golden("paintgeom_frame1.png")));
     EXPECT_TRUE(testsupport::MatchesGolden(ReadFrame(dest[9]), Golden("paintgeom_frame10.png")));
+    EXPECT_TRUE(z.running()) << z.err();
+}
+
+// Keys set in the channel editor on the Graphics tab's third page: a rectangle's channel picked
+// in the editor's tree, keyed at the first frame, its value dragged at the last (auto key keys
+// it there); stepping between the two frames moves the rectangle.
+TEST_F(PaintGeometryOnScreen, KeysAreSetInTheChannelEditorAtTheFirstAndLastFrames) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(OpenGraphicsOnTenFrames());
+    PressRow("PaintMenuGraphics1", "paintGeometryAdd", "[Add]");
+    Choose(1, "rectangles");
+    DragInViewer({"p"}, {{330, 420}, {440, 600}});
+    ASSERT_TRUE(WaitForCount("PAINT      : stroke 1 made, 2 points", 10)) << Log();
+    Settle();
+    ASSERT_TRUE(Drawn(618, 190, 50, 28));
+    PressLogged(643, 204, "[3]");
+    Settle();
+    // The editor's tree, rows 15 pixels high from its top (184): scene, Paint, geometry, stroke1,
+    // transform (closed) on the fifth row. Its triangle opens it: tx and ty on the next two rows.
+    const std::string tree = "180x118+10+839"; // the tree, from the window's top left
+    const std::string viewer = "1260x600+10+92";
+    ASSERT_TRUE(Drawn(10, 66, 826, 118)) << "no channel editor";
+    fs::path closed = Capture();
+    Press(87, 102);
+    ASSERT_TRUE(WaitUntil([&] { return Differ(closed, Capture(), tree); })) << "transform stays shut";
+    Settle();
+    // tx picked by its name and keyed at the first frame.
+    Press(102, 87);
+    Settle();
+    PressRow("PaintMenuGraphics3", "setKeyAnim", "[set Key Anim]");
+    ASSERT_TRUE(WaitForCount("PAINT      : 1 channels keyed at frame 1", 10)) << Log();
+    Settle();
+    const fs::path first = Capture();
+    // The last frame: tx's value dragged right with the pen held on it (auto key keys it there);
+    // once the program has taken the hold, each move waits until the rectangle follows.
+    PressLogged(525, 287, "[Last]");
+    Settle();
+    Xdotool(Move(127, 87) + " mousedown 1");
+    ASSERT_TRUE(WaitForCount("PAINT      : dragging tx", 10)) << Log();
+    for (int x = 227; x <= 627; x += 100) {
+        const fs::path was = Capture();
+        Xdotool(Move(x, 87));
+        EXPECT_TRUE(WaitUntil([&] { return Differ(was, Capture(), viewer); }))
+            << "the rectangle did not follow the drag to " << x;
+    }
+    Xdotool(" mouseup 1");
+    ASSERT_TRUE(WaitForCount("PAINT      : channel tx dragged to", 10)) << Log();
+    Settle();
+    // The rectangle stands further right; the curve shows the keys at frames 1 and 10.
+    ExpectPage("app", "paintgeom_channels.png");
+    EXPECT_TRUE(Differ(first, Capture(), viewer)) << "the drag left the rectangle in place";
+    // Back at the first frame its key holds the rectangle where it was drawn.
+    PressLogged(180, 287, "[First]");
+    Settle();
+    EXPECT_FALSE(Differ(first, Capture(), viewer)) << "the first frame's key did not hold";
     EXPECT_TRUE(z.running()) << z.err();
 }
 

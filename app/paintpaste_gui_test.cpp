@@ -74,10 +74,11 @@ TEST_F(PaintPasteOnScreen,
         // Cut+Paste: the whole frame cut into a paste.
         PressRow(206, 190, "Cut+Paste", 96, 28);
         PressRow(322, 156, "cut Frame");
-        // Graphics, second page: the drop shadow for the strokes placed from now on.
+        // Graphics, second page: the drop shadow (from its row's list) for the strokes placed from
+        // now on.
         PressRow(108, 190, "Graphics", 96, 28);
         PressRow(564, 190, "2", 50, 28);
-        PressRow(1050, 126, "Drop Shadow");
+        ASSERT_NO_FATAL_FAILURE(ChooseFromList("PaintMenuGraphics2", "paintGeometryDropShadow", 1, 0));
         // Cut+Paste again: the paste placed with a press on the canvas.
         PressRow(206, 190, "Cut+Paste", 96, 28);
         PressRow(426, 156, "paste Geometr");

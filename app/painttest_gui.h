@@ -175,6 +175,26 @@ protected:
         return n.empty() ? -1 : std::atol(n.c_str());
     }
     // One stored frame as a PNG (720 x 576, three channels of 8 bits).
+    // Picks an entry of a row's pop-up list: the pen held on the row, moved from the current
+    // entry to the one wanted once the list is drawn, let go there; the log names the entry.
+    void ChooseFromList(const std::string& page, const std::string& row, int entry, int current) {
+        const Row r = MenuRow(row, page);
+        ASSERT_TRUE(Drawn(r.x, r.y, r.w, r.h)) << row << " is not drawn";
+        const int x = r.x + r.w / 2, y = r.y + r.h / 2;
+        const std::string chosen = row + "(" + std::to_string(entry) + ")";
+        const size_t before = Count(chosen);
+        const fs::path closed = Capture();
+        Xdotool(Move(x, y) + " mousedown 1");
+        // The list opens below the row (captures are stored bottom row first).
+        const std::string below = std::to_string(r.w) + "x" + std::to_string(3 * r.h) + "+" +
+                                  std::to_string(r.x) + "+" +
+                                  std::to_string(1023 - (r.y + 4 * r.h));
+        WaitUntil([&] { return Differ(Capture(), closed, below); });
+        Xdotool(Move(x, y + (entry - current) * r.h));
+        Xdotool(Move(x, y + (entry - current) * r.h) + " mouseup 1" + Move(1240, 700));
+        ASSERT_TRUE(WaitForCount(chosen, 10, before + 1)) << Log();
+        Settle();
+    }
     fs::path ReadFrame(int frame) {
         const fs::path raw = home / ("frame" + std::to_string(frame) + ".rgb");
         const fs::path png = home / ("frame" + std::to_string(frame) + ".png");

@@ -5,6 +5,7 @@
 // the current frame handed to every channel.
 #include "paint/paintchannelpage.h"
 
+#include "base/log.h"
 #include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "channel/walk.h"
@@ -73,7 +74,8 @@ void ValueCallback(ChannelEditorRecord* editor) {
 int PenDefault(int* x, int* pressure) {
     const int held = PointerRead();
     *x = PointerX;
-    *pressure = PointerPressure;
+    // The pointer's pressure in pen units runs to 50; the drag reads 0..255 (full pressure 1.0).
+    *pressure = int(FloatPointerPressure * 255.0f + 0.5f);
     return held;
 }
 
@@ -263,9 +265,11 @@ void PaintChannelSetKey() {
     if (PaintChe && PaintChn) {
         CeBackupChannel(PaintChe);
         const float frame = CeGetCurrentFrame(PaintChe);
-        ChEachLeaf(PaintChn, [frame](Channel* c) {
-            if (ChGetSelected(c)) ChKey(c, frame, 1);
+        int keyed = 0;
+        ChEachLeaf(PaintChn, [frame, &keyed](Channel* c) {
+            if (ChGetSelected(c)) ChKey(c, frame, 1), ++keyed;
         });
+        Log("PAINT      : %d channels keyed at frame %g\n", keyed, double(frame));
     }
     AfterAction();
 }
@@ -330,6 +334,7 @@ void p_paintChannelValue(ChannelEditorRecord* editor) {
             [](int phase) { p_paintChannelNumeric(int16_t(phase)); }, nullptr, 0);
         return;
     }
+    Log("PAINT      : dragging %s\n", ChGetName(c)); // the hold was taken: the pen drags
     if (paintGeometryRegen && (paintGeometryDisplayType == 0 || paintGeometryDisplayType == 1))
         paintGeometryRegen = 0;
     RedrawGeometry(1);
@@ -353,7 +358,10 @@ void p_paintChannelValue(ChannelEditorRecord* editor) {
         previousX = x;
     }
     paintGeometryRegen = savedRegen;
-    if (dragged) RefreshGeometry();
+    if (!dragged) return;
+    Log("PAINT      : channel %s dragged to %g at frame %d\n", ChGetName(c),
+        double(ChGetCurrentValue(c)), int(PaintFrameNumeric.value));
+    RefreshGeometry();
 }
 
 void p_paintChannelNumeric(int16_t phase) {

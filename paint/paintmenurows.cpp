@@ -506,7 +506,7 @@ MenuFunctionRecord Rows[] = {
      nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"paintGeometryPasteStep", MENU_TYPE_INT, kNumeric, &paintGeometryPasteStepNumeric, nullptr,
      nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"paintGeometryTypeStatus", MENU_TYPE_INT, kState, &paintGeometryType, nullptr, nullptr, 0,
+    {"paintGeometryTypeStatus", MENU_TYPE_INT, kStatus, &paintGeometryType, nullptr, nullptr, 0,
      nullptr, nullptr, nullptr},
     {"paintGeometryEditSubType", MENU_TYPE_INT, kState, &paintGeometryEditSubType, nullptr, nullptr,
      0, nullptr, nullptr, nullptr},

@@ -4,15 +4,21 @@
 #include "menu/menu.h"
 #include "paint/paintchannelpage.h"
 #include "strokes/geomedittest.h"
+#include "paint/paintpage.h"
+#include "strokes/geomfilemenu.h"
 #include "strokes/geommenu.h"
 #include "strokes/paste.h"
+#include "strokes/pastemenu.h"
 #include "strokes/strokedraw.h"
 #include "strokes/strokeedit.h"
+#include "strokes/strokelibfiles.h"
 #include "testsupport/testsupport.h"
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -283,6 +289,9 @@ TEST(GeomMenuRows, IntRowsOfferEveryValue) {
         {"paintGeometryShapeInterpType", &paintGeometryShapeInterpType, 3},
         {"paintGeometryAnimInterp", &PaintChannelInterp, 3},
         {"paintGeometryAnimExtrap", &PaintChannelExtrap, 3},
+        {"paintGeometryGradient", &paintGeometryGradient, 3},
+        {"paintGeometryPasteBlendType", &paintGeometryPasteBlendType, 10},
+        {"paintGeometryDropShadow", &paintGeometryDropShadow, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
@@ -296,6 +305,111 @@ TEST(GeomMenuRows, IntRowsOfferEveryValue) {
         EXPECT_EQ(found->type, MENU_TYPE_INT);
         EXPECT_TRUE(found->flags & MENU_FN_SET) << "the entry picked is not stored";
     }
+}
+
+// One item of the shipped paint menu: its labels, the row it is bound to, and whether the item
+// carries its own value (", n") as the radio rows do.
+struct ShippedItem {
+    std::vector<std::string> labels;
+    std::string row;
+    bool ownValue = false;
+    int line = 0;
+};
+
+std::vector<ShippedItem> ShippedItems() {
+    static const char* const kAttributes[] = {"Title", "Size",   "Location", "Button", "InActive",
+                                              "Active", "Menu", "end",      "#",      "Icon"};
+    std::ifstream in(testsupport::HomeSourceDir() / "menu" / "default.paint");
+    std::vector<ShippedItem> items;
+    ShippedItem item;
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        std::istringstream words(line);
+        std::string first;
+        if (!(words >> first)) continue;
+        if (first == "Title") {
+            std::string rest;
+            std::getline(words >> std::ws, rest);
+            item.labels.push_back(rest);
+            continue;
+        }
+        bool attribute = first[0] == '#' || first == "PushMenu";
+        for (const char* a : kAttributes)
+            attribute = attribute || first == a;
+        if (attribute) continue;
+        item.row = first;
+        item.ownValue = line.find(',') != std::string::npos;
+        item.line = number;
+        items.push_back(item);
+        item = {};
+    }
+    return items;
+}
+
+// The row the program binds a name to: the paint page's tables in the order start-up registers
+// them (the first that names it wins).
+const MenuFunctionRecord* PaintRow(const std::string& name) {
+    for (MenuFunctionRecord* table : {PaintMenuFunctions(), GeomMenuFunctions(),
+                                      GeomEditMenuFunctions(), PasteMenuFunctions(),
+                                      GeomFileMenuFunctions(), PaintSettingsMenuFunctions()})
+        for (const MenuFunctionRecord* f = table; f->name && f->name[0]; ++f)
+            if (name == f->name) return f;
+    return nullptr;
+}
+
+// Every int value row of the paint page (a row the menu sets or whose title shows the value,
+// not typed on the keypad, not a radio item with its own value) offers one label per meaning of
+// its value: a row with fewer could never choose, or show, the values past its last label.
+TEST(GeomMenuRows, EveryPaintValueRowOffersEachMeaning) {
+    const std::map<std::string, size_t> meanings = {
+        {"paintGeometryDrawType", 4},         {"paintLineGeometryDrawType", 2},
+        {"paintGeometryTackType", 3},         {"paintGeometryDisplayType", 4},
+        {"paintGeometryInterpType", 4},       {"paintGeometryShapeInterpType", 3},
+        {"paintGeometryAnimInterp", 3},       {"paintGeometryAnimExtrap", 3},
+        {"paintGeometryGradient", 3},         {"paintGeometryPasteBlendType", 10},
+        {"paintGeometryTypeStatus", 9},       {"PaintGeometryType", 9},
+        {"PaintAutoType", 4},                 {"PaintAutoDirection", 3},
+        {"PaintAutoUser", 2},                 {"PaintGridLockType", 4},
+        {"PaintGridLockTypeStatus", 4},       {"PaintGuideType", 8},
+        {"PaintShowSource", 10},              {"PaintFlipType", 3},
+        {"PaintCustomMediumType", 8},         {"PaintWashShadeType", 2},
+        {"BrushSizeSource", 10},              {"BrushRateSource", 10},
+        {"BrushPressureSource", 10},          {"BrushNoiseSource", 10},
+        {"BrushJitterSource", 10},            {"BrushDirectionSource", 10},
+        {"BrushRollSource", 10},              {"BrushColorSource", 4},
+        {"PaintFillColourSpace", 2},          {"PaintCanvasGeomMode", 5},
+        {"BrushEditIOType", 3},               {"BrushEditType", 2},
+        {"BrushEditChannelEditMode", 12},     {"paintGeometryAnimEditMode", 12},
+        {"paintGeometryDropShadow", 5},       {"paintGeometryPixelRatio", 2},
+    };
+    // Rows whose value another control chooses: the brush and paper by their pictures, the edit
+    // type by its own buttons (Add, Edit, Select, Copy, Pop, Push); and two whose values nothing
+    // reads yet (the auto image choice, the key source).
+    const std::set<std::string> chosenElsewhere = {"PaintBrush", "PaintPaper",
+                                                   "paintGeometryEditType", "PaintAutoImage",
+                                                   "PaintKeySource"};
+    std::set<std::string> seen;
+    for (const ShippedItem& item : ShippedItems()) {
+        const MenuFunctionRecord* f = PaintRow(item.row);
+        if (!f || f->type != MENU_TYPE_INT || item.ownValue) continue;
+        // A status row shows its value by title and takes no press.
+        const bool status = (f->flags & MENU_FN_TITLE) && !f->pick;
+        if ((f->flags & MENU_FN_EDIT) || !((f->flags & MENU_FN_SET) || status)) continue;
+        if (chosenElsewhere.count(item.row)) continue;
+        SCOPED_TRACE(item.row + " at line " + std::to_string(item.line));
+        seen.insert(item.row);
+        auto known = meanings.find(item.row);
+        if (known == meanings.end()) {
+            ADD_FAILURE() << "a value row whose meanings this test does not know ("
+                          << item.labels.size() << " labels, flags " << std::hex << f->flags
+                          << ")";
+            continue;
+        }
+        EXPECT_EQ(item.labels.size(), known->second);
+    }
+    for (const auto& [row, count] : meanings)
+        EXPECT_TRUE(seen.count(row)) << row << " is not a value row of the shipped menu";
 }
 
 // The interpolation rows offer every kind the strokes know, and each entry picked reaches the
