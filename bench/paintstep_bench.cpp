@@ -140,11 +140,10 @@ void BM_PaintStep2K(benchmark::State& state) {
         return std::chrono::duration<double, std::milli>(b - a).count();
     };
     // One pass over the clip first, each frame prepared as the page prepares it: every
-    // destination frame has a frame of its own, and the process has grown to its working size.
-    // The first preparations of a session build the software GL's pipelines and fault in
-    // tens of megabytes of its pixel-transfer memory (thousands of page faults each, none once
-    // it has grown); that one-time cost is reported on its own as first_pass_prepare_ms, so
-    // prepare_ms is what every later step costs.
+    // destination frame has a frame of its own. The first preparation after a frame's first
+    // visit costs several times a later one (thousands of page faults in the software GL, none
+    // on later visits; the cause is not yet known), so it is reported on its own as
+    // first_pass_prepare_ms and prepare_ms is what a step to a frame already visited costs.
     double firstPass = 0;
     for (int f = 1; f <= Frames; f++) {
         CanvasModified = 1;
