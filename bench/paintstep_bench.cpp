@@ -135,17 +135,26 @@ void BM_PaintStep2K(benchmark::State& state) {
     c.brush_colour = 50; // a reveal mixed with the picture, as a wash of colour
     c.filter = 0;
     c.both = c.show = 0;
-    // One pass over the clip first: every destination frame has a frame of its own.
-    for (int f = 1; f <= Frames; f++) {
-        CanvasModified = 1;
-        PaintGotoFrame(f);
-    }
-    int frame = 1;
     using Clock = std::chrono::steady_clock;
-    double save = 0, load = 0, prepare = 0;
     auto ms = [](Clock::time_point a, Clock::time_point b) {
         return std::chrono::duration<double, std::milli>(b - a).count();
     };
+    // One pass over the clip first, each frame prepared as the page prepares it: every
+    // destination frame has a frame of its own. The first preparation after a frame's first
+    // visit costs several times a later one (thousands of page faults in the software GL, none
+    // on later visits; the cause is not yet known), so it is reported on its own as
+    // first_pass_prepare_ms and prepare_ms is what a step to a frame already visited costs.
+    double firstPass = 0;
+    for (int f = 1; f <= Frames; f++) {
+        CanvasModified = 1;
+        PaintGotoFrame(f);
+        const auto p0 = Clock::now();
+        PrepareBuffers(TILE_DUMMY, &c);
+        glFinish();
+        firstPass += ms(p0, Clock::now());
+    }
+    int frame = 1;
+    double save = 0, load = 0, prepare = 0;
     for (auto _ : state) {
         // The operator painted the frame (only its flag matters to the save) and steps on: the
         // step's save, then its load (with the undo copies), then the preparation.
@@ -165,6 +174,7 @@ void BM_PaintStep2K(benchmark::State& state) {
     state.counters["save_ms"] = save / n;
     state.counters["load_ms"] = load / n;
     state.counters["prepare_ms"] = prepare / n;
+    state.counters["first_pass_prepare_ms"] = firstPass / Frames;
     const double bytes = double(FrameByteSize);
     state.counters["frame_MB"] = bytes / 1048576.0;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(2 * bytes));
