@@ -187,7 +187,8 @@ TEST_F(PaintGeometryOnScreen, KeysAreSetInTheChannelEditorAtTheFirstAndLastFrame
     ASSERT_TRUE(Drawn(10, 66, 826, 118)) << "no channel editor";
     fs::path closed = Capture();
     Press(87, 102);
-    ASSERT_TRUE(WaitUntil([&] { return Differ(closed, Capture(), tree); })) << "transform stays shut";
+    ASSERT_TRUE(WaitUntil([&] { return Differ(closed, Capture(), tree); }))
+        << "transform stays shut";
     Settle();
     // tx picked by its name and keyed at the first frame.
     Press(102, 87);

@@ -78,7 +78,8 @@ TEST_F(PaintPasteOnScreen,
         // now on.
         PressRow(108, 190, "Graphics", 96, 28);
         PressRow(564, 190, "2", 50, 28);
-        ASSERT_NO_FATAL_FAILURE(ChooseFromList("PaintMenuGraphics2", "paintGeometryDropShadow", 1, 0));
+        ASSERT_NO_FATAL_FAILURE(
+            ChooseFromList("PaintMenuGraphics2", "paintGeometryDropShadow", 1, 0));
         // Cut+Paste again: the paste placed with a press on the canvas.
         PressRow(206, 190, "Cut+Paste", 96, 28);
         PressRow(426, 156, "paste Geometr");

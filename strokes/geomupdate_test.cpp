@@ -3,8 +3,8 @@
 #include "frame/colordepth.h"
 #include "menu/menu.h"
 #include "paint/paintchannelpage.h"
-#include "strokes/geomedittest.h"
 #include "paint/paintpage.h"
+#include "strokes/geomedittest.h"
 #include "strokes/geomfilemenu.h"
 #include "strokes/geommenu.h"
 #include "strokes/paste.h"
@@ -317,7 +317,7 @@ struct ShippedItem {
 };
 
 std::vector<ShippedItem> ShippedItems() {
-    static const char* const kAttributes[] = {"Title", "Size",   "Location", "Button", "InActive",
+    static const char* const kAttributes[] = {"Title",  "Size", "Location", "Button", "InActive",
                                               "Active", "Menu", "end",      "#",      "Icon"};
     std::ifstream in(testsupport::HomeSourceDir() / "menu" / "default.paint");
     std::vector<ShippedItem> items;
@@ -350,9 +350,9 @@ std::vector<ShippedItem> ShippedItems() {
 // The row the program binds a name to: the paint page's tables in the order start-up registers
 // them (the first that names it wins).
 const MenuFunctionRecord* PaintRow(const std::string& name) {
-    for (MenuFunctionRecord* table : {PaintMenuFunctions(), GeomMenuFunctions(),
-                                      GeomEditMenuFunctions(), PasteMenuFunctions(),
-                                      GeomFileMenuFunctions(), PaintSettingsMenuFunctions()})
+    for (MenuFunctionRecord* table :
+         {PaintMenuFunctions(), GeomMenuFunctions(), GeomEditMenuFunctions(), PasteMenuFunctions(),
+          GeomFileMenuFunctions(), PaintSettingsMenuFunctions()})
         for (const MenuFunctionRecord* f = table; f->name && f->name[0]; ++f)
             if (name == f->name) return f;
     return nullptr;
@@ -363,32 +363,50 @@ const MenuFunctionRecord* PaintRow(const std::string& name) {
 // its value: a row with fewer could never choose, or show, the values past its last label.
 TEST(GeomMenuRows, EveryPaintValueRowOffersEachMeaning) {
     const std::map<std::string, size_t> meanings = {
-        {"paintGeometryDrawType", 4},         {"paintLineGeometryDrawType", 2},
-        {"paintGeometryTackType", 3},         {"paintGeometryDisplayType", 4},
-        {"paintGeometryInterpType", 4},       {"paintGeometryShapeInterpType", 3},
-        {"paintGeometryAnimInterp", 3},       {"paintGeometryAnimExtrap", 3},
-        {"paintGeometryGradient", 3},         {"paintGeometryPasteBlendType", 10},
-        {"paintGeometryTypeStatus", 9},       {"PaintGeometryType", 9},
-        {"PaintAutoType", 4},                 {"PaintAutoDirection", 3},
-        {"PaintAutoUser", 2},                 {"PaintGridLockType", 4},
-        {"PaintGridLockTypeStatus", 4},       {"PaintGuideType", 8},
-        {"PaintShowSource", 10},              {"PaintFlipType", 3},
-        {"PaintCustomMediumType", 8},         {"PaintWashShadeType", 2},
-        {"BrushSizeSource", 10},              {"BrushRateSource", 10},
-        {"BrushPressureSource", 10},          {"BrushNoiseSource", 10},
-        {"BrushJitterSource", 10},            {"BrushDirectionSource", 10},
-        {"BrushRollSource", 10},              {"BrushColorSource", 4},
-        {"PaintFillColourSpace", 2},          {"PaintCanvasGeomMode", 5},
-        {"BrushEditIOType", 3},               {"BrushEditType", 2},
-        {"BrushEditChannelEditMode", 12},     {"paintGeometryAnimEditMode", 12},
-        {"paintGeometryDropShadow", 5},       {"paintGeometryPixelRatio", 2},
+        {"paintGeometryDrawType", 4},
+        {"paintLineGeometryDrawType", 2},
+        {"paintGeometryTackType", 3},
+        {"paintGeometryDisplayType", 4},
+        {"paintGeometryInterpType", 4},
+        {"paintGeometryShapeInterpType", 3},
+        {"paintGeometryAnimInterp", 3},
+        {"paintGeometryAnimExtrap", 3},
+        {"paintGeometryGradient", 3},
+        {"paintGeometryPasteBlendType", 10},
+        {"paintGeometryTypeStatus", 9},
+        {"PaintGeometryType", 9},
+        {"PaintAutoType", 4},
+        {"PaintAutoDirection", 3},
+        {"PaintAutoUser", 2},
+        {"PaintGridLockType", 4},
+        {"PaintGridLockTypeStatus", 4},
+        {"PaintGuideType", 8},
+        {"PaintShowSource", 10},
+        {"PaintFlipType", 3},
+        {"PaintCustomMediumType", 8},
+        {"PaintWashShadeType", 2},
+        {"BrushSizeSource", 10},
+        {"BrushRateSource", 10},
+        {"BrushPressureSource", 10},
+        {"BrushNoiseSource", 10},
+        {"BrushJitterSource", 10},
+        {"BrushDirectionSource", 10},
+        {"BrushRollSource", 10},
+        {"BrushColorSource", 4},
+        {"PaintFillColourSpace", 2},
+        {"PaintCanvasGeomMode", 5},
+        {"BrushEditIOType", 3},
+        {"BrushEditType", 2},
+        {"BrushEditChannelEditMode", 12},
+        {"paintGeometryAnimEditMode", 12},
+        {"paintGeometryDropShadow", 5},
+        {"paintGeometryPixelRatio", 2},
     };
     // Rows whose value another control chooses: the brush and paper by their pictures, the edit
     // type by its own buttons (Add, Edit, Select, Copy, Pop, Push); and two whose values nothing
     // reads yet (the auto image choice, the key source).
-    const std::set<std::string> chosenElsewhere = {"PaintBrush", "PaintPaper",
-                                                   "paintGeometryEditType", "PaintAutoImage",
-                                                   "PaintKeySource"};
+    const std::set<std::string> chosenElsewhere = {
+        "PaintBrush", "PaintPaper", "paintGeometryEditType", "PaintAutoImage", "PaintKeySource"};
     std::set<std::string> seen;
     for (const ShippedItem& item : ShippedItems()) {
         const MenuFunctionRecord* f = PaintRow(item.row);
@@ -402,8 +420,7 @@ TEST(GeomMenuRows, EveryPaintValueRowOffersEachMeaning) {
         auto known = meanings.find(item.row);
         if (known == meanings.end()) {
             ADD_FAILURE() << "a value row whose meanings this test does not know ("
-                          << item.labels.size() << " labels, flags " << std::hex << f->flags
-                          << ")";
+                          << item.labels.size() << " labels, flags " << std::hex << f->flags << ")";
             continue;
         }
         EXPECT_EQ(item.labels.size(), known->second);
