@@ -1,9 +1,12 @@
 // GL formats and types of the colour formats and framestore depth codes.
 #undef NDEBUG
+#define GL_GLEXT_PROTOTYPES 1
 #include "display/glformats.h"
 
 #include "frame/colordepth.h"
 #include "frame/framesdepth.h"
+
+#include <GL/glext.h>
 
 #include <cassert>
 
@@ -56,4 +59,13 @@ GLenum FramesDepthToOglFormat(int code) {
 
 GLenum FramesDepthToOglType(int code) {
     return ClrGetOglType(FramesDepthToClrDepth(DisplayableCode(code)));
+}
+
+bool ColourBufferIsSrgb() {
+    GLint encoding = GL_LINEAR;
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_BACK_LEFT,
+                                          GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING, &encoding);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return encoding == GL_SRGB;
 }

@@ -13,3 +13,7 @@ GLenum ClrGetCurrentOglType(); // of the program-wide channel depth
 // The displayable framestore depth codes, 130 and up.
 GLenum FramesDepthToOglFormat(int code);
 GLenum FramesDepthToOglType(int code);
+
+// Whether the window's colour buffer stores sRGB-encoded values. Mesa's window buffers do: its
+// accumulation buffer reads them back to linear values and returns the sum encoded again.
+bool ColourBufferIsSrgb();

@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "base/message.h"
 #include "channel/channel.h"
+#include "display/glformats.h"
 #include "display/graphics.h"
 #include "display/kqgl.h"
 #include "display/pointer.h"
@@ -232,20 +233,9 @@ void BlendInSoftware(void* dst) {
     IP_acbuf(dst, CLR_FMT_RGB, IP_ACC_RETURN, 1.0f / used);
 }
 
-// Whether the window's colour buffer stores sRGB-encoded values. Mesa's window buffers do: its
-// accumulation reads them back to linear values and returns the sum encoded again, so a blend
-// there would weigh light and dark differently from the blend in the software buffer.
-bool ColourBufferIsSrgb() {
-    GLint encoding = GL_LINEAR;
-    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_BACK_LEFT,
-                                          GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING, &encoding);
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    return encoding == GL_SRGB;
-}
-
-// Byte tables that undo that: the images go in sRGB-encoded, so the accumulation reads their
-// own values, and the returned sum is decoded once read back.
+// Byte tables that undo the window buffer's sRGB encoding (ColourBufferIsSrgb): the images go in
+// sRGB-encoded, so the accumulation reads their own values, and the returned sum is decoded once
+// read back.
 struct SrgbTables {
     uint8_t encode[256], decode[256];
     SrgbTables() {

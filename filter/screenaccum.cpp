@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "display/glformats.h"
 #include "display/kqgl.h"
 #include "display/tiling.h"
 #include "frame/colordepth.h"
@@ -76,12 +77,7 @@ void StretchEdges(int t, int dx, int dy) {
 } // namespace
 
 bool ScreenAccumEncoded() {
-    GLint encoding = GL_LINEAR;
-    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_BACK_LEFT,
-                                          GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING, &encoding);
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    return encoding == GL_SRGB;
+    return ColourBufferIsSrgb();
 }
 
 void ScreenAccumPrepare(ScreenAccumImage* image, const void* frame, long bytes, int fmt,
