@@ -108,6 +108,7 @@ TEST_F(PenScreen, SchematicDragWithAltTakesTheBranchOnce) {
     ASSERT_TRUE(CoNodeAddChild(c, d));
     CoEditorSetCamera(e, CO_EDITOR_SCHEMATIC);
     CoEditorSetEditMode(e, CO_EDIT_TRANSLATE);
+    firstRedraw = true; // node moves redraw as they start: a move sent before is lost under load
     const Point pa = Schematic(0, 200);
     Gesture({pa, {pa[0] + 20, pa[1]}, {pa[0] + 50, pa[1] - 10}});
     EXPECT_EQ(a->schematicX, 50);
