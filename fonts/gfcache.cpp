@@ -87,7 +87,10 @@ int GfCharSetSize(GfFont* font, GFontChar* g, float size) {
     for (int i = 0; i < g->contourCount; ++i) {
         CrvRecord* c = g->contours[i];
         float now = c->mode == CHORD ? c->tolerance : 0.0f;
-        if (!(now > 0) || std::fabs(now - t) > 0.005f * now) CrvAdaptive(c, t);
+        if (!(now > 0) || std::fabs(now - t) > 0.005f * now) {
+            CrvAdaptive(c, t);
+            GfCharDropRender(g);
+        }
     }
     return g->contourCount;
 }

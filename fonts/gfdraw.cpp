@@ -258,8 +258,22 @@ float GfCharScreenSize(const GFontChar* g) {
 int GfCharTriDraw(GFontChar* g) {
     if (!g) return 0;
     if (g->contourCount == 0) return 1;
+    // The contours are as they were when the kept triangles were made: the fresh triangulation
+    // would be the same (its jitter generator starts afresh each time).
+    if (g->renderTriangles) {
+        drawTriangles(g->renderTriangles, g->renderTriangleCount);
+        return 1;
+    }
     if (GfTriangulateChar(g, 50)) {
-        GfDrawMesh(GfMeshBytes(), GfMeshRecords());
+        static std::vector<float> t;
+        stripTriangles(GfMeshBytes(), GfMeshRecords(), t);
+        if (!t.empty())
+            g->renderTriangles = static_cast<float*>(std::malloc(t.size() * sizeof(float)));
+        if (g->renderTriangles) {
+            std::memcpy(g->renderTriangles, t.data(), t.size() * sizeof(float));
+            g->renderTriangleCount = static_cast<int>(t.size() / 6);
+        }
+        drawTriangles(t.data(), static_cast<int>(t.size() / 6));
     } else {
         if (!g->mesh) GfTrigCacheChar(g);
         GfDrawMesh(g->mesh, g->meshRecords);

@@ -16,6 +16,13 @@ void GfCharDropMesh(GFontChar* g) {
     std::free(g->meshTriangles);
     g->meshTriangles = nullptr;
     g->meshTriangleCount = 0;
+    GfCharDropRender(g);
+}
+
+void GfCharDropRender(GFontChar* g) {
+    std::free(g->renderTriangles);
+    g->renderTriangles = nullptr;
+    g->renderTriangleCount = 0;
 }
 
 void GfCharEmpty(GFontChar* g) {

@@ -34,12 +34,19 @@ struct GFontChar {
     // made on the first filled draw and dropped with the mesh.
     float* meshTriangles;
     int meshTriangleCount;
+    // The rendered styles' fresh triangulation of the contours as they are subdivided now, as
+    // separate triangles: the same contours always triangulate alike, so a redraw at the same
+    // size replays these. Dropped when the contours are subdivided again or the mesh goes.
+    float* renderTriangles;
+    int renderTriangleCount;
 };
 
 // A zeroed glyph (calloc), none when memory is short.
 GFontChar* GfCharMake();
-// Frees the mesh and the triangles made from it.
+// Frees the mesh and the triangles made from it, and the rendered styles' triangles.
 void GfCharDropMesh(GFontChar* glyph);
+// Frees the rendered styles' triangles (the contours' subdivision changed).
+void GfCharDropRender(GFontChar* glyph);
 // Frees everything the glyph owns (contours, name, kern pairs, mesh, cached outlines) and
 // zeroes those fields; the record itself stays with the caller.
 void GfCharEmpty(GFontChar* glyph);
