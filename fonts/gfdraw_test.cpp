@@ -282,6 +282,61 @@ TEST(GlyphDrawing, FilledStringsDrawTheTrianglesOfTheMeshStrips) {
     GFontFree(h);
 }
 
+// Rendered glyphs keep the triangles of their fresh triangulation: a redraw at the same size
+// draws those, and a new size subdivides the curves again and triangulates afresh.
+TEST(GlyphDrawing, RenderedGlyphsRedrawTheirTrianglesUntilTheSizeChanges) {
+    const std::string ref = enginetest::ReferenceDir();
+    if (ref.empty()) GTEST_SKIP() << "the URW base fonts are not installed (scripts/fonts)";
+    GLContext gl;
+    NEED_GL(gl);
+    EngineState state;
+    GFont* h = GFontFind((ref + "/outline/Helvetica.pfa").c_str(), nullptr, 0);
+    ASSERT_NE(h, nullptr);
+    GFontSetStyle(4);
+    GFontChar* g = GfCharFindByID(h->font, '@');
+    ASSERT_NE(g, nullptr);
+    auto place = [&](float size) {
+        glLoadIdentity();
+        glTranslatef(20, 60, 0);
+        glScalef(size, size, size);
+        glMultMatrixf(h->font->matrix);
+    };
+    auto drawn = [&](float size) {
+        GFontSetCur(GFontSetSize(h, size, 0));
+        return Triangles(Feedback([&] {
+            glLoadIdentity();
+            glTranslatef(20, 60, 0);
+            GFontDrawStr("@");
+        }));
+    };
+    // What a fresh triangulation of the contours as they are now draws.
+    auto fresh = [&](float size) {
+        EXPECT_TRUE(GfTriangulateChar(g, 50));
+        return Triangles(Feedback([&] {
+            place(size);
+            GfDrawMesh(GfMeshBytes(), GfMeshRecords());
+        }));
+    };
+    const auto small = drawn(30);
+    ASSERT_NE(g->renderTriangles, nullptr);
+    EXPECT_EQ(small, fresh(30));
+    const float* kept = g->renderTriangles;
+    EXPECT_EQ(drawn(30), small); // from the kept triangles
+    EXPECT_EQ(g->renderTriangles, kept);
+    // Larger on screen: finer polylines, more triangles, none of the old ones drawn.
+    const auto large = drawn(300);
+    EXPECT_GT(large.size(), small.size() + 20);
+    EXPECT_EQ(large, fresh(300));
+    EXPECT_EQ(drawn(300), large);
+    // The cached mesh made for the filled style leaves the rendered triangles right.
+    GFontSetStyle(0);
+    drawn(300);
+    GFontSetStyle(4);
+    EXPECT_EQ(drawn(300), large);
+    GFontSetCur(nullptr);
+    GFontFree(h);
+}
+
 TEST(GlyphDrawing, SlantShearsTheGlyph) {
     NEED_MINI();
     GLContext gl;
