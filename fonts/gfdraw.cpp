@@ -205,21 +205,30 @@ void GfCacheCharDrawOutline(const GFontChar* g) {
     }
 }
 
-float GfCharScreenSize(const GFontChar* g) {
-    if (!g) return 0;
-    GLint viewport[4];
-    GLdouble projection[16], modelview[16];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    double m[16];
+namespace {
+
+// a × b of column-major 4 × 4 matrices.
+void multiply(const double* a, const double* b, double* out) {
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r) {
             double s = 0;
             for (int k = 0; k < 4; ++k)
-                s += projection[k * 4 + r] * modelview[c * 4 + k];
-            m[c * 4 + r] = s;
+                s += a[k * 4 + r] * b[c * 4 + k];
+            out[c * 4 + r] = s;
         }
+}
+
+// The projection times the modelview matrix, and the viewport, as GL has them now.
+void viewOf(double* m, GLint* viewport) {
+    GLdouble projection[16], modelview[16];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    multiply(projection, modelview, m);
+}
+
+// The glyph's size on screen under m (projection times modelview) in the viewport.
+float screenSize(const GFontChar* g, const double* m, const GLint* viewport) {
     const float corners[4][2] = {{g->box[0], g->box[1]},
                                  {g->box[0], g->box[3]},
                                  {g->box[2], g->box[1]},
@@ -255,29 +264,48 @@ float GfCharScreenSize(const GFontChar* g) {
     return static_cast<float>(std::sqrt(best));
 }
 
-int GfCharTriDraw(GFontChar* g) {
-    if (!g) return 0;
-    if (g->contourCount == 0) return 1;
+// The triangles a rendered glyph draws: those kept from its fresh triangulation (made and kept
+// now when missing), else, when the contours do not triangulate, the cached mesh's. None for a
+// glyph without contours.
+const float* renderedTriangles(GFontChar* g, int* count) {
+    *count = 0;
+    if (g->contourCount == 0) return nullptr;
     // The contours are as they were when the kept triangles were made: the fresh triangulation
     // would be the same (its jitter generator starts afresh each time).
     if (g->renderTriangles) {
-        drawTriangles(g->renderTriangles, g->renderTriangleCount);
-        return 1;
+        *count = g->renderTriangleCount;
+        return g->renderTriangles;
     }
     if (GfTriangulateChar(g, 50)) {
         static std::vector<float> t;
         stripTriangles(GfMeshBytes(), GfMeshRecords(), t);
-        if (!t.empty())
-            g->renderTriangles = static_cast<float*>(std::malloc(t.size() * sizeof(float)));
-        if (g->renderTriangles) {
-            std::memcpy(g->renderTriangles, t.data(), t.size() * sizeof(float));
-            g->renderTriangleCount = static_cast<int>(t.size() / 6);
-        }
-        drawTriangles(t.data(), static_cast<int>(t.size() / 6));
-    } else {
-        if (!g->mesh) GfTrigCacheChar(g);
-        GfDrawMesh(g->mesh, g->meshRecords);
+        if (t.empty()) return nullptr;
+        *count = static_cast<int>(t.size() / 6);
+        g->renderTriangles = static_cast<float*>(std::malloc(t.size() * sizeof(float)));
+        if (!g->renderTriangles) return t.data();
+        std::memcpy(g->renderTriangles, t.data(), t.size() * sizeof(float));
+        g->renderTriangleCount = *count;
+        return g->renderTriangles;
     }
+    if (!g->mesh) GfTrigCacheChar(g);
+    return triangles(g, count);
+}
+
+} // namespace
+
+float GfCharScreenSize(const GFontChar* g) {
+    if (!g) return 0;
+    GLint viewport[4];
+    double m[16];
+    viewOf(m, viewport);
+    return screenSize(g, m, viewport);
+}
+
+int GfCharTriDraw(GFontChar* g) {
+    if (!g) return 0;
+    int n = 0;
+    const float* t = renderedTriangles(g, &n);
+    drawTriangles(t, n);
     return 1;
 }
 
@@ -404,11 +432,22 @@ void GFontDrawStr(const char* text) {
     float a = m[0];
     int style = GFontGetStyle();
     int offset = GFontGetEncodingOffset();
+    // Filled styles: every glyph's triangles moved into place here and drawn at once. The
+    // advance is summed as the matrix steps sum it. The rendered style sizes each glyph on
+    // screen under the matrix the steps would give it.
+    const bool batch = ((style & 6) == 0 || (style & 6) == 4) && planar(m);
+    const bool rendered = (style & 6) == 4;
+    double view[16], glyphView[16];
+    GLint viewport[4];
+    if (batch && rendered) {
+        double scaled[16], sc[16] = {0};
+        viewOf(scaled, viewport);
+        sc[0] = sc[5] = sc[10] = cur->size;
+        sc[15] = 1;
+        multiply(scaled, sc, view);
+    }
     glPushMatrix();
     glScalef(cur->size, cur->size, cur->size);
-    // Filled from the caches: every glyph's triangles moved into place here and drawn at once.
-    // The advance is summed as the matrix steps sum it.
-    const bool batch = (style & 6) == 0 && planar(m);
     stringTriangles.clear();
     auto flush = [&] {
         drawTriangles(stringTriangles.data(), static_cast<int>(stringTriangles.size() / 6));
@@ -423,9 +462,23 @@ void GFontDrawStr(const char* text) {
             return;
         }
         if (batch) {
-            if (!g->mesh) GfTrigCacheChar(g);
             int n = 0;
-            const float* t = triangles(g, &n);
+            const float* t = nullptr;
+            if (rendered) {
+                // The font matrix moved along by the advance so far.
+                double placed[16];
+                std::copy(m, m + 16, placed);
+                placed[12] += sum;
+                multiply(view, placed, glyphView);
+                const float size = screenSize(g, glyphView, viewport);
+                if (size > 0) {
+                    GfCharSetSize(f, g, size);
+                    t = renderedTriangles(g, &n);
+                }
+            } else {
+                if (!g->mesh) GfTrigCacheChar(g);
+                t = triangles(g, &n);
+            }
             const size_t at = stringTriangles.size();
             stringTriangles.resize(at + 6 * static_cast<size_t>(n));
             float* out = stringTriangles.data() + at;

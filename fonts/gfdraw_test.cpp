@@ -337,6 +337,57 @@ TEST(GlyphDrawing, RenderedGlyphsRedrawTheirTrianglesUntilTheSizeChanges) {
     GFontFree(h);
 }
 
+// A rendered string is drawn at once: each glyph sized on screen where it stands, so the
+// triangles are those of every glyph rendered alone under its own matrix, and a glyph wholly
+// outside the view is left out.
+TEST(GlyphDrawing, RenderedStringsDrawWhatEachGlyphRendersAlone) {
+    const std::string ref = enginetest::ReferenceDir();
+    if (ref.empty()) GTEST_SKIP() << "the URW base fonts are not installed (scripts/fonts)";
+    GLContext gl(800, 256);
+    NEED_GL(gl);
+    EngineState state;
+    GFont* h = GFontFind((ref + "/outline/Helvetica.pfa").c_str(),
+                         (ref + "/afm/Helvetica.afm").c_str(), 0); // the glyphs' own boxes
+    ASSERT_NE(h, nullptr);
+    const char* text = "WQ&g@%8B";
+    for (float size : {25.f, 90.f}) {
+        GFontSetCur(GFontSetSize(h, size, 0));
+        GFontSetStyle(4);
+        const float x0 = -1.2f * size; // the W lies wholly left of the view
+        const auto drawn = Triangles(Feedback([&] {
+            glLoadIdentity();
+            glTranslatef(x0, 100, 0);
+            GFontDrawStr(text);
+        }));
+        std::vector<FbPrim> alone;
+        glLoadIdentity();
+        glTranslatef(x0, 100, 0);
+        glScalef(size, size, size);
+        int culled = 0;
+        for (const char* p = text; *p; ++p) {
+            GFontChar* g = GfCharFindByID(h->font, *p);
+            glPushMatrix();
+            glMultMatrixf(h->font->matrix);
+            culled += !(GfCharScreenSize(g) > 0);
+            const auto one = Feedback([&] { GfCharRender(h->font, g); });
+            alone.insert(alone.end(), one.begin(), one.end());
+            glPopMatrix();
+            glTranslatef(h->font->matrix[0] * g->width, 0, 0);
+        }
+        EXPECT_EQ(culled, 1) << size;
+        const auto a = Triangles(alone);
+        EXPECT_GT(a.size(), 100u);
+        ASSERT_EQ(drawn.size(), a.size()) << size;
+        int apart = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            for (int k = 0; k < 6; ++k)
+                apart += std::abs(drawn[i][k] - a[i][k]) > 2;
+        EXPECT_EQ(apart, 0) << size;
+    }
+    GFontSetCur(nullptr);
+    GFontFree(h);
+}
+
 TEST(GlyphDrawing, SlantShearsTheGlyph) {
     NEED_MINI();
     GLContext gl;
