@@ -40,7 +40,9 @@
 
 #include <benchmark/benchmark.h>
 
+#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
 #include <GL/glx.h>
 
@@ -55,6 +57,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -287,6 +290,184 @@ void RasterRenderedLinesVsFreeType(benchmark::State& s) {
     RasterLines(s, 4);
 }
 
+// Every glyph of the font in one picture: the boxes of the glyphs' ink at the size (two pixels
+// around each, for the finer polylines at the size) packed in shelves 2,048 pixels wide, each
+// glyph drawn alone with GFontDrawStr at an integer origin in its cell, so that its pixels are
+// those it has drawn alone. One clear of the packed region, one read.
+struct Grid {
+    struct Cell {
+        int code, x, y, w, h; // the box read back for the glyph
+        int ox, oy;           // the glyph's origin
+    };
+    std::vector<Cell> cells;
+    int w = 0, h = 0;
+};
+
+Grid PackGlyphs(const GfFont* f, float size, int width) {
+    Grid grid;
+    const float k = f->matrix[0] * size;
+    for (int i = 0; i < f->glyphCount; ++i) {
+        const GFontChar& g = f->glyphs[i];
+        Grid::Cell c{g.code, 0, 0, 0, 0, 0, 0};
+        // The ink's box from the cached outlines: a glyph the AFM gives no code keeps the font's.
+        float b[4] = {1e9f, 1e9f, -1e9f, -1e9f};
+        for (int o = 0; o < g.outlineCount; ++o)
+            for (int v = 0; v < g.outlineSizes[o]; ++v) {
+                const float x = g.outlinePoints[o][2 * v], y = g.outlinePoints[o][2 * v + 1];
+                b[0] = std::min(b[0], x);
+                b[1] = std::min(b[1], y);
+                b[2] = std::max(b[2], x);
+                b[3] = std::max(b[3], y);
+            }
+        if (b[2] > b[0]) {
+            const int x0 = int(std::floor(b[0] * k)) - 2, y0 = int(std::floor(b[1] * k)) - 2;
+            c.w = int(std::ceil(b[2] * k)) + 2 - x0;
+            c.h = int(std::ceil(b[3] * k)) + 2 - y0;
+            c.ox = -x0;
+            c.oy = -y0;
+        }
+        grid.cells.push_back(c);
+    }
+    std::vector<Grid::Cell*> order;
+    for (auto& c : grid.cells)
+        order.push_back(&c);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Grid::Cell* a, const Grid::Cell* b) { return a->h > b->h; });
+    int x = 0, y = 0, shelf = 0;
+    for (Grid::Cell* c : order) {
+        if (x + c->w > width) {
+            x = 0;
+            y += shelf;
+            shelf = 0;
+        }
+        c->x = x;
+        c->y = y;
+        c->ox += x;
+        c->oy += y;
+        x += c->w;
+        shelf = std::max(shelf, c->h);
+        grid.w = std::max(grid.w, x);
+    }
+    grid.h = y + shelf;
+    return grid;
+}
+
+// An off-screen colour buffer of the given internal format, bound for drawing and reading, its
+// view the buffer's pixels; the window's view again when it goes.
+struct Offscreen {
+    GLuint fbo = 0, rb = 0;
+    bool ok = false;
+    Offscreen(GLenum format, int w, int h) {
+        glGenFramebuffers(1, &fbo);
+        glGenRenderbuffers(1, &rb);
+        glBindRenderbuffer(GL_RENDERBUFFER, rb);
+        glRenderbufferStorage(GL_RENDERBUFFER, format, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+        ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        View(w, h);
+    }
+    ~Offscreen() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteRenderbuffers(1, &rb);
+        View(1024, 1024);
+    }
+    static void View(int w, int h) {
+        glViewport(0, 0, w, h);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, w, 0, h, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+    }
+};
+
+// The grid drawn into an off-screen buffer of `target` format and read as format/type (bytes a
+// pixel). The counters split our time: the drawing calls, the rasteriser's finish, the read.
+// Cells with ink on their border would mean a glyph's pixels are not all in its cell.
+void RasterGrid(benchmark::State& state, int style, GLenum target, GLenum format, GLenum type,
+                int bytes) {
+    RasterRun run;
+    if (!run.ok) {
+        state.SkipWithError("needs the URW base fonts and an X display");
+        return;
+    }
+    const Grid grid = PackGlyphs(run.h->font, kSize, 2048);
+    Offscreen fb(target, grid.w, grid.h);
+    if (!fb.ok) {
+        state.SkipWithError("the off-screen buffer is not complete");
+        return;
+    }
+    std::vector<unsigned char> pixels(size_t(grid.w) * grid.h * bytes);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    std::vector<double> drawMs, finishMs, readMs;
+    auto ours = [&] {
+        GFontSetStyle(style);
+        const auto t0 = std::chrono::steady_clock::now();
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, grid.w, grid.h);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        for (const Grid::Cell& c : grid.cells) {
+            if (c.w == 0) continue;
+            glLoadIdentity();
+            glTranslatef(float(c.ox), float(c.oy), 0);
+            const char text[2] = {static_cast<char>(c.code), 0};
+            GFontDrawStr(text);
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        glFinish();
+        const auto t2 = std::chrono::steady_clock::now();
+        glReadPixels(0, 0, grid.w, grid.h, format, type, pixels.data());
+        const auto t3 = std::chrono::steady_clock::now();
+        drawMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        finishMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        readMs.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+    };
+    long ftPixels = 0;
+    auto freetype = [&] { ftPixels = run.FreeType(); };
+    ours(); // the triangles kept
+    drawMs.clear();
+    finishMs.clear();
+    readMs.clear();
+    for (auto _ : state)
+        Pairs(state, "ours", "freetype", ours, freetype);
+    int spilled = 0;
+    const size_t row = size_t(grid.w) * bytes;
+    for (const Grid::Cell& c : grid.cells) {
+        bool ink = false;
+        for (int y = c.y; y < c.y + c.h; ++y)
+            for (int x = c.x; x < c.x + c.w; ++x)
+                if (y == c.y || x == c.x || y == c.y + c.h - 1 || x == c.x + c.w - 1)
+                    ink = ink || pixels[size_t(y) * row + size_t(x) * bytes] != 0;
+        spilled += ink;
+    }
+    long triangles = 0;
+    for (int i = 0; i < run.h->font->glyphCount; ++i)
+        triangles += style & 4 ? run.h->font->glyphs[i].renderTriangleCount
+                               : run.h->font->glyphs[i].meshTriangleCount;
+    state.counters["draw_ms"] = Median(drawMs);
+    state.counters["finish_ms"] = Median(finishMs);
+    state.counters["read_ms"] = Median(readMs);
+    state.counters["triangles"] = double(triangles);
+    state.counters["glyphs"] = double(grid.cells.size());
+    state.counters["pixels_read"] = double(grid.w) * grid.h;
+    state.counters["freetype_pixels"] = double(ftPixels);
+    state.counters["cells_spilled"] = spilled;
+}
+void RasterRenderedGridVsFreeType(benchmark::State& s) {
+    RasterGrid(s, 4, GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1);
+}
+void RasterFilledGridVsFreeType(benchmark::State& s) {
+    RasterGrid(s, 0, GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1);
+}
+void RasterRenderedGridRGBAVsFreeType(benchmark::State& s) {
+    RasterGrid(s, 4, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4);
+}
+void RasterRenderedGridBGRAVsFreeType(benchmark::State& s) {
+    RasterGrid(s, 4, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4);
+}
+
 GfPath* PathsOf(const GFontChar& g) {
     GfPath* head = nullptr;
     GfPath* tail = nullptr;
@@ -483,6 +664,10 @@ BENCHMARK(RasterFilledBoxesVsFreeType)->Iterations(1)->Unit(benchmark::kMillisec
 BENCHMARK(RasterRenderedBoxesVsFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RasterFilledLinesVsFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RasterRenderedLinesVsFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RasterRenderedGridVsFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RasterFilledGridVsFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RasterRenderedGridRGBAVsFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RasterRenderedGridBGRAVsFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(MeshVsGLU)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawStringVsVertexArray)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadBesideFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);
