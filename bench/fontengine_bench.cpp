@@ -55,6 +55,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -78,17 +79,32 @@ double TimeMs(F&& f) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The processor time of the whole process (the software GL's threads included).
+double CpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 void Pairs(benchmark::State& state, const char* ours, const char* peer,
            const std::function<void()>& a, const std::function<void()>& b) {
-    std::vector<double> x, y, r;
+    std::vector<double> x, y, r, cx, cy;
     for (int k = 0; k < kRounds; ++k) {
-        const double tx = TimeMs(a), ty = TimeMs(b);
+        const double c0 = CpuMs();
+        const double tx = TimeMs(a);
+        const double c1 = CpuMs();
+        const double ty = TimeMs(b);
+        const double c2 = CpuMs();
         x.push_back(tx);
         y.push_back(ty);
         r.push_back(tx / ty);
+        cx.push_back(c1 - c0);
+        cy.push_back(c2 - c1);
     }
     state.counters[std::string(ours) + "_ms"] = Median(x);
     state.counters[std::string(peer) + "_ms"] = Median(y);
+    state.counters[std::string(ours) + "_cpu_ms"] = Median(cx);
+    state.counters[std::string(peer) + "_cpu_ms"] = Median(cy);
     state.counters["ratio_ours_over_peer"] = Median(r);
     double load[1] = {0};
     getloadavg(load, 1);
