@@ -227,13 +227,28 @@ std::vector<std::array<long, 6>> Triangles(const std::vector<FbPrim>& prims) {
     return out;
 }
 
+// How many corners of two sorted triangle lists lie more than 2/1000 pixel apart.
+int Apart(const std::vector<std::array<long, 6>>& a, const std::vector<std::array<long, 6>>& b) {
+    int apart = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        for (int k = 0; k < 6; ++k)
+            apart += std::abs(a[i][k] - b[i][k]) > 2;
+    return apart;
+}
+
+// Helvetica of the reference fonts; with its AFM the glyphs have their own boxes.
+GFont* Helvetica(const std::string& ref, bool afm = false) {
+    return GFontFind((ref + "/outline/Helvetica.pfa").c_str(),
+                     afm ? (ref + "/afm/Helvetica.afm").c_str() : nullptr, 0);
+}
+
 TEST(GlyphDrawing, FilledStringsDrawTheTrianglesOfTheMeshStrips) {
     const std::string ref = enginetest::ReferenceDir();
     if (ref.empty()) GTEST_SKIP() << "the URW base fonts are not installed (scripts/fonts)";
     GLContext gl;
     NEED_GL(gl);
     EngineState state;
-    GFont* h = GFontFind((ref + "/outline/Helvetica.pfa").c_str(), nullptr, 0);
+    GFont* h = Helvetica(ref);
     ASSERT_NE(h, nullptr);
     GFontSetCur(GFontSetSize(h, 60, 0));
     const char* text = "Q&g@%8B";
@@ -259,11 +274,7 @@ TEST(GlyphDrawing, FilledStringsDrawTheTrianglesOfTheMeshStrips) {
     const auto a = Triangles(drawn), b = Triangles(strips);
     EXPECT_GT(b.size(), 100u);
     ASSERT_EQ(a.size(), b.size());
-    int apart = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        for (int k = 0; k < 6; ++k)
-            apart += std::abs(a[i][k] - b[i][k]) > 2;
-    EXPECT_EQ(apart, 0);
+    EXPECT_EQ(Apart(a, b), 0);
     // One glyph by its code draws its mesh's triangles too.
     GFontChar* q = GfCharFindByID(h->font, 'Q');
     auto one = [&](bool mesh) {
@@ -290,7 +301,7 @@ TEST(GlyphDrawing, RenderedGlyphsRedrawTheirTrianglesUntilTheSizeChanges) {
     GLContext gl;
     NEED_GL(gl);
     EngineState state;
-    GFont* h = GFontFind((ref + "/outline/Helvetica.pfa").c_str(), nullptr, 0);
+    GFont* h = Helvetica(ref);
     ASSERT_NE(h, nullptr);
     GFontSetStyle(4);
     GFontChar* g = GfCharFindByID(h->font, '@');
@@ -346,8 +357,7 @@ TEST(GlyphDrawing, RenderedStringsDrawWhatEachGlyphRendersAlone) {
     GLContext gl(800, 256);
     NEED_GL(gl);
     EngineState state;
-    GFont* h = GFontFind((ref + "/outline/Helvetica.pfa").c_str(),
-                         (ref + "/afm/Helvetica.afm").c_str(), 0); // the glyphs' own boxes
+    GFont* h = Helvetica(ref, true);
     ASSERT_NE(h, nullptr);
     const char* text = "WQ&g@%8B";
     for (float size : {25.f, 90.f}) {
@@ -378,11 +388,7 @@ TEST(GlyphDrawing, RenderedStringsDrawWhatEachGlyphRendersAlone) {
         const auto a = Triangles(alone);
         EXPECT_GT(a.size(), 100u);
         ASSERT_EQ(drawn.size(), a.size()) << size;
-        int apart = 0;
-        for (size_t i = 0; i < a.size(); ++i)
-            for (int k = 0; k < 6; ++k)
-                apart += std::abs(drawn[i][k] - a[i][k]) > 2;
-        EXPECT_EQ(apart, 0) << size;
+        EXPECT_EQ(Apart(drawn, a), 0) << size;
     }
     GFontSetCur(nullptr);
     GFontFree(h);
