@@ -1,13 +1,18 @@
 // The font engine against its peers, each pair alternated (ours, then the peer, kRounds times)
-// so that the load of other programs falls on both alike; the counters give medians, the median
-// ratio of the pairs and the load average.
-//   Raster:  the glyphs of Helvetica drawn one by one with GFontDrawStr at 200 pixels (style 0
-//            from the cached meshes and style 4 rendered) and read back, against FreeType
-//            loading and rendering the same glyphs at the same size (FT_Load_Glyph,
-//            FT_Render_Glyph). The caches are warm (one untimed pass first). Three ways: the
-//            whole 256 x 256 picture cleared and read per glyph; only the glyph's box (as
-//            FreeType's bitmap holds only that); the glyphs set as lines of text, four lines to a
-//            1024 x 1024 frame read back once.
+// so that the load of other programs falls on both alike; the counters give medians of wall
+// and processor time (the software GL's threads included), the median ratio of the pairs and
+// the load average.
+//   Raster:  the glyphs of Helvetica drawn with GFontDrawStr at 200 pixels (style 0 from the
+//            cached meshes and style 4 rendered) and read back, against FreeType loading and
+//            rendering the same glyphs at the same size into bitmaps (FT_Load_Glyph,
+//            FT_Render_Glyph, anti-aliased). The caches are warm (one untimed pass first).
+//            Grid: every glyph alone in its own cell of one off-screen picture sized to the
+//            packed boxes of the glyphs' ink (2,028 x 1,463 for 204 glyphs, FreeType's bitmaps
+//            hold 2.49 M pixels), one scissored clear, one read: each glyph's pixels end in
+//            memory as FreeType's bitmap holds them, in a one-byte red buffer read as GL_RED
+//            (a plain copy), or RGBA read as GL_RGBA or GL_BGRA. The older ways: the whole
+//            256 x 256 window picture cleared and read per glyph; only the glyph's box; the
+//            glyphs set as lines of text, four lines to a 1024 x 1024 window frame read once.
 //   Mesh:    the cleaned outlines of the glyphs triangulated (GfTriPath) against GLU's
 //            tessellator (odd winding) on the same outlines.
 //   Draw:    GFontDrawStr of 1,000 glyphs per frame against the same triangles from one vertex
@@ -18,16 +23,30 @@
 //
 //   build/bench/fontengine_bench
 //
-// 8-core EPYC shared with other builds, Mesa llvmpipe under Xvfb, Dec 2026, ours over the peer
-// (several runs at load averages 20 to 45; the per-picture runs swing most with the load):
+// 8-core EPYC shared with other builds, Mesa 22.3 llvmpipe under Xvfb, Dec 2026, ours over the
+// peer (several runs at load averages 35 to 50; the picture runs swing most with the load):
 //   Draw, 1,000 glyphs (26,520 triangles): 1.07 to 1.19 (was 4.27 at load 23 when every glyph
 //     replayed its strips in immediate mode under its own matrix: the string's glyphs are now
 //     placed on the CPU and drawn as one array of triangles).
-//   Raster, 204 glyphs, style 0 / style 4: whole pictures 29 to 84 / 33 to 78 (were 31 / 45),
-//     glyph boxes 15 to 41 / 17 to 37, lines of text 4.3 to 6 / 7.3 to 9.6. The software GL's
-//     clear, flush and read-back per picture dominate (perf: llvmpipe and its thread barriers;
-//     the engine's own cleaning and meshing under 3%); FreeType renders into memory. The goal
-//     (faster than FreeType) is not met on a software GL.
+//   Raster, 204 glyphs, style 4 / style 0, FreeType 3.0 to 4.5 ms:
+//     grid, one-byte buffer: 2.1 to 3.3 / 1.7 to 2.6 (ours 8 to 14 ms: drawing calls 1.6 to 3,
+//       rasterising 5 to 11, reading 0.2; style 4 draws 12,856 triangles, style 0 6,626);
+//       the RGBA buffer 3.0 to 4.2 (reading 0.7), read as BGRA 3.1 to 4.4 (reading 1.2, a
+//       swizzle, not a copy);
+//     lines of text 4.2 to 4.5 / 5.3 to 5.7 (style 4 was 7.3 to 9.6 when each glyph was sized
+//       and triangulated afresh on every draw); glyph boxes 15 to 16; whole pictures 29 to 36.
+//     The rendered style kept its fresh triangles while the contours keep their subdivision
+//     (it triangulated every glyph on every draw: 7 to 35 ms of drawing calls for the grid).
+//     What is left is llvmpipe filling pixels: rectangles over the same cells, no glyphs, take
+//     3 to 6 ms, as much as FreeType's whole run, and the glyphs' thin triangles cost more per
+//     pixel than that (edges cut most 4 x 4 blocks). perf of the grid: llvmpipe's C code 61 %,
+//     its compiled shaders 20 %, memory copies and the kernel 13 %, the engine about 1 %.
+//     llvmpipe's threads (LP_NUM_THREADS 1, 2 or 4 against its default of one per processor):
+//     no setting faster than the default at these loads; the window's own BGRA buffer (a
+//     2,048 x 1,536 window) rasterised the glyphs 2 to 4 times slower than the off-screen one.
+//     The goal (faster than FreeType) is not met on a software GL; the comparison favours us
+//     (our caches are warm, FreeType decodes every glyph again; our pixels are one bit of
+//     coverage, FreeType's eight), and ours also uses more processor time (10 to 17 ms).
 //   Mesh, 202 glyphs: 0.07 to 0.25 (GLU's time varies most with the load).
 //   Load: GFontFind (interpreter, AFM, outlines cached for every glyph) 1.5 to 2.8 times
 //     FreeType opening the file with its AFM and flattening the same glyphs.
