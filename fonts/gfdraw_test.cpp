@@ -503,6 +503,64 @@ TEST(GlyphRasters, HelveticaAndTimesAgainstFreeType) {
     FT_Done_FreeType(lib);
 }
 
+// Rendered text painted from the kept triangles, placed on the CPU and drawn a string at once,
+// against every glyph subdivided, triangulated afresh and replayed as strips under its own
+// matrix: the same pixels, at an origin between pixels.
+TEST(GlyphRasters, RenderedStringsPaintWhatFreshStripsPaint) {
+    const std::string ref = enginetest::ReferenceDir();
+    if (ref.empty()) GTEST_SKIP() << "the URW base fonts are not installed (scripts/fonts)";
+    constexpr int w = 1024, h = 320, px = 200;
+    GLContext gl(w, h);
+    NEED_GL(gl);
+    EngineState state;
+    GFontSetCurrentCharEncoding(1);
+    GFont* font = Helvetica(ref, true);
+    ASSERT_NE(font, nullptr);
+    GFontSetCur(GFontSetSize(font, px, 0));
+    GFontSetStyle(4);
+    GfFont* f = font->font;
+    auto start = [] {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColor3f(1, 1, 1);
+        glLoadIdentity();
+        glTranslatef(100.37f, 80.61f, 0);
+    };
+    long differ = 0, set = 0;
+    for (int i = 0; i < f->glyphCount; i += 4) {
+        std::string text;
+        for (int k = i; k < std::min(i + 4, f->glyphCount); ++k)
+            text += static_cast<char>(f->glyphs[k].code);
+        start();
+        GFontDrawStr(text.c_str());
+        const Raster drawn = ReadBack(w, h);
+        start();
+        glScalef(px, px, px);
+        for (char c : text) {
+            GFontChar* g = GfCharFindByID(f, static_cast<unsigned char>(c));
+            glPushMatrix();
+            glMultMatrixf(f->matrix);
+            const float size = GfCharScreenSize(g);
+            if (size > 0 && g->contourCount > 0) {
+                GfCharSetSize(f, g, size);
+                ASSERT_TRUE(GfTriangulateChar(g, 50)) << g->name;
+                GfDrawMesh(GfMeshBytes(), GfMeshRecords());
+            }
+            glPopMatrix();
+            glTranslatef(f->matrix[0] * g->width, 0, 0);
+        }
+        const Raster fresh = ReadBack(w, h);
+        for (size_t p = 0; p < drawn.on.size(); ++p) {
+            differ += drawn.on[p] != fresh.on[p];
+            set += fresh.on[p];
+        }
+    }
+    EXPECT_GT(set, 500000);
+    EXPECT_EQ(differ, 0);
+    GFontSetCur(nullptr);
+    GFontFree(font);
+}
+
 TEST(GlyphRasters, CidGlyphAgainstFreeType) {
     const float m[2][2] = {{1000, 0}, {0, 1000}};
     int probe = flCreateFont("IPAGothic", m, 0, nullptr);
