@@ -17,6 +17,9 @@ void GfDrawMesh(const unsigned char* mesh, int records);
 const float* GfCharTriangles(GFontChar* glyph, int* count);
 void GfCacheCharDrawOutline(const GFontChar* glyph);
 float GfCharScreenSize(const GFontChar* glyph);
+// The glyph filled from a fresh triangulation of its contours as they are subdivided now (its
+// triangles kept with the glyph until the contours are subdivided again), else from the cached
+// mesh.
 int GfCharTriDraw(GFontChar* glyph);
 void GfCharRender(GfFont* font, GFontChar* glyph);
 void GfCharRenderOutline(GfFont* font, GFontChar* glyph);
@@ -34,4 +37,6 @@ void GFontRenderOut(const GFont* handle, int code);
 void GFontDrawUnder(const GFont* handle, float x0, float x1);
 void GFontDrawUnderOut(const GFont* handle, float x0, float x1);
 
+// The filled and rendered styles draw the string's triangles at once, each glyph placed (and
+// for the rendered style sized on screen) as the matrix steps would.
 void GFontDrawStr(const char* text);
