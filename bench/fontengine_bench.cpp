@@ -25,11 +25,11 @@
 //
 // 8-core EPYC shared with other builds, Mesa 22.3 llvmpipe under Xvfb, Dec 2026, ours over the
 // peer (several runs at load averages 35 to 50; the picture runs swing most with the load):
-//   Draw, 1,000 glyphs (26,520 triangles): 1.07 to 1.19 (was 4.27 at load 23 when every glyph
+//   Draw, 1,000 glyphs (26,520 triangles): 1.07 to 1.24 (was 4.27 at load 23 when every glyph
 //     replayed its strips in immediate mode under its own matrix: the string's glyphs are now
 //     placed on the CPU and drawn as one array of triangles).
 //   Raster, 204 glyphs, style 4 / style 0, FreeType 3.0 to 4.5 ms:
-//     grid, one-byte buffer: 2.1 to 3.3 / 1.7 to 2.6 (ours 8 to 14 ms: drawing calls 1.6 to 3,
+//     grid, one-byte buffer: 2.1 to 3.3 / 1.5 to 2.6 (ours 7 to 14 ms: drawing calls 1.6 to 3,
 //       rasterising 5 to 11, reading 0.2; style 4 draws 12,856 triangles, style 0 6,626);
 //       the RGBA buffer 3.0 to 4.2 (reading 0.7), read as BGRA 3.1 to 4.4 (reading 1.2, a
 //       swizzle, not a copy);
