@@ -43,7 +43,8 @@
 //     its compiled shaders 20 %, memory copies and the kernel 13 %, the engine about 1 %.
 //     llvmpipe's threads (LP_NUM_THREADS 1, 2 or 4 against its default of one per processor):
 //     no setting faster than the default at these loads; the window's own BGRA buffer (a
-//     2,048 x 1,536 window) rasterised the glyphs 2 to 4 times slower than the off-screen one.
+//     2,048 x 1,536 window) rasterised the glyphs 2 to 4 times slower than the off-screen one;
+//     flat shading against smooth, alternated 41 times in one process: the same (11 to 13 ms).
 //     The goal (faster than FreeType) is not met on a software GL; the comparison favours us
 //     (our caches are warm, FreeType decodes every glyph again; our pixels are one bit of
 //     coverage, FreeType's eight), and ours also uses more processor time (10 to 17 ms).
