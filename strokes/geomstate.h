@@ -141,3 +141,9 @@ constexpr int GEOM_POLYGON_MAX_POINTS = 256;
 
 // Fills the hook-table entries of worlds, rendering and creation.
 void StrokesInstallGeomHooks();
+// The transform handles following the channel editor's edits (paintchannelpage.h,
+// PaintChannelHandles): begin remembers each stroke's translation, follow moves each handle by
+// the change since, end follows and forgets; begin and end nest.
+void p_channelHandlesBegin();
+void p_channelHandlesFollow();
+void p_channelHandlesEnd();
