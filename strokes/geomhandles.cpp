@@ -1,8 +1,11 @@
-// The strokes' transform handles kept with the strokes while the paint page's channel editor
-// changes their values: a translation dragged, typed, offset, reset, undone or pasted in the
-// editor moves each stroke's handle position by the same amount, as a drag of the move handle on
-// the canvas does, so the handles drawn over the current stroke stand where the stroke went.
+// The strokes' transform handles kept with the strokes: a translation dragged, typed, offset,
+// reset, undone or pasted in the paint page's channel editor, or a step to a frame where the
+// translation is keyed otherwise, moves each stroke's handle position by the same amount, as a
+// drag of the move handle on the canvas does, so the handles drawn over the current stroke
+// stand where the stroke is.
 #include "strokes/geomstate.h"
+
+#include "channel/channel.h"
 
 #include <cmath>
 #include <vector>
@@ -20,6 +23,10 @@ int depth = 0;
 void Translation(const PaintStroke* s, float* tx, float* ty) {
     float tz = 0;
     p_getTransTXYZ(s, tx, ty, &tz);
+}
+
+float At(Channel* c, float frame) {
+    return c ? ChGetInterpolatedValue(c, frame) : 0;
 }
 
 bool Placed(const PaintStroke* s) {
@@ -60,4 +67,23 @@ void p_channelHandlesEnd() {
     if (depth == 0) return;
     p_channelHandlesFollow();
     if (--depth == 0) watched.clear();
+}
+
+void p_handlesFollowFrame(float from, float to) {
+    if (from == to) return;
+    bool currentMoved = false;
+    PaintStroke* const lists[] = {paintStrokes, paintGeometryStrokes, paintCutPasteStrokes};
+    for (size_t i = 0; i < 3; i++) {
+        // The active list is also parked under its world's name while that world is up.
+        if ((i >= 1 && lists[i] == lists[0]) || (i == 2 && lists[2] == lists[1])) continue;
+        for (PaintStroke* s = lists[i]; s; s = s->next) {
+            if (!Placed(s)) continue;
+            const float dx = At(s->transformTx, to) - At(s->transformTx, from);
+            const float dy = At(s->transformTy, to) - At(s->transformTy, from);
+            if (dx == 0 && dy == 0) continue;
+            s->transformPosition[0] += dx, s->transformPosition[1] += dy;
+            currentMoved = currentMoved || s == currentPaintStroke;
+        }
+    }
+    if (currentMoved) p_setCurrentTransform(currentPaintStroke);
 }

@@ -1,7 +1,8 @@
 // The transform handles follow the strokes when the paint page's channel editor changes their
 // translation: a tx drag moves the current stroke's handle with every step of the drag, a typed
 // ty moves the handle position of the stroke it belongs to (current or not), an undo in the
-// editor takes the handle back, other channels and unplaced handles stay as they are.
+// editor takes the handle back, a step between keys carries the handles along, other channels
+// and unplaced handles stay as they are.
 #include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "paint/paintchannelpage.h"
@@ -124,6 +125,28 @@ TEST_F(GeomHandlesTest, AnUnplacedHandleStaysUnplaced) {
     Type(40);
     EXPECT_FLOAT_EQ(ChGetInterpolatedValue(a->transformTx, 1), 40);
     EXPECT_EQ(Position(a), std::make_pair(0.f, 0.f));
+}
+
+// Keyed at frames 1 and 10, the stroke moves between them, and its handle with it: out and back
+// again, counted once though the active list is also parked under its world's name.
+TEST_F(GeomHandlesTest, StepsBetweenKeysCarryTheHandles) {
+    const float handleX = currentTransformX;
+    ChSetValue(a->transformTx, 0), ChKey(a->transformTx, 1, 1);
+    ChSetValue(a->transformTx, 30), ChKey(a->transformTx, 10, 1);
+    ChSetValue(b->transformTy, 0), ChKey(b->transformTy, 1, 1);
+    ChSetValue(b->transformTy, -8), ChKey(b->transformTy, 10, 1);
+    paintGeometryStrokes = paintStrokes;
+    struct Step {
+        float frame;
+        std::pair<float, float> wantA, wantB;
+    } steps[] = {{10, {55, 20}, {60, 57}}, {10, {55, 20}, {60, 57}}, {1, {25, 20}, {60, 65}}};
+    for (const Step& s : steps) {
+        p_setGeometryFrameNumber(s.frame);
+        EXPECT_EQ(Position(a), s.wantA) << "frame " << s.frame;
+        EXPECT_EQ(Position(b), s.wantB) << "frame " << s.frame;
+        EXPECT_FLOAT_EQ(currentTransformX, handleX + s.wantA.first - 25) << "frame " << s.frame;
+    }
+    paintGeometryStrokes = nullptr;
 }
 
 } // namespace

@@ -147,3 +147,6 @@ void StrokesInstallGeomHooks();
 void p_channelHandlesBegin();
 void p_channelHandlesFollow();
 void p_channelHandlesEnd();
+// The geometry frame moved from one frame to another: every stroke's handle position moves by
+// the change of its translation between them.
+void p_handlesFollowFrame(float from, float to);
