@@ -143,6 +143,25 @@ TEST_F(GeomUpdateTest, DropShadowChoices) {
     paintGeometryType = savedType;
 }
 
+// The silhouette has no drop-shadow value of its own: it is how a paste embossed from the menu
+// is drawn into the mask while Paint Both is on, and the emboss comes back after the pass.
+TEST_F(GeomUpdateTest, AnEmbossedPasteIsASilhouetteInTheMaskPass) {
+    const int savedType = paintGeometryType;
+    paintGeometryType = STROKE_PASTE;
+    paintGeometryEditType = 2;
+    a->type = STROKE_PASTE;
+    a->gradientType = 0;
+    paintGeometryDropShadow = 2; // "Emboss"
+    StrokeTableArgs.auxDrawType = 3;
+    p_updateGeometryAuxDrawType();
+    ASSERT_EQ(a->auxDrawType, 3);
+    ASSERT_EQ(p_setPaintBothParameters(paintStrokes, 0, 0, 5), 1);
+    EXPECT_EQ(a->auxDrawType, 4);
+    p_unsetPaintBothParameters(paintStrokes);
+    EXPECT_EQ(a->auxDrawType, 3);
+    paintGeometryType = savedType;
+}
+
 // The primitive chosen on the page is what the next press creates, even while a stroke of another
 // kind is current (the edit-type update loads that stroke's settings into the menus).
 TEST_F(GeomUpdateTest, TheChosenPrimitiveWinsOverTheCurrentStrokesType) {
