@@ -36,7 +36,7 @@ bool Placed(const PaintStroke* s) {
 
 } // namespace
 
-void p_channelHandlesBegin() {
+void p_handlesBegin() {
     if (depth++ > 0) return;
     watched.clear();
     for (PaintStroke* s = paintStrokes; s; s = s->next) {
@@ -46,7 +46,7 @@ void p_channelHandlesBegin() {
     }
 }
 
-void p_channelHandlesFollow() {
+void p_handlesFollow() {
     if (depth == 0) return;
     for (Watched& w : watched) {
         if (!p_strokeInList(paintStrokes, w.stroke)) continue;
@@ -63,9 +63,9 @@ void p_channelHandlesFollow() {
     }
 }
 
-void p_channelHandlesEnd() {
+void p_handlesEnd() {
     if (depth == 0) return;
-    p_channelHandlesFollow();
+    p_handlesFollow();
     if (--depth == 0) watched.clear();
 }
 

@@ -1,8 +1,8 @@
 // The transform handles follow the strokes when the paint page's channel editor changes their
 // translation: a tx drag moves the current stroke's handle with every step of the drag, a typed
 // ty moves the handle position of the stroke it belongs to (current or not), an undo in the
-// editor takes the handle back, a step between keys carries the handles along, other channels
-// and unplaced handles stay as they are.
+// editor takes the handle back, a step between keys carries the handles along, and so do the
+// translation settings carried into the strokes; other channels and unplaced handles stay.
 #include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "paint/paintchannelpage.h"
@@ -31,7 +31,7 @@ protected:
 
     void SetUp() override {
         GeomTwoStrokesTest::SetUp();
-        ASSERT_EQ(PaintChannelHandles.begin, p_channelHandlesBegin) << "the hooks are not filled";
+        ASSERT_EQ(PaintChannelHandles.begin, p_handlesBegin) << "the hooks are not filled";
         handleAtRedraw.clear();
         PaintChannelRedrawGeometry = [](int) { handleAtRedraw.push_back(currentTransformX); };
         PaintChannelPenRead = [](int* x, int* pressure) {
@@ -147,6 +147,22 @@ TEST_F(GeomHandlesTest, StepsBetweenKeysCarryTheHandles) {
         EXPECT_FLOAT_EQ(currentTransformX, handleX + s.wantA.first - 25) << "frame " << s.frame;
     }
     paintGeometryStrokes = nullptr;
+}
+
+// A translation carried into the selected stroke as a setting (the TransformTX numeric's final
+// value), and the reset of the transform, take its handle along; the unselected stroke's stays.
+TEST_F(GeomHandlesTest, TranslationSettingsTakeTheHandlesAlong) {
+    const float handleX = currentTransformX;
+    StrokeTableArgs.translateX = 40;
+    p_updateStroke(29, 1, 1, 0);
+    EXPECT_EQ(Position(a), std::make_pair(65.f, 20.f));
+    EXPECT_EQ(Position(b), std::make_pair(60.f, 65.f));
+    EXPECT_FLOAT_EQ(currentTransformX, handleX + 40);
+    StrokeTableArgs.translateX = 0, StrokeTableArgs.rotateZ = 0;
+    StrokeTableArgs.scaleX = StrokeTableArgs.scaleY = 1;
+    p_resetTransformSEFrameGeometry();
+    EXPECT_EQ(Position(a), std::make_pair(25.f, 20.f));
+    EXPECT_FLOAT_EQ(currentTransformX, handleX);
 }
 
 } // namespace

@@ -58,7 +58,9 @@ void p_doUpdateStroke(int setting, int onlySelected) {
     for (PaintStroke* s = paintStrokes; s; s = s->next)
         if (Affected(s, onlySelected)) p_saveStrokeState(s);
     const StrokeArgsRecord a = LoadArgs(setting);
+    p_handlesBegin(); // a translation typed or reset takes the strokes' handles with it
     p_updateStrokeArgs(onlySelected, paintStrokes, &a);
+    p_handlesEnd();
 }
 
 void p_updateStrokeModel(int setting, int onlySelected) {
