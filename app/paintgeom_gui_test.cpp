@@ -167,7 +167,7 @@ TEST_F(PaintGeometryOnScreen, PrimitivesChosenDrawnEditedRenderedAndUndone) {
 
 // Keys set in the channel editor on the Graphics tab's third page: a rectangle's channel picked
 // in the editor's tree, keyed at the first frame, its value dragged at the last (auto key keys
-// it there); stepping between the two frames moves the rectangle.
+// it there); stepping between the two frames moves the rectangle, and its handles with it.
 TEST_F(PaintGeometryOnScreen, KeysAreSetInTheChannelEditorAtTheFirstAndLastFrames) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
@@ -201,6 +201,7 @@ TEST_F(PaintGeometryOnScreen, KeysAreSetInTheChannelEditorAtTheFirstAndLastFrame
     // once the program has taken the hold, each move waits until the rectangle follows.
     PressLogged(525, 287, "[Last]");
     Settle();
+    const fs::path last = Capture();
     Xdotool(Move(127, 87) + " mousedown 1");
     ASSERT_TRUE(WaitForCount("PAINT      : dragging tx", 10)) << Log();
     for (int x = 227; x <= 627; x += 100) {
@@ -214,6 +215,9 @@ TEST_F(PaintGeometryOnScreen, KeysAreSetInTheChannelEditorAtTheFirstAndLastFrame
     Settle();
     // The rectangle stands further right; the curve shows the keys at frames 1 and 10.
     ExpectPage("app", "paintgeom_channels.png");
+    // The handles went with it: the end of the rotation handle (a hundred pixels right of the
+    // handle's centre, clear of the rectangle) stands 25 pixels further right than before.
+    EXPECT_TRUE(Differ(last, Capture(), "24x24+548+483")) << "the handles stayed behind";
     EXPECT_TRUE(Differ(first, Capture(), viewer)) << "the drag left the rectangle in place";
     // Back at the first frame its key holds the rectangle where it was drawn.
     PressLogged(180, 287, "[First]");

@@ -35,6 +35,7 @@ int PaintChannelEditMode = 0, PaintChannelInterp = 2, PaintChannelExtrap = 0, Pa
 void (*PaintChannelRedrawGeometry)(int swap) = nullptr;
 void (*PaintGeometryFrameHook)(float frame) = nullptr;
 int (*PaintChannelPenRead)(int* x, int* pressure) = nullptr;
+PaintChannelHandleHooks PaintChannelHandles = {nullptr, nullptr, nullptr};
 
 PaintFloatNumeric PaintChannelNumericValue = {0, -3.4028235e38f, 3.4028235e38f, 1};
 
@@ -49,6 +50,18 @@ int repeatFlag = 0;
 
 bool InGeometry() {
     return PaintMenu == PAINT_MENU_GEOMETRY;
+}
+
+void HandlesBegin() {
+    if (PaintChannelHandles.begin) PaintChannelHandles.begin();
+}
+
+void HandlesFollow() {
+    if (PaintChannelHandles.follow) PaintChannelHandles.follow();
+}
+
+void HandlesEnd() {
+    if (PaintChannelHandles.end) PaintChannelHandles.end();
 }
 
 void RedrawGeometry(int swap) {
@@ -108,7 +121,10 @@ void ResetChannel(Channel* c) {
     });
 }
 
+// Every menu action that may change values begins the handles' watch; this ends it, so that the
+// redraw shows them where the strokes went.
 void AfterAction() {
+    HandlesEnd();
     p_redrawPaintChannels(PaintChe, 1);
     PointerWaitOff();
 }
@@ -165,7 +181,10 @@ void PaintChannelDisplay() {
 
 void PaintChannelHandler() {
     if (!PaintChe) return;
+    // Keys dragged on the curve move strokes too: their handles follow at each redraw.
+    HandlesBegin();
     CeHandlePointerPress(PaintChe);
+    HandlesEnd();
     if (!GraphicsInitFlag) return;
     GraphicsScreen();
     glColorMask(1, 1, 1, 1);
@@ -204,6 +223,7 @@ void PaintChannelSetEditMode() {
 }
 
 void PaintChannelSetInterp() {
+    HandlesBegin();
     if (Channel* c = PaintChe ? CeGetCurrentChannel(PaintChe) : nullptr) {
         CeBackupChannel(PaintChe);
         ChSetInterpTypeSelected(c, PaintChannelInterp);
@@ -212,6 +232,7 @@ void PaintChannelSetInterp() {
 }
 
 void PaintChannelSetExtrap() {
+    HandlesBegin();
     if (Channel* c = PaintChe ? CeGetCurrentChannel(PaintChe) : nullptr) {
         CeBackupChannel(PaintChe);
         ChSetExtrapTypeSelected(c, PaintChannelExtrap);
@@ -220,11 +241,13 @@ void PaintChannelSetExtrap() {
 }
 
 void PaintChannelResetSelect() {
+    HandlesBegin();
     if (PaintChe) ResetChannel(CeGetCurrentChannel(PaintChe));
     AfterAction();
 }
 
 void PaintChannelResetAll() {
+    HandlesBegin();
     ResetChannel(PaintChn);
     AfterAction();
 }
@@ -240,6 +263,7 @@ void PaintChannelFrameAll() {
 }
 
 void PaintChannelUndo() {
+    HandlesBegin();
     if (PaintChe) CeUndoChannel(PaintChe);
     AfterAction();
 }
@@ -249,19 +273,24 @@ void PaintCopyChannel() {
 }
 
 void PaintPasteChannel() {
+    HandlesBegin();
     if (!PaintChe || !CePasteChannel(PaintChe)) {
+        HandlesEnd();
         ringbell();
         return;
     }
+    HandlesEnd();
     p_redrawPaintChannels(PaintChe, 1);
 }
 
 void PaintChannelRemoveKey() {
+    HandlesBegin();
     if (PaintChe) CeSelectedChannelRemoveKey(PaintChe);
     AfterAction();
 }
 
 void PaintChannelSetKey() {
+    HandlesBegin();
     if (PaintChe && PaintChn) {
         CeBackupChannel(PaintChe);
         const float frame = CeGetCurrentFrame(PaintChe);
@@ -278,6 +307,7 @@ void PaintChannelNext() {}
 void PaintChannelPrevious() {}
 
 void PaintChannelTrackSplineToggle() {
+    HandlesBegin();
     if (PaintChe) {
         if (PaintChannelTrack)
             CeSetTrackCanvas(PaintChe);
@@ -315,7 +345,6 @@ void p_paintChannelValue(ChannelEditorRecord* editor) {
     if (!editor) return;
     Channel* c = CeGetCurrentChannel(editor);
     if (!c) return;
-    const int savedRegen = paintGeometryRegen;
     PointerWaitTime(250000);
     int x = 0, pressure = 0;
     const int held = PenRead(&x, &pressure);
@@ -335,10 +364,18 @@ void p_paintChannelValue(ChannelEditorRecord* editor) {
         return;
     }
     Log("PAINT      : dragging %s\n", ChGetName(c)); // the hold was taken: the pen drags
+    p_paintChannelDrag(editor, x, pressure);
+}
+
+int p_paintChannelDrag(ChannelEditorRecord* editor, int x, int pressure) {
+    Channel* c = editor ? CeGetCurrentChannel(editor) : nullptr;
+    if (!c) return 0;
+    const int savedRegen = paintGeometryRegen;
     if (paintGeometryRegen && (paintGeometryDisplayType == 0 || paintGeometryDisplayType == 1))
         paintGeometryRegen = 0;
     RedrawGeometry(1);
     MenuDisplay();
+    HandlesBegin();
     float p = float(pressure) / 255.0f;
     int previousX = x;
     bool dragged = false;
@@ -353,15 +390,18 @@ void p_paintChannelValue(ChannelEditorRecord* editor) {
             dragged = true;
         }
         p_paintChannelDragStep(c, d);
+        HandlesFollow(); // the handles go with the stroke at every step, not only at the end
         RedrawGeometry(1);
         MenuDisplay();
         previousX = x;
     }
+    HandlesEnd();
     paintGeometryRegen = savedRegen;
-    if (!dragged) return;
+    if (!dragged) return 0;
     Log("PAINT      : channel %s dragged to %g at frame %d\n", ChGetName(c),
         double(ChGetCurrentValue(c)), int(PaintFrameNumeric.value));
     RefreshGeometry();
+    return 1;
 }
 
 void p_paintChannelNumeric(int16_t phase) {
@@ -385,6 +425,7 @@ void p_paintChannelNumeric(int16_t phase) {
         if (mode >= 6 && mode <= 8) {
             const float v = rememberedValue;
             if (phase == 3 && v != 0) {
+                HandlesBegin();
                 if (mode == 6) {
                     ChOffset(c, 0, v);
                 } else if (mode == 7) {
@@ -396,13 +437,16 @@ void p_paintChannelNumeric(int16_t phase) {
                 }
                 ChCallPrivateCallback(c, 1, -1, float(PaintFrameNumeric.value));
                 ChCallUpdateCallback(c, float(PaintFrameNumeric.value));
+                HandlesEnd();
                 RefreshGeometry();
             }
         } else {
+            HandlesBegin();
             if (phase == 1)
                 ChSetValue(c, PaintChannelNumericValue.value);
             else
                 p_paintChannelApply(c, PaintChannelNumericValue.value);
+            HandlesEnd();
             RefreshGeometry();
         }
     }
@@ -444,6 +488,7 @@ void p_paintChannelExpose(ChannelEditorRecord* editor, int swap, int redrawGeome
             } else {
                 if (currentPaintStroke && PaintStrokeHook.paintUpdateMenu)
                     PaintStrokeHook.paintUpdateMenu(currentPaintStroke);
+                HandlesFollow();
                 RedrawGeometry(0);
                 gRedrawGraphics = 0;
             }

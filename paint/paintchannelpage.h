@@ -27,6 +27,16 @@ extern void (*PaintChannelRedrawGeometry)(int swap);
 // The strokes evaluated and drawn again at the frame the page stepped to (set by the strokes
 // module; empty without it).
 extern void (*PaintGeometryFrameHook)(float frame);
+// The strokes' transform handles follow what an edit in the editor does to the strokes'
+// translation: begin remembers every stroke's translation, follow moves each stroke's handle by
+// the change since then and remembers anew, end follows and forgets (begin and end nest). Set
+// by the strokes module; empty without it.
+struct PaintChannelHandleHooks {
+    void (*begin)();
+    void (*follow)();
+    void (*end)();
+};
+extern PaintChannelHandleHooks PaintChannelHandles;
 // After every step to another frame: the editor's frame and every channel's value, then the
 // geometry.
 void PaintFrameStepped();
@@ -70,6 +80,9 @@ void p_paintChannelApply(Channel* channel, float value);
 // A drag step of d: a hundredth of d for scale channels, d for the others. 0 when nothing moved.
 int p_paintChannelDragStep(Channel* channel, int d);
 void p_paintChannelValue(ChannelEditorRecord* editor);
+// The hold of the value callback: the current channel's value dragged with the pen from x at the
+// pressure (0..255) until it is lifted; 1 when the value moved.
+int p_paintChannelDrag(ChannelEditorRecord* editor, int x, int pressure);
 void p_paintChannelNumeric(int16_t phase);
 void p_paintChannelExpose(ChannelEditorRecord* editor, int swap, int redrawGeometry);
 void p_redrawPaintChannels(ChannelEditorRecord* editor, int redrawGeometry);

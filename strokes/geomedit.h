@@ -67,6 +67,11 @@ void p_updateGeometryInterpType();
 void p_updateGeometryGradient();
 void p_updateGeometryAuxDrawType();
 void p_updateGeometryEditType();
+// The edit type row's own list: true for the six modes (0, 2, 3, 8, 9, 10); the row's press
+// remembers the mode (notify), its post-action puts it back when the pick was no mode.
+bool p_isGeometryEditType(int type);
+int p_geometryEditTypeNotify(int reason);
+void p_chooseGeometryEditType();
 void p_updateGeometryPixelRatio();
 void p_resetTransformSEFrameGeometry();
 void p_updateGeometryShapeInterpType();

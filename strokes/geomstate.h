@@ -141,3 +141,13 @@ constexpr int GEOM_POLYGON_MAX_POINTS = 256;
 
 // Fills the hook-table entries of worlds, rendering and creation.
 void StrokesInstallGeomHooks();
+// The transform handles following the strokes' translation through an edit (the channel
+// editor's, paintchannelpage.h PaintChannelHandles, and every setting carried into the strokes):
+// begin remembers each stroke's translation, follow moves each handle by the change since, end
+// follows and forgets; begin and end nest.
+void p_handlesBegin();
+void p_handlesFollow();
+void p_handlesEnd();
+// The geometry frame moved from one frame to another: every stroke's handle position moves by
+// the change of its translation between them.
+void p_handlesFollowFrame(float from, float to);

@@ -58,7 +58,9 @@ void p_doUpdateStroke(int setting, int onlySelected) {
     for (PaintStroke* s = paintStrokes; s; s = s->next)
         if (Affected(s, onlySelected)) p_saveStrokeState(s);
     const StrokeArgsRecord a = LoadArgs(setting);
+    p_handlesBegin(); // a translation typed or reset takes the strokes' handles with it
     p_updateStrokeArgs(onlySelected, paintStrokes, &a);
+    p_handlesEnd();
 }
 
 void p_updateStrokeModel(int setting, int onlySelected) {
@@ -215,6 +217,39 @@ void p_updateGeometryEditType() {
     }
     Menus();
     p_paintUpdateMenu(currentPaintStroke);
+}
+
+namespace {
+int editTypeAtPress = GEOM_EDIT_ADD; // the mode before a press on the edit type row's list
+} // namespace
+
+bool p_isGeometryEditType(int type) {
+    switch (type) {
+    case GEOM_EDIT_ADD:
+    case GEOM_EDIT_EDIT:
+    case GEOM_EDIT_SELECT:
+    case GEOM_EDIT_COPY:
+    case GEOM_EDIT_POP:
+    case GEOM_EDIT_PUSH:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int p_geometryEditTypeNotify(int reason) {
+    if (reason == 1) editTypeAtPress = paintGeometryEditType;
+    // Hovering over the row leaves the page's own hover handler in charge.
+    return reason == 0 && MenuGhostFunction ? MenuGhostFunction(0) : 0;
+}
+
+void p_chooseGeometryEditType() {
+    // The row's list runs by value, 0 to 10: the places between the modes are no mode, and a pick
+    // of one leaves the page in the mode it was in (a press elsewhere would do nothing at all).
+    if (!p_isGeometryEditType(paintGeometryEditType))
+        paintGeometryEditType =
+            p_isGeometryEditType(editTypeAtPress) ? editTypeAtPress : GEOM_EDIT_ADD;
+    p_updateGeometryEditType();
 }
 
 void p_updateGeometryPixelRatio() {

@@ -143,6 +143,25 @@ TEST_F(GeomUpdateTest, DropShadowChoices) {
     paintGeometryType = savedType;
 }
 
+// The silhouette has no drop-shadow value of its own: it is how a paste embossed from the menu
+// is drawn into the mask while Paint Both is on, and the emboss comes back after the pass.
+TEST_F(GeomUpdateTest, AnEmbossedPasteIsASilhouetteInTheMaskPass) {
+    const int savedType = paintGeometryType;
+    paintGeometryType = STROKE_PASTE;
+    paintGeometryEditType = 2;
+    a->type = STROKE_PASTE;
+    a->gradientType = 0;
+    paintGeometryDropShadow = 2; // "Emboss"
+    StrokeTableArgs.auxDrawType = 3;
+    p_updateGeometryAuxDrawType();
+    ASSERT_EQ(a->auxDrawType, 3);
+    ASSERT_EQ(p_setPaintBothParameters(paintStrokes, 0, 0, 5), 1);
+    EXPECT_EQ(a->auxDrawType, 4);
+    p_unsetPaintBothParameters(paintStrokes);
+    EXPECT_EQ(a->auxDrawType, 3);
+    paintGeometryType = savedType;
+}
+
 // The primitive chosen on the page is what the next press creates, even while a stroke of another
 // kind is current (the edit-type update loads that stroke's settings into the menus).
 TEST_F(GeomUpdateTest, TheChosenPrimitiveWinsOverTheCurrentStrokesType) {
@@ -401,12 +420,12 @@ TEST(GeomMenuRows, EveryPaintValueRowOffersEachMeaning) {
         {"paintGeometryAnimEditMode", 12},
         {"paintGeometryDropShadow", 5},
         {"paintGeometryPixelRatio", 2},
+        {"paintGeometryEditType", 11}, // by value, 0 to 10: six modes and the places between
     };
-    // Rows whose value another control chooses: the brush and paper by their pictures, the edit
-    // type by its own buttons (Add, Edit, Select, Copy, Pop, Push); and two whose values nothing
-    // reads yet (the auto image choice, the key source).
-    const std::set<std::string> chosenElsewhere = {
-        "PaintBrush", "PaintPaper", "paintGeometryEditType", "PaintAutoImage", "PaintKeySource"};
+    // Rows whose value another control chooses: the brush and paper by their pictures; and two
+    // whose values nothing reads yet (the auto image choice, the key source).
+    const std::set<std::string> chosenElsewhere = {"PaintBrush", "PaintPaper", "PaintAutoImage",
+                                                   "PaintKeySource"};
     std::set<std::string> seen;
     for (const ShippedItem& item : ShippedItems()) {
         const MenuFunctionRecord* f = PaintRow(item.row);
@@ -427,6 +446,41 @@ TEST(GeomMenuRows, EveryPaintValueRowOffersEachMeaning) {
     }
     for (const auto& [row, count] : meanings)
         EXPECT_TRUE(seen.count(row)) << row << " is not a value row of the shipped menu";
+}
+
+// The edit type row's list names each mode at its value, as the mode's own button does; a pick
+// of a place between the modes leaves the page in the mode it was in, and a pick of a mode
+// enters it.
+TEST_F(GeomUpdateTest, TheEditTypeListNamesEachModeAtItsValue) {
+    const std::vector<std::string> labels = ShippedLabels("paintGeometryEditType");
+    ASSERT_EQ(labels.size(), 11u);
+    for (const auto& [button, mode] : std::map<std::string, int>{{"paintGeometryAdd", 0},
+                                                                 {"paintGeometryEdit", 2},
+                                                                 {"paintGeometrySelect", 3},
+                                                                 {"paintGeometryCopy", 8},
+                                                                 {"paintGeometryPop", 9},
+                                                                 {"paintGeometryPush", 10}}) {
+        const MenuFunctionRecord* f = PaintRow(button);
+        ASSERT_NE(f, nullptr) << button;
+        EXPECT_EQ(f->matchValue, mode) << button;
+        EXPECT_EQ(ShippedLabels(button), std::vector<std::string>{labels[size_t(mode)]}) << button;
+    }
+    const MenuFunctionRecord* row = PaintRow("paintGeometryEditType");
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->value, &paintGeometryEditType);
+    ASSERT_TRUE(row->notify && row->postAction);
+    struct Case {
+        int before, picked, after, showPoint;
+    } cases[] = {{2, 5, 2, 3}, {3, 1, 3, 4}, {2, 3, 3, 4}, {3, 0, 0, 0}, {0, 10, 10, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.before) + " then " + std::to_string(c.picked));
+        paintGeometryEditType = c.before;
+        row->notify(1);                   // the press, before the list is shown
+        paintGeometryEditType = c.picked; // what the engine stores from the entry picked
+        row->postAction();
+        EXPECT_EQ(paintGeometryEditType, c.after);
+        EXPECT_EQ(currentShowPoint, c.showPoint);
+    }
 }
 
 // The interpolation rows offer every kind the strokes know, and each entry picked reaches the

@@ -6,6 +6,7 @@
 #include "paint/paintpalettemem.h"
 #include "paint/paintraster.h"
 #include "paint/paintstate.h"
+#include "strokes/geomstate.h"
 #include "strokes/strokedraw.h"
 
 #include <cstring>
@@ -107,7 +108,9 @@ float p_getGeometryFrameNumber() {
 }
 
 void p_setGeometryFrameNumber(float frame) {
+    const float was = paintGeometryFrameNumber;
     paintGeometryFrameNumber = frame;
+    p_handlesFollowFrame(was, frame); // the handles stay on their strokes
 }
 
 void StrokeSettingsUsePage() {

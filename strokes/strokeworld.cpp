@@ -415,6 +415,7 @@ void StrokesInstallGeomHooks() {
         PaintEvalShape(paintStrokes, frame);
         if (ViewingGetCurrentViewer()) PaintDisplayGeometry(GEOM_DISPLAY_FULL, GEOM_TILE_ALL, 0);
     };
+    PaintChannelHandles = {p_handlesBegin, p_handlesFollow, p_handlesEnd};
     PaintChannelRedrawGeometry = [](int swap) {
         PaintDisplayGeometry(paintGeometryRegen ? GEOM_DISPLAY_FULL : paintGeometryDisplayType,
                              GEOM_TILE_ALL, swap);
