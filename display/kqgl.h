@@ -33,6 +33,17 @@ void kqDrawPixels(int x1, int y1, int x2, int y2, GLenum format, GLenum type, co
 void kqReadPixels(int x1, int y1, int x2, int y2, GLenum format, GLenum type, void* pixels);
 void kqCopyPixels(int x1, int y1, int x2, int y2, int dx, int dy, GLenum type);
 
+// Pixel draws, kqDrawPixels's included, go through a texture kept per context (grown to the
+// largest draw, one for 8-bit and one for 16-bit types) where that gives the pixels glDrawPixels
+// would give: a software GL otherwise makes and zeroes a texture of the draw's size every time.
+// kqDrawRasterPixels is glDrawPixels at the current raster position and zoom by that path.
+// kqDrawPixelsKept switches the path (1 on, 0 off, -1 only asks) and gives what it was;
+// kqReleaseKeptPixels frees the current context's textures, kqKeptPixelsBytes says their size.
+void kqDrawRasterPixels(int w, int h, GLenum format, GLenum type, const void* pixels);
+int kqDrawPixelsKept(int on);
+void kqReleaseKeptPixels();
+int kqKeptPixelsBytes();
+
 // Draw buffers.
 GLenum kqGetReadBuffer();
 GLenum kqGetDrawBuffer();
