@@ -36,7 +36,7 @@ protected:
         glReadBuffer(GL_COLOR_ATTACHMENT0);
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_BLEND);
-        was = kqDrawPixelsKept(1);
+        was = kqDrawPixelsKept(2);
     }
     void TearDown() override {
         kqDrawPixelsKept(was);
@@ -190,7 +190,7 @@ TEST_F(KeptPixels, DrawsTheSamePixelsAsGlDrawPixels) {
         std::vector<uint8_t> drawn, kept;
         for (int way = 0; way < 2; way++) {
             Background(r);
-            kqDrawPixelsKept(way);
+            kqDrawPixelsKept(2 * way);
             kqDrawPixels(c.x, c.y, c.x + c.w - 1, c.y + c.h - 1, c.format, c.type, src);
             (way ? kept : drawn) = Read(r);
         }
@@ -282,7 +282,7 @@ TEST_F(KeptPixels, FragmentOperationsAndTheStatesThatKeepGlDrawPixels) {
         for (int way = 0; way < 2; way++) {
             Background(r);
             s.on();
-            kqDrawPixelsKept(way);
+            kqDrawPixelsKept(2 * way);
             kqDrawPixels(100, 100, 260, 220, GL_RGBA, GL_UNSIGNED_BYTE, src);
             s.off();
             (way ? kept : drawn) = Read(r);
@@ -290,6 +290,32 @@ TEST_F(KeptPixels, FragmentOperationsAndTheStatesThatKeepGlDrawPixels) {
         EXPECT_EQ(kqCheckGLError(1, s.name), 0);
         EXPECT_EQ(FirstDifference(drawn, kept, r), "");
     }
+}
+
+// Off by default; in mode 1 only draws of 512 x 512 pixels or more take the texture; a
+// KqKeptPixels sends every draw through it while it lives and then puts the mode back.
+TEST_F(KeptPixels, TheSwitchChoosesTheDrawsThatTakeTheTexture) {
+    kqReleaseKeptPixels();
+    kqDrawPixelsKept(was);
+    EXPECT_EQ(kqDrawPixelsKept(-1), 0);
+    const uint8_t* src = Source().data();
+    kqDrawPixels(0, 0, 599, 599, GL_RGBA, GL_UNSIGNED_BYTE, src);
+    EXPECT_EQ(kqKeptPixelsBytes(), 0);
+    kqDrawPixelsKept(1);
+    kqDrawPixels(0, 0, 511, 510, GL_RGBA, GL_UNSIGNED_BYTE, src);
+    EXPECT_EQ(kqKeptPixelsBytes(), 0);
+    kqDrawPixels(0, 0, 511, 511, GL_RGBA, GL_UNSIGNED_BYTE, src);
+    EXPECT_EQ(kqKeptPixelsBytes(), 512 * 512 * 4);
+    kqReleaseKeptPixels();
+    kqDrawPixelsKept(0);
+    {
+        KqKeptPixels hot;
+        kqDrawPixels(0, 0, 9, 9, GL_RGBA, GL_UNSIGNED_BYTE, src);
+        EXPECT_EQ(kqKeptPixelsBytes(), 10 * 10 * 4);
+    }
+    EXPECT_EQ(kqDrawPixelsKept(-1), 0);
+    kqReleaseKeptPixels();
+    kqDrawPixelsKept(2);
 }
 
 // What the caller set is left as it was: matrices, matrix mode, viewport, the bound texture

@@ -27,7 +27,12 @@
 
 namespace {
 
-bool keptOn = true;
+int keptMode = 0; // 0 off, 1 draws of kKeptMinPixels or more, 2 every draw
+
+// In mode 1, below this many pixels a draw keeps glDrawPixels: a fresh small texture costs
+// little, while the kept one must wait for the draws still using it before it is filled again,
+// which made a hundred small draws in a row ten times slower.
+constexpr long kKeptMinPixels = 512L * 512L;
 
 // One texture per context and internal format: 8-bit draws keep RGBA8, 16-bit ones RGBA16 so
 // that 12-bit frames keep their precision on deep visuals.
@@ -175,8 +180,8 @@ bool BindKept(Kept& k, int slot, GLenum internal, int w, int h) {
 } // namespace
 
 int kqDrawPixelsKept(int on) {
-    const int was = keptOn ? 1 : 0;
-    if (on >= 0) keptOn = on != 0;
+    const int was = keptMode;
+    if (on >= 0) keptMode = on > 2 ? 2 : on;
     return was;
 }
 
@@ -201,7 +206,8 @@ namespace {
 // Draws w x h pixels at the current raster position as glDrawPixels would; false (nothing
 // done) where the kept texture cannot stand in for it.
 bool ThroughKept(int w, int h, GLenum format, GLenum type, const void* pixels) {
-    if (!keptOn || w <= 0 || h <= 0 || !TakenAsIs(format, type)) return false;
+    if (!keptMode || w <= 0 || h <= 0 || !TakenAsIs(format, type)) return false;
+    if (keptMode == 1 && long(w) * h < kKeptMinPixels) return false;
     Kept* k = ForContext();
     if (!k || w > k->maxTexture || h > k->maxTexture) return false;
     if (!DefaultTransfer() || !PlainFragments(*k)) return false;
