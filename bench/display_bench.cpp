@@ -161,7 +161,7 @@ void BM_KeptPixels(benchmark::State& state) {
     std::vector<unsigned char> px(size_t(w) * h * 4);
     for (size_t i = 0; i < px.size(); i++)
         px[i] = static_cast<unsigned char>(i * 31);
-    const int was = kqDrawPixelsKept(kept);
+    const int was = kqDrawPixelsKept(kept ? 2 : 0);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     for (auto _ : state) {
@@ -174,9 +174,7 @@ void BM_KeptPixels(benchmark::State& state) {
     }
     glDisable(GL_BLEND);
     kqDrawPixelsKept(was);
-    state.counters["ms/draw"] = benchmark::Counter(
-        double(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["ms/draw"] = state.counters["ms/draw"].value * 1000;
+    state.counters["draws"] = n; // real time over draws: the time of one draw
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -41,6 +42,7 @@ struct Kept {
     GLuint name[2] = {0, 0};
     GLint w[2] = {0, 0}, h[2] = {0, 0};
     GLint maxTexture = 0, maxViewport[2] = {0, 0}, maxAttrib = 0, units = 0;
+    bool usable = false; // the GL answers every state query made below
 };
 constexpr int kContexts = 8;
 Kept kept[kContexts];
@@ -57,6 +59,10 @@ Kept* ForContext() {
             glGetIntegerv(GL_MAX_VIEWPORT_DIMS, k.maxViewport);
             glGetIntegerv(GL_MAX_ATTRIB_STACK_DEPTH, &k.maxAttrib);
             glGetIntegerv(GL_MAX_TEXTURE_UNITS, &k.units);
+            const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+            k.usable = version && std::atoi(version) >= 2 &&
+                       kqGetExtension("GL_ARB_fragment_program") &&
+                       kqGetExtension("GL_ARB_texture_rectangle");
             return &k;
         }
     return nullptr; // more contexts than slots: they draw pixels as before
@@ -209,7 +215,7 @@ bool ThroughKept(int w, int h, GLenum format, GLenum type, const void* pixels) {
     if (!keptMode || w <= 0 || h <= 0 || !TakenAsIs(format, type)) return false;
     if (keptMode == 1 && long(w) * h < kKeptMinPixels) return false;
     Kept* k = ForContext();
-    if (!k || w > k->maxTexture || h > k->maxTexture) return false;
+    if (!k || !k->usable || w > k->maxTexture || h > k->maxTexture) return false;
     if (!DefaultTransfer() || !PlainFragments(*k)) return false;
     GLboolean valid;
     glGetBooleanv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
