@@ -8,6 +8,7 @@
 
 #include "display/displayhooks.h"
 #include "display/graphics.h"
+#include "display/kqgl.h"
 #include "display/pixtransfer.h"
 #include "display/viewer.h"
 #include "display/xgraphics.h"
@@ -149,7 +150,53 @@ void BM_ViewerZoom(benchmark::State& state) {
     VuClose(vu);
 }
 
+// Pixel draws of side x side RGBA bytes (side 2048: a 2K frame), n of them before the GL is
+// waited for, by glDrawPixels (kept 0) or through the kept texture (kept 1): a software GL waits
+// for the draws that use the kept texture before it is filled again, so many small draws in a
+// row may lose what large ones gain.
+void BM_KeptPixels(benchmark::State& state) {
+    Setup();
+    const int kept = int(state.range(0)), side = int(state.range(1)), n = int(state.range(2));
+    const int w = side, h = side == 2048 ? 1556 : side;
+    std::vector<unsigned char> px(size_t(w) * h * 4);
+    for (size_t i = 0; i < px.size(); i++)
+        px[i] = static_cast<unsigned char>(i * 31);
+    const int was = kqDrawPixelsKept(kept ? 2 : 0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    for (auto _ : state) {
+        for (int i = 0; i < n; i++) {
+            const int x = (i * 37) % (GraphicsMaxX + 1 - w + 1),
+                      y = (i * 53) % (GraphicsMaxY + 1 - h + 1);
+            kqDrawPixels(x, y, x + w - 1, y + h - 1, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        }
+        glFinish();
+    }
+    glDisable(GL_BLEND);
+    kqDrawPixelsKept(was);
+    state.counters["draws"] = n; // real time over draws: the time of one draw
+}
+
 } // namespace
+
+BENCHMARK(BM_KeptPixels)
+    ->ArgNames({"kept", "side", "n"})
+    ->Args({0, 32, 100})
+    ->Args({1, 32, 100})
+    ->Args({0, 128, 20})
+    ->Args({1, 128, 20})
+    ->Args({0, 256, 10})
+    ->Args({1, 256, 10})
+    ->Args({0, 512, 4})
+    ->Args({1, 512, 4})
+    ->Args({0, 1024, 4})
+    ->Args({1, 1024, 4})
+    ->Args({0, 2048, 1})
+    ->Args({1, 2048, 1})
+    ->Args({0, 2048, 4})
+    ->Args({1, 2048, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_DrawPixels)
     ->ArgNames({"bits", "w", "h"})

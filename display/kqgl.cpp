@@ -211,7 +211,7 @@ void kqDrawPixels(int x1, int y1, int x2, int y2, GLenum format, GLenum type, co
     short sx2 = static_cast<short>(x2), sy2 = static_cast<short>(y2);
     kqPushPixelCoord();
     RasterAt(sx1, sy1);
-    glDrawPixels(sx2 - sx1 + 1, sy2 - sy1 + 1, format, type, pixels);
+    kqDrawRasterPixels(sx2 - sx1 + 1, sy2 - sy1 + 1, format, type, pixels);
     kqPopPixelCoord();
 }
 

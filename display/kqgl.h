@@ -33,6 +33,30 @@ void kqDrawPixels(int x1, int y1, int x2, int y2, GLenum format, GLenum type, co
 void kqReadPixels(int x1, int y1, int x2, int y2, GLenum format, GLenum type, void* pixels);
 void kqCopyPixels(int x1, int y1, int x2, int y2, int dx, int dy, GLenum type);
 
+// Pixel draws, kqDrawPixels's included, can go through a texture kept per context (grown to the
+// largest draw, one for 8-bit and one for 16-bit types) where that gives the pixels glDrawPixels
+// would give: a software GL otherwise makes and zeroes a texture of the draw's size every time
+// (page faults on every first visit of a 2K frame). The kept texture must wait for the draws
+// still using it before it is filled again, so draws back to back lose by it and draws between
+// reads and clears gain: the hot paths that gain switch it on while they run (KqKeptPixels),
+// the rest keep glDrawPixels. kqDrawRasterPixels is glDrawPixels at the current raster position
+// and zoom by that path. kqDrawPixelsKept sets the path (0 never, the default; 1 draws of
+// 512 x 512 pixels or more; 2 every draw; -1 only asks) and gives what it was;
+// kqReleaseKeptPixels frees the current context's textures, kqKeptPixelsBytes says their size.
+void kqDrawRasterPixels(int w, int h, GLenum format, GLenum type, const void* pixels);
+int kqDrawPixelsKept(int on);
+void kqReleaseKeptPixels();
+int kqKeptPixelsBytes();
+
+// Every pixel draw takes the kept texture while one of these lives.
+struct KqKeptPixels {
+    KqKeptPixels() : was(kqDrawPixelsKept(2)) {}
+    ~KqKeptPixels() { kqDrawPixelsKept(was); }
+    KqKeptPixels(const KqKeptPixels&) = delete;
+    KqKeptPixels& operator=(const KqKeptPixels&) = delete;
+    int was;
+};
+
 // Draw buffers.
 GLenum kqGetReadBuffer();
 GLenum kqGetDrawBuffer();

@@ -494,6 +494,9 @@ void PaintSetupBuffers(int tile, const PaintContext* c, PaintBuffer* reveal,
 }
 
 int PrepareBuffers(int tile, const PaintContext* c) {
+    // Frame-sized draws between clears and reads: a kept texture spares the software GL a fresh
+    // frame-sized texture (and its page faults on a frame's first visit) for every draw.
+    KqKeptPixels kept;
     const int shape = CursorCurrent;
     CursorChange(0);
     int ok;

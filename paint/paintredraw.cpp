@@ -137,6 +137,8 @@ void PaintDoRedrawCanvas() {
     glDisable(GL_BLEND);
     const GLenum draw = PaintSurfaceIsOpen() ? GL_FRONT : kqGetDrawBuffer();
     if (PaintMenu != PAINT_MENU_GEOMETRY) {
+        // Frame-sized draws between clears: see KqKeptPixels.
+        KqKeptPixels kept;
         if (PaintDestinationPBuf) PaintDisplayCanvas(PaintDestinationPBuf, draw, TILE_DUMMY, 1);
         if (MaskMode == PAINT_MASK_DRAW || (PaintShow == 1 && PaintShowSource == 0))
             PaintOverlayMask(PaintMaskPBuf, 1, MaskColor, PaintMaskTransparencyValue, draw);
@@ -158,6 +160,7 @@ void PaintDoRedrawCanvas() {
             if (h.drawBorderStrokeWireFrame) h.drawBorderStrokeWireFrame(paintStrokes, 1);
             controls = MaskMode == PAINT_MASK_DRAW;
         } else {
+            KqKeptPixels kept;
             if (PaintGeometryRefreshPBuf)
                 PaintDisplayCanvas(PaintGeometryRefreshPBuf, draw, TILE_DUMMY, 1);
             if (PaintShow == 1 && MaskMode != PAINT_MASK_DRAW) {

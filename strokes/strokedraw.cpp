@@ -212,6 +212,9 @@ void p_accumulateCoverage(const PaintStroke*, int tile, const Rect* window,
 }
 
 void p_compositeCoverage(int tile, int passes, const PaintStrokeStrategy* st, const Rect* window) {
+    // The sums and the reveal drawn between the strokes' own drawing: a kept texture spares the
+    // software GL a fresh texture for every stroke (the full drawing took half the time).
+    KqKeptPixels kept;
     if (!st->usesReveal) return;
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
     ScissorToWindow(tile, window);
