@@ -133,8 +133,9 @@ void RenderOffscreenEnd();
 int RenderOffscreenBound();
 unsigned RenderReadBuffer();
 
-// The full and final passes draw the back, and the layer and its shadow on a flat grid, from
-// textures loaded once a render (rendertexture.cpp); 0 keeps glDrawPixels and the strips.
+// The full and final passes draw the back (either renderer), and the row renderer's layer and
+// its shadow on a flat grid, from textures loaded once a render (rendertexture.cpp); 0 keeps
+// glDrawPixels and the strips.
 extern int RenderTextures;
 // Loads the textures of a tile render (field 1 or 2: that field's rows; 3: all rows) and
 // forgets them again; the passes ask whether a layer's texture is there before drawing it.

@@ -256,7 +256,9 @@ int RenderFull(RenderRecord* r, void* output) {
         }
         RenderTexturesRelease();
     } else if (r->renderType == 1) {
+        RenderTexturesLoad(r, 3);
         result = SurfaceTiles(r, 1, output, -1);
+        RenderTexturesRelease();
     }
     RenderEndDrawing();
     return result;
@@ -277,7 +279,9 @@ void RenderFinal(RenderRecord* r, void* output, int field) {
             RenderTexturesRelease();
             RenderOffscreenEnd();
         } else if (r->renderType == 1) {
+            RenderTexturesLoad(r, field);
             SurfaceTiles(r, 0, output, field);
+            RenderTexturesRelease();
         }
     }
     RenderEndDrawing();

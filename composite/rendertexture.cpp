@@ -218,7 +218,8 @@ void RenderTexturesLoad(RenderRecord* r, int field) {
     glPushAttrib(GL_TEXTURE_BIT);
     if (r->backOn && r->back)
         Load(Textures[kBack], r->back, 3, 0, FrameWidth - 1, 0, FrameHeight - 1, 1, GL_NEAREST);
-    if ((r->frontOn || r->matteOn) && LayerTextured(r) && FrameVertice) {
+    // The surface path draws its own textures; only the row renderer's layer is loaded here.
+    if (r->renderType == 0 && (r->frontOn || r->matteOn) && LayerTextured(r) && FrameVertice) {
         LoadLayer(Textures[kLayer], r->layer, r, field);
         if (r->shadowOn) LoadLayer(Textures[kShadow], r->shadowLayer, r, field);
     }
