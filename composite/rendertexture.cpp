@@ -82,7 +82,7 @@ void Load(Texture& t, const void* buffer, int samples, int x1, int x2, int first
     const bool wide = Wide();
     const int width = x2 - x1 + 1, height = (last - first) / step + 1;
     const GLint internal = samples == 4 ? GL_RGBA16 : (wide ? GL_RGB16 : GL_RGB8);
-    if (!t.id) glGenTextures(1, &t.id);
+    if (!t.id || !glIsTexture(t.id)) glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -95,7 +95,12 @@ void Load(Texture& t, const void* buffer, int samples, int x1, int x2, int first
     const GLenum format = samples == 4 ? GL_RGBA : GL_RGB;
     const GLenum type = wide ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE;
     // The storage is kept from render to render; only a new size or depth remakes it.
-    if (t.width == width && t.height == height && t.internal == internal) {
+    // A context made where a gone one was may reuse its address: the storage must be there.
+    GLint have[2] = {0, 0};
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &have[0]);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &have[1]);
+    if (t.width == width && t.height == height && t.internal == internal && have[0] == width &&
+        have[1] == height) {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, type, start);
     } else {
         glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, format, type, start);
