@@ -279,33 +279,43 @@ TEST_F(PassScreen, TexturedLayersAgreeWithTheStrips) {
         EXPECT_LE(offByTwo * 100, samples) << c.name;
     }
     // A uniform layer leaves no rounding to differ: the pixels either path covers, its edges
-    // included, are the same, so the two renders are equal.
+    // included, are the same, so the two renders are equal, turned or square to the window.
     Fill(0, [](int, int, int c) { return uint8_t(200 - c * 70); });
     Fill(2, [](int, int, int) { return uint8_t(255); });
-    RenderSetAA(r, 1, 1);
-    for (const Case& c : cases) {
-        RenderSetTranslation(r, c.tx + 0.37f, c.ty);
-        RenderSetRotation(r, c.degrees + 23);
-        RenderSetScaling(r, c.sx * 0.77f, c.sy * 0.77f);
-        RenderSetShear(r, c.shear, 0);
-        RenderSetModes(r, 1, 1, 1, 0, c.shadow, 0);
-        RenderTextures = 0;
-        const auto strips = Final(c.field);
-        RenderTextures = 1;
-        EXPECT_EQ(Final(c.field), strips) << "uniform, " << c.name;
-    }
-    // The textured layer is a handful of bands, not a strip a row with a quad a pixel.
+    RenderSoftwareOnly = 0; // the passes of a render averaged on the GL, read back once
+    RenderGraphicsAccumulation = 1;
+    for (float turn : {0.0f, 23.0f})
+        for (const Case& c : cases) {
+            RenderSetAA(r, turn == 0 ? 1 : 3, 1); // turned: nine edge positions a render
+            RenderSetTranslation(r, c.tx + 0.37f, c.ty);
+            RenderSetRotation(r, c.degrees + turn);
+            RenderSetScaling(r, c.sx * 0.77f, c.sy * 0.77f);
+            RenderSetShear(r, c.shear, 0);
+            RenderSetModes(r, 1, 1, 1, 0, c.shadow, 0);
+            RenderTextures = 0;
+            const auto strips = Final(c.field);
+            RenderTextures = 1;
+            EXPECT_EQ(Final(c.field), strips) << "uniform, " << c.name << ", turned " << turn;
+        }
+    RenderGraphicsAccumulation = 0;
+    // The textured layer is a handful of triangles, not a strip a row with a quad a pixel: its
+    // rim follows the strips' border vertices only where the layer is turned.
     RenderSetModes(r, 1, 1, 1, 0, 1, 0);
+    RenderSetShear(r, 0, 0);
+    RenderSetAA(r, 1, 1);
     auto polygons = [&] {
         int n = 0;
         for (const geometrytest::FbPrim& p : geometrytest::Feedback([&] { Final(); }))
             n += p.token == GL_POLYGON_TOKEN ? 1 : 0;
         return n;
     };
+    RenderSetRotation(r, 23);
     RenderTextures = 0;
     EXPECT_GT(polygons(), 2 * 2 * (W - 1) * (H - 1)); // layer and shadow, two triangles a quad
     RenderTextures = 1;
-    EXPECT_LT(polygons(), 2 * 2 * (W + H + 4)); // two fans about the rims
+    EXPECT_LT(polygons(), 2 * 2 * (W + H + 4)); // two rims of single-pixel triangles
+    RenderSetRotation(r, 0);
+    EXPECT_LE(polygons(), 2 * 4 * 2); // two layers of two cells, two triangles each
 }
 
 TEST_F(PassScreen, AnInterruptedFullPassReturnsZeroWithTheTilesReadSoFar) {

@@ -155,7 +155,8 @@ void LoadLayer(Texture& t, const void* buffer, const RenderRecord* r, int field)
 // interpolation drifts over long thin triangles); texel centres sit on their pixels' vertices.
 constexpr int kCell = 32;
 
-void Band(const Texture& t, int x1, int x2, int r0, int r1, int step, bool first, bool last) {
+void Band(const Texture& t, int x1, int x2, int r0, int r1, int step, bool first, bool last,
+          bool straight) {
     const float right = float(x2) + kLastPush, top = last ? float(r1) + kLastPush : float(r1);
     std::vector<float> xs{float(x1)}, ys;
     for (int c = (x1 / kCell + 1) * kCell; c < x2; c += kCell)
@@ -192,10 +193,10 @@ void Band(const Texture& t, int x1, int x2, int r0, int r1, int step, bool first
         for (size_t i = 0; i + 1 < xs.size(); ++i) {
             const float xa = xs[i], xb = xs[i + 1], ya = ys[j], yb = ys[j + 1];
             rim.clear();
-            up(xa, xb, 1, first && j == 0, [&](float x) { keep(x, ya); });
-            up(ya, yb, step, i + 2 == xs.size(), [&](float y) { keep(xb, y); });
-            down(xb, xa, 1, last && j + 2 == ys.size(), [&](float x) { keep(x, yb); });
-            down(yb, ya, step, i == 0, [&](float y) { keep(xa, y); });
+            up(xa, xb, 1, !straight && first && j == 0, [&](float x) { keep(x, ya); });
+            up(ya, yb, step, !straight && i + 2 == xs.size(), [&](float y) { keep(xb, y); });
+            down(xb, xa, 1, !straight && last && j + 2 == ys.size(), [&](float x) { keep(x, yb); });
+            down(yb, ya, step, !straight && i == 0, [&](float y) { keep(xa, y); });
             const size_t n = rim.size() / 2;
             if (n == 4) {
                 // A cell inside the band: two triangles.
@@ -212,6 +213,23 @@ void Band(const Texture& t, int x1, int x2, int r0, int r1, int step, bool first
             }
         }
     glEnd();
+}
+
+// Whether the grid's rows and columns stay rows and columns of the window: then the vertices of
+// a rim side share one window coordinate exactly and the side is straight as the strips draw it.
+bool AxisAligned() {
+    float m[16], p[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    glGetFloatv(GL_PROJECTION_MATRIX, p);
+    // Clip coordinates of a grid vertex (x, y, 0, 1): column c of P x M is (P x M)[c * 4 + row].
+    auto pm = [&](int row, int col) {
+        float v = 0;
+        for (int k = 0; k < 4; ++k)
+            v += p[k * 4 + row] * m[col * 4 + k];
+        return v;
+    };
+    // x must not depend on y, y not on x, and w on neither.
+    return pm(0, 1) == 0 && pm(1, 0) == 0 && pm(3, 0) == 0 && pm(3, 1) == 0;
 }
 
 } // namespace
@@ -291,6 +309,7 @@ int RenderDrawLayerTexture(int shadow, int x1, int x2, int y1, int y2, int field
     glBindTexture(GL_TEXTURE_2D, t.id);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     const int strips = (y2 - y1) / step;
+    const bool straight = AxisAligned();
     int result = 1;
     if (interruptible) {
         // The interrupt test before every row, as the strips run it; the rows tested so far are
@@ -304,7 +323,8 @@ int RenderDrawLayerTexture(int shadow, int x1, int x2, int y1, int y2, int field
                 else
                     ++n;
             if (n)
-                Band(t, x1, x2, y1 + k * step, y1 + (k + n) * step, step, k == 0, k + n == strips);
+                Band(t, x1, x2, y1 + k * step, y1 + (k + n) * step, step, k == 0, k + n == strips,
+                     straight);
             if (!result) break;
             k += n;
         }
@@ -312,7 +332,7 @@ int RenderDrawLayerTexture(int shadow, int x1, int x2, int y1, int y2, int field
         // The busy cursor advances as often as it does over the strips, once every 101.
         for (int k = 101; k <= strips; k += 101)
             CursorBusy();
-        Band(t, x1, x2, y1, y2, step, true, true);
+        Band(t, x1, x2, y1, y2, step, true, true, straight);
     }
     glPopAttrib();
     return result;
