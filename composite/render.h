@@ -141,7 +141,8 @@ extern int RenderTextures;
 // forgets them again; the passes ask whether a layer's texture is there before drawing it.
 void RenderTexturesLoad(RenderRecord* r, int field);
 void RenderTexturesRelease();
-int RenderDrawBackTexture(int tile); // 0 when no back texture is loaded
+int RenderDrawBackTexture(int tile);   // 0 when no back texture is loaded
+int RenderBackTextureCovers(int tile); // the back texture reaches all the scissor lets through
 int RenderLayerTextureReady(int shadow, int field);
 // The layer (or the shadow) over the drawn rectangle as the strips of its rows would draw it;
 // interruptible: the interrupt test before every row, 0 when it stopped the drawing.

@@ -254,8 +254,10 @@ void RenderClearPass(RenderRecord* r, int tile) {
         TileSetScrMask(tile);
         glClearColor(0, 0, 0, 0);
     }
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (r && r->backOn && r->back) {
+    // The back texture written over every pixel the clear would reach leaves nothing of it.
+    const bool back = r && r->backOn && r->back;
+    if (!back || renderToViewer || !RenderBackTextureCovers(tile)) glClear(GL_COLOR_BUFFER_BIT);
+    if (back) {
         if (renderToViewer)
             ViewingRectWriteBuffer(r->back, CLR_FMT_RGB);
         else if (!RenderDrawBackTexture(tile))

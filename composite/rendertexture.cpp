@@ -293,6 +293,20 @@ int RenderDrawBackTexture(int tile) {
     return 1;
 }
 
+int RenderBackTextureCovers(int tile) {
+    const Texture& t = Textures[kBack];
+    Rect screen, image;
+    if (!t.loaded || glXGetCurrentContext() != Owner || !glIsEnabled(GL_SCISSOR_TEST) ||
+        !TileGetWriteRegions(tile, 0, 0, &screen, &image))
+        return 0;
+    GLint box[4];
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    return box[0] >= screen.x1 && box[1] >= screen.y1 && box[0] + box[2] <= screen.x2 + 1 &&
+                   box[1] + box[3] <= screen.y2 + 1
+               ? 1
+               : 0;
+}
+
 int RenderLayerTextureReady(int shadow, int field) {
     const Texture& t = Textures[shadow ? kShadow : kLayer];
     return t.loaded && t.field == field && glXGetCurrentContext() == Owner ? 1 : 0;
