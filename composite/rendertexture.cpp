@@ -82,6 +82,15 @@ void Load(Texture& t, const void* buffer, int samples, int x1, int x2, int first
     const bool wide = Wide();
     const int width = x2 - x1 + 1, height = (last - first) / step + 1;
     const GLint internal = samples == 4 ? GL_RGBA16 : (wide ? GL_RGB16 : GL_RGB8);
+    const GLenum format = samples == 4 ? GL_RGBA : GL_RGB;
+    const GLenum type = wide ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE;
+    // A frame larger than the GL's textures (or its texture memory) stays with glDrawPixels and
+    // the strips.
+    t.loaded = false;
+    GLint fits = 0;
+    glTexImage2D(GL_PROXY_TEXTURE_2D, 0, internal, width, height, 0, format, type, nullptr);
+    glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &fits);
+    if (fits != width) return;
     if (!t.id || !glIsTexture(t.id)) glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
@@ -92,8 +101,6 @@ void Load(Texture& t, const void* buffer, int samples, int x1, int x2, int first
     const size_t sampleBytes = wide ? 2 : 1;
     const auto* start = static_cast<const uint8_t*>(buffer) +
                         (size_t(first) * FrameWidth + size_t(x1)) * samples * sampleBytes;
-    const GLenum format = samples == 4 ? GL_RGBA : GL_RGB;
-    const GLenum type = wide ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE;
     // The storage is kept from render to render; only a new size or depth remakes it.
     // A context made where a gone one was may reuse its address: the storage must be there.
     GLint have[2] = {0, 0};
