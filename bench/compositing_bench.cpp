@@ -7,7 +7,8 @@
 // front as textured, blended quads through the matte from one vertex array, once per layer and
 // anti-aliasing pass (accumulated), read back as the final pass's output is; alternated frame
 // set by frame set. The ratios: against the same number of passes (goal 1.5) and against one
-// plain pass (goal 1.5 x AA squared).
+// plain pass (goal 1.5 x AA squared); and the final pass against itself with the kept textures
+// off (the back drawn by glDrawPixels every pass, the layer as strips), alternated likewise.
 #include "composite/composite.h"
 #include "composite/render.h"
 #include "composite/subpixel.h"
@@ -232,10 +233,16 @@ void FinalAgainstPlainGL(benchmark::State& state) {
     CompSetRenderModes();
     std::vector<uint8_t> out(FrameBufferSize), peer(FrameBufferSize);
     PlainGL gl;
-    std::vector<double> ours, same, one, ratioSame, ratioOne;
+    std::vector<double> ours, old, same, one, ratioSame, ratioOne, ratioOld;
     for (auto _ : state)
         for (int round = 0; round < 5; ++round) {
+            // The final pass as it was (the back by glDrawPixels every pass, the layer as
+            // strips) and as it is, alternated with the plain render.
+            RenderTextures = 0;
+            const double o = FinalAlone(out);
+            RenderTextures = 1;
             const double a = FinalAlone(out);
+            old.push_back(o), ratioOld.push_back(o / a);
             double b = 0, c = 0;
             for (int f = 1; f <= kFrames; ++f) {
                 Comp.frame.value = f;
@@ -258,6 +265,8 @@ void FinalAgainstPlainGL(benchmark::State& state) {
     double load[1] = {0};
     getloadavg(load, 1);
     state.counters["final_s_per_frame"] = glbench::Median(ours) / kFrames;
+    state.counters["before_s_per_frame"] = glbench::Median(old) / kFrames;
+    state.counters["speedup"] = glbench::Median(ratioOld);
     state.counters["gl_same_passes_s_per_frame"] = glbench::Median(same) / kFrames;
     state.counters["gl_one_pass_s_per_frame"] = glbench::Median(one) / kFrames;
     state.counters["ratio_same_passes"] = glbench::Median(ratioSame);

@@ -133,6 +133,22 @@ void RenderOffscreenEnd();
 int RenderOffscreenBound();
 unsigned RenderReadBuffer();
 
+// The full and final passes draw the back (either renderer), and the row renderer's layer and
+// its shadow on a flat grid, from textures loaded once a render (rendertexture.cpp); 0 keeps
+// glDrawPixels and the strips.
+extern int RenderTextures;
+// Loads the textures of a tile render (field 1 or 2: that field's rows; 3: all rows) and
+// forgets them again; the passes ask whether a layer's texture is there before drawing it.
+void RenderTexturesLoad(RenderRecord* r, int field);
+void RenderTexturesRelease();
+int RenderDrawBackTexture(int tile);   // 0 when no back texture is loaded
+int RenderBackTextureCovers(int tile); // the back texture reaches all the scissor lets through
+int RenderLayerTextureReady(int shadow, int field);
+// The layer (or the shadow) over the drawn rectangle as the strips of its rows would draw it;
+// interruptible: the interrupt test before every row, 0 when it stopped the drawing.
+int RenderDrawLayerTexture(int shadow, int x1, int x2, int y1, int y2, int field,
+                           int interruptible);
+
 // Geometry and cameras.
 void RenderUpdatePolygons(RenderRecord* r);
 float* RenderComputeSquare();

@@ -254,11 +254,13 @@ void RenderClearPass(RenderRecord* r, int tile) {
         TileSetScrMask(tile);
         glClearColor(0, 0, 0, 0);
     }
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (r && r->backOn && r->back) {
+    // The back texture written over every pixel the clear would reach leaves nothing of it.
+    const bool back = r && r->backOn && r->back;
+    if (!back || renderToViewer || !RenderBackTextureCovers(tile)) glClear(GL_COLOR_BUFFER_BIT);
+    if (back) {
         if (renderToViewer)
             ViewingRectWriteBuffer(r->back, CLR_FMT_RGB);
-        else
+        else if (!RenderDrawBackTexture(tile))
             lrectwriteTile(r->back, tile, CLR_FMT_RGB);
     }
 }
@@ -338,8 +340,9 @@ int RenderFullShadow(RenderRecord* r, int tile) {
     int x1, x2, y1, y2;
     RenderGetDrawRect(r, 1, tile, &x1, &x2, &y1, &y2);
     ShadowBegin(r);
-    const int done = r->matteOn ? RenderDrawRowsSparse(r->shadowLayer, x1, x2, y1, y2)
-                                : RenderDrawRows(r->shadowLayer, x1, x2, y1, y2);
+    const int done = RenderLayerTextureReady(1, 3) ? RenderDrawLayerTexture(1, x1, x2, y1, y2, 3, 1)
+                     : r->matteOn ? RenderDrawRowsSparse(r->shadowLayer, x1, x2, y1, y2)
+                                  : RenderDrawRows(r->shadowLayer, x1, x2, y1, y2);
     ShadowEnd();
     return done;
 }
@@ -349,7 +352,9 @@ void RenderFinalShadow(RenderRecord* r, int field, int tile) {
     int x1, x2, y1, y2;
     RenderGetDrawRect(r, 1, tile, &x1, &x2, &y1, &y2);
     ShadowBegin(r);
-    if (r->matteOn)
+    if (RenderLayerTextureReady(1, field))
+        RenderDrawLayerTexture(1, x1, x2, y1, y2, field, 0);
+    else if (r->matteOn)
         RenderDrawFieldRowsSparse(r->shadowLayer, x1, x2, y1, y2, field);
     else
         RenderDrawFieldRows(r->shadowLayer, x1, x2, y1, y2, field);

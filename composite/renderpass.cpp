@@ -105,8 +105,9 @@ int FullTile(RenderRecord* r, int tile) {
     RenderSetPassCamera(r, tile, 0, 0);
     if (r->shadowOn && !RenderFullShadow(r, tile)) return 0;
     DrawLayer(r);
-    const int done = r->matteOn ? RenderDrawRowsSparse(r->layer, x1, x2, y1, y2)
-                                : RenderDrawRows(r->layer, x1, x2, y1, y2);
+    const int done = RenderLayerTextureReady(0, 3) ? RenderDrawLayerTexture(0, x1, x2, y1, y2, 3, 1)
+                     : r->matteOn                  ? RenderDrawRowsSparse(r->layer, x1, x2, y1, y2)
+                                                   : RenderDrawRows(r->layer, x1, x2, y1, y2);
     glDisable(GL_BLEND);
     return done;
 }
@@ -119,7 +120,9 @@ void FinalTile(RenderRecord* r, int tile, int field, float jx, float jy) {
     RenderSetPassCamera(r, tile, jx, jy);
     if (r->shadowOn) RenderFinalShadow(r, field, tile);
     DrawLayer(r);
-    if (r->matteOn)
+    if (RenderLayerTextureReady(0, field))
+        RenderDrawLayerTexture(0, x1, x2, y1, y2, field, 0);
+    else if (r->matteOn)
         RenderDrawFieldRowsSparse(r->layer, x1, x2, y1, y2, field);
     else
         RenderDrawFieldRows(r->layer, x1, x2, y1, y2, field);
@@ -242,6 +245,7 @@ int RenderFull(RenderRecord* r, void* output) {
     if (!output || !Bound(r)) {
         result = 1;
     } else if (r->renderType == 0) {
+        RenderTexturesLoad(r, 3);
         for (int tile = TileFirst(); tile <= TileLast(); ++tile) {
             RenderCameraSetup(r, tile);
             if (!FullTile(r, tile)) {
@@ -250,8 +254,11 @@ int RenderFull(RenderRecord* r, void* output) {
             }
             ReadTile(output, tile);
         }
+        RenderTexturesRelease();
     } else if (r->renderType == 1) {
+        RenderTexturesLoad(r, 3);
         result = SurfaceTiles(r, 1, output, -1);
+        RenderTexturesRelease();
     }
     RenderEndDrawing();
     return result;
@@ -267,10 +274,14 @@ void RenderFinal(RenderRecord* r, void* output, int field) {
         if (r->renderType == 0) {
             // The surfaces average in the window's accumulation buffer: only rows go off screen.
             RenderOffscreenBegin();
+            RenderTexturesLoad(r, field);
             FinalRows(r, output, field);
+            RenderTexturesRelease();
             RenderOffscreenEnd();
         } else if (r->renderType == 1) {
+            RenderTexturesLoad(r, field);
             SurfaceTiles(r, 0, output, field);
+            RenderTexturesRelease();
         }
     }
     RenderEndDrawing();

@@ -12,12 +12,14 @@
 #include "display/tiling.h"
 #include "display/xgraphics.h"
 #include "frame/colordepth.h"
+#include "geometry/gltest.h"
 #include "menu/viewing.h"
 
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -212,6 +214,108 @@ TEST_F(PassScreen, FieldsTakeTheRowsOfTheirParityAndInterlaceIntoTheFrame) {
             std::memcpy(&interlaced[size_t(y) * W * 3], &out[size_t(y) * W * 3], size_t(W) * 3);
     }
     EXPECT_EQ(interlaced, frame);
+}
+
+// The back and the flat layer come from textures loaded once a render; the strips stay for
+// what a quad cannot draw. On a smooth picture both give the same pixels within a level, under
+// any transformation, through a matte with a shadow, in fields and anti-aliased.
+TEST_F(PassScreen, TexturedLayersAgreeWithTheStrips) {
+    Fill(0, [](int x, int y, int c) {
+        return uint8_t(128 + 60 * std::sin(x / 9.0 + c) * std::cos(y / 7.0) + x);
+    });
+    Fill(1, [](int x, int y, int c) {
+        return uint8_t(110 + 80 * std::cos(x / 8.0 - c) * std::sin(y / 10.0 + 1));
+    });
+    Fill(2, [](int x, int y, int) {
+        return uint8_t(std::clamp(140 + 100 * std::sin(x / 11.0 + y / 13.0), 0.0, 255.0));
+    });
+    const uint16_t black[3] = {0, 0, 0};
+    struct Case {
+        const char* name;
+        float tx, ty, degrees, sx, sy, shear;
+        int field, aa, shadow;
+    } cases[] = {
+        {"identity", 0, 0, 0, 1, 1, 0, 3, 1, 0},
+        {"a sub-pixel translation", 0.3f, -0.7f, 0, 1, 1, 0, 3, 1, 0},
+        {"a whole translation", -5, 3, 0, 1, 1, 0, 3, 1, 1},
+        {"a turn and a shrink", 1.5f, 0.25f, 17, 0.8f, 0.8f, 0, 3, 1, 1},
+        {"a turn, a stretch and a shear", -2, 1, -33, 1.3f, 0.9f, 0.2f, 3, 1, 0},
+        {"an enlargement", 0, 0, 0, 2.5f, 2.5f, 0, 3, 1, 0},
+        {"field 1", 0.4f, 0.2f, 10, 0.9f, 1.1f, 0, 1, 1, 1},
+        {"field 2", 0.4f, 0.2f, 10, 0.9f, 1.1f, 0, 2, 1, 0},
+        {"anti-aliased", 0.5f, 0.5f, 25, 0.7f, 0.7f, 0, 3, 3, 1},
+    };
+    RenderSoftwareOnly = 2;
+    RenderSetShadowColour(r, black);
+    RenderSetShadowTranslation(r, 3, -2);
+    RenderSetShadowTransparency(r, 40);
+    for (const Case& c : cases) {
+        RenderSetTranslation(r, c.tx, c.ty);
+        RenderSetRotation(r, c.degrees);
+        RenderSetScaling(r, c.sx, c.sy);
+        RenderSetShear(r, c.shear, 0);
+        RenderSetAA(r, int16_t(c.aa), 1);
+        RenderSetModes(r, 1, 1, 1, 0, c.shadow, 0);
+        RenderTextures = 0;
+        const auto strips = Final(c.field);
+        RenderTextures = 1;
+        const auto textured = Final(c.field);
+        const int parity = c.field == 3 ? -1 : VideoFieldParity(short(c.field)) ? 1 : 0;
+        // Each path rounds the colour and the alpha it blends to 8 bits on its own, so a
+        // sample may land a level either side of the exact mix: two levels apart at worst,
+        // and seldom more than one.
+        int worst = 0, offByTwo = 0, samples = 0;
+        for (int y = 0; y < H; ++y) {
+            if (parity >= 0 && (y & 1) != parity) continue;
+            for (int x = 0; x < W * 3; ++x) {
+                const int d =
+                    std::abs(strips[size_t(y) * W * 3 + x] - textured[size_t(y) * W * 3 + x]);
+                worst = std::max(worst, d);
+                offByTwo += d > 1 ? 1 : 0;
+                ++samples;
+            }
+        }
+        EXPECT_LE(worst, 2) << c.name;
+        EXPECT_LE(offByTwo * 100, samples) << c.name;
+    }
+    // A uniform layer leaves no rounding to differ: the pixels either path covers, its edges
+    // included, are the same, so the two renders are equal, turned or square to the window.
+    Fill(0, [](int, int, int c) { return uint8_t(200 - c * 70); });
+    Fill(2, [](int, int, int) { return uint8_t(255); });
+    RenderSoftwareOnly = 0; // the passes of a render averaged on the GL, read back once
+    RenderGraphicsAccumulation = 1;
+    for (float turn : {0.0f, 23.0f})
+        for (const Case& c : cases) {
+            RenderSetAA(r, turn == 0 ? 1 : 3, 1); // turned: nine edge positions a render
+            RenderSetTranslation(r, c.tx + 0.37f, c.ty);
+            RenderSetRotation(r, c.degrees + turn);
+            RenderSetScaling(r, c.sx * 0.77f, c.sy * 0.77f);
+            RenderSetShear(r, c.shear, 0);
+            RenderSetModes(r, 1, 1, 1, 0, c.shadow, 0);
+            RenderTextures = 0;
+            const auto strips = Final(c.field);
+            RenderTextures = 1;
+            EXPECT_EQ(Final(c.field), strips) << "uniform, " << c.name << ", turned " << turn;
+        }
+    RenderGraphicsAccumulation = 0;
+    // The textured layer is a handful of triangles, not a strip a row with a quad a pixel: its
+    // rim follows the strips' border vertices only where the layer is turned.
+    RenderSetModes(r, 1, 1, 1, 0, 1, 0);
+    RenderSetShear(r, 0, 0);
+    RenderSetAA(r, 1, 1);
+    auto polygons = [&] {
+        int n = 0;
+        for (const geometrytest::FbPrim& p : geometrytest::Feedback([&] { Final(); }))
+            n += p.token == GL_POLYGON_TOKEN ? 1 : 0;
+        return n;
+    };
+    RenderSetRotation(r, 23);
+    RenderTextures = 0;
+    EXPECT_GT(polygons(), 2 * 2 * (W - 1) * (H - 1)); // layer and shadow, two triangles a quad
+    RenderTextures = 1;
+    EXPECT_LT(polygons(), 2 * 2 * (W + H + 4)); // two rims of single-pixel triangles
+    RenderSetRotation(r, 0);
+    EXPECT_LE(polygons(), 2 * 4 * 2); // two layers of two cells, two triangles each
 }
 
 TEST_F(PassScreen, AnInterruptedFullPassReturnsZeroWithTheTilesReadSoFar) {
