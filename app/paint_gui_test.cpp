@@ -113,10 +113,7 @@ TEST_F(PaintOnScreen, AMaskIsDrawnReversedRolledAndWipedThrough) {
     Xdotool(Move(630, 585) + Move(660, 570));
     Xdotool(" mouseup 1 keyup r");
     ASSERT_TRUE(WaitForCount("PAINT      : rolled to 60, -30", 10)) << Log();
-    // The pen over the canvas again: the hover prepares what the roll queued. The program first
-    // finishes the roll (its line comes before the end of it): a hover it takes before then
-    // prepares nothing, and no later one comes.
-    Settle();
+    // The pen over the canvas again: the hover prepares what the roll queued.
     Xdotool(Move(1230, 690));
     Settle();
     ExpectPage("app", "paint_mask_rolled.png");
