@@ -263,17 +263,17 @@ protected:
         const int top = (screenHeight - 2) - (y + height - 1);
         return testsupport::RegionSpread(shot, x, top, width, height) > 0.01;
     }
-    // Presses, then waits for the line the press writes to the log. The pen is polled, so a
-    // press that comes and goes while the program is still busy with the last one (redrawing a
-    // page, writing files; slow under a sanitizer) is never seen: as an operator would, the
-    // press is repeated until the program takes it.
+    // Presses, then waits for the line the press writes to the log. A press that comes and goes
+    // while the program is still busy with the last one (redrawing a page, writing files; slow
+    // under a sanitizer) may be missed by an item that polls the pen: as an operator would, the
+    // press is repeated until the program takes it, but only once the program is idle again
+    // without having logged it. A program still busy (a loaded machine gives it little of a
+    // processor) has the press queued: a repeat would reach the page after it.
     void PressLogged(int x, int y, const std::string& line) {
         const size_t before = Count(line);
         for (int attempt = 0; attempt < 4 && Count(line) <= before; ++attempt) {
             Press(x, y);
-            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-            while (Count(line) <= before && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(Poll);
+            if (!WaitForCount(line, 3, before + 1)) WaitForIdle(home.path(), 30);
         }
         ASSERT_GT(Count(line), before) << line << " not logged:\n"
                                        << testsupport::ReadFile(home / ".log");
@@ -286,7 +286,7 @@ protected:
         for (int attempt = 0; attempt < 4 && Count(line) <= before; ++attempt) {
             Xdotool(" mousemove " + std::to_string(x) + " " + std::to_string(screenHeight - 1 - y) +
                     " click 1");
-            WaitForCount(line, 3, before + 1);
+            if (!WaitForCount(line, 3, before + 1)) WaitForIdle(home.path(), 30);
         }
         ASSERT_GT(Count(line), before) << line << " not logged:\n" << Log();
     }
