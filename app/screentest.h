@@ -445,7 +445,8 @@ protected:
     // left; the viewer at 10, 330, 1260 by 600 unless told) shows it (a rubber band, a box, a
     // picture that follows) and then holds still (the program has drawn the last position, not
     // one before it), then the release: a release sent while the picture still trails the pointer
-    // ends the drag short of its last point on a loaded machine.
+    // ends the drag short of its last point on a loaded machine. A program starved of processors
+    // may take seconds over a move: each wait allows half a minute.
     void DragShown(const std::vector<std::pair<int, int>>& path,
                    const std::vector<std::string>& keys = {},
                    const std::string& region = "1260x600+10+92") {
@@ -456,21 +457,24 @@ protected:
         }
         const size_t before = Log().size();
         Xdotool(Move(path[0].first, path[0].second) + down + " mousedown 1");
-        ASSERT_TRUE(WaitUntil([&] { return Log().size() > before; }))
+        ASSERT_TRUE(WaitUntil([&] { return Log().size() > before; }, 30))
             << "the press at " << path[0].first << ", " << path[0].second << " was not taken";
         for (size_t i = 1; i < path.size(); ++i) {
             fs::path last = Capture();
             Xdotool(Move(path[i].first, path[i].second));
-            EXPECT_TRUE(WaitUntil([&] { return Differ(last, Capture(), region); }))
+            EXPECT_TRUE(WaitUntil([&] { return Differ(last, Capture(), region); }, 30))
                 << "no change after the move to " << path[i].first << ", " << path[i].second;
             last = Capture();
-            EXPECT_TRUE(WaitUntil([&] {
-                const fs::path now = Capture();
-                const bool still = !Differ(last, now, region);
-                last = now;
-                return still;
-            })) << "the picture does not settle after the move to "
-                << path[i].first << ", " << path[i].second;
+            EXPECT_TRUE(WaitUntil(
+                [&] {
+                    const fs::path now = Capture();
+                    const bool still = !Differ(last, now, region);
+                    last = now;
+                    return still;
+                },
+                30))
+                << "the picture does not settle after the move to " << path[i].first << ", "
+                << path[i].second;
         }
         Xdotool(" mouseup 1" + up);
     }
