@@ -57,7 +57,7 @@ protected:
             Shell(d + "mousemove " + std::to_string(x) + " " + std::to_string(1023 - y) +
                   " mousedown 1 sleep 0.8 mousemove " + std::to_string(x2) + " " +
                   std::to_string(1023 - y2) + " sleep 0.8 mouseup 1");
-            WaitForCount(line, 3, before + 1);
+            if (!WaitForCount(line, 3, before + 1)) WaitForIdle(home.path(), 30);
         }
         ASSERT_GT(Count(line), before) << line << " not logged:\n"
                                        << testsupport::ReadFile(home / ".log");

@@ -110,8 +110,7 @@ TEST_F(ColourOnScreen, SelectAdjustProcessGivesTheCoresFrames) {
     // right edge pure red at that lightness; OK ends the pick and the page reports the colour.
     Press(1225, 817);
     ASSERT_TRUE(WaitForCount("ColourSwatch", 5)) << Log();
-    Press(1100, 645);
-    Press(1069, 645);
+    PickRedOnThePicker();
     PressLogged(960, 322, "ColorPickerOK");
     ASSERT_TRUE(WaitForCount("COLOUR     : red ", 5)) << Log();
     {

@@ -47,31 +47,6 @@ protected:
         Press(1150, 165); // the destination after it
         Settle();
     }
-    // A drag through the points of path (the program's coordinates) with no key held: the press
-    // waits until the program has taken it, each move until the part of the screen given (crop
-    // geometry, origin top left) shows it and then holds still (the program has drawn the last
-    // position, not one before it), then the release.
-    void DragShown(const std::vector<std::pair<int, int>>& path,
-                   const std::string& region = "1260x600+10+92") {
-        const size_t before = Log().size();
-        Xdotool(Move(path[0].first, path[0].second) + " mousedown 1");
-        ASSERT_TRUE(WaitUntil([&] { return Log().size() > before; })) << "the press was not taken";
-        for (size_t i = 1; i < path.size(); ++i) {
-            std::filesystem::path last = Capture();
-            Xdotool(Move(path[i].first, path[i].second));
-            EXPECT_TRUE(WaitUntil([&] { return Differ(last, Capture(), region); }))
-                << "no change after the move to " << path[i].first << ", " << path[i].second;
-            last = Capture();
-            EXPECT_TRUE(WaitUntil([&] {
-                const std::filesystem::path now = Capture();
-                const bool still = !Differ(last, now, region);
-                last = now;
-                return still;
-            })) << "the picture does not settle after the move to "
-                << path[i].first << ", " << path[i].second;
-        }
-        Xdotool(" mouseup 1");
-    }
 };
 
 TEST_F(CompositeOnScreen, AFrontDraggedOverTheBackIsShownAndProcessed) {
@@ -184,7 +159,7 @@ TEST_F(CompositeOnScreen, BothPathsShowOnceTheirSpeedChannelsAreOpen) {
     EXPECT_EQ(Count("COMPOSITE : object path channels open"), 0u);
     // The object's translate group is now the tenth row, below the editor's three: the rows
     // dragged up by a blank part of the tree bring it to the second row.
-    DragShown({{175, 330}, {175, 390}, {175, 450}}, "880x60+10+645");
+    DragShown({{175, 330}, {175, 390}, {175, 450}}, {}, "880x60+10+645");
     Press(55, 340); // object, translate
     ASSERT_TRUE(WaitForCount("COMPOSITE : object path channels open", 10)) << Log();
     Settle();

@@ -36,15 +36,8 @@ protected:
     // A press at a screen column and a page row (origin bottom left), held until the program
     // has seen it (Press).
     void PressAt(int x, int y) { Press(x, y); }
-    // As PressAt, repeated until the line is logged once more than before.
-    void PressAtLogged(int x, int y, const std::string& line) {
-        const size_t before = Count(line);
-        for (int attempt = 0; attempt < 4 && Count(line) <= before; ++attempt) {
-            PressAt(x, y);
-            WaitForCount(line, 3, before + 1);
-        }
-        ASSERT_GT(Count(line), before) << line << " not logged:\n" << Log();
-    }
+    // As PressAt, repeated as PressLogged repeats until the line is logged once more than before.
+    void PressAtLogged(int x, int y, const std::string& line) { PressLogged(x, y, line); }
     // The same on a page item, given in the page's own coordinates.
     void PressItem(int x, int y, const std::string& line) { PressAtLogged(Left + x, y, line); }
     // Keys of the keypad clicked in turn (indexes into "789456123" and 0), then its Enter.

@@ -159,7 +159,7 @@ TEST_F(DeGrainOnScreen, ACropBoxAtTheEdgeGrowsInsideAndOneChannelShowsAsGrey) {
     EXPECT_FALSE(Differ(front, result, "720x576+281+67")) << "crop on without a box";
 
     // A 10 x 10 drag against the picture's right edge (the picture spans x 281 to 1000).
-    DragInViewer({}, {{985, 600}, {990, 605}, {995, 610}});
+    DragShown({{985, 600}, {990, 605}, {995, 610}});
     ASSERT_TRUE(WaitForCount("DEGRAIN : crop box", 10)) << Log();
     const std::string log = Log();
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;

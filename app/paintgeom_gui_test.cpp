@@ -83,13 +83,13 @@ TEST_F(PaintGeometryOnScreen, PrimitivesChosenDrawnEditedRenderedAndUndone) {
     // page turns to edit mode after each shape (Auto Goto Edit): Add again before the next.
     PressRow(page1, "paintGeometryAdd", "[Add]");
     Choose(1, "rectangles");
-    DragInViewer({"p"}, {{330, 420}, {440, 600}});
+    DragShown({{330, 420}, {440, 600}}, {"p"});
     ASSERT_TRUE(WaitForCount("PAINT      : stroke 1 made, 2 points", 10)) << Log();
     Settle();
     // A circle: centre, then the rim.
     PressRow(page1, "paintGeometryAdd", "[Add]");
     Choose(2, "circles");
-    DragInViewer({}, {{560, 450}, {640, 500}});
+    DragShown({{560, 450}, {640, 500}});
     ASSERT_TRUE(WaitForCount("PAINT      : stroke 2 made, 2 points", 10)) << Log();
     Settle();
     // A polygon of five clicks, ended by a click outside the viewer (below it, beside the frame
@@ -110,7 +110,7 @@ TEST_F(PaintGeometryOnScreen, PrimitivesChosenDrawnEditedRenderedAndUndone) {
 
     // Edit mode: the polygon's middle vertex picked (the log says which) and dragged down.
     PressRow(page1, "paintGeometryEdit", "[Edit]");
-    DragInViewer({}, {{900, 460}, {900, 380}});
+    DragShown({{900, 460}, {900, 380}});
     Settle();
     EXPECT_GE(Count("PAINT      : picked stroke 3, point"), 1u) << Log();
     ExpectPage("app", "paintgeom_edited.png");
@@ -119,7 +119,7 @@ TEST_F(PaintGeometryOnScreen, PrimitivesChosenDrawnEditedRenderedAndUndone) {
     ASSERT_TRUE(Drawn(470, 265, 110, 44)); // Last
     PressLogged(525, 287, "[Last]");
     Settle();
-    DragInViewer({}, {{900, 380}, {900, 580}});
+    DragShown({{900, 380}, {900, 580}});
     Settle();
     EXPECT_GE(Count("PAINT      : picked stroke 3, point"), 2u) << Log();
     ExpectPage("app", "paintgeom_keyed.png");
@@ -151,7 +151,7 @@ TEST_F(PaintGeometryOnScreen, PrimitivesChosenDrawnEditedRenderedAndUndone) {
     // neighbours, at 858, 570. Dragged up and left, it pulls the edge from the previous vertex
     // with it; the right handle turns to stay in line.
     const size_t picks = Count("PAINT      : picked stroke 3, point 7");
-    DragInViewer({}, {{858, 570}, {800, 470}});
+    DragShown({{858, 570}, {800, 470}});
     Settle();
     EXPECT_EQ(Count("PAINT      : picked stroke 3, point 7"), picks + 1) << Log();
     ExpectPage("app", "paintgeom_tangent.png");
@@ -174,7 +174,7 @@ TEST_F(PaintGeometryOnScreen, KeysAreSetInTheChannelEditorAtTheFirstAndLastFrame
     ASSERT_NO_FATAL_FAILURE(OpenGraphicsOnTenFrames());
     PressRow("PaintMenuGraphics1", "paintGeometryAdd", "[Add]");
     Choose(1, "rectangles");
-    DragInViewer({"p"}, {{330, 420}, {440, 600}});
+    DragShown({{330, 420}, {440, 600}}, {"p"});
     ASSERT_TRUE(WaitForCount("PAINT      : stroke 1 made, 2 points", 10)) << Log();
     Settle();
     ASSERT_TRUE(Drawn(618, 190, 50, 28));

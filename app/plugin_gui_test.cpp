@@ -101,10 +101,22 @@ TEST_F(PluginOnScreen, LoadBlurDragKeyPreviewAndProcess) {
     ASSERT_TRUE(Drawn(RadiusX - 100, RadiusY - 17, 200, 34)) << Log();
 
     // A drag across the radius: the callback hears final 0 on every step and 1 once at the end.
+    // Each move waits until the program has taken it, so that the release cannot overtake the
+    // moves on a loaded machine: the first starts the drag (the row shows the new value), each
+    // one after it is heard by the callback.
     const std::vector<int> before = Finals();
-    Xdotool(Move(RadiusX, RadiusY) + " mousedown 1 sleep 0.3" + Move(RadiusX + 20, RadiusY) +
-            " sleep 0.3" + Move(RadiusX + 40, RadiusY) + " sleep 0.3" +
-            Move(RadiusX + 60, RadiusY) + " sleep 0.3 mouseup 1");
+    const std::string row = "200x34+" + std::to_string(RadiusX - 100) + "+" +
+                            std::to_string(screenHeight - 2 - (RadiusY + 16)); // origin top left
+    const fs::path still = Capture();
+    Xdotool(Move(RadiusX, RadiusY) + " mousedown 1" + Move(RadiusX + 20, RadiusY));
+    EXPECT_TRUE(WaitUntil([&] { return Differ(still, Capture(), row); }))
+        << "the drag did not start";
+    for (int step = 2; step <= 3; step++) {
+        const size_t heard = Count(" final 0");
+        Xdotool(Move(RadiusX + 20 * step, RadiusY));
+        EXPECT_TRUE(WaitForCount(" final 0", 10, heard + 1)) << "step " << step << "\n" << Log();
+    }
+    Xdotool(" mouseup 1");
     ASSERT_TRUE(
         WaitForCount(" final 1", 10, size_t(std::count(before.begin(), before.end(), 1)) + 1))
         << Log();

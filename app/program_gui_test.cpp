@@ -294,8 +294,11 @@ TEST_F(ProgramOnScreen, TheEditingAndColourPagesShowTheReelsPicturesOnEntry) {
     for (const Page& p : pages) {
         PressLogged(p.x, p.y, p.press);
         Settle();
-        const fs::path shot = Capture();
         // The reels' middles (program rows 120 to 210 and 220 to 310; X rows count downwards).
+        // A loaded X server may show the reels later than the program drew them: the screen is
+        // looked at again until the clip's picture is there.
+        fs::path shot = Capture();
+        WaitUntil([&] { return Spread(shot = Capture(), "160x60+560+829") > 0.05; });
         EXPECT_GT(Spread(shot, "160x60+560+829"), 0.05) << p.press << " " << shot;
         EXPECT_LT(Spread(shot, "160x60+560+729"), 0.01) << p.press << " " << shot;
         PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page

@@ -107,7 +107,7 @@ TEST_F(ReGrainOnScreen, ACropBoxGrowsToFifteenAndAControlDragMeasuresTheGrain) {
     PressLogged(230, 282, "[Result]");
     PressLogged(530, 282, "[Crop]");
     // A 10 x 10 drag in the middle of the picture (x 281 to 1000, y 381 to 956).
-    DragInViewer({}, {{600, 600}, {605, 605}, {610, 610}});
+    DragShown({{600, 600}, {605, 605}, {610, 610}});
     ASSERT_TRUE(WaitForCount("REGRAIN : crop box", 10)) << Log();
     std::string log = Log();
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -118,7 +118,7 @@ TEST_F(ReGrainOnScreen, ACropBoxGrowsToFifteenAndAControlDragMeasuresTheGrain) {
     EXPECT_EQ(y2 - y1 + 1, 15);
 
     // Control held: a box over the picture measures its grain, nothing else happens to the crop.
-    DragInViewer({"ctrl"}, {{400, 450}, {500, 520}, {560, 560}});
+    DragShown({{400, 450}, {500, 520}, {560, 560}}, {"ctrl"});
     ASSERT_TRUE(WaitForCount("REGRAIN : grain measured", 10)) << Log();
     EXPECT_EQ(Count("REGRAIN : crop box"), 1u);
     Settle();
@@ -159,7 +159,7 @@ TEST_F(ReGrainOnScreen, CompositingShowsTheFrontOverTheBackAroundTheBoxAndAltLoa
     PressLogged(530, 162, "[Matte]");
     PressLogged(230, 282, "[Result]");
     PressLogged(530, 282, "[Crop]");
-    DragInViewer({}, {{600, 600}, {650, 650}, {700, 700}});
+    DragShown({{600, 600}, {650, 650}, {700, 700}});
     ASSERT_TRUE(WaitForCount("REGRAIN : crop box", 10)) << Log();
     Settle();
     ExpectPage("app", "regrain_composite.png");

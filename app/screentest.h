@@ -263,17 +263,17 @@ protected:
         const int top = (screenHeight - 2) - (y + height - 1);
         return testsupport::RegionSpread(shot, x, top, width, height) > 0.01;
     }
-    // Presses, then waits for the line the press writes to the log. The pen is polled, so a
-    // press that comes and goes while the program is still busy with the last one (redrawing a
-    // page, writing files; slow under a sanitizer) is never seen: as an operator would, the
-    // press is repeated until the program takes it.
+    // Presses, then waits for the line the press writes to the log. A press that comes and goes
+    // while the program is still busy with the last one (redrawing a page, writing files; slow
+    // under a sanitizer) may be missed by an item that polls the pen: as an operator would, the
+    // press is repeated until the program takes it, but only once the program is idle again
+    // without having logged it. A program still busy (a loaded machine gives it little of a
+    // processor) has the press queued: a repeat would reach the page after it.
     void PressLogged(int x, int y, const std::string& line) {
         const size_t before = Count(line);
         for (int attempt = 0; attempt < 4 && Count(line) <= before; ++attempt) {
             Press(x, y);
-            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-            while (Count(line) <= before && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(Poll);
+            if (!WaitForCount(line, 3, before + 1)) WaitForIdle(home.path(), 30);
         }
         ASSERT_GT(Count(line), before) << line << " not logged:\n"
                                        << testsupport::ReadFile(home / ".log");
@@ -286,7 +286,7 @@ protected:
         for (int attempt = 0; attempt < 4 && Count(line) <= before; ++attempt) {
             Xdotool(" mousemove " + std::to_string(x) + " " + std::to_string(screenHeight - 1 - y) +
                     " click 1");
-            WaitForCount(line, 3, before + 1);
+            if (!WaitForCount(line, 3, before + 1)) WaitForIdle(home.path(), 30);
         }
         ASSERT_GT(Count(line), before) << line << " not logged:\n" << Log();
     }
@@ -439,13 +439,17 @@ protected:
         }
         return true;
     }
-    // A drag in a page's viewer (at 10, 330, 1260 by 600) with `keys` held (xdotool key names)
-    // through the points of `path` (the program's coordinates), without fixed pauses: the press
-    // waits until the program has taken it (its pick reaches the log), each move until the
-    // viewer shows it (a rubber band, a box, a picture that follows), then the release.
-    void DragInViewer(const std::vector<std::string>& keys,
-                      const std::vector<std::pair<int, int>>& path) {
-        const std::string viewer = "1260x600+10+92"; // the window's top left origin
+    // A drag through the points of `path` (the program's coordinates) with `keys` held (xdotool
+    // key names), without fixed pauses: the press waits until the program has taken it (its pick
+    // reaches the log), each move until the part of the screen given (crop geometry, origin top
+    // left; the viewer at 10, 330, 1260 by 600 unless told) shows it (a rubber band, a box, a
+    // picture that follows) and then holds still (the program has drawn the last position, not
+    // one before it), then the release: a release sent while the picture still trails the pointer
+    // ends the drag short of its last point on a loaded machine. A program starved of processors
+    // may take seconds over a move: each wait allows half a minute.
+    void DragShown(const std::vector<std::pair<int, int>>& path,
+                   const std::vector<std::string>& keys = {},
+                   const std::string& region = "1260x600+10+92") {
         std::string down, up;
         for (const std::string& k : keys) {
             down += " keydown " + k;
@@ -453,21 +457,40 @@ protected:
         }
         const size_t before = Log().size();
         Xdotool(Move(path[0].first, path[0].second) + down + " mousedown 1");
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (Log().size() == before && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(Poll);
-        EXPECT_GT(Log().size(), before) << "the press in the viewer was not taken";
+        ASSERT_TRUE(WaitUntil([&] { return Log().size() > before; }, 30))
+            << "the press at " << path[0].first << ", " << path[0].second << " was not taken";
         for (size_t i = 1; i < path.size(); ++i) {
-            const fs::path was = Capture();
+            fs::path last = Capture();
             Xdotool(Move(path[i].first, path[i].second));
-            bool shown = false;
-            until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!shown && std::chrono::steady_clock::now() < until)
-                shown = Differ(was, Capture(), viewer);
-            EXPECT_TRUE(shown) << "the viewer did not follow the move to " << path[i].first << ", "
-                               << path[i].second;
+            EXPECT_TRUE(WaitUntil([&] { return Differ(last, Capture(), region); }, 30))
+                << "no change after the move to " << path[i].first << ", " << path[i].second;
+            last = Capture();
+            EXPECT_TRUE(WaitUntil(
+                [&] {
+                    const fs::path now = Capture();
+                    const bool still = !Differ(last, now, region);
+                    last = now;
+                    return still;
+                },
+                30))
+                << "the picture does not settle after the move to " << path[i].first << ", "
+                << path[i].second;
         }
         Xdotool(" mouseup 1" + up);
+    }
+    // On the colour picker (up at its usual place): the lightness strip at half height, then the
+    // disc's right edge, pure red. The disc logs what it took once its press lifts, and that is
+    // waited for: a drag the program starts late reads the pointer wherever it is by then (on the
+    // OK button pressed next, another hue).
+    void PickRedOnThePicker() {
+        Press(1100, 645);
+        PressLogged(1069, 645, "PICKER     : disc took");
+        const std::string log = Log();
+        float hue = -1, saturation = -1;
+        std::sscanf(log.c_str() + log.rfind("PICKER     : disc took"),
+                    "PICKER     : disc took hue %f, saturation %f", &hue, &saturation);
+        EXPECT_TRUE((hue >= 0 && hue <= 5) || hue >= 355) << log;
+        EXPECT_GE(saturation, 0.95f) << log;
     }
     // xdotool's mousemove to a position in the program's coordinates (origin bottom left), to
     // chain with other xdotool commands in one Xdotool call (clicks, drags, sleeps).

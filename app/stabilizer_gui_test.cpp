@@ -133,7 +133,7 @@ TEST_F(StabilizerOnScreen, SelectAutoViewAndExport) {
     // its centre; in the result, Alt and a drag moves the tracker's offset.
     PressLogged(80, 282, "[Front]");
     Settle();
-    DragInViewer({"ctrl"}, {{650, 678}, {656, 684}, {662, 690}});
+    DragShown({{650, 678}, {656, 684}, {662, 690}}, {"ctrl"});
     ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 box at 360.00, 288.00, half sizes", 20))
         << Log();
     EXPECT_EQ(Log().find("STABILIZER : tracker 1 box at 360.00, 288.00, half sizes 10, 10"),
@@ -144,18 +144,18 @@ TEST_F(StabilizerOnScreen, SelectAutoViewAndExport) {
         << Log();
     // A drag from inside the widened box moves it; one from its right side's middle with P
     // held widens it keeping its square, without P only its width changes.
-    DragInViewer({"ctrl"}, {{640, 668}, {646, 668}, {652, 668}});
+    DragShown({{640, 668}, {646, 668}, {652, 668}}, {"ctrl"});
     ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 box at 372.00, 288.00, half sizes 22, 22", 20))
         << Log();
-    DragInViewer({"ctrl", "p"}, {{675, 668}, {681, 668}, {687, 668}});
+    DragShown({{675, 668}, {681, 668}, {687, 668}}, {"ctrl", "p"});
     ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 box at 372.00, 288.00, half sizes 34, 34", 20))
         << Log();
-    DragInViewer({"ctrl"}, {{687, 668}, {693, 668}});
+    DragShown({{687, 668}, {693, 668}}, {"ctrl"});
     ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 box at 372.00, 288.00, half sizes 40, 34", 20))
         << Log();
     PressLogged(530, 282, "[Result]");
     Settle();
-    DragInViewer({"alt"}, {{500, 600}, {510, 600}, {520, 600}});
+    DragShown({{500, 600}, {510, 600}, {520, 600}}, {"alt"});
     ASSERT_TRUE(WaitForCount("STABILIZER : tracker 1 offset ", 20)) << Log();
     EXPECT_EQ(Log().find("STABILIZER : tracker 1 offset 0.00, 0.00"), std::string::npos) << Log();
     PressLogged(1210, 32, "[Controls]");

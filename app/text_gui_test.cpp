@@ -83,8 +83,7 @@ TEST_F(TextOnScreen, TypedTitleKeyedSavedLoadedAndProcessed) {
     PressLogged(270, 217, "[Outline]");
     PressLogged(480, 217, "TextFillColour");
     Settle(); // the picker is up
-    Press(1100, 645);
-    Press(1069, 645); // the disc's right edge: red
+    PickRedOnThePicker();
     PressLogged(960, 322, "ColorPickerOK");
     Settle();
     Xdotool(Move(500, 320) + " type --delay 80 Hello");
@@ -94,12 +93,12 @@ TEST_F(TextOnScreen, TypedTitleKeyedSavedLoadedAndProcessed) {
 
     // The position handle (the layer's axes from the press) dragged left at frame 1 and right at
     // frame 10: each drag keys the position there.
-    DragInViewer({}, {{500, 730}, {450, 730}, {400, 730}});
+    DragShown({{500, 730}, {450, 730}, {400, 730}});
     ASSERT_TRUE(WaitForCount("TEXT : pick at", 2)) << Log();
     Settle();
     PressLogged(872, 179, "[>|]");
     Settle();
-    DragInViewer({}, {{400, 730}, {500, 730}, {600, 730}});
+    DragShown({{400, 730}, {500, 730}, {600, 730}});
     ASSERT_TRUE(WaitForCount("TEXT : pick at", 3)) << Log();
     Settle();
     // Back at frame 1 the layer stands where it was keyed there.

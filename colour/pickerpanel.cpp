@@ -3,6 +3,7 @@
 #include "colour/colorpicker.h"
 #include "colour/pickerpanel.h"
 
+#include "base/log.h"
 #include "colour/corr.h"
 #include "display/graphics.h"
 #include "frame/colordepth.h"
@@ -82,6 +83,10 @@ void ColorPickerDiscDrag(int left, int right, int bottom, int top) {
         ColorPickerDiscAt(x, y, left, right, bottom, top, &h, &s);
         ColorPickerChange(ColorPickerFromHls(h, l, s, ColorPickerGetNew().a));
     }
+    // What the press took, once it lifts: what a caller driving the disc can wait on.
+    float h, s;
+    ColorPickerToHls(ColorPickerGetNew(), &h, &l, &s);
+    Log("PICKER     : disc took hue %.0f, saturation %.2f\n", h, s);
 }
 
 void ColorPickerStripDrag(int bottom, int top) {

@@ -4,7 +4,10 @@
 // from the strips by the strip rule, so a wrong swap shows as a coverage error;
 // tests/triangulate_check.py compares their area with GLU's tessellation (odd winding), their
 // union with the region (every tenth polygon; the areas check them all), and covers 250 points
-// sampled in each polygon's box, half a million in all.
+// sampled in each polygon's box, half a million in all. The polygons come from one random
+// sequence and are checked in four quarters, each a test of its own, so that they run side by
+// side; each polygon is checked as it would be in one run (its number picks its sample points
+// and whether its union is checked).
 #include "geometry/geometrytest.h"
 #include "geometry/tristream.h"
 
@@ -61,7 +64,12 @@ void Loop(std::ostream& out, const std::vector<Pt>& points, const std::vector<in
     out << '\n';
 }
 
-TEST(TriangulatorCrossCheck, NestedStarsAgainstGluNumpyAndShapely) {
+constexpr int Polygons = 2000, Quarters = 4;
+
+class TriangulatorCrossCheck : public testing::TestWithParam<int> {};
+
+TEST_P(TriangulatorCrossCheck, NestedStarsAgainstGluNumpyAndShapely) {
+    const int first = GetParam() * (Polygons / Quarters), end = first + Polygons / Quarters;
     std::mt19937 rng(5151);
     // Twelve points or more keep every chord of a loop outside the next level's circle.
     std::uniform_int_distribution<int> count(12, 200), depth(1, 4), coin(0, 1);
@@ -71,7 +79,7 @@ TEST(TriangulatorCrossCheck, NestedStarsAgainstGluNumpyAndShapely) {
     out.precision(9);
     Triangulator* t = geometrytest::RecordingTriangulator();
     int failed = 0;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < end; ++i) {
         std::vector<Pt> points;
         std::vector<std::vector<int>> loops;
         int levels = depth(rng);
@@ -86,6 +94,8 @@ TEST(TriangulatorCrossCheck, NestedStarsAgainstGluNumpyAndShapely) {
             }
             loops.push_back(loop);
         }
+        // The polygons of the quarters before: drawn from the sequence, not checked here.
+        if (i < first) continue;
         geometrytest::ResetStream();
         geometrytest::GiveLoops(t, points, loops, IN_LOOP_BY_NESTING);
         if (!geometrytest::Stream().errors.empty()) {
@@ -121,10 +131,12 @@ TEST(TriangulatorCrossCheck, NestedStarsAgainstGluNumpyAndShapely) {
     int status = testsupport::RunProgram(
         {"/usr/bin/python3",
          (testsupport::SourceDir() / "geometry/tests/triangulate_check.py").string(),
-         (dir / "triangles.txt").string(), "250"},
+         (dir / "triangles.txt").string(), "250", std::to_string(first)},
         &report);
     if (status == 77 || status == 127) GTEST_SKIP() << "python3 with numpy and shapely: " << report;
     EXPECT_EQ(status, 0) << report;
 }
+
+INSTANTIATE_TEST_SUITE_P(Quarters, TriangulatorCrossCheck, testing::Range(0, Quarters));
 
 } // namespace

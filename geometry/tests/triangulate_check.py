@@ -4,8 +4,11 @@ numpy's areas against GLU's triangles (odd winding), shapely's union against the
 even-odd cover of sampled points.
 
 Input (argument 1): one record per polygon, lines "L x y ..." per loop, then "T ax ay bx by cx
-cy" per triangle of ours and "G ..." per triangle of GLU's, ended by "E". Exit 0 when every
-polygon passes, 1 with the failures listed, 77 when numpy or shapely is missing.
+cy" per triangle of ours and "G ..." per triangle of GLU's, ended by "E". Argument 2: the points
+sampled per polygon; argument 3: the number of the file's first polygon in the whole sequence
+(0 unless told), which picks each polygon's sample points and whether its union is checked, so
+a part of the sequence is checked as the whole would check it. Exit 0 when every polygon passes,
+1 with the failures listed, 77 when numpy or shapely is missing.
 """
 import os
 import sys
@@ -124,7 +127,8 @@ def check_one(args):
 def main():
     records = parse(sys.argv[1])
     samples = int(sys.argv[2]) if len(sys.argv) > 2 else 10000
-    jobs = [(i, r, samples) for i, r in enumerate(records)]
+    first = int(sys.argv[3]) if len(sys.argv) > 3 else 0
+    jobs = [(first + i, r, samples) for i, r in enumerate(records)]
     try:
         from multiprocessing import Pool
 
