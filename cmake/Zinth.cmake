@@ -111,6 +111,11 @@ function(zinth_unity target)
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON
                         UNITY_BUILD_BATCH_SIZE ${ZINTH_UNITY_BATCH})
+  # In a batch each source is an included file, so GCC takes a test fixture in an unnamed
+  # namespace for a header's type used by the test classes, and warns: not so in the source.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  endif()
   foreach(file IN LISTS ARGN)
     set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${file}
                                 PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
