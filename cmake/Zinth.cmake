@@ -144,6 +144,9 @@ endfunction()
 # line tables stay.
 set(ZINTH_TEST_OPTIMIZE "-O1" CACHE STRING
     "Optimisation of the test programs' own sources in a Release build (empty: the Release flags)")
+if(ZINTH_TEST_OPTIMIZE AND CMAKE_BUILD_TYPE STREQUAL "Release")
+  message(STATUS "zinth: test programs' own sources at ${ZINTH_TEST_OPTIMIZE}")
+endif()
 function(zinth_test_flags target)
   if(ZINTH_TEST_OPTIMIZE)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:${ZINTH_TEST_OPTIMIZE}>)
