@@ -111,6 +111,11 @@ function(zinth_unity target)
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON
                         UNITY_BUILD_BATCH_SIZE ${ZINTH_UNITY_BATCH})
+  # In a batch each source is an included file, so GCC takes a test fixture in an unnamed
+  # namespace for a header's type used by the test classes, and warns: not so in the source.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  endif()
   foreach(file IN LISTS ARGN)
     set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${file}
                                 PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
@@ -129,6 +134,22 @@ function(zinth_test_pch target)
       target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow
                              -Wno-stringop-overread)
     endif()
+  endif()
+endfunction()
+
+# Test programs are compiled at a lower optimisation than the libraries they test: most of their
+# code is GoogleTest's assertion macros, run once, and optimising it took a quarter of their
+# compile time (the tests are two thirds of the build), while the code under test keeps its
+# library's flags. Only a Release build's tests are lowered (a Debug build keeps -O0); the debug
+# line tables stay.
+set(ZINTH_TEST_OPTIMIZE "-O1" CACHE STRING
+    "Optimisation of the test programs' own sources in a Release build (empty: the Release flags)")
+if(ZINTH_TEST_OPTIMIZE AND CMAKE_BUILD_TYPE STREQUAL "Release")
+  message(STATUS "zinth: test programs' own sources at ${ZINTH_TEST_OPTIMIZE}")
+endif()
+function(zinth_test_flags target)
+  if(ZINTH_TEST_OPTIMIZE)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:${ZINTH_TEST_OPTIMIZE}>)
   endif()
 endfunction()
 
@@ -155,6 +176,7 @@ function(zinth_library name)
     add_executable(${name}_tests ${tests})
     zinth_unity(${name}_tests ${Z_ALONE})
     zinth_test_pch(${name}_tests)
+    zinth_test_flags(${name}_tests)
     target_link_libraries(${name}_tests PRIVATE zinth_${name} ${Z_TEST_DEPS} zinth_testsupport
                           GTest::gmock GTest::gtest_main Threads::Threads)
     zinth_test_properties()
@@ -209,6 +231,7 @@ function(zinth_screen_tests name)
   add_executable(${name}_gui_tests ${gui})
   zinth_unity(${name}_gui_tests ${Z_ALONE})
   zinth_test_pch(${name}_gui_tests)
+  zinth_test_flags(${name}_gui_tests)
   target_link_libraries(${name}_gui_tests PRIVATE ${Z_DEPS} zinth_testsupport X11::Xtst
                         GTest::gtest_main Threads::Threads)
   zinth_test_environment(env)
