@@ -544,8 +544,8 @@ int KeyLoadSetup(KeyRecord* record, const char* path) {
         LassoKeyRemoveAll();
         LassoLoad(MaskCompanion(path).c_str());
         s->maskInterp = LassoGetKeyInterp();
-        int on;
-        float width;
+        int on = 0;
+        float width = 0;
         LassoGetFeather(&on, &width);
         s->featherOn = on;
         s->featherWidth = (int32_t)width;
