@@ -9,6 +9,7 @@
 #include "paint/paintpalettemem.h"
 #include "paint/paintroll.h"
 #include "paint/paintstate.h"
+#include "strokes/geominput.h"
 #include "strokes/geomstate.h"
 #include "strokes/stroke.h"
 
@@ -48,8 +49,7 @@ enum {
     GEOM_KEY_SHIFT_A = 10,
     GEOM_KEY_B = 16,
     GEOM_KEY_D = 64,
-    GEOM_KEY_M = 1024,
-    GEOM_KEY_P = 4096
+    GEOM_KEY_M = 1024, // P (0x1000) is GEOM_KEY_P of geominput.h
 };
 
 // ---- Setting updates ----
