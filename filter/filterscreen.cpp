@@ -10,7 +10,7 @@
 
 #include "display/tiling.h"
 #include "filter/filterint.h"
-#include "filter/screenaccum.h"
+#include "ipscreen/screenaccum.h"
 
 namespace {
 

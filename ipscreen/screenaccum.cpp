@@ -1,6 +1,6 @@
 // Weighted sums of whole images in the graphics accumulation buffer; see screenaccum.h.
 #define GL_GLEXT_PROTOTYPES 1
-#include "filter/screenaccum.h"
+#include "ipscreen/screenaccum.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
