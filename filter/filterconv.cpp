@@ -4,7 +4,8 @@
 // Each processor keeps edge-padded float copies of the source rows its output row reads, then
 // sums a block of 64 pixels' samples in registers cell by cell, so every pixel (edges included)
 // takes one code path and the work vectorises across pixels while each sum keeps its cell
-// order. Processors take runs of rows from a shared counter.
+// order. Processors take runs of rows from a shared counter, each run a share of the rows left,
+// so the runs shrink towards the end and the processors finish together.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -42,9 +43,26 @@ struct DirectJob {
     float gain;
     bool exact;             // integer weights whose sums a float holds exactly
     int rows;               // rows of the active rectangle
-    int chunk;              // rows a processor takes at a time
+    int share;              // a run is the rows left over this
     std::atomic<int>* next; // the first row no processor has taken
 };
+
+// Each run loads 2h rows beyond its own: four rows at least keep that a few per cent.
+constexpr int kLeastRun = 4;
+
+// The next run of rows: its first row (rows when none is left) and its length.
+int TakeRun(const DirectJob* job, int* count) {
+    int start = job->next->load(std::memory_order_relaxed);
+    for (;;) {
+        const int left = job->rows - start;
+        if (left <= 0) return job->rows;
+        const int n = std::min(left, std::max(kLeastRun, left / job->share));
+        if (job->next->compare_exchange_weak(start, start + n, std::memory_order_relaxed)) {
+            *count = n;
+            return start;
+        }
+    }
+}
 
 // Integer weights whose partial sums stay below 2^24 at the channel limit.
 bool ExactSums(const std::vector<Cell>& cells, int limit) {
@@ -265,12 +283,14 @@ void DirectBand(const DirectJob* job) {
         weights[c] = (*job->cells)[c].w;
     const SumFn sum = Summer(job->exact);
     // Runs of rows are taken from a shared counter rather than fixed bands, so a processor
-    // that the machine's other work slows down takes fewer and nobody waits for it at the end.
+    // that the machine's other work slows down takes fewer and nobody waits for it at the end;
+    // the last runs are short, so nobody waits long for the last processor either.
     for (;;) {
-        const int start = job->next->fetch_add(job->chunk, std::memory_order_relaxed);
+        int count = 0;
+        const int start = TakeRun(job, &count);
         if (start >= job->rows) break;
         r0 = src->active.y1 + start;
-        const int r1 = r0 + std::min(job->chunk, job->rows - start) - 1;
+        const int r1 = r0 + count - 1;
         for (int k = 0; k < 2 * h; k++)
             load(k);
         for (int y = r0; y <= r1; y++) {
@@ -306,8 +326,6 @@ void FilterConvolveDirect(const FrameHeader* src, const FrameHeader* dst, const 
     const std::vector<Cell> cells = Cells(m);
     const int rows = src->active.y2 - src->active.y1 + 1;
     if (rows <= 0 || src->active.x2 < src->active.x1) return;
-    // About four runs a processor, of at least 16 rows: each run loads 2h rows beyond its own.
-    const int chunk = std::max(16, rows / (4 * MpProcessors()));
     std::atomic<int> next{0};
     DirectJob job{src,
                   dst,
@@ -316,7 +334,7 @@ void FilterConvolveDirect(const FrameHeader* src, const FrameHeader* dst, const 
                   (float)((double)m->Gain / 100.0),
                   ExactSums(cells, src->depth == 12 ? 4095 : 255),
                   rows,
-                  chunk,
+                  2 * std::max(1, MpProcessors()),
                   &next};
     if (src->depth == 12)
         MpForkVar(DirectBand<uint16_t>, rows, &job);
