@@ -1,9 +1,13 @@
 // The filter engine's direct convolution (the reference path) of a whole RGB frame through one
 // 11 x 11 stage of non-zero integer weights: frames per second at 720 x 486 and 2048 x 1556, 8
 // and 12 bits, on 1, 2 and every processor (0). bench/filter-vs-opencv.sh runs it beside
-// OpenCV's filter2D.
+// OpenCV's filter2D. The counter "cpus" is the processor time the whole process was given over
+// the wall time of the timed frames alone (the frames' set-up and one warm-up frame outside
+// them): below the pool's size, the machine's other work or idle workers took the difference.
 //   build/bench/filter_bench [--benchmark_filter=Direct/720]
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <cstdint>
 #include <vector>
@@ -14,6 +18,12 @@
 #include "tasks/mptest.h"
 
 namespace {
+
+double Seconds(clockid_t clock) {
+    timespec t;
+    clock_gettime(clock, &t);
+    return (double)t.tv_sec + t.tv_nsec * 1e-9;
+}
 
 void BM_Direct(benchmark::State& state) {
     const int w = (int)state.range(0), h = (int)state.range(1), bits = (int)state.range(2);
@@ -35,8 +45,13 @@ void BM_Direct(benchmark::State& state) {
         for (int b = 0; b < 11; b++)
             s.MatrixInfo.Matrix[a][b] = (float)((a * 7 + b * 3) % 5 - 1 == 0 ? 2 : (a + b) % 3 - 1);
     const Rect r{0, 0, w - 1, h - 1};
+    // The first frame on a fresh pool wakes its workers and gives them their rows' buffers.
+    FilterRegion(src.data(), res.data(), fil.data(), w1.data(), w2.data(), &r, CLR_FMT_RGB, &f);
+    const double cpu0 = Seconds(CLOCK_PROCESS_CPUTIME_ID), wall0 = Seconds(CLOCK_MONOTONIC);
     for (auto _ : state)
         FilterRegion(src.data(), res.data(), fil.data(), w1.data(), w2.data(), &r, CLR_FMT_RGB, &f);
+    const double wall = Seconds(CLOCK_MONOTONIC) - wall0;
+    state.counters["cpus"] = wall > 0 ? (Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0) / wall : 0;
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Direct)
