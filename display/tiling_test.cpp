@@ -80,7 +80,9 @@ TEST(Tiling, TilesCoverTheActiveRegionFromItsCorner) {
         Rect screen{0, 0, c.swidth - 1, c.sheight - 1};
         ASSERT_EQ(TileInitScreen(&screen, W, H, c.mode), 1);
         ASSERT_EQ(TileSetActiveRegion(&c.active), 1);
-        if (!c.xpos.empty()) EXPECT_EQ(Columns(), c.xpos);
+        if (!c.xpos.empty()) {
+            EXPECT_EQ(Columns(), c.xpos);
+        }
         std::vector<int> covered((size_t)W * H, 0);
         for (int t = TileFirst(); t <= TileLast(); t++) {
             const Rect im = *TileGetOrthoCoord(t);
@@ -88,10 +90,15 @@ TEST(Tiling, TilesCoverTheActiveRegionFromItsCorner) {
             EXPECT_LE(getRectHeight(TileGetViewport(t)), c.sheight);
             int column, row;
             TileGetCoord(t, &column, &row);
-            if (c.mode == 0 && column < TileGetNbXTiles() - 1)
-                EXPECT_EQ(getRectWidth(&im) % 4, 0) << "tile " << t;
-            if (c.mode == 0 && row < TileGetNbYTiles() - 1)
-                EXPECT_EQ(getRectHeight(&im) % 4, 0) << "tile " << t;
+            if (c.mode == 0) {
+                // Every tile but the last of its row and of its column is whole words wide.
+                if (column < TileGetNbXTiles() - 1) {
+                    EXPECT_EQ(getRectWidth(&im) % 4, 0) << "tile " << t;
+                }
+                if (row < TileGetNbYTiles() - 1) {
+                    EXPECT_EQ(getRectHeight(&im) % 4, 0) << "tile " << t;
+                }
+            }
             for (int y = std::max(im.y1, 0); y <= std::min(im.y2, H - 1); y++)
                 for (int x = std::max(im.x1, 0); x <= std::min(im.x2, W - 1); x++)
                     covered[(size_t)y * W + x]++;
