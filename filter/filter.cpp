@@ -254,8 +254,11 @@ void FilterRegion(void* source, void* result, void* filtered, void* work1, void*
         n += FilterStageApply(in, out, &w1, &w2, &stage);
     }
     if (n > 0) {
+        // An even count of stages leaves the chain's output in result: it is the filtered
+        // frame's, and at full effect already the result.
         if (n % 2 == 0) CopyWhole(filtered, result, format);
-        FilterMixEffect(source, filtered, result, format, FilterEffect);
+        if (n % 2 != 0 || FilterEffect != 100.0f)
+            FilterMixEffect(source, filtered, result, format, FilterEffect);
     } else {
         CopyWhole(filtered, source, format);
         CopyWhole(result, source, format);
