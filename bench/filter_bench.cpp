@@ -33,9 +33,15 @@ void BM_Direct(benchmark::State& state) {
     FilterPath = 3;
     MpSession pool((int)state.range(3));
     const size_t bytes = (size_t)w * h * 3 * (bits == 12 ? 2 : 1);
-    std::vector<uint8_t> src(bytes), res(bytes), fil(bytes), w1(bytes), w2(bytes);
-    for (size_t i = 0; i < bytes; i++)
-        src[i] = (uint8_t)((i * 2654435761u) >> 13);
+    // The frames of the last size, kept for the runs that follow: the benchmark calls this
+    // again for every repetition and every trial count.
+    static std::vector<uint8_t> src, res, fil, w1, w2;
+    if (src.size() != bytes) {
+        for (std::vector<uint8_t>* v : {&src, &res, &fil, &w1, &w2})
+            v->assign(bytes, 0);
+        for (size_t i = 0; i < bytes; i++)
+            src[i] = (uint8_t)((i * 2654435761u) >> 13);
+    }
     FilterRecord f;
     FilterRecordDefaults(&f);
     FilterStage& s = f.stages[0];

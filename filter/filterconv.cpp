@@ -252,9 +252,12 @@ void DirectBand(const DirectJob* job) {
     // rows an output row reads: row k of a run of rows from r0 (source row r0 - h + k) lives in
     // slot k mod 2h + 1.
     // A ring, not the band's every row: a 2K band would be tens of megabytes to clear and
-    // fault in on every call.
+    // fault in on every call. The ring and the sums are each thread's own from call to call
+    // (every slot and sum is written before it is read), so a frame clears and faults in none.
     const int ringRows = 2 * h + 1;
-    std::vector<float> ring((size_t)ringRows * padW * el);
+    thread_local std::vector<float> ring, acc;
+    if (ring.size() < (size_t)ringRows * padW * el) ring.resize((size_t)ringRows * padW * el);
+    if (acc.size() < (size_t)n) acc.resize((size_t)n);
     auto slot = [&](int k) { return ring.data() + (size_t)(k % ringRows) * padW * el; };
     int r0 = 0;
     auto load = [&](int k) {
@@ -275,7 +278,6 @@ void DirectBand(const DirectJob* job) {
             edge(j);
         Widen(out + (long)in0 * el, row + (long)(x1 - h + in0) * el, (long)(in1 - in0) * el);
     };
-    std::vector<float> acc(n);
     const int cells = (int)job->cells->size();
     std::vector<const float*> rows(cells);
     std::vector<float> weights(cells);
