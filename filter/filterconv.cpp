@@ -174,46 +174,31 @@ SumFn Summer(bool exact) {
     return avx2 ? SumTruncatingAvx2 : SumTruncatingPlain;
 }
 
-// Samples to floats (12-bit samples shifted down), eight at a time.
+// Samples to floats (12-bit samples shifted down). Plain loops, which the compiler widens
+// and narrows with the vector unit's zero-extensions and saturating packs; written with vector
+// conversions of bytes, the same steps went one sample at a time.
 template <class T>
 [[gnu::always_inline]] inline void WidenRow(float* __restrict out, const T* __restrict in, long n) {
-    typedef T T8 __attribute__((vector_size(8 * sizeof(T)), aligned(sizeof(T))));
     const int shift = sizeof(T) == 2 ? 4 : 0;
-    long i = 0;
-    for (; i + 8 <= n; i += 8) {
-        T8 t;
-        std::memcpy(&t, in + i, sizeof t);
-        const V8 v = __builtin_convertvector(t >> shift, V8);
-        std::memcpy(out + i, &v, sizeof v);
-    }
-    for (; i < n; i++)
-        out[i] = (float)(in[i] >> shift);
+    for (long i = 0; i < n; i++)
+        out[i] = (float)(int)(in[i] >> shift);
 }
 
-// Sums to samples: scaled by the gain, truncated and clamped to the channel's range, eight at a
-// time.
+// Sums to samples: scaled by the gain, truncated and clamped to the channel's range.
 template <class T>
 [[gnu::always_inline]] inline void NarrowRow(T* __restrict out, const float* __restrict ac,
                                              float gain, long n) {
-    typedef T T8 __attribute__((vector_size(8 * sizeof(T)), aligned(sizeof(T))));
     const int shift = sizeof(T) == 2 ? 4 : 0;
     const int lmt = sizeof(T) == 2 ? 4095 : 255;
-    const V8 lo = V8{} - 1.0f, hi = V8{} + ((float)lmt + 1.0f);
-    const I8 zero = {}, top = I8{} + lmt;
-    long i = 0;
-    for (; i + 8 <= n; i += 8) {
-        V8 v = Load(ac + i) * gain;
-        v = v < lo ? lo : v;
-        v = v > hi ? hi : v;
-        I8 o = __builtin_convertvector(v, I8);
-        o = o < zero ? zero : o;
-        o = o > top ? top : o;
-        const T8 t = __builtin_convertvector(o << shift, T8);
-        std::memcpy(out + i, &t, sizeof t);
-    }
-    for (; i < n; i++) {
-        const float v = std::clamp(ac[i] * gain, -1.0f, (float)lmt + 1.0f);
-        out[i] = (T)(std::clamp((int)v, 0, lmt) << shift);
+    const float top = (float)lmt + 1.0f;
+    for (long i = 0; i < n; i++) {
+        float v = ac[i] * gain;
+        v = v < -1.0f ? -1.0f : v; // within int range before the conversion
+        v = v > top ? top : v;
+        int o = (int)v;
+        o = o < 0 ? 0 : o;
+        o = o > lmt ? lmt : o;
+        out[i] = (T)(o << shift);
     }
 }
 
