@@ -1,5 +1,5 @@
 // The graphics forms of the averages and compounds; see processinggl.h. Frames go into the
-// accumulation buffer as the filter's graphics path puts them (filter/screenaccum.h), so the
+// accumulation buffer as the filter's graphics path puts them (ipscreen/screenaccum.h), so the
 // sums are as exact as the buffer's 16-bit steps, also on Mesa's sRGB window buffers.
 #include "batch/processinggl.h"
 
@@ -12,11 +12,11 @@
 #include "batch/processing.h"
 #include "display/graphics.h"
 #include "display/tiling.h"
-#include "filter/screenaccum.h"
 #include "frame/colordepth.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
+#include "ipscreen/screenaccum.h"
 #include "reels/reels.h"
 
 int32_t ProcessGraphicsAccumulation = 1;

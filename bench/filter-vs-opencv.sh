@@ -3,9 +3,10 @@
 # (replicated borders, the same weights) on the same number of threads (cv2.setNumThreads), at
 # 720x486 and 2048x1556, 8 and 12 bits (OpenCV on 16-bit words), on 1, 2 and all processors.
 # Each line: our best time, OpenCV's best time, their ratio (ours / OpenCV: below 1 is faster),
-# our speed-up over one processor, and the processors our run was given (its processor time over
-# its wall time: on a loaded machine a pool's workers that wake late find the rows taken, and
-# the speed-up follows this figure, not the pool's size), with the load average.
+# our speed-up over one processor, and the processors our run was given (the processor time of
+# the whole process over the wall time of the timed frames, set-up left out: on a loaded machine
+# a pool's workers that wake late find the rows taken, and the speed-up follows this figure, not
+# the pool's size), with the load average.
 #   bench/filter-vs-opencv.sh [build directory]
 set -euo pipefail
 build=${1:-$(cd "$(dirname "$0")/.." && pwd)/build}
@@ -16,19 +17,18 @@ bench=$build/bench/filter_bench
 all=$(nproc)
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-10s %4s %5s %10s %10s %7s %8s %5s\n' size bits procs ours_ms cv_ms ratio speedup cpus
-times=$(mktemp)
-trap 'rm -f "$times"' EXIT
 for size in 720x486 2048x1556; do
   w=${size%x*} h=${size#*x}
   for bits in 8 12; do
     one=""
     for procs in 1 2 "$all"; do
       arg=$procs; [ "$procs" = "$all" ] && arg=0
-      ours=$(/usr/bin/time -f '%U %S %e' -o "$times" "$bench" --benchmark_filter="Direct/w:$w/h:$h/bits:$bits/procs:$arg/" \
+      read -r ours cpus < <("$bench" --benchmark_filter="Direct/w:$w/h:$h/bits:$bits/procs:$arg/" \
                --benchmark_repetitions=3 --benchmark_format=json 2>/dev/null |
              /usr/bin/python3 -c 'import json, sys
-runs = [b["real_time"] for b in json.load(sys.stdin)["benchmarks"] if b.get("run_type") == "iteration"]
-print("%.2f" % min(runs))')
+runs = [b for b in json.load(sys.stdin)["benchmarks"] if b.get("run_type") == "iteration"]
+best = min(runs, key=lambda b: b["real_time"])
+print("%.2f %.2f" % (best["real_time"], best["cpus"]))')
       theirs=$(/usr/bin/python3 - "$w" "$h" "$bits" "$procs" <<'PY'
 import sys, time, math
 import numpy as np, cv2
@@ -50,7 +50,6 @@ print("%.2f" % (best * 1000))
 PY
 )
       [ -z "$one" ] && one=$ours
-      cpus=$(awk '{ printf "%.2f", ($1 + $2) / ($3 > 0 ? $3 : 1) }' "$times")
       printf '%-10s %4s %5s %10s %10s %7.2f %8.2f %5s\n' "$size" "$bits" "$procs" "$ours" "$theirs" \
         "$(echo "$ours / $theirs" | bc -l)" "$(echo "$one / $ours" | bc -l)" "$cpus"
     done

@@ -78,7 +78,9 @@ int Axis(unsigned avail, unsigned active, int start, int mode, std::vector<int>*
     unsigned tdiv =
         count ? static_cast<unsigned>(std::ceil(static_cast<float>(active) / count)) : 0;
     tdiv = (tdiv + 3) & ~3u;
-    pos->assign(count + 1, 0);
+    // From the region's corner: every tile but the last is a whole number of words wide, so
+    // each tile's rows start a whole number of words from the corner.
+    pos->assign(count + 1, start);
     unsigned left = active;
     for (int i = 0; i < count; i++) {
         unsigned w = tdiv < left ? tdiv : left;
@@ -86,8 +88,10 @@ int Axis(unsigned avail, unsigned active, int start, int mode, std::vector<int>*
         left -= w;
     }
     for (int i = 0; i < count; i++)
-        assert(((*pos)[i] & ~3) == (*pos)[i] && "FLOOR_WORD(xpos[i]) == xpos[i]");
-    assert(static_cast<unsigned>((*pos)[count]) == active && "xpos[xtiles]==awidth");
+        assert((((*pos)[i] - start) & ~3) == (*pos)[i] - start &&
+               "FLOOR_WORD(xpos[i]-xpos[0]) == xpos[i]-xpos[0]");
+    assert(static_cast<unsigned>((*pos)[count] - start) == active &&
+           "xpos[xtiles]-xpos[0]==awidth");
     assert(tdiv <= avail && "tdiv <= swidth");
     return count;
 }

@@ -4,6 +4,7 @@
 
 #include "display/tiling.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -52,17 +53,65 @@ TEST(Tiling, ColumnLayouts) {
     }
 }
 
-TEST(Tiling, WordAlignedTilesStartAtColumnZero) {
-    Rect screen{0, 0, 63, 63};
-    ASSERT_EQ(TileInitScreen(&screen, 100, 10, 0), 1);
-    Rect active{16, 0, 99, 9};
-    ASSERT_EQ(TileSetActiveRegion(&active), 1);
-    EXPECT_EQ(TileGetOrthoCoord(0)->x1, 0);
-    EXPECT_EQ(TileGetActiveRegion()->x1, 16);
-    // Symmetric tiles start at the active region.
-    ASSERT_EQ(TileInitScreen(&screen, 100, 10, 1), 1);
-    ASSERT_EQ(TileSetActiveRegion(&active), 1);
-    EXPECT_EQ(TileGetOrthoCoord(0)->x1, 16);
+// Both modes lay their tiles over the active region from its corner: the tiles' image
+// rectangles cover each pixel of the region once and nothing outside it, each fits the screen,
+// and word-aligned tiles but the last of a row or column are a whole number of words wide.
+TEST(Tiling, TilesCoverTheActiveRegionFromItsCorner) {
+    struct Case {
+        int swidth, sheight, mode;
+        Rect active;
+        std::vector<int> xpos; // expected column boundaries, when given
+    } cases[] = {
+        {64, 64, 0, {16, 0, 99, 9}, {16, 60, 100}}, // 84 wide: two tiles of 44 and 40
+        {64, 64, 0, {5, 3, 94, 8}, {5, 53, 95}},    // a corner off the word grid
+        {64, 64, 0, {13, 7, 13, 7}, {13, 14}},      // a single pixel
+        {64, 64, 0, {0, 0, 99, 9}, {0, 52, 100}},   // from the origin as before
+        {100, 50, 0, {101, 37, 650, 400}, {101, 193, 285, 377, 469, 561, 651}},
+        {7, 5, 0, {3, 2, 98, 47}, {}}, // many small tiles both ways
+        {64, 64, 1, {16, 0, 99, 9}, {16, 58, 100}},
+        {100, 50, 1, {101, 37, 650, 400}, {}},
+    };
+    const int W = 720, H = 486;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "mode " << c.mode << " region " << c.active.x1 << "," << c.active.y1
+                     << " to " << c.active.x2 << "," << c.active.y2 << " screen " << c.swidth << "x"
+                     << c.sheight);
+        Rect screen{0, 0, c.swidth - 1, c.sheight - 1};
+        ASSERT_EQ(TileInitScreen(&screen, W, H, c.mode), 1);
+        ASSERT_EQ(TileSetActiveRegion(&c.active), 1);
+        if (!c.xpos.empty()) {
+            EXPECT_EQ(Columns(), c.xpos);
+        }
+        std::vector<int> covered((size_t)W * H, 0);
+        for (int t = TileFirst(); t <= TileLast(); t++) {
+            const Rect im = *TileGetOrthoCoord(t);
+            EXPECT_LE(getRectWidth(TileGetViewport(t)), c.swidth);
+            EXPECT_LE(getRectHeight(TileGetViewport(t)), c.sheight);
+            int column, row;
+            TileGetCoord(t, &column, &row);
+            if (c.mode == 0) {
+                // Every tile but the last of its row and of its column is whole words wide.
+                if (column < TileGetNbXTiles() - 1) {
+                    EXPECT_EQ(getRectWidth(&im) % 4, 0) << "tile " << t;
+                }
+                if (row < TileGetNbYTiles() - 1) {
+                    EXPECT_EQ(getRectHeight(&im) % 4, 0) << "tile " << t;
+                }
+            }
+            for (int y = std::max(im.y1, 0); y <= std::min(im.y2, H - 1); y++)
+                for (int x = std::max(im.x1, 0); x <= std::min(im.x2, W - 1); x++)
+                    covered[(size_t)y * W + x]++;
+        }
+        int wrong = 0;
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++) {
+                const bool inside =
+                    x >= c.active.x1 && x <= c.active.x2 && y >= c.active.y1 && y <= c.active.y2;
+                wrong += covered[(size_t)y * W + x] != (inside ? 1 : 0);
+            }
+        EXPECT_EQ(wrong, 0) << "pixels covered other than once inside the region, never outside";
+    }
 }
 
 TEST(Tiling, MarginsWidenTheMaskAndTheWriteRegion) {

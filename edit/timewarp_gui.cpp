@@ -1,10 +1,10 @@
 // The timewarp blend on the graphics board against the software blend (private Xvfb, whose GL
 // visual has a 16-bit accumulation buffer): frame and field mode, mixes that cover two to four
-// source frames, forwards and reversed, agree within three levels in every byte of the picture
-// (Mesa's window buffers are sRGB-encoded: the blend goes through an 8-bit encode and decode,
-// which loses up to three levels at the bright end). The tiles are
-// drawn off screen: the back buffer is given back what the screen shows, and the reels are
-// marked for a full redraw.
+// source frames, forwards and reversed, agree within two levels in every byte of the picture
+// (the software accumulation rounds each weighted sample to a level), and the board's blend
+// is within a level of the exact weighted mean, although Mesa's window buffers are
+// sRGB-encoded. The tiles are drawn off screen: the back buffer is given back what the screen
+// shows, and the reels are marked for a full redraw.
 #include "display/displaytest.h"
 
 #include "display/tiling.h"
@@ -15,6 +15,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -29,6 +30,29 @@ int WorstDifference(const ClipRecord* a, const ClipRecord* b) {
         for (size_t k = 0; k < size_t(FrameWidth) * FrameHeight * 3; ++k) // the picture's bytes
             worst = std::max(worst, std::abs(int(x[k]) - int(y[k])));
     }
+    return worst;
+}
+
+// The largest difference between the board's blend at output time x and the exact weighted
+// mean of the source frames it covers, rounded, byte by byte of the picture.
+int WorstAgainstExactMean(const ClipRecord* src, double x) {
+    std::vector<float> w = TimewarpWeights(x);
+    std::vector<uint8_t> out(FrameBufferSize);
+    TimewarpRenderFrame(out.data(), x);
+    const size_t bytes = size_t(FrameWidth) * FrameHeight * 3;
+    std::vector<double> sum(bytes, 0.0);
+    double total = 0;
+    for (size_t j = 0; j + 1 < w.size(); j += 2) {
+        const double wf = double(w[j]) + w[j + 1]; // a frame's two field bins
+        if (wf == 0) continue;
+        total += wf;
+        const std::vector<uint8_t> f = ClipStoreForTest::Read(src, int(j / 2));
+        for (size_t k = 0; k < bytes; ++k)
+            sum[k] += wf * f[k];
+    }
+    int worst = 0;
+    for (size_t k = 0; k < bytes && total > 0; ++k)
+        worst = std::max(worst, std::abs(int(out[k]) - int(std::lround(sum[k] / total))));
     return worst;
 }
 
@@ -79,8 +103,27 @@ TEST(TimewarpScreen, TheBoardsBlendEqualsTheSoftwareBlend) {
         GraphicsAcbuf = 0;
         ASSERT_EQ(TimewarpDoProcess(src, soft, c.length, c.mix, c.fields, nullptr, 0), 1);
         GraphicsAcbuf = acbuf;
-        EXPECT_LE(WorstDifference(board, soft), 3)
+        // The software accumulation rounds each weighted sample to a level: two levels apart
+        // at most where a mix covers up to four frames.
+        EXPECT_LE(WorstDifference(board, soft), 2)
             << "length " << c.length << " mix " << c.mix << " fields " << c.fields;
+        if (!c.fields) {
+            // The board's blend against the exact weighted mean of the source frames, at
+            // times between frames: within a level in every byte (the sRGB window buffer
+            // loses nothing).
+            // The settings a run takes, as the run sets them.
+            TimewarpOn = 1;
+            TimewarpLength.value = n;
+            TimewarpMixNumeric.value = c.mix;
+            TimewarpFieldMode = 0;
+            TimewarpSourceFrames = src->Frames;
+            TimewarpSourceTable = src->table;
+            TimewarpPrepare();
+            for (double x : {1.0, 2.3, 0.5 * n + 0.4, double(n)})
+                EXPECT_LE(WorstAgainstExactMean(src, x), 1) << "length " << c.length << " at " << x;
+            TimewarpSourceFrames = 0;
+            TimewarpSourceTable = nullptr;
+        }
         ReelErase(2);
         ReelErase(1);
     }

@@ -8,7 +8,6 @@
 #include "base/error.h"
 #include "base/message.h"
 #include "channel/channel.h"
-#include "display/glformats.h"
 #include "display/graphics.h"
 #include "display/kqgl.h"
 #include "display/pointer.h"
@@ -23,6 +22,7 @@
 #include "ip/ipinit.h"
 #include "ip/ipinterlace.h"
 #include "ip/ipsoftacc.h"
+#include "ipscreen/screenaccum.h"
 #include "reels/reels.h"
 
 #include <GL/gl.h>
@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 TimewarpCacheStats TimewarpCacheCounters;
 int (*TimewarpUserInterrupt)() = PointerGetUserInterrupt;
@@ -233,38 +234,40 @@ void BlendInSoftware(void* dst) {
     IP_acbuf(dst, CLR_FMT_RGB, IP_ACC_RETURN, 1.0f / used);
 }
 
-// Byte tables that undo the window buffer's sRGB encoding (ColourBufferIsSrgb): the images go in
-// sRGB-encoded, so the accumulation reads their own values, and the returned sum is decoded once
-// read back.
-struct SrgbTables {
-    uint8_t encode[256], decode[256];
-    SrgbTables() {
-        for (int i = 0; i < 256; ++i) {
-            const double v = i / 255.0;
-            const double e = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
-            const double d = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-            encode[i] = uint8_t(std::lround(e * 255));
-            decode[i] = uint8_t(std::lround(d * 255));
-        }
-    }
-};
-
-void MapBytes(const uint8_t* table, const void* from, void* to, size_t n) {
-    const auto* f = static_cast<const uint8_t*>(from);
-    auto* t = static_cast<uint8_t*>(to);
-    for (size_t k = 0; k < n; ++k)
-        t[k] = table[f[k]];
-}
-
 // The blend in the graphics accumulation buffer, one screen tile at a time: each source image
-// is written into the tile and accumulated with its weight, the sum returned with 1.0 and read
-// into dst. The tiles are drawn in the back buffer, which is then given back what the screen
-// shows, so that no later swap brings a tile into view.
+// is written into the tile and accumulated with its weight, the sum returned and read into dst.
+// 8-bit images go through the screen accumulation's two codes a sample, so that an sRGB window
+// buffer blends them as exactly as a linear one (an image written as it is would be decoded,
+// summed and encoded again, up to three levels off at the bright end); deeper images are only
+// sent here on a linear buffer. The tiles are drawn in the back buffer, which is then given back
+// what the screen shows, so that no later swap brings a tile into view.
 void BlendOnScreen(void* dst) {
-    static const SrgbTables tables;
-    static std::vector<uint8_t> encoded;
-    const bool srgb = ColourBufferIsSrgb();
-    if (srgb) encoded.resize(FrameByteSize);
+    struct Weighted {
+        void* image;
+        float w;
+    };
+    std::vector<Weighted> sources;
+    ForEachWeighted([&](void* image, float w) { sources.push_back({image, w}); });
+    const bool encoded = ScreenAccumEncoded();
+    if (_ClrBitPerChnl == 8) {
+        // Each source's codes once, for every tile.
+        static std::vector<ScreenAccumImage> images;
+        if (images.size() < sources.size()) images.resize(sources.size());
+        for (size_t k = 0; k < sources.size(); ++k)
+            ScreenAccumPrepare(&images[k], sources[k].image, FrameByteSize, CLR_FMT_RGB, encoded);
+        const Rect whole{0, 0, FrameWidth - 1, FrameHeight - 1};
+        ScreenAccumBegin(encoded);
+        for (int t = TileFirst(); t <= TileLast(); ++t) {
+            ScreenAccumTile(t);
+            for (size_t k = 0; k < sources.size(); ++k)
+                ScreenAccumAdd(images[k], t, 0, 0, sources[k].w, false);
+            // A mean: rounded, as the accumulation's own return does.
+            ScreenAccumReturn(t, 1.0f, dst, CLR_FMT_RGB, FrameWidth, whole, false, false);
+            ScreenAccumTileDone(t);
+        }
+        ScreenAccumEnd();
+        return;
+    }
     glPushAttrib(GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT | GL_ACCUM_BUFFER_BIT | GL_PIXEL_MODE_BIT);
     glColorMask(1, 1, 1, 0);
     glClearColor(0, 0, 0, 0);
@@ -274,26 +277,15 @@ void BlendOnScreen(void* dst) {
         glReadBuffer(GL_BACK);
         TileSetScrMask(t);
         glClear(GL_COLOR_BUFFER_BIT | GL_ACCUM_BUFFER_BIT);
-        ForEachWeighted([&](void* image, float w) {
-            if (srgb) {
-                MapBytes(tables.encode, image, encoded.data(), FrameByteSize);
-                image = encoded.data();
-            }
-            lrectwriteTile(image, t, CLR_FMT_RGB);
-            glAccum(GL_ACCUM, w);
-        });
+        for (const Weighted& s : sources) {
+            lrectwriteTile(s.image, t, CLR_FMT_RGB);
+            glAccum(GL_ACCUM, s.w);
+        }
         glAccum(GL_RETURN, 1.0f);
         lrectreadTile(dst, t, CLR_FMT_RGB);
-        const Rect& m = TileGetScrMask(t)->scrMask;
-        glReadBuffer(GL_FRONT);
-        glColorMask(1, 1, 1, 1);
-        kqCopyPixels(m.x1, m.y1, m.x2, m.y2, m.x1, m.y1, GL_COLOR);
-        glColorMask(1, 1, 1, 0);
+        ScreenAccumTileDone(t);
     }
     glPopAttrib();
-    // The tiles' image rectangles cover the frame once: every byte is decoded once (the bytes
-    // past the picture are no pixels).
-    if (srgb) MapBytes(tables.decode, dst, dst, FrameByteSize);
 }
 
 } // namespace
@@ -315,8 +307,9 @@ void TimewarpRenderFrame(void* dst, double x) {
     } else {
         for (float& w : Weight)
             w /= sum;
-        // The sRGB correction works on bytes: a deeper frame on such a buffer blends in software.
-        if (GraphicsAcbuf && GraphicsInitFlag && (_ClrBitPerChnl == 8 || !ColourBufferIsSrgb()))
+        // The two codes of the screen accumulation are bytes: a deeper frame on an sRGB buffer
+        // blends in software.
+        if (GraphicsAcbuf && GraphicsInitFlag && (_ClrBitPerChnl == 8 || !ScreenAccumEncoded()))
             BlendOnScreen(dst);
         else
             BlendInSoftware(dst);

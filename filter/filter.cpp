@@ -13,6 +13,7 @@
 #include "ip/ipfilter.h"
 #include "ip/ipinit.h"
 #include "ip/iponeimg.h"
+#include "ip/ipsplit.h"
 #include "ip/iptwoimg.h"
 
 float FilterEffect = 100.0f;
@@ -83,6 +84,25 @@ void DescribeLike(FrameHeader* fh, void* buffer, int format, const Rect* rect) {
 
 long WholeBytes(int format) {
     return (long)ClrGetBytePerPixel(format) * IP_FramePixelSize;
+}
+
+// A whole frame from one buffer into another, in pieces over the pool: a 2K frame is ten to
+// twenty megabytes, and copied by one processor it took a tenth of the time the direct path
+// takes on all of them, the others idle meanwhile.
+void CopyWhole(void* to, const void* from, int format) {
+    const long bytes = WholeBytes(format);
+    auto* d = static_cast<uint8_t*>(to);
+    const auto* s = static_cast<const uint8_t*>(from);
+    if (d == s) return;
+    if (d < s + bytes && s < d + bytes) { // overlapping parts of one buffer: one move
+        std::memmove(d, s, (size_t)bytes);
+        return;
+    }
+    constexpr long kPiece = 64 * 1024;
+    IpSplitBytes((bytes + kPiece - 1) / kPiece, 2 * kPiece, true, [&](long first, long count) {
+        const long a = first * kPiece, b = std::min(bytes, (first + count) * kPiece);
+        std::memcpy(d + a, s + a, (size_t)(b - a));
+    });
 }
 
 } // namespace
@@ -209,9 +229,9 @@ int FilterStageApply(const FrameHeader* source, const FrameHeader* destination,
 
 void FilterMixEffect(void* source, void* filtered, void* result, int format, float effect) {
     if (effect == 0.0f) {
-        if (result != source) std::memmove(result, source, WholeBytes(format));
+        CopyWhole(result, source, format);
     } else if (effect == 100.0f) {
-        if (result != filtered) std::memmove(result, filtered, WholeBytes(format));
+        CopyWhole(result, filtered, format);
     } else {
         IP_Mix_Buffer(source, filtered, result, format, 100.0f - effect, effect);
     }
@@ -234,10 +254,13 @@ void FilterRegion(void* source, void* result, void* filtered, void* work1, void*
         n += FilterStageApply(in, out, &w1, &w2, &stage);
     }
     if (n > 0) {
-        if (n % 2 == 0) std::memmove(filtered, result, WholeBytes(format));
-        FilterMixEffect(source, filtered, result, format, FilterEffect);
+        // An even count of stages leaves the chain's output in result: it is the filtered
+        // frame's, and at full effect already the result.
+        if (n % 2 == 0) CopyWhole(filtered, result, format);
+        if (n % 2 != 0 || FilterEffect != 100.0f)
+            FilterMixEffect(source, filtered, result, format, FilterEffect);
     } else {
-        std::memmove(filtered, source, WholeBytes(format));
-        std::memmove(result, source, WholeBytes(format));
+        CopyWhole(filtered, source, format);
+        CopyWhole(result, source, format);
     }
 }

@@ -9,6 +9,7 @@
 #include "filter/filterpage.h"
 #include "filter/filtertest.h"
 #include "frame/framehead.h"
+#include "tasks/mptest.h"
 
 namespace {
 
@@ -131,6 +132,47 @@ TEST(FilterChain, SkippedStagesAndBufferHandOver) {
     b.run(f);
     EXPECT_EQ(b.fil, b.src);
     EXPECT_EQ(b.res, b.src);
+}
+
+// Frames of several copying pieces (tens of kilobytes each, the last one short) handed over
+// between the chain's buffers on a pool give the bytes one processor gives, in both buffers.
+TEST(FilterChain, HandOverOnEveryProcessor) {
+    const FilterStage shift = MatrixStage(3, {0, 0, 0, 0, 0, 1, 0, 1, 0});
+    FilterRecord filters[3] = {EmptyFilter(), EmptyFilter(), EmptyFilter()}; // none, one, two
+    filters[1].stages[1] = shift;
+    filters[2].stages[0] = filters[2].stages[3] = shift;
+    // What one processor gives, at both depths, for each filter.
+    std::vector<std::vector<uint8_t>> src, want;
+    {
+        MpSession pool(1);
+        for (int bits : {8, 12}) {
+            FilterFrameSize size(203, 157, bits);
+            for (const FilterRecord& f : filters) {
+                Buffers b;
+                b.src.random(bits);
+                b.run(f);
+                src.push_back(b.src.bytes);
+                want.push_back(b.fil.bytes);
+            }
+        }
+        EXPECT_TRUE(want[0] == src[0]); // byte copies
+        EXPECT_FALSE(want[1] == src[1]);
+    }
+    for (int procs : {2, 0}) {
+        MpSession pool(procs);
+        size_t k = 0;
+        for (int bits : {8, 12}) {
+            FilterFrameSize size(203, 157, bits);
+            for (const FilterRecord& f : filters) {
+                Buffers b;
+                b.src.bytes = src[k];
+                b.run(f);
+                EXPECT_TRUE(b.fil.bytes == want[k]) << bits << " bits, " << procs << " processors";
+                EXPECT_TRUE(b.res.bytes == want[k]) << bits << " bits, " << procs << " processors";
+                k++;
+            }
+        }
+    }
 }
 
 TEST(FilterChain, EffectMixesWithTheSource) {

@@ -4,7 +4,8 @@
 // Each processor keeps edge-padded float copies of the source rows its output row reads, then
 // sums a block of 64 pixels' samples in registers cell by cell, so every pixel (edges included)
 // takes one code path and the work vectorises across pixels while each sum keeps its cell
-// order. Processors take runs of rows from a shared counter.
+// order. Processors take runs of rows from a shared counter, each run a share of the rows left,
+// so the runs shrink towards the end and the processors finish together.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -42,9 +43,26 @@ struct DirectJob {
     float gain;
     bool exact;             // integer weights whose sums a float holds exactly
     int rows;               // rows of the active rectangle
-    int chunk;              // rows a processor takes at a time
+    int share;              // a run is the rows left over this
     std::atomic<int>* next; // the first row no processor has taken
 };
+
+// Each run loads 2h rows beyond its own: four rows at least keep that a few per cent.
+constexpr int kLeastRun = 4;
+
+// The next run of rows: its first row (rows when none is left) and its length.
+int TakeRun(const DirectJob* job, int* count) {
+    int start = job->next->load(std::memory_order_relaxed);
+    for (;;) {
+        const int left = job->rows - start;
+        if (left <= 0) return job->rows;
+        const int n = std::min(left, std::max(kLeastRun, left / job->share));
+        if (job->next->compare_exchange_weak(start, start + n, std::memory_order_relaxed)) {
+            *count = n;
+            return start;
+        }
+    }
+}
 
 // Integer weights whose partial sums stay below 2^24 at the channel limit.
 bool ExactSums(const std::vector<Cell>& cells, int limit) {
@@ -156,46 +174,31 @@ SumFn Summer(bool exact) {
     return avx2 ? SumTruncatingAvx2 : SumTruncatingPlain;
 }
 
-// Samples to floats (12-bit samples shifted down), eight at a time.
+// Samples to floats (12-bit samples shifted down). Plain loops, which the compiler widens
+// and narrows with the vector unit's zero-extensions and saturating packs; written with vector
+// conversions of bytes, the same steps went one sample at a time.
 template <class T>
 [[gnu::always_inline]] inline void WidenRow(float* __restrict out, const T* __restrict in, long n) {
-    typedef T T8 __attribute__((vector_size(8 * sizeof(T)), aligned(sizeof(T))));
     const int shift = sizeof(T) == 2 ? 4 : 0;
-    long i = 0;
-    for (; i + 8 <= n; i += 8) {
-        T8 t;
-        std::memcpy(&t, in + i, sizeof t);
-        const V8 v = __builtin_convertvector(t >> shift, V8);
-        std::memcpy(out + i, &v, sizeof v);
-    }
-    for (; i < n; i++)
-        out[i] = (float)(in[i] >> shift);
+    for (long i = 0; i < n; i++)
+        out[i] = (float)(int)(in[i] >> shift);
 }
 
-// Sums to samples: scaled by the gain, truncated and clamped to the channel's range, eight at a
-// time.
+// Sums to samples: scaled by the gain, truncated and clamped to the channel's range.
 template <class T>
 [[gnu::always_inline]] inline void NarrowRow(T* __restrict out, const float* __restrict ac,
                                              float gain, long n) {
-    typedef T T8 __attribute__((vector_size(8 * sizeof(T)), aligned(sizeof(T))));
     const int shift = sizeof(T) == 2 ? 4 : 0;
     const int lmt = sizeof(T) == 2 ? 4095 : 255;
-    const V8 lo = V8{} - 1.0f, hi = V8{} + ((float)lmt + 1.0f);
-    const I8 zero = {}, top = I8{} + lmt;
-    long i = 0;
-    for (; i + 8 <= n; i += 8) {
-        V8 v = Load(ac + i) * gain;
-        v = v < lo ? lo : v;
-        v = v > hi ? hi : v;
-        I8 o = __builtin_convertvector(v, I8);
-        o = o < zero ? zero : o;
-        o = o > top ? top : o;
-        const T8 t = __builtin_convertvector(o << shift, T8);
-        std::memcpy(out + i, &t, sizeof t);
-    }
-    for (; i < n; i++) {
-        const float v = std::clamp(ac[i] * gain, -1.0f, (float)lmt + 1.0f);
-        out[i] = (T)(std::clamp((int)v, 0, lmt) << shift);
+    const float top = (float)lmt + 1.0f;
+    for (long i = 0; i < n; i++) {
+        float v = ac[i] * gain;
+        v = v < -1.0f ? -1.0f : v; // within int range before the conversion
+        v = v > top ? top : v;
+        int o = (int)v;
+        o = o < 0 ? 0 : o;
+        o = o > lmt ? lmt : o;
+        out[i] = (T)(o << shift);
     }
 }
 
@@ -234,9 +237,12 @@ void DirectBand(const DirectJob* job) {
     // rows an output row reads: row k of a run of rows from r0 (source row r0 - h + k) lives in
     // slot k mod 2h + 1.
     // A ring, not the band's every row: a 2K band would be tens of megabytes to clear and
-    // fault in on every call.
+    // fault in on every call. The ring and the sums are each thread's own from call to call
+    // (every slot and sum is written before it is read), so a frame clears and faults in none.
     const int ringRows = 2 * h + 1;
-    std::vector<float> ring((size_t)ringRows * padW * el);
+    thread_local std::vector<float> ring, acc;
+    if (ring.size() < (size_t)ringRows * padW * el) ring.resize((size_t)ringRows * padW * el);
+    if (acc.size() < (size_t)n) acc.resize((size_t)n);
     auto slot = [&](int k) { return ring.data() + (size_t)(k % ringRows) * padW * el; };
     int r0 = 0;
     auto load = [&](int k) {
@@ -257,7 +263,6 @@ void DirectBand(const DirectJob* job) {
             edge(j);
         Widen(out + (long)in0 * el, row + (long)(x1 - h + in0) * el, (long)(in1 - in0) * el);
     };
-    std::vector<float> acc(n);
     const int cells = (int)job->cells->size();
     std::vector<const float*> rows(cells);
     std::vector<float> weights(cells);
@@ -265,12 +270,14 @@ void DirectBand(const DirectJob* job) {
         weights[c] = (*job->cells)[c].w;
     const SumFn sum = Summer(job->exact);
     // Runs of rows are taken from a shared counter rather than fixed bands, so a processor
-    // that the machine's other work slows down takes fewer and nobody waits for it at the end.
+    // that the machine's other work slows down takes fewer and nobody waits for it at the end;
+    // the last runs are short, so nobody waits long for the last processor either.
     for (;;) {
-        const int start = job->next->fetch_add(job->chunk, std::memory_order_relaxed);
+        int count = 0;
+        const int start = TakeRun(job, &count);
         if (start >= job->rows) break;
         r0 = src->active.y1 + start;
-        const int r1 = r0 + std::min(job->chunk, job->rows - start) - 1;
+        const int r1 = r0 + count - 1;
         for (int k = 0; k < 2 * h; k++)
             load(k);
         for (int y = r0; y <= r1; y++) {
@@ -306,8 +313,6 @@ void FilterConvolveDirect(const FrameHeader* src, const FrameHeader* dst, const 
     const std::vector<Cell> cells = Cells(m);
     const int rows = src->active.y2 - src->active.y1 + 1;
     if (rows <= 0 || src->active.x2 < src->active.x1) return;
-    // About four runs a processor, of at least 16 rows: each run loads 2h rows beyond its own.
-    const int chunk = std::max(16, rows / (4 * MpProcessors()));
     std::atomic<int> next{0};
     DirectJob job{src,
                   dst,
@@ -316,7 +321,7 @@ void FilterConvolveDirect(const FrameHeader* src, const FrameHeader* dst, const 
                   (float)((double)m->Gain / 100.0),
                   ExactSums(cells, src->depth == 12 ? 4095 : 255),
                   rows,
-                  chunk,
+                  2 * std::max(1, MpProcessors()),
                   &next};
     if (src->depth == 12)
         MpForkVar(DirectBand<uint16_t>, rows, &job);

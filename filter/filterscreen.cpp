@@ -10,7 +10,7 @@
 
 #include "display/tiling.h"
 #include "filter/filterint.h"
-#include "filter/screenaccum.h"
+#include "ipscreen/screenaccum.h"
 
 namespace {
 
@@ -44,14 +44,6 @@ void FilterConvolveScreen(const FrameHeader* src, const FrameHeader* dst, const 
     TileGetMargin(&ml, &mr, &mt, &mb);
     TileSetMargin(5, 5, 5, 5);
     TileSetActiveRegion(&src->active);
-    // A word-aligned tiling lays its tiles from the frame's origin, whatever the region's
-    // corner: then it covers the frame from the origin to the rectangle's far corner, and only
-    // the rectangle is read back.
-    const Rect* first = TileGetOrthoCoord(TileFirst());
-    if (first->x1 != src->active.x1 || first->y1 != src->active.y1) {
-        const Rect reach{0, 0, src->active.x2, src->active.y2};
-        TileSetActiveRegion(&reach);
-    }
 
     const bool encoded = ScreenAccumEncoded();
     ScreenAccumImage image;

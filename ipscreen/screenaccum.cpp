@@ -1,12 +1,13 @@
 // Weighted sums of whole images in the graphics accumulation buffer; see screenaccum.h.
 #define GL_GLEXT_PROTOTYPES 1
-#include "filter/screenaccum.h"
+#include "ipscreen/screenaccum.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "display/glformats.h"
 #include "display/kqgl.h"
@@ -47,6 +48,30 @@ constexpr double kLift = 2.0; // levels added to the remainder
 bool runEncoded = false;
 std::vector<uint8_t> first, second;
 
+// The sample that a pair of reads (the codes, then the lifted remainder) stands for, by the two
+// codes, for one encoding and one rounding: a lookup where the sum of two levels would take a
+// dozen operations per sample.
+struct PairTable {
+    uint8_t sample[256][256];
+    PairTable(const Codes& codes, bool truncate) {
+        for (int a = 0; a < 256; a++)
+            for (int b = 0; b < 256; b++) {
+                const double s = codes.level[a] + codes.level[b] - kLift;
+                // The two reads carry a sum to about a tenth of a level: whole sums are taken
+                // as whole before truncating.
+                const int n = truncate ? (int)std::floor(s + 0.15) : (int)std::lround(s);
+                sample[a][b] = (uint8_t)std::clamp(n, 0, 255);
+            }
+    }
+};
+
+const PairTable& PairsFor(bool encoded, bool truncate) {
+    static std::unique_ptr<PairTable> tables[2][2];
+    std::unique_ptr<PairTable>& t = tables[encoded][truncate];
+    if (!t) t = std::make_unique<PairTable>(CodesFor(encoded), truncate);
+    return *t;
+}
+
 // Stretches the drawn image's outermost columns, then rows (corners included), over the part
 // of tile t's screen mask that the image displaced by (dx, dy) left uncovered.
 void StretchEdges(int t, int dx, int dy) {
@@ -83,15 +108,24 @@ bool ScreenAccumEncoded() {
 void ScreenAccumPrepare(ScreenAccumImage* image, const void* frame, long bytes, int fmt,
                         bool encoded) {
     const Codes& codes = CodesFor(encoded);
-    const uint8_t* s = static_cast<const uint8_t*>(frame);
     image->fmt = fmt;
     image->coarse.resize((size_t)bytes);
     image->fine.resize(encoded ? (size_t)bytes : 0);
-    for (long i = 0; i < bytes; i++)
-        image->coarse[(size_t)i] = codes.coarse[s[i]];
+    // Plain restricted pointers: through the vectors, every byte stored could be one of the
+    // tables' or the frame's, and each lookup would load them all again.
+    const uint8_t* __restrict s = static_cast<const uint8_t*>(frame);
+    const uint8_t* __restrict coarse = codes.coarse;
+    const uint8_t* __restrict fine = codes.fine;
+    uint8_t* __restrict c = image->coarse.data();
+    uint8_t* __restrict f = image->fine.data();
     if (encoded)
+        for (long i = 0; i < bytes; i++) {
+            c[i] = coarse[s[i]];
+            f[i] = fine[s[i]];
+        }
+    else
         for (long i = 0; i < bytes; i++)
-            image->fine[(size_t)i] = codes.fine[s[i]];
+            c[i] = coarse[s[i]];
 }
 
 void ScreenAccumBegin(bool encoded) {
@@ -132,8 +166,8 @@ void ScreenAccumReturn(int t, float factor, void* frame, int fmt, int width, con
                        bool truncate, bool keep) {
     const Rect v = *TileGetViewport(t), im = *TileGetOrthoCoord(t);
     const int w = getRectWidth(&v), h = getRectHeight(&v);
-    first.assign((size_t)w * h * 4, 0);
-    second.assign((size_t)w * h * 4, 0);
+    first.resize((size_t)w * h * 4); // wholly read back whenever they are used
+    second.resize((size_t)w * h * 4);
     if (factor != 0.0f) {
         glAccum(GL_RETURN, factor);
         glReadPixels(v.x1, v.y1, w, h, GL_RGBA, GL_UNSIGNED_BYTE, first.data());
@@ -150,21 +184,16 @@ void ScreenAccumReturn(int t, float factor, void* frame, int fmt, int width, con
             glAccum(GL_ACCUM, 1.0f / factor);
         }
     }
-    const Codes& codes = CodesFor(runEncoded);
     const int el = ClrGetNbOfElements(fmt), colour = std::min(el, 3);
-    const double lift = factor != 0.0f ? kLift : 0.0;
+    // Nothing returned (a zero factor) is a zero sum.
+    const PairTable* pairs = factor != 0.0f ? &PairsFor(runEncoded, truncate) : nullptr;
     uint8_t* out = static_cast<uint8_t*>(frame);
     for (int y = std::max(im.y1, clip.y1); y <= std::min(im.y2, clip.y2); y++)
         for (int x = std::max(im.x1, clip.x1); x <= std::min(im.x2, clip.x2); x++) {
             const size_t at = ((size_t)(y - im.y1) * w + (size_t)(x - im.x1)) * 4;
             uint8_t* p = out + ((long)y * width + x) * el;
-            for (int c = 0; c < colour; c++) {
-                const double s = codes.level[first[at + c]] + codes.level[second[at + c]] - lift;
-                // The two reads carry a sum to about a tenth of a level: whole sums are taken
-                // as whole before truncating.
-                const int n = truncate ? (int)std::floor(s + 0.15) : (int)std::lround(s);
-                p[c] = (uint8_t)std::clamp(n, 0, 255);
-            }
+            for (int c = 0; c < colour; c++)
+                p[c] = pairs ? pairs->sample[first[at + c]][second[at + c]] : 0;
         }
 }
 
