@@ -1,7 +1,7 @@
 // The colour picker's panel widgets: the hue/saturation disc and the lightness strip with their
 // drag loops, the sample item that takes a colour from the picture, and the brush preview.
-#include "colour/colorpicker.h"
 #include "colour/pickerpanel.h"
+#include "colour/colorpicker.h"
 
 #include "base/log.h"
 #include "colour/corr.h"
@@ -150,15 +150,16 @@ int ColorPickerSampleLoop() {
     int width = 0, height = 0;
     const void* buffer = ColorPickerSample.buffer(&width, &height);
     if (!buffer) return 0;
-    ColorPickerColour c = ColorPickerSampleArea(buffer, width, height, int(std::floor(ix0)),
-                                                int(std::floor(iy0)), int(std::floor(ix1)),
-                                                int(std::floor(iy1)));
+    ColorPickerColour c =
+        ColorPickerSampleArea(buffer, width, height, int(std::floor(ix0)), int(std::floor(iy0)),
+                              int(std::floor(ix1)), int(std::floor(iy1)));
     c.a = ColorPickerGetNew().a;
     ColorPickerChange(c);
     return 1;
 }
 
-// ---- Rows ----------------------------------------------------------------------------------------
+// ---- Rows
+// ----------------------------------------------------------------------------------------
 
 void ColorPickerDiscAction() {
     const Box b = PickBox(DiscBox);

@@ -64,8 +64,18 @@ TEST(OptiSense, LinkFramesAndTheSensorsOperations) {
     // User temperatures within 5000..9900, on selectors 3 and 4 only; nothing sent otherwise.
     mark = t.probe.received().size();
     ASSERT_EQ(t.s.defineUserTemp(OptiSense::User1, 9900), 1);
-    EXPECT_NE(sent(mark).find(sim::TraceForm("SU,3,9900")), std::string::npos);
-    mark = t.probe.received().size();
+    // The exchange ends with the program's acknowledgement of the reply, which the probe can
+    // trace after the call has returned: the mark goes after it.
+    const std::string su = sim::TraceForm("SU,3,9900"), ack = sim::TraceForm("\x10\x06");
+    std::string r;
+    for (int i = 0; i < 1000; ++i) {
+        r = t.probe.received();
+        const size_t at = r.find(su, mark);
+        if (at != std::string::npos && r.find(ack, at) != std::string::npos) break;
+        usleep(5000);
+    }
+    EXPECT_NE(r.find(su, mark), std::string::npos);
+    mark = r.size();
     for (auto [sel, k] : {std::pair{OptiSense::User1, 9900.5}, std::pair{OptiSense::User1, 4999.9},
                           std::pair{OptiSense::T6500, 7000.0}}) {
         EXPECT_EQ(t.s.defineUserTemp(sel, k), 0) << k;
