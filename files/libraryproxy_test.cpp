@@ -5,12 +5,10 @@
 #include "base/error.h"
 #include "base/testhome.h"
 #include "platform/byteorder.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 #include <vector>
 
@@ -95,16 +93,11 @@ TEST_F(LibraryTest, AFailedProxySaveKeepsThePreviousPicture) {
     LibrarySaveProxyData(setup.c_str(), old.data(), 5, 3, 130);
     const std::string before = ReadFile(setup + ".p");
 
-    struct rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const int raised =
-        Raised([&] { LibrarySaveProxyData(setup.c_str(), big.data(), 208, 100, 130); });
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    int raised;
+    {
+        testsupport::FileSizeLimit full(4096);
+        raised = Raised([&] { LibrarySaveProxyData(setup.c_str(), big.data(), 208, 100, 130); });
+    }
 
     EXPECT_NE(raised, -1);
     EXPECT_NE(std::string(ErrorLastText()).find("take.diff.p"), std::string::npos)

@@ -13,11 +13,10 @@
 #include "strokes/cutoutfiletest.h"
 #include "strokes/geomfilemenu.h"
 #include "strokes/strokeedit.h"
+#include "testsupport/testsupport.h"
 
-#include <csignal>
 #include <fstream>
 #include <iterator>
-#include <sys/resource.h>
 
 namespace {
 
@@ -252,16 +251,11 @@ TEST_F(GeomFileTest, AFailedSaveKeepsTheOldFilesAndBothWorlds) {
     AddTo(&paintCutPasteStrokes, STROKE_PASTE, {1, 1}, "p");
     PaintStroke* first = paintGeometryStrokes;
 
-    // A file-size limit stands in for a full disk.
-    struct rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const int error = Save("kept");
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    int error;
+    {
+        testsupport::FileSizeLimit full(4096);
+        error = Save("kept");
+    }
 
     EXPECT_NE(error, -1);
     EXPECT_NE(std::string(ErrorLastText()).find("kept.geom"), std::string::npos) << ErrorLastText();

@@ -2,6 +2,9 @@
 // scratch directories that clean up after themselves.
 #pragma once
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -43,5 +46,29 @@ void WriteFile(const std::filesystem::path& p, const std::string& bytes);
 // Runs a program with an argument vector (no shell), returns its exit status (or 128+signal);
 // its standard output and error are captured into *out when given.
 int RunProgram(const std::vector<std::string>& argv, std::string* out = nullptr);
+
+// A file-size limit for this process while the object lives, standing in for a full disk: a
+// write past it fails with EFBIG instead of raising SIGXFSZ. The old limit and handler come back
+// at the end of the scope.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved_;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*handler_)(int) = nullptr;
+};
 
 } // namespace testsupport
