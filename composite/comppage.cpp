@@ -165,9 +165,11 @@ void CompositeInit() {
     }
     MessageDisplay(MSG_INIT);
     CompChannelsInit();
+    // Textures are staged through the back buffer only on boards whose configuration asks for
+    // it; elsewhere a load goes straight into the texture, without a draw and a copy of its own.
     if (FrameWidth > 0 && FrameVertice)
-        CoSurfaceInitialize(FrameWidth, FrameHeight, 1, static_cast<float*>(FrameVertice),
-                            static_cast<float*>(FrameNormal));
+        CoSurfaceInitialize(FrameWidth, FrameHeight, GraphicsILBuffers,
+                            static_cast<float*>(FrameVertice), static_cast<float*>(FrameNormal));
     CompositeRender = RenderAllocate();
     RenderSetShape(CompositeRender, 0, 100.0f);
     if (GraphicsInitFlag) ChPathDisplaySetLineStyles(0x1111, 0xffffffffu);

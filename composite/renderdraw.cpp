@@ -15,6 +15,7 @@
 #include "menu/viewing.h"
 #include "scene/coPatch.h"
 #include "scene/coSurface.h"
+#include "scene/coTexture.h"
 
 #include <GL/gl.h>
 #include <algorithm>
@@ -382,10 +383,20 @@ int SurfaceLayers(RenderRecord* r, int tile, int parity, CoSurfaceInterruptFunct
     if (!r->layer) return 1;
     RenderLayerTransform(r);
     CoPatchSetTransparency(r->transparency * 0.01f, depth, nullptr);
-    return CoSurfaceDrawTextureExtern(r->surface, tile == -1 ? 1 : 0, r->resolution, parity, 0,
-                                      r->layer, 4, reinterpret_cast<uint32_t*>(&r->frontReload), -1,
-                                      depth, CLR_FMT_RGBA, r->blendingMode, nullptr, nullptr, 1, 1,
-                                      1, 1, 0, interrupt);
+    // The renderer never lights its layer, so normals would change nothing, but a surface that
+    // gives them draws its flat square as a quad strip per quick-step row: thousands of small
+    // triangles where one polygon shows the same texels (the texture coordinates are one affine
+    // map over the square). Fields keep the strips, whose rows step through the field's texture
+    // exactly.
+    CoSurfaceSettings* settings = CoSurfaceGetSettings();
+    const int normals = settings ? settings->updateNormals : 0;
+    if (normals && r->surface->rowStep == 1) CoSurfaceUpdateNormals(0);
+    const int done = CoSurfaceDrawTextureExtern(
+        r->surface, tile == -1 ? 1 : 0, r->resolution, parity, 0, r->layer, 4,
+        reinterpret_cast<uint32_t*>(&r->frontReload), -1, depth, CLR_FMT_RGBA, r->blendingMode,
+        nullptr, nullptr, 1, 1, 1, 1, 0, interrupt);
+    CoSurfaceUpdateNormals(normals);
+    return done;
 }
 
 } // namespace
@@ -394,11 +405,14 @@ int RenderSurfacePass(RenderRecord* r, int interruptible, int tile, int parity, 
                       float jitterY) {
     if (!r || (!r->frontOn && !r->matteOn)) return 1;
     CoSurfaceInterruptFunction interrupt = interruptible ? RenderInterrupted : nullptr;
-    // The textures of an image that changed are loaded before the pass draws the back: the
-    // loader may stage them through the back buffer, over whatever lies there (the first pass at
-    // a new frame lost its back to the staging's white). What this draws is cleared below.
+    // A texture manager that stages its loads through the back buffer would draw over whatever
+    // lies there (the first pass at a new frame lost its back to the staging's white): the
+    // textures of an image that changed are then loaded by a pass of their own before the back
+    // is drawn, and what it draws is cleared below. Loads straight into the texture need no
+    // such pass: the layers load as they are drawn.
     const uint32_t bit = 1u << (parity + 1);
-    if ((uint32_t(r->frontReload) | uint32_t(r->shadowReload)) & bit) {
+    if (CoTextureFrameBufferStaging() &&
+        ((uint32_t(r->frontReload) | uint32_t(r->shadowReload)) & bit)) {
         RenderSetPassCamera(r, tile, jitterX, jitterY);
         if (!SurfaceLayers(r, tile, parity, interrupt)) return 0;
     }

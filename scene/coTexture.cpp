@@ -300,6 +300,9 @@ int CoTextureClampToBorder() {
 int CoTextureClampToEdge() {
     return coTexture.board.clampToEdge;
 }
+int CoTextureFrameBufferStaging() {
+    return coTexture.staging;
+}
 int CoTextureMemoryBanks() {
     return coTexture.board.banks;
 }

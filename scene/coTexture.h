@@ -109,6 +109,8 @@ int CoTextureGetLUTSize();
 int CoTextureClampToBorder();
 int CoTextureClampToEdge();
 int CoTextureMemoryBanks();
+// Nonzero when loads are staged through the back buffer (drawn there, then copied).
+int CoTextureFrameBufferStaging();
 // Texture memory of one bank and of all, in texel units.
 int64_t CoTextureBankMemory();
 int64_t CoTextureTotalMemory();
