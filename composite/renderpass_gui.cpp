@@ -14,6 +14,8 @@
 #include "frame/colordepth.h"
 #include "geometry/gltest.h"
 #include "menu/viewing.h"
+#include "scene/coSurface.h"
+#include "scene/coTexture.h"
 
 #include <gtest/gtest.h>
 
@@ -316,6 +318,72 @@ TEST_F(PassScreen, TexturedLayersAgreeWithTheStrips) {
     EXPECT_LT(polygons(), 2 * 2 * (W + H + 4)); // two rims of single-pixel triangles
     RenderSetRotation(r, 0);
     EXPECT_LE(polygons(), 2 * 4 * 2); // two layers of two cells, two triangles each
+}
+
+// The textured surface path draws the layer and its shadow as the strips do, each as one
+// textured polygon: the renderer lights nothing, so the surface's normals (and the quad strip a
+// quick-step row they would bring) are left out while it draws, and given back after. A frame
+// that has not been drawn before loads its textures as its layers are drawn, with no pass of
+// its own, and renders as it renders again.
+TEST_F(PassScreen, TheTexturedSurfaceDrawsEachLayerAsOnePolygonAsTheStripsWould) {
+    CoSurfaceInitialize(W, H, 0, static_cast<float*>(FrameVertice),
+                        static_cast<float*>(FrameNormal));
+    ASSERT_EQ(CoTextureFrameBufferStaging(), 0);
+    ASSERT_EQ(CoSurfaceGetSettings()->updateNormals, 1);
+    Fill(0, [](int x, int y, int c) {
+        return uint8_t(128 + 60 * std::sin(x / 9.0 + c) * std::cos(y / 7.0) + x);
+    });
+    Fill(1, [](int x, int y, int c) {
+        return uint8_t(110 + 80 * std::cos(x / 8.0 - c) * std::sin(y / 10.0 + 1));
+    });
+    Fill(2, [](int x, int y, int) {
+        return uint8_t(std::clamp(140 + 100 * std::sin(x / 11.0 + y / 13.0), 0.0, 255.0));
+    });
+    const uint16_t black[3] = {0, 0, 0};
+    RenderSoftwareOnly = 1;
+    RenderSetShadowColour(r, black);
+    RenderSetShadowTranslation(r, 3, -2);
+    RenderSetShadowTransparency(r, 40);
+    // The surface turns and scales about its own centre, not through the image transformation
+    // the strips take: the pictures are compared where the layer is not turned.
+    const struct {
+        const char* name;
+        float tx, ty, degrees, scale;
+        int shadow;
+    } cases[] = {{"identity", 0, 0, 0, 1, 0},
+                 {"a sub-pixel translation", 0.3f, -0.7f, 0, 1, 1},
+                 {"a turn and a shrink", 1.5f, 0.25f, 17, 0.8f, 1}};
+    for (const auto& c : cases) {
+        RenderSetTranslation(r, c.tx, c.ty);
+        RenderSetRotation(r, c.degrees);
+        RenderSetScaling(r, c.scale, c.scale);
+        RenderSetModes(r, 1, 1, 1, 0, c.shadow, 0);
+        RenderTextures = 0;
+        const auto strips = Final();
+        RenderTextures = 1;
+        RenderSetModes(r, 1, 1, 1, 0, c.shadow, 1);
+        RenderTouchFront(r); // a new frame: its textures load as the layers are drawn
+        const auto first = Final();
+        EXPECT_EQ(Final(), first) << c.name;
+        int worst = 0;
+        for (int y = 1; y < H - 1; ++y)
+            for (int x = 3; x < W * 3 - 3; ++x)
+                worst = std::max(
+                    worst, std::abs(strips[size_t(y) * W * 3 + x] - first[size_t(y) * W * 3 + x]));
+        if (c.degrees == 0) {
+            EXPECT_LE(worst, 2) << c.name;
+        }
+        EXPECT_EQ(CoSurfaceGetSettings()->updateNormals, 1) << c.name;
+    }
+    // Turned, the clipped layers come to a few triangles, fewer than the front's quick-step
+    // strips alone would give.
+    int polygons = 0;
+    for (const geometrytest::FbPrim& p : geometrytest::Feedback([&] { Final(); }))
+        polygons += p.token == GL_POLYGON_TOKEN ? 1 : 0;
+    const int step = CoSurfaceGetSettings()->quickStep;
+    EXPECT_LT(polygons, 2 * ((W - 2) / step + 1) * ((H - 2) / step + 1));
+    RenderSetModes(r, 1, 1, 1, 0, 0, 0);
+    CoTextureUnInitialize();
 }
 
 TEST_F(PassScreen, AnInterruptedFullPassReturnsZeroWithTheTilesReadSoFar) {
