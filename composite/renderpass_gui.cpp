@@ -82,6 +82,18 @@ struct PassScreen : ::testing::Test {
         if (i == 0) RenderTouchFront(r);
         if (i == 2) RenderTouchMatte(r);
     }
+    // Smooth front, back and matte: two renders of them that round alike differ by a level.
+    void SmoothPictures() {
+        Fill(0, [](int x, int y, int c) {
+            return uint8_t(128 + 60 * std::sin(x / 9.0 + c) * std::cos(y / 7.0) + x);
+        });
+        Fill(1, [](int x, int y, int c) {
+            return uint8_t(110 + 80 * std::cos(x / 8.0 - c) * std::sin(y / 10.0 + 1));
+        });
+        Fill(2, [](int x, int y, int) {
+            return uint8_t(std::clamp(140 + 100 * std::sin(x / 11.0 + y / 13.0), 0.0, 255.0));
+        });
+    }
     uint8_t In(int i, int x, int y, int c) {
         return static_cast<uint8_t*>(Buf(i))[(size_t(y) * W + x) * 3 + c];
     }
@@ -222,15 +234,7 @@ TEST_F(PassScreen, FieldsTakeTheRowsOfTheirParityAndInterlaceIntoTheFrame) {
 // what a quad cannot draw. On a smooth picture both give the same pixels within a level, under
 // any transformation, through a matte with a shadow, in fields and anti-aliased.
 TEST_F(PassScreen, TexturedLayersAgreeWithTheStrips) {
-    Fill(0, [](int x, int y, int c) {
-        return uint8_t(128 + 60 * std::sin(x / 9.0 + c) * std::cos(y / 7.0) + x);
-    });
-    Fill(1, [](int x, int y, int c) {
-        return uint8_t(110 + 80 * std::cos(x / 8.0 - c) * std::sin(y / 10.0 + 1));
-    });
-    Fill(2, [](int x, int y, int) {
-        return uint8_t(std::clamp(140 + 100 * std::sin(x / 11.0 + y / 13.0), 0.0, 255.0));
-    });
+    SmoothPictures();
     const uint16_t black[3] = {0, 0, 0};
     struct Case {
         const char* name;
@@ -330,15 +334,7 @@ TEST_F(PassScreen, TheTexturedSurfaceDrawsEachLayerAsOnePolygonAsTheStripsWould)
                         static_cast<float*>(FrameNormal));
     ASSERT_EQ(CoTextureFrameBufferStaging(), 0);
     ASSERT_EQ(CoSurfaceGetSettings()->updateNormals, 1);
-    Fill(0, [](int x, int y, int c) {
-        return uint8_t(128 + 60 * std::sin(x / 9.0 + c) * std::cos(y / 7.0) + x);
-    });
-    Fill(1, [](int x, int y, int c) {
-        return uint8_t(110 + 80 * std::cos(x / 8.0 - c) * std::sin(y / 10.0 + 1));
-    });
-    Fill(2, [](int x, int y, int) {
-        return uint8_t(std::clamp(140 + 100 * std::sin(x / 11.0 + y / 13.0), 0.0, 255.0));
-    });
+    SmoothPictures();
     const uint16_t black[3] = {0, 0, 0};
     RenderSoftwareOnly = 1;
     RenderSetShadowColour(r, black);
