@@ -48,6 +48,27 @@
 //     The goal (faster than FreeType) is not met on a software GL; the comparison favours us
 //     (our caches are warm, FreeType decodes every glyph again; our pixels are one bit of
 //     coverage, FreeType's eight), and ours also uses more processor time (10 to 17 ms).
+//     Where the rendered grid's time goes (RasterGridSubmission, load 10 to 40, the same 12,856
+//     triangles each way, draw calls / to the end of the read): GFontDrawStr a cell at a time
+//     2.2 to 2.6 / 6.3 to 11.6 ms; all cells in one array and one glDrawArrays 1.3 to 2.3 / 5.6
+//     to 11.4; a glDrawArrays per cell 1.6 to 2.2 / 5.7 to 12.4; the array in a buffer object
+//     1.3 to 2.0 / 7.9 to 11.8; indexed by the 13,280 distinct corners 1.5 to 2.2 / 5.4 to 11.0;
+//     glVertex a corner at a time 0.4 to 0.5 / 7.2 to 15.8 (the GL's work moves to the finish).
+//     The strings already hand their triangles over as one client array in one draw; the 0.3 to
+//     0.5 ms the 204 strings add is their sizing on screen and state keeping (the engine's own
+//     code is about 2 % of the profile). The rest is llvmpipe's vertex processing, triangle
+//     set-up and binning (about 170 ns a triangle in the calling thread) and its rasterising,
+//     which no way of handing the triangles over removes: none of them brings the grid under
+//     FreeType's 3.4 to 5 ms. Restoring the caller's client arrays by hand (queries, then
+//     enables) instead of through the client attribute stack made the draw calls 7 to 14 ms in
+//     most runs.
+//     Style 4 draws twice style 0's triangles because style 0's meshes are made once at the
+//     cache size 40, where half a pixel is 2.5 pixels at 200, while style 4 subdivides again for
+//     half a pixel at 200: √5 times the curve points. A coarser rendered subdivision (the
+//     tolerance times 1.5, 2 or 4: 10,759, 9,398 or 7,146 triangles) does not keep the picture:
+//     at 2 the comma, ring, ogonek of Helvetica and E, cedilla of Times-Roman lie 2 pixels from
+//     FreeType's; at 1.5 Helvetica and Times-Roman pass but over the 74 metric files of the base
+//     fonts the glyphs 2 pixels off grow from 44 to 115. The subdivision stays as it is.
 //   Mesh, 202 glyphs: 0.07 to 0.25 (GLU's time varies most with the load).
 //   Load: GFontFind (interpreter, AFM, outlines cached for every glyph) 1.5 to 2.8 times
 //     FreeType opening the file with its AFM and flattening the same glyphs.
@@ -78,6 +99,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +125,15 @@ double TimeMs(F&& f) {
 double CpuMs() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The processor time of the calling thread: our drawing calls and the GL's work done in them
+// (vertex processing, triangle set-up), without the rasteriser's threads; steadier under load
+// than the wall time.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
@@ -388,6 +419,17 @@ Grid PackGlyphs(const GfFont* f, float size, int width) {
     return grid;
 }
 
+// Every glyph of the grid drawn alone with GFontDrawStr at its cell's origin.
+void DrawCells(const Grid& grid) {
+    for (const Grid::Cell& c : grid.cells) {
+        if (c.w == 0) continue;
+        glLoadIdentity();
+        glTranslatef(float(c.ox), float(c.oy), 0);
+        const char text[2] = {static_cast<char>(c.code), 0};
+        GFontDrawStr(text);
+    }
+}
+
 // An off-screen colour buffer of the given internal format, bound for drawing and reading, its
 // view the buffer's pixels; the window's view again when it goes.
 struct Offscreen {
@@ -436,22 +478,18 @@ void RasterGrid(benchmark::State& state, int style, GLenum target, GLenum format
     }
     std::vector<unsigned char> pixels(size_t(grid.w) * grid.h * bytes);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    std::vector<double> drawMs, finishMs, readMs;
+    std::vector<double> drawMs, drawCpuMs, finishMs, readMs;
     auto ours = [&] {
         GFontSetStyle(style);
+        const double c0 = ThreadCpuMs();
         const auto t0 = std::chrono::steady_clock::now();
         glEnable(GL_SCISSOR_TEST);
         glScissor(0, 0, grid.w, grid.h);
         glClear(GL_COLOR_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
-        for (const Grid::Cell& c : grid.cells) {
-            if (c.w == 0) continue;
-            glLoadIdentity();
-            glTranslatef(float(c.ox), float(c.oy), 0);
-            const char text[2] = {static_cast<char>(c.code), 0};
-            GFontDrawStr(text);
-        }
+        DrawCells(grid);
         const auto t1 = std::chrono::steady_clock::now();
+        drawCpuMs.push_back(ThreadCpuMs() - c0);
         glFinish();
         const auto t2 = std::chrono::steady_clock::now();
         glReadPixels(0, 0, grid.w, grid.h, format, type, pixels.data());
@@ -464,6 +502,7 @@ void RasterGrid(benchmark::State& state, int style, GLenum target, GLenum format
     auto freetype = [&] { ftPixels = run.FreeType(); };
     ours(); // the triangles kept
     drawMs.clear();
+    drawCpuMs.clear();
     finishMs.clear();
     readMs.clear();
     for (auto _ : state)
@@ -483,6 +522,7 @@ void RasterGrid(benchmark::State& state, int style, GLenum target, GLenum format
         triangles += style & 4 ? run.h->font->glyphs[i].renderTriangleCount
                                : run.h->font->glyphs[i].meshTriangleCount;
     state.counters["draw_ms"] = Median(drawMs);
+    state.counters["draw_cpu_ms"] = Median(drawCpuMs);
     state.counters["finish_ms"] = Median(finishMs);
     state.counters["read_ms"] = Median(readMs);
     state.counters["triangles"] = double(triangles);
@@ -502,6 +542,133 @@ void RasterRenderedGridRGBAVsFreeType(benchmark::State& s) {
 }
 void RasterRenderedGridBGRAVsFreeType(benchmark::State& s) {
     RasterGrid(s, 4, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4);
+}
+
+// Where the grid's time goes: the same rendered triangles handed to the GL in several ways, each
+// way once per round in turn, from the clear to the read: GFontDrawStr a cell at a time; all
+// cells placed beforehand in one array and one glDrawArrays; the same array drawn a cell per
+// glDrawArrays; the array kept in a buffer object; indexed by their distinct corners
+// (glDrawElements); and glVertex a corner at a time. _draw is the time in the calls, _total to the
+// end of the read.
+void RasterGridSubmission(benchmark::State& state) {
+    RasterRun run;
+    if (!run.ok) {
+        state.SkipWithError("needs the URW base fonts and an X display");
+        return;
+    }
+    const Grid grid = PackGlyphs(run.h->font, kSize, 2048);
+    Offscreen fb(GL_R8, grid.w, grid.h);
+    if (!fb.ok) {
+        state.SkipWithError("the off-screen buffer is not complete");
+        return;
+    }
+    GFontSetStyle(4);
+    DrawCells(grid);
+    glFinish();
+    // Every cell's kept triangles placed as GFontDrawStr places them.
+    std::vector<float> all;
+    std::vector<std::pair<size_t, size_t>> spans;
+    const float* m = run.h->font->matrix;
+    for (const Grid::Cell& c : grid.cells) {
+        if (c.w == 0) continue;
+        GFontChar* g = GfCharFindByID(run.h->font, c.code);
+        const size_t at = all.size();
+        for (int k = 0; k < 3 * g->renderTriangleCount; ++k) {
+            const float x = g->renderTriangles[2 * k], y = g->renderTriangles[2 * k + 1];
+            all.push_back(c.ox + kSize * (m[0] * x + m[4] * y + m[12]));
+            all.push_back(c.oy + kSize * (m[1] * x + m[5] * y + m[13]));
+        }
+        spans.push_back({at / 2, (all.size() - at) / 2});
+    }
+    // Their distinct corners and the indices of the triangles' corners.
+    std::vector<float> uniq;
+    std::vector<GLuint> idx;
+    {
+        std::map<std::pair<float, float>, GLuint> seen;
+        for (size_t i = 0; i < all.size(); i += 2) {
+            auto key = std::make_pair(all[i], all[i + 1]);
+            auto it = seen.find(key);
+            if (it == seen.end()) {
+                it = seen.emplace(key, GLuint(uniq.size() / 2)).first;
+                uniq.push_back(all[i]);
+                uniq.push_back(all[i + 1]);
+            }
+            idx.push_back(it->second);
+        }
+    }
+    // The same array kept by the GL in a buffer object.
+    GLuint vbo = 0;
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(all.size() * sizeof(float)), all.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    std::vector<unsigned char> pixels(size_t(grid.w) * grid.h);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"strings",
+         [&] {
+             glDisableClientState(GL_VERTEX_ARRAY);
+             DrawCells(grid);
+             glEnableClientState(GL_VERTEX_ARRAY);
+         }},
+        {"one_array",
+         [&] {
+             glVertexPointer(2, GL_FLOAT, 0, all.data());
+             glDrawArrays(GL_TRIANGLES, 0, GLsizei(all.size() / 2));
+         }},
+        {"per_glyph_array",
+         [&] {
+             glVertexPointer(2, GL_FLOAT, 0, all.data());
+             for (auto& s : spans)
+                 glDrawArrays(GL_TRIANGLES, GLint(s.first), GLsizei(s.second));
+         }},
+        {"buffer",
+         [&] {
+             glBindBuffer(GL_ARRAY_BUFFER, vbo);
+             glVertexPointer(2, GL_FLOAT, 0, nullptr);
+             glDrawArrays(GL_TRIANGLES, 0, GLsizei(all.size() / 2));
+             glBindBuffer(GL_ARRAY_BUFFER, 0);
+         }},
+        {"indexed",
+         [&] {
+             glVertexPointer(2, GL_FLOAT, 0, uniq.data());
+             glDrawElements(GL_TRIANGLES, GLsizei(idx.size()), GL_UNSIGNED_INT, idx.data());
+         }},
+        {"immediate",
+         [&] {
+             glBegin(GL_TRIANGLES);
+             for (size_t i = 0; i < all.size(); i += 2)
+                 glVertex2fv(&all[i]);
+             glEnd();
+         }},
+        {"clear_only", [&] {}},
+    };
+    std::vector<std::vector<double>> draw(ways.size()), total(ways.size());
+    glEnableClientState(GL_VERTEX_ARRAY);
+    for (auto _ : state)
+        for (int r = 0; r < 15; ++r)
+            for (size_t w = 0; w < ways.size(); ++w) {
+                glClear(GL_COLOR_BUFFER_BIT);
+                glFinish();
+                glLoadIdentity();
+                const auto t0 = std::chrono::steady_clock::now();
+                ways[w].second();
+                const auto t1 = std::chrono::steady_clock::now();
+                glFinish();
+                glReadPixels(0, 0, grid.w, grid.h, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
+                const auto t2 = std::chrono::steady_clock::now();
+                draw[w].push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+                total[w].push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
+            }
+    for (size_t w = 0; w < ways.size(); ++w) {
+        state.counters[std::string(ways[w].first) + "_draw"] = Median(draw[w]);
+        state.counters[std::string(ways[w].first) + "_total"] = Median(total[w]);
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDeleteBuffers(1, &vbo);
+    state.counters["vertices"] = double(all.size() / 2);
+    state.counters["unique"] = double(uniq.size() / 2);
 }
 
 GfPath* PathsOf(const GFontChar& g) {
@@ -704,6 +871,7 @@ BENCHMARK(RasterRenderedGridVsFreeType)->Iterations(1)->Unit(benchmark::kMillise
 BENCHMARK(RasterFilledGridVsFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RasterRenderedGridRGBAVsFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RasterRenderedGridBGRAVsFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RasterGridSubmission)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(MeshVsGLU)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawStringVsVertexArray)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadBesideFreeType)->Iterations(1)->Unit(benchmark::kMillisecond);

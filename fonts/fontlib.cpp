@@ -117,6 +117,19 @@ bool loadGlyph(int font, unsigned code) {
            face->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
 }
 
+// fontconfig's configuration, loaded on first use and released when the program ends. The
+// configuration keeps parts of itself through offsets rather than pointers, so a leak checker
+// that looks at the end would take it for lost; nothing else in the program uses fontconfig, so
+// releasing it at exit is safe.
+bool fontconfigReady() {
+    static bool ready = false;
+    if (!ready && FcInit()) {
+        ready = true;
+        std::atexit([] { FcFini(); });
+    }
+    return ready;
+}
+
 } // namespace
 
 unsigned flCodeToUnicode(unsigned code) {
@@ -137,7 +150,7 @@ unsigned flCodeToUnicode(unsigned code) {
 
 char** flListFonts(int maxNames, int* count) {
     if (count) *count = 0;
-    if (maxNames <= 0 || !FcInit()) return nullptr;
+    if (maxNames <= 0 || !fontconfigReady()) return nullptr;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcObjectSet* objects = FcObjectSetBuild(FC_POSTSCRIPT_NAME, nullptr);
@@ -174,7 +187,7 @@ void flFreeFontNames(char** names) {
 }
 
 int flCreateFont(const char* name, const float matrix[2][2], int, void*) {
-    if (!plainName(name) || !matrix || !FcInit()) return 0;
+    if (!plainName(name) || !matrix || !fontconfigReady()) return 0;
     if (!library && FT_Init_FreeType(&library) != 0) return 0;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(name));

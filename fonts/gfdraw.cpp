@@ -6,7 +6,9 @@
 #include "fonts/gfont.h"
 #include "fonts/gfpath.h"
 
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -120,16 +122,25 @@ const float* triangles(GFontChar* g, int* count) {
     return g->meshTriangles;
 }
 
-// One draw of triangles from an array of x, y pairs; the caller's client arrays are kept and
-// none of them but the vertices is read.
+// One draw of triangles from an array of x, y pairs. The caller's client arrays come back as
+// they were (its vertex pointer, the arrays it had on, the buffer bound for arrays), none of them
+// but ours is read, and a bound array buffer is set aside so that our pointer is read as client
+// memory rather than as an offset into that buffer. The client attribute stack restores the
+// state: putting back by hand only what was changed (queries, then enables) made Mesa's
+// software drawing calls up to three times slower in most runs.
 void drawTriangles(const float* xy, int count) {
     if (!xy || count <= 0) return;
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    GLint buffer = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
+    if (buffer) glBindBuffer(GL_ARRAY_BUFFER, 0);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_EDGE_FLAG_ARRAY);
     glDisableClientState(GL_INDEX_ARRAY);
+    glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+    glDisableClientState(GL_FOG_COORD_ARRAY);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(2, GL_FLOAT, 0, xy);
     glDrawArrays(GL_TRIANGLES, 0, 3 * count);

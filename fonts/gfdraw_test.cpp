@@ -1,6 +1,7 @@
 // Glyph and string drawing under the test run's X server: what reaches the rasteriser (GL's
 // feedback mode) for culling, missing glyphs, the encoding offset, spaces and underlines, and
 // the pictures read back against FreeType's rendering of the same font files.
+#define GL_GLEXT_PROTOTYPES 1
 #include "channel/curve.h"
 #include "fonts/enginetest.h"
 #include "fonts/gfcache.h"
@@ -390,6 +391,70 @@ TEST(GlyphDrawing, RenderedStringsDrawWhatEachGlyphRendersAlone) {
         ASSERT_EQ(drawn.size(), a.size()) << size;
         EXPECT_EQ(Apart(drawn, a), 0) << size;
     }
+    GFontSetCur(nullptr);
+    GFontFree(h);
+}
+
+// The filled and rendered strings draw from a client array of their own: a caller's vertex
+// arrays (its pointer, a colour array that is on, a buffer bound for arrays) neither change the
+// picture nor come back changed.
+TEST(GlyphDrawing, StringsLeaveTheCallersVertexArraysAsTheyWere) {
+    const std::string ref = enginetest::ReferenceDir();
+    if (ref.empty()) GTEST_SKIP() << "the URW base fonts are not installed (scripts/fonts)";
+    GLContext gl(256, 128);
+    NEED_GL(gl);
+    EngineState state;
+    GFont* h = Helvetica(ref);
+    ASSERT_NE(h, nullptr);
+    GFontSetCur(GFontSetSize(h, 60, 0));
+    auto draw = [&](int style) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColor3f(1, 1, 1);
+        glLoadIdentity();
+        glTranslatef(10.3f, 30.6f, 0);
+        GFontSetStyle(style);
+        GFontDrawStr("Qg@");
+        return ReadBack(256, 128);
+    };
+    const Raster plain[2] = {draw(0), draw(4)};
+    // The caller's arrays: a vertex pointer of its own, colours on, and a buffer whose bytes would
+    // be read as vertices if the string's pointer were taken as an offset into it.
+    const std::vector<float> callerVertices(30, 7.0f), callerColours(40, 0.5f);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 12, callerVertices.data());
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(4, GL_FLOAT, 0, callerColours.data());
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    const std::vector<float> junk(4096, 1e6f);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(junk.size() * sizeof(float)), junk.data(),
+                 GL_STATIC_DRAW);
+    for (int style : {0, 4}) {
+        const Raster r = draw(style);
+        EXPECT_EQ(r.on, plain[style / 4].on) << style;
+        EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
+        EXPECT_TRUE(glIsEnabled(GL_COLOR_ARRAY));
+        GLint size = 0, stride = 0, bound = 0, vertexBound = -1;
+        GLvoid* pointer = nullptr;
+        glGetIntegerv(GL_VERTEX_ARRAY_SIZE, &size);
+        glGetIntegerv(GL_VERTEX_ARRAY_STRIDE, &stride);
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+        glGetIntegerv(GL_VERTEX_ARRAY_BUFFER_BINDING, &vertexBound);
+        glGetPointerv(GL_VERTEX_ARRAY_POINTER, &pointer);
+        EXPECT_EQ(size, 3);
+        EXPECT_EQ(stride, 12);
+        EXPECT_EQ(pointer, callerVertices.data());
+        EXPECT_EQ(vertexBound, 0);
+        EXPECT_EQ(bound, GLint(buffer));
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDeleteBuffers(1, &buffer);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    GFontSetStyle(0);
     GFontSetCur(nullptr);
     GFontFree(h);
 }
