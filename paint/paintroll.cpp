@@ -27,6 +27,7 @@
 #include "paint/paintroster.h"
 #include "paint/paintstate.h"
 #include "paint/paintstrokehooks.h"
+#include "paint/paintsurface.h"
 #include "paint/paintview.h"
 
 #include <GL/gl.h>
@@ -206,6 +207,11 @@ void p_rollDrag() {
             PaintRollYNumeric.value += PointerDeltaY;
             PaintDoRollFrame(shown, a, b, PaintRollXNumeric.value - paintSaveRollX,
                              PaintRollYNumeric.value - paintSaveRollY);
+            // Into the front as well before the swap, so that both buffers hold the step
+            // whether the swap exchanges or copies them: a software GL keeps its old front
+            // across a swap, and the numerics' copies to the front below would show the
+            // picture from before the roll again.
+            PaintDisplayCanvas(a, GL_FRONT, -1, 1);
             PaintDisplayCanvas(a, GL_BACK, -1, 1);
             swapbuffers();
             MenuUpdate(&PaintRollXNumeric, 1);
@@ -232,7 +238,13 @@ void p_rollDrag() {
         PaintContext context;
         PaintGetContext(&context);
         PaintMakePrepare(-1, &context);
+        // The canvas in the front, whatever buffer the page drew into last: the back now holds
+        // the dab source just prepared, and a redraw there would leave the operator looking at
+        // the picture from before the roll.
+        glPushAttrib(GL_COLOR_BUFFER_BIT);
+        PaintSetDrawBuffer(GL_FRONT);
         PaintDoRedrawCanvas();
+        glPopAttrib();
         glFlush();
         glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
         if (PaintShow == 1) Redisplay();
