@@ -273,8 +273,15 @@ void PaintResetRollFrame() {
     GiveBack(a, b);
     if (GraphicsInitFlag && ViewingGetCurrentViewer()) {
         RebuildDestMask();
+        // Into the front, as the drag's end does: a redraw into the back and a swap leave a
+        // software GL's front with the rolled picture, for the next copy to the front to show.
+        glPushAttrib(GL_COLOR_BUFFER_BIT);
+        PaintSetDrawBuffer(GL_FRONT);
         PaintDoRedrawCanvas();
-        swapbuffers();
+        glPopAttrib();
+        glFlush();
+        // The dab source in the back is still the rolled one.
+        if (PaintMenu != PAINT_MENU_GEOMETRY) PaintQueuePrepare();
     }
     paintSaveRollX = paintSaveRollY = 0;
     PaintRollXNumeric.value = PaintRollYNumeric.value = 0;
