@@ -177,6 +177,37 @@ int PaintApplyRoll() {
     return 1;
 }
 
+void p_rollDragEnd(PaintBuffer* a, PaintBuffer* b) {
+    const int glyph = CursorCurrent;
+    CursorChange(0);
+    RollInPlace(PaintMaskPBuf, a, b, PaintRollXNumeric.value - paintSaveRollX,
+                PaintRollYNumeric.value - paintSaveRollY);
+    RollInPlace(PaintDestinationPBuf, a, b, PaintRollXNumeric.value - paintSaveRollX,
+                PaintRollYNumeric.value - paintSaveRollY);
+    paintSaveRollX = PaintRollXNumeric.value;
+    paintSaveRollY = PaintRollYNumeric.value;
+    PaintUpdateUndo(PaintDestinationPBuf);
+    PaintUpdateMaskUndo(PaintMaskPBuf);
+    CanvasModified = 1;
+    MaskModified = 1;
+    // The mask-draw picture, the reveal and the canvas again from the rolled buffers.
+    RebuildDestMask();
+    PaintContext context;
+    PaintGetContext(&context);
+    PaintMakePrepare(-1, &context);
+    // The canvas in the front, whatever buffer the page drew into last: the back now holds the
+    // dab source just prepared, and a redraw there would leave the operator looking at the
+    // picture from before the roll.
+    glPushAttrib(GL_COLOR_BUFFER_BIT);
+    PaintSetDrawBuffer(GL_FRONT);
+    PaintDoRedrawCanvas();
+    glPopAttrib();
+    glFlush();
+    if (PaintShow == 1) Redisplay();
+    CursorChange(glyph);
+    Log("PAINT      : rolled to %d, %d\n", paintSaveRollX, paintSaveRollY);
+}
+
 void p_rollDrag() {
     if (!GraphicsInitFlag) return;
     Log("PAINT      : rolling\n");
@@ -220,36 +251,9 @@ void p_rollDrag() {
         if (refused || KeyboardCheckStatus() != KEY_R) break;
     }
     if (moved) {
-        const int glyph = CursorCurrent;
-        CursorChange(0);
-        RollInPlace(PaintMaskPBuf, a, b, PaintRollXNumeric.value - paintSaveRollX,
-                    PaintRollYNumeric.value - paintSaveRollY);
-        RollInPlace(PaintDestinationPBuf, a, b, PaintRollXNumeric.value - paintSaveRollX,
-                    PaintRollYNumeric.value - paintSaveRollY);
-        paintSaveRollX = PaintRollXNumeric.value;
-        paintSaveRollY = PaintRollYNumeric.value;
-        PaintUpdateUndo(PaintDestinationPBuf);
-        PaintUpdateMaskUndo(PaintMaskPBuf);
-        CanvasModified = 1;
-        MaskModified = 1;
-        // The mask-draw picture, the reveal and the canvas again from the rolled buffers.
         glPopAttrib();
-        RebuildDestMask();
-        PaintContext context;
-        PaintGetContext(&context);
-        PaintMakePrepare(-1, &context);
-        // The canvas in the front, whatever buffer the page drew into last: the back now holds
-        // the dab source just prepared, and a redraw there would leave the operator looking at
-        // the picture from before the roll.
-        glPushAttrib(GL_COLOR_BUFFER_BIT);
-        PaintSetDrawBuffer(GL_FRONT);
-        PaintDoRedrawCanvas();
-        glPopAttrib();
-        glFlush();
+        p_rollDragEnd(a, b);
         glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
-        if (PaintShow == 1) Redisplay();
-        CursorChange(glyph);
-        Log("PAINT      : rolled to %d, %d\n", paintSaveRollX, paintSaveRollY);
     }
     GiveBack(a, b);
     glPopAttrib();
