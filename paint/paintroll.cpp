@@ -92,6 +92,21 @@ void RollInPlace(PaintBuffer* buffer, PaintBuffer* out, PaintBuffer* scratch, in
     p_bufcpy(buffer, out);
 }
 
+// The mask and the destination rolled by the numerics minus the roll already in them (through
+// the scratch buffers), which the numerics then become; the undo copies hold the rolled frame.
+void RollToNumerics(PaintBuffer* a, PaintBuffer* b) {
+    const int dx = PaintRollXNumeric.value - paintSaveRollX;
+    const int dy = PaintRollYNumeric.value - paintSaveRollY;
+    RollInPlace(PaintMaskPBuf, a, b, dx, dy);
+    RollInPlace(PaintDestinationPBuf, a, b, dx, dy);
+    paintSaveRollX = PaintRollXNumeric.value;
+    paintSaveRollY = PaintRollYNumeric.value;
+    PaintUpdateUndo(PaintDestinationPBuf);
+    PaintUpdateMaskUndo(PaintMaskPBuf);
+    CanvasModified = 1;
+    MaskModified = 1;
+}
+
 void Redisplay() {
     if (GraphicsInitFlag) MenuDisplay();
 }
@@ -161,35 +176,17 @@ int PaintDoRollFrame(PaintBuffer* source, PaintBuffer* destination, PaintBuffer*
 }
 
 int PaintApplyRoll() {
-    const int dx = PaintRollXNumeric.value - paintSaveRollX;
-    const int dy = PaintRollYNumeric.value - paintSaveRollY;
     PaintBuffer *a = nullptr, *b = nullptr;
     if (!TakeScratch(a, b)) return 0;
-    RollInPlace(PaintMaskPBuf, a, b, dx, dy);
-    RollInPlace(PaintDestinationPBuf, a, b, dx, dy);
+    RollToNumerics(a, b);
     GiveBack(a, b);
-    paintSaveRollX = PaintRollXNumeric.value;
-    paintSaveRollY = PaintRollYNumeric.value;
-    PaintUpdateUndo(PaintDestinationPBuf);
-    PaintUpdateMaskUndo(PaintMaskPBuf);
-    CanvasModified = 1;
-    MaskModified = 1;
     return 1;
 }
 
 void p_rollDragEnd(PaintBuffer* a, PaintBuffer* b) {
     const int glyph = CursorCurrent;
     CursorChange(0);
-    RollInPlace(PaintMaskPBuf, a, b, PaintRollXNumeric.value - paintSaveRollX,
-                PaintRollYNumeric.value - paintSaveRollY);
-    RollInPlace(PaintDestinationPBuf, a, b, PaintRollXNumeric.value - paintSaveRollX,
-                PaintRollYNumeric.value - paintSaveRollY);
-    paintSaveRollX = PaintRollXNumeric.value;
-    paintSaveRollY = PaintRollYNumeric.value;
-    PaintUpdateUndo(PaintDestinationPBuf);
-    PaintUpdateMaskUndo(PaintMaskPBuf);
-    CanvasModified = 1;
-    MaskModified = 1;
+    RollToNumerics(a, b);
     // The mask-draw picture, the reveal and the canvas again from the rolled buffers.
     RebuildDestMask();
     PaintContext context;
