@@ -191,11 +191,12 @@ TEST_F(PaintSettingsOnScreen, TheBrushStripChoosesABrushAndThePaletteStripIsPain
     // sees it travel down before it lifts.
     for (int i = 1; i <= 20; ++i)
         Xdotool(Move(strip.x + 10 + 4 * i, y + (i % 3) - 1));
-    // The pen held until the whole stroke shows on the strip (painted as the pen goes): a loaded
-    // program has then followed every move before it finds the pen lifted.
-    const fs::path golden =
-        testsupport::SourceDir() / "app" / "testdata" / "paintsettings_strips.png";
-    EXPECT_TRUE(WaitUntil([&] { return testsupport::LooksLike(Rows(), golden); }, 20))
+    // The pen held until the stroke shows on the strip up to where the pen stopped (the strip
+    // shows its paint as it is painted): a loaded program has then followed every move before
+    // it finds the pen lifted.
+    Row end = strip;
+    end.x = strip.x + 10 + 4 * 20 - 3, end.y = y + (20 % 3) - 1 - 3, end.w = end.h = 7;
+    EXPECT_TRUE(WaitUntil([&] { return Differ(chosen, Capture(), Crop(end)); }, 20))
         << "the stroke did not show on the palette strip while the pen was down";
     Xdotool(" mouseup 1");
     Settle();
@@ -206,6 +207,8 @@ TEST_F(PaintSettingsOnScreen, TheBrushStripChoosesABrushAndThePaletteStripIsPain
     WaitUntil([&] { return !Differ(painted, painted = Capture(), Crop(strip)); });
     // Nothing around the strip changed with it.
     EXPECT_FALSE(Differ(chosen, painted, "1280x140+0+0"));
+    const fs::path golden =
+        testsupport::SourceDir() / "app" / "testdata" / "paintsettings_strips.png";
     EXPECT_TRUE(testsupport::MatchesGolden(Rows(), golden));
     EXPECT_TRUE(z.running()) << z.err();
 }
