@@ -191,8 +191,16 @@ TEST_F(PaintSettingsOnScreen, TheBrushStripChoosesABrushAndThePaletteStripIsPain
     // sees it travel down before it lifts.
     for (int i = 1; i <= 20; ++i)
         Xdotool(Move(strip.x + 10 + 4 * i, y + (i % 3) - 1));
+    // The pen held until the stroke shows on the strip up to where the pen stopped (the strip
+    // shows its paint as it is painted): a loaded program has then followed every move before
+    // it finds the pen lifted.
+    Row end = strip;
+    end.x = strip.x + 10 + 4 * 20 - 3, end.y = y + (20 % 3) - 1 - 3, end.w = end.h = 7;
+    EXPECT_TRUE(WaitUntil([&] { return Differ(chosen, Capture(), Crop(end)); }, 20))
+        << "the stroke did not show on the palette strip while the pen was down";
     Xdotool(" mouseup 1");
     Settle();
+    // Lifted: the strip read back into the palette keeps the paint.
     fs::path painted = Capture();
     EXPECT_TRUE(WaitUntil([&] { return Differ(chosen, painted = Capture(), Crop(strip)); }))
         << "the palette strip was not painted";

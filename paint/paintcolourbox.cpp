@@ -16,6 +16,7 @@
 #include "paint/paintbrush.h"
 #include "paint/paintbrushe.h"
 #include "paint/paintcanvas.h"
+#include "paint/paintflow.h"
 #include "paint/paintgl.h"
 #include "paint/paintpalette.h"
 #include "paint/paintpalettemem.h"
@@ -31,6 +32,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -103,6 +105,36 @@ Rect PaletteShown() {
     const int h = std::min<int>(PALETTE_HEIGHT, PaletteTop - PaletteBottom + 1);
     return {0, 0, w - 1, h - 1};
 }
+
+// The flow the painting on the strip runs on: the page's own, with the strip shown as it is
+// painted. The dabs go straight to the front buffer, which a software GL puts on the screen
+// only when it is flushed: without this the operator would see nothing until the pen lifts.
+PaintFlowFunction stripFlow = nullptr;
+std::chrono::steady_clock::time_point stripShown;
+
+int StripFlow() {
+    const int on = stripFlow ? stripFlow() : 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (GraphicsInitFlag && now - stripShown >= std::chrono::milliseconds(20)) {
+        glFlush(); // at most once a frame or so: each shows the whole front
+        stripShown = now;
+    }
+    return on;
+}
+
+// The strip's flow in place for one painting, the page's own back afterwards, also when an
+// error leaves the painting.
+struct StripFlowInPlace {
+    StripFlowInPlace() {
+        if (PointerFlowFunction == StripFlow) return;
+        stripFlow = PointerFlowFunction;
+        stripShown = std::chrono::steady_clock::now();
+        PointerFlowFunction = StripFlow;
+    }
+    ~StripFlowInPlace() {
+        if (PointerFlowFunction == StripFlow) PointerFlowFunction = stripFlow;
+    }
+};
 
 // The palette picture as a frame of its whole size, for the part shown to be taken from it.
 FrameHeader PalettePicture() {
@@ -206,8 +238,10 @@ void PaintPalette() {
     glPushAttrib(GL_SCISSOR_BIT);
     PaintScissor(&palette);
     if (PaintMenu == PAINT_MENU_RASTER) {
+        StripFlowInPlace shown;
         PaintAreaNow(PaletteLeft, PaletteRight, PaletteBottom, PaletteTop);
     } else if (PaintMenu == PAINT_MENU_GEOMETRY) {
+        StripFlowInPlace shown;
         if (paintGeometryType == 6 && PaintStrokeHook.graphicsPasteInArea)
             PaintStrokeHook.graphicsPasteInArea(PaletteLeft, PaletteRight, PaletteBottom,
                                                 PaletteTop);
@@ -223,6 +257,7 @@ void PaintPalette() {
                              PaletteBottom + image.y2};
         lrectreadFH(&fh, &image, &screen);
     }
+    if (GraphicsInitFlag) glFlush(); // the strip as painted on show, the last dabs too
     CursorOn();
     PaletteModified = 1;
     glPopAttrib();

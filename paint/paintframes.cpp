@@ -19,6 +19,7 @@
 #include "paint/paintraster.h"
 #include "paint/paintroll.h"
 #include "paint/paintstate.h"
+#include "paint/paintstrokehooks.h"
 #include "reels/roles.h"
 
 #include <algorithm>
@@ -674,6 +675,13 @@ int PaintUndoSwap() {
 }
 
 void PaintUndo() {
+    // In a geometry world the strokes are undone (their handles, shapes and channels with them),
+    // and the pictures too when the last geometry change was burnt into them.
+    if (PaintMenu == PAINT_MENU_GEOMETRY) {
+        if (geometryUndoBufferValid == 1) PaintUndoSwap();
+        if (PaintStrokeHook.undoGeometry) PaintStrokeHook.undoGeometry();
+        return;
+    }
     PaintSaveBuffers();
     PaintUndoSwap();
     if ((MaskMode == PAINT_MASK_DRAW || PaintShow == 1) && PaintEngineHook.queuePrepare)

@@ -1,6 +1,6 @@
 // The paint page's frames on a file-backed framestore: copy-on-write saves into the destination
 // and mask clips, growth past the front's end, the no-clip frame, refusals that keep everything,
-// and the one-level undo exchange.
+// and the one-level undo exchange (in a geometry world, the strokes' undo).
 #include "paint/paintframes.h"
 
 #include "frame/colordepth.h"
@@ -8,6 +8,7 @@
 #include "paint/paintbuf.h"
 #include "paint/paintclipstest.h"
 #include "paint/paintstate.h"
+#include "paint/paintstrokehooks.h"
 #include "reels/clipstoretest.h"
 #include "reels/roles.h"
 
@@ -285,6 +286,33 @@ TEST_F(PaintFramesTest, UndoExchangesWithThePictureBeforeTheLastChange) {
         EXPECT_EQ(Pixels(PaintDestinationPBuf), d1);
         EXPECT_EQ(Pixels(PaintMaskPBuf), m1);
     }
+}
+
+// In a geometry world Undo goes to the strokes; the pictures are exchanged too only while they
+// hold the last geometry change (a wipe or a tack there).
+TEST_F(PaintFramesTest, UndoInAGeometryWorldGoesToTheStrokes) {
+    SelectFront(2);
+    PaintGotoFrame(1);
+    const int menu = PaintMenu, valid = geometryUndoBufferValid;
+    void (*const hook)() = PaintStrokeHook.undoGeometry;
+    static int strokeUndos;
+    strokeUndos = 0;
+    PaintStrokeHook.undoGeometry = [] { strokeUndos++; };
+    PaintMenu = PAINT_MENU_GEOMETRY;
+    MaskMode = PAINT_MASK_OFF;
+    PaintBoth = 0;
+    PaintUpdateUndo(PaintDestinationPBuf);
+    const auto d0 = Pixels(PaintDestinationPBuf);
+    Stroke(PaintDestinationPBuf, 0x5A);
+    const auto d1 = Pixels(PaintDestinationPBuf);
+    for (int v : {0, 1}) {
+        geometryUndoBufferValid = v;
+        PaintUndo();
+        EXPECT_EQ(Pixels(PaintDestinationPBuf), v ? d0 : d1) << "valid " << v;
+        EXPECT_EQ(strokeUndos, v + 1);
+    }
+    PaintMenu = menu, geometryUndoBufferValid = valid;
+    PaintStrokeHook.undoGeometry = hook;
 }
 
 TEST_F(PaintFramesTest, TimeLineMarkerAndScrub) {

@@ -27,6 +27,7 @@
 #include "paint/paintroster.h"
 #include "paint/paintstate.h"
 #include "paint/paintstrokehooks.h"
+#include "paint/paintsurface.h"
 #include "paint/paintview.h"
 
 #include <GL/gl.h>
@@ -89,6 +90,21 @@ void RollInPlace(PaintBuffer* buffer, PaintBuffer* out, PaintBuffer* scratch, in
     if (!Resident(buffer)) return;
     PaintDoRollFrame(buffer, out, scratch, dx, dy);
     p_bufcpy(buffer, out);
+}
+
+// The mask and the destination rolled by the numerics minus the roll already in them (through
+// the scratch buffers), which the numerics then become; the undo copies hold the rolled frame.
+void RollToNumerics(PaintBuffer* a, PaintBuffer* b) {
+    const int dx = PaintRollXNumeric.value - paintSaveRollX;
+    const int dy = PaintRollYNumeric.value - paintSaveRollY;
+    RollInPlace(PaintMaskPBuf, a, b, dx, dy);
+    RollInPlace(PaintDestinationPBuf, a, b, dx, dy);
+    paintSaveRollX = PaintRollXNumeric.value;
+    paintSaveRollY = PaintRollYNumeric.value;
+    PaintUpdateUndo(PaintDestinationPBuf);
+    PaintUpdateMaskUndo(PaintMaskPBuf);
+    CanvasModified = 1;
+    MaskModified = 1;
 }
 
 void Redisplay() {
@@ -160,20 +176,33 @@ int PaintDoRollFrame(PaintBuffer* source, PaintBuffer* destination, PaintBuffer*
 }
 
 int PaintApplyRoll() {
-    const int dx = PaintRollXNumeric.value - paintSaveRollX;
-    const int dy = PaintRollYNumeric.value - paintSaveRollY;
     PaintBuffer *a = nullptr, *b = nullptr;
     if (!TakeScratch(a, b)) return 0;
-    RollInPlace(PaintMaskPBuf, a, b, dx, dy);
-    RollInPlace(PaintDestinationPBuf, a, b, dx, dy);
+    RollToNumerics(a, b);
     GiveBack(a, b);
-    paintSaveRollX = PaintRollXNumeric.value;
-    paintSaveRollY = PaintRollYNumeric.value;
-    PaintUpdateUndo(PaintDestinationPBuf);
-    PaintUpdateMaskUndo(PaintMaskPBuf);
-    CanvasModified = 1;
-    MaskModified = 1;
     return 1;
+}
+
+void p_rollDragEnd(PaintBuffer* a, PaintBuffer* b) {
+    const int glyph = CursorCurrent;
+    CursorChange(0);
+    RollToNumerics(a, b);
+    // The mask-draw picture, the reveal and the canvas again from the rolled buffers.
+    RebuildDestMask();
+    PaintContext context;
+    PaintGetContext(&context);
+    PaintMakePrepare(-1, &context);
+    // The canvas in the front, whatever buffer the page drew into last: the back now holds the
+    // dab source just prepared, and a redraw there would leave the operator looking at the
+    // picture from before the roll.
+    glPushAttrib(GL_COLOR_BUFFER_BIT);
+    PaintSetDrawBuffer(GL_FRONT);
+    PaintDoRedrawCanvas();
+    glPopAttrib();
+    glFlush();
+    if (PaintShow == 1) Redisplay();
+    CursorChange(glyph);
+    Log("PAINT      : rolled to %d, %d\n", paintSaveRollX, paintSaveRollY);
 }
 
 void p_rollDrag() {
@@ -206,6 +235,11 @@ void p_rollDrag() {
             PaintRollYNumeric.value += PointerDeltaY;
             PaintDoRollFrame(shown, a, b, PaintRollXNumeric.value - paintSaveRollX,
                              PaintRollYNumeric.value - paintSaveRollY);
+            // Into the front as well before the swap, so that both buffers hold the step
+            // whether the swap exchanges or copies them: a software GL keeps its old front
+            // across a swap, and the numerics' copies to the front below would show the
+            // picture from before the roll again.
+            PaintDisplayCanvas(a, GL_FRONT, -1, 1);
             PaintDisplayCanvas(a, GL_BACK, -1, 1);
             swapbuffers();
             MenuUpdate(&PaintRollXNumeric, 1);
@@ -214,30 +248,9 @@ void p_rollDrag() {
         if (refused || KeyboardCheckStatus() != KEY_R) break;
     }
     if (moved) {
-        const int glyph = CursorCurrent;
-        CursorChange(0);
-        RollInPlace(PaintMaskPBuf, a, b, PaintRollXNumeric.value - paintSaveRollX,
-                    PaintRollYNumeric.value - paintSaveRollY);
-        RollInPlace(PaintDestinationPBuf, a, b, PaintRollXNumeric.value - paintSaveRollX,
-                    PaintRollYNumeric.value - paintSaveRollY);
-        paintSaveRollX = PaintRollXNumeric.value;
-        paintSaveRollY = PaintRollYNumeric.value;
-        PaintUpdateUndo(PaintDestinationPBuf);
-        PaintUpdateMaskUndo(PaintMaskPBuf);
-        CanvasModified = 1;
-        MaskModified = 1;
-        // The mask-draw picture, the reveal and the canvas again from the rolled buffers.
         glPopAttrib();
-        RebuildDestMask();
-        PaintContext context;
-        PaintGetContext(&context);
-        PaintMakePrepare(-1, &context);
-        PaintDoRedrawCanvas();
-        glFlush();
+        p_rollDragEnd(a, b);
         glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
-        if (PaintShow == 1) Redisplay();
-        CursorChange(glyph);
-        Log("PAINT      : rolled to %d, %d\n", paintSaveRollX, paintSaveRollY);
     }
     GiveBack(a, b);
     glPopAttrib();
@@ -261,8 +274,15 @@ void PaintResetRollFrame() {
     GiveBack(a, b);
     if (GraphicsInitFlag && ViewingGetCurrentViewer()) {
         RebuildDestMask();
+        // Into the front, as the drag's end does: a redraw into the back and a swap leave a
+        // software GL's front with the rolled picture, for the next copy to the front to show.
+        glPushAttrib(GL_COLOR_BUFFER_BIT);
+        PaintSetDrawBuffer(GL_FRONT);
         PaintDoRedrawCanvas();
-        swapbuffers();
+        glPopAttrib();
+        glFlush();
+        // The dab source in the back is still the rolled one.
+        if (PaintMenu != PAINT_MENU_GEOMETRY) PaintQueuePrepare();
     }
     paintSaveRollX = paintSaveRollY = 0;
     PaintRollXNumeric.value = PaintRollYNumeric.value = 0;

@@ -23,6 +23,11 @@ int PaintDoRollFrame(PaintBuffer* source, PaintBuffer* destination, PaintBuffer*
 int PaintApplyRoll();
 // The pen drags the roll (canvas mode 5, or R held on the canvas).
 void p_rollDrag();
+// The end of a drag that moved: the mask and the destination rolled by the numerics minus the
+// saved roll (through the scratch buffers a and b), undo copies and flags, the dab source
+// prepared again, and the rolled canvas drawn into the front buffer, where the operator sees it,
+// whichever buffer the page drew into last.
+void p_rollDragEnd(PaintBuffer* a, PaintBuffer* b);
 // Takes the saved roll back out of the destination and mask (nothing when it is 0, 0).
 void PaintResetRollFrame();
 

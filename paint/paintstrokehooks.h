@@ -51,6 +51,9 @@ struct PaintStrokeHooks {
     int (*strokeInList)(PaintStroke* list, const PaintStroke* stroke);
     void (*translateStrokes)(PaintStroke* list, float dx, float dy, int selectedOnly);
     void (*undoStroke)(PaintStroke** list);
+    // The page's Undo in a geometry world, after the raster copies: the last change of the
+    // active list taken back, with the handles, shapes, counts, channels and menus kept in step.
+    void (*undoGeometry)();
     void (*modifyOneGeometry)(PaintStroke** list, int editType);
     void (*paintUpdateMenu)(PaintStroke* stroke);
     void (*resetTransformSEFrameGeometry)();

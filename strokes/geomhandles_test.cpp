@@ -1,11 +1,13 @@
 // The transform handles follow the strokes when the paint page's channel editor changes their
 // translation: a tx drag moves the current stroke's handle with every step of the drag, a typed
 // ty moves the handle position of the stroke it belongs to (current or not), an undo in the
-// editor takes the handle back, a step between keys carries the handles along, and so do the
-// translation settings carried into the strokes; other channels and unplaced handles stay.
+// editor or by the page's Undo takes the handle back, a step between keys carries the handles
+// along, and so do the translation settings carried into the strokes; other channels and
+// unplaced handles stay.
 #include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "paint/paintchannelpage.h"
+#include "paint/paintframes.h"
 #include "strokes/geomedittest.h"
 #include "strokes/geomstate.h"
 #include "strokes/strokedraw.h"
@@ -163,6 +165,36 @@ TEST_F(GeomHandlesTest, TranslationSettingsTakeTheHandlesAlong) {
     p_resetTransformSEFrameGeometry();
     EXPECT_EQ(Position(a), std::make_pair(25.f, 20.f));
     EXPECT_FLOAT_EQ(currentTransformX, handleX);
+}
+
+// The page's Undo in the geometry world takes back a translation carried into the stroke, and
+// the handle goes back with it; Undo again brings both forward. The menus follow the current
+// stroke, the page's channels are rebuilt and the strokes redrawn each time.
+TEST_F(GeomHandlesTest, ThePagesUndoTakesTheHandleBackWithTheTranslation) {
+    const float handleX = currentTransformX;
+    currentPaintStroke = a;
+    geometryUndoBufferValid = 0; // the pictures hold no geometry change: only the strokes
+    StrokeTableArgs.translateX = 40;
+    p_updateStroke(29, 1, 1, 0);
+    ASSERT_EQ(Position(a), std::make_pair(65.f, 20.f));
+    struct Step {
+        float tx;
+        std::pair<float, float> wantA;
+    } steps[] = {{0, {25, 20}}, {40, {65, 20}}};
+    int undos = 0;
+    for (const Step& s : steps) {
+        redraws = animations = 0;
+        PaintUndo();
+        SCOPED_TRACE(++undos);
+        EXPECT_FLOAT_EQ(p_getLeaf(a->transformTx), s.tx);
+        EXPECT_EQ(Position(a), s.wantA);
+        EXPECT_EQ(Position(b), std::make_pair(60.f, 65.f)) << "the other stroke's handle moved";
+        EXPECT_FLOAT_EQ(currentTransformX, handleX + s.tx);
+        EXPECT_EQ(currentPaintStroke, a);
+        EXPECT_EQ(redraws, 1);
+        EXPECT_EQ(animations, 1);
+    }
+    EXPECT_EQ(p_countStrokes(paintStrokes, 1), 2);
 }
 
 } // namespace

@@ -151,3 +151,8 @@ void p_handlesEnd();
 // The geometry frame moved from one frame to another: every stroke's handle position moves by
 // the change of its translation between them.
 void p_handlesFollowFrame(float from, float to);
+// The paint page's Undo in a geometry world: the last change of the active list taken back (the
+// transform handles follow the translations it restores), the key shapes evaluated at the paint
+// frame, the stroke count and the page's channels rebuilt, the menus loaded from the current
+// stroke when it is still in the list (else it is cleared), and the standard redraw.
+void p_undoGeometry();

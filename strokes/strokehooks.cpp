@@ -51,6 +51,7 @@ void StrokesInstallHooks() {
     h.strokeInList = [](PaintStroke* l, const PaintStroke* s) { return p_strokeInList(l, s); };
     h.translateStrokes = p_translateStrokes;
     h.undoStroke = p_undoStroke;
+    h.undoGeometry = p_undoGeometry;
     h.evalShape = PaintEvalShape;
     h.drawStroke = PaintDrawStroke;
     PasteInstallHooks();
