@@ -15,6 +15,7 @@
 #include "paint/paintbuf.h"
 #include "paint/paintchannelpage.h"
 #include "paint/paintflow.h"
+#include "paint/paintframeio.h"
 #include "paint/paintmem.h"
 #include "paint/paintraster.h"
 #include "paint/paintroll.h"
@@ -107,12 +108,7 @@ void* ToStored(PaintBuffer* buffer, PaintBuffer* temp) {
 
 // Reads a framestore frame into a buffer, expanding it to fmt.
 void ReadInto(int frame, void* pixels, int fmt) {
-    if (ClrGetBytePerPixel(fmt) == ClrGetBytePerPixel(CLR_FMT_RGB)) {
-        ReadFrame(frame, pixels);
-        return;
-    }
-    ReadFrame(frame, IP_Buffer);
-    IP_FormatChange_Buffer(IP_Buffer, CLR_FMT_RGB, pixels, fmt);
+    PaintReadFrame({frame, pixels, fmt});
 }
 
 void NegateWhole(void* pixels, int fmt) {
@@ -368,30 +364,58 @@ int PaintSaveCurrentFrame() {
 
 // ---- Load ----
 
+namespace {
+
+// The framestore frame each loader reads for the (1-based) frame, -1 for none. The mask and the
+// destination grow their clip to the frame first, as a step past the end needs.
+int FrontFrameNo(int frame) {
+    return PaintClipSelect == PAINT_NO_CLIP ? -1 : FrameOrLast(FrontClipPtr, frame - 1);
+}
+int BackFrameNo(int frame) {
+    return HasBack() ? FrameOrLast(BackClipPtr, frame - 1) : -1;
+}
+int MaskFrameNo(int frame) {
+    const int i = frame - 1;
+    if (!HasMatte() || i < 0) return -1;
+    if (MaskClipAllocated && MaskClipPtr && MaskClipPtr->Frames > 0) {
+        if (i >= MaskClipPtr->Frames) PaintGrowMaskClip();
+        return FrameOrLast(MaskClipPtr, i);
+    }
+    return FrameOrLast(MatteClipPtr, i);
+}
+int DestFrameNo(int frame) {
+    const int i = frame - 1;
+    if (i < 0) return -1;
+    if ((DestinationClipAllocated || PaintClipSelect == PAINT_NO_CLIP) && DestinationClipPtr) {
+        if (i >= DestinationClipPtr->Frames) PaintGrowDestinationClip();
+        return FrameOrLast(DestinationClipPtr, i);
+    }
+    return FrameOrLast(FrontClipPtr, i);
+}
+
+bool Loadable(const PaintBuffer* buffer) {
+    return buffer && buffer->Fh.buffer;
+}
+
+} // namespace
+
 int PaintLoadFrontFrame(int frame, PaintBuffer* buffer) {
-    const int no = PaintClipSelect == PAINT_NO_CLIP ? -1 : FrameOrLast(FrontClipPtr, frame - 1);
-    if (no < 0 || !buffer || !buffer->Fh.buffer) return 0;
+    const int no = FrontFrameNo(frame);
+    if (no < 0 || !Loadable(buffer)) return 0;
     ReadInto(no, buffer->Fh.buffer, buffer->Fh.fmt);
     return 1;
 }
 
 int PaintLoadBackFrame(int frame, PaintBuffer* buffer) {
-    const int no = HasBack() ? FrameOrLast(BackClipPtr, frame - 1) : -1;
-    if (no < 0 || !buffer || !buffer->Fh.buffer) return 0;
+    const int no = BackFrameNo(frame);
+    if (no < 0 || !Loadable(buffer)) return 0;
     ReadInto(no, buffer->Fh.buffer, buffer->Fh.fmt);
     return 1;
 }
 
 int PaintLoadMaskFrame(int frame, PaintBuffer* buffer) {
-    const int i = frame - 1;
-    if (!HasMatte() || i < 0 || !buffer || !buffer->Fh.buffer) return 0;
-    int no;
-    if (MaskClipAllocated && MaskClipPtr && MaskClipPtr->Frames > 0) {
-        if (i >= MaskClipPtr->Frames) PaintGrowMaskClip();
-        no = FrameOrLast(MaskClipPtr, i);
-    } else {
-        no = FrameOrLast(MatteClipPtr, i);
-    }
+    if (!Loadable(buffer)) return 0;
+    const int no = MaskFrameNo(frame);
     if (no < 0) return 0;
     ReadInto(no, buffer->Fh.buffer, buffer->Fh.fmt);
     if (PaintReverseMask == 1) NegateWhole(buffer->Fh.buffer, buffer->Fh.fmt);
@@ -399,15 +423,8 @@ int PaintLoadMaskFrame(int frame, PaintBuffer* buffer) {
 }
 
 int PaintLoadDestFrame(int frame, PaintBuffer* buffer, int fmt) {
-    const int i = frame - 1;
-    if (i < 0 || !buffer || !buffer->Fh.buffer) return 0;
-    int no;
-    if ((DestinationClipAllocated || PaintClipSelect == PAINT_NO_CLIP) && DestinationClipPtr) {
-        if (i >= DestinationClipPtr->Frames) PaintGrowDestinationClip();
-        no = FrameOrLast(DestinationClipPtr, i);
-    } else {
-        no = FrameOrLast(FrontClipPtr, i);
-    }
+    if (!Loadable(buffer)) return 0;
+    const int no = DestFrameNo(frame);
     if (no < 0) return 0;
     ReadInto(no, buffer->Fh.buffer, fmt);
     return 1;
@@ -416,13 +433,37 @@ int PaintLoadDestFrame(int frame, PaintBuffer* buffer, int fmt) {
 void PaintLoadFrames() {
     const int n = PaintFrameNumeric.value;
     PaintSaveBuffers();
-    if (PaintClipSelect != PAINT_NO_CLIP) PaintLoadFrontFrame(n, PaintFrontPBuf);
-    if (HasBack()) PaintLoadBackFrame(n, PaintBackPBuf);
-    if (HasMatte()) PaintLoadMaskFrame(n, PaintMaskPBuf);
-    if (DestinationClipAllocated || PaintClipSelect == PAINT_NO_CLIP)
-        PaintLoadDestFrame(n, PaintDestinationPBuf,
-                           PaintDestinationPBuf ? PaintDestinationPBuf->Fh.fmt : CLR_FMT_RGBA);
-    else if (PaintDestinationPBuf != PaintFrontPBuf)
+    // The frames the loaders would read one after the other, read at once; a buffer listed twice
+    // ends with the later picture, as it did read in turn.
+    PaintFrameRead reads[4];
+    int count = 0;
+    PaintBuffer* negated = nullptr;
+    auto add = [&](int no, PaintBuffer* buffer, int fmt) {
+        if (no < 0) return false;
+        for (int i = 0; i < count; i++)
+            if (reads[i].pixels == buffer->Fh.buffer) {
+                for (int k = i; k + 1 < count; k++)
+                    reads[k] = reads[k + 1];
+                count--;
+                if (negated == buffer) negated = nullptr;
+                break;
+            }
+        reads[count++] = {no, buffer->Fh.buffer, fmt};
+        return true;
+    };
+    if (PaintClipSelect != PAINT_NO_CLIP && Loadable(PaintFrontPBuf))
+        add(FrontFrameNo(n), PaintFrontPBuf, PaintFrontPBuf->Fh.fmt);
+    if (HasBack() && Loadable(PaintBackPBuf))
+        add(BackFrameNo(n), PaintBackPBuf, PaintBackPBuf->Fh.fmt);
+    if (HasMatte() && Loadable(PaintMaskPBuf) &&
+        add(MaskFrameNo(n), PaintMaskPBuf, PaintMaskPBuf->Fh.fmt) && PaintReverseMask == 1)
+        negated = PaintMaskPBuf;
+    const bool destRead = DestinationClipAllocated || PaintClipSelect == PAINT_NO_CLIP;
+    if (destRead && Loadable(PaintDestinationPBuf))
+        add(DestFrameNo(n), PaintDestinationPBuf, PaintDestinationPBuf->Fh.fmt);
+    PaintReadFrames(reads, count);
+    if (negated) NegateWhole(negated->Fh.buffer, negated->Fh.fmt);
+    if (!destRead && PaintDestinationPBuf != PaintFrontPBuf)
         p_bufcpy(PaintDestinationPBuf, PaintFrontPBuf);
     CanvasModified = 0;
     MaskModified = 0;
@@ -621,6 +662,7 @@ int PaintEndClips(int variant, int (*confirm)()) {
         return 0;
     }
     PaintActive = 0;
+    PaintFrameIoRelease(); // the scratch memory of the steps
     if (paintNoClipRefFrameAllocated) {
         decFrameRef(paintNoClipRefFrame);
         paintNoClipRefFrameAllocated = 0;
