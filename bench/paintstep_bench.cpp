@@ -1,6 +1,6 @@
 // The paint page's step at 2K (2048 x 1556, 8 bits): the painted frame saved into the destination
-// clip (written in place once it has a frame of its own), the next frame loaded into the paint
-// buffers and the reveal prepared on the canvas for a solid stroke, on a volume file in
+// clip (written in place once it has a frame of its own) while the next frame is loaded into the
+// paint buffers, then the reveal prepared on the canvas for a solid stroke, on a volume file in
 // $ZINTH_BENCH_DIR (default: the system's temporary directory). scripts/bench-paintstep runs fio
 // beside it, writing and reading the same bytes with the same transfers on the same file system.
 #include <benchmark/benchmark.h>
@@ -21,6 +21,7 @@
 #include "menu/viewing.h"
 #include "paint/paintbuf.h"
 #include "paint/paintcanvas.h"
+#include "paint/paintframeio.h"
 #include "paint/paintframes.h"
 #include "paint/paintgl.h"
 #include "paint/paintraster.h"
@@ -92,7 +93,10 @@ struct Store {
     }
 };
 
+// state.range(0): 1 the step's transfers at once (the write beside the reads), 0 one after the
+// other.
 void BM_PaintStep2K(benchmark::State& state) {
+    PaintFrameIoAtOnce(int(state.range(0)));
     static BenchGl gl;
     static Store store;
     if (!gl.ctx || !store.ok) {
@@ -154,10 +158,26 @@ void BM_PaintStep2K(benchmark::State& state) {
         firstPass += ms(p0, Clock::now());
     }
     int frame = 1;
-    double save = 0, load = 0, prepare = 0;
+    double step = 0, prepare = 0;
     for (auto _ : state) {
         // The operator painted the frame (only its flag matters to the save) and steps on: the
-        // step's save, then its load (with the undo copies), then the preparation.
+        // step saves the frame and loads the next (with the undo copies), the write beside the
+        // reads; then the preparation.
+        CanvasModified = 1;
+        frame = frame % Frames + 1;
+        const auto t0 = Clock::now();
+        PaintGotoFrame(frame);
+        const auto t1 = Clock::now();
+        PrepareBuffers(TILE_DUMMY, &c);
+        glFinish();
+        const auto t2 = Clock::now();
+        step += ms(t0, t1), prepare += ms(t1, t2);
+    }
+    const double n = double(state.iterations());
+    // The save and the load apart, for where the time goes: the save alone, then the load.
+    constexpr int Apart = 6;
+    double save = 0, load = 0;
+    for (int i = 0; i < Apart; i++) {
         CanvasModified = 1;
         frame = frame % Frames + 1;
         const auto t0 = Clock::now();
@@ -165,14 +185,13 @@ void BM_PaintStep2K(benchmark::State& state) {
         const auto t1 = Clock::now();
         PaintGotoFrame(frame);
         const auto t2 = Clock::now();
+        save += ms(t0, t1), load += ms(t1, t2);
         PrepareBuffers(TILE_DUMMY, &c);
         glFinish();
-        const auto t3 = Clock::now();
-        save += ms(t0, t1), load += ms(t1, t2), prepare += ms(t2, t3);
     }
-    const double n = double(state.iterations());
-    state.counters["save_ms"] = save / n;
-    state.counters["load_ms"] = load / n;
+    state.counters["save_load_ms"] = step / n;
+    state.counters["save_ms"] = save / Apart;
+    state.counters["load_ms"] = load / Apart;
     state.counters["prepare_ms"] = prepare / n;
     state.counters["first_pass_prepare_ms"] = firstPass / Frames;
     const double bytes = double(FrameByteSize);
@@ -184,7 +203,14 @@ void BM_PaintStep2K(benchmark::State& state) {
     ViewingClose(viewer);
     PaintSurfaceClose();
 }
-BENCHMARK(BM_PaintStep2K)->UseRealTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintStep2K)
+    ->Arg(1)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
+#include "framestore/storage.h"
 #include "ip/ipcopy.h"
 
 #include <algorithm>
@@ -27,8 +28,11 @@ constexpr int kMostReads = 4;
 struct Scratch {
     void* memory[kMostReads] = {};
     size_t bytes = 0;
+    void* proxy = nullptr;
+    size_t proxyBytes = 0;
 };
 Scratch scratch;
+int atOnce = 1;
 
 size_t FrameBytes() {
     const size_t b = std::max<size_t>(FrameBufferSize, FrameByteSize);
@@ -45,14 +49,17 @@ void* ScratchFor(int i) {
     return scratch.memory[i];
 }
 
-// One read and its expansion; the expansion only after a good transfer.
-void ReadOne(const PaintFrameRead& r, void* memory, FrameWriteResult* result) {
-    *result = ReadFrameAside(r.frame, memory);
-    if (result->result != 0) return;
+void Expand(const PaintFrameRead& r, void* memory) {
     if (ClrGetBytePerPixel(r.fmt) == ClrGetBytePerPixel(CLR_FMT_RGB))
         std::memcpy(r.pixels, memory, size_t(FrameWidth) * FrameHeight * ClrGetBytePerPixel(r.fmt));
     else
         IP_FormatChange_Buffer(memory, CLR_FMT_RGB, r.pixels, r.fmt);
+}
+
+// One read, and its expansion when it need not wait (only after a good transfer).
+void ReadOne(const PaintFrameRead& r, void* memory, bool expand, FrameWriteResult* result) {
+    *result = ReadFrameAside(r.frame, memory);
+    if (expand && result->result == 0) Expand(r, memory);
 }
 
 } // namespace
@@ -66,7 +73,7 @@ void PaintReadFrame(const PaintFrameRead& r) {
     IP_FormatChange_Buffer(IP_Buffer, CLR_FMT_RGB, r.pixels, r.fmt);
 }
 
-void PaintReadFrames(const PaintFrameRead* reads, int n) {
+void PaintReadFrames(const PaintFrameRead* reads, int n, void (*beforeExpanding)()) {
     FrameWriteResult results[kMostReads];
     for (int first = 0; first < n; first += kMostReads) {
         const int count = std::min(kMostReads, n - first);
@@ -75,23 +82,66 @@ void PaintReadFrames(const PaintFrameRead* reads, int n) {
             memory[i] = ScratchFor(i);
             if (!memory[i]) {
                 // No scratch memory: the reads go one by one through the program's own buffer.
+                if (beforeExpanding) beforeExpanding();
                 for (int k = first; k < n; k++)
                     PaintReadFrame(reads[k]);
                 return;
             }
         }
+        const bool wait = beforeExpanding != nullptr;
         std::thread others[kMostReads];
+        for (int i = 1; i < count && atOnce; i++)
+            others[i] =
+                std::thread(ReadOne, std::cref(reads[first + i]), memory[i], !wait, &results[i]);
+        ReadOne(reads[first], memory[0], !wait, &results[0]);
         for (int i = 1; i < count; i++)
-            others[i] = std::thread(ReadOne, std::cref(reads[first + i]), memory[i], &results[i]);
-        ReadOne(reads[first], memory[0], &results[0]);
-        for (int i = 1; i < count; i++)
-            others[i].join();
+            if (atOnce)
+                others[i].join();
+            else
+                ReadOne(reads[first + i], memory[i], !wait, &results[i]);
+        if (wait) {
+            beforeExpanding();
+            beforeExpanding = nullptr;
+        }
         for (int i = 0; i < count; i++)
             WriteFrameCheck(results[i]);
+        if (wait) {
+            for (int i = 1; i < count && atOnce; i++)
+                others[i] = std::thread(Expand, std::cref(reads[first + i]), memory[i]);
+            Expand(reads[first], memory[0]);
+            for (int i = 1; i < count; i++)
+                if (atOnce)
+                    others[i].join();
+                else
+                    Expand(reads[first + i], memory[i]);
+        }
     }
+    if (beforeExpanding) beforeExpanding(); // nothing was read
+}
+
+int PaintFrameIoAtOnce(int on) {
+    const int was = atOnce;
+    if (on >= 0) atOnce = on ? 1 : 0;
+    return was;
+}
+
+void* PaintProxyScratch() {
+    const size_t need = (size_t(getProxyBufferByteSize()) + kAlign - 1) / kAlign * kAlign;
+    if (scratch.proxy && scratch.proxyBytes != need) {
+        std::free(scratch.proxy);
+        scratch.proxy = nullptr;
+    }
+    if (!scratch.proxy && need) {
+        scratch.proxy = std::aligned_alloc(kAlign, need);
+        scratch.proxyBytes = need;
+    }
+    return scratch.proxy;
 }
 
 void PaintFrameIoRelease() {
+    std::free(scratch.proxy);
+    scratch.proxy = nullptr;
+    scratch.proxyBytes = 0;
     for (void*& m : scratch.memory) {
         std::free(m);
         m = nullptr;

@@ -11,7 +11,17 @@ struct PaintFrameRead {
 
 // Reads every frame of the list. A failed transfer is the framestore's error, raised on the
 // caller's thread once all transfers have ended (the first failed one of the list).
-void PaintReadFrames(const PaintFrameRead* reads, int n);
+// With beforeExpanding, the pictures wait in the scratch memory until it has returned: a raise in
+// it leaves every buffer of the list as it was.
+void PaintReadFrames(const PaintFrameRead* reads, int n, void (*beforeExpanding)() = nullptr);
+
+// A proxy buffer for a write on a thread of its own (the partition's proxy-buffer size), kept
+// with the scratch memory; null when there is no memory for it.
+void* PaintProxyScratch();
+
+// Whether a step's transfers go at once (on unless switched off; 0 reads one after the other and
+// keeps the save's write before them, for the benchmark's comparison). Gives what it was.
+int PaintFrameIoAtOnce(int on);
 
 // One read through the program's own work buffer, on the caller's thread.
 void PaintReadFrame(const PaintFrameRead& read);

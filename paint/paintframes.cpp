@@ -10,6 +10,7 @@
 #include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
+#include "framestore/storage.h"
 #include "ip/ipcopy.h"
 #include "ip/iponeimg.h"
 #include "paint/paintbuf.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 int PaintClipSelect = PAINT_FRONT_CLIP;
@@ -157,6 +159,73 @@ void FindAndDelete(ClipRecord* clip) {
     short reel, pos;
     if (clip && ReelFindClip(clip, &reel, &pos)) ClipDelete(reel, pos);
 }
+
+// The destination's write of a step, going on beside the next frame's reads: launched by the
+// save, finished before the reads change any buffer. Until it has finished the frame table, the
+// recent pictures and the modified flag stay as they were; a failed write gives back the frame it
+// took and its work buffer and returns the page to the frame it saved, and is raised then.
+struct AsideWrite {
+    bool pending = false;
+    std::thread writer;
+    FrameWriteResult result;
+    PaintBuffer* temp = nullptr;
+    int entry = -1;   // the destination table's entry
+    int fresh = -1;   // its new frame, or -1 when written in place
+    int written = -1; // the frame being written
+    int frame = 0;    // the page's frame when it was saved
+};
+AsideWrite aside;
+bool asideAllowed = false; // the step about to save loads the next frame at once
+
+// The painted destination among the recent pictures, tagged with the frame that now holds it.
+void KeepRecent(int frameNo) {
+    if (PaintMenu == PAINT_MENU_GEOMETRY || !PaintRecentPBuf[0]) return;
+    PaintBuffer* oldest = PaintRecentPBuf[2];
+    PaintRecentPBuf[2] = PaintRecentPBuf[1];
+    PaintRecentPBuf[1] = PaintRecentPBuf[0];
+    PaintRecentPBuf[0] = oldest;
+    if (oldest && PaintIsBufferInMemory(oldest)) p_bufcpy(oldest, PaintDestinationPBuf);
+    if (oldest) oldest->tag = frameNo;
+}
+
+// Ends the write beside the reads. raise: a failed write is raised (else only undone, while
+// another raise is on its way).
+void FinishAside(bool raise) {
+    if (!aside.pending) return;
+    aside.writer.join();
+    aside.pending = false;
+    PaintBuffer* temp = aside.temp;
+    aside.temp = nullptr;
+    if (aside.result.result < 0) {
+        if (aside.fresh >= 0) decFrameRef(aside.fresh);
+        PaintReleaseBuffer(temp);
+        PaintFrameNumeric.value = aside.frame;
+        if (raise) WriteFrameCheck(aside.result);
+        return;
+    }
+    WriteFrameCheck(aside.result); // a soft error's message, as the write in turn gives
+    ClipFrameRecord& e = DestinationClipPtr->table[aside.entry];
+    if (aside.fresh >= 0) {
+        decFrameRef(e.No);
+        e.No = aside.fresh;
+    }
+    KeepRecent(e.No);
+    PaintReleaseBuffer(temp);
+    CanvasModified = 0;
+    MaskModified = 0;
+}
+void FinishAsideRaising() {
+    FinishAside(true);
+}
+
+// Brackets a step that saves and then loads: its save may write beside the loads.
+struct AsideStep {
+    AsideStep() { asideAllowed = true; }
+    ~AsideStep() {
+        asideAllowed = false;
+        FinishAside(false); // a raise cut the step short: no write is left behind
+    }
+};
 
 void UpdateUndoHook() {
     PaintUpdateUndo(PaintDestinationPBuf);
@@ -337,15 +406,34 @@ int PaintSaveCurrentFrame() {
         if (PaintFramesNumeric.value < f + 1) PaintFramesNumeric.value = f + 1;
         PaintAllocateDestinationClip();
         PaintGrowDestinationClip();
-        WriteEntry(DestinationClipPtr, f, destFresh, ToStored(PaintDestinationPBuf, temp));
-        if (PaintMenu != PAINT_MENU_GEOMETRY && PaintRecentPBuf[0]) {
-            PaintBuffer* oldest = PaintRecentPBuf[2];
-            PaintRecentPBuf[2] = PaintRecentPBuf[1];
-            PaintRecentPBuf[1] = PaintRecentPBuf[0];
-            PaintRecentPBuf[0] = oldest;
-            if (oldest && PaintIsBufferInMemory(oldest)) p_bufcpy(oldest, PaintDestinationPBuf);
-            if (oldest) oldest->tag = DestinationClipPtr->table[f].No;
+        void* stored = ToStored(PaintDestinationPBuf, temp);
+        void* proxy = nullptr;
+        // Beside the next frame's reads when a step loads at once, the picture is a copy of its
+        // own and nothing else is written.
+        if (asideAllowed && !mask && stored == temp->Fh.buffer && !aside.pending &&
+            PaintFrameIoAtOnce(-1))
+            proxy = getProxyBufferByteSize() ? PaintProxyScratch() : stored; // stored: no proxy
+        if (proxy) {
+            aside.temp = temp;
+            aside.entry = f;
+            aside.fresh = destFresh;
+            aside.written = destFresh >= 0 ? destFresh : DestinationClipPtr->table[f].No;
+            aside.frame = PaintFrameNumeric.value;
+            aside.writer = std::thread(
+                [stored, proxy] { aside.result = WriteFrameAside(aside.written, stored, proxy); });
+            aside.pending = true;
+            return 1;
         }
+        try {
+            WriteEntry(DestinationClipPtr, f, destFresh, stored);
+        } catch (const ErrorJump&) {
+            // The table kept its frame: the frames taken and the work buffer go back.
+            if (destFresh >= 0) decFrameRef(destFresh);
+            if (maskFresh >= 0) decFrameRef(maskFresh);
+            PaintReleaseBuffer(temp);
+            throw;
+        }
+        KeepRecent(DestinationClipPtr->table[f].No);
     }
     if (mask) {
         PaintAllocateMaskClip();
@@ -354,7 +442,13 @@ int PaintSaveCurrentFrame() {
         IP_CopyChannel_Buffer(PaintMaskPBuf->Fh.buffer, PaintMaskPBuf->Fh.fmt, 1, temp->Fh.buffer,
                               CLR_FMT_RGB, 7);
         if (PaintReverseMask == 1) NegateWhole(temp->Fh.buffer, CLR_FMT_RGB);
-        WriteEntry(MaskClipPtr, f, maskFresh, temp->Fh.buffer);
+        try {
+            WriteEntry(MaskClipPtr, f, maskFresh, temp->Fh.buffer);
+        } catch (const ErrorJump&) {
+            if (maskFresh >= 0) decFrameRef(maskFresh);
+            PaintReleaseBuffer(temp);
+            throw;
+        }
     }
     if (temp) PaintReleaseBuffer(temp);
     CanvasModified = 0;
@@ -461,7 +555,10 @@ void PaintLoadFrames() {
     const bool destRead = DestinationClipAllocated || PaintClipSelect == PAINT_NO_CLIP;
     if (destRead && Loadable(PaintDestinationPBuf))
         add(DestFrameNo(n), PaintDestinationPBuf, PaintDestinationPBuf->Fh.fmt);
-    PaintReadFrames(reads, count);
+    // A read of the frame being written waits for the write.
+    for (int i = 0; i < count && aside.pending; i++)
+        if (reads[i].frame == aside.written) FinishAside(true);
+    PaintReadFrames(reads, count, aside.pending ? FinishAsideRaising : nullptr);
     if (negated) NegateWhole(negated->Fh.buffer, negated->Fh.fmt);
     if (!destRead && PaintDestinationPBuf != PaintFrontPBuf)
         p_bufcpy(PaintDestinationPBuf, PaintFrontPBuf);
@@ -487,6 +584,7 @@ void PaintWriteStoredFrame(int frame, PaintBuffer* buffer) {
 // ---- Stepping ----
 
 void PaintGotoFrame(int frame) {
+    AsideStep step;
     if (!PaintSaveCurrentFrame()) return;
     PaintFrameNumeric.value = std::clamp(frame, 1, std::max(1, PaintFramesNumeric.value));
     Settle();
@@ -500,6 +598,7 @@ void PaintLast() {
 }
 
 void PaintStepBackward() {
+    AsideStep step;
     if (!PaintSaveCurrentFrame()) return;
     if (PaintFrameNumeric.value >= 2) PaintFrameNumeric.value--;
     Settle();
