@@ -144,10 +144,15 @@ void BM_PaintStep2K(benchmark::State& state) {
         return std::chrono::duration<double, std::milli>(b - a).count();
     };
     // One pass over the clip first, each frame prepared as the page prepares it: every
-    // destination frame has a frame of its own. The first preparation after a frame's first
-    // visit costs several times a later one (thousands of page faults in the software GL, none
-    // on later visits; the cause is not yet known), so it is reported on its own as
-    // first_pass_prepare_ms and prepare_ms is what a step to a frame already visited costs.
+    // destination frame has a frame of its own. The preparation after a frame's first visit is
+    // reported on its own as first_pass_prepare_ms, and prepare_ms is what a step to a frame
+    // already visited costs. The first preparation of all compiles the software GL's programs
+    // for its draws and makes its kept texture (over half a second): on its own, as warmup_ms,
+    // so that it does not count as the first visit of one frame.
+    const auto w0 = Clock::now();
+    PrepareBuffers(TILE_DUMMY, &c);
+    glFinish();
+    const double warmup = ms(w0, Clock::now());
     double firstPass = 0;
     for (int f = 1; f <= Frames; f++) {
         CanvasModified = 1;
@@ -194,6 +199,7 @@ void BM_PaintStep2K(benchmark::State& state) {
     state.counters["load_ms"] = load / Apart;
     state.counters["prepare_ms"] = prepare / n;
     state.counters["first_pass_prepare_ms"] = firstPass / Frames;
+    state.counters["warmup_ms"] = warmup;
     const double bytes = double(FrameByteSize);
     state.counters["frame_MB"] = bytes / 1048576.0;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(2 * bytes));

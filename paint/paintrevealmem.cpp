@@ -25,8 +25,49 @@ int inMemory = 1;
 
 // Within one preparation: the table measured for its first tile, and whether the caller draws
 // the whole reveal itself afterwards.
+// A tile's reveal to make: the window's pixels of d through the table into r.
+struct Tile {
+    const FrameHeader* d;
+    const FrameHeader* r;
+    Rect window;
+};
+constexpr int kMostPending = 64;
+
+// The tiles' rows, one job over the pool for all of them.
+void Compose(const uint8_t (*table)[256], const Tile* tiles, int n) {
+    long rows[kMostPending + 1] = {0};
+    for (int i = 0; i < n; i++)
+        rows[i + 1] = rows[i] + getRectHeight(&tiles[i].window);
+    IpSplit(
+        rows[n], true,
+        [&](long first, long count) {
+            int t = 0;
+            for (long y = first; y < first + count; y++) {
+                while (y >= rows[t + 1])
+                    t++;
+                const Tile& k = tiles[t];
+                const int w = getRectWidth(&k.window);
+                const int row = k.window.y1 + int(y - rows[t]);
+                const uint8_t* s = FrameHeaderPixel(k.d, k.window.x1, row);
+                uint8_t* o = FrameHeaderPixel(k.r, k.window.x1, row);
+                for (int x = 0; x < w; x++, s += 4, o += 4) {
+                    o[0] = table[0][s[0]];
+                    o[1] = table[1][s[1]];
+                    o[2] = table[2][s[2]];
+                    o[3] = table[3][s[3]];
+                }
+            }
+        },
+        8, false, long(getRectWidth(&tiles[0].window)) * 8);
+}
+void Compose(const uint8_t (*table)[256], const Tile& tile) {
+    Compose(table, &tile, 1);
+}
+
 struct Preparation {
     bool open = false, drawLater = false, measured = false;
+    Tile pending[kMostPending];
+    int tiles = 0; // made in the table but not yet in memory (drawLater)
     PaintColour colour{};
     int fraction = -1;
     GLenum buffer = 0;
@@ -120,12 +161,20 @@ bool Measure(const PaintContext* c, const Rect& canvas, long tilePixels, uint8_t
 } // namespace
 
 void PaintRevealMemoryBegin(bool drawLater) {
+    prep.tiles = 0;
     prep.open = true;
     prep.drawLater = drawLater;
     prep.measured = false;
 }
 
+// The tiles waiting for their pixels get them.
+static void Flush() {
+    if (prep.tiles) Compose(prep.table, prep.pending, prep.tiles);
+    prep.tiles = 0;
+}
+
 void PaintRevealMemoryEnd() {
+    Flush();
     prep.open = prep.drawLater = prep.measured = false;
 }
 
@@ -163,6 +212,7 @@ int PaintSolidRevealInMemory(int tile, const PaintContext* c, PaintBuffer* d, Pa
     uint8_t own[4][256];
     uint8_t(*table)[256] = prep.open ? prep.table : own;
     if (!same) {
+        Flush(); // the table is measured again: the tiles made with it first
         prep.measured = false;
         if (!Measure(c, canvas, long(getRectWidth(&canvas)) * getRectHeight(&canvas), table)) {
             PaintScissor(&canvas); // the tile is made the GL's way over what the probe left
@@ -176,24 +226,10 @@ int PaintSolidRevealInMemory(int tile, const PaintContext* c, PaintBuffer* d, Pa
         }
     }
 
-    const int x0 = window.x1, y0 = window.y1, w = getRectWidth(&window);
-    const FrameHeader* dh = &d->Fh;
-    const FrameHeader* rh = &r->Fh;
-    IpSplit(
-        long(getRectHeight(&window)), true,
-        [&, table](long first, long count) {
-            for (long y = first; y < first + count; y++) {
-                const uint8_t* s = FrameHeaderPixel(dh, x0, y0 + int(y));
-                uint8_t* o = FrameHeaderPixel(rh, x0, y0 + int(y));
-                for (int x = 0; x < w; x++, s += 4, o += 4) {
-                    o[0] = table[0][s[0]];
-                    o[1] = table[1][s[1]];
-                    o[2] = table[2][s[2]];
-                    o[3] = table[3][s[3]];
-                }
-            }
-        },
-        8, false, long(w) * 8);
+    if (prep.drawLater && prep.tiles < kMostPending)
+        prep.pending[prep.tiles++] = {&d->Fh, &r->Fh, window};
+    else
+        Compose(table, {&d->Fh, &r->Fh, window});
 
     // The tile as the blended draw left it: the reveal's colours and the fraction in alpha.
     PaintScissor(&canvas);
