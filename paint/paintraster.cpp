@@ -142,12 +142,7 @@ PaintBuffer* PaintGetRevealSource(const PaintContext* c, PaintBuffer* destinatio
 
 void PaintBlendTile_Hard(PaintBuffer* buffer, GLenum glBuffer, int tile, float fraction) {
     PaintSetDrawBuffer(glBuffer);
-    glColorMask(0, 0, 0, 1);
-    glClearColor(0, 0, 0, fraction);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColorMask(1, 1, 1, 0);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA);
+    PaintBlendUnderFraction(fraction);
     PaintDisplayTile(buffer, glBuffer, tile);
     glDisable(GL_BLEND);
 }

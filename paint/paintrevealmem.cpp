@@ -130,13 +130,7 @@ bool Measure(const PaintContext* c, const Rect& canvas, long tilePixels, uint8_t
     glColorMask(1, 1, 1, 1);
     PaintSetClearColorRGBA(c->paint_colour);
     glClear(GL_COLOR_BUFFER_BIT);
-    const float fraction = c->brush_colour / 100.0f;
-    glColorMask(0, 0, 0, 1);
-    glClearColor(0, 0, 0, fraction);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColorMask(1, 1, 1, 0);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA);
+    PaintBlendUnderFraction(c->brush_colour / 100.0f);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     resetPixMode();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -159,6 +153,15 @@ bool Measure(const PaintContext* c, const Rect& canvas, long tilePixels, uint8_t
 }
 
 } // namespace
+
+void PaintBlendUnderFraction(float fraction) {
+    glColorMask(0, 0, 0, 1);
+    glClearColor(0, 0, 0, fraction);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(1, 1, 1, 0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA);
+}
 
 void PaintRevealMemoryBegin(bool drawLater) {
     prep.tiles = 0;

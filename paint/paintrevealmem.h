@@ -9,6 +9,11 @@
 
 #include <GL/gl.h>
 
+// The GL state of the reveal's mix, for the draw that follows into the current draw buffer: the
+// fraction into alpha (where the scissor lets it), then a blend of the draw over what is there
+// by that alpha, the colour channels only.
+void PaintBlendUnderFraction(float fraction);
+
 // Makes tile's reveal for the solid medium at c's brush colour (below 100) from destination d
 // into r and onto the tile of buffer, as the clear, the blended draw of d and the read back
 // give; 0 (nothing changed) where that cannot be matched: other than 8-bit four-channel
