@@ -605,11 +605,15 @@ void PaintStepBackward() {
 }
 
 void PaintStepForward() {
+    AsideStep step;
     if (!PaintSaveCurrentFrame()) return;
+    // The growth to the frames numeric shares the front's frames, never the one being written.
     PaintGrowDestinationClip();
     PaintGrowMaskClip();
     PaintFrameNumeric.value++;
     if (PaintFrameNumeric.value > PaintFramesNumeric.value) {
+        // The new last frame shares the painted one: its write ends first.
+        FinishAside(true);
         PaintFramesNumeric.value = PaintFrameNumeric.value;
         PaintStepDestinationClip();
         PaintStepMaskClip();

@@ -227,6 +227,7 @@ TEST_F(PaintFramesTest, AFailedWriteKeepsThePictureTheTablesAndTheFlags) {
         {"a new frame, to another frame", 1, 0, [] { PaintGotoFrame(3); }, 3},
         {"in place, a step back", 2, 1, [] { PaintStepBackward(); }, 1},
         {"a new frame, a step forward", 3, 0, [] { PaintStepForward(); }, 4},
+        {"in place, a step past the end", 4, 1, [] { PaintStepForward(); }, 5},
         {"in place, to the same frame", 1, 1, [] { PaintGotoFrame(1); }, 1},
     };
     SelectFront(4);
@@ -244,7 +245,7 @@ TEST_F(PaintFramesTest, AFailedWriteKeepsThePictureTheTablesAndTheFlags) {
         std::vector<int> table;
         for (int i = 0; DestinationClipAllocated && i < DestinationClipPtr->Frames; i++)
             table.push_back(DestinationClipPtr->table[i].No);
-        const int free = getNbFreeFrames();
+        const int free = getNbFreeFrames(), frames = PaintFramesNumeric.value;
         const int locked = PaintGetNumBufsLocked(PAINT_BUF_FRAME);
         bool raised = false;
         {
@@ -257,6 +258,7 @@ TEST_F(PaintFramesTest, AFailedWriteKeepsThePictureTheTablesAndTheFlags) {
         }
         EXPECT_TRUE(raised);
         EXPECT_EQ(PaintFrameNumeric.value, k.from);
+        EXPECT_EQ(PaintFramesNumeric.value, frames);
         EXPECT_EQ(CanvasModified, 1);
         EXPECT_TRUE(Pixels(PaintDestinationPBuf) == painted);
         EXPECT_EQ(getNbFreeFrames(), free);
@@ -273,6 +275,10 @@ TEST_F(PaintFramesTest, AFailedWriteKeepsThePictureTheTablesAndTheFlags) {
         ASSERT_EQ(PaintLoadDestFrame(k.from, &back, back.Fh.fmt), 1);
         for (size_t i = 0; i < stored.size(); i += 4)
             ASSERT_EQ(std::memcmp(&stored[i], &painted[i], 3), 0) << i;
+        if (k.to > frames) { // past the end: the new last frame shares the painted one
+            EXPECT_EQ(DestinationClipPtr->table[k.to - 1].No,
+                      DestinationClipPtr->table[k.from - 1].No);
+        }
     }
 }
 
