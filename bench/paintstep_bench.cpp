@@ -1,6 +1,6 @@
 // The paint page's step at 2K (2048 x 1556, 8 bits): the painted frame saved into the destination
-// clip (written in place once it has a frame of its own), the next frame loaded into the paint
-// buffers and the reveal prepared on the canvas for a solid stroke, on a volume file in
+// clip (written in place once it has a frame of its own) while the next frame is loaded into the
+// paint buffers, then the reveal prepared on the canvas for a solid stroke, on a volume file in
 // $ZINTH_BENCH_DIR (default: the system's temporary directory). scripts/bench-paintstep runs fio
 // beside it, writing and reading the same bytes with the same transfers on the same file system.
 #include <benchmark/benchmark.h>
@@ -21,6 +21,7 @@
 #include "menu/viewing.h"
 #include "paint/paintbuf.h"
 #include "paint/paintcanvas.h"
+#include "paint/paintframeio.h"
 #include "paint/paintframes.h"
 #include "paint/paintgl.h"
 #include "paint/paintraster.h"
@@ -92,7 +93,10 @@ struct Store {
     }
 };
 
+// state.range(0): 1 the step's transfers at once (the write beside the reads), 0 one after the
+// other.
 void BM_PaintStep2K(benchmark::State& state) {
+    PaintFrameIoAtOnce(int(state.range(0)));
     static BenchGl gl;
     static Store store;
     if (!gl.ctx || !store.ok) {
@@ -140,10 +144,15 @@ void BM_PaintStep2K(benchmark::State& state) {
         return std::chrono::duration<double, std::milli>(b - a).count();
     };
     // One pass over the clip first, each frame prepared as the page prepares it: every
-    // destination frame has a frame of its own. The first preparation after a frame's first
-    // visit costs several times a later one (thousands of page faults in the software GL, none
-    // on later visits; the cause is not yet known), so it is reported on its own as
-    // first_pass_prepare_ms and prepare_ms is what a step to a frame already visited costs.
+    // destination frame has a frame of its own. The preparation after a frame's first visit is
+    // reported on its own as first_pass_prepare_ms, and prepare_ms is what a step to a frame
+    // already visited costs. The first preparation of all compiles the software GL's programs
+    // for its draws and makes its kept texture (over half a second): on its own, as warmup_ms,
+    // so that it does not count as the first visit of one frame.
+    const auto w0 = Clock::now();
+    PrepareBuffers(TILE_DUMMY, &c);
+    glFinish();
+    const double warmup = ms(w0, Clock::now());
     double firstPass = 0;
     for (int f = 1; f <= Frames; f++) {
         CanvasModified = 1;
@@ -154,10 +163,26 @@ void BM_PaintStep2K(benchmark::State& state) {
         firstPass += ms(p0, Clock::now());
     }
     int frame = 1;
-    double save = 0, load = 0, prepare = 0;
+    double step = 0, prepare = 0;
     for (auto _ : state) {
         // The operator painted the frame (only its flag matters to the save) and steps on: the
-        // step's save, then its load (with the undo copies), then the preparation.
+        // step saves the frame and loads the next (with the undo copies), the write beside the
+        // reads; then the preparation.
+        CanvasModified = 1;
+        frame = frame % Frames + 1;
+        const auto t0 = Clock::now();
+        PaintGotoFrame(frame);
+        const auto t1 = Clock::now();
+        PrepareBuffers(TILE_DUMMY, &c);
+        glFinish();
+        const auto t2 = Clock::now();
+        step += ms(t0, t1), prepare += ms(t1, t2);
+    }
+    const double n = double(state.iterations());
+    // The save and the load apart, for where the time goes: the save alone, then the load.
+    constexpr int Apart = 6;
+    double save = 0, load = 0;
+    for (int i = 0; i < Apart; i++) {
         CanvasModified = 1;
         frame = frame % Frames + 1;
         const auto t0 = Clock::now();
@@ -165,16 +190,16 @@ void BM_PaintStep2K(benchmark::State& state) {
         const auto t1 = Clock::now();
         PaintGotoFrame(frame);
         const auto t2 = Clock::now();
+        save += ms(t0, t1), load += ms(t1, t2);
         PrepareBuffers(TILE_DUMMY, &c);
         glFinish();
-        const auto t3 = Clock::now();
-        save += ms(t0, t1), load += ms(t1, t2), prepare += ms(t2, t3);
     }
-    const double n = double(state.iterations());
-    state.counters["save_ms"] = save / n;
-    state.counters["load_ms"] = load / n;
+    state.counters["save_load_ms"] = step / n;
+    state.counters["save_ms"] = save / Apart;
+    state.counters["load_ms"] = load / Apart;
     state.counters["prepare_ms"] = prepare / n;
     state.counters["first_pass_prepare_ms"] = firstPass / Frames;
+    state.counters["warmup_ms"] = warmup;
     const double bytes = double(FrameByteSize);
     state.counters["frame_MB"] = bytes / 1048576.0;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(2 * bytes));
@@ -184,7 +209,14 @@ void BM_PaintStep2K(benchmark::State& state) {
     ViewingClose(viewer);
     PaintSurfaceClose();
 }
-BENCHMARK(BM_PaintStep2K)->UseRealTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintStep2K)
+    ->Arg(1)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

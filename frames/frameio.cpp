@@ -106,6 +106,16 @@ FrameWriteResult WriteFrameAside(int frame, void* buffer, void* proxyBuffer) {
     return r;
 }
 
+FrameWriteResult ReadFrameAside(int frame, void* buffer) {
+    FrameWriteResult r;
+    r.result = ReadVideoFrame(buffer, frame, buffer);
+    if (r.result != 0) {
+        r.code = IoGetError();
+        r.systemError = IoGetSystemError();
+    }
+    return r;
+}
+
 void WriteFrameCheck(const FrameWriteResult& written) {
     CurrentVideolaProxy = -1;
     Check(written.result, written.code, written.systemError);

@@ -20,6 +20,10 @@ struct FrameWriteResult {
 };
 FrameWriteResult WriteFrameAside(int frame, void* buffer, void* proxyBuffer);
 void WriteFrameCheck(const FrameWriteResult& written);
+// A frame read for a thread of its own, the frame's buffer serving as its pack buffer: the same
+// transfer as ReadFrame, whose result and error WriteFrameCheck then reports on the program's
+// thread as ReadFrame would have.
+FrameWriteResult ReadFrameAside(int frame, void* buffer);
 void ReadProxy(int frame, void* buffer);
 void WriteProxy(int frame, void* buffer);
 

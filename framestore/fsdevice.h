@@ -108,7 +108,10 @@ protected:
     int fd_ = -1;
     int directFd_ = -1;
     unsigned long capacity_ = 0;
-    unsigned long maxTransfer_ = 2048; // blocks per call
+    // Blocks per call. A file takes a whole frame in one call (64 MB): split in two, a 2K frame's
+    // transfer waited for its first part before the device saw the second. Block devices take
+    // their queue's limit.
+    unsigned long maxTransfer_ = 16384;
     int connectionError_;
 };
 

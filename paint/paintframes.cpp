@@ -10,11 +10,13 @@
 #include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
+#include "framestore/storage.h"
 #include "ip/ipcopy.h"
 #include "ip/iponeimg.h"
 #include "paint/paintbuf.h"
 #include "paint/paintchannelpage.h"
 #include "paint/paintflow.h"
+#include "paint/paintframeio.h"
 #include "paint/paintmem.h"
 #include "paint/paintraster.h"
 #include "paint/paintroll.h"
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 int PaintClipSelect = PAINT_FRONT_CLIP;
@@ -108,12 +111,7 @@ void* ToStored(PaintBuffer* buffer, PaintBuffer* temp) {
 
 // Reads a framestore frame into a buffer, expanding it to fmt.
 void ReadInto(int frame, void* pixels, int fmt) {
-    if (ClrGetBytePerPixel(fmt) == ClrGetBytePerPixel(CLR_FMT_RGB)) {
-        ReadFrame(frame, pixels);
-        return;
-    }
-    ReadFrame(frame, IP_Buffer);
-    IP_FormatChange_Buffer(IP_Buffer, CLR_FMT_RGB, pixels, fmt);
+    PaintReadFrame({frame, pixels, fmt});
 }
 
 void NegateWhole(void* pixels, int fmt) {
@@ -162,6 +160,73 @@ void FindAndDelete(ClipRecord* clip) {
     short reel, pos;
     if (clip && ReelFindClip(clip, &reel, &pos)) ClipDelete(reel, pos);
 }
+
+// The destination's write of a step, going on beside the next frame's reads: launched by the
+// save, finished before the reads change any buffer. Until it has finished the frame table, the
+// recent pictures and the modified flag stay as they were; a failed write gives back the frame it
+// took and its work buffer and returns the page to the frame it saved, and is raised then.
+struct AsideWrite {
+    bool pending = false;
+    std::thread writer;
+    FrameWriteResult result;
+    PaintBuffer* temp = nullptr;
+    int entry = -1;   // the destination table's entry
+    int fresh = -1;   // its new frame, or -1 when written in place
+    int written = -1; // the frame being written
+    int frame = 0;    // the page's frame when it was saved
+};
+AsideWrite aside;
+bool asideAllowed = false; // the step about to save loads the next frame at once
+
+// The painted destination among the recent pictures, tagged with the frame that now holds it.
+void KeepRecent(int frameNo) {
+    if (PaintMenu == PAINT_MENU_GEOMETRY || !PaintRecentPBuf[0]) return;
+    PaintBuffer* oldest = PaintRecentPBuf[2];
+    PaintRecentPBuf[2] = PaintRecentPBuf[1];
+    PaintRecentPBuf[1] = PaintRecentPBuf[0];
+    PaintRecentPBuf[0] = oldest;
+    if (oldest && PaintIsBufferInMemory(oldest)) p_bufcpy(oldest, PaintDestinationPBuf);
+    if (oldest) oldest->tag = frameNo;
+}
+
+// Ends the write beside the reads. raise: a failed write is raised (else only undone, while
+// another raise is on its way).
+void FinishAside(bool raise) {
+    if (!aside.pending) return;
+    aside.writer.join();
+    aside.pending = false;
+    PaintBuffer* temp = aside.temp;
+    aside.temp = nullptr;
+    if (aside.result.result < 0) {
+        if (aside.fresh >= 0) decFrameRef(aside.fresh);
+        PaintReleaseBuffer(temp);
+        PaintFrameNumeric.value = aside.frame;
+        if (raise) WriteFrameCheck(aside.result);
+        return;
+    }
+    WriteFrameCheck(aside.result); // a soft error's message, as the write in turn gives
+    ClipFrameRecord& e = DestinationClipPtr->table[aside.entry];
+    if (aside.fresh >= 0) {
+        decFrameRef(e.No);
+        e.No = aside.fresh;
+    }
+    KeepRecent(e.No);
+    PaintReleaseBuffer(temp);
+    CanvasModified = 0;
+    MaskModified = 0;
+}
+void FinishAsideRaising() {
+    FinishAside(true);
+}
+
+// Brackets a step that saves and then loads: its save may write beside the loads.
+struct AsideStep {
+    AsideStep() { asideAllowed = true; }
+    ~AsideStep() {
+        asideAllowed = false;
+        FinishAside(false); // a raise cut the step short: no write is left behind
+    }
+};
 
 void UpdateUndoHook() {
     PaintUpdateUndo(PaintDestinationPBuf);
@@ -342,15 +407,34 @@ int PaintSaveCurrentFrame() {
         if (PaintFramesNumeric.value < f + 1) PaintFramesNumeric.value = f + 1;
         PaintAllocateDestinationClip();
         PaintGrowDestinationClip();
-        WriteEntry(DestinationClipPtr, f, destFresh, ToStored(PaintDestinationPBuf, temp));
-        if (PaintMenu != PAINT_MENU_GEOMETRY && PaintRecentPBuf[0]) {
-            PaintBuffer* oldest = PaintRecentPBuf[2];
-            PaintRecentPBuf[2] = PaintRecentPBuf[1];
-            PaintRecentPBuf[1] = PaintRecentPBuf[0];
-            PaintRecentPBuf[0] = oldest;
-            if (oldest && PaintIsBufferInMemory(oldest)) p_bufcpy(oldest, PaintDestinationPBuf);
-            if (oldest) oldest->tag = DestinationClipPtr->table[f].No;
+        void* stored = ToStored(PaintDestinationPBuf, temp);
+        void* proxy = nullptr;
+        // Beside the next frame's reads when a step loads at once, the picture is a copy of its
+        // own and nothing else is written.
+        if (asideAllowed && !mask && stored == temp->Fh.buffer && !aside.pending &&
+            PaintFrameIoAtOnce(-1))
+            proxy = getProxyBufferByteSize() ? PaintProxyScratch() : stored; // stored: no proxy
+        if (proxy) {
+            aside.temp = temp;
+            aside.entry = f;
+            aside.fresh = destFresh;
+            aside.written = destFresh >= 0 ? destFresh : DestinationClipPtr->table[f].No;
+            aside.frame = PaintFrameNumeric.value;
+            aside.writer = std::thread(
+                [stored, proxy] { aside.result = WriteFrameAside(aside.written, stored, proxy); });
+            aside.pending = true;
+            return 1;
         }
+        try {
+            WriteEntry(DestinationClipPtr, f, destFresh, stored);
+        } catch (const ErrorJump&) {
+            // The table kept its frame: the frames taken and the work buffer go back.
+            if (destFresh >= 0) decFrameRef(destFresh);
+            if (maskFresh >= 0) decFrameRef(maskFresh);
+            PaintReleaseBuffer(temp);
+            throw;
+        }
+        KeepRecent(DestinationClipPtr->table[f].No);
     }
     if (mask) {
         PaintAllocateMaskClip();
@@ -359,7 +443,13 @@ int PaintSaveCurrentFrame() {
         IP_CopyChannel_Buffer(PaintMaskPBuf->Fh.buffer, PaintMaskPBuf->Fh.fmt, 1, temp->Fh.buffer,
                               CLR_FMT_RGB, 7);
         if (PaintReverseMask == 1) NegateWhole(temp->Fh.buffer, CLR_FMT_RGB);
-        WriteEntry(MaskClipPtr, f, maskFresh, temp->Fh.buffer);
+        try {
+            WriteEntry(MaskClipPtr, f, maskFresh, temp->Fh.buffer);
+        } catch (const ErrorJump&) {
+            if (maskFresh >= 0) decFrameRef(maskFresh);
+            PaintReleaseBuffer(temp);
+            throw;
+        }
     }
     if (temp) PaintReleaseBuffer(temp);
     CanvasModified = 0;
@@ -369,30 +459,58 @@ int PaintSaveCurrentFrame() {
 
 // ---- Load ----
 
+namespace {
+
+// The framestore frame each loader reads for the (1-based) frame, -1 for none. The mask and the
+// destination grow their clip to the frame first, as a step past the end needs.
+int FrontFrameNo(int frame) {
+    return PaintClipSelect == PAINT_NO_CLIP ? -1 : FrameOrLast(FrontClipPtr, frame - 1);
+}
+int BackFrameNo(int frame) {
+    return HasBack() ? FrameOrLast(BackClipPtr, frame - 1) : -1;
+}
+int MaskFrameNo(int frame) {
+    const int i = frame - 1;
+    if (!HasMatte() || i < 0) return -1;
+    if (MaskClipAllocated && MaskClipPtr && MaskClipPtr->Frames > 0) {
+        if (i >= MaskClipPtr->Frames) PaintGrowMaskClip();
+        return FrameOrLast(MaskClipPtr, i);
+    }
+    return FrameOrLast(MatteClipPtr, i);
+}
+int DestFrameNo(int frame) {
+    const int i = frame - 1;
+    if (i < 0) return -1;
+    if ((DestinationClipAllocated || PaintClipSelect == PAINT_NO_CLIP) && DestinationClipPtr) {
+        if (i >= DestinationClipPtr->Frames) PaintGrowDestinationClip();
+        return FrameOrLast(DestinationClipPtr, i);
+    }
+    return FrameOrLast(FrontClipPtr, i);
+}
+
+bool Loadable(const PaintBuffer* buffer) {
+    return buffer && buffer->Fh.buffer;
+}
+
+} // namespace
+
 int PaintLoadFrontFrame(int frame, PaintBuffer* buffer) {
-    const int no = PaintClipSelect == PAINT_NO_CLIP ? -1 : FrameOrLast(FrontClipPtr, frame - 1);
-    if (no < 0 || !buffer || !buffer->Fh.buffer) return 0;
+    const int no = FrontFrameNo(frame);
+    if (no < 0 || !Loadable(buffer)) return 0;
     ReadInto(no, buffer->Fh.buffer, buffer->Fh.fmt);
     return 1;
 }
 
 int PaintLoadBackFrame(int frame, PaintBuffer* buffer) {
-    const int no = HasBack() ? FrameOrLast(BackClipPtr, frame - 1) : -1;
-    if (no < 0 || !buffer || !buffer->Fh.buffer) return 0;
+    const int no = BackFrameNo(frame);
+    if (no < 0 || !Loadable(buffer)) return 0;
     ReadInto(no, buffer->Fh.buffer, buffer->Fh.fmt);
     return 1;
 }
 
 int PaintLoadMaskFrame(int frame, PaintBuffer* buffer) {
-    const int i = frame - 1;
-    if (!HasMatte() || i < 0 || !buffer || !buffer->Fh.buffer) return 0;
-    int no;
-    if (MaskClipAllocated && MaskClipPtr && MaskClipPtr->Frames > 0) {
-        if (i >= MaskClipPtr->Frames) PaintGrowMaskClip();
-        no = FrameOrLast(MaskClipPtr, i);
-    } else {
-        no = FrameOrLast(MatteClipPtr, i);
-    }
+    if (!Loadable(buffer)) return 0;
+    const int no = MaskFrameNo(frame);
     if (no < 0) return 0;
     ReadInto(no, buffer->Fh.buffer, buffer->Fh.fmt);
     if (PaintReverseMask == 1) NegateWhole(buffer->Fh.buffer, buffer->Fh.fmt);
@@ -400,15 +518,8 @@ int PaintLoadMaskFrame(int frame, PaintBuffer* buffer) {
 }
 
 int PaintLoadDestFrame(int frame, PaintBuffer* buffer, int fmt) {
-    const int i = frame - 1;
-    if (i < 0 || !buffer || !buffer->Fh.buffer) return 0;
-    int no;
-    if ((DestinationClipAllocated || PaintClipSelect == PAINT_NO_CLIP) && DestinationClipPtr) {
-        if (i >= DestinationClipPtr->Frames) PaintGrowDestinationClip();
-        no = FrameOrLast(DestinationClipPtr, i);
-    } else {
-        no = FrameOrLast(FrontClipPtr, i);
-    }
+    if (!Loadable(buffer)) return 0;
+    const int no = DestFrameNo(frame);
     if (no < 0) return 0;
     ReadInto(no, buffer->Fh.buffer, fmt);
     return 1;
@@ -417,13 +528,40 @@ int PaintLoadDestFrame(int frame, PaintBuffer* buffer, int fmt) {
 void PaintLoadFrames() {
     const int n = PaintFrameNumeric.value;
     PaintSaveBuffers();
-    if (PaintClipSelect != PAINT_NO_CLIP) PaintLoadFrontFrame(n, PaintFrontPBuf);
-    if (HasBack()) PaintLoadBackFrame(n, PaintBackPBuf);
-    if (HasMatte()) PaintLoadMaskFrame(n, PaintMaskPBuf);
-    if (DestinationClipAllocated || PaintClipSelect == PAINT_NO_CLIP)
-        PaintLoadDestFrame(n, PaintDestinationPBuf,
-                           PaintDestinationPBuf ? PaintDestinationPBuf->Fh.fmt : CLR_FMT_RGBA);
-    else if (PaintDestinationPBuf != PaintFrontPBuf)
+    // The frames the loaders would read one after the other, read at once; a buffer listed twice
+    // ends with the later picture, as it did read in turn.
+    PaintFrameRead reads[4];
+    int count = 0;
+    PaintBuffer* negated = nullptr;
+    auto add = [&](int no, PaintBuffer* buffer, int fmt) {
+        if (no < 0) return false;
+        for (int i = 0; i < count; i++)
+            if (reads[i].pixels == buffer->Fh.buffer) {
+                for (int k = i; k + 1 < count; k++)
+                    reads[k] = reads[k + 1];
+                count--;
+                if (negated == buffer) negated = nullptr;
+                break;
+            }
+        reads[count++] = {no, buffer->Fh.buffer, fmt};
+        return true;
+    };
+    if (PaintClipSelect != PAINT_NO_CLIP && Loadable(PaintFrontPBuf))
+        add(FrontFrameNo(n), PaintFrontPBuf, PaintFrontPBuf->Fh.fmt);
+    if (HasBack() && Loadable(PaintBackPBuf))
+        add(BackFrameNo(n), PaintBackPBuf, PaintBackPBuf->Fh.fmt);
+    if (HasMatte() && Loadable(PaintMaskPBuf) &&
+        add(MaskFrameNo(n), PaintMaskPBuf, PaintMaskPBuf->Fh.fmt) && PaintReverseMask == 1)
+        negated = PaintMaskPBuf;
+    const bool destRead = DestinationClipAllocated || PaintClipSelect == PAINT_NO_CLIP;
+    if (destRead && Loadable(PaintDestinationPBuf))
+        add(DestFrameNo(n), PaintDestinationPBuf, PaintDestinationPBuf->Fh.fmt);
+    // A read of the frame being written waits for the write.
+    for (int i = 0; i < count && aside.pending; i++)
+        if (reads[i].frame == aside.written) FinishAside(true);
+    PaintReadFrames(reads, count, aside.pending ? FinishAsideRaising : nullptr);
+    if (negated) NegateWhole(negated->Fh.buffer, negated->Fh.fmt);
+    if (!destRead && PaintDestinationPBuf != PaintFrontPBuf)
         p_bufcpy(PaintDestinationPBuf, PaintFrontPBuf);
     CanvasModified = 0;
     MaskModified = 0;
@@ -447,6 +585,7 @@ void PaintWriteStoredFrame(int frame, PaintBuffer* buffer) {
 // ---- Stepping ----
 
 void PaintGotoFrame(int frame) {
+    AsideStep step;
     if (!PaintSaveCurrentFrame()) return;
     PaintFrameNumeric.value = std::clamp(frame, 1, std::max(1, PaintFramesNumeric.value));
     Settle();
@@ -460,17 +599,22 @@ void PaintLast() {
 }
 
 void PaintStepBackward() {
+    AsideStep step;
     if (!PaintSaveCurrentFrame()) return;
     if (PaintFrameNumeric.value >= 2) PaintFrameNumeric.value--;
     Settle();
 }
 
 void PaintStepForward() {
+    AsideStep step;
     if (!PaintSaveCurrentFrame()) return;
+    // The growth to the frames numeric shares the front's frames, never the one being written.
     PaintGrowDestinationClip();
     PaintGrowMaskClip();
     PaintFrameNumeric.value++;
     if (PaintFrameNumeric.value > PaintFramesNumeric.value) {
+        // The new last frame shares the painted one: its write ends first.
+        FinishAside(true);
         PaintFramesNumeric.value = PaintFrameNumeric.value;
         PaintStepDestinationClip();
         PaintStepMaskClip();
@@ -622,6 +766,7 @@ int PaintEndClips(int variant, int (*confirm)()) {
         return 0;
     }
     PaintActive = 0;
+    PaintFrameIoRelease(); // the scratch memory of the steps
     if (paintNoClipRefFrameAllocated) {
         decFrameRef(paintNoClipRefFrame);
         paintNoClipRefFrameAllocated = 0;

@@ -11,6 +11,7 @@
 #include "paint/paintstrokehooks.h"
 #include "reels/clipstoretest.h"
 #include "reels/roles.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,74 @@ TEST_F(PaintFramesTest, FullFramestoreRefusesTheSaveAndKeepsTablesAndFlags) {
     EXPECT_EQ(PaintGetNumBufsLocked(PAINT_BUF_FRAME), 5); // the work buffer went back
     for (int f : taken)
         decFrameRef(f);
+}
+
+TEST_F(PaintFramesTest, AFailedWriteKeepsThePictureTheTablesAndTheFlags) {
+    // Each step's save fails on a full disk, then succeeds once there is room: the page stays on
+    // the painted frame with its picture, its flag, its table and no frame or buffer taken.
+    struct Case {
+        const char* what;
+        int from, paintedBefore; // the page's frame; whether it has a frame of its own yet
+        void (*step)();
+        int to;
+    };
+    const Case cases[] = {
+        {"a new frame, to another frame", 1, 0, [] { PaintGotoFrame(3); }, 3},
+        {"in place, a step back", 2, 1, [] { PaintStepBackward(); }, 1},
+        {"a new frame, a step forward", 3, 0, [] { PaintStepForward(); }, 4},
+        {"in place, a step past the end", 4, 1, [] { PaintStepForward(); }, 5},
+        {"in place, to the same frame", 1, 1, [] { PaintGotoFrame(1); }, 1},
+    };
+    SelectFront(4);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        PaintGotoFrame(k.from);
+        if (k.paintedBefore) {
+            Stroke(PaintDestinationPBuf, 0x11);
+            CanvasModified = 1;
+            ASSERT_EQ(PaintSaveCurrentFrame(), 1);
+        }
+        Stroke(PaintDestinationPBuf, 0x60 + k.from);
+        CanvasModified = 1;
+        const auto painted = Pixels(PaintDestinationPBuf);
+        std::vector<int> table;
+        for (int i = 0; DestinationClipAllocated && i < DestinationClipPtr->Frames; i++)
+            table.push_back(DestinationClipPtr->table[i].No);
+        const int free = getNbFreeFrames(), frames = PaintFramesNumeric.value;
+        const int locked = PaintGetNumBufsLocked(PAINT_BUF_FRAME);
+        bool raised = false;
+        {
+            testsupport::FileSizeLimit full(1);
+            try {
+                k.step();
+            } catch (const ErrorJump&) {
+                raised = true;
+            }
+        }
+        EXPECT_TRUE(raised);
+        EXPECT_EQ(PaintFrameNumeric.value, k.from);
+        EXPECT_EQ(PaintFramesNumeric.value, frames);
+        EXPECT_EQ(CanvasModified, 1);
+        EXPECT_TRUE(Pixels(PaintDestinationPBuf) == painted);
+        EXPECT_EQ(getNbFreeFrames(), free);
+        EXPECT_EQ(PaintGetNumBufsLocked(PAINT_BUF_FRAME), locked);
+        for (size_t i = 0; i < table.size(); i++)
+            EXPECT_EQ(DestinationClipPtr->table[i].No, table[i]) << i;
+
+        k.step();
+        EXPECT_EQ(PaintFrameNumeric.value, k.to);
+        EXPECT_EQ(CanvasModified, 0);
+        std::vector<uint8_t> stored(painted.size());
+        PaintBuffer back = *PaintDestinationPBuf;
+        back.Fh.buffer = stored.data();
+        ASSERT_EQ(PaintLoadDestFrame(k.from, &back, back.Fh.fmt), 1);
+        for (size_t i = 0; i < stored.size(); i += 4)
+            ASSERT_EQ(std::memcmp(&stored[i], &painted[i], 3), 0) << i;
+        if (k.to > frames) { // past the end: the new last frame shares the painted one
+            EXPECT_EQ(DestinationClipPtr->table[k.to - 1].No,
+                      DestinationClipPtr->table[k.from - 1].No);
+        }
+    }
 }
 
 TEST_F(PaintFramesTest, EndVariantsKeepOrDropThePaintedClips) {

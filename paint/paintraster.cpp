@@ -10,6 +10,7 @@
 #include "ip/iponeimg.h"
 #include "ipscreen/ipwatermelon.h"
 #include "menu/cursor.h"
+#include "menu/viewing.h"
 #include "paint/paintbuf.h"
 #include "paint/paintcanvas.h"
 #include "paint/paintdab.h"
@@ -17,6 +18,7 @@
 #include "paint/paintflow.h"
 #include "paint/paintgl.h"
 #include "paint/paintpainters.h"
+#include "paint/paintrevealmem.h"
 #include "paint/paintstate.h"
 #include "paint/paintsurface.h"
 #include "paint/painttransform.h"
@@ -140,12 +142,7 @@ PaintBuffer* PaintGetRevealSource(const PaintContext* c, PaintBuffer* destinatio
 
 void PaintBlendTile_Hard(PaintBuffer* buffer, GLenum glBuffer, int tile, float fraction) {
     PaintSetDrawBuffer(glBuffer);
-    glColorMask(0, 0, 0, 1);
-    glClearColor(0, 0, 0, fraction);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColorMask(1, 1, 1, 0);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA);
+    PaintBlendUnderFraction(fraction);
     PaintDisplayTile(buffer, glBuffer, tile);
     glDisable(GL_BLEND);
 }
@@ -198,6 +195,7 @@ int PaintCreateRevealTile(int tile, const PaintContext* c, PaintBuffer* s, Paint
     Begin(buffer, tile);
     switch (Kind(c)) {
     case PAINT_MEDIUM_SOLID:
+        if (c->brush_colour != 100 && PaintSolidRevealInMemory(tile, c, d, r, buffer)) return 1;
         PaintSetClearColorRGBA(c->paint_colour);
         glClear(GL_COLOR_BUFFER_BIT);
         break;
@@ -493,6 +491,29 @@ void PaintSetupBuffers(int tile, const PaintContext* c, PaintBuffer* reveal,
     }
 }
 
+namespace {
+
+bool Within(const Rect* inner, const Rect* outer) {
+    return inner && outer && inner->x1 >= outer->x1 && inner->y1 >= outer->y1 &&
+           inner->x2 <= outer->x2 && inner->y2 <= outer->y2;
+}
+
+// Whether the whole preparation ends by drawing the reveal over every pixel its tiles touch:
+// mask off without show or both, the reveal drawn at zoom 1 over the zoomed canvas, and every
+// tile's canvas inside that canvas. Its tiles then need not be drawn one by one.
+bool RevealDrawnAfter(const PaintContext* c) {
+    if (c->mask_mode != PAINT_MASK_OFF || c->show || c->both || !PaintIsRevealMedium(c))
+        return false;
+    if (ViewingGetAppliedZoom() != 1.0f) return false;
+    const Rect zp = *PaintGetZPCanvas();
+    if (zp.x2 < zp.x1 || zp.y2 < zp.y1) return false;
+    for (int t = TileFirst(); t <= TileLast(); t++)
+        if (!Within(PaintGetTileCanvas(t), &zp)) return false;
+    return TileGetNbTiles() > 0;
+}
+
+} // namespace
+
 int PrepareBuffers(int tile, const PaintContext* c) {
     // Frame-sized draws between clears and reads: a kept texture spares the software GL a fresh
     // frame-sized texture (and its page faults on a frame's first visit) for every draw.
@@ -504,7 +525,9 @@ int PrepareBuffers(int tile, const PaintContext* c) {
         ok = PaintDoPrepareRect(PaintGetWindow(tile), c, GL_BACK);
     } else {
         PaintSaveBuffers();
+        PaintRevealMemoryBegin(tile == TILE_DUMMY && RevealDrawnAfter(c));
         ok = PaintDoPrepareRect(PaintGetWindow(tile), c, GL_BACK);
+        PaintRevealMemoryEnd();
         if (ok && tile == TILE_DUMMY) {
             PaintPrepareZoomedBuffers(TILE_DUMMY, c, GL_BACK);
             PaintSetupBuffers(TILE_DUMMY, c, PaintRevealPBuf, PaintDestinationPBuf, PaintMaskPBuf,
