@@ -88,32 +88,49 @@ void PaintReadFrames(const PaintFrameRead* reads, int n, void (*beforeExpanding)
                 return;
             }
         }
+        // A frame the list names twice (a destination still sharing the front's frame) is read
+        // once and expanded into each of its buffers.
+        int same[kMostReads];
+        for (int i = 0; i < count; i++) {
+            same[i] = -1;
+            for (int k = 0; k < i && same[i] < 0; k++)
+                if (same[k] < 0 && reads[first + k].frame == reads[first + i].frame) same[i] = k;
+        }
         const bool wait = beforeExpanding != nullptr;
         std::thread others[kMostReads];
         for (int i = 1; i < count && atOnce; i++)
-            others[i] =
-                std::thread(ReadOne, std::cref(reads[first + i]), memory[i], !wait, &results[i]);
+            if (same[i] < 0)
+                others[i] = std::thread(ReadOne, std::cref(reads[first + i]), memory[i], !wait,
+                                        &results[i]);
         ReadOne(reads[first], memory[0], !wait, &results[0]);
         for (int i = 1; i < count; i++)
-            if (atOnce)
+            if (same[i] >= 0)
+                continue;
+            else if (atOnce)
                 others[i].join();
             else
                 ReadOne(reads[first + i], memory[i], !wait, &results[i]);
+        for (int i = 1; i < count; i++)
+            if (same[i] >= 0) {
+                results[i] = results[same[i]];
+                if (!wait && results[i].result == 0) Expand(reads[first + i], memory[same[i]]);
+            }
         if (wait) {
             beforeExpanding();
             beforeExpanding = nullptr;
         }
         for (int i = 0; i < count; i++)
-            WriteFrameCheck(results[i]);
+            if (same[i] < 0) WriteFrameCheck(results[i]);
         if (wait) {
             for (int i = 1; i < count && atOnce; i++)
-                others[i] = std::thread(Expand, std::cref(reads[first + i]), memory[i]);
+                others[i] = std::thread(Expand, std::cref(reads[first + i]),
+                                        memory[same[i] < 0 ? i : same[i]]);
             Expand(reads[first], memory[0]);
             for (int i = 1; i < count; i++)
                 if (atOnce)
                     others[i].join();
                 else
-                    Expand(reads[first + i], memory[i]);
+                    Expand(reads[first + i], memory[same[i] < 0 ? i : same[i]]);
         }
     }
     if (beforeExpanding) beforeExpanding(); // nothing was read

@@ -63,6 +63,15 @@ TEST_F(PaintFramesTest, PaintedFrameGetsItsOwnFrameAndTheRestStayShared) {
     PaintStepForward();
     EXPECT_EQ(PaintFrameNumeric.value, 3);
     EXPECT_EQ(CanvasModified, 0);
+    // Frame 3 is still the front's: read once, it fills the front and the destination alike.
+    ASSERT_NE(PaintFrontPBuf, PaintDestinationPBuf);
+    {
+        const auto front3 = Pixels(PaintFrontPBuf), dest3 = Pixels(PaintDestinationPBuf);
+        ASSERT_EQ(front3.size(), dest3.size());
+        for (size_t i = 0; i < dest3.size(); i += 4) // alpha aside
+            ASSERT_EQ(std::memcmp(&dest3[i], &front3[i], 3), 0) << i;
+        EXPECT_NE(std::memcmp(dest3.data(), painted.data(), 3), 0);
+    }
 
     ASSERT_EQ(DestinationClipAllocated, 1);
     ClipRecord* dest = DestinationClipPtr;
