@@ -290,6 +290,17 @@ protected:
         }
         ASSERT_GT(Count(line), before) << line << " not logged:\n" << Log();
     }
+    // Clicks at the points given (the program's coordinates, origin bottom left) one after
+    // another, as an operator types on the keypad: each click is taken and drawn (the program is
+    // idle again) before the next. A fixed pause between them was either too short for a loaded
+    // machine or longer than the program needed.
+    void ClickEach(const std::vector<std::pair<int, int>>& points) {
+        for (const auto& [x, y] : points) {
+            Xdotool(" mousemove " + std::to_string(x) + " " + std::to_string(screenHeight - 1 - y) +
+                    " click 1");
+            Settle();
+        }
+    }
     size_t Count(const std::string& line) {
         const std::string log =
             fs::exists(home / ".log") ? testsupport::ReadFile(home / ".log") : "";
