@@ -70,13 +70,14 @@ protected:
 
 TEST_F(DayOnScreen, ImportCorrectPlayMixExportSaveRestartKeepsEveryName) {
     testsupport::TempDir outside;
-    std::vector<std::string> commands;
+    std::vector<std::pair<std::string, fs::path>> pictures;
     for (int i = 1; i <= 3; ++i)
-        commands.push_back("/usr/bin/convert -size 720x576 -seed " + std::to_string(i) +
-                           " plasma: -depth 8 -type TrueColor " +
-                           (outside / ("f_000" + std::to_string(i) + ".tif")).string());
-    for (const ShellResult& r : ShellEach(commands))
-        ASSERT_EQ(r.status, 0) << r.out;
+        pictures.push_back(
+            {"-size 720x576 -seed " + std::to_string(i) + " plasma: -depth 8 -type TrueColor",
+             outside / ("f_000" + std::to_string(i) + ".tif")});
+    int status = 0;
+    const std::string made = Shell(screentest::ConvertAll(pictures), &status);
+    ASSERT_EQ(status, 0) << made;
     {
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();

@@ -15,7 +15,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <map>
 #include <regex>
 #include <set>
@@ -62,29 +61,36 @@ protected:
         return held;
     }
     // Ten different 720x576 pictures, each with its number drawn, as shot_0001.sgi ... in dir:
-    // flat colour (runs) around a plasma field (literals), plain or run-length coded.
-    fs::path MakeFrames(const std::string& dir, bool rle) {
+    // flat colour (runs) around a plasma field (literals), plain or run-length coded. The
+    // ImageMagick command line that makes them.
+    std::string FramesCommand(const std::string& dir, bool rle) {
         const fs::path d = home / dir;
         fs::create_directories(d);
-        std::vector<std::string> commands;
+        std::vector<std::pair<std::string, fs::path>> pictures;
         for (int i = 1; i <= Frames; ++i) {
             char name[64];
             std::snprintf(name, sizeof name, "shot_%04d.sgi", i);
-            commands.push_back(
-                "/usr/bin/convert -size 720x576 xc:'rgb(" + std::to_string(20 * i) + ",80," +
-                std::to_string(250 - 17 * i) + ")' \\( -size 360x288 -seed " +
-                std::to_string(i + (rle ? 50 : 0)) + " plasma: \\) -geometry +" +
-                std::to_string(30 * i) + "+" + std::to_string(20 * i) +
-                " -composite -gravity center -font "
-                "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -pointsize 160 -fill white "
-                "-annotate 0 " +
-                std::to_string(i) + " -depth 8 -type TrueColor -compress " +
-                (rle ? "RLE" : "None") + " sgi:" + (d / name).string());
+            pictures.push_back(
+                {"-size 720x576 xc:'rgb(" + std::to_string(20 * i) + ",80," +
+                     std::to_string(250 - 17 * i) + ")' \\( -size 360x288 -seed " +
+                     std::to_string(i + (rle ? 50 : 0)) + " plasma: \\) -geometry +" +
+                     std::to_string(30 * i) + "+" + std::to_string(20 * i) +
+                     " -composite -gravity center -font "
+                     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -pointsize 160 -fill white "
+                     "-annotate 0 " +
+                     std::to_string(i) + " -depth 8 -type TrueColor -compress " +
+                     (rle ? "RLE" : "None"),
+                 "sgi:" + (d / name).string()});
         }
+        return ConvertAll(pictures);
+    }
+    // Both sets of frames, plain in plain/ and run-length coded in rle/, made side by side.
+    void MakeFrames() {
+        const std::vector<std::string> commands = {FramesCommand("plain", false),
+                                                   FramesCommand("rle", true)};
         const std::vector<ShellResult> made = ShellEach(commands);
         for (size_t i = 0; i < made.size(); ++i)
             EXPECT_EQ(made[i].status, 0) << commands[i] << ": " << made[i].out;
-        return d;
     }
     // Starts framepush in dir (its output in push.out), as the operator would type it.
     void StartPush(const fs::path& dir, const std::string& clip, const std::string& pattern) {
@@ -210,23 +216,16 @@ protected:
         WaitForCount(done, 20, before + 1);
         ASSERT_GT(Count("10 " + done), size_t(0)) << testsupport::ReadFile(home / ".log");
         Settle(); // the files written
-        std::vector<std::string> commands, names;
+        std::vector<std::pair<fs::path, fs::path>> pairs;
         for (int i = 1; i <= Frames; ++i) {
             char a[64], b[64];
             std::snprintf(a, sizeof a, "shot_%04d.sgi", i);
             std::snprintf(b, sizeof b, "back.%04d.sgi", i);
             ASSERT_TRUE(fs::exists(images / b)) << b;
-            commands.push_back("/usr/bin/compare -metric AE " + (dir / a).string() + " " +
-                               (images / b).string() + " null:");
-            names.push_back(std::string(a) + " against " + b);
+            pairs.push_back({dir / a, images / b});
         }
-        const std::vector<ShellResult> compared = ShellEach(commands);
-        for (size_t i = 0; i < compared.size(); ++i) {
-            const std::string& differing = compared[i].out;
-            EXPECT_TRUE(!differing.empty() && std::isdigit(differing[0]) &&
-                        std::atol(differing.c_str()) == 0)
-                << names[i] << ": " << differing;
-        }
+        for (const std::string& differing : CompareEach(pairs, home.path()))
+            EXPECT_EQ(differing, "");
         PressLogged(ExitX, ButtonY, "[Return]"); // the entered name closed the list: to Main
     }
     // The clips waiting in clip files: name → frames.
@@ -281,13 +280,14 @@ protected:
     void ImportBesideAPush(int n, const fs::path& dir, const std::string& clip) {
         const fs::path images = home / "images";
         fs::create_directories(images);
-        std::vector<std::string> commands;
+        std::vector<std::pair<std::string, fs::path>> pictures;
         for (int i = 1; i <= n; ++i)
-            commands.push_back("/usr/bin/convert -size 720x576 -seed " + std::to_string(i) +
-                               " plasma: -depth 8 -type TrueColor " +
-                               (images / ("imp_000" + std::to_string(i) + ".sgi")).string());
-        for (const ShellResult& r : ShellEach(commands))
-            EXPECT_EQ(r.status, 0) << r.out;
+            pictures.push_back(
+                {"-size 720x576 -seed " + std::to_string(i) + " plasma: -depth 8 -type TrueColor",
+                 images / ("imp_000" + std::to_string(i) + ".sgi")});
+        int status = 0;
+        const std::string made = Shell(ConvertAll(pictures), &status);
+        EXPECT_EQ(status, 0) << made;
         PressLogged(200, 792, "[Images]");
         PressLogged(320, 682, "[Sequence]");
         Press(110, 792); // Import: logged once the destination is picked
@@ -317,7 +317,8 @@ protected:
 // counted by the rebuilt map, an import beside a third push takes none of their frames, and the
 // library takes both clip files in.
 TEST_F(FramePushOnScreen, PushedFramesComeBackEqualAcrossRestartsAndBesideAnImport) {
-    const fs::path plain = MakeFrames("plain", false), rle = MakeFrames("rle", true);
+    MakeFrames();
+    const fs::path plain = home / "plain", rle = home / "rle";
     std::map<int, std::string> shot;
     {
         ZinthProcess z({"-m"}, env);

@@ -141,6 +141,61 @@ inline void InstallFonts(const fs::path& home) {
     fs::create_directory_symlink(cache / "afm", home / "fonts/afm", ec);
 }
 
+// One ImageMagick command line that makes several pictures: each entry is one picture's convert
+// arguments (shell syntax, as its own command line would take them) and the file it is written
+// to. The pictures are exactly those of separate commands (each one's settings stay inside its
+// parentheses), made by one process: a process a picture was much of a test's own time.
+inline std::string ConvertAll(const std::vector<std::pair<std::string, fs::path>>& pictures) {
+    std::string line = "/usr/bin/convert -respect-parentheses";
+    for (const auto& [arguments, file] : pictures)
+        line += " \\( " + arguments + " -write '" + file.string() + "' \\)";
+    return line + " null: 2>&1";
+}
+
+// Pairs of image files compared pixel for pixel as ImageMagick reads them (size and every sample
+// of red, green, blue and alpha at 16 bits: what `compare -metric AE` counts), all decoded by one
+// process in scratch: for each pair, "" when equal, else what differs.
+inline std::vector<std::string> CompareEach(const std::vector<std::pair<fs::path, fs::path>>& pairs,
+                                            const fs::path& scratch) {
+    std::vector<std::string> found(pairs.size());
+    if (pairs.empty()) return found;
+    const fs::path dir = scratch / "compared";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::string line = "/usr/bin/convert";
+    for (const auto& [a, b] : pairs)
+        line += " '" + a.string() + "' '" + b.string() + "'";
+    line += " -format '%w %h\\n' -write 'info:" + (dir / "sizes").string() +
+            "' -depth 16 +adjoin 'rgba:" + (dir / "%d.rgba").string() + "' 2>&1";
+    int status = 0;
+    const std::string out = Shell(line, &status);
+    std::istringstream sizes(fs::exists(dir / "sizes") ? testsupport::ReadFile(dir / "sizes") : "");
+    std::vector<std::string> size;
+    for (std::string l; std::getline(sizes, l);)
+        size.push_back(l);
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const std::string what = pairs[i].first.filename().string() + " against " +
+                                 pairs[i].second.filename().string() + ": ";
+        if (status != 0 || size.size() != 2 * pairs.size()) {
+            found[i] = what + "not read: " + out;
+            continue;
+        }
+        if (size[2 * i] != size[2 * i + 1]) {
+            found[i] = what + "sizes " + size[2 * i] + " and " + size[2 * i + 1];
+            continue;
+        }
+        const std::string a = testsupport::ReadFile(dir / (std::to_string(2 * i) + ".rgba"));
+        const std::string b = testsupport::ReadFile(dir / (std::to_string(2 * i + 1) + ".rgba"));
+        size_t differing = 0;
+        for (size_t at = 0; at + 8 <= a.size() && at + 8 <= b.size(); at += 8)
+            differing += a.compare(at, 8, b, at, 8) != 0;
+        if (differing || a.size() != b.size() || a.empty())
+            found[i] = what + std::to_string(differing) + " pixels differ";
+    }
+    fs::remove_all(dir);
+    return found;
+}
+
 inline std::string Trim(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
         s.pop_back();
@@ -328,16 +383,17 @@ protected:
     void ImportSequence(int n, std::string (*moving)(int frame) = nullptr) {
         const fs::path images = home / "images";
         fs::create_directories(images);
-        std::vector<std::string> commands;
+        std::vector<std::pair<std::string, fs::path>> pictures;
         for (int i = 1; i <= n; ++i) {
             const std::string k = std::to_string(i);
-            commands.push_back("/usr/bin/convert -size 720x576 -seed " + (moving ? "1" : k) +
-                               " plasma: " + (moving ? "-roll " + moving(i) + " " : "") +
-                               "-depth 8 -type TrueColor " +
-                               (images / ("shot_000" + k + ".sgi")).string());
+            pictures.push_back({"-size 720x576 -seed " + std::string(moving ? "1" : k) +
+                                    " plasma: " + (moving ? "-roll " + moving(i) + " " : "") +
+                                    "-depth 8 -type TrueColor",
+                                images / ("shot_000" + k + ".sgi")});
         }
-        for (const ShellResult& r : ShellEach(commands))
-            EXPECT_EQ(r.status, 0) << r.out;
+        int status = 0;
+        const std::string made = Shell(ConvertAll(pictures), &status);
+        EXPECT_EQ(status, 0) << made;
         PressLogged(200, 792, "[Images]");
         PressLogged(320, 682, "[Sequence]");
         // Import waits for the destination to be picked on the reel before its press is logged.
