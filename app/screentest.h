@@ -158,39 +158,49 @@ inline std::string ConvertAll(const std::vector<std::pair<std::string, fs::path>
 inline std::vector<std::string> CompareEach(const std::vector<std::pair<fs::path, fs::path>>& pairs,
                                             const fs::path& scratch) {
     std::vector<std::string> found(pairs.size());
-    if (pairs.empty()) return found;
     const fs::path dir = scratch / "compared";
     fs::remove_all(dir);
     fs::create_directories(dir);
+    // A missing file fails its own pair, not the decoding of the others.
+    std::vector<size_t> read;
     std::string line = "/usr/bin/convert";
-    for (const auto& [a, b] : pairs)
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const auto& [a, b] = pairs[i];
+        found[i] = a.filename().string() + " against " + b.filename().string() + ": ";
+        if (!fs::exists(a) || !fs::exists(b)) {
+            found[i] += "missing";
+            continue;
+        }
+        read.push_back(i);
         line += " '" + a.string() + "' '" + b.string() + "'";
+    }
     line += " -format '%w %h\\n' -write 'info:" + (dir / "sizes").string() +
             "' -depth 16 +adjoin 'rgba:" + (dir / "%d.rgba").string() + "' 2>&1";
     int status = 0;
-    const std::string out = Shell(line, &status);
+    const std::string out = read.empty() ? "" : Shell(line, &status);
     std::istringstream sizes(fs::exists(dir / "sizes") ? testsupport::ReadFile(dir / "sizes") : "");
     std::vector<std::string> size;
     for (std::string l; std::getline(sizes, l);)
         size.push_back(l);
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        const std::string what = pairs[i].first.filename().string() + " against " +
-                                 pairs[i].second.filename().string() + ": ";
-        if (status != 0 || size.size() != 2 * pairs.size()) {
-            found[i] = what + "not read: " + out;
+    for (size_t k = 0; k < read.size(); ++k) {
+        std::string& what = found[read[k]];
+        if (status != 0 || size.size() != 2 * read.size()) {
+            what += "not read: " + out;
             continue;
         }
-        if (size[2 * i] != size[2 * i + 1]) {
-            found[i] = what + "sizes " + size[2 * i] + " and " + size[2 * i + 1];
+        if (size[2 * k] != size[2 * k + 1]) {
+            what += "sizes " + size[2 * k] + " and " + size[2 * k + 1];
             continue;
         }
-        const std::string a = testsupport::ReadFile(dir / (std::to_string(2 * i) + ".rgba"));
-        const std::string b = testsupport::ReadFile(dir / (std::to_string(2 * i + 1) + ".rgba"));
+        const std::string a = testsupport::ReadFile(dir / (std::to_string(2 * k) + ".rgba"));
+        const std::string b = testsupport::ReadFile(dir / (std::to_string(2 * k + 1) + ".rgba"));
         size_t differing = 0;
         for (size_t at = 0; at + 8 <= a.size() && at + 8 <= b.size(); at += 8)
             differing += a.compare(at, 8, b, at, 8) != 0;
         if (differing || a.size() != b.size() || a.empty())
-            found[i] = what + std::to_string(differing) + " pixels differ";
+            what += std::to_string(differing) + " pixels differ";
+        else
+            what.clear();
     }
     fs::remove_all(dir);
     return found;
