@@ -75,9 +75,7 @@ TEST_F(DayOnScreen, ImportCorrectPlayMixExportSaveRestartKeepsEveryName) {
         pictures.push_back(
             {"-size 720x576 -seed " + std::to_string(i) + " plasma: -depth 8 -type TrueColor",
              outside / ("f_000" + std::to_string(i) + ".tif")});
-    int status = 0;
-    const std::string made = Shell(screentest::ConvertAll(pictures), &status);
-    ASSERT_EQ(status, 0) << made;
+    ASSERT_EQ(screentest::MakePictures(pictures), "");
     {
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();

@@ -64,9 +64,7 @@ protected:
         for (int i = 1; i <= n; ++i)
             pictures.push_back({"-size 720x576 " + draw(i) + " -depth 8 -type TrueColor",
                                 images / (name + "_000" + std::to_string(i) + ".sgi")});
-        int status = 0;
-        const std::string made = Shell(screentest::ConvertAll(pictures), &status);
-        ASSERT_EQ(status, 0) << made;
+        ASSERT_EQ(screentest::MakePictures(pictures), "");
         PressLogged(200, 792, "[Images]");
         PressLogged(320, 682, "[Sequence]");
         Press(110, 792);

@@ -10,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sched.h>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -141,66 +143,101 @@ inline void InstallFonts(const fs::path& home) {
     fs::create_directory_symlink(cache / "afm", home / "fonts/afm", ec);
 }
 
-// One ImageMagick command line that makes several pictures: each entry is one picture's convert
+// The processors this test may use (its affinity: two when pinned to two).
+inline int Processors() {
+    cpu_set_t set;
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(1, CPU_COUNT(&set)) : 1;
+}
+
+// ImageMagick command lines that make several pictures: each entry is one picture's convert
 // arguments (shell syntax, as its own command line would take them) and the file it is written
 // to. The pictures are exactly those of separate commands (each one's settings stay inside its
-// parentheses), made by one process: a process a picture was much of a test's own time.
-inline std::string ConvertAll(const std::vector<std::pair<std::string, fs::path>>& pictures) {
-    std::string line = "/usr/bin/convert -respect-parentheses";
-    for (const auto& [arguments, file] : pictures)
-        line += " \\( " + arguments + " -write '" + file.string() + "' \\)";
-    return line + " null: 2>&1";
+// parentheses), made by one process a processor, to run side by side (ShellEach): a process a
+// picture was much of a test's own time, and one process for all of them leaves a processor idle.
+// processes, when given, is the most processes to use.
+inline std::vector<std::string>
+ConvertCommands(const std::vector<std::pair<std::string, fs::path>>& pictures, int processes = 0) {
+    const size_t n = std::min(pictures.size(), size_t(processes > 0 ? processes : Processors()));
+    std::vector<std::string> lines(n, "/usr/bin/convert -respect-parentheses");
+    for (size_t i = 0; i < pictures.size(); ++i)
+        lines[i % n] +=
+            " \\( " + pictures[i].first + " -write '" + pictures[i].second.string() + "' \\)";
+    for (std::string& line : lines)
+        line += " null: 2>&1";
+    return lines;
+}
+
+// The pictures made (ConvertCommands); what ImageMagick said when one could not be, else "".
+inline std::string MakePictures(const std::vector<std::pair<std::string, fs::path>>& pictures,
+                                int processes = 0) {
+    std::string failed;
+    for (const ShellResult& r : ShellEach(ConvertCommands(pictures, processes)))
+        if (r.status != 0) failed += r.out.empty() ? "convert failed\n" : r.out;
+    return failed;
 }
 
 // Pairs of image files compared pixel for pixel as ImageMagick reads them (size and every sample
-// of red, green, blue and alpha at 16 bits: what `compare -metric AE` counts), all decoded by one
-// process in scratch: for each pair, "" when equal, else what differs.
+// of red, green, blue and alpha at 16 bits: what `compare -metric AE` counts), decoded by one
+// process a processor (at most processes, when given) in scratch: for each pair, "" when equal,
+// else what differs.
 inline std::vector<std::string> CompareEach(const std::vector<std::pair<fs::path, fs::path>>& pairs,
-                                            const fs::path& scratch) {
+                                            const fs::path& scratch, int processes = 0) {
     std::vector<std::string> found(pairs.size());
     const fs::path dir = scratch / "compared";
     fs::remove_all(dir);
-    fs::create_directories(dir);
     // A missing file fails its own pair, not the decoding of the others.
     std::vector<size_t> read;
-    std::string line = "/usr/bin/convert";
     for (size_t i = 0; i < pairs.size(); ++i) {
         const auto& [a, b] = pairs[i];
         found[i] = a.filename().string() + " against " + b.filename().string() + ": ";
-        if (!fs::exists(a) || !fs::exists(b)) {
+        if (!fs::exists(a) || !fs::exists(b))
             found[i] += "missing";
-            continue;
-        }
-        read.push_back(i);
-        line += " '" + a.string() + "' '" + b.string() + "'";
-    }
-    line += " -format '%w %h\\n' -write 'info:" + (dir / "sizes").string() +
-            "' -depth 16 +adjoin 'rgba:" + (dir / "%d.rgba").string() + "' 2>&1";
-    int status = 0;
-    const std::string out = read.empty() ? "" : Shell(line, &status);
-    std::istringstream sizes(fs::exists(dir / "sizes") ? testsupport::ReadFile(dir / "sizes") : "");
-    std::vector<std::string> size;
-    for (std::string l; std::getline(sizes, l);)
-        size.push_back(l);
-    for (size_t k = 0; k < read.size(); ++k) {
-        std::string& what = found[read[k]];
-        if (status != 0 || size.size() != 2 * read.size()) {
-            what += "not read: " + out;
-            continue;
-        }
-        if (size[2 * k] != size[2 * k + 1]) {
-            what += "sizes " + size[2 * k] + " and " + size[2 * k + 1];
-            continue;
-        }
-        const std::string a = testsupport::ReadFile(dir / (std::to_string(2 * k) + ".rgba"));
-        const std::string b = testsupport::ReadFile(dir / (std::to_string(2 * k + 1) + ".rgba"));
-        size_t differing = 0;
-        for (size_t at = 0; at + 8 <= a.size() && at + 8 <= b.size(); at += 8)
-            differing += a.compare(at, 8, b, at, 8) != 0;
-        if (differing || a.size() != b.size() || a.empty())
-            what += std::to_string(differing) + " pixels differ";
         else
-            what.clear();
+            read.push_back(i);
+    }
+    // Pair k of the read ones goes to process k % n, as its (k / n)th pair.
+    const size_t n = std::min(read.size(), size_t(processes > 0 ? processes : Processors()));
+    std::vector<std::string> lines;
+    for (size_t p = 0; p < n; ++p) {
+        const fs::path part = dir / std::to_string(p);
+        fs::create_directories(part);
+        std::string line = "/usr/bin/convert";
+        for (size_t k = p; k < read.size(); k += n)
+            line +=
+                " '" + pairs[read[k]].first.string() + "' '" + pairs[read[k]].second.string() + "'";
+        lines.push_back(line + " -format '%w %h\\n' -write 'info:" + (part / "sizes").string() +
+                        "' -depth 16 +adjoin 'rgba:" + (part / "%d.rgba").string() + "' 2>&1");
+    }
+    const std::vector<ShellResult> decoded = ShellEach(lines);
+    for (size_t p = 0; p < n; ++p) {
+        const fs::path part = dir / std::to_string(p);
+        std::istringstream sizes(fs::exists(part / "sizes") ? testsupport::ReadFile(part / "sizes")
+                                                            : "");
+        std::vector<std::string> size;
+        for (std::string l; std::getline(sizes, l);)
+            size.push_back(l);
+        const size_t pairsHere = (read.size() - p + n - 1) / n;
+        for (size_t k = p, j = 0; k < read.size(); k += n, ++j) {
+            std::string& what = found[read[k]];
+            if (decoded[p].status != 0 || size.size() != 2 * pairsHere) {
+                what += "not read: " + decoded[p].out;
+                continue;
+            }
+            if (size[2 * j] != size[2 * j + 1]) {
+                what += "sizes " + size[2 * j] + " and " + size[2 * j + 1];
+                continue;
+            }
+            const std::string a = testsupport::ReadFile(part / (std::to_string(2 * j) + ".rgba"));
+            const std::string b =
+                testsupport::ReadFile(part / (std::to_string(2 * j + 1) + ".rgba"));
+            size_t differing = 0;
+            for (size_t at = 0; at + 8 <= a.size() && at + 8 <= b.size(); at += 8)
+                differing += a.compare(at, 8, b, at, 8) != 0;
+            if (differing || a.size() != b.size() || a.empty())
+                what += std::to_string(differing) + " pixels differ";
+            else
+                what.clear();
+        }
     }
     fs::remove_all(dir);
     return found;
@@ -401,9 +438,7 @@ protected:
                                     "-depth 8 -type TrueColor",
                                 images / ("shot_000" + k + ".sgi")});
         }
-        int status = 0;
-        const std::string made = Shell(ConvertAll(pictures), &status);
-        EXPECT_EQ(status, 0) << made;
+        EXPECT_EQ(MakePictures(pictures), "");
         PressLogged(200, 792, "[Images]");
         PressLogged(320, 682, "[Sequence]");
         // Import waits for the destination to be picked on the reel before its press is logged.

@@ -27,9 +27,7 @@ TEST(ScreenHelpers, PicturesMadeTogetherEqualThoseMadeApart) {
         ASSERT_EQ(status, 0) << out;
         pictures.push_back({arguments(i), dir / ("together" + std::to_string(i) + ".sgi")});
     }
-    int status = 0;
-    const std::string out = Shell(screentest::ConvertAll(pictures), &status);
-    ASSERT_EQ(status, 0) << out;
+    ASSERT_EQ(screentest::MakePictures(pictures, 1), ""); // all three by one process
     for (int i = 1; i <= 3; ++i)
         EXPECT_EQ(testsupport::ReadFile(dir / ("apart" + std::to_string(i) + ".sgi")),
                   testsupport::ReadFile(dir / ("together" + std::to_string(i) + ".sgi")))
@@ -49,7 +47,8 @@ TEST(ScreenHelpers, CompareEachNamesEveryPairThatDiffers) {
           &status);
     ASSERT_EQ(status, 0);
     const std::vector<std::string> found = screentest::CompareEach(
-        {{a, same}, {a, pixel}, {a, wider}, {a, alpha}, {a, dir / "missing.sgi"}}, dir.path());
+        {{a, same}, {a, pixel}, {a, wider}, {a, alpha}, {a, dir / "missing.sgi"}}, dir.path(),
+        2); // two processes, two pairs each
     ASSERT_EQ(found.size(), 5u);
     EXPECT_EQ(found[0], ""); // another format, same pixels
     EXPECT_NE(found[1].find("1 pixels differ"), std::string::npos) << found[1];
