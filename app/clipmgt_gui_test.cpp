@@ -61,29 +61,16 @@ protected:
         for (int attempt = 0; attempt < 3 && Count(line) <= before; ++attempt) {
             fs::path last = Capture();
             Xdotool(Move(x, y) + " mousedown 1");
-            EXPECT_TRUE(ShownAfter(last, region))
+            EXPECT_TRUE(ShownSince(last, region))
                 << "no list under the press at " << x << ", " << y;
             last = Capture();
             Xdotool(Move(x2, y2));
-            EXPECT_TRUE(ShownAfter(last, region)) << "no label lit at " << x2 << ", " << y2;
+            EXPECT_TRUE(ShownSince(last, region)) << "no label lit at " << x2 << ", " << y2;
             Xdotool(" mouseup 1");
             if (!WaitForCount(line, 3, before + 1)) WaitForIdle(home.path(), 30);
         }
         ASSERT_GT(Count(line), before) << line << " not logged:\n"
                                        << testsupport::ReadFile(home / ".log");
-    }
-    // The part of the screen changes from the capture given, then holds still (drawn whole).
-    bool ShownAfter(fs::path last, const std::string& region) {
-        if (!WaitUntil([&] { return Differ(last, Capture(), region); }, 30)) return false;
-        last = Capture();
-        return WaitUntil(
-            [&] {
-                const fs::path now = Capture();
-                const bool still = !Differ(last, now, region);
-                last = now;
-                return still;
-            },
-            30);
     }
     // A press with Alt held.
     void AltPressLogged(int x, int y, const std::string& line) {

@@ -551,6 +551,21 @@ protected:
         }
         return true;
     }
+    // The part of the screen given (crop geometry, origin top left) changes from the capture
+    // given, then holds still (drawn whole): a list opened by a press, a label lit under the pen.
+    // False when it does not within the time given.
+    bool ShownSince(fs::path last, const std::string& region, int seconds = 30) {
+        if (!WaitUntil([&] { return Differ(last, Capture(), region); }, seconds)) return false;
+        last = Capture();
+        return WaitUntil(
+            [&] {
+                const fs::path now = Capture();
+                const bool still = !Differ(last, now, region);
+                last = now;
+                return still;
+            },
+            seconds);
+    }
     // A drag through the points of `path` (the program's coordinates) with `keys` held (xdotool
     // key names), without fixed pauses: the press waits until the program has taken it (its pick
     // reaches the log), each move until the part of the screen given (crop geometry, origin top
