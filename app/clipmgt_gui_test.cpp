@@ -11,6 +11,9 @@
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
 #include "app/screentest.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 using namespace screentest;
@@ -49,14 +52,21 @@ protected:
         PressLogged(850, 500, "[Enter]");
     }
     // Presses at one place and releases at another (a pop-up list's label), then waits for the
-    // line the pick logs.
-    void Drag(int x, int y, int x2, int y2, const std::string& line) {
-        const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
+    // line the pick logs. Each step waits for the screen instead of a fixed pause: the pen goes
+    // down and the list shows (the part of the screen given changes, crop geometry, origin top
+    // left) and is drawn whole (holds still); the pen moves to the label and its highlight is
+    // drawn; only then is the pen lifted, on the label the list shows under it.
+    void Drag(int x, int y, int x2, int y2, const std::string& line, const std::string& region) {
         const size_t before = Count(line);
         for (int attempt = 0; attempt < 3 && Count(line) <= before; ++attempt) {
-            Shell(d + "mousemove " + std::to_string(x) + " " + std::to_string(1023 - y) +
-                  " mousedown 1 sleep 0.8 mousemove " + std::to_string(x2) + " " +
-                  std::to_string(1023 - y2) + " sleep 0.8 mouseup 1");
+            fs::path last = Capture();
+            Xdotool(Move(x, y) + " mousedown 1");
+            EXPECT_TRUE(ShownSince(last, region))
+                << "no list under the press at " << x << ", " << y;
+            last = Capture();
+            Xdotool(Move(x2, y2));
+            EXPECT_TRUE(ShownSince(last, region)) << "no label lit at " << x2 << ", " << y2;
+            Xdotool(" mouseup 1");
             if (!WaitForCount(line, 3, before + 1)) WaitForIdle(home.path(), 30);
         }
         ASSERT_GT(Count(line), before) << line << " not logged:\n"
@@ -123,7 +133,7 @@ TEST_F(ClipLibraryPage, LibrariesArchivesQuestionsRenameAndFindAcrossARestart) {
         PressLogged(Col1, 746, "loaded onto reel 3");
 
         // A new library from the pop-up's "<new>": its file, and the clip saved into it.
-        Drag(Col1, 930, Col1, 970, "naming a new library");
+        Drag(Col1, 930, Col1, 970, "naming a new library", "640x400+0+0");
         Retype("my clips");
         ASSERT_TRUE(WaitFor(home / ".log", "new library my clips", 10))
             << testsupport::ReadFile(home / ".log");
@@ -186,7 +196,7 @@ TEST_F(ClipLibraryPage, LibrariesArchivesQuestionsRenameAndFindAcrossARestart) {
             << testsupport::ReadFile(home / ".log");
         PressLogged(692, ArchiveY, "[Format]");
         PressLogged(ConfirmX, ButtonY, "formatted");
-        Drag(1180, 500, 1180, 540, "[Archive : Reel]");
+        Drag(1180, 500, 1180, 540, "[Archive : Reel]", "640x500+640+300");
         PressLogged(900, ArchiveY, "[Save to archive]");
         PressLogged(640, reelY(3), "naming Reel");
         PressLogged(850, 500, "successfully saved.");
@@ -205,14 +215,21 @@ TEST_F(ClipLibraryPage, LibrariesArchivesQuestionsRenameAndFindAcrossARestart) {
         if (std::getenv("ZINTH_WRITE_GOLDEN"))
             fs::copy_file(shot, golden, fs::copy_options::overwrite_existing);
         // The message line is drawn by the idle pass, sooner or later under load: the picture is
-        // compared above it.
-        const std::string top = (home / "top.png").string(),
-                          goldenTop = (home / "gtop.png").string();
-        Shell("/usr/bin/convert " + shot.string() + " -crop 1280x960+0+0 +repage " + top);
-        Shell("/usr/bin/convert " + golden.string() + " -crop 1280x960+0+0 +repage " + goldenTop);
-        std::string differing =
-            Shell("/usr/bin/compare -metric AE -fuzz 10% " + goldenTop + " " + top + " null: 2>&1");
-        EXPECT_LE(std::atof(differing.c_str()), 0.005 * 1280 * 1023) << differing;
+        // compared above it (the top 960 rows), in this process: a pixel differs when a channel
+        // is more than a tenth apart.
+        testsupport::Picture seen, expected;
+        ASSERT_TRUE(testsupport::ReadPicture(shot, &seen)) << shot;
+        ASSERT_TRUE(testsupport::ReadPicture(golden, &expected)) << golden;
+        ASSERT_EQ(seen.width, expected.width);
+        ASSERT_EQ(seen.height, expected.height);
+        size_t differing = 0;
+        for (int y = 0; y < std::min(960, seen.height); ++y)
+            for (int x = 0; x < seen.width; ++x) {
+                const uint8_t *a = seen.At(x, y), *b = expected.At(x, y);
+                differing += std::abs(a[0] - b[0]) > 25 || std::abs(a[1] - b[1]) > 25 ||
+                             std::abs(a[2] - b[2]) > 25;
+            }
+        EXPECT_LE(differing, 0.005 * 1280 * 1023);
 
         // Leaving with the archive open asks first.
         Press(ExitX, ButtonY);

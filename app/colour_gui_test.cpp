@@ -87,10 +87,7 @@ TEST_F(ColourOnScreen, SelectAdjustProcessGivesTheCoresFrames) {
     // The master gain typed on the keypad: 130.
     PressLogged(120, 822, "[Gain 100.0]");
     Settle(); // the keypad is up
-    Xdotool(Move(KeyX[0], KeyY[2]) + " click 1 sleep 0.2" + Move(KeyX[2], KeyY[2]) +
-            " click 1 sleep 0.2" + Move(KeyX[0], KeyY[3]) + " click 1 sleep 0.2" +
-            Move(EnterX, EnterY) + " click 1");
-    Settle();
+    ClickEach({{KeyX[0], KeyY[2]}, {KeyX[2], KeyY[2]}, {KeyX[0], KeyY[3]}, {EnterX, EnterY}});
     // The luma histogram's black point dragged from the left end of its input row.
     const size_t histogram = Count("ColourHistogram");
     Xdotool(Move(626, 568) + " mousedown 1 sleep 0.3" + Move(650, 568) + " sleep 0.3" +
@@ -193,11 +190,11 @@ TEST_F(ColourOnScreen, TheChannelEditorAndUpdateModeKeyWhatThePageShows) {
     SelectTheImportedClipOnTheColourPage();
 
     auto type = [&](std::initializer_list<std::pair<int, int>> keys) {
-        std::string presses;
+        std::vector<std::pair<int, int>> points;
         for (auto [x, y] : keys)
-            presses += Move(KeyX[x], KeyY[y]) + " click 1 sleep 0.2";
-        Xdotool(presses + Move(EnterX, EnterY) + " click 1");
-        Settle();
+            points.push_back({KeyX[x], KeyY[y]});
+        points.push_back({EnterX, EnterY});
+        ClickEach(points);
     };
     PressLogged(120, 822, "[Gain 100.0]");
     type({{0, 2}, {2, 2}, {0, 3}}); // 130 at frame 1

@@ -42,14 +42,13 @@ protected:
     void PressItem(int x, int y, const std::string& line) { PressAtLogged(Left + x, y, line); }
     // Keys of the keypad clicked in turn (indexes into "789456123" and 0), then its Enter.
     void Keypad(const std::string& digits) {
-        std::string clicks;
+        std::vector<std::pair<int, int>> keys;
         for (char d : digits) {
             const int k = d == '0' ? 9 : std::string("789456123").find(d);
-            clicks += " mousemove " + std::to_string(Left + KeyX[k % 3]) + " " +
-                      std::to_string(High - 1 - KeyY[k / 3]) + " click 1 sleep 0.2";
+            keys.push_back({Left + KeyX[k % 3], KeyY[k / 3]});
         }
-        Xdotool(clicks + " mousemove " + std::to_string(Left + EnterX) + " " +
-                std::to_string(High - 1 - EnterY) + " click 1");
+        keys.push_back({Left + EnterX, EnterY});
+        ClickEach(keys);
     }
     // Every key of the keypad is drawn where it is pressed.
     void ExpectKeypadDrawn() {
@@ -71,13 +70,12 @@ protected:
 
 TEST_F(DayOnScreen, ImportCorrectPlayMixExportSaveRestartKeepsEveryName) {
     testsupport::TempDir outside;
-    std::vector<std::string> commands;
+    std::vector<std::pair<std::string, fs::path>> pictures;
     for (int i = 1; i <= 3; ++i)
-        commands.push_back("/usr/bin/convert -size 720x576 -seed " + std::to_string(i) +
-                           " plasma: -depth 8 -type TrueColor " +
-                           (outside / ("f_000" + std::to_string(i) + ".tif")).string());
-    for (const ShellResult& r : ShellEach(commands))
-        ASSERT_EQ(r.status, 0) << r.out;
+        pictures.push_back(
+            {"-size 720x576 -seed " + std::to_string(i) + " plasma: -depth 8 -type TrueColor",
+             outside / ("f_000" + std::to_string(i) + ".tif")});
+    ASSERT_EQ(screentest::MakePictures(pictures), "");
     {
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();

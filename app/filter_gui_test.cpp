@@ -34,8 +34,7 @@ protected:
     // 5 typed on the keypad and entered.
     void TypeFive() {
         Settle(); // the keypad is up
-        Xdotool(Move(KeyX[1], KeyY[1]) + " click 1 sleep 0.2" + Move(EnterX, EnterY) + " click 1");
-        Settle();
+        ClickEach({{KeyX[1], KeyY[1]}, {EnterX, EnterY}});
     }
 };
 

@@ -15,7 +15,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <map>
 #include <regex>
 #include <set>
@@ -63,28 +62,31 @@ protected:
     }
     // Ten different 720x576 pictures, each with its number drawn, as shot_0001.sgi ... in dir:
     // flat colour (runs) around a plasma field (literals), plain or run-length coded.
-    fs::path MakeFrames(const std::string& dir, bool rle) {
-        const fs::path d = home / dir;
+    void AddFrames(std::vector<std::pair<std::string, fs::path>>* pictures, const fs::path& d,
+                   bool rle) {
         fs::create_directories(d);
-        std::vector<std::string> commands;
         for (int i = 1; i <= Frames; ++i) {
             char name[64];
             std::snprintf(name, sizeof name, "shot_%04d.sgi", i);
-            commands.push_back(
-                "/usr/bin/convert -size 720x576 xc:'rgb(" + std::to_string(20 * i) + ",80," +
-                std::to_string(250 - 17 * i) + ")' \\( -size 360x288 -seed " +
-                std::to_string(i + (rle ? 50 : 0)) + " plasma: \\) -geometry +" +
-                std::to_string(30 * i) + "+" + std::to_string(20 * i) +
-                " -composite -gravity center -font "
-                "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -pointsize 160 -fill white "
-                "-annotate 0 " +
-                std::to_string(i) + " -depth 8 -type TrueColor -compress " +
-                (rle ? "RLE" : "None") + " sgi:" + (d / name).string());
+            pictures->push_back(
+                {"-size 720x576 xc:'rgb(" + std::to_string(20 * i) + ",80," +
+                     std::to_string(250 - 17 * i) + ")' \\( -size 360x288 -seed " +
+                     std::to_string(i + (rle ? 50 : 0)) + " plasma: \\) -geometry +" +
+                     std::to_string(30 * i) + "+" + std::to_string(20 * i) +
+                     " -composite -gravity center -font "
+                     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -pointsize 160 -fill white "
+                     "-annotate 0 " +
+                     std::to_string(i) + " -depth 8 -type TrueColor -compress " +
+                     (rle ? "RLE" : "None"),
+                 "sgi:" + (d / name).string()});
         }
-        const std::vector<ShellResult> made = ShellEach(commands);
-        for (size_t i = 0; i < made.size(); ++i)
-            EXPECT_EQ(made[i].status, 0) << commands[i] << ": " << made[i].out;
-        return d;
+    }
+    // Both sets of frames: plain in plain/, run-length coded in rle/.
+    void MakeFrames() {
+        std::vector<std::pair<std::string, fs::path>> pictures;
+        AddFrames(&pictures, plain, false);
+        AddFrames(&pictures, rle, true);
+        EXPECT_EQ(MakePictures(pictures), "");
     }
     // Starts framepush in dir (its output in push.out), as the operator would type it.
     void StartPush(const fs::path& dir, const std::string& clip, const std::string& pattern) {
@@ -210,23 +212,16 @@ protected:
         WaitForCount(done, 20, before + 1);
         ASSERT_GT(Count("10 " + done), size_t(0)) << testsupport::ReadFile(home / ".log");
         Settle(); // the files written
-        std::vector<std::string> commands, names;
+        std::vector<std::pair<fs::path, fs::path>> pairs;
         for (int i = 1; i <= Frames; ++i) {
             char a[64], b[64];
             std::snprintf(a, sizeof a, "shot_%04d.sgi", i);
             std::snprintf(b, sizeof b, "back.%04d.sgi", i);
             ASSERT_TRUE(fs::exists(images / b)) << b;
-            commands.push_back("/usr/bin/compare -metric AE " + (dir / a).string() + " " +
-                               (images / b).string() + " null:");
-            names.push_back(std::string(a) + " against " + b);
+            pairs.push_back({dir / a, images / b});
         }
-        const std::vector<ShellResult> compared = ShellEach(commands);
-        for (size_t i = 0; i < compared.size(); ++i) {
-            const std::string& differing = compared[i].out;
-            EXPECT_TRUE(!differing.empty() && std::isdigit(differing[0]) &&
-                        std::atol(differing.c_str()) == 0)
-                << names[i] << ": " << differing;
-        }
+        for (const std::string& differing : CompareEach(pairs, home.path()))
+            EXPECT_EQ(differing, "");
         PressLogged(ExitX, ButtonY, "[Return]"); // the entered name closed the list: to Main
     }
     // The clips waiting in clip files: name → frames.
@@ -281,13 +276,12 @@ protected:
     void ImportBesideAPush(int n, const fs::path& dir, const std::string& clip) {
         const fs::path images = home / "images";
         fs::create_directories(images);
-        std::vector<std::string> commands;
+        std::vector<std::pair<std::string, fs::path>> pictures;
         for (int i = 1; i <= n; ++i)
-            commands.push_back("/usr/bin/convert -size 720x576 -seed " + std::to_string(i) +
-                               " plasma: -depth 8 -type TrueColor " +
-                               (images / ("imp_000" + std::to_string(i) + ".sgi")).string());
-        for (const ShellResult& r : ShellEach(commands))
-            EXPECT_EQ(r.status, 0) << r.out;
+            pictures.push_back(
+                {"-size 720x576 -seed " + std::to_string(i) + " plasma: -depth 8 -type TrueColor",
+                 images / ("imp_000" + std::to_string(i) + ".sgi")});
+        EXPECT_EQ(MakePictures(pictures), "");
         PressLogged(200, 792, "[Images]");
         PressLogged(320, 682, "[Sequence]");
         Press(110, 792); // Import: logged once the destination is picked
@@ -310,37 +304,63 @@ protected:
 
     pid_t push = -1;
     fs::path pushOut;
+    const fs::path plain = home / "plain", rle = home / "rle";
 };
 
-// One program start per phase: the push while the program runs, then a restart with a push the
-// program never takes in before it exits, then a restart with empty reels where that push is
-// counted by the rebuilt map, an import beside a third push takes none of their frames, and the
-// library takes both clip files in.
-TEST_F(FramePushOnScreen, PushedFramesComeBackEqualAcrossRestartsAndBesideAnImport) {
-    const fs::path plain = MakeFrames("plain", false), rle = MakeFrames("rle", true);
+// The push while the program runs: each frame is held once during the push and by the clip file
+// after it; the default library takes the clip in, and loaded onto a reel and exported from the
+// Images page it comes back equal.
+TEST_F(FramePushOnScreen, FramesPushedBesideTheProgramAreHeldOnceAndComeBackEqual) {
+    MakeFrames();
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PushWatched(plain, "shot");
+    LoadLibraryOntoReel1();
+    EXPECT_TRUE(Published().empty()); // taken in by the library
+    ExportAndCompare(plain, "shot");
+    ExitProgram(z);
+}
+
+// The pushed clip on the desktop (reel 1) and in the library across an exit and a restart: each
+// frame held by both and shielded by the desktop, the clip listed and still equal; a second push,
+// run-length coded files, beside the restarted program is held as the first was.
+TEST_F(FramePushOnScreen, APushedClipOnTheDesktopComesBackEqualAfterARestart) {
+    MakeFrames();
     std::map<int, std::string> shot;
     {
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
         shot = PushWatched(plain, "shot");
         LoadLibraryOntoReel1();
-        EXPECT_TRUE(Published().empty()); // taken in by the library
-        ExportAndCompare(plain, "shot");
         ExitProgram(z);
     }
-    // The clip is on the desktop (reel 1) and in the library: each frame held by both and
-    // shielded by the desktop. A second push, run-length coded files, is left waiting.
     fs::remove(home / ".log");
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    std::map<int, std::string> held = Held();
+    ASSERT_EQ(held.size(), shot.size());
+    for (const auto& [frame, count] : shot)
+        EXPECT_EQ(held[frame], "2s") << frame;
+    const std::string list = Fsvol("segments " + Volume() + " 0");
+    EXPECT_NE(list.find("\nshot "), std::string::npos) << list;
+    ExportAndCompare(plain, "shot");
+    PushWatched(rle, "rle");
+    ExitProgram(z);
+}
+
+// A push the program never takes in before it exits (run-length coded files), with the clip of
+// an earlier push on the desktop and in the library: restarted with empty reels, the rebuilt map
+// counts it beside the library's clip; an import of the program's own beside a third push takes
+// none of their frames, and the library takes both clip files in, the run-length coded push
+// coming back equal.
+TEST_F(FramePushOnScreen, APushTheProgramNeverSawIsCountedAndAnImportBesideAPushTakesNoneOfIt) {
+    MakeFrames();
+    std::map<int, std::string> shot;
     {
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-        std::map<int, std::string> held = Held();
-        ASSERT_EQ(held.size(), shot.size());
-        for (const auto& [frame, count] : shot)
-            EXPECT_EQ(held[frame], "2s") << frame;
-        const std::string list = Fsvol("segments " + Volume() + " 0");
-        EXPECT_NE(list.find("\nshot "), std::string::npos) << list;
-        ExportAndCompare(plain, "shot");
+        shot = PushWatched(plain, "shot");
+        LoadLibraryOntoReel1();
         PushWatched(rle, "rle");
         ExitProgram(z);
     }
@@ -348,47 +368,45 @@ TEST_F(FramePushOnScreen, PushedFramesComeBackEqualAcrossRestartsAndBesideAnImpo
     const std::set<int> rleFrames = Waiting()["rle"];
     ASSERT_EQ(rleFrames.size(), size_t(Frames));
     fs::remove(home / ".log");
-    {
-        ZinthProcess z({"-m", "-r"}, env);
-        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-        std::map<int, std::string> held = Held();
-        EXPECT_EQ(held.size(), shot.size() + rleFrames.size());
-        for (int frame : rleFrames)
-            EXPECT_EQ(held[frame], "1") << frame;
-        for (const auto& [frame, count] : shot)
-            EXPECT_EQ(held[frame], "1") << frame;
+    ZinthProcess z({"-m", "-r"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    std::map<int, std::string> held = Held();
+    EXPECT_EQ(held.size(), shot.size() + rleFrames.size());
+    for (int frame : rleFrames)
+        EXPECT_EQ(held[frame], "1") << frame;
+    for (const auto& [frame, count] : shot)
+        EXPECT_EQ(held[frame], "1") << frame;
 
-        // An import of the program's own beside a third push: each frame is taken once.
-        constexpr int Imported = 8;
-        ImportBesideAPush(Imported, plain, "side");
-        const std::set<int> side = Waiting()["side"];
-        EXPECT_EQ(side.size(), size_t(Frames));
-        held = Held();
-        EXPECT_EQ(held.size(), shot.size() + rleFrames.size() + side.size() + Imported);
-        for (const auto& [frame, count] : held)
-            EXPECT_EQ(count, "1") << frame;
-        for (int frame : side)
-            EXPECT_EQ(rleFrames.count(frame), 0u) << frame;
-        const std::map<int, std::string> imported =
-            Added(Added(Added(held, shot), Map(rleFrames)), Map(side));
-        ASSERT_EQ(imported.size(), size_t(Imported));
-        PressLogged(ExitX, ButtonY, "[Return]");
+    // An import of the program's own beside a third push: each frame is taken once.
+    constexpr int Imported = 8;
+    ImportBesideAPush(Imported, plain, "side");
+    const std::set<int> side = Waiting()["side"];
+    EXPECT_EQ(side.size(), size_t(Frames));
+    held = Held();
+    EXPECT_EQ(held.size(), shot.size() + rleFrames.size() + side.size() + Imported);
+    for (const auto& [frame, count] : held)
+        EXPECT_EQ(count, "1") << frame;
+    for (int frame : side)
+        EXPECT_EQ(rleFrames.count(frame), 0u) << frame;
+    const std::map<int, std::string> imported =
+        Added(Added(Added(held, shot), Map(rleFrames)), Map(side));
+    ASSERT_EQ(imported.size(), size_t(Imported));
+    PressLogged(ExitX, ButtonY, "[Return]");
 
-        // The imported clip erased (its frames stay shielded, unreferenced, for an undo); the
-        // library takes both clip files in, each of their frames still held once, and the
-        // run-length coded push comes back equal.
-        EraseReels(imported.begin()->first);
-        PickDefaultLibrary();
-        EXPECT_TRUE(Published().empty());
-        held = Held();
-        EXPECT_EQ(Added(held, imported).size(), shot.size() + rleFrames.size() + side.size());
-        for (const auto& [frame, count] : held)
-            EXPECT_EQ(count, imported.count(frame) ? "0s" : "1") << frame;
-        LoadOneClipOntoReel1("rle");
-        PressLogged(ExitX, ButtonY, "[Return]");
-        ExportAndCompare(rle, "rle");
-        ExitProgram(z);
-    }
+    // The imported clip erased (its frames stay shielded, unreferenced, for an undo); the
+    // library takes both clip files in, each of their frames still held once, and the
+    // run-length coded push comes back equal.
+    EraseReels(imported.begin()->first);
+    PickDefaultLibrary();
+    EXPECT_TRUE(Published().empty());
+    held = Held();
+    EXPECT_EQ(Added(held, imported).size(), shot.size() + rleFrames.size() + side.size());
+    for (const auto& [frame, count] : held)
+        EXPECT_EQ(count, imported.count(frame) ? "0s" : "1") << frame;
+    LoadOneClipOntoReel1("rle");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ExportAndCompare(rle, "rle");
+    ExitProgram(z);
 }
 
 } // namespace

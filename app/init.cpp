@@ -14,6 +14,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,11 +108,25 @@ void InitClearHooks() {
     }
 }
 
+// With ZINTH_STEP_TIMES set, every step that takes a millisecond or more says how long it took
+// on the console: where start-up spends its time, measured on the machine it runs on.
+static bool StepTimes() {
+    static const bool on = std::getenv("ZINTH_STEP_TIMES") != nullptr;
+    return on;
+}
+
 bool InitRun(InitStep step) {
     StepRecord& s = Steps[step];
     const bool ran = s.run != nullptr;
     if (InitTrace) InitTrace(step, ran);
-    if (ran) {
+    if (ran && StepTimes()) {
+        const auto start = std::chrono::steady_clock::now();
+        s.run();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        if (ms >= 1) std::fprintf(stderr, "STEP TIME  : %s %.1f ms\n", s.name, ms);
+    } else if (ran) {
         s.run();
     } else if (Debug && !s.reported) {
         s.reported = true;

@@ -60,13 +60,11 @@ protected:
     void Import(const std::string& name, int n, const std::function<std::string(int)>& draw) {
         const fs::path images = home / "images";
         fs::create_directories(images);
-        std::vector<std::string> commands;
+        std::vector<std::pair<std::string, fs::path>> pictures;
         for (int i = 1; i <= n; ++i)
-            commands.push_back("/usr/bin/convert -size 720x576 " + draw(i) +
-                               " -depth 8 -type TrueColor " +
-                               (images / (name + "_000" + std::to_string(i) + ".sgi")).string());
-        for (const ShellResult& r : ShellEach(commands))
-            ASSERT_EQ(r.status, 0) << r.out;
+            pictures.push_back({"-size 720x576 " + draw(i) + " -depth 8 -type TrueColor",
+                                images / (name + "_000" + std::to_string(i) + ".sgi")});
+        ASSERT_EQ(screentest::MakePictures(pictures), "");
         PressLogged(200, 792, "[Images]");
         PressLogged(320, 682, "[Sequence]");
         Press(110, 792);

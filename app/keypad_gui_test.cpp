@@ -58,9 +58,7 @@ TEST_F(KeypadOnScreen, TwentyQuickClicksGiveTwentyDigits) {
     // Clear, then 2 * 3 and Enter on the keypad: the expression is evaluated and stored, as
     // the value's item shows when it is pressed again.
     PressLogged(1034, 404, "NumericClear");
-    Xdotool(Move(KeyX[1], KeyY[2]) + " click 1 sleep 0.2" + Move(1218, 520) + " click 1 sleep 0.2" +
-            Move(KeyX[2], KeyY[2]) + " click 1 sleep 0.2" + Move(1218, 404) + " click 1");
-    Settle();
+    ClickEach({{KeyX[1], KeyY[2]}, {1218, 520}, {KeyX[2], KeyY[2]}, {1218, 404}});
     PressLogged(160, 832, "[Pen rate 6]");
 }
 
@@ -72,9 +70,7 @@ TEST_F(KeypadOnScreen, TheMixAndDissolvePagesOpenFromTheEffectsPage) {
     PressLogged(160, 712, "[Mix]");
     PressLogged(120, 872, "[Quick mix 50.0]");
     Settle(); // the keypad is up
-    Xdotool(Move(KeyX[1], KeyY[2]) + " click 1 sleep 0.2" + Move(KeyX[1], KeyY[1]) +
-            " click 1 sleep 0.2" + Move(1218, 404) + " click 1");
-    Settle();
+    ClickEach({{KeyX[1], KeyY[2]}, {KeyX[1], KeyY[1]}, {1218, 404}});
     PressLogged(120, 872, "[Quick mix 25.0]");
     PressLogged(1210, 32, "MixEnd");
     PressLogged(160, 662, "[Dissolve]");
@@ -93,10 +89,7 @@ TEST_F(KeypadOnScreen, TheColourPageOpensFromTheEffectsPage) {
     PressLogged(120, 822, "[Gain 100.0]");
     Settle();
     ExpectPage("app", "keypad_colour.png");
-    Xdotool(Move(KeyX[0], KeyY[2]) + " click 1 sleep 0.2" + Move(KeyX[1], KeyY[2]) +
-            " click 1 sleep 0.2" + Move(KeyX[1], KeyY[1]) + " click 1 sleep 0.2" + Move(1218, 404) +
-            " click 1");
-    Settle();
+    ClickEach({{KeyX[0], KeyY[2]}, {KeyX[1], KeyY[2]}, {KeyX[1], KeyY[1]}, {1218, 404}});
     PressLogged(120, 822, "[Gain 125.0]");
     PressLogged(1210, 32, "ColourEnd");
     EXPECT_TRUE(z.running()) << z.err();

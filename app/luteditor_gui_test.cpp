@@ -69,10 +69,7 @@ TEST_F(LutEditorOnScreen, OpensForCineonImportsPreviewsAppliesTheTypedWhiteAndSa
     // White typed on the keypad: 600 (the channels are linked).
     PressLogged(108, 872, "[White 685]");
     Settle(); // the keypad is up
-    Xdotool(Move(KeyX[2], KeyY[1]) + " click 1 sleep 0.2" + Move(KeyX[0], KeyY[3]) +
-            " click 1 sleep 0.2" + Move(KeyX[0], KeyY[3]) + " click 1 sleep 0.2" +
-            Move(EnterX, EnterY) + " click 1");
-    Settle();
+    ClickEach({{KeyX[2], KeyY[1]}, {KeyX[0], KeyY[3]}, {KeyX[0], KeyY[3]}, {EnterX, EnterY}});
     PressLogged(108, 872, "[White 600]");
     Xdotool(Move(EnterX, EnterY) + " click 1");
     Settle();

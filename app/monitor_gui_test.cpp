@@ -96,11 +96,7 @@ protected:
         XCloseDisplay(d);
         return ok;
     }
-    void Type22() {
-        Xdotool(Move(KeyCol, Two) + " click 1 sleep 0.1" + Move(KeyCol, Point) +
-                " click 1 sleep 0.1" + Move(KeyCol, Two) + " click 1 sleep 0.1" +
-                Move(EnterX, EnterY) + " click 1");
-    }
+    void Type22() { ClickEach({{KeyCol, Two}, {KeyCol, Point}, {KeyCol, Two}, {EnterX, EnterY}}); }
 };
 
 TEST_F(MonitorOnScreen, GammaByHandThenCalibratedAgainstTheColorimeter) {
@@ -238,9 +234,7 @@ TEST_F(MonitorOnScreen, TheMonitorsSensorCalibratesAndTakesATypedTemperature) {
         // 9300 typed on the keypad: the monitor's third preset is selected.
         PressLogged(860, 168, "[Temp 6500]");
         Settle(); // the keypad is up
-        Xdotool(Move(1126, 636) + " click 1 sleep 0.1" + Move(1126, 520) + " click 1 sleep 0.1" +
-                Move(942, 462) + " click 1 sleep 0.1" + Move(942, 462) + " click 1 sleep 0.1" +
-                Move(EnterX, EnterY) + " click 1");
+        ClickEach({{1126, 636}, {1126, 520}, {942, 462}, {942, 462}, {EnterX, EnterY}});
         const std::string preset = sim::TraceForm("CT,2");
         EXPECT_NE(sensor.received(preset).find(preset), std::string::npos) << Log();
         Settle();

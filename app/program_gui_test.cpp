@@ -365,19 +365,27 @@ TEST_F(ProgramOnScreen, TheMixCurveIsEditedOnItsPage) {
     const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
     const std::string viewer = "720x400+280+150", mode = "100x40+535+849", value = "205x40+115+717",
                       frame = "104x40+266+761";
-    Shell(d + "mousemove 640 500 sleep 0.3 key F1 sleep 1");
-    const fs::path front = Capture();
-    EXPECT_GT(Spread(front, viewer), 0.02) << front;
-    Shell(d + "mousemove 640 500 sleep 0.3 key F4 sleep 1");
-    const fs::path back = Capture();
-    EXPECT_TRUE(Differ(front, back, frame)) << front << " " << back;
+    // Each key goes to the program once it has seen the pen over its window (it is idle again),
+    // and what the key shows is waited for on the screen.
+    auto key = [&](const std::string& name) {
+        Shell(d + "mousemove 640 500");
+        Settle();
+        Shell(d + "key " + name);
+        Settle();
+    };
+    key("F1");
+    fs::path front = Capture();
+    EXPECT_TRUE(WaitUntil([&] { return Spread(front = Capture(), viewer) > 0.02; })) << front;
+    key("F4");
+    fs::path back = Capture();
+    EXPECT_TRUE(WaitUntil([&] { return Differ(front, back = Capture(), frame); }))
+        << front << " " << back;
 
-    Shell(d + "mousemove 640 500 sleep 0.3 key a");
-    Settle();
+    key("a");
     PressLogged(20, 200, "[Front]"); // a redraw of the page: the mode item shows the new mode
     const fs::path typed = Capture();
     EXPECT_TRUE(Differ(back, typed, mode)) << back << " " << typed;
-    Shell(d + "mousemove 640 500 sleep 0.3 key m");
+    key("m");
 
     // The value in the editor's list: held, then moved 200 pixels to the right.
     Shell(d + "mousemove 705 " + std::to_string(1023 - 236) + " mousedown 1 sleep 0.6");

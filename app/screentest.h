@@ -10,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sched.h>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -139,6 +141,106 @@ inline void InstallFonts(const fs::path& home) {
     std::error_code ec;
     fs::create_directory_symlink(cache / "outline", home / "fonts/outline", ec);
     fs::create_directory_symlink(cache / "afm", home / "fonts/afm", ec);
+}
+
+// The processors this test may use (its affinity: two when pinned to two).
+inline int Processors() {
+    cpu_set_t set;
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(1, CPU_COUNT(&set)) : 1;
+}
+
+// ImageMagick command lines that make several pictures: each entry is one picture's convert
+// arguments (shell syntax, as its own command line would take them) and the file it is written
+// to. The pictures are exactly those of separate commands (each one's settings stay inside its
+// parentheses), made by one process a processor, to run side by side (ShellEach): a process a
+// picture was much of a test's own time, and one process for all of them leaves a processor idle.
+// processes, when given, is the most processes to use.
+inline std::vector<std::string>
+ConvertCommands(const std::vector<std::pair<std::string, fs::path>>& pictures, int processes = 0) {
+    const size_t n = std::min(pictures.size(), size_t(processes > 0 ? processes : Processors()));
+    std::vector<std::string> lines(n, "/usr/bin/convert -respect-parentheses");
+    for (size_t i = 0; i < pictures.size(); ++i)
+        lines[i % n] +=
+            " \\( " + pictures[i].first + " -write '" + pictures[i].second.string() + "' \\)";
+    for (std::string& line : lines)
+        line += " null: 2>&1";
+    return lines;
+}
+
+// The pictures made (ConvertCommands); what ImageMagick said when one could not be, else "".
+inline std::string MakePictures(const std::vector<std::pair<std::string, fs::path>>& pictures,
+                                int processes = 0) {
+    std::string failed;
+    for (const ShellResult& r : ShellEach(ConvertCommands(pictures, processes)))
+        if (r.status != 0) failed += r.out.empty() ? "convert failed\n" : r.out;
+    return failed;
+}
+
+// Pairs of image files compared pixel for pixel as ImageMagick reads them (size and every sample
+// of red, green, blue and alpha at 16 bits: what `compare -metric AE` counts), decoded by one
+// process a processor (at most processes, when given) in scratch: for each pair, "" when equal,
+// else what differs.
+inline std::vector<std::string> CompareEach(const std::vector<std::pair<fs::path, fs::path>>& pairs,
+                                            const fs::path& scratch, int processes = 0) {
+    std::vector<std::string> found(pairs.size());
+    const fs::path dir = scratch / "compared";
+    fs::remove_all(dir);
+    // A missing file fails its own pair, not the decoding of the others.
+    std::vector<size_t> read;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const auto& [a, b] = pairs[i];
+        found[i] = a.filename().string() + " against " + b.filename().string() + ": ";
+        if (!fs::exists(a) || !fs::exists(b))
+            found[i] += "missing";
+        else
+            read.push_back(i);
+    }
+    // Pair k of the read ones goes to process k % n, as its (k / n)th pair.
+    const size_t n = std::min(read.size(), size_t(processes > 0 ? processes : Processors()));
+    std::vector<std::string> lines;
+    for (size_t p = 0; p < n; ++p) {
+        const fs::path part = dir / std::to_string(p);
+        fs::create_directories(part);
+        std::string line = "/usr/bin/convert";
+        for (size_t k = p; k < read.size(); k += n)
+            line +=
+                " '" + pairs[read[k]].first.string() + "' '" + pairs[read[k]].second.string() + "'";
+        lines.push_back(line + " -format '%w %h\\n' -write 'info:" + (part / "sizes").string() +
+                        "' -depth 16 +adjoin 'rgba:" + (part / "%d.rgba").string() + "' 2>&1");
+    }
+    const std::vector<ShellResult> decoded = ShellEach(lines);
+    for (size_t p = 0; p < n; ++p) {
+        const fs::path part = dir / std::to_string(p);
+        std::istringstream sizes(fs::exists(part / "sizes") ? testsupport::ReadFile(part / "sizes")
+                                                            : "");
+        std::vector<std::string> size;
+        for (std::string l; std::getline(sizes, l);)
+            size.push_back(l);
+        const size_t pairsHere = (read.size() - p + n - 1) / n;
+        for (size_t k = p, j = 0; k < read.size(); k += n, ++j) {
+            std::string& what = found[read[k]];
+            if (decoded[p].status != 0 || size.size() != 2 * pairsHere) {
+                what += "not read: " + decoded[p].out;
+                continue;
+            }
+            if (size[2 * j] != size[2 * j + 1]) {
+                what += "sizes " + size[2 * j] + " and " + size[2 * j + 1];
+                continue;
+            }
+            const std::string a = testsupport::ReadFile(part / (std::to_string(2 * j) + ".rgba"));
+            const std::string b =
+                testsupport::ReadFile(part / (std::to_string(2 * j + 1) + ".rgba"));
+            size_t differing = 0;
+            for (size_t at = 0; at + 8 <= a.size() && at + 8 <= b.size(); at += 8)
+                differing += a.compare(at, 8, b, at, 8) != 0;
+            if (differing || a.size() != b.size() || a.empty())
+                what += std::to_string(differing) + " pixels differ";
+            else
+                what.clear();
+        }
+    }
+    fs::remove_all(dir);
+    return found;
 }
 
 inline std::string Trim(std::string s) {
@@ -290,6 +392,17 @@ protected:
         }
         ASSERT_GT(Count(line), before) << line << " not logged:\n" << Log();
     }
+    // Clicks at the points given (the program's coordinates, origin bottom left) one after
+    // another, as an operator types on the keypad: each click is taken and drawn (the program is
+    // idle again) before the next. A fixed pause between them was either too short for a loaded
+    // machine or longer than the program needed.
+    void ClickEach(const std::vector<std::pair<int, int>>& points) {
+        for (const auto& [x, y] : points) {
+            Xdotool(" mousemove " + std::to_string(x) + " " + std::to_string(screenHeight - 1 - y) +
+                    " click 1");
+            Settle();
+        }
+    }
     size_t Count(const std::string& line) {
         const std::string log =
             fs::exists(home / ".log") ? testsupport::ReadFile(home / ".log") : "";
@@ -317,16 +430,15 @@ protected:
     void ImportSequence(int n, std::string (*moving)(int frame) = nullptr) {
         const fs::path images = home / "images";
         fs::create_directories(images);
-        std::vector<std::string> commands;
+        std::vector<std::pair<std::string, fs::path>> pictures;
         for (int i = 1; i <= n; ++i) {
             const std::string k = std::to_string(i);
-            commands.push_back("/usr/bin/convert -size 720x576 -seed " + (moving ? "1" : k) +
-                               " plasma: " + (moving ? "-roll " + moving(i) + " " : "") +
-                               "-depth 8 -type TrueColor " +
-                               (images / ("shot_000" + k + ".sgi")).string());
+            pictures.push_back({"-size 720x576 -seed " + std::string(moving ? "1" : k) +
+                                    " plasma: " + (moving ? "-roll " + moving(i) + " " : "") +
+                                    "-depth 8 -type TrueColor",
+                                images / ("shot_000" + k + ".sgi")});
         }
-        for (const ShellResult& r : ShellEach(commands))
-            EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(MakePictures(pictures), "");
         PressLogged(200, 792, "[Images]");
         PressLogged(320, 682, "[Sequence]");
         // Import waits for the destination to be picked on the reel before its press is logged.
@@ -438,6 +550,21 @@ protected:
             std::this_thread::sleep_for(Poll);
         }
         return true;
+    }
+    // The part of the screen given (crop geometry, origin top left) changes from the capture
+    // given, then holds still (drawn whole): a list opened by a press, a label lit under the pen.
+    // False when it does not within the time given.
+    bool ShownSince(fs::path last, const std::string& region, int seconds = 30) {
+        if (!WaitUntil([&] { return Differ(last, Capture(), region); }, seconds)) return false;
+        last = Capture();
+        return WaitUntil(
+            [&] {
+                const fs::path now = Capture();
+                const bool still = !Differ(last, now, region);
+                last = now;
+                return still;
+            },
+            seconds);
     }
     // A drag through the points of `path` (the program's coordinates) with `keys` held (xdotool
     // key names), without fixed pauses: the press waits until the program has taken it (its pick

@@ -96,8 +96,15 @@ TEST_F(SetupOnScreen, AnAddTypedOnTheKeypadThenASplitSeenByFsvol) {
     const size_t before = Count("[Proxy Depth 32]");
     for (int attempt = 0; attempt < 3 && Count("[Proxy Depth 32]") <= before; ++attempt) {
         const size_t picks = Count("SetupPartitionAddProxyDepth");
-        Xdotool(Move(350, 182) + " mousedown 1 sleep 2" + Move(350, 200) + " sleep 0.5" +
-                Move(350, 222) + " sleep 2 mouseup 1");
+        // Each step waits for the screen: the list open and drawn, then each label lit.
+        const std::string list = "600x400+50+600";
+        std::filesystem::path last = Capture();
+        Xdotool(Move(350, 182) + " mousedown 1");
+        EXPECT_TRUE(ShownSince(last, list)) << "the list did not open";
+        last = Capture();
+        Xdotool(Move(350, 200) + Move(350, 222));
+        EXPECT_TRUE(ShownSince(last, list)) << "the second label is not lit";
+        Xdotool(" mouseup 1");
         WaitForCount("SetupPartitionAddProxyDepth", 10, picks + 1);
     }
     ASSERT_GT(Count("[Proxy Depth 32]"), before) << Log();

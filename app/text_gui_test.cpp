@@ -77,9 +77,7 @@ TEST_F(TextOnScreen, TypedTitleKeyedSavedLoadedAndProcessed) {
     // What is typed next: size 80 on the keypad, outlined, filled in red from the picker.
     PressLogged(480, 293, "[Size 50]");
     Settle(); // the keypad is up
-    Xdotool(Move(KeyX[1], KeyY[0]) + " click 1 sleep 0.2" + Move(KeyX[0], KeyY[3]) +
-            " click 1 sleep 0.2" + Move(EnterX, EnterY) + " click 1");
-    Settle();
+    ClickEach({{KeyX[1], KeyY[0]}, {KeyX[0], KeyY[3]}, {EnterX, EnterY}});
     PressLogged(270, 217, "[Outline]");
     PressLogged(480, 217, "TextFillColour");
     Settle(); // the picker is up

@@ -264,7 +264,7 @@ void PointerInitTrans() {
 }
 
 void PointerInit() {
-    bool tablet = false;
+    bool tablet = false, opened = false;
     PointerFlowReset();
     if (PointerDevice != 0) {
         // A replay script named by ZINTH_TABLET_REPLAY stands in for a tablet ("kqreplay").
@@ -275,6 +275,7 @@ void PointerInit() {
     if (PointerDevice == 0) {
         PointerMaxPressure = 50;
     } else if (!reg.driver.empty() && OpenDisplayForDevice()) {
+        opened = true;
         Xdevice = x11shim::TabletOpen(dpy, id);
         Settle();
         if (Xdevice) {
@@ -324,7 +325,9 @@ void PointerInit() {
     PointerThresholdUpdate();
     if (tablet && WacomDriver) pointer_internal::SampleBuffer()[2] = 0;
     PointerSwitchStream();
-    Settle();
+    // Only a tablet opened (or opened and closed again) needs its time to settle: the mouse has
+    // none, and a start on the mouse would otherwise wait a second for nothing.
+    if (opened) Settle();
 }
 
 void PointerUnInit() {
@@ -342,9 +345,10 @@ void PointerUnInit() {
         CloseTablet();
     }
     // Only the link made here is removed: a device file that was there before stays.
-    if (!WacomDriver && linkCreated) unlink(reg.linkTarget.c_str());
+    const bool unlinked = !WacomDriver && linkCreated;
+    if (unlinked) unlink(reg.linkTarget.c_str());
     linkCreated = false;
-    Settle();
+    if (tablet || unlinked) Settle(); // nothing to settle when the mouse was all there was
 }
 
 void PointerReInit(int device) {

@@ -1,0 +1,61 @@
+// The screen tests' own helpers that need no screen: pictures made by one ImageMagick process are
+// those separate commands make, and the comparison of decoded pictures finds what differs.
+#include "app/screentest.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ScreenHelpers, PicturesMadeTogetherEqualThoseMadeApart) {
+    testsupport::TempDir dir;
+    // Settings of one picture (gravity, compression) must not reach the next.
+    auto arguments = [](int i) {
+        return "-size 64x48 xc:'rgb(" + std::to_string(40 * i) +
+               ",80,200)' \\( -size 20x20 -seed " + std::to_string(i) + " plasma: \\) -geometry +" +
+               std::to_string(5 * i) +
+               "+3 -composite -gravity center -depth 8 -type TrueColor -compress " +
+               (i == 1 ? "RLE" : "None");
+    };
+    std::vector<std::pair<std::string, fs::path>> pictures;
+    for (int i = 1; i <= 3; ++i) {
+        const fs::path apart = dir / ("apart" + std::to_string(i) + ".sgi");
+        int status = 0;
+        const std::string out =
+            Shell("/usr/bin/convert " + arguments(i) + " '" + apart.string() + "' 2>&1", &status);
+        ASSERT_EQ(status, 0) << out;
+        pictures.push_back({arguments(i), dir / ("together" + std::to_string(i) + ".sgi")});
+    }
+    ASSERT_EQ(screentest::MakePictures(pictures, 1), ""); // all three by one process
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(testsupport::ReadFile(dir / ("apart" + std::to_string(i) + ".sgi")),
+                  testsupport::ReadFile(dir / ("together" + std::to_string(i) + ".sgi")))
+            << i;
+}
+
+TEST(ScreenHelpers, CompareEachNamesEveryPairThatDiffers) {
+    testsupport::TempDir dir;
+    const fs::path a = dir / "a.sgi", same = dir / "same.png", pixel = dir / "pixel.sgi",
+                   wider = dir / "wider.sgi", alpha = dir / "alpha.png";
+    const std::string make = "/usr/bin/convert -size 32x24 -seed 3 plasma: -depth 8 ";
+    int status = 0;
+    Shell(make + "'" + a.string() + "' && " + make + "'" + same.string() + "' && " + make +
+              "-fill red -draw 'point 7,5' '" + pixel.string() + "' && /usr/bin/convert -size " +
+              "33x24 -seed 3 plasma: -depth 8 '" + wider.string() + "' && " + make +
+              "-alpha set -channel A -fx 0.5 '" + alpha.string() + "'",
+          &status);
+    ASSERT_EQ(status, 0);
+    const std::vector<std::string> found = screentest::CompareEach(
+        {{a, same}, {a, pixel}, {a, wider}, {a, alpha}, {a, dir / "missing.sgi"}}, dir.path(),
+        2); // two processes, two pairs each
+    ASSERT_EQ(found.size(), 5u);
+    EXPECT_EQ(found[0], ""); // another format, same pixels
+    EXPECT_NE(found[1].find("1 pixels differ"), std::string::npos) << found[1];
+    EXPECT_NE(found[2].find("sizes 32 24 and 33 24"), std::string::npos) << found[2];
+    EXPECT_NE(found[3].find("pixels differ"), std::string::npos) << found[3];
+    EXPECT_NE(found[4].find("missing"), std::string::npos) << found[4];
+    EXPECT_FALSE(fs::exists(dir / "compared")); // its decoded pictures are not left behind
+}
+
+} // namespace
