@@ -216,14 +216,11 @@ protected:
         MessageInit();
     }
     void TearDown() override {
-        for (PaintBuffer* b : taken)
-            PaintReleaseBuffer(b);
-        PaintDestinationPBuf = PaintRevealPBuf = PaintUndoPBuf = PaintMaskPBuf =
-            PaintDestMaskBufferPBuf = PaintMaskZoomedPBuf = PaintFrontPBuf = nullptr;
+        buffers.Release();
         PaintMedium = PAINT_MEDIUM_SOLID;
     }
     TestHome home;
-    std::vector<PaintBuffer*> taken;
+    LockedBuffers buffers;
 };
 
 TEST_F(FillToolOnCanvas, PressFillsTheRegionUnderThePenWithThePaintColour) {
@@ -233,12 +230,9 @@ TEST_F(FillToolOnCanvas, PressFillsTheRegionUnderThePenWithThePaintColour) {
     const Rect zp = *PaintGetZPCanvas();
     ASSERT_EQ(TileInitScreen(&zp, painttest::FW, painttest::FH, 1), 1);
     PaintAllocateBuffers(PAINT_BUF_FRAME, 10);
-    for (PaintBuffer** b : {&PaintDestinationPBuf, &PaintRevealPBuf, &PaintUndoPBuf, &PaintMaskPBuf,
-                            &PaintDestMaskBufferPBuf, &PaintMaskZoomedPBuf, &PaintFrontPBuf}) {
-        *b = PaintGetLockedBuffer(PAINT_BUF_FRAME);
-        ASSERT_NE(*b, nullptr);
-        taken.push_back(*b);
-    }
+    ASSERT_TRUE(
+        buffers.Take({&PaintDestinationPBuf, &PaintRevealPBuf, &PaintUndoPBuf, &PaintMaskPBuf,
+                      &PaintDestMaskBufferPBuf, &PaintMaskZoomedPBuf, &PaintFrontPBuf}));
     // Two rooms of grey with a wall at image column 80.
     PaintBuffer* d = PaintDestinationPBuf;
     for (int y = 0; y < painttest::FH; y++)

@@ -21,6 +21,7 @@
 #include <GL/glx.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <vector>
@@ -129,6 +130,30 @@ private:
     SmallPaintPool pool_;
     int16_t savedW = 0, savedH = 0;
     int savedZoomMin = 0, savedZoomMag = 0;
+};
+
+// The page's buffer pointers of a test's roster, each given a locked frame buffer; Release gives
+// them back and clears the pointers.
+class LockedBuffers {
+public:
+    bool Take(std::initializer_list<PaintBuffer**> roster) {
+        for (PaintBuffer** b : roster) {
+            *b = PaintGetLockedBuffer(PAINT_BUF_FRAME);
+            slots_.push_back(b);
+            if (!*b) return false;
+        }
+        return true;
+    }
+    void Release() {
+        for (PaintBuffer** b : slots_) {
+            if (*b) PaintReleaseBuffer(*b);
+            *b = nullptr;
+        }
+        slots_.clear();
+    }
+
+private:
+    std::vector<PaintBuffer**> slots_;
 };
 
 } // namespace painttest

@@ -35,13 +35,9 @@ protected:
         zp = *PaintGetZPCanvas();
         if (TileInitScreen(&zp, FW, FH, 1) != 1) return false;
         PaintAllocateBuffers(PAINT_BUF_FRAME, 10);
-        PaintBuffer** roster[] = {&PaintDestinationPBuf,    &PaintMaskPBuf,       &PaintRevealPBuf,
-                                  &PaintDestMaskBufferPBuf, &PaintMaskZoomedPBuf, &PaintFrontPBuf};
-        for (PaintBuffer** b : roster) {
-            *b = PaintGetLockedBuffer(PAINT_BUF_FRAME);
-            if (!*b) return false;
-            taken.push_back(*b);
-        }
+        if (!buffers.Take({&PaintDestinationPBuf, &PaintMaskPBuf, &PaintRevealPBuf,
+                           &PaintDestMaskBufferPBuf, &PaintMaskZoomedPBuf, &PaintFrontPBuf}))
+            return false;
         lim = ClrGetLmt();
         const auto noise = Canvas::Noise(FW, FH, 9);
         std::memcpy(PaintDestinationPBuf->Fh.buffer, noise.data(), noise.size());
@@ -64,10 +60,7 @@ protected:
         return true;
     }
     void TearDown() override {
-        for (PaintBuffer* b : taken)
-            PaintReleaseBuffer(b);
-        PaintDestinationPBuf = PaintMaskPBuf = PaintRevealPBuf = PaintDestMaskBufferPBuf =
-            PaintMaskZoomedPBuf = PaintFrontPBuf = nullptr;
+        buffers.Release();
         PaintFreeBrushes();
     }
     int Get(PaintBuffer* b, int x, int y, int c) const {
@@ -153,7 +146,7 @@ protected:
     TestHome home;
     Rect zp{};
     int lim = 255;
-    std::vector<PaintBuffer*> taken;
+    LockedBuffers buffers;
 };
 
 TEST_P(PaintMedia, RevealMediaUnderEachMaskModeMatchTheModel) {

@@ -28,14 +28,10 @@ protected:
         PaintScreen(0, 0);
         zp = *PaintGetZPCanvas();
         PaintAllocateBuffers(PAINT_BUF_FRAME, 10);
-        PaintBuffer** roster[] = {&PaintDestinationPBuf,    &PaintMaskPBuf,       &PaintRevealPBuf,
-                                  &PaintDestMaskBufferPBuf, &PaintMaskZoomedPBuf, &PaintFrontPBuf,
-                                  &PaintShowZoomedPBuf};
-        for (PaintBuffer** b : roster) {
-            *b = PaintGetLockedBuffer(PAINT_BUF_FRAME);
-            if (!*b) return false;
-            taken.push_back(*b);
-        }
+        if (!buffers.Take({&PaintDestinationPBuf, &PaintMaskPBuf, &PaintRevealPBuf,
+                           &PaintDestMaskBufferPBuf, &PaintMaskZoomedPBuf, &PaintFrontPBuf,
+                           &PaintShowZoomedPBuf}))
+            return false;
         lim = ClrGetLmt();
         PaintMenu = PAINT_MENU_RASTER;
         PaintBoth = PaintShow = 0;
@@ -43,10 +39,7 @@ protected:
         return true;
     }
     void TearDown() override {
-        for (PaintBuffer* b : taken)
-            PaintReleaseBuffer(b);
-        PaintDestinationPBuf = PaintMaskPBuf = PaintRevealPBuf = PaintDestMaskBufferPBuf =
-            PaintMaskZoomedPBuf = PaintFrontPBuf = PaintShowZoomedPBuf = nullptr;
+        buffers.Release();
         PaintRevealInMemory(1);
         TileInitScreen(&zp, FW, FH, 1);
     }
@@ -74,7 +67,7 @@ protected:
     TestHome home;
     Rect zp{};
     int lim = 255;
-    std::vector<PaintBuffer*> taken;
+    LockedBuffers buffers;
 };
 
 TEST_P(PaintRevealMemory, PreparationMatchesTheBlendedDrawsByteForByte) {

@@ -27,10 +27,7 @@ protected:
         MessageInit();
     }
     void TearDown() override {
-        for (PaintBuffer* b : taken)
-            PaintReleaseBuffer(b);
-        PaintDestinationPBuf = PaintMaskPBuf = PaintRevealPBuf = PaintUndoPBuf = PaintUndoMaskPBuf =
-            nullptr;
+        buffers.Release();
         PaintRollXNumeric.value = PaintRollYNumeric.value = 0;
         paintSaveRollX = paintSaveRollY = 0;
         CanvasModified = MaskModified = 0;
@@ -52,13 +49,9 @@ protected:
         zp = *PaintGetZPCanvas();
         if (TileInitScreen(&zp, FW, FH, 1) != 1) return false;
         PaintAllocateBuffers(PAINT_BUF_FRAME, 8);
-        PaintBuffer** roster[] = {&PaintDestinationPBuf, &PaintMaskPBuf, &PaintRevealPBuf,
-                                  &PaintUndoPBuf, &PaintUndoMaskPBuf};
-        for (PaintBuffer** b : roster) {
-            *b = PaintGetLockedBuffer(PAINT_BUF_FRAME);
-            if (!*b) return false;
-            taken.push_back(*b);
-        }
+        if (!buffers.Take({&PaintDestinationPBuf, &PaintMaskPBuf, &PaintRevealPBuf, &PaintUndoPBuf,
+                           &PaintUndoMaskPBuf}))
+            return false;
         const auto noise = Canvas::Noise(FW, FH, 7);
         std::memcpy(PaintDestinationPBuf->Fh.buffer, noise.data(), noise.size());
         std::memset(PaintMaskPBuf->Fh.buffer, 0, size_t(PaintMaskPBuf->Fh.size));
@@ -77,7 +70,7 @@ protected:
     }
     TestHome home;
     Rect zp{};
-    std::vector<PaintBuffer*> taken;
+    LockedBuffers buffers;
 };
 
 TEST_F(PaintRollCanvas, TheDragsEndShowsTheRolledCanvasInTheFront) {

@@ -38,13 +38,9 @@ protected:
         zp = *PaintGetZPCanvas();
         if (TileInitScreen(&zp, FW, FH, 1) != 1) return false;
         PaintAllocateBuffers(PAINT_BUF_FRAME, 8);
-        PaintBuffer** roster[] = {&PaintDestinationPBuf, &PaintMaskPBuf, &PaintShowPBuf,
-                                  &PaintRevealPBuf,      &PaintUndoPBuf, &PaintUndoMaskPBuf};
-        for (PaintBuffer** b : roster) {
-            *b = PaintGetLockedBuffer(PAINT_BUF_FRAME);
-            if (!*b) return false;
-            taken.push_back(*b);
-        }
+        if (!buffers.Take({&PaintDestinationPBuf, &PaintMaskPBuf, &PaintShowPBuf, &PaintRevealPBuf,
+                           &PaintUndoPBuf, &PaintUndoMaskPBuf}))
+            return false;
         lim = ClrGetLmt();
         Fill(PaintDestinationPBuf, 1);
         Fill(PaintMaskPBuf, 2);
@@ -59,10 +55,7 @@ protected:
         return true;
     }
     void TearDown() override {
-        for (PaintBuffer* b : taken)
-            PaintReleaseBuffer(b);
-        PaintDestinationPBuf = PaintMaskPBuf = PaintShowPBuf = PaintRevealPBuf = PaintUndoPBuf =
-            PaintUndoMaskPBuf = nullptr;
+        buffers.Release();
         PaintEngineHook = {};
         PaintAutoHook = {};
         PaintFillAtPointerHook = PaintAutoPaintHook = nullptr;
@@ -101,7 +94,7 @@ protected:
     TestHome home;
     Rect zp{};
     int lim = 255;
-    std::vector<PaintBuffer*> taken;
+    LockedBuffers buffers;
 };
 
 TEST_P(PaintView, RedrawDrawsTheDestinationThenTheMaskTintOrTheShowPicture) {
