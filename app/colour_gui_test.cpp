@@ -33,9 +33,10 @@ namespace fs = std::filesystem;
 using screentest::Pause;
 
 constexpr int W = 720, H = 576;
-constexpr int KeyX[3] = {942, 1034, 1126};
-constexpr int KeyY[4] = {636, 578, 520, 462};
-constexpr int EnterX = 1218, EnterY = 404;
+using screentest::KeyX;
+using screentest::KeyY;
+using screentest::EnterX;
+using screentest::EnterY;
 // The name of the master group's saturation in the Channels page's list of values.
 constexpr int SaturationX = 70, SaturationY = 585;
 

@@ -22,9 +22,10 @@ using screentest::Pause;
 // The pages are laid out for 1280 columns and centred on the wider screen; the reels span it.
 constexpr int Wide = 1920, High = 1200, Left = (Wide - 1280) / 2, ReelMiddle = Wide / 2;
 // The keypad's keys in the page's coordinates (7 8 9 / 4 5 6 / 1 2 3 / 0 . =), and Enter.
-constexpr int KeyX[3] = {942, 1034, 1126};
-constexpr int KeyY[4] = {636, 578, 520, 462};
-constexpr int EnterX = 1218, EnterY = 404;
+using screentest::KeyX;
+using screentest::KeyY;
+using screentest::EnterX;
+using screentest::EnterY;
 
 class DayOnScreen : public screentest::ProgramOnScreen {
 protected:

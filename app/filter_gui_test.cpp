@@ -21,9 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Keypad keys: the digit buttons' centres (7 8 9 / 4 5 6 / 1 2 3 / 0 . =) and Enter.
-constexpr int KeyX[3] = {942, 1034, 1126};
-constexpr int KeyY[4] = {636, 578, 520, 462};
-constexpr int EnterX = 1218, EnterY = 404;
+using screentest::KeyX;
+using screentest::KeyY;
+using screentest::EnterX;
+using screentest::EnterY;
 
 class FilterOnScreen : public screentest::ProgramOnScreen {
 protected:

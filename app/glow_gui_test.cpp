@@ -24,7 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int W = 720, H = 576;
-constexpr int EnterX = 1218, EnterY = 404;
+using screentest::EnterX;
+using screentest::EnterY;
 
 class GlowOnScreen : public screentest::ProgramOnScreen {};
 

@@ -28,8 +28,8 @@ protected:
 };
 
 // Keypad keys: the digit buttons' centres (7 8 9 / 4 5 6 / 1 2 3 / 0 . =).
-constexpr int KeyX[3] = {942, 1034, 1126};
-constexpr int KeyY[4] = {636, 578, 520, 462};
+using screentest::KeyX;
+using screentest::KeyY;
 
 TEST_F(KeypadOnScreen, TwentyQuickClicksGiveTwentyDigits) {
     ZinthProcess z({"-m"}, env);

@@ -26,9 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int W = 720, H = 576;
-constexpr int KeyX[3] = {942, 1034, 1126};
-constexpr int KeyY[4] = {636, 578, 520, 462};
-constexpr int EnterX = 1218, EnterY = 404;
+using screentest::KeyX;
+using screentest::KeyY;
+using screentest::EnterX;
+using screentest::EnterY;
 
 class LutEditorOnScreen : public screentest::ProgramOnScreen {
 protected:

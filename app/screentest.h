@@ -254,6 +254,11 @@ inline void Pause(int ms) {
 }
 
 constexpr int ExitX = 1210, ConfirmX = 1080, ButtonY = 32;
+// The numeric keypad beside a viewer: the columns of keys 1-3 (and 4-6, 7-9), the rows of 0, 1-3,
+// 4-6 and 7-9, and Enter.
+constexpr int KeyX[3] = {942, 1034, 1126};
+constexpr int KeyY[4] = {636, 578, 520, 462};
+constexpr int EnterX = 1218, EnterY = 404;
 
 class ProgramOnScreen : public testing::Test {
 protected:

@@ -21,9 +21,9 @@ namespace {
 using namespace screentest;
 
 // Keypad keys: the digit buttons' centres (7 8 9 / 4 5 6 / 1 2 3 / 0 . =) and Enter.
-constexpr int KeyX[3] = {942, 1034, 1126};
-constexpr int KeyY[4] = {660, 592, 524, 456};
-constexpr int EnterX = 1218, EnterY = 388;
+// The set-up page's keypad sits lower than on the pages with a viewer.
+constexpr int SetupKeyY[4] = {660, 592, 524, 456};
+constexpr int SetupEnterY = 388;
 constexpr int DiskTestX = 60, DiskTestY = 790;
 
 class SetupOnScreen : public ProgramOnScreen {
@@ -37,10 +37,10 @@ protected:
         for (char c : digits) {
             const int d = c - '0';
             const int x = d == 0 ? KeyX[0] : KeyX[(d - 1) % 3];
-            const int y = d == 0 ? KeyY[3] : KeyY[2 - (d - 1) / 3];
+            const int y = d == 0 ? SetupKeyY[3] : SetupKeyY[2 - (d - 1) / 3];
             PressLogged(x, y, std::string("[") + c + "]\tNumeric");
         }
-        PressLogged(EnterX, EnterY, "[Enter]\tNumeric");
+        PressLogged(EnterX, SetupEnterY, "[Enter]\tNumeric");
     }
     // Waits until fsvol's view of the volume holds text.
     bool FsvolShows(const std::string& volume, const std::string& text, int seconds = 10) {
