@@ -80,7 +80,7 @@ TEST_F(CompositeOnScreen, AFrontDraggedOverTheBackIsShownAndProcessed) {
     std::sort(frames.begin(), frames.end());
     ASSERT_EQ(frames.size(), 3u) << Log();
     // Not the imported clip: the front lies moved over the back.
-    EXPECT_TRUE(Differ(frames[0], home / "images" / "shot_0001.sgi", "720x576+0+0"));
+    EXPECT_NE(Pixels(frames[0]), Pixels(home / "images" / "shot_0001.sgi"));
     PressLogged(ExitX, ButtonY, "[Return]");
     ExitFromMain(z);
 }
