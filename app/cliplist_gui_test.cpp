@@ -56,7 +56,7 @@ protected:
         const fs::path golden = testsupport::SourceDir() / "app/testdata" / name;
         if (std::getenv("ZINTH_WRITE_GOLDEN")) {
             Pause(2000);
-            fs::copy_file(Capture(), golden, fs::copy_options::overwrite_existing);
+            fs::copy_file(CaptureFile(), golden, fs::copy_options::overwrite_existing);
         }
         if (!fs::exists(golden)) {
             ADD_FAILURE() << golden << " is missing";
@@ -67,7 +67,7 @@ protected:
         fs::path shot;
         for (int attempt = 0; attempt < 20 && differing > kTolerance; ++attempt) {
             if (attempt) Settle();
-            shot = Capture();
+            shot = CaptureFile();
             const std::string n = Shell("/usr/bin/compare -metric AE -fuzz 10% " + want.string() +
                                         " " + Comparable(shot).string() + " null: 2>&1");
             // compare prints the count alone; anything else (a failed capture) counts as all.
@@ -86,7 +86,6 @@ protected:
     // A drag in steps of 40 pixels (program coordinates), repeated until the program logs the
     // line once more.
     void Drag(int fromX, int fromY, int toX, int toY, const std::string& line) {
-        const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
         auto at = [](int x, int y) {
             return " mousemove " + std::to_string(x) + " " + std::to_string(1023 - y);
         };
@@ -98,7 +97,7 @@ protected:
                 moves += at(fromX + (toX - fromX) * k / steps, fromY + (toY - fromY) * k / steps) +
                          " sleep 0.15";
             moves += at(toX, toY) + " sleep 0.5 mouseup 1";
-            Shell(d + moves);
+            Xdotool(moves);
             WaitForCount(line, 5, before + 1);
         }
         ASSERT_GT(Count(line), before) << line << " not logged:\n"

@@ -37,18 +37,16 @@ protected:
     }
     // Types into the field being edited and presses the page's Enter button.
     void Type(const std::string& text) {
-        Shell("DISPLAY=" + screen.display() + " xdotool mousemove 640 500 type --delay 60 '" +
-              text + "'");
+        Xdotool(" mousemove 640 500 type --delay 60 '" + text + "'");
         PressLogged(850, 500, "[Enter]");
     }
     // Rubs out what the field being edited holds, types the text and presses Enter.
     void Retype(const std::string& text) {
-        const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
-        std::string rubOut = "mousemove 640 500 key";
+        std::string rubOut = " mousemove 640 500 key";
         for (int i = 0; i < 40; ++i)
             rubOut += " BackSpace";
-        Shell(d + rubOut);
-        Shell(d + "type --delay 60 '" + text + "'");
+        Xdotool(rubOut);
+        Xdotool(" type --delay 60 '" + text + "'");
         PressLogged(850, 500, "[Enter]");
     }
     // Presses at one place and releases at another (a pop-up list's label), then waits for the
@@ -59,7 +57,7 @@ protected:
     void Drag(int x, int y, int x2, int y2, const std::string& line, const std::string& region) {
         const size_t before = Count(line);
         for (int attempt = 0; attempt < 3 && Count(line) <= before; ++attempt) {
-            fs::path last = Capture();
+            Shot last = Capture();
             Xdotool(Move(x, y) + " mousedown 1");
             EXPECT_TRUE(ShownSince(last, region))
                 << "no list under the press at " << x << ", " << y;
@@ -74,10 +72,9 @@ protected:
     }
     // A press with Alt held.
     void AltPressLogged(int x, int y, const std::string& line) {
-        const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
-        Shell(d + "keydown Alt_L");
+        Xdotool(" keydown Alt_L");
         PressLogged(x, y, line);
-        Shell(d + "keyup Alt_L");
+        Xdotool(" keyup Alt_L");
     }
     // Saves the desktop into the current library under the name; when that name exists the
     // question is answered by a press at answerX (0: no question expected).
@@ -210,15 +207,15 @@ TEST_F(ClipLibraryPage, LibrariesArchivesQuestionsRenameAndFindAcrossARestart) {
         EXPECT_GT(fs::file_size(home / "reels.arc.seg"), 0u);
 
         Settle();
-        fs::path shot = Capture();
+        const Shot shot = Capture();
+        ASSERT_TRUE(shot);
         fs::path golden = testsupport::SourceDir() / "app/testdata/clipmgt_page.png";
-        if (std::getenv("ZINTH_WRITE_GOLDEN"))
-            fs::copy_file(shot, golden, fs::copy_options::overwrite_existing);
+        if (std::getenv("ZINTH_WRITE_GOLDEN")) testsupport::WritePicture(*shot, golden, true);
         // The message line is drawn by the idle pass, sooner or later under load: the picture is
         // compared above it (the top 960 rows), in this process: a pixel differs when a channel
         // is more than a tenth apart.
-        testsupport::Picture seen, expected;
-        ASSERT_TRUE(testsupport::ReadPicture(shot, &seen)) << shot;
+        const testsupport::Picture& seen = *shot;
+        testsupport::Picture expected;
         ASSERT_TRUE(testsupport::ReadPicture(golden, &expected)) << golden;
         ASSERT_EQ(seen.width, expected.width);
         ASSERT_EQ(seen.height, expected.height);

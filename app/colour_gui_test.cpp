@@ -33,10 +33,10 @@ namespace fs = std::filesystem;
 using screentest::Pause;
 
 constexpr int W = 720, H = 576;
-using screentest::KeyX;
-using screentest::KeyY;
 using screentest::EnterX;
 using screentest::EnterY;
+using screentest::KeyX;
+using screentest::KeyY;
 // The name of the master group's saturation in the Channels page's list of values.
 constexpr int SaturationX = 70, SaturationY = 585;
 
@@ -76,7 +76,7 @@ TEST_F(ColourOnScreen, SelectAdjustProcessGivesTheCoresFrames) {
     // The picture: the clip's first frame in the viewer.
     PressLogged(530, 922, "[View]");
     Settle();
-    fs::path shot = Capture();
+    fs::path shot = CaptureFile();
     fs::path golden = testsupport::SourceDir() / "app/testdata/colour_page.png";
     if (std::getenv("ZINTH_WRITE_GOLDEN"))
         fs::copy_file(shot, golden, fs::copy_options::overwrite_existing);
@@ -213,7 +213,7 @@ TEST_F(ColourOnScreen, TheChannelEditorAndUpdateModeKeyWhatThePageShows) {
     // saturation picks it, Set key keys it at frame 1.
     PressLogged(535, 532, "[Channels]");
     Settle();
-    const fs::path shot = Capture();
+    const fs::path shot = CaptureFile();
     if (const char* keep = std::getenv("ZINTH_KEEP_CAPTURE"))
         fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
     const size_t edits = Count("ColourChEdit");

@@ -100,7 +100,7 @@ TEST_F(CompositeOnScreen, TheTrackerButtonTracksTheBackOnTheStabilizerPage) {
     PressLogged(820, 734, "[Tracker]");
     Settle();
     ASSERT_TRUE(Drawn(310, 900, 140, 44)) << "the Stabilizer page is not drawn";
-    const std::filesystem::path page = Capture();
+    const Shot page = Capture();
     const struct {
         int x, y;
         bool shown;
@@ -189,7 +189,7 @@ TEST_F(CompositeOnScreen, BothPathsShowOnceTheirSpeedChannelsAreOpen) {
     DragShown({{300, 420}, {280, 410}, {260, 400}});
     Settle();
     ExpectPage("app", "composite_paths.png");
-    const std::filesystem::path both = Capture();
+    const Shot both = Capture();
 
     // The object's translate group closed again: its path goes, the camera's stays.
     PressLogged(ExitX, ButtonY, "[Controls]");
@@ -198,7 +198,7 @@ TEST_F(CompositeOnScreen, BothPathsShowOnceTheirSpeedChannelsAreOpen) {
     ASSERT_TRUE(WaitForCount("COMPOSITE : object path channels closed", 10)) << Log();
     PressLogged(445, 932, "[View]");
     Settle();
-    const std::filesystem::path cameraOnly = Capture();
+    const Shot cameraOnly = Capture();
     EXPECT_TRUE(Differ(both, cameraOnly, "50x70+755+290")) << "the object path is still drawn";
     EXPECT_FALSE(Differ(both, cameraOnly, "45x25+597+348")) << "the camera path changed";
     PressLogged(ExitX, ButtonY, "[Controls]");

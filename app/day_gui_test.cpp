@@ -18,14 +18,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using screentest::Pause;
+using screentest::Shot;
 
 // The pages are laid out for 1280 columns and centred on the wider screen; the reels span it.
 constexpr int Wide = 1920, High = 1200, Left = (Wide - 1280) / 2, ReelMiddle = Wide / 2;
 // The keypad's keys in the page's coordinates (7 8 9 / 4 5 6 / 1 2 3 / 0 . =), and Enter.
-using screentest::KeyX;
-using screentest::KeyY;
 using screentest::EnterX;
 using screentest::EnterY;
+using screentest::KeyX;
+using screentest::KeyY;
 
 class DayOnScreen : public screentest::ProgramOnScreen {
 protected:
@@ -53,7 +54,7 @@ protected:
     }
     // Every key of the keypad is drawn where it is pressed.
     void ExpectKeypadDrawn() {
-        const fs::path shot = Capture();
+        const Shot shot = Capture();
         for (int row = 0; row < 4; ++row)
             for (int column = 0; column < 3; ++column)
                 EXPECT_TRUE(Drawn(shot, Left + KeyX[column] - 42, KeyY[row] - 26, 84, 52))
@@ -76,7 +77,7 @@ TEST_F(DayOnScreen, ImportCorrectPlayMixExportSaveRestartKeepsEveryName) {
         pictures.push_back(
             {"-size 720x576 -seed " + std::to_string(i) + " plasma: -depth 8 -type TrueColor",
              outside / ("f_000" + std::to_string(i) + ".tif")});
-    ASSERT_EQ(screentest::MakePictures(pictures), "");
+    ASSERT_EQ(screentest::ReusePictures(pictures), "");
     {
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();

@@ -29,6 +29,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using screentest::Shot;
 
 constexpr int W = 720, H = 576;
 
@@ -152,10 +153,10 @@ TEST_F(DeGrainOnScreen, ACropBoxAtTheEdgeGrowsInsideAndOneChannelShowsAsGrey) {
     // The switch alone, no box yet: the front in both views.
     PressLogged(80, 282, "[Front]");
     Settle();
-    const fs::path front = Capture();
+    const Shot front = Capture();
     PressLogged(230, 282, "[Result]");
     Settle();
-    const fs::path result = Capture();
+    const Shot result = Capture();
     EXPECT_FALSE(Differ(front, result, "720x576+281+67")) << "crop on without a box";
 
     // A 10 x 10 drag against the picture's right edge (the picture spans x 281 to 1000).

@@ -86,7 +86,7 @@ protected:
         std::vector<std::pair<std::string, fs::path>> pictures;
         AddFrames(&pictures, plain, false);
         AddFrames(&pictures, rle, true);
-        EXPECT_EQ(MakePictures(pictures), "");
+        EXPECT_EQ(ReusePictures(pictures), "");
     }
     // Starts framepush in dir (its output in push.out), as the operator would type it.
     void StartPush(const fs::path& dir, const std::string& clip, const std::string& pattern) {
@@ -281,7 +281,7 @@ protected:
             pictures.push_back(
                 {"-size 720x576 -seed " + std::to_string(i) + " plasma: -depth 8 -type TrueColor",
                  images / ("imp_000" + std::to_string(i) + ".sgi")});
-        EXPECT_EQ(MakePictures(pictures), "");
+        EXPECT_EQ(ReusePictures(pictures), "");
         PressLogged(200, 792, "[Images]");
         PressLogged(320, 682, "[Sequence]");
         Press(110, 792); // Import: logged once the destination is picked

@@ -49,6 +49,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using screentest::Pause;
+using screentest::Shot;
 
 constexpr int W = 720, H = 576;
 
@@ -64,7 +65,7 @@ protected:
         for (int i = 1; i <= n; ++i)
             pictures.push_back({"-size 720x576 " + draw(i) + " -depth 8 -type TrueColor",
                                 images / (name + "_000" + std::to_string(i) + ".sgi")});
-        ASSERT_EQ(screentest::MakePictures(pictures), "");
+        ASSERT_EQ(screentest::ReusePictures(pictures), "");
         PressLogged(200, 792, "[Images]");
         PressLogged(320, 682, "[Sequence]");
         Press(110, 792);
@@ -86,13 +87,10 @@ protected:
         return {bytes.begin(), bytes.end()};
     }
     // The colour of one pixel of a capture at (x, y) in the program's coordinates.
-    std::array<int, 3> Colour(const fs::path& shot, int x, int y) {
+    std::array<int, 3> Colour(const Shot& shot, int x, int y) {
         const int top = (screenHeight - 2) - y;
-        testsupport::Picture p;
-        if (!testsupport::ReadPicture(shot, &p) || x < 0 || top < 0 || x >= p.width ||
-            top >= p.height)
-            return {};
-        const uint8_t* c = p.At(x, top);
+        if (!shot || x < 0 || top < 0 || x >= shot->width || top >= shot->height) return {};
+        const uint8_t* c = shot->At(x, top);
         return {c[0], c[1], c[2]};
     }
     static bool Bluish(std::array<int, 3> c) { return c[2] > c[0] + 60 && c[2] > c[1] + 60; }
@@ -202,7 +200,7 @@ TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
     {
         // Under the curves (value 12 of 0 to 100) the hue band runs red, green, blue across,
         // and wraps to red at its right end; above it (value 110) the canvas's grey.
-        const fs::path shot = Capture();
+        const Shot shot = Capture();
         auto at = [&](float hue, float value) {
             // The canvas shows hues -25 to 281 across the item (10 to 1010) and values -20 to
             // 120 up it (70 to 950).
@@ -228,12 +226,12 @@ TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
         auto follows = [&](float value) {
             Xdotool(Move(x(128), y(value)));
             for (int i = 0; i < 500; i++) {
-                const fs::path held = Capture();
+                const Shot held = Capture();
                 if (whitish(Colour(held, x(128), y(value)))) return held;
                 Pause(10);
             }
             ADD_FAILURE() << "the key does not follow the pen to " << value;
-            return fs::path();
+            return Shot();
         };
         // The press is taken where the pen is when the program reads it: the move waits until
         // the press's pick line is in the log.
@@ -242,8 +240,8 @@ TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
         EXPECT_TRUE(WaitUntil([&] { return Log().size() > logged; }))
             << "the press on the key was not taken";
         follows(35);
-        const fs::path held = follows(20);
-        if (!held.empty()) {
+        const Shot held = follows(20);
+        if (held) {
             EXPECT_FALSE(whitish(Colour(held, x(128), y(35)))) << "the curve leaves a trace";
         }
         Xdotool(" mouseup 1");

@@ -12,6 +12,7 @@
 namespace {
 
 using screentest::Pause;
+using screentest::Shot;
 namespace fs = std::filesystem;
 
 class KeypadOnScreen : public screentest::ProgramOnScreen {
@@ -39,7 +40,7 @@ TEST_F(KeypadOnScreen, TwentyQuickClicksGiveTwentyDigits) {
     ASSERT_TRUE(WaitForCount("PointerRate", 5));
     Settle();
     // The keypad is drawn before its keys are pressed: the keys 1 and 2, and the whole page.
-    const fs::path shot = Capture();
+    const Shot shot = Capture();
     EXPECT_TRUE(Drawn(shot, KeyX[0] - 42, KeyY[2] - 26, 84, 52)) << "key 1";
     EXPECT_TRUE(Drawn(shot, KeyX[1] - 42, KeyY[2] - 26, 84, 52)) << "key 2";
     EXPECT_TRUE(testsupport::MatchesGolden(shot, testsupport::SourceDir() /

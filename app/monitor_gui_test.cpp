@@ -123,7 +123,7 @@ TEST_F(MonitorOnScreen, GammaByHandThenCalibratedAgainstTheColorimeter) {
 
         // By hand: red gamma 2.2, the others following (Prop is on); undo, and undo again.
         {
-            const fs::path shot = Capture(); // the rows pressed below are on the page
+            const Shot shot = Capture(); // the rows pressed below are on the page
             for (auto [x, y] : {std::pair{10, 230}, std::pair{165, 230}, std::pair{475, 230},
                                 std::pair{165, 190}, std::pair{785, 190}})
                 EXPECT_TRUE(Drawn(shot, x, y, 150, 36)) << x << "," << y;

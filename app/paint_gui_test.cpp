@@ -92,7 +92,7 @@ TEST_F(PaintOnScreen, AMaskIsDrawnReversedRolledAndWipedThrough) {
     EnterPaintOnAPushedClip();
     if (HasFatalFailure()) return;
     // The Paint sub-menu's first page: Mask draw, Mask use, Reverse, Rev. lock, Wipe.
-    const fs::path page = Capture();
+    const Shot page = Capture();
     for (auto [x, y] : {std::pair{634, 156}, {738, 156}, {218, 126}, {322, 126}, {946, 126}})
         ASSERT_TRUE(Drawn(page, x, y, 102, 28)) << x << "," << y;
 
@@ -128,7 +128,7 @@ TEST_F(PaintOnScreen, AMaskIsDrawnReversedRolledAndWipedThrough) {
     Xdotool(Move(1240, 700) + " key 3 key f");
     Settle();
     // The flip book ends on the current frame, the picture on the canvas.
-    const fs::path flipped = Capture();
+    const Shot flipped = Capture();
     EXPECT_TRUE(Drawn(flipped, 280, 340, 720, 576));
     EXPECT_TRUE(Drawn(flipped, 815, 265, 150, 44)); // Frame 1
     PressLogged(1210, 32, "[End]");
@@ -188,7 +188,7 @@ TEST_F(PaintOnScreen, EveryRowWaitingForItsModuleSaysSoAndChangesNothing) {
                 if (p.page == menu && key == menu + std::to_string(510 + 54 * (page - 1)))
                     PressLogged(p.x + p.w / 2, p.y + p.h / 2, "[" + p.title + "]");
             Settle();
-            const fs::path before = Capture();
+            const Shot before = Capture();
             // One click on each, queued in one go: the program takes them in order.
             std::string clicks;
             std::vector<std::string> names;

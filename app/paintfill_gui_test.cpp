@@ -44,7 +44,7 @@ TEST_F(PaintFillOnScreen, AFillIsUndoneTheGridSnapsAStrokeAndAutoPaintCoversTheF
     EnterPaintOnAPushedClip(
         4, "-fill black -stroke white -strokewidth 5 -draw 'rectangle 200,150 520,420'");
     if (HasFatalFailure()) return;
-    const fs::path before = Capture();
+    const Shot before = Capture();
 
     // The fill mode; a touch inside the box fills it (the paint colour is white) up to its ring.
     PressRow("PaintMenuPaint1", "PaintCanvasFillMode");
@@ -83,7 +83,7 @@ TEST_F(PaintFillOnScreen, AFillIsUndoneTheGridSnapsAStrokeAndAutoPaintCoversTheF
         const size_t before = Count(chosen);
         for (int attempt = 0; attempt < 3 && Count(chosen) == before; ++attempt) {
             const size_t any = Count(row + "(");
-            const fs::path closed = Capture();
+            const Shot closed = Capture();
             Xdotool(Move(x, y) + " mousedown 1");
             WaitUntil([&] { return Differ(Capture(), closed, above); });
             Xdotool(Move(x, y + (entry - current) * r.h));
@@ -103,7 +103,7 @@ TEST_F(PaintFillOnScreen, AFillIsUndoneTheGridSnapsAStrokeAndAutoPaintCoversTheF
     const std::string statusArea =
         "102x28+" + std::to_string(status.x) + "+" + std::to_string(1023 - (status.y + status.h));
     ASSERT_TRUE(Drawn(status.x, status.y, status.w, status.h)) << "the lock's status is blank";
-    const fs::path unlocked = Capture();
+    const Shot unlocked = Capture();
     choose("PaintGridLockType", 1, 0);
     if (HasFatalFailure()) return;
     EXPECT_TRUE(Differ(Capture(), unlocked, statusArea)) << "the status row kept its old lock";
@@ -136,7 +136,7 @@ TEST_F(PaintFillOnScreen, AFillIsUndoneTheGridSnapsAStrokeAndAutoPaintCoversTheF
     const Row play = painttest::MenuRow("PaintAutoUserPlay", "PaintMenuPaint2");
     const std::string playArea =
         "102x28+" + std::to_string(play.x) + "+" + std::to_string(1023 - (play.y + play.h));
-    const fs::path unrecorded = Capture();
+    const Shot unrecorded = Capture();
     // The recording starts with the pen over the canvas and waits inside it for each next
     // press (the program never rests there): the stroke and the closing press queue on the
     // server and are taken in order. The page turns to play once the recording is over.
@@ -153,7 +153,7 @@ TEST_F(PaintFillOnScreen, AFillIsUndoneTheGridSnapsAStrokeAndAutoPaintCoversTheF
     Xdotool(" mouseup 1");
     WaitUntil([&] { return Differ(Capture(), unrecorded, playArea); }, 30);
     Settle();
-    const fs::path recorded = Capture();
+    const Shot recorded = Capture();
     EXPECT_TRUE(Differ(recorded, unrecorded, playArea)) << "the page did not turn to play";
     EXPECT_FALSE(Differ(recorded, unrecorded, "700x550+290+120")) << "the recording painted";
 

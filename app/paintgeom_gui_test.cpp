@@ -70,7 +70,7 @@ TEST_F(PaintGeometryOnScreen, PrimitivesChosenDrawnEditedRenderedAndUndone) {
     // The Graphics tab: its first page of rows with the strip of primitives.
     ASSERT_NO_FATAL_FAILURE(OpenGraphicsOnTenFrames());
     const std::string page1 = "PaintMenuGraphics1";
-    const fs::path graphics = Capture();
+    const Shot graphics = Capture();
     for (const char* row :
          {"paintGeometryAdd", "paintGeometryEdit", "processGeometry", "PaintGeometryType"}) {
         const auto [x, y] = RowCentre(page1, row);
@@ -185,7 +185,7 @@ TEST_F(PaintGeometryOnScreen, KeysAreSetInTheChannelEditorAtTheFirstAndLastFrame
     const std::string tree = "180x118+10+839"; // the tree, from the window's top left
     const std::string viewer = "1260x600+10+92";
     ASSERT_TRUE(Drawn(10, 66, 826, 118)) << "no channel editor";
-    fs::path closed = Capture();
+    Shot closed = Capture();
     Press(87, 102);
     ASSERT_TRUE(WaitUntil([&] { return Differ(closed, Capture(), tree); }))
         << "transform stays shut";
@@ -196,16 +196,16 @@ TEST_F(PaintGeometryOnScreen, KeysAreSetInTheChannelEditorAtTheFirstAndLastFrame
     PressRow("PaintMenuGraphics3", "setKeyAnim", "[set Key Anim]");
     ASSERT_TRUE(WaitForCount("PAINT      : 1 channels keyed at frame 1", 10)) << Log();
     Settle();
-    const fs::path first = Capture();
+    const Shot first = Capture();
     // The last frame: tx's value dragged right with the pen held on it (auto key keys it there);
     // once the program has taken the hold, each move waits until the rectangle follows.
     PressLogged(525, 287, "[Last]");
     Settle();
-    const fs::path last = Capture();
+    const Shot last = Capture();
     Xdotool(Move(127, 87) + " mousedown 1");
     ASSERT_TRUE(WaitForCount("PAINT      : dragging tx", 10)) << Log();
     for (int x = 227; x <= 627; x += 100) {
-        const fs::path was = Capture();
+        const Shot was = Capture();
         Xdotool(Move(x, 87));
         EXPECT_TRUE(WaitUntil([&] { return Differ(was, Capture(), viewer); }))
             << "the rectangle did not follow the drag to " << x;

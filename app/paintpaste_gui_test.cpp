@@ -83,10 +83,12 @@ TEST_F(PaintPasteOnScreen,
         // Cut+Paste again: the paste placed with a press on the canvas.
         PressRow(206, 190, "Cut+Paste", 96, 28);
         PressRow(426, 156, "paste Geometr");
-        // The pen held on the canvas until the paste shows under it.
-        const fs::path before = Capture();
+        // The pen held on the canvas until the paste shows under it and the page follows the
+        // held pen (reads the pointer on and on).
+        const Shot before = Capture();
         Xdotool(Move(700, 560) + " mousedown 1");
         EXPECT_TRUE(WaitUntil([&] { return Differ(before, Capture(), "1260x600+10+92"); }, 20));
+        session.AwaitPointerReads(10);
         // Released where it was pressed, and only then the pen moved aside.
         Xdotool(" mouseup 1");
         Settle();
@@ -96,10 +98,10 @@ TEST_F(PaintPasteOnScreen,
         // A step to the next frame: the frame number moves on and the pastes placed for every
         // frame (the cut frame where it was cut, and its copy) stay drawn over that frame's
         // picture, the canvas as on the first; a step back to the first.
-        const fs::path onFirst = Capture();
+        const Shot onFirst = Capture();
         PressRow(355, 265, "Step >", 110, 44);
         Xdotool(Move(1240, 700)); // the pen back over the canvas
-        fs::path onSecond;
+        Shot onSecond;
         EXPECT_TRUE(WaitUntil([&] {
             onSecond = Capture();
             return Differ(onFirst, onSecond, kFrameNumber) && !Differ(onFirst, onSecond, kCanvas);

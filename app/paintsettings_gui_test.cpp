@@ -19,7 +19,7 @@ using painttest::Row;
 class PaintSettingsOnScreen : public ProgramOnScreen {
 protected:
     // A row of the paint menu file, checked drawn in the last capture before it is pressed.
-    Row Placed(const std::string& name, const std::string& page, const fs::path& shot) {
+    Row Placed(const std::string& name, const std::string& page, const Shot& shot) {
         const Row r = MenuRow(name, page);
         EXPECT_GE(r.x, 0) << name << " is not in the paint menu";
         EXPECT_TRUE(Drawn(shot, r.x, r.y, r.w, r.h)) << name << " is not drawn";
@@ -27,7 +27,7 @@ protected:
     }
     // A row that shows one colour (the palette strip, a colour box, the paint colour): drawn
     // when it stands out from the page around it.
-    Row Coloured(const std::string& name, const std::string& page, const fs::path& shot) {
+    Row Coloured(const std::string& name, const std::string& page, const Shot& shot) {
         const Row r = MenuRow(name, page);
         EXPECT_GE(r.x, 0) << name << " is not in the paint menu";
         EXPECT_TRUE(Drawn(shot, r.x - 3, r.y - 3, r.w + 6, r.h + 6)) << name << " is not drawn";
@@ -49,7 +49,7 @@ protected:
         PressLogged(80, 922, "[Select]");
         Press(640, 165);
         Settle();
-        const fs::path page = Capture();
+        const Shot page = Capture();
         PressRow(Placed("PaintPaint", "PaintEdit", page), "[Paint]");
         Settle();
         PressRow(Placed("PaintMenuPage", "PaintMenuPaint", Capture()), "[1]");
@@ -74,12 +74,14 @@ protected:
         PressLogged(second.x + 54 + second.w / 2, second.y + second.h / 2, "[2]");
         Settle();
     }
-    // The page above the message line (the message is the last file's name), as a picture.
-    fs::path Rows() {
-        const fs::path shot = Capture();
-        fs::path rows = shot;
-        rows.replace_extension(".rows.png");
-        Shell("/usr/bin/convert " + shot.string() + " -crop 1280x960+0+0 +repage " + rows.string());
+    // The page above the message line (the message is the last file's name), as a picture: the
+    // top 960 rows of a capture.
+    Shot Rows() {
+        const Shot shot = Capture();
+        if (!shot) return shot;
+        auto rows = std::make_shared<testsupport::Picture>(*shot);
+        rows->height = std::min(rows->height, 960);
+        rows->rgb.resize(size_t(rows->width) * rows->height * 3);
         return rows;
     }
     // An item's place as an ImageMagick crop of a capture (origin top left).
@@ -97,7 +99,7 @@ TEST_F(PaintSettingsOnScreen, TheColourBoxPaletteAndSetComeBackAfterARestart) {
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
         EnterPaintPalettePage();
         if (HasFatalFailure()) return;
-        const fs::path page = Capture();
+        const Shot page = Capture();
         const Row strip = Coloured("Palette", "PaintMenuPaint2", page);
         const Row box = Coloured("PaletteBox", "PaintMenuPaint2", page);
         const Row colour = Coloured("PaintColor", "PaintMenuPaint2", page);
@@ -169,7 +171,7 @@ TEST_F(PaintSettingsOnScreen, TheBrushStripChoosesABrushAndThePaletteStripIsPain
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     EnterPaintPalettePage();
     if (HasFatalFailure()) return;
-    const fs::path page = Capture();
+    const Shot page = Capture();
     const Row strip = Coloured("Palette", "PaintMenuPaint2", page);
     const Row brushes = Placed("PaintBrushes", "PaintMenuPaint2", page);
     if (HasFailure()) return;
@@ -180,7 +182,7 @@ TEST_F(PaintSettingsOnScreen, TheBrushStripChoosesABrushAndThePaletteStripIsPain
     EXPECT_TRUE(WaitUntil([&] { return Differ(page, Capture(), Crop(brushes)); }))
         << "the strip did not show the new brush chosen";
     Settle();
-    const fs::path chosen = Capture();
+    const Shot chosen = Capture();
 
     // Held, then dragged across the strip: the paint colour (white) lands on its black.
     const int y = Middle(strip).second;
@@ -201,7 +203,7 @@ TEST_F(PaintSettingsOnScreen, TheBrushStripChoosesABrushAndThePaletteStripIsPain
     Xdotool(" mouseup 1");
     Settle();
     // Lifted: the strip read back into the palette keeps the paint.
-    fs::path painted = Capture();
+    Shot painted = Capture();
     EXPECT_TRUE(WaitUntil([&] { return Differ(chosen, painted = Capture(), Crop(strip)); }))
         << "the palette strip was not painted";
     WaitUntil([&] { return !Differ(painted, painted = Capture(), Crop(strip)); });

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -88,9 +89,12 @@ protected:
     void PushClipOntoReel(int frames = 5, const std::string& over = "") {
         const fs::path images = home / "images";
         fs::create_directories(images);
+        std::vector<std::pair<std::string, fs::path>> pictures;
         for (int i = 1; i <= frames; ++i)
-            Shell("/usr/bin/convert -size 720x576 -seed " + std::to_string(i) + " plasma: " + over +
-                  " -depth 8 -type TrueColor " + (images / ("shot_" + Four(i) + ".sgi")).string());
+            pictures.push_back({"-size 720x576 -seed " + std::to_string(i) + " plasma: " + over +
+                                    " -depth 8 -type TrueColor",
+                                images / ("shot_" + Four(i) + ".sgi")});
+        ASSERT_EQ(ReusePictures(pictures), "");
         int status = 0;
         Shell("cd " + home.path().string() + " && " + EnvLine() + " " +
                   (testsupport::BinDir() / "framepush").string() + " shot images/shot_%04d.sgi 1 " +
@@ -121,7 +125,7 @@ protected:
         Press(640, 165);
         Press(1150, 165);
         Settle();
-        const fs::path entered = Capture();
+        const Shot entered = Capture();
         ASSERT_TRUE(Drawn(entered, 10, 265, 110, 44));   // Undo
         ASSERT_TRUE(Drawn(entered, 280, 340, 720, 576)); // the picture on the canvas
     }
@@ -174,7 +178,6 @@ protected:
             Shell("/usr/bin/compare -metric AE " + a.string() + " " + b.string() + " null: 2>&1");
         return n.empty() ? -1 : std::atol(n.c_str());
     }
-    // One stored frame as a PNG (720 x 576, three channels of 8 bits).
     // Picks an entry of a row's pop-up list: the pen held on the row, moved from the current
     // entry to the one wanted once the list is drawn, let go there; the log names the entry.
     void ChooseFromList(const std::string& page, const std::string& row, int entry, int current) {
@@ -183,7 +186,7 @@ protected:
         const int x = r.x + r.w / 2, y = r.y + r.h / 2;
         const std::string chosen = row + "(" + std::to_string(entry) + ")";
         const size_t before = Count(chosen);
-        const fs::path closed = Capture();
+        const Shot closed = Capture();
         Xdotool(Move(x, y) + " mousedown 1");
         // The list opens below the row (captures are stored bottom row first).
         const std::string below = std::to_string(r.w) + "x" + std::to_string(3 * r.h) + "+" +
@@ -195,6 +198,8 @@ protected:
         ASSERT_TRUE(WaitForCount(chosen, 10, before + 1)) << Log();
         Settle();
     }
+    // One stored frame as a PNG (720 x 576, three channels of 8 bits; none when fsvol cannot read
+    // it). Its rows as fsvol reads them run from the bottom up, the file's from the top down.
     fs::path ReadFrame(int frame) {
         const fs::path raw = home / ("frame" + std::to_string(frame) + ".rgb");
         const fs::path png = home / ("frame" + std::to_string(frame) + ".png");
@@ -202,8 +207,16 @@ protected:
               (testsupport::BinDir() / "fsvol").string() + " read " +
               (home / "framestore.vol").string() + " 0 " + std::to_string(frame) + " " +
               raw.string() + " > /dev/null 2>&1");
-        Shell("/usr/bin/convert -size 720x576 -depth 8 rgb:" + raw.string() + " -flip " +
-              png.string());
+        const std::string bytes = testsupport::ReadFile(raw);
+        testsupport::Picture p;
+        p.width = 720;
+        p.height = 576;
+        const size_t row = size_t(p.width) * 3;
+        if (bytes.size() < row * p.height) return png;
+        p.rgb.resize(row * p.height);
+        for (int y = 0; y < p.height; ++y)
+            std::memcpy(p.rgb.data() + row * y, bytes.data() + row * (p.height - 1 - y), row);
+        EXPECT_TRUE(testsupport::WritePicture(p, png)) << png;
         return png;
     }
 };

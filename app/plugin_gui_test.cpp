@@ -37,8 +37,8 @@ protected:
         const size_t before = Count(" final 1");
         Press(RadiusX, RadiusY);
         Settle();
-        Shell("DISPLAY=" + screen.display() + " xdotool type --delay 60 " + value);
-        Shell("DISPLAY=" + screen.display() + " xdotool key Return");
+        Xdotool(" type --delay 60 " + value);
+        Xdotool(" key Return");
         ASSERT_TRUE(WaitForCount(" final 1", 10, before + 1)) << Log();
         Settle();
     }
@@ -73,7 +73,7 @@ TEST_F(PluginOnScreen, LoadBlurDragKeyPreviewAndProcess) {
     // (found where it lies in the capture) is OpenCV's 5 x 5 box of the imported picture, inside
     // the frame, within one level.
     if (testsupport::RunProgram({"/usr/bin/python3", "-c", "import cv2, numpy"}) == 0) {
-        const fs::path shot = Capture();
+        const fs::path shot = CaptureFile();
         const fs::path dir = home / "viewer";
         fs::create_directories(dir);
         Shell("/usr/bin/convert " + shot.string() +
@@ -107,7 +107,7 @@ TEST_F(PluginOnScreen, LoadBlurDragKeyPreviewAndProcess) {
     const std::vector<int> before = Finals();
     const std::string row = "200x34+" + std::to_string(RadiusX - 100) + "+" +
                             std::to_string(screenHeight - 2 - (RadiusY + 16)); // origin top left
-    const fs::path still = Capture();
+    const Shot still = Capture();
     Xdotool(Move(RadiusX, RadiusY) + " mousedown 1" + Move(RadiusX + 20, RadiusY));
     EXPECT_TRUE(WaitUntil([&] { return Differ(still, Capture(), row); }))
         << "the drag did not start";

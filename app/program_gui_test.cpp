@@ -32,7 +32,7 @@ TEST_F(ProgramOnScreen, MainPageThenExitConfirmedEndsTheProgram) {
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     Settle();
 
-    fs::path shot = Capture();
+    fs::path shot = CaptureFile();
     fs::path golden = testsupport::SourceDir() / "app/testdata/main_page.png";
     if (std::getenv("ZINTH_WRITE_GOLDEN"))
         fs::copy_file(shot, golden, fs::copy_options::overwrite_existing);
@@ -48,7 +48,7 @@ TEST_F(ProgramOnScreen, MainPageThenExitConfirmedEndsTheProgram) {
     Press(200, 882);
     ASSERT_TRUE(WaitFor(home / ".log", "MenuSave", 10));
     Settle();
-    fs::path files = Capture();
+    fs::path files = CaptureFile();
     fs::path filesGolden = testsupport::SourceDir() / "app/testdata/menufiles_page.png";
     if (std::getenv("ZINTH_WRITE_GOLDEN"))
         fs::copy_file(files, filesGolden, fs::copy_options::overwrite_existing);
@@ -109,9 +109,8 @@ TEST_F(ProgramOnScreen, TheMenuSetIsSavedUnderATypedName) {
     ASSERT_TRUE(WaitFor(home / ".log", "[Menus]", 10));
     Press(200, 882); // Save menu set: the saved sets and the name being typed
     ASSERT_TRUE(WaitFor(home / ".log", "MenuSave", 10)); // the entry runs before the keys come
-    Shell("DISPLAY=" + screen.display() +
-          " xdotool mousemove 640 500 sleep 0.2 type --delay 60 studio");
-    Shell("DISPLAY=" + screen.display() + " xdotool key Return");
+    Xdotool(" mousemove 640 500 sleep 0.2 type --delay 60 studio");
+    Xdotool(" key Return");
     EXPECT_TRUE(WaitFor(home / "menu/studio.menu", "\nend\n", 10))
         << testsupport::ReadFile(home / ".log");
     EXPECT_TRUE(fs::exists(home / "menu/studio.main"));
@@ -125,13 +124,12 @@ TEST_F(ProgramOnScreen, TheMenuSetIsSavedUnderATypedName) {
 TEST_F(ProgramOnScreen, TheMenuEditorMovesAButtonForTheRestOfTheRun) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
     // F9, then a left-button drag of Debug 150 pixels up, then F9 again.
     // The steps are slow enough for the polling loop of a loaded machine to follow them.
-    Shell(d +
-          "mousemove 640 500 key F9 sleep 1.5 mousemove 950 991 mousedown 1 sleep 0.8 "
-          "mousemove 950 961 sleep 0.15 mousemove 950 931 sleep 0.15 mousemove 950 901 sleep 0.15 "
-          "mousemove 950 871 sleep 0.15 mousemove 950 841 sleep 0.8 mouseup 1 sleep 1 key F9");
+    Xdotool(
+        " mousemove 640 500 key F9 sleep 1.5 mousemove 950 991 mousedown 1 sleep 0.8 "
+        "mousemove 950 961 sleep 0.15 mousemove 950 931 sleep 0.15 mousemove 950 901 sleep 0.15 "
+        "mousemove 950 871 sleep 0.15 mousemove 950 841 sleep 0.8 mouseup 1 sleep 1 key F9");
     Settle();
     Press(950, 182); // where Debug is now
     Press(ExitX, ButtonY);
@@ -163,7 +161,7 @@ TEST_F(ProgramOnScreen, TheSetUpPageAddsAPartitionThatFsvolSees) {
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     PressLogged(60, 840, "[Framestore]");
     Settle();
-    fs::path shot = Capture();
+    fs::path shot = CaptureFile();
     fs::path golden = testsupport::SourceDir() / "app/testdata/setup_page.png";
     if (std::getenv("ZINTH_WRITE_GOLDEN"))
         fs::copy_file(shot, golden, fs::copy_options::overwrite_existing);
@@ -257,7 +255,7 @@ TEST_F(ProgramOnScreen, TheTimewarpCurveIsEditedOnItsPage) {
     ASSERT_TRUE(z.running()) << z.out() << z.err();
 
     // The viewer above the buttons shows the timewarp's frame: not one flat colour.
-    const fs::path shot = Capture();
+    const fs::path shot = CaptureFile();
     const std::string spread =
         Trim(Shell("/usr/bin/convert " + shot.string() +
                    " -crop 720x400+280+150 -format '%[fx:standard_deviation]' info:"));
@@ -297,10 +295,10 @@ TEST_F(ProgramOnScreen, TheEditingAndColourPagesShowTheReelsPicturesOnEntry) {
         // The reels' middles (program rows 120 to 210 and 220 to 310; X rows count downwards).
         // A loaded X server may show the reels later than the program drew them: the screen is
         // looked at again until the clip's picture is there.
-        fs::path shot = Capture();
+        Shot shot = Capture();
         WaitUntil([&] { return Spread(shot = Capture(), "160x60+560+829") > 0.05; });
-        EXPECT_GT(Spread(shot, "160x60+560+829"), 0.05) << p.press << " " << shot;
-        EXPECT_LT(Spread(shot, "160x60+560+729"), 0.01) << p.press << " " << shot;
+        EXPECT_GT(Spread(shot, "160x60+560+829"), 0.05) << p.press;
+        EXPECT_LT(Spread(shot, "160x60+560+729"), 0.01) << p.press;
         PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
     }
     PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
@@ -329,8 +327,8 @@ TEST_F(ProgramOnScreen, TWCurveOpensTheCurveOfTheTimewarpClipUnderSoftEdit) {
     ASSERT_TRUE(WaitFor(home / ".log", "frames of a 3-frame source", 10))
         << testsupport::ReadFile(home / ".log");
     Settle();
-    const fs::path shot = Capture();
-    EXPECT_GT(Spread(shot, "720x400+280+150"), 0.02) << shot;
+    const Shot shot = Capture();
+    EXPECT_GT(Spread(shot, "720x400+280+150"), 0.02);
     PressLogged(ExitX, ButtonY, "[Done]");
     EXPECT_TRUE(
         WaitFor(home / ".log", "TIMEWARP : soft-edit timewarp clip given mix 2 in frame mode", 10))
@@ -362,41 +360,39 @@ TEST_F(ProgramOnScreen, TheMixCurveIsEditedOnItsPage) {
     Settle();
     ASSERT_TRUE(z.running()) << z.out() << z.err();
 
-    const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
     const std::string viewer = "720x400+280+150", mode = "100x40+535+849", value = "205x40+115+717",
                       frame = "104x40+266+761";
     // Each key goes to the program once it has seen the pen over its window (it is idle again),
     // and what the key shows is waited for on the screen.
     auto key = [&](const std::string& name) {
-        Shell(d + "mousemove 640 500");
+        Xdotool(" mousemove 640 500");
         Settle();
-        Shell(d + "key " + name);
+        Xdotool(" key " + name);
         Settle();
     };
     key("F1");
-    fs::path front = Capture();
-    EXPECT_TRUE(WaitUntil([&] { return Spread(front = Capture(), viewer) > 0.02; })) << front;
+    Shot front = Capture();
+    EXPECT_TRUE(WaitUntil([&] { return Spread(front = Capture(), viewer) > 0.02; }));
     key("F4");
-    fs::path back = Capture();
-    EXPECT_TRUE(WaitUntil([&] { return Differ(front, back = Capture(), frame); }))
-        << front << " " << back;
+    Shot back = Capture();
+    EXPECT_TRUE(WaitUntil([&] { return Differ(front, back = Capture(), frame); }));
 
     key("a");
     PressLogged(20, 200, "[Front]"); // a redraw of the page: the mode item shows the new mode
-    const fs::path typed = Capture();
-    EXPECT_TRUE(Differ(back, typed, mode)) << back << " " << typed;
+    const Shot typed = Capture();
+    EXPECT_TRUE(Differ(back, typed, mode));
     key("m");
 
     // The value in the editor's list: held, then moved 200 pixels to the right.
-    Shell(d + "mousemove 705 " + std::to_string(1023 - 236) + " mousedown 1 sleep 0.6");
+    Xdotool(" mousemove 705 " + std::to_string(1023 - 236) + " mousedown 1 sleep 0.6");
     for (int x = 715; x <= 905; x += 10)
-        Shell(d + "mousemove " + std::to_string(x) + " " + std::to_string(1023 - 236) +
-              " sleep 0.05");
-    Shell(d + "sleep 0.3 mouseup 1");
+        Xdotool(" mousemove " + std::to_string(x) + " " + std::to_string(1023 - 236) +
+                " sleep 0.05");
+    Xdotool(" sleep 0.3 mouseup 1");
     Settle();
     PressLogged(20, 200, "[Front]");
-    const fs::path dragged = Capture();
-    EXPECT_TRUE(Differ(typed, dragged, value)) << typed << " " << dragged;
+    const Shot dragged = Capture();
+    EXPECT_TRUE(Differ(typed, dragged, value));
 
     LeaveAndExit(z, "[Done]");
 }

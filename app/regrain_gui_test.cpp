@@ -178,7 +178,7 @@ TEST_F(ReGrainOnScreen, CompositingShowsTheFrontOverTheBackAroundTheBoxAndAltLoa
     ASSERT_TRUE(WaitForCount("REGRAIN : 3 frames processed into clip", 60)) << Log();
     Settle();
     ASSERT_TRUE(Drawn(842, 200, 56, 40)) << "the Play button";
-    const fs::path before = Capture();
+    const Shot before = Capture();
     PressLogged(870, 220, "[Play]");
     Settle();
     PressLogged(1210, 32, "[Return]"); // the player's end

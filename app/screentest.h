@@ -1,11 +1,14 @@
 // Screen tests of the whole program: a private Xvfb, a fresh copy of the shipped installation
 // directory, presses in the program's coordinates (origin bottom left) that wait for the log,
-// captures of the window and waiting for log lines.
+// captures of the window and waiting for log lines. Presses, keys and captures go through the
+// test's own connection to its server (testsupport::ScreenSession): no process per press, and a
+// capture is a picture in memory, read again only once the server reports drawing in the window.
 #pragma once
 
 #include "app/apprun.h"
 
 #include "testsupport/screencapture.h"
+#include "testsupport/screensession.h"
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +29,7 @@
 namespace screentest {
 
 namespace fs = std::filesystem;
+using testsupport::Shot;
 
 // How often the waits below look again: short, so that a test goes on as soon as the program
 // has done what it waits for.
@@ -41,20 +45,34 @@ inline bool WaitFor(const fs::path& file, const std::string& text, int seconds) 
     }
 }
 
-// The zinth started for this home (its environment names it), or -1 when none runs.
+// Whether the process in /proc/<pid> is a zinth whose environment holds the entry given.
+inline bool IsProgramOf(const fs::path& proc, const std::string& entry) {
+    std::ifstream comm(proc / "comm");
+    std::string command;
+    if (!std::getline(comm, command) || command != "zinth") return false;
+    std::ifstream environ(proc / "environ");
+    for (std::string e; std::getline(environ, e, '\0');)
+        if (e == entry) return true;
+    return false;
+}
+
+// The zinth started for this home (its environment names it), or -1 when none runs. The one found
+// last is looked at first: a test asks on every wait, and a walk through /proc costs a few
+// hundred files.
 inline int ProgramPid(const fs::path& home) {
+    static thread_local std::pair<std::string, int> last{"", -1};
     const std::string want = "ZINTH_HOME=" + home.string();
+    if (last.first == want && last.second > 0 &&
+        IsProgramOf("/proc/" + std::to_string(last.second), want))
+        return last.second;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator("/proc", ec)) {
         const std::string name = e.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream comm(e.path() / "comm");
-        std::string command;
-        if (!std::getline(comm, command) || command != "zinth") continue;
-        std::ifstream environ(e.path() / "environ");
-        std::string entry;
-        while (std::getline(environ, entry, '\0'))
-            if (entry == want) return std::stoi(name);
+        if (IsProgramOf(e.path(), want)) {
+            last = {want, std::stoi(name)};
+            return last.second;
+        }
     }
     return -1;
 }
@@ -176,6 +194,54 @@ inline std::string MakePictures(const std::vector<std::pair<std::string, fs::pat
     return failed;
 }
 
+// The pictures MakePictures makes, taken from those it made before for the same arguments and
+// kind of file when it can (kept per user in the temporary directory, as the reference fonts are,
+// under the convert program's identity: another ImageMagick makes them afresh). The same plasma
+// frames are the input of a dozen screen tests, and making them was a good part of each one's
+// processor time. What ImageMagick said when one could not be made, else "".
+inline std::string ReusePictures(const std::vector<std::pair<std::string, fs::path>>& pictures,
+                                 int processes = 0) {
+    static const std::string identity = [] {
+        std::error_code ec;
+        const fs::path convert = fs::canonical("/usr/bin/convert", ec);
+        if (ec) return std::string();
+        const auto size = fs::file_size(convert, ec);
+        const auto time = fs::last_write_time(convert, ec).time_since_epoch().count();
+        return convert.string() + " " + std::to_string(size) + " " + std::to_string(time);
+    }();
+    const fs::path cache =
+        fs::temp_directory_path() / ("zinth-pictures-" + std::to_string(getuid()));
+    std::error_code ec;
+    fs::create_directories(cache, ec);
+    // Each picture's place in the cache: its arguments and kind of file, hashed (FNV-1a).
+    auto kept = [&](const std::pair<std::string, fs::path>& p) {
+        uint64_t h = 1469598103934665603ull;
+        for (const char c : identity + "\n" + p.first + "\n" + p.second.extension().string())
+            h = (h ^ uint8_t(c)) * 1099511628211ull;
+        char name[40];
+        std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(h));
+        return cache / (name + p.second.extension().string());
+    };
+    std::vector<std::pair<std::string, fs::path>> missing;
+    for (const auto& p : pictures)
+        if (identity.empty() || ec ||
+            !fs::copy_file(kept(p), p.second, fs::copy_options::overwrite_existing, ec)) {
+            ec.clear();
+            missing.push_back(p);
+        }
+    const std::string failed = MakePictures(missing, processes);
+    if (!identity.empty())
+        for (const auto& p : missing) {
+            // Written beside its place and renamed into it: a test reading it meanwhile finds
+            // the whole picture or none.
+            const fs::path file = kept(p), part = file.string() + "." + std::to_string(getpid());
+            if (fs::copy_file(p.second, part, fs::copy_options::overwrite_existing, ec))
+                fs::rename(part, file, ec);
+            if (ec) fs::remove(part, ec);
+        }
+    return failed;
+}
+
 // Pairs of image files compared pixel for pixel as ImageMagick reads them (size and every sample
 // of red, green, blue and alpha at 16 bits: what `compare -metric AE` counts), decoded by one
 // process a processor (at most processes, when given) in scratch: for each pair, "" when equal,
@@ -269,6 +335,14 @@ protected:
         ASSERT_FALSE(screen.display().empty()) << "no private X server";
         fs::copy(testsupport::HomeSourceDir(), home.path(), fs::copy_options::recursive);
         InstallFonts(home.path());
+        // Each pointer action waits until the program has read the pointer since the last one,
+        // and reaches it in its rest between two polls of its main loop or of a page's own loop.
+        session.PaceByPointerReads([this] {
+            const int pid = ProgramPid(home.path());
+            std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+            std::string number;
+            return pid < 0 || !(call >> number) || number == "35" || number == "230";
+        });
         // The run directory (the framestore's shared arenas) is the test's own too, so that
         // tests running side by side share nothing but the machine.
         env = {"ZINTH_HOME=" + home.path().string(),
@@ -280,28 +354,24 @@ protected:
     }
     // Presses and releases the mouse at a screen position given in the program's coordinates
     // (origin bottom left). The program takes its presses from the X server's button events, in
-    // order and each where it happened, so nothing needs to wait for the program to poll the pen:
-    // the button is held until the program has seen the press (its pick line reaches the log), or
-    // for at most half a second when the press logs nothing, and released; the next press or key
-    // queues behind it. What the press changes is waited for by the caller (a log line, a file).
+    // order and each where it happened: the button is held until the program has seen the press
+    // (its pick line reaches the log), or for at most half a second when the press logs nothing,
+    // and released at once (a button held on is taken again by some items); the next press or
+    // key queues behind it. What the press changes is waited for by the caller (a log line, a
+    // file).
     void Press(int x, int y) {
-        const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
         auto logSize = [&] {
             std::error_code ec;
             auto n = fs::file_size(home / ".log", ec);
             return ec ? 0 : n;
         };
         auto before = logSize();
-        int status = 0;
-        Shell(d + "mousemove " + std::to_string(x) + " " + std::to_string(screenHeight - 1 - y) +
-                  " mousedown 1",
-              &status);
-        ASSERT_EQ(status, 0);
+        Xdotool(" mousemove " + std::to_string(x) + " " + std::to_string(screenHeight - 1 - y) +
+                " mousedown 1");
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
         while (logSize() == before && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(Poll);
-        Shell(d + "mouseup 1", &status);
-        ASSERT_EQ(status, 0);
+        Xdotool(" mouseup 1");
     }
     // Waits until the program has done what it was given and is idle again (WaitForIdle): before
     // a capture, typed keys or a look at its files. Not for a program waiting inside a press for
@@ -310,11 +380,19 @@ protected:
         EXPECT_TRUE(WaitForIdle(home.path(), seconds)) << "the program stayed busy:\n" << Log();
     }
     // What the operator sees: the program's top-level window with its GL window and overlay, as
-    // a PNG file.
-    fs::path Capture() {
-        fs::path shot = home / ("capture" + std::to_string(++captures) + ".png");
-        EXPECT_TRUE(testsupport::CaptureWindow(screen.display(), shot)) << "no window to capture";
+    // a picture in memory (testsupport::WritePicture makes a file of it).
+    Shot Capture() {
+        Shot shot = session.Look();
+        EXPECT_TRUE(shot) << "no window to capture";
+        ++captures;
         return shot;
+    }
+    // A capture as a PNG file in the home, for a look by a program outside (ImageMagick).
+    fs::path CaptureFile() {
+        const fs::path file = home / ("capture" + std::to_string(captures + 1) + ".png");
+        const Shot shot = Capture();
+        EXPECT_TRUE(shot && testsupport::WritePicture(*shot, file)) << "cannot write " << file;
+        return file;
     }
     // The page on the screen matches its golden picture testdata/<name> beside the test (made
     // with ZINTH_WRITE_GOLDEN=1 and checked by eye).
@@ -322,7 +400,7 @@ protected:
     // machine): the screen is looked at again for a few seconds before it is found wrong.
     void ExpectPage(const std::string& folder, const std::string& name) {
         const fs::path golden = testsupport::SourceDir() / folder / "testdata" / name;
-        fs::path shot = Capture();
+        Shot shot = Capture();
         if (!std::getenv("ZINTH_WRITE_GOLDEN"))
             WaitUntil([&] { return testsupport::LooksLike(shot = Capture(), golden); }, 10);
         EXPECT_TRUE(testsupport::MatchesGolden(shot, golden));
@@ -365,10 +443,10 @@ protected:
         return WaitUntil([&] { return Drawn(Capture(), x, y, width, height); }, seconds);
     }
     // The same in a capture already made (several items of one picture).
-    bool Drawn(const fs::path& shot, int x, int y, int width, int height) {
+    bool Drawn(const Shot& shot, int x, int y, int width, int height) {
         // The window is one row shorter than the screen and starts one row below its top.
         const int top = (screenHeight - 2) - (y + height - 1);
-        return testsupport::RegionSpread(shot, x, top, width, height) > 0.01;
+        return shot && testsupport::RegionSpread(*shot, x, top, width, height) > 0.01;
     }
     // Presses, then waits for the line the press writes to the log. A press that comes and goes
     // while the program is still busy with the last one (redrawing a page, writing files; slow
@@ -377,6 +455,7 @@ protected:
     // without having logged it. A program still busy (a loaded machine gives it little of a
     // processor) has the press queued: a repeat would reach the page after it.
     void PressLogged(int x, int y, const std::string& line) {
+        NoteStep(line);
         const size_t before = Count(line);
         for (int attempt = 0; attempt < 4 && Count(line) <= before; ++attempt) {
             Press(x, y);
@@ -385,6 +464,30 @@ protected:
         ASSERT_GT(Count(line), before) << line << " not logged:\n"
                                        << testsupport::ReadFile(home / ".log");
     }
+    // With ZINTH_SCREEN_COSTS set in the environment, each logged press first writes to the test's
+    // output the processor time all the program's threads used since the press before it and
+    // the time that took: which steps of a test are the program's own cost.
+    void NoteStep(const std::string& next) {
+        if (!std::getenv("ZINTH_SCREEN_COSTS")) return;
+        const int pid = ProgramPid(home.path());
+        uint64_t ns = 0;
+        bool resting = false;
+        if (pid < 0 || !LookAtProgram(pid, &ns, &resting)) ns = 0;
+        if (pid != step.pid) step.ns = 0; // a program started since: all of its time so far
+        const auto now = std::chrono::steady_clock::now();
+        if (!step.after.empty())
+            std::printf("program %6.0f ms of processor time in %6.0f ms after %s\n",
+                        double(ns - std::min(ns, step.ns)) / 1e6,
+                        std::chrono::duration<double, std::milli>(now - step.at).count(),
+                        step.after.c_str());
+        step = {next, pid, ns, now};
+    }
+    struct Step {
+        std::string after = "the start";
+        int pid = -1;
+        uint64_t ns = 0;
+        std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
+    } step;
     // A tap where an item tells a tap from a hold (a colour box, the palette strip): the button
     // goes down and up in one call, since a release sent by a second program can come after the
     // hold's time on a loaded machine; repeated as PressLogged repeats until the line is logged.
@@ -419,13 +522,12 @@ protected:
     bool StartedUp() { return WaitFor(home / ".log", "Start-up complete", 30); }
     // A name typed into the file entry (what the entry held before is rubbed out first).
     void TypeName(const std::string& name) {
-        const std::string d = "DISPLAY=" + screen.display() + " xdotool ";
-        std::string rubOut = "mousemove 640 500 key";
+        std::string rubOut = " mousemove 640 500 key";
         for (int i = 0; i < 12; ++i)
             rubOut += " BackSpace";
-        Shell(d + rubOut);
-        Shell(d + "type --delay 60 " + name);
-        Shell(d + "key Return");
+        Xdotool(rubOut);
+        Xdotool(" type --delay 60 " + name);
+        Xdotool(" key Return");
     }
     // From the Main page: a numbered sequence of n frames made by ImageMagick in images/,
     // imported onto reel 1 by presses (Images, Sequence, Import, the reel, the first file); the
@@ -443,7 +545,7 @@ protected:
                                     "-depth 8 -type TrueColor",
                                 images / ("shot_000" + k + ".sgi")});
         }
-        EXPECT_EQ(MakePictures(pictures), "");
+        EXPECT_EQ(ReusePictures(pictures), "");
         PressLogged(200, 792, "[Images]");
         PressLogged(320, 682, "[Sequence]");
         // Import waits for the destination to be picked on the reel before its press is logged.
@@ -504,14 +606,14 @@ protected:
         return b;
     }
     // The spread of a part of a capture (0 for one flat colour).
-    static double Spread(const fs::path& shot, const std::string& crop) {
+    static double Spread(const Shot& shot, const std::string& crop) {
         const Box b = ParseCrop(crop);
-        return testsupport::RegionSpread(shot, b.x, b.y, b.width, b.height);
+        return shot ? testsupport::RegionSpread(*shot, b.x, b.y, b.width, b.height) : 0;
     }
-    // True when two captures differ inside a part of the screen.
-    static bool Differ(const fs::path& a, const fs::path& b, const std::string& crop) {
+    // True when two captures differ inside a part of the screen (or one of them is missing).
+    static bool Differ(const Shot& a, const Shot& b, const std::string& crop) {
         const Box r = ParseCrop(crop);
-        return testsupport::RegionsDiffer(a, b, r.x, r.y, r.width, r.height);
+        return !a || !b || testsupport::RegionsDiffer(*a, *b, r.x, r.y, r.width, r.height);
     }
     // From the Main page: Exit and Confirm; the program ends with status 0.
     void ExitFromMain(ZinthProcess& z) {
@@ -559,15 +661,26 @@ protected:
     // The part of the screen given (crop geometry, origin top left) changes from the capture
     // given, then holds still (drawn whole): a list opened by a press, a label lit under the pen.
     // False when it does not within the time given.
-    bool ShownSince(fs::path last, const std::string& region, int seconds = 30) {
+    bool ShownSince(Shot last, const std::string& region, int seconds = 30) {
         if (!WaitUntil([&] { return Differ(last, Capture(), region); }, seconds)) return false;
-        last = Capture();
+        return HoldsStill(Capture(), region, seconds);
+    }
+    // The part of the screen given holds still from the capture given: a later look shows it
+    // unchanged, and the program has read the pointer twice between them, so it is back in its
+    // poll, done with drawing (two looks a few milliseconds apart could both fall before its next
+    // step). False when it keeps changing for the time given.
+    bool HoldsStill(Shot last, const std::string& region, int seconds = 30) {
+        long reads = session.PointerReads();
         return WaitUntil(
             [&] {
-                const fs::path now = Capture();
-                const bool still = !Differ(last, now, region);
-                last = now;
-                return still;
+                const long now = session.PointerReads();
+                const Shot look = Capture();
+                if (Differ(last, look, region)) {
+                    last = look;
+                    reads = now;
+                    return false;
+                }
+                return now < 0 || now >= reads + 2;
             },
             seconds);
     }
@@ -591,20 +704,16 @@ protected:
         Xdotool(Move(path[0].first, path[0].second) + down + " mousedown 1");
         ASSERT_TRUE(WaitUntil([&] { return Log().size() > before; }, 30))
             << "the press at " << path[0].first << ", " << path[0].second << " was not taken";
+        // The line the press logs comes before the page picks what lies under the pen, and the
+        // pick reads the pen where it is by then: the first move waits until the program reads
+        // the pointer on and on, as it does while it follows a drag.
+        session.AwaitPointerReads(10);
         for (size_t i = 1; i < path.size(); ++i) {
-            fs::path last = Capture();
+            Shot last = Capture();
             Xdotool(Move(path[i].first, path[i].second));
             EXPECT_TRUE(WaitUntil([&] { return Differ(last, Capture(), region); }, 30))
                 << "no change after the move to " << path[i].first << ", " << path[i].second;
-            last = Capture();
-            EXPECT_TRUE(WaitUntil(
-                [&] {
-                    const fs::path now = Capture();
-                    const bool still = !Differ(last, now, region);
-                    last = now;
-                    return still;
-                },
-                30))
+            EXPECT_TRUE(HoldsStill(Capture(), region))
                 << "the picture does not settle after the move to " << path[i].first << ", "
                 << path[i].second;
         }
@@ -615,8 +724,14 @@ protected:
     // waited for: a drag the program starts late reads the pointer wherever it is by then (on the
     // OK button pressed next, another hue).
     void PickRedOnThePicker() {
-        Press(1100, 645);
-        PressLogged(1069, 645, "PICKER     : disc took");
+        PressLogged(1100, 645, "ColorPickerStrip"); // logged once the strip has let the pen go
+        // The disc is held until it follows the pen (it reads the pointer on and on): a press
+        // let go before the disc has read it held takes nothing.
+        const size_t took = Count("PICKER     : disc took");
+        Xdotool(Move(1069, 645) + " mousedown 1");
+        session.AwaitPointerReads(10);
+        Xdotool(" mouseup 1");
+        ASSERT_TRUE(WaitForCount("PICKER     : disc took", 10, took + 1)) << Log();
         const std::string log = Log();
         float hue = -1, saturation = -1;
         std::sscanf(log.c_str() + log.rfind("PICKER     : disc took"),
@@ -629,13 +744,14 @@ protected:
     static std::string Move(int x, int y) {
         return " mousemove " + std::to_string(x) + " " + std::to_string(1023 - y);
     }
+    // xdotool's commands (testsupport::ScreenSession::Xdotool) sent to the program's server.
     void Xdotool(const std::string& commands) {
-        int status = 0;
-        Shell("DISPLAY=" + screen.display() + " xdotool" + commands, &status);
-        ASSERT_EQ(status, 0);
+        ASSERT_TRUE(session.Xdotool(commands)) << "xdotool" << commands;
     }
 
     PrivateScreen screen;
+    // The test's connection to its server, closed before the server stops.
+    testsupport::ScreenSession session{screen.display()};
     int screenHeight;
     testsupport::TempDir home;
     int captures = 0;

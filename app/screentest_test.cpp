@@ -1,8 +1,11 @@
 // The screen tests' own helpers that need no screen: pictures made by one ImageMagick process are
-// those separate commands make, and the comparison of decoded pictures finds what differs.
+// those separate commands make, pictures reused from earlier runs are those ImageMagick makes for
+// the same arguments and kind of file, and the comparison of decoded pictures finds what differs.
 #include "app/screentest.h"
 
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 namespace {
 
@@ -32,6 +35,28 @@ TEST(ScreenHelpers, PicturesMadeTogetherEqualThoseMadeApart) {
         EXPECT_EQ(testsupport::ReadFile(dir / ("apart" + std::to_string(i) + ".sgi")),
                   testsupport::ReadFile(dir / ("together" + std::to_string(i) + ".sgi")))
             << i;
+}
+
+TEST(ScreenHelpers, ReusedPicturesAreThoseMadeForTheirArgumentsAndKindOfFile) {
+    testsupport::TempDir dir;
+    // A seed of this run's own, so that the first look finds nothing kept.
+    const std::string seed = std::to_string(getpid()) + std::to_string(time(nullptr) % 100000);
+    const std::string plasma = "-size 24x16 -seed " + seed + " plasma: -depth 8 -type TrueColor";
+    const std::string other = "-size 24x16 -seed 1" + seed + " plasma: -depth 8 -type TrueColor";
+    ASSERT_EQ(screentest::MakePictures({{plasma, dir / "made.sgi"}}), "");
+    // Made on the first call, taken from the kept ones on the second; the kind of file and the
+    // arguments each make another picture.
+    for (const char* name : {"first.sgi", "second.sgi"})
+        ASSERT_EQ(screentest::ReusePictures(
+                      {{plasma, dir / name}, {plasma, dir / "as.png"}, {other, dir / "other.sgi"}}),
+                  "");
+    const std::string made = testsupport::ReadFile(dir / "made.sgi");
+    ASSERT_FALSE(made.empty());
+    EXPECT_EQ(testsupport::ReadFile(dir / "first.sgi"), made);
+    EXPECT_EQ(testsupport::ReadFile(dir / "second.sgi"), made);
+    EXPECT_EQ(testsupport::ReadFile(dir / "as.png").substr(1, 3), "PNG");
+    EXPECT_NE(testsupport::ReadFile(dir / "other.sgi"), made);
+    EXPECT_EQ(screentest::CompareEach({{dir / "made.sgi", dir / "as.png"}}, dir.path())[0], "");
 }
 
 TEST(ScreenHelpers, CompareEachNamesEveryPairThatDiffers) {

@@ -98,7 +98,7 @@ TEST_F(SetupOnScreen, AnAddTypedOnTheKeypadThenASplitSeenByFsvol) {
         const size_t picks = Count("SetupPartitionAddProxyDepth");
         // Each step waits for the screen: the list open and drawn, then each label lit.
         const std::string list = "600x400+50+600";
-        std::filesystem::path last = Capture();
+        Shot last = Capture();
         Xdotool(Move(350, 182) + " mousedown 1");
         EXPECT_TRUE(ShownSince(last, list)) << "the list did not open";
         last = Capture();

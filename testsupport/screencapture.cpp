@@ -1,10 +1,10 @@
-// Captures and golden comparisons for screen tests; see screencapture.h. The window is read with
-// XGetImage as the X server shows it (the children and the shaped overlay included), and the
+// Captures and golden comparisons for screen tests; see screencapture.h. The window is read by a
+// ScreenSession as the X server shows it (the children and the shaped overlay included), and the
 // pictures are written and read with libpng's simplified interface.
 #include "testsupport/screencapture.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "testsupport/screensession.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -18,38 +18,6 @@ namespace testsupport {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Windows come and go while the tree is walked: an error on one that vanished is not fatal.
-int IgnoreXError(Display*, XErrorEvent*) {
-    return 0;
-}
-
-// The first window under w (w included, depth first) whose name is name, or None.
-Window FindNamed(Display* dpy, Window w, const std::string& name) {
-    char* title = nullptr;
-    if (XFetchName(dpy, w, &title) && title) {
-        const bool same = name == title;
-        XFree(title);
-        if (same) return w;
-    }
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int n = 0;
-    if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return None;
-    Window found = None;
-    for (unsigned int i = 0; i < n && found == None; ++i)
-        found = FindNamed(dpy, children[i], name);
-    if (children) XFree(children);
-    return found;
-}
-
-// A channel's bits spread over 0..255.
-inline uint8_t Channel(unsigned long pixel, unsigned long mask) {
-    if (!mask) return 0;
-    const int shift = __builtin_ctzl(mask);
-    const unsigned long max = mask >> shift;
-    const unsigned long v = (pixel & mask) >> shift;
-    return max == 255 ? uint8_t(v) : uint8_t((v * 255 + max / 2) / max);
-}
 
 bool WritePng(const fs::path& file, const Picture& p, bool small) {
     png_image image;
@@ -73,51 +41,59 @@ bool WritePng(const fs::path& file, const Picture& p, bool small) {
     return !ec;
 }
 
-// The pictures last read, kept while their files are unchanged: a test looks at one capture
-// many times (every item drawn on a page).
+// The pictures last read or written, kept while their files are unchanged: a test looks at one
+// capture many times (every item drawn on a page), and at a golden picture on every look while it
+// waits for the page.
 struct Cached {
     fs::path file;
     fs::file_time_type time;
     uintmax_t size = 0;
-    Picture picture;
+    Shot picture;
 };
 std::mutex cacheLock;
 std::vector<Cached> cache;
 
-bool Read(const fs::path& file, Picture* out) {
+void Keep(const fs::path& file, const Shot& picture) {
     std::error_code ec;
     const auto time = fs::last_write_time(file, ec);
-    if (ec) return false;
+    if (ec) return;
     const auto size = fs::file_size(file, ec);
-    if (ec) return false;
+    if (ec) return;
+    std::lock_guard<std::mutex> hold(cacheLock);
+    std::erase_if(cache, [&](const Cached& c) { return c.file == file; });
+    if (cache.size() >= 4) cache.erase(cache.begin());
+    cache.push_back({file, time, size, picture});
+}
+
+// A picture read from a file (through the cache); empty when it cannot be read.
+Shot Load(const fs::path& file) {
+    std::error_code ec;
+    const auto time = fs::last_write_time(file, ec);
+    if (ec) return {};
+    const auto size = fs::file_size(file, ec);
+    if (ec) return {};
     {
         std::lock_guard<std::mutex> hold(cacheLock);
         for (const Cached& c : cache)
-            if (c.file == file && c.time == time && c.size == size) {
-                *out = c.picture;
-                return true;
-            }
+            if (c.file == file && c.time == time && c.size == size) return c.picture;
     }
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) return false;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return {};
     image.format = PNG_FORMAT_RGB;
-    Picture p;
-    p.width = int(image.width);
-    p.height = int(image.height);
-    p.rgb.resize(PNG_IMAGE_SIZE(image));
+    auto p = std::make_shared<Picture>();
+    p->width = int(image.width);
+    p->height = int(image.height);
+    p->rgb.resize(PNG_IMAGE_SIZE(image));
     // Alpha, where a picture has it, is dropped over black.
     png_color black{0, 0, 0};
-    if (!png_image_finish_read(&image, &black, p.rgb.data(), 0, nullptr)) {
+    if (!png_image_finish_read(&image, &black, p->rgb.data(), 0, nullptr)) {
         png_image_free(&image);
-        return false;
+        return {};
     }
-    std::lock_guard<std::mutex> hold(cacheLock);
-    if (cache.size() >= 4) cache.erase(cache.begin());
-    cache.push_back({file, time, size, p});
-    *out = std::move(p);
-    return true;
+    Keep(file, p);
+    return p;
 }
 
 // The rectangle cut to the picture; false when nothing is left.
@@ -129,73 +105,8 @@ bool Clip(const Picture& p, int& x, int& y, int& width, int& height) {
     return width > 0 && height > 0;
 }
 
-} // namespace
-
-bool ReadPicture(const fs::path& png, Picture* picture) {
-    return Read(png, picture);
-}
-
-bool CaptureWindow(const std::string& display, const fs::path& png, const std::string& name) {
-    Display* dpy = XOpenDisplay(display.c_str());
-    if (!dpy) return false;
-    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
-    bool ok = false;
-    const Window w = FindNamed(dpy, DefaultRootWindow(dpy), name);
-    XWindowAttributes a;
-    if (w != None && XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable) {
-        // Only the part of the window on the screen can be read, as xwd reads it.
-        Window child;
-        int ax = 0, ay = 0;
-        XTranslateCoordinates(dpy, w, a.root, 0, 0, &ax, &ay, &child);
-        int x = 0, y = 0, width = a.width, height = a.height;
-        const int sw = WidthOfScreen(a.screen), sh = HeightOfScreen(a.screen);
-        if (ax < 0) x = -ax, width += ax;
-        if (ay < 0) y = -ay, height += ay;
-        width = std::min(width, sw - std::max(ax, 0));
-        height = std::min(height, sh - std::max(ay, 0));
-        XImage* image = width > 0 && height > 0
-                            ? XGetImage(dpy, w, x, y, width, height, AllPlanes, ZPixmap)
-                            : nullptr;
-        if (image) {
-            Picture p;
-            p.width = width;
-            p.height = height;
-            p.rgb.resize(size_t(width) * height * 3);
-            const Visual* v = a.visual;
-            uint8_t* out = p.rgb.data();
-            const bool plain = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
-                               v->red_mask == 0xff0000 && v->green_mask == 0xff00 &&
-                               v->blue_mask == 0xff;
-            for (int row = 0; row < height; ++row) {
-                if (plain) {
-                    const auto* in =
-                        reinterpret_cast<const uint8_t*>(image->data + row * image->bytes_per_line);
-                    for (int col = 0; col < width; ++col, in += 4, out += 3) {
-                        out[0] = in[2];
-                        out[1] = in[1];
-                        out[2] = in[0];
-                    }
-                } else {
-                    for (int col = 0; col < width; ++col, out += 3) {
-                        const unsigned long pixel = XGetPixel(image, col, row);
-                        out[0] = Channel(pixel, v->red_mask);
-                        out[1] = Channel(pixel, v->green_mask);
-                        out[2] = Channel(pixel, v->blue_mask);
-                    }
-                }
-            }
-            XDestroyImage(image);
-            ok = WritePng(png, p, false);
-        }
-    }
-    XSync(dpy, False);
-    XSetErrorHandler(previous);
-    XCloseDisplay(dpy);
-    return ok;
-}
-
 // The count of pixels of have that differ from want by more than the fuzz in a channel.
-static size_t Differing(const Picture& have, const Picture& want, double fuzzPercent) {
+size_t Differing(const Picture& have, const Picture& want, double fuzzPercent) {
     // A pixel differs when one of its channels differs by more than the fuzz of the full range.
     const double limit = fuzzPercent * 255 / 100;
     size_t differing = 0;
@@ -208,53 +119,99 @@ static size_t Differing(const Picture& have, const Picture& want, double fuzzPer
     return differing;
 }
 
-bool LooksLike(const fs::path& shot, const fs::path& golden, double fuzzPercent,
-               double maxFraction) {
-    Picture have, want;
-    if (!Read(shot, &have) || !Read(golden, &want) || have.width != want.width ||
-        have.height != want.height)
-        return false;
-    return double(Differing(have, want, fuzzPercent)) <=
-           maxFraction * double(want.width) * want.height;
+bool Alike(const Picture& have, const Picture& want, double fuzzPercent, double maxFraction) {
+    return have.width == want.width && have.height == want.height &&
+           double(Differing(have, want, fuzzPercent)) <=
+               maxFraction * double(want.width) * want.height;
 }
 
-testing::AssertionResult MatchesGolden(const fs::path& shot, const fs::path& golden,
-                                       double fuzzPercent, double maxFraction) {
-    Picture have, want;
-    if (!Read(shot, &have)) return testing::AssertionFailure() << "no capture " << shot;
+// The golden comparison of a picture; what names it in a message; the file it came from, if any
+// (copied when it does not match, else the picture is written).
+testing::AssertionResult Match(const Shot& have, const std::string& what, const fs::path* file,
+                               const fs::path& golden, double fuzzPercent, double maxFraction) {
+    if (!have) return testing::AssertionFailure() << "no capture " << what;
     if (std::getenv("ZINTH_WRITE_GOLDEN")) {
         fs::create_directories(golden.parent_path());
-        if (!WritePng(golden, have, true))
+        if (!WritePng(golden, *have, true))
             return testing::AssertionFailure() << "cannot write " << golden;
     }
     if (!fs::exists(golden))
         return testing::AssertionFailure()
-               << golden << " is missing (ZINTH_WRITE_GOLDEN=1 writes it from " << shot << ")";
-    if (!Read(golden, &want))
-        return testing::AssertionFailure() << "cannot read the golden picture " << golden;
-    if (have.width != want.width || have.height != want.height)
+               << golden << " is missing (ZINTH_WRITE_GOLDEN=1 writes it from " << what << ")";
+    const Shot want = Load(golden);
+    if (!want) return testing::AssertionFailure() << "cannot read the golden picture " << golden;
+    if (have->width != want->width || have->height != want->height)
         return testing::AssertionFailure()
-               << shot << " is " << have.width << "x" << have.height << ", the golden picture "
-               << golden << " " << want.width << "x" << want.height;
-    const size_t differing = Differing(have, want, fuzzPercent);
-    const double pixels = double(want.width) * want.height;
+               << what << " is " << have->width << "x" << have->height << ", the golden picture "
+               << golden << " " << want->width << "x" << want->height;
+    const size_t differing = Differing(*have, *want, fuzzPercent);
+    const double pixels = double(want->width) * want->height;
     if (double(differing) <= maxFraction * pixels) return testing::AssertionSuccess();
     // The capture is kept where the build is, to be looked at after the run.
     const fs::path kept = fs::path(ZINTH_BINARY_DIR) / "failed-captures" / golden.filename();
     std::error_code ec;
     fs::create_directories(kept.parent_path(), ec);
-    fs::copy_file(shot, kept, fs::copy_options::overwrite_existing, ec);
+    if (file)
+        fs::copy_file(*file, kept, fs::copy_options::overwrite_existing, ec);
+    else if (!WritePng(kept, *have, false))
+        ec = std::make_error_code(std::errc::io_error);
     std::ostringstream fuzz;
     fuzz << fuzzPercent << "%";
     return testing::AssertionFailure()
-           << (ec ? "" : "kept as " + kept.string() + ": ") << shot << ": " << differing << " of "
+           << (ec ? "" : "kept as " + kept.string() + ": ") << what << ": " << differing << " of "
            << pixels << " pixels differ from " << golden << " by more than " << fuzz.str()
            << " (at most " << maxFraction * pixels << " may)";
 }
 
+} // namespace
+
+bool ReadPicture(const fs::path& png, Picture* picture) {
+    const Shot p = Load(png);
+    if (p) *picture = *p;
+    return bool(p);
+}
+
+bool WritePicture(const Picture& picture, const fs::path& png, bool small) {
+    if (!WritePng(png, picture, small)) return false;
+    Keep(png, std::make_shared<Picture>(picture));
+    return true;
+}
+
+bool CaptureWindow(const std::string& display, const fs::path& png, const std::string& name) {
+    ScreenSession session(display);
+    const Shot shot = session.Look(name);
+    return shot && WritePicture(*shot, png);
+}
+
+bool LooksLike(const fs::path& shot, const fs::path& golden, double fuzzPercent,
+               double maxFraction) {
+    return LooksLike(Load(shot), golden, fuzzPercent, maxFraction);
+}
+
+bool LooksLike(const Shot& shot, const fs::path& golden, double fuzzPercent, double maxFraction) {
+    const Shot want = Load(golden);
+    return shot && want && Alike(*shot, *want, fuzzPercent, maxFraction);
+}
+
+testing::AssertionResult MatchesGolden(const fs::path& shot, const fs::path& golden,
+                                       double fuzzPercent, double maxFraction) {
+    std::ostringstream what;
+    what << shot;
+    return Match(Load(shot), what.str(), &shot, golden, fuzzPercent, maxFraction);
+}
+
+testing::AssertionResult MatchesGolden(const Shot& shot, const fs::path& golden, double fuzzPercent,
+                                       double maxFraction) {
+    return Match(shot, "the capture", nullptr, golden, fuzzPercent, maxFraction);
+}
+
 double RegionSpread(const fs::path& png, int x, int y, int width, int height) {
-    Picture p;
-    if (!Read(png, &p) || !Clip(p, x, y, width, height)) return 0;
+    const Shot p = Load(png);
+    return p ? RegionSpread(*p, x, y, width, height) : 0;
+}
+
+double RegionSpread(const Picture& p, int x, int y, int width, int height) {
+    if (!Clip(p, x, y, width, height)) return 0;
     double sum[3] = {}, squares[3] = {};
     for (int row = y; row < y + height; ++row) {
         const uint8_t* s = p.At(x, row);
@@ -274,10 +231,13 @@ double RegionSpread(const fs::path& png, int x, int y, int width, int height) {
 }
 
 bool RegionsDiffer(const fs::path& a, const fs::path& b, int x, int y, int width, int height) {
-    Picture pa, pb;
-    if (!Read(a, &pa) || !Read(b, &pb)) return true;
+    const Shot pa = Load(a), pb = Load(b);
+    return !pa || !pb || RegionsDiffer(*pa, *pb, x, y, width, height);
+}
+
+bool RegionsDiffer(const Picture& pa, const Picture& pb, int x, int y, int width, int height) {
     if (pa.width != pb.width || pa.height != pb.height) return true;
-    if (!Clip(pa, x, y, width, height)) return false;
+    if (&pa == &pb || !Clip(pa, x, y, width, height)) return false;
     for (int row = y; row < y + height; ++row)
         if (std::memcmp(pa.At(x, row), pb.At(x, row), size_t(width) * 3) != 0) return true;
     return false;
