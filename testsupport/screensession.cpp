@@ -499,9 +499,12 @@ Shot ScreenSession::Look(const std::string& name) {
     if (s.window == None && !s.Find(name)) return {};
     if (!s.changed && s.last) {
         if (std::getenv("ZINTH_CHECK_LOOKS")) {
+            // Drawing reported while the window was read again explains a difference.
             const Shot fresh = s.Read();
-            EXPECT_TRUE(fresh && fresh->width == s.last->width && fresh->height == s.last->height &&
-                        fresh->rgb == s.last->rgb)
+            XSync(s.dpy, False);
+            s.Drain();
+            EXPECT_TRUE(s.changed || (fresh && fresh->width == s.last->width &&
+                                      fresh->height == s.last->height && fresh->rgb == s.last->rgb))
                 << "the window changed without the server reporting it drawn";
         }
         return s.last;
