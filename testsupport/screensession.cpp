@@ -206,6 +206,7 @@ struct ScreenSession::State {
     XRecordContext context = 0;
     long reads = 0, readsAtLastPointerLine = -1;
     std::function<bool()> ready;
+    bool lastLineMoved = false; // the last line of pointer commands ended with a move
 
     static void CountRead(XPointer closure, XRecordInterceptData* data) {
         if (data->category == XRecordFromClient) ++reinterpret_cast<State*>(closure)->reads;
@@ -545,12 +546,15 @@ bool ScreenSession::Xdotool(const std::string& commands) {
     });
     // A line that moves the pointer or presses a button first goes once the program has read
     // the pointer a few times since the last line: it has seen the last press or release there
-    // before the pointer is anywhere else.
+    // before the pointer is anywhere else. So does a release after a line that moved the held
+    // pointer, which the program is to see where it went before the button comes up; a release
+    // soon after its press goes at once (some items take a button held on for a second press).
     const auto first = std::find_if(steps.begin(), steps.end(), [](const State::Step& step) {
         return step.kind == State::Step::Move || step.kind == State::Step::Button;
     });
-    if (first != steps.end() && (first->kind == State::Step::Move || first->down) && s.record &&
-        s.readsAtLastPointerLine >= 0) {
+    const bool paced = first != steps.end() &&
+                       (first->kind == State::Step::Move || first->down || s.lastLineMoved);
+    if (paced && s.record && s.readsAtLastPointerLine >= 0) {
         AwaitPointerReads(kPacingReads);
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
         while (s.ready && !s.ready() && std::chrono::steady_clock::now() < until)
@@ -578,6 +582,10 @@ bool ScreenSession::Xdotool(const std::string& commands) {
     if (pointer && s.record) {
         XRecordProcessReplies(s.record);
         s.readsAtLastPointerLine = s.reads;
+        const auto last = std::find_if(steps.rbegin(), steps.rend(), [](const State::Step& step) {
+            return step.kind == State::Step::Move || step.kind == State::Step::Button;
+        });
+        s.lastLineMoved = last->kind == State::Step::Move;
     }
     return errors == before;
 }
