@@ -47,7 +47,7 @@ const Act Lift{Act::Lift, 0, 0};
 Act PressAt(int x, int y) {
     return {Act::Press, x, y};
 }
-Act MoveTo(int x, int y) {
+Act DragTo(int x, int y) {
     return {Act::Move, x, y};
 }
 
@@ -146,7 +146,7 @@ TEST_F(LassoOnScreen, DrawMaskStartsWithTheNextPressEvenOneAlreadyOver) {
 // the time the program reads it.
 TEST_F(LassoOnScreen, DrawCropStartsWhereTheNextPressWentDown) {
     Steps = {
-        {true, {Lift, PressAt(100, 100), MoveTo(250, 200)}}, // pressed, and dragged on
+        {true, {Lift, PressAt(100, 100), DragTo(250, 200)}}, // pressed, and dragged on
         {true, {}},                                          // (a read that finds it)
         {true, {Lift}},
     };
