@@ -1,16 +1,18 @@
 # Helpers that keep each folder's CMakeLists.txt to a few lines.
 #
 #   zinth_library(<name> [DEPS <targets>...] [TEST_DEPS <targets>...] [EXCLUDE <regex>]
-#                 [TEST_PROPERTIES <ctest properties>...] [ALONE <files>...])
+#                 [TEST_PROPERTIES <ctest properties>...] [ALONE <files>...] [OPTIMIZED <files>...])
 #
 # builds every *.cpp/*.c of the folder (less *_test.cpp, *_gui.cpp, *_fuzz.cpp and *_main.cpp) into the
 # static library zinth_<name>, and every *_test.cpp into the test program <name>_tests, whose
 # GoogleTest cases CTest discovers one by one. All tests share the run's private X server.
 # With ZINTH_UNITY (the test command's build) the library and the test program are each compiled a few
 # sources at a time, joined into one translation unit (zinth_unity); ALONE names the files of the
-# folder that cannot join (they declare what another file of the folder declares differently).
+# folder that cannot join (they declare what another file of the folder declares differently);
+# OPTIMIZED names the test files whose own code does the heavy work (see zinth_test_flags).
 #
-#   zinth_screen_tests(<name> DEPS <targets>... [SUITES <suite>...] [TIMEOUT <s>] [ALONE <files>...])
+#   zinth_screen_tests(<name> DEPS <targets>... [SUITES <suite>...] [TIMEOUT <s>] [ALONE <files>...]
+#                      [OPTIMIZED <files>...])
 #
 # builds the folder's *_gui.cpp into <name>_gui_tests: tests that bring up an X server and GL of
 # their own per process (they map windows, take the focus, drive the pointer), so they run one
@@ -84,16 +86,50 @@ endfunction()
 
 # gtest_discover_tests hands its PROPERTIES on word by word, which splits a list such as the
 # environment (CMake before 3.28): the discovered tests get their environment from a script of
-# our own that CTest reads after the list of discovered tests.
+# our own that CTest reads after the list of discovered tests. The tests of the suites given
+# (screen tests among a program's other tests) also get what zinth_screen_test_properties gives.
 function(zinth_discovered_test_environment target)
   zinth_test_environment(env)
   list(PREPEND env "ZINTH_XVFB_STATE=${ZINTH_XVFB_STATE}")
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
-  file(WRITE ${script}
-       "if(DEFINED ${target}_TESTS)\n"
-       "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==])\n"
-       "endif()\n")
+  set(text "if(DEFINED ${target}_TESTS)\n"
+           "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==])\n")
+  if(ARGN)
+    list(JOIN ARGN "|" suites)
+    zinth_screen_test_properties(screen)
+    list(JOIN screen " " screen)
+    string(APPEND text "  foreach(test IN LISTS ${target}_TESTS)\n"
+                       "    if(test MATCHES \"^(${suites})\\\\.\")\n"
+                       "      set_tests_properties(\${test} PROPERTIES ${screen})\n"
+                       "    endif()\n"
+                       "  endforeach()\n")
+  endif()
+  string(APPEND text "endif()\n")
+  file(WRITE ${script} ${text})
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()
+
+# Screen tests take a slot of the "screens" resource, which the test command (scripts/test)
+# sizes to twice the processors, while the other tests, which mostly wait on files, peers and
+# child programs, run more at once beside them. Without a resource file (ctest run by hand) the
+# slots are not counted. They start first: the longest tests are among them.
+function(zinth_screen_test_properties out)
+  set(${out} RESOURCE_GROUPS screens:1 COST 1000 PARENT_SCOPE)
+endfunction()
+
+# The suites of a folder's screen tests among its other tests: those of its *_gui_test.cpp files.
+function(zinth_screen_suites out)
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_gui_test.cpp)
+  set(suites)
+  foreach(file IN LISTS files)
+    file(STRINGS ${file} lines REGEX "^TEST(_F|_P)?\\([A-Za-z0-9_]+,")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^TEST(_F|_P)?\\(([A-Za-z0-9_]+),.*" "\\2" suite "${line}")
+      list(APPEND suites ${suite})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES suites)
+  set(${out} ${suites} PARENT_SCOPE)
 endfunction()
 
 # The properties every discovered test shares (its environment comes from the script above).
@@ -123,38 +159,66 @@ function(zinth_unity target)
 endfunction()
 
 # Precompiled GoogleTest header for the test executables: every test file includes it, and
-# parsing it cost about a third of a test file's compile time. One header per executable.
-# GCC 12 then reports std::string's inlined copies in test files as out of bounds (the known
-# false -Warray-bounds and -Wstringop-overflow/-overread of that compiler's string code, which
-# the header's different inlining brings out): off for the test executables of that compiler.
+# parsing it was a good part of a test file's compile time. One header, made once (by
+# zinth_testpch, with the flags every test program compiles with) and reused by every test
+# program; the files compiled at another level (OPTIMIZED) parse the header themselves.
+# GCC 12 then reports std::string's inlined copies in optimised test files as out of bounds (the
+# known false -Warray-bounds and -Wstringop-overflow/-overread of that compiler's string code,
+# which the header's different inlining brings out): off for the test executables there.
 function(zinth_test_pch target)
-  if(ZINTH_PCH)
-    target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow
-                             -Wno-stringop-overread)
+  if(NOT ZINTH_PCH)
+    return()
+  endif()
+  if(NOT TARGET zinth_testpch)
+    set(stub ${PROJECT_BINARY_DIR}/testpch.cpp)
+    file(CONFIGURE OUTPUT ${stub} CONTENT "// The precompiled GoogleTest header's own unit.\n")
+    add_library(zinth_testpch OBJECT ${stub})
+    target_link_libraries(zinth_testpch PRIVATE GTest::gmock GTest::gtest Threads::Threads)
+    target_precompile_headers(zinth_testpch PRIVATE <gtest/gtest.h>)
+    zinth_test_flags(zinth_testpch)
+    if(ZINTH_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(zinth_testpch PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
     endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM zinth_testpch)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow
+                           -Wno-stringop-overread)
   endif()
 endfunction()
 
-# Test programs are compiled at a lower optimisation than the libraries they test: most of their
-# code is GoogleTest's assertion macros, run once, and optimising it took a quarter of their
-# compile time (the tests are two thirds of the build), while the code under test keeps its
-# library's flags. Only a Release build's tests are lowered (a Debug build keeps -O0); the debug
-# line tables stay.
-set(ZINTH_TEST_OPTIMIZE "-O1" CACHE STRING
+# Test programs are compiled without optimisation in a Release build, while the code under test
+# keeps its library's flags: most of their code is GoogleTest's assertion macros, run once, and
+# they are two thirds of the build. A batch of test files compiles in about 60% of its time at
+# -O1 (and 45% of -O2). The few test files whose own code does the heavy work (reference
+# renderers, statistics over whole frames), named OPTIMIZED in their folder's CMakeLists.txt,
+# compile on their own at ZINTH_TEST_OPTIMIZE_WORK, so that the suite runs no slower. A Debug
+# build keeps -O0 everywhere; the debug line tables stay.
+set(ZINTH_TEST_OPTIMIZE "-O0" CACHE STRING
     "Optimisation of the test programs' own sources in a Release build (empty: the Release flags)")
+set(ZINTH_TEST_OPTIMIZE_WORK "-O1" CACHE STRING
+    "Optimisation of the test sources marked OPTIMIZED (their own code does the heavy work)")
 if(ZINTH_TEST_OPTIMIZE AND CMAKE_BUILD_TYPE STREQUAL "Release")
-  message(STATUS "zinth: test programs' own sources at ${ZINTH_TEST_OPTIMIZE}")
+  message(STATUS "zinth: test programs' own sources at ${ZINTH_TEST_OPTIMIZE}"
+                 " (those marked OPTIMIZED at ${ZINTH_TEST_OPTIMIZE_WORK})")
 endif()
+# zinth_test_flags(<target> [<files>...]): the files given are the target's OPTIMIZED ones.
 function(zinth_test_flags target)
-  if(ZINTH_TEST_OPTIMIZE)
-    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:${ZINTH_TEST_OPTIMIZE}>)
+  if(NOT ZINTH_TEST_OPTIMIZE)
+    return()
   endif()
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:${ZINTH_TEST_OPTIMIZE}>)
+  foreach(file IN LISTS ARGN)
+    # A source's own options come after the target's: its level is the one that counts. It
+    # cannot share a batch whose level differs.
+    set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${file}
+      PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:${ZINTH_TEST_OPTIMIZE_WORK}>
+                 SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+  endforeach()
 endfunction()
 
 function(zinth_library name)
-  cmake_parse_arguments(Z "" "" "DEPS;TEST_DEPS;EXCLUDE;TEST_PROPERTIES;ALONE" ${ARGN})
+  cmake_parse_arguments(Z "" "" "DEPS;TEST_DEPS;EXCLUDE;TEST_PROPERTIES;ALONE;OPTIMIZED" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER srcs EXCLUDE REGEX "(_test|_fuzz|_main|_gui)\\.(cpp|c)$")
   if(Z_EXCLUDE)
@@ -176,14 +240,15 @@ function(zinth_library name)
     add_executable(${name}_tests ${tests})
     zinth_unity(${name}_tests ${Z_ALONE})
     zinth_test_pch(${name}_tests)
-    zinth_test_flags(${name}_tests)
+    zinth_test_flags(${name}_tests ${Z_OPTIMIZED})
     target_link_libraries(${name}_tests PRIVATE zinth_${name} ${Z_TEST_DEPS} zinth_testsupport
                           GTest::gmock GTest::gtest_main Threads::Threads)
     zinth_test_properties()
     gtest_discover_tests(${name}_tests
       DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
       PROPERTIES ${ZINTH_TEST_PROPS} LABELS ${name} ${Z_TEST_PROPERTIES})
-    zinth_discovered_test_environment(${name}_tests)
+    zinth_screen_suites(screen_suites)
+    zinth_discovered_test_environment(${name}_tests ${screen_suites})
   endif()
 endfunction()
 
@@ -218,7 +283,7 @@ function(zinth_fuzz_target name)
 endfunction()
 
 function(zinth_screen_tests name)
-  cmake_parse_arguments(Z "" "TIMEOUT" "DEPS;SUITES;ALONE" ${ARGN})
+  cmake_parse_arguments(Z "" "TIMEOUT" "DEPS;SUITES;ALONE;OPTIMIZED" ${ARGN})
   file(GLOB gui CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_gui.cpp)
   if(NOT gui)
     return()
@@ -231,7 +296,7 @@ function(zinth_screen_tests name)
   add_executable(${name}_gui_tests ${gui})
   zinth_unity(${name}_gui_tests ${Z_ALONE})
   zinth_test_pch(${name}_gui_tests)
-  zinth_test_flags(${name}_gui_tests)
+  zinth_test_flags(${name}_gui_tests ${Z_OPTIMIZED})
   target_link_libraries(${name}_gui_tests PRIVATE ${Z_DEPS} zinth_testsupport X11::Xtst
                         GTest::gtest_main Threads::Threads)
   zinth_test_environment(env)
@@ -246,7 +311,8 @@ function(zinth_screen_tests name)
       set(filter)
     endif()
     add_test(NAME ${name}_gui.${suite} COMMAND ${name}_gui_tests ${filter})
+    zinth_screen_test_properties(screen)
     set_tests_properties(${name}_gui.${suite} PROPERTIES LABELS ${name} TIMEOUT ${Z_TIMEOUT}
-      ENVIRONMENT "${env}" ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
+      ENVIRONMENT "${env}" ENVIRONMENT_MODIFICATION "DISPLAY=unset:" ${screen})
   endforeach()
 endfunction()

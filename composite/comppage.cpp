@@ -57,6 +57,11 @@ bool PenDown() {
     return MenuDevice.penRead && MenuDevice.penRead() > 0;
 }
 
+// The scrub's press while it lasts (as the viewer's drags read it).
+bool PenHeld() {
+    return MenuDevice.penHeld && MenuDevice.penHeld() > 0;
+}
+
 void Redraw() {
     if (GraphicsInitFlag && CompActive && CompViewer) ViewingDraw(1);
 }
@@ -474,9 +479,9 @@ int CompTimeLineMarker(int current, int frames, int left, int width) {
 }
 
 void CompScrub(int left, int width) {
-    if (!MenuDevice.penRead) return;
+    if (!MenuDevice.penHeld) return;
     int last = Comp.frame.value;
-    while (PenDown()) {
+    while (PenHeld()) {
         const int f =
             CompTimeLineFrame(float(PointerX), float(left), float(width), Comp.frames.value);
         if (f == last) continue;

@@ -48,6 +48,7 @@ protected:
     }
     void SetUp() override {
         MenuDevice.penRead = [] { return 0; };
+        MenuDevice.penHeld = [] { return 0; };
         MenuDevice.waitOff = nullptr;
         MenuDevice.keyStatus = [] { return 0; };
         RolesClear();
@@ -61,6 +62,7 @@ protected:
     }
     void TearDown() override {
         MenuDevice.penRead = nullptr;
+        MenuDevice.penHeld = nullptr;
         MenuDevice.keyStatus = nullptr;
         LibraryHooks.confirm = LibraryHooks.confirmOnly = nullptr;
         CompDisposeCorrections();
@@ -155,7 +157,7 @@ TEST_F(CompPage, ScrubbingWithPlayLockReadsNothingUntilTheRelease) {
     CompEnter();
     static int samples;
     samples = 0;
-    MenuDevice.penRead = [] {
+    MenuDevice.penHeld = [] {
         PointerX = short(100 + samples * 40);
         return samples++ < 5 ? 1 : 0;
     };

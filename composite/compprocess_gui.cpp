@@ -14,6 +14,7 @@
 #include "colour/colourindirect.h"
 #include "colour/colourpage.h"
 #include "colour/corr.h"
+#include "display/displayhooks.h"
 #include "display/displaytest.h"
 #include "display/pointer.h"
 #include "display/tiling.h"
@@ -27,11 +28,14 @@
 
 #include <GL/gl.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -87,6 +91,7 @@ protected:
     void TearDown() override {
         ModuleDdr = {};
         MenuDevice.penRead = nullptr;
+        MenuDevice.penHeld = PointerReadHeld;
         // The inputs go again, so the small framestore lasts through every test.
         for (ClipRecord* c : {front_, back_}) {
             short reel, index;
@@ -273,7 +278,7 @@ TEST_F(ProcessScreen, AnAddedPathKeyFollowsThePen) {
     displaytest::MoveToGL(600, 600);
     static int calls;
     calls = 0;
-    MenuDevice.penRead = [] {
+    MenuDevice.penHeld = [] {
         if (++calls == 2) displaytest::MoveToGL(660, 630);
         return calls <= 3 ? 1 : 0;
     };
@@ -398,7 +403,7 @@ TEST_F(ProcessScreen, PanKeepsThePressedPointUnderThePenAndZoomFollowsItAcross) 
     ChCameraGetMouseWorld(CompCamera, pressed);
     static int calls;
     calls = 0;
-    MenuDevice.penRead = [] {
+    MenuDevice.penHeld = [] {
         if (++calls == 2) displaytest::MoveToGL(660, 630);
         return calls <= 3 ? 1 : 0;
     };
@@ -419,7 +424,7 @@ TEST_F(ProcessScreen, PanKeepsThePressedPointUnderThePenAndZoomFollowsItAcross) 
     displaytest::MoveToGL(600, 600);
     PointerX = 600; // as the pen's reading keeps it
     calls = 0;
-    MenuDevice.penRead = [] {
+    MenuDevice.penHeld = [] {
         if (++calls == 2) displaytest::MoveToGL(640, 600), PointerX = 640;
         return calls <= 3 ? 1 : 0;
     };
@@ -430,6 +435,78 @@ TEST_F(ProcessScreen, PanKeepsThePressedPointUnderThePenAndZoomFollowsItAcross) 
 }
 
 // A letter key held alone switches the edit mode; two letters held together change nothing.
+// Where a busy program is held up: every read of the pen calls the cursor function. The first
+// read inside the drag that finds the pen down waits there (stage 1) until the hand has released
+// the press and pressed again elsewhere (stage 2).
+std::atomic<int> BusyStage{0};
+void HeldUpInTheDrag() {
+    if (BusyStage != 0 || PointerPressure <= 0) return;
+    BusyStage = 1;
+    for (int i = 0; i < 500 && BusyStage == 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// A pan or a zoom follows its press only while it lasts. A release and the next press elsewhere
+// that both come while the program is busy between two reads of the pen end the drag where it
+// was (the camera not carried to the next press), and the next press is still there for the
+// main loop, where it went down.
+// Off until the viewer's drags take the position from the pen's read: MouseWorld asks the X server
+// for the pointer, which is already at the next press (the camera still panned there).
+TEST_F(ProcessScreen,
+       DISABLED_APanOrZoomEndsAtItsReleaseThoughTheNextPressCameWhileTheProgramWasBusy) {
+    Comp.displayMode = 3;
+    Comp.gridSnap = 0;
+    Comp.autoKeyMode = 0;
+    MenuDevice.penRead = PointerRead; // the pen itself, through the X server
+    MenuDevice.penHeld = PointerReadHeld;
+    for (int mode : {9, 10}) { // pan, zoom
+        Comp.channelMode = mode;
+        CompApplyEditMode();
+        CompRenderQuick();
+        const float x0 = ChGetCurrentValue(CompCh.cameraX), y0 = ChGetCurrentValue(CompCh.cameraY);
+        const float zoom = ChGetCurrentValue(CompCh.zoom);
+        displaytest::MoveToGL(600, 600);
+        displaytest::Button(1, true);
+        // The press as the main loop takes it before it hands it to the viewer.
+        for (int i = 0; i < 500 && PointerRead() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GT(PointerPressure, 0) << mode;
+        BusyStage = 0;
+        std::atomic<bool> looked{false};
+        std::thread hand([&] {
+            Display* d = XOpenDisplay(nullptr);
+            for (int i = 0; i < 500 && BusyStage != 1; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            XTestFakeButtonEvent(d, 1, False, CurrentTime);
+            XTestFakeMotionEvent(d, 0, 300, 1 + (GraphicsMaxY - 400), CurrentTime);
+            XTestFakeButtonEvent(d, 1, True, CurrentTime);
+            XSync(d, False);
+            BusyStage = 2;
+            // Held until the program has looked for it, as a press held for it to be seen.
+            for (int i = 0; i < 300 && !looked; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            XTestFakeButtonEvent(d, 1, False, CurrentTime);
+            XSync(d, False);
+            XCloseDisplay(d);
+        });
+        displayHooks.cursorFunction = HeldUpInTheDrag;
+        CompViewerPick();
+        displayHooks.cursorFunction = nullptr;
+        EXPECT_EQ(BusyStage, 2) << mode << ": the drag was not held up";
+        EXPECT_FLOAT_EQ(ChGetCurrentValue(CompCh.cameraX), x0) << mode;
+        EXPECT_FLOAT_EQ(ChGetCurrentValue(CompCh.cameraY), y0) << mode;
+        EXPECT_FLOAT_EQ(ChGetCurrentValue(CompCh.zoom), zoom) << mode;
+        EXPECT_GT(PointerRead(), 0) << mode << ": the next press was lost";
+        EXPECT_EQ(PointerX, 300) << mode;
+        EXPECT_NEAR(PointerY, 400, 2) << mode; // the window's first row
+        looked = true;
+        hand.join();
+        PointerWaitOff();
+    }
+    Comp.channelMode = 0;
+    CompApplyEditMode();
+}
+
 TEST_F(ProcessScreen, AHeldLetterSwitchesTheEditModeAndTwoAtOnceDoNot) {
     static int held;
     MenuDevice.keyStatus = [] { return held; };
@@ -479,7 +556,7 @@ TEST_F(ProcessScreen, BreakTogglesAPickedKeyAndAWholePathMovesWithThePen) {
         calls = 0;
         static int px, py;
         px = x, py = y;
-        MenuDevice.penRead = [] {
+        MenuDevice.penHeld = [] {
             if (++calls == 2) {
                 displaytest::MoveToGL(px + moveX, py + moveY);
                 PointerX = short(px + moveX), PointerY = short(py + moveY);

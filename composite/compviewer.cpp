@@ -32,8 +32,11 @@ int Keyboard() {
     return MenuDevice.keyStatus ? MenuDevice.keyStatus() : KeyboardStatus;
 }
 
+// The press a drag follows, until it lifts: the held read, so that a release and the next
+// press, both made while the program was busy between two reads, end the drag here (the new
+// press waits for the main loop) instead of carrying it to where the next press went down.
 bool PenDown() {
-    return MenuDevice.penRead && MenuDevice.penRead() > 0;
+    return MenuDevice.penHeld && MenuDevice.penHeld() > 0;
 }
 
 void RedrawAll() {

@@ -206,11 +206,24 @@ int PointerGetUserInterrupt() {
     return std::strcmp(reinterpret_cast<char*>(reply), "TRUE") == 0;
 }
 
+namespace {
+
+// Reads made in its scope follow only the press already reported.
+struct HeldOnly {
+    bool was = pointer_internal::heldOnly;
+    HeldOnly() { pointer_internal::heldOnly = true; }
+    ~HeldOnly() { pointer_internal::heldOnly = was; }
+};
+
+} // namespace
+
+int PointerReadHeld() {
+    HeldOnly scope;
+    return PointerRead();
+}
+
 int PointerWaitOff() {
-    struct HeldOnly {
-        HeldOnly() { pointer_internal::heldOnly = true; }
-        ~HeldOnly() { pointer_internal::heldOnly = false; }
-    } scope;
+    HeldOnly scope;
     while (PointerRead() != 0) {
     }
     return 0;

@@ -53,6 +53,13 @@ extern int PointerSpacing;
 
 // Sampling.
 int PointerRead();
+// PointerRead for a loop that follows a press while the pen stays down (a drag, a scrub): the
+// position follows the pen while the press lasts; once it has lifted the read is 0, even when
+// the pen is down again by then, and that new press stays queued for the next PointerRead, which
+// reports it where it happened. (PointerRead takes a press made since at once, so a loop reading
+// it would take a release and a new press that both came between two of its reads for one
+// press moved there.)
+int PointerReadHeld();
 int PointerGet(int* x, int* y, int* pressure);
 int PointerReadPressure();
 int PointerMouseRead();

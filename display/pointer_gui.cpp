@@ -1,5 +1,6 @@
-// Pen and mouse input: mouse pressures, the Shift axis lock, re-processing, pressure correction
-// and threshold, tablet set-up through the replay device, and the evenly spaced pen flow.
+// Pen and mouse input: mouse pressures, the Shift axis lock, re-processing, the read that follows
+// a press until it lifts, pressure correction and threshold, tablet set-up through the replay
+// device, and the evenly spaced pen flow.
 #include "base/message.h"
 #include "base/testhome.h"
 #include "display/displaytest.h"
@@ -108,6 +109,35 @@ TEST_F(Mouse, ReProcessAnswersWithoutReadingTheDevice) {
     EXPECT_EQ(PointerPressureOn, 1);
     EXPECT_FLOAT_EQ(FloatPointerPressure, DevicePressureEpsilon);
     EXPECT_EQ(PointerRead(), 0); // the next read is the device again
+}
+
+// A loop that follows a press until it lifts (a drag along a reel) reads PointerReadHeld. A
+// release and a new press elsewhere, still held, that both come before its next read (a busy
+// program, a quick operator) are the lift of its press; the new press waits for the next
+// PointerRead, which reports it where it went down. Read with PointerRead, the loop would take
+// them for its own press moved there.
+TEST_F(Mouse, AHoldReadEndsAtTheLiftAndLeavesTheNextPressQueued) {
+    MoveToGL(200, 300);
+    Button(1, true);
+    ASSERT_EQ(PointerRead(), 5); // the press, as the pick reads it
+    MoveToGL(204, 300);
+    EXPECT_EQ(PointerReadHeld(), 5);
+    EXPECT_EQ(PointerX, 204) << "a hold read follows the pen";
+    Button(1, false);
+    MoveToGL(700, 310);
+    Button(1, true);
+    MoveToGL(720, 320); // the new press held and moved on before the program reads
+    EXPECT_EQ(PointerReadHeld(), 0) << "the first press has lifted";
+    EXPECT_EQ(PointerReadHeld(), 0) << "the new press is not the one the loop follows";
+    EXPECT_EQ(PointerRead(), 5) << "the new press";
+    EXPECT_EQ(PointerX, 700);
+    EXPECT_EQ(PointerY, 310 + kMouseRow);
+    EXPECT_EQ(PointerReadHeld(), 5);
+    EXPECT_EQ(PointerX, 720) << "the loop that follows the new press";
+    EXPECT_EQ(PointerY, 320 + kMouseRow);
+    Button(1, false);
+    EXPECT_EQ(PointerReadHeld(), 0);
+    EXPECT_EQ(PointerRead(), 0) << "no press left queued";
 }
 
 // The replay tablet: the maker's driver played from scripted samples.

@@ -229,10 +229,12 @@ void Value_filterHeight(int phase) {
     Blur(phase, &KeyValues.filterHeight, FrameHeight);
 }
 
-// The drawing starts with the next press on the picture (the button's own press is over).
+// The drawing starts with the next press on the picture, which the lasso waits for once the
+// button's own press is over: read there, where it was made, even a click already over or a
+// press already moved on by then (taken here, it was gone when the lasso looked).
 void MaskDraw() {
     if (!KeyCurrent) return;
-    if (MenuDevice.waitOn) MenuDevice.waitOn();
+    if (MenuDevice.waitOff) MenuDevice.waitOff();
     LassoSet(KeyCurrent->maskLasso);
     if (LassoHandleNew(KeyCurrent->maskLasso)) {
         if (KeyCurrent->autoKey) KeyMaskKeyShape();
@@ -243,7 +245,7 @@ void MaskDraw() {
 
 void CropDraw() {
     if (!KeyCurrent) return;
-    if (MenuDevice.waitOn) MenuDevice.waitOn();
+    if (MenuDevice.waitOff) MenuDevice.waitOff();
     LassoSet(KeyCurrent->cropLasso);
     if (LassoHandleNew(KeyCurrent->cropLasso)) {
         KeyCropBoxChanged();

@@ -25,6 +25,13 @@ int DefaultRead(int* x, int* y) {
     return pressed;
 }
 
+int DefaultHeld(int* x, int* y) {
+    const int pressed = PointerReadHeld();
+    *x = PointerX;
+    *y = PointerY;
+    return pressed;
+}
+
 int DefaultInside(float x, float y) {
     return ViewingInside(x, y);
 }
@@ -76,15 +83,23 @@ int ReadPen() {
     return LassoPointer.read(&LastX, &LastY) > 0;
 }
 
+// The press being followed, until it lifts: a release and the next press made between two reads
+// (points traced in quick succession, a busy program) end it, and the next press is the next
+// point rather than this one moved there.
+int HeldPen() {
+    return (LassoPointer.held ? LassoPointer.held : LassoPointer.read)(&LastX, &LastY) > 0;
+}
+
 } // namespace
 
 LassoPointerHooks LassoPointer = {
-    DefaultRead,     KeyboardCheckStatus, DefaultInside,           DefaultToImage,
-    DefaultToWindow, DefaultCursor,       ViewingGraphicsFrameMask};
+    DefaultRead,   KeyboardCheckStatus,      DefaultInside, DefaultToImage, DefaultToWindow,
+    DefaultCursor, ViewingGraphicsFrameMask, DefaultHeld};
 
 void LassoPointerDefaults() {
-    LassoPointer = {DefaultRead,     KeyboardCheckStatus, DefaultInside,           DefaultToImage,
-                    DefaultToWindow, DefaultCursor,       ViewingGraphicsFrameMask};
+    LassoPointer = {
+        DefaultRead,   KeyboardCheckStatus,      DefaultInside, DefaultToImage, DefaultToWindow,
+        DefaultCursor, ViewingGraphicsFrameMask, DefaultHeld};
 }
 
 void GetWindowCoord(float x, float y, short* wx, short* wy) {
@@ -240,7 +255,7 @@ int LassoBoxTrace() {
     CL->Box = {ix, iy, ix, iy};
     Draw();
     int ex = sx, ey = sy;
-    while (ReadPen()) {
+    while (HeldPen()) {
         if (LastX == ex && LastY == ey) continue;
         ex = LastX, ey = LastY;
         float jx, jy;
@@ -267,7 +282,7 @@ int LassoPolyAddPoint() {
     RoundedImage(LastX, LastY, &q.x, &q.y);
     Draw();
     int x = LastX, y = LastY;
-    while (ReadPen()) {
+    while (HeldPen()) {
         if (LastX == x && LastY == y) continue;
         x = LastX, y = LastY;
         RoundedImage(x, y, &q.x, &q.y);
@@ -290,7 +305,7 @@ int LassoPolyTrace() {
         if (!LassoPointer.inside(float(LastX), float(LastY))) break;
     }
     // The ending press belongs to the trace: wait for its release.
-    while (ReadPen()) {
+    while (HeldPen()) {
     }
     CL->HandleOn = handles;
     Draw();
@@ -303,7 +318,7 @@ void LassoMoveHandle(float* x, float* y) {
     LassoPointer.toImage(float(LastX), float(LastY), &sx, &sy);
     const float x0 = *x, y0 = *y;
     int px = LastX, py = LastY;
-    while (ReadPen()) {
+    while (HeldPen()) {
         if (LastX == px && LastY == py) continue;
         px = LastX, py = LastY;
         float ix, iy;
@@ -320,7 +335,7 @@ void LassoOutlineTranslate() {
     float lx, ly;
     LassoPointer.toImage(float(LastX), float(LastY), &lx, &ly);
     int px = LastX, py = LastY;
-    while (ReadPen()) {
+    while (HeldPen()) {
         if (LastX == px && LastY == py) continue;
         px = LastX, py = LastY;
         float ix, iy;

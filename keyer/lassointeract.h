@@ -16,6 +16,9 @@ struct LassoPointerHooks {
     void (*toWindow)(float ix, float iy, float* wx, float* wy);
     void (*cursor)(int glyph);
     void (*mask)(); // limits drawing and clearing to the picture's region (the viewer's frame)
+    // The pen while a press lasts, for the loops that follow it until it lifts: 0 from the lift
+    // on, even when the pen is down again by then (that press is the next read's). Null: read.
+    int (*held)(int* wx, int* wy);
 };
 extern LassoPointerHooks LassoPointer;
 void LassoPointerDefaults();

@@ -43,7 +43,8 @@ struct Pen : testing::Test {
             [](float wx, float wy, float* ix, float* iy) { *ix = wx / 2, *iy = wy / 2; },
             [](float ix, float iy, float* wx, float* wy) { *wx = ix * 2, *wy = iy * 2; },
             [](int) {},
-            nullptr};
+            nullptr,
+            Read}; // the script answers the reads that follow a press too
     }
     void TearDown() override {
         LassoDeallocate(&box);

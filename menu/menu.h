@@ -304,6 +304,9 @@ struct MenuDeviceTable {
     int (*pick)();      // MenuPick: item index or -1
     void (*bell)();     // ringbell
     int (*keyStatus)(); // KeyboardCheckStatus
+    // PointerReadHeld: the pen while a press lasts, for loops that follow it until it lifts
+    // (0 from the lift on; a press made since waits for penRead).
+    int (*penHeld)();
 };
 extern MenuDeviceTable MenuDevice;
 

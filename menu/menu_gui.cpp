@@ -1,6 +1,7 @@
 // The menu engine on a real display (a private Xvfb per test process, Mesa llvmpipe): a page
 // drawn and compared with its golden picture, presses sent with XTest picked by GL selection
-// and dispatched, and a pile of overlapping items picked without overflowing the hit buffer.
+// and dispatched, a pop-up choice followed by a press while the program is busy, and a pile of
+// overlapping items picked without overflowing the hit buffer.
 //
 // The golden picture testdata/menu_page.ppm is the redraw of the test page below made by this
 // test with ZINTH_WRITE_GOLDEN=1 (and checked by eye); a redraw matches it when at most 0.5 % of
@@ -16,6 +17,7 @@
 
 #include <GL/gl.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -281,6 +283,69 @@ TEST_F(MenuGuiTest, NavigationConfirmationAndTextByPenAndKeys) {
     KeyboardEditEnd();
     EXPECT_EQ(NameHandled, "reel1");
     displayHooks.keyboardInput = nullptr;
+}
+
+// Where a busy program is held up: every read of the pen calls the cursor function. Stage 1: the
+// read that found the pen down on the pop-up's second row waits there until the hand has lifted
+// it and pressed again (stage 2); stage 3: a later read found the pen down again.
+std::atomic<int> BusyStage{0};
+void HeldUpOnTheSecondRow() {
+    if (BusyStage == 0 && PointerPressure > 0 && PointerY >= 330 && PointerY < 360) {
+        BusyStage = 1;
+        for (int i = 0; i < 1000 && BusyStage == 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } else if (BusyStage == 2 && PointerPressure > 0) {
+        BusyStage = 3;
+    }
+}
+
+// A pop-up choice lifted on its second row, and the next press made on an item level with the
+// third row, both before the busy program reads the pen again: the choice is the second label,
+// and the next press reaches its item.
+TEST_F(MenuGuiTest, APopUpChoiceAndTheNextPressMadeWhileTheProgramIsBusy) {
+    MenuDisplay();
+    int choice = Labelled("First");
+    MenuItems[choice].state = 0;
+    ChoiceValue = 0;
+    Probes = 0;
+    const MenuItemRecord& c = MenuItems[choice];
+    BusyStage = 0;
+    displayHooks.cursorFunction = HeldUpOnTheSecondRow;
+    PressAt(choice);
+    // The hand has a connection of its own: the program's is busy in the other thread.
+    std::thread hand([&c] {
+        Display* d = XOpenDisplay(nullptr);
+        auto move = [d](int x, int y) {
+            XTestFakeMotionEvent(d, 0, x, 1 + (GraphicsMaxY - y), CurrentTime);
+            XSync(d, False);
+        };
+        auto button = [d](bool down) {
+            XTestFakeButtonEvent(d, 1, down ? True : False, CurrentTime);
+            XSync(d, False);
+        };
+        auto until = [](int stage) {
+            for (int i = 0; i < 500 && BusyStage != stage; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        };
+        move(c.x + 10, c.y + c.height + c.height / 2);
+        until(1);
+        button(false);
+        // The pile of Probe items, level with the pop-up's third row.
+        move(530, c.y + 2 * c.height + c.height / 2);
+        button(true);
+        BusyStage = 2;
+        until(3);
+        button(false);
+        XCloseDisplay(d);
+    });
+    MenuCheck(); // the pop-up
+    MenuCheck(); // the next press
+    hand.join();
+    displayHooks.cursorFunction = nullptr;
+    EXPECT_EQ(MenuItems[choice].state, 1);
+    EXPECT_EQ(ChoiceValue, 1);
+    EXPECT_EQ(Probes, 1) << "the press after the choice";
+    MenuCheck(); // pen up: nothing
 }
 
 TEST_F(MenuGuiTest, ThirtyOverlappingItemsPickTheLast) {

@@ -80,7 +80,9 @@ void MenuPopUp() {
     DrawColumn(item, lift, item->state);
     if (GraphicsInitFlag) glFlush();
     int lastY = PointerY;
-    while (MenuDevice.penRead && MenuDevice.penRead() > 0) {
+    // Only while this press lasts: a press made after its lift is the next pick, not a move of
+    // this one to where it went down.
+    while (MenuDevice.penHeld && MenuDevice.penHeld() > 0) {
         if (PointerY == lastY) continue;
         lastY = PointerY;
         int offset = PointerY - lift - item->y + item->height * item->state;

@@ -74,7 +74,8 @@ int PenWaitOn() {
 } // namespace
 
 MenuDeviceTable MenuDevice = {
-    PointerRead, [] { PenWaitOff(); }, [] { PenWaitOn(); }, MenuPick, ringbell, KeyboardCheckStatus,
+    PointerRead, [] { PenWaitOff(); }, [] { PenWaitOn(); }, MenuPick,
+    ringbell,    KeyboardCheckStatus,  PointerReadHeld,
 };
 
 // ---- The engine's own functions -----------------------------------------------------------------

@@ -59,9 +59,11 @@ namespace {
 constexpr int DRAG_THRESHOLD = 6; // pixels the pen moves before a press becomes a drag
 
 // While the pen stays down after a press on a reel, a move along the reel scrolls it, the
-// pictures following the pen. True when the press became a drag.
+// pictures following the pen. True when the press became a drag. The pen is read only while
+// this press lasts: a release and the next press that both came before a read (a busy program,
+// an operator picking two clips in a row) are a pick and the next press, not a drag to it.
 bool DragScroll(int reel, int x0, int y0) {
-    int (*pen)() = ReelDragPen ? ReelDragPen : MenuDevice.penRead;
+    int (*pen)() = ReelDragPen ? ReelDragPen : MenuDevice.penHeld;
     if (!pen) return false;
     ReelRecord& r = Reel[reel];
     long slots = 0;

@@ -21,7 +21,8 @@ int ReelPickAt(int reel, int x, int y, int* clip, int* frame);
 // it (in and out of a selection). Otherwise, during a selection it records the press for the
 // role being picked, and outside one it centres the reel on the pressed frame.
 void CheckReel();
-// How the drag reads the pen (pressure, > 0 down); null: the menus' pen.
+// How the drag reads the pen (pressure, > 0 down); null: the menus' pen while the press lasts
+// (MenuDevice.penHeld).
 extern int (*ReelDragPen)();
 extern MenuFunctionRecord ReelMenuFunctions[];
 

@@ -1,8 +1,9 @@
 // The reels on a real display (a private Xvfb, Mesa llvmpipe) over a file-backed framestore whose
 // frames carry pictures: a page of three reels drawn from the frames' proxies and compared with
 // its golden picture, clips picked by role with XTest presses (front, back and a destination on
-// the empty part of a reel; a cancel; a restart through the reset flag), a reel scrolled by
-// dragging, and a reel erased after a confirmation (and kept when the confirmation is refused).
+// the empty part of a reel; a cancel; a restart through the reset flag; two picks in a row while
+// the program is busy), a reel scrolled by dragging, and a reel erased after a confirmation (and
+// kept when the confirmation is refused).
 //
 // The golden picture testdata/reels_page.png is this test's own capture of the reels' part of
 // the screen, made with ZINTH_WRITE_GOLDEN=1 and checked by eye. A capture matches when at most
@@ -253,12 +254,63 @@ TEST_F(ReelsOnScreen, ClipsArePickedByRoleOnTheReels) {
     EXPECT_FALSE(a_->table[1].flags & CLIP_FRAME_SELECTED); // cleared at the end
 }
 
+// Where a busy program is held up: every read of the pen calls the cursor function. Stage 1: the
+// read that found the front's press down waits there until the hand has released it and pressed
+// again (stage 2); stage 3: a later read found the pen down again.
+std::atomic<int> BusyStage{0};
+void HeldUpAtTheFirstPress() {
+    if (BusyStage == 0 && PointerPressure > 0) {
+        BusyStage = 1;
+        for (int i = 0; i < 1000 && BusyStage == 1; ++i)
+            Hand::Wait(10);
+    } else if (BusyStage == 2 && PointerPressure > 0) {
+        BusyStage = 3;
+    }
+}
+
+// Two clips picked in a row while the program is busy: the first press's release and the next
+// press both reach it before it looks at the pen again. The first press is still a pick where it
+// was made (no drag to where the next one went down), and the next press picks the next role.
+TEST_F(ReelsOnScreen, APickAndTheNextPressMadeWhileTheProgramIsBusyAreTwoPicks) {
+    int fx, fy, bx, by;
+    PictureAt(0, 1, &fx, &fy);  // frame 3 of Harbour
+    PictureAt(0, -2, &bx, &by); // frame 0 of Harbour, three pictures along the reel
+    const long scroll = Reel[0].scroll;
+    BusyStage = 0;
+    displayHooks.cursorFunction = HeldUpAtTheFirstPress;
+    ClipSetRecord* picked = nullptr;
+    WithHand(
+        [&](Hand& hand) {
+            hand.Move(fx, fy);
+            hand.Button(true);
+            for (int i = 0; i < 500 && BusyStage != 1; ++i)
+                Hand::Wait(20);
+            hand.Button(false);
+            hand.Move(bx, by);
+            hand.Button(true);
+            BusyStage = 2;
+            // Held until the program has read the pen down again, as a press held for the
+            // program to see it.
+            for (int i = 0; i < 500 && BusyStage != 3; ++i)
+                Hand::Wait(20);
+            hand.Button(false);
+        },
+        [&] { picked = ClipSelect(ROLE_FRONT | ROLE_BACK, 0); });
+    displayHooks.cursorFunction = nullptr;
+    EXPECT_EQ(Reel[0].scroll, scroll) << "the first press was taken for a drag";
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(FrontClipPtr, a_);
+    EXPECT_EQ(FrontFrame, 3);
+    EXPECT_EQ(BackClipPtr, a_);
+    EXPECT_EQ(BackFrame, 0);
+}
+
 TEST_F(ReelsOnScreen, ADragAlongAReelScrollsIt) {
     const long before = Reel[0].scroll;
     Dragging = false;
     ReelDragPen = [] {
         Dragging = true;
-        return PointerRead();
+        return PointerReadHeld(); // as the drag reads the pen by default
     };
     const int step = ReelPictureStep(0);
     int x, y;

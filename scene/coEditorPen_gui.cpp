@@ -55,6 +55,8 @@ TEST_F(PenScreen, LinkModesMakeAndCutLinks) {
     CoEditorSetCamera(e, CO_EDITOR_SCHEMATIC);
     const Point pa = Schematic(-300, 0), pb = Schematic(300, 0), empty = Schematic(0, 300);
     const Point across = Schematic(0, -300);
+    // A link stroke takes its start as it begins: a move sent before would start it there.
+    firstRedraw = true;
 
     // Parent mode: B becomes a child of A.
     CoEditorSetEditMode(e, CO_EDIT_PARENT);

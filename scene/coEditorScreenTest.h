@@ -141,10 +141,18 @@ protected:
         std::thread hand([this, &path, before, &finished] {
             Display* d = XOpenDisplay(nullptr);
             if (!d) return;
-            // A drag that redraws as it starts has taken the pointer's starting place by then:
-            // a move made before it would be lost from the drag.
-            if (path.size() == 1 || firstRedraw)
+            // Every drag takes the pointer's starting place before its loop first reads the
+            // pointer: a move made before that read would be taken for the start. A drag that
+            // redraws as it starts is waited for up to that opening redraw (the one after the
+            // read where the press was; a redraw before it, a link's pick shown, is not it).
+            if (path.size() == 1)
                 WaitFor([&] { return exposes > before || finished; });
+            else if (firstRedraw)
+                WaitFor([&] {
+                    return (exposedX == path[0][0] && exposedY == path[0][1]) || finished;
+                });
+            else
+                WaitFor([&] { return (readX == path[0][0] && readY == path[0][1]) || finished; });
             for (size_t i = 1; i < path.size(); ++i) {
                 XTestFakeMotionEvent(d, 0, path[i][0], 1 + (GraphicsMaxY - path[i][1]),
                                      CurrentTime);
