@@ -172,7 +172,13 @@ TEST_F(ProgramOnScreen, TheSetUpPageAddsAPartitionThatFsvolSees) {
     PressLogged(1177, 826, "[Add]");
     PressLogged(520, 278, "[PAL]");
     PressLogged(1100, 92, "[Apply]");
-    std::string info = Shell(fsvol + "info " + volume + " 2>&1");
+    // The press is logged as it is taken; the partition is made after it.
+    std::string info;
+    WaitUntil([&] {
+        info = Shell(fsvol + "info " + volume + " 2>&1");
+        return info.find("partition 1 ") != std::string::npos &&
+               fs::is_directory(home / "clips/framestore.vol/Untitled");
+    });
     EXPECT_NE(info.find("partition 0 \"Main\" 720x576"), std::string::npos) << info;
     EXPECT_NE(info.find("partition 1 \"Untitled\" 720x576"), std::string::npos) << info;
     EXPECT_TRUE(fs::is_directory(home / "clips/framestore.vol/Untitled"));
