@@ -264,6 +264,8 @@ TEST_F(StabilizerOnScreen, APenPressStopsAutoKeepingTheFramesWritten) {
     const bool stopped = WaitForCount("STABILIZER : stopped by the pen after ", 20);
     Xdotool(" mouseup 1");
     ASSERT_TRUE(stopped) << Log();
+    // The page says why once the stop has come back out of the run.
+    EXPECT_TRUE(WaitForCount("Processing interrupted by the pen", 10)) << Log();
     const std::string log = Log();
     const std::string head = "STABILIZER : stopped by the pen after ";
     const int kept = std::atoi(log.c_str() + log.find(head) + head.size());
