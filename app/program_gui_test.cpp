@@ -172,15 +172,14 @@ TEST_F(ProgramOnScreen, TheSetUpPageAddsAPartitionThatFsvolSees) {
     PressLogged(1177, 826, "[Add]");
     PressLogged(520, 278, "[PAL]");
     PressLogged(1100, 92, "[Apply]");
-    // The press is logged as it is taken; the partition is made after it.
-    std::string info;
-    WaitUntil([&] {
-        info = Shell(fsvol + "info " + volume + " 2>&1");
-        return info.find("partition 1 ") != std::string::npos &&
-               fs::is_directory(home / "clips/framestore.vol/Untitled");
-    });
+    // The press is logged as it is taken; the partition and last its directory are made after
+    // it. Only the master alone on the volume changes its partitions, so fsvol attaches only
+    // once the directory is there.
+    WaitUntil([&] { return fs::is_directory(home / "clips/framestore.vol/Untitled"); });
+    std::string info = Shell(fsvol + "info " + volume + " 2>&1");
     EXPECT_NE(info.find("partition 0 \"Main\" 720x576"), std::string::npos) << info;
-    EXPECT_NE(info.find("partition 1 \"Untitled\" 720x576"), std::string::npos) << info;
+    EXPECT_NE(info.find("partition 1 \"Untitled\" 720x576"), std::string::npos)
+        << info << testsupport::ReadFile(home / ".log");
     EXPECT_TRUE(fs::is_directory(home / "clips/framestore.vol/Untitled"));
 
     // The new partition deleted again (after Confirm); the program's own one is refused.
