@@ -266,12 +266,23 @@ protected:
     // shot_0001 ... shot_<n> in the image directory, each a different picture of w x h.
     void MakeSequence(int n, int w, int h, const std::string& name = "shot_",
                       const std::string& ext = "sgi") {
+        // One plasma (the slow part: about a second a frame of PAL size), the other frames that
+        // picture rolled by a few rows and columns more each: every frame of its own, each with
+        // the plasma's detail.
+        std::string first;
         for (int i = 1; i <= n; ++i) {
             char file[64];
             std::snprintf(file, sizeof file, "%s%04d.%s", name.c_str(), i, ext.c_str());
-            Convert({"-size", std::to_string(w) + "x" + std::to_string(h), "-seed",
-                     std::to_string(i), "plasma:", "-depth", "8", "-type", "TrueColor",
-                     (images() / file).string()});
+            const std::string path = (images() / file).string();
+            if (i == 1) {
+                Convert({"-size", std::to_string(w) + "x" + std::to_string(h), "-seed", "1",
+                         "plasma:", "-depth", "8", "-type", "TrueColor", path});
+                first = path;
+            } else {
+                const std::string roll = "+" + std::to_string((i - 1) * 37 % w) + "+" +
+                                         std::to_string((i - 1) * 23 % h);
+                Convert({first, "-roll", roll, "-depth", "8", "-type", "TrueColor", path});
+            }
         }
     }
     fs::path images() const { return home_ / "images"; }
