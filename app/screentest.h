@@ -355,10 +355,11 @@ protected:
     // Presses and releases the mouse at a screen position given in the program's coordinates
     // (origin bottom left). The program takes its presses from the X server's button events, in
     // order and each where it happened: the button is held until the program has seen the press
-    // (its pick line reaches the log), or for at most half a second when the press logs nothing,
-    // and released at once (a button held on is taken again by some items); the next press or
-    // key queues behind it. What the press changes is waited for by the caller (a log line, a
-    // file).
+    // (its pick line reaches the log, or it has read the pointer a few times with the button
+    // down), for at most half a second, and released at once (a button held on is taken again by
+    // some items); the next press or key queues behind it. What the press changes is waited for
+    // by the caller (a log line, a file).
+    static constexpr long kSeenReads = 6;
     void Press(int x, int y) {
         auto logSize = [&] {
             std::error_code ec;
@@ -368,8 +369,12 @@ protected:
         auto before = logSize();
         Xdotool(" mousemove " + std::to_string(x) + " " + std::to_string(screenHeight - 1 - y) +
                 " mousedown 1");
+        // A press that logs nothing has been seen once the program has read the pointer a few
+        // times with the button down (it polls on, past the press).
+        const long reads = session.PointerReads();
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-        while (logSize() == before && std::chrono::steady_clock::now() < until)
+        while (logSize() == before && std::chrono::steady_clock::now() < until &&
+               (reads < 0 || session.PointerReads() < reads + kSeenReads))
             std::this_thread::sleep_for(Poll);
         Xdotool(" mouseup 1");
     }
