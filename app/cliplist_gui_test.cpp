@@ -92,11 +92,11 @@ protected:
         const int steps = std::max(std::abs(toX - fromX), std::abs(toY - fromY)) / 40;
         const size_t before = Count(line);
         for (int attempt = 0; attempt < 4 && Count(line) <= before; ++attempt) {
-            std::string moves = at(fromX, fromY) + " mousedown 1 sleep 0.5";
+            std::string moves = at(fromX, fromY) + " mousedown 1 seen";
             for (int k = 1; k < steps; ++k)
                 moves += at(fromX + (toX - fromX) * k / steps, fromY + (toY - fromY) * k / steps) +
-                         " sleep 0.15";
-            moves += at(toX, toY) + " sleep 0.5 mouseup 1";
+                         " seen";
+            moves += at(toX, toY) + " seen mouseup 1";
             Xdotool(moves);
             WaitForCount(line, 5, before + 1);
         }

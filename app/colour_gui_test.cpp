@@ -91,8 +91,8 @@ TEST_F(ColourOnScreen, SelectAdjustProcessGivesTheCoresFrames) {
     ClickEach({{KeyX[0], KeyY[2]}, {KeyX[2], KeyY[2]}, {KeyX[0], KeyY[3]}, {EnterX, EnterY}});
     // The luma histogram's black point dragged from the left end of its input row.
     const size_t histogram = Count("ColourHistogram");
-    Xdotool(Move(626, 568) + " mousedown 1 sleep 0.3" + Move(650, 568) + " sleep 0.3" +
-            Move(680, 568) + " sleep 0.3 mouseup 1");
+    Xdotool(Move(626, 568) + " mousedown 1 seen" + Move(650, 568) + " seen" + Move(680, 568) +
+            " seen mouseup 1");
     ASSERT_TRUE(WaitForCount("ColourHistogram", 5, histogram + 1)) << Log();
     Settle();
 

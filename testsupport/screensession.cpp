@@ -113,7 +113,7 @@ bool XdotoolCommand(const std::string& word) {
             "getmouselocation getwindowfocus getwindowgeometry getwindowname getwindowpid help key "
             "keydown keyup mousedown mousemove mousemove_relative mouseup search selectwindow "
             "set_desktop set_desktop_for_window set_desktop_viewport set_num_desktops set_window "
-            "sleep type version windowactivate windowclose windowfocus windowkill windowmap "
+            "seen sleep type version windowactivate windowclose windowfocus windowkill windowmap "
             "windowminimize windowmove windowquit windowraise windowreparent windowsize "
             "windowstate windowunmap");
         std::set<std::string> all;
@@ -229,7 +229,7 @@ struct ScreenSession::State {
     }
 
     struct Step {
-        enum Kind { Move, Button, Key, Pause } kind;
+        enum Kind { Move, Button, Key, Pause, Seen } kind;
         int a = 0, b = 0;
         bool down = false;
     };
@@ -457,6 +457,8 @@ struct ScreenSession::State {
                         pause(ms * 500);
                     }
                 if (i == first) return false;
+            } else if (command == "seen") {
+                steps->push_back({Step::Seen});
             } else if (command == "sleep") {
                 char* end = nullptr;
                 const double seconds = i < w.size() ? std::strtod(w[i].c_str(), &end) : -1;
@@ -575,6 +577,16 @@ bool ScreenSession::Xdotool(const std::string& commands) {
         case State::Step::Pause:
             XFlush(s.dpy);
             std::this_thread::sleep_for(std::chrono::microseconds(step.a));
+            break;
+        case State::Step::Seen:
+            // The steps so far reach the server before the reads that follow are counted.
+            XSync(s.dpy, False);
+            if (s.record) {
+                XRecordProcessReplies(s.record);
+                s.WaitForReads(s.reads, kPacingReads, std::chrono::seconds(2));
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
             break;
         }
     }

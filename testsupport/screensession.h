@@ -34,7 +34,10 @@ public:
     // Runs xdotool's commands in order, with xdotool's timing: mousemove X Y; mousedown, mouseup
     // and click BUTTON; key, keydown and keyup [--delay MS] KEY... (keysym names, the aliases
     // ctrl, alt, shift, super and meta, chords such as ctrl+z); type [--delay MS] TEXT...; sleep
-    // SECONDS. Words are quoted as a shell quotes them. A line holding anything else (another
+    // SECONDS; and this session's own seen, which waits until the program has read the pointer
+    // a few times since the steps before it (at most two seconds; 0.2 s when input is not
+    // paced): a drag's step seen where it went before the next. Words are quoted as a shell
+    // quotes them. A line holding anything else (another
     // command or option, a character the keyboard map lacks) is run by xdotool itself. False
     // when a command fails.
     bool Xdotool(const std::string& commands);

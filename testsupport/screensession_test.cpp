@@ -14,6 +14,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -222,6 +223,37 @@ TEST_F(ScreenSessionTest, ThePointerReadsOfAnotherClientAreCounted) {
     // The reads are there once the session has waited for them.
     session.AwaitPointerReads(3);
     EXPECT_EQ(session.PointerReads(), before + 3);
+}
+
+// A drag's steps with seen between them: a program polling the pointer sees every one of them
+// where it went, however slowly it polls.
+TEST_F(ScreenSessionTest, ADragSeenStepByStepIsReadAtEveryStep) {
+    testsupport::ScreenSession session(display);
+    session.PaceByPointerReads();
+    ASSERT_TRUE(session.Xdotool(" mousemove 5 5"));
+    std::atomic<bool> done{false};
+    std::vector<int> xs; // the x of each read that found the pointer somewhere new
+    std::thread poller([&] {
+        Display* d = XOpenDisplay(display.c_str());
+        ASSERT_NE(d, nullptr);
+        while (!done) {
+            Window root, child;
+            int rx, ry, wx, wy;
+            unsigned int mask;
+            XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+            if (xs.empty() || xs.back() != rx) xs.push_back(rx);
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+        XCloseDisplay(d);
+    });
+    ASSERT_TRUE(session.Xdotool(" mousemove 10 10 mousedown 1 seen mousemove 20 10 seen "
+                                "mousemove 30 10 seen mousemove 40 10 seen mouseup 1"));
+    done = true;
+    poller.join();
+    std::vector<int> steps;
+    for (int x : xs)
+        if (x >= 10) steps.push_back(x);
+    EXPECT_EQ(steps, (std::vector<int>{10, 20, 30, 40}));
 }
 
 } // namespace
