@@ -37,16 +37,16 @@ protected:
     }
     // Types into the field being edited and presses the page's Enter button.
     void Type(const std::string& text) {
-        Xdotool(" mousemove 640 500 type --delay 60 '" + text + "'");
+        Xdotool(" mousemove 640 500 type --delay 4 '" + text + "'");
         PressLogged(850, 500, "[Enter]");
     }
     // Rubs out what the field being edited holds, types the text and presses Enter.
     void Retype(const std::string& text) {
-        std::string rubOut = " mousemove 640 500 key";
+        std::string rubOut = " mousemove 640 500 key --delay 2";
         for (int i = 0; i < 40; ++i)
             rubOut += " BackSpace";
         Xdotool(rubOut);
-        Xdotool(" type --delay 60 '" + text + "'");
+        Xdotool(" type --delay 4 '" + text + "'");
         PressLogged(850, 500, "[Enter]");
     }
     // Presses at one place and releases at another (a pop-up list's label), then waits for the

@@ -39,7 +39,7 @@ protected:
     void TypeValue(int x, int y, const std::string& logged, const std::string& value) {
         PressLogged(x, y, logged);
         Settle();
-        Xdotool(" type --delay 60 " + value);
+        Xdotool(" type --delay 4 " + value);
         Xdotool(" key Return");
         Settle();
     }

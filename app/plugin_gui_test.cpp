@@ -37,7 +37,7 @@ protected:
         const size_t before = Count(" final 1");
         Press(RadiusX, RadiusY);
         Settle();
-        Xdotool(" type --delay 60 " + value);
+        Xdotool(" type --delay 4 " + value);
         Xdotool(" key Return");
         ASSERT_TRUE(WaitForCount(" final 1", 10, before + 1)) << Log();
         Settle();

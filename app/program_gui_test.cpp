@@ -109,7 +109,7 @@ TEST_F(ProgramOnScreen, TheMenuSetIsSavedUnderATypedName) {
     ASSERT_TRUE(WaitFor(home / ".log", "[Menus]", 10));
     Press(200, 882); // Save menu set: the saved sets and the name being typed
     ASSERT_TRUE(WaitFor(home / ".log", "MenuSave", 10)); // the entry runs before the keys come
-    Xdotool(" mousemove 640 500 sleep 0.2 type --delay 60 studio");
+    Xdotool(" mousemove 640 500 sleep 0.2 type --delay 4 studio");
     Xdotool(" key Return");
     EXPECT_TRUE(WaitFor(home / "menu/studio.menu", "\nend\n", 10))
         << testsupport::ReadFile(home / ".log");

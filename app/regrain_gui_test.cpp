@@ -52,7 +52,7 @@ TEST_F(ReGrainOnScreen, GrainOfTheTypedGainReachesOnlyItsChannel) {
     PressLogged(686, 772, "[Gain link]");
     PressLogged(108, 822, "[Red gain 0.00]");
     Settle();
-    Xdotool(" type --delay 60 1.5");
+    Xdotool(" type --delay 4 1.5");
     Xdotool(" key Return");
     Settle();
     ExpectPage("app", "regrain_page.png");

@@ -527,11 +527,11 @@ protected:
     bool StartedUp() { return WaitFor(home / ".log", "Start-up complete", 30); }
     // A name typed into the file entry (what the entry held before is rubbed out first).
     void TypeName(const std::string& name) {
-        std::string rubOut = " mousemove 640 500 key";
+        std::string rubOut = " mousemove 640 500 key --delay 2";
         for (int i = 0; i < 12; ++i)
             rubOut += " BackSpace";
         Xdotool(rubOut);
-        Xdotool(" type --delay 60 " + name);
+        Xdotool(" type --delay 4 " + name);
         Xdotool(" key Return");
     }
     // From the Main page: a numbered sequence of n frames made by ImageMagick in images/,

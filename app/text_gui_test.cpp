@@ -37,10 +37,10 @@ class TextOnScreen : public painttest::PaintOnScreen {
 protected:
     // A file name typed with the pointer over the viewer.
     void TypeFileName(const std::string& name) {
-        std::string keys = Move(640, 600) + " key";
+        std::string keys = Move(640, 600) + " key --delay 2";
         for (int i = 0; i < 12; ++i)
             keys += " BackSpace";
-        Xdotool(keys + " type --delay 60 " + name);
+        Xdotool(keys + " type --delay 4 " + name);
         Xdotool(" key Return");
     }
     // The framestore frames the page logged for the processed frames, by frame of the clip.
@@ -85,9 +85,9 @@ TEST_F(TextOnScreen, TypedTitleKeyedSavedLoadedAndProcessed) {
     PickRedOnThePicker();
     PressLogged(960, 322, "ColorPickerOK");
     Settle();
-    Xdotool(Move(500, 320) + " type --delay 80 Hello");
+    Xdotool(Move(500, 320) + " type --delay 4 Hello");
     Xdotool(" key Return");
-    Xdotool(" type --delay 80 World");
+    Xdotool(" type --delay 4 World");
     Settle();
 
     // The position handle (the layer's axes from the press) dragged left at frame 1 and right at
