@@ -21,6 +21,7 @@
 #include <fstream>
 #include <sched.h>
 #include <sstream>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -336,12 +337,15 @@ protected:
         fs::copy(testsupport::HomeSourceDir(), home.path(), fs::copy_options::recursive);
         InstallFonts(home.path());
         // Each pointer action waits until the program has read the pointer since the last one,
-        // and reaches it in its rest between two polls of its main loop or of a page's own loop.
+        // and reaches it in its rest between two polls of its main loop or of a page's own loop
+        // (its main thread asleep in nanosleep or clock_nanosleep).
         session.PaceByPointerReads([this] {
+            static const std::string asleep[] = {std::to_string(SYS_nanosleep),
+                                                 std::to_string(SYS_clock_nanosleep)};
             const int pid = ProgramPid(home.path());
             std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
             std::string number;
-            return pid < 0 || !(call >> number) || number == "35" || number == "230";
+            return pid < 0 || !(call >> number) || number == asleep[0] || number == asleep[1];
         });
         // The run directory (the framestore's shared arenas) is the test's own too, so that
         // tests running side by side share nothing but the machine.

@@ -25,15 +25,18 @@ MenuFunctionRecord FuzzFunctions[] = {
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
 
+// The fuzzer's scratch directory, removed when the process ends.
 const std::filesystem::path& Directory() {
-    static std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() /
-                 ("zinth-menu-fuzz-" + std::to_string(getpid()));
-        std::filesystem::create_directories(d / "icons");
-        std::atexit([] { std::filesystem::remove_all(Directory()); });
-        return d;
-    }();
-    return dir;
+    static const struct Scratch {
+        std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("zinth-menu-fuzz-" + std::to_string(getpid()));
+        Scratch() { std::filesystem::create_directories(path / "icons"); }
+        ~Scratch() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    } dir;
+    return dir.path;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "text/txtest.h"
 
 #include "channel/channel.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +21,17 @@
 
 namespace {
 
+// The files the reference script writes, in a scratch directory of the test's own.
 std::string Dir() {
-    static std::string dir = [] {
-        char made[] = "/tmp/zinth-txbin-XXXXXX";
-        std::string d = mkdtemp(made) ? made : "/tmp";
-        const std::string c = "/usr/bin/python3 " ZINTH_TEXT_SOURCE "/tests/make_binary.py " + d;
+    static const testsupport::TempDir dir;
+    static const bool made = [] {
+        const std::string c =
+            "/usr/bin/python3 " ZINTH_TEXT_SOURCE "/tests/make_binary.py " + dir.path().string();
         EXPECT_EQ(std::system(c.c_str()), 0);
-        return d;
+        return true;
     }();
-    return dir;
+    (void)made;
+    return dir.path().string();
 }
 
 std::string Bytes(const std::string& name) {
