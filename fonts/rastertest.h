@@ -54,17 +54,29 @@ inline Raster FreeTypeGlyph(FT_Face face, FT_UInt index, int pixels, int w, int 
 }
 
 // The largest distance (in whole pixels, up to limit + 1) from a set pixel of a to the nearest
-// set pixel of b.
+// set pixel of b. The window's offsets are tried nearest first, so the first set pixel found is
+// the nearest.
 inline int Farthest(const Raster& a, const Raster& b, int limit) {
+    struct Offset {
+        int dx, dy, d;
+    };
+    std::vector<Offset> offsets;
+    for (int dy = -limit; dy <= limit; ++dy)
+        for (int dx = -limit; dx <= limit; ++dx)
+            offsets.push_back({dx, dy, static_cast<int>(std::ceil(std::hypot(dx, dy) - 1e-9))});
+    std::stable_sort(offsets.begin(), offsets.end(),
+                     [](const Offset& p, const Offset& q) { return p.d < q.d; });
     int worst = 0;
     for (int y = 0; y < a.h; ++y)
         for (int x = 0; x < a.w; ++x) {
             if (!a.at(x, y)) continue;
             int d = limit + 1;
-            for (int dy = -limit; dy <= limit && d > 0; ++dy)
-                for (int dx = -limit; dx <= limit; ++dx)
-                    if (b.at(x + dx, y + dy))
-                        d = std::min(d, static_cast<int>(std::ceil(std::hypot(dx, dy) - 1e-9)));
+            for (const Offset& o : offsets)
+                if (b.at(x + o.dx, y + o.dy)) {
+                    d = o.d;
+                    break;
+                }
+            if (d > limit) return d; // as far as it can be
             worst = std::max(worst, d);
         }
     return worst;
@@ -76,7 +88,7 @@ inline long FartherThan(const Raster& a, const Raster& b, int limit) {
     for (int y = 0; y < a.h; ++y)
         for (int x = 0; x < a.w; ++x) {
             if (!a.at(x, y)) continue;
-            bool near = false;
+            bool near = b.at(x, y);
             for (int dy = -limit; dy <= limit && !near; ++dy)
                 for (int dx = -limit; dx <= limit && !near; ++dx)
                     near = dx * dx + dy * dy <= limit * limit && b.at(x + dx, y + dy);
