@@ -8,11 +8,14 @@
 // font and the line rasterisation of another Mesa may differ a little).
 #include "chanedit/editortest.h"
 
+#include "testsupport/screensession.h"
+
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -29,14 +32,23 @@ protected:
     }
     // A gesture: the pointer pressed at the first point, moved through the others (each move
     // waits for the editor to redraw after it), then released; Ctrl held throughout if asked.
+    // The first move waits until the editor has read the pointer a few times with the button
+    // down (the server's count of pointer queries): it has taken the place of the press by then,
+    // and a move sent before would start a box or a drag where the pen went next.
     void Gesture(std::vector<Point> path, bool ctrl = false) {
         displaytest::MoveToGL(path[0][0], path[0][1]);
         if (ctrl) displaytest::Key(XK_Control_L, true);
+        if (!session) {
+            session = std::make_unique<testsupport::ScreenSession>(std::getenv("DISPLAY"));
+            session->PaceByPointerReads();
+        }
+        const long pressed = session->PointerReads();
         displaytest::Button(1, true);
-        std::thread hand([path] {
+        std::thread hand([this, path, pressed] {
             using namespace std::chrono_literals;
             Display* d = XOpenDisplay(nullptr);
             if (!d) return;
+            if (path.size() > 1 && pressed >= 0) session->AwaitPointerReads(3, pressed);
             for (size_t i = 1; i < path.size(); ++i) {
                 int seen = editortest::Exposes();
                 XTestFakeMotionEvent(d, 0, path[i][0], 1 + (GraphicsMaxY - path[i][1]),
@@ -54,8 +66,13 @@ protected:
                 wait(seen + 2, 300ms);
             }
             // The editor applies the last position at its next poll; a loaded machine can take
-            // a while to get there, and a release seen first would end the gesture short.
-            std::this_thread::sleep_for(400ms);
+            // a while to get there, and a release seen first would end the gesture short: the
+            // release waits until the editor has read the pointer a few times since the last
+            // move (or since the press).
+            if (pressed >= 0)
+                session->AwaitPointerReads(3, path.size() > 1 ? session->PointerReads() : pressed);
+            else
+                std::this_thread::sleep_for(400ms);
             XTestFakeButtonEvent(d, 1, False, CurrentTime);
             XSync(d, False);
             XCloseDisplay(d);
@@ -64,6 +81,7 @@ protected:
         hand.join();
         if (ctrl) displaytest::Key(XK_Control_L, false);
     }
+    std::unique_ptr<testsupport::ScreenSession> session;
 };
 
 TEST_F(XTestScreen, AddDragBoxDeleteZoomAndPan) {
