@@ -85,12 +85,20 @@ TEST_F(PaintPasteOnScreen,
         PressRow(426, 156, "paste Geometr");
         // The pen held on the canvas until the paste shows under it and the page follows the
         // held pen (reads the pointer on and on).
+        // Released where it was pressed (and pressed again there should the page not have
+        // taken the press: it logs where the paste went), and only then the pen moved aside.
         const Shot before = Capture();
-        Xdotool(Move(700, 560) + " mousedown 1");
-        EXPECT_TRUE(WaitUntil([&] { return Differ(before, Capture(), "1260x600+10+92"); }, 20));
-        session.AwaitPointerReads(10);
-        // Released where it was pressed, and only then the pen moved aside.
-        Xdotool(" mouseup 1");
+        for (int attempt = 0; attempt < 3 && !Count(" placed at "); ++attempt) {
+            Xdotool(Move(700, 560) + " mousedown 1");
+            if (attempt == 0) {
+                EXPECT_TRUE(
+                    WaitUntil([&] { return Differ(before, Capture(), "1260x600+10+92"); }, 20));
+            }
+            session.AwaitPointerReads(10);
+            Xdotool(" mouseup 1");
+            WaitForCount(" placed at ", 5);
+        }
+        ASSERT_TRUE(WaitForCount(" placed at ", 1)) << Log();
         Settle();
         Xdotool(Move(1240, 700));
         Settle();

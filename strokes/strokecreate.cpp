@@ -393,6 +393,8 @@ void PaintGraphicsAddPaste() {
     p_getPointerPoints(Pt(s, 0), s->dataPointsSize, 2, 1);
     Pt(s, 1)[0] = Pt(s, 0)[0] + 10, Pt(s, 1)[1] = Pt(s, 0)[1] - 10;
     p_getPoint(Pt(s, 0), Pt(s, 0), Pt(s, 1), 10, -10, s, paintStrokes, POINT_OFFSET, c.background);
+    Log("PAINT      : paste %s placed at %.0f, %.0f\n", name, double(Pt(s, 0)[0]),
+        double(Pt(s, 0)[1]));
     Finish(&c, s);
 }
 
