@@ -38,6 +38,7 @@ protected:
     // Types into the field being edited and presses the page's Enter button.
     void Type(const std::string& text) {
         Xdotool(" mousemove 640 500 type --delay 4 '" + text + "'");
+        Settle(); // every key taken: a press is read ahead of keys still queued
         PressLogged(850, 500, "[Enter]");
     }
     // Rubs out what the field being edited holds, types the text and presses Enter.
@@ -47,6 +48,7 @@ protected:
             rubOut += " BackSpace";
         Xdotool(rubOut);
         Xdotool(" type --delay 4 '" + text + "'");
+        Settle();
         PressLogged(850, 500, "[Enter]");
     }
     // Presses at one place and releases at another (a pop-up list's label), then waits for the
