@@ -187,6 +187,138 @@ function(zinth_test_pch target)
   endif()
 endfunction()
 
+# Precompiled standard headers for everything else the build compiles (the libraries, the
+# programs, the fuzz targets, the benchmarks): each translation unit otherwise parses the same
+# few dozen standard headers, a third of a library batch's time. A precompiled header carries the
+# code generation options it was made with into the inline functions it holds, so one is made for
+# each set of such options among the targets (their own -O, -f and -m options and those their
+# links hand on), by zinth_pch_<n>, and every target with that set reuses it. A target whose
+# options this cannot read (a generator expression other than a language test) parses the headers
+# itself. The benchmarks' header adds Google Benchmark's.
+set(ZINTH_PCH_STANDARD <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib>
+    <cstring> <filesystem> <fstream> <functional> <map> <memory> <mutex> <set> <sstream> <string>
+    <thread> <vector> <unistd.h>)
+
+# The options of <target> and of what it links, transitively, that change the code the compiler
+# makes: into <out>, or NOTFOUND when one cannot be read.
+function(zinth_codegen_options target out)
+  set(seen)
+  set(todo ${target})
+  set(options)
+  while(todo)
+    list(POP_FRONT todo t)
+    if(t IN_LIST seen OR NOT TARGET ${t})
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(aliased ${t} ALIASED_TARGET)
+    if(aliased)
+      list(APPEND todo ${aliased})
+      continue()
+    endif()
+    set(props INTERFACE_COMPILE_OPTIONS INTERFACE_LINK_LIBRARIES)
+    if(t STREQUAL target)
+      list(APPEND props COMPILE_OPTIONS LINK_LIBRARIES)
+    endif()
+    foreach(prop IN LISTS props)
+      get_target_property(values ${t} ${prop})
+      if(NOT values)
+        continue()
+      endif()
+      foreach(v IN LISTS values)
+        if(prop MATCHES "LINK_LIBRARIES$")
+          if(v MATCHES "^\\$<LINK_ONLY:(.*)>$")
+            set(v ${CMAKE_MATCH_1})
+          endif()
+          if(NOT v MATCHES "[$<>]" AND TARGET ${v})
+            list(APPEND todo ${v})
+          elseif(v MATCHES "::")
+            # An imported target of another folder, out of sight here.
+            set(${out} NOTFOUND PARENT_SCOPE)
+            return()
+          endif()
+          continue()
+        endif()
+        # Warnings, and the macros of other libraries, do not change the standard headers' code;
+        # -pthread does (it defines a macro they read).
+        string(REGEX REPLACE "^\\$<\\$<COMPILE_LANGUAGE:CXX>:(.*)>$" "\\1" plain "${v}")
+        if(plain MATCHES "^-[WD]" OR plain MATCHES "^SHELL:-Xcompiler")
+          continue()
+        elseif(plain MATCHES "^-(O|f|m|g|pthread|std)" OR plain MATCHES "-pthread>$")
+          list(APPEND options ${v})
+        else()
+          set(${out} NOTFOUND PARENT_SCOPE)
+          return()
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  list(REMOVE_DUPLICATES options)
+  set(${out} "${options}" PARENT_SCOPE)
+endfunction()
+
+# Every target below <dir> that compiles C++ and has no precompiled header yet reuses the one
+# made for its code generation options. Called once, at the end of the configuration.
+function(zinth_share_pchs)
+  if(NOT ZINTH_PCH)
+    return()
+  endif()
+  set(dirs ${PROJECT_SOURCE_DIR})
+  set(targets)
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(sub DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${sub})
+    get_property(here DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND targets ${here})
+  endwhile()
+  set(keys)
+  set(shared 0)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$" OR t MATCHES "^zinth_(testpch|pch_)")
+      continue()
+    endif()
+    get_target_property(reuse ${t} PRECOMPILE_HEADERS_REUSE_FROM)
+    get_target_property(own ${t} PRECOMPILE_HEADERS)
+    get_target_property(sources ${t} SOURCES)
+    if(reuse OR own OR NOT sources MATCHES "\\.(cpp|cxx|cc)(;|$)")
+      continue()
+    endif()
+    zinth_codegen_options(${t} options)
+    if(options STREQUAL "NOTFOUND")
+      message(STATUS "zinth: ${t} parses the standard headers itself (its options are not plain)")
+      continue()
+    endif()
+    set(headers ${ZINTH_PCH_STANDARD})
+    get_target_property(links_of ${t} LINK_LIBRARIES)
+    if(links_of AND "benchmark::benchmark" IN_LIST links_of)
+      list(APPEND headers <benchmark/benchmark.h>)
+      # The benchmarks' string building meets GCC 12's false bounds warnings with the header
+      # in front, as the tests do (zinth_test_pch).
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${t} PRIVATE -Wno-array-bounds -Wno-stringop-overflow
+                               -Wno-stringop-overread)
+      endif()
+    endif()
+    string(SHA1 key "${options}|${headers}")
+    list(FIND keys ${key} n)
+    if(n LESS 0)
+      list(LENGTH keys n)
+      list(APPEND keys ${key})
+      set(stub ${PROJECT_BINARY_DIR}/pch_${n}.cpp)
+      file(CONFIGURE OUTPUT ${stub} CONTENT "// A precompiled header's own unit.\n")
+      add_library(zinth_pch_${n} OBJECT ${stub})
+      target_compile_options(zinth_pch_${n} PRIVATE ${options})
+      target_precompile_headers(zinth_pch_${n} PRIVATE ${headers})
+    endif()
+    set_property(TARGET ${t} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM zinth_pch_${n})
+    math(EXPR shared "${shared} + 1")
+  endforeach()
+  list(LENGTH keys made)
+  message(STATUS "zinth: ${made} precompiled standard headers, shared by ${shared} targets")
+endfunction()
+
 # Test programs are compiled without optimisation in a Release build, while the code under test
 # keeps its library's flags: most of their code is GoogleTest's assertion macros, run once, and
 # they are two thirds of the build. A batch of test files compiles in about 60% of its time at
