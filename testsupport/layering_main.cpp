@@ -11,7 +11,6 @@
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -33,6 +32,21 @@ std::vector<std::string> Words(const std::string& text) {
     for (std::string w; in >> w;)
         words.push_back(w);
     return words;
+}
+
+// The name an #include line gives in quotes: "" for any other line. Blanks may stand before and
+// after the '#' and before the name.
+std::string QuotedInclude(const std::string& line) {
+    static const char* const blanks = " \t\r\f\v";
+    size_t i = line.find_first_not_of(blanks);
+    if (i == std::string::npos || line[i] != '#') return {};
+    i = line.find_first_not_of(blanks, i + 1);
+    if (i == std::string::npos || line.compare(i, 7, "include") != 0) return {};
+    i = line.find_first_not_of(blanks, i + 7);
+    if (i == std::string::npos || line[i] != '"') return {};
+    const size_t end = line.find('"', i + 1);
+    if (end == std::string::npos || end == i + 1) return {};
+    return line.substr(i + 1, end - i - 1);
 }
 
 std::string Trim(const std::string& s) {
@@ -87,7 +101,6 @@ public:
     }
 
     void CheckIncludes(const fs::path& top) {
-        static const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
         for (const Folder& f : folders_) {
             const std::set<std::string> lib = Closure(f.links);
             std::vector<std::string> forTests = f.links;
@@ -106,9 +119,8 @@ public:
                 int number = 0;
                 for (std::string line; std::getline(in, line);) {
                     number++;
-                    std::smatch m;
-                    if (!std::regex_search(line, m, include)) continue;
-                    const std::string target = m[1];
+                    const std::string target = QuotedInclude(line);
+                    if (target.empty()) continue;
                     const std::string where = rel + ":" + std::to_string(number) + ": ";
                     const Folder* g = Owner(target);
                     if (!g) {
