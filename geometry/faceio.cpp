@@ -18,7 +18,7 @@ const ChMixRecord typeTable[] = {
 };
 const ChMixRecord subdivisionTable[] = {
     {STEP, "STEP"}, {STRIDE, "STRIDE"}, {CHORD, "CHORD"}, {-1, "END_OF_TABLE"}};
-const ChMixRecord flagTable[] = {
+const ChMixRecord faceFlagTable[] = {
     {MODIFING, "MODIFING"},         {CHOPPING, "CHOPPING"},
     {LINE_AS_EDGE, "LINE_AS_EDGE"}, {NO_SKIP_STRIDE, "NO_SKIP_STRIDE"},
     {-1, "END_OF_TABLE"},
@@ -27,7 +27,7 @@ const ChMixRecord segmentTable[] = {
     {SEG_LINEAR, "SEG_LINEAR"}, {SEG_BEZIER, "SEG_BEZIER"}, {-1, "END_OF_TABLE"}};
 
 // A word that is no number reads as 0; one too large for an int is refused.
-bool readInt(FILE* file, int32_t* value) {
+bool readFaceInt(FILE* file, int32_t* value) {
     char word[CH_WORD_SIZE];
     if (!ChGetString(file, word)) return false;
     errno = 0;
@@ -37,12 +37,12 @@ bool readInt(FILE* file, int32_t* value) {
     return true;
 }
 
-bool readCount(FILE* file, int32_t* value) {
-    return readInt(file, value) && *value >= 0 && *value <= GE_FACE_MAX_COUNT;
+bool readFaceCount(FILE* file, int32_t* value) {
+    return readFaceInt(file, value) && *value >= 0 && *value <= GE_FACE_MAX_COUNT;
 }
 
 // A word that is no number reads as 0; a number that is not finite is refused.
-bool readFloat(FILE* file, float* value) {
+bool readFaceFloat(FILE* file, float* value) {
     char word[CH_WORD_SIZE];
     if (!ChGetString(file, word)) return false;
     float v = strtof(word, nullptr);
@@ -53,7 +53,7 @@ bool readFloat(FILE* file, float* value) {
 
 bool readVector(FILE* file, int n, float* v) {
     for (int i = 0; i < n; ++i)
-        if (!readFloat(file, &v[i])) return false;
+        if (!readFaceFloat(file, &v[i])) return false;
     return true;
 }
 
@@ -91,7 +91,7 @@ void geCurveWrite(FILE* file, const CrvRecord* c) {
     ChPutMixToken(file, "Subdivision", c->mode, subdivisionTable);
     ChPutIntToken(file, "Step", c->steps);
     ChPutFloatToken(file, "SubFactor", c->tolerance);
-    ChPutFlagsToken(file, "Flags", c->flags, flagTable);
+    ChPutFlagsToken(file, "Flags", c->flags, faceFlagTable);
     ChPutString(file, "ControlPoints");
     ChIncrIndentLevel();
     int d = c->dimension < 0 ? 0 : c->dimension > 4 ? 4 : c->dimension;
@@ -115,7 +115,7 @@ CrvRecord* geCurveRead(FILE* file) {
     int ok = ChTokenParseFile(file, curveKeywords, [&](FILE* f, int keyword) -> int {
         if (keyword == kNumPoints) {
             if (c) return -1; // the point list is made: a late count would not fit it
-            return readCount(f, &npoints) ? 0 : -1;
+            return readFaceCount(f, &npoints) ? 0 : -1;
         }
         if (!c) {
             c = geCurveCreate(npoints);
@@ -128,22 +128,23 @@ CrvRecord* geCurveRead(FILE* file) {
             return ChGetBoolean(f, &c->closed) ? 0 : -1;
         case kDimension: {
             int32_t d = 0;
-            if (!readInt(f, &d) || d < 1 || d > 4) return -1;
+            if (!readFaceInt(f, &d) || d < 1 || d > 4) return -1;
             if (pointsRead && d != c->dimension) return -1; // the points were read at another
             c->dimension = d;
             return 0;
         }
         case kNumSegments:
-            return readCount(f, &nsegments) ? 0 : -1;
+            return readFaceCount(f, &nsegments) ? 0 : -1;
         case kSubdivision:
             return ChGetMix(f, &c->mode, subdivisionTable) ? 0 : -1;
         case kStep: // steps per segment: more than ten thousand is no drawing, only memory
-            return readInt(f, &c->steps) && c->steps >= 0 && c->steps <= GE_CURVE_MAX_STEPS ? 0
-                                                                                            : -1;
+            return readFaceInt(f, &c->steps) && c->steps >= 0 && c->steps <= GE_CURVE_MAX_STEPS
+                       ? 0
+                       : -1;
         case kSubFactor:
-            return readFloat(f, &c->tolerance) ? 0 : -1;
+            return readFaceFloat(f, &c->tolerance) ? 0 : -1;
         case kFlags:
-            return ChGetFlagsToken(f, nullptr, &c->flags, flagTable) ? 0 : -1;
+            return ChGetFlagsToken(f, nullptr, &c->flags, faceFlagTable) ? 0 : -1;
         case kControlPoints:
             if (c->dimension < 1 || c->dimension > 4) return -1;
             for (int i = 0; i < c->npoints; ++i) {
@@ -197,7 +198,7 @@ FaceRecord* geFaceRead(FILE* file) {
     int ok = ChTokenParseFile(file, faceKeywords, [&](FILE* f, int keyword) -> int {
         if (keyword == kNumOutlines || keyword == kNumHoles) {
             if (face) return -1; // the arrays are made: a late count would not fit them
-            return readCount(f, keyword == kNumOutlines ? &noutlines : &nholes) ? 0 : -1;
+            return readFaceCount(f, keyword == kNumOutlines ? &noutlines : &nholes) ? 0 : -1;
         }
         if (keyword == kFaceEnd) {
             if (!face) return 1; // no face in this block
@@ -213,7 +214,7 @@ FaceRecord* geFaceRead(FILE* file) {
             face = geFaceCreate(noutlines + nholes);
             if (!face) return -1;
         }
-        if (keyword == kMaterial) return readInt(f, &face->material) ? 0 : -1;
+        if (keyword == kMaterial) return readFaceInt(f, &face->material) ? 0 : -1;
         // kCurve
         if (read >= noutlines + nholes) return -1;
         CrvRecord* curve = geCurveRead(f);

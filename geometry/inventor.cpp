@@ -55,7 +55,7 @@ struct Shape {
     bool normals;
 };
 
-bool inRange(const std::vector<int32_t>& indices, int n) {
+bool indicesInRange(const std::vector<int32_t>& indices, int n) {
     for (int32_t i : indices)
         if (i < 0 || i >= n) return false;
     return true;
@@ -64,10 +64,10 @@ bool inRange(const std::vector<int32_t>& indices, int n) {
 // Adds one face when every index names an entry; normals are the vertex indices or the given
 // list.
 void addFace(const Shape& s, const std::vector<int32_t>& vi, const std::vector<int32_t>* ni) {
-    if (vi.size() < 3 || !inRange(vi, s.n)) return;
+    if (vi.size() < 3 || !indicesInRange(vi, s.n)) return;
     // Normals bound otherwise than per vertex (one per face, say) do not fit the corners: the
     // face keeps its shape without them.
-    if (ni && (ni->size() != vi.size() || !inRange(*ni, s.nnormals))) ni = nullptr;
+    if (ni && (ni->size() != vi.size() || !indicesInRange(*ni, s.nnormals))) ni = nullptr;
     gePHedronIndexAddPolygon(s.p, static_cast<int>(vi.size()), vi.data(), ni ? ni->data() : nullptr,
                              nullptr, -1, 1);
 }

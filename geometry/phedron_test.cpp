@@ -15,7 +15,7 @@ namespace {
 
 const geVec3 kEll[6] = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}};
 
-std::vector<int32_t> Indices(const PolygonRecord* p) {
+std::vector<int32_t> VertexIndices(const PolygonRecord* p) {
     return std::vector<int32_t>(p->vi, p->vi + p->nvert);
 }
 
@@ -148,7 +148,7 @@ TEST(PHedron, FinishingReplacesAConcavePolygonInPlace) {
     gePHedronIndexAddPolygon(p, 3, tri, nullptr, nullptr, -1, -1);
     gePHedronEndNew(p);
     ASSERT_GE(p->npolygons, 3);
-    EXPECT_EQ(Indices(p->polygons[1]), (std::vector<int32_t>{6, 7, 8})); // stays second
+    EXPECT_EQ(VertexIndices(p->polygons[1]), (std::vector<int32_t>{6, 7, 8})); // stays second
     double area = 0;
     for (int i = 0; i < p->npolygons; ++i) {
         EXPECT_EQ(gePolygonChkConcave(p->polygons[i], p->vertices), 0) << i;
@@ -170,7 +170,7 @@ TEST(PHedron, CoordinatesMergeWithinTheTolerance) {
     EXPECT_EQ(p->nvertices, 3);
     EXPECT_EQ(p->nvnormals, 4); // normals are never merged
     ASSERT_EQ(p->npolygons, 1);
-    EXPECT_EQ(Indices(p->polygons[0]), (std::vector<int32_t>{0, 1, 3 - 1}));
+    EXPECT_EQ(VertexIndices(p->polygons[0]), (std::vector<int32_t>{0, 1, 3 - 1}));
     EXPECT_FLOAT_EQ(p->polygons[0]->normal[2], 1);
     // The next polygon reuses the vertices it meets again.
     geVec3 more[3] = {{1, 0, 0}, {2, 0, 0}, {0, 1, 0}};
@@ -195,13 +195,13 @@ TEST(PHedron, CleanUpRenumbersAndResetsIndicesOutsideTheList) {
     gePHedronCleanUp(p);
     EXPECT_EQ(p->nvertices, 4);
     EXPECT_EQ(p->maxVertices, 4);
-    EXPECT_EQ(Indices(p->polygons[0]), (std::vector<int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(VertexIndices(p->polygons[0]), (std::vector<int32_t>{0, 1, 2, 3}));
     EXPECT_EQ(p->vertices[1][0], 1);
 
     p->polygons[0]->vi[2] = 9;
     EXPECT_EQ(Stderr([&] { gePHedronCleanUp(p); }),
               "gePHedronCleanup: pgn 0 vertex id 2 (9) reset\n");
-    EXPECT_EQ(Indices(p->polygons[0]), (std::vector<int32_t>{0, 1, 0, 2}));
+    EXPECT_EQ(VertexIndices(p->polygons[0]), (std::vector<int32_t>{0, 1, 0, 2}));
     EXPECT_EQ(p->nvertices, 3); // the vertex only index 9 stood for is gone
     gePHedronDispose(p);
 }
@@ -219,7 +219,7 @@ TEST(PHedron, CleanUpKeepsNormalAndTextureListsInStep) {
     EXPECT_EQ(p->nvertices, 3);
     EXPECT_EQ(p->nvnormals, 3);
     EXPECT_EQ(p->nuvs, 3);
-    EXPECT_EQ(Indices(p->polygons[0]), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(VertexIndices(p->polygons[0]), (std::vector<int32_t>{0, 1, 2}));
     EXPECT_EQ(p->polygons[0]->ni[0], 0);
     EXPECT_EQ(p->polygons[0]->uvi[0], 2);
     EXPECT_EQ(p->uvs[2][1], 1);
@@ -319,7 +319,7 @@ TEST(PHedron, CopyIsDeepAndLeavesGeneratedCoordinates) {
     EXPECT_EQ(c->npolygons, 6);
     EXPECT_EQ(c->nvertices, 8);
     EXPECT_NE(c->polygons[0], p->polygons[0]);
-    EXPECT_EQ(Indices(c->polygons[3]), Indices(p->polygons[3]));
+    EXPECT_EQ(VertexIndices(c->polygons[3]), VertexIndices(p->polygons[3]));
     EXPECT_EQ(c->vertices[7][2], 1);
     EXPECT_EQ(c->shading, 1);
     EXPECT_EQ(c->info, p->info);

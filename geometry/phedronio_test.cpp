@@ -18,7 +18,7 @@ using geometrytest::Stderr;
 
 namespace {
 
-std::string Write(PHedronRecord* p) {
+std::string WritePHedron(PHedronRecord* p) {
     char* buffer = nullptr;
     size_t size = 0;
     FILE* out = open_memstream(&buffer, &size);
@@ -29,7 +29,7 @@ std::string Write(PHedronRecord* p) {
     return text;
 }
 
-PHedronRecord* Read(const std::string& text, std::string* said = nullptr) {
+PHedronRecord* ReadPHedron(const std::string& text, std::string* said = nullptr) {
     std::string copy = text;
     FILE* in = fmemopen(copy.data(), copy.size(), "r");
     ChTokenBegin(in);
@@ -40,7 +40,7 @@ PHedronRecord* Read(const std::string& text, std::string* said = nullptr) {
     return p;
 }
 
-PHedronRecord* Triangle() {
+PHedronRecord* MakeTriangle() {
     PHedronRecord* p = gePHedronBeginNew();
     geVec3 v[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     gePHedronAddVertices(p, 3, v);
@@ -73,9 +73,9 @@ const char kTriangle[] = "NumPolygons 1\n"
                          "PolyhedronEnd\n";
 
 TEST(PHedronText, ATriangleIsWrittenAsItsTwentyOneLines) {
-    PHedronRecord* p = Triangle();
-    EXPECT_EQ(Write(p), kTriangle);
-    PHedronRecord* q = Read(kTriangle);
+    PHedronRecord* p = MakeTriangle();
+    EXPECT_EQ(WritePHedron(p), kTriangle);
+    PHedronRecord* q = ReadPHedron(kTriangle);
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->nvertices, 3);
     EXPECT_EQ(q->npolygons, 1);
@@ -85,7 +85,7 @@ TEST(PHedronText, ATriangleIsWrittenAsItsTwentyOneLines) {
     EXPECT_EQ(q->polygons[0]->concave, 0);
     EXPECT_EQ(q->edgesDirty, 1);
     EXPECT_EQ(q->normalsDirty, 1);
-    EXPECT_EQ(Write(q), kTriangle);
+    EXPECT_EQ(WritePHedron(q), kTriangle);
     gePHedronDispose(p);
     gePHedronDispose(q);
 }
@@ -100,7 +100,7 @@ std::string Replace(std::string text, const std::string& from, const std::string
 TEST(PHedronText, StrayWordsAreSkipped) {
     std::string text = Replace(kTriangle, "Vertices\n", "comment words\nVertices\n");
     text = Replace(text, "Par -1 0 \n", "note Par -1 0 \n");
-    PHedronRecord* p = Read(text);
+    PHedronRecord* p = ReadPHedron(text);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->npolygons, 1);
     gePHedronDispose(p);
@@ -111,7 +111,7 @@ TEST(PHedronText, ACollapsingPolygonIsDroppedAndItsVerticesRemoved) {
         Replace(kTriangle, "NumPolygons 1\nNumVertices 3\n", "NumPolygons 2\nNumVertices 5\n");
     text = Replace(text, "0 1 0\n", "0 1 0\n5 5 5\n6 6 6\n");
     text = Replace(text, "End\nMinBound", "End\nPgn\nN 4\nVi 3 4 4 3 \nPar -1 0 \nEnd\nMinBound");
-    PHedronRecord* p = Read(text);
+    PHedronRecord* p = ReadPHedron(text);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->npolygons, 1);
     EXPECT_EQ(p->nvertices, 3);
@@ -161,7 +161,7 @@ TEST(PHedronText, RefusedBlocks) {
         {"too few vertices", Replace(kTriangle, "0 1 0\nPolygons", "Polygons")},
     };
     for (const Case& c : cases) {
-        PHedronRecord* p = Read(c.text);
+        PHedronRecord* p = ReadPHedron(c.text);
         EXPECT_EQ(p, nullptr) << c.what << "\n" << c.text;
         gePHedronDispose(p);
     }
@@ -172,12 +172,12 @@ TEST(PHedronText, NormalIndicesMustNameGivenNormals) {
         Replace(Replace(Replace(kTriangle, "NumVertexNormals 0", "NumVertexNormals 1"),
                         "BASIC_DATA&", "BASIC_DATA&HAS_EXPLICIT_VNORMALS&"),
                 "Polygons\n", "VertexNormals\n0 0 1\nPolygons\n");
-    PHedronRecord* ok = Read(Replace(text, "Par", "Ni 0 0 0 \nPar"));
+    PHedronRecord* ok = ReadPHedron(Replace(text, "Par", "Ni 0 0 0 \nPar"));
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->nvnormals, 1);
     EXPECT_EQ(ok->normalsDirty, 0);
     gePHedronDispose(ok);
-    EXPECT_EQ(Read(Replace(text, "Par", "Ni 0 1 0 \nPar")), nullptr);
+    EXPECT_EQ(ReadPHedron(Replace(text, "Par", "Ni 0 1 0 \nPar")), nullptr);
 }
 
 TEST(PHedronText, EdgesAsManyAsTheirCountRightAfterAnEdit) {
@@ -189,7 +189,7 @@ TEST(PHedronText, EdgesAsManyAsTheirCountRightAfterAnEdit) {
     int32_t t[3] = {first, first + 1, first + 2};
     gePHedronIndexAddPolygon(p, 3, t, nullptr, nullptr, -1, -1);
     gePHedronEndEdit(p);
-    std::string text = Write(p);
+    std::string text = WritePHedron(p);
     size_t at = text.find("NumEdges ");
     int count = atoi(text.c_str() + at + 9);
     EXPECT_EQ(count, 15);
@@ -198,24 +198,24 @@ TEST(PHedronText, EdgesAsManyAsTheirCountRightAfterAnEdit) {
     for (size_t k = edges + 6; k < polygons; ++k)
         lines += text[k] == '\n';
     EXPECT_EQ(lines, count);
-    PHedronRecord* q = Read(text);
+    PHedronRecord* q = ReadPHedron(text);
     ASSERT_NE(q, nullptr);
-    EXPECT_EQ(Write(q), text);
+    EXPECT_EQ(WritePHedron(q), text);
     gePHedronDispose(p);
     gePHedronDispose(q);
 }
 
 TEST(PHedronText, AnEmptyPolyhedronRoundTrips) {
     PHedronRecord* p = gePHedronBeginNew();
-    std::string text = Write(p);
+    std::string text = WritePHedron(p);
     EXPECT_NE(text.find("Vertices\nPolygons\nMinBound 0 0 0\nMaxBound 0 0 0\nPolyhedronEnd\n"),
               std::string::npos)
         << text;
-    PHedronRecord* q = Read(text);
+    PHedronRecord* q = ReadPHedron(text);
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->npolygons, 0);
     EXPECT_EQ(q->nvertices, 0);
-    EXPECT_EQ(Write(q), text);
+    EXPECT_EQ(WritePHedron(q), text);
     gePHedronDispose(p);
     gePHedronDispose(q);
 }
@@ -250,11 +250,11 @@ std::vector<PHedronRecord*> Collection() {
 
 TEST(PHedronText, BuiltPolyhedraRoundTripByteForByte) {
     for (PHedronRecord* p : Collection()) {
-        std::string first = Write(p);
-        PHedronRecord* q = Read(first);
+        std::string first = WritePHedron(p);
+        PHedronRecord* q = ReadPHedron(first);
         ASSERT_NE(q, nullptr) << first;
         EXPECT_EQ(q->npolygons, p->npolygons);
-        EXPECT_EQ(Write(q), first);
+        EXPECT_EQ(WritePHedron(q), first);
         gePHedronDispose(p);
         gePHedronDispose(q);
     }
@@ -265,7 +265,7 @@ using testsupport::CommaLocale;
 TEST(PHedronText, ACommaDecimalLocaleChangesNothing) {
     std::vector<std::string> plain;
     for (PHedronRecord* p : Collection()) {
-        plain.push_back(Write(p));
+        plain.push_back(WritePHedron(p));
         gePHedronDispose(p);
     }
     CommaLocale comma;
@@ -275,11 +275,11 @@ TEST(PHedronText, ACommaDecimalLocaleChangesNothing) {
     ASSERT_STREQ(check, "0,5");
     size_t i = 0;
     for (PHedronRecord* p : Collection()) {
-        std::string text = Write(p);
+        std::string text = WritePHedron(p);
         EXPECT_EQ(text, plain[i++]);
-        PHedronRecord* q = Read(text);
+        PHedronRecord* q = ReadPHedron(text);
         ASSERT_NE(q, nullptr);
-        EXPECT_EQ(Write(q), text);
+        EXPECT_EQ(WritePHedron(q), text);
         gePHedronDispose(p);
         gePHedronDispose(q);
     }

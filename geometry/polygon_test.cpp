@@ -20,7 +20,7 @@ PolygonRecord* Make(std::vector<int32_t> vi) {
     return p;
 }
 
-std::vector<int32_t> Indices(const PolygonRecord* p) {
+std::vector<int32_t> PolygonIndices(const PolygonRecord* p) {
     return std::vector<int32_t>(p->vi, p->vi + p->nvert);
 }
 
@@ -59,7 +59,7 @@ TEST(Polygon, CopyKeepsListsAndFlagsButNotTheCleanMark) {
     p->normalValid = 1;
     PolygonRecord* c = gePolygonCopy(p);
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(Indices(c), Indices(p));
+    EXPECT_EQ(PolygonIndices(c), PolygonIndices(p));
     EXPECT_EQ(c->outNvert, 3);
     for (int k = 0; k < p->nvert; ++k) {
         EXPECT_EQ(c->ni[k], p->ni[k]);
@@ -103,7 +103,7 @@ TEST(Polygon, CleanDegenerateDropsRepeatsAgainstTheLastKeptEntry) {
         for (int k = 0; k < p->nvert; ++k)
             p->ni[k] = p->uvi[k] = 100 + p->vi[k];
         EXPECT_EQ(gePolygonCleanDegenerate(p, 0, nullptr), c.result);
-        EXPECT_EQ(Indices(p), c.out);
+        EXPECT_EQ(PolygonIndices(p), c.out);
         EXPECT_EQ(p->clean, 0); // no positions given
         for (int k = 0; k < p->nvert; ++k) {
             EXPECT_EQ(p->ni[k], 100 + p->vi[k]);
@@ -126,7 +126,7 @@ TEST(Polygon, CleanDegenerateMergesEqualPositionsOnlyInsideTheList) {
         EXPECT_EQ(gePolygonCleanDegenerate(p, 5, v), 1);
         debug_print_level = -1;
     });
-    EXPECT_EQ(Indices(p), (std::vector<int32_t>{0, 1, 3}));
+    EXPECT_EQ(PolygonIndices(p), (std::vector<int32_t>{0, 1, 3}));
     EXPECT_EQ(p->clean, 1);
     EXPECT_EQ(said, "gePolygonCleanDegenerate: Identical vertices --> removed\n");
     gePolygonDispose(p);

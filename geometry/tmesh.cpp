@@ -27,7 +27,7 @@ const ChMixRecord infoTable[] = {
     {-1, "END_OF_TABLE"},
 };
 
-bool readInt(FILE* file, int32_t* value) {
+bool readMeshInt(FILE* file, int32_t* value) {
     char word[CH_WORD_SIZE];
     if (!ChGetString(file, word)) return false;
     char* end = nullptr;
@@ -38,7 +38,7 @@ bool readInt(FILE* file, int32_t* value) {
     return true;
 }
 
-bool readFloat(FILE* file, float* value) {
+bool readMeshFloat(FILE* file, float* value) {
     char word[CH_WORD_SIZE];
     if (!ChGetString(file, word)) return false;
     char* end = nullptr;
@@ -243,12 +243,12 @@ void geTMeshWrite(FILE* file, const TMeshRecord* mesh) {
 TMeshRecord* geTMeshRead(FILE* file) {
     ChCNumbers numbers;
     int32_t ntriangles = 0, nvertices = 0, info = 0, materialIndex = 0;
-    if (!ChGetToken(file, "NumTriangles") || !readInt(file, &ntriangles) ||
-        !ChGetToken(file, "NumVertices") || !readInt(file, &nvertices))
+    if (!ChGetToken(file, "NumTriangles") || !readMeshInt(file, &ntriangles) ||
+        !ChGetToken(file, "NumVertices") || !readMeshInt(file, &nvertices))
         return nullptr;
     if (ntriangles <= 0 || nvertices < 3 || nvertices > GE_MAX_LIST) return nullptr;
     if (!ChGetFlagsToken(file, "VertexInfo", &info, infoTable)) return nullptr;
-    if (!ChGetToken(file, "Material") || !readInt(file, &materialIndex)) return nullptr;
+    if (!ChGetToken(file, "Material") || !readMeshInt(file, &materialIndex)) return nullptr;
     if (!ChGetToken(file, "Vertices")) return nullptr;
     TMeshRecord* mesh = geTMeshCreate(nvertices, 0);
     if (!mesh) return nullptr;
@@ -261,7 +261,7 @@ TMeshRecord* geTMeshRead(FILE* file) {
         int d = -1;
         ok = ChGetMix(file, &d, descriptorTable) && d >= GE_TMESH_NEW && d <= GE_TMESH_CONT;
         for (int c = 0; ok && c < 3; ++c)
-            ok = readFloat(file, &mesh->vertices[i][c]);
+            ok = readMeshFloat(file, &mesh->vertices[i][c]);
         if (!ok) break;
         mesh->descr[i] = d;
         // Strips: the first vertex starts one, and a start is followed by a plain vertex.

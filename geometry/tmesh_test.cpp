@@ -23,7 +23,7 @@ using geometrytest::Stderr;
 
 namespace {
 
-using Triangle = std::array<int, 3>;
+using MeshTriangle = std::array<int, 3>;
 
 // Vertices on a circle in window pixels, so every triangle is proper and positions name them.
 TMeshRecord* MakeMesh(const std::vector<int>& descr) {
@@ -43,13 +43,13 @@ TMeshRecord* MakeMesh(const std::vector<int>& descr) {
     return m;
 }
 
-std::vector<Triangle> Walk(const TMeshRecord* m) {
-    std::vector<Triangle> out;
+std::vector<MeshTriangle> Walk(const TMeshRecord* m) {
+    std::vector<MeshTriangle> out;
     geTMeshForEachTriangle(m, [&](int a, int b, int c) { out.push_back({a, b, c}); });
     return out;
 }
 
-std::multiset<std::set<int>> Sets(const std::vector<Triangle>& tris) {
+std::multiset<std::set<int>> Sets(const std::vector<MeshTriangle>& tris) {
     std::multiset<std::set<int>> out;
     for (const auto& t : tris)
         out.insert({t[0], t[1], t[2]});
@@ -79,13 +79,13 @@ constexpr int N = GE_TMESH_NEW, S = GE_TMESH_SWAP, C = GE_TMESH_CONT;
 
 TEST(TMeshWalk, StripsFansAndNew) {
     TMeshRecord* strip = MakeMesh({N, C, C, C, C});
-    EXPECT_EQ(Walk(strip), (std::vector<Triangle>{{0, 1, 2}, {2, 1, 3}, {2, 3, 4}}));
+    EXPECT_EQ(Walk(strip), (std::vector<MeshTriangle>{{0, 1, 2}, {2, 1, 3}, {2, 3, 4}}));
     // A fan around vertex 1: a swap before every vertex after the third.
     TMeshRecord* fan = MakeMesh({N, C, C, S, S, S});
-    EXPECT_EQ(Walk(fan), (std::vector<Triangle>{{0, 1, 2}, {2, 1, 3}, {3, 1, 4}, {4, 1, 5}}));
+    EXPECT_EQ(Walk(fan), (std::vector<MeshTriangle>{{0, 1, 2}, {2, 1, 3}, {3, 1, 4}, {4, 1, 5}}));
     // NEW opens a strip whose first two vertices form no triangle.
     TMeshRecord* two = MakeMesh({N, C, C, N, C, C});
-    EXPECT_EQ(Walk(two), (std::vector<Triangle>{{0, 1, 2}, {3, 4, 5}}));
+    EXPECT_EQ(Walk(two), (std::vector<MeshTriangle>{{0, 1, 2}, {3, 4, 5}}));
     geTMeshDispose(strip);
     geTMeshDispose(fan);
     geTMeshDispose(two);

@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* kModels = "/usr/share/assimp/models/OBJ";
+const char* kObjModels = "/usr/share/assimp/models/OBJ";
 
 using Point = std::array<float, 3>;
 
@@ -35,7 +35,7 @@ double Area(const std::vector<Point>& corners) {
     return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
 }
 
-std::string Write(PHedronRecord* p) {
+std::string WrittenText(PHedronRecord* p) {
     char* buffer = nullptr;
     size_t size = 0;
     FILE* out = open_memstream(&buffer, &size);
@@ -47,9 +47,9 @@ std::string Write(PHedronRecord* p) {
 }
 
 TEST(WavefrontCrossCheck, AgainstTinyObjLoader) {
-    if (!std::filesystem::is_directory(kModels)) GTEST_SKIP() << "assimp-testmodels missing";
+    if (!std::filesystem::is_directory(kObjModels)) GTEST_SKIP() << "assimp-testmodels missing";
     int models = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(kModels)) {
+    for (const auto& entry : std::filesystem::directory_iterator(kObjModels)) {
         if (entry.path().extension() != ".obj") continue;
         const std::string name = entry.path().string();
         tinyobj::attrib_t attrib;
@@ -57,7 +57,7 @@ TEST(WavefrontCrossCheck, AgainstTinyObjLoader) {
         std::vector<tinyobj::material_t> materials;
         std::string warn, err;
         bool loaded = tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, name.c_str(),
-                                       kModels, false);
+                                       kObjModels, false);
         std::set<Point> theirPositions;
         double theirArea = 0;
         if (loaded)
@@ -96,14 +96,14 @@ TEST(WavefrontCrossCheck, AgainstTinyObjLoader) {
                 ourPositions.insert(corners.begin(), corners.end());
                 ourArea += Area(corners);
             }
-            std::string text = Write(p);
+            std::string text = WrittenText(p);
             std::string copy = text;
             FILE* in = fmemopen(copy.data(), copy.size(), "r");
             ChTokenBegin(in);
             PHedronRecord* back = gePHedronRead(in);
             fclose(in);
             ASSERT_NE(back, nullptr) << name;
-            EXPECT_EQ(Write(back), text) << name;
+            EXPECT_EQ(WrittenText(back), text) << name;
             gePHedronDispose(back);
             gePHedronDispose(p);
         }

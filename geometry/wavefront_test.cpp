@@ -30,7 +30,7 @@ struct Model {
     size_t size() const { return list.size(); }
 };
 
-void ReadText(const std::string& text, Model& model) {
+void ReadObjText(const std::string& text, Model& model) {
     FILE* file = tmpfile();
     fwrite(text.data(), 1, text.size(), file);
     rewind(file);
@@ -57,11 +57,11 @@ std::vector<std::array<float, 3>> Corners(const PHedronRecord* p, int polygon) {
     return out;
 }
 
-std::vector<int32_t> Indices(const PolygonRecord* p) {
+std::vector<int32_t> FaceIndices(const PolygonRecord* p) {
     return std::vector<int32_t>(p->vi, p->vi + p->nvert);
 }
 
-const char* kSquare = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+const char* kSquareObj = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
 
 TEST(Wavefront, WordsAndLogicalLines) {
     FILE* file = tmpfile();
@@ -155,7 +155,7 @@ TEST(Wavefront, PolyhedraAndMaterials) {
     };
     for (const Case& c : cases) {
         Model m;
-        ReadText(std::string(kSquare) + c.body, m);
+        ReadObjText(std::string(kSquareObj) + c.body, m);
         ASSERT_EQ(m.size(), c.polygons.size()) << c.name;
         for (size_t i = 0; i < m.size(); ++i) {
             EXPECT_EQ(m[i]->npolygons, c.polygons[i]) << c.name << " " << i;
@@ -174,7 +174,7 @@ TEST(Wavefront, PolyhedraAndMaterials) {
 
 TEST(Wavefront, GroupsComeBackToTheirPolyhedron) {
     Model m;
-    ReadText(std::string(kSquare) + "s 1\nf 1 2 3\ns 2\nf 1 3 4\ns 1\nf 2 3 4\n", m);
+    ReadObjText(std::string(kSquareObj) + "s 1\nf 1 2 3\ns 2\nf 1 3 4\ns 1\nf 2 3 4\n", m);
     ASSERT_EQ(m.size(), 2u);
     using C = std::vector<std::array<float, 3>>;
     EXPECT_EQ(Corners(m[0], 0), (C{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}));
@@ -190,15 +190,16 @@ TEST(Wavefront, CornersAndLists) {
     using C = std::vector<std::array<float, 3>>;
     {
         Model m; // negative corners count back from what was read so far
-        ReadText("v 9 9 9\nv 0 0 0\nv 1 0 0\nv 1 1 0\nf -3 -2 -1\nv 5 5 5\n", m);
+        ReadObjText("v 9 9 9\nv 0 0 0\nv 1 0 0\nv 1 1 0\nf -3 -2 -1\nv 5 5 5\n", m);
         ASSERT_EQ(m.size(), 1u);
         EXPECT_EQ(Corners(m[0], 0), (C{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}));
     }
     {
         Model m; // normal and texture indices from 1
-        ReadText(std::string(kSquare) + "vn 0 0 1\nvn 0 1 0\nvn 1 0 0\nvt 0 0\nvt 1 0\nvt 1 1\n"
-                                        "f 1/1/1 2/2/2 3/3/3\n",
-                 m);
+        ReadObjText(std::string(kSquareObj) +
+                        "vn 0 0 1\nvn 0 1 0\nvn 1 0 0\nvt 0 0\nvt 1 0\nvt 1 1\n"
+                        "f 1/1/1 2/2/2 3/3/3\n",
+                    m);
         ASSERT_EQ(m.size(), 1u);
         const PolygonRecord* pg = m[0]->polygons[0];
         ASSERT_TRUE(pg->uvi);
@@ -210,7 +211,7 @@ TEST(Wavefront, CornersAndLists) {
     }
     {
         Model m; // too few numbers fill with 0; an indented face and a joined one
-        ReadText("v 1 2\nv 3\nv 4 4 4\n  f 1 2 3\nf 1 \\ comment\n 2 3\n", m);
+        ReadObjText("v 1 2\nv 3\nv 4 4 4\n  f 1 2 3\nf 1 \\ comment\n 2 3\n", m);
         ASSERT_EQ(m.size(), 1u);
         EXPECT_EQ(m[0]->npolygons, 1);
         EXPECT_EQ(Corners(m[0], 0), (C{{1, 2, 0}, {3, 0, 0}, {4, 4, 4}}));
@@ -229,7 +230,7 @@ TEST(Wavefront, LongLinesAreReadWhole) {
         text += " " + std::to_string(k);
     text += "\nf 1 2 3\n";
     Model m;
-    ReadText(text, m);
+    ReadObjText(text, m);
     EXPECT_NE(m.messages.find("Warning: max line length (4000) mave have been exceeded."),
               std::string::npos);
     ASSERT_EQ(m.size(), 1u);
@@ -241,7 +242,7 @@ TEST(Wavefront, LongLinesAreReadWhole) {
 TEST(Wavefront, NormalsGivenCompletedOrLeftOut) {
     {
         Model m; // some faces with normals: the others completed
-        ReadText(std::string(kSquare) + "vn 0 0 1\nf 1//1 2//1 3//1\nf 1 3 4\n", m);
+        ReadObjText(std::string(kSquareObj) + "vn 0 0 1\nf 1//1 2//1 3//1\nf 1 3 4\n", m);
         ASSERT_EQ(m.size(), 1u);
         ASSERT_EQ(m[0]->npolygons, 2);
         const PolygonRecord* done = m[0]->polygons[1];
@@ -253,7 +254,7 @@ TEST(Wavefront, NormalsGivenCompletedOrLeftOut) {
     }
     {
         Model m; // normal and texture indices in a file without such lists
-        ReadText(std::string(kSquare) + "f 1/1/1 2/2/2 3/3/3\n", m);
+        ReadObjText(std::string(kSquareObj) + "f 1/1/1 2/2/2 3/3/3\n", m);
         ASSERT_EQ(m.size(), 1u);
         ASSERT_EQ(m[0]->npolygons, 1);
         EXPECT_EQ(m[0]->polygons[0]->hasNormals, 0);
@@ -270,31 +271,31 @@ TEST(Wavefront, BadCornersSkipTheFace) {
                          "f 1/-7 2 3", "f 1//-7 2 3", "f 1/2/3/4 2 3"};
     for (const char* face : bad) {
         Model m;
-        ReadText(std::string(kSquare) + face + "\nf 1 2 3\n", m);
+        ReadObjText(std::string(kSquareObj) + face + "\nf 1 2 3\n", m);
         ASSERT_EQ(m.size(), 1u) << face;
         EXPECT_EQ(m[0]->npolygons, 1) << face;
         EXPECT_NE(m.messages.find("line 5"), std::string::npos) << face << m.messages;
     }
     Model m; // an index past the end of its list is reset by the clean-up
-    ReadText(std::string(kSquare) + "f 1 2 3 9\n", m);
+    ReadObjText(std::string(kSquareObj) + "f 1 2 3 9\n", m);
     ASSERT_EQ(m.size(), 1u);
     ASSERT_EQ(m[0]->npolygons, 1);
-    EXPECT_EQ(Indices(m[0]->polygons[0]), (std::vector<int32_t>{1, 2, 0}));
+    EXPECT_EQ(FaceIndices(m[0]->polygons[0]), (std::vector<int32_t>{1, 2, 0}));
     EXPECT_EQ(m[0]->nvertices, 3);
     Model empty; // faces but no positions at all: every corner reset, every face dropped
-    ReadText("f 1 2 3\n", empty);
+    ReadObjText("f 1 2 3\n", empty);
     ASSERT_EQ(empty.size(), 1u);
     EXPECT_EQ(empty[0]->npolygons, 0);
 }
 
 TEST(Wavefront, MessagesOfTheLines) {
     Model m;
-    ReadText(std::string(kSquare) + "s\nusemtl\nf 1 2 3\n", m);
+    ReadObjText(std::string(kSquareObj) + "s\nusemtl\nf 1 2 3\n", m);
     EXPECT_NE(m.messages.find("s must be followed by 0/1 on/off\n"), std::string::npos);
     EXPECT_NE(m.messages.find("usemtl must be folw. by mater. #\n"), std::string::npos);
     ASSERT_EQ(m.size(), 1u);
     Model none;
-    ReadText("# nothing but a comment\nv 1 2 3\n", none);
+    ReadObjText("# nothing but a comment\nv 1 2 3\n", none);
     EXPECT_EQ(none.size(), 0u);
     int count = 5;
     EXPECT_EQ(gePHedronReadWavefront(nullptr, &count), nullptr);
@@ -303,10 +304,10 @@ TEST(Wavefront, MessagesOfTheLines) {
 
 TEST(Wavefront, TextFormRoundTrip) {
     Model m;
-    ReadText(std::string(kSquare) +
-                 "v 0 0 1\nvn 0 0 1\nvt 0 0\nvt 1 1\ns 1\nf 1/1/1 2/2/1 3/2/1 4/1/1\n"
-                 "s off\nusemtl b\nf 1 2 5\nf 2 3 5\n",
-             m);
+    ReadObjText(std::string(kSquareObj) +
+                    "v 0 0 1\nvn 0 0 1\nvt 0 0\nvt 1 1\ns 1\nf 1/1/1 2/2/1 3/2/1 4/1/1\n"
+                    "s off\nusemtl b\nf 1 2 5\nf 2 3 5\n",
+                m);
     ASSERT_EQ(m.size(), 2u);
     for (PHedronRecord* p : m.list) {
         char* first = nullptr;
@@ -338,9 +339,9 @@ TEST(Wavefront, ProgressReachesTheFileSize) {
             static_cast<std::vector<std::pair<int64_t, int64_t>>*>(data)->emplace_back(done, total);
         },
         &calls);
-    std::string text = std::string(kSquare) + "f 1 2 3\n";
+    std::string text = std::string(kSquareObj) + "f 1 2 3\n";
     Model m;
-    ReadText(text, m);
+    ReadObjText(text, m);
     geSetImportProgress(nullptr, nullptr);
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().first, static_cast<int64_t>(text.size()));
