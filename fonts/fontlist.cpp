@@ -71,7 +71,7 @@ std::string entryPath(const char* name, const char* extension) {
 
 // A name from a menu, a setup file or another module: only its last path component counts, less
 // the list's own extensions, so that it cannot lead outside the font list.
-std::string plainName(const char* name) {
+std::string plainFontName(const char* name) {
     if (!name) return "";
     const char* slash = std::strrchr(name, '/');
     std::string s = slash ? slash + 1 : name;
@@ -178,7 +178,7 @@ void loadNamed(const char* name, int loadType, bool withMessage) {
     GFontFree(loadedFont);
     loadedFont = nullptr;
     setLastName("");
-    const std::string base = plainName(name);
+    const std::string base = plainFontName(name);
     if (base.empty()) {
         fontPath[0] = 0;
         return;
@@ -363,8 +363,9 @@ void FontInit(int install) {
         if (hasExtension(n, FontExtension)) anyFont = true;
     if (install == 1 || !anyFont) FontInstall();
     MessageDisplay(500);
-    const std::string font = entryPath(plainName(FontDefaultName).c_str(), FontExtension);
-    const std::string metrics = entryPath(plainName(FontDefaultName).c_str(), FontMetricsExtension);
+    const std::string font = entryPath(plainFontName(FontDefaultName).c_str(), FontExtension);
+    const std::string metrics =
+        entryPath(plainFontName(FontDefaultName).c_str(), FontMetricsExtension);
     GFontFree(recordFont);
     recordFont = nullptr;
     if (CheckFileExists(font.c_str()) == 1)

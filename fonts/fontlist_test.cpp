@@ -390,3 +390,5 @@ TEST(FontList, SlateLinesDrawnInTheRecordingFont) {
 }
 
 } // namespace
+
+#undef NEED_MINI

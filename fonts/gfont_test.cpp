@@ -386,3 +386,5 @@ TEST(FontLibrary, NamesAndCodes) {
 }
 
 } // namespace
+
+#undef NEED_MINI

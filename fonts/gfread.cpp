@@ -20,7 +20,7 @@ namespace {
 
 long libraryFetches = 0;
 
-bool regularFile(const char* path) {
+bool regularPath(const char* path) {
     struct stat st;
     return path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -188,7 +188,7 @@ long GfLibraryFetches() {
 }
 
 int GfReadAdobeFM(const char* metricsPath, GfFont* font) {
-    if (!metricsPath || !font || !regularFile(metricsPath)) return 0;
+    if (!metricsPath || !font || !regularPath(metricsPath)) return 0;
     FILE* in = std::fopen(metricsPath, "r");
     if (!in) return 0;
     char line[4096];
@@ -208,7 +208,7 @@ int GfReadAdobeFM(const char* metricsPath, GfFont* font) {
 }
 
 GfFont* GfReadType1(const char* path, const char* metricsPath) {
-    if (!regularFile(path)) return nullptr;
+    if (!regularPath(path)) return nullptr;
     GfFont* font = GfFontMake();
     if (!font) {
         std::fputs("Cannot allocate memory for font IO!\n", stderr);
@@ -336,7 +336,7 @@ GFontChar* GfGetAndCacheGlyph(GfFont* font, int code) {
 }
 
 GfFont* GfReadCIDFont(const char* path, const char*) {
-    if (!path || !std::strstr(path, ".cid") || !regularFile(path)) return nullptr;
+    if (!path || !std::strstr(path, ".cid") || !regularPath(path)) return nullptr;
     const char* slash = std::strrchr(path, '/');
     char name[256];
     std::snprintf(name, sizeof name, "%s", slash ? slash + 1 : path);

@@ -408,3 +408,5 @@ SystemDictionary::SystemDictionary(FontInterpreter* in) : Dictionary(0), interpr
          Add<DefineFontOP>(this) && Add<FindFontOP>(this) && Add<FontDirectoryOP>(this) &&
          Add<SaveOP>(this) && Add<RestoreOP>(this) && Add<BindOP>(this) && Add<VersionOP>(this);
 }
+
+#undef T1_OPERATOR_CLASS

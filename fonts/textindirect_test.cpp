@@ -193,3 +193,5 @@ TEST(GlyphCache, EveryReferenceGlyphMeshesOverItsCleanedArea) {
 }
 
 } // namespace
+
+#undef NEED_MINI
