@@ -134,7 +134,7 @@ int VisualConfig(int attr) {
     return v;
 }
 
-bool Debug() {
+bool DebugShown() {
     return DisplayDebug();
 }
 
@@ -323,7 +323,7 @@ void GraphicsInit() {
     GraphicsInitFlag = 1;
     GraphicsKnownState();
 
-    if (Debug()) {
+    if (DebugShown()) {
         std::fprintf(stderr, "GraphicsZoomMin: %d\n", GraphicsZoomMin);
         std::fprintf(stderr, "GraphicsZoomMag: %d\n", GraphicsZoomMag);
         std::fprintf(stderr, "GraphicsAcbuf: %d\n", GraphicsAcbuf);
@@ -498,7 +498,7 @@ void GraphicsMultiSample(int on) {
     }
     GraphicsAcbuf = VisualConfig(GLX_ACCUM_RED_SIZE);
     GraphicsAlpha = VisualConfig(GLX_ALPHA_SIZE);
-    if (Debug()) {
+    if (DebugShown()) {
         std::printf("GraphicsMultiSampleStatel: %d %d\n", GraphicsMultiSampleStatel,
                     glIsEnabled(GL_MULTISAMPLE) ? 1 : 0);
         std::printf("GraphicsAcbuf: %d\n", GraphicsAcbuf);

@@ -10,7 +10,7 @@ namespace {
 
 constexpr double kDegToRad = 0.017453292519943295;
 
-void identity(float m[16]) {
+void makeIdentity(float m[16]) {
     std::memset(m, 0, 16 * sizeof(float));
     m[0] = m[5] = m[10] = m[15] = 1.0f;
 }
@@ -44,7 +44,7 @@ StereoFrustum stereoFrustum(float fovy, float aspect, float near, float converge
 } // namespace
 
 void mh3d_gl_translate(float x, float y, float z, float m[16]) {
-    identity(m);
+    makeIdentity(m);
     m[12] = x;
     m[13] = y;
     m[14] = z;
@@ -62,7 +62,7 @@ void mh3d_gl_rot(float angle, int axis, float m[16]) {
     const float a = static_cast<float>(angle * kDegToRad);
     const float c = static_cast<float>(std::cos(double(a)));
     const float s = static_cast<float>(std::sin(double(a)));
-    identity(m);
+    makeIdentity(m);
     switch (axis & 0xff) {
     case 'x':
     case 'X':

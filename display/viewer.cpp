@@ -27,7 +27,7 @@ bool Whole(float f) {
     return f == std::trunc(f);
 }
 
-void Recompute(VuRecord* vu) {
+void RecomputeVu(VuRecord* vu) {
     float sx, sy;
     Factors(vu, &sx, &sy);
     float cx = vu->zoomCenterX, cy = vu->zoomCenterY;
@@ -151,7 +151,7 @@ bool NoZoomRegions(VuRecord* vu, const Rect* rect, const FrameHeader* fh, int dx
                    Rect* target) {
     assert(isRectSameSize(rect, &fh->active) && "isRectSameSize(rect, &fh->active)");
     vu->image = *rect;
-    Recompute(vu);
+    RecomputeVu(vu);
     if (!VuGetNoZoomArea(vu, target)) return false;
     translateRect(&vu->clipImage, src, -dx, -dy);
     if (!clip3Rect(src, target, &vu->image)) return false;
@@ -186,7 +186,7 @@ VuRecord* VuOpen(const Rect* window) {
         vu->correction[i] = (i % 5 == 0) ? 1.0f : 0.0f;
     mh3d_gl_ortho2(window->x1 - 0.5f, window->x2 + 0.5f, window->y1 - 0.5f, window->y2 + 0.5f,
                    vu->projection);
-    Recompute(vu);
+    RecomputeVu(vu);
     return vu;
 }
 
@@ -196,7 +196,7 @@ void VuClose(VuRecord* vu) {
 
 void VuSetProjection(VuRecord* vu, const float m[16]) {
     std::memcpy(vu->projection, m, sizeof vu->projection);
-    Recompute(vu);
+    RecomputeVu(vu);
 }
 
 void VuGetProjection(const VuRecord* vu, float m[16]) {
@@ -226,7 +226,7 @@ void VuSetViewport(VuRecord* vu, const Rect* r) {
         vu->viewportScaleX = vu->referenceWidth / getRectWidth(r);
         vu->viewportScaleY = vu->referenceHeight / getRectHeight(r);
     }
-    Recompute(vu);
+    RecomputeVu(vu);
 }
 
 void VuSetViewportReference(VuRecord* vu, float width, float height) {
@@ -234,12 +234,12 @@ void VuSetViewportReference(VuRecord* vu, float width, float height) {
     vu->referenceHeight = height;
     if (width == 0) vu->viewportScaleX = 1;
     if (height == 0) vu->viewportScaleY = 1;
-    Recompute(vu);
+    RecomputeVu(vu);
 }
 
 void VuSetViewportExact(VuRecord* vu, int exact) {
     vu->viewportExact = exact;
-    Recompute(vu);
+    RecomputeVu(vu);
 }
 
 void VuSetAnamorphic(VuRecord* vu, int on, float aspect) {
@@ -249,13 +249,13 @@ void VuSetAnamorphic(VuRecord* vu, int on, float aspect) {
     }
     vu->aspect = aspect;
     vu->anamorphic = on;
-    Recompute(vu);
+    RecomputeVu(vu);
 }
 
 void VuSetZoomCenter(VuRecord* vu, float x, float y) {
     vu->zoomCenterX = x;
     vu->zoomCenterY = y;
-    Recompute(vu);
+    RecomputeVu(vu);
 }
 
 void VuGetZoomCenter(const VuRecord* vu, float* x, float* y) {
@@ -266,17 +266,17 @@ void VuGetZoomCenter(const VuRecord* vu, float* x, float* y) {
 void VuSetPan(VuRecord* vu, float x, float y) {
     vu->xPan = x;
     vu->yPan = y;
-    Recompute(vu);
+    RecomputeVu(vu);
 }
 
 void VuSetXPan(VuRecord* vu, float x) {
     vu->xPan = x;
-    Recompute(vu);
+    RecomputeVu(vu);
 }
 
 void VuSetYPan(VuRecord* vu, float y) {
     vu->yPan = y;
-    Recompute(vu);
+    RecomputeVu(vu);
 }
 
 float VuGetXPan(const VuRecord* vu) {
@@ -304,7 +304,7 @@ void VuSetZoom(VuRecord* vu, float level) {
         vu->appliedZoom = 1.0f / std::trunc(static_cast<float>(1.0 / level));
     else
         vu->appliedZoom = 1.0f / std::trunc(2 - level);
-    Recompute(vu);
+    RecomputeVu(vu);
 }
 
 void VuSetAppliedZoom(VuRecord* vu, float factor) {
@@ -316,7 +316,7 @@ void VuSetAppliedZoom(VuRecord* vu, float factor) {
         vu->appliedZoom = 1 / n;
         vu->zoom = 2 - n;
     }
-    Recompute(vu);
+    RecomputeVu(vu);
 }
 
 float VuGetZoom(const VuRecord* vu) {
@@ -379,7 +379,7 @@ void VuRectWrite(VuRecord* vu, const Rect* rect, const FrameHeader* fh) {
     assert(isRectSameSize(rect, &fh->active) && "isRectSameSize(rect, &fh->active)");
     if (!isRectEqual(rect, &vu->image)) {
         vu->image = *rect;
-        Recompute(vu);
+        RecomputeVu(vu);
     }
     if (!vu->visible) return;
     float sx, sy;
@@ -393,7 +393,7 @@ void VuRectWrite(VuRecord* vu, const Rect* rect, const FrameHeader* fh) {
 void VuRectRead(VuRecord* vu, const Rect* rect, FrameHeader* fh) {
     assert(vu->zoom == 1.0f && "Vu->zoom == 1.0");
     vu->image = *rect;
-    Recompute(vu);
+    RecomputeVu(vu);
     if (!vu->visible) return;
     translateRect(&vu->clipImage, &fh->active, -vu->image.x1, -vu->image.y1);
     lrectreadFH(fh, &fh->active, &vu->clipScreen);
@@ -433,7 +433,7 @@ void VuSetWindow(VuRecord* vu, const Rect* window) {
     vu->window = *window;
     vu->zoomCenterX = (window->x1 + window->x2) * 0.5f;
     vu->zoomCenterY = (window->y1 + window->y2) * 0.5f;
-    Recompute(vu);
+    RecomputeVu(vu);
 }
 
 Rect VuGetWindow(const VuRecord* vu) {
@@ -442,7 +442,7 @@ Rect VuGetWindow(const VuRecord* vu) {
 
 void VuComputeClipping(VuRecord* vu, const Rect* image) {
     vu->image = *image;
-    Recompute(vu);
+    RecomputeVu(vu);
 }
 
 void VuGetClipping(const VuRecord* vu, Rect* r) {
