@@ -196,3 +196,5 @@ MenuFunctionRecord DissolveMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
+
+#undef PHASED

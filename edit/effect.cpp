@@ -53,7 +53,7 @@ void RenderNow(int frame) {
     m->Rendered = frame;
 }
 
-bool PenDown() {
+bool EffectPenDown() {
     return MenuDevice.penRead && MenuDevice.penRead() > 0;
 }
 
@@ -243,7 +243,7 @@ void ModuleProcess() {
             ModuleLoadFrames(f, 0);
             RenderNow(f);
             ModuleSaveResult(m->Result, 0, 0);
-            if (PenDown()) {
+            if (EffectPenDown()) {
                 ModuleProcessMode = 0;
                 closed = true;
                 ModuleSaveResult(nullptr, 0, 1);

@@ -31,19 +31,19 @@ void EditorRedraw() {
     if (ModuleInfo && ModuleInfo->Editor) ModuleUpdateChannelEditor(ModuleInfo->Editor);
 }
 
-void First() {
+void EffectFirst() {
     ModuleSetFrame(1);
 }
 
-void Last() {
+void EffectLast() {
     ModuleSetFrame(ModuleFrameNumeric.maximum);
 }
 
-void StepBackward() {
+void EffectStepBackward() {
     if (ModuleFrameNumeric.value >= 2) ModuleSetFrame(ModuleFrameNumeric.value - 1);
 }
 
-void StepForward() {
+void EffectStepForward() {
     if (ModuleFrameNumeric.value < ModuleFrameNumeric.maximum)
         ModuleSetFrame(ModuleFrameNumeric.value + 1);
 }
@@ -64,7 +64,7 @@ void NextKey() {
 }
 
 // Plays the frames one by one until the end or a press, which is handed back to the menus.
-void Play(int step) {
+void PlayStep(int step) {
     if (MenuDevice.waitOff) MenuDevice.waitOff();
     const int last = ModuleFrameNumeric.maximum;
     int f = ModuleFrameNumeric.value;
@@ -86,14 +86,14 @@ void Play(int step) {
 }
 
 void Backward() {
-    Play(-1);
+    PlayStep(-1);
 }
 
 void Forward() {
-    Play(1);
+    PlayStep(1);
 }
 
-void TimeLine() {
+void EffectTimeLine() {
     MenuItemRecord* item = PickItem;
     if (!item) return;
     int lastX = -100000;
@@ -126,7 +126,7 @@ void DisplayTimeLine() {
             ButtonCanvasTop + 1);
 }
 
-void ViewFrame() {
+void ShowViewFrame() {
     char title[64];
     ModuleFrameTitle(title);
     MenuDrawItemTitle(title);
@@ -255,7 +255,7 @@ void PasteChannel() {
     if (!CePasteChannel(ModuleInfo->Editor) && MenuDevice.bell) MenuDevice.bell();
 }
 
-constexpr uint32_t kButton = 0x21a;
+constexpr uint32_t kEffectButton = 0x21a;
 
 } // namespace
 
@@ -445,56 +445,58 @@ MenuFunctionRecord ModuleMenuFunctions[] = {
     {"ModuleAutoKeyMode", MENU_TYPE_BOOLEAN, 0x20b, &ModuleAutoKeyMode, SetAutoKeyMode, nullptr, 1,
      nullptr, MenuPickRect, nullptr},
     {"ModuleFrame", MENU_TYPE_INT, 0x206, &ModuleFrameNumeric, PHASED(Module_NC_Frame), nullptr, 0,
-     ViewFrame, MenuPickRect, nullptr},
+     ShowViewFrame, MenuPickRect, nullptr},
     {"ModuleFrames", MENU_TYPE_INT, 0x226, &ModuleFramesNumeric, PHASED(Module_NC_Frames), nullptr,
      0, nullptr, MenuPickRect, nullptr},
-    {"ModuleTimeLine", MENU_TYPE_BUTTON, 0x212, &ModuleFrameNumeric, TimeLine, nullptr, 0,
+    {"ModuleTimeLine", MENU_TYPE_BUTTON, 0x212, &ModuleFrameNumeric, EffectTimeLine, nullptr, 0,
      DisplayTimeLine, MenuPickRect, nullptr},
-    {"ModuleFirst", MENU_TYPE_BUTTON, kButton, nullptr, First, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"ModulePreviousKey", MENU_TYPE_BUTTON, kButton, nullptr, PreviousKey, nullptr, 0, nullptr,
+    {"ModuleFirst", MENU_TYPE_BUTTON, kEffectButton, nullptr, EffectFirst, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ModuleStepBackward", MENU_TYPE_BUTTON, kButton, nullptr, StepBackward, nullptr, 0, nullptr,
+    {"ModulePreviousKey", MENU_TYPE_BUTTON, kEffectButton, nullptr, PreviousKey, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ModuleStepBackward", MENU_TYPE_BUTTON, kEffectButton, nullptr, EffectStepBackward, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ModuleBackward", MENU_TYPE_BUTTON, kEffectButton, nullptr, Backward, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ModuleBackward", MENU_TYPE_BUTTON, kButton, nullptr, Backward, nullptr, 0, nullptr,
+    {"ModuleForward", MENU_TYPE_BUTTON, kEffectButton, nullptr, Forward, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ModuleForward", MENU_TYPE_BUTTON, kButton, nullptr, Forward, nullptr, 0, nullptr,
+    {"ModuleStepForward", MENU_TYPE_BUTTON, kEffectButton, nullptr, EffectStepForward, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ModuleNextKey", MENU_TYPE_BUTTON, kEffectButton, nullptr, NextKey, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ModuleStepForward", MENU_TYPE_BUTTON, kButton, nullptr, StepForward, nullptr, 0, nullptr,
+    {"ModuleLast", MENU_TYPE_BUTTON, kEffectButton, nullptr, EffectLast, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ModuleNextKey", MENU_TYPE_BUTTON, kButton, nullptr, NextKey, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"ModuleLast", MENU_TYPE_BUTTON, kButton, nullptr, Last, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
     {"ModuleChEdit", MENU_TYPE_BUTTON, 0x29a, reinterpret_cast<void*>(ChannelEditorAction),
      ChannelEditorAction, nullptr, 0, ChEditorDisplay, MenuPickRect, ChannelGhost},
     {"ModuleEditMode", MENU_TYPE_INT, 0x21b, &ModuleEditMode, SetEditMode, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ModuleSetKey", MENU_TYPE_BUTTON, kButton, nullptr, SetKey, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"ModuleRemoveKey", MENU_TYPE_BUTTON, kButton, nullptr, RemoveKey, nullptr, 0, nullptr,
+    {"ModuleSetKey", MENU_TYPE_BUTTON, kEffectButton, nullptr, SetKey, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ModuleUndo", MENU_TYPE_BUTTON, kButton, nullptr, Undo, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"ModuleToggleViews", MENU_TYPE_BUTTON, kButton, nullptr, ToggleViews, nullptr, 0, nullptr,
+    {"ModuleRemoveKey", MENU_TYPE_BUTTON, kEffectButton, nullptr, RemoveKey, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ModuleFrameAll", MENU_TYPE_BUTTON, kButton, nullptr, FrameAll, nullptr, 0, nullptr,
+    {"ModuleUndo", MENU_TYPE_BUTTON, kEffectButton, nullptr, Undo, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ModuleFrameSelection", MENU_TYPE_BUTTON, kButton, nullptr, ModuleFrameSelection, nullptr, 0,
+    {"ModuleToggleViews", MENU_TYPE_BUTTON, kEffectButton, nullptr, ToggleViews, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"ModuleResetSelected", MENU_TYPE_BUTTON, kButton, nullptr, ResetSelected, nullptr, 0, nullptr,
+    {"ModuleFrameAll", MENU_TYPE_BUTTON, kEffectButton, nullptr, FrameAll, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ModuleResetAll", MENU_TYPE_BUTTON, kButton, nullptr, ResetConfirm, nullptr, 0, nullptr,
+    {"ModuleFrameSelection", MENU_TYPE_BUTTON, kEffectButton, nullptr, ModuleFrameSelection,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ModuleResetSelected", MENU_TYPE_BUTTON, kEffectButton, nullptr, ResetSelected, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ModuleResetAll", MENU_TYPE_BUTTON, kEffectButton, nullptr, ResetConfirm, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"ModuleInterpType", MENU_TYPE_INT, 0x21b, &ModuleInterpType, SetInterp, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"ModuleExtrapType", MENU_TYPE_INT, 0x21b, &ModuleExtrapType, SetExtrap, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ModuleCopyChannel", MENU_TYPE_BUTTON, kButton, nullptr, CopyChannel, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"ModulePasteChannel", MENU_TYPE_BUTTON, kButton, nullptr, PasteChannel, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"ModuleUndoNumeric", MENU_TYPE_BUTTON, kButton, nullptr, UndoNumeric, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
+    {"ModuleCopyChannel", MENU_TYPE_BUTTON, kEffectButton, nullptr, CopyChannel, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ModulePasteChannel", MENU_TYPE_BUTTON, kEffectButton, nullptr, PasteChannel, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ModuleUndoNumeric", MENU_TYPE_BUTTON, kEffectButton, nullptr, UndoNumeric, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
+
+#undef PHASED

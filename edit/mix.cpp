@@ -19,7 +19,7 @@ ClipSetRecord MixClipSet = {};
 int MixSameFlag = 0;
 float MixLastRatio[2] = {-1, -1};
 
-float ValueAt(double frame) {
+float MixValueAt(double frame) {
     return ChGetInterpolatedValue(MixChannel, float(frame));
 }
 
@@ -108,8 +108,8 @@ void MixRender(int f, int draw) {
     if (MixInfo.Quick) {
         a = b = float(double(MixQuickValue.value) / 100.0);
     } else {
-        a = float(double(ValueAt(f)) / 100.0);
-        b = MixInfo.FieldMode ? float(double(ValueAt(f + 0.5)) / 100.0) : a;
+        a = float(double(MixValueAt(f)) / 100.0);
+        b = MixInfo.FieldMode ? float(double(MixValueAt(f + 0.5)) / 100.0) : a;
         MixValue.numeric.value = float(double(a) * 100.0);
         MenuUpdate(&MixValue, 1);
     }

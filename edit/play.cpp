@@ -91,7 +91,7 @@ void SetInterval(int n) {
     swapinterval(n);
 }
 
-int PenDown() {
+int PlayPenDown() {
     return PointerRead() > 0;
 }
 int PenX() {
@@ -253,11 +253,11 @@ void PlayLoop(int direction) {
 
 } // namespace
 
-PlayDeviceTable PlayDevice = {PacedSwap, SetInterval,  PenDown,         PenX, AltHeld, UsecRead,
+PlayDeviceTable PlayDevice = {PacedSwap, SetInterval,  PlayPenDown,     PenX, AltHeld, UsecRead,
                               Nap,       ShowInViewer, UpdateFrameItems};
 
 void PlayDeviceDefaults() {
-    PlayDevice = {PacedSwap, SetInterval,  PenDown,         PenX, AltHeld, UsecRead,
+    PlayDevice = {PacedSwap, SetInterval,  PlayPenDown,     PenX, AltHeld, UsecRead,
                   Nap,       ShowInViewer, UpdateFrameItems};
 }
 
@@ -335,7 +335,7 @@ void PlayBackwards() {
 
 namespace {
 
-void Step(int direction) {
+void StepFrame(int direction) {
     if (!Playable()) return;
     while (PlayDevice.penDown()) {
         PlayDevice.usecRead(1);
@@ -376,11 +376,11 @@ void Jump(int frame, int direction) {
 } // namespace
 
 void PlayStepForward() {
-    Step(1);
+    StepFrame(1);
 }
 
 void PlayStepBackward() {
-    Step(-1);
+    StepFrame(-1);
 }
 
 void PlayStart() {

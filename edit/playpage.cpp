@@ -60,7 +60,7 @@ void MakeCurrent(ViewingRecord* v) {
     if (v) ViewingSetViewer(v, IP_Buffer, int(FrameBufferSize));
 }
 
-void Busy() {
+void PlayBusy() {
     CursorChange(0);
 }
 void Ready() {
@@ -91,7 +91,7 @@ void StepKey(int key) {
     if (key == 80) PlayStepForward();
 }
 
-int Clamp(int frame) {
+int ClampFrame(int frame) {
     const int n = PlayFrameCount();
     if (frame >= n) frame = n - 1;
     return frame < 0 ? 0 : frame;
@@ -189,7 +189,7 @@ void Play(int reel) {
     (void)kTimewarpClass;
     CurrentViewFrame = -1;
     ClipSetSave(&PlayClipSet);
-    PlayFrameNumeric.value = Clamp(DestinationFrame);
+    PlayFrameNumeric.value = ClampFrame(DestinationFrame);
     PlayFrameNumeric.maximum = clip->Frames - 1;
     LoadSource();
     MenuSwipeX = PlaySwipeState;
@@ -206,7 +206,7 @@ namespace {
 void OpenFor(int role, void (*onReturn)(), int saveBuffers) {
     CallerViewer = ViewingGetCurrentViewer();
     CallerBuffer = ViewingGetCurrentBuffer(&CallerBufferSize);
-    Busy();
+    PlayBusy();
     PlayEnterCommon();
     PlayBuffersSaved = saveBuffers ? 1 : 0;
     if (saveBuffers) FramesSaveBuffers();
@@ -221,7 +221,7 @@ void OpenFor(int role, void (*onReturn)(), int saveBuffers) {
                   role == ROLE_DESTINATION || !clip ? "untitled" : clip->name);
     PlayReturnFunction = onReturn;
     if (clip && clip->fps > 0) PlayFramesPerSecondNumeric.value = clip->fps;
-    PlayFrameNumeric.value = Clamp(frame);
+    PlayFrameNumeric.value = ClampFrame(frame);
     PlayFrameNumeric.maximum = clip ? clip->Frames - 1 : 0;
     LoadSource();
     PlayFromPlayPage = 0;
@@ -361,12 +361,12 @@ void PlayResetViewer(int frameCount, int, int) {
 
 void RefreshViewer() {
     if (!ViewFramePtr || PlayFrameCount() <= 0) return;
-    const int frame = PlayFrameNumber(Clamp(PlayFrameNumeric.value));
+    const int frame = PlayFrameNumber(ClampFrame(PlayFrameNumeric.value));
     if (!PlayFromMemory) PlayHires ? ReadFrame(frame, IP_Buffer) : ReadProxy(frame, IP_Buffer);
     glDrawBuffer(GL_BACK);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     if (PlayFromMemory) {
-        PlayShowBuffer(MemoryBuffers[Clamp(PlayFrameNumeric.value)]);
+        PlayShowBuffer(MemoryBuffers[ClampFrame(PlayFrameNumeric.value)]);
     } else {
         PlayShowBuffer(IP_Buffer);
         StartPlayReadAhead(1);

@@ -38,13 +38,13 @@ void Read(int frame, void* buffer, int hires) {
         ReadProxy(frame, buffer);
 }
 
-void Refuse(int message) {
+void RefuseLoad(int message) {
     MessageDisplay(message);
     ringbell();
     sleep(1);
 }
 
-bool Tables(int n) {
+bool ProxyTables(int n) {
     std::free(MemoryBuffers);
     std::free(MemoryBufferReady);
     MemoryBuffers = static_cast<void**>(std::calloc(size_t(n), sizeof(void*)));
@@ -79,7 +79,7 @@ int PlayLoadMemory() {
     const uint64_t stride = PlayHires ? uint64_t(FramePageSize) : b;
     if (n > PlayMemoryFrames) {
         if (PlayFrameTooBig()) {
-            Refuse(412);
+            RefuseLoad(412);
             return 0;
         }
         // The frames beyond the pool at the stride they are placed at, in 64 bits: a long
@@ -90,15 +90,15 @@ int PlayLoadMemory() {
             PlayFreeExtraMemory();
             void* block = need <= SIZE_MAX ? MemoryTryMallocIO(size_t(need)) : nullptr;
             if (!block) {
-                Refuse(413);
+                RefuseLoad(413);
                 return 0;
             }
             PlayExtraMemory = block;
             PlayExtraMemorySize = need;
         }
     }
-    if (!Tables(n)) {
-        Refuse(413);
+    if (!ProxyTables(n)) {
+        RefuseLoad(413);
         return 0;
     }
     CursorChange(0);

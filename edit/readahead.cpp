@@ -29,22 +29,22 @@ int (*PlayReadRing)(FrameRing* ring, int hires) = nullptr;
 
 namespace {
 
-using Word = std::atomic_ref<int32_t>;
+using RingWord = std::atomic_ref<int32_t>;
 
-Word Ready(FrameRing* ring) {
-    return Word(ring->counter);
+RingWord RingReady(FrameRing* ring) {
+    return RingWord(ring->counter);
 }
-Word Producer() {
-    return Word(FrameList[0]->play[0]);
+RingWord Producer() {
+    return RingWord(FrameList[0]->play[0]);
 }
-Word Consumer() {
-    return Word(FrameList[0]->play[1]);
+RingWord Consumer() {
+    return RingWord(FrameList[0]->play[1]);
 }
-Word Position() {
-    return Word(FrameList[0]->play[2]);
+RingWord Position() {
+    return RingWord(FrameList[0]->play[2]);
 }
 
-void Nap(int ticks) {
+void ReadAheadNap(int ticks) {
     timespec ts{0, long(ticks) * 10000000L};
     nanosleep(&ts, nullptr);
 }
@@ -59,7 +59,7 @@ int Rings() {
 
 void ResetRings() {
     for (int i = 0; i < Rings(); ++i)
-        Ready(FrameList[i]).store(0);
+        RingReady(FrameList[i]).store(0);
     Producer().store(-1);
     Consumer().store(0);
     Position().store(0);
@@ -79,7 +79,7 @@ bool Fill(float& g, float& e) {
     // An empty clip has nothing to read: wait for the next request.
     if (count <= 0) {
         while (!Stop())
-            Nap(3);
+            ReadAheadNap(3);
         return !PlayReadAheadKill.load();
     }
     int64_t cursor = int64_t(c) - int64_t(std::trunc(g)) * d;
@@ -88,10 +88,10 @@ bool Fill(float& g, float& e) {
         const int p = (Producer().load() + 1) % rings;
         Producer().store(p);
         FrameRing* ring = FrameList[p];
-        PlayProducerReady.store(Ready(ring).load());
-        while (Ready(ring).load()) {
+        PlayProducerReady.store(RingReady(ring).load());
+        while (RingReady(ring).load()) {
             if (Stop()) return !PlayReadAheadKill.load();
-            Nap(3);
+            ReadAheadNap(3);
         }
         g = float(PlayReadAheadRate) / float(PlayRefreshRate > 0 ? PlayRefreshRate : 1);
         const ClipFrameRecord* table = ViewFramePtr;
@@ -108,7 +108,7 @@ bool Fill(float& g, float& e) {
         auto read = PlayReadRing ? PlayReadRing : FrameStoreRead;
         if (read(ring, std::atomic_ref<int32_t>(PlayHires).load()) < 0)
             PlayReadAheadErrors.fetch_add(1);
-        Ready(ring).store(1);
+        RingReady(ring).store(1);
     }
     return !PlayReadAheadKill.load();
 }
@@ -156,7 +156,7 @@ void StartPlayReadAhead(int direction) {
         MpCreateTask(PlayTaskHandle, "PlayReadAhead Process", PlayReadAheadTask, nullptr);
     }
     while (PlayReadAheadRequest.load() && MpIsTaskRunning(PlayTaskHandle))
-        Nap(3);
+        ReadAheadNap(3);
     if (!MpIsTaskRunning(PlayTaskHandle)) ErrorUnix("Starting PlayReadAheadProcess");
 }
 
@@ -174,17 +174,17 @@ int PlaySetReadAheadDirection(int direction) {
         PlayReadAheadKill.store(0);
         PlayReadAheadRequest.store(1);
         while (PlayReadAheadRequest.load() && PlayReadAheadRunning())
-            Nap(3);
+            ReadAheadNap(3);
     } else {
         StartPlayReadAhead(direction);
     }
-    Nap(9);
+    ReadAheadNap(9);
     return 1;
 }
 
 bool PlayConsumerWait() {
     if (!FrameList) return false;
-    Word ready = Ready(FrameList[Consumer().load()]);
+    RingWord ready = RingReady(FrameList[Consumer().load()]);
     // A short spin catches a ring that is nearly read; then the wait yields and, past a
     // millisecond, sleeps briefly, so that on a machine of two processors the task reading the
     // ring is never kept from the processor by the player waiting for it.
@@ -216,7 +216,7 @@ bool PlayConsumerAdvance() {
     const int position = (Position().load() + 1) % ring->count;
     Position().store(position);
     if (position == 0) {
-        Ready(ring).store(0, std::memory_order_release);
+        RingReady(ring).store(0, std::memory_order_release);
         Consumer().store((Consumer().load() + 1) % Rings());
         return PlayConsumerWait();
     }

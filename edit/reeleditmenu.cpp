@@ -59,7 +59,7 @@ void InsertReplace(int replace) {
 void Insert() {
     InsertReplace(0);
 }
-void Replace() {
+void ReplaceReel() {
     InsertReplace(1);
 }
 void InsertSyntaxChanged() {
@@ -123,7 +123,7 @@ void Move() {
     CopyOrMove(1);
 }
 
-void Repeat() {
+void RepeatEdit() {
     while (ClipSelect(ROLE_FRONT | ROLE_DESTINATION, kSave))
         EditingRepeat(FrontClipPtr, FrontFrame, RepeatMode, RepeatNumeric.value, DestinationReel,
                       DestinationClip);
@@ -158,7 +158,7 @@ void DissolveSelect() {
                         BackFrame, DestinationReel, DestinationClip);
 }
 
-constexpr uint32_t kNumber = 0x226;
+constexpr uint32_t kReelNumber = 0x226;
 
 } // namespace
 
@@ -172,7 +172,7 @@ MenuFunctionRecord EditingMenuFunctions[] = {
      nullptr},
     {"SpliceMode", MENU_TYPE_INT, 0x213, &SpliceMode, nullptr, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
-    {"Replace", MENU_TYPE_BUTTON, 0x29a, nullptr, Replace, nullptr, 0, nullptr, MenuPickRect,
+    {"Replace", MENU_TYPE_BUTTON, 0x29a, nullptr, ReplaceReel, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"ReplaceSyntax", MENU_TYPE_INT, 0x213, &ReplaceSyntax, ReplaceSyntaxChanged, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
@@ -189,11 +189,11 @@ MenuFunctionRecord EditingMenuFunctions[] = {
     {"Copy", MENU_TYPE_BUTTON, 0x29a, nullptr, Copy, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"CopyMode", MENU_TYPE_INT, 0x213, &CopyMode, nullptr, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
-    {"Repeat", MENU_TYPE_BUTTON, 0x29a, nullptr, Repeat, nullptr, 0, nullptr, MenuPickRect,
+    {"Repeat", MENU_TYPE_BUTTON, 0x29a, nullptr, RepeatEdit, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"RepeatMode", MENU_TYPE_INT, 0x213, &RepeatMode, nullptr, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
-    {"RepeatCount", MENU_TYPE_INT, kNumber, &RepeatNumeric, nullptr, nullptr, 0, nullptr,
+    {"RepeatCount", MENU_TYPE_INT, kReelNumber, &RepeatNumeric, nullptr, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"Move", MENU_TYPE_BUTTON, 0x29a, nullptr, Move, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"MoveMode", MENU_TYPE_INT, 0x213, &MoveMode, nullptr, nullptr, 0, nullptr, MenuPickRect,

@@ -18,10 +18,10 @@ namespace {
 NumericRecord DefaultFrame = {1, 1, 2147483647, 1.0f};
 NumericRecord DefaultFrames = {100, 1, 2147483647, 1.0f};
 
-int PenDown() {
+int TimelinePenDown() {
     return PointerRead() > 0;
 }
-int PenX() {
+int TimelinePenX() {
     return PointerX;
 }
 
@@ -53,11 +53,11 @@ void DrawLabel() {
     MenuDrawItemNumber(MenuItem, static_cast<NumericRecord*>(MenuFunction->value)->value);
 }
 
-constexpr uint32_t kButton = 0x1a, kEnd = 0x21a;
+constexpr uint32_t kTimelineButton = 0x1a, kEnd = 0x21a;
 
 } // namespace
 
-TimeLineDeviceTable TimeLineDevice = {PenDown, PenX, UsecRead};
+TimeLineDeviceTable TimeLineDevice = {TimelinePenDown, TimelinePenX, UsecRead};
 
 void TimeLineSetCallback(TimeLineCallback first, TimeLineCallback previousKey,
                          TimeLineCallback stepBackward, TimeLineCallback backward,
@@ -190,14 +190,14 @@ MenuFunctionRecord TimeLineMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"TimeLinePreviousKey", MENU_TYPE_BUTTON, kEnd, nullptr, TimeLinePreviousKeyAction, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"TimeLineStepBackward", MENU_TYPE_BUTTON, kButton, nullptr, TimeLineStepBackwardAction,
+    {"TimeLineStepBackward", MENU_TYPE_BUTTON, kTimelineButton, nullptr, TimeLineStepBackwardAction,
      nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"TimeLineBackward", MENU_TYPE_BUTTON, kButton, nullptr, TimeLineBackwardAction, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"TimeLineForward", MENU_TYPE_BUTTON, kButton, nullptr, TimeLineForwardAction, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"TimeLineStepForward", MENU_TYPE_BUTTON, kButton, nullptr, TimeLineStepForwardAction, nullptr,
+    {"TimeLineBackward", MENU_TYPE_BUTTON, kTimelineButton, nullptr, TimeLineBackwardAction,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TimeLineForward", MENU_TYPE_BUTTON, kTimelineButton, nullptr, TimeLineForwardAction, nullptr,
      0, nullptr, MenuPickRect, nullptr},
+    {"TimeLineStepForward", MENU_TYPE_BUTTON, kTimelineButton, nullptr, TimeLineStepForwardAction,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"TimeLineNextKey", MENU_TYPE_BUTTON, kEnd, nullptr, TimeLineNextKeyAction, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"TimeLineLast", MENU_TYPE_BUTTON, kEnd, nullptr, TimeLineLastAction, nullptr, 0, nullptr,

@@ -69,16 +69,16 @@ void Moved() {
     RedrawViewer();
 }
 
-void GoTo(int frame) {
+void GoToFrame(int frame) {
     TimewarpFrame.value = std::clamp(frame, 1, std::max(1, TimewarpFrames.value));
     Moved();
 }
 
-bool PenDown() {
+bool TimewarpPenDown() {
     return MenuDevice.penRead && MenuDevice.penRead() > 0;
 }
 
-Channel* Current() {
+Channel* CurrentFrame() {
     return TimewarpEditor ? CeGetCurrentChannel(TimewarpEditor) : nullptr;
 }
 
@@ -91,11 +91,11 @@ float Increment(Channel* c) {
     return static_cast<const NumericFloatRecord*>(client)->increment;
 }
 
-void ValueBackup() {
+void TimewarpValueBackup() {
     CeBackupChannel(TimewarpEditor);
 }
 
-void ValueChanged(Channel* c) {
+void TimewarpValueChanged(Channel* c) {
     const float f = float(TimewarpFrame.value);
     if (TimewarpChAutoKey)
         ChKey(c, f, 1);
@@ -299,7 +299,7 @@ void TimewarpTimeLine() {
     const int shown = TimewarpShow;
     TimewarpShow = 1; // the source follows the pen; the blend is rendered once on release
     int lastX = -100000;
-    while (PenDown()) {
+    while (TimewarpPenDown()) {
         if (PointerX == lastX) continue;
         lastX = PointerX;
         TimewarpFrame.value =
@@ -325,17 +325,17 @@ void TimewarpDrawTimeLine() {
 }
 
 void TimewarpPreviousKey() {
-    Channel* c = Current();
+    Channel* c = CurrentFrame();
     float key;
     if (!c || !ChPreviousKey(c, float(TimewarpFrame.value), &key)) return;
-    GoTo(key <= 1 ? 1 : int(key));
+    GoToFrame(key <= 1 ? 1 : int(key));
 }
 
 void TimewarpNextKey() {
-    Channel* c = Current();
+    Channel* c = CurrentFrame();
     float key;
     if (!c || !ChNextKey(c, float(TimewarpFrame.value), &key)) return;
-    GoTo(key >= float(TimewarpFrames.value) ? TimewarpFrames.value : int(key));
+    GoToFrame(key >= float(TimewarpFrames.value) ? TimewarpFrames.value : int(key));
 }
 
 namespace {
@@ -351,7 +351,7 @@ void PlayFrames(int step) {
     for (; f >= 1 && f <= last; f += step) {
         TimewarpFrame.value = f;
         Moved();
-        if (PenDown()) {
+        if (TimewarpPenDown()) {
             PointerReProcess(PointerX, PointerY);
             return;
         }
@@ -409,7 +409,7 @@ void TimewarpSetChMode() {
 
 namespace {
 
-void SetTypes(bool interpolation) {
+void SetTimewarpTypes(bool interpolation) {
     int depth = 0;
     for (Channel* c = TimewarpChannels; c; c = ChGetNext(TimewarpChannels, c, &depth)) {
         if (ChIsGroup(c) || !ChGetSelected(c)) continue;
@@ -425,11 +425,11 @@ void SetTypes(bool interpolation) {
 } // namespace
 
 void TimewarpSetInterp() {
-    SetTypes(true);
+    SetTimewarpTypes(true);
 }
 
 void TimewarpSetExtrap() {
-    SetTypes(false);
+    SetTimewarpTypes(false);
 }
 
 void TimewarpChUndo() {
@@ -459,7 +459,7 @@ void TimewarpChSetKey() {
 
 void TimewarpChRemoveKey() {
     if (!TimewarpEditor) return;
-    if (Channel* c = Current()) {
+    if (Channel* c = CurrentFrame()) {
         ChannelKeyRecord* k = ChGetKeyFromFrame(c, float(TimewarpFrame.value));
         if (k && ChKeyGetDeleteLock(k)) return; // the ramp's two ends stay
     }
@@ -505,7 +505,7 @@ void TimewarpChPasteChannel() {
 void TimewarpValueUpdate(ChannelEditorRecord* editor) {
     Channel* c = CeGetCurrentChannel(editor);
     if (!c) return;
-    if (ChannelValueDrag(editor, Increment(c), {ValueBackup, ValueChanged})) {
+    if (ChannelValueDrag(editor, Increment(c), {TimewarpValueBackup, TimewarpValueChanged})) {
         TimewarpFetchChannelValues();
     } else {
         if (NumericAddress) NumericEnd();

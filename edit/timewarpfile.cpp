@@ -30,14 +30,14 @@ void Keyword() {
     set(TimewarpExtension, sizeof TimewarpExtension, EvalChar[2]);
 }
 
-const FlexCommand kCommands[] = {{"Timewarp", 2, 0, Keyword}, {"", 0, 0, nullptr}};
+const FlexCommand kTimewarpCommands[] = {{"Timewarp", 2, 0, Keyword}, {"", 0, 0, nullptr}};
 
-bool Exists(const char* path) {
+bool FileExists(const char* path) {
     struct stat st;
     return stat(path, &st) == 0;
 }
 
-void Write(FILE* f) {
+void WriteTimewarp(FILE* f) {
     ChSetIndentLevel(0);
     ChSetIndentOffset(0);
     ChPutStringToken(f, "TimewarpFileVersion", "1.0");
@@ -74,7 +74,7 @@ struct Snapshot {
     ~Snapshot() { ChDispose(&tree); }
 };
 
-bool ReadBody(FILE* f) {
+bool ReadTimewarpBody(FILE* f) {
     float version;
     ChTokenBegin(f);
     if (!ChGetFloatToken(f, "TimewarpFileVersion", &version)) return false;
@@ -106,13 +106,13 @@ bool ReadBody(FILE* f) {
 } // namespace
 
 int TimewarpConfig(const char* line) {
-    return ConfigParseCommands(line, kCommands);
+    return ConfigParseCommands(line, kTimewarpCommands);
 }
 
 void TimewarpSaveFile(const char* path) {
     FILE* f = std::fopen(path, "w");
     if (!f) ErrorUnix("%s", path);
-    Write(f);
+    WriteTimewarp(f);
     std::fclose(f);
     LibrarySetPermissions(path);
 }
@@ -120,7 +120,7 @@ void TimewarpSaveFile(const char* path) {
 void TimewarpSaveFromLibrary(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(TimewarpDirectory, TimewarpExtension, name, path);
-    if (Exists(path) && !LibraryCheckOverwrite(path)) return;
+    if (FileExists(path) && !LibraryCheckOverwrite(path)) return;
     MessageDisplay(272, path);
     TimewarpSaveFile(path);
     std::snprintf(LastSaved, sizeof LastSaved, "%s", name);
@@ -132,10 +132,10 @@ const char* TimewarpSave(const char* name, const char* fallback, int quiet) {
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(TimewarpDirectory, TimewarpExtension, used, path);
     if (!quiet) {
-        if (Exists(path) && !LibraryCheckOverwrite(path)) {
+        if (FileExists(path) && !LibraryCheckOverwrite(path)) {
             std::snprintf(used, sizeof used, "%s", fallback ? fallback : "");
             LibraryMakePath(TimewarpDirectory, TimewarpExtension, used, path);
-            if (!used[0] || (Exists(path) && !LibraryCheckOverwrite(path))) return nullptr;
+            if (!used[0] || (FileExists(path) && !LibraryCheckOverwrite(path))) return nullptr;
         }
         MessageDisplay(272, path);
     }
@@ -153,7 +153,7 @@ Channel* TimewarpLoadFile(const char* path, int report) {
     Snapshot before;
     bool ok;
     try {
-        ok = ReadBody(f);
+        ok = ReadTimewarpBody(f);
     } catch (...) {
         std::fclose(f);
         before.Restore();

@@ -26,7 +26,7 @@
 
 namespace {
 
-char FileName[LIBRARY_PATH_SIZE] = "";
+char TimewarpFileName[LIBRARY_PATH_SIZE] = "";
 short DestinationReelAt = 0, DestinationPosition = -1;
 ClipSetRecord TimewarpClipSet{}, ReverseClipSet{};
 int SameFlag = 0, ReverseSameFlag = 0, EditFlag = 0;
@@ -57,7 +57,7 @@ void RememberSettings() {
                   TimewarpPercent.value, TimewarpTime.value};
 }
 
-constexpr int ERR_PROCESS_STOPPED = 786, ERR_TIMEWARP_STOPPED_SOFT = 787;
+constexpr int ERR_TIMEWARP_STOPPED = 786, ERR_TIMEWARP_STOPPED_SOFT = 787;
 
 // The entries of a clip that hold a frame made (not the black placeholder).
 int Produced(const ClipRecord* c) {
@@ -118,7 +118,7 @@ ClipRecord* TimewarpCreateClip(long length, Channel* channel) {
         out->Frames = k;
         ReelReDraw = 1;
         if (ReelFindClip(out, &reel, &pos)) ReelCenterClip(reel, pos, 0);
-        Error(ERR_PROCESS_STOPPED, "TIMEWARP", kept, total, out->name);
+        Error(ERR_TIMEWARP_STOPPED, "TIMEWARP", kept, total, out->name);
     }
     if (ReelFindClip(out, &reel, &pos)) ReelCenterClip(reel, pos, 0);
     return out;
@@ -282,7 +282,7 @@ void EndPage() {
         ChDispose(&params.channel);
     }
     TimewarpFromSoftEdit = 0;
-    FileName[0] = 0;
+    TimewarpFileName[0] = 0;
     MenuGhostFunction = nullptr;
     if (GraphicsInitFlag) CursorChange(1);
     MenuReDraw = 1;
@@ -379,15 +379,15 @@ void Load(const char* name) {
     TimewarpLoadChannel(name, 1, nullptr);
 }
 
-LibraryFileRecord LoadRecord = {FileName, LIBRARY_PATH_SIZE, 0,
-                                Load,     TimewarpDirectory, TimewarpExtension};
-LibraryFileRecord SaveRecord = {FileName,          LIBRARY_PATH_SIZE, 0, TimewarpSaveFromLibrary,
+LibraryFileRecord LoadRecord = {TimewarpFileName,  LIBRARY_PATH_SIZE, 0, Load,
                                 TimewarpDirectory, TimewarpExtension};
-LibraryFileRecord RemoveRecord = {FileName,         LIBRARY_PATH_SIZE, 0,
+LibraryFileRecord SaveRecord = {TimewarpFileName,        LIBRARY_PATH_SIZE, 0,
+                                TimewarpSaveFromLibrary, TimewarpDirectory, TimewarpExtension};
+LibraryFileRecord RemoveRecord = {TimewarpFileName, LIBRARY_PATH_SIZE, 0,
                                   LibraryRemoveAll, TimewarpDirectory, TimewarpExtension};
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
-constexpr uint32_t kNumber = 0x226;
+constexpr uint32_t kTimewarpNumber = 0x226;
 
 } // namespace
 
@@ -430,24 +430,24 @@ MenuFunctionRecord TimewarpMenuFunctions[] = {
      nullptr, MenuPickRect, nullptr},
     {"TimewarpSourceMode", MENU_TYPE_INT, 0x213, &TimewarpSourceMode, TimewarpShowChanged, nullptr,
      0, nullptr, MenuPickRect, nullptr},
-    {"TimewarpMix", MENU_TYPE_FLOAT, kNumber, &TimewarpMixNumeric, PHASED(MixChanged), nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
+    {"TimewarpMix", MENU_TYPE_FLOAT, kTimewarpNumber, &TimewarpMixNumeric, PHASED(MixChanged),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"TWLengthMode", MENU_TYPE_INT, 0x213, &TWLengthMode, nullptr, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"TimewarpLength", MENU_TYPE_INT, kNumber, &TimewarpLength, PHASED(TimewarpLengthEntered),
+    {"TimewarpLength", MENU_TYPE_INT, kTimewarpNumber, &TimewarpLength,
+     PHASED(TimewarpLengthEntered), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TimewarpPercent", MENU_TYPE_INT, kTimewarpNumber, &TimewarpPercent,
+     PHASED(TimewarpPercentEntered), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TimewarpTime", MENU_TYPE_FLOAT, kTimewarpNumber, &TimewarpTime, PHASED(TimewarpTimeEntered),
      nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"TimewarpPercent", MENU_TYPE_INT, kNumber, &TimewarpPercent, PHASED(TimewarpPercentEntered),
-     nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"TimewarpTime", MENU_TYPE_FLOAT, kNumber, &TimewarpTime, PHASED(TimewarpTimeEntered), nullptr,
+    {"TimewarpFrame", MENU_TYPE_INT, kTimewarpNumber, &TimewarpFrame, PHASED(FrameChanged), nullptr,
      0, nullptr, MenuPickRect, nullptr},
-    {"TimewarpFrame", MENU_TYPE_INT, kNumber, &TimewarpFrame, PHASED(FrameChanged), nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
     {"TimewarpTimeLine", MENU_TYPE_BUTTON, 0x212, &TimewarpFrame, TimewarpTimeLine, nullptr, 0,
      TimewarpDrawTimeLine, MenuPickRect, nullptr},
-    {"TimewarpFrames", MENU_TYPE_INT, kNumber, &TimewarpFrames, PHASED(FramesChanged), nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"TimewarpSoftFrames", MENU_TYPE_INT, kNumber, &TimewarpFrames, PHASED(FramesChanged), nullptr,
-     0, nullptr, MenuPickRect, nullptr},
+    {"TimewarpFrames", MENU_TYPE_INT, kTimewarpNumber, &TimewarpFrames, PHASED(FramesChanged),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TimewarpSoftFrames", MENU_TYPE_INT, kTimewarpNumber, &TimewarpFrames, PHASED(FramesChanged),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"TimewarpFirst", MENU_TYPE_BUTTON, 0x1a, nullptr, First, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"TimewarpPreviousKey", MENU_TYPE_BUTTON, 0x1a, nullptr, TimewarpPreviousKey, nullptr, 0,
@@ -466,18 +466,18 @@ MenuFunctionRecord TimewarpMenuFunctions[] = {
      nullptr},
     {"TimewarpSpreadAnim", MENU_TYPE_BOOLEAN, 0x21a, &TimewarpSpreadAnim, TrailChanged, nullptr, 1,
      nullptr, MenuPickRect, nullptr},
-    {"TimewarpPreTrail", MENU_TYPE_FLOAT, kNumber, &TimewarpPreTrail, PHASED(PreTrailChanged),
-     nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"TimewarpPostTrail", MENU_TYPE_FLOAT, kNumber, &TimewarpPostTrail, PHASED(PostTrailChanged),
-     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TimewarpPreTrail", MENU_TYPE_FLOAT, kTimewarpNumber, &TimewarpPreTrail,
+     PHASED(PreTrailChanged), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TimewarpPostTrail", MENU_TYPE_FLOAT, kTimewarpNumber, &TimewarpPostTrail,
+     PHASED(PostTrailChanged), nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"TimewarpPreCurve", MENU_TYPE_BOOLEAN, 0x21a, &PreCurve, TrailChanged, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
     {"TimewarpPostCurve", MENU_TYPE_BOOLEAN, 0x21a, &PostCurve, TrailChanged, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
-    {"TimewarpPreWeight", MENU_TYPE_INT, kNumber, &TimewarpPreWeight, PHASED(PreWeightChanged),
-     nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"TimewarpPostWeight", MENU_TYPE_INT, kNumber, &TimewarpPostWeight, PHASED(PostWeightChanged),
-     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TimewarpPreWeight", MENU_TYPE_INT, kTimewarpNumber, &TimewarpPreWeight,
+     PHASED(PreWeightChanged), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TimewarpPostWeight", MENU_TYPE_INT, kTimewarpNumber, &TimewarpPostWeight,
+     PHASED(PostWeightChanged), nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"TimewarpChEdit", MENU_TYPE_BUTTON, 0x29a, &TimewarpEditor, TimewarpChEdit, nullptr, 0,
      TimewarpChEditDraw, MenuPickRect, TimewarpChEditGhost},
     {"TimewarpChInterpType", MENU_TYPE_INT, 0x21b, &TimewarpChInterpType, TimewarpSetInterp,
@@ -516,3 +516,5 @@ MenuFunctionRecord TimewarpMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
+
+#undef PHASED

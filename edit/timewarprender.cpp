@@ -48,18 +48,18 @@ struct CacheEntry {
 CacheEntry Cache[CACHE_SIZE];
 std::vector<float> Weight; // 2 bins per source frame
 
-int S() {
+int Steps() {
     return TimewarpSourceFrames;
 }
 int N() {
     return TimewarpOn ? std::abs(TimewarpLength.value) : TimewarpFrames.value;
 }
 
-Channel* Named(const char* name) {
+Channel* NamedClip(const char* name) {
     return TimewarpChannels ? ChGetByName(TimewarpChannels, name) : nullptr;
 }
 
-FrameHeader Header(void* buffer) {
+FrameHeader HeaderOf(void* buffer) {
     FrameHeader h;
     // RGB at the program's channel depth (FramePixelSize counts pixels, not bytes: reading it
     // as a pixel's size made every frame 12 bits and ran the field rebuild past its buffers).
@@ -71,7 +71,7 @@ FrameHeader Header(void* buffer) {
 void Accumulate(double x) {
     // Two bins for every frame of the source now in use (a render of another clip in between
     // may have left a table for another length).
-    Weight.assign(size_t(2 * std::max(S(), 0)), 0.0f);
+    Weight.assign(size_t(2 * std::max(Steps(), 0)), 0.0f);
     if (TimewarpOn || !TimewarpSpreadAnim) {
         const double m = TimewarpMixNumeric.value;
         const float lo = float(x - m * 0.5);
@@ -82,8 +82,8 @@ void Accumulate(double x) {
         return;
     }
     const float fx = float(x);
-    Channel* preC = Named("Pre_Trail");
-    Channel* postC = Named("Post_Trail");
+    Channel* preC = NamedClip("Pre_Trail");
+    Channel* postC = NamedClip("Post_Trail");
     const float pre = preC ? ChGetInterpolatedValue(preC, fx) : TimewarpPreTrail.value;
     const float post = postC ? ChGetInterpolatedValue(postC, fx) : TimewarpPostTrail.value;
     float start = fx - pre, end = fx + post;
@@ -132,22 +132,22 @@ private:
 
 float TimewarpSourcePosition(double x) {
     double p;
-    if (TimewarpOn || !Named("Timing")) {
+    if (TimewarpOn || !NamedClip("Timing")) {
         const int length = TimewarpLength.value ? std::abs(TimewarpLength.value) : 1;
-        p = std::floor((x - 0.5) * S() / length + 1);
+        p = std::floor((x - 0.5) * Steps() / length + 1);
     } else {
-        const float v = ChGetInterpolatedValue(Named("Timing"), float(x + 0.5));
+        const float v = ChGetInterpolatedValue(NamedClip("Timing"), float(x + 0.5));
         p = std::trunc(v + 0.5f);
     }
     if (p < 1) p = 1;
-    if (p > S() + 1) p = S() + 1;
+    if (p > Steps() + 1) p = Steps() + 1;
     return float(p);
 }
 
 int TimewarpFieldBin(float position) {
     int i = int(2.0f * (position - 1));
     if (i < 0) i = 0;
-    if (i >= 2 * S()) i = 2 * S() - 1;
+    if (i >= 2 * Steps()) i = 2 * Steps() - 1;
     return i;
 }
 
@@ -172,8 +172,8 @@ void* TimewarpFetchSource(float position) {
     float b = position - 1;
     if (b < 0)
         b = 0;
-    else if (b >= S())
-        b = float(S()) - 0.5f;
+    else if (b >= Steps())
+        b = float(Steps()) - 0.5f;
     const float k = std::trunc(b);
     ++TimewarpCacheCounters.lookups;
     for (CacheEntry& e : Cache)
@@ -189,7 +189,7 @@ void* TimewarpFetchSource(float position) {
     if (!TimewarpFieldMode) return Cache[s1].buffer;
     // Field mode: the second field rebuilt to full height in a second entry, the first in place.
     const int s2 = TimewarpCacheSlot();
-    const FrameHeader h1 = Header(Cache[s1].buffer), h2 = Header(Cache[s2].buffer);
+    const FrameHeader h1 = HeaderOf(Cache[s1].buffer), h2 = HeaderOf(Cache[s2].buffer);
     IP_DeInterlace_Buffer(&h1, &h2, 2, 1);
     Cache[s2].key = k + 0.5f;
     Cache[s2].age = 0;
@@ -198,7 +198,7 @@ void* TimewarpFetchSource(float position) {
 }
 
 const std::vector<float>& TimewarpWeights(double x) {
-    if (Weight.size() != size_t(2 * S())) Weight.assign(size_t(2 * std::max(S(), 0)), 0.0f);
+    if (Weight.size() != size_t(2 * Steps())) Weight.assign(size_t(2 * std::max(Steps(), 0)), 0.0f);
     Accumulate(x);
     return Weight;
 }
@@ -210,7 +210,7 @@ namespace {
 // skipped, so only the frames inside the window are read.
 template <class F>
 void ForEachWeighted(F f) {
-    const int bins = 2 * S();
+    const int bins = 2 * Steps();
     if (!TimewarpFieldMode) {
         for (int j = 0; j < bins; j += 2) {
             const float w = Weight[size_t(j)] + Weight[size_t(j) + 1];
@@ -320,7 +320,7 @@ void TimewarpRenderFrame(void* dst, double x) {
 void TimewarpRenderFields(double x) {
     TimewarpRenderFrame(FrameA, x - 0.25);
     TimewarpRenderFrame(FrameB, x + 0.25);
-    const FrameHeader a = Header(FrameA), b = Header(FrameB);
+    const FrameHeader a = HeaderOf(FrameA), b = HeaderOf(FrameB);
     IP_Interlace_Buffer(&a, &b, &a);
 }
 
@@ -338,7 +338,7 @@ void TimewarpPrepare() {
         e.key = -1;
         e.age = 0;
     }
-    Weight.assign(size_t(2 * std::max(S(), 0)), 0.0f);
+    Weight.assign(size_t(2 * std::max(Steps(), 0)), 0.0f);
     if (!TimewarpOn) TimewarpSetCurrentFrame(0);
     TimewarpRedrawPending = 1;
 }
@@ -369,15 +369,16 @@ int TimewarpDoProcess(const ClipRecord* src, ClipRecord* dst, long length, float
         TimewarpSourceTable = src->table;
         TimewarpPrepare();
         if (channel)
-            if (Channel* timing = Named("Timing"))
-                ChSetValueClipping(timing, 1, S() * 0.5f / TimewarpFrames.value,
-                                   (TimewarpFrames.value + 1.0f) * S() / TimewarpFrames.value);
-        if (mix == 0 && length == S() && !(reverse && renderMode == 1)) {
+            if (Channel* timing = NamedClip("Timing"))
+                ChSetValueClipping(timing, 1, Steps() * 0.5f / TimewarpFrames.value,
+                                   (TimewarpFrames.value + 1.0f) * Steps() / TimewarpFrames.value);
+        if (mix == 0 && length == Steps() && !(reverse && renderMode == 1)) {
             // Every output frame is one source frame: share it.
             for (long j = 0; j < length; ++j) {
                 TimewarpSetCurrentFrame(1);
                 // Positions run to S + 1 (the end of the last frame): that is the last frame.
-                const int p = std::min(int(TimewarpSourcePosition(double(offset + j + 1))), S());
+                const int p =
+                    std::min(int(TimewarpSourcePosition(double(offset + j + 1))), Steps());
                 const long at = reverse ? length - 1 - j : j;
                 const int frame = src->table[p - 1].No;
                 const int old = dst->table[at].No;
