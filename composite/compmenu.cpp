@@ -54,7 +54,7 @@ void Shadow() {
     Redraw();
 }
 
-void Texture() {
+void TextureChanged() {
     RenderTouchTexture(CompositeRender);
     Shadow();
 }
@@ -161,7 +161,7 @@ void SetupResetAll() {
 }
 
 template <int I>
-void Correct() {
+void CorrectInput() {
     CompCorrect(I);
 }
 template <int I>
@@ -253,7 +253,7 @@ MenuFunctionRecord CompositeMenuFunctions[] = {
     ROW("CompGrid", T_BOOL, 0x213, &Comp.grid, Redraw, nullptr, 1, nullptr, nullptr),
     BUTTON("CompToggleClosePath", 0x21a, Then<CompToggleClosePath>),
     ROW("CompShadow", T_BOOL, 0x213, &Comp.shadow, Shadow, nullptr, 1, nullptr, nullptr),
-    ROW("CompTexture", T_BOOL, 0x213, &Comp.texture, Texture, nullptr, 1, nullptr, nullptr),
+    ROW("CompTexture", T_BOOL, 0x213, &Comp.texture, TextureChanged, nullptr, 1, nullptr, nullptr),
     ROW("CompAALevel", T_INT, 0x226, &Comp.aaLevel, nullptr, nullptr, 0, nullptr, nullptr),
     ROW("CompSoftnessLevel", T_INT, 0x226, &Comp.softnessLevel, nullptr, nullptr, 0, nullptr,
         nullptr),
@@ -294,9 +294,11 @@ MenuFunctionRecord CompositeMenuFunctions[] = {
     ROW("CompSave", T_TEXT, 0x28e, &CompLibrarySave, LibraryFileInit, nullptr, 0, nullptr, nullptr),
     ROW("CompRemove", T_TEXT, 0x28e, &CompLibraryRemove, LibraryFileInit, nullptr, 0, nullptr,
         nullptr),
-    ROW("CompCorrectFront", T_BUTTON, 0x21a, nullptr, Correct<0>, nullptr, 0, nullptr, nullptr),
-    ROW("CompCorrectBack", T_BUTTON, 0x21a, nullptr, Correct<1>, nullptr, 1, nullptr, nullptr),
-    ROW("CompCorrectMatte", T_BUTTON, 0x21a, nullptr, Correct<2>, nullptr, 2, nullptr, nullptr),
+    ROW("CompCorrectFront", T_BUTTON, 0x21a, nullptr, CorrectInput<0>, nullptr, 0, nullptr,
+        nullptr),
+    ROW("CompCorrectBack", T_BUTTON, 0x21a, nullptr, CorrectInput<1>, nullptr, 1, nullptr, nullptr),
+    ROW("CompCorrectMatte", T_BUTTON, 0x21a, nullptr, CorrectInput<2>, nullptr, 2, nullptr,
+        nullptr),
     ROW("CompCorrectResetFront", T_BUTTON, 0x21a, nullptr, Then<CorrectReset<0>>, nullptr, 0,
         nullptr, nullptr),
     ROW("CompCorrectResetBack", T_BUTTON, 0x21a, nullptr, Then<CorrectReset<1>>, nullptr, 1,
@@ -306,3 +308,7 @@ MenuFunctionRecord CompositeMenuFunctions[] = {
     ROW("CompStabilizer", T_BUTTON, 0x21a, nullptr, CompStabilizer, nullptr, 1, nullptr, nullptr),
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
+
+#undef PHASED
+#undef ROW
+#undef BUTTON

@@ -46,7 +46,7 @@ CompBuffers CompBuf{};
 
 namespace {
 
-constexpr int MSG_INIT = 310, MSG_ENTRY = 311, MSG_RESET = 315;
+constexpr int MSG_INIT = 310, MSG_ENTRY = 311, MSG_PAGE_RESET = 315;
 
 // The modes applied last (-1: none yet), so choosing a mode again does nothing.
 int LastFront = -1, LastBack = -1, LastMatte = -1, LastCrop = -1;
@@ -62,7 +62,7 @@ bool PenHeld() {
     return MenuDevice.penHeld && MenuDevice.penHeld() > 0;
 }
 
-void Redraw() {
+void RedrawPage() {
     if (GraphicsInitFlag && CompActive && CompViewer) ViewingDraw(1);
 }
 
@@ -375,7 +375,7 @@ void CompReturn(int frame) {
     RenderTouchPolygons(CompositeRender);
     RenderTouchTextureDefinition(CompositeRender);
     CompGotoFrame(Comp.frame.value);
-    Redraw();
+    RedrawPage();
     if (GraphicsInitFlag) GraphicsBlankFrameInit();
 }
 
@@ -438,7 +438,7 @@ void CompPlay(int forward) {
         CompSetFrame(float(f), 1);
         if (!Comp.playLock) CompUpdateInputs();
         MenuUpdate(&Comp.frame, 1);
-        Redraw();
+        RedrawPage();
         if (PenDown()) {
             PointerReProcess(PointerX, PointerY);
             break;
@@ -490,8 +490,8 @@ void CompScrub(int left, int width) {
         CompSetFrame(float(f), 1);
         if (!Comp.playLock) CompUpdateBack();
         MenuUpdate(&Comp.frame, 1);
-        Redraw();
+        RedrawPage();
     }
     CompUpdateInputs();
-    Redraw();
+    RedrawPage();
 }

@@ -35,7 +35,7 @@ int Keyboard() {
 // The press a drag follows, until it lifts: the held read, so that a release and the next
 // press, both made while the program was busy between two reads, end the drag here (the new
 // press waits for the main loop) instead of carrying it to where the next press went down.
-bool PenDown() {
+bool ViewerPenDown() {
     return MenuDevice.penHeld && MenuDevice.penHeld() > 0;
 }
 
@@ -44,7 +44,7 @@ void RedrawAll() {
     if (GraphicsInitFlag && CompViewer) ViewingDraw(1);
 }
 
-float V(Channel* c) {
+float ViewerValue(Channel* c) {
     return ChGetCurrentValue(c);
 }
 
@@ -71,10 +71,10 @@ void CompCameraUpdate() {
     const float p = GraphicsPixelAspectRatio * 0.5f;
     ChCameraSetProjType(c, CH_CAMERA_ORTHO);
     ChCameraSetOrtho(c, 0, -w - p, w - p, -h - 0.5f, h - 0.5f, 0.1f, 10000);
-    const float x = V(CompCh.cameraX), y = V(CompCh.cameraY);
+    const float x = ViewerValue(CompCh.cameraX), y = ViewerValue(CompCh.cameraY);
     const float eye[3] = {x, y, 100}, poi[3] = {x, y, 0};
-    ChCameraSetLookat(c, eye, poi, V(CompCh.roll));
-    ChCameraZoom(c, V(CompCh.zoom) / 100);
+    ChCameraSetLookat(c, eye, poi, ViewerValue(CompCh.roll));
+    ChCameraZoom(c, ViewerValue(CompCh.zoom) / 100);
     ChCameraSetJitter(c, 0, 0);
 }
 
@@ -153,9 +153,9 @@ float CompDragValue(int code, float v, float dx, float dy, float s) {
 void CompDragChannel(Channel* channel, float dx, float dy, int state) {
     const CompChannelDef* row = CompChannelRow(channel);
     if (!row || row->dragCode == ' ') return;
-    const float s = row->sensitivity, v = V(channel);
+    const float s = row->sensitivity, v = ViewerValue(channel);
     Channel* link = row->linked ? *row->linked : nullptr;
-    const float l = link ? V(link) : 0;
+    const float l = link ? ViewerValue(link) : 0;
     float nv = CompDragValue(row->dragCode, v, dx, dy, s);
     // With Alt alone a proportional channel follows its partner's ratio.
     if (row->dragCode == 'p' && state == KB_ALT && link)
@@ -164,7 +164,7 @@ void CompDragChannel(Channel* channel, float dx, float dy, int state) {
     if (!link) return;
     const CompChannelDef* lrow = CompChannelRow(link);
     if (!lrow) return;
-    const float nv2 = V(channel);
+    const float nv2 = ViewerValue(channel);
     float nl = CompDragValue(lrow->dragCode, l, dx, dy, s);
     if (lrow->dragCode == 'p' && (state & KB_ALT)) {
         const float before = nv2 - dx * s;
@@ -214,7 +214,7 @@ bool Shown(Channel* speed) {
 
 void DrawTracker(Channel* group, Channel* x, Channel* y) {
     if (!CompHasKeys(CompCh.trackers) || !CompHasKeys(group)) return;
-    const float px = V(x), py = V(y);
+    const float px = ViewerValue(x), py = ViewerValue(y);
     glBegin(GL_LINES);
     glVertex2f(px - 20, py);
     glVertex2f(px + 20, py);
@@ -237,7 +237,7 @@ void Begin() {
     glDisable(GL_DITHER);
 }
 
-void End() {
+void EndViewer() {
     glDisable(GL_BLEND);
     glDisable(GL_LINE_SMOOTH);
     glEnable(GL_DITHER);
@@ -302,7 +302,7 @@ void CompDrawOverlays() {
         if (Comp.safeActionMode) SafeFrame(0.05f);
         if (Comp.safeTitleMode) SafeFrame(0.1f);
     }
-    End();
+    EndViewer();
     glPopAttrib();
 }
 
@@ -414,7 +414,7 @@ void DragHandle() {
     for (ChPathKeyRecord* k = ChPathGetFirstKey(path); k; k = ChPathGetNextKey(k))
         ChPathKeySetSelected(path, k, k == key);
     const float frame = float(Comp.frame.value);
-    while (PenDown()) {
+    while (ViewerPenDown()) {
         float p[3] = {0, 0, 0};
         MouseWorld(p, 1);
         if (path == CompObjectPath) ChPathWorldToLocal(path, p);
@@ -436,7 +436,7 @@ void DragWholePath() {
     float last[3] = {0, 0, 0};
     MouseWorld(last, 0);
     if (path == CompObjectPath) ChPathWorldToLocal(path, last);
-    while (PenDown()) {
+    while (ViewerPenDown()) {
         float p[3] = {0, 0, 0};
         MouseWorld(p, 0);
         if (path == CompObjectPath) ChPathWorldToLocal(path, p);
@@ -453,8 +453,8 @@ void DragTracker(Channel* x, Channel* y) {
     CeBackupChannel(CompEditor);
     float last[3] = {0, 0, 0};
     MouseWorld(last, 0);
-    const float startX = V(x), startY = V(y);
-    while (PenDown()) {
+    const float startX = ViewerValue(x), startY = ViewerValue(y);
+    while (ViewerPenDown()) {
         float p[3] = {0, 0, 0};
         MouseWorld(p, 0);
         float q[2] = {startX + p[0] - last[0], startY + p[1] - last[1]};
@@ -473,19 +473,19 @@ void DragCamera(bool zoom) {
     CeBackupChannel(CompEditor);
     if (zoom) {
         int lastX = PointerX;
-        while (PenDown()) {
+        while (ViewerPenDown()) {
             const int dx = PointerX - lastX;
             if (!dx) continue;
             lastX = PointerX;
-            CompSetChannel(CompCh.zoom, V(CompCh.zoom) - float(dx) * 0.5f);
+            CompSetChannel(CompCh.zoom, ViewerValue(CompCh.zoom) - float(dx) * 0.5f);
             RedrawAll();
         }
         return;
     }
     float press[3] = {0, 0, 0};
     MouseWorld(press, 0);
-    const float x0 = V(CompCh.cameraX), y0 = V(CompCh.cameraY);
-    while (PenDown()) {
+    const float x0 = ViewerValue(CompCh.cameraX), y0 = ViewerValue(CompCh.cameraY);
+    while (ViewerPenDown()) {
         // The pen is read against the camera as it was at the press: against the moved one
         // the pressed point is already under the pen, and the camera would jump back.
         ChSetValue(CompCh.cameraX, x0);
@@ -528,8 +528,8 @@ void DragObject() {
     CeBackupChannel(CompEditor);
     float press[3] = {0, 0, 0};
     MouseWorld(press, 0);
-    const float x0 = V(CompCh.objectX), y0 = V(CompCh.objectY);
-    while (PenDown()) {
+    const float x0 = ViewerValue(CompCh.objectX), y0 = ViewerValue(CompCh.objectY);
+    while (ViewerPenDown()) {
         float p[3] = {0, 0, 0};
         MouseWorld(p, 0);
         CompDragObjectBy(p[0] - press[0], p[1] - press[1], x0, y0, Keyboard());
@@ -642,7 +642,7 @@ void CompViewerPick() {
     }
     bool first = true;
     int lastX = PointerX, lastY = PointerY;
-    while (PenDown()) {
+    while (ViewerPenDown()) {
         const int dx = PointerX - lastX, dy = PointerY - lastY;
         if (!dx && !dy) continue;
         lastX = PointerX, lastY = PointerY;

@@ -18,7 +18,7 @@
 
 namespace {
 
-bool Shown(const RenderRecord* r) {
+bool LayerShown(const RenderRecord* r) {
     return r->frontOn || r->matteOn;
 }
 
@@ -41,7 +41,7 @@ void DrawLayer(RenderRecord* r) {
 
 void QuickRows(RenderRecord* r) {
     RenderClearPass(r, -1);
-    if (!Shown(r)) return;
+    if (!LayerShown(r)) return;
     glPushAttrib(GL_VIEWPORT_BIT | GL_SCISSOR_BIT);
     glPushMatrix();
     RenderSetPassCamera(r, -1, 0, 0);
@@ -68,7 +68,7 @@ void SurfaceRegion(RenderRecord* r, int parity) {
 }
 
 void QuickSurface(RenderRecord* r) {
-    if (!Shown(r)) {
+    if (!LayerShown(r)) {
         RenderClearPass(r, -1);
         return;
     }
@@ -82,7 +82,7 @@ void QuickSurface(RenderRecord* r) {
 
 void Points(RenderRecord* r) {
     RenderClearPass(r, -1);
-    if (!Shown(r)) return;
+    if (!LayerShown(r)) return;
     glPushAttrib(GL_VIEWPORT_BIT | GL_SCISSOR_BIT);
     glPushMatrix();
     RenderSetPassCamera(r, -1, 0, 0);
@@ -99,7 +99,7 @@ void Points(RenderRecord* r) {
 
 int FullTile(RenderRecord* r, int tile) {
     RenderClearPass(r, tile);
-    if (!Shown(r)) return 1;
+    if (!LayerShown(r)) return 1;
     int x1, x2, y1, y2;
     RenderGetDrawRect(r, 0, tile, &x1, &x2, &y1, &y2);
     RenderSetPassCamera(r, tile, 0, 0);
@@ -114,7 +114,7 @@ int FullTile(RenderRecord* r, int tile) {
 
 void FinalTile(RenderRecord* r, int tile, int field, float jx, float jy) {
     RenderClearPass(r, tile);
-    if (!Shown(r)) return;
+    if (!LayerShown(r)) return;
     int x1, x2, y1, y2;
     RenderGetDrawRect(r, 0, tile, &x1, &x2, &y1, &y2);
     RenderSetPassCamera(r, tile, jx, jy);
@@ -134,7 +134,7 @@ void FinalRows(RenderRecord* r, void* output, int field) {
     const SubPixelOffset* jitter = SubPixelJitter[n - 1];
     glPushAttrib(GL_VIEWPORT_BIT | GL_SCISSOR_BIT);
     glPushMatrix();
-    if (n == 1 || !Shown(r)) {
+    if (n == 1 || !LayerShown(r)) {
         for (int tile = TileFirst(); tile <= TileLast(); ++tile) {
             RenderCameraSetup(r, tile);
             FinalTile(r, tile, field, 0, 0);
@@ -176,7 +176,7 @@ int SurfaceTile(RenderRecord* r, int interruptible, int tile, int field) {
     int result = 1;
     glPushAttrib(GL_VIEWPORT_BIT | GL_SCISSOR_BIT);
     glPushMatrix();
-    if (!Shown(r)) {
+    if (!LayerShown(r)) {
         RenderClearPass(r, tile);
     } else if (n == 1) {
         result = RenderSurfacePass(r, interruptible, tile, parity, 0, 0);
@@ -208,7 +208,7 @@ int SurfaceTiles(RenderRecord* r, int interruptible, void* output, int field) {
 }
 
 // A pass needs the buffers it reads and writes; a record never bound draws nothing.
-bool Bound(const RenderRecord* r) {
+bool OutputBound(const RenderRecord* r) {
     return r->layer && r->matteWork;
 }
 
@@ -225,7 +225,7 @@ void RenderQuick(RenderRecord* r) {
         if (!PointerRead() || r->cropMode != 0) RenderUpdatePolygons(r);
         RenderBeginDrawing();
         RenderCameraSetup(r, -1);
-        if (!Bound(r))
+        if (!OutputBound(r))
             RenderClearPass(r, -1);
         else if (r->renderType == 0)
             QuickRows(r);
@@ -242,7 +242,7 @@ int RenderFull(RenderRecord* r, void* output) {
     RenderUpdatePolygons(r);
     RenderBeginDrawing();
     int result = 1;
-    if (!output || !Bound(r)) {
+    if (!output || !OutputBound(r)) {
         result = 1;
     } else if (r->renderType == 0) {
         RenderTexturesLoad(r, 3);
@@ -270,7 +270,7 @@ void RenderFinal(RenderRecord* r, void* output, int field) {
     RenderGenerateFront(r, 0);
     RenderUpdatePolygons(r);
     RenderBeginDrawing();
-    if (output && Bound(r)) {
+    if (output && OutputBound(r)) {
         if (r->renderType == 0) {
             // The surfaces average in the window's accumulation buffer: only rows go off screen.
             RenderOffscreenBegin();

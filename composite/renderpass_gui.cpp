@@ -31,25 +31,25 @@
 
 namespace {
 
-constexpr int W = 48, H = 32;
+constexpr int PassW = 48, PassH = 32;
 
 struct PassScreen : ::testing::Test {
     rendertest::Pool* pool = nullptr;
     ChCameraRecord* camera = nullptr;
     RenderRecord* r = nullptr;
-    std::vector<uint8_t> out = std::vector<uint8_t>(size_t(W) * H * 3, 0);
+    std::vector<uint8_t> out = std::vector<uint8_t>(size_t(PassW) * PassH * 3, 0);
 
     void SetUp() override {
         displaytest::StartGraphics();
-        pool = new rendertest::Pool(W, H, 8);
+        pool = new rendertest::Pool(PassW, PassH, 8);
         Rect screen{0, 315, GraphicsMaxX, GraphicsMaxY};
-        ASSERT_EQ(TileInitScreen(&screen, W, H, 1), 1);
+        ASSERT_EQ(TileInitScreen(&screen, PassW, PassH, 1), 1);
         SubPixelInit();
         camera = ChCameraAllocate();
         ChCameraSetProjType(camera, CH_CAMERA_ORTHO);
         // One world unit per pixel, pixel centres on whole positions from the frame's centre.
-        ChCameraSetOrtho(camera, 0, -W / 2.0f - 0.5f, W / 2.0f - 0.5f, -H / 2.0f - 0.5f,
-                         H / 2.0f - 0.5f, 1, 1000);
+        ChCameraSetOrtho(camera, 0, -PassW / 2.0f - 0.5f, PassW / 2.0f - 0.5f, -PassH / 2.0f - 0.5f,
+                         PassH / 2.0f - 0.5f, 1, 1000);
         const float eye[3] = {0, 0, 100}, poi[3] = {0, 0, 0};
         ChCameraSetLookat(camera, eye, poi, 0);
         r = RenderAllocate();
@@ -75,10 +75,10 @@ struct PassScreen : ::testing::Test {
     template <typename F>
     void Fill(int i, F f) {
         auto* p = static_cast<uint8_t*>(Buf(i));
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
+        for (int y = 0; y < PassH; ++y)
+            for (int x = 0; x < PassW; ++x)
                 for (int c = 0; c < 3; ++c)
-                    p[(size_t(y) * W + x) * 3 + c] = f(x, y, c);
+                    p[(size_t(y) * PassW + x) * 3 + c] = f(x, y, c);
         if (i == 0) RenderTouchFront(r);
         if (i == 2) RenderTouchMatte(r);
     }
@@ -95,9 +95,9 @@ struct PassScreen : ::testing::Test {
         });
     }
     uint8_t In(int i, int x, int y, int c) {
-        return static_cast<uint8_t*>(Buf(i))[(size_t(y) * W + x) * 3 + c];
+        return static_cast<uint8_t*>(Buf(i))[(size_t(y) * PassW + x) * 3 + c];
     }
-    uint8_t Out(int x, int y, int c) const { return out[(size_t(y) * W + x) * 3 + c]; }
+    uint8_t Out(int x, int y, int c) const { return out[(size_t(y) * PassW + x) * 3 + c]; }
     std::vector<uint8_t> Final(int field = 3) {
         std::fill(out.begin(), out.end(), 0);
         RenderFinal(r, out.data(), field);
@@ -114,11 +114,11 @@ struct PassScreen : ::testing::Test {
 TEST_F(PassScreen, IdentityGivesTheFrontAndAWholeTranslationMovesIt) {
     Final();
     int worst = 0, edge = 0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
+    for (int y = 0; y < PassH; ++y)
+        for (int x = 0; x < PassW; ++x)
             for (int c = 0; c < 3; ++c) {
                 const int d = std::abs(Out(x, y, c) - In(0, x, y, c));
-                int& into = x == W - 1 || y == H - 1 ? edge : worst;
+                int& into = x == PassW - 1 || y == PassH - 1 ? edge : worst;
                 into = std::max(into, d);
             }
     EXPECT_EQ(worst, 0);
@@ -126,8 +126,8 @@ TEST_F(PassScreen, IdentityGivesTheFrontAndAWholeTranslationMovesIt) {
     RenderSetTranslation(r, 3, 2);
     Final();
     worst = 0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
+    for (int y = 0; y < PassH; ++y)
+        for (int x = 0; x < PassW; ++x)
             for (int c = 0; c < 3; ++c) {
                 const bool covered = x >= 3 && y >= 2;
                 const int want = covered ? In(0, x - 3, y - 2, c) : In(1, x, y, c);
@@ -140,8 +140,8 @@ TEST_F(PassScreen, ThroughAMatteTheFrontMixesWithTheBack) {
     Fill(2, [](int x, int y, int) { return uint8_t((x * 5 + y * 3) % 256); });
     Final();
     int worst = 0;
-    for (int y = 0; y < H - 1; ++y)
-        for (int x = 0; x < W - 1; ++x)
+    for (int y = 0; y < PassH - 1; ++y)
+        for (int x = 0; x < PassW - 1; ++x)
             for (int c = 0; c < 3; ++c) {
                 const float a = In(2, x, y, 2) / 255.0f;
                 const float want = In(0, x, y, c) * a + In(1, x, y, c) * (1 - a);
@@ -199,12 +199,12 @@ TEST_F(PassScreen, AlphaPlaneAndInMemoryPreparationAgree) {
     RenderTouchFront(r);
     const auto planes = Final();
     std::vector<uint8_t> layerPlanes(static_cast<uint8_t*>(Buf(3)),
-                                     static_cast<uint8_t*>(Buf(3)) + size_t(W) * H * 4);
+                                     static_cast<uint8_t*>(Buf(3)) + size_t(PassW) * PassH * 4);
     RenderSoftwareOnly = 1;
     RenderTouchFront(r);
     const auto memory = Final();
     std::vector<uint8_t> layerMemory(static_cast<uint8_t*>(Buf(3)),
-                                     static_cast<uint8_t*>(Buf(3)) + size_t(W) * H * 4);
+                                     static_cast<uint8_t*>(Buf(3)) + size_t(PassW) * PassH * 4);
     EXPECT_LE(Worst(layerPlanes, layerMemory), 1);
     EXPECT_LE(Worst(planes, memory), 1);
     // The default follows the GL: in memory where it draws on the processors, else the planes.
@@ -224,8 +224,9 @@ TEST_F(PassScreen, FieldsTakeTheRowsOfTheirParityAndInterlaceIntoTheFrame) {
     for (int field : {1, 2}) {
         const int parity = VideoFieldParity(short(field)) ? 1 : 0;
         Final(field);
-        for (int y = parity; y < H; y += 2)
-            std::memcpy(&interlaced[size_t(y) * W * 3], &out[size_t(y) * W * 3], size_t(W) * 3);
+        for (int y = parity; y < PassH; y += 2)
+            std::memcpy(&interlaced[size_t(y) * PassW * 3], &out[size_t(y) * PassW * 3],
+                        size_t(PassW) * 3);
     }
     EXPECT_EQ(interlaced, frame);
 }
@@ -271,11 +272,11 @@ TEST_F(PassScreen, TexturedLayersAgreeWithTheStrips) {
         // sample may land a level either side of the exact mix: two levels apart at worst,
         // and seldom more than one.
         int worst = 0, offByTwo = 0, samples = 0;
-        for (int y = 0; y < H; ++y) {
+        for (int y = 0; y < PassH; ++y) {
             if (parity >= 0 && (y & 1) != parity) continue;
-            for (int x = 0; x < W * 3; ++x) {
-                const int d =
-                    std::abs(strips[size_t(y) * W * 3 + x] - textured[size_t(y) * W * 3 + x]);
+            for (int x = 0; x < PassW * 3; ++x) {
+                const int d = std::abs(strips[size_t(y) * PassW * 3 + x] -
+                                       textured[size_t(y) * PassW * 3 + x]);
                 worst = std::max(worst, d);
                 offByTwo += d > 1 ? 1 : 0;
                 ++samples;
@@ -317,9 +318,10 @@ TEST_F(PassScreen, TexturedLayersAgreeWithTheStrips) {
     };
     RenderSetRotation(r, 23);
     RenderTextures = 0;
-    EXPECT_GT(polygons(), 2 * 2 * (W - 1) * (H - 1)); // layer and shadow, two triangles a quad
+    EXPECT_GT(polygons(),
+              2 * 2 * (PassW - 1) * (PassH - 1)); // layer and shadow, two triangles a quad
     RenderTextures = 1;
-    EXPECT_LT(polygons(), 2 * 2 * (W + H + 4)); // two rims of single-pixel triangles
+    EXPECT_LT(polygons(), 2 * 2 * (PassW + PassH + 4)); // two rims of single-pixel triangles
     RenderSetRotation(r, 0);
     EXPECT_LE(polygons(), 2 * 4 * 2); // two layers of two cells, two triangles each
 }
@@ -330,7 +332,7 @@ TEST_F(PassScreen, TexturedLayersAgreeWithTheStrips) {
 // that has not been drawn before loads its textures as its layers are drawn, with no pass of
 // its own, and renders as it renders again.
 TEST_F(PassScreen, TheTexturedSurfaceDrawsEachLayerAsOnePolygonAsTheStripsWould) {
-    CoSurfaceInitialize(W, H, 0, static_cast<float*>(FrameVertice),
+    CoSurfaceInitialize(PassW, PassH, 0, static_cast<float*>(FrameVertice),
                         static_cast<float*>(FrameNormal));
     ASSERT_EQ(CoTextureFrameBufferStaging(), 0);
     ASSERT_EQ(CoSurfaceGetSettings()->updateNormals, 1);
@@ -362,10 +364,10 @@ TEST_F(PassScreen, TheTexturedSurfaceDrawsEachLayerAsOnePolygonAsTheStripsWould)
         const auto first = Final();
         EXPECT_EQ(Final(), first) << c.name;
         int worst = 0;
-        for (int y = 1; y < H - 1; ++y)
-            for (int x = 3; x < W * 3 - 3; ++x)
-                worst = std::max(
-                    worst, std::abs(strips[size_t(y) * W * 3 + x] - first[size_t(y) * W * 3 + x]));
+        for (int y = 1; y < PassH - 1; ++y)
+            for (int x = 3; x < PassW * 3 - 3; ++x)
+                worst = std::max(worst, std::abs(strips[size_t(y) * PassW * 3 + x] -
+                                                 first[size_t(y) * PassW * 3 + x]));
         if (c.degrees == 0) {
             EXPECT_LE(worst, 2) << c.name;
         }
@@ -377,7 +379,7 @@ TEST_F(PassScreen, TheTexturedSurfaceDrawsEachLayerAsOnePolygonAsTheStripsWould)
     for (const geometrytest::FbPrim& p : geometrytest::Feedback([&] { Final(); }))
         polygons += p.token == GL_POLYGON_TOKEN ? 1 : 0;
     const int step = CoSurfaceGetSettings()->quickStep;
-    EXPECT_LT(polygons, 2 * ((W - 2) / step + 1) * ((H - 2) / step + 1));
+    EXPECT_LT(polygons, 2 * ((PassW - 2) / step + 1) * ((PassH - 2) / step + 1));
     RenderSetModes(r, 1, 1, 1, 0, 0, 0);
     CoTextureUnInitialize();
 }
@@ -409,7 +411,7 @@ TEST_F(PassScreen, APenPressStopsTheFullPassAndHoldsTheQuickPassGrid) {
     EXPECT_EQ(out[0], 7);                        // no tile was read
     // A disc asked for while the pen is held in the quick pass with the whole frame: the old
     // flat grid stays until the pen is released.
-    ViewingRecord* viewer = ViewingOpen(W, H, 0);
+    ViewingRecord* viewer = ViewingOpen(PassW, PassH, 0);
     ASSERT_NE(viewer, nullptr);
     RenderSetShape(r, 1, 100);
     RenderTouchPolygons(r);
@@ -420,7 +422,7 @@ TEST_F(PassScreen, APenPressStopsTheFullPassAndHoldsTheQuickPassGrid) {
     PointerRead();
     RenderQuick(r);
     EXPECT_EQ(r->polygonsDirty, 0);
-    EXPECT_EQ(pool->Vertex(0, 5)[1], H / 2.0f); // the edge column collapsed to the centre
+    EXPECT_EQ(pool->Vertex(0, 5)[1], PassH / 2.0f); // the edge column collapsed to the centre
     ViewingClose(viewer);
 }
 
@@ -444,27 +446,27 @@ namespace {
 // channel, the off-screen buffer 16.
 TEST_F(PassScreen, TwelveBitFramesKeepTheirLevelsOffScreen) {
     delete pool;
-    pool = new rendertest::Pool(W, H, 12);
+    pool = new rendertest::Pool(PassW, PassH, 12);
     RenderSetBuffers(r, Buf(0), Buf(1), Buf(2), Buf(3), Buf(4), Buf(5), Buf(6));
     RenderTouchPolygons(r); // the new pool's vertex grid
     auto* front = static_cast<uint16_t*>(Buf(0));
     auto* matte = static_cast<uint16_t*>(Buf(2));
-    for (int i = 0; i < W * H; ++i)
+    for (int i = 0; i < PassW * PassH; ++i)
         for (int c = 0; c < 3; ++c) {
             front[i * 3 + c] = uint16_t(((i * 2 + c * 700) % 4096) << 4);
             matte[i * 3 + c] = uint16_t(4095 << 4);
         }
-    std::vector<uint16_t> got(size_t(W) * H * 3);
+    std::vector<uint16_t> got(size_t(PassW) * PassH * 3);
     auto render = [&] {
         RenderTouchFront(r);
         RenderTouchMatte(r);
         std::fill(got.begin(), got.end(), 0);
         RenderFinal(r, got.data(), 3);
         int worst = 0;
-        for (int y = 0; y < H - 1; ++y)
-            for (int x = 0; x < W - 1; ++x)
+        for (int y = 0; y < PassH - 1; ++y)
+            for (int x = 0; x < PassW - 1; ++x)
                 for (int c = 0; c < 3; ++c) {
-                    const size_t k = (size_t(y) * W + x) * 3 + c;
+                    const size_t k = (size_t(y) * PassW + x) * 3 + c;
                     worst = std::max(worst, std::abs((got[k] >> 4) - (front[k] >> 4)));
                 }
         return worst;
@@ -486,7 +488,7 @@ TEST_F(PassScreen, TwelveBitFramesKeepTheirLevelsOffScreen) {
     EXPECT_LE(levels(), 256u);
     RenderOffscreenDisabled = 0;
     delete pool;
-    pool = new rendertest::Pool(W, H, 8);
+    pool = new rendertest::Pool(PassW, PassH, 8);
     RenderTouchPolygons(r);
 }
 

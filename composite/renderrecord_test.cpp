@@ -4,6 +4,7 @@
 #include "composite/rendertest.h"
 
 #include "base/error.h"
+#include "scene/coSurface.h"
 #include "scene/coTexture.h"
 
 #include <gtest/gtest.h>

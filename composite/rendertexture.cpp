@@ -30,7 +30,7 @@ int RenderTextures = 1;
 namespace {
 
 // Must match the strip drawers' push of the last column and row.
-constexpr float kLastPush = 1.0f / 16;
+constexpr float kLastTexturePush = 1.0f / 16;
 
 struct Texture {
     GLuint id = 0;
@@ -45,7 +45,7 @@ enum { kBack, kLayer, kShadow, kCount };
 Texture Textures[kCount];
 GLXContext Owner = nullptr;
 
-bool Supported() {
+bool TexturesSupported() {
     static GLXContext checked = nullptr;
     static bool ok = false;
     const GLXContext now = glXGetCurrentContext();
@@ -77,8 +77,8 @@ bool Wide() {
 
 // Loads rows first, first + step, ... up to last of the columns x1..x2 of a frame buffer with
 // `samples` samples a pixel.
-void Load(Texture& t, const void* buffer, int samples, int x1, int x2, int first, int last,
-          int step, GLenum filter) {
+void LoadTexture(Texture& t, const void* buffer, int samples, int x1, int x2, int first, int last,
+                 int step, GLenum filter) {
     const bool wide = Wide();
     const int width = x2 - x1 + 1, height = (last - first) / step + 1;
     const GLint internal = samples == 4 ? GL_RGBA16 : (wide ? GL_RGB16 : GL_RGB8);
@@ -123,7 +123,7 @@ void Load(Texture& t, const void* buffer, int samples, int x1, int x2, int first
 }
 
 // The field's rows of y1..y2: all for field 3, else those of its parity.
-bool FieldRows(int field, int* y1, int* y2, int* step) {
+bool TextureFieldRows(int field, int* y1, int* y2, int* step) {
     *step = 1;
     if (field != 3) {
         *step = 2;
@@ -148,8 +148,8 @@ void LoadLayer(Texture& t, const void* buffer, const RenderRecord* r, int field)
     RenderGetCropRect(r, &x1, &x2, &y1, &y2);
     x1 = std::max(x1, 0), y1 = std::max(y1, 0);
     x2 = std::min(x2, FrameWidth - 1), y2 = std::min(y2, FrameHeight - 1);
-    if (x2 < x1 || !FieldRows(field, &y1, &y2, &step)) return;
-    Load(t, buffer, 4, x1, x2, y1, y2, step, GL_LINEAR);
+    if (x2 < x1 || !TextureFieldRows(field, &y1, &y2, &step)) return;
+    LoadTexture(t, buffer, 4, x1, x2, y1, y2, step, GL_LINEAR);
     t.field = field;
 }
 
@@ -164,7 +164,8 @@ constexpr int kCell = 32;
 
 void Band(const Texture& t, int x1, int x2, int r0, int r1, int step, bool first, bool last,
           bool straight) {
-    const float right = float(x2) + kLastPush, top = last ? float(r1) + kLastPush : float(r1);
+    const float right = float(x2) + kLastTexturePush,
+                top = last ? float(r1) + kLastTexturePush : float(r1);
     std::vector<float> xs{float(x1)}, ys;
     for (int c = (x1 / kCell + 1) * kCell; c < x2; c += kCell)
         xs.push_back(float(c));
@@ -243,11 +244,12 @@ bool AxisAligned() {
 
 void RenderTexturesLoad(RenderRecord* r, int field) {
     RenderTexturesRelease();
-    if (!r || !RenderTextures || renderToViewer || !Supported()) return;
+    if (!r || !RenderTextures || renderToViewer || !TexturesSupported()) return;
     Own();
     glPushAttrib(GL_TEXTURE_BIT);
     if (r->backOn && r->back)
-        Load(Textures[kBack], r->back, 3, 0, FrameWidth - 1, 0, FrameHeight - 1, 1, GL_NEAREST);
+        LoadTexture(Textures[kBack], r->back, 3, 0, FrameWidth - 1, 0, FrameHeight - 1, 1,
+                    GL_NEAREST);
     // The surface path draws its own textures; only the row renderer's layer is loaded here.
     if (r->renderType == 0 && (r->frontOn || r->matteOn) && LayerTextured(r) && FrameVertice) {
         LoadLayer(Textures[kLayer], r->layer, r, field);
@@ -323,7 +325,7 @@ int RenderDrawLayerTexture(int shadow, int x1, int x2, int y1, int y2, int field
                            int interruptible) {
     const Texture& t = Textures[shadow ? kShadow : kLayer];
     int step;
-    if (x2 < x1 || !FieldRows(field, &y1, &y2, &step) || y2 <= y1)
+    if (x2 < x1 || !TextureFieldRows(field, &y1, &y2, &step) || y2 <= y1)
         return interruptible && y2 > y1 && RenderInterrupted() ? 0 : 1;
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
     glEnable(GL_TEXTURE_2D);
