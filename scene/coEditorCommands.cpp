@@ -10,7 +10,9 @@
 
 namespace {
 
-CoNode* Current(CoEditor* e) { return e ? CoSelectionGetCurrentNode(e->database) : nullptr; }
+CoNode* CurrentNode(CoEditor* e) {
+    return e ? CoSelectionGetCurrentNode(e->database) : nullptr;
+}
 
 void BackupTwice(CoEditor* e) {
     coEditorBackupChannels(e);
@@ -59,13 +61,13 @@ void CoEditorDoDeselectAll(CoEditor* e) {
 void CoEditorDoSelectPrevious(CoEditor* e) {
     if (!e) return;
     CoSelectionPrevious(e->database);
-    coEditorShowNodeChannel(e, Current(e));
+    coEditorShowNodeChannel(e, CurrentNode(e));
 }
 
 void CoEditorDoSelectNext(CoEditor* e) {
     if (!e) return;
     CoSelectionNext(e->database);
-    coEditorShowNodeChannel(e, Current(e));
+    coEditorShowNodeChannel(e, CurrentNode(e));
 }
 
 static void SelectByType(CoEditor* e, int type, bool next) {
@@ -77,7 +79,7 @@ static void SelectByType(CoEditor* e, int type, bool next) {
             CoEditorDoSelectNext(e);
         else
             CoEditorDoSelectPrevious(e);
-        CoNode* n = Current(e);
+        CoNode* n = CurrentNode(e);
         if (n && n->type == type) return;
     }
 }
@@ -86,7 +88,7 @@ void CoEditorDoSelectPreviousType(CoEditor* e, int type) { SelectByType(e, type,
 void CoEditorDoSelectNextType(CoEditor* e, int type) { SelectByType(e, type, true); }
 
 void CoEditorDoDelete(CoEditor* e, int branch) {
-    CoNode* n = Current(e);
+    CoNode* n = CurrentNode(e);
     if (n) {
         if (branch)
             CoNodeDisposeBranch(&n, 0);
@@ -117,7 +119,7 @@ void CoEditorDoDeleteAll(CoEditor* e, int redraw) {
 }
 
 void CoEditorDoCopy(CoEditor* e, int branch) {
-    CoNode* n = Current(e);
+    CoNode* n = CurrentNode(e);
     if (!n) return;
     coEditorBackupChannels(e);
     if (branch)
@@ -128,7 +130,7 @@ void CoEditorDoCopy(CoEditor* e, int branch) {
 }
 
 void CoEditorDoSetLayers(CoEditor* e, int branch, int which, int count, int values[]) {
-    CoNode* n = Current(e);
+    CoNode* n = CurrentNode(e);
     if (!n) return;
     if (branch)
         CoNodeSetLayersBranch(n, which, count, values);
@@ -139,7 +141,7 @@ void CoEditorDoSetLayers(CoEditor* e, int branch, int which, int count, int valu
 }
 
 void CoEditorDoCollapse(CoEditor* e) {
-    CoNode* n = Current(e);
+    CoNode* n = CurrentNode(e);
     if (!n) return;
     if (CoNodeCompareFlag(n, CO_COLLAPSED))
         CoNodeUnFlag(n, CO_COLLAPSED);
@@ -160,28 +162,28 @@ void CoEditorToggleHide(CoEditor* e, CoNode* node, int branch) {
 }
 
 void CoEditorDoShowParts(CoEditor* e) {
-    CoNode* n = Current(e);
+    CoNode* n = CurrentNode(e);
     if (!n) return;
     CoNodeUnFlagParts(n, CO_HIDDEN);
     CoEditorCallExposeCallback(e, 1, 1);
 }
 
 void CoEditorDoHideParts(CoEditor* e) {
-    CoNode* n = Current(e);
+    CoNode* n = CurrentNode(e);
     if (!n) return;
     CoNodeFlagParts(n, CO_HIDDEN);
     CoEditorCallExposeCallback(e, 1, 1);
 }
 
 void CoEditorDoPop(CoEditor* e) {
-    if (Current(e)) CoSelectionPop(e->database);
+    if (CurrentNode(e)) CoSelectionPop(e->database);
 }
 
 void CoEditorDoPush(CoEditor* e) {
-    if (Current(e)) CoSelectionPush(e->database);
+    if (CurrentNode(e)) CoSelectionPush(e->database);
 }
 
 void CoEditorDoReset(CoEditor* e) {
-    CoNode* n = Current(e);
+    CoNode* n = CurrentNode(e);
     if (n && e->channelEditor) CeChannelReset(e->channelEditor, n->channel);
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-void ShadingSetUp(CoNode* node, CoFaceListData* d) {
+void FaceListShadingSetUp(CoNode* node, CoFaceListData* d) {
     glDisable(GL_COLOR_MATERIAL);
     const bool lit = node->flags & CO_LIT;
     if (lit) {
@@ -48,7 +48,7 @@ void Faces(CoNode* node, CoFaceListData* d, int field, bool accurate) {
     glAlphaFunc(GL_GREATER, 0);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    ShadingSetUp(node, d);
+    FaceListShadingSetUp(node, d);
     for (int i = 0; i < d->count; ++i) {
         if (accurate)
             geFaceRenderAccurate(d->faces[i], planes, sphere, d->materialLists, CO_MATERIAL_LISTS);
@@ -65,7 +65,7 @@ void Faces(CoNode* node, CoFaceListData* d, int field, bool accurate) {
         geFaceUseShading(d->faces[i], 0);
 }
 
-int DrawSlot(ChCameraRecord*, CoNode* node, float matrix[16], int mode) {
+int FaceListDrawSlot(ChCameraRecord*, CoNode* node, float matrix[16], int mode) {
     CoFaceListData* d = CoFaceListGet(node);
     if (!d) return 0;
     coGeometryListPlace(d, matrix);
@@ -83,7 +83,8 @@ int DrawSlot(ChCameraRecord*, CoNode* node, float matrix[16], int mode) {
     return 1;
 }
 
-int RenderSlot(ChCameraRecord*, CoNode* node, float matrix[16], int noSubdivision, int image) {
+int FaceListRenderSlot(ChCameraRecord*, CoNode* node, float matrix[16], int noSubdivision,
+                       int image) {
     CoFaceListData* d = CoFaceListGet(node);
     if (!d) return 0;
     coGeometryListPlace(d, matrix);
@@ -95,7 +96,8 @@ int RenderSlot(ChCameraRecord*, CoNode* node, float matrix[16], int noSubdivisio
     return 1;
 }
 
-int PickSlot(ChCameraRecord* camera, CoNode* node, float matrix[16], int, CoPickPart* part) {
+int FaceListPickSlot(ChCameraRecord* camera, CoNode* node, float matrix[16], int,
+                     CoPickPart* part) {
     CoFaceListData* d = CoFaceListGet(node);
     if (!d) return 0;
     int32_t hit = 0;
@@ -107,13 +109,17 @@ int PickSlot(ChCameraRecord* camera, CoNode* node, float matrix[16], int, CoPick
     return result;
 }
 
-int GetLayersSlot(CoNode* node, int layers[2], int* used) {
+int FaceListGetLayersSlot(CoNode* node, int layers[2], int* used) {
     return coGeometryListGetLayers(node, CoFaceListGet(node), layers, used);
 }
 
-int SetPositionPartSlot(CoNode*, float, float, float, CoPickPart*, int, float) { return 0; }
-int GetPositionPartSlot(CoNode*, float*, float*, float*, CoPickPart*) { return 0; }
-void ScaleAnimationSlot(CoNode*, float*) {}
+int FaceListSetPositionPartSlot(CoNode*, float, float, float, CoPickPart*, int, float) {
+    return 0;
+}
+int FaceListGetPositionPartSlot(CoNode*, float*, float*, float*, CoPickPart*) {
+    return 0;
+}
+void FaceListScaleAnimationSlot(CoNode*, float*) {}
 
 void DisposeData(CoFaceListData* d) {
     for (int i = 0; i < d->count; ++i)
@@ -149,7 +155,7 @@ int ReadFaceList(CoNode* node, FILE* file) {
 
 void CopyFaceList(CoNode* source, CoNode* copy);
 
-bool SetUp(CoNode* node) {
+bool SetUpFaceList(CoNode* node) {
     if (!node || !node->methods) return false;
     node->type = CO_FACE_LIST;
     auto* d = new (std::nothrow) CoFaceListData{};
@@ -168,13 +174,13 @@ bool SetUp(CoNode* node) {
     node->updateFunction = nullptr;
     CoNodeEmptyMethods(node);
     CoNodeMethods* m = node->methods;
-    m->getLayers = GetLayersSlot;
-    m->draw = DrawSlot;
-    m->render = RenderSlot;
-    m->pick = PickSlot;
-    m->setPositionPart = SetPositionPartSlot;
-    m->getPositionPart = GetPositionPartSlot;
-    m->scaleAnimation = ScaleAnimationSlot;
+    m->getLayers = FaceListGetLayersSlot;
+    m->draw = FaceListDrawSlot;
+    m->render = FaceListRenderSlot;
+    m->pick = FaceListPickSlot;
+    m->setPositionPart = FaceListSetPositionPartSlot;
+    m->getPositionPart = FaceListGetPositionPartSlot;
+    m->scaleAnimation = FaceListScaleAnimationSlot;
     return d != nullptr;
 }
 
@@ -182,7 +188,7 @@ void CopyFaceList(CoNode* source, CoNode* copy) {
     CoFaceListData* s = CoFaceListGet(source);
     if (!s || !copy || copy->type != CO_FACE_LIST) return;
     copy->typeData = nullptr;
-    if (!SetUp(copy)) return;
+    if (!SetUpFaceList(copy)) return;
     CoFaceListData* d = CoFaceListGet(copy);
     coGeometryListCopy(source, s, copy, d);
     if (s->count > 0) {
@@ -197,7 +203,7 @@ void CopyFaceList(CoNode* source, CoNode* copy) {
 
 CoNode* CoFaceListAllocate(CoDatabase* database, const char* name) {
     CoNode* node = CoNodeAllocate(database, name, CO_FACE_LIST, 1);
-    if (node) SetUp(node);
+    if (node) SetUpFaceList(node);
     return node;
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-Channel* Colour(const char* name, float value, Channel* father) {
+Channel* ColourChannel(const char* name, float value, Channel* father) {
     Channel* v = ChVectorAllocate(name);
     if (!v) return nullptr;
     ChSetName(ChVectorGetX(v), "r");
@@ -30,7 +30,7 @@ Channel* Colour(const char* name, float value, Channel* father) {
     return v;
 }
 
-Channel* Scalar(const char* name, float value, Channel* father) {
+Channel* ScalarChannel(const char* name, float value, Channel* father) {
     Channel* c = ChAllocate(name);
     if (!c) return nullptr;
     ChSetDefaultValue(c, value);
@@ -38,7 +38,7 @@ Channel* Scalar(const char* name, float value, Channel* father) {
     return c;
 }
 
-Channel* Leaf(CoGeometryListCommon* c, int attribute) {
+Channel* ListLeaf(CoGeometryListCommon* c, int attribute) {
     auto rgb = [](Channel* v, int k) {
         return k == 0 ? ChVectorGetX(v) : k == 1 ? ChVectorGetY(v) : ChVectorGetZ(v);
     };
@@ -61,18 +61,18 @@ int coGeometryListLeafUpdate(Channel* channel, float frame) {
 bool coGeometryListInit(CoGeometryListCommon* c, Channel* parent) {
     *c = CoGeometryListCommon{};
     c->layer = -1;
-    c->scaling = Scalar("scaling", 100, parent);
-    c->pixelAccuracy = Scalar("pixel accuracy", 5, parent);
+    c->scaling = ScalarChannel("scaling", 100, parent);
+    c->pixelAccuracy = ScalarChannel("pixel accuracy", 5, parent);
     c->material = ChAllocate("material");
     if (c->material) {
         ChSetFather(c->material, parent);
         ChSetCollapsed(c->material, 1);
     }
-    c->diffuse = Colour("diffuse", 100, c->material);
-    c->ambient = Colour("ambient", 0, c->material);
-    c->specular = Colour("specular", 100, c->material);
-    c->shininess = Scalar("shininess", 0, c->material);
-    c->transparency = Scalar("transparency", 0, c->material);
+    c->diffuse = ColourChannel("diffuse", 100, c->material);
+    c->ambient = ColourChannel("ambient", 0, c->material);
+    c->specular = ColourChannel("specular", 100, c->material);
+    c->shininess = ScalarChannel("shininess", 0, c->material);
+    c->transparency = ScalarChannel("transparency", 0, c->material);
     if (!c->scaling || !c->pixelAccuracy || !c->material || !c->diffuse || !c->ambient ||
         !c->specular || !c->shininess || !c->transparency) {
         coGeometryListRelease(c);
@@ -101,14 +101,14 @@ void coGeometryListRelease(CoGeometryListCommon* c) {
 
 void coGeometryListSetAttribute(CoGeometryListCommon* c, int attribute, float value, int setKey,
                                 float frame) {
-    Channel* ch = c ? Leaf(c, attribute) : nullptr;
+    Channel* ch = c ? ListLeaf(c, attribute) : nullptr;
     if (!ch) return;
     ChSetValue(ch, value);
     if (setKey) ChKey(ch, frame, 1);
 }
 
 float coGeometryListGetAttribute(CoGeometryListCommon* c, int attribute) {
-    Channel* ch = c ? Leaf(c, attribute) : nullptr;
+    Channel* ch = c ? ListLeaf(c, attribute) : nullptr;
     return ch ? ChGetCurrentValue(ch) : 0.0f;
 }
 

@@ -49,7 +49,7 @@ Channel* Component(Channel* vector, int i) {
     return i == 0 ? ChVectorGetX(vector) : i == 1 ? ChVectorGetY(vector) : ChVectorGetZ(vector);
 }
 
-Channel* AttributeChannel(CoLightData* l, int attribute) {
+Channel* LightAttributeChannel(CoLightData* l, int attribute) {
     if (attribute >= 0 && attribute <= 2) return Component(l->position, attribute);
     if (attribute >= 3 && attribute <= 5) return Component(l->rotation, attribute - 3);
     if (attribute == 6) return l->intensity;
@@ -367,7 +367,7 @@ CoLightData* CoLightGet(CoNode* node) {
 }
 
 void CoLightSetAttribute(CoLightData* l, int attribute, float value, int setKey, float frame) {
-    Channel* c = l ? AttributeChannel(l, attribute) : nullptr;
+    Channel* c = l ? LightAttributeChannel(l, attribute) : nullptr;
     if (!c) return;
     CoNode* node = NodeOf(l);
     if (attribute <= 2 && CoNodeGetMotionPathMode(node)) {
@@ -382,7 +382,7 @@ void CoLightSetAttribute(CoLightData* l, int attribute, float value, int setKey,
 }
 
 float CoLightGetAttribute(CoLightData* l, int attribute) {
-    Channel* c = l ? AttributeChannel(l, attribute) : nullptr;
+    Channel* c = l ? LightAttributeChannel(l, attribute) : nullptr;
     return c ? ChGetCurrentValue(c) : 0;
 }
 

@@ -20,7 +20,7 @@ using cotest::Kids;
 using cotest::Parents;
 using Strings = std::vector<std::string>;
 
-CoDatabase* readInto = nullptr; // where the test rows create their nodes
+CoDatabase* ioReadInto = nullptr; // where the test rows create their nodes
 bool failReads = false;
 
 int WriteValue(CoNode* node, FILE* file) {
@@ -47,10 +47,12 @@ CoNode* MakeTestAxis(CoDatabase* db, const char* name) {
 }
 
 void RegisterRows() {
-    CoNodeIOAddMethod("TestAxis", [](CoNode* n) { return int(n->type == CO_AXIS); },
-                      [] { return MakeTestAxis(readInto, ""); });
-    CoNodeIOAddMethod("TestLight", [](CoNode* n) { return int(n->type == CO_LIGHT); },
-                      [] { return CoNodeAllocate(readInto, "", CO_LIGHT, 0); });
+    CoNodeIOAddMethod(
+        "TestAxis", [](CoNode* n) { return int(n->type == CO_AXIS); },
+        [] { return MakeTestAxis(ioReadInto, ""); });
+    CoNodeIOAddMethod(
+        "TestLight", [](CoNode* n) { return int(n->type == CO_LIGHT); },
+        [] { return CoNodeAllocate(ioReadInto, "", CO_LIGHT, 0); });
     CoNodeIOAddMethod("TestNothing", nullptr, [] { return static_cast<CoNode*>(nullptr); });
 }
 
@@ -85,7 +87,7 @@ struct CoNodeIOTest : cotest::SceneTest {
         char tmpl[] = "/tmp/coNodeIO.XXXXXX";
         dir = mkdtemp(tmpl);
         other = CoDatabaseAllocate();
-        readInto = other;
+        ioReadInto = other;
     }
     void TearDown() override {
         EXPECT_TRUE(GraphConsistent(other));
@@ -229,25 +231,25 @@ TEST_F(CoNodeIOTest, BadFilesTable) {
     };
     for (const auto& c : cases) {
         CoDatabaseDispose(&other);
-        other = readInto = CoDatabaseAllocate();
+        other = ioReadInto = CoDatabaseAllocate();
         EXPECT_EQ(ReadText(head + c.text), 0) << c.what;
         EXPECT_EQ(CoDatabaseGetSize(other), c.size) << c.what;
         EXPECT_TRUE(GraphConsistent(other)) << c.what;
     }
     // Nodes read before a failure are linked as far as the numbers allow.
     CoDatabaseDispose(&other);
-    other = readInto = CoDatabaseAllocate();
+    other = ioReadInto = CoDatabaseAllocate();
     EXPECT_EQ(ReadText(head + a + b), 0);
     EXPECT_EQ(Parents(CoDatabaseGetNode(other, 1)), Strings{"B"});
     // "Child" lines that make a cycle: the cycle link is refused, the rest stands.
     CoDatabaseDispose(&other);
-    other = readInto = CoDatabaseAllocate();
+    other = ioReadInto = CoDatabaseAllocate();
     std::string cyclic = "Node TestAxis\n\tName A\n\tNumber 1\n\tChild 2\nEnd\n" + b;
     EXPECT_EQ(ReadText(head + cyclic + "ZeduzazuEnd\n"), 1);
     EXPECT_TRUE(GraphConsistent(other));
     // A failing type reader.
     CoDatabaseDispose(&other);
-    other = readInto = CoDatabaseAllocate();
+    other = ioReadInto = CoDatabaseAllocate();
     failReads = true;
     EXPECT_EQ(ReadText(head + a + "ZeduzazuEnd\n"), 0);
     EXPECT_EQ(CoDatabaseGetSize(other), 2);

@@ -342,15 +342,13 @@ TEST_F(CoNodeTest, WorldMatricesFollowThePath) {
 }
 
 // Allocation failures while lists grow leave the graph consistent and unchanged.
-int failAfter = -1;
+int nodeFailAfter = -1;
 // Only growth fails: shrinking storage in place does not.
-void* FailingRealloc(void* old, size_t bytes) {
+void* NodeFailingRealloc(void* old, size_t bytes) {
     if (old && bytes <= malloc_usable_size(old))
         return std::realloc(old, bytes);
-    if (failAfter == 0)
-        return nullptr;
-    if (failAfter > 0)
-        --failAfter;
+    if (nodeFailAfter == 0) return nullptr;
+    if (nodeFailAfter > 0) --nodeFailAfter;
     return std::realloc(old, bytes);
 }
 
@@ -358,15 +356,15 @@ TEST_F(CoNodeTest, FailingGrowthLeavesTheGraphConsistent) {
     std::vector<CoNode*> nodes;
     for (int i = 0; i < 4; ++i)
         nodes.push_back(MakeNode(db, ("N" + std::to_string(i)).c_str()));
-    CoListReallocFunction saved = CoListSetRealloc(FailingRealloc);
+    CoListReallocFunction saved = CoListSetRealloc(NodeFailingRealloc);
     for (int after = 0; after < 6; ++after) {
         CoNode* p = MakeNode(db, "P");
-        failAfter = after;
+        nodeFailAfter = after;
         // A fifth child needs a second block of the children list.
         for (CoNode* n : nodes)
             CoNodeAddChild(p, n);
         CoNode* extra = CoNodeAllocate(db, "E", CO_AXIS, 0);
-        failAfter = -1;
+        nodeFailAfter = -1;
         EXPECT_TRUE(GraphConsistent(db)) << "failing after " << after;
         if (extra)
             CoNodeDispose(&extra);

@@ -33,7 +33,7 @@ bool Visible(CoPHListData* d, const Look& look) {
     return look.shadow ? look.colour[3] > 0 : ChGetCurrentValue(d->transparency) < 100;
 }
 
-void ShadingSetUp(CoNode* node, CoPHListData* d, const Look& look) {
+void PHListShadingSetUp(CoNode* node, CoPHListData* d, const Look& look) {
     glDisable(GL_COLOR_MATERIAL);
     const bool lit = !look.shadow && (node->flags & CO_LIT);
     if (lit) {
@@ -59,7 +59,7 @@ void Polyhedra(CoNode* node, CoPHListData* d, const Look& look, int field, bool 
     glAlphaFunc(GL_GREATER, 0);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    ShadingSetUp(node, d, look);
+    PHListShadingSetUp(node, d, look);
     for (int i = 0; i < d->count; ++i) {
         PHedronRecord* p = d->polyhedra[i];
         geVec3* vertices = nullptr;
@@ -148,10 +148,11 @@ int Render(CoNode* node, float matrix[16], int noSubdivision, int image,
     return 1;
 }
 
-int DrawSlot(ChCameraRecord*, CoNode* node, float matrix[16], int mode) {
+int PHListDrawSlot(ChCameraRecord*, CoNode* node, float matrix[16], int mode) {
     return Draw(node, matrix, mode, nullptr);
 }
-int RenderSlot(ChCameraRecord*, CoNode* node, float matrix[16], int noSubdivision, int image) {
+int PHListRenderSlot(ChCameraRecord*, CoNode* node, float matrix[16], int noSubdivision,
+                     int image) {
     return Render(node, matrix, noSubdivision, image, nullptr);
 }
 int DrawShadowSlot(ChCameraRecord*, CoNode* node, float matrix[16], int mode, void* shadow) {
@@ -164,7 +165,7 @@ int RenderShadowSlot(ChCameraRecord*, CoNode* node, float matrix[16], int noSubd
                   : 0;
 }
 
-int PickSlot(ChCameraRecord* camera, CoNode* node, float matrix[16], int, CoPickPart* part) {
+int PHListPickSlot(ChCameraRecord* camera, CoNode* node, float matrix[16], int, CoPickPart* part) {
     CoPHListData* d = CoPHListGet(node);
     if (!d) return 0;
     int32_t hit = 0;
@@ -178,15 +179,19 @@ int PickSlot(ChCameraRecord* camera, CoNode* node, float matrix[16], int, CoPick
     return result;
 }
 
-int GetLayersSlot(CoNode* node, int layers[2], int* used) {
+int PHListGetLayersSlot(CoNode* node, int layers[2], int* used) {
     return coGeometryListGetLayers(node, CoPHListGet(node), layers, used);
 }
 
-int SetPositionPartSlot(CoNode*, float, float, float, CoPickPart*, int, float) { return 0; }
-int GetPositionPartSlot(CoNode*, float*, float*, float*, CoPickPart*) { return 0; }
+int PHListSetPositionPartSlot(CoNode*, float, float, float, CoPickPart*, int, float) {
+    return 0;
+}
+int PHListGetPositionPartSlot(CoNode*, float*, float*, float*, CoPickPart*) {
+    return 0;
+}
 
 // The geometry itself is scaled; nothing is keyed.
-void ScaleAnimationSlot(CoNode* node, float factors[3]) {
+void PHListScaleAnimationSlot(CoNode* node, float factors[3]) {
     CoPHListData* d = CoPHListGet(node);
     if (!d || !factors) return;
     const float m[16] = {factors[0], 0, 0, 0, 0, factors[1], 0, 0, 0, 0, factors[2], 0, 0, 0, 0, 1};
@@ -229,7 +234,7 @@ int ReadPHList(CoNode* node, FILE* file) {
 
 void CopyPHList(CoNode* source, CoNode* copy);
 
-bool SetUp(CoNode* node) {
+bool SetUpPHList(CoNode* node) {
     if (!node || !node->methods) return false;
     node->type = CO_PHEDRA_LIST;
     auto* d = new (std::nothrow) CoPHListData{};
@@ -248,15 +253,15 @@ bool SetUp(CoNode* node) {
     node->updateFunction = nullptr;
     CoNodeEmptyMethods(node);
     CoNodeMethods* m = node->methods;
-    m->getLayers = GetLayersSlot;
-    m->draw = DrawSlot;
-    m->render = RenderSlot;
+    m->getLayers = PHListGetLayersSlot;
+    m->draw = PHListDrawSlot;
+    m->render = PHListRenderSlot;
     m->drawShadow = DrawShadowSlot;
     m->renderShadow = RenderShadowSlot;
-    m->pick = PickSlot;
-    m->setPositionPart = SetPositionPartSlot;
-    m->getPositionPart = GetPositionPartSlot;
-    m->scaleAnimation = ScaleAnimationSlot;
+    m->pick = PHListPickSlot;
+    m->setPositionPart = PHListSetPositionPartSlot;
+    m->getPositionPart = PHListGetPositionPartSlot;
+    m->scaleAnimation = PHListScaleAnimationSlot;
     return d != nullptr;
 }
 
@@ -264,7 +269,7 @@ void CopyPHList(CoNode* source, CoNode* copy) {
     CoPHListData* s = CoPHListGet(source);
     if (!s || !copy || copy->type != CO_PHEDRA_LIST) return;
     copy->typeData = nullptr;
-    if (!SetUp(copy)) return;
+    if (!SetUpPHList(copy)) return;
     CoPHListData* d = CoPHListGet(copy);
     coGeometryListCopy(source, s, copy, d);
     if (s->count > 0) {
@@ -281,7 +286,7 @@ void CopyPHList(CoNode* source, CoNode* copy) {
 
 CoNode* CoPHListAllocate(CoDatabase* database, const char* name) {
     CoNode* node = CoNodeAllocate(database, name, CO_PHEDRA_LIST, 1);
-    if (node) SetUp(node);
+    if (node) SetUpPHList(node);
     return node;
 }
 

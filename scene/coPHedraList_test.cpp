@@ -20,14 +20,15 @@
 
 namespace {
 
-CoDatabase* readInto = nullptr;
+CoDatabase* phReadInto = nullptr;
 
 struct PHListTest : cotest::SceneTest {
     void SetUp() override {
         cotest::SceneTest::SetUp();
-        readInto = db;
-        CoNodeIOAddMethod("PHedraList", [](CoNode* n) { return int(CoPHListGet(n) != nullptr); },
-                          [] { return CoPHListAllocate(readInto, ""); });
+        phReadInto = db;
+        CoNodeIOAddMethod(
+            "PHedraList", [](CoNode* n) { return int(CoPHListGet(n) != nullptr); },
+            [] { return CoPHListAllocate(phReadInto, ""); });
     }
     void TearDown() override {
         for (const char* k : {"PHedraList", "FaceList", "Texture"})
@@ -99,7 +100,7 @@ TEST_F(PHListTest, ImportedModelsRoundTripThroughTheSceneFile) {
     ASSERT_EQ(CoNodeSaveFile(file.c_str(), root), 1);
     const std::string text = testsupport::ReadFile(file);
     CoDatabase* other = CoDatabaseAllocate();
-    readInto = other;
+    phReadInto = other;
     ASSERT_EQ(CoNodeReadFile(file.c_str(), other), 1) << ChTokenErrorText();
     CoNode* ra = CoNodeGetChild(CoDatabaseGetRoot(other), 0);
     CoNode* rb = CoNodeGetChild(ra, 0);
@@ -122,16 +123,18 @@ TEST_F(PHListTest, ImportedModelsRoundTripThroughTheSceneFile) {
     const size_t at = text.find("Polyhedron", text.find("Polyhedron") + 10);
     testsupport::WriteFile(file, text.substr(0, at + 40));
     other = CoDatabaseAllocate();
-    readInto = other;
+    phReadInto = other;
     EXPECT_EQ(CoNodeReadFile(file.c_str(), other), 0);
     CoDatabaseDispose(&other);
 }
 
 TEST_F(PHListTest, HandWrittenSceneOfEveryGeometryNodeReads) {
-    CoNodeIOAddMethod("FaceList", [](CoNode* n) { return int(CoFaceListGet(n) != nullptr); },
-                      [] { return CoFaceListAllocate(readInto, ""); });
-    CoNodeIOAddMethod("Texture", [](CoNode* n) { return int(CoTextureGet(n) != nullptr); },
-                      [] { return CoTextureAllocate(readInto, ""); });
+    CoNodeIOAddMethod(
+        "FaceList", [](CoNode* n) { return int(CoFaceListGet(n) != nullptr); },
+        [] { return CoFaceListAllocate(phReadInto, ""); });
+    CoNodeIOAddMethod(
+        "Texture", [](CoNode* n) { return int(CoTextureGet(n) != nullptr); },
+        [] { return CoTextureAllocate(phReadInto, ""); });
     const auto file = testsupport::SourceDir() / "scene/fuzz/geometry_lists.nodes";
     ASSERT_EQ(CoNodeReadFile(file.c_str(), db), 1) << ChTokenErrorText();
     ASSERT_EQ(CoNodeGetNumChildren(root), 2);

@@ -16,14 +16,14 @@
 
 namespace {
 
-const float* Pt(const CoPatchGrid* g, int i, int j) {
+const float* GridPt(const CoPatchGrid* g, int i, int j) {
     return g->point[4 * i + j];
 }
 
 void Line(const CoPatchGrid* g, std::initializer_list<std::pair<int, int>> points, GLenum mode) {
     glBegin(mode);
     for (auto [i, j] : points)
-        glVertex3fv(Pt(g, i, j));
+        glVertex3fv(GridPt(g, i, j));
     glEnd();
 }
 
@@ -91,15 +91,15 @@ void CoPatchDrawHandles(const ChCameraRecord* camera, const float matrix[16],
                                             {0, 2}, {3, 2}, {1, 3}, {2, 3}};
         for (auto& p : corners) {
             glLoadName(GLuint(4 * p[1] + p[0]));
-            ChDrawHandle(Pt(grid, p[0], p[1]), hw, hh, combined, 1);
+            ChDrawHandle(GridPt(grid, p[0], p[1]), hw, hh, combined, 1);
         }
         if (type != 2)
             for (auto& p : edges) {
                 glLoadName(GLuint(4 * p[1] + p[0]));
-                ChDrawHandle(Pt(grid, p[0], p[1]), hw, hh, combined, 1);
+                ChDrawHandle(GridPt(grid, p[0], p[1]), hw, hh, combined, 1);
             }
     } else if (handle >= 0 && handle <= 15) {
-        ChDrawHandle(Pt(grid, handle % 4, handle / 4), hw, hh, combined, 1);
+        ChDrawHandle(GridPt(grid, handle % 4, handle / 4), hw, hh, combined, 1);
     }
 }
 
@@ -129,14 +129,14 @@ void CoPatchDrawBilinear(const CoPatchGrid* grid) {
     glBegin(GL_LINES);
     double p[3], q[3];
     for (double a : {0.33, 0.67}) {
-        mix(Pt(grid, 0, 0), Pt(grid, 3, 0), a, p);
-        mix(Pt(grid, 0, 3), Pt(grid, 3, 3), a, q);
+        mix(GridPt(grid, 0, 0), GridPt(grid, 3, 0), a, p);
+        mix(GridPt(grid, 0, 3), GridPt(grid, 3, 3), a, q);
         glVertex3dv(p);
         glVertex3dv(q);
     }
     for (double a : {0.33, 0.67}) {
-        mix(Pt(grid, 0, 0), Pt(grid, 0, 3), a, p);
-        mix(Pt(grid, 3, 0), Pt(grid, 3, 3), a, q);
+        mix(GridPt(grid, 0, 0), GridPt(grid, 0, 3), a, p);
+        mix(GridPt(grid, 3, 0), GridPt(grid, 3, 3), a, q);
         glVertex3dv(p);
         glVertex3dv(q);
     }

@@ -116,14 +116,14 @@ void DisposeChannels(CoSurfaceData* d) {
         c = nullptr;
 }
 
-void FreeShapes(CoPointerList* list) {
+void FreeSurfaceShapes(CoPointerList* list) {
     for (int i = 0; i < CoPointerListGetSize(list); ++i)
         delete static_cast<CoSurfaceShape*>(CoPointerListGet(list, i));
     CoPointerListClear(list);
 }
 
 // The leaf channel of an attribute number, or null.
-Channel* AttributeChannel(CoSurfaceData* d, int number) {
+Channel* SurfaceAttributeChannel(CoSurfaceData* d, int number) {
     Channel* const* c = d->channels;
     auto leaf = [](Channel* group, int k) {
         Channel* l = ChGetChild(group);
@@ -158,7 +158,7 @@ void DisposeSurface(CoNode* node) {
 
 void CopySurface(CoNode* source, CoNode* copy);
 
-int GetLayersSlot(CoNode* node, int layers[2], int* used) {
+int SurfaceGetLayersSlot(CoNode* node, int layers[2], int* used) {
     CoSurfaceData* d = CoSurfaceGet(node);
     if (!d) return 0;
     layers[0] = d->layer;
@@ -168,15 +168,15 @@ int GetLayersSlot(CoNode* node, int layers[2], int* used) {
     return 2;
 }
 
-void SetLayersSlot(CoNode* node, int first, int count, int values[]) {
+void SurfaceSetLayersSlot(CoNode* node, int first, int count, int values[]) {
     CoSurfaceData* d = CoSurfaceGet(node);
     if (!d || !values) return;
     if (first == 0 && count > 0) d->layer = values[0];
     if (first >= 0 && first + count > 1) d->displacementLayer = values[1];
 }
 
-void SetImagesSlot(CoNode* node, int first, int count, void* images[], int depths[],
-                   int formats[], int matteFlags[]) {
+void SurfaceSetImagesSlot(CoNode* node, int first, int count, void* images[], int depths[],
+                          int formats[], int matteFlags[]) {
     CoSurfaceData* d = CoSurfaceGet(node);
     if (!d || !images) return;
     if (first == 0 && count > 0) {
@@ -233,9 +233,9 @@ bool SetUpNode(CoNode* node) {
     node->updateFunction = nullptr;
     CoNodeMethods* m = node->methods;
     CoNodeEmptyMethods(node);
-    m->getLayers = GetLayersSlot;
-    m->setLayers = SetLayersSlot;
-    m->setImages = SetImagesSlot;
+    m->getLayers = SurfaceGetLayersSlot;
+    m->setLayers = SurfaceSetLayersSlot;
+    m->setImages = SurfaceSetImagesSlot;
     m->draw = coSurfaceDrawSlot;
     m->render = coSurfaceRenderSlot;
     m->drawShadow = coSurfaceDrawShadowSlot;
@@ -257,7 +257,7 @@ void CopySurface(CoNode* source, CoNode* copy) {
     if (!SetUpNode(copy)) return;
     CoSurfaceData* d = CoSurfaceGet(copy);
     ChCopyInnarsNoCB(source->channel, copy->channel);
-    FreeShapes(d->shapeSet.shapes);
+    FreeSurfaceShapes(d->shapeSet.shapes);
     d->shapeSet.current = s->shapeSet.current;
     for (int i = 0; i < CoPointerListGetSize(s->shapeSet.shapes); ++i)
         if (CoSurfaceShape* c =
@@ -416,8 +416,8 @@ void CoSurfaceDisposeData(CoSurfaceData* d) {
     if (settings && settings->cachedSurface == d) settings->cachedSurface = nullptr;
     delete[] d->quickVertices;
     delete[] d->quickNormals;
-    FreeShapes(d->shapeSet.shapes);
-    FreeShapes(d->backup.shapes);
+    FreeSurfaceShapes(d->shapeSet.shapes);
+    FreeSurfaceShapes(d->backup.shapes);
     CoPointerListDispose(&d->shapeSet.shapes);
     CoPointerListDispose(&d->backup.shapes);
     DisposeChannels(d);
@@ -506,7 +506,7 @@ void CoSurfaceSetFlipNormals(CoSurfaceData* d, int on, int key, float frame) {
 
 int CoSurfaceSetAttribute(CoSurfaceData* d, int number, float value, int key, float frame) {
     if (!d) return 0;
-    Channel* c = AttributeChannel(d, number);
+    Channel* c = SurfaceAttributeChannel(d, number);
     if (!c) return 0;
     ChSetValue(c, value);
     if (key) ChKey(c, frame, 1);
@@ -516,7 +516,7 @@ int CoSurfaceSetAttribute(CoSurfaceData* d, int number, float value, int key, fl
 }
 
 float CoSurfaceGetAttribute(CoSurfaceData* d, int number) {
-    Channel* c = d ? AttributeChannel(d, number) : nullptr;
+    Channel* c = d ? SurfaceAttributeChannel(d, number) : nullptr;
     return c ? ChGetCurrentValue(c) : 0.0f;
 }
 

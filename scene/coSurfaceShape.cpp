@@ -15,7 +15,9 @@
 
 namespace {
 
-float* P(CoPatchGrid* g, int i, int j) { return g->point[4 * i + j]; }
+float* GridPoint(CoPatchGrid* g, int i, int j) {
+    return g->point[4 * i + j];
+}
 
 CoSurfaceShape* ShapeAt(const CoSurfaceData* d, int index) {
     return static_cast<CoSurfaceShape*>(CoPointerListGet(d->shapeSet.shapes, index));
@@ -25,7 +27,7 @@ int ShapeCount(const CoSurfaceData* d) { return CoPointerListGetSize(d->shapeSet
 
 Channel* ShapeChannel(CoSurfaceData* d) { return d->channels[CO_SURF_SHAPE]; }
 
-void FreeShapes(CoPointerList* list) {
+void FreeShapeList(CoPointerList* list) {
     for (int i = 0; i < CoPointerListGetSize(list); ++i)
         delete static_cast<CoSurfaceShape*>(CoPointerListGet(list, i));
     CoPointerListClear(list);
@@ -33,7 +35,7 @@ void FreeShapes(CoPointerList* list) {
 
 // Copies the shapes of one set into another (the target's old shapes freed).
 void CopyShapeSet(const CoSurfaceShapeSet& from, CoSurfaceShapeSet& to) {
-    FreeShapes(to.shapes);
+    FreeShapeList(to.shapes);
     to.current = from.current;
     for (int i = 0; i < CoPointerListGetSize(from.shapes); ++i) {
         auto* s = new (std::nothrow)
@@ -42,9 +44,11 @@ void CopyShapeSet(const CoSurfaceShapeSet& from, CoSurfaceShapeSet& to) {
     }
 }
 
-void Current(Channel* c, float* out) { *out = ChGetCurrentValue(c); }
+void CurrentInto(Channel* c, float* out) {
+    *out = ChGetCurrentValue(c);
+}
 
-float Leaf(Channel* group, int k) {
+float LeafValue(Channel* group, int k) {
     Channel* l = ChGetChild(group);
     while (l && k-- > 0)
         l = ChGetBrother(l);
@@ -52,11 +56,11 @@ float Leaf(Channel* group, int k) {
 }
 
 void DisplacementValues(CoSurfaceData* d, float v[5]) {
-    Current(d->channels[CO_SURF_DISPL_X], &v[0]);
-    Current(d->channels[CO_SURF_DISPL_Y], &v[1]);
-    Current(d->channels[CO_SURF_DISPL_Z], &v[2]);
-    Current(d->channels[CO_SURF_DISPL_OFFSET], &v[3]);
-    Current(d->channels[CO_SURF_SOFTNESS], &v[4]);
+    CurrentInto(d->channels[CO_SURF_DISPL_X], &v[0]);
+    CurrentInto(d->channels[CO_SURF_DISPL_Y], &v[1]);
+    CurrentInto(d->channels[CO_SURF_DISPL_Z], &v[2]);
+    CurrentInto(d->channels[CO_SURF_DISPL_OFFSET], &v[3]);
+    CurrentInto(d->channels[CO_SURF_SOFTNESS], &v[4]);
 }
 
 void* DisplacementSource(CoSurfaceData* d) {
@@ -127,8 +131,8 @@ void Displace(CoSurfaceData* d, int countX, int countY, int step, float* vertice
 }
 
 // Handles of the Bezier segment between shapes b and c, with a and e their outer neighbours.
-void Handles(const float* a, const float* b, const float* c, const float* e, bool bFirst,
-             bool cLast, float* bOut, float* cIn) {
+void SegmentHandles(const float* a, const float* b, const float* c, const float* e, bool bFirst,
+                    bool cLast, float* bOut, float* cIn) {
     float left[3], right[3];
     MathBezierAutoTangents(3, 1, bFirst, 0, a, b, c, left, bOut);
     MathBezierAutoTangents(3, 1, 0, cLast, b, c, e, cIn, right);
@@ -148,10 +152,14 @@ void coSurfaceTouchDisplaced(CoSurfaceData* d) {
 
 void coSurfaceCompleteGrid(CoPatchGrid* g) {
     for (int c = 0; c < 3; ++c) {
-        P(g, 1, 1)[c] = P(g, 0, 1)[c] + P(g, 1, 0)[c] - P(g, 0, 0)[c];
-        P(g, 2, 1)[c] = P(g, 3, 1)[c] + P(g, 2, 0)[c] - P(g, 3, 0)[c];
-        P(g, 1, 2)[c] = P(g, 1, 3)[c] + P(g, 0, 2)[c] - P(g, 0, 3)[c];
-        P(g, 2, 2)[c] = P(g, 3, 2)[c] + P(g, 2, 3)[c] - P(g, 3, 3)[c];
+        GridPoint(g, 1, 1)[c] =
+            GridPoint(g, 0, 1)[c] + GridPoint(g, 1, 0)[c] - GridPoint(g, 0, 0)[c];
+        GridPoint(g, 2, 1)[c] =
+            GridPoint(g, 3, 1)[c] + GridPoint(g, 2, 0)[c] - GridPoint(g, 3, 0)[c];
+        GridPoint(g, 1, 2)[c] =
+            GridPoint(g, 1, 3)[c] + GridPoint(g, 0, 2)[c] - GridPoint(g, 0, 3)[c];
+        GridPoint(g, 2, 2)[c] =
+            GridPoint(g, 3, 2)[c] + GridPoint(g, 2, 3)[c] - GridPoint(g, 3, 3)[c];
     }
 }
 
@@ -166,9 +174,9 @@ void coSurfaceFlatGrid(CoSurfaceData* d) {
     CoPatchGrid* g = &d->shapeSet.current.grid;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
-            P(g, i, j)[0] = float(i * w / 3 - w / 2);
-            P(g, i, j)[1] = float(j * h / 3 - h / 2);
-            P(g, i, j)[2] = 0;
+            GridPoint(g, i, j)[0] = float(i * w / 3 - w / 2);
+            GridPoint(g, i, j)[1] = float(j * h / 3 - h / 2);
+            GridPoint(g, i, j)[2] = 0;
         }
     coSurfaceTouch(d);
 }
@@ -269,7 +277,7 @@ int coSurfaceShapeEvent(Channel* channel, int event, int keyIndex, float value) 
         }
         break;
     case CH_REASON_RESET:
-        FreeShapes(d->shapeSet.shapes);
+        FreeShapeList(d->shapeSet.shapes);
         coSurfaceFlatGrid(d);
         break;
     case CH_REASON_BACKUP:
@@ -282,7 +290,7 @@ int coSurfaceShapeEvent(Channel* channel, int event, int keyIndex, float value) 
             CopyShapeSet(d->shapeSet, temp);
             CopyShapeSet(d->backup, d->shapeSet);
             CopyShapeSet(temp, d->backup);
-            FreeShapes(temp.shapes);
+            FreeShapeList(temp.shapes);
             CoPointerListDispose(&temp.shapes);
             coSurfaceRenumberShapes(d);
             coSurfaceTouch(d);
@@ -336,7 +344,8 @@ void coSurfaceInterpolateShape(CoSurfaceData* d, float frame) {
             const CoPatchGrid& f = ShapeAt(d, e)->grid;
             for (int p = 0; p < 16; ++p) {
                 float bOut[3], cIn[3], ca[3], cb[3], cc[3], cd[3];
-                Handles(a.point[p], b.point[p], c.point[p], f.point[p], h == i, e == j, bOut, cIn);
+                SegmentHandles(a.point[p], b.point[p], c.point[p], f.point[p], h == i, e == j, bOut,
+                               cIn);
                 MathBezierCubicCoeff(3, b.point[p], bOut, cIn, c.point[p], ca, cb, cc, cd);
                 MathEvaluateCubic(3, t, ca, cb, cc, cd, out->point[p]);
             }
@@ -379,10 +388,12 @@ void coSurfaceWorkingGrid(CoSurfaceData* d, CoPatchGrid* grid) {
     *grid = d->shapeSet.current.grid;
     if (d->type != CO_SURFACE_BILINEAR) return;
     Channel* const* c = d->channels;
-    const float lx = Leaf(c[CO_SURF_LOWER_LEFT], 0), ly = Leaf(c[CO_SURF_LOWER_LEFT], 1);
-    const float rx = Leaf(c[CO_SURF_LOWER_RIGHT], 0), ry = Leaf(c[CO_SURF_LOWER_RIGHT], 1);
-    const float ux = Leaf(c[CO_SURF_UPPER_LEFT], 0), uy = Leaf(c[CO_SURF_UPPER_LEFT], 1);
-    const float qx = Leaf(c[CO_SURF_UPPER_RIGHT], 0), qy = Leaf(c[CO_SURF_UPPER_RIGHT], 1);
+    const float lx = LeafValue(c[CO_SURF_LOWER_LEFT], 0), ly = LeafValue(c[CO_SURF_LOWER_LEFT], 1);
+    const float rx = LeafValue(c[CO_SURF_LOWER_RIGHT], 0),
+                ry = LeafValue(c[CO_SURF_LOWER_RIGHT], 1);
+    const float ux = LeafValue(c[CO_SURF_UPPER_LEFT], 0), uy = LeafValue(c[CO_SURF_UPPER_LEFT], 1);
+    const float qx = LeafValue(c[CO_SURF_UPPER_RIGHT], 0),
+                qy = LeafValue(c[CO_SURF_UPPER_RIGHT], 1);
     bool any = false;
     for (float o : {lx, ly, rx, ry, ux, uy, qx, qy})
         any = any || std::fabs(o) >= 1e-4f;
@@ -490,14 +501,14 @@ int coSurfaceSetPositionPart(CoNode* node, float x, float y, float z, CoPickPart
         return 0;
     const int i = part->word[0] % 4, j = part->word[0] / 4;
     CoPatchGrid* g = &d->shapeSet.current.grid;
-    float* p = P(g, i, j);
+    float* p = GridPoint(g, i, j);
     const float delta[3] = {x - p[0], y - p[1], z - p[2]};
     p[0] = x, p[1] = y, p[2] = z;
     if (d->type == CO_SURFACE_BICUBIC) {
         const bool cornerI = i == 0 || i == 3, cornerJ = j == 0 || j == 3;
         if (cornerI && cornerJ) {
             const int ni = i == 0 ? 1 : 2, nj = j == 0 ? 1 : 2;
-            for (float* q : {P(g, i, nj), P(g, ni, j)})
+            for (float* q : {GridPoint(g, i, nj), GridPoint(g, ni, j)})
                 for (int c = 0; c < 3; ++c)
                     q[c] += delta[c];
         }
@@ -513,7 +524,7 @@ int coSurfaceGetPositionPart(CoNode* node, float* x, float* y, float* z, CoPickP
     if (!d || !part || part->word[0] < 0 || part->word[0] > 15 ||
         (d->type != CO_SURFACE_BILINEAR && d->type != CO_SURFACE_BICUBIC))
         return 0;
-    const float* p = P(&d->shapeSet.current.grid, part->word[0] % 4, part->word[0] / 4);
+    const float* p = GridPoint(&d->shapeSet.current.grid, part->word[0] % 4, part->word[0] / 4);
     *x = p[0], *y = p[1], *z = p[2];
     return 1;
 }

@@ -30,7 +30,7 @@
 
 namespace {
 
-CoDatabase* readInto = nullptr;
+CoDatabase* surfaceReadInto = nullptr;
 
 struct SurfaceTest : cotest::SceneTest {
     void SetUp() override {
@@ -40,7 +40,7 @@ struct SurfaceTest : cotest::SceneTest {
         CoTextureInitializeBoard(&board, 720, 576, 0);
         unsetenv("KQ_NO_SURFACE_OPTIMIZATION");
         CoSurfaceInitialize(720, 576, 0, nullptr, nullptr);
-        readInto = db;
+        surfaceReadInto = db;
     }
     void TearDown() override {
         for (const char* k : {"SurfaceSquare", "SurfaceBilinear", "SurfaceBicubic", "Shadow"})
@@ -618,31 +618,32 @@ std::string WithoutHeader(const std::string& text) {
     return text.substr(b + 1);
 }
 
-void RegisterRows() {
+void RegisterSurfaceRows() {
     CoNodeIOAddMethod(
         "SurfaceSquare",
         [](CoNode* n) { return int(CoSurfaceGetType(CoSurfaceGet(n)) == 0 && CoSurfaceGet(n)); },
-        [] { return CoSurfaceAllocate(readInto, ""); });
+        [] { return CoSurfaceAllocate(surfaceReadInto, ""); });
     CoNodeIOAddMethod(
         "SurfaceBilinear", [](CoNode* n) { return int(CoSurfaceGetType(CoSurfaceGet(n)) == 1); },
         [] {
-            CoNode* n = CoSurfaceAllocate(readInto, "");
+            CoNode* n = CoSurfaceAllocate(surfaceReadInto, "");
             CoSurfaceSetType(CoSurfaceGet(n), 1);
             return n;
         });
     CoNodeIOAddMethod(
         "SurfaceBicubic", [](CoNode* n) { return int(CoSurfaceGetType(CoSurfaceGet(n)) == 2); },
         [] {
-            CoNode* n = CoSurfaceAllocate(readInto, "");
+            CoNode* n = CoSurfaceAllocate(surfaceReadInto, "");
             CoSurfaceSetType(CoSurfaceGet(n), 2);
             return n;
         });
-    CoNodeIOAddMethod("Shadow", [](CoNode* n) { return int(CoShadowGet(n) != nullptr); },
-                      [] { return CoShadowAllocate(readInto, ""); });
+    CoNodeIOAddMethod(
+        "Shadow", [](CoNode* n) { return int(CoShadowGet(n) != nullptr); },
+        [] { return CoShadowAllocate(surfaceReadInto, ""); });
 }
 
 TEST_F(SurfaceTest, SurfacesAndShadowsGoThroughTheSceneFile) {
-    RegisterRows();
+    RegisterSurfaceRows();
     CoSurfaceData* sq = Make(CO_SURFACE_SQUARE, "Square");
     sq->layer = 2;
     CoSurfaceData* bl = Make(CO_SURFACE_BILINEAR, "Bilinear");
@@ -678,7 +679,7 @@ TEST_F(SurfaceTest, SurfacesAndShadowsGoThroughTheSceneFile) {
     EXPECT_EQ(text.find("UNKNOWN"), std::string::npos);
 
     CoDatabase* other = CoDatabaseAllocate();
-    readInto = other;
+    surfaceReadInto = other;
     ASSERT_EQ(CoNodeReadFile(first.c_str(), other), 1) << ChTokenErrorText();
     CoNode* r = CoDatabaseGetRoot(other);
     ASSERT_EQ(CoNodeGetNumChildren(r), 3);
@@ -709,7 +710,7 @@ TEST_F(SurfaceTest, SurfacesAndShadowsGoThroughTheSceneFile) {
 }
 
 TEST_F(SurfaceTest, BadSurfaceAndShadowBlocksFailTheRead) {
-    RegisterRows();
+    RegisterSurfaceRows();
     CoSurfaceData* bc = Make(CO_SURFACE_BICUBIC, "Bicubic");
     CoSurfaceAddShape(bc, 0, 0, 0);
     CoSurfaceAddShape(bc, 8, 0, 0);
@@ -747,14 +748,14 @@ TEST_F(SurfaceTest, BadSurfaceAndShadowBlocksFailTheRead) {
         std::string path = dir + "/bad.nodes";
         testsupport::WriteFile(path, c.text);
         CoDatabase* other = CoDatabaseAllocate();
-        readInto = other;
+        surfaceReadInto = other;
         EXPECT_EQ(CoNodeReadFile(path.c_str(), other), 0) << c.name;
         CoDatabaseDispose(&other);
     }
     // A hand-written block that leaves most channels out reads (the fuzzing corpus starts there).
     {
         CoDatabase* other = CoDatabaseAllocate();
-        readInto = other;
+        surfaceReadInto = other;
         const auto path = testsupport::SourceDir() / "scene/fuzz/surface.nodes";
         EXPECT_EQ(CoNodeReadFile(path.c_str(), other), 1) << ChTokenErrorText();
         CoSurfaceData* d = CoSurfaceGet(CoNodeGetChild(CoDatabaseGetRoot(other), 0));
@@ -768,7 +769,7 @@ TEST_F(SurfaceTest, BadSurfaceAndShadowBlocksFailTheRead) {
         std::string path = dir + "/ambient.nodes";
         testsupport::WriteFile(path, replaced("Blending 0", "Blending 0\n\t\tAmbientOn yes"));
         CoDatabase* other = CoDatabaseAllocate();
-        readInto = other;
+        surfaceReadInto = other;
         EXPECT_EQ(CoNodeReadFile(path.c_str(), other), 1) << ChTokenErrorText();
         CoDatabaseDispose(&other);
     }

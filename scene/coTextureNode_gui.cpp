@@ -28,7 +28,7 @@ int Crop(int, int, int, int* x1, int* y1, int* x2, int* y2) {
     return changed;
 }
 void Loaded(int layer, int) { loadedLayer = layer; }
-void* ShadowBuffer(int layer, int* depth, int* channels) {
+void* LayerShadowBuffer(int layer, int* depth, int* channels) {
     shadowAsked = layer;
     *depth = 8;
     *channels = CLR_FMT_RGBA;
@@ -50,7 +50,7 @@ struct TextureNodeScreen : cotest::SceneTest {
         CoSurfaceInitialize(720, 576, 0, nullptr, nullptr);
         CoSurfaceGetCropLayerCallback(Crop, Loaded);
         shadowImage = &shadow;
-        CoSurfaceSetShadowBufferCallback(ShadowBuffer);
+        CoSurfaceSetShadowBufferCallback(LayerShadowBuffer);
         geometry = cotest::MakeNode(db, "Geometry");
         mover = cotest::MakeNode(db, "Mover");
         texture = CoTextureAllocate(db, "Texture");

@@ -14,14 +14,15 @@
 
 namespace {
 
-CoDatabase* readInto = nullptr;
+CoDatabase* textureReadInto = nullptr;
 
 struct TextureNodeTest : cotest::SceneTest {
     void SetUp() override {
         cotest::SceneTest::SetUp();
-        readInto = db;
-        CoNodeIOAddMethod("Texture", [](CoNode* n) { return int(CoTextureGet(n) != nullptr); },
-                          [] { return CoTextureAllocate(readInto, ""); });
+        textureReadInto = db;
+        CoNodeIOAddMethod(
+            "Texture", [](CoNode* n) { return int(CoTextureGet(n) != nullptr); },
+            [] { return CoTextureAllocate(textureReadInto, ""); });
     }
     void TearDown() override {
         CoNodeIOAddMethod("Texture", nullptr, nullptr);
@@ -156,14 +157,14 @@ TEST_F(TextureNodeTest, SceneFileBlock) {
 
     // The unknown name does not read back: the whole read fails.
     CoDatabase* other = CoDatabaseAllocate();
-    readInto = other;
+    textureReadInto = other;
     EXPECT_EQ(CoNodeReadFile(file.c_str(), other), 0);
     CoDatabaseDispose(&other);
 
     CoTextureSetCtype(CoTextureGet(b), CO_TEXTURE_PLANE);
     ASSERT_EQ(CoNodeSaveFile(file.c_str(), root), 1);
     other = CoDatabaseAllocate();
-    readInto = other;
+    textureReadInto = other;
     ASSERT_EQ(CoNodeReadFile(file.c_str(), other), 1) << ChTokenErrorText();
     CoNode* r = CoDatabaseGetRoot(other);
     ASSERT_EQ(CoNodeGetNumChildren(r), 2);
@@ -178,7 +179,7 @@ TEST_F(TextureNodeTest, SceneFileBlock) {
     bad.resize(bad.find("Layer 3") + 6);
     testsupport::WriteFile(file, bad);
     other = CoDatabaseAllocate();
-    readInto = other;
+    textureReadInto = other;
     EXPECT_EQ(CoNodeReadFile(file.c_str(), other), 0);
     CoDatabaseDispose(&other);
 }

@@ -26,7 +26,7 @@ namespace {
 
 using namespace painttest;
 
-struct PenSample {
+struct AutoPenSample {
     int down;
     float x, y;
 };
@@ -41,7 +41,7 @@ protected:
         PaintAutoHook = {};
         PaintAutoHook.penRead = [] { return ++reads >= touchAt ? 1 : 0; };
         PaintAutoHook.penFlow = [] {
-            const PenSample s = script[std::min(next++, script.size() - 1)];
+            const AutoPenSample s = script[std::min(next++, script.size() - 1)];
             PointerX = short(s.x), PointerY = short(s.y);
             FloatPointerX = s.x, FloatPointerY = s.y;
             FloatPointerPressure = s.down ? 1.0f : 0.0f;
@@ -147,7 +147,7 @@ protected:
     Rect zp{};
     std::vector<uint8_t> ground;
     std::vector<PaintBuffer*> taken;
-    static inline std::vector<PenSample> script;
+    static inline std::vector<AutoPenSample> script;
     static inline size_t next = 0;
     static inline int reads = 0, touchAt = 0;
 };

@@ -195,3 +195,5 @@ void GeomEditInstallHooks() {
     h.updateStrokeControls = PaintUpdateStrokeControls;
     StrokeUpdateControlsHook = PaintUpdateStrokeControls;
 }
+
+#undef PHASED

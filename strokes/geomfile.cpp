@@ -124,7 +124,7 @@ PasteRecord* FramePaste(PasteRecord* head, int n) {
     return nullptr;
 }
 
-std::string CutoutPath(const char* prefix, const char* pasteName) {
+std::string PasteCutoutPath(const char* prefix, const char* pasteName) {
     char part[LIBRARY_PATH_SIZE];
     GeomCutoutName(prefix, pasteName, part, sizeof part);
     char path[LIBRARY_PATH_SIZE];
@@ -144,7 +144,7 @@ void SavePastes(PaintStroke* list) {
         PasteRecord* paste = p_getPasteByName(s->pasteName);
         if (!paste) continue;
         auto one = [&](PasteRecord* p) {
-            const std::string path = CutoutPath(s->pastePrefixName, p->name);
+            const std::string path = PasteCutoutPath(s->pastePrefixName, p->name);
             MessageDisplay(kMsgSaveCutout, path.c_str());
             PaintSavePasteImage(p, path.c_str());
             PaintSavePasteProxy(p, path.c_str());
@@ -205,14 +205,14 @@ void LoadPastes(PaintStroke* list) {
             for (int n = s->pasteSequenceStart; n <= s->pasteSequenceEnd; n++) {
                 char member[LIBRARY_PATH_SIZE];
                 std::snprintf(member, sizeof member, "%s.%d", s->pasteName, n);
-                const std::string path = CutoutPath(s->pastePrefixName, member);
+                const std::string path = PasteCutoutPath(s->pastePrefixName, member);
                 MessageDisplay(kMsgLoadCutout, path.c_str());
                 PaintLoadPasteImage(s->pasteName, path.c_str(), head, n);
             }
             p_setPasteSequenceStartEnd(head, s->pasteSequenceStart, s->pasteSequenceEnd);
             currentPaste = head;
         } else {
-            const std::string path = CutoutPath(s->pastePrefixName, s->pasteName);
+            const std::string path = PasteCutoutPath(s->pastePrefixName, s->pasteName);
             MessageDisplay(kMsgLoadCutout, path.c_str());
             PaintLoadPasteImage(s->pasteName, path.c_str(), nullptr, 0);
         }

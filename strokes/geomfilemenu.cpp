@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr uint32_t kButton = MENU_FN_REDRAW_ITEM | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE;
-constexpr uint32_t kGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
+constexpr uint32_t kFileButton = MENU_FN_REDRAW_ITEM | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE;
+constexpr uint32_t kFileGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
 constexpr uint32_t kLibrary = 0x28e;
 
 char CutoutFileName[LIBRARY_PATH_SIZE], GeometryFileName[LIBRARY_PATH_SIZE],
@@ -85,7 +85,7 @@ LibraryFileRecord LoadAutoPaintRecord =
 LibraryFileRecord RemoveAutoPaintRecord =
     Record(AutoPaintFileName, PaintRemoveAutoPaint, AutoPaintDirectory, AutoPaintExtension);
 
-MenuFunctionRecord Table[] = {
+MenuFunctionRecord FileTable[] = {
     {"LoadCutout", MENU_TYPE_TEXT, kLibrary, &LoadCutoutRecord, PaintLibraryInit, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"SaveCutout", MENU_TYPE_TEXT, kLibrary, &SaveCutoutRecord, PaintLibraryInit, nullptr, 0,
@@ -110,29 +110,29 @@ MenuFunctionRecord Table[] = {
      nullptr, MenuPickRect, nullptr},
     {"RemoveAutoPaint", MENU_TYPE_TEXT, kLibrary, &RemoveAutoPaintRecord, PaintLibraryInit, nullptr,
      0, nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectDest", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectDest, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"PaintCorrectFront", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectFront, nullptr, 0,
+    {"PaintCorrectDest", MENU_TYPE_BUTTON, kFileButton, nullptr, PaintCorrectDest, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectBack", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectBack, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"PaintCorrectMask", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectMask, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"PaintCorrectSave", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectSave, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"PaintCorrectMaskSave", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectMaskSave, nullptr, 0,
+    {"PaintCorrectFront", MENU_TYPE_BUTTON, kFileButton, nullptr, PaintCorrectFront, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectResetDest", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectResetDest, nullptr, 0,
+    {"PaintCorrectBack", MENU_TYPE_BUTTON, kFileButton, nullptr, PaintCorrectBack, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectResetFront", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectResetFront, nullptr,
+    {"PaintCorrectMask", MENU_TYPE_BUTTON, kFileButton, nullptr, PaintCorrectMask, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintCorrectSave", MENU_TYPE_BUTTON, kFileButton, nullptr, PaintCorrectSave, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintCorrectMaskSave", MENU_TYPE_BUTTON, kFileButton, nullptr, PaintCorrectMaskSave, nullptr,
      0, nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectResetBack", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectResetBack, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectResetMask", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectResetMask, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectResetSave", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectResetSave, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectResetMaskSave", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectResetMaskSave,
+    {"PaintCorrectResetDest", MENU_TYPE_BUTTON, kFileButton, nullptr, PaintCorrectResetDest,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"PaintCorrectResetFront", MENU_TYPE_BUTTON, kFileButton, nullptr, PaintCorrectResetFront,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"PaintCorrectResetBack", MENU_TYPE_BUTTON, kFileButton, nullptr, PaintCorrectResetBack,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"PaintCorrectResetMask", MENU_TYPE_BUTTON, kFileButton, nullptr, PaintCorrectResetMask,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"PaintCorrectResetSave", MENU_TYPE_BUTTON, kFileButton, nullptr, PaintCorrectResetSave,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"PaintCorrectResetMaskSave", MENU_TYPE_BUTTON, kFileButton, nullptr, PaintCorrectResetMaskSave,
      nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"PaintCorrectDestName", MENU_TYPE_TEXT, kLibrary, PaintCorrectLibrary(0), LibraryFileInit,
      nullptr, 0, nullptr, MenuPickRect, nullptr},
@@ -146,17 +146,17 @@ MenuFunctionRecord Table[] = {
      nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"PaintCorrectMaskSaveName", MENU_TYPE_TEXT, kLibrary, PaintCorrectLibrary(5), LibraryFileInit,
      nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectPaste", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectPaste, nullptr, 0,
+    {"PaintCorrectPaste", MENU_TYPE_BUTTON, kFileButton, nullptr, PaintCorrectPaste, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"PaintCorrectResetPaste", MENU_TYPE_BUTTON, kButton, nullptr, PaintCorrectResetPaste, nullptr,
-     0, nullptr, MenuPickRect, nullptr},
+    {"PaintCorrectResetPaste", MENU_TYPE_BUTTON, kFileButton, nullptr, PaintCorrectResetPaste,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"PaintCorrectPasteName", MENU_TYPE_TEXT, kLibrary, PaintCorrectLibrary(6), LibraryFileInit,
      nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintKey", MENU_TYPE_BUTTON, kButton, nullptr, p_key, nullptr, 0, nullptr, MenuPickRect,
+    {"PaintKey", MENU_TYPE_BUTTON, kFileButton, nullptr, p_key, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
-    {"PaintResetKey", MENU_TYPE_BUTTON, kButton, nullptr, p_resetKey, nullptr, 0, nullptr,
+    {"PaintResetKey", MENU_TYPE_BUTTON, kFileButton, nullptr, p_resetKey, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"PaintKeySource", MENU_TYPE_INT, kGroup, &paintKeySource, nullptr, p_callKeyBuffers, 0,
+    {"PaintKeySource", MENU_TYPE_INT, kFileGroup, &paintKeySource, nullptr, p_callKeyBuffers, 0,
      nullptr, MenuPickRect, nullptr},
     {"PaintKeyName", MENU_TYPE_TEXT, kLibrary, PaintKeyLibrary(), LibraryFileInit, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
@@ -166,5 +166,5 @@ MenuFunctionRecord Table[] = {
 } // namespace
 
 MenuFunctionRecord* GeomFileMenuFunctions() {
-    return Table;
+    return FileTable;
 }

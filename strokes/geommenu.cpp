@@ -21,10 +21,11 @@
 
 namespace {
 
-constexpr uint32_t kButton = MENU_FN_REDRAW_ITEM | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE;
-constexpr uint32_t kSwitch = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
+constexpr uint32_t kGeomButton = MENU_FN_REDRAW_ITEM | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE;
+constexpr uint32_t kGeomSwitch = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
 constexpr uint32_t kWidget = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
-constexpr uint32_t kNumeric = MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDIT | MENU_FN_TITLE;
+constexpr uint32_t kGeomNumeric =
+    MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDIT | MENU_FN_TITLE;
 
 void Process() {
     PaintProcessStrokes(nullptr);
@@ -32,7 +33,7 @@ void Process() {
 void Tack() {
     p_tackGeometry(nullptr);
 }
-void Update() {
+void UpdateGeomMenu() {
     p_updateGeometry(nullptr);
 }
 
@@ -136,18 +137,18 @@ void TypeListChosen() {
     p_chooseGeometryIcon(paintGeometryIconType);
 }
 
-MenuFunctionRecord Table[] = {
-    {"processGeometry", MENU_TYPE_BUTTON, kButton, nullptr, Process, nullptr, 0, nullptr,
+MenuFunctionRecord GeomTable[] = {
+    {"processGeometry", MENU_TYPE_BUTTON, kGeomButton, nullptr, Process, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"tackGeometry", MENU_TYPE_BUTTON, kButton, nullptr, Tack, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"paintGeometryRenderMode", MENU_TYPE_BOOLEAN, kSwitch, &paintGeometryField, nullptr, nullptr,
-     1, nullptr, MenuPickRect, nullptr},
-    {"paintGeometryRegen", MENU_TYPE_BOOLEAN, kSwitch, &paintGeometryRegen, nullptr, Update, 1,
-     nullptr, MenuPickRect, nullptr},
-    {"paintGeometryTackType", MENU_TYPE_INT, kSwitch, &paintGeometryTackType, nullptr, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"paintMultiLineGeometry", MENU_TYPE_BOOLEAN, kSwitch, &paintMultiLineGeometry, nullptr,
+    {"tackGeometry", MENU_TYPE_BUTTON, kGeomButton, nullptr, Tack, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"paintGeometryRenderMode", MENU_TYPE_BOOLEAN, kGeomSwitch, &paintGeometryField, nullptr,
+     nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryRegen", MENU_TYPE_BOOLEAN, kGeomSwitch, &paintGeometryRegen, nullptr,
+     UpdateGeomMenu, 1, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryTackType", MENU_TYPE_INT, kGeomSwitch, &paintGeometryTackType, nullptr, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"paintMultiLineGeometry", MENU_TYPE_BOOLEAN, kGeomSwitch, &paintMultiLineGeometry, nullptr,
      nullptr, 1, nullptr, MenuPickRect, nullptr},
     // The primitive to create: a strip of icons (with its arrow) and a list of the same.
     {"PaintGeometryTypes", MENU_TYPE_BUTTON, MENU_FN_TITLE | MENU_FN_WAIT_RELEASE, &StripChoice,
@@ -156,40 +157,40 @@ MenuFunctionRecord Table[] = {
      nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"PaintGeometryType", MENU_TYPE_INT, MENU_FN_SET | MENU_FN_TITLE | MENU_FN_WAIT_RELEASE,
      &paintGeometryIconType, TypeListChosen, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"paintGeometryPolyPoints", MENU_TYPE_INT, kNumeric, &paintGeometryPolyPointsNumeric, nullptr,
-     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryPolyPoints", MENU_TYPE_INT, kGeomNumeric, &paintGeometryPolyPointsNumeric,
+     nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
     // The page's channel editor.
     {"PaintAnimationChannelEdit", MENU_TYPE_BUTTON, kWidget, nullptr, PaintChannelHandler, nullptr,
      0, PaintChannelDisplay, MenuPickRect, PaintChannelHandlerGhost},
-    {"paintGeometryAnimEditMode", MENU_TYPE_INT, kSwitch, &PaintChannelEditMode, nullptr,
+    {"paintGeometryAnimEditMode", MENU_TYPE_INT, kGeomSwitch, &PaintChannelEditMode, nullptr,
      PaintChannelSetEditMode, 0, nullptr, MenuPickRect, nullptr},
-    {"paintGeometryAnimInterp", MENU_TYPE_INT, kSwitch, &PaintChannelInterp, nullptr,
+    {"paintGeometryAnimInterp", MENU_TYPE_INT, kGeomSwitch, &PaintChannelInterp, nullptr,
      PaintChannelSetInterp, 0, nullptr, MenuPickRect, nullptr},
-    {"paintGeometryAnimExtrap", MENU_TYPE_INT, kSwitch, &PaintChannelExtrap, nullptr,
+    {"paintGeometryAnimExtrap", MENU_TYPE_INT, kGeomSwitch, &PaintChannelExtrap, nullptr,
      PaintChannelSetExtrap, 0, nullptr, MenuPickRect, nullptr},
-    {"resetSelectAnim", MENU_TYPE_BUTTON, kButton, nullptr, PaintChannelResetSelect, nullptr, 0,
+    {"resetSelectAnim", MENU_TYPE_BUTTON, kGeomButton, nullptr, PaintChannelResetSelect, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"resetAllAnim", MENU_TYPE_BUTTON, kButton, nullptr, PaintChannelResetAll, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"frameSelectAnim", MENU_TYPE_BUTTON, kButton, nullptr, PaintChannelFrameSelect, nullptr, 0,
+    {"resetAllAnim", MENU_TYPE_BUTTON, kGeomButton, nullptr, PaintChannelResetAll, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"frameAllAnim", MENU_TYPE_BUTTON, kButton, nullptr, PaintChannelFrameAll, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"undoAnim", MENU_TYPE_BUTTON, kButton, nullptr, PaintChannelUndo, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"nextAnim", MENU_TYPE_BUTTON, kButton, nullptr, PaintChannelNext, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"previousAnim", MENU_TYPE_BUTTON, kButton, nullptr, PaintChannelPrevious, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"removeKeyAnim", MENU_TYPE_BUTTON, kButton, nullptr, PaintChannelRemoveKey, nullptr, 0,
+    {"frameSelectAnim", MENU_TYPE_BUTTON, kGeomButton, nullptr, PaintChannelFrameSelect, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"setKeyAnim", MENU_TYPE_BUTTON, kButton, nullptr, PaintChannelSetKey, nullptr, 0, nullptr,
+    {"frameAllAnim", MENU_TYPE_BUTTON, kGeomButton, nullptr, PaintChannelFrameAll, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"undoAnim", MENU_TYPE_BUTTON, kGeomButton, nullptr, PaintChannelUndo, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"trackAnim", MENU_TYPE_BOOLEAN, kSwitch, &PaintChannelTrack, nullptr,
+    {"nextAnim", MENU_TYPE_BUTTON, kGeomButton, nullptr, PaintChannelNext, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"previousAnim", MENU_TYPE_BUTTON, kGeomButton, nullptr, PaintChannelPrevious, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"removeKeyAnim", MENU_TYPE_BUTTON, kGeomButton, nullptr, PaintChannelRemoveKey, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"setKeyAnim", MENU_TYPE_BUTTON, kGeomButton, nullptr, PaintChannelSetKey, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"trackAnim", MENU_TYPE_BOOLEAN, kGeomSwitch, &PaintChannelTrack, nullptr,
      PaintChannelTrackSplineToggle, 1, nullptr, MenuPickRect, nullptr},
-    {"copyChannel", MENU_TYPE_BUTTON, kButton, nullptr, PaintCopyChannel, nullptr, 0, nullptr,
+    {"copyChannel", MENU_TYPE_BUTTON, kGeomButton, nullptr, PaintCopyChannel, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"pasteChannel", MENU_TYPE_BUTTON, kButton, nullptr, PaintPasteChannel, nullptr, 0, nullptr,
+    {"pasteChannel", MENU_TYPE_BUTTON, kGeomButton, nullptr, PaintPasteChannel, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {nullptr, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
@@ -216,5 +217,5 @@ void p_chooseGeometryIcon(int icon) {
 }
 
 MenuFunctionRecord* GeomMenuFunctions() {
-    return Table;
+    return GeomTable;
 }

@@ -16,11 +16,11 @@
 
 namespace {
 
-void Redraw() {
+void RedrawGeometry() {
     if (GeomIo.standardRedraw) GeomIo.standardRedraw();
 }
 
-void Menus() {
+void RedisplayMenus() {
     if (GeomIo.menuDisplay) GeomIo.menuDisplay();
 }
 
@@ -118,8 +118,8 @@ void p_updateStroke(int setting, int onlyInEdit, int onlySelected, int redisplay
     } else if (!p_anyBackgroundStroke()) {
         return;
     }
-    Redraw();
-    if (redisplayMenus) Menus();
+    RedrawGeometry();
+    if (redisplayMenus) RedisplayMenus();
 }
 
 // ---- The geometry menu's update rows ----
@@ -215,7 +215,7 @@ void p_updateGeometryEditType() {
         if (paintSubMenu == 1) paintSubMenu = 0;
         if (paintGeometryAll) p_setGeometryAll(0, 1);
     }
-    Menus();
+    RedisplayMenus();
     p_paintUpdateMenu(currentPaintStroke);
 }
 
@@ -254,7 +254,7 @@ void p_chooseGeometryEditType() {
 
 void p_updateGeometryPixelRatio() {
     p_changePixelRatio(paintGeometryPixelRatio);
-    if (GeometryMenusUp()) Redraw();
+    if (GeometryMenusUp()) RedrawGeometry();
 }
 
 void p_resetTransformSEFrameGeometry() {
@@ -279,7 +279,7 @@ void p_resetTransformSEFrameGeometry() {
     p_updateStrokeModel(77, 1);
     MenuUpdate(&paintGeometryStartFrameNumeric, 0);
     MenuUpdate(&paintGeometryEndFrameNumeric, 0);
-    Redraw();
+    RedrawGeometry();
 }
 
 void p_updateGeometryShapeInterpType() {
@@ -296,6 +296,6 @@ void p_changeGeometryDisplayType() {
 }
 
 void p_updateGeometryDisplayType() {
-    Redraw();
-    Menus();
+    RedrawGeometry();
+    RedisplayMenus();
 }

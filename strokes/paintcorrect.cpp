@@ -59,7 +59,7 @@ const Target kTargets[PAINT_CORRECT_TARGETS] = {
     {&PaintMaskSavePBuf, &paintCorrectMaskSave, paintCorrectMaskSaveName, "PaintMaskSave"},
 };
 
-void CopyName(char* to, const char* from) {
+void CopyCorrectName(char* to, const char* from) {
     const size_t n = strnlen(from, PAINT_NAME_SIZE - 1);
     std::memcpy(to, from, n);
     to[n] = 0;
@@ -149,7 +149,7 @@ struct WorkPair {
 
 // The canvas shows a changed buffer at once: the geometry drawn again over it in the geometry
 // mode, the display buffers prepared again from the page's settings otherwise.
-void Redraw() {
+void RedrawCorrection() {
     if (PaintMenu == PAINT_MENU_GEOMETRY) {
         if (PaintStrokeHook.displayGeometry) PaintStrokeHook.displayGeometry(2, -1, 1);
         return;
@@ -237,7 +237,7 @@ void StoreNothing(void*, int, int, int) {}
 
 // The colour page's reader of a buffer target: that frame's image as RGB.
 template <PaintBuffer** Buffer, int (*Load)(int, PaintBuffer*), bool Grey>
-int Reader(int frame, void* rgb) {
+int FrameReader(int frame, void* rgb) {
     PaintBuffer* b = *Buffer;
     if (!b || !b->Fh.buffer || !Load(frame, b)) return 0;
     PackRGB(b->Fh.buffer, rgb, FramePixels(), b->Fh.depth, Grey);
@@ -437,19 +437,19 @@ void PaintCorrectEnter(int code) {
     int first = PaintFrameNumeric.value, count = PaintFramesNumeric.value;
     switch (code) {
     case PAINT_CORRECT_FRONT:
-        reader = Reader<&PaintFrontPBuf, PaintLoadFrontFrame, false>;
+        reader = FrameReader<&PaintFrontPBuf, PaintLoadFrontFrame, false>;
         PaintLoadFrontFrame(first, buffer);
         ShowAsRGB(buffer, false);
         break;
     case PAINT_CORRECT_BACK:
-        reader = Reader<&PaintBackPBuf, PaintLoadBackFrame, false>;
+        reader = FrameReader<&PaintBackPBuf, PaintLoadBackFrame, false>;
         PaintLoadBackFrame(first, buffer);
         ShowAsRGB(buffer, false);
         break;
     case PAINT_CORRECT_MASK:
         if (PaintClipSelect == PAINT_FRONT_MATTE_CLIP ||
             PaintClipSelect == PAINT_FRONT_BACK_MATTE_CLIP) {
-            reader = Reader<&PaintMaskPBuf, PaintLoadMaskFrame, true>;
+            reader = FrameReader<&PaintMaskPBuf, PaintLoadMaskFrame, true>;
         } else {
             first = count = 1;
         }
@@ -462,7 +462,7 @@ void PaintCorrectEnter(int code) {
         ShowAsRGB(buffer, true);
         break;
     default:
-        reader = Reader<&PaintDestinationPBuf, LoadDest, false>;
+        reader = FrameReader<&PaintDestinationPBuf, LoadDest, false>;
         // The page corrects the picture as it was before the correction it carries; the return
         // stores and corrects that one.
         if (!IsLinear(t.name) && RestoreDestBase(buffer, first)) CanvasModified = 1;
@@ -485,11 +485,11 @@ void PaintCorrectReturn(int frame, const char* setupPath) {
     const Target& t = kTargets[code];
     if (setupPath) {
         SetupPath(setupPath);
-        CopyName(t.name, Library_File);
+        CopyCorrectName(t.name, Library_File);
     } else {
         MessageDisplay(kMsgSaveSetup, t.setupName);
         if (Confirmed(MenuCheckConfirmOnly)) {
-            CopyName(t.name, t.setupName);
+            CopyCorrectName(t.name, t.setupName);
             ColourIndirectSaveSetup(SetupPath(t.setupName).c_str(), *t.setup);
         }
     }
@@ -589,16 +589,16 @@ void PaintCorrectPasteReturn(int, const char* setupPath) {
     RestoreView();
     if (setupPath) {
         SetupPath(setupPath);
-        CopyName(paintCorrectPasteName, Library_File);
+        CopyCorrectName(paintCorrectPasteName, Library_File);
     } else {
         const bool wasLinear = IsLinear(paintCorrectPasteName);
-        if (wasLinear) CopyName(paintCorrectPasteName, "Paste");
+        if (wasLinear) CopyCorrectName(paintCorrectPasteName, "Paste");
         MessageDisplay(kMsgSaveSetup, paintCorrectPasteName);
         if (Confirmed(MenuCheckConfirm)) {
             ColourIndirectSaveSetup(SetupPath(paintCorrectPasteName).c_str(), paintCorrectPaste);
             if (paintCorrectedPaste) p_setPasteCorrectName(paintCorrectedPaste, kLinear);
         } else if (wasLinear) {
-            CopyName(paintCorrectPasteName, kLinear);
+            CopyCorrectName(paintCorrectPasteName, kLinear);
         }
     }
     ReleaseLent();
@@ -625,12 +625,12 @@ int PaintCorrectLoadTarget(int code, const char* name) {
         return 0;
     }
     Log("PAINT      : correction %s read for %s\n", bare.c_str(), t.setupName);
-    CopyName(t.name, bare.c_str());
+    CopyCorrectName(t.name, bare.c_str());
     if (PaintCorrectOneBuffer(PaintFrameNumeric.value, 1, code, work.a->Fh.buffer,
                               work.b->Fh.buffer) == 1 &&
         code == PAINT_CORRECT_DEST)
         CanvasModified = 1; // the corrected destination is stored with the frame
-    Redraw();
+    RedrawCorrection();
     return 1;
 }
 
@@ -656,7 +656,7 @@ void PaintCorrectLoadMaskSave(const char* name) {
 void PaintCorrectLoadPaste(const char* name) {
     if (!name) return;
     SetupPath(name);
-    CopyName(paintCorrectPasteName, Library_File);
+    CopyCorrectName(paintCorrectPasteName, Library_File);
     if (PaintStrokeHook.updateStroke) PaintStrokeHook.updateStroke(kSettingCorrectName, 1, 1, 0);
 }
 
@@ -664,11 +664,11 @@ void PaintCorrectResetTarget(int code) {
     if (code < 0 || code >= PAINT_CORRECT_TARGETS) return;
     const Target& t = kTargets[code];
     if (!MakeSetup(t.setup, t.setupName)) return;
-    CopyName(t.name, kLinear);
+    CopyCorrectName(t.name, kLinear);
     ColourIndirectResetSetup(*t.setup);
     // Reloading the frame brings back the uncorrected front, back and mask.
     if (code != PAINT_CORRECT_MASK_SAVE) PaintGotoFrame(PaintFrameNumeric.value);
-    Redraw();
+    RedrawCorrection();
 }
 
 namespace {
@@ -701,15 +701,15 @@ void PaintCorrectResetMaskSave() {
 void PaintCorrectResetPaste() {
     MessageDisplay(kMsgReset);
     if (!Confirmed(MenuCheckConfirm)) return;
-    CopyName(paintCorrectPasteName, kLinear);
+    CopyCorrectName(paintCorrectPasteName, kLinear);
     if (PaintStrokeHook.updateStroke) PaintStrokeHook.updateStroke(kSettingCorrectName, 1, 1, 0);
 }
 
 void PaintCorrectResetAll() {
-    CopyName(paintCorrectPasteName, kLinear);
+    CopyCorrectName(paintCorrectPasteName, kLinear);
     for (const Target& t : kTargets) {
         if (!MakeSetup(t.setup, t.setupName)) continue;
-        CopyName(t.name, kLinear);
+        CopyCorrectName(t.name, kLinear);
         ColourIndirectResetSetup(*t.setup);
     }
     if (PaintMenu == PAINT_MENU_GEOMETRY && PaintStrokeHook.displayGeometry)

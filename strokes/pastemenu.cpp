@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint32_t kButton = MENU_FN_REDRAW_ITEM | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE;
+constexpr uint32_t kPasteButton = MENU_FN_REDRAW_ITEM | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE;
 constexpr uint32_t kSwitch = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM;
 
 void CutFrame() {
@@ -24,10 +24,10 @@ void PolyCut() {
     p_selectPolyGeometryCut();
 }
 
-MenuFunctionRecord Table[] = {
-    {"cutFrame", MENU_TYPE_BUTTON, kButton, nullptr, CutFrame, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"cutGeometry", MENU_TYPE_BUTTON, kButton, nullptr, CutGeometry, nullptr, 0, nullptr,
+MenuFunctionRecord PasteTable[] = {
+    {"cutFrame", MENU_TYPE_BUTTON, kPasteButton, nullptr, CutFrame, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"cutGeometry", MENU_TYPE_BUTTON, kPasteButton, nullptr, CutGeometry, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"rectCutGeometry", MENU_TYPE_BOOLEAN, kSwitch, &paintRectGeometryCut, nullptr, RectCut, 1,
      nullptr, MenuPickRect, nullptr},
@@ -47,5 +47,5 @@ MenuFunctionRecord Table[] = {
 } // namespace
 
 MenuFunctionRecord* PasteMenuFunctions() {
-    return Table;
+    return PasteTable;
 }

@@ -44,7 +44,7 @@ int paintPolyGeometryCut = 0;
 
 namespace {
 
-constexpr int kBusyCursor = 0, kDrawCursor = 25;
+constexpr int kBusyCursor = 0, kCutDrawCursor = 25;
 
 struct SavedCursor {
     int16_t saved = CursorCurrent;
@@ -424,7 +424,7 @@ void p_cutGeometry() {
 }
 
 int p_rectGeometryCutStep() {
-    SavedCursor cursor(kDrawCursor);
+    SavedCursor cursor(kCutDrawCursor);
     if (!WaitForCutPress()) return 0;
     const int keys = GeomPointer.keys ? GeomPointer.keys() : 0;
     PaintBuffer* background = nullptr;
@@ -452,7 +452,7 @@ int p_rectGeometryCutStep() {
 }
 
 int p_polyGeometryCutStep() {
-    SavedCursor cursor(kDrawCursor);
+    SavedCursor cursor(kCutDrawCursor);
     if (!WaitForCutPress()) return 0;
     {
         CutOverrides overrides;

@@ -202,7 +202,7 @@ int GradientFindNthPoint(const GradientRecord* g, int n, GradientPointRecord** o
 
 namespace {
 
-bool Drawable(const GradientRecord* g) {
+bool GradientDrawable(const GradientRecord* g) {
     return Check(g && g->size < 254, "gptr != NULL && gptr->size < 254");
 }
 
@@ -216,7 +216,7 @@ void Vertex(int tile, int zoomed, float x, float y) {
 
 void GradientDraw(const GradientRecord* g, GLenum buffer, int tile, int zoomed, float x1, float y1,
                   float x2, float y2) {
-    if (!Drawable(g)) return;
+    if (!GradientDrawable(g)) return;
     if (g->rampType == 1)
         GradientDrawQuad(g, buffer, tile, zoomed, x1, y1, x2, y2);
     else if (g->rampType == 2)
@@ -227,7 +227,7 @@ void GradientDraw(const GradientRecord* g, GLenum buffer, int tile, int zoomed, 
 
 void GradientDrawQuad(const GradientRecord* g, GLenum buffer, int tile, int zoomed, float x1,
                       float y1, float x2, float y2) {
-    if (!Drawable(g) || !g->firstPoint) return;
+    if (!GradientDrawable(g) || !g->firstPoint) return;
     glPushAttrib(GL_LIGHTING_BIT | GL_TRANSFORM_BIT | GL_COLOR_BUFFER_BIT);
     PaintSetDrawBuffer(buffer);
     const GradientPointRecord *f = g->firstPoint, *l = g->lastPoint;
@@ -261,7 +261,7 @@ void GradientDrawQuad(const GradientRecord* g, GLenum buffer, int tile, int zoom
 
 void GradientDrawCircle(const GradientRecord* g, GLenum buffer, int tile, int zoomed, float x1,
                         float y1, float x2, float y2) {
-    if (!Drawable(g) || !g->firstPoint) return;
+    if (!GradientDrawable(g) || !g->firstPoint) return;
     if (!CircleLUTInited) PaintInitCircleLUT();
     glPushAttrib(GL_LIGHTING_BIT | GL_COLOR_BUFFER_BIT);
     PaintSetDrawBuffer(buffer);

@@ -84,6 +84,8 @@ Row rows[] = {
      RECORD(paintGeometryTextFont, PaintTextLoadFont, FontDirectory, FontExtension)},
 };
 
+#undef RECORD
+
 // The text of the text strokes, typed into its row.
 void TextStringTyped(const char* text) {
     PaintTextStringEdit(text);

@@ -20,7 +20,7 @@
 
 namespace {
 
-void CopyName(char* to, const char* from, size_t size) {
+void CopyLibraryName(char* to, const char* from, size_t size) {
     const size_t n = strnlen(from, size - 1);
     std::memcpy(to, from, n);
     to[n] = 0;
@@ -131,8 +131,8 @@ void PaintLoadFilter(const char* name) {
     if (!name) return;
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(FilterDirectory, FilterExtension, name, path);
-    CopyName(PaintLibraryFilterName, Library_File, sizeof PaintLibraryFilterName);
-    CopyName(PaintFilterName, Library_File, sizeof PaintFilterName);
+    CopyLibraryName(PaintLibraryFilterName, Library_File, sizeof PaintLibraryFilterName);
+    CopyLibraryName(PaintFilterName, Library_File, sizeof PaintFilterName);
     if (PaintFilter == 1 && StrokeFilterLoadHook) StrokeFilterLoadHook(path);
     UpdateSelectedStrokes(kSettingFilter);
 }
@@ -143,6 +143,6 @@ void PaintTextLoadFont(const char* name) {
     LibraryMakePath(FontDirectory, FontExtension, name, path);
     FontLoadSilent(Library_File);
     if (fontLastNameRead && *fontLastNameRead)
-        CopyName(paintGeometryTextFont, fontLastNameRead, sizeof paintGeometryTextFont);
+        CopyLibraryName(paintGeometryTextFont, fontLastNameRead, sizeof paintGeometryTextFont);
     UpdateSelectedStrokes(kSettingFont);
 }

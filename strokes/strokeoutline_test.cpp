@@ -100,7 +100,7 @@ TEST_F(StrokeOutline, RegularPolygons) {
     EXPECT_EQ(PaintPolygonPointsAllEquals(same, 3), 1);
 }
 
-std::string Python() {
+std::string OutlinePython() {
     for (const char* candidate : {"/usr/bin/python3", "python3"}) {
         std::string out;
         if (testsupport::RunProgram({candidate, "-c", "import numpy, scipy"}, &out) == 0)
@@ -110,7 +110,7 @@ std::string Python() {
 }
 
 TEST_F(StrokeOutline, SplinesAndShapeBlendsEqualScipy) {
-    const std::string python = Python();
+    const std::string python = OutlinePython();
     if (python.empty()) GTEST_SKIP() << "python3 with numpy and scipy is not installed";
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> pos(-300, 300), unit(0, 1);

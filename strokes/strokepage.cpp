@@ -15,19 +15,19 @@ namespace {
 
 float paintGeometryFrameNumber = 1;
 
-StrokeColour Levels(PaintColour c) {
+StrokeColour PageLevels(PaintColour c) {
     return StrokeColour{c.r, c.g, c.b, c.a};
 }
 
 // A colour box of the palette; the paint colour while the page has no palette memory.
 StrokeColour Cell(int n) {
-    if (!Palette) return Levels(PaintColor);
+    if (!Palette) return PageLevels(PaintColor);
     uint16_t c[4];
     PaletteGetCell(Palette, n, c);
     return StrokeColour{c[0], c[1], c[2], c[3]};
 }
 
-void CopyText(char* to, const char* from, size_t size) {
+void CopyPageText(char* to, const char* from, size_t size) {
     const size_t n = strnlen(from, size - 1);
     std::memcpy(to, from, n);
     to[n] = 0;
@@ -61,14 +61,14 @@ void LoadFromPage(StrokeArgsRecord* a) {
     a->brushRollSource = BrushRollSource;
     a->medium = PaintMedium;
     a->filterOn = PaintFilter;
-    CopyText(a->filterName, PaintFilterName, sizeof a->filterName);
+    CopyPageText(a->filterName, PaintFilterName, sizeof a->filterName);
     a->fillColourSpace = PaintFillColourSpace;
     a->fillChannelR = PaintFillChannelR, a->fillChannelG = PaintFillChannelG;
     a->fillChannelB = PaintFillChannelB, a->fillChannelY = PaintFillChannelY;
     a->fillChannelU = PaintFillChannelU, a->fillChannelV = PaintFillChannelV;
     // The second and third colours (and so the gradient's ends) are the colour boxes the paint
     // colour is dropped on: box 1 and box 0, the graduated box's bottom and top.
-    a->colour1 = Levels(PaintColor);
+    a->colour1 = PageLevels(PaintColor);
     a->colour2 = Cell(1);
     a->colour3 = Cell(0);
     a->maskColour = float(PaintMaskNumeric.value);
@@ -97,8 +97,8 @@ void LoadFromPage(StrokeArgsRecord* a) {
     a->textSize = float(paintGeometryTextSizeNumeric.value);
     a->textKern = float(paintGeometryTextKernNumeric.value);
     a->textItalic = float(paintGeometryTextItalizeNumeric.value);
-    CopyText(a->textString, paintGeometryTextString, sizeof a->textString);
-    CopyText(a->textFont, paintGeometryTextFont, sizeof a->textFont);
+    CopyPageText(a->textString, paintGeometryTextString, sizeof a->textString);
+    CopyPageText(a->textFont, paintGeometryTextFont, sizeof a->textFont);
 }
 
 } // namespace

@@ -60,11 +60,11 @@ void Animation() {
     if (GeomIo.updateAnimation) GeomIo.updateAnimation();
 }
 
-void Menus() {
+void RedisplayPickMenus() {
     if (GeomIo.menuDisplay) GeomIo.menuDisplay();
 }
 
-float Zoom() {
+float PickZoom() {
     const float z = StrokeSettings.appliedZoom ? StrokeSettings.appliedZoom() : 1;
     return z > 0 ? z : 1;
 }
@@ -212,7 +212,7 @@ int p_pickTransformHandle(float x, float y, PaintStroke* stroke, int* handleName
 
 void p_dragStroke(PaintStroke* list, PaintStroke* stroke) {
     if (!stroke) return;
-    const float z = Zoom();
+    const float z = PickZoom();
     Pen last = Read();
     for (Pen p = last; p.down; p = Read()) {
         const float dx = p.x - last.x, dy = p.y - last.y;
@@ -360,7 +360,7 @@ void p_dragTransformHandle(PaintStroke* list, PaintStroke* s, int handle) {
             a.rotateZ = rz + delta;
             p_updateStrokeArgs(1, list, &a);
         } else if (handle == GEOM_HANDLE_MOVE) {
-            const float z = Zoom();
+            const float z = PickZoom();
             a.setting = 32;
             a.translateX = (x - startX) / z + tx0;
             a.translateY = (y - startY) / z + ty0;
@@ -457,7 +457,7 @@ void p_editGeometry(PaintStroke* list) {
         if (GeomIo.redrawCanvas) GeomIo.redrawCanvas();
         if (GeomIo.swap) GeomIo.swap();
         WaitRelease();
-        Menus();
+        RedisplayPickMenus();
         return;
     }
     int handle = 0;
@@ -466,7 +466,7 @@ void p_editGeometry(PaintStroke* list) {
         p_dragTransformHandle(list, current, handle);
         Animation();
         ConditionalRedraw();
-        Menus();
+        RedisplayPickMenus();
         return;
     }
     int found = 0, name = -1;
@@ -482,7 +482,7 @@ void p_editGeometry(PaintStroke* list) {
         p_editStrokePoint(list, s, name);
         Animation();
         ConditionalRedraw();
-        Menus();
+        RedisplayPickMenus();
         return;
     }
     s = p_pickStroke(list, &found, &name, 2, 0);
@@ -498,7 +498,7 @@ void p_editGeometry(PaintStroke* list) {
         Animation();
         p_paintUpdateMenu(s);
         if (paintGeometryEditSubType == 0 || paintGeometryEditSubType == 1) {
-            Menus();
+            RedisplayPickMenus();
         } else {
             if (GeomIo.redrawCanvas) GeomIo.redrawCanvas();
             if (GeomIo.swap) GeomIo.swap();

@@ -29,7 +29,7 @@
 namespace {
 
 constexpr int kMsgLoadPicture = 123, kMsgLoadMask = 124, kMsgSavePicture = 132, kMsgSaveMask = 133;
-constexpr int kErrChannels = 394, kErrName = 389, kErrImage = 390;
+constexpr int kErrPictureChannels = 394, kErrPictureName = 389, kErrImage = 390;
 
 int Bits() {
     return ClrGetBitPerChnl() == 8 ? 8 : 12;
@@ -84,7 +84,7 @@ void SetSample(PaintBuffer* b, int x, int y, int c, unsigned v) {
 }
 
 const char* MakePath(const char* directory, const char* extension, const char* name, char* path) {
-    if (!PaintLibraryNameSafe(name)) Error(kErrName, name ? name : "");
+    if (!PaintLibraryNameSafe(name)) Error(kErrPictureName, name ? name : "");
     return LibraryMakePath(directory, extension, name, path);
 }
 
@@ -99,7 +99,7 @@ Info ReadInfo(const char* path, bool rgbOnly) {
             IM_InfoGet(path, &type, &i.width, &i.height, &i.channels, &compress, &orientation, 0))
         ImageError(path, r);
     if (i.channels != IM_CHAN_RGB && (rgbOnly || i.channels != IM_CHAN_RGBA))
-        Error(kErrChannels, path, IM_ChannelName(i.channels));
+        Error(kErrPictureChannels, path, IM_ChannelName(i.channels));
     return i;
 }
 

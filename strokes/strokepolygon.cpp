@@ -25,7 +25,7 @@ namespace {
 constexpr int ROOM_STEP = 64;
 constexpr float FREEHAND_SPACING = 4;
 
-float* Pt(PaintStroke* s, int k) {
+float* PolygonPt(PaintStroke* s, int k) {
     return static_cast<float*>(s->dataPoints) + static_cast<size_t>(k) * s->dataPointsSize;
 }
 
@@ -77,7 +77,7 @@ struct Entry {
 // Zoom or pan while the rubber band is up: vertex i follows the pointer into the new view.
 bool ZoomOrPan(Entry& e, const PaintMatrix* inverse, int i) {
     if (!p_zoomPanWhileCreating(e.background)) return false;
-    PointerAt(inverse, &Pt(e.s, i)[0], &Pt(e.s, i)[1]);
+    PointerAt(inverse, &PolygonPt(e.s, i)[0], &PolygonPt(e.s, i)[1]);
     e.ShowCount();
     e.Redraw(!InsideDisplay());
     return true;
@@ -105,17 +105,17 @@ PaintStroke* p_addPointsByPointer(int type, int drawType, PaintStroke*, PaintBuf
     while (!e.ended) {
         if (!e.Room(i)) break;
         if (i == 0) {
-            p_getPointerPoints(Pt(s, 0), s->dataPointsSize, 1, 0);
-            p_setOneStrokeCenter(s, Pt(s, 0)[0], Pt(s, 0)[1]);
+            p_getPointerPoints(PolygonPt(s, 0), s->dataPointsSize, 1, 0);
+            p_setOneStrokeCenter(s, PolygonPt(s, 0)[0], PolygonPt(s, 0)[1]);
             p_genMatrix(s, &m);
             if (!p_inverseMatrix(&m, &inverse)) p_identityMatrix(&inverse);
             if (!GeomPointer.read()) {
                 // Begun with a click: the rubber band starts at once.
-                Pt(s, 1)[0] = Pt(s, 0)[0], Pt(s, 1)[1] = Pt(s, 0)[1];
+                PolygonPt(s, 1)[0] = PolygonPt(s, 0)[0], PolygonPt(s, 1)[1] = PolygonPt(s, 0)[1];
                 i = 1;
             }
         } else {
-            PointerAt(&inverse, &Pt(s, i)[0], &Pt(s, i)[1]);
+            PointerAt(&inverse, &PolygonPt(s, i)[0], &PolygonPt(s, i)[1]);
         }
         e.count = i + 1;
         s->dataPointsCount = e.count;
@@ -123,7 +123,7 @@ PaintStroke* p_addPointsByPointer(int type, int drawType, PaintStroke*, PaintBuf
         int held = GeomPointer.read();
         while (!held) {
             if (!ZoomOrPan(e, &inverse, i) && (PointerDeltaX || PointerDeltaY)) {
-                PointerAt(&inverse, &Pt(s, i)[0], &Pt(s, i)[1]);
+                PointerAt(&inverse, &PolygonPt(s, i)[0], &PolygonPt(s, i)[1]);
                 e.ShowCount();
                 e.Redraw(!InsideDisplay());
             }
@@ -133,7 +133,7 @@ PaintStroke* p_addPointsByPointer(int type, int drawType, PaintStroke*, PaintBuf
         // motion no earlier read saw (the pen is polled) fixes its vertex there, not where the
         // rubber band was last drawn. (Vertex 0 stays where the entry began.)
         if (i > 0 && (PointerDeltaX || PointerDeltaY))
-            PointerAt(&inverse, &Pt(s, i)[0], &Pt(s, i)[1]);
+            PointerAt(&inverse, &PolygonPt(s, i)[0], &PolygonPt(s, i)[1]);
         // The press that ends the rubber band.
         if (!InsideDisplay()) {
             e.ended = true;
@@ -150,7 +150,8 @@ PaintStroke* p_addPointsByPointer(int type, int drawType, PaintStroke*, PaintBuf
             GeomPointer.waitOff();
         } else {
             while (!e.ended && GeomPointer.read()) {
-                float lx = 0, ly = 0, wx = Pt(s, lastPlaced)[0], wy = Pt(s, lastPlaced)[1];
+                float lx = 0, ly = 0, wx = PolygonPt(s, lastPlaced)[0],
+                      wy = PolygonPt(s, lastPlaced)[1];
                 p_transformPoint(&m, &wx, &wy, 1);
                 p_worldToScreen(TILE_DUMMY, wx, wy, &lx, &ly);
                 int16_t px = PointerX, py = PointerY;
@@ -160,7 +161,7 @@ PaintStroke* p_addPointsByPointer(int type, int drawType, PaintStroke*, PaintBuf
                     continue;
                 if (!e.Room(lastPlaced + 1)) break;
                 lastPlaced++;
-                PointerAt(&inverse, &Pt(s, lastPlaced)[0], &Pt(s, lastPlaced)[1]);
+                PointerAt(&inverse, &PolygonPt(s, lastPlaced)[0], &PolygonPt(s, lastPlaced)[1]);
                 e.count = lastPlaced + 1;
                 s->dataPointsCount = e.count;
                 e.ShowCount();
@@ -191,10 +192,10 @@ void PaintGraphicsAddPolygon(int, int) {
         s = p_newCreationStroke(STROKE_POLYGON, paintGeometryDrawType, n > 0 ? n : 0, nullptr,
                                 nullptr);
         if (s) {
-            p_getPointerPoints(Pt(s, 0), s->dataPointsSize, s->dataPointsCount, 1);
+            p_getPointerPoints(PolygonPt(s, 0), s->dataPointsSize, s->dataPointsCount, 1);
             p_findOneStrokeCenter(s);
-            p_getPoint(Pt(s, 0), Pt(s, 0), Pt(s, 0), 0, 0, s, paintStrokes, POINT_REGULAR_POLYGON,
-                       c.background);
+            p_getPoint(PolygonPt(s, 0), PolygonPt(s, 0), PolygonPt(s, 0), 0, 0, s, paintStrokes,
+                       POINT_REGULAR_POLYGON, c.background);
             p_releaseBackground(&c);
             if (p_nonSquarePixelRatio()) p_correctAnamorphicStroke(s);
             discard = p_polygonDiscarded(s->dataPointsCount, s->pointInterp, s->drawType, 1) ||

@@ -24,9 +24,10 @@ char PaintSetName[LIBRARY_PATH_SIZE];
 
 namespace {
 
-constexpr int kMsgLoad = 130, kMsgSave = 139, kMsgSetIgnored = 159, kMsgSaveFailed = 160;
-constexpr int kErrMagic = 404, kErrVersion = 405, kErrName = 389, kErrWord = 391,
-              kErrLongName = 392;
+constexpr int kMsgSetFileLoad = 130, kMsgSetFileSave = 139, kMsgSetIgnored = 159,
+              kMsgSaveFailed = 160;
+constexpr int kErrSetFileMagic = 404, kErrSetFileVersion = 405, kErrSetFileName = 389,
+              kErrWord = 391, kErrLongName = 392;
 
 enum Kind {
     NUMBER,
@@ -113,7 +114,7 @@ int ColourSourceValue(const char* word) {
 }
 
 // Reads words from the file, one kept back when a number turned out to be a word.
-struct Reader {
+struct SetFileReader {
     FILE* file;
     const char* path;
     std::string held;
@@ -155,7 +156,7 @@ struct Reader {
     }
 };
 
-void CopyName(char* to, const char* from) {
+void CopySetFileName(char* to, const char* from) {
     std::strncpy(to, from, PAINT_NAME_SIZE - 1);
     to[PAINT_NAME_SIZE - 1] = 0;
 }
@@ -206,7 +207,7 @@ void WriteBlock(FILE* f, const PaintContext& c) {
 }
 
 const char* SetPath(const char* name, char* path) {
-    if (!PaintLibraryNameSafe(name)) Error(kErrName, name ? name : "");
+    if (!PaintLibraryNameSafe(name)) Error(kErrSetFileName, name ? name : "");
     LibraryMakePath(SetDirectory, SetExtension, name, path);
     std::memcpy(PaintSetName, path, std::strlen(path) + 1);
     return path;
@@ -253,7 +254,7 @@ void PaintReadSet(FILE* file, const char* path) {
     const int current = PaintSet >= 1 && PaintSet <= PAINT_SET_COUNT ? PaintSet : 1;
     PaintContext* target = &records[current - 1];
     PaintGetContext(target);
-    Reader r{file, path, {}, false};
+    SetFileReader r{file, path, {}, false};
     std::string word;
     ChCNumbers c;
     while (r.Word(&word)) {
@@ -319,8 +320,8 @@ void PaintReadSet(FILE* file, const char* path) {
             if (!name) break;
             // The names are used later as file names of other libraries: keep them there. An
             // empty name is no name (a set saved with no correction or key chosen).
-            if (*name && !PaintLibraryBareName(name)) Error(kErrName, path);
-            if (line->kind == NAME) CopyName(target->*line->name, name);
+            if (*name && !PaintLibraryBareName(name)) Error(kErrSetFileName, path);
+            if (line->kind == NAME) CopySetFileName(target->*line->name, name);
             break;
         }
         }
@@ -354,7 +355,7 @@ void PaintWriteSet(FILE* file) {
 void PaintLoadSet(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     SetPath(name, path);
-    MessageDisplay(kMsgLoad, path);
+    MessageDisplay(kMsgSetFileLoad, path);
     FILE* f = std::fopen(path, "re");
     if (!f) ErrorUnix("%s", path);
     int magic = 0;
@@ -366,11 +367,11 @@ void PaintLoadSet(const char* name) {
     }
     if (got < 1 || magic != SET_FILE_MAGIC) {
         std::fclose(f);
-        Error(kErrMagic, path);
+        Error(kErrSetFileMagic, path);
     }
     if (got < 2 || !(version - 0.0001f <= 3.5f)) {
         std::fclose(f);
-        Error(kErrVersion, path);
+        Error(kErrSetFileVersion, path);
     }
     try {
         PaintReadSet(f, path);
@@ -389,7 +390,7 @@ void PaintLoadSet(const char* name) {
 void PaintSaveSet(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     SetPath(name, path);
-    MessageDisplay(kMsgSave, path);
+    MessageDisplay(kMsgSetFileSave, path);
     const std::string text = SetText(PaintWriteSet);
     PaintLibraryMakeDirectory(path);
     if (SaveFileWhole(path, text.data(), text.size(), LibraryPermissions) != 0 ||
@@ -400,7 +401,7 @@ void PaintSaveSet(const char* name) {
 void PaintSaveCurrentSet(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     SetPath(name, path);
-    MessageDisplay(kMsgSave, path);
+    MessageDisplay(kMsgSetFileSave, path);
     const std::string text = SetText(PaintWriteCurrentSet);
     PaintLibraryMakeDirectory(path);
     if (int code = SaveFileWhole(path, text.data(), text.size(), LibraryPermissions))

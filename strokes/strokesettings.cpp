@@ -37,14 +37,14 @@ void SetSwitch(int* variable, int value) {
     Update(variable);
 }
 
-void CopyName(char* to, const char* from, size_t size) {
+void CopySettingsName(char* to, const char* from, size_t size) {
     // Names of different field sizes meet here: the copy is cut to the target.
     const size_t n = from ? strnlen(from, size - 1) : 0;
     if (n) std::memcpy(to, from, n);
     to[n] = 0;
 }
 
-float Zoom() {
+float SettingsZoom() {
     return ViewingGetCurrentViewer() ? ViewingGetAppliedZoom() : 1.0f;
 }
 
@@ -110,8 +110,8 @@ void p_paintUpdateMenu(const PaintStroke* s) {
     Update(&paintGeometryType);
     Update(&paintGeometryIconType);
 
-    CopyName(PaintFilterName, s->filterName, sizeof PaintFilterName);
-    CopyName(PaintLibraryFilterName, s->filterName, sizeof PaintLibraryFilterName);
+    CopySettingsName(PaintFilterName, s->filterName, sizeof PaintFilterName);
+    CopySettingsName(PaintLibraryFilterName, s->filterName, sizeof PaintLibraryFilterName);
     Update(PaintLibraryFilterName);
     SetSwitch(&PaintFilter, s->filterOn);
 
@@ -210,9 +210,10 @@ void p_paintUpdateMenu(const PaintStroke* s) {
         }
         SetSwitch(&paintGeometryDropShadow, shadow);
         Update(&paintGeometryExtrudeColour);
-        CopyName(paintCorrectPasteName,
-                 s->colourCorrectName && *s->colourCorrectName ? s->colourCorrectName : "Paste",
-                 sizeof paintCorrectPasteName);
+        CopySettingsName(paintCorrectPasteName,
+                         s->colourCorrectName && *s->colourCorrectName ? s->colourCorrectName
+                                                                       : "Paste",
+                         sizeof paintCorrectPasteName);
         Update(paintCorrectPasteName);
         SetSwitch(&paintGeometryPasteBlendType, s->pasteBlendType);
         SetInt(&paintGeometryShadShearXNumeric, p_getShadShearX(s));
@@ -232,9 +233,9 @@ void p_paintUpdateMenu(const PaintStroke* s) {
         SetInt(&paintGeometryTextSizeNumeric, p_getTextSize(s));
         SetInt(&paintGeometryTextKernNumeric, p_getTextKern(s));
         SetInt(&paintGeometryTextItalizeNumeric, p_getTextItalize(s));
-        CopyName(paintGeometryTextString, s->textString, sizeof paintGeometryTextString);
+        CopySettingsName(paintGeometryTextString, s->textString, sizeof paintGeometryTextString);
         Update(paintGeometryTextString);
-        CopyName(paintGeometryTextFont, s->textFont, sizeof paintGeometryTextFont);
+        CopySettingsName(paintGeometryTextFont, s->textFont, sizeof paintGeometryTextFont);
         Update(paintGeometryTextFont);
         break;
     default:
@@ -249,12 +250,12 @@ void PaintSetBrushArg(const PaintStroke* s, int keepRate) {
     PaintSaveGeometryBrushArg(STROKE_BRUSH_SCRATCH_SLOT);
     float size = p_getBrushSize(s);
     if (TextureBrushes) {
-        BrushSizeNumeric.value = int(p_worldToScreenBrushSize(Zoom(), size));
+        BrushSizeNumeric.value = int(p_worldToScreenBrushSize(SettingsZoom(), size));
     } else {
         float sx, sy, sz;
         p_getTransSXYZ(s, &sx, &sy, &sz);
         size *= sx < sy ? sx : sy;
-        int v = int(p_worldToScreenBrushSize(Zoom(), size));
+        int v = int(p_worldToScreenBrushSize(SettingsZoom(), size));
         if (v < BrushSizeNumeric.minimum) v = BrushSizeNumeric.minimum;
         if (v > BrushSizeNumeric.maximum) v = BrushSizeNumeric.maximum;
         BrushSizeNumeric.value = v;

@@ -29,7 +29,7 @@ namespace {
 GLUquadric* silhouette = nullptr;
 GLUquadric* solid = nullptr;
 
-float Zoom() {
+float ShapesZoom() {
     return ViewingGetCurrentViewer() ? ViewingGetAppliedZoom() : 1.0f;
 }
 
@@ -174,7 +174,8 @@ void p_drawRectangleStroke(PaintStroke* s, int tile, const PaintStrokeStrategy* 
         return;
     }
     if (s->drawType <= 1 || s->drawType == 3) {
-        RectData d{x0, y0, x1, y1, s->drawType == 1, 1.414f * p_getWireWidth(s) * Zoom(), colour};
+        RectData d{x0,    y0, x1, y1, s->drawType == 1, 1.414f * p_getWireWidth(s) * ShapesZoom(),
+                   colour};
         PassesAndComposite(s, tile, st, colour, window, DrawRect, &d);
     }
     if (s->drawType == 2 || s->drawType == 3) {
@@ -261,7 +262,7 @@ void p_drawCircleStroke(PaintStroke* s, int tile, const PaintStrokeStrategy* st,
         return;
     }
     if (s->drawType <= 1 || s->drawType == 3) {
-        EllipseData d{cx, cy, r, r, s->drawType == 1, 1, p_getWireWidth(s) * Zoom(), colour};
+        EllipseData d{cx, cy, r, r, s->drawType == 1, 1, p_getWireWidth(s) * ShapesZoom(), colour};
         PassesAndComposite(s, tile, st, colour, window, DrawEllipse, &d);
     }
     if (s->drawType == 2 || s->drawType == 3)
@@ -286,7 +287,8 @@ void p_drawEllipseStroke(PaintStroke* s, int tile, const PaintStrokeStrategy* st
         return;
     }
     if (s->drawType <= 1 || s->drawType == 3) {
-        EllipseData d{cx, cy, rx, ry, s->drawType == 1, 0, p_getWireWidth(s) * Zoom(), colour};
+        EllipseData d{cx,    cy, rx, ry, s->drawType == 1, 0, p_getWireWidth(s) * ShapesZoom(),
+                      colour};
         PassesAndComposite(s, tile, st, colour, window, DrawEllipse, &d);
     }
     if (s->drawType == 2 || s->drawType == 3)
@@ -313,7 +315,8 @@ void LinePasses(PaintStroke* s, int tile, const PaintStrokeStrategy* st, const f
         p_free(&out);
         if (w.empty()) return;
     }
-    Polyline d{w.data(), int(w.size() / 2), 0, std::trunc(p_getWireWidth(s)) * Zoom(), colour};
+    Polyline d{w.data(), int(w.size() / 2), 0, std::trunc(p_getWireWidth(s)) * ShapesZoom(),
+               colour};
     PassesAndComposite(s, tile, st, colour, window, DrawPolyline, &d);
 }
 } // namespace
@@ -393,7 +396,7 @@ void PolygonPasses(PaintStroke* s, int tile, const PaintStrokeStrategy* st, cons
     d.tess = nullptr;
     d.wire = wire;
     d.closed = s->auxDrawType != 2;
-    d.width = std::trunc(p_getWireWidth(s)) * Zoom();
+    d.width = std::trunc(p_getWireWidth(s)) * ShapesZoom();
     d.colour = colour;
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT | GL_POLYGON_BIT);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);

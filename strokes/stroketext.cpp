@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kWideOutlineMax = 2048;
 
-float Zoom() {
+float TextZoom() {
     return ViewingGetCurrentViewer() ? ViewingGetAppliedZoom() : 1.0f;
 }
 
@@ -205,7 +205,7 @@ void DrawTextOutline(const TextIndirect* t, int tile, float cx, float cy, const 
                 p_drawBrushSegment(s, tile, w[2 * n - 2], w[2 * n - 1], w[0], w[1], 50, 1, wm, st,
                                    colour);
             } else if (mode == 2) {
-                p_drawWideLine(w.data(), colour, n, 1, p_getWireWidth(s) * Zoom());
+                p_drawWideLine(w.data(), colour, n, 1, p_getWireWidth(s) * TextZoom());
             }
         }
     }
