@@ -16,7 +16,7 @@
 
 namespace {
 
-int Depth() {
+int DeGrainDepth() {
     return ClrGetBitPerChnl() == 12 ? 12 : 8;
 }
 
@@ -33,7 +33,7 @@ unsigned* AllocLuts(int depth) {
 DeGrainNode::DeGrainNode() {
     frameWidth = FrameWidth;
     frameHeight = FrameHeight;
-    lutDepth = Depth();
+    lutDepth = DeGrainDepth();
     rowBytes = RowBytes(frameWidth, lutDepth);
     unsigned* block = AllocLuts(lutDepth);
     if (!block) Error(80);

@@ -26,27 +26,28 @@
 
 namespace {
 
-constexpr uint32_t kButton =
+constexpr uint32_t kDeGrainButton =
     MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
-constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
-constexpr uint32_t kToggle =
+constexpr uint32_t kDeGrainValue =
+    MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
+constexpr uint32_t kDeGrainToggle =
     MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
 // A slider: the keypad's drag on the value, the item drawn by the page.
-constexpr uint32_t kSlider = MENU_FN_EDIT | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
+constexpr uint32_t kDeGrainSlider = MENU_FN_EDIT | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
 
 // The value each slider had at its last call: what the links move the others by.
 float SliderStart[6];
 // 1 between the start of an adjustment and its end: the cells were backed up for undo.
 int BackedUp = 0;
 
-NodeFloatParam* Cell(DeGrainNode* n, int i) {
+NodeFloatParam* DeGrainCell(DeGrainNode* n, int i) {
     NodeFloatParam* cells[6] = {&n->redGain,   &n->greenGain,   &n->blueGain,
                                 &n->redRadius, &n->greenRadius, &n->blueRadius};
     return cells[i];
 }
 
 // The crop, field and channel switches follow the node's cells.
-void LoadSwitches() {
+void LoadDeGrainSwitches() {
     DeGrainNode* n = DeGrainActiveNode;
     if (!n) return;
     int32_t* page[6] = {&degrainCrop,    &degrainFieldMode, &degrainExclusive,
@@ -61,11 +62,11 @@ void LoadSwitches() {
 }
 
 // The records follow the node's cells (clamped into their ranges).
-void LoadRecords() {
+void LoadDeGrainRecords() {
     DeGrainNode* n = DeGrainActiveNode;
     if (!n) return;
     for (int i = 0; i < 6; i++) {
-        NodeFloatParam* c = Cell(n, i);
+        NodeFloatParam* c = DeGrainCell(n, i);
         c->value = std::clamp(c->value, c->min, c->max);
         NumericFloatRecord& r = degrainSliders[i];
         r.minimum = c->min;
@@ -77,15 +78,15 @@ void LoadRecords() {
         }
         SliderStart[i] = r.value;
     }
-    LoadSwitches();
+    LoadDeGrainSwitches();
 }
 
-bool Current() {
+bool DeGrainCurrent() {
     return ModuleInfo == &DeGrainInfo && DeGrainInfo.Clip[0] && DeGrainActiveNode;
 }
 
-void Rerender() {
-    if (Current()) ModuleCurrentFrameUpdate();
+void RerenderDeGrain() {
+    if (DeGrainCurrent()) ModuleCurrentFrameUpdate();
 }
 
 // The page node reads the frame the effect-module frame loaded into its front buffer.
@@ -94,7 +95,7 @@ int ReadLoaded(DeGrainNode*, long, unsigned char*) {
 }
 
 // The page's own node works in the module frame's buffers.
-int Bind(DeGrainNode* n) {
+int BindDeGrain(DeGrainNode* n) {
     ModuleRecord& m = DeGrainInfo;
     return m.Buffer[0] && m.Result &&
            degrainSetBuffers(n, FrameWidth, FrameHeight, static_cast<unsigned char*>(m.Buffer[0]),
@@ -104,12 +105,12 @@ int Bind(DeGrainNode* n) {
                              static_cast<unsigned char*>(m.Result), FrameBufferSize);
 }
 
-void Render(int frame, int draw) {
+void RenderDeGrain(int frame, int draw) {
     DeGrainNode* n = DeGrainActiveNode;
     ModuleRecord& m = DeGrainInfo;
     if (!draw || !n || !m.Buffer[0] || !m.Result) return;
     if (n == DeGrainPageNode) {
-        if (!Bind(n)) return;
+        if (!BindDeGrain(n)) return;
         n->readFrame = ReadLoaded;
         // A frame the module frame read anew: everything that depends on it is recomputed.
         if (m.LastRead[0] != n->loadedFrame) {
@@ -126,29 +127,29 @@ void Render(int frame, int draw) {
         std::memcpy(m.Result, n->outputBuffer, std::min(n->bufferBytes, FrameBufferSize));
 }
 
-int NeedRender(int) {
+int DeGrainNeedRender(int) {
     return 1;
 }
 
 // The front view renders nothing by itself: a box it shows is rendered here first (a frame
 // already rendered costs nothing).
-void DrawPicture() {
+void DrawDeGrainPicture() {
     DeGrainNode* n = DeGrainActiveNode;
     ModuleRecord& m = DeGrainInfo;
     if (!n || !m.Buffer[0]) return;
-    if (GrainCropValid(n)) Render(ModuleFrameNumeric.value, 1);
+    if (GrainCropValid(n)) RenderDeGrain(ModuleFrameNumeric.value, 1);
     GrainDrawPicture(n, m.Buffer[0], m.Result, m.Show == MODULE_SHOW_RESULT, FrameWidth,
                      FrameHeight);
 }
 
 void Redraw() {
-    if (Current() && GraphicsInitFlag) ViewingDraw(1);
+    if (DeGrainCurrent() && GraphicsInitFlag) ViewingDraw(1);
 }
 
 // A press in the viewer with the crop switch on draws a new box (at least 32 x 32).
 void CropDrag() {
     DeGrainNode* n = DeGrainActiveNode;
-    if (!n || !Current()) return;
+    if (!n || !DeGrainCurrent()) return;
     if (MenuDevice.keyStatus && MenuDevice.keyStatus() == KEYSTATUS_CONTROL) return;
     if (!n->crop.value) return;
     float fx1, fy1, fx2, fy2;
@@ -158,7 +159,7 @@ void CropDrag() {
     MenuDisplay();
 }
 
-void Crop() {
+void CropDeGrain() {
     DeGrainNode* n = DeGrainActiveNode;
     if (!n) return;
     n->crop.value = degrainCrop;
@@ -167,10 +168,10 @@ void Crop() {
         n->crop.applied = n->crop.value;
         n->renderedFrame = -1;
     }
-    Rerender();
+    RerenderDeGrain();
 }
 
-void Channels() {
+void DeGrainChannels() {
     if (!DeGrainActiveNode) return;
     GrainSetChannels(DeGrainActiveNode, &degrainExclusive, degrainShow);
     Redraw();
@@ -180,10 +181,10 @@ void FieldMode() {
     DeGrainNode* n = DeGrainActiveNode;
     if (!n) return;
     n->fieldMode.value = degrainFieldMode;
-    Rerender();
+    RerenderDeGrain();
 }
 
-void Enter(ClipRecord* front, int frame) {
+void EnterDeGrain(ClipRecord* front, int frame) {
     if (!DeGrainPageNode) DeGrainInit();
     if (!front || front->Frames <= 0) Error(532, front ? front->name : "");
     DeGrainInfo.Clip[0] = front;
@@ -191,11 +192,11 @@ void Enter(ClipRecord* front, int frame) {
     DeGrainInfo.Quick = 0;
     DeGrainInfo.Show = 1;
     DeGrainActiveNode = DeGrainPageNode;
-    Bind(DeGrainActiveNode);
+    BindDeGrain(DeGrainActiveNode);
     DeGrainActiveNode->entered = 1;
     DeGrainActiveNode->frameCount = front->Frames;
     DeGrainActiveNode->flush(0x27);
-    LoadRecords();
+    LoadDeGrainRecords();
     ModuleSetup(&DeGrainInfo);
     ModuleUpdateSetup(&DeGrainInfo);
     GrainPageViewer();
@@ -204,7 +205,7 @@ void Enter(ClipRecord* front, int frame) {
     MenuUpdate(&ModuleFramesNumeric, 1);
 }
 
-void End() {
+void EndDeGrain() {
     GrainPageClose();
     if (DeGrainActiveNode) {
         if (DeGrainActiveNode->exitPage) DeGrainActiveNode->exitPage(DeGrainActiveNode);
@@ -225,18 +226,18 @@ void Reset() {
 }
 
 // Back from the player: the node's read and rendered frames are stale.
-void PlayFlush() {
+void DeGrainPlayFlush() {
     if (DeGrainActiveNode) DeGrainActiveNode->flush(0x27);
 }
 
-void Play() {
-    GrainPagePlay(PlayFlush);
+void PlayDeGrain() {
+    GrainPagePlay(DeGrainPlayFlush);
 }
 
 // Alt over the Front button: another front clip picked on the reels, the rest kept.
 void LoadFront() {
     DeGrainNode* n = DeGrainActiveNode;
-    if (ClipRecord* c = GrainPagePickClip(ROLE_FRONT); c && n && Current()) {
+    if (ClipRecord* c = GrainPagePickClip(ROLE_FRONT); c && n && DeGrainCurrent()) {
         GrainPageNewFront(c);
         n->frameCount = c->Frames;
         n->flush(0x27);
@@ -245,16 +246,16 @@ void LoadFront() {
     GrainPageReturnFromPick();
 }
 
-int AltCursor(int) {
+int DeGrainAltCursor(int) {
     if (GraphicsInitFlag) CursorChange(GrainAltHeld() ? 2 : 1);
     return 0;
 }
 
-void DrawNothing() {}
+void DrawDeGrainNothing() {}
 
 // A slider: its track, and the knob (8 pixels high, the item's width) at the value.
 template <int I>
-void DrawSlider() {
+void DrawDeGrainSlider() {
     const MenuItemRecord* item = MenuItem;
     if (!item || !GraphicsInitFlag) return;
     MenuDrawItem(item->inactiveLook, 0, item->x, item->y, item->width, item->height, "",
@@ -290,9 +291,9 @@ void BlueRadius(int phase) {
 
 ModuleRecord DeGrainInfo = {
     .Name = "DEGRAIN",
-    .RenderHook = Render,
-    .NeedRenderHook = NeedRender,
-    .DisplayHook = DrawPicture,
+    .RenderHook = RenderDeGrain,
+    .NeedRenderHook = DeGrainNeedRender,
+    .DisplayHook = DrawDeGrainPicture,
     .ViewerChangeHook = CropDrag,
 };
 DeGrainNode* DeGrainPageNode = nullptr;
@@ -310,7 +311,7 @@ void DeGrainInit() {
     if (DeGrainPageNode) return;
     DeGrainPageNode = new DeGrainNode();
     DeGrainActiveNode = DeGrainPageNode;
-    LoadRecords();
+    LoadDeGrainRecords();
     ModuleInit(&DeGrainInfo, 1);
 }
 
@@ -336,7 +337,7 @@ void degrainDeGrain(DeGrainNode* node, int width, int height, unsigned char* fro
     node->frameCount = frames;
     node->frame = std::clamp(frame, 1, std::max(frames, 1));
     node->flush(0x27);
-    LoadRecords();
+    LoadDeGrainRecords();
 }
 
 void DeGrainEnter() {
@@ -348,12 +349,12 @@ void DeGrainSelect() {
     if (!ClipSelect(ROLE_FRONT | ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) return;
     ClipSetSave(&DeGrainClipSet);
     degrainSelected = 1;
-    Enter(FrontClipPtr, FrontFrame);
+    EnterDeGrain(FrontClipPtr, FrontFrame);
 }
 
 void DeGrainSame() {
     if (!degrainSelected) DeGrainClipSet.valid = 0;
-    if (GrainPageSame(&DeGrainClipSet)) Enter(FrontClipPtr, FrontFrame);
+    if (GrainPageSame(&DeGrainClipSet)) EnterDeGrain(FrontClipPtr, FrontFrame);
 }
 
 void DeGrainSliderChanged(int i, int phase) {
@@ -366,7 +367,7 @@ void DeGrainSliderChanged(int i, int phase) {
     auto backup = [&] {
         if (BackedUp) return;
         for (int k = group; k < group + 3; k++)
-            if (k == i || linked) GrainBackup(*Cell(n, k));
+            if (k == i || linked) GrainBackup(*DeGrainCell(n, k));
         BackedUp = 1;
     };
     // The link: the others move by what the dragged one moved, clamped and on their steps.
@@ -375,7 +376,7 @@ void DeGrainSliderChanged(int i, int phase) {
         const float delta = r.value - SliderStart[i];
         for (int k = group; k < group + 3; k++) {
             if (k == i) continue;
-            NodeFloatParam* c = Cell(n, k);
+            NodeFloatParam* c = DeGrainCell(n, k);
             float v = std::clamp(degrainSliders[k].value + delta, c->min, c->max);
             if (c->step > 0 && v > c->min && v < c->max)
                 v = float(std::round(double(v) / c->step) * c->step);
@@ -401,60 +402,60 @@ void DeGrainSliderChanged(int i, int phase) {
         backup();
         follow();
         for (int k = group; k < group + 3; k++)
-            Cell(n, k)->value = degrainSliders[k].value;
+            DeGrainCell(n, k)->value = degrainSliders[k].value;
         BackedUp = 0;
-        Rerender();
+        RerenderDeGrain();
         break;
     }
     SliderStart[i] = r.value;
 }
 
 void DeGrainValuesChanged() {
-    LoadRecords();
-    Rerender();
+    LoadDeGrainRecords();
+    RerenderDeGrain();
 }
 
 void DeGrainUndo() {
     if (!DeGrainActiveNode) return;
     DeGrainActiveNode->undo();
-    LoadRecords();
-    Rerender();
+    LoadDeGrainRecords();
+    RerenderDeGrain();
 }
 
 void DeGrainResetParams() {
     if (!DeGrainActiveNode) return;
     DeGrainActiveNode->backup(1);
     DeGrainActiveNode->resetParams(0);
-    LoadRecords();
-    Rerender();
+    LoadDeGrainRecords();
+    RerenderDeGrain();
 }
 
 int DeGrainSetCrop(float fx1, float fy1, float fx2, float fy2) {
     if (!GrainSetCrop(DeGrainActiveNode, "DEGRAIN", fx1, fy1, fx2, fy2, 32)) return 0;
-    Rerender();
+    RerenderDeGrain();
     return 1;
 }
 
 void DeGrainProcess() {
     GrainProcessWhole(&DeGrainInfo, DeGrainActiveNode, &degrainCrop);
-    Rerender();
+    RerenderDeGrain();
 }
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
 
 MenuFunctionRecord DeGrainMenuFunctions[] = {
-    {"DeGrainEnter", MENU_TYPE_BUTTON, kButton, nullptr, DeGrainEnter, nullptr, 0, nullptr,
+    {"DeGrainEnter", MENU_TYPE_BUTTON, kDeGrainButton, nullptr, DeGrainEnter, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"DeGrainSelect", MENU_TYPE_BUTTON, kButton, nullptr, DeGrainSelect, nullptr, 0, nullptr,
+    {"DeGrainSelect", MENU_TYPE_BUTTON, kDeGrainButton, nullptr, DeGrainSelect, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"DeGrainSame", MENU_TYPE_BUTTON, kButton, nullptr, DeGrainSame, nullptr, 0, nullptr,
+    {"DeGrainSame", MENU_TYPE_BUTTON, kDeGrainButton, nullptr, DeGrainSame, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"DeGrainDisplay", MENU_TYPE_BUTTON, 0, nullptr, ViewingPC, nullptr, 0, ViewingDisplay,
      ViewingMenuPickBuffer, ViewingGhost},
-    {"DeGrainExit", MENU_TYPE_BUTTON, kButton, nullptr, End, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"DeGrainProcess", MENU_TYPE_BUTTON, kButton, nullptr, DeGrainProcess, nullptr, 0, nullptr,
+    {"DeGrainExit", MENU_TYPE_BUTTON, kDeGrainButton, nullptr, EndDeGrain, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
+    {"DeGrainProcess", MENU_TYPE_BUTTON, kDeGrainButton, nullptr, DeGrainProcess, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"DeGrainFront", MENU_TYPE_INT, 0x213, &DeGrainInfo.Show, ModuleSetDisplay, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
     {"DeGrainResult", MENU_TYPE_INT, 0x213, &DeGrainInfo.Show, ModuleSetDisplay, nullptr,
@@ -465,55 +466,57 @@ MenuFunctionRecord DeGrainMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"DeGrainRemove", MENU_TYPE_TEXT, 0x28e, &DeGrainRemoveRecord, LibraryFileInit, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"DeGrainReset", MENU_TYPE_BUTTON, kButton, nullptr, Reset, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"DeGrainUndo", MENU_TYPE_BUTTON, kButton, nullptr, DeGrainUndo, nullptr, 0, nullptr,
+    {"DeGrainReset", MENU_TYPE_BUTTON, kDeGrainButton, nullptr, Reset, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"DeGrainPropGain", MENU_TYPE_BOOLEAN, kToggle, &degrainPropGain, nullptr, nullptr, 1, nullptr,
+    {"DeGrainUndo", MENU_TYPE_BUTTON, kDeGrainButton, nullptr, DeGrainUndo, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"DeGrainPropRadius", MENU_TYPE_BOOLEAN, kToggle, &degrainPropRadius, nullptr, nullptr, 1,
+    {"DeGrainPropGain", MENU_TYPE_BOOLEAN, kDeGrainToggle, &degrainPropGain, nullptr, nullptr, 1,
      nullptr, MenuPickRect, nullptr},
-    {"DeGrainRedGain", MENU_TYPE_FLOAT, kValue, &degrainSliders[0], PHASED(RedGain), nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"DeGrainGreenGain", MENU_TYPE_FLOAT, kValue, &degrainSliders[1], PHASED(GreenGain), nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"DeGrainBlueGain", MENU_TYPE_FLOAT, kValue, &degrainSliders[2], PHASED(BlueGain), nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"DeGrainRedRadius", MENU_TYPE_FLOAT, kValue, &degrainSliders[3], PHASED(RedRadius), nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"DeGrainGreenRadius", MENU_TYPE_FLOAT, kValue, &degrainSliders[4], PHASED(GreenRadius),
-     nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DeGrainBlueRadius", MENU_TYPE_FLOAT, kValue, &degrainSliders[5], PHASED(BlueRadius), nullptr,
+    {"DeGrainPropRadius", MENU_TYPE_BOOLEAN, kDeGrainToggle, &degrainPropRadius, nullptr, nullptr,
+     1, nullptr, MenuPickRect, nullptr},
+    {"DeGrainRedGain", MENU_TYPE_FLOAT, kDeGrainValue, &degrainSliders[0], PHASED(RedGain), nullptr,
      0, nullptr, MenuPickRect, nullptr},
-    {"DeGrainRedGainSlider", MENU_TYPE_FLOAT, kSlider, &degrainSliders[0], PHASED(RedGain), nullptr,
-     0, DrawSlider<0>, MenuPickRect, nullptr},
-    {"DeGrainGreenGainSlider", MENU_TYPE_FLOAT, kSlider, &degrainSliders[1], PHASED(GreenGain),
-     nullptr, 0, DrawSlider<1>, MenuPickRect, nullptr},
-    {"DeGrainBlueGainSlider", MENU_TYPE_FLOAT, kSlider, &degrainSliders[2], PHASED(BlueGain),
-     nullptr, 0, DrawSlider<2>, MenuPickRect, nullptr},
-    {"DeGrainRedRadiusSlider", MENU_TYPE_FLOAT, kSlider, &degrainSliders[3], PHASED(RedRadius),
-     nullptr, 0, DrawSlider<3>, MenuPickRect, nullptr},
-    {"DeGrainGreenRadiusSlider", MENU_TYPE_FLOAT, kSlider, &degrainSliders[4], PHASED(GreenRadius),
-     nullptr, 0, DrawSlider<4>, MenuPickRect, nullptr},
-    {"DeGrainBlueRadiusSlider", MENU_TYPE_FLOAT, kSlider, &degrainSliders[5], PHASED(BlueRadius),
-     nullptr, 0, DrawSlider<5>, MenuPickRect, nullptr},
-    {"DeGrainCrop", MENU_TYPE_BOOLEAN, kToggle, &degrainCrop, Crop, nullptr, 1, nullptr,
+    {"DeGrainGreenGain", MENU_TYPE_FLOAT, kDeGrainValue, &degrainSliders[1], PHASED(GreenGain),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DeGrainBlueGain", MENU_TYPE_FLOAT, kDeGrainValue, &degrainSliders[2], PHASED(BlueGain),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DeGrainRedRadius", MENU_TYPE_FLOAT, kDeGrainValue, &degrainSliders[3], PHASED(RedRadius),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DeGrainGreenRadius", MENU_TYPE_FLOAT, kDeGrainValue, &degrainSliders[4], PHASED(GreenRadius),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DeGrainBlueRadius", MENU_TYPE_FLOAT, kDeGrainValue, &degrainSliders[5], PHASED(BlueRadius),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DeGrainRedGainSlider", MENU_TYPE_FLOAT, kDeGrainSlider, &degrainSliders[0], PHASED(RedGain),
+     nullptr, 0, DrawDeGrainSlider<0>, MenuPickRect, nullptr},
+    {"DeGrainGreenGainSlider", MENU_TYPE_FLOAT, kDeGrainSlider, &degrainSliders[1],
+     PHASED(GreenGain), nullptr, 0, DrawDeGrainSlider<1>, MenuPickRect, nullptr},
+    {"DeGrainBlueGainSlider", MENU_TYPE_FLOAT, kDeGrainSlider, &degrainSliders[2], PHASED(BlueGain),
+     nullptr, 0, DrawDeGrainSlider<2>, MenuPickRect, nullptr},
+    {"DeGrainRedRadiusSlider", MENU_TYPE_FLOAT, kDeGrainSlider, &degrainSliders[3],
+     PHASED(RedRadius), nullptr, 0, DrawDeGrainSlider<3>, MenuPickRect, nullptr},
+    {"DeGrainGreenRadiusSlider", MENU_TYPE_FLOAT, kDeGrainSlider, &degrainSliders[4],
+     PHASED(GreenRadius), nullptr, 0, DrawDeGrainSlider<4>, MenuPickRect, nullptr},
+    {"DeGrainBlueRadiusSlider", MENU_TYPE_FLOAT, kDeGrainSlider, &degrainSliders[5],
+     PHASED(BlueRadius), nullptr, 0, DrawDeGrainSlider<5>, MenuPickRect, nullptr},
+    {"DeGrainCrop", MENU_TYPE_BOOLEAN, kDeGrainToggle, &degrainCrop, CropDeGrain, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"DeGrainExcl", MENU_TYPE_BOOLEAN, kDeGrainToggle, &degrainExclusive, DeGrainChannels, nullptr,
+     1, nullptr, MenuPickRect, nullptr},
+    {"DeGrainShowRed", MENU_TYPE_BOOLEAN, kDeGrainToggle, &degrainShow[0], DeGrainChannels, nullptr,
+     1, nullptr, MenuPickRect, nullptr},
+    {"DeGrainShowGreen", MENU_TYPE_BOOLEAN, kDeGrainToggle, &degrainShow[1], DeGrainChannels,
+     nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"DeGrainShowBlue", MENU_TYPE_BOOLEAN, kDeGrainToggle, &degrainShow[2], DeGrainChannels,
+     nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"DeGrainPlay", MENU_TYPE_BUTTON, kDeGrainButton, nullptr, PlayDeGrain, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"DeGrainExcl", MENU_TYPE_BOOLEAN, kToggle, &degrainExclusive, Channels, nullptr, 1, nullptr,
-     MenuPickRect, nullptr},
-    {"DeGrainShowRed", MENU_TYPE_BOOLEAN, kToggle, &degrainShow[0], Channels, nullptr, 1, nullptr,
-     MenuPickRect, nullptr},
-    {"DeGrainShowGreen", MENU_TYPE_BOOLEAN, kToggle, &degrainShow[1], Channels, nullptr, 1, nullptr,
-     MenuPickRect, nullptr},
-    {"DeGrainShowBlue", MENU_TYPE_BOOLEAN, kToggle, &degrainShow[2], Channels, nullptr, 1, nullptr,
-     MenuPickRect, nullptr},
-    {"DeGrainPlay", MENU_TYPE_BUTTON, kButton, nullptr, Play, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
     {"DeGrainLoadFront", MENU_TYPE_BUTTON, MENU_FN_WAIT_RELEASE, nullptr, nullptr, LoadFront, 0,
-     DrawNothing, GrainPickWithAlt, AltCursor},
+     DrawDeGrainNothing, GrainPickWithAlt, DeGrainAltCursor},
     {"DeGrainFrameMode", MENU_TYPE_INT, 0x213, &degrainFieldMode, FieldMode, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"DeGrainFieldMode", MENU_TYPE_INT, 0x213, &degrainFieldMode, FieldMode, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
+
+#undef PHASED

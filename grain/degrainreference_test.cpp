@@ -85,20 +85,20 @@ struct Case {
     float radii[3];
 };
 
-constexpr int W = 83, H = 61;
+constexpr int RefW = 83, RefH = 61;
 
 // The case's front: steps of the full range under noise, so some edges saturate and the flat
 // runs do not; written to front.raw in the case's folder.
 template <class S>
 std::vector<S> Front(const fs::path& dir) {
     const int M = sizeof(S) == 1 ? 255 : 65535;
-    std::vector<S> front((size_t)W * H * 3);
+    std::vector<S> front((size_t)RefW * RefH * 3);
     std::mt19937 gen(17);
-    for (int y = 0; y < H; y++)
-        for (int x = 0; x < W; x++)
+    for (int y = 0; y < RefH; y++)
+        for (int x = 0; x < RefW; x++)
             for (int ch = 0; ch < 3; ch++) {
                 const int base = ((x / 11 + y / 7 + ch) % 3) * M / 3;
-                front[((size_t)y * W + x) * 3 + ch] =
+                front[((size_t)y * RefW + x) * 3 + ch] =
                     (S)std::clamp(base + (int)(gen() % (unsigned)(M / 5)) - M / 10 + M / 8, 0, M);
             }
     fs::create_directory(dir);
@@ -120,28 +120,29 @@ void Check(const Case& c, const fs::path& dir) {
                        (float)(0.01 * c.radii[2] * 8), c.depth);
     MpSession pool(c.processors);
     const P* image = reinterpret_cast<const P*>(front.data());
-    pipSobel(image, W * (int)sizeof(P), edges.data(), stride, c.x1, c.y1, c.x2, c.y2, W, H);
+    pipSobel(image, RefW * (int)sizeof(P), edges.data(), stride, c.x1, c.y1, c.x2, c.y2, RefW,
+             RefH);
     pipConvRows(edges.data(), stride, pass.data(), stride, k, w, h);
     pipConvColumns(pass.data(), stride, smoothEdges.data(), stride, k, w, h);
-    const P* area = image + (size_t)c.y1 * W + c.x1;
-    pipConvRows(area, W * (int)sizeof(P), pass.data(), stride, k, w, h);
+    const P* area = image + (size_t)c.y1 * RefW + c.x1;
+    pipConvRows(area, RefW * (int)sizeof(P), pass.data(), stride, k, w, h);
     pipConvColumns(pass.data(), stride, smoothFront.data(), stride, k, w, h);
 
     // Both passes at once give the two passes' very bytes.
     std::vector<P> fusedEdges((size_t)w * h), fusedFront((size_t)w * h);
     pipSmooth(edges.data(), stride, fusedEdges.data(), stride, k, w, h);
-    pipSmooth(area, W * (int)sizeof(P), fusedFront.data(), stride, k, w, h);
+    pipSmooth(area, RefW * (int)sizeof(P), fusedFront.data(), stride, k, w, h);
     EXPECT_EQ(std::memcmp(fusedEdges.data(), smoothEdges.data(), edges.size() * sizeof(P)), 0);
     EXPECT_EQ(std::memcmp(fusedFront.data(), smoothFront.data(), edges.size() * sizeof(P)), 0);
 
     // The plain code gives the vector code's very bytes.
     if (degrainSmoothVectors(false)) {
         std::vector<P> plain((size_t)w * h), plainPass((size_t)w * h);
-        pipConvRows(area, W * (int)sizeof(P), plainPass.data(), stride, k, w, h);
+        pipConvRows(area, RefW * (int)sizeof(P), plainPass.data(), stride, k, w, h);
         pipConvColumns(plainPass.data(), stride, plain.data(), stride, k, w, h);
         EXPECT_EQ(std::memcmp(plain.data(), smoothFront.data(), plain.size() * sizeof(P)), 0)
             << "plain and AVX2 smoothing differ";
-        pipSmooth(area, W * (int)sizeof(P), plain.data(), stride, k, w, h);
+        pipSmooth(area, RefW * (int)sizeof(P), plain.data(), stride, k, w, h);
         EXPECT_EQ(std::memcmp(plain.data(), smoothFront.data(), plain.size() * sizeof(P)), 0)
             << "plain and AVX2 smoothing differ, both passes at once";
     }
@@ -177,7 +178,7 @@ TEST(DeGrainReference, EdgeMapAndSmoothingMatchScipy) {
                 Front<uint8_t>(d);
             else
                 Front<uint16_t>(d);
-            list << d.string() << " " << W << " " << H << " " << c.depth << " " << c.x1 << " "
+            list << d.string() << " " << RefW << " " << RefH << " " << c.depth << " " << c.x1 << " "
                  << c.y1 << " " << c.x2 << " " << c.y2;
             for (float r : c.radii)
                 list << " " << 0.08 * r;

@@ -10,12 +10,13 @@
 
 namespace {
 
-const char* const kKeywords[] = {"FrameWidth", "FrameHeight", "RedGain",    "GreenGain", "BlueGain",
-                                 "RedRadius",  "GreenRadius", "BlueRadius", "End",       nullptr};
-enum { kEnd = 8 };
+const char* const kDeGrainKeywords[] = {"FrameWidth", "FrameHeight", "RedGain",     "GreenGain",
+                                        "BlueGain",   "RedRadius",   "GreenRadius", "BlueRadius",
+                                        "End",        nullptr};
+enum { kDeGrainEnd = 8 };
 constexpr float kRadiusMax = 100.0f; // the radii's range at the size a setup was made at
 
-NodeFloatParam* Cell(DeGrainNode& n, int index) {
+NodeFloatParam* DeGrainSetupCell(DeGrainNode& n, int index) {
     NodeFloatParam* cells[] = {&n.redGain,   &n.greenGain,   &n.blueGain,
                                &n.redRadius, &n.greenRadius, &n.blueRadius};
     return index >= 2 && index <= 7 ? cells[index - 2] : nullptr;
@@ -29,19 +30,19 @@ void DeGrainNode::saveASCII(FILE* file) {
     ChPutIntToken(file, "FrameWidth", frameWidth);
     ChPutIntToken(file, "FrameHeight", frameHeight);
     for (int i = 2; i <= 7; i++)
-        ChPutFloatToken(file, kKeywords[i], Cell(*this, i)->value);
+        ChPutFloatToken(file, kDeGrainKeywords[i], DeGrainSetupCell(*this, i)->value);
     ChPutString(file, "End");
 }
 
 int DeGrainNode::handleToken(FILE* file, int index) {
-    if (index == kEnd) return 1;
+    if (index == kDeGrainEnd) return 1;
     if (index == 0 || index == 1) {
         int v;
         if (!GrainReadInt(file, &v)) return 0;
         (index == 0 ? setupWidth : setupHeight) = std::max(v, 0);
         return 1;
     }
-    NodeFloatParam* c = Cell(*this, index);
+    NodeFloatParam* c = DeGrainSetupCell(*this, index);
     float v;
     if (!c || !GrainReadFloat(file, &v)) return 0;
     c->value = GrainClamp(*c, v);
@@ -66,9 +67,9 @@ int DeGrainNode::loadASCIIToken(FILE* file) {
     ChGetLine(file);
     char word[CH_WORD_SIZE];
     while (ChGetString(file, word)) {
-        const int index = ChTokenParse(kKeywords, word);
+        const int index = ChTokenParse(kDeGrainKeywords, word);
         if (index < 0) continue;
-        if (index == kEnd) return 1;
+        if (index == kDeGrainEnd) return 1;
         if (!handleToken(file, index)) return 0;
     }
     return 0;

@@ -11,7 +11,7 @@
 namespace {
 
 template <class T>
-T* At(T* p, std::ptrdiff_t bytes) {
+T* GrainAt(T* p, std::ptrdiff_t bytes) {
     return reinterpret_cast<T*>(reinterpret_cast<char*>(const_cast<std::remove_const_t<T>*>(p)) +
                                 bytes);
 }
@@ -114,16 +114,16 @@ void pipFilterX(const uint8_t* src, int srcStep, int srcStride, uint8_t* dst, in
 namespace {
 
 template <int Bits>
-struct Depth;
+struct GrainDepth;
 template <>
-struct Depth<8> {
+struct GrainDepth<8> {
     using P = IpRGB8_s;
     static constexpr int L = 255, H = 128, S = 8;
     static int Level(uint8_t v) { return v; }
     static uint8_t Store(int v) { return (uint8_t)v; }
 };
 template <>
-struct Depth<12> {
+struct GrainDepth<12> {
     using P = IpRGB12_s;
     static constexpr int L = 4095, H = 2048, S = 12;
     static int Level(uint16_t v) { return v >> 4; }
@@ -138,14 +138,14 @@ inline int Grained(const float* gain, const float* offset, int v, int n) {
 }
 
 template <int Bits>
-void ApplyRows(const typename Depth<Bits>::P* front, int frontStride, const IpRGB8_s* grain,
-               int grainStride, typename Depth<Bits>::P* out, int outStride, const GrainLuts& t,
-               int width, int first, int count) {
-    using D = Depth<Bits>;
+void ApplyRows(const typename GrainDepth<Bits>::P* front, int frontStride, const IpRGB8_s* grain,
+               int grainStride, typename GrainDepth<Bits>::P* out, int outStride,
+               const GrainLuts& t, int width, int first, int count) {
+    using D = GrainDepth<Bits>;
     for (int y = first; y < first + count; y++) {
-        const auto* f = At(front, (std::ptrdiff_t)y * frontStride);
-        const IpRGB8_s* n = At(grain, (std::ptrdiff_t)y * grainStride);
-        auto* o = At(out, (std::ptrdiff_t)y * outStride);
+        const auto* f = GrainAt(front, (std::ptrdiff_t)y * frontStride);
+        const IpRGB8_s* n = GrainAt(grain, (std::ptrdiff_t)y * grainStride);
+        auto* o = GrainAt(out, (std::ptrdiff_t)y * outStride);
         for (int x = 0; x < width; x++) {
             o[x].r = D::Store(Grained<D::L>(t.redGain, t.redOffset, D::Level(f[x].r), n[x].r));
             o[x].g = D::Store(Grained<D::L>(t.greenGain, t.greenOffset, D::Level(f[x].g), n[x].g));
@@ -155,8 +155,8 @@ void ApplyRows(const typename Depth<Bits>::P* front, int frontStride, const IpRG
 }
 
 template <int Bits, bool Inv>
-inline int Mix(int m, int g, int b) {
-    using D = Depth<Bits>;
+inline int GrainMix(int m, int g, int b) {
+    using D = GrainDepth<Bits>;
     if (Inv) m = D::L - m;
     if (m == D::L) return g;
     if (m == 0) return b;
@@ -164,33 +164,33 @@ inline int Mix(int m, int g, int b) {
 }
 
 template <int Bits, bool Inv>
-void ApplyMatteRows(const typename Depth<Bits>::P* front, int frontStride,
-                    const typename Depth<Bits>::P* back, int backStride,
-                    const typename Depth<Bits>::P* matte, int matteStride, const IpRGB8_s* grain,
-                    int grainStride, typename Depth<Bits>::P* out, int outStride,
-                    const GrainLuts& t, int width, int first, int count) {
-    using D = Depth<Bits>;
+void ApplyMatteRows(const typename GrainDepth<Bits>::P* front, int frontStride,
+                    const typename GrainDepth<Bits>::P* back, int backStride,
+                    const typename GrainDepth<Bits>::P* matte, int matteStride,
+                    const IpRGB8_s* grain, int grainStride, typename GrainDepth<Bits>::P* out,
+                    int outStride, const GrainLuts& t, int width, int first, int count) {
+    using D = GrainDepth<Bits>;
     for (int y = first; y < first + count; y++) {
-        const auto* f = At(front, (std::ptrdiff_t)y * frontStride);
-        const auto* bk = At(back, (std::ptrdiff_t)y * backStride);
-        const auto* mt = At(matte, (std::ptrdiff_t)y * matteStride);
-        const IpRGB8_s* n = At(grain, (std::ptrdiff_t)y * grainStride);
-        auto* o = At(out, (std::ptrdiff_t)y * outStride);
+        const auto* f = GrainAt(front, (std::ptrdiff_t)y * frontStride);
+        const auto* bk = GrainAt(back, (std::ptrdiff_t)y * backStride);
+        const auto* mt = GrainAt(matte, (std::ptrdiff_t)y * matteStride);
+        const IpRGB8_s* n = GrainAt(grain, (std::ptrdiff_t)y * grainStride);
+        auto* o = GrainAt(out, (std::ptrdiff_t)y * outStride);
         for (int x = 0; x < width; x++) {
             const int m = D::Level(mt[x].r);
             const int gr = Grained<D::L>(t.redGain, t.redOffset, D::Level(f[x].r), n[x].r);
             const int gg = Grained<D::L>(t.greenGain, t.greenOffset, D::Level(f[x].g), n[x].g);
             const int gb = Grained<D::L>(t.blueGain, t.blueOffset, D::Level(f[x].b), n[x].b);
-            o[x].r = D::Store(Mix<Bits, Inv>(m, gr, D::Level(bk[x].r)));
-            o[x].g = D::Store(Mix<Bits, Inv>(m, gg, D::Level(bk[x].g)));
-            o[x].b = D::Store(Mix<Bits, Inv>(m, gb, D::Level(bk[x].b)));
+            o[x].r = D::Store(GrainMix<Bits, Inv>(m, gr, D::Level(bk[x].r)));
+            o[x].g = D::Store(GrainMix<Bits, Inv>(m, gg, D::Level(bk[x].g)));
+            o[x].b = D::Store(GrainMix<Bits, Inv>(m, gb, D::Level(bk[x].b)));
         }
     }
 }
 
 template <int Bits>
-void Apply(const typename Depth<Bits>::P* front, int frontStride, const IpRGB8_s* grain,
-           int grainStride, typename Depth<Bits>::P* out, int outStride, const GrainLuts& t,
+void Apply(const typename GrainDepth<Bits>::P* front, int frontStride, const IpRGB8_s* grain,
+           int grainStride, typename GrainDepth<Bits>::P* out, int outStride, const GrainLuts& t,
            int width, int height) {
     if (width < 1 || height < 1) return;
     GrainSplit(height, 1, 1, [=, &t](int first, int count) {
@@ -200,11 +200,11 @@ void Apply(const typename Depth<Bits>::P* front, int frontStride, const IpRGB8_s
 }
 
 template <int Bits, bool Inv>
-void ApplyMatte(const typename Depth<Bits>::P* front, int frontStride,
-                const typename Depth<Bits>::P* back, int backStride,
-                const typename Depth<Bits>::P* matte, int matteStride, const IpRGB8_s* grain,
-                int grainStride, typename Depth<Bits>::P* out, int outStride, const GrainLuts& t,
-                int width, int height) {
+void ApplyMatte(const typename GrainDepth<Bits>::P* front, int frontStride,
+                const typename GrainDepth<Bits>::P* back, int backStride,
+                const typename GrainDepth<Bits>::P* matte, int matteStride, const IpRGB8_s* grain,
+                int grainStride, typename GrainDepth<Bits>::P* out, int outStride,
+                const GrainLuts& t, int width, int height) {
     if (width < 1 || height < 1) return;
     GrainSplit(height, 1, 1, [=, &t](int first, int count) {
         ApplyMatteRows<Bits, Inv>(front, frontStride, back, backStride, matte, matteStride, grain,

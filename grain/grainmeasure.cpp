@@ -81,7 +81,7 @@ const unsigned char* regrainMeasureSource(const ReGrainNode* n) {
 namespace {
 
 // A measured value: the running averages start again.
-void Set(NodeFloatParam& c, double v) {
+void SetMeasured(NodeFloatParam& c, double v) {
     c.auxFloat = 0;
     c.auxInt = 0;
     c.changed = 0;
@@ -121,13 +121,12 @@ int regrainMeasure(ReGrainNode* n, int x1, int y1, int x2, int y2) {
         for (int c = 0; c < 3; c++) {
             if (!shown[c]) continue;
             const double x = 0.666 * std::log10(m.mean[c] + 1) / d + 0.333;
-            const double g =
-                FilmStockLookup(stock->granularityCurve, stock->samples, c, x);
+            const double g = FilmStockLookup(stock->granularityCurve, stock->samples, c, x);
             double gain = g > 0 ? 1.18 * m.sd[c] / g : 0;
             gain = gain >= 10 ? 10 : gain <= 0 ? 0 : gain;
-            Set(*gains[c], gain);
-            Set(*rx[c], m.rx[c] * 100);
-            Set(*ry[c], m.ry[c] * 100);
+            SetMeasured(*gains[c], gain);
+            SetMeasured(*rx[c], m.rx[c] * 100);
+            SetMeasured(*ry[c], m.ry[c] * 100);
         }
         return 1;
     }

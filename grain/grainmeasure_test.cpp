@@ -15,16 +15,17 @@
 
 namespace {
 
-constexpr int W = 192, H = 160;
+constexpr int MeasureW = 192, MeasureH = 160;
 
 // 12-bit plates: at 8 bits grain of gain 1 stays under a level, and the rounding of the levels
 // would outweigh it.
 struct Plate {
-    GrainProgram program{12, W, H};
-    GrainFrame front{W, H, 12}, back{W, H, 12}, grain{W, H, 12}, work{W, H, 12};
+    GrainProgram program{12, MeasureW, MeasureH};
+    GrainFrame front{MeasureW, MeasureH, 12}, back{MeasureW, MeasureH, 12},
+        grain{MeasureW, MeasureH, 12}, work{MeasureW, MeasureH, 12};
     ReGrainNode node;
     explicit Plate(bool withBack = false) {
-        EXPECT_EQ(regrainSetBuffers(&node, W, H, front.bytes.size(), front.data(),
+        EXPECT_EQ(regrainSetBuffers(&node, MeasureW, MeasureH, front.bytes.size(), front.data(),
                                     withBack ? back.data() : nullptr, nullptr, grain.data(),
                                     nullptr, work.data()),
                   1);
@@ -47,7 +48,7 @@ struct Plate {
         node.render(frame, 0);
         front.bytes = work.bytes;
     }
-    int Measure() { return regrainMeasure(&node, 0, 0, W - 1, H - 1); }
+    int Measure() { return regrainMeasure(&node, 0, 0, MeasureW - 1, MeasureH - 1); }
 };
 
 TEST(GrainMeasure, GrainTheNodeMadeIsMeasuredBackWithinTwoPercentOnEveryStock) {
@@ -90,8 +91,8 @@ TEST(GrainMeasure, FlatAreasGiveNoGrainAndWhiteNoiseRadiiNearSix) {
 
     std::mt19937 random(7);
     std::uniform_int_distribution<int> level(1000, 3000);
-    for (int y = 0; y < H; y++)
-        for (int x = 0; x < W; x++)
+    for (int y = 0; y < MeasureH; y++)
+        for (int x = 0; x < MeasureW; x++)
             for (int c = 0; c < 3; c++)
                 p.front.set(x, y, c, level(random));
     ASSERT_EQ(p.Measure(), 1);
@@ -106,7 +107,7 @@ TEST(GrainMeasure, NarrowBoxesHiddenChannelsAndUndoLeaveTheValues) {
     p.Grain(1, 2.5f, 33);
     EXPECT_EQ(regrainMeasure(&p.node, 10, 10, 10, 80), 0) << "one column";
     EXPECT_EQ(regrainMeasure(&p.node, 10, 10, 80, 10), 0) << "one row";
-    EXPECT_EQ(regrainMeasure(&p.node, 10, 10, W, 80), 0) << "past the frame";
+    EXPECT_EQ(regrainMeasure(&p.node, 10, 10, MeasureW, 80), 0) << "past the frame";
     EXPECT_EQ(p.node.redGain.value, 2.5f);
 
     p.node.showGreen.value = 0;
@@ -149,7 +150,9 @@ TEST(GrainMeasure, CustomCurvesAreKeyedAtTheLevelAndTheRadiiAveraged) {
     q.Synthesise(1234, 5);
     p.front.bytes = q.front.bytes;
     GrainMeasurement m;
-    ASSERT_EQ(GrainMeasureArea(p.front.data(), p.node.rowBytes, 12, 0, 0, W - 1, H - 1, &m), 1);
+    ASSERT_EQ(
+        GrainMeasureArea(p.front.data(), p.node.rowBytes, 12, 0, 0, MeasureW - 1, MeasureH - 1, &m),
+        1);
     const int level = int(m.mean[0] + 0.5);
     ASSERT_EQ(level, 1234) << "the grain keeps the level";
     ASSERT_EQ(p.Measure(), 1);

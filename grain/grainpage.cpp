@@ -25,13 +25,13 @@ constexpr int ERR_NO_FRONT = 435, ERR_NO_DESTINATION = 436;
 ModuleRecord* Open = nullptr;
 int (*Characters)(int c) = nullptr;
 
-bool Current() {
+bool GrainPageCurrent() {
     return Open && ModuleInfo == Open && Open->Clip[0];
 }
 
 // The page's frame moved: its inputs read there, rendered and shown.
 void FrameMoved() {
-    if (!Current()) return;
+    if (!GrainPageCurrent()) return;
     ModuleFrameNumeric.value = std::clamp(ModuleFrameNumeric.value, 1, ModuleFrameNumeric.maximum);
     ModuleLoadFrames(ModuleFrameNumeric.value, 0);
     ModuleCurrentFrameUpdate();
@@ -41,27 +41,27 @@ void FrameMoved() {
 void NoKey() {}
 
 void Go(int frame) {
-    if (!Current() || frame < 1 || frame > ModuleFrameNumeric.maximum) return;
+    if (!GrainPageCurrent() || frame < 1 || frame > ModuleFrameNumeric.maximum) return;
     ModuleFrameNumeric.value = frame;
     FrameMoved();
 }
 
 int KeyInput(int c, int, int, int) {
-    return Current() && Characters ? Characters(c) : 0;
+    return GrainPageCurrent() && Characters ? Characters(c) : 0;
 }
 
 // The viewer shows what the effect frame draws, then takes the page's keys again (the frame
 // installs its own with every drawing).
 void ShowPicture() {
     ModuleDisplay();
-    if (Current()) ViewingKeyboardSet(KeyInput, GrainPageKeyEvent);
+    if (GrainPageCurrent()) ViewingKeyboardSet(KeyInput, GrainPageKeyEvent);
 }
 
 // Runs from the frame after the button's press until the pen is pressed again or the end is
 // reached, each frame read, rendered and shown.
 void Run(int step) {
     if (MenuDevice.waitOff) MenuDevice.waitOff();
-    while (Current()) {
+    while (GrainPageCurrent()) {
         const int next = ModuleFrameNumeric.value + step;
         if (next < 1 || next > ModuleFrameNumeric.maximum) break;
         ModuleFrameNumeric.value = next;
@@ -76,13 +76,13 @@ void Forward() {
     Run(1);
 }
 
-void (*PlayFlush)() = nullptr;
+void (*GrainPagePlayFlush)() = nullptr;
 
 // Back from the player, which used the frame buffers: the page's inputs read again and the
 // frame rendered anew.
 void PlayEnded() {
-    if (PlayFlush) PlayFlush();
-    if (!Current()) return;
+    if (GrainPagePlayFlush) GrainPagePlayFlush();
+    if (!GrainPageCurrent()) return;
     for (int& r : Open->LastRead)
         r = -1;
     Open->Rendered = -1;
@@ -93,8 +93,8 @@ void PlayEnded() {
 } // namespace
 
 void GrainPagePlay(void (*flush)()) {
-    if (!Current()) return;
-    PlayFlush = flush;
+    if (!GrainPageCurrent()) return;
+    GrainPagePlayFlush = flush;
     PlayDestination(PlayEnded, 0);
 }
 
@@ -133,7 +133,7 @@ void GrainPageNewFront(ClipRecord* clip) {
 
 void GrainPageReturnFromPick() {
     PushMenu(-1);
-    if (Current()) {
+    if (GrainPageCurrent()) {
         if (GraphicsInitFlag && Open->Viewer)
             ViewingSetViewer(Open->Viewer, Open->Result, int(FrameByteSize));
         GrainPageViewer();
@@ -145,7 +145,7 @@ void GrainPageReturnFromPick() {
 }
 
 void GrainPageKeyEvent(int key) {
-    if (!Current()) return;
+    if (!GrainPageCurrent()) return;
     const int frame = ModuleFrameNumeric.value;
     switch (key) {
     case 73: // left arrow
@@ -171,7 +171,7 @@ void GrainPageKeyEvent(int key) {
 }
 
 void GrainPageViewer() {
-    if (!GraphicsInitFlag || !Current()) return;
+    if (!GraphicsInitFlag || !GrainPageCurrent()) return;
     ViewingSetDisplayFunction(ShowPicture);
     ViewingKeyboardSet(KeyInput, GrainPageKeyEvent);
 }

@@ -21,7 +21,7 @@ int ProgramDepth() {
     return ClrGetBitPerChnl() == 12 ? 12 : 8;
 }
 
-int RowBytes(int width, int depth) {
+int ReGrainRowBytes(int width, int depth) {
     return (width * (depth == 12 ? 6 : 3) + 3) & ~3;
 }
 
@@ -46,7 +46,7 @@ Channel* NewCurve(const char* name, Channel* father, ReGrainNode* node, int r, i
     return c;
 }
 
-float* AllocLuts(int depth) {
+float* AllocReGrainLuts(int depth) {
     return new (std::nothrow) float[6 * (size_t)(Limit(depth) + 1)]();
 }
 
@@ -86,8 +86,8 @@ ReGrainNode::ReGrainNode() {
     frameWidth = FrameWidth;
     frameHeight = FrameHeight;
     lutDepth = ProgramDepth();
-    rowBytes = RowBytes(frameWidth, lutDepth);
-    lutBlock = AllocLuts(lutDepth);
+    rowBytes = ReGrainRowBytes(frameWidth, lutDepth);
+    lutBlock = AllocReGrainLuts(lutDepth);
     filterBlock = new (std::nothrow) int[18 * 256]();
     curves = ChAllocate("curves");
     if (!lutBlock || !filterBlock || !curves) {
@@ -328,7 +328,7 @@ void ReGrainNode::undoAll() {
 }
 
 int regrainAreaStride(int width, int depth) {
-    return RowBytes(width, depth);
+    return ReGrainRowBytes(width, depth);
 }
 
 int regrainSetBuffers(ReGrainNode* n, int width, int height, size_t bytes, unsigned char* front,
@@ -337,11 +337,11 @@ int regrainSetBuffers(ReGrainNode* n, int width, int height, size_t bytes, unsig
     const int depth = ClrGetBitPerChnl();
     if (!n || (depth != 8 && depth != 12) || width < 17 || height < 17 || !front || !grain || !work)
         return 0;
-    const size_t rb = (size_t)RowBytes(width, depth);
+    const size_t rb = (size_t)ReGrainRowBytes(width, depth);
     if (bytes < rb * (size_t)height) return 0;
     if (depth != n->lutDepth) {
         // Tables for the new depth: allocated before anything changes.
-        float* block = AllocLuts(depth);
+        float* block = AllocReGrainLuts(depth);
         if (!block) Error(80);
         delete[] n->lutBlock;
         n->lutBlock = block;

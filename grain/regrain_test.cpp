@@ -16,11 +16,11 @@
 
 namespace {
 
-struct Bound {
+struct ReGrainBound {
     GrainProgram program;
     GrainFrame front, back, matte, grain, work;
     ReGrainNode node;
-    Bound(int depth, int w, int h, bool withBack = false, bool withMatte = false)
+    ReGrainBound(int depth, int w, int h, bool withBack = false, bool withMatte = false)
         : program(depth, w, h), front(w, h, depth), back(w, h, depth), matte(w, h, depth),
           grain(w, h, depth), work(w, h, depth) {
         for (int y = 0; y < h; y++)
@@ -147,7 +147,7 @@ TEST(GrainSeeds, PrivateGeneratorMatchesTheLibraryAndMonochromeSharesTheRedSeed)
         for (int i = 0; i < 50; i++)
             ASSERT_EQ(r.next(), rand()) << s;
     }
-    Bound b(8, 32, 32);
+    ReGrainBound b(8, 32, 32);
     srand(5);
     const int first = rand();
     b.node.redSeed = 5;
@@ -167,7 +167,7 @@ TEST(GrainSeeds, PrivateGeneratorMatchesTheLibraryAndMonochromeSharesTheRedSeed)
 }
 
 TEST(GrainGroups, SoftResetUndoTwiceAndFlush) {
-    Bound b(8, 40, 30);
+    ReGrainBound b(8, 40, 30);
     ReGrainNode& n = b.node;
     EXPECT_EQ(n.render(1, 0), 0x1fff); // first render: everything
     EXPECT_EQ(n.render(1, 0), 0);
@@ -223,7 +223,7 @@ TEST(GrainGroups, SoftResetUndoTwiceAndFlush) {
 }
 
 TEST(GrainRender, WhatEachChangeRecomputes) {
-    Bound b(8, 40, 30);
+    ReGrainBound b(8, 40, 30);
     ReGrainNode& n = b.node;
     n.redGain.value = n.greenGain.value = n.blueGain.value = 3;
     n.filmStock.value = 5;
@@ -266,7 +266,7 @@ TEST(GrainRender, WhatEachChangeRecomputes) {
 TEST(GrainRender, ApplicationGainZeroMatteAndCrop) {
     for (int depth : {8, 12}) {
         SCOPED_TRACE(depth);
-        Bound b(depth, 48, 40, true, true);
+        ReGrainBound b(depth, 48, 40, true, true);
         ReGrainNode& n = b.node;
         n.matteMode.value = 0;
         n.render(1, 0);
@@ -344,9 +344,10 @@ TEST(GrainRender, BindingRefusals) {
 }
 
 // The reference render: one processor.
-std::vector<uint8_t> RenderOn(int processors, int depth, int w, int h, int radius, bool crop) {
+std::vector<uint8_t> ReGrainRenderOn(int processors, int depth, int w, int h, int radius,
+                                     bool crop) {
     MpSession pool(processors);
-    Bound b(depth, w, h);
+    ReGrainBound b(depth, w, h);
     ReGrainNode& n = b.node;
     n.filmStock.value = 4;
     n.redGain.value = 2;
@@ -374,8 +375,8 @@ TEST_P(GrainProcessors, RendersAreByteIdenticalToOneProcessor) {
     for (int depth : {8, 12})
         for (bool crop : {false, true}) {
             SCOPED_TRACE(testing::Message() << depth << " crop " << crop);
-            const auto one = RenderOn(1, depth, 97, 131, 40, crop);
-            EXPECT_EQ(RenderOn(GetParam(), depth, 97, 131, 40, crop), one);
+            const auto one = ReGrainRenderOn(1, depth, 97, 131, 40, crop);
+            EXPECT_EQ(ReGrainRenderOn(GetParam(), depth, 97, 131, 40, crop), one);
         }
 }
 

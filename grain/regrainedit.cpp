@@ -25,7 +25,7 @@ NodeFloatParam* Cell(ReGrainNode* n, int i) {
     return cells[i];
 }
 
-bool Monochrome(int stock) {
+bool StockIsMonochrome(int stock) {
     return stock == FILM_STOCK_MONO || stock == GRAIN_STOCK_CUSTOM_MONO;
 }
 
@@ -99,8 +99,7 @@ int ReGrainSliderAction(ReGrainNode* n, int i, int phase) {
     const int group = i < 9 ? i / 3 : -1;
     const bool prop = group >= 0 && regrainProp[group] != 0;
     auto others = [&](auto f) {
-        if (!prop)
-            return;
+        if (!prop) return;
         for (int k = group * 3; k < group * 3 + 3; k++)
             if (k != i) f(k, Cell(n, k));
     };
@@ -154,9 +153,9 @@ int ReGrainSliderAction(ReGrainNode* n, int i, int phase) {
 
 int ReGrainSetStock(ReGrainNode* n, int stock) {
     if (!n) return 0;
-    const bool was = Monochrome(n->filmStock.value);
+    const bool was = StockIsMonochrome(n->filmStock.value);
     n->filmStock.value = std::clamp(stock, 0, GRAIN_STOCK_CUSTOM_MONO);
-    if (was == Monochrome(n->filmStock.value)) return 0;
-    ReGrainBuildSwatches(n, !Monochrome(n->filmStock.value));
+    if (was == StockIsMonochrome(n->filmStock.value)) return 0;
+    ReGrainBuildSwatches(n, !StockIsMonochrome(n->filmStock.value));
     return 1;
 }

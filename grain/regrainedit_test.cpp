@@ -17,10 +17,10 @@ namespace {
 
 using Swatches = std::vector<unsigned char>;
 
-struct Page {
+struct EditPage {
     GrainProgram program{8, 64, 48};
     ReGrainNode node;
-    Page() {
+    EditPage() {
         node.redSeed = 5;
         node.greenSeed = 6;
         node.blueSeed = 7;
@@ -28,7 +28,7 @@ struct Page {
         ReGrainBindSliders(&node);
         ReGrainBuildSwatches(&node, 1);
     }
-    ~Page() { regrainProp[0] = regrainProp[1] = regrainProp[2] = 1; }
+    ~EditPage() { regrainProp[0] = regrainProp[1] = regrainProp[2] = 1; }
     // A drag of slider i through the values, in the keypad's phases.
     int Drag(int i, std::initializer_list<float> values) {
         ReGrainSliderAction(&node, i, NUMERIC_OPENED);
@@ -48,7 +48,7 @@ struct Page {
 };
 
 TEST(ReGrainSliders, ProportionalGainScalesFromTheStartOfTheDragOrCopiesAGainOfZero) {
-    Page p;
+    EditPage p;
     regrainProp[0] = 1;
     // Red starts at 0: the others take the dragged value itself.
     p.node.greenGain.value = 4;
@@ -80,13 +80,13 @@ TEST(ReGrainSliders, ProportionalGainScalesFromTheStartOfTheDragOrCopiesAGainOfZ
 }
 
 TEST(ReGrainSliders, WithoutProportionOnlyTheDraggedChannelAndItsOtherStripsChange) {
-    Page p;
+    EditPage p;
     p.node.greenRadiusX.value = 20;
     ReGrainBindSliders(&p.node);
     Swatches before[5][3];
     for (int image = 0; image < 5; image++)
         for (int c = 0; c < 3; c++)
-            before[image][c] = Page::Plane(image, c);
+            before[image][c] = EditPage::Plane(image, c);
     const long built = regrainSwatchPlanesBuilt;
     // The green gain: green's radius strips and grain display change, nothing else.
     EXPECT_EQ(p.Drag(1, {2.0f, 3.0f}), 1);
@@ -97,7 +97,7 @@ TEST(ReGrainSliders, WithoutProportionOnlyTheDraggedChannelAndItsOtherStripsChan
     for (int image = 0; image < 5; image++)
         for (int c = 0; c < 3; c++) {
             const bool changes = c == 1 && image >= SWATCH_RADIUS_X;
-            EXPECT_EQ(Page::Plane(image, c) != before[image][c], changes)
+            EXPECT_EQ(EditPage::Plane(image, c) != before[image][c], changes)
                 << "image " << image << " channel " << c;
         }
     // A drag changes no strip until it ends.
@@ -109,7 +109,7 @@ TEST(ReGrainSliders, WithoutProportionOnlyTheDraggedChannelAndItsOtherStripsChan
 }
 
 TEST(ReGrainSliders, AValueTypedOnTheKeypadReachesTheNodeWithTheLinksAndUndo) {
-    Page p;
+    EditPage p;
     regrainProp[2] = 1;
     p.node.redRadiusY.value = 10;
     p.node.greenRadiusY.value = 20;
@@ -127,27 +127,33 @@ TEST(ReGrainSliders, AValueTypedOnTheKeypadReachesTheNodeWithTheLinksAndUndo) {
 }
 
 TEST(ReGrainSwatches, MonochromeStripsDifferOnlyByTheChannelsOwnParameters) {
-    Page p;
+    EditPage p;
     ReGrainBuildSwatches(&p.node, 0);
     for (int image = 0; image < 5; image++) {
-        EXPECT_EQ(Page::Plane(image, 0), Page::Plane(image, 1)) << image;
-        EXPECT_EQ(Page::Plane(image, 0), Page::Plane(image, 2)) << image;
+        EXPECT_EQ(EditPage::Plane(image, 0), EditPage::Plane(image, 1)) << image;
+        EXPECT_EQ(EditPage::Plane(image, 0), EditPage::Plane(image, 2)) << image;
     }
     p.node.blueGain.value = 5;
     ReGrainBuildSwatches(&p.node, 0);
-    EXPECT_EQ(Page::Plane(SWATCH_GAIN, 0), Page::Plane(SWATCH_GAIN, 2)) << "gain runs up the strip";
-    EXPECT_NE(Page::Plane(SWATCH_DISPLAY, 0), Page::Plane(SWATCH_DISPLAY, 2));
+    EXPECT_EQ(EditPage::Plane(SWATCH_GAIN, 0), EditPage::Plane(SWATCH_GAIN, 2))
+        << "gain runs up the strip";
+    EXPECT_NE(EditPage::Plane(SWATCH_DISPLAY, 0), EditPage::Plane(SWATCH_DISPLAY, 2));
     ReGrainBuildSwatches(&p.node, 1);
-    EXPECT_NE(Page::Plane(SWATCH_NOISE, 0), Page::Plane(SWATCH_NOISE, 1)) << "colour: own seeds";
+    EXPECT_NE(EditPage::Plane(SWATCH_NOISE, 0), EditPage::Plane(SWATCH_NOISE, 1))
+        << "colour: own seeds";
 }
 
 TEST(ReGrainSwatches, OnlyAChangeBetweenColourAndMonochromeRebuildsThem) {
-    Page p;
+    EditPage p;
     struct Step {
         int stock;
         bool rebuilt;
-    } steps[] = {{2, false}, {4, false}, {FILM_STOCK_MONO, true}, {GRAIN_STOCK_CUSTOM_MONO, false},
-                 {GRAIN_STOCK_CUSTOM, true}, {0, false}};
+    } steps[] = {{2, false},
+                 {4, false},
+                 {FILM_STOCK_MONO, true},
+                 {GRAIN_STOCK_CUSTOM_MONO, false},
+                 {GRAIN_STOCK_CUSTOM, true},
+                 {0, false}};
     for (const Step& s : steps) {
         const long built = regrainSwatchPlanesBuilt;
         EXPECT_EQ(ReGrainSetStock(&p.node, s.stock), s.rebuilt ? 1 : 0) << s.stock;

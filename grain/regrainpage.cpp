@@ -649,3 +649,5 @@ MenuFunctionRecord ReGrainMenuFunctions[] = {
      nullptr, MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
+
+#undef PHASED

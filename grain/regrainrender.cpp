@@ -10,7 +10,7 @@
 
 namespace {
 
-bool Monochrome(int stock) {
+bool MonochromeStock(int stock) {
     return stock == FILM_STOCK_MONO || stock == GRAIN_STOCK_CUSTOM_MONO;
 }
 
@@ -42,7 +42,7 @@ int ReGrainNode::render(int f, int flags) {
     dirty |= GrainConsume(greenRadiusY, 0x490);
     dirty |= GrainConsume(blueRadiusY, 0x920);
 
-    if (Monochrome(filmStock.applied) != Monochrome(filmStock.value)) dirty |= 0x1c0;
+    if (MonochromeStock(filmStock.applied) != MonochromeStock(filmStock.value)) dirty |= 0x1c0;
     dirty |= GrainConsume(filmStock, 0xe00);
     dirty |= GrainConsume(fStop, 0xe00);
     dirty |= GrainConsume(backMode, GRAIN_MODE);

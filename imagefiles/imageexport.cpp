@@ -24,12 +24,12 @@
 
 namespace {
 
-constexpr int ERR_ABANDON = 10, ERR_PEN = 5;
-constexpr int ERR_MISSING = 543, ERR_EXPORT_ABORTED = 552, ERR_PERCENT_IN_NAME = 559;
-constexpr int ERR_BAD_PATTERN = 450, ERR_NO_FRONT = 453;
+constexpr int ERR_EXPORT_ABANDON = 10, ERR_EXPORT_PEN = 5;
+constexpr int ERR_EXPORT_MISSING = 543, ERR_EXPORT_ABORTED = 552, ERR_PERCENT_IN_NAME = 559;
+constexpr int ERR_EXPORT_BAD_PATTERN = 450, ERR_NO_FRONT = 453;
 constexpr int MSG_EXPORT = 572, MSG_EXPORT_STEP = 573, MSG_REMOVE_STEP = 574, MSG_REMOVE = 623;
 
-const char* BaseName(const char* path) {
+const char* ExportBaseName(const char* path) {
     const char* slash = std::strrchr(path, '/');
     return slash ? slash + 1 : path;
 }
@@ -63,7 +63,7 @@ void ImageSaveRGB(const char* path, IMImageRecord* image) {
     if (ImageFileType == IM_FILE_SGI) IM_SGISet12LSB(Image12LSB);
     const int r = IM_Write(path, ImageFileType, image);
     IM_SGISet12LSB(0);
-    ImageIMError(r, "ImageSaveRGB", "IM_Write", BaseName(path));
+    ImageIMError(r, "ImageSaveRGB", "IM_Write", ExportBaseName(path));
     LibrarySetPermissions(path);
 }
 
@@ -85,7 +85,7 @@ void ImageExport(const char* name) {
             std::snprintf(pattern, sizeof pattern, "%s", name);
         else
             std::snprintf(pattern, sizeof pattern, "%s%s", name, ImageExportFormat);
-        if (ImagePatternCheck(pattern) != 0) Error(ERR_BAD_PATTERN, pattern);
+        if (ImagePatternCheck(pattern) != 0) Error(ERR_EXPORT_BAD_PATTERN, pattern);
         char patternPath[LIBRARY_PATH_SIZE];
         LibraryMakePath(ImageDirectory, ImageExtension, pattern, patternPath);
         // The directory and extension may hold "%" too: fill the name only.
@@ -102,7 +102,7 @@ void ImageExport(const char* name) {
             if (PenPressed()) Error(ERR_EXPORT_ABORTED);
             pathOf(i + 1);
             ProcessTime(&timer);
-            MessageDisplay(MSG_EXPORT_STEP, BaseName(path), int(timer.remaining),
+            MessageDisplay(MSG_EXPORT_STEP, ExportBaseName(path), int(timer.remaining),
                            int(timer.minutes), int(timer.seconds));
             WriteClipFrame(path, i, alpha);
         }
@@ -112,7 +112,7 @@ void ImageExport(const char* name) {
         if (std::strchr(name, '%')) Error(ERR_PERCENT_IN_NAME, name);
         LibraryMakePath(ImageDirectory, ImageExtension, name, path);
         if (!LibraryCheckOverwrite(path)) return;
-        MessageDisplay(MSG_EXPORT, BaseName(path));
+        MessageDisplay(MSG_EXPORT, ExportBaseName(path));
         int frame = FrontFrame;
         if (frame < 0 || frame >= FrontClipPtr->Frames) frame = 0;
         WriteClipFrame(path, frame, alpha);
@@ -130,7 +130,7 @@ void ImageRemove(const char* name) {
         if (unlink(path) != 0) ErrorUnix("%s", path);
     } else {
         char base[IMAGE_NAME_SIZE];
-        std::snprintf(base, sizeof base, "%s", BaseName(path));
+        std::snprintf(base, sizeof base, "%s", ExportBaseName(path));
         const size_t n = std::strlen(base), e = std::strlen(ImageExtension);
         if (e && n > e + 1 && base[n - e - 1] == '.' && !std::strcmp(base + n - e, ImageExtension))
             base[n - e - 1] = '\0';
@@ -149,16 +149,16 @@ void ImageRemove(const char* name) {
             ++count;
         }
         MessageDisplay(MSG_REMOVE, count, base);
-        if (!LibraryHooks.confirmOnly || !LibraryHooks.confirmOnly()) Error(ERR_ABANDON);
+        if (!LibraryHooks.confirmOnly || !LibraryHooks.confirmOnly()) Error(ERR_EXPORT_ABANDON);
         ProcessTimerRecord timer;
         ProcessTimerStart(&timer, count > 0 ? count : 1);
         for (int i = parsed.first; i < parsed.first + count; ++i) {
-            if (PenPressed()) Error(ERR_PEN);
+            if (PenPressed()) Error(ERR_EXPORT_PEN);
             pathOf(i, file);
             ProcessTime(&timer);
-            MessageDisplay(MSG_REMOVE_STEP, BaseName(file), int(timer.remaining),
+            MessageDisplay(MSG_REMOVE_STEP, ExportBaseName(file), int(timer.remaining),
                            int(timer.minutes), int(timer.seconds));
-            if (CheckFileExists(file) != 1) Error(ERR_MISSING, file);
+            if (CheckFileExists(file) != 1) Error(ERR_EXPORT_MISSING, file);
             if (unlink(file) != 0) ErrorUnix("%s", file);
         }
     }

@@ -31,7 +31,7 @@ void PutRow(uint16_t* row, int y) {
 }
 
 // Detail of every kind: a ramp, hard steps from black to the top value, and noise.
-std::vector<uint16_t> Picture(int w, int h, int top) {
+std::vector<uint16_t> ZoomPicture(int w, int h, int top) {
     std::vector<uint16_t> p(size_t(w) * size_t(h));
     uint32_t seed = 12345;
     for (int y = 0; y < h; ++y)
@@ -91,7 +91,8 @@ TEST(FilterZoomReference, EveryKernelMatchesTheNumpyComputation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh
                                         << " kernel " << c.code << " blur " << c.blur);
-        std::vector<uint16_t> src = Picture(c.sw, c.sh, c.top), dst(size_t(c.dw) * size_t(c.dh));
+        std::vector<uint16_t> src = ZoomPicture(c.sw, c.sh, c.top),
+                              dst(size_t(c.dw) * size_t(c.dh));
         g_run = {&src, &dst, c.sw, c.dw};
         IM_FilterZoom(GetRow, PutRow, c.sw, c.sh, c.dw, c.dh, c.code, c.blur, c.top);
         std::vector<int> ref = Reference(src, c.sw, c.sh, c.dw, c.dh, c.code, c.blur, c.top);
@@ -123,7 +124,7 @@ TEST(FilterZoomRows, BandsEqualTheWhole) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh
                                         << " kernel " << c.code);
-        std::vector<uint16_t> src = Picture(c.sw, c.sh, 255);
+        std::vector<uint16_t> src = ZoomPicture(c.sw, c.sh, 255);
         std::vector<uint16_t> whole(size_t(c.dw) * size_t(c.dh), 7);
         g_run = {&src, &whole, c.sw, c.dw};
         IM_FilterZoom(GetRow, PutRow, c.sw, c.sh, c.dw, c.dh, c.code, c.blur, 255);
@@ -163,7 +164,7 @@ TEST(FilterZoomRows, VectorLoopsEqualScalar) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh
                                         << " kernel " << c.code);
-        std::vector<uint16_t> src = Picture(c.sw, c.sh, c.top);
+        std::vector<uint16_t> src = ZoomPicture(c.sw, c.sh, c.top);
         std::vector<uint16_t> scalar(size_t(c.dw) * size_t(c.dh)), vector(scalar.size());
         IM_FilterZoomScalarOnly = true;
         g_run = {&src, &scalar, c.sw, c.dw};

@@ -217,11 +217,11 @@ std::vector<uint16_t> g_src;
 std::vector<std::vector<uint16_t>> g_out;
 int g_srcWidth = 0, g_dstWidth = 0;
 std::vector<int> g_rowsAsked;
-void GetRow(uint16_t* row, int y) {
+void GetTestRow(uint16_t* row, int y) {
     g_rowsAsked.push_back(y);
     std::copy_n(g_src.begin() + ptrdiff_t(y) * g_srcWidth, g_srcWidth, row);
 }
-void PutRow(uint16_t* row, int y) {
+void PutTestRow(uint16_t* row, int y) {
     if (g_out.size() <= size_t(y)) g_out.resize(size_t(y) + 1);
     g_out[size_t(y)].assign(row, row + g_dstWidth);
 }
@@ -232,7 +232,7 @@ std::vector<std::vector<uint16_t>> Zoom(std::vector<uint16_t> src, int sw, int s
     g_dstWidth = dw;
     g_out.clear();
     g_rowsAsked.clear();
-    IM_FilterZoom(GetRow, PutRow, sw, sh, dw, dh, q, blur, top);
+    IM_FilterZoom(GetTestRow, PutTestRow, sw, sh, dw, dh, q, blur, top);
     return g_out;
 }
 } // namespace

@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr uint32_t kMagic = 0x0000E880;
-constexpr int kHeader = 520;
+constexpr uint32_t kPixarMagic = 0x0000E880;
+constexpr int kPixarHeader = 520;
 constexpr int kDataOffset = 1024;
-int g_switch = 0;
+int g_pixarSwitch = 0;
 
 enum { PT_END = 0, PT_FULLDUMP = 1, PT_FULLRUN = 2, PT_PARTDUMP = 3, PT_PARTRUN = 4 };
 
@@ -185,10 +185,10 @@ int IM_PixarInfo(const char* file, int* width, int* height, int* channels, int* 
                  int* orientation, int verbose) {
     IMFileIn in;
     if (!in.open(file)) return IM_ERR_OPEN;
-    uint8_t b[kHeader];
+    uint8_t b[kPixarHeader];
     bool whole = in.read(b, sizeof b);
     in.close();
-    if (!whole || platform::GetLE32(b) != kMagic) return IM_ERR_MAGIC;
+    if (!whole || platform::GetLE32(b) != kPixarMagic) return IM_ERR_MAGIC;
     PixarHeader h;
     Parse(b, &h);
     if (orientation) *orientation = IM_ORIENT_TOPDOWN;
@@ -196,7 +196,7 @@ int IM_PixarInfo(const char* file, int* width, int* height, int* channels, int* 
     *height = h.height;
     int n = Channels(h.format);
     *channels = n == 1 ? IM_CHAN_BW : n == 3 ? IM_CHAN_RGB : n == 4 ? IM_CHAN_RGBA : -1;
-    bool talk = verbose || g_switch;
+    bool talk = verbose || g_pixarSwitch;
     if (n == 0 && talk) {
         char l[5];
         FormatLetters(h.format, l);
@@ -206,19 +206,19 @@ int IM_PixarInfo(const char* file, int* width, int* height, int* channels, int* 
     if (h.aspect != 0 && h.aspect != 2048)
         std::printf("WARNING: Pixar pixel aspect ratio is %f\n", Aspect(h.aspect));
     if (verbose) {
-        if (g_switch) std::printf("Pixar version number:\t%d\n", h.version);
+        if (g_pixarSwitch) std::printf("Pixar version number:\t%d\n", h.version);
         std::printf("Pixar label:\t\t\"%s\"\n", h.label);
-        if (g_switch) std::printf("Pixar label ptr:\t0x%x\n", h.labelPtr);
+        if (g_pixarSwitch) std::printf("Pixar label ptr:\t0x%x\n", h.labelPtr);
         std::printf("Pixar tile width,height: %d,%d\n", h.tileWidth, h.tileHeight);
         std::printf("Pixar storage format:\t%s (0x%x)\n", StorageName(h.storage), h.storage);
-        if (g_switch) std::printf("Pixar block size:\t%d\n", h.blockSize);
+        if (g_pixarSwitch) std::printf("Pixar block size:\t%d\n", h.blockSize);
         std::printf("Pixar alpha format:\t%s (0x%x)\n",
                     h.alphaMode == 0   ? "matted-to-black"
                     : h.alphaMode == 1 ? "unassociated"
                                        : "Unrecognized alpha format",
                     h.alphaMode);
         std::printf("Pixar x,y offset:\t%d,%d\n", h.xOffset, h.yOffset);
-        if (g_switch) {
+        if (g_pixarSwitch) {
             std::printf("Pixar pixel aspect ratio: %d\n", h.aspect);
             std::printf("Pixar tile 0 pointer: %d\n", int(h.tileOffset));
             std::printf("Pixar tile 0 size: %d\n", int(h.tileSize));
@@ -234,13 +234,13 @@ int IM_PixarLoad(const char* file, IMImageRecord* image, int sx, int sy, const I
     image->bufFmt = w;
     IMFileIn in;
     if (!in.open(file)) return IM_ERR_OPEN;
-    uint8_t b[kHeader];
+    uint8_t b[kPixarHeader];
     if (!in.read(b, sizeof b)) return IM_ERR_READ;
-    if (platform::GetLE32(b) != kMagic) return IM_ERR_MAGIC;
+    if (platform::GetLE32(b) != kPixarMagic) return IM_ERR_MAGIC;
     PixarHeader h;
     Parse(b, &h);
     if (h.tileWidth != h.width || h.tileHeight != h.height) {
-        if (g_switch)
+        if (g_pixarSwitch)
             std::printf("IM_PixarLoad:  Pixar file contains multiple tiles.  Not supported.\n");
         return IM_ERR_FEATURE;
     }
@@ -331,7 +331,7 @@ int IM_PixarSave(const char* file, IMImageRecord* image, const IMRect* rect) {
         return IM_ERR_COMPRESS;
     if (rect->width * nchan > 65535) return IM_ERR_FEATURE; // the block size is a 16-bit field
     uint8_t h[kDataOffset] = {};
-    platform::PutLE32(h, kMagic);
+    platform::PutLE32(h, kPixarMagic);
     platform::PutLE16(h + 416, uint16_t(rect->height));
     platform::PutLE16(h + 418, uint16_t(rect->width));
     platform::PutLE16(h + 420, uint16_t(rect->height));

@@ -13,13 +13,13 @@
 
 namespace {
 
-int ChannelFormat(int count) {
+int TdiChannelFormat(int count) {
     return count == 1 ? IM_CHAN_BW : count == 3 ? IM_CHAN_RGB : count == 4 ? IM_CHAN_RGBA : -1;
 }
 
 // The old interface's messages would go to standard error on every probe of a file that is
 // not TDI; the driver reports through its own error text instead.
-void Quiet() {
+void TdiQuiet() {
     NoImageMessages();
 }
 
@@ -36,12 +36,12 @@ int IM_TDICompress(int) {
 
 int IM_TDIInfo(const char* file, int* width, int* height, int* channels, int* compress,
                int* orientation, int verbose) {
-    Quiet();
+    TdiQuiet();
     int w = 0, h = 0, count = 0;
     if (ZIsImage(file, &w, &h, &count, TDI_PATH_FILE) <= 0) return IM_ERR_OPEN;
     *width = w;
     *height = h;
-    *channels = count == 5 ? IM_CHAN_RGBA : ChannelFormat(count);
+    *channels = count == 5 ? IM_CHAN_RGBA : TdiChannelFormat(count);
     if (count == 5 && verbose) std::fprintf(stderr, "TDI zsize is 5 (has Z-channel)\n");
     *compress = IM_COMPRESS_DEF;
     if (orientation) *orientation = IM_ORIENT_TOPDOWN;
@@ -53,7 +53,7 @@ int IM_TDILoad(const char* file, IMImageRecord* image, int sx, int sy, const IMR
     if (image->fileBits != 8) return IM_ERR_BITS;
     uint32_t w = IM_BufFmtDefine(image, IM_BUF_BYTES_PLANAR);
     image->bufFmt = w;
-    Quiet();
+    TdiQuiet();
     int fw = 0, fh = 0, count = 0;
     int handle = OpenImageRead(file, &fw, &fh, &count, TDI_PATH_FILE);
     if (handle < 0) {
@@ -65,7 +65,7 @@ int IM_TDILoad(const char* file, IMImageRecord* image, int sx, int sy, const IMR
         CloseImage(handle);
         return r;
     }
-    const int fileFormat = ChannelFormat(count);
+    const int fileFormat = TdiChannelFormat(count);
     if (fileFormat < 0) {
         CloseImage(handle);
         return IM_ERR_CHANNELS;

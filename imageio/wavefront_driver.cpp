@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kHeader = 740;
+constexpr int kRlaHeader = 740;
 
 struct RlaHeader {
     int wl, wr, wb, wt; // window
@@ -25,8 +25,8 @@ struct RlaHeader {
     int height() const { return wt - wb + 1; }
 };
 
-bool ReadHeader(IMFileIn& in, RlaHeader* h, uint8_t* raw) {
-    if (!in.read(raw, kHeader)) return false;
+bool ReadRlaHeader(IMFileIn& in, RlaHeader* h, uint8_t* raw) {
+    if (!in.read(raw, kRlaHeader)) return false;
     auto s16 = [&](int at) { return int(int16_t(platform::GetBE16(raw + at))); };
     h->wl = s16(0);
     h->wr = s16(2);
@@ -106,8 +106,8 @@ int IM_WaveInfo(const char* file, int* width, int* height, int* channels, int* c
     IMFileIn in;
     if (!in.open(file)) return IM_ERR_OPEN;
     RlaHeader h;
-    uint8_t raw[kHeader];
-    if (!ReadHeader(in, &h, raw)) return IM_ERR_READ;
+    uint8_t raw[kRlaHeader];
+    if (!ReadRlaHeader(in, &h, raw)) return IM_ERR_READ;
     *width = h.width();
     *height = h.height();
     int n = h.colour + h.matte;
@@ -131,8 +131,8 @@ int IM_WaveLoad(const char* file, IMImageRecord* image, int sx, int sy, const IM
     IMFileIn in;
     if (!in.open(file)) return IM_ERR_OPEN;
     RlaHeader h;
-    uint8_t raw[kHeader];
-    if (!ReadHeader(in, &h, raw)) return IM_ERR_READ;
+    uint8_t raw[kRlaHeader];
+    if (!ReadRlaHeader(in, &h, raw)) return IM_ERR_READ;
     int bits = h.bits == 0 ? 8 : h.bits;
     if (bits < 1 || bits > 16) return IM_ERR_BITS;
     // Storage type 0 is integer samples; writers of 16-bit files (OpenImageIO among them) mark
@@ -191,7 +191,7 @@ int IM_WaveLoad(const char* file, IMImageRecord* image, int sx, int sy, const IM
                 std::fill(rows[c].begin(), rows[c].end(), bg[c]);
         } else {
             uint8_t off[4];
-            if (!in.seek(kHeader + 4 * uint64_t(windowRow - h.ab))) {
+            if (!in.seek(kRlaHeader + 4 * uint64_t(windowRow - h.ab))) {
                 result = IM_ERR_SEEK;
                 break;
             }
@@ -272,7 +272,7 @@ int IM_WaveSave(const char* file, IMImageRecord* image, const IMRect* rect) {
     IMFileOut out;
     if (!out.create(file)) return IM_ERR_OPEN;
 
-    uint8_t hdr[kHeader] = {};
+    uint8_t hdr[kRlaHeader] = {};
     auto p16 = [&](int at, int v) { platform::PutBE16(hdr + at, uint16_t(v)); };
     auto text = [&](int at, int size, const char* s) {
         std::memcpy(hdr + at, s, std::min(std::strlen(s), size_t(size - 1)));
@@ -347,7 +347,7 @@ int IM_WaveSave(const char* file, IMImageRecord* image, const IMRect* rect) {
             if (!out.write(lb, 2) || !out.write(coded.data(), len)) return IM_ERR_WRITE;
         }
     }
-    if (!out.seek(kHeader)) return IM_ERR_SEEK;
+    if (!out.seek(kRlaHeader)) return IM_ERR_SEEK;
     if (!out.write(offsets.data(), offsets.size())) return IM_ERR_WRITE;
     if (!out.close()) return IM_ERR_CLOSE;
     return lutResult;

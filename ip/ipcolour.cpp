@@ -456,3 +456,5 @@ IP_COLOUR_BUFFER(IP_RGB_to_YUV, IpColourDir::RgbToYuv)
 IP_COLOUR_BUFFER(IP_YUV_to_RGB, IpColourDir::YuvToRgb)
 IP_COLOUR_BUFFER(IP_RGB_to_HLS, IpColourDir::RgbToHls)
 IP_COLOUR_BUFFER(IP_HLS_to_RGB, IpColourDir::HlsToRgb)
+
+#undef IP_COLOUR_BUFFER

@@ -80,7 +80,7 @@ struct Contributors {
     int widest = 0;
 };
 
-Contributors Build(const FilterTable& t, int s, int d, float scale) {
+Contributors BuildFilterTable(const FilterTable& t, int s, int d, float scale) {
     const float S = t.support;
     const float k249 = (float)(kSamples - 1) / (2 * S);
     auto phi = [&](float x) {
@@ -130,7 +130,7 @@ Contributors Build(const FilterTable& t, int s, int d, float scale) {
     return c;
 }
 
-struct Job {
+struct ZoomJob {
     IpFrame src, dst;
     int ch, R;
     const Contributors *xs, *ys;
@@ -143,7 +143,7 @@ inline float Sample(const IpFrame& f, const uint8_t* row, long i) {
     return f.depth == 8 ? row[i] : (float)(reinterpret_cast<const uint16_t*>(row)[i] >> 4);
 }
 
-void FilterRow(const Job& j, int r, float* out) {
+void FilterRow(const ZoomJob& j, int r, float* out) {
     const uint8_t* row =
         j.src.buffer + (long)(j.src.y1 + r) * j.src.rowBytes + (long)j.src.x1 * j.src.pixelBytes;
     const Contributors& x = *j.xs;
@@ -159,7 +159,7 @@ void FilterRow(const Job& j, int r, float* out) {
     }
 }
 
-void Rows(const Job& j, long first, long count) {
+void ZoomRows(const ZoomJob& j, long first, long count) {
     if (count <= 0) return;
     const int id = j.procs > 1 ? std::clamp(MpForkMyId(), 0, j.procs - 1) : 0;
     float* base = j.work + (long)id * (j.R + 1) * j.rowFloats;
@@ -228,16 +228,16 @@ void IP_FilterZoom_AnyMp(const FrameHeader* srcFh, const FrameHeader* dstFh, int
     const int dw = d.x2 - d.x1 + 1, dh = d.y2 - d.y1 + 1;
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
     const FilterTable& t = TableOf(filter);
-    const Contributors xs = Build(t, sw, dw, scale);
-    const Contributors ys = Build(t, sh, dh, scale);
+    const Contributors xs = BuildFilterTable(t, sw, dw, scale);
+    const Contributors ys = BuildFilterTable(t, sh, dh, scale);
     const int R = std::max(ys.widest, 1);
     const long rowFloats = (long)dw * ch;
     const int procs = fork ? std::max(IpSplitProcs(), 1) : 1;
     IpWork<float> work = IpAllocateWork<float>((long)procs * (R + 1) * rowFloats);
-    Job job{s, d, ch, R, &xs, &ys, rowFloats, work.get(), procs};
+    ZoomJob job{s, d, ch, R, &xs, &ys, rowFloats, work.get(), procs};
     // Two blocks a processor: each block fills its ring of filtered rows afresh.
     IpSplit(
-        dh, fork != 0, [&](long first, long count) { Rows(job, first, count); }, 2);
+        dh, fork != 0, [&](long first, long count) { ZoomRows(job, first, count); }, 2);
 }
 
 void IP_FilterZoom(const FrameHeader* src, const FrameHeader* dst, int filter, float scale) {

@@ -23,8 +23,8 @@ __attribute__((target("ssse3"))) __m128i PackMask(int sampleBytes) {
                             : _mm_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
 }
 
-__attribute__((target("ssse3"))) long ThreeToFour(const uint8_t* s, uint8_t* d, int sb,
-                                                  long pixels) {
+__attribute__((target("ssse3"))) long LayoutThreeToFour(const uint8_t* s, uint8_t* d, int sb,
+                                                        long pixels) {
     const long per = 16 / sb; // pixels a turn
     const __m128i spread = SpreadMask(sb);
     const __m128i alpha = sb == 1 ? _mm_set1_epi32((int)0xFF000000)
@@ -45,8 +45,8 @@ __attribute__((target("ssse3"))) long ThreeToFour(const uint8_t* s, uint8_t* d, 
     return done;
 }
 
-__attribute__((target("ssse3"))) long FourToThree(const uint8_t* s, uint8_t* d, int sb,
-                                                  long pixels) {
+__attribute__((target("ssse3"))) long LayoutFourToThree(const uint8_t* s, uint8_t* d, int sb,
+                                                        long pixels) {
     const long per = 16 / sb;
     const __m128i pack = PackMask(sb);
     long done = 0;
@@ -67,10 +67,10 @@ __attribute__((target("ssse3"))) long FourToThree(const uint8_t* s, uint8_t* d, 
 } // namespace
 
 long IpThreeToFourVector(const uint8_t* src, uint8_t* dst, int sampleBytes, long pixels) {
-    return HasShuffle() ? ThreeToFour(src, dst, sampleBytes, pixels) : 0;
+    return HasShuffle() ? LayoutThreeToFour(src, dst, sampleBytes, pixels) : 0;
 }
 long IpFourToThreeVector(const uint8_t* src, uint8_t* dst, int sampleBytes, long pixels) {
-    return HasShuffle() ? FourToThree(src, dst, sampleBytes, pixels) : 0;
+    return HasShuffle() ? LayoutFourToThree(src, dst, sampleBytes, pixels) : 0;
 }
 
 #else

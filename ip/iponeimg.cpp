@@ -72,7 +72,7 @@ void LevelTable(int32_t* t, int levels, int m) {
         t[i] = (int32_t)std::floor((double)m / (a - 1) * (long)((long)a * i / n) + 0.5);
 }
 
-inline int Luma(int r, int g, int b) {
+inline int MonoLuma(int r, int g, int b) {
     return (IP_MonoRed[r] + IP_MonoGreen[g] + IP_MonoBlue[b]) >> 12;
 }
 
@@ -160,15 +160,15 @@ void IP_PosteriseYUV_Buffer(const void* src, void* dst, int format, int lumLevel
             for (int bi = 0; bi < 16; bi++) {
                 const int r = (int)std::lround(ri * m / 15.0), g = (int)std::lround(gi * m / 15.0),
                           b = (int)std::lround(bi * m / 15.0);
-                const int yq = lum[Luma(r, g, b)];
+                const int yq = lum[MonoLuma(r, g, b)];
                 int vv, uu;
                 if (!colour) {
-                    const int y = Luma(r, g, b);
+                    const int y = MonoLuma(r, g, b);
                     vv = IP_sRmYtoV[Idx(r - y, wide)];
                     uu = IP_sBmYtoU[Idx(b - y, wide)];
                 } else {
                     const int rc = col[r], gc = col[g], bc = col[b];
-                    const int yc = Luma(rc, gc, bc);
+                    const int yc = MonoLuma(rc, gc, bc);
                     vv = IP_sRmYtoV[Idx(rc - yc, wide)];
                     uu = IP_sBmYtoU[Idx(bc - yc, wide)];
                 }
@@ -214,7 +214,7 @@ void IP_Clear_Buffer(void* buffer, int format, IpColour16 c) {
     const int lmt = ClrGetLmt();
     const uint16_t r = std::min<int>(c.r, lmt), g = std::min<int>(c.g, lmt),
                    b = std::min<int>(c.b, lmt), a = std::min<int>(c.a, lmt);
-    const uint16_t v[4] = {ch == 1 ? (uint16_t)Luma(r, g, b) : r, g, b, a};
+    const uint16_t v[4] = {ch == 1 ? (uint16_t)MonoLuma(r, g, b) : r, g, b, a};
     IpSplit(IP_FramePixelSize, true, [&](long first, long count) {
         if (bits == 8) {
             uint8_t* d = static_cast<uint8_t*>(buffer) + first * ch;

@@ -84,7 +84,7 @@ void Reverse4(uint8_t* buf, long rowBytes, int width, int es, long first, long c
     }
 }
 
-void CopyRows(const Convert& c, long rowBytes, long first, long count) {
+void CopyPackedRows(const Convert& c, long rowBytes, long first, long count) {
     if (c.src == c.dst) return;
     for (long r = first; r < first + count; r++)
         std::memmove(c.dst + r * c.dstRow, c.src + r * c.srcRow, rowBytes);
@@ -137,7 +137,8 @@ void ConvertGlOgl(const FrameHeader* fh, void* other, int glToOgl, bool fork) {
         Convert c{SourceFor(buf, bytes, out, bytes, temp), out, w, fh->rowInc, fh->rowInc};
         if (ch == 1) {
             const long rowBytes = (long)w * (fh->depth == 12 ? 2 : 1);
-            IpSplit(h, fork, [&](long first, long count) { CopyRows(c, rowBytes, first, count); });
+            IpSplit(h, fork,
+                    [&](long first, long count) { CopyPackedRows(c, rowBytes, first, count); });
         } else {
             IpSplit(h, fork, [&](long first, long count) { Swap8(c, fh->inc, first, count); });
         }

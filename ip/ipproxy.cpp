@@ -7,7 +7,7 @@
 
 namespace {
 
-struct Job {
+struct ProxyJob {
     const FrameHeader* src;
     const FrameHeader* dst;
     const uint8_t* const* rows; // k tables of proxy-height row addresses (block rows 0..k-1)
@@ -24,7 +24,7 @@ inline unsigned Value(const uint8_t* p, int c) {
 
 // K x K mean (K = 1: the sampled pixel) from source samples S into destination samples D.
 template <int K, class S, class D>
-void Rows(const Job& j, long first, long count) {
+void ProxyRows(const ProxyJob& j, long first, long count) {
     const int w = j.dst->width, h = j.dst->height, inc = j.dst->inc;
     for (long i = first; i < first + count; i++) {
         uint8_t* o = static_cast<uint8_t*>(j.dst->buffer) + i * j.dst->rowInc;
@@ -61,7 +61,7 @@ void Rows(const Job& j, long first, long count) {
     }
 }
 
-using RowsFn = void (*)(const Job&, long, long);
+using RowsFn = void (*)(const ProxyJob&, long, long);
 
 } // namespace
 
@@ -123,15 +123,15 @@ void IP_GenerateProxy(const FrameHeader* srcFh, const FrameHeader* dstFh, int mo
     RowsFn fn;
     const bool s8 = srcFh->depth == CLR_8_BITS, d8 = dstFh->depth == CLR_8_BITS;
     if (k == 1)
-        fn = s8 ? Rows<1, uint8_t, uint8_t>
-                : (d8 ? Rows<1, uint16_t, uint8_t> : Rows<1, uint16_t, uint16_t>);
+        fn = s8 ? ProxyRows<1, uint8_t, uint8_t>
+                : (d8 ? ProxyRows<1, uint16_t, uint8_t> : ProxyRows<1, uint16_t, uint16_t>);
     else if (k == 2)
-        fn = s8 ? Rows<2, uint8_t, uint8_t>
-                : (d8 ? Rows<2, uint16_t, uint8_t> : Rows<2, uint16_t, uint16_t>);
+        fn = s8 ? ProxyRows<2, uint8_t, uint8_t>
+                : (d8 ? ProxyRows<2, uint16_t, uint8_t> : ProxyRows<2, uint16_t, uint16_t>);
     else
-        fn = s8 ? Rows<3, uint8_t, uint8_t> : Rows<3, uint16_t, uint8_t>;
+        fn = s8 ? ProxyRows<3, uint8_t, uint8_t> : ProxyRows<3, uint16_t, uint8_t>;
 
-    Job job{srcFh, dstFh, rows.get(), cols.get()};
+    ProxyJob job{srcFh, dstFh, rows.get(), cols.get()};
     // Over its own frame the proxy is made front to back by the caller: every proxy row is
     // written at or before the source rows it reads.
     const bool fork = dstFh->buffer != srcFh->buffer;

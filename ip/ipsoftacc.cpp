@@ -42,7 +42,7 @@ inline int32_t Trunc(double v) {
 }
 
 // Element width E (int16_t or int32_t), channel sample S (uint8_t or uint16_t).
-struct Job {
+struct AccJob {
     int op;
     float w;
     WeightClass wc;
@@ -53,7 +53,7 @@ struct Job {
 // One span of pixels: N elements per pixel, the pixel at p stepping by step bytes, the
 // accumulator pixel at a stepping by N elements. One loop per operation and weight class.
 template <class E, class S, int N>
-void Span(uint8_t* p, E* __restrict a, long count, int step, const Job& j) {
+void Span(uint8_t* p, E* __restrict a, long count, int step, const AccJob& j) {
     auto px = [&](long i) { return reinterpret_cast<S*>(p + i * step); };
     const long total = count * N;
     auto each = [&](auto f) {
@@ -119,7 +119,7 @@ void Span(uint8_t* p, E* __restrict a, long count, int step, const Job& j) {
 }
 
 template <class E, class S>
-void SpanOf(uint8_t* p, E* a, int n, long count, int step, const Job& j) {
+void SpanOf(uint8_t* p, E* a, int n, long count, int step, const AccJob& j) {
     if (n == 1)
         Span<E, S, 1>(p, a, count, step, j);
     else if (n == 3)
@@ -129,7 +129,7 @@ void SpanOf(uint8_t* p, E* a, int n, long count, int step, const Job& j) {
 }
 
 void RunSpan(int bits, uint8_t* p, void* acc, long accIndex, int n, long count, int step,
-             const Job& j) {
+             const AccJob& j) {
     if (count <= 0) return;
     if (bits == 8)
         SpanOf<int16_t, uint8_t>(p, static_cast<int16_t*>(acc) + accIndex, n, count, step, j);
@@ -140,11 +140,11 @@ void RunSpan(int bits, uint8_t* p, void* acc, long accIndex, int n, long count, 
 // The front's part shared by every operation: the weight's class and, for accumulate and
 // load with another weight, the product table (one entry per level).
 struct Front {
-    Job job;
+    AccJob job;
     IpWork<int32_t> table;
     Front(int op, float w, int bits) {
         IP_ASSERT(KnownOp(op));
-        job = Job{op, w, Classify(w), nullptr, bits == 8 ? 255 : 65535};
+        job = AccJob{op, w, Classify(w), nullptr, bits == 8 ? 255 : 65535};
         if ((op == IP_ACC_ACCUM || op == IP_ACC_LOAD) && job.wc == kOther) {
             const int size = bits == 8 ? 256 : 65536;
             table = IpAllocateWork<int32_t>(size);

@@ -14,7 +14,7 @@ IpUyvyTables IP_UyvyTables;
 namespace {
 std::once_flag builtOnce;
 
-void Build() {
+void BuildUyvyTables() {
     const double ky = 219.0 / 255.0, kc = 223.0 / 255.0, iy = 255.0 / 219.0, ic = 255.0 / 223.0;
     IpUyvyTables& t = IP_UyvyTables;
     auto ri = [](double x) { return (int32_t)std::nearbyint(x); };
@@ -150,7 +150,8 @@ void Pack(const void* src, int srcFmt, void* copy, void* dst, int dstFmt, int wi
     });
 }
 
-void Unpack(const void* src, int srcFmt, void* dst, int dstFmt, void* copy, int width, int height) {
+void UnpackUyvy(const void* src, int srcFmt, void* dst, int dstFmt, void* copy, int width,
+                int height) {
     IP_ASSERT_TEXT(srcFmt == CLR_FMT_UYVY, "SrcFmt==CLR_FMT_UYVY");
     CheckCommon(width, height);
     const int p = RgbPixelBytes(dstFmt);
@@ -172,7 +173,7 @@ void Unpack(const void* src, int srcFmt, void* dst, int dstFmt, void* copy, int 
 } // namespace
 
 void IP_UYVY_Conversion_Init() {
-    std::call_once(builtOnce, Build);
+    std::call_once(builtOnce, BuildUyvyTables);
 }
 
 int IP_RGB_to_UYVY_Buffer(const void* src, int srcFmt, void* dst, int dstFmt, int width,
@@ -192,13 +193,13 @@ int IP_RGB_to_UYVY_Buffer_A(const void* src, int srcFmt, void* copy, void* dst, 
 int IP_UYVY_to_RGB_Buffer(const void* src, int srcFmt, void* dst, int dstFmt, int width,
                           int height) {
     IP_UYVY_Conversion_Init();
-    Unpack(src, srcFmt, dst, dstFmt, nullptr, width, height);
+    UnpackUyvy(src, srcFmt, dst, dstFmt, nullptr, width, height);
     return 0;
 }
 
 int IP_UYVY_to_RGB_Buffer_A(const void* src, int srcFmt, void* dst, int dstFmt, void* copy,
                             int width, int height) {
     IP_UYVY_Conversion_Init();
-    Unpack(src, srcFmt, dst, dstFmt, copy, width, height);
+    UnpackUyvy(src, srcFmt, dst, dstFmt, copy, width, height);
     return 0;
 }

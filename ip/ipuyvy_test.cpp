@@ -147,7 +147,7 @@ TEST(UyvyDeath, BadInput) {
 
 // --- cross-checks with tools we did not write ---
 
-std::string Ppm(const std::vector<uint8_t>& rgb, int w, int h) {
+std::string UyvyPpm(const std::vector<uint8_t>& rgb, int w, int h) {
     return "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n" +
            std::string(rgb.begin(), rgb.end());
 }
@@ -186,7 +186,7 @@ TEST(UyvyCrossCheck, NetpbmPpmtoyuvOfFlippedImage) {
     const int w = 64, h = 6;
     auto rgb = BlockImage(w, h, 1);
     TempDir dir;
-    WriteFile(dir / "in.ppm", Ppm(rgb, w, h));
+    WriteFile(dir / "in.ppm", UyvyPpm(rgb, w, h));
     std::string flipped, theirs;
     ASSERT_EQ(0, RunProgram({"pamflip", "-tb", (dir / "in.ppm").string()}, &flipped));
     WriteFile(dir / "flip.ppm", flipped);

@@ -32,7 +32,7 @@ inline int Nearest(int i, float ratio) {
 
 // --- sample conversions between depths ---
 template <class S, class D>
-inline D Depth(S v) {
+inline D ZoomDepth(S v) {
     if constexpr (sizeof(S) == sizeof(D))
         return (D)v;
     else if constexpr (sizeof(S) == 1)
@@ -43,10 +43,10 @@ inline D Depth(S v) {
 
 // Luma of elements 0..2 at the source depth, brought to the destination depth.
 template <class S, class D>
-inline D Luma(const S* p) {
+inline D ZoomLuma(const S* p) {
     if constexpr (sizeof(S) == 1) {
         uint8_t l = (uint8_t)((IP_MonoRed[p[0]] + IP_MonoGreen[p[1]] + IP_MonoBlue[p[2]]) >> 12);
-        return Depth<uint8_t, D>(l);
+        return ZoomDepth<uint8_t, D>(l);
     } else {
         int32_t sum = IP_MonoRed[p[0] >> 4] + IP_MonoGreen[p[1] >> 4] + IP_MonoBlue[p[2] >> 4];
         if constexpr (sizeof(D) == 1)
@@ -175,16 +175,16 @@ void PointRows(const PointJob& j, long first, long count) {
             const S* sp = reinterpret_cast<const S*>(srow + cols[i]);
             D* dp = reinterpret_cast<D*>(drow + (long)i * dpb);
             if constexpr (SC == 1) {
-                D v = Depth<S, D>(sp[0]);
+                D v = ZoomDepth<S, D>(sp[0]);
                 for (int c = 0; c < DC; c++)
                     dp[c] = v;
             } else if constexpr (DC == 1) {
-                dp[0] = Luma<S, D>(sp);
+                dp[0] = ZoomLuma<S, D>(sp);
             } else {
-                dp[0] = Depth<S, D>(sp[0]);
-                dp[1] = Depth<S, D>(sp[1]);
-                dp[2] = Depth<S, D>(sp[2]);
-                if constexpr (SC == 4 && DC == 4) dp[3] = Depth<S, D>(sp[3]);
+                dp[0] = ZoomDepth<S, D>(sp[0]);
+                dp[1] = ZoomDepth<S, D>(sp[1]);
+                dp[2] = ZoomDepth<S, D>(sp[2]);
+                if constexpr (SC == 4 && DC == 4) dp[3] = ZoomDepth<S, D>(sp[3]);
             }
         }
     }

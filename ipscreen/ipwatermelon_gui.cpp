@@ -15,7 +15,7 @@
 
 namespace {
 
-const int X = 200, Y = 120, W = 24, H = 8;
+const int MelonX = 200, MelonY = 120, MelonW = 24, MelonH = 8;
 
 std::vector<uint8_t> ReadRgb(int x, int y, int w, int h) {
     std::vector<uint8_t> px((size_t)w * h * 3);
@@ -36,23 +36,24 @@ void Compare(ScreenFn screen, BufferFn buffer, IpColour16 colour, int mode, int 
     glClearColor(0.5f, 0.25f, 0.75f, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     glClearColor(0, 0, 0, 0);
-    std::vector<uint8_t> px((size_t)W * H * 3);
+    std::vector<uint8_t> px((size_t)MelonW * MelonH * 3);
     std::mt19937 rng(5);
     for (auto& b : px)
         b = (uint8_t)rng();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    kqDrawPixels(X, Y, X + W - 1, Y + H - 1, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+    kqDrawPixels(MelonX, MelonY, MelonX + MelonW - 1, MelonY + MelonH - 1, GL_RGB, GL_UNSIGNED_BYTE,
+                 px.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    const std::vector<uint8_t> before = ReadRgb(X - 4, Y, 4, H);
-    Rect rect{X, Y, X + W - 1, Y + H - 1};
-    std::vector<uint8_t> scratch((size_t)W * H * 3 + 64);
+    const std::vector<uint8_t> before = ReadRgb(MelonX - 4, MelonY, 4, MelonH);
+    Rect rect{MelonX, MelonY, MelonX + MelonW - 1, MelonY + MelonH - 1};
+    std::vector<uint8_t> scratch((size_t)MelonW * MelonH * 3 + 64);
     screen(GL_BACK, &rect, colour, mode, scratch.data());
     glDisable(GL_SCISSOR_TEST);
-    const std::vector<uint8_t> got = ReadRgb(X, Y, W, H);
-    EXPECT_EQ(ReadRgb(X - 4, Y, 4, H), before); // left of the rectangle: untouched
+    const std::vector<uint8_t> got = ReadRgb(MelonX, MelonY, MelonW, MelonH);
+    EXPECT_EQ(ReadRgb(MelonX - 4, MelonY, 4, MelonH), before); // left of the rectangle: untouched
     FrameHeader fh;
-    FrameHeaderInit(&fh, px.data(), CLR_FMT_RGB, 8, W, H);
-    fh.rowInc = W * 3; // rows as read back, unpadded
+    FrameHeaderInit(&fh, px.data(), CLR_FMT_RGB, 8, MelonW, MelonH);
+    fh.rowInc = MelonW * 3; // rows as read back, unpadded
     buffer(&fh, colour, mode);
     int worst = 0;
     for (size_t i = 0; i < px.size(); i++)

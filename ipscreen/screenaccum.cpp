@@ -1,5 +1,4 @@
 // Weighted sums of whole images in the graphics accumulation buffer; see screenaccum.h.
-#define GL_GLEXT_PROTOTYPES 1
 #include "ipscreen/screenaccum.h"
 
 #include <GL/gl.h>

@@ -35,7 +35,7 @@ const char* const ActionCursor[32] = {
 
 int LastColor[3] = {-1, -1, -1};
 
-uint8_t InverseGamma(int channel, uint8_t value) {
+uint8_t CursorInverseGamma(int channel, uint8_t value) {
     const uint16_t* ramp = MenuHooks.gammaInverse[channel];
     return ramp ? uint8_t(ramp[value] & 0xff) : value;
 }
@@ -64,7 +64,7 @@ void CursorInit() {
         for (int c = 0; c < 32; c++)
             CursorSetPixel(&a, r, c, ActionCursor[31 - r][c]);
     for (int i = 0; i < 3; i++)
-        a.shown[i] = InverseGamma(i, a.requested[i]);
+        a.shown[i] = CursorInverseGamma(i, a.requested[i]);
     if (GraphicsInitFlag) {
         for (int i = 0; i < CURSOR_SHAPES; i++) {
             unsigned char bitmap[256];

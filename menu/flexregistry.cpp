@@ -30,7 +30,7 @@ struct OwnTables {
 
 std::unordered_map<std::string, MenuFunctionRecord*>* Registry = nullptr;
 
-std::string Lower(const char* name) {
+std::string LowerName(const char* name) {
     std::string s = name;
     if (s.size() > 199) s.resize(199); // a name pool slot holds 199 characters
     for (char& c : s)
@@ -52,7 +52,7 @@ void FlexRegistryBuild() {
         MenuFunctionRecord* table = FlexFunctionsList[t];
         if (!table) continue;
         for (MenuFunctionRecord* row = table; row->name && row->name[0]; ++row) {
-            std::string key = Lower(row->name);
+            std::string key = LowerName(row->name);
             if (Registry->count(key)) {
                 if (t == FLEX_PAINT_WAITING) continue; // the real row is registered
                 std::fprintf(stderr, "Duplicate menu entry : %s\n", row->name);

@@ -18,7 +18,7 @@
 
 namespace {
 
-std::vector<std::string> Calls;
+std::vector<std::string> CalledFunctions;
 int32_t FlagValue = 0, BitsValue = 0, IntValue = 0, CycleValue = 0;
 float FloatValue = 0.0f;
 char TextBuffer[8] = "old";
@@ -27,7 +27,7 @@ int ConfirmResult = -1;
 bool KeepPage = false;
 
 void Note(const char* what) {
-    Calls.emplace_back(what);
+    CalledFunctions.emplace_back(what);
 }
 void Go() {
     Note("go");
@@ -55,7 +55,7 @@ void OnText(const char* text) {
     TextHandled = text;
 }
 int Notify(int reason) {
-    Calls.push_back("notify " + std::to_string(reason));
+    CalledFunctions.push_back("notify " + std::to_string(reason));
     return 0;
 }
 TextFieldRecord TextField = {TextBuffer, sizeof TextBuffer, 0, OnText};
@@ -119,9 +119,9 @@ const char* const TestSet = "Menu Main, Current\n"
 
 // The pen: the item a press lands on, the presses still to come (each wait for a new press takes
 // the next), and how often the engine waited for the pen to be lifted.
-int Picked = -1;
+int PickedItem = -1;
 std::deque<int> Coming;
-int Releases = 0, Bells = 0, Keys = 0;
+int PenReleases = 0, BellsRung = 0, HeldKeys = 0;
 
 void KeyHandler(int) {}
 void IdleA() {}
@@ -136,18 +136,18 @@ protected:
         FlexRegisterFunctions(FLEX_PROGRAM, EngineFunctions);
         ASSERT_EQ(home.Read(TestSet), -1) << ERROR_Buffer;
         saved = MenuDevice;
-        MenuDevice.penRead = [] { return Picked >= 0 ? 1 : 0; };
-        MenuDevice.waitOff = [] { ++Releases; };
+        MenuDevice.penRead = [] { return PickedItem >= 0 ? 1 : 0; };
+        MenuDevice.waitOff = [] { ++PenReleases; };
         MenuDevice.waitOn = [] {
-            Picked = Coming.empty() ? -1 : Coming.front();
+            PickedItem = Coming.empty() ? -1 : Coming.front();
             if (!Coming.empty()) Coming.pop_front();
         };
-        MenuDevice.pick = [] { return Picked; };
-        MenuDevice.bell = [] { ++Bells; };
-        MenuDevice.keyStatus = [] { return Keys; };
-        Calls.clear();
+        MenuDevice.pick = [] { return PickedItem; };
+        MenuDevice.bell = [] { ++BellsRung; };
+        MenuDevice.keyStatus = [] { return HeldKeys; };
+        CalledFunctions.clear();
         Coming.clear();
-        Releases = Bells = Keys = 0;
+        PenReleases = BellsRung = HeldKeys = 0;
         FlagValue = BitsValue = IntValue = CycleValue = 0;
         FloatValue = 0;
         ConfirmResult = -1;
@@ -180,9 +180,9 @@ protected:
     }
     // A press on the item labelled label of the current page, through the main loop's step.
     static void Press(const char* label) {
-        Picked = Item(label);
+        PickedItem = Item(label);
         MenuCheck();
-        Picked = -1;
+        PickedItem = -1;
     }
 
     MenuTestHome home;
@@ -195,7 +195,7 @@ TEST_F(MenuTest, AButtonRunsItsActionThenNavigationThenPostAction) {
     MenuGhostFunction = GhostA;
     KeyboardEventFunction = KeyHandler;
     Press("Go");
-    EXPECT_EQ(Calls, (std::vector<std::string>{"go", "go post"}));
+    EXPECT_EQ(CalledFunctions, (std::vector<std::string>{"go", "go post"}));
     EXPECT_EQ(MenuCurrent, Page("Second"));
     EXPECT_EQ(MenuStackPointer, 1);
     // Entering clears the idle and hover handlers; the key handler stays until replaced.
@@ -282,8 +282,8 @@ TEST_F(MenuTest, ThreeLabelsWithoutPopUpStepOnEachPress) {
         states.push_back(CycleValue);
     }
     EXPECT_EQ(states, (std::vector<int>{1, 2, 0, 1}));
-    EXPECT_EQ(Calls[0], "notify 1");
-    EXPECT_EQ(Calls[1], "notify 2");
+    EXPECT_EQ(CalledFunctions[0], "notify 1");
+    EXPECT_EQ(CalledFunctions[1], "notify 2");
 }
 
 TEST_F(MenuTest, ConfirmationIsAnsweredByTheNextPress) {
@@ -291,27 +291,27 @@ TEST_F(MenuTest, ConfirmationIsAnsweredByTheNextPress) {
     Coming = {Item("Confirm")};
     Press("Ask");
     EXPECT_EQ(ConfirmResult, 1);
-    EXPECT_EQ(Calls, (std::vector<std::string>{"confirmed"}));
+    EXPECT_EQ(CalledFunctions, (std::vector<std::string>{"confirmed"}));
     EXPECT_EQ(MenuConfirmFlag, 0);
-    EXPECT_EQ(Bells, 1);
+    EXPECT_EQ(BellsRung, 1);
 
     // Another button: its own work runs, the confirmation is cancelled, the answer is no.
-    Calls.clear();
+    CalledFunctions.clear();
     Coming = {Item("Other")};
     Press("Ask");
     EXPECT_EQ(ConfirmResult, 0);
-    EXPECT_EQ(Calls, (std::vector<std::string>{"other"}));
+    EXPECT_EQ(CalledFunctions, (std::vector<std::string>{"other"}));
     EXPECT_EQ(MenuConfirmFlag, 0);
     EXPECT_EQ(MenuConfirmFunction, nullptr);
 
     // Cancel: no, and its flags wait for the pen to be lifted.
-    Calls.clear();
-    Releases = 0;
+    CalledFunctions.clear();
+    PenReleases = 0;
     Coming = {Item("Cancel")};
     Press("Ask");
     EXPECT_EQ(ConfirmResult, 0);
-    EXPECT_TRUE(Calls.empty());
-    EXPECT_GE(Releases, 1);
+    EXPECT_TRUE(CalledFunctions.empty());
+    EXPECT_GE(PenReleases, 1);
 
     // A press on nothing: no, after one wait.
     Coming = {-1};
@@ -322,11 +322,11 @@ TEST_F(MenuTest, ConfirmationIsAnsweredByTheNextPress) {
     Coming = {Item("Other")};
     Press("AskOnly");
     EXPECT_EQ(ConfirmResult, 0);
-    EXPECT_TRUE(Calls.empty());
+    EXPECT_TRUE(CalledFunctions.empty());
     Coming = {Item("Confirm")};
     Press("AskOnly");
     EXPECT_EQ(ConfirmResult, 1);
-    EXPECT_EQ(Calls, (std::vector<std::string>{"confirmed"}));
+    EXPECT_EQ(CalledFunctions, (std::vector<std::string>{"confirmed"}));
 }
 
 TEST_F(MenuTest, ConditionalButtonsReturnUnlessKeptOrControlHeld) {
@@ -336,22 +336,22 @@ TEST_F(MenuTest, ConditionalButtonsReturnUnlessKeptOrControlHeld) {
     Press("Cond");
     EXPECT_EQ(MenuCurrent, second);
     KeepPage = false;
-    Keys = 1; // Control held
+    HeldKeys = 1; // Control held
     Press("Cond");
     EXPECT_EQ(MenuCurrent, second);
-    Keys = 0;
+    HeldKeys = 0;
     Press("Cond");
     EXPECT_EQ(MenuCurrent, Page("Main"));
 }
 
 TEST_F(MenuTest, ClearingButtonInsideAnotherLoopRunsOnTheNextPass) {
-    Picked = Item("Deferred");
+    PickedItem = Item("Deferred");
     EXPECT_EQ(MenuCheckOption(), 2);
-    Picked = -1;
-    EXPECT_TRUE(Calls.empty());
+    PickedItem = -1;
+    EXPECT_TRUE(CalledFunctions.empty());
     EXPECT_EQ(MenuReprocessItem, Item("Deferred"));
     MenuCheck(); // the pen is up, the waiting item is dispatched
-    EXPECT_EQ(Calls, (std::vector<std::string>{"go"}));
+    EXPECT_EQ(CalledFunctions, (std::vector<std::string>{"go"}));
     EXPECT_EQ(MenuReprocessItem, 0);
     // A press on nothing, then the double-pick bookkeeping.
     EXPECT_EQ(MenuCheckCommon(0), 0);
@@ -436,12 +436,12 @@ TEST_F(MenuTest, HoverSwipesAndHelp) {
     EXPECT_EQ(hovered, 3);    // nothing under the pen: the page's handler each time
 
     // An item with a notify function takes the hover call instead of the page's handler.
-    Calls.clear();
-    Picked = Item("A");
+    CalledFunctions.clear();
+    PickedItem = Item("A");
     MenuCheckGhost();
-    EXPECT_EQ(Calls, (std::vector<std::string>{"notify 0"}));
+    EXPECT_EQ(CalledFunctions, (std::vector<std::string>{"notify 0"}));
     EXPECT_EQ(hovered, 3);
-    Picked = -1;
+    PickedItem = -1;
     PointerDeltaX = PointerDeltaY = 0;
     MenuSwipeYEnable = 0;
 }
@@ -449,21 +449,21 @@ TEST_F(MenuTest, HoverSwipesAndHelp) {
 TEST_F(MenuTest, HelpFollowsThePointerOncePerSubject) {
     HelpMode = 1;
     HelpSubject = 0;
-    Picked = Item("Deferred");
+    PickedItem = Item("Deferred");
     MenuCheckHelp();
     EXPECT_EQ(HelpSubject, 7);
-    Picked = Item("Other"); // no subject: forgotten
+    PickedItem = Item("Other"); // no subject: forgotten
     MenuCheckHelp();
     EXPECT_EQ(HelpSubject, 0);
-    Picked = -1; // nothing under the pointer: kept
+    PickedItem = -1; // nothing under the pointer: kept
     HelpSubject = 5;
     MenuCheckHelp();
     EXPECT_EQ(HelpSubject, 5);
     HelpMode = 0;
-    Picked = Item("Deferred");
+    PickedItem = Item("Deferred");
     MenuCheckHelp();
     EXPECT_EQ(HelpSubject, 5);
-    Picked = -1;
+    PickedItem = -1;
     HelpSubject = 0;
 }
 

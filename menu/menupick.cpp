@@ -29,7 +29,7 @@ struct PickSave {
     }
 };
 
-void PickVisit(MenuItemRecord* item, void* context) {
+void PickItemVisit(MenuItemRecord* item, void* context) {
     int* count = static_cast<int*>(context);
     ++*count;
     PickItem = item;
@@ -76,7 +76,7 @@ int SelectPass(std::vector<GLuint>& buffer, int* hit) {
     GraphicsPick();
     int count = 0;
     try {
-        MenuWalk(MenuCurrent, false, PickVisit, &count);
+        MenuWalk(MenuCurrent, false, PickItemVisit, &count);
     } catch (const ErrorJump&) {
         glRenderMode(GL_RENDER);
         GraphicsScreen();

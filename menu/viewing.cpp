@@ -28,7 +28,7 @@ ViewingRecord* Current = nullptr;
 int SpacePan = 0;
 Rect ClipScreen;
 
-constexpr int SPACE_BIT = 0x200000;
+constexpr int VIEW_SPACE_BIT = 0x200000;
 constexpr int KEY_LEFT = 73, KEY_DOWN = 74, KEY_RIGHT = 80, KEY_UP = 81, KEY_HOME = 162;
 
 ViewingLayout* Layout() {
@@ -42,7 +42,7 @@ int Round(float v) {
     return int(std::lround(v)); // halves away from zero
 }
 
-void Call(void (*f)()) {
+void CallViewing(void (*f)()) {
     if (f) f();
 }
 
@@ -82,17 +82,17 @@ float DeltaOf(float d, bool x) {
 }
 
 void KeyPan(float dx, float dy) {
-    Call(Current->prePan);
+    CallViewing(Current->prePan);
     VuSetPan(Engine(), VuGetXPan(Engine()) + dx, VuGetYPan(Engine()) + dy);
-    Call(Current->postPan);
+    CallViewing(Current->postPan);
     ViewingDraw(1);
 }
 
 void Zoom(int step) {
     if (!Current) return;
-    Call(Current->preZoom);
+    CallViewing(Current->preZoom);
     VuSetZoom(Engine(), VuGetZoom(Engine()) + float(step));
-    Call(Current->postZoom);
+    CallViewing(Current->postZoom);
 }
 
 } // namespace
@@ -421,7 +421,7 @@ void ViewingDraw(int swap) {
     if (!Current) return;
     ViewingFlagsValue = Current->flagsValue;
     ViewingClear();
-    Call(Current->display);
+    CallViewing(Current->display);
     if (Current->border && GraphicsInitFlag) {
         glDrawBuffer(GL_BACK);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -473,18 +473,19 @@ int ViewingInput(int c, int a, int b, int d) {
 void ViewingPan() {
     if (!Current) return;
     CursorChange(14);
-    Call(Current->prePan);
+    CallViewing(Current->prePan);
     for (;;) {
         if (SpacePan) {
-            while (PointerRead() <= 0 && (KeyboardCheckStatus() & SPACE_BIT))
+            while (PointerRead() <= 0 && (KeyboardCheckStatus() & VIEW_SPACE_BIT))
                 usleep(1000);
-            if (!(KeyboardCheckStatus() & SPACE_BIT)) break;
+            if (!(KeyboardCheckStatus() & VIEW_SPACE_BIT)) break;
         } else {
             while (PointerRead() > 0)
                 usleep(1000);
-            while (PointerRead() <= 0 && !(KeyboardCheckStatus() & SPACE_BIT))
+            while (PointerRead() <= 0 && !(KeyboardCheckStatus() & VIEW_SPACE_BIT))
                 usleep(1000);
-            if (!ViewingInside(PointerX, PointerY) || (KeyboardCheckStatus() & SPACE_BIT)) break;
+            if (!ViewingInside(PointerX, PointerY) || (KeyboardCheckStatus() & VIEW_SPACE_BIT))
+                break;
         }
         const float px0 = VuGetXPan(Engine()), py0 = VuGetYPan(Engine());
         const float x0 = PointerX, y0 = PointerY;
@@ -499,17 +500,17 @@ void ViewingPan() {
         }
     }
     CursorChange(1);
-    Call(Current->postPan);
+    CallViewing(Current->postPan);
 }
 
 void ViewingPC() {
-    if (KeyboardCheckStatus() == SPACE_BIT) {
+    if (KeyboardCheckStatus() == VIEW_SPACE_BIT) {
         SpacePan = 1;
         ViewingPan();
         SpacePan = 0;
         return;
     }
-    if (Current) Call(Current->press);
+    if (Current) CallViewing(Current->press);
 }
 
 void ViewingEvent(int key) {
@@ -563,8 +564,8 @@ void ViewingZoomOut() {
 
 void ViewingZoomHome(int) {
     if (!Current) return;
-    Call(Current->prePan);
-    Call(Current->preZoom);
+    CallViewing(Current->prePan);
+    CallViewing(Current->preZoom);
     VuRecord* vu = Engine();
     if (VuGetZoom(vu) != float(Current->homeZoom) || VuGetXPan(vu) != 0 || VuGetYPan(vu) != 0) {
         VuSaveZoom(vu);
@@ -575,8 +576,8 @@ void ViewingZoomHome(int) {
         VuRecallZoom(vu);
         VuRecallPan(vu);
     }
-    Call(Current->postPan);
-    Call(Current->postZoom);
+    CallViewing(Current->postPan);
+    CallViewing(Current->postZoom);
 }
 
 void ViewingSetFlag() {

@@ -971,3 +971,6 @@ void SprelEnterPage() {
     Busy(false);
     RedrawViewer();
 }
+
+#undef PHASED
+#undef COLOURED

@@ -36,7 +36,7 @@
 
 namespace {
 
-bool PenDown() {
+bool ProcessPenDown() {
     return MenuDevice.penRead && MenuDevice.penRead() > 0;
 }
 
@@ -274,7 +274,7 @@ void SprelProcessClips() {
             const int n = SprelCallProcessStart();
             if (n == 0) {
                 // A plug-in that keeps asking for more input on the last frame is ended by the pen.
-                if (PenDown()) {
+                if (ProcessPenDown()) {
                     flush();
                     settle();
                     Error(ERR_SPREL_PEN);
@@ -311,7 +311,7 @@ void SprelProcessClips() {
                     if (SprelPage.frameDisplay) SprelPage.frameDisplay();
                     if (ModuleDdr.recordFrame) ModuleDdr.recordFrame(buffer, written - 1);
                 }
-                if (PenDown()) {
+                if (ProcessPenDown()) {
                     flush();
                     settle();
                     Error(ERR_SPREL_PEN);
