@@ -55,8 +55,8 @@ DifferenceBuffers DifferenceBuf{};
 
 namespace {
 
-constexpr int MSG_ENTRY = 340, MSG_PROCESSING = 341, MSG_RESET = 342;
-constexpr int ERR_STOPPED = 5, ERR_NO_FRAMES = 504;
+constexpr int MSG_DIFF_ENTRY = 340, MSG_DIFF_PROCESSING = 341, MSG_DIFF_RESET = 342;
+constexpr int ERR_DIFF_STOPPED = 5, ERR_NO_FRAMES = 504;
 
 std::vector<int32_t> GainTable;      // L + 1 entries
 std::vector<uint16_t> MatteTable[3]; // 2L + 1 entries per channel position
@@ -119,15 +119,15 @@ int ChannelAt(int position) {
     return DifferenceSpace == DIFF_YUV ? yuv[position] : rgb[position];
 }
 
-void Cursor(int n) {
+void DiffCursor(int n) {
     if (GraphicsInitFlag) CursorChange(n);
 }
 
-void Redraw() {
+void DiffRedraw() {
     if (DifferenceViewerShown()) ViewingDraw(1);
 }
 
-bool PenDown() {
+bool DiffPenDown() {
     return MenuDevice.penRead && MenuDevice.penRead() > 0;
 }
 
@@ -207,7 +207,7 @@ const Shuffles kShuffles;
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
-__m128i Channel(const __m128i d[3], int c) {
+__m128i ChannelLanes(const __m128i d[3], int c) {
     const auto* m = kShuffles.pick[c];
     return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(d[0], _mm_load_si128((const __m128i*)m[0])),
                                      _mm_shuffle_epi8(d[1], _mm_load_si128((const __m128i*)m[1]))),
@@ -243,7 +243,7 @@ size_t MatteRange8Avx2(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t 
             const __m128i y = _mm_loadu_si128((const __m128i*)(b + i + 16 * size_t(k)));
             d[k] = _mm_sub_epi8(_mm_max_epu8(x, y), _mm_min_epu8(x, y));
         }
-        const __m128i r = Channel(d, 0), g = Channel(d, 1), bl = Channel(d, 2);
+        const __m128i r = ChannelLanes(d, 0), g = ChannelLanes(d, 1), bl = ChannelLanes(d, 2);
         const __m256i lo = Mattes8(_mm256_cvtepu8_epi32(r), _mm256_cvtepu8_epi32(g),
                                    _mm256_cvtepu8_epi32(bl), t, f);
         const __m256i hi = Mattes8(_mm256_cvtepu8_epi32(_mm_srli_si128(r, 8)),
@@ -292,7 +292,7 @@ void CompositeSlice(const T* f, const T* m, const T* bg, T* out) {
 
 void ConvertYuv() {
     if (DifferenceSpace != DIFF_YUV) return;
-    Cursor(0);
+    DiffCursor(0);
     if (YuvOf[0] != Looked[0] || YuvOf[0] < 0) {
         IP_RGB_to_YUV_Buffer(DifferenceBuf.front, CLR_FMT_RGB, DifferenceBuf.frontYuv, CLR_FMT_YUV);
         YuvOf[0] = Looked[0];
@@ -301,7 +301,7 @@ void ConvertYuv() {
         IP_RGB_to_YUV_Buffer(DifferenceBuf.back, CLR_FMT_RGB, DifferenceBuf.backYuv, CLR_FMT_YUV);
         YuvOf[1] = Looked[1];
     }
-    Cursor(1);
+    DiffCursor(1);
 }
 
 } // namespace
@@ -415,7 +415,7 @@ void PathKeyword() {
         std::snprintf(DifferenceExtension, sizeof DifferenceExtension, "%s", EvalChar[2]);
 }
 
-const FlexCommand kCommands[] = {
+const FlexCommand kDifferenceCommands[] = {
     {"Difference", 2, 0, PathKeyword},
     {"", 0, 0, nullptr},
 };
@@ -423,7 +423,7 @@ const FlexCommand kCommands[] = {
 } // namespace
 
 int DifferenceConfig(const char* line) {
-    return ConfigParseCommands(line, kCommands);
+    return ConfigParseCommands(line, kDifferenceCommands);
 }
 
 void DifferenceInit() {
@@ -463,12 +463,12 @@ void DifferenceResetValues() {
 
 namespace {
 
-int32_t LookUp(const ClipRecord* clip, int p) {
+int32_t DiffLookUp(const ClipRecord* clip, int p) {
     if (!clip || clip->Frames <= 0) return -1;
     return clip->table[std::min(p, int(clip->Frames)) - 1].No;
 }
 
-bool Load(int32_t f, int32_t* cache, void* buffer) {
+bool DiffLoad(int32_t f, int32_t* cache, void* buffer) {
     if (f < 0 || f == *cache) return false;
     ReadFrame(f, buffer);
     *cache = f;
@@ -478,8 +478,8 @@ bool Load(int32_t f, int32_t* cache, void* buffer) {
 } // namespace
 
 void DifferenceLoadFront() {
-    Looked[0] = LookUp(FrontClipPtr, DifferenceFrame.value);
-    Load(Looked[0], &CurrentFrontFrame, DifferenceBuf.front);
+    Looked[0] = DiffLookUp(FrontClipPtr, DifferenceFrame.value);
+    DiffLoad(Looked[0], &CurrentFrontFrame, DifferenceBuf.front);
 }
 
 namespace {
@@ -492,11 +492,11 @@ void Bind() {
 
 void DifferenceLoadFrames() {
     DifferenceLoadFront();
-    Looked[1] = LookUp(BackClipPtr, DifferenceFrame.value);
-    Load(Looked[1], &CurrentBackFrame, DifferenceBuf.back);
+    Looked[1] = DiffLookUp(BackClipPtr, DifferenceFrame.value);
+    DiffLoad(Looked[1], &CurrentBackFrame, DifferenceBuf.back);
     if (DifferenceClipMode == 1) {
-        Looked[2] = LookUp(MatteClipPtr, DifferenceFrame.value);
-        Load(Looked[2], &CurrentMatteFrame, DifferenceBuf.background);
+        Looked[2] = DiffLookUp(MatteClipPtr, DifferenceFrame.value);
+        DiffLoad(Looked[2], &CurrentMatteFrame, DifferenceBuf.background);
     }
     DifferenceComputeImage();
 }
@@ -507,7 +507,7 @@ void DifferenceStart() {
                                    DifferenceClipMode == 1 ? MatteClipPtr : FrontClipPtr};
     for (const ClipRecord* c : needed)
         if (!c || c->Frames <= 0) Error(ERR_NO_FRAMES, c ? c->name : "");
-    MessageDisplay(MSG_ENTRY);
+    MessageDisplay(MSG_DIFF_ENTRY);
     const int f = std::max(FrontClipPtr->Frames, BackClipPtr->Frames);
     DifferenceFrame.maximum = f;
     DifferenceFrame.value = std::clamp(int(FrontFrame) + 1, 1, f);
@@ -526,7 +526,7 @@ void DifferenceStart() {
     CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1;
     DifferenceLoadFrames();
     DifferenceComputeMatte();
-    Cursor(1);
+    DiffCursor(1);
 }
 
 void DifferenceSelect() {
@@ -595,7 +595,7 @@ void DifferenceKeyboard(int key) {
     if (key >= 148) DifferenceComputeMatte();
     MenuUpdate(&DifferenceShow, 1);
     MenuUpdate(&DifferenceShow, 0);
-    Redraw();
+    DiffRedraw();
 }
 
 // ---- Sampling ----------------------------------------------------------------------------------
@@ -609,10 +609,10 @@ int SampleSlot(int channel) {
 
 template <class F>
 void SampleLoop(int channel, F each) {
-    Cursor(10);
+    DiffCursor(10);
     if (MenuDevice.waitOn) MenuDevice.waitOn();
     if (!GraphicsInitFlag || !DifferenceBuf.difference) {
-        Cursor(1);
+        DiffCursor(1);
         return;
     }
     const bool inside = ViewingIsInsideClipScreen(PointerX, PointerY);
@@ -633,10 +633,10 @@ void SampleLoop(int channel, F each) {
         if (DifferenceSwitch[channel]) {
             DifferenceBuildMatteTables();
             DifferenceComputeMatte();
-            Redraw();
+            DiffRedraw();
         }
     }
-    Cursor(1);
+    DiffCursor(1);
 }
 
 } // namespace
@@ -678,7 +678,7 @@ void DifferenceProcess() {
     if (n <= 0) return;
     ReelAllocateClip(DestinationReel, 0, DestinationClip);
     if (ModuleDdr.begin) ModuleDdr.begin();
-    Cursor(0);
+    DiffCursor(0);
     Processing = true;
     ProcessTimerRecord timer{};
     ProcessTimerStart(&timer, n);
@@ -686,7 +686,7 @@ void DifferenceProcess() {
         ReelCenterClip(DestinationReel, DestinationClip, 0);
         if (ModuleDdr.end) ModuleDdr.end(0, DestinationClipPtr ? DestinationClipPtr->Frames : 0);
         Processing = false;
-        Cursor(1);
+        DiffCursor(1);
     };
     try {
         for (int f = first; f <= last; f++) {
@@ -705,17 +705,17 @@ void DifferenceProcess() {
             WriteFrame(frame, written);
             entry->No = frame;
             ProcessTime(&timer);
-            MessageDisplay(MSG_PROCESSING, n, f - first + 1, int(timer.minutes),
+            MessageDisplay(MSG_DIFF_PROCESSING, n, f - first + 1, int(timer.minutes),
                            int(timer.seconds));
             MenuUpdate(&DifferenceFrame, 1);
-            Redraw();
+            DiffRedraw();
             // The recorder gets the picture the clip gets.
             if (ModuleDdr.recordFrame) ModuleDdr.recordFrame(written, f - 1);
-            if (PenDown()) {
+            if (DiffPenDown()) {
                 close();
                 CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1;
                 DifferenceLoadFrames();
-                Error(ERR_STOPPED);
+                Error(ERR_DIFF_STOPPED);
             }
         }
     } catch (const ErrorJump&) {
@@ -733,10 +733,10 @@ void DifferenceProcess() {
 // ---- Reset -----------------------------------------------------------------------------------
 
 void DifferenceReset() {
-    MessageDisplay(MSG_RESET);
+    MessageDisplay(MSG_DIFF_RESET);
     if (!MenuCheckConfirm(nullptr)) return;
-    Cursor(0);
+    DiffCursor(0);
     DifferenceResetValues();
-    Redraw();
-    Cursor(1);
+    DiffRedraw();
+    DiffCursor(1);
 }

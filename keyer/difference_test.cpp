@@ -25,13 +25,13 @@
 
 namespace {
 
-constexpr int W = 64, H = 48;
+constexpr int DiffW = 64, DiffH = 48;
 
 struct Buffers {
     std::vector<uint16_t> b[8];
     Buffers() {
         for (auto& v : b)
-            v.assign(size_t(W) * H * 3, 0);
+            v.assign(size_t(DiffW) * DiffH * 3, 0);
         DifferenceBuf = {b[0].data(), b[1].data(), b[2].data(), b[3].data(), b[4].data(),
                          b[5].data(), b[6].data(), b[7].data(), nullptr};
     }
@@ -60,7 +60,7 @@ void Build() {
 // entries through the gain table (front in buffer 0, back in 1).
 int MattesOffTheTables(Buffers& b) {
     int wrong = 0;
-    for (int i = 0; i < W * H; i++) {
+    for (int i = 0; i < DiffW * DiffH; i++) {
         int m = 0;
         for (int c = 0; c < 3; c++)
             m = std::max(m, DifferenceMatteEntry(c, int(b.Bytes(0)[i * 3 + c]) -
@@ -72,7 +72,7 @@ int MattesOffTheTables(Buffers& b) {
 }
 
 TEST(DifferenceTables, ToleranceSoftnessSwitchesGainAndLift) {
-    KeyEnv env(8, W, H, 1);
+    KeyEnv env(8, DiffW, DiffH, 1);
     Defaults(DIFF_RGB);
     for (int c : {DIFF_G, DIFF_B})
         DifferenceSwitch[c] = 0;
@@ -116,7 +116,7 @@ TEST(DifferenceTables, ToleranceSoftnessSwitchesGainAndLift) {
 
 // In YUV the converted buffer holds V, Y, U: each control acts on its own component.
 TEST(DifferenceTables, YuvControlsActOnTheirOwnComponents) {
-    KeyEnv env(8, W, H, 1);
+    KeyEnv env(8, DiffW, DiffH, 1);
     Defaults(DIFF_YUV);
     DifferenceSwitch[DIFF_U] = DifferenceSwitch[DIFF_V] = 0;
     DifferenceSoftness[DIFF_Y].value = 0;
@@ -136,13 +136,13 @@ TEST(DifferenceTables, YuvControlsActOnTheirOwnComponents) {
 struct Pictures : testing::Test {
     testsupport::TempDir dir;
     std::string Ppm(const uint8_t* p, int channels) {
-        return std::string(channels == 3 ? "P6\n" : "P5\n") + std::to_string(W) + " " +
-               std::to_string(H) + "\n255\n" +
-               std::string(reinterpret_cast<const char*>(p), size_t(W) * H * channels);
+        return std::string(channels == 3 ? "P6\n" : "P5\n") + std::to_string(DiffW) + " " +
+               std::to_string(DiffH) + "\n255\n" +
+               std::string(reinterpret_cast<const char*>(p), size_t(DiffW) * DiffH * channels);
     }
     std::vector<uint8_t> Pixels(const std::string& file, int channels) {
         const std::string s = testsupport::ReadFile(dir / file);
-        const size_t n = size_t(W) * H * channels;
+        const size_t n = size_t(DiffW) * DiffH * channels;
         EXPECT_GE(s.size(), n);
         return std::vector<uint8_t>(s.end() - long(n), s.end());
     }
@@ -151,13 +151,13 @@ struct Pictures : testing::Test {
             {"/bin/sh", "-c", "cd '" + dir.path().string() + "' && " + shell});
     }
     static void Paint(uint8_t* p, int seed) {
-        for (int i = 0; i < W * H * 3; i++)
+        for (int i = 0; i < DiffW * DiffH * 3; i++)
             p[i] = uint8_t((i * 37 + seed * 101 + (i / 7) * seed) % 256);
     }
 };
 
 TEST_F(Pictures, TheRgbMatteIsTheLargestChannelDifference) {
-    KeyEnv env(8, W, H, 2);
+    KeyEnv env(8, DiffW, DiffH, 2);
     Buffers b;
     Paint(b.Bytes(0), 1);
     Paint(b.Bytes(1), 2);
@@ -173,7 +173,7 @@ TEST_F(Pictures, TheRgbMatteIsTheLargestChannelDifference) {
               0);
     const std::vector<uint8_t> want = Pixels("m.pam", 1);
     int differ = 0;
-    for (int i = 0; i < W * H; i++)
+    for (int i = 0; i < DiffW * DiffH; i++)
         for (int c = 0; c < 3; c++)
             differ += b.Bytes(2)[i * 3 + c] != want[size_t(i)];
     EXPECT_EQ(differ, 0);
@@ -193,8 +193,8 @@ TEST_F(Pictures, TheRgbMatteIsTheLargestChannelDifference) {
     // The composite of the front over the background through that matte is pamcomp's.
     Paint(b.Bytes(3), 3);
     DifferenceComposite(b.Bytes(4));
-    std::vector<uint8_t> alpha(size_t(W) * H);
-    for (int i = 0; i < W * H; i++)
+    std::vector<uint8_t> alpha(size_t(DiffW) * DiffH);
+    for (int i = 0; i < DiffW * DiffH; i++)
         alpha[size_t(i)] = b.Bytes(2)[i * 3];
     testsupport::WriteFile(dir / "bg.ppm", Ppm(b.Bytes(3), 3));
     testsupport::WriteFile(dir / "alpha.pgm", Ppm(alpha.data(), 1));
@@ -210,9 +210,9 @@ TEST_F(Pictures, TheRgbMatteIsTheLargestChannelDifference) {
 // ramp: softness not dividing the range, a hard step, a wide ramp, switched-off channels,
 // tolerances at the top, negative gains, lifts past the range; every difference appears.
 TEST(DifferenceMatte, EightBitsFollowTheTablesForEveryRamp) {
-    KeyEnv env(8, W, H, 3);
+    KeyEnv env(8, DiffW, DiffH, 3);
     Buffers b;
-    for (int i = 0; i < W * H * 3; i++) {
+    for (int i = 0; i < DiffW * DiffH * 3; i++) {
         b.Bytes(0)[i] = uint8_t(i * 7 % 256);
         b.Bytes(1)[i] = uint8_t((i / 3) * 13 % 256);
     }
@@ -239,7 +239,7 @@ TEST(DifferenceMatte, EightBitsFollowTheTablesForEveryRamp) {
 
 // At 12 bits the composite keeps the low bits a trip through 8 bits would lose.
 TEST(DifferenceComposite, KeepsTwelveBits) {
-    KeyEnv env(12, W, H, 1);
+    KeyEnv env(12, DiffW, DiffH, 1);
     Buffers b;
     for (size_t i = 0; i < b.b[0].size(); i++) {
         b.b[0][i] = uint16_t(((i * 13) % 4096) << 4);

@@ -19,11 +19,11 @@
 
 namespace {
 
-void Redraw() {
+void DiffMenuRedraw() {
     if (DifferenceViewerShown()) ViewingDraw(1);
 }
 
-void End() {}
+void DiffEnd() {}
 
 void ErrorAbortAction() {
     ErrorAbort();
@@ -72,14 +72,14 @@ void GainLift(int phase) {
     DifferenceComputeMatte();
 }
 
-void FrameChanged(int phase) {
+void DiffFrameChanged(int phase) {
     if (!Acts(phase)) return;
     DifferenceLoadFrames();
     DifferenceComputeMatte();
 }
 
 template <int C>
-void SampleTol() {
+void DiffSampleTol() {
     DifferenceSampleTolerance(C);
 }
 
@@ -90,7 +90,7 @@ void SampleSoft() {
 
 // The grey of the tolerance (plus the softness for the softness buttons).
 template <int C, int Soft>
-void Swatch() {
+void DiffSwatch() {
     if (!GraphicsInitFlag) return;
     const int lmt = ClrGetLmt();
     int v = DifferenceTolerance[C].value + (Soft ? DifferenceSoftness[C].value : 0);
@@ -105,7 +105,7 @@ void Swatch() {
 }
 
 // The marker in the item's own colours: the active one while the item is lit.
-void TimeLineDraw() {
+void DiffTimeLineDraw() {
     if (!GraphicsInitFlag || !MenuItem) return;
     const int x = DifferenceTimeLineMarker(DifferenceFrame.value, DifferenceFrames.value,
                                            ButtonCanvasLeft, ButtonCanvasRight);
@@ -123,7 +123,7 @@ void FrontOnly() {
     }
 }
 
-void TimeLine() {
+void DiffTimeLine() {
     MenuItemRecord* item = PickItem;
     if (!item || !MenuDevice.penRead) return;
     ViewingSetDisplayFunction(FrontOnly);
@@ -136,12 +136,12 @@ void TimeLine() {
         DifferenceFrame.value = f;
         DifferenceLoadFront();
         MenuUpdate(&DifferenceFrame, 1);
-        Redraw();
+        DiffMenuRedraw();
     }
     ViewingSetDisplayFunction(DifferenceDrawView);
     DifferenceLoadFrames();
     DifferenceComputeMatte();
-    Redraw();
+    DiffMenuRedraw();
 }
 
 void First() {
@@ -165,7 +165,7 @@ void Play(int direction) {
         const int f = DifferenceFrame.value;
         if (direction < 0 ? f <= 1 : f >= DifferenceFrames.value) break;
         DifferenceSetFrame(f + direction);
-        Redraw();
+        DiffMenuRedraw();
     }
 }
 void Backward() {
@@ -177,7 +177,7 @@ void Forward() {
 
 char FileName[LIBRARY_PATH_SIZE] = "";
 
-void LoadFromLibrary(const char* name) {
+void DiffLoadFromLibrary(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(DifferenceDirectory, DifferenceExtension, name, path);
     MessageDisplay(344, path);
@@ -187,18 +187,20 @@ void LoadFromLibrary(const char* name) {
     std::snprintf(FileName, sizeof FileName, "%s", DifferenceSetupName);
 }
 
-void SaveFromLibrary(const char* name) {
+void DiffSaveFromLibrary(const char* name) {
     DifferenceSaveSetup(name);
 }
 
 constexpr int16_t kLibraryFlags = 0; // the bit the stored form carries lies beyond 16 bits
 
-LibraryFileRecord LoadRecord = {FileName,        LIBRARY_PATH_SIZE,   kLibraryFlags,
-                                LoadFromLibrary, DifferenceDirectory, DifferenceExtension};
-LibraryFileRecord SaveRecord = {FileName,        LIBRARY_PATH_SIZE,   kLibraryFlags,
-                                SaveFromLibrary, DifferenceDirectory, DifferenceExtension};
-LibraryFileRecord RemoveRecord = {FileName,         LIBRARY_PATH_SIZE,   kLibraryFlags,
-                                  LibraryRemoveAll, DifferenceDirectory, DifferenceExtension};
+LibraryFileRecord DiffLoadRecord = {
+    FileName,           LIBRARY_PATH_SIZE, kLibraryFlags, DiffLoadFromLibrary, DifferenceDirectory,
+    DifferenceExtension};
+LibraryFileRecord DiffSaveRecord = {
+    FileName,           LIBRARY_PATH_SIZE, kLibraryFlags, DiffSaveFromLibrary, DifferenceDirectory,
+    DifferenceExtension};
+LibraryFileRecord DiffRemoveRecord = {FileName,         LIBRARY_PATH_SIZE,   kLibraryFlags,
+                                      LibraryRemoveAll, DifferenceDirectory, DifferenceExtension};
 
 } // namespace
 
@@ -207,7 +209,7 @@ MenuFunctionRecord DifferenceMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"DifferenceSame", MENU_TYPE_BUTTON, 538, nullptr, DifferenceSame, ErrorAbortAction, 0, nullptr,
      MenuPickRect, nullptr},
-    {"DifferenceEnd", MENU_TYPE_BUTTON, 666, nullptr, End, nullptr, 0, nullptr, MenuPickRect,
+    {"DifferenceEnd", MENU_TYPE_BUTTON, 666, nullptr, DiffEnd, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"DifferenceDisplay", MENU_TYPE_BUTTON, 0, nullptr, ViewingPC, nullptr, 0,
      DifferenceViewerItemDraw, ViewingMenuPickBuffer, ViewingGhost},
@@ -217,12 +219,12 @@ MenuFunctionRecord DifferenceMenuFunctions[] = {
      nullptr, MenuPickRect, nullptr},
     {"DifferenceReset", MENU_TYPE_BUTTON, 26, nullptr, DifferenceReset, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"DifferenceLoad", MENU_TYPE_TEXT, 654, &LoadRecord, LibraryFileInit, nullptr, 0, nullptr,
+    {"DifferenceLoad", MENU_TYPE_TEXT, 654, &DiffLoadRecord, LibraryFileInit, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"DifferenceSave", MENU_TYPE_TEXT, 654, &SaveRecord, LibraryFileInit, nullptr, 0, nullptr,
+    {"DifferenceSave", MENU_TYPE_TEXT, 654, &DiffSaveRecord, LibraryFileInit, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"DifferenceRemove", MENU_TYPE_TEXT, 654, &RemoveRecord, LibraryFileInit, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
+    {"DifferenceRemove", MENU_TYPE_TEXT, 654, &DiffRemoveRecord, LibraryFileInit, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"DifferenceShowFront", MENU_TYPE_INT, 531, &DifferenceShow, nullptr, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"DifferenceShowBack", MENU_TYPE_INT, 531, &DifferenceShow, nullptr, nullptr, 1, nullptr,
@@ -273,30 +275,30 @@ MenuFunctionRecord DifferenceMenuFunctions[] = {
      nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"DifferenceVSoftness", MENU_TYPE_INT, 550, &DifferenceSoftness[5], PHASED(Tolerance<5>),
      nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DifferenceSampleTolR", MENU_TYPE_BUTTON, 531, &DifferenceTolerance[0], SampleTol<0>, nullptr,
-     0, Swatch<0, 0>, MenuPickRect, nullptr},
-    {"DifferenceSampleTolG", MENU_TYPE_BUTTON, 531, &DifferenceTolerance[1], SampleTol<1>, nullptr,
-     0, Swatch<1, 0>, MenuPickRect, nullptr},
-    {"DifferenceSampleTolB", MENU_TYPE_BUTTON, 531, &DifferenceTolerance[2], SampleTol<2>, nullptr,
-     0, Swatch<2, 0>, MenuPickRect, nullptr},
-    {"DifferenceSampleTolY", MENU_TYPE_BUTTON, 531, &DifferenceTolerance[3], SampleTol<3>, nullptr,
-     0, Swatch<3, 0>, MenuPickRect, nullptr},
-    {"DifferenceSampleTolU", MENU_TYPE_BUTTON, 531, &DifferenceTolerance[4], SampleTol<4>, nullptr,
-     0, Swatch<4, 0>, MenuPickRect, nullptr},
-    {"DifferenceSampleTolV", MENU_TYPE_BUTTON, 531, &DifferenceTolerance[5], SampleTol<5>, nullptr,
-     0, Swatch<5, 0>, MenuPickRect, nullptr},
+    {"DifferenceSampleTolR", MENU_TYPE_BUTTON, 531, &DifferenceTolerance[0], DiffSampleTol<0>,
+     nullptr, 0, DiffSwatch<0, 0>, MenuPickRect, nullptr},
+    {"DifferenceSampleTolG", MENU_TYPE_BUTTON, 531, &DifferenceTolerance[1], DiffSampleTol<1>,
+     nullptr, 0, DiffSwatch<1, 0>, MenuPickRect, nullptr},
+    {"DifferenceSampleTolB", MENU_TYPE_BUTTON, 531, &DifferenceTolerance[2], DiffSampleTol<2>,
+     nullptr, 0, DiffSwatch<2, 0>, MenuPickRect, nullptr},
+    {"DifferenceSampleTolY", MENU_TYPE_BUTTON, 531, &DifferenceTolerance[3], DiffSampleTol<3>,
+     nullptr, 0, DiffSwatch<3, 0>, MenuPickRect, nullptr},
+    {"DifferenceSampleTolU", MENU_TYPE_BUTTON, 531, &DifferenceTolerance[4], DiffSampleTol<4>,
+     nullptr, 0, DiffSwatch<4, 0>, MenuPickRect, nullptr},
+    {"DifferenceSampleTolV", MENU_TYPE_BUTTON, 531, &DifferenceTolerance[5], DiffSampleTol<5>,
+     nullptr, 0, DiffSwatch<5, 0>, MenuPickRect, nullptr},
     {"DifferenceSampleSoftR", MENU_TYPE_BUTTON, 531, &DifferenceSoftness[0], SampleSoft<0>, nullptr,
-     0, Swatch<0, 1>, MenuPickRect, nullptr},
+     0, DiffSwatch<0, 1>, MenuPickRect, nullptr},
     {"DifferenceSampleSoftG", MENU_TYPE_BUTTON, 531, &DifferenceSoftness[1], SampleSoft<1>, nullptr,
-     0, Swatch<1, 1>, MenuPickRect, nullptr},
+     0, DiffSwatch<1, 1>, MenuPickRect, nullptr},
     {"DifferenceSampleSoftB", MENU_TYPE_BUTTON, 531, &DifferenceSoftness[2], SampleSoft<2>, nullptr,
-     0, Swatch<2, 1>, MenuPickRect, nullptr},
+     0, DiffSwatch<2, 1>, MenuPickRect, nullptr},
     {"DifferenceSampleSoftY", MENU_TYPE_BUTTON, 531, &DifferenceSoftness[3], SampleSoft<3>, nullptr,
-     0, Swatch<3, 1>, MenuPickRect, nullptr},
+     0, DiffSwatch<3, 1>, MenuPickRect, nullptr},
     {"DifferenceSampleSoftU", MENU_TYPE_BUTTON, 531, &DifferenceSoftness[4], SampleSoft<4>, nullptr,
-     0, Swatch<4, 1>, MenuPickRect, nullptr},
+     0, DiffSwatch<4, 1>, MenuPickRect, nullptr},
     {"DifferenceSampleSoftV", MENU_TYPE_BUTTON, 531, &DifferenceSoftness[5], SampleSoft<5>, nullptr,
-     0, Swatch<5, 1>, MenuPickRect, nullptr},
+     0, DiffSwatch<5, 1>, MenuPickRect, nullptr},
     {"DifferenceRGBGain", MENU_TYPE_INT, 550, &DifferenceGain[0], PHASED(GainLift), nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"DifferenceYUVGain", MENU_TYPE_INT, 550, &DifferenceGain[1], PHASED(GainLift), nullptr, 0,
@@ -305,12 +307,12 @@ MenuFunctionRecord DifferenceMenuFunctions[] = {
      nullptr, MenuPickRect, nullptr},
     {"DifferenceYUVLift", MENU_TYPE_INT, 550, &DifferenceLift[1], PHASED(GainLift), nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"DifferenceFrame", MENU_TYPE_INT, 550, &DifferenceFrame, PHASED(FrameChanged), nullptr, 0,
+    {"DifferenceFrame", MENU_TYPE_INT, 550, &DifferenceFrame, PHASED(DiffFrameChanged), nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"DifferenceFrames", MENU_TYPE_INT, 550, &DifferenceFrames, nullptr, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"DifferenceTimeLine", MENU_TYPE_BUTTON, 530, &DifferenceFrame, TimeLine, nullptr, 0,
-     TimeLineDraw, MenuPickRect, nullptr},
+    {"DifferenceTimeLine", MENU_TYPE_BUTTON, 530, &DifferenceFrame, DiffTimeLine, nullptr, 0,
+     DiffTimeLineDraw, MenuPickRect, nullptr},
     {"DifferenceFirst", MENU_TYPE_BUTTON, 538, nullptr, First, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"DifferencePreviousKey", MENU_TYPE_BUTTON, 538, nullptr, Nothing, nullptr, 0, nullptr,
@@ -329,3 +331,4 @@ MenuFunctionRecord DifferenceMenuFunctions[] = {
      nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
+#undef PHASED

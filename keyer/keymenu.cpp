@@ -46,7 +46,7 @@ constexpr uint32_t kToggle =
     MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
 constexpr uint32_t kWidget = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
 
-void Redraw() {
+void MenuRedraw() {
     if (KeyViewerShown()) ViewingDraw(1);
 }
 
@@ -67,19 +67,19 @@ void Preview() {
 
 void FrameChanged(int phase) {
     KeyFrameAction(phase);
-    if (phase > NUMERIC_DRAG_STEP) Redraw();
+    if (phase > NUMERIC_DRAG_STEP) MenuRedraw();
 }
 
 void FramesChanged(int phase) {
     KeyFramesAction(phase);
-    if (phase > NUMERIC_DRAG_STEP) Redraw();
+    if (phase > NUMERIC_DRAG_STEP) MenuRedraw();
 }
 
 void TimeLine() {
     MenuItemRecord* item = PickItem;
     if (!item) return;
     KeyTimeLineDrag(item->x, item->width);
-    Redraw();
+    MenuRedraw();
 }
 
 // The marker in the item's own colours: the active one while the item is lit.
@@ -96,7 +96,7 @@ void TimeLineDraw() {
 template <void (*F)()>
 void Transport() {
     F();
-    Redraw();
+    MenuRedraw();
 }
 
 void PlayBackward() {
@@ -113,7 +113,7 @@ void ShowChanged() {
 
 void SetMenuChanged() {
     KeySetMenuAction(KeyValues.setMenu);
-    Redraw();
+    MenuRedraw();
 }
 
 // A matte section shown puts the page on the matte set.
@@ -121,7 +121,7 @@ void MatteMenuChanged() {
     KeyValues.setMenu = 1;
     KeySetMenuAction(1);
     KeyMatteMenuAction(KeyValues.matteMenu);
-    Redraw();
+    MenuRedraw();
 }
 
 // HLS refused at 12 bits puts the method shown back as well.
@@ -129,12 +129,12 @@ void RangeChanged() {
     KeyRangeMenuAction(KeyValues.rangeMenu);
     if (KeyCurrent) KeyValues.rangeMenu = KeyCurrent->keyRange;
     MenuUpdate(&KeyValues.rangeMenu, 1);
-    Redraw();
+    MenuRedraw();
 }
 
 void CompChanged() {
     if (KeyCurrent) KeyCurrent->punch = KeyValues.compMenu;
-    Redraw();
+    MenuRedraw();
 }
 
 void Flags() {
@@ -146,15 +146,15 @@ void Flags() {
 
 void Switch_erode() {
     KeyErodeAction(KeyValues.erode);
-    Redraw();
+    MenuRedraw();
 }
 void Switch_shrink() {
     KeyShrinkAction(KeyValues.shrink);
-    Redraw();
+    MenuRedraw();
 }
 void Switch_invert() {
     KeyInvertAction(KeyValues.invert);
-    Redraw();
+    MenuRedraw();
 }
 void Switch_crop() {
     if (!KeyCurrent) return;
@@ -162,13 +162,13 @@ void Switch_crop() {
     KeyLassosActivate();
     KeyLassosDraw();
     KeyCropApply();
-    Redraw();
+    MenuRedraw();
 }
 void Switch_mask() {
     if (!KeyCurrent) return;
     KeyCurrent->maskOn = KeyValues.mask;
     KeyMark.mask = KeyMark.apply = 1;
-    Redraw();
+    MenuRedraw();
 }
 
 // An animated value: the snapshot when the keypad opens, the channel set at the end.
@@ -180,7 +180,7 @@ void Animated(int phase, NumericRecord* v, int* mark) {
     if (phase == NUMERIC_DRAG_STEP) return;
     KeyPushValue(v);
     if (mark) *mark = 1;
-    if (phase >= NUMERIC_STORED) Redraw();
+    if (phase >= NUMERIC_STORED) MenuRedraw();
 }
 
 void Value_gain(int phase) {
@@ -206,7 +206,7 @@ void Slips(int phase) {
     if (phase == NUMERIC_OPENED || phase == NUMERIC_DRAG_STEP) return;
     KeyReadFrames();
     KeyMark.key = 1;
-    Redraw();
+    MenuRedraw();
 }
 void Value_frontSlip(int phase) {
     Slips(phase);
@@ -239,7 +239,7 @@ void MaskDraw() {
     if (LassoHandleNew(KeyCurrent->maskLasso)) {
         if (KeyCurrent->autoKey) KeyMaskKeyShape();
         KeyMark.mask = KeyMark.apply = 1;
-        Redraw();
+        MenuRedraw();
     }
 }
 
@@ -250,7 +250,7 @@ void CropDraw() {
     if (LassoHandleNew(KeyCurrent->cropLasso)) {
         KeyCropBoxChanged();
         if (KeyCurrent->cropOn) KeyCropApply();
-        Redraw();
+        MenuRedraw();
     }
 }
 
@@ -326,7 +326,7 @@ void Swatch() {
 
 void ChannelFlags() {
     KeyChannelFlagsAction();
-    Redraw();
+    MenuRedraw();
 }
 
 template <int Mode, int Softness>
@@ -336,7 +336,7 @@ void Pick() {
         KeyPickSoftness(Mode);
     else
         KeyPickTolerance(Mode);
-    Redraw();
+    MenuRedraw();
 }
 
 template <int Which>
@@ -366,20 +366,20 @@ void Reset() {
     KeyUpdateRangeTables();
     KeyUpdateChanTable();
     KeyUpdateLevelTable();
-    Redraw();
+    MenuRedraw();
 }
 
 void ResetAll() {
     if (!KeyConfirm()) return;
     KeyResetAllValues();
-    Redraw();
+    MenuRedraw();
 }
 
 void Undo() {
     KeyUndo();
     KeyUpdateRangeTables();
     MenuDisplay();
-    Redraw();
+    MenuRedraw();
 }
 
 // ---- Around the key: blurs, mask, crop, channel key, comp --------------------------------------
@@ -391,7 +391,7 @@ void Numeric(int phase, void (*work)()) {
     }
     if (phase == NUMERIC_DRAG_STEP) return;
     work();
-    if (phase == NUMERIC_PLUS || phase == NUMERIC_MINUS) Redraw();
+    if (phase == NUMERIC_PLUS || phase == NUMERIC_MINUS) MenuRedraw();
 }
 
 // A blur is at most half the frame less one pixel.
@@ -427,7 +427,7 @@ void MaskFilterHeight(int phase) {
 void FeatherWidth(int phase) {
     if (KeyCurrent) KeyCurrent->featherWidth = KeyValues.featherWidth.value;
     if (phase > NUMERIC_DRAG_STEP) KeyMaskToggled();
-    if (phase == NUMERIC_PLUS || phase == NUMERIC_MINUS) Redraw();
+    if (phase == NUMERIC_PLUS || phase == NUMERIC_MINUS) MenuRedraw();
 }
 void DiffSoft(int phase) {
     Numeric(phase, [] {
@@ -440,17 +440,17 @@ void Filter() {
     if (!KeyCurrent) return;
     KeyCurrent->keyInFilter = KeyValues.filter;
     KeyMark.keyIn = 1;
-    Redraw();
+    MenuRedraw();
 }
 void MatteFilter() {
     if (!KeyCurrent) return;
     KeyCurrent->matteFilter = KeyValues.matteFilter;
     KeyMark.key = 1;
-    Redraw();
+    MenuRedraw();
 }
 void MaskSwitches() {
     KeyMaskToggled();
-    Redraw();
+    MenuRedraw();
 }
 void MaskInterp() {
     if (!KeyCurrent) return;
@@ -459,7 +459,7 @@ void MaskInterp() {
     LassoKeyInterp(unsigned(KeyCurrent->maskInterp) & 0xffff);
     KeyMaskSetShapeIndex();
     KeyMark.mask = 1;
-    Redraw();
+    MenuRedraw();
 }
 void MaskAddShape() {
     if (MenuDevice.waitOff) MenuDevice.waitOff();
@@ -469,24 +469,24 @@ void MaskRemoveShape() {
     if (MenuDevice.waitOff) MenuDevice.waitOff();
     KeyMaskUnkeyShape();
     KeyMark.mask = KeyMark.apply = 1;
-    Redraw();
+    MenuRedraw();
 }
 void DiffSwitches() {
     if (!KeyCurrent) return;
     KeyCurrent->chanChannel = KeyValues.diffMenu;
     KeyCurrent->chanMore = KeyValues.diffMore;
     KeyMark.key = 1;
-    Redraw();
+    MenuRedraw();
 }
 void CompColor(int phase, int) {
     if (!KeyCurrent) return;
     for (int i = 0; i < 4; i++)
         KeyCurrent->compColor[i] = KeyValues.compColor[i];
-    if (phase == 2 || phase == 3) Redraw();
+    if (phase == 2 || phase == 3) MenuRedraw();
 }
 void Curves() {
     KeyCurvesAction();
-    Redraw();
+    MenuRedraw();
 }
 template <void (*F)(int), int32_t KeyPageValues::*V>
 void Curve() {
@@ -496,13 +496,13 @@ void Curve() {
 template <void (*F)()>
 void CurveButton() {
     F();
-    Redraw();
+    MenuRedraw();
 }
 template <void (*F)()>
 void CurveReset() {
     if (!KeyConfirm()) return;
     F();
-    Redraw();
+    MenuRedraw();
 }
 
 // ---- Histogram and channel editor ---------------------------------------------------------------
@@ -532,7 +532,7 @@ void HistoValue(int phase, NumericRecord* v) {
                             KeyValues.histoMaxOutput.value);
     }
     if (phase != NUMERIC_DRAG_STEP) KeyUpdateLevelTable();
-    if (phase == NUMERIC_PLUS || phase == NUMERIC_MINUS) Redraw();
+    if (phase == NUMERIC_PLUS || phase == NUMERIC_MINUS) MenuRedraw();
 }
 void HistoMinInput(int phase) {
     HistoValue(phase, &KeyValues.histoMinInput);
@@ -558,7 +558,7 @@ void ChEdit() {
     CeHandlePointerPress(r->channelEditor);
     KeySyncPageValuesAndMask();
     KeyMark.key = 1;
-    Redraw();
+    MenuRedraw();
 }
 void ChEditDraw() {
     KeyRecord* r = KeyCurrent;
@@ -682,7 +682,7 @@ void LoadFromLibrary(const char* name) {
     KeyUpdateLevelTable();
     KeyRaiseAllMarks();
     KeyReadFrames();
-    Redraw();
+    MenuRedraw();
 }
 
 void SaveFromLibrary(const char* name) {
@@ -1132,3 +1132,4 @@ MenuFunctionRecord KeyMenuFunctions[] = {
      nullptr, MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
+#undef PHASED

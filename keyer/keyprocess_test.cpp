@@ -18,25 +18,26 @@
 
 namespace {
 
-constexpr int W = 48, H = 32;
+constexpr int ProcW = 48, ProcH = 32;
 
 // Frame buffers of the test's frame size and the record's key on a picture: the left half the
 // backing colour (20, 40, 200), the right half a grey subject, a soft column between.
-struct Plate {
+struct KeyPlate {
     int bits;
     std::vector<uint16_t> image, work1, work2, matte;
-    explicit Plate(int b)
-        : bits(b), image(W * H * 3), work1(W * H * 3), work2(W * H * 3), matte(W * H * 2) {
+    explicit KeyPlate(int b)
+        : bits(b), image(ProcW * ProcH * 3), work1(ProcW * ProcH * 3), work2(ProcW * ProcH * 3),
+          matte(ProcW * ProcH * 2) {
         const int s = bits == 12 ? 16 : 1;
-        for (int y = 0; y < H; y++)
-            for (int x = 0; x < W; x++) {
+        for (int y = 0; y < ProcH; y++)
+            for (int x = 0; x < ProcW; x++) {
                 int rgb[3] = {20, 40, 200};
-                if (x >= W / 2)
+                if (x >= ProcW / 2)
                     rgb[0] = rgb[1] = rgb[2] = 120;
-                else if (x == W / 2 - 1)
+                else if (x == ProcW / 2 - 1)
                     rgb[0] = 70, rgb[1] = 80, rgb[2] = 160;
                 for (int c = 0; c < 3; c++)
-                    Set(image, (y * W + x) * 3 + c, rgb[c] * s);
+                    Set(image, (y * ProcW + x) * 3 + c, rgb[c] * s);
             }
     }
     void Set(std::vector<uint16_t>& v, int i, int value) {
@@ -48,13 +49,13 @@ struct Plate {
     int Get(const std::vector<uint16_t>& v, int i) const {
         return bits == 8 ? reinterpret_cast<const uint8_t*>(v.data())[i] : v[i] >> 4;
     }
-    int M(int x, int y) const { return Get(matte, y * W + x); }
+    int M(int x, int y) const { return Get(matte, y * ProcW + x); }
     void Process(KeyRecord* r, int curves = 1, int frame = 1) {
         KeyProcessMatte(r, image.data(), work1.data(), work2.data(), matte.data(), frame, curves);
     }
     std::vector<int> Matte() const {
-        std::vector<int> m(W * H);
-        for (int i = 0; i < W * H; i++)
+        std::vector<int> m(ProcW * ProcH);
+        for (int i = 0; i < ProcW * ProcH; i++)
             m[i] = Get(matte, i);
         return m;
     }
@@ -76,23 +77,23 @@ void BlueKey(KeyRecord* r) {
 }
 
 TEST(KeyPipeline, KeysTheBacking) {
-    KeyEnv env(8, W, H, 2);
+    KeyEnv env(8, ProcW, ProcH, 2);
     KeyRec r;
     BlueKey(r);
-    Plate p(8);
+    KeyPlate p(8);
     p.Process(r);
     EXPECT_EQ(p.M(0, 0), 0);
-    EXPECT_EQ(p.M(W - 1, H - 1), 255);
-    const int soft = p.M(W / 2 - 1, 3);
+    EXPECT_EQ(p.M(ProcW - 1, ProcH - 1), 255);
+    const int soft = p.M(ProcW / 2 - 1, 3);
     EXPECT_GT(soft, 0);
     EXPECT_LT(soft, 255);
     // The grey picture in work1 holds the same matte in every channel.
     for (int c = 0; c < 3; c++)
-        EXPECT_EQ(p.Get(p.work1, (3 * W + W / 2 - 1) * 3 + c), soft);
+        EXPECT_EQ(p.Get(p.work1, (3 * ProcW + ProcW / 2 - 1) * 3 + c), soft);
 }
 
 TEST(KeyPipeline, ShrinkAndGrowPasses) {
-    KeyEnv env(8, W, H, 0);
+    KeyEnv env(8, ProcW, ProcH, 0);
     struct Case {
         float width;
         int passes; // negative: grow
@@ -100,7 +101,7 @@ TEST(KeyPipeline, ShrinkAndGrowPasses) {
     for (const Case& c : cases) {
         KeyRec r;
         BlueKey(r);
-        Plate plain(8), shrunk(8);
+        KeyPlate plain(8), shrunk(8);
         plain.Process(r);
         r->shrinkOn = 1;
         ChSetValue(r->shrinkWidth, c.width);
@@ -110,7 +111,7 @@ TEST(KeyPipeline, ShrinkAndGrowPasses) {
         for (int i = 0; i < std::abs(c.passes); i++) {
             KeyBoxFilter(plain.matte.data(), 1, 1, plain.matte.data());
             auto* m = reinterpret_cast<uint8_t*>(plain.matte.data());
-            for (int k = 0; k < W * H; k++)
+            for (int k = 0; k < ProcW * ProcH; k++)
                 m[k] = (uint8_t)(c.passes > 0 ? KeyShrinkTable[m[k]] : KeyGrowTable[m[k]]);
         }
         EXPECT_EQ(shrunk.Matte(), plain.Matte()) << "width " << c.width;
@@ -118,27 +119,27 @@ TEST(KeyPipeline, ShrinkAndGrowPasses) {
 }
 
 TEST(KeyPipeline, ErodeOfAFullMatteAndOfAnEdge) {
-    KeyEnv env(8, W, H, 2);
+    KeyEnv env(8, ProcW, ProcH, 2);
     KeyRec r;
     r->keyRange = KEY_RGB; // no key colour: all opaque
     r->erodeOn = 1;
     ChSetValue(r->erodeWidth, 3);
-    Plate p(8);
+    KeyPlate p(8);
     p.Process(r);
     for (int v : p.Matte())
         ASSERT_EQ(v, 255);
     BlueKey(r);
     p.Process(r);
     EXPECT_EQ(p.M(2, 5), 0) << "transparent stays 0";
-    EXPECT_EQ(p.M(W - 1, 5), 255) << "opaque away from the edge stays";
-    EXPECT_LT(p.M(W / 2 + 1, 5), 255) << "the opaque side of the edge softens";
+    EXPECT_EQ(p.M(ProcW - 1, 5), 255) << "opaque away from the edge stays";
+    EXPECT_LT(p.M(ProcW / 2 + 1, 5), 255) << "the opaque side of the edge softens";
 }
 
 TEST(KeyPipeline, ApplyMatteModesAndInversion) {
-    KeyEnv env(8, W, H, 1);
+    KeyEnv env(8, ProcW, ProcH, 1);
     KeyRec r;
     r->maskOn = 1;
-    std::vector<uint8_t> src(W * H, 200), mask(W * H, 255), dst(W * H);
+    std::vector<uint8_t> src(ProcW * ProcH, 200), mask(ProcW * ProcH, 255), dst(ProcW * ProcH);
     mask[1] = 51;
     mask[2] = 0;
     // [side][invert][mode]: 1 cut, 0 add.
@@ -155,13 +156,13 @@ TEST(KeyPipeline, ApplyMatteModesAndInversion) {
                 EXPECT_EQ(dst[2], 200);
             }
     r->maskMode = 4;
-    dst.assign(W * H, 9);
+    dst.assign(ProcW * ProcH, 9);
     KeyApplyMatte(0, src.data(), dst.data(), 1, mask.data(), nullptr);
     EXPECT_EQ(dst[0], 9) << "a mode outside 0..3 writes nothing";
 }
 
 TEST(KeyPipeline, MaskCutsTheFrontAndTheBackFollows) {
-    KeyEnv env(8, W, H, 2);
+    KeyEnv env(8, ProcW, ProcH, 2);
     KeyRec r;
     r->keyRange = KEY_RGB; // all opaque
     r->maskOn = 1;
@@ -170,7 +171,7 @@ TEST(KeyPipeline, MaskCutsTheFrontAndTheBackFollows) {
     CL->Poly.Nbp = 4;
     CL->Poly.p[0] = {5, 5}, CL->Poly.p[1] = {15, 5}, CL->Poly.p[2] = {15, 15};
     CL->Poly.p[3] = {5, 15};
-    Plate p(8);
+    KeyPlate p(8);
     p.Process(r);
     EXPECT_EQ(p.M(10, 10), 0);
     EXPECT_EQ(p.M(30, 10), 255);
@@ -180,7 +181,7 @@ TEST(KeyPipeline, MaskCutsTheFrontAndTheBackFollows) {
 }
 
 TEST(KeyPipeline, CropKeysInsideTheBoxOnly) {
-    KeyEnv env(8, W, H, 0);
+    KeyEnv env(8, ProcW, ProcH, 0);
     KeyRec r;
     BlueKey(r);
     ChSetValue(r->gain, 50); // so the inside differs from the cleared outside
@@ -189,14 +190,14 @@ TEST(KeyPipeline, CropKeysInsideTheBoxOnly) {
     const RectF box{30, 4, 40, 20};
     LassoSetBox(&box);
     EXPECT_EQ(r->cropX1, 30);
-    Plate p(8);
+    KeyPlate p(8);
     p.Process(r);
     EXPECT_EQ(p.M(35, 10), 127);
     EXPECT_EQ(p.M(45, 10), 0);
     EXPECT_EQ(p.M(35, 25), 0);
     int x0, y0, x1, y1;
     MpSpanGetCrop(&x0, &y0, &x1, &y1);
-    EXPECT_EQ(x1 - x0, W) << "the crop is lifted for other modules' jobs";
+    EXPECT_EQ(x1 - x0, ProcW) << "the crop is lifted for other modules' jobs";
     r->keyRange = KEY_RGB;
     r->rgbFlags.keySet = 0;
     p.Process(r);
@@ -204,15 +205,15 @@ TEST(KeyPipeline, CropKeysInsideTheBoxOnly) {
 }
 
 TEST(KeyInterface, CurvesBackMatteAndFront) {
-    KeyEnv env(8, W, H, 2);
+    KeyEnv env(8, ProcW, ProcH, 2);
     KeyRec r;
     BlueKey(r);
     EXPECT_EQ(KeyBackMatteExists(r), 0);
-    Plate plain(8), back(8), curved(8);
+    KeyPlate plain(8), back(8), curved(8);
     plain.Process(r, 0);
     KeyProcessBackMatte(r, back.image.data(), back.work1.data(), back.work2.data(),
                         back.matte.data(), 1);
-    for (int i = 0; i < W * H; i++)
+    for (int i = 0; i < ProcW * ProcH; i++)
         ASSERT_EQ(back.Get(back.matte, i), 255 - plain.Get(plain.matte, i));
     // A front curve that halves: not applied with use-curves 0, applied with 1.
     r->matteCurves[0]->keys[1].value = 127;
@@ -221,7 +222,7 @@ TEST(KeyInterface, CurvesBackMatteAndFront) {
     curved.Process(r, 0);
     EXPECT_EQ(curved.Matte(), plain.Matte());
     curved.Process(r, 1);
-    EXPECT_EQ(curved.M(W - 1, 0), 127);
+    EXPECT_EQ(curved.M(ProcW - 1, 0), 127);
     uint16_t pre[256] = {}, *curve = pre;
     int n = 0;
     ASSERT_EQ(KeyGetMatteCurve(r, 1, &curve, &n), 1);
@@ -250,10 +251,10 @@ TEST(KeyInterface, CurvesBackMatteAndFront) {
 }
 
 TEST(KeyInterface, ProcessFront) {
-    KeyEnv env(8, W, H, 2);
+    KeyEnv env(8, ProcW, ProcH, 2);
     KeyRec r;
-    Plate p(8);
-    std::vector<uint16_t> out(W * H * 3, 0x5a5a), scratch(W * H * 3);
+    KeyPlate p(8);
+    std::vector<uint16_t> out(ProcW * ProcH * 3, 0x5a5a), scratch(ProcW * ProcH * 3);
     EXPECT_EQ(KeyProcessFront(r, p.image.data(), nullptr, out.data(), scratch.data(), 1), 0);
     for (uint16_t v : out)
         ASSERT_EQ(v, 0x5a5a) << "out is left as it was";
@@ -263,7 +264,7 @@ TEST(KeyInterface, ProcessFront) {
     r->suppCurves[KEY_SUPPRESS]->keysChanged = 1;
     EXPECT_EQ(KeyProcessFront(r, p.image.data(), nullptr, out.data(), scratch.data(), 1), 1);
     EXPECT_EQ(p.Get(out, 2), 20) << "blue limited to min(red, green)";
-    EXPECT_EQ(p.Get(out, (W - 1) * 3 + 2), 120);
+    EXPECT_EQ(p.Get(out, (ProcW - 1) * 3 + 2), 120);
     EXPECT_EQ(KeyProcessFront(nullptr, p.image.data(), nullptr, out.data(), nullptr, 1), 0);
 }
 
@@ -272,14 +273,14 @@ TEST(KeyInterface, SameOnAnyNumberOfProcessors) {
         std::vector<int> first;
         std::vector<uint32_t> firstHist;
         for (int procs : {1, 2, 0}) {
-            KeyEnv env(bits, W, H, procs);
+            KeyEnv env(bits, ProcW, ProcH, procs);
             KeyRec r;
             BlueKey(r);
             r->erodeOn = r->matteFilter = r->maskOn = 1;
             LassoSet(r->maskLasso);
             CL->Poly.Nbp = 3;
             CL->Poly.p[0] = {3, 3}, CL->Poly.p[1] = {40, 8}, CL->Poly.p[2] = {9, 30};
-            Plate p(bits);
+            KeyPlate p(bits);
             std::mt19937 rng(3);
             for (size_t i = 0; i < p.image.size(); i++)
                 p.Set(p.image, (int)i, bits == 8 ? rng() & 255 : (rng() & 4095) << 4);
@@ -298,15 +299,15 @@ TEST(KeyInterface, SameOnAnyNumberOfProcessors) {
             uint64_t total = 0;
             for (uint32_t h : hist)
                 total += h;
-            EXPECT_EQ(total, (uint64_t)W * H);
+            EXPECT_EQ(total, (uint64_t)ProcW * ProcH);
         }
     }
 }
 
 TEST(KeyInterface, DepthAndReentry) {
-    KeyEnv env(8, W, H, 1);
+    KeyEnv env(8, ProcW, ProcH, 1);
     KeyRec r;
-    Plate p(8);
+    KeyPlate p(8);
     const int keep = _ClrBitPerChnl;
     _ClrBitPerChnl = 10;
     r->keyRange = KEY_RGB;

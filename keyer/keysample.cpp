@@ -37,7 +37,7 @@ void DefaultWaitOn() {
     if (MenuDevice.waitOn) MenuDevice.waitOn();
 }
 
-void Cursor(int n) {
+void SampleCursor(int n) {
     if (GraphicsInitFlag) CursorChange(n);
 }
 
@@ -46,7 +46,7 @@ int Space() {
 }
 
 // Buffer slot of letter l of a space (R G B; V Y U; S L H).
-int Slot(int space, int l) {
+int BufferSlot(int space, int l) {
     if (space == KEY_YUV) return (l + 1) % 3;
     if (space == KEY_HLS) return 2 - l;
     return l;
@@ -69,7 +69,7 @@ void Push(NumericRecord* r) {
     MenuUpdate(r, 1);
 }
 
-NumericRecord* Range(int space, int l, int side) {
+NumericRecord* RangeValue(int space, int l, int side) {
     return &KeyValues.range[space][l][side];
 }
 
@@ -80,7 +80,7 @@ int KeyValueOf(int space, int l) {
 // The components of the key source at a pixel in letter order, the hue unwrapped.
 void Sample(int space, int x, int y, int v[3], bool unwrap) {
     for (int l = 0; l < 3; l++)
-        v[l] = Component(KeyBuf.keySource, x, y, Slot(space, l));
+        v[l] = Component(KeyBuf.keySource, x, y, BufferSlot(space, l));
     if (unwrap && space == KEY_HLS) v[0] = KeyUnwrapHue(v[0], KeyValueOf(space, 0));
 }
 
@@ -108,7 +108,7 @@ int PenLoop(F each) {
     return samples;
 }
 
-void Pick(int mode, bool softness) {
+void PickRange(int mode, bool softness) {
     KeyRecord* r = KeyCurrent;
     if (!r || !KeyBuf.keySource) return;
     const int space = Space();
@@ -120,17 +120,19 @@ void Pick(int mode, bool softness) {
             if (!flags->flag[l]) continue;
             const int key = KeyValueOf(space, l);
             if (softness)
-                KeyFitSoftness(mode, v[l], key, Range(space, l, KEY_LOW_TOL),
-                               Range(space, l, KEY_LOW_SOFT), Range(space, l, KEY_HIGH_SOFT),
-                               Range(space, l, KEY_HIGH_TOL));
+                KeyFitSoftness(mode, v[l], key, RangeValue(space, l, KEY_LOW_TOL),
+                               RangeValue(space, l, KEY_LOW_SOFT),
+                               RangeValue(space, l, KEY_HIGH_SOFT),
+                               RangeValue(space, l, KEY_HIGH_TOL));
             else
-                KeyFitTolerance(mode, v[l], v[l], key, Range(space, l, KEY_LOW_SOFT),
-                                Range(space, l, KEY_LOW_TOL), Range(space, l, KEY_HIGH_TOL),
-                                Range(space, l, KEY_HIGH_SOFT));
+                KeyFitTolerance(mode, v[l], v[l], key, RangeValue(space, l, KEY_LOW_SOFT),
+                                RangeValue(space, l, KEY_LOW_TOL),
+                                RangeValue(space, l, KEY_HIGH_TOL),
+                                RangeValue(space, l, KEY_HIGH_SOFT));
         }
         Rebuild();
     });
-    Cursor(1);
+    SampleCursor(1);
 }
 
 int Stored[2][6] = {}; // the tolerances (0) and softnesses (1) when the global control opened
@@ -155,10 +157,10 @@ void Global(int phase, int which, NumericRecord* global) {
     case NUMERIC_MINUS:
         for (int l = 0; l < 3; l++) {
             if (!KeyFlags(r, space)->flag[l]) continue;
-            Range(space, l, low)->value = std::max(Stored[which][l] + global->value, 0);
-            Push(Range(space, l, low));
-            Range(space, l, high)->value = std::max(Stored[which][3 + l] + global->value, 0);
-            Push(Range(space, l, high));
+            RangeValue(space, l, low)->value = std::max(Stored[which][l] + global->value, 0);
+            Push(RangeValue(space, l, low));
+            RangeValue(space, l, high)->value = std::max(Stored[which][3 + l] + global->value, 0);
+            Push(RangeValue(space, l, high));
         }
         if (phase != NUMERIC_DRAG_STEP) {
             KeyUpdateRangeTables();
@@ -216,11 +218,11 @@ void KeyFitSoftness(int mode, int v, int e, NumericRecord* lowTol, NumericRecord
 }
 
 void KeyPickTolerance(int mode) {
-    Pick(mode, false);
+    PickRange(mode, false);
 }
 
 void KeyPickSoftness(int mode) {
-    Pick(mode, true);
+    PickRange(mode, true);
 }
 
 int KeyBoxRange(int16_t range[6]) {
@@ -256,28 +258,28 @@ void KeyRectSample() {
     for (int l = 0; l < 3; l++) {
         if (!KeyFlags(KeyCurrent, space)->flag[l] || range[l] > range[3 + l]) continue;
         KeyFitTolerance(0, range[l], range[3 + l], KeyValueOf(space, l),
-                        Range(space, l, KEY_LOW_SOFT), Range(space, l, KEY_LOW_TOL),
-                        Range(space, l, KEY_HIGH_TOL), Range(space, l, KEY_HIGH_SOFT));
+                        RangeValue(space, l, KEY_LOW_SOFT), RangeValue(space, l, KEY_LOW_TOL),
+                        RangeValue(space, l, KEY_HIGH_TOL), RangeValue(space, l, KEY_HIGH_SOFT));
     }
     Rebuild();
-    Cursor(1);
+    SampleCursor(1);
 }
 
 void KeySampleChannelTolerance(int l) {
     KeyRecord* r = KeyCurrent;
     if (!r || !KeyBuf.keySource) return;
     const int space = Space();
-    Cursor(10);
+    SampleCursor(10);
     KeySamplePen.waitOn();
     PenLoop([&](int x, int y) {
         int v[3];
         Sample(space, x, y, v, false);
-        KeyFitTolerance(0, v[l], v[l], KeyValues.keyColor[space][Slot(space, l)],
-                        Range(space, l, KEY_LOW_SOFT), Range(space, l, KEY_LOW_TOL),
-                        Range(space, l, KEY_HIGH_TOL), Range(space, l, KEY_HIGH_SOFT));
+        KeyFitTolerance(0, v[l], v[l], KeyValues.keyColor[space][BufferSlot(space, l)],
+                        RangeValue(space, l, KEY_LOW_SOFT), RangeValue(space, l, KEY_LOW_TOL),
+                        RangeValue(space, l, KEY_HIGH_TOL), RangeValue(space, l, KEY_HIGH_SOFT));
         if (KeyFlags(r, space)->flag[l]) Rebuild();
     });
-    Cursor(1);
+    SampleCursor(1);
 }
 
 namespace {
@@ -287,7 +289,7 @@ void SetKey(int space, const int v[3]) {
     for (int l = 0; l < 3; l++) {
         ChSetValue(s->key[l], float(v[l]));
         if (KeyCurrent->autoKey) ChKey(s->key[l], float(KeyValues.frame.value), 1);
-        KeyValues.keyColor[space][Slot(space, l)] = uint16_t(ChGetCurrentValue(s->key[l]));
+        KeyValues.keyColor[space][BufferSlot(space, l)] = uint16_t(ChGetCurrentValue(s->key[l]));
     }
 }
 
@@ -315,7 +317,7 @@ void KeyPickKeyColor() {
     if (!r || !KeyBuf.keyIn) return;
     const int space = Space();
     long sum[3] = {}, count = 0;
-    Cursor(10);
+    SampleCursor(10);
     KeySamplePen.waitOn();
     const int samples = PenLoop([&](int x, int y) {
         for (int c = 0; c < 3; c++)
@@ -333,17 +335,17 @@ void KeyPickKeyColor() {
         MenuUpdate(KeyValues.keyColor[space], 1);
     });
     if (samples) {
-        Cursor(0);
+        SampleCursor(0);
         Rebuild();
     }
-    Cursor(1);
+    SampleCursor(1);
 }
 
 void KeyPlotColor() {
     KeyRecord* r = KeyCurrent;
     if (!r || !KeyBuf.keySource) return;
     const int space = Space();
-    Cursor(10);
+    SampleCursor(10);
     KeySamplePen.waitOn();
     KeySpaceFlags* f = KeyFlags(r, space);
     f->plotOn = 1;
@@ -359,10 +361,10 @@ void KeyPlotColor() {
         Sample(space, x, y, v, false);
         for (int l = 0; l < 3; l++) {
             f->plot[l] = v[l];
-            MenuUpdate(Range(space, l, KEY_LOW_TOL), 1);
+            MenuUpdate(RangeValue(space, l, KEY_LOW_TOL), 1);
         }
     }
-    Cursor(1);
+    SampleCursor(1);
 }
 
 namespace {
@@ -370,7 +372,7 @@ namespace {
 void ZeroThenPick(bool softness) {
     KeyRecord* r = KeyCurrent;
     if (!r) return;
-    Cursor(10);
+    SampleCursor(10);
     KeySamplePen.waitOn();
     float ix, iy;
     if (KeySamplePen.sample(&ix, &iy, 1) > 0) {
@@ -380,13 +382,13 @@ void ZeroThenPick(bool softness) {
             const int sides[2] = {softness ? KEY_LOW_SOFT : KEY_LOW_TOL,
                                   softness ? KEY_HIGH_SOFT : KEY_HIGH_TOL};
             for (int side : sides) {
-                Range(space, l, side)->value = 0;
-                Push(Range(space, l, side));
+                RangeValue(space, l, side)->value = 0;
+                Push(RangeValue(space, l, side));
             }
         }
         Rebuild();
     }
-    Pick(0, softness);
+    PickRange(0, softness);
 }
 
 } // namespace
@@ -411,7 +413,7 @@ void KeyRangeValueChanged(int phase, int l, int side) {
     KeyRecord* r = KeyCurrent;
     if (!r) return;
     const int space = Space();
-    NumericRecord* v = Range(space, l, side);
+    NumericRecord* v = RangeValue(space, l, side);
     if (phase == NUMERIC_OPENED) {
         KeyUndoSnapshot();
     } else if (phase != NUMERIC_DRAG_STEP) {
@@ -420,5 +422,5 @@ void KeyRangeValueChanged(int phase, int l, int side) {
         if ((phase == NUMERIC_PLUS || phase == NUMERIC_MINUS) && KeyViewerShown()) ViewingDraw(1);
     }
     MenuUpdate(v, 1);
-    if (side != KEY_LOW_TOL) MenuUpdate(Range(space, l, KEY_LOW_TOL), 1);
+    if (side != KEY_LOW_TOL) MenuUpdate(RangeValue(space, l, KEY_LOW_TOL), 1);
 }

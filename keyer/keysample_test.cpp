@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int W = 16, H = 8;
+constexpr int SampleW = 16, SampleH = 8;
 
 // The pen: image positions, each a valid sample, then lifted.
 std::vector<std::pair<float, float>> Path;
@@ -36,9 +36,9 @@ int Sample(float* x, float* y, int) {
 }
 
 struct Picture : testing::Test {
-    KeyEnv env{8, W, H, 1};
+    KeyEnv env{8, SampleW, SampleH, 1};
     KeyRec r;
-    std::vector<uint8_t> image = std::vector<uint8_t>(W * H * 3, 0);
+    std::vector<uint8_t> image = std::vector<uint8_t>(SampleW * SampleH * 3, 0);
     void SetUp() override {
         KeySamplePen = {Sample, [] {}};
         Path.clear(), Next = 0;
@@ -49,7 +49,7 @@ struct Picture : testing::Test {
         KeyLoadPageValues();
     }
     void Pixel(int x, int y, int a, int b, int c) {
-        uint8_t* p = &image[size_t(y * W + x) * 3];
+        uint8_t* p = &image[size_t(y * SampleW + x) * 3];
         p[0] = uint8_t(a), p[1] = uint8_t(b), p[2] = uint8_t(c);
     }
     int Tol(int space, int l, int side) {
@@ -62,7 +62,7 @@ struct Picture : testing::Test {
 // The fits on one component: more widens onto the sample keeping the outer edge, less narrows;
 // samples already inside (more) or outside (less) change nothing.
 TEST(KeyFit, ToleranceAndSoftness) {
-    KeyEnv env(8, W, H, 1);
+    KeyEnv env(8, SampleW, SampleH, 1);
     struct Case {
         int mode, sample, key, lowSoft, lowTol, highTol, highSoft;
         int wantLowSoft, wantLowTol, wantHighTol, wantHighSoft;

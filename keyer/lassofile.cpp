@@ -11,31 +11,31 @@
 namespace {
 
 enum {
-    W_ACTIVE,
-    W_COLORINDEX,
-    W_HANDLEON,
-    W_HANDLESIZE,
-    W_FEATHERON,
-    W_FEATHERSIZE,
-    W_VISIBLE,
-    W_INTERP,
-    W_KEYS,
-    W_MODE,
-    W_POLY,
-    W_END,
-    W_NBPOINTS,
-    W_USED,
-    W_TIME,
-    W_CURRENTPOLY,
+    LW_ACTIVE,
+    LW_COLORINDEX,
+    LW_HANDLEON,
+    LW_HANDLESIZE,
+    LW_FEATHERON,
+    LW_FEATHERSIZE,
+    LW_VISIBLE,
+    LW_INTERP,
+    LW_KEYS,
+    LW_MODE,
+    LW_POLY,
+    LW_END,
+    LW_NBPOINTS,
+    LW_USED,
+    LW_TIME,
+    LW_CURRENTPOLY,
 };
-const char* const kWords[] = {"Active",      "ColorIndex", "HandleOn", "HandleSize", "FeatherOn",
-                              "FeatherSize", "Visible",    "Interp",   "Keys",       "Mode",
-                              "Poly",        "End",        "NbPoints", "Used",       "Time",
-                              "CurrentPoly", nullptr};
+const char* const kLassoWords[] = {
+    "Active",   "ColorIndex", "HandleOn", "HandleSize",  "FeatherOn", "FeatherSize",
+    "Visible",  "Interp",     "Keys",     "Mode",        "Poly",      "End",
+    "NbPoints", "Used",       "Time",     "CurrentPoly", nullptr};
 
 int WordIndex(const char* w) {
-    for (int i = 0; kWords[i]; i++)
-        if (std::strcmp(kWords[i], w) == 0) return i;
+    for (int i = 0; kLassoWords[i]; i++)
+        if (std::strcmp(kLassoWords[i], w) == 0) return i;
     return -1;
 }
 
@@ -91,44 +91,44 @@ int LassoLoadAll(FILE* file) {
         int flag, n;
         float v;
         switch (WordIndex(w)) {
-        case W_END:
+        case LW_END:
             return 1;
-        case W_ACTIVE:
-        case W_HANDLEON:
-        case W_FEATHERON:
-        case W_VISIBLE: {
+        case LW_ACTIVE:
+        case LW_HANDLEON:
+        case LW_FEATHERON:
+        case LW_VISIBLE: {
             const int which = WordIndex(w);
             if (!KeyReadWord(file, w, sizeof w)) return 0;
             flag = std::strcmp(w, "yes") == 0;
-            (which == W_ACTIVE      ? CL->Active
-             : which == W_HANDLEON  ? CL->HandleOn
-             : which == W_FEATHERON ? CL->FeatherOn
-                                    : CL->Visible) = flag;
+            (which == LW_ACTIVE      ? CL->Active
+             : which == LW_HANDLEON  ? CL->HandleOn
+             : which == LW_FEATHERON ? CL->FeatherOn
+                                     : CL->Visible) = flag;
             break;
         }
-        case W_COLORINDEX:
-        case W_FEATHERSIZE:
-        case W_INTERP:
-        case W_MODE: {
+        case LW_COLORINDEX:
+        case LW_FEATHERSIZE:
+        case LW_INTERP:
+        case LW_MODE: {
             const int which = WordIndex(w);
             if (!KeyReadInt(file, &n)) return 0;
-            if (which == W_MODE && n != CL->Mode) return 0; // a box file read into a polygon
-            (which == W_COLORINDEX    ? CL->ColorIndex
-             : which == W_FEATHERSIZE ? CL->FeatherSize
-             : which == W_INTERP      ? CL->Interp
-                                      : CL->Mode) = n;
+            if (which == LW_MODE && n != CL->Mode) return 0; // a box file read into a polygon
+            (which == LW_COLORINDEX    ? CL->ColorIndex
+             : which == LW_FEATHERSIZE ? CL->FeatherSize
+             : which == LW_INTERP      ? CL->Interp
+                                       : CL->Mode) = n;
             break;
         }
-        case W_HANDLESIZE:
+        case LW_HANDLESIZE:
             if (!KeyReadFloat(file, &v)) return 0;
             CL->HandleSize = v;
             break;
-        case W_KEYS:
+        case LW_KEYS:
             if (!KeyReadInt(file, &n) || n < 0 || n > LASSO_MAX_KEYS) return 0;
             for (int i = 0; i < n; i++)
                 if (!LassoLoadKey(file)) return 0;
             break;
-        case W_CURRENTPOLY:
+        case LW_CURRENTPOLY:
             LassoLoadPoly(file, &CL->Poly);
             break;
         default:

@@ -17,7 +17,7 @@ struct Step {
 };
 std::vector<Step> Script;
 size_t At = 0;
-int Status = 0;
+int PenStatus = 0;
 
 int Read(int* x, int* y) {
     const Step& s = At < Script.size() ? Script[At] : Script.back();
@@ -35,10 +35,10 @@ struct Pen : testing::Test {
     LassoRecord* box = LassoAllocate(0);
     LassoRecord* poly = LassoAllocate(1);
     void SetUp() override {
-        Script.clear(), At = 0, Status = 0;
+        Script.clear(), At = 0, PenStatus = 0;
         LassoPointer = {
             Read,
-            [] { return Status; },
+            [] { return PenStatus; },
             Inside,
             [](float wx, float wy, float* ix, float* iy) { *ix = wx / 2, *iy = wy / 2; },
             [](float ix, float iy, float* wx, float* wy) { *wx = ix * 2, *wy = iy * 2; },
@@ -56,7 +56,7 @@ struct Pen : testing::Test {
 TEST_F(Pen, AControlDragUpAndLeftGivesOrderedCorners) {
     LassoSet(box);
     LassoSetHandles(1);
-    Status = 1;
+    PenStatus = 1;
     Script = {{1, 200, 160}, {1, 200, 160}, {1, 150, 120}, {1, 81, 41}, {0, 81, 41}};
     EXPECT_EQ(LassoHandle(box), 1);
     EXPECT_EQ(box->Active, 1);
@@ -109,7 +109,7 @@ TEST_F(Pen, TheOutlineMovesTheWholeBox) {
 
 TEST_F(Pen, EachPressAddsAPointUntilOneOutside) {
     LassoSet(poly);
-    Status = 1;
+    PenStatus = 1;
     Script = {{1, 20, 20},   {1, 20, 20},   {1, 24, 24}, {0, 24, 24}, // first point, dragged
               {1, 200, 20},  {0, 200, 20},                            // second
               {1, 200, 200}, {0, 200, 200},                           // third
@@ -122,7 +122,7 @@ TEST_F(Pen, EachPressAddsAPointUntilOneOutside) {
     // A polygon of one point has no outline; near the point with handles shown drags it.
     poly->Poly.Nbp = 1;
     LassoSetHandles(1);
-    Status = 0;
+    PenStatus = 0;
     Script = {{1, 30, 30}, {1, 30, 30}, {1, 40, 30}, {0, 40, 30}};
     At = 0;
     EXPECT_EQ(LassoOutlinePick(), 0);

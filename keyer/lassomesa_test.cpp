@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int W = 160, H = 120;
+constexpr int MesaW = 160, MesaH = 120;
 
 struct Gl {
     Display* dpy = nullptr;
@@ -35,7 +35,7 @@ struct Gl {
         Window root = RootWindow(dpy, vi->screen);
         XSetWindowAttributes swa{};
         swa.colormap = XCreateColormap(dpy, root, vi->visual, AllocNone);
-        win = XCreateWindow(dpy, root, 0, 0, W, H, 0, vi->depth, InputOutput, vi->visual,
+        win = XCreateWindow(dpy, root, 0, 0, MesaW, MesaH, 0, vi->depth, InputOutput, vi->visual,
                             CWColormap, &swa);
         XMapWindow(dpy, win);
         ctx = glXCreateContext(dpy, vi, nullptr, True);
@@ -86,10 +86,10 @@ void Tessellate(const std::vector<LassoPoint>& pts) {
 
 // The current lasso drawn by GL as the renderer draws it, read back as 8-bit levels.
 std::vector<uint8_t> MesaDraw() {
-    glViewport(0, 0, W, H);
+    glViewport(0, 0, MesaW, MesaH);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(-0.5, W - 0.5, -0.5, H - 0.5, -1, 1);
+    glOrtho(-0.5, MesaW - 0.5, -0.5, MesaH - 0.5, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glShadeModel(GL_SMOOTH);
@@ -113,15 +113,15 @@ std::vector<uint8_t> MesaDraw() {
     glColor3f(1, 1, 1);
     Tessellate(CL->FeatherOn ? inner : outline);
     glFinish();
-    std::vector<uint8_t> out(W * H);
+    std::vector<uint8_t> out(MesaW * MesaH);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, W, H, GL_RED, GL_UNSIGNED_BYTE, out.data());
+    glReadPixels(0, 0, MesaW, MesaH, GL_RED, GL_UNSIGNED_BYTE, out.data());
     return out;
 }
 
 std::vector<uint8_t> CpuDraw() {
-    std::vector<uint8_t> out(W * H);
+    std::vector<uint8_t> out(MesaW * MesaH);
     static const float one[4] = {1, 1, 1, 0}, zero[4] = {0, 0, 0, 0};
     LassoRender(out.data(), CLR_FMT_MONO, one, zero);
     return out;
@@ -152,7 +152,8 @@ void SetShape(const Shape& s) {
 
 TEST(LassoMesa, MasksMatchGL) {
     ClrSetDepth(8, 0);
-    IP_Init(nullptr, nullptr, W, H, W * H, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    IP_Init(nullptr, nullptr, MesaW, MesaH, MesaW * MesaH, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+            0, 0, 0);
     Gl gl;
     ASSERT_TRUE(gl.dpy && gl.ctx);
     LassoRecord* l = LassoAllocate(LASSO_POLYGON);
@@ -160,7 +161,7 @@ TEST(LassoMesa, MasksMatchGL) {
         SetShape(s);
         const auto mesa = MesaDraw(), cpu = CpuDraw();
         int differ = 0, worst = 0;
-        for (int i = 0; i < W * H; i++) {
+        for (int i = 0; i < MesaW * MesaH; i++) {
             const int d = std::abs(mesa[i] - cpu[i]);
             differ += d != 0;
             worst = std::max(worst, d);
@@ -193,25 +194,26 @@ TEST(LassoMesa, FeatherPointsOfASquare) {
 
 TEST(LassoMesa, ConcaveFeatheredGolden) {
     ClrSetDepth(8, 0);
-    IP_Init(nullptr, nullptr, W, H, W * H, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    IP_Init(nullptr, nullptr, MesaW, MesaH, MesaW * MesaH, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+            0, 0, 0);
     LassoRecord* l = LassoAllocate(LASSO_POLYGON);
     SetShape({"concave feathered", {{10, 10}, {150, 15}, {80, 50}, {140, 110}, {15, 100}}, 8});
     const auto cpu = CpuDraw();
     const auto path = testsupport::SourceDir() / "keyer/testdata/concave-feather.pgm";
-    std::string pgm = "P5\n" + std::to_string(W) + " " + std::to_string(H) + "\n255\n";
-    for (int y = H - 1; y >= 0; y--)
-        pgm.append(reinterpret_cast<const char*>(cpu.data()) + y * W, W);
+    std::string pgm = "P5\n" + std::to_string(MesaW) + " " + std::to_string(MesaH) + "\n255\n";
+    for (int y = MesaH - 1; y >= 0; y--)
+        pgm.append(reinterpret_cast<const char*>(cpu.data()) + y * MesaW, MesaW);
     if (getenv("ZINTH_UPDATE_GOLDEN")) testsupport::WriteFile(path, pgm);
     EXPECT_EQ(testsupport::ReadFile(path), pgm);
     // The inner polygon is filled by odd winding: the notch between the arms stays background.
-    EXPECT_EQ(cpu[55 * W + 130], 0);
-    EXPECT_EQ(cpu[30 * W + 40], 255);
+    EXPECT_EQ(cpu[55 * MesaW + 130], 0);
+    EXPECT_EQ(cpu[30 * MesaW + 40], 255);
     // 12 bits: the same shape on 4096 levels.
     ClrSetDepth(12, 0);
-    std::vector<uint16_t> wide(W * H);
+    std::vector<uint16_t> wide(MesaW * MesaH);
     static const float one[4] = {1, 1, 1, 0}, zero[4] = {0, 0, 0, 0};
     LassoRender(wide.data(), CLR_FMT_MONO, one, zero);
-    for (int i = 0; i < W * H; i++)
+    for (int i = 0; i < MesaW * MesaH; i++)
         ASSERT_NEAR((wide[i] >> 4) / 4095.0 * 255, cpu[i], 0.54) << i;
     ClrSetDepth(8, 0);
     LassoDeallocate(&l);

@@ -56,7 +56,7 @@ std::vector<unsigned char> editImage;
 int editW = 0, editH = 0;
 bool paletteCleared = false, copyFrontToBack = true, viewUnset = true;
 
-int Keys() {
+int BrushEditKeys() {
     return BrushEditKeyStatus ? BrushEditKeyStatus() : KeyboardCheckStatus();
 }
 bool Deep() {
@@ -173,7 +173,7 @@ void BrushEditImage() {
     Rect area;
     setRect(&area, BrushEditLeft, BrushEditBottom, BrushEditRight, BrushEditTop);
     PaintScissor(&area);
-    const int keys = Keys();
+    const int keys = BrushEditKeys();
     if (keys == BRUSH_KEY_CONTROL &&
         (PaintMedium == PAINT_MEDIUM_CLONE || PaintMedium == PAINT_MEDIUM_RECURSIVE_CLONE)) {
         const short ox = PointerX, oy = PointerY;
@@ -259,7 +259,7 @@ void BrushEditRectGrab() {
     const Rect* c = PaintGetCanvas(TILE_DUMMY, 1);
     if (!c || PointerX < c->x1 || PointerX > c->x2 || PointerY < c->y1 || PointerY > c->y2) return;
     const Rect canvas = *c;
-    const bool square = Keys() == BRUSH_KEY_P;
+    const bool square = BrushEditKeys() == BRUSH_KEY_P;
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
     PaintSetDrawBuffer(GL_FRONT);
     PaintScissor(&canvas);
@@ -411,7 +411,7 @@ void BrushEditMakeBrushKeys(int keys) {
 }
 
 void BrushEditMakeBrush() {
-    BrushEditMakeBrushKeys(Keys());
+    BrushEditMakeBrushKeys(BrushEditKeys());
 }
 
 void BrushEditUpdate() {
@@ -670,7 +670,7 @@ void BrushEditChannelHandlerGhost() {
         int key, mode;
     } modes[] = {{BRUSH_KEY_A, 1}, {BRUSH_KEY_B, 4}, {BRUSH_KEY_D, 2},
                  {BRUSH_KEY_M, 0}, {BRUSH_KEY_S, 3}, {BRUSH_KEY_U, 5}};
-    const int keys = Keys();
+    const int keys = BrushEditKeys();
     for (const auto& m : modes)
         if (keys == m.key && BrushEditChannelEditMode != m.mode) {
             BrushEditChannelEditMode = m.mode;

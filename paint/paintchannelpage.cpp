@@ -64,7 +64,7 @@ void HandlesEnd() {
     if (PaintChannelHandles.end) PaintChannelHandles.end();
 }
 
-void RedrawGeometry(int swap) {
+void ChannelRedrawGeometry(int swap) {
     if (PaintChannelRedrawGeometry) PaintChannelRedrawGeometry(swap);
 }
 
@@ -72,7 +72,7 @@ void RedrawGeometry(int swap) {
 void RefreshGeometry() {
     if (currentPaintStroke && PaintStrokeHook.paintUpdateMenu)
         PaintStrokeHook.paintUpdateMenu(currentPaintStroke);
-    RedrawGeometry(1);
+    ChannelRedrawGeometry(1);
     MenuDisplay();
 }
 
@@ -92,7 +92,7 @@ int PenDefault(int* x, int* pressure) {
     return held;
 }
 
-int PenRead(int* x, int* pressure) {
+int ChannelPenRead(int* x, int* pressure) {
     return (PaintChannelPenRead ? PaintChannelPenRead : PenDefault)(x, pressure);
 }
 
@@ -347,7 +347,7 @@ void p_paintChannelValue(ChannelEditorRecord* editor) {
     if (!c) return;
     PointerWaitTime(250000);
     int x = 0, pressure = 0;
-    const int held = PenRead(&x, &pressure);
+    const int held = ChannelPenRead(&x, &pressure);
     if (!held) {
         if (NumericAddress) NumericEnd();
         const int mode = CeGetEditMode(editor);
@@ -373,13 +373,13 @@ int p_paintChannelDrag(ChannelEditorRecord* editor, int x, int pressure) {
     const int savedRegen = paintGeometryRegen;
     if (paintGeometryRegen && (paintGeometryDisplayType == 0 || paintGeometryDisplayType == 1))
         paintGeometryRegen = 0;
-    RedrawGeometry(1);
+    ChannelRedrawGeometry(1);
     MenuDisplay();
     HandlesBegin();
     float p = float(pressure) / 255.0f;
     int previousX = x;
     bool dragged = false;
-    while (PenRead(&x, &pressure)) {
+    while (ChannelPenRead(&x, &pressure)) {
         if (x == previousX) continue;
         p = (p + float(pressure) / 255.0f) / 2;
         const int d = p_paintChannelDragDelta(x - previousX, p);
@@ -391,7 +391,7 @@ int p_paintChannelDrag(ChannelEditorRecord* editor, int x, int pressure) {
         }
         p_paintChannelDragStep(c, d);
         HandlesFollow(); // the handles go with the stroke at every step, not only at the end
-        RedrawGeometry(1);
+        ChannelRedrawGeometry(1);
         MenuDisplay();
         previousX = x;
     }
@@ -489,7 +489,7 @@ void p_paintChannelExpose(ChannelEditorRecord* editor, int swap, int redrawGeome
                 if (currentPaintStroke && PaintStrokeHook.paintUpdateMenu)
                     PaintStrokeHook.paintUpdateMenu(currentPaintStroke);
                 HandlesFollow();
-                RedrawGeometry(0);
+                ChannelRedrawGeometry(0);
                 gRedrawGraphics = 0;
             }
         }
@@ -500,7 +500,7 @@ void p_paintChannelExpose(ChannelEditorRecord* editor, int swap, int redrawGeome
 void p_redrawPaintChannels(ChannelEditorRecord* editor, int redrawGeometry) {
     if (editor && SwipeY == 0 && GraphicsInitFlag) CeDraw(editor);
     if (InGeometry() && redrawGeometry) {
-        RedrawGeometry(1);
+        ChannelRedrawGeometry(1);
         MenuDisplay();
     } else if (GraphicsInitFlag) {
         swapbuffers();

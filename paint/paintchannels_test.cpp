@@ -13,10 +13,10 @@
 
 namespace {
 
-struct Image {
+struct ChannelsImage {
     std::vector<uint8_t> bytes;
     FrameHeader fh{};
-    Image(int fmt, int depth, int w, int h) {
+    ChannelsImage(int fmt, int depth, int w, int h) {
         FrameHeaderInit(&fh, nullptr, fmt, depth, w, h);
         bytes.resize(fh.size);
         fh.buffer = bytes.data();
@@ -39,13 +39,13 @@ struct Image {
     }
 };
 
-struct Depth {
-    explicit Depth(int bits) { ClrSetDepth(bits, 0); }
-    ~Depth() { ClrSetDepth(8, 0); }
+struct AtDepth {
+    explicit AtDepth(int bits) { ClrSetDepth(bits, 0); }
+    ~AtDepth() { ClrSetDepth(8, 0); }
 };
 
 // Source pixel channels (x + 1) * 10 + c, destination all 200 before the copy.
-void Fill(Image& src, Image& dst) {
+void Fill(ChannelsImage& src, ChannelsImage& dst) {
     int n = ClrGetNbOfChnl(src.fh.fmt);
     for (int y = 0; y < src.fh.height; y++)
         for (int x = 0; x < src.fh.width; x++)
@@ -75,10 +75,10 @@ TEST(PaintChannels, CopiesOneChannelIntoTheSelectedPositions) {
         {12, CLR_FMT_MONO, 1, CLR_FMT_RGB, 7, {0, 1, 2}},
     };
     for (const Case& k : cases) {
-        Depth d(k.depth);
+        AtDepth d(k.depth);
         // Odd widths so that the one-to-three pixel remainder runs too; the destination's
         // rectangle sits elsewhere in a larger image.
-        Image src(k.srcFmt, k.depth, 7, 3), dst(k.dstFmt, k.depth, 11, 6);
+        ChannelsImage src(k.srcFmt, k.depth, 7, 3), dst(k.dstFmt, k.depth, 11, 6);
         Fill(src, dst);
         setRect(&src.fh.active, 1, 0, 5, 2);
         setRect(&dst.fh.active, 4, 2, 8, 4);
@@ -113,8 +113,8 @@ TEST(PaintChannels, RefusalsWriteNothing) {
         {"two source channels", 8, CLR_FMT_RGBA, 3, 1, {0, 0, 9, 9}, {0, 0, 9, 9}},
     };
     for (const Case& k : cases) {
-        Depth d(k.depth);
-        Image src(CLR_FMT_RGBA, k.depth, 120, 120), dst(k.dstFmt, k.depth, 120, 120);
+        AtDepth d(k.depth);
+        ChannelsImage src(CLR_FMT_RGBA, k.depth, 120, 120), dst(k.dstFmt, k.depth, 120, 120);
         std::fill(dst.bytes.begin(), dst.bytes.end(), 0x5A);
         src.fh.active = k.srcRect;
         dst.fh.active = k.dstRect;
@@ -123,8 +123,8 @@ TEST(PaintChannels, RefusalsWriteNothing) {
         EXPECT_EQ(dst.bytes, before) << k.what;
     }
     // Headers whose sample width is not the program depth's.
-    Depth d(12);
-    Image src(CLR_FMT_RGBA, 8, 4, 4), dst(CLR_FMT_RGBA, 12, 4, 4);
+    AtDepth d(12);
+    ChannelsImage src(CLR_FMT_RGBA, 8, 4, 4), dst(CLR_FMT_RGBA, 12, 4, 4);
     EXPECT_EQ(PaintCopyClrChannels(&src.fh, 1, &dst.fh, 1), 0);
 }
 
@@ -141,7 +141,7 @@ TEST(PaintChannels, SetChannelStoresTheValueAtTheHeadersDepth) {
         {8, CLR_FMT_RGBA, 4, 0x1FF, 0xFF, 2}, // the low byte
     };
     for (const Case& k : cases) {
-        Image im(k.fmt, k.depth, 6, 5);
+        ChannelsImage im(k.fmt, k.depth, 6, 5);
         setRect(&im.fh.active, 1, 1, 4, 3);
         ASSERT_EQ(p_SetChnl_Buffer(&im.fh, k.selector, k.value), 1);
         for (int y = 0; y < 5; y++)
@@ -151,10 +151,10 @@ TEST(PaintChannels, SetChannelStoresTheValueAtTheHeadersDepth) {
                     ASSERT_EQ(im.At(x, y, c), hit ? k.stored : 0u) << k.depth << " " << x << y << c;
                 }
     }
-    Image bad(CLR_FMT_RGBA, 8, 4, 4);
+    ChannelsImage bad(CLR_FMT_RGBA, 8, 4, 4);
     bad.fh.depth = 10;
     EXPECT_EQ(p_SetChnl_Buffer(&bad.fh, 1, 1), 0);
-    Image rgb(CLR_FMT_RGB, 8, 4, 4);
+    ChannelsImage rgb(CLR_FMT_RGB, 8, 4, 4);
     EXPECT_EQ(p_SetChnl_Buffer(&rgb.fh, 8, 1), 0);
 }
 

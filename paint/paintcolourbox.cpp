@@ -479,11 +479,11 @@ namespace {
 
 #define PHASED16(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int16_t)>(f))
 
-constexpr uint32_t kButton = MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
+constexpr uint32_t kBoxButton = MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
 // A choice that redraws the page takes a press once (the pen is waited off).
-constexpr uint32_t kGroup =
+constexpr uint32_t kBoxGroup =
     MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE | MENU_FN_WAIT_RELEASE;
-constexpr uint32_t kToggle = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM;
+constexpr uint32_t kBoxToggle = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM;
 
 int PaletteNotify(int reason) {
     if (reason == 0) PaintPaletteGhost();
@@ -495,43 +495,43 @@ int BrushImageNotify(int reason) {
 }
 
 MenuFunctionRecord SettingsTable[] = {
-    {"PaintSolid", MENU_TYPE_INT, kGroup, &PaintDisplayMedium, InitMedium, nullptr, 0, nullptr,
+    {"PaintSolid", MENU_TYPE_INT, kBoxGroup, &PaintDisplayMedium, InitMedium, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"PaintClone", MENU_TYPE_INT, kGroup, &PaintDisplayMedium, InitMedium, nullptr, 1, nullptr,
+    {"PaintClone", MENU_TYPE_INT, kBoxGroup, &PaintDisplayMedium, InitMedium, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
-    {"PaintRestore", MENU_TYPE_INT, kGroup, &PaintDisplayMedium, InitMedium, nullptr, 2, nullptr,
+    {"PaintRestore", MENU_TYPE_INT, kBoxGroup, &PaintDisplayMedium, InitMedium, nullptr, 2, nullptr,
      MenuPickRect, nullptr},
-    {"PaintCustomMedium", MENU_TYPE_INT, kGroup, &PaintDisplayMedium, InitMedium, nullptr, 3,
+    {"PaintCustomMedium", MENU_TYPE_INT, kBoxGroup, &PaintDisplayMedium, InitMedium, nullptr, 3,
      nullptr, MenuPickRect, nullptr},
-    {"PaintCustomMediumType", MENU_TYPE_INT, kGroup, &PaintCustomMedium, InitCustomMedium, nullptr,
-     0, nullptr, MenuPickRect, nullptr},
-    {"PaintStampImage", MENU_TYPE_BUTTON, kButton, &PaintStampMediumDummy, PaintPickStamp, nullptr,
-     0, PaintDisplayStampImage, MenuPickRect, nullptr},
-    {"PaintFilter", MENU_TYPE_BOOLEAN, kToggle, &PaintFilter, PaintToggleFilter, nullptr, 1,
+    {"PaintCustomMediumType", MENU_TYPE_INT, kBoxGroup, &PaintCustomMedium, InitCustomMedium,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"PaintStampImage", MENU_TYPE_BUTTON, kBoxButton, &PaintStampMediumDummy, PaintPickStamp,
+     nullptr, 0, PaintDisplayStampImage, MenuPickRect, nullptr},
+    {"PaintFilter", MENU_TYPE_BOOLEAN, kBoxToggle, &PaintFilter, PaintToggleFilter, nullptr, 1,
      nullptr, MenuPickRect, nullptr},
-    {"PaintSet1", MENU_TYPE_INT, kGroup, &PaintSet, PaintChangeSetting, nullptr, 1, nullptr,
+    {"PaintSet1", MENU_TYPE_INT, kBoxGroup, &PaintSet, PaintChangeSetting, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
-    {"PaintSet2", MENU_TYPE_INT, kGroup, &PaintSet, PaintChangeSetting, nullptr, 2, nullptr,
+    {"PaintSet2", MENU_TYPE_INT, kBoxGroup, &PaintSet, PaintChangeSetting, nullptr, 2, nullptr,
      MenuPickRect, nullptr},
-    {"PaintSet3", MENU_TYPE_INT, kGroup, &PaintSet, PaintChangeSetting, nullptr, 3, nullptr,
+    {"PaintSet3", MENU_TYPE_INT, kBoxGroup, &PaintSet, PaintChangeSetting, nullptr, 3, nullptr,
      MenuPickRect, nullptr},
-    {"PaintSet4", MENU_TYPE_INT, kGroup, &PaintSet, PaintChangeSetting, nullptr, 4, nullptr,
+    {"PaintSet4", MENU_TYPE_INT, kBoxGroup, &PaintSet, PaintChangeSetting, nullptr, 4, nullptr,
      MenuPickRect, nullptr},
-    {"PaintSet5", MENU_TYPE_INT, kGroup, &PaintSet, PaintChangeSetting, nullptr, 5, nullptr,
+    {"PaintSet5", MENU_TYPE_INT, kBoxGroup, &PaintSet, PaintChangeSetting, nullptr, 5, nullptr,
      MenuPickRect, nullptr},
-    {"PaintSetEdit", MENU_TYPE_BOOLEAN, kToggle, &PaintSetEditFlag, PaintSetEdit, nullptr, 1,
+    {"PaintSetEdit", MENU_TYPE_BOOLEAN, kBoxToggle, &PaintSetEditFlag, PaintSetEdit, nullptr, 1,
      nullptr, MenuPickRect, nullptr},
-    {"PaintPapers", MENU_TYPE_BUTTON, kButton, &PaintPaper, PaintPapers, nullptr, 0,
+    {"PaintPapers", MENU_TYPE_BUTTON, kBoxButton, &PaintPaper, PaintPapers, nullptr, 0,
      DisplayPaintPapers, MenuPickRect, nullptr},
-    {"PaintPapersScroll", MENU_TYPE_BUTTON, kButton, nullptr, PaintPapersScroll, nullptr, 0,
+    {"PaintPapersScroll", MENU_TYPE_BUTTON, kBoxButton, nullptr, PaintPapersScroll, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"PaintIncSize", MENU_TYPE_BUTTON, kButton, nullptr, PaintIncSize, nullptr, 0, nullptr,
+    {"PaintIncSize", MENU_TYPE_BUTTON, kBoxButton, nullptr, PaintIncSize, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"PaintDecSize", MENU_TYPE_BUTTON, kButton, nullptr, PaintDecSize, nullptr, 0, nullptr,
+    {"PaintDecSize", MENU_TYPE_BUTTON, kBoxButton, nullptr, PaintDecSize, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"PaintDecSelection", MENU_TYPE_BUTTON, kButton, nullptr, PaintDecSelection, nullptr, 0,
+    {"PaintDecSelection", MENU_TYPE_BUTTON, kBoxButton, nullptr, PaintDecSelection, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"PaintIncSelection", MENU_TYPE_BUTTON, kButton, nullptr, PaintIncSelection, nullptr, 0,
+    {"PaintIncSelection", MENU_TYPE_BUTTON, kBoxButton, nullptr, PaintIncSelection, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"Palette", MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, PaintPalette, nullptr, 0,
      PaintDisplayPaletteStrip, MenuPickRect, PaletteNotify},
@@ -541,9 +541,9 @@ MenuFunctionRecord SettingsTable[] = {
      PHASED16(PaintColorBox), nullptr, 0, MenuDrawColor, MenuPickRect, nullptr},
     {"BrushEditImage", MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, nullptr, nullptr, 0,
      DisplayBrushImage, MenuPickRect, BrushImageNotify},
-    {"BrushPressureReset", MENU_TYPE_BUTTON, kButton, nullptr, BrushPressureReset, nullptr, 0,
+    {"BrushPressureReset", MENU_TYPE_BUTTON, kBoxButton, nullptr, BrushPressureReset, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"BrushPressureUpdate", MENU_TYPE_BUTTON, kButton, nullptr, BrushPressureUpdate, nullptr, 0,
+    {"BrushPressureUpdate", MENU_TYPE_BUTTON, kBoxButton, nullptr, BrushPressureUpdate, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"PaintBrushes", MENU_TYPE_BUTTON, MENU_FN_TITLE | MENU_FN_WAIT_RELEASE, &PaintBrush,
      PaintBrushes, nullptr, 0, DisplayPaintBrushes, MenuPickRect, nullptr},
@@ -557,12 +557,13 @@ MenuFunctionRecord SettingsTable[] = {
      nullptr, 0, PaintDisplayGraduatedBox, MenuPickRect, nullptr},
     {"WipeColor", MENU_TYPE_INT, 0x212, nullptr, PaintWipeColorBox, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"PaintAutoMaskColour1", MENU_TYPE_BUTTON, kButton, nullptr, PaintAutoMaskColour1, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"PaintAutoMaskColour2", MENU_TYPE_BUTTON, kButton, nullptr, PaintAutoMaskColour2, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
+    {"PaintAutoMaskColour1", MENU_TYPE_BUTTON, kBoxButton, nullptr, PaintAutoMaskColour1, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"PaintAutoMaskColour2", MENU_TYPE_BUTTON, kBoxButton, nullptr, PaintAutoMaskColour2, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
     {nullptr, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
+#undef PHASED16
 
 } // namespace
 

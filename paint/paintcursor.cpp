@@ -25,7 +25,7 @@ bool InView(int x, int y) {
     return x >= d.x1 && x <= d.x2 && y >= d.y1 && y <= d.y2;
 }
 
-bool Geometry() {
+bool CursorInGeometry() {
     return PaintMenu == PAINT_MENU_GEOMETRY;
 }
 
@@ -39,7 +39,7 @@ template <typename F>
 void Xor(F draw) {
     EnterOverlay();
     glPushAttrib(GL_SCISSOR_BIT | GL_LINE_BIT | GL_ENABLE_BIT);
-    if (Geometry()) {
+    if (CursorInGeometry()) {
         const Rect d = PaintGetDisplay();
         PaintScissor(&d);
     } else {
@@ -59,7 +59,7 @@ bool BrushGlyph(int glyph) {
 }
 
 void DrawAt(int x, int y) {
-    if (Geometry())
+    if (CursorInGeometry())
         Xor([&] { p_drawCrossHair(x, y); });
     else
         Xor([&] { p_drawBrushCircles(x, y, Radius()); });
@@ -84,7 +84,7 @@ int PaintCursorCircles(int x, int y, float* x2, float* y2) {
 }
 
 void p_setCursorColour() {
-    const bool white = ViewingGetCurrentViewer() && ViewingGetZoom() < 1.0f && !Geometry();
+    const bool white = ViewingGetCurrentViewer() && ViewingGetZoom() < 1.0f && !CursorInGeometry();
     const int a = white ? 255 : 0;
     drawmode(PUPDRAW);
     mapcolor(2, a, 255, a);
@@ -120,7 +120,7 @@ void p_drawBrushCircles(int x, int y, float radius) {
 
 void DrawPaintCursor() {
     if (!PaintGetCursorEnable() || PaintCursor) return;
-    if (!Geometry() && !BrushGlyph(CursorCurrent)) return;
+    if (!CursorInGeometry() && !BrushGlyph(CursorCurrent)) return;
     if (!InView(PointerX, PointerY)) return;
     DrawAt(PointerX, PointerY);
     LastX = PointerX, LastY = PointerY;
@@ -135,7 +135,7 @@ void RemovePaintCursor() {
 
 void PaintCursorFunction() {
     if (!PaintGetCursorEnable()) return;
-    if (Geometry()) {
+    if (CursorInGeometry()) {
         if (!PointerSample || CursorCurrent != 25) return;
     } else if (!BrushGlyph(CursorCurrent) && CursorCurrent != 31) {
         return;

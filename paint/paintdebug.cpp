@@ -57,6 +57,7 @@ const GlName texEnvNames[] = {
     GL_NAME(GL_DECAL),
     {GL_REPLACE, "GL_REPLACE_EXT"},
 };
+#undef GL_NAME
 
 template <size_t N>
 const char* NameOf(const GlName (&table)[N], GLenum value, char* buffer, size_t size) {
@@ -69,7 +70,7 @@ const char* NameOf(const GlName (&table)[N], GLenum value, char* buffer, size_t 
     return buffer;
 }
 
-const char* Bool(GLboolean b) {
+const char* BoolName(GLboolean b) {
     return b ? "GL_TRUE" : "GL_FALSE";
 }
 
@@ -196,7 +197,7 @@ void PaintPrintGLState(int withMatrices) {
     GLfloat f[4];
     glGetIntegerv(GL_ATTRIB_STACK_DEPTH, i);
     printf("GL_ATTRIB_STACK_DEPTH = %d\n", i[0]);
-    printf("GL_BLEND = %s\n", Bool(glIsEnabled(GL_BLEND)));
+    printf("GL_BLEND = %s\n", BoolName(glIsEnabled(GL_BLEND)));
     glGetIntegerv(GL_BLEND_DST, i);
     printf("GL_BLEND_DST = %s\n", GetBlendFunc(GLenum(i[0])));
     glGetIntegerv(GL_BLEND_SRC, i);
@@ -211,19 +212,19 @@ void PaintPrintGLState(int withMatrices) {
     glGetFloatv(GL_CURRENT_COLOR, f);
     printf("GL_CURRENT_COLOR = ( R = %f, G = %f, B = %f, A = %f)\n", double(f[0]), double(f[1]),
            double(f[2]), double(f[3]));
-    printf("GL_DITHER = %s\n", Bool(glIsEnabled(GL_DITHER)));
+    printf("GL_DITHER = %s\n", BoolName(glIsEnabled(GL_DITHER)));
     glGetIntegerv(GL_DRAW_BUFFER, i);
     printf("GL_DRAW_BUFFER = %s\n", GetGLBuffer(GLenum(i[0])));
-    printf("GL_LOGIC_OP = %s\n", Bool(glIsEnabled(GL_COLOR_LOGIC_OP)));
+    printf("GL_LOGIC_OP = %s\n", BoolName(glIsEnabled(GL_COLOR_LOGIC_OP)));
     glGetIntegerv(GL_MATRIX_MODE, i);
     printf("GL_MATRIX_MODE = %s\n", GetGLMatrixMode(GLenum(i[0])));
     glGetIntegerv(GL_READ_BUFFER, i);
     printf("GL_READ_BUFFER = %s\n", GetGLBuffer(GLenum(i[0])));
     glGetIntegerv(GL_SCISSOR_BOX, i);
     printf("GL_SCISSOR_BOX = ( %d, %d ) - ( %d , %d)\n", i[0], i[1], i[2], i[3]);
-    printf("GL_SCISSOR_TEST = %s\n", Bool(glIsEnabled(GL_SCISSOR_TEST)));
-    printf("GL_TEXTURE_2D = %s\n", Bool(glIsEnabled(GL_TEXTURE_2D)));
-    printf("GL_TEXTURE_3D = %s\n", Bool(glIsEnabled(GL_TEXTURE_3D)));
+    printf("GL_SCISSOR_TEST = %s\n", BoolName(glIsEnabled(GL_SCISSOR_TEST)));
+    printf("GL_TEXTURE_2D = %s\n", BoolName(glIsEnabled(GL_TEXTURE_2D)));
+    printf("GL_TEXTURE_3D = %s\n", BoolName(glIsEnabled(GL_TEXTURE_3D)));
     glGetIntegerv(GL_VIEWPORT, i);
     printf("GL_VIEWPORT = ( %d, %d ) - ( %d, %d)\n", i[0], i[1], i[2], i[3]);
     glGetFloatv(GL_ZOOM_X, f);

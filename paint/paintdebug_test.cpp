@@ -87,7 +87,7 @@ std::string Ppm(const FrameHeader& fh, bool alpha) {
 }
 
 // The samples of a binary PPM: what follows the header's fourth token and its one blank.
-std::string Samples(const std::string& ppm) {
+std::string PpmSamples(const std::string& ppm) {
     size_t p = 0;
     for (int token = 0; token < 4; token++) {
         p = ppm.find_first_not_of(" \n", p);
@@ -107,7 +107,7 @@ unsigned MaxVal(const std::string& ppm) {
 
 // The samples as numbers (two bytes, big-endian, beyond 8 bits).
 std::vector<unsigned> Values(const std::string& ppm, int depth) {
-    const std::string s = Samples(ppm);
+    const std::string s = PpmSamples(ppm);
     std::vector<unsigned> v;
     const bool wide = depth != 8 || MaxVal(ppm) > 255;
     for (size_t i = 0; i + (wide ? 1 : 0) < s.size(); i += wide ? 2 : 1)

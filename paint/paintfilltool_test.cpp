@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int FW = 16, FH = 8;
+constexpr int FillW = 16, FillH = 8;
 
 int Get(const PaintBuffer* b, int x, int y, int c) {
     const unsigned char* p = FrameHeaderPixel(&b->Fh, x, y);
@@ -56,8 +56,8 @@ protected:
         ErrorInit();
         MessageInit();
         w = FrameWidth, h = FrameHeight;
-        FrameWidth = FW, FrameHeight = FH;
-        const size_t bytes = size_t(FW) * FH * 4 * (GetParam() == 8 ? 1 : 2);
+        FrameWidth = FillW, FrameHeight = FillH;
+        const size_t bytes = size_t(FillW) * FillH * 4 * (GetParam() == 8 ? 1 : 2);
         pool = std::make_unique<SmallPaintPool>(bytes, 40, bytes);
         PaintShow = PaintBoth = 0;
         MaskMode = PAINT_MASK_OFF;
@@ -65,16 +65,16 @@ protected:
         PaintFillColourSpace = 0;
         PaintFillChannelR = PaintFillChannelG = PaintFillChannelB = 1;
         PaintFillChannelU = PaintFillChannelY = PaintFillChannelV = 1;
-        PaintAllocateStartBuffers(0, FW, FH);
+        PaintAllocateStartBuffers(0, FillW, FillH);
         lim = GetParam() == 8 ? 255 : 4095;
         s = GetParam() == 8 ? 1 : 16;
         // Two rooms of grey 100 x s with a red wall at column 8; the reveal a flat colour.
-        for (int y = 0; y < FH; y++)
-            for (int x = 0; x < FW; x++) {
+        for (int y = 0; y < FillH; y++)
+            for (int x = 0; x < FillW; x++) {
                 Set(PaintDestinationPBuf, x, y, 100 * s, 100 * s, 100 * s);
                 Set(PaintRevealPBuf, x, y, 30 * s, 60 * s, 90 * s);
             }
-        for (int y = 0; y < FH; y++)
+        for (int y = 0; y < FillH; y++)
             Set(PaintDestinationPBuf, 8, y, 200 * s, 0, 0);
         PaintBoundaryFill = 0;
         PaintSetBoundaryFill();
@@ -132,8 +132,8 @@ TEST_P(FillTool, YuvFillChangesOnlyTheFilledPixels) {
     // Noise in the right room and in a hole inside the left one (within the fill's box): a
     // YUV round trip would move some of it by a level.
     auto noisy = [](int x, int y) { return x >= 9 || (x >= 3 && x <= 5 && y >= 2 && y <= 5); };
-    for (int y = 0; y < FH; y++)
-        for (int x = 0; x < FW; x++)
+    for (int y = 0; y < FillH; y++)
+        for (int x = 0; x < FillW; x++)
             if (noisy(x, y))
                 Set(d, x, y, ((x * 37 + y * 11) % 251) * s + (x % 3), ((x * 13 + y * 71) % 239) * s,
                     ((x * 5 + y * 29) % 233) * s + 1);
@@ -142,8 +142,8 @@ TEST_P(FillTool, YuvFillChangesOnlyTheFilledPixels) {
     FillRangeNumeric.value = 0;
     ASSERT_EQ(PaintFillAt(d, d, 0, 0), PAINT_FILL_DONE);
     int changed = 0;
-    for (int y = 0; y < FH; y++)
-        for (int x = 0; x < FW; x++)
+    for (int y = 0; y < FillH; y++)
+        for (int x = 0; x < FillW; x++)
             if (noisy(x, y) || x == 8)
                 changed +=
                     std::memcmp(FrameHeaderPixel(&d->Fh, x, y),
@@ -158,8 +158,8 @@ TEST_P(FillTool, YuvFillChangesOnlyTheFilledPixels) {
 TEST_P(FillTool, MaskDrawFillsTheMaskFromTheRevealsGreen) {
     MaskMode = PAINT_MASK_DRAW;
     ASSERT_NE(PaintMaskPBuf, nullptr);
-    for (int y = 0; y < FH; y++)
-        for (int x = 0; x < FW; x++)
+    for (int y = 0; y < FillH; y++)
+        for (int x = 0; x < FillW; x++)
             Set(PaintMaskPBuf, x, y, x < 4 ? 0 : 50 * s, 0, 0);
     const auto picture = Bytes(PaintDestinationPBuf);
     FillRangeNumeric.value = 0;

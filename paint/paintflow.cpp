@@ -107,12 +107,12 @@ void FlushCircle(const PaintContext* context) {
     PointerFlowFunction = PointerFlowPaint;
 }
 
-struct SpacingOff {
-    SpacingOff() : saved(PaintSpacing) {
+struct FlowSpacingOff {
+    FlowSpacingOff() : saved(PaintSpacing) {
         PaintSpacing = 0;
         PaintSetSpacing();
     }
-    ~SpacingOff() {
+    ~FlowSpacingOff() {
         PaintSpacing = saved;
         PaintSetSpacing();
     }
@@ -261,7 +261,7 @@ void p_paintCircleStrokes(int cx, int cy, int radius, int pressure) {
 }
 
 void p_paintLineShape() {
-    SpacingOff spacing;
+    FlowSpacingOff spacing;
     const int pressure = SidePressure();
     int x1, y1, x2, y2;
     p_getScreenLine(&x1, &y1, &x2, &y2, PaintLineConstraint, PaintLineAngle, 0);
@@ -285,7 +285,7 @@ void p_paintLineShape() {
 }
 
 void p_paintRectShape() {
-    SpacingOff spacing;
+    FlowSpacingOff spacing;
     const int square = KeyboardStatus == KEYS_P || PaintCanvasGeomEqualSides;
     int x1, y1, x2, y2;
     p_getScreenRect(&x1, &y1, &x2, &y2, square);
@@ -294,7 +294,7 @@ void p_paintRectShape() {
 }
 
 void p_paintTriangleShape() {
-    SpacingOff spacing;
+    FlowSpacingOff spacing;
     const int equal = KeyboardStatus == KEYS_P || PaintCanvasGeomEqualSides;
     int x1, y1, x2, y2, x3, y3;
     p_getScreenTri(&x1, &y1, &x2, &y2, &x3, &y3, equal);
@@ -303,7 +303,7 @@ void p_paintTriangleShape() {
 }
 
 void p_paintCircleShape() {
-    SpacingOff spacing;
+    FlowSpacingOff spacing;
     int cx, cy, px, py, r;
     p_getScreenCircle(&cx, &cy, &px, &py, &r);
     if (!AboveDisplayBottom(cy)) return;

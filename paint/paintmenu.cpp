@@ -37,7 +37,7 @@ void Confirmed(int (*confirm)()) {
     if (!confirm || !confirm()) Error(ERR_NOT_CONFIRMED);
 }
 
-void Redisplay() {
+void MenuRedisplay() {
     if (GraphicsInitFlag) MenuDisplay();
 }
 
@@ -130,7 +130,7 @@ void CanvasModeChange(int picked) {
 
 void PaintEditSubModeChange() {
     paintSubMenu = paintGeometryEditSubType == 1 ? 1 : 0;
-    Redisplay();
+    MenuRedisplay();
 }
 
 void AutoPaintUserChange(int picked) {

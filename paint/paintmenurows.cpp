@@ -31,16 +31,16 @@ namespace {
 
 constexpr int MSG_CONVERT = 152;
 
-constexpr uint32_t kButton = 0x21a;     // the plain buttons
+constexpr uint32_t kRowButton = 0x21a;  // the plain buttons
 constexpr uint32_t kWaitButton = 0x29a; // buttons that wait for the pen's release
-constexpr uint32_t kToggle = 0x243;
+constexpr uint32_t kRowToggle = 0x243;
 // A switch that redraws the whole page takes the press once: the pen is waited off, or the
 // press still held when the redraw ends would switch it back.
 constexpr uint32_t kToggleRedraw = 0x213 | MENU_FN_WAIT_RELEASE;
 constexpr uint32_t kModeRow = 0x21a;
 constexpr uint32_t kNumeric = 0x226;
-constexpr uint32_t kWidget = 0x29a; // an area the pen works in while held
-constexpr uint32_t kState = 0;      // shows a value; nothing to press
+constexpr uint32_t kRowWidget = 0x29a; // an area the pen works in while held
+constexpr uint32_t kState = 0;         // shows a value; nothing to press
 // A status row: nothing to press; its title for the value drawn.
 constexpr uint32_t kStatus = MENU_FN_TITLE;
 
@@ -57,7 +57,7 @@ bool Active() {
     return PaintActive != 0;
 }
 
-void Redisplay() {
+void RowsRedisplay() {
     if (GraphicsInitFlag) MenuDisplay();
 }
 
@@ -149,7 +149,7 @@ void Both() {
 }
 void MaskModeRow() {
     if (Active()) PaintMaskModeChange(Picked());
-    Redisplay();
+    RowsRedisplay();
 }
 void MaskColour() {
     if (Active()) MaskColorBox();
@@ -215,7 +215,7 @@ void RollChanged(int phase) {
 void AutoMask() {
     if (Active()) PaintAutoMask(); // a refusal says why
 }
-void AutoPaint() {
+void RowAutoPaint() {
     if (Active()) PaintAutoPaint(nullptr);
 }
 void AutoProcess() {
@@ -284,35 +284,35 @@ MenuFunctionRecord Rows[] = {
      PaintEditSubModeChange, nullptr, 3, nullptr, MenuPickRect, nullptr},
     {"paintGeometryEditHiding", MENU_TYPE_INT, 0x203, &paintGeometryEditSubType,
      PaintEditSubModeChange, nullptr, 4, nullptr, MenuPickRect, nullptr},
-    {"PaintResetAll", MENU_TYPE_BUTTON, kButton, nullptr, ResetAll, nullptr, 0, nullptr,
+    {"PaintResetAll", MENU_TYPE_BUTTON, kRowButton, nullptr, ResetAll, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"PaintResetCanvasConfirm", MENU_TYPE_BUTTON, kButton, nullptr, ResetCanvas, nullptr, 0,
+    {"PaintResetCanvasConfirm", MENU_TYPE_BUTTON, kRowButton, nullptr, ResetCanvas, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"PaintResetAutoConfirm", MENU_TYPE_BUTTON, kButton, nullptr, ResetAuto, nullptr, 0, nullptr,
+    {"PaintResetAutoConfirm", MENU_TYPE_BUTTON, kRowButton, nullptr, ResetAuto, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"PaintResetFillConfirm", MENU_TYPE_BUTTON, kButton, nullptr, ResetFill, nullptr, 0, nullptr,
+    {"PaintResetFillConfirm", MENU_TYPE_BUTTON, kRowButton, nullptr, ResetFill, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"PaintResetGeomConfirm", MENU_TYPE_BUTTON, kButton, nullptr, ResetGeom, nullptr, 0, nullptr,
+    {"PaintResetGeomConfirm", MENU_TYPE_BUTTON, kRowButton, nullptr, ResetGeom, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"PaintResetRollConfirm", MENU_TYPE_BUTTON, kButton, nullptr, ResetRoll, nullptr, 0, nullptr,
+    {"PaintResetRollConfirm", MENU_TYPE_BUTTON, kRowButton, nullptr, ResetRoll, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"resetTransformSEFrameGeometryConfirm", MENU_TYPE_BUTTON, kButton, nullptr, ResetTransform,
+    {"resetTransformSEFrameGeometryConfirm", MENU_TYPE_BUTTON, kRowButton, nullptr, ResetTransform,
      nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"paintConvertPrimitive", MENU_TYPE_BUTTON, kButton, nullptr, ConvertPrimitive, nullptr, 0,
+    {"paintConvertPrimitive", MENU_TYPE_BUTTON, kRowButton, nullptr, ConvertPrimitive, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"PaintPlay", MENU_TYPE_BUTTON, kButton, nullptr, Play, nullptr, 0, nullptr, MenuPickRect,
+    {"PaintPlay", MENU_TYPE_BUTTON, kRowButton, nullptr, Play, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"PaintWait", MENU_TYPE_BOOLEAN, 0x2, &PaintWait, nullptr, nullptr, 1, nullptr, MenuPickRect,
      nullptr},
-    {"PaintDelayPrepare", MENU_TYPE_BOOLEAN, kToggle, &PaintDelayPrepare, nullptr, nullptr, 1,
+    {"PaintDelayPrepare", MENU_TYPE_BOOLEAN, kRowToggle, &PaintDelayPrepare, nullptr, nullptr, 1,
      nullptr, MenuPickRect, nullptr},
-    {"PaintSetSpacing", MENU_TYPE_BOOLEAN, kToggle, &PaintSpacing, nullptr, PaintSetSpacing, 1,
+    {"PaintSetSpacing", MENU_TYPE_BOOLEAN, kRowToggle, &PaintSpacing, nullptr, PaintSetSpacing, 1,
      nullptr, MenuPickRect, nullptr},
     {"PaintShow", MENU_TYPE_BOOLEAN, kToggleRedraw, &PaintShow, Show, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
     {"PaintShowSource", MENU_TYPE_INT, kToggleRedraw, &PaintShowSource, ShowSource, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"PaintShowTransp", MENU_TYPE_BOOLEAN, kToggle, &PaintShowTransp, ShowTransp, nullptr, 1,
+    {"PaintShowTransp", MENU_TYPE_BOOLEAN, kRowToggle, &PaintShowTransp, ShowTransp, nullptr, 1,
      nullptr, MenuPickRect, nullptr},
     {"PaintBoth", MENU_TYPE_BOOLEAN, kToggleRedraw, &PaintBoth, Both, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
@@ -322,29 +322,29 @@ MenuFunctionRecord Rows[] = {
      nullptr},
     {"MaskColor", MENU_TYPE_INT, 0x212, nullptr, MaskColour, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
-    {"PaintReverseMaskLock", MENU_TYPE_BOOLEAN, kToggle, &PaintReverseMaskLock, ReverseLock,
+    {"PaintReverseMaskLock", MENU_TYPE_BOOLEAN, kRowToggle, &PaintReverseMaskLock, ReverseLock,
      nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"PaintReverseMask", MENU_TYPE_BOOLEAN, kToggleRedraw, &PaintReverseMask, nullptr, Reverse, 1,
      nullptr, MenuPickRect, nullptr},
-    {"ReverseMask", MENU_TYPE_BUTTON, kButton, nullptr, Reverse, nullptr, 0, nullptr, MenuPickRect,
+    {"ReverseMask", MENU_TYPE_BUTTON, kRowButton, nullptr, Reverse, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ReverseMaskClip", MENU_TYPE_BUTTON, kRowButton, nullptr, ReverseClip, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"SavePictureMask", MENU_TYPE_BUTTON, kRowButton, nullptr, SaveCanvas, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"RestorePicture", MENU_TYPE_BUTTON, kRowButton, nullptr, RestoreCanvas, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PreviewBuffer", MENU_TYPE_BUTTON, kRowButton, nullptr, Preview, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintZoomIn", MENU_TYPE_BUTTON, kRowButton, nullptr, ZoomIn, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintZoomOut", MENU_TYPE_BUTTON, kRowButton, nullptr, ZoomOut, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintZoomHome", MENU_TYPE_BUTTON, kRowButton, nullptr, ZoomHome, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintPan", MENU_TYPE_BUTTON, kRowButton, nullptr, Pan, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
-    {"ReverseMaskClip", MENU_TYPE_BUTTON, kButton, nullptr, ReverseClip, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"SavePictureMask", MENU_TYPE_BUTTON, kButton, nullptr, SaveCanvas, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"RestorePicture", MENU_TYPE_BUTTON, kButton, nullptr, RestoreCanvas, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"PreviewBuffer", MENU_TYPE_BUTTON, kButton, nullptr, Preview, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"PaintZoomIn", MENU_TYPE_BUTTON, kButton, nullptr, ZoomIn, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"PaintZoomOut", MENU_TYPE_BUTTON, kButton, nullptr, ZoomOut, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"PaintZoomHome", MENU_TYPE_BUTTON, kButton, nullptr, ZoomHome, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"PaintPan", MENU_TYPE_BUTTON, kButton, nullptr, Pan, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"PaintPlayFromDdr", MENU_TYPE_BUTTON, kButton, nullptr, DdrPreview, nullptr, 0, nullptr,
+    {"PaintPlayFromDdr", MENU_TYPE_BUTTON, kRowButton, nullptr, DdrPreview, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"GrabPicture", MENU_TYPE_BUTTON, kWaitButton, nullptr, GrabPicture, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
@@ -354,11 +354,12 @@ MenuFunctionRecord Rows[] = {
      nullptr, MenuPickRect, nullptr},
     {"PaintCropReset", MENU_TYPE_BUTTON, 0x9a, nullptr, PaintCropReset, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"Wipe", MENU_TYPE_BUTTON, kButton, nullptr, Wipe, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"WipeMedium", MENU_TYPE_BOOLEAN, kToggle, &PaintWipeMedium, nullptr, nullptr, 1, nullptr,
+    {"Wipe", MENU_TYPE_BUTTON, kRowButton, nullptr, Wipe, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"WipeMedium", MENU_TYPE_BOOLEAN, kRowToggle, &PaintWipeMedium, nullptr, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
-    {"PaintResetRollFrame", MENU_TYPE_BUTTON, kButton, nullptr, ResetRollFrame, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
+    {"PaintResetRollFrame", MENU_TYPE_BUTTON, kRowButton, nullptr, ResetRollFrame, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"PaintRollX", MENU_TYPE_INT, kNumeric, &PaintRollXNumeric, PHASED(RollChanged), nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"PaintRollY", MENU_TYPE_INT, kNumeric, &PaintRollYNumeric, PHASED(RollChanged), nullptr, 0,
@@ -385,7 +386,7 @@ MenuFunctionRecord Rows[] = {
     {"BrushColorSource", MENU_TYPE_INT, kToggleRedraw, &BrushColorUISource,
      PaintSetBrushColourSource, p_updateBrushColourSource, 0, nullptr, MenuPickRect, nullptr},
     // The auto mask from the luma between its two colours.
-    {"PaintAutoMask", MENU_TYPE_BUTTON, kButton, nullptr, AutoMask, nullptr, 0, nullptr,
+    {"PaintAutoMask", MENU_TYPE_BUTTON, kRowButton, nullptr, AutoMask, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     // The grid, the guides and the fill settings.
     {"PaintGuideType", MENU_TYPE_INT, kToggleRedraw, &PaintGuideType, nullptr,
@@ -402,9 +403,9 @@ MenuFunctionRecord Rows[] = {
      PaintSetBoundaryFill, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"PaintFillColourSpace", MENU_TYPE_INT, kToggleRedraw, &PaintFillColourSpace,
      PaintUpdateFillColourSpace, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"FillMedium", MENU_TYPE_BOOLEAN, kToggle, &PaintFillMedium, nullptr, nullptr, 1, nullptr,
+    {"FillMedium", MENU_TYPE_BOOLEAN, kRowToggle, &PaintFillMedium, nullptr, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
-    {"FillPickBoundary", MENU_TYPE_BOOLEAN, kToggle, &FillPickBoundary, nullptr, nullptr, 0,
+    {"FillPickBoundary", MENU_TYPE_BOOLEAN, kRowToggle, &FillPickBoundary, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"FillBoundaryPickR", MENU_TYPE_INT, kNumeric, &BFillPickRNumeric, nullptr, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
@@ -413,9 +414,9 @@ MenuFunctionRecord Rows[] = {
     {"FillBoundaryPickB", MENU_TYPE_INT, kNumeric, &BFillPickBNumeric, nullptr, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     // The auto paint and its settings.
-    {"PaintAutoPaint", MENU_TYPE_BUTTON, kButton, nullptr, AutoPaint, nullptr, 0, nullptr,
+    {"PaintAutoPaint", MENU_TYPE_BUTTON, kRowButton, nullptr, RowAutoPaint, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"PaintAutoProcess", MENU_TYPE_BUTTON, kButton, nullptr, AutoProcess, nullptr, 0, nullptr,
+    {"PaintAutoProcess", MENU_TYPE_BUTTON, kRowButton, nullptr, AutoProcess, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"PaintAutoType", MENU_TYPE_INT, kToggleRedraw, &paintAutoType, nullptr, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
@@ -431,28 +432,28 @@ MenuFunctionRecord Rows[] = {
      nullptr, MenuPickRect, nullptr},
     {"PaintAutoPlayOffset", MENU_TYPE_BOOLEAN, kToggleRedraw, &PaintAutoPlayOffset, nullptr,
      nullptr, 1, nullptr, MenuPickRect, nullptr},
-    {"PaintAutoPlayByDistance", MENU_TYPE_BOOLEAN, kToggle, &PaintAutoPlayByDistance, nullptr,
+    {"PaintAutoPlayByDistance", MENU_TYPE_BOOLEAN, kRowToggle, &PaintAutoPlayByDistance, nullptr,
      nullptr, 1, nullptr, MenuPickRect, nullptr},
-    {"PaintAutoPlayByStroke", MENU_TYPE_BOOLEAN, kToggle, &PaintAutoPlayByStroke, nullptr, nullptr,
-     1, nullptr, MenuPickRect, nullptr},
-    {"PaintAutoPlayBackward", MENU_TYPE_BOOLEAN, kToggle, &PaintAutoPlayBackward, nullptr, nullptr,
-     1, nullptr, MenuPickRect, nullptr},
+    {"PaintAutoPlayByStroke", MENU_TYPE_BOOLEAN, kRowToggle, &PaintAutoPlayByStroke, nullptr,
+     nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"PaintAutoPlayBackward", MENU_TYPE_BOOLEAN, kRowToggle, &PaintAutoPlayBackward, nullptr,
+     nullptr, 1, nullptr, MenuPickRect, nullptr},
     // The brush editor.
     {"BrushMenu", MENU_TYPE_INT, kState, &BrushMenu, BrushEditInit, nullptr, 0, nullptr, nullptr,
      nullptr},
-    {"BrushEditUpdate", MENU_TYPE_BUTTON, kButton, nullptr, BrushEditUpdate, nullptr, 0, nullptr,
+    {"BrushEditUpdate", MENU_TYPE_BUTTON, kRowButton, nullptr, BrushEditUpdate, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"BrushEditNew", MENU_TYPE_BUTTON, kButton, nullptr, BrushEditNew, nullptr, 0, nullptr,
+    {"BrushEditNew", MENU_TYPE_BUTTON, kRowButton, nullptr, BrushEditNew, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"BrushEditMono", MENU_TYPE_BUTTON, kButton, nullptr, BrushEditMono, nullptr, 0, nullptr,
+    {"BrushEditMono", MENU_TYPE_BUTTON, kRowButton, nullptr, BrushEditMono, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"BrushEditReset", MENU_TYPE_BUTTON, kButton, nullptr, BrushEditChannelReset, nullptr, 0,
+    {"BrushEditReset", MENU_TYPE_BUTTON, kRowButton, nullptr, BrushEditChannelReset, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"BrushEditInvert", MENU_TYPE_BUTTON, kButton, nullptr, BrushEditInvert, nullptr, 0, nullptr,
+    {"BrushEditInvert", MENU_TYPE_BUTTON, kRowButton, nullptr, BrushEditInvert, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"BrushEditRectGrab", MENU_TYPE_BUTTON, kButton, nullptr, BrushEditRectGrab, nullptr, 0,
+    {"BrushEditRectGrab", MENU_TYPE_BUTTON, kRowButton, nullptr, BrushEditRectGrab, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"BrushEditBlur", MENU_TYPE_BUTTON, kButton, nullptr, BrushEditBlur, nullptr, 0, nullptr,
+    {"BrushEditBlur", MENU_TYPE_BUTTON, kRowButton, nullptr, BrushEditBlur, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"BrushEditIOType", MENU_TYPE_INT, kToggleRedraw, &BrushEditIOType, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
@@ -460,15 +461,15 @@ MenuFunctionRecord Rows[] = {
      MenuPickRect, nullptr},
     {"BrushEditChannelEditMode", MENU_TYPE_INT, kToggleRedraw, &BrushEditChannelEditMode, nullptr,
      BrushEditSetChannelEditMode, 0, nullptr, MenuPickRect, nullptr},
-    {"BrushEditChannelEdit", MENU_TYPE_BUTTON, kWidget, nullptr, BrushEditChannelHandler, nullptr,
-     0, BrushCurveDisplay, MenuPickRect, BrushCurveNotify},
+    {"BrushEditChannelEdit", MENU_TYPE_BUTTON, kRowWidget, nullptr, BrushEditChannelHandler,
+     nullptr, 0, BrushCurveDisplay, MenuPickRect, BrushCurveNotify},
     // The alternative button rows' state (the backslash key flips them).
     {"SwipeY", MENU_TYPE_BOOLEAN, kState, &SwipeY, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
     {"Swipe3Y", MENU_TYPE_INT, kState, &Swipe3Y, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
     // Value rows: the menu sets the setting; the modules that own it read it.
-    {"PaintSetContAirbrush", MENU_TYPE_BOOLEAN, kToggle, &PaintContAirbrush, nullptr, nullptr, 1,
+    {"PaintSetContAirbrush", MENU_TYPE_BOOLEAN, kRowToggle, &PaintContAirbrush, nullptr, nullptr, 1,
      nullptr, MenuPickRect, nullptr},
-    {"PaintAutoGotoEdit", MENU_TYPE_BOOLEAN, kToggle, &paintAutoGotoEdit, nullptr, nullptr, 1,
+    {"PaintAutoGotoEdit", MENU_TYPE_BOOLEAN, kRowToggle, &paintAutoGotoEdit, nullptr, nullptr, 1,
      nullptr, MenuPickRect, nullptr},
     {"PaintWashShadeType", MENU_TYPE_INT, kToggleRedraw, &paintWashShadeType, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
@@ -476,29 +477,29 @@ MenuFunctionRecord Rows[] = {
      nullptr, MenuPickRect, nullptr},
     {"PaintCanvasGeomEqualSides", MENU_TYPE_BOOLEAN, kToggleRedraw, &PaintCanvasGeomEqualSides,
      nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
-    {"PaintLineConstraint", MENU_TYPE_BOOLEAN, kToggle, &PaintLineConstraint, nullptr, nullptr, 1,
-     nullptr, MenuPickRect, nullptr},
+    {"PaintLineConstraint", MENU_TYPE_BOOLEAN, kRowToggle, &PaintLineConstraint, nullptr, nullptr,
+     1, nullptr, MenuPickRect, nullptr},
     {"PaintLineMultiple", MENU_TYPE_BOOLEAN, kToggleRedraw, &PaintLineMultiple, nullptr, nullptr, 1,
      nullptr, MenuPickRect, nullptr},
     {"paintSubMenu", MENU_TYPE_BOOLEAN, kToggleRedraw, &paintSubMenu, nullptr, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
-    {"paintGeometryAutoKey", MENU_TYPE_BOOLEAN, kToggle, &paintGeometryAutoKey, nullptr, nullptr, 1,
-     nullptr, MenuPickRect, nullptr},
-    {"paintGeometryAutoPolyPoint", MENU_TYPE_BOOLEAN, kToggle, &paintGeometryAutoPolyPoint, nullptr,
-     nullptr, 1, nullptr, MenuPickRect, nullptr},
-    {"paintGeometryPrefAllObjects", MENU_TYPE_BOOLEAN, kToggle, &paintGeometryPrefAllObjects,
+    {"paintGeometryAutoKey", MENU_TYPE_BOOLEAN, kRowToggle, &paintGeometryAutoKey, nullptr, nullptr,
+     1, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryAutoPolyPoint", MENU_TYPE_BOOLEAN, kRowToggle, &paintGeometryAutoPolyPoint,
      nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
-    {"paintGeometryPrefPointInk", MENU_TYPE_BOOLEAN, kToggle, &paintGeometryPrefPointInk, nullptr,
-     nullptr, 1, nullptr, MenuPickRect, nullptr},
-    {"paintGeometryPrefSolidLine", MENU_TYPE_BOOLEAN, kToggle, &paintGeometryPrefSolidLine, nullptr,
-     nullptr, 1, nullptr, MenuPickRect, nullptr},
-    {"paintGeometryPrefControlPoints", MENU_TYPE_BOOLEAN, kToggle, &paintGeometryPrefControlPoints,
+    {"paintGeometryPrefAllObjects", MENU_TYPE_BOOLEAN, kRowToggle, &paintGeometryPrefAllObjects,
      nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
-    {"paintGeometryPrefTangentPoints", MENU_TYPE_BOOLEAN, kToggle, &paintGeometryPrefTangentPoints,
+    {"paintGeometryPrefPointInk", MENU_TYPE_BOOLEAN, kRowToggle, &paintGeometryPrefPointInk,
      nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
-    {"paintGeometryPrefThickLine", MENU_TYPE_BOOLEAN, kToggle, &paintGeometryPrefThickLine, nullptr,
-     nullptr, 1, nullptr, MenuPickRect, nullptr},
-    {"PaintPaper", MENU_TYPE_INT, kToggle, &PaintPaper, InitPaper, nullptr, 0, nullptr,
+    {"paintGeometryPrefSolidLine", MENU_TYPE_BOOLEAN, kRowToggle, &paintGeometryPrefSolidLine,
+     nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryPrefControlPoints", MENU_TYPE_BOOLEAN, kRowToggle,
+     &paintGeometryPrefControlPoints, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryPrefTangentPoints", MENU_TYPE_BOOLEAN, kRowToggle,
+     &paintGeometryPrefTangentPoints, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryPrefThickLine", MENU_TYPE_BOOLEAN, kRowToggle, &paintGeometryPrefThickLine,
+     nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"PaintPaper", MENU_TYPE_INT, kRowToggle, &PaintPaper, InitPaper, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"paintGeometryCount", MENU_TYPE_INT, kNumeric, &paintGeometryCountNumeric, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
@@ -511,10 +512,10 @@ MenuFunctionRecord Rows[] = {
     {"paintGeometryEditSubType", MENU_TYPE_INT, kState, &paintGeometryEditSubType, nullptr, nullptr,
      0, nullptr, nullptr, nullptr},
     // Key-frame stepping and the settings only their rows set.
-    {"PaintPreviousKey", MENU_TYPE_BUTTON, kButton, nullptr, PreviousKey, nullptr, 0, nullptr,
+    {"PaintPreviousKey", MENU_TYPE_BUTTON, kRowButton, nullptr, PreviousKey, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"PaintNextKey", MENU_TYPE_BUTTON, kButton, nullptr, NextKey, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
+    {"PaintNextKey", MENU_TYPE_BUTTON, kRowButton, nullptr, NextKey, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
     {"PaletteType", MENU_TYPE_BOOLEAN, kToggleRedraw, &PaletteType, nullptr, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
     {"PaintPlayOn", MENU_TYPE_BOOLEAN, kState, &PaintPlayOn, nullptr, nullptr, 1, nullptr, nullptr,
@@ -535,6 +536,8 @@ MenuFunctionRecord Rows[] = {
      nullptr, 0, nullptr, MenuPickRect, nullptr},
     {nullptr, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
+#undef PHASED
+#undef PHASED16
 
 } // namespace
 

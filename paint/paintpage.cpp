@@ -263,6 +263,7 @@ MenuFunctionRecord Table[] = {
      CanvasNotify},
     {nullptr, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
+#undef PHASED
 
 } // namespace
 

@@ -39,12 +39,13 @@ int PaintSavedPressureCorrection = 0;
 
 namespace {
 
-uint16_t Channel(float v, int limit) {
+uint16_t ChannelLevel(float v, int limit) {
     return uint16_t(std::lround(double(v) * limit));
 }
 
-PaintColour Colour(float r, float g, float b, float a, int limit) {
-    return {Channel(r, limit), Channel(g, limit), Channel(b, limit), Channel(a, limit)};
+PaintColour LimitedColour(float r, float g, float b, float a, int limit) {
+    return {ChannelLevel(r, limit), ChannelLevel(g, limit), ChannelLevel(b, limit),
+            ChannelLevel(a, limit)};
 }
 
 // The brush directory: the configured one, "~" the installation directory; the shipped
@@ -99,10 +100,10 @@ void PaintClearWideScreen() {
 void PaintInit() {
     MessageDisplay(121);
     const int limit = ClrGetLmt();
-    MaskColor = Colour(1.0f, 0.5f, 0.5f, 0.0f, limit);
-    PaintColor = Colour(1.0f, 1.0f, 1.0f, 0.0f, limit);
-    OldPaintColor = Colour(1.0f, 1.0f, 1.0f, 0.0f, limit);
-    WipeColor = Colour(1.0f, 1.0f, 1.0f, 0.0f, limit);
+    MaskColor = LimitedColour(1.0f, 0.5f, 0.5f, 0.0f, limit);
+    PaintColor = LimitedColour(1.0f, 1.0f, 1.0f, 0.0f, limit);
+    OldPaintColor = LimitedColour(1.0f, 1.0f, 1.0f, 0.0f, limit);
+    WipeColor = LimitedColour(1.0f, 1.0f, 1.0f, 0.0f, limit);
     PaintColorYuv = {0, 0, uint16_t(limit), 0};
     FillRangeNumeric.maximum = limit;
     FillRangeNumeric.value = ClrGetBitPerChnl() == 12 ? 800 : 50;

@@ -47,11 +47,11 @@ namespace {
 constexpr int KEY_CONTROL = 1, KEY_R = 0x2000, KEY_ALT_R = 0x2004, KEY_S = 0x4000,
               KEY_SPACE = 2097152;
 
-bool PenDown() {
+bool PickPenDown() {
     return PointerRead() > 0;
 }
 
-void NotAvailable(const char* what) {
+void StrokesNotAvailable(const char* what) {
     char text[96];
     std::snprintf(text, sizeof text, "%s: %s", what, PAINT_STROKES_NOT_AVAILABLE);
     MessageDisplay(0, text);
@@ -70,7 +70,7 @@ PaintColour PixelUnderPointer() {
 }
 
 // The reveal is prepared again (now, or at the next touch) after the paint colour changed.
-void ColourChanged() {
+void PickColourChanged() {
     if (PaintMenu == PAINT_MENU_GEOMETRY) {
         if (PaintStrokeHook.updateStroke) PaintStrokeHook.updateStroke(38, 1, 1, 1);
     } else {
@@ -83,8 +83,8 @@ void PickColour() {
     do {
         const PaintColour c = PixelUnderPointer();
         PaintColor.r = c.r, PaintColor.g = c.g, PaintColor.b = c.b;
-    } while (PenDown());
-    ColourChanged();
+    } while (PickPenDown());
+    PickColourChanged();
 }
 
 void CloneOrigin(const PaintContext& c) {
@@ -143,7 +143,7 @@ void ControlPick(const PaintContext& c) {
         break;
     case PAINT_MEDIUM_STAMP:
         CursorChange(1);
-        NotAvailable("Stamp");
+        StrokesNotAvailable("Stamp");
         PointerWaitOff();
         break;
     default:
@@ -152,7 +152,7 @@ void ControlPick(const PaintContext& c) {
 }
 
 void BrushSizeDrag() {
-    while (PenDown()) {
+    while (PickPenDown()) {
         if (PointerDeltaX == 0) continue;
         RemovePaintCursor();
         BrushSizeNumeric.value = std::clamp(BrushSizeNumeric.value + PointerDeltaX,
@@ -246,13 +246,13 @@ void p_paintRasterPick(const PaintContext* context) {
         if (PaintAutoPaintHook)
             PaintAutoPaintHook();
         else
-            NotAvailable("Auto paint");
+            StrokesNotAvailable("Auto paint");
         break;
     case 4:
         if (PaintFillAtPointerHook)
             PaintFillAtPointerHook();
         else
-            NotAvailable("Fill");
+            StrokesNotAvailable("Fill");
         break;
     case 5:
         p_rollDrag();
@@ -272,7 +272,7 @@ void p_paintGeometryPick() {
         if (h.modifyOneGeometry)
             h.modifyOneGeometry(&paintStrokes, paintGeometryEditType);
         else
-            NotAvailable("Geometry");
+            StrokesNotAvailable("Geometry");
         return;
     }
     void (*add)() = nullptr;
@@ -311,7 +311,7 @@ void p_paintGeometryPick() {
     if (add)
         add();
     else
-        NotAvailable("Geometry");
+        StrokesNotAvailable("Geometry");
 }
 
 void p_dragCropBox() {
@@ -327,7 +327,7 @@ void p_dragCropBox() {
         GraphicsOverlayBox(colour, canvas.x1 + l, canvas.y1 + b, canvas.x1 + r, canvas.y1 + t);
     };
     box(3);
-    while (PenDown()) {
+    while (PickPenDown()) {
         if (PointerDeltaX == 0 && PointerDeltaY == 0) continue;
         box(0);
         l = std::min<int>(ax, PointerX) - canvas.x1;

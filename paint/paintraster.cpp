@@ -42,7 +42,7 @@ bool filterMissingSaid = false;
 constexpr unsigned RED_INTO_GREEN = 2, RED_INTO_GREY = 7, RED_INTO_ALPHA = 8,
                    GREEN_INTO_ALPHA = 128, BLUE_INTO_ALPHA = 2048;
 
-int Refuse(const char* why) {
+int RasterRefuse(const char* why) {
     MessageDisplay(PAINT_MSG_REFUSED, why);
     return 0;
 }
@@ -74,7 +74,7 @@ IpColour16 Ip(PaintColour c) {
 // Wash or shade of what the tile shows, with a WIDE scratch buffer.
 int Watermelon(int tile, const PaintContext* c, int kind, GLenum buffer) {
     Borrowed scratch(PAINT_BUF_WIDE);
-    if (!scratch.b) return Refuse("no temporary buffer for the wash or shade");
+    if (!scratch.b) return RasterRefuse("no temporary buffer for the wash or shade");
     const Rect* screen = PaintGetTileCanvas(tile);
     const GLenum real = PaintSurfaceBuffer(buffer);
     if (kind == PAINT_MEDIUM_WASH)
@@ -108,11 +108,12 @@ struct ActiveGuard {
 };
 
 bool CodesValid(const PaintContext* c) {
-    if (c->medium < 0 || c->medium >= PAINT_MEDIUM_COUNT) return Refuse("medium out of range");
+    if (c->medium < 0 || c->medium >= PAINT_MEDIUM_COUNT)
+        return RasterRefuse("medium out of range");
     if (c->mask_mode < PAINT_MASK_OFF || c->mask_mode > PAINT_MASK_USE)
-        return Refuse("mask mode out of range");
+        return RasterRefuse("mask mode out of range");
     if (c->brush_colour_source < PAINT_SOURCE_FRONT || c->brush_colour_source > PAINT_SOURCE_TARGET)
-        return Refuse("colour source out of range");
+        return RasterRefuse("colour source out of range");
     return true;
 }
 
@@ -122,7 +123,7 @@ PaintBuffer* PaintGetRevealSource(const PaintContext* c, PaintBuffer* destinatio
                                   PaintBuffer* mask) {
     const bool draw = c->mask_mode == PAINT_MASK_DRAW;
     if (c->mask_mode < PAINT_MASK_OFF || c->mask_mode > PAINT_MASK_USE) {
-        Refuse("mask mode out of range");
+        RasterRefuse("mask mode out of range");
         return nullptr;
     }
     switch (c->brush_colour_source) {
@@ -135,7 +136,7 @@ PaintBuffer* PaintGetRevealSource(const PaintContext* c, PaintBuffer* destinatio
     case PAINT_SOURCE_TARGET:
         return draw ? mask : destination;
     default:
-        Refuse("colour source out of range");
+        RasterRefuse("colour source out of range");
         return nullptr;
     }
 }
@@ -184,7 +185,7 @@ int PaintFilterTile(int tile, PaintBuffer* source, PaintBuffer* result, const ch
         return 0;
     }
     Borrowed t1(PAINT_BUF_FRAME), t2(PAINT_BUF_FRAME), t3(PAINT_BUF_FRAME);
-    if (!t1.b || !t2.b || !t3.b) return Refuse("no temporary buffer for the filter");
+    if (!t1.b || !t2.b || !t3.b) return RasterRefuse("no temporary buffer for the filter");
     return PaintEngineHook.filterRegion(source->Fh.buffer, result->Fh.buffer, t1.b->Fh.buffer,
                                         t2.b->Fh.buffer, t3.b->Fh.buffer, TileGetOrthoCoord(tile),
                                         source->Fh.fmt, name);
@@ -213,7 +214,7 @@ int PaintCreateRevealTile(int tile, const PaintContext* c, PaintBuffer* s, Paint
         break;
     case KIND_FILTER: {
         Borrowed f(PAINT_BUF_FRAME);
-        if (!f.b) return Refuse("no temporary buffer for the filter");
+        if (!f.b) return RasterRefuse("no temporary buffer for the filter");
         if (PaintFilterTile(tile, s, f.b, PaintFilterGroup))
             PaintDisplayTile(f.b, buffer, tile);
         else
@@ -221,7 +222,7 @@ int PaintCreateRevealTile(int tile, const PaintContext* c, PaintBuffer* s, Paint
         break;
     }
     default:
-        return Refuse("medium out of range");
+        return RasterRefuse("medium out of range");
     }
     if (c->brush_colour != 100) PaintBlendTile_Hard(d, buffer, tile, c->brush_colour / 100.0f);
     PaintReadTile(buffer, r, tile);
@@ -282,7 +283,7 @@ int PaintCreateMaskReplacementTile(int tile, const PaintContext* c, PaintBuffer*
         PaintDisplayTile(s, buffer, tile);
         kqUnwireChnls();
         Borrowed f(PAINT_BUF_FRAME);
-        if (!f.b) return Refuse("no temporary buffer for the filter");
+        if (!f.b) return RasterRefuse("no temporary buffer for the filter");
         PaintReadTile(buffer, s == m ? f.b : s, tile);
         PaintBuffer* filtered = s == m ? f.b : s;
         Borrowed g(PAINT_BUF_FRAME);
@@ -297,7 +298,7 @@ int PaintCreateMaskReplacementTile(int tile, const PaintContext* c, PaintBuffer*
         return 1;
     }
     default:
-        return Refuse("medium out of range");
+        return RasterRefuse("medium out of range");
     }
 }
 
@@ -355,7 +356,7 @@ int MakePrepareRevealTile(int tile, const PaintContext* c, PaintBuffer* s, Paint
     case PAINT_MASK_USE:
         return PaintCreateMaskUseRevealTile(tile, c, s, d, m, r, buffer);
     default:
-        return Refuse("mask mode out of range");
+        return RasterRefuse("mask mode out of range");
     }
 }
 
@@ -363,8 +364,8 @@ int PaintDoPrepareRectBufs(const Rect* rect, const PaintContext* c, GLenum buffe
                            PaintBuffer* m) {
     if (!CodesValid(c)) return 0;
     PaintBuffer* s = PaintGetRevealSource(c, d, m);
-    if (!s || !d || !PaintRevealPBuf) return Refuse("a buffer of the preparation is missing");
-    if (c->mask_mode != PAINT_MASK_OFF && !m) return Refuse("no mask buffer");
+    if (!s || !d || !PaintRevealPBuf) return RasterRefuse("a buffer of the preparation is missing");
+    if (c->mask_mode != PAINT_MASK_OFF && !m) return RasterRefuse("no mask buffer");
     ActiveGuard guard;
     for (PaintBuffer* b : {s, d, PaintRevealPBuf, m, PaintDestMaskBufferPBuf, PaintShowPBuf,
                            PaintShowZoomedPBuf, PaintBothRevealPBuf})
@@ -569,7 +570,7 @@ void ByMedium(const PaintContext* c, const Rect* canvas, Painter smear, Painter 
         stamp(c, canvas);
         break;
     default:
-        Refuse("medium out of range");
+        RasterRefuse("medium out of range");
     }
 }
 
@@ -601,7 +602,7 @@ void PaintProcStroke(const PaintContext* c, const Rect* canvas) {
         PaintProcMaskUseStroke(c, canvas);
         break;
     default:
-        Refuse("mask mode out of range");
+        RasterRefuse("mask mode out of range");
     }
 }
 

@@ -38,7 +38,7 @@ int paintSaveRollX = 0, paintSaveRollY = 0;
 
 namespace {
 
-constexpr int KEY_R = 0x2000;
+constexpr int ROLL_KEY_R = 0x2000;
 
 const unsigned char* Row(const void* base, long row, int y) {
     return static_cast<const unsigned char*>(base) + long(y) * row;
@@ -63,7 +63,7 @@ void RollRows(const void* in, long inRow, void* out, long outRow, int height, lo
     }
 }
 
-bool Resident(const PaintBuffer* b) {
+bool RollResident(const PaintBuffer* b) {
     return b && b->Fh.buffer;
 }
 
@@ -87,7 +87,7 @@ void GiveBack(PaintBuffer*& a, PaintBuffer*& b) {
 
 // Rolls one page buffer in place through the two scratch buffers.
 void RollInPlace(PaintBuffer* buffer, PaintBuffer* out, PaintBuffer* scratch, int dx, int dy) {
-    if (!Resident(buffer)) return;
+    if (!RollResident(buffer)) return;
     PaintDoRollFrame(buffer, out, scratch, dx, dy);
     p_bufcpy(buffer, out);
 }
@@ -107,7 +107,7 @@ void RollToNumerics(PaintBuffer* a, PaintBuffer* b) {
     MaskModified = 1;
 }
 
-void Redisplay() {
+void RollRedisplay() {
     if (GraphicsInitFlag) MenuDisplay();
 }
 
@@ -160,8 +160,8 @@ int PaintRollPixels(const void* source, long sourceRow, void* destination, long 
 
 int PaintDoRollFrame(PaintBuffer* source, PaintBuffer* destination, PaintBuffer* scratch, int dx,
                      int dy) {
-    if (!Resident(source) || !Resident(destination)) return 0;
-    void* s = Resident(scratch) ? scratch->Fh.buffer : nullptr;
+    if (!RollResident(source) || !RollResident(destination)) return 0;
+    void* s = RollResident(scratch) ? scratch->Fh.buffer : nullptr;
     // The buffers' own size and pixel when their headers give them (the page's buffers are
     // frame sized, four channels at the program's depth).
     const int bpp = source->Fh.inc > 0 ? source->Fh.inc : ClrGetBytePerPixel(CLR_FMT_RGBA);
@@ -200,7 +200,7 @@ void p_rollDragEnd(PaintBuffer* a, PaintBuffer* b) {
     PaintDoRedrawCanvas();
     glPopAttrib();
     glFlush();
-    if (PaintShow == 1) Redisplay();
+    if (PaintShow == 1) RollRedisplay();
     CursorChange(glyph);
     Log("PAINT      : rolled to %d, %d\n", paintSaveRollX, paintSaveRollY);
 }
@@ -245,7 +245,7 @@ void p_rollDrag() {
             MenuUpdate(&PaintRollXNumeric, 1);
             MenuUpdate(&PaintRollYNumeric, 1);
         }
-        if (refused || KeyboardCheckStatus() != KEY_R) break;
+        if (refused || KeyboardCheckStatus() != ROLL_KEY_R) break;
     }
     if (moved) {
         glPopAttrib();
@@ -294,7 +294,7 @@ void PaintResetRollFrame() {
 }
 
 void p_wipeBuffer(PaintBuffer* buffer) {
-    if (!Resident(buffer)) return;
+    if (!RollResident(buffer)) return;
     const PaintColour saved = PaintColor;
     PaintColor = WipeColor;
     PaintContext c;
@@ -315,7 +315,7 @@ void p_wipeBuffer(PaintBuffer* buffer) {
 }
 
 void p_wipeMaskBuffer(PaintBuffer* buffer) {
-    if (!Resident(buffer)) return;
+    if (!RollResident(buffer)) return;
     int y, u, v;
     IP_RGB_to_YUV_Pixel(WipeColor.r, WipeColor.g, WipeColor.b, &y, &u, &v);
     PaintColorYuv = {uint16_t(v), uint16_t(y), uint16_t(u), 0};
@@ -379,7 +379,7 @@ void PaintWipeCanvas() {
         if (PaintStrokeHook.displayGeometry)
             PaintStrokeHook.displayGeometry(paintGeometryRegen == 1 ? 2 : paintGeometryDisplayType,
                                             -1, 1);
-        Redisplay();
+        RollRedisplay();
     } else {
         PaintQueuePrepare();
     }

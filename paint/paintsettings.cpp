@@ -36,10 +36,10 @@ void (*PaintFilterLoadHook)(const char* path) = nullptr;
 
 namespace {
 
-constexpr int kCursorPaint = 1, kCursorPick = 10;
+constexpr int kSettingsCursorPaint = 1, kSettingsCursorPick = 10;
 constexpr int kMsgNoFilter = 146; // "PAINT : filter not available"
 
-bool InGeometry() {
+bool SettingsInGeometry() {
     return PaintMenu == PAINT_MENU_GEOMETRY;
 }
 
@@ -54,13 +54,13 @@ void LoadFilter() {
 
 // The medium's change reaches the strokes or the reveal.
 void MediumChanged() {
-    if (InGeometry()) {
+    if (SettingsInGeometry()) {
         PaintUpdateStrokes(PAINT_SETTING_MEDIUM, 1, 1, 1);
     } else {
         PaintQueuePrepare();
         if (GraphicsInitFlag) PaintSetupFrameBuffer();
     }
-    CursorChange(kCursorPaint);
+    CursorChange(kSettingsCursorPaint);
 }
 
 void DisplayMediumFromMedium() {
@@ -74,7 +74,7 @@ void DisplayMediumFromMedium() {
 
 void SizeChanged() {
     PaintSetRate(BrushSizeNumeric.value, BrushRateNumeric.value);
-    if (!InGeometry()) return;
+    if (!SettingsInGeometry()) return;
     const int size = BrushSizeNumeric.value;
     BrushSizeNumeric.value =
         int(p_worldToScreenBrushSize(ViewingGetAppliedZoom(), float(BrushSizeNumeric.value)));
@@ -124,7 +124,7 @@ void p_checkMedium() {
 
 void PaintToggleFilter() {
     if (PaintFilter) LoadFilter();
-    if (InGeometry())
+    if (SettingsInGeometry())
         PaintUpdateStrokes(PAINT_SETTING_FILTER, 1, 1, 1);
     else
         PaintQueuePrepare();
@@ -156,7 +156,7 @@ void PaintChangeSetting() {
     const bool gl = GraphicsInitFlag != 0;
     if (ch.medium == 1) {
         DisplayMediumFromMedium();
-        if (InGeometry()) p_checkMedium();
+        if (SettingsInGeometry()) p_checkMedium();
     }
     auto correct = [](int code) {
         if (PaintStrokeHook.correctBuffers) PaintStrokeHook.correctBuffers(0, 1, code);
@@ -201,13 +201,13 @@ void PaintChangeSetting() {
         }
         PaintSetRate(BrushSizeNumeric.value, BrushRateNumeric.value);
         SetDrawBrushFunctions();
-        if (InGeometry()) PaintUpdateStrokes(PAINT_SETTING_BRUSH, 1, 1, 0);
+        if (SettingsInGeometry()) PaintUpdateStrokes(PAINT_SETTING_BRUSH, 1, 1, 0);
     }
     const bool any = ch.brush == 1 || ch.colour == 1 || ch.medium == 1 || ch.filter == 1 ||
                      ch.correct_front == 1 || ch.correct_back == 1 || ch.correct_save == 1 ||
                      ch.correct_mask == 1 || ch.correct_save_mask == 1 || ch.correct_target == 1;
     if (any) {
-        if (InGeometry()) {
+        if (SettingsInGeometry()) {
             if (ch.brush != 1) PaintUpdateStrokes(PAINT_SETTING_BRUSH, 1, 1, 0);
         } else {
             PaintQueuePrepare();
@@ -366,7 +366,7 @@ void PaintPickStamp() {
     if (!GraphicsInitFlag) return;
     const int glyph = CursorCurrent;
     RemovePaintCursor();
-    CursorChange(kCursorPick);
+    CursorChange(kSettingsCursorPick);
     p_loadStampAt(PointerX, PointerY);
     while (PointerRead() > 0)
         p_loadStampAt(PointerX, PointerY);

@@ -32,12 +32,12 @@ char PaintGeometryIconExtension[32] = "geomicon";
 
 namespace {
 
-PaintBrushArgs slots[PAINT_GEOMETRY_TYPES];
+PaintBrushArgs geometrySlots[PAINT_GEOMETRY_TYPES];
 bool slotsReady = false;
 
 void DefaultSlots() {
     if (slotsReady) return;
-    for (PaintBrushArgs& s : slots) {
+    for (PaintBrushArgs& s : geometrySlots) {
         s = PaintBrushArgs{0, 0, 128, {100, 90, 100, 100, 100, 100, 100}, {1, 1, 2, 0, 3, 0, 7}};
     }
     slotsReady = true;
@@ -64,7 +64,7 @@ int PaintSaveGeometryBrushArg(int slot) {
         return 0;
     }
     DefaultSlots();
-    PaintBrushArgs& s = slots[slot];
+    PaintBrushArgs& s = geometrySlots[slot];
     s.brush = PaintBrush;
     s.type = 0;
     s.size = 128;
@@ -82,7 +82,7 @@ int PaintLoadGeometryBrushArg(int slot) {
         return 0;
     }
     DefaultSlots();
-    const PaintBrushArgs& s = slots[slot];
+    const PaintBrushArgs& s = geometrySlots[slot];
     PaintBrush = int16_t(s.brush);
     for (int i = 0; i < PAINT_ARG_COUNT; i++) {
         numerics[i]->value = s.value[i];
@@ -94,7 +94,7 @@ int PaintLoadGeometryBrushArg(int slot) {
 int PaintGetGeometryBrushArg(int slot, PaintBrushArgs* out) {
     if (slot < 0 || slot >= PAINT_GEOMETRY_TYPES) return 0;
     DefaultSlots();
-    *out = slots[slot];
+    *out = geometrySlots[slot];
     return 1;
 }
 

@@ -180,7 +180,7 @@ void WriteIcon(const std::filesystem::path& p, int size, long pixelBytes = -1) {
     std::ofstream(p, std::ios::binary).write((const char*)b.data(), long(b.size()));
 }
 
-int Raised(void (*f)()) {
+int RaisedFrom(void (*f)()) {
     try {
         f();
     } catch (const ErrorJump& j) {
@@ -194,13 +194,13 @@ TEST(PaintStrategy, GeometryIconsLoadAndBadFilesAreNamedNotReadPast) {
     ErrorInit();
     testsupport::TempDir dir;
     snprintf(PaintGeometryDirectory, sizeof PaintGeometryDirectory, "%s", dir.path().c_str());
-    EXPECT_EQ(Raised(p_loadGeometryIcons), 380);
+    EXPECT_EQ(RaisedFrom(p_loadGeometryIcons), 380);
     EXPECT_NE(std::string(ErrorLastText()).find(dir.path().string()), std::string::npos);
 
     WriteIcon(dir / "b_circle.geomicon", 4);
     WriteIcon(dir / "a_line.geomicon", 2);
     WriteIcon(dir / "notes.txt", 2);
-    ASSERT_EQ(Raised(p_loadGeometryIcons), -1);
+    ASSERT_EQ(RaisedFrom(p_loadGeometryIcons), -1);
     ASSERT_EQ(PaintGeometryIconCount, 2);
     EXPECT_STREQ(PaintGeometryIcons[0].label, "a_line.geomicon");
     EXPECT_EQ(PaintGeometryIcons[1].size, 4);
@@ -221,14 +221,14 @@ TEST(PaintStrategy, GeometryIconsLoadAndBadFilesAreNamedNotReadPast) {
     };
     for (const Case& k : cases) {
         WriteIcon(dir / "z_bad.geomicon", k.size, k.pixelBytes);
-        EXPECT_EQ(Raised(p_loadGeometryIcons), k.error) << k.what;
+        EXPECT_EQ(RaisedFrom(p_loadGeometryIcons), k.error) << k.what;
         EXPECT_NE(std::string(ErrorLastText()).find("z_bad.geomicon"), std::string::npos)
             << k.what << ": " << ErrorLastText();
     }
     std::ofstream(dir / "z_bad.geomicon", std::ios::binary).write("abc", 3); // shorter than a header
-    EXPECT_EQ(Raised(p_loadGeometryIcons), 387);
+    EXPECT_EQ(RaisedFrom(p_loadGeometryIcons), 387);
     std::filesystem::remove(dir / "z_bad.geomicon");
-    ASSERT_EQ(Raised(p_loadGeometryIcons), -1);
+    ASSERT_EQ(RaisedFrom(p_loadGeometryIcons), -1);
     EXPECT_EQ(PaintGeometryIconCount, 2);
     PaintFreeGeometryIcons();
     EXPECT_EQ(PaintGeometryIcons, nullptr);

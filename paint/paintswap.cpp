@@ -179,7 +179,7 @@ bool GrabLive() {
     return true;
 }
 
-void PrepareNow() {
+void SwapPrepareNow() {
     PaintContext c;
     PaintGetContext(&c);
     PaintMakePrepare(-1, &c);
@@ -208,7 +208,7 @@ void PaintFrameGrabPicture() {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
         PaintReadCanvas(GL_FRONT, PaintDestinationPBuf, -1, 1);
     }
-    PrepareNow();
+    SwapPrepareNow();
     glPopAttrib();
 }
 
@@ -225,7 +225,7 @@ void PaintFrameGrabMask() {
         MessageDisplay(147, "no work buffer for the mask grab");
     }
     glPopAttrib();
-    PrepareNow();
+    SwapPrepareNow();
 }
 
 void PaintFrameGrabCutout() {}

@@ -15,7 +15,7 @@ PaintTempDroppedFlags PaintTempDropped;
 
 namespace {
 
-void Trace(const char* text) {
+void TempTrace(const char* text) {
     if (Debug) std::fputs(text, stderr);
 }
 
@@ -59,36 +59,36 @@ unsigned PaintGetTempBuffers(PaintBuffer** buffers, int wanted, int frameReserve
     bool dropped = false;
     auto need = [&] { return available < wanted; };
     if (need() && PaintRevealPBuf) {
-        Trace("PGTB: releasing Reveal.\n");
+        TempTrace("PGTB: releasing Reveal.\n");
         Drop(PaintRevealPBuf), available++, dropped = true;
     }
     if (need() && PaintGeometryRefreshPBuf) {
-        Trace("PGTB: releasing Geometry Refresh.\n");
+        TempTrace("PGTB: releasing Geometry Refresh.\n");
         Drop(PaintGeometryRefreshPBuf), available++, dropped = true;
     }
     if (need() && PaintBoth == 1 && PaintBothRevealPBuf) {
-        Trace("PGTB: releasing Both.\n");
+        TempTrace("PGTB: releasing Both.\n");
         PaintTempDropped.both = 1, PaintBoth = 0;
         Drop(PaintBothRevealPBuf), available++, dropped = true;
     }
     if (need() && PaintShow == 1) {
-        Trace("PGTB: releasing Show.\n");
+        TempTrace("PGTB: releasing Show.\n");
         PaintTempDropped.show = 1, PaintShow = 0, dropped = true;
         if (PaintShowPBuf) PaintUnlockBuffer(PaintShowPBuf), available++;
         if (PaintShowZoomedPBuf) Drop(PaintShowZoomedPBuf), available++;
     }
     if (need() && MaskMode == PAINT_MASK_DRAW) {
-        Trace("PGTB: releasing MASK DRAW.\n");
+        TempTrace("PGTB: releasing MASK DRAW.\n");
         PaintTempDropped.maskDraw = 1, MaskMode = PAINT_MASK_OFF, dropped = true;
         if (PaintDestMaskBufferPBuf) Drop(PaintDestMaskBufferPBuf), available++;
     }
     if (need() && MaskMode == PAINT_MASK_USE) {
-        Trace("PGTB: releasing MASK USE.\n");
+        TempTrace("PGTB: releasing MASK USE.\n");
         PaintTempDropped.maskUse = 1, MaskMode = PAINT_MASK_OFF, dropped = true;
         if (PaintMaskZoomedPBuf) Drop(PaintMaskZoomedPBuf), available++;
     }
     if (need() && PaintDestinationPBuf) {
-        Trace("PGTB: releasing F/B/D.\n");
+        TempTrace("PGTB: releasing F/B/D.\n");
         PaintTempDropped.frames = 1, dropped = true;
         PaintSaveCurrentFrame();
         PaintBuffer* front = PaintFrontPBuf;

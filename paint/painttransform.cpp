@@ -34,7 +34,7 @@ void ReadBox(const PaintStroke* stroke, float box[4]) {
     if (stroke && PaintStrokeHook.strokeBox) PaintStrokeHook.strokeBox(stroke, box);
 }
 
-bool ValidTile(int tile) {
+bool TransformValidTile(int tile) {
     return tile >= TileFirst() && tile <= TileLast() && TileGetNbTiles() > 0;
 }
 
@@ -278,7 +278,7 @@ int p_worldToScreen(int tile, float x, float y, float* sx, float* sy) {
         ViewingImageToWindowFloat(x, y, sx, sy);
         return 1;
     }
-    if (!ValidTile(tile)) return 0;
+    if (!TransformValidTile(tile)) return 0;
     const Rect* o = TileGetOrthoCoord(tile);
     const Rect* v = TileGetViewport(tile);
     *sx = x - float(o->x1 - v->x1);
@@ -294,7 +294,7 @@ int p_screenToWorld(int tile, float sx, float sy, float* x, float* y) {
         ViewingWindowToImageFloat(sx, sy, x, y);
         return 1;
     }
-    if (!ValidTile(tile)) return 0;
+    if (!TransformValidTile(tile)) return 0;
     const Rect* o = TileGetOrthoCoord(tile);
     const Rect* v = TileGetViewport(tile);
     *x = sx + float(o->x1 - v->x1);

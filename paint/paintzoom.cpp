@@ -39,7 +39,7 @@ void (*PaintDdrStartPreviewHook)() = nullptr;
 
 namespace {
 
-bool Geometry() {
+bool ZoomInGeometry() {
     return PaintMenu == PAINT_MENU_GEOMETRY;
 }
 
@@ -47,16 +47,16 @@ bool Canvas() {
     return GraphicsInitFlag && PaintActive && ViewingGetCurrentViewer();
 }
 
-void RedrawMenus() {
+void ZoomRedrawMenus() {
     if (GraphicsInitFlag) MenuDisplay();
 }
 
-void RedrawOrPrepare() {
-    if (Geometry()) {
+void ZoomRedrawOrPrepare() {
+    if (ZoomInGeometry()) {
         if (PaintStrokeHook.displayGeometry)
             PaintStrokeHook.displayGeometry(paintGeometryRegen == 1 ? 2 : paintGeometryDisplayType,
                                             -1, 1);
-        RedrawMenus();
+        ZoomRedrawMenus();
     } else if (Canvas()) {
         PaintContext c;
         PaintGetContext(&c);
@@ -85,7 +85,7 @@ bool IntoSave(PaintBuffer* save, PaintBuffer* source) {
 void Zoom(float delta, bool home) {
     if (!Canvas()) return;
     RemovePaintCursor();
-    if (!Geometry()) PaintSaveBuffers();
+    if (!ZoomInGeometry()) PaintSaveBuffers();
     VuRecord* vu = ViewingGetVu();
     if (home)
         ViewingZoomHome(0);
@@ -104,7 +104,7 @@ void PaintRefreshCanvas() {
     PaintScreen(0, 0);
     const Rect zp = *PaintGetZPCanvas();
     TileInitScreen(&zp, FrameWidth, FrameHeight, 1);
-    if (!Geometry()) {
+    if (!ZoomInGeometry()) {
         PaintContext c;
         PaintGetContext(&c);
         PaintMakePrepare(-1, &c);
@@ -130,7 +130,7 @@ int PaintPanInteractive(int waitForPress, int redrawMenus) {
     const int enabled = PaintGetCursorEnable();
     RemovePaintCursor();
     PaintSetCursorEnable(0);
-    if (!Geometry()) PaintSaveBuffers();
+    if (!ZoomInGeometry()) PaintSaveBuffers();
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT | GL_PIXEL_MODE_BIT);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     PaintScissorCanvas(-1, 1);
@@ -158,7 +158,7 @@ int PaintPanInteractive(int waitForPress, int redrawMenus) {
     auto finish = [&](int result) {
         if (temp) PaintReleaseBuffer(temp);
         PaintRefreshCanvas();
-        if (redrawMenus) RedrawMenus();
+        if (redrawMenus) ZoomRedrawMenus();
         PaintSetCursorEnable(enabled);
         DrawPaintCursor();
         glPopAttrib();
@@ -185,7 +185,7 @@ void PaintPan() {
     if (!Canvas()) return;
     const int glyph = CursorCurrent;
     CursorChange(14);
-    if (!Geometry()) PaintSaveBuffers();
+    if (!ZoomInGeometry()) PaintSaveBuffers();
     while (PaintPanInteractive(1, 1)) {
     }
     CursorChange(glyph);
@@ -265,7 +265,7 @@ int PaintRestoreCanvas(int altAlone) {
     } else {
         return 0;
     }
-    RedrawOrPrepare();
+    ZoomRedrawOrPrepare();
     return 1;
 }
 

@@ -82,7 +82,7 @@ void Empty(RoleSlot& s) {
     if (s.bit == ROLE_VIEW) std::snprintf(ClipViewName, sizeof ClipViewName, "untitled");
 }
 
-void Fill(RoleSlot& s, int reel, int index, int frame) {
+void FillSlot(RoleSlot& s, int reel, int index, int frame) {
     ClipRecord* c = Clip[reel][size_t(index)];
     *s.reel = int16_t(reel);
     *s.clip = int16_t(index);
@@ -114,7 +114,7 @@ bool RoleSet(int role, int reel, int clip, int frame) {
     } else if (clip < 0 || clip >= int(Clip[reel].size())) {
         return false;
     }
-    Fill(*s, reel, clip, frame);
+    FillSlot(*s, reel, clip, frame);
     return true;
 }
 

@@ -22,7 +22,7 @@ uint32_t SoftEditTaskTimeToElaps = 0;
 
 namespace {
 
-constexpr int RESERVED_FRAMES = 10;
+constexpr int SOFTEDIT_RESERVED_FRAMES = 10;
 constexpr uint32_t STATE_FLAGS = 0x800 | 0x1000; // what an entry's picture shows of its state
 
 std::vector<MoClip*> Pending; // clips waiting for the background pass, one reference each
@@ -30,10 +30,10 @@ std::vector<MoClip*> Pending; // clips waiting for the background pass, one refe
 bool FillOnly = false;
 
 void TakeRef(int frame) {
-    if (frame >= RESERVED_FRAMES) ReelFrameRefs.incRef(frame);
+    if (frame >= SOFTEDIT_RESERVED_FRAMES) ReelFrameRefs.incRef(frame);
 }
 void DropRef(int frame) {
-    if (frame >= RESERVED_FRAMES) ReelFrameRefs.decRef(frame);
+    if (frame >= SOFTEDIT_RESERVED_FRAMES) ReelFrameRefs.decRef(frame);
 }
 
 // A new clip joins the clip server, which then holds it; the caller holds one reference.
@@ -350,7 +350,7 @@ int AssembleMontage(MoMontage* m, int mode, ClipRecord* c) {
                         held.insert(r->table[i].No);
             heldKnown = true;
         }
-        return f >= RESERVED_FRAMES && held.count(f) > 0;
+        return f >= SOFTEDIT_RESERVED_FRAMES && held.count(f) > 0;
     };
     // Shots: every entry a copy of its source entry.
     for (size_t k = 0; k < places.size(); ++k) {

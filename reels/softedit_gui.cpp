@@ -37,7 +37,7 @@
 namespace {
 
 // Reel 0 and the soft-edit reel, the page's buttons.
-std::string PageText() {
+std::string SoftEditPageText() {
     return ReelsPageLooks() + "Menu Main, Reels\n"
                               "Button 4\nInactive 5\nSize 1260, 170\n"
                               "Location 10, 580\nReel , 0\n"
@@ -54,7 +54,7 @@ protected:
     static void SetUpTestSuite() {
         FlexRegisterFunctions(FLEX_REEL, ReelMenuFunctions);
         FlexRegisterFunctions(FLEX_SOFT_EDIT, SoftEditMenuFunctions);
-        ReelsScreen::Start(PageText(), "SoftEdit", 400);
+        ReelsScreen::Start(SoftEditPageText(), "SoftEdit", 400);
         // The main loop's soft-edit check, as start-up installs it.
         MenuHooks.softEditDue = SoftEditTaskDue;
         MenuHooks.softEditProcess = [] {

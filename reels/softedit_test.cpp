@@ -22,8 +22,8 @@
 
 namespace {
 
-std::map<int, int> Refs; // references held, by frame
-int NextFrame = 1000;    // frames the stand-in renderers make
+std::map<int, int> HeldRefs; // references held, by frame
+int NextFrame = 1000;        // frames the stand-in renderers make
 
 struct TimewarpCall {
     const ClipRecord* src;
@@ -38,7 +38,7 @@ std::vector<TimewarpCall> TimewarpCalls;
 std::vector<std::string> TimewarpLoads;
 
 int NewFrame() {
-    Refs[NextFrame] = 1; // as allocFreeFrame: one reference, the caller's
+    HeldRefs[NextFrame] = 1; // as allocFreeFrame: one reference, the caller's
     return NextFrame++;
 }
 
@@ -67,7 +67,7 @@ ClipRecord* RecordOf(MoClip* clip) {
     return ReelClipOfObject(clip, nullptr, nullptr);
 }
 
-int Raised(const std::function<void()>& f) {
+int RaisedOrZero(const std::function<void()>& f) {
     try {
         f();
     } catch (const ErrorJump& e) {
@@ -96,7 +96,7 @@ struct ServerScope {
 class SoftEdit : public ::testing::Test {
 protected:
     void SetUp() override {
-        Refs.clear();
+        HeldRefs.clear();
         NextFrame = 1000;
         TimewarpCalls.clear();
         TimewarpLoads.clear();
@@ -156,11 +156,11 @@ protected:
             for (ClipRecord* c : reel)
                 for (int i = 0; i < c->Frames; ++i)
                     if (c->table[i].No >= 10) ++held[c->table[i].No];
-        for (auto& [frame, n] : Refs)
+        for (auto& [frame, n] : HeldRefs)
             EXPECT_EQ(n, held[frame]) << "frame " << frame;
     }
     ClipHookTable saved_{};
-    ReelsForTest reels_{[](int f) { ++Refs[f]; }, [](int f) { --Refs[f]; }};
+    ReelsForTest reels_{[](int f) { ++HeldRefs[f]; }, [](int f) { --HeldRefs[f]; }};
 };
 
 // ---- The frame tables of the reel edits ------------------------------------------------------
@@ -240,9 +240,9 @@ TEST_F(SoftEdit, EditsGiveTheFrameTablesOfTheirRanges) {
         objUnref(made);
         for (int reel = 0; reel < REEL_MAX; ++reel)
             ReelErase(reel);
-        for (auto& [frame, n] : Refs)
+        for (auto& [frame, n] : HeldRefs)
             EXPECT_EQ(n, 0) << "frame " << frame << " still held after the reels were erased";
-        Refs.clear();
+        HeldRefs.clear();
     }
 }
 
@@ -334,7 +334,7 @@ TEST_F(SoftEdit, ADissolveMontageAssemblesAtOnceAndRendersInTheBackground) {
     m->render(1);
     EXPECT_EQ(Numbers(RecordOf(m))[6], 1004);
     ExpectReferencesFollowEntries();
-    EXPECT_EQ(Refs[1000], 0) << "the frames of the earlier render are released";
+    EXPECT_EQ(HeldRefs[1000], 0) << "the frames of the earlier render are released";
 
     MoTransition* t = nullptr;
     int offset = -1;
@@ -539,7 +539,7 @@ TEST_F(SoftEdit, AStoredMontageThatDisagreesWithItselfIsAssembledSafely) {
         m->render(0);
         EXPECT_EQ(Numbers(RecordOf(m)), c.frames);
         ExpectReferencesFollowEntries();
-        EXPECT_EQ(Refs.count(54321), 0u);
+        EXPECT_EQ(HeldRefs.count(54321), 0u);
         ReelErase(REEL_OFF_DESKTOP);
         SoftEditTaskClear();
         m->unref();
@@ -576,8 +576,8 @@ TEST_F(SoftEdit, ARemovedClipStaysOffTheDesktopWhileAnotherUsesIt) {
     EXPECT_EQ(reel, REEL_OFF_DESKTOP) << "the montage still shows its frames";
     SoftClipRemoveFromDesktop(lone);
     EXPECT_EQ(Clip[0].size(), 0u);
-    EXPECT_EQ(Refs[300], 0) << "a clip nothing uses is deleted";
-    EXPECT_EQ(Refs[100], 2);
+    EXPECT_EQ(HeldRefs[300], 0) << "a clip nothing uses is deleted";
+    EXPECT_EQ(HeldRefs[100], 2);
     objUnref(m);
 }
 
@@ -628,7 +628,7 @@ TEST_F(SoftEdit, BadEditsAreRefusedWithANumberedErrorAndChangeNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Raised(c.edit), c.error);
+        EXPECT_EQ(RaisedOrZero(c.edit), c.error);
         EXPECT_EQ(ranges(), shots);
         m->render(0);
         EXPECT_EQ(Numbers(RecordOf(m)), before);
@@ -644,7 +644,7 @@ TEST_F(SoftEdit, HotKeysEditTheViewOnReel19AndLeavingPutsItInPlace) {
     MoClip* b = Source(0, 10, 200);
     MoMontage* m = Placed(montageDissolve(a, 0, 7, b, 2, 9, 2, 0, 0, nullptr), 1, 3);
     ASSERT_TRUE(RoleSet(ROLE_VIEW, 3, 0, 3));
-    ASSERT_EQ(Raised(SoftEditLoadReel), 0);
+    ASSERT_EQ(RaisedOrZero(SoftEditLoadReel), 0);
     ASSERT_EQ(Clip[REEL_SOFT_EDIT].size(), 1u);
     ClipRecord* view = Clip[REEL_SOFT_EDIT][0];
     EXPECT_EQ(Numbers(view), Numbers(RecordOf(m))) << "the view shows the clip as it is";
@@ -664,8 +664,8 @@ TEST_F(SoftEdit, HotKeysEditTheViewOnReel19AndLeavingPutsItInPlace) {
     EXPECT_EQ(SoftEditFrame, 7);
     SoftEditHotKey(SOFT_CLIP_START);
     EXPECT_EQ(SoftEditFrame, 0);
-    EXPECT_EQ(Raised([] { SoftEditHotKey(SOFT_TRIM_ADD_IN); }), 410);
-    EXPECT_EQ(Raised([] { SoftEditHotKey(SOFT_SLIDE_FWD_IN); }), 410) << "b has no frame 10";
+    EXPECT_EQ(RaisedOrZero([] { SoftEditHotKey(SOFT_TRIM_ADD_IN); }), 410);
+    EXPECT_EQ(RaisedOrZero([] { SoftEditHotKey(SOFT_SLIDE_FWD_IN); }), 410) << "b has no frame 10";
     EXPECT_EQ(Numbers(view)[9], 204);
     SoftEditHotKey(SOFT_SLIDE_BWD_IN);
     EXPECT_EQ(Numbers(view)[9], 203) << "the next shot slipped back by one";

@@ -394,3 +394,4 @@ MenuFunctionRecord SoftEditMenuFunctions[] = {
     SOFT_ROW("SoftEditSlideBwdFrameIn", HotKeyAction<SOFT_SLIDE_BWD_IN>),
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
+#undef SOFT_ROW
