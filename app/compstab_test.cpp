@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int W = 160, H = 120, FRAMES = 6;
+constexpr int StabW = 160, StabH = 120, FRAMES = 6;
 
 // Two textured squares on a flat grey ground, each moved by whole pixels per frame.
 struct Square {
@@ -52,7 +52,7 @@ void MakeClip(PageClip* clip, size_t bytes) {
             for (int y = y0 - 15; y <= y0 + 15; ++y)
                 for (int x = x0 - 15; x <= x0 + 15; ++x)
                     for (int c = 0; c < 3; ++c)
-                        frame[(size_t(y) * W + size_t(x)) * 3 + size_t(c)] =
+                        frame[(size_t(y) * StabW + size_t(x)) * 3 + size_t(c)] =
                             static_cast<uint8_t>(StabTexture(x - s.dx(f), y - s.dy(f), c) + 0.5f);
         }
         clip->frames.push_back(std::move(frame));
@@ -60,7 +60,7 @@ void MakeClip(PageClip* clip, size_t bytes) {
 }
 
 TEST(CompStab, TheTrackerButtonsRunHandsBackEachTrackersPath) {
-    StabEnv env(8, W, H);
+    StabEnv env(8, StabW, StabH);
     const StabPageHooks page = StabPage;
     StabPage = {}; // the run opens headless
     CompStabHooks = {};
@@ -73,13 +73,14 @@ TEST(CompStab, TheTrackerButtonsRunHandsBackEachTrackersPath) {
     // The page's buffers, sized as the page sizes them.
     const size_t rgba = env.FrameBytes() / 3 * 4;
     std::vector<uint8_t> back(rgba), viewer(rgba);
-    const long size1 = long(W) * H * 16, size2 = long(W) * H * 4;
+    const long size1 = long(StabW) * StabH * 16, size2 = long(StabW) * StabH * 4;
     std::vector<uint8_t> work1(size_t(size1), 0), work2(size_t(size2), 0);
     PageClip clip;
     MakeClip(&clip, env.FrameBytes());
     Ends.clear();
-    CompStabHooks.track(e, back.data(), W, viewer.data(), work1.data(), size1, work2.data(), size2,
-                        1, FRAMES, PageClip::Read, &clip, [](int frame) { Ends.push_back(frame); });
+    CompStabHooks.track(e, back.data(), StabW, viewer.data(), work1.data(), size1, work2.data(),
+                        size2, 1, FRAMES, PageClip::Read, &clip,
+                        [](int frame) { Ends.push_back(frame); });
     ASSERT_EQ(e->running, 1);
     EXPECT_EQ(e->state, STAB_TRACK);
     EXPECT_EQ(e->lastFrame, FRAMES);

@@ -31,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using screentest::Shot;
 
-constexpr int W = 720, H = 576;
+constexpr int GrainW = 720, GrainH = 576;
 
 class DeGrainOnScreen : public screentest::ProgramOnScreen {
 protected:
@@ -95,13 +95,13 @@ TEST_F(DeGrainOnScreen, LinkedValuesTypedOnTheKeypadReachTheProcessedClip) {
     // The new clip (centred on reel 1 after processing) exported from the Images page.
     ExportCentredClip("degrained");
 
-    ClrSetDepth(8, W);
-    FrameWidth = W;
-    FrameHeight = H;
+    ClrSetDepth(8, GrainW);
+    FrameWidth = GrainW;
+    FrameHeight = GrainH;
     DeGrainNode node;
-    const size_t bytes = size_t(W) * H * 3;
+    const size_t bytes = size_t(GrainW) * GrainH * 3;
     std::vector<uint8_t> front(bytes), smooth(bytes), edges(bytes), spare(bytes), out(bytes);
-    ASSERT_EQ(degrainSetBuffers(&node, W, H, front.data(), smooth.data(), edges.data(),
+    ASSERT_EQ(degrainSetBuffers(&node, GrainW, GrainH, front.data(), smooth.data(), edges.data(),
                                 spare.data(), out.data(), bytes),
               1);
     for (NodeFloatParam* c : {&node.redGain, &node.greenGain, &node.blueGain})
@@ -117,14 +117,14 @@ TEST_F(DeGrainOnScreen, LinkedValuesTypedOnTheKeypadReachTheProcessedClip) {
         ASSERT_EQ(in.size(), bytes);
         ASSERT_EQ(got.size(), bytes);
         // The framestore keeps the rows bottom first, ImageMagick top first.
-        const size_t row = size_t(W) * 3;
-        for (int y = 0; y < H; ++y)
-            std::copy_n(in.begin() + std::ptrdiff_t(row * (H - 1 - y)), row,
+        const size_t row = size_t(GrainW) * 3;
+        for (int y = 0; y < GrainH; ++y)
+            std::copy_n(in.begin() + std::ptrdiff_t(row * (GrainH - 1 - y)), row,
                         front.begin() + std::ptrdiff_t(row * y));
         node.render(i, 0);
         std::vector<uint8_t> expected(bytes);
-        for (int y = 0; y < H; ++y)
-            std::copy_n(out.begin() + std::ptrdiff_t(row * (H - 1 - y)), row,
+        for (int y = 0; y < GrainH; ++y)
+            std::copy_n(out.begin() + std::ptrdiff_t(row * (GrainH - 1 - y)), row,
                         expected.begin() + std::ptrdiff_t(row * y));
         EXPECT_TRUE(got == expected) << "frame " << i << " differs from the node's";
         EXPECT_FALSE(got == in) << "no grain removed";
@@ -167,7 +167,7 @@ TEST_F(DeGrainOnScreen, ACropBoxAtTheEdgeGrowsInsideAndOneChannelShowsAsGrey) {
     ASSERT_EQ(std::sscanf(log.c_str() + log.rfind("crop box"), "crop box %d,%d to %d,%d", &x1, &y1,
                           &x2, &y2),
               4);
-    EXPECT_EQ(x2, W - 1) << "moved back inside the frame";
+    EXPECT_EQ(x2, GrainW - 1) << "moved back inside the frame";
     EXPECT_EQ(x2 - x1 + 1, 32);
     EXPECT_EQ(y2 - y1 + 1, 32);
 

@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int W = 720, H = 576;
+constexpr int GlowW = 720, GlowH = 576;
 using screentest::EnterX;
 using screentest::EnterY;
 
@@ -72,10 +72,11 @@ TEST_F(GlowOnScreen, TheTimelineStepsThePageAndProcessGivesTheKernelsFrames) {
     // The new clip (centred on reel 1 after processing) exported from the Images page.
     ExportCentredClip("glowed");
 
-    ClrSetDepth(8, W);
-    std::vector<uint64_t> table(size_t(W) * H); // the box filters' summed-area table
-    IP_Init(table.data(), nullptr, W, H, W * H, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    std::vector<uint8_t> expected(size_t(W) * H * 3), work(expected.size());
+    ClrSetDepth(8, GlowW);
+    std::vector<uint64_t> table(size_t(GlowW) * GlowH); // the box filters' summed-area table
+    IP_Init(table.data(), nullptr, GlowW, GlowH, GlowW * GlowH, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+            0, 0, 0, 0, 0);
+    std::vector<uint8_t> expected(size_t(GlowW) * GlowH * 3), work(expected.size());
     for (int i = 1; i <= 3; ++i) {
         SCOPED_TRACE(i);
         const std::string n = std::to_string(i);

@@ -51,7 +51,7 @@ namespace fs = std::filesystem;
 using screentest::Pause;
 using screentest::Shot;
 
-constexpr int W = 720, H = 576;
+constexpr int KeyerW = 720, KeyerH = 576;
 
 class KeyerOnScreen : public screentest::ProgramOnScreen {
 protected:
@@ -280,7 +280,7 @@ TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
 
     // Each written frame is the processing interface's grey matte of the saved setup at that
     // frame (the crop is lifted for processing, as the page does).
-    KeyEnv keyEnv(8, W, H);
+    KeyEnv keyEnv(8, KeyerW, KeyerH);
     MpSetFrameSizeFunction([](int* w, int* h) { *w = IP_FrameWidth, *h = IP_FrameHeight; });
     KeyRecord* record = KeyOpen();
     ASSERT_EQ(KeyLoadSetup(record, setup.c_str()), 1) << KeySetupErrorText();
@@ -289,7 +289,8 @@ TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
     EXPECT_EQ(record->cropOn, 1);
     EXPECT_EQ(record->maskOn, 1);
     record->cropOn = 0;
-    std::vector<uint8_t> work1(size_t(W) * H * 3), work2(work1.size()), matte(work1.size());
+    std::vector<uint8_t> work1(size_t(KeyerW) * KeyerH * 3), work2(work1.size()),
+        matte(work1.size());
     for (int i = 1; i <= 4; ++i) {
         SCOPED_TRACE(i);
         const std::string n = std::to_string(i);

@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int W = 720, H = 576;
+constexpr int LutW = 720, LutH = 576;
 using screentest::KeyX;
 using screentest::KeyY;
 using screentest::EnterX;
@@ -36,11 +36,12 @@ protected:
     // A 720 x 576 scan: a ramp of codes 0 to 1023 across the left half; on the right a patch at
     // code 95 (the lower half) and one at 685 (the upper half), red, green and blue alike.
     void MakeScan(const fs::path& file) {
-        ASSERT_EQ(WriteScan(file.c_str(), W, H,
-                            [](int x, int y, int) {
-                                return x < W / 2 ? x * 1023 / (W / 2 - 1) : y < H / 2 ? 95 : 685;
-                            }),
-                  0);
+        ASSERT_EQ(
+            WriteScan(file.c_str(), LutW, LutH,
+                      [](int x, int y, int) {
+                          return x < LutW / 2 ? x * 1023 / (LutW / 2 - 1) : y < LutH / 2 ? 95 : 685;
+                      }),
+            0);
     }
 };
 

@@ -22,7 +22,7 @@ namespace {
 
 using namespace screentest;
 
-constexpr int KeyCol = 1034, Two = 520, Point = 462, EnterX = 1218, EnterY = 404;
+constexpr int KeyCol = 1034, Two = 520, Point = 462, EnterKeyX = 1218, EnterKeyY = 404;
 
 class MonitorOnScreen : public ProgramOnScreen {
 protected:
@@ -96,7 +96,9 @@ protected:
         XCloseDisplay(d);
         return ok;
     }
-    void Type22() { ClickEach({{KeyCol, Two}, {KeyCol, Point}, {KeyCol, Two}, {EnterX, EnterY}}); }
+    void Type22() {
+        ClickEach({{KeyCol, Two}, {KeyCol, Point}, {KeyCol, Two}, {EnterKeyX, EnterKeyY}});
+    }
 };
 
 TEST_F(MonitorOnScreen, GammaByHandThenCalibratedAgainstTheColorimeter) {
@@ -234,7 +236,7 @@ TEST_F(MonitorOnScreen, TheMonitorsSensorCalibratesAndTakesATypedTemperature) {
         // 9300 typed on the keypad: the monitor's third preset is selected.
         PressLogged(860, 168, "[Temp 6500]");
         Settle(); // the keypad is up
-        ClickEach({{1126, 636}, {1126, 520}, {942, 462}, {942, 462}, {EnterX, EnterY}});
+        ClickEach({{1126, 636}, {1126, 520}, {942, 462}, {942, 462}, {EnterKeyX, EnterKeyY}});
         const std::string preset = sim::TraceForm("CT,2");
         EXPECT_NE(sensor.received(preset).find(preset), std::string::npos) << Log();
         Settle();

@@ -143,3 +143,5 @@ MenuFunctionRecord EffectsMenuFunctions[] = {
     Row("CompositeMode", MENU_TYPE_INT, kChoice, &CompositeMode, nullptr),
     kEnd,
 };
+
+#undef RANGE

@@ -43,7 +43,7 @@ constexpr int MSG_AVERAGE = 205, MSG_COMPOUND = 206, MSG_FLIP = 207, MSG_LOGIC =
               MSG_AUTOMATTE = 209, MSG_MONO = 210, MSG_NEGATIVE = 211, MSG_POSTERISE = 212,
               MSG_TO_YUV = 215, MSG_FROM_YUV = 216, MSG_CHECK12 = 217, MSG_CHECK12_SUMS = 218;
 
-void NeedFrames(const ClipRecord* c, const char* what) {
+void NeedProcessFrames(const ClipRecord* c, const char* what) {
     NewClipNeedFrames(c, 1, what);
 }
 
@@ -52,8 +52,8 @@ long Samples() {
 }
 
 // A run polled with the page's interrupt.
-struct Run : NewClipRun {
-    Run(const ClipRecord* named, int reel, int pos, int msg, int count)
+struct ProcessRun : NewClipRun {
+    ProcessRun(const ClipRecord* named, int reel, int pos, int msg, int count)
         : NewClipRun(named, reel, pos, msg, count, ProcessingUserInterrupt) {}
 };
 
@@ -102,7 +102,7 @@ void ProcessAverageWindow(int n, int weighted, int centred, int* weights, int* o
 }
 
 ClipRecord* ProcessAverageClip(const ClipRecord* front, int reel, int pos) {
-    NeedFrames(front, "AVERAGE");
+    NeedProcessFrames(front, "AVERAGE");
     const int frames = front->Frames, n = std::clamp(AverageOver.value, 1, 1000);
     std::vector<int> weights(static_cast<size_t>(n));
     int offset = 0;
@@ -110,7 +110,7 @@ ClipRecord* ProcessAverageClip(const ClipRecord* front, int reel, int pos) {
     int64_t total = 0;
     for (int w : weights)
         total += w;
-    Run run(front, reel, pos, MSG_AVERAGE, frames);
+    ProcessRun run(front, reel, pos, MSG_AVERAGE, frames);
     if (ProcessUseGraphics()) {
         if (AverageType == 0) {
             ProcessGraphicsRunningBox(front, &run, n, AverageWhichFrames);
@@ -164,10 +164,10 @@ ClipRecord* ProcessAverageClip(const ClipRecord* front, int reel, int pos) {
 }
 
 ClipRecord* ProcessCompoundClip(const ClipRecord* front, int reel, int pos) {
-    NeedFrames(front, "COMPOUND");
+    NeedProcessFrames(front, "COMPOUND");
     const int m = std::max(1, CompoundOver.value), count = front->Frames / m;
     if (count == 0) Error(ERR_NO_COMPOUND, int(front->Frames), m);
-    Run run(front, reel, pos, MSG_COMPOUND, count);
+    ProcessRun run(front, reel, pos, MSG_COMPOUND, count);
     if (ProcessUseGraphics()) {
         std::vector<int> indices(static_cast<size_t>(m)), ones(static_cast<size_t>(m), 1);
         for (int out = 0; out < count; out++) {
@@ -196,7 +196,7 @@ ClipRecord* ProcessCompoundClip(const ClipRecord* front, int reel, int pos) {
 }
 
 ClipRecord* ProcessSingleClip(ProcessKind kind, const ClipRecord* front, int reel, int pos) {
-    NeedFrames(front, "PROCESS");
+    NeedProcessFrames(front, "PROCESS");
     // The check classes 12-bit samples: at another depth there is nothing to classify, and the
     // operator gets an error instead of a program stopped on the operator's assertion.
     if (kind == PROCESS_CHECK12 && ClrGetBitPerChnl() != 12)
@@ -204,7 +204,7 @@ ClipRecord* ProcessSingleClip(ProcessKind kind, const ClipRecord* front, int ree
     static const int messages[] = {MSG_FLIP,      MSG_AUTOMATTE, MSG_MONO,     MSG_NEGATIVE,
                                    MSG_POSTERISE, MSG_TO_YUV,    MSG_FROM_YUV, MSG_CHECK12};
     const int frames = front->Frames;
-    Run run(front, reel, pos, messages[kind], frames);
+    ProcessRun run(front, reel, pos, messages[kind], frames);
     if (kind == PROCESS_CHECK12) std::fill(Check12Sums, Check12Sums + 3, 0);
     int previousSource = -1, previousMade = -1;
     for (int i = 0; i < frames; i++) {
@@ -276,10 +276,10 @@ ClipRecord* ProcessSingleClip(ProcessKind kind, const ClipRecord* front, int ree
 
 ClipRecord* ProcessLogicOpsClip(const ClipRecord* front, const ClipRecord* back, int reel,
                                 int pos) {
-    NeedFrames(front, "LOGIC OPS");
-    NeedFrames(back, "LOGIC OPS");
+    NeedProcessFrames(front, "LOGIC OPS");
+    NeedProcessFrames(back, "LOGIC OPS");
     const int count = std::min(front->Frames, back->Frames);
-    Run run(front, reel, pos, MSG_LOGIC, count);
+    ProcessRun run(front, reel, pos, MSG_LOGIC, count);
     for (int i = 0; i < count; i++) {
         run.Progress(i);
         ReadFrame(front->table[i].No, FrameA);

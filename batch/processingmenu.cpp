@@ -40,7 +40,7 @@ void ProcessColorFrameBox(int box, bool held) {
 namespace {
 
 template <class F>
-void PickLoop(int roles, F run) {
+void ProcessingPickLoop(int roles, F run) {
     for (;;) {
         if (!ClipSelect(roles | ROLE_DESTINATION, CLIP_SELECT_SAVE)) return;
         if (const ClipRecord* made = run())
@@ -52,19 +52,22 @@ void PickLoop(int roles, F run) {
 
 template <ProcessKind K>
 void Single() {
-    PickLoop(ROLE_FRONT,
-             [] { return ProcessSingleClip(K, FrontClipPtr, DestinationReel, DestinationClip); });
+    ProcessingPickLoop(ROLE_FRONT, [] {
+        return ProcessSingleClip(K, FrontClipPtr, DestinationReel, DestinationClip);
+    });
 }
 void Average() {
-    PickLoop(ROLE_FRONT,
-             [] { return ProcessAverageClip(FrontClipPtr, DestinationReel, DestinationClip); });
+    ProcessingPickLoop(ROLE_FRONT, [] {
+        return ProcessAverageClip(FrontClipPtr, DestinationReel, DestinationClip);
+    });
 }
 void Compound() {
-    PickLoop(ROLE_FRONT,
-             [] { return ProcessCompoundClip(FrontClipPtr, DestinationReel, DestinationClip); });
+    ProcessingPickLoop(ROLE_FRONT, [] {
+        return ProcessCompoundClip(FrontClipPtr, DestinationReel, DestinationClip);
+    });
 }
 void LogicOps() {
-    PickLoop(ROLE_FRONT | ROLE_BACK, [] {
+    ProcessingPickLoop(ROLE_FRONT | ROLE_BACK, [] {
         return ProcessLogicOpsClip(FrontClipPtr, BackClipPtr, DestinationReel, DestinationClip);
     });
 }
@@ -94,9 +97,10 @@ void ColorBox() {
 
 #define RANGE(r) reinterpret_cast<void (*)()>(static_cast<void*>(&r))
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
-constexpr uint32_t kNumber = MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDIT | MENU_FN_TITLE;
-constexpr uint32_t kButton = MENU_FN_REDRAW_ITEM | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE;
-constexpr uint32_t kChoice =
+constexpr uint32_t kProcessingNumber =
+    MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDIT | MENU_FN_TITLE;
+constexpr uint32_t kProcessingButton = MENU_FN_REDRAW_ITEM | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE;
+constexpr uint32_t kProcessingChoice =
     MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE | MENU_FN_SET;
 
 void Limits(int phase) {
@@ -107,8 +111,8 @@ const char* const kBoxNames[8] = {"ColorFrameBox0", "ColorFrameBox1", "ColorFram
                                   "ColorFrameBox3", "ColorFrameBox4", "ColorFrameBox5",
                                   "ColorFrameBox6", "ColorFrameBox7"};
 
-MenuFunctionRecord Row(const char* name, uint32_t type, uint32_t flags, void* value,
-                       void (*action)(), void (*post)() = nullptr, int match = 0) {
+MenuFunctionRecord ProcessingRow(const char* name, uint32_t type, uint32_t flags, void* value,
+                                 void (*action)(), void (*post)() = nullptr, int match = 0) {
     return MenuFunctionRecord{name, type,  flags,   value,        action,
                               post, match, nullptr, MenuPickRect, nullptr};
 }
@@ -129,30 +133,38 @@ MenuFunctionRecord Box(int i) {
 } // namespace
 
 MenuFunctionRecord ProcessingMenuFunctions[] = {
-    Row("Average", MENU_TYPE_BUTTON, kButton, nullptr, Average),
-    Row("AverageType", MENU_TYPE_INT, kChoice, &AverageType, nullptr),
-    Row("AverageWhichFrames", MENU_TYPE_INT, kChoice, &AverageWhichFrames, nullptr),
-    Row("AverageOver", MENU_TYPE_INT, kNumber, &AverageOver, nullptr),
-    Row("Compound", MENU_TYPE_BUTTON, kButton, nullptr, Compound),
-    Row("CompoundOver", MENU_TYPE_INT, kNumber, &CompoundOver, nullptr),
-    Row("Flip", MENU_TYPE_BUTTON, kButton, nullptr, Single<PROCESS_FLIP>),
-    Row("FlipMode", MENU_TYPE_INT, kChoice, &FlipMode, nullptr),
-    Row("LogicOps", MENU_TYPE_BUTTON, kButton, nullptr, LogicOps),
-    Row("LogicOpsMode", MENU_TYPE_INT, kChoice, &LogicOpsMode, nullptr),
-    Row("AutoMatte", MENU_TYPE_BUTTON, kButton, nullptr, Single<PROCESS_AUTOMATTE>),
-    Row("AutoMatteMin", MENU_TYPE_FLOAT, kNumber, &AutoMatteMin, PHASED(Limits)),
-    Row("AutoMatteMax", MENU_TYPE_FLOAT, kNumber, &AutoMatteMax, PHASED(Limits)),
-    Row("AutoMatteGain", MENU_TYPE_FLOAT, kNumber, &AutoMatteGain, nullptr),
-    Row("Monochrome", MENU_TYPE_BUTTON, kButton, nullptr, Single<PROCESS_MONOCHROME>),
-    Row("Negative", MENU_TYPE_BUTTON, kButton, nullptr, Single<PROCESS_NEGATIVE>),
-    Row("ToYUV", MENU_TYPE_BUTTON, kButton, nullptr, Single<PROCESS_TO_YUV>),
-    Row("FromYUV", MENU_TYPE_BUTTON, kButton, nullptr, Single<PROCESS_FROM_YUV>),
-    Row("Posterise", MENU_TYPE_BUTTON, kButton, nullptr, Single<PROCESS_POSTERISE>),
-    Row("PosteriseMode", MENU_TYPE_INT, kChoice, &PosteriseMode, nullptr),
-    Row("PosteriseLevel", MENU_TYPE_INT, kNumber, &PosteriseLevel, nullptr),
-    Row("ColorFrame", MENU_TYPE_BUTTON, kButton, nullptr, ColorFrame),
-    Row("ColorFrameMode", MENU_TYPE_INT, kChoice, &ColorFrameMode, nullptr),
-    Row("ColorFrameCount", MENU_TYPE_INT, kNumber, &ColorFrameCount, nullptr),
+    ProcessingRow("Average", MENU_TYPE_BUTTON, kProcessingButton, nullptr, Average),
+    ProcessingRow("AverageType", MENU_TYPE_INT, kProcessingChoice, &AverageType, nullptr),
+    ProcessingRow("AverageWhichFrames", MENU_TYPE_INT, kProcessingChoice, &AverageWhichFrames,
+                  nullptr),
+    ProcessingRow("AverageOver", MENU_TYPE_INT, kProcessingNumber, &AverageOver, nullptr),
+    ProcessingRow("Compound", MENU_TYPE_BUTTON, kProcessingButton, nullptr, Compound),
+    ProcessingRow("CompoundOver", MENU_TYPE_INT, kProcessingNumber, &CompoundOver, nullptr),
+    ProcessingRow("Flip", MENU_TYPE_BUTTON, kProcessingButton, nullptr, Single<PROCESS_FLIP>),
+    ProcessingRow("FlipMode", MENU_TYPE_INT, kProcessingChoice, &FlipMode, nullptr),
+    ProcessingRow("LogicOps", MENU_TYPE_BUTTON, kProcessingButton, nullptr, LogicOps),
+    ProcessingRow("LogicOpsMode", MENU_TYPE_INT, kProcessingChoice, &LogicOpsMode, nullptr),
+    ProcessingRow("AutoMatte", MENU_TYPE_BUTTON, kProcessingButton, nullptr,
+                  Single<PROCESS_AUTOMATTE>),
+    ProcessingRow("AutoMatteMin", MENU_TYPE_FLOAT, kProcessingNumber, &AutoMatteMin,
+                  PHASED(Limits)),
+    ProcessingRow("AutoMatteMax", MENU_TYPE_FLOAT, kProcessingNumber, &AutoMatteMax,
+                  PHASED(Limits)),
+    ProcessingRow("AutoMatteGain", MENU_TYPE_FLOAT, kProcessingNumber, &AutoMatteGain, nullptr),
+    ProcessingRow("Monochrome", MENU_TYPE_BUTTON, kProcessingButton, nullptr,
+                  Single<PROCESS_MONOCHROME>),
+    ProcessingRow("Negative", MENU_TYPE_BUTTON, kProcessingButton, nullptr,
+                  Single<PROCESS_NEGATIVE>),
+    ProcessingRow("ToYUV", MENU_TYPE_BUTTON, kProcessingButton, nullptr, Single<PROCESS_TO_YUV>),
+    ProcessingRow("FromYUV", MENU_TYPE_BUTTON, kProcessingButton, nullptr,
+                  Single<PROCESS_FROM_YUV>),
+    ProcessingRow("Posterise", MENU_TYPE_BUTTON, kProcessingButton, nullptr,
+                  Single<PROCESS_POSTERISE>),
+    ProcessingRow("PosteriseMode", MENU_TYPE_INT, kProcessingChoice, &PosteriseMode, nullptr),
+    ProcessingRow("PosteriseLevel", MENU_TYPE_INT, kProcessingNumber, &PosteriseLevel, nullptr),
+    ProcessingRow("ColorFrame", MENU_TYPE_BUTTON, kProcessingButton, nullptr, ColorFrame),
+    ProcessingRow("ColorFrameMode", MENU_TYPE_INT, kProcessingChoice, &ColorFrameMode, nullptr),
+    ProcessingRow("ColorFrameCount", MENU_TYPE_INT, kProcessingNumber, &ColorFrameCount, nullptr),
     {"ColorFrameColor", MENU_TYPE_COLOR, MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM,
      &ColorFrameColor, nullptr, nullptr, 0, MenuDrawColor, MenuPickRect, nullptr},
     Box(0),
@@ -163,9 +175,12 @@ MenuFunctionRecord ProcessingMenuFunctions[] = {
     Box(5),
     Box(6),
     Box(7),
-    Row("Check12Enable", MENU_TYPE_BOOLEAN, kChoice | MENU_FN_REDRAW_ITEM, &Check12Enable, nullptr,
-        nullptr, 1),
-    Row("Check12", MENU_TYPE_BUTTON, kButton, nullptr, Single<PROCESS_CHECK12>),
-    Row("ToneType", MENU_TYPE_INT, kChoice, &ToneType, nullptr),
+    ProcessingRow("Check12Enable", MENU_TYPE_BOOLEAN, kProcessingChoice | MENU_FN_REDRAW_ITEM,
+                  &Check12Enable, nullptr, nullptr, 1),
+    ProcessingRow("Check12", MENU_TYPE_BUTTON, kProcessingButton, nullptr, Single<PROCESS_CHECK12>),
+    ProcessingRow("ToneType", MENU_TYPE_INT, kProcessingChoice, &ToneType, nullptr),
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
+
+#undef PHASED
+#undef RANGE

@@ -67,7 +67,7 @@ namespace {
 
 constexpr uint64_t kA = 0x5DEECE66DULL, kC = 11, kMask = (1ULL << 48) - 1;
 constexpr int MSG_COLOR_FRAMES = 213, MSG_NOISE_PROGRESS = 214;
-constexpr int ERR_PEN = 5, ERR_NO_FREE_FRAME = 109, BLACK_FRAME = 9;
+constexpr int ERR_SIGNAL_PEN = 5, ERR_SIGNAL_NO_FREE_FRAME = 109, BLACK_FRAME = 9;
 
 uint64_t State = 0x1234ABCD330EULL; // srand48(0x1234ABCD)'s state, as drand48 starts
 
@@ -277,7 +277,7 @@ ClipRecord* ProcessDoColorFrame(int count, int mode, ProcessRGB colour, int reel
         int frame = BLACK_FRAME;
         if (mode != 0 || colour.r || colour.g || colour.b) {
             frame = allocFreeFrame();
-            if (frame < 0) Error(ERR_NO_FREE_FRAME);
+            if (frame < 0) Error(ERR_SIGNAL_NO_FREE_FRAME);
             if (mode == 0) {
                 IP_Clear_Buffer(
                     FrameA, CLR_FMT_RGB,
@@ -306,7 +306,7 @@ ClipRecord* ProcessDoColorFrame(int count, int mode, ProcessRGB colour, int reel
         MessageDisplay(MSG_NOISE_PROGRESS, count, i, double(timer.average),
                        double(timer.minutes * 60 + timer.seconds));
         const int frame = allocFreeFrame();
-        if (frame < 0) Error(ERR_NO_FREE_FRAME);
+        if (frame < 0) Error(ERR_SIGNAL_NO_FREE_FRAME);
         if (i > 0) ProcessShuffleRows(FrameA, FrameB);
         WriteFrame(frame, i == 0 ? FrameA : FrameB);
         ClipAllocateFrames(made, 1);
@@ -314,7 +314,7 @@ ClipRecord* ProcessDoColorFrame(int count, int mode, ProcessRGB colour, int reel
         if (ProcessUserInterrupt && ProcessUserInterrupt()) {
             short r, p;
             if (ReelFindClip(made, &r, &p)) ReelCenterClip(r, p, 0);
-            Error(ERR_PEN);
+            Error(ERR_SIGNAL_PEN);
         }
     }
     return made;

@@ -833,3 +833,8 @@ MenuFunctionRecord MoncalMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
+
+#undef MONCAL_BUTTON
+#undef MONCAL_VALUE
+#undef MONCAL_SHOW
+#undef PHASED

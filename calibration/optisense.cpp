@@ -13,19 +13,19 @@ namespace {
 
 constexpr unsigned char ESC = 0x10, STX = 0x02, ETX = 0x03, ENQ = 0x05;
 
-const char* const StatusTexts[13] = {"No OptiSense errors.\n",
-                                     "OptiSense communications error.\n",
-                                     "Could not parse OptiSense response.\n",
-                                     "OptiSense device-specific error:  ",
-                                     "Error reading OptiSense.\n",
-                                     "Error writing OptiSense.\n",
-                                     "OptiSense parameter out of range.\n",
-                                     "Wait acknowledgement received.\n",
-                                     "Negative acknowlegement received.\n",
-                                     "End-of-transmission received.\n",
-                                     "OptiSense command-specific error:  ",
-                                     "Program terminated.\n",
-                                     "Unknown OptiSense error code.\n"};
+const char* const OptiSenseStatusTexts[13] = {"No OptiSense errors.\n",
+                                              "OptiSense communications error.\n",
+                                              "Could not parse OptiSense response.\n",
+                                              "OptiSense device-specific error:  ",
+                                              "Error reading OptiSense.\n",
+                                              "Error writing OptiSense.\n",
+                                              "OptiSense parameter out of range.\n",
+                                              "Wait acknowledgement received.\n",
+                                              "Negative acknowlegement received.\n",
+                                              "End-of-transmission received.\n",
+                                              "OptiSense command-specific error:  ",
+                                              "Program terminated.\n",
+                                              "Unknown OptiSense error code.\n"};
 
 const char* const DeviceTexts[13] = {"No error.\n",
                                      "Invalid command.\n",
@@ -515,6 +515,6 @@ const char* OptiSense::getStatusString() {
         more = error_ >= 0 && error_ <= 12 ? DeviceTexts[error_]
                                            : "Unrecognized OptiSense device error.\n";
     if (s == CommandError) more = CommandText(error_);
-    std::snprintf(message_, sizeof message_, "%s%s", StatusTexts[s], more);
+    std::snprintf(message_, sizeof message_, "%s%s", OptiSenseStatusTexts[s], more);
     return message_;
 }

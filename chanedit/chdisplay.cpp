@@ -25,7 +25,7 @@ bool Selecting() {
     return selecting;
 }
 
-void LoadName(GLuint name) {
+void LoadPickName(GLuint name) {
     if (selecting) glLoadName(name);
 }
 
@@ -121,7 +121,7 @@ void KeyTangents(Channel* c, int i, float hx, float hy, float w3, float h3) {
     float rx, ry, lx, ly;
     point(k.rightSlope, 1, &rx, &ry);
     point(k.leftSlope, -1, &lx, &ly);
-    LoadName(CH_PICK_KEY + static_cast<GLuint>(i));
+    LoadPickName(CH_PICK_KEY + static_cast<GLuint>(i));
     glBegin(GL_LINES);
     glVertex2f(k.frame, k.value);
     glVertex2f(rx, ry);
@@ -130,10 +130,10 @@ void KeyTangents(Channel* c, int i, float hx, float hy, float w3, float h3) {
         glVertex2f(lx, ly);
     }
     glEnd();
-    LoadName(CH_PICK_RIGHT_HANDLE + 2 * static_cast<GLuint>(i));
+    LoadPickName(CH_PICK_RIGHT_HANDLE + 2 * static_cast<GLuint>(i));
     Box(rx, ry, w3, h3, !k.rightAutomatic);
     if (k.broken) {
-        LoadName(CH_PICK_LEFT_HANDLE + 2 * static_cast<GLuint>(i));
+        LoadPickName(CH_PICK_LEFT_HANDLE + 2 * static_cast<GLuint>(i));
         Box(lx, ly, w3, h3, !k.leftAutomatic);
     }
 }
@@ -237,7 +237,7 @@ void ChSplineDrawOne(Channel* c, const ChCanvasRecord* canvas) {
                       i == c->lastModifiedKey ? 40 : 230);
         else
             Rgb(c->colour);
-        LoadName(CH_PICK_KEY + static_cast<GLuint>(i));
+        LoadPickName(CH_PICK_KEY + static_cast<GLuint>(i));
         Box(k.frame, k.value, w3, h3, k.frameLock || k.valueLock);
     }
     BoxesFlush();
@@ -288,7 +288,7 @@ static void TrackRow(Channel* c, const ChCanvasRecord* canvas, const GLuint* fon
                      int rowHeight, float marker) {
     float h = 0.4f * static_cast<float>(rowHeight), w3, h3;
     PixelSize(canvas, 3, 3, &w3, &h3);
-    LoadName(static_cast<GLuint>(static_cast<uint16_t>(c->pickNumber)));
+    LoadPickName(static_cast<GLuint>(static_cast<uint16_t>(c->pickNumber)));
     Rgb(c->colour);
     int n = ChGetSize(c);
     float first = c->firstKeyFrame, last = c->lastKeyFrame, labelX;

@@ -26,7 +26,7 @@ constexpr size_t kSelectWords = 512;
 // with a larger one, since the last hit record decides and an overflow loses it.
 constexpr size_t kMaxSelectWords = size_t(1) << 20;
 
-void Redraw(ChannelEditorRecord* e, int changed) {
+void RedrawAfterInteraction(ChannelEditorRecord* e, int changed) {
     CeCallExposeCallback(e, 1, changed);
 }
 
@@ -102,7 +102,7 @@ void DragRows(ChannelEditorRecord* e, int startY, float factor) {
     PixelDrag(e, [&](int, int y) {
         MoveRows(e, factor * static_cast<float>(y - previous));
         previous = y;
-        Redraw(e, 0);
+        RedrawAfterInteraction(e, 0);
     });
 }
 
@@ -129,13 +129,13 @@ bool HierarchyPress(ChannelEditorRecord* e, int px, int py) {
     if (hit) {
         if (ChIsGroup(hit) && part == 1) {
             ChToggleCollapsed(hit);
-            Redraw(e, 1);
+            RedrawAfterInteraction(e, 1);
             return true;
         }
         ChSetSelected(e->root, 0);
         ChSetSelected(hit, 1);
         e->current = hit;
-        Redraw(e, 1);
+        RedrawAfterInteraction(e, 1);
         if (!ChIsGroup(hit) && part == 2) CeCallValueUpdateCallback(e);
         return true;
     }
@@ -158,10 +158,10 @@ bool CursorPress(ChannelEditorRecord* e, int px, int py) {
         e->frame = std::clamp(x, std::min(e->frameMin, e->frameMax), e->frameMax);
         CeAutoScroll(e, c, x, y, &counter, 0);
         ChCallUpdateCallback(e->root, e->frame);
-        Redraw(e, 1);
+        RedrawAfterInteraction(e, 1);
     });
     CeSetCursorDrag(0);
-    Redraw(e, 1);
+    RedrawAfterInteraction(e, 1);
     return true;
 }
 
@@ -275,7 +275,7 @@ void CePan(ChannelEditorRecord* e) {
         }
         px = x;
         py = y;
-        Redraw(e, 0);
+        RedrawAfterInteraction(e, 0);
     });
 }
 
@@ -288,7 +288,7 @@ void CeZoom(ChannelEditorRecord* e) {
     ChCanvasRecord* c = CeGetCurrentCanvas(e);
     float left = c->left, right = c->right, bottom = c->bottom, top = c->top;
     if (right == left || top == bottom) return; // nothing to scale by
-    float px, py;
+    float px = 0, py = 0;
     CeGetPointerWorld(e, &px, &py);
     PixelDrag(e, [&](int sx, int sy) {
         CcSetOrtho(c, left, right, bottom, top);
@@ -304,7 +304,7 @@ void CeZoom(ChannelEditorRecord* e) {
         else
             CcScaleOrtho(c, fx, fy);
         CcOffsetOrtho(c, px, py);
-        Redraw(e, 0);
+        RedrawAfterInteraction(e, 0);
     });
 }
 
@@ -341,7 +341,7 @@ void CeBoxZoom(ChannelEditorRecord* e) {
         CcSetOrtho(e->spline, box[0], box[2], box[1], box[3]);
     else
         CcSetOrthoLeftRight(e->track, box[0], box[2]);
-    Redraw(e, 0);
+    RedrawAfterInteraction(e, 0);
 }
 
 void CeSelect(ChannelEditorRecord* e, int x, int y) {
@@ -352,7 +352,7 @@ void CeSelect(ChannelEditorRecord* e, int x, int y) {
             return;
         }
         ChCallUpdateCallback(e->current, e->frame);
-        Redraw(e, 0);
+        RedrawAfterInteraction(e, 0);
         return;
     }
     if (!CeSplinePick(e, x, y)) {
@@ -364,7 +364,7 @@ void CeSelect(ChannelEditorRecord* e, int x, int y) {
     if (onKey) ChSetLastModifiedKey(e->current, e->currentKey);
     ChCallUpdateCallback(e->current, e->frame);
     if (!onKey || !e->pref[CE_PREF_DRAG_LABELS]) {
-        Redraw(e, 0);
+        RedrawAfterInteraction(e, 0);
         return;
     }
     CeCallExposeCallback(e, 0, 0);

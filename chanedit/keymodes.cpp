@@ -12,11 +12,11 @@
 
 namespace {
 
-enum Label { NO_LABEL, KEY_LABEL, LEFT_SLOPE_LABEL, RIGHT_SLOPE_LABEL };
+enum DragLabel { NO_LABEL, KEY_LABEL, LEFT_SLOPE_LABEL, RIGHT_SLOPE_LABEL };
 
 // After each change: the owners hear of it, then the editor is redrawn (with a label, the
 // redraw is not swapped; the label swaps).
-void Changed(ChannelEditorRecord* e, Channel* c, int reason, int key, Label label) {
+void Changed(ChannelEditorRecord* e, Channel* c, int reason, int key, DragLabel label) {
     ChCallPrivateCallback(c, reason, key, e->frame);
     ChCallUpdateCallback(c, e->frame);
     if (label == NO_LABEL) {
@@ -30,7 +30,7 @@ void Changed(ChannelEditorRecord* e, Channel* c, int reason, int key, Label labe
         CeDrawSlopeLabel(e, label == LEFT_SLOPE_LABEL);
 }
 
-Label KeyLabel(const ChannelEditorRecord* e) {
+DragLabel KeyLabel(const ChannelEditorRecord* e) {
     return e->pref[CE_PREF_DRAG_LABELS] ? KEY_LABEL : NO_LABEL;
 }
 
@@ -66,8 +66,9 @@ void TangentDrag(ChannelEditorRecord* e, bool left) {
     if (!leaf) return;
     int key = e->currentKey;
     ChSetLastModifiedKey(leaf, key);
-    Label label = e->pref[CE_PREF_DRAG_LABELS] == 1 ? (left ? LEFT_SLOPE_LABEL : RIGHT_SLOPE_LABEL)
-                                                    : NO_LABEL;
+    DragLabel label = e->pref[CE_PREF_DRAG_LABELS] == 1
+                          ? (left ? LEFT_SLOPE_LABEL : RIGHT_SLOPE_LABEL)
+                          : NO_LABEL;
     CeDragLoop(e, [&](float x, float y, int moved) {
         ChannelKeyRecord* k = ChGetKeyFromIndex(leaf, key);
         if (!moved || !k) return;
@@ -122,7 +123,7 @@ void AddKey(ChannelEditorRecord* e, int, int) {
     KeyDrag(e);
 }
 
-std::vector<Channel*> SelectedLeaves(Channel* root) {
+std::vector<Channel*> SelectedKeyLeaves(Channel* root) {
     std::vector<Channel*> out;
     int depth = 0;
     for (Channel* c = root; c; c = ChGetNext(root, c, &depth))
@@ -141,7 +142,7 @@ void DeleteKeys(ChannelEditorRecord* e, int x, int y) {
     if (CeCtrlHeld()) {
         float box[4];
         if (CeRubberBand(e, box))
-            for (Channel* c : SelectedLeaves(e->root))
+            for (Channel* c : SelectedKeyLeaves(e->root))
                 ChRemoveKeys(c, box[0], box[1], box[2], box[3], e->frame);
         CeCallExposeCallback(e, 1, 1);
         return;

@@ -21,7 +21,7 @@ const uint32_t oddColour = ChPackColour(94, 142, 194, 255);
 const uint32_t evenSelectedColour = ChPackColour(220, 60, 60, 255);
 const uint32_t evenColour = ChPackColour(0, 76, 37, 255);
 
-void Vertex(const ChPathRecord* path, const float p[3]) {
+void PathVertex(const ChPathRecord* path, const float p[3]) {
     if (path->dimension == 2)
         glVertex2f(p[0], p[1]);
     else
@@ -78,7 +78,7 @@ void ChPathDrawSpline(ChPathRecord* path, int byFrames) {
             float p[3] = {0, 0, 0};
             ChPathEvaluate(path, frame, p);
             SampleColour(path, k);
-            Vertex(path, p);
+            PathVertex(path, p);
         }
         glEnd();
         return;
@@ -86,10 +86,10 @@ void ChPathDrawSpline(ChPathRecord* path, int byFrames) {
     glBegin(GL_LINE_STRIP);
     float p[3] = {0, 0, 0};
     ChPathKeyGetPos(path, ChPathGetFirstKey(path), p);
-    Vertex(path, p);
+    PathVertex(path, p);
     for (int i = 0; i < path->sampleCount; ++i) {
         if (path->dimension == 2) SampleColour(path, i);
-        Vertex(path, path->samples[i]);
+        PathVertex(path, path->samples[i]);
     }
     glEnd();
 }
@@ -108,13 +108,13 @@ void ChPathDrawTangents(ChPathRecord* path) {
         glBegin(GL_LINES);
         if (closed || i > 0) {
             ChPathKeyGetLeftTangent(path, key, t);
-            Vertex(path, p);
-            Vertex(path, t);
+            PathVertex(path, p);
+            PathVertex(path, t);
         }
         if (key != ChPathGetLastKey(path)) {
             ChPathKeyGetRightTangent(path, key, t);
-            Vertex(path, p);
-            Vertex(path, t);
+            PathVertex(path, p);
+            PathVertex(path, t);
         }
         glEnd();
     }

@@ -16,7 +16,7 @@ namespace {
 
 void (*pointerFunction)(int*, int*, int*) = nullptr;
 
-constexpr int kLeftMouse = 103;
+constexpr int kTrackballMouse = 103;
 
 void Pointer(int* x, int* y, int* button) {
     if (pointerFunction) {
@@ -24,7 +24,7 @@ void Pointer(int* x, int* y, int* button) {
         return;
     }
     XG_QueryPointer(x, y);
-    *button = getbutton(kLeftMouse);
+    *button = getbutton(kTrackballMouse);
 }
 
 // The sphere point under the pointer; with closest, the point nearest the ray when it misses.
@@ -44,7 +44,7 @@ void ByRows(const float m[16], const float v[3], float out[3]) {
     VctCopy(r, out);
 }
 
-void Redraw(ChTrackballRecord* t) {
+void RedrawTrackball(ChTrackballRecord* t) {
     if (t->expose)
         t->expose(t);
     else
@@ -182,7 +182,7 @@ int ChTrackballActivate(ChTrackballRecord* t, ChCameraRecord* camera) {
     if (!t || !camera) return 0;
     float p0[3];
     if (!Hit(t, camera, p0)) return 0;
-    Redraw(t);
+    RedrawTrackball(t);
     int x, y, button;
     bool fathered = !MathMatrixIsIdentity(t->father);
     float frame[16], fatherInverse[16];
@@ -215,9 +215,9 @@ int ChTrackballActivate(ChTrackballRecord* t, ChCameraRecord* camera) {
                                      t->prevRotation[2], &t->rotation[0], &t->rotation[1],
                                      &t->rotation[2]);
         VctCopy(p1, p0);
-        Redraw(t);
+        RedrawTrackball(t);
     }
     t->active = 0;
-    Redraw(t);
+    RedrawTrackball(t);
     return 1;
 }

@@ -10,76 +10,86 @@
 
 namespace {
 
-const char* const keyWords[] = {
+const char* const pathKeyWords[] = {
     "Frame",      "Position", "RightTangent", "LeftTangent", "AutomaticTangent",
     "Continuity", "Lock",     "LockIndex",    "End",         nullptr};
-enum { K_FRAME, K_POSITION, K_RIGHT, K_LEFT, K_AUTO, K_CONTINUITY, K_LOCK, K_LOCKINDEX, K_END };
+enum {
+    PK_FRAME,
+    PK_POSITION,
+    PK_RIGHT,
+    PK_LEFT,
+    PK_AUTO,
+    PK_CONTINUITY,
+    PK_LOCK,
+    PK_LOCKINDEX,
+    PK_END
+};
 
 constexpr int CH_PATH_MAX_KEYS = 1 << 24;
 
-bool errorRecorded() {
+bool pathErrorRecorded() {
     return ChTokenErrorText()[0] != '\0';
 }
 
 // Reads one key's fields. The key ends at "End" (and the word after it) or at a word that is
 // not a key keyword. 1 read, 0 failed.
-int readKey(FILE* f, ChPathKeyRecord* key, int index) {
+int readPathKey(FILE* f, ChPathKeyRecord* key, int index) {
     char word[CH_WORD_SIZE];
     bool any = false;
     for (;;) {
         if (!ChGetString(f, word)) {
-            if (!errorRecorded())
+            if (!pathErrorRecorded())
                 ChTokenFail(f,
                             any ? "the file ends inside path key %d"
                                 : "the file ends before path key %d",
                             index);
             return 0;
         }
-        int k = ChTokenParse(keyWords, word);
+        int k = ChTokenParse(pathKeyWords, word);
         if (k < 0) return 1;
         any = true;
         int ok = 1;
         switch (k) {
-        case K_FRAME:
+        case PK_FRAME:
             ok = ChGetFloat(f, &key->frame);
             break;
-        case K_POSITION:
+        case PK_POSITION:
             ok = ChGetVector(f, key->position);
             break;
-        case K_RIGHT:
+        case PK_RIGHT:
             ok = ChGetVector(f, key->rightTangent);
             break;
-        case K_LEFT:
+        case PK_LEFT:
             ok = ChGetVector(f, key->leftTangent);
             break;
-        case K_AUTO:
+        case PK_AUTO:
             ok = ChGetBoolean(f, &key->automaticTangent);
             break;
-        case K_LOCK:
+        case PK_LOCK:
             ok = ChGetBoolean(f, &key->locked);
             break;
-        case K_CONTINUITY:
+        case PK_CONTINUITY:
             ok = ChGetInt(f, &key->continuity);
             break;
-        case K_LOCKINDEX:
+        case PK_LOCKINDEX:
             ok = ChGetInt(f, &key->lockIndex);
             if (ok && key->lockIndex < -1)
                 return ChTokenFail(f, "path key %d: bad lock index %d", index, key->lockIndex);
             break;
-        case K_END:
+        case PK_END:
             if (!ChGetString(f, word))
                 return ChTokenFail(f, "the file ends after path key %d", index);
             return 1;
         }
         if (!ok) {
-            if (!errorRecorded()) ChTokenFail(f, "path key %d: a value is missing", index);
+            if (!pathErrorRecorded()) ChTokenFail(f, "path key %d: a value is missing", index);
             return 0;
         }
     }
 }
 
 // Reads a block into scratch (a cleared path): 1 read, 0 failed.
-int readBlock(FILE* f, ChPathRecord* scratch) {
+int readPathBlock(FILE* f, ChPathRecord* scratch) {
     while (!ChGetToken(f, "Dimension"))
         if (feof(f)) return ChTokenFail(f, "no path block (\"Dimension\" expected)");
     char word[CH_WORD_SIZE] = "Dimension";
@@ -90,7 +100,7 @@ int readBlock(FILE* f, ChPathRecord* scratch) {
         if (strcmp(word, "Dimension") == 0 && !ChGetInt(f, &dimension))
             return ChTokenFail(f, "\"Dimension\" without a value");
         if (!ChGetString(f, word)) {
-            if (!errorRecorded()) ChTokenFail(f, "the file ends before the path's \"Size\"");
+            if (!pathErrorRecorded()) ChTokenFail(f, "the file ends before the path's \"Size\"");
             return 0;
         }
     }
@@ -105,7 +115,7 @@ int readBlock(FILE* f, ChPathRecord* scratch) {
     for (int i = 0; i < count; ++i) {
         ChPathKeyRecord* key = ChPathKeyAllocate();
         if (!key) return ChTokenFail(f, "out of memory");
-        if (!readKey(f, key, i)) {
+        if (!readPathKey(f, key, i)) {
             delete key;
             return 0;
         }
@@ -185,7 +195,7 @@ int ChPathReadOneAscii(FILE* stream, ChPathRecord* path) {
     if (!stream || !path) return 0;
     ChPathRecord* scratch = ChPathAllocate(path->name, path->dimension, nullptr, nullptr);
     if (!scratch) return 0;
-    int ok = readBlock(stream, scratch);
+    int ok = readPathBlock(stream, scratch);
     if (ok) {
         // The block replaces the path's keys, dimension and closed flag; the rest stays.
         ChPathClear(path);

@@ -5,7 +5,7 @@
 #include "clip/morecord.h"
 
 namespace {
-constexpr unsigned kNameMax = MO_NAME_SIZE - 1;
+constexpr unsigned kEditNameMax = MO_NAME_SIZE - 1;
 constexpr uint32_t kMaxShots = 1u << 20;
 } // namespace
 
@@ -13,7 +13,7 @@ constexpr uint32_t kMaxShots = 1u << 20;
 
 void MoVTW::setSetupName(const char* name) {
     setup_ = name ? name : "";
-    if (setup_.size() > kNameMax) setup_.resize(kNameMax);
+    if (setup_.size() > kEditNameMax) setup_.resize(kEditNameMax);
     touch();
 }
 
@@ -33,7 +33,7 @@ PbError MoVTW::read(PoInput& in) {
     MoRecordReader r(in, *this, "MoVTW", kVersion);
     if (!r.started()) return 1;
     r >> mix_ >> renderMode_ >> length_ >> offset_;
-    r.text(setup_, kNameMax);
+    r.text(setup_, kEditNameMax);
     return r.finish() ? 0 : 1;
 }
 
@@ -82,7 +82,7 @@ PbError MoTransition::read(PoInput& in) {
     length = l;
     type = t;
     renderMode = m;
-    r.text(curveName, kNameMax);
+    r.text(curveName, kEditNameMax);
     uint32_t n = 0;
     if (!r.count(n, uint32_t(in.size()) / 4)) return 1;
     frames.assign(n, 8);

@@ -212,7 +212,7 @@ TEST(TimecodeModes, DefaultAndValidationFollowTheStandard) {
 using Errors = cliptest::StoreErrors;
 
 // A stream holding one Timecode record whose own part is `fields` (after the base record).
-std::vector<uint8_t> Forged(const PbUId& id, const std::vector<int32_t>& fields) {
+std::vector<uint8_t> ForgedTimecode(const PbUId& id, const std::vector<int32_t>& fields) {
     PoDeviceMemory mem(64, 64);
     {
         PoOutput out(mem);
@@ -266,7 +266,7 @@ TEST(TimecodeRecord, RoundTripAndItsBadForms) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.message);
         Errors errors;
-        Timecode* bad = ReadBack(Forged(t->who(), r.fields), &ok);
+        Timecode* bad = ReadBack(ForgedTimecode(t->who(), r.fields), &ok);
         EXPECT_FALSE(ok);
         ASSERT_EQ(Errors::texts().size(), 1u);
         EXPECT_NE(Errors::texts()[0].find(r.message), std::string::npos) << Errors::texts()[0];

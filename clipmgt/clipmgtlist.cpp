@@ -51,7 +51,7 @@ void Select(ArchiveEntry* e) {
     Log("ClipMgt : %s %s\n", e->getDisplayName(), e->selected ? "selected" : "cleared");
 }
 
-void SetExpanded(ArchiveEntry* e, void* user, int depth) {
+void SetListExpanded(ArchiveEntry* e, void* user, int depth) {
     const int expand = *static_cast<int*>(user);
     if (depth > 0 && (!expand || !e->isA(CM_CLASS_CLIP_ENTRY))) e->expanded = expand;
 }
@@ -104,7 +104,7 @@ void clipMgtEntryPop() {
     int expand = e->expanded ? 0 : 1;
     e->expanded = expand;
     if (MenuDevice.keyStatus && (MenuDevice.keyStatus() & kControl))
-        e->traverse(ArchiveEntry::TRAV_ALL, SetExpanded, &expand, 0);
+        e->traverse(ArchiveEntry::TRAV_ALL, SetListExpanded, &expand, 0);
     d->refresh();
     Log("ClipMgt : %s %s\n", e->getDisplayName(), expand ? "expanded" : "collapsed");
 }

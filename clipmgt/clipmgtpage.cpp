@@ -31,10 +31,11 @@ int ClipMgtShowArchive = 0;
 
 namespace {
 
-constexpr uint32_t kPageButton = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
-constexpr uint32_t kText = MENU_FN_TITLE | MENU_FN_EDIT;
+constexpr uint32_t kPageRedrawButton = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
+constexpr uint32_t kPageText = MENU_FN_TITLE | MENU_FN_EDIT;
 constexpr uint32_t kListPress = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE;
-constexpr uint32_t kNumber = MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDIT | MENU_FN_TITLE;
+constexpr uint32_t kPageNumber =
+    MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDIT | MENU_FN_TITLE;
 
 char FindText[256] = "";
 NumericRecord AutoSaveRecord = {CLIPMGT_AUTO_SAVE_DEFAULT, 0, CLIPMGT_AUTO_SAVE_MAX, 1.0f};
@@ -128,22 +129,22 @@ MenuFunctionRecord PageFunctions[] = {
      clipMgtEntryPress, nullptr, 0, clipMgtEntryDraw, clipMgtEntryPick, nullptr},
     {"ClipMgtEntryPop", MENU_TYPE_BUTTON, kListPress, &ClipMgtColumns[7], clipMgtEntryPop, nullptr,
      0, clipMgtEntryDraw, clipMgtEntryPick, nullptr},
-    {"ClipMgtDisplayMode", MENU_TYPE_INT, kPageButton | MENU_FN_SET, &ClipMgtDisplayMode,
+    {"ClipMgtDisplayMode", MENU_TYPE_INT, kPageRedrawButton | MENU_FN_SET, &ClipMgtDisplayMode,
      clipMgtDisplayModeChanged, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"ClipMgtChangePage", MENU_TYPE_BUTTON, kPageButton, nullptr, clipMgtChangePage, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"ClipMgtScrollbar", MENU_TYPE_BUTTON, kPageButton, nullptr, clipMgtScrollbarPress, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
+    {"ClipMgtChangePage", MENU_TYPE_BUTTON, kPageRedrawButton, nullptr, clipMgtChangePage, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"ClipMgtScrollbar", MENU_TYPE_BUTTON, kPageRedrawButton, nullptr, clipMgtScrollbarPress,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ClipMgtScrollbarSlider", MENU_TYPE_BUTTON, MENU_FN_REDRAW_PAGE, nullptr, clipMgtSliderPress,
      nullptr, 0, clipMgtSliderDraw, clipMgtSliderPick, nullptr},
-    {"ClipMgtUndoDesktop", MENU_TYPE_BUTTON, kPageButton, nullptr, Undo, nullptr, 0, nullptr,
+    {"ClipMgtUndoDesktop", MENU_TYPE_BUTTON, kPageRedrawButton, nullptr, Undo, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ClipMgtAutoSave", MENU_TYPE_INT, kNumber, &AutoSaveRecord,
+    {"ClipMgtAutoSave", MENU_TYPE_INT, kPageNumber, &AutoSaveRecord,
      reinterpret_cast<void (*)()>(AutoSaveChanged), nullptr, 0, DrawAutoSave, MenuPickRect,
      nullptr},
-    {"ClipMgtFind", MENU_TYPE_TEXT, kText, &FindField, nullptr, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"ClipMgtCloseArchive", MENU_TYPE_BUTTON, kPageButton, nullptr, CloseArchive, nullptr, 1,
+    {"ClipMgtFind", MENU_TYPE_TEXT, kPageText, &FindField, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ClipMgtCloseArchive", MENU_TYPE_BUTTON, kPageRedrawButton, nullptr, CloseArchive, nullptr, 1,
      nullptr, MenuPickRect, nullptr},
     {"ClipMgtUndoEnabled", MENU_TYPE_BOOLEAN, 0, &ClipMgtUndoEnabled, nullptr, nullptr, 1, nullptr,
      nullptr, nullptr},

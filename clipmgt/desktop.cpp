@@ -67,7 +67,7 @@ ClipMgtContext DesktopContext() {
 }
 
 // Closes a context without writing its catalogue back.
-void Drop(ClipMgtContext& c) {
+void DropDesktop(ClipMgtContext& c) {
     delete c.manager;
     c.manager = nullptr;
     if (c.listDisplay) resetDevice(c);
@@ -76,7 +76,7 @@ void Drop(ClipMgtContext& c) {
     c.ready = 0;
 }
 
-void SyncDirectory() {
+void SyncClipDirectory() {
     const int d = open(ClipDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (d >= 0) {
         fsync(d);
@@ -116,7 +116,7 @@ std::vector<int> WriteDesktop(DesktopEntry* entry) {
         if (st.ok()) st = c.manager->updateCatalog();
         if (st.ok()) frames = ArchiveFrames(c.manager->getArchive());
     } catch (const ErrorJump& j) {
-        Drop(c);
+        DropDesktop(c);
         unlink(temp.c_str());
         unlink((temp + ".new").c_str());
         if (j.number != CLIPMGT_ERROR) throw;
@@ -124,7 +124,7 @@ std::vector<int> WriteDesktop(DesktopEntry* entry) {
         jumpError("CANNOT SAVE THE DESKTOP IN %s: %s THE PREVIOUS DESKTOP IS KEPT.", ClipDirectory,
                   why.c_str());
     }
-    Drop(c);
+    DropDesktop(c);
     if (!st.ok()) {
         unlink(temp.c_str());
         jumpError("CANNOT SAVE THE DESKTOP IN %s: %s THE PREVIOUS DESKTOP IS KEPT.", ClipDirectory,
@@ -145,7 +145,7 @@ std::vector<int> WriteDesktop(DesktopEntry* entry) {
                   std::strerror(err));
     }
     clipMgtCrashPoint("desktop-dirsync");
-    SyncDirectory();
+    SyncClipDirectory();
     clipMgtCrashPoint("desktop-shields");
     return frames;
 }
@@ -228,12 +228,12 @@ int clipMgtLoadDesktop() {
             c.manager->restoreSelected(0, -1, 0);
         }
     } catch (const ErrorJump&) {
-        Drop(c);
+        DropDesktop(c);
         throw;
     }
     // Nothing is written back: the file stays as it was saved. The shields are those of the
     // file on disk (a desktop reset with -r leaves none).
-    Drop(c);
+    DropDesktop(c);
     replaceFrameShields(frames.data(), int(frames.size()));
     return 0;
 }
@@ -294,10 +294,10 @@ void clipMgtUndoDesktop() {
             }
         }
         // The old file (still open) is never written back: the new one replaced it.
-        Drop(c);
+        DropDesktop(c);
         replaceFrameShields(frames.data(), int(frames.size()));
     } catch (const ErrorJump&) {
-        Drop(c);
+        DropDesktop(c);
         current->unref();
         CursorChange(1);
         throw;

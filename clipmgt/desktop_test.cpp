@@ -74,7 +74,7 @@ void PrintTo(const DeskState& s, std::ostream* os) {
     }
 }
 
-DeskState Snapshot(int reels = REEL_DESKTOP_MAX) {
+DeskState DeskSnapshot(int reels = REEL_DESKTOP_MAX) {
     DeskState s{clipMgtDesktopName(), {}};
     for (int r = 0; r < reels; ++r) {
         ReelState rs{Reel[r].name, Clip[r].empty() ? 0 : Reel[r].scroll, {}};
@@ -145,7 +145,7 @@ TEST_F(DesktopOnVolume, RandomDesktopsComeBackWholeAfterClearingAndAfterAMapRebu
     for (unsigned seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(seed);
         RandomDesk(seed);
-        const DeskState before = Snapshot();
+        const DeskState before = DeskSnapshot();
         ASSERT_EQ(clipMgtSaveDesktop(), 0);
         EXPECT_EQ(ClipMgtUndoEnabled, 1);
         bool ok;
@@ -155,7 +155,7 @@ TEST_F(DesktopOnVolume, RandomDesktopsComeBackWholeAfterClearingAndAfterAMapRebu
 
         ClearAll();
         ASSERT_EQ(clipMgtLoadDesktop(), 0);
-        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(DeskSnapshot(), before);
         EXPECT_TRUE(Clip[REEL_OFF_DESKTOP].empty() && Clip[REEL_SOFT_EDIT].empty());
 
         // As after a restart: the map is rebuilt from the files, the reels start empty.
@@ -163,7 +163,7 @@ TEST_F(DesktopOnVolume, RandomDesktopsComeBackWholeAfterClearingAndAfterAMapRebu
         ASSERT_EQ(Reopen(), 0);
         ExpectShieldsAre(saved, "after the rebuild");
         ASSERT_EQ(clipMgtLoadDesktop(), 0);
-        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(DeskSnapshot(), before);
         for (size_t i = 0; i < frames_.size(); ++i) {
             if (saved.count(frames_[i])) {
                 EXPECT_EQ(FrameData(frames_[i]), data_[i]) << "pixels of frame " << frames_[i];
@@ -201,7 +201,7 @@ TEST_F(DesktopOnVolume, ClipsNamedOnTheReelsKeepTheirNamesThroughSaveAndLoad) {
 TEST_F(DesktopOnVolume, UndoSwapsTheReelsWithTheSavedDesktopAndTwiceRestoresThem) {
     // With an empty desktop file the first press clears the reels and saves what they held.
     RandomDesk(7);
-    const DeskState a = Snapshot();
+    const DeskState a = DeskSnapshot();
     clipMgtUndoDesktop();
     bool ok;
     FileFrames(Desktop(), &ok);
@@ -209,19 +209,19 @@ TEST_F(DesktopOnVolume, UndoSwapsTheReelsWithTheSavedDesktopAndTwiceRestoresThem
     for (int r = 0; r < REEL_DESKTOP_MAX; ++r)
         EXPECT_TRUE(Clip[r].empty()) << r;
     clipMgtUndoDesktop();
-    EXPECT_EQ(Snapshot(), a);
+    EXPECT_EQ(DeskSnapshot(), a);
 
     // A saved desktop and other reels: one press swaps, a second swaps back.
     ASSERT_EQ(clipMgtSaveDesktop(), 0);
     ReelErase(Clip[0].empty() ? 1 : 0);
     desk_->Clip("new one", 5, {frames_[30], frames_[31]}, 9000);
-    const DeskState b = Snapshot();
+    const DeskState b = DeskSnapshot();
     ASSERT_FALSE(a == b);
     clipMgtUndoDesktop();
-    EXPECT_EQ(Snapshot(), a);
+    EXPECT_EQ(DeskSnapshot(), a);
     ExpectShieldsAre(FileFrames(Desktop(), &ok), "after the first undo");
     clipMgtUndoDesktop();
-    EXPECT_EQ(Snapshot(), b);
+    EXPECT_EQ(DeskSnapshot(), b);
     ExpectShieldsAre(FileFrames(Desktop(), &ok), "after the second undo");
 }
 
@@ -235,7 +235,7 @@ TEST_F(DesktopOnVolume, AutoSaveComesWhenTheDelayHasPassedAndLeavesAWholeCopy) {
     }
     RandomDesk(11);
     clipMgtLoadDesktop(); // the last save time is now
-    const DeskState desk = Snapshot();
+    const DeskState desk = DeskSnapshot();
     Now += 149;
     clipMgtAutoSaveDesktop();
     EXPECT_FALSE(fs::exists(Desktop() + "_autosave"));
@@ -244,7 +244,7 @@ TEST_F(DesktopOnVolume, AutoSaveComesWhenTheDelayHasPassedAndLeavesAWholeCopy) {
     ASSERT_TRUE(fs::exists(Desktop() + "_autosave"));
     EXPECT_EQ(testsupport::ReadFile(Desktop() + "_autosave"), testsupport::ReadFile(Desktop()));
     EXPECT_EQ(ClipMgtUndoEnabled, 0);
-    EXPECT_EQ(Snapshot(), desk);
+    EXPECT_EQ(DeskSnapshot(), desk);
 
     // The clock set back: nothing until it passes the last save and the delay again.
     fs::remove(Desktop() + "_autosave");

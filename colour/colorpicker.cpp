@@ -46,7 +46,7 @@ int ToDepth(uint16_t c) {
     return std::min<int>(c, Limit());
 }
 
-void Store() {
+void StorePicker() {
     if (Address) *static_cast<ColorPickerColour*>(Address) = New;
 }
 
@@ -105,7 +105,7 @@ void Ok() {
     ColorPickerEnd();
 }
 
-constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM;
+constexpr uint32_t kPickerValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM;
 
 } // namespace
 
@@ -127,7 +127,7 @@ void ColorPickerInit(void* colour, int32_t* active, ColorPickerCallback callback
 void ColorPickerEnd(int, int kind) {
     if (!Address) return;
     ++Generation;
-    Store();
+    StorePicker();
     if (Active) *Active = 0;
     ColorPickerCallback callback = Callback;
     Callback = nullptr;
@@ -139,7 +139,7 @@ void ColorPickerEnd(int, int kind) {
 
 void ColorPickerUpdate() {
     if (!Address) return;
-    Store();
+    StorePicker();
     Call(COLOR_PICKER_UPDATED, 0);
     if (Address) MenuUpdate(Address, 1);
 }
@@ -177,7 +177,7 @@ void ColorPickerChange(ColorPickerColour colour) {
     New = colour;
     LoadPanel();
     if (!Address) return;
-    Store();
+    StorePicker();
     Call(COLOR_PICKER_CHANGED, 0);
     if (!Address) return;
     RedrawPanel();
@@ -240,25 +240,25 @@ ColorPickerColour ColorPickerFromHls(float h, float l, float s, uint16_t alpha) 
 }
 
 MenuFunctionRecord ColorPickerMenuFunctions[] = {
-    {"ColorPickerRed", MENU_TYPE_INT, kValue, &RedValue,
+    {"ColorPickerRed", MENU_TYPE_INT, kPickerValue, &RedValue,
      reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(RgbChanged)), nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ColorPickerGreen", MENU_TYPE_INT, kValue, &GreenValue,
+    {"ColorPickerGreen", MENU_TYPE_INT, kPickerValue, &GreenValue,
      reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(RgbChanged)), nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ColorPickerBlue", MENU_TYPE_INT, kValue, &BlueValue,
+    {"ColorPickerBlue", MENU_TYPE_INT, kPickerValue, &BlueValue,
      reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(RgbChanged)), nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ColorPickerAlpha", MENU_TYPE_INT, kValue, &AlphaValue,
+    {"ColorPickerAlpha", MENU_TYPE_INT, kPickerValue, &AlphaValue,
      reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(RgbChanged)), nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ColorPickerHue", MENU_TYPE_FLOAT, kValue, &HueValue,
+    {"ColorPickerHue", MENU_TYPE_FLOAT, kPickerValue, &HueValue,
      reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(HlsChanged)), nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ColorPickerLightness", MENU_TYPE_FLOAT, kValue, &LightnessValue,
+    {"ColorPickerLightness", MENU_TYPE_FLOAT, kPickerValue, &LightnessValue,
      reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(HlsChanged)), nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ColorPickerSaturation", MENU_TYPE_FLOAT, kValue, &SaturationValue,
+    {"ColorPickerSaturation", MENU_TYPE_FLOAT, kPickerValue, &SaturationValue,
      reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(HlsChanged)), nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"ColorPickerOld", MENU_TYPE_DISPLAY, 0, &Old, nullptr, nullptr, 0, MenuDrawColor, MenuPickRect,

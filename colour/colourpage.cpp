@@ -207,7 +207,7 @@ std::vector<uint8_t> SplitPicture;
 
 // The viewer's picture: the split view, or in the context view the calling page's own scene
 // (its extra callback draws it), else what the frame has shown.
-void Display() {
+void DisplayColourPage() {
     const ModuleRecord& m = ColourInfo;
     if (ColourContext && ColourIndirectMode && Visit.extra) {
         Visit.extra(int(ModuleFrameNumeric.value), Visit.extraData, 0);
@@ -237,7 +237,7 @@ ModuleRecord ColourInfo = {
     .ResetSelectedHook = ResetSelected,
     .ResetAllHook = ResetAll,
     .BackupHook = Backup,
-    .DisplayHook = Display,
+    .DisplayHook = DisplayColourPage,
     .EditorPage = -2, // the editor is drawn on the Channels page only
 };
 CorrRecord* ColourRecord = nullptr;
@@ -689,3 +689,5 @@ MenuFunctionRecord ColourMenuFunctions[] = {
      ColourUpdateModeChanged, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
+
+#undef PHASED

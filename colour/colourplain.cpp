@@ -21,7 +21,7 @@ namespace {
 
 NumericFloatRecord* const kCrop[4] = {&ColourCropX1, &ColourCropY1, &ColourCropX2, &ColourCropY2};
 
-void Store() {
+void StorePlain() {
     CorrPlain& p = ColourRecord->plain;
     p.negative = ColourNegative != 0;
     p.monochrome = ColourMonochrome != 0;
@@ -75,11 +75,11 @@ void ColourPlainToggled() {
         MenuUpdate(&ColourCropX2, 1);
         MenuUpdate(&ColourCropY2, 1);
     }
-    Store();
+    StorePlain();
 }
 
 void ColourPlainChanged(int phase) {
-    if (ColourRowEdit(phase)) Store();
+    if (ColourRowEdit(phase)) StorePlain();
 }
 
 void ColourResetGroup() {

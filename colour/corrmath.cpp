@@ -453,7 +453,7 @@ void CorrBuildTables(const CorrParams& p, int lmt, CorrTables* t, const CorrReus
 
 namespace {
 
-bool SameKeys(const std::vector<ChannelKeyRecord>& a, const std::vector<ChannelKeyRecord>& b) {
+bool SameKeyLists(const std::vector<ChannelKeyRecord>& a, const std::vector<ChannelKeyRecord>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); i++)
         if (a[i].frame != b[i].frame || a[i].value != b[i].value ||
@@ -475,7 +475,7 @@ bool SameParams(const CorrCache& c, const CorrParams& p, int lmt) {
         return false;
     for (int k = 0; k < 4; k++)
         if (c.curveInterpolation[k] != p.curve[k]->interpolation ||
-            !SameKeys(c.curveKeys[k], p.curve[k]->keys))
+            !SameKeyLists(c.curveKeys[k], p.curve[k]->keys))
             return false;
     return true;
 }
@@ -494,7 +494,7 @@ const CorrTables& CorrTablesAt(CorrRecord* record, float frame) {
         bool sameCurves = c.lmt == lmt;
         for (int k = 0; k < 4 && sameCurves; k++)
             sameCurves = c.curveInterpolation[k] == p.curve[k]->interpolation &&
-                         SameKeys(c.curveKeys[k], p.curve[k]->keys);
+                         SameKeyLists(c.curveKeys[k], p.curve[k]->keys);
         if (!sameCurves) CorrSampleCurves(p, lmt, c.curveSamples);
         CorrTables fresh;
         CorrBuildTables(p, lmt, &fresh, CorrReuse{&c.params, &c.tables, c.curveSamples});

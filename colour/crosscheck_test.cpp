@@ -18,11 +18,11 @@ using testsupport::RunProgram;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
-constexpr int kW = 32, kH = 24;
+constexpr int kCheckW = 32, kCheckH = 24;
 const char* const kConvert = "/usr/bin/convert";
 
 std::string Ppm(const std::vector<int>& v, int maxval) {
-    std::string s = "P6\n" + std::to_string(kW) + " " + std::to_string(kH) + "\n" +
+    std::string s = "P6\n" + std::to_string(kCheckW) + " " + std::to_string(kCheckH) + "\n" +
                     std::to_string(maxval) + "\n";
     for (int x : v) {
         if (maxval > 255) s += (char)(x >> 8);
@@ -47,7 +47,7 @@ std::vector<int> ReadPpm(const std::string& s, int lmt) {
     pos++;
     const long maxval = header[3];
     std::vector<int> v;
-    for (int i = 0; i < 3 * kW * kH; i++) {
+    for (int i = 0; i < 3 * kCheckW * kCheckH; i++) {
         long x = maxval > 255 ? ((unsigned char)s[pos] << 8 | (unsigned char)s[pos + 1])
                               : (unsigned char)s[pos];
         pos += maxval > 255 ? 2 : 1;
@@ -92,9 +92,9 @@ TEST(ColourCrossCheck, ImageMagickTwins) {
     TempDir dir;
     for (int bits : {8, 12}) {
         ProgramDepth depth(bits);
-        InitFrame(kW, kH);
+        InitFrame(kCheckW, kCheckH);
         const int lmt = bits == 8 ? 255 : 4095;
-        std::vector<uint8_t> bytes(3 * kW * kH);
+        std::vector<uint8_t> bytes(3 * kCheckW * kCheckH);
         FillRandom(bytes, 77);
         std::vector<int> in(bytes.size());
         for (size_t i = 0; i < in.size(); i++)

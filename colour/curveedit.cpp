@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kPickRadius = 6; // pixels
 
-void Changed(Channel* curve) {
+void CurveEdited(Channel* curve) {
     curve->keysChanged = 1;
     ChUpdateSlopes(curve);
 }
@@ -67,7 +67,7 @@ int CurveEditAddKey(const CurveEditRecord* e, Channel* curve, int x, int y) {
                                [](const ChannelKeyRecord& k, float f) { return k.frame < f; });
     if (at != keys.end() && std::fabs(at->frame - level) < 0.5f) {
         at->value = value;
-        Changed(curve);
+        CurveEdited(curve);
         return int(at - keys.begin());
     }
     ChannelKeyRecord k{};
@@ -75,7 +75,7 @@ int CurveEditAddKey(const CurveEditRecord* e, Channel* curve, int x, int y) {
     k.value = value;
     k.rightAutomatic = k.leftAutomatic = 1;
     at = keys.insert(at, k);
-    Changed(curve);
+    CurveEdited(curve);
     return int(at - keys.begin());
 }
 
@@ -85,7 +85,7 @@ int CurveEditMoveKey(const CurveEditRecord* e, Channel* curve, int index, int x,
     const bool end = index == 0 || index == int(keys.size()) - 1;
     if (!end && (y < e->bottom - kPickRadius * 2 || y > e->top + kPickRadius * 2)) {
         keys.erase(keys.begin() + index);
-        Changed(curve);
+        CurveEdited(curve);
         return -1;
     }
     float level, value;
@@ -98,7 +98,7 @@ int CurveEditMoveKey(const CurveEditRecord* e, Channel* curve, int index, int x,
     if (k.frame == level && k.value == value) return index;
     k.frame = level;
     k.value = value;
-    Changed(curve);
+    CurveEdited(curve);
     return index;
 }
 

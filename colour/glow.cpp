@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kOne = 65536; // 1 in the ramp and matte tables
+constexpr int kGlowOne = 65536; // 1 in the ramp and matte tables
 
 // The row work of the 32-bit sums eight columns at a time where the processor has AVX2, the
 // same integers as the scalar loops.
@@ -413,13 +413,13 @@ private:
                 const int r = f[i] >> D::shift, g = f[i + 1] >> D::shift, b = f[i + 2] >> D::shift;
                 const int L = (IP_MonoRed[r] + IP_MonoGreen[g] + IP_MonoBlue[b]) >> 12;
                 uint64_t w = (uint64_t)ramp_[L];
-                if (m) w = (w * (uint64_t)mtab_[m[i + 2] >> D::shift] + kOne / 2) >> 16;
+                if (m) w = (w * (uint64_t)mtab_[m[i + 2] >> D::shift] + kGlowOne / 2) >> 16;
                 wp[x] = (uint32_t)w;
             }
             const long done = (long)ScaleAvx2(f, wp, row_.data(), (size_t)W_, Bits != 8);
             for (long i = done * 3; i < W_ * 3; i++) {
                 const uint64_t c = Bits == 8 ? f[i] : (uint64_t)(f[i] >> 4) << 4;
-                row_[i] = (S)((c * wp[i / 3] + kOne / 2) >> 16);
+                row_[i] = (S)((c * wp[i / 3] + kGlowOne / 2) >> 16);
             }
             return row_.data();
         }
@@ -427,11 +427,11 @@ private:
             const int r = f[i] >> D::shift, g = f[i + 1] >> D::shift, b = f[i + 2] >> D::shift;
             const int L = (IP_MonoRed[r] + IP_MonoGreen[g] + IP_MonoBlue[b]) >> 12;
             uint64_t w = (uint64_t)ramp_[L];
-            if (m) w = (w * (uint64_t)mtab_[m[i + 2] >> D::shift] + kOne / 2) >> 16;
+            if (m) w = (w * (uint64_t)mtab_[m[i + 2] >> D::shift] + kGlowOne / 2) >> 16;
             for (int k = 0; k < 3; k++) {
                 // At 12 bits the word is already level x 16: the product keeps all 16 bits.
                 const uint64_t c = Bits == 8 ? f[i + k] : (uint64_t)(f[i + k] >> 4) << 4;
-                row_[i + k] = (S)((c * w + kOne / 2) >> 16);
+                row_[i + k] = (S)((c * w + kGlowOne / 2) >> 16);
             }
         }
         return row_.data();
@@ -709,7 +709,7 @@ void Run(const void* front, const void* matte, void* dst, void* work, const Glow
     std::vector<int> ramp(lmt + 1), mtab(lmt + 1);
     GlowRampTable(p, lmt, ramp.data());
     for (int v = 0; v <= lmt; v++)
-        mtab[v] = (int)std::floor((double)v * kOne / lmt + 0.5);
+        mtab[v] = (int)std::floor((double)v * kGlowOne / lmt + 0.5);
     const GlowTables& t = GlowTablesFor<Bits>(p);
     IP_RGB_to_YUV_Init();
     // In place, the bands' windows read front rows another band may already have written: they
@@ -763,7 +763,7 @@ void GlowRampTable(const GlowParams& p, int lmt, int* table) {
             const double x = (L - t0) / s;
             w = x * x * (3 - 2 * x);
         }
-        table[L] = (int)std::floor(w * kOne + 0.5);
+        table[L] = (int)std::floor(w * kGlowOne + 0.5);
     }
 }
 

@@ -27,8 +27,8 @@ constexpr int ERR_NO_FRONT = 435, ERR_NO_DESTINATION = 436;
 // and the program's processing abort, which every processing page raises.
 constexpr int ERR_FRAME_STOPPED = 786, ERR_PEN = 5;
 
-ModuleParamRecord* const Rows[5] = {&OpticsThreshold, &OpticsSoftness, &OpticsRadiusX,
-                                    &OpticsRadiusY, &OpticsIntensity};
+ModuleParamRecord* const GlowRows[5] = {&OpticsThreshold, &OpticsSoftness, &OpticsRadiusX,
+                                        &OpticsRadiusY, &OpticsIntensity};
 const char* const RowNames[5] = {"Threshold", "Softness", "RadiusX", "RadiusY", "Intensity"};
 const float Defaults[5] = {75, 10, 8, 8, 100};
 
@@ -40,7 +40,7 @@ float ValueAt(Channel* c, float frame) {
 
 // The rows show the channels' values at the frame.
 void ShowValuesAt(int frame) {
-    for (ModuleParamRecord* row : Rows)
+    for (ModuleParamRecord* row : GlowRows)
         if (row->channel) {
             row->numeric.value = ValueAt(row->channel, float(frame));
             ChSetValue(row->channel, row->numeric.value);
@@ -48,11 +48,11 @@ void ShowValuesAt(int frame) {
         }
 }
 
-void Render(int f, int draw) {
+void GlowRender(int f, int draw) {
     OpticsRender(f, draw);
 }
 
-int NeedRender(int) {
+int GlowNeedRender(int) {
     return 1;
 }
 
@@ -70,7 +70,7 @@ void FrameMoved() {
 void ToKey(int direction) {
     const float now = float(ModuleFrameNumeric.value);
     float best = direction < 0 ? -1e9f : 1e9f;
-    for (ModuleParamRecord* row : Rows)
+    for (ModuleParamRecord* row : GlowRows)
         if (row->channel)
             for (const ChannelKeyRecord& k : row->channel->keys) {
                 const float f = k.frame;
@@ -106,7 +106,7 @@ void Forward() {
     Play(1);
 }
 
-void Select() {
+void GlowSelect() {
     const int roles = ROLE_FRONT | (OpticsWithMatte ? ROLE_MATTE : 0) | ROLE_DESTINATION;
     if (!ClipSelect(roles, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) return;
     OpticsSetup(FrontClipPtr, OpticsWithMatte ? MatteClipPtr : nullptr);
@@ -114,7 +114,7 @@ void Select() {
 
 // A value typed or dragged: set, keyed at the current frame while auto-key is on (or where a
 // key already is), and the frame rendered again.
-void ValueChanged(int phase) {
+void GlowValueChanged(int phase) {
     auto* row = static_cast<ModuleParamRecord*>(NumericAddress);
     if (phase == NUMERIC_OPENED || phase == NUMERIC_UPDATED || !row || !row->channel) return;
     const float f = float(ModuleFrameNumeric.value);
@@ -140,7 +140,7 @@ void TintPicked(int phase, int) {
     if (phase != COLOR_PICKER_OPENED) Rerender();
 }
 
-void End() {
+void GlowEnd() {
     OpticsLeave();
     PushMenu(-1);
     MenuDisplay();
@@ -150,8 +150,8 @@ void End() {
 
 ModuleRecord OpticsInfo = {
     .Name = "GLOW",
-    .RenderHook = Render,
-    .NeedRenderHook = NeedRender,
+    .RenderHook = GlowRender,
+    .NeedRenderHook = GlowNeedRender,
 };
 ModuleParamRecord OpticsThreshold = {{75, 0, 100, 0.5f}, nullptr};
 ModuleParamRecord OpticsSoftness = {{10, 0, 100, 0.5f}, nullptr};
@@ -164,15 +164,15 @@ NumericRecord OpticsPasses = {3, 1, 10, 1.0f};
 int32_t OpticsWithMatte = 0;
 
 void OpticsInit() {
-    if (Rows[0]->channel) return;
+    if (GlowRows[0]->channel) return;
     for (int i = 0; i < 5; i++) {
         Channel* c = ChAllocate(RowNames[i]);
         if (!c) Error(80);
         ChSetDefaultValue(c, Defaults[i]);
         ChSetValue(c, Defaults[i]);
-        ChSetValueClipping(c, 1, Rows[i]->numeric.minimum, Rows[i]->numeric.maximum);
-        Rows[i]->channel = c;
-        Rows[i]->numeric.value = Defaults[i];
+        ChSetValueClipping(c, 1, GlowRows[i]->numeric.minimum, GlowRows[i]->numeric.maximum);
+        GlowRows[i]->channel = c;
+        GlowRows[i]->numeric.value = Defaults[i];
     }
     const uint16_t lmt = ClrGetLmt();
     OpticsTint = {lmt, lmt, lmt, lmt};
@@ -183,13 +183,13 @@ void OpticsInit() {
 void OpticsUnInit() {
     if (TimeLineRegistered.frame == &ModuleFrameNumeric && ModuleInfo == &OpticsInfo)
         TimeLineClearCallback();
-    for (ModuleParamRecord* row : Rows)
+    for (ModuleParamRecord* row : GlowRows)
         ChDispose(&row->channel);
     if (ModuleInfo == &OpticsInfo) ModuleInfo = nullptr;
 }
 
 void OpticsEnter() {
-    if (!Rows[0]->channel) OpticsInit();
+    if (!GlowRows[0]->channel) OpticsInit();
     if (OpticsInfo.Clip[0]) ModuleSetup(&OpticsInfo);
     TimeLineSetCallback(FrameMoved, PreviousKey, FrameMoved, Backward, Forward, FrameMoved, NextKey,
                         FrameMoved, &ModuleFrameNumeric, &ModuleFramesNumeric, FrameMoved);
@@ -202,7 +202,7 @@ void OpticsLeave() {
 }
 
 void OpticsSetup(ClipRecord* front, ClipRecord* matte) {
-    if (!Rows[0]->channel) OpticsInit();
+    if (!GlowRows[0]->channel) OpticsInit();
     if (!front || front->Frames <= 0) Error(532, front ? front->name : "");
     if (matte && matte->Frames <= 0) Error(532, matte->name);
     OpticsInfo.Clip[0] = front;
@@ -265,26 +265,26 @@ using namespace colourrows;
 MenuFunctionRecord OpticsMenuFunctions[] = {
     {"OpticsEnter", MENU_TYPE_BUTTON, kButton, nullptr, OpticsEnter, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"OpticsSelect", MENU_TYPE_BUTTON, kButton, nullptr, Select, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
+    {"OpticsSelect", MENU_TYPE_BUTTON, kButton, nullptr, GlowSelect, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
     {"OpticsWithMatte", MENU_TYPE_BOOLEAN, kToggle, &OpticsWithMatte, nullptr, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
     {"OpticsProcess", MENU_TYPE_BUTTON, kButton, nullptr, OpticsProcess, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"OpticsEnd", MENU_TYPE_BUTTON, kButton, nullptr, End, nullptr, 0, nullptr, MenuPickRect,
+    {"OpticsEnd", MENU_TYPE_BUTTON, kButton, nullptr, GlowEnd, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"OpticsDisplay", MENU_TYPE_BUTTON, 0, nullptr, ViewingPC, nullptr, 0, ViewingDisplay,
      ViewingMenuPickBuffer, ViewingGhost},
-    {"OpticsThreshold", MENU_TYPE_FLOAT, kValue, &OpticsThreshold, PHASED(ValueChanged), nullptr, 0,
+    {"OpticsThreshold", MENU_TYPE_FLOAT, kValue, &OpticsThreshold, PHASED(GlowValueChanged),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"OpticsSoftness", MENU_TYPE_FLOAT, kValue, &OpticsSoftness, PHASED(GlowValueChanged), nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"OpticsRadiusX", MENU_TYPE_FLOAT, kValue, &OpticsRadiusX, PHASED(GlowValueChanged), nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"OpticsSoftness", MENU_TYPE_FLOAT, kValue, &OpticsSoftness, PHASED(ValueChanged), nullptr, 0,
+    {"OpticsRadiusY", MENU_TYPE_FLOAT, kValue, &OpticsRadiusY, PHASED(GlowValueChanged), nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"OpticsRadiusX", MENU_TYPE_FLOAT, kValue, &OpticsRadiusX, PHASED(ValueChanged), nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"OpticsRadiusY", MENU_TYPE_FLOAT, kValue, &OpticsRadiusY, PHASED(ValueChanged), nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"OpticsIntensity", MENU_TYPE_FLOAT, kValue, &OpticsIntensity, PHASED(ValueChanged), nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
+    {"OpticsIntensity", MENU_TYPE_FLOAT, kValue, &OpticsIntensity, PHASED(GlowValueChanged),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"OpticsTint", MENU_TYPE_COLOR, MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM, &OpticsTint,
      reinterpret_cast<void (*)()>(static_cast<void (*)(int, int)>(TintPicked)), nullptr, 0,
      MenuDrawColor, MenuPickRect, nullptr},
@@ -302,3 +302,5 @@ MenuFunctionRecord OpticsMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
+
+#undef PHASED

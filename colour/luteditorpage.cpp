@@ -41,12 +41,12 @@ namespace {
 constexpr int MSG_NO_SAMPLING = 431, MSG_SAVED = 432, MSG_APPLIED = 433, MSG_CODES = 434;
 
 // The rows of the shown channel's values: white, black, film gamma, display gamma, soft clip.
-NumericFloatRecord Rows[5] = {{685, 1, 1023, 1},
-                              {95, 0, 1022, 1},
-                              {0.6f, 0.01f, 10, 0.01f},
-                              {1.7f, 0.01f, 10, 0.01f},
-                              {0, 0, 50, 0.5f}};
-int32_t Channel = 0;     // the channel selector rows
+NumericFloatRecord LutRows[5] = {{685, 1, 1023, 1},
+                                 {95, 0, 1022, 1},
+                                 {0.6f, 0.01f, 10, 0.01f},
+                                 {1.7f, 0.01f, 10, 0.01f},
+                                 {0, 0, 50, 0.5f}};
+int32_t LutChannel = 0;  // the channel selector rows
 char Title[64] = "";     // the LUT's name as the page shows it
 char FileTitle[64] = ""; // the previewed file's name
 char Codes[96] = "";     // the last sample's average codes
@@ -106,7 +106,7 @@ void Put(const Snapshot& s) {
     std::memcpy(LutEditorTables, s.tables, sizeof s.tables);
     LutEditorLoaded = s.loaded;
 }
-void Backup() {
+void LutBackup() {
     Undo = Take();
     UndoValid = true;
 }
@@ -120,7 +120,7 @@ void BaseOf(const char* path, char* out, size_t size) {
 }
 
 // Whether there is a preview to show; it goes through the tables as it is drawn.
-void Render() {
+void LutRender() {
     ShownValid = !LutEditorRaw.empty() && LutEditorRawWidth == FrameWidth &&
                  LutEditorRawHeight == FrameHeight;
 }
@@ -166,38 +166,38 @@ void ShowFitted() {
 }
 
 void RedrawPictures() {
-    Render();
+    LutRender();
     if (!GraphicsInitFlag) return;
     MenuUpdate(LutEditorShowCurve, 1);
     MenuUpdate(&LutEditorRaw, 1);
 }
 
-void ValueChanged(int phase) {
+void LutValueChanged(int phase) {
     if (phase == NUMERIC_OPENED || phase == NUMERIC_UPDATED) return;
     auto* row = static_cast<NumericFloatRecord*>(NumericAddress);
-    const int which = int(row - Rows);
+    const int which = int(row - LutRows);
     if (which < 0 || which > 4) return;
-    if (phase != NUMERIC_DRAG_STEP || !UndoValid) Backup();
+    if (phase != NUMERIC_DRAG_STEP || !UndoValid) LutBackup();
     LutEditorSetValue(which, row->value);
     LutEditorRefresh();
 }
 
 void ChannelChanged() {
-    LutEditorChannelShown = std::clamp(int(Channel), 0, 2);
+    LutEditorChannelShown = std::clamp(int(LutChannel), 0, 2);
     LutEditorRefresh();
 }
 
 void ResetChannel() {
-    Backup();
-    const int shown = std::clamp(int(Channel), 0, 2);
+    LutBackup();
+    const int shown = std::clamp(int(LutChannel), 0, 2);
     for (int k = 0; k < 3; k++)
         if (LutEditorLink || k == shown) LutEditorParams[k] = LutEditorChannel{};
     LutEditorBuildTables();
     LutEditorRefresh();
 }
 
-void ResetAll() {
-    Backup();
+void LutResetAll() {
+    LutBackup();
     LutEditorReset();
     LutEditorRefresh();
 }
@@ -212,8 +212,8 @@ void UndoAction() {
 
 // The shown channel's values to the other two.
 void CopyChannel() {
-    Backup();
-    const int shown = std::clamp(int(Channel), 0, 2);
+    LutBackup();
+    const int shown = std::clamp(int(LutChannel), 0, 2);
     for (int k = 0; k < 3; k++)
         LutEditorParams[k] = LutEditorParams[shown];
     LutEditorBuildTables();
@@ -249,13 +249,13 @@ void ToggleChanged() {
     RedrawPictures();
 }
 
-void LoadFromLibrary(const char* name) {
-    Backup();
+void LutLoadFromLibrary(const char* name) {
+    LutBackup();
     LutEditorLoad(name);
     BaseOf(name, Title, sizeof Title);
     LutEditorRefresh();
 }
-void SaveFromLibrary(const char* name) {
+void LutSaveFromLibrary(const char* name) {
     if (!LutEditorSave(name)) return;
     BaseOf(name, Title, sizeof Title);
     MessageDisplay(MSG_SAVED, name);
@@ -272,18 +272,18 @@ void ApplyFromLibrary(const char* name) {
 // The image page's input LUT into the editor.
 void ImageLut() {
     if (!ImageInLutName[0]) return;
-    LoadFromLibrary(ImageInLutName);
+    LutLoadFromLibrary(ImageInLutName);
 }
 void LastImage() {
     if (ImageFileName[0]) LutEditorPreviewFile(ImageFileName);
 }
 
-LibraryFileRecord LoadRecord = {LutEditorLutName,     1024,        0, LoadFromLibrary,
-                                LutEditorDirectory(), LutExtension};
-LibraryFileRecord SaveRecord = {LutEditorLutName,     1024,        0, SaveFromLibrary,
-                                LutEditorDirectory(), LutExtension};
-LibraryFileRecord RemoveRecord = {LutEditorLutName,     1024,        0, LibraryRemoveAll,
-                                  LutEditorDirectory(), LutExtension};
+LibraryFileRecord LutLoadRecord = {LutEditorLutName,     1024,        0, LutLoadFromLibrary,
+                                   LutEditorDirectory(), LutExtension};
+LibraryFileRecord LutSaveRecord = {LutEditorLutName,     1024,        0, LutSaveFromLibrary,
+                                   LutEditorDirectory(), LutExtension};
+LibraryFileRecord LutRemoveRecord = {LutEditorLutName,     1024,        0, LibraryRemoveAll,
+                                     LutEditorDirectory(), LutExtension};
 LibraryFileRecord ApplyRecord = {LutEditorLutName,     1024,        0, ApplyFromLibrary,
                                  LutEditorDirectory(), LutExtension};
 char PickedFile[1024] = "";
@@ -300,7 +300,7 @@ void DrawCurves() {
     glRecti(l, b, r + 1, t + 1);
     const float w = float(r - l), h = float(t - b), lmt = float(ClrGetLmt());
     // The reference codes of the shown channel as marks across.
-    const LutEditorChannel& p = LutEditorParams[std::clamp(int(Channel), 0, 2)];
+    const LutEditorChannel& p = LutEditorParams[std::clamp(int(LutChannel), 0, 2)];
     glColor3f(0.35f, 0.35f, 0.4f);
     glBegin(GL_LINES);
     for (float code : {p.black, p.white}) {
@@ -395,14 +395,14 @@ void LutEditorPreviewFile(const char* name) {
 }
 
 void LutEditorRefresh() {
-    Channel = std::clamp(LutEditorChannelShown, 0, 2);
+    LutChannel = std::clamp(LutEditorChannelShown, 0, 2);
     for (int i = 0; i < 5; i++) {
-        Rows[i].value = LutEditorGetValue(i);
-        if (GraphicsInitFlag) MenuUpdate(&Rows[i], 1);
+        LutRows[i].value = LutEditorGetValue(i);
+        if (GraphicsInitFlag) MenuUpdate(&LutRows[i], 1);
     }
     // White and black keep each other's order on the keypad too.
-    Rows[0].minimum = Rows[1].value + 1;
-    Rows[1].maximum = Rows[0].value - 1;
+    LutRows[0].minimum = LutRows[1].value + 1;
+    LutRows[1].maximum = LutRows[0].value - 1;
     RedrawPictures();
 }
 
@@ -479,7 +479,7 @@ int LutEditorSampleOn(int white, int x, int y, int w, int h) {
     }
     double codes[3];
     if (!LutEditorAverageCodes(box[0], box[1], box[2], box[3], codes)) return 0;
-    Backup();
+    LutBackup();
     LutEditorSample(white, box[0], box[1], box[2], box[3]);
     std::snprintf(Codes, sizeof Codes, "%.1f %.1f %.1f", codes[0], codes[1], codes[2]);
     MessageDisplay(MSG_CODES, codes[0], codes[1], codes[2]);
@@ -493,7 +493,7 @@ int LutEditorSampleOn(int white, int x, int y, int w, int h) {
 namespace {
 using namespace colourrows;
 // Leaving the page lets the preview's frames go (entering reads the file again).
-void End() {
+void LutEnd() {
     LutEditorRaw.clear();
     LutEditorRaw.shrink_to_fit();
     Shown.clear();
@@ -509,29 +509,29 @@ void End() {
 MenuFunctionRecord LutEditorMenuFunctions[] = {
     {"LutEditorEnter", MENU_TYPE_BUTTON, kButton, nullptr, LutEditorEnter, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"LutEditorEnd", MENU_TYPE_BUTTON, kButton, nullptr, End, nullptr, 0, nullptr, MenuPickRect,
+    {"LutEditorEnd", MENU_TYPE_BUTTON, kButton, nullptr, LutEnd, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
-    {"LutEditorRed", MENU_TYPE_INT, kGroup, &Channel, ChannelChanged, nullptr, 0, nullptr,
+    {"LutEditorRed", MENU_TYPE_INT, kGroup, &LutChannel, ChannelChanged, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"LutEditorGreen", MENU_TYPE_INT, kGroup, &Channel, ChannelChanged, nullptr, 1, nullptr,
+    {"LutEditorGreen", MENU_TYPE_INT, kGroup, &LutChannel, ChannelChanged, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
-    {"LutEditorBlue", MENU_TYPE_INT, kGroup, &Channel, ChannelChanged, nullptr, 2, nullptr,
+    {"LutEditorBlue", MENU_TYPE_INT, kGroup, &LutChannel, ChannelChanged, nullptr, 2, nullptr,
      MenuPickRect, nullptr},
     {"LutEditorLink", MENU_TYPE_BOOLEAN, kToggle, &LutEditorLink, nullptr, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
-    {"LutEditorWhite", MENU_TYPE_FLOAT, kValue, &Rows[0], PHASED(ValueChanged), nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"LutEditorBlack", MENU_TYPE_FLOAT, kValue, &Rows[1], PHASED(ValueChanged), nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"LutEditorFilmGamma", MENU_TYPE_FLOAT, kValue, &Rows[2], PHASED(ValueChanged), nullptr, 0,
+    {"LutEditorWhite", MENU_TYPE_FLOAT, kValue, &LutRows[0], PHASED(LutValueChanged), nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"LutEditorDisplayGamma", MENU_TYPE_FLOAT, kValue, &Rows[3], PHASED(ValueChanged), nullptr, 0,
+    {"LutEditorBlack", MENU_TYPE_FLOAT, kValue, &LutRows[1], PHASED(LutValueChanged), nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"LutEditorSoftClip", MENU_TYPE_FLOAT, kValue, &Rows[4], PHASED(ValueChanged), nullptr, 0,
+    {"LutEditorFilmGamma", MENU_TYPE_FLOAT, kValue, &LutRows[2], PHASED(LutValueChanged), nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"LutEditorDisplayGamma", MENU_TYPE_FLOAT, kValue, &LutRows[3], PHASED(LutValueChanged),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"LutEditorSoftClip", MENU_TYPE_FLOAT, kValue, &LutRows[4], PHASED(LutValueChanged), nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"LutEditorResetChannel", MENU_TYPE_BUTTON, kButton, nullptr, ResetChannel, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"LutEditorResetAll", MENU_TYPE_BUTTON, kButton, nullptr, ResetAll, nullptr, 0, nullptr,
+    {"LutEditorResetAll", MENU_TYPE_BUTTON, kButton, nullptr, LutResetAll, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"LutEditorUndo", MENU_TYPE_BUTTON, kButton, nullptr, UndoAction, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
@@ -555,12 +555,12 @@ MenuFunctionRecord LutEditorMenuFunctions[] = {
      nullptr, MenuPickRect, nullptr},
     {"LutEditorCodes", MENU_TYPE_DISPLAY, MENU_FN_TITLE, Codes, nullptr, nullptr, 0, nullptr,
      nullptr, nullptr},
-    {"LutEditorLoad", MENU_TYPE_TEXT, 0x28e, &LoadRecord, LibraryFileInit, nullptr, 0, nullptr,
+    {"LutEditorLoad", MENU_TYPE_TEXT, 0x28e, &LutLoadRecord, LibraryFileInit, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"LutEditorSave", MENU_TYPE_TEXT, 0x28e, &SaveRecord, LibraryFileInit, nullptr, 0, nullptr,
+    {"LutEditorSave", MENU_TYPE_TEXT, 0x28e, &LutSaveRecord, LibraryFileInit, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"LutEditorRemove", MENU_TYPE_TEXT, 0x28e, &RemoveRecord, LibraryFileInit, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
+    {"LutEditorRemove", MENU_TYPE_TEXT, 0x28e, &LutRemoveRecord, LibraryFileInit, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"LutEditorApply", MENU_TYPE_TEXT, 0x28e, &ApplyRecord, LibraryFileInit, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"LutEditorImageLut", MENU_TYPE_BUTTON, kButton, nullptr, ImageLut, nullptr, 0, nullptr,
@@ -577,3 +577,5 @@ MenuFunctionRecord LutEditorMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
+
+#undef PHASED

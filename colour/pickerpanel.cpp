@@ -17,7 +17,7 @@
 
 namespace {
 
-int Limit() {
+int PanelLimit() {
     int lmt = ClrGetLmt();
     return lmt > 0 ? lmt : CLR_LMT_8;
 }
@@ -42,7 +42,7 @@ Box PickBox(const Box& drawn) {
 }
 
 void Colour3(ColorPickerColour c) {
-    const float lmt = float(Limit());
+    const float lmt = float(PanelLimit());
     glColor3f(c.r / lmt, c.g / lmt, c.b / lmt);
 }
 
@@ -105,7 +105,7 @@ void ColorPickerStripDrag(int bottom, int top) {
 
 ColorPickerColour ColorPickerSampleArea(const void* buffer, int width, int height, int x0, int y0,
                                         int x1, int y1) {
-    const uint16_t lmt = uint16_t(Limit());
+    const uint16_t lmt = uint16_t(PanelLimit());
     if (!buffer || width <= 0 || height <= 0) return {0, 0, 0, lmt};
     const int ax = std::clamp(std::min(x0, x1), 0, width - 1);
     const int bx = std::clamp(std::max(x0, x1), 0, width - 1);

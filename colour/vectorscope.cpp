@@ -15,7 +15,7 @@
 
 namespace {
 
-int Lmt() {
+int ScopeLmt() {
     int lmt = ClrGetLmt();
     return lmt > 0 ? lmt : 255;
 }
@@ -31,10 +31,10 @@ inline void CellOf(int r, int g, int b, int res, int* column, int* row) {
     *row = Cell(IP_sRmYtoV[r - y + 4096], res);
 }
 
-constexpr int kRows = 16;
+constexpr int kScopeRows = 16;
 
 template <class T, int Shift>
-void CountRows(const T* p, int width, int y0, int y1, int x0, int x1, int res, uint32_t* d) {
+void CountScopeRows(const T* p, int width, int y0, int y1, int x0, int x1, int res, uint32_t* d) {
     for (int y = y0; y <= y1; y++) {
         const T* row = p + size_t(y) * width * 3;
         for (int x = x0; x <= x1; x++) {
@@ -50,13 +50,13 @@ void CountRows(const T* p, int width, int y0, int y1, int x0, int x1, int res, u
 
 void VectorscopeCell(int r, int g, int b, int* column, int* row) {
     IP_RGB_to_YUV_Init();
-    const int lmt = Lmt();
+    const int lmt = ScopeLmt();
     CellOf(std::clamp(r, 0, lmt), std::clamp(g, 0, lmt), std::clamp(b, 0, lmt), lmt + 1, column,
            row);
 }
 
 void VectorscopeTargets(int column[6], int row[6]) {
-    const int v = int(std::lround(0.75 * Lmt()));
+    const int v = int(std::lround(0.75 * ScopeLmt()));
     const int bars[6][3] = {{v, 0, 0}, {v, v, 0}, {0, v, 0}, {0, v, v}, {0, 0, v}, {v, 0, v}};
     for (int i = 0; i < 6; i++)
         VectorscopeCell(bars[i][0], bars[i][1], bars[i][2], &column[i], &row[i]);
@@ -69,22 +69,22 @@ void VectorscopeCount(const void* buffer, uint32_t* density, const int* box) {
     const int width = IP_FrameWidth;
     const int x0 = scan.x0, y0 = scan.y0, x1 = scan.x1, y1 = scan.y1;
     IP_RGB_to_YUV_Init();
-    const int res = Lmt() + 1;
+    const int res = ScopeLmt() + 1;
     const int procs = std::max(1, MpForkNumProcs());
     constexpr size_t kCells = size_t(VECTORSCOPE_SIZE) * VECTORSCOPE_SIZE;
     std::vector<uint32_t> partial(size_t(procs) * kCells, 0);
     const bool deep = ClrGetBitPerChnl() > 8;
-    const int pieces = (y1 - y0) / kRows + 1;
+    const int pieces = (y1 - y0) / kScopeRows + 1;
     mpForkAll([&] {
         uint32_t* d = partial.data() + size_t(std::max(0, MpForkMyId())) * kCells;
         for (int p; (p = MpForkNext()) < pieces;) {
-            const int a = y0 + p * kRows, b = std::min(y1, a + kRows - 1);
+            const int a = y0 + p * kScopeRows, b = std::min(y1, a + kScopeRows - 1);
             if (deep)
-                CountRows<uint16_t, 4>(static_cast<const uint16_t*>(buffer), width, a, b, x0, x1,
-                                       res, d);
+                CountScopeRows<uint16_t, 4>(static_cast<const uint16_t*>(buffer), width, a, b, x0,
+                                            x1, res, d);
             else
-                CountRows<uint8_t, 0>(static_cast<const uint8_t*>(buffer), width, a, b, x0, x1, res,
-                                      d);
+                CountScopeRows<uint8_t, 0>(static_cast<const uint8_t*>(buffer), width, a, b, x0, x1,
+                                           res, d);
         }
     });
     for (int id = 0; id < procs; id++)

@@ -168,3 +168,5 @@ int ipConvLut16(const float* k, const int count, int* t0, int* t1, int* t2) {
 ZINTH_FAST_CONV(ipFastConv8, Depth8, uint8_t)
 ZINTH_FAST_CONV(ipFastConv12, Depth12, uint16_t)
 ZINTH_FAST_CONV(ipFastConv16, Depth16, uint16_t)
+
+#undef ZINTH_FAST_CONV

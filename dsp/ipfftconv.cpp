@@ -68,7 +68,7 @@ template <>
 struct Pixel<IpRGBA16_s> : Channels<IpRGBA16_s, uint16_t, Level16, kLut16.v, 65535> {};
 
 template <class P>
-inline void Load(rgbcomplex_t& e, const P& a, const P& b) {
+inline void LoadPair(rgbcomplex_t& e, const P& a, const P& b) {
     float ca[3], cb[3];
     Pixel<P>::In(a, ca);
     Pixel<P>::In(b, cb);
@@ -78,7 +78,7 @@ inline void Load(rgbcomplex_t& e, const P& a, const P& b) {
 }
 
 template <class P>
-inline void Store(P* dst, std::ptrdiff_t bytes, const float c[3]) {
+inline void StorePixel(P* dst, std::ptrdiff_t bytes, const float c[3]) {
     char* at = reinterpret_cast<char*>(dst) + bytes;
     P p;
     std::memcpy(&p, at, sizeof p); // keeps what the output leaves alone (alpha)
@@ -91,10 +91,10 @@ inline void Store(P* dst, std::ptrdiff_t bytes, const float c[3]) {
 const unsigned kStackElements = 256;
 
 template <class P>
-void Convolve(const P* srcA, const P* leftA, const P* rightA, const P* srcB, const P* leftB,
-              const P* rightB, int srcStep, int leftStep, int rightStep, float level,
-              const rgbcomplex_t* spectrum, unsigned K, rgbcomplex_t* work, unsigned N, P* dstA,
-              P* dstB, int dstStep, unsigned L) {
+void ConvolvePair(const P* srcA, const P* leftA, const P* rightA, const P* srcB, const P* leftB,
+                  const P* rightB, int srcStep, int leftStep, int rightStep, float level,
+                  const rgbcomplex_t* spectrum, unsigned K, rgbcomplex_t* work, unsigned N, P* dstA,
+                  P* dstB, int dstStep, unsigned L) {
     DSP_REQUIRE(DspIsPowerOfTwo(N) && N >= 8 && N <= (1u << 30) && K % 2 == 1 && K <= N && L >= 1 &&
                 spectrum != nullptr);
     rgbcomplex_t stack[kStackElements];
@@ -115,17 +115,17 @@ void Convolve(const P* srcA, const P* leftA, const P* rightA, const P* srcB, con
         if (pos < hk) {
             for (; e < hk - pos; e++) {
                 const std::ptrdiff_t at = (std::ptrdiff_t)(hk - pos - 1 - e) * leftStep;
-                Load(work[e], DspRead(leftA, at), DspRead(leftB, at));
+                LoadPair(work[e], DspRead(leftA, at), DspRead(leftB, at));
             }
         } else {
             pixel = pos - hk;
         }
         for (; e < N && pixel < L; e++, pixel++) {
             const std::ptrdiff_t at = (std::ptrdiff_t)pixel * srcStep;
-            Load(work[e], DspRead(srcA, at), DspRead(srcB, at));
+            LoadPair(work[e], DspRead(srcA, at), DspRead(srcB, at));
         }
         for (std::ptrdiff_t j = 0; e < N; e++, j++)
-            Load(work[e], DspRead(rightA, j * rightStep), DspRead(rightB, j * rightStep));
+            LoadPair(work[e], DspRead(rightA, j * rightStep), DspRead(rightB, j * rightStep));
 
         rgbfft(work, 1, N);
         for (int f = 0; f < 6; f++)
@@ -147,8 +147,8 @@ void Convolve(const P* srcA, const P* leftA, const P* rightA, const P* srcB, con
             const rgbcomplex_t& o = work[K - 1 + i];
             const float a[3] = {o.r.re, o.g.re, o.b.re}, b[3] = {o.r.im, o.g.im, o.b.im};
             const std::ptrdiff_t at = (std::ptrdiff_t)(pos + i) * dstStep;
-            Store(dstA, at, a);
-            Store(dstB, at, b);
+            StorePixel(dstA, at, a);
+            StorePixel(dstB, at, b);
         }
         pos += M;
         if (pos >= L) break;
@@ -166,10 +166,12 @@ const float (&ipLutC16toCfp)[65536] = kLut16.v;
                     const P* rightB, int srcStep, int leftStep, int rightStep, float level,        \
                     const rgbcomplex_t* const spectrum, unsigned int K, rgbcomplex_t* work,        \
                     const unsigned int N, P* dstA, P* dstB, int dstStep, unsigned int L) {         \
-        Convolve(srcA, leftA, rightA, srcB, leftB, rightB, srcStep, leftStep, rightStep, level,    \
-                 spectrum, K, work, N, dstA, dstB, dstStep, L);                                    \
+        ConvolvePair(srcA, leftA, rightA, srcB, leftB, rightB, srcStep, leftStep, rightStep,       \
+                     level, spectrum, K, work, N, dstA, dstB, dstStep, L);                         \
     }
 ZINTH_FFT_CONV2(IpRGB8_s)
 ZINTH_FFT_CONV2(IpRGB12_s)
 ZINTH_FFT_CONV2(IpRGB16_s)
 ZINTH_FFT_CONV2(IpRGBA16_s)
+
+#undef ZINTH_FFT_CONV2

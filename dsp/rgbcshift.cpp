@@ -310,7 +310,7 @@ template <typename T> void Roll(const Pass<T>& p, float d) {
     }
 }
 
-int Channels(int format) {
+int ShiftChannels(int format) {
     return format == kFormatRGB ? 3 : format == kFormatRGBA ? 4 : 0;
 }
 
@@ -330,8 +330,8 @@ void Fill(Pass<T>* p, rgbcfill_t f) {
 enum class Kind { ShiftX, ShiftY, RollX, RollY };
 
 template <typename T>
-void Run(Kind kind, const void* src, int width, int srcStride, int height, float amount,
-         rgbcfill_t fill, void* dst, int dstStride, int channels) {
+void RunShift(Kind kind, const void* src, int width, int srcStride, int height, float amount,
+              rgbcfill_t fill, void* dst, int dstStride, int channels) {
     const T* s = static_cast<const T*>(src);
     T* o = static_cast<T*>(dst);
     Pass<T> p{};
@@ -364,12 +364,14 @@ void Run(Kind kind, const void* src, int width, int srcStride, int height, float
 
 void Dispatch(Kind kind, int bits, const void* src, int width, int srcStride, int height,
               float amount, rgbcfill_t fill, void* dst, int dstStride, int format) {
-    const int channels = Channels(format);
+    const int channels = ShiftChannels(format);
     if (!channels || !Valid(src, width, srcStride, height, dst, dstStride)) return;
     if (bits == 8)
-        Run<uint8_t>(kind, src, width, srcStride, height, amount, fill, dst, dstStride, channels);
+        RunShift<uint8_t>(kind, src, width, srcStride, height, amount, fill, dst, dstStride,
+                          channels);
     else if (bits == 12)
-        Run<uint16_t>(kind, src, width, srcStride, height, amount, fill, dst, dstStride, channels);
+        RunShift<uint16_t>(kind, src, width, srcStride, height, amount, fill, dst, dstStride,
+                           channels);
 }
 
 } // namespace

@@ -99,7 +99,7 @@ TextFieldRecord SplitNameField = {SetupPartitionSplitNameText, 128, 0, nullptr};
 TextFieldRecord AddNameField = {SetupPartitionAddNameText, 128, 0, nullptr};
 TextFieldRecord VolumeNameField = {VolumeNameText, 128, 0, SetupVolumeNameEdit};
 
-constexpr double MB = 1048576.0;
+constexpr double kSetupMB = 1048576.0;
 
 uint32_t HeaderBlocks() {
     return uint32_t(GetVolumeHeaderDiskBlockSize());
@@ -370,10 +370,11 @@ const char* Format(const char* fallback) {
 
 void DisplayVolumeSize() {
     Refresh();
-    Title(Format("%.1f MB"), double(GetDiskBlockSize()) * Page.datablks / MB);
+    Title(Format("%.1f MB"), double(GetDiskBlockSize()) * Page.datablks / kSetupMB);
 }
 void DisplayVolumeFree() {
-    Title(Format("%.1f MB"), double(GetDiskBlockSize()) * VolumeFreeOf(Page, HeaderBlocks()) / MB);
+    Title(Format("%.1f MB"),
+          double(GetDiskBlockSize()) * VolumeFreeOf(Page, HeaderBlocks()) / kSetupMB);
 }
 void DisplayRowName() {
     const int r = Row();
@@ -382,7 +383,7 @@ void DisplayRowName() {
 void DisplayRowMB() {
     const int r = Row();
     if (RowShown(r))
-        Title(Format("%.1f MB"), double(GetDiskBlockSize()) * Page.partitions[r].nblks / MB);
+        Title(Format("%.1f MB"), double(GetDiskBlockSize()) * Page.partitions[r].nblks / kSetupMB);
 }
 void DisplayRowPercent() {
     const int r = Row();
@@ -445,7 +446,8 @@ void DisplaySplitFrames() {
           SetupSplitFrames(SetupFrames, PartitionSplitNumeric.value, SecondHalf() ? 1 : 0));
 }
 void DisplaySplitMB() {
-    const double mb = double(GetDiskBlockSize()) * Page.partitions[CurrentPartition].nblks / MB;
+    const double mb =
+        double(GetDiskBlockSize()) * Page.partitions[CurrentPartition].nblks / kSetupMB;
     Title(Format("%.1f MB"), mb * SplitShare());
 }
 void DisplaySplitBar() {
@@ -491,12 +493,13 @@ void SplitNewEdited(int phase) {
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
 
-constexpr uint32_t kButton = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE;
-constexpr uint32_t kNumber = MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDIT | MENU_FN_TITLE;
+constexpr uint32_t kSetupButton = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE;
+constexpr uint32_t kSetupNumber =
+    MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDIT | MENU_FN_TITLE;
 constexpr uint32_t kDepth = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE | MENU_FN_SET;
 constexpr uint32_t kEnable = 0;
 constexpr uint32_t kDisplay = MENU_FN_TITLE;
-constexpr uint32_t kChoice = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE | MENU_FN_SET;
+constexpr uint32_t kSetupChoice = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE | MENU_FN_SET;
 constexpr uint32_t kText = MENU_FN_TITLE | MENU_FN_EDIT;
 
 } // namespace
@@ -680,11 +683,11 @@ void SetupChangePal() {
 }
 
 MenuFunctionRecord ConfigMenuFunctions[] = {
-    {"Setup", MENU_TYPE_BUTTON, kButton, nullptr, Setup, nullptr, 0, nullptr, MenuPickRect,
+    {"Setup", MENU_TYPE_BUTTON, kSetupButton, nullptr, Setup, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
-    {"SetupExit", MENU_TYPE_BUTTON, kButton, nullptr, SetupExit, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"SetupMenu", MENU_TYPE_INT, kChoice, &SetupMenuValue, SetupMenuSC, nullptr, 1, nullptr,
+    {"SetupExit", MENU_TYPE_BUTTON, kSetupButton, nullptr, SetupExit, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"SetupMenu", MENU_TYPE_INT, kSetupChoice, &SetupMenuValue, SetupMenuSC, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
     {"SetupVolumeSize", MENU_TYPE_DISPLAY, kDisplay, nullptr, nullptr, nullptr, 0,
      DisplayVolumeSize, MenuPickRect, nullptr},
@@ -692,45 +695,45 @@ MenuFunctionRecord ConfigMenuFunctions[] = {
      DisplayVolumeFree, MenuPickRect, nullptr},
     {"SetupVolumeName", MENU_TYPE_TEXT, kText, &VolumeNameField, nullptr, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"SetupPartitionName", MENU_TYPE_BUTTON, kButton, nullptr, RowPicked, nullptr, 0,
+    {"SetupPartitionName", MENU_TYPE_BUTTON, kSetupButton, nullptr, RowPicked, nullptr, 0,
      DisplayRowName, MenuPickRect, nullptr},
-    {"SetupPartitionSizeMB", MENU_TYPE_BUTTON, kButton, nullptr, RowPicked, nullptr, 0,
+    {"SetupPartitionSizeMB", MENU_TYPE_BUTTON, kSetupButton, nullptr, RowPicked, nullptr, 0,
      DisplayRowMB, MenuPickRect, nullptr},
-    {"SetupPartitionSizePercent", MENU_TYPE_BUTTON, kButton, nullptr, RowPicked, nullptr, 0,
+    {"SetupPartitionSizePercent", MENU_TYPE_BUTTON, kSetupButton, nullptr, RowPicked, nullptr, 0,
      DisplayRowPercent, MenuPickRect, nullptr},
-    {"SetupPartitionSizeFrames", MENU_TYPE_BUTTON, kButton, nullptr, RowPicked, nullptr, 0,
+    {"SetupPartitionSizeFrames", MENU_TYPE_BUTTON, kSetupButton, nullptr, RowPicked, nullptr, 0,
      DisplayRowFrames, MenuPickRect, nullptr},
-    {"SetupPartitionSizeBar", MENU_TYPE_BUTTON, kButton, nullptr, RowPicked, nullptr, 0,
+    {"SetupPartitionSizeBar", MENU_TYPE_BUTTON, kSetupButton, nullptr, RowPicked, nullptr, 0,
      DisplayRowBar, MenuPickRect, nullptr},
     {"SetupFrameStoreDevice", MENU_TYPE_DISPLAY, kDisplay, nullptr, nullptr, nullptr, 0,
      DisplayDevice, MenuPickRect, nullptr},
-    {"SetupPartitionWidth", MENU_TYPE_INT, kNumber, &ChangeFrameWidthNumeric,
+    {"SetupPartitionWidth", MENU_TYPE_INT, kSetupNumber, &ChangeFrameWidthNumeric,
      PHASED(SetupChangeEdited), nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"SetupPartitionHeight", MENU_TYPE_INT, kNumber, &ChangeFrameHeightNumeric,
+    {"SetupPartitionHeight", MENU_TYPE_INT, kSetupNumber, &ChangeFrameHeightNumeric,
      PHASED(SetupChangeEdited), nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"SetupPartitionAspectRatio", MENU_TYPE_FLOAT, kNumber, &ChangeAspectRatioNumeric,
+    {"SetupPartitionAspectRatio", MENU_TYPE_FLOAT, kSetupNumber, &ChangeAspectRatioNumeric,
      PHASED(SetupChangeEdited), nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"SetupPartitionProxySize", MENU_TYPE_FLOAT, kNumber, &ChangeProxySizeNumeric,
+    {"SetupPartitionProxySize", MENU_TYPE_FLOAT, kSetupNumber, &ChangeProxySizeNumeric,
      PHASED(SetupChangeEdited), nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"SetupPartitionFrameDepth", MENU_TYPE_INT, kDepth, &ChangeFrameDepth, ChangeChosen, nullptr, 0,
      FrameDepthPopupDraw, MenuPickRect, nullptr},
     {"SetupPartitionProxyDepth", MENU_TYPE_INT, kDepth, &ChangeProxyDepth, ChangeChosen, nullptr, 0,
      ProxyDepthPopupDraw, MenuPickRect, nullptr},
-    {"SetupPartitionAddWidth", MENU_TYPE_INT, kNumber, &AddFrameWidthNumeric,
+    {"SetupPartitionAddWidth", MENU_TYPE_INT, kSetupNumber, &AddFrameWidthNumeric,
      PHASED(SetupAddEdited), nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"SetupPartitionAddHeight", MENU_TYPE_INT, kNumber, &AddFrameHeightNumeric,
+    {"SetupPartitionAddHeight", MENU_TYPE_INT, kSetupNumber, &AddFrameHeightNumeric,
      PHASED(SetupAddEdited), nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"SetupPartitionAddAspectRatio", MENU_TYPE_FLOAT, kNumber, &AddAspectRatioNumeric,
+    {"SetupPartitionAddAspectRatio", MENU_TYPE_FLOAT, kSetupNumber, &AddAspectRatioNumeric,
      PHASED(SetupAddEdited), nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"SetupPartitionAddProxySize", MENU_TYPE_FLOAT, kNumber, &AddProxySizeNumeric,
+    {"SetupPartitionAddProxySize", MENU_TYPE_FLOAT, kSetupNumber, &AddProxySizeNumeric,
      PHASED(SetupAddEdited), nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"SetupPartitionAddFrameDepth", MENU_TYPE_INT, kDepth, &AddFrameDepth, AddChosen, nullptr, 0,
      FrameDepthPopupDraw, MenuPickRect, nullptr},
     {"SetupPartitionAddProxyDepth", MENU_TYPE_INT, kDepth, &AddProxyDepth, AddChosen, nullptr, 0,
      ProxyDepthPopupDraw, MenuPickRect, nullptr},
-    {"SetupPartitionSplit", MENU_TYPE_INT, kNumber, &PartitionSplitNumeric, nullptr, nullptr, 0,
-     DisplaySplit, MenuPickRect, nullptr},
-    {"SetupPartitionSplitNew", MENU_TYPE_INT, kNumber, &PartitionSplitNumericNew,
+    {"SetupPartitionSplit", MENU_TYPE_INT, kSetupNumber, &PartitionSplitNumeric, nullptr, nullptr,
+     0, DisplaySplit, MenuPickRect, nullptr},
+    {"SetupPartitionSplitNew", MENU_TYPE_INT, kSetupNumber, &PartitionSplitNumericNew,
      PHASED(SplitNewEdited), nullptr, 0, DisplaySplit, MenuPickRect, nullptr},
     {"SetupPartitionSplitMB", MENU_TYPE_DISPLAY, kDisplay, &SplitUpdate, nullptr, nullptr, 0,
      DisplaySplitMB, MenuPickRect, nullptr},
@@ -746,18 +749,18 @@ MenuFunctionRecord ConfigMenuFunctions[] = {
      nullptr, 1, nullptr, nullptr, nullptr},
     {"SetupPartitionNumber", MENU_TYPE_DISPLAY, kDisplay, nullptr, nullptr, nullptr, 0,
      DisplayRowNumber, MenuPickRect, nullptr},
-    {"SetupPartitionApply", MENU_TYPE_BUTTON, kButton, nullptr, SetupPartitionApply, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"SetupPartitionAction", MENU_TYPE_INT, kChoice, &SetupPartitionAction, SelectAction, nullptr,
+    {"SetupPartitionApply", MENU_TYPE_BUTTON, kSetupButton, nullptr, SetupPartitionApply, nullptr,
      0, nullptr, MenuPickRect, nullptr},
+    {"SetupPartitionAction", MENU_TYPE_INT, kSetupChoice, &SetupPartitionAction, SelectAction,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"SetupPartitionSelectedName", MENU_TYPE_TEXT, kText, &SelectedNameField, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"SetupPartitionFrames", MENU_TYPE_INT, kDisplay | MENU_FN_FORMAT, &SetupFrames, nullptr,
      nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"SetupPartitionChangeNTSC", MENU_TYPE_BUTTON, kButton, nullptr, ChangeNtsc, nullptr, 0,
+    {"SetupPartitionChangeNTSC", MENU_TYPE_BUTTON, kSetupButton, nullptr, ChangeNtsc, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"SetupPartitionChangePAL", MENU_TYPE_BUTTON, kButton, nullptr, ChangePal, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
+    {"SetupPartitionChangePAL", MENU_TYPE_BUTTON, kSetupButton, nullptr, ChangePal, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"SetupPartitionSplitName", MENU_TYPE_TEXT, kText, &SplitNameField, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"SetupPartitionSplitFrames", MENU_TYPE_DISPLAY, kDisplay, &SplitUpdate, nullptr, nullptr, 0,
@@ -766,9 +769,11 @@ MenuFunctionRecord ConfigMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"SetupPartitionAddFrames", MENU_TYPE_INT, kDisplay | MENU_FN_FORMAT, &AddFrames, nullptr,
      nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"SetupPartitionAddNTSC", MENU_TYPE_BUTTON, kButton, nullptr, AddNtsc, nullptr, 0, nullptr,
+    {"SetupPartitionAddNTSC", MENU_TYPE_BUTTON, kSetupButton, nullptr, AddNtsc, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"SetupPartitionAddPAL", MENU_TYPE_BUTTON, kButton, nullptr, SetupAddPal, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
+    {"SetupPartitionAddPAL", MENU_TYPE_BUTTON, kSetupButton, nullptr, SetupAddPal, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
+
+#undef PHASED

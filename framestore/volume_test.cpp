@@ -29,7 +29,7 @@ using namespace libframemgt::test;
 
 namespace {
 
-constexpr int kFrameBytes = 720 * 576 * 3;
+constexpr int kVolumeFrameBytes = 720 * 576 * 3;
 
 class FramestoreTest : public VolumeTest {
 protected:
@@ -53,7 +53,7 @@ protected:
 
     Buffer PatternFrame(uint32_t seed) {
         Buffer b = AlignedBuffer(getCurrentPartitionManager()->getPackFrameByteSize());
-        FillPattern(b.get(), kFrameBytes, seed);
+        FillPattern(b.get(), kVolumeFrameBytes, seed);
         return b;
     }
 
@@ -71,7 +71,7 @@ TEST_F(FramestoreTest, FramesReadBackByteEqualWithTheirIdentities) {
     PartitionManager* pm = getCurrentPartitionManager();
     const KQPartitionTable* pt = pm->getPartitionTable();
     EXPECT_EQ(pt->frames, 252u);
-    EXPECT_EQ(pm->getUnpackFrameByteSize(), uint32_t(kFrameBytes));
+    EXPECT_EQ(pm->getUnpackFrameByteSize(), uint32_t(kVolumeFrameBytes));
     const uint32_t slot = pm->getPackFrameByteSize();
 
     std::vector<int> frames;
@@ -94,7 +94,7 @@ TEST_F(FramestoreTest, FramesReadBackByteEqualWithTheirIdentities) {
         Buffer want = PatternFrame(i);
         Buffer got = AlignedBuffer(slot);
         ASSERT_EQ(ReadVideoFrame(got.get(), frames[i], nullptr), 0);
-        EXPECT_EQ(std::memcmp(got.get(), want.get(), kFrameBytes), 0) << i;
+        EXPECT_EQ(std::memcmp(got.get(), want.get(), kVolumeFrameBytes), 0) << i;
         EXPECT_EQ(FrameId(got.get() + slot - 16), ids[i]);
     }
     // Three consecutive frames in one list element: whole slots one after the other.
@@ -103,7 +103,7 @@ TEST_F(FramestoreTest, FramesReadBackByteEqualWithTheirIdentities) {
     ASSERT_EQ(ReadFrameListL(&element, 1, nullptr, 0), 0);
     for (int k = 0; k < 3; ++k) {
         Buffer want = PatternFrame(uint32_t(1 + k));
-        EXPECT_EQ(std::memcmp(list.get() + size_t(k) * slot, want.get(), kFrameBytes), 0);
+        EXPECT_EQ(std::memcmp(list.get() + size_t(k) * slot, want.get(), kVolumeFrameBytes), 0);
         EXPECT_EQ(FrameId(list.get() + size_t(k) * slot + slot - 16), ids[size_t(1 + k)]);
     }
     // Reserved frames read; a slot never written has no identity; identities can be rewritten.
@@ -116,7 +116,7 @@ TEST_F(FramestoreTest, FramesReadBackByteEqualWithTheirIdentities) {
     Buffer again = AlignedBuffer(slot);
     ASSERT_EQ(ReadVideoFrame(again.get(), 12, nullptr), 0);
     Buffer want = PatternFrame(2);
-    EXPECT_EQ(std::memcmp(again.get(), want.get(), kFrameBytes), 0);
+    EXPECT_EQ(std::memcmp(again.get(), want.get(), kVolumeFrameBytes), 0);
 }
 
 TEST_F(FramestoreTest, ReadyProxiesAndStoredSlotsMoveAsGiven) {
@@ -204,11 +204,11 @@ TEST_F(FramestoreTest, NewProcessSeesTheSameHeaderAndMaps) {
     std::string out = (tmp_ / "frame12.raw").string();
     std::string read = Fsvol({"read", volume_, "Main", "12", out}, &rc);
     ASSERT_EQ(rc, 0) << read;
-    Buffer want = AlignedBuffer(kFrameBytes);
-    FillPattern(want.get(), kFrameBytes, 102);
+    Buffer want = AlignedBuffer(kVolumeFrameBytes);
+    FillPattern(want.get(), kVolumeFrameBytes, 102);
     std::string got = testsupport::ReadFile(out);
-    ASSERT_EQ(got.size(), size_t(kFrameBytes));
-    EXPECT_EQ(std::memcmp(got.data(), want.get(), kFrameBytes), 0);
+    ASSERT_EQ(got.size(), size_t(kVolumeFrameBytes));
+    EXPECT_EQ(std::memcmp(got.data(), want.get(), kVolumeFrameBytes), 0);
     char id[64];
     std::snprintf(id, sizeof id, "identity %08x %u.%06u", written[12].HostId(),
                   written[12].Seconds(), written[12].Microseconds());
@@ -219,9 +219,10 @@ TEST_F(FramestoreTest, NewProcessSeesTheSameHeaderAndMaps) {
 
     // A frame written by the tool reads back here, byte for byte.
     std::string in = (tmp_ / "in.raw").string();
-    Buffer pattern = AlignedBuffer(kFrameBytes);
-    FillPattern(pattern.get(), kFrameBytes, 77);
-    testsupport::WriteFile(in, std::string(reinterpret_cast<char*>(pattern.get()), kFrameBytes));
+    Buffer pattern = AlignedBuffer(kVolumeFrameBytes);
+    FillPattern(pattern.get(), kVolumeFrameBytes, 77);
+    testsupport::WriteFile(in,
+                           std::string(reinterpret_cast<char*>(pattern.get()), kVolumeFrameBytes));
     std::string wrote = Fsvol({"write", volume_, "Main", in, "--frame", "40"}, &rc);
     ASSERT_EQ(rc, 0) << wrote;
     EXPECT_NE(wrote.find("frame 40 written"), std::string::npos) << wrote;
@@ -231,7 +232,7 @@ TEST_F(FramestoreTest, NewProcessSeesTheSameHeaderAndMaps) {
     updateFrameRefMap(&forty, 1);
     Buffer back = AlignedBuffer(getCurrentPartitionManager()->getPackFrameByteSize());
     ASSERT_EQ(ReadVideoFrame(back.get(), 40, nullptr), 0);
-    EXPECT_EQ(std::memcmp(back.get(), pattern.get(), kFrameBytes), 0);
+    EXPECT_EQ(std::memcmp(back.get(), pattern.get(), kVolumeFrameBytes), 0);
     // Wrong sizes and frame numbers are refused with a message.
     testsupport::WriteFile(in, "short");
     EXPECT_NE(Fsvol({"write", volume_, "Main", in, "--frame", "41"}, &rc).find("holds 5 bytes"),
@@ -426,7 +427,7 @@ TEST_F(FramestoreTest, BufferedIOWhenDirectIOIsOffOrRefused) {
     ASSERT_EQ(WriteVideoFrame(b.get(), f, FS_PROXY_NONE, b.get()), 0);
     Buffer got = AlignedBuffer(slot);
     ASSERT_EQ(ReadVideoFrame(got.get(), f, nullptr), 0);
-    EXPECT_EQ(std::memcmp(got.get(), b.get(), kFrameBytes), 0);
+    EXPECT_EQ(std::memcmp(got.get(), b.get(), kVolumeFrameBytes), 0);
     CloseVolume();
 
     ASSERT_EQ(OpenVolume(volume_.c_str(), 0, 1, 0), 0);
@@ -435,11 +436,11 @@ TEST_F(FramestoreTest, BufferedIOWhenDirectIOIsOffOrRefused) {
     updateFrameRefMap(&f, 1);
     Buffer odd = AlignedBuffer(slot + 64);
     ASSERT_EQ(ReadVideoFrame(odd.get() + 8, f, nullptr), 0);
-    EXPECT_EQ(std::memcmp(odd.get() + 8, b.get(), kFrameBytes), 0);
-    FillPattern(odd.get() + 8, kFrameBytes, 10);
+    EXPECT_EQ(std::memcmp(odd.get() + 8, b.get(), kVolumeFrameBytes), 0);
+    FillPattern(odd.get() + 8, kVolumeFrameBytes, 10);
     ASSERT_EQ(WriteVideoFrame(odd.get() + 8, f, FS_PROXY_NONE, odd.get() + 8), 0);
     ASSERT_EQ(ReadVideoFrame(got.get(), f, nullptr), 0);
-    EXPECT_EQ(std::memcmp(got.get(), odd.get() + 8, kFrameBytes), 0);
+    EXPECT_EQ(std::memcmp(got.get(), odd.get() + 8, kVolumeFrameBytes), 0);
 }
 
 TEST_F(FramestoreTest, FullDiskReportsTheErrorAndKeepsEarlierFrames) {
@@ -481,7 +482,7 @@ TEST_F(FramestoreTest, FullDiskReportsTheErrorAndKeepsEarlierFrames) {
         Buffer want = PatternFrame(uint32_t(500 + f));
         Buffer got = AlignedBuffer(slot);
         ASSERT_EQ(ReadVideoFrame(got.get(), f, nullptr), 0);
-        EXPECT_EQ(std::memcmp(got.get(), want.get(), kFrameBytes), 0) << f;
+        EXPECT_EQ(std::memcmp(got.get(), want.get(), kVolumeFrameBytes), 0) << f;
         EXPECT_FALSE(getCurrentPartitionManager()->readFrameId(f).IsNull());
     }
 }
