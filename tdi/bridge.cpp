@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kSlots = 100;
 
-struct Slot {
+struct OpenSlot {
     ImaFile* ima = nullptr;
     ScanWriter* writer = nullptr;
     int linesLeft = -1;
@@ -21,20 +21,20 @@ struct Slot {
     uint32_t unionMask = 0;
     bool wantedSet = false;
 };
-Slot g_slots[kSlots];
+OpenSlot g_slots[kSlots];
 
-int FreeSlot() {
+int UnusedSlot() {
     for (int i = 0; i < kSlots; ++i)
         if (!g_slots[i].ima) return i;
     return -1;
 }
 
-Slot* Open(int slot) {
+OpenSlot* Open(int slot) {
     return slot >= 0 && slot < kSlots && g_slots[slot].ima ? &g_slots[slot] : nullptr;
 }
 
-int OpenRead(const char* path, int* w, int* h, int* count, bool withZ) {
-    const int slot = FreeSlot();
+int OpenSlotRead(const char* path, int* w, int* h, int* count, bool withZ) {
+    const int slot = UnusedSlot();
     if (slot < 0) return -1;
     int width = 0, height = 0, tiles = 0;
     ImaFile* f = TDIImaOpenRead(path, &width, &height, &tiles);
@@ -52,8 +52,8 @@ int OpenRead(const char* path, int* w, int* h, int* count, bool withZ) {
         if (c == 1 || c == 2 || c == 3 || c == 4 || c == 6) mine |= 1u << i;
         if (c == 6 && firstZ < 0) firstZ = i;
     }
-    Slot& s = g_slots[slot];
-    s = Slot{};
+    OpenSlot& s = g_slots[slot];
+    s = OpenSlot{};
     s.ima = f;
     s.unionMask = f->unionMask & mine;
     s.count = __builtin_popcount(s.unionMask);
@@ -73,14 +73,14 @@ int OpenRead(const char* path, int* w, int* h, int* count, bool withZ) {
 } // namespace
 
 int NewZOpenImageRead(const char* path, int* w, int* h, int* count) {
-    return OpenRead(path, w, h, count, true);
+    return OpenSlotRead(path, w, h, count, true);
 }
 int NewOpenImageRead(const char* path, int* w, int* h, int* count) {
-    return OpenRead(path, w, h, count, false);
+    return OpenSlotRead(path, w, h, count, false);
 }
 
 int NewSetWantedComp(int slot, const int* codes, int count) {
-    Slot* s = Open(slot);
+    OpenSlot* s = Open(slot);
     if (!s) return -1;
     s->wantedSet = true;
     return TDIImaSetWantedComp(codes, count, s->ima);
@@ -89,7 +89,7 @@ int NewSetWantedComp(int slot, const int* codes, int count) {
 namespace {
 // Until the caller chooses, reads deliver the planes' components: 4 and 1 for two planes,
 // else the first of 4, 3, 2, 1, 6.
-bool ChooseWanted(int slot, Slot* s) {
+bool ChooseWanted(int slot, OpenSlot* s) {
     if (s->wantedSet) return true;
     const int count = s->count > 5 ? 5 : s->count;
     static const int kTwo[] = {4, 1};
@@ -99,7 +99,7 @@ bool ChooseWanted(int slot, Slot* s) {
 } // namespace
 
 int NewZReadScanLine(int slot, void* p1, void* p2, void* p3, void* p4, void* z) {
-    Slot* s = Open(slot);
+    OpenSlot* s = Open(slot);
     if (!s || s->writer || s->linesLeft < 0) return -1;
     if (!ChooseWanted(slot, s)) return -1;
     std::vector<std::vector<uint8_t>> buffers;
@@ -118,7 +118,7 @@ int NewReadScanLine(int slot, void* p1, void* p2, void* p3, void* p4, void* z) {
 }
 
 int NewZOpenImageWrite(const char* path, int width, int height, int count) {
-    const int slot = FreeSlot();
+    const int slot = UnusedSlot();
     if (slot < 0) return -1;
     int32_t codes[32], formats[32];
     TDIImaRazComp(codes, formats);
@@ -133,8 +133,8 @@ int NewZOpenImageWrite(const char* path, int width, int height, int count) {
     }
     ScanWriter* w = TDIScanImageOpenWrite(width, height, codes, formats, -1, nullptr, path);
     if (!w) return -1;
-    Slot& s = g_slots[slot];
-    s = Slot{};
+    OpenSlot& s = g_slots[slot];
+    s = OpenSlot{};
     s.ima = TDIImaGetImaFromScan(w);
     s.writer = w;
     s.width = width;
@@ -149,7 +149,7 @@ int NewOpenImageWrite(const char* path, int width, int height, int count) {
 
 int NewZWriteScanLine(int slot, const void* p1, const void* p2, const void* p3, const void* p4,
                       const void* z) {
-    Slot* s = Open(slot);
+    OpenSlot* s = Open(slot);
     if (!s || !s->writer || s->linesLeft < 0) return -1;
     const void* buffers[5] = {p1, p2, p3, p4, z};
     TDIScanImageWriteComp(s->writer, (1u << s->count) - 1, buffers);
@@ -162,10 +162,10 @@ int NewWriteScanLine(int slot, const void* p1, const void* p2, const void* p3, c
 }
 
 int NewZCloseImage(int slot) {
-    Slot* s = Open(slot);
+    OpenSlot* s = Open(slot);
     if (!s) return -1;
     const int r = s->writer ? TDIScanImageClose(s->writer) : TDIImaClose(s->ima);
-    *s = Slot{};
+    *s = OpenSlot{};
     return r;
 }
 int NewCloseImage(int slot) {
@@ -173,17 +173,17 @@ int NewCloseImage(int slot) {
 }
 
 int NewIsFinished(int slot) {
-    Slot* s = Open(slot);
+    OpenSlot* s = Open(slot);
     return s ? TDIImaIsFinished(s->ima) : 0;
 }
 
 ImaFile* TDIImaGetImaFromNewIma(int slot) {
-    Slot* s = Open(slot);
+    OpenSlot* s = Open(slot);
     return s ? s->ima : nullptr;
 }
 
 int NewReadScanLineComp(int slot, std::vector<std::vector<uint8_t>>* buffers) {
-    Slot* s = Open(slot);
+    OpenSlot* s = Open(slot);
     if (!s || s->writer || s->linesLeft < 0) return -1;
     if (!ChooseWanted(slot, s)) return -1;
     const int r = TDIImaReadZoneComp(s->ima, 0, s->linesLeft, s->width - 1, s->linesLeft, buffers);

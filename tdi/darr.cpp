@@ -60,7 +60,7 @@ uint8_t* Contents(void* handle, int i) {
     return Pointers(HeadOf(handle)) ? static_cast<uint8_t*>(*Slot(handle, i)) : Elem(handle, i);
 }
 
-void Fail(int message, int line) {
+void ArrayFail(int message, int line) {
     static const char* const texts[] = {"", "Dynamic array allocation error",
                                         "Dynamic array insertion error",
                                         "Dynamic array desallocation error!!!"};
@@ -145,14 +145,14 @@ void* TDIDarrCreate(uint32_t elementSize, int headerBytes) {
     const uint32_t type =
         (elementSize & 0xFFFFF) | (words << 20) | (elementSize & TDI_DARR_POINTERS);
     void* a = Make(type, 0);
-    if (!a) Fail(1, 177);
+    if (!a) ArrayFail(1, 177);
     return a;
 }
 
 void* TDIDarrInit(uint32_t typeWord, int pageSize) {
     TDIDarrSetPageSize(pageSize < 1 ? 20 : pageSize);
     void* a = Make(typeWord, 0);
-    if (!a) Fail(1, 208);
+    if (!a) ArrayFail(1, 208);
     return a;
 }
 
@@ -184,10 +184,10 @@ void* TDIDarrInsElem(void** handle, int index, int n) {
     const size_t needed = Used(h, size_t(count) + size_t(n));
     const size_t granule = Granule(h);
     if (h->granuleMask & 0x80000000u) {
-        if (!Resize(handle, RoundUp(needed, granule))) return Fail(2, 366), nullptr;
+        if (!Resize(handle, RoundUp(needed, granule))) return ArrayFail(2, 366), nullptr;
         HeadOf(*handle)->granuleMask &= 0x7FFFFFFF;
     } else if (RoundUp(Used(h, size_t(count)), granule) < needed) {
-        if (!Resize(handle, RoundUp(needed, granule))) return Fail(2, 366), nullptr;
+        if (!Resize(handle, RoundUp(needed, granule))) return ArrayFail(2, 366), nullptr;
     }
     h = HeadOf(*handle);
     const uint32_t w = Width(h);
@@ -229,7 +229,7 @@ int TDIDarrDelElem(void** handle, int index, int n) {
     const size_t shrunk = RoundUp(Used(h, size_t(count - n)), Granule(h));
     h->count = uint32_t(count - n);
     if (shrunk < oldUsed && !(h->granuleMask & 0x80000000u)) {
-        if (!Resize(handle, shrunk)) return Fail(3, 446), -1;
+        if (!Resize(handle, shrunk)) return ArrayFail(3, 446), -1;
     }
     return 0;
 }
@@ -261,12 +261,12 @@ void* TDIDarrClone(const void* handle, int first, int n) {
     const Head* h = HeadOf(handle);
     n = Clamp(first, n, int(h->count));
     void* c = Make(h->type, Granule(h));
-    if (!c) return Fail(1, 544), nullptr;
+    if (!c) return ArrayFail(1, 544), nullptr;
     const uint32_t hb = HeaderBytes(h);
     if (hb) std::memcpy(BlockOf(c), BlockOf(handle), hb);
     if (n > 0 && !TDIDarrInsElem(&c, 0, n)) {
         TDIDarrFree(c);
-        return Fail(1, 544), nullptr;
+        return ArrayFail(1, 544), nullptr;
     }
     TDIDarrCopyElem(handle, first, n, c, 0);
     return c;
@@ -274,7 +274,7 @@ void* TDIDarrClone(const void* handle, int first, int n) {
 
 int TDIDarrTrunc(void** handle) {
     Head* h = HeadOf(*handle);
-    if (!Resize(handle, Used(h, h->count))) return Fail(3, 576), -1;
+    if (!Resize(handle, Used(h, h->count))) return ArrayFail(3, 576), -1;
     HeadOf(*handle)->granuleMask |= 0x80000000u;
     return 0;
 }
@@ -283,7 +283,7 @@ int TDIDarrToMalloc(void** handle) {
     Head* h = HeadOf(*handle);
     const size_t bytes = size_t(h->count) * Width(h);
     void* plain = std::malloc(bytes ? bytes : 1);
-    if (!plain) return Fail(1, 599), -1;
+    if (!plain) return ArrayFail(1, 599), -1;
     std::memcpy(plain, *handle, bytes);
     DropEdit(*handle);
     TDIFree(BlockOf(*handle));
@@ -305,7 +305,7 @@ void* TDIDarrMerge(const void* source, int first, int n, void** destination, int
     n = Clamp(first, n, TDIDarrGetSize(source));
     const int count = TDIDarrGetSize(*destination);
     if (at < 0 || at > count) at = count;
-    if (!TDIDarrInsElem(destination, at, n)) return Fail(2, 655), nullptr;
+    if (!TDIDarrInsElem(destination, at, n)) return ArrayFail(2, 655), nullptr;
     TDIDarrCopyElem(source, first, n, *destination, at);
     return Elem(*destination, at);
 }
@@ -313,9 +313,9 @@ void* TDIDarrMerge(const void* source, int first, int n, void** destination, int
 void* TDIDarrCut(void** handle, int index) {
     if (index < 0) index = 0;
     void* c = TDIDarrClone(*handle, index, -1);
-    if (!c) return Fail(1, 682), nullptr;
+    if (!c) return ArrayFail(1, 682), nullptr;
     if (TDIDarrDelElem(handle, index < 0 ? 0 : index, -1) != 0) {
-        Fail(3, 685);
+        ArrayFail(3, 685);
         TDIDarrFree(c);
         return nullptr;
     }
@@ -330,7 +330,7 @@ void* TDIDarrSwap(void* handle, int first, int last, int middle) {
     const uint32_t w = Width(h);
     const size_t total = size_t(last - first + 1) * w;
     uint8_t* scratch = static_cast<uint8_t*>(std::malloc(total));
-    if (!scratch) return Fail(1, 717), nullptr;
+    if (!scratch) return ArrayFail(1, 717), nullptr;
     const size_t upper = size_t(last - middle + 1) * w;
     std::memcpy(scratch, Elem(handle, middle), upper);
     std::memcpy(scratch + upper, Elem(handle, first), size_t(middle - first) * w);
@@ -355,7 +355,7 @@ int TDIDarrBeginEdit(void* handle) {
         if (at == g_edits.size()) g_edits.push_back(nullptr);
     } catch (const std::bad_alloc&) {
         TDIDarrFree(copy);
-        Fail(1, 273);
+        ArrayFail(1, 273);
         return -1;
     }
     g_edits[at] = copy;

@@ -90,7 +90,7 @@ uint32_t LayoutOf(int count) {
     }
 }
 
-void TopDown(Image3Record* rec) {
+void SetTopDown(Image3Record* rec) {
     rec->state |= TDI_ST_TOPDOWN;
     rec->currentLine = int32_t(rec->height) - 1;
 }
@@ -141,7 +141,7 @@ int OpenRead(const char* path, int* w, int* h, int* c, TDIPathNames names, bool 
         Fail("%s: cannot read the TDI image", path ? path : "stdin");
         return -1;
     }
-    TopDown(rec);
+    SetTopDown(rec);
     int handle = Register(rec);
     if (handle < 0) {
         TDIImage3CloseRead(rec);
@@ -171,7 +171,7 @@ int OpenWrite(const char* path, int width, int height, int count, TDIPathNames n
         return -1;
     }
     rec->height = uint32_t(height);
-    TopDown(rec);
+    SetTopDown(rec);
     int tiles =
         _SelectTiling(uint32_t(width) & 0xffff, uint32_t(height) & 0xffff, nullptr, nullptr);
     if (TDIImage3WriteHeader(rec, uint32_t(width), uint32_t(height), LayoutOf(count),
@@ -449,7 +449,7 @@ int SetWriteBytes(int handle, int bytes) {
         return -1;
     }
     rec->height = height;
-    TopDown(rec);
+    SetTopDown(rec);
     int tiles = _SelectTiling(width, height, nullptr, nullptr);
     if (TDIImage3WriteHeader(rec, width, height, format, uint32_t(tiles)) != 0) return -1;
     return 0;

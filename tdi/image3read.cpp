@@ -11,19 +11,19 @@
 
 namespace {
 
-const int32_t kCIMG = IffId("CIMG"), kTBMP = IffId("TBMP"), kTBHD = IffId("TBHD"),
-              kRGBA = IffId("RGBA"), kRGB2 = IffId("RGB2"), kZBUF = IffId("ZBUF"),
+const int32_t kReadCIMG = IffId("CIMG"), kReadTBMP = IffId("TBMP"), kReadTBHD = IffId("TBHD"),
+              kReadRGBA = IffId("RGBA"), kReadRGB2 = IffId("RGB2"), kReadZBUF = IffId("ZBUF"),
               kABUF = IffId("ABUF");
-const int32_t kObjIds[7] = {IffId("AOBJ"), IffId("BORT"), IffId("CORT"), IffId("ENVI"),
-                            IffId("SPWS"), IffId("DIWS"), IffId("SPDI")};
+const int32_t kReadObjIds[7] = {IffId("AOBJ"), IffId("BORT"), IffId("CORT"), IffId("ENVI"),
+                                IffId("SPWS"), IffId("DIWS"), IffId("SPDI")};
 
 bool IsObjId(int32_t id) {
-    for (int32_t o : kObjIds)
+    for (int32_t o : kReadObjIds)
         if (o == id) return true;
     return false;
 }
 bool IsTileId(int32_t id) {
-    return id == kRGBA || id == kRGB2 || id == kZBUF || id == kABUF || IsObjId(id);
+    return id == kReadRGBA || id == kReadRGB2 || id == kReadZBUF || id == kABUF || IsObjId(id);
 }
 
 Image3Record* RecordOf(IffContext* ctx) {
@@ -32,7 +32,7 @@ Image3Record* RecordOf(IffContext* ctx) {
 
 int OpenTileGrp(IffContext* ctx) {
     Image3Record* rec = RecordOf(ctx);
-    if (ctx->subtype != kTBMP) return IFF_SKIPGROUP;
+    if (ctx->subtype != kReadTBMP) return IFF_SKIPGROUP;
     if (rec->current != &rec->imageGroup) return IFF_ERR_STRUCTURE;
     if (int r = _OpenRGrp(ctx, &rec->tileGroup)) return r;
     rec->current = &rec->tileGroup;
@@ -61,7 +61,7 @@ int GetImgChkHdr(Image3Record* rec, int32_t id) {
         if (int r = GetTileHdr(rec)) return r;
         return id;
     }
-    if (id == kTBHD) {
+    if (id == kReadTBHD) {
         if (int r = TDIImage3ReadHeader(rec)) return r;
         return id;
     }
@@ -70,7 +70,7 @@ int GetImgChkHdr(Image3Record* rec, int32_t id) {
 
 int OpenImgGrp(IffContext* ctx) {
     Image3Record* rec = RecordOf(ctx);
-    if (ctx->subtype != kCIMG) return 0;
+    if (ctx->subtype != kReadCIMG) return 0;
     if (rec->current != &rec->top) return IFF_ERR_STRUCTURE;
     if (int r = _OpenRGrp(ctx, &rec->imageGroup)) return r;
     rec->current = &rec->imageGroup;
@@ -78,9 +78,9 @@ int OpenImgGrp(IffContext* ctx) {
     for (;;) {
         int r = _GetFChkHdr(&rec->imageGroup);
         if (r < 0) return IFF_ERR_STRUCTURE;
-        if (r == kTBHD) {
+        if (r == kReadTBHD) {
             int h = GetImgChkHdr(rec, r);
-            return h == kTBHD ? 0 : h;
+            return h == kReadTBHD ? 0 : h;
         }
     }
 }
@@ -173,7 +173,7 @@ int _SkipTile(Image3Record* rec) {
 
 int TDIImage3GetTileType(Image3Record* rec, int rect[4]) {
     int r = _SkipTile(rec);
-    if (r <= 0 || r == kTBHD) {
+    if (r <= 0 || r == kReadTBHD) {
         rect[0] = rect[1] = rect[2] = rect[3] = 0;
         return r == IFF_ERR_EOF ? -2 : r == IFF_END ? -4 : TDI_ERR_GETTILE;
     }
@@ -181,9 +181,9 @@ int TDIImage3GetTileType(Image3Record* rec, int rect[4]) {
     rect[1] = rec->tileY1;
     rect[2] = rec->tileX2;
     rect[3] = rec->tileY2;
-    if (r == kRGBA) return TDI_TILE_RGBA;
-    if (r == kRGB2) return TDI_TILE_16;
-    if (r == kZBUF) return TDI_TILE_ZBUF;
+    if (r == kReadRGBA) return TDI_TILE_RGBA;
+    if (r == kReadRGB2) return TDI_TILE_16;
+    if (r == kReadZBUF) return TDI_TILE_ZBUF;
     if (r == kABUF) return TDI_TILE_ABUF;
     if (IsObjId(r)) return TDI_TILE_OBJ;
     return TDI_ERR_GETTILE;
@@ -233,7 +233,7 @@ int ReadLowTile(Image3Record* rec, std::vector<uint8_t>* low) {
     std::vector<uint8_t> high;
     std::swap(high, rec->pixels);
     int r = _SkipTile(rec);
-    if (r != kRGB2 || rec->tileX1 != x1 || rec->tileY1 != y1 || rec->tileX2 != x2 ||
+    if (r != kReadRGB2 || rec->tileX1 != x1 || rec->tileY1 != y1 || rec->tileX2 != x2 ||
         rec->tileY2 != y2) {
         std::swap(high, rec->pixels);
         return -1;
@@ -249,7 +249,7 @@ int TDIImage3ReadTile(Image3Record* rec, uint8_t* dest, int stride) {
     if (int r = _GetTileBody(rec)) return Image3ErrorCode(r);
     const uint32_t n = TilePixels(rec), w = uint32_t(rec->tileX2 - rec->tileX1 + 1);
     if (rec->pixels.size() < size_t(n) * 4) return -1;
-    if (rec->current->ckId == kRGBA && (rec->format & TDI_FMT_16BIT)) {
+    if (rec->current->ckId == kReadRGBA && (rec->format & TDI_FMT_16BIT)) {
         std::vector<uint8_t> low;
         if (ReadLowTile(rec, &low) != 0) return -1;
         for (size_t i = 0; i < size_t(n) * 4; ++i)
@@ -265,7 +265,7 @@ int TDIImage3ReadTile16(Image3Record* rec, uint16_t* dest) {
     if (int r = _GetTileBody(rec)) return Image3ErrorCode(r);
     const size_t n = size_t(TilePixels(rec)) * 4;
     if (rec->pixels.size() < n) return -1;
-    if (rec->current->ckId == kRGBA && (rec->format & TDI_FMT_16BIT)) {
+    if (rec->current->ckId == kReadRGBA && (rec->format & TDI_FMT_16BIT)) {
         std::vector<uint8_t> low;
         if (ReadLowTile(rec, &low) != 0) return -1;
         for (size_t i = 0; i < n; ++i)

@@ -31,7 +31,7 @@ uint32_t Key(uint32_t code, int D) {
     return code >> D;
 }
 
-void NoMemory(int line) {
+void NoTreeMemory(int line) {
     TDIErrSetAll(
         TDI_ERR_KIND_FATAL, "src/ntree", line,
         TDINlsTranslateChk(TDI_CAT_TDI, 22, TDI_STAMP_TDI, "Allocation error in subdivision"));
@@ -119,7 +119,7 @@ void Visit(Walk& w, uint32_t code, int childNumber, void* parentUser) {
             uint32_t* node = static_cast<uint32_t*>(TDIDarrInsElem(&h, at, 1));
             *w.tree = static_cast<uint32_t*>(h);
             if (!node) {
-                NoMemory(500);
+                NoTreeMemory(500);
                 w.failed = true;
             } else {
                 node[0] = code | flags;
@@ -146,7 +146,7 @@ TDINtree TDINtreeCreate(uint32_t dimensions, int wordsPerNode) {
     if (wordsPerNode < 1) wordsPerNode = 1;
     void* a = TDIDarrCreate(uint32_t(wordsPerNode) * 4, 16);
     if (!a) {
-        NoMemory(247);
+        NoTreeMemory(247);
         return nullptr;
     }
     uint32_t* h = static_cast<uint32_t*>(TDIDarrGetHeader(a));
@@ -183,7 +183,7 @@ TDINtree TDINtreeRead(FILE* f) {
         uint32_t* node = static_cast<uint32_t*>(TDIDarrInsElem(&a, -1, 1));
         t = static_cast<uint32_t*>(a);
         if (!node) {
-            NoMemory(280);
+            NoTreeMemory(280);
             TDINtreeFree(t);
             return nullptr;
         }
@@ -362,7 +362,7 @@ bool Gather(TDINtree t, int index, uint32_t leaf, int a, bool low, TDINtree* out
         void* h = *out;
         uint32_t* copy = static_cast<uint32_t*>(TDIDarrInsElem(&h, -1, 1));
         *out = static_cast<uint32_t*>(h);
-        if (!copy) return NoMemory(500), false;
+        if (!copy) return NoTreeMemory(500), false;
         std::memcpy(copy, node, size_t(N) * 4);
         return true;
     }

@@ -135,7 +135,7 @@ bool IsImageStream(const GStream* s) {
     return true;
 }
 
-int OpenRead(const char* path, int* w, int* h, int* p, TDIPathNames names, bool withZ) {
+int OldOpenRead(const char* path, int* w, int* h, int* p, TDIPathNames names, bool withZ) {
     const char* routine = Routine("OpenImage", withZ);
     if (!path) return -1;
     const bool plainFile = names == TDI_PATH_FILE || std::strcmp(path, "stdin") != 0;
@@ -229,7 +229,8 @@ int OpenRead(const char* path, int* w, int* h, int* p, TDIPathNames names, bool 
     return number;
 }
 
-int OpenWrite(const char* path, int width, int height, int planes, TDIPathNames names, bool withZ) {
+int OldOpenWrite(const char* path, int width, int height, int planes, TDIPathNames names,
+                 bool withZ) {
     const char* routine = Routine("OpenImage", withZ);
     if (!path) return -1;
     const bool toStdout = names == TDI_PATH_STDIO && std::strcmp(path, "stdout") == 0;
@@ -304,7 +305,7 @@ bool Bridged(int number) {
     return number >= 0 && number < kNumbers && g_images[number].bridge > 0;
 }
 
-int ReadLine(int number, void* p1, void* p2, void* p3, void* p4, float* z, bool withZ) {
+int OldReadLine(int number, void* p1, void* p2, void* p3, void* p4, float* z, bool withZ) {
     if (Bridged(number)) {
         const int r =
             NewZReadScanLine(number - kStreamNumbers, p1, p2, p3, p4, withZ ? z : nullptr);
@@ -329,8 +330,8 @@ int ReadLine(int number, void* p1, void* p2, void* p3, void* p4, float* z, bool 
     return 0;
 }
 
-int WriteLine(int number, const void* p1, const void* p2, const void* p3, const void* p4,
-              const float* z, bool withZ) {
+int OldWriteLine(int number, const void* p1, const void* p2, const void* p3, const void* p4,
+                 const float* z, bool withZ) {
     if (Bridged(number)) {
         const int r =
             NewZWriteScanLine(number - kStreamNumbers, p1, p2, p3, p4, withZ ? z : nullptr);
@@ -385,8 +386,8 @@ int Close(int number, bool withZ) {
     return r;
 }
 
-int Info(const char* path, int* w, int* h, int* p, TDIPathNames names, bool withZ) {
-    int number = OpenRead(path, w, h, p, names, withZ);
+int OldInfo(const char* path, int* w, int* h, int* p, TDIPathNames names, bool withZ) {
+    int number = OldOpenRead(path, w, h, p, names, withZ);
     if (number < 0) return 0;
     OldImage& im = g_images[number];
     if (im.bridge > 0) {
@@ -407,29 +408,29 @@ int Info(const char* path, int* w, int* h, int* p, TDIPathNames names, bool with
 } // namespace
 
 int OpenImageRead_OLD_EMUL(const char* path, int* w, int* h, int* p, TDIPathNames names) {
-    return OpenRead(path, w, h, p, names, false);
+    return OldOpenRead(path, w, h, p, names, false);
 }
 int ZOpenImageRead_OLD_EMUL(const char* path, int* w, int* h, int* p, TDIPathNames names) {
-    return OpenRead(path, w, h, p, names, true);
+    return OldOpenRead(path, w, h, p, names, true);
 }
 int OpenImageWrite_OLD_EMUL(const char* path, int w, int h, int p, TDIPathNames names) {
-    return OpenWrite(path, w, h, p, names, false);
+    return OldOpenWrite(path, w, h, p, names, false);
 }
 int ZOpenImageWrite_OLD_EMUL(const char* path, int w, int h, int p, TDIPathNames names) {
-    return OpenWrite(path, w, h, p, names, true);
+    return OldOpenWrite(path, w, h, p, names, true);
 }
 int ReadScanLine_OLD_EMUL(int n, void* p1, void* p2, void* p3, void* p4) {
-    return ReadLine(n, p1, p2, p3, p4, nullptr, false);
+    return OldReadLine(n, p1, p2, p3, p4, nullptr, false);
 }
 int ZReadScanLine_OLD_EMUL(int n, void* p1, void* p2, void* p3, void* p4, float* z) {
-    return ReadLine(n, p1, p2, p3, p4, z, true);
+    return OldReadLine(n, p1, p2, p3, p4, z, true);
 }
 int WriteScanLine_OLD_EMUL(int n, const void* p1, const void* p2, const void* p3, const void* p4) {
-    return WriteLine(n, p1, p2, p3, p4, nullptr, false);
+    return OldWriteLine(n, p1, p2, p3, p4, nullptr, false);
 }
 int ZWriteScanLine_OLD_EMUL(int n, const void* p1, const void* p2, const void* p3, const void* p4,
                             const float* z) {
-    return WriteLine(n, p1, p2, p3, p4, z, true);
+    return OldWriteLine(n, p1, p2, p3, p4, z, true);
 }
 int CloseImage_OLD_EMUL(int n) {
     return Close(n, false);
@@ -438,10 +439,10 @@ int ZCloseImage_OLD_EMUL(int n) {
     return Close(n, true);
 }
 int IsImage_OLD_EMUL(const char* path, int* w, int* h, int* p, TDIPathNames names) {
-    return Info(path, w, h, p, names, false);
+    return OldInfo(path, w, h, p, names, false);
 }
 int ZIsImage_OLD_EMUL(const char* path, int* w, int* h, int* p, TDIPathNames names) {
-    return Info(path, w, h, p, names, true);
+    return OldInfo(path, w, h, p, names, true);
 }
 
 int ImageFlush(int n) {
@@ -519,3 +520,5 @@ void TDIOldMessage9(int number) {
         4);
     StreamReport(im ? im->name : "");
 }
+
+#undef MSG

@@ -31,7 +31,7 @@ int Line(int number, Planes& pl, bool withZ) {
                  : ReadScanLine_OLD_EMUL(number, pl.p[0], pl.p[1], pl.p[2], pl.p[3]);
 }
 
-int ReadAll(int number, Planes pl, bool withZ) {
+int ReadAllPlanes(int number, Planes pl, bool withZ) {
     int w, h, n;
     if (!TDIOldImageSize(number, &w, &h, &n)) return -1;
     if (!withZ && n == 5) n = 4;
@@ -43,7 +43,7 @@ int ReadAll(int number, Planes pl, bool withZ) {
     return 0;
 }
 
-int WriteAll(int number, Planes pl, bool withZ) {
+int WriteAllPlanes(int number, Planes pl, bool withZ) {
     int w, h, n;
     if (!TDIOldImageSize(number, &w, &h, &n)) return -1;
     if (n == 5 && !withZ) {
@@ -220,26 +220,26 @@ int FreePlanes(int planes, uint8_t** p[4], float** z, const char* routine) {
 } // namespace
 
 int ReadImage(int number, uint8_t* p1, uint8_t* p2, uint8_t* p3, uint8_t* p4) {
-    return ReadAll(number, Planes{{p1, p2, p3, p4}, nullptr}, false);
+    return ReadAllPlanes(number, Planes{{p1, p2, p3, p4}, nullptr}, false);
 }
 int ZReadImage(int number, uint8_t* p1, uint8_t* p2, uint8_t* p3, uint8_t* p4, float* z) {
-    return ReadAll(number, Planes{{p1, p2, p3, p4}, z}, true);
+    return ReadAllPlanes(number, Planes{{p1, p2, p3, p4}, z}, true);
 }
 int WriteImage(int number, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3,
                const uint8_t* p4) {
-    return WriteAll(number,
-                    Planes{{const_cast<uint8_t*>(p1), const_cast<uint8_t*>(p2),
-                            const_cast<uint8_t*>(p3), const_cast<uint8_t*>(p4)},
-                           nullptr},
-                    false);
+    return WriteAllPlanes(number,
+                          Planes{{const_cast<uint8_t*>(p1), const_cast<uint8_t*>(p2),
+                                  const_cast<uint8_t*>(p3), const_cast<uint8_t*>(p4)},
+                                 nullptr},
+                          false);
 }
 int ZWriteImage(int number, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3,
                 const uint8_t* p4, const float* z) {
-    return WriteAll(number,
-                    Planes{{const_cast<uint8_t*>(p1), const_cast<uint8_t*>(p2),
-                            const_cast<uint8_t*>(p3), const_cast<uint8_t*>(p4)},
-                           const_cast<float*>(z)},
-                    true);
+    return WriteAllPlanes(number,
+                          Planes{{const_cast<uint8_t*>(p1), const_cast<uint8_t*>(p2),
+                                  const_cast<uint8_t*>(p3), const_cast<uint8_t*>(p4)},
+                                 const_cast<float*>(z)},
+                          true);
 }
 
 int GetImage_OLD_EMUL(const char* path, int* w, int* h, int* n, uint8_t** p1, uint8_t** p2,

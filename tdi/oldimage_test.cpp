@@ -16,7 +16,7 @@ using testsupport::TempDir;
 
 namespace {
 
-uint8_t Sample(int plane, int x, int line) {
+uint8_t LineSample(int plane, int x, int line) {
     return uint8_t(plane * 40 + x * 3 + line * 7);
 }
 float Depth(int x, int line) {
@@ -24,14 +24,14 @@ float Depth(int x, int line) {
 }
 
 // A tiled image (the old interface writes tiled files unless told otherwise) whose line k, in
-// the order the scan-line calls deliver it, holds Sample(plane, x, k).
+// the order the scan-line calls deliver it, holds LineSample(plane, x, k).
 void WriteTiled(const std::string& path, int w, int h, int planes) {
     std::vector<uint8_t> p(size_t(w) * h * 4);
     std::vector<float> z(size_t(w) * h);
     for (int k = 0; k < h; ++k)
         for (int x = 0; x < w; ++x) {
             for (int q = 0; q < 4; ++q)
-                p[size_t(q) * w * h + size_t(k) * w + x] = Sample(q, x, k);
+                p[size_t(q) * w * h + size_t(k) * w + x] = LineSample(q, x, k);
             z[size_t(k) * w + x] = Depth(x, k);
         }
     const size_t n = size_t(w) * h;
@@ -78,8 +78,8 @@ TEST(TdiOldImage, FramesAndFieldsOfTiledImages) {
             for (int r = 0; r < h; ++r)
                 for (int x = 0; x < W; ++x) {
                     const int line = k.line(r);
-                    ASSERT_EQ(p1[r * W + x], Sample(0, x, line)) << r;
-                    ASSERT_EQ(p4[r * W + x], Sample(3, x, line)) << r;
+                    ASSERT_EQ(p1[r * W + x], LineSample(0, x, line)) << r;
+                    ASSERT_EQ(p4[r * W + x], LineSample(3, x, line)) << r;
                     if (withZ) {
                         ASSERT_EQ(z[r * W + x], Depth(x, line)) << r;
                     }
@@ -94,7 +94,7 @@ TEST(TdiOldImage, FramesAndFieldsOfTiledImages) {
     uint8_t *p1, *p2, *p3, *p4;
     ASSERT_EQ(GetImage_OLD_EMUL(path.c_str(), &w, &h, &n, &p1, &p2, &p3, &p4), 0);
     EXPECT_EQ(n, 4);
-    EXPECT_EQ(p3[5 * W + 2], Sample(2, 2, 5));
+    EXPECT_EQ(p3[5 * W + 2], LineSample(2, 2, 5));
     ClearImageMem(n, &p1, &p2, &p3, &p4);
     float* z = nullptr;
     ASSERT_EQ(ZGetImage_OLD_EMUL(path.c_str(), &w, &h, &n, &p1, &p2, &p3, &p4, &z), 0);

@@ -282,7 +282,7 @@ bool WriteCountAndTree(ImaFile* f) {
     return Seek(f->f, 284) && W(f->f, f->tiles) && TDINtreeWrite(f->f, f->tree) == 0;
 }
 
-void FreeRecord(ImaFile* f) {
+void FreeImaFile(ImaFile* f) {
     if (f->f) std::fclose(f->f);
     if (f->tree) TDINtreeFree(f->tree);
     delete f;
@@ -324,7 +324,7 @@ ImaFile* TDIImaOpenWrite(int width, int height, const int32_t* codes, const int3
             f->tree ? TDINtreeSubdiv(&f->tree, 0, &b, Decide, nullptr, 11 - Log2(g_tileSize)) : 0;
         g_build = nullptr;
         if (nodes == 0) {
-            FreeRecord(f);
+            FreeImaFile(f);
             return nullptr;
         }
         f->ownTree = true;
@@ -340,7 +340,7 @@ ImaFile* TDIImaOpenWrite(int width, int height, const int32_t* codes, const int3
               TDINtreeWrite(s, f->tree) == 0 && WriteTail(f);
     if (!ok || !BuildTileList(f)) {
         if (!f->ownTree) f->tree = nullptr;
-        FreeRecord(f);
+        FreeImaFile(f);
         return nullptr;
     }
     if ((f->flags & 15) == 1) f->flags |= TDI_LAYOUT_SORTED;
@@ -390,7 +390,7 @@ ImaFile* TDIImaOpenRead(const char* path, int* width, int* height, int* tilesWri
         f->interMask = uint32_t(masks[0]);
         f->unionMask = uint32_t(masks[1]);
         if (ok && f->version >= 1) {
-            int32_t tsw, tail[3];
+            int32_t tsw, tail[3] = {};
             ok = TDIReadI(s, f->reserved, 5) == 0 && TDIReadI(s, &tsw, 1) == 0 &&
                  TDIReadI(s, f->appData, 32) == 0 && std::fread(f->label1, 1, 32, s) == 32 &&
                  std::fread(f->label2, 1, 32, s) == 32 && TDIReadI(s, tail, 3) == 0;
@@ -414,7 +414,7 @@ ImaFile* TDIImaOpenRead(const char* path, int* width, int* height, int* tilesWri
     if (ok) ok = BuildTileList(f);
     if (!ok) {
         Corrupt(f, "damaged tiled image header");
-        FreeRecord(f);
+        FreeImaFile(f);
         return nullptr;
     }
     if (width) *width = f->width;
@@ -437,7 +437,7 @@ int TDIImaClose(ImaFile* f) {
         f->f = nullptr;
     }
     if (!f->ownTree && f->writing) f->tree = nullptr;
-    FreeRecord(f);
+    FreeImaFile(f);
     return r;
 }
 

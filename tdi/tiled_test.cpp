@@ -309,7 +309,7 @@ TEST(TdiTiled, ScalesTilesAndRowStarts) {
     }
 }
 
-uint8_t Sample(int plane, int x, int y) {
+uint8_t TiledSample(int plane, int x, int y) {
     return uint8_t(plane * 50 + (x / 3) * 7 + y * (plane + 1));
 }
 
@@ -327,7 +327,7 @@ TEST(TdiTiled, RoundTripsThroughTheOldInterfaceAndTheFront) {
         for (int y = 0; y < h; ++y) {
             for (int k = 0; k < 4; ++k)
                 for (int x = 0; x < w; ++x)
-                    p[size_t(k)][size_t(x)] = Sample(k, x, y);
+                    p[size_t(k)][size_t(x)] = TiledSample(k, x, y);
             for (int x = 0; x < w; ++x)
                 z[size_t(x)] = float(x) * 0.25f - float(y);
             ASSERT_EQ(ZWriteScanLine_OLD_EMUL(n, p[0].data(), p[1].data(), p[2].data(), p[3].data(),
@@ -375,7 +375,7 @@ TEST(TdiTiled, RoundTripsThroughTheOldInterfaceAndTheFront) {
                 for (int k = 0; k < 4; ++k)
                     for (int x = 0; x < w; ++x)
                         ASSERT_EQ(q[size_t(k)][size_t(x)],
-                                  k < std::min(read, 4) ? Sample(k, x, y) : 0xEE)
+                                  k < std::min(read, 4) ? TiledSample(k, x, y) : 0xEE)
                             << k << " " << x << " " << y;
                 for (int x = 0; x < w; ++x)
                     ASSERT_EQ(zq[size_t(x)], read == 5 ? float(x) * 0.25f - float(y) : -99);

@@ -9,7 +9,7 @@
 
 namespace {
 
-const int32_t kRGBA = IffId("RGBA"), kRGB2 = IffId("RGB2"), kZBUF = IffId("ZBUF");
+const int32_t kPackRGBA = IffId("RGBA"), kPackRGB2 = IffId("RGB2"), kPackZBUF = IffId("ZBUF");
 
 // Codes one plane of n values (value k at src[offset(k)]) into out; false when the budget ran
 // out (the tile is then stored raw).
@@ -89,10 +89,10 @@ int _PackImg(Image3Record* rec, const uint8_t* data) {
     const int32_t id = rec->current ? rec->current->ckId : 0;
     int e;
     uint32_t compress;
-    if (id == kRGBA || id == kRGB2) {
+    if (id == kPackRGBA || id == kPackRGB2) {
         e = rec->channels;
         compress = rec->compress;
-    } else if (id == kZBUF) {
+    } else if (id == kPackZBUF) {
         e = 4;
         compress = 1;
     } else {
@@ -131,10 +131,10 @@ int TDIUnpackBody(int32_t id, uint32_t format, uint32_t compress, uint16_t chann
                   const uint8_t* body, uint32_t length, std::vector<uint8_t>* out) {
     int e;
     bool coded;
-    if (id == kZBUF) {
+    if (id == kPackZBUF) {
         e = 4;
         coded = true;
-    } else if (id == kRGBA || id == kRGB2) {
+    } else if (id == kPackRGBA || id == kPackRGB2) {
         e = channels;
         coded = compress == 1;
     } else {
@@ -162,7 +162,7 @@ int TDIUnpackBody(int32_t id, uint32_t format, uint32_t compress, uint16_t chann
                none = format & TDI_FMT_NOCOLOUR;
     if (coded) {
         int positions[4], np = 0;
-        if (id == kZBUF) {
+        if (id == kPackZBUF) {
             for (int i = 0; i < 4; ++i)
                 positions[np++] = i;
         } else {
@@ -211,7 +211,7 @@ int TDIUnpackBody(int32_t id, uint32_t format, uint32_t compress, uint16_t chann
             }
         }
     }
-    if (e < 4 && id != kZBUF) {
+    if (e < 4 && id != kPackZBUF) {
         for (uint32_t i = 0; i < n; ++i) {
             uint8_t* d = px + size_t(i) * 4;
             if (!alpha) d[0] = 255;

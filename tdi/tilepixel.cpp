@@ -95,7 +95,7 @@ int GetPixelMiss(ImaFile* f, int t) {
     return int(p.cache.size() - 1);
 }
 
-ImaFile* Fail(ImaFile* f) {
+ImaFile* CloseAndFail(ImaFile* f) {
     TDIImaClose(f);
     return nullptr;
 }
@@ -128,9 +128,9 @@ ImaFile* TDIPixelImageOpenRead(const char* path, const int* codes, int count, in
     ImaFile* f = TDIImaOpenRead(path, &w, &h, &written);
     if (!f || f == TDI_IMA_NOT_TILED) return nullptr;
     if (count < 1 || !codes || TDIImaSetWantedComp(codes, count, f) != 0 || f->wantedOrder.empty())
-        return Fail(f);
+        return CloseAndFail(f);
     TDIPixelState* p = new (std::nothrow) TDIPixelState;
-    if (!p) return NoMemory(int(sizeof(TDIPixelState))), Fail(f);
+    if (!p) return NoMemory(int(sizeof(TDIPixelState))), CloseAndFail(f);
     f->pixel = p;
     for (int slot : f->wantedOrder) {
         p->slots.push_back(slot);
@@ -148,7 +148,7 @@ ImaFile* TDIPixelImageOpenRead(const char* path, const int* codes, int count, in
             if (r.x == 0 && r.y == 0) tw = r.w, th = r.h;
         }
     }
-    if (tw < 1 || th < 1 || tw > 0xFFFF || th > 0xFFFF) return Fail(f);
+    if (tw < 1 || th < 1 || tw > 0xFFFF || th > 0xFFFF) return CloseAndFail(f);
     p->tw = tw;
     p->th = th;
     p->logTW = Bits(tw - 1);
@@ -158,7 +158,7 @@ ImaFile* TDIPixelImageOpenRead(const char* path, const int* codes, int count, in
     p->shifts = p->TW == tw && p->TH == th;
     p->cb = Bits((w - 1) / tw);
     p->rb = Bits((h - 1) / th);
-    if (p->cb + p->rb > 22) return Fail(f); // no real image needs a larger table
+    if (p->cb + p->rb > 22) return CloseAndFail(f); // no real image needs a larger table
     p->bytesPerTile = 16L * count + p->TW * p->TH * p->total;
     // The budget: this reader's share of what is left, room for four tiles at least, no more
     // than all the written tiles take.
@@ -171,7 +171,7 @@ ImaFile* TDIPixelImageOpenRead(const char* path, const int* codes, int count, in
         p->where.assign(f->tileNode.size(), -1);
     } catch (const std::bad_alloc&) {
         NoMemory(int(sizeof(int32_t) << (p->cb + p->rb)));
-        return Fail(f);
+        return CloseAndFail(f);
     }
     p->budget = budget;
     f->cacheBudget = budget;

@@ -14,9 +14,9 @@
 
 namespace {
 
-const int32_t kRGBA = IffId("RGBA"), kRGB2 = IffId("RGB2"), kZBUF = IffId("ZBUF");
-const int32_t kObjIds[7] = {IffId("AOBJ"), IffId("BORT"), IffId("CORT"), IffId("ENVI"),
-                            IffId("SPWS"), IffId("DIWS"), IffId("SPDI")};
+const int32_t kTileRGBA = IffId("RGBA"), kTileRGB2 = IffId("RGB2"), kTileZBUF = IffId("ZBUF");
+const int32_t kTileObjIds[7] = {IffId("AOBJ"), IffId("BORT"), IffId("CORT"), IffId("ENVI"),
+                                IffId("SPWS"), IffId("DIWS"), IffId("SPDI")};
 
 struct TypeInfo {
     int chunks;
@@ -41,10 +41,10 @@ bool TypeOf(int type, TypeInfo* t) {
     }
 }
 int32_t ChunkId(int type, int k) {
-    if (type == TDI_TILE_ZBUF) return kZBUF;
-    if (type == TDI_TILE_16) return k == 0 ? kRGBA : kRGB2;
-    if (type == TDI_TILE_OBJ) return kObjIds[k];
-    return kRGBA;
+    if (type == TDI_TILE_ZBUF) return kTileZBUF;
+    if (type == TDI_TILE_16) return k == 0 ? kTileRGBA : kTileRGB2;
+    if (type == TDI_TILE_OBJ) return kTileObjIds[k];
+    return kTileRGBA;
 }
 
 bool TopDown(const Image3Record* rec) {

@@ -1311,3 +1311,6 @@ bool FillTable() {
 [[maybe_unused]] const bool TableFilled = FillTable();
 
 } // namespace
+
+#undef PHASED
+#undef COLOURED

@@ -13,13 +13,13 @@
 
 namespace {
 
-constexpr int W = 400, H = 300;
+constexpr int ViewW = 400, ViewH = 300;
 
 struct PickScreen : ::testing::Test {
     void SetUp() override {
         displaytest::StartGraphics();
         txtest::Install();
-        ASSERT_NE(TxgMake(0, W, 0, H), nullptr);
+        ASSERT_NE(TxgMake(0, ViewW, 0, ViewH), nullptr);
         // The button is up at once: a press is a click.
         TxgSetPointerFunction([](int* x, int* y, int* b) {
             *x = *y = 0;
@@ -35,17 +35,17 @@ struct PickScreen : ::testing::Test {
     // The window point of a layer's character: its cell's middle on its line.
     static void WindowOf(TxDocRec* d, TxTokRec* t, int* x, int* y) {
         const TxLineRec* l = TxLineFind(t->para, t);
-        *x = int(ChGetCurrentValue(d->xfm.transX) + t->x + t->advance / 2) + W / 2;
-        *y = int(ChGetCurrentValue(d->xfm.transY) + t->para->pos[1] + l->pos[1] + 10) + H / 2;
+        *x = int(ChGetCurrentValue(d->xfm.transX) + t->x + t->advance / 2) + ViewW / 2;
+        *y = int(ChGetCurrentValue(d->xfm.transY) + t->para->pos[1] + l->pos[1] + 10) + ViewH / 2;
     }
 };
 
 TEST_F(PickScreen, PressesMakeAndChooseLayers) {
-    EXPECT_EQ(TxgHandlerPointer(W + 50, 100, 1), 0) << "outside the viewport";
+    EXPECT_EQ(TxgHandlerPointer(ViewW + 50, 100, 1), 0) << "outside the viewport";
     EXPECT_EQ(TxgHandlerPointer(100, 100, 0), 0) << "no button";
     EXPECT_EQ(theGen->count, 0);
 
-    EXPECT_EQ(TxgHandlerPointer(W / 2 + 30, H / 2 - 20, 1), 2);
+    EXPECT_EQ(TxgHandlerPointer(ViewW / 2 + 30, ViewH / 2 - 20, 1), 2);
     ASSERT_EQ(theGen->count, 1);
     TxDocRec* first = theGen->current;
     EXPECT_NEAR(ChGetCurrentValue(first->xfm.transX), 30, 1);
@@ -53,7 +53,7 @@ TEST_F(PickScreen, PressesMakeAndChooseLayers) {
 
     // Empty space with an empty current layer: that one goes, a new one is made, snapped.
     TxgSetGridSnapMode(1);
-    EXPECT_EQ(TxgHandlerPointer(W / 2 - 70, H / 2 + 80, 1), 2);
+    EXPECT_EQ(TxgHandlerPointer(ViewW / 2 - 70, ViewH / 2 + 80, 1), 2);
     ASSERT_EQ(theGen->count, 1);
     first = theGen->current;
     EXPECT_FLOAT_EQ(ChGetCurrentValue(first->xfm.transX), -50);
@@ -62,7 +62,7 @@ TEST_F(PickScreen, PressesMakeAndChooseLayers) {
     txtest::Type(first, "Hello");
 
     // A layer with text stays when another is made.
-    EXPECT_EQ(TxgHandlerPointer(W / 2 - 150, H / 2 - 100, 1), 2);
+    EXPECT_EQ(TxgHandlerPointer(ViewW / 2 - 150, ViewH / 2 - 100, 1), 2);
     ASSERT_EQ(theGen->count, 2);
     TxDocRec* second = theGen->current;
     txtest::Type(second, "World");

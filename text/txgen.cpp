@@ -17,7 +17,7 @@ TxGenRec* theGen = nullptr;
 
 namespace {
 
-void setRGBA(float out[4], float r, float g, float b, float a) {
+void setGenRGBA(float out[4], float r, float g, float b, float a) {
     out[0] = r;
     out[1] = g;
     out[2] = b;
@@ -54,9 +54,9 @@ TxGenRec* TxgMake(int left, int right, int bottom, int top) {
     g->fontName = strdup("Helvetica");
     g->fontSize = 50;
     g->style = TX_FILL;
-    setRGBA(g->fill, 0, 0, 0, 1);
-    setRGBA(g->outline, 1, 1, 1, 1);
-    setRGBA(g->drop, 0, 0, 0, 0.5f);
+    setGenRGBA(g->fill, 0, 0, 0, 1);
+    setGenRGBA(g->outline, 1, 1, 1, 1);
+    setGenRGBA(g->drop, 0, 0, 0, 0.5f);
     TxRulerInit(&g->ruler);
     g->pool = TxAttMake();
     g->gridSize = 50;

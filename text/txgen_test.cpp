@@ -13,14 +13,14 @@
 
 namespace {
 
-std::set<int> keysDown;
+std::set<int> genKeysDown;
 
 class TxGen : public ::testing::Test {
 protected:
     void SetUp() override {
         txtest::Install();
-        keysDown.clear();
-        txKeys.keyDown = [](int code) { return int(keysDown.count(code) > 0); };
+        genKeysDown.clear();
+        txKeys.keyDown = [](int code) { return int(genKeysDown.count(code) > 0); };
         ASSERT_NE(TxgMake(0, 800, 0, 600), nullptr);
         for (int i = 0; i < 3; ++i)
             layers.push_back(TxgNewLayerAt(float(i) * 100, 0));
@@ -73,22 +73,22 @@ TEST_F(TxGen, MovesInTheList) {
 }
 
 TEST_F(TxGen, AltArrowsWorkOnLayers) {
-    keysDown = {143, TX_KEY_LEFT};
+    genKeysDown = {143, TX_KEY_LEFT};
     TxgDocSetCur(layers[0]);
     TxgHandleArrowKeys(TX_KEY_LEFT);
     EXPECT_EQ(theGen->current, layers[0]) << "nothing below the bottom layer";
-    keysDown = {143, TX_KEY_RIGHT};
+    genKeysDown = {143, TX_KEY_RIGHT};
     TxgDocSetCur(layers[2]);
     TxgHandleArrowKeys(TX_KEY_RIGHT);
     EXPECT_EQ(theGen->current, layers[2]) << "the top layer stays current";
-    keysDown = {143, 5, TX_KEY_LEFT};
+    genKeysDown = {143, 5, TX_KEY_LEFT};
     TxgHandleArrowKeys(TX_KEY_LEFT);
     EXPECT_EQ(theGen->current, layers[0]) << "with Shift: the bottom layer";
-    keysDown = {143, TX_KEY_UP};
+    genKeysDown = {143, TX_KEY_UP};
     TxgHandleArrowKeys(TX_KEY_UP);
     EXPECT_EQ(Order(), (std::vector<TxDocRec*>{layers[1], layers[0], layers[2]}));
     // A key that no longer reports down does nothing.
-    keysDown = {143};
+    genKeysDown = {143};
     TxgHandleArrowKeys(TX_KEY_UP);
     EXPECT_EQ(Order(), (std::vector<TxDocRec*>{layers[1], layers[0], layers[2]}));
 }

@@ -78,7 +78,7 @@ const char* nameOf(int value, const ChMixRecord* table) {
 }
 
 // The pending text run of the writer.
-struct Run {
+struct PendingRun {
     std::string bytes; // escaped, for one-byte text
     std::vector<int> codes;
     int count = 0;
@@ -273,7 +273,7 @@ void LibTextSaveDoc(FILE* f, TxDocRec* doc) {
     float size = 0, italic = 0, kern = 0;
     int style = 0;
     float colours[12] = {};
-    Run run;
+    PendingRun run;
     const int interp = doc->interpType;
     for (TxTokRec* t = doc->firstTok; t; t = t->next) {
         if (t->code != 10 && t->fontName != name) {

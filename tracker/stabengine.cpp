@@ -69,7 +69,7 @@ void ResetDrift(StabTrackerRecord* r) {
     ChKey(r->dy, 0, 1);
 }
 
-bool HasKey(Channel* c, int frame) {
+bool HasKeyAt(Channel* c, int frame) {
     return ChGetKeyFromFrame(c, static_cast<float>(frame)) != nullptr;
 }
 
@@ -77,7 +77,7 @@ bool HasKey(Channel* c, int frame) {
 // shift curve so that it continues from the next segment's start.
 void RemoveRefAxis(StabRecord* e, int t, int f, Channel* ref, Channel* drift, Channel* shift,
                    Channel* track) {
-    if (!HasKey(ref, f)) return;
+    if (!HasKeyAt(ref, f)) return;
     float g = 0;
     if (stabRefKeyFrame(e, t, f) == stabRefKeyFrame(e, t, 1) &&
         ChNextKey(ref, static_cast<float>(f), &g)) {

@@ -39,7 +39,7 @@ int Load(StabRecord* e, const std::string& text) {
     return ok;
 }
 
-void Key(Channel* c, float f, float v) {
+void KeyAt(Channel* c, float f, float v) {
     ChSetValue(c, v);
     ChKey(c, f, 1);
 }
@@ -47,14 +47,14 @@ void Key(Channel* c, float f, float v) {
 // An engine with something in every part of the file.
 void Fill(StabRecord* e) {
     StabTrackerRecord* r = &e->trackers[1];
-    Key(r->refX, 1, 100.5f);
-    Key(r->refY, 1, 60.25f);
-    Key(r->refX, 8, 140);
-    Key(r->dx, 8, -3.5f);
+    KeyAt(r->refX, 1, 100.5f);
+    KeyAt(r->refY, 1, 60.25f);
+    KeyAt(r->refX, 8, 140);
+    KeyAt(r->dx, 8, -3.5f);
     for (int f = 1; f <= 12; ++f)
-        Key(r->shiftX, static_cast<float>(f), 0.37f * f);
-    Key(r->shiftY, 3, -2.01f);
-    Key(r->offsetX, 1, 4);
+        KeyAt(r->shiftX, static_cast<float>(f), 0.37f * f);
+    KeyAt(r->shiftY, 3, -2.01f);
+    KeyAt(r->offsetX, 1, 4);
     r->active = 1;
     r->fixedRef = 0;
     r->fixedY = 1;
@@ -92,7 +92,7 @@ TEST(StabFile, TrackerCountsMeetEnginesOfOtherSizes) {
     StabRecord* two = stabOpen(2);
     Fill(two);
     StabRecord* four = stabOpen(4);
-    Key(four->trackers[3].shiftX, 2, 9);
+    KeyAt(four->trackers[3].shiftX, 2, 9);
     ASSERT_TRUE(Load(four, Save(two)));
     EXPECT_EQ(four->trackerCount, 4);
     EXPECT_FLOAT_EQ(stabShiftX(four, 1, 12), 0.37f * 12);
@@ -160,10 +160,10 @@ TEST(StabFile, SetupsRescaleToTheCurrentFrameWhenAsked) {
     StabEnv env(8, 720, 486);
     StabRecord* e = stabOpen(1);
     StabTrackerRecord* r = &e->trackers[0];
-    Key(r->refX, 1, 360);
-    Key(r->refY, 1, 243);
-    Key(r->shiftY, 2, 4.86f);
-    Key(r->refWidth, 1, 10);
+    KeyAt(r->refX, 1, 360);
+    KeyAt(r->refY, 1, 243);
+    KeyAt(r->shiftY, 2, 4.86f);
+    KeyAt(r->refWidth, 1, 10);
     const std::string text = Save(e);
     stabClose(e);
     const int before = SystemScaleSetups;
@@ -212,7 +212,7 @@ TEST(StabFile, RefusedSetupsLeaveTheEngineAsItWas) {
         {"offset no number", edit("\t\tValue 4\n", "\t\tValue nan\n")},
     };
     StabRecord* other = stabOpen(2);
-    Key(other->trackers[0].shiftX, 5, 1.25f);
+    KeyAt(other->trackers[0].shiftX, 5, 1.25f);
     other->tolerance = 33;
     const std::string before = Save(other);
     for (const Case& c : cases) {
@@ -230,9 +230,9 @@ TEST(StabFile, ShiftAndTrackTextRoundTrips) {
     StabRecord* e = stabOpen(2);
     StabTrackerRecord* r = &e->trackers[0];
     stabSetRef(e, 0, 1, 200, 100, 21, 21);
-    Key(r->shiftX, 2, 1.234f);
-    Key(r->shiftX, 5, -3.5f);
-    Key(r->shiftY, 2, 0.5f);
+    KeyAt(r->shiftX, 2, 1.234f);
+    KeyAt(r->shiftX, 5, -3.5f);
+    KeyAt(r->shiftY, 2, 0.5f);
     ASSERT_EQ(stabExportText(e, 0, (dir / "s.ascii").c_str(), 0), 0);
     const std::string shift = ts::ReadFile(dir / "s.ascii");
     EXPECT_EQ(shift.substr(0, 26), "    2 :   -1.23,   -0.50\n ");

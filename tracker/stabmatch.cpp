@@ -26,7 +26,7 @@ int Bits() {
     return bits;
 }
 
-int PixelBytes() {
+int MatchPixelBytes() {
     return Bits() == 8 ? 3 : 6;
 }
 
@@ -85,7 +85,7 @@ StabWindow stabClipWindow(int px, int py, int W, int H, int fw, int fh) {
 }
 
 void stabCopyPatch(const void* frame, int fw, int fh, void* patch, int x1, int y1, int x2, int y2) {
-    const int pb = PixelBytes();
+    const int pb = MatchPixelBytes();
     auto* out = static_cast<uint8_t*>(patch);
     const auto* in = static_cast<const uint8_t*>(frame);
     // Stored from the bottom-right pixel back to the top-left one: the box turned half a turn.

@@ -1159,3 +1159,5 @@ MenuFunctionRecord StabilizerMenuFunctions[kTableSize];
 namespace {
 [[maybe_unused]] const bool TableFilled = FillTable(StabilizerMenuFunctions);
 }
+
+#undef PHASED

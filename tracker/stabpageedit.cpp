@@ -569,3 +569,5 @@ int StabilizerAddEditFunctions(MenuFunctionRecord* table, int n) {
          MenuDrawColor, MenuPickRect, nullptr});
     return n;
 }
+
+#undef PHASED

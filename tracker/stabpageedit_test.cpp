@@ -42,7 +42,7 @@ struct EditRig {
     StabTrackerRecord* r(int t) { return &rig.e->trackers[t]; }
 };
 
-void Key(Channel* c, int frame, float value) {
+void KeyFrame(Channel* c, int frame, float value) {
     ChSetValue(c, value);
     ChKey(c, static_cast<float>(frame), 1);
 }
@@ -57,8 +57,8 @@ std::vector<int> KeyFrames(const Channel* c) {
 TEST(StabPageEdit, FrameAndKeyMoves) {
     EditRig p;
     ASSERT_TRUE(p.rig.Stabilise(&p.clip, 1, 8));
-    Key(p.r(0)->shiftX, 3, 1);
-    Key(p.r(0)->shiftX, 6, 2);
+    KeyFrame(p.r(0)->shiftX, 3, 1);
+    KeyFrame(p.r(0)->shiftX, 6, 2);
     StabilizerGotoFrame(p.e(), 1);
     // Without a current channel in the editor the keys of the tracker's shift x lead.
     struct Case {
@@ -80,7 +80,7 @@ TEST(StabPageEdit, FrameAndKeyMoves) {
         EXPECT_EQ(p.e()->currentFrame, c.to) << "from " << c.from << " case " << (&c - cases);
     }
     // The editor's current channel leads when it has one.
-    Key(p.r(1)->offsetY, 5, 4);
+    KeyFrame(p.r(1)->offsetY, 5, 4);
     CeSetCurrentChannel(p.e()->editor, p.r(1)->offsetY);
     StabilizerGotoFrame(p.e(), 1);
     StabilizerNextKey();
@@ -118,7 +118,7 @@ TEST(StabPageEdit, KeyRemovalFollowsTheSelection) {
         ASSERT_TRUE(p.rig.Stabilise(&p.clip, 1, 8));
         for (int t = 0; t < 2; ++t)
             for (Channel* ch : {p.r(t)->shiftX, p.r(t)->shiftY, p.r(t)->offsetX, p.r(t)->offsetY})
-                Key(ch, 4, 1.5f);
+                KeyFrame(ch, 4, 1.5f);
         const std::string what = c.what;
         Channel* selected = what == "root"                       ? p.e()->root
                             : what == "tracker 2"                ? p.r(1)->group
@@ -153,7 +153,7 @@ TEST(StabPageEdit, ResetsByWhatTheyName) {
         for (int t = 0; t < 2; ++t)
             for (Channel* ch :
                  {p.r(t)->shiftX, p.r(t)->offsetX, p.r(t)->trackWidth, p.r(t)->refWidth})
-                Key(ch, 2, 7);
+                KeyFrame(ch, 2, 7);
         StabilizerResetWhat = c.what;
         StabilizerResetConfirmed();
         for (int t = 0; t < 2; ++t) {
@@ -168,7 +168,7 @@ TEST(StabPageEdit, ResetsByWhatTheyName) {
     EditRig p(2);
     ASSERT_TRUE(p.rig.Stabilise(&p.clip, 1, 8));
     p.r(1)->active = 1;
-    Key(p.r(1)->shiftY, 3, 2);
+    KeyFrame(p.r(1)->shiftY, 3, 2);
     StabilizerResetAllConfirmed();
     EXPECT_TRUE(p.r(1)->shiftY->keys.empty());
     EXPECT_EQ(p.r(1)->active, 0);
@@ -180,8 +180,8 @@ TEST(StabPageEdit, CopyPutsTheCentredMotionOnEveryFrame) {
     ASSERT_TRUE(p.rig.Stabilise(&p.clip, 1, 5));
     stabSetRef(p.e(), 0, 1, 40, 30, 21, 21);
     for (int f = 1; f <= 5; ++f) {
-        Key(p.r(0)->shiftX, f, 0.5f * f);
-        Key(p.r(0)->shiftY, f, -1.0f * f);
+        KeyFrame(p.r(0)->shiftX, f, 0.5f * f);
+        KeyFrame(p.r(0)->shiftY, f, -1.0f * f);
     }
     StabilizerGotoFrame(p.e(), 1);
     StabilizerCopy();
@@ -199,7 +199,7 @@ TEST(StabPageEdit, CopyPutsTheCentredMotionOnEveryFrame) {
         EXPECT_NEAR(ChGetInterpolatedValue(y, float(f)), 30 + 1.0 * f - 23.5, 1e-4) << f;
     }
     // A second copy replaces the first.
-    Key(p.r(0)->shiftX, 3, 0);
+    KeyFrame(p.r(0)->shiftX, 3, 0);
     StabilizerCopy();
     EXPECT_EQ(KeyFrames(x).size(), 5u);
     EXPECT_NEAR(ChGetInterpolatedValue(x, 3.0f), 40 - 31.5, 1e-4);
@@ -295,8 +295,8 @@ TEST(StabPageEdit, ViewerKeys) {
     StabilizerKeyEvent(146);
     EXPECT_EQ(StabilizerDisplay, 0);
     // Delete removes the current tracker's shift key at the frame; backquote toggles it active.
-    Key(p.r(0)->shiftX, 1, 2);
-    Key(p.r(0)->shiftY, 1, 2);
+    KeyFrame(p.r(0)->shiftX, 1, 2);
+    KeyFrame(p.r(0)->shiftY, 1, 2);
     StabilizerKeyEvent(62);
     EXPECT_TRUE(p.r(0)->shiftX->keys.empty());
     EXPECT_TRUE(p.r(0)->shiftY->keys.empty());

@@ -15,11 +15,11 @@ namespace {
 
 float LastZoom = 1.0f;
 
-StabRecord* Engine() {
+StabRecord* KeysEngine() {
     return StabilizerCurrent;
 }
 
-void Display() {
+void RedrawMenu() {
     if (GraphicsInitFlag) MenuDisplay();
 }
 
@@ -31,7 +31,7 @@ void SetMenu(int value) {
 }
 
 void ToggleActive() {
-    StabRecord* e = Engine();
+    StabRecord* e = KeysEngine();
     StabTrackerRecord* r = e ? stabTracker(e, e->currentTracker) : nullptr;
     if (!r) return;
     r->active = !r->active;
@@ -39,7 +39,7 @@ void ToggleActive() {
 }
 
 void TogglePath() {
-    StabRecord* e = Engine();
+    StabRecord* e = KeysEngine();
     if (!e) return;
     StabilizerShowPath = !StabilizerShowPath;
     e->showPath = StabilizerShowPath;
@@ -55,7 +55,7 @@ int EditModeOf(int c) {
 }
 
 void SetDisplay(int display) {
-    StabRecord* e = Engine();
+    StabRecord* e = KeysEngine();
     if (!e || StabilizerDisplay == display) return;
     StabilizerDisplay = display;
     StabilizerApplyDisplay();
@@ -83,7 +83,7 @@ void StabilizerSetZoomStep(float zoom) {
 }
 
 int StabilizerKeyInput(int c, int, int, int) {
-    StabRecord* e = Engine();
+    StabRecord* e = KeysEngine();
     if (!e) return 0;
     c = std::toupper(c);
     if (c >= '1' && c <= '4') {
@@ -94,12 +94,12 @@ int StabilizerKeyInput(int c, int, int, int) {
         else
             SetMenu(t + 1);
         StabilizerRefresh();
-        Display();
+        RedrawMenu();
         return 1;
     }
     if (c == 'N') {
         StabilizerSnap();
-        Display();
+        RedrawMenu();
         return 1;
     }
     if (c == '\\') {
@@ -108,7 +108,7 @@ int StabilizerKeyInput(int c, int, int, int) {
     }
     if (c == '`') {
         ToggleActive();
-        Display();
+        RedrawMenu();
         return 1;
     }
     const int mode = StabilizerSetMenu == 5 ? EditModeOf(c) : -1;
@@ -122,7 +122,7 @@ int StabilizerKeyInput(int c, int, int, int) {
 }
 
 void StabilizerKeyEvent(int key) {
-    StabRecord* e = Engine();
+    StabRecord* e = KeysEngine();
     if (!e) return;
     switch (key) {
     case 61: // BackSpace
@@ -190,5 +190,5 @@ void StabilizerKeyEvent(int key) {
     default:
         return;
     }
-    Display();
+    RedrawMenu();
 }
