@@ -30,7 +30,7 @@ bool Lock(int fd, short type, off_t start, off_t length) {
     return rc == 0;
 }
 
-void SleepMs(int ms) {
+void LockSleepMs(int ms) {
     struct timespec ts = {0, long(ms) * 1000000L};
     nanosleep(&ts, nullptr);
 }
@@ -66,7 +66,7 @@ bool VolumeLock::HoldAlone(int waitMs, int usersWaitMs, bool (*stillWanted)(void
         if (fcntl(fd_, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_RDLCK) ++usersWaited;
         if (waited >= waitMs || usersWaited > usersWaitMs || (stillWanted && !stillWanted(context)))
             return false;
-        SleepMs(1);
+        LockSleepMs(1);
     }
 }
 
@@ -75,7 +75,7 @@ bool VolumeLock::HoldShared(int waitMs) {
     for (int waited = 0;; ++waited) {
         if (Lock(fd_, F_RDLCK, kUsersByte, 1)) return true;
         if ((errno != EAGAIN && errno != EACCES) || waited >= waitMs) return false;
-        SleepMs(1);
+        LockSleepMs(1);
     }
 }
 

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr float kDegrees = float(3.14159265358979323846 / 180.0);
+constexpr float kLightDegrees = float(3.14159265358979323846 / 180.0);
 
 Channel* Scalar(Channel* group, const char* name, float value, float lo, float hi) {
     Channel* c = ChAllocate(name);
@@ -75,12 +75,12 @@ int LightUpdate(Channel* channel, float frame) {
     return 0;
 }
 
-void KeyVector(Channel* vector, float frame) {
+void LightKeyVector(Channel* vector, float frame) {
     for (int i = 0; i < 3; ++i)
         ChKey(Component(vector, i), frame, 1);
 }
 
-void GetMatrixSlot(CoNode* node, float m[16]) {
+void LightGetMatrixSlot(CoNode* node, float m[16]) {
     MathMatrixIdentity(m);
     CoLightData* l = CoLightGet(node);
     if (!l) return;
@@ -92,7 +92,7 @@ void GetMatrixSlot(CoNode* node, float m[16]) {
     m[14] = p[2];
     const float axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     for (int i = 0; i < 3; ++i) {
-        MathMatrixRotation(axes[i], r[i] * kDegrees, step);
+        MathMatrixRotation(axes[i], r[i] * kLightDegrees, step);
         MathMatrixMult(step, m, m);
     }
 }
@@ -150,7 +150,7 @@ void PlacedSymbol(CoNode* node) {
     glPopMatrix();
 }
 
-int DrawSlot(ChCameraRecord* camera, CoNode* node, float matrix[16], int) {
+int LightDrawSlot(ChCameraRecord* camera, CoNode* node, float matrix[16], int) {
     CoLightData* l = CoLightGet(node);
     if (!CoLightIsActive(l)) return 0;
     CoPathPartsSmooth(1);
@@ -170,8 +170,8 @@ int DrawSlot(ChCameraRecord* camera, CoNode* node, float matrix[16], int) {
     return 1;
 }
 
-int PickSlot(ChCameraRecord* camera, CoNode* node, float matrix[16], int handles,
-             CoPickPart* part) {
+int LightPickSlot(ChCameraRecord* camera, CoNode* node, float matrix[16], int handles,
+                  CoPickPart* part) {
     CoLightData* l = camera && node ? CoLightGet(node) : nullptr;
     if (!l || !part) return 0;
     if (handles && CoNodeGetMotionPathMode(node) &&
@@ -184,7 +184,7 @@ int PickSlot(ChCameraRecord* camera, CoNode* node, float matrix[16], int handles
     return 1;
 }
 
-void SetPositionSlot(CoNode* node, float x, float y, float z, int setKey, float frame) {
+void LightSetPositionSlot(CoNode* node, float x, float y, float z, int setKey, float frame) {
     CoLightData* l = CoLightGet(node);
     if (!l) return;
     const float p[3] = {x, y, z};
@@ -193,7 +193,7 @@ void SetPositionSlot(CoNode* node, float x, float y, float z, int setKey, float 
     if (CoNodeGetMotionPathMode(node))
         ChPathAddKey(l->path, frame, p);
     else
-        KeyVector(l->position, frame);
+        LightKeyVector(l->position, frame);
 }
 
 void GetVector(Channel* vector, float* x, float* y, float* z) {
@@ -204,50 +204,51 @@ void GetVector(Channel* vector, float* x, float* y, float* z) {
     *z = v[2];
 }
 
-void GetPositionSlot(CoNode* node, float* x, float* y, float* z) {
+void LightGetPositionSlot(CoNode* node, float* x, float* y, float* z) {
     if (CoLightData* l = CoLightGet(node)) GetVector(l->position, x, y, z);
 }
 
-void SetRotationSlot(CoNode* node, float x, float y, float z, int setKey, float frame) {
+void LightSetRotationSlot(CoNode* node, float x, float y, float z, int setKey, float frame) {
     CoLightData* l = CoLightGet(node);
     if (!l) return;
     const float r[3] = {x, y, z};
     ChVectorSetValue(l->rotation, r);
-    if (setKey) KeyVector(l->rotation, frame);
+    if (setKey) LightKeyVector(l->rotation, frame);
 }
 
-void GetRotationSlot(CoNode* node, float* x, float* y, float* z) {
+void LightGetRotationSlot(CoNode* node, float* x, float* y, float* z) {
     if (CoLightData* l = CoLightGet(node)) GetVector(l->rotation, x, y, z);
 }
 
-void UpdateSpeed(CoNode* node, float frame) {
+void LightUpdateSpeed(CoNode* node, float frame) {
     if (auto* l = CoLightGet(node)) LightUpdate(l->speed, frame);
 }
 
-int SetPositionPartSlot(CoNode* node, float x, float y, float z, CoPickPart* part, int setKey,
-                        float frame) {
+int LightSetPositionPartSlot(CoNode* node, float x, float y, float z, CoPickPart* part, int setKey,
+                             float frame) {
     auto* l = CoLightGet(node);
     return l ? CoPathPartsSet(node, {l->position, l->path}, x, y, z, part, setKey, frame,
-                              SetPositionSlot, UpdateSpeed)
+                              LightSetPositionSlot, LightUpdateSpeed)
              : 0;
 }
 
-int GetPositionPartSlot(CoNode* node, float* x, float* y, float* z, CoPickPart* part) {
+int LightGetPositionPartSlot(CoNode* node, float* x, float* y, float* z, CoPickPart* part) {
     auto* l = CoLightGet(node);
     return l ? CoPathPartsGet({l->position, l->path}, x, y, z, part) : 0;
 }
 
-int DeletePartSlot(CoNode* node, CoPickPart* part) {
+int LightDeletePartSlot(CoNode* node, CoPickPart* part) {
     auto* l = CoLightGet(node);
     return l ? CoPathPartsDelete({l->position, l->path}, part) : 0;
 }
 
-int GetMotionPathSlot(CoNode* node, CoPickPart* part, ChPathRecord** path, int* handle, int* key) {
+int LightGetMotionPathSlot(CoNode* node, CoPickPart* part, ChPathRecord** path, int* handle,
+                           int* key) {
     auto* l = CoLightGet(node);
     return l ? CoPathPartsMotionPath(node, {l->position, l->path}, part, path, handle, key) : 0;
 }
 
-void ScaleAnimationSlot(CoNode* node, float factors[3]) {
+void LightScaleAnimationSlot(CoNode* node, float factors[3]) {
     CoLightData* l = CoLightGet(node);
     if (!l) return;
     for (int i = 0; i < 3; ++i)
@@ -255,7 +256,7 @@ void ScaleAnimationSlot(CoNode* node, float factors[3]) {
     ChPathScale(l->path, factors);
 }
 
-void UpdateFunction(CoNode* node, float value) {
+void LightUpdateFunction(CoNode* node, float value) {
     ChCallUpdateCallback(node->channel, value);
 }
 
@@ -289,7 +290,7 @@ int ReadLight(CoNode* node, FILE* file) {
 
 void CopyLight(CoNode* source, CoNode* copy);
 
-bool SetUp(CoNode* node) {
+bool SetUpLight(CoNode* node) {
     if (!node || !node->methods) return false;
     node->type = CO_LIGHT;
     auto* l = new (std::nothrow) CoLightData{};
@@ -319,28 +320,28 @@ bool SetUp(CoNode* node) {
     ChSetUpdateCallbackRec(g, LightUpdate, node);
     node->disposeFunction = DisposeLight;
     node->copyFunction = CopyLight;
-    node->updateFunction = UpdateFunction;
+    node->updateFunction = LightUpdateFunction;
     node->readFunction = ReadLight;
     node->writeFunction = WriteLight;
     CoNodeMethods* m = node->methods;
-    m->getMatrix = GetMatrixSlot;
-    m->draw = DrawSlot;
-    m->pick = PickSlot;
-    m->setPosition = SetPositionSlot;
-    m->getPosition = GetPositionSlot;
-    m->setRotation = SetRotationSlot;
-    m->getRotation = GetRotationSlot;
-    m->setPositionPart = SetPositionPartSlot;
-    m->getPositionPart = GetPositionPartSlot;
-    m->deletePart = DeletePartSlot;
-    m->getMotionPath = GetMotionPathSlot;
-    m->scaleAnimation = ScaleAnimationSlot;
+    m->getMatrix = LightGetMatrixSlot;
+    m->draw = LightDrawSlot;
+    m->pick = LightPickSlot;
+    m->setPosition = LightSetPositionSlot;
+    m->getPosition = LightGetPositionSlot;
+    m->setRotation = LightSetRotationSlot;
+    m->getRotation = LightGetRotationSlot;
+    m->setPositionPart = LightSetPositionPartSlot;
+    m->getPositionPart = LightGetPositionPartSlot;
+    m->deletePart = LightDeletePartSlot;
+    m->getMotionPath = LightGetMotionPathSlot;
+    m->scaleAnimation = LightScaleAnimationSlot;
     return true;
 }
 
 void CopyLight(CoNode* source, CoNode* copy) {
     CoLightData* s = CoLightGet(source);
-    if (!s || !copy || copy->type != CO_LIGHT || !SetUp(copy)) return;
+    if (!s || !copy || copy->type != CO_LIGHT || !SetUpLight(copy)) return;
     CoLightData* l = CoLightGet(copy);
     ChCopyInnars(s->enable, l->enable);
     ChCopyInnars(s->position, l->position);
@@ -358,7 +359,7 @@ void CopyLight(CoNode* source, CoNode* copy) {
 
 CoNode* CoLightAllocate(CoDatabase* database, const char* name) {
     CoNode* node = CoNodeAllocate(database, name, CO_LIGHT, 1);
-    if (node) SetUp(node);
+    if (node) SetUpLight(node);
     return node;
 }
 

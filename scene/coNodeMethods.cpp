@@ -203,13 +203,15 @@ void CoNodeScaleAnimation(CoNode* node, float factors[3]) {
 // (what glMultMatrix does to the current matrix) is MathMatrixMult(M, acc, acc).
 namespace {
 
-void PostMultiply(float acc[16], const float m[16]) { MathMatrixMult(m, acc, acc); }
+void NodePostMultiply(float acc[16], const float m[16]) {
+    MathMatrixMult(m, acc, acc);
+}
 
 void PostRotate(float acc[16], float degrees, float x, float y, float z) {
     const float axis[3] = {x, y, z};
     float r[16];
     MathMatrixRotation(axis, degrees * float(3.14159265358979323846 / 180.0), r);
-    PostMultiply(acc, r);
+    NodePostMultiply(acc, r);
 }
 
 } // namespace
@@ -223,7 +225,7 @@ void CoNodeGetWorldMatrixIndex(CoDatabase* database, CoSelectionPath* path, int 
     CoNodeGetMatrix(database->root, acc);
     for (int i = 0; i <= k; ++i) {
         CoNodeGetMatrix(CoSelectionGetNodeFromPath(path, i), m);
-        PostMultiply(acc, m);
+        NodePostMultiply(acc, m);
     }
     std::memcpy(matrix, acc, sizeof acc);
 }
