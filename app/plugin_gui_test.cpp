@@ -3,13 +3,15 @@
 // the file browser, the slot pressed with the clip and a destination picked on the reels, the
 // page compared with its golden picture, the radius dragged (the plug-in hears its callback with
 // final 0 while the drag goes on and 1 once at its end), the radius keyed at the first and last
-// frames, the animation mode's channel editor, a preview, and Process making the new clip.
+// frames, the animation mode's channel editor, a preview, and Process making the new clip; and
+// an exit after the page was used, which ends cleanly with the slot list written for a restart.
 #include "app/screentest.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -150,6 +152,69 @@ TEST_F(PluginOnScreen, LoadBlurDragKeyPreviewAndProcess) {
     Settle();
     ASSERT_TRUE(WaitForCount("Blur : 3 frames processed into clip shot_ on reel 2", 20)) << Log();
     PressLogged(1210, 31, "SprelExit");
+}
+
+// The plug-in page's channel editor and the animation channels belong to the loaded plug-in; an
+// exit after the page was used unloads it, writes the slot list and ends cleanly, and the slot
+// is there again after a restart.
+TEST_F(PluginOnScreen, ExitAfterThePageKeepsTheSlotForTheNextStart) {
+    fs::create_directories(home / "plugins");
+    fs::copy_file(std::string(SPREL_SAMPLES) + "/blur.so", home / "plugins" / "blur.so");
+    constexpr int SlotY = 756; // the third slot's row: slot 2
+    {
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        ImportThreePictures();
+        PressLogged(330, 892, "[Effects]");
+        ASSERT_TRUE(Drawn(330, 440, 300, 44));
+        PressLogged(480, 462, "[Plug-ins]");
+        Settle();
+        ASSERT_TRUE(Drawn(320, SlotY, 140, 44));
+        PressLogged(390, SlotY + 22, "SprelLoad");
+        Settle();
+        TypeName("blur");
+        Settle();
+        ASSERT_TRUE(Drawn(10, SlotY, 300, 44));
+        PressLogged(160, SlotY + 22, "SprelSelect");
+        Press(640, 165); // the clip on reel 1
+        Press(640, 265); // the empty reel below: the destination
+        Settle();
+        ASSERT_TRUE(Drawn(1040, 132, 110, 34)) << Log(); // Preview, on the page
+        PressLogged(1095, 149, "SprelPreview");
+        Settle();
+        PressLogged(1215, 149, "SprelProcess");
+        Settle();
+        PressLogged(1210, 31, "SprelExit");
+        PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
+        PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+        PressLogged(ExitX, ButtonY, "[Exit]");
+        Press(ConfirmX, ButtonY);
+        ASSERT_EQ(z.wait(5), 0) << z.err() << Log();
+    }
+    // The list file names the plug-in in its slot's line, the slots before it free.
+    std::istringstream list(testsupport::ReadFile(home / "plugins" / ".sprels"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(list, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 21u);
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(fs::path(lines[2]), home / "plugins" / "blur.so");
+
+    // Started again (on empty reels: the page is all slots): the slot shows the plug-in's label,
+    // its Load row gone.
+    fs::remove(home / ".log"); // the first run's lines must not answer for the second
+    ZinthProcess z({"-m", "-r"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PressLogged(330, 892, "[Effects]");
+    ASSERT_TRUE(Drawn(330, 440, 300, 44));
+    PressLogged(480, 462, "[Plug-ins]");
+    Settle();
+    ASSERT_TRUE(Drawn(10, SlotY, 300, 44));
+    ExpectPage("app", "plugin_slot_kept.png");
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+    ExitFromMain(z);
 }
 
 } // namespace

@@ -72,6 +72,9 @@ extern int SprelChannelCount; // channels made for the controls
 extern int SprelLongest;      // longest input clip
 extern int SprelAnimatable[SPREL_MAX_CONTROLS];
 extern Channel* SprelChannels[SPREL_MAX_CONTROLS];
+// The tree the channels hang in (null until they are built): the host's own, freed with them by
+// SprelDisposeChannels; the page's channel editor shows it and never frees it.
+extern Channel* SprelChannelTree;
 
 extern SprelInfo SprelMaster, SprelCall;
 extern int SprelMode;      // SprelInitialise's answer
@@ -173,6 +176,7 @@ void SprelSetupsDirectory(char* directory);
 
 // Animation.
 void SprelBuildChannels();
+// Frees the channels, after the page's editor that shows them.
 void SprelDisposeChannels();
 void SprelResetChannels();
 void SprelEvaluate(float frame);

@@ -4,6 +4,7 @@
 // exit, hang or fail part way, and the setup files.
 #include "base/error.h"
 #include "base/message.h"
+#include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
@@ -673,6 +674,64 @@ TEST_F(Plugins, AListFileWithBadLinesKeepsTheGoodOnes) {
     EXPECT_STREQ(SprelPaths[1], "");
     EXPECT_EQ(std::string(SprelPaths[2]), (dir / "invert.so").string());
     EXPECT_STREQ(SprelPaths[3], "");
+}
+
+// A slot filled from the page is in the list file at once, in its own line, the slots before
+// it free: the slot does not wait for a shutdown that may never come.
+TEST_F(Plugins, ASlotFilledFromThePageIsListedAtOnce) {
+    const fs::path dir = store_->home / "sprel";
+    fs::copy_file(Sample("blur"), dir / "blur.so", fs::copy_options::overwrite_existing);
+    fs::remove(dir / ".sprels");
+    SprelReadList();
+    SprelSetSlot(2, "blur");
+    std::ifstream back(dir / ".sprels");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(back, l);)
+        lines.push_back(l);
+    ASSERT_EQ(lines.size(), 21u);
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2], (dir / "blur.so").string());
+    SprelReadList();
+    EXPECT_STREQ(SprelLabels[2], "Blur");
+    EXPECT_STREQ(SprelPaths[3], "");
+}
+
+// The page's channel editor shows the plug-in's channels and owns none of them: each page entry
+// gives the same channels (keys kept) to a new editor, and unloading frees them once, the
+// editor first.
+TEST_F(Plugins, ThePagesEditorShowsTheChannelsWithoutOwningThem) {
+    ClipRecord* source = ClipStoreForTest::MakeClip(0, 2, 13);
+    SprelUnload();
+    Prepare("blur", {source});
+    SprelMaster.interactive = 1;
+    SprelEnterPage();
+    ASSERT_EQ(SprelChannelCount, 2); // the radius (7) and the passes (8)
+    ASSERT_NE(SprelChannelTree, nullptr);
+    ChSetValue(SprelChannels[7], 6);
+    ChKey(SprelChannels[7], 1, 1);
+    for (int entered = 1; entered <= 2; entered++) {
+        SCOPED_TRACE(entered);
+        SprelBuildEditor();
+        ASSERT_NE(SprelEditor, nullptr);
+        EXPECT_EQ(ChGetFather(SprelChannelTree), CeGetChannel(SprelEditor));
+        for (int i : {7, 8}) {
+            ASSERT_NE(SprelChannels[i], nullptr);
+            EXPECT_EQ(ChGetFather(SprelChannels[i]), SprelChannelTree) << i;
+            EXPECT_EQ(CeOwnsChannel(SprelEditor, SprelChannels[i]), 0) << i;
+        }
+        SprelDisposeEditor();
+        EXPECT_EQ(ChGetFather(SprelChannelTree), nullptr);
+        EXPECT_EQ(ChGetSize(SprelChannels[7]), 1);
+        EXPECT_EQ(SprelChannelCount, 2);
+    }
+    SprelBuildEditor();
+    SprelUnload();
+    EXPECT_EQ(SprelEditor, nullptr);
+    EXPECT_EQ(SprelChannelTree, nullptr);
+    EXPECT_EQ(SprelChannels[7], nullptr);
+    EXPECT_EQ(SprelChannelCount, 0);
+    SprelMaster.interactive = 0;
 }
 
 // The same-clips file: none yet is error 331; one naming a clip since deleted is error 664 and

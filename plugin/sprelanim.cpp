@@ -1,7 +1,10 @@
 // Animation of a plug-in's controls: one channel per animatable int and float control from
 // index 6, evaluated before every frame the plug-in processes, keyed by hand or automatically.
+// The channels hang in one tree of the host's own; the page's channel editor only shows it, so
+// the channels are freed here and nowhere else.
 #include "channel/channel.h"
 #include "plugin/sprel.h"
+#include "plugin/sprelpage.h"
 
 #include <cmath>
 #include <cstdio>
@@ -9,6 +12,7 @@
 #include <string>
 
 Channel* SprelChannels[SPREL_MAX_CONTROLS];
+Channel* SprelChannelTree = nullptr;
 int SprelAutoKey = 0;
 int SprelCurrentChannel = SPREL_NO_CONTROL;
 int SprelDefaultInterp = 2, SprelDefaultExtrap = 0;
@@ -73,6 +77,7 @@ int SprelChannelUpdate(Channel* channel, float frame) {
 
 void SprelBuildChannels() {
     if (SprelChannelCount > 0) return;
+    if (!SprelChannelTree) SprelChannelTree = ChAllocate(SprelLabels[SprelSlot]);
     for (int i = 6; i < SPREL_MAX_CONTROLS; i++) {
         if (!Animated(i) || SprelChannels[i]) continue;
         std::string name = SprelControlTable[i].record->title;
@@ -84,14 +89,18 @@ void SprelBuildChannels() {
         }
         if (name.size() > 99) name.resize(99);
         SprelChannels[i] = ChAllocate(name.c_str());
+        ChSetFather(SprelChannels[i], SprelChannelTree);
         ChSetUpdateCallback(SprelChannels[i], SprelChannelUpdate, nullptr);
         SprelChannelCount++;
     }
 }
 
 void SprelDisposeChannels() {
+    // The editor shows nothing without them, and must not be left pointing at them.
+    SprelDisposeEditor();
+    ChDispose(&SprelChannelTree); // with the channels in it
     for (auto& c : SprelChannels)
-        ChDispose(&c);
+        c = nullptr;
     SprelChannelCount = 0;
 }
 

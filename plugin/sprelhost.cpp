@@ -139,8 +139,7 @@ void Forget() {
     LoadedPath[0] = 0;
     for (auto& c : SprelControlTable)
         c = {SPREL_OFF, nullptr, 0};
-    SprelDisposeEditor();
-    SprelDisposeChannels();
+    SprelDisposeChannels(); // and the page's editor that shows them
     SprelResultBuffer = nullptr;
 }
 
@@ -407,6 +406,8 @@ void SprelSetSlot(int slot, const char* name) {
     LibraryMakePath(SprelDirectory, SprelExtension, name, path);
     std::snprintf(SprelPaths[slot], sizeof SprelPaths[slot], "%s", path);
     SprelMakeLabel(path, SprelLabels[slot]);
+    // Kept at once, so that a program that never reaches its shutdown keeps the slot too.
+    SprelWriteList();
 }
 
 void SprelReadList() {
@@ -479,12 +480,13 @@ void SprelInit() {
 }
 
 void SprelUnInit() {
+    // The list first: nothing the plug-in does on its way out can lose it.
+    SprelWriteList();
     try {
         SprelUnload();
     } catch (const ErrorJump&) {
-        // A plug-in that fails on its way out still leaves the list to be written.
+        // A plug-in that fails on its way out is forgotten all the same.
     }
-    SprelWriteList();
 }
 
 [[noreturn]] void SprelRaise(const char* text) {

@@ -835,13 +835,7 @@ void SprelShowPage() {
     SprelAuxEnable = SprelClipCount >= 4;
     TimeLineSetCallback(BusyUpdate, PreviousKey, BusyUpdate, Backward, Forward, BusyUpdate, NextKey,
                         BusyUpdate, &SprelFrame, &SprelEndFrame, Scrub);
-    if (!SprelEditor && SprelChannelCount > 0) {
-        SprelEditor = CeAllocate();
-        CeSetPrefFlag(SprelEditor, 6, 1);
-        for (int i = 6; i < SPREL_MAX_CONTROLS; i++)
-            if (SprelChannels[i]) CeAddChannel(SprelEditor, SprelChannels[i]);
-        CeSetEditMode(SprelEditor, EditorModes[SprelEditMode % 11]);
-    }
+    SprelBuildEditor();
     EditorSetUp = false;
     SprelEditorAfterReset();
     SprelPage.viewerDraw = RedrawViewer;
@@ -851,8 +845,18 @@ void SprelShowPage() {
     MenuDisplay();
 }
 
+void SprelBuildEditor() {
+    if (SprelEditor || SprelChannelCount == 0 || !SprelChannelTree) return;
+    SprelEditor = CeAllocate();
+    if (!SprelEditor) return;
+    CeSetPrefFlag(SprelEditor, CE_PREF_PAN_ON_MISS, 1);
+    CeShowChannel(SprelEditor, SprelChannelTree);
+    CeSetTopLevelChannel(SprelEditor, SprelChannelTree); // its rows: the plug-in, its channels
+    CeSetEditMode(SprelEditor, EditorModes[SprelEditMode % 11]);
+}
+
 void SprelDisposeEditor() {
-    CeDispose(&SprelEditor);
+    CeDispose(&SprelEditor); // gives the channels' tree back to the host
 }
 
 MenuFunctionRecord SprelMenuFunctions[] = {

@@ -21,6 +21,9 @@ void SprelPageInit();
 void SprelShowPage();
 void SprelDrawEditor();
 void SprelEditorAfterReset();
+// The channel editor of the animation mode, made once the channels are: it shows the channels'
+// tree (SprelChannelTree) and never frees it.
+void SprelBuildEditor();
 void SprelDisposeEditor();
 // The animation mode's idle function: the held keys choose the channel editor's mode.
 void SprelKeyboardModes();

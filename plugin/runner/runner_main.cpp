@@ -32,6 +32,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+// A fatal signal here is the plug-in's own end, which the program reports by the signal that
+// ended this process; the sanitizer's handler would turn it into an exit status and a report
+// about code that is not ours.
+extern "C" const char* __asan_default_options() {
+    return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+}
+#endif
+
 namespace {
 
 constexpr int kMaxDepth = 32;
