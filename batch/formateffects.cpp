@@ -53,9 +53,11 @@ void NeedFrames(const ClipRecord* c, int least, const char* effect) {
 }
 
 // A run polled with the page's interrupt.
+// The new clip is named after source with the effect's suffix, or as asked.
 struct Run : NewClipRun {
-    Run(const ClipRecord* named, int reel, int pos, int msg, int count)
-        : NewClipRun(named, reel, pos, msg, count, FormatUserInterrupt) {}
+    Run(const ClipRecord* source, const char* suffix, int reel, int pos, int msg, int count,
+        const char* asked = nullptr, const char* page = "FORMAT")
+        : NewClipRun(source, reel, pos, msg, count, FormatUserInterrupt, page, suffix, asked) {}
     void Write(void* buffer, const ClipFrameRecord& entry) { NewClipRun::Write(buffer, &entry); }
 };
 
@@ -68,7 +70,7 @@ void Read(const ClipRecord* c, int i, void* buffer) {
 ClipRecord* FormatReverseDominanceClip(const ClipRecord* front, int reel, int pos) {
     NeedFrames(front, 1, "REVERSE DOMINANCE");
     const int n = front->Frames;
-    Run run(front, reel, pos, MSG_REVERSE, n - 1);
+    Run run(front, "_rdom", reel, pos, MSG_REVERSE, n - 1);
     // The whole step of a frame, its read and write, and its field work; gone however the run
     // ends, printed after a whole run with the speed option.
     struct Profiler {
@@ -112,13 +114,13 @@ ClipRecord* FormatReverseDominanceClip(const ClipRecord* front, int reel, int po
         for (Profiler* p : {&frameTime, &ioTime, &cpuTime})
             printHwProfiler(p->p);
     }
-    return run.out;
+    return run.Done();
 }
 
 ClipRecord* FormatDeInterlaceClip(const ClipRecord* front, int reel, int pos) {
     NeedFrames(front, 1, "DE-INTERLACE");
     const int n = front->Frames;
-    Run run(front, reel, pos, MSG_DEINTERLACE, 2 * n);
+    Run run(front, "_deint", reel, pos, MSG_DEINTERLACE, 2 * n);
     FrameHeader a = Describe(FrameA), b = Describe(FrameB);
     for (int i = 0; i < n; i++) {
         Read(front, i, FrameA);
@@ -131,13 +133,13 @@ ClipRecord* FormatDeInterlaceClip(const ClipRecord* front, int reel, int pos) {
         }
         run.Poll();
     }
-    return run.out;
+    return run.Done();
 }
 
 ClipRecord* FormatInterlaceClip(const ClipRecord* front, int reel, int pos) {
     NeedFrames(front, 2, "INTERLACE");
     const int pairs = front->Frames / 2;
-    Run run(front, reel, pos, MSG_INTERLACE, pairs);
+    Run run(front, "_int", reel, pos, MSG_INTERLACE, pairs);
     FrameHeader a = Describe(FrameA), b = Describe(FrameB);
     for (int k = 0; k < pairs; k++) {
         run.Progress(k);
@@ -148,13 +150,13 @@ ClipRecord* FormatInterlaceClip(const ClipRecord* front, int reel, int pos) {
         run.Write(FrameB, front->table[2 * k]);
         run.Poll();
     }
-    return run.out;
+    return run.Done();
 }
 
 ClipRecord* FormatFieldMergeClip(const ClipRecord* front, int reel, int pos) {
     NeedFrames(front, 1, "FIELD MERGE");
     const int n = front->Frames;
-    Run run(front, reel, pos, MSG_MERGE, n);
+    Run run(front, "_merge", reel, pos, MSG_MERGE, n);
     FrameHeader a = Describe(FrameA), b = Describe(FrameB);
     int previous = -1, merged = -1;
     for (int i = 0; i < n; i++) {
@@ -174,14 +176,14 @@ ClipRecord* FormatFieldMergeClip(const ClipRecord* front, int reel, int pos) {
         }
         run.Poll();
     }
-    return run.out;
+    return run.Done();
 }
 
 ClipRecord* FormatInterleaveClip(const ClipRecord* front, const ClipRecord* back, int reel,
                                  int pos) {
     NeedFrames(front, 1, "INTERLEAVE");
     NeedFrames(back, 1, "INTERLEAVE");
-    Run run(front, reel, pos, 0, 0);
+    Run run(front, "_ileave", reel, pos, 0, 0);
     const int s = std::max(1, InterleaveSpacing);
     int f = 0, b = 0;
     while (f < front->Frames && b < back->Frames) {
@@ -189,7 +191,7 @@ ClipRecord* FormatInterleaveClip(const ClipRecord* front, const ClipRecord* back
         for (int k = 0; k < s && b < back->Frames; k++)
             run.Share(ClipFrameRecord{back->table[b++].No, 0, {}, 0, 0});
     }
-    return run.out;
+    return run.Done();
 }
 
 int FormatDealClips(const ClipRecord* front, int reel, int pos, ClipRecord** made, int max) {
@@ -197,10 +199,11 @@ int FormatDealClips(const ClipRecord* front, int reel, int pos, ClipRecord** mad
     const int n = front->Frames, c = std::min(n, std::max(1, DealClips));
     int count = 0;
     for (int j = 0; j < c; j++) {
-        Run run(front, reel, pos, 0, 0);
+        Run run(front, "_deal", reel, pos, 0, 0);
         for (int i = j; i < n; i += c)
             run.Share(front->table[i]);
-        if (count < max) made[count] = run.out;
+        ClipRecord* dealt = run.Done();
+        if (count < max) made[count] = dealt;
         count++;
     }
     return count;
@@ -213,8 +216,8 @@ ClipRecord* FormatSeparationClip(const ClipRecord* front, int reel, int pos) {
     const int from[] = {CLR_RED, CLR_GREEN, CLR_BLUE};
     const int to[] = {CLR_GREEN | CLR_BLUE, CLR_RED | CLR_BLUE, CLR_RED | CLR_GREEN};
     const int n = front->Frames;
-    Run run(nullptr, reel, pos, MSG_SEPARATION, n);
-    if (run.out) ClipSetName(run.out, (std::string(names[type]) + " separation").c_str());
+    Run run(nullptr, nullptr, reel, pos, MSG_SEPARATION, n,
+            (std::string(names[type]) + " separation").c_str());
     for (int i = 0; i < n; i++) {
         run.Progress(i);
         Read(front, i, FrameA);
@@ -223,7 +226,7 @@ ClipRecord* FormatSeparationClip(const ClipRecord* front, int reel, int pos) {
         run.Write(FrameA, front->table[i]);
         run.Poll();
     }
-    return run.out;
+    return run.Done();
 }
 
 ClipRecord* FormatCombinationClip(const ClipRecord* front, const ClipRecord* back,
@@ -232,7 +235,7 @@ ClipRecord* FormatCombinationClip(const ClipRecord* front, const ClipRecord* bac
     NeedFrames(back, 1, "COMBINATION");
     NeedFrames(matte, 1, "COMBINATION");
     const int count = std::min({front->Frames, back->Frames, matte->Frames});
-    Run run(front, reel, pos, MSG_COMBINATION, front->Frames);
+    Run run(front, "_comb", reel, pos, MSG_COMBINATION, front->Frames);
     for (int i = 0; i < count; i++) {
         run.Progress(i);
         Read(front, i, FrameA);
@@ -247,13 +250,13 @@ ClipRecord* FormatCombinationClip(const ClipRecord* front, const ClipRecord* bac
         run.Write(FrameD, front->table[i]);
         run.Poll();
     }
-    return run.out;
+    return run.Done();
 }
 
 ClipRecord* FormatFilmExpandClip(const ClipRecord* front, int reel, int pos) {
     NeedFrames(front, 1, "FILM EXPAND");
     const int n = front->Frames;
-    Run run(front, reel, pos, MSG_EXPAND, 5 * n / 4);
+    Run run(front, "_expand", reel, pos, MSG_EXPAND, 5 * n / 4);
     FrameHeader a = Describe(FrameA), b = Describe(FrameB);
     for (int i = 0; i < n; i++) {
         run.Progress(run.out ? run.out->Frames : 0);
@@ -279,7 +282,7 @@ ClipRecord* FormatFilmExpandClip(const ClipRecord* front, int reel, int pos) {
         }
         run.Poll();
     }
-    return run.out;
+    return run.Done();
 }
 
 ClipRecord* FormatFilmCompressClip(const ClipRecord* front, int picked, int reel, int pos) {
@@ -287,7 +290,7 @@ ClipRecord* FormatFilmCompressClip(const ClipRecord* front, int picked, int reel
     const int n = front->Frames;
     const int shift = (5 - ((picked % 5) + 5) % 5) % 5;
     auto phase = [shift](int i) { return (i + shift) % 5; };
-    Run run(front, reel, pos, MSG_COMPRESS, 4 * n / 5);
+    Run run(front, "_compress", reel, pos, MSG_COMPRESS, 4 * n / 5);
     FrameHeader a = Describe(FrameA), b = Describe(FrameB);
     for (int i = phase(0) == 4 ? 1 : 0; i < n; i++) {
         const ClipFrameRecord& e = front->table[i];
@@ -309,7 +312,7 @@ ClipRecord* FormatFilmCompressClip(const ClipRecord* front, int picked, int reel
             run.Poll();
         }
     }
-    return run.out;
+    return run.Done();
 }
 
 ClipRecord* EffectsCompositeClip(const ClipRecord* front, const ClipRecord* back,
@@ -318,7 +321,7 @@ ClipRecord* EffectsCompositeClip(const ClipRecord* front, const ClipRecord* back
     NeedFrames(back, 1, "COMPOSITE");
     NeedFrames(matte, 1, "COMPOSITE");
     const int count = std::max({front->Frames, back->Frames, matte->Frames});
-    Run run(front, reel, pos, MSG_COMPOSITE, count);
+    Run run(front, "_comp", reel, pos, MSG_COMPOSITE, count, nullptr, "COMPOSITE");
     IP_AllocBlendingTables();
     struct Tables {
         ~Tables() { IP_FreeBlendingTables(); }
@@ -334,5 +337,5 @@ ClipRecord* EffectsCompositeClip(const ClipRecord* front, const ClipRecord* back
         run.Write(FrameD, front->table[std::min(i, int(front->Frames) - 1)]);
         run.Poll();
     }
-    return run.out;
+    return run.Done();
 }

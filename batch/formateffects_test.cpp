@@ -247,15 +247,18 @@ TEST_F(FormatEffects, AFullFramestoreKeepsTheFramesMade) {
         decFrameRef(f);
 }
 
-// A press of the pen ends the run; the new clip keeps what was made.
+// A press of the pen ends the run, saying where; the new clip keeps what was made.
 TEST_F(FormatEffects, APenPressKeepsTheFramesMade) {
     static int calls;
     calls = 0;
     FormatUserInterrupt = [] { return ++calls == 3 ? 1 : 0; };
     const ClipRecord* five = Make(5, 7);
-    EXPECT_EQ(Raised(FormatDeInterlaceClip, five), 5);
+    EXPECT_EQ(Raised(FormatDeInterlaceClip, five), 786);
     ASSERT_EQ(Clip[1].size(), 1u);
     EXPECT_EQ(Clip[1][0]->Frames, 6);
+    EXPECT_NE(std::string(ERROR_Buffer).find("FORMAT : Stopped at frame 6 of 10; clip"),
+              std::string::npos)
+        << ERROR_Buffer;
 }
 
 // ---- Against ffmpeg's field filters, on raw rgb24 frames (rows top first) ----

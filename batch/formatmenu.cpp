@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "base/log.h"
 #include "base/message.h"
 #include "batch/formateffects.h"
 #include "batch/formatpage.h"
@@ -25,8 +24,7 @@ void PickLoop(int roles, int options, F run, int prompt = 0) {
             MessageBackground(MenuCurrent, prompt);
         }
         if (!ClipSelect(roles | ROLE_DESTINATION, options)) return;
-        if (const ClipRecord* made = run())
-            Log("FORMAT : clip %s of %d frames\n", made->name, int(made->Frames));
+        run(); // the run says what it made
         ReelReDraw = 1;
         MenuDisplay();
     }

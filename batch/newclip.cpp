@@ -2,22 +2,25 @@
 #include "batch/newclip.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "base/error.h"
 #include "base/message.h"
 #include "frames/frameio.h"
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
+#include "reels/clipnames.h"
 
 namespace {
-constexpr int ERR_PEN = 5, ERR_NO_FREE_FRAME = 109, ERR_TOO_FEW = 512;
+constexpr int ERR_NO_FREE_FRAME = 109, ERR_TOO_FEW = 512;
 constexpr int kReservedFrames = 10; // frames below this carry no references
 } // namespace
 
-NewClipRun::NewClipRun(const ClipRecord* named, int reel, int pos, int msg, int count,
-                       int (*poll)())
-    : out(ReelAllocateClip(reel, 0, pos)), message(msg), total(count), interrupt(poll) {
-    if (out && named) ClipSetName(out, named->name);
+NewClipRun::NewClipRun(const ClipRecord* source, int reel, int pos, int msg, int count,
+                       int (*poll)(), const char* pageName, const char* suffix, const char* asked)
+    : out(ReelAllocateClip(reel, 0, pos)), message(msg), total(count), interrupt(poll),
+      page(pageName), unwinding(std::uncaught_exceptions()) {
+    ClipNameNew(out, asked, source, suffix);
     ProcessTimerStart(&timer, std::max(count, 1));
 }
 
@@ -30,9 +33,15 @@ NewClipRun::~NewClipRun() {
         }
     short r, p;
     if (out && ReelFindClip(out, &r, &p)) ReelCenterClip(r, p, 0);
+    // An error on its way out of the run: the log keeps where it ended.
+    if (out && !said && std::uncaught_exceptions() > unwinding) try {
+            ClipProcessEnded(page, std::max(reached, 1), total, out);
+        } catch (const ErrorJump&) {
+        }
 }
 
 void NewClipRun::Progress(int index) {
+    reached = index + 1;
     ProcessTime(&timer);
     if (message)
         MessageDisplay(message, total, index, double(timer.average),
@@ -79,6 +88,7 @@ void NewClipRun::Flush() {
 
 ClipRecord* NewClipRun::Done() {
     Flush();
+    ClipProcessDone(page, out);
     return out;
 }
 
@@ -89,10 +99,13 @@ void NewClipRun::Share(const ClipFrameRecord& entry) {
 }
 
 void NewClipRun::Poll() {
-    if (interrupt && interrupt()) {
-        Flush();
-        Error(ERR_PEN);
-    }
+    if (interrupt && interrupt()) Stop();
+}
+
+void NewClipRun::Stop() {
+    Flush();
+    said = true;
+    ClipProcessStopped(page, std::max(reached, 1), total, out);
 }
 
 void NewClipNeedFrames(const ClipRecord* c, int least, const char* process) {

@@ -51,10 +51,13 @@ long Samples() {
     return long(FrameWidth) * FrameHeight * 3;
 }
 
-// A run polled with the page's interrupt.
+// A run polled with the page's interrupt, its new clip named after source with the process's
+// suffix.
 struct ProcessRun : NewClipRun {
-    ProcessRun(const ClipRecord* named, int reel, int pos, int msg, int count)
-        : NewClipRun(named, reel, pos, msg, count, ProcessingUserInterrupt) {}
+    ProcessRun(const ClipRecord* source, const char* suffix, int reel, int pos, int msg,
+               int count)
+        : NewClipRun(source, reel, pos, msg, count, ProcessingUserInterrupt, "PROCESSING",
+                     suffix) {}
 };
 
 // Reads source frame i (clamped) as channel values.
@@ -110,7 +113,7 @@ ClipRecord* ProcessAverageClip(const ClipRecord* front, int reel, int pos) {
     int64_t total = 0;
     for (int w : weights)
         total += w;
-    ProcessRun run(front, reel, pos, MSG_AVERAGE, frames);
+    ProcessRun run(front, "_avg", reel, pos, MSG_AVERAGE, frames);
     if (ProcessUseGraphics()) {
         if (AverageType == 0) {
             ProcessGraphicsRunningBox(front, &run, n, AverageWhichFrames);
@@ -167,7 +170,7 @@ ClipRecord* ProcessCompoundClip(const ClipRecord* front, int reel, int pos) {
     NeedProcessFrames(front, "COMPOUND");
     const int m = std::max(1, CompoundOver.value), count = front->Frames / m;
     if (count == 0) Error(ERR_NO_COMPOUND, int(front->Frames), m);
-    ProcessRun run(front, reel, pos, MSG_COMPOUND, count);
+    ProcessRun run(front, "_compound", reel, pos, MSG_COMPOUND, count);
     if (ProcessUseGraphics()) {
         std::vector<int> indices(static_cast<size_t>(m)), ones(static_cast<size_t>(m), 1);
         for (int out = 0; out < count; out++) {
@@ -203,8 +206,10 @@ ClipRecord* ProcessSingleClip(ProcessKind kind, const ClipRecord* front, int ree
         Error(ERR_CHECK12_DEPTH, ClrGetBitPerChnl());
     static const int messages[] = {MSG_FLIP,      MSG_AUTOMATTE, MSG_MONO,     MSG_NEGATIVE,
                                    MSG_POSTERISE, MSG_TO_YUV,    MSG_FROM_YUV, MSG_CHECK12};
+    static const char* const suffixes[] = {"_flip", "_matte", "_mono", "_neg",
+                                           "_post", "_yuv",   "_rgb",  "_check"};
     const int frames = front->Frames;
-    ProcessRun run(front, reel, pos, messages[kind], frames);
+    ProcessRun run(front, suffixes[kind], reel, pos, messages[kind], frames);
     if (kind == PROCESS_CHECK12) std::fill(Check12Sums, Check12Sums + 3, 0);
     int previousSource = -1, previousMade = -1;
     for (int i = 0; i < frames; i++) {
@@ -279,7 +284,7 @@ ClipRecord* ProcessLogicOpsClip(const ClipRecord* front, const ClipRecord* back,
     NeedProcessFrames(front, "LOGIC OPS");
     NeedProcessFrames(back, "LOGIC OPS");
     const int count = std::min(front->Frames, back->Frames);
-    ProcessRun run(front, reel, pos, MSG_LOGIC, count);
+    ProcessRun run(front, "_logic", reel, pos, MSG_LOGIC, count);
     for (int i = 0; i < count; i++) {
         run.Progress(i);
         ReadFrame(front->table[i].No, FrameA);

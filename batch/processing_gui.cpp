@@ -116,7 +116,7 @@ TEST_F(ProcessingScreen, APenPressStopsTheGraphicsAverage) {
     // The weighted form makes whole frames one at a time: they stay.
     AverageType = 1;
     polls = 0;
-    EXPECT_EQ(Raised(ProcessAverageClip, src), 5);
+    EXPECT_EQ(Raised(ProcessAverageClip, src), 786); // stopped, saying where
     ASSERT_EQ(Clip[1].size(), 1u);
     EXPECT_EQ(Clip[1][0]->Frames, 3);
     ReelErase(1);
@@ -127,7 +127,7 @@ TEST_F(ProcessingScreen, APenPressStopsTheGraphicsAverage) {
     ASSERT_EQ(TileInitScreen(&wide, FrameWidth, FrameHeight, 0), 1);
     ASSERT_EQ(TileGetNbTiles(), 1);
     polls = 0;
-    EXPECT_EQ(Raised(ProcessAverageClip, src), 5);
+    EXPECT_EQ(Raised(ProcessAverageClip, src), 786); // stopped, saying where
     ASSERT_EQ(Clip[1].size(), 1u);
     ASSERT_EQ(Clip[1][0]->Frames, 3);
     ProcessingUserInterrupt = [] { return 0; };

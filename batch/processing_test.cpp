@@ -253,7 +253,7 @@ TEST_F(Processing, TheWriteCacheWritesEveryFrameMade) {
     static int polls;
     polls = 0;
     ProcessingUserInterrupt = [] { return ++polls == 4 ? 1 : 0; };
-    EXPECT_EQ(raised([&] { ProcessSingleClip(PROCESS_NEGATIVE, src, 1, -1); }), 5);
+    EXPECT_EQ(raised([&] { ProcessSingleClip(PROCESS_NEGATIVE, src, 1, -1); }), 786);
     ASSERT_EQ(Clip[1].size(), 1u);
     expectNegatives(Clip[1][0], 4);
     ReelErase(1);

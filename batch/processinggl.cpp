@@ -23,7 +23,7 @@ int32_t ProcessGraphicsAccumulation = 1;
 
 namespace {
 
-constexpr int ERR_PROCESSING_PEN = 5, ERR_GRAPHICS_PEN = 6;
+constexpr int ERR_GRAPHICS_PEN = 6;
 
 // The tiling over the whole frame without margins and the accumulation's GL state, for the
 // life of the object: an error on the way gives both back.
@@ -136,8 +136,8 @@ void ProcessGraphicsRunningBox(const ClipRecord* front, NewClipRun* run, int n, 
             }
             tiles.Add(front, i + leave, t, -b);
             if (run->interrupt && run->interrupt()) {
+                if (count == 1) run->Stop();
                 run->Flush();
-                if (count == 1) Error(ERR_PROCESSING_PEN);
                 // Every tile runs over the whole clip: no frame is whole yet.
                 short r, p;
                 if (run->out && ReelFindClip(run->out, &r, &p)) ClipDelete(r, p);

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <thread>
 
-#include "base/log.h"
 #include "batch/processing.h"
 #include "batch/processingpage.h"
 #include "batch/testsignal.h"
@@ -43,8 +42,7 @@ template <class F>
 void ProcessingPickLoop(int roles, F run) {
     for (;;) {
         if (!ClipSelect(roles | ROLE_DESTINATION, CLIP_SELECT_SAVE)) return;
-        if (const ClipRecord* made = run())
-            Log("PROCESSING : clip %s of %d frames\n", made->name, int(made->Frames));
+        run(); // the run says what it made
         ReelReDraw = 1;
         MenuDisplay();
     }
@@ -73,10 +71,8 @@ void LogicOps() {
 }
 void ColorFrame() {
     if (!ClipSelect(ROLE_DESTINATION, 0)) return;
-    if (const ClipRecord* made = ProcessDoColorFrame(ColorFrameCount.value, ColorFrameMode,
-                                                     ProcessRGBOf(ColorFrameColor), DestinationReel,
-                                                     DestinationClip, ToneType))
-        Log("PROCESSING : clip %s of %d frames\n", made->name, int(made->Frames));
+    ProcessDoColorFrame(ColorFrameCount.value, ColorFrameMode, ProcessRGBOf(ColorFrameColor),
+                        DestinationReel, DestinationClip, ToneType);
     ReelReDraw = 1;
 }
 

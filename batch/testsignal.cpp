@@ -20,6 +20,7 @@
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
 #include "ip/iponeimg.h"
+#include "reels/clipnames.h"
 #include "reels/reels.h"
 #include "reels/softedit.h"
 #include "tasks/mpfork.h"
@@ -67,7 +68,7 @@ namespace {
 
 constexpr uint64_t kA = 0x5DEECE66DULL, kC = 11, kMask = (1ULL << 48) - 1;
 constexpr int MSG_COLOR_FRAMES = 213, MSG_NOISE_PROGRESS = 214;
-constexpr int ERR_SIGNAL_PEN = 5, ERR_SIGNAL_NO_FREE_FRAME = 109, BLACK_FRAME = 9;
+constexpr int ERR_SIGNAL_NO_FREE_FRAME = 109, BLACK_FRAME = 9;
 
 uint64_t State = 0x1234ABCD330EULL; // srand48(0x1234ABCD)'s state, as drand48 starts
 
@@ -272,6 +273,10 @@ void ProcessingTone(ClipRecord* clip, int toneType, int count) {
 ClipRecord* ProcessDoColorFrame(int count, int mode, ProcessRGB colour, int reel, int pos,
                                 int toneType) {
     if (mode < 0 || mode > 6 || count <= 0) return nullptr;
+    // The clip takes the name of what it shows, as the page's mode row reads.
+    static const char* const names[] = {"solid colour",   "mono noise", "colour noise",
+                                        "SMPTE bars 75",  "SMPTE bars 100", "PAL bars 75",
+                                        "PAL bars 100"};
     MessageDisplay(MSG_COLOR_FRAMES, count);
     if (mode == 0 || mode >= 3) {
         int frame = BLACK_FRAME;
@@ -292,11 +297,14 @@ ClipRecord* ProcessDoColorFrame(int count, int mode, ProcessRGB colour, int reel
         ClipRecord* made = VirtualClip(frame, count, reel, pos);
         // The clip holds its own references; the allocation's goes.
         if (frame != BLACK_FRAME) decFrameRef(frame);
+        ClipNameNew(made, names[mode], nullptr, nullptr);
         if (made && mode >= 3) ProcessingTone(made, toneType, count);
+        ClipProcessDone("COLOR FRAME", made);
         return made;
     }
     ClipRecord* made = ReelAllocateClip(reel, 0, pos);
     if (!made) return nullptr;
+    ClipNameNew(made, names[mode], nullptr, nullptr);
     ProcessTimerRecord timer;
     ProcessTimerStart(&timer, count);
     ProcessSrand48(count);
@@ -306,7 +314,10 @@ ClipRecord* ProcessDoColorFrame(int count, int mode, ProcessRGB colour, int reel
         MessageDisplay(MSG_NOISE_PROGRESS, count, i, double(timer.average),
                        double(timer.minutes * 60 + timer.seconds));
         const int frame = allocFreeFrame();
-        if (frame < 0) Error(ERR_SIGNAL_NO_FREE_FRAME);
+        if (frame < 0) {
+            ClipProcessEnded("COLOR FRAME", i + 1, count, made);
+            Error(ERR_SIGNAL_NO_FREE_FRAME);
+        }
         if (i > 0) ProcessShuffleRows(FrameA, FrameB);
         WriteFrame(frame, i == 0 ? FrameA : FrameB);
         ClipAllocateFrames(made, 1);
@@ -314,8 +325,9 @@ ClipRecord* ProcessDoColorFrame(int count, int mode, ProcessRGB colour, int reel
         if (ProcessUserInterrupt && ProcessUserInterrupt()) {
             short r, p;
             if (ReelFindClip(made, &r, &p)) ReelCenterClip(r, p, 0);
-            Error(ERR_SIGNAL_PEN);
+            ClipProcessStopped("COLOR FRAME", i + 1, count, made);
         }
     }
+    ClipProcessDone("COLOR FRAME", made);
     return made;
 }

@@ -21,6 +21,7 @@
 #include "ip/ipinit.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
+#include "reels/clipnames.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
@@ -232,6 +233,7 @@ void WipeChanged(int phase) {
 
 ModuleRecord ColourInfo = {
     .Name = "COLOUR",
+    .ClipSuffix = "_cc",
     .RenderHook = Render,
     .NeedRenderHook = NeedRender,
     .ResetSelectedHook = ResetSelected,
@@ -487,7 +489,11 @@ void ColourProcess() {
     const int start = ModuleFrameNumeric.value;
     int written = 0;
     ModuleProcessMode = 1;
+    // The caller's writer may make a new clip of the corrected frames: the run then ends with
+    // the words a process into a clip ends with.
+    const ClipRecord* before = LastAllocatedClip;
     if (Visit.writer) Visit.writer(nullptr, 1, 0, 0);
+    const ClipRecord* made = LastAllocatedClip != before ? LastAllocatedClip : nullptr;
     for (int f = start; f <= n; f++) {
         MessageDisplay(782, m->Name, n - start + 1, f - start, 0.0, 0.0);
         ModuleMotion(float(f), 1);
@@ -499,11 +505,13 @@ void ColourProcess() {
         if (MenuDevice.penRead && MenuDevice.penRead() > 0) {
             ModuleProcessMode = 0;
             if (Visit.writer) Visit.writer(nullptr, 0, 1, written);
+            if (made) ClipProcessStopped(m->Name, f - start + 1, n - start + 1, made);
             Error(5);
         }
     }
     ModuleProcessMode = 0;
     if (Visit.writer) Visit.writer(nullptr, 0, 1, written);
+    ClipProcessDone(m->Name, made);
 }
 
 int ColourEndPage(int state) {

@@ -26,6 +26,7 @@
 #include "menu/cursor.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
+#include "reels/clipnames.h"
 #include "reels/reels.h"
 
 #include <GL/gl.h>
@@ -42,7 +43,6 @@ long CompInputReads = 0;
 namespace {
 
 constexpr int MSG_PROCESSING = 312, MSG_RESET = 315, MSG_NO_TRACKER = 316;
-constexpr int ERR_STOPPED = 5;
 
 // The page frames the inputs were last read (and corrected) for.
 int LastBackFrame = -1000, LastFrontFrame = -1000;
@@ -364,7 +364,13 @@ void CompIdle() {
 // ---- Process ----------------------------------------------------------------------------------
 
 void CompOutputFrame(void* buffer, int begin, int end, int index) {
-    ModuleDestinationWrite(buffer, begin, end, index);
+    // A process names its clip after the front; a correction of an input on the colour page,
+    // after that input.
+    const ClipRecord* source = CompProcessing         ? FrontClipPtr
+                               : CompCorrecting == 1 ? BackClipPtr
+                               : CompCorrecting == 2 ? MatteClipPtr
+                                                     : FrontClipPtr;
+    ModuleDestinationWrite(buffer, begin, end, index, source, CompProcessing ? "_comp" : "_cc");
 }
 
 void CompProcess() {
@@ -385,8 +391,10 @@ void CompProcess() {
         if (GraphicsInitFlag) CursorChange(1);
         CompProcessing = 0;
     };
+    int reached = start;
     try {
         for (int i = start; i <= last; ++i) {
+            reached = i;
             Comp.frame.value = i;
             ProcessTime(&timer);
             MessageDisplay(MSG_PROCESSING, last - start + 1, i - start, int(timer.minutes),
@@ -408,12 +416,18 @@ void CompProcess() {
             CompOutputFrame(CompBuf.result, 0, 0, i - 1);
             if (MenuDevice.penRead && MenuDevice.penRead() > 0) {
                 close();
-                Error(ERR_STOPPED);
+                ClipProcessStopped("COMPOSITE", i - start + 1, last - start + 1,
+                                   DestinationClipPtr);
             }
         }
     } catch (const ErrorJump&) {
-        if (CompProcessing) close();
+        if (CompProcessing) {
+            close();
+            ClipProcessEnded("COMPOSITE", reached - start + 1, last - start + 1,
+                             DestinationClipPtr);
+        }
         throw;
     }
     close();
+    ClipProcessDone("COMPOSITE", DestinationClipPtr);
 }

@@ -191,7 +191,7 @@ TEST_F(ProcessScreen, AFrontCorrectionIsAppliedBeforeRendering) {
 
 TEST_F(ProcessScreen, APenPressStopsWithTheFramesWrittenAndTheRecorderClosed) {
     PressAt = 2;
-    EXPECT_EQ(Raised([] { CompProcess(); }), 5);
+    EXPECT_EQ(Raised([] { CompProcess(); }), 786); // stopped, saying where
     ASSERT_NE(DestinationClipPtr, nullptr);
     EXPECT_EQ(DestinationClipPtr->Frames, 2);
     EXPECT_EQ(Ended, 1);

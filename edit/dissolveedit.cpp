@@ -5,7 +5,9 @@
 #include "base/error.h"
 #include "edit/dissolve.h"
 #include "framestore/framerefmap.h"
+#include "reels/clipnames.h"
 
+#include <string>
 #include <vector>
 
 int DissolveSyntax = 0;
@@ -66,7 +68,8 @@ ClipRecord* EditingDissolveCreate(ClipRecord* outgoing, ClipRecord* incoming,
     const int total = overlap + r.length + (r.incomingEnd - r.incomingStart + 1 - r.length);
     ClipRecord* c = ReelAllocateClip(reel, total, pos);
     if (!c) return nullptr;
-    ClipSetName(c, outgoing ? outgoing->name : incoming ? incoming->name : "");
+    const ClipRecord* named = outgoing ? outgoing : incoming;
+    const std::string from = named ? named->name : "";
     int k = 0;
     auto share = [&](const ClipFrameRecord& e) {
         c->table[k] = e;
@@ -95,6 +98,12 @@ ClipRecord* EditingDissolveCreate(ClipRecord* outgoing, ClipRecord* incoming,
         if (incoming && incoming != outgoing && ReelFindClip(incoming, &rr, &pp))
             ClipDelete(rr, pp);
     }
+    // A dissolve that replaces its clips takes the outgoing clip's name; one beside them, that
+    // name with the dissolve's suffix.
+    if (DissolveMode == 1)
+        ClipNameNew(c, from.c_str(), nullptr, "_dissolve");
+    else
+        ClipNameNew(c, nullptr, named, "_dissolve");
     short rr, pp;
     if (ReelFindClip(c, &rr, &pp)) ReelCenterClip(rr, pp, r.outgoingEnd - r.length / 2);
     return c;

@@ -5,7 +5,6 @@
 
 #include "base/clock.h"
 #include "base/error.h"
-#include "base/log.h"
 #include "base/message.h"
 #include "chanedit/editor.h"
 #include "channel/channel.h"
@@ -18,12 +17,14 @@
 #include "menu/cursor.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
+#include "reels/clipnames.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -37,9 +38,6 @@ int32_t ModuleAutoKeyMode = 1, ModuleEditMode = 0, ModuleInterpType = 2, ModuleE
 ModuleDdrHooks ModuleDdr = {};
 
 namespace {
-
-// A run stopped by the pen, and a run finished.
-constexpr int ERR_PROCESS_STOPPED = 786, MSG_PROCESSED = 786;
 
 bool BackedUp = false;
 
@@ -230,8 +228,10 @@ void ModuleProcess() {
     ProcessTimerRecord timer{};
     ProcessTimerStart(&timer, n - s + 1);
     bool closed = false;
+    int reached = s;
     try {
         for (int f = s; f <= n; f++) {
+            reached = f;
             const float perItem = ProcessTime(&timer);
             MessageDisplay(782, m->Name, ModuleFrameNumeric.maximum - s + 1, f - s, double(perItem),
                            double(perItem * float(n - f + 1)));
@@ -248,37 +248,33 @@ void ModuleProcess() {
                 closed = true;
                 ModuleSaveResult(nullptr, 0, 1);
                 // The operator is told where it stopped; the new clip keeps the frames made.
-                Error(ERR_PROCESS_STOPPED, m->Name, f - s + 1, n - s + 1,
-                      DestinationClipPtr ? DestinationClipPtr->name : "");
+                ClipProcessStopped(m->Name, f - s + 1, n - s + 1, DestinationClipPtr);
             }
         }
     } catch (...) {
         // Any error on the way (a full framestore, a read error) ends the run as the pen does:
         // out of process mode, the new clip centred with the frames written so far, and the
-        // disk recorder's bracket closed.
+        // disk recorder's bracket closed; the log says where it ended.
         ModuleProcessMode = 0;
         if (!closed) {
             try {
                 ModuleSaveResult(nullptr, 0, 1);
             } catch (...) {
             }
+            ClipProcessEnded(m->Name, reached - s + 1, n - s + 1, DestinationClipPtr);
         }
         throw;
     }
     ModuleProcessMode = 0;
     ModuleFrameNumeric.value = ModuleFrameNumeric.maximum;
     ModuleSaveResult(nullptr, 0, 1);
-    if (ClipRecord* made = DestinationClipPtr) {
-        MessageDisplay(MSG_PROCESSED, m->Name, int(made->Frames), made->name,
-                       int(DestinationReel) + 1);
-        Log("%s\n", MessageBuffer);
-    }
+    ClipProcessDone(m->Name, DestinationClipPtr);
     Busy(1);
 }
 
-void ModuleDestinationBegin(const char* name) {
+void ModuleDestinationBegin(const char* asked, const ClipRecord* source, const char* suffix) {
     ClipRecord* made = ReelAllocateClip(DestinationReel, 0, DestinationClip);
-    if (made && name) ClipSetName(made, name);
+    ClipNameNew(made, asked, source, suffix);
     if (ModuleDdr.begin) ModuleDdr.begin();
 }
 
@@ -301,9 +297,10 @@ void ModuleDestinationEnd() {
     if (ModuleDdr.end) ModuleDdr.end(0, DestinationClipPtr ? DestinationClipPtr->Frames : 0);
 }
 
-void ModuleDestinationWrite(void* buffer, int begin, int end, int frame) {
+void ModuleDestinationWrite(void* buffer, int begin, int end, int frame,
+                            const ClipRecord* source, const char* suffix) {
     if (begin)
-        ModuleDestinationBegin(nullptr);
+        ModuleDestinationBegin(nullptr, source, suffix);
     else if (end)
         ModuleDestinationEnd();
     else
@@ -312,10 +309,17 @@ void ModuleDestinationWrite(void* buffer, int begin, int end, int frame) {
 
 void ModuleSaveResult(void* buffer, int begin, int end) {
     if (begin) {
-        // The new clip takes the front clip's name, as the other processes name theirs.
-        ClipRecord* front = ModuleInfo ? ModuleInfo->Clip[0] : nullptr;
-        const std::string name = front ? front->name : "";
-        ModuleDestinationBegin(name.c_str());
+        // The new clip takes the front clip's name with the page's suffix.
+        const ModuleRecord* m = ModuleInfo;
+        std::string suffix;
+        if (m && m->ClipSuffix) {
+            suffix = m->ClipSuffix;
+        } else if (m && m->Name) {
+            suffix = std::string("_") + m->Name;
+            for (char& c : suffix)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+        }
+        ModuleDestinationBegin(nullptr, m ? m->Clip[0] : nullptr, suffix.c_str());
         return;
     }
     if (end) {

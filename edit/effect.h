@@ -24,6 +24,9 @@ constexpr int MODULE_SHOW_RESULT = 15;
 
 struct ModuleRecord {
     const char* Name = nullptr;    // the page's title in capitals: its messages' first argument
+    // What the new clip of a process adds to the front clip's name ("_cc"); null: "_" and the
+    // page's title in small letters.
+    const char* ClipSuffix = nullptr;
     ClipRecord* Clip[4] = {};      // inputs 1 to 4 (front, back, ...); null when absent
     void* Buffer[4] = {};          // work buffer of each input
     void* Result = nullptr;        // the result buffer
@@ -102,16 +105,20 @@ void ModuleProcess();
 // reel), or one frame appended to the new clip.
 void ModuleSaveResult(void* buffer, int begin, int end);
 // The new clip of a process at the destination, shared by every page that processes into one:
-// Begin opens it (named when a name is given) and the disk recorder's bracket; Append allocates
+// Begin opens it, named as asked or after the source with the suffix (reels/clipnames.h), and
+// the disk recorder's bracket; Append allocates
 // a frame first (a full framestore raises error 109 before the clip grows, so no entry is left
 // without a frame), appends its entry, writes the frame and hands it to the recorder, and
 // returns the entry (null when there is no new clip); End centres the reel on the clip and
 // closes the recorder's bracket.
-void ModuleDestinationBegin(const char* name);
+void ModuleDestinationBegin(const char* asked, const ClipRecord* source = nullptr,
+                            const char* suffix = nullptr);
 ClipFrameRecord* ModuleDestinationAppend(void* buffer, int frame);
 void ModuleDestinationEnd();
-// The three in the form the process loops call them: begin, end, or one frame appended.
-void ModuleDestinationWrite(void* buffer, int begin, int end, int frame);
+// The three in the form the process loops call them: begin (the clip named after the source
+// with the suffix), end, or one frame appended.
+void ModuleDestinationWrite(void* buffer, int begin, int end, int frame,
+                            const ClipRecord* source = nullptr, const char* suffix = nullptr);
 void ModuleDisplay();
 void ModuleCopyFrontToBack();
 

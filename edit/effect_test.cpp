@@ -115,8 +115,9 @@ TEST_F(Effects, AMixOfTenAndSixFramesHoldsTheBackClipsLastFrame) {
     EXPECT_TRUE(Same(Read(DestinationClipPtr, 8), Read(back, 5)));
 }
 
-// The new clip is named after the front clip and the message line says it was made; the pen
-// pressed during a run stops it with a word of where, and the clip keeps the frames made.
+// The new clip is named after the front clip with the page's suffix and the message line says
+// it was made; the pen pressed during a second run from the same front stops it with a word of
+// where, and its clip, with a name of its own, keeps the frames made.
 TEST_F(Effects, ANewClipIsNamedAndSaidAndAStoppedRunSaysWhere) {
     ClipRecord* front = MakeClip(0, 6, 7);
     ClipSetName(front, "f_");
@@ -130,8 +131,8 @@ TEST_F(Effects, ANewClipIsNamedAndSaidAndAStoppedRunSaysWhere) {
     MixSetup();
     ModuleProcess();
     ASSERT_NE(DestinationClipPtr, nullptr);
-    EXPECT_STREQ(DestinationClipPtr->name, "f_");
-    EXPECT_NE(std::string(MessageBuffer).find("6 frames processed into clip f_ on reel 3"),
+    EXPECT_STREQ(DestinationClipPtr->name, "f_mix");
+    EXPECT_NE(std::string(MessageBuffer).find("MIX : 6 frames processed into clip f_mix on reel 3"),
               std::string::npos)
         << MessageBuffer;
 
@@ -149,7 +150,11 @@ TEST_F(Effects, ANewClipIsNamedAndSaidAndAStoppedRunSaysWhere) {
     ASSERT_NE(DestinationClipPtr, nullptr);
     EXPECT_GT(DestinationClipPtr->Frames, 0);
     EXPECT_LT(DestinationClipPtr->Frames, 6);
+    EXPECT_STREQ(DestinationClipPtr->name, "f_mix2");
     EXPECT_NE(std::string(ERROR_Buffer).find("Stopped at frame"), std::string::npos)
+        << ERROR_Buffer;
+    EXPECT_NE(std::string(ERROR_Buffer).find("clip f_mix2 keeps the frames made"),
+              std::string::npos)
         << ERROR_Buffer;
 }
 

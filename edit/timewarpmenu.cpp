@@ -17,6 +17,7 @@
 #include "menu/cursor.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
+#include "reels/clipnames.h"
 #include "reels/clipselect.h"
 #include "reels/roles.h"
 #include "reels/softedit.h"
@@ -57,7 +58,7 @@ void RememberSettings() {
                   TimewarpPercent.value, TimewarpTime.value};
 }
 
-constexpr int ERR_TIMEWARP_STOPPED = 786, ERR_TIMEWARP_STOPPED_SOFT = 787;
+constexpr int ERR_TIMEWARP_STOPPED_SOFT = 787;
 
 // The entries of a clip that hold a frame made (not the black placeholder).
 int Produced(const ClipRecord* c) {
@@ -95,18 +96,26 @@ ClipRecord* TimewarpCreateClip(long length, Channel* channel) {
         softCenter(tw, 0);
         ClipRecord* out = ReelClipOfObject(tw, nullptr, nullptr);
         objUnref(tw);
+        ClipNameNew(out, nullptr, Source, "_tw");
         if (out) Log("TIMEWARP : timewarp clip %s of %d frames\n", out->name, int(out->Frames));
         // A render stopped by the pen: the clip keeps its length, its frames still to render
         // black (it renders them when next rendered), and the operator is told.
         if (out && GlobalComputeMode && rendered != 0)
             Error(ERR_TIMEWARP_STOPPED_SOFT, Produced(out), int(out->Frames), out->name);
+        ClipProcessDone("TIMEWARP", out);
         return out;
     }
     ClipRecord* out = ReelAllocateClip(DestinationReelAt, int(n), DestinationPosition);
     if (!out) return nullptr;
-    ClipSetName(out, Source->name);
-    const int done = TimewarpDoProcess(Source, out, length < 0 ? -n : n, TimewarpMixNumeric.value,
-                                       TimewarpFieldMode, channel, offset);
+    ClipNameNew(out, nullptr, Source, "_tw");
+    int done = 0;
+    try {
+        done = TimewarpDoProcess(Source, out, length < 0 ? -n : n, TimewarpMixNumeric.value,
+                                 TimewarpFieldMode, channel, offset);
+    } catch (const ErrorJump&) {
+        ClipProcessEnded("TIMEWARP", Produced(out), int(out->Frames), out);
+        throw;
+    }
     short reel, pos;
     if (!done) {
         // Stopped by the pen: the clip keeps the frames made, in order, and no black frame
@@ -118,9 +127,10 @@ ClipRecord* TimewarpCreateClip(long length, Channel* channel) {
         out->Frames = k;
         ReelReDraw = 1;
         if (ReelFindClip(out, &reel, &pos)) ReelCenterClip(reel, pos, 0);
-        Error(ERR_TIMEWARP_STOPPED, "TIMEWARP", kept, total, out->name);
+        ClipProcessStopped("TIMEWARP", kept, total, out);
     }
     if (ReelFindClip(out, &reel, &pos)) ReelCenterClip(reel, pos, 0);
+    ClipProcessDone("TIMEWARP", out);
     return out;
 }
 

@@ -13,7 +13,6 @@
 #include "base/error.h"
 #include "base/eval.h"
 #include "base/library.h"
-#include "base/log.h"
 #include "base/message.h"
 #include "display/graphics.h"
 #include "display/pointer.h"
@@ -28,6 +27,7 @@
 #include "framestore/framerefs.h"
 #include "menu/cursor.h"
 #include "menu/menu.h"
+#include "reels/clipnames.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
@@ -53,7 +53,7 @@ int FilterPathChosen = 0;
 namespace {
 
 constexpr int MSG_PROCESSING = 170, MSG_LOADING = 171, MSG_SAVING = 172;
-constexpr int ERR_PEN = 5, ERR_TOO_FEW_FRAMES = 512, ERR_NO_FREE_FRAME = 109;
+constexpr int ERR_TOO_FEW_FRAMES = 512, ERR_NO_FREE_FRAME = 109;
 
 short DestReel = 0, DestPosition = -1;
 
@@ -225,9 +225,10 @@ void FilterProcessClip() {
     if (MenuDevice.waitOff) MenuDevice.waitOff();
     ClipRecord* made = ReelAllocateClip(DestReel, 0, DestPosition);
     if (!made) return;
-    ClipSetName(made, front->name);
+    ClipNameNew(made, nullptr, front, "_filter");
     if (ModuleDdr.begin) ModuleDdr.begin();
     bool closed = false;
+    int reached = first;
     // Ends the run: the reel shows the new clip with the frames written, the recorder's
     // bracket is closed.
     auto finish = [&] {
@@ -242,6 +243,7 @@ void FilterProcessClip() {
     ProcessTimerStart(&timer, count);
     try {
         for (int f = first; f <= last; f++) {
+            reached = f;
             ProcessTime(&timer);
             MessageDisplay(MSG_PROCESSING, count, f - first, double(timer.average),
                            double(timer.minutes * 60 + timer.seconds));
@@ -261,16 +263,19 @@ void FilterProcessClip() {
             RedrawViewer();
             if (FilterUserInterrupt && FilterUserInterrupt()) {
                 finish();
-                Error(ERR_PEN);
+                ClipProcessStopped("FILTER", f - first + 1, count, made);
             }
         }
     } catch (...) {
-        finish();
+        if (!closed) {
+            finish();
+            ClipProcessEnded("FILTER", reached - first + 1, count, made);
+        }
         throw;
     }
     FilterFrame.value = last;
     finish();
-    Log("FILTER : clip %s of %d frames\n", made->name, int(made->Frames));
+    ClipProcessDone("FILTER", made);
 }
 
 int FilterLoadInTo(const char* path, FilterRecord* filter, int quiet) {

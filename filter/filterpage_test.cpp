@@ -136,7 +136,7 @@ TEST_F(FilterPageTest, AnInterruptedRunKeepsWhatWasMade) {
     static int calls;
     calls = 0;
     FilterUserInterrupt = [] { return ++calls == 2 ? 1 : 0; };
-    EXPECT_EQ(Raised(FilterProcessClip), 5);
+    EXPECT_EQ(Raised(FilterProcessClip), 786); // stopped, saying where
     ASSERT_EQ(Clip[1].size(), 1u);
     EXPECT_EQ(Clip[1][0]->Frames, 2);
     EXPECT_EQ(opened, 1);

@@ -374,6 +374,7 @@ void DrawGrain() {
 
 ModuleRecord ReGrainInfo = {
     .Name = "REGRAIN",
+    .ClipSuffix = "_grain",
     .RenderHook = Render,
     .NeedRenderHook = NeedRender,
     .DisplayHook = DrawPicture,

@@ -601,7 +601,9 @@ TEST_F(ImageFiles, StepModeImportsEveryNthNumberAndAllSegmentsByNumbering) {
     ASSERT_EQ(Clip[0].size(), 3u);
     EXPECT_EQ(Clip[0][1]->Frames, 3); // 1 2 3
     EXPECT_EQ(Clip[0][2]->Frames, 2); // 5 6
-    EXPECT_STREQ(Clip[0][2]->name, "shot_");
+    // Each segment has a name of its own beside the first import's "shot_".
+    EXPECT_STREQ(Clip[0][1]->name, "shot_2");
+    EXPECT_STREQ(Clip[0][2]->name, "shot_3");
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "ip/ipfilterzoom.h"
 #include "ip/ipmatte.h"
 #include "ip/iponeimg.h"
+#include "reels/clipnames.h"
 #include "reels/roles.h"
 
 #include <strings.h>
@@ -56,9 +57,10 @@ struct ImportClips {
 };
 ImportClips Current;
 
+// A clip named as the operator chose, made unique on the reels (a sequence imported twice gives
+// "shot_" and "shot_2").
 void NameClip(ClipRecord* clip, const char* name) {
-    ClipSetName(clip, name);
-    SetAbbreviatedClipName(clip);
+    ClipNameNew(clip, name, nullptr, nullptr);
 }
 
 void CreateClips(const char* name) {

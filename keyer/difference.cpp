@@ -22,6 +22,7 @@
 #include "menu/cursor.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
+#include "reels/clipnames.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "tasks/mpfork.h"
@@ -56,7 +57,7 @@ DifferenceBuffers DifferenceBuf{};
 namespace {
 
 constexpr int MSG_DIFF_ENTRY = 340, MSG_DIFF_PROCESSING = 341, MSG_DIFF_RESET = 342;
-constexpr int ERR_DIFF_STOPPED = 5, ERR_NO_FRAMES = 504;
+constexpr int ERR_NO_FRAMES = 504;
 
 std::vector<int32_t> GainTable;      // L + 1 entries
 std::vector<uint16_t> MatteTable[3]; // 2L + 1 entries per channel position
@@ -676,7 +677,8 @@ void DifferenceProcess() {
     const int first = DifferenceFrame.value, last = DifferenceFrames.value;
     const int n = last - first + 1;
     if (n <= 0) return;
-    ReelAllocateClip(DestinationReel, 0, DestinationClip);
+    ClipRecord* made = ReelAllocateClip(DestinationReel, 0, DestinationClip);
+    ClipNameNew(made, nullptr, FrontClipPtr, "_diff");
     if (ModuleDdr.begin) ModuleDdr.begin();
     DiffCursor(0);
     Processing = true;
@@ -688,8 +690,10 @@ void DifferenceProcess() {
         Processing = false;
         DiffCursor(1);
     };
+    int reached = first;
     try {
         for (int f = first; f <= last; f++) {
+            reached = f;
             // The frame first: a full framestore raises its error before the clip grows.
             const int frame = allocFreeFrame();
             DifferenceFrame.value = f;
@@ -715,7 +719,7 @@ void DifferenceProcess() {
                 close();
                 CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1;
                 DifferenceLoadFrames();
-                Error(ERR_DIFF_STOPPED);
+                ClipProcessStopped("DIFFERENCE", f - first + 1, n, made);
             }
         }
     } catch (const ErrorJump&) {
@@ -723,11 +727,13 @@ void DifferenceProcess() {
             close();
             CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1;
             DifferenceLoadFrames();
+            ClipProcessEnded("DIFFERENCE", reached - first + 1, n, made);
         }
         throw;
     }
     close();
     DifferenceLoadFrames();
+    ClipProcessDone("DIFFERENCE", made);
 }
 
 // ---- Reset -----------------------------------------------------------------------------------

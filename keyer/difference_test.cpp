@@ -465,14 +465,14 @@ TEST_F(DifferencePage, ProcessWritesTheShownCompositeAndHoldsTheShorterClip) {
         }
         EXPECT_EQ(worst, 0);
     }
-    // A pen press stops the next run after its first frame, with error 5.
+    // A pen press stops the next run after its first frame, with the error that says where.
     DifferenceFrame.value = 1;
     MenuDevice.penRead = [] { return 1; };
     try {
         DifferenceProcess();
         ADD_FAILURE();
     } catch (const ErrorJump& j) {
-        EXPECT_EQ(j.number, 5);
+        EXPECT_EQ(j.number, 786);
     }
     EXPECT_EQ(DestinationClipPtr->Frames, 1);
 }

@@ -86,7 +86,8 @@ int ReadMatte(int frame, void* destination) {
 } // namespace
 
 void KeyCorrectWriteFrame(void* data, int begin, int end, int length) {
-    ModuleDestinationWrite(data, begin, end, length);
+    // The corrected front is a clip of its own, named after the front.
+    ModuleDestinationWrite(data, begin, end, length, FrontClipPtr, "_cc");
 }
 
 void KeyCorrectDone(int frame, const char*) {

@@ -31,6 +31,7 @@
 #include "menu/keyboard.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
+#include "reels/clipnames.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 
@@ -53,7 +54,7 @@ namespace {
 
 constexpr int MSG_INIT = 180, MSG_ENTRY = 181, MSG_PROCESSING = 182, MSG_RESET = 185,
               MSG_LEAVE = 186;
-constexpr int ERR_STOPPED = 5, ERR_NO_MEMORY = 80;
+constexpr int ERR_NO_MEMORY = 80;
 // The cache value of an input whose clip has no frames: the buffer holds black.
 constexpr int32_t ABSENT = -2;
 
@@ -614,7 +615,8 @@ void KeyProcess() {
     if (KeyIndirectMode) return;
     const bool result = r->displayMode == KEY_SHOW_RESULT || r->displayMode == KEY_SHOW_COMP;
     KeyRun.processing = 1;
-    ReelAllocateClip(DestinationReel, 0, DestinationClip);
+    ClipRecord* made = ReelAllocateClip(DestinationReel, 0, DestinationClip);
+    ClipNameNew(made, nullptr, FrontClipPtr, "_key");
     if (ModuleDdr.begin) ModuleDdr.begin();
     Busy(0);
     ProcessTimerRecord timer{};
@@ -632,8 +634,10 @@ void KeyProcess() {
         KeyRun.processing = 0;
         KeyMark.key = 1;
     };
+    int reached = first;
     try {
         for (int f = first; f <= last; f++) {
+            reached = f;
             const int frame = allocFreeFrame();
             KeyValues.frame.value = f;
             KeySetCurrentFrame(float(f), 1);
@@ -658,13 +662,14 @@ void KeyProcess() {
                 KeyReadFrames();
                 KeyMark.display = 1;
                 KeyRefreshMatte();
-                Error(ERR_STOPPED);
+                ClipProcessStopped("KEYER", f - first + 1, n, made);
             }
         }
     } catch (const ErrorJump&) {
         if (KeyRun.processing) {
             close();
             KeyReadFrames();
+            ClipProcessEnded("KEYER", reached - first + 1, n, made);
         }
         throw;
     }
@@ -672,6 +677,7 @@ void KeyProcess() {
     KeyReadFrames();
     KeyMark.display = 1;
     KeyRefreshMatte();
+    ClipProcessDone("KEYER", made);
 }
 
 // ---- Resets ----------------------------------------------------------------------------------

@@ -252,7 +252,10 @@ TEST_F(KeyPage, APenPressMidRunKeepsTheFramesDoneAndClosesTheBracket) {
         KeyProcess();
         ADD_FAILURE() << "the pen did not stop the run";
     } catch (const ErrorJump& j) {
-        EXPECT_EQ(j.number, 5);
+        EXPECT_EQ(j.number, 786);
+        EXPECT_NE(std::string(ERROR_Buffer).find("KEYER : Stopped at frame 2 of 6; clip"),
+                  std::string::npos)
+            << ERROR_Buffer;
     }
     EXPECT_EQ(DestinationClipPtr->Frames, 2);
     EXPECT_EQ(Ended, 1);

@@ -22,11 +22,13 @@
 #include "paint/paintroll.h"
 #include "paint/paintstate.h"
 #include "paint/paintstrokehooks.h"
+#include "reels/clipnames.h"
 #include "reels/roles.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -260,6 +262,7 @@ void PaintAllocateDestinationClip() {
     const int n = Count(FrontFrames);
     ClipRecord* c = ReelAllocateClip(DestinationReel, 0, DestinationClip);
     if (!c) return;
+    ClipNameNew(c, nullptr, front, "_paint");
     if (n > 0) ClipAllocateFrames(c, n);
     for (int i = 0; i < n; i++)
         c->table[i].No = incFrameRef(front->table[i].No);
@@ -274,6 +277,7 @@ void PaintAllocateMaskClip() {
     const int n = std::max(Count(MatteFrames), Count(FrontFrames));
     ClipRecord* c = ReelAllocateClip(reel, 0, clip);
     if (!c) return;
+    ClipNameNew(c, nullptr, FrontClipPtr, "_mask");
     if (n > 0) ClipAllocateFrames(c, n);
     for (int i = 0; i < n; i++) {
         const int no = FrameOrLast(MatteClipPtr, i);
@@ -659,6 +663,7 @@ int PaintStartClips(int mode) {
         paintNoClipRefFrameAllocated = 1;
         ClipRecord* c = ReelAllocateClip(DestinationReel, 0, DestinationClip);
         if (c) {
+            ClipNameNew(c, nullptr, nullptr, "_paint");
             ClipAllocateFrames(c, 1);
             c->table[0].No = incFrameRef(frame);
             DestinationClipAllocated = 1;
@@ -730,18 +735,22 @@ int PaintEndClips(int variant, int (*confirm)()) {
             return 0;
         }
         const int16_t reel = DestinationReel, clip = DestinationClip;
+        // The kept frame's clip takes the place and the name of the clip it replaces.
         if (DestinationClipAllocated) {
+            const std::string name = DestinationClipPtr ? DestinationClipPtr->name : "";
             FindAndDelete(DestinationClipPtr);
             DestinationClipAllocated = 0;
             const int fresh = allocFreeFrame();
             WriteFrame(fresh, ToStored(PaintDestinationPBuf, temp));
             ClipRecord* c = ReelAllocateClip(reel, 0, clip);
             if (c) {
+                ClipNameNew(c, name.c_str(), FrontClipPtr, "_paint");
                 ClipAllocateFrames(c, 1);
                 c->table[0].No = fresh;
             }
         }
         if (MaskClipAllocated) {
+            const std::string name = MaskClipPtr ? MaskClipPtr->name : "";
             FindAndDelete(MaskClipPtr);
             MaskClipAllocated = 0;
             MaskClipPtr = nullptr;
@@ -751,6 +760,7 @@ int PaintEndClips(int variant, int (*confirm)()) {
             WriteFrame(fresh, temp->Fh.buffer);
             ClipRecord* c = ReelAllocateClip(reel, 0, clip);
             if (c) {
+                ClipNameNew(c, name.c_str(), FrontClipPtr, "_mask");
                 ClipAllocateFrames(c, 1);
                 c->table[0].No = fresh;
             }

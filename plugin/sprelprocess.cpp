@@ -20,6 +20,7 @@
 #include "menu/menu.h"
 #include "plugin/sprel.h"
 #include "plugin/sprelwriter.h"
+#include "reels/clipnames.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
@@ -28,6 +29,7 @@
 #include "frames/memory.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -207,7 +209,13 @@ void SprelProcessClips() {
     ProcessTimerRecord timer{};
     ProcessTimerStart(&timer, count);
     ClipRecord* out = ReelAllocateClip(DestinationReel, 0, DestinationClip);
-    if (out && SprelClipPtrs[0]) ClipSetName(out, SprelClipPtrs[0]->name);
+    // The new clip is named after the first input with the plug-in's label ("shot_blur").
+    std::string suffix = "_";
+    for (const char* c = label; *c; ++c)
+        suffix += std::isspace(static_cast<unsigned char>(*c))
+                      ? '_'
+                      : char(std::tolower(static_cast<unsigned char>(*c)));
+    ClipNameNew(out, nullptr, SprelClipPtrs[0], suffix.c_str());
     if (interactive && ModuleDdr.begin) ModuleDdr.begin();
     CursorChange(0);
     int written = 0;

@@ -25,6 +25,7 @@
 #include "menu/keyboard.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
+#include "reels/clipnames.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
@@ -589,7 +590,7 @@ int StabilizerWriteResult(StabRecord*, int frame, void* buffer) {
     if (!StabilizerOutputClip) {
         StabilizerOutputClip = ReelAllocateClip(DestinationReel, 0, DestinationClip);
         if (!StabilizerOutputClip) return 0;
-        if (TrackedClip) ClipSetName(StabilizerOutputClip, TrackedClip->name);
+        ClipNameNew(StabilizerOutputClip, nullptr, TrackedClip, "_stab");
     }
     ClipRecord* out = StabilizerOutputClip;
     // The frame first: a full framestore raises its error here (109) and the clip keeps only the
@@ -772,6 +773,7 @@ void Run(bool track) {
     }
     close();
     Log("STABILIZER : %d frames written\n", written);
+    ClipProcessDone("STABILIZER", StabilizerOutputClip);
     StabilizerPreviewResult(e, e->currentTracker, e->currentFrame, e->oversampling);
 }
 } // namespace
