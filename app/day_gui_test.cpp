@@ -123,7 +123,7 @@ TEST_F(DayOnScreen, ImportCorrectPlayMixExportSaveRestartKeepsEveryName) {
         Keypad("130");
         Settle();
         PressAt(Left + 230, 922);
-        ASSERT_TRUE(WaitForCount("3 frames processed into clip f_ on reel 1", 30)) << Log();
+        ASSERT_TRUE(WaitForCount("3 frames processed into clip f_cc on reel 1", 30)) << Log();
         PressItem(1210, 32, "ColourEnd");
         PressItem(1210, 32, "[Return]");
 
@@ -142,7 +142,7 @@ TEST_F(DayOnScreen, ImportCorrectPlayMixExportSaveRestartKeepsEveryName) {
         PressAt(ReelMiddle - 200, 165);
         PressAt(ReelMiddle + 20, 165);
         PressAt(ReelMiddle, 265);
-        ASSERT_TRUE(WaitForCount("3 frames processed into clip f_ on reel 2", 30)) << Log();
+        ASSERT_TRUE(WaitForCount("3 frames processed into clip f_mix on reel 2", 30)) << Log();
         PressItem(1210, 32, "MixEnd");
         PressItem(1210, 32, "[Return]");
 
@@ -191,8 +191,8 @@ TEST_F(DayOnScreen, ImportCorrectPlayMixExportSaveRestartKeepsEveryName) {
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
         Settle();
         ExpectPageIs("main_after_restart");
-        // The saved desktop names the clips: the imported one, the corrected one and the mix (each
-        // "f_"), and the one pushed from outside.
+        // The saved desktop names the clips: the imported one, the corrected one and the mix
+        // ("f_", "f_cc", "f_mix"), and the one pushed from outside.
         const fs::path file = home / "clips/framestore.vol/Main/.desktop";
         ASSERT_TRUE(fs::exists(file));
         const std::string desktop = testsupport::ReadFile(file);

@@ -100,7 +100,8 @@ TEST_F(FilterOnScreen, BoxAndSobelPreviewedSavedAndProcessed) {
     // Process from the first frame: five new frames.
     PressItem(10, 62, 36, 30, "[|<]");
     PressItem(420, 280, 90, 30, "[Process]");
-    ASSERT_TRUE(WaitForCount("FILTER : clip shot_ of 5 frames", 30)) << Log();
+    ASSERT_TRUE(WaitForCount("FILTER : 5 frames processed into clip shot_filter on reel 2", 30))
+        << Log();
     Settle();
 
     // The imported frames and the five filtered ones, read back from the framestore beside

@@ -150,7 +150,8 @@ TEST_F(PluginOnScreen, LoadBlurDragKeyPreviewAndProcess) {
     Settle();
     PressLogged(1215, 149, "SprelProcess");
     Settle();
-    ASSERT_TRUE(WaitForCount("Blur : 3 frames processed into clip shot_ on reel 2", 20)) << Log();
+    ASSERT_TRUE(WaitForCount("Blur : 3 frames processed into clip shot_blur on reel 2", 20))
+        << Log();
     PressLogged(1210, 31, "SprelExit");
 }
 

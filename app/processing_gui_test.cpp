@@ -34,8 +34,9 @@ TEST_F(ProcessingOnScreen, ColorFrameMakesBarsWithATone) {
 
     Press(85, 672);  // Color frame: the destination follows
     Press(640, 165); // the empty first reel
-    ASSERT_TRUE(WaitForCount("PROCESSING : clip ", 30)) << Log();
-    EXPECT_EQ(Count("of 1 frames"), 1u) << Log();
+    ASSERT_TRUE(
+        WaitForCount("COLOR FRAME : 1 frames processed into clip SMPTE bars 100 on reel 1", 30))
+        << Log();
     Settle();
 
     // The bars frame the new clip holds, read back from the framestore

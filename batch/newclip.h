@@ -43,9 +43,9 @@ struct NewClipRun {
 
 private:
     bool cached = false;
-    int reached = 0;    // the frame the run is at (from 1), for its last words
-    int unwinding = 0;  // exceptions under way when the run began
-    bool said = false;  // the run has said where it stopped
+    int reached = 0;   // the frame the run is at (from 1), for its last words
+    int unwinding = 0; // exceptions under way when the run began
+    bool said = false; // the run has said where it stopped
 };
 
 // Error 512 naming the process when the clip has fewer frames than it needs.

@@ -54,10 +54,9 @@ long Samples() {
 // A run polled with the page's interrupt, its new clip named after source with the process's
 // suffix.
 struct ProcessRun : NewClipRun {
-    ProcessRun(const ClipRecord* source, const char* suffix, int reel, int pos, int msg,
-               int count)
-        : NewClipRun(source, reel, pos, msg, count, ProcessingUserInterrupt, "PROCESSING",
-                     suffix) {}
+    ProcessRun(const ClipRecord* source, const char* suffix, int reel, int pos, int msg, int count)
+        : NewClipRun(source, reel, pos, msg, count, ProcessingUserInterrupt, "PROCESSING", suffix) {
+    }
 };
 
 // Reads source frame i (clamped) as channel values.

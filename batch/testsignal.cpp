@@ -274,8 +274,8 @@ ClipRecord* ProcessDoColorFrame(int count, int mode, ProcessRGB colour, int reel
                                 int toneType) {
     if (mode < 0 || mode > 6 || count <= 0) return nullptr;
     // The clip takes the name of what it shows, as the page's mode row reads.
-    static const char* const names[] = {"solid colour",   "mono noise", "colour noise",
-                                        "SMPTE bars 75",  "SMPTE bars 100", "PAL bars 75",
+    static const char* const names[] = {"solid colour",  "mono noise",     "colour noise",
+                                        "SMPTE bars 75", "SMPTE bars 100", "PAL bars 75",
                                         "PAL bars 100"};
     MessageDisplay(MSG_COLOR_FRAMES, count);
     if (mode == 0 || mode >= 3) {

@@ -366,7 +366,7 @@ void CompIdle() {
 void CompOutputFrame(void* buffer, int begin, int end, int index) {
     // A process names its clip after the front; a correction of an input on the colour page,
     // after that input.
-    const ClipRecord* source = CompProcessing         ? FrontClipPtr
+    const ClipRecord* source = CompProcessing        ? FrontClipPtr
                                : CompCorrecting == 1 ? BackClipPtr
                                : CompCorrecting == 2 ? MatteClipPtr
                                                      : FrontClipPtr;

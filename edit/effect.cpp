@@ -297,8 +297,8 @@ void ModuleDestinationEnd() {
     if (ModuleDdr.end) ModuleDdr.end(0, DestinationClipPtr ? DestinationClipPtr->Frames : 0);
 }
 
-void ModuleDestinationWrite(void* buffer, int begin, int end, int frame,
-                            const ClipRecord* source, const char* suffix) {
+void ModuleDestinationWrite(void* buffer, int begin, int end, int frame, const ClipRecord* source,
+                            const char* suffix) {
     if (begin)
         ModuleDestinationBegin(nullptr, source, suffix);
     else if (end)

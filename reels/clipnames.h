@@ -26,16 +26,14 @@ std::string ClipNewName(const char* asked, const char* source, const char* suffi
 bool ClipNameTaken(const char* name, const ClipRecord* self = nullptr);
 // Names a new clip (and its clip object, and its short name) with ClipNewName of the source
 // clip's name. Nothing for a null clip.
-void ClipNameNew(ClipRecord* clip, const char* asked, const ClipRecord* source,
-                 const char* suffix);
+void ClipNameNew(ClipRecord* clip, const char* asked, const ClipRecord* source, const char* suffix);
 
 // A process into a new clip has ended: "<page> : N frames processed into clip <name> on reel R"
 // on the message line and in the log.
 void ClipProcessDone(const char* page, const ClipRecord* made);
 // A process stopped by the pen after frame `done` of `total`: the error that says so and names
 // the clip keeping the frames made (logged as every error is).
-[[noreturn]] void ClipProcessStopped(const char* page, int done, int total,
-                                     const ClipRecord* made);
+[[noreturn]] void ClipProcessStopped(const char* page, int done, int total, const ClipRecord* made);
 // A process ended by an error after `done` of `total` frames: where it ended and the clip that
 // keeps the frames made, in the log and on the message line, before the error takes the line.
 void ClipProcessEnded(const char* page, int done, int total, const ClipRecord* made);

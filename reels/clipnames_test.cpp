@@ -44,8 +44,7 @@ TEST_F(ClipNames, NewNamesAreTheAskedOrTheSourcesWithTheSuffixAndNeverTaken) {
         {"an empty source", {}, nullptr, "", "_text", "text"},
         {"no source", {}, nullptr, nullptr, "_text", "text"},
         {"nothing at all", {}, nullptr, "", "", "Untitled"},
-        {"the asked name over the source", {}, "red separation", "grad", "_sep",
-         "red separation"},
+        {"the asked name over the source", {}, "red separation", "grad", "_sep", "red separation"},
         {"taken once", {"grad", "grad_cc"}, nullptr, "grad", "_cc", "grad_cc2"},
         {"taken twice", {"grad", "grad_cc", "grad_cc2"}, nullptr, "grad", "_cc", "grad_cc3"},
         {"taken on another reel", {"grad_cc"}, nullptr, "grad", "_cc", "grad_cc2"},
@@ -53,7 +52,11 @@ TEST_F(ClipNames, NewNamesAreTheAskedOrTheSourcesWithTheSuffixAndNeverTaken) {
         {"an asked name ending in a digit", {"take1"}, "take1", nullptr, nullptr, "take1_2"},
         {"untitled taken", {"Untitled"}, nullptr, nullptr, nullptr, "Untitled2"},
         {"an asked name at full length", {}, full.c_str(), nullptr, nullptr, full},
-        {"an asked name at full length, taken", {full}, full.c_str(), nullptr, nullptr,
+        {"an asked name at full length, taken",
+         {full},
+         full.c_str(),
+         nullptr,
+         nullptr,
          full.substr(0, 126) + "2"},
         {"an asked name past the field", {}, past.c_str(), nullptr, nullptr, full},
         {"a long source keeps the whole suffix",
@@ -68,7 +71,11 @@ TEST_F(ClipNames, NewNamesAreTheAskedOrTheSourcesWithTheSuffixAndNeverTaken) {
          longSource.c_str(),
          "_cc",
          longSource.substr(0, 123) + "_cc2"},
-        {"a cut never splits a character", {}, nullptr, accented.c_str(), "_cc",
+        {"a cut never splits a character",
+         {},
+         nullptr,
+         accented.c_str(),
+         "_cc",
          std::string(123, 'a') + "_cc"},
     };
     for (const Case& k : cases) {
@@ -123,14 +130,16 @@ TEST_F(ProcessWords, AProcessSaysWhatItMadeOrWhereItStopped) {
     ClipProcessDone("COLOUR", made);
     EXPECT_STREQ(MessageBuffer, "COLOUR : 6 frames processed into clip grad_cc on reel 3");
     ClipProcessEnded("KEYER", 4, 10, made);
-    EXPECT_STREQ(MessageBuffer, "KEYER : Ended at frame 4 of 10; clip grad_cc keeps the frames made");
+    EXPECT_STREQ(MessageBuffer,
+                 "KEYER : Ended at frame 4 of 10; clip grad_cc keeps the frames made");
     try {
         ClipProcessStopped("COMPOSITE", 2, 5, made);
         ADD_FAILURE() << "no error";
     } catch (const ErrorJump&) {
-        EXPECT_NE(std::string(ErrorLastText()).find(
-                      "COMPOSITE : Stopped at frame 2 of 5; clip grad_cc keeps the frames made"),
-                  std::string::npos)
+        EXPECT_NE(
+            std::string(ErrorLastText())
+                .find("COMPOSITE : Stopped at frame 2 of 5; clip grad_cc keeps the frames made"),
+            std::string::npos)
             << ErrorLastText();
     }
 }
