@@ -71,8 +71,13 @@ void LogicOps() {
 }
 void ColorFrame() {
     if (!ClipSelect(ROLE_DESTINATION, 0)) return;
-    ProcessDoColorFrame(ColorFrameCount.value, ColorFrameMode, ProcessRGBOf(ColorFrameColor),
-                        DestinationReel, DestinationClip, ToneType);
+    // The reel shows the new clip, as after every other process.
+    short reel, pos;
+    if (const ClipRecord* made = ProcessDoColorFrame(ColorFrameCount.value, ColorFrameMode,
+                                                     ProcessRGBOf(ColorFrameColor), DestinationReel,
+                                                     DestinationClip, ToneType);
+        made && ReelFindClip(made, &reel, &pos))
+        ReelCenterClip(reel, pos, 0);
     ReelReDraw = 1;
 }
 

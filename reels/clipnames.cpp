@@ -96,7 +96,10 @@ int ReelOf(const ClipRecord* c) {
 void ClipProcessDone(const char* page, const ClipRecord* made) {
     if (!made) return;
     MessageDisplay(MSG_PROCESSED, page, int(made->Frames), made->name, ReelOf(made));
-    Log("%s\n", MessageBuffer);
+    // The page the process ran from is usually drawn again once its button is done, and the
+    // message line with it: the words come back at the next idle step, on whatever page is up,
+    // and go into the logs once.
+    MessageBackground(-1, MSG_PROCESSED, page, int(made->Frames), made->name, ReelOf(made));
 }
 
 void ClipProcessStopped(const char* page, int done, int total, const ClipRecord* made) {

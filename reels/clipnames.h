@@ -29,7 +29,7 @@ bool ClipNameTaken(const char* name, const ClipRecord* self = nullptr);
 void ClipNameNew(ClipRecord* clip, const char* asked, const ClipRecord* source, const char* suffix);
 
 // A process into a new clip has ended: "<page> : N frames processed into clip <name> on reel R"
-// on the message line and in the log.
+// on the message line, again once the page is drawn again (the next idle step), and in the log.
 void ClipProcessDone(const char* page, const ClipRecord* made);
 // A process stopped by the pen after frame `done` of `total`: the error that says so and names
 // the clip keeping the frames made (logged as every error is).

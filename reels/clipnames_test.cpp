@@ -129,6 +129,12 @@ TEST_F(ProcessWords, AProcessSaysWhatItMadeOrWhereItStopped) {
     ClipSetName(made, "grad_cc");
     ClipProcessDone("COLOUR", made);
     EXPECT_STREQ(MessageBuffer, "COLOUR : 6 frames processed into clip grad_cc on reel 3");
+    // The words come back once the page the button redraws is up again.
+    char pending[MESSAGE_BUFFER_SIZE];
+    int page = 0;
+    ASSERT_TRUE(MessagePending(pending, sizeof pending, &page));
+    EXPECT_STREQ(pending, MessageBuffer);
+    EXPECT_EQ(page, -1);
     ClipProcessEnded("KEYER", 4, 10, made);
     EXPECT_STREQ(MessageBuffer,
                  "KEYER : Ended at frame 4 of 10; clip grad_cc keeps the frames made");
