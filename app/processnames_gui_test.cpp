@@ -63,7 +63,8 @@ protected:
     // picture testdata/processnames_<name>.
     void ExpectWordsAndNames(Reels reels, const std::string& name,
                              const testsupport::Shot& words = nullptr) {
-        const auto golden = testsupport::SourceDir() / "app" / "testdata" / ("processnames_" + name);
+        const auto golden =
+            testsupport::SourceDir() / "app" / "testdata" / ("processnames_" + name);
         testsupport::Shot shot = MessageAndReels(Capture(), reels, words);
         if (!std::getenv("ZINTH_WRITE_GOLDEN"))
             WaitUntil(
@@ -155,8 +156,8 @@ TEST_F(ProcessNamesOnScreen, CompositingTimewarpKeyerAndProcessingSayWhatTheyMad
     ASSERT_TRUE(Drawn(10, 650, 150, 44)) << "no Color frame button";
     Press(85, 672);   // Color frame: the destination follows
     Press(1250, 265); // after the timewarp clip on the second reel
-    ASSERT_TRUE(WaitForCount("COLOR FRAME : 1 frames processed into clip solid colour on reel 2",
-                             30))
+    ASSERT_TRUE(
+        WaitForCount("COLOR FRAME : 1 frames processed into clip solid colour on reel 2", 30))
         << Log();
     Settle();
     ExpectWordsAndNames(kReels, "processing.png");
