@@ -6,10 +6,12 @@
 #include "clip/softclip.h"
 #include "edit/keypad.h"
 #include "framestore/framerefmap.h"
+#include "reels/clipnames.h"
 #include "reels/cliptimecode.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 int MatchFrameMode = 1, MatchFrameType = 0;
@@ -35,7 +37,8 @@ void Append(Entries& to, const ClipRecord* c, int first, int last) {
     }
 }
 
-// A clip of the entries after position `after` of the reel; every entry takes a reference.
+// A clip of the entries after position `after` of the reel; every entry takes a reference. It
+// is named after the edited clip, with a number while that name is another clip's.
 ClipRecord* NewClip(int reel, int after, const Entries& entries, const char* name) {
     ClipRecord* c = ReelAllocateClip(reel, int(entries.size()), after);
     if (!c) return nullptr;
@@ -43,7 +46,7 @@ ClipRecord* NewClip(int reel, int after, const Entries& entries, const char* nam
         c->table[i] = entries[i];
         if (entries[i].No >= libio::NB_RESERVED_FRAMES) ReelFrameRefs.incRef(entries[i].No);
     }
-    ClipSetName(c, name);
+    ClipNameNew(c, name, nullptr, nullptr);
     return c;
 }
 
@@ -78,12 +81,14 @@ void Remove(ClipRecord* c) {
     if (p.reel >= 0) ClipDelete(p.reel, p.pos);
 }
 
-// A new clip in the place of `old`, which leaves the reels.
+// A new clip in the place of `old`, which leaves the reels; the new clip takes the name.
 ClipRecord* Replace(ClipRecord* old, const Entries& entries, const char* name) {
     const Place p = PlaceOf(old);
     if (p.reel < 0) return nullptr;
-    ClipRecord* c = NewClip(p.reel, p.pos, entries, name);
+    const std::string kept = name ? name : "";
+    ClipRecord* c = NewClip(p.reel, p.pos, entries, kept.c_str());
     ClipDelete(p.reel, p.pos);
+    ClipNameNew(c, kept.c_str(), nullptr, nullptr);
     return c;
 }
 
@@ -160,9 +165,9 @@ ClipRecord* EditingCut(ClipRecord* clip, int frame) {
     Append(first, clip, 0, frame);
     Append(second, clip, frame + 1, clip->Frames - 1);
     ClipRecord* a = NewClip(p.reel, p.pos, first, clip->name);
-    NewClip(p.reel, p.pos + 1, second, clip->name);
+    ClipRecord* b = NewClip(p.reel, p.pos + 1, second, clip->name);
+    const std::string name = clip->name;
     if (MoClip* audio = getSoftAudioClip(clip->SoftClip)) {
-        ClipRecord* b = Clip[p.reel][size_t(p.pos) + 2];
         setSoftAudioClip(b->SoftClip, audio, getSoftAudioLabel(clip->SoftClip),
                          getSoftAudioSlip(clip->SoftClip) + frame + 1,
                          getSoftAudioWindow(clip->SoftClip));
@@ -170,6 +175,9 @@ ClipRecord* EditingCut(ClipRecord* clip, int frame) {
                          getSoftAudioSlip(clip->SoftClip), getSoftAudioWindow(clip->SoftClip));
     }
     ClipDelete(p.reel, p.pos);
+    // The first part keeps the cut clip's name, the second takes it with a number.
+    ClipNameNew(a, name.c_str(), nullptr, nullptr);
+    ClipNameNew(b, name.c_str(), nullptr, nullptr);
     return a;
 }
 
@@ -181,8 +189,10 @@ ClipRecord* EditingSplice(ClipRecord* front, int frontFrame, ClipRecord* back, i
     Append(e, back, backFrame, back->Frames - 1);
     ClipRecord* c;
     if (mode == 1) {
-        c = Replace(back, e, front->name);
+        const std::string name = front->name;
+        c = Replace(back, e, name.c_str());
         if (front != back) Remove(front);
+        ClipNameNew(c, name.c_str(), nullptr, nullptr); // the front's name is free now
     } else {
         c = NewClip(reel, pos, e, front->name);
     }

@@ -174,7 +174,9 @@ TEST_F(ReelEdit, CutGivesTwoPiecesInTheClipsPlace) {
     EXPECT_EQ(Clip[0][1], first);
     EXPECT_EQ(Frames(Clip[0][1]), Range(100, 103));
     EXPECT_EQ(Frames(Clip[0][2]), Range(104, 109));
-    EXPECT_STREQ(Clip[0][2]->name, "shot");
+    // The first piece keeps the name, the second has one of its own.
+    EXPECT_STREQ(Clip[0][1]->name, "shot");
+    EXPECT_STREQ(Clip[0][2]->name, "shot2");
     CheckReferences();
     for (int f = 100; f < 110; ++f)
         EXPECT_EQ(Refs[f], 1) << f;
