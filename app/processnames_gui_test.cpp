@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -75,6 +77,25 @@ protected:
                 10);
         EXPECT_TRUE(testsupport::MatchesGolden(shot, golden));
     }
+    // The page whose button on the Effects page has its bottom left corner at (x, y) (300 by
+    // 44), opened once the button is drawn.
+    void OpenFromEffects(int x, int y, const std::string& logged) {
+        ASSERT_TRUE(Drawn(x, y, 280, 44)) << "no " << logged << " button on the Effects page";
+        PressLogged(x + 150, y + 22, logged);
+        Settle();
+    }
+    // Presses on the reels, one a role or a destination, taken in order.
+    void Picks(std::initializer_list<std::pair<int, int>> points) {
+        for (const auto& [x, y] : points)
+            Press(x, y);
+        Settle();
+    }
+    // The process under the button at (x, y) has said what it made (the line in the log).
+    void Processed(int x, int y, const std::string& button, const std::string& said) {
+        PressLogged(x, y, button);
+        ASSERT_TRUE(WaitForCount(said, 60)) << Log();
+        Settle();
+    }
     static constexpr Reels kReels{120, 220};   // the reels of most effect pages
     static constexpr Reels kKeyReels{70, 165}; // the Keyer page's
 };
@@ -88,22 +109,14 @@ TEST_F(ProcessNamesOnScreen, CompositingTimewarpKeyerAndProcessingSayWhatTheyMad
     // Process from the view, whose message line says what it made; the reels are on the
     // Compositing page.
     PressLogged(330, 892, "[Effects]");
-    ASSERT_TRUE(Drawn(10, 290, 300, 44)) << "no Compositing button on the Effects page";
-    PressLogged(160, 312, "[Compositing]");
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(OpenFromEffects(10, 290, "[Compositing]"));
     ASSERT_TRUE(Drawn(10, 910, 120, 44)) << "the Compositing page is not drawn";
     PressLogged(70, 932, "[Select]");
-    Press(640, 165);  // front: shot_
-    Press(640, 165);  // back
-    Press(640, 165);  // matte
-    Press(1250, 165); // the destination at the end of the reel
-    Settle();
+    Picks({{640, 165}, {640, 165}, {640, 165}, {1250, 165}}); // shot_ three times, the end
     PressLogged(445, 932, "[View]");
     Settle();
-    PressLogged(570, 282, "[Process]");
-    ASSERT_TRUE(WaitForCount("COMPOSITE : 3 frames processed into clip shot_comp on reel 1", 60))
-        << Log();
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(Processed(
+        570, 282, "[Process]", "COMPOSITE : 3 frames processed into clip shot_comp on reel 1"));
     const testsupport::Shot words = Capture();
     PressLogged(ExitX, ButtonY, "[Controls]"); // the page with the reels
     Settle();
@@ -112,12 +125,9 @@ TEST_F(ProcessNamesOnScreen, CompositingTimewarpKeyerAndProcessingSayWhatTheyMad
 
     // Timewarp: Select picks shot_ (its last frame, left of the centred shot_comp) and a
     // destination on the empty second reel, and makes the clip at once.
-    ASSERT_TRUE(Drawn(10, 590, 100, 44)) << "no Timewarp button on the Effects page";
-    PressLogged(60, 610, "[Timewarp]");
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(OpenFromEffects(10, 590, "[Timewarp]"));
     PressLogged(80, 922, "[Select]");
-    Press(540, 165); // shot_
-    Press(640, 265); // the empty second reel
+    Picks({{540, 165}, {640, 265}}); // shot_, the empty second reel
     ASSERT_TRUE(WaitForCount("TIMEWARP : 30 frames processed into clip shot_tw on reel 2", 60))
         << Log();
     Settle();
@@ -127,35 +137,22 @@ TEST_F(ProcessNamesOnScreen, CompositingTimewarpKeyerAndProcessingSayWhatTheyMad
     // Keyer: shot_ as front, back and key-in, the destination at the end of the reel; Process
     // twice (from the frame picked, the last). The second clip from the same front gets a name
     // of its own.
-    ASSERT_TRUE(Drawn(10, 390, 286, 44)) << "no Keyer button on the Effects page";
-    PressLogged(160, 412, "[Keyer]");
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(OpenFromEffects(10, 390, "[Keyer]"));
     ASSERT_TRUE(Drawn(10, 900, 110, 44)) << "the Keyer page is not drawn";
     PressLogged(65, 922, "[Select]");
-    Press(540, 115);  // front: shot_
-    Press(540, 115);  // back
-    Press(540, 115);  // key-in
-    Press(1250, 115); // the destination at the end of the reel
-    Settle();
+    Picks({{540, 115}, {540, 115}, {540, 115}, {1250, 115}}); // shot_ three times, the end
     ASSERT_TRUE(Drawn(240, 900, 110, 44)) << "no Process button on the Keyer page";
-    PressLogged(295, 922, "[Process]");
-    ASSERT_TRUE(WaitForCount("KEYER : 1 frames processed into clip shot_key on reel 1", 30))
-        << Log();
-    Settle();
-    PressLogged(295, 922, "[Process]");
-    ASSERT_TRUE(WaitForCount("KEYER : 1 frames processed into clip shot_key2 on reel 1", 30))
-        << Log();
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(Processed(295, 922, "[Process]",
+                                      "KEYER : 1 frames processed into clip shot_key on reel 1"));
+    ASSERT_NO_FATAL_FAILURE(Processed(295, 922, "[Process]",
+                                      "KEYER : 1 frames processed into clip shot_key2 on reel 1"));
     ExpectWordsAndNames(kKeyReels, "keyer.png");
     PressLogged(ExitX, ButtonY, "KeyEnd"); // to the Effects page
 
     // Processing: a solid colour at the end of the second reel, named for what it shows.
-    ASSERT_TRUE(Drawn(330, 540, 300, 44)) << "no Processing button on the Effects page";
-    PressLogged(480, 562, "[Processing]");
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(OpenFromEffects(330, 540, "[Processing]"));
     ASSERT_TRUE(Drawn(10, 650, 150, 44)) << "no Color frame button";
-    Press(85, 672);   // Color frame: the destination follows
-    Press(1250, 265); // after the timewarp clip on the second reel
+    Picks({{85, 672}, {1250, 265}}); // Color frame, then its destination after the timewarp clip
     ASSERT_TRUE(
         WaitForCount("COLOR FRAME : 1 frames processed into clip solid colour on reel 2", 30))
         << Log();
