@@ -43,6 +43,10 @@ int32_t UsecRead(int restart) {
     return int32_t(elapsed);
 }
 
+int64_t UsecNow() {
+    return Now();
+}
+
 int ProcessTimerStart(ProcessTimerRecord* record, int items) {
     *record = ProcessTimerRecord{};
     record->remaining = items;

@@ -11,6 +11,9 @@ void ClockInit(); // field and frame durations of the video standard
 void ClockUninit();
 // Microseconds since the clock was last restarted (at most 500,000,000); a non-zero flag restarts.
 int32_t UsecRead(int restart);
+// Microseconds of the monotonic clock, never restarted: for intervals that must not depend on
+// who restarted UsecRead last (how long the pen has been held on an item).
+int64_t UsecNow();
 
 struct ProcessTimerRecord {
     int32_t remaining; // items still to do

@@ -36,7 +36,6 @@ protected:
     void SetUp() override {
         MenuDevice.penRead = [] { return 0; };
         TimeLineDevice.penDown = [] { return 0; };
-        TimeLineDevice.usecRead = [](int) { return int32_t(0); };
         for (ModuleParamRecord* r : {&OpticsThreshold, &OpticsSoftness, &OpticsRadiusX,
                                      &OpticsRadiusY, &OpticsIntensity}) {
             r->channel->keys.clear();

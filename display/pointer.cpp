@@ -34,6 +34,10 @@ short rtrnData[12]; // 24 bytes: a query reply, or a sample of three 16-bit valu
 int lock = 0;
 int reProcess = 0;
 short reProcessX, reProcessY;
+// Presses counted here for PointerPressSerial: the pen's touches of the tablet seen by the
+// samples, and the presses handed back by PointerReProcess.
+unsigned tabletPresses = 0, reProcessed = 0;
+bool tabletDown = false;
 
 const short curves[2][26] = {
     {0,  -1, 13, -1, 22, -1, 30, -1, 33, -1, 38,  -1,  44,
@@ -68,6 +72,9 @@ void TabletPressure() {
     FloatPointerPressure = pressure;
     PointerPressure = static_cast<short>(pressure * 50);
     if (pressure >= DevicePressureEpsilon && PointerPressure < 1) PointerPressure = 1;
+    const bool down = PointerPressure > 0;
+    if (down && !tabletDown) ++tabletPresses;
+    tabletDown = down;
 }
 
 } // namespace
@@ -137,6 +144,7 @@ int PointerRead() {
         FloatPointerPressure = DevicePressureEpsilon;
         PointerPressureOn = 1;
         reProcess = 0;
+        ++reProcessed;
         return 1;
     }
     if (!TabletReads()) {
@@ -158,6 +166,10 @@ int PointerRead() {
     pointer_internal::CallCursorFunction();
     PointerFlowRestart();
     return PointerPressure;
+}
+
+unsigned PointerPressSerial() {
+    return XGraphicsPressSerial() + tabletPresses + reProcessed;
 }
 
 int PointerGet(int* x, int* y, int* pressure) {

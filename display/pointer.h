@@ -60,6 +60,12 @@ int PointerRead();
 // it would take a release and a new press that both came between two of its reads for one
 // press moved there.)
 int PointerReadHeld();
+// How many presses the reads have reported so far: it grows by one the moment a read first
+// reports a new press, whichever read that is (the mouse's presses from their button events,
+// the pen's touches of the tablet, a press handed back by PointerReProcess). A read that finds
+// the pen down with the count unchanged since an earlier read found it down reports the same
+// press, held on.
+unsigned PointerPressSerial();
 int PointerGet(int* x, int* y, int* pressure);
 int PointerReadPressure();
 int PointerMouseRead();

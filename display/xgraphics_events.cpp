@@ -131,6 +131,8 @@ struct Latch {
 };
 Latch latches[3];
 constexpr unsigned int kLatchedMark = 1u << 30;
+// How many presses the reads have reported so far (each taken from a latch once).
+unsigned PressesReported = 0;
 
 Press& PendingAt(Latch& l, int i) {
     return l.ring[(l.first + i) % kLatchDepth];
@@ -465,6 +467,7 @@ void MouseRead(short* x, short* y, short* left, short* middle, short* right, boo
         if (l.pending > 0 && takeNew) {
             bool last = l.pending == 1;
             Press p = PopPress(l);
+            ++PressesReported;
             if (last && l.latest == Latest::Queued) l.latest = Latest::Reported;
             l.down = true;
             l.downReleased = p.released;
@@ -515,6 +518,10 @@ void XGraphicsPointerMouseRead(short* x, short* y, short* left, short* middle, s
 
 void XGraphicsPointerMouseReadHeld(short* x, short* y, short* left, short* middle, short* right) {
     MouseRead(x, y, left, middle, right, false);
+}
+
+unsigned XGraphicsPressSerial() {
+    return PressesReported;
 }
 
 // Clicks not reported yet are dropped; a press still held is kept (the pen is down, as a read of

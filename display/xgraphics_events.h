@@ -43,6 +43,10 @@ void XGraphicsPointerMouseRead(short* x, short* y, short* left, short* middle, s
 // press already reported lasts, so that waiting for the pen to lift does not swallow the next
 // press.
 void XGraphicsPointerMouseReadHeld(short* x, short* y, short* left, short* middle, short* right);
+// How many presses the mouse reads have reported so far: a count that grows by one for each
+// press, the moment a read first reports it (also when a read finds the button held on after a
+// release and a new press that both came since the read before).
+unsigned XGraphicsPressSerial();
 // Forgets the presses not reported yet (a press still held is kept).
 void XGraphicsForgetLatchedPresses();
 // Motion while a button is held, as the server sent it: the oldest queued motion event of the

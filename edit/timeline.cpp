@@ -1,7 +1,6 @@
 // The timeline widget's buttons, scrub bar and fields over the registered page's records.
 #include "edit/timeline.h"
 
-#include "base/clock.h"
 #include "display/pointer.h"
 #include "menu/menu.h"
 #include "menu/menudrawgl.h"
@@ -37,13 +36,6 @@ void Redraw() {
     if (TimeLineRegistered.frame) MenuUpdate(TimeLineRegistered.frame, 0);
 }
 
-// After a step the button repeats only when held: at most half a second.
-void HoldWait() {
-    TimeLineDevice.usecRead(1);
-    while (TimeLineDevice.penDown() && TimeLineDevice.usecRead(0) < 500000) {
-    }
-}
-
 void Bind(NumericRecord* r) {
     if (MenuFunction && r) MenuFunction->value = r;
 }
@@ -54,10 +46,12 @@ void DrawLabel() {
 }
 
 constexpr uint32_t kTimelineButton = 0x1a, kEnd = 0x21a;
+// The steps repeat while held, as the menus repeat a stepper.
+constexpr uint32_t kStep = kTimelineButton | MENU_FN_REPEAT;
 
 } // namespace
 
-TimeLineDeviceTable TimeLineDevice = {TimelinePenDown, TimelinePenX, UsecRead};
+TimeLineDeviceTable TimeLineDevice = {TimelinePenDown, TimelinePenX};
 
 void TimeLineSetCallback(TimeLineCallback first, TimeLineCallback previousKey,
                          TimeLineCallback stepBackward, TimeLineCallback backward,
@@ -93,7 +87,6 @@ void TimeLineStepBackwardAction() {
     if (NumericRecord* f = TimeLineRegistered.frame)
         if (f->value - 1 >= f->minimum) f->value -= 1;
     Call(TimeLineRegistered.stepBackward);
-    HoldWait();
 }
 
 void TimeLineBackwardAction() {
@@ -108,7 +101,6 @@ void TimeLineStepForwardAction() {
     if (NumericRecord* f = TimeLineRegistered.frame)
         if (f->value + 1 <= f->maximum) f->value += 1;
     Call(TimeLineRegistered.stepForward);
-    HoldWait();
 }
 
 void TimeLineNextKeyAction() {
@@ -190,13 +182,13 @@ MenuFunctionRecord TimeLineMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"TimeLinePreviousKey", MENU_TYPE_BUTTON, kEnd, nullptr, TimeLinePreviousKeyAction, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"TimeLineStepBackward", MENU_TYPE_BUTTON, kTimelineButton, nullptr, TimeLineStepBackwardAction,
+    {"TimeLineStepBackward", MENU_TYPE_BUTTON, kStep, nullptr, TimeLineStepBackwardAction,
      nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"TimeLineBackward", MENU_TYPE_BUTTON, kTimelineButton, nullptr, TimeLineBackwardAction,
      nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"TimeLineForward", MENU_TYPE_BUTTON, kTimelineButton, nullptr, TimeLineForwardAction, nullptr,
      0, nullptr, MenuPickRect, nullptr},
-    {"TimeLineStepForward", MENU_TYPE_BUTTON, kTimelineButton, nullptr, TimeLineStepForwardAction,
+    {"TimeLineStepForward", MENU_TYPE_BUTTON, kStep, nullptr, TimeLineStepForwardAction,
      nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"TimeLineNextKey", MENU_TYPE_BUTTON, kEnd, nullptr, TimeLineNextKeyAction, nullptr, 0, nullptr,
      MenuPickRect, nullptr},

@@ -44,10 +44,9 @@ void TimeLineDisplayFrames();
 
 // The frame a scrub at x gives on a bar from x0, w pixels wide.
 int TimeLineScrubFrame(int x, int x0, int w, int minimum, int frames);
-// What the widget asks of the pointer and the clock (tests replace them).
+// What the widget asks of the pointer (tests replace it).
 struct TimeLineDeviceTable {
     int (*penDown)();
     int (*penX)();
-    int32_t (*usecRead)(int restart);
 };
 extern TimeLineDeviceTable TimeLineDevice;

@@ -17,7 +17,6 @@ protected:
         frame_ = {10, 1, 100, 1.0f};
         frames_ = {100, 1, 2147483647, 1.0f};
         TimeLineDevice.penDown = [] { return 0; };
-        TimeLineDevice.usecRead = [](int) { return int32_t(0); };
         TimeLineSetCallback([] { Calls += "first "; }, [] { Calls += "prev "; },
                             [] { Calls += "back1 "; }, [] { Calls += "back "; },
                             [] { Calls += "fwd "; }, [] { Calls += "fwd1 "; },

@@ -398,6 +398,7 @@ LibraryFileRecord RemoveRecord = {TimewarpFileName, LIBRARY_PATH_SIZE, 0,
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
 constexpr uint32_t kTimewarpNumber = 0x226;
+constexpr uint32_t kTimewarpStep = 0x1a | MENU_FN_REPEAT; // held, the steps repeat
 
 } // namespace
 
@@ -462,14 +463,14 @@ MenuFunctionRecord TimewarpMenuFunctions[] = {
      nullptr},
     {"TimewarpPreviousKey", MENU_TYPE_BUTTON, 0x1a, nullptr, TimewarpPreviousKey, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"TimewarpStepBackward", MENU_TYPE_BUTTON, 0x1a, nullptr, StepBackward, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
+    {"TimewarpStepBackward", MENU_TYPE_BUTTON, kTimewarpStep, nullptr, StepBackward, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"TimewarpBackward", MENU_TYPE_BUTTON, 0x1a, nullptr, TimewarpBackward, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"TimewarpForward", MENU_TYPE_BUTTON, 0x1a, nullptr, TimewarpForward, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"TimewarpStepForward", MENU_TYPE_BUTTON, 0x1a, nullptr, StepForward, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
+    {"TimewarpStepForward", MENU_TYPE_BUTTON, kTimewarpStep, nullptr, StepForward, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"TimewarpNextKey", MENU_TYPE_BUTTON, 0x1a, nullptr, TimewarpNextKey, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"TimewarpLast", MENU_TYPE_BUTTON, 0x1a, nullptr, Last, nullptr, 0, nullptr, MenuPickRect,

@@ -39,6 +39,7 @@ protected:
         MenuDevice.penRead = [] { return Picked >= 0 ? 1 : 0; };
         MenuDevice.pick = [] { return Picked; };
         MenuDevice.waitOff = [] { ++Releases; };
+        MenuDevice.pressSerial = [] { return MenuTestPresses; };
         MenuHooks.numericInit = [](void* value, int kind, int32_t*, void (*check)(), void*, int) {
             Edited = {value, kind, check};
         };
@@ -66,6 +67,7 @@ protected:
     }
     static void Press(const char* label) {
         Picked = Item(label);
+        ++MenuTestPresses;
         MenuCheck();
         Picked = -1;
     }

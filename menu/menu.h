@@ -37,6 +37,11 @@ constexpr uint32_t MENU_FN_CLEAR = 0x80;
 constexpr uint32_t MENU_FN_LIT_ONLY = 0x100;
 constexpr uint32_t MENU_FN_WAIT_RELEASE = 0x200;
 constexpr uint32_t MENU_FN_KEEP_TEXT = 0x400;
+// A stepper: held on, its press repeats, first once the pen has been down on it for
+// MENU_REPEAT_DELAY_USEC, then every MENU_REPEAT_PERIOD_USEC, by the clock whatever the speed of
+// the main loop (buttons and plain int, float and timecode items; never a toggle, a choice of
+// labels, an editor or a navigation). Every other item acts once a press (menupick.cpp).
+constexpr uint32_t MENU_FN_REPEAT = 0x800;
 constexpr uint32_t MENU_FN_HIDDEN = 0x1000;
 constexpr uint32_t MENU_FN_HIDDEN_ALT = 0x2000;
 constexpr uint32_t MENU_FN_SPARE = 0x4000; // present in tables; nothing tests it
@@ -307,8 +312,17 @@ struct MenuDeviceTable {
     // PointerReadHeld: the pen while a press lasts, for loops that follow it until it lifts
     // (0 from the lift on; a press made since waits for penRead).
     int (*penHeld)();
+    // PointerPressSerial: a count of the presses the pen's reads have reported, which tells a
+    // press held on from a new one. Null: a press is new when the step before found the pen up.
+    unsigned (*pressSerial)();
+    // UsecNow: the monotonic clock in microseconds, which times a held stepper's repeats.
+    int64_t (*usecNow)();
 };
 extern MenuDeviceTable MenuDevice;
+
+// How a stepper (MENU_FN_REPEAT) repeats while held.
+constexpr int64_t MENU_REPEAT_DELAY_USEC = 400000;
+constexpr int64_t MENU_REPEAT_PERIOD_USEC = 100000;
 
 // Drawing and GL picking happen only once graphics have started (GraphicsInitFlag of the
 // graphics layer); before that, and in tests without a display, every operation keeps its

@@ -54,6 +54,19 @@ void Cond() {
 void OnText(const char* text) {
     TextHandled = text;
 }
+// The time of the fake clock (microseconds), and how much of it a stepper's action takes.
+int64_t FakeNow = 0, StepCost = 0;
+void Stepped() {
+    Note("step");
+    FakeNow += StepCost;
+}
+void Toggled() {
+    Note("toggle");
+}
+void Refused() {
+    Note("refused");
+    ErrorAbort();
+}
 int Notify(int reason) {
     CalledFunctions.push_back("notify " + std::to_string(reason));
     return 0;
@@ -82,6 +95,16 @@ MenuFunctionRecord EngineFunctions[] = {
     {"Cycle", MENU_TYPE_INT, T | MENU_FN_SET, &CycleValue, nullptr, nullptr, 0, nullptr,
      MenuPickRect, Notify},
     {"BadType", 3, T, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"Step", MENU_TYPE_BUTTON, T | MENU_FN_REPEAT, nullptr, Stepped, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"StepWait", MENU_TYPE_BUTTON, T | MENU_FN_REPEAT | MENU_FN_WAIT_RELEASE, nullptr, Stepped,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"StepChoice", MENU_TYPE_INT, T | MENU_FN_REPEAT | MENU_FN_SET, &IntValue, Stepped, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"Toggle", MENU_TYPE_BOOLEAN, T | MENU_FN_SET, &FlagValue, Toggled, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"Refuse", MENU_TYPE_BUTTON, T | MENU_FN_REPEAT, nullptr, Refused, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
 
@@ -100,6 +123,12 @@ const char* const TestSet = "Menu Main, Current\n"
                             "Title A\nTitle B\nTitle C\nNoPopUp\nCycle\n"
                             "Title Cond\nConditional\nCond\n"
                             "Title Deferred\nHelp 7\nDeferred\n"
+                            "Title Step\nStep\n"
+                            "Title Step wait\nStepWait\n"
+                            "Title Step choice\nStepChoice , 4\n"
+                            "Title Toggle\nToggle\n"
+                            "Title Refuse\nRefuse\n"
+                            "Title Steps on\nPushMenu Second\nStep\n"
                             "End\n"
                             "Menu Bad, Blank\n"
                             "Title Bad\nBadType\n"
@@ -141,7 +170,11 @@ protected:
         MenuDevice.waitOn = [] {
             PickedItem = Coming.empty() ? -1 : Coming.front();
             if (!Coming.empty()) Coming.pop_front();
+            ++MenuTestPresses;
         };
+        MenuDevice.pressSerial = [] { return MenuTestPresses; };
+        MenuDevice.usecNow = [] { return FakeNow; };
+        FakeNow = StepCost = 0;
         MenuDevice.pick = [] { return PickedItem; };
         MenuDevice.bell = [] { ++BellsRung; };
         MenuDevice.keyStatus = [] { return HeldKeys; };
@@ -181,8 +214,21 @@ protected:
     // A press on the item labelled label of the current page, through the main loop's step.
     static void Press(const char* label) {
         PickedItem = Item(label);
+        ++MenuTestPresses;
         MenuCheck();
         PickedItem = -1;
+    }
+
+    // The pen put down on the item labelled label and held for ms milliseconds while the main
+    // loop's step runs every pass milliseconds (after whatever time the actions took), then
+    // lifted; what the presses ran is in CalledFunctions.
+    static void Hold(const char* label, int ms, int pass) {
+        PickedItem = Item(label);
+        ++MenuTestPresses;
+        for (const int64_t end = FakeNow + ms * 1000; FakeNow < end; FakeNow += pass * 1000)
+            MenuCheck();
+        PickedItem = -1;
+        MenuCheck();
     }
 
     MenuTestHome home;
@@ -359,6 +405,100 @@ TEST_F(MenuTest, ClearingButtonInsideAnotherLoopRunsOnTheNextPass) {
     EXPECT_EQ(MenuDoublePick, 0);
     Press("Other");
     EXPECT_EQ(MenuDoublePick, 1);
+}
+
+// A press acts once however long it is held and however fast the main loop polls; only a
+// stepper acts again, once held for 400 ms, then ten times a second by the clock: a 1 s hold is
+// the press and six repeats (at 400, 500 ... 900 ms), whether the loop polls every millisecond or
+// every 90 ms. A stepper slower than the rate steps back to back and makes up for nothing when
+// let go. A stepper that waits for the release, a radio choice and a toggle act once.
+TEST_F(MenuTest, AHeldPressActsOnceAndOnlySteppersRepeatByTheClock) {
+    struct Case {
+        const char* label;
+        int ms, pass, cost; // hold, main-loop pass, the stepper's own time (ms)
+        size_t actions;
+        const char* action;
+    } cases[] = {
+        {"Other", 30, 2, 0, 1, "other"},        {"Other", 150, 2, 0, 1, "other"},
+        {"Other", 350, 2, 0, 1, "other"},       {"Other", 1000, 2, 0, 1, "other"},
+        {"Toggle", 30, 2, 0, 1, "toggle"},      {"Toggle", 1000, 1, 0, 1, "toggle"},
+        {"Step", 30, 2, 0, 1, "step"},          {"Step", 150, 2, 0, 1, "step"},
+        {"Step", 350, 2, 0, 1, "step"},         {"Step", 399, 1, 0, 1, "step"},
+        {"Step", 401, 1, 0, 2, "step"},         {"Step", 1000, 1, 0, 7, "step"},
+        {"Step", 1000, 16, 0, 7, "step"},       {"Step", 1000, 90, 0, 7, "step"},
+        {"Step", 2000, 2, 0, 17, "step"},       {"Step", 1000, 2, 150, 5, "step"},
+        {"Step wait", 1000, 2, 0, 1, "step"},   {"Step choice", 1000, 2, 0, 1, "step"},
+    };
+    for (const Case& c : cases) {
+        CalledFunctions.clear();
+        PenReleases = 0;
+        StepCost = c.cost * 1000;
+        Hold(c.label, c.ms, c.pass);
+        EXPECT_EQ(CalledFunctions, std::vector<std::string>(c.actions, c.action))
+            << c.label << " held " << c.ms << " ms, a pass every " << c.pass << " ms, actions of "
+            << c.cost << " ms";
+    }
+    EXPECT_EQ(FlagValue, 0); // toggled twice, once a press
+    EXPECT_EQ(IntValue, 4);
+    EXPECT_EQ(PenReleases, 0); // the last case: no wait, the fake pen lifts when told
+}
+
+// A press that changed the page, raised an error, took a press of its own (a confirmation's
+// answer) or fell on nothing is spent until the pen lifts: what comes under the held pen is not
+// pressed, nor does a stepper start when the pen slides onto it; a stepper slid off stops, also
+// when the pen comes back onto it.
+TEST_F(MenuTest, APressThatChangedThePageOrFailedIsSpentUntilThePenLifts) {
+    static bool down;
+    MenuDevice.penRead = [] { return down ? 1 : 0; };
+    const int main = Page("Main"), second = Page("Second");
+    struct Case {
+        const char* pressed; // null: a press on nothing
+        const char* slidTo;  // where the held pen goes next, on the page after the press
+        bool back;           // ... and then back onto the item pressed
+        const char* acted;   // what the press ran ("" nothing)
+        int page;            // the page after it all
+    } cases[] = {
+        {"Steps on", "Back", false, "step", second}, // pushed: Back came up under the pen
+        {"Go", "Deeper", false, "go", second},
+        {"Refuse", "Refuse", false, "refused", main}, // a stepper whose action failed
+        {"Ask", "Other", false, "other", main},       // the confirmation took the press on Other
+        {"Step", "Other", true, "step", main},
+        {nullptr, "Step", false, "", main},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.pressed ? c.pressed : "nothing";
+        MenuStackPointer = 0;
+        MenuCurrent = int16_t(main);
+        CalledFunctions.clear();
+        if (what == "Ask") Coming = {Item("Other")};
+        PickedItem = c.pressed ? Item(c.pressed) : -1;
+        down = true;
+        ++MenuTestPresses;
+        Raised([] { MenuCheck(); });
+        EXPECT_EQ(CalledFunctions.empty() ? "" : CalledFunctions.front(), c.acted) << what;
+        const size_t acted = CalledFunctions.size();
+        PickedItem = Item(c.slidTo);
+        for (int pass = 0; pass < 300; ++pass) {
+            if (c.back && pass == 20) PickedItem = Item(c.pressed);
+            FakeNow += 5000; // 1.5 s held in all
+            MenuCheck();
+        }
+        EXPECT_EQ(CalledFunctions.size(), acted) << what << " held, then on " << c.slidTo;
+        EXPECT_EQ(MenuCurrent, c.page) << what;
+        down = false;
+        MenuCheck();
+    }
+    // Lifted and pressed again, a press acts.
+    MenuStackPointer = 0;
+    MenuCurrent = int16_t(main);
+    CalledFunctions.clear();
+    PickedItem = Item("Step");
+    down = true;
+    ++MenuTestPresses;
+    MenuCheck();
+    EXPECT_EQ(CalledFunctions, std::vector<std::string>{"step"});
+    down = false;
+    MenuCheck();
 }
 
 TEST_F(MenuTest, TableErrorsAndNestingLimits) {

@@ -15,6 +15,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -147,16 +149,27 @@ int32_t ChosenValue(const MenuItemRecord* item, const MenuFunctionRecord* f) {
     return (item->flags & MENU_ITEM_OWN_VALUE) ? item->ownValue : f->matchValue;
 }
 
-int Dispatch(int option, const void* variable, bool modal) {
-    int index;
-    bool reprocessed = MenuReprocessItem != 0;
-    if (reprocessed) {
-        index = MenuReprocessItem;
-    } else {
+// How a press reaches the dispatcher: from the pen, waiting in MenuReprocessItem, or again while
+// a stepper is held on (neither of the last two is a new pick for the double-pick rule).
+enum class Came { Pen, Waiting, Held };
+
+// The item a press falls on: the one waiting in MenuReprocessItem, else the one under the pen
+// (for the modal dispatcher only an item bound to the variable); -1 for none.
+int PressedItem(bool modal, const void* variable, Came* came) {
+    *came = MenuReprocessItem != 0 ? Came::Waiting : Came::Pen;
+    int index = MenuReprocessItem;
+    if (*came == Came::Pen) {
         index = MenuDevice.pick ? MenuDevice.pick() : -1;
-        if (index >= 0 && modal && MenuItems[index].function->value != variable) index = -1;
+        if (index >= 0 && modal && MenuItems && index < MENU_ITEMS_SIZE &&
+            MenuItems[index].function->value != variable)
+            index = -1;
     }
-    if (index < 0 || !MenuItems || index >= MENU_ITEMS_SIZE) return 0;
+    return index < 0 || !MenuItems || index >= MENU_ITEMS_SIZE ? -1 : index;
+}
+
+int Dispatch(int option, bool modal, int index, Came came) {
+    if (index < 0) return 0;
+    const bool reprocessed = came == Came::Waiting;
 
     bool confirmPending = MenuConfirmFlag != 0;
     PickSave save;
@@ -171,7 +184,7 @@ int Dispatch(int option, const void* variable, bool modal) {
     PickFunction = f;
     if (reprocessed) {
         MenuReprocessItem = 0;
-    } else {
+    } else if (came == Came::Pen) {
         MenuDoublePick = index == MenuLastItem;
         MenuLastItem = int16_t(index);
     }
@@ -385,12 +398,110 @@ void MenuPickRectRestrict() {
 }
 
 int MenuCheckCommon(int option) {
-    return Dispatch(option, nullptr, false);
+    Came came;
+    const int index = PressedItem(false, nullptr, &came);
+    return Dispatch(option, false, index, came);
 }
 
 int MenuModalDispatch(int option, const void* variable) {
-    return Dispatch(option, variable, true);
+    Came came;
+    const int index = PressedItem(true, variable, &came);
+    return Dispatch(option, true, index, came);
 }
+
+namespace {
+
+// The press the main loop's step follows from one pass to the next. The pen is polled, so a
+// press held on is found down on pass after pass: it acted once, when it was new, and only a
+// stepper acts again, at the pace of the clock. A press that changed the page, opened
+// something or took further presses inside its action is spent until the pen lifts: it never
+// reaches what came up under the pen.
+struct PickHeldPress {
+    bool down = false;   // the pen was down at the last step
+    unsigned serial = 0; // the press that was (the pointer's press count)
+    int item = -1;       // the stepper it repeats; -1 when the press is spent
+    int16_t page = 0, depth = 0;
+    int64_t due = 0; // the next repeat (microseconds of the clock)
+} PickHeld;
+
+int64_t PickClockNow() {
+    if (MenuDevice.usecNow) return MenuDevice.usecNow();
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+unsigned PickPressSerial() {
+    return MenuDevice.pressSerial ? MenuDevice.pressSerial() : 0;
+}
+
+// The pen found down at this step is the press followed since an earlier step.
+bool PickHeldOn() {
+    return PickHeld.down && (!MenuDevice.pressSerial || PickPressSerial() == PickHeld.serial);
+}
+
+// Items whose press may repeat while held: steppers, and only those that neither toggle, choose
+// among labels, open an editor nor navigate, and do not wait for the pen to lift.
+bool PickRepeats(const MenuItemRecord* item) {
+    const MenuFunctionRecord* f = item->function;
+    constexpr uint32_t once = MENU_FN_WAIT_RELEASE | MENU_FN_EDIT | MENU_FN_SET;
+    constexpr uint32_t away = MENU_ITEM_PUSH | MENU_ITEM_POP | MENU_ITEM_CONDITIONAL;
+    const bool kind = f->type == MENU_TYPE_BUTTON || f->type == MENU_TYPE_INT ||
+                      f->type == MENU_TYPE_FLOAT || f->type == MENU_TYPE_TIMECODE;
+    return kind && (f->flags & MENU_FN_REPEAT) && !(f->flags & once) && !(item->flags & away) &&
+           item->stateCount <= 1;
+}
+
+// What a press may open that ends its repeats: the numeric editor, the colour picker, a text
+// entry.
+struct PickOpened {
+    bool numeric = MenuHooks.numericActive && MenuHooks.numericActive();
+    bool picker = MenuHooks.colorPickerActive && MenuHooks.colorPickerActive();
+    const void* text = KeyboardAddress;
+    bool operator==(const PickOpened&) const = default;
+};
+
+// One dispatch of a press for the main loop's step, new or repeated. Whatever way the action
+// ends (a raised error included), the presses the pointer reported meanwhile belong to it (a
+// confirmation's answer, a pick on the reels, the press that stopped a play): they are spent.
+// The press goes on repeating only when it is a stepper's, came from the pen (not deferred
+// from a modal loop) and left the page, the pointer's presses and the editors as they were.
+int PickDispatchHeld(int index, Came came) {
+    const int16_t page = MenuCurrent, depth = MenuStackPointer;
+    const unsigned serial = PickHeld.serial;
+    const PickOpened before;
+    PickHeld.item = -1;
+    struct Spend {
+        ~Spend() { PickHeld.serial = PickPressSerial(); }
+    } spend;
+    const int r = Dispatch(0, false, index, came);
+    if (r == 1 && came != Came::Waiting && PickRepeats(&MenuItems[index]) && MenuCurrent == page &&
+        MenuStackPointer == depth && PickPressSerial() == serial && PickOpened() == before)
+        PickHeld.item = index;
+    return r;
+}
+
+// A stepper held on: once its next repeat is due, it acts again. The pen must stay on it, on the
+// page it was pressed on: once off it, the press is spent, also when the pen comes back. A
+// repeat late by more than its period (an action slower than the rate, a busy pass) is not made
+// up for later in a burst.
+void PickRepeatHeld() {
+    if (PickHeld.item < 0) return;
+    const int index = MenuCurrent == PickHeld.page && MenuStackPointer == PickHeld.depth &&
+                              MenuDevice.pick
+                          ? MenuDevice.pick()
+                          : -1;
+    if (index != PickHeld.item) {
+        PickHeld.item = -1;
+        return;
+    }
+    const int64_t now = PickClockNow();
+    if (now < PickHeld.due) return;
+    PickHeld.due = std::max(PickHeld.due + MENU_REPEAT_PERIOD_USEC, now);
+    PickDispatchHeld(index, Came::Held);
+}
+
+} // namespace
 
 void MenuCheck() {
     if (MenuHooks.softEditDue && MenuHooks.softEditProcess &&
@@ -398,17 +509,28 @@ void MenuCheck() {
         MenuHooks.softEditProcess();
     int pressed = MenuDevice.penRead ? MenuDevice.penRead() : 0;
     if (!pressed && !MenuReprocessItem) {
+        PickHeld.down = false;
         // A redraw asked for since the last press (a key typed into the keypad or a text entry)
         // is done now, so that what the operator typed shows before the next press.
         if (MenuReDraw) MenuDisplay();
         return;
     }
-    int r = MenuCheckCommon(0);
+    if (pressed && !MenuReprocessItem && PickHeldOn()) {
+        // The press already handled, still held: only a stepper acts again, when due.
+        PickRepeatHeld();
+        if (MenuReDraw) MenuDisplay();
+        return;
+    }
+    // A new press (or one waiting since a modal loop): it acts now, once.
+    const int64_t at = PickClockNow();
+    PickHeld = PickHeldPress{pressed != 0, PickPressSerial(), -1, MenuCurrent, MenuStackPointer,
+                     at + MENU_REPEAT_DELAY_USEC};
+    Came came;
+    const int index = PressedItem(false, nullptr, &came);
+    const int r = PickDispatchHeld(index, came);
     if (r == 0) {
         MenuClearStatus();
         if (MenuReDraw) MenuDisplay();
-    } else if (r == 2) {
-        MenuClearStatus();
     } else if (MenuReDraw) {
         // The press opened something the page must show at once (the keypad under a value,
         // a text entry): drawn now rather than at the next press.

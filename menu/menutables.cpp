@@ -4,6 +4,7 @@
 #include "menu/menu.h"
 #include "menu/menusave.h"
 
+#include "base/clock.h"
 #include "base/config.h"
 #include "base/eval.h"
 #include "base/library.h"
@@ -74,8 +75,8 @@ int PenWaitOn() {
 } // namespace
 
 MenuDeviceTable MenuDevice = {
-    PointerRead, [] { PenWaitOff(); }, [] { PenWaitOn(); }, MenuPick,
-    ringbell,    KeyboardCheckStatus,  PointerReadHeld,
+    PointerRead,     [] { PenWaitOff(); }, [] { PenWaitOn(); }, MenuPick, ringbell,
+    KeyboardCheckStatus, PointerReadHeld, PointerPressSerial,         UsecNow,
 };
 
 // ---- The engine's own functions -----------------------------------------------------------------

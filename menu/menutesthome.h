@@ -19,6 +19,11 @@
 #include <cstring>
 #include <string>
 
+// The presses of a test's fake pen: a fixture counts one for each press it makes, as the pointer
+// counts the presses it reports (MenuDevice.pressSerial), so that the engine tells a new press
+// from one held on. Shared by every fixture of a program: the count only grows.
+inline unsigned MenuTestPresses = 0;
+
 class MenuTestHome {
 public:
     MenuTestHome() {

@@ -480,6 +480,7 @@ namespace {
 #define PHASED16(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int16_t)>(f))
 
 constexpr uint32_t kBoxButton = MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
+constexpr uint32_t kBoxStep = kBoxButton | MENU_FN_REPEAT; // held, the size and stroke steps repeat
 // A choice that redraws the page takes a press once (the pen is waited off).
 constexpr uint32_t kBoxGroup =
     MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE | MENU_FN_WAIT_RELEASE;
@@ -525,13 +526,13 @@ MenuFunctionRecord SettingsTable[] = {
      DisplayPaintPapers, MenuPickRect, nullptr},
     {"PaintPapersScroll", MENU_TYPE_BUTTON, kBoxButton, nullptr, PaintPapersScroll, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"PaintIncSize", MENU_TYPE_BUTTON, kBoxButton, nullptr, PaintIncSize, nullptr, 0, nullptr,
+    {"PaintIncSize", MENU_TYPE_BUTTON, kBoxStep, nullptr, PaintIncSize, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"PaintDecSize", MENU_TYPE_BUTTON, kBoxButton, nullptr, PaintDecSize, nullptr, 0, nullptr,
+    {"PaintDecSize", MENU_TYPE_BUTTON, kBoxStep, nullptr, PaintDecSize, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"PaintDecSelection", MENU_TYPE_BUTTON, kBoxButton, nullptr, PaintDecSelection, nullptr, 0,
+    {"PaintDecSelection", MENU_TYPE_BUTTON, kBoxStep, nullptr, PaintDecSelection, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    {"PaintIncSelection", MENU_TYPE_BUTTON, kBoxButton, nullptr, PaintIncSelection, nullptr, 0,
+    {"PaintIncSelection", MENU_TYPE_BUTTON, kBoxStep, nullptr, PaintIncSelection, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"Palette", MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, PaintPalette, nullptr, 0,
      PaintDisplayPaletteStrip, MenuPickRect, PaletteNotify},

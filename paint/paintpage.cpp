@@ -62,6 +62,7 @@ constexpr uint32_t kButton = MENU_FN_REDRAW_ITEM | MENU_FN_REDRAW_PAGE | MENU_FN
 constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
 constexpr uint32_t kGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
 constexpr uint32_t kWidget = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
+constexpr uint32_t kStep = kButton | MENU_FN_REPEAT;
 
 constexpr int KEY_LEFT_ARROW = 73, KEY_RIGHT_ARROW = 80, KEY_UP_ARROW = 81, KEY_DOWN_ARROW = 74,
               KEY_HOME = 162, KEY_END = 164, KEY_T = 25, KEY_F1 = 146;
@@ -142,22 +143,17 @@ void Undo() {
     CursorChange(glyph);
 }
 
-// Step while the pen stays down; the full load runs once at the release.
+// One frame a press; held, the menus repeat the step at their steady rate. The log keeps the
+// frame each step reached.
 void StepForward() {
     if (!PaintActive) return;
     PaintStepForward();
-    while (PaintFrameNumeric.value < PaintFramesNumeric.value && PenDown()) {
-        PaintStepForward();
-        QuickShow();
-    }
+    Log("PAINT      : frame %d of %d\n", PaintFrameNumeric.value, PaintFramesNumeric.value);
 }
 void StepBackward() {
     if (!PaintActive) return;
     PaintStepBackward();
-    while (PaintFrameNumeric.value > 1 && PenDown()) {
-        PaintStepBackward();
-        QuickShow();
-    }
+    Log("PAINT      : frame %d of %d\n", PaintFrameNumeric.value, PaintFramesNumeric.value);
 }
 void First() {
     if (PaintActive) PaintFirst();
@@ -245,9 +241,9 @@ MenuFunctionRecord Table[] = {
      nullptr},
     {"PaintLast", MENU_TYPE_BUTTON, kButton, nullptr, Last, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
-    {"PaintStepForward", MENU_TYPE_BUTTON, kButton, nullptr, StepForward, nullptr, 0, nullptr,
+    {"PaintStepForward", MENU_TYPE_BUTTON, kStep, nullptr, StepForward, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"PaintStepBackward", MENU_TYPE_BUTTON, kButton, nullptr, StepBackward, nullptr, 0, nullptr,
+    {"PaintStepBackward", MENU_TYPE_BUTTON, kStep, nullptr, StepBackward, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"PaintForward", MENU_TYPE_BUTTON, kButton, nullptr, Forward, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
