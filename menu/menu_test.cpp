@@ -99,8 +99,8 @@ MenuFunctionRecord EngineFunctions[] = {
      MenuPickRect, nullptr},
     {"StepWait", MENU_TYPE_BUTTON, T | MENU_FN_REPEAT | MENU_FN_WAIT_RELEASE, nullptr, Stepped,
      nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"StepChoice", MENU_TYPE_INT, T | MENU_FN_REPEAT | MENU_FN_SET, &IntValue, Stepped, nullptr,
-     0, nullptr, MenuPickRect, nullptr},
+    {"StepChoice", MENU_TYPE_INT, T | MENU_FN_REPEAT | MENU_FN_SET, &IntValue, Stepped, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"Toggle", MENU_TYPE_BOOLEAN, T | MENU_FN_SET, &FlagValue, Toggled, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
     {"Refuse", MENU_TYPE_BUTTON, T | MENU_FN_REPEAT, nullptr, Refused, nullptr, 0, nullptr,
@@ -419,15 +419,15 @@ TEST_F(MenuTest, AHeldPressActsOnceAndOnlySteppersRepeatByTheClock) {
         size_t actions;
         const char* action;
     } cases[] = {
-        {"Other", 30, 2, 0, 1, "other"},        {"Other", 150, 2, 0, 1, "other"},
-        {"Other", 350, 2, 0, 1, "other"},       {"Other", 1000, 2, 0, 1, "other"},
-        {"Toggle", 30, 2, 0, 1, "toggle"},      {"Toggle", 1000, 1, 0, 1, "toggle"},
-        {"Step", 30, 2, 0, 1, "step"},          {"Step", 150, 2, 0, 1, "step"},
-        {"Step", 350, 2, 0, 1, "step"},         {"Step", 399, 1, 0, 1, "step"},
-        {"Step", 401, 1, 0, 2, "step"},         {"Step", 1000, 1, 0, 7, "step"},
-        {"Step", 1000, 16, 0, 7, "step"},       {"Step", 1000, 90, 0, 7, "step"},
-        {"Step", 2000, 2, 0, 17, "step"},       {"Step", 1000, 2, 150, 5, "step"},
-        {"Step wait", 1000, 2, 0, 1, "step"},   {"Step choice", 1000, 2, 0, 1, "step"},
+        {"Other", 30, 2, 0, 1, "other"},      {"Other", 150, 2, 0, 1, "other"},
+        {"Other", 350, 2, 0, 1, "other"},     {"Other", 1000, 2, 0, 1, "other"},
+        {"Toggle", 30, 2, 0, 1, "toggle"},    {"Toggle", 1000, 1, 0, 1, "toggle"},
+        {"Step", 30, 2, 0, 1, "step"},        {"Step", 150, 2, 0, 1, "step"},
+        {"Step", 350, 2, 0, 1, "step"},       {"Step", 399, 1, 0, 1, "step"},
+        {"Step", 401, 1, 0, 2, "step"},       {"Step", 1000, 1, 0, 7, "step"},
+        {"Step", 1000, 16, 0, 7, "step"},     {"Step", 1000, 90, 0, 7, "step"},
+        {"Step", 2000, 2, 0, 17, "step"},     {"Step", 1000, 2, 150, 5, "step"},
+        {"Step wait", 1000, 2, 0, 1, "step"}, {"Step choice", 1000, 2, 0, 1, "step"},
     };
     for (const Case& c : cases) {
         CalledFunctions.clear();

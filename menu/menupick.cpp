@@ -487,10 +487,10 @@ int PickDispatchHeld(int index, Came came) {
 // up for later in a burst.
 void PickRepeatHeld() {
     if (PickHeld.item < 0) return;
-    const int index = MenuCurrent == PickHeld.page && MenuStackPointer == PickHeld.depth &&
-                              MenuDevice.pick
-                          ? MenuDevice.pick()
-                          : -1;
+    const int index =
+        MenuCurrent == PickHeld.page && MenuStackPointer == PickHeld.depth && MenuDevice.pick
+            ? MenuDevice.pick()
+            : -1;
     if (index != PickHeld.item) {
         PickHeld.item = -1;
         return;
@@ -523,8 +523,8 @@ void MenuCheck() {
     }
     // A new press (or one waiting since a modal loop): it acts now, once.
     const int64_t at = PickClockNow();
-    PickHeld = PickHeldPress{pressed != 0, PickPressSerial(), -1, MenuCurrent, MenuStackPointer,
-                     at + MENU_REPEAT_DELAY_USEC};
+    PickHeld = PickHeldPress{pressed != 0, PickPressSerial(), -1,
+                             MenuCurrent,  MenuStackPointer,  at + MENU_REPEAT_DELAY_USEC};
     Came came;
     const int index = PressedItem(false, nullptr, &came);
     const int r = PickDispatchHeld(index, came);

@@ -75,8 +75,8 @@ int PenWaitOn() {
 } // namespace
 
 MenuDeviceTable MenuDevice = {
-    PointerRead,     [] { PenWaitOff(); }, [] { PenWaitOn(); }, MenuPick, ringbell,
-    KeyboardCheckStatus, PointerReadHeld, PointerPressSerial,         UsecNow,
+    PointerRead,         [] { PenWaitOff(); }, [] { PenWaitOn(); }, MenuPick, ringbell,
+    KeyboardCheckStatus, PointerReadHeld,      PointerPressSerial,  UsecNow,
 };
 
 // ---- The engine's own functions -----------------------------------------------------------------
