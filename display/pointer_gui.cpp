@@ -140,6 +140,47 @@ TEST_F(Mouse, AHoldReadEndsAtTheLiftAndLeavesTheNextPressQueued) {
     EXPECT_EQ(PointerRead(), 0) << "no press left queued";
 }
 
+// The menus tell a new press from one held on by the count of presses the reads report: it
+// grows once a press, when a read first reports it, whichever read that is, also when the
+// button reads down throughout because a release and a new press both came between two reads.
+TEST_F(Mouse, ThePressCountGrowsOnceAPress) {
+    MoveToGL(200, 300);
+    unsigned count = PointerPressSerial();
+    auto grew = [&] {
+        const unsigned now = PointerPressSerial();
+        const unsigned by = now - count;
+        count = now;
+        return by;
+    };
+    Button(1, true);
+    EXPECT_EQ(PointerRead(), 5);
+    EXPECT_EQ(PointerRead(), 5);
+    EXPECT_EQ(grew(), 1u) << "a press read twice while held";
+    Button(1, false);
+    Button(1, true);
+    EXPECT_EQ(PointerRead(), 5) << "released and pressed again between two reads";
+    EXPECT_EQ(grew(), 1u) << "the new press";
+    Button(1, false);
+    EXPECT_EQ(PointerRead(), 0);
+    Button(1, true);
+    Button(1, false);
+    EXPECT_EQ(PointerReadPressure(), 5) << "a click between two reads, seen by an interrupt poll";
+    EXPECT_EQ(PointerRead(), 0);
+    EXPECT_EQ(grew(), 1u) << "the click";
+    Button(1, true);
+    EXPECT_EQ(PointerReadHeld(), 0) << "a hold read leaves a new press queued";
+    EXPECT_EQ(grew(), 0u);
+    EXPECT_EQ(PointerRead(), 5);
+    EXPECT_EQ(grew(), 1u) << "the queued press, once read";
+    PointerReProcess(400, 500);
+    EXPECT_EQ(PointerRead(), 1);
+    EXPECT_EQ(PointerRead(), 5) << "the press still held";
+    EXPECT_EQ(grew(), 1u) << "a press handed back to the menus";
+    Button(1, false);
+    EXPECT_EQ(PointerRead(), 0);
+    EXPECT_EQ(grew(), 0u);
+}
+
 // The replay tablet: the maker's driver played from scripted samples.
 // A fast stroke: 300 motion events sent in one burst, far quicker than the painter polls. The
 // flow walks every one of them in order, at even steps along the path.
