@@ -24,6 +24,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::Shot;
 
 class ReGrainOnScreen : public screentest::ProgramOnScreen {};
 
