@@ -23,6 +23,7 @@
 #include "menu/viewing.h"
 #include "reels/clipnames.h"
 #include "reels/clipselect.h"
+#include "reels/clipsets.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
 
@@ -252,6 +253,9 @@ ModuleParamRecord ColourSaturation = {{100, 0, 1000, 1}, nullptr};
 char ColourSetupName[1024] = "None";
 int32_t ColourSelectMode = 0;
 ClipSetRecord ColourClipSet{};
+namespace {
+const bool ColourClipSetKept = ClipSetKeep(&ColourClipSet, "colour");
+}
 
 void ColourInit() {
     if (ColourRecord) return;

@@ -43,6 +43,7 @@ long CompInputReads = 0;
 namespace {
 
 constexpr int MSG_PROCESSING = 312, MSG_RESET = 315, MSG_NO_TRACKER = 316;
+constexpr int ERR_COMP_NO_CLIPS = 478;
 
 // The page frames the inputs were last read (and corrected) for.
 int LastBackFrame = -1000, LastFrontFrame = -1000;
@@ -374,6 +375,9 @@ void CompOutputFrame(void* buffer, int begin, int end, int index) {
 }
 
 void CompProcess() {
+    // Nothing to render before Select or Same has given the page its clips and buffers.
+    if (!CompActive || !CompBuf.result) Error(ERR_COMP_NO_CLIPS, "COMPOSITE");
+    CompCutRange();
     FrameHeader result{}, second{};
     FrameHeaderInit(&result, CompBuf.result, CLR_FMT_RGB, ClrGetBitPerChnl(), FrameWidth,
                     FrameHeight);

@@ -111,6 +111,10 @@ void CompEnd();
 // the clips are picked).
 void CompEnter();
 void CompBind();
+// The frames of the longest of the front, back and matte clips (at least 1), and the page's frame
+// range cut to them: never more frames than the clips hold.
+int CompClipFrames();
+void CompCutRange();
 
 // Modes and refresh.
 void CompFrontModeAction();

@@ -21,6 +21,7 @@
 #include "menu/menu.h"
 #include "menu/viewing.h"
 #include "reels/clipselect.h"
+#include "reels/clipsets.h"
 #include "reels/reels.h"
 #include "scene/coSurface.h"
 
@@ -38,6 +39,9 @@ char CompDirectory[LIBRARY_PATH_SIZE] = "";
 char CompExtension[20] = "composite";
 char CompFileName[LIBRARY_PATH_SIZE] = "Untitled";
 ClipSetRecord CompClipSet{};
+namespace {
+const bool CompClipSetKept = ClipSetKeep(&CompClipSet, "composite");
+}
 int CompResultState = 0, CompResultValid = 0, CompFullResult = 0, CompActive = 0,
     CompProcessing = 0;
 ViewingRecord* CompViewer = nullptr;
@@ -204,14 +208,23 @@ void ChooseMultiSample() {
     GraphicsMultiSample(off ? 0 : 1);
 }
 
-int Longest() {
+// Set once the page has taken a frame range from its clips in this run.
+bool RangeTaken = false;
+
+} // namespace
+
+int CompClipFrames() {
     int n = 1;
     for (int32_t* f : {FrontFrames, BackFrames, MatteFrames})
         if (f) n = std::max(n, int(*f));
     return n;
 }
 
-} // namespace
+void CompCutRange() {
+    Comp.frames.value = std::min(Comp.frames.value, CompClipFrames());
+    Comp.frame.maximum = Comp.frames.value;
+    Comp.frame.value = std::clamp(Comp.frame.value, 1, Comp.frames.value);
+}
 
 void CompBind() {
     if (!CompositeRender) CompositeInit();
@@ -242,8 +255,9 @@ void CompBind() {
 }
 
 void CompEnter() {
+    RangeTaken = true;
     Comp.displayMode = 3;
-    Comp.frames.value = Longest();
+    Comp.frames.value = CompClipFrames();
     Comp.frame.maximum = Comp.frames.value;
     Comp.frame.value = std::clamp(int(Comp.frame.minimum + FrontFrame), 1, Comp.frames.value);
     CompSetFrame(float(Comp.frame.value), 1);
@@ -260,8 +274,15 @@ void CompSelect() {
 }
 
 void CompSame() {
-    if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) ErrorAbort();
-    ClipSetFind(&CompClipSet);
+    if (!ClipSetSame(&CompClipSet, true)) ErrorAbort();
+    // The frame range stays as it was, within the clips; the first entry of a run (the clips
+    // kept from the last one) takes it from them, as Select does.
+    if (!RangeTaken) {
+        CompEnter();
+        return;
+    }
+    CompCutRange();
+    CompSetFrame(float(Comp.frame.value), 1);
     CompBind();
     ChooseMultiSample();
 }

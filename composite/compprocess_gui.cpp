@@ -7,6 +7,7 @@
 
 #include "reels/clipstoretest.h"
 
+#include "base/error.h"
 #include "chanedit/camera.h"
 #include "chanedit/editor.h"
 #include "channel/channel.h"
@@ -198,6 +199,30 @@ TEST_F(ProcessScreen, APenPressStopsWithTheFramesWrittenAndTheRecorderClosed) {
     EXPECT_EQ(CompProcessing, 0);
     for (int i = 0; i < DestinationClipPtr->Frames; ++i)
         EXPECT_GE(DestinationClipPtr->table[i].No, 0);
+}
+
+// A frame range past the clips (the page's count after a restart, or typed) is cut to them: the
+// run stops at the last frame the clips hold. A closed page (left, or never given its clips)
+// has nothing to process and refuses before it makes a clip.
+TEST_F(ProcessScreen, ARangeBeyondTheClipsIsCutToThemAndAClosedPageRefuses) {
+    Comp.frames.value = 100;
+    Comp.frame.maximum = 100;
+    CompProcess();
+    ClipRecord* out = DestinationClipPtr;
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->Frames, 4);
+    EXPECT_EQ(Comp.frames.value, 10);
+    EXPECT_EQ(Comp.frame.value, 10);
+    EXPECT_EQ(Recorded, (std::vector<int>{6, 7, 8, 9}));
+
+    CompEnd();
+    ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 3, -1, 0));
+    EXPECT_EQ(Raised([] { CompProcess(); }), 478);
+    EXPECT_NE(std::strstr(ERROR_Buffer, "COMPOSITE : No clips to process"), nullptr)
+        << ERROR_Buffer;
+    EXPECT_EQ(DestinationClipPtr, nullptr);
+    EXPECT_EQ(Began, 1);
+    EXPECT_EQ(CompProcessing, 0);
 }
 
 // The final frame of a still front over the back through a matte is what ImageMagick's

@@ -9,6 +9,7 @@
 #include "frames/framesinit.h"
 #include "menu/menu.h"
 #include "reels/clipselect.h"
+#include "reels/clipsets.h"
 #include "reels/roles.h"
 
 #include <cstring>
@@ -16,6 +17,7 @@
 namespace {
 
 ClipSetRecord MixClipSet = {};
+const bool MixClipSetKept = ClipSetKeep(&MixClipSet, "mix");
 int MixSameFlag = 0;
 float MixLastRatio[2] = {-1, -1};
 
@@ -136,7 +138,7 @@ void MixSelect() {
 
 void MixSame() {
     MixSameFlag = 1;
-    if (!MixClipSet.valid) Error(331);
+    if (!ClipSetValid(&MixClipSet)) Error(331);
     ClipSetFind(&MixClipSet);
     TakeClips(false);
     if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_KEEP)) ErrorAbort();

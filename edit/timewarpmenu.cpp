@@ -19,6 +19,7 @@
 #include "menu/viewing.h"
 #include "reels/clipnames.h"
 #include "reels/clipselect.h"
+#include "reels/clipsets.h"
 #include "reels/roles.h"
 #include "reels/softedit.h"
 
@@ -30,6 +31,8 @@ namespace {
 char TimewarpFileName[LIBRARY_PATH_SIZE] = "";
 short DestinationReelAt = 0, DestinationPosition = -1;
 ClipSetRecord TimewarpClipSet{}, ReverseClipSet{};
+const bool TimewarpClipSetsKept =
+    ClipSetKeep(&TimewarpClipSet, "timewarp") && ClipSetKeep(&ReverseClipSet, "reverse");
 int SameFlag = 0, ReverseSameFlag = 0, EditFlag = 0;
 int LengthPending = 1, ResetPending = 0;
 const ClipRecord* Source = nullptr;
@@ -196,7 +199,7 @@ void TimewarpSelect() {
 
 void TimewarpSame() {
     SameFlag = 1;
-    if (!TimewarpClipSet.valid) Error(331);
+    if (!ClipSetValid(&TimewarpClipSet)) Error(331);
     ClipSetFind(&TimewarpClipSet);
     TimewarpTakeSource();
     TimewarpUpdateLength();
@@ -260,7 +263,7 @@ void ReverseSelect() {
 void ReverseSame() {
     ReverseSameFlag = 1;
     TimewarpOn = 1;
-    if (!ReverseClipSet.valid) Error(331);
+    if (!ClipSetValid(&ReverseClipSet)) Error(331);
     ClipSetFind(&ReverseClipSet);
     if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_KEEP)) ErrorAbort();
     TimewarpTakeSource();

@@ -18,6 +18,7 @@
 #include "menu/menu.h"
 #include "menu/viewing.h"
 #include "reels/clipselect.h"
+#include "reels/clipsets.h"
 #include "reels/roles.h"
 
 #include <algorithm>
@@ -299,6 +300,9 @@ ModuleRecord DeGrainInfo = {
 DeGrainNode* DeGrainPageNode = nullptr;
 DeGrainNode* DeGrainActiveNode = nullptr;
 ClipSetRecord DeGrainClipSet = {};
+namespace {
+const bool DeGrainClipSetKept = ClipSetKeep(&DeGrainClipSet, "grain removal");
+}
 int32_t degrainSelected = 0;
 int32_t degrainPropGain = 0, degrainPropRadius = 0;
 int32_t degrainCrop = 0, degrainFieldMode = 0, degrainExclusive = 0;
@@ -353,8 +357,11 @@ void DeGrainSelect() {
 }
 
 void DeGrainSame() {
+    // Before a Select of this start of the page, only the clips the partition kept count.
     if (!degrainSelected) DeGrainClipSet.valid = 0;
-    if (GrainPageSame(&DeGrainClipSet)) EnterDeGrain(FrontClipPtr, FrontFrame);
+    if (!GrainPageSame(&DeGrainClipSet)) return;
+    degrainSelected = 1;
+    EnterDeGrain(FrontClipPtr, FrontFrame);
 }
 
 void DeGrainSliderChanged(int i, int phase) {

@@ -12,6 +12,7 @@
 #include "menu/menu.h"
 #include "menu/viewing.h"
 #include "reels/clipselect.h"
+#include "reels/clipsets.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
 
@@ -205,11 +206,5 @@ void GrainPageProcess(ModuleRecord* page) {
 }
 
 int GrainPageSame(ClipSetRecord* set) {
-    if (!set->valid) Error(331);
-    if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) return 0;
-    const int16_t reel = DestinationReel, position = DestinationClip;
-    ClipSetFind(set);
-    DestinationReel = reel;
-    DestinationClip = position;
-    return 1;
+    return ClipSetSame(set, true) ? 1 : 0;
 }

@@ -28,6 +28,7 @@
 #include "menu/menu.h"
 #include "menu/viewing.h"
 #include "reels/clipselect.h"
+#include "reels/clipsets.h"
 #include "reels/roles.h"
 
 #include <GL/gl.h>
@@ -382,6 +383,10 @@ ModuleRecord ReGrainInfo = {
 };
 ReGrainNode* ReGrainPageNode = nullptr;
 ClipSetRecord ReGrainClipSet = {}, ReGrainCompClipSet = {};
+namespace {
+const bool ReGrainClipSetsKept =
+    ClipSetKeep(&ReGrainClipSet, "grain") && ClipSetKeep(&ReGrainCompClipSet, "grain composite");
+}
 int32_t regrainMode = 0, regrainCompositing = 0, regrainBackMode = 0, regrainMatteMode = 0;
 int32_t regrainStock = 0;
 int32_t regrainSetMenu = 1, regrainMono = 0;
@@ -469,9 +474,9 @@ void ReGrainSelect() {
 }
 
 ClipSetRecord* ReGrainSameSet(int mode) {
-    if (mode == 1) return ReGrainCompClipSet.valid ? &ReGrainCompClipSet : nullptr;
-    if (ReGrainClipSet.valid) return &ReGrainClipSet;
-    return ReGrainCompClipSet.valid ? &ReGrainCompClipSet : nullptr;
+    if (mode == 1) return ClipSetValid(&ReGrainCompClipSet) ? &ReGrainCompClipSet : nullptr;
+    if (ClipSetValid(&ReGrainClipSet)) return &ReGrainClipSet;
+    return ClipSetValid(&ReGrainCompClipSet) ? &ReGrainCompClipSet : nullptr;
 }
 
 void ReGrainSame() {

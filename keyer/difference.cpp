@@ -24,6 +24,7 @@
 #include "menu/viewing.h"
 #include "reels/clipnames.h"
 #include "reels/clipselect.h"
+#include "reels/clipsets.h"
 #include "reels/reels.h"
 #include "tasks/mpfork.h"
 
@@ -57,7 +58,7 @@ DifferenceBuffers DifferenceBuf{};
 namespace {
 
 constexpr int MSG_DIFF_ENTRY = 340, MSG_DIFF_PROCESSING = 341, MSG_DIFF_RESET = 342;
-constexpr int ERR_NO_FRAMES = 504;
+constexpr int ERR_NO_FRAMES = 504, ERR_DIFF_NO_CLIPS = 478;
 
 std::vector<int32_t> GainTable;      // L + 1 entries
 std::vector<uint16_t> MatteTable[3]; // 2L + 1 entries per channel position
@@ -104,6 +105,8 @@ int32_t YuvOf[2] = {-1, -1};      // framestore frames whose conversions the YUV
 int32_t Looked[3] = {-1, -1, -1}; // front, back and third frames of the last look-up
 int16_t SelectCode = -1;
 ClipSetRecord ClipSets[2]{};
+const bool DifferenceClipSetsKept =
+    ClipSetKeep(&ClipSets[0], "difference") && ClipSetKeep(&ClipSets[1], "difference matte");
 bool Processing = false;
 
 int Lmt() {
@@ -539,8 +542,7 @@ void DifferenceSelect() {
 
 void DifferenceSame() {
     SelectCode = -1;
-    if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) ErrorAbort();
-    ClipSetFind(&ClipSets[DifferenceClipMode == 0 ? 0 : 1]);
+    if (!ClipSetSame(&ClipSets[DifferenceClipMode == 0 ? 0 : 1], true)) ErrorAbort();
     DifferenceStart();
 }
 
@@ -674,6 +676,8 @@ void DifferenceSampleSoftness(int c) {
 // ---- Processing ------------------------------------------------------------------------------
 
 void DifferenceProcess() {
+    // Nothing to process before Select or Same has given the page its clips and buffers.
+    if (!FrontClipPtr || !DifferenceBuf.matte) Error(ERR_DIFF_NO_CLIPS, "DIFFERENCE");
     const int first = DifferenceFrame.value, last = DifferenceFrames.value;
     const int n = last - first + 1;
     if (n <= 0) return;

@@ -33,6 +33,7 @@
 #include "menu/viewing.h"
 #include "reels/clipnames.h"
 #include "reels/clipselect.h"
+#include "reels/clipsets.h"
 #include "reels/reels.h"
 
 #include <GL/gl.h>
@@ -48,13 +49,16 @@ int32_t KeyerCalledIndirect = 0;
 ViewingRecord* KeyViewer = nullptr;
 LassoRecord* KeySampleLasso = nullptr;
 ClipSetRecord KeyClipSet{};
+namespace {
+const bool KeyClipSetKept = ClipSetKeep(&KeyClipSet, "keyer");
+}
 int32_t KeyLookedUp[3] = {-1, -1, -1};
 
 namespace {
 
 constexpr int MSG_INIT = 180, MSG_ENTRY = 181, MSG_PROCESSING = 182, MSG_RESET = 185,
               MSG_LEAVE = 186;
-constexpr int ERR_NO_MEMORY = 80;
+constexpr int ERR_NO_MEMORY = 80, ERR_KEY_NO_CLIPS = 478;
 // The cache value of an input whose clip has no frames: the buffer holds black.
 constexpr int32_t ABSENT = -2;
 
@@ -230,8 +234,7 @@ void KeySelect() {
 }
 
 void KeySame() {
-    if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) ErrorAbort();
-    ClipSetFind(&KeyClipSet);
+    if (!ClipSetSame(&KeyClipSet, true)) ErrorAbort();
     KeyEnter();
 }
 
@@ -613,6 +616,8 @@ void KeyProcess() {
     const int cropOn = r->cropOn;
     if (MenuDevice.waitOff) MenuDevice.waitOff();
     if (KeyIndirectMode) return;
+    // Nothing to key before Select or Same has given the page its clips and buffers.
+    if (!KeyBuf.result) Error(ERR_KEY_NO_CLIPS, "KEYER");
     const bool result = r->displayMode == KEY_SHOW_RESULT || r->displayMode == KEY_SHOW_COMP;
     KeyRun.processing = 1;
     ClipRecord* made = ReelAllocateClip(DestinationReel, 0, DestinationClip);

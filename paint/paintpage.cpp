@@ -43,6 +43,7 @@
 #include "paint/paintview.h"
 #include "paint/paintzoom.h"
 #include "reels/clipselect.h"
+#include "reels/clipsets.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
 
@@ -120,11 +121,19 @@ void Select() {
     PaintStart();
 }
 
+// The clips each clip mode picked last, kept from one run to the next.
+const bool PaintClipSetsKept = [] {
+    static const char* const names[PAINT_CLIP_MODES] = {"paint 1", "paint 2", "paint 3", "paint 4",
+                                                        "paint 5"};
+    for (int mode = 0; mode < PAINT_CLIP_MODES; ++mode)
+        ClipSetKeep(&PaintClipSets[mode], names[mode]);
+    return true;
+}();
+
 void Same() {
     const int mode = PaintClipSelect;
     PaintSelectMask = -1;
-    if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_KEEP_CURSOR)) ErrorAbort();
-    ClipSetFind(&PaintClipSets[mode]);
+    if (!ClipSetSame(&PaintClipSets[mode], true, CLIP_SELECT_KEEP_CURSOR)) ErrorAbort();
     PaintStart();
 }
 

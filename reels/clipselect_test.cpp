@@ -1,9 +1,12 @@
 // The modal pick by role, driven through the menu engine with scripted pen presses: where a
-// press falls on a reel, a front+back+destination pick, a cancel, a press on nothing, and a
-// restart through the reset flag.
+// press falls on a reel, a front+back+destination pick, a cancel, a press on nothing, a restart
+// through the reset flag, and the pages' Same (refused before any pick, the page's roles kept
+// while the destination is picked).
+#include "base/testhome.h"
 #include "display/pointer.h"
 #include "menu/menu.h"
 #include "reels/clipselect.h"
+#include "reels/clipsets.h"
 #include "reels/reels.h"
 #include "reels/reelstest.h"
 #include "reels/roles.h"
@@ -170,6 +173,66 @@ TEST_F(ClipSelection, TheResetFlagRestartsAnIndirectSelection) {
     EXPECT_EQ(ClipSelectInd(&code, 0), nullptr);
     short none = -1;
     EXPECT_EQ(ClipSelectInd(&none, 0), nullptr);
+}
+
+// Same gives back the clips of the page's last selection. With no selection, or with one of its
+// clips gone, it refuses before any pick and changes no role. Otherwise only the destination is
+// picked, and a page button pressed meanwhile still sees the page's own clips (never roles half
+// given back); the saved roles come back once the destination is picked, and a cancelled pick
+// changes nothing.
+TEST_F(ClipSelection, SameRefusesBeforeAnyPickAndKeepsThePageClipsWhileTheDestinationIsPicked) {
+    TestHome home;
+    ErrorInit();
+    ClipRecord* c = ReelAllocateClip(5, 2, -1);
+    ReelAllocateClip(5, 2, -1); // to be gone
+    static ClipSetRecord none, withGone, set;
+    none = withGone = set = ClipSetRecord{};
+    ASSERT_TRUE(RoleSet(ROLE_FRONT, 5, 1, 0));
+    ClipSetSave(&withGone);
+    ASSERT_TRUE(RoleSet(ROLE_FRONT, 0, 0, 2));
+    ASSERT_TRUE(RoleSet(ROLE_BACK, 0, 1, 1));
+    ClipSetSave(&set);
+    ClipDelete(5, 1);
+    // The page now shows c alone.
+    RolesClear();
+    ASSERT_TRUE(RoleSet(ROLE_FRONT, 5, 0, 0));
+    ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 0, -1, 0));
+    for (auto [refused, error] : {std::pair{&none, 331}, std::pair{&withGone, 332}}) {
+        static ClipSetRecord* asked;
+        asked = refused;
+        Next = 0;
+        EXPECT_EQ(Raised([] { ClipSetSame(asked, true); }), error);
+        EXPECT_EQ(Next, 0u) << error << ": a pick was awaited";
+        EXPECT_EQ(FrontClipPtr, c) << error;
+        EXPECT_EQ(BackClipPtr, nullptr) << error;
+    }
+    // A cancelled destination pick.
+    Script = {{3, 0, 0, {}}};
+    Next = 0;
+    EXPECT_FALSE(ClipSetSame(&set, true));
+    MenuReprocessItem = 0;
+    EXPECT_EQ(FrontClipPtr, c);
+    EXPECT_EQ(DestinationReel, 0);
+    // A page button during the pick, then the destination: clip 0 of reel 5.
+    static ClipRecord* seen;
+    seen = nullptr;
+    Script = {{2, 5, 5, [] { seen = FrontClipPtr; }}, {1, 510, 350, {}}};
+    Next = 0;
+    ASSERT_TRUE(ClipSetSame(&set, true));
+    EXPECT_EQ(Next, Script.size());
+    EXPECT_EQ(seen, c);
+    EXPECT_EQ(FrontClipPtr, a_);
+    EXPECT_EQ(FrontFrame, 2);
+    EXPECT_EQ(BackClipPtr, b_);
+    EXPECT_EQ(BackFrame, 1);
+    EXPECT_EQ(DestinationReel, 5);
+    EXPECT_EQ(DestinationClipPtr, c);
+    // Without a destination to pick (the colour page's Same), at once.
+    RolesClear();
+    Next = 0;
+    ASSERT_TRUE(ClipSetSame(&set, false));
+    EXPECT_EQ(Next, 0u);
+    EXPECT_EQ(FrontClipPtr, a_);
 }
 
 } // namespace

@@ -2,14 +2,8 @@
 // clips are inserted, moved or deleted, and their table pointers follow a table that grows.
 #include "reels/roles.h"
 
-#include "base/error.h"
-#include "clip/MoClip.h"
-#include "clip/cliphooks.h"
-#include "clip/softclip.h"
-
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 int32_t NoFrames = 0; // what the count pointer of an empty role points at
@@ -37,9 +31,6 @@ int32_t CurrentFrontFrame = -1, CurrentBackFrame = -1, CurrentMatteFrame = -1;
 int ClipSelectResetFlag = 0;
 
 namespace {
-
-constexpr int ERR_SET_NOT_SAVED = 331;
-constexpr int ERR_CLIP_NOT_FOUND = 332;
 
 struct RoleSlot {
     int bit;
@@ -155,87 +146,4 @@ void RolesTableMoved(const ClipFrameRecord* from, int capacity, ClipFrameRecord*
         ClipFrameRecord*& p = *s.framePtr;
         if (p >= from && p < from + capacity) p = to + (p - from);
     }
-}
-
-// ---- Clip sets and lookup -------------------------------------------------------------------
-
-void ClipSetSave(ClipSetRecord* set) {
-    if (!set) return;
-    for (int i = 0; i < 5; ++i) {
-        const RoleSlot& s = Roles[i];
-        ClipSetRole& r = set->role[i];
-        r = ClipSetRole{};
-        if (const ClipRecord* c = *s.clipPtr) {
-            SoftClipGetID(c->SoftClip, r.id);
-            std::snprintf(r.name, sizeof r.name, "%s", c->name);
-            r.frame = *s.frame;
-        } else {
-            r.frame = -1; // no clip in this role
-        }
-    }
-    set->valid = 1;
-}
-
-void ClipSetFind(ClipSetRecord* set) {
-    if (!set || !set->valid) Error(ERR_SET_NOT_SAVED);
-    for (int i = 0; i < 5; ++i) {
-        const ClipSetRole& r = set->role[i];
-        if (r.frame < 0) {
-            RoleClear(Roles[i].bit);
-            continue;
-        }
-        char name[CLIP_NAME_SIZE];
-        std::memcpy(name, r.name, sizeof name - 1); // the set's field may lack its zero
-        name[sizeof name - 1] = 0;
-        ClipFind(Roles[i].bit, r.id, name, r.frame);
-    }
-}
-
-namespace {
-
-bool SameId(const ClipRecord* c, const int32_t* id) {
-    int32_t own[3];
-    return id && (id[0] || id[1] || id[2]) && SoftClipGetID(c->SoftClip, own) && own[0] == id[0] &&
-           own[1] == id[1] && own[2] == id[2];
-}
-
-// On the reels: by id first, then by name, the newest by creation time.
-ClipRecord* FindOnReels(const int32_t* id, const char* name) {
-    for (auto& reel : Clip)
-        for (ClipRecord* c : reel)
-            if (SameId(c, id)) return c;
-    ClipRecord* best = nullptr;
-    if (name && name[0])
-        for (auto& reel : Clip)
-            for (ClipRecord* c : reel)
-                if (!std::strcmp(c->name, name) &&
-                    (!best || (c->SoftClip && best->SoftClip &&
-                               c->SoftClip->getCreationTime() > best->SoftClip->getCreationTime())))
-                    best = c;
-    return best;
-}
-
-} // namespace
-
-int ClipFindByNameOrID(int role, const int32_t* id, const char* name, int frame) {
-    ClipRecord* c = nullptr;
-    if (ClipHooks.findClip) {
-        const PbUId uid = id ? PbUId(id[0], id[1], id[2]) : PbUId(0L);
-        MoClip* object = ClipHooks.findClip(uid, name ? name : "");
-        c = ReelClipOfObject(object, nullptr, nullptr);
-    } else {
-        c = FindOnReels(id, name);
-    }
-    short reel, pos;
-    if (!c || !ReelFindClip(c, &reel, &pos)) return 0;
-    if (reel == REEL_OFF_DESKTOP && DestinationReel < REEL_OFF_DESKTOP) {
-        if (ReelMoveClip(c, DestinationReel, -1) != 0) return 0;
-        ReelFindClip(c, &reel, &pos);
-    }
-    return RoleSet(role, reel, pos, frame) ? 1 : 0;
-}
-
-void ClipFind(int role, const int32_t* id, const char* name, int frame) {
-    if (!ClipFindByNameOrID(role, id, name, frame))
-        Error(ERR_CLIP_NOT_FOUND, name && name[0] ? name : "<untitled>");
 }

@@ -62,8 +62,10 @@ static_assert(sizeof(ClipSetRole) == 144 && sizeof(ClipSetRecord) == 724,
 
 // Stores the current front, back, matte, effect and view clips and marks the set valid.
 void ClipSetSave(ClipSetRecord* set);
-// Selects the set's clips again (by id, else name) at their frames. Error 331 for a set never
-// saved; error 332 when one of its clips is gone.
+// Selects the set's clips again (by id, else name) at their frames, the roles it leaves empty
+// cleared. Error 331 for a set never saved; error 332 when one of its clips is gone. Every clip is
+// found before a role changes, so a refusal leaves the roles as they were. (reels/clipsets.h
+// keeps a page's set from one run to the next.)
 void ClipSetFind(ClipSetRecord* set);
 // Looks a clip up by id (else by name) through clip management when it is there, else on the
 // reels; a clip found on reel 18 moves to the end of the destination reel. It becomes the

@@ -1,18 +1,27 @@
-// Clip roles, clip sets and lookup by id or name: a set round trip, its errors, a clip brought
-// back from reel 18 to the destination reel, and frames clamped to the clip.
+// Clip roles, clip sets and lookup by id or name: a set round trip, its errors (which change no
+// role), clips of one name told apart by their ids, a clip brought back from reel 18 to the
+// destination reel, frames clamped to the clip, and a page's set kept in the partition's clip
+// directory across a restart (a damaged file keeps none).
 #include "base/error.h"
+#include "base/status.h"
 #include "base/testhome.h"
 #include "clip/MoClip.h"
 #include "clip/cliphooks.h"
+#include "reels/clipsets.h"
 #include "reels/reels.h"
 #include "reels/reelstest.h"
 #include "reels/roles.h"
+#include "testsupport/testsupport.h"
 
 #include "clip/softclip.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -68,6 +77,92 @@ TEST_F(ClipSets, ErrorsForASetNeverSavedAndAClipThatIsGone) {
     EXPECT_EQ(Raised([] { ClipSetFind(&set); }), 332);
     EXPECT_EQ(Raised([] { ClipFind(ROLE_BACK, nullptr, "", 0); }), 332);
     EXPECT_NE(std::strstr(ERROR_Buffer, "Clip not found : <untitled>"), nullptr) << ERROR_Buffer;
+}
+
+TEST_F(ClipSets, AFindThatIsRefusedLeavesEveryRoleAsItWas) {
+    static ClipSetRecord set;
+    set = ClipSetRecord{};
+    ClipRecord* front = Named(0, 3, "front");
+    Named(1, 3, "back");
+    ClipRecord* other = Named(2, 3, "other");
+    ASSERT_TRUE(RoleSet(ROLE_FRONT, 0, 0, 1));
+    ASSERT_TRUE(RoleSet(ROLE_BACK, 1, 0, 2));
+    ClipSetSave(&set);
+    ASSERT_TRUE(RoleSet(ROLE_FRONT, 2, 0, 0));
+    ASSERT_TRUE(RoleSet(ROLE_BACK, 2, 0, 0));
+    ClipDelete(1, 0); // the back is gone: the front is found, but no role may change
+    EXPECT_EQ(Raised([] { ClipSetFind(&set); }), 332);
+    EXPECT_NE(std::strstr(ERROR_Buffer, "Clip not found : back"), nullptr) << ERROR_Buffer;
+    EXPECT_EQ(FrontClipPtr, other);
+    EXPECT_EQ(BackClipPtr, other);
+    EXPECT_NE(FrontClipPtr, front);
+}
+
+// A page's kept set is written beside the saved user state whenever it is saved, and read back
+// on the page's first use after a restart (the sets in memory forgotten), the other pages' sets
+// in the file left as they were. Its clips come back each in its own role, by id: two of one
+// name (imports of two folders, a page's output named after its source), one with no name. A
+// file that is missing, of another kind or version, or cut short keeps no set: Same refuses as
+// on a fresh machine.
+TEST_F(ClipSets, AKeptSetOutlivesARestartAndADamagedFileKeepsNone) {
+    static ClipSetRecord page, other;
+    ClipSetKeep(&page, "page");
+    ClipSetKeep(&other, "other page");
+    ClipSetsForget();
+    testsupport::TempDir clips;
+    std::snprintf(StatusDirectory, sizeof StatusDirectory, "%s", clips.path().c_str());
+    struct Restore {
+        ~Restore() {
+            StatusDirectory[0] = 0;
+            ClipSetsForget();
+        }
+    } restore;
+    ClipRecord* front = Named(0, 10, "shot_");
+    ClipRecord* back = Named(1, 25, "shot_");
+    ClipRecord* matte = Named(4, 2, "");
+    front->SoftClip->setCreationTime(100);
+    back->SoftClip->setCreationTime(200);
+    ASSERT_TRUE(RoleSet(ROLE_FRONT, 0, 0, 6));
+    ASSERT_TRUE(RoleSet(ROLE_BACK, 1, 0, 24));
+    ASSERT_TRUE(RoleSet(ROLE_MATTE, 4, 0, 1));
+    ClipSetSave(&page);
+    ASSERT_TRUE(RoleSet(ROLE_FRONT, 4, 0, 0));
+    ClipSetSave(&other);
+    const ClipSetRecord saved = page;
+
+    ClipSetsForget();
+    RolesClear();
+    ASSERT_TRUE(ClipSetValid(&page));
+    EXPECT_EQ(std::memcmp(&page, &saved, sizeof page), 0);
+    ClipSetFind(&page);
+    EXPECT_EQ(FrontClipPtr, front); // not the newer clip of its name
+    EXPECT_EQ(FrontFrame, 6);
+    EXPECT_EQ(BackClipPtr, back);
+    EXPECT_EQ(BackFrame, 24);
+    EXPECT_EQ(MatteClipPtr, matte);
+    EXPECT_EQ(EffectClipPtr, nullptr);
+    ASSERT_TRUE(ClipSetValid(&other));
+    EXPECT_EQ(std::string(other.role[0].name), "");
+
+    const std::filesystem::path file = clips.path() / ClipSetsFileName;
+    const std::string whole = testsupport::ReadFile(file);
+    const struct {
+        const char* what;
+        std::function<std::string(std::string)> damage;
+    } cases[] = {
+        {"missing", [](std::string) { return std::string(); }},
+        {"another kind", [](std::string b) { return b.replace(0, 2, "PK"); }},
+        {"another version", [](std::string b) { return b.replace(2, 2, std::string("\0\2", 2)); }},
+        {"cut short", [](std::string b) { return b.substr(0, b.size() - 1); }},
+    };
+    for (const auto& k : cases) {
+        const std::string bytes = k.damage(whole);
+        std::filesystem::remove(file);
+        if (!bytes.empty()) testsupport::WriteFile(file, bytes);
+        ClipSetsForget();
+        EXPECT_FALSE(ClipSetValid(&page)) << k.what;
+        EXPECT_EQ(Raised([] { ClipSetFind(&page); }), 331) << k.what;
+    }
 }
 
 TEST_F(ClipSets, LookupByIdBeforeNameAndBackFromReel18) {

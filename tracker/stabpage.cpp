@@ -27,6 +27,7 @@
 #include "menu/viewing.h"
 #include "reels/clipnames.h"
 #include "reels/clipselect.h"
+#include "reels/clipsets.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
 #include "tracker/stabanalysis.h"
@@ -62,6 +63,8 @@ char SetupName[LIBRARY_PATH_SIZE] = "";
 char TextName[LIBRARY_PATH_SIZE] = "default";
 
 ClipSetRecord ClipSets[2]{};
+const bool StabClipSetsKept =
+    ClipSetKeep(&ClipSets[0], "stabilizer") && ClipSetKeep(&ClipSets[1], "stabilizer composite");
 ClipRecord* TrackedClip = nullptr; // the clip the tracked reader reads
 ClipRecord* FrontSource = nullptr;
 ClipRecord* MatteSource = nullptr;
@@ -665,22 +668,11 @@ void StabilizerSelect() {
 
 void StabilizerSame() {
     if (!StabilizerEngine) Error(STAB_ERR_NO_ENGINE, "no memory for the tracking engine");
-    RoleClear(ROLE_FRONT);
-    RoleClear(ROLE_BACK);
-    RoleClear(ROLE_MATTE);
-    if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) ErrorAbort();
-    if (StabilizerMode == 1) {
-        if (!ClipSets[1].valid) Error(331);
-        ClipSetFind(&ClipSets[1]);
-        StabilizerBegin(1);
-        return;
-    }
-    ClipSetRecord* set = ClipSets[0].valid   ? &ClipSets[0]
-                         : ClipSets[1].valid ? &ClipSets[1]
-                                             : nullptr;
-    if (!set) Error(331);
-    ClipSetFind(set);
-    StabilizerBegin(0);
+    // The composite mode takes its own clips; the plain mode its own, else the composite's front.
+    const int mode = StabilizerMode == 1 ? 1 : 0;
+    ClipSetRecord* set = mode == 1 || ClipSetValid(&ClipSets[0]) ? &ClipSets[mode] : &ClipSets[1];
+    if (!ClipSetSame(set, true)) ErrorAbort();
+    StabilizerBegin(mode);
 }
 
 void StabilizerGotoFrame(StabRecord* e, int frame) {

@@ -1,0 +1,295 @@
+// Clip sets: a page's remembered choice of clips saved from the roles and selected again by id
+// or name, kept in the partition's clip directory from one run to the next; clip lookup; and
+// the pages' Same.
+#include "reels/clipsets.h"
+
+#include "base/error.h"
+#include "base/library.h"
+#include "base/savefile.h"
+#include "base/status.h"
+#include "clip/MoClip.h"
+#include "clip/cliphooks.h"
+#include "clip/softclip.h"
+#include "platform/byteorder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+const char ClipSetsFileName[] = ".clipsets";
+
+namespace {
+
+constexpr int ERR_SET_NOT_SAVED = 331;
+constexpr int ERR_CLIP_NOT_FOUND = 332;
+constexpr int SET_ROLES = 5;
+
+// The roles a set holds, in its order.
+struct SetRole {
+    int bit;
+    ClipRecord** clip;
+    int32_t* frame;
+};
+const SetRole SetRoles[SET_ROLES] = {
+    {ROLE_FRONT, &FrontClipPtr, &FrontFrame}, {ROLE_BACK, &BackClipPtr, &BackFrame},
+    {ROLE_MATTE, &MatteClipPtr, &MatteFrame}, {ROLE_EFFECT, &EffectClipPtr, &EffectFrame},
+    {ROLE_VIEW, &ViewClipPtr, &ViewFrame},
+};
+
+// ---- The file ---------------------------------------------------------------------------------
+// Big-endian: magic, version, the number of sets; then each set under its name (32 bytes, zero
+// padded): its valid word and its five roles (id words, name of 128 bytes, frame).
+
+constexpr uint16_t FILE_MAGIC = 0xC5E7, FILE_VERSION = 1;
+constexpr size_t HEADER_SIZE = 8, NAME_SIZE = 32;
+constexpr size_t ROLE_SIZE = 3 * 4 + CLIP_NAME_SIZE + 4;
+constexpr size_t ENTRY_SIZE = NAME_SIZE + 2 + SET_ROLES * ROLE_SIZE;
+
+struct Kept {
+    ClipSetRecord* set;
+    std::string name;
+};
+std::vector<Kept>& KeptSets() {
+    static std::vector<Kept> kept;
+    return kept;
+}
+
+const Kept* KeptOf(const ClipSetRecord* set) {
+    for (const Kept& k : KeptSets())
+        if (k.set == set) return &k;
+    return nullptr;
+}
+
+struct Entry {
+    std::string name;
+    ClipSetRecord set;
+};
+
+// Where the file lives: beside the saved user state; "" without a partition's clip directory.
+std::string FilePath() {
+    if (!StatusDirectory[0] && StatusClipDirectory) {
+        const char* dir = StatusClipDirectory();
+        if (dir && dir[0]) return std::string(dir) + "/" + ClipSetsFileName;
+    }
+    return StatusDirectory[0] ? std::string(StatusDirectory) + "/" + ClipSetsFileName : "";
+}
+
+void EncodeEntry(const Entry& e, uint8_t* b) {
+    std::memset(b, 0, ENTRY_SIZE);
+    std::memcpy(b, e.name.data(), std::min(e.name.size(), NAME_SIZE - 1));
+    platform::PutBE16(b + NAME_SIZE, uint16_t(e.set.valid));
+    for (int i = 0; i < SET_ROLES; ++i) {
+        const ClipSetRole& r = e.set.role[i];
+        uint8_t* p = b + NAME_SIZE + 2 + size_t(i) * ROLE_SIZE;
+        for (int w = 0; w < 3; ++w)
+            platform::PutBE32(p + 4 * w, uint32_t(r.id[w]));
+        std::memcpy(p + 12, r.name, CLIP_NAME_SIZE - 1);
+        platform::PutBE32(p + 12 + CLIP_NAME_SIZE, uint32_t(r.frame));
+    }
+}
+
+Entry DecodeEntry(const uint8_t* b) {
+    Entry e{};
+    e.name.assign(reinterpret_cast<const char*>(b),
+                  strnlen(reinterpret_cast<const char*>(b), NAME_SIZE - 1));
+    e.set.valid = int16_t(platform::GetBE16(b + NAME_SIZE));
+    for (int i = 0; i < SET_ROLES; ++i) {
+        ClipSetRole& r = e.set.role[i];
+        const uint8_t* p = b + NAME_SIZE + 2 + size_t(i) * ROLE_SIZE;
+        for (int w = 0; w < 3; ++w)
+            r.id[w] = int32_t(platform::GetBE32(p + 4 * w));
+        std::memcpy(r.name, p + 12, CLIP_NAME_SIZE - 1);
+        r.name[CLIP_NAME_SIZE - 1] = 0;
+        r.frame = int32_t(platform::GetBE32(p + 12 + CLIP_NAME_SIZE));
+    }
+    return e;
+}
+
+// The sets in the file; none when it is missing or not a clip-set file of this version.
+std::vector<Entry> ReadFile(const std::string& path) {
+    std::vector<Entry> entries;
+    const int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return entries;
+    std::vector<uint8_t> bytes;
+    uint8_t block[4096];
+    for (;;) {
+        const ssize_t n = read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.insert(bytes.end(), block, block + n);
+    }
+    close(fd);
+    if (bytes.size() < HEADER_SIZE || platform::GetBE16(bytes.data()) != FILE_MAGIC ||
+        platform::GetBE16(bytes.data() + 2) != FILE_VERSION)
+        return entries;
+    const size_t count = platform::GetBE32(bytes.data() + 4);
+    if (count > (bytes.size() - HEADER_SIZE) / ENTRY_SIZE) return entries; // cut short
+    for (size_t i = 0; i < count; ++i)
+        entries.push_back(DecodeEntry(bytes.data() + HEADER_SIZE + i * ENTRY_SIZE));
+    return entries;
+}
+
+// The kept set written into the file with the other sets there (those of pages this program
+// may not have too). The choice is made already: a file that cannot be written is said on the
+// console, and the set holds for this run.
+void WriteKept(const Kept& k) {
+    const std::string path = FilePath();
+    if (path.empty()) return;
+    std::vector<Entry> entries = ReadFile(path);
+    bool replaced = false;
+    for (Entry& e : entries)
+        if (e.name == k.name) {
+            e.set = *k.set;
+            replaced = true;
+        }
+    if (!replaced) entries.push_back({k.name, *k.set});
+    std::vector<uint8_t> bytes(HEADER_SIZE + entries.size() * ENTRY_SIZE);
+    platform::PutBE16(bytes.data(), FILE_MAGIC);
+    platform::PutBE16(bytes.data() + 2, FILE_VERSION);
+    platform::PutBE32(bytes.data() + 4, uint32_t(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i)
+        EncodeEntry(entries[i], bytes.data() + HEADER_SIZE + i * ENTRY_SIZE);
+    if (const int code =
+            SaveFileWhole(path.c_str(), bytes.data(), bytes.size(), LibraryPermissions))
+        std::printf("CLIPSETS   : %s not saved: %s\n", path.c_str(), std::strerror(code));
+}
+
+// ---- Lookup -----------------------------------------------------------------------------------
+
+bool SameId(const ClipRecord* c, const int32_t* id) {
+    int32_t own[3];
+    return id && (id[0] || id[1] || id[2]) && SoftClipGetID(c->SoftClip, own) && own[0] == id[0] &&
+           own[1] == id[1] && own[2] == id[2];
+}
+
+// On the reels: by id first, then by name, the newest by creation time.
+ClipRecord* FindOnReels(const int32_t* id, const char* name) {
+    for (auto& reel : Clip)
+        for (ClipRecord* c : reel)
+            if (SameId(c, id)) return c;
+    ClipRecord* best = nullptr;
+    if (name && name[0])
+        for (auto& reel : Clip)
+            for (ClipRecord* c : reel)
+                if (!std::strcmp(c->name, name) &&
+                    (!best || (c->SoftClip && best->SoftClip &&
+                               c->SoftClip->getCreationTime() > best->SoftClip->getCreationTime())))
+                    best = c;
+    return best;
+}
+
+// The clip of an id and name: through clip management when it is there (the desktop, then the
+// clip libraries, which restore it onto reel 18), else on the reels. Null when not found.
+ClipRecord* LookUp(const int32_t* id, const char* name) {
+    if (!ClipHooks.findClip) return FindOnReels(id, name);
+    const PbUId uid = id ? PbUId(id[0], id[1], id[2]) : PbUId(0L);
+    MoClip* object = ClipHooks.findClip(uid, name ? name : "");
+    ClipRecord* c = ReelClipOfObject(object, nullptr, nullptr);
+    short reel, pos;
+    return c && ReelFindClip(c, &reel, &pos) ? c : nullptr;
+}
+
+// A clip found off the desktop comes to the end of the destination reel. False when it cannot.
+bool OntoDesktop(ClipRecord* c) {
+    short reel, pos;
+    if (!ReelFindClip(c, &reel, &pos)) return false;
+    return reel != REEL_OFF_DESKTOP || DestinationReel >= REEL_OFF_DESKTOP ||
+           ReelMoveClip(c, DestinationReel, -1) == 0;
+}
+
+// The clips of the set's roles (null where the set leaves a role empty); error 332 naming the
+// first that is gone.
+void Resolve(const ClipSetRecord* set, ClipRecord* found[SET_ROLES]) {
+    for (int i = 0; i < SET_ROLES; ++i) {
+        const ClipSetRole& r = set->role[i];
+        found[i] = nullptr;
+        if (r.frame < 0) continue;
+        char name[CLIP_NAME_SIZE];
+        std::memcpy(name, r.name, sizeof name - 1); // the set's field may lack its zero
+        name[sizeof name - 1] = 0;
+        found[i] = LookUp(r.id, name);
+        if (!found[i]) Error(ERR_CLIP_NOT_FOUND, name[0] ? name : "<untitled>");
+    }
+}
+
+} // namespace
+
+bool ClipSetKeep(ClipSetRecord* set, const char* name) {
+    if (set && name && name[0] && !KeptOf(set)) KeptSets().push_back({set, name});
+    return true;
+}
+
+bool ClipSetValid(ClipSetRecord* set) {
+    if (!set) return false;
+    if (set->valid) return true;
+    if (const Kept* k = KeptOf(set))
+        for (const Entry& e : ReadFile(FilePath()))
+            if (e.name == k->name && e.set.valid) *set = e.set;
+    return set->valid != 0;
+}
+
+void ClipSetsForget() {
+    for (Kept& k : KeptSets())
+        *k.set = ClipSetRecord{};
+}
+
+void ClipSetSave(ClipSetRecord* set) {
+    if (!set) return;
+    for (int i = 0; i < SET_ROLES; ++i) {
+        ClipSetRole& r = set->role[i];
+        r = ClipSetRole{};
+        if (const ClipRecord* c = *SetRoles[i].clip) {
+            SoftClipGetID(c->SoftClip, r.id);
+            std::snprintf(r.name, sizeof r.name, "%s", c->name);
+            r.frame = *SetRoles[i].frame;
+        } else {
+            r.frame = -1; // no clip in this role
+        }
+    }
+    set->valid = 1;
+    if (const Kept* k = KeptOf(set)) WriteKept(*k);
+}
+
+void ClipSetFind(ClipSetRecord* set) {
+    if (!ClipSetValid(set)) Error(ERR_SET_NOT_SAVED);
+    // Every clip is found before any role changes: a refusal leaves the roles as they were.
+    ClipRecord* found[SET_ROLES];
+    Resolve(set, found);
+    for (ClipRecord* c : found)
+        if (c && !OntoDesktop(c)) Error(ERR_CLIP_NOT_FOUND, c->name[0] ? c->name : "<untitled>");
+    for (int i = 0; i < SET_ROLES; ++i) {
+        short reel, pos;
+        if (found[i] && ReelFindClip(found[i], &reel, &pos))
+            RoleSet(SetRoles[i].bit, reel, pos, set->role[i].frame);
+        else
+            RoleClear(SetRoles[i].bit);
+    }
+}
+
+int ClipFindByNameOrID(int role, const int32_t* id, const char* name, int frame) {
+    ClipRecord* c = LookUp(id, name);
+    short reel, pos;
+    if (!c || !OntoDesktop(c) || !ReelFindClip(c, &reel, &pos)) return 0;
+    return RoleSet(role, reel, pos, frame) ? 1 : 0;
+}
+
+void ClipFind(int role, const int32_t* id, const char* name, int frame) {
+    if (!ClipFindByNameOrID(role, id, name, frame))
+        Error(ERR_CLIP_NOT_FOUND, name && name[0] ? name : "<untitled>");
+}
+
+bool ClipSetSame(ClipSetRecord* set, bool pickDestination, int options) {
+    if (!ClipSetValid(set)) Error(ERR_SET_NOT_SAVED);
+    ClipRecord* found[SET_ROLES];
+    Resolve(set, found);
+    // While the destination is picked the page keeps the clips it has: a page item pressed
+    // meanwhile works on those, never on roles half given back.
+    if (pickDestination && !ClipSelect(ROLE_DESTINATION, options | CLIP_SELECT_KEEP)) return false;
+    ClipSetFind(set);
+    return true;
+}

@@ -1,0 +1,27 @@
+// The pages' remembered choices of clips kept from one run to the next, and the Same of the
+// pages: the clips of the page's last selection picked again.
+#pragma once
+
+#include "reels/clipselect.h"
+#include "reels/roles.h"
+
+// ".clipsets", beside the saved user state in the partition's clip directory.
+extern const char ClipSetsFileName[];
+
+// Keeps a page's clip set under a name of its own ("composite"): every ClipSetSave into it also
+// writes it into the partition's clip-set file, and the page's first use of it in a later run
+// reads it back from there. True, so that a page can keep its set from a static initialiser.
+bool ClipSetKeep(ClipSetRecord* set, const char* name);
+// Whether the set holds a choice of clips; a kept set not saved in this run is read back first.
+bool ClipSetValid(ClipSetRecord* set);
+// Forgets what was read of the file (a test's new home, another partition).
+void ClipSetsForget();
+
+// The Same of the pages. It refuses before anything changes: error 331 when the page has no
+// choice of clips, error 332 when one of its clips is on neither the desktop nor in a clip
+// library. With pickDestination the destination is then picked on the reels (ClipSelect with the
+// options given, the earlier picks kept): the page's roles stay untouched while the pick waits,
+// and a cancel answers false with nothing changed. Then the set's front, back, matte, effect and
+// view are selected again exactly as they were saved.
+bool ClipSetSame(ClipSetRecord* set, bool pickDestination,
+                 int options = CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE);
