@@ -127,7 +127,7 @@ void Select() {
     const int roles = kSelectRoles[std::clamp(int(ColourSelectMode), 0, 3)];
     ClipSetRecord* set = ClipSelect(roles | ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE);
     if (!set) return;
-    ColourClipSet = *set;
+    ClipSetSave(&ColourClipSet); // the roles just picked, kept for the next start too
     SetupFromRoles(roles);
 }
 
