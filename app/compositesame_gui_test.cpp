@@ -27,6 +27,10 @@ using screentest::ExitX;
 namespace fs = std::filesystem;
 
 constexpr int SameClipFrames = 25;
+// Where the reels are pressed: the middle of reels 1 and 2 on the Images page and on the
+// Compositing page, and a place right of the middle (on a reel's clip centred there, or past it).
+constexpr int ImagesReel1Y = 895, ImagesReel2Y = 260, CompReel1Y = 165, CompReel2Y = 265;
+constexpr int ReelMiddleX = 640, ReelRightX = 1150, ReelLeftOfMiddleX = 550;
 
 class CompositeSameOnScreen : public screentest::ProgramOnScreen {
 protected:
@@ -65,6 +69,9 @@ protected:
     }
     // From the Compositing page: the composite at the first frame in the viewer.
     Shot ViewFirstFrame() {
+        const Shot page = Capture();
+        EXPECT_TRUE(Drawn(page, 10, 428, 56, 40)) << "no |< button";
+        EXPECT_TRUE(Drawn(page, 385, 910, 120, 44)) << "no View button";
         PressLogged(40, 448, "[|<]");
         PressLogged(445, 932, "[View]");
         Settle();
@@ -108,14 +115,14 @@ TEST_F(CompositeSameOnScreen, AfterARestartSameGivesBackTheClipsAndProcessesThei
             [](int i) {
                 return "-size 720x576 gradient:#d02020-#f0d040 -roll +0+" + std::to_string(8 * i);
             },
-            640, 895));
+            ReelMiddleX, ImagesReel1Y));
         ASSERT_NO_FATAL_FAILURE(ImportClip(
             "back",
             [](int i) {
                 return "-size 576x720 gradient:#1030a0-#20c0c0 -rotate 90 -roll +" +
                        std::to_string(8 * i) + "+0";
             },
-            640, 260));
+            ReelMiddleX, ImagesReel2Y));
         ASSERT_NO_FATAL_FAILURE(ImportClip(
             "matte",
             [](int i) {
@@ -123,7 +130,7 @@ TEST_F(CompositeSameOnScreen, AfterARestartSameGivesBackTheClipsAndProcessesThei
                 return "-size 720x576 xc:black -fill white -draw 'circle " + std::to_string(x) +
                        ",288 " + std::to_string(x) + ",120'";
             },
-            1150, 260));
+            ReelRightX, ImagesReel2Y));
         PressLogged(ExitX, ButtonY, "[Return]");
         ASSERT_NO_FATAL_FAILURE(OpenCompositing());
 
@@ -131,6 +138,7 @@ TEST_F(CompositeSameOnScreen, AfterARestartSameGivesBackTheClipsAndProcessesThei
         PressLogged(195, 932, "[Same]");
         ASSERT_TRUE(WaitForCount("No clips were saved for this page yet", 10)) << Log();
         PressLogged(445, 932, "[View]");
+        ASSERT_TRUE(Drawn(510, 260, 120, 44)) << "no Process button under the viewer";
         PressLogged(570, 282, "[Process]");
         ASSERT_TRUE(WaitForCount("No clips to process: pick them with Select or Same", 10))
             << Log();
@@ -138,11 +146,12 @@ TEST_F(CompositeSameOnScreen, AfterARestartSameGivesBackTheClipsAndProcessesThei
 
         // Select: the front on reel 1, the back (the last frame left of the middle of reel 2),
         // the matte (in the middle of reel 2) and the destination after the front.
+        ASSERT_TRUE(Drawn(10, 910, 120, 44)) << "no Select button";
         PressLogged(70, 932, "[Select]");
-        Press(640, 165);
-        Press(550, 265);
-        Press(640, 265);
-        Press(1150, 165);
+        Press(ReelMiddleX, CompReel1Y);
+        Press(ReelLeftOfMiddleX, CompReel2Y);
+        Press(ReelMiddleX, CompReel2Y);
+        Press(ReelRightX, CompReel1Y);
         Settle();
         selected = ViewFirstFrame();
         ExitFromTheViewer(z);
@@ -153,13 +162,14 @@ TEST_F(CompositeSameOnScreen, AfterARestartSameGivesBackTheClipsAndProcessesThei
     ASSERT_NO_FATAL_FAILURE(OpenCompositing());
     const size_t before = HeldFrames();
     PressLogged(195, 932, "[Same]");
-    Press(1150, 165); // the destination after the front
+    Press(ReelRightX, CompReel1Y); // the destination after the front
     Settle();
     const Shot same = ViewFirstFrame();
     ExpectPage("app", "compositesame_view.png");
     // Front, back and matte as Select left them: the same composite.
     EXPECT_FALSE(Differ(selected, same, "1260x600+10+92")) << "Same shows other clips";
 
+    ASSERT_TRUE(Drawn(510, 260, 120, 44)) << "no Process button under the viewer";
     PressLogged(570, 282, "[Process]");
     Settle(120);
     EXPECT_EQ(HeldFrames(), before + SameClipFrames) << Log();
