@@ -49,6 +49,7 @@ constexpr uint16_t FILE_MAGIC = 0xC5E7, FILE_VERSION = 1;
 constexpr size_t HEADER_SIZE = 8, NAME_SIZE = 32;
 constexpr size_t ROLE_SIZE = 3 * 4 + CLIP_NAME_SIZE + 4;
 constexpr size_t ENTRY_SIZE = NAME_SIZE + 2 + SET_ROLES * ROLE_SIZE;
+static_assert(ROLE_SIZE == 144 && ENTRY_SIZE == 754, "the clip-set file's layout");
 
 struct Kept {
     ClipSetRecord* set;

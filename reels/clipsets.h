@@ -14,7 +14,7 @@ extern const char ClipSetsFileName[];
 bool ClipSetKeep(ClipSetRecord* set, const char* name);
 // Whether the set holds a choice of clips; a kept set not saved in this run is read back first.
 bool ClipSetValid(ClipSetRecord* set);
-// Forgets what was read of the file (a test's new home, another partition).
+// Forgets the kept sets held in memory, as a new start of the program does (tests).
 void ClipSetsForget();
 
 // The Same of the pages. It refuses before anything changes: error 331 when the page has no
