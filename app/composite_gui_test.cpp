@@ -23,6 +23,7 @@ namespace {
 
 using screentest::ButtonY;
 using screentest::ExitX;
+using screentest::Shot;
 
 class CompositeOnScreen : public screentest::ProgramOnScreen {
 protected:

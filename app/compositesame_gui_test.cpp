@@ -24,6 +24,7 @@ namespace {
 using screentest::ButtonY;
 using screentest::ConfirmX;
 using screentest::ExitX;
+using screentest::Shot;
 namespace fs = std::filesystem;
 
 constexpr int SameClipFrames = 25;
