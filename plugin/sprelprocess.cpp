@@ -420,6 +420,8 @@ void SprelChooseSlot(int slot) {
             }
             if (n == SprelClipCount) SprelChoiceState = 1;
         }
+        // Same is offered only now: the page shows it while the inputs are picked.
+        if (SprelChoiceState == 1 && SprelPage.menusRedraw) SprelPage.menusRedraw();
         bool ended = false;
         for (int i = 0; i < SprelClipCount; i++) {
             if (!ClipSelect(1 << (i % 4), CLIP_SELECT_KEEP)) {
@@ -435,6 +437,8 @@ void SprelChooseSlot(int slot) {
         }
         SprelChoiceState = ((SprelMode & 2) && !SprelInteractive) ? 2 : 0;
         SprelMaster.frames = SprelLongest;
+        // Same goes and Edit comes while the destination is picked.
+        if (SprelPage.menusRedraw) SprelPage.menusRedraw();
         if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) {
             SprelChoiceState = 0;
             return;
