@@ -4,7 +4,8 @@
 // page compared with its golden picture, the radius dragged (the plug-in hears its callback with
 // final 0 while the drag goes on and 1 once at its end), the radius keyed at the first and last
 // frames, the animation mode's channel editor, a preview, and Process making the new clip; and
-// an exit after the page was used, which ends cleanly with the slot list written for a restart.
+// an exit after the page was used, which ends cleanly with the slot list written for a restart,
+// where the slot's Same refuses the clip that went with the reels.
 #include "app/screentest.h"
 
 #include <gtest/gtest.h>
@@ -157,7 +158,7 @@ TEST_F(PluginOnScreen, LoadBlurDragKeyPreviewAndProcess) {
 
 // The plug-in page's channel editor and the animation channels belong to the loaded plug-in; an
 // exit after the page was used unloads it, writes the slot list and ends cleanly, and the slot
-// is there again after a restart.
+// is there again after a restart, its Same refusing the last run's clip that is gone.
 TEST_F(PluginOnScreen, ExitAfterThePageKeepsTheSlotForTheNextStart) {
     fs::create_directories(home / "plugins");
     fs::copy_file(std::string(SPREL_SAMPLES) + "/blur.so", home / "plugins" / "blur.so");
@@ -213,6 +214,15 @@ TEST_F(PluginOnScreen, ExitAfterThePageKeepsTheSlotForTheNextStart) {
     Settle();
     ASSERT_TRUE(Drawn(10, SlotY, 300, 44));
     ExpectPage("app", "plugin_slot_kept.png");
+    // The slot pressed: Same offers the last run's clip, which went with the reels at this start.
+    // It says so and ends the choice, the page as it was: no page of the plug-in, no new clip.
+    PressLogged(160, SlotY + 22, "SprelSelect");
+    ASSERT_TRUE(Drawn(470, SlotY, 80, 44)) << "no Same beside the slot";
+    PressLogged(510, SlotY + 22, "SprelSame");
+    ASSERT_TRUE(WaitForCount("are not all there any more", 10)) << Log();
+    EXPECT_TRUE(WaitUntil([&] { return !Drawn(Capture(), 470, SlotY, 80, 44); }))
+        << "Same still offered";
+    EXPECT_EQ(Count("processed into clip"), 0u) << Log();
     PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
     PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
     ExitFromMain(z);

@@ -30,6 +30,7 @@ constexpr int ERR_SPREL_SETUP = 663;     // a setup file of another plug-in
 constexpr int ERR_SPREL_CLIP_LIST = 664; // the same-clips file names a missing clip
 constexpr int ERR_SPREL_STOPPED = 665;   // the runner ended: label, how
 constexpr int ERR_SPREL_FULL = 666;      // label, written, count
+constexpr int ERR_SPREL_NO_INPUTS = 667; // label: an input the plug-in takes is not there
 constexpr int MSG_SPREL_PROCESS = 640;   // label, count, done, minutes, seconds
 constexpr int MSG_SPREL = 641;           // label, text
 constexpr int MSG_SPREL_WRITTEN = 642;   // label, written, count

@@ -735,7 +735,8 @@ TEST_F(Plugins, ThePagesEditorShowsTheChannelsWithoutOwningThem) {
 }
 
 // The same-clips file: none yet is error 331; one naming a clip since deleted is error 664 and
-// clears the choice; a good one gives the clips back.
+// clears the choice, the inputs left as they were; a Process from them, the clip gone, refuses
+// with nothing made; a good file gives the clips back.
 TEST_F(Plugins, TheSameClipsFileGivesTheLastClipsOrSaysWhy) {
     ClipRecord* source = ClipStoreForTest::MakeClip(0, 2, 9);
     Prepare("invert", {source});
@@ -759,7 +760,85 @@ TEST_F(Plugins, TheSameClipsFileGivesTheLastClipsOrSaysWhy) {
     SprelChoiceState = 1;
     EXPECT_EQ(Raised([] { SprelReadClipList(); }), ERR_SPREL_CLIP_LIST);
     EXPECT_EQ(SprelChoiceState, 0);
-    EXPECT_EQ(SprelClipPtrs[0], nullptr);
+    EXPECT_EQ(SprelClipPtrs[0], source);
+    const size_t clips = Clip[2].size();
+    int number = 0;
+    EXPECT_NE(ErrorOf([] { SprelProcessClips(); }, &number).find("Invert : No clips to process"),
+              std::string::npos);
+    EXPECT_EQ(number, ERR_SPREL_NO_INPUTS);
+    EXPECT_EQ(Clip[2].size(), clips);
+}
+
+// A Same pressed while the second input is being picked, whose list cannot give back every clip
+// (one deleted since, the list cut short), refuses before anything changes: the input picked,
+// its role, the length and the running pick stay as they were. A Process from the half-made
+// choice refuses too, with nothing made. A whole list gives the clips back in the roles their
+// picks would have, and they process.
+TEST_F(Plugins, ARefusedSameChangesNothingAndProcessRefusesAfterIt) {
+    ClipRecord* first = ClipStoreForTest::MakeClip(0, 4, 90);
+    ClipRecord* second = ClipStoreForTest::MakeClip(0, 6, 91);
+    ClipRecord* picked = ClipStoreForTest::MakeClip(1, 3, 92);
+    Prepare("pair", {first, second});
+    char path[LIBRARY_PATH_SIZE];
+    SprelClipListPath(path);
+    SprelWriteClipList();
+    const std::string list = testsupport::ReadFile(path);
+    ASSERT_EQ(list.size(), 4u + 2 * 12);
+    short reel = 0, pos = 0;
+    ASSERT_TRUE(ReelFindClip(second, &reel, &pos));
+    ClipDelete(reel, pos);
+    struct Case {
+        const char* what;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"a clip deleted since", list},
+        {"the list cut short", list.substr(0, 4 + 12 + 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::WriteFile(path, c.file);
+        SprelSetInputs(&picked, 1);
+        ASSERT_TRUE(ReelFindClip(picked, &reel, &pos));
+        ASSERT_TRUE(RoleSet(ROLE_FRONT, reel, pos, 2));
+        RoleClear(ROLE_BACK);
+        ClipSelectResetFlag = 0;
+        SprelChoiceState = 1;
+        int number = 0;
+        const std::string text = ErrorOf([] { SprelReadClipList(); }, &number);
+        EXPECT_EQ(number, ERR_SPREL_CLIP_LIST);
+        EXPECT_NE(text.find("are not all there any more"), std::string::npos) << text;
+        EXPECT_EQ(SprelChoiceState, 0);
+        EXPECT_EQ(SprelClipPtrs[0], picked);
+        EXPECT_EQ(SprelClipPtrs[1], nullptr);
+        EXPECT_EQ(SprelLongest, 3);
+        EXPECT_EQ(FrontClipPtr, picked);
+        EXPECT_EQ(FrontFrame, 2);
+        EXPECT_EQ(BackClipPtr, nullptr);
+        EXPECT_EQ(ClipSelectResetFlag, 0);
+
+        const size_t clips = Clip[2].size();
+        EXPECT_EQ(Raised([] { SprelProcessClips(); }), ERR_SPREL_NO_INPUTS);
+        EXPECT_EQ(Clip[2].size(), clips);
+    }
+
+    ClipRecord* both[] = {first, picked};
+    SprelSetInputs(both, 2);
+    SprelWriteClipList();
+    SprelSetInputs(nullptr, 0);
+    RolesClear();
+    ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 2, -1, 0));
+    Run([] { SprelReadClipList(); });
+    EXPECT_EQ(SprelClipPtrs[0], first);
+    EXPECT_EQ(SprelClipPtrs[1], picked);
+    EXPECT_EQ(SprelLongest, 4);
+    EXPECT_EQ(FrontClipPtr, first);
+    EXPECT_EQ(BackClipPtr, picked);
+    EXPECT_EQ(ClipSelectResetFlag, 1);
+    ClipSelectResetFlag = 0;
+    Run([] { SprelProcessClips(); });
+    ASSERT_NE(DestinationClipPtr, nullptr);
+    EXPECT_EQ(DestinationClipPtr->Frames, 4);
 }
 
 // A framestore with no free frame left: the run stops with its error, says how many frames it

@@ -339,6 +339,9 @@ void SelectPick() {
     if (slot >= 0 && slot < SPREL_SLOTS) MenuPickRect();
 }
 void SelectAction() {
+    // The slots' page shows Same and Edit as the choice offers them, before the plug-in's own
+    // page has ever been entered.
+    SprelPage.menusRedraw = MenuDisplay;
     SprelChooseSlot(ItemIndex(PickItem));
 }
 

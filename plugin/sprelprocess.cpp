@@ -22,6 +22,7 @@
 #include "plugin/sprelwriter.h"
 #include "reels/clipnames.h"
 #include "reels/clipselect.h"
+#include "reels/clipsets.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
 
@@ -164,23 +165,28 @@ void SprelReadClipList() {
         SprelChoiceState = 0;
         Error(ERR_SPREL_NO_CLIPS);
     }
-    if (n != SprelClipCount) {
-        std::fclose(f);
+    // The whole list is read and every clip found before an input or a role changes: a refusal
+    // leaves the choice under way as it was.
+    std::vector<ClipRecord*> found;
+    bool whole = n == SprelClipCount;
+    if (whole) {
+        std::vector<int32_t> ids(size_t(n) * 3);
+        found.resize(size_t(n));
+        whole = std::fread(ids.data(), 12, size_t(n), f) == size_t(n) &&
+                ClipFindAllByID(ids.data(), n, found.data());
+    }
+    std::fclose(f);
+    if (!whole) {
         SprelChoiceState = 0;
         Error(ERR_SPREL_CLIP_LIST, path);
     }
+    // The inputs take the roles their picks would have.
     ClearInputs();
     for (int k = 0; k < n; k++) {
-        int32_t id[3];
-        if (std::fread(id, sizeof id, 1, f) != 1 || !ClipFindByNameOrID(ROLE_FRONT, id, "", 0)) {
-            std::fclose(f);
-            ClearInputs();
-            SprelChoiceState = 0;
-            Error(ERR_SPREL_CLIP_LIST, path);
-        }
-        AddInput(k, FrontClipPtr);
+        short reel, pos;
+        if (ReelFindClip(found[size_t(k)], &reel, &pos)) RoleSet(1 << (k % 4), reel, pos, 0);
+        AddInput(k, found[size_t(k)]);
     }
-    std::fclose(f);
     SameFlag = 1;
     ClipSelectResetFlag = 1;
 }
@@ -197,6 +203,15 @@ void SprelReadInputs(int index) {
 }
 
 void SprelProcessClips() {
+    // Every input the plug-in takes must still be a clip with frames on the reels: a run from a
+    // choice that ended early (a refused Same, a cancelled pick) or from a clip since deleted
+    // would read nothing, and write what the buffers held before as the new clip's frames.
+    for (int i = 0; i < SprelClipCount && i < SprelMaxClips; i++) {
+        const ClipRecord* c = SprelClipPtrs[i];
+        short reel, pos;
+        if (!c || !ReelFindClip(c, &reel, &pos) || c->Frames <= 0)
+            Error(ERR_SPREL_NO_INPUTS, SprelLabels[SprelSlot]);
+    }
     SprelMakeCallRecord();
     const bool interactive = SprelInteractive != 0;
     const int first = interactive ? SprelFrame.value - 1 : 0;
@@ -405,6 +420,8 @@ void SprelChooseSlot(int slot) {
             }
             if (n == SprelClipCount) SprelChoiceState = 1;
         }
+        // Same is offered only now: the page shows it while the inputs are picked.
+        if (SprelChoiceState == 1 && SprelPage.menusRedraw) SprelPage.menusRedraw();
         bool ended = false;
         for (int i = 0; i < SprelClipCount; i++) {
             if (!ClipSelect(1 << (i % 4), CLIP_SELECT_KEEP)) {
@@ -420,6 +437,8 @@ void SprelChooseSlot(int slot) {
         }
         SprelChoiceState = ((SprelMode & 2) && !SprelInteractive) ? 2 : 0;
         SprelMaster.frames = SprelLongest;
+        // Same goes and Edit comes while the destination is picked.
+        if (SprelPage.menusRedraw) SprelPage.menusRedraw();
         if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) {
             SprelChoiceState = 0;
             return;

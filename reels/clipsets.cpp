@@ -284,6 +284,14 @@ void ClipFind(int role, const int32_t* id, const char* name, int frame) {
         Error(ERR_CLIP_NOT_FOUND, name && name[0] ? name : "<untitled>");
 }
 
+bool ClipFindAllByID(const int32_t* ids, int count, ClipRecord** found) {
+    for (int i = 0; i < count; ++i)
+        if (!(found[i] = LookUp(ids + 3 * i, ""))) return false;
+    for (int i = 0; i < count; ++i)
+        if (!OntoDesktop(found[i])) return false;
+    return true;
+}
+
 bool ClipSetSame(ClipSetRecord* set, bool pickDestination, int options) {
     if (!ClipSetValid(set)) Error(ERR_SET_NOT_SAVED);
     ClipRecord* found[SET_ROLES];

@@ -17,6 +17,11 @@ bool ClipSetValid(ClipSetRecord* set);
 // Forgets the kept sets held in memory, as a new start of the program does (tests).
 void ClipSetsForget();
 
+// The clips of a list of ids, three words each (a plug-in's last inputs), each looked up as
+// ClipFindByNameOrID does and brought onto the desktop; no role changes. False when one of them is
+// not found (then none has moved) or cannot come onto the desktop.
+bool ClipFindAllByID(const int32_t* ids, int count, ClipRecord** found);
+
 // The Same of the pages. It refuses before anything changes: error 331 when the page has no
 // choice of clips, error 332 when one of its clips is on neither the desktop nor in a clip
 // library. With pickDestination the destination is then picked on the reels (ClipSelect with the
